@@ -27,39 +27,32 @@ ARG_FLT = {f"f{n}" for n in range(1, 9)}
 
 
 # ---------------------------------------------------------------- text helpers
+MASKED = re.compile(r"//[^\n]*|/\*.*?(?:\*/|\Z)|\"(?:\\.|[^\"\\])*(?:\"|\Z)|(?<![^\W_])'(?:\\.|[^'\\])*(?:'|\Z)", re.S)
+
+
 def mask(text):
     """Comments and string/char literal contents blanked, same length."""
-    out = list(text)
-    i, n = 0, len(text)
-    while i < n:
-        c = text[i]
-        if c == "/" and i + 1 < n and text[i + 1] == "/":
-            j = text.find("\n", i)
-            j = n if j < 0 else j
-            for k in range(i, j):
-                out[k] = " "
-            i = j
-        elif c == "/" and i + 1 < n and text[i + 1] == "*":
-            j = text.find("*/", i + 2)
-            j = n if j < 0 else j + 2
-            for k in range(i, j):
-                if out[k] != "\n":
-                    out[k] = " "
-            i = j
-        elif c == '"' or (c == "'" and not (i > 0 and (text[i - 1].isalnum()))):
-            # raw strings are rare in game code; treat simply
-            q = c
-            j = i + 1
-            while j < n and text[j] != q:
-                if text[j] == "\\":
-                    j += 1
-                j += 1
-            for k in range(i + 1, min(j, n)):
-                out[k] = " "
-            i = j + 1
-        else:
-            i += 1
-    return "".join(out)
+    def blank(m):
+        g = m.group(0)
+        if g.startswith("//"):
+            return " " * len(g)
+        if g.startswith("/*"):
+            return re.sub(r"[^\n]", " ", g)
+        q = g[0]
+        closed = len(g) > 1 and g.endswith(q) and not _escaped_end(g)
+        inner = len(g) - 1 - (1 if closed else 0)
+        return q + " " * inner + (q if closed else "")
+    return MASKED.sub(blank, text)
+
+
+def _escaped_end(g):
+    """Whether the literal's last quote is an escaped one (the literal ran to the end of the text)."""
+    k = len(g) - 2
+    n = 0
+    while k >= 1 and g[k] == "\\":
+        n += 1
+        k -= 1
+    return n % 2 == 1
 
 
 def match_close(m, i):
@@ -126,10 +119,32 @@ class Tree:
                     self.text[p] = t
                     self.masked[p] = mask(t)
         self.edits = defaultdict(list)  # path -> [(start, end, new)]
+        g = self.root / "game"
+        self._game = [p for p in self.text if g in p.parents]
+        self._words = defaultdict(set)  # word -> files that hold it outside comments and strings
+        for p, m in self.masked.items():
+            for w in set(re.findall(r"\w+", m)):
+                self._words[w].add(p)
+        self._decls = defaultdict(list)  # name -> [(file, plain declaration match)]
+        for p in self._game:
+            for d in DECL.finditer(self.masked[p]):
+                self._decls[d.group(1)].append((p, d))
 
     def game_files(self):
-        g = self.root / "game"
-        return [p for p in self.text if g in p.parents]
+        return self._game
+
+    def files_naming(self, word):
+        """The files whose code names `word`, in the tree's order."""
+        holders = self._words.get(word, ())
+        return [p for p in self.text if p in holders] if len(holders) > 50 else sorted(holders, key=self._order)
+
+    def _order(self, p):
+        if not hasattr(self, "_rank"):
+            self._rank = {q: i for i, q in enumerate(self.text)}
+        return self._rank[p]
+
+    def plain_declarations(self, name):
+        return self._decls.get(name, [])
 
     def folder(self, p):
         try:
@@ -319,9 +334,12 @@ def kind_of_expr(expr, body_masked, params):
     return None
 
 
-def helper_reads_args(tree, path, name):
-    """Whether a helper taking ctx, defined in the same file, touches argument or result registers."""
+def helper_reads_args(tree, path, name, seen=None):
+    """Whether a helper taking ctx, defined in the same file, touches argument or result registers, itself or
+    through the helpers of the file it passes ctx to."""
     m = tree.masked[path]
+    seen = set() if seen is None else seen
+    seen.add(name)
     for d in re.finditer(r"\b" + re.escape(name) + r"\s*\(([^;{]*?)\)\s*(?:const\s*)?\{", m):
         if "PPCContext" not in d.group(1):
             continue
@@ -330,12 +348,59 @@ def helper_reads_args(tree, path, name):
         if re.search(r"\bctx\.(r([3-9]|10)|f[1-8])\.|FloatArg|ReturnInt|ReturnFloat|StackArgument|ctx\.gpr|ctx\.fpr",
                      inner):
             return True
-        # a helper that passes ctx further is not followed
         for c in CTX_PASS.finditer(inner):
-            if c.group(1) not in KNOWN_CTX and not re.match(r"[A-Z]", c.group(1)):
+            nm = c.group(1)
+            if nm in KNOWN_CTX or re.match(r"[A-Z]", nm) or nm in seen:
+                continue
+            if FRAME.search(inner, max(0, c.start() - 40), c.end() + 1):
+                continue
+            if len(seen) > 8 or helper_reads_args(tree, path, nm, seen) is not False:
                 return True
         return False
     return None  # not found
+
+
+SIGNED_HEAD = re.compile(r"\bTB_GUEST_SIGNED_FUNCTION\s*\(")
+
+
+def name_taken(tree, path, nm, bopen, bclose):
+    """Whether a parameter `nm` would meet another use of the name: in the body, or anywhere in the file but
+    the heads and bodies of other signed routines (whose parameters are their own)."""
+    m = tree.masked[path]
+    if re.search(r"\b" + nm + r"\b", m[bopen:bclose]):
+        return True
+    own = []
+    for h in SIGNED_HEAD.finditer(m):
+        close = match_close(m, h.end() - 1)
+        c, j = next_char(m, close + 1)
+        end = match_close(m, j) if c == "{" else close
+        own.append((h.start(), end))
+    for u in re.finditer(r"\b" + nm + r"\b", m):
+        if not any(a <= u.start() <= b for a, b in own):
+            return True
+    return False
+
+
+def helper_clobbers(tree, path, name, seen=None):
+    """Whether a helper of the file (or one it passes ctx to) calls the guest or writes a register."""
+    m = tree.masked[path]
+    seen = set() if seen is None else seen
+    seen.add(name)
+    found = False
+    for d in re.finditer(r"\b" + re.escape(name) + r"\s*\(([^;{]*?)\)\s*(?:const\s*)?\{", m):
+        if "PPCContext" not in d.group(1):
+            continue
+        found = True
+        inner = m[d.end():match_close(m, d.end() - 1)]
+        if GUEST_CALL.search(inner) or re.search(r"\bctx\.[rf]\d+\.\w+\s*(=(?!=)|[-+*/|&^]=|<<=|>>=|\+\+|--)", inner):
+            return True
+        for c in CTX_PASS.finditer(inner):
+            nm = c.group(1)
+            if nm in KNOWN_CTX or nm in seen or FRAME.search(inner, max(0, c.start() - 40), c.end() + 1):
+                continue
+            if re.match(r"[A-Z]", nm) or helper_clobbers(tree, path, nm, seen):
+                return True
+    return not found
 
 
 def analyse(tree, r, path, bstart, bopen, bclose, known_routines):
@@ -422,6 +487,9 @@ def analyse(tree, r, path, bstart, bopen, bclose, known_routines):
             return f"passes ctx to {nm} (not followed)"
         if h:
             return f"passes ctx to {nm}, which reads registers"
+        if helper_clobbers(tree, path, nm):
+            # the registers after it are the calls' it makes, not the arguments
+            fc = min(fc, match_close(rest, rest.index("(", c.start())))
 
     # inline reads (simple one-statement bodies) and later reads
     params = {p[2]: p for p in prologue}
@@ -488,7 +556,7 @@ def analyse(tree, r, path, bstart, bopen, bclose, known_routines):
                     if not re.search(r"\b" + cand + r"\b", tree.masked[path]):
                         nm = cand
                 break
-        if re.search(r"\b" + nm + r"\b", tree.masked[path]):
+        if name_taken(tree, path, nm, bopen, bclose):
             return f"name {nm} taken"
         named[reg] = (ty_of[inline_regs[reg]], nm)
         inline_names[reg] = nm
@@ -756,9 +824,8 @@ def convert_callers(tree, r, report):
     flts = [p for p in r.params if p[2][0] == "f"]
     nint = len(ints)
     edits = []
-    for path, m in tree.masked.items():
-        if name not in m:
-            continue
+    for path in tree.files_naming(name):
+        m = tree.masked[path]
         t = tree.text[path]
         aliases = re.findall(r"\bnamespace\s+(\w+)\s*=\s*(?:::)?tb::slots\s*;", m)
         ref = slot_ref(name) if not aliases else (
@@ -958,12 +1025,7 @@ def rel(tree, p):
 
 # ---------------------------------------------------------------- declarations
 def declaration_edit(tree, name, sig):
-    found = []
-    for p in tree.game_files():
-        m = tree.masked[p]
-        for d in DECL.finditer(m):
-            if d.group(1) == name:
-                found.append((p, d))
+    found = tree.plain_declarations(name)
     if len(found) != 1:
         return None, f"declared {len(found)} times"
     p, d = found[0]
@@ -1028,10 +1090,7 @@ def main():
         m = tree.masked[p]
         for b in BODY.finditer(m):
             bodies.setdefault(b.group(1), []).append((p, b))
-    declared_plain = set()
-    for p in tree.game_files():
-        for d in DECL.finditer(tree.masked[p]):
-            declared_plain.add(d.group(1))
+    declared_plain = {n for n, ds in tree._decls.items() if ds}
     known = set(bodies)
     cross = cross_called(tree, bodies) if not args.every else None
     skipped = defaultdict(list)

@@ -77,9 +77,9 @@ struct Scene {
 
     ctx.r1.u64 = kStackTop;
     SetArguments(ctx, {kHeader});
-    slots::ModelPrepareStates.Call(ctx, base);
+    slots::ModelPrepareStates.CallPlaced(ctx, base);
     SetArguments(ctx, {kModel, kHeader, kBuffer});
-    slots::AnimatedModelInit.Call(ctx, base);
+    slots::AnimatedModelInit.CallPlaced(ctx, base);
     SetArguments(ctx, {kModel, kAnim, 0});
     ctx.f1.f64 = 0.0;
     ctx.f2.f64 = 0.75;
@@ -103,7 +103,7 @@ struct Scene {
     SetArguments(ctx, {kModel, 1, 1});
     slots::AnimAdvance.Call(ctx, base);
     SetArguments(ctx, {kModel});
-    slots::ModelUpdateRootNode.Call(ctx, base);
+    slots::ModelUpdateRootNode.CallPlaced(ctx, base);
     Store32(base, kContext + 16, kBlock);
     SetArguments(ctx, {kContext, kModel});
     slots::AnimUpdateMatrices.Call(ctx, base);

@@ -69,9 +69,9 @@ struct Model {
     write_model(base);
     ctx.r1.u64 = kStackTop;
     SetArguments(ctx, {kHeader});
-    slots::ModelPrepareStates.Call(ctx, base);
+    slots::ModelPrepareStates.CallPlaced(ctx, base);
     SetArguments(ctx, {kModel, kHeader, kStates});
-    slots::AnimatedModelInit.Call(ctx, base);
+    slots::AnimatedModelInit.CallPlaced(ctx, base);
     Store32(base, kModel + 32, kAnim);
     Store16(base, kModel + 48, 0);
     Store16(base, kModel + 50, 1);

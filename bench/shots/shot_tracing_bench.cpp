@@ -124,7 +124,7 @@ struct Room {
       Store32(base, o + 16, p);
       Store32(base, o + 20, o + 0x80);
       SetArguments(ctx, {p});
-      slots::ActiveListAppend.Call(ctx, base);
+      slots::ActiveListAppend.CallPlaced(ctx, base);
     }
     slots::BuildThingDrawList.Call(ctx, base);
     return Load32(base, kGatheredCount) == kRoomObjects;

@@ -81,7 +81,7 @@ void install_stand_ins() {
     return [r3](PPCContext& c, uint8_t*) { c.r3.u64 = r3; };
   };
   for (rex::GuestFunctionSlot* s :
-       {&slots::AiStartStanding, &slots::AiStartHoldPose, &slots::AiStartPlayerReaction,
+       std::initializer_list<rex::GuestFunctionSlot*>{&slots::AiStartStanding, &slots::AiStartHoldPose, &slots::AiStartPlayerReaction,
         &slots::CharacterStartPlayAnimation, &slots::CharacterStartReaction, &slots::AnimStart,
         &slots::AnimSetEndFrame, &slots::ChangeGameFlagBits, &slots::SetStageFloat380,
         &slots::SetStageWord37C, &slots::StartStageStateB, &slots::TryStartAction18}) {
@@ -113,7 +113,7 @@ void install_stand_ins() {
   rex::SetDouble(slots::AiPadNumber, [](PPCContext& c, uint8_t*) { c.r3.u64 = c.r4.u32; });
   // The starters, tests and world routines behind the commands of 0x0E..0x78.
   for (rex::GuestFunctionSlot* s :
-       {&slots::TryStartAction11, &slots::TryStartAction12, &slots::TryStartAction13, &slots::TryStartAction20,
+       std::initializer_list<rex::GuestFunctionSlot*>{&slots::TryStartAction11, &slots::TryStartAction12, &slots::TryStartAction13, &slots::TryStartAction20,
         &slots::AiStartGoToPad, &slots::CharacterGoToPosition, &slots::AiStartPatrol,
         &slots::StageStateAActive, &slots::StageFloat35CTest, &slots::ObjectStateTest,
         &slots::CharacterCanSeePlayer, &slots::AiPlayerReachable, &slots::AiPlayerAimsAtCharacter,
@@ -139,7 +139,7 @@ void install_stand_ins() {
   }
   rex::SetDouble(slots::GetPlayerBodyObject, answer(kBody));
   rex::SetDouble(slots::CharacterHeldItemUse, answer(kBody));
-  for (rex::GuestFunctionSlot* s : {&slots::ViewCutoffDistanceSquared, &slots::CurrentPlayerHeadingRadians}) {
+  for (rex::GuestFunctionSlot* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::ViewCutoffDistanceSquared, &slots::CurrentPlayerHeadingRadians}) {
     rex::SetDouble(*s, [](PPCContext& c, uint8_t*) { c.f1.f64 = 1.0; });
   }
   rex::SetDouble(slots::TaggedObject, [](PPCContext& c, uint8_t*) { c.r3.u64 = (c.r3.u32 & 1) ? kTagged : 0; });

@@ -283,7 +283,7 @@ void install(uint8_t* b) {
     rex::SetDouble(*s, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
   noop(slots::__imp__XNetUnregisterInAddr);
   noop(slots::NetMessageRelease);
-  for (auto* s : {&slots::PeerPropertyListConstruct, &slots::PeerPropertyListDestroy, &slots::PropertyListInit,
+  for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::PeerPropertyListConstruct, &slots::PeerPropertyListDestroy, &slots::PropertyListInit,
                   &slots::PropertyListReleaseAll, &slots::PropertyListClear, &slots::SessionIdListRemove,
                   &slots::LobbyHandlersCallC, &slots::SendScheduleWalk,
                   &slots::LobbyHandlersCallA, &slots::LobbyHandlersCallB, &slots::LobbyHandlersRun,
@@ -345,7 +345,7 @@ void install(uint8_t* b) {
   rex::SetDouble(slots::NetTimeElapsedMs, [](PPCContext& c, uint8_t*) { c.r3.u64 = g_now; });
   rex::SetDouble(slots::PeerRemove, [](PPCContext& c, uint8_t* m) {
     g_removed.push_back(c.r3.u32);
-    CallGuest(c, m, slots::SlotListUnlink, {c.r3.u32});
+    slots::SlotListUnlink.Call(c, m, c.r3.u32);
   });
   rex::SetDouble(slots::MigrationCommit, [](PPCContext&, uint8_t*) { ++g_commits; });
   rex::SetDouble(slots::NetObjectTeardown, [](PPCContext& c, uint8_t*) { g_torn.push_back(c.r3.u32); });

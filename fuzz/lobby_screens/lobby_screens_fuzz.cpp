@@ -192,7 +192,7 @@ void install() {
         &slots::PortraitNameTextHook})
     rex::SetDouble(*s, nothing);
   for (rex::GuestFunctionSlot* s :
-       {&slots::PadButtonPressed, &slots::PadButtonsHeld, &slots::LobbyPlayerScan, &slots::PlayerSlotByPlayer,
+       std::initializer_list<rex::GuestFunctionSlot*>{&slots::PadButtonPressed, &slots::PadButtonsHeld, &slots::LobbyPlayerScan, &slots::PlayerSlotByPlayer,
         &slots::FindOnlinePlayerSlot, &slots::NetTitleWordGet, &slots::NetSessionObjectGetAlias,
         &slots::NetTimeCachedGet, &slots::RandomInt, &slots::PrimaryPlayerSlot, &slots::NetEventFlagGet,
         &slots::ReadyButtonHook, &slots::tb_lobby_host_start, &slots::PointerOnRefreshHook,

@@ -73,11 +73,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   PPCContext ctx{};
   ctx.r1.u64 = kStackTop - 0x100;
-  CallGuest(ctx, base, slots::ModelPrepareStates, {kBodyHeader});
+  slots::ModelPrepareStates.Call(ctx, base, kBodyHeader);
   // A record is made with room for its body's states (and, here, some more).
   const uint32_t room = std::min<uint32_t>(rex::Load16(base, kBodyHeader + 20) + spare, kBufferRoom / 4);
   rex::Store16(base, kRecord + 2, static_cast<uint16_t>(room));
-  CallGuest(ctx, base, slots::ModelInitNodeStates, {kRecord, body_first});
+  slots::ModelInitNodeStates.Call(ctx, base, kRecord, body_first);
   if (mount != 0) CallGuest(ctx, base, slots::CharacterModelAttachPart, {kRecord, mount, kHeadHeader});
 
   for (uint32_t a = 0; a < kFoot; ++a)

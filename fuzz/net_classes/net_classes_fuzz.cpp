@@ -127,7 +127,7 @@ void install(uint8_t* b) {
   // Every allocation comes from the heap the snapshots hold.
   for (auto* s : {&slots::GameAlloc, &slots::PoolAllocRaw, &slots::PoolAlloc, &slots::CurrentPoolAlloc})
     rex::SetDouble(*s, bump);
-  for (auto* s : {&slots::PoolFree, &slots::GameFree, &slots::PoolFreeDefault}) rex::SetDouble(*s, [](PPCContext&, uint8_t*) {});
+  for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::PoolFree, &slots::GameFree, &slots::PoolFreeDefault}) rex::SetDouble(*s, [](PPCContext&, uint8_t*) {});
   for (auto* s : {&slots::__imp__socket, &slots::__imp__ioctlsocket, &slots::__imp__setsockopt, &slots::__imp__bind,
                   &slots::__imp__XNetStartup, &slots::__imp__WSAStartup, &slots::__imp__XNetUnregisterInAddr})
     rex::SetDouble(*s, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
@@ -206,7 +206,8 @@ void write_message_tables(uint8_t* b) {
   const uint32_t on_queued = BindHost(b, +[](PPCContext& c, uint8_t* m) {
     View<NetMessage>(m, c.r3.u32).queue_key = static_cast<int32_t>(c.r4.u32);
   });
-  const uint32_t read_value = BindHost(b, +[](PPCContext& c, uint8_t* m) { slots::TransportValueMessageRead.Call(c, m); });
+  const uint32_t read_value = BindHost(b, +[](PPCContext& c, uint8_t* m) { slots::TransportValueMessageRead.Call(c,
+                                                                                                                 m); });
   for (uint32_t op = 0; op < kMessageClassSlots; ++op) Store32(b, kMessageBaseClass + 4 * op, zero);
   Store32(b, kMessageBaseClass + 4 * kMessageOpDestroy, slots::NetMessageDestroy.guest_address());
   for (uint32_t op : {15u, 16u, 17u}) Store32(b, kMessageBaseClass + 4 * op, one);
@@ -230,7 +231,8 @@ void write_message_tables(uint8_t* b) {
     Store32(b, cls + 4 * (number ? kMessageOpWantsAck : kMessageOpIsAck), one);
     Store32(b, cls + 4 * kMessageOpOnQueued, on_queued);
   }
-  Store32(b, kPeerRecordClass + 4, BindHost(b, +[](PPCContext& c, uint8_t* m) { slots::PeerRecordRestart.Call(c, m); }));
+  Store32(b, kPeerRecordClass + 4, BindHost(b, +[](PPCContext& c, uint8_t* m) { slots::PeerRecordRestart.Call(c,
+                                                                                                              m); }));
 }
 
 // An image table: the given operations, the base class's where it names none.
@@ -453,7 +455,7 @@ void check_lists(uint8_t* b) {
 
 // The network's part of the game's frame, as the main loop runs it.
 void network_frame(uint8_t* b) {
-  for (rex::GuestFunctionSlot* step : {&slots::NetFrameReceive, &slots::LobbyMainStep, &slots::NetGameFrameUpdate,
+  for (rex::GuestFunctionSlot* step : std::initializer_list<rex::GuestFunctionSlot*>{&slots::NetFrameReceive, &slots::LobbyMainStep, &slots::NetGameFrameUpdate,
                                        &slots::LobbyFrameUpdate, &slots::NetPlayersFrameUpdate}) {
     g_ctx.f1.f64 = kFrameSeconds;
     g_ctx.r1.u64 = kStackTop;

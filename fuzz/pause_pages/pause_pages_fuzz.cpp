@@ -103,7 +103,7 @@ void install() {
   rex::SetDouble(slots::DrawMenuTextBlock, block);
   rex::SetDouble(slots::DrawMenuTextLines, block);
   rex::SetDouble(slots::DrawSelectionBar, nothing);
-  for (auto* s : {&slots::DrawInGameMenuFrame, &slots::ViewAngleBlendRunning, &slots::PadButtonPressed,
+  for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::DrawInGameMenuFrame, &slots::ViewAngleBlendRunning, &slots::PadButtonPressed,
                   &slots::MenuStickUp, &slots::MenuStickDown, &slots::GetMenuPlayerIndex,
                   &slots::GetPlayerControlLayout, &slots::GetPlayerOptionBit3, &slots::GetPlayerOptionBit4,
                   &slots::GetPlayerOptionBit5, &slots::GetPlayerOptionBit6, &slots::GetPlayerOptionBit7,

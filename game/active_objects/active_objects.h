@@ -44,16 +44,16 @@ TB_DECLARE_GUEST(CompactRoomLists, 0)
 
 // Object removal and release.
 // (object, release position, keep place).
-TB_DECLARE_GUEST(RemoveObject, 0x820E0138)  // RemoveObjectPlain stands with the stage code's calls
+TB_DECLARE_GUEST_SIGNED(RemoveObject, 0x820E0138, void(uint32_t, uint32_t, uint32_t))  // RemoveObjectPlain stands with the stage code's calls
 // (position, flag): the object leaves its carrier and turns loose.
 TB_DECLARE_GUEST(ReleaseAttachedObject, 0x820E0E18)
 // (position): its owner gets a release record.
-TB_DECLARE_GUEST(ObjectReleaseStep, 0x820E00B8)
+TB_DECLARE_GUEST_SIGNED(ObjectReleaseStep, 0x820E00B8, void(uint32_t))
 // () -> a prepared release record, 0 when none can be had.
 TB_DECLARE_GUEST(TakeReleaseRecord, 0)
 
 // Stage reset of the object code.
-TB_DECLARE_GUEST(ObjectsStageReset, 0x820E8688)
+TB_DECLARE_GUEST_SIGNED(ObjectsStageReset, 0x820E8688, void())
 TB_DECLARE_GUEST(ResetSequenceBlocks, 0x820E8410)  // also known as BuildQuadStateTemplates
 
 // Routines of the object code that the world calls and that are built with
@@ -61,7 +61,7 @@ TB_DECLARE_GUEST(ResetSequenceBlocks, 0x820E8410)  // also known as BuildQuadSta
 // (position) -> result code of the walk (0 stay .. 5 already left).
 TB_DECLARE_GUEST(UpdateActiveObject, 0x820E4080)
 // (object): the whirl of a spinning thrown object on two alternating slots.
-TB_DECLARE_GUEST(ObjectSoundUpdate, 0x820E0360)
+TB_DECLARE_GUEST_SIGNED(ObjectSoundUpdate, 0x820E0360, void(uint32_t))
 
 // Placed items and the steps of attached objects.
 // (position): one frame of the item or prop that owns it, first player's pass only.
@@ -105,7 +105,7 @@ TB_DECLARE_GUEST(TakeSpawnSlot17, 0)
 // (door) -> 1 when none of its blocker objects stands, else 0.
 TB_DECLARE_GUEST(DoorLinkCondition, 0)
 // (): the current player's carried objects and items dropped into the world.
-TB_DECLARE_GUEST(PlayerObjectNetEvent, 0x820E33A0)
+TB_DECLARE_GUEST_SIGNED(PlayerObjectNetEvent, 0x820E33A0, void())
 // (): the game-step walk of the active list: stage-script runners, effect
 // variants, and the return of objects held out of play.
 TB_DECLARE_GUEST(ActiveThingsRespawnStep, 0x820CF580)

@@ -43,7 +43,7 @@ int32_t update_thing(PPCContext& ctx, uint8_t* base, uint32_t thing) {
       return static_cast<int32_t>(CallGuest(ctx, base, slots::UpdateActiveObject, {thing}));
     case kThingExplosion:
     case kThingEffect:
-      return static_cast<int32_t>(CallGuest(ctx, base, slots::EffectObjectDepthKey, {thing}));
+      return static_cast<int32_t>(slots::EffectObjectDepthKey.Call(ctx, base, thing));
     case kThingPlayerBody:
       return static_cast<int32_t>(CallGuest(ctx, base, slots::PlayerBodyFrameUpdate, {thing}));
     default:
@@ -86,7 +86,7 @@ TB_GUEST_FUNCTION(UpdateActiveThings) {
     thing = previous;
   }
   const uint32_t player = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
-  if (CallGuest(ctx, base, slots::PlayerOrdinal, {player}) == 0) {
+  if (slots::PlayerOrdinal.Call(ctx, base, static_cast<int32_t>(player)) == 0) {
     CallGuest(ctx, base, slots::StageStateTick, {});
     CallGuest(ctx, base, slots::CompactRoomLists, {});
   }
@@ -114,8 +114,8 @@ TB_GUEST_FUNCTION(DeactivatePosition) {
     leave_world(ctx, base, thing);
   } else if (mode == kModeToPlayer) {
     leave_world(ctx, base, thing);
-    CallGuest(ctx, base, slots::DetachPositionFromParent, {thing});
-    CallGuest(ctx, base, slots::ReleaseObjectLinks, {thing});
+    slots::DetachPositionFromParent.Call(ctx, base, thing);
+    slots::ReleaseObjectLinks.Call(ctx, base, thing);
     const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
     LinkChildPosition(base, thing, body);
   }

@@ -63,7 +63,7 @@ bool is_candidate(PPCContext& ctx, uint8_t* base, uint32_t thing) {
   const auto& p = View<PositionRecord>(base, thing);
   if (p.type == kThingPlayerBody) {
     if (p.owner.get() == 0) return false;
-    if (CallGuest(ctx, base, slots::FindPlayerIndexByObject, {thing}) ==
+    if (static_cast<uint32_t>(slots::FindPlayerIndexByObject.Call(ctx, base, thing)) ==
         CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {}))
       return false;
   } else if (p.type != kThingCharacter) {
@@ -90,7 +90,7 @@ Screen project(PPCContext& ctx, uint8_t* base, uint32_t scratch, float x, float 
 }  // namespace
 }  // namespace tb
 
-TB_GUEST_FUNCTION(AimAssistStep) {
+TB_GUEST_SIGNED_FUNCTION(AimAssistStep) {
   if (CallGuest(ctx, base, slots::AimAssistOptionA, {}) == 0 || Load32(base, kThingDrawListEnd) == kThingDrawList) {
     tell_no_target(ctx, base);
     return;
@@ -161,7 +161,7 @@ TB_GUEST_FUNCTION(AimTargetRating) {
     if (!(mid - t <= cx && cx <= mid + t)) return answer(rejected);
     if (!(xl <= c.x && c.x <= xr)) return answer(rejected);
   } else {
-    CallGuest(ctx, base, slots::GetCurrentPlayerFloats4256, {scratch, scratch + 4});
+    slots::GetCurrentPlayerFloats4256.Call(ctx, base, scratch, scratch + 4);
     const float aim_x = LoadF32(base, scratch);
     if (!(left <= aim_x && aim_x <= right)) return answer(rejected);
   }
@@ -173,11 +173,11 @@ TB_GUEST_FUNCTION(AimTargetRating) {
   Store32(base, ground, b.triangle.get());
   CallGuest(ctx, base, slots::PlayerEyeLevel, {CurrentPlayerAddress(base)});
   const float eye = static_cast<float>(ctx.f1.f64);
-  CallGuest(ctx, base, slots::SetPlayerPositionEnabled, {body, 0});
+  slots::SetPlayerPositionEnabled.Call(ctx, base, body, 0u);
   const bool clear = characters_detail::LineTest(ctx, base, ground, b.x.get(), b.z.get(), target.x.get(),
                                                  target.z.get(), {eye, eye}, kAimLineKinds) != 0;
   const bool visible = clear && Load32(base, ground) == target.triangle.get();
-  CallGuest(ctx, base, slots::SetPlayerPositionEnabled, {body, 1});
+  slots::SetPlayerPositionEnabled.Call(ctx, base, body, 1u);
   if (!visible) return answer(rejected);
 
   out_v.y = std::fmin(std::fmax(c.y, yt), yb);

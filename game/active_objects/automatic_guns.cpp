@@ -197,7 +197,7 @@ void track(ObjectFrame& f, uint32_t body) {
     if (alerted || (facing > ImageFloat(base, kImageGunWindowLow) && facing < ImageFloat(base, kImageGunWindowHigh))) {
       tracking = true;
       const float r = into_lower(a - g.base_yaw, full, half);
-      CallGuest(ctx, base, slots::SetPlayerPositionEnabled, {body, 0});
+      slots::SetPlayerPositionEnabled.Call(ctx, base, body, 0u);
       if (g.yaw_lower <= r && r <= g.yaw_upper) {
         const auto& gun = View<PositionRecord>(base, f.thing);
         GuestFrame frame(ctx, 16, 10);
@@ -221,7 +221,7 @@ void track(ObjectFrame& f, uint32_t body) {
           tracking = false;
         }
       }
-      CallGuest(ctx, base, slots::SetPlayerPositionEnabled, {body, 1});
+      slots::SetPlayerPositionEnabled.Call(ctx, base, body, 1u);
       if (tracking) t = tolerance(ctx, base, flat2);
     }
   }
@@ -345,7 +345,8 @@ void player_hit(ObjectFrame& f, uint32_t body, float distance) {
   CallGuest(ctx, base, slots::PlayerTakeHitChecked, {0, 0, 0xFFFFFFFFu, 1});
   g.hits = ImageFloat(base, kConstA80);
   if (CallGuest(ctx, base, slots::CurrentPlayerGaugeNonNegative, {}) != 0)
-    CallGuest(ctx, base, slots::PlayRandomSoundAtObject, {kGunItem, body, 0xFFFFFFFFu});
+    slots::PlayRandomSoundAtObject.Call(ctx, base, static_cast<int32_t>(kGunItem), body,
+                                        static_cast<int32_t>(0xFFFFFFFFu));
 }
 
 void tracer(ObjectFrame& f, Vec muzzle, Vec end) {
@@ -422,7 +423,7 @@ void AutomaticGunFire(ObjectFrame& f) {
     const Vec far = load_vec(base, end);
     uint32_t hit_word = 0;
     if (line_test(ctx, base, word, muzzle.x, muzzle.z, far.x, far.z, heights, kShotMask) == 0) {
-      CallGuest(ctx, base, slots::LastHitWallCrossing, {start, dir, end});
+      slots::LastHitWallCrossing.Call(ctx, base, start, dir, end);
       const float back = ImageFloat(base, kImageGunPullBack);
       const Vec e = load_vec(base, end);
       store_vec(base, end, {e.x - u.x * back, e.y - u.y * back, e.z - u.z * back});
@@ -443,7 +444,8 @@ void AutomaticGunFire(ObjectFrame& f) {
     if (!hit && hit_word != 0) {
       ctx.f1.f64 = ImageFloat(base, kImageGunPullBack);
       CallGuest(ctx, base, slots::RegisterPendingEntry, {end, 1, View<CollisionTile>(base, hit_word).room});
-      CallGuest(ctx, base, slots::PlayRandomSoundAtPoint, {kGunItem, end, 0xFFFFFFFFu});
+      slots::PlayRandomSoundAtPoint.Call(ctx, base, static_cast<int32_t>(kGunItem), end,
+                                         static_cast<int32_t>(0xFFFFFFFFu));
     }
     if ((count & 3u) == 0) tracer(f, muzzle, e);
   }

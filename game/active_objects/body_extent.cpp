@@ -13,7 +13,8 @@ using namespace tb;
 
 TB_GUEST_FUNCTION(PlayerSlotsRoomTest) {
   const uint32_t position = ctx.r3.u32, a = ctx.r4.u32, b = ctx.r5.u32, c = ctx.r6.u32;
-  const int32_t index = static_cast<int32_t>(CallGuest(ctx, base, slots::FindPlayerIndexByObject, {position}));
+  const int32_t index = static_cast<int32_t>(static_cast<uint32_t>(slots::FindPlayerIndexByObject.Call(ctx, base,
+                                                                                                       position)));
   const uint32_t player = index >= 0 && index < 4 ? PlayerRecordWord(base, static_cast<uint32_t>(index)) : 0;
   // A body no present player owns has no size, as a thing of no known kind.
   if (player == 0) {

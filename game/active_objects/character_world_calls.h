@@ -8,7 +8,7 @@
 #include "tb_pch/guest_signature.h"
 
 // (position, out radius, out low, out height).
-TB_DECLARE_GUEST(CharacterExtentForPosition, 0x821203D0)  // also known as ModelHeaderVector36
+TB_DECLARE_GUEST_SIGNED(CharacterExtentForPosition, 0x821203D0, void(uint32_t, uint32_t, uint32_t, uint32_t))  // also known as ModelHeaderVector36
 // (record, 0 / 1): 0 leaves the character out of collision tests, 1 puts it back.
 TB_DECLARE_GUEST_SIGNED(CharacterSetCollidable, 0x8211DD98, void(uint32_t, uint32_t))
 // (position, out point, out pair a (x values), out pair b (heights)) -> 1 when the aim point is

@@ -31,7 +31,7 @@ inline void SetCollidable(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t
 
 // The low value and fixed height of a character's position.
 inline HeightBand ExtentBand(PPCContext& ctx, uint8_t* base, uint32_t position, uint32_t scratch) {
-  CallGuest(ctx, base, slots::CharacterExtentForPosition, {position, scratch, scratch + 4, scratch + 8});
+  slots::CharacterExtentForPosition.Call(ctx, base, position, scratch, scratch + 4, scratch + 8);
   const auto& extent = View<Vec3>(base, scratch);
   return {extent.y, extent.z};
 }

@@ -77,11 +77,11 @@ void door_kind_step(ObjectFrame& f) {
     const int32_t delay = d.close_delay;
     if (finished >= 1 && d.state == 0 && (d.object.flags & kHeldOpen) == 0 &&
         finished < now - delay) {
-      CallGuest(ctx, base, slots::ObjectStateRequest, {door, 2});
-      ForEachDoorPartner(base, door, [&](uint32_t p) { CallGuest(ctx, base, slots::ObjectStateRequest, {p, 2}); });
+      slots::ObjectStateRequest.Call(ctx, base, door, 2);
+      ForEachDoorPartner(base, door, [&](uint32_t p) { slots::ObjectStateRequest.Call(ctx, base, p, 2); });
       if (network && !multiplayer && session) {
         const uint32_t swing = (d.object.flags & kSwing) != 0 ? 1 : 0;
-        const uint32_t lead = CallGuest(ctx, base, slots::ObjectChainIsHighest, {door});
+        const uint32_t lead = slots::ObjectChainIsHighest.Call(ctx, base, door);
         const uint32_t table = StageObjectsCallsUp().net_object_table_addr.Call(ctx, base);
         StageObjectsCallsUp().object_state_send.Call(
             ctx, base, table, 0u, static_cast<uint32_t>(View<PositionRecord>(base, f.thing).net_id.get()), swing, lead);
@@ -92,14 +92,14 @@ void door_kind_step(ObjectFrame& f) {
     bool ready = true;
     ForEachDoorPartner(base, door, [&](uint32_t p) { ready = ready && View<DoorRecord>(base, p).state == 0 && shut(base, p); });
     if (ready) {
-      CallGuest(ctx, base, slots::ObjectStateChange, {door});
+      slots::ObjectStateChange.Call(ctx, base, door);
       d.state = 1;
     }
   }
   const uint8_t state = d.state;
   if (d.type == 8 && (state == 0 || state == 3) && shut(base, door) &&
       CallGuest(ctx, base, slots::DoorLinkCondition, {door}) != 0)
-    CallGuest(ctx, base, slots::ObjectStateRequestNet, {f.thing});
+    slots::ObjectStateRequestNet.Call(ctx, base, f.thing);
   if (static_cast<int32_t>(d.group_stamp.get()) < static_cast<int32_t>(Load32(base, kGameTime)) ||
       Load32(base, kFrameStep) == 0)
     CallGuest(ctx, base, slots::DoorGroupStep, {door});
@@ -126,7 +126,7 @@ void door_rooms(ObjectFrame& f) {
     if (node != 0 && CallGuest(ctx, base, slots::ModelNodeState, {f.model, node}) == 0) hide = false;
   }
   const int32_t room = d.portal;
-  if (room >= 0) CallGuest(ctx, base, slots::SetPortalOpen, {static_cast<uint32_t>(room), hide ? 0u : 1u});
+  if (room >= 0) slots::SetPortalOpen.Call(ctx, base, static_cast<int32_t>(room), hide ? 0u : 1u);
 }
 
 void door_parts(ObjectFrame& f) {

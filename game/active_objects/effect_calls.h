@@ -4,6 +4,7 @@
 // Built by the effects (effects/) and declared here, in the lowest folder
 // that calls them.
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 // (source, point, floor tile, type, ground flag, player, rooms, inherited;
 // stack: destroyed object's id, from a peer) -> 0 when the pool is full.
@@ -13,6 +14,6 @@ TB_DECLARE_GUEST(ExplosionObjectStep, 0x82142BE0)  // also known as ObjectEffect
 // (point, normal, kind, room, owner model instance or 0, part, key).
 TB_DECLARE_GUEST(SpawnImpactEffect, 0x82141A98)
 // (type 7 or 8 position) -> 0: the drawing order key of the effect.
-TB_DECLARE_GUEST(EffectObjectDepthKey, 0x8213EA30)
+TB_DECLARE_GUEST_SIGNED(EffectObjectDepthKey, 0x8213EA30, uint32_t(uint32_t))
 // (type 8 position) -> 1 when the emitter has ended.
 TB_DECLARE_GUEST(EmitterObjectStep, 0x8213FAB0)  // also known as ObjectEffectSpawn

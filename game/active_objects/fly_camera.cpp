@@ -157,8 +157,7 @@ TB_GUEST_FUNCTION(FlyCameraControl) {
   v.look.y = sp, v.up.y = cp;
   v.look.z = -(ca * cp), v.up.z = sp * ca;
   Store32(base, kFlyCameraPrevButtons, buttons);
-  ctx.f1.f64 = f(base, kFlyViewFactor);
-  TB_CALL(SetCurrentPlayerFactor);
+  slots::SetCurrentPlayerFactor.Call(ctx, base, f(base, kFlyViewFactor));
   const int32_t frames = s.frames;
   s.frames = frames + 1;
   if (frames == 0) {
@@ -169,9 +168,9 @@ TB_GUEST_FUNCTION(FlyCameraControl) {
     TB_CALL(PlayerBodyModelStep);
 }
 
-TB_GUEST_FUNCTION(FixedViewMatrixBuild) {
-  CallGuest(ctx, base, slots::ViewMatrixBuild,
-            {kFlyCameraState + kPosition, kFlyCameraViewBlock + kLook, kFlyCameraViewBlock + kUp});
+TB_GUEST_SIGNED_FUNCTION(FixedViewMatrixBuild) {
+  slots::ViewMatrixBuild.Call(ctx, base, kFlyCameraState + kPosition, kFlyCameraViewBlock + kLook,
+                              kFlyCameraViewBlock + kUp);
 }
 
 TB_GUEST_FUNCTION(EllipseStripVertices) {

@@ -1,6 +1,7 @@
 #pragma once
 // The routines built in fly_camera.cpp, declared beside their bodies.
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 // (): the fly camera's view (see FlyCameraControl).
-TB_DECLARE_GUEST(FixedViewMatrixBuild, 0x820E8C18)
+TB_DECLARE_GUEST_SIGNED(FixedViewMatrixBuild, 0x820E8C18, void())

@@ -53,13 +53,13 @@ bool fires_nothing(int32_t code) {
 }
 
 void trace_bullets(PPCContext& ctx, uint8_t* base, uint32_t hand, int32_t code, uint32_t count) {
-  CallGuest(ctx, base, slots::BumpItemStatistic, {static_cast<uint32_t>(code), 0});
+  slots::BumpItemStatistic.Call(ctx, base, static_cast<int32_t>(code), 0u);
   for (uint32_t i = 0; i < count; ++i) CallGuest(ctx, base, slots::TraceShot, {hand});
 }
 
 }  // namespace
 
-TB_GUEST_FUNCTION(HandFireSteps) {
+TB_GUEST_SIGNED_FUNCTION(HandFireSteps) {
   CallGuest(ctx, base, slots::HandFireStep, {0});
   CallGuest(ctx, base, slots::HandFireStep, {1});
 }
@@ -92,7 +92,8 @@ float call_float(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& s
 }
 
 bool another_players_body(PPCContext& ctx, uint8_t* base, uint32_t thing) {
-  return View<PositionRecord>(base, thing).owner != 0 && CallGuest(ctx, base, slots::FindPlayerIndexByObject, {thing}) !=
+  return View<PositionRecord>(base, thing).owner != 0 && static_cast<uint32_t>(slots::FindPlayerIndexByObject.Call(ctx,
+                                                                                                                   base, thing)) !=
                                              CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
 }
 
@@ -138,9 +139,9 @@ TB_GUEST_FUNCTION(HandItemAction) {
     if (position == 0) continue;
     const auto& p = View<PositionRecord>(base, position);
     if ((p.flags & kPositionFlagDrawn) == 0 || !(p.depth.get() >= origin)) continue;
-    if (CallGuest(ctx, base, slots::ObjectStateTest, {object}) == 0) continue;
+    if (slots::ObjectStateTest.Call(ctx, base, object) == 0) continue;
     if (CallGuest(ctx, base, slots::ObjectViewExtents, {position, root, x_extent, y_extent}) != 1) continue;
-    CallGuest(ctx, base, slots::ProjectExtentToScreen, {root, x_extent, y_extent, a, b});
+    slots::ProjectExtentToScreen.Call(ctx, base, root, x_extent, y_extent, a, b);
     const float w = call_float(ctx, base, slots::CurrentPlayerFloat4424);
     const float h = call_float(ctx, base, slots::CurrentPlayerFloat4428);
     const float x0 = call_float(ctx, base, slots::CurrentPlayerFloat4432);
@@ -194,7 +195,7 @@ TB_GUEST_FUNCTION(HandMeleeStrike) {
     if (!(p.depth.get() < ImageFloat(base, kMeleeDepthLimit))) continue;
     if (p.type != kThingCharacter && !(p.type == kThingPlayerBody && another_players_body(ctx, base, thing))) continue;
     const uint32_t owner = p.owner.get();
-    const bool long_reach = static_cast<int32_t>(CallGuest(ctx, base, slots::CurrentPlayerItemWord, {})) == kLongReachItem;
+    const bool long_reach = static_cast<int32_t>(slots::CurrentPlayerItemWord.Call(ctx, base)) == kLongReachItem;
     const float reach = ImageFloat(base, long_reach ? kMeleeLongReach : kMeleeReach);
     // The view axis passes through the model's box within reach in front.
     const uint32_t model = Load32(base, owner + 28);
@@ -206,14 +207,15 @@ TB_GUEST_FUNCTION(HandMeleeStrike) {
     if (!(z.smaller <= origin && z.larger >= -reach)) continue;
     if (!in_line_of_sight(ctx, base, ground, body, thing, eye)) continue;
     int32_t kind = kMeleeHitKind;
-    const int32_t stance = static_cast<int32_t>(CallGuest(ctx, base, slots::ShotPlayerLeaf, {}));
+    const int32_t stance = static_cast<int32_t>(static_cast<uint32_t>(slots::ShotPlayerLeaf.Call(ctx, base)));
     if (stance == 1) kind = kMeleeHitKindLow;
     else if (stance == 0) kind = kMeleeHitKindHigh;
-    CallGuest(ctx, base, slots::ShotEffectTransform, {start, direction, hand});
+    slots::ShotEffectTransform.Call(ctx, base, start, direction, hand);
     slots::MatrixRotateVector.Call(ctx, base, CallGuest(ctx, base, slots::CurrentPlayerWord4492, {}), direction);
-    if (CallGuest(ctx, base, slots::CharacterTakeHit,
-                  {owner, static_cast<uint32_t>(kind), direction, static_cast<uint32_t>(code), 1}) != 0) {
-      CallGuest(ctx, base, slots::PlayRandomSoundAtObject, {static_cast<uint32_t>(code), thing, 0xFFFFFFFFu});
+    if (slots::CharacterTakeHit.Call(ctx, base, owner, static_cast<int32_t>(kind), direction,
+                                     static_cast<uint32_t>(code), 1u) != 0) {
+      slots::PlayRandomSoundAtObject.Call(ctx, base, static_cast<int32_t>(code), thing,
+                                          static_cast<int32_t>(0xFFFFFFFFu));
       struck = true;
     }
   }

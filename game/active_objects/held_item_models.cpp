@@ -54,5 +54,5 @@ TB_GUEST_FUNCTION(RemoveHeldItemObject) {
   const uint32_t hand = ctx.r3.u32;
   const uint32_t owner = owner_of_current(base);
   if (owner == 0) return;
-  CallGuest(ctx, base, slots::SetHeldObjectFlag, {owner, hand});
+  slots::SetHeldObjectFlag.Call(ctx, base, owner, hand);
 }

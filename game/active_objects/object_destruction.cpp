@@ -155,14 +155,14 @@ TB_GUEST_FUNCTION(ObjectDestructionStep) {
       o.state_or(kRemoval);
       return;
     }
-    CallGuest(ctx, base, slots::ObjectModelNodeStep, {object, 1});
+    slots::ObjectModelNodeStep.Call(ctx, base, object, 1u);
     launch_debris(ctx, base, o, source);
     return;
   }
 
   const int32_t r = static_cast<int32_t>(CallGuest(ctx, base, slots::ObjectDamageRatio, {object}));
   if (r % 4 == 0) {
-    CallGuest(ctx, base, slots::ObjectModelNodeStep, {object, static_cast<uint32_t>(r / 4 + 1)});
+    slots::ObjectModelNodeStep.Call(ctx, base, object, static_cast<uint32_t>(r / 4 + 1));
     start_explosion(ctx, base, o, hit, kLaterStageExplosion, source);
   }
   if (o.stage() >= 0 && (o.byte2() & kRespawnable)) {
@@ -186,7 +186,7 @@ TB_GUEST_FUNCTION(DestroyObjectRemote) {
     o.state_or(kRemoval);
     return;
   }
-  CallGuest(ctx, base, slots::ObjectModelNodeStep, {object, 1});
+  slots::ObjectModelNodeStep.Call(ctx, base, object, 1u);
   launch_debris(ctx, base, o, 0);
 }
 
@@ -197,7 +197,7 @@ TB_GUEST_FUNCTION(LaunchObject) {
   if ((o.word(kObjExclusion) & kNeverLaunched) || !(o.word(kObjFlags) & kMayLaunch) ||
       (o.word(kObjState) & (kCarriedOnPart | kLoose)))
     return;
-  CallGuest(ctx, base, slots::ObjectReleaseStep, {o.position()});
+  slots::ObjectReleaseStep.Call(ctx, base, o.position());
   const uint32_t record = o.word(kObjLinked);
   if (!(o.word(kObjState) & kLoose) || record == 0) return;
   auto& r = View<ReleaseRecord>(base, record);
@@ -231,7 +231,7 @@ TB_GUEST_FUNCTION(LaunchObjectsAbove) {
   const uint32_t vertices = frame.locals(), count_word = frame.locals() + 4;
   Store32(base, vertices, 0);
   Store32(base, count_word, 0);
-  CallGuest(ctx, base, slots::PositionCollisionDataFull, {position, vertices, count_word});
+  slots::PositionCollisionDataFull.Call(ctx, base, position, vertices, count_word);
   const int32_t count = static_cast<int32_t>(Load32(base, count_word));
   if (count < 1 || p.triangle == 0) return;
   const uint8_t room = View<CollisionTile>(base, p.triangle).room;
@@ -244,8 +244,8 @@ TB_GUEST_FUNCTION(LaunchObjectsAbove) {
       const uint32_t other = thing.owner;
       auto& other_rec = View<ObjectRecord>(base, other);
       if (LoadF32(base, other + kObjPlace + 4) > y && (other_rec.state & kResting) &&
-          CallGuest(ctx, base, slots::PositionRangeScan,
-                    {other + kObjPlace, Load32(base, vertices), static_cast<uint32_t>(count)}) != 0)
+          slots::PositionRangeScan.Call(ctx, base, other + kObjPlace, Load32(base, vertices),
+                                        static_cast<uint32_t>(count)) != 0)
         CallGuest(ctx, base, slots::LaunchObject, {other, source});
     }
     t = next;
@@ -264,7 +264,7 @@ TB_GUEST_FUNCTION(TakeSpawnedObjectRecord) {
   for (bool undrawn : {true, false})
     for (uint32_t i = 0; i < kSpawnedRecordCount; ++i)
       if (loose_candidate(base, record(i), undrawn)) {
-        CallGuest(ctx, base, slots::RemoveObject, {record(i), 1, 0});
+        slots::RemoveObject.Call(ctx, base, record(i), 1u, 0u);
         ctx.r3.u64 = record(i);
         return;
       }

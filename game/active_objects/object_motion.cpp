@@ -76,7 +76,7 @@ struct Step {
   }
   void thrower_enabled(uint32_t on) {
     const uint32_t thrower = Load32(base, m.at + kThrower);
-    if (thrower != 0) CallGuest(ctx, base, slots::SetPositionEnabled, {thrower, on});
+    if (thrower != 0) slots::SetPositionEnabled.Call(ctx, base, thrower, on);
   }
   float ground_height() {
     slots::TileFloorHeight.Call(ctx, base, thing().triangle.get(), thing().x.get(), thing().z.get());
@@ -100,7 +100,7 @@ struct Step {
     if (ground != 0) CallGuest(ctx, base, slots::MarkArrivalConditions, {static_cast<uint8_t>(View<ItemObjectRecord>(base, f.object).code), View<CollisionTile>(base, ground).room});
   }
   void end_motion(bool mark) {
-    CallGuest(ctx, base, slots::ReleaseMotionRecord, {m.at});
+    slots::ReleaseMotionRecord.Call(ctx, base, m.at);
     View<ObjectRecord>(base, f.object).linked = 0;
     set_state(state() & ~kObjectLoose);
     if ((thing().flags & kPositionFlagRoomsFromOwner) != 0)
@@ -114,7 +114,7 @@ struct Step {
     CallGuest(ctx, base, slots::SetSoundPosition, {slot, f.thing + 12});
   }
   void new_spin() {
-    if ((m.flags() & kMoveKeepSpin) == 0) CallGuest(ctx, base, slots::RandomVectorNetwork, {m.at + kSpin});
+    if ((m.flags() & kMoveKeepSpin) == 0) slots::RandomVectorNetwork.Call(ctx, base, m.at + kSpin);
   }
   // v := v - (1 + restitution) (v . n) n
   void reflect() {
@@ -227,15 +227,16 @@ void Step::contact_with(uint32_t hit, bool& done) {
   if (item() == 3) {
     bool target = h.type == kThingCharacter;
     if (h.type == kThingPlayerBody) {
-      const uint32_t player = CallGuest(ctx, base, slots::FindPlayerIndexByObject, {owner});
+      const uint32_t player = slots::FindPlayerIndexByObject.Call(ctx, base, owner);
       target = player != CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
     }
     if (target && (m.flags() & kMoveFlight) != 0 && m.i(kBounces) > 0 && (state() & kObjectMayHurt) != 0 &&
-        CallGuest(ctx, base, slots::CharacterTakeHit, {owner, Load32(base, kSegmentHitPart), kThrownHitRecord, 3, 1}) != 0) {
+        slots::CharacterTakeHit.Call(ctx, base, owner, static_cast<int32_t>(Load32(base, kSegmentHitPart)),
+                                     kThrownHitRecord, 3u, 1u) != 0) {
       if (m.f(kRestitution) > 0.0f) reflect();
       new_spin();
       m.seti(kBounces, m.i(kBounces) + 1);
-      CallGuest(ctx, base, slots::PlayRandomSoundAtObject, {3, hit, 0xFFFFFFFFu});
+      slots::PlayRandomSoundAtObject.Call(ctx, base, 3, hit, static_cast<int32_t>(0xFFFFFFFFu));
       done = true;
     }
   } else if (item() == 86) {
@@ -264,7 +265,7 @@ void Step::trail_puffs() {
     CallGuest(ctx, base, slots::StartExplosion, {0, p, thing().triangle.get(), 20, 0, 0, f.thing + 48, 0});
   }
   if (steps % 40 == 0)
-    CallGuest(ctx, base, slots::SpawnSpriteEffect, {p, thing().triangle.get(), 10, f.thing + 48, 1});
+    slots::SpawnSpriteEffect.Call(ctx, base, p, thing().triangle.get(), 10u, f.thing + 48, 1u);
 }
 
 void Step::flight() {
@@ -337,8 +338,8 @@ void Step::flight() {
         handle_contact = false;
       } else {
         const uint32_t ground = thing().triangle.get();
-        if (CallGuest(ctx, base, slots::ReattachToParent,
-                      {f.thing, hit, Load32(base, kSegmentHitModel), Load32(base, kSegmentHitNode)}) != 0) {
+        if (slots::ReattachToParent.Call(ctx, base, f.thing, hit, Load32(base, kSegmentHitModel),
+                                         Load32(base, kSegmentHitNode)) != 0) {
           thing().triangle = ground;
           f.result = 5;
           to_puffs = true;
@@ -375,17 +376,17 @@ void Step::flight() {
             if ((m.flags() & kMoveForcedBounce) != 0 && m.i(kBounces) == 1) {
               m.set(kVy, image(kImageMinBounce));
             } else {
-              CallGuest(ctx, base, slots::ActiveObjectRotateStep, {f.object, saved_row});
+              slots::ActiveObjectRotateStep.Call(ctx, base, f.object, saved_row);
             }
           }
         } else {
-          CallGuest(ctx, base, slots::ActiveObjectRotateStep, {f.object, saved_row});
+          slots::ActiveObjectRotateStep.Call(ctx, base, f.object, saved_row);
         }
       }
     }
     if (kind() == kKindItem) {
       if (code == 3) {
-        if (m.i(kFlightTime) < kItem3SoundTicks) CallGuest(ctx, base, slots::ObjectSoundUpdate, {f.object});
+        if (m.i(kFlightTime) < kItem3SoundTicks) slots::ObjectSoundUpdate.Call(ctx, base, f.object);
       } else if (code == 86) {
         if (r != 0 && !below) {
           const float vx = m.f(kVx), vy = m.f(kVy), vz = m.f(kVz);
@@ -395,9 +396,8 @@ void Step::flight() {
             m.set(kAz, zero);
           }
           if (m.i(kFlightTime) < kItem86TrailTicks) {
-            CallGuest(ctx, base, slots::SpawnSpriteEffect,
-                      {f.object + 88, thing().triangle.get(), 8, f.thing + 48,
-                       (thing().flags & kPositionFlagRoomsFromOwner) != 0 ? 1u : 0u});
+            slots::SpawnSpriteEffect.Call(ctx, base, f.object + 88, thing().triangle.get(), 8u, f.thing + 48,
+                                          (thing().flags & kPositionFlagRoomsFromOwner) != 0 ? 1u : 0u);
           } else {
             m.set(kRiseLift, zero);
             m.set_flags(m.flags() & ~(kMoveRise | kMoveFreeVertical));
@@ -407,9 +407,8 @@ void Step::flight() {
         }
       } else if (code == 87) {
         if (!below && !landed_on_top) {
-          CallGuest(ctx, base, slots::SpawnSpriteEffect,
-                    {f.object + 88, thing().triangle.get(), 9, f.thing + 48,
-                     (thing().flags & kPositionFlagRoomsFromOwner) != 0 ? 1u : 0u});
+          slots::SpawnSpriteEffect.Call(ctx, base, f.object + 88, thing().triangle.get(), 9u, f.thing + 48,
+                                        (thing().flags & kPositionFlagRoomsFromOwner) != 0 ? 1u : 0u);
         } else {
           set_timer(0);
         }
@@ -457,8 +456,8 @@ void ObjectMotionStep(ObjectFrame& f) {
   if (!moved) return;
   CallGuest(ctx, base, slots::ObjectMatrixStep, {f.object});
   CallGuest(ctx, base, slots::PlaceObject, {f.object});
-  CallGuest(ctx, base, slots::ObjectLightColourStep, {f.thing, f.object + 124});
-  CallGuest(ctx, base, slots::ObjectFloatStep, {f.object + 88});
+  slots::ObjectLightColourStep.Call(ctx, base, f.thing, f.object + 124);
+  slots::ObjectFloatStep.Call(ctx, base, f.object + 88);
 }
 
 }  // namespace tb

@@ -72,7 +72,7 @@ bool ApplyItemDropMessage(PPCContext& ctx, uint8_t* base, uint32_t message, cons
 
 }  // namespace tb
 
-TB_GUEST_FUNCTION(PlayerObjectNetEvent) {
+TB_GUEST_SIGNED_FUNCTION(PlayerObjectNetEvent) {
   const uint32_t player = CurrentPlayerAddress(base);
   const uint32_t body = View<PlayerRecord>(base, player).body_object.get();
   const uint32_t owner = body != 0 ? View<PositionRecord>(base, body).owner.get() : 0;

@@ -26,8 +26,7 @@ void stop_sound(PPCContext& ctx, uint8_t* base, uint32_t slot) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(RemoveObject) {
-  const uint32_t object = ctx.r3.u32, release_position = ctx.r4.u32, keep_place = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(RemoveObject, uint32_t object, uint32_t release_position, uint32_t keep_place) {
   auto& obj = View<ObjectRecord>(base, object);
   const uint8_t kind = obj.kind;
   const auto sounds_at = [&](std::initializer_list<uint32_t> offsets) {
@@ -46,28 +45,28 @@ TB_GUEST_FUNCTION(RemoveObject) {
     }
   } else if (kind == kKindRoomSwitch) {
     const int32_t room = View<BoundPadObjectRecord>(base, object).portal;
-    if (room >= 0) CallGuest(ctx, base, slots::SetPortalOpen, {static_cast<uint32_t>(room), 1});
+    if (room >= 0) slots::SetPortalOpen.Call(ctx, base, static_cast<int32_t>(room), 1u);
   }
   const uint32_t position = obj.position;
   // Without a position record the object is already out of play; going on
   // would hand its model record back a second time.
   if (position == 0) return;
-  CallGuest(ctx, base, slots::ClearImpactMarks, {position, 0});
-  CallGuest(ctx, base, slots::ClearImpactMarks, {position, 1});
+  slots::ClearImpactMarks.Call(ctx, base, position, 0u);
+  slots::ClearImpactMarks.Call(ctx, base, position, 1u);
   if (keep_place != 0) return;
-  CallGuest(ctx, base, slots::ReleaseObjectLinks, {position});
+  slots::ReleaseObjectLinks.Call(ctx, base, position);
   if (View<PositionRecord>(base, position).parent.get() != 0)
-    CallGuest(ctx, base, slots::DetachPositionFromParent, {position});
+    slots::DetachPositionFromParent.Call(ctx, base, position);
   CallGuest(ctx, base, slots::UpdatePositionRooms, {position});
   for (uint32_t child = View<PositionRecord>(base, position).last_child.get(); child != 0;) {
     const uint32_t earlier = View<PositionRecord>(base, child).previous.get();
-    CallGuest(ctx, base, slots::RemoveObject, {View<PositionRecord>(base, child).owner.get(), 1, 0});
+    slots::RemoveObject.Call(ctx, base, View<PositionRecord>(base, child).owner.get(), 1u, 0u);
     child = earlier;
   }
   const uint32_t model = obj.model;
   if (View<PositionRecord>(base, position).type != kThingDoor)
-    CallGuest(ctx, base, slots::ObjectModelNodesStep, {model});
-  CallGuest(ctx, base, slots::ModelRecordClearHeader, {model});
+    slots::ObjectModelNodesStep.Call(ctx, base, model);
+  slots::ModelRecordClearHeader.Call(ctx, base, model);
   if (release_position != 0) {
     CallGuest(ctx, base, slots::ActiveListRemove, {position});
     CallGuest(ctx, base, slots::ClearPositionFlag4, {position});
@@ -77,13 +76,13 @@ TB_GUEST_FUNCTION(RemoveObject) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(RemoveObjectPlain, uint32_t object, uint32_t release_position) {
-  CallGuest(ctx, base, slots::RemoveObject, {object, release_position, 0});
+  slots::RemoveObject.Call(ctx, base, object, release_position, 0u);
 }
 
 TB_GUEST_FUNCTION(ReleaseAttachedObject) {
   const uint32_t position = ctx.r3.u32, flag = ctx.r4.u32;
   if (View<PositionRecord>(base, position).parent.get() == 0) return;
-  CallGuest(ctx, base, slots::ObjectReleaseStep, {position});
+  slots::ObjectReleaseStep.Call(ctx, base, position);
   const uint32_t object = View<PositionRecord>(base, position).owner.get();
   auto& obj = View<ObjectRecord>(base, object);
   const uint32_t state = obj.state, link = obj.linked;
@@ -94,8 +93,8 @@ TB_GUEST_FUNCTION(ReleaseAttachedObject) {
   }
 }
 
-TB_GUEST_FUNCTION(ObjectReleaseStep) {
-  const uint32_t object = View<PositionRecord>(base, ctx.r3.u32).owner.get();
+TB_GUEST_SIGNED_FUNCTION(ObjectReleaseStep, uint32_t arg1) {
+  const uint32_t object = View<PositionRecord>(base, arg1).owner.get();
   auto& obj = View<ObjectRecord>(base, object);
   const uint32_t state = obj.state;
   if ((state & kObjectOnModelPart) != 0) {
@@ -136,7 +135,7 @@ TB_GUEST_FUNCTION(TakeReleaseRecord) {
     const uint32_t owner = View<ReleaseRecord>(base, taken).owner.get();
     auto& own = View<ObjectRecord>(base, owner);
     const uint32_t position = own.position;
-    if (position != 0) CallGuest(ctx, base, slots::ReleaseObjectLinks, {position});
+    if (position != 0) slots::ReleaseObjectLinks.Call(ctx, base, position);
     own.state |= kObjectRemoveNextUpdate;
   }
   const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);

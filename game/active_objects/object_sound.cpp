@@ -27,8 +27,7 @@ void stop_if_playing(PPCContext& ctx, uint8_t* base, uint32_t slot) {
 }  // namespace
 }  // namespace tb
 
-TB_GUEST_FUNCTION(ObjectSoundUpdate) {
-  const uint32_t object = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(ObjectSoundUpdate, uint32_t object) {
   auto& obj = View<ObjectRecord>(base, object);
   const uint32_t state = obj.state;
   if ((state & kObjectLoose) == 0) return;

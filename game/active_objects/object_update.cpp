@@ -61,11 +61,12 @@ bool owning_pass(ObjectFrame& f) {
   const int32_t players = static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {}));
   if (players == 1) return true;
   const uint32_t index = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
-  bool owning = CallGuest(ctx, base, slots::PlayerOrdinal, {index}) == 0;
+  bool owning = slots::PlayerOrdinal.Call(ctx, base, static_cast<int32_t>(index)) == 0;
   if (players > 1 && (state_of(f) & kObjectLoose) != 0 && obj.linked != 0) {
     // A thrown object moves in its thrower's pass.
     const uint32_t thrower = View<ReleaseRecord>(base, obj.linked).word136.get();
-    if (thrower != 0 && static_cast<int32_t>(CallGuest(ctx, base, slots::FindPlayerIndexByObject, {thrower})) >= 0)
+    if (thrower != 0 && static_cast<int32_t>(static_cast<uint32_t>(slots::FindPlayerIndexByObject.Call(ctx, base,
+                                                                                                       thrower))) >= 0)
       owning = thrower == Load32(base, items::CurrentPlayer(base) + kPlayerBodyWord);
   }
   return owning;
@@ -93,7 +94,7 @@ bool drawn_in_view(ObjectFrame& f) {
   const uint32_t setup = obj.exclusion;
   if ((setup & kObjectDrawnByPrePass) != 0) return true;
   if ((state_of(f) & kObjectNotDrawn) != 0 || (setup & kObjectNeverDrawn) != 0) return false;
-  CallGuest(ctx, base, slots::ModelEffectiveScale, {f.model});
+  slots::ModelEffectiveScale.Call(ctx, base, f.model);
   // The scale stays in f1 as the radius; the third argument is not read.
   return CallGuest(ctx, base, slots::PositionVisibleTest, {f.thing, f.object + kObjPlace, 0, f.view_test ? 1u : 0u}) != 0;
 }
@@ -171,7 +172,8 @@ void landing_damage(ObjectFrame& f) {
   if ((state & kObjectLandingDamage) == 0) return;
   obj.state = state & ~kObjectLandingDamage;
   const float u = static_cast<float>(Random32(ctx, base, slots::RandomInt)) * ImageFloat(base, kImageRandomScale);
-  slots::DamageObject.Call(ctx, base, f.object, ImageFloat(base, kImageImpact) + u * ImageFloat(base, kImageLift), f.thing + 12,
+  slots::DamageObject.Call(ctx, base, f.object, ImageFloat(base, kImageImpact) + u * ImageFloat(base, kImageLift),
+                           f.thing + 12,
                            0u, (state >> 17) & 3u);
 }
 
@@ -188,7 +190,7 @@ TB_GUEST_FUNCTION(UpdateActiveObject) {
   ObjectFrame f{ctx, base, thing, object, obj.model};
   const uint32_t state = obj.state;
   if ((state & kObjectRemoveNextUpdate) != 0) {
-    CallGuest(ctx, base, slots::RemoveObject, {object, 0, obj.flag_byte & 0x04u});
+    slots::RemoveObject.Call(ctx, base, object, 0u, obj.flag_byte & 0x04u);
     ctx.r3.u64 = kResultRemoved;
     return;
   }
@@ -217,7 +219,7 @@ TB_GUEST_FUNCTION(UpdateActiveObject) {
     switcher.distance_level = CallGuest(ctx, base, slots::PlayerDistanceLevel, {object + kObjPlace});
     const int32_t room = switcher.portal;
     if (room >= 0 && static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {})) == 1)
-      CallGuest(ctx, base, slots::SetPortalOpen, {static_cast<uint32_t>(room), 1});
+      slots::SetPortalOpen.Call(ctx, base, static_cast<int32_t>(room), 1u);
     f.view_test = false;
   } else if (kind == kKindDoor) {
     run(steps.rooms, f);
@@ -244,7 +246,7 @@ TB_GUEST_FUNCTION(UpdateActiveObject) {
   } else {
     set_drawn(f, true);
     part_matrices(f, buffer, parts);
-    CallGuest(ctx, base, slots::ModelRefreshSubtreeSelectors, {f.model, Load32(base, header)});
+    slots::ModelRefreshSubtreeSelectors.Call(ctx, base, f.model, Load32(base, header));
     View<PositionRecord>(base, thing).depth = -View<Matrix4x4>(base, buffer).m[3][2];
     CallGuest(ctx, base, slots::PlacedItemStep, {thing});
     for_each_child(f, slots::StepPartAttachedTree);

@@ -138,7 +138,7 @@ void item_step(PPCContext& ctx, uint8_t* base, uint32_t position, uint32_t o, ui
       if (timer(base, o) == 0) {
         explode(ctx, base, position, 17);
         request_removal(base, o);
-        CallGuest(ctx, base, slots::StartTimedPlayerEffect, {kItem34EffectDelay});
+        slots::StartTimedPlayerEffect.Call(ctx, base, kItem34EffectDelay);
         Store32(base, kGameFlagWord, Load32(base, kGameFlagWord) | kGameFlagItem34);
       }
       break;
@@ -175,7 +175,7 @@ void for_each_child(PPCContext& ctx, uint8_t* base, uint32_t position, const rex
 bool removed(PPCContext& ctx, uint8_t* base, uint32_t o) {
   auto& obj = View<ObjectRecord>(base, o);
   if ((obj.state & kObjectRemoveNextUpdate) == 0) return false;
-  CallGuest(ctx, base, slots::RemoveObject, {o, 1, obj.flag_byte & 0x04u});
+  slots::RemoveObject.Call(ctx, base, o, 1u, obj.flag_byte & 0x04u);
   return true;
 }
 
@@ -190,7 +190,7 @@ void clear_drawn(uint8_t* base, uint32_t position) {
 TB_GUEST_FUNCTION(PlacedItemStep) {
   const uint32_t position = ctx.r3.u32;
   const uint32_t index = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
-  if (CallGuest(ctx, base, slots::PlayerOrdinal, {index}) != 0) return;
+  if (slots::PlayerOrdinal.Call(ctx, base, static_cast<int32_t>(index)) != 0) return;
   const uint32_t o = View<PositionRecord>(base, position).owner.get();
   auto& obj = View<ObjectRecord>(base, o);
   const uint32_t type = (obj.exclusion & kLargeExplosion) != 0 ? 17 : 13;
@@ -282,7 +282,8 @@ TB_GUEST_FUNCTION(StepPartAttachedTree) {
     plain();
     return;
   }
-  const uint32_t part = slots::ModelPartMatrix.Call(ctx, base, instance.parent_model.get(), instance.parent_node.get(), 0u);
+  const uint32_t part = slots::ModelPartMatrix.Call(ctx, base, instance.parent_model.get(), instance.parent_node.get(),
+                                                    0u);
   const uint32_t header = instance.header;
   const uint32_t parts = View<ModelHeader>(base, header).part_matrix_count;
   const uint32_t buffer = CallGuest(ctx, base, slots::CurrentPoolAlloc, {parts * 64});
@@ -295,7 +296,7 @@ TB_GUEST_FUNCTION(StepPartAttachedTree) {
   p.flags = static_cast<uint8_t>(p.flags | kPositionFlagDrawn);
   instance.part_matrices = buffer;
   slots::MatrixMultiply.Call(ctx, base, part, carrier + 4, buffer);
-  CallGuest(ctx, base, slots::ModelRefreshSubtreeSelectors, {m, Load32(base, header)});
+  slots::ModelRefreshSubtreeSelectors.Call(ctx, base, m, Load32(base, header));
   CallGuest(ctx, base, slots::PlacedItemStep, {position});
   for_each_child(ctx, base, position, slots::StepPartAttachedTree);
 }
@@ -313,9 +314,9 @@ TB_GUEST_FUNCTION(DropAttachedTree) {
 TB_GUEST_FUNCTION(ObjectStateReleaseStep) {
   const uint32_t object = ctx.r3.u32;
   auto& obj = View<ObjectRecord>(base, object);
-  CallGuest(ctx, base, slots::DoorOpenedSound, {object});
+  slots::DoorOpenedSound.Call(ctx, base, object);
   if (View<DoorRecord>(base, object).type != 8) return;
-  CallGuest(ctx, base, slots::ObjectReleaseStep, {obj.position});
+  slots::ObjectReleaseStep.Call(ctx, base, static_cast<uint32_t>(obj.position));
   if ((obj.state & kObjectLoose) == 0) return;
   const uint32_t record = obj.linked;
   // Without a record the release step found none to take; nothing to mark.

@@ -49,7 +49,7 @@ TB_GUEST_FUNCTION(PlayerFrameOverlayStep) {
 
   const float s = LoadF32(base, kScreenScale);
   const int32_t left = s16(static_cast<uint32_t>(slots::ViewportAspectLeft.Call(ctx, base)));
-  const int32_t width = s16(CallGuest(ctx, base, slots::ViewportAspectWidth, {}));
+  const int32_t width = s16(slots::ViewportAspectWidth.Call(ctx, base));
   int32_t x = saturate(static_cast<float>(left + width - 25) - s);
   const int32_t top = s16(CallGuest(ctx, base, slots::ViewportOriginY, {}));
   const int32_t y = saturate(static_cast<float>(top + 10) + s);

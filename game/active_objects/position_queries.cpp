@@ -42,57 +42,56 @@ void outline(PPCContext& ctx, uint8_t* base, uint32_t position, uint32_t vertice
 
 }  // namespace
 
-TB_GUEST_FUNCTION(PositionCollisionData) {
-  outline(ctx, base, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32, ctx.r6.u32, ctx.r7.u32, true);
+TB_GUEST_SIGNED_FUNCTION(PositionCollisionData, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4,
+                         uint32_t arg5) {
+  outline(ctx, base, arg1, arg2, arg3, arg4, arg5, true);
 }
 
 // Its callers ask for the outline only; the heights the outline routines
 // also write go to words of this frame.
-TB_GUEST_FUNCTION(PositionCollisionDataFull) {
-  const uint32_t position = ctx.r3.u32, vertices = ctx.r4.u32, count = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(PositionCollisionDataFull, uint32_t position, uint32_t vertices, uint32_t count) {
   GuestFrame frame(ctx, 16);
   outline(ctx, base, position, vertices, count, frame.locals(), frame.locals() + 4, false);
 }
 
-TB_GUEST_FUNCTION(PositionGroundValue) {
-  const uint32_t position = ctx.r3.u32, a = ctx.r4.u32, b = ctx.r5.u32, c = ctx.r6.u32;
+TB_GUEST_SIGNED_FUNCTION(PositionGroundValue, uint32_t position, uint32_t a, uint32_t b, uint32_t c) {
   const auto& p = View<PositionRecord>(base, position);
   if (p.type == kThingCharacter)
-    CallGuest(ctx, base, slots::CharacterExtentForPosition, {position, a, b, c});
+    slots::CharacterExtentForPosition.Call(ctx, base, position, a, b, c);
   else if (p.type == kThingPlayerBody)
     CallGuest(ctx, base, slots::PlayerSlotsRoomTest, {position, a, b, c});
   else
     StoreF32(base, a, ImageFloat(base, kConstA80));
 }
 
-TB_GUEST_FUNCTION(PositionBaseHeight) {
-  const uint32_t position = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(PositionBaseHeight, uint32_t position) {
   const auto& p = View<PositionRecord>(base, position);
   float height = ImageFloat(base, kConstA80);
   if (p.type == kThingCharacter) {
     height = LoadF32(base, p.owner.get() + 172);
   } else if (p.type == kThingPlayerBody) {
-    const int32_t index = static_cast<int32_t>(CallGuest(ctx, base, slots::FindPlayerIndexByObject, {position}));
+    const int32_t index = static_cast<int32_t>(static_cast<uint32_t>(slots::FindPlayerIndexByObject.Call(ctx, base,
+                                                                                                         position)));
     // A body no present player owns keeps the default height.
     const uint32_t player = index >= 0 && index < 4 ? PlayerRecordWord(base, index) : 0;
     auto& pl = View<PlayerRecord>(base, player);
     if (player != 0) height = pl.ground_height;
   }
-  ctx.f1.f64 = height;
+  return height;
 }
 
-TB_GUEST_FUNCTION(SetPositionEnabled) {
-  const uint32_t position = ctx.r3.u32, on = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(SetPositionEnabled, uint32_t position, uint32_t on) {
   const auto& p = View<PositionRecord>(base, position);
   if (p.type == kThingCharacter)
     slots::CharacterSetCollidable.Call(ctx, base, p.owner.get(), on);
   else if (p.type == kThingPlayerBody)
-    CallGuest(ctx, base, slots::SetPlayerPositionEnabled, {position, on});
+    slots::SetPlayerPositionEnabled.Call(ctx, base, position, on);
   else if (IsObjectThing(p.type))
-    CallGuest(ctx, base, slots::SetObjectEnabled, {position, on});
+    slots::SetObjectEnabled.Call(ctx, base, position, on);
 }
 
-TB_GUEST_FUNCTION(PositionTypeStep) { CallGuest(ctx, base, slots::PositionRoomList, {ctx.r3.u32, ctx.r4.u32}); }
+TB_GUEST_SIGNED_FUNCTION(PositionTypeStep, uint32_t arg1,
+                         uint32_t arg2) { CallGuest(ctx, base, slots::PositionRoomList, {arg1, arg2}); }
 
 TB_GUEST_FUNCTION(PositionRoomList) {
   const uint32_t position = ctx.r3.u32;

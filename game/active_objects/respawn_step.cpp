@@ -95,7 +95,7 @@ Returned return_object(PPCContext& ctx, uint8_t* base, uint32_t thing, const Net
       set_bit(base, o + kObjFlags, kFlagsNoShots, (flag_byte & kFlagNoShots) != 0);
       obj.flag_byte &= static_cast<uint8_t>(~kFlagDestroyed);
       obj.damage = zero;
-      CallGuest(ctx, base, slots::ObjectModelNodesStep, {obj.model});
+      slots::ObjectModelNodesStep.Call(ctx, base, static_cast<uint32_t>(obj.model));
       p.setting_a = ImageFloat(base, kRestoreSettingA);
       p.setting_b = ImageFloat(base, kRestoreSettingB);
       if (net.network && net.multiplayer && net.session && id >= 0)
@@ -108,7 +108,7 @@ Returned return_object(PPCContext& ctx, uint8_t* base, uint32_t thing, const Net
     set_bit(base, o + kObjState, kStateAwaitingReturn, false);
     const int32_t own = static_cast<int32_t>(CallGuest(ctx, base, slots::FindSetupRecordIndexB, {thing}));
     const int32_t index = own + obj.pad;
-    const uint32_t carrier = CallGuest(ctx, base, slots::ObjectRecordByIndex, {static_cast<uint32_t>(index)});
+    const uint32_t carrier = slots::ObjectRecordByIndex.Call(ctx, base, static_cast<int32_t>(index));
     auto& car = View<ObjectRecord>(base, carrier);
     const uint32_t carrier_position = carrier != 0 ? car.position : 0;
     if (carrier_position != 0) {
@@ -123,7 +123,7 @@ Returned return_object(PPCContext& ctx, uint8_t* base, uint32_t thing, const Net
     const bool stays_out =
         kind == kKindItem &&
         (item == kTeamItemA ||
-         (item == kTeamItemB && CallGuest(ctx, base, slots::GetGameTypeIndex, {}) == kTeamItemBGameType));
+         (item == kTeamItemB && static_cast<uint32_t>(slots::GetGameTypeIndex.Call(ctx, base)) == kTeamItemBGameType));
     if (!stays_out) {
       p.flags |= kPositionFlagInWorld;
       if (p.type == kThingObject || p.type == kThingModelObject) CallGuest(ctx, base, slots::PlaceObject, {o});
@@ -189,7 +189,8 @@ StepResult step_thing(PPCContext& ctx, uint8_t* base, uint32_t thing) {
       effect_variants(ctx, base, p.owner.get(), kCharacterEffectA, kCharacterEffectB);
       break;
     case kThingPlayerBody: {
-      const auto index = static_cast<int32_t>(CallGuest(ctx, base, slots::FindPlayerIndexByObject, {thing}));
+      const auto index = static_cast<int32_t>(static_cast<uint32_t>(slots::FindPlayerIndexByObject.Call(ctx, base,
+                                                                                                        thing)));
       if (index >= 0 && index < static_cast<int32_t>(kMaxLocalPlayers)) {
         const uint32_t player = PlayerRecordWord(base, static_cast<uint32_t>(index));
         if (player != 0) effect_variants(ctx, base, player, kPlayerEffectA, kPlayerEffectB);

@@ -38,7 +38,7 @@ uint32_t alloc(PPCContext& ctx, uint8_t* base, uint32_t size) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(AllocateRoomTables) {
+TB_GUEST_SIGNED_FUNCTION(AllocateRoomTables) {
   const Rooms rooms{base};
   const int32_t count = rooms.count();
   const uint32_t query = alloc(ctx, base, kQueryTableBytes);
@@ -62,9 +62,8 @@ TB_GUEST_FUNCTION(AllocateRoomTables) {
   }
 }
 
-TB_GUEST_FUNCTION(PositionRoomStep) {
-  const uint32_t position = ctx.r3.u32;
-  const int32_t room = static_cast<int16_t>(ctx.r4.u32);
+TB_GUEST_SIGNED_FUNCTION(PositionRoomStep, uint32_t position, uint32_t arg2) {
+  const int32_t room = static_cast<int16_t>(arg2);
   const Rooms rooms{base};
   if (!rooms.valid(room) || rooms.head(room).get() < 0) return;
   const int16_t n = PositionIndex(position);
@@ -94,9 +93,8 @@ TB_GUEST_FUNCTION(PositionRoomStep) {
   }
 }
 
-TB_GUEST_FUNCTION(PositionRoomStepB) {
-  const uint32_t position = ctx.r3.u32;
-  const int32_t room = static_cast<int16_t>(ctx.r4.u32);
+TB_GUEST_SIGNED_FUNCTION(PositionRoomStepB, uint32_t position, uint32_t arg2) {
+  const int32_t room = static_cast<int16_t>(arg2);
   const Rooms rooms{base};
   if (!rooms.valid(room)) return;
   const int16_t n = PositionIndex(position);
@@ -154,31 +152,29 @@ TB_GUEST_FUNCTION(UpdatePositionRooms) {
   for (unsigned i = 0; i < kMaxThingRooms + 1; ++i) {
     const uint8_t room = View<PositionRecord>(base, position).rooms[i];
     if (room == kNoRoom) break;
-    CallGuest(ctx, base, slots::PositionRoomStep, {position, room});
+    slots::PositionRoomStep.Call(ctx, base, position, room);
   }
   auto& p = View<PositionRecord>(base, position);
   if ((p.flags & kPositionFlagKeepRooms) == 0) p.rooms[0] = kNoRoom;
 }
 
-TB_GUEST_FUNCTION(UpdatePositionRoomsB) {
-  const uint32_t position = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(UpdatePositionRoomsB, uint32_t position) {
   for (unsigned i = 0; i < kMaxThingRooms + 1; ++i) {
     const uint8_t room = View<PositionRecord>(base, position).rooms[i];
     if (room == kNoRoom) break;
-    CallGuest(ctx, base, slots::PositionRoomStepB, {position, room});
+    slots::PositionRoomStepB.Call(ctx, base, position, room);
   }
 }
 
-TB_GUEST_FUNCTION(PositionRoomsByType) {
-  const auto& p = View<PositionRecord>(base, ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(PositionRoomsByType, uint32_t p_address) {
+  const auto& p = View<PositionRecord>(base, p_address);
   if (p.type == kThingCharacter)
     CallGuest(ctx, base, slots::PositionRefreshAfterMove, {p.owner.get()});
   else if (p.type == kThingObject || p.type == kThingModelObject)
     CallGuest(ctx, base, slots::PlaceObject, {p.owner.get()});
 }
 
-TB_GUEST_FUNCTION(RoomVisibilityQuery) {
-  const uint32_t list = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(RoomVisibilityQuery, uint32_t list) {
   const Rooms rooms{base};
   const uint32_t table = Load32(base, kRoomQueryListWord);
   uint32_t written = 0;
@@ -210,16 +206,13 @@ TB_GUEST_FUNCTION(RoomVisibilityQuery) {
   Store32(base, kRoomQueryCountWord, written + 1);
 }
 
-TB_GUEST_FUNCTION(ThingMatchesKindMask) {
-  const uint32_t position = ctx.r3.u32, mask = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(ThingMatchesKindMask, uint32_t position, uint32_t mask) {
   const auto& p = View<PositionRecord>(base, position);
   if (p.type == kThingPlayerBody) {
-    ctx.r3.u64 = (mask & kKindPlayers) != 0;
-    return;
+    return (mask & kKindPlayers) != 0;
   }
   if (p.type == kThingCharacter) {
-    ctx.r3.u64 = (mask & kKindCharacters) != 0;
-    return;
+    return (mask & kKindCharacters) != 0;
   }
   const uint32_t owner_flags = Load32(base, p.owner.get() + 8);
   uint32_t result = 1;
@@ -227,16 +220,14 @@ TB_GUEST_FUNCTION(ThingMatchesKindMask) {
   if (p.type == kThingDoor) {
     if ((mask & kKindDoors) == 0 && (CallGuest(ctx, base, slots::DoorOpeningClass, {position}) & mask) == 0)
       result = 0;
-    ctx.r3.u64 = result;
-    return;
+    return result;
   }
   if ((mask & kKindNeedHitRule) != 0 && (owner_flags & 0x00020000) == 0) result = 0;
   const uint32_t deciding = (owner_flags & 0x00000800) != 0 ? kKindMarkedObjects : kKindPlainObjects;
-  ctx.r3.u64 = (mask & deciding) == 0 ? 0 : result;
+  return (mask & deciding) == 0 ? 0 : result;
 }
 
-TB_GUEST_FUNCTION(RoomListsIntersect) {
-  const uint32_t a = ctx.r3.u32, b = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(RoomListsIntersect, uint32_t a, uint32_t b) {
   for (uint32_t i = a;; i += 4) {
     const int32_t v = static_cast<int32_t>(Load32(base, i));
     if (v < 0) break;
@@ -244,10 +235,9 @@ TB_GUEST_FUNCTION(RoomListsIntersect) {
       const int32_t w = static_cast<int32_t>(Load32(base, j));
       if (w < 0) break;
       if (v == w) {
-        ctx.r3.u64 = 1;
-        return;
+        return 1;
       }
     }
   }
-  ctx.r3.u64 = 0;
+  return 0;
 }

@@ -1,9 +1,10 @@
 #pragma once
 // The routines built in room_lists.cpp, declared beside their bodies.
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 // (position, room): leaves / enters that room's list.
-TB_DECLARE_GUEST(PositionRoomStep, 0x820CEBD0)
+TB_DECLARE_GUEST_SIGNED(PositionRoomStep, 0x820CEBD0, void(uint32_t, uint32_t))
 
 // (room, last block or negative) -> a new block linked to the room, or -1.
 TB_DECLARE_GUEST(AllocRoomListBlock, 0)
@@ -12,4 +13,4 @@ TB_DECLARE_GUEST(AllocRoomListBlock, 0)
 TB_DECLARE_GUEST(RoomListBlockInsert, 0)
 
 // (position): its rooms worked out again by its type.
-TB_DECLARE_GUEST(PositionRoomsByType, 0x820CED08)
+TB_DECLARE_GUEST_SIGNED(PositionRoomsByType, 0x820CED08, void(uint32_t))

@@ -55,7 +55,7 @@ void animate(ObjectFrame& f) {
   uint8_t* base = f.base;
   const uint32_t o = f.object, model = f.model;
   auto& rotor = View<RotorRecord>(base, o);
-  CallGuest(ctx, base, slots::ModelSetRootPosition, {model, o + kObjPlace});
+  slots::ModelSetRootPosition.Call(ctx, base, model, o + kObjPlace);
   slots::AnimRampTimeRate.Call(ctx, base, model, ImageFloat(base, kConstAD8), ImageFloat(base, kConstA80));
   const bool special = animation_of(base, model) == Load32(base, kSpecialObjectAnimation);
   float turn = ImageFloat(base, kConstA80);
@@ -70,15 +70,15 @@ void animate(ObjectFrame& f) {
                                ImageFloat(base, special ? kImageRotorSpecialSpeed : kImageRotorNormalSpeed));
   slots::ModelSetRootAngle.Call(ctx, base, model, turn);
   CallGuest(ctx, base, slots::AnimAdvance, {model, Load32(base, kFrameStep), 1});
-  CallGuest(ctx, base, slots::ModelUpdateRootNode, {model});
-  CallGuest(ctx, base, slots::ModelGetRootPosition, {model, o + kObjPlace});
+  slots::ModelUpdateRootNode.Call(ctx, base, model);
+  slots::ModelGetRootPosition.Call(ctx, base, model, o + kObjPlace);
   auto& thing = View<PositionRecord>(base, f.thing);
   const float y = pad_height(base, o) + rotor.object.place[1];
   rotor.object.place[1] = y;
   thing.x = rotor.object.place[0];
   thing.y = y;
   thing.z = rotor.object.place[2];
-  CallGuest(ctx, base, slots::ModelSetRootPosition, {model, o + 88});
+  slots::ModelSetRootPosition.Call(ctx, base, model, o + 88);
 }
 
 void engine_sound(ObjectFrame& f) {

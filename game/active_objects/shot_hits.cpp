@@ -158,7 +158,7 @@ TB_GUEST_FUNCTION(ShotHitsObject) {
   point_v.y = (sh.start[1] + dy * t) - dy * back;
   point_v.z = (sh.start[2] - depth) - dz * back;
   CallGuest(ctx, base, slots::MatrixTransformPoint, {CallGuest(ctx, base, slots::CurrentPlayerWord4492, {}), point});
-  if (stopping) CallGuest(ctx, base, slots::SetPlayerImpactPoint, {point});
+  if (stopping) slots::SetPlayerImpactPoint.Call(ctx, base, point);
 
   // A top position without ground has no room for the marker: none is left.
   const uint32_t ground = View<PositionRecord>(base, top).triangle;
@@ -170,14 +170,14 @@ TB_GUEST_FUNCTION(ShotHitsObject) {
 
   if (!destroyed_past_first_stage(base, object) && stopping &&
       CallGuest(ctx, base, slots::ObjectHitAllowed, {object}) != 0)
-    CallGuest(ctx, base, slots::BumpItemStatistic, {static_cast<uint32_t>(item), kHitStatistic});
+    slots::BumpItemStatistic.Call(ctx, base, static_cast<int32_t>(item), kHitStatistic);
 
   if (stopping) {
     const int32_t material = hit.surface.material;
-    CallGuest(ctx, base, slots::PlayRandomSoundAtObject,
-              {static_cast<uint32_t>(item), position, static_cast<uint32_t>(material)});
+    slots::PlayRandomSoundAtObject.Call(ctx, base, static_cast<int32_t>(item), position,
+                                        static_cast<int32_t>(material));
   } else {
-    CallGuest(ctx, base, slots::PlayObjectSound, {position + 12});
+    slots::PlayObjectSound.Call(ctx, base, position + 12);
   }
 
   if (item != kQuietItem) spawn_effect(ctx, base, entry, position, m, stopping, special);
@@ -202,7 +202,7 @@ TB_GUEST_FUNCTION(ShotHitsObject) {
 TB_GUEST_FUNCTION(ShotKnockObject) {
   const uint32_t object = ctx.r3.u32, direction = ctx.r4.u32;
   auto& obj = View<ObjectRecord>(base, object);
-  CallGuest(ctx, base, slots::ObjectReleaseStep, {obj.position});
+  slots::ObjectReleaseStep.Call(ctx, base, static_cast<uint32_t>(obj.position));
   const uint32_t state = obj.state, linked = obj.linked;
   uint32_t record = 0;
   if (state & kCarriedOnPart)

@@ -34,8 +34,7 @@ int32_t drawn_item(const hands::HandBlock& hand) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(ShotEffectTransform) {
-  const uint32_t origin = ctx.r3.u32, direction = ctx.r4.u32, hand_index = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(ShotEffectTransform, uint32_t origin, uint32_t direction, uint32_t hand_index) {
   const uint32_t player = CurrentPlayerAddress(base);
   const hands::HandBlock& hand = hands::Hand(base, player, hand_index);
   float spread = LoadF32(base, items::ItemInfoAddress(base, hand.item) + 48);

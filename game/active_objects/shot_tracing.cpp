@@ -68,7 +68,8 @@ struct TraceFrame {
 };
 
 bool another_players_body(PPCContext& ctx, uint8_t* base, uint32_t thing) {
-  return View<PositionRecord>(base, thing).owner != 0 && CallGuest(ctx, base, slots::FindPlayerIndexByObject, {thing}) !=
+  return View<PositionRecord>(base, thing).owner != 0 && static_cast<uint32_t>(slots::FindPlayerIndexByObject.Call(ctx,
+                                                                                                                   base, thing)) !=
                                              CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
 }
 
@@ -83,7 +84,7 @@ TB_GUEST_FUNCTION(TraceShot) {
   const float origin = ImageFloat(base, kShotOrigin), range = ImageFloat(base, kShotRange);
 
   // 1. The bullet in view space and the empty hit list.
-  CallGuest(ctx, base, slots::ShotEffectTransform, {f.shot, f.shot + 12, hand});
+  slots::ShotEffectTransform.Call(ctx, base, f.shot, f.shot + 12, hand);
   const int32_t item = static_cast<int32_t>(CallGuest(ctx, base, slots::PlayerHandWord, {hand}));
   shot.item = item;
   shot.depth_limit = ImageFloat(base, kShotFarDepth);
@@ -119,14 +120,14 @@ TB_GUEST_FUNCTION(TraceShot) {
 
     const uint32_t model = CallGuest(ctx, base, slots::StageModelForMode, {Load8(base, kGraphicsMode)});
     if (model != 0) {
-      CallGuest(ctx, base, slots::CurrentStageRatio, {});
+      slots::CurrentStageRatio.Call(ctx, base);
       const float scale = ImageFloat(base, kConstF40) * static_cast<float>(ctx.f1.f64);
       const float inverse = ImageFloat(base, kConstAD8) / scale;
       store_vec(base, f.ray_start, scaled(ws, inverse));
       store_vec(base, f.ray_end, scaled(we, inverse));
       Store32(base, f.material, 0);
-      if (CallGuest(ctx, base, slots::RayTestModelLocal,
-                    {model, f.ray_start, f.ray_end, f.point, f.normal, 0, 0, f.material}) != 0) {
+      if (slots::RayTestModelLocal.Call(ctx, base, model, f.ray_start, f.ray_end, f.point, f.normal, 0u, 0u,
+                                        f.material) != 0) {
         impact = scaled(load_vec(base, f.point), scale);
         for (unsigned c = 0; c < 3; ++c) {
           surface.point[c] = (&impact.x)[c];
@@ -206,8 +207,8 @@ TB_GUEST_FUNCTION(TraceShot) {
   }
   store_vec(base, f.impact, impact);
   if (effects) {
-    CallGuest(ctx, base, slots::PlayRandomSoundAtPoint,
-              {static_cast<uint32_t>(item), f.impact, static_cast<uint32_t>(static_cast<int32_t>(surface_hit ? material : 0))});
+    slots::PlayRandomSoundAtPoint.Call(ctx, base, static_cast<int32_t>(item), f.impact,
+                                       static_cast<int32_t>(static_cast<int32_t>(surface_hit ? material : 0)));
     Store8(base, f.rooms, room);
     Store8(base, f.rooms + 1, kNoRoom);
     const uint32_t player = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
@@ -218,7 +219,7 @@ TB_GUEST_FUNCTION(TraceShot) {
   }
   const float pull = ImageFloat(base, kShotPullBack);
   store_vec(base, f.impact, along(impact, wd, -pull));
-  CallGuest(ctx, base, slots::SetPlayerImpactPoint, {f.impact});
+  slots::SetPlayerImpactPoint.Call(ctx, base, f.impact);
   if (effects) {
     ctx.f1.f64 = pull;
     CallGuest(ctx, base, slots::RegisterPendingEntry, {f.impact, 1, room});

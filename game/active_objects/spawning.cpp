@@ -40,7 +40,7 @@ bool candidate(PPCContext& ctx, uint8_t* base, const Ring& ring, uint32_t slot, 
     ok = parent == 0;
   }
   if (ok && need_model)
-    ok = CallGuest(ctx, base, slots::ModelRecordFits, {slot_rec.model, header}) != 0;
+    ok = slots::ModelRecordFits.Call(ctx, base, static_cast<uint32_t>(slot_rec.model), header) != 0;
   return ok;
 }
 
@@ -71,7 +71,7 @@ uint32_t take_slot(PPCContext& ctx, uint8_t* base, const Ring& ring, bool need_p
   if (found != 0) return found;
   const uint32_t stage_quiet = Load32(base, quiet_word), stage_any = Load32(base, any_word);
   const auto reuse = [&](uint32_t record) {
-    if (View<ObjectRecord>(base, record).position != 0) CallGuest(ctx, base, slots::RemoveObject, {record, 1, 0});
+    if (View<ObjectRecord>(base, record).position != 0) slots::RemoveObject.Call(ctx, base, record, 1u, 0u);
     return record;
   };
   const auto reuse_slot = [&](int32_t i) {
@@ -110,15 +110,15 @@ struct Taken {
 };
 Taken take_all(PPCContext& ctx, uint8_t* base, const Ring& ring, uint32_t header, uint32_t given_slot) {
   Taken t;
-  t.position = CallGuest(ctx, base, slots::TakeFreePosition, {});
+  t.position = slots::TakeFreePosition.Call(ctx, base);
   t.model = CallGuest(ctx, base, slots::AllocModelRecord, {header});
   t.slot = given_slot != 0 ? given_slot
                            : CallGuest(ctx, base, ring.kind == 8 ? slots::TakeSpawnSlot8 : slots::TakeSpawnSlot17,
                                        {t.position == 0, t.model == 0, header});
-  if (t.position == 0) t.position = CallGuest(ctx, base, slots::TakeFreePosition, {});
+  if (t.position == 0) t.position = slots::TakeFreePosition.Call(ctx, base);
   if (t.model == 0) t.model = CallGuest(ctx, base, slots::AllocModelRecord, {header});
   if (t.slot == 0 || t.position == 0) {
-    if (t.model != 0) CallGuest(ctx, base, slots::ModelRecordClearHeader, {t.model});
+    if (t.model != 0) slots::ModelRecordClearHeader.Call(ctx, base, t.model);
     if (t.position != 0) CallGuest(ctx, base, slots::ReleasePosition, {t.position});
     return {};
   }
@@ -132,7 +132,7 @@ Taken take_all(PPCContext& ctx, uint8_t* base, const Ring& ring, uint32_t header
 uint32_t model_header(PPCContext& ctx, uint8_t* base, int32_t model) {
   const uint32_t entry = AssetEntry(base, model);
   if (entry == 0) return 0;
-  CallGuest(ctx, base, slots::AssetLoadOnce, {static_cast<uint32_t>(model)});
+  slots::AssetLoadOnce.Call(ctx, base, static_cast<int32_t>(model));
   return Load32(base, entry);
 }
 
@@ -163,7 +163,7 @@ TB_GUEST_FUNCTION(SpawnObjectFromModel) {
   slot_rec.model_number = static_cast<uint16_t>(model);
   if (const uint32_t p = CallGuest(ctx, base, slots::CreateObjectInstance, {t.slot, header, t.position, t.model}); p != 0) {
     Store8(base, p, kThingModelObject);
-    CallGuest(ctx, base, slots::ObjectModelKindCheck, {p, 0});
+    slots::ObjectModelKindCheck.Call(ctx, base, p, 0u);
   }
   ctx.r3.u64 = t.slot;
 }
@@ -209,5 +209,5 @@ TB_GUEST_FUNCTION(SpawnObjectAi) {
   slot_rec.flags = flags | kObjFlagCharacterCarried;
   slot_rec.model_number = static_cast<uint16_t>(model);
   slot_rec.pad = Load16(base, owner);
-  ctx.r3.u64 = CallGuest(ctx, base, slots::CreateAttachedInstance, {t.slot, owner, header, t.position, t.model});
+  ctx.r3.u64 = slots::CreateAttachedInstance.Call(ctx, base, t.slot, owner, header, t.position, t.model);
 }

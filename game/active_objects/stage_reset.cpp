@@ -43,7 +43,7 @@ TB_GUEST_FUNCTION(ResetSequenceBlocks) {
   }
 }
 
-TB_GUEST_FUNCTION(ObjectsStageReset) {
+TB_GUEST_SIGNED_FUNCTION(ObjectsStageReset) {
   CallGuest(ctx, base, slots::ResetSequenceBlocks, {});
   const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
   fill_words(base, kArmedProximityItems, 30, 4, 0, 0);

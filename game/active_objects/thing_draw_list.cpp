@@ -23,7 +23,7 @@ PositionRecord& thing_at(uint8_t* base, uint32_t position) { return View<Positio
 }  // namespace
 }  // namespace tb
 
-TB_GUEST_FUNCTION(BuildThingDrawList) {
+TB_GUEST_SIGNED_FUNCTION(BuildThingDrawList) {
   constexpr uint8_t kListed = kPositionFlagDrawn | kPositionFlagInWorld;
   uint32_t count = 0;
   for (uint32_t p = Load32(base, kActiveTailWord); p != 0; p = thing_at(base, p).previous.get()) {
@@ -83,7 +83,7 @@ TB_GUEST_FUNCTION(ObjectPassStep) {
   CallGuest(ctx, base, slots::DeactivatePosition, {thing, mode});
 }
 
-TB_GUEST_FUNCTION(ObjectPassStepB) {
+TB_GUEST_SIGNED_FUNCTION(ObjectPassStepB) {
   if (CallGuest(ctx, base, slots::GetAltControlMode, {}) != 0) return;
   if (Load32(base, kPlayerScriptHoldWord) != 0) return;
   if (CallGuest(ctx, base, slots::CurrentPlayerNetValue, {}) == 0) return;

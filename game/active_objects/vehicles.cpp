@@ -239,8 +239,8 @@ void VehicleStep(ObjectFrame& f) {
   }
   if (free) {
     CallGuest(ctx, base, slots::ActiveObjectMotionStep, {o});
-    CallGuest(ctx, base, slots::ObjectLightColourStep, {f.thing, o + kObjTargetColour});
-    CallGuest(ctx, base, slots::ObjectFloatStep, {o + kObjPlace});
+    slots::ObjectLightColourStep.Call(ctx, base, f.thing, o + kObjTargetColour);
+    slots::ObjectFloatStep.Call(ctx, base, o + kObjPlace);
     if (pad != 0) {
       ctx.f1.f64 = ImageFloat(base, kImageContact);
       if (CallGuest(ctx, base, slots::SegmentPassesNearPointXZ, {before, o + kObjPlace, pad}) != 0) {

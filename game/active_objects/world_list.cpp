@@ -20,11 +20,10 @@ constexpr uint32_t kCarriedByModel = 0x00080000;  // object state word bit
 
 }  // namespace
 
-TB_GUEST_FUNCTION(TakeFreePosition) {
+TB_GUEST_SIGNED_FUNCTION(TakeFreePosition) {
   const uint32_t position = Load32(base, kFreePositionsWord);
   if (position == 0) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   auto& p = at(base, position);
   Store32(base, kFreePositionsWord, p.previous.get());
@@ -41,13 +40,12 @@ TB_GUEST_FUNCTION(TakeFreePosition) {
   p.net_b = -1;
   p.setting_a = ImageFloat(base, kPositionSettingA);
   p.setting_b = ImageFloat(base, kConst3F0C);
-  ctx.r3.u64 = position;
+  return position;
 }
 
 TB_GUEST_FUNCTION(ReleasePosition) { PushFreePosition(base, ctx.r3.u32); }
 
-TB_GUEST_FUNCTION(ActiveListAppend) {
-  const uint32_t position = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(ActiveListAppend, uint32_t position) {
   auto& p = at(base, position);
   const uint32_t tail = Load32(base, kActiveTailWord);
   if (tail != 0) {
@@ -61,8 +59,7 @@ TB_GUEST_FUNCTION(ActiveListAppend) {
   Store32(base, kActiveTailWord, position);
 }
 
-TB_GUEST_FUNCTION(ActiveListPrepend) {
-  const uint32_t position = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(ActiveListPrepend, uint32_t position) {
   auto& p = at(base, position);
   const uint32_t head = Load32(base, kActiveHeadWord);
   if (head != 0) {
@@ -90,11 +87,11 @@ TB_GUEST_FUNCTION(ActiveListRemove) {
 
 TB_GUEST_FUNCTION(ActiveListTail) { ctx.r3.u64 = Load32(base, kActiveTailWord); }
 
-TB_GUEST_FUNCTION(FindActivePositionById) {
-  const int32_t id = static_cast<int32_t>(ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(FindActivePositionById, uint32_t arg1) {
+  const int32_t id = static_cast<int32_t>(arg1);
   uint32_t position = Load32(base, kActiveTailWord);
   while (position != 0 && at(base, position).net_id.get() != id) position = at(base, position).previous.get();
-  ctx.r3.u64 = position;
+  return position;
 }
 
 TB_GUEST_FUNCTION(AttachChildPosition) { LinkChildPosition(base, ctx.r3.u32, ctx.r4.u32); }
@@ -113,8 +110,7 @@ TB_GUEST_FUNCTION(DetachChildPosition) {
   c.next = 0;
 }
 
-TB_GUEST_FUNCTION(DetachPositionFromParent) {
-  const uint32_t position = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(DetachPositionFromParent, uint32_t position) {
   const uint32_t parent = at(base, position).parent.get();
   if (parent == 0) return;
   const uint32_t object = at(base, position).owner.get();
@@ -139,15 +135,14 @@ TB_GUEST_FUNCTION(DetachPositionFromParent) {
   }
 }
 
-TB_GUEST_FUNCTION(SetPositionFlag4) { at(base, ctx.r3.u32).flags |= kPositionFlagInWorld; }
+TB_GUEST_SIGNED_FUNCTION(SetPositionFlag4, uint32_t arg1) { at(base, arg1).flags |= kPositionFlagInWorld; }
 
 TB_GUEST_FUNCTION(ClearPositionFlag4) {
   at(base, ctx.r3.u32).flags &= static_cast<uint8_t>(~kPositionFlagInWorld);
 }
 
 // The point kept in world units follows the new scale.
-TB_GUEST_FUNCTION(SetPositionScale) {
-  const float scale = static_cast<float>(ctx.f1.f64);
+TB_GUEST_SIGNED_FUNCTION(SetPositionScale, float scale) {
   const float previous = LoadF32(base, kPositionScale);
   const auto reciprocal = static_cast<float>(static_cast<double>(ImageFloat(base, kConstAD8)) / scale);
   StoreF32(base, kPositionScaleReciprocal, reciprocal);

@@ -51,7 +51,8 @@ AiNext hit_character(AiRun& run, PPCContext& ctx, uint8_t* base) {
     const float zero = ImageFloat(base, kConstA80);
     for (uint32_t i = 0; i < 3; ++i) StoreF32(base, frame.locals() + 4 * i, zero);
     const auto kind = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(AiOperand8(base, run, 2))));
-    CallGuest(ctx, base, slots::CharacterTakeHit, {target, kind, frame.locals(), AiOperand8(base, run, 3), 0});
+    slots::CharacterTakeHit.Call(ctx, base, target, static_cast<int32_t>(kind), frame.locals(),
+                                 AiOperand8(base, run, 3), 0u);
   }
   return AiAdvance(run, 4);
 }
@@ -63,8 +64,8 @@ AiNext shoot_character(AiRun& run, PPCContext& ctx, uint8_t* base) {
   const uint32_t from = chr(base, shooter).position.get();
   const uint32_t to = chr(base, target).position.get();
   if (from == 0 || to == 0) return AiAdvance(run, 4);
-  uint32_t weapon = CallGuest(ctx, base, slots::CharacterHeldItemUse, {shooter, 0});
-  if (weapon == 0) weapon = CallGuest(ctx, base, slots::CharacterHeldItemUse, {shooter, 1});
+  uint32_t weapon = slots::CharacterHeldItemUse.Call(ctx, base, shooter, 0u);
+  if (weapon == 0) weapon = slots::CharacterHeldItemUse.Call(ctx, base, shooter, 1u);
   if (weapon == 0) return AiAdvance(run, 4);
   GuestFrame frame(ctx, 16);
   const uint32_t direction = frame.locals();
@@ -74,8 +75,9 @@ AiNext shoot_character(AiRun& run, PPCContext& ctx, uint8_t* base) {
   slots::NormalizeVectorParts.Call(ctx, base, direction, direction + 4, direction + 8);
   const int8_t code = static_cast<int8_t>(Load8(base, View<PositionRecord>(base, weapon).owner.get() + kObjectItemCode));
   const auto kind = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(AiOperand8(base, run, 3))));
-  CallGuest(ctx, base, slots::CharacterTakeHit,
-            {target, kind, direction, static_cast<uint32_t>(static_cast<int32_t>(code)), 0});
+  slots::CharacterTakeHit.Call(ctx, base, target, static_cast<int32_t>(kind), direction,
+                               static_cast<uint32_t>(static_cast<int32_t>(code)),
+                               0u);
   return AiAdvance(run, 4);
 }
 
@@ -133,8 +135,8 @@ TB_AI_COMMAND(0x21, own_step<slots::TryStartAction16>)
 TB_AI_COMMAND(0x22, own_step<slots::AiStartFadeOut>)
 
 bool holds_usable_item(PPCContext& ctx, uint8_t* base, uint32_t character) {
-  return CallGuest(ctx, base, slots::CharacterHeldItemUse, {character, 0}) != 0 ||
-         CallGuest(ctx, base, slots::CharacterHeldItemUse, {character, 1}) != 0;
+  return slots::CharacterHeldItemUse.Call(ctx, base, character, 0u) != 0 ||
+         slots::CharacterHeldItemUse.Call(ctx, base, character, 1u) != 0;
 }
 
 // Squared distance from the character to the current player's body, rounded
@@ -259,7 +261,7 @@ TB_GUEST_FUNCTION(AiTryAttackInPlace) {
     const uint32_t since = Load32(base, kGameTime) - static_cast<uint32_t>(chr(base, c).stamp200.get());
     if (static_cast<int32_t>(since) <= kAttackInPlacePause) return false;
     if (player_distance_squared(ctx, base, c) < ImageFloat(base, kConst3F0C)) return false;
-    CallGuest(ctx, base, slots::CharacterStartAttackInPlace, {c, 1});
+    slots::CharacterStartAttackInPlace.Call(ctx, base, c, 1u);
     return true;
   }();
   ctx.r3.u64 = started ? 1 : 0;

@@ -97,7 +97,7 @@ TB_GUEST_FUNCTION(CharacterFallStep) {
     }
   }
   if (!AnimEnded(ctx, base, model)) {
-    CallGuest(ctx, base, slots::CharacterAlertWitnesses, {chr, 1});
+    slots::CharacterAlertWitnesses.Call(ctx, base, chr, 1u);
     return;
   }
   if (am.anim == kKneelAnim) {
@@ -109,7 +109,7 @@ TB_GUEST_FUNCTION(CharacterFallStep) {
     return;
   }
   CallGuest(ctx, base, slots::StartAction5, {chr});
-  CallGuest(ctx, base, slots::CharacterAlertWitnesses, {chr, 1});
+  slots::CharacterAlertWitnesses.Call(ctx, base, chr, 1u);
 }
 
 TB_GUEST_FUNCTION(CharacterFlinchStep) {
@@ -126,7 +126,7 @@ TB_GUEST_FUNCTION(CharacterFlinchStep) {
     }
     c.stand.look_around = 1;
   }
-  CallGuest(ctx, base, slots::CharacterAlertWitnesses, {chr, 0});
+  slots::CharacterAlertWitnesses.Call(ctx, base, chr, 0u);
 }
 
 TB_GUEST_FUNCTION(CharacterSidestepStep) {
@@ -194,7 +194,7 @@ TB_GUEST_FUNCTION(CharacterAction23Step) {
   const bool ended = !(c < EndFrame(ctx, base, model));
   if (c < split) {
     if (!ended) return;
-    CallGuest(ctx, base, slots::AnimSpeed, {model});
+    slots::AnimSpeed.Call(ctx, base, model);
     const float speed = FloatResult(ctx);
     AnimStartCall(ctx, base, model, kAction23Continuation, 0, split, speed, F(base, kAction23Blend));
     SetEndFrame(ctx, base, model, F(base, kAction23End));

@@ -171,7 +171,7 @@ TB_GUEST_FUNCTION(CharacterStartDisarmedPose) {
     SetLoop(ctx, base, model, F(base, 0x82000C28), F(base, kConst378C));
     ch.ai_delay = 16;
   }
-  CallGuest(ctx, base, slots::CharacterDropAttachedObjects, {chr});
+  slots::CharacterDropAttachedObjects.Call(ctx, base, chr);
 }
 
 TB_GUEST_FUNCTION(CharacterStartSidestep) {

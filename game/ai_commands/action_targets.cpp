@@ -38,7 +38,7 @@ TB_GUEST_FUNCTION(ActionTargetPosition) {
     return;
   }
   if ((flags & kPadTarget) != 0) {
-    const int32_t pad = static_cast<int32_t>(CallGuest(ctx, base, slots::AiPadNumber, {chr, value}));
+    const int32_t pad = static_cast<int32_t>(slots::AiPadNumber.Call(ctx, base, chr, value));
     if (pad < 0) {
       // No own pad: the asker's own place stands in, no pad record is read.
       ctx.r3.u64 = position_target(base, c.position, room_out);

@@ -7,6 +7,7 @@
 #include "characters/character_ids.h"
 #include "stage_objects/ai_list_calls.h"
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 // The AI's routines that objects and the stage code call are declared with
 // their callers (the two headers above).
 
@@ -432,11 +433,11 @@ TB_DECLARE_GUEST(CharacterAction23Step, 0x8212B190)
 // (stage_objects/ai_list_calls.h, active_objects/ai_calls.h).
 
 // --- stage start and end ---
-TB_DECLARE_GUEST(ResetAiRecordTable, 0x82135E60)
-TB_DECLARE_GUEST(PreloadAiPropModels, 0x82131018)
-TB_DECLARE_GUEST(PreloadAiListModels, 0x82130B58)
+TB_DECLARE_GUEST_SIGNED(ResetAiRecordTable, 0x82135E60, void())
+TB_DECLARE_GUEST_SIGNED(PreloadAiPropModels, 0x82131018, void())
+TB_DECLARE_GUEST_SIGNED(PreloadAiListModels, 0x82130B58, void())
 // Stage unload: the AI's playing sounds stop.
-TB_DECLARE_GUEST(AiStopSounds, 0x82135DF8)
+TB_DECLARE_GUEST_SIGNED(AiStopSounds, 0x82135DF8, void())
 // (channel, sound id): the sound started, kept in the channel when that is free.
 TB_DECLARE_GUEST(PlayAiSound, 0)
 

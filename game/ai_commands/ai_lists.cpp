@@ -106,11 +106,11 @@ TB_GUEST_FUNCTION(AiListIdByPointer) {
   ctx.r3.s64 = id;
 }
 
-TB_GUEST_FUNCTION(FindAiList) {
-  const int32_t id = static_cast<int32_t>(ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(FindAiList, uint32_t arg1) {
+  const int32_t id = static_cast<int32_t>(arg1);
   uint32_t table = kBuiltinAiLists;
   if (id > kLastBuiltinListId) table = Load32(base, kStageAiListsWord);
-  ctx.r3.u64 = table != 0 ? find_by_id(base, table, id) : 0;
+  return table != 0 ? find_by_id(base, table, id) : 0;
 }
 
 TB_GUEST_FUNCTION(FindStagePath) {

@@ -153,7 +153,7 @@ TB_GUEST_FUNCTION(CharacterAimAtTarget) {
     float v;
     Vec target;
     if ((t.flags & kTargetPlayer) == 0) {
-      CallGuest(ctx, base, slots::ModelGetRootPosition, {model, scratch});
+      slots::ModelGetRootPosition.Call(ctx, base, model, scratch);
       const Vec root = vec_at(base, scratch);
       target = vec_at(base, CallGuest(ctx, base, slots::ActionTargetPosition, {chr, t.flags, t.value, scratch + 12}));
       dx = target.x - root.x;
@@ -182,7 +182,7 @@ TB_GUEST_FUNCTION(CharacterAimAtTarget) {
         store_vec(base, b, {cpos.x - dz, cpos.y, cpos.z + dx});
         store_vec(base, o, muzzle);
         store_vec(base, d, {std::sin(facing), zero, std::cos(facing)});
-        CallGuest(ctx, base, slots::IntersectLineWithRayXZ, {a, b, o, d, out});
+        slots::IntersectLineWithRayXZ.Call(ctx, base, a, b, o, d, out);
         const Vec origin = vec_at(base, out);
         dx = target.x - origin.x;
         dz = target.z - origin.z;
@@ -264,12 +264,12 @@ TB_GUEST_FUNCTION(CharacterLineOfFireClear) {
   uint32_t result = 0;
   if ((flags & kTargetPlayer) != 0) {
     const uint32_t body = Load32(base, Load32(base, tb::kCurrentPlayerWord) + 428);
-    CallGuest(ctx, base, slots::SetPlayerPositionEnabled, {body, 0});
+    slots::SetPlayerPositionEnabled.Call(ctx, base, body, 0u);
     if (CallGuest(ctx, base, slots::GetSharedGameWord, {}) != 0 && reaches(kPlayerLineMask)) {
       result = 1;
       ch.clear_line = static_cast<int32_t>(Load32(base, kGameTime));
     }
-    CallGuest(ctx, base, slots::SetPlayerPositionEnabled, {body, 1});
+    slots::SetPlayerPositionEnabled.Call(ctx, base, body, 1u);
   } else if ((flags & kCharacterTarget) != 0) {
     result = reaches(kCharacterLineMask) ? 1 : 0;
   } else if ((flags & kPadTarget) != 0) {

@@ -70,7 +70,7 @@ void hold_fire(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t hand) {
   auto& c = View<CharacterRecord>(base, chr);
   c.flags18 &= ~kFireBit[hand];
   const uint32_t held = HeldItem(ctx, base, chr, hand);
-  if (held != 0) CallGuest(ctx, base, slots::ObjectModelKindCheck, {held, 0});
+  if (held != 0) slots::ObjectModelKindCheck.Call(ctx, base, held, 0u);
 }
 
 void fire(uint8_t* base, uint32_t chr, uint32_t hand) {
@@ -238,7 +238,7 @@ TB_GUEST_FUNCTION(CharacterAttackFireStep) {
       f = CurrentFrame(ctx, base, model);
     } else {
       if ((ch.attack.target_flags & kTargetPlayer) != 0)
-        CallGuest(ctx, base, slots::CharacterNotePlayerPosition, {chr});
+        slots::CharacterNotePlayerPosition.Call(ctx, base, chr);
       CallGuest(ctx, base, slots::CharacterReturnToStand, {chr});
       ch.stand.look_around = 1;
       return;
@@ -281,8 +281,8 @@ TB_GUEST_FUNCTION(CharacterStartAttackB) {
   uint32_t table = kPlainTable, hand = 0;
   bool both = false;
   if (o0 != 0 && o1 != 0) {
-    const uint32_t u1 = CallGuest(ctx, base, slots::CharacterHeldItemUse, {chr, 1});
-    const uint32_t u0 = CallGuest(ctx, base, slots::CharacterHeldItemUse, {chr, 0});
+    const uint32_t u1 = slots::CharacterHeldItemUse.Call(ctx, base, chr, 1u);
+    const uint32_t u0 = slots::CharacterHeldItemUse.Call(ctx, base, chr, 0u);
     table = kOneHandTable;
     if (u0 != 0 && u1 != 0) {
       hand = RandomBitOfSecond(ctx, base);

@@ -36,7 +36,7 @@ void hold(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t hand) {
   auto& ch = View<CharacterRecord>(base, chr);
   ch.flags18 &= ~kHandFire[hand];
   const uint32_t held = HeldItem(ctx, base, chr, hand);
-  if (held != 0) CallGuest(ctx, base, slots::ObjectModelKindCheck, {held, 0});
+  if (held != 0) slots::ObjectModelKindCheck.Call(ctx, base, held, 0u);
 }
 
 // Ticks to the next burst shot: shorter when the other hand shares the burst.
@@ -135,7 +135,7 @@ TB_GUEST_FUNCTION(CharacterAttackInPlaceStep) {
   const float dz = bp.z - pr.z;
   const float low = F(base, kAttackCloseLow), high = F(base, kAttackCloseHigh);
   if (low < dx && dx < high && low < dz && dz < high) {
-    CallGuest(ctx, base, slots::CharacterNotePlayerPosition, {chr});
+    slots::CharacterNotePlayerPosition.Call(ctx, base, chr);
     stand(ctx, base, chr);
     return;
   }

@@ -121,7 +121,7 @@ uint32_t try_side_walk(PPCContext& ctx, uint8_t* base, uint32_t chr) {
   const uint32_t dir = frame.locals(), point = frame.locals() + 16;
   auto& dir_v = View<Vec3>(base, dir);
   auto& point_v = View<Vec3>(base, point);
-  if (CallGuest(ctx, base, slots::CharacterSideStepDirection, {chr, side, dir}) == 0) return 0;
+  if (slots::CharacterSideStepDirection.Call(ctx, base, chr, side, dir) == 0) return 0;
   const uint32_t pos = c.position;
   auto& p = View<PositionRecord>(base, pos);
   const float px = p.x, py = p.y, pz = p.z;

@@ -21,7 +21,7 @@ constexpr uint32_t kSecondStyleItem = 0x100;
 constexpr uint16_t kShotHand0 = 0x0008, kShotHand1 = 0x0004, kShotStepClears = 0x0080;
 
 uint32_t held_use(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t hand) {
-  return CallGuest(ctx, base, slots::CharacterHeldItemUse, {chr, hand});
+  return slots::CharacterHeldItemUse.Call(ctx, base, chr, hand);
 }
 
 // 2..5 shots from the low bits of two draws.
@@ -149,13 +149,12 @@ TB_GUEST_FUNCTION(CharacterStartAttackA) {
   CallGuest(ctx, base, slots::StartAttackAction, {chr, set, hand, fire, target_flags, target_value, 1});
 }
 
-TB_GUEST_FUNCTION(CharacterShotStep) {
-  const uint32_t chr = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(CharacterShotStep, uint32_t chr) {
   auto& c = View<CharacterRecord>(base, chr);
   c.flags18 &= ~kShotStepClears;
   for (const auto& [bit, hand] : {std::pair{kShotHand0, 0u}, std::pair{kShotHand1, 1u}}) {
     if ((c.flags18 & bit) == 0) continue;
-    CallGuest(ctx, base, slots::CharacterShootAt, {chr, hand});
+    slots::CharacterShootAt.Call(ctx, base, chr, hand);
     c.flags18 &= ~bit;
   }
 }

@@ -120,14 +120,14 @@ AiNext object_word_test(AiRun& run, PPCContext& ctx, uint8_t* base) {
 
 template <uint32_t kClear>
 AiNext game_flag(AiRun& run, PPCContext& ctx, uint8_t* base) {
-  CallGuest(ctx, base, slots::ChangeGameFlagBits, {1, kClear});
+  slots::ChangeGameFlagBits.Call(ctx, base, 1u, kClear);
   return AiAdvance(run, 1);
 }
 
 // Every slot from the last to the first; the runners are not included.
 template <bool kSet>
 AiNext mark_all(AiRun& run, PPCContext& ctx, uint8_t* base) {
-  const int32_t count = static_cast<int32_t>(CallGuest(ctx, base, slots::CharacterSlotCount, {}));
+  const int32_t count = static_cast<int32_t>(slots::CharacterSlotCount.Call(ctx, base));
   for (int32_t i = count - 1; i >= 0; --i) {
     const uint32_t slot = CharacterSlotAddress(base, i);
     if (kSet && View<CharacterRecord>(base, slot).model.get() == 0) continue;

@@ -51,7 +51,7 @@ Goal goal_of(const uint8_t* base, uint32_t chr, uint32_t waypoint) {
 
 // The next route point into `point` (three floats) and its room into `room`.
 void next_point(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t point, uint32_t room) {
-  CallGuest(ctx, base, slots::CharacterWaypointTarget, {chr, point, room});
+  slots::CharacterWaypointTarget.Call(ctx, base, chr, point, room);
 }
 bool reachable(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t point, uint32_t room) {
   return CallGuest(ctx, base, slots::CharacterRoomsOnLineOpen, {chr, point, room}) != 0;
@@ -78,7 +78,7 @@ bool short_cut_clear(PPCContext& ctx, uint8_t* base, uint32_t chr, Goal to) {
   const uint32_t pos = position_of(base, chr);
   auto& p = View<PositionRecord>(base, pos);
   const uint32_t room = p.triangle;
-  if (CallGuest(ctx, base, slots::CharacterLineClear, {chr, pos + 12, room, to.point, to.room, kPathMask}) == 0) {
+  if (slots::CharacterLineClear.Call(ctx, base, chr, pos + 12, room, to.point, to.room, kPathMask) == 0) {
     return false;
   }
   ctx.f1.f64 = c.radius * F(base, kConst3C6C);
@@ -87,7 +87,7 @@ bool short_cut_clear(PPCContext& ctx, uint8_t* base, uint32_t chr, Goal to) {
 }
 
 void advance(PPCContext& ctx, uint8_t* base, uint32_t chr) {
-  CallGuest(ctx, base, slots::CharacterNextGoToWaypoint, {chr});
+  slots::CharacterNextGoToWaypoint.Call(ctx, base, chr);
 }
 
 }  // namespace
@@ -202,11 +202,11 @@ TB_GUEST_FUNCTION(CharacterGoToStep) {
     next_point(ctx, base, chr, point, point_room);
     const uint32_t room = Load32(base, point_room);
     if (adjusted || (!skips_straight_tests(base, chr) && reachable(ctx, base, chr, point, room))) {
-      CallGuest(ctx, base, slots::CharacterAnimMoveSpeed, {chr});
+      slots::CharacterAnimMoveSpeed.Call(ctx, base, chr);
       ctx.f1.f64 = FloatResult(ctx);
       CallGuest(ctx, base, slots::CharacterPathSegmentStep, {chr, mover, 0, point, room});
     } else {
-      CallGuest(ctx, base, slots::CharacterSetGoToWaypoint, {chr});
+      slots::CharacterSetGoToWaypoint.Call(ctx, base, chr);
       c.blocked_stamp = Load32(base, kGameTime);
     }
     return;

@@ -80,9 +80,9 @@ AiNext part_display(AiRun& run, PPCContext& ctx, uint8_t* base) {
   if (object != 0) {
     const uint8_t kind = View<ObjectRecord>(base, object).kind;
     if (kind == kKindScreen) {
-      CallGuest(ctx, base, slots::SelectBuiltinSequence, {object + kObjectFirstPart, entry});
+      slots::SelectBuiltinSequence.Call(ctx, base, object + kObjectFirstPart, entry);
     } else if (kind == kKindScreens && part < kScreenParts) {
-      CallGuest(ctx, base, slots::SelectBuiltinSequence, {object + kObjectFirstPart + part * kObjectPartSize, entry});
+      slots::SelectBuiltinSequence.Call(ctx, base, object + kObjectFirstPart + part * kObjectPartSize, entry);
     }
   }
   return AiAdvance(run, 4);
@@ -103,8 +103,8 @@ AiNext object_restart(AiRun& run, PPCContext& ctx, uint8_t* base) {
     door.state = 0;
     door.opened_at = static_cast<int32_t>(Load32(base, kGameTime));
     CallGuest(ctx, base, slots::ObjectFrameGeometry, {object});
-    CallGuest(ctx, base, slots::ObjectWord236Step, {object});
-    CallGuest(ctx, base, slots::StopDoorSounds, {object});
+    slots::ObjectWord236Step.Call(ctx, base, object);
+    slots::StopDoorSounds.Call(ctx, base, object);
   }
   return AiAdvance(run, 2);
 }
@@ -113,7 +113,7 @@ AiNext drop_held(AiRun& run, PPCContext& ctx, uint8_t* base) {
   const uint32_t hand = AiOperand8(base, run, 2);
   const uint32_t character = CallGuest(ctx, base, slots::FindCharacterById, {run.character, AiOperand8(base, run, 1)});
   // A character holds two objects: other hand numbers would name words past them.
-  if (character != 0 && hand < kHands) CallGuest(ctx, base, slots::SetHeldObjectFlag, {character, hand});
+  if (character != 0 && hand < kHands) slots::SetHeldObjectFlag.Call(ctx, base, character, hand);
   return AiAdvance(run, 3);
 }
 
@@ -124,13 +124,14 @@ AiNext fewer_players(AiRun& run, PPCContext& ctx, uint8_t* base) {
 
 AiNext ammo_below(AiRun& run, PPCContext& ctx, uint8_t* base) {
   const auto type = static_cast<uint32_t>(static_cast<int32_t>(signed8(base, run, 1)));
-  const auto ammo = static_cast<int32_t>(CallGuest(ctx, base, slots::AiHandItemQuery, {type}));
+  const auto ammo = static_cast<int32_t>(static_cast<uint32_t>(slots::AiHandItemQuery.Call(ctx, base,
+                                                                                           static_cast<int32_t>(type))));
   return AiCondition(run, ctx, base, ammo < signed8(base, run, 2));
 }
 
 AiNext hands_take(AiRun& run, PPCContext& ctx, uint8_t* base) {
-  CallGuest(ctx, base, slots::HandStartAction, {0, AiOperand8(base, run, 1)});
-  CallGuest(ctx, base, slots::HandStartAction, {1, 0});
+  slots::HandStartAction.Call(ctx, base, 0u, AiOperand8(base, run, 1));
+  slots::HandStartAction.Call(ctx, base, 1u, 0u);
   return AiAdvance(run, 2);
 }
 
@@ -173,19 +174,19 @@ AiNext value_zero(AiRun& run, PPCContext& ctx, uint8_t* base) {
 }
 
 AiNext stats_above(AiRun& run, PPCContext& ctx, uint8_t* base) {
-  const auto counter = static_cast<int32_t>(CallGuest(ctx, base, slots::GetStatisticsWord108, {}));
+  const auto counter = static_cast<int32_t>(slots::GetStatisticsWord108.Call(ctx, base));
   return AiCondition(run, ctx, base, counter > static_cast<int32_t>(AiOperand8(base, run, 1)));
 }
 
 AiNext link_reset(AiRun& run, PPCContext& ctx, uint8_t* base) {
   if (const uint32_t object = placed_tagged(ctx, base, AiOperand8(base, run, 1)); object != 0) {
     const uint32_t position = View<ObjectRecord>(base, object).position;
-    CallGuest(ctx, base, slots::ObjectReleaseStep, {position});
+    slots::ObjectReleaseStep.Call(ctx, base, position);
     if ((View<ObjectRecord>(base, object).state & kObjectHasLink) != 0) {
       const uint32_t link = View<ObjectRecord>(base, object).linked;
       auto& motion = View<ReleaseRecord>(base, link);
       motion.flags |= kLinkResetFlags;
-      CallGuest(ctx, base, slots::ObjectLinkStep, {position});
+      slots::ObjectLinkStep.Call(ctx, base, position);
       slots::MatrixIdentity.Call(ctx, base, link + kLinkMatrix);
       const float zero = ImageFloat(base, kConstA80);
       motion.velocity[0] = zero;

@@ -82,9 +82,9 @@ void set_flag18(uint8_t* base, uint32_t chr, uint16_t bit) { View<CharacterRecor
 // objects are let go.
 void end_of_fall(PPCContext& ctx, uint8_t* base, uint32_t chr, bool kill) {
   auto& c = View<CharacterRecord>(base, chr);
-  CallGuest(ctx, base, slots::CharacterDropAttachedObjects, {chr});
-  CallGuest(ctx, base, slots::AnnouncePlayerEvent, {});
-  if ((c.flags20 & kSecondCounterFlag) != 0) CallGuest(ctx, base, slots::BumpStatisticCounter27, {});
+  slots::CharacterDropAttachedObjects.Call(ctx, base, chr);
+  slots::AnnouncePlayerEvent.Call(ctx, base);
+  if ((c.flags20 & kSecondCounterFlag) != 0) slots::BumpStatisticCounter27.Call(ctx, base);
   if (!kill) return;
   for (uint32_t hand = 0; hand < 2; ++hand) {
     const uint32_t object = Load32(base, chr + 352 + 4 * hand);
@@ -205,7 +205,7 @@ TB_GUEST_SIGNED_FUNCTION(CharacterReactToHit, uint32_t chr, uint32_t dir, float 
     if (a2 >= full) a2 -= full;
     GuestFrame frame(ctx, 16);
     const uint32_t band = frame.locals();
-    CallGuest(ctx, base, slots::CharacterExtentForPosition, {pos, band, band + 4, band + 8});
+    slots::CharacterExtentForPosition.Call(ctx, base, pos, band, band + 4, band + 8);
     const float top = c.height_ref - F(base, 0x82000B84), bottom = F(base, 0x82000B84);
     const float d1 = shot_line(ctx, base, pos, a1, top, bottom);
     const float d2 = shot_line(ctx, base, pos, a2, top, bottom);
@@ -314,15 +314,15 @@ TB_GUEST_FUNCTION(CharacterBlastKnockdown) {
   AnimStartCall(ctx, base, model, choice_rec.anim, choice_rec.mirror, choice_rec.start,
                 choice_rec.speed, F(base, 0x82002FF0));
   if (!(choice_rec.end_frame < F(base, kConstA80))) SetEndFrame(ctx, base, model, choice_rec.end_frame);
-  if (cry != 0) CallGuest(ctx, base, slots::CharacterPlayHitSound, {chr});
+  if (cry != 0) slots::CharacterPlayHitSound.Call(ctx, base, chr);
   end_of_fall(ctx, base, chr, true);
   ctx.r3.u64 = 1;
 }
 
-TB_GUEST_FUNCTION(CharacterTakeHit) {
-  const uint32_t chr = ctx.r3.u32, vector = ctx.r5.u32, item = ctx.r6.u32, counted = ctx.r7.u32;
+TB_GUEST_SIGNED_FUNCTION(CharacterTakeHit, uint32_t chr, int32_t arg2, uint32_t vector, uint32_t item,
+                         uint32_t counted) {
   auto& c = View<CharacterRecord>(base, chr);
-  int32_t kind = ctx.r4.s32;
+  int32_t kind = arg2;
   const uint32_t pos = c.position;
   auto& pos_rec = View<PositionRecord>(base, pos);
   if (kind == kWornObjectKind) {
@@ -345,19 +345,17 @@ TB_GUEST_FUNCTION(CharacterTakeHit) {
   }
   if (counted != 0 && kind != 0) {
     const uint32_t counter = kind == 8 ? 1 : (kind == 7 || kind == 15) ? 2 : kind == 100 ? 4 : kind == 110 ? 5 : 3;
-    CallGuest(ctx, base, slots::BumpItemStatistic, {item, counter});
+    slots::BumpItemStatistic.Call(ctx, base, static_cast<int32_t>(item), counter);
   }
   c.hit_counter = static_cast<int8_t>(c.hit_counter + 1);
   c.flags20 |= kHitLatch;
   if ((c.flags20 & kIgnoresHits) != 0) {
     CallGuest(ctx, base, slots::CharacterAlertOnce, {chr});
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   const uint8_t action = static_cast<uint8_t>(c.action);
   if (action == kActionFall || action == kActionDead) {
-    ctx.r3.u64 = 1;
-    return;
+    return 1;
   }
   float damage = slots::ItemPropertyFloat.Call(ctx, base, item);
   if (counted != 0 && CallGuest(ctx, base, slots::CountPlayers, {}) == 1) damage *= LoadF32(base, kDifficultyHitScale);
@@ -403,7 +401,7 @@ TB_GUEST_FUNCTION(CharacterTakeHit) {
                         CallGuest(ctx, base, slots::CurrentPlayerNetValue, {}) == 0;
     if (!remote) {
       const uint32_t idx = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
-      const uint32_t victim = CallGuest(ctx, base, slots::FindPlayerIndexByObject, {pos});
+      const uint32_t victim = slots::FindPlayerIndexByObject.Call(ctx, base, pos);
       CallGuest(ctx, base, slots::SelectCurrentPlayer, {victim});
       const auto& v = View<Vec3>(base, vector);
       slots::PlayerTakeHit.Call(ctx, base, static_cast<float>(damage * F(base, kPlayerHitFactor)), float(v.x),
@@ -419,21 +417,18 @@ TB_GUEST_FUNCTION(CharacterTakeHit) {
       StoreF32(base, frame_word, F(base, kImageMinusOne));
       if (CallGuest(ctx, base, slots::CharacterActionFrameLimit, {chr, frame_word}) == 0) {
         CallGuest(ctx, base, slots::CharacterAlertOnce, {chr});
-        ctx.r3.u64 = 0;
-        return;
+        return 0;
       }
     }
   }
   if (kind == kWornObjectKind) {
-    ctx.r3.u64 = 1;
-    return;
+    return 1;
   }
   CallGuest(ctx, base, slots::CharacterNoticesPlayer, {chr});
   StoreF32(base, frame_word, F(base, kImageMinusOne));
   if (CallGuest(ctx, base, slots::CharacterActionFrameLimit, {chr, frame_word}) == 0) {
     slots::CharacterReactToHit.Call(ctx, base, chr, vector, bearing, static_cast<int32_t>(kind), item);
-    ctx.r3.u64 = 1;
-    return;
+    return 1;
   }
   const float frame_value = LoadF32(base, frame_word);
   if (!(frame_value < F(base, kConstA80))) SetEndFrame(ctx, base, Model(base, chr), frame_value);
@@ -443,5 +438,5 @@ TB_GUEST_FUNCTION(CharacterTakeHit) {
   c.deferred_hit.item = item;
   c.deferred_hit.bearing = bearing;
   c.ai_delay = 0;
-  ctx.r3.u64 = 1;
+  return 1;
 }

@@ -18,13 +18,13 @@ AiNext set_list(AiRun& run, PPCContext& ctx, uint8_t* base) {
   const uint32_t list_id = AiOperand16(base, run, 2);
   if (id == kIdSelf) {
     // Tested before any lookup, so an object's own list switches too.
-    run.list = CallGuest(ctx, base, slots::FindAiList, {list_id});
+    run.list = slots::FindAiList.Call(ctx, base, list_id);
     run.offset = 0;
     return AiNext::kGoOn;
   }
   const uint32_t other = CallGuest(ctx, base, slots::FindCharacterById, {run.character, id});
   if (other != 0) {
-    const uint32_t list = CallGuest(ctx, base, slots::FindAiList, {list_id});
+    const uint32_t list = slots::FindAiList.Call(ctx, base, list_id);
     auto& rec = View<CharacterRecord>(base, other);
     rec.ai_list = list;
     rec.ai_offset = 0;
@@ -46,7 +46,7 @@ AiNext set_return_list(AiRun& run, PPCContext&, uint8_t* base) {
 AiNext go_to_return_list(AiRun& run, PPCContext& ctx, uint8_t* base) {
   const uint32_t list_id = run.character != 0 ? View<CharacterRecord>(base, run.character).return_list.get()
                                               : Load16(base, run.object() + kObjectReturnList);
-  run.list = CallGuest(ctx, base, slots::FindAiList, {list_id});
+  run.list = slots::FindAiList.Call(ctx, base, list_id);
   run.offset = 0;
   return AiNext::kGoOn;
 }

@@ -89,7 +89,7 @@ AiNext is_placed(AiRun& run, PPCContext& ctx, uint8_t* base) {
 
 AiNext state_test(AiRun& run, PPCContext& ctx, uint8_t* base) {
   const uint32_t object = placed(ctx, base, run, 1);
-  return AiCondition(run, ctx, base, object != 0 && CallGuest(ctx, base, slots::ObjectStateTest, {object}) != 0);
+  return AiCondition(run, ctx, base, object != 0 && slots::ObjectStateTest.Call(ctx, base, object) != 0);
 }
 
 AiNext take_state_bit(AiRun& run, PPCContext& ctx, uint8_t* base) {
@@ -113,7 +113,7 @@ AiNext request_or_collect(AiRun& run, PPCContext& ctx, uint8_t* base) {
   if (object != 0) {
     const uint8_t type = position_type(base, object);
     if (type == kPositionObjectB) {
-      CallGuest(ctx, base, slots::ObjectStateRequestNet, {position_of(base, object)});
+      slots::ObjectStateRequestNet.Call(ctx, base, position_of(base, object));
     } else if (type == kPositionObjectA || type == kPositionObjectC) {
       CallGuest(ctx, base, slots::ObjectCollectStep, {position_of(base, object)});
     }
@@ -146,7 +146,7 @@ AiNext release_from_holder(AiRun& run, PPCContext& ctx, uint8_t* base) {
 AiNext drop_attached(AiRun& run, PPCContext& ctx, uint8_t* base) {
   const uint32_t other = find(ctx, base, run, 1);
   if (other != 0 && View<CharacterRecord>(base, other).position.get() != 0) {
-    CallGuest(ctx, base, slots::CharacterDropAttachedObjects, {other});
+    slots::CharacterDropAttachedObjects.Call(ctx, base, other);
   }
   return AiAdvance(run, 2);
 }
@@ -185,7 +185,7 @@ AiNext give_to_character(AiRun& run, PPCContext& ctx, uint8_t* base) {
     CallGuest(ctx, base, slots::ActiveListRemove, {position});
     CallGuest(ctx, base, slots::ClearPositionFlag4, {position});
   } else {
-    CallGuest(ctx, base, slots::DetachPositionFromParent, {position});
+    slots::DetachPositionFromParent.Call(ctx, base, position);
   }
   if (View<ObjectRecord>(base, object).kind == kKind8 && CallGuest(ctx, base, slots::PutObjectInCharacterHand, {object, other}) != 0) {
     return AiAdvance(run, 3);
@@ -218,7 +218,7 @@ AiNext move_to_pad(AiRun& run, PPCContext& ctx, uint8_t* base) {
   if (instance != 0) {
     slots::MatrixScale3x3.Call(ctx, base, View<ModelRecord>(base, instance).scale.get(), matrix);
   }
-  CallGuest(ctx, base, slots::SetObjectPose, {object, pad, matrix, pad_rec.floor});
+  slots::SetObjectPose.Call(ctx, base, object, pad, matrix, static_cast<uint32_t>(pad_rec.floor));
   CallGuest(ctx, base, slots::PlaceObject, {object});
   return AiAdvance(run, 4);
 }
@@ -227,7 +227,7 @@ template <uint32_t kRequest>
 AiNext request_ai(AiRun& run, PPCContext& ctx, uint8_t* base) {
   const uint32_t object = placed(ctx, base, run, 1);
   if (object != 0 && position_type(base, object) == kPositionObjectB) {
-    CallGuest(ctx, base, slots::ObjectStateRequestAi, {object, kRequest});
+    slots::ObjectStateRequestAi.Call(ctx, base, object, static_cast<int32_t>(kRequest));
   }
   return AiAdvance(run, 2);
 }

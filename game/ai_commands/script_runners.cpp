@@ -51,8 +51,8 @@ TB_GUEST_FUNCTION(CreateStageScriptRunners) {
   }
 }
 
-TB_GUEST_FUNCTION(TickStageScriptRunners) {
-  const int32_t slot_count = static_cast<int32_t>(CallGuest(ctx, base, slots::CharacterSlotCount, {}));
+TB_GUEST_SIGNED_FUNCTION(TickStageScriptRunners) {
+  const int32_t slot_count = static_cast<int32_t>(slots::CharacterSlotCount.Call(ctx, base));
   for (int32_t i = 0; i < static_cast<int32_t>(Load32(base, kScriptRunnerCount)); ++i) {
     const uint32_t runner = Load32(base, kScriptRunners) + kCharacterRecordSize * static_cast<uint32_t>(i);
     CallGuest(ctx, base, slots::CharacterTick, {runner});

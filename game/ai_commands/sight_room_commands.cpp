@@ -172,7 +172,7 @@ TB_AI_COMMAND(0x55, player_in_pad_room)
 
 // The pad of a pad operand for the running character, 0 when it names none.
 uint32_t own_pad_record(PPCContext& ctx, uint8_t* base, uint32_t c, uint32_t number) {
-  const uint32_t n = CallGuest(ctx, base, slots::AiPadNumber, {c, number & 0xFFFF});
+  const uint32_t n = slots::AiPadNumber.Call(ctx, base, c, number & 0xFFFF);
   return PadAddress(base, static_cast<int32_t>(n));
 }
 
@@ -182,16 +182,14 @@ float wrap_bearing(const uint8_t* base, float angle) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(AiPadNumber) {
-  const uint32_t c = ctx.r3.u32;
-  const uint32_t number = ctx.r4.u32 & 0xFFFF;
+TB_GUEST_SIGNED_FUNCTION(AiPadNumber, uint32_t c, uint32_t arg2) {
+  const uint32_t number = arg2 & 0xFFFF;
   if (number != kOwnPadOperand) {
-    ctx.r3.u64 = number;
-    return;
+    return number;
   }
   const int16_t own = chr(base, c).own_pad.get();
   if (own < 0) rex::GetLogger("game")->debug("AI: character {} uses its own pad but has none", chr(base, c).id.get());
-  ctx.r3.u64 = static_cast<uint32_t>(static_cast<int32_t>(own));
+  return static_cast<uint32_t>(static_cast<int32_t>(own));
 }
 
 TB_GUEST_FUNCTION(CharacterBearingToPlayer) {
@@ -241,7 +239,7 @@ TB_GUEST_FUNCTION(AiBearingFromPlayer) {
 TB_GUEST_FUNCTION(AiCharacterNearby) {
   const uint32_t c = ctx.r3.u32;
   const float r = result_float(ctx);
-  const int32_t count = static_cast<int32_t>(CallGuest(ctx, base, slots::CharacterSlotCount, {}));
+  const int32_t count = static_cast<int32_t>(slots::CharacterSlotCount.Call(ctx, base));
   const uint32_t own = chr(base, c).position.get();
   auto& op = View<PositionRecord>(base, own);
   const float p[3] = {op.x, op.y, op.z};
@@ -261,7 +259,7 @@ TB_GUEST_FUNCTION(AiCharacterNearby) {
     if (!inside) continue;
     const uint32_t triangle = View<PositionRecord>(base, q).triangle.get();
     const uint8_t room = triangle != 0 ? room_number(base, triangle) : 0;
-    if (room == own_room || CallGuest(ctx, base, slots::RoomsShareLink, {own_room, room}) != 0) {
+    if (room == own_room || slots::RoomsShareLink.Call(ctx, base, own_room, room) != 0) {
       chr(base, c).target_id = other.id.get();
       ctx.r3.u64 = 1;
       return;
@@ -316,19 +314,19 @@ TB_GUEST_FUNCTION(AiPadRoomFlag) {
 
 TB_GUEST_FUNCTION(AiPlayerAimsAtCharacter) {
   const uint32_t c = ctx.r3.u32;
-  if (CallGuest(ctx, base, slots::PlayerCanSeeCharacter, {c}) == 0) {
+  if (slots::PlayerCanSeeCharacter.Call(ctx, base, c) == 0) {
     ctx.r3.u64 = 0;
     return;
   }
   const uint32_t model = chr(base, c).model.get();
-  CallGuest(ctx, base, slots::ModelEffectiveScale, {model});
+  slots::ModelEffectiveScale.Call(ctx, base, model);
   const float radius = result_float(ctx) * ImageFloat(base, kConst3720);
   GuestFrame frame(ctx, 48);
   const uint32_t origin = frame.locals();
   const uint32_t direction = frame.locals() + 16;
   const uint32_t root = frame.locals() + 32;
   CallGuest(ctx, base, slots::AimRayFromScreenPoint, {origin, direction});
-  CallGuest(ctx, base, slots::ModelGetRootPosition, {model, root});
+  slots::ModelGetRootPosition.Call(ctx, base, model, root);
   const uint32_t view = CallGuest(ctx, base, slots::CurrentPlayerWord4484, {});
   CallGuest(ctx, base, slots::MatrixTransformPoint, {view, root});
   slots::RayHitsSphere.Call(ctx, base, origin, direction, root, radius);

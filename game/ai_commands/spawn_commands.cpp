@@ -25,7 +25,7 @@ constexpr uint32_t kSecondHandFlag = 0x10000000;
 uint32_t signed_head(uint8_t byte) { return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(byte))); }
 
 AiNext spawn_at_pad(AiRun& run, PPCContext& ctx, uint8_t* base) {
-  const uint32_t list = CallGuest(ctx, base, slots::FindAiList, {AiOperand16(base, run, 5)});
+  const uint32_t list = slots::FindAiList.Call(ctx, base, AiOperand16(base, run, 5));
   const uint32_t pos = CallGuest(ctx, base, slots::AiSpawnCharacterAtPad,
                                  {run.character, AiOperand8(base, run, 1), signed_head(AiOperand8(base, run, 2)),
                                   AiOperand16(base, run, 3), list, AiOperand32(base, run, 7)});
@@ -33,7 +33,7 @@ AiNext spawn_at_pad(AiRun& run, PPCContext& ctx, uint8_t* base) {
 }
 
 AiNext spawn_at_character(AiRun& run, PPCContext& ctx, uint8_t* base) {
-  const uint32_t list = CallGuest(ctx, base, slots::FindAiList, {AiOperand16(base, run, 4)});
+  const uint32_t list = slots::FindAiList.Call(ctx, base, AiOperand16(base, run, 4));
   const uint32_t pos = CallGuest(ctx, base, slots::SpawnCharacterAtCharacter,
                                  {run.character, AiOperand8(base, run, 1), signed_head(AiOperand8(base, run, 2)),
                                   AiOperand8(base, run, 3), list, AiOperand32(base, run, 6)});
@@ -70,7 +70,7 @@ AiNext give_attached_object(AiRun& run, PPCContext& ctx, uint8_t* base) {
 }
 
 AiNext clone_character(AiRun& run, PPCContext& ctx, uint8_t* base) {
-  const uint32_t list = CallGuest(ctx, base, slots::FindAiList, {AiOperand16(base, run, 2)});
+  const uint32_t list = slots::FindAiList.Call(ctx, base, AiOperand16(base, run, 2));
   const uint32_t t = CallGuest(ctx, base, slots::FindCharacterById, {run.character, AiOperand8(base, run, 1)});
   auto& target = View<CharacterRecord>(base, t);
   if (t == 0 || (target.flags20 & kCharMayBeCloned) == 0) return AiAdvance(run, 5);
@@ -98,7 +98,7 @@ AiNext clone_character(AiRun& run, PPCContext& ctx, uint8_t* base) {
   }
   if (originals[0] != 0 && originals[1] != 0 && Load32(base, originals[1] + 132) == originals[0] &&
       Load32(base, originals[0] + 132) == originals[1] && copies[0] != 0 && copies[1] != 0)
-    CallGuest(ctx, base, slots::LinkObjectPair, {copies[1], copies[0]});
+    slots::LinkObjectPair.Call(ctx, base, copies[1], copies[0]);
   const uint32_t worn = target.attached;
   if (worn != 0) {
     const auto& object = View<ObjectRecord>(base, View<PositionRecord>(base, worn).owner);
@@ -111,7 +111,7 @@ AiNext teleport_character(AiRun& run, PPCContext& ctx, uint8_t* base) {
   const uint32_t t = CallGuest(ctx, base, slots::FindCharacterById, {run.character, AiOperand8(base, run, 1)});
   auto& target = View<CharacterRecord>(base, t);
   if (t == 0) return AiAdvance(run, 5);
-  const int32_t n = static_cast<int32_t>(CallGuest(ctx, base, slots::AiPadNumber, {run.character, AiOperand16(base, run, 2)}));
+  const int32_t n = static_cast<int32_t>(slots::AiPadNumber.Call(ctx, base, run.character, AiOperand16(base, run, 2)));
   // A number outside the pad tables moves no one.
   const uint32_t pad = PadAddress(base, n);
   if (pad == 0) return AiAdvance(run, 5);
@@ -123,7 +123,7 @@ AiNext teleport_character(AiRun& run, PPCContext& ctx, uint8_t* base) {
   Store32(base, word, pad_rec.floor);
   const uint32_t pos = target.position;
   auto& p = View<PositionRecord>(base, pos);
-  CallGuest(ctx, base, slots::SetPositionEnabled, {pos, 0});
+  slots::SetPositionEnabled.Call(ctx, base, pos, 0u);
   ctx.f1.f64 = angle;
   const bool moved = CallGuest(ctx, base, slots::FindSpawnSpot, {point, word, 0, 1}) == 1;
   if (moved) {
@@ -132,7 +132,7 @@ AiNext teleport_character(AiRun& run, PPCContext& ctx, uint8_t* base) {
     target.flags20 |= kCharPutOnGround;
     const uint32_t model = target.model;
     slots::ModelSetRootAngle.Call(ctx, base, model, static_cast<float>(angle));
-    CallGuest(ctx, base, slots::ModelSetRootPosition, {model, point});
+    slots::ModelSetRootPosition.Call(ctx, base, model, point);
     CallGuest(ctx, base, slots::PositionRefreshAfterMove, {t});
     const uint32_t player = CurrentPlayerAddress(base);
     auto& pl = View<PlayerRecord>(base, player);
@@ -141,7 +141,7 @@ AiNext teleport_character(AiRun& run, PPCContext& ctx, uint8_t* base) {
       pl.floor_triangle = Load32(base, word);
     }
   }
-  CallGuest(ctx, base, slots::SetPositionEnabled, {pos, 1});
+  slots::SetPositionEnabled.Call(ctx, base, pos, 1u);
   return moved ? AiCondition(run, ctx, base, true) : AiAdvance(run, 5);
 }
 

@@ -22,16 +22,17 @@ void report_loaded(const char* what, uint32_t n) {
 }
 
 void load_asset(PPCContext& ctx, uint8_t* base, uint32_t n, const char* what) {
-  if (CallGuest(ctx, base, slots::AssetLoadOnce, {n}) != 0) report_loaded(what, n);
+  if (slots::AssetLoadOnce.Call(ctx, base, static_cast<int32_t>(n)) != 0) report_loaded(what, n);
 }
 
 // walks bytes: the operands of an AI command
 void load_bodies(PPCContext& ctx, uint8_t* base, uint32_t command) {
   const uint8_t first = Load8(base, command + 1);
-  if (CallGuest(ctx, base, slots::EnsureBodyModelLoaded, {first, kConst3680}) != 0) report_loaded("body", first);
+  if (slots::EnsureBodyModelLoaded.Call(ctx, base, static_cast<int32_t>(first),
+                                        kConst3680) != 0) report_loaded("body", first);
   const int8_t second = static_cast<int8_t>(Load8(base, command + 2));
   if (second >= 0 &&
-      CallGuest(ctx, base, slots::EnsureBodyModelLoaded, {static_cast<uint32_t>(second), kConst3BD0}) != 0) {
+      slots::EnsureBodyModelLoaded.Call(ctx, base, static_cast<int32_t>(second), kConst3BD0) != 0) {
     report_loaded("body", static_cast<uint32_t>(second));
   }
 }
@@ -69,7 +70,7 @@ void preload_list(PPCContext& ctx, uint8_t* base, uint32_t list) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(ResetAiGlobals) {
+TB_GUEST_SIGNED_FUNCTION(ResetAiGlobals) {
   const float one = ImageFloat(base, kConstAD8);
   Store32(base, kAiGlobalFlags, 0);
   StoreF32(base, kAiFactors, one);
@@ -79,11 +80,11 @@ TB_GUEST_FUNCTION(ResetAiGlobals) {
   StoreF32(base, kAiFactors + 12, one);
 }
 
-TB_GUEST_FUNCTION(ResetAiRecordTable) {
+TB_GUEST_SIGNED_FUNCTION(ResetAiRecordTable) {
   for (uint32_t i = 0; i < kAiSoundRecordCount; ++i) Store32(base, kAiSoundRecords + kAiSoundRecordSize * i, 0);
 }
 
-TB_GUEST_FUNCTION(AiStopSounds) {
+TB_GUEST_SIGNED_FUNCTION(AiStopSounds) {
   for (uint32_t i = 0; i < kAiSoundRecordCount; ++i) {
     const uint32_t handle = Load32(base, kAiSoundRecords + kAiSoundRecordSize * i);
     if (handle != 0 && CallGuest(ctx, base, slots::GetSoundState, {handle}) != 0) {
@@ -92,12 +93,12 @@ TB_GUEST_FUNCTION(AiStopSounds) {
   }
 }
 
-TB_GUEST_FUNCTION(PreloadAiListModels) {
+TB_GUEST_SIGNED_FUNCTION(PreloadAiListModels) {
   const uint32_t table = Load32(base, kStageAiListsWord);
   if (table == 0) return;
   for (uint32_t entry = table; Load32(base, entry) != 0; entry += 8) preload_list(ctx, base, Load32(base, entry));
 }
 
-TB_GUEST_FUNCTION(PreloadAiPropModels) {
+TB_GUEST_SIGNED_FUNCTION(PreloadAiPropModels) {
   for (uint32_t n : kPropAssets) load_asset(ctx, base, n, "prop asset");
 }

@@ -86,7 +86,7 @@ AiNext own_test(AiRun& run, PPCContext& ctx, uint8_t* base) {
 // 0x30 and 0x31 jump on absence.
 AiNext down_or_absent(AiRun& run, PPCContext& ctx, uint8_t* base) {
   const uint32_t other = find(ctx, base, run, 1);
-  return AiCondition(run, ctx, base, other == 0 || CallGuest(ctx, base, slots::CharacterIsDown, {other}) != 0);
+  return AiCondition(run, ctx, base, other == 0 || slots::CharacterIsDown.Call(ctx, base, other) != 0);
 }
 
 AiNext gone(AiRun& run, PPCContext& ctx, uint8_t* base) {
@@ -216,9 +216,9 @@ TB_GUEST_FUNCTION(AiActionFinished) {
       }
       const uint32_t model = chr(base, c).model.get();
       const float zero = ImageFloat(base, kConstA80);
-      CallGuest(ctx, base, slots::AnimSpeed, {model});
+      slots::AnimSpeed.Call(ctx, base, model);
       const float speed = static_cast<float>(ctx.f1.f64);
-      CallGuest(ctx, base, slots::AnimCurrentFrame, {model});
+      slots::AnimCurrentFrame.Call(ctx, base, model);
       const float frame = static_cast<float>(ctx.f1.f64);
       if (!(speed < zero)) {
         CallGuest(ctx, base, slots::AnimEndFrame, {model});
@@ -242,13 +242,13 @@ TB_GUEST_FUNCTION(AiStartObjectUse) {
   const auto started = [&] {
     uint32_t number = operand;
     if (number == static_cast<uint32_t>(kOwnPadOperand)) {
-      number = CallGuest(ctx, base, slots::AiPadNumber, {c, number});
+      number = slots::AiPadNumber.Call(ctx, base, c, number);
       // A negative own number names no object.
       if (static_cast<int32_t>(number) < 0) return false;
     }
     if (!CharacterFreeForAction(base, c)) return false;
-    const uint32_t object = CallGuest(ctx, base, slots::FindActiveObjectByNumber, {number});
-    if (object == 0 || CallGuest(ctx, base, slots::ObjectStateTest, {object}) == 0) return false;
+    const uint32_t object = slots::FindActiveObjectByNumber.Call(ctx, base, number);
+    if (object == 0 || slots::ObjectStateTest.Call(ctx, base, object) == 0) return false;
     CallGuest(ctx, base, slots::StartAction19, {c});
     return true;
   }();
@@ -335,11 +335,11 @@ TB_GUEST_FUNCTION(AiPlayerReachable) {
     ctx.r3.u64 = 0;
     return;
   }
-  CallGuest(ctx, base, slots::GetCollisionResult, {first, second});
+  slots::GetCollisionResult.Call(ctx, base, first, second);
   for (const uint32_t corner : {first, second}) {
-    const uint32_t clear = CallGuest(
-        ctx, base, slots::CharacterTwoLegClear,
-        {c, own + 12, op.triangle, corner, body + 12, bp.triangle, 0});
+    const uint32_t clear = slots::CharacterTwoLegClear.Call(ctx, base, c, own + 12, static_cast<uint32_t>(op.triangle),
+                                                            corner, body + 12,
+                                                            static_cast<uint32_t>(bp.triangle), 0u);
     if (clear == 1) {
       ctx.r3.u64 = 1;
       return;

@@ -82,19 +82,18 @@ AiNext timer_compare(AiRun& run, PPCContext& ctx, uint8_t* base) {
 }
 
 AiNext countdown_set(AiRun& run, PPCContext& ctx, uint8_t* base) {
-  ctx.f1.f64 = AiScaled(base, AiOperand16(base, run, 1), kConst4184);
-  TB_CALL(SetStageFloat380);
+  slots::SetStageFloat380.Call(ctx, base, AiScaled(base, AiOperand16(base, run, 1), kConst4184));
   return AiAdvance(run, 3);
 }
 
 template <uint32_t kRunning>
 AiNext countdown_run(AiRun& run, PPCContext& ctx, uint8_t* base) {
-  CallGuest(ctx, base, slots::SetStageWord37C, {kRunning});
+  slots::SetStageWord37C.Call(ctx, base, kRunning);
   return AiAdvance(run, 1);
 }
 
 AiNext countdown_stopped(AiRun& run, PPCContext& ctx, uint8_t* base) {
-  return AiCondition(run, ctx, base, CallGuest(ctx, base, slots::GetStageWord37C, {}) == 0);
+  return AiCondition(run, ctx, base, static_cast<uint32_t>(slots::GetStageWord37C.Call(ctx, base)) == 0);
 }
 
 template <bool kBelow>
@@ -170,13 +169,13 @@ TB_GUEST_FUNCTION(AiSetCharacterPad) {
   if (other == 0) return;
   // An object's list has no running character whose own pad 9000 could name.
   if (chr == 0 && pad == static_cast<uint32_t>(kOwnPadOperand)) return;
-  const uint32_t resolved = CallGuest(ctx, base, slots::AiPadNumber, {chr, pad});
+  const uint32_t resolved = slots::AiPadNumber.Call(ctx, base, chr, pad);
   View<CharacterRecord>(base, other).own_pad = static_cast<int16_t>(resolved);
 }
 
 TB_GUEST_FUNCTION(AiSetReferencedCharacter) {
   const uint32_t chr = ctx.r3.u32;
-  const uint32_t id = CallGuest(ctx, base, slots::ResolveCharacterId, {chr, ctx.r4.u32});
+  const uint32_t id = slots::ResolveCharacterId.Call(ctx, base, chr, ctx.r4.u32);
   View<CharacterRecord>(base, chr).target_id = static_cast<int16_t>(id);
 }
 
@@ -184,6 +183,6 @@ TB_GUEST_FUNCTION(SetOtherCharacterTargetId) {
   const uint32_t chr = ctx.r3.u32, value = ctx.r5.u32;
   const uint32_t other = CallGuest(ctx, base, slots::FindCharacterById, {chr, ctx.r4.u32});
   if (other == 0) return;
-  const uint32_t id = CallGuest(ctx, base, slots::ResolveCharacterId, {chr, value});
+  const uint32_t id = slots::ResolveCharacterId.Call(ctx, base, chr, value);
   View<CharacterRecord>(base, other).target_id = static_cast<int16_t>(id);
 }

@@ -104,21 +104,21 @@ AiNext camera_on_tag(AiRun& run, PPCContext& ctx, uint8_t* base) {
 
 AiNext cut_scene_start(AiRun& run, PPCContext& ctx, uint8_t* base) {
   const uint8_t keep = AiOperand8(base, run, 1);
-  CallGuest(ctx, base, slots::ChangeCurrentPlayerFlagsB, {kCutSceneFlagsB, 0});
-  CallGuest(ctx, base, slots::ChangeCurrentPlayerFlagsA, {kCutSceneFlagsA, 0});
+  slots::ChangeCurrentPlayerFlagsB.Call(ctx, base, kCutSceneFlagsB, 0u);
+  slots::ChangeCurrentPlayerFlagsA.Call(ctx, base, kCutSceneFlagsA, 0u);
   if ((keep & kKeepFlagsC) == 0) CallGuest(ctx, base, slots::SetCurrentPlayerFlagsC, {kCutSceneFlagsC});
   if ((keep & kKeepGlobalFlags) == 0) CallGuest(ctx, base, slots::SetGlobalPlayerFlags, {kCutSceneGlobalFlags});
-  if ((keep & kKeepGameFlags) == 0) CallGuest(ctx, base, slots::ChangeGameFlagBits, {kCutSceneGameFlags, 0});
+  if ((keep & kKeepGameFlags) == 0) slots::ChangeGameFlagBits.Call(ctx, base, kCutSceneGameFlags, 0u);
   StoreS32(base, kPlayerControlActive, 0);
   return AiAdvance(run, 2);
 }
 
 AiNext cut_scene_end(AiRun& run, PPCContext& ctx, uint8_t* base) {
-  CallGuest(ctx, base, slots::ChangeCurrentPlayerFlagsB, {kCutSceneFlagsB, 1});
-  CallGuest(ctx, base, slots::ChangeCurrentPlayerFlagsA, {kCutSceneFlagsA, 1});
+  slots::ChangeCurrentPlayerFlagsB.Call(ctx, base, kCutSceneFlagsB, 1u);
+  slots::ChangeCurrentPlayerFlagsA.Call(ctx, base, kCutSceneFlagsA, 1u);
   CallGuest(ctx, base, slots::ClearCurrentPlayerFlagsC, {kCutSceneFlagsC});
   CallGuest(ctx, base, slots::ClearGlobalPlayerFlags, {kCutSceneGlobalFlags});
-  CallGuest(ctx, base, slots::ChangeGameFlagBits, {kCutSceneGameFlags, 1});
+  slots::ChangeGameFlagBits.Call(ctx, base, kCutSceneGameFlags, 1u);
   StoreS32(base, kPlayerControlActive, 1);
   return AiAdvance(run, 1);
 }
@@ -187,7 +187,7 @@ AiNext text_panel_finished(AiRun& run, PPCContext& ctx, uint8_t* base) {
 }
 
 AiNext objectives_complete(AiRun& run, PPCContext& ctx, uint8_t* base) {
-  return AiCondition(run, ctx, base, CallGuest(ctx, base, slots::AllObjectivesComplete, {}) != 0);
+  return AiCondition(run, ctx, base, slots::AllObjectivesComplete.Call(ctx, base) != 0);
 }
 
 AiNext hits_blocked(AiRun& run, PPCContext& ctx, uint8_t* base) {
@@ -195,7 +195,7 @@ AiNext hits_blocked(AiRun& run, PPCContext& ctx, uint8_t* base) {
 }
 
 AiNext player_explosions(AiRun& run, PPCContext& ctx, uint8_t* base) {
-  CallGuest(ctx, base, slots::StartTimedPlayerEffect, {0});
+  slots::StartTimedPlayerEffect.Call(ctx, base, 0u);
   return AiAdvance(run, 1);
 }
 

@@ -50,7 +50,7 @@ uint32_t path_pad(const uint8_t* base, uint32_t path, int32_t index) {
 // The patrol index moved by `steps` along the direction word at `direction`.
 int32_t patrol_step(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t direction, int32_t steps) {
   return static_cast<int32_t>(
-      CallGuest(ctx, base, slots::RouteStepIndex, {chr, direction, static_cast<uint32_t>(steps)}));
+      static_cast<uint32_t>(slots::RouteStepIndex.Call(ctx, base, chr, direction, static_cast<int32_t>(steps))));
 }
 // The current patrol index, the direction word left as it is.
 int32_t patrol_index(PPCContext& ctx, uint8_t* base, uint32_t chr) {
@@ -123,7 +123,7 @@ TB_GUEST_FUNCTION(CharacterStartPatrol) {
   }
   for (uint32_t hand = 0; hand < 2; ++hand) {
     if (const uint32_t object = HeldItem(ctx, base, chr, hand); object != 0) {
-      CallGuest(ctx, base, slots::ObjectModelKindCheck, {object, 0});
+      slots::ObjectModelKindCheck.Call(ctx, base, object, 0u);
     }
   }
   const float zero = F(base, kConstA80);
@@ -162,7 +162,7 @@ uint32_t start_go_to_pad(PPCContext& ctx, uint8_t* base, uint32_t chr, int32_t r
   if (requested < 0 || !CharacterFreeForAction(base, chr)) return 0;
   if (static_cast<int32_t>(Load32(base, kAiMovementGate)) >= kMovementGateLimit) return 0;
   const int32_t number = static_cast<int32_t>(
-      CallGuest(ctx, base, slots::AiPadNumber, {chr, static_cast<uint32_t>(requested)}));
+      slots::AiPadNumber.Call(ctx, base, chr, static_cast<uint32_t>(requested)));
   const uint32_t pad = PadAddress(base, number);
   auto& pad_rec = View<StagePad>(base, pad);
   if (pad == 0) return 0;
@@ -210,7 +210,7 @@ TB_GUEST_FUNCTION(CharacterPathSegmentStep) {
   c.move_result = 0;
   c.stamp204 = Load32(base, kGameTime);
   const uint32_t model = Model(base, chr);
-  CallGuest(ctx, base, slots::AnimSpeedMagnitude, {model});
+  slots::AnimSpeedMagnitude.Call(ctx, base, model);
   const float step = LoadF32(base, kFrameStepFloat) * FloatResult(ctx);
   const float walked = std::fma(step, factor, m.walked);
   m.walked = walked;
@@ -229,19 +229,19 @@ TB_GUEST_FUNCTION(CharacterPathSegmentStep) {
   const bool clear =
       static_cast<int32_t>(CallGuest(ctx, base, slots::CollisionDiscTest, {word, 0, 0, 0, 0, 0, kSegmentEndMask})) < 0;
   const uint8_t action = static_cast<uint8_t>(c.action);
-  if (clear && CallGuest(ctx, base, slots::RoomObjectsClear, {end, Load32(base, word)}) != 0) {
+  if (clear && slots::RoomObjectsClear.Call(ctx, base, end, Load32(base, word)) != 0) {
     const uint32_t pos = position_of(base, chr);
     auto& p = View<PositionRecord>(base, pos);
     p.triangle = Load32(base, word);
     for (uint32_t k = 0; k < 12; k += 4) Store32(base, pos + 12 + k, Load32(base, end + k));
     c.flags20 |= kGroundPending;
-    CallGuest(ctx, base, slots::ModelSetRootPosition, {model, pos + 12});
+    slots::ModelSetRootPosition.Call(ctx, base, model, pos + 12);
     CallGuest(ctx, base, slots::CharacterGroundPlacement, {model, pos + 12, pos + 12, chr + 172});
     CallGuest(ctx, base, slots::PositionRefreshAfterMove, {chr});
     if (action == kActionPatrol) {
       c.patrol.index = static_cast<uint32_t>(patrol_step(ctx, base, chr, chr + 52, 1));
-      CallGuest(ctx, base, slots::CharacterSetRouteTarget, {chr});
-      const uint32_t pad = CallGuest(ctx, base, slots::CharacterRoutePad, {chr});
+      slots::CharacterSetRouteTarget.Call(ctx, base, chr);
+      const uint32_t pad = slots::CharacterRoutePad.Call(ctx, base, chr);
       adjust_root(ctx, base, chr, mover, pad);
     } else if (action == kActionGoTo) {
       const uint32_t slot = c.go_to.route_index;
@@ -258,8 +258,8 @@ TB_GUEST_FUNCTION(CharacterPathSegmentStep) {
         CallGuest(ctx, base, slots::CharacterReturnToStand, {chr});
         c.stand.look_around = 1;
       } else {
-        CallGuest(ctx, base, slots::CharacterNextGoToWaypoint, {chr});
-        CallGuest(ctx, base, slots::CharacterWaypointTarget, {chr, point, word});
+        slots::CharacterNextGoToWaypoint.Call(ctx, base, chr);
+        slots::CharacterWaypointTarget.Call(ctx, base, chr, point, word);
         adjust_root(ctx, base, chr, mover, point);
       }
     }
@@ -268,10 +268,10 @@ TB_GUEST_FUNCTION(CharacterPathSegmentStep) {
     m.walked = m.length;
     if (action == kActionPatrol) {
       c.patrol.give_up = Load32(base, kGameTime);
-      CallGuest(ctx, base, slots::CharacterSetRouteTarget, {chr});
+      slots::CharacterSetRouteTarget.Call(ctx, base, chr);
     } else {
       c.blocked_stamp = Load32(base, kGameTime);
-      CallGuest(ctx, base, slots::CharacterSetGoToWaypoint, {chr});
+      slots::CharacterSetGoToWaypoint.Call(ctx, base, chr);
     }
   }
   slots::CharacterSetCollidable.Call(ctx, base, chr, 1u);
@@ -297,14 +297,14 @@ TB_GUEST_FUNCTION(CharacterPatrolStep) {
       approach(ctx, base, chr, mover, pad, View<StagePad>(base, pad).floor.get(), LoadF32(base, kWalkCycleTravel));
     } else {
       c.patrol.give_up = Load32(base, kGameTime);
-      CallGuest(ctx, base, slots::CharacterSetRouteTarget, {chr});
+      slots::CharacterSetRouteTarget.Call(ctx, base, chr);
     }
     return;
   }
   if (passed_near(ctx, base, chr, pad, F(base, kArrivalRadius))) {
     c.patrol.index = static_cast<uint32_t>(patrol_step(ctx, base, chr, chr + 52, 1));
-    CallGuest(ctx, base, slots::CharacterSetRouteTarget, {chr});
-    pad = CallGuest(ctx, base, slots::CharacterRoutePad, {chr});
+    slots::CharacterSetRouteTarget.Call(ctx, base, chr);
+    pad = slots::CharacterRoutePad.Call(ctx, base, chr);
   }
   CallGuest(ctx, base, slots::CharacterMoveStep, {chr, pad, View<StagePad>(base, pad).floor.get(), mover});
 }
@@ -337,7 +337,7 @@ TB_GUEST_FUNCTION(CharacterMoveToPointStep) {
     return;
   }
   // Past the expected walking time the reach grows by the walk cycle's travel.
-  CallGuest(ctx, base, slots::AnimSpeedMagnitude, {model});
+  slots::AnimSpeedMagnitude.Call(ctx, base, model);
   const float speed = FloatResult(ctx);
   const bool armed = CallGuest(ctx, base, slots::AnimCurrentAnimation, {model}) == kSideWalkArmedAnim;
   const float travel = LoadF32(base, kWalkCycleTravel + 4 * (armed ? 4 : 1));

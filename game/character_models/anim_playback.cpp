@@ -161,7 +161,7 @@ TB_GUEST_SIGNED_FUNCTION(AnimRampTimeRate, uint32_t model, double target, double
              ImageFloat(base, kConstA80));
 }
 
-TB_GUEST_FUNCTION(AnimSetEndCallback) { Model(base, ctx.r3.u32).loop_callback = ctx.r4.u32; }
+TB_GUEST_SIGNED_FUNCTION(AnimSetEndCallback, uint32_t arg1, uint32_t arg2) { Model(base, arg1).loop_callback = arg2; }
 
 TB_GUEST_FUNCTION(AnimCaptureBlendSource) {
   const uint32_t model = ctx.r3.u32;

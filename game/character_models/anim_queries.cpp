@@ -48,7 +48,7 @@ TB_GUEST_SIGNED_FUNCTION(AnimSetLoop, uint32_t m, double restart, double blend) 
 // The animation record the model plays, 0 when none.
 TB_GUEST_FUNCTION(AnimCurrentAnimation) { ctx.r3.u64 = View<AnimatedModel>(base, ctx.r3.u32).anim.get(); }
 
-TB_GUEST_FUNCTION(AnimCurrentFrame) { ctx.f1.f64 = View<AnimatedModel>(base, ctx.r3.u32).current.frame; }
+TB_GUEST_SIGNED_FUNCTION(AnimCurrentFrame, uint32_t arg1) { return View<AnimatedModel>(base, arg1).current.frame; }
 
 TB_GUEST_FUNCTION(AnimEndFrame) {
   const uint32_t m = ctx.r3.u32;
@@ -61,11 +61,11 @@ TB_GUEST_FUNCTION(AnimEndFrame) {
   else ctx.f1.f64 = zero;
 }
 
-TB_GUEST_FUNCTION(AnimSpeed) { ctx.f1.f64 = View<AnimatedModel>(base, ctx.r3.u32).current.speed; }
+TB_GUEST_SIGNED_FUNCTION(AnimSpeed, uint32_t arg1) { return View<AnimatedModel>(base, arg1).current.speed; }
 
-TB_GUEST_FUNCTION(AnimSpeedMagnitude) {
-  const float speed = View<AnimatedModel>(base, ctx.r3.u32).current.speed;
-  ctx.f1.f64 = image_zero(base) > speed ? -speed : speed;
+TB_GUEST_SIGNED_FUNCTION(AnimSpeedMagnitude, uint32_t arg1) {
+  const float speed = View<AnimatedModel>(base, arg1).current.speed;
+  return image_zero(base) > speed ? -speed : speed;
 }
 
 TB_GUEST_FUNCTION(AnimMirrored) {
@@ -76,4 +76,5 @@ TB_GUEST_SIGNED_FUNCTION(AnimSetRootScale, uint32_t model, double scale) {
   View<AnimatedModel>(base, model).root_scale = static_cast<float>(scale);
 }
 
-TB_GUEST_FUNCTION(AnimSetRootCallback) { View<AnimatedModel>(base, ctx.r3.u32).root_callback = ctx.r4.u32; }
+TB_GUEST_SIGNED_FUNCTION(AnimSetRootCallback, uint32_t arg1,
+                         uint32_t arg2) { View<AnimatedModel>(base, arg1).root_callback = arg2; }

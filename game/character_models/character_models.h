@@ -6,21 +6,21 @@
 // (model record, first name word, second name word, word for record +8,
 // word for record +0): builds the file names and loads the model and its
 // resources into the record.
-TB_DECLARE_GUEST(LoadCharacterModelFiles, 0x8211DB38)
+TB_DECLARE_GUEST_SIGNED(LoadCharacterModelFiles, 0x8211DB38, void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
 
-TB_DECLARE_GUEST(ResetModelPoolWords, 0x82118908)
+TB_DECLARE_GUEST_SIGNED(ResetModelPoolWords, 0x82118908, void())
 // (model record, kind) -> the first node of that kind after the first node, or 0.
-TB_DECLARE_GUEST(ModelFirstNodeOfKind, 0x8211CBC8)  // also known as ModelNodeDrawQuery
+TB_DECLARE_GUEST_SIGNED(ModelFirstNodeOfKind, 0x8211CBC8, uint32_t(uint32_t, uint32_t))  // also known as ModelNodeDrawQuery
 
 // Model nodes.
 // (model record, node) -> the node's run-time state.
 TB_DECLARE_GUEST(ModelNodeState, 0x82118D48)
 // (model record, root node, address of three floats): the root position.
-TB_DECLARE_GUEST(ModelRootPosition, 0x82118EA8)
+TB_DECLARE_GUEST_SIGNED(ModelRootPosition, 0x82118EA8, void(uint32_t, uint32_t, uint32_t))
 // (model record): the selector steps run over the whole tree.
-TB_DECLARE_GUEST(ModelRefreshSelectors, 0x8211D028)  // also known as ModelNodeTreeWalkB
+TB_DECLARE_GUEST_SIGNED(ModelRefreshSelectors, 0x8211D028, void(uint32_t))  // also known as ModelNodeTreeWalkB
 // (node, detail) -> the part number of the part node at or above it, -1 for none.
-TB_DECLARE_GUEST(ModelFindPartNumber, 0x82118AC8)
+TB_DECLARE_GUEST_SIGNED(ModelFindPartNumber, 0x82118AC8, uint64_t(uint32_t, uint32_t))
 
 // Animation frame data.
 // (animation, channel, frame bit position) -> the channel's 16-bit value.
@@ -53,36 +53,36 @@ inline constexpr uint32_t kAnimatedModelReserve = 10;  // entries with 140-word 
 }  // namespace tb
 
 // (set-up count): the model record pool, count + 30 entries.
-TB_DECLARE_GUEST(AllocModelRecordPool, 0x82118930)
+TB_DECLARE_GUEST_SIGNED(AllocModelRecordPool, 0x82118930, void(uint32_t))
 // (set-up count): the animated model pool, count + 10 entries.
-TB_DECLARE_GUEST(AllocAnimatedModelPool, 0x821189E8)
+TB_DECLARE_GUEST_SIGNED(AllocAnimatedModelPool, 0x821189E8, void(uint32_t))
 // (model header) -> a record for it, 0 when none fits.
 TB_DECLARE_GUEST(AllocModelRecord, 0x82118550)
 // (model header) -> an animated model for it, 0 when none fits.
 TB_DECLARE_GUEST(AllocAnimatedModel, 0x821186E0)
 // (record): gives a pool entry back.
-TB_DECLARE_GUEST(ModelRecordClearHeader, 0x821188F8)
+TB_DECLARE_GUEST_SIGNED(ModelRecordClearHeader, 0x821188F8, void(uint32_t))
 // (record, header, state buffer or 0).
 TB_DECLARE_GUEST(ModelRecordInit, 0x8211C930)
 // (animated model, header, state buffer).
-TB_DECLARE_GUEST(AnimatedModelInit, 0x8211C960)
+TB_DECLARE_GUEST_SIGNED(AnimatedModelInit, 0x8211C960, void(uint32_t, uint32_t, uint32_t))
 // (record, header) -> 1 when the record's state buffer holds the model.
-TB_DECLARE_GUEST(ModelRecordFits, 0x82118510)
+TB_DECLARE_GUEST_SIGNED(ModelRecordFits, 0x82118510, uint32_t(uint32_t, uint32_t))
 // (header) -> state words of the model, also written to header +20.
-TB_DECLARE_GUEST(ModelPrepareStates, 0x8211C6C8)
+TB_DECLARE_GUEST_SIGNED(ModelPrepareStates, 0x8211C6C8, uint32_t(uint32_t))
 // (value): non-zero while a stage is set up (the set-up word that stage
 // set-up sets around its steps, also called SetCharacterSetupWord).
-TB_DECLARE_GUEST(SetModelSetupPhase, 0x82118920)
+TB_DECLARE_GUEST_SIGNED(SetModelSetupPhase, 0x82118920, void(uint32_t))
 // (first node) -> state words laid out over the tree.
 TB_DECLARE_GUEST(ModelLayoutNodeStates, 0x8211C4E0)
 // (record, first node or 0): default node states.
-TB_DECLARE_GUEST(ModelInitNodeStates, 0x8211C700)
+TB_DECLARE_GUEST_SIGNED(ModelInitNodeStates, 0x8211C700, void(uint32_t, uint32_t))
 
 // Node tree and node states.
 // (kind-9 node, selector): its child list rebuilt from its two lists.
 TB_DECLARE_GUEST(ModelOrderChildLists, 0x8211AC80)
 // (record, record's header, kind-23 node, sub-model header): attaches the sub-model.
-TB_DECLARE_GUEST(ModelAttachSubModel, 0x8211CA20)
+TB_DECLARE_GUEST_SIGNED(ModelAttachSubModel, 0x8211CA20, void(uint32_t, uint32_t, uint32_t, uint32_t))
 // (record, kind-18 node): first child from its state.
 TB_DECLARE_GUEST_SIGNED(NodeStateByKind6316, 0x8211ABD8, void(uint32_t, uint32_t))  // also known as ModelToggleNodeStep
 // (record, kind-23 node): links the record's sub-model below the node.
@@ -101,7 +101,7 @@ TB_DECLARE_GUEST_SIGNED(AnimRampSpeed, 0x8211B240, void(uint32_t, double, double
 // pose).
 TB_DECLARE_GUEST_SIGNED(AnimRampTimeRate, 0x8211B2F8, void(uint32_t, double, double))
 // (model, routine): run with the model each time a looping restart happens.
-TB_DECLARE_GUEST(AnimSetEndCallback, 0x8211B238)  // also known as AnimatedModelSetWord152
+TB_DECLARE_GUEST_SIGNED(AnimSetEndCallback, 0x8211B238, void(uint32_t, uint32_t))  // also known as AnimatedModelSetWord152
 // AnimStart (declared below with the queries the characters use).
 // As AnimStart, with r9 = 0 keeping the blend source as it is.
 TB_DECLARE_GUEST(AnimStartWithCaptureFlag, 0x8211D6C0)
@@ -142,20 +142,20 @@ inline constexpr uint32_t kStageInverseScale = 0x82857F44;  // float, 1 / stage 
 // (room) -> address of the room's position.
 TB_DECLARE_GUEST(RoomPositionAddress, 0x821184A0)  // also known as IndexedRecordTail
 // (room, out three floats): the position times the stage's inverse scale.
-TB_DECLARE_GUEST(RoomPositionScaled, 0x821184C0)
+TB_DECLARE_GUEST_SIGNED(RoomPositionScaled, 0x821184C0, void(uint32_t, uint32_t))
 
 // Animation playback: answers and settings.
 // (key frame index, animation, f1 end frame) -> the index to use.
 TB_DECLARE_GUEST(AnimWrapFrameIndex, 0x8211B010)
 // (model, f1 restart frame, f2 loop blend duration).
 TB_DECLARE_GUEST_SIGNED(AnimSetLoop, 0x8211B220, void(uint32_t, double, double))  // also known as AnimSetPair144
-TB_DECLARE_GUEST(AnimCurrentFrame, 0x8211AF98)
+TB_DECLARE_GUEST_SIGNED(AnimCurrentFrame, 0x8211AF98, double(uint32_t))
 TB_DECLARE_GUEST(AnimEndFrame, 0x8211AFA0)
-TB_DECLARE_GUEST(AnimSpeed, 0x8211AFE8)
-TB_DECLARE_GUEST(AnimSpeedMagnitude, 0x8211AFF0)
+TB_DECLARE_GUEST_SIGNED(AnimSpeed, 0x8211AFE8, double(uint32_t))
+TB_DECLARE_GUEST_SIGNED(AnimSpeedMagnitude, 0x8211AFF0, double(uint32_t))
 TB_DECLARE_GUEST(AnimMirrored, 0x8211AF88)
 TB_DECLARE_GUEST_SIGNED(AnimSetRootScale, 0x82119210, void(uint32_t, double))  // also known as AnimatedModelSetParam184
-TB_DECLARE_GUEST(AnimSetRootCallback, 0x8211B330)
+TB_DECLARE_GUEST_SIGNED(AnimSetRootCallback, 0x8211B330, void(uint32_t, uint32_t))
 // Animation queries the characters use.
 // (model) -> the root angle.
 TB_DECLARE_GUEST(ModelRootStateValue, 0x82119128)
@@ -192,16 +192,16 @@ TB_DECLARE_GUEST_SIGNED(ModelPartMatrix, 0x82118BC8, uint32_t(uint32_t, uint32_t
 // (record) -> the first node's part matrix when it is positioned, else 0.
 TB_DECLARE_GUEST(ModelRootMatrix, 0x82118C20)
 // (record, address of 3 floats): ModelRootPosition of the first node.
-TB_DECLARE_GUEST(ModelGetRootPosition, 0x82119108)
+TB_DECLARE_GUEST_SIGNED(ModelGetRootPosition, 0x82119108, void(uint32_t, uint32_t))
 // (record, node, address of 3 floats): moves the node.
 TB_DECLARE_GUEST(ModelSetNodePosition, 0x82118FB0)
 // (record, address of 3 floats): ModelSetNodePosition of the first node.
-TB_DECLARE_GUEST(ModelSetRootPosition, 0x82119118)
+TB_DECLARE_GUEST_SIGNED(ModelSetRootPosition, 0x82119118, void(uint32_t, uint32_t))
 // (record, f1 angle): turns the kind-1 root and its key headings; also known
 // as ModelAdjustRootState.
 TB_DECLARE_GUEST_SIGNED(ModelSetRootAngle, 0x82119178, void(uint32_t, float))
 // (animated model): the root-motion step when the first node is of kind 1.
-TB_DECLARE_GUEST(ModelUpdateRootNode, 0x82119948)
+TB_DECLARE_GUEST_SIGNED(ModelUpdateRootNode, 0x82119948, void(uint32_t))
 // (context, record, kind-21 node): its part matrix.
 TB_DECLARE_GUEST(ModelPartNodeStep, 0x8211A9A8)
 // (record, address of 3 floats): direction from the root toward the view origin.
@@ -233,17 +233,17 @@ TB_DECLARE_GUEST(ModelUpdateNodeTree, 0x8211D170)
 // (record, node) -> f1 the nearest length-carrying node's length times the scale.
 TB_DECLARE_GUEST(ModelNodeScaledLength, 0x82119218)
 // (context, record): a fresh part block from the context, then the node pass.
-TB_DECLARE_GUEST(ModelTakePartMatrices, 0x8211D300)
+TB_DECLARE_GUEST_SIGNED(ModelTakePartMatrices, 0x8211D300, void(uint32_t, uint32_t))
 
 // Tree queries.
 // (record, part number) -> the node after the first that carries it, or 0.
-TB_DECLARE_GUEST(ModelFindNodeByPart, 0x8211CAA8)  // also known as ModelFindNodeOfKind
+TB_DECLARE_GUEST_SIGNED(ModelFindNodeByPart, 0x8211CAA8, uint32_t(uint32_t, int32_t))  // also known as ModelFindNodeOfKind
 // (record) -> f1 instance scale times the model's base scale.
-TB_DECLARE_GUEST(ModelEffectiveScale, 0x82119330)
+TB_DECLARE_GUEST_SIGNED(ModelEffectiveScale, 0x82119330, double(uint32_t))
 // (record, kind-8 node): first child from the stored switch state.
 TB_DECLARE_GUEST_SIGNED(NodeStateByKind412, 0x8211AB80, void(uint32_t, uint32_t))  // also known as ModelSwitchDrawStep
 // (record) -> f1 minus the root matrix's z translation, 0.0 without one.
-TB_DECLARE_GUEST(ModelRootNegatedZ, 0x82118D00)  // also known as ModelRootViewDepth
+TB_DECLARE_GUEST_SIGNED(ModelRootNegatedZ, 0x82118D00, double(uint32_t))  // also known as ModelRootViewDepth
 // (index): the current player's view index.
 TB_DECLARE_GUEST(SetCurrentPlayerViewIndex, 0)
 
@@ -253,10 +253,10 @@ TB_DECLARE_GUEST(ModelOrderNodeStep, 0x8211AD38)
 // (context, record, node): the draw-time step of the node's kind.
 TB_DECLARE_GUEST(ModelDrawNodeStep, 0x8211C340)
 // (context, record): ModelDrawNodeStep over the whole tree.
-TB_DECLARE_GUEST(ModelWalkNodes, 0x8211C460)
+TB_DECLARE_GUEST_SIGNED(ModelWalkNodes, 0x8211C460, void(uint32_t, uint32_t))
 // (record, node): the selector steps below the node. Also known as
 // ModelNodeTreeWalkA.
-TB_DECLARE_GUEST(ModelRefreshSubtreeSelectors, 0x8211CEF0)
+TB_DECLARE_GUEST_SIGNED(ModelRefreshSubtreeSelectors, 0x8211CEF0, void(uint32_t, uint32_t))
 // (context, record, kind-12 node): draws the node's flash.
 TB_DECLARE_GUEST(DrawModelNodeKind12, 0x8211BD68)
 

@@ -137,8 +137,7 @@ TB_GUEST_FUNCTION(ModelNodeState) { ctx.r3.u64 = node_state(base, ctx.r3.u32, ct
 
 TB_GUEST_FUNCTION(ModelLayoutNodeStates) { ctx.r3.u64 = layout_states(ctx, base, ctx.r3.u32); }
 
-TB_GUEST_FUNCTION(ModelInitNodeStates) {
-  const uint32_t record = ctx.r3.u32, first = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(ModelInitNodeStates, uint32_t record, uint32_t first) {
   if (first == 0) return;
   const uint32_t zero = rex::Load32(base, kConstA80);
   bounded_walk(base, first, [&](uint32_t node) {
@@ -179,8 +178,7 @@ TB_GUEST_FUNCTION(ModelInitNodeStates) {
 
 TB_GUEST_FUNCTION(ModelOrderChildLists) { order_child_lists(base, ctx.r3.u32, ctx.r4.u32); }
 
-TB_GUEST_FUNCTION(ModelAttachSubModel) {
-  const uint32_t record = ctx.r3.u32, header = ctx.r4.u32, node = ctx.r5.u32, sub = ctx.r6.u32;
+TB_GUEST_SIGNED_FUNCTION(ModelAttachSubModel, uint32_t record, uint32_t header, uint32_t node, uint32_t sub) {
   auto& model_header = View<ModelHeader>(base, header);
   const int32_t used = model_header.state_words;
   // The sub-model's nodes hang below the node before the layout, whose walk

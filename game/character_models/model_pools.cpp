@@ -104,18 +104,18 @@ void alloc_record(PPCContext& ctx, uint8_t* base, const PoolRules& rules,
 
 }  // namespace
 
-TB_GUEST_FUNCTION(ResetModelPoolWords) {
+TB_GUEST_SIGNED_FUNCTION(ResetModelPoolWords) {
   rex::Store32(base, kAnimatedModelPoolCount, 0);
   rex::Store32(base, kModelRecordPoolCount, 0);
 }
 
-TB_GUEST_FUNCTION(SetModelSetupPhase) { rex::Store32(base, kModelSetupPhase, ctx.r3.u32); }
+TB_GUEST_SIGNED_FUNCTION(SetModelSetupPhase, uint32_t arg1) { rex::Store32(base, kModelSetupPhase, arg1); }
 
-TB_GUEST_FUNCTION(AllocModelRecordPool) { build_pool(ctx, base, kRecords, ctx.r3.u32); }
+TB_GUEST_SIGNED_FUNCTION(AllocModelRecordPool, uint32_t arg1) { build_pool(ctx, base, kRecords, arg1); }
 
-TB_GUEST_FUNCTION(AllocAnimatedModelPool) { build_pool(ctx, base, kAnimated, ctx.r3.u32); }
+TB_GUEST_SIGNED_FUNCTION(AllocAnimatedModelPool, uint32_t arg1) { build_pool(ctx, base, kAnimated, arg1); }
 
-TB_GUEST_FUNCTION(ModelRecordClearHeader) { View<ModelRecord>(base, ctx.r3.u32).header = 0; }
+TB_GUEST_SIGNED_FUNCTION(ModelRecordClearHeader, uint32_t arg1) { View<ModelRecord>(base, arg1).header = 0; }
 
 TB_GUEST_FUNCTION(ModelRecordInit) {
   const uint32_t record = ctx.r3.u32, header = ctx.r4.u32;
@@ -127,12 +127,11 @@ TB_GUEST_FUNCTION(ModelRecordInit) {
   model.capacity = 0xFFFF;
   model.parent_model = 0;
   model.parent_node = 0;
-  CallGuest(ctx, base, slots::ModelInitNodeStates, {record, model.header.at(base).first_node.get()});
+  slots::ModelInitNodeStates.Call(ctx, base, record, model.header.at(base).first_node.get());
 }
 
-TB_GUEST_FUNCTION(AnimatedModelInit) {
-  const uint32_t m = ctx.r3.u32;
-  CallGuest(ctx, base, slots::ModelRecordInit, {m, ctx.r4.u32, ctx.r5.u32});
+TB_GUEST_SIGNED_FUNCTION(AnimatedModelInit, uint32_t m, uint32_t arg2, uint32_t arg3) {
+  CallGuest(ctx, base, slots::ModelRecordInit, {m, arg2, arg3});
   const uint32_t one = rex::Load32(base, kConstAD8);
   const uint32_t zero = rex::Load32(base, kConstA80);
   const uint32_t minus_one = rex::Load32(base, kImageMinusOne);
@@ -149,18 +148,17 @@ TB_GUEST_FUNCTION(AllocModelRecord) { alloc_record(ctx, base, kRecords, slots::M
 
 TB_GUEST_FUNCTION(AllocAnimatedModel) { alloc_record(ctx, base, kAnimated, slots::AnimatedModelInit); }
 
-TB_GUEST_FUNCTION(ModelRecordFits) {
-  const int32_t words = View<ModelHeader>(base, ctx.r4.u32).state_words;
-  const auto& record = View<ModelRecord>(base, ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(ModelRecordFits, uint32_t record_address, uint32_t arg2) {
+  const int32_t words = View<ModelHeader>(base, arg2).state_words;
+  const auto& record = View<ModelRecord>(base, record_address);
   uint32_t fits = 1;
   if (words > 0) fits = record.states != 0 && static_cast<int16_t>(record.capacity.get()) >= words;
-  ctx.r3.u64 = fits;
+  return fits;
 }
 
-TB_GUEST_FUNCTION(ModelPrepareStates) {
-  const uint32_t header = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(ModelPrepareStates, uint32_t header) {
   const uint32_t words =
       CallGuest(ctx, base, slots::ModelLayoutNodeStates, {rex::Load32(base, header)}) & 0xFFFF;
   View<ModelHeader>(base, header).state_words = static_cast<int16_t>(static_cast<uint16_t>(words));
-  ctx.r3.u64 = words;
+  return words;
 }

@@ -68,11 +68,10 @@ TB_GUEST_FUNCTION(AnimUpdateMatrices) {
       Store32(base, pass + 0, 0);
     }
   }
-  CallGuest(ctx, base, slots::ModelTakePartMatrices, {context, model});
+  slots::ModelTakePartMatrices.Call(ctx, base, context, model);
 }
 
-TB_GUEST_FUNCTION(ModelTakePartMatrices) {
-  const uint32_t context = ctx.r3.u32, record = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(ModelTakePartMatrices, uint32_t context, uint32_t record) {
   auto& r = View<ModelRecord>(base, record);
   auto& params = View<ObjectDrawParams>(base, context);
   const int32_t parts = static_cast<int16_t>(r.header.at(base).part_matrix_count.get());
@@ -157,15 +156,13 @@ TB_GUEST_FUNCTION(ModelDrawNodeStep) {
   }
 }
 
-TB_GUEST_FUNCTION(ModelWalkNodes) {
-  const uint32_t context = ctx.r3.u32, record = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(ModelWalkNodes, uint32_t context, uint32_t record) {
   WalkAll(base, FirstNode(base, record), [&](uint32_t node) {
     CallGuest(ctx, base, slots::ModelDrawNodeStep, {context, record, node});
   });
 }
 
-TB_GUEST_FUNCTION(ModelRefreshSubtreeSelectors) {
-  const uint32_t record = ctx.r3.u32, start = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(ModelRefreshSubtreeSelectors, uint32_t record, uint32_t start) {
   uint32_t node = Child(base, start);
   while (node != 0) {
     bool enter = true;
@@ -194,8 +191,7 @@ TB_GUEST_FUNCTION(ModelRefreshSubtreeSelectors) {
   }
 }
 
-TB_GUEST_FUNCTION(ModelRefreshSelectors) {
-  const uint32_t record = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(ModelRefreshSelectors, uint32_t record) {
   WalkAll(base, FirstNode(base, record), [&](uint32_t node) {
     switch (Kind(base, node)) {
       case 7: CallGuest(ctx, base, slots::ModelViewSelectStep, {record, node}); break;
@@ -208,9 +204,8 @@ TB_GUEST_FUNCTION(ModelRefreshSelectors) {
   });
 }
 
-TB_GUEST_FUNCTION(ModelFirstNodeOfKind) {
-  const uint32_t kind = ctx.r4.u32;
-  const uint32_t first = FirstNode(base, ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(ModelFirstNodeOfKind, uint32_t arg1, uint32_t kind) {
+  const uint32_t first = FirstNode(base, arg1);
   uint32_t found = 0;
   for (uint32_t node = first ? NextInWalk(base, first) : 0; node != 0; node = NextInWalk(base, node)) {
     if (Kind(base, node) == kind) {
@@ -218,5 +213,5 @@ TB_GUEST_FUNCTION(ModelFirstNodeOfKind) {
       break;
     }
   }
-  ctx.r3.u64 = found;
+  return found;
 }

@@ -48,28 +48,26 @@ float turn_heading(float heading, float d, float full) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(ModelFindPartNumber) {
-  const uint32_t variant = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(ModelFindPartNumber, uint32_t arg1, uint32_t variant) {
   int32_t part = -1;
-  for (uint32_t node = ctx.r3.u32; node != 0; node = Parent(base, node)) {
+  for (uint32_t node = arg1; node != 0; node = Parent(base, node)) {
     if (IsPositioned(Kind(base, node))) {
       part = part_for_variant(base, node, variant);
       break;
     }
   }
-  ctx.r3.u64 = static_cast<uint64_t>(int64_t(part));
+  return static_cast<uint64_t>(int64_t(part));
 }
 
 TB_GUEST_SIGNED_FUNCTION(ModelPartMatrix, uint32_t record, uint32_t node, uint32_t variant) {
   const int32_t part =
-      static_cast<int32_t>(CallGuest(ctx, base, slots::ModelFindPartNumber, {node, variant}));
+      static_cast<int32_t>(static_cast<uint32_t>(slots::ModelFindPartNumber.Call(ctx, base, node, variant)));
   return PartMatrix(base, record, part);
 }
 
 TB_GUEST_FUNCTION(ModelRootMatrix) { ctx.r3.u64 = root_matrix(base, ctx.r3.u32); }
 
-TB_GUEST_FUNCTION(ModelRootPosition) {
-  const uint32_t record = ctx.r3.u32, node = ctx.r4.u32, out = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(ModelRootPosition, uint32_t record, uint32_t node, uint32_t out) {
   auto& o = View<Vec3>(base, out);
   switch (Kind(base, node)) {
     case kRootKind: {
@@ -86,9 +84,8 @@ TB_GUEST_FUNCTION(ModelRootPosition) {
   }
 }
 
-TB_GUEST_FUNCTION(ModelGetRootPosition) {
-  const uint32_t record = ctx.r3.u32, out = ctx.r4.u32;
-  CallGuest(ctx, base, slots::ModelRootPosition, {record, FirstNode(base, record), out});
+TB_GUEST_SIGNED_FUNCTION(ModelGetRootPosition, uint32_t record, uint32_t out) {
+  slots::ModelRootPosition.Call(ctx, base, record, FirstNode(base, record), out);
 }
 
 TB_GUEST_FUNCTION(ModelSetNodePosition) {
@@ -112,8 +109,7 @@ TB_GUEST_FUNCTION(ModelSetNodePosition) {
   }
 }
 
-TB_GUEST_FUNCTION(ModelSetRootPosition) {
-  const uint32_t record = ctx.r3.u32, in = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(ModelSetRootPosition, uint32_t record, uint32_t in) {
   CallGuest(ctx, base, slots::ModelSetNodePosition, {record, FirstNode(base, record), in});
 }
 
@@ -129,8 +125,7 @@ TB_GUEST_SIGNED_FUNCTION(ModelSetRootAngle, uint32_t record, float a) {
   root.angle = a;
 }
 
-TB_GUEST_FUNCTION(ModelUpdateRootNode) {
-  const uint32_t model = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(ModelUpdateRootNode, uint32_t model) {
   const uint32_t first = FirstNode(base, model);
   if (first != 0 && Kind(base, first) == kRootKind)
     CallGuest(ctx, base, slots::ModelRootMotionStep, {model, first});
@@ -176,9 +171,7 @@ TB_GUEST_FUNCTION(ModelEyeDirection) {
   out.z = ImageFloat(base, kConstAD8) / scale;
 }
 
-TB_GUEST_FUNCTION(ModelFindNodeByPart) {
-  const uint32_t record = ctx.r3.u32;
-  const int32_t part = ctx.r4.s32;
+TB_GUEST_SIGNED_FUNCTION(ModelFindNodeByPart, uint32_t record, int32_t part) {
   uint32_t found = 0;
   const uint32_t first = FirstNode(base, record);
   for (uint32_t node = first ? NextInWalk(base, first) : 0; node != 0; node = NextInWalk(base, node)) {
@@ -187,7 +180,7 @@ TB_GUEST_FUNCTION(ModelFindNodeByPart) {
       break;
     }
   }
-  ctx.r3.u64 = found;
+  return found;
 }
 
 TB_GUEST_FUNCTION(ModelRootStateValue) {
@@ -199,10 +192,9 @@ TB_GUEST_FUNCTION(ModelRootStateValue) {
     ctx.f1.f64 = zero_of(base);
 }
 
-TB_GUEST_FUNCTION(ModelEffectiveScale) {
-  const uint32_t record = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(ModelEffectiveScale, uint32_t record) {
   const auto& r = View<ModelRecord>(base, record);
-  ctx.f1.f64 = r.scale * r.header.at(base).base_scale;
+  return r.scale * r.header.at(base).base_scale;
 }
 
 TB_GUEST_SIGNED_FUNCTION(NodeStateByKind412, uint32_t record, uint32_t node) {
@@ -210,9 +202,9 @@ TB_GUEST_SIGNED_FUNCTION(NodeStateByKind412, uint32_t record, uint32_t node) {
   SetChild(base, node, Load32(base, s) != 0 ? Load32(base, Data(base, node) + 8) : 0);
 }
 
-TB_GUEST_FUNCTION(ModelRootNegatedZ) {
-  const uint32_t m = root_matrix(base, ctx.r3.u32);
-  ctx.f1.f64 = m == 0 ? zero_of(base) : -View<Matrix4x4>(base, m).m[3][2];
+TB_GUEST_SIGNED_FUNCTION(ModelRootNegatedZ, uint32_t arg1) {
+  const uint32_t m = root_matrix(base, arg1);
+  return m == 0 ? zero_of(base) : -View<Matrix4x4>(base, m).m[3][2];
 }
 
 TB_GUEST_FUNCTION(SetCurrentPlayerViewIndex) {

@@ -7,10 +7,10 @@ TB_GUEST_FUNCTION(RoomPositionAddress) {
   ctx.r3.u64 = uint32_t(tb::Load32(base, tb::kRoomTable) + tb::kRoomEntrySize * ctx.r3.u32 + 12);
 }
 
-TB_GUEST_FUNCTION(RoomPositionScaled) {
-  const uint32_t at = tb::Load32(base, tb::kRoomTable) + tb::kRoomEntrySize * ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(RoomPositionScaled, uint32_t arg1, uint32_t arg2) {
+  const uint32_t at = tb::Load32(base, tb::kRoomTable) + tb::kRoomEntrySize * arg1;
   const auto& from = tb::View<tb::Vec3>(base, at + 12);
-  auto& out = tb::View<tb::Vec3>(base, ctx.r4.u32);
+  auto& out = tb::View<tb::Vec3>(base, arg2);
   const float scale = tb::LoadF32(base, tb::kStageInverseScale);
   out.x = from.x * scale;
   out.y = from.y * scale;

@@ -102,9 +102,9 @@ TB_GUEST_FUNCTION(CharacterLerpBySecondSkill) {
   ctx.f1.f64 = std::fmaf(p, F(base, 0x82000F40), a);
 }
 
-TB_GUEST_FUNCTION(CharacterIsDown) {
-  const int8_t action = View<CharacterRecord>(base, ctx.r3.u32).action;
-  ctx.r3.u64 = (action == 4 || action == 5) ? 1 : 0;
+TB_GUEST_SIGNED_FUNCTION(CharacterIsDown, uint32_t arg1) {
+  const int8_t action = View<CharacterRecord>(base, arg1).action;
+  return (action == 4 || action == 5) ? 1 : 0;
 }
 
 TB_GUEST_FUNCTION(CharacterResetAction) {
@@ -112,7 +112,7 @@ TB_GUEST_FUNCTION(CharacterResetAction) {
   auto& ch = View<CharacterRecord>(base, chr);
   for (uint32_t hand = 0; hand < 2; ++hand) {
     if (const uint32_t object = HeldItem(ctx, base, chr, hand); object != 0) {
-      CallGuest(ctx, base, slots::ObjectModelKindCheck, {object, 0});
+      slots::ObjectModelKindCheck.Call(ctx, base, object, 0u);
     }
   }
   const float zero = F(base, kConstA80);
@@ -123,8 +123,7 @@ TB_GUEST_FUNCTION(CharacterResetAction) {
   ch.aim_target[3] = zero;
 }
 
-TB_GUEST_FUNCTION(CharacterDeathStep) {
-  const uint32_t chr = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(CharacterDeathStep, uint32_t chr) {
   auto& c = View<CharacterRecord>(base, chr);
   if ((CallGuest(ctx, base, slots::tb_corpse_linger, {chr}) & 0xFF) != 0) return;
   int32_t t = static_cast<int32_t>(c.death.fade_ticks);

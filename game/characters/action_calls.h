@@ -48,7 +48,7 @@ inline void SetLoop(PPCContext& ctx, uint8_t* base, uint32_t model, float restar
 inline float FloatResult(PPCContext& ctx) { return static_cast<float>(ctx.f1.f64); }
 
 inline float CurrentFrame(PPCContext& ctx, uint8_t* base, uint32_t model) {
-  CallGuest(ctx, base, slots::AnimCurrentFrame, {model});
+  slots::AnimCurrentFrame.Call(ctx, base, model);
   return FloatResult(ctx);
 }
 inline float EndFrame(PPCContext& ctx, uint8_t* base, uint32_t model) {

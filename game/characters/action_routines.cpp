@@ -31,8 +31,7 @@ float difficulty_rate(PPCContext& ctx, uint8_t* base) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(CharacterNextGoToWaypoint) {
-  const uint32_t chr = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(CharacterNextGoToWaypoint, uint32_t chr) {
   auto& go_to = View<CharacterRecord>(base, chr).go_to;
   const uint8_t index = go_to.route_index;
   if (index < 3) {
@@ -45,20 +44,19 @@ TB_GUEST_FUNCTION(CharacterNextGoToWaypoint) {
   }
   GuestFrame frame(ctx, 16);
   const uint32_t word = frame.locals();
-  CallGuest(ctx, base, slots::CharacterWaypointTarget, {chr, chr + kRouteTarget, word});
+  slots::CharacterWaypointTarget.Call(ctx, base, chr, chr + kRouteTarget, word);
   go_to.replan_timer = 0;
   go_to.route_state.mode = 0;
   go_to.route_state.attempts = 0;
   go_to.route_state.detour_set = 0;
 }
 
-TB_GUEST_FUNCTION(CharacterSetRouteTarget) {
-  const uint32_t chr = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(CharacterSetRouteTarget, uint32_t chr) {
   GuestFrame frame(ctx, 16);
   const uint32_t direction = frame.locals();
   auto& c = View<CharacterRecord>(base, chr);
   Store32(base, direction, c.patrol.direction);
-  const uint32_t idx = CallGuest(ctx, base, slots::RouteStepIndex, {chr, direction, 0});
+  const uint32_t idx = slots::RouteStepIndex.Call(ctx, base, chr, direction, 0);
   const uint32_t path = c.patrol.path;
   const uint32_t waypoint_id = Load32(base, Load32(base, path) + 4 * idx);
   const uint32_t waypoint = Load32(base, kSetupSections) + kWaypointRecordSize * waypoint_id;
@@ -75,12 +73,12 @@ TB_GUEST_FUNCTION(CharacterFramesToTarget) {
   GuestFrame frame(ctx, 32);
   const uint32_t target = frame.locals(), word = frame.locals() + 16;
   auto& target_v = View<Vec3>(base, target);
-  CallGuest(ctx, base, slots::AnimSpeedMagnitude, {rec.model.get()});
+  slots::AnimSpeedMagnitude.Call(ctx, base, rec.model.get());
   const float speed = static_cast<float>(ctx.f1.f64);
-  CallGuest(ctx, base, slots::CharacterWaypointTarget, {chr, target, word});
+  slots::CharacterWaypointTarget.Call(ctx, base, chr, target, word);
   const auto& pos = View<PositionRecord>(base, rec.position.get());
   const float d = std::fabs(target_v.x - pos.x.get()) + std::fabs(target_v.z - pos.z.get());
-  CallGuest(ctx, base, slots::CharacterAnimMoveSpeed, {chr});
+  slots::CharacterAnimMoveSpeed.Call(ctx, base, chr);
   const float ground = static_cast<float>(ctx.f1.f64);
   const float frames = d / (ground * speed);
   ctx.r3.s64 = to_int_saturating(frames);
@@ -111,7 +109,7 @@ TB_GUEST_FUNCTION(CharacterActionFrameLimit) {
     const float stop = e.end_frame;
     if (stop < end) limit = stop;
   }
-  CallGuest(ctx, base, slots::AnimCurrentFrame, {rec.model.get()});
+  slots::AnimCurrentFrame.Call(ctx, base, rec.model.get());
   const float current = static_cast<float>(ctx.f1.f64);
   if (current < limit) {
     StoreF32(base, out, limit);

@@ -30,16 +30,16 @@ TB_DECLARE_GUEST_SIGNED(CharacterReactToHit, 0x821286B8, void(uint32_t, uint32_t
 // (record) -> f1 the distance to the current player's body.
 TB_DECLARE_GUEST(AiDistanceToPlayer, 0x82126378)
 // (running character, pad) -> the pad, 9000 standing for the own pad.
-TB_DECLARE_GUEST(AiPadNumber, 0x821263D8)
+TB_DECLARE_GUEST_SIGNED(AiPadNumber, 0x821263D8, uint32_t(uint32_t, uint32_t))
 // (character): first action, timer, AI delay, the list and the action's handler.
 TB_DECLARE_GUEST(CharacterTick, 0x8212FFE8)
-TB_DECLARE_GUEST(ResetAiGlobals, 0x821309A8)
+TB_DECLARE_GUEST_SIGNED(ResetAiGlobals, 0x821309A8, void())
 // (body entry, loader argument) -> 1 when the body was loaded now.
-TB_DECLARE_GUEST(EnsureBodyModelLoaded, 0x82135EA8)
+TB_DECLARE_GUEST_SIGNED(EnsureBodyModelLoaded, 0x82135EA8, uint32_t(int32_t, uint32_t))
 // --- animation measures ---
 // First stage: hit-group counts, table measures and the walk-cycle travel.
 TB_DECLARE_GUEST(AnimationMeasuresSetup, 0x82130548)
 // (character): the shots asked for by flags of +18 are fired.
-TB_DECLARE_GUEST(CharacterShotStep, 0x8212E1C8)
+TB_DECLARE_GUEST_SIGNED(CharacterShotStep, 0x8212E1C8, void(uint32_t))
 // (character, shot start point, its room word) -> 1 when the line reaches the target's room.
 TB_DECLARE_GUEST(CharacterLineOfFireClear, 0x8212C908)

@@ -45,26 +45,24 @@ TB_GUEST_FUNCTION(CharacterAimPoint) {
   point_v.x = p[0];
   point_v.y = p[1];
   for (uint32_t w : {a, a + 4, b, b + 4}) StoreF32(base, w, zero);
-  CallGuest(ctx, base, slots::TwoPassObjectStep, {model, a + 4, a, b + 4, b});
+  slots::TwoPassObjectStep.Call(ctx, base, model, a + 4, a, b + 4, b);
   ctx.r3.u64 = 1;
 }
 
-TB_GUEST_FUNCTION(LastHitWallCrossing) {
-  const uint32_t origin = ctx.r3.u32, direction = ctx.r4.u32, out = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(LastHitWallCrossing, uint32_t origin, uint32_t direction, uint32_t out) {
   GuestFrame frame(ctx, 32);
   const uint32_t a = frame.locals(), b = frame.locals() + 16;
   // Callers come here right after a test that hit, so the flag is not read.
-  CallGuest(ctx, base, slots::GetCollisionResult, {a, b});
-  CallGuest(ctx, base, slots::IntersectLineWithRayXZ, {a, b, origin, direction, out});
+  slots::GetCollisionResult.Call(ctx, base, a, b);
+  slots::IntersectLineWithRayXZ.Call(ctx, base, a, b, origin, direction, out);
 }
 
-TB_GUEST_FUNCTION(RoomObjectsClear) {
-  const uint32_t shape = ctx.r3.u32, triangle = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(RoomObjectsClear, uint32_t shape, uint32_t triangle) {
   GuestFrame frame(ctx, 32);
   const uint32_t rooms = frame.locals(), data = frame.locals() + 8, count = frame.locals() + 12;
   Store32(base, rooms, View<CollisionTile>(base, triangle).room);
   Store32(base, rooms + 4, 0xFFFFFFFF);
-  CallGuest(ctx, base, slots::RoomVisibilityQuery, {rooms});
+  slots::RoomVisibilityQuery.Call(ctx, base, rooms);
   for (uint32_t entry = Load32(base, kRoomQueryListWord);; entry += 2) {
     const int16_t index = static_cast<int16_t>(Load16(base, entry));
     if (index < 0) break;
@@ -72,13 +70,11 @@ TB_GUEST_FUNCTION(RoomObjectsClear) {
     if (Load8(base, position) != kPositionObject) continue;
     Store32(base, data, 0);
     Store32(base, count, 0);
-    CallGuest(ctx, base, slots::PositionCollisionDataFull, {position, data, count});
+    slots::PositionCollisionDataFull.Call(ctx, base, position, data, count);
     const int32_t n = static_cast<int32_t>(Load32(base, count));
-    if (n > 0 && CallGuest(ctx, base, slots::PositionRangeScan,
-                           {shape, Load32(base, data), static_cast<uint32_t>(n)}) != 0) {
-      ctx.r3.u64 = 0;
-      return;
+    if (n > 0 && slots::PositionRangeScan.Call(ctx, base, shape, Load32(base, data), static_cast<uint32_t>(n)) != 0) {
+      return 0;
     }
   }
-  ctx.r3.u64 = 1;
+  return 1;
 }

@@ -35,7 +35,7 @@ struct Choice {
 };
 
 uint32_t held_use(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t hand) {
-  return CallGuest(ctx, base, slots::CharacterHeldItemUse, {chr, hand});
+  return slots::CharacterHeldItemUse.Call(ctx, base, chr, hand);
 }
 
 Choice choose_hands(PPCContext& ctx, uint8_t* base, uint32_t chr) {
@@ -78,18 +78,17 @@ void start_entry(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t entry, u
 
 }  // namespace
 
-TB_GUEST_FUNCTION(CharacterHeldItemUse) {
-  const uint32_t object = Load32(base, ctx.r3.u32 + 352 + 4 * (ctx.r4.u32 & 1));
+TB_GUEST_SIGNED_FUNCTION(CharacterHeldItemUse, uint32_t arg1, uint32_t arg2) {
+  const uint32_t object = Load32(base, arg1 + 352 + 4 * (arg2 & 1));
   if (object == 0) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   const uint32_t item = static_cast<uint32_t>(HeldItemCode(base, object));
-  ctx.r3.u64 = CallGuest(ctx, base, slots::ItemHasFlag, {item, kAttackItemFlag}) != 0 ? object : 0;
+  return CallGuest(ctx, base, slots::ItemHasFlag, {item, kAttackItemFlag}) != 0 ? object : 0;
 }
 
-TB_GUEST_FUNCTION(CharacterStartAttackInPlace) {
-  const uint32_t chr = ctx.r3.u32, set = ctx.r4.u32 != 0 ? 1 : 0;
+TB_GUEST_SIGNED_FUNCTION(CharacterStartAttackInPlace, uint32_t arg1, uint32_t arg2) {
+  const uint32_t chr = arg1, set = arg2 != 0 ? 1 : 0;
   auto& ch = View<CharacterRecord>(base, chr);
   const Choice c = choose_hands(ctx, base, chr);
   const uint32_t entry = kInPlaceEntries[c.style][set];

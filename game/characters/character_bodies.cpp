@@ -106,26 +106,25 @@ void add_state_words(uint8_t* base, uint32_t bh, uint32_t hh, int sign) {
 
 TB_GUEST_FUNCTION(BodyModelOf) { ctx.r3.u64 = View<BodyModelEntry>(base, body_entry(ctx.r3.s32)).header; }
 
-TB_GUEST_FUNCTION(EnsureBodyModelLoaded) {
-  const uint32_t entry = body_entry(ctx.r3.s32), kind = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(EnsureBodyModelLoaded, int32_t arg1, uint32_t arg2) {
+  const uint32_t entry = body_entry(arg1), kind = arg2;
   const auto& body = View<BodyModelEntry>(base, entry);
   const uint32_t header = body.header;
   // An entry without a model header has nothing to load into (the load
   // would write the header's words at address 0).
   if (header == 0 || Load32(base, header) != 0) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
-  CallGuest(ctx, base, slots::LoadCharacterModelFiles,
-            {header, body.name, kind, body.header8, body.header0});
-  ctx.r3.u64 = 1;
+  slots::LoadCharacterModelFiles.Call(ctx, base, header, static_cast<uint32_t>(body.name), kind,
+                                      static_cast<uint32_t>(body.header8), static_cast<uint32_t>(body.header0));
+  return 1;
 }
 
-TB_GUEST_FUNCTION(LoadCharacterModelFiles) {
-  const uint32_t h = ctx.r3.u32, name = ctx.r4.u32, prefix = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(LoadCharacterModelFiles, uint32_t h, uint32_t name, uint32_t prefix, uint32_t arg4,
+                         uint32_t arg5) {
   auto& header = View<ModelHeader>(base, h);
-  header.special_nodes = ctx.r6.u32;
-  header.first_node = ctx.r7.u32;
+  header.special_nodes = arg4;
+  header.first_node = arg5;
   // Without the head-swap hook file A is built from the names as passed in.
   GuestFrame frame(ctx, 4 * kNameBufferSize);
   const uint32_t names = frame.locals();
@@ -139,14 +138,14 @@ TB_GUEST_FUNCTION(LoadCharacterModelFiles) {
     return block == 0 ? 0 : open(block, names + i * kNameBufferSize);
   };
   header.resource_a = open_file(0, kResourceBlockSize, [&](uint32_t block, uint32_t file) {
-    return CallGuest(ctx, base, slots::OpenNamedResource, {block, file, 0});
+    return slots::OpenNamedResource.Call(ctx, base, block, file, 0u);
   });
   if (usable[0]) report_mesh(base, header.resource_a, names);
   header.instance_b = open_file(1, kInstanceBlockSize, [&](uint32_t block, uint32_t file) {
     return slots::ModelInstanceCreate.Call(ctx, base, block, file);
   });
   header.resource_c = open_file(2, kResourceBlockSize, [&](uint32_t block, uint32_t file) {
-    return CallGuest(ctx, base, slots::OpenNamedResource, {block, file, header.resource_a});
+    return slots::OpenNamedResource.Call(ctx, base, block, file, static_cast<uint32_t>(header.resource_a));
   });
   header.instance_d = open_file(3, kInstanceBlockSize, [&](uint32_t block, uint32_t file) {
     return slots::ModelInstanceCreate.Call(ctx, base, block, file);
@@ -181,8 +180,8 @@ TB_GUEST_FUNCTION(CreateCharacterModel) {
       CallGuest(ctx, base, slots::CharacterModifierScaleAllowed,
                 {static_cast<uint32_t>(b), static_cast<uint32_t>(h)}) != 0)
     scale *= ImageFloat(base, kConst3720);
-  CallGuest(ctx, base, slots::EnsureBodyModelLoaded, {static_cast<uint32_t>(b), kConst3680});
-  CallGuest(ctx, base, slots::ModelPrepareStates, {bh});
+  slots::EnsureBodyModelLoaded.Call(ctx, base, static_cast<int32_t>(b), kConst3680);
+  slots::ModelPrepareStates.Call(ctx, base, bh);
 
   uint32_t attach = 0;
   bool head_prepared = false;
@@ -191,8 +190,8 @@ TB_GUEST_FUNCTION(CreateCharacterModel) {
     if (attach == 0) {
       debug_print(ctx, base, kNoAttachPointFormat, static_cast<uint32_t>(b + 1));
     } else {
-      CallGuest(ctx, base, slots::EnsureBodyModelLoaded, {static_cast<uint32_t>(h), kConst3BD0});
-      CallGuest(ctx, base, slots::ModelPrepareStates, {hh});
+      slots::EnsureBodyModelLoaded.Call(ctx, base, static_cast<int32_t>(h), kConst3BD0);
+      slots::ModelPrepareStates.Call(ctx, base, hh);
       add_state_words(base, bh, hh, 1);
       head_prepared = true;
     }
@@ -223,13 +222,13 @@ TB_GUEST_FUNCTION(CreateCharacterModel) {
 TB_GUEST_FUNCTION(CharacterModelAttachPart) {
   const uint32_t r = ctx.r3.u32, attach = ctx.r4.u32, hh = ctx.r5.u32;
   const uint32_t header = View<ModelRecord>(base, r).header;
-  CallGuest(ctx, base, slots::ModelAttachSubModel, {r, header, attach, hh});
+  slots::ModelAttachSubModel.Call(ctx, base, r, header, attach, hh);
   // A head refused for lack of room has no states to fill.
   if (!head_attached(ctx, base, r, attach, hh)) return;
   const int32_t states = View<ModelHeader>(base, header).state_words;
   if (Load32(base, kModelSetupPhase) == 0 && states > kStateWordWarning)
     debug_print(ctx, base, kManyStatesFormat, static_cast<uint32_t>(states));
-  CallGuest(ctx, base, slots::ModelInitNodeStates, {r, Load32(base, hh)});
+  slots::ModelInitNodeStates.Call(ctx, base, r, Load32(base, hh));
 }
 
 TB_GUEST_FUNCTION(PickHeadForBody) {
@@ -255,22 +254,21 @@ TB_GUEST_FUNCTION(PickHeadForBody) {
   ctx.r3.s64 = static_cast<int32_t>(Load32(base, kFixedHeadList + 4 * q));
 }
 
-TB_GUEST_FUNCTION(RandomHeadForBody) {
-  const bool cycling = View<BodyModelEntry>(base, body_entry(ctx.r3.s32)).cycling_heads != 0;
+TB_GUEST_SIGNED_FUNCTION(RandomHeadForBody, int32_t arg1) {
+  const bool cycling = View<BodyModelEntry>(base, body_entry(arg1)).cycling_heads != 0;
   const uint32_t list = cycling ? kCyclingHeadList : kFixedHeadList;
   const uint32_t count = Load32(base, cycling ? kCyclingHeadCountWord : kFixedHeadCountWord);
   const uint32_t v = draw_pair(ctx, base);
-  ctx.r3.s64 = count == 0 ? -1 : static_cast<int32_t>(Load32(base, list + 4 * (v % count)));
+  return count == 0 ? -1 : static_cast<int32_t>(Load32(base, list + 4 * (v % count)));
 }
 
-TB_GUEST_FUNCTION(CountHeadLists) {
+TB_GUEST_SIGNED_FUNCTION(CountHeadLists) {
   Store32(base, kRandomBodyCountWord, list_length(base, kRandomBodyList));
   Store32(base, kCyclingHeadCountWord, list_length(base, kCyclingHeadList));
   Store32(base, kFixedHeadCountWord, list_length(base, kFixedHeadList));
 }
 
-TB_GUEST_FUNCTION(SetCharacterAnimTimeScale) {
-  const float s = static_cast<float>(ctx.f1.f64);
+TB_GUEST_SIGNED_FUNCTION(SetCharacterAnimTimeScale, float s) {
   StoreF32(base, kCharacterTimeScaleWord, s);
   const int32_t count = static_cast<int32_t>(Load32(base, kChrSlotCountWord));
   for (int32_t i = 0; i < count; ++i) {
@@ -281,13 +279,15 @@ TB_GUEST_FUNCTION(SetCharacterAnimTimeScale) {
   }
 }
 
-TB_GUEST_FUNCTION(CharacterAnimTimeScale) { ctx.f1.f64 = LoadF32(base, kCharacterTimeScaleWord); }
+TB_GUEST_SIGNED_FUNCTION(CharacterAnimTimeScale) { return LoadF32(base, kCharacterTimeScaleWord); }
 
 TB_GUEST_FUNCTION(PreloadStageBodies) {
   for (uint32_t i = 0; i < Load32(base, kCyclingHeadCountWord); ++i)
-    CallGuest(ctx, base, slots::EnsureBodyModelLoaded, {Load32(base, kCyclingHeadList + 4 * i), kConst3BD0});
+    slots::EnsureBodyModelLoaded.Call(ctx, base, static_cast<int32_t>(Load32(base, kCyclingHeadList + 4 * i)),
+                                      kConst3BD0);
   for (uint32_t i = 0; i < Load32(base, kFixedHeadCountWord); ++i)
-    CallGuest(ctx, base, slots::EnsureBodyModelLoaded, {Load32(base, kFixedHeadList + 4 * i), kConst3BD0});
+    slots::EnsureBodyModelLoaded.Call(ctx, base, static_cast<int32_t>(Load32(base, kFixedHeadList + 4 * i)),
+                                      kConst3BD0);
   // An empty list gives pick 0, which the pickers then refuse to use.
   const uint32_t picks[3][2] = {{kCyclingHeadNextWord, kCyclingHeadCountWord},
                                 {kFixedHeadPickWord, kFixedHeadCountWord},
@@ -368,13 +368,13 @@ TB_GUEST_FUNCTION(SpawnGuardFromSetup) {
   ctx.f2.f64 = pad_rec.facing[2];
   CallGuest(ctx, base, slots::AngleOfVector2, {});
   const double angle = ctx.f1.f64;
-  const uint32_t list = CallGuest(ctx, base, slots::FindAiList, {setup_rec.ai_list});
+  const uint32_t list = slots::FindAiList.Call(ctx, base, static_cast<uint32_t>(setup_rec.ai_list));
   ctx.f1.f64 = angle;
   const uint32_t position =
       CallGuest(ctx, base, slots::CharacterSpawnPlacement, {model, ground, 0, Load32(base, room), list});
   if (position == 0) return;
-  CallGuest(ctx, base, slots::ActiveListAppend, {position});
-  CallGuest(ctx, base, slots::SetPositionFlag4, {position});
+  slots::ActiveListAppend.Call(ctx, base, position);
+  slots::SetPositionFlag4.Call(ctx, base, position);
   const uint32_t r = View<PositionRecord>(base, position).owner;
   auto& chr_rec = View<CharacterRecord>(base, r);
   chr_rec.id = setup_rec.id;

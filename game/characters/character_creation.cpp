@@ -39,11 +39,11 @@ uint32_t first_free_slot(const uint8_t* base) {
 TB_GUEST_FUNCTION(CharacterSpawnPlacement) {
   const uint32_t model = ctx.r3.u32, start = ctx.r4.u32, triangle = ctx.r6.u32, list = ctx.r7.u32;
   const double heading = ctx.f1.f64;
-  const uint32_t position = CallGuest(ctx, base, slots::TakeFreePosition, {});
+  const uint32_t position = slots::TakeFreePosition.Call(ctx, base);
   if (position == 0) {
     // The model was taken for this character: back to its pool, so that
     // failed spawns do not drain the reserve.
-    CallGuest(ctx, base, slots::ModelRecordClearHeader, {model});
+    slots::ModelRecordClearHeader.Call(ctx, base, model);
     ctx.r3.u64 = 0;
     return;
   }
@@ -62,7 +62,7 @@ TB_GUEST_FUNCTION(CreateCharacterRecord) {
   const uint32_t r = first_free_slot(base);
   if (r == 0) {
     // Every slot is in use: nothing is written and the model goes back.
-    CallGuest(ctx, base, slots::ModelRecordClearHeader, {m});
+    slots::ModelRecordClearHeader.Call(ctx, base, m);
     ctx.r3.u64 = 0;
     return;
   }
@@ -75,11 +75,11 @@ TB_GUEST_FUNCTION(CreateCharacterRecord) {
   pos.z = start.z;
   pos.triangle = triangle;
 
-  CallGuest(ctx, base, slots::AnimSetRootCallback, {m, slots::CharacterGroundPlacement.guest_address()});
+  slots::AnimSetRootCallback.Call(ctx, base, m, slots::CharacterGroundPlacement.guest_address());
   auto& model = View<AnimatedModel>(base, m);
   model.word4 = r;
   model.word0 = 10;
-  CallGuest(ctx, base, slots::ModelSetRootPosition, {m, s});
+  slots::ModelSetRootPosition.Call(ctx, base, m, s);
   slots::ModelSetRootAngle.Call(ctx, base, m, static_cast<float>(heading));
   slots::AnimRampTimeRate.Call(ctx, base, m, LoadF32(base, kCharacterTimeScaleWord), ImageFloat(base, kConstA80));
 
@@ -154,16 +154,16 @@ TB_GUEST_FUNCTION(CreateCharacterRecord) {
   ctx.r3.u64 = p;
 }
 
-TB_GUEST_FUNCTION(ResetCharacterGlobals) {
+TB_GUEST_SIGNED_FUNCTION(ResetCharacterGlobals) {
   StoreF32(base, kCharacterTimeScaleWord, ImageFloat(base, kConstAD8));
   store_u32_run(base, kDebugForcedAnim, 6, 0);
   Store32(base, kNextCharacterIdWord, kFirstCharacterId);
   Store32(base, kChrSlotsWord, 0);
   Store32(base, kChrSlotCountWord, 0);
-  CallGuest(ctx, base, slots::ResetAiGlobals, {});
+  slots::ResetAiGlobals.Call(ctx, base);
 }
 
-TB_GUEST_FUNCTION(CharacterTablesStartEntry) { CallGuest(ctx, base, slots::AnimationMeasuresSetup, {}); }
+TB_GUEST_SIGNED_FUNCTION(CharacterTablesStartEntry) { CallGuest(ctx, base, slots::AnimationMeasuresSetup, {}); }
 
 TB_GUEST_FUNCTION(CountFreeCharacterSlots) {
   const int32_t count = static_cast<int32_t>(Load32(base, kChrSlotCountWord));
@@ -172,8 +172,7 @@ TB_GUEST_FUNCTION(CountFreeCharacterSlots) {
   ctx.r3.u64 = free;
 }
 
-TB_GUEST_FUNCTION(CharacterDropAttachedObjects) {
-  const uint32_t r = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(CharacterDropAttachedObjects, uint32_t r) {
   auto& ch = View<CharacterRecord>(base, r);
   const uint32_t p = ch.position;
   auto& pr = View<PositionRecord>(base, p);
@@ -190,7 +189,7 @@ TB_GUEST_FUNCTION(CharacterDropAttachedObjects) {
   ch.flags18 |= kCharDropRequest;
 }
 
-TB_GUEST_FUNCTION(CharacterSlotCount) { ctx.r3.u64 = Load32(base, kChrSlotCountWord); }
+TB_GUEST_SIGNED_FUNCTION(CharacterSlotCount) { return Load32(base, kChrSlotCountWord); }
 
 TB_GUEST_SIGNED_FUNCTION(CharacterSetCollidable, uint32_t r, uint32_t on) {
   auto& ch = View<CharacterRecord>(base, r);
@@ -198,8 +197,7 @@ TB_GUEST_SIGNED_FUNCTION(CharacterSetCollidable, uint32_t r, uint32_t on) {
   ch.flags18 = on == 0 ? flags | kCharNotCollidable : flags & ~kCharNotCollidable;
 }
 
-TB_GUEST_FUNCTION(RemoveCharacterFromWorld) {
-  const uint32_t p = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(RemoveCharacterFromWorld, uint32_t p) {
   auto& pr = View<PositionRecord>(base, p);
   const uint32_t r = pr.owner;
   auto& ch = View<CharacterRecord>(base, r);
@@ -209,16 +207,16 @@ TB_GUEST_FUNCTION(RemoveCharacterFromWorld) {
     if (sound != 0 && CallGuest(ctx, base, slots::GetSoundState, {sound}) != 0)
       CallGuest(ctx, base, slots::StopSound, {sound});
   }
-  CallGuest(ctx, base, slots::ObjectModelNodesStep, {m});
+  slots::ObjectModelNodesStep.Call(ctx, base, m);
   CallGuest(ctx, base, slots::UpdatePositionRooms, {p});
   for (uint32_t child = pr.last_child; child != 0;) {
     const auto& c = View<PositionRecord>(base, child);
     const uint32_t next = c.previous;
-    CallGuest(ctx, base, slots::DetachPositionFromParent, {child});
+    slots::DetachPositionFromParent.Call(ctx, base, child);
     slots::RemoveObjectPlain.Call(ctx, base, c.owner.get(), 1u);
     child = next;
   }
-  CallGuest(ctx, base, slots::ModelRecordClearHeader, {m});
+  slots::ModelRecordClearHeader.Call(ctx, base, m);
   ch.model = 0;
   ch.id = -1;
 }

@@ -72,7 +72,7 @@ bool on_screen(const uint8_t* base, uint32_t position) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(SetModelOverlayAlpha) { Store32(base, kOverlayAlphaWord, ctx.r3.u32); }
+TB_GUEST_SIGNED_FUNCTION(SetModelOverlayAlpha, uint32_t arg1) { Store32(base, kOverlayAlphaWord, arg1); }
 TB_GUEST_FUNCTION(ModelOverlayAlpha) { ctx.r3.u64 = Load32(base, kOverlayAlphaWord); }
 TB_GUEST_SIGNED_FUNCTION(SetModelDisplayFlag) { Store32(base, kModelDisplayWord, 1); }
 
@@ -88,7 +88,7 @@ TB_GUEST_SIGNED_FUNCTION(DrawCharacterModel, uint32_t p, uint32_t pass) {
   params = {};
   params.shown = 1;
   params.pass = q == 0 ? 1 : 2;
-  CallGuest(ctx, base, slots::SetModelOverlayAlpha, {(ch.flags20 & kNoOverlayFlag) ? 0 : kOverlayAlpha});
+  slots::SetModelOverlayAlpha.Call(ctx, base, (ch.flags20 & kNoOverlayFlag) ? 0 : kOverlayAlpha);
 
   if (Load8(base, kDrawPathByte) != 0) {
     if (q != 0) return;
@@ -118,7 +118,7 @@ TB_GUEST_SIGNED_FUNCTION(DrawCharacterModel, uint32_t p, uint32_t pass) {
     const uint32_t h = ch.held[hand];
     if (!on_screen(base, h)) continue;
     CallGuest(ctx, base, slots::DrawModelIndirect, {h, q, kOwnDrawn, 64});
-    CallGuest(ctx, base, slots::ModelWalkNodes, {dc, object_model(base, h)});
+    slots::ModelWalkNodes.Call(ctx, base, dc, object_model(base, h));
     CallGuest(ctx, base, slots::DrawImpactMarks, {h, q});
   }
   if (CallGuest(ctx, base, slots::IsModifierActiveForCurrentPlayer, {kHideWornModifier}) != 0) return;
@@ -136,7 +136,7 @@ TB_GUEST_FUNCTION(CharacterShotTest) {
   const uint32_t m = ch.model;
   const auto& shot = View<ShotRecord>(base, s);
   if (ch.action == kActionDying) return;
-  CallGuest(ctx, base, slots::ModelEffectiveScale, {m});
+  slots::ModelEffectiveScale.Call(ctx, base, m);
   const float radius = static_cast<float>(ctx.f1.f64);
   if (!on_screen(base, p)) return;
   const float limit = shot.depth_limit;
@@ -146,7 +146,7 @@ TB_GUEST_FUNCTION(CharacterShotTest) {
   for (uint32_t hand = 0; hand < 2; ++hand) {
     const uint32_t h = ch.held[hand];
     if (h == 0) continue;
-    CallGuest(ctx, base, slots::ModelEffectiveScale, {object_model(base, h)});
+    slots::ModelEffectiveScale.Call(ctx, base, object_model(base, h));
     reach = std::max(reach, ch.model.at(base).scale * static_cast<float>(ctx.f1.f64));
   }
   GuestFrame frame(ctx, 160, kShotHitPointPosition);

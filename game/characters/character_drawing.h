@@ -8,7 +8,7 @@ TB_DECLARE_GUEST(ModelOverlayAlpha, 0x8211C330)  // also known as GroundShadowSt
 
 // (alpha): the alpha of the overlay pass; the in-game and front-end
 // characters draw with 80. Also known as SetModelDrawingWord.
-TB_DECLARE_GUEST(SetModelOverlayAlpha, 0x8211C320)  // also known as SetGlobalWord82c8681c
+TB_DECLARE_GUEST_SIGNED(SetModelOverlayAlpha, 0x8211C320, void(uint32_t))  // also known as SetGlobalWord82c8681c
 
 // (ignored): the front-end model display word set.
 TB_DECLARE_GUEST_SIGNED(SetModelDisplayFlag, 0x82118AA8, void())  // also known as SetGlobalFlag82c86690

@@ -9,10 +9,9 @@
 
 using namespace tb;
 
-TB_GUEST_FUNCTION(ResolveCharacterId) {
+TB_GUEST_SIGNED_FUNCTION(ResolveCharacterId, uint32_t chr, uint32_t id) {
   // Commands pass id bytes, other callers whole 16-bit ids: only the six
   // special values are resolved.
-  const uint32_t chr = ctx.r3.u32, id = ctx.r4.u32;
   int32_t resolved = static_cast<int32_t>(id);
   if (id == kIdPlayerBodyOwner) {
     // The owner of the current player's body; the id stays when it has none.
@@ -32,12 +31,12 @@ TB_GUEST_FUNCTION(ResolveCharacterId) {
       default: break;
     }
   }
-  ctx.r3.s64 = resolved;
+  return resolved;
 }
 
 TB_GUEST_FUNCTION(FindCharacterById) {
   const uint32_t chr = ctx.r3.u32, id = ctx.r4.u32;
-  const uint32_t resolved = CallGuest(ctx, base, slots::ResolveCharacterId, {chr, id});
+  const uint32_t resolved = slots::ResolveCharacterId.Call(ctx, base, chr, id);
   const uint32_t slot = CallGuest(ctx, base, slots::FindCharacterSlotById, {resolved});
   if (slot != 0) {
     ctx.r3.u64 = slot;

@@ -1,9 +1,10 @@
 #pragma once
 // The routines built in character_ids.cpp, declared beside their bodies.
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 // (running character or 0, id byte) -> the id it stands for.
-TB_DECLARE_GUEST(ResolveCharacterId, 0x82126448)  // also known as ResolveCharacterReference
+TB_DECLARE_GUEST_SIGNED(ResolveCharacterId, 0x82126448, int32_t(uint32_t, uint32_t))  // also known as ResolveCharacterReference
 
 // (running character or 0, id byte) -> the character or runner with that id, 0 when none.
 TB_DECLARE_GUEST(FindCharacterById, 0x821264D8)

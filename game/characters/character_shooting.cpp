@@ -222,9 +222,9 @@ struct Shot {
     locals().room = room;
     const float f[8] = {m.x, m.z, e.x, e.z, m.y, m.y, e.y, e.y};
     if (line_test(ctx, base, frame + kFrRoom, f, kShotKindMask) == 0) {
-      CallGuest(ctx, base, slots::GetCollisionResult, {frame + kFrEdgeA, frame + kFrEdgeB});
-      CallGuest(ctx, base, slots::IntersectLineWithRayXZ,
-                {frame + kFrEdgeA, frame + kFrEdgeB, frame + kFrMuzzle, frame + kFrDirection, frame + kFrImpact});
+      slots::GetCollisionResult.Call(ctx, base, frame + kFrEdgeA, frame + kFrEdgeB);
+      slots::IntersectLineWithRayXZ.Call(ctx, base, frame + kFrEdgeA, frame + kFrEdgeB, frame + kFrMuzzle,
+                                         frame + kFrDirection, frame + kFrImpact);
       e = end();
       const float back = F(base, kWallStandOff);
       e = {e.x - d.x * back, e.y - d.y * back, e.z - d.z * back};
@@ -260,8 +260,8 @@ struct Shot {
     slots::MatrixIdentity.Call(ctx, base, frame + kFrIdentity);
     auto& launched = View<ItemObjectRecord>(base, object);
     if (!grenade) launched.timer = 180;
-    CallGuest(ctx, base, slots::EffectRoomObjectQuery,
-              {object, frame + kFrMuzzle, room, frame + kFrOrient, frame + kFrVelocity, frame + kFrIdentity, pos()});
+    slots::EffectRoomObjectQuery.Call(ctx, base, object, frame + kFrMuzzle, room, frame + kFrOrient,
+                                      frame + kFrVelocity, frame + kFrIdentity, pos());
     if ((launched.object.state & kProjectileLive) == 0) return;
     const uint32_t block = launched.object.linked;
     auto& motion = View<ReleaseRecord>(base, block);
@@ -303,7 +303,7 @@ struct Shot {
     if (locals().player_hit == 0) return false;
     store_vec(base, frame + kFrImpact, b);
     surface = View<PositionRecord>(base, body).triangle;
-    CallGuest(ctx, base, slots::PlayRandomSoundAtObject, {static_cast<uint32_t>(item), body, 0xFFFFFFFFu});
+    slots::PlayRandomSoundAtObject.Call(ctx, base, static_cast<int32_t>(item), body, static_cast<int32_t>(0xFFFFFFFFu));
     return true;
   }
 
@@ -326,10 +326,11 @@ struct Shot {
     }
     const uint32_t h = Load32(base, kLineHitPosition);
     if (h == 0) {
-      CallGuest(ctx, base, slots::PlayRandomSoundAtPoint, {static_cast<uint32_t>(item), frame + kFrImpact, 0xFFFFFFFFu});
+      slots::PlayRandomSoundAtPoint.Call(ctx, base, static_cast<int32_t>(item), frame + kFrImpact,
+                                         static_cast<int32_t>(0xFFFFFFFFu));
       return;
     }
-    CallGuest(ctx, base, slots::PlayRandomSoundAtObject, {static_cast<uint32_t>(item), h, 0xFFFFFFFFu});
+    slots::PlayRandomSoundAtObject.Call(ctx, base, static_cast<int32_t>(item), h, static_cast<int32_t>(0xFFFFFFFFu));
     const uint8_t type = Load8(base, h);
     if (type == kThingCharacter) {
       if ((character().flags20 & kChrHitsCharacters) != 0) hit_character(View<PositionRecord>(base, h).owner);
@@ -390,7 +391,7 @@ struct Shot {
       }
     }
     locals().frame_limit = F(base, kImageMinusOne);
-    CallGuest(ctx, base, slots::CharacterPlayHitSound, {x});
+    slots::CharacterPlayHitSound.Call(ctx, base, x);
     if (CallGuest(ctx, base, slots::CharacterActionFrameLimit, {x, frame + kFrCone}) == 0) {
       slots::CharacterReactToHit.Call(ctx, base, x, frame + kFrDirection, angle,
                                       static_cast<int32_t>(kDeferredHitLocation), static_cast<uint32_t>(item));
@@ -412,7 +413,8 @@ struct Shot {
       return;
     }
     const uint32_t previous = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
-    const int32_t owner = static_cast<int32_t>(CallGuest(ctx, base, slots::FindPlayerIndexByObject, {body}));
+    const int32_t owner = static_cast<int32_t>(static_cast<uint32_t>(slots::FindPlayerIndexByObject.Call(ctx, base,
+                                                                                                         body)));
     // A body no player owns has no one to hit; selecting player -1 would
     // point the current player outside the player table.
     if (owner < 0) return;
@@ -471,16 +473,16 @@ struct Shot {
 
   void finish_display() {
     const uint32_t held = HeldItem(ctx, base, chr, hand);
-    if (held != 0) CallGuest(ctx, base, slots::ObjectModelKindCheck, {held, flash});
+    if (held != 0) slots::ObjectModelKindCheck.Call(ctx, base, held, flash);
   }
 };
 
 }  // namespace
 }  // namespace tb
 
-TB_GUEST_FUNCTION(CharacterShootAt) {
+TB_GUEST_SIGNED_FUNCTION(CharacterShootAt, uint32_t arg1, uint32_t arg2) {
   GuestFrame frame(ctx, kFrameSize, 10);  // the line tests' kind mask goes in slot 10
-  Shot shot{ctx, base, ctx.r3.u32, ctx.r4.u32 & 1, frame.locals()};
+  Shot shot{ctx, base, arg1, arg2 & 1, frame.locals()};
   shot.run();
 }
 
@@ -545,5 +547,5 @@ TB_GUEST_FUNCTION(CharacterSetHeldItemFiring) {
     return;
   }
   const uint32_t held = HeldItem(ctx, base, chr, hand);
-  if (held != 0) CallGuest(ctx, base, slots::ObjectModelKindCheck, {held, state});
+  if (held != 0) slots::ObjectModelKindCheck.Call(ctx, base, held, state);
 }

@@ -70,7 +70,7 @@ TB_GUEST_FUNCTION(SpawnPointHidden) {
   }
   GuestFrame frame(ctx, 16);
   const uint32_t entry = frame.locals();
-  const uint32_t found = CallGuest(ctx, base, slots::GetVisibleRoomRect, {room, entry});
+  const uint32_t found = slots::GetVisibleRoomRect.Call(ctx, base, room, entry);
   ctx.f1.f64 = ImageFloat(base, kConstB7C);
   const uint32_t seen = found == 0 ? CallGuest(ctx, base, slots::PlaneSideTest, {point})
                                    : CallGuest(ctx, base, slots::ClosestPointsBetweenSegments, {point, 0, entry});
@@ -156,8 +156,8 @@ TB_GUEST_FUNCTION(SpawnCharacterAt) {
     ctx.r3.u64 = 0;
     return;
   }
-  CallGuest(ctx, base, slots::ActiveListPrepend, {pos});
-  CallGuest(ctx, base, slots::SetPositionFlag4, {pos});
+  slots::ActiveListPrepend.Call(ctx, base, pos);
+  slots::SetPositionFlag4.Call(ctx, base, pos);
   const uint32_t c = View<PositionRecord>(base, pos).owner;
   auto& ch = View<CharacterRecord>(base, c);
   ch.head = static_cast<uint8_t>(head);
@@ -167,7 +167,7 @@ TB_GUEST_FUNCTION(SpawnCharacterAt) {
 
 TB_GUEST_FUNCTION(AiSpawnCharacterAtPad) {
   const uint32_t owner = ctx.r3.u32, body = ctx.r4.u32, head = ctx.r5.u32, list = ctx.r7.u32, flags = ctx.r8.u32;
-  const int32_t n = static_cast<int32_t>(CallGuest(ctx, base, slots::AiPadNumber, {owner, ctx.r6.u32}));
+  const int32_t n = static_cast<int32_t>(slots::AiPadNumber.Call(ctx, base, owner, ctx.r6.u32));
   // A number outside the pad tables (an own pad never set among them)
   // names no place to spawn at.
   const uint32_t pad = PadAddress(base, n);

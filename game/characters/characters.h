@@ -150,7 +150,7 @@ inline constexpr uint32_t kDebugForcedAnim = 0x830612DC;  // six words cleared a
 
 // Slots and the record.
 // (position): the character leaves the world (sounds, held objects).
-TB_DECLARE_GUEST(RemoveCharacterFromWorld, 0x8211DE90)
+TB_DECLARE_GUEST_SIGNED(RemoveCharacterFromWorld, 0x8211DE90, void(uint32_t))
 // Routines the frame update installs in model words.
 // (main part number, its matrix): adjusts a joint of the character being updated.
 TB_DECLARE_GUEST(CharacterPartCallback, 0x8211E318)
@@ -173,7 +173,7 @@ TB_DECLARE_GUEST(CharacterSideStepClear, 0x82123568)
 // (record, side, out): the unit vector across the character's facing.
 TB_DECLARE_GUEST(CharacterSideVector, 0)
 // (record, side, out): the unit vector across the line to the player's body.
-TB_DECLARE_GUEST(CharacterSideStepDirection, 0x821234D0)
+TB_DECLARE_GUEST_SIGNED(CharacterSideStepDirection, 0x821234D0, uint32_t(uint32_t, uint32_t, uint32_t))
 
 // Movement against the world.
 // (record, start, start triangle, end, edge a, edge b, f1 extension, f2
@@ -184,9 +184,9 @@ TB_DECLARE_GUEST(OrientSegmentEnds, 0x82124DC0)
 
 // Movement and action routines.
 // (record in action 15): the next route slot, or a fresh plan from slot 3.
-TB_DECLARE_GUEST(CharacterNextGoToWaypoint, 0x82122748)
+TB_DECLARE_GUEST_SIGNED(CharacterNextGoToWaypoint, 0x82122748, void(uint32_t))
 // (record in action 14): the current patrol pad as the point of the mover at +56.
-TB_DECLARE_GUEST(CharacterSetRouteTarget, 0x82122908)
+TB_DECLARE_GUEST_SIGNED(CharacterSetRouteTarget, 0x82122908, void(uint32_t))
 // (record) -> frames until the route target.
 TB_DECLARE_GUEST(CharacterFramesToTarget, 0)
 // (record, out limit) -> 1 while a hit must wait for the running animation:
@@ -212,15 +212,15 @@ TB_DECLARE_GUEST(CharacterNotifyWatchers, 0)
 // (record, out): where the character is along its current straight move.
 TB_DECLARE_GUEST(CharacterTravelPoint, 0)
 // (record, hand) -> the object held in that hand when its item may be used, else 0.
-TB_DECLARE_GUEST(CharacterHeldItemUse, 0x821202A0)
+TB_DECLARE_GUEST_SIGNED(CharacterHeldItemUse, 0x821202A0, uint32_t(uint32_t, uint32_t))
 // (watcher, point, triangle) -> 1 when the watcher can see the point.
 TB_DECLARE_GUEST(CharacterCanSeePoint, 0x82122FC8)
 
 // Geometry and visibility tests.
 // (origin, direction, out): where the ray crosses the edge of the last blocked test.
-TB_DECLARE_GUEST(CollisionEdgeCrossing, 0x82121C68)  // also known as CharacterCollisionResult8602
+TB_DECLARE_GUEST_SIGNED(CollisionEdgeCrossing, 0x82121C68, void(uint32_t, uint32_t, uint32_t))  // also known as CharacterCollisionResult8602
 // (shape, triangle) -> 1 when no object of the triangle's room overlaps the shape.
-TB_DECLARE_GUEST(RoomObjectsClear, 0x82122998)  // also known as PointClearOfObjects
+TB_DECLARE_GUEST_SIGNED(RoomObjectsClear, 0x82122998, uint32_t(uint32_t, uint32_t))  // also known as PointClearOfObjects
 
 // Weapon sound and random animation.
 // (record, hand, play): the firing sound of the held item, paced per hand.
@@ -243,13 +243,13 @@ TB_DECLARE_GUEST(CharacterSpawnPlacement, 0x82120E20)
 // (also known as PlaceCharacterInSlot).
 TB_DECLARE_GUEST(CreateCharacterRecord, 0x82120B38)
 // Stage set-up: ids from 5000, no slots, the AI globals reset (also known as AiFrameStartStep).
-TB_DECLARE_GUEST(ResetCharacterGlobals, 0x82120F10)
+TB_DECLARE_GUEST_SIGNED(ResetCharacterGlobals, 0x82120F10, void())
 // First-stage start-up: the animation measures worked out.
-TB_DECLARE_GUEST(CharacterTablesStartEntry, 0x82120F08)
+TB_DECLARE_GUEST_SIGNED(CharacterTablesStartEntry, 0x82120F08, void())
 // () -> the number of free slots.
 TB_DECLARE_GUEST(CountFreeCharacterSlots, 0x8211DDC0)
 // (record): objects attached to it released; the rest drop at the next update.
-TB_DECLARE_GUEST(CharacterDropAttachedObjects, 0x8211F190)
+TB_DECLARE_GUEST_SIGNED(CharacterDropAttachedObjects, 0x8211F190, void(uint32_t))
 
 // Bodies and heads.
 // (body, head, body header, head header, keep optional part, model or 0) -> the model, or 0.
@@ -259,14 +259,14 @@ TB_DECLARE_GUEST(CharacterModelAttachPart, 0x82118870)
 // (body) -> a head for it from the stage's lists, -1 when the list is empty.
 TB_DECLARE_GUEST(PickHeadForBody, 0x821361E0)
 // (body) -> a random head for it, -1 when the list is empty.
-TB_DECLARE_GUEST(RandomHeadForBody, 0x82136298)
+TB_DECLARE_GUEST_SIGNED(RandomHeadForBody, 0x82136298, int32_t(int32_t))
 // First stage start: the lengths of the head and body lists (the AI
 // interpreter's start-up step, AiStartupStep, is this routine).
-TB_DECLARE_GUEST(CountHeadLists, 0x82136550)
+TB_DECLARE_GUEST_SIGNED(CountHeadLists, 0x82136550, void())
 // (f1 scale): every character's time scale ramps there.
-TB_DECLARE_GUEST(SetCharacterAnimTimeScale, 0x8211DF88)  // also known as SetCharacterGlobalFloat
+TB_DECLARE_GUEST_SIGNED(SetCharacterAnimTimeScale, 0x8211DF88, void(float))  // also known as SetCharacterGlobalFloat
 // () -> f1 the last requested scale.
-TB_DECLARE_GUEST(CharacterAnimTimeScale, 0x8211E008)  // also known as CharacterGlobalFloat
+TB_DECLARE_GUEST_SIGNED(CharacterAnimTimeScale, 0x8211E008, double())  // also known as CharacterGlobalFloat
 // (body, head, set-up flags) -> the model, or 0.
 TB_DECLARE_GUEST(CreateCharacterModelEx, 0x821360F0)
 // (body, head, body header, head header, keep) -> a new model, or 0.
@@ -278,7 +278,7 @@ TB_DECLARE_GUEST(CreateCharacterModelPlain, 0x821360E8)
 // (record) -> f1 the facing yaw: root heading plus twist, wrapped.
 TB_DECLARE_GUEST(CharacterFacingYaw, 0x82123F28)
 // (record, hand 0 / 1): one shot of the held object.
-TB_DECLARE_GUEST(CharacterShootAt, 0x8212D5F0)
+TB_DECLARE_GUEST_SIGNED(CharacterShootAt, 0x8212D5F0, void(uint32_t, uint32_t))
 // (record, hand, out three floats) -> 1 when the held object's muzzle point was written.
 TB_DECLARE_GUEST(CharacterHeldItemPoint, 0x82124468)
 // (body, head) -> 1 when the size modifier may change the character.
@@ -319,7 +319,7 @@ TB_DECLARE_GUEST(CharacterAnimEndStep, 0x82121388)
 // (record, f1 a, f2 b) -> f1 between a and b by the second skill.
 TB_DECLARE_GUEST(CharacterLerpBySecondSkill, 0x82121250)
 // (record) -> 1 while falling or dead.
-TB_DECLARE_GUEST(CharacterIsDown, 0x82123708)
+TB_DECLARE_GUEST_SIGNED(CharacterIsDown, 0x82123708, uint32_t(uint32_t))
 // (record): firing display off, aim targets back to zero over 10 ticks.
 TB_DECLARE_GUEST(CharacterResetAction, 0x821240B8)
 // (record, point, gait, address of the rate float) -> 1 when the facing reached
@@ -332,15 +332,15 @@ TB_DECLARE_GUEST(CharacterLineClearAlong, 0x821232E0)
 // (position, f1 heading, f2 limit, f3/f4 height band, r6 mask) -> f1 free distance.
 TB_DECLARE_GUEST(CharacterShotLineTest, 0x82121D00)
 // (record): the next cry of the character's voice set.
-TB_DECLARE_GUEST(CharacterPlayHitSound, 0x82121F40)
+TB_DECLARE_GUEST_SIGNED(CharacterPlayHitSound, 0x82121F40, void(uint32_t))
 // (f1 noise level): every character in hearing range hears the player.
 // Also known as PlayerCharacterRelationStep: the pad control passes the
 // larger fire accumulator of the hands that fired.
-TB_DECLARE_GUEST(AlertCharactersToNoise, 0x82120190)
+TB_DECLARE_GUEST_SIGNED(AlertCharactersToNoise, 0x82120190, void(float))
 // (record, segment block, target point): turns toward the point, the distance in the block.
 TB_DECLARE_GUEST(CharacterAdjustRoot, 0x821223B8)
 // (record, 0 flinch / 1 fall): nearby characters notice.
-TB_DECLARE_GUEST(CharacterAlertWitnesses, 0x82123C90)
+TB_DECLARE_GUEST_SIGNED(CharacterAlertWitnesses, 0x82123C90, void(uint32_t, uint32_t))
 // (record): the first hit on a character that takes no damage alerts it.
 TB_DECLARE_GUEST(CharacterAlertOnce, 0)
 // (record): a hit character notices the player.
@@ -350,16 +350,16 @@ TB_DECLARE_GUEST(CharacterNoticesPlayer, 0)
 // (character) -> non-zero when the line to the current player's body is clear.
 TB_DECLARE_GUEST(CharacterCanSeePlayer, 0x82122E28)
 // (character) -> non-zero when the current player can see the character.
-TB_DECLARE_GUEST(PlayerCanSeeCharacter, 0x82123080)
-TB_DECLARE_GUEST(CharacterTwoLegClear, 0x82124CB0)
+TB_DECLARE_GUEST_SIGNED(PlayerCanSeeCharacter, 0x82123080, uint32_t(uint32_t))
+TB_DECLARE_GUEST_SIGNED(CharacterTwoLegClear, 0x82124CB0, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
 // (character, r4) -> the attack in place (action 9; also known as CharacterStartHeldItemAnim) /
 // toward side r4 (action 10).
-TB_DECLARE_GUEST(CharacterStartAttackInPlace, 0x82121420)
+TB_DECLARE_GUEST_SIGNED(CharacterStartAttackInPlace, 0x82121420, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST(CharacterStartAttackToSide, 0x82121730)
 // Line clearance for walking: (record, a, a's triangle, b, expected end
 // triangle or 0, mask) / (record, a, triangle, b, r7 unused, mask, f1
 // half-width) / (record, a, triangle, middle, b, expected or 0, mask) -> 1 when clear.
-TB_DECLARE_GUEST(CharacterLineClear, 0x82124A20)
+TB_DECLARE_GUEST_SIGNED(CharacterLineClear, 0x82124A20, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
 TB_DECLARE_GUEST(CharacterCorridorClear, 0x82124AD8)
 // (shooter, address of the aim-cone word, address of the player-hit word,
 // item code): the player hit-chance accumulator.
@@ -367,7 +367,7 @@ TB_DECLARE_GUEST(CharacterShotHitsPlayer, 0x821241B8)
 // (f1 squared distance) -> f1 the half-angle of the aim cone.
 TB_DECLARE_GUEST_SIGNED(AimConeHalfAngle, 0x82124138, double(double))
 // (record): the player's body position and room as last known, with the tick.
-TB_DECLARE_GUEST(CharacterNotePlayerPosition, 0x82123330)
+TB_DECLARE_GUEST_SIGNED(CharacterNotePlayerPosition, 0x82123330, void(uint32_t))
 TB_DECLARE_GUEST(CharacterHearPlayer, 0x82123388)
 // (record, side, f1 distance) -> 1 when the step across the facing is clear.
 TB_DECLARE_GUEST(CharacterFacingSideClear, 0x82123690)
@@ -393,16 +393,16 @@ TB_DECLARE_GUEST(CharacterRoomsOnLineOpen, 0x82122310)
 // Routes, go-to waypoints, walking speed and aim angles.
 // (record, out three floats, out word): the go-to action's current point and
 // its triangle word.
-TB_DECLARE_GUEST(CharacterWaypointTarget, 0x82122450)
+TB_DECLARE_GUEST_SIGNED(CharacterWaypointTarget, 0x82122450, void(uint32_t, uint32_t, uint32_t))
 // (record): the go-to action's route state heads for the current point.
-TB_DECLARE_GUEST(CharacterSetGoToWaypoint, 0x821226F0)
+TB_DECLARE_GUEST_SIGNED(CharacterSetGoToWaypoint, 0x821226F0, void(uint32_t))
 // (record, direction word address, signed steps) -> the route index that
 // many steps on; the direction word turns at the ends.
-TB_DECLARE_GUEST(RouteStepIndex, 0x821227E8)
+TB_DECLARE_GUEST_SIGNED(RouteStepIndex, 0x821227E8, int32_t(uint32_t, uint32_t, int32_t))
 // (record) -> the pad record of the current route point.
-TB_DECLARE_GUEST(CharacterRoutePad, 0x821228A0)
+TB_DECLARE_GUEST_SIGNED(CharacterRoutePad, 0x821228A0, uint32_t(uint32_t))
 // (record) -> f1 the movement speed of the walk or run being played.
-TB_DECLARE_GUEST(CharacterAnimMoveSpeed, 0x821224C8)
+TB_DECLARE_GUEST_SIGNED(CharacterAnimMoveSpeed, 0x821224C8, double(uint32_t))
 // (record, attack entry or 0, r5/r6 selectors, f1 angle): the aim angle split
 // into the parts the animation shows.
 TB_DECLARE_GUEST_SIGNED(CharacterApplyAimAngle, 0x82123FF0, void(uint32_t, uint32_t, uint32_t, uint32_t, double))  // also known as CharacterStepHelper6177
@@ -423,7 +423,7 @@ TB_DECLARE_GUEST(DetourSideProbe, 0x821256D0)
 
 // BodyModelOf stands with the draw pass that calls it.
 
-TB_DECLARE_GUEST(CharacterDeathStep, 0x82123C20)
+TB_DECLARE_GUEST_SIGNED(CharacterDeathStep, 0x82123C20, void(uint32_t))
 
 TB_DECLARE_GUEST(CharacterDisarmedPoseStep, 0x82123AD8)
 

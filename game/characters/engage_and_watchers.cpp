@@ -29,8 +29,8 @@ TB_GUEST_FUNCTION(AiCommand11Step) {
     return;
   }
   const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
-  if (CallGuest(ctx, base, slots::CharacterHeldItemUse, {chr, 0}) == 0 &&
-      CallGuest(ctx, base, slots::CharacterHeldItemUse, {chr, 1}) == 0) {
+  if (slots::CharacterHeldItemUse.Call(ctx, base, chr, 0u) == 0 &&
+      slots::CharacterHeldItemUse.Call(ctx, base, chr, 1u) == 0) {
     ctx.r3.u64 = 0;
     return;
   }
@@ -45,13 +45,13 @@ TB_GUEST_FUNCTION(AiCommand11Step) {
     ctx.r3.u64 = 0;
     return;
   }
-  CallGuest(ctx, base, slots::CharacterStartAttackInPlace, {chr, 0});
+  slots::CharacterStartAttackInPlace.Call(ctx, base, chr, 0u);
   ctx.r3.u64 = 1;
 }
 
 TB_GUEST_FUNCTION(CharacterNotifyWatchers) {
   const uint32_t chr = ctx.r3.u32, kind = ctx.r4.u32;
-  const int32_t n = static_cast<int32_t>(CallGuest(ctx, base, slots::CharacterSlotCount, {}));
+  const int32_t n = static_cast<int32_t>(slots::CharacterSlotCount.Call(ctx, base));
   auto& rec = View<CharacterRecord>(base, chr);
   const bool resume = resumes_scan(rec.action);
   int32_t i = resume ? static_cast<int32_t>(rec.fall.watcher_index) : 0;
@@ -85,11 +85,11 @@ TB_GUEST_FUNCTION(CharacterTravelPoint) {
   uint32_t target = 0;
   float progress = 0, total = 0;
   if (rec.action == 14 && rec.patrol.route.mode == kMovingStraight) {
-    target = CallGuest(ctx, base, slots::CharacterRoutePad, {chr});
+    target = slots::CharacterRoutePad.Call(ctx, base, chr);
     progress = rec.patrol.route.walked, total = rec.patrol.route.length;
   } else if (rec.action == 15 && rec.go_to.route_state.mode == kMovingStraight) {
     target = frame.locals();
-    CallGuest(ctx, base, slots::CharacterWaypointTarget, {chr, target, frame.locals() + 16});
+    slots::CharacterWaypointTarget.Call(ctx, base, chr, target, frame.locals() + 16);
     progress = rec.go_to.route_state.walked, total = rec.go_to.route_state.length;
   } else {
     for (unsigned k = 0; k < 3; ++k) StoreF32(base, out + 4 * k, p[k]);

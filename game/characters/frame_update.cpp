@@ -83,7 +83,7 @@ class FrameUpdate {
     const bool active = !inactive(f) || (f & kAiEveryStep) != 0;
     if (active && !ai_step()) return 1;
     if (ch_.flags18 & kRemoveRequest) {
-      CallGuest(ctx_, base_, slots::RemoveCharacterFromWorld, {p_});
+      slots::RemoveCharacterFromWorld.Call(ctx_, base_, p_);
       return 1;
     }
     remove_marked_held_objects();
@@ -111,7 +111,7 @@ class FrameUpdate {
       }
       ch_.flags18 &= ~kCharDropRequest;
     }
-    CallGuest(ctx_, base_, slots::CharacterShotStep, {cr_});
+    slots::CharacterShotStep.Call(ctx_, base_, cr_);
     return 0;
   }
 
@@ -155,7 +155,7 @@ class FrameUpdate {
   }
 
   bool visible() {
-    CallGuest(ctx_, base_, slots::ModelEffectiveScale, {m_});
+    slots::ModelEffectiveScale.Call(ctx_, base_, m_);
     return CallGuest(ctx_, base_, slots::PositionVisibleTest, {p_, p_ + 12, 0, 1}) != 0;
   }
   void animate_and_move() {
@@ -165,7 +165,8 @@ class FrameUpdate {
 
   bool player_in_view_mode_1() {
     if (!player_body()) return false;
-    const int32_t index = static_cast<int32_t>(CallGuest(ctx_, base_, slots::FindPlayerIndexByObject, {p_}));
+    const int32_t index = static_cast<int32_t>(static_cast<uint32_t>(slots::FindPlayerIndexByObject.Call(ctx_, base_,
+                                                                                                         p_)));
     if (index < 0 || index >= static_cast<int32_t>(kMaxLocalPlayers)) return false;
     const uint32_t player = PlayerRecordWord(base_, static_cast<uint32_t>(index));
     return player != 0 && View<PlayerRecord>(base_, player).view_mode_word == 1;
@@ -188,10 +189,10 @@ class FrameUpdate {
       const bool vis = visible();
       if (vis) {
         CallGuest(ctx_, base_, slots::CrtDebugPrint, {kDebugRootFormat});
-        CallGuest(ctx_, base_, slots::ModelGetRootPosition, {m_, cr_ + 188});
-        CallGuest(ctx_, base_, slots::ModelUpdateRootNode, {m_});
+        slots::ModelGetRootPosition.Call(ctx_, base_, m_, cr_ + 188);
+        slots::ModelUpdateRootNode.Call(ctx_, base_, m_);
         CallGuest(ctx_, base_, slots::PositionLightColour, {p_, cr_ + 248});
-        CallGuest(ctx_, base_, slots::ModelGetRootPosition, {m_, p_ + 12});
+        slots::ModelGetRootPosition.Call(ctx_, base_, m_, p_ + 12);
         CallGuest(ctx_, base_, slots::PositionRefreshAfterMove, {cr_});
       }
       return vis;
@@ -258,7 +259,7 @@ class FrameUpdate {
     Store32(base_, kJointMatrixHook, 0);
     slots::SetPartScaleFactor.Call(ctx_, base_, ImageFloat(base_, kConstAD8));
     CallGuest(ctx_, base_, slots::BlendColourTowards, {cr_ + 244, cr_ + 248});
-    CallGuest(ctx_, base_, slots::ModelRootNegatedZ, {m_});
+    slots::ModelRootNegatedZ.Call(ctx_, base_, m_);
     position().depth = static_cast<float>(ctx_.f1.f64);
     slots::HeldObjectMatrices.Call(ctx_, base_, p_, 0u);
     slots::HeldObjectMatrices.Call(ctx_, base_, p_, 1u);
@@ -303,7 +304,7 @@ class FrameUpdate {
     auto& params = View<ObjectDrawParams>(base_, dc);
     params.base_matrix = slots::ModelPartMatrix.Call(ctx_, base_, m_, worn.parent_node.get(), 0u);
     params.part_block = part_block(ctx_, base_, worn.header);
-    CallGuest(ctx_, base_, slots::ModelTakePartMatrices, {dc, r});
+    slots::ModelTakePartMatrices.Call(ctx_, base_, dc, r);
     const int32_t head = static_cast<int8_t>(ch_.head);
     if (head < kFirstPlacedHead || head > kLastPlacedHead) return false;
     const int32_t g = static_cast<int32_t>(CallGuest(ctx_, base_, slots::ObjectModelGroup, {w}));
@@ -347,15 +348,15 @@ TB_GUEST_FUNCTION(CharacterAnimateAndMove) {
   auto& ch = View<CharacterRecord>(base, cr);
   const uint32_t m = ch.model, p = ch.position;
   if (ch.flags18 & kRootHeld) {
-    CallGuest(ctx, base, slots::ModelUpdateRootNode, {m});
-    CallGuest(ctx, base, slots::ModelGetRootPosition, {m, p + 12});
+    slots::ModelUpdateRootNode.Call(ctx, base, m);
+    slots::ModelGetRootPosition.Call(ctx, base, m, p + 12);
     return;
   }
-  CallGuest(ctx, base, slots::ModelGetRootPosition, {m, cr + 188});
+  slots::ModelGetRootPosition.Call(ctx, base, m, cr + 188);
   CallGuest(ctx, base, slots::AnimAdvance, {m, ticks, 1});
-  CallGuest(ctx, base, slots::ModelUpdateRootNode, {m});
+  slots::ModelUpdateRootNode.Call(ctx, base, m);
   CallGuest(ctx, base, slots::PositionLightColour, {p, cr + 248});
-  CallGuest(ctx, base, slots::ModelGetRootPosition, {m, p + 12});
+  slots::ModelGetRootPosition.Call(ctx, base, m, p + 12);
   CallGuest(ctx, base, slots::PositionRefreshAfterMove, {cr});
 }
 
@@ -377,7 +378,7 @@ TB_GUEST_FUNCTION(PositionRefreshAfterMove) {
   CallGuest(ctx, base, slots::UpdatePositionRooms, {p});
   ctx.f1.f64 = r;
   CallGuest(ctx, base, slots::PositionPlacementUpdate, {p, lo, hi});
-  CallGuest(ctx, base, slots::UpdatePositionRoomsB, {p});
+  slots::UpdatePositionRoomsB.Call(ctx, base, p);
 }
 
 TB_GUEST_FUNCTION(CharacterBlendAim) {

@@ -77,7 +77,7 @@ TB_GUEST_FUNCTION(CharacterResolveMove) {
       ch.stamp204 = static_cast<int32_t>(Load32(base, kGameTime));
     }
     result = Load32(base, tri_word);
-  } else if (CallGuest(ctx, base, slots::GetCollisionResult, {edge_p, edge_q}) != 0) {
+  } else if (slots::GetCollisionResult.Call(ctx, base, edge_p, edge_q) != 0) {
     const auto &ep = View<Vec3>(base, edge_p), &eq = View<Vec3>(base, edge_q);
     const float px = ep.x, pz = ep.z;
     const float qx = eq.x, qz = eq.z;

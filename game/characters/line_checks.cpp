@@ -67,7 +67,7 @@ TB_GUEST_FUNCTION(CharacterSideStepClear) {
   auto& v_v = View<Vec3>(base, v);
   auto& target_v = View<Vec3>(base, target);
   // No direction (the player's body straight above): no side step.
-  if (CallGuest(ctx, base, slots::CharacterSideStepDirection, {chr, side, v}) == 0) {
+  if (slots::CharacterSideStepDirection.Call(ctx, base, chr, side, v) == 0) {
     ctx.r3.u64 = 0;
     return;
   }

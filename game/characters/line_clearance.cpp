@@ -24,7 +24,8 @@ Point point_at(const uint8_t* base, uint32_t p) {
 HeightBand band_of(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t scratch) {
   auto& scratch_v = View<Vec3>(base, scratch);
   auto& c = View<CharacterRecord>(base, chr);
-  CallGuest(ctx, base, slots::CharacterExtentForPosition, {c.position, scratch, scratch + 4, scratch + 8});
+  slots::CharacterExtentForPosition.Call(ctx, base, static_cast<uint32_t>(c.position), scratch, scratch + 4,
+                                         scratch + 8);
   return {scratch_v.y, scratch_v.z};
 }
 
@@ -34,9 +35,8 @@ bool line(PPCContext& ctx, uint8_t* base, uint32_t word, Point a, Point b, Heigh
 
 }  // namespace
 
-TB_GUEST_FUNCTION(CharacterLineClear) {
-  const uint32_t chr = ctx.r3.u32, a = ctx.r4.u32, triangle = ctx.r5.u32, b = ctx.r6.u32;
-  const uint32_t expected = ctx.r7.u32, mask = ctx.r8.u32;
+TB_GUEST_SIGNED_FUNCTION(CharacterLineClear, uint32_t chr, uint32_t a, uint32_t triangle, uint32_t b,
+                         uint32_t expected, uint32_t mask) {
   GuestFrame frame(ctx, 32, kLineTestLastPosition);
   const uint32_t word = frame.locals(), scratch = frame.locals() + 16;
   const HeightBand band = band_of(ctx, base, chr, scratch);
@@ -45,7 +45,7 @@ TB_GUEST_FUNCTION(CharacterLineClear) {
   const bool clear = line(ctx, base, word, point_at(base, a), point_at(base, b), band, mask) &&
                      (expected == 0 || Load32(base, word) == expected);
   SetCollidable(ctx, base, chr, 1);
-  ctx.r3.u64 = clear ? 1 : 0;
+  return clear ? 1 : 0;
 }
 
 TB_GUEST_FUNCTION(CharacterCorridorClear) {
@@ -78,9 +78,8 @@ TB_GUEST_FUNCTION(CharacterCorridorClear) {
   ctx.r3.u64 = clear ? 1 : 0;
 }
 
-TB_GUEST_FUNCTION(CharacterTwoLegClear) {
-  const uint32_t chr = ctx.r3.u32, a = ctx.r4.u32, triangle = ctx.r5.u32, v = ctx.r6.u32, b = ctx.r7.u32;
-  const uint32_t expected = ctx.r8.u32, mask = ctx.r9.u32;
+TB_GUEST_SIGNED_FUNCTION(CharacterTwoLegClear, uint32_t chr, uint32_t a, uint32_t triangle, uint32_t v, uint32_t b,
+                         uint32_t expected, uint32_t mask) {
   GuestFrame frame(ctx, 32, kLineTestLastPosition);
   const uint32_t word = frame.locals(), scratch = frame.locals() + 16;
   const HeightBand band = band_of(ctx, base, chr, scratch);
@@ -91,5 +90,5 @@ TB_GUEST_FUNCTION(CharacterTwoLegClear) {
                      line(ctx, base, word, pv, point_at(base, b), band, mask) &&
                      (expected == 0 || Load32(base, word) == expected);
   SetCollidable(ctx, base, chr, 1);
-  ctx.r3.u64 = clear ? 1 : 0;
+  return clear ? 1 : 0;
 }

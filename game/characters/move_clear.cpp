@@ -47,7 +47,7 @@ void zero_point(uint8_t* base, uint32_t p) {
 // The last hit's edge into (a, b). Without a recorded hit the points are
 // zeroed, so a blocked result never hands out stale stack words.
 void fetch_edge(PPCContext& ctx, uint8_t* base, uint32_t a, uint32_t b) {
-  if (CallGuest(ctx, base, slots::GetCollisionResult, {a, b}) == 0) {
+  if (slots::GetCollisionResult.Call(ctx, base, a, b) == 0) {
     zero_point(base, a);
     zero_point(base, b);
   }

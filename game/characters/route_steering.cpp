@@ -69,7 +69,8 @@ void swap_points(uint8_t* base, uint32_t a, uint32_t b) {
 HeightBand band_of(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t scratch) {
   auto& scratch_v = View<Vec3>(base, scratch);
   auto& ch = View<CharacterRecord>(base, chr);
-  CallGuest(ctx, base, slots::CharacterExtentForPosition, {ch.position, scratch, scratch + 4, scratch + 8});
+  slots::CharacterExtentForPosition.Call(ctx, base, static_cast<uint32_t>(ch.position), scratch, scratch + 4,
+                                         scratch + 8);
   return {scratch_v.y, scratch_v.z};
 }
 
@@ -160,7 +161,7 @@ TB_GUEST_FUNCTION(CharacterCorridorToWaypoint) {
         LineTest(ctx, base, word, ax, az, bx, bz, band, mask)) {
       return false;
     }
-    CallGuest(ctx, base, slots::GetCollisionResult, {a, b});
+    slots::GetCollisionResult.Call(ctx, base, a, b);
     orient(base, a, b, ux, uz, zero);
     fraction = LoadF32(base, kLineHitFraction);
     return true;
@@ -187,7 +188,7 @@ TB_GUEST_FUNCTION(CharacterCorridorToWaypoint) {
     if (clear) {
       result = 1;
     } else {
-      CallGuest(ctx, base, slots::GetCollisionResult, {out_a, out_b});
+      slots::GetCollisionResult.Call(ctx, base, out_a, out_b);
       CallGuest(ctx, base, slots::OrientSegmentEnds, {out_a, out_b, dir});
     }
   } else {
@@ -238,7 +239,8 @@ TB_GUEST_FUNCTION(DetourSideProbe) {
     return;
   }
   if (check != 0 &&
-      CallGuest(ctx, base, slots::CharacterTwoLegClear, {chr, c, pr.triangle, n_point, destination, 0, mask}) ==
+      slots::CharacterTwoLegClear.Call(ctx, base, chr, c, static_cast<uint32_t>(pr.triangle), n_point, destination, 0u,
+                                       mask) ==
           0) {
     ctx.r3.u64 = 0;
     return;
@@ -381,8 +383,8 @@ TB_GUEST_FUNCTION(CharacterMoveStep) {
     bool upkeep = true;
     if (door != 0) {
       ch.go_to.replan_timer = 0;
-      CallGuest(ctx, base, slots::ObjectPairStep, {pos, obj});
-      CallGuest(ctx, base, slots::ObjectStateRequestAi, {obj, 1});
+      slots::ObjectPairStep.Call(ctx, base, pos, obj);
+      slots::ObjectStateRequestAi.Call(ctx, base, obj, 1);
       if ((ch.flags18 & kWideMaskFlag) == 0 && !is_standing(base, model)) {
         ctx.fpr(1).f64 = ImageFloat(base, kConst378C);
         CallGuest(ctx, base, slots::CharacterAnimForAction, {chr});

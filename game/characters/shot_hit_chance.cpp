@@ -77,7 +77,7 @@ TB_GUEST_FUNCTION(CharacterShotHitsPlayer) {
   if (CallGuest(ctx, base, slots::CurrentPlayerGaugeNonNegative, {}) == 1 || !in_cone) return;
 
   const float dist = std::sqrt(d2);
-  const float scale = static_cast<float>(static_cast<int32_t>(CallGuest(ctx, base, slots::ItemScaleWord, {})));
+  const float scale = static_cast<float>(static_cast<int32_t>(slots::ItemScaleWord.Call(ctx, base)));
   float c = scale * LoadF32(base, tb::kFrameStepFloat);
   c = c * f(base, kBaseChance);
   const float range = f(base, kConst2EF4);

@@ -96,14 +96,15 @@ TB_GUEST_FUNCTION(CharacterShotImpact) {
   for (unsigned k = 0; k < 3; ++k) StoreF32(base, view + 4 * k, p[k]);
   scale_by_offset(base, world, p, -ImageFloat(base, kConst3C74));
   to_world(ctx, base, world);
-  CallGuest(ctx, base, slots::SetPlayerImpactPoint, {world});
+  slots::SetPlayerImpactPoint.Call(ctx, base, world);
   const uint32_t weapon = static_cast<uint32_t>(s.item.get());
   const uint32_t struck = h.position;
   const int32_t kind = h.kind;
-  CallGuest(ctx, base, slots::PlayRandomSoundAtObject, {weapon, struck, 0xFFFFFFFF});
+  slots::PlayRandomSoundAtObject.Call(ctx, base, static_cast<int32_t>(weapon), struck,
+                                      static_cast<int32_t>(0xFFFFFFFF));
   CallGuest(ctx, base, slots::SpawnHitKindEffects, {struck, static_cast<uint32_t>(kind), view, world});
   const uint32_t chr = View<PositionRecord>(base, struck).owner;
-  if (CallGuest(ctx, base, slots::CharacterTakeHit, {chr, static_cast<uint32_t>(kind), shot + 40, weapon, 1}) == 0) {
+  if (slots::CharacterTakeHit.Call(ctx, base, chr, static_cast<int32_t>(kind), shot + 40, weapon, 1u) == 0) {
     return;
   }
   auto& rec = View<CharacterRecord>(base, chr);

@@ -29,8 +29,7 @@ float zero_of(const uint8_t* base) { return ImageFloat(base, kConstA80); }
 }  // namespace
 }  // namespace tb
 
-TB_GUEST_FUNCTION(IntersectLineWithRayXZ) {
-  const uint32_t a = ctx.r3.u32, b = ctx.r4.u32, c = ctx.r5.u32, d = ctx.r6.u32, out = ctx.r7.u32;
+TB_GUEST_SIGNED_FUNCTION(IntersectLineWithRayXZ, uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t out) {
   auto& b_v = View<Vec3>(base, b);
   auto& a_v = View<Vec3>(base, a);
   const float ax = a_v.x, az = a_v.z;
@@ -105,8 +104,8 @@ TB_GUEST_FUNCTION(CharacterShotLineTest) {
   characters_detail::SetCollidable(ctx, base, chr, 0);
   TB_CALL(ClearCollisionResult);
   if (characters_detail::LineTest(ctx, base, tri, px, pz, ex, ez, band, mask) == 0) {
-    CallGuest(ctx, base, slots::GetCollisionResult, {edge_a, edge_b});
-    CallGuest(ctx, base, slots::IntersectLineWithRayXZ, {edge_a, edge_b, pos + 12, dir, hit});
+    slots::GetCollisionResult.Call(ctx, base, edge_a, edge_b);
+    slots::IntersectLineWithRayXZ.Call(ctx, base, edge_a, edge_b, pos + 12, dir, hit);
     const float hx = hit_v.x - px, hz = hit_v.z - pz;
     dist = std::sqrt(hx * hx + hz * hz);
   }
@@ -114,14 +113,13 @@ TB_GUEST_FUNCTION(CharacterShotLineTest) {
   ctx.f1.f64 = dist;
 }
 
-TB_GUEST_FUNCTION(CollisionEdgeCrossing) {
-  const uint32_t o = ctx.r3.u32, d = ctx.r4.u32, out = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(CollisionEdgeCrossing, uint32_t o, uint32_t d, uint32_t out) {
   auto& o_v = View<Vec3>(base, o);
   auto& d_v = View<Vec3>(base, d);
   GuestFrame frame(ctx, 32);
   const uint32_t p = frame.locals(), q = frame.locals() + 16;
   // Callers come here right after a blocked test; the edge is that test's.
-  CallGuest(ctx, base, slots::GetCollisionResult, {p, q});
+  slots::GetCollisionResult.Call(ctx, base, p, q);
   const auto &p_v = View<Vec3>(base, p), &q_v = View<Vec3>(base, q);
   const float px = p_v.x, pz = p_v.z, qx = q_v.x, qz = q_v.z;
   const float dx = d_v.x, dz = d_v.z;
@@ -134,8 +132,7 @@ TB_GUEST_FUNCTION(CollisionEdgeCrossing) {
   }
 }
 
-TB_GUEST_FUNCTION(AlertCharactersToNoise) {
-  const float noise = static_cast<float>(ctx.f1.f64);
+TB_GUEST_SIGNED_FUNCTION(AlertCharactersToNoise, float noise) {
   const int32_t count = static_cast<int32_t>(Load32(base, kChrSlotCountWord));
   for (int32_t i = 0; i < count; ++i) {
     const uint32_t chr = CharacterSlotAddress(base, i);
@@ -149,20 +146,20 @@ TB_GUEST_FUNCTION(AlertCharactersToNoise) {
   }
 }
 
-TB_GUEST_FUNCTION(CharacterPlayHitSound) {
-  const uint32_t chr = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(CharacterPlayHitSound, uint32_t chr) {
   auto& c = View<CharacterRecord>(base, chr);
   const uint32_t pos = c.position;
   auto& pos_rec = View<PositionRecord>(base, pos);
   const bool body = pos_rec.type == kThingPlayerBody;
   if (body) {
-    const int32_t index = static_cast<int32_t>(CallGuest(ctx, base, slots::FindPlayerIndexByObject, {pos}));
+    const int32_t index = static_cast<int32_t>(static_cast<uint32_t>(slots::FindPlayerIndexByObject.Call(ctx, base,
+                                                                                                         pos)));
     const uint32_t player = player_record(base, index);
     if (player != 0 && View<PlayerRecord>(base, player).death_state != 0) return;
   }
   uint32_t voice;
   if (body && CallGuest(ctx, base, slots::CountPlayers, {}) != 1) {
-    const uint32_t index = CallGuest(ctx, base, slots::FindPlayerIndexByObject, {pos});
+    const uint32_t index = slots::FindPlayerIndexByObject.Call(ctx, base, pos);
     voice = CallGuest(ctx, base, slots::PlayerCharacterByte2, {index}) & 0xFF;
   } else {
     const int32_t head = static_cast<int8_t>(c.body);

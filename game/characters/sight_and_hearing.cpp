@@ -37,7 +37,7 @@ Spot spot_of(const uint8_t* base, uint32_t position) {
 uint32_t body(PPCContext& ctx, uint8_t* base) { return CallGuest(ctx, base, slots::GetPlayerBodyObject, {}); }
 
 void body_collidable(PPCContext& ctx, uint8_t* base, uint32_t b, uint32_t on) {
-  CallGuest(ctx, base, slots::SetPlayerPositionEnabled, {b, on});
+  slots::SetPlayerPositionEnabled.Call(ctx, base, b, on);
 }
 
 void store_last_known(uint8_t* base, uint32_t chr, const Spot& b) {
@@ -86,8 +86,7 @@ TB_GUEST_FUNCTION(CharacterCanSeePlayer) {
   ctx.r3.u64 = seen ? 1 : 0;
 }
 
-TB_GUEST_FUNCTION(PlayerCanSeeCharacter) {
-  const uint32_t chr = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(PlayerCanSeeCharacter, uint32_t chr) {
   auto& ch = View<CharacterRecord>(base, chr);
   const Spot p = spot_of(base, ch.position);
   const uint32_t b_pos = body(ctx, base);
@@ -99,7 +98,7 @@ TB_GUEST_FUNCTION(PlayerCanSeeCharacter) {
   const bool seen = LineTest(ctx, base, word, b.x, b.z, p.x, p.z, {b.y, b.y}, kPlayerSightMask) != 0 &&
                     Load32(base, word) == p.room;
   body_collidable(ctx, base, b_pos, 1);
-  ctx.r3.u64 = seen ? 1 : 0;
+  return seen ? 1 : 0;
 }
 
 TB_GUEST_FUNCTION(CharacterCanSeePoint) {
@@ -139,8 +138,7 @@ TB_GUEST_FUNCTION(CharacterAlertOnce) {
 
 // Up to four characters near a flinching or falling one that can see it note
 // its id; in actions 4 and 6 the scan goes on from where it stopped last frame.
-TB_GUEST_FUNCTION(CharacterAlertWitnesses) {
-  const uint32_t chr = ctx.r3.u32, fall = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(CharacterAlertWitnesses, uint32_t chr, uint32_t fall) {
   auto& ch = View<CharacterRecord>(base, chr);
   const bool resumes = ch.action == 4 || ch.action == 6;
   const uint32_t slots_base = Load32(base, kChrSlotsWord);
@@ -166,8 +164,7 @@ TB_GUEST_FUNCTION(CharacterAlertWitnesses) {
   if (resumes) ch.fall.watcher_index = index;
 }
 
-TB_GUEST_FUNCTION(CharacterNotePlayerPosition) {
-  const uint32_t chr = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(CharacterNotePlayerPosition, uint32_t chr) {
   auto& ch = View<CharacterRecord>(base, chr);
   ch.player_note = static_cast<int32_t>(Load32(base, kGameTime));
   store_last_known(base, chr, spot_of(base, body(ctx, base)));
@@ -183,8 +180,7 @@ TB_GUEST_FUNCTION(CharacterHearPlayer) {
 
 // A body straight above or below gives no direction: a zero vector and r3 0,
 // which the side-step callers take as refused.
-TB_GUEST_FUNCTION(CharacterSideStepDirection) {
-  const uint32_t chr = ctx.r3.u32, side = ctx.r4.u32, out = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(CharacterSideStepDirection, uint32_t chr, uint32_t side, uint32_t out) {
   auto& out_v = View<Vec3>(base, out);
   auto& ch = View<CharacterRecord>(base, chr);
   const Spot p = spot_of(base, ch.position);
@@ -196,15 +192,14 @@ TB_GUEST_FUNCTION(CharacterSideStepDirection) {
     out_v.x = zero;
     out_v.y = zero;
     out_v.z = zero;
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   const float k = ImageFloat(base, kConstAD8) / len;
   const float ux = dx * k, uz = dz * k;
   out_v.x = side == 0 ? -uz : uz;
   out_v.y = zero;
   out_v.z = side == 0 ? ux : -ux;
-  ctx.r3.u64 = 1;
+  return 1;
 }
 
 TB_GUEST_FUNCTION(CharacterFacingSideClear) {

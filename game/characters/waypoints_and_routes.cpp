@@ -126,8 +126,7 @@ TB_GUEST_FUNCTION(CharacterRoomsOnLineOpen) {
   ctx.r3.u64 = 1;
 }
 
-TB_GUEST_FUNCTION(CharacterWaypointTarget) {
-  const uint32_t chr = ctx.r3.u32, out = ctx.r4.u32, word = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(CharacterWaypointTarget, uint32_t chr, uint32_t out, uint32_t word) {
   auto& c = View<CharacterRecord>(base, chr);
   const uint32_t i = c.go_to.route_index;
   const uint32_t node = c.go_to.route[i];
@@ -142,11 +141,10 @@ TB_GUEST_FUNCTION(CharacterWaypointTarget) {
   }
 }
 
-TB_GUEST_FUNCTION(CharacterSetGoToWaypoint) {
-  const uint32_t chr = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(CharacterSetGoToWaypoint, uint32_t chr) {
   GuestFrame frame(ctx, 32);
   const uint32_t point = frame.locals(), word = frame.locals() + 16;
-  CallGuest(ctx, base, slots::CharacterWaypointTarget, {chr, point, word});
+  slots::CharacterWaypointTarget.Call(ctx, base, chr, point, word);
   auto& c = View<CharacterRecord>(base, chr);
   for (uint32_t k = 0; k < 3; ++k) c.go_to.route_state.point[k] = LoadF32(base, point + 4 * k);
   c.go_to.route_state.mode = 0;
@@ -155,9 +153,7 @@ TB_GUEST_FUNCTION(CharacterSetGoToWaypoint) {
   c.go_to.replan_timer = 0;
 }
 
-TB_GUEST_FUNCTION(RouteStepIndex) {
-  const uint32_t chr = ctx.r3.u32, direction = ctx.r4.u32;
-  int32_t n = ctx.r5.s32;
+TB_GUEST_SIGNED_FUNCTION(RouteStepIndex, uint32_t chr, uint32_t direction, int32_t n) {
   auto& c = View<CharacterRecord>(base, chr);
   const uint32_t route = c.patrol.path;
   const auto& r = View<CharacterRoute>(base, route);
@@ -191,23 +187,22 @@ TB_GUEST_FUNCTION(RouteStepIndex) {
     }
   }
   Store32(base, direction, dir);
-  ctx.r3.s64 = idx;
+  return idx;
 }
 
-TB_GUEST_FUNCTION(CharacterRoutePad) {
-  const uint32_t chr = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(CharacterRoutePad, uint32_t chr) {
   GuestFrame frame(ctx, 16);
   const uint32_t direction = frame.locals();
   auto& c = View<CharacterRecord>(base, chr);
   Store32(base, direction, c.patrol.direction);
-  const uint32_t idx = CallGuest(ctx, base, slots::RouteStepIndex, {chr, direction, 0});
+  const uint32_t idx = slots::RouteStepIndex.Call(ctx, base, chr, direction, 0);
   const uint32_t list = Load32(base, c.patrol.path);
   const uint32_t w = waypoint_record(base, Load32(base, list + 4 * idx));
-  ctx.r3.u64 = pad_record(base, Load32(base, w));
+  return pad_record(base, Load32(base, w));
 }
 
-TB_GUEST_FUNCTION(CharacterAnimMoveSpeed) {
-  const auto& model = View<CharacterRecord>(base, ctx.r3.u32).model.at(base);
+TB_GUEST_SIGNED_FUNCTION(CharacterAnimMoveSpeed, uint32_t arg1) {
+  const auto& model = View<CharacterRecord>(base, arg1).model.at(base);
   const uint32_t anim = model.anim;
   uint32_t factor = kWalkCycleTravel;
   for (const MoveFactor& m : kMoveFactors) {
@@ -217,7 +212,7 @@ TB_GUEST_FUNCTION(CharacterAnimMoveSpeed) {
     }
   }
   const float scaled = model.scale * LoadF32(base, factor);
-  ctx.f1.f64 = scaled * ImageFloat(base, kSpeedScale);
+  return scaled * ImageFloat(base, kSpeedScale);
 }
 
 TB_GUEST_SIGNED_FUNCTION(CharacterApplyAimAngle, uint32_t chr, uint32_t entry, uint32_t hand1, uint32_t hand0,

@@ -218,7 +218,7 @@ TB_DECLARE_GUEST(ViewportSetFloat8, 0x8210E310)
 TB_DECLARE_GUEST(ViewportSetFloat12, 0x8210E350)
 TB_DECLARE_GUEST(ViewportSetRange, 0x8210E3A0)
 // () -> r3 the extent width scaled for the display aspect, zero-extended.
-TB_DECLARE_GUEST(ViewportAspectWidth, 0x8210E290)  // also known as ViewportApplyA, ViewportScaledWidth
+TB_DECLARE_GUEST_SIGNED(ViewportAspectWidth, 0x8210E290, uint32_t())  // also known as ViewportApplyA, ViewportScaledWidth
 // () -> r3 the left edge that centres the scaled width, sign-extended.
 TB_DECLARE_GUEST_SIGNED(ViewportAspectLeft, 0x8210E400, int32_t())  // also known as ViewportApplyB, ViewportScaledLeft
 // (): device viewport in pixels and the view's projection matrices.

@@ -26,7 +26,7 @@ uint32_t to_pixels(int16_t units, float pixels_per_unit) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(ViewportAspectWidth) { ctx.r3.u64 = aspect_width(ctx, base); }
+TB_GUEST_SIGNED_FUNCTION(ViewportAspectWidth) { return aspect_width(ctx, base); }
 
 // Centres the widened width on the view: half the difference, rounded
 // toward zero, to the left of the origin.

@@ -8,6 +8,7 @@
 #include "game_pads/debug_menu_calls.h"
 #include "tb_pch.h"
 #include "net_core/net_core.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb {
 
@@ -180,9 +181,9 @@ void BindDebugMenuOperations(uint8_t* base);
 // Navigation. (pad, open byte); -> 1 while the open menu holds the game
 // still (the open byte: game_pads/debug_menu_calls.h).
 TB_DECLARE_GUEST(DebugMenuSetOpen, 0x82091FA0)
-TB_DECLARE_GUEST(DebugMenuPausesGame, 0x82091FC8)
+TB_DECLARE_GUEST_SIGNED(DebugMenuPausesGame, 0x82091FC8, uint32_t())
 // (): the frame step of the open menu.
-TB_DECLARE_GUEST(DebugMenuUpdate, 0x820960F8)
+TB_DECLARE_GUEST_SIGNED(DebugMenuUpdate, 0x820960F8, void())
 // (page): stick, buttons and the cursor item's operations.
 TB_DECLARE_GUEST(DebugMenuInput, 0x82093258)
 
@@ -194,7 +195,7 @@ TB_DECLARE_GUEST(DebugMenuBodyItemInit, 0x820918F0)
 TB_DECLARE_GUEST(DebugMenuPageInsertSorted, 0x82091DA0)
 
 // Drawing. (): the current page and the status text; (page).
-TB_DECLARE_GUEST(DebugMenuDraw, 0x82092030)
+TB_DECLARE_GUEST_SIGNED(DebugMenuDraw, 0x82092030, void())
 TB_DECLARE_GUEST(DebugMenuDrawPage, 0x82091E60)
 // Draw operations: (item, colour, f1 x, f2 y).
 TB_DECLARE_GUEST(DebugMenuDrawLine, 0x82091518)

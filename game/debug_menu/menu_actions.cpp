@@ -33,10 +33,10 @@ bool sound_in_range(const uint8_t* base, int32_t id) {
 
 void complete_stages(PPCContext& ctx, uint8_t* base, uint32_t tested_difficulty, bool first_only) {
   for (uint32_t stage = 0; stage < kCompletionStages; ++stage) {
-    const uint32_t slot = CallGuest(ctx, base, slots::MenuPlayerSlot, {});
+    const uint32_t slot = slots::MenuPlayerSlot.Call(ctx, base);
     if (CallGuest(ctx, base, slots::StageCompletionState, {slot, stage, tested_difficulty}) == 3) continue;
     CallGuest(ctx, base, slots::RecordStageCompletion,
-              {CallGuest(ctx, base, slots::MenuPlayerSlot, {}), stage, 3, kNoTime});
+              {slots::MenuPlayerSlot.Call(ctx, base), stage, 3, kNoTime});
     if (first_only) return;
   }
 }
@@ -125,7 +125,7 @@ TB_GUEST_FUNCTION(DebugMenuShowSoundName) {
 }
 
 TB_GUEST_FUNCTION(DebugMenuStageStep) {
-  CallGuest(ctx, base, slots::DebugStepStage, {static_cast<uint32_t>(View<DebugMenuStepItem>(base, ctx.r3.u32).step)});
+  slots::DebugStepStage.Call(ctx, base, static_cast<int32_t>(View<DebugMenuStepItem>(base, ctx.r3.u32).step));
   Store8(base, kDebugMenuOpenByte, 0);
   g_debug_menu_closed_by_item = true;
 }

@@ -129,7 +129,7 @@ void label_and_value(PPCContext& ctx, uint8_t* base, const DrawArgs& a, double v
 }  // namespace
 }  // namespace tb
 
-TB_GUEST_FUNCTION(DebugMenuDraw) {
+TB_GUEST_SIGNED_FUNCTION(DebugMenuDraw) {
   CallGuest(ctx, base, slots::DebugMenuDrawPage, {Load32(base, kDebugMenuCurrentPage)});
   const uint32_t status = Load32(base, kDebugMenuStatusText);
   if (status != 0) {

@@ -48,21 +48,19 @@ TB_GUEST_FUNCTION(DebugMenuSetOpen) {
   Store8(base, kDebugMenuOpenByte, ctx.r4.u8);
 }
 
-TB_GUEST_FUNCTION(DebugMenuIsOpen) { ctx.r3.u64 = Load8(base, kDebugMenuOpenByte); }
+TB_GUEST_SIGNED_FUNCTION(DebugMenuIsOpen) { return Load8(base, kDebugMenuOpenByte); }
 
-TB_GUEST_FUNCTION(DebugMenuPausesGame) {
+TB_GUEST_SIGNED_FUNCTION(DebugMenuPausesGame) {
   if (Load8(base, kDebugMenuOpenByte) == 0) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   if (CallGuest(ctx, base, slots::IsNetworkGame, {}) == 0) {
-    ctx.r3.u64 = 1;
-    return;
+    return 1;
   }
-  ctx.r3.u64 = CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) == 0 ? 1 : 0;
+  return CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) == 0 ? 1 : 0;
 }
 
-TB_GUEST_FUNCTION(DebugMenuUpdate) {
+TB_GUEST_SIGNED_FUNCTION(DebugMenuUpdate) {
   CallGuest(ctx, base, slots::DebugMenuInput, {Load32(base, kDebugMenuCurrentPage)});
   if (Load32(base, kDebugMenuStatusText) == 0) return;
   const float time = LoadF32(base, kDebugMenuStatusTime) - ImageFloat(base, kConst19B0);

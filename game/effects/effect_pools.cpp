@@ -42,7 +42,7 @@ int32_t tb::DebrisBudget(PPCContext& ctx, uint8_t* base) {
   return count;
 }
 
-TB_GUEST_FUNCTION(EffectPoolSetupA) {
+TB_GUEST_SIGNED_FUNCTION(EffectPoolSetupA) {
   StoreF32(base, kOnePlayerBlastFactor, ImageFloat(base, kConstAD8));
   for (uint32_t word = kEffectSignalWord; word <= kImpactQuadNext + 4; word += 4) Store32(base, word, 0);
 
@@ -98,7 +98,7 @@ TB_GUEST_FUNCTION(EffectMatrixReset) {
   CallGuest(ctx, base, slots::Matrix4Scaling, {kEffectMatrix});
 }
 
-TB_GUEST_FUNCTION(ReleaseEffectObjects) {
+TB_GUEST_SIGNED_FUNCTION(ReleaseEffectObjects) {
   Store32(base, kEffectSignalWord, 0);
   if (const uint32_t pool = Load32(base, kExplosionPool); pool != 0)
     for (uint32_t i = 0; i < kExplosionCount; ++i) {
@@ -118,8 +118,7 @@ TB_GUEST_FUNCTION(ReleaseEffectObjects) {
     }
 }
 
-TB_GUEST_FUNCTION(EffectObjectDepthKey) {
-  const uint32_t position = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(EffectObjectDepthKey, uint32_t position) {
   const uint32_t m = CallGuest(ctx, base, slots::CurrentPlayerWord4484, {});
   auto& p = View<PositionRecord>(base, position);
   const auto& view = View<Matrix4x4>(base, m);
@@ -128,7 +127,7 @@ TB_GUEST_FUNCTION(EffectObjectDepthKey) {
   p.depth = depth;
   const float near = ImageFloat(base, kConstB80);
   p.depth = depth < near ? depth * ImageFloat(base, kImageHalf) : depth - near;
-  ctx.r3.u64 = 0;
+  return 0;
 }
 
 TB_GUEST_FUNCTION(EmitterObjectStep) {

@@ -8,6 +8,7 @@
 #include "render_models/effect_draws.h"
 #include "stage_objects/mark_clearing.h"
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 // The effects that lower folders start, step, clear and draw are declared
 // with their callers (the three headers above).
 
@@ -192,10 +193,10 @@ bool PeerExplosionAcceptable(const uint8_t* base, int32_t type, uint32_t rooms);
 }  // namespace tb
 
 // --- pools ---
-TB_DECLARE_GUEST(EffectPoolSetupA, 0x82143A68)
+TB_DECLARE_GUEST_SIGNED(EffectPoolSetupA, 0x82143A68, void())
 TB_DECLARE_GUEST(EffectMatrixReset, 0x82143A48)
 // Stage tear-down: the running explosions and emitters leave the world.
-TB_DECLARE_GUEST(ReleaseEffectObjects, 0x82143960)  // also known as EffectObjectTick
+TB_DECLARE_GUEST_SIGNED(ReleaseEffectObjects, 0x82143960, void())  // also known as EffectObjectTick
 // (type 8 position): the pieces, their emission and placement.
 TB_DECLARE_GUEST(SpriteEffectStep, 0x8213F598)  // also known as EmitterPiecesStep
 TB_DECLARE_GUEST(EmitterEmitStep, 0x8213F750)

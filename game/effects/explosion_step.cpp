@@ -128,7 +128,7 @@ void start_emitter(PPCContext& ctx, uint8_t* base, uint32_t position, const Expl
     rooms = s + kPositionRooms;
     at = source.type == kThingObject ? source.owner + kObjPlace : s + kPositionPoint;
   }
-  CallGuest(ctx, base, slots::SpawnSpriteEffect, {at, ground, k.emitter_kind, rooms, flag});
+  slots::SpawnSpriteEffect.Call(ctx, base, at, ground, k.emitter_kind, rooms, flag);
 }
 
 }  // namespace
@@ -181,8 +181,8 @@ TB_GUEST_FUNCTION(ExplosionAreaStep) {
 
   {
     GuestFrame frame(ctx, 32);
-    CallGuest(ctx, base, slots::PositionTypeStep, {position, frame.locals()});
-    CallGuest(ctx, base, slots::RoomVisibilityQuery, {frame.locals()});
+    slots::PositionTypeStep.Call(ctx, base, position, frame.locals());
+    slots::RoomVisibilityQuery.Call(ctx, base, frame.locals());
   }
   const float k = ImageFloat(base, kConstAD8), zero = ImageFloat(base, kConstA80);
   const float full = e.damage;
@@ -239,7 +239,7 @@ TB_GUEST_FUNCTION(ExplosionAreaStep) {
       hz = dz / len;
     }
     const uint32_t current = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
-    const uint32_t hit = CallGuest(ctx, base, slots::FindPlayerIndexByObject, {thing});
+    const uint32_t hit = slots::FindPlayerIndexByObject.Call(ctx, base, thing);
     CallGuest(ctx, base, slots::SelectCurrentPlayer, {hit});
     if (CallGuest(ctx, base, slots::CountPlayers, {}) == 1) damage *= LoadF32(base, kOnePlayerBlastFactor);
     if (CallGuest(ctx, base, slots::GetAltControlMode, {}) == 1) damage *= ImageFloat(base, kImageTwo);

@@ -88,7 +88,7 @@ TB_GUEST_FUNCTION(StartExplosion) {
     return;
   }
 
-  const uint32_t position = CallGuest(ctx, base, slots::TakeFreePosition, {});
+  const uint32_t position = slots::TakeFreePosition.Call(ctx, base);
   if (type != kQuietExplosion && type != kShotExplosion)
     Store32(base, kEffectSignalWord, static_cast<uint32_t>(kEffectSignal));
 
@@ -121,8 +121,8 @@ TB_GUEST_FUNCTION(StartExplosion) {
   p.rooms[copied] = kNoRoom;
   if (inherited != 0) p.flags |= kPositionFlagRoomsFromOwner;
   if (from_peer != 0) p.flags |= kExplosionFromPeer;
-  CallGuest(ctx, base, slots::ActiveListPrepend, {position});
-  CallGuest(ctx, base, slots::SetPositionFlag4, {position});
+  slots::ActiveListPrepend.Call(ctx, base, position);
+  slots::SetPositionFlag4.Call(ctx, base, position);
 
   auto& r = View<ExplosionRecord>(base, record);
   r.type = static_cast<int8_t>(type);
@@ -190,4 +190,4 @@ TB_GUEST_FUNCTION(StartExplosion) {
   ctx.r3.u64 = 1;
 }
 
-TB_GUEST_FUNCTION(DrawListEffectB) { CallGuest(ctx, base, slots::DrawImpactMarks, {0, 1}); }
+TB_GUEST_SIGNED_FUNCTION(DrawListEffectB) { CallGuest(ctx, base, slots::DrawImpactMarks, {0, 1}); }

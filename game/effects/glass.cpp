@@ -117,7 +117,7 @@ TB_GUEST_FUNCTION(GlassPaneShatter) {
     }
 }
 
-TB_GUEST_FUNCTION(SetUpGlassShardPool) {
+TB_GUEST_SIGNED_FUNCTION(SetUpGlassShardPool) {
   const auto players = static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {}));
   // With no player the ring stays empty instead of dividing by zero.
   int32_t count = players > 0 ? kGlassBudget / players : 0;
@@ -174,7 +174,7 @@ TB_GUEST_FUNCTION(SpawnGlassShard) {
   Store32(base, kGlassShardNext, static_cast<uint32_t>(next + 1 >= count ? 0 : next + 1));
 }
 
-TB_GUEST_FUNCTION(UpdateGlassShards) {
+TB_GUEST_SIGNED_FUNCTION(UpdateGlassShards) {
   const auto step = static_cast<int32_t>(Load32(base, kFrameStep));
   const float dt = step <= 14 ? static_cast<float>(step) : ImageFloat(base, kConst3864);
   const int32_t ticks = to_int(dt);
@@ -197,7 +197,7 @@ TB_GUEST_FUNCTION(UpdateGlassShards) {
   }
 }
 
-TB_GUEST_FUNCTION(DrawGlassShards) {
+TB_GUEST_SIGNED_FUNCTION(DrawGlassShards) {
   const uint32_t ring = Load32(base, kGlassShards);
   const int32_t count = shard_count(base);
   uint32_t live = 0;

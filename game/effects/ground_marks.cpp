@@ -95,7 +95,7 @@ TB_GUEST_FUNCTION(SpawnGroundMark) {
   Store32(base, kGroundMarkNext, index + 1 > kGroundMarkCount - 1 ? 0 : index + 1);
 }
 
-TB_GUEST_FUNCTION(DrawRoomMarks) {
+TB_GUEST_SIGNED_FUNCTION(DrawRoomMarks) {
   const uint32_t marks = Load32(base, kGroundMarks);
   if (marks == 0) return;
   GuestFrame frame(ctx, 64, 19);

@@ -86,7 +86,7 @@ void draw_hand(PPCContext& ctx, uint8_t* base, uint32_t hand) {
       params = {};
       params.shown = 1;
       params.pass = 3;
-      CallGuest(ctx, base, slots::ModelWalkNodes, {frame.locals(), View<ObjectRecord>(base, object).model.get()});
+      slots::ModelWalkNodes.Call(ctx, base, frame.locals(), View<ObjectRecord>(base, object).model.get());
       if (block.object_launched != 0) block.model_object = 0;
     }
   }
@@ -100,13 +100,13 @@ void draw_hand(PPCContext& ctx, uint8_t* base, uint32_t hand) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(HandFireEffectLeaf) {
+TB_GUEST_SIGNED_FUNCTION(HandFireEffectLeaf) {
   Store32(base, kEffectSignalWord, static_cast<uint32_t>(kEffectSignal));
   Store32(base, kEffectSignalWordB, static_cast<uint32_t>(kEffectSignal));
 }
 
-TB_GUEST_FUNCTION(HandModelPlacement) {
-  const uint32_t block = hand_block_address(base, ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(HandModelPlacement, uint32_t arg1) {
+  const uint32_t block = hand_block_address(base, arg1);
   const uint32_t object = View<items::HandBlock>(base, block).model_object;
   if (object == 0) return;
   const auto& object_rec = View<ObjectRecord>(base, object);
@@ -122,7 +122,7 @@ TB_GUEST_FUNCTION(HandModelPlacement) {
   const float z = ImageFloat(base, kConstA80);
   for (uint32_t i = 0; i < 3; ++i) StoreF32(base, zero + 4 * i, z);
   slots::MatrixScale3x3.Call(ctx, base, instance_rec.scale.get(), local);
-  CallGuest(ctx, base, slots::SetObjectPose, {object, block + kHandPoint, local, bp.triangle});
+  slots::SetObjectPose.Call(ctx, base, object, block + kHandPoint, local, static_cast<uint32_t>(bp.triangle));
   CallGuest(ctx, base, slots::ObjectMatrixStep, {object});
 
   const uint32_t header = instance_rec.header;
@@ -135,13 +135,13 @@ TB_GUEST_FUNCTION(HandModelPlacement) {
   CallGuest(ctx, base, slots::MatrixSetTranslation, {object + kObjectPlace, local});
   slots::MatrixMultiply.Call(ctx, base, CallGuest(ctx, base, slots::CurrentPlayerWord4484, {}), local, buffer);
   // The walk starts at a node: the header's first, not the header itself.
-  CallGuest(ctx, base, slots::ModelRefreshSubtreeSelectors, {instance, Load32(base, header)});
+  slots::ModelRefreshSubtreeSelectors.Call(ctx, base, instance, Load32(base, header));
   auto& p = View<PositionRecord>(base, position);
   p.flags |= kPositionFlagDrawn;
   p.depth = -View<Matrix4x4>(base, buffer).m[3][2];
 }
 
-TB_GUEST_FUNCTION(HeldItemModelPass) {
+TB_GUEST_SIGNED_FUNCTION(HeldItemModelPass) {
   draw_hand(ctx, base, 0);
   draw_hand(ctx, base, 1);
 }
@@ -177,11 +177,11 @@ TB_GUEST_SIGNED_FUNCTION(MenuItemModelDraw, uint32_t item, uint32_t m) {
   GuestFrame frame(ctx, kModelRecordBytes + kModelStateBytes + 64);
   const uint32_t record = frame.locals(), states = frame.locals() + kModelRecordBytes;
   const uint32_t offset = states + kModelStateBytes;
-  CallGuest(ctx, base, slots::ModelPrepareStates, {header});
+  slots::ModelPrepareStates.Call(ctx, base, header);
   CallGuest(ctx, base, slots::ModelRecordInit, {record, header, states});
   View<ModelRecord>(base, record).part_matrices = matrices;
 
-  CallGuest(ctx, base, slots::HandModelNodeStep, {record, 0});
+  slots::HandModelNodeStep.Call(ctx, base, record, 0u);
   CallGuest(ctx, base, slots::SetModelNodes14And15, {record, 1});
   const int16_t count = node_count(base, header);
   if (count > 1) set_node_state(ctx, base, record, node_entry(base, header, 1), 0);
@@ -199,7 +199,7 @@ TB_GUEST_SIGNED_FUNCTION(MenuItemModelDraw, uint32_t item, uint32_t m) {
   }
   for (const uint32_t entry : {6u, 7u})
     if (const uint32_t n = present(entry); n != 0) {
-      const auto part = static_cast<int32_t>(CallGuest(ctx, base, slots::ModelFindPartNumber, {n, 0}));
+      const auto part = static_cast<int32_t>(static_cast<uint32_t>(slots::ModelFindPartNumber.Call(ctx, base, n, 0u)));
       if (part >= 0 && static_cast<uint32_t>(part) < parts) place(n, static_cast<uint32_t>(part));
     }
   if (count > 18)

@@ -4,7 +4,7 @@
 #include "tb_pch/guest_signature.h"
 
 // Effect drawing steps of the scene pass.
-TB_DECLARE_GUEST(HeldItemModelPass, 0x820A35A8)  // also known as SceneEffectPass
+TB_DECLARE_GUEST_SIGNED(HeldItemModelPass, 0x820A35A8, void())  // also known as SceneEffectPass
 
 // (item code, matrix): the item's model for the in-game menus.
 TB_DECLARE_GUEST_SIGNED(MenuItemModelDraw, 0x820A37F8, void(uint32_t, uint32_t))

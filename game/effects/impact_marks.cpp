@@ -262,9 +262,8 @@ TB_GUEST_FUNCTION(DrawImpactMarks) {
   }
 }
 
-TB_GUEST_FUNCTION(ClearImpactMarks) {
-  const uint32_t thing = ctx.r3.u32;
-  const auto part = static_cast<int8_t>(ctx.r4.u32);
+TB_GUEST_SIGNED_FUNCTION(ClearImpactMarks, uint32_t thing, uint32_t arg2) {
+  const auto part = static_cast<int8_t>(arg2);
   const uint32_t ring = ring_address(base);
   if (ring == 0) return;
   for (uint32_t i = 0; i < kImpactQuadCount; ++i) {

@@ -110,7 +110,7 @@ void claim(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t clear) {
 
 // Kinds 2, 5 and 6: the common set-up before the object is made.
 void effect_event_start(PPCContext& ctx, uint8_t* base, const EventFrame& f, uint32_t point) {
-  CallGuest(ctx, base, slots::RandomVectorInRange, {f.second(), f.scratch()});
+  slots::RandomVectorInRange.Call(ctx, base, f.second(), f.scratch());
   store_vec(base, f.point(), load_vec(base, point));
   player_orientation(ctx, base, f.orientation());
   const float zero = ImageFloat(base, kConstA80);
@@ -119,7 +119,7 @@ void effect_event_start(PPCContext& ctx, uint8_t* base, const EventFrame& f, uin
 
 void effect_event_place(PPCContext& ctx, uint8_t* base, const EventFrame& f, uint32_t object, uint32_t parameter) {
   claim(ctx, base, object, kOwnerBits);
-  CallGuest(ctx, base, slots::PlaceObjectFromPlayer, {object, parameter, f.orientation(), f.point(), f.second(), 1});
+  slots::PlaceObjectFromPlayer.Call(ctx, base, object, parameter, f.orientation(), f.point(), f.second(), 1u);
 }
 
 void arm_sound(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t line) {
@@ -133,10 +133,10 @@ uint32_t hand_block(const uint8_t* base, uint32_t hand) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(PlaceObjectFromPlayer) {
-  const uint32_t object = ctx.r3.u32, point = ctx.r4.u32, m = ctx.r5.u32, v = ctx.r6.u32, i = ctx.r7.u32;
+TB_GUEST_SIGNED_FUNCTION(PlaceObjectFromPlayer, uint32_t object, uint32_t point, uint32_t m, uint32_t v, uint32_t i,
+                         uint32_t arg6) {
   auto& object_rec = View<ObjectRecord>(base, object);
-  const uint32_t flag = ctx.r8.u32;
+  const uint32_t flag = arg6;
   if (object_rec.position == 0) return;
   const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
   CallGuest(ctx, base, slots::GetPlayerFloat376, {CurrentPlayerAddress(base)});
@@ -150,7 +150,7 @@ TB_GUEST_FUNCTION(PlaceObjectFromPlayer) {
   const uint32_t words = frame.locals() + 0x10;
   Store32(base, tile, b.triangle);
   // The body must not stop the test that starts from it.
-  CallGuest(ctx, base, slots::SetPlayerPositionEnabled, {body, 0});
+  slots::SetPlayerPositionEnabled.Call(ctx, base, body, 0u);
   SetStackArgument(base, ctx, 10, kLineKinds);
   const uint32_t clear = CallWithFloats(ctx, base, slots::CollisionLineTest, {tile},
                                         {b.x, b.z, p.x, p.z, hi - h, lo - h, ImageFloat(base, kConstA80),
@@ -161,8 +161,8 @@ TB_GUEST_FUNCTION(PlaceObjectFromPlayer) {
     Store32(base, tile, b.triangle);
     position = body + kPositionPoint;
   }
-  CallGuest(ctx, base, slots::SetPlayerPositionEnabled, {body, 1});
-  CallGuest(ctx, base, slots::EffectRoomObjectQuery, {object, position, Load32(base, tile), m, v, i, body});
+  slots::SetPlayerPositionEnabled.Call(ctx, base, body, 1u);
+  slots::EffectRoomObjectQuery.Call(ctx, base, object, position, Load32(base, tile), m, v, i, body);
 
   if (has_link(base, object)) {
     const uint32_t link = linked(base, object);
@@ -173,32 +173,32 @@ TB_GUEST_FUNCTION(PlaceObjectFromPlayer) {
     Store8(base, rooms, static_cast<uint8_t>(CallGuest(ctx, base, slots::PlayerRoomKind, {})));
     Store8(base, rooms + 1, kNoRoom);
     const uint32_t from = CallGuest(ctx, base, slots::PlayerViewRoom, {});
-    CallGuest(ctx, base, slots::TraceRoomsAlongSegment,
-              {from, position, rooms, link + kLinkRooms, words, count, kRoomListCapacity});
+    slots::TraceRoomsAlongSegment.Call(ctx, base, from, position, rooms, link + kLinkRooms, words, count,
+                                       kRoomListCapacity);
   }
   Store32(base, object + kObjectPlacedFlag, (flag & 0xFF) != 0 ? 1 : 0);
 }
 
-TB_GUEST_FUNCTION(EffectRoomObjectQuery) {
-  const uint32_t object = ctx.r3.u32, point = ctx.r4.u32, tile = ctx.r5.u32, m = ctx.r6.u32;
+TB_GUEST_SIGNED_FUNCTION(EffectRoomObjectQuery, uint32_t object, uint32_t point, uint32_t tile, uint32_t m,
+                         uint32_t arg5, uint32_t arg6, uint32_t arg7) {
   auto& object_rec = View<ObjectRecord>(base, object);
-  const uint32_t link_point = ctx.r7.u32, link_matrix = ctx.r8.u32, value = ctx.r9.u32;
+  const uint32_t link_point = arg5, link_matrix = arg6, value = arg7;
   const uint32_t p = object_rec.position;
   if (p == 0) return;
-  CallGuest(ctx, base, slots::ActiveListAppend, {p});
-  CallGuest(ctx, base, slots::SetPositionFlag4, {p});
+  slots::ActiveListAppend.Call(ctx, base, p);
+  slots::SetPositionFlag4.Call(ctx, base, p);
   const uint32_t model = object_rec.model;
   slots::MatrixScale3x3.Call(ctx, base, View<ModelRecord>(base, model).scale.get(), m);
-  CallGuest(ctx, base, slots::SetObjectPose, {object, point, m, tile});
+  slots::SetObjectPose.Call(ctx, base, object, point, m, tile);
   CallGuest(ctx, base, slots::PlaceObject, {object});
   CallGuest(ctx, base, slots::ObjectMatrixStep, {object});
-  CallGuest(ctx, base, slots::ObjectReleaseStep, {p});
+  slots::ObjectReleaseStep.Call(ctx, base, p);
   if (!has_link(base, object)) return;
   const uint32_t link = linked(base, object);
   auto& link_rec = View<ReleaseRecord>(base, link);
   or_word(base, link + kLinkFlags, kLinkPlaced);
   link_rec.word136 = value;
-  CallGuest(ctx, base, slots::ObjectLinkStep, {p});
+  slots::ObjectLinkStep.Call(ctx, base, p);
   slots::MatrixCopy.Call(ctx, base, link_matrix, link + kLinkMatrix);
   store_vec(base, link + kLinkPoint, load_vec(base, link_point));
   link_rec.owner = object;
@@ -228,7 +228,7 @@ TB_GUEST_FUNCTION(NetworkPlaceObjectKind0) {
   const uint32_t s = object + kObjectStateWordOffset;
   Store32(base, s, (Load32(base, s) & ~kOwnerBitA) | (player << kObjectOwnerShift));
   View<ItemObjectRecord>(base, object).timer = -1;
-  CallGuest(ctx, base, slots::PlaceObjectFromPlayer, {object, point, f.orientation(), f.point(), f.second(), 1});
+  slots::PlaceObjectFromPlayer.Call(ctx, base, object, point, f.orientation(), f.point(), f.second(), 1u);
   if (!has_link(base, object)) return;
   const uint32_t link = linked(base, object);
   auto& link_rec = View<ReleaseRecord>(base, link);
@@ -258,7 +258,7 @@ TB_GUEST_FUNCTION(NetworkPlaceObjectKind1) {
   Store32(base, s, Load32(base, s) & ~kOwnerBits);
   View<ItemObjectRecord>(base, object).timer = 1200;
   claim(ctx, base, object, 0);
-  CallGuest(ctx, base, slots::PlaceObjectFromPlayer, {object, point, f.orientation(), f.point(), f.second(), 1});
+  slots::PlaceObjectFromPlayer.Call(ctx, base, object, point, f.orientation(), f.point(), f.second(), 1u);
   if (!has_link(base, object)) return;
   const uint32_t link = linked(base, object);
   auto& link_rec = View<ReleaseRecord>(base, link);
@@ -329,7 +329,7 @@ TB_GUEST_FUNCTION(NetworkEffectKind6) {
   const float angle =
       ImageFloat(base, kFullTurnDegrees) / (r * ImageFloat(base, kConst36CC) + ImageFloat(base, kConst36C8));
   const Vec axis = load_vec(base, f.orientation() + 16);
-  CallWithFloats(ctx, base, slots::ObjectGeometryLeaf, {f.second()}, {angle, axis.x, axis.y, axis.z});
+  slots::ObjectGeometryLeaf.Call(ctx, base, f.second(), angle, axis.x, axis.y, axis.z);
   const uint32_t object = CallGuest(ctx, base, slots::SpawnObjectFromModel, {186, 3});
   auto& object_rec = View<ObjectRecord>(base, object);
   if (object == 0) return;
@@ -343,11 +343,11 @@ TB_GUEST_FUNCTION(NetworkEffectKind6) {
     or_word(base, object + kObjectStateWordOffset, kObjectSpinning);
   }
   if (const uint32_t p = object_rec.position; p != 0) View<PositionRecord>(base, p).net_a = value;
-  CallGuest(ctx, base, slots::ObjectSoundUpdate, {object});
+  slots::ObjectSoundUpdate.Call(ctx, base, object);
 }
 
-TB_GUEST_FUNCTION(SpawnItemObject) {
-  auto& h = View<items::HandBlock>(base, hand_block(base, ctx.r3.u32));
+TB_GUEST_SIGNED_FUNCTION(SpawnItemObject, uint32_t arg1) {
+  auto& h = View<items::HandBlock>(base, hand_block(base, arg1));
   if (h.model_object != 0 || h.rounds <= 0) return;
   const uint32_t o = CallGuest(ctx, base, slots::SpawnObjectFromModel, {kHandModel, kHandModelValue});
   if (o == 0) return;
@@ -364,8 +364,7 @@ TB_GUEST_FUNCTION(ReleaseHandObject) {
   h.model_object = 0;
 }
 
-TB_GUEST_FUNCTION(HandModelNodeStep) {
-  const uint32_t model = ctx.r3.u32, value = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(HandModelNodeStep, uint32_t model, uint32_t value) {
   const auto& header = View<ModelRecord>(base, model).header.at(base);
   const uint32_t table = header.special_nodes;
   const uint32_t count = static_cast<uint16_t>(header.optional_parts);

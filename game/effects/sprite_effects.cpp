@@ -38,17 +38,17 @@ float random_fraction(PPCContext& ctx, uint8_t* base) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(SpawnSpriteEffect) {
-  const uint32_t point = ctx.r3.u32, tile = ctx.r4.u32, rooms = ctx.r6.u32, flag = ctx.r7.u32;
+TB_GUEST_SIGNED_FUNCTION(SpawnSpriteEffect, uint32_t point, uint32_t tile, uint32_t arg3, uint32_t rooms,
+                         uint32_t flag) {
   auto& point_v = View<Vec3>(base, point);
-  const auto kind = static_cast<uint16_t>(ctx.r5.u32);
+  const auto kind = static_cast<uint16_t>(arg3);
   const uint32_t pool = Load32(base, kEmitterPool);
   if (pool == 0) return;
   uint32_t record = 0;
   for (uint32_t i = 0; i < kEmitterCount && record == 0; ++i)
     if (Load32(base, pool + kEmitterRecordSize * i) == 0) record = pool + kEmitterRecordSize * i;
   if (record == 0) return;
-  const uint32_t position = CallGuest(ctx, base, slots::TakeFreePosition, {});
+  const uint32_t position = slots::TakeFreePosition.Call(ctx, base);
   if (position == 0) return;
   auto& p = View<PositionRecord>(base, position);
   p.owner = record;
@@ -62,8 +62,8 @@ TB_GUEST_FUNCTION(SpawnSpriteEffect) {
   for (; n < kMaxSpriteRooms && Load8(base, rooms + n) != kNoRoom; ++n) p.rooms[n] = Load8(base, rooms + n);
   p.rooms[n] = kNoRoom;
   if (flag != 0) p.flags |= kPositionFlagRoomsFromOwner;
-  CallGuest(ctx, base, slots::ActiveListPrepend, {position});
-  CallGuest(ctx, base, slots::SetPositionFlag4, {position});
+  slots::ActiveListPrepend.Call(ctx, base, position);
+  slots::SetPositionFlag4.Call(ctx, base, position);
   auto& e = View<SpriteEffectRecord>(base, record);
   e.position = position;
   e.age = 0;

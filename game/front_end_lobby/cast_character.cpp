@@ -46,7 +46,7 @@ struct Root {
 };
 Root root_position(PPCContext& ctx, uint8_t* base, uint32_t model) {
   GuestFrame frame(ctx, 16);
-  CallGuest(ctx, base, slots::ModelGetRootPosition, {model, frame.locals()});
+  slots::ModelGetRootPosition.Call(ctx, base, model, frame.locals());
   return {LoadF32(base, frame.locals()), LoadF32(base, frame.locals() + 4), LoadF32(base, frame.locals() + 8)};
 }
 
@@ -168,7 +168,7 @@ TB_GUEST_FUNCTION(AnimateAndDrawCastModel) {
   const uint32_t model = DisplayState(base).character_model;
   if (model == 0) return;
   bool effect = false;
-  if (CallGuest(ctx, base, slots::FrameFlagByte, {}) == 0) {
+  if (slots::FrameFlagByte.Call(ctx, base) == 0) {
     for (uint32_t i = 0; i < steps; ++i) {
       walk_and_turn(ctx, base, model);
       final_turn(ctx, base, model);
@@ -177,8 +177,8 @@ TB_GUEST_FUNCTION(AnimateAndDrawCastModel) {
     }
   }
   slots::SetModelDisplayFlag.Call(ctx, base);
-  CallGuest(ctx, base, slots::SetModelOverlayAlpha, {kDrawingWord});
-  CallGuest(ctx, base, slots::ModelUpdateRootNode, {model});
+  slots::SetModelOverlayAlpha.Call(ctx, base, kDrawingWord);
+  slots::ModelUpdateRootNode.Call(ctx, base, model);
   const uint32_t prop = DisplayState(base).prop_model;
   if (prop != 0) show_effect_nodes(ctx, base, prop, effect ? 1 : 0);
 
@@ -203,7 +203,7 @@ TB_GUEST_FUNCTION(AnimateAndDrawCastModel) {
         node != 0 ? slots::ModelPartMatrix.Call(ctx, base, model, node, 0u) : view;
     View<ModelDrawContext>(base, walk).part_matrices =
         CallGuest(ctx, base, slots::CurrentPoolAlloc, {64 * part_count(base, prop)});
-    CallGuest(ctx, base, slots::ModelTakePartMatrices, {walk, prop});
+    slots::ModelTakePartMatrices.Call(ctx, base, walk, prop);
   }
 
   CallGuest(ctx, base, slots::D3DDevice_SetRenderState_StencilEnable, {display::Device(base), 1});
@@ -212,7 +212,7 @@ TB_GUEST_FUNCTION(AnimateAndDrawCastModel) {
   CallGuest(ctx, base, slots::DrawModel, {model, 0, kKeepReference, 1, 0, 0, 0});
   if (prop != 0) {
     CallGuest(ctx, base, slots::DrawModelWithBuffers, {prop, 0, kKeepReference, 0});
-    CallGuest(ctx, base, slots::ModelWalkNodes, {walk, prop});
+    slots::ModelWalkNodes.Call(ctx, base, walk, prop);
   }
   CallGuest(ctx, base, slots::D3DDevice_SetRenderState_StencilEnable, {display::Device(base), 0});
   CallGuest(ctx, base, slots::D3DDevice_SetRenderState_StencilFunc, {display::Device(base), kStencilAlways});

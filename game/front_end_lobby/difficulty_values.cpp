@@ -7,8 +7,7 @@
 
 using namespace tb;
 
-TB_GUEST_FUNCTION(RecordPlayerItemPair) {
-  const uint32_t first = ctx.r3.u32, second = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(RecordPlayerItemPair, uint32_t first, uint32_t second) {
   const uint32_t player = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
   if (player > 3) return;  // four entries only
   Store32(base, kPlayerCarryPairs + 8 * player, first);

@@ -7,6 +7,7 @@
 #include "game_menus/front_end_lobby_calls.h"
 #include "player_control/front_end_lobby_calls.h"
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 // (): screen change and the current front-end screen's per-frame update.
 TB_DECLARE_GUEST(FrontEndUpdateDispatch, 0x82107970)
@@ -24,6 +25,6 @@ TB_DECLARE_GUEST(BeginNetworkMatch, 0)
 // display's state byte is 2 (front_end_menus/front_end_lobby_calls.h) / 9.
 TB_DECLARE_GUEST(EnoughPlayersForGameType, 0x82103278)
 // UpdateViewLayout is also named LobbyLocalPlayerCheck (the frame update's call).
-TB_DECLARE_GUEST(UpdateViewLayout, 0x82103300)
+TB_DECLARE_GUEST_SIGNED(UpdateViewLayout, 0x82103300, void())
 TB_DECLARE_GUEST(StageAvailable, 0)
 TB_DECLARE_GUEST(ModelDisplayStateIs9, 0)

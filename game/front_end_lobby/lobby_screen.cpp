@@ -72,21 +72,22 @@ void start_path(PPCContext& ctx, uint8_t* base, uint32_t mask) {
   Store32(base, kPointerOnPrompt1, 1);
   const uint32_t n = EachNetPlayer(ctx, base, kWalkLimit, [](uint32_t, uint32_t) {});
   if (!pressed(ctx, base, mask) || !enough_players(ctx, base) ||
-      CallGuest(ctx, base, slots::LobbyEntryDelayPassed, {}) != 1)
+      slots::LobbyEntryDelayPassed.Call(ctx, base) != 1)
     return;
   if (LoadS32(base, fe::kMatchPlayerCount) > static_cast<int32_t>(n)) Store32(base, fe::kMatchPlayerCount, n);
   TB_CALL(tb_lobby_start_request);
 }
 
 void host_input(PPCContext& ctx, uint8_t* base) {
-  if ((Load8(base, kSetupFlagsByte) & kRandomEntryBit) != 0 && CallGuest(ctx, base, slots::GetModeIndex, {}) == 0)
+  if ((Load8(base, kSetupFlagsByte) & kRandomEntryBit) != 0 && static_cast<uint32_t>(slots::GetModeIndex.Call(ctx,
+                                                                                                              base)) == 0)
     random_entry(ctx, base);
   const auto [mask, took] = screen::ThroughHook(ctx, base, slots::tb_lobby_host_start, kSelectButtons);
   if ((took & 0xFF) != 0) {
     start_path(ctx, base, mask);
     return;
   }
-  if (CallGuest(ctx, base, slots::LobbyPlayerScan, {}) != 0) {
+  if (slots::LobbyPlayerScan.Call(ctx, base) != 0) {
     open_card(ctx, base);
     return;
   }
@@ -109,7 +110,7 @@ void host_input(PPCContext& ctx, uint8_t* base) {
 
 void guest_input(PPCContext& ctx, uint8_t* base) {
   if ((CallGuest(ctx, base, slots::ReadyButtonHook, {}) & 0xFF) != 0) return;
-  const bool on_cards = CallGuest(ctx, base, slots::LobbyPlayerScan, {}) != 0;
+  const bool on_cards = slots::LobbyPlayerScan.Call(ctx, base) != 0;
   if (on_cards) open_card(ctx, base);
   if (!on_cards && in_back_region(base)) Store32(base, kBackHighlight, 1);
   if ((Load32(base, kBackHighlight) != 0 && pressed(ctx, base, kSelectButtons)) || pressed(ctx, base, kBackButton)) {
@@ -120,7 +121,7 @@ void guest_input(PPCContext& ctx, uint8_t* base) {
 }
 
 void split_picker(PPCContext& ctx, uint8_t* base) {
-  const uint32_t a = CallGuest(ctx, base, slots::NetFlagGet, {}) & 0xFF;
+  const uint32_t a = slots::NetFlagGet.Call(ctx, base) & 0xFF;
   const uint32_t b = CallGuest(ctx, base, slots::NetPlayersCountGet, {}) & 0xFF;
   const bool shown[4] = {b >= 3, b == 2, b == 2, a == 1};
   uint32_t offered = 0;
@@ -155,7 +156,7 @@ void split_picker(PPCContext& ctx, uint8_t* base) {
     }
     return;
   }
-  if (CallGuest(ctx, base, slots::CountSelectedModifierFlags, {}) >= 2 && pressed(ctx, base, kSelectButtons)) {
+  if (slots::CountSelectedModifierFlags.Call(ctx, base) >= 2 && pressed(ctx, base, kSelectButtons)) {
     Store32(base, kRequestedScreen, kOptionsScreen);
     PressSound(ctx, base);
   }

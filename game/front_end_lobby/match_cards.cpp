@@ -40,7 +40,7 @@ TB_GUEST_FUNCTION(ModifierSetupAltUpdate) {
   for (uint32_t w : {kPointerOnPrompt2, kBackHighlight, kPointerOnPrompt1}) Store32(base, w, 0);
   const bool from_lobby = InHistory(base, kLobbyScreen);
   SyncWhileNetworked(ctx, base);
-  if (CallGuest(ctx, base, slots::NetModeGet, {}) == kSessionMode && CallGuest(ctx, base, slots::LobbyPlayerScan, {}) != 0 &&
+  if (CallGuest(ctx, base, slots::NetModeGet, {}) == kSessionMode && slots::LobbyPlayerScan.Call(ctx, base) != 0 &&
       screen::Pressed(ctx, base, kSelectButtons) && LoadS32(base, kPointerLobbyPlayer) >= 0) {
     Store32(base, kRequestedScreen, kCardScreen);
     PressSound(ctx, base);
@@ -98,8 +98,8 @@ TB_GUEST_FUNCTION(ModifierSetupAltDraw) {
   }
   GuestFrame frame(ctx, 16);
   Store32(base, frame.locals(), 0);
-  CallGuest(ctx, base, slots::DrawModifierNameList,
-            {Load32(base, kMatchOptionsHoveredRow), InHistory(base, kLobbyScreen) ? 0u : 1u, frame.locals()});
+  slots::DrawModifierNameList.Call(ctx, base, static_cast<int32_t>(Load32(base, kMatchOptionsHoveredRow)),
+                                   InHistory(base, kLobbyScreen) ? 0u : 1u, frame.locals());
   TB_CALL(DrawMenuCursor);
 }
 
@@ -323,9 +323,9 @@ TB_GUEST_FUNCTION(DrawMatchSetupSummary) {
   if (net == 2 && Load8(base, kYesNoChoice) == 0 && (full || option))
     s.row(5, Text(ctx, base, 40345), Text(ctx, base, option ? 40051 : 40052), a);
 
-  const uint32_t c = CallGuest(ctx, base, slots::CountSelectedModifierFlags, {});
+  const uint32_t c = slots::CountSelectedModifierFlags.Call(ctx, base);
   if (!full && Load32(base, counter) + c <= kSummaryListRows) {
-    CallGuest(ctx, base, slots::DrawModifierNameList, {static_cast<uint32_t>(highlight), form, counter});
+    slots::DrawModifierNameList.Call(ctx, base, static_cast<int32_t>(highlight), form, counter);
     return;
   }
   uint32_t text = Text(ctx, base, c == 0 ? 40323 : 40342);

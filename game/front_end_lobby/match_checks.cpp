@@ -27,7 +27,7 @@ constexpr uint32_t kAnyStageModifier = 75;
 constexpr uint32_t kSingleViewBit = 14, kVerticalSplitBit = 15;
 
 int32_t match_count(PPCContext& ctx, uint8_t* base) {
-  return static_cast<int32_t>(CallGuest(ctx, base, slots::GetMatchPlayerCount, {}));
+  return static_cast<int32_t>(static_cast<uint32_t>(slots::GetMatchPlayerCount.Call(ctx, base)));
 }
 
 bool option_bit(PPCContext& ctx, uint8_t* base, uint32_t slot, uint32_t bit) {
@@ -47,12 +47,12 @@ TB_GUEST_FUNCTION(EnoughPlayersForGameType) {
   ctx.r3.u64 = count >= minimum ? 1 : 0;
 }
 
-TB_GUEST_FUNCTION(UpdateViewLayout) {
+TB_GUEST_SIGNED_FUNCTION(UpdateViewLayout) {
   const uint32_t slot = CallGuest(ctx, base, slots::PrimaryPlayerSlot, {});
   const int32_t count = match_count(ctx, base);
   int32_t n = count;
   if (CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != 0 && option_bit(ctx, base, slot, kSingleViewBit) &&
-      CallGuest(ctx, base, slots::NetFlagGet, {}) == 1) {
+      slots::NetFlagGet.Call(ctx, base) == 1) {
     n = 1;
     const uint32_t object = CallGuest(ctx, base, slots::NetObjectQueryFirst, {2, 0, 2});
     if (object != 0) {
@@ -76,14 +76,14 @@ bool stage_available(PPCContext& ctx, uint8_t* base, uint32_t r) {
   if (row.max_players < match_count(ctx, base)) return false;
   const int32_t key = row.completion;
   return CallGuest(ctx, base, slots::IsModifierActiveForCurrentPlayer, {kAnyStageModifier}) != 0 || key == -1 ||
-         CallGuest(ctx, base, slots::StageCompletionAnyPlayer, {static_cast<uint32_t>(key), 0}) != 0;
+         slots::StageCompletionAnyPlayer.Call(ctx, base, static_cast<uint32_t>(key), 0u) != 0;
 }
 
 }  // namespace
 
 TB_GUEST_FUNCTION(StageAvailable) { ctx.r3.u64 = stage_available(ctx, base, ctx.r3.u32) ? 1 : 0; }
 
-TB_GUEST_FUNCTION(SavePrimaryPlayerSettings) {
-  CallGuest(ctx, base, slots::StoreProfileSlot, {CallGuest(ctx, base, slots::ActiveProfileSlot, {})});
+TB_GUEST_SIGNED_FUNCTION(SavePrimaryPlayerSettings) {
+  CallGuest(ctx, base, slots::StoreProfileSlot, {slots::ActiveProfileSlot.Call(ctx, base)});
 }
 

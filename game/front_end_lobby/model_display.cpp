@@ -48,7 +48,7 @@ constexpr uint32_t kAnyButton = 0xFFFF;
 
 float zero(const uint8_t* base) { return F(base, kConstA80); }
 float one(const uint8_t* base) { return F(base, kConstAD8); }
-bool paused(PPCContext& ctx, uint8_t* base) { return CallGuest(ctx, base, slots::FrameFlagByte, {}) != 0; }
+bool paused(PPCContext& ctx, uint8_t* base) { return slots::FrameFlagByte.Call(ctx, base) != 0; }
 uint32_t state_field(size_t offset) { return kModelDisplayState + static_cast<uint32_t>(offset); }
 
 void start_over(uint8_t* base, uint32_t screen) {
@@ -105,7 +105,7 @@ int32_t pick_cast(PPCContext& ctx, uint8_t* base) {
   const int32_t visits = DisplayState(base).visit_count;
   if (visits <= 0) return 0;
   if (visits < 4 && CallGuest(ctx, base, slots::RandomInt, {}) % 3 != 0) return 0;
-  if (CallGuest(ctx, base, slots::AnyUserFinishedStage17, {}) == 0) return 0;
+  if (slots::AnyUserFinishedStage17.Call(ctx, base) == 0) return 0;
   // A table of fewer than two entries has nothing to pick from.
   // The table holds twelve entries whatever the count says.
   int32_t count = DisplaySettings(base).cast_count;
@@ -115,7 +115,7 @@ int32_t pick_cast(PPCContext& ctx, uint8_t* base) {
 }
 
 void orthographic(PPCContext& ctx, uint8_t* base) {
-  const uint32_t option = CallGuest(ctx, base, slots::GetPrimaryOption13, {});
+  const uint32_t option = slots::GetPrimaryOption13.Call(ctx, base);
   const uint32_t pair = kOrthoAspectPairs + (option == 2 ? 0 : option == 1 ? 8 : 16);
   ctx.f1.f64 = F(base, kOrthoArgs);
   ctx.f2.f64 = F(base, kOrthoArgs + 4);
@@ -144,7 +144,7 @@ void make_character(PPCContext& ctx, uint8_t* base, const CastEntry& entry) {
   StoreF32(base, frame.locals(), zero(base));
   StoreF32(base, frame.locals() + 4, zero(base));
   StoreF32(base, frame.locals() + 8, F(base, kCharacterRootZ));
-  CallGuest(ctx, base, slots::ModelSetRootPosition, {model, frame.locals()});
+  slots::ModelSetRootPosition.Call(ctx, base, model, frame.locals());
 
   slots::ModelSetRootAngle.Call(ctx, base, model, entry.alternate_pose != 0 ? F(base, kPoseFacing) : zero(base));
   slots::AnimRampTimeRate.Call(ctx, base, model, F(base, kPoseRamp + (entry.alternate_pose != 0 ? 0 : 4)), zero(base));
@@ -164,8 +164,8 @@ void start_walk(PPCContext& ctx, uint8_t* base) {
 
 void make_prop(PPCContext& ctx, uint8_t* base, const CastEntry& entry) {
   const uint32_t asset = static_cast<uint32_t>(static_cast<int32_t>(entry.prop_asset));
-  CallGuest(ctx, base, slots::AssetLoadOnce, {asset});
-  CallGuest(ctx, base, slots::ModelPrepareStates, {Load32(base, kAssetTable + 16 * kPropStatesAsset)});
+  slots::AssetLoadOnce.Call(ctx, base, static_cast<int32_t>(asset));
+  slots::ModelPrepareStates.Call(ctx, base, Load32(base, kAssetTable + 16 * kPropStatesAsset));
   const uint32_t prop = CallGuest(ctx, base, slots::AllocModelRecord, {Load32(base, kAssetTable + 16 * asset)});
   DisplayState(base).prop_model = prop;
   DisplayState(base).walk_frame = 0;
@@ -240,7 +240,7 @@ TB_GUEST_FUNCTION(ModelDisplayUpdate) {
       start_over(base, 5);
     } else {
       start_over(base, 7);
-      CallGuest(ctx, base, slots::LayoutMenuItems, {0});
+      slots::LayoutMenuItems.Call(ctx, base, 0);
     }
   }
 }
@@ -358,9 +358,9 @@ TB_GUEST_FUNCTION(ModelDisplayDraw) {
 
 TB_GUEST_FUNCTION(ModelDisplayLeave) {
   const ModelDisplayState& s = DisplayState(base);
-  if (s.character_model != 0) CallGuest(ctx, base, slots::ModelRecordClearHeader, {s.character_model});
+  if (s.character_model != 0) slots::ModelRecordClearHeader.Call(ctx, base, static_cast<uint32_t>(s.character_model));
   if (DisplayState(base).prop_model != 0)
-    CallGuest(ctx, base, slots::ModelRecordClearHeader, {DisplayState(base).prop_model});
+    slots::ModelRecordClearHeader.Call(ctx, base, static_cast<uint32_t>(DisplayState(base).prop_model));
   const int32_t index = DisplayState(base).cast_index;
   if (index < 0 || index >= static_cast<int32_t>(kCastEntries)) return;
   const int32_t modifier = DisplaySettings(base).cast[index].modifier;
@@ -425,7 +425,7 @@ TB_GUEST_FUNCTION(DrawGradientQuad) {
   const float left = x, right = x + DisplaySettings(base).gradient_width;
   const float top = y + F(base, kGradientEdges), bottom = y + F(base, kGradientEdges + 4);
   const float z = zero(base), u0 = zero(base), u1 = one(base);
-  const uint32_t state = CallGuest(ctx, base, slots::ImmediateDrawStateAddress, {});
+  const uint32_t state = slots::ImmediateDrawStateAddress.Call(ctx, base);
   CallGuest(ctx, base, slots::ImmediateBatchBegin, {state, kTriangles, kTwoTriangles});
   uint32_t p = Load32(base, state);
   if (p != 0) {

@@ -66,9 +66,9 @@ void bar_row(PPCContext& ctx, uint8_t* base, uint32_t text, int32_t y, bool bar)
 // event flag, its flag cleared in the same frame.
 uint32_t status_event_text(PPCContext& ctx, uint8_t* base) {
   if (Load32(base, kLanJoinDetail) == 0) {
-    const uint32_t e = CallGuest(ctx, base, slots::FirstSelectableNetEntry, {});
+    const uint32_t e = slots::FirstSelectableNetEntry.Call(ctx, base);
     Store32(base, kLanJoinDetail, e);
-    CallGuest(ctx, base, slots::NetEventFlagClear, {e});
+    slots::NetEventFlagClear.Call(ctx, base, e);
   }
   return Text(ctx, base, CallGuest(ctx, base, slots::StatusTextId, {Load32(base, kLanJoinDetail)}));
 }
@@ -95,11 +95,11 @@ void search_screen(PPCContext& ctx, uint8_t* base, uint32_t heading, uint32_t st
       HelpText(ctx, base, 50, 115, status_event_text(ctx, base), kDimmed);
       if (!list) {
         caption(ctx, base, 0, quick_x, quick_y, 20, 205, 200, 0);
-        CallGuest(ctx, base, slots::DrawPointedListRow, {Text(ctx, base, 40321), 1});
+        slots::DrawPointedListRow.Call(ctx, base, Text(ctx, base, 40321), 1u);
       }
       break;
     case 2: {
-      const uint32_t st = CallGuest(ctx, base, slots::NetStatusBlockAddr, {});
+      const uint32_t st = slots::NetStatusBlockAddr.Call(ctx, base);
       const int32_t n = static_cast<int32_t>(CallGuest(ctx, base, slots::SearchResultCountGet, {st}));
       if (n > 0) {
         if (!list) break;
@@ -120,8 +120,8 @@ void search_screen(PPCContext& ctx, uint8_t* base, uint32_t heading, uint32_t st
       } else {
         HelpText(ctx, base, 50, 115, Text(ctx, base, 40251), kDimmed);
         caption(ctx, base, 0, list ? 55 : quick_x, list ? 145 : quick_y, 20, 205, 200, 0);
-        CallGuest(ctx, base, slots::DrawPointedListRow, {Text(ctx, base, 40311), 1});
-        CallGuest(ctx, base, slots::DrawPointedListRow, {Text(ctx, base, 40321), 1});
+        slots::DrawPointedListRow.Call(ctx, base, Text(ctx, base, 40311), 1u);
+        slots::DrawPointedListRow.Call(ctx, base, Text(ctx, base, 40321), 1u);
       }
       break;
     }
@@ -184,7 +184,7 @@ TB_GUEST_FUNCTION(FrontEndScreen39Draw) {
     if (rows[r].second != 0) CallGuest(ctx, base, slots::DrawRowValueText, {rows[r].second});
   }
   GuestFrame frame(ctx, 2 * kSummaryUnits);
-  const uint32_t n = CallGuest(ctx, base, slots::CountSelectedModifierFlags, {});
+  const uint32_t n = slots::CountSelectedModifierFlags.Call(ctx, base);
   uint32_t summary = Text(ctx, base, n == 1 ? 40342 : 40323);
   if (n >= 2) {
     CallGuest(ctx, base, slots::FormatText, {frame.locals(), kSummaryUnits, Text(ctx, base, 40341), n});
@@ -260,7 +260,7 @@ TB_GUEST_FUNCTION(LeaderboardScreenDraw) {
   const bool ready = Load8(base, kGamerCardResultsReady) != 0;
   const uint32_t rows = choice == 0 ? kGamerCardRowsA : kGamerCardRowsB;
   const int32_t scroll = LoadS32(base, kGamerCardFirstRow), hot = LoadS32(base, kGamerCardHot);
-  const uint32_t filled = CallGuest(ctx, base, slots::GamerCardRowCount, {});
+  const uint32_t filled = slots::GamerCardRowCount.Call(ctx, base);
   GuestFrame frame(ctx, 2 * (kCellUnits + kNameUnits));
   const uint32_t cell = frame.locals(), name = cell + 2 * kCellUnits;
   // The row a page line shows; the scroll reaches only the filled rows.

@@ -46,7 +46,7 @@ bool row_selectable(PPCContext& ctx, uint8_t* base, int32_t r) {
     case 4:
       return LoadS32(base, kGameTypeIndex) != 3;
     case kModifierRow:
-      return CallGuest(ctx, base, slots::NetworkKindCheck, {}) == 0;
+      return slots::NetworkKindCheck.Call(ctx, base) == 0;
     default:
       return true;
   }
@@ -137,7 +137,7 @@ TB_GUEST_FUNCTION(FrontEndScreen29Update) {
     }
     return;
   }
-  if (CallGuest(ctx, base, slots::LobbyPlayerScan, {}) != 0) {
+  if (slots::LobbyPlayerScan.Call(ctx, base) != 0) {
     if (screen::Pressed(ctx, base, kSelectButtons) && LoadS32(base, kPointerLobbyPlayer) >= 0) {
       Store32(base, kRequestedScreen, kCardScreen);
       PressSound(ctx, base);

@@ -33,14 +33,14 @@ void open_model(PPCContext& ctx, uint8_t* base, be<uint32_t>& word, uint32_t nam
     return;
   }
   const uint32_t block = CallGuest(ctx, base, slots::GameAlloc, {kNamedResourceSize});
-  word = block != 0 ? CallGuest(ctx, base, slots::OpenNamedResource, {block, name, 0}) : 0;
+  word = block != 0 ? slots::OpenNamedResource.Call(ctx, base, block, name, 0u) : 0;
 }
 
 int32_t clamp_alpha(int32_t v) { return std::clamp(v, 0, 255); }
 
 }  // namespace
 
-TB_GUEST_FUNCTION(OpenFrontEndResources) {
+TB_GUEST_SIGNED_FUNCTION(OpenFrontEndResources) {
   open_model(ctx, base, DisplayState(base).opening_model_default, Load32(base, kOpeningModelNames));
   open_model(ctx, base, DisplayState(base).opening_model_alternate, Load32(base, kOpeningModelNames + 4));
   DisplaySettings(base).state = 0;
@@ -61,7 +61,7 @@ TB_GUEST_FUNCTION(FrontEndScreen03Draw) {
   const int32_t alpha = fade_in * fade_out / 255;
   CallGuest(ctx, base, slots::DrawOpeningModel,
             {static_cast<uint32_t>(static_cast<int32_t>(static_cast<float>(s.lead_x))), static_cast<uint32_t>(alpha)});
-  if (CallGuest(ctx, base, slots::FrameFlagByte, {}) == 0) DisplayState(base).timer = DisplayState(base).timer + 1;
+  if (slots::FrameFlagByte.Call(ctx, base) == 0) DisplayState(base).timer = DisplayState(base).timer + 1;
   if (fade_out == 0) {
     DisplayState(base).timer = 0;
     DisplaySettings(base).state = static_cast<uint8_t>(state + 2);
@@ -95,7 +95,7 @@ TB_GUEST_FUNCTION(DrawOpeningModel) {
 
   ctx.f1.f64 = static_cast<float>(DisplayState(base).opening_angle) * ImageFloat(base, kOpeningTurnScale);
   CallGuest(ctx, base, slots::Matrix4RotationAxis, {turn, kVerticalAxis});
-  if (CallGuest(ctx, base, slots::StageSwitchInProgress, {}) == 0)
+  if (slots::StageSwitchInProgress.Call(ctx, base) == 0)
     DisplayState(base).opening_angle = DisplayState(base).opening_angle + ImageFloat(base, kOpeningTurnStep);
   slots::Matrix4MultiplySimd.Call(ctx, base, view, turn, model_view);
 

@@ -88,7 +88,7 @@ void choose_character(PPCContext& ctx, uint8_t* base, bool confirm, bool back) {
   }
   Store32(base, kPlayerCardWordA, static_cast<uint32_t>(index));
   Store32(base, kPlayerCardWordB, static_cast<uint32_t>(offset));
-  if (confirm && CallGuest(ctx, base, slots::CharacterPairTaken, {static_cast<uint32_t>(c)}) == 0) {
+  if (confirm && slots::CharacterPairTaken.Call(ctx, base, static_cast<int32_t>(c)) == 0) {
     const uint32_t p = card_player(ctx, base);
     if (valid(p)) {
       Store32(base, PlayerWord(kRequestedCharacter, p), static_cast<uint32_t>(c));
@@ -172,7 +172,7 @@ void row_action(PPCContext& ctx, uint8_t* base) {
       if (slot == 0) return;
       uint32_t next = CallGuest(ctx, base, slots::SlotControlLayout, {slot}) + 1;
       if (next >= static_cast<uint32_t>(kLayouts)) next = 0;
-      CallGuest(ctx, base, slots::SetSlotControlLayout, {slot, next});
+      slots::SetSlotControlLayout.Call(ctx, base, slot, static_cast<int32_t>(next));
       return;
     }
     case kBit3Row:
@@ -203,7 +203,7 @@ void row_action(PPCContext& ctx, uint8_t* base) {
 void choose_row(PPCContext& ctx, uint8_t* base, bool confirm, bool back) {
   if (!screen::Held(ctx, base, kSelectButtons)) {
     Store32(base, kBackHighlight, 0);
-    if (CallGuest(ctx, base, slots::LobbyPlayerScan, {}) != 0) {
+    if (slots::LobbyPlayerScan.Call(ctx, base) != 0) {
       if (confirm) {
         Store32(base, kRequestedScreen, kCardScreen);
         PressSound(ctx, base);
@@ -269,10 +269,8 @@ void draw_strip(PPCContext& ctx, uint8_t* base) {
   for (int32_t k = -kStripSide; k <= kStripSide; ++k) {
     const int32_t c = index + k;
     if (k != 0 && (c < 0 || c >= count)) continue;
-    CallGuest(ctx, base, slots::DrawCharacterPortrait,
-              {static_cast<uint32_t>(kStripClipLeft), static_cast<uint32_t>(kStripClipRight),
-               static_cast<uint32_t>(kStripCentre + kStripStep * k - offset), static_cast<uint32_t>(y),
-               static_cast<uint32_t>(c), 0, taken});
+    slots::DrawCharacterPortrait.Call(ctx, base, static_cast<int32_t>(kStripClipLeft),
+                                      static_cast<int32_t>(kStripClipRight), static_cast<int32_t>(kStripCentre + kStripStep * k - offset), static_cast<int32_t>(y), static_cast<uint32_t>(c), 0, taken);
   }
 }
 

@@ -111,7 +111,7 @@ void character_player(PPCContext& ctx, uint8_t* base, uint32_t i, CharacterFrame
     } else if (pad_pressed(ctx, base, pad, kRight)) {
       if (c < last) StoreS32(base, PlayerWord(kCharacterBrowse, i), c + 1);
     } else if (pad_pressed(ctx, base, pad, kSelectButtons)) {
-      if (!active || CallGuest(ctx, base, slots::CharacterTaken, {static_cast<uint32_t>(c)}) == 0) {
+      if (!active || slots::CharacterTaken.Call(ctx, base, static_cast<int32_t>(c)) == 0) {
         StoreS32(base, PlayerWord(kSetupPlayerHasChosen, i), 1);
         StoreS32(base, PlayerWord(kSetupPlayerConfirmed, i), 1);
         StoreS32(base, PlayerWord(kSetupPlayerConfirmFrames, i), 1);
@@ -159,9 +159,8 @@ uint32_t character_name(PPCContext& ctx, uint8_t* base, int32_t c) {
 void portrait(PPCContext& ctx, uint8_t* base, const Panel& p, int32_t x, int32_t c, int32_t enlargement,
               bool active) {
   const uint32_t test = active ? slots::CharacterTaken.guest_address() : slots::SharedReturnZero.guest_address();
-  CallGuest(ctx, base, slots::DrawCharacterPortrait,
-            {static_cast<uint32_t>(p.left + 13), static_cast<uint32_t>(p.left + p.width - 14), static_cast<uint32_t>(x),
-             static_cast<uint32_t>(p.top + 70), static_cast<uint32_t>(c), static_cast<uint32_t>(enlargement), test});
+  slots::DrawCharacterPortrait.Call(ctx, base, static_cast<int32_t>(p.left + 13),
+                                    static_cast<int32_t>(p.left + p.width - 14), static_cast<int32_t>(x), static_cast<int32_t>(p.top + 70), static_cast<uint32_t>(c), static_cast<int32_t>(enlargement), test);
 }
 
 }  // namespace
@@ -264,7 +263,7 @@ uint32_t slot_of(PPCContext& ctx, uint8_t* base, uint32_t player) {
 }
 
 void set_layout(PPCContext& ctx, uint8_t* base, uint32_t slot, uint32_t layout) {
-  if (slot != 0) CallGuest(ctx, base, slots::SetSlotControlLayout, {slot, layout});
+  if (slot != 0) slots::SetSlotControlLayout.Call(ctx, base, slot, static_cast<int32_t>(layout));
 }
 
 float axis(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot, uint32_t pad) {
@@ -272,7 +271,7 @@ float axis(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot, u
   return static_cast<float>(ctx.f1.f64);
 }
 
-bool four_pads(PPCContext& ctx, uint8_t* base) { return CallGuest(ctx, base, slots::CountConnectedPads, {}) == 4; }
+bool four_pads(PPCContext& ctx, uint8_t* base) { return slots::CountConnectedPads.Call(ctx, base) == 4; }
 
 // Row 0's left: layouts 4 and up tie players 0 and 1 in a two-player game
 // with four pads.

@@ -5,6 +5,6 @@
 
 using namespace tb;
 
-TB_GUEST_FUNCTION(ApplyPrimaryPlayerSettings) {
-  CallGuest(ctx, base, slots::ApplyProfileSettings, {CallGuest(ctx, base, slots::ActiveProfileSlot, {})});
+TB_GUEST_SIGNED_FUNCTION(ApplyPrimaryPlayerSettings) {
+  CallGuest(ctx, base, slots::ApplyProfileSettings, {slots::ActiveProfileSlot.Call(ctx, base)});
 }

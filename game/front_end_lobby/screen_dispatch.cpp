@@ -137,7 +137,7 @@ void menu_aspect(PPCContext& ctx, uint8_t* base) {
 
 // The network status object's third operation (its search reset).
 void reset_search(PPCContext& ctx, uint8_t* base) {
-  const uint32_t object = CallGuest(ctx, base, slots::NetStatusBlockAddr, {});
+  const uint32_t object = slots::NetStatusBlockAddr.Call(ctx, base);
   if (object == 0) return;
   const uint32_t table = Load32(base, object);
   if (table == 0) return;
@@ -156,7 +156,7 @@ void enter(PPCContext& ctx, uint8_t* base, int32_t screen) {
       return;
     case 4:
       run(ctx, base, h->enter);
-      CallGuest(ctx, base, slots::PlayMusicCue, {0, 2});
+      slots::PlayMusicCue.Call(ctx, base, 0u, 2);
       StoreS32(base, kMenuMusicRestart, 1);
       return;
     case 28:
@@ -204,7 +204,7 @@ void leave(PPCContext& ctx, uint8_t* base, int32_t screen) {
       [[fallthrough]];
     case 1: {
       const uint32_t model = Load32(base, kFirstScreenModel);
-      CallGuest(ctx, base, slots::ModelRecordClearHeader, {model});
+      slots::ModelRecordClearHeader.Call(ctx, base, model);
       return;
     }
     case 30:
@@ -243,7 +243,8 @@ int32_t owner_pad(PPCContext& ctx, uint8_t* base) {
 // Which pad drives the menus: the first pad used, the card's owner, the menu
 // player coming back, or after a long idle spell another pad in play.
 void follow_menu_pad(PPCContext& ctx, uint8_t* base) {
-  if (CallGuest(ctx, base, slots::ScreenAllowsPadTakeover, {Load32(base, draw::kCurrentScreen)}) == 0) return;
+  if (slots::ScreenAllowsPadTakeover.Call(ctx, base,
+                                          static_cast<int32_t>(Load32(base, draw::kCurrentScreen))) == 0) return;
   const int32_t owner = owner_pad(ctx, base);
   const int32_t player = LoadS32(base, kMenuPlayerIndex), pad = LoadS32(base, kMenuPadWord);
   if (player < 0) {
@@ -287,7 +288,7 @@ void follow_menu_pad(PPCContext& ctx, uint8_t* base) {
 
 // One back step over the history; true when it put a new entry in place.
 bool back_step(PPCContext& ctx, uint8_t* base) {
-  const int32_t n = static_cast<int32_t>(CallGuest(ctx, base, slots::ScreenHistoryDepth, {}));
+  const int32_t n = static_cast<int32_t>(slots::ScreenHistoryDepth.Call(ctx, base));
   int32_t target = LoadS32(base, kBackReplaceScreen);
   bool fresh = false;
   if (n >= 2) {
@@ -360,7 +361,7 @@ void change_screen(PPCContext& ctx, uint8_t* base) {
 
 // Where the front end returns once the mission run hands back.
 void mission_run_update(PPCContext& ctx, uint8_t* base) {
-  if (CallGuest(ctx, base, slots::FrontEndScreen12Update, {}) != 0) {
+  if (slots::FrontEndScreen12Update.Call(ctx, base) != 0) {
     StoreS32(base, kJumpScreen, 1);
     return;
   }

@@ -63,7 +63,7 @@ inline void ListRow(PPCContext& ctx, uint8_t* base, int32_t x, int32_t y, uint32
 inline void PressSound(PPCContext& ctx, uint8_t* base) { menu::Sound(ctx, base, kMenuSound, 0); }
 
 inline int32_t MatchCount(PPCContext& ctx, uint8_t* base) {
-  return static_cast<int32_t>(CallGuest(ctx, base, slots::GetMatchPlayerCount, {}));
+  return static_cast<int32_t>(static_cast<uint32_t>(slots::GetMatchPlayerCount.Call(ctx, base)));
 }
 
 // The players a per-player screen walks: the match's count, never past the

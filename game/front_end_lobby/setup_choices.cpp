@@ -21,7 +21,7 @@ constexpr uint32_t kSearchSetupScreen = 39, kTeamScreen = 21;
 constexpr int32_t kTypeRowTop = 131, kTypeRowStep = 22, kEntryColumnB = 202;
 constexpr uint32_t kAnyText = 40317;
 
-bool kind_check(PPCContext& ctx, uint8_t* base) { return CallGuest(ctx, base, slots::NetworkKindCheck, {}) != 0; }
+bool kind_check(PPCContext& ctx, uint8_t* base) { return slots::NetworkKindCheck.Call(ctx, base) != 0; }
 
 int32_t type_maximum(uint8_t* base, int32_t t) { return t >= 0 && t < kGameTypes ? GameType(base, t).maximum : -1; }
 
@@ -39,12 +39,12 @@ void lower_limit(uint8_t* base, int32_t from) {
 }
 
 void lower_mode_entry(PPCContext& ctx, uint8_t* base) {
-  if (static_cast<int32_t>(CallGuest(ctx, base, slots::GetModeIndex, {})) >= kModeEntries)
+  if (static_cast<int32_t>(static_cast<uint32_t>(slots::GetModeIndex.Call(ctx, base))) >= kModeEntries)
     CallGuest(ctx, base, slots::SetModeIndex, {15});
 }
 
 bool mode_entry_open(PPCContext& ctx, uint8_t* base, int32_t e) {
-  return CallGuest(ctx, base, slots::ModeEntryAvailable, {static_cast<uint32_t>(e)}) != 0;
+  return slots::ModeEntryAvailable.Call(ctx, base, static_cast<uint32_t>(e)) != 0;
 }
 
 }  // namespace

@@ -59,7 +59,7 @@ uint32_t random_pair(PPCContext& ctx, uint8_t* base) {
 }
 
 bool entry_available(PPCContext& ctx, uint8_t* base, uint32_t e) {
-  return CallGuest(ctx, base, slots::ModeEntryAvailable, {e}) != 0;
+  return slots::ModeEntryAvailable.Call(ctx, base, e) != 0;
 }
 
 // The random entry among 2..15: a bounded number of draws, then the first
@@ -104,7 +104,8 @@ void local_players(PPCContext& ctx, uint8_t* base) {
       slots::CompactUserAssignment.Call(ctx, base);
     }
     const uint32_t n = slots::AssignedUserCount.Call(ctx, base);
-    if (static_cast<int32_t>(n) != MatchCount(ctx, base)) CallGuest(ctx, base, slots::SetFrontEndPlayerCount, {n});
+    if (static_cast<int32_t>(n) != MatchCount(ctx, base)) slots::SetFrontEndPlayerCount.Call(ctx, base,
+                                                                                             static_cast<int32_t>(n));
   }
 }
 
@@ -150,7 +151,7 @@ void split_picker(PPCContext& ctx, uint8_t* base) {
 }
 
 uint32_t modifier_count_text(PPCContext& ctx, uint8_t* base, uint32_t buffer) {
-  const uint32_t n = CallGuest(ctx, base, slots::CountSelectedModifierFlags, {});
+  const uint32_t n = slots::CountSelectedModifierFlags.Call(ctx, base);
   if (n == 0) return Text(ctx, base, 40323);
   if (n == 1) return Text(ctx, base, 40342);
   CallGuest(ctx, base, slots::FormatText, {buffer, kModifierCountUnits, Text(ctx, base, 40341), n});
@@ -204,7 +205,7 @@ TB_GUEST_FUNCTION(InitMultiplayerSetup) {
   Store32(base, kGameTypeIndex, 0);
   for (uint32_t w = 0; w < kSetupEnableWords - 1; ++w) Store32(base, kSetupItemEnabled + 4 * w, 1);
   Store32(base, kSetupItemEnabled + 24, Load8(base, kYesNoChoice) == 0 ? 1 : 0);
-  if (static_cast<int32_t>(CallGuest(ctx, base, slots::GetModeIndex, {})) >= kModeEntries)
+  if (static_cast<int32_t>(static_cast<uint32_t>(slots::GetModeIndex.Call(ctx, base))) >= kModeEntries)
     CallGuest(ctx, base, slots::SetModeIndex, {15});
   Store32(base, kSetupPlayerCount, 4);
   Store32(base, kSetupRowIndex, 2);
@@ -215,7 +216,7 @@ TB_GUEST_FUNCTION(InitMultiplayerSetup) {
 
 TB_GUEST_FUNCTION(MultiplayerMenuEnter) {
   menu::EnsureMenuModel(ctx, base);
-  CallGuest(ctx, base, slots::NetMultiplayerFlagSet, {0});
+  slots::NetMultiplayerFlagSet.Call(ctx, base, 0u);
   TB_CALL(InitMultiplayerSetup);
 }
 
@@ -242,7 +243,7 @@ TB_GUEST_FUNCTION(FrontEndScreen15Enter) {
   }
   if (Load32(base, kMenuMusicRestart) != 0) {
     Store32(base, kMusicSlotWords, 0);
-    CallGuest(ctx, base, slots::PlayMusicCue, {0, kMenuMusic});
+    slots::PlayMusicCue.Call(ctx, base, 0u, static_cast<int32_t>(kMenuMusic));
     Store32(base, kMenuMusicRestart, 0);
   }
   if (CallGuest(ctx, base, slots::StageAvailable, {Load32(base, fe::kMultiplayerStage)}) == 0) {
@@ -256,7 +257,7 @@ TB_GUEST_FUNCTION(FrontEndScreen15Enter) {
 }
 
 TB_GUEST_FUNCTION(FrontEndScreen15Update) {
-  Store32(base, kSetupItemEnabled + 24, CallGuest(ctx, base, slots::NetworkKindCheck, {}) != 0 ? 0 : 1);
+  Store32(base, kSetupItemEnabled + 24, slots::NetworkKindCheck.Call(ctx, base) != 0 ? 0 : 1);
   TB_CALL(LobbyPlayerScan);
   local_players(ctx, base);
   Store32(base, kSetupPlayerCount, 4);

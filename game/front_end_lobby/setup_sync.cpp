@@ -45,7 +45,8 @@ uint32_t lobby(const uint8_t* base) { return Load32(base, kLobbyManagerInstance)
 uint32_t player_prop(uint32_t object, uint32_t index) { return NetPlayerProperty(object, index); }
 
 void notice_return(PPCContext& ctx, uint8_t* base) {
-  const int32_t n = static_cast<int32_t>(CallGuest(ctx, base, slots::ScreenHistoryDistance, {kMenuScreen}));
+  const int32_t n = static_cast<int32_t>(static_cast<uint32_t>(slots::ScreenHistoryDistance.Call(ctx, base,
+                                                                                                 kMenuScreen)));
   if (n == -1) {
     Store32(base, kBackSteps, 1);
     Store32(base, kBackFallbackScreen, kMenuScreen);
@@ -84,7 +85,7 @@ void exchange_players(PPCContext& ctx, uint8_t* base) {
 // per-player words the count fills.
 void set_player_count(PPCContext& ctx, uint8_t* base) {
   const uint32_t n = CallGuest(ctx, base, slots::NetPlayersCountGet, {}) & 0xFF;
-  CallGuest(ctx, base, slots::SetFrontEndPlayerCount, {n < kNetSetupPlayers ? n : kNetSetupPlayers});
+  slots::SetFrontEndPlayerCount.Call(ctx, base, static_cast<int32_t>(n < kNetSetupPlayers ? n : kNetSetupPlayers));
 }
 
 uint32_t team_mask(const uint8_t* base) {
@@ -158,14 +159,15 @@ void host_pass(PPCContext& ctx, uint8_t* base) {
   hand_out(ctx, base, players, assigned, requested);
   set_player_count(ctx, base);
   set_byte(ctx, base, m + kPlayerCountProperty, Load32(base, kSetupPlayerCount));
-  const uint32_t slot = CallGuest(ctx, base, slots::FindOnlinePlayerSlot, {});
-  const uint32_t title = CallGuest(ctx, base, slots::NetTitleWordGet, {});
+  const uint32_t slot = slots::FindOnlinePlayerSlot.Call(ctx, base);
+  const uint32_t title = slots::NetTitleWordGet.Call(ctx, base);
   publish_changed(ctx, base, kStageProperty, Load32(base, fe::kMultiplayerStage), slots::SessionOptionApplyA, slot, title);
-  publish_changed(ctx, base, kModeEntryProperty, CallGuest(ctx, base, slots::GetModeIndex, {}), slots::SessionOptionApplyB,
+  publish_changed(ctx, base, kModeEntryProperty, static_cast<uint32_t>(slots::GetModeIndex.Call(ctx,
+                                                                                                base)), slots::SessionOptionApplyB,
                   slot, title);
   publish_changed(ctx, base, kGameTypeProperty, Load32(base, kGameTypeIndex), slots::SessionOptionApplyMode, slot, title);
   set_byte(ctx, base, m + kSetupFlagsProperty, Load8(base, kSetupFlagsByte));
-  set_byte(ctx, base, m + kModifierMaskProperty, CallGuest(ctx, base, slots::SelectedModifierPackMask, {}));
+  set_byte(ctx, base, m + kModifierMaskProperty, slots::SelectedModifierPackMask.Call(ctx, base));
   set_byte(ctx, base, m + kTeamMaskProperty, team_mask(base));
   set_byte(ctx, base, m + kMatchLimitProperty, Load32(base, kSetupRowIndex));
 }

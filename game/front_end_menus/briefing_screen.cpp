@@ -131,7 +131,7 @@ TB_GUEST_FUNCTION(FrontEndScreen11Update) {
   }
 
   const uint32_t model = Load32(base, kFrontEndModel);
-  CallGuest(ctx, base, slots::ResetModelNodesOfKind18, {model});
+  slots::ResetModelNodesOfKind18.Call(ctx, base, model);
   const uint32_t first_page = LoadS32(base, kBriefingPage) == 0 ? 1 : 0;
   const int32_t stage = briefing_stage(base);
   SetNodeState(ctx, base, model, 12, first_page);
@@ -147,8 +147,8 @@ TB_GUEST_FUNCTION(FrontEndScreen11Update) {
     Store32(base, kBackFallbackScreen, 8);
     const int32_t row = LoadS32(base, kSelectedStageRow);
     if (row >= 0 && row < static_cast<int32_t>(kStageRowCount))
-      CallGuest(ctx, base, slots::MenuGridEntry,
-                {static_cast<uint32_t>(static_cast<int32_t>(StageRowAt(base, static_cast<uint32_t>(row)).progress))});
+      slots::MenuGridEntry.Call(ctx, base,
+                                static_cast<int32_t>(static_cast<int32_t>(StageRowAt(base, static_cast<uint32_t>(row)).progress)));
   }
 }
 

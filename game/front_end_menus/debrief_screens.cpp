@@ -47,7 +47,7 @@ void after_mission_input(PPCContext& ctx, uint8_t* base) {
     Sound(ctx, base, kMenuSound, 0);
   }
   const uint32_t model = Load32(base, kFrontEndModel);
-  CallGuest(ctx, base, slots::ResetModelNodesOfKind18, {model});
+  slots::ResetModelNodesOfKind18.Call(ctx, base, model);
   for (uint32_t part : kDebriefParts) SetNodeState(ctx, base, model, part, 1);
   CallGuest(ctx, base, slots::MenuStickInput, {0});
 }
@@ -57,7 +57,7 @@ void back_to_grid(PPCContext& ctx, uint8_t* base) {
   Store32(base, kBackSteps, 1);
   Store32(base, kBackFallbackScreen, 8);
   const int32_t progress = chosen_progress(base);
-  if (progress >= 0) CallGuest(ctx, base, slots::MenuGridEntry, {static_cast<uint32_t>(progress)});
+  if (progress >= 0) slots::MenuGridEntry.Call(ctx, base, static_cast<int32_t>(progress));
 }
 
 void to_briefing(uint8_t* base) {
@@ -89,7 +89,7 @@ void target_bookkeeping(PPCContext& ctx, uint8_t* base) {
   Store32(base, kUnlockNoticeRow, static_cast<uint32_t>(-1));
   const int32_t t = chosen_progress(base);
   if (!mission_won(ctx, base) || target_seconds(base, t, difficulty) <= 0) return;
-  const uint32_t slot = CallGuest(ctx, base, slots::MenuPlayerSlot, {});
+  const uint32_t slot = slots::MenuPlayerSlot.Call(ctx, base);
   if (slot != 0 && CallGuest(ctx, base, slots::IsModifierAvailable, {slot, static_cast<uint32_t>(t)}) == 0)
     Store32(base, kUnlockNoticeRow, Load32(base, kSelectedStageRow));
 }

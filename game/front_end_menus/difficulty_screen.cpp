@@ -39,7 +39,8 @@ int32_t open_difficulty(PPCContext& ctx, uint8_t* base) {
   const int32_t row = LoadS32(base, kSelectedStageRow);
   if (row < 0 || row >= static_cast<int32_t>(kStageRowCount)) return -1;
   const int32_t progress = StageRowAt(base, static_cast<uint32_t>(row)).progress;
-  return static_cast<int32_t>(CallGuest(ctx, base, slots::StageAvailableState, {static_cast<uint32_t>(progress)}));
+  return static_cast<int32_t>(static_cast<uint32_t>(slots::StageAvailableState.Call(ctx, base,
+                                                                                    static_cast<uint32_t>(progress))));
 }
 
 void panel_text(PPCContext& ctx, uint8_t* base, int32_t x, int32_t y, uint32_t text, uint32_t colour) {
@@ -128,10 +129,10 @@ TB_GUEST_FUNCTION(DrawStageInfoPanel) {
   stage_line(ctx, base, buffer, 119, kChosenStageLine, static_cast<uint32_t>(stage));
 }
 
-TB_GUEST_FUNCTION(FrontEndScreen09Update) {
+TB_GUEST_SIGNED_FUNCTION(FrontEndScreen09Update) {
   const int32_t n = open_difficulty(ctx, base);
   const uint32_t model = Load32(base, kFrontEndModel);
-  CallGuest(ctx, base, slots::ResetModelNodesOfKind18, {model});
+  slots::ResetModelNodesOfKind18.Call(ctx, base, model);
   for (uint32_t part : kDifficultyParts) SetNodeState(ctx, base, model, part, 1);
 
   Store32(base, kBackHighlight, 0);
@@ -173,8 +174,8 @@ TB_GUEST_FUNCTION(FrontEndScreen09Update) {
     Store32(base, kBackFallbackScreen, 8);
     const int32_t row = LoadS32(base, kSelectedStageRow);
     if (row >= 0 && row < static_cast<int32_t>(kStageRowCount))
-      CallGuest(ctx, base, slots::MenuGridEntry,
-                {static_cast<uint32_t>(static_cast<int32_t>(StageRowAt(base, static_cast<uint32_t>(row)).progress))});
+      slots::MenuGridEntry.Call(ctx, base,
+                                static_cast<int32_t>(static_cast<int32_t>(StageRowAt(base, static_cast<uint32_t>(row)).progress)));
   }
 }
 

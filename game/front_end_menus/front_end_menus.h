@@ -1,9 +1,10 @@
 #pragma once
 // The front end's menu screens.
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 // Handlers of screens 9 (difficulty) and 8 (the stage list's draw).
-TB_DECLARE_GUEST(FrontEndScreen09Update, 0x820F7D20)
+TB_DECLARE_GUEST_SIGNED(FrontEndScreen09Update, 0x820F7D20, void())
 TB_DECLARE_GUEST(FrontEndScreen09Draw, 0)
 // (3000-unit text buffer): the mission screens' heading lines.
 TB_DECLARE_GUEST(DrawStageInfoPanel, 0)
@@ -25,10 +26,10 @@ TB_DECLARE_GUEST(StageListDraw, 0x820FD910)
 TB_DECLARE_GUEST(FrontEndScreen01Update, 0)
 TB_DECLARE_GUEST(FrontEndScreen02Update, 0)
 TB_DECLARE_GUEST(FrontEndScreen03Update, 0)
-TB_DECLARE_GUEST(FrontEndScreen05Update, 0x820F6C60)
+TB_DECLARE_GUEST_SIGNED(FrontEndScreen05Update, 0x820F6C60, void())
 // The main menu (screen 7): update, draw, one item slot (r3 slot, r4 the
 // count of items drawn so far) and the draw's tail.
-TB_DECLARE_GUEST(MainMenuUpdate, 0x820F73F8)
+TB_DECLARE_GUEST_SIGNED(MainMenuUpdate, 0x820F73F8, void())
 TB_DECLARE_GUEST(MainMenuDraw, 0x820F7968)
 TB_DECLARE_GUEST(DrawMainMenuItems, 0x820F79F0)
 TB_DECLARE_GUEST(DrawMainMenuBackground, 0x820F7D0C)

@@ -94,7 +94,7 @@ void number_text(uint8_t* base, uint32_t out, int32_t n) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(MainMenuUpdate) {
+TB_GUEST_SIGNED_FUNCTION(MainMenuUpdate) {
   if (pressed(ctx, base, 0xFFFF) || stick_outside(ctx, base, slots::PadAxis0) || stick_outside(ctx, base, slots::PadAxis1))
     Store32(base, kScreenTicks, 0);
   else
@@ -109,7 +109,7 @@ TB_GUEST_FUNCTION(MainMenuUpdate) {
   }
 
   const uint32_t model = Load32(base, kFrontEndModel);
-  CallGuest(ctx, base, slots::ResetModelNodesOfKind18, {model});
+  slots::ResetModelNodesOfKind18.Call(ctx, base, model);
   CallGuest(ctx, base, slots::SetModelNodesOfKind18, {model, 0});
   for (uint32_t part : kMenuModelParts) SetNodeState(ctx, base, model, part, 1);
 

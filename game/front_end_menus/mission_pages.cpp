@@ -186,8 +186,8 @@ TB_GUEST_FUNCTION(FrontEndScreen13Draw) {
 
 TB_GUEST_FUNCTION(MissionDebriefDraw) {
   TB_CALL(DrawMenuBackdrop);
-  const int32_t ticks = static_cast<int32_t>(CallGuest(ctx, base, slots::GetFrameStamp, {}));
-  const int32_t last = static_cast<int32_t>(CallGuest(ctx, base, slots::GetEndScreenWord, {}));
+  const int32_t ticks = static_cast<int32_t>(slots::GetFrameStamp.Call(ctx, base));
+  const int32_t last = static_cast<int32_t>(slots::GetEndScreenWord.Call(ctx, base));
   int32_t counter[7];
   for (uint32_t i = 0; i < 7; ++i) counter[i] = static_cast<int32_t>(CallGuest(ctx, base, slots::GetStatisticCounter, {i}));
   GuestFrame frame(ctx, 2 * kPanelBufferUnits);
@@ -210,9 +210,9 @@ TB_GUEST_FUNCTION(MissionDebriefDraw) {
   const int32_t target = target_seconds(base, progress, difficulty);
   int32_t best = kNoBestTime;
   if (progress >= 0) {
-    const uint32_t slot = CallGuest(ctx, base, slots::MenuPlayerSlot, {});
-    best = static_cast<int32_t>(CallGuest(ctx, base, slots::StageRecordFor,
-                                          {slot, static_cast<uint32_t>(progress), static_cast<uint32_t>(difficulty)}));
+    const uint32_t slot = slots::MenuPlayerSlot.Call(ctx, base);
+    best = static_cast<int32_t>(slots::StageRecordFor.Call(ctx, base, slot, static_cast<uint32_t>(progress),
+                                                           static_cast<uint32_t>(difficulty)));
   }
   if (target > 0 && difficulty != kCustomDifficulty) {
     page_text(ctx, base, 55, h + 169, text_of(ctx, base, kTargetLabel));

@@ -15,16 +15,16 @@ constexpr int32_t kCustomDifficulty = 3;
 constexpr uint32_t kTicksPerSecond = 60;
 
 int32_t mission_seconds(PPCContext& ctx, uint8_t* base) {
-  return static_cast<int32_t>(CallGuest(ctx, base, slots::GetFrameStamp, {})) / static_cast<int32_t>(kTicksPerSecond);
+  return static_cast<int32_t>(slots::GetFrameStamp.Call(ctx, base)) / static_cast<int32_t>(kTicksPerSecond);
 }
 
-uint32_t menu_slot(PPCContext& ctx, uint8_t* base) { return CallGuest(ctx, base, slots::MenuPlayerSlot, {}); }
+uint32_t menu_slot(PPCContext& ctx, uint8_t* base) { return slots::MenuPlayerSlot.Call(ctx, base); }
 
 }  // namespace
 
 // With no player slot for the menu pad there is no progress to write: the
 // result is dropped rather than handed to the progress routines.
-TB_GUEST_FUNCTION(RecordMissionResult) {
+TB_GUEST_SIGNED_FUNCTION(RecordMissionResult) {
   const int32_t stage = LoadS32(base, kSelectedStageRow);  // the chosen row of the stage table
   if (stage < 0 || stage >= static_cast<int32_t>(kStageRowCount)) return;
   const int32_t difficulty = LoadS32(base, kSelectedDifficulty);
@@ -44,6 +44,6 @@ TB_GUEST_FUNCTION(RecordMissionResult) {
   if (slot == 0 || CallGuest(ctx, base, slots::IsModifierAvailable, {slot, static_cast<uint32_t>(t)}) != 0) return;
   slot = menu_slot(ctx, base);
   if (slot == 0) return;
-  CallGuest(ctx, base, slots::UnlockModifier, {slot, static_cast<uint32_t>(t)});
+  slots::UnlockModifier.Call(ctx, base, slot, static_cast<uint32_t>(t));
   Store32(base, kModifierJustUnlocked, 1);
 }

@@ -52,7 +52,7 @@ bool pressed(PPCContext& ctx, uint8_t* base, uint32_t mask) {
 }
 void sound(PPCContext& ctx, uint8_t* base, uint32_t id) { Sound(ctx, base, id, 0); }
 void cursor_on(PPCContext& ctx, uint8_t* base, uint32_t point) {
-  CallGuest(ctx, base, slots::PlaceCursorOnMenuPoint, {point});
+  slots::PlaceCursorOnMenuPoint.Call(ctx, base, point);
 }
 
 void count_idle(PPCContext& ctx, uint8_t* base) {
@@ -83,8 +83,8 @@ Rect model_rect(PPCContext& ctx, uint8_t* base, uint32_t model) {
   GuestFrame frame(ctx, 32);
   const uint32_t a = frame.locals(), b = a + 8, ca = a + 16, cb = a + 24;
   rex::FillBytes(base, a, 0, 32);
-  CallGuest(ctx, base, slots::TwoPassObjectStep, {model, a + 4, a, b + 4, b});
-  CallGuest(ctx, base, slots::ProjectExtentToScreen, {kMenuPointTable, a, b, ca, cb});
+  slots::TwoPassObjectStep.Call(ctx, base, model, a + 4, a, b + 4, b);
+  slots::ProjectExtentToScreen.Call(ctx, base, kMenuPointTable, a, b, ca, cb);
   const Vec2 &corner_a = View<Vec2>(base, ca), &corner_b = View<Vec2>(base, cb);
   const float ax = corner_a.x, ay = corner_a.y, bx = corner_b.x, by = corner_b.y;
   return {std::min(ax, bx), std::min(ay, by), std::max(ax, bx), std::max(ay, by)};
@@ -161,7 +161,7 @@ TB_GUEST_FUNCTION(FrontEndScreen06Update) {
   const uint32_t model = Load32(base, kFrontEndModel);
   if (model != 0) {
     place_model(ctx, base, model);
-    CallGuest(ctx, base, slots::ResetModelNodesOfKind18, {model});
+    slots::ResetModelNodesOfKind18.Call(ctx, base, model);
     CallGuest(ctx, base, slots::SetModelNodesOfKind18, {model, 0});
     SetNodeState(ctx, base, model, kShownPartA, 1);
     SetNodeState(ctx, base, model, kShownPartB, 1);
@@ -176,7 +176,7 @@ TB_GUEST_FUNCTION(FrontEndScreen06Update) {
 
   if (LoadS32(base, kGo) >= 0) {
     Store32(base, kRequestedScreen, 7);
-    CallGuest(ctx, base, slots::LayoutMenuItems, {0});
+    slots::LayoutMenuItems.Call(ctx, base, 0);
   } else if (LoadS32(base, kScreenTicks) >= kIdleLimit) {
     Store32(base, kBackSteps, 1);
     Store32(base, kBackFallbackScreen, 0);

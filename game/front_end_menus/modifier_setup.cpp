@@ -147,7 +147,7 @@ TB_GUEST_FUNCTION(ModifierSetupUpdate) {
   }
 
   const uint32_t model = Load32(base, kFrontEndModel);
-  CallGuest(ctx, base, slots::ResetModelNodesOfKind18, {model});
+  slots::ResetModelNodesOfKind18.Call(ctx, base, model);
   for (uint32_t part : kSetupParts) SetNodeState(ctx, base, model, part, 1);
   CallGuest(ctx, base, slots::MenuStickInput, {0});
 
@@ -160,7 +160,7 @@ TB_GUEST_FUNCTION(ModifierSetupUpdate) {
   } else if (Load32(base, kMenuBackChosen) != 0) {
     Store32(base, kBackSteps, 1);
     Store32(base, kBackFallbackScreen, 7);
-    CallGuest(ctx, base, slots::LayoutMenuItems, {1});
+    slots::LayoutMenuItems.Call(ctx, base, 1);
   } else if (Load32(base, kSetupToggleRequest) != 0) {
     const int32_t row = LoadS32(base, kSetupHoveredRow);
     if (row >= 0 && row < static_cast<int32_t>(kModifierIds)) toggle(base, listed(base, row));

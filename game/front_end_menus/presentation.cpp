@@ -43,7 +43,7 @@ void back_to_options(uint8_t* base) {
 
 void to_main_menu(PPCContext& ctx, uint8_t* base) {
   start_over(base, kMainMenu);
-  CallGuest(ctx, base, slots::LayoutMenuItems, {0});
+  slots::LayoutMenuItems.Call(ctx, base, 0);
 }
 
 // One in ten thousand: a special character shows now and then even before
@@ -59,13 +59,13 @@ bool shown(PPCContext& ctx, uint8_t* base, const PresentationEntry& e) {
   switch (static_cast<int32_t>(e.character)) {
     case 39:
     case 40:
-      return CallGuest(ctx, base, slots::AnyUserFinishedStage18, {}) != 0;
+      return slots::AnyUserFinishedStage18.Call(ctx, base) != 0;
     case 13:
     case 14:
-      return CallGuest(ctx, base, slots::AnyUserFinishedStage18, {}) != 0 || rare_draw(ctx, base);
+      return slots::AnyUserFinishedStage18.Call(ctx, base) != 0 || rare_draw(ctx, base);
     case 12:
     case 15:
-      return CallGuest(ctx, base, slots::AnyUserFinishedStage19, {}) != 0 || rare_draw(ctx, base);
+      return slots::AnyUserFinishedStage19.Call(ctx, base) != 0 || rare_draw(ctx, base);
     default:
       return true;
   }
@@ -76,7 +76,7 @@ void end_of_run(PPCContext& ctx, uint8_t* base) {
     back_to_options(base);
   } else if (Load32(base, kPresentationAfterMission) != 0) {
     start_over(base, kStageGrid);
-    CallGuest(ctx, base, slots::MenuGridEntry, {kStageGridReturnCell});
+    slots::MenuGridEntry.Call(ctx, base, static_cast<int32_t>(kStageGridReturnCell));
     Store32(base, kPresentationAfterMission, 0);
   } else {
     to_main_menu(ctx, base);

@@ -37,7 +37,7 @@ int32_t cell_x(const uint8_t* base, uint32_t cell) { return LoadS32(base, kMenuG
 int32_t cell_y(const uint8_t* base, uint32_t cell) { return LoadS32(base, kMenuGridRowY + 4 * (cell / kGridColumns)); }
 
 int32_t cell_state(PPCContext& ctx, uint8_t* base, uint32_t cell) {
-  return static_cast<int32_t>(CallGuest(ctx, base, slots::StageAvailableState, {cell}));
+  return static_cast<int32_t>(static_cast<uint32_t>(slots::StageAvailableState.Call(ctx, base, cell)));
 }
 
 void grid_picture(PPCContext& ctx, uint8_t* base, uint32_t cell, const StageRow& row) {

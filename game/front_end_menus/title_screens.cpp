@@ -31,7 +31,7 @@ void start_over(PPCContext& ctx, uint8_t* base, int32_t screen) {
   Store32(base, kBackSteps, 1);
   Store32(base, kBackFallbackScreen, 0);
   Store32(base, kJumpScreen, static_cast<uint32_t>(screen));
-  if (screen == 7) CallGuest(ctx, base, slots::LayoutMenuItems, {0});
+  if (screen == 7) slots::LayoutMenuItems.Call(ctx, base, 0);
 }
 
 // Screens 1 to 3 share one shape: the time-out, then a button that walks on
@@ -62,7 +62,7 @@ TB_GUEST_FUNCTION(FrontEndScreen03Update) {
   walk_on(ctx, base, CallGuest(ctx, base, slots::ModelDisplayStateIs2, {}) != 0, 4, true);
 }
 
-TB_GUEST_FUNCTION(FrontEndScreen05Update) {
+TB_GUEST_SIGNED_FUNCTION(FrontEndScreen05Update) {
   const int32_t t = add_frame_step(base);
   if (t > 180) {
     if (Load32(base, kFirstScreensWord) != 0) {

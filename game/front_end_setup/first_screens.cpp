@@ -47,14 +47,14 @@ void clear_modifier_selection(uint8_t* base) {
 
 void start_menu_music(PPCContext& ctx, uint8_t* base) {
   if (Load32(base, kMenuMusicRestart) == 0) return;
-  CallGuest(ctx, base, slots::PlayMusicCue, {0, kMenuMusic});
+  slots::PlayMusicCue.Call(ctx, base, 0u, static_cast<int32_t>(kMenuMusic));
   Store32(base, kMenuMusicRestart, 0);
 }
 
 // A model record of the asset, prepared, at scale 1.
 uint32_t first_screen_model(PPCContext& ctx, uint8_t* base, uint32_t asset) {
-  CallGuest(ctx, base, slots::AssetLoadOnce, {asset});
-  CallGuest(ctx, base, slots::ModelPrepareStates, {AssetHeader(base, asset)});
+  slots::AssetLoadOnce.Call(ctx, base, static_cast<int32_t>(asset));
+  slots::ModelPrepareStates.Call(ctx, base, AssetHeader(base, asset));
   const uint32_t model = CallGuest(ctx, base, slots::AllocModelRecord, {AssetHeader(base, asset)});
   Store32(base, kFirstScreenModel, model);
   ctx.f1.f64 = ImageFloat(base, kConstAD8);
@@ -68,7 +68,7 @@ void set_root(PPCContext& ctx, uint8_t* base, uint32_t model, float x) {
   StoreF32(base, frame.locals(), x);
   StoreF32(base, frame.locals() + 4, k0);
   StoreF32(base, frame.locals() + 8, k0);
-  CallGuest(ctx, base, slots::ModelSetRootPosition, {model, frame.locals()});
+  slots::ModelSetRootPosition.Call(ctx, base, model, frame.locals());
 }
 
 uint32_t part_matrices(PPCContext& ctx, uint8_t* base, uint32_t model) {
@@ -79,7 +79,7 @@ uint32_t part_matrices(PPCContext& ctx, uint8_t* base, uint32_t model) {
 }
 
 void draw_model(PPCContext& ctx, uint8_t* base, uint32_t model) {
-  CallGuest(ctx, base, slots::ModelRefreshSelectors, {model});
+  slots::ModelRefreshSelectors.Call(ctx, base, model);
   CallGuest(ctx, base, slots::DrawModel, {model, 0, 255, 1, 0, 0, 0});
 }
 
@@ -133,8 +133,8 @@ void choice(PPCContext& ctx, uint8_t* base, int32_t x, int32_t y, uint32_t text,
 
 }  // namespace
 
-TB_GUEST_FUNCTION(FrontEndScreen01Enter) {
-  CallGuest(ctx, base, slots::StopMusicSlot, {0});
+TB_GUEST_SIGNED_FUNCTION(FrontEndScreen01Enter) {
+  slots::StopMusicSlot.Call(ctx, base, 0u);
   Store32(base, kMenuMusicRestart, 1);
   Store32(base, kScreenTicks, 0);
   const uint32_t model = first_screen_model(ctx, base, kTitleAsset);
@@ -146,7 +146,7 @@ TB_GUEST_FUNCTION(FrontEndScreen01Enter) {
   CallGuest(ctx, base, slots::SystemTitlePictureTake, {Load32(base, frame.locals()), 0});
 }
 
-TB_GUEST_FUNCTION(FrontEndScreen01Draw) {
+TB_GUEST_SIGNED_FUNCTION(FrontEndScreen01Draw) {
   const uint32_t model = Load32(base, kFirstScreenModel);
   part_matrices(ctx, base, model);
   draw_model(ctx, base, model);
@@ -159,7 +159,7 @@ TB_GUEST_FUNCTION(FrontEndScreen01Draw) {
   }
 }
 
-TB_GUEST_FUNCTION(FrontEndScreen02Draw) {
+TB_GUEST_SIGNED_FUNCTION(FrontEndScreen02Draw) {
   if (CallGuest(ctx, base, slots::Screen02DrawHook, {}) != 0) return;
   constexpr uint32_t kBuffer = 512;
   GuestFrame frame(ctx, 2 * kBuffer);
@@ -236,7 +236,7 @@ TB_GUEST_FUNCTION(FrontEndScreen06Leave) {
   if (LoadS32(base, kJumpScreen) == 1 || LoadS32(base, kRequestedScreen) == 1) ReleaseMenuModel(ctx, base);
 }
 
-TB_GUEST_FUNCTION(FrontEndScreen06Draw) {
+TB_GUEST_SIGNED_FUNCTION(FrontEndScreen06Draw) {
   const int32_t mode = LoadS32(base, kScreen06Mode);
   GuestFrame frame(ctx, 2 * kLineUnits + 16);
   const uint32_t line = frame.locals();

@@ -4,23 +4,24 @@
 // stage screens 9 to 14 and the modifier set-up entries. The dispatcher calls
 // them with no arguments.
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
-TB_DECLARE_GUEST(FrontEndScreen01Enter, 0x820ED1C8)
-TB_DECLARE_GUEST(FrontEndScreen01Draw, 0x820ED288)
-TB_DECLARE_GUEST(FrontEndScreen02Draw, 0x820ED378)
+TB_DECLARE_GUEST_SIGNED(FrontEndScreen01Enter, 0x820ED1C8, void())
+TB_DECLARE_GUEST_SIGNED(FrontEndScreen01Draw, 0x820ED288, void())
+TB_DECLARE_GUEST_SIGNED(FrontEndScreen02Draw, 0x820ED378, void())
 TB_DECLARE_GUEST(FrontEndScreen03Enter, 0x820ED438)
 TB_DECLARE_GUEST(FrontEndScreen05Enter, 0x820ED490)
 TB_DECLARE_GUEST(FrontEndScreen05Draw, 0x820ED520)
 TB_DECLARE_GUEST(FrontEndScreen06Enter, 0x820ED6F8)
 TB_DECLARE_GUEST(FrontEndScreen06Leave, 0x820ED810)
-TB_DECLARE_GUEST(FrontEndScreen06Draw, 0x820ED870)
+TB_DECLARE_GUEST_SIGNED(FrontEndScreen06Draw, 0x820ED870, void())
 TB_DECLARE_GUEST(MainMenuEnter, 0x820EE1F0)
 // (item) -> 1 when the main menu item is available.
 TB_DECLARE_GUEST(MainMenuItemEnabled, 0x820EE2D0)
 
 TB_DECLARE_GUEST(FrontEndScreen09Enter, 0x820EE368)
 TB_DECLARE_GUEST(FrontEndScreen10Enter, 0x820EE438)
-TB_DECLARE_GUEST(FrontEndScreen10Update, 0x820EE4E8)
+TB_DECLARE_GUEST_SIGNED(FrontEndScreen10Update, 0x820EE4E8, void())
 TB_DECLARE_GUEST(FrontEndScreen11Enter, 0x820EE960)
 TB_DECLARE_GUEST(FrontEndScreen11Leave, 0x820EEA20)
 TB_DECLARE_GUEST(FrontEndScreen13Enter, 0x820EEA98)
@@ -28,12 +29,12 @@ TB_DECLARE_GUEST(ModifierListEnter, 0x820EEB98)
 // (f1 x): the lobby's view layout row with its icons.
 TB_DECLARE_GUEST(DrawViewLayoutRow, 0x820EEC78)
 // () -> set-up options and pack modifiers in force.
-TB_DECLARE_GUEST(CountSelectedModifierFlags, 0x820EEE80)
+TB_DECLARE_GUEST_SIGNED(CountSelectedModifierFlags, 0x820EEE80, uint32_t())
 
-TB_DECLARE_GUEST(StageListEnter, 0x820F0CB0)
-TB_DECLARE_GUEST(StageListUpdate, 0x820F0D68)
-TB_DECLARE_GUEST(FrontEndScreen12Enter, 0x820F0B88)
+TB_DECLARE_GUEST_SIGNED(StageListEnter, 0x820F0CB0, void())
+TB_DECLARE_GUEST_SIGNED(StageListUpdate, 0x820F0D68, void())
+TB_DECLARE_GUEST_SIGNED(FrontEndScreen12Enter, 0x820F0B88, void())
 // (grid cell 0..19): the highlight on that cell.
-TB_DECLARE_GUEST(MenuGridEntry, 0x820F0C30)
-TB_DECLARE_GUEST(ModifierSetupEnter, 0x820EF798)
-TB_DECLARE_GUEST(ModifierSetupAltEnter, 0x820EF058)
+TB_DECLARE_GUEST_SIGNED(MenuGridEntry, 0x820F0C30, void(int32_t))
+TB_DECLARE_GUEST_SIGNED(ModifierSetupEnter, 0x820EF798, void())
+TB_DECLARE_GUEST_SIGNED(ModifierSetupAltEnter, 0x820EF058, void())

@@ -4,15 +4,16 @@
 #include "front_end_setup/front_end_words.h"
 #include "game_setup/game_setup.h"
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 // (): start values of the state words and the front end's assets.
-TB_DECLARE_GUEST(InitFrontEndState, 0x820EA948)
+TB_DECLARE_GUEST_SIGNED(InitFrontEndState, 0x820EA948, void())
 // (): the history words cleared; (screen) -> 1 when in it; (screen) ->
 // entries pushed after its last occurrence, -1 absent; () -> entries, 0 full.
-TB_DECLARE_GUEST(ClearScreenHistory, 0x820EA4A8)
+TB_DECLARE_GUEST_SIGNED(ClearScreenHistory, 0x820EA4A8, void())
 TB_DECLARE_GUEST(ScreenHistoryContains, 0x820EA4D0)
-TB_DECLARE_GUEST(ScreenHistoryDistance, 0x820EA508)
-TB_DECLARE_GUEST(ScreenHistoryDepth, 0x820EA5F8)
+TB_DECLARE_GUEST_SIGNED(ScreenHistoryDistance, 0x820EA508, int32_t(uint32_t))
+TB_DECLARE_GUEST_SIGNED(ScreenHistoryDepth, 0x820EA5F8, uint32_t())
 // -> word +4 of the current mode row.
 TB_DECLARE_GUEST(CurrentModeRowValue, 0x820EAAB8)
 
@@ -22,5 +23,5 @@ TB_DECLARE_GUEST(FormatText, 0x820EA440)
 // The stage table as the stage screens read it: (progress index) -> the
 // highest difficulty that may start, -1 none; (difficulty) -> its name text,
 // 0 outside 0..3.
-TB_DECLARE_GUEST(StageAvailableState, 0x820EB6F8)
+TB_DECLARE_GUEST_SIGNED(StageAvailableState, 0x820EB6F8, int32_t(uint32_t))
 TB_DECLARE_GUEST(DifficultyNameText, 0x820EB050)

@@ -3,12 +3,13 @@
 // list rows, the menu model's switch nodes, portraits and small tests.
 #include "front_end_setup/front_end_words.h"
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 // (caption text or 0, x, top y, row height, area value A, area value B,
 // fixed-place flag): the caption, the list area opened, the pointer row.
 TB_DECLARE_GUEST(DrawMenuCaption, 0x820EAAC0)
 // (); (icon flag): the two prompts with their highlight and icon.
-TB_DECLARE_GUEST(DrawPromptFirst, 0x820EACD8)
+TB_DECLARE_GUEST_SIGNED(DrawPromptFirst, 0x820EACD8, void())
 TB_DECLARE_GUEST(DrawPromptSecond, 0x820EAE68)
 // (destination, format, values...): into 4 bytes.
 TB_DECLARE_GUEST(FormatShortText, 0x820F5478)
@@ -19,16 +20,16 @@ TB_DECLARE_GUEST(SetMenuCameraMatrices, 0x820EB288)
 TB_DECLARE_GUEST(DrawSlantedPanel, 0x820EB358)
 // (clip left, clip right, centre x, centre y, character, enlargement, test
 // routine): one portrait faded at the clip edges.
-TB_DECLARE_GUEST(DrawCharacterPortrait, 0x820EBC28)
+TB_DECLARE_GUEST_SIGNED(DrawCharacterPortrait, 0x820EBC28, void(int32_t, int32_t, int32_t, int32_t, uint32_t, int32_t, uint32_t))
 // () -> 1 when the cursor lies on the lobby's panel grid.
-TB_DECLARE_GUEST(LobbyPlayerScan, 0x820EB5E8)
+TB_DECLARE_GUEST_SIGNED(LobbyPlayerScan, 0x820EB5E8, uint32_t())
 // Empty routines of the screen tables.
 TB_DECLARE_GUEST(FrontEndEmptyA, 0x820EA2F8)
 TB_DECLARE_GUEST(FrontEndEmptyB, 0x820EB0B8)
 
 // (model record): the kind-18 switch nodes hidden; entries 8 and 15 shown,
 // 9..11 and 16..18 hidden.
-TB_DECLARE_GUEST(ResetModelNodesOfKind18, 0x820EC288)
+TB_DECLARE_GUEST_SIGNED(ResetModelNodesOfKind18, 0x820EC288, void(uint32_t))
 TB_DECLARE_GUEST(SetModelNodesOfKind18, 0x820EC308)
 // (scale pair or 0): the cursor moved by the menu pad's sticks.
 TB_DECLARE_GUEST(MenuStickInput, 0x820EC448)
@@ -38,12 +39,12 @@ TB_DECLARE_GUEST(DrawPromptThird, 0x820EC830)
 // (the text block's arguments, f1 size): block or line form.
 TB_DECLARE_GUEST(DrawMenuHelpText, 0x820EC9C0)
 // (point index): the cursor on a projected point of the menu model.
-TB_DECLARE_GUEST(PlaceCursorOnMenuPoint, 0x820ECA70)
+TB_DECLARE_GUEST_SIGNED(PlaceCursorOnMenuPoint, 0x820ECA70, void(uint32_t))
 // (x, y, alignment x, alignment y, text, font, style).
 TB_DECLARE_GUEST(DrawTitleScreenText, 0x820ECAE0)
-TB_DECLARE_GUEST(NextSetupRow, 0x820ECBB8)
+TB_DECLARE_GUEST_SIGNED(NextSetupRow, 0x820ECBB8, void())
 // (count): per-player defaults filled up to the count.
-TB_DECLARE_GUEST(SetFrontEndPlayerCount, 0x820ECC28)
+TB_DECLARE_GUEST_SIGNED(SetFrontEndPlayerCount, 0x820ECC28, void(int32_t))
 // () -> 1 when every objective that applies at the difficulty is complete.
 TB_DECLARE_GUEST(StageObjectivesAllComplete, 0x820ECC88)
 // (menu modifier id) -> 1 when the primary profile may use it.
@@ -51,7 +52,7 @@ TB_DECLARE_GUEST(ModifierListEntry, 0x820ECD28)
 TB_DECLARE_GUEST(CursorOnBackRegion, 0x820ED138)
 TB_DECLARE_GUEST(CursorOnSecondPrompt, 0x820ED178)
 // (item count): the highlight below the visible items.
-TB_DECLARE_GUEST(LayoutMenuItems, 0x820EE118)
+TB_DECLARE_GUEST_SIGNED(LayoutMenuItems, 0x820EE118, void(int32_t))
 
 // (text, highlight, enabled, small): one list row, the list area moved on.
 TB_DECLARE_GUEST(DrawLobbyPanel, 0x820F5558)
@@ -59,16 +60,16 @@ TB_DECLARE_GUEST(DrawLobbyPanel, 0x820F5558)
 // name), drawn and measured with inline tags off.
 TB_DECLARE_GUEST(DrawLobbyPanelPlain, 0)
 // (text, enabled): highlighted when first enabled at or below the pointer.
-TB_DECLARE_GUEST(DrawPointedListRow, 0x820F5848)
+TB_DECLARE_GUEST_SIGNED(DrawPointedListRow, 0x820F5848, void(uint32_t, uint32_t))
 // (text): in the value column beside the last row.
 TB_DECLARE_GUEST(DrawRowValueText, 0x820F54C8)
 // (highlighted row, edit flag, row counter address).
-TB_DECLARE_GUEST(DrawModifierNameList, 0x820F2F40)
+TB_DECLARE_GUEST_SIGNED(DrawModifierNameList, 0x820F2F40, void(int32_t, uint32_t, uint32_t))
 // (text, counter address, edit, available, highlight, on).
 TB_DECLARE_GUEST(DrawModifierRow, 0x820F2CB0)
 // (pad) -> 1 when a stick is past the dead zone.
 TB_DECLARE_GUEST(MenuStickSample, 0x820F4500)
 // (screen) -> 0 where another pad may not take the menu over.
-TB_DECLARE_GUEST(ScreenAllowsPadTakeover, 0x820F45A0)
+TB_DECLARE_GUEST_SIGNED(ScreenAllowsPadTakeover, 0x820F45A0, uint32_t(int32_t))
 // () -> 1 outside a session or 5000 units after the lobby was entered.
-TB_DECLARE_GUEST(LobbyEntryDelayPassed, 0x820F3640)
+TB_DECLARE_GUEST_SIGNED(LobbyEntryDelayPassed, 0x820F3640, uint32_t())

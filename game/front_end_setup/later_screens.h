@@ -7,22 +7,23 @@
 // them with no arguments unless told.
 #include "front_end_setup/front_end_words.h"
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 // Set-up entries of screens 16 to 21.
-TB_DECLARE_GUEST(CharacterSelectEnter, 0x820EF2E0)
+TB_DECLARE_GUEST_SIGNED(CharacterSelectEnter, 0x820EF2E0, void())
 TB_DECLARE_GUEST(FrontEndScreen17Enter, 0x820EF548)
 TB_DECLARE_GUEST(FrontEndScreen18Enter, 0x820EF610)
 TB_DECLARE_GUEST(FrontEndScreen19Enter, 0x820EF6F8)
 TB_DECLARE_GUEST(Screens20And32Enter, 0x820EEFC8)
 TB_DECLARE_GUEST(FrontEndScreen21Enter, 0x820EF488)
 // (character) -> 1 when a set-up player holds it.
-TB_DECLARE_GUEST(CharacterTaken, 0x820EF170)
+TB_DECLARE_GUEST_SIGNED(CharacterTaken, 0x820EF170, uint32_t(int32_t))
 // (character) -> 1 when a confirmed player has it as character and appearance.
-TB_DECLARE_GUEST(CharacterPairTaken, 0x820EF228)
+TB_DECLARE_GUEST_SIGNED(CharacterPairTaken, 0x820EF228, uint32_t(int32_t))
 
 // The character showcase, screen 25.
 TB_DECLARE_GUEST(FrontEndScreen25Enter, 0x820EF8C8)
-TB_DECLARE_GUEST(FrontEndScreen25Leave, 0x820EFF48)
+TB_DECLARE_GUEST_SIGNED(FrontEndScreen25Leave, 0x820EFF48, void())
 TB_DECLARE_GUEST(FrontEndScreen25Draw, 0x820EFF90)
 
 // Options menu (33), controls (34), options page (35), four pages (36).
@@ -37,40 +38,40 @@ TB_DECLARE_GUEST(OptionsScreenUpdate, 0x820F1DA8)
 TB_DECLARE_GUEST(FrontEndScreen36Update, 0x820F2318)
 
 // Multiplayer menu (27), host or join (28), match start of screen 29.
-TB_DECLARE_GUEST(MultiplayerMenuUpdate, 0x820F2680)
-TB_DECLARE_GUEST(FrontEndScreen28Update, 0x820F2A50)
-TB_DECLARE_GUEST(PrepareNetworkMatchStart, 0x820F2948)
+TB_DECLARE_GUEST_SIGNED(MultiplayerMenuUpdate, 0x820F2680, void())
+TB_DECLARE_GUEST_SIGNED(FrontEndScreen28Update, 0x820F2A50, void())
+TB_DECLARE_GUEST_SIGNED(PrepareNetworkMatchStart, 0x820F2948, void())
 
 // LAN join (30) and the network status texts.
-TB_DECLARE_GUEST(LanJoinUpdate, 0x820F3310)
+TB_DECLARE_GUEST_SIGNED(LanJoinUpdate, 0x820F3310, void())
 // (status code) -> text id.
 TB_DECLARE_GUEST(StatusTextId, 0x820F31C8)
 // () -> the event flag whose status the network screens show.
-TB_DECLARE_GUEST(FirstSelectableNetEntry, 0x820F3130)
-TB_DECLARE_GUEST(PostNetworkStatusMessages, 0x820F4610)
+TB_DECLARE_GUEST_SIGNED(FirstSelectableNetEntry, 0x820F3130, uint32_t())
+TB_DECLARE_GUEST_SIGNED(PostNetworkStatusMessages, 0x820F4610, void())
 
 // Player card (37), statistics boards (44, 45).
-TB_DECLARE_GUEST(PlayerCardEnter, 0x820F25E0)
+TB_DECLARE_GUEST_SIGNED(PlayerCardEnter, 0x820F25E0, void())
 TB_DECLARE_GUEST(GamerCardScreenEnter, 0x820F4B78)
 TB_DECLARE_GUEST(GamerCardScreenUpdate, 0x820F4E70)
 TB_DECLARE_GUEST(FrontEndScreen45Enter, 0x820F4960)
-TB_DECLARE_GUEST(FrontEndScreen45Update, 0x820F49C0)
+TB_DECLARE_GUEST_SIGNED(FrontEndScreen45Update, 0x820F49C0, void())
 TB_DECLARE_GUEST(GamerCardNextView, 0x820F4C20)
 TB_DECLARE_GUEST(GamerCardNextBoard, 0x820F4CA8)
 TB_DECLARE_GUEST(GamerCardNextVariant, 0x820F4DE0)
 TB_DECLARE_GUEST(GamerCardPageUp, 0x820F4D90)
 TB_DECLARE_GUEST(GamerCardPageDown, 0x820F4D38)
 // () -> leading non-empty rows of the kind's board, at most 101.
-TB_DECLARE_GUEST(GamerCardRowCount, 0x820F4750)
+TB_DECLARE_GUEST_SIGNED(GamerCardRowCount, 0x820F4750, uint32_t())
 // (result record, task slot, success byte): the read's completion.
 TB_DECLARE_GUEST(GamerCardReadDone, 0x820F47B0)
 
 // Online screens 38 to 42 and their searches.
-TB_DECLARE_GUEST(FrontEndScreen38Update, 0x820F36A0)
-TB_DECLARE_GUEST(FrontEndScreen39Update, 0x820F38A0)
-TB_DECLARE_GUEST(FrontEndScreen40Update, 0x820F3D18)
-TB_DECLARE_GUEST(FrontEndScreen41Update, 0x820F40F0)
-TB_DECLARE_GUEST(FrontEndScreen42Update, 0x820F4388)
+TB_DECLARE_GUEST_SIGNED(FrontEndScreen38Update, 0x820F36A0, void())
+TB_DECLARE_GUEST_SIGNED(FrontEndScreen39Update, 0x820F38A0, void())
+TB_DECLARE_GUEST_SIGNED(FrontEndScreen40Update, 0x820F3D18, void())
+TB_DECLARE_GUEST_SIGNED(FrontEndScreen41Update, 0x820F40F0, void())
+TB_DECLARE_GUEST_SIGNED(FrontEndScreen42Update, 0x820F4388, void())
 TB_DECLARE_GUEST(StartSessionSearch, 0x820F3C08)
 TB_DECLARE_GUEST(StartQuickSearch, 0x820F4040)
 

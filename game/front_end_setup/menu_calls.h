@@ -78,7 +78,7 @@ inline uint32_t AssetHeader(const uint8_t* base, uint32_t asset) { return Load32
 // The animated menu model of asset 278, made once and shared by the screens.
 inline void EnsureMenuModel(PPCContext& ctx, uint8_t* base) {
   if (Load32(base, kFrontEndModel) != 0) return;
-  CallGuest(ctx, base, slots::AssetLoadOnce, {kMenuModelAsset});
+  slots::AssetLoadOnce.Call(ctx, base, static_cast<int32_t>(kMenuModelAsset));
   Store32(base, kFrontEndModel, CallGuest(ctx, base, slots::AllocAnimatedModel, {AssetHeader(base, kMenuModelAsset)}));
   ctx.f1.f64 = ImageFloat(base, kConstAD8);
   CallGuest(ctx, base, slots::StoreFloatAt20, {Load32(base, kFrontEndModel)});
@@ -87,7 +87,7 @@ inline void EnsureMenuModel(PPCContext& ctx, uint8_t* base) {
 inline void ReleaseMenuModel(PPCContext& ctx, uint8_t* base) {
   const uint32_t model = Load32(base, kFrontEndModel);
   if (model == 0) return;
-  CallGuest(ctx, base, slots::ModelRecordClearHeader, {model});
+  slots::ModelRecordClearHeader.Call(ctx, base, model);
   Store32(base, kFrontEndModel, 0);
 }
 

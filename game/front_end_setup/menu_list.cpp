@@ -43,11 +43,11 @@ void draw_prompt(PPCContext& ctx, uint8_t* base, const Prompt& p, uint32_t text,
     CallGuest(ctx, base, slots::DrawSelectionBar,
               {static_cast<uint32_t>(y - h + 1), p.top, static_cast<uint32_t>(y), p.bottom, kBarColour});
   const int32_t x = p.centre - w / 2;
-  CallGuest(ctx, base, slots::SetTextDrawFlag, {1});
+  slots::SetTextDrawFlag.Call(ctx, base, 1u);
   const uint32_t height = static_cast<uint32_t>(ViewportWord(ctx, base, slots::ViewportHeight));
   const uint32_t width = static_cast<uint32_t>(ViewportWord(ctx, base, slots::ViewportWidth));
   TextBlock(ctx, base, x, y, text, Load32(base, kFontB), Load32(base, kStyleB), kRowColour, height, width);
-  CallGuest(ctx, base, slots::SetTextDrawFlag, {0});
+  slots::SetTextDrawFlag.Call(ctx, base, 0u);
   if (!icon) return;
   const uint32_t texture =
       CallGuest(ctx, base, slots::PickAlternateOrDefault, {kFrontEndTextureTable + 16 * kPromptIconRecord});
@@ -122,7 +122,7 @@ TB_GUEST_FUNCTION(DrawMenuCaption) {
   Store32(base, kMenuPointerRow, static_cast<uint32_t>(row));
 }
 
-TB_GUEST_FUNCTION(DrawPromptFirst) {
+TB_GUEST_SIGNED_FUNCTION(DrawPromptFirst) {
   uint32_t text = CallGuest(ctx, base, slots::TextById, {kFirst.text_id});
   // The port's lobby shows the player's ready state in this prompt.
   text = CallGuest(ctx, base, slots::PromptTextHook, {text});
@@ -198,9 +198,7 @@ TB_GUEST_FUNCTION(DrawLobbyPanelPlain) {
   View<DrawStateBlock>(base, block).tags_on = tags;
 }
 
-TB_GUEST_FUNCTION(DrawPointedListRow) {
-  const uint32_t text = ctx.r3.u32;
-  const uint32_t enabled = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(DrawPointedListRow, uint32_t text, uint32_t enabled) {
   const bool highlight = low_byte(enabled) && ListArea(base).rows >= LoadS32(base, kMenuPointerRow) &&
                          Load32(base, kRowHighlighted) == 0;
   CallGuest(ctx, base, slots::DrawLobbyPanel, {text, highlight ? 1u : 0u, enabled, 0});
@@ -212,9 +210,7 @@ TB_GUEST_FUNCTION(DrawRowValueText) {
             ImageFloat(base, kTextSize));
 }
 
-TB_GUEST_FUNCTION(DrawModifierNameList) {
-  const int32_t highlighted = ctx.r3.s32;
-  const uint32_t edit_word = ctx.r4.u32, counter = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(DrawModifierNameList, int32_t highlighted, uint32_t edit_word, uint32_t counter) {
   const bool edit = low_byte(edit_word);
   const uint8_t flags = Load8(base, kSetupFlagsByte);
   for (uint32_t i = 0; i < 6; ++i) {

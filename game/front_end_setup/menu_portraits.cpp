@@ -43,7 +43,7 @@ void emit(uint8_t* base, uint32_t& p, const Vertex& v) {
 }
 
 void batch(PPCContext& ctx, uint8_t* base, const Vertex (&v)[6]) {
-  const uint32_t state = CallGuest(ctx, base, slots::ImmediateDrawStateAddress, {});
+  const uint32_t state = slots::ImmediateDrawStateAddress.Call(ctx, base);
   CallGuest(ctx, base, slots::ImmediateBatchBegin, {state, kTriangles, kTwoTriangles});
   uint32_t p = Load32(base, state);
   for (const Vertex& x : v) emit(base, p, x);
@@ -96,10 +96,8 @@ TB_GUEST_FUNCTION(DrawSlantedPanel) {
   batch(ctx, base, v6);
 }
 
-TB_GUEST_FUNCTION(DrawCharacterPortrait) {
-  const int32_t clip_left = ctx.r3.s32, clip_right = ctx.r4.s32, cx = ctx.r5.s32, cy = ctx.r6.s32;
-  const uint32_t character = ctx.r7.u32, test = ctx.r9.u32;
-  const int32_t e = ctx.r8.s32;
+TB_GUEST_SIGNED_FUNCTION(DrawCharacterPortrait, int32_t clip_left, int32_t clip_right, int32_t cx, int32_t cy,
+                         uint32_t character, int32_t e, uint32_t test) {
   // Character and portrait indexes come from the set-up screens: one past
   // their tables draws nothing.
   if (character >= kCharacterRows) return;
@@ -130,17 +128,16 @@ TB_GUEST_FUNCTION(DrawCharacterPortrait) {
   batch(ctx, base, v6);
 }
 
-TB_GUEST_FUNCTION(LobbyPlayerScan) {
+TB_GUEST_SIGNED_FUNCTION(LobbyPlayerScan) {
   Store32(base, kPointerLobbyPlayer, static_cast<uint32_t>(-1));
   const double x = LoadF32(base, kFrontEndCursorX), y = LoadF32(base, kFrontEndCursorY);
   if (!(y < ImageFloat(base, kLobbyGridBottom)) || !(x < ImageFloat(base, kLobbyGridRight))) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   uint32_t q = !(y < ImageFloat(base, kLobbyRowSplit)) ? 2 : 0;
   if (x > ImageFloat(base, kLobbyColumnSplit)) q += 1;
   if (CallGuest(ctx, base, slots::FindNetPlayerStateForPlayer, {q}) != 0) Store32(base, kPointerLobbyPlayer, q);
-  ctx.r3.u64 = 1;
+  return 1;
 }
 
 TB_GUEST_FUNCTION(FrontEndEmptyA) {}

@@ -58,8 +58,7 @@ int32_t unlock_bit(uint32_t id) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(ResetModelNodesOfKind18) {
-  const uint32_t model = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(ResetModelNodesOfKind18, uint32_t model) {
   const NodeTable t = Nodes(base, model);
   for (int32_t i = 0; i < t.count; ++i) {
     const uint32_t node = Load32(base, t.address + 4 * static_cast<uint32_t>(i));
@@ -78,7 +77,7 @@ TB_GUEST_FUNCTION(SetModelNodesOfKind18) {
 
 TB_GUEST_FUNCTION(MenuStickInput) {
   const uint32_t scale = ctx.r3.u32;
-  if (CallGuest(ctx, base, slots::DebugMenuIsOpen, {}) != 0) return;
+  if (slots::DebugMenuIsOpen.Call(ctx, base) != 0) return;
   float x = axis(ctx, base, slots::PadAxis0), y = -axis(ctx, base, slots::PadAxis1);
   const float a = axis(ctx, base, slots::PadAxis4), b = -axis(ctx, base, slots::PadAxis5);
   if (std::fabs(a) > std::fabs(x)) x = a;
@@ -163,11 +162,11 @@ TB_GUEST_FUNCTION(DrawPromptThird) {
   const int32_t ha = a / 2, hb = b / 2, x = 409 - ha;
   if (Load32(base, kBackHighlight) != 0)
     CallGuest(ctx, base, slots::DrawSelectionBar, {static_cast<uint32_t>(x - a + 1), 241, static_cast<uint32_t>(x), 307, kBarColour});
-  CallGuest(ctx, base, slots::SetTextDrawFlag, {1});
+  slots::SetTextDrawFlag.Call(ctx, base, 1u);
   const uint32_t height = static_cast<uint32_t>(ViewportWord(ctx, base, slots::ViewportHeight));
   const uint32_t width = static_cast<uint32_t>(ViewportWord(ctx, base, slots::ViewportWidth));
   TextBlock(ctx, base, 274 - hb, x, text, Load32(base, kFontB), Load32(base, kStyleB), 255, height, width);
-  CallGuest(ctx, base, slots::SetTextDrawFlag, {0});
+  slots::SetTextDrawFlag.Call(ctx, base, 0u);
   const uint32_t texture = CallGuest(ctx, base, slots::PickAlternateOrDefault, {kBackPromptPicture});
   const float k0 = ImageFloat(base, kConstA80), k2 = ImageFloat(base, kConstAD8);
   const float floats[10] = {k2, k2, k2, k2, ImageFloat(base, kBackPromptPictureParams),
@@ -204,8 +203,7 @@ TB_GUEST_FUNCTION(DrawMenuHelpText) {
   CallGuest(ctx, base, slots::DrawMenuTextLines, {r[0], r[1], r[2], r[3], r[4], r[5], colour, r[6]});
 }
 
-TB_GUEST_FUNCTION(PlaceCursorOnMenuPoint) {
-  const uint32_t k = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(PlaceCursorOnMenuPoint, uint32_t k) {
   GuestFrame frame(ctx, 16);
   slots::ViewPointToScreen.Call(ctx, base, kMenuPointTable + 12 * k, frame.locals());
   StoreF32(base, kFrontEndCursorX, LoadF32(base, frame.locals()) - ImageFloat(base, kConstAD8));
@@ -222,13 +220,12 @@ TB_GUEST_FUNCTION(DrawTitleScreenText) {
             static_cast<uint32_t>(width), static_cast<uint32_t>(height));
 }
 
-TB_GUEST_FUNCTION(NextSetupRow) {
+TB_GUEST_SIGNED_FUNCTION(NextSetupRow) {
   const int32_t rows = LoadS32(base, kGameTypeIndex) == 2 ? 4 : 7;
   Store32(base, kSetupRowIndex, static_cast<uint32_t>((LoadS32(base, kSetupRowIndex) + 1) % rows));
 }
 
-TB_GUEST_FUNCTION(SetFrontEndPlayerCount) {
-  const int32_t n = ctx.r3.s32;
+TB_GUEST_SIGNED_FUNCTION(SetFrontEndPlayerCount, int32_t n) {
   Store32(base, kFrontEndPlayerCount, static_cast<uint32_t>(n));
   for (int32_t p = 0; p < n; ++p) {
     const uint32_t at = 4 * static_cast<uint32_t>(p);
@@ -279,8 +276,7 @@ TB_GUEST_FUNCTION(CursorOnSecondPrompt) {
                ImageFloat(base, kSecondPromptTop) < y && y <= ImageFloat(base, kBackRegionTop);
 }
 
-TB_GUEST_FUNCTION(LayoutMenuItems) {
-  const int32_t n = ctx.r3.s32;
+TB_GUEST_SIGNED_FUNCTION(LayoutMenuItems, int32_t n) {
   int32_t visible = n;
   for (int32_t i = 0; i < n; ++i)
     if ((i == 1 && Load32(base, kAnyModifierAvailable) == 0) || i == 6) --visible;
@@ -304,17 +300,15 @@ TB_GUEST_FUNCTION(MenuStickSample) {
   ctx.r3.u64 = 0;
 }
 
-TB_GUEST_FUNCTION(ScreenAllowsPadTakeover) {
-  const int32_t s = ctx.r3.s32;
+TB_GUEST_SIGNED_FUNCTION(ScreenAllowsPadTakeover, int32_t s) {
   const bool held = (s >= 8 && s <= 14) || (s >= 16 && s <= 18) || s == 22;
-  ctx.r3.u64 = held ? 0 : 1;
+  return held ? 0 : 1;
 }
 
-TB_GUEST_FUNCTION(LobbyEntryDelayPassed) {
+TB_GUEST_SIGNED_FUNCTION(LobbyEntryDelayPassed) {
   if (CallGuest(ctx, base, slots::NetSessionActiveGet, {}) == 0) {
-    ctx.r3.u64 = 1;
-    return;
+    return 1;
   }
   const uint32_t elapsed = CallGuest(ctx, base, slots::NetTimeCachedGet, {}) - Load32(base, kLobbyEnterTime);
-  ctx.r3.u64 = elapsed >= kLobbyDelay ? 1 : 0;
+  return elapsed >= kLobbyDelay ? 1 : 0;
 }

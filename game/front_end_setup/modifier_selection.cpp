@@ -4,7 +4,7 @@
 
 using namespace tb;
 
-TB_GUEST_FUNCTION(Screens22And43Leave) {
+TB_GUEST_SIGNED_FUNCTION(Screens22And43Leave) {
   uint32_t any = 0, flagged = 0;
   for (uint32_t id = 1; id <= kModifierIds; ++id) {
     if (Load8(base, kModifierSelection + id) == 0) continue;
@@ -25,9 +25,9 @@ TB_GUEST_FUNCTION(ResetModifierSelection) {
   TB_CALL(Screens22And43Leave);
 }
 
-TB_GUEST_FUNCTION(SelectedModifierPackMask) {
+TB_GUEST_SIGNED_FUNCTION(SelectedModifierPackMask) {
   uint32_t mask = 0;
   for (uint32_t i = 0; i < 5; ++i)
     if (Load8(base, kModifierSelection + kModifierPack[i]) != 0) mask |= 1u << i;
-  ctx.r3.u64 = mask;
+  return mask;
 }

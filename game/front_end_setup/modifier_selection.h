@@ -2,6 +2,7 @@
 // The modifiers chosen for the coming game: a selection byte per modifier id
 // and the two summary words the game tests.
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb {
 
@@ -16,8 +17,8 @@ inline constexpr uint8_t kModifierPack[5] = {11, 12, 15, 23, 24};
 
 // (): both summary words from the selection bytes; the leave handler of
 // screens 22 and 43.
-TB_DECLARE_GUEST(Screens22And43Leave, 0x820EB0C0)
+TB_DECLARE_GUEST_SIGNED(Screens22And43Leave, 0x820EB0C0, void())
 // (pack mask): only the pack members of the mask selected.
 TB_DECLARE_GUEST(ResetModifierSelection, 0x820EB1C0)
 // () -> the pack mask of the selection.
-TB_DECLARE_GUEST(SelectedModifierPackMask, 0x820EB128)
+TB_DECLARE_GUEST_SIGNED(SelectedModifierPackMask, 0x820EB128, uint32_t())

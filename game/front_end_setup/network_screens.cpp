@@ -82,9 +82,9 @@ bool join_session(PPCContext& ctx, uint8_t* base, uint32_t st, uint32_t i) {
   if (i >= kSearchResultsAsked) return false;
   const uint32_t word = CallGuest(ctx, base, slots::SearchEntryDataWordGet, {st, i});
   if (word == 0) return false;
-  const uint32_t c = CallGuest(ctx, base, slots::SearchEntryHostAddressGet, {st, i});
-  const uint32_t b = CallGuest(ctx, base, slots::StatusEntryCallB, {st, i});
-  const uint32_t a = CallGuest(ctx, base, slots::SearchEntrySessionIdGet, {st, i});
+  const uint32_t c = slots::SearchEntryHostAddressGet.Call(ctx, base, st, i);
+  const uint32_t b = slots::StatusEntryCallB.Call(ctx, base, st, i);
+  const uint32_t a = slots::SearchEntrySessionIdGet.Call(ctx, base, st, i);
   CallGuest(ctx, base, slots::SessionJoinStart, {a, b, c, word, 0});
   return true;
 }
@@ -124,16 +124,16 @@ uint32_t virtual_call(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t 
 }
 
 void search_common(PPCContext& ctx, uint8_t* base, uint32_t st) {
-  CallGuest(ctx, base, slots::NetEventFlagsClearAll, {});
+  slots::NetEventFlagsClearAll.Call(ctx, base);
   virtual_call(ctx, base, st, 8);
-  CallGuest(ctx, base, slots::SessionFixedPropertySet, {st, CallGuest(ctx, base, slots::NetConfigGet, {})});
+  slots::SessionFixedPropertySet.Call(ctx, base, st, CallGuest(ctx, base, slots::NetConfigGet, {}));
 }
 
 void search_request(PPCContext& ctx, uint8_t* base, uint32_t st, uint32_t state_word) {
-  const uint32_t slot = CallGuest(ctx, base, slots::FindOnlinePlayerSlot, {});
+  const uint32_t slot = slots::FindOnlinePlayerSlot.Call(ctx, base);
   if (slot != 0) {
-    CallGuest(ctx, base, slots::SearchStart,
-                     {st, static_cast<uint32_t>(View<PlayerSlot>(base, slot).user_index), 1, kSearchResultsAsked});
+    slots::SearchStart.Call(ctx, base, st, static_cast<uint32_t>(View<PlayerSlot>(base, slot).user_index), 1u,
+                            kSearchResultsAsked);
     Store32(base, state_word, 1);
   } else {
     Store32(base, state_word, 2);
@@ -164,14 +164,14 @@ void post_status(PPCContext& ctx, uint8_t* base, uint32_t code) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(MultiplayerMenuUpdate) {
+TB_GUEST_SIGNED_FUNCTION(MultiplayerMenuUpdate) {
   CallGuest(ctx, base, slots::MenuStickInput, {0});
   if (screen::InBackRegion(base)) {
     Store32(base, kBackHighlight, 1);
     Store32(base, kMultiplayerMenuHighlight, static_cast<uint32_t>(-1));
     if (screen::Pressed(ctx, base, kSelectButtons)) {
       screen::GoBack(base, 7);
-      CallGuest(ctx, base, slots::LayoutMenuItems, {2});
+      slots::LayoutMenuItems.Call(ctx, base, 2);
       Sound(ctx, base, kMenuSound, 12776);
     }
   } else {
@@ -181,13 +181,13 @@ TB_GUEST_FUNCTION(MultiplayerMenuUpdate) {
       Store32(base, kMultiplayerMenuHighlight, 1);
       if (screen::Pressed(ctx, base, kSelectButtons)) {
         Store32(base, kNetworkMultiplayerChosen, 0);
-        CallGuest(ctx, base, slots::NetMultiplayerFlagSet, {0});
+        slots::NetMultiplayerFlagSet.Call(ctx, base, 0u);
         request(base, 15);
       }
     } else if (y < band(base, kMultiplayerMenuTop, kBandSecond)) {
       Store32(base, kMultiplayerMenuHighlight, 2);
       if (screen::Pressed(ctx, base, kSelectButtons)) {
-        CallGuest(ctx, base, slots::NetMultiplayerFlagSet, {1});
+        slots::NetMultiplayerFlagSet.Call(ctx, base, 1u);
         Store32(base, kNetworkMultiplayerChosen, 1);
         request(base, 28);
       }
@@ -200,12 +200,12 @@ TB_GUEST_FUNCTION(MultiplayerMenuUpdate) {
   screen::ModelSwitches(ctx, base, {0, 1, 3, 5});
   if (screen::Pressed(ctx, base, kBackButton)) {
     screen::GoBack(base, 7);
-    CallGuest(ctx, base, slots::LayoutMenuItems, {2});
+    slots::LayoutMenuItems.Call(ctx, base, 2);
     Sound(ctx, base, kMenuSound, 12831);
   }
 }
 
-TB_GUEST_FUNCTION(FrontEndScreen28Update) {
+TB_GUEST_SIGNED_FUNCTION(FrontEndScreen28Update) {
   CallGuest(ctx, base, slots::MenuStickInput, {0});
   Store32(base, kBackHighlight, 0);
   Store32(base, kStageGridCell, static_cast<uint32_t>(-1));
@@ -232,12 +232,12 @@ TB_GUEST_FUNCTION(FrontEndScreen28Update) {
   }
 }
 
-TB_GUEST_FUNCTION(PrepareNetworkMatchStart) {
+TB_GUEST_SIGNED_FUNCTION(PrepareNetworkMatchStart) {
   if (LoadS32(base, kSetupPlayerCount) < 2) Store32(base, kSetupPlayerCount, 4);
   if (net_mode(ctx, base) != 0) return;
   const uint32_t slot = CallGuest(ctx, base, slots::FindPlayerSlot, {screen::MenuPad(base)});
   auto signed_out = [&] { return CallGuest(ctx, base, slots::TestPlayerOptionBit, {slot, kSignInOptionBit}) != 0; };
-  auto ui_showing = [&] { return CallGuest(ctx, base, slots::AnySlotFlagSet, {}) != 0; };
+  auto ui_showing = [&] { return slots::AnySlotFlagSet.Call(ctx, base) != 0; };
   switch (Load32(base, kMatchStartState)) {
     case 0:
       if (!signed_out()) Store32(base, kMatchStartState, 2);
@@ -257,7 +257,7 @@ TB_GUEST_FUNCTION(PrepareNetworkMatchStart) {
 
 // The highlight stays on a listed row, and a game that left the list before
 // the press is not joined.
-TB_GUEST_FUNCTION(LanJoinUpdate) {
+TB_GUEST_SIGNED_FUNCTION(LanJoinUpdate) {
   if ((CallGuest(ctx, base, slots::tb_lan_refresh_update, {}) & 0xFF) != 0) return;
   CallGuest(ctx, base, slots::MenuStickInput, {0});
   Store32(base, kBackHighlight, 0);
@@ -275,13 +275,13 @@ TB_GUEST_FUNCTION(LanJoinUpdate) {
   switch (Load32(base, kLanJoinState)) {
     case 0:
       slots::FoundGamesClear.Call(ctx, base);
-      CallGuest(ctx, base, slots::DiscoveryProbeSend, {});
+      slots::DiscoveryProbeSend.Call(ctx, base);
       Store32(base, kLanJoinState, 1);
-      CallGuest(ctx, base, slots::NetEventFlagsClearAll, {});
+      slots::NetEventFlagsClearAll.Call(ctx, base);
       break;
     case 1:
       if (CallGuest(ctx, base, slots::DiscoveryActiveGet, {}) == 0) Store32(base, kLanJoinState, 0);
-      else if (CallGuest(ctx, base, slots::DiscoveryElapsedMs, {}) > 2000) Store32(base, kLanJoinState, 2);
+      else if (slots::DiscoveryElapsedMs.Call(ctx, base) > 2000) Store32(base, kLanJoinState, 2);
       break;
     case 2: {
       const int32_t found = static_cast<int32_t>(CallGuest(ctx, base, slots::FoundGamesCount, {}));
@@ -332,22 +332,21 @@ TB_GUEST_FUNCTION(StatusTextId) {
   ctx.r3.u64 = code - 1 <= 17 ? kStatusTexts[code - 1] : kOtherStatusText;
 }
 
-TB_GUEST_FUNCTION(FirstSelectableNetEntry) {
+TB_GUEST_SIGNED_FUNCTION(FirstSelectableNetEntry) {
   uint32_t remembered = 0;
   for (uint32_t i = 0; i < 14; ++i) {
     if (CallGuest(ctx, base, slots::NetEventFlagGet, {i}) == 0) continue;
     if (i != 6) {
-      ctx.r3.u64 = i;
-      return;
+      return i;
     }
     remembered = i;
   }
-  ctx.r3.u64 = remembered;
+  return remembered;
 }
 
 // A pending flag 0 carries no message: it sets the notice byte but does not
 // hold back the messages of the flags above it.
-TB_GUEST_FUNCTION(PostNetworkStatusMessages) {
+TB_GUEST_SIGNED_FUNCTION(PostNetworkStatusMessages) {
   uint32_t f = 0;
   for (uint32_t i = 0; i < kNetEventFlags; ++i) {
     if (CallGuest(ctx, base, slots::NetEventFlagGet, {i}) == 0) continue;
@@ -371,7 +370,7 @@ TB_GUEST_FUNCTION(PostNetworkStatusMessages) {
   }
   if (f == 0) return;
   Store32(base, kStatusMessageCode, f);
-  CallGuest(ctx, base, slots::NetEventFlagClear, {f});
+  slots::NetEventFlagClear.Call(ctx, base, f);
   if (slots::TimedMessageActive.Call(ctx, base) != 0) {
     Store8(base, kStatusMessagePending, 1);
   } else {
@@ -380,7 +379,7 @@ TB_GUEST_FUNCTION(PostNetworkStatusMessages) {
   }
 }
 
-TB_GUEST_FUNCTION(FrontEndScreen38Update) {
+TB_GUEST_SIGNED_FUNCTION(FrontEndScreen38Update) {
   CallGuest(ctx, base, slots::MenuStickInput, {0});
   Store32(base, kBackHighlight, 0);
   Store32(base, kStageGridCell, static_cast<uint32_t>(-1));
@@ -413,7 +412,7 @@ TB_GUEST_FUNCTION(FrontEndScreen38Update) {
   }
 }
 
-TB_GUEST_FUNCTION(FrontEndScreen39Update) {
+TB_GUEST_SIGNED_FUNCTION(FrontEndScreen39Update) {
   CallGuest(ctx, base, slots::MenuStickInput, {0});
   Store32(base, kPointerOnPrompt1, 0);
   Store32(base, kBackHighlight, 0);
@@ -450,11 +449,11 @@ TB_GUEST_FUNCTION(FrontEndScreen39Update) {
   }
 }
 
-TB_GUEST_FUNCTION(FrontEndScreen40Update) {
+TB_GUEST_SIGNED_FUNCTION(FrontEndScreen40Update) {
   CallGuest(ctx, base, slots::MenuStickInput, {0});
   Store32(base, kPointerOnPrompt1, 0);
   Store32(base, kBackHighlight, 0);
-  const uint32_t st = CallGuest(ctx, base, slots::NetStatusBlockAddr, {});
+  const uint32_t st = slots::NetStatusBlockAddr.Call(ctx, base);
   if (search_back(ctx, base, 39)) return;
   switch (Load32(base, kSessionSearchState)) {
     case 0:
@@ -498,11 +497,11 @@ TB_GUEST_FUNCTION(FrontEndScreen40Update) {
   }
 }
 
-TB_GUEST_FUNCTION(FrontEndScreen41Update) {
+TB_GUEST_SIGNED_FUNCTION(FrontEndScreen41Update) {
   CallGuest(ctx, base, slots::MenuStickInput, {0});
   Store32(base, kPointerOnPrompt1, 0);
   Store32(base, kBackHighlight, 0);
-  const uint32_t st = CallGuest(ctx, base, slots::NetStatusBlockAddr, {});
+  const uint32_t st = slots::NetStatusBlockAddr.Call(ctx, base);
   if (search_back(ctx, base, 39)) return;
   switch (Load32(base, kQuickSearchState)) {
     case 0:
@@ -531,11 +530,11 @@ TB_GUEST_FUNCTION(FrontEndScreen41Update) {
   }
 }
 
-TB_GUEST_FUNCTION(FrontEndScreen42Update) {
+TB_GUEST_SIGNED_FUNCTION(FrontEndScreen42Update) {
   CallGuest(ctx, base, slots::MenuStickInput, {0});
   Store32(base, kPointerOnPrompt1, 0);
   Store32(base, kBackHighlight, 0);
-  CallGuest(ctx, base, slots::NetStatusBlockAddr, {});
+  slots::NetStatusBlockAddr.Call(ctx, base);
   if (screen::InBackRegion(base)) {
     Store32(base, kBackHighlight, 1);
     if (screen::Pressed(ctx, base, kSelectButtons)) screen::GoBack(base, 38);
@@ -554,22 +553,22 @@ TB_GUEST_FUNCTION(FrontEndScreen42Update) {
 }
 
 TB_GUEST_FUNCTION(StartSessionSearch) {
-  const uint32_t st = CallGuest(ctx, base, slots::NetStatusBlockAddr, {});
+  const uint32_t st = slots::NetStatusBlockAddr.Call(ctx, base);
   search_common(ctx, base, st);
   const uint32_t option = Load8(base, kSearchOptionByte);
   CallGuest(ctx, base, slots::SessionContextSetA, {st, option});
   CallGuest(ctx, base, slots::PropertySetBool, {Load32(base, kLobbyManagerInstance) + kSearchProperty, option});
   if (Load8(base, kSearchSkipB) == 0)
-    CallGuest(ctx, base, slots::SessionContextApplyB, {st, Load32(base, kSearchSetupWord)});
+    slots::SessionContextApplyB.Call(ctx, base, st, Load32(base, kSearchSetupWord));
   if (Load8(base, kSearchSkipA) == 0)
-    CallGuest(ctx, base, slots::SessionContextApplyA, {st, Load32(base, kGameTypeIndex)});
+    slots::SessionContextApplyA.Call(ctx, base, st, Load32(base, kGameTypeIndex));
   if (Load8(base, kSearchSkipC) == 0)
-    CallGuest(ctx, base, slots::SessionContextApplyC, {st, CallGuest(ctx, base, slots::GetModeIndex, {})});
+    CallGuest(ctx, base, slots::SessionContextApplyC, {st, static_cast<uint32_t>(slots::GetModeIndex.Call(ctx, base))});
   search_request(ctx, base, st, kSessionSearchState);
 }
 
 TB_GUEST_FUNCTION(StartQuickSearch) {
-  const uint32_t st = CallGuest(ctx, base, slots::NetStatusBlockAddr, {});
+  const uint32_t st = slots::NetStatusBlockAddr.Call(ctx, base);
   search_common(ctx, base, st);
   const uint32_t v = virtual_call(ctx, base, Load32(base, kLobbyManagerInstance) + kSearchProperty, 24);
   CallGuest(ctx, base, slots::SessionContextSetA, {st, v});

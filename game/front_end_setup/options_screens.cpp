@@ -151,7 +151,7 @@ TB_GUEST_FUNCTION(ControlsScreenUpdate) {
         const uint32_t slot = CallGuest(ctx, base, slots::PlayerSlotByPlayer, {player});
         if (slot != 0) {
           const uint32_t layout = CallGuest(ctx, base, slots::SlotControlLayout, {slot});
-          CallGuest(ctx, base, slots::SetSlotControlLayout, {slot, (layout + 1) & 3});
+          slots::SetSlotControlLayout.Call(ctx, base, slot, static_cast<int32_t>((layout + 1) & 3));
         }
         line = 11427;
         break;
@@ -329,7 +329,7 @@ TB_GUEST_FUNCTION(OptionsScreenUpdate) {
             CallGuest(ctx, base, slots::SetPrimaryOption11, {(CallGuest(ctx, base, slots::GetPrimaryOption11, {}) + 1) % 3});
             break;
           default:
-            CallGuest(ctx, base, slots::SetPrimaryOption13, {(CallGuest(ctx, base, slots::GetPrimaryOption13, {}) + 1) % 3});
+            CallGuest(ctx, base, slots::SetPrimaryOption13, {(slots::GetPrimaryOption13.Call(ctx, base) + 1) % 3});
             break;
         }
         Sound(ctx, base, kOptionSound, 11797 + 5 * game_row);

@@ -33,7 +33,7 @@ inline void GoBack(uint8_t* base, uint32_t fallback) {
 // The kind-18 switches hidden, then the entries shown, each against the
 // node table's count.
 inline void ModelSwitches(PPCContext& ctx, uint8_t* base, std::initializer_list<uint32_t> entries) {
-  CallGuest(ctx, base, slots::ResetModelNodesOfKind18, {Load32(base, kFrontEndModel)});
+  slots::ResetModelNodesOfKind18.Call(ctx, base, Load32(base, kFrontEndModel));
   for (uint32_t e : entries) menu::SetNodeState(ctx, base, Load32(base, kFrontEndModel), e, 1);
 }
 // A hook handed the address of a register word: the word as the hook left

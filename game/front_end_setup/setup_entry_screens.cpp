@@ -39,8 +39,7 @@ uint32_t walked_players(const uint8_t* base) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(CharacterTaken) {
-  const int32_t c = ctx.r3.s32;
+TB_GUEST_SIGNED_FUNCTION(CharacterTaken, int32_t c) {
   uint32_t taken = 0;
   for (uint32_t i = 0; i < walked_players(base); ++i) {
     if (LoadS32(base, player_word(kPlayerCharacter, i)) != c) continue;
@@ -48,30 +47,29 @@ TB_GUEST_FUNCTION(CharacterTaken) {
         Load32(base, player_word(kSetupPlayerConfirmed, i)) != 0)
       taken = 1;
   }
-  ctx.r3.u64 = taken;
+  return taken;
 }
 
-TB_GUEST_FUNCTION(CharacterPairTaken) {
-  const int32_t c = ctx.r3.s32;
+TB_GUEST_SIGNED_FUNCTION(CharacterPairTaken, int32_t c) {
   uint32_t taken = 0;
   for (uint32_t i = 0; i < walked_players(base); ++i)
     if (Load32(base, player_word(kSetupPlayerConfirmed, i)) != 0 &&
         LoadS32(base, player_word(kPlayerCharacter, i)) == c && LoadS32(base, player_word(kPlayerAppearance, i)) == c)
       taken = 1;
-  ctx.r3.u64 = taken;
+  return taken;
 }
 
-TB_GUEST_FUNCTION(CharacterSelectEnter) {
+TB_GUEST_SIGNED_FUNCTION(CharacterSelectEnter) {
   clear_screen_flags(base);
   if (Load32(base, kSelectableCharacterCount) != kAllCharactersOffered) {
-    if (CallGuest(ctx, base, slots::StageCompletionAnyPlayer, {kCountStage, 0}) == 3) {
+    if (slots::StageCompletionAnyPlayer.Call(ctx, base, kCountStage, 0u) == 3) {
       Store32(base, kSelectableCharacterCount, screen::ThroughHook(ctx, base, slots::FrontEndValue50Hook, kCountHookValue).first);
     } else {
       Store32(base, kSelectableCharacterCount, kOfferedCharacters);
       for (uint32_t k = 0; k < kSetupPlayers; ++k) {
         if (LoadS32(base, player_word(kPlayerCharacter, k)) < static_cast<int32_t>(kOfferedCharacters)) continue;
         uint32_t c = 0;
-        while (c < kOfferedCharacters && CallGuest(ctx, base, slots::CharacterTaken, {c}) != 0) ++c;
+        while (c < kOfferedCharacters && slots::CharacterTaken.Call(ctx, base, static_cast<int32_t>(c)) != 0) ++c;
         Store32(base, player_word(kPlayerCharacter, k), c);
       }
     }
@@ -124,7 +122,7 @@ TB_GUEST_FUNCTION(FrontEndScreen21Enter) {
 
 // The object's player number indexes the four set-up tables only when it
 // names a set-up player; any other number shows character 0.
-TB_GUEST_FUNCTION(PlayerCardEnter) {
+TB_GUEST_SIGNED_FUNCTION(PlayerCardEnter) {
   const uint32_t object = CallGuest(ctx, base, slots::FindNetPlayerStateForPlayer, {Load32(base, kPointerLobbyPlayer)});
   Store32(base, kPlayerCardObject, object);
   StoreF32(base, kFrontEndCursorX, ImageFloat(base, kConstB7C));

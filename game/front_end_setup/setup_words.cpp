@@ -20,9 +20,9 @@ constexpr uint32_t kSetupRowBytes = 12;
 
 }  // namespace
 
-TB_GUEST_FUNCTION(NetworkKindCheck) {
+TB_GUEST_SIGNED_FUNCTION(NetworkKindCheck) {
   const bool kind = CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) == 2;
-  ctx.r3.u64 = kind && Load8(base, kYesNoChoice) != 0 ? 1 : 0;
+  return kind && Load8(base, kYesNoChoice) != 0 ? 1 : 0;
 }
 
 TB_GUEST_FUNCTION(CurrentModeRowValue) {
@@ -34,7 +34,7 @@ TB_GUEST_FUNCTION(PlayerItemName) {
   ctx.r3.u64 = slots::ItemNameText.Call(ctx, base, code);
 }
 
-TB_GUEST_FUNCTION(ClearScreenHistory) {
+TB_GUEST_SIGNED_FUNCTION(ClearScreenHistory) {
   for (uint32_t i = 0; i < kScreenHistoryLength; ++i) Store32(base, kScreenHistory + 4 * i, 0);
 }
 
@@ -45,24 +45,24 @@ TB_GUEST_FUNCTION(ScreenHistoryContains) {
   ctx.r3.u64 = found;
 }
 
-TB_GUEST_FUNCTION(ScreenHistoryDistance) {
+TB_GUEST_SIGNED_FUNCTION(ScreenHistoryDistance, uint32_t arg1) {
   int32_t n = -1;
   for (uint32_t i = 0; i < kScreenHistoryLength; ++i) {
     const uint32_t word = Load32(base, kScreenHistory + 4 * i);
     if (word == 0) break;
-    if (word == ctx.r3.u32) n = 0;
+    if (word == arg1) n = 0;
     else if (n >= 0) ++n;
   }
-  ctx.r3.s64 = n;
+  return n;
 }
 
-TB_GUEST_FUNCTION(ScreenHistoryDepth) {
+TB_GUEST_SIGNED_FUNCTION(ScreenHistoryDepth) {
   uint32_t n = 0;
   while (n < kScreenHistoryLength && Load32(base, kScreenHistory + 4 * n) != 0) ++n;
-  ctx.r3.u64 = n == kScreenHistoryLength ? 0 : n;
+  return n == kScreenHistoryLength ? 0 : n;
 }
 
-TB_GUEST_FUNCTION(InitFrontEndState) {
+TB_GUEST_SIGNED_FUNCTION(InitFrontEndState) {
   Store32(base, kQ88Rate4, ImageWord(base, kConstA80));
   for (uint32_t rate : {kQ88Rate1, kQ88Rate2, kQ88Rate3}) Store32(base, rate, ImageWord(base, kConstAD8));
   Store32(base, draw::kCurrentScreen, static_cast<uint32_t>(-1));
@@ -78,8 +78,8 @@ TB_GUEST_FUNCTION(InitFrontEndState) {
   Store32(base, kMenuMusicRestart, 1);
   for (uint32_t i = 0; i < 5; ++i) Store32(base, kShowcaseWords + 4 * i, 0);
   Store32(base, kShowcaseWords + 24, 0);
-  CallGuest(ctx, base, slots::EnsureBodyModelLoaded, {5, kConst3680});
-  CallGuest(ctx, base, slots::EnsureBodyModelLoaded, {78, kConst3BD0});
-  CallGuest(ctx, base, slots::AssetLoadOnce, {277});
-  CallGuest(ctx, base, slots::AssetLoadOnce, {319});
+  slots::EnsureBodyModelLoaded.Call(ctx, base, 5, kConst3680);
+  slots::EnsureBodyModelLoaded.Call(ctx, base, 78, kConst3BD0);
+  slots::AssetLoadOnce.Call(ctx, base, 277);
+  slots::AssetLoadOnce.Call(ctx, base, 319);
 }

@@ -103,8 +103,8 @@ void draw_model(PPCContext& ctx, uint8_t* base, uint32_t m, float ex, float ez, 
   const uint32_t parts = View<ModelHeader>(base, data).part_matrix_count;
   CallGuest(ctx, base, slots::AnimAdvance, {m, Load32(base, kFrameStep), 1});
   slots::SetModelDisplayFlag.Call(ctx, base);
-  CallGuest(ctx, base, slots::SetModelOverlayAlpha, {0});
-  CallGuest(ctx, base, slots::ModelUpdateRootNode, {m});
+  slots::SetModelOverlayAlpha.Call(ctx, base, 0u);
+  slots::ModelUpdateRootNode.Call(ctx, base, m);
 
   GuestFrame frame(ctx, 48 + 64 + 64 + 16 + 16);
   const uint32_t request = frame.locals(), identity = request + 48, view = identity + 64;
@@ -115,7 +115,7 @@ void draw_model(PPCContext& ctx, uint8_t* base, uint32_t m, float ex, float ez, 
   slots::MatrixIdentity.Call(ctx, base, identity);
   pose(ctx, base, request, identity, m, parts);
 
-  CallGuest(ctx, base, slots::ModelGetRootPosition, {m, root_at});
+  slots::ModelGetRootPosition.Call(ctx, base, m, root_at);
   const Vec root = load_vec(base, root_at);
   const bool first = Load32(base, kShowFirstFrame) != 0;
   Vec t = load_vec(base, kShowTarget);
@@ -159,7 +159,7 @@ void draw_model(PPCContext& ctx, uint8_t* base, uint32_t m, float ex, float ez, 
     const uint32_t set2 = head_model != 0 ? technique_set(base, head_model) : 0;
     if (set2 != 0) {
       slots::SetModelDrawParameter.Call(ctx, base, set2);
-      CallGuest(ctx, base, slots::ModelRefreshSelectors, {m});
+      slots::ModelRefreshSelectors.Call(ctx, base, m);
       const uint32_t n4 = Load32(base, Load32(base, data + 8) + 16);
       const uint32_t r = n4 != 0 ? node_state(ctx, base, m, n4) : 0;
       if (r != 0) {
@@ -189,7 +189,7 @@ TB_GUEST_FUNCTION(FrontEndScreen25Enter) {
   const int32_t step = LoadS32(base, kShowcaseStep);
   if (Load32(base, kShowcaseFromStage) != 0 && step == 0) {
     Store32(base, kMusicSlotWords, 0);
-    CallGuest(ctx, base, slots::PlayMusicCue, {0, kShowcaseMusic});
+    slots::PlayMusicCue.Call(ctx, base, 0u, static_cast<int32_t>(kShowcaseMusic));
   }
   slots::SetModelDrawFlag.Call(ctx, base, 1u);
   uint32_t poses = 0;
@@ -223,15 +223,16 @@ TB_GUEST_FUNCTION(FrontEndScreen25Enter) {
   } else if (body == 9) {
     if (random_bit(ctx, base) != 0) body = 8;
   }
-  if (head == kRandomHead) head = static_cast<int32_t>(CallGuest(ctx, base, slots::RandomHeadForBody, {static_cast<uint32_t>(body)}));
+  if (head == kRandomHead) head = static_cast<int32_t>(static_cast<uint32_t>(slots::RandomHeadForBody.Call(ctx, base,
+                                                                                                           static_cast<int32_t>(body))));
   Store32(base, kShowcaseHead, static_cast<uint32_t>(head));
 
   const uint32_t bw = Load32(base, kBodyModelTable + 36 * static_cast<uint32_t>(body));
-  CallGuest(ctx, base, slots::EnsureBodyModelLoaded, {static_cast<uint32_t>(body), kConst3680});
+  slots::EnsureBodyModelLoaded.Call(ctx, base, static_cast<int32_t>(body), kConst3680);
   uint32_t hw = 0;
   if (head >= 0) {
     hw = Load32(base, kBodyModelTable + 36 * static_cast<uint32_t>(head));
-    CallGuest(ctx, base, slots::EnsureBodyModelLoaded, {static_cast<uint32_t>(head), kConst3BD0});
+    slots::EnsureBodyModelLoaded.Call(ctx, base, static_cast<int32_t>(head), kConst3BD0);
   }
   const uint32_t m = CallGuest(ctx, base, slots::CreateCharacterModelPlain,
                                {static_cast<uint32_t>(body), static_cast<uint32_t>(head), bw, hw, 0});
@@ -242,7 +243,7 @@ TB_GUEST_FUNCTION(FrontEndScreen25Enter) {
     ctx.f1.f64 = scale;
     CallGuest(ctx, base, slots::StoreFloatAt20, {m});
     slots::AnimSetRootScale.Call(ctx, base, m, scale);
-    CallGuest(ctx, base, slots::ModelSetRootPosition, {m, origin});
+    slots::ModelSetRootPosition.Call(ctx, base, m, origin);
     slots::ModelSetRootAngle.Call(ctx, base, m, k(base, kConstA80));
     slots::AnimRampTimeRate.Call(ctx, base, m, k(base, kImageHalf), k(base, kConstA80));
     if (entry != 0) {
@@ -274,9 +275,9 @@ TB_GUEST_FUNCTION(FrontEndScreen25Enter) {
   StoreF32(base, kShowC1, fraction(ctx, base) * k(base, kConstB7C) - k(base, kConstB80));
 }
 
-TB_GUEST_FUNCTION(FrontEndScreen25Leave) {
+TB_GUEST_SIGNED_FUNCTION(FrontEndScreen25Leave) {
   for (uint32_t word : {kShowcaseModel, kShowcaseItemModel})
-    if (const uint32_t m = Load32(base, word); m != 0) CallGuest(ctx, base, slots::ModelRecordClearHeader, {m});
+    if (const uint32_t m = Load32(base, word); m != 0) slots::ModelRecordClearHeader.Call(ctx, base, m);
 }
 
 // A showcase without a model (none was made) draws its texts only.

@@ -45,7 +45,7 @@ void difficulty_highlight(uint8_t* base, int32_t d) {
 }
 
 int32_t available(PPCContext& ctx, uint8_t* base, uint32_t cell) {
-  return static_cast<int32_t>(CallGuest(ctx, base, slots::StageAvailableState, {cell}));
+  return static_cast<int32_t>(static_cast<uint32_t>(slots::StageAvailableState.Call(ctx, base, cell)));
 }
 
 // The cell index whose boundary to the next lies past v, over a table of
@@ -94,20 +94,20 @@ void modifier_setup_enter(PPCContext& ctx, uint8_t* base, bool flagged_only) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(StageListEnter) {
+TB_GUEST_SIGNED_FUNCTION(StageListEnter) {
   Store32(base, kSelectedStage, static_cast<uint32_t>(-1));
   Store32(base, kSelectedStageRow, static_cast<uint32_t>(-1));
   clear_words(base, {kMenuConfirmed, kMenuBackChosen});
   Store32(base, kViewLayout, 3);
   if (Load32(base, kMenuMusicRestart) != 0) {
-    CallGuest(ctx, base, slots::PlayMusicCue, {0, kMenuMusic});
+    slots::PlayMusicCue.Call(ctx, base, 0u, static_cast<int32_t>(kMenuMusic));
     Store32(base, kMenuMusicRestart, 0);
   }
   EnsureMenuModel(ctx, base);
 }
 
-TB_GUEST_FUNCTION(StageListUpdate) {
-  CallGuest(ctx, base, slots::ResetModelNodesOfKind18, {Load32(base, kFrontEndModel)});
+TB_GUEST_SIGNED_FUNCTION(StageListUpdate) {
+  slots::ResetModelNodesOfKind18.Call(ctx, base, Load32(base, kFrontEndModel));
   SetNodeState(ctx, base, Load32(base, kFrontEndModel), 0, 1);
   SetNodeState(ctx, base, Load32(base, kFrontEndModel), 19, 1);
 
@@ -176,21 +176,20 @@ TB_GUEST_FUNCTION(StageListUpdate) {
     Store32(base, kBackSteps, 1);
     if (Load32(base, kModifierSwitch) == 0) {
       Store32(base, kBackFallbackScreen, 7);
-      CallGuest(ctx, base, slots::LayoutMenuItems, {0});
+      slots::LayoutMenuItems.Call(ctx, base, 0);
     } else {
       Store32(base, kBackFallbackScreen, 22);
     }
   }
 }
 
-TB_GUEST_FUNCTION(MenuGridEntry) {
-  const int32_t cell = ctx.r3.s32;
+TB_GUEST_SIGNED_FUNCTION(MenuGridEntry, int32_t cell) {
   const int32_t row = cell / 5, column = cell - 5 * row;
   set_f(base, kMenuHighlightY, static_cast<float>(LoadS32(base, kMenuGridRowY + 4 * static_cast<uint32_t>(row))));
   set_f(base, kMenuHighlightX, static_cast<float>(LoadS32(base, kMenuGridColumnX + 4 * static_cast<uint32_t>(column))));
 }
 
-TB_GUEST_FUNCTION(FrontEndScreen12Enter) {
+TB_GUEST_SIGNED_FUNCTION(FrontEndScreen12Enter) {
   if (LoadS32(base, kFrontEndMode) == kNetworkMode) {
     Store32(base, kUnlockNoticeRow, static_cast<uint32_t>(-1));
     Store32(base, kReplayStageRow, static_cast<uint32_t>(-1));
@@ -203,8 +202,8 @@ TB_GUEST_FUNCTION(FrontEndScreen12Enter) {
       Store32(base, kReplayStageRow, static_cast<uint32_t>(-1));
     }
   }
-  CallGuest(ctx, base, slots::SetNextStage, {Load32(base, kSelectedStage)});
-  CallGuest(ctx, base, slots::SetCurrentDifficulty, {Load32(base, kSelectedDifficulty)});
+  slots::SetNextStage.Call(ctx, base, Load32(base, kSelectedStage));
+  slots::SetCurrentDifficulty.Call(ctx, base, Load32(base, kSelectedDifficulty));
   ReleaseMenuModel(ctx, base);
   Store8(base, kScreen12Byte, 0);
 }
@@ -223,7 +222,7 @@ TB_GUEST_FUNCTION(FrontEndScreen10Enter) {
   EnsureMenuModel(ctx, base);
 }
 
-TB_GUEST_FUNCTION(FrontEndScreen10Update) {
+TB_GUEST_SIGNED_FUNCTION(FrontEndScreen10Update) {
   if (!held(ctx, base, kSelectButtons)) {
     clear_words(base, {kBackHighlight, kPointerOnPrompt2, kPointerOnPrompt1, kQ88Row1Hover, kQ88Row2Hover,
                        kQ88Row3Hover, kQ88Row4Hover});
@@ -268,7 +267,7 @@ TB_GUEST_FUNCTION(FrontEndScreen10Update) {
     else if (Load32(base, kQ88Row3Hover) != 0) set_f(base, kQ88Rate3, curve);
   }
   const uint32_t model = Load32(base, kFrontEndModel);
-  CallGuest(ctx, base, slots::ResetModelNodesOfKind18, {model});
+  slots::ResetModelNodesOfKind18.Call(ctx, base, model);
   for (uint32_t e : {0u, 1u, 3u, 6u}) SetNodeState(ctx, base, Load32(base, kFrontEndModel), e, 1);
   CallGuest(ctx, base, slots::MenuStickInput, {0});
   if (Load32(base, kMenuAltChosen) != 0) {
@@ -304,7 +303,7 @@ TB_GUEST_FUNCTION(FrontEndScreen13Enter) {
   set_f(base, kMenuHighlightY, ImageFloat(base, kResultsHighlightY));
   if (Load32(base, kMenuMusicRestart) != 0) {
     Store32(base, kMusicSlotWords, 0);
-    CallGuest(ctx, base, slots::PlayMusicCue, {0, kMenuMusic});
+    slots::PlayMusicCue.Call(ctx, base, 0u, static_cast<int32_t>(kMenuMusic));
     Store32(base, kMenuMusicRestart, 0);
   }
 }
@@ -316,8 +315,8 @@ TB_GUEST_FUNCTION(ModifierListEnter) {
   if (Load32(base, kModifierJustUnlocked) != 0) Sound(ctx, base, kUnlockSound, kUnlockSoundLine);
 }
 
-TB_GUEST_FUNCTION(ModifierSetupEnter) { modifier_setup_enter(ctx, base, false); }
-TB_GUEST_FUNCTION(ModifierSetupAltEnter) { modifier_setup_enter(ctx, base, true); }
+TB_GUEST_SIGNED_FUNCTION(ModifierSetupEnter) { modifier_setup_enter(ctx, base, false); }
+TB_GUEST_SIGNED_FUNCTION(ModifierSetupAltEnter) { modifier_setup_enter(ctx, base, true); }
 
 TB_GUEST_FUNCTION(DrawViewLayoutRow) {
   const float x0 = static_cast<float>(ctx.f1.f64);
@@ -358,12 +357,12 @@ TB_GUEST_FUNCTION(DrawViewLayoutRow) {
   }
 }
 
-TB_GUEST_FUNCTION(CountSelectedModifierFlags) {
+TB_GUEST_SIGNED_FUNCTION(CountSelectedModifierFlags) {
   uint32_t c = 0;
   const uint8_t flags = Load8(base, kSetupFlagsByte);
   for (uint32_t j = 0; j < 6; ++j)
     if (Load16(base, kSetupOptionWords + 2 * j) != 0 && ((flags >> j) & 1) != 0) ++c;
   for (uint8_t id : kModifierPack)
     if (Load8(base, kModifierSelection + id) != 0) ++c;
-  ctx.r3.u64 = c;
+  return c;
 }

@@ -16,28 +16,25 @@ constexpr uint32_t kCompleted = 3;
 
 }  // namespace
 
-TB_GUEST_FUNCTION(StageAvailableState) {
-  const uint32_t progress = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(StageAvailableState, uint32_t progress) {
   const int32_t row = slots::StageRowForProgressIndex.Call(ctx, base, static_cast<int32_t>(progress));
   if (row < 0 || StageRowAt(base, static_cast<uint32_t>(row)).stage < 0) {
-    ctx.r3.s64 = -1;
-    return;
+    return -1;
   }
-  const uint32_t slot = CallGuest(ctx, base, slots::MenuPlayerSlot, {});
-  const bool q88 = CallGuest(ctx, base, slots::IsQ88ModeUnlocked, {slot}) == 1 ||
+  const uint32_t slot = slots::MenuPlayerSlot.Call(ctx, base);
+  const bool q88 = slots::IsQ88ModeUnlocked.Call(ctx, base, slot) == 1 ||
                    CallGuest(ctx, base, slots::ReadQ88ModeOpen, {}) != 0;
   const bool modifiers = Load32(base, kModifierSwitch) != 0;
   for (int32_t d = q88 ? 3 : 2; d >= 0; --d) {
-    const uint32_t menu_slot = CallGuest(ctx, base, slots::MenuPlayerSlot, {});
+    const uint32_t menu_slot = slots::MenuPlayerSlot.Call(ctx, base);
     const uint32_t s =
         CallGuest(ctx, base, slots::StageCompletionState, {menu_slot, progress, static_cast<uint32_t>(d)});
     // With modifiers only difficulties already completed may be played.
     if (modifiers ? s == kCompleted : s != 0) {
-      ctx.r3.s64 = d;
-      return;
+      return d;
     }
   }
-  ctx.r3.s64 = -1;
+  return -1;
 }
 
 TB_GUEST_FUNCTION(DifficultyNameText) {

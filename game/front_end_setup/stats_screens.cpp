@@ -32,7 +32,7 @@ constexpr uint32_t kFriendIds = 101;
 // The menu model of asset 278, made from the asset's data word.
 void ensure_board_model(PPCContext& ctx, uint8_t* base) {
   if (Load32(base, kFrontEndModel) != 0) return;
-  CallGuest(ctx, base, slots::AssetLoadOnce, {kMenuModelAsset});
+  slots::AssetLoadOnce.Call(ctx, base, static_cast<int32_t>(kMenuModelAsset));
   Store32(base, kFrontEndModel, CallGuest(ctx, base, slots::AllocAnimatedModel, {Load32(base, kMenuModelAssetWord)}));
   ctx.f1.f64 = ImageFloat(base, kConstAD8);
   CallGuest(ctx, base, slots::StoreFloatAt20, {Load32(base, kFrontEndModel)});
@@ -56,7 +56,7 @@ uint32_t rows_of(uint32_t kind) { return kind == 0 ? kGamerCardRowsA : kind == 1
 // The view's board: its own, or the chosen board's after the query for kind 1.
 uint32_t board_after_query(PPCContext& ctx, uint8_t* base, uint32_t control, uint32_t plain, uint32_t queried) {
   if (Load32(base, kGamerCardKind) != 1) return plain;
-  CallGuest(ctx, base, slots::GamerCardQueryA, {control, Load32(base, kGamerCardBoard), Load32(base, kGamerCardVariant)});
+  slots::GamerCardQueryA.Call(ctx, base, control, Load32(base, kGamerCardBoard), Load32(base, kGamerCardVariant));
   return queried;
 }
 
@@ -74,7 +74,8 @@ void issue_read(PPCContext& ctx, uint8_t* base, uint32_t control, uint32_t slot)
   uint32_t task = static_cast<uint32_t>(-1);
   if (view == 1) {
     const uint32_t board = board_after_query(ctx, base, control, 1, 2);
-    task = CallGuest(ctx, base, slots::GamerCardTaskB, {control, board, 1, kRowsPerPage, done_routine()});
+    task = static_cast<uint32_t>(slots::GamerCardTaskB.Call(ctx, base, control, board, 1u, kRowsPerPage,
+                                                            done_routine()));
   } else if (view == 0) {
     const uint32_t board = board_after_query(ctx, base, control, 0, 3);
     if (slot == 0) return;
@@ -137,7 +138,7 @@ TB_GUEST_FUNCTION(GamerCardScreenEnter) {
 
 TB_GUEST_FUNCTION(FrontEndScreen45Enter) { ensure_board_model(ctx, base); }
 
-TB_GUEST_FUNCTION(FrontEndScreen45Update) {
+TB_GUEST_SIGNED_FUNCTION(FrontEndScreen45Update) {
   CallGuest(ctx, base, slots::MenuStickInput, {0});
   if (screen::InBackRegion(base)) {
     if (screen::Pressed(ctx, base, kSelectButtons)) screen::GoBack(base, 7);
@@ -180,17 +181,17 @@ TB_GUEST_FUNCTION(GamerCardPageUp) {
 TB_GUEST_FUNCTION(GamerCardPageDown) {
   if (Load32(base, kGamerCardView) != 0 || Load8(base, kGamerCardResultsReady) == 0) return;
   const int32_t first = LoadS32(base, kGamerCardFirstRow);
-  if (static_cast<int32_t>(CallGuest(ctx, base, slots::GamerCardRowCount, {})) > first + 10)
+  if (static_cast<int32_t>(slots::GamerCardRowCount.Call(ctx, base)) > first + 10)
     Store32(base, kGamerCardFirstRow, static_cast<uint32_t>(first + 10));
 }
 
-TB_GUEST_FUNCTION(GamerCardRowCount) {
+TB_GUEST_SIGNED_FUNCTION(GamerCardRowCount) {
   uint32_t n = 0;
   if (Load8(base, kGamerCardResultsReady) != 0 && Load32(base, kGamerCardView) == 0) {
     const uint32_t rows = Load32(base, kGamerCardKind) != 0 ? kGamerCardRowsB : kGamerCardRowsA;
     while (n < kGamerCardRows && Load64(base, rows + kGamerCardRowSize * n) != 0) ++n;
   }
-  ctx.r3.u64 = n;
+  return n;
 }
 
 TB_GUEST_FUNCTION(GamerCardReadDone) {
@@ -200,19 +201,19 @@ TB_GUEST_FUNCTION(GamerCardReadDone) {
     return;
   Store32(base, kGamerCardRequest, static_cast<uint32_t>(-1));
   if (ok) {
-    const uint32_t h = CallGuest(ctx, base, slots::StatsSpecViewIdGet, {result, 0});
+    const uint32_t h = slots::StatsSpecViewIdGet.Call(ctx, base, result, 0u);
     const uint32_t kind = Load32(base, kGamerCardKind);
     const uint32_t rows = rows_of(kind);
     for (uint32_t i = 0; rows != 0 && i < kGamerCardRows; ++i) {
       const uint32_t row = rows + kGamerCardRowSize * i;
-      if (CallGuest(ctx, base, slots::StatsRowPlayerIdGet, {result, h, i, row}) == 0) {
+      if (slots::StatsRowPlayerIdGet.Call(ctx, base, result, h, i, row) == 0) {
         Store64(base, row, 0);
         continue;
       }
-      CallGuest(ctx, base, slots::StatsRowNameGet, {result, h, i, row + 8});
+      slots::StatsRowNameGet.Call(ctx, base, result, h, i, row + 8);
       CallGuest(ctx, base, slots::StatsRowRankGet, {result, h, i, row + 32});
       if (kind == 0) CallGuest(ctx, base, slots::StatsValueInt64Get, {result, h, i, kRankColumn, row + 24});
-      else CallGuest(ctx, base, slots::StatsRowValueGet, {result, h, i, row + 24});
+      else slots::StatsRowValueGet.Call(ctx, base, result, h, i, row + 24);
     }
   }
   Store8(base, kGamerCardResultsReady, 1);
@@ -234,7 +235,7 @@ TB_GUEST_FUNCTION(GamerCardScreenUpdate) {
     return;
   }
   if (screen::Pressed(ctx, base, kViewButton)) CallGuest(ctx, base, slots::GamerCardNextView, {});
-  const uint32_t slot = CallGuest(ctx, base, slots::FindOnlinePlayerSlot, {});
+  const uint32_t slot = slots::FindOnlinePlayerSlot.Call(ctx, base);
   if (Load8(base, kGamerCardResultsReady) == 0 && LoadS32(base, kGamerCardRequest) == -1)
     issue_read(ctx, base, control, slot);
   const int32_t hot = hot_item(base);

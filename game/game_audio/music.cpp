@@ -55,7 +55,7 @@ int32_t track_at(uint8_t* base, int32_t key, uint32_t field) {
 
 void play_in(PPCContext& ctx, uint8_t* base, uint32_t n, int32_t music) {
   Store32(base, kMusicSlotWords + 4 * n, 0);
-  CallGuest(ctx, base, slots::PlayMusicCue, {n, static_cast<uint32_t>(music)});
+  slots::PlayMusicCue.Call(ctx, base, n, static_cast<int32_t>(music));
 }
 
 void start_a(PPCContext& ctx, uint8_t* base, int32_t key) {
@@ -70,7 +70,7 @@ void run(PPCContext& ctx, uint8_t* base, Action action) {
   const auto key = static_cast<int32_t>(Load32(base, kStageMusicKey));
   switch (action) {
     case Action::kStop:
-      for (uint32_t n = 0; n < kMusicSlotCountGame; ++n) CallGuest(ctx, base, slots::StopMusicSlot, {n});
+      for (uint32_t n = 0; n < kMusicSlotCountGame; ++n) slots::StopMusicSlot.Call(ctx, base, n);
       break;
     case Action::kStartA:
       start_a(ctx, base, key);
@@ -99,18 +99,16 @@ void run(PPCContext& ctx, uint8_t* base, Action action) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(GetMusicState) { ctx.r3.u64 = Load32(base, kMusicState); }
+TB_GUEST_SIGNED_FUNCTION(GetMusicState) { return Load32(base, kMusicState); }
 
-TB_GUEST_FUNCTION(SetMusicState) {
-  const uint32_t next = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(SetMusicState, uint32_t next) {
   const uint32_t old = Load32(base, kMusicState);
   Store32(base, kMusicState, next);
   run(ctx, base, old < kStateCount && next < kStateCount ? kTransitions[old][next] : Action::kUndefined);
 }
 
-TB_GUEST_FUNCTION(ResetStageMusic) {
-  const int32_t key = ctx.r3.s32;
-  for (uint32_t n = 0; n < kMusicSlotCountGame; ++n) CallGuest(ctx, base, slots::StopMusicSlot, {n});
+TB_GUEST_SIGNED_FUNCTION(ResetStageMusic, int32_t key) {
+  for (uint32_t n = 0; n < kMusicSlotCountGame; ++n) slots::StopMusicSlot.Call(ctx, base, n);
   Store32(base, kMusicState, 0);
   Store32(base, kStageMusicKey, static_cast<uint32_t>(key));
   if (static_cast<int32_t>(CallGuest(ctx, base, slots::StageMusicTrackB, {static_cast<uint32_t>(key)})) >= 0) {
@@ -154,16 +152,13 @@ TB_GUEST_FUNCTION(PickStageMusicTrack) {
   ctx.r3.s64 = static_cast<int16_t>(Load16(base, kRandomMusicList + 2 * i));
 }
 
-TB_GUEST_FUNCTION(StopMusicSlot) {
-  const uint32_t n = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(StopMusicSlot, uint32_t n) {
   if (slot_number(base, n) >= 0) Store32(base, kMusicSlotNumbers + 4 * n, static_cast<uint32_t>(kNone));
   const uint32_t sound = Load32(base, kMusicSlotSounds + 4 * n);
   if (sound != 0) CallGuest(ctx, base, slots::StopSound, {sound});
 }
 
-TB_GUEST_FUNCTION(PlayMusicCue) {
-  const uint32_t n = ctx.r3.u32;
-  const int32_t music = ctx.r4.s32;
+TB_GUEST_SIGNED_FUNCTION(PlayMusicCue, uint32_t n, int32_t music) {
   if (slot_number(base, n) >= 0) {
     Store32(base, kMusicSlotNumbers + 4 * n, static_cast<uint32_t>(kNone));
     const uint32_t sound = Load32(base, kMusicSlotSounds + 4 * n);

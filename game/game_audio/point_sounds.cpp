@@ -75,10 +75,7 @@ TB_GUEST_FUNCTION(PlaySecondarySoundAt) {
   play_from_set(ctx, base, ctx.r24.s32, ctx.r23.u32, ctx.r22.u32, kLineSecondSound);
 }
 
-TB_GUEST_FUNCTION(PlayRandomSoundAtObject) {
-  const int32_t kind = ctx.r3.s32;
-  const uint32_t thing = ctx.r4.u32;
-  const int32_t set = ctx.r5.s32;
+TB_GUEST_SIGNED_FUNCTION(PlayRandomSoundAtObject, int32_t kind, uint32_t thing, int32_t set) {
   const uint32_t point = thing + kPositionOffset;
   // The second half reads r22..r29 as this routine left them; they are the
   // caller's to keep.
@@ -126,8 +123,7 @@ TB_GUEST_FUNCTION(PlayRandomSoundAtObject) {
   ctx.r29.u64 = saved[3];
 }
 
-TB_GUEST_FUNCTION(PlayObjectSound) {
-  const uint32_t point = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(PlayObjectSound, uint32_t point) {
   if (!frame_has_step(base)) return;
   const uint32_t handle = CallGuest(ctx, base, slots::FindFreeSoundHandle, {});
   if (handle == 0) return;
@@ -136,10 +132,7 @@ TB_GUEST_FUNCTION(PlayObjectSound) {
     CallGuest(ctx, base, slots::SetSoundPositionForward, {slot, point});
 }
 
-TB_GUEST_FUNCTION(PlayRandomSoundAtPoint) {
-  const int32_t kind = ctx.r3.s32;
-  const uint32_t point = ctx.r4.u32;
-  const int32_t set = ctx.r5.s32;
+TB_GUEST_SIGNED_FUNCTION(PlayRandomSoundAtPoint, int32_t kind, uint32_t point, int32_t set) {
   const uint32_t a = random_word(ctx, base);
   const uint32_t b = random_word(ctx, base);
   Store32(base, kLastSoundSet, static_cast<uint32_t>(set));

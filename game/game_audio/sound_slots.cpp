@@ -177,7 +177,7 @@ TB_GUEST_FUNCTION(Init3DAudio) {
   TB_CALL(PositionalInitialize);
 }
 
-TB_GUEST_FUNCTION(AudioFrameUpdate) {
+TB_GUEST_SIGNED_FUNCTION(AudioFrameUpdate) {
   for (uint32_t n = 0; n < kListenerCount; ++n) Store32(base, state_block(kListenerPlayersOffset + 4 * n), 0xFFFFFFFF);
   const float k = ImageFloat(base, kConstA80);
   if (static_cast<int32_t>(CallGuest(ctx, base, slots::CurrentStage, {})) == game_main::kFrontEndStage) {
@@ -271,7 +271,7 @@ TB_GUEST_FUNCTION(GetSoundState) {
   }
 }
 
-TB_GUEST_FUNCTION(ReleaseAllSounds) {
+TB_GUEST_SIGNED_FUNCTION(ReleaseAllSounds) {
   for (uint32_t i = 0; i < kSoundSlotCount; ++i)
     if (slot_at(base, i).cue != 0) release_slot(ctx, base, kSoundSlotTable + 32 * i);
 }

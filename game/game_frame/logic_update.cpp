@@ -76,7 +76,7 @@ void start_modifiers(PPCContext& ctx, uint8_t* base, int32_t step) {
 // Empty slots among the counted entries are passed over: they have no
 // record to read.
 void music_after_deaths(PPCContext& ctx, uint8_t* base, uint32_t count) {
-  if (CallGuest(ctx, base, slots::GetMusicState, {}) != kMusicStateDeaths) return;
+  if (slots::GetMusicState.Call(ctx, base) != kMusicStateDeaths) return;
   uint32_t dead = 0, done = 0;
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t p = PlayerRecordWord(base, i);
@@ -84,7 +84,7 @@ void music_after_deaths(PPCContext& ctx, uint8_t* base, uint32_t count) {
     ++dead;
     if (View<PlayerRecord>(base, p).death_view_finished != 0) ++done;
   }
-  if (dead > 0 && dead == done) CallGuest(ctx, base, slots::SetMusicState, {kMusicStateAfterDeaths});
+  if (dead > 0 && dead == done) slots::SetMusicState.Call(ctx, base, kMusicStateAfterDeaths);
 }
 
 void time_limit(PPCContext& ctx, uint8_t* base, uint32_t count) {
@@ -115,16 +115,16 @@ void time_limit(PPCContext& ctx, uint8_t* base, uint32_t count) {
       CallGuest(ctx, base, slots::StopSound, {sound});
   }
   if (CallGuest(ctx, base, slots::NetModeGet, {}) == 0 && old_time < limit && limit <= new_time)
-    CallGuest(ctx, base, slots::GameStateTransition, {});
+    slots::GameStateTransition.Call(ctx, base);
 }
 
 // The match is decided; it ends once no dead player's death sequence still
 // runs, and is marked pending until then.
 void decide_match(PPCContext& ctx, uint8_t* base, bool settled) {
   if (settled) {
-    CallGuest(ctx, base, slots::GameStateTransition, {});
+    slots::GameStateTransition.Call(ctx, base);
   } else {
-    CallGuest(ctx, base, slots::SetInputHoldWord, {});
+    slots::SetInputHoldWord.Call(ctx, base);
   }
 }
 
@@ -136,14 +136,14 @@ void score_limit(PPCContext& ctx, uint8_t* base, uint32_t count) {
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t p = PlayerRecordWord(base, i);
     if (p && is_dead(base, p) && !death_settled(base, p)) ++unsettled;
-    if (static_cast<int32_t>(CallGuest(ctx, base, slots::PlayerScore, {i})) >= limit) ++reached;
+    if (static_cast<int32_t>(slots::PlayerScore.Call(ctx, base, i)) >= limit) ++reached;
   }
   if (reached > 0) decide_match(ctx, base, unsettled == 0);
 }
 
 void elimination(PPCContext& ctx, uint8_t* base) {
   if (CallGuest(ctx, base, slots::NetModeGet, {}) != 0) return;
-  if (CallGuest(ctx, base, slots::GetGameTypeIndex, {}) != 1 || Load32(base, kFrameStep) == 0)
+  if (static_cast<uint32_t>(slots::GetGameTypeIndex.Call(ctx, base)) != 1 || Load32(base, kFrameStep) == 0)
     return;
   const int32_t n = static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {}));
   int32_t alive = 0;
@@ -165,9 +165,9 @@ void elimination(PPCContext& ctx, uint8_t* base) {
     if (p && death_settled(base, p)) ++settled_out;
   }
   if (settled_out >= n - 1)
-    CallGuest(ctx, base, slots::GameStateTransition, {});
+    slots::GameStateTransition.Call(ctx, base);
   else if (out >= n - 1)
-    CallGuest(ctx, base, slots::SetInputHoldWord, {});
+    slots::SetInputHoldWord.Call(ctx, base);
 }
 
 void advance_match_timers(uint8_t* base) {
@@ -183,7 +183,7 @@ void advance_match_timers(uint8_t* base) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(GameLogicUpdate) {
+TB_GUEST_SIGNED_FUNCTION(GameLogicUpdate) {
   const int32_t step = advance_clock(ctx, base);
   start_modifiers(ctx, base, step);
 

@@ -31,7 +31,7 @@ void set_word_bit(uint8_t* base, uint32_t address, uint32_t bit, bool on) {
 // drawn node by node.
 void draw_object(PPCContext& ctx, uint8_t* base, uint32_t thing) {
   const uint8_t value =
-      static_cast<uint8_t>(CallGuest(ctx, base, slots::PlacedObjectFadeLevel, {thing}));
+      static_cast<uint8_t>(slots::PlacedObjectFadeLevel.Call(ctx, base, thing));
   auto& t = View<PositionRecord>(base, thing);
   t.fade = value;
   if (value == kNotInPrePass) return;
@@ -53,7 +53,7 @@ void draw_body(PPCContext& ctx, uint8_t* base, uint32_t thing, uint8_t kind) {
   t.fade = value;
   if (value == kNotInPrePass) return;
   if (character.flags20 & kBodyNotDrawn) return;
-  if (CallGuest(ctx, base, slots::FindPlayerIndexByObject, {thing}) ==
+  if (static_cast<uint32_t>(slots::FindPlayerIndexByObject.Call(ctx, base, thing)) ==
       CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {}))
     return;
   if (kind == 6) {
@@ -88,7 +88,7 @@ TB_GUEST_FUNCTION(PlayerViewsPrePass) {
   const int32_t players = static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {}));
   CallGuest(ctx, base, slots::EnableStencilReplace, {});
   for (int32_t i = 0; i < players; ++i) {
-    const uint32_t index = CallGuest(ctx, base, slots::NthPresentPlayer, {uint32_t(i)});
+    const uint32_t index = slots::NthPresentPlayer.Call(ctx, base, static_cast<int32_t>(uint32_t(i)));
     CallGuest(ctx, base, slots::SelectCurrentPlayer, {index});
     ApplyPlayerViewport(ctx, base, Load32(base, kCurrentPlayerWord));
     if (CallGuest(ctx, base, slots::ReadWordDED824, {}) == kViewFrameOn)
@@ -102,5 +102,5 @@ TB_GUEST_FUNCTION(PlayerViewsPrePass) {
         draw_body(ctx, base, thing, kind);
     }
   }
-  CallGuest(ctx, base, slots::ResolveSceneTextures, {});
+  slots::ResolveSceneTextures.Call(ctx, base);
 }

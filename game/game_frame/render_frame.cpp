@@ -42,7 +42,7 @@ bool in_front_end(PPCContext& ctx, uint8_t* base) {
 void draw_player_views(PPCContext& ctx, uint8_t* base) {
   const int32_t players = static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {}));
   for (int32_t i = 0; i < players; ++i) {
-    const uint32_t index = CallGuest(ctx, base, slots::NthPresentPlayer, {uint32_t(i)});
+    const uint32_t index = slots::NthPresentPlayer.Call(ctx, base, static_cast<int32_t>(uint32_t(i)));
     CallGuest(ctx, base, slots::SelectCurrentPlayer, {index});
     ApplyPlayerViewport(ctx, base, Load32(base, kCurrentPlayerWord));
     CallGuest(ctx, base, slots::ApplyViewRender, {});
@@ -132,8 +132,8 @@ void full_screen_overlays(PPCContext& ctx, uint8_t* base) {
     CallGuest(ctx, base, slots::DrawTimedOverlayText, {});
   }
   CallGuest(ctx, base, slots::DrawTimedMessage, {});
-  if (CallGuest(ctx, base, slots::DebugMenuIsOpen, {}) != 0)
-    CallGuest(ctx, base, slots::DebugMenuDraw, {});
+  if (slots::DebugMenuIsOpen.Call(ctx, base) != 0)
+    slots::DebugMenuDraw.Call(ctx, base);
 
   GuestFrame frame(ctx, kFrameRateTextSize + 12 + 16, kLastArgumentPosition);
   const uint32_t text = frame.locals();
@@ -149,9 +149,9 @@ void full_screen_overlays(PPCContext& ctx, uint8_t* base) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(RenderFrame) {
+TB_GUEST_SIGNED_FUNCTION(RenderFrame) {
   // A stage switch is under way: the last finished picture stays.
-  if (CallGuest(ctx, base, slots::StageSwitchInProgress, {}) != 0) return;
+  if (slots::StageSwitchInProgress.Call(ctx, base) != 0) return;
 
   if (!in_front_end(ctx, base)) {
     CallGuest(ctx, base, slots::BeginTiledFrame, {});
@@ -162,7 +162,7 @@ TB_GUEST_FUNCTION(RenderFrame) {
   CallGuest(ctx, base, slots::BeginTiledFrame, {});
   CallGuest(ctx, base, slots::ClearPlayerViewports, {});
   TB_CALL(ApplyViewRangeSceneParams);
-  const uint32_t paused = CallGuest(ctx, base, slots::DebugMenuPausesGame, {});
+  const uint32_t paused = slots::DebugMenuPausesGame.Call(ctx, base);
   CallGuest(ctx, base, slots::RenderScene, {paused});
   CallGuest(ctx, base, slots::EndTiledFrame, {Load32(base, kSceneCopyTexture)});
 
@@ -186,7 +186,7 @@ TB_GUEST_FUNCTION(RenderScene) {
   const uint32_t paused = ctx.r3.u32;
   Store8(base, kRenderPausedByte, static_cast<uint8_t>(paused));
   CallGuest(ctx, base, slots::ScenePass, {paused});
-  CallGuest(ctx, base, slots::SharedEmptyRoutine, {});
+  slots::SharedEmptyRoutine.Call(ctx, base);
 }
 
 TB_GUEST_FUNCTION(PresentStep) {
@@ -203,7 +203,7 @@ TB_GUEST_FUNCTION(PresentStep) {
   const float zero = ImageFloat(base, kConstA80);
   for (uint32_t i = 0; i < 4; ++i) StoreF32(base, clear_colour + 4 * i, zero);
   // During a stage switch the front buffer keeps the last finished picture.
-  if (CallGuest(ctx, base, slots::StageSwitchInProgress, {}) == 0) {
+  if (slots::StageSwitchInProgress.Call(ctx, base) == 0) {
     SetArguments(ctx, {device(base), 256, 0, Load32(base, kFrontBufferTexture), 0, 0, 0, clear_colour});
     ctx.f1.f64 = ImageFloat(base, kConstAD8);
     SetStackArgument(base, ctx, 10, 0);   // stencil

@@ -1,9 +1,10 @@
 #pragma once
 // Frame rendering.
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 // Draws the frame into the post-processing target; never presents.
-TB_DECLARE_GUEST(RenderFrame, 0x82188D50)
+TB_DECLARE_GUEST_SIGNED(RenderFrame, 0x82188D50, void())
 // Resolves and swaps what RenderFrame left; runs right after it.
 TB_DECLARE_GUEST(PresentStep, 0)
 // The frame's 3D pass (scene_pass.cpp): (byte: non-zero skips the update of

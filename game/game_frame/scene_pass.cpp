@@ -52,7 +52,7 @@ void call(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot,
 }
 
 uint32_t select_present_player(PPCContext& ctx, uint8_t* base, int32_t i) {
-  const uint32_t index = CallGuest(ctx, base, slots::NthPresentPlayer, {static_cast<uint32_t>(i)});
+  const uint32_t index = slots::NthPresentPlayer.Call(ctx, base, static_cast<int32_t>(i));
   call(ctx, base, slots::SelectCurrentPlayer, {index});
   return Load32(base, kCurrentPlayerWord);
 }

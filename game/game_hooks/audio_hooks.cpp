@@ -38,7 +38,7 @@ std::atomic<int32_t> g_match_music{-1};
 // placed sounds whose current player has a view of its own; 0 otherwise.
 uint32_t placed_sound_body(PPCContext& ctx, uint8_t* base) {
   PPCContext ask = ctx;
-  if (CallGuest(ask, base, slots::ReadFrontEndWord424, {}) != kPositionedSoundMode) return 0;
+  if (static_cast<uint32_t>(slots::ReadFrontEndWord424.Call(ask, base)) != kPositionedSoundMode) return 0;
   const bool split = PlayerRecordWord(base, 1) != 0 ||
                      (PlayerRecordWord(base, 2) != 0 && PlayerRecordWord(base, 3) != 0);
   const uint32_t player = Load32(base, kCurrentPlayerWord);

@@ -35,11 +35,11 @@ MusicRepairState g_music;
 auto repair_log() { return rex::GetLogger("krnl"); }
 
 void stop_slot(PPCContext& ctx, uint8_t* base, int32_t slot) {
-  CallGuest(ctx, base, slots::StopMusicSlot, {static_cast<uint32_t>(slot)});
+  slots::StopMusicSlot.Call(ctx, base, static_cast<uint32_t>(slot));
 }
 void play(PPCContext& ctx, uint8_t* base, int32_t slot, uint32_t music) {
   PPCContext call = ctx;
-  CallGuest(call, base, slots::PlayMusicCue, {static_cast<uint32_t>(slot), music});
+  slots::PlayMusicCue.Call(call, base, static_cast<uint32_t>(slot), static_cast<int32_t>(music));
 }
 
 uint32_t watch_player(const uint8_t* base) {

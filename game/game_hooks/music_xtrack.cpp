@@ -42,7 +42,7 @@ bool front_end(const uint8_t* base) {
          static_cast<int32_t>(Load32(base, game_main::kNextStage)) == game_main::kFrontEndStage;
 }
 
-void stop_music_slot(PPCContext& ctx, uint8_t* base, uint32_t slot) { CallGuest(ctx, base, slots::StopMusicSlot, {slot}); }
+void stop_music_slot(PPCContext& ctx, uint8_t* base, uint32_t slot) { slots::StopMusicSlot.Call(ctx, base, slot); }
 
 }  // namespace
 
@@ -92,7 +92,7 @@ bool ActivePlayerExists(const uint8_t* base) {
 void RestartStageMusic(PPCContext& ctx, uint8_t* base) {
   PPCContext call = ctx;
   const auto track = static_cast<int32_t>(CallGuest(call, base, slots::PickStageMusicTrack, {Load32(base, kStageMusicKey)}));
-  if (track >= 0) CallGuest(call, base, slots::PlayMusicCue, {0, static_cast<uint32_t>(track)});
+  if (track >= 0) slots::PlayMusicCue.Call(call, base, 0u, static_cast<int32_t>(track));
 }
 
 void XtrackTimersTick(PPCContext& ctx, uint8_t* base) {
@@ -208,7 +208,7 @@ TB_GUEST_FUNCTION(tb_set_mission_music_state) {
   const auto n = static_cast<int32_t>(ctx.r3.u32);
   const int32_t o = music_state(base);
   if (n == o) return;
-  CallGuest(ctx, base, slots::SetMusicState, {static_cast<uint32_t>(n)});
+  slots::SetMusicState.Call(ctx, base, static_cast<uint32_t>(n));
   if ((o == 1 && n == 2) || (o == 4 && n == 5)) {
     const uint32_t cue = MusicSlotCue(base, 0);
     const auto result = PauseCue(ctx, base, cue, true);

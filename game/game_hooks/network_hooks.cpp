@@ -51,7 +51,8 @@ TB_GUEST_FUNCTION(RemoteFireSoundHook) {
                                          {Load32(base, kAudioEngineRecordWord), sound, player + kFireSoundSlotB,
                                           Load32(base, kEffectsBankWord), kConst36A8, kRemoteFireSoundLine});
       const uint32_t body = body_of(base, player);
-      if (started != 0 && body != 0 && CallGuest(ctx, base, slots::ReadFrontEndWord424, {}) == kPlacedSoundLayout)
+      if (started != 0 && body != 0 && static_cast<uint32_t>(slots::ReadFrontEndWord424.Call(ctx,
+                                                                                             base)) == kPlacedSoundLayout)
         CallGuest(ctx, base, slots::SetSoundPosition, {started, body + kBodyPosition});
     }
   }

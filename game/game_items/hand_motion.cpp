@@ -16,9 +16,9 @@ float frame_step(const uint8_t* base) { return LoadF32(base, kFrameStepFloat); }
 
 }  // namespace
 
-TB_GUEST_FUNCTION(StepHandRaise) {
-  auto& hand = Hand(base, CurrentPlayer(base), ctx.r3.u32);
-  const uint32_t mode = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(StepHandRaise, uint32_t arg1, uint32_t arg2) {
+  auto& hand = Hand(base, CurrentPlayer(base), arg1);
+  const uint32_t mode = arg2;
   const float step = frame_step(base);
   float v = hand.raise;
   if (mode == 0) {
@@ -36,8 +36,8 @@ TB_GUEST_FUNCTION(StepHandRaise) {
   hand.raise = v;
 }
 
-TB_GUEST_FUNCTION(StepHandCycle) {
-  auto& hand = Hand(base, CurrentPlayer(base), ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(StepHandCycle, uint32_t arg1) {
+  auto& hand = Hand(base, CurrentPlayer(base), arg1);
   const float cap = ItemProperties(base, LocalItem(hand)).cycle_cap;
   const float rate = frame_step(base) * cap;
   float w = hand.cycle;

@@ -81,7 +81,7 @@ TB_GUEST_FUNCTION(EvaluateHandPath) {
   ctx.r3.u64 = 1;
 }
 
-TB_GUEST_FUNCTION(ApplyHandPosePreset) {
+TB_GUEST_SIGNED_FUNCTION(ApplyHandPosePreset) {
   if (Load32(base, kHandPosePending) == 0) return;
   const uint32_t player = CurrentPlayer(base);
   Hand(base, player, 0).pose_active = 1;

@@ -66,12 +66,11 @@ TB_GUEST_FUNCTION(RequestHandItemModel) {
   requests.requested_item[h] = item;
 }
 
-TB_GUEST_FUNCTION(CurrentPlayerItemWord) {
-  ctx.r3.u64 = Load32(base, CurrentPlayer(base) + kPlayerOwnItem);
+TB_GUEST_SIGNED_FUNCTION(CurrentPlayerItemWord) {
+  return Load32(base, CurrentPlayer(base) + kPlayerOwnItem);
 }
 
-TB_GUEST_FUNCTION(LoadItemModel) {
-  const int32_t item = ctx.r3.s32;
+TB_GUEST_SIGNED_FUNCTION(LoadItemModel, int32_t item) {
   const int32_t code =
       item == kItemOwnCode ? int32_t(Load32(base, CurrentPlayer(base) + kPlayerOwnItem)) : item;
   const ItemTableEntry& entry = ItemEntry(base, code);
@@ -82,23 +81,23 @@ TB_GUEST_FUNCTION(LoadItemModel) {
     if (record.files == 0) {
       // The name follows the argument, not the code it stands for.
       const uint32_t name = item == kItemWithOwnName ? kConst3680 : kConst367C;
-      CallGuest(ctx, base, slots::LoadCharacterModelFiles,
-                {model, file, name, record.word8, record.word0});
+      slots::LoadCharacterModelFiles.Call(ctx, base, model, file, name, static_cast<uint32_t>(record.word8),
+                                          static_cast<uint32_t>(record.word0));
     }
   }
-  ctx.r3.u64 = model;
+  return model;
 }
 
-TB_GUEST_FUNCTION(HandLoadItemModel) {
+TB_GUEST_SIGNED_FUNCTION(HandLoadItemModel, uint32_t arg1) {
   const uint32_t player = CurrentPlayer(base);
-  const uint32_t h = ctx.r3.u32;
+  const uint32_t h = arg1;
   auto& slots = ModelSlots(base, player);
   auto& requests = ModelRequests(base, player);
   const int32_t state = slots.state[h];
   if (state >= 0 || requests.lock[h] != 0) return;
   if (state <= kSlotSwitchLast || slots.loaded_item[h] == 0) {
     const int32_t item = requests.requested_item[h];
-    const uint32_t model = CallGuest(ctx, base, slots::LoadItemModel, {uint32_t(item)});
+    const uint32_t model = slots::LoadItemModel.Call(ctx, base, static_cast<int32_t>(uint32_t(item)));
     slots.model_record[h] = model;
     slots.state[h] = kSlotReady;
     slots.loaded_item[h] = item;

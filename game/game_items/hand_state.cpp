@@ -15,10 +15,10 @@ HandBlock& current_hand(uint8_t* base, PPCContext& ctx) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(HandStartAction) {
+TB_GUEST_SIGNED_FUNCTION(HandStartAction, uint32_t, uint32_t arg2) {
   auto& hand = current_hand(base, ctx);
   hand.queued_state = kHandStateAction;
-  hand.target_item = ctx.r4.u32;
+  hand.target_item = arg2;
   hand.wait_flag = 0;
 }
 
@@ -27,18 +27,17 @@ TB_GUEST_FUNCTION(PlayerHandWord) {
   ctx.r3.u64 = uint32_t(int32_t(current_hand(base, ctx).item));
 }
 
-TB_GUEST_FUNCTION(HandSetState14) {
+TB_GUEST_SIGNED_FUNCTION(HandSetState14, uint32_t, uint32_t arg2) {
   auto& hand = current_hand(base, ctx);
   hand.queued_state = kHandState14;
-  hand.target_item = ctx.r4.u32;
+  hand.target_item = arg2;
 }
 
 TB_GUEST_FUNCTION(HandEffectiveItem) {
   ctx.r3.u64 = uint32_t(LocalItem(current_hand(base, ctx)));
 }
 
-TB_GUEST_FUNCTION(CommitHandItem) {
-  const uint32_t h = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(CommitHandItem, uint32_t h) {
   auto& hand = current_hand(base, ctx);
   if (hand.next_item < 0) return;
   CallGuest(ctx, base, slots::RequestHandItemModel, {h, uint32_t(int32_t(hand.item))});

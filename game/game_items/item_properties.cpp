@@ -27,7 +27,7 @@ float factor_step(uint8_t* base, double amount) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(ItemScaleWord) { ctx.r3.u64 = Load32(base, kItemScaleWord); }
+TB_GUEST_SIGNED_FUNCTION(ItemScaleWord) { return Load32(base, kItemScaleWord); }
 
 TB_GUEST_FUNCTION(HeldItemSetupWord) {
   ctx.r3.u64 = Load32(base, kWorkBufferSize + 4 * ctx.r3.u32);
@@ -40,28 +40,28 @@ TB_GUEST_FUNCTION(HandSideOffset) {
   ctx.f1.f64 = h != 0 ? -offset : offset;
 }
 
-TB_GUEST_FUNCTION(HandItemFactor) {
+TB_GUEST_SIGNED_FUNCTION(HandItemFactor) {
   const uint32_t player = CurrentPlayer(base);
   const int32_t item = LocalItem(Hand(base, player, 0));
   const uint32_t own = factor_address(player, item);
-  ctx.f1.f64 = own ? LoadF32(base, own) : float(ItemProperties(base, item).hand_factor);
+  return own ? LoadF32(base, own) : float(ItemProperties(base, item).hand_factor);
 }
 
-TB_GUEST_FUNCTION(RaiseHandItemFactor) {
+TB_GUEST_SIGNED_FUNCTION(RaiseHandItemFactor, double float1) {
   const uint32_t player = CurrentPlayer(base);
   const uint32_t own = factor_address(player, LocalItem(Hand(base, player, 0)));
   if (!own) return;
-  float f = LoadF32(base, own) * factor_step(base, ctx.f1.f64);
+  float f = LoadF32(base, own) * factor_step(base, float1);
   const float max = ImageFloat(base, kConst3688);
   if (f > max) f = max;
   StoreF32(base, own, f);
 }
 
-TB_GUEST_FUNCTION(LowerHandItemFactor) {
+TB_GUEST_SIGNED_FUNCTION(LowerHandItemFactor, double float1) {
   const uint32_t player = CurrentPlayer(base);
   const uint32_t own = factor_address(player, LocalItem(Hand(base, player, 0)));
   if (!own) return;
-  float f = LoadF32(base, own) / factor_step(base, ctx.f1.f64);
+  float f = LoadF32(base, own) / factor_step(base, float1);
   const float min = ImageFloat(base, kConst3690);
   if (f < min) f = min;
   StoreF32(base, own, f);

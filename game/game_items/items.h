@@ -206,37 +206,37 @@ TB_DECLARE_GUEST(ResetHandModelSlot, 0x820A0A80)
 // (hand, item): starts or redirects a switch of the slot's model.
 TB_DECLARE_GUEST(RequestHandItemModel, 0x820A0AD8)  // also known as HandHoldsItem
 // () -> the item code that code 1 stands for.
-TB_DECLARE_GUEST(CurrentPlayerItemWord, 0x820A0B68)
+TB_DECLARE_GUEST_SIGNED(CurrentPlayerItemWord, 0x820A0B68, uint32_t())
 // (item) -> the item's model record (0 for none), its files loaded.
-TB_DECLARE_GUEST(LoadItemModel, 0x820A0B78)
+TB_DECLARE_GUEST_SIGNED(LoadItemModel, 0x820A0B78, uint32_t(int32_t))
 // (hand): one step of the slot's switch.
-TB_DECLARE_GUEST(HandLoadItemModel, 0x820A0C30)
+TB_DECLARE_GUEST_SIGNED(HandLoadItemModel, 0x820A0C30, void(uint32_t))
 
 // --- hand state ---
 // (hand, value): hand state 14 with the value as its argument.
-TB_DECLARE_GUEST(HandSetState14, 0x820A0D48)
+TB_DECLARE_GUEST_SIGNED(HandSetState14, 0x820A0D48, void(uint32_t, uint32_t))
 // (hand) -> the pending item when there is one, else the current one.
 TB_DECLARE_GUEST(HandEffectiveItem, 0x820A0D70)
 // (hand): a pending item asks for the current item's model and is dropped.
 // Also known as HandClearNextItem.
-TB_DECLARE_GUEST(CommitHandItem, 0x820A0D98)
+TB_DECLARE_GUEST_SIGNED(CommitHandItem, 0x820A0D98, void(uint32_t))
 // (hand) -> the hand's signed byte, sign-extended.
 TB_DECLARE_GUEST(PlayerHandByte, 0x820A0DE8)
 
 // --- item properties (item code 1..83) ---
 // () -> the multiplier of ItemPropertyByteScaled.
-TB_DECLARE_GUEST(ItemScaleWord, 0x820A0790)
+TB_DECLARE_GUEST_SIGNED(ItemScaleWord, 0x820A0790, uint32_t())
 // (index) -> word of the table filled at stage set-up.
 TB_DECLARE_GUEST(HeldItemSetupWord, 0x820A0A68)
 // (hand) -> f1 = side offset of the hand's effective item, negated for hand 1.
 TB_DECLARE_GUEST(HandSideOffset, 0x820A0E08)  // also known as CurrentItemProperty
 // () -> f1 = factor of hand 0's effective item.
-TB_DECLARE_GUEST(HandItemFactor, 0x820A0EB8)  // also known as CurrentItemAimProperty
+TB_DECLARE_GUEST_SIGNED(HandItemFactor, 0x820A0EB8, double())  // also known as CurrentItemAimProperty
 // (f1 amount): multiplies / divides the player's factor of item 17 or 40,
 // its zoom view field. Also known as LookScaleA / LookScaleB (the pad
 // control's zoom out and in).
-TB_DECLARE_GUEST(RaiseHandItemFactor, 0x820A0F50)
-TB_DECLARE_GUEST(LowerHandItemFactor, 0x820A0FF8)
+TB_DECLARE_GUEST_SIGNED(RaiseHandItemFactor, 0x820A0F50, void(double))
+TB_DECLARE_GUEST_SIGNED(LowerHandItemFactor, 0x820A0FF8, void(double))
 // (item) -> f1 = float +44 / +104 of the item's properties.
 TB_DECLARE_GUEST_SIGNED(ItemPropertyFloat, 0x820A10A0, float(uint32_t))
 TB_DECLARE_GUEST_SIGNED(ItemPropertyForCharacter, 0x820A10E0, float(uint32_t))
@@ -254,11 +254,11 @@ TB_DECLARE_GUEST(ItemHasFlag, 0x820A1230)
 // 0 at its end.
 TB_DECLARE_GUEST(EvaluateHandPath, 0x820A0830)  // also known as HeldItemOrientation
 // (): a pending pose preset becomes hand 0's matrix.
-TB_DECLARE_GUEST(ApplyHandPosePreset, 0x820A07A0)  // also known as HeldItemMatrix
+TB_DECLARE_GUEST_SIGNED(ApplyHandPosePreset, 0x820A07A0, void())  // also known as HeldItemMatrix
 // (hand, mode): lowers (mode 0) or raises the hand's raise value.
-TB_DECLARE_GUEST(StepHandRaise, 0x820A1300)  // also known as HeldItemDrawOffsets
+TB_DECLARE_GUEST_SIGNED(StepHandRaise, 0x820A1300, void(uint32_t, uint32_t))  // also known as HeldItemDrawOffsets
 // (hand): moves the hand's cycle value towards its cap or back to zero.
-TB_DECLARE_GUEST(StepHandCycle, 0x820A1418)  // also known as HeldItemDrawSetup
+TB_DECLARE_GUEST_SIGNED(StepHandCycle, 0x820A1418, void(uint32_t))  // also known as HeldItemDrawSetup
 // (f1 angle): the bob value of both hands.
 TB_DECLARE_GUEST(SetHandBob, 0x820A1278)  // also known as SetHandTilt
 

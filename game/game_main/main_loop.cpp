@@ -104,10 +104,10 @@ int32_t pass_step(PPCContext& ctx, uint8_t* base, uint64_t last_frame_time, uint
   int32_t step = static_cast<int32_t>(tick_of(this_frame_time) - counter);
   if (Load8(base, kFixedStepByte) != 0 || step <= 0) step = 1;
   Store32(base, kFrameCounter, counter + static_cast<uint32_t>(step));
-  const int32_t override_step = static_cast<int32_t>(CallGuest(ctx, base, slots::FrameStepOverride, {}));
+  const int32_t override_step = static_cast<int32_t>(static_cast<uint32_t>(slots::FrameStepOverride.Call(ctx, base)));
   if (override_step > 0) {
     step = override_step;
-    CallGuest(ctx, base, slots::SetFrameStepOverride, {static_cast<uint32_t>(-1)});
+    slots::SetFrameStepOverride.Call(ctx, base, static_cast<uint32_t>(-1));
   }
   return step;
 }
@@ -132,7 +132,7 @@ void pad_buttons(PPCContext& ctx, uint8_t* base, uint32_t pressed_word, uint32_t
     Store32(base, pressed_word, pressed);
     Store32(base, pad_word, pad);
     if (CallGuest(ctx, base, slots::DebugMenuKeyHook, {pressed_word, pad_word}) != 0) {
-      const uint32_t open = CallGuest(ctx, base, slots::DebugMenuIsOpen, {}) == 0 ? 1 : 0;
+      const uint32_t open = slots::DebugMenuIsOpen.Call(ctx, base) == 0 ? 1 : 0;
       CallGuest(ctx, base, slots::DebugMenuSetOpen, {pad, open});
     }
     if ((pressed & kOptionButton) != 0 &&
@@ -177,7 +177,7 @@ MainLoopClock GameMainStartUp(PPCContext& ctx, uint8_t* base) {
   Store32(base, kMessageWord, load_font(ctx, base, kSecondFontName, ImageFloat(base, kConstB88)));
   {
     GuestFrame frame(ctx, 16);
-    CallGuest(ctx, base, slots::FindNamedResource, {kStartupResourceName, frame.locals(), kStartupResourceWord});
+    slots::FindNamedResource.Call(ctx, base, kStartupResourceName, frame.locals(), kStartupResourceWord);
   }
   MainLoopClock clock;
   clock.last_frame_time = net_time(ctx, base);
@@ -219,17 +219,17 @@ void GameMainPass(PPCContext& ctx, uint8_t* base, MainLoopClock& clock) {
   if (Load8(base, kRandomSoundByte) != 0) random_sound(ctx, base);
 
   // While the debug menu holds the game, only the pad block moves on.
-  if (CallGuest(ctx, base, slots::DebugMenuPausesGame, {}) != 0) {
+  if (slots::DebugMenuPausesGame.Call(ctx, base) != 0) {
     slots::UpdatePadBlock.Call(ctx, base);
   } else {
     ctx.r3.s64 = step;
     call_with_frame_time(ctx, base, slots::FrameUpdateRunner, frame_time);
   }
-  if (CallGuest(ctx, base, slots::DebugMenuIsOpen, {}) != 0) TB_CALL(DebugMenuUpdate);
+  if (slots::DebugMenuIsOpen.Call(ctx, base) != 0) TB_CALL(DebugMenuUpdate);
   if (slots::TimedOverlayActive.Call(ctx, base) != 0)
     call_with_frame_time(ctx, base, slots::UpdateTimedOverlay, frame_time);
   call_with_frame_time(ctx, base, slots::UpdateTimedMessage, frame_time);
-  CallGuest(ctx, base, slots::SessionFrameStep, {CallGuest(ctx, base, slots::SessionControlGet, {})});
+  slots::SessionFrameStep.Call(ctx, base, CallGuest(ctx, base, slots::SessionControlGet, {}));
   call_with_frame_time(ctx, base, slots::NetFrameSend, frame_time);
   call_with_frame_time(ctx, base, slots::PollSystemNotifications, frame_time);
 

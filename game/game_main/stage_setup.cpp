@@ -99,18 +99,18 @@ void reset_stats(uint8_t* base, PlayerStatsRecord& r) {
 void stats_from_setup(PPCContext& ctx, uint8_t* base) {
   for (uint32_t j = 0; j < 4; ++j) {
     float factor_a;
-    if (CallGuest(ctx, base, slots::GetGameTypeIndex, {}) == kGameTypeWithFixedFactor) {
+    if (static_cast<uint32_t>(slots::GetGameTypeIndex.Call(ctx, base)) == kGameTypeWithFixedFactor) {
       factor_a = ImageFloat(base, kConstB7C);
     } else {
-      CallGuest(ctx, base, slots::PlayerValueRowFloat, {j});
+      slots::PlayerValueRowFloat.Call(ctx, base, j);
       factor_a = static_cast<float>(ctx.f1.f64);
     }
     stats(base, j).damage_scale = factor_a;
-    CallGuest(ctx, base, slots::PlayerCharacterFloat, {j});
+    slots::PlayerCharacterFloat.Call(ctx, base, j);
     stats(base, j).factor_b = static_cast<float>(ctx.f1.f64);
   }
-  Store32(base, kMatchTimeLimit, CallGuest(ctx, base, slots::CurrentSetupRowTime, {}));
-  Store32(base, kMatchScoreLimit, CallGuest(ctx, base, slots::CurrentSetupRowValue, {}));
+  Store32(base, kMatchTimeLimit, static_cast<uint32_t>(slots::CurrentSetupRowTime.Call(ctx, base)));
+  Store32(base, kMatchScoreLimit, static_cast<uint32_t>(slots::CurrentSetupRowValue.Call(ctx, base)));
   TB_CALL(ApplyPlayerOptionsAtStageStart);
 }
 
@@ -139,7 +139,7 @@ void setup_stage_branch(PPCContext& ctx, uint8_t* base, uint32_t stage) {
   }
   CallGuest(ctx, base, slots::LoadStageRooms, {stage});
   TB_CALL(ApplyPlayerSettingsAtStageStart);
-  CallGuest(ctx, base, slots::ResetStageMusic, {stage});
+  slots::ResetStageMusic.Call(ctx, base, static_cast<int32_t>(stage));
   setup_statistics(ctx, base);
 }
 
@@ -171,7 +171,7 @@ TB_GUEST_FUNCTION(StageSetup) {
 TB_GUEST_FUNCTION(StageSetupBody) {
   const uint32_t stage = ctx.r3.u32;
   reset_game_state(base, static_cast<int32_t>(stage));
-  CallGuest(ctx, base, slots::SetModelSetupPhase, {1});
+  slots::SetModelSetupPhase.Call(ctx, base, 1u);
   TB_CALL(ClearGameWords0633EC);
   TB_CALL(LoadFrontEndTextures);
   if (static_cast<int32_t>(stage) == kFrontEndStage) {
@@ -190,15 +190,15 @@ TB_GUEST_FUNCTION(StageSetupBody) {
   TB_CALL(ResetAiRecordTable);
   TB_CALL(ResetCharacterGlobals);
   CallGuest(ctx, base, slots::PreloadStageBodies, {stage});
-  CallGuest(ctx, base, slots::StageObjectSetup, {stage});
+  slots::StageObjectSetup.Call(ctx, base, stage);
   TB_CALL(EffectPoolSetupA);
   TB_CALL(SetUpGlassShardPool);
   TB_CALL(ResetViewEffectState);
   const auto& state = View<GameStateBlock>(base, kGameStateBlock);
   if (state.loaded_stage != kFrontEndStage) setup_players(ctx, base);
-  CallGuest(ctx, base, slots::SetModelSetupPhase, {0});
-  CallGuest(ctx, base, slots::NetObjectTableRebuild, {CallGuest(ctx, base, slots::NetObjectTableAddr, {})});
-  CallGuest(ctx, base, slots::NetStageObjectsSetup, {CallGuest(ctx, base, slots::NetStageObjectTableGet, {})});
+  slots::SetModelSetupPhase.Call(ctx, base, 0u);
+  CallGuest(ctx, base, slots::NetObjectTableRebuild, {slots::NetObjectTableAddr.Call(ctx, base)});
+  CallGuest(ctx, base, slots::NetStageObjectsSetup, {slots::NetStageObjectTableGet.Call(ctx, base)});
   TB_CALL(PreloadAiPropModels);
   TB_CALL(PreloadAiListModels);
   StoreF32(base, kStageSetupRecord, ImageFloat(base, kConstAD8));

@@ -32,7 +32,7 @@ using namespace tb::game_main;
 int32_t stage_player_count(PPCContext& ctx, uint8_t* base) {
   if (LoadS32(base, kCurrentStage) == kFrontEndStage) return 0;
   if (CallGuest(ctx, base, slots::IsNetworkGame, {}) != 0) {
-    int32_t n = static_cast<int32_t>(CallGuest(ctx, base, slots::GetMatchPlayerCount, {}));
+    int32_t n = static_cast<int32_t>(static_cast<uint32_t>(slots::GetMatchPlayerCount.Call(ctx, base)));
     if (n < 2 && CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != 0) n = 2;
     return n;
   }

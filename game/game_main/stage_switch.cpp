@@ -86,13 +86,12 @@ TB_GUEST_FUNCTION(GameFrameUpdate) {
   TB_CALL(NumberLocalPlayers);
   // The count is asked again after every player: one may leave in the loop.
   for (int32_t i = 0; i < static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {})); ++i) {
-    const uint32_t player = CallGuest(ctx, base, slots::NthPresentPlayer, {static_cast<uint32_t>(i)});
+    const uint32_t player = slots::NthPresentPlayer.Call(ctx, base, static_cast<int32_t>(i));
     CallGuest(ctx, base, slots::SelectCurrentPlayer, {player});
     const auto& record = View<PlayerRecord>(base, Load32(base, kCurrentPlayerWord));
     CallGuest(ctx, base, slots::ViewportSetExtent, {record.view_width, record.view_height});
     CallGuest(ctx, base, slots::ViewportSetOrigin, {record.view_left, record.view_top});
-    ctx.f1.f64 = frame_time;
-    TB_CALL(PlayerInputStep);
+    slots::PlayerInputStep.Call(ctx, base, frame_time);
   }
 }
 

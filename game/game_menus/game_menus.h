@@ -4,6 +4,7 @@
 // own beside this one.
 #include "stage_words/game_state_words.h"
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb {
 
@@ -55,14 +56,14 @@ inline constexpr uint32_t kPlayerCarryPairs = 0x82F60F70;
 
 // Step clock: () the stamps; (ticks) the step's ticks; (ticks) the per-step
 // entry that also raises the tick flag.
-TB_DECLARE_GUEST(FrameClockReset, 0x82136B88)
+TB_DECLARE_GUEST_SIGNED(FrameClockReset, 0x82136B88, void())
 TB_DECLARE_GUEST(StepTicksSet, 0x82136BC0)
 TB_DECLARE_GUEST(FrameClockTick, 0x82136C50)
-TB_DECLARE_GUEST(UnloadPlayersStep, 0x820C21D8)
+TB_DECLARE_GUEST_SIGNED(UnloadPlayersStep, 0x820C21D8, void())
 
 // The route network: () checks the stage's network and groups its nodes;
 // the search pieces below.
-TB_DECLARE_GUEST(RouteNetworkSetup, 0x82138C98)
+TB_DECLARE_GUEST_SIGNED(RouteNetworkSetup, 0x82138C98, void())
 // (index list, mark, group) -> first listed node of the group with the mark.
 TB_DECLARE_GUEST(FindRouteNode, 0x821383F8)  // also known as FindNeighbourInGroupWithMark
 // (index list, level, group) -> 1 when a listed node of the level had links.
@@ -92,7 +93,7 @@ TB_DECLARE_GUEST(PauseMenuUpdate, 0x8213BF80)
 // Pending entries (the timed sprites).
 // (entry, point, kind, -, value, f1 speed scale).
 TB_DECLARE_GUEST(InitPendingEntry, 0x8213D778)
-TB_DECLARE_GUEST(ClearPendingEntries, 0x8213DFA0)  // also known as TimedSpriteTableClear
+TB_DECLARE_GUEST_SIGNED(ClearPendingEntries, 0x8213DFA0, void())  // also known as TimedSpriteTableClear
 // (): one game step of ageing; the second entry runs into it.
 TB_DECLARE_GUEST(TimedSpriteTick, 0x8213DA00)  // also known as AgePendingEntries
 TB_DECLARE_GUEST(TimedSpriteTickEntry, 0x8213DFD0)
@@ -102,7 +103,7 @@ TB_DECLARE_GUEST(TimedSpriteDraw, 0x8213DA58)  // also known as DrawPendingEntry
 // (): the radar of the current player's view in a game of several players.
 TB_DECLARE_GUEST(DrawPlayerOverlayIcons, 0x820CB9D8)
 // (flag): the next text blocks rotated.
-TB_DECLARE_GUEST(SetTextDrawFlag, 0x8213E380)
+TB_DECLARE_GUEST_SIGNED(SetTextDrawFlag, 0x8213E380, void(uint32_t))
 // (x, y, text, style 0..6, centred, scale) -> 0 for style 0, else 1.
 TB_DECLARE_GUEST(DrawMenuTextStyled, 0x8213A2D8)  // also known as RankedNameDraw
 // (x, y, ticks, style, scale): the ticks as a two-field time.
@@ -112,7 +113,7 @@ TB_DECLARE_GUEST(NumberCellDraw, 0x8213A5F0)
 // (buffer, size, player): the player's placement text.
 TB_DECLARE_GUEST(PlayerLabelText, 0x8213A8A8)
 // (player index) -> the player's value for the results' ranking.
-TB_DECLARE_GUEST(PlayerScore, 0x8213A720)  // also known as PlayerMenuStateUpdate
+TB_DECLARE_GUEST_SIGNED(PlayerScore, 0x8213A720, uint32_t(uint32_t))  // also known as PlayerMenuStateUpdate
 // () -> 0 for game type 1, 1 for the others up to 6.
 TB_DECLARE_GUEST(GameTypeCheckB, 0x8213AB28)
 
@@ -131,9 +132,9 @@ TB_DECLARE_GUEST(InGameMenuDrawDispatch, 0x820C8FA8)
 // (vertex, x, y, w, h, x base, y base) -> the vertex after the four written.
 TB_DECLARE_GUEST(BuildMenuQuad, 0x820C9880)
 
-TB_DECLARE_GUEST(FrontEndScreen12Update, 0x8213D730)
+TB_DECLARE_GUEST_SIGNED(FrontEndScreen12Update, 0x8213D730, uint32_t())
 // (player): the debug mode words off, the fly camera at the player's view; (): on.
 TB_DECLARE_GUEST(DebugModeWordsOff, 0x821392D0)
-TB_DECLARE_GUEST(DebugModeWordsOn, 0x82139308)
+TB_DECLARE_GUEST_SIGNED(DebugModeWordsOn, 0x82139308, void())
 // (iterator, flags) -> the iterator: the base table back, freed on bit 0.
 TB_DECLARE_GUEST(IteratorBaseDelete, 0x821393D0)

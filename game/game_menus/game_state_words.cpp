@@ -30,7 +30,7 @@ namespace {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(FrameClockReset) {
+TB_GUEST_SIGNED_FUNCTION(FrameClockReset) {
   const uint32_t now = CallGuest(ctx, base, slots::NetTimeSinceBase, {});
   Store32(base, kFrameStampLast, now);
   Store32(base, kFrameStampPrev, now);
@@ -80,7 +80,7 @@ TB_GUEST_FUNCTION(DebugModeWordsOff) {
   Store32(base, kDebugModeWordA, 0);
 }
 
-TB_GUEST_FUNCTION(DebugModeWordsOn) {
+TB_GUEST_SIGNED_FUNCTION(DebugModeWordsOn) {
   Store32(base, kDebugModeWordB, 2);
   Store32(base, kDebugModeWordA, 2);
 }
@@ -94,6 +94,6 @@ TB_GUEST_FUNCTION(IteratorBaseDelete) {
 }
 
 TB_GUEST_FUNCTION(GameTypeCheckB) {
-  const uint32_t type = CallGuest(ctx, base, slots::GetGameTypeIndex, {});
+  const uint32_t type = slots::GetGameTypeIndex.Call(ctx, base);
   ctx.r3.u64 = type > 6 ? type : (type == 1 ? 0 : 1);
 }

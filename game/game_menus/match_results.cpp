@@ -56,7 +56,8 @@ uint32_t wrapped(int32_t v) { return static_cast<uint32_t>(v); }
 template <typename Body>
 void over_match_players(PPCContext& ctx, uint8_t* base, Body body) {
   for (uint32_t j = 0; j < kMaxLocalPlayers; ++j) {
-    if (static_cast<int32_t>(CallGuest(ctx, base, slots::GetMatchPlayerCount, {})) <= static_cast<int32_t>(j)) break;
+    if (static_cast<int32_t>(static_cast<uint32_t>(slots::GetMatchPlayerCount.Call(ctx,
+                                                                                   base))) <= static_cast<int32_t>(j)) break;
     body(j);
   }
 }
@@ -206,13 +207,13 @@ TB_GUEST_FUNCTION(IndexOfSmallestFloat) {
   float_index(ctx, base, [](float a, float b) { return a < b; });
 }
 
-TB_GUEST_FUNCTION(GameStateTransition) {
+TB_GUEST_SIGNED_FUNCTION(GameStateTransition) {
   const uint32_t n = CallGuest(ctx, base, slots::CountPlayers, {});
-  const int32_t stamp = static_cast<int32_t>(CallGuest(ctx, base, slots::GetFrameStamp, {}));
-  CallGuest(ctx, base, slots::SetMusicState, {0});
+  const int32_t stamp = static_cast<int32_t>(slots::GetFrameStamp.Call(ctx, base));
+  slots::SetMusicState.Call(ctx, base, 0u);
   Store32(base, kMusicSlotWords, 0);
-  CallGuest(ctx, base, slots::PlayMusicCue, {0, kResultsMusic});
-  CallGuest(ctx, base, slots::SetPauseWord, {1});
+  slots::PlayMusicCue.Call(ctx, base, 0u, static_cast<int32_t>(kResultsMusic));
+  slots::SetPauseWord.Call(ctx, base, 1u);
   Store32(base, kGamePausedWord, 1);
   Store32(base, life::kGameStateChangeB, kResultsCountdownStart);
   Store32(base, kBlinkSlow, 1);
@@ -233,7 +234,7 @@ TB_GUEST_FUNCTION(GameStateTransition) {
     p.award_text[0] = 0;
     p.award_text[1] = 0;
     CallGuest(ctx, base, slots::MostUsedItemPair, {pair, pair + 4});
-    CallGuest(ctx, base, slots::RecordPlayerItemPair, {Load32(base, pair), Load32(base, pair + 4)});
+    slots::RecordPlayerItemPair.Call(ctx, base, Load32(base, pair), Load32(base, pair + 4));
     fill_summary(ctx, base, View<MatchSummary>(base, summaries + kSummarySize * i), i, stamp);
   }
   CallGuest(ctx, base, slots::SelectCurrentPlayer, {saved});
@@ -256,14 +257,12 @@ TB_GUEST_FUNCTION(GameStateTransition) {
   }
 }
 
-TB_GUEST_FUNCTION(PlayerScore) {
-  const uint32_t p = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(PlayerScore, uint32_t p) {
   const uint32_t n = std::min<uint32_t>(CallGuest(ctx, base, slots::CountPlayers, {}), kMaxLocalPlayers);
-  const uint32_t type = CallGuest(ctx, base, slots::GetGameTypeIndex, {});
+  const uint32_t type = slots::GetGameTypeIndex.Call(ctx, base);
   uint32_t score = 0;
   if (p >= kMaxLocalPlayers) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   switch (type) {
     case 0: case 3: case 4:
@@ -287,5 +286,5 @@ TB_GUEST_FUNCTION(PlayerScore) {
     }
     default: break;
   }
-  ctx.r3.u64 = score;
+  return score;
 }

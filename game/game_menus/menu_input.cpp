@@ -76,14 +76,14 @@ TB_GUEST_FUNCTION(MenuSelectFeedback) {
   Store8(base, kMenuChanged, 1);
 }
 
-TB_GUEST_FUNCTION(MenuPageFactor) {
+TB_GUEST_SIGNED_FUNCTION(MenuPageFactor) {
   uint32_t target = kMenuPageTargetMain;
   switch (Load32(base, kInGameMenuPage)) {
     case 1: case 4: case 5: target = kMenuPageTargetSide; break;
     case 2: case 3: target = kMenuPageTargetMid; break;
     default: break;
   }
-  ctx.f1.f64 = ImageFloat(base, target);
+  return ImageFloat(base, target);
 }
 
 TB_GUEST_FUNCTION(ControlsPageItemInput) {

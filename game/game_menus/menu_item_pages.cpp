@@ -226,7 +226,8 @@ TB_GUEST_FUNCTION(BriefingPageDraw) {
     uint32_t colour = 0;
     const uint32_t normal = Load32(base, kMenuTextColour), high = Load32(base, kMenuTextColourHigh);
     for (uint32_t i = 0; i < CallGuest(ctx, base, slots::ObjectiveCount, {}); ++i) {
-      const auto start = static_cast<int32_t>(CallGuest(ctx, base, slots::ObjectiveStartField, {i}));
+      const auto start = static_cast<int32_t>(static_cast<uint32_t>(slots::ObjectiveStartField.Call(ctx, base,
+                                                                                                    static_cast<int32_t>(i))));
       if (start > static_cast<int32_t>(CallGuest(ctx, base, slots::CurrentDifficulty, {}))) continue;
       auto prefixes = [&](uint32_t buffer) {
         Store16(base, buffer, 0);

@@ -236,7 +236,7 @@ TB_GUEST_FUNCTION(DrawControlsPage) {
   const uint32_t me = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
   const uint32_t slot = CallGuest(ctx, base, slots::PlayerSlotByPlayer, {me});
   const uint32_t second_form = slot != 0 ? CallGuest(ctx, base, slots::TestPlayerOptionBit, {slot, 3}) : 0;
-  const uint32_t layout = CallGuest(ctx, base, slots::GetPlayerControlLayout, {me});
+  const uint32_t layout = slots::GetPlayerControlLayout.Call(ctx, base, me);
   GuestFrame frame(ctx, 16, 11);
   SetStackArgument(base, ctx, 9, font(base));
   SetStackArgument(base, ctx, 10, 0);

@@ -15,7 +15,7 @@
 
 namespace tb::menu_calls {
 
-inline uint32_t MenuPlayer(PPCContext& ctx, uint8_t* base) { return CallGuest(ctx, base, slots::GetMenuPlayerIndex, {}); }
+inline uint32_t MenuPlayer(PPCContext& ctx, uint8_t* base) { return static_cast<uint32_t>(slots::GetMenuPlayerIndex.Call(ctx, base)); }
 
 inline bool Pressed(PPCContext& ctx, uint8_t* base, uint32_t mask) {
   const uint32_t pad = MenuPlayer(ctx, base);
@@ -61,13 +61,11 @@ inline void Sound(PPCContext& ctx, uint8_t* base, uint32_t id, uint32_t source, 
 // The page sound, then the overlay moving to the page's target.
 inline void PageChange(PPCContext& ctx, uint8_t* base, uint32_t target) {
   TB_CALL(MenuSelectFeedback);
-  ctx.f1.f64 = ImageFloat(base, target);
-  ctx.f2.f64 = ImageFloat(base, kConst3864);
-  TB_CALL(StartZoomRampTimed);
+  slots::StartZoomRampTimed.Call(ctx, base, ImageFloat(base, target), ImageFloat(base, kConst3864));
 }
 
 inline bool OverlayMoving(PPCContext& ctx, uint8_t* base) {
-  return CallGuest(ctx, base, slots::ViewAngleBlendRunning, {}) == 1;
+  return slots::ViewAngleBlendRunning.Call(ctx, base) == 1;
 }
 
 // Float to integer as the console converts: toward zero, saturating, NaN

@@ -156,7 +156,7 @@ TB_GUEST_FUNCTION(InGameMenuDrawDispatch) {
   const uint32_t matrix = ctx.r3.u32, mode = ctx.r4.u32;
   CallGuest(ctx, base, slots::HighlightMenuQuads, {Load32(base, kInGameMenuPage), CurrentPlayerAddress(base) + kTabQuads});
   if (mode == 1) {
-    CallGuest(ctx, base, slots::OptionPlayerLeaf, {0});
+    slots::OptionPlayerLeaf.Call(ctx, base, 0u);
     slots::SetGameWord0480.Call(ctx, base, 0u);
     TB_CALL(DrawMenuNoiseOverlay);
     static const rex::GuestFunctionSlot* const kPages[kPageCount] = {
@@ -169,7 +169,7 @@ TB_GUEST_FUNCTION(InGameMenuDrawDispatch) {
     render_state(ctx, base, slots::D3DDevice_SetRenderState_StencilRef, 0);
   } else if (mode == 0) {
     slots::SetGameWord0480.Call(ctx, base, 1u);
-    CallGuest(ctx, base, slots::OptionPlayerLeaf, {1});
+    slots::OptionPlayerLeaf.Call(ctx, base, 1u);
     CallGuest(ctx, base, slots::DrawInGameMenuFrame, {matrix, 1});
   }
 }
@@ -265,7 +265,7 @@ TB_GUEST_FUNCTION(MainPageListDraw) {
   const float hx = ImageFloat(base, kMainHeadingX), hy = ImageFloat(base, kMainHeadingY);
   const uint32_t heading = CallGuest(ctx, base, slots::TextById, {44071});
   text_object(ctx, base, heading, hx, hy, Load32(base, kMenuTextColourHigh));
-  const bool complete = CallGuest(ctx, base, slots::AllObjectivesComplete, {}) != 0;
+  const bool complete = slots::AllObjectivesComplete.Call(ctx, base) != 0;
   const uint32_t status = CallGuest(ctx, base, slots::TextById, {complete ? 44072u : 44073u});
   float x = text_width(ctx, base, heading) + 85.0f;
   if (Load32(base, kVariantMode) != 0) x += 34.0f;
@@ -310,7 +310,7 @@ TB_GUEST_FUNCTION(DrawSelectedItemView) {
 
   if (CallGuest(ctx, base, slots::ItemViewEditMode, {}) != 0) TuneHeldItemView(ctx, base, 20, 24, 20, 28, kItemViewTuneFormat);
 
-  const uint32_t option = CallGuest(ctx, base, slots::GetPrimaryOption13, {});
+  const uint32_t option = slots::GetPrimaryOption13.Call(ctx, base);
   const float aspect = ImageFloat(base, option == 1 ? kConst3D40 : option == 2 ? kConst3D44 : kConst372C);
   GuestFrame frame(ctx, 4 * 64 + 16);
   const uint32_t p = (frame.locals() + 15) & ~15u, y = p + 64, z = p + 128, l = p + 192;

@@ -179,7 +179,7 @@ void main_list_select(PPCContext& ctx, uint8_t* base, uint32_t player) {
     case 11:
       slots::RequestFrontEndStage.Call(ctx, base);
       Store32(base, kQuitToFrontEnd, 1);
-      CallGuest(ctx, base, slots::SavePrimaryPlayerSettings, {});
+      slots::SavePrimaryPlayerSettings.Call(ctx, base);
       break;
     default: break;
   }

@@ -55,7 +55,7 @@ TB_GUEST_FUNCTION(MeasureText) {
   chain.CreateSized(font, text, width, height, size);
 }
 
-TB_GUEST_FUNCTION(SetTextDrawFlag) { Store8(base, kMenuTextRotated, ctx.r3.u32 != 0 ? 1 : 0); }
+TB_GUEST_SIGNED_FUNCTION(SetTextDrawFlag, uint32_t arg1) { Store8(base, kMenuTextRotated, arg1 != 0 ? 1 : 0); }
 
 TB_GUEST_FUNCTION(DrawMenuTextBlock) {
   const uint32_t x_word = ctx.r3.u32, y_word = ctx.r4.u32, text = ctx.r5.u32, font = ctx.r6.u32;
@@ -88,7 +88,7 @@ TB_GUEST_FUNCTION(DrawMenuTextBlock) {
   } else {
     ctx.f1.f64 = static_cast<float>(ImageFloat(base, kDegreesToRadians) * ImageFloat(base, kRotatedTextAngle));
     CallGuest(ctx, base, slots::Matrix4RotationAxis, {rotation, 'z'});
-    const uint32_t style = CallGuest(ctx, base, slots::TextMatrixAddress, {});
+    const uint32_t style = slots::TextMatrixAddress.Call(ctx, base);
     slots::Matrix4MultiplySimd.Call(ctx, base, style, rotation, matrix);
     TextChain chain(ctx, base);
     chain.Create(font, text);
@@ -222,11 +222,11 @@ TB_GUEST_FUNCTION(NumberCellDraw) {
 TB_GUEST_FUNCTION(PlayerLabelText) {
   const uint32_t buffer = ctx.r3.u32, size = ctx.r4.u32;
   const int32_t player = ctx.r5.s32;
-  const uint32_t type = CallGuest(ctx, base, slots::GetGameTypeIndex, {});
+  const uint32_t type = slots::GetGameTypeIndex.Call(ctx, base);
   const int32_t n = std::min<int32_t>(static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {})), 4);
   int32_t value[4] = {}, order[4] = {};
   for (int32_t i = 0; i < n; ++i) {
-    value[i] = static_cast<int32_t>(CallGuest(ctx, base, slots::PlayerScore, {static_cast<uint32_t>(i)}));
+    value[i] = static_cast<int32_t>(slots::PlayerScore.Call(ctx, base, static_cast<uint32_t>(i)));
     order[i] = i;
   }
   for (int32_t pass = 0; pass < n; ++pass)

@@ -55,7 +55,7 @@ TB_GUEST_FUNCTION(ApplyModifiersForAllPlayers) {
 
 // The walk ends after modifier 80: the bytes past the 80 active bytes are
 // other game words.
-TB_GUEST_FUNCTION(RevertModifiersForAllPlayers) {
+TB_GUEST_SIGNED_FUNCTION(RevertModifiersForAllPlayers) {
   const int32_t n = static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {}));
   const uint32_t saved = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
   for (int32_t i = 0; i < n; ++i) {

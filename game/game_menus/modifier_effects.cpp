@@ -143,7 +143,7 @@ TB_GUEST_FUNCTION(ApplyModifier) {
       e.call(slots::CharacterAnimTimeScale);
       if (limit < static_cast<float>(ctx.f1.f64)) {
         e.Show(45106);
-        CallWithFloats(ctx, base, slots::SetCharacterAnimTimeScale, {}, {limit});
+        slots::SetCharacterAnimTimeScale.Call(ctx, base, limit);
       }
       break;
     }
@@ -221,7 +221,7 @@ TB_GUEST_FUNCTION(RevertModifier) {
       e.call(slots::CharacterAnimTimeScale);
       if (static_cast<float>(ctx.f1.f64) < one) {
         e.Show(45107);
-        CallWithFloats(ctx, base, slots::SetCharacterAnimTimeScale, {}, {one});
+        slots::SetCharacterAnimTimeScale.Call(ctx, base, one);
       }
       break;
     }

@@ -103,7 +103,7 @@ TB_GUEST_FUNCTION(PlayerNetValue) {
 TB_GUEST_FUNCTION(UserIndexForPlayer) {
   const uint32_t player = ctx.r3.u32;
   if (CallGuest(ctx, base, slots::IsNetworkGame, {}) == 0) {
-    const int32_t menu_user = static_cast<int32_t>(CallGuest(ctx, base, slots::GetMenuPlayerIndex, {}));
+    const int32_t menu_user = static_cast<int32_t>(static_cast<uint32_t>(slots::GetMenuPlayerIndex.Call(ctx, base)));
     ctx.r3.s64 = menu_user < 0 ? 0 : menu_user;
     return;
   }
@@ -119,7 +119,7 @@ TB_GUEST_FUNCTION(UserIndexForPlayer) {
 
 // The player number comes from a network property: an object that names no
 // player of the table (0..3, with a record for +8280) is passed over.
-TB_GUEST_FUNCTION(CopyNetPlayerStats) {
+TB_GUEST_SIGNED_FUNCTION(CopyNetPlayerStats) {
   walk_net_players(ctx, base, 1, [&](uint32_t object) {
     const uint32_t n = player_number(ctx, base, object) & 0xFF;
     if (n >= kMaxLocalPlayers) {

@@ -40,7 +40,7 @@ void place(PPCContext& ctx, uint8_t* base, bool full) {
   locals.x = x;
   locals.y = y;
   locals.z = z;
-  CallGuest(ctx, base, slots::SetPositionEnabled, {body, 0});
+  slots::SetPositionEnabled.Call(ctx, base, body, 0u);
   for (int i = 0; i < 3; ++i) player.previous_position[i] = player.position[i].get();
   PositionRecord& placed = View<PositionRecord>(base, body);
   placed.x = x;
@@ -56,14 +56,14 @@ void place(PPCContext& ctx, uint8_t* base, bool full) {
       player.height = height;
       player.ground_height = height;
       player.rise_smoothing = height * ImageFloat(base, 0x82003C38);
-      CallGuest(ctx, base, slots::InitPlayerPlacement, {record + kPlayerPlacement, triple, room});
+      slots::InitPlayerPlacement.Call(ctx, base, record + kPlayerPlacement, triple, room);
     }
   }
   const uint32_t owner = placed.owner;
   auto& character = View<CharacterRecord>(base, owner);
   character.flags20 |= 1u;
   slots::ModelSetRootAngle.Call(ctx, base, character.model.get(), angle);
-  CallGuest(ctx, base, slots::ModelSetRootPosition, {character.model.get(), body + kBodyPosition});
+  slots::ModelSetRootPosition.Call(ctx, base, character.model.get(), body + kBodyPosition);
   CallGuest(ctx, base, slots::PositionRefreshAfterMove, {owner});
   player.position[0] = x;
   player.floor_triangle = room;
@@ -75,7 +75,7 @@ void place(PPCContext& ctx, uint8_t* base, bool full) {
     const float k4 = ImageFloat(base, 0x82003CFC);
     for (int i = 0; i < 3; ++i) player.placed_eye[i] = player.view_eye[i] * k4;
   }
-  CallGuest(ctx, base, slots::SetPositionEnabled, {body, 1});
+  slots::SetPositionEnabled.Call(ctx, base, body, 1u);
 }
 
 }  // namespace
@@ -83,7 +83,7 @@ void place(PPCContext& ctx, uint8_t* base, bool full) {
 TB_GUEST_FUNCTION(PlaceNetworkPlayerAtPosition) { place(ctx, base, false); }
 TB_GUEST_FUNCTION(NetworkPlayerRoutine) { place(ctx, base, true); }
 
-TB_GUEST_FUNCTION(UnloadPlayersStep) {
+TB_GUEST_SIGNED_FUNCTION(UnloadPlayersStep) {
   const int32_t n = static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {}));
   const uint32_t saved = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
   GuestFrame frame(ctx, 16);
@@ -91,7 +91,7 @@ TB_GUEST_FUNCTION(UnloadPlayersStep) {
   for (int32_t i = 0; i < n; ++i) {
     CallGuest(ctx, base, slots::SelectCurrentPlayer, {static_cast<uint32_t>(i)});
     CallGuest(ctx, base, slots::MostUsedItemPair, {pair, pair + 4});
-    CallGuest(ctx, base, slots::RecordPlayerItemPair, {Load32(base, pair), Load32(base, pair + 4)});
+    slots::RecordPlayerItemPair.Call(ctx, base, Load32(base, pair), Load32(base, pair + 4));
   }
   CallGuest(ctx, base, slots::SelectCurrentPlayer, {saved});
 }

@@ -130,7 +130,7 @@ TB_GUEST_FUNCTION(AdjustMenuLevel) {
 TB_GUEST_FUNCTION(ControlLayoutSelector) {
   const int32_t y = ctx.r3.s32;
   const uint32_t me = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
-  int32_t layout = static_cast<int32_t>(CallGuest(ctx, base, slots::GetPlayerControlLayout, {me}));
+  int32_t layout = static_cast<int32_t>(slots::GetPlayerControlLayout.Call(ctx, base, me));
   const bool focused = Load32(base, kInGameMenuFocus) == 0;
   if (focused) {
     if (Left(ctx, base)) {
@@ -145,7 +145,7 @@ TB_GUEST_FUNCTION(ControlLayoutSelector) {
       layout = (layout + 1) % kLayoutsOffered;
       Sound(ctx, base, kMenuOptionSound, kInGameMenuSourceName, 3404);
     }
-    CallGuest(ctx, base, slots::SetPlayerControlLayout, {me, static_cast<uint32_t>(layout)});
+    slots::SetPlayerControlLayout.Call(ctx, base, me, static_cast<uint32_t>(layout));
   }
   const uint32_t font = Load32(base, kMessageWord);
   for (int32_t i = 0; i < kLayoutsOffered; ++i) {

@@ -91,7 +91,7 @@ void net_end_wait(PPCContext& ctx, uint8_t* base) {
     Store32(base, kNetEndWaitStart, CallGuest(ctx, base, slots::NetTimeCachedGet, {}));
   } else if (CallGuest(ctx, base, slots::NetTimeCachedGet, {}) - Load32(base, kNetEndWaitStart) >= kNetEndWaitMs) {
     Store32(base, kNetEndWaitStart, 0);
-    CallGuest(ctx, base, slots::SetNextStage, {static_cast<uint32_t>(kPauseFrontEndStage)});
+    slots::SetNextStage.Call(ctx, base, static_cast<uint32_t>(kPauseFrontEndStage));
   }
 }
 
@@ -146,7 +146,7 @@ void confirm(PPCContext& ctx, uint8_t* base, PauseMenuFields& me, uint32_t count
     }
     all = ready == count;
   }
-  if (all) CallGuest(ctx, base, slots::SetNextStage, {static_cast<uint32_t>(kPauseFrontEndStage)});
+  if (all) slots::SetNextStage.Call(ctx, base, static_cast<uint32_t>(kPauseFrontEndStage));
 }
 
 bool centred(int32_t v) { return v == 0 || v == -1; }
@@ -216,8 +216,8 @@ void quit(PPCContext& ctx, uint8_t* base, PauseMenuFields& me) {
   me.close_timer = 0;
   if (CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != 0) {
     TB_CALL(LobbyMessageSend);
-    CallGuest(ctx, base, slots::SetFrontEndNetState, {static_cast<uint32_t>(kQuitPageLayout)});
-    CallGuest(ctx, base, slots::SetNextStage, {static_cast<uint32_t>(kPauseFrontEndStage)});
+    slots::SetFrontEndNetState.Call(ctx, base, static_cast<uint32_t>(kQuitPageLayout));
+    slots::SetNextStage.Call(ctx, base, static_cast<uint32_t>(kPauseFrontEndStage));
   } else {
     TB_CALL(GameStateTransition);
   }
@@ -237,7 +237,7 @@ TB_GUEST_FUNCTION(PauseMenuUpdate) {
   }
   if (slots::TimedOverlayActive.Call(ctx, base) != 0) return;
   net_end_wait(ctx, base);
-  const bool first_player = CallGuest(ctx, base, slots::PlayerOrdinal, {player}) == 0;
+  const bool first_player = slots::PlayerOrdinal.Call(ctx, base, static_cast<int32_t>(player)) == 0;
   if (first_player && LoadS32(base, life::kGameStateChangeB) >= kResultsGoingOn) {
     const int32_t left = LoadS32(base, life::kGameStateChangeB) - LoadS32(base, kFrameTicks);
     Store32(base, life::kGameStateChangeB, static_cast<uint32_t>(left <= 0 ? 1 : left));
@@ -258,7 +258,7 @@ TB_GUEST_FUNCTION(PauseMenuUpdate) {
   }
   auto& stats = View<PlayerStatsRecord>(base, Load32(base, kMissionStats));
   if (me.event_counter > stats.word_84) stats.word_84 = me.event_counter;
-  const int32_t interval = static_cast<int32_t>(CallGuest(ctx, base, slots::GetFrameStamp, {})) - me.life_stamp;
+  const int32_t interval = static_cast<int32_t>(slots::GetFrameStamp.Call(ctx, base)) - me.life_stamp;
   if (interval > stats.word_76) stats.word_76 = interval;
 
   if (me.open == 0) {
@@ -318,7 +318,7 @@ TB_GUEST_FUNCTION(ClosePauseMenu) {
   me.close_timer = 60;
   if (current_index(ctx, base) == Load32(base, kPausingPlayer)) {
     Store32(base, kGamePausedWord, 0);
-    CallGuest(ctx, base, slots::SetPauseWord, {0});
+    slots::SetPauseWord.Call(ctx, base, 0u);
   }
 }
 
@@ -332,7 +332,7 @@ TB_GUEST_FUNCTION(PlayerMenuStateCheck) {
 
 TB_GUEST_FUNCTION(GameTypeCheck) {
   const uint32_t v = ctx.r3.u32;
-  const uint32_t type = CallGuest(ctx, base, slots::GetGameTypeIndex, {});
+  const uint32_t type = slots::GetGameTypeIndex.Call(ctx, base);
   ctx.r3.u64 = type == 1 ? (v == 0 ? 1 : 0) : type <= 6 ? 1 : 0;
 }
 
@@ -369,8 +369,8 @@ TB_GUEST_FUNCTION(PauseOptionsUpdate) {
       case 14: open_page(ctx, base, me, 2); break;
       case 15: open_page(ctx, base, me, 3); break;
       case 16: {
-        const uint32_t layout = CallGuest(ctx, base, slots::GetPlayerControlLayout, {p});
-        CallGuest(ctx, base, slots::SetPlayerControlLayout, {p, (layout + 1) % 4});
+        const uint32_t layout = slots::GetPlayerControlLayout.Call(ctx, base, p);
+        slots::SetPlayerControlLayout.Call(ctx, base, p, (layout + 1) % 4);
         break;
       }
       case 17: toggle_bit(ctx, base, p, slots::GetPlayerOptionBit3, slots::SetPlayerOptionBit3); break;

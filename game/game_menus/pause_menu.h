@@ -3,6 +3,7 @@
 // kept in that player's record, its option rows, and the end-of-match
 // results with their awards and scores.
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb {
 
@@ -77,7 +78,7 @@ TB_DECLARE_GUEST(PlayerMenuStateCheck, 0x82139418)  // also known as PauseCursor
 // (value) -> 1 when the game type lets the sub-page go on.
 TB_DECLARE_GUEST(GameTypeCheck, 0x8213AA88)  // also known as GameTypeCheckA
 // (): every player into the results, with awards.
-TB_DECLARE_GUEST(GameStateTransition, 0x82139AD8)
+TB_DECLARE_GUEST_SIGNED(GameStateTransition, 0x82139AD8, void())
 // (count, four values) -> the index of the smallest / largest / smallest,
 // ties at random.
 TB_DECLARE_GUEST(IndexOfSmallestInt, 0x82139798)

@@ -156,7 +156,7 @@ TB_GUEST_FUNCTION(PauseMenuDraw) {
     if (pl.death_state == 0 || pl.death_fade_started == 0 || pl.death_view_finished == 0 ||
         Load32(base, kGameStateChangeA) != 0 || results)
       return;
-    if (CallGuest(ctx, base, slots::GetGameTypeIndex, {}) == 1) {
+    if (static_cast<uint32_t>(slots::GetGameTypeIndex.Call(ctx, base)) == 1) {
       int32_t against = 0;
       for (uint32_t p = 0; p < count && p < kMaxLocalPlayers; ++p)
         against += static_cast<int32_t>(stats_word(base, p, 36 + 4 * player));
@@ -174,7 +174,7 @@ TB_GUEST_FUNCTION(PauseMenuDraw) {
   int32_t yo = LoadS32(base, kMenuYOffset), xo = 0;
   if (me.row != kResultsRow) TB_CALL(PauseOptionsDraw);
   if (count == 2) {
-    if (CallGuest(ctx, base, slots::GameSetupValueIsTwo, {}) != 0) {
+    if (slots::GameSetupValueIsTwo.Call(ctx, base) != 0) {
       yo += 80;
     } else {
       xo = 80;
@@ -207,10 +207,10 @@ TB_GUEST_FUNCTION(PauseMenuDraw) {
     case 3: case 4: {
       int32_t values[4] = {};
       for (uint32_t i = 0; i < count && i < kMaxLocalPlayers; ++i)
-        values[i] = static_cast<int32_t>(CallGuest(ctx, base, slots::PlayerScore, {i}));
+        values[i] = static_cast<int32_t>(slots::PlayerScore.Call(ctx, base, i));
       name_line();
       if (CallGuest(ctx, base, slots::GameTypeCheckB, {gate}) == 0) return;
-      const uint32_t type = CallGuest(ctx, base, slots::GetGameTypeIndex, {});
+      const uint32_t type = slots::GetGameTypeIndex.Call(ctx, base);
       centred(ctx, base, hx, hy, CallGuest(ctx, base, slots::TextById, {40987}), kTextColour, v);
       uint32_t own = 2;
       if (type == 3 || type == 5 || type == 6) own = team_of(base, player) != 0 ? 6 : 4;
@@ -319,7 +319,7 @@ TB_GUEST_FUNCTION(PauseMenuPanelDraw) {
     column = std::max(column, width[i]);
   }
   int32_t vx = x + a + column + LoadS32(base, kValueGap);
-  const uint32_t word424 = CallGuest(ctx, base, slots::ReadFrontEndWord424, {});
+  const uint32_t word424 = slots::ReadFrontEndWord424.Call(ctx, base);
   const int32_t menu_word = PauseFields(base, CurrentPlayerAddress(base)).menu_word;
   if ((word424 == 0 || word424 == 4 || word424 == 2) && (menu_word == 1 || menu_word == 3)) {
     const View2 v = current_view(ctx, base);

@@ -73,7 +73,7 @@ uint32_t value_text(PPCContext& ctx, uint8_t* base, int32_t id, uint32_t player)
   switch (id) {
     case 16:
       return CallGuest(ctx, base, slots::ControlLayoutNameText,
-                       {CallGuest(ctx, base, slots::GetPlayerControlLayout, {player})});
+                       {slots::GetPlayerControlLayout.Call(ctx, base, player)});
     case 17: return CallGuest(ctx, base, slots::TextById, {bit(slots::GetPlayerOptionBit3) ? 44059u : 44060u});
     case 19: return CallGuest(ctx, base, slots::TextById, {bit(slots::GetPlayerOptionBit5) ? 44061u : 44062u});
     case 18: return on_off(slots::GetPlayerOptionBit4);

@@ -82,7 +82,7 @@ TB_GUEST_FUNCTION(InitPendingEntry) {
   e.velocity[1] = static_cast<float>(std::sin(static_cast<double>(theta))) * s;
 }
 
-TB_GUEST_FUNCTION(ClearPendingEntries) {
+TB_GUEST_SIGNED_FUNCTION(ClearPendingEntries) {
   for (uint32_t i = 0; i < kPendingEntryCount; ++i) {
     auto& e = entry_at(base, i);
     e.age = 0;
@@ -91,8 +91,7 @@ TB_GUEST_FUNCTION(ClearPendingEntries) {
   }
 }
 
-TB_GUEST_FUNCTION(DrawPendingEntries) {
-  const uint32_t pass = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(DrawPendingEntries, uint32_t pass) {
   for (uint32_t i = 0; i < kPendingEntryCount; ++i)
     CallGuest(ctx, base, slots::TimedSpriteDraw, {kPendingEntries + kPendingEntrySize * i, pass});
 }
@@ -172,12 +171,11 @@ TB_GUEST_FUNCTION(TimedSpriteDraw) {
 }
 
 // The state words beside the table.
-TB_GUEST_FUNCTION(ReadWord3788) { ctx.r3.u64 = Load32(base, kSpriteWordA); }
-TB_GUEST_FUNCTION(FrontEndScreen12Update) { ctx.r3.u64 = Load32(base, kSpriteWordB); }
-TB_GUEST_FUNCTION(TimedSpriteWordPick) {
+TB_GUEST_SIGNED_FUNCTION(ReadWord3788) { return Load32(base, kSpriteWordA); }
+TB_GUEST_SIGNED_FUNCTION(FrontEndScreen12Update) { return Load32(base, kSpriteWordB); }
+TB_GUEST_SIGNED_FUNCTION(TimedSpriteWordPick) {
   if (Load32(base, kSpriteWordA) == 0 && Load32(base, kViewStateWord) == 0) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
-  ctx.r3.u64 = Load32(base, Load32(base, kSpriteRecordWord) + 128);
+  return Load32(base, Load32(base, kSpriteRecordWord) + 128);
 }

@@ -34,7 +34,7 @@ static_assert(sizeof(PlayerItemUsage) == kUsageRecordSize && sizeof(InventoryEnt
 PlayerItemUsage& usage(uint8_t* base, uint32_t i) { return View<PlayerRecord>(base, CurrentPlayerAddress(base)).item_usage[i]; }
 
 bool usable(PPCContext& ctx, uint8_t* base, uint32_t check, int32_t code) {
-  return check == 0 || CallGuest(ctx, base, slots::ItemAmmoAvailable, {static_cast<uint32_t>(code)}) != 0;
+  return check == 0 || slots::ItemAmmoAvailable.Call(ctx, base, static_cast<int32_t>(code)) != 0;
 }
 
 bool variant(const uint8_t* base) { return Load32(base, kVariantMode) != 0; }
@@ -89,27 +89,25 @@ uint32_t keyed_of_owner(const uint8_t* base, uint32_t player, uint32_t owner) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(ResetPlayerItemSlots) {
+TB_GUEST_SIGNED_FUNCTION(ResetPlayerItemSlots) {
   const uint32_t player = CurrentPlayerAddress(base);
   View<PlayerRecord>(base, player).all_items = 0;
   for (uint32_t i = 0; i < kUsageRecordCount; ++i) usage(base, i).ticks = -1;
 }
 
-TB_GUEST_FUNCTION(AllocPlayerInventory) {
+TB_GUEST_SIGNED_FUNCTION(AllocPlayerInventory, uint32_t arg1) {
   const uint32_t player = CurrentPlayerAddress(base);
-  const uint32_t capacity = ctx.r3.u32 + kEntrySpare;
+  const uint32_t capacity = arg1 + kEntrySpare;
   View<PlayerRecord>(base, player).inventory_count = static_cast<int32_t>(capacity);
   const uint32_t size = (capacity * kEntrySize + 15) & ~15u;
   const uint32_t storage = CallGuest(ctx, base, slots::PoolAllocRaw, {size, kInventoryPool});
   View<PlayerRecord>(base, player).inventory_pool = storage;
   // A full pool gives no storage: no entries, so nothing is cleared or added at address 0.
   if (storage == 0) View<PlayerRecord>(base, player).inventory_count = 0;
-  CallGuest(ctx, base, slots::ClearPlayerInventory, {});
+  slots::ClearPlayerInventory.Call(ctx, base);
 }
 
-TB_GUEST_FUNCTION(RecordHeldPairTime) {
-  const uint32_t x = ctx.r3.u32;
-  uint32_t y = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(RecordHeldPairTime, uint32_t x, uint32_t y) {
   if (CallGuest(ctx, base, slots::ItemHasFlag, {x, kPairTimed}) == 0) return;
   if (CallGuest(ctx, base, slots::ItemHasFlag, {y, kPairTimed}) == 0) y = 0;
   const uint32_t step = Load32(base, kFrameStep);
@@ -337,8 +335,8 @@ TB_GUEST_FUNCTION(FindPlayerEntryByKey) {
   ctx.r3.u64 = keyed_of_owner(base, CurrentPlayerAddress(base), ctx.r3.u32);
 }
 
-TB_GUEST_FUNCTION(PushPlayerEntry) {
-  const uint32_t player = CurrentPlayerAddress(base), record = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(PushPlayerEntry, uint32_t arg1) {
+  const uint32_t player = CurrentPlayerAddress(base), record = arg1;
   View<KeyedItemRecord>(base, record).next = View<PlayerRecord>(base, player).keyed_head.get();
   View<PlayerRecord>(base, player).keyed_head = record;
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The routines built in player_items.cpp, declared beside their bodies.
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
-TB_DECLARE_GUEST(ResetPlayerItemSlots, 0x820C27D0)
+TB_DECLARE_GUEST_SIGNED(ResetPlayerItemSlots, 0x820C27D0, void())
 
 // (first word out, second word out): the current player's item pair used
 // the longest, (0, 0) when none.

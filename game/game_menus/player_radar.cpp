@@ -73,7 +73,7 @@ float radar_trig(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& s
 }  // namespace
 
 TB_GUEST_FUNCTION(DrawPlayerOverlayIcons) {
-  const uint32_t type = CallGuest(ctx, base, slots::GetGameTypeIndex, {});
+  const uint32_t type = slots::GetGameTypeIndex.Call(ctx, base);
   const uint32_t me = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
   const int32_t count = static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {}));
   const PlayerRecord& own = CurrentPlayerRecord(base);

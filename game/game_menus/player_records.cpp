@@ -166,7 +166,7 @@ TB_GUEST_FUNCTION(CreatePlayerRecord) {
   set_name(ctx, base, index, record);
 }
 
-TB_GUEST_FUNCTION(SetPlayerCharacterNetFlag) {
+TB_GUEST_SIGNED_FUNCTION(SetPlayerCharacterNetFlag) {
   for (uint32_t n = 0; n < kMaxLocalPlayers; ++n) {
     const uint32_t player = PlayerRecordWord(base, n);
     if (player == 0) continue;

@@ -20,18 +20,16 @@ using namespace tb;
 
 // The index of the n-th present player in the processing order (the frame
 // loop selects it), 0 when there are fewer.
-TB_GUEST_FUNCTION(NthPresentPlayer) {
-  int32_t n = ctx.r3.s32;
+TB_GUEST_SIGNED_FUNCTION(NthPresentPlayer, int32_t n) {
   for (uint32_t k = 0; k < kMaxLocalPlayers; ++k) {
     const uint32_t idx = Load32(base, kPlayerOrder + 4 * k);
     if (idx >= kMaxLocalPlayers || PlayerRecordWord(base, idx) == 0) continue;
     if (n == 0) {
-      ctx.r3.u64 = idx;
-      return;
+      return idx;
     }
     --n;
   }
-  ctx.r3.u64 = 0;
+  return 0;
 }
 
 // Eight draws every call, also at the last position where the swap is a no-op.
@@ -46,7 +44,7 @@ TB_GUEST_FUNCTION(ShufflePlayerOrder) {
   }
 }
 
-TB_GUEST_FUNCTION(ResetPlayerStatFloats) {
+TB_GUEST_SIGNED_FUNCTION(ResetPlayerStatFloats) {
   const float one = ImageFloat(base, kConstAD8);
   for (uint32_t i = 0; i < kMaxLocalPlayers; ++i) {
     StoreF32(base, PlayerStatsRecordAt(i) + kStatFloatA, one);
@@ -59,13 +57,13 @@ TB_GUEST_FUNCTION(CurrentModeItemSlots) {
   ctx.r3.u64 = Load32(base, kModeTable + kModeEntrySize * Load32(base, kModeIndexWord) + kModeItemSlotsField);
 }
 TB_GUEST_FUNCTION(ModeEntry) { ctx.r3.u64 = static_cast<uint32_t>(kModeTable + kModeEntrySize * ctx.r3.u32); }
-TB_GUEST_FUNCTION(GetModeIndex) { ctx.r3.s64 = static_cast<int32_t>(Load32(base, kModeIndexWord)); }
+TB_GUEST_SIGNED_FUNCTION(GetModeIndex) { return static_cast<int32_t>(Load32(base, kModeIndexWord)); }
 TB_GUEST_FUNCTION(SetModeIndex) { Store32(base, kModeIndexWord, ctx.r3.u32); }
 
-TB_GUEST_FUNCTION(ModeEntryAvailable) {
-  const uint32_t entry = kModeTable + kModeEntrySize * ctx.r3.u32;
-  const bool network_kind = CallGuest(ctx, base, slots::NetworkKindCheck, {}) != 0;
-  ctx.r3.u64 = (network_kind && Load8(base, entry + kModeEntryNetworkFlag) == 0) ? 0 : 1;
+TB_GUEST_SIGNED_FUNCTION(ModeEntryAvailable, uint32_t arg1) {
+  const uint32_t entry = kModeTable + kModeEntrySize * arg1;
+  const bool network_kind = slots::NetworkKindCheck.Call(ctx, base) != 0;
+  return (network_kind && Load8(base, entry + kModeEntryNetworkFlag) == 0) ? 0 : 1;
 }
 
 TB_GUEST_FUNCTION(PlayerWord480Check) {
@@ -79,7 +77,7 @@ TB_GUEST_FUNCTION(PlayerWord480Check) {
     ctx.r3.u64 = 1;
     return;
   }
-  if (CallGuest(ctx, base, slots::GetGameTypeIndex, {}) != 1) {
+  if (static_cast<uint32_t>(slots::GetGameTypeIndex.Call(ctx, base)) != 1) {
     ctx.r3.u64 = 0;
     return;
   }
@@ -97,7 +95,7 @@ TB_GUEST_FUNCTION(PlayerWord480Check) {
 
 TB_GUEST_FUNCTION(NumberLocalPlayers) {
   const int32_t limit = static_cast<int32_t>(CallGuest(ctx, base, slots::FrontEndViewCount, {}));
-  const int32_t count = static_cast<int32_t>(CallGuest(ctx, base, slots::GetMatchPlayerCount, {}));
+  const int32_t count = static_cast<int32_t>(static_cast<uint32_t>(slots::GetMatchPlayerCount.Call(ctx, base)));
   int32_t ordinal = 0;
   for (int32_t e = 0; e < count && e < static_cast<int32_t>(kMaxLocalPlayers); ++e) {
     const uint32_t state = CallGuest(ctx, base, slots::FindNetPlayerStateForPlayer, {static_cast<uint32_t>(e)});

@@ -1,6 +1,7 @@
 #pragma once
 // The routines built in player_table.cpp, declared beside their bodies.
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 TB_DECLARE_GUEST(ShufflePlayerOrder, 0x820C9FC8)
 
@@ -8,20 +9,20 @@ TB_DECLARE_GUEST(ShufflePlayerOrder, 0x820C9FC8)
 TB_DECLARE_GUEST(NumberLocalPlayers, 0x820CAB70)
 
 // (n) -> index of the n-th present player in the player order
-TB_DECLARE_GUEST(NthPresentPlayer, 0x820CA0B0)
+TB_DECLARE_GUEST_SIGNED(NthPresentPlayer, 0x820CA0B0, uint32_t(int32_t))
 
 // (players): the stage's player records, player 0 current.
 TB_DECLARE_GUEST(BuildPlayerOrder, 0x820CB848)
 
 // (): +92 and +100 of the four statistics records to 1.0.
-TB_DECLARE_GUEST(ResetPlayerStatFloats, 0x820C9AC0)
+TB_DECLARE_GUEST_SIGNED(ResetPlayerStatFloats, 0x820C9AC0, void())
 
 // The mode table: () -> the selected entry; (index) -> entry; (index) -> 0
 // when a network kind of game may not choose it; () -> index; (index).
 TB_DECLARE_GUEST(CurrentModeEntry, 0x820C9990)
 TB_DECLARE_GUEST(ModeEntry, 0x820C99B8)
-TB_DECLARE_GUEST(ModeEntryAvailable, 0x820C99D8)
-TB_DECLARE_GUEST(GetModeIndex, 0x820C9AB0)
+TB_DECLARE_GUEST_SIGNED(ModeEntryAvailable, 0x820C99D8, uint32_t(uint32_t))
+TB_DECLARE_GUEST_SIGNED(GetModeIndex, 0x820C9AB0, int32_t())
 TB_DECLARE_GUEST(SetModeIndex, 0x820C9AA0)
 
 // (player index) -> 1 when the player's +480 is set and, in a network game of

@@ -262,7 +262,7 @@ TB_GUEST_FUNCTION(MarkRouteGroupPath) {
 
 // The checks report every fault; a network with faults is dropped (both
 // table words cleared), so no search of this stage reads it.
-TB_GUEST_FUNCTION(RouteNetworkSetup) {
+TB_GUEST_SIGNED_FUNCTION(RouteNetworkSetup) {
   const Tables t = ReadTables(base);
   auto log = rex::GetLogger("game");
   bool fault = false;

@@ -3,6 +3,7 @@
 // game while the menu is open, declared here, in the lowest folder that calls
 // it.
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 // () -> the open byte.
-TB_DECLARE_GUEST(DebugMenuIsOpen, 0x82091FB8)
+TB_DECLARE_GUEST_SIGNED(DebugMenuIsOpen, 0x82091FB8, uint32_t())

@@ -62,7 +62,7 @@ TB_GUEST_SIGNED_FUNCTION(UpdatePadBlock) {
                block.right_y[pad]);
 
     uint32_t held = game_buttons(CallGuest(ctx, base, slots::PadHeldButtons, {pad}));
-    CallGuest(ctx, base, slots::PadRecordByte316, {pad, triggers, triggers + 1});
+    slots::PadRecordByte316.Call(ctx, base, pad, triggers, triggers + 1);
     if (Load8(base, triggers) > kTriggerThreshold) held |= kGameButtonLeftTrigger;
     if (Load8(base, triggers + 1) > kTriggerThreshold) held |= kGameButtonFire;
     block.held[pad] = held;

@@ -102,7 +102,7 @@ TB_GUEST_FUNCTION(PadButtonsHeld) {
 TB_GUEST_FUNCTION(PadButtonPressed) {
   uint32_t pad = ctx.r3.u32;
   uint32_t mask = ctx.r4.u32;
-  if (CallGuest(ctx, base, slots::DebugMenuIsOpen, {}) != 0) {
+  if (slots::DebugMenuIsOpen.Call(ctx, base) != 0) {
     ctx.r3.u64 = 0;
     return;
   }
@@ -123,11 +123,11 @@ TB_GUEST_FUNCTION(PadRumble) {
   TB_CALL(PadRumbleStep);
 }
 
-TB_GUEST_FUNCTION(CountConnectedPads) {
+TB_GUEST_SIGNED_FUNCTION(CountConnectedPads) {
   uint32_t count = 0;
   for (uint32_t pad = 0; pad < kPadCount; ++pad)
     if ((CallGuest(ctx, base, slots::IsPadConnected, {pad}) & 0xFF) != 0) ++count;
-  ctx.r3.u64 = count;
+  return count;
 }
 
 TB_GUEST_FUNCTION(PadConnected) {

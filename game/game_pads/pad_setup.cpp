@@ -38,10 +38,10 @@ TB_GUEST_FUNCTION(PadSetup) {
   // The reset fills the hook words with the pad layer's own hooks; the game's
   // replace them afterwards.
   TB_CALL(ResetPads);
-  CallGuest(ctx, base, slots::SetPadConfigA, {slots::StickFilterLeft.guest_address()});
-  CallGuest(ctx, base, slots::SetPadConfigC, {slots::StickFloatScale.guest_address()});
-  CallGuest(ctx, base, slots::SetPadConfigB, {slots::StickFilterRight.guest_address()});
-  CallGuest(ctx, base, slots::SetPadConfigD, {slots::StickFloatScale.guest_address()});
+  slots::SetPadConfigA.Call(ctx, base, slots::StickFilterLeft.guest_address());
+  slots::SetPadConfigC.Call(ctx, base, slots::StickFloatScale.guest_address());
+  slots::SetPadConfigB.Call(ctx, base, slots::StickFilterRight.guest_address());
+  slots::SetPadConfigD.Call(ctx, base, slots::StickFloatScale.guest_address());
   for (uint32_t record = 0; record < kStickFilterRecords; ++record)
     start_filter_record(base, record);
 }

@@ -98,7 +98,7 @@ TB_DECLARE_GUEST(PadStickLerpY, 0x820A06D8)  // also known as PadStickPushedB
 // (pad or -1 for none, f1 time)
 TB_DECLARE_GUEST(PadRumble, 0x820A0768)
 // -> number of connected pads
-TB_DECLARE_GUEST(CountConnectedPads, 0x8209FE50)
+TB_DECLARE_GUEST_SIGNED(CountConnectedPads, 0x8209FE50, uint32_t())
 // (pad) -> 1 when connected, else 0
 TB_DECLARE_GUEST(PadConnected, 0x8209FEB0)  // also known as PadStateForPlayer
 
@@ -111,12 +111,12 @@ TB_DECLARE_GUEST(SetStickFilterFlag, 0x82090B68)
 // (address of x, address of y): stretches a stick pair towards the square.
 // Also known as StickResponseCurveB: the pad control shapes the walking stick
 // of layouts 0 and 2 with it.
-TB_DECLARE_GUEST(StickToSquare, 0x82091118)
+TB_DECLARE_GUEST_SIGNED(StickToSquare, 0x82091118, void(uint32_t, uint32_t))
 // (address of x, address of y): as StickToSquare, blended with the input.
 // Also known as StickResponseCurveA: both sticks of the other layouts.
-TB_DECLARE_GUEST(StickSquareBlend, 0x82090FF0)
+TB_DECLARE_GUEST_SIGNED(StickSquareBlend, 0x82090FF0, void(uint32_t, uint32_t))
 
 // (f1 frame time): hands the current player's pad to the player update or
 // the debug view, then the stick filter flags and the step's statistics.
-TB_DECLARE_GUEST(PlayerInputStep, 0x8209F170)
+TB_DECLARE_GUEST_SIGNED(PlayerInputStep, 0x8209F170, void(double))
 

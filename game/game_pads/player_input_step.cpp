@@ -145,12 +145,12 @@ void add_distance(uint8_t* base) {
 }
 
 void game_type_statistics(PPCContext& ctx, uint8_t* base) {
-  const uint32_t type = CallGuest(ctx, base, slots::GetGameTypeIndex, {});
+  const uint32_t type = slots::GetGameTypeIndex.Call(ctx, base);
   if (type != kGameTypeHoldItem && type != kGameTypeCarryItem) return;
   if (CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != 0) return;
   auto& stats = View<PlayerStatsRecord>(base, Load32(base, kMissionStats));
   if (type == kGameTypeCarryItem) {
-    stats.holds_item = CallGuest(ctx, base, slots::PlayerHasItem19, {}) != 0 ? 1 : 0;
+    stats.holds_item = slots::PlayerHasItem19.Call(ctx, base) != 0 ? 1 : 0;
     return;
   }
   if (CallGuest(ctx, base, slots::PlayerHasItem88Free, {}) == 0) {
@@ -158,7 +158,7 @@ void game_type_statistics(PPCContext& ctx, uint8_t* base) {
     return;
   }
   if (CallGuest(ctx, base, slots::PlayerHandWord, {0}) != kHoldItem) {
-    CallGuest(ctx, base, slots::HandStartAction, {0, kHoldItem});
+    slots::HandStartAction.Call(ctx, base, 0u, kHoldItem);
     auto& hand = View<PlayerRecord>(base, Load32(base, kCurrentPlayerWord)).hands[0];
     if (hand.state == 2) hand.state = 5;
   }
@@ -168,8 +168,7 @@ void game_type_statistics(PPCContext& ctx, uint8_t* base) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(PlayerInputStep) {
-  const double frame_time = ctx.f1.f64;
+TB_GUEST_SIGNED_FUNCTION(PlayerInputStep, double frame_time) {
   const uint32_t player = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
   static const rex::GuestFunctionSlot& modifier_code_input = SlotNamed("ModifierCodeInputStep");
   CallGuest(ctx, base, modifier_code_input, {player});

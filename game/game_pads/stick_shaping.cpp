@@ -40,18 +40,14 @@ std::optional<Shaped> shape_to_square(const uint8_t* base, double x, double y) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(StickToSquare) {
-  const uint32_t xa = ctx.r3.u32;
-  const uint32_t ya = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(StickToSquare, uint32_t xa, uint32_t ya) {
   auto shaped = shape_to_square(base, LoadF32(base, xa), LoadF32(base, ya));
   if (!shaped) return;
   StoreF32(base, xa, static_cast<float>(shaped->x));
   StoreF32(base, ya, static_cast<float>(shaped->y));
 }
 
-TB_GUEST_FUNCTION(StickSquareBlend) {
-  const uint32_t xa = ctx.r3.u32;
-  const uint32_t ya = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(StickSquareBlend, uint32_t xa, uint32_t ya) {
   const double x = LoadF32(base, xa);
   const double y = LoadF32(base, ya);
   auto shaped = shape_to_square(base, x, y);

@@ -86,4 +86,4 @@ TB_GUEST_FUNCTION(GameFree) {
   TB_CALL(HeapRelease);
 }
 
-TB_GUEST_FUNCTION(PoolFreeDefault) { CallGuest(ctx, base, slots::PoolFree, {ctx.r3.u32, 0}); }
+TB_GUEST_SIGNED_FUNCTION(PoolFreeDefault, uint32_t arg1) { CallGuest(ctx, base, slots::PoolFree, {arg1, 0}); }

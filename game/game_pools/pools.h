@@ -4,6 +4,7 @@
 // every game frame, so a block lives the frame it was taken in and the next),
 // 4 strings. All entry points report pool 0's heap as the last used.
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb {
 
@@ -61,4 +62,4 @@ TB_DECLARE_GUEST(PoolAlloc, 0x8209D0F0)
 // (block) into pool 0
 TB_DECLARE_GUEST(GameFree, 0x8209D150)
 // (block): freed to pool 0; the free routine the network and render start-ups install.
-TB_DECLARE_GUEST(PoolFreeDefault, 0x8209E328)
+TB_DECLARE_GUEST_SIGNED(PoolFreeDefault, 0x8209E328, void(uint32_t))

@@ -41,8 +41,7 @@ void log_failed_load(const uint8_t* base, uint32_t name, uint32_t errors) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(FindNamedResource) {
-  uint32_t name = ctx.r3.u32, resource_out = ctx.r4.u32, entry_out = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(FindNamedResource, uint32_t name, uint32_t resource_out, uint32_t entry_out) {
   tb::slots::SetResourceHookB.Call(ctx, base, tb::slots::SharedEmptyRoutine.guest_address());
 
   tb::GuestFrame frame(ctx, tb::kLookupNameBuffer + 3 + 16);
@@ -72,8 +71,7 @@ TB_GUEST_FUNCTION(FindNamedResource) {
   Store32(base, entry_out, Load32(base, entry_word));
 }
 
-TB_GUEST_FUNCTION(ForEachRegisteredEntry) {
-  uint32_t resource = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(ForEachRegisteredEntry, uint32_t resource) {
   tb::GuestFrame frame(ctx, 16);
   uint32_t entry_word = frame.locals();
   Store32(base, entry_word, 0);
@@ -86,27 +84,24 @@ TB_GUEST_FUNCTION(ForEachRegisteredEntry) {
   tb::slots::ReleasePackage.Call(ctx, base, resource);
 }
 
-TB_GUEST_FUNCTION(OpenNamedResource) {
-  uint32_t record = ctx.r3.u32, name = ctx.r4.u32, fallback = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(OpenNamedResource, uint32_t record, uint32_t name, uint32_t fallback) {
   auto& r = tb::View<tb::NamedResourceRecord>(base, record);
   r.class_word = tb::kConst3074;
   r.resource = 0;
   r.entry = 0;
-  tb::CallGuest(ctx, base, tb::slots::FindNamedResource, {name, record + 4, record + 8});
+  tb::slots::FindNamedResource.Call(ctx, base, name, record + 4, record + 8);
   tb::CallGuest(ctx, base, tb::slots::CrtStrncpy, {record + 16, name, tb::kNamedResourceNameCapacity});
   // The field keeps its terminator even for a name that fills it.
   Store8(base, record + 16 + tb::kNamedResourceNameCapacity - 1, 0);
   if (r.entry != 0) {
-    tb::CallGuest(ctx, base, tb::slots::LoadSceneResource, {r.entry, record + 12, tb::kGameMemoryCallbacks});
-    ctx.r3.u64 = record;
-    return;
+    tb::slots::LoadSceneResource.Call(ctx, base, static_cast<uint32_t>(r.entry), record + 12, tb::kGameMemoryCallbacks);
+    return record;
   }
   if (fallback != 0) {
     auto& f = tb::View<tb::NamedResourceRecord>(base, fallback);
     r.entry = uint32_t(f.entry);
     r.scene = uint32_t(f.scene);
-    ctx.r3.u64 = record;
-    return;
+    return record;
   }
   // Nothing found and nothing to fall back on: the debug menu lists it.
   tb::GuestFrame frame(ctx, tb::kNotFoundMessageSize + 2 * (tb::kNamedResourceNameCapacity + 1) + 16);
@@ -122,5 +117,5 @@ TB_GUEST_FUNCTION(OpenNamedResource) {
   tb::CallGuest(ctx, base, tb::slots::CrtSnprintf,
                 {message, tb::kNotFoundMessageSize, tb::kResourceNotFoundFormat, wide});
   tb::ResourceCallsUp().debug_menu_add_message.Call(ctx, base, message);
-  ctx.r3.u64 = record;
+  return record;
 }

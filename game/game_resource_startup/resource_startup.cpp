@@ -16,7 +16,7 @@ constexpr uint32_t kExpanderAllocRoutine = 0x8239C3A8;
 
 TB_GUEST_FUNCTION(SharedReturnUnspecifiedFailure) { ctx.r3.u64 = 0x80004005u; }
 
-TB_GUEST_FUNCTION(ResourceSystemStartup) {
+TB_GUEST_SIGNED_FUNCTION(ResourceSystemStartup) {
   using tb::CallGuest;
   namespace s = tb::slots;
   CallGuest(ctx, base, s::SetResourceAllocCallbacks,

@@ -3,6 +3,7 @@
 // callbacks it hands over, and the lookup and release of named resources.
 #include "scene/shared_routines.h"
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb {
 
@@ -32,7 +33,7 @@ static_assert(sizeof(NamedResourceRecord) == 272);
 
 }  // namespace tb
 
-TB_DECLARE_GUEST(ResourceSystemStartup, 0x82090248)
+TB_DECLARE_GUEST_SIGNED(ResourceSystemStartup, 0x82090248, void())
 // (address of a handle word, path) -> 0 opened, 1 not
 TB_DECLARE_GUEST(IoOpenCallback, 0x820900A8)
 // (address of a handle word, file offset, count, buffer, address of a word
@@ -60,11 +61,11 @@ TB_DECLARE_GUEST(IoPhysicalFreeCallback, 0x82090240)
 // (entry): the type's release routine, then the block back to its heap
 TB_DECLARE_GUEST(ReleaseResourceEntry, 0x82090070)
 // (name, address of the resource word, address of the entry word)
-TB_DECLARE_GUEST(FindNamedResource, 0x82090420)
+TB_DECLARE_GUEST_SIGNED(FindNamedResource, 0x82090420, void(uint32_t, uint32_t, uint32_t))
 // (record, name, fallback record or 0) -> record
-TB_DECLARE_GUEST(OpenNamedResource, 0x8209D168)
+TB_DECLARE_GUEST_SIGNED(OpenNamedResource, 0x8209D168, uint32_t(uint32_t, uint32_t, uint32_t))
 // (resource): every entry to the release hook, then the package released
-TB_DECLARE_GUEST(ForEachRegisteredEntry, 0x82090000)
+TB_DECLARE_GUEST_SIGNED(ForEachRegisteredEntry, 0x82090000, void(uint32_t))
 
 // Shared routines of the image that start-up hands over.
 // SharedEmptyRoutine: scene/shared_routines.h

@@ -72,21 +72,21 @@ static_assert(sizeof(CharacterRow) == 12);
 TB_DECLARE_GUEST(NetworkGameStartFlag, 0x820EBBF8)  // also known as NetworkPlayActive
 
 // -> the selected game-type index; (type).
-TB_DECLARE_GUEST(GetGameTypeIndex, 0x820EC268)
-TB_DECLARE_GUEST(SetGameTypeIndex, 0x820EC278)
+TB_DECLARE_GUEST_SIGNED(GetGameTypeIndex, 0x820EC268, int32_t())
+TB_DECLARE_GUEST_SIGNED(SetGameTypeIndex, 0x820EC278, void(uint32_t))
 
 // -> 1 in a network game
 TB_DECLARE_GUEST(IsNetworkGame, 0x820EBB98)
 // -> players of the match (1 outside a network game)
-TB_DECLARE_GUEST(GetMatchPlayerCount, 0x820F6290)
+TB_DECLARE_GUEST_SIGNED(GetMatchPlayerCount, 0x820F6290, int32_t())
 
 // (byte): the front end's notice byte; (word): its network state word.
-TB_DECLARE_GUEST(SetFrontEndNoticeByte, 0x820EA488)
-TB_DECLARE_GUEST(SetFrontEndNetState, 0x820EA498)
+TB_DECLARE_GUEST_SIGNED(SetFrontEndNoticeByte, 0x820EA488, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(SetFrontEndNetState, 0x820EA498, void(uint32_t))
 
 // -> words +8, +4 and (+4 / 60) x 1000 of the current set-up row.
-TB_DECLARE_GUEST(CurrentSetupRowValue, 0x820EBB70)
-TB_DECLARE_GUEST(CurrentSetupRowTime, 0x820EBB00)
+TB_DECLARE_GUEST_SIGNED(CurrentSetupRowValue, 0x820EBB70, int32_t())
+TB_DECLARE_GUEST_SIGNED(CurrentSetupRowTime, 0x820EBB00, int32_t())
 TB_DECLARE_GUEST(CurrentSetupRowTimeMs, 0x820EBB28)  // also known as SetupTimeLimitMs
 
 // () -> f1 the custom difficulty's values while the difficulty is 3, else
@@ -96,8 +96,8 @@ TB_DECLARE_GUEST(AnimationRateForDifficulty, 0x82108C30)
 TB_DECLARE_GUEST(CharacterFactorForDifficulty, 0x82108C78)  // also known as AnimationRateForDifficultyAlt
 
 // () -> the view layout 0..3; the menu player's index.
-TB_DECLARE_GUEST(ReadFrontEndWord424, 0x820EB800)
-TB_DECLARE_GUEST(GetMenuPlayerIndex, 0x820EA698)
+TB_DECLARE_GUEST_SIGNED(ReadFrontEndWord424, 0x820EB800, int32_t())
+TB_DECLARE_GUEST_SIGNED(GetMenuPlayerIndex, 0x820EA698, int32_t())
 
 // () -> 1 when set-up flag bit 5 picks the per-character floats.
 TB_DECLARE_GUEST(UseCharacterFloats, 0x820EBA90)  // also known as GameOptionBit5Set
@@ -108,25 +108,25 @@ TB_DECLARE_GUEST(ShotHitRateFactorForDifficulty, 0x82108D08)  // also known as S
 TB_DECLARE_GUEST(ShotDamageFactorForDifficulty, 0x82108CC0)  // also known as ShotDamageFactor
 
 // (): the stage completion recorded for the menu player.
-TB_DECLARE_GUEST(RecordMissionResult, 0x82108D50)
+TB_DECLARE_GUEST_SIGNED(RecordMissionResult, 0x82108D50, void())
 
 // () -> 1 in a network kind of game whose set-up restricts the modes
 // (built with the front end's set-up words, which it reads with the network
 // transport's play word).
-TB_DECLARE_GUEST(NetworkKindCheck, 0x820EBBB0)
+TB_DECLARE_GUEST_SIGNED(NetworkKindCheck, 0x820EBBB0, uint32_t())
 
 // () -> how many views the layout holds: 4, 2 or 1.
 TB_DECLARE_GUEST(FrontEndViewCount, 0x820EB810)  // also known as PlayerLimitFromSetup
 
 // (first, second): the current player's item pair, which the menus name.
 // Also known as SetPlayerItemPair and StorePlayerCarryPair.
-TB_DECLARE_GUEST(RecordPlayerItemPair, 0x82108ED0)
+TB_DECLARE_GUEST_SIGNED(RecordPlayerItemPair, 0x82108ED0, void(uint32_t, uint32_t))
 
 // (player, slot 0..1) -> the name text of the player's item.
 TB_DECLARE_GUEST(PlayerItemName, 0x820EAA98)  // also known as PlayerTableText
 
 // (): the selectable character count becomes 64.
-TB_DECLARE_GUEST(SetSelectableCharacterCount64, 0x820EB958)  // also known as SetFrontEndWord64
+TB_DECLARE_GUEST_SIGNED(SetSelectableCharacterCount64, 0x820EB958, void())  // also known as SetFrontEndWord64
 
 // The stage table: (stage) -> progress index; (progress index) -> row.
 TB_DECLARE_GUEST_SIGNED(ProgressIndexForStage, 0x820EB008, int32_t(int32_t))  // also known as FindStageRecordIndex
@@ -150,5 +150,5 @@ TB_DECLARE_GUEST(PlayerCharacterByte2, 0x820EB9E8)
 TB_DECLARE_GUEST(PlayerCharacterByte3, 0x820EB9A8)
 TB_DECLARE_GUEST(PlayerCharacterHalf4, 0x820EBA28)
 TB_DECLARE_GUEST(PlayerCharacterHalf6, 0x820EB968)
-TB_DECLARE_GUEST(PlayerCharacterFloat, 0x820EBAA0)
-TB_DECLARE_GUEST(PlayerValueRowFloat, 0x820EBA68)
+TB_DECLARE_GUEST_SIGNED(PlayerCharacterFloat, 0x820EBAA0, double(uint32_t))
+TB_DECLARE_GUEST_SIGNED(PlayerValueRowFloat, 0x820EBA68, double(uint32_t))

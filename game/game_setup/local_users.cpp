@@ -81,12 +81,12 @@ TB_GUEST_FUNCTION(PlayerCharacterByte3) { ctx.r3.u64 = row_of(base, ctx.r3.u32).
 TB_GUEST_FUNCTION(PlayerCharacterHalf4) { ctx.r3.u64 = row_of(base, ctx.r3.u32).half4; }
 TB_GUEST_FUNCTION(PlayerCharacterHalf6) { ctx.r3.u64 = row_of(base, ctx.r3.u32).half6; }
 
-TB_GUEST_FUNCTION(PlayerCharacterFloat) {
+TB_GUEST_SIGNED_FUNCTION(PlayerCharacterFloat, uint32_t arg1) {
   const bool own = (Load8(base, kSetupFlagsByte) >> 5) & 1;
-  ctx.f1.f64 = own ? static_cast<float>(row_of(base, ctx.r3.u32).value) : ImageFloat(base, kConstAD8);
+  return own ? static_cast<float>(row_of(base, arg1).value) : ImageFloat(base, kConstAD8);
 }
 
-TB_GUEST_FUNCTION(PlayerValueRowFloat) {
-  const uint32_t row = Load32(base, kPlayerValueRow + 4 * ctx.r3.u32);
-  ctx.f1.f64 = LoadF32(base, kPlayerValueTable + 8 * row + 4);
+TB_GUEST_SIGNED_FUNCTION(PlayerValueRowFloat, uint32_t arg1) {
+  const uint32_t row = Load32(base, kPlayerValueRow + 4 * arg1);
+  return LoadF32(base, kPlayerValueTable + 8 * row + 4);
 }

@@ -21,25 +21,26 @@ TB_GUEST_FUNCTION(NetworkGameStartFlag) {
   ctx.r3.u64 = LoadS32(base, kFrontEndMode) == kNetworkMode && Load32(base, kNetworkMultiplayerChosen) != 0;
 }
 
-TB_GUEST_FUNCTION(GetGameTypeIndex) { ctx.r3.s64 = LoadS32(base, kGameTypeIndex); }
-TB_GUEST_FUNCTION(SetGameTypeIndex) { Store32(base, kGameTypeIndex, ctx.r3.u32); }
-TB_GUEST_FUNCTION(GetMenuPlayerIndex) { ctx.r3.s64 = LoadS32(base, kMenuPlayerIndex); }
-TB_GUEST_FUNCTION(SetFrontEndNoticeByte) { Store8(base, kNetStatusFlags, static_cast<uint8_t>(ctx.r3.u32)); }
-TB_GUEST_FUNCTION(SetFrontEndNetState) { Store32(base, kFrontEndNetState, ctx.r3.u32); }
-TB_GUEST_FUNCTION(ReadFrontEndWord424) { ctx.r3.s64 = LoadS32(base, kViewLayout); }
+TB_GUEST_SIGNED_FUNCTION(GetGameTypeIndex) { return LoadS32(base, kGameTypeIndex); }
+TB_GUEST_SIGNED_FUNCTION(SetGameTypeIndex, uint32_t arg1) { Store32(base, kGameTypeIndex, arg1); }
+TB_GUEST_SIGNED_FUNCTION(GetMenuPlayerIndex) { return LoadS32(base, kMenuPlayerIndex); }
+TB_GUEST_SIGNED_FUNCTION(SetFrontEndNoticeByte,
+                         uint32_t arg1) { Store8(base, kNetStatusFlags, static_cast<uint8_t>(arg1)); }
+TB_GUEST_SIGNED_FUNCTION(SetFrontEndNetState, uint32_t arg1) { Store32(base, kFrontEndNetState, arg1); }
+TB_GUEST_SIGNED_FUNCTION(ReadFrontEndWord424) { return LoadS32(base, kViewLayout); }
 
 TB_GUEST_FUNCTION(FrontEndViewCount) {
   const uint32_t layout = Load32(base, kViewLayout);  // unsigned: negative layouts give 1
   ctx.r3.u64 = layout == 0 ? 4 : layout <= 2 ? 2 : 1;
 }
 
-TB_GUEST_FUNCTION(CurrentSetupRowValue) { ctx.r3.s64 = LoadS32(base, setup_row(base) + 8); }
-TB_GUEST_FUNCTION(CurrentSetupRowTime) { ctx.r3.s64 = LoadS32(base, setup_row(base) + 4); }
+TB_GUEST_SIGNED_FUNCTION(CurrentSetupRowValue) { return LoadS32(base, setup_row(base) + 8); }
+TB_GUEST_SIGNED_FUNCTION(CurrentSetupRowTime) { return LoadS32(base, setup_row(base) + 4); }
 TB_GUEST_FUNCTION(CurrentSetupRowTimeMs) { ctx.r3.s64 = LoadS32(base, setup_row(base) + 4) / 60 * 1000; }
 
 TB_GUEST_FUNCTION(UseCharacterFloats) { ctx.r3.u64 = (Load8(base, kSetupFlagsByte) >> 5) & 1; }
-TB_GUEST_FUNCTION(SetSelectableCharacterCount64) { Store32(base, kSelectableCharacterCount, 64); }
+TB_GUEST_SIGNED_FUNCTION(SetSelectableCharacterCount64) { Store32(base, kSelectableCharacterCount, 64); }
 
-TB_GUEST_FUNCTION(GetMatchPlayerCount) {
-  ctx.r3.s64 = LoadS32(base, kFrontEndMode) == kNetworkMode ? LoadS32(base, kFrontEndPlayerCount) : 1;
+TB_GUEST_SIGNED_FUNCTION(GetMatchPlayerCount) {
+  return LoadS32(base, kFrontEndMode) == kNetworkMode ? LoadS32(base, kFrontEndPlayerCount) : 1;
 }

@@ -56,7 +56,8 @@ bool in_match(PPCContext& ctx, uint8_t* base) {
          CallGuest(ctx, base, slots::NetModeGet, {}) == kNetModeSession;
 }
 
-uint32_t game_type(PPCContext& ctx, uint8_t* base) { return CallGuest(ctx, base, slots::GetGameTypeIndex, {}); }
+uint32_t game_type(PPCContext& ctx, uint8_t* base) { return static_cast<uint32_t>(slots::GetGameTypeIndex.Call(ctx,
+                                                                                                               base)); }
 
 // The holder property of a network player, 0 when it has no holder object.
 uint32_t holder(const uint8_t* base, uint32_t o) {
@@ -95,13 +96,13 @@ void hand_over(PPCContext& ctx, uint8_t* base, uint32_t o, uint32_t held, bool& 
 }
 
 void equip(PPCContext& ctx, uint8_t* base, uint32_t item) {
-  CallGuest(ctx, base, slots::PlayItemSound, {item});
-  const bool given = CallGuest(ctx, base, slots::GiveInventoryItem, {item}) != 0;
+  slots::PlayItemSound.Call(ctx, base, static_cast<int32_t>(item));
+  const bool given = slots::GiveInventoryItem.Call(ctx, base, item) != 0;
   const uint32_t text = CallGuest(ctx, base, slots::LookupEntryText, {item});
   if (text != 0)
     slots::ShowOnScreenMessage.Call(ctx, base, text);
   else if (given)
-    CallGuest(ctx, base, slots::ShowObjectMessage, {item});
+    slots::ShowObjectMessage.Call(ctx, base, item);
 }
 
 // Every pick-up of the item leaves the world, and the peers hear of it.
@@ -116,7 +117,7 @@ void clear_pickups(PPCContext& ctx, uint8_t* base, uint32_t item) {
       r = p.previous;
       continue;
     }
-    CallGuest(ctx, base, slots::RemoveObject, {o, 0, View<ObjectRecord>(base, o).flag_byte & 4u});
+    slots::RemoveObject.Call(ctx, base, o, 0u, View<ObjectRecord>(base, o).flag_byte & 4u);
     const uint32_t kind = valid60 ? 1 : 0;
     const uint32_t id = static_cast<uint32_t>(valid60 ? p.net_a.get() : p.net_id.get());
     CallGuest(ctx, base, slots::NetEventSendB, {id, kind});
@@ -157,7 +158,7 @@ TB_GUEST_FUNCTION(GameType3ItemStep) {
   ForEachNetPlayer(ctx, base, kLocalPlayers, [&](uint32_t o) {
     if ((Value(ctx, base, o + kItem19Property) & 0xFF) != 1) return;
     as_player_of(ctx, base, o, [&] {
-      if (CallGuest(ctx, base, slots::PlayerHasItem19, {}) != 0) return;
+      if (slots::PlayerHasItem19.Call(ctx, base) != 0) return;
       equip(ctx, base, kItemGameType3);
       clear_pickups(ctx, base, kItemGameType3);
     });
@@ -218,7 +219,7 @@ TB_GUEST_FUNCTION(GameType2ItemStep) {
         clear_pickups(ctx, base, kItemGameType2);
       }
       if (CallGuest(ctx, base, slots::PlayerHandWord, {0}) != kItemGameType2) {
-        CallGuest(ctx, base, slots::HandStartAction, {0, kItemGameType2});
+        slots::HandStartAction.Call(ctx, base, 0u, kItemGameType2);
         if (record != 0 && View<PlayerRecord>(base, record).hands[0].state == kHandArmed)
           View<PlayerRecord>(base, record).hands[0].state = kHandArmedWithItem;
       }

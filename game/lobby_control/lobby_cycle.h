@@ -6,6 +6,7 @@
 // with the placed things.
 #include "stage_objects/id_counters.h"
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb {
 
@@ -150,7 +151,7 @@ inline constexpr uint32_t kSpawnNearLimitFar = 0x8201A76C;  // image float, squa
 // Start flags and match start.
 // (flag): every local network player's start flag.
 TB_DECLARE_GUEST(PlayersStartFlagSetAll, 0x8217D900)
-TB_DECLARE_GUEST(PlayersStartFlagClearAll, 0x8217DA10)
+TB_DECLARE_GUEST_SIGNED(PlayersStartFlagClearAll, 0x8217DA10, void())
 // () -> the first local network player's start flag, 0 with none.
 TB_DECLARE_GUEST(LocalStartFlagGet, 0x8217D990)
 TB_DECLARE_GUEST(MatchStartPrepare, 0x8217F020)
@@ -161,7 +162,7 @@ TB_DECLARE_GUEST(MatchStartPlayersSetup, 0x8217EF58)
 TB_DECLARE_GUEST(LobbyStateSet, 0x8217F0D0)
 TB_DECLARE_GUEST(LobbySubStateSet, 0x8217F178)
 TB_DECLARE_GUEST(NetStateWordGet, 0x8217F168)
-TB_DECLARE_GUEST(NetStateActiveTest, 0x8217F200)
+TB_DECLARE_GUEST_SIGNED(NetStateActiveTest, 0x8217F200, uint32_t())
 TB_DECLARE_GUEST(LobbyStateIs5, 0x8217F228)
 TB_DECLARE_GUEST(LobbyStateIs6To11, 0x8217F240)
 TB_DECLARE_GUEST(LobbyStateIs9To11, 0x8217F288)
@@ -183,7 +184,7 @@ TB_DECLARE_GUEST(HoldTimeTablesClear, 0x8217E038)
 TB_DECLARE_GUEST(LobbyStateMachine, 0x82180628)
 TB_DECLARE_GUEST(LobbyEndScanStep, 0x8217FE20)
 TB_DECLARE_GUEST(LobbyEndScanDoneGet, 0x8217FE10)
-TB_DECLARE_GUEST(LobbyPendingWordSet, 0x8217F7E0)
+TB_DECLARE_GUEST_SIGNED(LobbyPendingWordSet, 0x8217F7E0, void())
 TB_DECLARE_GUEST(LobbyPendingWordTest, 0x8217F7F0)
 TB_DECLARE_GUEST(LobbyModeEnter, 0x8217FA78)
 TB_DECLARE_GUEST(LobbyCountdownEnter, 0x8217FAF0)  // also known as MatchStartStep

@@ -42,7 +42,7 @@ bool peers_ready(PPCContext& ctx, uint8_t* base, uint32_t lobby) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(LobbyMainStep) {
+TB_GUEST_SIGNED_FUNCTION(LobbyMainStep) {
   const uint32_t lobby = Load32(base, kLobbyManagerInstance);
   const uint32_t phase_property = lobby + kLobbySyncPhaseProperty;
   if (Load8(base, kLobbyHandlersPending) != 0) {

@@ -55,9 +55,9 @@ bool all_report(PPCContext& ctx, uint8_t* base, uint32_t mode, uint32_t s, uint3
 
 void close_online_session(PPCContext& ctx, uint8_t* base, uint32_t lobby) {
   if (CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != kMultiplayerOnline) return;
-  if (const uint32_t title = CallGuest(ctx, base, slots::NetTitleWordGet, {})) CallVirtual(ctx, base, title, kTitleCloseSlot);
+  if (const uint32_t title = slots::NetTitleWordGet.Call(ctx, base)) CallVirtual(ctx, base, title, kTitleCloseSlot);
   if (Load8(base, lobby + kSessionCloseByte) != 0)
-    CallGuest(ctx, base, slots::SessionStateSetClosing, {CallGuest(ctx, base, slots::NetSessionInfoAddr, {})});
+    CallGuest(ctx, base, slots::SessionStateSetClosing, {slots::NetSessionInfoAddr.Call(ctx, base)});
 }
 
 }  // namespace
@@ -67,10 +67,10 @@ TB_GUEST_FUNCTION(LobbyEndScanStep) {
   LobbyControl(base).end_scan_done = (s >= 9 && s <= 11) || s == 0 ? 1 : 0;
 }
 TB_GUEST_FUNCTION(LobbyEndScanDoneGet) { ctx.r3.u64 = LobbyControl(base).end_scan_done != 0 ? 1 : 0; }
-TB_GUEST_FUNCTION(LobbyPendingWordSet) { LobbyControl(base).pending_word = 1; }
+TB_GUEST_SIGNED_FUNCTION(LobbyPendingWordSet) { LobbyControl(base).pending_word = 1; }
 TB_GUEST_FUNCTION(LobbyPendingWordTest) { ctx.r3.u64 = LobbyControl(base).pending_word != 0 ? 1 : 0; }
 
-TB_GUEST_FUNCTION(LobbyFrameUpdate) {
+TB_GUEST_SIGNED_FUNCTION(LobbyFrameUpdate) {
   if (CallGuest(ctx, base, slots::IsNetworkGame, {}) == 0 || CallGuest(ctx, base, slots::NetModeGet, {}) == 0) return;
   TB_CALL(LobbyEndScanStep);
   const uint32_t lobby = Lobby(base);
@@ -80,7 +80,7 @@ TB_GUEST_FUNCTION(LobbyFrameUpdate) {
   if (host && Reads(ctx, base, step_done) && AllHold(ctx, base, step_done)) SetBool(ctx, base, step_done, 0);
   auto& c = LobbyControl(base);
   if (c.pending_word != 0) {
-    if (CallGuest(ctx, base, slots::NetPendingTest, {}) == 0 && Reads(ctx, base, step_done)) c.pending_word = 0;
+    if (slots::NetPendingTest.Call(ctx, base) == 0 && Reads(ctx, base, step_done)) c.pending_word = 0;
     return;
   }
   if (host)
@@ -133,7 +133,7 @@ TB_GUEST_FUNCTION(LobbyStateMachine) {
     }
   }
   if (State(base) == 3) {
-    const uint32_t info = CallGuest(ctx, base, slots::NetSessionInfoAddr, {});
+    const uint32_t info = slots::NetSessionInfoAddr.Call(ctx, base);
     const uint32_t session_state = info != 0 ? Load32(base, info + kSessionStateWord) : 0;
     if (CallGuest(ctx, base, slots::NetSystemLinkGet, {}) != 0 || !Reads(ctx, base, lobby + kSessionStartProperty) ||
         session_state == kSessionStateStarted) {
@@ -144,11 +144,11 @@ TB_GUEST_FUNCTION(LobbyStateMachine) {
     }
   }
   if (State(base) == kLobbyStateAbort && AllHold(ctx, base, match_state)) {
-    CallGuest(ctx, base, slots::NetEventFlagSet, {kNetEventAbort});
+    slots::NetEventFlagSet.Call(ctx, base, kNetEventAbort);
     TB_CALL(NetPendingFlagSet);
   }
   if (State(base) == 4 && AllHold(ctx, base, match_state) && AllHold(ctx, base, armed) &&
-      CallGuest(ctx, base, slots::LobbyAgreementStepA, {}) != 0 && c.match_started != 0 &&
+      slots::LobbyAgreementStepA.Call(ctx, base) != 0 && c.match_started != 0 &&
       all_report(ctx, base, kRemotePeers, 4))
     TB_CALL(LobbyEnterState5);
   if (State(base) == 5 && AllHold(ctx, base, match_state) && CallGuest(ctx, base, slots::MatchEndCheck, {}) != 0) {
@@ -163,7 +163,7 @@ TB_GUEST_FUNCTION(LobbyStateMachine) {
   }
   if (State(base) == 7) {
     if (CallGuest(ctx, base, slots::MatchReadyCheck, {}) != 0) SetBool(ctx, base, results, 1);
-    if (AllHold(ctx, base, match_state) && CallGuest(ctx, base, slots::LobbyAgreementStepB, {}) != 0 &&
+    if (AllHold(ctx, base, match_state) && slots::LobbyAgreementStepB.Call(ctx, base) != 0 &&
         all_report(ctx, base, kAllPeers, 7, kPeerResultsReadyProperty, true)) {
       SetState(ctx, base, 8);
       static const rex::GuestFunctionSlot& state_transition = SlotNamed("GameStateTransition");

@@ -36,7 +36,7 @@ void enter_11(PPCContext& ctx, uint8_t* base) {
 
 void abort_to_front_end(PPCContext& ctx, uint8_t* base, uint32_t event) {
   TB_CALL(NetPendingFlagSet);
-  CallGuest(ctx, base, slots::NetEventFlagSet, {event});
+  slots::NetEventFlagSet.Call(ctx, base, event);
 }
 
 uint32_t as_lobby(uint32_t s) { return s == 0 ? 11 : s; }
@@ -70,7 +70,7 @@ TB_GUEST_FUNCTION(MatchFlowControl) {
   }
   if (State(base) == 3) {
     if (h == kLobbyStateAbort) {
-      CallGuest(ctx, base, slots::NetEventFlagSet, {kNetEventAbort});
+      slots::NetEventFlagSet.Call(ctx, base, kNetEventAbort);
       TB_CALL(NetPendingFlagSet);
       return;
     }

@@ -76,7 +76,7 @@ TB_GUEST_FUNCTION(MatchReadyCheck) {
     if (host && list_call(ctx, base, o, kListHostReadySlot) == 0) ok = false;
   });
   WalkLivePeers(ctx, base, kAllPeers, [&](uint32_t peer) {
-    if (CallGuest(ctx, base, slots::LobbyAgreementTest, {peer + kPeerPropertyList}) == 0) ok = false;
+    if (slots::LobbyAgreementTest.Call(ctx, base, peer + kPeerPropertyList) == 0) ok = false;
     return true;
   });
   ctx.r3.u64 = ok ? 1 : 0;
@@ -104,8 +104,8 @@ TB_GUEST_FUNCTION(MatchRoundReset) {
     Store8(base, o + netplayer::kResetByteC, 0);
   });
   WalkLivePeers(ctx, base, kAllPeers, [&](uint32_t peer) {
-    CallGuest(ctx, base, slots::PeerRecordStateWrite, {peer});
-    CallGuest(ctx, base, slots::LobbyPropertyFlagSet, {peer + kPeerPropertyList});
+    slots::PeerRecordStateWrite.Call(ctx, base, peer);
+    slots::LobbyPropertyFlagSet.Call(ctx, base, peer + kPeerPropertyList);
     return true;
   });
   TB_CALL(SharedObjectsDeleteAll);
@@ -135,11 +135,11 @@ void online_session_start(PPCContext& ctx, uint8_t* base) {
       CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != kMultiplayerOnline ||
       !Reads(ctx, base, Lobby(base) + kSessionStartProperty))
     return;
-  const uint32_t slot = CallGuest(ctx, base, slots::FindOnlinePlayerSlot, {});
+  const uint32_t slot = slots::FindOnlinePlayerSlot.Call(ctx, base);
   if (slot == 0) return;
-  const uint32_t info = CallGuest(ctx, base, slots::NetSessionInfoAddr, {});
-  CallGuest(ctx, base, slots::SessionHostCreate, {info, static_cast<uint32_t>(View<PlayerSlot>(base, slot).user_index.get())});
-  CallGuest(ctx, base, slots::SessionDirtyFlagSet, {CallGuest(ctx, base, slots::NetSessionInfoAddr, {})});
+  const uint32_t info = slots::NetSessionInfoAddr.Call(ctx, base);
+  slots::SessionHostCreate.Call(ctx, base, info, static_cast<uint32_t>(View<PlayerSlot>(base, slot).user_index.get()));
+  CallGuest(ctx, base, slots::SessionDirtyFlagSet, {slots::NetSessionInfoAddr.Call(ctx, base)});
 }
 
 }  // namespace
@@ -167,17 +167,17 @@ TB_GUEST_FUNCTION(LobbyEnterState5) {
   }
   LobbyControl(base).match_start_time = t;
   LobbyControl(base).match_end_time = t;
-  const uint32_t title = CallGuest(ctx, base, slots::NetTitleWordGet, {});
+  const uint32_t title = slots::NetTitleWordGet.Call(ctx, base);
   if (title != 0 && Load8(base, title + kTitleSessionByte) != 0 && !Reads(ctx, base, Lobby(base) + kSessionStartProperty))
-    slots::SessionRecordFlagSet.Call(ctx, base, CallGuest(ctx, base, slots::NetTitleWordGet, {}));
+    slots::SessionRecordFlagSet.Call(ctx, base, slots::NetTitleWordGet.Call(ctx, base));
 }
 
 TB_GUEST_FUNCTION(LobbyEnterState10) {
   SetState(ctx, base, 10);
   if (CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != kMultiplayerOnline) return;
-  if (const uint32_t title = CallGuest(ctx, base, slots::NetTitleWordGet, {})) CallVirtual(ctx, base, title, kTitleCloseSlot);
+  if (const uint32_t title = slots::NetTitleWordGet.Call(ctx, base)) CallVirtual(ctx, base, title, kTitleCloseSlot);
   if (Load8(base, Lobby(base) + kSessionCloseByte) != 0)
-    CallGuest(ctx, base, slots::SessionStateSetClosing, {CallGuest(ctx, base, slots::NetSessionInfoAddr, {})});
+    CallGuest(ctx, base, slots::SessionStateSetClosing, {slots::NetSessionInfoAddr.Call(ctx, base)});
 }
 
 TB_GUEST_FUNCTION(MatchClockRead) {
@@ -200,7 +200,7 @@ TB_GUEST_FUNCTION(MatchClockStart) {
   }
 }
 
-TB_GUEST_FUNCTION(SessionStageStartFlags) {
+TB_GUEST_SIGNED_FUNCTION(SessionStageStartFlags) {
   if (CallGuest(ctx, base, slots::IsNetworkGame, {}) == 0) return;
   LobbyControl(base).match_ended = 0;
   LobbyControl(base).match_started = 1;
@@ -224,19 +224,19 @@ TB_GUEST_FUNCTION(MatchEndCheck) {
   bool end = false;
   const int32_t limit = static_cast<int32_t>(CallGuest(ctx, base, slots::CurrentSetupRowTimeMs, {}));
   if (limit > 0 && CallGuest(ctx, base, slots::MatchClockRead, {}) >= static_cast<uint32_t>(limit)) end = true;
-  const int32_t score = static_cast<int32_t>(CallGuest(ctx, base, slots::CurrentSetupRowValue, {}));
+  const int32_t score = static_cast<int32_t>(static_cast<uint32_t>(slots::CurrentSetupRowValue.Call(ctx, base)));
   if (score > 0) {
     int32_t count = 0;
     ForEachNetPlayer(ctx, base, kAllPlayers, [&](uint32_t o) {
       const uint32_t i = PlayerIndexOf(ctx, base, o);
       static const rex::GuestFunctionSlot& player_score = SlotNamed("PlayerScore");
       if (static_cast<int32_t>(CallGuest(ctx, base, player_score, {i})) >=
-          static_cast<int32_t>(CallGuest(ctx, base, slots::CurrentSetupRowValue, {})))
+          static_cast<int32_t>(static_cast<uint32_t>(slots::CurrentSetupRowValue.Call(ctx, base))))
         ++count;
     });
     if (count > 0) end = true;
   }
-  if (CallGuest(ctx, base, slots::GetGameTypeIndex, {}) == 1) {
+  if (static_cast<uint32_t>(slots::GetGameTypeIndex.Call(ctx, base)) == 1) {
     std::vector<uint32_t> players;
     ForEachNetPlayer(ctx, base, kAllPlayers, [&](uint32_t o) { players.push_back(PlayerIndexOf(ctx, base, o)); });
     const int32_t n = static_cast<int32_t>(players.size());

@@ -35,8 +35,9 @@ constexpr uint32_t kSpawnRoomKey = 40;
 
 void follow_game_type(PPCContext& ctx, uint8_t* base, uint32_t lobby) {
   const uint32_t property = lobby + kGameTypeProperty;
-  if ((CallGuest(ctx, base, slots::GetGameTypeIndex, {}) & 0xFF) == (Value(ctx, base, property) & 0xFF)) return;
-  CallGuest(ctx, base, slots::SetGameTypeIndex, {Value(ctx, base, property) & 0xFF});
+  if ((static_cast<uint32_t>(slots::GetGameTypeIndex.Call(ctx,
+                                                          base)) & 0xFF) == (Value(ctx, base, property) & 0xFF)) return;
+  slots::SetGameTypeIndex.Call(ctx, base, Value(ctx, base, property) & 0xFF);
 }
 
 void exchange_holders(PPCContext& ctx, uint8_t* base, bool host) {
@@ -116,7 +117,7 @@ void place_at_spawn(PPCContext& ctx, uint8_t* base, uint32_t o, bool host) {
     s = static_cast<int8_t>((host ? Value(ctx, base, property) : ValueFor(ctx, base, property, m)) & 0xFF);
   }
   if (s < 0) return;
-  const uint32_t pad = CallGuest(ctx, base, slots::GetSpawnPad, {static_cast<uint32_t>(s)});
+  const uint32_t pad = slots::GetSpawnPad.Call(ctx, base, static_cast<int32_t>(s));
   if (pad == 0) return;
   GuestFrame frame(ctx, 16);
   const uint32_t position = frame.locals();
@@ -139,7 +140,7 @@ void place_at_spawn(PPCContext& ctx, uint8_t* base, uint32_t o, bool host) {
 void match_step(PPCContext& ctx, uint8_t* base) {
   CallGuest(ctx, base, slots::SpawnPointAssignStep, {CallGuest(ctx, base, slots::SpawnSlotTableGet, {})});
   LobbyCallsUp().object_state_net_handle.Call(ctx, base, LobbyCallsUp().net_object_table_addr.Call(ctx, base));
-  CallGuest(ctx, base, slots::RemoteObjectStatesApply, {CallGuest(ctx, base, slots::NetStageObjectTableGet, {})});
+  CallGuest(ctx, base, slots::RemoteObjectStatesApply, {slots::NetStageObjectTableGet.Call(ctx, base)});
   const bool host = IsHost(ctx, base);
   ForEachNetPlayer(ctx, base, kLocalPlayers, [&](uint32_t o) { place_at_spawn(ctx, base, o, host); });
 }

@@ -136,8 +136,7 @@ uint32_t write_start(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t r
 
 TB_GUEST_FUNCTION(SessionControlGet) { ctx.r3.u64 = kSessionControl; }
 
-TB_GUEST_FUNCTION(SessionControlConstruct) {
-  const uint32_t record = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(SessionControlConstruct, uint32_t record) {
   auto& r = SessionControlAt(base, record);
   for (auto& w : r.read_tasks) w = 0;
   for (auto& w : r.read_slots) w = 0;
@@ -152,7 +151,7 @@ TB_GUEST_FUNCTION(SessionControlConstruct) {
   r.result_value = 0;
   r.result_time = 0;
   r.result_pending = 0;
-  CallGuest(ctx, base, slots::SessionRecordInit, {record + static_cast<uint32_t>(offsetof(SessionControlRecord, session))});
+  slots::SessionRecordInit.Call(ctx, base, record + static_cast<uint32_t>(offsetof(SessionControlRecord, session)));
   // Each block reads one view: kind 0 by user list, 1 from a rank, 2 around a user.
   struct BlockWords {
     uint32_t columns, view, column, kind;
@@ -171,7 +170,7 @@ TB_GUEST_FUNCTION(SessionControlConstruct) {
     if (kBlocks[b].columns != 0) read.first_column = kBlocks[b].column;
     read.kind = kBlocks[b].kind;
   }
-  ctx.r3.u64 = record;
+  return record;
 }
 
 TB_GUEST_FUNCTION(SessionControlDestruct) {
@@ -196,8 +195,7 @@ TB_GUEST_FUNCTION(LeaderboardReadsRelease) {
     if (slot != 0) free_request(ctx, base, slot);
 }
 
-TB_GUEST_FUNCTION(SessionFrameStep) {
-  const uint32_t record = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(SessionFrameStep, uint32_t record) {
   CallGuest(ctx, base, slots::SinglePlayerResultStep, {record});
   CallGuest(ctx, base, slots::MatchStatsStep, {record});
   CallGuest(ctx, base, slots::LeaderboardReadStep, {record});
@@ -215,7 +213,7 @@ TB_GUEST_FUNCTION(MatchResultCollect) {
   r.result_difficulty = CallGuest(ctx, base, slots::CurrentDifficulty, {});
   static const rex::GuestFunctionSlot& completion_score = SlotNamed("ProfileCompletionScore");
   r.result_value = CallGuest(ctx, base, completion_score, {});
-  const uint32_t stamp = CallGuest(ctx, base, slots::GetFrameStamp, {});
+  const uint32_t stamp = slots::GetFrameStamp.Call(ctx, base);
   const float time = static_cast<float>(stamp) * LoadF32(base, kConst19B0) * LoadF32(base, kMissionTimeScaleB);
   // Toward zero, saturating at the 64-bit range; the low word is kept.
   int64_t whole;
@@ -242,11 +240,11 @@ TB_GUEST_FUNCTION(SinglePlayerResultStep) {
   static const rex::GuestFunctionSlot& menu_slot = SlotNamed("MenuPlayerSlot");
   const uint32_t slot = CallGuest(ctx, base, menu_slot, {});
   const bool online = slot != 0 && CallGuest(ctx, base, slots::IsPlayerSlotOnline, {slot}) != 0;
-  if (CallGuest(ctx, base, slots::IsNetworkGame, {}) == 0 && CallGuest(ctx, base, slots::IsFrontEndStage, {}) == 0 &&
-      CallGuest(ctx, base, slots::MissionCompleteFlag, {}) == 0 && slot != 0 && !online)
+  if (CallGuest(ctx, base, slots::IsNetworkGame, {}) == 0 && slots::IsFrontEndStage.Call(ctx, base) == 0 &&
+      slots::MissionCompleteFlag.Call(ctx, base) == 0 && slot != 0 && !online)
     View<PlayerSlot>(base, slot).bytes0[2] = 0;
   auto& r = SessionControlAt(base, record);
-  if (r.single_task != 0) CallGuest(ctx, base, slots::SessionTaskResultCollect, {r.single_task});
+  if (r.single_task != 0) slots::SessionTaskResultCollect.Call(ctx, base, static_cast<uint32_t>(r.single_task));
   if (!online) r.result_pending = 0;
   const uint32_t state = r.session.state;
   if (state == kSessionNone && r.result_pending) {
@@ -257,7 +255,7 @@ TB_GUEST_FUNCTION(SinglePlayerResultStep) {
     const uint32_t user = static_cast<uint32_t>(View<PlayerSlot>(base, slot).user_index);
     if (r.session.play_step == 0) {
       CallGuest(ctx, base, slots::SessionJoinLocal, {session, user, 1});
-      CallGuest(ctx, base, slots::SessionGameModeClear, {session, user});
+      slots::SessionGameModeClear.Call(ctx, base, session, user);
       slots::SessionRecordFlagSet.Call(ctx, base, session);
     } else if (r.session.play_step == 2) {
       CallGuest(ctx, base, slots::PlayerSlotUserId, {slot});
@@ -311,7 +309,7 @@ TB_GUEST_FUNCTION(MatchStatsStep) {
   }
   for (auto& task : r.match_tasks) {
     if (task == 0) continue;
-    CallGuest(ctx, base, slots::SessionTaskResultCollect, {task});
+    slots::SessionTaskResultCollect.Call(ctx, base, static_cast<uint32_t>(task));
     if (task_finished(base, task)) release_task(ctx, base, task);
   }
 }
@@ -324,7 +322,7 @@ TB_GUEST_FUNCTION(ResultKeySort) {
 
 TB_GUEST_FUNCTION(MatchResultsPrepare) {
   const uint32_t record = ctx.r3.u32;
-  const uint32_t type = CallGuest(ctx, base, slots::GetGameTypeIndex, {});
+  const uint32_t type = slots::GetGameTypeIndex.Call(ctx, base);
   std::vector<uint32_t> players;
   ForEachNetObject(ctx, base, 2, kNetObjectTypePlayer, [&](uint32_t o) {
     if (players.size() < kMaxRanked) players.push_back(o);
@@ -348,7 +346,7 @@ TB_GUEST_FUNCTION(MatchResultsPrepare) {
       Store32(base, object + netstats::kTeam, CallGuest(ctx, base, slots::NetPlayerSettingGet, {object}));
     }
   }
-  const uint32_t info = CallGuest(ctx, base, slots::NetSessionInfoAddr, {});
+  const uint32_t info = slots::NetSessionInfoAddr.Call(ctx, base);
   if (Load32(base, info + kSessionInfoState) == 0) return;
   auto& r = SessionControlAt(base, record);
   for (auto& id : r.zero_ids) id = 0;
@@ -457,9 +455,9 @@ TB_GUEST_FUNCTION(LeaderboardReadStart) {
     for (uint32_t e = 0; e < entries && at + 8 <= end; ++e) {
       const uint32_t columns = Load32(base, at), view = Load32(base, at + 4);
       at += 8;
-      if (columns == 0) CallGuest(ctx, base, slots::StatsSpecViewAdd, {task, view});
+      if (columns == 0) slots::StatsSpecViewAdd.Call(ctx, base, task, view);
       for (uint32_t c = 0; c < columns && at + 4 <= end; ++c, at += 4)
-        CallGuest(ctx, base, slots::StatsSpecColumnAdd, {task, view, Load32(base, at)});
+        slots::StatsSpecColumnAdd.Call(ctx, base, task, view, Load32(base, at));
     }
   }
   virtual_call(ctx, base, task, kTaskStartSlot, {task, request.context, request.slot});

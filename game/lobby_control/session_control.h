@@ -4,6 +4,7 @@
 // leaderboards, and the queue of leaderboard reads of the gamer-card screen.
 #include "net_records/session_record.h"
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb {
 
@@ -101,7 +102,7 @@ TB_DECLARE_GUEST(ResultKeySort, 0x8217CBD0)
 TB_DECLARE_GUEST(SessionWorkPending, 0x8217BD80)
 // (ignored): every network player's statistics marked pending.
 TB_DECLARE_GUEST(MatchStatsMarkAll, 0x8217BF10)
-TB_DECLARE_GUEST(SessionControlConstruct, 0x8217D158)
+TB_DECLARE_GUEST_SIGNED(SessionControlConstruct, 0x8217D158, uint32_t(uint32_t))
 TB_DECLARE_GUEST(SessionControlDestruct, 0x8217D290)
 // (record, request slot index); (record)
 TB_DECLARE_GUEST(LeaderboardReadStart, 0x8217C830)
@@ -114,11 +115,11 @@ TB_DECLARE_GUEST(StatsWriteStartB, 0x8217CCF0)
 // (ignored, stage, difficulty, flag) -> board number or -1.
 TB_DECLARE_GUEST(LeaderboardIdGet, 0x8217C178)
 // (record, stage index, difficulty): the board of blocks 2, 3 and 5.
-TB_DECLARE_GUEST(GamerCardQueryA, 0x8217C508)
+TB_DECLARE_GUEST_SIGNED(GamerCardQueryA, 0x8217C508, void(uint32_t, uint32_t, uint32_t))
 // (record, block, id array, count, context); (record, block, start, count,
 // context); (record, block, u64 id in r5, count, context) -> slot or -1.
 TB_DECLARE_GUEST(GamerCardTaskA, 0x8217C570)
-TB_DECLARE_GUEST(GamerCardTaskB, 0x8217C680)
+TB_DECLARE_GUEST_SIGNED(GamerCardTaskB, 0x8217C680, int32_t(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
 TB_DECLARE_GUEST(GamerCardTaskC, 0x8217C748)
 // (size) -> a pool 0 block; (block): back to pool 0.
 TB_DECLARE_GUEST(StatsTaskAlloc, 0x8217BCA8)

@@ -78,7 +78,7 @@ TB_GUEST_FUNCTION(SpawnPointRelease) {
 TB_GUEST_FUNCTION(SpawnPointPick) {
   const uint32_t t = ctx.r3.u32, object = ctx.r4.u32;
   const uint32_t own = PlayerIndexOf(ctx, base, object);
-  const int32_t count = static_cast<int32_t>(CallGuest(ctx, base, slots::GetSpawnPadCount, {}));
+  const int32_t count = static_cast<int32_t>(slots::GetSpawnPadCount.Call(ctx, base));
   const uint32_t n = count < 0 ? 0 : std::min<uint32_t>(static_cast<uint32_t>(count), kSpawnSlots);
   uint32_t candidates[kSpawnSlots];
   uint32_t found = 0;
@@ -89,7 +89,7 @@ TB_GUEST_FUNCTION(SpawnPointPick) {
       if (s.owners[i] != kFree) continue;
       const uint32_t released = s.release_times[i];
       if (released != 0 && Now(ctx, base) - released < pass.min_ms) continue;
-      const uint32_t point = CallGuest(ctx, base, slots::GetSpawnPad, {i});
+      const uint32_t point = slots::GetSpawnPad.Call(ctx, base, static_cast<int32_t>(i));
       if (point == 0 || someone_near(ctx, base, point, own, limit)) continue;
       candidates[found++] = i;
     }

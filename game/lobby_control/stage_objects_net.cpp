@@ -55,7 +55,7 @@ uint32_t state_property(uint8_t* base, uint32_t index) {
 
 // The list record and object of entry `index`, false when either is gone.
 bool object_of(PPCContext& ctx, uint8_t* base, uint32_t t, uint32_t index, uint32_t& record, uint32_t& object) {
-  record = CallGuest(ctx, base, slots::FindActivePositionById, {static_cast<uint32_t>(table_at(base, t).ids[index].get())});
+  record = slots::FindActivePositionById.Call(ctx, base, static_cast<uint32_t>(table_at(base, t).ids[index].get()));
   object = record != 0 ? View<PositionRecord>(base, record).owner.get() : 0;
   return record != 0 && object != 0;
 }
@@ -84,7 +84,7 @@ void send(PPCContext& ctx, uint8_t* base, uint32_t m, uint32_t peer) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(NetStageObjectTableGet) { ctx.r3.u64 = kNetStageObjectTable; }
+TB_GUEST_SIGNED_FUNCTION(NetStageObjectTableGet) { return kNetStageObjectTable; }
 
 TB_GUEST_FUNCTION(NetStageObjectsSetup) {
   const uint32_t t = ctx.r3.u32;
@@ -177,15 +177,15 @@ TB_GUEST_FUNCTION(ObjectRespawnApply) {
   if (!object_of(ctx, base, t, index, record, object)) return;
   auto& o = View<ObjectRecord>(base, object);
   if (o.kind == kKindRotor || o.kind == kKindTurret) {
-    CallGuest(ctx, base, slots::SetPositionFlag4, {record});
-    CallGuest(ctx, base, slots::PositionRoomsByType, {record});
+    slots::SetPositionFlag4.Call(ctx, base, record);
+    slots::PositionRoomsByType.Call(ctx, base, record);
     View<ObjectRecord>(base, object).state = View<ObjectRecord>(base, object).state & ~kAwayState;
     return;
   }
   o.flags = (o.flags & ~kNoShotsFlag) | ((o.flag_byte & kRespawnCopyBit) != 0 ? kNoShotsFlag : 0);
   o.flag_byte &= static_cast<uint8_t>(~kDestroyedBit);
   o.damage = ImageFloat(base, kConstA80);
-  CallGuest(ctx, base, slots::ObjectModelNodesStep, {View<ObjectRecord>(base, object).model.get()});
+  slots::ObjectModelNodesStep.Call(ctx, base, View<ObjectRecord>(base, object).model.get());
   auto& p = View<PositionRecord>(base, record);
   p.setting_a = ImageFloat(base, kPositionSettingA);
   p.setting_b = ImageFloat(base, kConst3F0C);
@@ -275,8 +275,8 @@ TB_GUEST_FUNCTION(LobbyCycleStaticInit) {
     table.ids[i] = -1;
     table.respawn_words[i] = 0;
   }
-  CallGuest(ctx, base, slots::NetClassRegister,
-            {kObjectEventClassRecord, kStageObjectEventClassId, 0, slots::ObjectEventMessageCreate.guest_address(), 0, 0});
+  slots::NetClassRegister.Call(ctx, base, kObjectEventClassRecord, kStageObjectEventClassId, 0u,
+                               slots::ObjectEventMessageCreate.guest_address(), 0u, 0u);
 }
 
 // The placed things' passes reach these through their interface.

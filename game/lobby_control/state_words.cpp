@@ -37,7 +37,7 @@ TB_GUEST_FUNCTION(PlayersStartFlagSetAll) {
                    [&](uint32_t o) { SetBool(ctx, base, o + kStartFlagProperty, flag); });
 }
 
-TB_GUEST_FUNCTION(PlayersStartFlagClearAll) { CallGuest(ctx, base, slots::PlayersStartFlagSetAll, {0}); }
+TB_GUEST_SIGNED_FUNCTION(PlayersStartFlagClearAll) { CallGuest(ctx, base, slots::PlayersStartFlagSetAll, {0}); }
 
 TB_GUEST_FUNCTION(LocalStartFlagGet) {
   uint32_t first = 0;
@@ -49,7 +49,7 @@ TB_GUEST_FUNCTION(LocalStartFlagGet) {
 
 TB_GUEST_FUNCTION(MatchStartPrepare) {
   uint32_t flag = 0;
-  if (!IsHost(ctx, base) && CallGuest(ctx, base, slots::NetStateActiveTest, {}) == 0)
+  if (!IsHost(ctx, base) && slots::NetStateActiveTest.Call(ctx, base) == 0)
     flag = Reads(ctx, base, Lobby(base) + kClientStartProperty) ? 0 : 1;
   CallGuest(ctx, base, slots::PlayersStartFlagSetAll, {flag});
   SetOwnPeerBool(ctx, base, kPeerJoinedProperty, 1);
@@ -66,7 +66,7 @@ TB_GUEST_FUNCTION(MatchStartPlayersSetup) {
   ForEachNetObject(ctx, base, 0, kNetObjectTypeAny, [&](uint32_t o) { View<NetRecord>(base, o).f4 = 1; });
 }
 
-TB_GUEST_FUNCTION(NetMarkFlagSet) { View<NetRecord>(base, ctx.r3.u32).f4 = 1; }
+TB_GUEST_SIGNED_FUNCTION(NetMarkFlagSet, uint32_t arg1) { View<NetRecord>(base, arg1).f4 = 1; }
 
 TB_GUEST_FUNCTION(LobbyStateSet) {
   LobbyControl(base).state = ctx.r3.u32;
@@ -79,7 +79,7 @@ TB_GUEST_FUNCTION(LobbySubStateSet) {
 }
 
 TB_GUEST_FUNCTION(NetStateWordGet) { ctx.r3.u64 = State(base); }
-TB_GUEST_FUNCTION(NetStateActiveTest) { ctx.r3.u64 = State(base) != 0 && State(base) != 11 ? 1 : 0; }
+TB_GUEST_SIGNED_FUNCTION(NetStateActiveTest) { return State(base) != 0 && State(base) != 11 ? 1 : 0; }
 TB_GUEST_FUNCTION(LobbyStateIs5) { ctx.r3.u64 = State(base) == 5 ? 1 : 0; }
 TB_GUEST_FUNCTION(LobbyStateIs6To11) { ctx.r3.u64 = State(base) >= 6 && State(base) <= 11 ? 1 : 0; }
 TB_GUEST_FUNCTION(LobbyStateIs9To11) { ctx.r3.u64 = State(base) >= 9 && State(base) <= 11 ? 1 : 0; }

@@ -23,8 +23,8 @@ constexpr int32_t kBoards[20][3] = {
 uint32_t new_write_task(PPCContext& ctx, uint8_t* base, uint32_t handle) {
   const uint32_t task = CallGuest(ctx, base, slots::PoolAlloc, {kWriteTaskBytes, 0});
   if (task != 0)
-    CallGuest(ctx, base, slots::SessionTaskSetup,
-              {task, handle, slots::StatsTaskAlloc.guest_address(), slots::StatsTaskRelease.guest_address()});
+    slots::SessionTaskSetup.Call(ctx, base, task, handle, slots::StatsTaskAlloc.guest_address(),
+                                 slots::StatsTaskRelease.guest_address());
   return task;
 }
 
@@ -90,9 +90,9 @@ bool match_write(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t rank,
   // No task, no write: the caller keeps its flag and tries again next frame.
   if (task == 0) return false;
   *word = task;
-  CallGuest(ctx, base, slots::SessionTaskRecordReset, {task});
+  slots::SessionTaskRecordReset.Call(ctx, base, task);
   begin(ctx, base, task, 1, id);
-  CallGuest(ctx, base, slots::StatsWriteViewSet, {task, kSkillView, 2});
+  slots::StatsWriteViewSet.Call(ctx, base, task, kSkillView, 2u);
   CallGuest(ctx, base, slots::StatsWriteValueSetInt32, {task, kSkillView, kSkillRank, rank});
   CallGuest(ctx, base, slots::StatsWriteValueSetInt32, {task, kSkillView, kSkillTeam, team});
   CallGuest(ctx, base, slots::SessionWriteStatsTask, {task, 0, 0});
@@ -111,9 +111,9 @@ bool result_write(PPCContext& ctx, uint8_t* base, uint32_t record, uint64_t id, 
   r.single_task = task;
   const uint32_t board = CallGuest(ctx, base, slots::LeaderboardIdGet, {record, stage, difficulty, 1});
   begin(ctx, base, task, 2, id);
-  CallGuest(ctx, base, slots::StatsWriteViewSet, {task, board, 1});
+  slots::StatsWriteViewSet.Call(ctx, base, task, board, 1u);
   write64(ctx, base, task, board, kStageTime, -static_cast<int64_t>(time));
-  CallGuest(ctx, base, slots::StatsWriteViewSet, {task, kOverallBoard, 1});
+  slots::StatsWriteViewSet.Call(ctx, base, task, kOverallBoard, 1u);
   write64(ctx, base, task, kOverallBoard, kOverallValue, static_cast<int32_t>(value));
   CallGuest(ctx, base, slots::SessionWriteStatsTask, {task, 0, 0});
   return true;
@@ -139,9 +139,8 @@ TB_GUEST_FUNCTION(LeaderboardIdGet) {
   ctx.r3.s64 = index >= 0 && index < 20 && difficulty <= 2 ? kBoards[index][difficulty] : -1;
 }
 
-TB_GUEST_FUNCTION(GamerCardQueryA) {
-  const uint32_t record = ctx.r3.u32;
-  const uint32_t board = CallGuest(ctx, base, slots::LeaderboardIdGet, {record, ctx.r4.u32, ctx.r5.u32, 0});
+TB_GUEST_SIGNED_FUNCTION(GamerCardQueryA, uint32_t record, uint32_t arg2, uint32_t arg3) {
+  const uint32_t board = CallGuest(ctx, base, slots::LeaderboardIdGet, {record, arg2, arg3, 0});
   for (uint32_t block : {2u, 3u, 5u}) Store32(base, ReadBlockAddress(record, block) + 8, board);
 }
 
@@ -162,9 +161,9 @@ TB_GUEST_FUNCTION(GamerCardTaskA) {
   ctx.r3.s64 = k;
 }
 
-TB_GUEST_FUNCTION(GamerCardTaskB) {
-  const uint32_t record = ctx.r3.u32, block = ctx.r4.u32, start = ctx.r5.u32, count = ctx.r6.u32, context = ctx.r7.u32;
-  ctx.r3.s64 = queue_request(ctx, base, record, block, 0, 0, start, count, context);
+TB_GUEST_SIGNED_FUNCTION(GamerCardTaskB, uint32_t record, uint32_t block, uint32_t start, uint32_t count,
+                         uint32_t context) {
+  return queue_request(ctx, base, record, block, 0, 0, start, count, context);
 }
 
 TB_GUEST_FUNCTION(GamerCardTaskC) {

@@ -37,7 +37,7 @@ int32_t value_for_peer(PPCContext& ctx, uint8_t* base, uint32_t property, uint32
 }
 
 void set_for_peer(PPCContext& ctx, uint8_t* base, uint32_t property, int32_t value, uint32_t peer) {
-  CallGuest(ctx, base, slots::PropertySetInt8ForPeer, {property, static_cast<uint32_t>(value), peer});
+  slots::PropertySetInt8ForPeer.Call(ctx, base, property, static_cast<uint32_t>(value), peer);
 }
 
 // The ids of P's players that E's user keeps muted, at most four.
@@ -110,7 +110,7 @@ void ring_drain(PPCContext& ctx, uint8_t* base) {
     const uint32_t id = Load32(base, talker + netplayer::kRecordId);
     for (uint32_t send = Load32(base, send_at) % kVoiceRingRecords; send != write;) {
       const uint32_t record = kVoiceRing + kVoiceRingRecordBytes * (kVoiceRingRecords * u + send);
-      const int32_t age = static_cast<int32_t>(CallGuest(ctx, base, slots::NetTimeElapsedMs, {}) - Load32(base, record + 12));
+      const int32_t age = static_cast<int32_t>(slots::NetTimeElapsedMs.Call(ctx, base) - Load32(base, record + 12));
       const int32_t hold = LoadS32(base, hold_at);
       if (age < hold) {
         if (hold - age >= kVoiceHoldBackSlackMs) Store32(base, hold_at, static_cast<uint32_t>(age));
@@ -156,6 +156,6 @@ TB_GUEST_SIGNED_FUNCTION(VoiceStart) {
   CallGuest(ctx, base, slots::VoiceWordSet, {slots::VoicePacketCallback.guest_address()});
   CallGuest(ctx, base, slots::CreateVoiceEngine,
             {4, 4, 6, slots::AllocFromPoolZero.guest_address(), slots::PoolFreeDefault.guest_address()});
-  if (const uint32_t thread = CallGuest(ctx, base, slots::VoiceWordGet, {}))
+  if (const uint32_t thread = slots::VoiceWordGet.Call(ctx, base))
     CallGuest(ctx, base, slots::ThreadProcessorSet, {thread, 4});
 }

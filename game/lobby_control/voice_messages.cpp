@@ -85,14 +85,14 @@ TB_GUEST_FUNCTION(VoiceMessageDestroy) {
     m.listed = 0;
   }
   View<NetMessage>(base, message).class_word = kMessageBaseClass;
-  CallGuest(ctx, base, slots::NetMessageRelease, {message});
+  slots::NetMessageRelease.Call(ctx, base, message);
   ctx.r3.u64 = message;
 }
 
 TB_GUEST_FUNCTION(VoiceMessageDelete) {
   const uint32_t message = ctx.r3.u32, flags = ctx.r4.u32;
   CallGuest(ctx, base, slots::VoiceMessageDestroy, {message});
-  if (flags & 1) CallGuest(ctx, base, slots::PoolFreeDefault, {message});
+  if (flags & 1) slots::PoolFreeDefault.Call(ctx, base, message);
   ctx.r3.u64 = message;
 }
 
@@ -131,12 +131,12 @@ TB_GUEST_FUNCTION(VoicePacketBatch) {
   if (found == 0) return;
   // After a full message: leave a full message's worth of voice after it.
   const uint32_t queue = CallGuest(ctx, base, slots::ConnectionSendQueueGet, {slot});
-  CallGuest(ctx, base, slots::OrderedQueueRemove, {queue, fresh});
+  slots::OrderedQueueRemove.Call(ctx, base, queue, fresh);
   m.header.queue_key = View<NetMessage>(base, found).queue_key + kVoiceFullMessageMs;
-  CallGuest(ctx, base, slots::OrderedQueueInsert, {queue, fresh});
+  slots::OrderedQueueInsert.Call(ctx, base, queue, fresh);
 }
 
 TB_GUEST_FUNCTION(VoiceClassRegister) {
-  CallGuest(ctx, base, slots::NetClassRegister,
-            {kVoiceClassRecord, kVoiceClassId, 0, slots::VoiceMessageCreate.guest_address(), 0, 0});
+  slots::NetClassRegister.Call(ctx, base, kVoiceClassRecord, kVoiceClassId, 0u,
+                               slots::VoiceMessageCreate.guest_address(), 0u, 0u);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Matchmaking and online sessions.
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 // Stage start of every network-player object: A on a stage, B in the front end.
 TB_DECLARE_GUEST(NetPlayersStageStartA, 0x82159248)
@@ -8,14 +9,14 @@ TB_DECLARE_GUEST(NetPlayersStageStartB, 0x821592C0)
 
 // Network start-up and the frame's network steps.
 // (): the 36 network-player objects.
-TB_DECLARE_GUEST(NetPlayerTableCreate, 0x82158030)
+TB_DECLARE_GUEST_SIGNED(NetPlayerTableCreate, 0x82158030, void())
 // (): the per-frame network-player step.
-TB_DECLARE_GUEST(NetPlayerInputUpdate, 0x82159660)
+TB_DECLARE_GUEST_SIGNED(NetPlayerInputUpdate, 0x82159660, void())
 // () -> the network flag byte; (user, byte): that user's network flag.
-TB_DECLARE_GUEST(NetFlagGet, 0x821581E8)
+TB_DECLARE_GUEST_SIGNED(NetFlagGet, 0x821581E8, uint32_t())
 TB_DECLARE_GUEST(NetUserFlagSet, 0x821584C0)
 // (): the Ethernet link state read and stamped; polled each frame.
-TB_DECLARE_GUEST(LinkStatusInit, 0x823BA710)
+TB_DECLARE_GUEST_SIGNED(LinkStatusInit, 0x823BA710, void())
 TB_DECLARE_GUEST(LinkStatusPoll, 0x823BA758)
 // (network id) -> the network player with it, or 0.
 TB_DECLARE_GUEST(NetObjectFindById, 0)

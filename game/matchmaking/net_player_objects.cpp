@@ -125,7 +125,7 @@ void BindNetPlayerOperations(uint8_t* base) {
 
 }  // namespace tb
 
-TB_GUEST_FUNCTION(NetPlayerTableCreate) {
+TB_GUEST_SIGNED_FUNCTION(NetPlayerTableCreate) {
   BindNetPlayerOperations(base);
   // The definitions every block is bound to, built once before the first is.
   CallGuest(ctx, base, slots::NetPlayerPropertyDefinitionsInit,
@@ -230,7 +230,7 @@ TB_GUEST_FUNCTION(NetPlayerRelease) {
   CallGuest(ctx, base, slots::IdMapEraseObject, {kObjectIdMap, o + kMapNode});
   CallGuest(ctx, base, slots::NetRecordFieldSetB, {o});
   View<NetRecord>(base, o).handle[3] = 4;
-  CallGuest(ctx, base, slots::PropertyListReleaseAll, {block_of(o)});
+  slots::PropertyListReleaseAll.Call(ctx, base, block_of(o));
 }
 
 TB_GUEST_FUNCTION(NetPlayerDeactivate) {
@@ -239,8 +239,8 @@ TB_GUEST_FUNCTION(NetPlayerDeactivate) {
   // Off the list, its local index back in the table, out of the id map
   // (the release slot), its motion records freed.
   CallGuest(ctx, base, slots::NetRecordDetach, {o});
-  CallGuest(ctx, base, slots::PropertyListReleaseAll, {block_of(o)});
-  CallGuest(ctx, base, slots::PropertyListClear, {block_of(o)});
+  slots::PropertyListReleaseAll.Call(ctx, base, block_of(o));
+  slots::PropertyListClear.Call(ctx, base, block_of(o));
   if (auto& number = View<NetPlayer>(base, o).player_number; number >= 0) {
     number = -1;
     bump(base, kNetPlayersNumbered, -1);
@@ -253,7 +253,7 @@ TB_GUEST_FUNCTION(NetPlayerSessionFlagSet) {
   const uint8_t flag = ctx.r4.u8;
   CallGuest(ctx, base, slots::NetPlayerFlagByteSet, {o, flag});
   if (flag == 0 || CallGuest(ctx, base, slots::NetSystemLinkGet, {}) != 0) return;
-  const uint32_t info = CallGuest(ctx, base, slots::NetSessionInfoAddr, {});
+  const uint32_t info = slots::NetSessionInfoAddr.Call(ctx, base);
   const uint32_t local = CallGuest(ctx, base, slots::NetObjectIsLocal, {o}) & 0xFF;
   const auto& player = View<NetPlayer>(base, o);
   MatchmakingCallsUp().session_join_if_active.Call(ctx, base, info, static_cast<uint64_t>(player.user_id), local,
@@ -267,7 +267,7 @@ TB_GUEST_FUNCTION(NetPlayerMotionReset) { CallGuest(ctx, base, slots::NetRecordR
 TB_GUEST_FUNCTION(NetPlayerLocalPublish) {
   const uint32_t o = ctx.r3.u32;
   if (CallGuest(ctx, base, slots::IsNetworkGame, {}) == 0 || !local_player(ctx, base, o) ||
-      CallGuest(ctx, base, slots::IsFrontEndStage, {}) != 0)
+      slots::IsFrontEndStage.Call(ctx, base) != 0)
     return;
   const uint32_t index = CallGuest(ctx, base, slots::NetPlayerSettingGet, {o});
   // An index from a replicated property indexes the four records only when valid.
@@ -398,7 +398,7 @@ TB_GUEST_FUNCTION(NetObjectFindByUserWord) {
 
 TB_GUEST_FUNCTION(NetPlayerSettingGet) {
   const uint32_t o = ctx.r3.u32;
-  if (CallGuest(ctx, base, slots::IsFrontEndStage, {}) != 0)
+  if (slots::IsFrontEndStage.Call(ctx, base) != 0)
     ctx.r3.u64 = CallVirtual(ctx, base, NetPlayerProperty(o, kPropPlayerIndex), kPropertyValueSlot) & 0xFF;
   else
     ctx.r3.u64 = View<NetPlayer>(base, o).player_index;
@@ -423,7 +423,7 @@ TB_GUEST_FUNCTION(PlayerIndexesReplicatedTest) {
   ctx.r3.u64 = all ? 1 : 0;
 }
 
-TB_GUEST_FUNCTION(NetFlagGet) { ctx.r3.u64 = Load8(base, kNetPlayersNumbered); }
+TB_GUEST_SIGNED_FUNCTION(NetFlagGet) { return Load8(base, kNetPlayersNumbered); }
 TB_GUEST_FUNCTION(NetPlayersCountGet) { ctx.r3.u64 = Load8(base, kNetPlayersInUse); }
 
 TB_GUEST_FUNCTION(NetUserFlagGet) {

@@ -191,7 +191,7 @@ TB_GUEST_FUNCTION(NetPlayerPropertyDefinitionsDestroy) {
     Store32(base, d + 16, kPropertyValueClass);
   }
   Store32(base, defs, kNetPlayerDefinitionsBaseClass);
-  CallGuest(ctx, base, slots::PropertyBlockDestroy, {defs});
+  slots::PropertyBlockDestroy.Call(ctx, base, defs);
 }
 
 TB_GUEST_FUNCTION(NetPlayerPropertyDefinitionsDelete) {
@@ -211,7 +211,7 @@ TB_GUEST_FUNCTION(NetPlayerPropertyDefine) {
 
 TB_GUEST_FUNCTION(NetPlayerPropertyBaseInit) {
   const uint32_t block = block_of(ctx);
-  CallGuest(ctx, base, slots::PropertyListBaseInit, {block});
+  slots::PropertyListBaseInit.Call(ctx, base, block);
   for (uint32_t i : kBaseOrder) init_record(ctx, base, block, i);
   auto& b = View<NetPlayerPropertyBlock>(base, block);
   b.wide_zero = 0;
@@ -233,11 +233,11 @@ TB_GUEST_FUNCTION(NetPlayerPropertyBlockDestroy) {
   const uint32_t block = block_of(ctx);
   Store32(base, block, kNetPlayerBlockClass);
   for (uint32_t i = kNetPlayerPropertyCount; i-- > kNetPlayerBaseProperties;)
-    CallGuest(ctx, base, slots::PropertyDestroy, {property_at(block, i)});
+    slots::PropertyDestroy.Call(ctx, base, property_at(block, i));
   Store32(base, block, kNetPlayerBlockBaseClass);
   for (uint32_t k = kNetPlayerBaseProperties; k-- > 0;)
-    CallGuest(ctx, base, slots::PropertyDestroy, {property_at(block, kBaseOrder[k])});
-  CallGuest(ctx, base, slots::PropertyListBaseDestroy, {block});
+    slots::PropertyDestroy.Call(ctx, base, property_at(block, kBaseOrder[k]));
+  slots::PropertyListBaseDestroy.Call(ctx, base, block);
 }
 
 TB_GUEST_FUNCTION(NetPlayerPropertyBlockDelete) {
@@ -282,7 +282,7 @@ TB_GUEST_FUNCTION(NetPlayerPropertiesReset) {
 TB_GUEST_FUNCTION(NetPlayerPropertyCountersReset) {
   const uint32_t block = block_of(ctx);
   for (uint32_t i : kCounters)
-    CallGuest(ctx, base, slots::PropertySetInt32, {property_at(block, i), static_cast<uint32_t>(kInfo[i].fallback)});
+    slots::PropertySetInt32.Call(ctx, base, property_at(block, i), static_cast<int32_t>(kInfo[i].fallback));
 }
 
 TB_GUEST_FUNCTION(NetPlayerAgreementTestA) {

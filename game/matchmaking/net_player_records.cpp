@@ -284,7 +284,7 @@ TB_GUEST_FUNCTION(NetObjectQueryDelete) {
   ctx.r3.u64 = q;
 }
 
-TB_GUEST_FUNCTION(LocalIndexTableClear) {
+TB_GUEST_SIGNED_FUNCTION(LocalIndexTableClear) {
   for (uint32_t i = 0; i < kTallySources; ++i) Store8(base, kLocalIndexTable + i, 0);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The routines built in net_player_records.cpp, declared beside their bodies.
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 // (object, flags) -> object: the deleting destructors of the record class and
 // of its base class (slot 0 of each); bit 0 of the flags frees the object.
@@ -18,7 +19,7 @@ TB_DECLARE_GUEST(PropertyValueDelete, 0x8214B148)
 TB_DECLARE_GUEST(NetObjectQueryDelete, 0x8214B238)
 
 // (): the 36 local indexes free.
-TB_DECLARE_GUEST(LocalIndexTableClear, 0x8214B280)
+TB_DECLARE_GUEST_SIGNED(LocalIndexTableClear, 0x8214B280, void())
 
 TB_DECLARE_GUEST(NetRecordConstruct, 0x8214B968)
 TB_DECLARE_GUEST(NetRecordDestroy, 0x8214B9F0)

@@ -58,7 +58,7 @@ void place(PPCContext& ctx, uint8_t* base, uint32_t o) {
   const int32_t slot = spawn_slot(ctx, base, o);
   if (View<NetPlayer>(base, o).spawn_pending == 0 || slot < 0) return;
   if (CallGuest(ctx, base, slots::PlayerObjectStep, {}) != 1) return;
-  const uint32_t pad = CallGuest(ctx, base, slots::GetSpawnPad, {static_cast<uint32_t>(slot)});
+  const uint32_t pad = slots::GetSpawnPad.Call(ctx, base, static_cast<int32_t>(slot));
   const int32_t index = static_cast<int32_t>(CallGuest(ctx, base, slots::NetPlayerSettingGet, {o}));
   if (pad == 0 || index < 0) return;
   const uint32_t room = Load32(base, pad + kSpawnRoomKey);
@@ -76,8 +76,8 @@ void place(PPCContext& ctx, uint8_t* base, uint32_t o) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(NetPlayerInputUpdate) {
-  if (CallGuest(ctx, base, slots::IsFrontEndStage, {}) == 0) {
+TB_GUEST_SIGNED_FUNCTION(NetPlayerInputUpdate) {
+  if (slots::IsFrontEndStage.Call(ctx, base) == 0) {
     TB_CALL(CopyNetPlayerStats);
     std::vector<uint32_t> players;
     ForEachNetObject(ctx, base, 2, kNetObjectTypePlayer, [&](uint32_t o) { players.push_back(o); });
@@ -98,14 +98,14 @@ TB_GUEST_FUNCTION(NetPlayerRespawn) {
   const uint32_t o = ctx.r3.u32;
   CallGuest(ctx, base, slots::NetRecordRespawnDefaults, {o});
   View<NetPlayer>(base, o).respawn_word = 0;
-  const uint32_t index = CallGuest(ctx, base, slots::IsFrontEndStage, {}) != 0
+  const uint32_t index = slots::IsFrontEndStage.Call(ctx, base) != 0
                              ? CallVirtual(ctx, base, NetPlayerProperty(o, kPropPlayerIndex), kPropertyValueSlot) & 0xFF
                              : View<NetPlayer>(base, o).player_index.get();
   // The index may come from a peer: only one of the four players respawns.
   if (index < kLocalNumbers) {
     const uint32_t remembered = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
     CallGuest(ctx, base, slots::SelectCurrentPlayer, {index});
-    CallGuest(ctx, base, slots::PlayerRespawn, {});
+    slots::PlayerRespawn.Call(ctx, base);
     CallGuest(ctx, base, slots::SelectCurrentPlayer, {remembered});
   }
   // The spawn slots it held go back (on the host); they stand in the lobby
@@ -118,7 +118,7 @@ TB_GUEST_FUNCTION(NetPlayerRespawn) {
 TB_GUEST_FUNCTION(NetPlayerRemoteMirror) {
   const uint32_t o = ctx.r3.u32;
   if ((CallGuest(ctx, base, slots::NetObjectIsRemote, {o}) & 0xFF) == 0 || CallGuest(ctx, base, slots::IsNetworkGame, {}) == 0 ||
-      CallGuest(ctx, base, slots::IsFrontEndStage, {}) != 0)
+      slots::IsFrontEndStage.Call(ctx, base) != 0)
     return;
   const uint32_t index = View<NetPlayer>(base, o).player_index;
   // The index is a copy of a replicated property: only the four records.
@@ -130,7 +130,7 @@ TB_GUEST_FUNCTION(NetPlayerRemoteMirror) {
       const uint32_t v = CallVirtual(ctx, base, NetPlayerProperty(o, k), kPropertyValueSlot) & 0xFF;
       const uint32_t held = CallGuest(ctx, base, slots::PlayerHandWord, {hand}) & 0xFF;
       const uint32_t coming = CallGuest(ctx, base, slots::MatchmakingPlayerHelper, {hand, 0}) & 0xFF;
-      if (v != held && v != coming) CallGuest(ctx, base, slots::HandStartAction, {hand, v});
+      if (v != held && v != coming) slots::HandStartAction.Call(ctx, base, hand, v);
     }
     auto& hand0 = hands::Hand(base, p, 0);
     const bool empty = (CallGuest(ctx, base, slots::PlayerHandWord, {0}) & 0xFF) == 3 && hand0.state == 0 &&

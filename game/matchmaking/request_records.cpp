@@ -43,8 +43,8 @@ void collect(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t error_at,
 
 }  // namespace
 
-TB_GUEST_FUNCTION(SessionTaskResultCollect) {
-  collect(ctx, base, ctx.r3.u32, static_cast<uint32_t>(offsetof(RequestRecord, error)), static_cast<uint32_t>(offsetof(RequestRecord, state)),
+TB_GUEST_SIGNED_FUNCTION(SessionTaskResultCollect, uint32_t arg1) {
+  collect(ctx, base, arg1, static_cast<uint32_t>(offsetof(RequestRecord, error)), static_cast<uint32_t>(offsetof(RequestRecord, state)),
           static_cast<uint32_t>(offsetof(RequestRecord, callback)));
 }
 
@@ -53,21 +53,19 @@ TB_GUEST_FUNCTION(PlayerSlotSessionWait) {
           static_cast<uint32_t>(offsetof(PlayerSlotRequest, callback)));
 }
 
-TB_GUEST_FUNCTION(SessionTaskSetup) {
-  const uint32_t record = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(SessionTaskSetup, uint32_t record, uint32_t arg2, uint32_t arg3, uint32_t arg4) {
   auto& r = View<RequestRecord>(base, record);
-  r.handle_word = ctx.r4.u32;
-  r.allocate = ctx.r5.u32;
-  r.release = ctx.r6.u32;
+  r.handle_word = arg2;
+  r.allocate = arg3;
+  r.release = arg4;
   r.error = 0;
   r.views = 0;
   r.view_count = 0;
-  CallGuest(ctx, base, slots::SessionTaskRecordReset, {record});
-  ctx.r3.u64 = record;
+  slots::SessionTaskRecordReset.Call(ctx, base, record);
+  return record;
 }
 
-TB_GUEST_FUNCTION(SessionTaskRecordReset) {
-  const uint32_t record = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(SessionTaskRecordReset, uint32_t record) {
   CallGuest(ctx, base, slots::StatsWriteViewsFree, {record});
   auto& r = View<RequestRecord>(base, record);
   r.state = 0;
@@ -105,8 +103,7 @@ TB_GUEST_SIGNED_FUNCTION(StatsWriteViewsBegin, uint32_t record, uint32_t count, 
   r.user_id = user;
 }
 
-TB_GUEST_FUNCTION(StatsWriteViewSet) {
-  const uint32_t record = ctx.r3.u32, id = ctx.r4.u32, count = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(StatsWriteViewSet, uint32_t record, uint32_t id, uint32_t count) {
   auto& r = View<RequestRecord>(base, record);
   for (uint32_t v = 0; v < r.view_count; ++v) {
     auto& view = View<StatsViewEntry>(base, r.views + 12 * v);

@@ -4,11 +4,11 @@
 #include "tb_pch/guest_signature.h"
 
 // Request records and statistics writes.
-TB_DECLARE_GUEST(SessionTaskResultCollect, 0x823B9930)
+TB_DECLARE_GUEST_SIGNED(SessionTaskResultCollect, 0x823B9930, void(uint32_t))
 
 // (record, handle word address, allocate, free) -> record
-TB_DECLARE_GUEST(SessionTaskSetup, 0x823BA6C0)
-TB_DECLARE_GUEST(SessionTaskRecordReset, 0x823BA258)
+TB_DECLARE_GUEST_SIGNED(SessionTaskSetup, 0x823BA6C0, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(SessionTaskRecordReset, 0x823BA258, void(uint32_t))
 TB_DECLARE_GUEST(StatsWriteViewsFree, 0)
 
 // (record, view, property, value) -> 1 when placed; the 64-bit value in r6.
@@ -22,7 +22,7 @@ TB_DECLARE_GUEST(SessionWriteStatsTask, 0x823B99D8)
 TB_DECLARE_GUEST_SIGNED(StatsWriteViewsBegin, 0x823BA2B0, void(uint32_t, uint32_t, uint64_t))  // also known as SessionTaskBegin
 
 // (record, view id, property count)
-TB_DECLARE_GUEST(StatsWriteViewSet, 0x823B9AE0)  // also known as SessionTaskStep
+TB_DECLARE_GUEST_SIGNED(StatsWriteViewSet, 0x823B9AE0, void(uint32_t, uint32_t, uint32_t))  // also known as SessionTaskStep
 
 // (record, view id, property id) -> address of the typed value, or 0.
 TB_DECLARE_GUEST(StatsWritePropertyFind, 0)

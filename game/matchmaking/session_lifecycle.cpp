@@ -51,8 +51,7 @@ void play_step(PPCContext& ctx, uint8_t* base, uint32_t record) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(SessionBaseInit) {
-  const uint32_t record = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(SessionBaseInit, uint32_t record) {
   auto& r = SessionAt(base, record);
   // The settings and play blocks are cleared before each use.
   const OverlappedRecord settings = r.settings_request, play = r.play_request;
@@ -64,7 +63,7 @@ TB_GUEST_FUNCTION(SessionBaseInit) {
   r.class_word = kSessionBaseClass;
   r.host_user = -1;
   r.request_user = -1;
-  ctx.r3.u64 = record;
+  return record;
 }
 
 TB_GUEST_FUNCTION(SessionLifecycleDriver) {

@@ -1,9 +1,10 @@
 #pragma once
 // The routines built in session_lifecycle.cpp, declared beside their bodies.
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 // The record's base: construction and the per-frame life-cycle driver.
-TB_DECLARE_GUEST(SessionBaseInit, 0x823BA7B8)  // also known as SessionTaskRecordInit
+TB_DECLARE_GUEST_SIGNED(SessionBaseInit, 0x823BA7B8, uint32_t(uint32_t))  // also known as SessionTaskRecordInit
 TB_DECLARE_GUEST(SessionLifecycleDriver, 0)
 TB_DECLARE_GUEST(SessionUpdateSettingsTask, 0)
 

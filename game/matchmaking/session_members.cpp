@@ -48,13 +48,13 @@ void leave_remote(PPCContext& ctx, uint8_t* base, uint32_t record, uint64_t id) 
 void leave_member(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t i) {
   auto& r = SessionAt(base, record);
   if (r.member_local[i])
-    CallGuest(ctx, base, slots::SessionLeaveLocal, {record, static_cast<uint32_t>(r.member_user[i])});
+    slots::SessionLeaveLocal.Call(ctx, base, record, static_cast<uint32_t>(r.member_user[i]));
   else
     leave_remote(ctx, base, record, r.member_ids[i]);
   clear_member(r, i);
 }
 
-uint32_t current_session(PPCContext& ctx, uint8_t* base) { return CallGuest(ctx, base, slots::NetTitleWordGet, {}); }
+uint32_t current_session(PPCContext& ctx, uint8_t* base) { return slots::NetTitleWordGet.Call(ctx, base); }
 
 bool current_session_live(PPCContext& ctx, uint8_t* base, const SessionRecord& r) {
   const uint32_t current = current_session(ctx, base);
@@ -93,10 +93,9 @@ void BindSessionRecordOperations(uint8_t* base) {
 
 }  // namespace tb
 
-TB_GUEST_FUNCTION(SessionRecordInit) {
-  const uint32_t record = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(SessionRecordInit, uint32_t record) {
   BindSessionRecordOperations(base);
-  CallGuest(ctx, base, slots::SessionBaseInit, {record});
+  slots::SessionBaseInit.Call(ctx, base, record);
   auto& r = SessionAt(base, record);
   r.class_word = kSessionRecordClass;
   r.qos_listening = 0;
@@ -112,7 +111,7 @@ TB_GUEST_FUNCTION(SessionRecordInit) {
   r.game_mode_known = 0;
   r.game_mode = 0xFFFF;
   clear_members(r);
-  ctx.r3.u64 = record;
+  return record;
 }
 
 TB_GUEST_FUNCTION(SessionRecordDestroy) {
@@ -149,7 +148,7 @@ TB_GUEST_FUNCTION(SessionRecordUserPropertySet) {
 TB_GUEST_FUNCTION(SessionRecordContextSet) {
   const uint32_t record = ctx.r3.u32, user = ctx.r4.u32, id = ctx.r5.u32, value = ctx.r6.u32;
   if (id != kContextGameType && id != kContextGameMode) {
-    CallGuest(ctx, base, slots::LookupIdTable, {user, id, value});
+    slots::LookupIdTable.Call(ctx, base, user, id, value);
     return;
   }
   auto& r = SessionAt(base, record);
@@ -173,7 +172,7 @@ TB_GUEST_FUNCTION(SessionRecordResumeSync) { SessionAt(base, ctx.r3.u32).sync_su
 TB_GUEST_FUNCTION(SessionRecordFlagClear) {
   const uint32_t record = ctx.r3.u32;
   auto& r = SessionAt(base, record);
-  if (r.system_session && CallGuest(ctx, base, slots::FindOnlinePlayerSlot, {}) == 0) {
+  if (r.system_session && slots::FindOnlinePlayerSlot.Call(ctx, base) == 0) {
     r.start_wanted = 0;
     r.play_step = 0;
     return;
@@ -196,9 +195,8 @@ TB_GUEST_FUNCTION(ContextValueCheck7) { ctx.r3.u64 = ctx.r3.u32 < 7 ? ctx.r3.u32
 TB_GUEST_FUNCTION(ContextValueCheck12) { ctx.r3.u64 = ctx.r3.u32 < 12 ? ctx.r3.u32 : 0; }
 TB_GUEST_FUNCTION(ContextValueCheck15) { ctx.r3.u64 = ctx.r3.u32 < 15 ? ctx.r3.u32 : 0; }
 
-TB_GUEST_FUNCTION(SessionOptionApplyA) {
-  const uint32_t record = ctx.r3.u32, user = ctx.r4.u32;
-  const uint32_t value = CallGuest(ctx, base, slots::ContextValueCheck12, {ctx.r5.u32});
+TB_GUEST_SIGNED_FUNCTION(SessionOptionApplyA, uint32_t record, uint32_t user, uint32_t arg3) {
+  const uint32_t value = CallGuest(ctx, base, slots::ContextValueCheck12, {arg3});
   context(ctx, base, record, user, kContextA, value);
 }
 
@@ -218,8 +216,7 @@ TB_GUEST_FUNCTION(SessionRankedSet) {
   CallGuest(ctx, base, slots::QosListenDataByteSet, {record, ranked});
 }
 
-TB_GUEST_FUNCTION(SessionGameModeClear) {
-  const uint32_t record = ctx.r3.u32, user = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(SessionGameModeClear, uint32_t record, uint32_t user) {
   context(ctx, base, record, user, kContextGameMode, 0);
   CallGuest(ctx, base, slots::QosListenDataByteSet, {record, 0});
 }

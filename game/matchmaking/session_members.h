@@ -1,9 +1,10 @@
 #pragma once
 // The routines built in session_members.cpp, declared beside their bodies.
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 // The record's own operations, settings and membership.
-TB_DECLARE_GUEST(SessionRecordInit, 0x82155FA8)  // also known as SessionTaskObjectInit
+TB_DECLARE_GUEST_SIGNED(SessionRecordInit, 0x82155FA8, uint32_t(uint32_t))  // also known as SessionTaskObjectInit
 TB_DECLARE_GUEST(SessionRecordDestroy, 0)
 TB_DECLARE_GUEST(SessionRecordDelete, 0)
 TB_DECLARE_GUEST(SessionRecordJoin, 0)
@@ -21,7 +22,7 @@ TB_DECLARE_GUEST(SessionOptionApplyB, 0)
 TB_DECLARE_GUEST(SessionOptionApplyFlag, 0)
 
 // (record, user): context 0x800B of the joining user cleared.
-TB_DECLARE_GUEST(SessionGameModeClear, 0x82155198)  // also known as SessionContextWriteB
+TB_DECLARE_GUEST_SIGNED(SessionGameModeClear, 0x82155198, void(uint32_t, uint32_t))  // also known as SessionContextWriteB
 TB_DECLARE_GUEST(SessionFixedPropertySetB, 0)
 TB_DECLARE_GUEST(ContextValueCheck7, 0)
 TB_DECLARE_GUEST(ContextValueCheck12, 0)
@@ -57,7 +58,7 @@ TB_DECLARE_GUEST(PropertyValueIs, 0)
 TB_DECLARE_GUEST(NetPlayerFindByXuid, 0)
 
 // (record, user, value)
-TB_DECLARE_GUEST(SessionOptionApplyA, 0x821550E0)
+TB_DECLARE_GUEST_SIGNED(SessionOptionApplyA, 0x821550E0, void(uint32_t, uint32_t, uint32_t))
 
 // (record, user, value); also known by the name the hosting step uses.
 TB_DECLARE_GUEST(SessionRankedSet, 0)

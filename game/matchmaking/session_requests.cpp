@@ -301,8 +301,7 @@ TB_GUEST_FUNCTION(SessionJoinRemote) {
   member_request(ctx, base, record, kMsgSessionJoin, true, id, true, flag);
 }
 
-TB_GUEST_FUNCTION(SessionLeaveLocal) {
-  const uint32_t record = ctx.r3.u32, user = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(SessionLeaveLocal, uint32_t record, uint32_t user) {
   rex::GetLogger("net")->debug("Session leave of local user {}", user);
   member_request(ctx, base, record, kMsgSessionLeave, false, user, false, 0);
 }
@@ -340,7 +339,7 @@ TB_GUEST_FUNCTION(Id8Compare) {
   ctx.r3.u64 = equal;
 }
 
-TB_GUEST_FUNCTION(LinkStatusInit) {
+TB_GUEST_SIGNED_FUNCTION(LinkStatusInit) {
   CallGuest(ctx, base, slots::__imp__XNetStartup, {kNetStartupParameters});
   TB_CALL(NetTimeElapsedSeconds);
   StoreF32(base, kLinkCheckTime, static_cast<float>(ctx.f1.f64));

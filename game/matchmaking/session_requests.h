@@ -23,7 +23,7 @@ TB_DECLARE_GUEST(SessionObjectBaseDestroy, 0)
 // (record, user, private flag); (record, 64-bit id in r4, private flag); (record, user)
 TB_DECLARE_GUEST(SessionJoinLocal, 0x823BB6D8)
 TB_DECLARE_GUEST(SessionJoinRemote, 0x823BB730)
-TB_DECLARE_GUEST(SessionLeaveLocal, 0x823BB788)
+TB_DECLARE_GUEST_SIGNED(SessionLeaveLocal, 0x823BB788, void(uint32_t, uint32_t))
 
 // (ignored, user, id, size, value address); (ignored, user, id, value)
 TB_DECLARE_GUEST(UserPropertySetTask, 0)

@@ -145,20 +145,18 @@ TB_GUEST_FUNCTION(SearchContextSet) {
   set_entry(s.context_count, s.contexts, ctx.r4.u32, ctx.r5.u32, false);
 }
 
-TB_GUEST_FUNCTION(SessionFixedPropertySet) {
-  CallGuest(ctx, base, slots::SearchPropertySet, {ctx.r3.u32, kNetConfigProperty, ctx.r4.u32});
+TB_GUEST_SIGNED_FUNCTION(SessionFixedPropertySet, uint32_t arg1, uint32_t arg2) {
+  CallGuest(ctx, base, slots::SearchPropertySet, {arg1, kNetConfigProperty, arg2});
 }
 TB_GUEST_FUNCTION(SessionContextSetA) {
   CallGuest(ctx, base, slots::SearchContextSet, {ctx.r3.u32, kContextGameType, ctx.r4.u8 == 0 ? 1u : 0u});
 }
-TB_GUEST_FUNCTION(SessionContextApplyA) {
-  const uint32_t search = ctx.r3.u32;
-  const uint32_t value = CallGuest(ctx, base, slots::ContextValueCheck7, {ctx.r4.u32});
+TB_GUEST_SIGNED_FUNCTION(SessionContextApplyA, uint32_t search, uint32_t arg2) {
+  const uint32_t value = CallGuest(ctx, base, slots::ContextValueCheck7, {arg2});
   CallGuest(ctx, base, slots::SearchContextSet, {search, 1, value});
 }
-TB_GUEST_FUNCTION(SessionContextApplyB) {
-  const uint32_t search = ctx.r3.u32;
-  const uint32_t value = CallGuest(ctx, base, slots::ContextValueCheck12, {ctx.r4.u32});
+TB_GUEST_SIGNED_FUNCTION(SessionContextApplyB, uint32_t search, uint32_t arg2) {
+  const uint32_t value = CallGuest(ctx, base, slots::ContextValueCheck12, {arg2});
   CallGuest(ctx, base, slots::SearchContextSet, {search, 0, value});
 }
 TB_GUEST_FUNCTION(SessionContextApplyC) {
@@ -167,8 +165,7 @@ TB_GUEST_FUNCTION(SessionContextApplyC) {
   CallGuest(ctx, base, slots::SearchContextSet, {search, 2, value});
 }
 
-TB_GUEST_FUNCTION(SearchStart) {
-  const uint32_t search = ctx.r3.u32, user = ctx.r4.u32, users = ctx.r5.u32, most = ctx.r6.u32;
+TB_GUEST_SIGNED_FUNCTION(SearchStart, uint32_t search, uint32_t user, uint32_t users, uint32_t most) {
   CallGuest(ctx, base, slots::SearchContextSet, {search, kSearchUsersContext, 1});
   auto& s = SearchAt(base, search);
   s.user = user;
@@ -278,17 +275,14 @@ TB_GUEST_FUNCTION(SessionSearchDelete) {
 
 TB_GUEST_FUNCTION(SearchResultCountGet) { ctx.r3.u64 = SearchAt(base, ctx.r3.u32).entry_count; }
 TB_GUEST_FUNCTION(SearchEntryDataWordGet) { ctx.r3.u64 = SearchAt(base, ctx.r3.u32).entry_data[ctx.r4.u32 % kSearchEntries]; }
-TB_GUEST_FUNCTION(SearchEntrySessionIdGet) {
-  const uint32_t search = ctx.r3.u32;
-  ctx.r3.u64 = search_slot(ctx, base, search, kSearchSlotResult, {search, SearchAt(base, search).entry_result[ctx.r4.u32 % kSearchEntries]});
+TB_GUEST_SIGNED_FUNCTION(SearchEntrySessionIdGet, uint32_t search, uint32_t arg2) {
+  return search_slot(ctx, base, search, kSearchSlotResult, {search, SearchAt(base, search).entry_result[arg2 % kSearchEntries]});
 }
-TB_GUEST_FUNCTION(StatusEntryCallB) {
-  const uint32_t search = ctx.r3.u32;
-  ctx.r3.u64 = search_slot(ctx, base, search, kSearchSlotKey, {search, SearchAt(base, search).entry_result[ctx.r4.u32 % kSearchEntries]});
+TB_GUEST_SIGNED_FUNCTION(StatusEntryCallB, uint32_t search, uint32_t arg2) {
+  return search_slot(ctx, base, search, kSearchSlotKey, {search, SearchAt(base, search).entry_result[arg2 % kSearchEntries]});
 }
-TB_GUEST_FUNCTION(SearchEntryHostAddressGet) {
-  const uint32_t search = ctx.r3.u32;
-  ctx.r3.u64 = search_slot(ctx, base, search, kSearchSlotHost, {search, SearchAt(base, search).entry_result[ctx.r4.u32 % kSearchEntries]});
+TB_GUEST_SIGNED_FUNCTION(SearchEntryHostAddressGet, uint32_t search, uint32_t arg2) {
+  return search_slot(ctx, base, search, kSearchSlotHost, {search, SearchAt(base, search).entry_result[arg2 % kSearchEntries]});
 }
 
 TB_GUEST_FUNCTION(SearchEntryPropertiesGet) {

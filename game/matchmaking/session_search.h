@@ -5,6 +5,7 @@
 // front end's game lists read.
 #include "net_records/session_record.h"
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb {
 
@@ -204,13 +205,13 @@ TB_DECLARE_GUEST(SearchRequestDelete, 0)
 TB_DECLARE_GUEST(SearchPropertySet, 0)
 TB_DECLARE_GUEST(SearchContextSet, 0)
 // The front end's setters: (search, value).
-TB_DECLARE_GUEST(SessionFixedPropertySet, 0x82156130)
+TB_DECLARE_GUEST_SIGNED(SessionFixedPropertySet, 0x82156130, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST(SessionContextSetA, 0x82156140)
-TB_DECLARE_GUEST(SessionContextApplyA, 0x82156158)
-TB_DECLARE_GUEST(SessionContextApplyB, 0x82156190)
+TB_DECLARE_GUEST_SIGNED(SessionContextApplyA, 0x82156158, void(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(SessionContextApplyB, 0x82156190, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST(SessionContextApplyC, 0x821561C8)
 // (search, user, users, most results): a search asked for.
-TB_DECLARE_GUEST(SearchStart, 0x82156200)
+TB_DECLARE_GUEST_SIGNED(SearchStart, 0x82156200, void(uint32_t, uint32_t, uint32_t, uint32_t))
 // (search): the per-frame step; the completion (slot 23); the reset.
 TB_DECLARE_GUEST(QosSearchUpdate, 0)
 TB_DECLARE_GUEST(SessionSearchComplete, 0)
@@ -225,9 +226,9 @@ TB_DECLARE_GUEST(SessionSearchDelete, 0)
 // search list's row text).
 TB_DECLARE_GUEST(SearchResultCountGet, 0x82155C38)
 TB_DECLARE_GUEST(SearchEntryDataWordGet, 0x82155DD0)
-TB_DECLARE_GUEST(SearchEntrySessionIdGet, 0x82155C40)
-TB_DECLARE_GUEST(StatusEntryCallB, 0x82155C60)
-TB_DECLARE_GUEST(SearchEntryHostAddressGet, 0x82155C80)
+TB_DECLARE_GUEST_SIGNED(SearchEntrySessionIdGet, 0x82155C40, uint32_t(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(StatusEntryCallB, 0x82155C60, uint32_t(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(SearchEntryHostAddressGet, 0x82155C80, uint32_t(uint32_t, uint32_t))
 TB_DECLARE_GUEST(SearchEntryPropertiesGet, 0)
 // The single-host probe: (probe).
 TB_DECLARE_GUEST(QosHostProbeInit, 0)

@@ -49,7 +49,7 @@ uint32_t check(PPCContext& ctx, uint8_t* base, uint32_t index, uint32_t direct) 
   if (CallGuest(ctx, base, slots::IsNetworkGame, {}) == 0) return 0;
   const uint32_t slot = CallGuest(ctx, base, slots::FindPlayerSlot, {index});
   if (Load8(base, kMatchStartedByte) != 0 && match_property(ctx, base, kMatchJoinOpenProperty) == 0) return 0;
-  if (CallGuest(ctx, base, slots::NetPendingTest, {}) != 0) return 0;
+  if (slots::NetPendingTest.Call(ctx, base) != 0) return 0;
   const bool online = online_play(ctx, base);
   if (online && match_property(ctx, base, kMatchClosedProperty) == 1) return 0;
   if (slot != 0 && (CallGuest(ctx, base, slots::PlayerSlotKeepsProfile, {slot}) & 0xFF) != 0) {

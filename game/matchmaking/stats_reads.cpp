@@ -174,15 +174,14 @@ TB_GUEST_FUNCTION(StatsTaskInit) {
   t.context = 0;
 }
 
-TB_GUEST_FUNCTION(StatsReadByUsersConstruct) {
-  const uint32_t task = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(StatsReadByUsersConstruct, uint32_t task, uint32_t arg2, uint32_t arg3, uint32_t arg4) {
   BindStatsTaskOperations(base);
-  CallGuest(ctx, base, slots::StatsTaskInit, {task, ctx.r4.u32, ctx.r5.u32, ctx.r6.u32});
+  CallGuest(ctx, base, slots::StatsTaskInit, {task, arg2, arg3, arg4});
   auto& t = task_at(base, task);
   t.class_word = kStatsReadByUsersClass;
   t.handles = 0;
   CallGuest(ctx, base, slots::StatsReadByUsersReset, {task});
-  ctx.r3.u64 = task;
+  return task;
 }
 
 TB_GUEST_FUNCTION(StatsReadByUsersReset) {
@@ -253,35 +252,30 @@ TB_GUEST_FUNCTION(StatsRequestReserve) {
   ctx.r3.u64 = 1;
 }
 
-TB_GUEST_FUNCTION(StatsSpecViewAdd) {
-  const uint32_t task = ctx.r3.u32, view = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(StatsSpecViewAdd, uint32_t task, uint32_t view) {
   auto& t = task_at(base, task);
   for (uint32_t i = 0; i < t.spec_count; ++i)
     if (Load32(base, t.specs + kStatsSpecBytes * i) == view) {
-      ctx.r3.u64 = 1;
-      return;
+      return 1;
     }
   if (t.specs == 0 || t.spec_count >= t.capacity) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   auto& spec = View<StatsSpec>(base, t.specs + kStatsSpecBytes * t.spec_count);
   spec.view = view;
   spec.column_count = 0;
   t.spec_count = t.spec_count + 1;
-  ctx.r3.u64 = 1;
+  return 1;
 }
 
-TB_GUEST_FUNCTION(StatsSpecColumnAdd) {
-  const uint32_t task = ctx.r3.u32, view = ctx.r4.u32, column = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(StatsSpecColumnAdd, uint32_t task, uint32_t view, uint32_t column) {
   auto& t = task_at(base, task);
   uint32_t spec = 0;
   for (uint32_t i = 0; i < t.spec_count && spec == 0; ++i)
     if (Load32(base, t.specs + kStatsSpecBytes * i) == view) spec = t.specs + kStatsSpecBytes * i;
   if (spec == 0) {
     if (t.specs == 0 || t.spec_count >= t.capacity) {
-      ctx.r3.u64 = 0;
-      return;
+      return 0;
     }
     spec = t.specs + kStatsSpecBytes * t.spec_count;
     auto& added = View<StatsSpec>(base, spec);
@@ -292,12 +286,11 @@ TB_GUEST_FUNCTION(StatsSpecColumnAdd) {
   auto& found = View<StatsSpec>(base, spec);
   const uint32_t columns = found.column_count;
   if (columns >= kStatsMaxColumns) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   found.columns[columns] = static_cast<uint16_t>(column);
   found.column_count = columns + 1;
-  ctx.r3.u64 = 1;
+  return 1;
 }
 
 TB_GUEST_FUNCTION(StatsBufferAllocate) {
@@ -361,12 +354,12 @@ TB_GUEST_FUNCTION(StatsTaskPoll) {
   finish(ctx, base, task, kStatsTaskDone, t.callback, t.context);
 }
 
-TB_GUEST_FUNCTION(StatsSpecViewIdGet) {
-  const auto& t = task_at(base, ctx.r3.u32);
-  const uint32_t i = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(StatsSpecViewIdGet, uint32_t t_address, uint32_t arg2) {
+  const auto& t = task_at(base, t_address);
+  const uint32_t i = arg2;
   // Only as far as the reserved array goes, as the reads themselves do.
   const bool held = t.specs != 0 && i < std::min<uint32_t>(t.spec_count, t.capacity);
-  ctx.r3.u64 = held ? Load32(base, t.specs + kStatsSpecBytes * i) : 0;
+  return held ? Load32(base, t.specs + kStatsSpecBytes * i) : 0;
 }
 
 TB_GUEST_FUNCTION(StatsViewFind) { ctx.r3.u64 = view_find(base, ctx.r3.u32, ctx.r4.u32); }
@@ -377,27 +370,27 @@ TB_GUEST_FUNCTION(StatsRowRankGet) {
   ctx.r3.u64 = row != 0 ? 1 : 0;
 }
 
-TB_GUEST_FUNCTION(StatsRowPlayerIdGet) {
-  const uint32_t row = row_find(base, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32);
-  if (row != 0) Store64(base, ctx.r6.u32, ReadRecord<StatsRow>(base, row).player_id);
-  ctx.r3.u64 = row != 0 ? 1 : 0;
+TB_GUEST_SIGNED_FUNCTION(StatsRowPlayerIdGet, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4) {
+  const uint32_t row = row_find(base, arg1, arg2, arg3);
+  if (row != 0) Store64(base, arg4, ReadRecord<StatsRow>(base, row).player_id);
+  return row != 0 ? 1 : 0;
 }
 
-TB_GUEST_FUNCTION(StatsRowValueGet) {
-  const uint32_t row = row_find(base, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32);
-  if (row != 0) Store64(base, ctx.r6.u32, ReadRecord<StatsRow>(base, row).value);
-  ctx.r3.u64 = row != 0 ? 1 : 0;
+TB_GUEST_SIGNED_FUNCTION(StatsRowValueGet, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4) {
+  const uint32_t row = row_find(base, arg1, arg2, arg3);
+  if (row != 0) Store64(base, arg4, ReadRecord<StatsRow>(base, row).value);
+  return row != 0 ? 1 : 0;
 }
 
-TB_GUEST_FUNCTION(StatsRowNameGet) {
-  const uint32_t row = row_find(base, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32), out = ctx.r6.u32;
+TB_GUEST_SIGNED_FUNCTION(StatsRowNameGet, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4) {
+  const uint32_t row = row_find(base, arg1, arg2, arg3), out = arg4;
   if (row != 0) {
     // The name field is 16 bytes: the copy ends at its NUL or there.
     uint32_t i = 0;
     for (; i < 15 && Load8(base, row + 24 + i) != 0; ++i) Store8(base, out + i, Load8(base, row + 24 + i));
     Store8(base, out + i, 0);
   }
-  ctx.r3.u64 = row != 0 ? 1 : 0;
+  return row != 0 ? 1 : 0;
 }
 
 TB_GUEST_FUNCTION(StatsColumnValueFind) {

@@ -10,7 +10,7 @@ constexpr uint32_t kTaskState = 68, kTaskIdCount = 88, kTaskIds = 96;
 
 }  // namespace
 
-TB_GUEST_FUNCTION(StatsWriteRequestReset) { CallGuest(ctx, base, tb::slots::SessionTaskRecordReset, {ctx.r3.u32}); }
+TB_GUEST_FUNCTION(StatsWriteRequestReset) { tb::slots::SessionTaskRecordReset.Call(ctx, base, ctx.r3.u32); }
 
 TB_GUEST_FUNCTION(StatsTaskIsPending) {
   ctx.r3.u64 = tb::Load32(base, ctx.r3.u32 + kTaskState) == tb::kStatsTaskPending ? 1 : 0;

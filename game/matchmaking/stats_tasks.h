@@ -124,15 +124,15 @@ TB_DECLARE_GUEST(StatsWriteRequestReset, 0x823BA708)  // also known as SessionRe
 // (task) -> 1 while a request of the task is out.
 TB_DECLARE_GUEST(StatsTaskIsPending, 0x823B9220)  // also known as SessionTaskRunning
 // (task, title id, allocate, free): a read task of 904, 104 or 100 bytes made.
-TB_DECLARE_GUEST(StatsReadByUsersConstruct, 0x823BA0B8)  // also known as StatsReadStartA
+TB_DECLARE_GUEST_SIGNED(StatsReadByUsersConstruct, 0x823BA0B8, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t))  // also known as StatsReadStartA
 TB_DECLARE_GUEST(StatsEnumByUserConstruct, 0x823BA528)  // also known as StatsReadStartB
 TB_DECLARE_GUEST(StatsEnumByRankConstruct, 0x823BA5F8)  // also known as StatsReadStartC
 // (task, n) -> 1 with room for n specifications; (task, view, column) and
 // (task, view) -> 1 when added;
 // (task, u64 user id in r4) -> 1 when the id joined the list (at most 101).
 TB_DECLARE_GUEST(StatsRequestReserve, 0x823B8CB0)
-TB_DECLARE_GUEST(StatsSpecColumnAdd, 0x823B9040)
-TB_DECLARE_GUEST(StatsSpecViewAdd, 0x823B9128)
+TB_DECLARE_GUEST_SIGNED(StatsSpecColumnAdd, 0x823B9040, uint32_t(uint32_t, uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(StatsSpecViewAdd, 0x823B9128, uint32_t(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(StatsReadSetupD, 0x823B94F0, uint32_t(uint32_t, uint64_t))
 
 // (task, title id, allocate, free): the base constructed; (task): its poll;
@@ -156,14 +156,14 @@ TB_DECLARE_GUEST(StatsBufferAllocate, 0)
 // typed value or 0. The row getters are also known as StatsColumnValueA
 // (rank), B (rating), C (name) and D (user id), the 64-bit column getter as
 // StatsValueGetE: the front end's board fills its rows with them.
-TB_DECLARE_GUEST(StatsSpecViewIdGet, 0x823B9238)
+TB_DECLARE_GUEST_SIGNED(StatsSpecViewIdGet, 0x823B9238, uint32_t(uint32_t, uint32_t))
 TB_DECLARE_GUEST(StatsViewFind, 0)
 TB_DECLARE_GUEST(StatsRowRankGet, 0x823B9E10)
 TB_DECLARE_GUEST(StatsColumnValueFind, 0)
 TB_DECLARE_GUEST(StatsValueInt64Get, 0x823BA418)
-TB_DECLARE_GUEST(StatsRowPlayerIdGet, 0x823B9F90)  // also known as StatsColumnValueD
-TB_DECLARE_GUEST(StatsRowValueGet, 0x823B9E88)  // also known as StatsColumnValueB
-TB_DECLARE_GUEST(StatsRowNameGet, 0x823B9F00)  // also known as StatsColumnValueC
+TB_DECLARE_GUEST_SIGNED(StatsRowPlayerIdGet, 0x823B9F90, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t))  // also known as StatsColumnValueD
+TB_DECLARE_GUEST_SIGNED(StatsRowValueGet, 0x823B9E88, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t))  // also known as StatsColumnValueB
+TB_DECLARE_GUEST_SIGNED(StatsRowNameGet, 0x823B9F00, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t))  // also known as StatsColumnValueC
 
 // Leaderboard pages. (task): the base reset (buffers and specifications
 // freed, the counts and state cleared); the enumerations closed and their

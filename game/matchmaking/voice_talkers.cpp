@@ -42,7 +42,7 @@ uint32_t talker_count(const uint8_t* base) {
 
 uint32_t talker_at(const uint8_t* base, uint32_t i) { return Load32(base, kVoiceTalkers) + kVoiceTalkerBytes * i; }
 
-uint32_t now_ms(PPCContext& ctx, uint8_t* base) { return CallGuest(ctx, base, slots::NetTimeElapsedMs, {}); }
+uint32_t now_ms(PPCContext& ctx, uint8_t* base) { return slots::NetTimeElapsedMs.Call(ctx, base); }
 
 void set_priority(PPCContext& ctx, uint8_t* base, uint64_t id, uint32_t user, uint32_t priority) {
   engine_call(ctx, base, kEnginePriority, id, {user, priority});
@@ -302,7 +302,7 @@ TB_GUEST_FUNCTION(VoiceLocalDataPoll) {
 }
 
 TB_GUEST_FUNCTION(VoiceWordSet) { Store32(base, kVoiceSendCallback, ctx.r3.u32); }
-TB_GUEST_FUNCTION(VoiceWordGet) { ctx.r3.u64 = Load32(base, kVoiceThread); }
+TB_GUEST_SIGNED_FUNCTION(VoiceWordGet) { return Load32(base, kVoiceThread); }
 
 TB_GUEST_FUNCTION(CreateVoiceEngine) {
   const uint32_t send = ctx.r3.u32, hear = ctx.r4.u32, talkers = ctx.r5.u32, allocate = ctx.r6.u32, release = ctx.r7.u32;

@@ -3,6 +3,7 @@
 // engine knows, and for each of the four local users the ids its voice goes
 // to (send list) and the ids it may hear (hear list).
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb {
 
@@ -100,7 +101,7 @@ TB_DECLARE_GUEST(UserListEntryUpdate, 0)
 TB_DECLARE_GUEST(CreateVoiceEngine, 0x823B7F50)
 // (routine): the engine's packet callback; () -> the engine's worker thread.
 TB_DECLARE_GUEST(VoiceWordSet, 0x823B83A8)
-TB_DECLARE_GUEST(VoiceWordGet, 0x823B8398)
+TB_DECLARE_GUEST_SIGNED(VoiceWordGet, 0x823B8398, uint32_t())
 
 // The same routines under the names the voice receive and the player
 // teardown use.

@@ -202,7 +202,7 @@ void handle_step(PPCContext& ctx, uint8_t* base, uint32_t record) {
       return;
     case 3:
       if (!all_joined(ctx, base)) return;
-      r.wait_start = CallGuest(ctx, base, slots::NetTimeElapsedMs, {});
+      r.wait_start = slots::NetTimeElapsedMs.Call(ctx, base);
       r.state = 6;
       ForEachLivePeer(ctx, base, 1, [&](uint32_t peer) {
         Peer(base, peer).registration_acked = 0;
@@ -223,7 +223,7 @@ void handle_step(PPCContext& ctx, uint8_t* base, uint32_t record) {
       ForEachLivePeer(ctx, base, 1, [&](uint32_t peer) {
         if (Peer(base, peer).registration_acked == 0 && ready(ctx, base, peer)) waiting = true;
       });
-      const uint32_t now = CallGuest(ctx, base, slots::NetTimeElapsedMs, {});
+      const uint32_t now = slots::NetTimeElapsedMs.Call(ctx, base);
       if (!waiting || now - r.wait_start > kRegistrationAckWaitMs) CallGuest(ctx, base, slots::SessionHostRegistrationStart, {record});
       return;
     }
@@ -292,9 +292,8 @@ void BindSessionHelloOperations(uint8_t* base) {
 
 }  // namespace tb
 
-TB_GUEST_FUNCTION(GameSessionRecordConstruct) {
-  const uint32_t record = ctx.r3.u32;
-  CallGuest(ctx, base, slots::SessionBaseInit, {record});
+TB_GUEST_SIGNED_FUNCTION(GameSessionRecordConstruct, uint32_t record) {
+  slots::SessionBaseInit.Call(ctx, base, record);
   auto& r = rec(base, record);
   task(base, record).class_word = kGameSessionRecordClass;
   r.member_count = 0;
@@ -345,7 +344,7 @@ TB_GUEST_FUNCTION(SessionMemberLeave) {
   for (int32_t i = 0; i < r.member_count && i < static_cast<int32_t>(kSessionMemberLimit); ++i) {
     if (r.members[i].id != id) continue;
     if (r.members[i].local != 0)
-      CallGuest(ctx, base, slots::SessionLeaveLocal, {record, r.members[i].user});
+      slots::SessionLeaveLocal.Call(ctx, base, record, static_cast<uint32_t>(r.members[i].user));
     else
       call_with_id(ctx, base, slots::SessionLeaveRemote, record, id);
     r.members[i] = r.members[r.member_count - 1];
@@ -399,8 +398,7 @@ TB_GUEST_FUNCTION(SessionJoinIfActive) {
   if (rec(base, ctx.r3.u32).state == 2) TB_CALL(SessionMemberJoin);
 }
 
-TB_GUEST_FUNCTION(SessionHandle) {
-  const uint32_t record = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(SessionHandle, uint32_t record) {
   CallGuest(ctx, base, slots::SessionLifecycleDriver, {record});
   auto& r = rec(base, record);
   if (r.request_pending != 0 && r.request.status != kSysPending) {
@@ -411,8 +409,7 @@ TB_GUEST_FUNCTION(SessionHandle) {
   handle_step(ctx, base, record);
 }
 
-TB_GUEST_FUNCTION(SessionHostCreate) {
-  const uint32_t record = ctx.r3.u32, user = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(SessionHostCreate, uint32_t record, uint32_t user) {
   reset_for_create(ctx, base, record);
   std::vector<uint32_t> args{record, user};
   for (uint8_t b : kHostSettings) args.push_back(b);
@@ -506,7 +503,7 @@ uint32_t hello_receive(PPCContext& ctx, uint8_t* base, uint32_t m) {
   switch (h.kind) {
     case kHelloSessionInfo: {
       if (!from_host) return 1;
-      const uint32_t slot = CallGuest(ctx, base, slots::FindOnlinePlayerSlot, {});
+      const uint32_t slot = slots::FindOnlinePlayerSlot.Call(ctx, base);
       if (slot == 0) return 1;
       const uint32_t address = CallGuest(ctx, base, slots::ConnectionXnAddrGet, {static_cast<uint32_t>(connection)});
       if (address == 0) return 1;
@@ -544,8 +541,8 @@ uint32_t hello_receive(PPCContext& ctx, uint8_t* base, uint32_t m) {
       return 1;
     case kHelloNotRegistered:
       if (from_host && h.nonce == r.nonce) {
-        CallGuest(ctx, base, slots::NetEventFlagSet, {kNetEventNotRegistered});
-        CallGuest(ctx, base, slots::NetPendingFlagSet, {});
+        slots::NetEventFlagSet.Call(ctx, base, kNetEventNotRegistered);
+        slots::NetPendingFlagSet.Call(ctx, base);
       }
       return 1;
     default:
@@ -642,7 +639,7 @@ TB_GUEST_FUNCTION(SessionHelloMessageRead) {
 
 TB_GUEST_FUNCTION(SessionHelloMessageDelete) {
   const uint32_t m = ctx.r3.u32, flags = ctx.r4.u32;
-  CallGuest(ctx, base, slots::NetMessageRelease, {m});
+  slots::NetMessageRelease.Call(ctx, base, m);
   if (flags & 1) CallGuest(ctx, base, slots::GameFree, {m});
   ctx.r3.u64 = m;
 }
@@ -651,8 +648,8 @@ TB_GUEST_FUNCTION(SessionHelloMessageReceive) { ctx.r3.u64 = hello_receive(ctx, 
 
 TB_GUEST_FUNCTION(SessionHelloClassRegister) {
   BindSessionHelloOperations(base);
-  CallGuest(ctx, base, slots::NetClassRegister,
-            {kSessionHelloClassRecord, kSessionHelloClassId, 0, slots::SessionHelloMessageCreate.guest_address(), 0, 0});
+  slots::NetClassRegister.Call(ctx, base, kSessionHelloClassRecord, kSessionHelloClassId, 0u,
+                               slots::SessionHelloMessageCreate.guest_address(), 0u, 0u);
 }
 
 TB_GUEST_FUNCTION(NetBlobRead) {

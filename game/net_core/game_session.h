@@ -6,6 +6,7 @@
 #include "net_records/session_record.h"
 #include "net_transport/transport_state.h"
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb {
 
@@ -102,7 +103,7 @@ void BindSessionHelloOperations(uint8_t* base);
 }  // namespace tb
 
 // The record and its members.
-TB_DECLARE_GUEST(GameSessionRecordConstruct, 0x8214CD48)
+TB_DECLARE_GUEST_SIGNED(GameSessionRecordConstruct, 0x8214CD48, void(uint32_t))
 // (record): the task record's class word back; (record, flags) -> record: bit 0 frees.
 TB_DECLARE_GUEST(GameSessionRecordDestroy, 0)
 TB_DECLARE_GUEST(GameSessionRecordDelete, 0)
@@ -123,10 +124,10 @@ TB_DECLARE_GUEST(SessionEntryIdGet, 0x8214CF58)
 
 // The session's steps.
 // (record): one frame of the state machine.
-TB_DECLARE_GUEST(SessionHandle, 0x8214DB38)
+TB_DECLARE_GUEST_SIGNED(SessionHandle, 0x8214DB38, void(uint32_t))
 // (record, user index); (record, user index, id, key, host address, nonce as r8).
 // The host's create is also known as NetRecordRelease (the lobby's match start).
-TB_DECLARE_GUEST(SessionHostCreate, 0x8214D120)
+TB_DECLARE_GUEST_SIGNED(SessionHostCreate, 0x8214D120, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST(SessionClientCreate, 0)
 // (record): the registration request, client and host.
 TB_DECLARE_GUEST(SessionRegistrationStart, 0)

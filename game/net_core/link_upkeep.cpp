@@ -48,7 +48,7 @@ void each_unacknowledged(PPCContext& ctx, uint8_t* base, uint32_t c, F&& f) {
     for (uint32_t m = list != 0 ? Load32(base, list) : 0; m != 0 && walked < kUnacknowledgedWalkLimit;
          m = View<NetMessage>(base, m).next, ++walked) {
       if (View<NetMessage>(base, m).delivery == 0) continue;
-      if (!f(m, CallGuest(ctx, base, slots::NetMessageDeliveryGet, {m}))) return;
+      if (!f(m, slots::NetMessageDeliveryGet.Call(ctx, base, m))) return;
     }
   }
 }
@@ -60,7 +60,7 @@ void each_unacknowledged(PPCContext& ctx, uint8_t* base, uint32_t c, F&& f) {
 // estimate averages the last ten seconds; the current one comes in when it
 // is over).
 bool waits_from_silence(PPCContext& ctx, uint8_t* base, uint32_t c) {
-  const uint32_t now = CallGuest(ctx, base, slots::NetTimeElapsedMs, {});
+  const uint32_t now = slots::NetTimeElapsedMs.Call(ctx, base);
   bool found = false;
   each_unacknowledged(ctx, base, c, [&](uint32_t m, uint32_t) {
     found = now - View<NetMessage>(base, m).queued_ms > kConnectTimeoutMs;
@@ -123,7 +123,7 @@ void send(PPCContext& ctx, uint8_t* base, uint32_t m, int32_t connection) {
 }
 
 float step_seconds(PPCContext& ctx, uint8_t* base) {
-  CallGuest(ctx, base, slots::NetFloatGet, {});
+  slots::NetFloatGet.Call(ctx, base);
   return static_cast<float>(ctx.f1.f64);
 }
 
@@ -150,7 +150,7 @@ void latency(PPCContext& ctx, uint8_t* base, PeerRecord& p) {
   if (s > kPeerFloatStart) return;
   // The sent messages still waiting, wherever they wait: one back on the send
   // queue for its resend waits as much as one on the resend list.
-  const uint32_t now = CallGuest(ctx, base, slots::NetTimeElapsedMs, {});
+  const uint32_t now = slots::NetTimeElapsedMs.Call(ctx, base);
   float sum = kPeerFloatStart;
   uint32_t counted = 0;
   each_unacknowledged(ctx, base, c, [&](uint32_t m, uint32_t sends) {

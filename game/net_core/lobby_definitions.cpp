@@ -152,7 +152,7 @@ TB_GUEST_FUNCTION(LobbyDefinitionBlockDestroy) {
   const uint32_t block = ctx.r3.u32;
   Store32(base, block, kLobbyDefinitionBlockClass);
   restore_classes(base, block, kLobbyProperties, &LobbyDefinitionOffset);
-  CallGuest(ctx, base, slots::PropertyBlockDestroy, {block});
+  slots::PropertyBlockDestroy.Call(ctx, base, block);
 }
 
 TB_GUEST_FUNCTION(PeerDefinitionsBuild) {
@@ -172,7 +172,7 @@ TB_GUEST_FUNCTION(PeerDefinitionBlockDestroy) {
   const uint32_t block = ctx.r3.u32;
   Store32(base, block, kPeerDefinitionBlockClass);
   restore_classes(base, block, kPeerDefinitions, &PeerDefinitionOffset);
-  CallGuest(ctx, base, slots::PropertyBlockDestroy, {block});
+  slots::PropertyBlockDestroy.Call(ctx, base, block);
 }
 
 TB_GUEST_FUNCTION(PropertyDefinitionDelete) {

@@ -119,7 +119,7 @@ TB_GUEST_FUNCTION(NetObjectDomainPrepare) {
 }
 
 TB_GUEST_FUNCTION(NetObjectDomainRebuild) {
-  each_object_list(ctx, base, [&](uint32_t list) { CallGuest(ctx, base, slots::PropertyListRebuild, {list}); });
+  each_object_list(ctx, base, [&](uint32_t list) { slots::PropertyListRebuild.Call(ctx, base, list); });
 }
 
 TB_GUEST_FUNCTION(NetObjectDomainStart) {
@@ -139,12 +139,12 @@ TB_GUEST_FUNCTION(NetObjectDomainCallB) {
 
 TB_GUEST_FUNCTION(NetObjectDomainResetForPeer) {
   const uint32_t peer = ctx.r4.u32;
-  each_object_list(ctx, base, [&](uint32_t list) { CallGuest(ctx, base, slots::PropertyListResetAll, {list, peer}); });
+  each_object_list(ctx, base, [&](uint32_t list) { slots::PropertyListResetAll.Call(ctx, base, list, peer); });
 }
 
 TB_GUEST_FUNCTION(NetObjectDomainForgetPeer) {
   const uint32_t peer = ctx.r4.u32;
-  each_object_list(ctx, base, [&](uint32_t list) { CallGuest(ctx, base, slots::PropertyListForgetPeer, {list, peer}); });
+  each_object_list(ctx, base, [&](uint32_t list) { slots::PropertyListForgetPeer.Call(ctx, base, list, peer); });
 }
 
 TB_GUEST_FUNCTION(NetObjectHandlerCleanTest) {
@@ -209,7 +209,7 @@ TB_GUEST_FUNCTION(NetObjectHandlerRefRead) {
 TB_GUEST_FUNCTION(NetObjectDomainHandlerDelete) {
   const uint32_t handler = ctx.r3.u32, flags = ctx.r4.u32;
   Store32(base, handler, kObjectDomainHandlerClass);
-  CallGuest(ctx, base, slots::LobbyHandlerBaseInit, {handler});
+  slots::LobbyHandlerBaseInit.Call(ctx, base, handler);
   if (flags & 1) CallGuest(ctx, base, slots::GameFree, {handler});
   ctx.r3.u64 = handler;
 }
@@ -221,7 +221,7 @@ TB_GUEST_FUNCTION(SendCandidateSort) {
   int32_t low = ctx.r5.s32;
   const int32_t high = ctx.r6.s32;
   auto at = [&](int32_t i) { return array + 4 * static_cast<uint32_t>(i); };
-  auto less = [&](uint32_t a, uint32_t b) { return CallGuest(ctx, base, slots::SendTimeCompare, {record, a, b}) != 0; };
+  auto less = [&](uint32_t a, uint32_t b) { return slots::SendTimeCompare.Call(ctx, base, record, a, b) != 0; };
   for (;;) {
     const uint32_t pivot = Load32(base, at((low + high) / 2));
     int32_t i = low, j = high;

@@ -62,7 +62,7 @@ void rebind(PPCContext& ctx, uint8_t* base, uint32_t k, uint32_t p, uint32_t own
   // Properties 4, 5 and 21..23 start over from their defaults under a new
   // owner; 24 keeps its per-peer values.
   if (k == 4 || k == 5 || handshake(k)) {
-    CallGuest(ctx, base, slots::PropertyStateRelease, {p});
+    slots::PropertyStateRelease.Call(ctx, base, p);
     bind(ctx, base, p, mode, owner, local);
     return;
   }
@@ -79,7 +79,7 @@ uint32_t value_of(PPCContext& ctx, uint8_t* base, uint32_t p) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(LobbyManagerCreate) {
+TB_GUEST_SIGNED_FUNCTION(LobbyManagerCreate) {
   Store32(base, kLobbyManagerContext + 12, 0);
   uint32_t m = CallGuest(ctx, base, slots::GameAlloc, {kLobbyManagerSize});
   if (m != 0) m = CallGuest(ctx, base, slots::LobbyManagerConstruct, {m});
@@ -95,7 +95,7 @@ TB_GUEST_FUNCTION(LobbyManagerCreate) {
 
 TB_GUEST_FUNCTION(LobbyManagerConstruct) {
   const uint32_t m = ctx.r3.u32;
-  CallGuest(ctx, base, slots::PropertyListBaseInit, {m});
+  slots::PropertyListBaseInit.Call(ctx, base, m);
   Store32(base, m, kLobbyManagerClass);
   for (uint32_t k = 0; k < kLobbyProperties; ++k) {
     CallGuest(ctx, base, slots::PropertyRecordInit, {property(m, k), LobbyDefinitionOf(k).kind});
@@ -227,8 +227,8 @@ TB_GUEST_FUNCTION(LobbyOptionGet) {
 TB_GUEST_FUNCTION(LobbyManagerDestroy) {
   const uint32_t m = ctx.r3.u32;
   Store32(base, m, kLobbyManagerClass);
-  for (uint32_t k = kLobbyProperties; k-- > 0;) CallGuest(ctx, base, slots::PropertyDestroy, {property(m, k)});
-  CallGuest(ctx, base, slots::PropertyListBaseDestroy, {m});
+  for (uint32_t k = kLobbyProperties; k-- > 0;) slots::PropertyDestroy.Call(ctx, base, property(m, k));
+  slots::PropertyListBaseDestroy.Call(ctx, base, m);
 }
 
 TB_GUEST_FUNCTION(LobbyManagerDelete) {
@@ -241,7 +241,7 @@ TB_GUEST_FUNCTION(LobbyManagerDelete) {
 TB_GUEST_FUNCTION(BoolPropertyDelete) {
   const uint32_t p = ctx.r3.u32, flags = ctx.r4.u32;
   Store32(base, p, kBytePropertyClass);
-  CallGuest(ctx, base, slots::PropertyDestroy, {p});
+  slots::PropertyDestroy.Call(ctx, base, p);
   if (flags & 1) CallGuest(ctx, base, slots::GameFree, {p});
   ctx.r3.u64 = p;
 }
@@ -283,13 +283,13 @@ TB_GUEST_FUNCTION(LobbyHandlerNoOp) {}
 TB_GUEST_FUNCTION(LobbyDomainHandlerDelete) {
   const uint32_t handler = ctx.r3.u32, flags = ctx.r4.u32;
   Store32(base, handler, kLobbyDomainHandlerClass);
-  CallGuest(ctx, base, slots::LobbyHandlerBaseInit, {handler});
+  slots::LobbyHandlerBaseInit.Call(ctx, base, handler);
   if (flags & 1) CallGuest(ctx, base, slots::GameFree, {handler});
   ctx.r3.u64 = handler;
 }
 
 TB_GUEST_FUNCTION(LobbyDomainRebuild) {
-  if (const uint32_t m = manager(base)) CallGuest(ctx, base, slots::PropertyListRebuild, {m});
+  if (const uint32_t m = manager(base)) slots::PropertyListRebuild.Call(ctx, base, m);
 }
 
 TB_GUEST_FUNCTION(LobbyDomainStart) {
@@ -307,11 +307,11 @@ TB_GUEST_FUNCTION(LobbyWritersReassign) {
 }
 
 TB_GUEST_FUNCTION(LobbyHandlerResetAll) {
-  if (const uint32_t m = manager(base)) CallGuest(ctx, base, slots::PropertyListResetAll, {m, ctx.r4.u32});
+  if (const uint32_t m = manager(base)) slots::PropertyListResetAll.Call(ctx, base, m, ctx.r4.u32);
 }
 
 TB_GUEST_FUNCTION(LobbyDomainForgetPeer) {
-  if (const uint32_t m = manager(base)) CallGuest(ctx, base, slots::PropertyListForgetPeer, {m, ctx.r4.u32});
+  if (const uint32_t m = manager(base)) slots::PropertyListForgetPeer.Call(ctx, base, m, ctx.r4.u32);
 }
 
 TB_GUEST_FUNCTION(LobbyHandlerPropertyGet) {

@@ -1,6 +1,7 @@
 #pragma once
 // The network core.
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb {
 
@@ -27,6 +28,6 @@ inline constexpr uint32_t kNetObjectUserGone = 864;
 TB_DECLARE_GUEST(NetFrameSend, 0x8214C700)
 
 // (): the lobby manager and its properties, once at network start.
-TB_DECLARE_GUEST(LobbyManagerCreate, 0x8214EB18)
+TB_DECLARE_GUEST_SIGNED(LobbyManagerCreate, 0x8214EB18, void())
 // (record, id): the id taken off the session's removal list.
 TB_DECLARE_GUEST(SessionIdListRemove, 0x8214D4B8)

@@ -23,17 +23,14 @@ bool owner_is_local(const uint8_t* base, uint32_t list) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(LobbyPropertyFlagSet) {
-  const uint32_t list = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(LobbyPropertyFlagSet, uint32_t list) {
   if (!owner_is_local(base, list)) return;
   CallGuest(ctx, base, slots::PropertySetBool, {list + kListProperty16, Load8(base, kPeerDefinition16Default)});
 }
 
-TB_GUEST_FUNCTION(LobbyAgreementTest) {
-  const uint32_t list = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(LobbyAgreementTest, uint32_t list) {
   if (!owner_is_local(base, list)) {
-    ctx.r3.u64 = 1;
-    return;
+    return 1;
   }
-  ctx.r3.u64 = CallGuest(ctx, base, slots::AllPeersPropertyTest, {list + kListProperty16}) != 0 ? 1 : 0;
+  return CallGuest(ctx, base, slots::AllPeersPropertyTest, {list + kListProperty16}) != 0 ? 1 : 0;
 }

@@ -44,7 +44,7 @@ static_assert(kPeerProperties + 16 + 52 * kDropProperty == kPeerExemptProperty);
 
 TB_GUEST_FUNCTION(PeerPropertyListConstruct) {
   const uint32_t list = ctx.r3.u32;
-  CallGuest(ctx, base, slots::PropertyListBaseInit, {list});
+  slots::PropertyListBaseInit.Call(ctx, base, list);
   Store32(base, list, kPeerPropertyListClass);
   for (uint32_t k = 0; k < kPeerPropertyCount; ++k) {
     CallGuest(ctx, base, slots::PropertyRecordInit, {peer_property(list, k), PeerDefinitionOf(k).kind});
@@ -58,9 +58,9 @@ TB_GUEST_FUNCTION(PeerPropertyListDestroy) {
   Store32(base, list, kPeerPropertyListClass);
   for (uint32_t k = kPeerPropertyCount; k-- > 0;) {
     Store32(base, peer_property(list, k), peer_property_class(k));
-    CallGuest(ctx, base, slots::PropertyDestroy, {peer_property(list, k)});
+    slots::PropertyDestroy.Call(ctx, base, peer_property(list, k));
   }
-  CallGuest(ctx, base, slots::PropertyListBaseDestroy, {list});
+  slots::PropertyListBaseDestroy.Call(ctx, base, list);
 }
 
 TB_GUEST_FUNCTION(PeerPropertyBlockDelete) {
@@ -223,11 +223,11 @@ TB_GUEST_FUNCTION(PeerHandlerCommit) {
 
 TB_GUEST_FUNCTION(PeerHandlerResetAll) {
   const uint32_t peer = ctx.r4.u32;
-  ForEachLivePeer(ctx, base, 0, [&](uint32_t q) { CallGuest(ctx, base, slots::PropertyListResetAll, {list_of(q), peer}); });
+  ForEachLivePeer(ctx, base, 0, [&](uint32_t q) { slots::PropertyListResetAll.Call(ctx, base, list_of(q), peer); });
 }
 
 TB_GUEST_FUNCTION(PeerDomainRebuild) {
-  ForEachLivePeer(ctx, base, 0, [&](uint32_t q) { CallGuest(ctx, base, slots::PropertyListRebuild, {list_of(q)}); });
+  ForEachLivePeer(ctx, base, 0, [&](uint32_t q) { slots::PropertyListRebuild.Call(ctx, base, list_of(q)); });
 }
 
 TB_GUEST_FUNCTION(PeerDomainValuesEnable) {
@@ -239,7 +239,7 @@ TB_GUEST_FUNCTION(PeerDomainValuesEnable) {
 
 TB_GUEST_FUNCTION(PeerDomainForgetPeer) {
   const uint32_t peer = ctx.r4.u32;
-  ForEachLivePeer(ctx, base, 0, [&](uint32_t q) { CallGuest(ctx, base, slots::PropertyListForgetPeer, {list_of(q), peer}); });
+  ForEachLivePeer(ctx, base, 0, [&](uint32_t q) { slots::PropertyListForgetPeer.Call(ctx, base, list_of(q), peer); });
 }
 
 // The id from the wire names a peer only through the id map; an id that
@@ -257,7 +257,7 @@ TB_GUEST_FUNCTION(PeerDomainPropertyFind) {
 TB_GUEST_FUNCTION(PeerDomainHandlerDelete) {
   const uint32_t handler = ctx.r3.u32, flags = ctx.r4.u32;
   Store32(base, handler, kPeerDomainHandlerClass);
-  CallGuest(ctx, base, slots::LobbyHandlerBaseInit, {handler});
+  slots::LobbyHandlerBaseInit.Call(ctx, base, handler);
   if (flags & 1) CallGuest(ctx, base, slots::GameFree, {handler});
   ctx.r3.u64 = handler;
 }

@@ -90,7 +90,7 @@ void deactivate(PPCContext& ctx, uint8_t* base, uint32_t r) {
   auto& p = Peer(base, r);
   p.self_ref.kind = kPeerRefStale;
   p.id_entry.key = kPeerIdInvalid;
-  CallGuest(ctx, base, slots::PropertyListReleaseAll, {property_block(r)});
+  slots::PropertyListReleaseAll.Call(ctx, base, property_block(r));
 }
 
 void destroy(PPCContext& ctx, uint8_t* base, uint32_t r) {
@@ -105,7 +105,7 @@ void destroy(PPCContext& ctx, uint8_t* base, uint32_t r) {
 }  // namespace
 
 
-TB_GUEST_FUNCTION(SlotTableCreate) {
+TB_GUEST_SIGNED_FUNCTION(SlotTableCreate) {
   const uint32_t block = CallGuest(ctx, base, slots::GameAlloc, {kPeerTableBytes});
   if (block == 0) {
     Store32(base, kPeerTableWord, 0);
@@ -118,7 +118,7 @@ TB_GUEST_FUNCTION(SlotTableCreate) {
     CallGuest(ctx, base, slots::PeerRecordConstruct, {first + i * static_cast<uint32_t>(sizeof(PeerRecord))});
   Store32(base, kPeerTableWord, first);
   for (uint32_t i = 0; i < kPeerRecords; ++i)
-    CallGuest(ctx, base, slots::SlotFreeListPush, {first + i * static_cast<uint32_t>(sizeof(PeerRecord))});
+    slots::SlotFreeListPush.Call(ctx, base, first + i * static_cast<uint32_t>(sizeof(PeerRecord)));
 }
 
 TB_GUEST_FUNCTION(PeerRecordConstruct) {
@@ -220,9 +220,9 @@ TB_GUEST_FUNCTION(PeerIdRelease) {
 TB_GUEST_FUNCTION(PeerRecordClear) {
   const uint32_t r = ctx.r3.u32;
   if (Peer(base, r).id_entry.key != kPeerIdInvalid) deactivate(ctx, base, r);
-  CallGuest(ctx, base, slots::PropertyListReleaseAll, {property_block(r)});
-  CallGuest(ctx, base, slots::PropertyListClear, {property_block(r)});
-  CallGuest(ctx, base, slots::SlotListUnlink, {r});
+  slots::PropertyListReleaseAll.Call(ctx, base, property_block(r));
+  slots::PropertyListClear.Call(ctx, base, property_block(r));
+  slots::SlotListUnlink.Call(ctx, base, r);
 }
 
 TB_GUEST_FUNCTION(SlotRelease) {
@@ -234,7 +234,7 @@ TB_GUEST_FUNCTION(SlotRelease) {
     const uint32_t slot = CallGuest(ctx, base, slots::ConnectionSlotAddr, {static_cast<uint32_t>(connection)});
     Store32(base, slot, 0);
   }
-  CallGuest(ctx, base, slots::SlotFreeListPush, {r});
+  slots::SlotFreeListPush.Call(ctx, base, r);
 }
 
 TB_GUEST_FUNCTION(LobbyManagerSetActive) {
@@ -247,7 +247,7 @@ TB_GUEST_FUNCTION(LobbyManagerSetActive) {
 }
 
 TB_GUEST_FUNCTION(LobbyAuxGet) { ctx.r3.u64 = Load32(base, kLobbyAuxWord); }
-TB_GUEST_FUNCTION(LobbyAuxSet) { Store32(base, kLobbyAuxWord, ctx.r3.u32); }
+TB_GUEST_SIGNED_FUNCTION(LobbyAuxSet, uint32_t arg1) { Store32(base, kLobbyAuxWord, arg1); }
 
 TB_GUEST_FUNCTION(PeerHostRankKey) {
   const uint32_t r = ctx.r3.u32;
@@ -270,17 +270,17 @@ TB_GUEST_FUNCTION(PeerHostRankKey) {
 
 TB_GUEST_FUNCTION(PeerByteGet) { ctx.r3.u64 = Peer(base, ctx.r3.u32).wait_flag; }
 
-TB_GUEST_FUNCTION(PeerRecordStateWrite) {
-  auto& p = Peer(base, ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(PeerRecordStateWrite, uint32_t p_address) {
+  auto& p = Peer(base, p_address);
   p.send_interval_factor = kPeerSendFactorStart;
   p.state_byte = 0;
   p.state_words[0] = 0;
   p.state_words[1] = 0;
 }
 
-TB_GUEST_FUNCTION(FreePeerIdFirst) {
+TB_GUEST_SIGNED_FUNCTION(FreePeerIdFirst) {
   const uint32_t node = Load32(base, kFreePeerIdList + offsetof(IdList, first));
-  ctx.r3.u64 = node != 0 ? Load32(base, node) : kPeerIdInvalid;
+  return node != 0 ? Load32(base, node) : kPeerIdInvalid;
 }
 
 TB_GUEST_FUNCTION(PeerListFindWord) {

@@ -1,9 +1,10 @@
 #pragma once
 // The routines built in peer_records.cpp, declared beside their bodies.
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 // (): the 64 records made and put on the free list, the last first to be taken.
-TB_DECLARE_GUEST(SlotTableCreate, 0x82153228)
+TB_DECLARE_GUEST_SIGNED(SlotTableCreate, 0x82153228, void())
 
 // (record) -> record.
 TB_DECLARE_GUEST(PeerRecordConstruct, 0x82151D40)
@@ -40,7 +41,7 @@ TB_DECLARE_GUEST(SlotRelease, 0x82151C70)
 // (record, host flag).
 TB_DECLARE_GUEST(LobbyManagerSetActive, 0x82151FE8)
 TB_DECLARE_GUEST(LobbyAuxGet, 0x82151C40)
-TB_DECLARE_GUEST(LobbyAuxSet, 0x82151C50)
+TB_DECLARE_GUEST_SIGNED(LobbyAuxSet, 0x82151C50, void(uint32_t))
 
 // (record) -> s32: peer id + 128 x rank, -1 when it cannot stand.
 TB_DECLARE_GUEST(PeerHostRankKey, 0)
@@ -48,10 +49,10 @@ TB_DECLARE_GUEST(PeerHostRankKey, 0)
 // (record, i) -> remote time base i.
 TB_DECLARE_GUEST(PeerByteGet, 0)
 
-TB_DECLARE_GUEST(PeerRecordStateWrite, 0x821528B8)
+TB_DECLARE_GUEST_SIGNED(PeerRecordStateWrite, 0x821528B8, void(uint32_t))
 
 // () -> the first free peer id, the invalid id when none is.
-TB_DECLARE_GUEST(FreePeerIdFirst, 0x82152138)
+TB_DECLARE_GUEST_SIGNED(FreePeerIdFirst, 0x82152138, uint32_t())
 
 // (record, message): the pending heartbeat cleared when it is that message.
 TB_DECLARE_GUEST(PeerListFindWord, 0x82152458)

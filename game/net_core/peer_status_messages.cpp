@@ -64,12 +64,12 @@ TB_GUEST_FUNCTION(PeerTimeStampMessageDelete) {
   View<NetMessage>(base, m).class_word = kPeerTimeStampMessageClass;
   if (const uint32_t peer = status_peer(ctx, base, m)) CallGuest(ctx, base, slots::PeerMessageTimeStamp, {peer, m});
   View<NetMessage>(base, m).class_word = kMessageBaseClass;
-  CallGuest(ctx, base, slots::NetMessageRelease, {m});
-  if (flags & 1) CallGuest(ctx, base, slots::PoolFreeDefault, {m});
+  slots::NetMessageRelease.Call(ctx, base, m);
+  if (flags & 1) slots::PoolFreeDefault.Call(ctx, base, m);
   ctx.r3.u64 = m;
 }
 
-TB_GUEST_FUNCTION(PeerStatusMessageCreate) { ctx.r3.u64 = status_create(ctx, base, kPeerStatusMessageClass); }
+TB_GUEST_SIGNED_FUNCTION(PeerStatusMessageCreate) { return status_create(ctx, base, kPeerStatusMessageClass); }
 TB_GUEST_FUNCTION(PeerStatusMessageClassId) { ctx.r3.u64 = kPeerStatusClassId; }
 
 TB_GUEST_FUNCTION(PeerStatusMessageWrite) {
@@ -77,11 +77,11 @@ TB_GUEST_FUNCTION(PeerStatusMessageWrite) {
   ctx.r3.u64 = CallGuest(ctx, base, slots::BitStreamWrite, {stream, CallMessageOp(ctx, base, m, kMessageOpClassId), kClassIdBits});
 }
 
-TB_GUEST_FUNCTION(ReturnOne) { ctx.r3.u64 = 1; }
+TB_GUEST_SIGNED_FUNCTION(ReturnOne) { return 1; }
 
 TB_GUEST_FUNCTION(PeerStatusMessageQueueKey) {
   const uint32_t m = ctx.r3.u32, now = ctx.r4.u32;
-  if (View<PeerStatusMessage>(base, m).status != 0 && CallGuest(ctx, base, slots::NetMessageDeliveryGet, {m}) == 0) {
+  if (View<PeerStatusMessage>(base, m).status != 0 && slots::NetMessageDeliveryGet.Call(ctx, base, m) == 0) {
     View<NetMessage>(base, m).queue_key = static_cast<int32_t>(now);
     return;
   }
@@ -100,8 +100,8 @@ TB_GUEST_FUNCTION(PeerStatusMessageDelete) {
   View<NetMessage>(base, m).class_word = kPeerStatusMessageClass;
   if (const uint32_t peer = status_peer(ctx, base, m)) CallGuest(ctx, base, slots::PeerListFindWord, {peer, m});
   View<NetMessage>(base, m).class_word = kMessageBaseClass;
-  CallGuest(ctx, base, slots::NetMessageRelease, {m});
-  if (flags & 1) CallGuest(ctx, base, slots::PoolFreeDefault, {m});
+  slots::NetMessageRelease.Call(ctx, base, m);
+  if (flags & 1) slots::PoolFreeDefault.Call(ctx, base, m);
   ctx.r3.u64 = m;
 }
 
@@ -110,8 +110,8 @@ TB_GUEST_FUNCTION(PeerStatusClassesRegister) {
   // that leaves it empty gets the port's.
   if (Load32(base, kPeerStatusMessageClass + 4 * kMessageOpClassId) == 0)
     Store32(base, kPeerStatusMessageClass + 4 * kMessageOpClassId, rex::GuestRoutineAddress(slots::PeerStatusMessageClassId));
-  CallGuest(ctx, base, slots::NetClassRegister,
-            {kPeerTimeStampClassRecord, kPeerTimeStampClassId, 0, slots::PeerTimeStampMessageCreate.guest_address(), 0, 0});
-  CallGuest(ctx, base, slots::NetClassRegister,
-            {kPeerStatusClassRecord, kPeerStatusClassId, 0, slots::PeerStatusMessageCreate.guest_address(), 0, 0});
+  slots::NetClassRegister.Call(ctx, base, kPeerTimeStampClassRecord, kPeerTimeStampClassId, 0u,
+                               slots::PeerTimeStampMessageCreate.guest_address(), 0u, 0u);
+  slots::NetClassRegister.Call(ctx, base, kPeerStatusClassRecord, kPeerStatusClassId, 0u,
+                               slots::PeerStatusMessageCreate.guest_address(), 0u, 0u);
 }

@@ -5,6 +5,7 @@
 // on the wire.
 #include "net_transport/transport_state.h"
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb {
 
@@ -47,10 +48,10 @@ TB_DECLARE_GUEST(PeerTimeStampMessageDelete, 0x82175328)
 // write's result; (message) -> 1; (message, now): its queue key;
 // (message, value) -> the pacing interval, at most 1,000 ms;
 // (message, flags) -> message: the peer's outstanding status cleared.
-TB_DECLARE_GUEST(PeerStatusMessageCreate, 0x8217A978)
+TB_DECLARE_GUEST_SIGNED(PeerStatusMessageCreate, 0x8217A978, uint32_t())
 TB_DECLARE_GUEST(PeerStatusMessageClassId, 0)
 TB_DECLARE_GUEST(PeerStatusMessageWrite, 0x8217A9F8)
-TB_DECLARE_GUEST(ReturnOne, 0x8217AA40)
+TB_DECLARE_GUEST_SIGNED(ReturnOne, 0x8217AA40, uint32_t())
 TB_DECLARE_GUEST(PeerStatusMessageQueueKey, 0x8217AA48)
 TB_DECLARE_GUEST(PeerStatusMessageInterval, 0x8217AAA8)
 TB_DECLARE_GUEST(PeerStatusMessageDelete, 0x8217A918)

@@ -39,7 +39,7 @@ std::vector<uint32_t> members(PPCContext& ctx, uint8_t* base, uint32_t mode) {
 void send_objects(PPCContext& ctx, uint8_t* base, uint32_t described, int32_t cycle, uint32_t to) {
   const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {kReplicaMessageSize});
   if (m == 0) return;
-  CallGuest(ctx, base, slots::PeerObjectsMessageInit, {m, described, static_cast<uint32_t>(cycle)});
+  slots::PeerObjectsMessageInit.Call(ctx, base, m, described, static_cast<uint32_t>(cycle));
   CallGuest(ctx, base, slots::NetMessageSetDelivery, {m, kHandshakeResendMs, 0xFFFFFFFFu});
   CallGuest(ctx, base, slots::NetMessageQueue, {m, static_cast<uint32_t>(Peer(base, to).connection)});
 }
@@ -47,7 +47,7 @@ void send_objects(PPCContext& ctx, uint8_t* base, uint32_t described, int32_t cy
 void send_resend(PPCContext& ctx, uint8_t* base, uint32_t named, int32_t cycle, uint32_t word, uint32_t to) {
   const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {kResendMessageSize});
   if (m == 0) return;
-  CallGuest(ctx, base, slots::NetObjectBaseInit, {m, named, static_cast<uint32_t>(cycle), word});
+  slots::NetObjectBaseInit.Call(ctx, base, m, named, static_cast<uint32_t>(cycle), word);
   CallGuest(ctx, base, slots::NetMessageSetDelivery, {m, kHandshakeResendMs, 0xFFFFFFFFu});
   CallGuest(ctx, base, slots::NetMessageQueue, {m, static_cast<uint32_t>(Peer(base, to).connection)});
 }
@@ -58,8 +58,7 @@ int32_t cycle_of(PPCContext& ctx, uint8_t* base, uint32_t peer) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(ReplicaCreateSend) {
-  const uint32_t p = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(ReplicaCreateSend, uint32_t p) {
   auto& peer = Peer(base, p);
   if (peer.id_entry.key == Load32(base, kInvalidIdWord) || peer.flag_a != 0) return;
   for (uint32_t q : members(ctx, base, 0)) {
@@ -76,8 +75,7 @@ TB_GUEST_FUNCTION(ReplicaCreateSend) {
   }
 }
 
-TB_GUEST_FUNCTION(ReplicaSyncPass) {
-  const uint32_t p = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(ReplicaSyncPass, uint32_t p) {
   if (value(ctx, base, p, kPeerExemptIndex) != 0) return;
   auto& peer = Peer(base, p);
   if (peer.counter_advanced != 0 && cycle_of(ctx, base, p) >= 0) {

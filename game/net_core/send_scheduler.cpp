@@ -73,12 +73,12 @@ void ss_serve_objects(PPCContext& ctx, uint8_t* base, uint32_t peer, uint32_t no
   for (uint32_t j = 0; j < k && budget > 0; ++j, --budget) {
     const uint32_t o = Load32(base, array + 4 * j);
     CallVirtual(ctx, base, o, kSendObjectWriteSlot, {peer});
-    CallGuest(ctx, base, slots::WordStoreAt, {o, now, peer});
+    slots::WordStoreAt.Call(ctx, base, o, now, peer);
   }
 }
 
 float ss_net_float(PPCContext& ctx, uint8_t* base) {
-  CallGuest(ctx, base, slots::NetFloatGet, {});
+  slots::NetFloatGet.Call(ctx, base);
   return static_cast<float>(ctx.f1.f64);
 }
 
@@ -91,7 +91,7 @@ TB_GUEST_FUNCTION(NetFrameSend) {
     TB_CALL(SendPump);
     return;
   }
-  const bool front_end = CallGuest(ctx, base, slots::IsFrontEndStage, {}) != 0;
+  const bool front_end = slots::IsFrontEndStage.Call(ctx, base) != 0;
   const bool objects = !front_end && ss_participates(base, CallGuest(ctx, base, slots::NetSessionObjectGetAlias, {}));
   if (objects)
     for (uint32_t o = SendObjects(base).head; o != 0; o = View<SendObject>(base, o).next)

@@ -6,4 +6,4 @@
 
 using namespace tb;
 
-TB_GUEST_FUNCTION(SessionDebugPass) {}
+TB_GUEST_SIGNED_FUNCTION(SessionDebugPass) {}

@@ -4,8 +4,7 @@
 
 using namespace tb;
 
-TB_GUEST_FUNCTION(OrderedQueueInsert) {
-  const uint32_t queue = ctx.r3.u32, node = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(OrderedQueueInsert, uint32_t queue, uint32_t node) {
   auto& q = View<MessageList>(base, queue);
   auto& n = View<NetMessage>(base, node);
   uint32_t at = q.last;
@@ -28,8 +27,7 @@ TB_GUEST_FUNCTION(OrderedQueueInsert) {
   n.list = queue;
 }
 
-TB_GUEST_FUNCTION(OrderedQueueRemove) {
-  const uint32_t queue = ctx.r3.u32, node = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(OrderedQueueRemove, uint32_t queue, uint32_t node) {
   auto& q = View<MessageList>(base, queue);
   auto& n = View<NetMessage>(base, node);
   if (n.next != 0) View<NetMessage>(base, n.next).previous = n.previous.get();

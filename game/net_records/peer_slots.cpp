@@ -53,8 +53,7 @@ TB_GUEST_FUNCTION(SlotListLink) {
   if (record.local != 0) list.local = r;
 }
 
-TB_GUEST_FUNCTION(SlotListUnlink) {
-  const uint32_t r = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(SlotListUnlink, uint32_t r) {
   auto& list = PeerList(base);
   auto& record = Peer(base, r);
   const uint32_t next = record.next, previous = record.previous;
@@ -68,8 +67,7 @@ TB_GUEST_FUNCTION(SlotListUnlink) {
   list.count -= 1;
 }
 
-TB_GUEST_FUNCTION(SlotFreeListPush) {
-  const uint32_t r = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(SlotFreeListPush, uint32_t r) {
   auto& list = PeerList(base);
   const uint32_t old = list.free;
   list.free = r;

@@ -170,9 +170,9 @@ TB_DECLARE_GUEST(NetSessionObjectGetAlias, 0x82151C68)
 // (record): linked as the newest; the local peer when its local byte is set.
 TB_DECLARE_GUEST(SlotListLink, 0x82164510)
 // (record): unlinked; both its links cleared.
-TB_DECLARE_GUEST(SlotListUnlink, 0x82164568)
+TB_DECLARE_GUEST_SIGNED(SlotListUnlink, 0x82164568, void(uint32_t))
 // (record): the first unused record.
-TB_DECLARE_GUEST(SlotFreeListPush, 0x821645F0)
+TB_DECLARE_GUEST_SIGNED(SlotFreeListPush, 0x821645F0, void(uint32_t))
 // (local byte, connection) -> the first unused record, restarted, or 0.
 TB_DECLARE_GUEST(SlotTake, 0)
 // (iterator, mode); (iterator).

@@ -189,7 +189,7 @@ TB_GUEST_FUNCTION(EffectEventRead) {
                    kEventVectorDecodeScale;
   GuestFrame f(ctx, 16);
   const uint32_t words = f.locals();
-  CallGuest(ctx, base, slots::BitStreamReadBytes, {s, words, 4});
+  slots::BitStreamReadBytes.Call(ctx, base, s, words, 4u);
   CallGuest(ctx, base, slots::DirectionUnpack, {Load16(base, words), Load16(base, words + 2), m + 64});
   e.player = static_cast<int32_t>(CallGuest(ctx, base, slots::BitStreamRead, {s, 2}));
   e.kind = static_cast<int32_t>(CallGuest(ctx, base, slots::BitStreamRead, {s, 3}));

@@ -183,8 +183,8 @@ TB_GUEST_FUNCTION(LobbyLinkClassesRegister) {
     UsePortClassTable(base, c.class_word_at, table, c.operations);
     const uint32_t record = kRecords + i * uint32_t{sizeof(NetClassInfo)}, name = kNames + i * kClassNameSize;
     WriteClassName(base, name, c.name);
-    CallGuest(ctx, base, slots::NetClassRegister,
-              {record, c.id, name, rex::GuestRoutineAddress(*c.factory), c.sequence_width, 0});
+    slots::NetClassRegister.Call(ctx, base, record, c.id, name, rex::GuestRoutineAddress(*c.factory), c.sequence_width,
+                                 0u);
     ++i;
   }
 }

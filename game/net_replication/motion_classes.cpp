@@ -120,7 +120,7 @@ TB_GUEST_FUNCTION(PlayerMotionClassesRegister) {
   uint32_t record = kMotionClassRecords, name = kMotionClassNames;
   for (const Registration& r : registrations) {
     WriteClassName(base, name, r.name);
-    CallGuest(ctx, base, slots::NetClassRegister, {record, r.id, name, rex::GuestRoutineAddress(*r.factory), 0, 0});
+    slots::NetClassRegister.Call(ctx, base, record, r.id, name, rex::GuestRoutineAddress(*r.factory), 0u, 0u);
     record += sizeof(NetClassInfo);
     name += kClassNameSize;
   }

@@ -155,9 +155,9 @@ TB_GUEST_FUNCTION(RemotePlayerMotionHistoryInit) {
   Store32(base, r, Load32(base, kRemoteMotionClassWord));
   remote(base, r).owner = owner;
   for (auto& s : remote(base, r).samples) fresh_sample(base, s, Load32(base, kMotionSampleClassWord));
-  CallGuest(ctx, base, slots::SlotListClear, {free_list_of(r)});
-  CallGuest(ctx, base, slots::SlotListInit,
-            {free_list_of(r), sizeof(MotionSample), kRemoteSamples, r + static_cast<uint32_t>(offsetof(RemotePlayerMotionHistory, samples))});
+  slots::SlotListClear.Call(ctx, base, free_list_of(r));
+  slots::SlotListInit.Call(ctx, base, free_list_of(r), static_cast<uint32_t>(sizeof(MotionSample)), kRemoteSamples,
+                           r + static_cast<uint32_t>(offsetof(RemotePlayerMotionHistory, samples)));
   auto& h = remote(base, r);
   h.event_pending = 0;
   h.event_time = 0;
@@ -169,7 +169,7 @@ TB_GUEST_FUNCTION(RemotePlayerMotionHistoryInit) {
 
 TB_GUEST_FUNCTION(RemotePlayerMotionHistoryDestruct) {
   const uint32_t r = ctx.r3.u32;
-  CallGuest(ctx, base, slots::SlotListClear, {free_list_of(r)});
+  slots::SlotListClear.Call(ctx, base, free_list_of(r));
   for (uint32_t i = kRemoteSamples; i-- > 0;) remote(base, r).samples[i].link = Load32(base, kObjectRootClassWord);
   CallGuest(ctx, base, slots::SampleHistoryDestruct, {r});
 }

@@ -178,7 +178,7 @@ TB_GUEST_FUNCTION(PlayerHitMessageDestruct) {
 TB_GUEST_FUNCTION(PlayerHitMessageDestroy) {
   const uint32_t m = ctx.r3.u32, flags = ctx.r4.u32;
   CallGuest(ctx, base, slots::PlayerHitMessageDestruct, {m});
-  if (flags & 1) CallGuest(ctx, base, slots::PoolFreeDefault, {m});
+  if (flags & 1) slots::PoolFreeDefault.Call(ctx, base, m);
 }
 
 TB_GUEST_FUNCTION(PlayerHitMessageClassId) { ctx.r3.u64 = kPlayerHitClassId; }
@@ -332,7 +332,7 @@ TB_GUEST_FUNCTION(ObjectStateChangeDestroy) {
   const uint32_t m = ctx.r3.u32, flags = ctx.r4.u32;
   View<ObjectStateChangeMessage>(base, m).subject.handle_class = kPropertyValueClass;
   CallGuest(ctx, base, slots::OrderedMessageDestruct, {m});
-  if (flags & 1) CallGuest(ctx, base, slots::PoolFreeDefault, {m});
+  if (flags & 1) slots::PoolFreeDefault.Call(ctx, base, m);
 }
 
 TB_GUEST_FUNCTION(ObjectStateChangeClassId) { ctx.r3.u64 = kObjectStateChangeClassId; }
@@ -394,7 +394,7 @@ TB_GUEST_FUNCTION(NetEventSendC) {
 
 TB_GUEST_FUNCTION(ObjectStateChangeApply) {
   const uint32_t m = ctx.r3.u32;
-  if (!own_ready(ctx, base) || CallGuest(ctx, base, slots::IsFrontEndStage, {}) != 0) {
+  if (!own_ready(ctx, base) || slots::IsFrontEndStage.Call(ctx, base) != 0) {
     ctx.r3.u64 = 0;
     return;
   }
@@ -435,7 +435,7 @@ TB_GUEST_FUNCTION(ObjectAmountDestroy) {
   const uint32_t m = ctx.r3.u32, flags = ctx.r4.u32;
   View<ObjectAmountMessage>(base, m).subject.handle_class = kPropertyValueClass;
   CallGuest(ctx, base, slots::OrderedMessageDestruct, {m});
-  if (flags & 1) CallGuest(ctx, base, slots::PoolFreeDefault, {m});
+  if (flags & 1) slots::PoolFreeDefault.Call(ctx, base, m);
 }
 
 TB_GUEST_FUNCTION(ObjectAmountAddClassId) { ctx.r3.u64 = kAmountAddClassId; }

@@ -103,13 +103,13 @@ TB_GUEST_FUNCTION(OrderedMessageDestruct) {
   if (previous != 0) ordered(base, previous).next_copy = next;
   o.next_copy = 0;
   o.previous_copy = 0;
-  CallGuest(ctx, base, slots::NetMessageRelease, {m});
+  slots::NetMessageRelease.Call(ctx, base, m);
 }
 
 TB_GUEST_FUNCTION(OrderedMessageDestroy) {
   const uint32_t m = ctx.r3.u32, flags = ctx.r4.u32;
   CallGuest(ctx, base, slots::OrderedMessageDestruct, {m});
-  if (flags & 1) CallGuest(ctx, base, slots::PoolFreeDefault, {m});
+  if (flags & 1) slots::PoolFreeDefault.Call(ctx, base, m);
 }
 
 TB_GUEST_FUNCTION(OrderNumberWrite) {
@@ -131,7 +131,7 @@ TB_GUEST_FUNCTION(OrderHistoryAppend) {
     const uint32_t oldest = history(base).first;
     count = count - 1;
     if (oldest != 0) {
-      CallGuest(ctx, base, slots::OrderedQueueRemove, {kOrderHistory, oldest});
+      slots::OrderedQueueRemove.Call(ctx, base, kOrderHistory, oldest);
       DestroyMessage(ctx, base, oldest);
     }
   }
@@ -213,7 +213,7 @@ TB_GUEST_FUNCTION(GenerationCompare) {
 TB_GUEST_FUNCTION(OrderHistoryClear) {
   Store8(base, kReplicationActive, 0);
   while (const uint32_t m = history(base).first) {
-    CallGuest(ctx, base, slots::OrderedQueueRemove, {kOrderHistory, m});
+    slots::OrderedQueueRemove.Call(ctx, base, kOrderHistory, m);
     DestroyMessage(ctx, base, m);
   }
   Store32(base, kOrderHistoryCount, 0);
@@ -226,19 +226,19 @@ TB_GUEST_FUNCTION(OrderHistoryReset) {
 
 // ---- The switch -------------------------------------------------------------
 
-TB_GUEST_FUNCTION(BoolPropertySetOn) {
+TB_GUEST_SIGNED_FUNCTION(BoolPropertySetOn) {
   const uint32_t manager = lobby_manager(base);
   if (manager != 0 && !property_true(ctx, base, manager + kReplicationWantedProperty))
     CallGuest(ctx, base, slots::PropertySetBool, {manager + kReplicationWantedProperty, 1});
 }
 
-TB_GUEST_FUNCTION(BoolPropertySetOff) {
+TB_GUEST_SIGNED_FUNCTION(BoolPropertySetOff) {
   const uint32_t manager = lobby_manager(base);
   if (manager != 0 && property_true(ctx, base, manager + kReplicationWantedProperty))
     CallGuest(ctx, base, slots::PropertySetBool, {manager + kReplicationWantedProperty, 0});
 }
 
-TB_GUEST_FUNCTION(SessionFlagsFromFrame) {
+TB_GUEST_SIGNED_FUNCTION(SessionFlagsFromFrame) {
   const uint32_t manager = lobby_manager(base);
   if (manager == 0) return;
   const uint32_t wanted = manager + kReplicationWantedProperty;
@@ -263,5 +263,5 @@ TB_GUEST_FUNCTION(PlayerObjectStep) {
                    : 0;
 }
 
-TB_GUEST_FUNCTION(LobbyAgreementStepA) { ctx.r3.u64 = agreement(ctx, base, true); }
-TB_GUEST_FUNCTION(LobbyAgreementStepB) { ctx.r3.u64 = agreement(ctx, base, false); }
+TB_GUEST_SIGNED_FUNCTION(LobbyAgreementStepA) { return agreement(ctx, base, true); }
+TB_GUEST_SIGNED_FUNCTION(LobbyAgreementStepB) { return agreement(ctx, base, false); }

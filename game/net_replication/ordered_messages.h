@@ -9,6 +9,7 @@
 #include "net_records/net_object_records.h"
 #include "net_records/peer_slots.h"
 #include "net_transport/transport_state.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb {
 
@@ -166,11 +167,11 @@ TB_DECLARE_GUEST(OrderHistoryClear, 0)
 TB_DECLARE_GUEST(OrderHistoryReset, 0)
 
 // The replication switch.
-TB_DECLARE_GUEST(BoolPropertySetOn, 0x82170868)
-TB_DECLARE_GUEST(BoolPropertySetOff, 0x821708C8)
+TB_DECLARE_GUEST_SIGNED(BoolPropertySetOn, 0x82170868, void())
+TB_DECLARE_GUEST_SIGNED(BoolPropertySetOff, 0x821708C8, void())
 // () -> 1 while every peer agrees and all taking part run (A) / stopped (B).
-TB_DECLARE_GUEST(LobbyAgreementStepA, 0x82170928)
-TB_DECLARE_GUEST(LobbyAgreementStepB, 0x82170A18)
+TB_DECLARE_GUEST_SIGNED(LobbyAgreementStepA, 0x82170928, uint32_t())
+TB_DECLARE_GUEST_SIGNED(LobbyAgreementStepB, 0x82170A18, uint32_t())
 
 // Player hits (0x30).
 // () -> a new message, or 0.

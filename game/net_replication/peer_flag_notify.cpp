@@ -11,7 +11,7 @@ TB_GUEST_FUNCTION(PeerFlagSetAndNotify) {
   const uint8_t value = ctx.r4.u8;
   Peer(base, peer).flag_c = value;
   if (value == 0) return;
-  for (uint32_t o = Load32(base, CallGuest(ctx, base, slots::SharedObjectListAddr, {})); o != 0;) {
+  for (uint32_t o = Load32(base, slots::SharedObjectListAddr.Call(ctx, base)); o != 0;) {
     const uint32_t next = Shared(base, o).next;
     CallGuest(ctx, base, slots::PeerFlagMessageSend, {o, peer});
     o = next;

@@ -53,7 +53,7 @@ uint32_t key_ack_apply(PPCContext& ctx, uint8_t* base, uint32_t m) {
   if (View<NetMessage>(base, m).connection != static_cast<int32_t>(CallGuest(ctx, base, slots::LobbyOwnerIdGet, {})))
     return 1;
   CallGuest(ctx, base, slots::NetWord64Get, {});
-  if (View<PeerKeyMessage>(base, m).key == ctx.r3.u64) CallGuest(ctx, base, slots::NetPendingFlagSet, {});
+  if (View<PeerKeyMessage>(base, m).key == ctx.r3.u64) slots::NetPendingFlagSet.Call(ctx, base);
   return 1;
 }
 
@@ -92,8 +92,8 @@ TB_GUEST_FUNCTION(PeerKeyClassesRegister) {
   const uint32_t ack_name = kPeerKeyClassNames + kClassNameSize;
   WriteClassName(base, kPeerKeyClassNames, "PeerKey");
   WriteClassName(base, ack_name, "PeerKeyAck");
-  CallGuest(ctx, base, slots::NetClassRegister,
-            {kPeerKeyClassRecords, kPeerKeyClassId, kPeerKeyClassNames, rex::GuestRoutineAddress(slots::PeerKeyMessageCreate), 0, 0});
-  CallGuest(ctx, base, slots::NetClassRegister,
-            {ack_record, kPeerKeyAckClassId, ack_name, rex::GuestRoutineAddress(slots::PeerKeyAckMessageCreate), 0, 0});
+  slots::NetClassRegister.Call(ctx, base, kPeerKeyClassRecords, kPeerKeyClassId, kPeerKeyClassNames,
+                               rex::GuestRoutineAddress(slots::PeerKeyMessageCreate), 0u, 0u);
+  slots::NetClassRegister.Call(ctx, base, ack_record, kPeerKeyAckClassId, ack_name,
+                               rex::GuestRoutineAddress(slots::PeerKeyAckMessageCreate), 0u, 0u);
 }

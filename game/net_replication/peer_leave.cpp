@@ -115,7 +115,7 @@ TB_GUEST_FUNCTION(PeerLeaveArrive) {
   const int32_t source = View<NetMessage>(base, m).connection;
   // From the lobby owner only, checked before the id is looked at.
   if (!session_active(ctx, base) && source == static_cast<int32_t>(CallGuest(ctx, base, slots::LobbyOwnerIdGet, {})) &&
-      CallGuest(ctx, base, slots::NetPendingTest, {}) == 0) {
+      slots::NetPendingTest.Call(ctx, base) == 0) {
     const uint32_t peer = CallGuest(ctx, base, slots::PeerFindById, {View<PeerLeaveMessage>(base, m).peer_id});
     // The removal stands in the session layer above the replication.
     static const rex::GuestFunctionSlot& peer_remove = SlotNamed("PeerRemove");
@@ -145,7 +145,7 @@ TB_GUEST_FUNCTION(PeerLeaveDestruct) {
 TB_GUEST_FUNCTION(PeerLeaveDelete) {
   const uint32_t m = ctx.r3.u32, flags = ctx.r4.u32;
   CallGuest(ctx, base, slots::PeerLeaveDestruct, {m});
-  CallGuest(ctx, base, slots::NetMessageRelease, {m});
-  if (flags & 1) CallGuest(ctx, base, slots::PoolFreeDefault, {m});
+  slots::NetMessageRelease.Call(ctx, base, m);
+  if (flags & 1) slots::PoolFreeDefault.Call(ctx, base, m);
   ctx.r3.u64 = m;
 }

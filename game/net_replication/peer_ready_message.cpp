@@ -21,7 +21,7 @@ constexpr uint32_t kReadyDeliveryMs = 300;
 // peer may say it is ready.
 bool pr_sender_may_name(PPCContext& ctx, uint8_t* base, int32_t connection, uint32_t peer) {
   const int32_t owner = static_cast<int32_t>(CallGuest(ctx, base, slots::LobbyOwnerIdGet, {}));
-  if (owner >= 0 && connection == owner && CallGuest(ctx, base, slots::NetPendingTest, {}) == 0) return true;
+  if (owner >= 0 && connection == owner && slots::NetPendingTest.Call(ctx, base) == 0) return true;
   return connection >= 0 && Peer(base, peer).connection == connection;
 }
 

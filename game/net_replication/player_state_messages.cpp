@@ -182,8 +182,8 @@ TB_GUEST_FUNCTION(PlayerStateMessageInit) {
 TB_GUEST_FUNCTION(PlayerStateMessageDestroy) {
   const uint32_t m = ctx.r3.u32, flags = ctx.r4.u32;
   msg(base, m).object.handle_class = kPropertyValueClass;
-  CallGuest(ctx, base, slots::NetMessageRelease, {m});
-  if (flags & 1) CallGuest(ctx, base, slots::PoolFreeDefault, {m});
+  slots::NetMessageRelease.Call(ctx, base, m);
+  if (flags & 1) slots::PoolFreeDefault.Call(ctx, base, m);
   ctx.r3.u64 = m;
 }
 
@@ -399,8 +399,8 @@ TB_GUEST_FUNCTION(PlayerStateChangeMessageDestroy) {
   if (c.owner != 0 && View<LocalPlayerMotionRecord>(base, c.owner).change_messages == m)
     View<LocalPlayerMotionRecord>(base, c.owner).change_messages = c.list_next;
   c.object.handle_class = kPropertyValueClass;
-  CallGuest(ctx, base, slots::NetMessageRelease, {m});
-  if (flags & 1) CallGuest(ctx, base, slots::PoolFreeDefault, {m});
+  slots::NetMessageRelease.Call(ctx, base, m);
+  if (flags & 1) slots::PoolFreeDefault.Call(ctx, base, m);
   ctx.r3.u64 = m;
 }
 

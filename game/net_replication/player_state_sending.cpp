@@ -28,11 +28,11 @@ void retime_changes(PPCContext& ctx, uint8_t* base, uint32_t r, int32_t connecti
   for (uint32_t m = rec(base, r).change_messages; m != 0; m = View<PlayerStateChangeMessage>(base, m).list_next) {
     auto& h = View<NetMessage>(base, m);
     if (h.connection != connection) continue;
-    h.queue_key = static_cast<int32_t>(CallGuest(ctx, base, slots::NetTimeElapsedMs, {}));
+    h.queue_key = static_cast<int32_t>(slots::NetTimeElapsedMs.Call(ctx, base));
     const uint32_t queue = CallGuest(ctx, base, slots::ConnectionSendQueueGet, {static_cast<uint32_t>(connection)});
     if (View<NetMessage>(base, m).list == queue) continue;
-    if (const uint32_t holder = View<NetMessage>(base, m).list) CallGuest(ctx, base, slots::OrderedQueueRemove, {holder, m});
-    CallGuest(ctx, base, slots::OrderedQueueInsert, {queue, m});
+    if (const uint32_t holder = View<NetMessage>(base, m).list) slots::OrderedQueueRemove.Call(ctx, base, holder, m);
+    slots::OrderedQueueInsert.Call(ctx, base, queue, m);
   }
 }
 

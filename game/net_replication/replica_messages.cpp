@@ -101,8 +101,7 @@ std::vector<uint32_t> rm_objects_in_play(PPCContext& ctx, uint8_t* base, uint32_
 
 }  // namespace
 
-TB_GUEST_FUNCTION(PeerObjectsMessageInit) {
-  const uint32_t m = ctx.r3.u32, peer = ctx.r4.u32, word = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(PeerObjectsMessageInit, uint32_t m, uint32_t peer, uint32_t word) {
   MessageHeaderDefaults(base, m, kReplicaSetupClassWord);
   auto& r = View<ReplicaSetupMessage>(base, m);
   const auto& p = Peer(base, peer);
@@ -133,7 +132,7 @@ TB_GUEST_FUNCTION(PeerObjectsMessageInit) {
   static const rex::GuestFunctionSlot& running_test = SlotNamed("LobbyStateIs5");
   if (p.lobby_owner != 0 && CallGuest(ctx, base, slots::NetSessionObjectGetAlias, {}) == peer)
     r.has_time = CallGuest(ctx, base, running_test, {}) & 0xFF;
-  ctx.r3.u64 = m;
+  return m;
 }
 
 TB_GUEST_FUNCTION(ReplicaSetupMessageClassId) { ctx.r3.u64 = kReplicaSetupClassId; }
@@ -166,8 +165,8 @@ TB_GUEST_FUNCTION(PeerObjectsMessageDelete) {
     r.entries = 0;
   }
   r.header.class_word = kMessageBaseClass;
-  CallGuest(ctx, base, slots::NetMessageRelease, {m});
-  if (flags & 1) CallGuest(ctx, base, slots::PoolFreeDefault, {m});
+  slots::NetMessageRelease.Call(ctx, base, m);
+  if (flags & 1) slots::PoolFreeDefault.Call(ctx, base, m);
   ctx.r3.u64 = m;
 }
 
@@ -254,14 +253,13 @@ TB_GUEST_FUNCTION(ReplicaSetupMessageRead) {
   }
 }
 
-TB_GUEST_FUNCTION(NetObjectBaseInit) {
-  const uint32_t m = ctx.r3.u32, peer = ctx.r4.u32, sync = ctx.r5.u32, order = ctx.r6.u32;
+TB_GUEST_SIGNED_FUNCTION(NetObjectBaseInit, uint32_t m, uint32_t peer, uint32_t sync, uint32_t order) {
   MessageHeaderDefaults(base, m, kHistoryResendClassWord);
   auto& r = View<HistoryResendMessage>(base, m);
   r.peer_id = Peer(base, peer).id_entry.key;
   r.order = order;
   r.sync = sync;
-  ctx.r3.u64 = m;
+  return m;
 }
 
 TB_GUEST_FUNCTION(HistoryResendMessageClassId) { ctx.r3.u64 = kHistoryResendClassId; }
@@ -314,7 +312,7 @@ bool rm_from_host_in_session(PPCContext& ctx, uint8_t* base, uint32_t m) {
   if (CallGuest(ctx, base, slots::NetSessionActiveGet, {}) != 0) return false;
   const int32_t owner = static_cast<int32_t>(CallGuest(ctx, base, slots::LobbyOwnerIdGet, {}));
   if (owner < 0 || View<NetMessage>(base, m).connection != owner) return false;
-  return CallGuest(ctx, base, slots::NetPendingTest, {}) == 0;
+  return slots::NetPendingTest.Call(ctx, base) == 0;
 }
 
 uint32_t rm_sync_byte(PPCContext& ctx, uint8_t* base, uint32_t peer) {
@@ -461,8 +459,8 @@ TB_GUEST_FUNCTION(ReplicaClassesRegister) {
     const uint32_t record = kReplicaClassRecords + i * uint32_t{sizeof(NetClassInfo)};
     const uint32_t name = kReplicaClassNames + i * kClassNameSize;
     WriteClassName(base, name, c.name);
-    CallGuest(ctx, base, slots::NetClassRegister,
-              {record, c.id, name, rex::GuestRoutineAddress(c.factory), kReplicaSequenceBits, 0});
+    slots::NetClassRegister.Call(ctx, base, record, c.id, name, rex::GuestRoutineAddress(c.factory),
+                                 kReplicaSequenceBits, 0u);
     ++i;
   }
   UsePortClassTable(base, kPeerReadyClassWord, kPeerReadyClassTable,
@@ -471,7 +469,6 @@ TB_GUEST_FUNCTION(ReplicaClassesRegister) {
                      {kMessageOpRead, &slots::PeerReadyMessageRead},
                      {kMessageOpApply, &slots::PeerReadyMessageApply}});
   WriteClassName(base, kPeerReadyClassName, "PeerReady");
-  CallGuest(ctx, base, slots::NetClassRegister,
-            {kPeerReadyClassRecord, kPeerReadyClassId, kPeerReadyClassName,
-             rex::GuestRoutineAddress(slots::PeerReadyMessageCreate), kReplicaSequenceBits, 0});
+  slots::NetClassRegister.Call(ctx, base, kPeerReadyClassRecord, kPeerReadyClassId, kPeerReadyClassName,
+                               rex::GuestRoutineAddress(slots::PeerReadyMessageCreate), kReplicaSequenceBits, 0u);
 }

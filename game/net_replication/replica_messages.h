@@ -6,6 +6,7 @@
 #include "net_records/net_object_records.h"
 #include "net_records/peer_table.h"
 #include "net_transport/transport_state.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb {
 
@@ -102,10 +103,10 @@ TB_DECLARE_GUEST(ReplicaSetupMessageApply, 0)
 
 // (72-byte message, peer record, cycle value) -> message: the peer's id,
 // flags and in-play network players with their positions quantised.
-TB_DECLARE_GUEST(PeerObjectsMessageInit, 0x82171CC0)
+TB_DECLARE_GUEST_SIGNED(PeerObjectsMessageInit, 0x82171CC0, uint32_t(uint32_t, uint32_t, uint32_t))
 
 // Class 0x19: (message, peer record, sync number, order number) -> message.
-TB_DECLARE_GUEST(NetObjectBaseInit, 0x82171600)
+TB_DECLARE_GUEST_SIGNED(NetObjectBaseInit, 0x82171600, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t))
 TB_DECLARE_GUEST(HistoryResendMessageClassId, 0)
 TB_DECLARE_GUEST(HistoryResendMessageCreate, 0)
 TB_DECLARE_GUEST(HistoryResendMessageWrite, 0)

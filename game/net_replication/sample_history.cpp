@@ -328,7 +328,7 @@ TB_GUEST_FUNCTION(SampleHistoryAdvance) {
       }
     }
     if (seen && !stop) {
-      CallGuest(ctx, base, slots::NetFloatGet, {});
+      slots::NetFloatGet.Call(ctx, base);
       const float per_frame = static_cast<float>(ctx.f1.f64);
       int32_t step =
           to_int(per_frame * ImageFloat(base, kPlaybackCatchUpRate) + ImageFloat(base, kPlaybackRounding));

@@ -45,13 +45,11 @@ TB_GUEST_FUNCTION(SendObjectUnlink) {
   s.previous = 0;
 }
 
-TB_GUEST_FUNCTION(WordStoreAt) {
-  const uint32_t o = ctx.r3.u32, value = ctx.r4.u32, peer = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(WordStoreAt, uint32_t o, uint32_t value, uint32_t peer) {
   View<SendObject>(base, o).sent_at[SendTimeSlot(Peer(base, peer).id_entry.key)] = value;
 }
 
-TB_GUEST_FUNCTION(SendTimeCompare) {
-  const uint32_t record = ctx.r3.u32, a = ctx.r4.u32, b = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(SendTimeCompare, uint32_t record, uint32_t a, uint32_t b) {
   const uint32_t peer = Load32(base, record), now = Load32(base, record + 4);
-  ctx.r3.u64 = now - so_send_time_of(base, a, peer) > now - so_send_time_of(base, b, peer) ? 1 : 0;
+  return now - so_send_time_of(base, a, peer) > now - so_send_time_of(base, b, peer) ? 1 : 0;
 }

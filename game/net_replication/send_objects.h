@@ -2,6 +2,7 @@
 // Send objects: replicated objects that the per-frame send step writes to
 // the peers, each keeping the time it last went to each peer.
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb {
 
@@ -47,7 +48,7 @@ TB_DECLARE_GUEST(SendObjectInit, 0x82165FC8)
 // (object): off the list, its links cleared.
 TB_DECLARE_GUEST(SendObjectUnlink, 0x82166068)
 // (object, time, peer record): the time it last went to that peer.
-TB_DECLARE_GUEST(WordStoreAt, 0x821660E0)
+TB_DECLARE_GUEST_SIGNED(WordStoreAt, 0x821660E0, void(uint32_t, uint32_t, uint32_t))
 // ({peer record, now}, object A, object B) -> 1 when A went to the peer
 // longer ago than B.
-TB_DECLARE_GUEST(SendTimeCompare, 0x821660F8)
+TB_DECLARE_GUEST_SIGNED(SendTimeCompare, 0x821660F8, uint32_t(uint32_t, uint32_t, uint32_t))

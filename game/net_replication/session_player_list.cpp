@@ -61,8 +61,8 @@ TB_GUEST_FUNCTION(SessionPlayerListCreate) {
 TB_GUEST_FUNCTION(SessionPlayerListDestroy) {
   const uint32_t m = ctx.r3.u32, flags = ctx.r4.u32;
   Store32(base, kSessionListCount, Load32(base, kSessionListCount) - 1);
-  CallGuest(ctx, base, slots::NetMessageRelease, {m});
-  if (flags & 1) CallGuest(ctx, base, slots::PoolFreeDefault, {m});
+  slots::NetMessageRelease.Call(ctx, base, m);
+  if (flags & 1) slots::PoolFreeDefault.Call(ctx, base, m);
   ctx.r3.u64 = m;
 }
 
@@ -127,7 +127,6 @@ TB_GUEST_FUNCTION(SessionPlayerListClassRegister) {
                      {kMessageOpWrite, &slots::SessionPlayerListWrite},
                      {kMessageOpRead, &slots::SessionPlayerListRead},
                      {kMessageOpApply, &slots::SessionPlayerListApply}});
-  CallGuest(ctx, base, slots::NetClassRegister,
-            {kSessionListClassRecord, kSessionListClassId, 0, rex::GuestRoutineAddress(slots::SessionPlayerListCreate),
-             kSessionListSequenceBits, 0});
+  slots::NetClassRegister.Call(ctx, base, kSessionListClassRecord, kSessionListClassId, 0u,
+                               rex::GuestRoutineAddress(slots::SessionPlayerListCreate), kSessionListSequenceBits, 0u);
 }

@@ -78,7 +78,7 @@ uint32_t sd_presence_answer_apply(PPCContext& ctx, uint8_t* base, uint32_t m) {
     answer.waited = threshold;
     return 0;
   }
-  CallGuest(ctx, base, slots::NetFloatGet, {});
+  slots::NetFloatGet.Call(ctx, base);
   const float waited = t + static_cast<float>(ctx.f1.f64);
   View<PresenceQueryMessage>(base, m).waited = waited;
   return waited > ImageFloat(base, kPresenceHoldEnd) ? 1 : 0;
@@ -110,7 +110,7 @@ TB_GUEST_FUNCTION(SharedObjectHandlerDelete) {
 
 TB_GUEST_FUNCTION(SharedObjectsRebuild) {
   sd_each_shared_list(base, [&](uint32_t o, uint32_t list) {
-    CallGuest(ctx, base, slots::PropertyListRebuild, {list});
+    slots::PropertyListRebuild.Call(ctx, base, list);
     if (const uint32_t owner = Shared(base, o).owner) CallVirtual(ctx, base, list, 24, {owner});
     return true;
   });
@@ -233,7 +233,7 @@ TB_GUEST_FUNCTION(PresenceQueryDestroy) {
     if (object != 0 && peer != 0) sd_peer_bit(base, Shared(base, object).query, peer, false);
   }
   View<NetMessage>(base, m).class_word = kMessageBaseClass;
-  CallGuest(ctx, base, slots::NetMessageRelease, {m});
+  slots::NetMessageRelease.Call(ctx, base, m);
 }
 
 TB_GUEST_FUNCTION(SharedObjectPinApply) {

@@ -50,10 +50,10 @@ uint32_t so_create(PPCContext& ctx, uint8_t* base, uint32_t size, uint32_t class
 
 void so_release(PPCContext& ctx, uint8_t* base, uint32_t m) {
   View<NetMessage>(base, m).class_word = kMessageBaseClass;
-  CallGuest(ctx, base, slots::NetMessageRelease, {m});
+  slots::NetMessageRelease.Call(ctx, base, m);
 }
 void so_free_if(PPCContext& ctx, uint8_t* base, uint32_t m, uint32_t flags) {
-  if (flags & 1) CallGuest(ctx, base, slots::PoolFreeDefault, {m});
+  if (flags & 1) slots::PoolFreeDefault.Call(ctx, base, m);
 }
 
 // Unlinks a message from its owner's newest-first list: the links at
@@ -108,7 +108,7 @@ TB_GUEST_FUNCTION(EmptySharedObjectRefGet) {
   ctx.r3.u64 = kEmptySharedObjectRef;
 }
 
-TB_GUEST_FUNCTION(SharedObjectListAddr) { ctx.r3.u64 = kSharedObjectList; }
+TB_GUEST_SIGNED_FUNCTION(SharedObjectListAddr) { return kSharedObjectList; }
 TB_GUEST_FUNCTION(SharedObjectIdLimit) { ctx.r3.u64 = kSharedObjectIdCount; }
 
 // ---- The owned-message base -------------------------------------------
@@ -427,7 +427,7 @@ TB_GUEST_FUNCTION(SharedObjectNotifyMessageRead) {
 namespace {
 void so_register(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t id, uint32_t name,
                  const rex::GuestFunctionSlot& factory, uint32_t flags = 0) {
-  CallGuest(ctx, base, slots::NetClassRegister, {record, id, name, factory.guest_address(), flags, 0});
+  slots::NetClassRegister.Call(ctx, base, record, id, name, factory.guest_address(), flags, 0u);
 }
 }  // namespace
 

@@ -333,8 +333,7 @@ TB_GUEST_FUNCTION(OwnershipTakeReplyApply) {
   }
 }
 
-TB_GUEST_FUNCTION(SharedObjectPeerRemoved) {
-  const uint32_t object = ctx.r3.u32, peer = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(SharedObjectPeerRemoved, uint32_t object, uint32_t peer) {
   if (Shared(base, object).owner == peer) {
     so_set_owner(ctx, base, object, 0, Shared(base, object).sequence);
     if (Shared(base, object).wait_on_leave != 0 && CallGuest(ctx, base, slots::NetSessionActiveGet, {}) != 0 &&

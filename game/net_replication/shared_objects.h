@@ -7,6 +7,7 @@
 // names shared objects inside property messages.
 #include "net_transport/transport_state.h"
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb {
 
@@ -248,7 +249,7 @@ TB_DECLARE_GUEST(ObjectIdMapLookup, 0x821723E8)
 // () -> the static reference that names no object, built on first use.
 TB_DECLARE_GUEST(EmptySharedObjectRefGet, 0x82173D10)
 // () -> the shared-object list's head word; () -> 4097.
-TB_DECLARE_GUEST(SharedObjectListAddr, 0x821724A0)
+TB_DECLARE_GUEST_SIGNED(SharedObjectListAddr, 0x821724A0, uint32_t())
 TB_DECLARE_GUEST(SharedObjectIdLimit, 0x82172258)
 // (record, owner or 0): the owned-message base, linked as the owner's newest.
 TB_DECLARE_GUEST(SharedObjectMessageInit, 0x82172988)
@@ -338,7 +339,7 @@ TB_DECLARE_GUEST(SharedObjectStaticInit, 0)
 // (object, peer): an announcement to a peer that just took part.
 TB_DECLARE_GUEST(PeerFlagMessageSend, 0x82174258)
 // (object, leaving peer).
-TB_DECLARE_GUEST(SharedObjectPeerRemoved, 0x82174358)
+TB_DECLARE_GUEST_SIGNED(SharedObjectPeerRemoved, 0x82174358, void(uint32_t, uint32_t))
 // (object, byte) -> the byte stored (1 while owned here and pinned).
 TB_DECLARE_GUEST(SharedObjectLockSet, 0x82172450)
 

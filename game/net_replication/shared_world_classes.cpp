@@ -127,7 +127,7 @@ TB_GUEST_FUNCTION(SharedWorldClassesRegister) {
     const uint32_t record = kSharedWorldClassRecords + c.index * uint32_t{sizeof(NetClassInfo)};
     const uint32_t name = kSharedWorldClassNames + c.index * kClassNameSize;
     WriteClassName(base, name, c.name);
-    CallGuest(ctx, base, slots::NetClassRegister,
-              {record, c.class_id, name, rex::GuestRoutineAddress(*c.factory), c.sequence_bits, 0});
+    slots::NetClassRegister.Call(ctx, base, record, c.class_id, name, rex::GuestRoutineAddress(*c.factory),
+                                 c.sequence_bits, 0u);
   }
 }

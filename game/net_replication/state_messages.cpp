@@ -127,7 +127,7 @@ TB_GUEST_FUNCTION(StateMessageDestruct) {
       e->settled_time = CallGuest(ctx, base, slots::NetTimeCachedGet, {});
     }
   }
-  CallGuest(ctx, base, slots::NetMessageRelease, {m});
+  slots::NetMessageRelease.Call(ctx, base, m);
 }
 
 // ---- Class 0x1f ------------------------------------------------------------
@@ -158,7 +158,7 @@ TB_GUEST_FUNCTION(PositionBaselineMessageRead) {
 
 TB_GUEST_FUNCTION(PositionBaselineMessageOnQueued) {
   const uint32_t m = ctx.r3.u32, now = ctx.r4.u32;
-  if (View<NetMessage>(base, m).delivery != 0 && CallGuest(ctx, base, slots::NetMessageDeliveryGet, {m}) != 0)
+  if (View<NetMessage>(base, m).delivery != 0 && slots::NetMessageDeliveryGet.Call(ctx, base, m) != 0)
     CallGuest(ctx, base, slots::MessageDueTimeSet, {m, now});
   else
     View<NetMessage>(base, m).queue_key = static_cast<int32_t>(now);
@@ -174,7 +174,7 @@ TB_GUEST_FUNCTION(PositionBaselineMessageDestroy) {
   const uint32_t m = ctx.r3.u32, flags = ctx.r4.u32;
   View<PositionBaselineMessage>(base, m).object.handle_class = kPropertyValueClass;
   CallGuest(ctx, base, slots::StateMessageDestruct, {m});
-  if (flags & 1) CallGuest(ctx, base, slots::PoolFreeDefault, {m});
+  if (flags & 1) slots::PoolFreeDefault.Call(ctx, base, m);
   ctx.r3.u64 = m;
 }
 

@@ -67,12 +67,12 @@ void apply(PPCContext& ctx, uint8_t* base, uint32_t m) {
   auto& o = View<ObjectRecord>(base, object);
   if (msg(base, m).remove == 0) {
     if ((o.state & kWaitingToRespawn) == 0) return;
-    CallGuest(ctx, base, slots::SetPositionFlag4, {record});
-    CallGuest(ctx, base, slots::PositionRoomsByType, {record});
+    slots::SetPositionFlag4.Call(ctx, base, record);
+    slots::PositionRoomsByType.Call(ctx, base, record);
     View<ObjectRecord>(base, object).state = View<ObjectRecord>(base, object).state & ~kWaitingToRespawn;
     return;
   }
-  CallGuest(ctx, base, slots::RemoveObject, {object, 0, static_cast<uint32_t>(o.flag_byte & kRespawns)});
+  slots::RemoveObject.Call(ctx, base, object, 0u, static_cast<uint32_t>(o.flag_byte & kRespawns));
   if (long_id) {
     give_up(ctx, base, record);
     return;

@@ -109,18 +109,18 @@ void replay(PPCContext& ctx, uint8_t* base, uint32_t m, uint32_t object, uint32_
   if (walk(ctx, base, cell, muzzle.x, muzzle.z, far_point.x, far_point.z) == 0) {
     world_hit = true;
     store_vec(base, start, muzzle);
-    CallGuest(ctx, base, slots::LastHitWallCrossing, {start, direction, crossing});
+    slots::LastHitWallCrossing.Call(ctx, base, start, direction, crossing);
   }
   const uint32_t reached = Load32(base, cell);
   const uint32_t surface = reached != 0 ? CallGuest(ctx, base, slots::TileRoom, {reached}) & 0xFF : 0;
 
-  CallGuest(ctx, base, slots::CurrentStageRatio, {});
+  slots::CurrentStageRatio.Call(ctx, base);
   const float k = LoadF32(base, kConstF40) * static_cast<float>(ctx.f1.f64);
   const float inverse = LoadF32(base, kConstAD8) / k;
   store_vec(base, start, scaled(muzzle, inverse));
   store_vec(base, end, scaled(far_point, inverse));
   const bool model_hit =
-      (CallGuest(ctx, base, slots::RayTestModelLocal, {model, start, end, hit, normal, 0, 0, 0}) & 0xFF) != 0;
+      (slots::RayTestModelLocal.Call(ctx, base, model, start, end, hit, normal, 0u, 0u, 0u) & 0xFF) != 0;
   // A miss draws the tracer to the far point.
   Vec tracer_end = far_point;
   if (model_hit) {
@@ -135,7 +135,8 @@ void replay(PPCContext& ctx, uint8_t* base, uint32_t m, uint32_t object, uint32_
     const uint32_t record = settings != 0 ? Load32(base, settings + 4) : 0;
     if (record != 0)
       CallGuest(ctx, base, slots::SpawnImpactEffect, {hit, normal, Load8(base, record), surface, 0, 0xFFFFFFFFu, 0});
-    CallGuest(ctx, base, slots::PlayRandomSoundAtPoint, {effect_kind, hit, 0xFFFFFFFFu});
+    slots::PlayRandomSoundAtPoint.Call(ctx, base, static_cast<int32_t>(effect_kind), hit,
+                                       static_cast<int32_t>(0xFFFFFFFFu));
     Store8(base, surface_record, static_cast<uint8_t>(surface));
     Store8(base, surface_record + 1, 255);
     SetStackArgument(base, ctx, 9, 0xFFFFFFFFu);
@@ -182,8 +183,8 @@ TB_GUEST_FUNCTION(WeaponFireQueue) { CallGuest(ctx, base, slots::NetMessageQueue
 TB_GUEST_FUNCTION(WeaponFireDestroy) {
   const uint32_t m = ctx.r3.u32, flags = ctx.r4.u32;
   msg(base, m).target.handle_class = kPropertyValueClass;
-  CallGuest(ctx, base, slots::NetMessageRelease, {m});
-  if (flags & 1) CallGuest(ctx, base, slots::PoolFreeDefault, {m});
+  slots::NetMessageRelease.Call(ctx, base, m);
+  if (flags & 1) slots::PoolFreeDefault.Call(ctx, base, m);
 }
 
 TB_GUEST_FUNCTION(WeaponFireClassId) { ctx.r3.u64 = kWeaponFireClassId; }

@@ -109,8 +109,8 @@ TB_GUEST_FUNCTION(TransportClassesRegister) {
   uint32_t record = kTransportClassRecords, name = kTransportClassNames;
   for (const Registration& r : registrations) {
     WriteClassName(base, name, r.name);
-    CallGuest(ctx, base, slots::NetClassRegister,
-              {record, r.class_id, name, rex::GuestRoutineAddress(*r.factory), r.sequence_width, r.broadcast});
+    slots::NetClassRegister.Call(ctx, base, record, r.class_id, name, rex::GuestRoutineAddress(*r.factory),
+                                 r.sequence_width, r.broadcast);
     record += sizeof(NetClassInfo);
     name += kClassNameSize;
   }

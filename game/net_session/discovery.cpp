@@ -196,9 +196,9 @@ TB_GUEST_FUNCTION(DiscoveryReplyApply) {
 
 TB_GUEST_FUNCTION(DiscoveryActiveGet) { ctx.r3.u64 = Discovery(base).active; }
 
-TB_GUEST_FUNCTION(DiscoveryElapsedMs) {
-  const uint32_t now = CallGuest(ctx, base, slots::NetTimeElapsedMs, {});
-  ctx.r3.u64 = static_cast<uint32_t>(now - Discovery(base).start);
+TB_GUEST_SIGNED_FUNCTION(DiscoveryElapsedMs) {
+  const uint32_t now = slots::NetTimeElapsedMs.Call(ctx, base);
+  return static_cast<uint32_t>(now - Discovery(base).start);
 }
 
 TB_GUEST_FUNCTION(DiscoveryProbeClassId) { ctx.r3.u64 = kDiscoveryProbeClassId; }

@@ -4,6 +4,7 @@
 // read and merge.
 #include "net_transport/net_messages.h"
 #include "net_transport/transport_state.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb {
 
@@ -107,7 +108,7 @@ TB_DECLARE_GUEST(DiscoveryReplyRead, 0x8215EA00)
 TB_DECLARE_GUEST(DiscoveryReplyApply, 0x8215EDF0)
 TB_DECLARE_GUEST(DiscoveryActiveGet, 0x8215E570)
 // () -> milliseconds since the probe went out.
-TB_DECLARE_GUEST(DiscoveryElapsedMs, 0x8215E580)
+TB_DECLARE_GUEST_SIGNED(DiscoveryElapsedMs, 0x8215E580, uint32_t())
 // () -> 3; () -> 4.
 TB_DECLARE_GUEST(DiscoveryProbeClassId, 0)
 TB_DECLARE_GUEST(DiscoveryReplyClassId, 0)

@@ -49,7 +49,7 @@ void local_vote(PPCContext& ctx, uint8_t* base) {
     // A vote stays only while the connection to its target is failed and
     // the target is not yet marked.
     if (t == 0 || !vote_failed(ctx, base, t) || vote_dropped(ctx, base, t))
-      CallGuest(ctx, base, slots::PropertySetInt32, {property, 0xFFFFFFFFu});
+      slots::PropertySetInt32.Call(ctx, base, property, static_cast<int32_t>(0xFFFFFFFFu));
   }
   if (static_cast<int32_t>(CallVirtual(ctx, base, property, kPropertyValueSlot)) >= 0) return;
   std::vector<uint32_t> candidates;
@@ -60,7 +60,7 @@ void local_vote(PPCContext& ctx, uint8_t* base) {
   });
   if (candidates.empty()) return;
   const uint32_t pick = CallGuest(ctx, base, slots::RandomInt, {}) % candidates.size();
-  CallGuest(ctx, base, slots::PropertySetInt32, {property, Peer(base, candidates[pick]).id_entry.key});
+  slots::PropertySetInt32.Call(ctx, base, property, static_cast<int32_t>(Peer(base, candidates[pick]).id_entry.key));
 }
 
 void host_count(PPCContext& ctx, uint8_t* base) {

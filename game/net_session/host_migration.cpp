@@ -67,7 +67,7 @@ TB_GUEST_FUNCTION(HostMigrationStep) {
     // Every claimant is accepted; the last one in the walk stays the aux record.
     for (uint32_t x : mig_live_peers(ctx, base, 1)) {
       if (!mig_usable(ctx, base, x) || mig_property_value(ctx, base, x, kPeerHostElectProperty) == 0) continue;
-      CallGuest(ctx, base, slots::LobbyAuxSet, {x});
+      slots::LobbyAuxSet.Call(ctx, base, x);
       state.host_migration = 5;
       StoreF32(base, kPhaseStamp, mig_now_seconds(ctx, base));
       CallGuest(ctx, base, slots::PropertySetBool, {PeerProperty(x, kPeerHostAcceptProperty), 1});
@@ -107,7 +107,7 @@ TB_GUEST_FUNCTION(MigrationQuorumCheck) {
   // More than half lost ends the game, and so does fewer than two left: a
   // console whose only peer was the lost host keeps no game of one.
   if (count < 2 || count * 2 < static_cast<int32_t>(static_cast<uint32_t>(state.migration_peers))) {
-    CallGuest(ctx, base, slots::NetEventFlagSet, {count < 2 ? kFlagHostGone : kFlagSessionChangeFailed});
+    slots::NetEventFlagSet.Call(ctx, base, count < 2 ? kFlagHostGone : kFlagSessionChangeFailed);
     TB_CALL(NetSessionReset);
     ctx.r3.u64 = 0;
     return;
@@ -133,10 +133,10 @@ TB_GUEST_FUNCTION(MigrationCommit) {
   if (SessionAt(base, other).state != kSessionNone) CallGuest(ctx, base, slots::SessionDeleteRequest, {other});
   state.online_phase = 0;
   state.host_migration = 0;
-  CallGuest(ctx, base, slots::LobbyAuxSet, {0});
+  slots::LobbyAuxSet.Call(ctx, base, 0u);
   const uint32_t own = CallGuest(ctx, base, slots::NetSessionObjectGet, {});
   if (own != 0) CallGuest(ctx, base, slots::PropertySetUInt8, {PeerProperty(own, kPeerMigrationProperty), 0});
-  CallGuest(ctx, base, slots::LobbyHandlersPendingSet, {});
+  slots::LobbyHandlersPendingSet.Call(ctx, base);
 }
 
 TB_GUEST_FUNCTION(MigrationMembershipApply) {
@@ -175,6 +175,6 @@ TB_GUEST_FUNCTION(MigrationMembershipApply) {
     if (CallGuest(ctx, base, slots::NetObjectMapFind, {Load32(base, object_ids + 4 * i)}) == 0) mismatch = true;
   if (mismatch) {
     NetState(base).pending = 1;
-    CallGuest(ctx, base, slots::NetEventFlagSet, {kFlagSessionChangeFailed});
+    slots::NetEventFlagSet.Call(ctx, base, kFlagSessionChangeFailed);
   }
 }

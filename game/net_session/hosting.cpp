@@ -85,8 +85,8 @@ void match_fields_start(uint8_t* base, uint32_t o) {
 
 void fail_start(PPCContext& ctx, uint8_t* base, const char* why) {
   rex::GetLogger("net")->warn("Network start stopped: {}", why);
-  CallGuest(ctx, base, slots::NetEventFlagSet, {kStartFailedEvent});
-  CallGuest(ctx, base, slots::NetPendingFlagSet, {});
+  slots::NetEventFlagSet.Call(ctx, base, kStartFailedEvent);
+  slots::NetPendingFlagSet.Call(ctx, base);
 }
 
 // The local player's object of a player slot, with its narrowed name.
@@ -133,7 +133,7 @@ void host_session_setup(PPCContext& ctx, uint8_t* base, uint32_t system_link, ui
   CallGuest(ctx, base, slots::OpenDatagramSocket, {});
   const uint32_t record = Load32(base, kCurrentSessionRecordPtr);
   if (system_link != 0) {
-    CallGuest(ctx, base, slots::OpenBroadcastSocket, {});
+    slots::OpenBroadcastSocket.Call(ctx, base);
     const uint32_t slot = CallGuest(ctx, base, slots::PrimaryPlayerSlot, {});
     if (slot != 0 && NetState(base).title_address_known == 1)
       CallGuest(ctx, base, slots::SessionCreateForHost,
@@ -142,10 +142,10 @@ void host_session_setup(PPCContext& ctx, uint8_t* base, uint32_t system_link, ui
     if (l != 0) CallGuest(ctx, base, slots::PropertySetBool, {l + kRankedOption, 0});
     return;
   }
-  const uint32_t slot = CallGuest(ctx, base, slots::FindOnlinePlayerSlot, {});
+  const uint32_t slot = slots::FindOnlinePlayerSlot.Call(ctx, base);
   if (slot == 0) return;
   const uint32_t user = Load32(base, slot + uint32_t{offsetof(PlayerSlot, user_index)});
-  if (CallGuest(ctx, base, slots::PlayerSlotOnlineFlag, {}) & 0xFF) option_set_true(ctx, base, kOptionFlagA);
+  if (slots::PlayerSlotOnlineFlag.Call(ctx, base) & 0xFF) option_set_true(ctx, base, kOptionFlagA);
   CallGuest(ctx, base, slots::SessionFixedPropertySetB, {record, user, NetState(base).config});
   {
     GuestFrame frame(ctx, kNetPlayerNameBytes);
@@ -158,7 +158,7 @@ void host_session_setup(PPCContext& ctx, uint8_t* base, uint32_t system_link, ui
   CallGuest(ctx, base, slots::SessionUsersContextSet, {record, ranked});
   CallGuest(ctx, base, slots::SessionOptionApplyMode, {record, user, option(ctx, base, kGameModeOption) & 0xFF});
   CallGuest(ctx, base, slots::SessionContextWrite, {record, user, ranked});
-  CallGuest(ctx, base, slots::SessionOptionApplyA, {record, user, option(ctx, base, kOptionValueD) & 0xFF});
+  slots::SessionOptionApplyA.Call(ctx, base, record, user, option(ctx, base, kOptionValueD) & 0xFF);
   CallGuest(ctx, base, slots::SessionOptionApplyB, {record, user, option(ctx, base, kOptionValueE) & 0xFF});
   const uint32_t flag_a = option(ctx, base, kOptionFlagA) & 0xFF;
   CallGuest(ctx, base, slots::SessionOptionApplyFlag, {record, user, flag_a});
@@ -183,7 +183,7 @@ void lobby_host_start(PPCContext& ctx, uint8_t* base, uint32_t system_link, uint
   const uint32_t slot = CallGuest(ctx, base, slots::FindPlayerSlot, {user});
   if (slot == 0 || local == 0) return fail_start(ctx, base, "no player slot for the host");
   local_player(ctx, base, slot, user);
-  CallGuest(ctx, base, slots::PeerActivate, {local, CallGuest(ctx, base, slots::FreePeerIdFirst, {})});
+  CallGuest(ctx, base, slots::PeerActivate, {local, slots::FreePeerIdFirst.Call(ctx, base)});
   CallGuest(ctx, base, slots::LocalUsersJoinCheck, {1});
   for (uint32_t o : local_players(ctx, base, local)) {
     if (View<NetRecord>(base, o).object_id == Load32(base, kInvalidIdWord))
@@ -193,7 +193,7 @@ void lobby_host_start(PPCContext& ctx, uint8_t* base, uint32_t system_link, uint
   NetState(base).host_migration = 0;
   CallGuest(ctx, base, slots::TimeSyncReset, {});
   TB_CALL(OrderHistoryReset);
-  CallGuest(ctx, base, slots::LobbyHandlersRun, {});
+  slots::LobbyHandlersRun.Call(ctx, base);
   CallGuest(ctx, base, slots::LobbyModeEnter, {});
   CallGuest(ctx, base, slots::PeerFlagSet, {local, 1});
   Peer(base, local).flag_b = 1;
@@ -222,7 +222,7 @@ void session_join_start(PPCContext& ctx, uint8_t* base, uint32_t session_id, uin
   const uint32_t record = Load32(base, kCurrentSessionRecordPtr);
   if (system_link != 0) {
     CallGuest(ctx, base, slots::SessionJoinLinkTask, {record, session_id, key, host_address});
-  } else if (const uint32_t slot = CallGuest(ctx, base, slots::FindOnlinePlayerSlot, {})) {
+  } else if (const uint32_t slot = slots::FindOnlinePlayerSlot.Call(ctx, base)) {
     const uint32_t user = Load32(base, slot + uint32_t{offsetof(PlayerSlot, user_index)});
     const uint32_t ranked = option(ctx, base, kRankedOption) & 0xFF;
     CallGuest(ctx, base, slots::SessionUsersContextSet, {record, ranked});
@@ -272,10 +272,10 @@ void session_join_start(PPCContext& ctx, uint8_t* base, uint32_t session_id, uin
     View<NetRecord>(base, o).self_kind = 0;
     View<NetPlayer>(base, o).joined_active = 0;
   }
-  CallGuest(ctx, base, slots::LobbyHandlersNotify, {});
+  slots::LobbyHandlersNotify.Call(ctx, base);
   CallGuest(ctx, base, slots::TimeSyncReset, {});
   TB_CALL(OrderHistoryReset);
-  CallGuest(ctx, base, slots::LobbyHandlersRun, {});
+  slots::LobbyHandlersRun.Call(ctx, base);
   CallGuest(ctx, base, slots::LobbyModeEnter, {});
   NetState(base).join_refused = 0;
   if (View<SessionRecord>(base, record).state.get() == 4) CallGuest(ctx, base, slots::JoinRequestSend, {});
@@ -302,8 +302,8 @@ uint32_t peer_join_accept(PPCContext& ctx, uint8_t* base, uint32_t user, uint64_
   set_object_id(ctx, base, o, CallGuest(ctx, base, slots::TrackedIdFirstGet, {}));
   View<NetRecord>(base, o).self_kind = 2;
   CallGuest(ctx, base, slots::NetObjectAssignId, {o});
-  View<NetPlayer>(base, o).joined_active = CallGuest(ctx, base, slots::NetStateActiveTest, {}) & 0xFF ? 1 : 0;
-  CallGuest(ctx, base, slots::NetMarkFlagSet, {o});
+  View<NetPlayer>(base, o).joined_active = slots::NetStateActiveTest.Call(ctx, base) & 0xFF ? 1 : 0;
+  slots::NetMarkFlagSet.Call(ctx, base, o);
   CallGuest(ctx, base, slots::PropertySetBool, {View<NetRecord>(base, o).property_list + kNetPlayerNewFlag, 1});
   announce(ctx, base, o, 0);
   return o;
@@ -338,8 +338,8 @@ TB_GUEST_FUNCTION(BecomeHost) {
   if (record != 0 && View<SessionRecord>(base, record).state.get() != 0) CallVirtual(ctx, base, record, 4 * kSlotDelete);
   const uint32_t local = CallGuest(ctx, base, slots::NetSessionObjectGet, {});
   CallGuest(ctx, base, slots::LobbyManagerSetActive, {local, 1});
-  CallGuest(ctx, base, slots::LobbyHandlersCallA, {0});
-  CallGuest(ctx, base, slots::LobbyHandlersRun, {});
+  slots::LobbyHandlersCallA.Call(ctx, base, 0u);
+  slots::LobbyHandlersRun.Call(ctx, base);
   CallGuest(ctx, base, slots::LobbyHandlersCallB, {CallGuest(ctx, base, slots::LobbyManagerGet, {})});
   host_session_setup(ctx, base, NetState(base).system_link, 0);
 }
@@ -353,13 +353,13 @@ TB_GUEST_FUNCTION(SessionOptionsRefresh) {
     if (primary != 0 && (CallGuest(ctx, base, slots::IsPlayerSlotOnline, {primary}) & 0xFF) != 0 &&
         (option(ctx, base, kOptionFlagA) & 0xFF) == 0)
       option_set_true(ctx, base, kOptionFlagA);
-    if (CallGuest(ctx, base, slots::NetStateActiveTest, {}) & 0xFF) option_set_true(ctx, base, kOptionFlagA);
+    if (slots::NetStateActiveTest.Call(ctx, base) & 0xFF) option_set_true(ctx, base, kOptionFlagA);
   }
   const uint32_t ranked = option(ctx, base, kRankedOption) & 0xFF;
   const uint32_t flag_a = option(ctx, base, kOptionFlagA) & 0xFF;
   CallGuest(ctx, base, slots::SessionSlotConfigSet,
             {record, ranked != 0 ? 1u : 0u, 0, 0, 0, option(ctx, base, kOptionByteC) & 0xFF, flag_a});
-  if (const uint32_t slot = CallGuest(ctx, base, slots::FindOnlinePlayerSlot, {}))
+  if (const uint32_t slot = slots::FindOnlinePlayerSlot.Call(ctx, base))
     CallGuest(ctx, base, slots::SessionOptionApplyFlag, {record, Load32(base, slot + uint32_t{offsetof(PlayerSlot, user_index)}), flag_a});
 }
 

@@ -96,7 +96,7 @@ bool address_taken_elsewhere(PPCContext& ctx, uint8_t* base, int32_t connection)
 uint32_t refusal_code(PPCContext& ctx, uint8_t* base, int32_t connection, uint32_t count) {
   if (address_taken_elsewhere(ctx, base, connection)) return kJoinDuplicate;
   if (CallGuest(ctx, base, slots::SessionStateBelow3Test, {kGameSessionRecord}) == 0 ||
-      CallGuest(ctx, base, slots::NetStateActiveTest, {}) != 0 || CallGuest(ctx, base, slots::LocalStartFlagGet, {}) != 0)
+      slots::NetStateActiveTest.Call(ctx, base) != 0 || CallGuest(ctx, base, slots::LocalStartFlagGet, {}) != 0)
     return kJoinGameRunning;
   if (CallGuest(ctx, base, slots::LobbyPeerWalk, {}) + count > player_limit(ctx, base)) return kJoinLobbyFull;
   return kJoinAccepted;
@@ -114,7 +114,7 @@ void refuse(PPCContext& ctx, uint8_t* base, uint32_t peer, int32_t connection, u
 }
 
 void accept(PPCContext& ctx, uint8_t* base, uint32_t peer, int32_t connection, uint64_t nonce, uint32_t count) {
-  const uint32_t id = CallGuest(ctx, base, slots::FreePeerIdFirst, {});
+  const uint32_t id = slots::FreePeerIdFirst.Call(ctx, base);
   // Every id in use: the lobby is full, whatever the player count said.
   if (id == kPeerIdInvalid) {
     rex::GetLogger("net")->warn("A join was refused: no free peer id");
@@ -268,13 +268,13 @@ TB_GUEST_FUNCTION(JoinReplyApply) {
     return;
   }
   if (code != kJoinAccepted) {
-    CallGuest(ctx, base, slots::JoinRefusedFlagSet, {});
-    CallGuest(ctx, base, slots::NetPendingFlagSet, {});
-    CallGuest(ctx, base, slots::NetEventFlagSet, {code < 4 ? kJoinRefusalFlags[code] : kJoinRefusalOtherFlag});
+    slots::JoinRefusedFlagSet.Call(ctx, base);
+    slots::NetPendingFlagSet.Call(ctx, base);
+    slots::NetEventFlagSet.Call(ctx, base, code < 4 ? kJoinRefusalFlags[code] : kJoinRefusalOtherFlag);
     ctx.r3.u64 = 1;
     return;
   }
-  CallGuest(ctx, base, slots::NetModeSet, {kNetModeJoined});
+  slots::NetModeSet.Call(ctx, base, static_cast<int32_t>(kNetModeJoined));
   CallGuest(ctx, base, slots::PeerActivate, {CallGuest(ctx, base, slots::NetSessionObjectGet, {}), joiner});
   if (const uint32_t manager = CallGuest(ctx, base, slots::LobbyManagerGet, {}); manager != 0) {
     CallGuest(ctx, base, slots::PeerActivate, {manager, host});

@@ -58,7 +58,7 @@ void set_object_id(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t id)
 }
 
 void mark_new(PPCContext& ctx, uint8_t* base, uint32_t object) {
-  CallGuest(ctx, base, slots::NetMarkFlagSet, {object});
+  slots::NetMarkFlagSet.Call(ctx, base, object);
   CallGuest(ctx, base, slots::PropertySetBool, {View<NetRecord>(base, object).property_list + kNetPlayerNewFlag, 1});
 }
 
@@ -91,7 +91,7 @@ uint32_t player_join_request_apply(PPCContext& ctx, uint8_t* base, uint32_t m) {
     if (object != 0) {
       result = 0;
       object_id = View<NetRecord>(base, object).object_id;
-      joined_active = CallGuest(ctx, base, slots::NetStateActiveTest, {}) & 0xFF ? 1 : 0;
+      joined_active = slots::NetStateActiveTest.Call(ctx, base) & 0xFF ? 1 : 0;
     } else {
       result = 1;
     }
@@ -130,8 +130,8 @@ uint32_t player_join_reply_apply(PPCContext& ctx, uint8_t* base, uint32_t m) {
     }
     CallGuest(ctx, base, slots::UserEventFlagSet, {user, reason});
     if (result == 4) {
-      CallGuest(ctx, base, slots::NetEventFlagSet, {5});
-      CallGuest(ctx, base, slots::NetPendingFlagSet, {});
+      slots::NetEventFlagSet.Call(ctx, base, 5u);
+      slots::NetPendingFlagSet.Call(ctx, base);
     }
     return 1;
   }

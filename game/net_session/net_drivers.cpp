@@ -71,7 +71,7 @@ bool local_players_gone(PPCContext& ctx, uint8_t* base) {
       all_gone = false;
       return;
     }
-    if (CallGuest(ctx, base, slots::NetFlagGet, {}) >= 2) {
+    if (slots::NetFlagGet.Call(ctx, base) >= 2) {
       CallGuest(ctx, base, slots::SessionFlagPropertySet, {o});
       CallGuest(ctx, base, slots::NetUserFlagSet, {View<NetPlayer>(base, o).user_word.get() & 0xFF, 0});
     }
@@ -87,9 +87,9 @@ TB_GUEST_FUNCTION(NetStaticInit) {
   CallGuest(ctx, base, slots::IdMapInit, {kPeerIdMap});
   CallGuest(ctx, base, slots::IdMapInit, {kObjectIdMap});
   CallGuest(ctx, base, slots::IdListInit, {kFreeObjectIndices, 0, kObjectIndices});
-  CallGuest(ctx, base, slots::SessionRecordInit, {kSessionRecordA});
-  CallGuest(ctx, base, slots::SessionRecordInit, {kSessionRecordB});
-  CallGuest(ctx, base, slots::SessionControlConstruct, {kSessionControl});
+  slots::SessionRecordInit.Call(ctx, base, kSessionRecordA);
+  slots::SessionRecordInit.Call(ctx, base, kSessionRecordB);
+  slots::SessionControlConstruct.Call(ctx, base, kSessionControl);
   CallGuest(ctx, base, slots::SessionQueryInit, {kNetStatusBlock});
   CallGuest(ctx, base, slots::QosHostProbeInit, {kQosHostProbe});
   TB_CALL(TransportClassesRegister);
@@ -102,7 +102,7 @@ TB_GUEST_FUNCTION(NetStaticInit) {
   TB_CALL(PeerStatusClassesRegister);
   TB_CALL(SharedObjectStaticInit);
   TB_CALL(PlayerMotionClassesRegister);
-  CallGuest(ctx, base, slots::GameSessionRecordConstruct, {kGameSessionRecord});
+  slots::GameSessionRecordConstruct.Call(ctx, base, kGameSessionRecord);
   TB_CALL(SessionHelloClassRegister);
   TB_CALL(SessionPlayerListClassRegister);
   TB_CALL(ReplicaClassesRegister);
@@ -131,15 +131,15 @@ TB_GUEST_FUNCTION(NetStartup) {
   const uint32_t alloc = slots::AllocFromPoolZero.guest_address(), release = slots::PoolFreeDefault.guest_address();
   CallGuest(ctx, base, slots::TransportAllocSet, {alloc});
   CallGuest(ctx, base, slots::TransportFreeSet, {release});
-  CallGuest(ctx, base, slots::TransportAllocSetB, {alloc});
-  CallGuest(ctx, base, slots::TransportFreeSetB, {release});
+  slots::TransportAllocSetB.Call(ctx, base, alloc);
+  slots::TransportFreeSetB.Call(ctx, base, release);
   CallGuest(ctx, base, slots::TransportInit, {kConnectionRecords, kConnectionSlotSize});
   CallGuest(ctx, base, slots::MessageTableInit, {kMessageClasses, kClassIdWidth});
   static const rex::GuestFunctionSlot& empty_routine = SlotNamed("SharedEmptyRoutine");
   const uint32_t empty = empty_routine.guest_address();
-  CallGuest(ctx, base, slots::TransportCallbackSetA, {empty});
-  CallGuest(ctx, base, slots::TransportCallbackSetB, {empty});
-  CallGuest(ctx, base, slots::TransportCallbackSetC, {empty});
+  slots::TransportCallbackSetA.Call(ctx, base, empty);
+  slots::TransportCallbackSetB.Call(ctx, base, empty);
+  slots::TransportCallbackSetC.Call(ctx, base, empty);
   TB_CALL(LinkStatusInit);
   TB_CALL(LobbyManagerInit);
   TB_CALL(NetObjectListsInit);
@@ -151,12 +151,12 @@ TB_GUEST_FUNCTION(NetFrameReceive) {
   call_with_step(ctx, base, slots::NetTimerWrap, step);
   CallGuest(ctx, base, slots::BandwidthOverrideSet,
             {kBandwidthProbe, Load8(base, kNetFixedRateSwitch) != 0 ? 1u : 0u, kFixedRateBits, kFixedRateBits});
-  CallGuest(ctx, base, slots::TransportWordSetA, {Load8(base, kNetDebugSwitchA)});
-  CallGuest(ctx, base, slots::TransportWordSetB, {Load8(base, kNetDebugSwitchB)});
-  CallGuest(ctx, base, slots::TransportWordSetC, {Load8(base, kNetSwitchC)});
-  CallGuest(ctx, base, slots::TransportWordSetD, {Load8(base, kNetSwitchD)});
+  slots::TransportWordSetA.Call(ctx, base, Load8(base, kNetDebugSwitchA));
+  slots::TransportWordSetB.Call(ctx, base, Load8(base, kNetDebugSwitchB));
+  slots::TransportWordSetC.Call(ctx, base, Load8(base, kNetSwitchC));
+  slots::TransportWordSetD.Call(ctx, base, Load8(base, kNetSwitchD));
   Store8(base, kNetStatusBlock + kNetStatusRecordByte, Load8(base, kNetStatusImageByte) != 0 ? 1 : 0);
-  const uint32_t front_end = CallGuest(ctx, base, slots::NetFrontEndRecordAddr, {});
+  const uint32_t front_end = slots::NetFrontEndRecordAddr.Call(ctx, base);
   CallGuest(ctx, base, slots::NetStatusRecordSet,
             {front_end, Load8(base, kNetSwitchE) != 0 ? 1u : 0u, 0x10000, 0x10000});
   if (Load8(base, kSessionDebugSwitch) != 0) TB_CALL(SessionDebugPass);
@@ -171,15 +171,15 @@ TB_GUEST_FUNCTION(NetFrameReceive) {
   if (mode != 5 && mode != 0) TB_CALL(LobbyMessageSend);
   if (CallGuest(ctx, base, slots::IsNetworkGame, {}) != 0 && CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != 0 &&
       CallGuest(ctx, base, slots::CurrentStage, {}) != static_cast<uint32_t>(game_main::kFrontEndStage)) {
-    CallGuest(ctx, base, slots::SetFrontEndNoticeByte, {1});
-    CallGuest(ctx, base, slots::SetFrontEndNetState, {kFrontEndNetStateLocalsGone});
-    CallGuest(ctx, base, slots::SetNextStage, {static_cast<uint32_t>(game_main::kFrontEndStage)});
+    slots::SetFrontEndNoticeByte.Call(ctx, base, 1u);
+    slots::SetFrontEndNetState.Call(ctx, base, kFrontEndNetStateLocalsGone);
+    slots::SetNextStage.Call(ctx, base, static_cast<uint32_t>(game_main::kFrontEndStage));
   }
 }
 
 TB_GUEST_FUNCTION(NetPlayersFrameUpdate) {
   TB_CALL(NetPlayerInputUpdate);
-  if (CallGuest(ctx, base, slots::IsFrontEndStage, {}) != 0 || CallGuest(ctx, base, slots::NetModeGet, {}) == 0) return;
+  if (slots::IsFrontEndStage.Call(ctx, base) != 0 || CallGuest(ctx, base, slots::NetModeGet, {}) == 0) return;
   ForEachNetObject(ctx, base, 0, kNetObjectTypeAny, [&](uint32_t o) {
     const uint32_t table = Load32(base, o);
     CallGuestAddress(ctx, base, Load32(base, table + 40), {o});

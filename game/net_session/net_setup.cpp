@@ -126,8 +126,8 @@ uint32_t accept_new_sender(PPCContext& ctx, uint8_t* base, int32_t connection, u
   auto& state = NetState(base);
   if (state.mode != 4 || state.multiplayer == 0 || state.online_phase != 0) return 0;
   if (CallGuest(ctx, base, slots::MembershipListCountGet, {}) != 0) return 0;
-  if (CallGuest(ctx, base, slots::LobbyHandlersPendingGet, {}) != 0) return 0;
-  if (CallGuest(ctx, base, slots::BitStreamPeek, {stream, kClassIdBits}) != kJoinRequestClass) return 0;
+  if (slots::LobbyHandlersPendingGet.Call(ctx, base) != 0) return 0;
+  if (slots::BitStreamPeek.Call(ctx, base, stream, kClassIdBits) != kJoinRequestClass) return 0;
   if (!new_sender_allowed(ctx, base)) {
     rex::GetLogger("net")->warn("A new sender was refused: too many in this second");
     return 0;
@@ -149,15 +149,15 @@ uint32_t accept_new_sender(PPCContext& ctx, uint8_t* base, int32_t connection, u
 
 TB_GUEST_FUNCTION(LobbyManagerInit) {
   NetState(base).config = kNetConfigValue;
-  CallGuest(ctx, base, slots::TransportWordSetB, {0});
-  CallGuest(ctx, base, slots::TransportAcceptHookSet, {slots::ConnectionAcceptHook.guest_address()});
-  CallGuest(ctx, base, slots::TransportErrorHookSet, {slots::ReceiveErrorHook.guest_address()});
-  CallGuest(ctx, base, slots::TransportAfterReceiveHookSet, {slots::ReceivedMessagesDispatch.guest_address()});
+  slots::TransportWordSetB.Call(ctx, base, 0u);
+  slots::TransportAcceptHookSet.Call(ctx, base, slots::ConnectionAcceptHook.guest_address());
+  slots::TransportErrorHookSet.Call(ctx, base, slots::ReceiveErrorHook.guest_address());
+  slots::TransportAfterReceiveHookSet.Call(ctx, base, slots::ReceivedMessagesDispatch.guest_address());
   CallGuest(ctx, base, slots::TransportValueMakerSetA, {slots::TransportValueMessageMakeA.guest_address()});
   CallGuest(ctx, base, slots::TransportValueMakerSetB, {slots::TransportValueMessageMakeB.guest_address()});
   CallGuest(ctx, base, slots::TransportFillerMakerSet, {slots::TransportEmptyMessageMake.guest_address(), kFillerMinBits});
-  CallGuest(ctx, base, slots::TransportSendHookSet, {slots::PeerSendTimeHook.guest_address()});
-  CallGuest(ctx, base, slots::TransportSeenHookSet, {slots::PeerSeenTimeHook.guest_address()});
+  slots::TransportSendHookSet.Call(ctx, base, slots::PeerSendTimeHook.guest_address());
+  slots::TransportSeenHookSet.Call(ctx, base, slots::PeerSeenTimeHook.guest_address());
   TB_CALL(NetClassListInstall);
   TB_CALL(LobbyHandlersPrepare);
   TB_CALL(LobbyManagerCreate);
@@ -220,7 +220,7 @@ TB_GUEST_FUNCTION(ReceivedMessagesDispatch) {
     if (in_use(base, c) && has_peer(ctx, base, c)) apply_pass(ctx, base, c, static_cast<int>(kMessageOpApplyTestEarly));
   }
   TB_CALL(TrackedObjectsFrameStep);
-  const int32_t broadcast = static_cast<int32_t>(CallGuest(ctx, base, slots::FirstActiveConnection, {}));
+  const int32_t broadcast = static_cast<int32_t>(static_cast<uint32_t>(slots::FirstActiveConnection.Call(ctx, base)));
   for (uint32_t k = 0; k < n; ++k) {
     const uint32_t c = connection_at(k);
     if (!in_use(base, c)) continue;

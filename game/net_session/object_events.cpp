@@ -122,7 +122,7 @@ TB_GUEST_FUNCTION(ExplosionMessageWrite) {
 
 TB_GUEST_FUNCTION(ExplosionMessageHandle) {
   const uint32_t m = ctx.r3.u32;
-  if (CallGuest(ctx, base, slots::IsFrontEndStage, {}) != 0) {
+  if (slots::IsFrontEndStage.Call(ctx, base) != 0) {
     ctx.r3.u64 = 1;
     return;
   }
@@ -155,9 +155,8 @@ TB_GUEST_FUNCTION(ObjectTableClassesRegister) {
                      {kMessageOpRead, &slots::ExplosionRead},
                      {kMessageOpApply, &slots::ExplosionMessageHandle}});
   WriteClassName(base, kExplosionClassName, "Explosion");
-  CallGuest(ctx, base, slots::NetClassRegister,
-            {kExplosionClassRecord, kExplosionClassId, kExplosionClassName,
-             rex::GuestRoutineAddress(slots::ExplosionMessageCreate), 0, 0});
+  slots::NetClassRegister.Call(ctx, base, kExplosionClassRecord, kExplosionClassId, kExplosionClassName,
+                               rex::GuestRoutineAddress(slots::ExplosionMessageCreate), 0u, 0u);
 }
 
 // The placed things' passes and the lobby control reach this through their interfaces.

@@ -49,7 +49,7 @@ DoorRecord& door(uint8_t* base, uint32_t object) { return View<DoorRecord>(base,
 uint32_t object_of(PPCContext& ctx, uint8_t* base, uint32_t table, uint32_t i) {
   const int32_t id = View<NetObjectTable>(base, table).ids[i];
   if (id == -1) return 0;
-  const uint32_t position = CallGuest(ctx, base, slots::FindActivePositionById, {static_cast<uint32_t>(id)});
+  const uint32_t position = slots::FindActivePositionById.Call(ctx, base, static_cast<uint32_t>(id));
   return position != 0 ? View<PositionRecord>(base, position).owner.get() : 0;
 }
 
@@ -133,7 +133,8 @@ void drive_object(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t valu
   uint32_t start = lead;
   if ((value & kObjectStateLeadBit) == 0 && door(base, lead).next != 0) start = door(base, lead).next;
   const uint32_t state = value & kObjectStateMask;
-  auto request = [&](uint32_t m, uint32_t how) { CallGuest(ctx, base, slots::ObjectStateRequest, {m, how}); };
+  auto request = [&](uint32_t m, uint32_t how) { slots::ObjectStateRequest.Call(ctx, base, m,
+                                                                                static_cast<int32_t>(how)); };
   auto visit = [&](uint32_t m) {
     const uint8_t s = door(base, m).state;
     const float open = door(base, m).open;
@@ -172,7 +173,7 @@ uint32_t table_read(PPCContext& ctx, uint8_t* base, uint32_t s, uint32_t bits) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(NetObjectTableAddr) { ctx.r3.u64 = kNetObjectTable; }
+TB_GUEST_SIGNED_FUNCTION(NetObjectTableAddr) { return kNetObjectTable; }
 
 TB_GUEST_FUNCTION(NetObjectTableRebuild) {
   const uint32_t table = ctx.r3.u32;
@@ -207,7 +208,7 @@ TB_GUEST_FUNCTION(ObjectStatePropertySetState) {
 
 TB_GUEST_FUNCTION(ObjectStateNetHandle) {
   const uint32_t table = ctx.r3.u32;
-  if (CallGuest(ctx, base, slots::IsNetworkGame, {}) == 0 || CallGuest(ctx, base, slots::IsFrontEndStage, {}) != 0) return;
+  if (CallGuest(ctx, base, slots::IsNetworkGame, {}) == 0 || slots::IsFrontEndStage.Call(ctx, base) != 0) return;
   if (CallGuest(ctx, base, slots::NetSessionActiveGet, {}) != 0)
     host_phase(ctx, base, table);
   else

@@ -5,6 +5,7 @@
 // the object event (class 91) and explosion (class 53) messages.
 #include "net_transport/transport_state.h"
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb {
 
@@ -114,4 +115,4 @@ TB_DECLARE_GUEST(NetObjectTableRebuild, 0)
 TB_DECLARE_GUEST(ObjectStateNetHandle, 0x8215D2F8)
 
 // -> the network object table
-TB_DECLARE_GUEST(NetObjectTableAddr, 0x8215CB90)
+TB_DECLARE_GUEST_SIGNED(NetObjectTableAddr, 0x8215CB90, uint32_t())

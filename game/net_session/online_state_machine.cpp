@@ -49,7 +49,7 @@ float osm_now_seconds(PPCContext& ctx, uint8_t* base) {
   return static_cast<float>(ctx.f1.f64);
 }
 
-void osm_raise(PPCContext& ctx, uint8_t* base, uint32_t flag) { CallGuest(ctx, base, slots::NetEventFlagSet, {flag}); }
+void osm_raise(PPCContext& ctx, uint8_t* base, uint32_t flag) { slots::NetEventFlagSet.Call(ctx, base, flag); }
 
 void osm_queue(PPCContext& ctx, uint8_t* base, uint32_t m, int32_t connection) {
   CallGuest(ctx, base, slots::NetMessageSetDelivery, {m, kHandOverResendMs, 0xFFFFFFFFu});
@@ -110,9 +110,9 @@ void front_end_return(PPCContext& ctx, uint8_t* base) {
       // Asked again each frame until the switch; said once.
       if (static_cast<int32_t>(Load32(base, game_main::kNextStage)) != kFrontEndStage)
         rex::GetLogger("net")->info("TBLINK the network game ended (event {}): back to the front end", i);
-      CallGuest(ctx, base, slots::SetFrontEndNoticeByte, {1});
-      CallGuest(ctx, base, slots::SetFrontEndNetState, {kFrontEndNetFailure});
-      CallGuest(ctx, base, slots::SetNextStage, {kFrontEndStage});
+      slots::SetFrontEndNoticeByte.Call(ctx, base, 1u);
+      slots::SetFrontEndNetState.Call(ctx, base, kFrontEndNetFailure);
+      slots::SetNextStage.Call(ctx, base, kFrontEndStage);
     }
     return;
   }
@@ -319,12 +319,12 @@ TB_GUEST_FUNCTION(OnlineStateUpdate) {
   CallGuest(ctx, base, slots::QosListenUpdate, {kSessionRecordB});
   CallGuest(ctx, base, slots::QosSearchUpdate, {kNetStatusBlock});
   CallGuest(ctx, base, slots::QosHostProbeUpdate, {kQosHostProbe});
-  CallGuest(ctx, base, slots::SessionHandle, {kGameSessionRecord});
+  slots::SessionHandle.Call(ctx, base, kGameSessionRecord);
   CallGuest(ctx, base, slots::BandwidthProbeUpdate, {CallGuest(ctx, base, slots::BandwidthProbeGet, {})});
   own_addresses(ctx, base);
   auto& state = NetState(base);
   if (state.mode == 4 && CallGuest(ctx, base, slots::NetSessionActiveGet, {}) != 0 &&
-      CallGuest(ctx, base, slots::PlayerSlotOnlineFlag, {}) != 0)
+      slots::PlayerSlotOnlineFlag.Call(ctx, base) != 0)
     CallGuest(ctx, base, slots::PropertySetBool, {Load32(base, kLobbyManagerInstance) + kLobbyHostOnlineProperty, 1});
   session_change(ctx, base);
   TB_CALL(TalkerListsUpdate);

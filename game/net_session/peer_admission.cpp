@@ -72,7 +72,7 @@ bool adm_reachable(PPCContext& ctx, uint8_t* base, uint32_t q) {
 }
 
 void adm_introduce(PPCContext& ctx, uint8_t* base, uint32_t p) {
-  CallGuest(ctx, base, slots::ReplicaCreateSend, {p});
+  slots::ReplicaCreateSend.Call(ctx, base, p);
   if (Peer(base, p).flag_a == 0) return;
   adm_send_init(ctx, base, kIdMessageSize, slots::PeerFlagAMessageInit, p, 0, p);
   for (uint32_t q : adm_records(ctx, base, 0)) {
@@ -103,7 +103,7 @@ void adm_advance(PPCContext& ctx, uint8_t* base, uint32_t p) {
     adm_send_init(ctx, base, kIdMessageSize, slots::PeerFlagBMessageInit, p, 0, p);
     CallGuest(ctx, base, slots::PeerSlotNumberSet, {p});
   } else if (peer.flag_c == 0) {
-    CallGuest(ctx, base, slots::ReplicaSyncPass, {p});
+    slots::ReplicaSyncPass.Call(ctx, base, p);
     if (peer.flag_c == 0) return;
     if (!adm_reaches(base, p)) return;
     if (const uint32_t m = CallGuest(ctx, base, slots::PeerReadyMessageCreate, {})) {

@@ -49,7 +49,7 @@ void send_reliable(PPCContext& ctx, uint8_t* base, uint32_t m, int32_t connectio
 // The client's own guess at the request's outcome, before the host answers:
 // every member of the object's group that would move this way is asked to.
 void predict(PPCContext& ctx, uint8_t* base, uint32_t object_id, bool open, bool third, bool group) {
-  const uint32_t position = CallGuest(ctx, base, slots::FindActivePositionById, {object_id});
+  const uint32_t position = slots::FindActivePositionById.Call(ctx, base, object_id);
   if (position == 0) return;
   const uint32_t object = View<PositionRecord>(base, position).owner;
   if (object == 0) return;
@@ -77,7 +77,7 @@ void predict(PPCContext& ctx, uint8_t* base, uint32_t object_id, bool open, bool
             door(o).object.flags = door(o).object.flags ^ kObjectThirdFlagBit;
         }
       }
-      CallGuest(ctx, base, slots::ObjectStateRequest, {m, open ? 1u : 2u});
+      slots::ObjectStateRequest.Call(ctx, base, m, static_cast<int32_t>(open ? 1u : 2u));
     }
     m = next_of(m);
   } while (m != 0 && m != start);

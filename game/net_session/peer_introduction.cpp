@@ -48,7 +48,7 @@ void send_filled(PPCContext& ctx, uint8_t* base, int32_t connection, uint32_t si
 }
 
 void open_conversation(PPCContext& ctx, uint8_t* base, int32_t connection) {
-  const uint32_t heartbeat = CallGuest(ctx, base, slots::PeerStatusMessageCreate, {});
+  const uint32_t heartbeat = slots::PeerStatusMessageCreate.Call(ctx, base);
   if (heartbeat != 0) send(ctx, base, heartbeat, connection);
   const uint32_t own = CallGuest(ctx, base, slots::NetSessionObjectGet, {});
   const bool has_id = own != 0 && Peer(base, own).id_entry.key != Load32(base, kInvalidIdWord);
@@ -71,13 +71,13 @@ uint32_t handle(PPCContext& ctx, uint8_t* base, uint32_t m) {
   if (CallGuest(ctx, base, slots::NetSessionActiveGet, {}) & 0xFF) return 1;
   const auto& intro = View<PeerIntroMessage>(base, m);
   if (intro.header.connection != static_cast<int32_t>(CallGuest(ctx, base, slots::LobbyOwnerIdGet, {}))) return 1;
-  if (CallGuest(ctx, base, slots::NetPendingTest, {}) != 0) return 1;
+  if (slots::NetPendingTest.Call(ctx, base) != 0) return 1;
   if (CallGuest(ctx, base, slots::PeerFindById, {intro.peer_id}) != 0) return 1;
   if (static_cast<int32_t>(CallGuest(ctx, base, slots::NetModeGet, {})) != 4) return 0;
   int32_t connection = -1;
   GuestFrame frame(ctx, 16);
   const uint32_t address = frame.locals();
-  const uint32_t record = CallGuest(ctx, base, slots::NetTitleWordGet, {});
+  const uint32_t record = slots::NetTitleWordGet.Call(ctx, base);
   if (CallGuest(ctx, base, slots::__imp__XNetXnAddrToInAddr,
                 {m + uint32_t{offsetof(PeerIntroMessage, address)}, record + kSessionIdAt, address}) == 0)
     connection = static_cast<int32_t>(CallGuest(ctx, base, slots::ConnectionOpenForInAddr, {address}));

@@ -77,8 +77,8 @@ TB_GUEST_FUNCTION(PeerLayerClassesRegister) {
         Store32(base, c.class_word_at, table);
       }
       WriteClassName(base, name, c.name);
-      CallGuest(ctx, base, slots::NetClassRegister,
-                {record, c.class_id, name, rex::GuestRoutineAddress(*c.factory), 0, c.broadcast});
+      slots::NetClassRegister.Call(ctx, base, record, c.class_id, name, rex::GuestRoutineAddress(*c.factory), 0u,
+                                   c.broadcast);
     }
     record += sizeof(NetClassInfo);
     name += kClassNameSize;

@@ -126,12 +126,12 @@ void remove_peer(PPCContext& ctx, uint8_t* base, uint32_t peer, bool announce) {
     if (View<NetRecord>(base, o).owner.get() == peer) owned.push_back(o);
   });
   for (uint32_t o : owned) teardown(ctx, base, o);
-  CallGuest(ctx, base, slots::LobbyHandlersPeerRemoved, {peer});
+  slots::LobbyHandlersPeerRemoved.Call(ctx, base, peer);
   CallGuest(ctx, base, slots::TrackedObjectsForgetPeer, {peer});
   // The shared objects are the lobby's other property owners.
-  for (uint32_t o = Load32(base, CallGuest(ctx, base, slots::SharedObjectListAddr, {})); o != 0;) {
+  for (uint32_t o = Load32(base, slots::SharedObjectListAddr.Call(ctx, base)); o != 0;) {
     const uint32_t next = Shared(base, o).next;
-    CallGuest(ctx, base, slots::SharedObjectPeerRemoved, {o, peer});
+    slots::SharedObjectPeerRemoved.Call(ctx, base, o, peer);
     o = next;
   }
   CallGuest(ctx, base, slots::PeerRecordClear, {peer});

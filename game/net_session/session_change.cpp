@@ -78,8 +78,8 @@ TB_GUEST_FUNCTION(HostSessionKeyApply) {
   const uint32_t id = ctx.r4.u32, key = ctx.r5.u32, key_id = ctx.r6.u32;
   // Only the host this console accepted may move it.
   if (sender < 0 || sender != sc_aux_connection(ctx, base)) return;
-  CallGuest(ctx, base, slots::LobbyHandlersCallA, {0});
-  CallGuest(ctx, base, slots::LobbyHandlersRun, {});
+  slots::LobbyHandlersCallA.Call(ctx, base, 0u);
+  slots::LobbyHandlersRun.Call(ctx, base);
 
   GuestFrame frame(ctx, 48);
   const uint32_t xnaddr = frame.locals(), found_id = frame.locals() + 36, scratch = frame.locals() + 44;
@@ -120,7 +120,7 @@ TB_GUEST_FUNCTION(HostSessionKeyApply) {
   const uint32_t host_address = CallGuest(ctx, base, slots::ConnectionXnAddrGet, {static_cast<uint32_t>(sender)});
   if (state.system_link != 0) {
     CallGuest(ctx, base, slots::SessionJoinLinkTask, {cur, id, key, host_address});
-  } else if (const uint32_t slot = CallGuest(ctx, base, slots::FindOnlinePlayerSlot, {})) {
+  } else if (const uint32_t slot = slots::FindOnlinePlayerSlot.Call(ctx, base)) {
     const uint32_t user = Load32(base, slot + uint32_t{offsetof(PlayerSlot, user_index)});
     const uint32_t ranked = sc_option(ctx, base, kRankedOption) & 0xFF;
     const uint32_t byte_c = sc_option(ctx, base, kOptionByteC) & 0xFF, flag_a = sc_option(ctx, base, kOptionFlagA) & 0xFF;

@@ -86,8 +86,8 @@ void game_record_close(PPCContext& ctx, uint8_t* base, uint32_t record) {
 TB_GUEST_FUNCTION(SessionStartStep) {
   const uint32_t own = CallGuest(ctx, base, slots::NetSessionObjectGet, {});
   if (own == 0 || Peer(base, own).flag_c == 0) {
-    CallGuest(ctx, base, slots::NetPendingFlagSet, {});
-    CallGuest(ctx, base, slots::NetEventFlagSet, {kStartRefusedFlag});
+    slots::NetPendingFlagSet.Call(ctx, base);
+    slots::NetEventFlagSet.Call(ctx, base, kStartRefusedFlag);
     return;
   }
   const uint32_t start = NetState(base).host_migration;
@@ -100,9 +100,9 @@ TB_GUEST_FUNCTION(SessionStartStep) {
   } else if (start != kStartAgain) {
     return;
   }
-  CallGuest(ctx, base, slots::LobbyHandlersRun, {});
+  slots::LobbyHandlersRun.Call(ctx, base);
   NetState(base).online_phase = 0;
-  CallGuest(ctx, base, slots::LobbyAuxSet, {0});
+  slots::LobbyAuxSet.Call(ctx, base, 0u);
   NetState(base).host_migration = kStartBegun;
   stamp_phase(ctx, base);
   uint32_t order_class = 1;
@@ -113,7 +113,7 @@ TB_GUEST_FUNCTION(SessionStartStep) {
   else if (property_value(ctx, base, own + kPeerClassBProperty) & 0xFF)
     order_class = 2;
   CallGuest(ctx, base, slots::PropertySetUInt8, {own + kPeerOrderClassProperty, order_class});
-  CallGuest(ctx, base, slots::LobbyPendingWordSet, {});
+  slots::LobbyPendingWordSet.Call(ctx, base);
 }
 
 TB_GUEST_FUNCTION(PeerOrderCheck) {
@@ -125,7 +125,7 @@ TB_GUEST_FUNCTION(PeerOrderCheck) {
     if (eligible(ctx, base, peer) && CallGuest(ctx, base, slots::PeerHostRankKey, {peer}) < own_key) first = false;
   });
   if (!first) {
-    CallGuest(ctx, base, slots::LobbyAuxSet, {0});
+    slots::LobbyAuxSet.Call(ctx, base, 0u);
     NetState(base).host_migration = kStartNotFirst;
     stamp_phase(ctx, base);
     return;
@@ -149,7 +149,7 @@ TB_GUEST_FUNCTION(SessionSlotConfigRefresh) {
 
 TB_GUEST_FUNCTION(QosServiceLookupStart) {
   const uint32_t lookup = ctx.r3.u32;
-  const uint32_t slot = CallGuest(ctx, base, slots::FindOnlinePlayerSlot, {});
+  const uint32_t slot = slots::FindOnlinePlayerSlot.Call(ctx, base);
   if (slot == 0 || (CallGuest(ctx, base, slots::IsPlayerSlotOnline, {slot}) & 0xFF) == 0) return;
   if (Load8(base, lookup + 4) != 0) return;
   if (CallGuest(ctx, base, slots::__imp__XNetQosServiceLookup, {0, 0, lookup + 8}) == 0) Store8(base, lookup + 4, 1);
@@ -188,13 +188,13 @@ TB_GUEST_FUNCTION(NetSessionReset) {
     CallGuest(ctx, base, slots::PeerDeactivate, {own});
   }
   TB_CALL(OrderHistoryClear);
-  CallGuest(ctx, base, slots::LobbyHandlersRun, {});
+  slots::LobbyHandlersRun.Call(ctx, base);
   NetState(base).mode = 0;
-  CallGuest(ctx, base, slots::LobbyHandlersNotify, {});
+  slots::LobbyHandlersNotify.Call(ctx, base);
   auto& state = NetState(base);
   state.online_phase = 0;
   state.host_migration = kStartIdle;
   state.byte8f = 0;
-  CallGuest(ctx, base, slots::PlayersStartFlagClearAll, {});
+  slots::PlayersStartFlagClearAll.Call(ctx, base);
   CallGuest(ctx, base, slots::LobbyModeEnter, {});
 }

@@ -73,8 +73,8 @@ TB_GUEST_FUNCTION(SystemLinkClassesRegister) {
     UsePortClassTable(base, c.class_word_at, kTables + i * 4 * kMessageClassSlots, c.operations);
     const uint32_t record = kRecords + i * uint32_t{sizeof(NetClassInfo)}, name = kNames + i * kClassNameSize;
     WriteClassName(base, name, c.name);
-    CallGuest(ctx, base, slots::NetClassRegister,
-              {record, c.id, name, rex::GuestRoutineAddress(*c.factory), c.sequence_width, c.broadcast});
+    slots::NetClassRegister.Call(ctx, base, record, c.id, name, rex::GuestRoutineAddress(*c.factory), c.sequence_width,
+                                 c.broadcast);
     ++i;
   }
 }

@@ -56,9 +56,9 @@ const char* probe_refusal(PPCContext& ctx, uint8_t* base) {
   if (CallGuest(ctx, base, slots::LobbyPeerWalk, {}) >= limit) return "the lobby is full";
   // Answers wait until the console's own address is known.
   if (NetState(base).title_address_known == 0) return "its own address is not known yet";
-  const uint32_t record = CallGuest(ctx, base, slots::NetTitleWordGet, {});
+  const uint32_t record = slots::NetTitleWordGet.Call(ctx, base);
   if (record == 0 || Load32(base, record + kSessionRecordLiveWord) == 0) return "its session is not live";
-  if ((CallGuest(ctx, base, slots::IsFrontEndStage, {}) & 0xFF) == 0) return "not on the front end";
+  if ((slots::IsFrontEndStage.Call(ctx, base) & 0xFF) == 0) return "not on the front end";
   return nullptr;
 }
 
@@ -77,12 +77,12 @@ void StripControlCharacters(char* text, size_t size) {
 
 }  // namespace tb
 
-TB_GUEST_FUNCTION(DiscoveryProbeSend) {
-  const int32_t connection = static_cast<int32_t>(CallGuest(ctx, base, slots::OpenBroadcastSocket, {}));
+TB_GUEST_SIGNED_FUNCTION(DiscoveryProbeSend) {
+  const int32_t connection = static_cast<int32_t>(static_cast<uint32_t>(slots::OpenBroadcastSocket.Call(ctx, base)));
   if (connection < 0) return;
   auto& d = Discovery(base);
   d.active = 1;
-  d.start = CallGuest(ctx, base, slots::NetTimeElapsedMs, {});
+  d.start = slots::NetTimeElapsedMs.Call(ctx, base);
   d.count = 0;
   CallGuest(ctx, base, slots::__imp__XNetRandom, {kDiscoveryState + uint32_t{offsetof(DiscoveryState, nonce)}, 8});
   const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(DiscoveryProbeMessage)});
@@ -161,7 +161,7 @@ TB_GUEST_FUNCTION(DiscoveryProbeApply) {
     rex::GetLogger("net")->debug("A game search is answered");
     const uint32_t reply = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(DiscoveryReplyMessage)});
     if (reply != 0) {
-      const uint32_t record = CallGuest(ctx, base, slots::NetTitleWordGet, {});
+      const uint32_t record = slots::NetTitleWordGet.Call(ctx, base);
       const auto& probe = View<DiscoveryProbeMessage>(base, m);
       SetArguments(ctx, {reply});
       ctx.r4.u64 = probe.nonce;

@@ -5,7 +5,7 @@
 
 // Discovery.
 // (): the broadcast socket, a fresh search and one probe.
-TB_DECLARE_GUEST(DiscoveryProbeSend, 0x8215E4C0)
+TB_DECLARE_GUEST_SIGNED(DiscoveryProbeSend, 0x8215E4C0, void())
 
 // (): the search ended, the table emptied.
 TB_DECLARE_GUEST_SIGNED(FoundGamesClear, 0x8215E558, void())

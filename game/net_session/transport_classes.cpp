@@ -92,7 +92,7 @@ bool from_host_outside_migration(PPCContext& ctx, uint8_t* base, uint32_t m) {
   if (CallGuest(ctx, base, slots::NetSessionActiveGet, {}) != 0) return false;
   if (View<NetMessage>(base, m).connection != static_cast<int32_t>(CallGuest(ctx, base, slots::LobbyOwnerIdGet, {})))
     return false;
-  return CallGuest(ctx, base, slots::NetPendingTest, {}) == 0;
+  return slots::NetPendingTest.Call(ctx, base) == 0;
 }
 
 uint32_t object_flag_handle(PPCContext& ctx, uint8_t* base, uint32_t m) {
@@ -125,7 +125,7 @@ uint32_t player_announce_handle(PPCContext& ctx, uint8_t* base, uint32_t m) {
   View<NetPlayer>(base, object).network_id = static_cast<int32_t>(network_id);
   if (View<PlayerAnnounceMessage>(base, m).activate != 0)
     CallGuestAddress(ctx, base, Load32(base, Load32(base, object) + 4 * kNetObjectFlagSlot), {object, 1});
-  CallGuest(ctx, base, slots::NetMarkFlagSet, {object});
+  slots::NetMarkFlagSet.Call(ctx, base, object);
   CallGuest(ctx, base, slots::PropertySetBool, {View<NetRecord>(base, object).property_list + kNetPlayerNewFlag, 1});
   return 1;
 }
@@ -227,7 +227,8 @@ TB_GUEST_FUNCTION(PeerAnnounceRead) {
   read(ctx, base, s, kClassIdBits);
   View<PeerIntroMessage>(base, m).peer_key = bitstream::Read64(base, s, 64);
   View<PeerIntroMessage>(base, m).peer_id = read(ctx, base, s, kIdBits);
-  CallGuest(ctx, base, slots::BitStreamReadBytes, {s, m + static_cast<uint32_t>(offsetof(PeerIntroMessage, address)), kXnAddrSize});
+  slots::BitStreamReadBytes.Call(ctx, base, s, m + static_cast<uint32_t>(offsetof(PeerIntroMessage, address)),
+                                 kXnAddrSize);
   auto& msg = View<PeerIntroMessage>(base, m);
   msg.flag_a = read(ctx, base, s, 1) != 0;
   msg.flag_b = read(ctx, base, s, 1) != 0;

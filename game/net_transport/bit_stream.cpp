@@ -403,15 +403,16 @@ TB_GUEST_FUNCTION(BitStreamReadSigned) {
   ctx.r3.s64 = bitstream::ReadSigned(base, ctx.r3.u32, ctx.r4.u32);
 }
 
-TB_GUEST_FUNCTION(BitStreamReadBytes) { bitstream::ReadBytes(base, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32); }
+TB_GUEST_SIGNED_FUNCTION(BitStreamReadBytes, uint32_t arg1, uint32_t arg2,
+                         uint32_t arg3) { bitstream::ReadBytes(base, arg1, arg2, arg3); }
 
-TB_GUEST_FUNCTION(BitStreamPeek) {
-  auto& s = View<BitStream>(base, ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(BitStreamPeek, uint32_t s_address, uint32_t arg2) {
+  auto& s = View<BitStream>(base, s_address);
   const uint32_t offset = s.bit_offset, index = s.byte_index;
-  const uint32_t value = bitstream::Read(base, ctx.r3.u32, ctx.r4.u32);
+  const uint32_t value = bitstream::Read(base, s_address, arg2);
   s.bit_offset = offset;
   s.byte_index = index;
-  ctx.r3.u64 = value;
+  return value;
 }
 
 TB_GUEST_FUNCTION(BitsNeededUnsigned) { ctx.r3.u64 = bitstream::BitsNeededUnsigned(ctx.r3.u32); }

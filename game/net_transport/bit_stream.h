@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb {
 
@@ -237,9 +238,9 @@ TB_DECLARE_GUEST(BitStreamRead64, 0)
 // (stream, width 1..32) -> the bits sign-extended from bit width - 1.
 TB_DECLARE_GUEST(BitStreamReadSigned, 0x823B2E50)
 // (stream, destination, count): count bytes of 8 bits at any offset.
-TB_DECLARE_GUEST(BitStreamReadBytes, 0x823B2E98)
+TB_DECLARE_GUEST_SIGNED(BitStreamReadBytes, 0x823B2E98, void(uint32_t, uint32_t, uint32_t))
 // (stream, width) -> what BitStreamRead would answer; the stream stays.
-TB_DECLARE_GUEST(BitStreamPeek, 0x823B2EF8)
+TB_DECLARE_GUEST_SIGNED(BitStreamPeek, 0x823B2EF8, uint32_t(uint32_t, uint32_t))
 // (value) -> significant bits, 0 for 0.
 TB_DECLARE_GUEST(BitsNeededUnsigned, 0x823B2F40)
 // (signed value) -> two's complement bits, 1..32.

@@ -94,16 +94,15 @@ TB_GUEST_FUNCTION(ConnectionAddressSet) {
   r.address_known = 1;
 }
 
-TB_GUEST_FUNCTION(FirstActiveConnection) {
+TB_GUEST_SIGNED_FUNCTION(FirstActiveConnection) {
   const int32_t count = record_count(base);
   for (int32_t i = 0; i < count; ++i) {
     const ConnectionRecord& r = Connection(base, i);
     if (r.in_use != 0 && r.broadcast != 0) {
-      ctx.r3.s64 = i;
-      return;
+      return i;
     }
   }
-  ctx.r3.s64 = -1;
+  return -1;
 }
 
 TB_GUEST_FUNCTION(ConnectionInUseGet) { ctx.r3.u64 = Connection(base, ctx.r3.s32).in_use; }
@@ -296,9 +295,9 @@ TB_GUEST_FUNCTION(ListAppendAll) {
 TB_GUEST_FUNCTION(NetMessageQueueAt) {
   const int32_t i = ctx.r3.s32;
   const uint32_t m = ctx.r4.u32;
-  const uint32_t now = CallGuest(ctx, base, slots::NetTimeElapsedMs, {});
+  const uint32_t now = slots::NetTimeElapsedMs.Call(ctx, base);
   CallGuestAddress(ctx, base, MessageOperation(base, m, kMessageOpOnQueued), {m, now});
-  CallGuest(ctx, base, slots::OrderedQueueInsert, {list_address(base, i, offsetof(ConnectionRecord, send_queue)), m});
+  slots::OrderedQueueInsert.Call(ctx, base, list_address(base, i, offsetof(ConnectionRecord, send_queue)), m);
   View<NetMessage>(base, m).queued_ms = now;
 }
 

@@ -71,7 +71,7 @@ TB_GUEST_FUNCTION(TransportEmptyMessageIsFiller) { ctx.r3.u64 = 1; }
 
 TB_GUEST_FUNCTION(ReceiveErrorHook) {
   const int32_t connection = ctx.r3.s32, id = ctx.r4.s32;
-  const int32_t broadcast = static_cast<int32_t>(CallGuest(ctx, base, slots::FirstActiveConnection, {}));
+  const int32_t broadcast = static_cast<int32_t>(static_cast<uint32_t>(slots::FirstActiveConnection.Call(ctx, base)));
   if (connection == broadcast || id < 0) return;
   CallGuest(ctx, base, slots::MessageClassName, {static_cast<uint32_t>(id)});
 }
@@ -79,7 +79,7 @@ TB_GUEST_FUNCTION(ReceiveErrorHook) {
 namespace {
 uint32_t hooked_peer(PPCContext& ctx, uint8_t* base, int32_t connection) {
   if (!ConnectionIndexValid(base, connection)) return 0;
-  if (connection == static_cast<int32_t>(CallGuest(ctx, base, slots::FirstActiveConnection, {}))) return 0;
+  if (connection == static_cast<int32_t>(static_cast<uint32_t>(slots::FirstActiveConnection.Call(ctx, base)))) return 0;
   return CallGuest(ctx, base, slots::SlotPeerGet, {static_cast<uint32_t>(connection)});
 }
 }  // namespace

@@ -46,14 +46,15 @@ TB_GUEST_FUNCTION(LobbyHandlerDelete) {
   ctx.r3.u64 = handler;
 }
 
-TB_GUEST_FUNCTION(LobbyHandlersNotify) { broadcast(ctx, base, kHandlerRebuildSlot); }
+TB_GUEST_SIGNED_FUNCTION(LobbyHandlersNotify) { broadcast(ctx, base, kHandlerRebuildSlot); }
 TB_GUEST_FUNCTION(LobbyHandlersStart) { broadcast(ctx, base, kHandlerStartSlot, ctx.r3.u32); }
-TB_GUEST_FUNCTION(LobbyHandlersCallA) { broadcast(ctx, base, kHandlerCallASlot, ctx.r3.u32); }
+TB_GUEST_SIGNED_FUNCTION(LobbyHandlersCallA, uint32_t arg1) { broadcast(ctx, base, kHandlerCallASlot, arg1); }
 TB_GUEST_FUNCTION(LobbyHandlersCallB) { broadcast(ctx, base, kHandlerCallBSlot, ctx.r3.u32); }
 TB_GUEST_FUNCTION(LobbyHandlersCallC) { broadcast(ctx, base, kHandlerResetPeerSlot, ctx.r3.u32); }
-TB_GUEST_FUNCTION(LobbyHandlersPeerRemoved) { broadcast(ctx, base, kHandlerForgetPeerSlot, ctx.r3.u32); }
+TB_GUEST_SIGNED_FUNCTION(LobbyHandlersPeerRemoved,
+                         uint32_t arg1) { broadcast(ctx, base, kHandlerForgetPeerSlot, arg1); }
 
-TB_GUEST_FUNCTION(LobbyHandlersRun) {
+TB_GUEST_SIGNED_FUNCTION(LobbyHandlersRun) {
   Store8(base, kLobbyHandlersPending, 0);
   broadcast(ctx, base, kHandlerDiscardSlot);
 }
@@ -61,5 +62,5 @@ TB_GUEST_FUNCTION(LobbyHandlersRun) {
 TB_GUEST_FUNCTION(LobbyPhaseDoneNotify) {
   const uint32_t lobby = Load32(base, kLobbyManagerInstance);
   if (lobby != 0 && value_of(ctx, base, lobby + kLobbySyncPhaseProperty) == 2)
-    CallGuest(ctx, base, slots::LobbyHandlersCallA, {1});
+    slots::LobbyHandlersCallA.Call(ctx, base, 1u);
 }

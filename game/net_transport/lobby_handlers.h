@@ -1,15 +1,16 @@
 #pragma once
 // The routines built in lobby_handlers.cpp, declared beside their bodies.
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 // Lobby handlers.
 TB_DECLARE_GUEST(LobbyHandlerDelete, 0x82178D40)
-TB_DECLARE_GUEST(LobbyHandlersNotify, 0x82178158)
-TB_DECLARE_GUEST(LobbyHandlersCallA, 0x82178218)
+TB_DECLARE_GUEST_SIGNED(LobbyHandlersNotify, 0x82178158, void())
+TB_DECLARE_GUEST_SIGNED(LobbyHandlersCallA, 0x82178218, void(uint32_t))
 TB_DECLARE_GUEST(LobbyHandlersCallB, 0x82178270)
 TB_DECLARE_GUEST(LobbyHandlersCallC, 0x821782C8)
-TB_DECLARE_GUEST(LobbyHandlersPeerRemoved, 0x82178320)
-TB_DECLARE_GUEST(LobbyHandlersRun, 0x82178378)
+TB_DECLARE_GUEST_SIGNED(LobbyHandlersPeerRemoved, 0x82178320, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(LobbyHandlersRun, 0x82178378, void())
 
 // The four lobby handlers: (): each told of a new peer.
 TB_DECLARE_GUEST(LobbyHandlersStart, 0x821781C0)

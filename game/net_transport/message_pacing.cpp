@@ -52,12 +52,12 @@ int32_t send_interval(PPCContext& ctx, uint8_t* base, uint32_t conn) {
 // The mean age of the first few sent messages still waiting for their
 // acknowledgement, when the statistics hold no acknowledgement times.
 float waiting_age(PPCContext& ctx, uint8_t* base, uint32_t conn) {
-  const uint32_t now = CallGuest(ctx, base, slots::NetTimeElapsedMs, {});
+  const uint32_t now = slots::NetTimeElapsedMs.Call(ctx, base);
   const uint32_t list = CallGuest(ctx, base, slots::ConnectionResendListGet, {conn});
   float sum = kRateSumStart;
   uint32_t count = 0;
   for (uint32_t m = Load32(base, list); m != 0 && count < kRoundTripSamples; m = View<NetMessage>(base, m).next) {
-    if (CallGuest(ctx, base, slots::NetMessageDeliveryGet, {m}) == 0) continue;
+    if (slots::NetMessageDeliveryGet.Call(ctx, base, m) == 0) continue;
     sum += static_cast<float>(now - View<NetMessage>(base, m).queued_ms.get());
     ++count;
   }

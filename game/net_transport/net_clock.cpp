@@ -128,12 +128,12 @@ TB_GUEST_FUNCTION(NetTimerWrap) {
 }
 
 TB_GUEST_FUNCTION(NetClockUpdateCountGet) { ctx.r3.u64 = NetClockRecord(base).update_count; }
-TB_GUEST_FUNCTION(NetFloatGet) { ctx.f1.f64 = NetClockRecord(base).step_seconds; }
+TB_GUEST_SIGNED_FUNCTION(NetFloatGet) { return NetClockRecord(base).step_seconds; }
 
 TB_GUEST_FUNCTION(NetTimeSinceBase) { ctx.r3.u64 = time_now(base) - NetClockRecord(base).base_time; }
 
-TB_GUEST_FUNCTION(NetTimeElapsedMs) {
-  ctx.r3.u64 = static_cast<uint32_t>((time_now(base) - NetClockRecord(base).base_time) / 1000);
+TB_GUEST_SIGNED_FUNCTION(NetTimeElapsedMs) {
+  return static_cast<uint32_t>((time_now(base) - NetClockRecord(base).base_time) / 1000);
 }
 
 TB_GUEST_FUNCTION(NetTimeElapsedSeconds) {

@@ -4,6 +4,7 @@
 // the cached milliseconds of that update, so every reader in a frame sees
 // the same time.
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb {
 
@@ -57,11 +58,11 @@ TB_DECLARE_GUEST(NetTimerWrap, 0x823B34C0)
 // -> the number of updates since start.
 TB_DECLARE_GUEST(NetClockUpdateCountGet, 0x823B34D8)
 // -> f1 the last step in seconds.
-TB_DECLARE_GUEST(NetFloatGet, 0x823B34E8)
+TB_DECLARE_GUEST_SIGNED(NetFloatGet, 0x823B34E8, double())
 // -> r3 the 64-bit time in microseconds since the base time, read now.
 TB_DECLARE_GUEST(NetTimeSinceBase, 0x823B34F8)
 // -> u32 milliseconds since the base, read now (wraps after 49.7 days).
-TB_DECLARE_GUEST(NetTimeElapsedMs, 0x823B3528)
+TB_DECLARE_GUEST_SIGNED(NetTimeElapsedMs, 0x823B3528, uint32_t())
 // -> f1 seconds since the base, read now, to the millisecond.
 TB_DECLARE_GUEST(NetTimeElapsedSeconds, 0)
 // -> u32 milliseconds since the base as of the last update.

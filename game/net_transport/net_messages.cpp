@@ -13,9 +13,9 @@ NetDeliveryRecord& delivery_of(uint8_t* base, uint32_t message) {
 }
 }  // namespace
 
-TB_GUEST_FUNCTION(NetMessageDeliveryGet) {
-  const uint32_t delivery = View<NetMessage>(base, ctx.r3.u32).delivery;
-  ctx.r3.u64 = delivery ? static_cast<uint32_t>(View<NetDeliveryRecord>(base, delivery).send_count.get()) : 0;
+TB_GUEST_SIGNED_FUNCTION(NetMessageDeliveryGet, uint32_t arg1) {
+  const uint32_t delivery = View<NetMessage>(base, arg1).delivery;
+  return delivery ? static_cast<uint32_t>(View<NetDeliveryRecord>(base, delivery).send_count.get()) : 0;
 }
 
 TB_GUEST_FUNCTION(DeliveryDeadlineGet) {
@@ -39,14 +39,14 @@ namespace {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(NetClassRegister) {
-  const uint32_t record = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(NetClassRegister, uint32_t record, uint32_t arg2, uint32_t arg3, uint32_t arg4, uint32_t arg5,
+                         uint32_t arg6) {
   auto& info = View<NetClassInfo>(base, record);
-  info.class_id = ctx.r4.u32;
-  info.name = ctx.r5.u32;
-  info.factory = ctx.r6.u32;
-  info.sequence_width = ctx.r7.u32;
-  info.broadcast = static_cast<uint8_t>(ctx.r8.u32);
+  info.class_id = arg2;
+  info.name = arg3;
+  info.factory = arg4;
+  info.sequence_width = arg5;
+  info.broadcast = static_cast<uint8_t>(arg6);
   info.next = Load32(base, kClassListHead);
   Store32(base, kClassListHead, record);
 }
@@ -122,8 +122,7 @@ TB_GUEST_FUNCTION(DeliveryDatagramFind) {
   }
 }
 
-TB_GUEST_FUNCTION(NetMessageRelease) {
-  const uint32_t m = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(NetMessageRelease, uint32_t m) {
   auto& message = View<NetMessage>(base, m);
   message.class_word = kMessageBaseClass;
   message.sequenced = 0;
@@ -134,14 +133,13 @@ TB_GUEST_FUNCTION(NetMessageRelease) {
     View<NetMessage>(base, m).delivery = 0;
   }
   const uint32_t list = View<NetMessage>(base, m).list;
-  if (list != 0) CallGuest(ctx, base, slots::OrderedQueueRemove, {list, m});
+  if (list != 0) slots::OrderedQueueRemove.Call(ctx, base, list, m);
 }
 
-TB_GUEST_FUNCTION(NetMessageDestroy) {
-  const uint32_t m = ctx.r3.u32, flags = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(NetMessageDestroy, uint32_t m, uint32_t flags) {
   View<NetMessage>(base, m).class_word = kMessageBaseClass;
-  CallGuest(ctx, base, slots::NetMessageRelease, {m});
-  if (flags & 1) CallGuest(ctx, base, slots::PoolFreeDefault, {m});
+  slots::NetMessageRelease.Call(ctx, base, m);
+  if (flags & 1) slots::PoolFreeDefault.Call(ctx, base, m);
 }
 
 TB_GUEST_FUNCTION(NetMessageDispatch) {
@@ -150,12 +148,12 @@ TB_GUEST_FUNCTION(NetMessageDispatch) {
   const TransportBlock& t = Transport(base);
   ctx.r3.u64 = 0;
   if (bitstream::BitsLeft(View<BitStream>(base, stream)) < kClassIdBits) return;
-  const uint32_t id = CallGuest(ctx, base, slots::BitStreamPeek, {stream, kClassIdBits});
+  const uint32_t id = slots::BitStreamPeek.Call(ctx, base, stream, kClassIdBits);
   if (id >= t.class_count) {
     ctx.r3.u64 = 0;
     return;
   }
-  const int32_t broadcast = static_cast<int32_t>(CallGuest(ctx, base, slots::FirstActiveConnection, {}));
+  const int32_t broadcast = static_cast<int32_t>(static_cast<uint32_t>(slots::FirstActiveConnection.Call(ctx, base)));
   if (connection == broadcast && connection >= 0 && Load8(base, t.broadcast_bytes + id) == 0) {
     ctx.r3.u64 = 0;
     return;
@@ -178,7 +176,7 @@ TB_GUEST_FUNCTION(TransportFreeIfSet) {
   if (ctx.r3.u32 != 0) TB_CALL(TransportFree);
 }
 
-TB_GUEST_FUNCTION(NetClassListInstall) {
+TB_GUEST_SIGNED_FUNCTION(NetClassListInstall) {
   // The list is the image's own static records, each registered once; a walk
   // longer than the class count has met a circle and stops.
   uint32_t record = Load32(base, kClassListHead);

@@ -2,6 +2,7 @@
 // The message side of the transport that the connection records rely on:
 // a message's delivery record and the connection's sequence window table.
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb {
 
@@ -80,7 +81,7 @@ inline void DestroyMessage(PPCContext& ctx, uint8_t* base, uint32_t message) {
 }  // namespace tb
 
 // (message) -> the send count of its delivery record, 0 without one.
-TB_DECLARE_GUEST(NetMessageDeliveryGet, 0x823B7320)
+TB_DECLARE_GUEST_SIGNED(NetMessageDeliveryGet, 0x823B7320, uint32_t(uint32_t))
 // (message) -> the deadline of its delivery record (it must have one).
 TB_DECLARE_GUEST(DeliveryDeadlineGet, 0x823B7258)
 // (message) -> the next send time of its delivery record (it must have one).
@@ -89,16 +90,16 @@ TB_DECLARE_GUEST(DeliveryNextSendTimeGet, 0)
 // every network message.
 TB_DECLARE_GUEST(AllocFromPoolZero, 0x8215C528)
 // (message): the base step of every message destructor.
-TB_DECLARE_GUEST(NetMessageRelease, 0x823B7118)
+TB_DECLARE_GUEST_SIGNED(NetMessageRelease, 0x823B7118, void(uint32_t))
 // (message, now): the on-queued operation of the paced classes: the queue
 // key from the connection's sending rate.
 TB_DECLARE_GUEST(MessageDueTimeSet, 0x8215C580)  // also known as SlotRecordUpdate
 // (record, class id, name, factory, sequence width, broadcast byte): the
 // record filled and put at the head of the class list.
-TB_DECLARE_GUEST(NetClassRegister, 0x8215C868)
+TB_DECLARE_GUEST_SIGNED(NetClassRegister, 0x8215C868, void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
 // (): every registered class's factory, sequence width, broadcast byte and
 // name copied into the class tables.
-TB_DECLARE_GUEST(NetClassListInstall, 0x8215C890)  // also known as NetClassTableInstall
+TB_DECLARE_GUEST_SIGNED(NetClassListInstall, 0x8215C890, void())  // also known as NetClassTableInstall
 // (message, resend interval, lifetime): its delivery record, made on first use.
 TB_DECLARE_GUEST(NetMessageSetDelivery, 0x823B7198)
 // (message, connection): stamped and put in the connection's send queue.
@@ -122,7 +123,7 @@ TB_DECLARE_GUEST(NetHandlerCall, 0)
 // (block): freed unless 0.
 TB_DECLARE_GUEST(TransportFreeIfSet, 0)
 // (message, flags): the base class's deleting destructor.
-TB_DECLARE_GUEST(NetMessageDestroy, 0x8215F470)
+TB_DECLARE_GUEST_SIGNED(NetMessageDestroy, 0x8215F470, void(uint32_t, uint32_t))
 
 // Sequence windows, one per sequenced class and connection.
 // () -> a connection's new sequence window table.

@@ -114,7 +114,7 @@ void ForEachNetObject(PPCContext& ctx, uint8_t* base, uint32_t mode, uint32_t ty
 
 }  // namespace tb
 
-TB_GUEST_FUNCTION(NetObjectListsInit) {
+TB_GUEST_SIGNED_FUNCTION(NetObjectListsInit) {
   for (auto& c : object_list(base).type_counts) c = 0;
 }
 

@@ -5,6 +5,7 @@
 
 #include "net_records/net_object_records.h"
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb {
 
@@ -15,7 +16,7 @@ void ForEachNetObject(PPCContext& ctx, uint8_t* base, uint32_t mode, uint32_t ty
 }  // namespace tb
 
 // (): the three type counts cleared.
-TB_DECLARE_GUEST(NetObjectListsInit, 0x8216BE88)
+TB_DECLARE_GUEST_SIGNED(NetObjectListsInit, 0x8216BE88, void())
 // (object): appended; its type counted. (object): unlinked; its type uncounted.
 TB_DECLARE_GUEST(NetObjectListAdd, 0)
 TB_DECLARE_GUEST(NetObjectListRemove, 0)

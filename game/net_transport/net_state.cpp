@@ -23,41 +23,41 @@ uint8_t* user_event_flag(uint8_t* base, uint32_t user, uint32_t reason) {
 
 TB_GUEST_FUNCTION(NetConfigGet) { ctx.r3.u64 = NetState(base).config; }
 TB_GUEST_FUNCTION(NetModeGet) { ctx.r3.s64 = NetState(base).mode; }
-TB_GUEST_FUNCTION(NetModeSet) { NetState(base).mode = ctx.r3.s32; }
-TB_GUEST_FUNCTION(NetTitleWordGet) { ctx.r3.u64 = Load32(base, kCurrentSessionRecordPtr); }
+TB_GUEST_SIGNED_FUNCTION(NetModeSet, int32_t arg1) { NetState(base).mode = arg1; }
+TB_GUEST_SIGNED_FUNCTION(NetTitleWordGet) { return Load32(base, kCurrentSessionRecordPtr); }
 TB_GUEST_FUNCTION(NetConnectWordGet) { ctx.r3.u64 = NetState(base).connect; }
-TB_GUEST_FUNCTION(NetStatusBlockAddr) { ctx.r3.u64 = kNetStatusBlock; }
-TB_GUEST_FUNCTION(NetSessionInfoAddr) { ctx.r3.u64 = kGameSessionRecord; }
+TB_GUEST_SIGNED_FUNCTION(NetStatusBlockAddr) { return kNetStatusBlock; }
+TB_GUEST_SIGNED_FUNCTION(NetSessionInfoAddr) { return kGameSessionRecord; }
 TB_GUEST_FUNCTION(NetWord64Get) { ctx.r3.u64 = NetState(base).join_nonce; }
 TB_GUEST_FUNCTION(NetLocalAddressAddr) { ctx.r3.u64 = kNetStateBlock + offsetof(NetStateBlock, title_address); }
-TB_GUEST_FUNCTION(JoinRefusedFlagSet) { NetState(base).join_refused = 1; }
+TB_GUEST_SIGNED_FUNCTION(JoinRefusedFlagSet) { NetState(base).join_refused = 1; }
 TB_GUEST_FUNCTION(TitleAddressKnownGet) { ctx.r3.u64 = NetState(base).title_address_known; }
 TB_GUEST_FUNCTION(NetSystemLinkGet) { ctx.r3.u64 = NetState(base).system_link; }
-TB_GUEST_FUNCTION(NetPendingFlagSet) { NetState(base).pending = 1; }
-TB_GUEST_FUNCTION(NetPendingTest) { ctx.r3.u64 = NetState(base).host_migration != 0 ? 1 : 0; }
-TB_GUEST_FUNCTION(NetMultiplayerFlagSet) { NetState(base).multiplayer = ctx.r3.u32; }
+TB_GUEST_SIGNED_FUNCTION(NetPendingFlagSet) { NetState(base).pending = 1; }
+TB_GUEST_SIGNED_FUNCTION(NetPendingTest) { return NetState(base).host_migration != 0 ? 1 : 0; }
+TB_GUEST_SIGNED_FUNCTION(NetMultiplayerFlagSet, uint32_t arg1) { NetState(base).multiplayer = arg1; }
 TB_GUEST_FUNCTION(NetMultiplayerFlagGet) { ctx.r3.u64 = NetState(base).multiplayer; }
 
-TB_GUEST_FUNCTION(NotificationDataCopy) {
+TB_GUEST_SIGNED_FUNCTION(NotificationDataCopy, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint64_t arg4) {
   auto& s = NetState(base);
-  rex::ReadBytes(base, ctx.r3.u32, s.invite_session_id, sizeof s.invite_session_id);
+  rex::ReadBytes(base, arg1, s.invite_session_id, sizeof s.invite_session_id);
   s.invite_pending = 1;
-  rex::ReadBytes(base, ctx.r4.u32, s.invite_key, sizeof s.invite_key);
-  rex::ReadBytes(base, ctx.r5.u32, s.invite_host_address, sizeof s.invite_host_address);
-  s.invite_user_id = ctx.r6.u64;
+  rex::ReadBytes(base, arg2, s.invite_key, sizeof s.invite_key);
+  rex::ReadBytes(base, arg3, s.invite_host_address, sizeof s.invite_host_address);
+  s.invite_user_id = arg4;
 }
 
-TB_GUEST_FUNCTION(NetEventFlagSet) {
-  if (uint8_t* f = event_flag(base, ctx.r3.u32)) *f = 1;
+TB_GUEST_SIGNED_FUNCTION(NetEventFlagSet, uint32_t arg1) {
+  if (uint8_t* f = event_flag(base, arg1)) *f = 1;
 }
-TB_GUEST_FUNCTION(NetEventFlagClear) {
-  if (uint8_t* f = event_flag(base, ctx.r3.u32)) *f = 0;
+TB_GUEST_SIGNED_FUNCTION(NetEventFlagClear, uint32_t arg1) {
+  if (uint8_t* f = event_flag(base, arg1)) *f = 0;
 }
 TB_GUEST_FUNCTION(NetEventFlagGet) {
   const uint8_t* f = event_flag(base, ctx.r3.u32);
   ctx.r3.u64 = f != nullptr ? *f : 0;
 }
-TB_GUEST_FUNCTION(NetEventFlagsClearAll) {
+TB_GUEST_SIGNED_FUNCTION(NetEventFlagsClearAll) {
   std::memset(NetState(base).event_flags, 0, kNetEventFlagCount);
 }
 TB_GUEST_FUNCTION(UserEventFlagSet) {
@@ -77,7 +77,7 @@ TB_GUEST_FUNCTION(LobbyOwnerIdGet) {
   ctx.r3.s64 = owner != 0 ? Peer(base, owner).connection : -1;
 }
 
-TB_GUEST_FUNCTION(NetFrontEndRecordAddr) { ctx.r3.u64 = kNetFrontEndRecord; }
+TB_GUEST_SIGNED_FUNCTION(NetFrontEndRecordAddr) { return kNetFrontEndRecord; }
 
 TB_GUEST_FUNCTION(NetStatusRecordSet) {
   const uint32_t r = ctx.r3.u32;

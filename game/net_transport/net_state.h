@@ -3,6 +3,7 @@
 // migration, the 20 event flags and their per-user copies, and the words
 // beside them, with their accessors.
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb {
 
@@ -56,20 +57,20 @@ inline NetStateBlock& NetState(uint8_t* base) { return View<NetStateBlock>(base,
 
 TB_DECLARE_GUEST(NetConfigGet, 0x8215F9D0)
 // -> CurrentSessionRecordPtr.
-TB_DECLARE_GUEST(NetTitleWordGet, 0x8215F9E0)
+TB_DECLARE_GUEST_SIGNED(NetTitleWordGet, 0x8215F9E0, uint32_t())
 TB_DECLARE_GUEST(NetConnectWordGet, 0x8215F9F0)
-TB_DECLARE_GUEST(NetStatusBlockAddr, 0x8215FA00)
-TB_DECLARE_GUEST(NetSessionInfoAddr, 0x8215FA10)
-TB_DECLARE_GUEST(JoinRefusedFlagSet, 0x8215FB28)
+TB_DECLARE_GUEST_SIGNED(NetStatusBlockAddr, 0x8215FA00, uint32_t())
+TB_DECLARE_GUEST_SIGNED(NetSessionInfoAddr, 0x8215FA10, uint32_t())
+TB_DECLARE_GUEST_SIGNED(JoinRefusedFlagSet, 0x8215FB28, void())
 // (session id, key, host address, user id as r6).
-TB_DECLARE_GUEST(NotificationDataCopy, 0x8215FB38)
+TB_DECLARE_GUEST_SIGNED(NotificationDataCopy, 0x8215FB38, void(uint32_t, uint32_t, uint32_t, uint64_t))
 // (index): indices past 19 are ignored and read 0.
 TB_DECLARE_GUEST(NetEventFlagGet, 0x8215FB90)
-TB_DECLARE_GUEST(NetEventFlagClear, 0x8215FBB0)
-TB_DECLARE_GUEST(NetEventFlagSet, 0x8215FBD0)
-TB_DECLARE_GUEST(NetEventFlagsClearAll, 0x8215FBF0)
+TB_DECLARE_GUEST_SIGNED(NetEventFlagClear, 0x8215FBB0, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(NetEventFlagSet, 0x8215FBD0, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(NetEventFlagsClearAll, 0x8215FBF0, void())
 // (mode).
-TB_DECLARE_GUEST(NetModeSet, 0x8215FC98)
+TB_DECLARE_GUEST_SIGNED(NetModeSet, 0x8215FC98, void(int32_t))
 // () -> the join nonce.
 TB_DECLARE_GUEST(NetWord64Get, 0)
 TB_DECLARE_GUEST(NetLocalAddressAddr, 0)
@@ -82,13 +83,13 @@ TB_DECLARE_GUEST(LobbyOwnerIdGet, 0)
 // () -> 1 for a system-link game.
 TB_DECLARE_GUEST(NetSystemLinkGet, 0x8215FD20)
 TB_DECLARE_GUEST(TitleAddressKnownGet, 0x8215FD30)
-TB_DECLARE_GUEST(NetPendingFlagSet, 0x8215FD50)
+TB_DECLARE_GUEST_SIGNED(NetPendingFlagSet, 0x8215FD50, void())
 // (value).
-TB_DECLARE_GUEST(NetMultiplayerFlagSet, 0x82160598)
+TB_DECLARE_GUEST_SIGNED(NetMultiplayerFlagSet, 0x82160598, void(uint32_t))
 // () -> 1 while a host migration runs.
-TB_DECLARE_GUEST(NetPendingTest, 0x821603D8)
+TB_DECLARE_GUEST_SIGNED(NetPendingTest, 0x821603D8, uint32_t())
 // () -> the network front-end record; (record, byte, w1, w2): +132, +136, +140.
-TB_DECLARE_GUEST(NetFrontEndRecordAddr, 0x8215B5F0)
+TB_DECLARE_GUEST_SIGNED(NetFrontEndRecordAddr, 0x8215B5F0, uint32_t())
 TB_DECLARE_GUEST(NetStatusRecordSet, 0x8215B670)
 // (network object): the boolean property +68 of its property list set.
 TB_DECLARE_GUEST(SessionFlagPropertySet, 0x821603C8)

@@ -100,7 +100,7 @@ TB_GUEST_FUNCTION(NetStatMax) {
 }
 
 TB_GUEST_FUNCTION(NetStatsTick) {
-  const uint32_t second = CallGuest(ctx, base, slots::NetTimeElapsedMs, {}) / 1000;
+  const uint32_t second = slots::NetTimeElapsedMs.Call(ctx, base) / 1000;
   TransportBlock& t = Transport(base);
   if (second == t.history_second) return;
   t.history_second = second;

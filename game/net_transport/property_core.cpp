@@ -165,9 +165,7 @@ TB_GUEST_FUNCTION(PropertySetUInt8) {
   store_if_changed(ctx, base, property, v, false);
 }
 
-TB_GUEST_FUNCTION(PropertySetInt32) {
-  const uint32_t property = ctx.r3.u32;
-  const int32_t v = ctx.r4.s32;
+TB_GUEST_SIGNED_FUNCTION(PropertySetInt32, uint32_t property, int32_t v) {
   const WordDefinition* d = word_definition(base, property);
   if (!d || v < static_cast<int32_t>(d->minimum.get()) || v > static_cast<int32_t>(d->maximum.get())) return;
   store_if_changed(ctx, base, property, static_cast<uint32_t>(v), true);
@@ -182,8 +180,8 @@ TB_GUEST_FUNCTION(PropertySetUInt32) {
 
 TB_GUEST_FUNCTION(PropertySetByteForPeer) { set_for_peer(ctx, base, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32); }
 
-TB_GUEST_FUNCTION(PropertySetInt8ForPeer) {
-  const uint32_t property = ctx.r3.u32, v = ctx.r4.u32 & 0xFF, peer = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(PropertySetInt8ForPeer, uint32_t arg1, uint32_t arg2, uint32_t arg3) {
+  const uint32_t property = arg1, v = arg2 & 0xFF, peer = arg3;
   if (!int8_in_limits(base, property, v)) return;
   set_for_peer(ctx, base, property, v, peer);
 }

@@ -1,9 +1,10 @@
 #pragma once
 // The routines built in property_core.cpp, declared beside their bodies.
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 // (property, value, peer record): the value held for one peer.
-TB_DECLARE_GUEST(PropertySetInt8ForPeer, 0x82176F70)
+TB_DECLARE_GUEST_SIGNED(PropertySetInt8ForPeer, 0x82176F70, void(uint32_t, uint32_t, uint32_t))
 
 // (property) -> value; (property, peer record) -> that peer's value.
 TB_DECLARE_GUEST(PropertyGetWord, 0x821773D8)
@@ -29,7 +30,7 @@ TB_DECLARE_GUEST(PropertySetUInt32, 0x821776C0)
 // (property, value): a network property set within its limits; the 32-bit
 // one is also marked for sending.
 TB_DECLARE_GUEST(PropertySetInt8, 0x82176E40)
-TB_DECLARE_GUEST(PropertySetInt32, 0x82177480)
+TB_DECLARE_GUEST_SIGNED(PropertySetInt32, 0x82177480, void(uint32_t, int32_t))
 
 // (property object, value): sets a byte property within its limits.
 TB_DECLARE_GUEST(PropertySetUInt8, 0x82177218)

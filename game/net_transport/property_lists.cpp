@@ -43,8 +43,7 @@ TB_GUEST_FUNCTION(PropertyBlockInit) {
   b.buffer = 0;
 }
 
-TB_GUEST_FUNCTION(PropertyBlockDestroy) {
-  const uint32_t block = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(PropertyBlockDestroy, uint32_t block) {
   View<PropertyBlock>(base, block).class_word = kPropertyBlockClass;
   if (const uint32_t buffer = View<PropertyBlock>(base, block).buffer) {
     CallGuest(ctx, base, slots::GameFree, {buffer});
@@ -54,7 +53,7 @@ TB_GUEST_FUNCTION(PropertyBlockDestroy) {
 
 TB_GUEST_FUNCTION(PropertyBlockDelete) {
   const uint32_t block = ctx.r3.u32, flags = ctx.r4.u32;
-  CallGuest(ctx, base, slots::PropertyBlockDestroy, {block});
+  slots::PropertyBlockDestroy.Call(ctx, base, block);
   if (flags & 1) CallGuest(ctx, base, slots::GameFree, {block});
   ctx.r3.u64 = block;
 }
@@ -109,8 +108,7 @@ TB_GUEST_FUNCTION(PropertyListSet) {
   if (l.array != 0 && i < block_count(base, l.block)) Store32(base, l.array + 4 * i, property);
 }
 
-TB_GUEST_FUNCTION(PropertyListResetAll) {
-  const uint32_t list = ctx.r3.u32, peer = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(PropertyListResetAll, uint32_t list, uint32_t peer) {
   each_property(base, list, [&](uint32_t, uint32_t p) { CallGuest(ctx, base, slots::PropertyPeerReset, {p, peer}); });
 }
 
@@ -132,35 +130,31 @@ TB_GUEST_FUNCTION(PropertyListDiscardPending) {
   });
 }
 
-TB_GUEST_FUNCTION(PropertyListReleaseAll) {
-  const uint32_t list = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(PropertyListReleaseAll, uint32_t list) {
   each_property(base, list, [&](uint32_t i, uint32_t p) {
-    CallGuest(ctx, base, slots::PropertyStateRelease, {p});
+    slots::PropertyStateRelease.Call(ctx, base, p);
     Store32(base, View<PropertyList>(base, list).array + 4 * i, 0);
   });
 }
 
-TB_GUEST_FUNCTION(PropertyListRebuild) {
-  const uint32_t list = ctx.r3.u32;
-  CallGuest(ctx, base, slots::PropertyListReleaseAll, {list});
+TB_GUEST_SIGNED_FUNCTION(PropertyListRebuild, uint32_t list) {
+  slots::PropertyListReleaseAll.Call(ctx, base, list);
   CallVirtual(ctx, base, list, kListCreateSlot);
 }
 
-TB_GUEST_FUNCTION(PropertyListForgetPeer) {
-  const uint32_t list = ctx.r3.u32, peer = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(PropertyListForgetPeer, uint32_t list, uint32_t peer) {
   each_property(base, list, [&](uint32_t, uint32_t p) { CallGuest(ctx, base, slots::PropertyForgetPeer, {p, peer}); });
 }
 
-TB_GUEST_FUNCTION(PropertyListBaseInit) {
-  auto& l = View<PropertyList>(base, ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(PropertyListBaseInit, uint32_t l_address) {
+  auto& l = View<PropertyList>(base, l_address);
   l.class_word = kPropertyListBaseClass;
   l.block = 0;
   l.context = 0;
   l.array = 0;
 }
 
-TB_GUEST_FUNCTION(PropertyListBaseDestroy) {
-  const uint32_t list = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(PropertyListBaseDestroy, uint32_t list) {
   View<PropertyList>(base, list).class_word = kPropertyListBaseClass;
   if (const uint32_t array = View<PropertyList>(base, list).array) {
     CallGuest(ctx, base, slots::GameFree, {array});
@@ -170,13 +164,12 @@ TB_GUEST_FUNCTION(PropertyListBaseDestroy) {
 
 TB_GUEST_FUNCTION(IndexArrayDelete) {
   const uint32_t list = ctx.r3.u32, flags = ctx.r4.u32;
-  CallGuest(ctx, base, slots::PropertyListBaseDestroy, {list});
+  slots::PropertyListBaseDestroy.Call(ctx, base, list);
   if (flags & 1) CallGuest(ctx, base, slots::GameFree, {list});
   ctx.r3.u64 = list;
 }
 
-TB_GUEST_FUNCTION(PropertyListClear) {
-  const uint32_t list = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(PropertyListClear, uint32_t list) {
   if (const uint32_t array = View<PropertyList>(base, list).array) CallGuest(ctx, base, slots::GameFree, {array});
   auto& l = View<PropertyList>(base, list);
   l.array = 0;

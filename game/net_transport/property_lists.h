@@ -1,6 +1,7 @@
 #pragma once
 // The routines built in property_lists.cpp, declared beside their bodies.
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 // Blocks and lists.
 TB_DECLARE_GUEST(PropertyBlockDelete, 0x82178D88)
@@ -10,7 +11,7 @@ TB_DECLARE_GUEST(IndexArrayDelete, 0x82178DF8)
 
 // Blocks and lists.
 TB_DECLARE_GUEST(PropertyBlockInit, 0x821778C0)
-TB_DECLARE_GUEST(PropertyBlockDestroy, 0x821778E8)
+TB_DECLARE_GUEST_SIGNED(PropertyBlockDestroy, 0x821778E8, void(uint32_t))
 TB_DECLARE_GUEST(PropertyBlockAppend, 0x82177938)
 TB_DECLARE_GUEST(PropertyBlockGet, 0x82177A40)
 
@@ -18,16 +19,16 @@ TB_DECLARE_GUEST(PropertyBlockGet, 0x82177A40)
 TB_DECLARE_GUEST(PropertyListInit, 0x82177AD8)
 TB_DECLARE_GUEST(PropertyListGet, 0x82177BA0)
 TB_DECLARE_GUEST(PropertyListSet, 0x82177B80)
-TB_DECLARE_GUEST(PropertyListResetAll, 0x82177BC8)
+TB_DECLARE_GUEST_SIGNED(PropertyListResetAll, 0x82177BC8, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST(NoneFlaggedTest, 0x82177C38)
 TB_DECLARE_GUEST(PropertyListDiscardPending, 0x82177C98)
 
 // (list): every property's state released, the array emptied.
-TB_DECLARE_GUEST(PropertyListReleaseAll, 0x82178E68)
-TB_DECLARE_GUEST(PropertyListRebuild, 0x82178EF0)
-TB_DECLARE_GUEST(PropertyListForgetPeer, 0x82178F30)
-TB_DECLARE_GUEST(PropertyListBaseInit, 0x82177A68)
-TB_DECLARE_GUEST(PropertyListBaseDestroy, 0x82177A88)
+TB_DECLARE_GUEST_SIGNED(PropertyListReleaseAll, 0x82178E68, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(PropertyListRebuild, 0x82178EF0, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(PropertyListForgetPeer, 0x82178F30, void(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(PropertyListBaseInit, 0x82177A68, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(PropertyListBaseDestroy, 0x82177A88, void(uint32_t))
 
 // (list): the array freed and the list detached from its block.
-TB_DECLARE_GUEST(PropertyListClear, 0x82177D28)
+TB_DECLARE_GUEST_SIGNED(PropertyListClear, 0x82177D28, void(uint32_t))

@@ -105,7 +105,7 @@ void release_embedded(PPCContext& ctx, uint8_t* base, uint32_t m) {
   a.owner.class_word = kPropertyValueClass;
   a.value.class_word = kPropertyValueClass;
   a.header.class_word = kMessageBaseClass;
-  CallGuest(ctx, base, slots::NetMessageRelease, {m});
+  slots::NetMessageRelease.Call(ctx, base, m);
 }
 
 }  // namespace
@@ -155,7 +155,7 @@ TB_GUEST_FUNCTION(PropertyValueMessageDestroy) {
 TB_GUEST_FUNCTION(PropertyValueMessageDelete) {
   const uint32_t m = ctx.r3.u32, flags = ctx.r4.u32;
   CallGuest(ctx, base, slots::PropertyValueMessageDestroy, {m});
-  if (flags & 1) CallGuest(ctx, base, slots::PoolFreeDefault, {m});
+  if (flags & 1) slots::PoolFreeDefault.Call(ctx, base, m);
   ctx.r3.u64 = m;
 }
 
@@ -197,14 +197,13 @@ TB_GUEST_FUNCTION(PropertyAnnounceMessageDelete) {
     }
   }
   release_embedded(ctx, base, m);
-  if (flags & 1) CallGuest(ctx, base, slots::PoolFreeDefault, {m});
+  if (flags & 1) slots::PoolFreeDefault.Call(ctx, base, m);
   ctx.r3.u64 = m;
 }
 
 TB_GUEST_FUNCTION(PropertyMessageClassesRegister) {
-  CallGuest(ctx, base, slots::NetClassRegister,
-            {kPropertyValueClassRecord, kPropertyValueClassId, 0, slots::PropertyValueMessageCreate.guest_address(), 0, 0});
-  CallGuest(ctx, base, slots::NetClassRegister,
-            {kPropertyAnnounceClassRecord, kPropertyAnnounceClassId, 0, slots::PropertyAnnounceMessageCreate.guest_address(),
-             0, 0});
+  slots::NetClassRegister.Call(ctx, base, kPropertyValueClassRecord, kPropertyValueClassId, 0u,
+                               slots::PropertyValueMessageCreate.guest_address(), 0u, 0u);
+  slots::NetClassRegister.Call(ctx, base, kPropertyAnnounceClassRecord, kPropertyAnnounceClassId, 0u,
+                               slots::PropertyAnnounceMessageCreate.guest_address(), 0u, 0u);
 }

@@ -320,12 +320,12 @@ TB_GUEST_FUNCTION(LobbyHandlerApplyValue) {
   ctx.r3.u64 = property == 0 ? 1 : CallGuest(ctx, base, slots::PropertyReceiveValue, {property, message});
 }
 
-TB_GUEST_FUNCTION(LobbyHandlersPendingSet) { Store8(base, kLobbyHandlersPending, 1); }
-TB_GUEST_FUNCTION(LobbyHandlersPendingGet) { ctx.r3.u64 = Load8(base, kLobbyHandlersPending); }
+TB_GUEST_SIGNED_FUNCTION(LobbyHandlersPendingSet) { Store8(base, kLobbyHandlersPending, 1); }
+TB_GUEST_SIGNED_FUNCTION(LobbyHandlersPendingGet) { return Load8(base, kLobbyHandlersPending); }
 
 TB_GUEST_FUNCTION(LobbyHandlersPrepare) {
   for (uint32_t d = 0; d < kLobbyDomains; ++d)
     if (const uint32_t h = Load32(base, kLobbyHandlerTable + 4 * d)) CallVirtual(ctx, base, h, kHandlerPrepareSlot);
 }
 
-TB_GUEST_FUNCTION(LobbyHandlerBaseInit) { Store32(base, ctx.r3.u32, kLobbyHandlerBaseClass); }
+TB_GUEST_SIGNED_FUNCTION(LobbyHandlerBaseInit, uint32_t arg1) { Store32(base, arg1, kLobbyHandlerBaseClass); }

@@ -1,6 +1,7 @@
 #pragma once
 // The routines built in property_sync.cpp, declared beside their bodies.
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 // Outstanding marks, queued messages, sync tests and receiving.
 TB_DECLARE_GUEST(PropertyPeerOutstandingTest, 0x821758D8)
@@ -20,11 +21,11 @@ TB_DECLARE_GUEST(PropertyOneSyncedTest, 0x821762A8)
 TB_DECLARE_GUEST(PropertyReceiveAnnouncement, 0x82176AA0)
 TB_DECLARE_GUEST(PropertyPeerReset, 0x82176558)
 TB_DECLARE_GUEST(LobbyHandlerApplyValue, 0x82177858)
-TB_DECLARE_GUEST(LobbyHandlersPendingSet, 0x821754D8)
+TB_DECLARE_GUEST_SIGNED(LobbyHandlersPendingSet, 0x821754D8, void())
 // The four lobby handlers: (): each prepared (its second operation);
 // () -> non-zero while a handler run is pending.
 TB_DECLARE_GUEST(LobbyHandlersPrepare, 0x821777F0)
-TB_DECLARE_GUEST(LobbyHandlersPendingGet, 0x821754E8)
+TB_DECLARE_GUEST_SIGNED(LobbyHandlersPendingGet, 0x821754E8, uint32_t())
 
 // Outstanding marks, queued messages, sync tests and receiving.
 TB_DECLARE_GUEST(PropertyPeerHoldsValue, 0x821760C0)
@@ -33,4 +34,4 @@ TB_DECLARE_GUEST(AllPeersPropertyTest, 0x82176490)
 
 // (property, message) -> 1 finished, 0 refused while suspended.
 TB_DECLARE_GUEST(PropertyReceiveValue, 0x82176890)
-TB_DECLARE_GUEST(LobbyHandlerBaseInit, 0x821777E0)
+TB_DECLARE_GUEST_SIGNED(LobbyHandlerBaseInit, 0x821777E0, void(uint32_t))

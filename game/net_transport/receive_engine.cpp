@@ -84,7 +84,7 @@ void match_acknowledgement(PPCContext& ctx, uint8_t* base, int32_t c, uint32_t l
   uint32_t s = Load32(base, list);
   while (s != 0) {
     const uint32_t next = View<NetMessage>(base, s).next;
-    const uint32_t sends = CallGuest(ctx, base, slots::NetMessageDeliveryGet, {s});
+    const uint32_t sends = slots::NetMessageDeliveryGet.Call(ctx, base, s);
     if (sends == 0 || CallGuest(ctx, base, slots::DeliveryDatagramFind, {s, number}) == 0) {
       s = next;
       continue;
@@ -102,13 +102,13 @@ void match_acknowledgement(PPCContext& ctx, uint8_t* base, int32_t c, uint32_t l
       if (Transport(base).keep_sequenced == 0) {
         CallGuest(ctx, base, slots::SequenceAckApply,
                   {Connection(base, c).sequence_windows, k, View<NetMessage>(base, s).sequence});
-        CallGuest(ctx, base, slots::OrderedQueueRemove, {list, s});
+        slots::OrderedQueueRemove.Call(ctx, base, list, s);
         Transport(base).deleting = 1;
         DestroyMessage(ctx, base, s);
         Transport(base).deleting = 0;
       }
     } else {
-      CallGuest(ctx, base, slots::OrderedQueueRemove, {list, s});
+      slots::OrderedQueueRemove.Call(ctx, base, list, s);
       DestroyMessage(ctx, base, s);
     }
     s = next;
@@ -169,8 +169,8 @@ TB_GUEST_FUNCTION(ReceivePump) {
 }
 
 TB_GUEST_FUNCTION(ReceiveDriver) {
-  const uint32_t start = CallGuest(ctx, base, slots::NetTimeElapsedMs, {});
-  auto within_budget = [&] { return CallGuest(ctx, base, slots::NetTimeElapsedMs, {}) - start < kReceiveBudgetMs; };
+  const uint32_t start = slots::NetTimeElapsedMs.Call(ctx, base);
+  auto within_budget = [&] { return slots::NetTimeElapsedMs.Call(ctx, base) - start < kReceiveBudgetMs; };
   const uint32_t vdp = Load32(base, kDatagramSocket);
   if (vdp != kInvalidSocket) {
     while (CallGuest(ctx, base, slots::NetReceiveEngine, {vdp, 0xFFFFFFFF}) != 0 && within_budget()) {
@@ -178,7 +178,7 @@ TB_GUEST_FUNCTION(ReceiveDriver) {
   }
   const uint32_t broadcast = Load32(base, kBroadcastSocket);
   if (broadcast == kInvalidSocket) return;
-  const int32_t record = static_cast<int32_t>(CallGuest(ctx, base, slots::FirstActiveConnection, {}));
+  const int32_t record = static_cast<int32_t>(static_cast<uint32_t>(slots::FirstActiveConnection.Call(ctx, base)));
   if (record < 0) return;
   while (CallGuest(ctx, base, slots::NetReceiveEngine, {broadcast, static_cast<uint32_t>(record)}) != 0 &&
          within_budget()) {
@@ -224,7 +224,7 @@ TB_GUEST_FUNCTION(NetReceiveEngine) {
     return;
   }
   CallGuest(ctx, base, slots::BitStreamSetCapacity, {stream, bytes});
-  const uint32_t now = CallGuest(ctx, base, slots::NetTimeElapsedMs, {});
+  const uint32_t now = slots::NetTimeElapsedMs.Call(ctx, base);
   if (c < 0) {
     const uint32_t sender = View<ReceiveFrame>(base, at).from.address;
     if (CallGuest(ctx, base, slots::__imp__XNetInAddrToXnAddr,
@@ -276,7 +276,7 @@ TB_GUEST_FUNCTION(NetReceiveEngine) {
     if (!class_table_usable(base, m)) {
       // Its length is unknown, so the rest of the datagram goes with it.
       dropped(base, netlib::DropCause::kNoReader, "a message class without a usable table");
-      CallGuest(ctx, base, slots::NetMessageDestroy, {m, 1});
+      slots::NetMessageDestroy.Call(ctx, base, m, 1u);
       failed = true;
       break;
     }
@@ -343,7 +343,7 @@ TB_GUEST_FUNCTION(NetReceiveEngine) {
   // Delivery, in reading order.
   while (View<MessageList>(base, pending).first != 0) {
     const uint32_t p = View<MessageList>(base, pending).first;
-    CallGuest(ctx, base, slots::OrderedQueueRemove, {pending, p});
+    slots::OrderedQueueRemove.Call(ctx, base, pending, p);
     const uint32_t k = CallMessageOp(ctx, base, p, kMessageOpClassId);
     if (CallMessageOp(ctx, base, p, kMessageOpWantsAck) != 0) {
       const uint32_t maker = Transport(base).value_maker_b;
@@ -351,7 +351,8 @@ TB_GUEST_FUNCTION(NetReceiveEngine) {
       if (ack != 0) {
         View<NetMessage>(base, ack).connection = c;
         CallMessageOp(ctx, base, ack, kMessageOpOnQueued, {now});
-        CallGuest(ctx, base, slots::OrderedQueueInsert, {receive_list_of(base, c, offsetof(ConnectionRecord, send_queue)), ack});
+        slots::OrderedQueueInsert.Call(ctx, base, receive_list_of(base, c, offsetof(ConnectionRecord, send_queue)),
+                                       ack);
       }
     }
     if (CallMessageOp(ctx, base, p, kMessageOpIsAck) != 0 && Transport(base).ack_ignore == 0) {

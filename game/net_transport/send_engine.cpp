@@ -68,7 +68,7 @@ void copy_stream(PPCContext& ctx, uint8_t* base, uint32_t datagram, uint32_t str
 
 void park_or_drop(PPCContext& ctx, uint8_t* base, int32_t c, uint32_t m, uint32_t now) {
   const uint32_t queue = ConnectionAddress(base, c) + uint32_t{offsetof(ConnectionRecord, send_queue)};
-  CallGuest(ctx, base, slots::OrderedQueueRemove, {queue, m});
+  slots::OrderedQueueRemove.Call(ctx, base, queue, m);
   if (CallGuest(ctx, base, slots::NetMessageIsReliable, {m}) != 0) {
     CallGuest(ctx, base, slots::DeliveryScheduleNext, {m, now});
     CallGuest(ctx, base, slots::ResendListInsert,
@@ -95,7 +95,7 @@ TB_GUEST_FUNCTION(NetSendAll) {
 TB_GUEST_FUNCTION(NetSendEngine) {
   const int32_t c = ctx.r3.s32;
   const uint32_t ci = static_cast<uint32_t>(c);
-  const uint32_t now = CallGuest(ctx, base, slots::NetTimeElapsedMs, {});
+  const uint32_t now = slots::NetTimeElapsedMs.Call(ctx, base);
   const uint32_t record = ConnectionAddress(base, c);
   const uint32_t queue = record + uint32_t{offsetof(ConnectionRecord, send_queue)};
   const uint32_t resend = record + uint32_t{offsetof(ConnectionRecord, resend_list)};
@@ -105,15 +105,15 @@ TB_GUEST_FUNCTION(NetSendEngine) {
     const uint32_t m = Load32(base, resend);
     if (m == 0) break;
     if (static_cast<int32_t>(CallGuest(ctx, base, slots::DeliveryNextSendTimeGet, {m})) > static_cast<int32_t>(now)) break;
-    CallGuest(ctx, base, slots::OrderedQueueRemove, {resend, m});
+    slots::OrderedQueueRemove.Call(ctx, base, resend, m);
     const int32_t deadline = static_cast<int32_t>(CallGuest(ctx, base, slots::DeliveryDeadlineGet, {m}));
     if (deadline >= 0 && deadline <= static_cast<int32_t>(now) && CallMessageOp(ctx, base, m, kMessageOpOnExpired) != 0) {
       DestroyMessage(ctx, base, m);
       continue;
     }
-    if (CallGuest(ctx, base, slots::NetMessageDeliveryGet, {m}) == 0) View<NetMessage>(base, m).queued_ms = now;
+    if (slots::NetMessageDeliveryGet.Call(ctx, base, m) == 0) View<NetMessage>(base, m).queued_ms = now;
     CallMessageOp(ctx, base, m, kMessageOpOnQueued, {now});
-    CallGuest(ctx, base, slots::OrderedQueueInsert, {queue, m});
+    slots::OrderedQueueInsert.Call(ctx, base, queue, m);
   }
 
   GuestFrame frame(ctx, kSendFrameSize, 9);
@@ -217,7 +217,7 @@ TB_GUEST_FUNCTION(NetSendEngine) {
       send_count_class(ctx, base, k, 15, 1);
       send_count_class(ctx, base, k, 2, own_game_bits);
       send_count_class(ctx, base, k, 3, own_secondary_bits);
-      CallGuest(ctx, base, slots::OrderedQueueRemove, {queue, m});
+      slots::OrderedQueueRemove.Call(ctx, base, queue, m);
       {
         // Appended in order: the datagram's list keeps the order of writing.
         auto& l = View<MessageList>(base, list);
@@ -230,7 +230,7 @@ TB_GUEST_FUNCTION(NetSendEngine) {
         l.count = l.count + 1;
         node.list = list;
       }
-      if (CallGuest(ctx, base, slots::NetMessageDeliveryGet, {m}) > 0) {
+      if (slots::NetMessageDeliveryGet.Call(ctx, base, m) > 0) {
         send_count_both(ctx, base, ci, k, 16, 1);
         send_count_both(ctx, base, ci, k, 17, own_game_bits);
         send_count_both(ctx, base, ci, k, 18, own_secondary_bits);
@@ -262,7 +262,7 @@ TB_GUEST_FUNCTION(NetSendEngine) {
           (CallMessageOp(ctx, base, stuck, kMessageOpIsReady) & 0xFF) != 0) {
         rex::GetLogger("net")->warn("A network message of class {} is larger than a datagram; it is dropped",
                                     CallMessageOp(ctx, base, stuck, kMessageOpClassId));
-        CallGuest(ctx, base, slots::OrderedQueueRemove, {queue, stuck});
+        slots::OrderedQueueRemove.Call(ctx, base, queue, stuck);
         DestroyMessage(ctx, base, stuck);
         continue;
       }
@@ -290,13 +290,14 @@ TB_GUEST_FUNCTION(NetSendEngine) {
     if (vdp) copy_stream(ctx, base, datagram, secondary, at + uint32_t{offsetof(SendFrame, secondary)}, secondary_at);
     while (const uint32_t d = View<MessageList>(base, list).first) {
       const uint32_t k = CallMessageOp(ctx, base, d, kMessageOpClassId);
-      if (CallGuest(ctx, base, slots::NetMessageDeliveryGet, {d}) == 0 && CallMessageOp(ctx, base, d, kMessageOpWantsAck) == 0 &&
+      if (slots::NetMessageDeliveryGet.Call(ctx, base,
+                                            d) == 0 && CallMessageOp(ctx, base, d, kMessageOpWantsAck) == 0 &&
           CallMessageOp(ctx, base, d, kMessageOpIsAck) == 0 && CallMessageOp(ctx, base, d, kMessageOpIsFiller) == 0) {
         const uint32_t waited = now - View<NetMessage>(base, d).queued_ms;
         send_count(ctx, base, ci, 43, waited, 1);
         CallGuest(ctx, base, slots::ExtraStatAdd, {k, 43, waited, 1});
       }
-      CallGuest(ctx, base, slots::OrderedQueueRemove, {list, d});
+      slots::OrderedQueueRemove.Call(ctx, base, list, d);
       if (CallGuest(ctx, base, slots::NetMessageIsReliable, {d}) != 0) {
         CallGuest(ctx, base, slots::DeliveryDatagramRecord, {d, number});
         CallGuest(ctx, base, slots::DeliverySendCountIncrement, {d});

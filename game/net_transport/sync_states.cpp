@@ -160,7 +160,7 @@ void announce_if_not_default(PPCContext& ctx, uint8_t* base, uint32_t property) 
 void state_switch(PPCContext& ctx, uint8_t* base, Family family) {
   const uint32_t property = ctx.r3.u32, owner = ctx.r5.u32;
   const bool flag = ctx.r4.u8 != 0;
-  CallGuest(ctx, base, slots::PropertyStateRelease, {property});
+  slots::PropertyStateRelease.Call(ctx, base, property);
   auto& p = View<Property>(base, property);
   const uint32_t d = p.definition;
   const uint32_t k = owner != 0 ? static_cast<uint32_t>(Peer(base, owner).record_index.get()) : kPeerIndexLimit;
@@ -325,15 +325,13 @@ TB_GUEST_FUNCTION(SyncToAllWordGetFloat) { ctx.f1.f64 = LoadF32(base, ctx.r3.u32
 TB_GUEST_FUNCTION(SyncToAllWordSetByte) { values(base, ctx.r3.u32)[4 * (ctx.r4.u32 & 63)] = ctx.r5.u8; }
 TB_GUEST_FUNCTION(SyncToAllWordGetByte) { ctx.r3.u64 = values(base, ctx.r3.u32)[4 * (ctx.r4.u32 & 63)]; }
 
-TB_GUEST_FUNCTION(PropertyStateRelease) {
-  const uint32_t property = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(PropertyStateRelease, uint32_t property) {
   cancel_queued(ctx, base, property);
   UnlinkDirty(base, property);
   free_state(ctx, base, property);
 }
 
-TB_GUEST_FUNCTION(PropertyDestroy) {
-  const uint32_t property = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(PropertyDestroy, uint32_t property) {
   View<Property>(base, property).class_word = kPropertyBaseClass;
   cancel_queued(ctx, base, property);
   if (const uint32_t m = View<Property>(base, property).announcement; m != 0) {
@@ -347,7 +345,7 @@ TB_GUEST_FUNCTION(PropertyDestroy) {
 
 TB_GUEST_FUNCTION(PropertyDelete) {
   const uint32_t property = ctx.r3.u32, flags = ctx.r4.u32;
-  CallGuest(ctx, base, slots::PropertyDestroy, {property});
+  slots::PropertyDestroy.Call(ctx, base, property);
   if (flags & 1) CallGuest(ctx, base, slots::GameFree, {property});
   ctx.r3.u64 = property;
 }
@@ -361,9 +359,9 @@ TB_GUEST_FUNCTION(PropertyForgetPeer) {
   } else if (const uint32_t o = SyncStateAs(base, s, SyncKind::kToOne)) {
     if (View<SyncToOneState>(base, o).destination == peer) {
       CallGuest(ctx, base, slots::PropertyQueuedValueCancelOne, {property});
-      CallGuest(ctx, base, slots::PropertyStateRelease, {property});
+      slots::PropertyStateRelease.Call(ctx, base, property);
     }
   } else if (const uint32_t w = SyncStateAs(base, s, SyncKind::kFromOwner) | SyncStateAs(base, s, SyncKind::kFromOwnerAlt)) {
-    if (View<SyncOwnerState>(base, w).owner == peer) CallGuest(ctx, base, slots::PropertyStateRelease, {property});
+    if (View<SyncOwnerState>(base, w).owner == peer) slots::PropertyStateRelease.Call(ctx, base, property);
   }
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The routines built in sync_states.cpp, declared beside their bodies.
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 // (object, definition).
 TB_DECLARE_GUEST(SyncToAllInt8Init, 0x82179648)
@@ -46,6 +47,6 @@ TB_DECLARE_GUEST(PropertyStateSwitchOwned, 0x82179E68)
 TB_DECLARE_GUEST(PropertyStateSwitchTable, 0x82179F88)
 
 // (property): queued values cancelled, off the dirty list, state freed.
-TB_DECLARE_GUEST(PropertyStateRelease, 0x82178930)
-TB_DECLARE_GUEST(PropertyDestroy, 0x821786E8)
+TB_DECLARE_GUEST_SIGNED(PropertyStateRelease, 0x82178930, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(PropertyDestroy, 0x821786E8, void(uint32_t))
 TB_DECLARE_GUEST(PropertyDelete, 0x82179840)

@@ -61,8 +61,8 @@ TB_GUEST_FUNCTION(TimeRequestMessageClassId) { ctx.r3.u64 = kTimeRequestClassId;
 TB_GUEST_FUNCTION(TimeRequestMessageDestroy) {
   const uint32_t m = ctx.r3.u32, flags = ctx.r4.u32;
   if (TimeSync(base).pending == m) TimeSync(base).pending = 0;
-  CallGuest(ctx, base, slots::NetMessageRelease, {m});
-  if (flags & 1) CallGuest(ctx, base, slots::PoolFreeDefault, {m});
+  slots::NetMessageRelease.Call(ctx, base, m);
+  if (flags & 1) slots::PoolFreeDefault.Call(ctx, base, m);
   ctx.r3.u64 = m;
 }
 

@@ -162,24 +162,24 @@ TB_GUEST_FUNCTION(TransportFree) { CallRoutine(ctx, base, Transport(base).free, 
 
 // Each setter stores its argument and leaves it in r3.
 
-TB_GUEST_FUNCTION(TransportAcceptHookSet) { Transport(base).accept_hook = ctx.r3.u32; }
-TB_GUEST_FUNCTION(TransportErrorHookSet) { Transport(base).error_hook = ctx.r3.u32; }
-TB_GUEST_FUNCTION(TransportAfterReceiveHookSet) { Transport(base).after_receive_hook = ctx.r3.u32; }
+TB_GUEST_SIGNED_FUNCTION(TransportAcceptHookSet, uint32_t arg1) { Transport(base).accept_hook = arg1; }
+TB_GUEST_SIGNED_FUNCTION(TransportErrorHookSet, uint32_t arg1) { Transport(base).error_hook = arg1; }
+TB_GUEST_SIGNED_FUNCTION(TransportAfterReceiveHookSet, uint32_t arg1) { Transport(base).after_receive_hook = arg1; }
 TB_GUEST_FUNCTION(TransportValueMakerSetA) { Transport(base).value_maker_a = ctx.r3.u32; }
 TB_GUEST_FUNCTION(TransportValueMakerSetB) { Transport(base).value_maker_b = ctx.r3.u32; }
-TB_GUEST_FUNCTION(TransportSendHookSet) { Transport(base).send_hook = ctx.r3.u32; }
-TB_GUEST_FUNCTION(TransportSeenHookSet) { Transport(base).seen_hook = ctx.r3.u32; }
-TB_GUEST_FUNCTION(TransportWordSetA) { Transport(base).word_a = ctx.r3.u32; }
-TB_GUEST_FUNCTION(TransportWordSetB) { Transport(base).trace = ctx.r3.u32; }
-TB_GUEST_FUNCTION(TransportWordSetC) { Transport(base).ack_ignore = ctx.r3.u32; }
-TB_GUEST_FUNCTION(TransportWordSetD) { Transport(base).keep_sequenced = ctx.r3.u32; }
-TB_GUEST_FUNCTION(TransportCallbackSetA) { Transport(base).callback_a = ctx.r3.u32; }
-TB_GUEST_FUNCTION(TransportCallbackSetB) { Transport(base).callback_b = ctx.r3.u32; }
-TB_GUEST_FUNCTION(TransportCallbackSetC) { Transport(base).callback_c = ctx.r3.u32; }
+TB_GUEST_SIGNED_FUNCTION(TransportSendHookSet, uint32_t arg1) { Transport(base).send_hook = arg1; }
+TB_GUEST_SIGNED_FUNCTION(TransportSeenHookSet, uint32_t arg1) { Transport(base).seen_hook = arg1; }
+TB_GUEST_SIGNED_FUNCTION(TransportWordSetA, uint32_t arg1) { Transport(base).word_a = arg1; }
+TB_GUEST_SIGNED_FUNCTION(TransportWordSetB, uint32_t arg1) { Transport(base).trace = arg1; }
+TB_GUEST_SIGNED_FUNCTION(TransportWordSetC, uint32_t arg1) { Transport(base).ack_ignore = arg1; }
+TB_GUEST_SIGNED_FUNCTION(TransportWordSetD, uint32_t arg1) { Transport(base).keep_sequenced = arg1; }
+TB_GUEST_SIGNED_FUNCTION(TransportCallbackSetA, uint32_t arg1) { Transport(base).callback_a = arg1; }
+TB_GUEST_SIGNED_FUNCTION(TransportCallbackSetB, uint32_t arg1) { Transport(base).callback_b = arg1; }
+TB_GUEST_SIGNED_FUNCTION(TransportCallbackSetC, uint32_t arg1) { Transport(base).callback_c = arg1; }
 TB_GUEST_FUNCTION(TransportAllocSet) { Transport(base).alloc = ctx.r3.u32; }
 TB_GUEST_FUNCTION(TransportFreeSet) { Transport(base).free = ctx.r3.u32; }
-TB_GUEST_FUNCTION(TransportAllocSetB) { Transport(base).alloc_b = ctx.r3.u32; }
-TB_GUEST_FUNCTION(TransportFreeSetB) { Transport(base).free_b = ctx.r3.u32; }
+TB_GUEST_SIGNED_FUNCTION(TransportAllocSetB, uint32_t arg1) { Transport(base).alloc_b = arg1; }
+TB_GUEST_SIGNED_FUNCTION(TransportFreeSetB, uint32_t arg1) { Transport(base).free_b = arg1; }
 TB_GUEST_FUNCTION(NetStatsEnableSet) { Transport(base).stats_enabled = ctx.r3.u32; }
 TB_GUEST_FUNCTION(ReceiveConnectionSet) { Transport(base).receive_connection = ctx.r3.u32; }
 

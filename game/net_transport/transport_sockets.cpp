@@ -49,7 +49,7 @@ void OpenVdpSocket(PPCContext& ctx, uint8_t* base) {
 
 }  // namespace tb
 
-TB_GUEST_FUNCTION(NetSocketsStartup) {
+TB_GUEST_SIGNED_FUNCTION(NetSocketsStartup) {
   GuestFrame frame(ctx, kWsaDataSize);
   if (CallGuest(ctx, base, slots::__imp__XNetStartup, {0}) == 0) {
     const uint32_t code = CallGuest(ctx, base, slots::__imp__WSAStartup, {kWsaVersion, frame.locals()});
@@ -64,7 +64,7 @@ TB_GUEST_FUNCTION(OpenDatagramSocket) {
   Store32(base, kListeningWord, 1);
 }
 
-TB_GUEST_FUNCTION(OpenBroadcastSocket) {
+TB_GUEST_SIGNED_FUNCTION(OpenBroadcastSocket) {
   if (Load32(base, kBroadcastSocket) == kInvalidSocket) {
     GuestFrame frame(ctx, 32);
     const uint32_t one = frame.locals(), address = frame.locals() + 16;
@@ -82,8 +82,7 @@ TB_GUEST_FUNCTION(OpenBroadcastSocket) {
   for (int32_t i = 0; i < count; ++i) {
     const ConnectionRecord& r = Connection(base, i);
     if (r.in_use != 0 && r.broadcast != 0) {
-      ctx.r3.s64 = i;
-      return;
+      return i;
     }
   }
   for (int32_t i = 0; i < count; ++i) {
@@ -101,8 +100,7 @@ TB_GUEST_FUNCTION(OpenBroadcastSocket) {
     r.in_use = 1;
     r.address_known = 1;
     CallGuest(ctx, base, slots::NetStatCount, {static_cast<uint32_t>(i), kStatRecordOpened, 1});
-    ctx.r3.s64 = i;
-    return;
+    return i;
   }
-  ctx.r3.s64 = -1;
+  return -1;
 }

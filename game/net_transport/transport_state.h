@@ -5,6 +5,7 @@
 // fills it once.
 #include "net_records/net_message.h"
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb {
 
@@ -167,26 +168,26 @@ TB_DECLARE_GUEST(TransportAlloc, 0x823B7F20)
 TB_DECLARE_GUEST(TransportFree, 0x823B7F10)
 
 // Setters of the transport block: each stores its argument.
-TB_DECLARE_GUEST(TransportAcceptHookSet, 0x823B38D8)
-TB_DECLARE_GUEST(TransportErrorHookSet, 0x823B38E8)
-TB_DECLARE_GUEST(TransportAfterReceiveHookSet, 0x823B38F8)
+TB_DECLARE_GUEST_SIGNED(TransportAcceptHookSet, 0x823B38D8, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(TransportErrorHookSet, 0x823B38E8, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(TransportAfterReceiveHookSet, 0x823B38F8, void(uint32_t))
 TB_DECLARE_GUEST(TransportValueMakerSetA, 0x823B3908)
 TB_DECLARE_GUEST(TransportValueMakerSetB, 0x823B3918)
 // (maker, minimum bits).
 TB_DECLARE_GUEST(TransportFillerMakerSet, 0x823B3928)
-TB_DECLARE_GUEST(TransportSendHookSet, 0x823B3940)
-TB_DECLARE_GUEST(TransportSeenHookSet, 0x823B3950)
-TB_DECLARE_GUEST(TransportWordSetA, 0x823B44E8)
-TB_DECLARE_GUEST(TransportWordSetB, 0x823B4528)
-TB_DECLARE_GUEST(TransportWordSetC, 0x823B4538)
-TB_DECLARE_GUEST(TransportWordSetD, 0x823B4548)
-TB_DECLARE_GUEST(TransportCallbackSetA, 0x823B44F8)
-TB_DECLARE_GUEST(TransportCallbackSetB, 0x823B4508)
-TB_DECLARE_GUEST(TransportCallbackSetC, 0x823B4518)
+TB_DECLARE_GUEST_SIGNED(TransportSendHookSet, 0x823B3940, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(TransportSeenHookSet, 0x823B3950, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(TransportWordSetA, 0x823B44E8, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(TransportWordSetB, 0x823B4528, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(TransportWordSetC, 0x823B4538, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(TransportWordSetD, 0x823B4548, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(TransportCallbackSetA, 0x823B44F8, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(TransportCallbackSetB, 0x823B4508, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(TransportCallbackSetC, 0x823B4518, void(uint32_t))
 TB_DECLARE_GUEST(TransportAllocSet, 0x823B7EC0)
 TB_DECLARE_GUEST(TransportFreeSet, 0x823B7ED0)
-TB_DECLARE_GUEST(TransportAllocSetB, 0x823B7EE0)
-TB_DECLARE_GUEST(TransportFreeSetB, 0x823B7EF0)
+TB_DECLARE_GUEST_SIGNED(TransportAllocSetB, 0x823B7EE0, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(TransportFreeSetB, 0x823B7EF0, void(uint32_t))
 TB_DECLARE_GUEST(NetStatsEnableSet, 0x823B3ED8)
 TB_DECLARE_GUEST(ReceiveConnectionSet, 0x823B3EE8)
 // -> the connection whose datagram the receive engine is reading.
@@ -196,11 +197,11 @@ TB_DECLARE_GUEST(TransportDeletingSet, 0x823B7E18)
 
 // Sockets.
 // (): the console's network library and sockets started; not listening.
-TB_DECLARE_GUEST(NetSocketsStartup, 0x823B3750)
+TB_DECLARE_GUEST_SIGNED(NetSocketsStartup, 0x823B3750, void())
 // (): the shared VDP socket on port 1000 unless open; listening.
 TB_DECLARE_GUEST(OpenDatagramSocket, 0x823B3960)
 // () -> the broadcast record's index, made on first use, or -1.
-TB_DECLARE_GUEST(OpenBroadcastSocket, 0x823B4778)
+TB_DECLARE_GUEST_SIGNED(OpenBroadcastSocket, 0x823B4778, int32_t())
 
 // Connection records; an index given by the game is trusted.
 TB_DECLARE_GUEST(ConnectionCount, 0x823B3828)
@@ -214,7 +215,7 @@ TB_DECLARE_GUEST(ConnectionXnAddrGet, 0x823B38B0)  // also known as ConnectionRe
 // knows the secure address.
 TB_DECLARE_GUEST(ConnectionAddressSet, 0x823B3A30)  // also known as TransportBind
 // () -> the first record in use with its broadcast word set, or -1.
-TB_DECLARE_GUEST(FirstActiveConnection, 0x823B3AC0)
+TB_DECLARE_GUEST_SIGNED(FirstActiveConnection, 0x823B3AC0, int32_t())
 // (i) -> the in-use word.
 TB_DECLARE_GUEST(ConnectionInUseGet, 0x823B3B18)
 // (i) -> 1 when in use and its address is known.

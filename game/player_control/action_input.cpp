@@ -58,7 +58,7 @@ class MenuSequence {
       ::tb::slots::ViewAngleBlendStep.Call(ctx_, base_);
     }
     const int32_t state = p().menu_state;
-    CallGuest(ctx_, base_, slots::SetPauseWord, {state == 5 || state == 12 ? 1u : 0u});
+    slots::SetPauseWord.Call(ctx_, base_, state == 5 || state == 12 ? 1u : 0u);
     // The menus stand above the player's control.
     static const rex::GuestFunctionSlot& options_input = SlotNamed("InGameOptionsInput");
     if (state == 5) options_input.Call(ctx_, base_);
@@ -77,8 +77,8 @@ class MenuSequence {
   uint32_t Held(uint32_t hand) { return CallGuest(ctx_, base_, slots::PlayerHandWord, {hand}); }
   uint32_t Next(uint32_t hand) { return CallGuest(ctx_, base_, slots::HandEffectiveItem, {hand}); }
   bool Ready(uint32_t hand) { return CallGuest(ctx_, base_, slots::HandModelReady, {hand}) == 1; }
-  void Ask(uint32_t hand, uint32_t item) { CallGuest(ctx_, base_, slots::HandSetState14, {hand, item}); }
-  void ClearNext(uint32_t hand) { CallGuest(ctx_, base_, slots::CommitHandItem, {hand}); }
+  void Ask(uint32_t hand, uint32_t item) { slots::HandSetState14.Call(ctx_, base_, hand, item); }
+  void ClearNext(uint32_t hand) { slots::CommitHandItem.Call(ctx_, base_, hand); }
   bool HandSettled(uint32_t hand) { return Next(hand) == Held(hand) && Ready(hand); }
   bool HandMoving(uint32_t hand) { return Next(hand) != Held(hand) && Ready(hand); }
   bool Settled() { return HandSettled(1) && (!two_handed_ || HandSettled(0)); }
@@ -94,8 +94,8 @@ class MenuSequence {
                kMenuSoundSource, line});
   }
   void Freeze(uint32_t clear) {
-    CallGuest(ctx_, base_, slots::ChangeCurrentPlayerFlagsB, {8, clear});
-    CallGuest(ctx_, base_, slots::ChangeCurrentPlayerFlagsA, {4, clear});
+    slots::ChangeCurrentPlayerFlagsB.Call(ctx_, base_, 8u, clear);
+    slots::ChangeCurrentPlayerFlagsA.Call(ctx_, base_, 4u, clear);
     const uint32_t global = Load32(base_, kGlobalPlayerFlags);
     if (clear == 0) {
       p().flag_word_c |= kMenuHoldBit;
@@ -104,7 +104,7 @@ class MenuSequence {
       p().flag_word_c &= ~kMenuHoldBit;
       Store32(base_, kGlobalPlayerFlags, global & ~kMenuHoldBit);
     }
-    CallGuest(ctx_, base_, slots::ChangeGameFlagBits, {4, clear});
+    slots::ChangeGameFlagBits.Call(ctx_, base_, 4u, clear);
   }
 
   void Raise() {

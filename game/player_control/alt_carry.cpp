@@ -142,7 +142,7 @@ TB_GUEST_FUNCTION(AltControlObjectPhase) {
 
   const uint32_t nodes = View<ModelRecord>(base, model).header.at(base).special_nodes;
   const uint32_t node = View<ModelNode>(base, Load32(base, nodes + 20)).data;  // node 5
-  CallGuest(ctx, base, slots::FloatAt12, {node});
+  slots::FloatAt12.Call(ctx, base, node);
   const float clearance = FloatResult(ctx);
   const float py =
       ImageFloat(base, kConst30B4) - (clearance * scale - ImageFloat(base, kGroundWeight) * o.floor_mark);
@@ -158,8 +158,8 @@ TB_GUEST_FUNCTION(AltControlObjectPhase) {
 
   CallWithFloats(ctx, base, slots::AltFootprintCorners, {corners, player + uint32_t(offsetof(PlayerRecord, position))},
                  {LoadF32(base, kAltHeading)});
-  CallGuest(ctx, base, slots::PositionTypeStep, {own, list});
-  CallGuest(ctx, base, slots::RoomVisibilityQuery, {list});
+  slots::PositionTypeStep.Call(ctx, base, own, list);
+  slots::RoomVisibilityQuery.Call(ctx, base, list);
 
   Carry carry{ctx, base, object, own, corners};
   const uint32_t found = Load32(base, kRoomQueryListWord);

@@ -264,11 +264,11 @@ uint32_t player_leads(PPCContext& ctx, uint8_t* base, uint32_t body, uint32_t ch
   const uint32_t model = ch.model;
   GuestFrame frame(ctx, 16);
   const uint32_t root = frame.locals();
-  CallGuest(ctx, base, slots::ModelGetRootPosition, {model, root});
+  slots::ModelGetRootPosition.Call(ctx, base, model, root);
   auto& root_point = View<Vec3>(base, root);
   root_point.x = b.x;
   root_point.z = b.z;
-  CallGuest(ctx, base, slots::ModelSetRootPosition, {model, root});
+  slots::ModelSetRootPosition.Call(ctx, base, model, root);
   const float turn = pl.body_yaw_offset + (ImageFloat(base, kFullTurnDegrees) - pl.yaw);
   slots::ModelSetRootAngle.Call(ctx, base, model, ImageFloat(base, kDegreesToRadians) * turn);
 
@@ -307,11 +307,12 @@ TB_GUEST_FUNCTION(PlayerBodyFrameUpdate) {
     b.flags = static_cast<uint8_t>(b.flags & ~kDrawnBit);
     ctx.r3.u64 = 0;
   };
-  const int32_t index = static_cast<int32_t>(CallGuest(ctx, base, slots::FindPlayerIndexByObject, {body}));
+  const int32_t index = static_cast<int32_t>(static_cast<uint32_t>(slots::FindPlayerIndexByObject.Call(ctx, base,
+                                                                                                       body)));
   const uint32_t character = b.owner;
   if (character == 0) return not_drawn();
   const uint32_t current = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
-  const bool first_view = CallGuest(ctx, base, slots::PlayerOrdinal, {current}) == 0;
+  const bool first_view = slots::PlayerOrdinal.Call(ctx, base, static_cast<int32_t>(current)) == 0;
   if (first_view) set_flags16(base, character + 18, 0, kFollowedFlag);
   // A body that belongs to no player slot has nothing to follow.
   if (index < 0 || index >= static_cast<int32_t>(kMaxLocalPlayers)) return not_drawn();

@@ -44,7 +44,7 @@ Outfit OnePlayerOutfit(int32_t outfit) {
 uint32_t BodyEntry(uint32_t number) { return kBodyModelTable + 36u * number; }
 
 void SeatRoot(PPCContext& ctx, uint8_t* base, uint32_t model, uint32_t body, float heading) {
-  CallGuest(ctx, base, slots::ModelSetRootPosition, {model, body + 12});
+  slots::ModelSetRootPosition.Call(ctx, base, model, body + 12);
   slots::ModelSetRootAngle.Call(ctx, base, model, heading);
 }
 
@@ -78,7 +78,7 @@ TB_GUEST_FUNCTION(PlayerBodyModelStep) {
 
   const uint32_t buffer_word = CallGuest(ctx, base, slots::HandWord2328, {0});
   uint32_t item = CallGuest(ctx, base, slots::HandEffectiveItem, {0});
-  CallGuest(ctx, base, slots::PositionRoomStep, {body, p().body_room});
+  slots::PositionRoomStep.Call(ctx, base, body, static_cast<uint32_t>(p().body_room));
   p().body_room = 0xFFFF;
   const bool one_player = CallGuest(ctx, base, slots::CountPlayers, {}) == 1;
   uint32_t body_number, head;
@@ -100,15 +100,15 @@ TB_GUEST_FUNCTION(PlayerBodyModelStep) {
     buffer = buffer_word;
     p().hands[0].lead[0] = Load32(base, BodyEntry(body_number));
     body_model = p().hands[0].lead[0];
-    CallGuest(ctx, base, slots::EnsureBodyModelLoaded, {body_number, kBodyLoadKind});
+    slots::EnsureBodyModelLoaded.Call(ctx, base, static_cast<int32_t>(body_number), kBodyLoadKind);
     head_model = Load32(base, BodyEntry(head));
-    CallGuest(ctx, base, slots::EnsureBodyModelLoaded, {head, kHeadLoadKind});
-    CallGuest(ctx, base, slots::ModelPrepareStates, {body_model});
-    CallGuest(ctx, base, slots::ModelPrepareStates, {head_model});
+    slots::EnsureBodyModelLoaded.Call(ctx, base, static_cast<int32_t>(head), kHeadLoadKind);
+    slots::ModelPrepareStates.Call(ctx, base, body_model);
+    slots::ModelPrepareStates.Call(ctx, base, head_model);
     const uint32_t states = uint16_t(View<ModelHeader>(base, body_model).state_words.get()) +
                             uint16_t(View<ModelHeader>(base, head_model).state_words.get()) + 10u;
     state_bytes = (4 * states + 255) & ~63u;
-    CallGuest(ctx, base, slots::AnimatedModelInit, {buffer, body_model, buffer + 192});
+    slots::AnimatedModelInit.Call(ctx, base, buffer, body_model, buffer + 192);
     View<AnimatedModel>(base, buffer).capacity = static_cast<uint16_t>(states);
   } else {
     body_model = Load32(base, BodyEntry(body_number));
@@ -142,8 +142,8 @@ TB_GUEST_FUNCTION(PlayerBodyModelStep) {
     if (one_player) {
       item_model = Load32(base, kModelAssetTable + 16u * static_cast<uint32_t>(type));
       p().hands[0].lead[1] = item_model;
-      CallGuest(ctx, base, slots::AssetLoadOnce, {static_cast<uint32_t>(type)});
-      CallGuest(ctx, base, slots::ModelPrepareStates, {item_model});
+      slots::AssetLoadOnce.Call(ctx, base, static_cast<int32_t>(type));
+      slots::ModelPrepareStates.Call(ctx, base, item_model);
       storage = buffer + state_bytes;
     }
     CallGuest(ctx, base, slots::SpawnObjectForOwner,

@@ -32,12 +32,12 @@ struct Search {
   // The line from (sx, sz) to (ex, ez) with the ignored object out of the
   // test; true when clear.
   bool line_clear(float sx, float sz, float ex, float ez) {
-    CallGuest(ctx, base, slots::SetPositionEnabled, {ignored, 0});
+    slots::SetPositionEnabled.Call(ctx, base, ignored, 0u);
     SetStackArgument(base, ctx, 10, kSearchLineMask);
     const uint32_t clear = CallWithFloats(ctx, base, slots::CollisionLineTest,
                                           {room_word, 0, 0, 0, 0, kSearchLineMask},
                                           {sx, sz, ex, ez, zero, one, zero, one});
-    CallGuest(ctx, base, slots::SetPositionEnabled, {ignored, 1});
+    slots::SetPositionEnabled.Call(ctx, base, ignored, 1u);
     return clear != 0;
   }
   bool room_to_stand(float x, float z, float margin) {
@@ -90,7 +90,7 @@ TB_GUEST_FUNCTION(FindClearPointAround) {
       TB_CALL(ClearCollisionResult);
       float reach = radius;
       if (!s.line_clear(sx, sz, tgt.x, tgt.z)) {
-        CallGuest(ctx, base, slots::CollisionEdgeCrossing, {start, direction, target});
+        slots::CollisionEdgeCrossing.Call(ctx, base, start, direction, target);
         const float dx = tgt.x - sx, dz = tgt.z - sz;
         reach = std::sqrt(dx * dx + dz * dz);
       }

@@ -118,7 +118,7 @@ TB_GUEST_FUNCTION(AltFootprintClear) {
   CallWithFloats(ctx, base, slots::AltFootprintCorners, {corners, position}, {a});
   Store32(base, room_word, room);
   const uint32_t record = Load32(base, kAltControlRecord);
-  if (record != 0) CallGuest(ctx, base, slots::SetPositionEnabled, {record, 0});
+  if (record != 0) slots::SetPositionEnabled.Call(ctx, base, record, 0u);
 
   const auto& place = View<Vec3>(base, position);
   const float px = place.x, pz = place.z;
@@ -152,7 +152,7 @@ TB_GUEST_FUNCTION(AltFootprintClear) {
     const float ex = px + front.x * k, ez = pz + front.z * k;
     free = EdgeClear(ctx, base, room_word, px, pz, ex, ez, out1, out2);
   }
-  if (record != 0) CallGuest(ctx, base, slots::SetPositionEnabled, {record, 1});
+  if (record != 0) slots::SetPositionEnabled.Call(ctx, base, record, 1u);
   ctx.r3.u64 = free ? 1 : 0;
 }
 

@@ -125,7 +125,7 @@ TB_GUEST_FUNCTION(HandEffectPieceDraw) {
   const uint32_t mats = CallGuest(ctx, base, slots::CurrentPoolAlloc, {parts * 64});
   GuestFrame frame(ctx, 32 + 64);
   const uint32_t model = frame.locals(), local = frame.locals() + 32;
-  CallGuest(ctx, base, slots::ModelPrepareStates, {header});
+  slots::ModelPrepareStates.Call(ctx, base, header);
   CallGuest(ctx, base, slots::ModelRecordInit, {model, header, 0});
   View<ModelRecord>(base, model).part_matrices = mats;
   slots::Matrix3To4x4.Call(ctx, base, record + kRecordOrientation, local);
@@ -141,9 +141,8 @@ TB_GUEST_FUNCTION(HandEffectPieceDraw) {
   CallGuest(ctx, base, slots::DrawModel, {model, 0, 255, 0, 0, 0, 0});
 }
 
-TB_GUEST_FUNCTION(HandEffectDraw) {
-  const uint32_t hand = ctx.r3.u32;
-  const float floor = float(ctx.f1.f64);
+TB_GUEST_SIGNED_FUNCTION(HandEffectDraw, uint32_t hand, double float1) {
+  const float floor = float(float1);
   const uint32_t block = HandItemsAddress(base, hand);
   const int32_t item = HandItems(base, hand).item;
   const uint32_t model = Load32(base, items::ItemInfoAddress(base, item) + kInfoEjectModel);

@@ -107,7 +107,7 @@ uint32_t player_index(PPCContext& ctx, uint8_t* base) {
 
 // The hand's aimed direction from the shot spread, turned into world space.
 void aimed_direction(PPCContext& ctx, uint8_t* base, const LaunchFrame& f, uint32_t hand) {
-  CallGuest(ctx, base, slots::ShotEffectTransform, {f.scratch(), f.direction(), hand});
+  slots::ShotEffectTransform.Call(ctx, base, f.scratch(), f.direction(), hand);
   const uint32_t view = CallGuest(ctx, base, slots::CurrentPlayerWord4492, {});
   slots::MatrixRotateVector.Call(ctx, base, view, f.direction());
 }
@@ -156,7 +156,7 @@ void claim_for_player(PPCContext& ctx, uint8_t* base, uint32_t object) {
 
 bool placed(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t start, uint32_t orientation,
             uint32_t velocity, uint32_t second) {
-  CallGuest(ctx, base, slots::PlaceObjectFromPlayer, {object, start, orientation, velocity, second, 0});
+  slots::PlaceObjectFromPlayer.Call(ctx, base, object, start, orientation, velocity, second, 0u);
   return (View<ObjectRecord>(base, object).state.get() & kPlacedBit) != 0;
 }
 
@@ -207,7 +207,7 @@ void alt_fire_aim(PPCContext& ctx, uint8_t* base, const LaunchFrame& f) {
     const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
     store_vec(base, f.start(), load_vec(base, body + 12));
   }
-  CallGuest(ctx, base, slots::HandFireEffectLeaf, {});
+  slots::HandFireEffectLeaf.Call(ctx, base);
   store_vec(base, f.motion_acceleration(), load_vec(base, kConst62E20));
 }
 
@@ -282,7 +282,7 @@ TB_GUEST_FUNCTION(HandLaunchTimedObject) {
   const uint32_t block = hand_block(base, hand);
   const int32_t item = View<hands::HandBlock>(base, block).item;
   LaunchFrame f(ctx);
-  CallGuest(ctx, base, slots::RandomVectorInRange, {f.scratch(), f.second()});
+  slots::RandomVectorInRange.Call(ctx, base, f.scratch(), f.second());
   aimed_direction(ctx, base, f, hand);
   scaled_velocity(base, f, image(base, kHandThrowSpeed), true);
   add_player_motion(ctx, base, f.velocity());
@@ -314,7 +314,7 @@ TB_GUEST_FUNCTION(HandLaunchSpinningObject) {
   const uint32_t hand = ctx.r3.u32;
   const uint32_t block = hand_block(base, hand);
   LaunchFrame f(ctx);
-  CallGuest(ctx, base, slots::RandomVectorInRange, {f.scratch(), f.second()});
+  slots::RandomVectorInRange.Call(ctx, base, f.scratch(), f.second());
   aimed_direction(ctx, base, f, hand);
   scaled_velocity(base, f, image(base, kSpinSpeed), true);
   add_player_motion(ctx, base, f.velocity());
@@ -331,7 +331,7 @@ TB_GUEST_FUNCTION(HandLaunchSpinningObject) {
   const float angle =
       image(base, kFullTurnDegrees) / (static_cast<float>(r) * image(base, kConst36CC) + image(base, kConst36C8));
   const Vec axis = load_vec(base, f.orientation() + 16);
-  CallWithFloats(ctx, base, slots::ObjectGeometryLeaf, {f.second()}, {angle, axis.x, axis.y, axis.z});
+  slots::ObjectGeometryLeaf.Call(ctx, base, f.second(), angle, axis.x, axis.y, axis.z);
 
   const uint32_t object = CallGuest(ctx, base, slots::SpawnObjectFromModel, {186, 3});
   if (object == 0) return;
@@ -341,7 +341,7 @@ TB_GUEST_FUNCTION(HandLaunchSpinningObject) {
     thrown_motion(base, object, kConst368C);
     View<ObjectRecord>(base, object).state |= kSpinningBit;
   }
-  CallGuest(ctx, base, slots::ObjectSoundUpdate, {object});
+  slots::ObjectSoundUpdate.Call(ctx, base, object);
   if (network_play(ctx, base)) {
     const uint32_t index = player_index(ctx, base);
     uint32_t sequence = 0xFFFFFFFFu;
@@ -380,8 +380,8 @@ ThrownModel thrown_model(int32_t item) {
 // its parent, and both hands change back to what they held before.
 uint32_t release_carried(PPCContext& ctx, uint8_t* base) {
   const uint32_t carried = CallGuest(ctx, base, slots::InventoryWalkA, {static_cast<uint32_t>(kCarriedItem)});
-  CallGuest(ctx, base, slots::InventoryWalkB, {static_cast<uint32_t>(kCarriedItem)});
-  if (carried != 0) CallGuest(ctx, base, slots::DetachPositionFromParent, {View<ObjectRecord>(base, carried).position.get()});
+  slots::InventoryWalkB.Call(ctx, base, static_cast<uint32_t>(kCarriedItem));
+  if (carried != 0) slots::DetachPositionFromParent.Call(ctx, base, View<ObjectRecord>(base, carried).position.get());
   const uint32_t player = CurrentPlayerAddress(base);
   for (uint32_t h = 0; h < hands::kHandCount; ++h) {
     hands::HandBlock& b = hands::Hand(base, player, h);
@@ -402,7 +402,7 @@ TB_GUEST_FUNCTION(HandThrowObject) {
   const int32_t item = View<hands::HandBlock>(base, block).item;
   LaunchFrame f(ctx);
   const float speed = image(base, item == kCarriedItem ? kConst37D8 : kHandThrowSpeed);
-  CallGuest(ctx, base, slots::RandomVectorInRange, {f.scratch(), f.second()});
+  slots::RandomVectorInRange.Call(ctx, base, f.scratch(), f.second());
   aimed_direction(ctx, base, f, hand);
   scaled_velocity(base, f, speed, true);
   add_player_motion(ctx, base, f.velocity());

@@ -31,8 +31,7 @@ bool mode_node_lit(uint32_t k, int32_t mode) {
 }  // namespace
 }  // namespace tb
 
-TB_GUEST_FUNCTION(ModelNodeDrawStep) {
-  const uint32_t record = ctx.r3.u32, header = ctx.r4.u32, first = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(ModelNodeDrawStep, uint32_t record, uint32_t header, uint32_t first) {
   const int32_t mode = CurrentPlayerRecord(base).outfit;
   for (uint32_t k = 0; k < kModeNodeCount; ++k) {
     const uint32_t node = model_node(base, header, first + k);

@@ -154,7 +154,7 @@ TB_GUEST_FUNCTION(HandRandomSlotRefill) {
   r.width = -width;
 }
 
-TB_GUEST_FUNCTION(HeldItemStageSetupB) {
+TB_GUEST_SIGNED_FUNCTION(HeldItemStageSetupB) {
   HandTemplate hand_template(base);
   build_template(hand_template);
   const uint32_t player = CurrentPlayerAddress(base);

@@ -34,8 +34,8 @@ int32_t RowFromHealth(const uint8_t* base, const PlayerRecord& p) {
 }
 
 void Hold(PPCContext& ctx, uint8_t* base, uint32_t clear) {
-  CallGuest(ctx, base, slots::ChangeCurrentPlayerFlagsA, {8, clear});
-  CallGuest(ctx, base, slots::ChangeCurrentPlayerFlagsB, {16, clear});
+  slots::ChangeCurrentPlayerFlagsA.Call(ctx, base, 8u, clear);
+  slots::ChangeCurrentPlayerFlagsB.Call(ctx, base, 16u, clear);
   PlayerRecord& p = CurrentPlayerRecord(base);
   const uint32_t global = Load32(base, kGlobalPlayerFlags);
   if (clear == 0) {
@@ -45,7 +45,7 @@ void Hold(PPCContext& ctx, uint8_t* base, uint32_t clear) {
     p.flag_word_c &= ~kHitHoldBit;
     Store32(base, kGlobalPlayerFlags, global & ~kHitHoldBit);
   }
-  CallGuest(ctx, base, slots::ChangeGameFlagBits, {8, clear});
+  slots::ChangeGameFlagBits.Call(ctx, base, 8u, clear);
 }
 
 void EndTint(PPCContext& ctx, uint8_t* base) {

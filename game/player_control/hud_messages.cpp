@@ -50,7 +50,7 @@ TB_GUEST_FUNCTION(PlayerMessageDraw) {
   CallGuest(ctx, base, slots::MeasureText, {measures, measures + 4, text, style, 0});
   const int32_t height = S32(base, measures);
 
-  const uint32_t layout = CallGuest(ctx, base, slots::ReadFrontEndWord424, {});
+  const uint32_t layout = slots::ReadFrontEndWord424.Call(ctx, base);
   const uint32_t index = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
   const bool full_width = layout == 3 || layout == 1;
   const int32_t left = Viewport16(ctx, base, slots::ViewportOriginX);
@@ -59,7 +59,7 @@ TB_GUEST_FUNCTION(PlayerMessageDraw) {
   if (full_width) {
     const uint32_t item = CallGuest(ctx, base, slots::PlayerHandWord, {1});
     const bool raised = CallGuest(ctx, base, slots::ItemAmmoType, {item}) != 0 ||
-                        CallGuest(ctx, base, slots::GameFlagsAllClear, {}) != 0;
+                        slots::GameFlagsAllClear.Call(ctx, base) != 0;
     y = Viewport16(ctx, base, slots::ViewportOriginY) + Viewport16(ctx, base, slots::ViewportExtentHeight) +
         (raised ? -40 : -18) - height;
   } else {
@@ -105,7 +105,7 @@ TB_GUEST_FUNCTION(BlinkTextTimerStep) {
   Store32(base, kBlinkTextTicks, phases == 1 ? 240u : 60u);
 }
 
-TB_GUEST_FUNCTION(GetFrameStamp) { ctx.r3.u64 = Load32(base, kFrameStamp); }
+TB_GUEST_SIGNED_FUNCTION(GetFrameStamp) { return Load32(base, kFrameStamp); }
 
 TB_GUEST_FUNCTION(SetCurrentPlayerFlagsC) {
   PlayerRecord& p = CurrentPlayerRecord(base);
@@ -125,9 +125,9 @@ TB_GUEST_FUNCTION(ClearGlobalPlayerFlags) {
   Store32(base, kGlobalPlayerFlags, Load32(base, kGlobalPlayerFlags) & ~ctx.r3.u32);
 }
 
-TB_GUEST_FUNCTION(StartTimedPlayerEffect) {
+TB_GUEST_SIGNED_FUNCTION(StartTimedPlayerEffect, uint32_t arg1) {
   Store32(base, kTimedExplosionsOn, 1);
-  Store32(base, kNextExplosionTime, Load32(base, kGameTime) + ctx.r3.u32);
+  Store32(base, kNextExplosionTime, Load32(base, kGameTime) + arg1);
   Store32(base, kExplosionStepCount, 0);
 }
 

@@ -145,27 +145,24 @@ TB_GUEST_FUNCTION(PlayerHasItem) {
   }
 }
 
-TB_GUEST_FUNCTION(GiveInventoryItem) {
-  const uint32_t item = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(GiveInventoryItem, uint32_t item) {
   if (has_item(ctx, base, item) != 0) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   const uint32_t e = CallGuest(ctx, base, slots::AllocInventoryEntry, {});
   if (e == 0) {
     // Nothing was added, so the item is not reported as new.
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   entry_at(base, e).code = item;
   entry_at(base, e).kind = kInventoryItem;
   CallGuest(ctx, base, slots::InventoryLinkEntry, {e});
-  ctx.r3.u64 = covered_by_all_items(base, CurrentPlayerRecord(base), item) ? 0 : 1;
+  return covered_by_all_items(base, CurrentPlayerRecord(base), item) ? 0 : 1;
 }
 
 TB_GUEST_FUNCTION(InventoryHasItemA) { ctx.r3.u64 = has_item(ctx, base, ctx.r3.u32) != 0 ? 1 : 0; }
 
-TB_GUEST_FUNCTION(PlayerHasItem19) { ctx.r3.u64 = has_item(ctx, base, 19) != 0 ? 1 : 0; }
+TB_GUEST_SIGNED_FUNCTION(PlayerHasItem19) { return has_item(ctx, base, 19) != 0 ? 1 : 0; }
 
 TB_GUEST_FUNCTION(InventoryHasItemC) {
   const uint32_t item = ctx.r3.u32;
@@ -176,8 +173,7 @@ TB_GUEST_FUNCTION(InventoryHasItemC) {
   ctx.r3.u64 = has_item(ctx, base, item) != 0 ? 1 : 0;
 }
 
-TB_GUEST_FUNCTION(InventoryWalkB) {
-  const uint32_t item = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(InventoryWalkB, uint32_t item) {
   const uint32_t player = CurrentPlayerAddress(base);
   const uint32_t head = View<PlayerRecord>(base, player).inventory_head;
   if (head == 0) return;

@@ -3,6 +3,7 @@
 // entries from a per-player pool, smallest key first.
 #include "players/inventory_calls.h"
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb {
 
@@ -30,7 +31,7 @@ inline constexpr uint32_t kAllItemsLast = 32;
 // () -> a free pool entry, or 0 after reporting a full pool.
 TB_DECLARE_GUEST(AllocInventoryEntry, 0x820C0B08)  // also known as InventoryTakeEntry
 // (): every pool entry freed, the list and both further words emptied.
-TB_DECLARE_GUEST(ClearPlayerInventory, 0x820C08D8)  // also known as PlayerRespawnLeaf
+TB_DECLARE_GUEST_SIGNED(ClearPlayerInventory, 0x820C08D8, void())  // also known as PlayerRespawnLeaf
 // (entry at the head): moves it to its place.
 TB_DECLARE_GUEST(SortInventoryEntry, 0x820C0938)  // also known as InventorySortEntry
 // (entry): links it in at the head, then sorts it.
@@ -42,7 +43,7 @@ TB_DECLARE_GUEST(PlayerHasItem, 0x820C0BB0)
 // (item) -> 1 when held, the all-items word counted.
 TB_DECLARE_GUEST(InventoryHasItemC, 0x820C0CC8)
 // (item): removes every entry of the item, pairs kept.
-TB_DECLARE_GUEST(InventoryWalkB, 0x820C0FB8)
+TB_DECLARE_GUEST_SIGNED(InventoryWalkB, 0x820C0FB8, void(uint32_t))
 // () -> 1 when a carried object has model number 248.
 TB_DECLARE_GUEST(InventoryLeafB, 0x820C1540)
 // (first, second) -> the pair entry of exactly these codes, or 0.
@@ -58,5 +59,5 @@ TB_DECLARE_GUEST(InventoryWalkA, 0x820C0F10)
 // the selection one step down the list.
 TB_DECLARE_GUEST(InventoryNextUsable, 0x820C1230)
 // (value); () -> the all-items word.
-TB_DECLARE_GUEST(SetCurrentPlayerWord4756, 0x820C0B90)
+TB_DECLARE_GUEST_SIGNED(SetCurrentPlayerWord4756, 0x820C0B90, void(uint32_t))
 TB_DECLARE_GUEST(GetCurrentPlayerWord4756, 0x820C0BA0)

@@ -298,6 +298,6 @@ TB_GUEST_FUNCTION(PlayerHasItem88Free) {
   ctx.r3.u64 = CurrentPlayerRecord(base).death_state == 0 && call(ctx, base, slots::PlayerHasItem, {kItem88}) != 0;
 }
 
-TB_GUEST_FUNCTION(SetCurrentPlayerWord4756) { CurrentPlayerRecord(base).all_items = ctx.r3.u32; }
+TB_GUEST_SIGNED_FUNCTION(SetCurrentPlayerWord4756, uint32_t arg1) { CurrentPlayerRecord(base).all_items = arg1; }
 
 TB_GUEST_FUNCTION(GetCurrentPlayerWord4756) { ctx.r3.u64 = CurrentPlayerRecord(base).all_items; }

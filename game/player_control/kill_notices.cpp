@@ -151,7 +151,7 @@ struct Notices {
 
 using namespace tb;
 
-TB_GUEST_FUNCTION(AnnouncePlayerEvent) {
+TB_GUEST_SIGNED_FUNCTION(AnnouncePlayerEvent) {
   Notices n{ctx, base};
   PlayerRecord& p = n.player();
   PlayerStatsRecord& s = n.stats();

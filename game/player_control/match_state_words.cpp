@@ -9,9 +9,9 @@
 
 using namespace tb;
 
-TB_GUEST_FUNCTION(SetInputHoldWord) { Store32(base, kGameStateChangeA, 1); }
+TB_GUEST_SIGNED_FUNCTION(SetInputHoldWord) { Store32(base, kGameStateChangeA, 1); }
 
-TB_GUEST_FUNCTION(ClearGameWords0633EC) {
+TB_GUEST_SIGNED_FUNCTION(ClearGameWords0633EC) {
   Store32(base, kGamePausedWord, 0);
   Store32(base, kGameStateChangeA, 0);
   Store32(base, life::kGameStateChangeB, 0);

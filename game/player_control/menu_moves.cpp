@@ -124,8 +124,8 @@ TB_GUEST_FUNCTION(PlayerActionHelperE) {
   // address 0 and its state count written at address 20.
   if (header == 0)
     rex::GetLogger("player")->warn("In-game menu: hand 1 holds no model for the view model; its header is read at 0");
-  CallGuest(ctx, base, slots::ModelPrepareStates, {header});
-  CallGuest(ctx, base, slots::AnimatedModelInit, {model, header, player + 1040});
+  slots::ModelPrepareStates.Call(ctx, base, header);
+  slots::AnimatedModelInit.Call(ctx, base, model, header, player + 1040);
   CallWithFloats(ctx, base, slots::StoreFloatAt20, {model},
                  {image(base, kConst3760) * LoadF32(base, kViewModelScaleWord)});
   const float zero = image(base, kConstA80);

@@ -112,7 +112,8 @@ void draw_readout(PPCContext& ctx, uint8_t* base) {
   for (uint32_t n = 0; n < kCompassLabelBytes; ++n) Store8(base, labels + n, Load8(base, kCompassLabels + n));
   const int32_t label = (heading + 22) / 45;
 
-  const uint32_t area = CallGuest(ctx, base, slots::RoomDebugText, {Load8(base, p().floor_triangle.get() + 3)});
+  const uint32_t area = slots::RoomDebugText.Call(ctx, base,
+                                                  static_cast<int32_t>(Load8(base, p().floor_triangle.get() + 3)));
   CallGuest(ctx, base, slots::CrtSnprintf, {texts, kReadoutBuffer, kAreaFormat, area});
   const float scale = ImageFloat(base, kStageScale);
   for (uint32_t n = 0; n < 3; ++n)

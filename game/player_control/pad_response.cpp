@@ -105,9 +105,9 @@ TB_GUEST_FUNCTION(PlayerActionHelperC) {
 }
 
 TB_GUEST_FUNCTION(SetCurrentPlayerWord4252) { CurrentPlayerRecord(base).aim_word = ctx.r3.u32; }
-TB_GUEST_FUNCTION(ChangeCurrentPlayerFlagsB) {
+TB_GUEST_SIGNED_FUNCTION(ChangeCurrentPlayerFlagsB, uint32_t arg1, uint32_t arg2) {
   auto& pl = CurrentPlayerRecord(base);
   const auto& plr = pl;
-  const uint32_t bits = ctx.r3.u32;
-  pl.flag_word_b = ctx.r4.u32 == 0 ? (plr.flag_word_b | bits) : (plr.flag_word_b & ~bits);
+  const uint32_t bits = arg1;
+  pl.flag_word_b = arg2 == 0 ? (plr.flag_word_b | bits) : (plr.flag_word_b & ~bits);
 }

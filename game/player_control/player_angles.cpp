@@ -94,8 +94,8 @@ TB_GUEST_FUNCTION(PlayerAngleStep) {
   pl.facing_z = pl.yaw_cos;
 }
 
-TB_GUEST_FUNCTION(CurrentPlayerPitchRadians) {
-  ctx.f1.f64 = k(base, kDegreesToRadians) * CurrentPlayerRecord(base).pitch;
+TB_GUEST_SIGNED_FUNCTION(CurrentPlayerPitchRadians) {
+  return k(base, kDegreesToRadians) * CurrentPlayerRecord(base).pitch;
 }
 
 TB_GUEST_FUNCTION(PlayerPathPoint) {
@@ -195,7 +195,7 @@ TB_GUEST_FUNCTION(PlayerBodyRoomUpdate) {
   auto& pl = View<PlayerRecord>(base, ctx.r3.u32);
   const uint32_t body = pl.body_object.get();
   auto& bp = View<PositionRecord>(base, body);
-  CallGuest(ctx, base, slots::PositionRoomStep, {body, pl.body_room.get()});
+  slots::PositionRoomStep.Call(ctx, base, body, pl.body_room.get());
   pl.body_room = 0xFFFF;
   if (const uint32_t owner = bp.owner; owner != 0) {
     CallGuest(ctx, base, slots::PositionRefreshAfterMove, {owner});
@@ -204,6 +204,6 @@ TB_GUEST_FUNCTION(PlayerBodyRoomUpdate) {
   if (const uint32_t cell = pl.floor_triangle; cell != 0) {
     const uint8_t room = Load8(base, cell + 3);
     pl.body_room = room;
-    CallGuest(ctx, base, slots::PositionRoomStepB, {body, room});
+    slots::PositionRoomStepB.Call(ctx, base, body, room);
   }
 }

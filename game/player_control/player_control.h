@@ -12,11 +12,11 @@
 #include "tb_pch/guest_signature.h"
 
 // Stage set-up of the current player; the players' sounds at stage unload.
-TB_DECLARE_GUEST(PlayerStageSetup, 0x820BFF40)
-TB_DECLARE_GUEST(PlayerBodyStageSetup, 0x820BF4A8)
-TB_DECLARE_GUEST(PlayerSoundsStop, 0x820BFD90)
+TB_DECLARE_GUEST_SIGNED(PlayerStageSetup, 0x820BFF40, void())
+TB_DECLARE_GUEST_SIGNED(PlayerBodyStageSetup, 0x820BF4A8, void())
+TB_DECLARE_GUEST_SIGNED(PlayerSoundsStop, 0x820BFD90, void())
 // (motion record, &position, room): the player's 84-byte motion record.
-TB_DECLARE_GUEST(InitPlayerPlacement, 0x820B0998)  // also known as PlayerStateQuery0998
+TB_DECLARE_GUEST_SIGNED(InitPlayerPlacement, 0x820B0998, void(uint32_t, uint32_t, uint32_t))  // also known as PlayerStateQuery0998
 // (): the two-slot message queue and the global player flags emptied.
 TB_DECLARE_GUEST(ResetStageMessages, 0x820B45D0)
 // (): the HUD message state reset at stage set-up (the player's +4736 and
@@ -95,10 +95,10 @@ inline constexpr uint32_t kBlinkTextPhases = 0x82F1F964;  // s32, phases still t
 
 }  // namespace tb
 
-TB_DECLARE_GUEST(ReadWord3788, 0x8213D710)
+TB_DECLARE_GUEST_SIGNED(ReadWord3788, 0x8213D710, uint32_t())
 
 // () -> the selector of the set-up entries that apply to the game being set up.
-TB_DECLARE_GUEST(TimedSpriteWordPick, 0x8213D740)  // also known as GetActiveSetupValue
+TB_DECLARE_GUEST_SIGNED(TimedSpriteWordPick, 0x8213D740, uint32_t())  // also known as GetActiveSetupValue
 
 // () -> 0 during the results countdown, else the player's menu word or its
 // health-display countdown being set.

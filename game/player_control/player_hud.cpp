@@ -98,8 +98,8 @@ void text_line(PPCContext& ctx, uint8_t* base, uint32_t text, int32_t x, uint32_
 }
 void number_text(PPCContext& ctx, uint8_t* base, int32_t value, int32_t x, uint32_t hmode, int32_t y,
                  uint32_t vmode, uint32_t style) {
-  CallGuest(ctx, base, slots::HudNumberText,
-            {static_cast<uint32_t>(value), static_cast<uint32_t>(x), hmode, static_cast<uint32_t>(y), vmode, style});
+  slots::HudNumberText.Call(ctx, base, static_cast<uint32_t>(value), static_cast<uint32_t>(x), hmode,
+                            static_cast<uint32_t>(y), vmode, style);
 }
 void icon_draw(PPCContext& ctx, uint8_t* base, uint32_t icon, float x, float mode, float y, float offset,
                uint32_t mirror) {
@@ -167,10 +167,10 @@ int32_t name_text(PPCContext& ctx, uint8_t* base, int32_t item, int32_t x, int32
   const uint32_t position = CallGuest(ctx, base, slots::InventoryPositionOfKey, {static_cast<uint32_t>(item)});
   const uint32_t text = CallGuest(ctx, base, slots::InventoryEntryText, {position});
   const int32_t width = measured_width(ctx, base, text);
-  const uint32_t limit_word = CallGuest(ctx, base, slots::GameFlagsAllClear, {}) == 0 ? kNameLimitFlagged : kNameLimit;
+  const uint32_t limit_word = slots::GameFlagsAllClear.Call(ctx, base) == 0 ? kNameLimitFlagged : kNameLimit;
   const int32_t limit = static_cast<int32_t>(Load32(base, limit_word));
   const int32_t shift = width > limit ? width - limit : 0;
-  const uint32_t hmode = CallGuest(ctx, base, slots::GameSetupValueIsThreeOrOne, {}) == 1 ? 0 : 1;
+  const uint32_t hmode = slots::GameSetupValueIsThreeOrOne.Call(ctx, base) == 1 ? 0 : 1;
   text_line(ctx, base, text, x + shift, hmode, y, 2, 1);
   return shift;
 }
@@ -179,7 +179,7 @@ struct Margins {
   int32_t hand0, hand1;
 };
 Margins side_margins(PPCContext& ctx, uint8_t* base) {
-  if (CallGuest(ctx, base, slots::GameSetupValueIsThreeOrOne, {}) == 1) return {59, 59};
+  if (slots::GameSetupValueIsThreeOrOne.Call(ctx, base) == 1) return {59, 59};
   if (CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {}) % 2 != 0) return {127, 43};
   return {109, 59};
 }
@@ -216,9 +216,8 @@ TB_GUEST_FUNCTION(HudTextLine) {
   }
 }
 
-TB_GUEST_FUNCTION(HudNumberText) {
-  const uint32_t value = ctx.r3.u32, x = ctx.r4.u32, hmode = ctx.r5.u32, y = ctx.r6.u32, vmode = ctx.r7.u32,
-                 style = ctx.r8.u32;
+TB_GUEST_SIGNED_FUNCTION(HudNumberText, uint32_t value, uint32_t x, uint32_t hmode, uint32_t y, uint32_t vmode,
+                         uint32_t style) {
   GuestFrame frame(ctx, 2 * kNumberBuffer);
   const uint32_t buffer = frame.locals();
   CallGuest(ctx, base, slots::CrtWideSnprintf, {buffer, kNumberBuffer, kHudNumberFormat, value});
@@ -306,7 +305,7 @@ TB_GUEST_FUNCTION(PlayerHudDraw) {
   if (total_shown(c)) number_text(ctx, base, c.total, left - (iw + 1) / 2 - 4, 0, text_y, 2, 1);
 }
 
-TB_GUEST_FUNCTION(MenuHudPanelDraw) {
+TB_GUEST_SIGNED_FUNCTION(MenuHudPanelDraw) {
   const hands::HandBlock& hand0 = HandItems(base, 0);
   const int32_t item = hand0.item;
   if (item == 0 || hand_hidden(hand0)) return;
@@ -326,9 +325,9 @@ TB_GUEST_FUNCTION(MenuHudPanelDraw) {
   if (total_shown(c)) number_text(ctx, base, c.total, kMenuTotalX + (iw + 1) / 2, 1, kMenuLine, 2, 0);
 }
 
-TB_GUEST_FUNCTION(GameSetupValueIsThreeOrOne) {
-  const uint32_t layout = CallGuest(ctx, base, slots::ReadFrontEndWord424, {});
-  ctx.r3.u64 = layout == 3 || layout == 1 ? 1 : 0;
+TB_GUEST_SIGNED_FUNCTION(GameSetupValueIsThreeOrOne) {
+  const uint32_t layout = slots::ReadFrontEndWord424.Call(ctx, base);
+  return layout == 3 || layout == 1 ? 1 : 0;
 }
 
 TB_GUEST_FUNCTION(GetStatisticCounter) {

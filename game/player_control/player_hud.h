@@ -1,6 +1,7 @@
 #pragma once
 // The words of the player's HUD, and the routines built in player_hud.cpp.
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb {
 // The wide printf formats of the HUD's counts (one integer) and of a clock,
@@ -12,7 +13,7 @@ inline constexpr uint32_t kClockFormat = 0x82003774;
 // (): the player's HUD.
 TB_DECLARE_GUEST(PlayerHudDraw, 0x820A5A18)
 // (): the ammunition group of hand 0 on an in-game menu page.
-TB_DECLARE_GUEST(MenuHudPanelDraw, 0x820A6270)
+TB_DECLARE_GUEST_SIGNED(MenuHudPanelDraw, 0x820A6270, void())
 // (icon, -, -, -, mirror, -, -, colour 0, stack colours 1..3; f1 x, f2 mode,
 // f3 y, f4 vertical offset): a texture record centred on x.
 TB_DECLARE_GUEST(HudIconDraw, 0x820A56C0)

@@ -38,7 +38,7 @@ void ReportUnclosedSetupList(uint32_t list) {
       list, kSetupListMaxBytes);
 }
 
-int32_t SetupSelector(PPCContext& ctx, uint8_t* base) { return static_cast<int32_t>(CallGuest(ctx, base, slots::TimedSpriteWordPick, {})); }
+int32_t SetupSelector(PPCContext& ctx, uint8_t* base) { return static_cast<int32_t>(slots::TimedSpriteWordPick.Call(ctx, base)); }
 
 uint32_t RandomWord(PPCContext& ctx, uint8_t* base) {
   const uint32_t low = CallGuest(ctx, base, slots::RandomInt, {}) & 1;
@@ -47,7 +47,7 @@ uint32_t RandomWord(PPCContext& ctx, uint8_t* base) {
 }
 
 void GiveSingleItem(PPCContext& ctx, uint8_t* base, uint32_t code) {
-  CallGuest(ctx, base, slots::GiveInventoryItem, {code});
+  slots::GiveInventoryItem.Call(ctx, base, code);
 }
 
 void GivePair(PPCContext& ctx, uint8_t* base, uint32_t first, uint32_t second) {

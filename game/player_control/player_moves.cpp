@@ -97,8 +97,8 @@ TB_GUEST_FUNCTION(PlayerMoveProbe) {
   const uint32_t body = p().body_object.get();
 
   if (const uint32_t object = Load32(base, kAltControlObject); object != 0)
-    CallGuest(ctx, base, slots::SetPositionEnabled, {object, 0});
-  CallGuest(ctx, base, slots::SetPositionEnabled, {body, 0});
+    slots::SetPositionEnabled.Call(ctx, base, object, 0u);
+  slots::SetPositionEnabled.Call(ctx, base, body, 0u);
 
   ctx.r3.u64 = triangle;
   ctx.f1.f64 = t.x;
@@ -155,9 +155,9 @@ TB_GUEST_FUNCTION(PlayerMoveProbe) {
         View<ObjectRecord>(base, View<PositionRecord>(base, thing).owner).kind == kAltControlObjectType)
       Store32(base, kAltControlObject, thing);
   }
-  CallGuest(ctx, base, slots::SetPositionEnabled, {body, 1});
+  slots::SetPositionEnabled.Call(ctx, base, body, 1u);
   if (const uint32_t object = Load32(base, kAltControlObject); object != 0)
-    CallGuest(ctx, base, slots::SetPositionEnabled, {object, 1});
+    slots::SetPositionEnabled.Call(ctx, base, object, 1u);
   ctx.r3.u64 = answer;
 }
 
@@ -184,7 +184,7 @@ TB_GUEST_FUNCTION(PlayerMoveToWall) {
     ctx.r3.u64 = 1;
     return;
   }
-  CallGuest(ctx, base, slots::GetCollisionResult, {next_a, next_b});
+  slots::GetCollisionResult.Call(ctx, base, next_a, next_b);
   const Point na = read_point(base, next_a), nb = read_point(base, next_b);
   const bool same = na.x == a.x && na.y == a.y && na.z == a.z && nb.x == b.x && nb.y == b.y && nb.z == b.z;
   ctx.r3.u64 = same ? static_cast<uint64_t>(-1) : 0;
@@ -246,12 +246,12 @@ bool contact_pre_step(PPCContext& ctx, uint8_t* base, uint32_t object_position) 
   auto p = [&]() -> PlayerRecord& { return View<PlayerRecord>(base, player); };
   GuestFrame frame(ctx, 16);
   const uint32_t outline = frame.locals(), count = outline + 4;
-  CallGuest(ctx, base, slots::PositionCollisionDataFull, {object_position, outline, count});
+  slots::PositionCollisionDataFull.Call(ctx, base, object_position, outline, count);
   const uint32_t position = player + offsetof(PlayerRecord, position);
   const bool alt = Load32(base, kAltControlMode) == 1;
   if (!alt) {
-    const bool inside = CallGuest(ctx, base, slots::PositionRangeScan,
-                                  {position, Load32(base, outline), Load32(base, count)}) != 0;
+    const bool inside = slots::PositionRangeScan.Call(ctx, base, position, Load32(base, outline),
+                                                      Load32(base, count)) != 0;
     bool touching = inside;
     if (!touching) {
       ctx.r3.u64 = position;
@@ -278,8 +278,7 @@ bool contact_pre_step(PPCContext& ctx, uint8_t* base, uint32_t object_position) 
   const uint32_t second = Load32(base, Load32(base, nodes + 24) + 4);
   const float scale = model.scale;
   float limit = scale * (LoadF32(base, first + 16) - LoadF32(base, first + 12));
-  if (alt || CallGuest(ctx, base, slots::PositionRangeScan,
-                       {position, object + 132, Load32(base, object + 128)}) != 0) {
+  if (alt || slots::PositionRangeScan.Call(ctx, base, position, object + 132, Load32(base, object + 128)) != 0) {
     limit = limit + scale * (LoadF32(base, second + 16) - LoadF32(base, second + 12));
     Store32(base, kAltControlEnabled, 1);
   }
@@ -311,10 +310,7 @@ uint32_t random_u32(PPCContext& ctx, uint8_t* base) {
 }
 
 bool point_in_triangle(PPCContext& ctx, uint8_t* base, uint32_t triangle, float x, float z) {
-  ctx.r3.u64 = triangle;
-  ctx.f1.f64 = x;
-  ctx.f2.f64 = z;
-  TB_CALL(PointInTilePlaneTriangleTol);
+  slots::PointInTilePlaneTriangleTol.Call(ctx, base, triangle, x, z);
   return ctx.r3.u32 != 0;
 }
 
@@ -389,13 +385,13 @@ TB_GUEST_FUNCTION(PlayerMoveWithCollision) {
 
   const uint32_t body = p().body_object.get();
   auto& bp = View<PositionRecord>(base, body);
-  CallGuest(ctx, base, slots::PositionRoomStep, {body, p().body_room});
+  slots::PositionRoomStep.Call(ctx, base, body, static_cast<uint32_t>(p().body_room));
   p().body_room = 0xFFFF;
   if (const uint32_t owner = bp.owner; owner == 0) {
     if (p().floor_triangle != 0) {
       const uint8_t room = Load8(base, p().floor_triangle + 3);
       p().body_room = room;
-      CallGuest(ctx, base, slots::PositionRoomStepB, {body, room});
+      slots::PositionRoomStepB.Call(ctx, base, body, room);
     }
   } else {
     CallGuest(ctx, base, slots::PositionRefreshAfterMove, {owner});

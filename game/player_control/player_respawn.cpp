@@ -36,7 +36,7 @@ void respawn_entry(PPCContext& ctx, uint8_t* base, uint32_t e, int32_t type) {
   if (type == kSetupItem)
     GiveListItem(ctx, base, gift.first, gift.second, [] {});
   else
-    CallGuest(ctx, base, slots::GivePlayerAmmo, {gift.first, gift.second});
+    slots::GivePlayerAmmo.Call(ctx, base, static_cast<int32_t>(gift.first), static_cast<int32_t>(gift.second));
 }
 
 void place_on_spawn_point(PPCContext& ctx, uint8_t* base, uint32_t player) {
@@ -88,10 +88,10 @@ void place_on_spawn_point(PPCContext& ctx, uint8_t* base, uint32_t player) {
 }  // namespace
 }  // namespace tb
 
-TB_GUEST_FUNCTION(PlayerRespawn) {
+TB_GUEST_SIGNED_FUNCTION(PlayerRespawn) {
   const uint32_t list = Load32(base, kPlayerSetupListWord);
-  CallGuest(ctx, base, slots::PlayerSpawnSetup, {});
-  CallGuest(ctx, base, slots::PlayerBodyStageSetup, {});
+  slots::PlayerSpawnSetup.Call(ctx, base);
+  slots::PlayerBodyStageSetup.Call(ctx, base);
 
   const uint32_t player = CurrentPlayerAddress(base);
   auto& plr = View<PlayerRecord>(base, player);
@@ -112,7 +112,7 @@ TB_GUEST_FUNCTION(PlayerRespawn) {
   const bool network_places = CallGuest(ctx, base, slots::IsNetworkGame, {}) != 0 && CallGuest(ctx, base, slots::NetModeGet, {}) != 0;
   if (!network_places) place_on_spawn_point(ctx, base, player);
 
-  CallGuest(ctx, base, slots::ClearPlayerInventory, {});
+  slots::ClearPlayerInventory.Call(ctx, base);
   for (uint32_t t = 0; t < kAmmoTypes; ++t) pl.ammo[t] = 0;
   WalkPlayerSetupList(ctx, base, list, [&](uint32_t e, int32_t type) { respawn_entry(ctx, base, e, type); });
 
@@ -131,7 +131,7 @@ TB_GUEST_FUNCTION(PlayerRespawn) {
   }
 }
 
-TB_GUEST_FUNCTION(ClearPlayerInventory) {
+TB_GUEST_SIGNED_FUNCTION(ClearPlayerInventory) {
   auto& pl = CurrentPlayerRecord(base);
   // The count is read again for every entry, as the game does.
   for (int32_t i = 0; i < pl.inventory_count; ++i) Store32(base, pl.inventory_pool + 20 * static_cast<uint32_t>(i), 0xFFFFFFFFu);
@@ -140,7 +140,7 @@ TB_GUEST_FUNCTION(ClearPlayerInventory) {
   pl.selected_position = 0;
 }
 
-TB_GUEST_FUNCTION(PlayerSoundsStop) {
+TB_GUEST_SIGNED_FUNCTION(PlayerSoundsStop) {
   for (uint32_t word : kPlayerSoundHandles) {
     const uint32_t slot = Load32(base, word);
     if (slot != 0 && CallGuest(ctx, base, slots::GetSoundState, {slot}) != 0)
@@ -148,7 +148,7 @@ TB_GUEST_FUNCTION(PlayerSoundsStop) {
   }
 }
 
-TB_GUEST_FUNCTION(PlayerBodyStageSetup) {
+TB_GUEST_SIGNED_FUNCTION(PlayerBodyStageSetup) {
   const uint32_t player = CurrentPlayerAddress(base);
   auto& plr = View<PlayerRecord>(base, player);
   auto& pl = View<PlayerRecord>(base, player);
@@ -157,9 +157,9 @@ TB_GUEST_FUNCTION(PlayerBodyStageSetup) {
   pl.kills = 0;
   plr.life_start = static_cast<int32_t>(Load32(base, kFrameStamp));
   pl.health_display_ticks = 0;
-  CallGuest(ctx, base, slots::GiveInventoryItem, {1});
+  slots::GiveInventoryItem.Call(ctx, base, 1u);
   if (static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {})) < 2) return;
-  CallGuest(ctx, base, slots::HandStartAction, {1, Load32(base, kStartItemHand1)});
-  CallGuest(ctx, base, slots::HandStartAction, {0, Load32(base, kStartItemHand0)});
+  slots::HandStartAction.Call(ctx, base, 1u, Load32(base, kStartItemHand1));
+  slots::HandStartAction.Call(ctx, base, 0u, Load32(base, kStartItemHand0));
   if (pl.body_model != 0) CallGuest(ctx, base, slots::PlayerBodyModelStep, {});
 }

@@ -132,7 +132,7 @@ void stage_entry(PPCContext& ctx, uint8_t* base, uint32_t e, int32_t type, uint3
     case kSetupAmmo: {
       const auto& gift = View<SetupGiftEntry>(base, e);
       if (gift.selector == SetupSelector(ctx, base))
-        CallGuest(ctx, base, slots::GivePlayerAmmo, {gift.first, gift.second});
+        slots::GivePlayerAmmo.Call(ctx, base, static_cast<int32_t>(gift.first), static_cast<int32_t>(gift.second));
       return;
     }
     case kSetupValues: {
@@ -192,7 +192,7 @@ void choose_intro_entry(PPCContext& ctx, uint8_t* base) {
 }  // namespace
 }  // namespace tb
 
-TB_GUEST_FUNCTION(PlayerStageSetup) {
+TB_GUEST_SIGNED_FUNCTION(PlayerStageSetup) {
   const uint32_t player = CurrentPlayerAddress(base);
   auto& plr = View<PlayerRecord>(base, player);
   const float zero = ImageFloat(base, kConstA80);
@@ -207,7 +207,7 @@ TB_GUEST_FUNCTION(PlayerStageSetup) {
                       [&](uint32_t e, int32_t type) { stage_entry(ctx, base, e, type, player, walk); });
   choose_intro_entry(ctx, base);
 
-  CallGuest(ctx, base, slots::GiveInventoryItem, {1});
+  slots::GiveInventoryItem.Call(ctx, base, 1u);
   if (!walk.start_items_taken) Store32(base, kStartItemHand0, 1);
   plr.motion_float380 = zero;
   plr.vertical_speed = ImageFloat(base, kConst3CDC);
@@ -223,19 +223,19 @@ TB_GUEST_FUNCTION(PlayerStageSetup) {
   plr.ground_height = spawn.floor;
   plr.rise_smoothing = spawn.floor * ImageFloat(base, kFloorLevelScale);
 
-  CallGuest(ctx, base, slots::InitPlayerPlacement, {player + kPlayerPlacement, position, spawn.room});
+  slots::InitPlayerPlacement.Call(ctx, base, player + kPlayerPlacement, position, spawn.room);
   plr.facing_x = -static_cast<float>(std::sin(heading));
   plr.facing_y = zero;
   plr.facing_z = static_cast<float>(std::cos(heading));
 
-  CallWithFloats(ctx, base, slots::PlayerStageSetupLeaf, {}, {ImageFloat(base, kPlayerScale)});
+  slots::PlayerStageSetupLeaf.Call(ctx, base, ImageFloat(base, kPlayerScale));
   for (uint32_t i = 0; i < 10; ++i) Store32(base, kClearedWords + 4 * i, 0);
   CallGuest(ctx, base, slots::ResetPlayerMessages, {});
   CallGuest(ctx, base, slots::ResetStageMessages, {});
 
   const auto& place = View<Vec3>(base, position);
   const float x = place.x, y = place.y, z = place.z;
-  const uint32_t body = CallGuest(ctx, base, slots::TakeFreePosition, {});
+  const uint32_t body = slots::TakeFreePosition.Call(ctx, base);
   auto& b = View<PositionRecord>(base, body);
   plr.body_object = body;
   plr.previous_position[0] = x;
@@ -250,14 +250,15 @@ TB_GUEST_FUNCTION(PlayerStageSetup) {
     b.y = y;
     b.z = z;
     b.triangle = spawn.room;
-    CallGuest(ctx, base, slots::ActiveListAppend, {body});
-    CallGuest(ctx, base, slots::SetPositionFlag4, {body});
+    slots::ActiveListAppend.Call(ctx, base, body);
+    slots::SetPositionFlag4.Call(ctx, base, body);
   } else {
     rex::GetLogger("player")->warn("Player: no free position left for the player's body");
   }
   ScaleViewPoint(base, player);
 
-  slots::PlayerViewUpdate.Call(ctx, base, static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {})) < 2 ? 1 : 9);
+  slots::PlayerViewUpdate.Call(ctx, base,
+                               static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {})) < 2 ? 1 : 9);
   uint32_t poses = 0;
   while (Load32(base, kBodyPoseList + 4 * poses) != 0) ++poses;
   Store32(base, kBodyPoseCount, poses);
@@ -267,9 +268,9 @@ TB_GUEST_FUNCTION(PlayerStageSetup) {
   Store32(base, kViewCycleCount, 0);
 }
 
-TB_GUEST_FUNCTION(InitPlayerPlacement) {
-  auto& m = View<PlayerPlacement>(base, ctx.r3.u32);
-  const uint32_t position = ctx.r4.u32, room = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(InitPlayerPlacement, uint32_t m_address, uint32_t arg2, uint32_t arg3) {
+  auto& m = View<PlayerPlacement>(base, m_address);
+  const uint32_t position = arg2, room = arg3;
   const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
   m.floor_triangle = room;
   m.view_floor_triangle = room;
@@ -289,7 +290,7 @@ TB_GUEST_FUNCTION(InitPlayerPlacement) {
 
 TB_GUEST_FUNCTION(EnsureItemAssetLoaded) {
   const uint32_t asset = item_asset(ctx.r3.u32);
-  ctx.r3.u64 = asset == 0 ? 0 : CallGuest(ctx, base, slots::AssetLoadOnce, {asset});
+  ctx.r3.u64 = asset == 0 ? 0 : slots::AssetLoadOnce.Call(ctx, base, static_cast<int32_t>(asset));
 }
 
 TB_GUEST_FUNCTION(ResetStageMessages) {

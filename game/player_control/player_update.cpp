@@ -80,7 +80,7 @@ TB_GUEST_SIGNED_FUNCTION(PlayerUpdateAll, uint32_t, uint32_t, uint32_t held, dou
   const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
 
   const float v = ImageFloat(base, kConst3688);
-  CallWithFloats(ctx, base, slots::SetCurrentPlayerFactor, {}, {v});
+  slots::SetCurrentPlayerFactor.Call(ctx, base, v);
   CallWithFloats(ctx, base, slots::ViewportSetFloat8, {}, {v});
 
   TB_CALL(DisplayAspectFactor);
@@ -89,7 +89,7 @@ TB_GUEST_SIGNED_FUNCTION(PlayerUpdateAll, uint32_t, uint32_t, uint32_t held, dou
   const int32_t h = half(CallGuest(ctx, base, slots::PlayerPaneHeight, {}));
   const float ratio = static_cast<float>(w) / static_cast<float>(h);
   const float aspect = ratio * k;
-  CallWithFloats(ctx, base, slots::SetCurrentPlayerFactorB, {}, {aspect});
+  slots::SetCurrentPlayerFactorB.Call(ctx, base, aspect);
   CallWithFloats(ctx, base, slots::ViewportSetFloat12, {}, {aspect});
 
   CallGuest(ctx, base, slots::SetPlayerViewportSize, {static_cast<uint32_t>(w), static_cast<uint32_t>(h)});
@@ -113,7 +113,7 @@ TB_GUEST_SIGNED_FUNCTION(PlayerUpdateAll, uint32_t, uint32_t, uint32_t held, dou
   CurrentPlayerRecord(base).vertical_aim_enable = CallGuest(ctx, base, slots::GetPlayerOptionBit4, {index});
   CurrentPlayerRecord(base).horizontal_aim_enable = CallGuest(ctx, base, slots::GetPlayerOptionBit4, {index});
   CurrentPlayerRecord(base).centre_on_move[0] = CallGuest(ctx, base, slots::GetPlayerOptionBit7, {index});
-  CallGuest(ctx, base, slots::ChangeCurrentPlayerFlagsA, {1, CallGuest(ctx, base, slots::GetPlayerOptionBit8, {index})});
+  slots::ChangeCurrentPlayerFlagsA.Call(ctx, base, 1u, CallGuest(ctx, base, slots::GetPlayerOptionBit8, {index}));
 
   const int32_t players = static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {}));
   bool split = false;
@@ -122,7 +122,7 @@ TB_GUEST_SIGNED_FUNCTION(PlayerUpdateAll, uint32_t, uint32_t, uint32_t held, dou
   } else if (players >= 2) {
     split = Load8(base, Load32(base, kMissionStats) + kStatsSplitFlag) != 0;
   }
-  CallGuest(ctx, base, slots::ChangeCurrentPlayerFlagsB, {1, split ? 1u : 0u});
+  slots::ChangeCurrentPlayerFlagsB.Call(ctx, base, 1u, split ? 1u : 0u);
 
   const int32_t mode = LoadS32(base, kViewMode);
   const uint32_t previous = CurrentPlayerRecord(base).previous_buttons;
@@ -152,8 +152,8 @@ TB_GUEST_SIGNED_FUNCTION(PlayerUpdateAll, uint32_t, uint32_t, uint32_t held, dou
 
   if (CurrentPlayerRecord(base).death_state != 0) {
     if (CurrentPlayerRecord(base).death_view_finished == 0) {
-      CallGuest(ctx, base, slots::HandStartAction, {1, 0});
-      CallGuest(ctx, base, slots::HandStartAction, {0, 0});
+      slots::HandStartAction.Call(ctx, base, 1u, 0u);
+      slots::HandStartAction.Call(ctx, base, 0u, 0u);
     }
     if (CurrentPlayerRecord(base).death_view_finished != 0 && CurrentPlayerRecord(base).death_fade_started != 0 && LoadS32(base, kViewCycleCount) >= 3) {
       slots::RequestFrontEndStage.Call(ctx, base);
@@ -272,7 +272,7 @@ TB_GUEST_FUNCTION(AdvanceViewMode) {
 }
 
 TB_GUEST_FUNCTION(PlayerViewportLeft) {
-  const int32_t split = static_cast<int32_t>(CallGuest(ctx, base, slots::ReadFrontEndWord424, {}));
+  const int32_t split = static_cast<int32_t>(static_cast<uint32_t>(slots::ReadFrontEndWord424.Call(ctx, base)));
   const int32_t pane = LoadS32(base, CurrentPlayerAddress(base) + kPlayerLocalOrdinal);
   int32_t left = 0;
   if (split == 0 || split == 4) left = (pane == 1 || pane == 3) ? 161 : 0;
@@ -318,8 +318,7 @@ TB_GUEST_SIGNED_FUNCTION(StartPlayerBodyFade, float duration, float level) {
   pl.body_fade_to = level;
 }
 
-TB_GUEST_FUNCTION(ChangeCurrentPlayerFlagsA) {
-  const uint32_t bits = ctx.r3.u32, clear = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(ChangeCurrentPlayerFlagsA, uint32_t bits, uint32_t clear) {
   auto& pl = CurrentPlayerRecord(base);
   pl.flag_word_a = clear == 0 ? (pl.flag_word_a | bits) : (pl.flag_word_a & ~bits);
 }
@@ -339,6 +338,6 @@ TB_GUEST_FUNCTION(TryPlayerPosition) {
     ctx.r3.u64 = 1;
     return;
   }
-  CallGuest(ctx, base, slots::GetCollisionResult, {out1, out2});
+  slots::GetCollisionResult.Call(ctx, base, out1, out2);
   ctx.r3.u64 = 0;
 }

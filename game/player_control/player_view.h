@@ -187,7 +187,7 @@ TB_DECLARE_GUEST(PlayerMessageDraw, 0)
 // debug menu asks for it, the player's area, position and heading; the view
 // frame's draw list knew it as BlinkTextDraw.
 TB_DECLARE_GUEST(ViewFrameMessagePanel, 0x820B4768)
-TB_DECLARE_GUEST(GetFrameStamp, 0x820B57F8)
+TB_DECLARE_GUEST_SIGNED(GetFrameStamp, 0x820B57F8, uint32_t())
 TB_DECLARE_GUEST(PlayerBodyModelStep, 0x820B5A38)
 // (body object).
 TB_DECLARE_GUEST_SIGNED(PlayerBodyDraw, 0x820B5750, void(uint32_t, uint32_t))
@@ -199,4 +199,4 @@ TB_DECLARE_GUEST(PlayerHitEffectsStep, 0x820BBC20)  // also known as PlayerFlags
 TB_DECLARE_GUEST(ObjectPlayerRecordCopy, 0x820B40C0)
 // (player, f1 amount): the port's pick-up hook; non-zero leaves the display alone.
 TB_DECLARE_GUEST(tb_pick_up, 0)
-TB_DECLARE_GUEST(PlayerRespawn, 0x820BF568)
+TB_DECLARE_GUEST_SIGNED(PlayerRespawn, 0x820BF568, void())

@@ -64,15 +64,14 @@ TB_GUEST_FUNCTION(ViewAngleBlendStep) {
     value = p.field_ramp_to;
   }
   CurrentPlayerRecord(base).field_ramp_value = value;
-  ctx.f1.f64 = value;
-  TB_CALL(SetCurrentPlayerFactor);
+  slots::SetCurrentPlayerFactor.Call(ctx, base, value);
   ctx.f1.f64 = value;
   TB_CALL(ViewportSetFloat8);
 }
 
-TB_GUEST_FUNCTION(ViewAngleBlendRunning) {
+TB_GUEST_SIGNED_FUNCTION(ViewAngleBlendRunning) {
   const PlayerRecord& p = CurrentPlayerRecord(base);
-  ctx.r3.u64 = float(p.field_ramp_length) > float(p.field_ramp_time) ? 1 : 0;
+  return float(p.field_ramp_length) > float(p.field_ramp_time) ? 1 : 0;
 }
 
 TB_GUEST_FUNCTION(AimRayFromScreenPoint) {
@@ -84,15 +83,15 @@ TB_GUEST_FUNCTION(AimRayFromScreenPoint) {
   CallGuest(ctx, base, slots::ScreenPointToViewVector, {aim_point, direction});
 }
 
-TB_GUEST_FUNCTION(HandIdleState9Step) {
-  hands::HandBlock& h = HandItems(base, ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(HandIdleState9Step, uint32_t arg1) {
+  hands::HandBlock& h = HandItems(base, arg1);
   if (items::ItemProperties(base, h.item).ammo_type == 0) return;
   if (h.queued_state == 0) h.queued_state = hands::kReloadCheck;
 }
 
-TB_GUEST_FUNCTION(ModelPoolDrawStep) { walk_pool(ctx, base, slots::HandEffectPieceDraw); }
+TB_GUEST_SIGNED_FUNCTION(ModelPoolDrawStep) { walk_pool(ctx, base, slots::HandEffectPieceDraw); }
 
-TB_GUEST_FUNCTION(ModelPoolUpdateStep) { walk_pool(ctx, base, slots::HandEffectPieceStep); }
+TB_GUEST_SIGNED_FUNCTION(ModelPoolUpdateStep) { walk_pool(ctx, base, slots::HandEffectPieceStep); }
 
 TB_GUEST_FUNCTION(ModelPoolAcquire) {
   const uint32_t model = ctx.r3.u32, matrix = ctx.r4.u32;

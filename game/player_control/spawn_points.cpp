@@ -111,11 +111,11 @@ bool PadIsClear(const uint8_t* base, uint32_t pad, uint32_t me, int32_t players,
 
 using namespace tb;
 
-TB_GUEST_FUNCTION(PlayerSpawnSetup) {
+TB_GUEST_SIGNED_FUNCTION(PlayerSpawnSetup) {
   if (static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {})) >= 2) {
     const uint32_t index = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
-    const uint32_t layout = CallGuest(ctx, base, slots::GetPlayerControlLayout, {index});
-    CallGuest(ctx, base, slots::SetCurrentPlayerControlLayout, {layout});
+    const uint32_t layout = slots::GetPlayerControlLayout.Call(ctx, base, index);
+    slots::SetCurrentPlayerControlLayout.Call(ctx, base, layout);
   }
   const uint32_t player = CurrentPlayerAddress(base);
   auto& pl = View<PlayerRecord>(base, player);
@@ -133,12 +133,11 @@ TB_GUEST_FUNCTION(PlayerSpawnSetup) {
   pl.tilt_input = ImageFloat(base, kStartPitch) + ImageFloat(base, kFullTurnDegrees);
 }
 
-TB_GUEST_FUNCTION(GetSpawnPad) {
-  const int32_t n = ctx.r3.s32;
-  ctx.r3.u64 = n >= 0 && n < UsablePadCount(base) ? Load32(base, kSpawnPads + 4 * static_cast<uint32_t>(n)) : 0;
+TB_GUEST_SIGNED_FUNCTION(GetSpawnPad, int32_t n) {
+  return n >= 0 && n < UsablePadCount(base) ? Load32(base, kSpawnPads + 4 * static_cast<uint32_t>(n)) : 0;
 }
 
-TB_GUEST_FUNCTION(GetSpawnPadCount) { ctx.r3.u64 = Load32(base, kSpawnPadCount); }
+TB_GUEST_SIGNED_FUNCTION(GetSpawnPadCount) { return Load32(base, kSpawnPadCount); }
 
 TB_GUEST_FUNCTION(PlayerSpawnPointPick) {
   const uint32_t me = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});

@@ -67,7 +67,7 @@ TB_GUEST_FUNCTION(ObjectPlayerLeaf) {
            static_cast<float>(ctx.f1.f64));
 }
 
-TB_GUEST_FUNCTION(MenuPlayerLeaf) {
+TB_GUEST_SIGNED_FUNCTION(MenuPlayerLeaf) {
   auto& pl = CurrentPlayerRecord(base);
   const float scale = ImageFloat(base, kConst3B10);
   float v;
@@ -91,7 +91,7 @@ TB_GUEST_FUNCTION(MenuPlayerLeaf) {
       v = ImageFloat(base, kConstA80);
       break;
   }
-  ctx.f1.f64 = v;
+  return v;
 }
 
 TB_GUEST_FUNCTION(AiPlayerTransitionSetup) {

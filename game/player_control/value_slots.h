@@ -1,6 +1,7 @@
 #pragma once
 // The routines built in value_slots.cpp, declared beside their bodies.
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 // (amount, side): steps the stance +416 within 0..2; the side byte locks a
 // toggled low stance.
@@ -13,7 +14,7 @@ TB_DECLARE_GUEST(ObjectPlayerLeafB, 0x820B0888)
 TB_DECLARE_GUEST(ObjectPlayerLeaf, 0x820B0938)
 
 // () -> f1 the in-game menu's progress by the mode word.
-TB_DECLARE_GUEST(MenuPlayerLeaf, 0x820B1738)
+TB_DECLARE_GUEST_SIGNED(MenuPlayerLeaf, 0x820B1738, double())
 
 // (f1 length, f2 target): starts the transition from the queried source.
 TB_DECLARE_GUEST(AiPlayerTransitionSetup, 0x820B20B8)

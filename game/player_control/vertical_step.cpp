@@ -152,7 +152,8 @@ TB_GUEST_FUNCTION(PlayerVerticalStep) {
 TB_GUEST_FUNCTION(PlayerCollisionExtent) {
   const uint32_t object = ctx.r3.u32;
   const uint32_t radius_out = ctx.r4.u32, top_out = ctx.r5.u32, bottom_out = ctx.r6.u32;
-  const int32_t index = static_cast<int32_t>(CallGuest(ctx, base, slots::FindPlayerIndexByObject, {object}));
+  const int32_t index = static_cast<int32_t>(static_cast<uint32_t>(slots::FindPlayerIndexByObject.Call(ctx, base,
+                                                                                                       object)));
   // A body no present player owns has no record to read.
   if (index < 0 || index >= static_cast<int32_t>(kMaxLocalPlayers)) return;
   const uint32_t record = PlayerRecordAddress(base, static_cast<uint32_t>(index));
@@ -200,7 +201,7 @@ TB_GUEST_FUNCTION(PlayerEdgePushStep) {
     v.y = 0.0f;
     v.z = 0.0f;
   }
-  if (CallGuest(ctx, base, slots::GetCollisionResult, {a, b}) == 0) return;
+  if (slots::GetCollisionResult.Call(ctx, base, a, b) == 0) return;
   const float ax = a_v.x, ay = a_v.y, az = a_v.z;
   if (ax == b_v.x && ay == b_v.y && az == b_v.z) return;
   n_v.x = ax - b_v.x;

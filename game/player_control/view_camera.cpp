@@ -115,9 +115,7 @@ void ReplayView(PPCContext& ctx, uint8_t* base, const Results& out, PlayerRecord
   StoreF32(base, kIntroPathTime, t);
   const uint32_t model = p.body_model;
   if (model != 0) {
-    ctx.r3.u64 = model;
-    TB_CALL(AnimCurrentFrame);
-    const float frame = static_cast<float>(ctx.f1.f64);
+    const float frame = slots::AnimCurrentFrame.Call(ctx, base, model);
     ctx.r3.u64 = model;
     TB_CALL(AnimEndFrame);
     if (frame >= static_cast<float>(ctx.f1.f64)) Pending(base);
@@ -236,7 +234,7 @@ void IntroPath(PPCContext& ctx, uint8_t* base, const Results& out, PlayerRecord&
 
 void MultiplayerStart(PPCContext& ctx, uint8_t* base, const Results& out, const PlayerRecord& p) {
   const uint32_t index = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
-  const int32_t ordinal = static_cast<int32_t>(CallGuest(ctx, base, slots::PlayerOrdinal, {index}));
+  const int32_t ordinal = static_cast<int32_t>(slots::PlayerOrdinal.Call(ctx, base, static_cast<int32_t>(index)));
   float a = F(base, kViewMpStartValueA), ra = F(base, kMpStartRateA);
   float d = F(base, kMpStartValueB), rd = F(base, kMpStartRateB);
   if (ordinal == 0) {

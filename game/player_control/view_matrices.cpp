@@ -35,15 +35,14 @@ TB_GUEST_FUNCTION(SetCurrentPlayerWord4420) { CurrentPlayerRecord(base).view_are
 TB_GUEST_FUNCTION(ViewMatrixNodeStep) {
   const uint32_t area = ctx.r3.u32 & 0xFF;
   const uint32_t player = CurrentPlayerAddress(base);
-  CallGuest(ctx, base, slots::RoomPositionScaled, {area, player + kViewOrigin});
+  slots::RoomPositionScaled.Call(ctx, base, area, player + kViewOrigin);
   const float scale = LoadF32(base, kStageScale);
   auto& pl = View<PlayerRecord>(base, player);
   for (uint32_t i = 0; i < 3; ++i) pl.view_origin_scaled[i] = pl.view_origin[i] * scale;
   CallGuest(ctx, base, slots::SetCurrentPlayerWord4420, {area});
 }
 
-TB_GUEST_FUNCTION(ViewMatrixBuild) {
-  const uint32_t eye = ctx.r3.u32, direction = ctx.r4.u32, up = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(ViewMatrixBuild, uint32_t eye, uint32_t direction, uint32_t up) {
   auto& eye_v = View<Vec3>(base, eye);
   uint32_t player = CurrentPlayerAddress(base);
   auto& pl = View<PlayerRecord>(base, player);

@@ -158,7 +158,7 @@ TB_GUEST_FUNCTION(ViewModelRenderPass) {
                                0x03FFFFFFu;
   const uint32_t parts = CallGuest(ctx, base, slots::CurrentPoolAlloc, {parts_count * 64});
   fill_pose(base, f + kPose, root, parts, false, 0);
-  CallGuest(ctx, base, slots::ModelNodeDrawStep, {model, header, 4});
+  slots::ModelNodeDrawStep.Call(ctx, base, model, header, 4u);
   CallGuest(ctx, base, slots::AnimUpdateMatrices, {f + kPose, model});
 
   blend_root(ctx, base, pl, f, list, parts);
@@ -174,7 +174,7 @@ TB_GUEST_FUNCTION(ViewModelRenderPass) {
   const bool menu_open = overlay == kMenuOpenA || overlay == kMenuOpenB;
   const uint32_t light = menu_open ? kOpenLightColour : Load32(base, player + static_cast<uint32_t>(offsetof(PlayerRecord, start_bytes)));
   fill_pose(base, f + kPose, root, parts, true, light);
-  CallGuest(ctx, base, slots::ModelWalkNodes, {f + kPose, model});
+  slots::ModelWalkNodes.Call(ctx, base, f + kPose, model);
 
   if (pl.menu_drawn != 0) {
     CallGuest(ctx, base, slots::DrawModel, {model, 0, 255, 1, 0, 0, 0});

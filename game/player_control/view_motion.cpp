@@ -114,7 +114,7 @@ TB_GUEST_FUNCTION(PlayerControlModelStep) {
     return;
   }
   const float base_rate = std::fmaf(pl.speed_value, k(base, 0x38A0), k(base, 0x2EE8));
-  CallGuest(ctx, base, slots::AnimSpeedMagnitude, {player + static_cast<uint32_t>(offsetof(PlayerRecord, view_anim_model))});
+  slots::AnimSpeedMagnitude.Call(ctx, base, player + static_cast<uint32_t>(offsetof(PlayerRecord, view_anim_model)));
   const float a = static_cast<float>(ctx.f1.f64);
   if (!(a > ImageFloat(base, kConstA80))) {
     ctx.f1.f64 = base_rate;
@@ -180,7 +180,7 @@ TB_GUEST_FUNCTION(CycleAnimSelect) {
                    {start, unit, k(base, 0x389C)});
     slots::AnimSetLoop.Call(ctx, base, model, entry(base, pick, 4), ImageFloat(base, kConstA80));
     CallWithFloats(ctx, base, slots::AnimSetEndFrame, {model}, {entry(base, pick, 8)});
-    CallGuest(ctx, base, slots::AnimSetEndCallback, {model, slots::ToggleCurrentPlayerByte1764.guest_address()});
+    slots::AnimSetEndCallback.Call(ctx, base, model, slots::ToggleCurrentPlayerByte1764.guest_address());
     CurrentPlayerRecord(base).motion_anim = pick;
   }
   slots::AnimRampSpeed.Call(ctx, base, model, (q / entry(base, pick, 12)) * unit, ImageFloat(base, kConstA80));

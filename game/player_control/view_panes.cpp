@@ -38,7 +38,7 @@ constexpr int32_t kOffScreen = 1000;
 constexpr uint32_t kBodyHiddenFlag = 0x20000000;
 
 int32_t layout(PPCContext& ctx, uint8_t* base) {
-  return static_cast<int32_t>(CallGuest(ctx, base, slots::ReadFrontEndWord424, {}));
+  return static_cast<int32_t>(static_cast<uint32_t>(slots::ReadFrontEndWord424.Call(ctx, base)));
 }
 bool large_stage(PPCContext& ctx, uint8_t* base) {
   return static_cast<int32_t>(CallGuest(ctx, base, slots::CurrentStage, {})) == kLargeScreenStage;
@@ -95,7 +95,7 @@ TB_GUEST_FUNCTION(PlayerViewBarAmount) {
   else ctx.f1.f64 = ImageFloat(base, state == 3 ? kConstAD8 : kConstA80);
 }
 
-TB_GUEST_FUNCTION(GameSetupValueIsTwo) { ctx.r3.u64 = layout(ctx, base) == 2 ? 1 : 0; }
+TB_GUEST_SIGNED_FUNCTION(GameSetupValueIsTwo) { return layout(ctx, base) == 2 ? 1 : 0; }
 
 // The tint over the whole view: byte components scaled to 0..1, the opacity
 // as it is.
@@ -168,10 +168,10 @@ TB_GUEST_FUNCTION(PlayerUpdatePreStep) {
   plr.tint_fade_duration = ImageFloat(base, 0x82001AB4);
 }
 
-TB_GUEST_FUNCTION(StartZoomRampTimed) {
+TB_GUEST_SIGNED_FUNCTION(StartZoomRampTimed, double float1, double float2) {
   auto& plr = CurrentPlayerRecord(base);
   plr.field_ramp_time = ImageFloat(base, kConstA80);
-  plr.field_ramp_length = static_cast<float>(ctx.f2.f64);
+  plr.field_ramp_length = static_cast<float>(float2);
   plr.field_ramp_from = plr.field_ramp_value;
-  plr.field_ramp_to = static_cast<float>(ctx.f1.f64);
+  plr.field_ramp_to = static_cast<float>(float1);
 }

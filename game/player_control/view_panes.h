@@ -1,6 +1,7 @@
 #pragma once
 // The routines built in view_panes.cpp, declared beside their bodies.
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 // (c1, c2, c3, f1 opacity); (unused, c1, c2, c3, f1 duration, f2 opacity).
 TB_DECLARE_GUEST(StartViewTintFade, 0x820B2050)  // also known as PlayerParamBlendStart
@@ -18,7 +19,7 @@ TB_DECLARE_GUEST(ViewFrameRenderHelper, 0x820B1FA0)
 
 // () -> f1
 TB_DECLARE_GUEST(PlayerViewBarAmount, 0x820B1940)
-TB_DECLARE_GUEST(GameSetupValueIsTwo, 0x820B2CB8)
+TB_DECLARE_GUEST_SIGNED(GameSetupValueIsTwo, 0x820B2CB8, uint32_t())
 
 // (f1 target, f2 duration)
-TB_DECLARE_GUEST(StartZoomRampTimed, 0x820B14A0)  // also known as StartPauseOverlayAnim
+TB_DECLARE_GUEST_SIGNED(StartZoomRampTimed, 0x820B14A0, void(double, double))  // also known as StartPauseOverlayAnim

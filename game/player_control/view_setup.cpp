@@ -52,7 +52,7 @@ TB_GUEST_FUNCTION(PlayerViewSetupPass) {
     StoreF32(base, dir + 4 * i, d[i]);
     StoreF32(base, up + 4 * i, u[i]);
   }
-  CallGuest(ctx, base, slots::ViewMatrixBuild, {eye, dir, up});
+  slots::ViewMatrixBuild.Call(ctx, base, eye, dir, up);
   CallGuest(ctx, base, slots::AimRayFromScreenPoint, {dir, eye});
   const auto& aim = View<Vec3>(base, eye);
   const float dx = aim.x, dy = aim.y, dz = aim.z;

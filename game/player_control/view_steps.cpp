@@ -116,7 +116,7 @@ TB_GUEST_FUNCTION(StartViewAnimation) {
   CurrentPlayerRecord(base).motion_anim = -1;
 }
 
-TB_GUEST_FUNCTION(PickIdleSwayTarget) {
+TB_GUEST_SIGNED_FUNCTION(PickIdleSwayTarget) {
   const uint32_t player = CurrentPlayerAddress(base);
   auto& pl = View<PlayerRecord>(base, player);
   const int32_t slot = pl.idle_target_slot;
@@ -168,7 +168,7 @@ TB_GUEST_FUNCTION(ViewSwayStep) {
   store3(base, fwd, zero, zero, one);
   store3(base, off, zero, zero, zero);
 
-  CallGuest(ctx, base, slots::AnimSpeedMagnitude, {model});
+  slots::AnimSpeedMagnitude.Call(ctx, base, model);
   const float a = FloatResult(ctx);
 
   const int32_t index = pl.motion_anim;
@@ -195,18 +195,18 @@ TB_GUEST_FUNCTION(ViewSwayStep) {
   Store32(base, kRootMotionBlend, 0);
   CallGuest(ctx, base, slots::AnimAdvance, {model, static_cast<uint32_t>(ticks(base)), 1});
   Store32(base, kRootMotionBlend, saved);
-  CallGuest(ctx, base, slots::ModelUpdateRootNode, {model});
+  slots::ModelUpdateRootNode.Call(ctx, base, model);
   for (uint32_t i = 0; i < 16; ++i) StoreF32(base, identity + 4 * i, i % 5 == 0 ? one : zero);
   const uint32_t words[12] = {identity, 1, 3, 0, player + 2048, 0, 0, 0, 0, 0, 0, 0};
   for (uint32_t i = 0; i < 12; ++i) Store32(base, request + 4 * i, words[i]);
   CallGuest(ctx, base, slots::AnimUpdateMatrices, {request, model});
 
   copy3(base, player + 1644, player + 1660);
-  CallGuest(ctx, base, slots::ModelGetRootPosition, {model, root});
+  slots::ModelGetRootPosition.Call(ctx, base, model, root);
   auto& root_point = View<Vec3>(base, root);
   root_point.x = root_point.x - joint[12];
   root_point.z = root_point.z - joint[14];
-  CallGuest(ctx, base, slots::ModelSetRootPosition, {model, root});
+  slots::ModelSetRootPosition.Call(ctx, base, model, root);
 
   float factor;
   if (a > zero) {

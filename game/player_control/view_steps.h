@@ -1,6 +1,7 @@
 #pragma once
 // Words of the current player's view steps.
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb::view_steps {
 
@@ -40,4 +41,4 @@ TB_DECLARE_GUEST(SmoothViewOffset, 0x820AE800)
 TB_DECLARE_GUEST(PlayerSwayIntensity, 0x820B3CD0)  // also known as CurrentPlayerFloat700
 
 // (animation, mirror, f1 start, f2 speed)
-TB_DECLARE_GUEST(PickIdleSwayTarget, 0x820AE560)
+TB_DECLARE_GUEST_SIGNED(PickIdleSwayTarget, 0x820AE560, void())

@@ -111,8 +111,8 @@ void EnterPlay(PPCContext& ctx, uint8_t* base) {
   }
   if (PlayerCount(ctx, base) >= 2) SelectViewRange(ctx, base, 0);
   if (CurrentPlayerRecord(base).menu_state == 0) {
-    CallGuest(ctx, base, slots::HandStartAction, {1, Load32(base, kStartHandItems + 4)});
-    CallGuest(ctx, base, slots::HandStartAction, {0, Load32(base, kStartHandItems)});
+    slots::HandStartAction.Call(ctx, base, 1u, Load32(base, kStartHandItems + 4));
+    slots::HandStartAction.Call(ctx, base, 0u, Load32(base, kStartHandItems));
   }
   Store32(base, kMissionEndState, 0);
 }
@@ -157,7 +157,7 @@ void PutPlayerBack(PPCContext& ctx, uint8_t* base) {
     auto& ch = View<CharacterRecord>(base, character);
     ch.flags20 = ch.flags20 | 1;  // bit 0 of the low byte (+23)
   }
-  CallGuest(ctx, base, slots::ModelSetRootPosition, {p().body_model, body + 12});
+  slots::ModelSetRootPosition.Call(ctx, base, static_cast<uint32_t>(p().body_model), body + 12);
   slots::ModelSetRootAngle.Call(ctx, base, p().body_model.get(), BodyHeading(base, p()));
 }
 
@@ -218,7 +218,7 @@ TB_GUEST_SIGNED_FUNCTION(PlayerViewUpdate, int32_t mode) {
     switch (mode) {
       case 1: {
         if (Load32(base, kIntroRecord) == 0 || CallGuest(ctx, base, slots::ReadViewStateWord, {}) != 0 ||
-            CallGuest(ctx, base, slots::ReadWord3788, {}) != 0) {
+            slots::ReadWord3788.Call(ctx, base) != 0) {
           mode = 3;
           continue;
         }
@@ -275,7 +275,7 @@ TB_GUEST_FUNCTION(RemovePlayerBodyCharacter) {
   const uint32_t body = View<PlayerRecord>(base, player).body_object.get();
   auto& b = View<PositionRecord>(base, body);
   if (b.owner == 0 || PlayerCount(ctx, base) != 1) return;
-  CallGuest(ctx, base, slots::RemoveCharacterFromWorld, {body});
+  slots::RemoveCharacterFromWorld.Call(ctx, base, body);
   b.owner = 0;
   View<PlayerRecord>(base, player).body_model = 0;
   Store32(base, kBodyRemoved, 1);

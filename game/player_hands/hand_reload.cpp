@@ -37,7 +37,7 @@ TB_GUEST_FUNCTION(HandReload) {
   // What went into the hand leaves the pool.
   pool = (info.flags & items::kItemHandHeldAmmo) != 0 ? 0 : wrap_add(pool, old - loaded);
   if (item == kItemLeavesObject) {
-    CallGuest(ctx, base, slots::SpawnItemObject, {hand});
+    slots::SpawnItemObject.Call(ctx, base, hand);
   } else if (item == kPairedItemA || item == kPairedItemB) {
     // What this hand sets aside of the shared pool, which the other hand's
     // count of available rounds leaves out.

@@ -155,12 +155,12 @@ TB_GUEST_FUNCTION(HandsUpdate) {
 
   CallGuest(ctx, base, slots::HeldItemUpdate, {0, fire[0] ? 1u : 0u});
   CallGuest(ctx, base, slots::HeldItemUpdate, {1, fire[1] ? 1u : 0u});
-  CallGuest(ctx, base, slots::HandLoadItemModel, {0});
-  CallGuest(ctx, base, slots::HandLoadItemModel, {1});
+  slots::HandLoadItemModel.Call(ctx, base, 0u);
+  slots::HandLoadItemModel.Call(ctx, base, 1u);
   CallGuest(ctx, base, slots::HandFireAccumulatorStep, {});
   light_colour(hands, s);
-  CallGuest(ctx, base, slots::RecordHeldPairTime,
-            {uint32_t(int32_t(hands.hand(0).item)), uint32_t(int32_t(hands.hand(1).item))});
+  slots::RecordHeldPairTime.Call(ctx, base, uint32_t(int32_t(hands.hand(0).item)),
+                                 uint32_t(int32_t(hands.hand(1).item)));
   loop_sound(hands, step);
 }
 

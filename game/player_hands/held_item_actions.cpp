@@ -52,16 +52,17 @@ void show_text(PPCContext& ctx, uint8_t* base, uint32_t id) {
 }  // namespace tb
 
 TB_GUEST_FUNCTION(HeldItemAction44) {
-  CallGuest(ctx, base, slots::ObjectPickupStep, {10, 2, 0, 1});
-  CallGuest(ctx, base, slots::ObjectPickupStep, {5, 2, 0, 1});
-  CallGuest(ctx, base, slots::GiveInventoryItem, {17});
-  CallGuest(ctx, base, slots::PlayItemSound, {17});
-  CallGuest(ctx, base, slots::ShowObjectMessage, {17});
+  slots::ObjectPickupStep.Call(ctx, base, 10, 2, 0u, 1u);
+  slots::ObjectPickupStep.Call(ctx, base, 5, 2, 0u, 1u);
+  slots::GiveInventoryItem.Call(ctx, base, 17u);
+  slots::PlayItemSound.Call(ctx, base, 17);
+  slots::ShowObjectMessage.Call(ctx, base, 17u);
   const uint32_t type = Load32(base, kBundleAmmoType);
   const int32_t clip = static_cast<int16_t>(Load16(base, kBundleClipSize));
   const uint32_t pool = CallGuest(ctx, base, slots::GetAmmoCount, {type});
-  CallGuest(ctx, base, slots::GivePlayerAmmo, {type, pool + static_cast<uint32_t>(clip)});
-  CallGuest(ctx, base, slots::InventoryWalkB, {44});
+  slots::GivePlayerAmmo.Call(ctx, base, static_cast<int32_t>(type),
+                             static_cast<int32_t>(pool + static_cast<uint32_t>(clip)));
+  slots::InventoryWalkB.Call(ctx, base, 44u);
   const uint32_t player = CurrentPlayerAddress(base);
   request(base, player, 0, 17);
   request(base, player, 1, 0);
@@ -82,7 +83,7 @@ TB_GUEST_FUNCTION(HeldItemAction46) {
   }
 }
 
-TB_GUEST_FUNCTION(HeldItemStageSetupA) {
+TB_GUEST_SIGNED_FUNCTION(HeldItemStageSetupA) {
   Store32(base, kLandSoundWord, 0);
   for (uint32_t i = 0; i < 4; ++i) Store32(base, kEffectWords + 4 * i, 0);
   Store32(base, kHandPosePending, 0);
@@ -92,9 +93,9 @@ TB_GUEST_FUNCTION(HeldItemStageSetupA) {
   for (uint32_t pair = kModelPairs;; pair += 8) {
     const uint32_t entry = Load32(base, pair);
     if (entry == 0) break;
-    CallGuest(ctx, base, slots::LoadCharacterModelFiles,
-              {entry, Load32(base, pair + 4), kConst367C, Load32(base, entry + 8), Load32(base, entry)});
+    slots::LoadCharacterModelFiles.Call(ctx, base, entry, Load32(base, pair + 4), kConst367C, Load32(base, entry + 8),
+                                        Load32(base, entry));
   }
   for (int32_t code = 0; code <= kLastItemCode; ++code)
-    CallGuest(ctx, base, slots::LoadItemModel, {static_cast<uint32_t>(code)});
+    slots::LoadItemModel.Call(ctx, base, static_cast<int32_t>(code));
 }

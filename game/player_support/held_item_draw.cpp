@@ -216,7 +216,7 @@ void HeldItemDrawer::Position() {
     const int32_t a = int32_t(CallGuest(ctx_, base_, slots::GetPrimaryOption11, {}));
     bool lower = a == 1 || a == 2;
     if (!lower) {
-      const int32_t b = int32_t(CallGuest(ctx_, base_, slots::GetPrimaryOption13, {}));
+      const int32_t b = int32_t(slots::GetPrimaryOption13.Call(ctx_, base_));
       lower = b == 2 || b == 1;
     }
     if (lower) pf(1, pf(1) - k(base_, 0x82000F44));
@@ -246,7 +246,7 @@ void HeldItemDrawer::ScreenFollow() {
 }
 
 void HeldItemDrawer::Orientation() {
-  CallGuest(ctx_, base_, slots::ApplyHandPosePreset, {});
+  slots::ApplyHandPosePreset.Call(ctx_, base_);
   slots::MatrixIdentity.Call(ctx_, base_, fr_.m);
 
   const uint32_t* angles = nullptr;
@@ -362,7 +362,7 @@ void HeldItemDrawer::ModelSetup() {
   mats_ = CallGuest(ctx_, base_, slots::CurrentPoolAlloc, {parts_ * 64});
   for (uint32_t i = 0; i < parts_; ++i) slots::MatrixIdentity.Call(ctx_, base_, mats_ + 64u * i);
 
-  CallGuest(ctx_, base_, slots::ModelPrepareStates, {header_});
+  slots::ModelPrepareStates.Call(ctx_, base_, header_);
   const uint32_t words = uint16_t(header.state_words);
   uint32_t states = block_at_ + kNodeStates;
   if (words > kNodeStateWords) {
@@ -373,7 +373,7 @@ void HeldItemDrawer::ModelSetup() {
     states = CallGuest(ctx_, base_, slots::CurrentPoolAlloc, {words * 4});
   }
   CallGuest(ctx_, base_, slots::ModelRecordInit, {record, header_, states});
-  CallGuest(ctx_, base_, slots::HandModelNodeStep, {record, 1});
+  slots::HandModelNodeStep.Call(ctx_, base_, record, 1u);
 
   const uint32_t count = uint16_t(header.optional_parts);
   if (count >= 16) {
@@ -455,8 +455,8 @@ void HeldItemDrawer::ModelSetup() {
   }
 
   if (const uint32_t node6 = node_of(base_, header_, 6)) {
-    const int32_t slot = int32_t(CallGuest(ctx_, base_, slots::ModelFindPartNumber, {node6, 0}));
-    CallGuest(ctx_, base_, slots::StepHandRaise, {hand_, static_cast<uint32_t>(block_.fire.get())});
+    const int32_t slot = int32_t(static_cast<uint32_t>(slots::ModelFindPartNumber.Call(ctx_, base_, node6, 0u)));
+    slots::StepHandRaise.Call(ctx_, base_, hand_, static_cast<uint32_t>(block_.fire.get()));
     const uint32_t node28 = count >= 29 ? node_of(base_, header_, 28) : 0;
     const float ramp = block_.raise;
     if (node28 != 0) {
@@ -464,8 +464,8 @@ void HeldItemDrawer::ModelSetup() {
       const float bound = k(base_, held == 30 || held == 23 ? 0x82003694 : 0x82003698);
       const float angle = k(base_, 0x820037E4) * ((ramp + k(base_, 0x820019BC)) - bound);
       const Vec3* ends = &View<Vec3>(base_, node_data(base_, node28));
-      CallWithFloats(ctx_, base_, slots::ObjectGeometryLeaf, {fr_.t},
-                     {angle, ends[0].x - ends[1].x, ends[0].y - ends[1].y, ends[0].z - ends[1].z});
+      slots::ObjectGeometryLeaf.Call(ctx_, base_, fr_.t, angle, ends[0].x - ends[1].x, ends[0].y - ends[1].y,
+                                     ends[0].z - ends[1].z);
       CallGuest(ctx_, base_, slots::MatrixSetTranslation, {node_data(base_, node6), fr_.t});
     } else {
       slots::MatrixRotationYTranslation.Call(ctx_, base_, node_data(base_, node6), ramp, fr_.t);
@@ -473,11 +473,11 @@ void HeldItemDrawer::ModelSetup() {
     StoreSlot(slot, slots::MatrixMultiply, fr_.t);
   }
 
-  if (count >= 30) CallGuest(ctx_, base_, slots::ModelNodeDrawStep, {record, header_, 29});
+  if (count >= 30) slots::ModelNodeDrawStep.Call(ctx_, base_, record, header_, 29u);
 
   if (const uint32_t node7 = node_of(base_, header_, 7)) {
-    const int32_t slot = int32_t(CallGuest(ctx_, base_, slots::ModelFindPartNumber, {node7, 0}));
-    CallGuest(ctx_, base_, slots::StepHandCycle, {hand_});
+    const int32_t slot = int32_t(static_cast<uint32_t>(slots::ModelFindPartNumber.Call(ctx_, base_, node7, 0u)));
+    slots::StepHandCycle.Call(ctx_, base_, hand_);
     CallGuest(ctx_, base_, slots::MatrixTranslation, {node_data(base_, node7), fr_.t});
     auto& slide = View<Matrix4x4>(base_, fr_.t).m[3][2];
     slide = slide - block_.cycle;
@@ -494,7 +494,7 @@ void HeldItemDrawer::ModelSetup() {
     }
   }
 
-  CallGuest(ctx_, base_, slots::ModelRefreshSelectors, {record});
+  slots::ModelRefreshSelectors.Call(ctx_, base_, record);
 }
 
 void HeldItemDrawer::Firing() {
@@ -516,10 +516,10 @@ void HeldItemDrawer::Firing() {
   Store32(base_, fr_.v + 8, block_at_ + kHeld);
   CallGuest(ctx_, base_, slots::HeldItemExtraEffectHook, {fr_.v, fr_.v + 4, fr_.v + 8});
 
-  if (code_ == 25) CallGuest(ctx_, base_, slots::HandModelPlacement, {hand_});
+  if (code_ == 25) slots::HandModelPlacement.Call(ctx_, base_, hand_);
   if (!fired) return;
   CallGuest(ctx_, base_, slots::GetPlayerFloat376, {player_at_});
-  CallWithFloats(ctx_, base_, slots::HandEffectDraw, {hand_}, {FloatResult(ctx_)});
+  slots::HandEffectDraw.Call(ctx_, base_, hand_, FloatResult(ctx_));
   switch (code_) {
     case 24: case 35: case 36:
       CallGuest(ctx_, base_, slots::HandLaunchObject, {hand_});
@@ -557,7 +557,7 @@ TB_GUEST_FUNCTION(HeldItemDraw) {
   HeldItemDrawer(ctx, base, hand, f).Run();
 }
 
-TB_GUEST_FUNCTION(HandsDrawPass) {
+TB_GUEST_SIGNED_FUNCTION(HandsDrawPass) {
   CallGuest(ctx, base, slots::HeldItemDraw, {0});
   CallGuest(ctx, base, slots::HeldItemDraw, {1});
 }

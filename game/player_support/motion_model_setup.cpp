@@ -40,7 +40,7 @@ TB_GUEST_FUNCTION(PlayerModelStageSetup) {
   const float scale = ImageFloat(base, kConst3760), speed = ImageFloat(base, tb::kImageHalf);
   const uint32_t player = CurrentPlayerAddress(base);
   const uint32_t model = player + 1728;
-  CallGuest(ctx, base, slots::AnimatedModelInit, {model, kStageDefaultsWord, player + 1916});
+  slots::AnimatedModelInit.Call(ctx, base, model, kStageDefaultsWord, player + 1916);
   CallWithFloats(ctx, base, slots::StoreFloatAt20, {model}, {scale});
   slots::AnimRampTimeRate.Call(ctx, base, model, one, zero);
   for (uint32_t m = 0; m < 4; ++m) slots::MatrixIdentity.Call(ctx, base, player + 2048 + 64 * m);
@@ -89,7 +89,7 @@ TB_GUEST_FUNCTION(PlayerModelStageSetup) {
   }
 
   CallWithFloats(ctx, base, slots::AnimStart, {model, kStandOneHanded, 0}, {zero, speed, zero});
-  CallGuest(ctx, base, slots::ModelUpdateRootNode, {model});
+  slots::ModelUpdateRootNode.Call(ctx, base, model);
   slots::MatrixIdentity.Call(ctx, base, identity);
   GuestFrame request_frame(ctx, 48);
   const uint32_t request = request_frame.locals();
@@ -106,6 +106,6 @@ TB_GUEST_FUNCTION(PlayerModelStageSetup) {
   CallWithFloats(ctx, base, slots::AnimStart, {model, Load32(base, e), 0}, {LoadF32(base, e + 4), speed, zero});
   slots::AnimSetLoop.Call(ctx, base, model, LoadF32(base, e + 4), zero);
   CallWithFloats(ctx, base, slots::AnimSetEndFrame, {model}, {LoadF32(base, e + 8)});
-  CallGuest(ctx, base, slots::AnimSetEndCallback, {model, slots::ToggleCurrentPlayerByte1764.guest_address()});
+  slots::AnimSetEndCallback.Call(ctx, base, model, slots::ToggleCurrentPlayerByte1764.guest_address());
   TB_CALL(PickIdleSwayTarget);
 }

@@ -2,9 +2,10 @@
 // The inventory routines that the placed objects and the stage set-up call;
 // they are built with the player's control.
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 // (item) -> 1 when the item is new to the player.
-TB_DECLARE_GUEST(GiveInventoryItem, 0x820C0E00)
+TB_DECLARE_GUEST_SIGNED(GiveInventoryItem, 0x820C0E00, uint32_t(uint32_t))
 // (item) -> 1 when PlayerHasItem finds it.
 TB_DECLARE_GUEST(InventoryHasItemA, 0)
 // (first, second) -> 1 when the pair is held, else 0.

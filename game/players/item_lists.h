@@ -1,6 +1,7 @@
 #pragma once
 // The current player's item and entry lists, and the items held in its hands.
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb {
 
@@ -30,17 +31,17 @@ TB_DECLARE_GUEST(InventoryPositionOfKey, 0x820C18B8)  // also known as Inventory
 TB_DECLARE_GUEST(InventoryEntryText, 0x820C1A28)
 
 // (entries): the current player's inventory list.
-TB_DECLARE_GUEST(AllocPlayerInventory, 0x820C2800)
+TB_DECLARE_GUEST_SIGNED(AllocPlayerInventory, 0x820C2800, void(uint32_t))
 
 // (record): at the head of the current player's list (+4764), linked at +32.
-TB_DECLARE_GUEST(PushPlayerEntry, 0x820C1DE8)
+TB_DECLARE_GUEST_SIGNED(PushPlayerEntry, 0x820C1DE8, void(uint32_t))
 
 // (address of code a, address of code b, ammunition test, 1 = codes 33..83):
 // both codes set to the selection after (a, b) in the player's item list.
 TB_DECLARE_GUEST(ScanPlayerItemList, 0x820C2240)
 
 // (hand 0 item, hand 1 item): the time the pair is held.
-TB_DECLARE_GUEST(RecordHeldPairTime, 0x820C1EC0)  // also known as HeldItemPairTimeStep
+TB_DECLARE_GUEST_SIGNED(RecordHeldPairTime, 0x820C1EC0, void(uint32_t, uint32_t))  // also known as HeldItemPairTimeStep
 
 // (): the inventory position of hand 0's item.
 TB_DECLARE_GUEST(SyncItemListSelection, 0x820C2750)  // also known as InventoryCursorToHeldItem, UpdateCurrentItemSlot

@@ -47,10 +47,10 @@ TB_GUEST_SIGNED_FUNCTION(ItemNameText, uint32_t item) {
 
 TB_GUEST_FUNCTION(MenuConstantFloat) { ctx.f1.f64 = LoadF32(base, kZoomStepTime); }
 
-TB_GUEST_FUNCTION(GetCurrentPlayerWord4376) { ctx.r3.u64 = Load32(base, CurrentPlayerAddress(base) + 4376); }
+TB_GUEST_SIGNED_FUNCTION(GetCurrentPlayerWord4376) { return Load32(base, CurrentPlayerAddress(base) + 4376); }
 
-TB_GUEST_FUNCTION(HandFloatAt2872) {
-  ctx.f1.f64 = float(HandItems(base, ctx.r3.u32).fire_accumulator);
+TB_GUEST_SIGNED_FUNCTION(HandFloatAt2872, uint32_t arg1) {
+  return float(HandItems(base, arg1).fire_accumulator);
 }
 
 TB_GUEST_FUNCTION(GetAmmoCount) { ctx.r3.s64 = CurrentPlayerRecord(base).ammo[ctx.r3.u32]; }
@@ -61,7 +61,7 @@ TB_GUEST_FUNCTION(GetAmmoCountForItem) {
   ctx.r3.s64 = CurrentPlayerRecord(base).ammo[uint32_t(info_of(base, ctx.r3.s32).ammo_type.get())];
 }
 
-TB_GUEST_FUNCTION(GetStatisticsWord108) { ctx.r3.u64 = Load32(base, counter_address(base, kCounterLast)); }
+TB_GUEST_SIGNED_FUNCTION(GetStatisticsWord108) { return Load32(base, counter_address(base, kCounterLast)); }
 
 TB_GUEST_FUNCTION(ItemAmmoType) { ctx.r3.s64 = info_of(base, ctx.r3.s32).ammo_type; }
 
@@ -71,28 +71,25 @@ TB_GUEST_FUNCTION(ItemAmmoCapacity) {
   ctx.r3.s64 = items::AmmoType(base, info_of(base, ctx.r3.s32).ammo_type).capacity;
 }
 
-TB_GUEST_FUNCTION(ItemAmmoAvailable) {
-  const items::ItemInfo& info = info_of(base, ctx.r3.s32);
+TB_GUEST_SIGNED_FUNCTION(ItemAmmoAvailable, int32_t arg1) {
+  const items::ItemInfo& info = info_of(base, arg1);
   if ((info.flags & items::kItemCycled) == 0) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   const int32_t type = info.ammo_type;
-  ctx.r3.u64 = type == 0 || CurrentPlayerRecord(base).ammo[uint32_t(type)] > 0 ? 1 : 0;
+  return type == 0 || CurrentPlayerRecord(base).ammo[uint32_t(type)] > 0 ? 1 : 0;
 }
 
-TB_GUEST_FUNCTION(AiHandItemQuery) {
-  const int32_t type = ctx.r3.s32;
+TB_GUEST_SIGNED_FUNCTION(AiHandItemQuery, int32_t type) {
   int32_t total = CurrentPlayerRecord(base).ammo[uint32_t(type)];
   for (uint32_t hand = 0; hand < 2; ++hand) {
     const hands::HandBlock& h = HandItems(base, hand);
     if (info_of(base, h.item).ammo_type == type) total = wrap_add(total, h.rounds);
   }
-  ctx.r3.s64 = total;
+  return total;
 }
 
-TB_GUEST_FUNCTION(GivePlayerAmmo) {
-  const int32_t type = ctx.r3.s32, amount = ctx.r4.s32;
+TB_GUEST_SIGNED_FUNCTION(GivePlayerAmmo, int32_t type, int32_t amount) {
   PlayerRecord& p = CurrentPlayerRecord(base);
   hands::HandBlock& hand0 = HandItems(base, 0);
   const items::ItemInfo& info = info_of(base, hand0.item);
@@ -108,17 +105,16 @@ TB_GUEST_FUNCTION(GivePlayerAmmo) {
   p.ammo[uint32_t(type)] = amount > capacity ? capacity : amount;
 }
 
-TB_GUEST_FUNCTION(GiveAllAmmo) {
+TB_GUEST_SIGNED_FUNCTION(GiveAllAmmo) {
   for (uint32_t type = 0; type < items::kAmmoTypeCount; ++type) {
     const auto capacity = static_cast<uint32_t>(items::AmmoType(base, int32_t(type)).capacity.get());
-    CallGuest(ctx, base, slots::GivePlayerAmmo, {type, capacity});
+    slots::GivePlayerAmmo.Call(ctx, base, static_cast<int32_t>(type), static_cast<int32_t>(capacity));
   }
 }
 
-TB_GUEST_FUNCTION(GiveAmmoForItem) {
-  const uint32_t amount = ctx.r4.u32;
-  const auto type = static_cast<uint32_t>(info_of(base, ctx.r3.s32).ammo_type.get());
-  CallGuest(ctx, base, slots::GivePlayerAmmo, {type, amount});
+TB_GUEST_SIGNED_FUNCTION(GiveAmmoForItem, int32_t arg1, uint32_t amount) {
+  const auto type = static_cast<uint32_t>(info_of(base, arg1).ammo_type.get());
+  slots::GivePlayerAmmo.Call(ctx, base, static_cast<int32_t>(type), static_cast<int32_t>(amount));
 }
 
 TB_GUEST_FUNCTION(HandDisplayedItem) {
@@ -134,16 +130,15 @@ TB_GUEST_FUNCTION(HandDisplayedItem) {
   ctx.r3.s64 = shown;
 }
 
-TB_GUEST_FUNCTION(BumpItemStatistic) {
-  const uint32_t counter = ctx.r4.u32;
-  if ((info_of(base, ctx.r3.s32).flags & items::kItemCounted) == 0) return;
+TB_GUEST_SIGNED_FUNCTION(BumpItemStatistic, int32_t arg1, uint32_t counter) {
+  if ((info_of(base, arg1).flags & items::kItemCounted) == 0) return;
   const uint32_t address = counter_address(base, counter);
   Store32(base, address, Load32(base, address) + 1);
 }
 
-TB_GUEST_FUNCTION(BumpStatisticCounter27) {
+TB_GUEST_SIGNED_FUNCTION(BumpStatisticCounter27) {
   const uint32_t address = counter_address(base, kCounterLast);
   Store32(base, address, Load32(base, address) + 1);
 }
 
-TB_GUEST_FUNCTION(GetEndScreenWord) { ctx.r3.u64 = Load32(base, counter_address(base, kCounterEndScreen)); }
+TB_GUEST_SIGNED_FUNCTION(GetEndScreenWord) { return Load32(base, counter_address(base, kCounterEndScreen)); }

@@ -1,6 +1,7 @@
 #pragma once
 // The routines built in item_tables.cpp, declared beside their bodies.
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb {
 // The image float that turns a zoom ramp's change of view field into its span,
@@ -9,32 +10,32 @@ inline constexpr uint32_t kZoomStepTime = 0x82003718;
 }  // namespace tb
 
 // (hand 0 or 1).
-TB_DECLARE_GUEST(GiveAllAmmo, 0x820AAAD0)
+TB_DECLARE_GUEST_SIGNED(GiveAllAmmo, 0x820AAAD0, void())
 
 // (item, counter): one hit of the item in the mission statistics.
-TB_DECLARE_GUEST(BumpItemStatistic, 0x820A6610)
+TB_DECLARE_GUEST_SIGNED(BumpItemStatistic, 0x820A6610, void(int32_t, uint32_t))
 
 // () -> the current player's word +4376.
-TB_DECLARE_GUEST(GetCurrentPlayerWord4376, 0x820A4238)
+TB_DECLARE_GUEST_SIGNED(GetCurrentPlayerWord4376, 0x820A4238, uint32_t())
 
 // (): the second statistics counter.
-TB_DECLARE_GUEST(BumpStatisticCounter27, 0x820A6688)  // also known as ItemInfoFlagTest
+TB_DECLARE_GUEST_SIGNED(BumpStatisticCounter27, 0x820A6688, void())  // also known as ItemInfoFlagTest
 
 // (ammo type) -> the pool plus the rounds loaded in hands that use it.
-TB_DECLARE_GUEST(AiHandItemQuery, 0x820AAA28)
+TB_DECLARE_GUEST_SIGNED(AiHandItemQuery, 0x820AAA28, int32_t(int32_t))
 
 // () -> the statistics counter +108 of the current player.
-TB_DECLARE_GUEST(GetStatisticsWord108, 0x820A66A0)
+TB_DECLARE_GUEST_SIGNED(GetStatisticsWord108, 0x820A66A0, uint32_t())
 
 // Services of the pad control and the player's moves.
 // (hand) -> f1 the float +536 of the hand's block.
-TB_DECLARE_GUEST(HandFloatAt2872, 0x820A4378)
+TB_DECLARE_GUEST_SIGNED(HandFloatAt2872, 0x820A4378, double(uint32_t))
 
 // (item) -> 1 when the ammunition-tested cycling may offer the item.
-TB_DECLARE_GUEST(ItemAmmoAvailable, 0x820A7638)
+TB_DECLARE_GUEST_SIGNED(ItemAmmoAvailable, 0x820A7638, uint32_t(int32_t))
 
 // (item, amount); (hand) -> loaded rounds.
-TB_DECLARE_GUEST(GiveAmmoForItem, 0x820AABB0)
+TB_DECLARE_GUEST_SIGNED(GiveAmmoForItem, 0x820AABB0, void(int32_t, uint32_t))
 TB_DECLARE_GUEST(GetHandLoadedRounds, 0x820A55C8)
 
 // The item table's accessors and the item statistics.
@@ -52,7 +53,7 @@ TB_DECLARE_GUEST(ItemFloatAt52, 0x820A4360)
 TB_DECLARE_GUEST(ItemTextAt16, 0x820A42C0)
 TB_DECLARE_GUEST(ItemTextAt18, 0x820A42D8)
 TB_DECLARE_GUEST(ItemTextAt42, 0x820A42F0)
-TB_DECLARE_GUEST(ItemNameText, 0x820A4308)
+TB_DECLARE_GUEST_SIGNED(ItemNameText, 0x820A4308, uint32_t(uint32_t))
 
 // (item, ignored) -> f1 one image float for every item.
 TB_DECLARE_GUEST(MenuConstantFloat, 0x820A4320)
@@ -61,7 +62,7 @@ TB_DECLARE_GUEST(MenuConstantFloat, 0x820A4320)
 TB_DECLARE_GUEST(HandDisplayedItem, 0x820A6F10)
 
 // () -> counter 7 of the current statistics record.
-TB_DECLARE_GUEST(GetEndScreenWord, 0x820A6888)
+TB_DECLARE_GUEST_SIGNED(GetEndScreenWord, 0x820A6888, uint32_t())
 
 // (item) -> non-zero when the item takes ammo.
 TB_DECLARE_GUEST(ItemAmmoType, 0x820A55E0)
@@ -75,4 +76,4 @@ TB_DECLARE_GUEST(GetAmmoCountForItem, 0x820A5620)
 
 // (type, amount): the pool set to the amount, capped; the hand-held supply
 // of hand 0's item goes into its loaded rounds.
-TB_DECLARE_GUEST(GivePlayerAmmo, 0x820AA8E8)
+TB_DECLARE_GUEST_SIGNED(GivePlayerAmmo, 0x820AA8E8, void(int32_t, int32_t))

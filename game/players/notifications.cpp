@@ -109,15 +109,11 @@ void invitation(PPCContext& ctx, uint8_t* base, uint32_t user, uint32_t block) {
   rex::FillBytes(base, block, 0, 80);
   if (CallGuest(ctx, base, slots::__imp__XMsgInProcessCall, {kInvitationService, kInvitationMessage, user, block}) != 0)
     return;
-  const uint32_t title = CallGuest(ctx, base, slots::NetTitleWordGet, {});
+  const uint32_t title = slots::NetTitleWordGet.Call(ctx, base);
   if (title != 0 && Load32(base, title + 8) != 0 &&
       PlayersCallsUp().id8_compare.Call(ctx, base, title + 17, block + 20) != 0)
     return;  // already in that session
-  ctx.r3.u64 = block + 20;
-  ctx.r4.u64 = block + 64;
-  ctx.r5.u64 = block + 28;
-  ctx.r6.u64 = Load64(base, block);
-  TB_CALL(NotificationDataCopy);
+  slots::NotificationDataCopy.Call(ctx, base, block + 20, block + 64, block + 28, Load64(base, block));
 }
 
 uint32_t drain_queue(PPCContext& ctx, uint8_t* base, uint32_t words) {
@@ -192,7 +188,7 @@ void signin_check(PPCContext& ctx, uint8_t* base, uint32_t query) {
     if (identity) {
       if (const uint32_t object = PlayersCallsUp().net_object_find_by_user_word.Call(ctx, base, who)) {
         View<NetPlayer>(base, object).user_gone = 1;
-        CallGuest(ctx, base, slots::SetFrontEndNoticeByte, {1});
+        slots::SetFrontEndNoticeByte.Call(ctx, base, 1u);
       }
     }
     if (!online_identity) continue;

@@ -1,9 +1,10 @@
 #pragma once
 // Each player's option bits and settings, and the control-mode words.
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 // (layout): the current player's pad takes that control layout.
-TB_DECLARE_GUEST(SetCurrentPlayerControlLayout, 0x820C2B30)
+TB_DECLARE_GUEST_SIGNED(SetCurrentPlayerControlLayout, 0x820C2B30, void(uint32_t))
 
 // (player index) -> the look-inversion bit; the aim-toggle bit.
 TB_DECLARE_GUEST(GetPlayerOptionBit3, 0x820C2C28)
@@ -17,7 +18,7 @@ inline constexpr uint32_t kControlLayoutTable = 0x82424598;  // 20-byte rows, +0
 }  // namespace tb
 
 // -> option 13 of the primary player: 1, 2 or 0
-TB_DECLARE_GUEST(GetPrimaryOption13, 0x820C31D0)
+TB_DECLARE_GUEST_SIGNED(GetPrimaryOption13, 0x820C31D0, uint32_t())
 
 // (player index) -> the option bit of that player's settings.
 TB_DECLARE_GUEST(GetPlayerOptionBit4, 0x820C2CC0)
@@ -30,7 +31,7 @@ TB_DECLARE_GUEST(GetPlayerOptionBit18, 0x820C3050)
 TB_DECLARE_GUEST(GetPrimaryOption11, 0x820C30E8)
 
 // () -> f1 the overlay target of the open in-game menu page.
-TB_DECLARE_GUEST(MenuPageFactor, 0x820C35E8)  // also known as CurrentZoomStepValue
+TB_DECLARE_GUEST_SIGNED(MenuPageFactor, 0x820C35E8, double())  // also known as CurrentZoomStepValue
 
 // (player index) -> option bit 9 of that player.
 TB_DECLARE_GUEST(GetPlayerOptionBit9, 0x820C2FB8)

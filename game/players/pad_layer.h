@@ -7,6 +7,7 @@
 #include "consolelib/pads.h"
 #include "game_input/pad_connection.h"
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb {
 
@@ -107,10 +108,10 @@ TB_DECLARE_GUEST(PollPads, 0x823B2548)
 TB_DECLARE_GUEST(SetPadConnected, 0x823B1968)
 // (routine address) into the left integer, right integer, left float and
 // right float stick filter words; r3 answers unchanged.
-TB_DECLARE_GUEST(SetPadConfigA, 0x823B1928)
-TB_DECLARE_GUEST(SetPadConfigB, 0x823B1938)
-TB_DECLARE_GUEST(SetPadConfigC, 0x823B1948)
-TB_DECLARE_GUEST(SetPadConfigD, 0x823B1958)
+TB_DECLARE_GUEST_SIGNED(SetPadConfigA, 0x823B1928, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(SetPadConfigB, 0x823B1938, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(SetPadConfigC, 0x823B1948, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(SetPadConfigD, 0x823B1958, void(uint32_t))
 // (pad, x, y): one stick through its filters into the record.
 TB_DECLARE_GUEST(PadLeftStickUpdate, 0x823B19C8)
 TB_DECLARE_GUEST(PadRightStickUpdate, 0x823B1AC8)
@@ -132,10 +133,10 @@ TB_DECLARE_GUEST(PadAnalogPairTriggers, 0x823B1BC8)
 // (pad) -> buttons pressed this frame
 TB_DECLARE_GUEST(PadPressedButtons, 0x823B1F88)
 // (pad, address of x, address of y): the stick integers, left then right.
-TB_DECLARE_GUEST(PadRecordWord276, 0x823B1AA0)  // also known as PadLeftStickRaw
-TB_DECLARE_GUEST(PadRecordWord284, 0x823B1BA0)  // also known as PadRightStickRaw
+TB_DECLARE_GUEST_SIGNED(PadRecordWord276, 0x823B1AA0, void(uint32_t, uint32_t, uint32_t))  // also known as PadLeftStickRaw
+TB_DECLARE_GUEST_SIGNED(PadRecordWord284, 0x823B1BA0, void(uint32_t, uint32_t, uint32_t))  // also known as PadRightStickRaw
 // (pad, address of left byte, address of right byte): trigger values.
-TB_DECLARE_GUEST(PadRecordByte316, 0x823B1C70)  // also known as PadTriggers
+TB_DECLARE_GUEST_SIGNED(PadRecordByte316, 0x823B1C70, void(uint32_t, uint32_t, uint32_t))  // also known as PadTriggers
 
 // Vibration.
 // (pad, f1 left level, f2 right level, f3 duration)

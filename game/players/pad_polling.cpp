@@ -131,10 +131,10 @@ TB_GUEST_FUNCTION(SetPadConnected) {
   CallRoutine(ctx, base, Load32(base, kPadConnectCallback), {pad, connected});
 }
 
-TB_GUEST_FUNCTION(SetPadConfigA) { Store32(base, kPadConfigA, ctx.r3.u32); }
-TB_GUEST_FUNCTION(SetPadConfigB) { Store32(base, kPadConfigB, ctx.r3.u32); }
-TB_GUEST_FUNCTION(SetPadConfigC) { Store32(base, kPadConfigC, ctx.r3.u32); }
-TB_GUEST_FUNCTION(SetPadConfigD) { Store32(base, kPadConfigD, ctx.r3.u32); }
+TB_GUEST_SIGNED_FUNCTION(SetPadConfigA, uint32_t arg1) { Store32(base, kPadConfigA, arg1); }
+TB_GUEST_SIGNED_FUNCTION(SetPadConfigB, uint32_t arg1) { Store32(base, kPadConfigB, arg1); }
+TB_GUEST_SIGNED_FUNCTION(SetPadConfigC, uint32_t arg1) { Store32(base, kPadConfigC, arg1); }
+TB_GUEST_SIGNED_FUNCTION(SetPadConfigD, uint32_t arg1) { Store32(base, kPadConfigD, arg1); }
 
 TB_GUEST_FUNCTION(PadLeftStickUpdate) {
   stick_step(ctx, base, kPadConfigA, kPadConfigC, offsetof(PadInputRecord, left_x),

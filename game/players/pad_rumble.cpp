@@ -41,22 +41,22 @@ TB_GUEST_FUNCTION(IsPadConnected) { ctx.r3.u64 = PadRecord(base, ctx.r3.u32).con
 TB_GUEST_FUNCTION(PadHeldButtons) { ctx.r3.u64 = PadRecord(base, ctx.r3.u32).held; }
 TB_GUEST_FUNCTION(PadPressedButtons) { ctx.r3.u64 = PadRecord(base, ctx.r3.u32).pressed; }
 
-TB_GUEST_FUNCTION(PadRecordWord276) {
-  const auto& r = PadRecord(base, ctx.r3.u32);
-  Store32(base, ctx.r4.u32, static_cast<uint32_t>(r.left_x.get()));
-  Store32(base, ctx.r5.u32, static_cast<uint32_t>(r.left_y.get()));
+TB_GUEST_SIGNED_FUNCTION(PadRecordWord276, uint32_t r_address, uint32_t arg2, uint32_t arg3) {
+  const auto& r = PadRecord(base, r_address);
+  Store32(base, arg2, static_cast<uint32_t>(r.left_x.get()));
+  Store32(base, arg3, static_cast<uint32_t>(r.left_y.get()));
 }
 
-TB_GUEST_FUNCTION(PadRecordWord284) {
-  const auto& r = PadRecord(base, ctx.r3.u32);
-  Store32(base, ctx.r4.u32, static_cast<uint32_t>(r.right_x.get()));
-  Store32(base, ctx.r5.u32, static_cast<uint32_t>(r.right_y.get()));
+TB_GUEST_SIGNED_FUNCTION(PadRecordWord284, uint32_t r_address, uint32_t arg2, uint32_t arg3) {
+  const auto& r = PadRecord(base, r_address);
+  Store32(base, arg2, static_cast<uint32_t>(r.right_x.get()));
+  Store32(base, arg3, static_cast<uint32_t>(r.right_y.get()));
 }
 
-TB_GUEST_FUNCTION(PadRecordByte316) {
-  const auto& r = PadRecord(base, ctx.r3.u32);
-  Store8(base, ctx.r4.u32, r.left_trigger);
-  Store8(base, ctx.r5.u32, r.right_trigger);
+TB_GUEST_SIGNED_FUNCTION(PadRecordByte316, uint32_t r_address, uint32_t arg2, uint32_t arg3) {
+  const auto& r = PadRecord(base, r_address);
+  Store8(base, arg2, r.left_trigger);
+  Store8(base, arg3, r.right_trigger);
 }
 
 TB_GUEST_FUNCTION(PadRumbleStep) {

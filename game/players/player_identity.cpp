@@ -138,14 +138,14 @@ TB_GUEST_FUNCTION(IsPlayerSlotOnline) {
   ctx.r3.u64 = online_user(base, SlotAt(base, ctx.r3.u32).user_index) ? 1 : 0;
 }
 
-TB_GUEST_FUNCTION(FindOnlinePlayerSlot) {
+TB_GUEST_SIGNED_FUNCTION(FindOnlinePlayerSlot) {
   const uint32_t slot = CallGuest(ctx, base, slots::FindPlayerSlot, {0});
-  ctx.r3.u64 = slot != 0 && online_user(base, SlotAt(base, slot).user_index) ? slot : 0;
+  return slot != 0 && online_user(base, SlotAt(base, slot).user_index) ? slot : 0;
 }
 
-TB_GUEST_FUNCTION(PlayerSlotOnlineFlag) {
-  const uint32_t slot = CallGuest(ctx, base, slots::FindOnlinePlayerSlot, {});
-  ctx.r3.u64 = slot != 0 && SlotAt(base, slot).privileges[kPresencePrivilege] == 0 ? 1 : 0;
+TB_GUEST_SIGNED_FUNCTION(PlayerSlotOnlineFlag) {
+  const uint32_t slot = slots::FindOnlinePlayerSlot.Call(ctx, base);
+  return slot != 0 && SlotAt(base, slot).privileges[kPresencePrivilege] == 0 ? 1 : 0;
 }
 
 TB_GUEST_FUNCTION(PlayerSlotUserId) { ctx.r3.u64 = SlotAt(base, ctx.r3.u32).online_id; }
@@ -225,7 +225,7 @@ TB_GUEST_FUNCTION(ReadPlayerNameMessage) {
   View<PlayerNameMessage>(base, message).object_id = object_id;
   const uint32_t n = CallGuest(ctx, base, slots::BitStreamRead, {stream, 4}) & 0xF;
   const uint32_t name = message + offsetof(PlayerNameMessage, name);
-  CallGuest(ctx, base, slots::BitStreamReadBytes, {stream, name, n});
+  slots::BitStreamReadBytes.Call(ctx, base, stream, name, n);
   // A peer's name is shown as text: control characters are dropped.
   uint32_t kept = 0;
   for (uint32_t i = 0; i < n; ++i) {

@@ -4,6 +4,7 @@
 // tells every peer about a renamed player.
 #include "net_records/net_player.h"
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb {
 
@@ -45,9 +46,9 @@ TB_DECLARE_GUEST(UpdatePlayerIdentities, 0x82185298)
 // (slot) -> 1 when its local user is signed in online and the service is up.
 TB_DECLARE_GUEST(IsPlayerSlotOnline, 0x82183990)
 // () -> the slot of user 0 when online, else 0.
-TB_DECLARE_GUEST(FindOnlinePlayerSlot, 0x82184A40)
+TB_DECLARE_GUEST_SIGNED(FindOnlinePlayerSlot, 0x82184A40, uint32_t())
 // () -> 1 when user 0 is online and not refused presence.
-TB_DECLARE_GUEST(PlayerSlotOnlineFlag, 0x82185020)
+TB_DECLARE_GUEST_SIGNED(PlayerSlotOnlineFlag, 0x82185020, uint32_t())
 // (slot) -> its 64-bit online id.
 TB_DECLARE_GUEST(PlayerSlotUserId, 0x82183858)
 // (string, destination, size) -> 1 when the whole name fitted.

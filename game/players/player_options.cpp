@@ -86,16 +86,15 @@ TB_GUEST_FUNCTION(GetPrimaryOption11) {
   ctx.r3.u64 = CallGuest(ctx, base, slots::GetPrimaryOptionBit, {10}) != 0 ? 1 : 0;
 }
 
-TB_GUEST_FUNCTION(GetPrimaryOption13) {
+TB_GUEST_SIGNED_FUNCTION(GetPrimaryOption13) {
   if (test_bit(ctx, base, primary(ctx, base), 13)) {
-    ctx.r3.u64 = 1;
-    return;
+    return 1;
   }
-  ctx.r3.u64 = CallGuest(ctx, base, slots::GetPrimaryOptionBit, {12}) != 0 ? 2 : 0;
+  return CallGuest(ctx, base, slots::GetPrimaryOptionBit, {12}) != 0 ? 2 : 0;
 }
 
 TB_GUEST_FUNCTION(DisplayAspectFactor) {
-  const uint32_t option = CallGuest(ctx, base, slots::GetPrimaryOption13, {});
+  const uint32_t option = slots::GetPrimaryOption13.Call(ctx, base);
   const uint32_t factor = option == 1 ? kConst3D40 : option == 2 ? kConst3D44 : kConst372C;
   ctx.f1.f64 = LoadF32(base, factor);
 }
@@ -130,7 +129,7 @@ TB_GUEST_FUNCTION(GetPlayerOptionByIndex) {
 }
 
 TB_GUEST_FUNCTION(GetCurrentPlayerControlLayout) {
-  ctx.r3.u64 = CallGuest(ctx, base, slots::GetPlayerControlLayout, {CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {})});
+  ctx.r3.u64 = slots::GetPlayerControlLayout.Call(ctx, base, CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {}));
 }
 
 TB_GUEST_FUNCTION(ControlLayoutNameText) {
@@ -140,9 +139,8 @@ TB_GUEST_FUNCTION(ControlLayoutNameText) {
 
 // The layout reaches the profile slot and the current player's record; the
 // record keeps it as a word, a float and a list offset of one row per layout.
-TB_GUEST_FUNCTION(SetCurrentPlayerControlLayout) {
-  const uint32_t layout = ctx.r3.u32;
-  CallGuest(ctx, base, slots::SetPlayerControlLayout, {CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {}), layout});
+TB_GUEST_SIGNED_FUNCTION(SetCurrentPlayerControlLayout, uint32_t layout) {
+  slots::SetPlayerControlLayout.Call(ctx, base, CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {}), layout);
   auto& player = CurrentPlayerRecord(base);
   const int32_t l = static_cast<int32_t>(layout);
   const int32_t step = Load32(base, kVariantMode) != 0 ? 14 : 10;

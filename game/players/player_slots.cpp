@@ -77,7 +77,7 @@ void once_for_the_program(PPCContext& ctx, uint8_t* base) {
 
 // A slot that cannot be had leaves the game without players; start-up stops
 // there with a message rather than run on with a null slot.
-TB_GUEST_FUNCTION(InitPlayerSlots) {
+TB_GUEST_SIGNED_FUNCTION(InitPlayerSlots) {
   Store32(base, kNotifyListener, CallGuest(ctx, base, slots::__imp__XamNotifyCreateListener, {0x6F, 3}));
   bool all = true;
   for (uint32_t i = 0; i < kPlayerSlotCount; ++i) {
@@ -437,7 +437,7 @@ TB_GUEST_FUNCTION(PlayerSlotFlags42520) {
   slots::PlayerSlotEntry3272.Call(ctx, base, ctx.r3.u32, ctx.r4.u64);
 }
 
-TB_GUEST_FUNCTION(AnySlotFlagSet) { ctx.r3.u64 = Load32(base, kSystemUiNotifyValue) != 0 ? 1 : 0; }
+TB_GUEST_SIGNED_FUNCTION(AnySlotFlagSet) { return Load32(base, kSystemUiNotifyValue) != 0 ? 1 : 0; }
 
 namespace {
 // The draw passes' graphics mode follows the primary player's option bit.

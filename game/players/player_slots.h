@@ -207,7 +207,7 @@ inline uint32_t PlayerSlotEntry(const uint8_t* base, uint32_t index) {
 
 // Creation and lifecycle.
 // (): the notification listener and the eight slots.
-TB_DECLARE_GUEST(InitPlayerSlots, 0x821859A8)
+TB_DECLARE_GUEST_SIGNED(InitPlayerSlots, 0x821859A8, void())
 // (slot memory)
 TB_DECLARE_GUEST(ConstructPlayerSlot, 0x82185798)
 // (slot): not in use, no user, default settings.
@@ -263,4 +263,4 @@ TB_DECLARE_GUEST(PlayerSlotCount3276, 0x82183FE8)  // (slot, entry) -> its addre
 TB_DECLARE_GUEST_SIGNED(PlayerSlotEntry3272, 0x82184018, uint32_t(uint32_t, uint64_t))  // (slot, 64-bit id) -> 1 when a friend
 TB_DECLARE_GUEST(PlayerSlotFlags42520, 0x82184780)  // (slot, 64-bit id)
 // () -> 1 when the last system-UI notification value is non-zero.
-TB_DECLARE_GUEST(AnySlotFlagSet, 0x821835E8)
+TB_DECLARE_GUEST_SIGNED(AnySlotFlagSet, 0x821835E8, uint32_t())

@@ -43,16 +43,15 @@ TB_GUEST_FUNCTION(SetPlayerViewportOrigin) {
   player.view_top = static_cast<uint16_t>(ctx.r4.u32);
 }
 
-TB_GUEST_FUNCTION(SetCurrentPlayerFactor) {
-  StoreF32(base, CurrentPlayerAddress(base) + kPlayerFactorA, static_cast<float>(ctx.f1.f64));
+TB_GUEST_SIGNED_FUNCTION(SetCurrentPlayerFactor, double float1) {
+  StoreF32(base, CurrentPlayerAddress(base) + kPlayerFactorA, static_cast<float>(float1));
 }
 
-TB_GUEST_FUNCTION(SetCurrentPlayerFactorB) {
-  StoreF32(base, CurrentPlayerAddress(base) + kPlayerFactorB, static_cast<float>(ctx.f1.f64));
+TB_GUEST_SIGNED_FUNCTION(SetCurrentPlayerFactorB, double float1) {
+  StoreF32(base, CurrentPlayerAddress(base) + kPlayerFactorB, static_cast<float>(float1));
 }
 
-TB_GUEST_FUNCTION(PlayerOrdinal) {
-  const int32_t p = ctx.r3.s32;
+TB_GUEST_SIGNED_FUNCTION(PlayerOrdinal, int32_t p) {
   uint32_t count = 0;
   for (uint32_t k = 0; k < kMaxLocalPlayers; ++k) {
     const int32_t e = static_cast<int32_t>(Load32(base, kPlayerOrder + 4 * k));
@@ -60,20 +59,18 @@ TB_GUEST_FUNCTION(PlayerOrdinal) {
     // Order entries are always 0..3; anything else counts as absent.
     if (static_cast<uint32_t>(e) < kMaxLocalPlayers && PlayerRecordWord(base, e) != 0) ++count;
   }
-  ctx.r3.u64 = count;
+  return count;
 }
 
-TB_GUEST_FUNCTION(FindPlayerIndexByObject) {
-  const uint32_t object = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(FindPlayerIndexByObject, uint32_t object) {
   const int32_t n = static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {}));
   for (int32_t i = 0; i < n && i < static_cast<int32_t>(kMaxLocalPlayers); ++i) {
     const uint32_t player = PlayerRecordWord(base, i);
     if (player != 0 && View<PlayerRecord>(base, player).body_object.get() == object) {
-      ctx.r3.s64 = i;
-      return;
+      return i;
     }
   }
-  ctx.r3.s64 = -1;
+  return -1;
 }
 
 namespace {

@@ -3,6 +3,7 @@
 // and their creation, player indexes, users and the network state of each
 // player, and the mode table's index.
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb {
 
@@ -64,21 +65,21 @@ TB_DECLARE_GUEST(FindNetPlayerStateForCurrentPlayer, 0x820CA338)
 TB_DECLARE_GUEST(CurrentPlayerNetValue, 0x820CA520)
 
 // (player index) -> its place among the present players (0 the first).
-TB_DECLARE_GUEST(PlayerOrdinal, 0x820CA060)
+TB_DECLARE_GUEST_SIGNED(PlayerOrdinal, 0x820CA060, uint32_t(int32_t))
 
 // (body position) -> the index of the player whose body it is, -1 none.
-TB_DECLARE_GUEST(FindPlayerIndexByObject, 0x820C9B90)
+TB_DECLARE_GUEST_SIGNED(FindPlayerIndexByObject, 0x820C9B90, int32_t(uint32_t))
 
 // (player index) -> that player's replicated player-state object, 0 when none.
 TB_DECLARE_GUEST(FindNetPlayerStateForPlayer, 0x820CA3E8)
 // (): the replicated statistics of every network player into its records
 // (also known as RemotePlayerStatsMirror: the properties 12..19 of the
 // record, the embedded properties 4..11 counted from the player index).
-TB_DECLARE_GUEST(CopyNetPlayerStats, 0x820CA958)
+TB_DECLARE_GUEST_SIGNED(CopyNetPlayerStats, 0x820CA958, void())
 
 // (f1) -> player +4728 / +4732.
-TB_DECLARE_GUEST(SetCurrentPlayerFactor, 0x820C9C30)
-TB_DECLARE_GUEST(SetCurrentPlayerFactorB, 0x820C9C40)
+TB_DECLARE_GUEST_SIGNED(SetCurrentPlayerFactor, 0x820C9C30, void(double))
+TB_DECLARE_GUEST_SIGNED(SetCurrentPlayerFactorB, 0x820C9C40, void(double))
 // (width, height), (left, top) -> player +2304.. / +2308..
 TB_DECLARE_GUEST(SetPlayerViewportSize, 0x820C9C00)
 TB_DECLARE_GUEST(SetPlayerViewportOrigin, 0x820C9C18)

@@ -68,31 +68,26 @@ uint32_t finished(PPCContext& ctx, uint8_t* base, uint32_t slot, uint32_t stage,
 
 }  // namespace
 
-TB_GUEST_FUNCTION(IsQ88ModeUnlocked) {
-  const uint32_t slot = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(IsQ88ModeUnlocked, uint32_t slot) {
   if (slot == 0) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   bool open = (SlotProgress(base, slot).q88_flag & 1) != 0;
   for (uint32_t s = 0; !open && s < kProgressStages; ++s) {
     if (ReadStageTimeEntry(base, slot + kSlotStageTimes, 2 * kProgressStages + s) == 0) break;
     if (s + 1 == kProgressStages) open = true;
   }
-  ctx.r3.u64 = open ? 1 : 0;
+  return open ? 1 : 0;
 }
 
-TB_GUEST_FUNCTION(StageRecordFor) {
-  const uint32_t slot = ctx.r3.u32, stage = ctx.r4.u32, difficulty = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(StageRecordFor, uint32_t slot, uint32_t stage, uint32_t difficulty) {
   if (slot == 0 || stage >= kProgressStages || difficulty > kQ88Difficulty) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   if (difficulty == kQ88Difficulty) {
-    ctx.r3.u64 = call(ctx, base, slots::IsQ88ModeUnlocked, {slot}) ? kLongestTime : 0;
-    return;
+    return call(ctx, base, slots::IsQ88ModeUnlocked, {slot}) ? kLongestTime : 0;
   }
-  ctx.r3.u64 = ReadStageTimeEntry(base, slot + kSlotStageTimes, difficulty * kProgressStages + stage);
+  return ReadStageTimeEntry(base, slot + kSlotStageTimes, difficulty * kProgressStages + stage);
 }
 
 TB_GUEST_FUNCTION(StoreStageTime) {
@@ -160,22 +155,21 @@ TB_GUEST_FUNCTION(StageCompletionState) {
   answer(0);
 }
 
-TB_GUEST_FUNCTION(StageCompletionAnyPlayer) {
-  const uint32_t stage = ctx.r3.u32, difficulty = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(StageCompletionAnyPlayer, uint32_t stage, uint32_t difficulty) {
   uint32_t best = 0;
   for (uint32_t u = 0; u < 4; ++u) {
     const uint32_t state = call(ctx, base, slots::StageCompletionState, {find_slot(ctx, base, u), stage, difficulty});
     if (static_cast<int32_t>(state) > static_cast<int32_t>(best)) best = state;
   }
-  ctx.r3.u64 = best;
+  return best;
 }
 
 TB_GUEST_FUNCTION(FinishedStage17) { ctx.r3.u64 = finished(ctx, base, ctx.r3.u32, 17, 0); }
 TB_GUEST_FUNCTION(FinishedStage18) { ctx.r3.u64 = finished(ctx, base, ctx.r3.u32, 18, 1); }
 TB_GUEST_FUNCTION(FinishedStage19) { ctx.r3.u64 = finished(ctx, base, ctx.r3.u32, 19, 2); }
-TB_GUEST_FUNCTION(AnyUserFinishedStage17) { ctx.r3.u64 = any_user(ctx, base, slots::FinishedStage17); }
-TB_GUEST_FUNCTION(AnyUserFinishedStage18) { ctx.r3.u64 = any_user(ctx, base, slots::FinishedStage18); }
-TB_GUEST_FUNCTION(AnyUserFinishedStage19) { ctx.r3.u64 = any_user(ctx, base, slots::FinishedStage19); }
+TB_GUEST_SIGNED_FUNCTION(AnyUserFinishedStage17) { return any_user(ctx, base, slots::FinishedStage17); }
+TB_GUEST_SIGNED_FUNCTION(AnyUserFinishedStage18) { return any_user(ctx, base, slots::FinishedStage18); }
+TB_GUEST_SIGNED_FUNCTION(AnyUserFinishedStage19) { return any_user(ctx, base, slots::FinishedStage19); }
 
 TB_GUEST_FUNCTION(IsModifierAvailable) {
   const uint32_t slot = ctx.r3.u32, n = ctx.r4.u32;
@@ -186,8 +180,7 @@ TB_GUEST_FUNCTION(IsModifierAvailable) {
   ctx.r3.u64 = slot != 0 && n < kUnlockableModifiers ? (Load8(base, slot + kSlotModifierMask + (n >> 3)) >> (n & 7)) & 1 : 0;
 }
 
-TB_GUEST_FUNCTION(UnlockModifier) {
-  const uint32_t slot = ctx.r3.u32, n = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(UnlockModifier, uint32_t slot, uint32_t n) {
   if (slot == 0 || n >= kUnlockableModifiers) return;
   if (call(ctx, base, slots::IsModifierAvailable, {slot, n}) == 1) return;
   const uint32_t at = slot + kSlotModifierMask + (n >> 3);
@@ -214,15 +207,14 @@ TB_GUEST_FUNCTION(ProfileCompletionScore) {
 
 // --- profile slot routines ---
 
-TB_GUEST_FUNCTION(ActiveProfileSlot) { ctx.r3.u64 = call(ctx, base, slots::PrimaryPlayerSlot, {}); }
+TB_GUEST_SIGNED_FUNCTION(ActiveProfileSlot) { return call(ctx, base, slots::PrimaryPlayerSlot, {}); }
 
-TB_GUEST_FUNCTION(MenuPlayerSlot) {
+TB_GUEST_SIGNED_FUNCTION(MenuPlayerSlot) {
   const uint32_t slot = find_slot(ctx, base, Load32(base, kMenuPadWord));
   if (slot != 0 && (call(ctx, base, slots::TestPlayerOptionBit, {slot, kOptionPrimaryProfile}) & 0xFF) != 0) {
-    ctx.r3.u64 = call(ctx, base, slots::PrimaryPlayerSlot, {});
-    return;
+    return call(ctx, base, slots::PrimaryPlayerSlot, {});
   }
-  ctx.r3.u64 = slot;
+  return slot;
 }
 
 TB_GUEST_FUNCTION(SlotControlLayout) {
@@ -232,9 +224,7 @@ TB_GUEST_FUNCTION(SlotControlLayout) {
 
 // The layout is compared before it is masked: 9 on layout 1 stores 1 and
 // still marks the settings changed.
-TB_GUEST_FUNCTION(SetSlotControlLayout) {
-  const uint32_t slot = ctx.r3.u32;
-  const int32_t layout = ctx.r4.s32;
+TB_GUEST_SIGNED_FUNCTION(SetSlotControlLayout, uint32_t slot, int32_t layout) {
   if (slot == 0) return;
   auto& progress = SlotProgress(base, slot);
   const uint8_t byte = progress.control_layout;
@@ -243,14 +233,13 @@ TB_GUEST_FUNCTION(SetSlotControlLayout) {
   mark_changed(ctx, base, slot);
 }
 
-TB_GUEST_FUNCTION(GetPlayerControlLayout) {
-  const uint32_t slot = CallGuest(ctx, base, slots::PlayerSlotByPlayer, {ctx.r3.u32});
-  ctx.r3.u64 = slot == 0 ? 0 : call(ctx, base, slots::SlotControlLayout, {slot});
+TB_GUEST_SIGNED_FUNCTION(GetPlayerControlLayout, uint32_t arg1) {
+  const uint32_t slot = CallGuest(ctx, base, slots::PlayerSlotByPlayer, {arg1});
+  return slot == 0 ? 0 : call(ctx, base, slots::SlotControlLayout, {slot});
 }
 
-TB_GUEST_FUNCTION(SetPlayerControlLayout) {
-  const uint32_t layout = ctx.r4.u32;
-  const uint32_t slot = CallGuest(ctx, base, slots::PlayerSlotByPlayer, {ctx.r3.u32});
+TB_GUEST_SIGNED_FUNCTION(SetPlayerControlLayout, uint32_t arg1, uint32_t layout) {
+  const uint32_t slot = CallGuest(ctx, base, slots::PlayerSlotByPlayer, {arg1});
   if (slot != 0) call(ctx, base, slots::SetSlotControlLayout, {slot, layout});
 }
 
@@ -263,7 +252,7 @@ TB_GUEST_FUNCTION(ApplyProfileSettings) {
 
 TB_GUEST_FUNCTION(StoreProfileSlot) { ctx.r3.u64 = save(ctx, base, ctx.r3.u32); }
 
-TB_GUEST_FUNCTION(SaveAllPlayerProfiles) {
+TB_GUEST_SIGNED_FUNCTION(SaveAllPlayerProfiles) {
   for (uint32_t u = 0; u < 4; ++u) {
     const uint32_t slot = find_slot(ctx, base, u);
     if (slot != 0 && (call(ctx, base, slots::TestPlayerOptionBit, {slot, kOptionPrimaryProfile}) & 0xFF) == 0) save(ctx, base, slot);
@@ -271,7 +260,7 @@ TB_GUEST_FUNCTION(SaveAllPlayerProfiles) {
   if (const uint32_t primary = call(ctx, base, slots::PrimaryPlayerSlot, {})) save(ctx, base, primary);
 }
 
-TB_GUEST_FUNCTION(ApplyPlayerOptionsAtStageStart) {
+TB_GUEST_SIGNED_FUNCTION(ApplyPlayerOptionsAtStageStart) {
   const uint8_t flags = Load8(base, kSetupFlagsByte);
   for (uint32_t p = 0; p < kMaxLocalPlayers; ++p) {
     auto& stats = View<PlayerStatsRecord>(base, PlayerStatsRecordAt(p));

@@ -51,8 +51,8 @@ inline void WriteStageTimeEntry(uint8_t* base, uint32_t table, uint32_t i, uint3
 
 // (slot, stage, difficulty) -> the stored time 0..1023 (1023 at difficulty 3
 // once Q88 mode is open).
-TB_DECLARE_GUEST(StageRecordFor, 0x820E92C0)
-TB_DECLARE_GUEST(IsQ88ModeUnlocked, 0x820E9220)
+TB_DECLARE_GUEST_SIGNED(StageRecordFor, 0x820E92C0, uint32_t(uint32_t, uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(IsQ88ModeUnlocked, 0x820E9220, uint32_t(uint32_t))
 // (slot, stage, difficulty, time): 0 stored as 79, 1024 and more as 1023.
 TB_DECLARE_GUEST(StoreStageTime, 0x820E9428)
 TB_DECLARE_GUEST(HasStageTime, 0x820E9580)
@@ -65,38 +65,38 @@ TB_DECLARE_GUEST_SIGNED(ReadStagesOpenAtDifficulty0, 0x82139380, uint32_t())
 TB_DECLARE_GUEST_SIGNED(ReadStagesOpenAtAllDifficulties, 0x82139390, uint32_t())
 // (slot, stage, difficulty) -> 0 locked, 1 open, 3 completed.
 TB_DECLARE_GUEST(StageCompletionState, 0x820E96C8)
-TB_DECLARE_GUEST(StageCompletionAnyPlayer, 0x820E98B8)
+TB_DECLARE_GUEST_SIGNED(StageCompletionAnyPlayer, 0x820E98B8, uint32_t(uint32_t, uint32_t))
 TB_DECLARE_GUEST(FinishedStage17, 0x820E9A28)
 TB_DECLARE_GUEST(FinishedStage18, 0x820E9DE0)
 TB_DECLARE_GUEST(FinishedStage19, 0x820EA048)
 // () -> 1 when some user 0..3 has a slot that finished the stage. Also known
 // as AnyLocalUserPassesCompletionTest (17: the menu model's cast pick), and
 // AnyLocalUserProgressTestA / B (18 / 19: the presentation's special characters).
-TB_DECLARE_GUEST(AnyUserFinishedStage17, 0x820EA1B8)
-TB_DECLARE_GUEST(AnyUserFinishedStage18, 0x820EA218)
-TB_DECLARE_GUEST(AnyUserFinishedStage19, 0x820EA278)
+TB_DECLARE_GUEST_SIGNED(AnyUserFinishedStage17, 0x820EA1B8, uint32_t())
+TB_DECLARE_GUEST_SIGNED(AnyUserFinishedStage18, 0x820EA218, uint32_t())
+TB_DECLARE_GUEST_SIGNED(AnyUserFinishedStage19, 0x820EA278, uint32_t())
 TB_DECLARE_GUEST(ProfileCompletionScore, 0x820EA300)  // also known as SinglePlayerResultValue
 // (slot, modifier) -> 1 when unlocked; (slot, modifier): unlocked and saved.
 TB_DECLARE_GUEST(IsModifierAvailable, 0x820E9630)
-TB_DECLARE_GUEST(UnlockModifier, 0x820E9990)
+TB_DECLARE_GUEST_SIGNED(UnlockModifier, 0x820E9990, void(uint32_t, uint32_t))
 
 // () -> the primary profile's slot; the slot the menus work on.
-TB_DECLARE_GUEST(ActiveProfileSlot, 0x820E9130)
-TB_DECLARE_GUEST(MenuPlayerSlot, 0x820EA630)
+TB_DECLARE_GUEST_SIGNED(ActiveProfileSlot, 0x820E9130, uint32_t())
+TB_DECLARE_GUEST_SIGNED(MenuPlayerSlot, 0x820EA630, uint32_t())
 // (slot) -> its control layout; (slot, layout).
 TB_DECLARE_GUEST(SlotControlLayout, 0x820E9148)
-TB_DECLARE_GUEST(SetSlotControlLayout, 0x820EA2D8)
+TB_DECLARE_GUEST_SIGNED(SetSlotControlLayout, 0x820EA2D8, void(uint32_t, int32_t))
 // (player index, layout).
-TB_DECLARE_GUEST(SetPlayerControlLayout, 0x820EB840)
+TB_DECLARE_GUEST_SIGNED(SetPlayerControlLayout, 0x820EB840, void(uint32_t, uint32_t))
 // (slot): the primary profile's volumes and, alone, its control layout.
 TB_DECLARE_GUEST(ApplyProfileSettings, 0x820E9158)
 // (slot) -> 1 when a write was started; (): every changed profile saved.
 TB_DECLARE_GUEST(StoreProfileSlot, 0x820E91A0)
-TB_DECLARE_GUEST(SaveAllPlayerProfiles, 0x820E91A8)
+TB_DECLARE_GUEST_SIGNED(SaveAllPlayerProfiles, 0x820E91A8, void())
 
 // (): each player's option bits 4 and 6 into its statistics record, unless
 // the set-up flags turn them off.
-TB_DECLARE_GUEST(ApplyPlayerOptionsAtStageStart, 0x820EB8C0)
+TB_DECLARE_GUEST_SIGNED(ApplyPlayerOptionsAtStageStart, 0x820EB8C0, void())
 
 // (player index) -> the control layout chosen for that player's slot.
-TB_DECLARE_GUEST(GetPlayerControlLayout, 0x820EB880)
+TB_DECLARE_GUEST_SIGNED(GetPlayerControlLayout, 0x820EB880, uint32_t(uint32_t))

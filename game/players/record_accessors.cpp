@@ -40,7 +40,7 @@ TB_GUEST_FUNCTION(AimAssistOptionA) { aim_option(ctx, base, &PlayerRecord::verti
 TB_GUEST_FUNCTION(GetCurrentPlayerWord468) { answer(ctx, current(base).use_request); }
 TB_GUEST_FUNCTION(GetCurrentPlayerWord472) { answer(ctx, current(base).x_request); }
 TB_GUEST_FUNCTION(GetCurrentPlayerByte4998) { answer(ctx, current(base).start_byte4998); }
-TB_GUEST_FUNCTION(SetSharedGameWord) { Store32(base, kSharedGameWord, ctx.r3.u32); }
+TB_GUEST_SIGNED_FUNCTION(SetSharedGameWord, uint32_t arg1) { Store32(base, kSharedGameWord, arg1); }
 TB_GUEST_FUNCTION(GetSharedGameWord) { answer(ctx, Load32(base, kSharedGameWord)); }
 TB_GUEST_FUNCTION(PlayerRoomKind) {
   const auto& p = current(base);
@@ -56,9 +56,9 @@ TB_GUEST_FUNCTION(PlayerViewRoom) {
   answer(ctx, CurrentPlayerAddress(base) + (scripted(p) ? static_cast<uint32_t>(offsetof(PlayerRecord, ground_point)) : static_cast<uint32_t>(offsetof(PlayerRecord, view_point))));
 }
 
-TB_GUEST_FUNCTION(SetPlayerPositionEnabled) {
-  const uint32_t object = ctx.r3.u32, value = ctx.r4.u32;
-  const int32_t index = static_cast<int32_t>(CallGuest(ctx, base, slots::FindPlayerIndexByObject, {object}));
+TB_GUEST_SIGNED_FUNCTION(SetPlayerPositionEnabled, uint32_t object, uint32_t value) {
+  const int32_t index = static_cast<int32_t>(static_cast<uint32_t>(slots::FindPlayerIndexByObject.Call(ctx, base,
+                                                                                                       object)));
   // No present player owns the object: there is no record to change.
   if (index < 0 || index >= static_cast<int32_t>(kMaxLocalPlayers)) return;
   const uint32_t character = View<PositionRecord>(base, object).owner;
@@ -76,13 +76,13 @@ TB_GUEST_FUNCTION(SetPlayerPositionEnabled) {
 TB_GUEST_FUNCTION(GetCurrentPlayerFloat484) { answer_float(ctx, current(base).health); }
 TB_GUEST_FUNCTION(GetCurrentPlayerFloat488) { answer_float(ctx, current(base).armour); }
 TB_GUEST_FUNCTION(GetControlStateWord) { answer(ctx, Load32(base, tb::kViewMode)); }
-TB_GUEST_FUNCTION(SetCurrentPlayerFlag752) { current(base).menu_pad_toggle = 1; }
+TB_GUEST_SIGNED_FUNCTION(SetCurrentPlayerFlag752) { current(base).menu_pad_toggle = 1; }
 TB_GUEST_FUNCTION(ToggleCurrentPlayerByte1764) {
   uint8_t& mirror = current(base).view_anim_model.mirror;
   mirror = mirror == 0 ? 1 : 0;
 }
 TB_GUEST_FUNCTION(GetStageSettingFloat) { answer_float(ctx, LoadF32(base, frame::kRootTravel)); }
-TB_GUEST_FUNCTION(StageDefaultsInit) { Store32(base, kStageDefaultsWord, kStageDefaults); }
+TB_GUEST_SIGNED_FUNCTION(StageDefaultsInit) { Store32(base, kStageDefaultsWord, kStageDefaults); }
 
 namespace {
 constexpr uint32_t kPlayerScaleInverse = 0x824240D0;
@@ -92,33 +92,35 @@ constexpr uint32_t kImpactPointA = 3268;
 constexpr uint32_t kImpactPointB = 4204;
 }  // namespace
 
-TB_GUEST_FUNCTION(GetCurrentPlayerFloats4256) {
+TB_GUEST_SIGNED_FUNCTION(GetCurrentPlayerFloats4256, uint32_t arg1, uint32_t arg2) {
   const auto& p = current(base);
-  StoreF32(base, ctx.r3.u32, p.aim_point[0]);
-  StoreF32(base, ctx.r4.u32, p.aim_point[1]);
+  StoreF32(base, arg1, p.aim_point[0]);
+  StoreF32(base, arg2, p.aim_point[1]);
 }
 TB_GUEST_FUNCTION(GetAltControlMode) { answer(ctx, Load32(base, kAltControlMode)); }
 TB_GUEST_FUNCTION(GetAltControlRecord) {
   answer(ctx, Load32(base, kAltControlMode) == 1 ? Load32(base, kAltControlRecord) : 0);
 }
-TB_GUEST_FUNCTION(OptionPlayerLeaf) { current(base).listed_node_word = ctx.r3.u32; }
-TB_GUEST_FUNCTION(ShotPlayerLeaf) {
+TB_GUEST_SIGNED_FUNCTION(OptionPlayerLeaf, uint32_t arg1) { current(base).listed_node_word = arg1; }
+TB_GUEST_SIGNED_FUNCTION(ShotPlayerLeaf) {
   const auto& p = current(base);
-  ctx.r3.u64 = static_cast<uint64_t>(static_cast<int64_t>(std::min(int32_t{p.stance}, static_cast<int32_t>(p.headroom.get()))));
+  return static_cast<uint64_t>(static_cast<int64_t>(std::min(int32_t{p.stance}, static_cast<int32_t>(p.headroom.get()))));
 }
 TB_GUEST_FUNCTION(ObjectPlayerTestB) { aim_option(ctx, base, &PlayerRecord::horizontal_aim_enable); }
-TB_GUEST_FUNCTION(SetSharedGameFloat) { StoreF32(base, kViewScale, static_cast<float>(ctx.f1.f64)); }
+TB_GUEST_SIGNED_FUNCTION(SetSharedGameFloat, double float1) { StoreF32(base, kViewScale, static_cast<float>(float1)); }
 TB_GUEST_FUNCTION(CurrentPlayerGaugeNonNegative) {
   answer(ctx, current(base).hit_tint_timer < ImageFloat(base, kConstA80) ? 0 : 1);
 }
-TB_GUEST_FUNCTION(SetCurrentPlayerByte4998) { current(base).start_byte4998 = static_cast<uint8_t>(ctx.r3.u32 & 0xFF); }
+TB_GUEST_SIGNED_FUNCTION(SetCurrentPlayerByte4998,
+                         uint32_t arg1) { current(base).start_byte4998 = static_cast<uint8_t>(arg1 & 0xFF); }
 TB_GUEST_FUNCTION(PlayerSupportNoOp) {}
 
 TB_GUEST_FUNCTION(PlayerCollisionShape) {
   const uint32_t position = ctx.r3.u32, outline = ctx.r4.u32, count = ctx.r5.u32, top = ctx.r6.u32;
   auto& pr = View<PositionRecord>(base, position);
   const uint32_t bottom = ctx.r7.u32;
-  const int32_t index = static_cast<int32_t>(CallGuest(ctx, base, slots::FindPlayerIndexByObject, {position}));
+  const int32_t index = static_cast<int32_t>(static_cast<uint32_t>(slots::FindPlayerIndexByObject.Call(ctx, base,
+                                                                                                       position)));
   // A body no present player owns has no shape to give.
   const uint32_t player = index >= 0 && index < static_cast<int32_t>(kMaxLocalPlayers)
                               ? PlayerRecordAddress(base, static_cast<uint32_t>(index))
@@ -144,8 +146,7 @@ TB_GUEST_FUNCTION(PlayerCollisionShape) {
   StoreF32(base, top, ImageFloat(base, kConstB88) + sum);
 }
 
-TB_GUEST_FUNCTION(PlayerStageSetupLeaf) {
-  const float scale = static_cast<float>(ctx.f1.f64);
+TB_GUEST_SIGNED_FUNCTION(PlayerStageSetupLeaf, float scale) {
   const float inverse = ImageFloat(base, kConstAD8) / scale;
   const float ratio = inverse * LoadF32(base, kPlayerScale);
   auto& p = current(base);
@@ -155,8 +156,8 @@ TB_GUEST_FUNCTION(PlayerStageSetupLeaf) {
   StoreF32(base, kPlayerScaleInverse, inverse);
 }
 
-TB_GUEST_FUNCTION(SetPlayerImpactPoint) {
-  const uint32_t point = ctx.r3.u32, player = CurrentPlayerAddress(base);
+TB_GUEST_SIGNED_FUNCTION(SetPlayerImpactPoint, uint32_t arg1) {
+  const uint32_t point = arg1, player = CurrentPlayerAddress(base);
   for (uint32_t i = 0; i < 3; ++i) {
     const uint32_t value = Load32(base, point + 4 * i);
     Store32(base, player + kImpactPointA + 4 * i, value);

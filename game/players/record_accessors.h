@@ -5,6 +5,7 @@
 // Objects, characters, the AI, the effects and the draw passes all ask them,
 // so they stand with the player record.
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb {
 
@@ -24,14 +25,14 @@ inline constexpr uint32_t kRootTravel = 0x82423E30;  // MotionAnimTable entry 1,
 }  // namespace tb::frame
 
 // First-stage start-up defaults.
-TB_DECLARE_GUEST(StageDefaultsInit, 0x820AF3B0)
+TB_DECLARE_GUEST_SIGNED(StageDefaultsInit, 0x820AF3B0, void())
 // () -> the current player's words +468 and +472.
 TB_DECLARE_GUEST(GetCurrentPlayerWord468, 0x820B3D28)
 TB_DECLARE_GUEST(GetCurrentPlayerWord472, 0x820B3D38)
 // () -> the current player's body object (a position record).
 TB_DECLARE_GUEST(GetPlayerBodyObject, 0x820B3C98)
 // (point): the current player's impact point.
-TB_DECLARE_GUEST(SetPlayerImpactPoint, 0x820A4540)
+TB_DECLARE_GUEST_SIGNED(SetPlayerImpactPoint, 0x820A4540, void(uint32_t))
 // () -> f1 the current player's health float (+484).
 TB_DECLARE_GUEST(GetCurrentPlayerFloat484, 0x820B40A0)
 TB_DECLARE_GUEST(GetCurrentPlayerFloat488, 0x820B40B0)
@@ -47,30 +48,30 @@ TB_DECLARE_GUEST(PlayerEyeLevel, 0x820B3C80)
 TB_DECLARE_GUEST(CurrentPlayerHeadingRadians, 0x820B3CE0)
 // () -> the byte +4998; (value) sets it.
 TB_DECLARE_GUEST(GetCurrentPlayerByte4998, 0x820B3D58)
-TB_DECLARE_GUEST(SetCurrentPlayerByte4998, 0x820B3D48)
+TB_DECLARE_GUEST_SIGNED(SetCurrentPlayerByte4998, 0x820B3D48, void(uint32_t))
 // (value); () -> the shared game word; (f1 value) -> the shared game float.
-TB_DECLARE_GUEST(SetSharedGameWord, 0x820B3D68)
+TB_DECLARE_GUEST_SIGNED(SetSharedGameWord, 0x820B3D68, void(uint32_t))
 TB_DECLARE_GUEST(GetSharedGameWord, 0x820B3D78)
-TB_DECLARE_GUEST(SetSharedGameFloat, 0x820B3C68)
+TB_DECLARE_GUEST_SIGNED(SetSharedGameFloat, 0x820B3C68, void(double))
 // () -> the area index of the player's room.
 TB_DECLARE_GUEST(PlayerRoomKind, 0x820B3D88)
 // () -> address of the view position / view room fields.
 TB_DECLARE_GUEST(PlayerViewPosition, 0x820B3DC0)
 TB_DECLARE_GUEST(PlayerViewRoom, 0x820B3DE0)
 // (body object, value): the player taken out of tests or put back.
-TB_DECLARE_GUEST(SetPlayerPositionEnabled, 0x820B3E10)  // also known as ObjectRoomQuery
+TB_DECLARE_GUEST_SIGNED(SetPlayerPositionEnabled, 0x820B3E10, void(uint32_t, uint32_t))  // also known as ObjectRoomQuery
 // () -> the view-mode word.
 TB_DECLARE_GUEST(GetControlStateWord, 0x820B0268)
-TB_DECLARE_GUEST(SetCurrentPlayerFlag752, 0x820B1AC0)
+TB_DECLARE_GUEST_SIGNED(SetCurrentPlayerFlag752, 0x820B1AC0, void())
 TB_DECLARE_GUEST(ToggleCurrentPlayerByte1764, 0x820AE540)  // also known as CycleAnimFlip
 // () -> f1 the motion animation's root travel per frame.
 TB_DECLARE_GUEST(GetStageSettingFloat, 0x820AF3A0)
 // (out x, out y) <- +4256, +4260.
-TB_DECLARE_GUEST(GetCurrentPlayerFloats4256, 0x820A4950)
+TB_DECLARE_GUEST_SIGNED(GetCurrentPlayerFloats4256, 0x820A4950, void(uint32_t, uint32_t))
 // (value) -> +748.
-TB_DECLARE_GUEST(OptionPlayerLeaf, 0x820B1990)
+TB_DECLARE_GUEST_SIGNED(OptionPlayerLeaf, 0x820B1990, void(uint32_t))
 // () -> the effective stance.
-TB_DECLARE_GUEST(ShotPlayerLeaf, 0x820B0088)
+TB_DECLARE_GUEST_SIGNED(ShotPlayerLeaf, 0x820B0088, uint64_t())
 // () -> the current player's second aim option (+580 alone, else the
 // statistics record's byte +106); 0 off.
 TB_DECLARE_GUEST(ObjectPlayerTestB, 0x820B08E8)
@@ -79,5 +80,5 @@ TB_DECLARE_GUEST(AimAssistOptionA, 0)
 // () -> 1 unless the gauge +508 is below zero.
 TB_DECLARE_GUEST(CurrentPlayerGaugeNonNegative, 0x820B3CA8)
 // (f1 scale): the player scale and its reciprocal.
-TB_DECLARE_GUEST(PlayerStageSetupLeaf, 0x820B3C20)
+TB_DECLARE_GUEST_SIGNED(PlayerStageSetupLeaf, 0x820B3C20, void(float))
 TB_DECLARE_GUEST(PlayerSupportNoOp, 0x820B193C)

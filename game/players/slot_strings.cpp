@@ -51,7 +51,7 @@ void make_pools(PPCContext& ctx, uint8_t* base) {
     const uint32_t memory = CallGuest(ctx, base, slots::PoolAllocRaw, {p.block_size * p.count, 0});
     if (memory == 0) continue;  // that class stays empty
     View<FixedBlockPool>(base, p.header).memory = memory;
-    CallGuest(ctx, base, slots::SlotListInit, {p.header, p.block_size, p.count, memory});
+    slots::SlotListInit.Call(ctx, base, p.header, p.block_size, p.count, memory);
   }
 }
 
@@ -246,7 +246,7 @@ TB_GUEST_FUNCTION(CreateSmallBlockPool) {
     return;
   }
   View<FixedBlockPool>(base, pool).memory = memory;
-  CallGuest(ctx, base, slots::SlotListInit, {pool, 12, count, memory});
+  slots::SlotListInit.Call(ctx, base, pool, 12u, count, memory);
   ctx.r3.u64 = 1;
 }
 
@@ -260,11 +260,11 @@ TB_GUEST_FUNCTION(FreeStringBlock) {
   }
 }
 
-TB_GUEST_FUNCTION(SlotListInit) {
-  auto& pool = View<FixedBlockPool>(base, ctx.r3.u32);
-  const uint32_t size = ctx.r4.u32;
-  const uint32_t count = ctx.r5.u32;
-  const uint32_t memory = ctx.r6.u32;
+TB_GUEST_SIGNED_FUNCTION(SlotListInit, uint32_t pool_address, uint32_t arg2, uint32_t arg3, uint32_t arg4) {
+  auto& pool = View<FixedBlockPool>(base, pool_address);
+  const uint32_t size = arg2;
+  const uint32_t count = arg3;
+  const uint32_t memory = arg4;
   pool.first_block = memory;
   pool.block_size = size;
   pool.block_count = count;
@@ -294,7 +294,7 @@ TB_GUEST_FUNCTION(SlotListRemoveFirst) {
   pool.taken -= 1;
 }
 
-TB_GUEST_FUNCTION(SlotListClear) { rex::FillBytes(base, ctx.r3.u32, 0, 20); }
+TB_GUEST_SIGNED_FUNCTION(SlotListClear, uint32_t arg1) { rex::FillBytes(base, arg1, 0, 20); }
 
 TB_GUEST_FUNCTION(SlotListOwns) {
   const auto& pool = View<FixedBlockPool>(base, ctx.r3.u32);

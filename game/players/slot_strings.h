@@ -4,6 +4,7 @@
 // network object code uses them too); narrow and wide copies; and the
 // table-driven checksum of the save data.
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb {
 
@@ -72,14 +73,14 @@ TB_DECLARE_GUEST(CreateSmallBlockPool, 0x82182B38)
 // (block): back to the first pool that owns it; other addresses are ignored.
 TB_DECLARE_GUEST(FreeStringBlock, 0x821829A0)
 // (pool, block size, count, memory)
-TB_DECLARE_GUEST(SlotListInit, 0x82183410)
+TB_DECLARE_GUEST_SIGNED(SlotListInit, 0x82183410, void(uint32_t, uint32_t, uint32_t, uint32_t))
 // (pool) -> the first free block, or 0
 TB_DECLARE_GUEST(SlotListTake, 0x82183348)
 TB_DECLARE_GUEST(SlotListTakeForward, 0x82183340)
 // (pool, block): the block is free again.
 TB_DECLARE_GUEST(SlotListRemoveFirst, 0x82183378)
 // (pool)
-TB_DECLARE_GUEST(SlotListClear, 0x82183470)
+TB_DECLARE_GUEST_SIGNED(SlotListClear, 0x82183470, void(uint32_t))
 // (pool, address) -> 1 when the address is one of the pool's blocks
 TB_DECLARE_GUEST(SlotListOwns, 0x82183398)
 

@@ -44,10 +44,7 @@ TB_GUEST_FUNCTION(ReadUserPrivileges) {
   }
 }
 
-TB_GUEST_FUNCTION(LookupIdTable) {
-  const uint32_t user = ctx.r3.u32;
-  const uint32_t id = ctx.r4.u32;
-  const uint32_t value = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(LookupIdTable, uint32_t user, uint32_t id, uint32_t value) {
   for (uint32_t k = 0; k < kContextIdCount; ++k) {
     if (ImageWord(base, kContextIds + 4 * k) != id) continue;
     // Only the four local users have entries.
@@ -60,14 +57,14 @@ TB_GUEST_FUNCTION(SetPresenceMode) {
   const uint32_t slot = ctx.r3.u32;
   const uint32_t mode = ctx.r4.u32;
   const uint32_t user = static_cast<uint32_t>(SlotAt(base, slot).user_index.get());
-  CallGuest(ctx, base, slots::LookupIdTable, {user, kPresenceModeContext, mode});
+  slots::LookupIdTable.Call(ctx, base, user, kPresenceModeContext, mode);
   if (user < kLocalUserCount) store_context(ContextEntry(base, user, kPresenceModeEntry), mode);
 }
 
 TB_GUEST_FUNCTION(UpdatePresence) {
   const uint32_t slot = ctx.r3.u32;
   const uint32_t user = static_cast<uint32_t>(SlotAt(base, slot).user_index.get());
-  if (CallGuest(ctx, base, slots::IsFrontEndStage, {}) != 0) {
+  if (slots::IsFrontEndStage.Call(ctx, base) != 0) {
     const uint32_t mode = CallGuest(ctx, base, slots::NetModeGet, {}) == kOnlineNetMode ? kPresenceOnlineFrontEnd
                                                                                         : kPresenceFrontEnd;
     CallGuest(ctx, base, slots::SetPresenceMode, {slot, mode});
@@ -78,16 +75,16 @@ TB_GUEST_FUNCTION(UpdatePresence) {
     const uint32_t object = Load32(base, kLobbyManagerInstance);
     const uint32_t iface = Load32(base, object + kSessionInterfaceOffset);
     const uint32_t answer = CallGuestAddress(ctx, base, Load32(base, Load32(base, iface) + kVirtualSlot6), {iface});
-    const uint32_t title = CallGuest(ctx, base, slots::NetTitleWordGet, {});
+    const uint32_t title = slots::NetTitleWordGet.Call(ctx, base);
     PlayersCallsUp().session_option_apply_a.Call(ctx, base, title, user, answer & 0xFF);
     return;
   }
   CallGuest(ctx, base, slots::SetPresenceMode, {slot, kPresenceGame});
   const uint32_t stage = CallGuest(ctx, base, slots::CurrentStage, {});
-  CallGuest(ctx, base, slots::LookupIdTable, {user, kStageContext, CallGuest(ctx, base, slots::ClampContext20, {stage})});
+  slots::LookupIdTable.Call(ctx, base, user, kStageContext, CallGuest(ctx, base, slots::ClampContext20, {stage}));
   const uint32_t difficulty = CallGuest(ctx, base, slots::CurrentDifficulty, {});
-  CallGuest(ctx, base, slots::LookupIdTable,
-            {user, kDifficultyContext, CallGuest(ctx, base, slots::ClampContext4, {difficulty})});
+  slots::LookupIdTable.Call(ctx, base, user, kDifficultyContext,
+                            CallGuest(ctx, base, slots::ClampContext4, {difficulty}));
 }
 
 TB_GUEST_FUNCTION(ClampContext4) { ctx.r3.u64 = ctx.r3.u32 <= 3 ? ctx.r3.u32 : 0; }

@@ -3,6 +3,7 @@
 // their friends (presence): nine values per user, at most one sent a frame.
 #include "players/player_slots.h"
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb {
 
@@ -47,7 +48,7 @@ inline UserContextEntry& ContextEntry(uint8_t* base, uint32_t user, uint32_t ind
 // (slot): the ten privilege answers.
 TB_DECLARE_GUEST(ReadUserPrivileges, 0x82183B00)
 // (user, context id, value): marks a changed value to be sent.
-TB_DECLARE_GUEST(LookupIdTable, 0x82183C08)
+TB_DECLARE_GUEST_SIGNED(LookupIdTable, 0x82183C08, void(uint32_t, uint32_t, uint32_t))
 // (slot, mode)
 TB_DECLARE_GUEST(SetPresenceMode, 0x82183CA0)
 // (slot): the presence values from the game's state.

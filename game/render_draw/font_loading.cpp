@@ -51,7 +51,7 @@ TB_GUEST_FUNCTION(LoadFont) {
   const uint32_t height = scratch + 12;
   Store32(base, found, 0);
 
-  CallGuest(ctx, base, slots::FindNamedResource, {name, scratch, found});
+  slots::FindNamedResource.Call(ctx, base, name, scratch, found);
   const uint32_t data = Load32(base, found);
   // A missing font or an exhausted pool would build the element or the block
   // over guest address 0; the record keeps 0 in both words instead, written

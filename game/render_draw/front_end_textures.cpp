@@ -22,7 +22,7 @@ using namespace tb;
 void find_named(PPCContext& ctx, uint8_t* base, uint32_t buffer, uint32_t scratch, uint32_t format,
                 uint32_t prefix, uint32_t name, uint32_t out) {
   CallGuest(ctx, base, slots::CrtSnprintf, {buffer, draw::kTextureNameSize, format, prefix, name});
-  CallGuest(ctx, base, slots::FindNamedResource, {buffer, scratch, out});
+  slots::FindNamedResource.Call(ctx, base, buffer, scratch, out);
 }
 
 // The steps of one entry; `buffer` holds the 200-byte name and a scratch word.
@@ -141,7 +141,7 @@ TB_GUEST_FUNCTION(LoadTextureByFormattedName) {
   load_entry(ctx, base, frame.locals(), entry, name, prefix, width, height);
 }
 
-TB_GUEST_FUNCTION(LoadFrontEndTextures) {
+TB_GUEST_SIGNED_FUNCTION(LoadFrontEndTextures) {
   constexpr uint32_t kNumberOffset = draw::kTextureNameSize + 16;
   constexpr uint32_t kLoaderWordOffset = kNumberOffset + 32;
   GuestFrame frame(ctx, kLoaderWordOffset + 16);

@@ -70,4 +70,4 @@ TB_DECLARE_GUEST(EmptyRoutine, 0x8239A5FC)
 TB_DECLARE_GUEST(LoadTextureByFormattedName, 0x82146418)
 
 // f1 frame time, each.
-TB_DECLARE_GUEST(LoadFrontEndTextures, 0x82146538)
+TB_DECLARE_GUEST_SIGNED(LoadFrontEndTextures, 0x82146538, void())

@@ -61,7 +61,8 @@ TB_GUEST_FUNCTION(DrawModelGroundShadow) {
   const float sx = LoadF32(base, d + 8);
   const float sz = LoadF32(base, d + 12);
   const uint8_t alpha = static_cast<uint8_t>(DrawCallsUp().model_overlay_alpha.Call(ctx, base));
-  const int32_t part = static_cast<int32_t>(CallGuest(ctx, base, slots::ModelFindPartNumber, {node, 0}));
+  const int32_t part = static_cast<int32_t>(static_cast<uint32_t>(slots::ModelFindPartNumber.Call(ctx, base, node,
+                                                                                                  0u)));
   // A node outside every part has no matrix to stand on: 64 * -1 would read
   // the words before the model's part matrices.
   if (part == -1) return;

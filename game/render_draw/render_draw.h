@@ -93,7 +93,7 @@ TB_DECLARE_GUEST(SceneCallbackInverseSize, 0x8209E498)
 TB_DECLARE_GUEST(DrawModelPartThroughScene, 0x8209E9B0)  // also known as DrawSceneNodesForPass
 
 // (): the frame's colour and depth into the scene textures.
-TB_DECLARE_GUEST(ResolveSceneTextures, 0x82099FC0)
+TB_DECLARE_GUEST_SIGNED(ResolveSceneTextures, 0x82099FC0, void())
 // (): one full-screen quad with pixel shader 1 over the scene textures.
 TB_DECLARE_GUEST(DrawScenePostEffect, 0x82099CD0)  // also known as ScreenFilterPass
 // (pixel shader, texture, filter): the texture on sampler 0, a full-screen pass.

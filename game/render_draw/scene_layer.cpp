@@ -87,7 +87,7 @@ void hand_out(uint8_t* base, uint32_t dst, uint32_t offset, uint32_t count, cons
 
 TB_GUEST_SIGNED_FUNCTION(InitSceneLayer) {
   CallGuest(ctx, base, slots::InitSceneDrawing, {});
-  CallGuest(ctx, base, slots::SharedEmptyRoutine, {});
+  slots::SharedEmptyRoutine.Call(ctx, base);
   GuestFrame context_word(ctx, 16);
   slots::GetDrawContext.Call(ctx, base, context_word.locals());
   const uint32_t context = Load32(base, context_word.locals());
@@ -259,7 +259,7 @@ TB_GUEST_FUNCTION(DrawModelPartThroughScene) {
   const bool translucent = (flags & 0x2A) != 0;
   CallGuest(ctx, base, slots::D3DDevice_SetRenderState_ZWriteEnable, {device(base), translucent ? 0u : 1u});
   CallGuest(ctx, base, slots::D3DDevice_SetRenderState_AlphaBlendEnable, {device(base), translucent ? 1u : 0u});
-  CallGuest(ctx, base, slots::SceneParamsApply, {part});
+  slots::SceneParamsApply.Call(ctx, base, part);
   GuestFrame context_word(ctx, 16);
   slots::GetDrawContext.Call(ctx, base, context_word.locals());
   const uint32_t context = Load32(base, context_word.locals());

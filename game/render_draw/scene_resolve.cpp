@@ -54,7 +54,7 @@ void set_address(uint8_t* base, uint32_t sampler, uint32_t field, uint32_t value
 
 }  // namespace
 
-TB_GUEST_FUNCTION(ResolveSceneTextures) {
+TB_GUEST_SIGNED_FUNCTION(ResolveSceneTextures) {
   state(ctx, base, slots::D3DDevice_SetRenderState_StencilEnable, 0);
   state(ctx, base, slots::D3DDevice_SetRenderState_StencilRef, 0);
   state(ctx, base, slots::D3DDevice_SetRenderState_StencilPass, 0);
@@ -87,7 +87,7 @@ TB_GUEST_FUNCTION(DrawScenePostEffect) {
   slots::UseBuiltinVertexShader.Call(ctx, base, 2u);
   CallGuest(ctx, base, slots::D3DDevice_SetPixelShader, {device(base), Load32(base, draw::kScenePixelShader1)});
   slots::StoreWordAt4.Call(ctx, base, tb::kImmediateDrawState, 20u);
-  const uint32_t unit = CallGuest(ctx, base, slots::GetScreenUnitMatrix, {});
+  const uint32_t unit = slots::GetScreenUnitMatrix.Call(ctx, base);
   CallGuest(ctx, base, slots::SetImmediateWorldMatrix, {unit});
   CallGuest(ctx, base, slots::SetImmediateViewMatrix, {tb::kConst62EB0});
   CallGuest(ctx, base, slots::SetImmediateProjectionMatrix, {tb::kConst62EB0});

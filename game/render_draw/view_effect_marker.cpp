@@ -79,7 +79,7 @@ TB_GUEST_FUNCTION(DrawViewEffectMarker) {
     my = std::fma(y * k, ImageFloat(base, kConst30A0), centre_y);
   }
 
-  CallGuest(ctx, base, slots::ApplyFlatDrawStatesNoUv, {0, 0});
+  slots::ApplyFlatDrawStatesNoUv.Call(ctx, base, 0u, 0u);
   const uint32_t colour_a = Load32(base, kColourA), colour_b = Load32(base, kColourB);
   const float width_a = LoadF32(base, kWidthA), width_b = LoadF32(base, kWidthB);
   if (on_screen) {

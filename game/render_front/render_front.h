@@ -48,7 +48,7 @@ TB_DECLARE_GUEST(EmitTexturedRect, 0x82097DF8)
 // f1..f12 red, green, blue, alpha, x0, y0, x1, y1, u0, v0, u1, v1.
 TB_DECLARE_GUEST(EmitColouredTexturedRect, 0x82097F60)
 // -> the unit-square screen matrix.
-TB_DECLARE_GUEST(GetScreenUnitMatrix, 0x82096170)
+TB_DECLARE_GUEST_SIGNED(GetScreenUnitMatrix, 0x82096170, uint32_t())
 // (matrix a, matrix b, point, out) -> f1 the clip z; out = pixels.
 TB_DECLARE_GUEST(ProjectPointToScreen, 0x82096350)
 // (HLSL text, address of the shader word).
@@ -57,7 +57,7 @@ TB_DECLARE_GUEST(CompilePixelShader, 0x820999C0)  // also known as CompilePixelS
 // (matrix): copied into the text matrix.
 TB_DECLARE_GUEST(StoreTextMatrix, 0x8209B7B8)
 // () -> the text matrix's address.
-TB_DECLARE_GUEST(TextMatrixAddress, 0x8209B7C8)  // also known as TextStyleRecordAddress
+TB_DECLARE_GUEST_SIGNED(TextMatrixAddress, 0x8209B7C8, uint32_t())  // also known as TextStyleRecordAddress
 // (address): the render word at 0x82F0E790 stored there.
 TB_DECLARE_GUEST_SIGNED(CopyRenderWord, 0x8209B678, void(uint32_t))
 // Scene parameter block setters: (f1, f2); (four colour bytes); (word);
@@ -65,7 +65,7 @@ TB_DECLARE_GUEST_SIGNED(CopyRenderWord, 0x8209B678, void(uint32_t))
 TB_DECLARE_GUEST(SceneParamsSetA, 0x8209B638)
 TB_DECLARE_GUEST_SIGNED(SceneParamsSetColour, 0x8209B648, void(uint32_t, uint32_t, uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(SceneParamsSetC, 0x8209B668, void(uint32_t))
-TB_DECLARE_GUEST(SceneParamsApply, 0x8209B618)
+TB_DECLARE_GUEST_SIGNED(SceneParamsApply, 0x8209B618, void(uint32_t))
 // (byte): bit 31 of the scene parameter word := bit 0 of the byte.
 TB_DECLARE_GUEST_SIGNED(SceneParamsReset, 0x8209B628, void(uint32_t))  // also known as SceneParamsSetFlag
 // (word) -> r3 the word, stored.

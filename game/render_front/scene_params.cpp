@@ -19,23 +19,22 @@ TB_GUEST_FUNCTION(SceneParamsSetA) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(SceneParamsSetColour, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4) {
-  CallGuest(ctx, base, slots::StoreColourBytes,
-            {kSceneParamWord, arg1, arg2, arg3, arg4});
+  slots::StoreColourBytes.Call(ctx, base, kSceneParamWord, arg1, arg2, arg3, arg4);
 }
 
 TB_GUEST_SIGNED_FUNCTION(SceneParamsSetC, uint32_t arg1) {
   slots::StoreWordAt4.Call(ctx, base, kSceneParamWord, arg1);
 }
 
-TB_GUEST_FUNCTION(SceneParamsApply) {
-  slots::UploadSceneParamConstants.Call(ctx, base, kSceneParamWord, ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(SceneParamsApply, uint32_t arg1) {
+  slots::UploadSceneParamConstants.Call(ctx, base, kSceneParamWord, arg1);
 }
 
 TB_GUEST_FUNCTION(StoreTextMatrix) {
   CallGuest(ctx, base, slots::Matrix4Copy, {ctx.r3.u32, kTextMatrix});
 }
 
-TB_GUEST_FUNCTION(TextMatrixAddress) { ctx.r3.u64 = kTextMatrix; }
+TB_GUEST_SIGNED_FUNCTION(TextMatrixAddress) { return kTextMatrix; }
 
 TB_GUEST_SIGNED_FUNCTION(CopyRenderWord, uint32_t arg1) { Store32(base, arg1, Load32(base, kRenderWord)); }
 

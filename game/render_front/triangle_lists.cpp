@@ -51,7 +51,7 @@ void clear_counts(uint8_t* base) {
 
 TB_GUEST_SIGNED_FUNCTION(DrawMenuBatch, uint32_t view, uint32_t world, uint32_t source, int32_t arg4) {
   const int32_t t = arg4 - 2;
-  CallGuest(ctx, base, slots::ApplyFlatDrawStates, {view, world, 0});
+  slots::ApplyFlatDrawStates.Call(ctx, base, view, world, 0u);
   Store32(base, kImmediateVertexTarget, static_cast<uint32_t>(3 * t));
   CallGuest(ctx, base, slots::ImmediateBatchBegin,
             {kImmediateDrawState, kTriangleList, static_cast<uint32_t>(t)});

@@ -65,7 +65,7 @@ TB_GUEST_FUNCTION(ApplyViewRender) {
   CallGuest(ctx, base, slots::StoreTextMatrix, {pixels});
 }
 
-TB_GUEST_FUNCTION(GetScreenUnitMatrix) { ctx.r3.u64 = kScreenUnitMatrix; }
+TB_GUEST_SIGNED_FUNCTION(GetScreenUnitMatrix) { return kScreenUnitMatrix; }
 
 TB_GUEST_FUNCTION(ProjectPointToScreen) {
   const uint32_t a = ctx.r3.u32, b = ctx.r4.u32, point = ctx.r5.u32, out = ctx.r6.u32;

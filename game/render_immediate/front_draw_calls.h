@@ -8,15 +8,15 @@
 #include "tb_pch/guest_signature.h"
 
 // (flags: bit 0 cull clockwise, bit 1 additive).
-TB_DECLARE_GUEST(ApplyImmediateRenderStates, 0x82096B00)
+TB_DECLARE_GUEST_SIGNED(ApplyImmediateRenderStates, 0x82096B00, void(uint32_t))
 // (texture, view or 0, world or 0, filter, address mode).
 TB_DECLARE_GUEST_SIGNED(ApplyTextureAndShaders, 0x82096FB0, void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
 // (texture record, view, world, filter, address mode, flags).
 TB_DECLARE_GUEST(ApplyTexturedDrawStates, 0x820976B0)
 // (view or 0, world or 0, render-state selector).
-TB_DECLARE_GUEST(ApplyFlatDrawStates, 0x82097618)
+TB_DECLARE_GUEST_SIGNED(ApplyFlatDrawStates, 0x82097618, void(uint32_t, uint32_t, uint32_t))
 // (view or 0, world or 0): overlay state and stride 16.
-TB_DECLARE_GUEST(ApplyFlatDrawStatesNoUv, 0x820970E0)  // also known as Begin2DOverlayStates
+TB_DECLARE_GUEST_SIGNED(ApplyFlatDrawStatesNoUv, 0x820970E0, void(uint32_t, uint32_t))  // also known as Begin2DOverlayStates
 TB_DECLARE_GUEST_SIGNED(AdditiveBlendPreset, 0x82097B10, void())
 // (0) before the translucent model passes; () after them.
 TB_DECLARE_GUEST_SIGNED(ApplyModelRenderStatesA, 0x820979E8, void())

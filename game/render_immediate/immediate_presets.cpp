@@ -102,18 +102,16 @@ void EndBatch(PPCContext& ctx, uint8_t* base) {
 
 using namespace tb::front;
 
-TB_GUEST_FUNCTION(ApplyImmediateRenderStates) { SetImmediateRenderStates(ctx, base, ctx.r3.u32); }
+TB_GUEST_SIGNED_FUNCTION(ApplyImmediateRenderStates, uint32_t arg1) { SetImmediateRenderStates(ctx, base, arg1); }
 
-TB_GUEST_FUNCTION(ApplyFlatDrawStates) {
-  const uint32_t view = ctx.r3.u32, world = ctx.r4.u32, flags = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(ApplyFlatDrawStates, uint32_t view, uint32_t world, uint32_t flags) {
   SetStride(ctx, base, 24);
   SetImmediateRenderStates(ctx, base, flags);
   flat_shaders(ctx, base);
   ApplyMatrixSlots(ctx, base, view, world);
 }
 
-TB_GUEST_FUNCTION(ApplyFlatDrawStatesNoUv) {
-  const uint32_t view = ctx.r3.u32, world = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(ApplyFlatDrawStatesNoUv, uint32_t view, uint32_t world) {
   SetImmediateRenderStates(ctx, base, 0);
   flat_shaders(ctx, base);
   ApplyMatrixSlots(ctx, base, view, world);

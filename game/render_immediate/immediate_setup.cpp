@@ -5,11 +5,11 @@
 using namespace tb;
 using namespace tb::immediate_detail;
 
-TB_GUEST_FUNCTION(ImmediateDrawStateAddress) { ctx.r3.u64 = kImmediateDrawState; }
+TB_GUEST_SIGNED_FUNCTION(ImmediateDrawStateAddress) { return kImmediateDrawState; }
 
 // The caller appends 3N coloured, textured vertices and finishes the batch.
 TB_GUEST_SIGNED_FUNCTION(ImmediateBatchBeginFlat, uint32_t view, uint32_t world, int32_t triangles, uint32_t selector) {
-  CallGuest(ctx, base, slots::ApplyFlatDrawStates, {view, world, selector});
+  slots::ApplyFlatDrawStates.Call(ctx, base, view, world, selector);
   Store32(base, kImmediateDrawState + kImmediateVerticesExpected,
           static_cast<uint32_t>(3 * triangles));
   BatchBegin(ctx, base, kPrimitiveTriangleList, static_cast<uint32_t>(triangles));

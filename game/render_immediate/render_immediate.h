@@ -78,7 +78,7 @@ inline constexpr uint32_t kPrimitiveTriangleList = 4;
 }  // namespace tb
 
 // () -> r3 the immediate draw state's address.
-TB_DECLARE_GUEST(ImmediateDrawStateAddress, 0x82096160)
+TB_DECLARE_GUEST_SIGNED(ImmediateDrawStateAddress, 0x82096160, uint32_t())
 // (view or 0, world or 0, triangle count, render-state selector).
 TB_DECLARE_GUEST_SIGNED(ImmediateBatchBeginFlat, 0x820986F0, void(uint32_t, uint32_t, int32_t, uint32_t))
 // (): source alpha, one minus source alpha; blending not switched on.

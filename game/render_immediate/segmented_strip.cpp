@@ -38,7 +38,7 @@ void emit_record(uint8_t* base, uint32_t record) {
 
 TB_GUEST_SIGNED_FUNCTION(DrawSegmentedStrip, uint32_t view, uint32_t world, uint32_t records, int32_t n) {
 
-  CallGuest(ctx, base, slots::ApplyFlatDrawStates, {view, world, 0});
+  slots::ApplyFlatDrawStates.Call(ctx, base, view, world, 0u);
   const int32_t pairs = n / 2;
   // The game reserves (5n)/8 triangles, which matches what it writes only
   // for a few counts; reserving what is written keeps the batch in bounds.

@@ -108,7 +108,7 @@ TB_GUEST_FUNCTION(DrawModel) {
   }
 
   if ((flags & kDrawFlagNodeSprite) && palette != 0 &&
-      CallGuest(ctx, base, slots::ModelFirstNodeOfKind, {instance, kNodeSpriteKind}) != 0)
+      slots::ModelFirstNodeOfKind.Call(ctx, base, instance, kNodeSpriteKind) != 0)
     CallGuest(ctx, base, slots::DrawModelGroundShadow, {instance});
 }
 
@@ -158,7 +158,7 @@ TB_GUEST_FUNCTION(DrawModelParts) {
   CallGuest(ctx, base, slots::tb_door_draw_begin, {parts_word});
   CallGuest(ctx, base, slots::DrawModelPartThroughScene, {root, pass, scene_data});
   CallGuest(ctx, base, slots::RestoreGlassBlock, {});
-  CallGuest(ctx, base, slots::SharedEmptyRoutine, {});
+  slots::SharedEmptyRoutine.Call(ctx, base);
 
   if (flags & (kDrawFlagDrawMode | kDrawFlagCullTwo)) context.draw_variant = kSceneDrawModeNormal;
   if (flags & (kDrawFlagCullOne | kDrawFlagCullTwo)) context.pass_index = 0;

@@ -112,7 +112,7 @@ TB_GUEST_FUNCTION(DrawCharacterModelPasses) {
   const uint32_t body_header =
       ModelCallsUp().body_model_of.Call(ctx, base, int32_t{body});
   Store32(base, tb::kModelSceneOverride, draw::SceneResourceOf(base, body_header));
-  CallGuest(ctx, base, slots::ModelRefreshSelectors, {model});
+  slots::ModelRefreshSelectors.Call(ctx, base, model);
 
   // The body's two switch elements follow the model's switch node 4.
   const uint32_t node = Load32(base, View<ModelRecord>(base, model).header.at(base).special_nodes.get() + 16);

@@ -67,7 +67,7 @@ TB_GUEST_SIGNED_FUNCTION(ModelInstanceCreate, uint32_t instance, uint32_t name) 
   record.resource = 0;
   record.model_data = 0;
   record.block = 0;
-  CallGuest(ctx, base, slots::FindNamedResource, {name, instance + 4, instance + 8});
+  slots::FindNamedResource.Call(ctx, base, name, instance + 4, instance + 8);
   const uint32_t model = record.model_data;
   if (model != 0) {
     const uint32_t size = CallGuest(ctx, base, slots::ModelInstanceDataSize, {model});

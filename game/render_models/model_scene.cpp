@@ -72,7 +72,7 @@ TB_GUEST_FUNCTION(ModelInstanceDestroy) {
   auto& record = View<ModelInstance>(base, instance);
   record.vtable = kModelInstanceVtable;
   if (record.block != 0) CallGuest(ctx, base, slots::PoolFree, {record.block, 0});
-  if (record.resource != 0) CallGuest(ctx, base, slots::ForEachRegisteredEntry, {record.resource});
+  if (record.resource != 0) slots::ForEachRegisteredEntry.Call(ctx, base, static_cast<uint32_t>(record.resource));
   if (flags & 1) CallGuest(ctx, base, slots::GameFree, {instance});
   ctx.r3.u64 = instance;
 }
@@ -83,7 +83,7 @@ TB_GUEST_FUNCTION(NamedResourceDestroy) {
   const uint32_t data = Load32(base, object + 8);
   if (data != 0) slots::UnloadModelData.Call(ctx, base, data, Load32(base, object + 12), kGameMemoryCallbacks);
   const uint32_t resource = Load32(base, object + 4);
-  if (resource != 0) CallGuest(ctx, base, slots::ForEachRegisteredEntry, {resource});
+  if (resource != 0) slots::ForEachRegisteredEntry.Call(ctx, base, resource);
   if (flags & 1) CallGuest(ctx, base, slots::GameFree, {object});
   ctx.r3.u64 = object;
 }

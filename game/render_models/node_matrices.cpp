@@ -83,7 +83,7 @@ TB_GUEST_FUNCTION(ComputeModelNodeMatrices) {
 
   GuestFrame frame(ctx, 16);
   const uint32_t root = frame.locals();
-  CallGuest(ctx, base, slots::ModelRootPosition, {model, View<ModelHeader>(base, header).first_node.get(), root});
+  slots::ModelRootPosition.Call(ctx, base, model, View<ModelHeader>(base, header).first_node.get(), root);
   const float f = ImageFloat(base, kConstAD8) / s;
   const float tx = -(LoadF32(base, root + 0) * f);
   const float ty = -(LoadF32(base, root + 4) * f);

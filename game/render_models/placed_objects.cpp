@@ -76,12 +76,10 @@ TB_GUEST_SIGNED_FUNCTION(DrawPlacedObject, uint32_t pos, uint32_t opaque_mode, u
   CallGuest(ctx, base, slots::DrawPositionModel, {pos, frame.locals(), opaque_mode, fade, 64});
 }
 
-TB_GUEST_FUNCTION(PlacedObjectFadeLevel) {
-  const uint32_t pos = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(PlacedObjectFadeLevel, uint32_t pos) {
   const uint32_t obj = Load32(base, pos + 8);
   if (Load8(base, obj + 3) == 47) {
-    ctx.r3.u64 = kFullyShown;
-    return;
+    return kFullyShown;
   }
   const int32_t c = static_cast<int32_t>(Load32(base, pos + 4));
   float f = LoadF32(base, kObjectFadeFloat);
@@ -89,7 +87,7 @@ TB_GUEST_FUNCTION(PlacedObjectFadeLevel) {
     const float left = ImageFloat(base, kConst3688) - static_cast<float>(c);
     f = (ImageFloat(base, kConst19B0) * left) * f;
   }
-  ctx.r3.u64 = static_cast<uint32_t>(to_int32_truncated(ImageFloat(base, kConst19C4) * f));
+  return static_cast<uint32_t>(to_int32_truncated(ImageFloat(base, kConst19C4) * f));
 }
 
 TB_GUEST_FUNCTION(ObjectHealthTest) {

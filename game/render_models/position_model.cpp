@@ -123,7 +123,7 @@ TB_GUEST_FUNCTION(DrawPositionModel) {
              data != kSpecialModelB) {
     if (Load8(base, kSpecialDrawn) == 0) return;
     CallGuest(ctx, base, slots::DrawModelIndirect, {x, second, s, 0});
-    CallGuest(ctx, base, slots::ModelWalkNodes, {p, m});
+    slots::ModelWalkNodes.Call(ctx, base, p, m);
   } else if (Load32(base, data + 4) == kPlainKind) {
     CallGuest(ctx, base, slots::DrawModelDefault, {m, second, 255, 0});
   } else {
@@ -131,7 +131,7 @@ TB_GUEST_FUNCTION(DrawPositionModel) {
     const bool tinted = kind == 1 && CallGuest(ctx, base, slots::ObjectHealthTest, {x}) != 0;
     if (tinted) damage_tint(ctx, base, x, d);
     draw_model(ctx, base, m, second, s, tinted ? 4 : 0);
-    CallGuest(ctx, base, slots::ModelWalkNodes, {p, m});
+    slots::ModelWalkNodes.Call(ctx, base, p, m);
   }
 
   if (n < 8 && (Load8(base, d + 2) & (1u << n)) != 0) ModelCallsUp().draw_impact_marks.Call(ctx, base, x, n);

@@ -115,18 +115,15 @@ bool query(PPCContext& ctx, uint8_t* base, uint32_t instance, uint32_t locals, u
 
 }  // namespace
 
-TB_GUEST_FUNCTION(RayTestModelLocal) {
-  const uint32_t instance = ctx.r3.u32, start = ctx.r4.u32, end = ctx.r5.u32;
-  const uint32_t point = ctx.r6.u32, normal = ctx.r7.u32, second = ctx.r8.u32;
-  const uint32_t part = ctx.r9.u32, attribute = ctx.r10.u32;
+TB_GUEST_SIGNED_FUNCTION(RayTestModelLocal, uint32_t instance, uint32_t start, uint32_t end, uint32_t point,
+                         uint32_t normal, uint32_t second, uint32_t part, uint32_t attribute) {
   if (!prologue(ctx, base, instance)) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   GuestFrame frame(ctx, sizeof(RayLocals));
   const bool hit = query(ctx, base, instance, frame.locals(), start, end, false, 0);
   if (hit) store_hit(base, View<RayLocals>(base, frame.locals()), point, normal, second, part, attribute);
-  ctx.r3.u64 = hit ? 1 : 0;
+  return hit ? 1 : 0;
 }
 
 TB_GUEST_FUNCTION(RayTestModelSegment) {
@@ -158,7 +155,7 @@ TB_GUEST_SIGNED_FUNCTION(RayTestModel, uint32_t instance, uint32_t start, uint32
   CallGuest(ctx, base, slots::MatrixTransformPoint, {inverse, a});
   CallGuest(ctx, base, slots::MatrixTransformPoint, {inverse, b});
   const uint32_t hit =
-      CallGuest(ctx, base, slots::RayTestModelLocal, {instance, a, b, point, normal, second, part, 0});
+      slots::RayTestModelLocal.Call(ctx, base, instance, a, b, point, normal, second, part, 0u);
   if (hit != 0) {
     slots::Matrix4TransformPoint.Call(ctx, base, world, point, point);
     slots::Matrix4TransformNormal.Call(ctx, base, world, normal, normal);

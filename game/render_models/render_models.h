@@ -226,7 +226,7 @@ TB_DECLARE_GUEST(NamedResourceDestroy, 0x8209D568)
 // output is written). Optional outputs may be 0.
 // (instance, start, end, point out, normal out, second point out, part out,
 // attribute out): start and end in model space.
-TB_DECLARE_GUEST(RayTestModelLocal, 0x8209BED8)
+TB_DECLARE_GUEST_SIGNED(RayTestModelLocal, 0x8209BED8, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
 // (instance, start, end, world matrix, point out, normal out, model-space
 // point out, part out): start and end in world space.
 TB_DECLARE_GUEST_SIGNED(RayTestModel, 0x8209C610, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
@@ -246,7 +246,7 @@ TB_DECLARE_GUEST_SIGNED(RunAnimatedQuadNode, 0x820D8D20, void(uint32_t, uint32_t
 // object in one pass.
 TB_DECLARE_GUEST_SIGNED(DrawPlacedObject, 0x820D9F30, void(uint32_t, uint32_t, uint32_t))
 // (position record) -> the fade level, 255 fully shown.
-TB_DECLARE_GUEST(PlacedObjectFadeLevel, 0x820D9EA8)
+TB_DECLARE_GUEST_SIGNED(PlacedObjectFadeLevel, 0x820D9EA8, uint32_t(uint32_t))
 // (position record) -> 1 when the object's health gives a non-zero level.
 TB_DECLARE_GUEST(ObjectHealthTest, 0x820D96D8)  // also known as PositionDamageTintTest
 // (position record, walk parameters, opaque-mode word, fade level, 64).

@@ -112,7 +112,7 @@ TB_GUEST_FUNCTION(LoadTextBank) {
   SetArguments(ctx, {name, kNameBufferBytes, kTextBankNameFormat, kTextBankNamePrefix,
                      Load32(base, kTextBankNames + 4 * bank)});
   TB_CALL(CrtSnprintf);
-  CallGuest(ctx, base, slots::FindNamedResource, {name, found_word, resource_word});
+  slots::FindNamedResource.Call(ctx, base, name, found_word, resource_word);
   const uint32_t resource = Load32(base, resource_word);
   if (resource == 0) return;
   const uint32_t handle = CallGuest(ctx, base, slots::PoolAllocRaw, {kHandleBytes, 0});

@@ -8,12 +8,11 @@ using namespace tb;
 
 TB_GUEST_FUNCTION(NodeNextSibling) { Store32(base, ctx.r4.u32, View<tb::scene::SceneNode>(base, ctx.r3.u32).next_sibling); }
 
-TB_GUEST_FUNCTION(StoreColourBytes) {
-  const uint32_t r = ctx.r3.u32;
-  Store8(base, r + 8, static_cast<uint8_t>(ctx.r4.u32));
-  Store8(base, r + 9, static_cast<uint8_t>(ctx.r5.u32));
-  Store8(base, r + 10, static_cast<uint8_t>(ctx.r6.u32));
-  Store8(base, r + 11, static_cast<uint8_t>(ctx.r7.u32));
+TB_GUEST_SIGNED_FUNCTION(StoreColourBytes, uint32_t r, uint32_t arg2, uint32_t arg3, uint32_t arg4, uint32_t arg5) {
+  Store8(base, r + 8, static_cast<uint8_t>(arg2));
+  Store8(base, r + 9, static_cast<uint8_t>(arg3));
+  Store8(base, r + 10, static_cast<uint8_t>(arg4));
+  Store8(base, r + 11, static_cast<uint8_t>(arg5));
 }
 
 TB_GUEST_FUNCTION(StoreFloatPairAt12) {

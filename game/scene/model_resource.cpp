@@ -165,8 +165,7 @@ TB_GUEST_FUNCTION(ApplySectionRelocations) {
   if (refused != 0) log().error("Model: {} relocations point outside their sections; not applied", refused);
 }
 
-TB_GUEST_FUNCTION(LoadSceneResource) {
-  const uint32_t resource = ctx.r3.u32, result = ctx.r4.u32, callbacks = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(LoadSceneResource, uint32_t resource, uint32_t result, uint32_t callbacks) {
   const uint32_t table = ReadRecord<ModelResourceHeader>(base, resource).section_table;
   const uint32_t main = aligned(table) ? find_section(ctx, base, table, kConst918) : 0;
   // The loader writes each placed section's address into its descriptor;
@@ -179,8 +178,7 @@ TB_GUEST_FUNCTION(LoadSceneResource) {
       if (placed[i] != 0 && placed[j] != 0 && placed[i] != placed[j] &&
           (placed[i] > placed[j] ? placed[i] - placed[j] : placed[j] - placed[i]) < sizeof(SectionDescriptor)) {
         log().error("Model: the resource's section descriptors overlap; not loaded");
-        ctx.r3.u64 = 0;
-        return;
+        return 0;
       }
   uint32_t block = 0;
   if (main != 0 && Load32(base, main) != 0) {
@@ -190,14 +188,12 @@ TB_GUEST_FUNCTION(LoadSceneResource) {
     // blocks) lie in its first bytes.
     if (size < sizeof(ModelBlock)) {
       log().error("Model: a main section of {} bytes cannot hold the model's block; not loaded", size);
-      ctx.r3.u64 = 0;
-      return;
+      return 0;
     }
     if (size > kMaxSectionSize || area > kMaxSectionSize) {
       log().error("Model: a main section of {} bytes with an instance area of {} is too large; not loaded",
                   size, area);
-      ctx.r3.u64 = 0;
-      return;
+      return 0;
     }
     const uint32_t block_size = ((size + 15) & ~15u) + area;
     block = CallGuestAddress(ctx, base, callback(base, callbacks, 0, kCallbackAllocate),
@@ -220,7 +216,7 @@ TB_GUEST_FUNCTION(LoadSceneResource) {
       }
     }
   }
-  ctx.r3.u64 = CallGuest(ctx, base, slots::LoadModelData, {resource, block, callbacks});
+  return CallGuest(ctx, base, slots::LoadModelData, {resource, block, callbacks});
 }
 
 TB_GUEST_FUNCTION(LoadModelData) {

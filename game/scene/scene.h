@@ -175,7 +175,7 @@ TB_DECLARE_GUEST(KeyMatchesAt8, 0x823AD9C8)
 // (node, out word): its next sibling (+12).
 TB_DECLARE_GUEST(NodeNextSibling, 0x823AD9B8)
 // (record, four values): bytes +8..+11 the low bytes.
-TB_DECLARE_GUEST(StoreColourBytes, 0x823ADA68)
+TB_DECLARE_GUEST_SIGNED(StoreColourBytes, 0x823ADA68, void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
 // (record; f1, f2): floats +12, +16.
 TB_DECLARE_GUEST(StoreFloatPairAt12, 0x823ADA80)  // also known as SceneSetTwoFloats
 // (record; f1) each.
@@ -196,7 +196,7 @@ TB_DECLARE_GUEST_SIGNED(DepthOffPassState, 0x823ADD88, void())  // also known as
 
 // --- model resources ---
 // (resource, address of the block word, memory callbacks).
-TB_DECLARE_GUEST(LoadSceneResource, 0x823A64B0)
+TB_DECLARE_GUEST_SIGNED(LoadSceneResource, 0x823A64B0, uint32_t(uint32_t, uint32_t, uint32_t))
 // (resource, block or 0, memory callbacks).
 TB_DECLARE_GUEST(LoadModelData, 0x823A63E0)
 // (section table, name, result word) -> r3 the entry index or -1; the

@@ -1,4 +1,4 @@
 // The image's shared empty routine.
 #include "scene/shared_routines.h"
 
-TB_GUEST_FUNCTION(SharedEmptyRoutine) {}
+TB_GUEST_SIGNED_FUNCTION(SharedEmptyRoutine) {}

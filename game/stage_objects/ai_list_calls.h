@@ -4,9 +4,10 @@
 // the objectives read. Built by the AI commands
 // (ai_commands/) and declared here, in the lowest folder that calls them.
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 // (list id) -> the list, 0 when no list has that id.
-TB_DECLARE_GUEST(FindAiList, 0x82131850)
+TB_DECLARE_GUEST_SIGNED(FindAiList, 0x82131850, uint32_t(uint32_t))
 // One runner per stage list of id 4096 or more.
 TB_DECLARE_GUEST(CreateStageScriptRunners, 0)
 // (mask) -> 1 when the flag word shared by all lists has any of its bits.

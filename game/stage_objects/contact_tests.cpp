@@ -28,7 +28,7 @@ Shape shape_of(PPCContext& ctx, uint8_t* base, uint32_t position, uint32_t scrat
   auto& answer = View<CollisionAnswer>(base, scratch);
   answer.outline = 0;
   answer.count = 0;
-  CallGuest(ctx, base, slots::PositionCollisionData, {position, scratch, scratch + 4, scratch + 8, scratch + 12});
+  slots::PositionCollisionData.Call(ctx, base, position, scratch, scratch + 4, scratch + 8, scratch + 12);
   return {answer.outline, answer.count, answer.top, answer.bottom};
 }
 
@@ -52,8 +52,8 @@ TB_GUEST_FUNCTION(ActiveObjectContactStep) {
     return;
   }
   const uint8_t self_type = View<PositionRecord>(base, self).type;
-  CallGuest(ctx, base, slots::PositionTypeStep, {self, rooms});
-  CallGuest(ctx, base, slots::RoomVisibilityQuery, {rooms});
+  slots::PositionTypeStep.Call(ctx, base, self, rooms);
+  slots::RoomVisibilityQuery.Call(ctx, base, rooms);
   for (uint32_t e = Load32(base, kRoomQueryListWord);; e += 2) {
     const int16_t index = static_cast<int16_t>(Load16(base, e));
     if (index < 0) break;
@@ -68,14 +68,14 @@ TB_GUEST_FUNCTION(ActiveObjectContactStep) {
         const uint32_t w = own.model;
         if ((w & kPassedOverA) != 0 && (w & kPassedOverB) != 0) continue;
       }
-      CallGuest(ctx, base, slots::PositionGroundValue, {other, values, values + 4, values + 8});
-      CallGuest(ctx, base, slots::PositionBaseHeight, {other});
+      slots::PositionGroundValue.Call(ctx, base, other, values, values + 4, values + 8);
+      slots::PositionBaseHeight.Call(ctx, base, other);
       const float height = static_cast<float>(ctx.f1.f64);
       const auto& ground = View<GroundAnswer>(base, values);
       const float radius = ground.radius;
       const float high = ground.top + height, low = ground.bottom + height;
       if (low > s.top || s.bottom > high) continue;
-      contact = CallGuest(ctx, base, slots::PositionRangeScan, {other + 12, s.outline, static_cast<uint32_t>(s.count)}) != 0;
+      contact = slots::PositionRangeScan.Call(ctx, base, other + 12, s.outline, static_cast<uint32_t>(s.count)) != 0;
       if (!contact) {
         ctx.f1.f64 = radius;
         contact = CallGuest(ctx, base, slots::CircleTouchesOutline,
@@ -111,7 +111,7 @@ TB_GUEST_FUNCTION(OutlinesOverlap) {
       p.x = corner.x;
       p.y = ImageFloat(base, kConstA80);
       p.z = corner.z;
-      if (CallGuest(ctx, base, slots::PositionRangeScan, {point, into, n_into}) != 0) return true;
+      if (slots::PositionRangeScan.Call(ctx, base, point, into, n_into) != 0) return true;
     }
     return false;
   };

@@ -195,7 +195,7 @@ TB_GUEST_FUNCTION(DoorGroupStep) {
         r.opened_at = 0;
         CallGuest(ctx, base, slots::DoorClosedSound, {d});
         const int32_t room = r.portal;
-        if (room >= 0) CallGuest(ctx, base, slots::SetPortalOpen, {static_cast<uint32_t>(room), 0});
+        if (room >= 0) slots::SetPortalOpen.Call(ctx, base, static_cast<int32_t>(room), 0u);
       }
       if ((r.object.flags & kKeepColour) == 0) {
         CallGuest(ctx, base, slots::PositionLightColour, {r.object.position, d + kObjTargetColour});

@@ -32,19 +32,17 @@ bool door_open_at_all(const uint8_t* base, uint32_t door) {
 
 
 void close_ring(PPCContext& ctx, uint8_t* base, uint32_t door) {
-  CallGuest(ctx, base, slots::ObjectStateRequest, {door, 2});
-  ForEachDoorPartner(base, door, [&](uint32_t p) { CallGuest(ctx, base, slots::ObjectStateRequest, {p, 2}); });
+  slots::ObjectStateRequest.Call(ctx, base, door, 2);
+  ForEachDoorPartner(base, door, [&](uint32_t p) { slots::ObjectStateRequest.Call(ctx, base, p, 2); });
 }
 
 }  // namespace
 }  // namespace tb
 
-TB_GUEST_FUNCTION(ObjectStateRequest) {
-  const uint32_t door = ctx.r3.u32;
-  const int32_t request = ctx.r4.s32;
+TB_GUEST_SIGNED_FUNCTION(ObjectStateRequest, uint32_t door, int32_t request) {
   if (request == 1) {
     const int8_t s = door_state(base, door);
-    if (s == 0 || s == 3) CallGuest(ctx, base, slots::ObjectStateChange, {door});
+    if (s == 0 || s == 3) slots::ObjectStateChange.Call(ctx, base, door);
     set_door_state(base, door, 1);
   } else if (request == 2) {
     if (door_state(base, door) == 0 && door_open_at_all(base, door)) {
@@ -65,14 +63,13 @@ TB_GUEST_FUNCTION(ObjectStateRequest) {
   }
 }
 
-TB_GUEST_FUNCTION(ObjectStateChange) {
-  const uint32_t door = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(ObjectStateChange, uint32_t door) {
   auto& d = View<DoorRecord>(base, door);
   d.object.flags &= ~kHoldBit;
   d.object.state |= kOpeningStarted;
   CallGuest(ctx, base, slots::DoorOpenSound, {door});
   const int32_t portal = d.portal;
-  if (portal >= 0) CallGuest(ctx, base, slots::SetPortalOpen, {static_cast<uint32_t>(portal), 1});
+  if (portal >= 0) slots::SetPortalOpen.Call(ctx, base, static_cast<int32_t>(portal), 1u);
   if (d.type == 8) {
     d.pass_amount = 0.0f;
     d.object.flags |= kType8Opened;
@@ -82,17 +79,15 @@ TB_GUEST_FUNCTION(ObjectStateChange) {
   }
 }
 
-TB_GUEST_FUNCTION(ObjectStateRequestAi) {
-  const uint32_t door = ctx.r3.u32;
-  const int32_t request = ctx.r4.s32;
+TB_GUEST_SIGNED_FUNCTION(ObjectStateRequestAi, uint32_t door, int32_t request) {
   int32_t own = request, partner = request;
   if ((View<ObjectRecord>(base, door).exclusion & kAirlockBit) != 0 && request == 1) {
     partner = 2;
     if (door_state(base, door) == 0) own = 3;
   }
-  CallGuest(ctx, base, slots::ObjectStateRequest, {door, static_cast<uint32_t>(own)});
+  slots::ObjectStateRequest.Call(ctx, base, door, static_cast<int32_t>(own));
   ForEachDoorPartner(base, door, [&](uint32_t p) {
-    CallGuest(ctx, base, slots::ObjectStateRequest, {p, static_cast<uint32_t>(partner)});
+    slots::ObjectStateRequest.Call(ctx, base, p, static_cast<int32_t>(partner));
   });
 }
 
@@ -119,8 +114,7 @@ TB_GUEST_FUNCTION(DoorMotionStep) {
   ctx.r3.u64 = 1;
 }
 
-TB_GUEST_FUNCTION(StopDoorSounds) {
-  const uint32_t door = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(StopDoorSounds, uint32_t door) {
   for (const auto& slot : View<DoorRecord>(base, door).sounds) {
     const uint32_t handle = slot;
     if (handle != 0 && CallGuest(ctx, base, slots::GetSoundState, {handle}) != 0)
@@ -128,13 +122,12 @@ TB_GUEST_FUNCTION(StopDoorSounds) {
   }
 }
 
-TB_GUEST_FUNCTION(ObjectWord236Step) {
-  const int32_t portal = View<DoorRecord>(base, ctx.r3.u32).portal;
-  if (portal >= 0) CallGuest(ctx, base, slots::SetPortalOpen, {static_cast<uint32_t>(portal), 1});
+TB_GUEST_SIGNED_FUNCTION(ObjectWord236Step, uint32_t arg1) {
+  const int32_t portal = View<DoorRecord>(base, arg1).portal;
+  if (portal >= 0) slots::SetPortalOpen.Call(ctx, base, static_cast<int32_t>(portal), 1u);
 }
 
-TB_GUEST_FUNCTION(ObjectStateRequestNet) {
-  const uint32_t position = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(ObjectStateRequestNet, uint32_t position) {
   const uint32_t door = View<PositionRecord>(base, position).owner.get();
   const int8_t s = door_state(base, door);
   if (CallGuest(ctx, base, slots::IsNetworkGame, {}) != 0 && CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != 0) {
@@ -149,7 +142,7 @@ TB_GUEST_FUNCTION(ObjectStateRequestNet) {
     else
       return;
     const uint32_t swing = (View<ObjectRecord>(base, door).flags & kSwingBit) != 0 ? 1 : 0;
-    const uint32_t lead = CallGuest(ctx, base, slots::ObjectChainIsHighest, {door});
+    const uint32_t lead = slots::ObjectChainIsHighest.Call(ctx, base, door);
     const uint32_t table = StageObjectsCallsUp().net_object_table_addr.Call(ctx, base);
     StageObjectsCallsUp().object_state_send.Call(
         ctx, base, table, static_cast<uint32_t>(request),
@@ -159,15 +152,15 @@ TB_GUEST_FUNCTION(ObjectStateRequestNet) {
   if (s == 1 || s == 3) {
     close_ring(ctx, base, door);
   } else if (s == 2) {
-    CallGuest(ctx, base, slots::ObjectStateRequestAi, {door, 1});
+    slots::ObjectStateRequestAi.Call(ctx, base, door, 1);
   } else if (s == 0) {
     if (door_open_at_all(base, door))
       close_ring(ctx, base, door);
     else
-      CallGuest(ctx, base, slots::ObjectStateRequestAi, {door, 1});
+      slots::ObjectStateRequestAi.Call(ctx, base, door, 1);
   }
   auto& o = View<ObjectRecord>(base, door);
   o.state |= kDoorUsed;
   o.exclusion &= ~kUseRefused;
-  CallGuest(ctx, base, slots::RequestLinkedObjectStates, {position});
+  slots::RequestLinkedObjectStates.Call(ctx, base, position);
 }

@@ -80,7 +80,7 @@ TB_GUEST_FUNCTION(DoorSideRooms) {
 
 TB_GUEST_FUNCTION(HideDoorPortal) {
   const int32_t portal = View<DoorRecord>(base, ctx.r3.u32).portal;
-  if (portal >= 0) CallGuest(ctx, base, slots::SetPortalOpen, {static_cast<uint32_t>(portal), 0});
+  if (portal >= 0) slots::SetPortalOpen.Call(ctx, base, static_cast<int32_t>(portal), 0u);
 }
 
 TB_GUEST_FUNCTION(DoorEmptyRoutineA) {}
@@ -146,7 +146,7 @@ TB_GUEST_FUNCTION(SetupDoor) {
     d.object.position = 0;
     return;
   }
-  CallGuest(ctx, base, slots::AssetLoadOnce, {static_cast<uint32_t>(model)});
+  slots::AssetLoadOnce.Call(ctx, base, static_cast<int32_t>(model));
   const uint32_t flags = d.object.flags;
   const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
   GuestFrame frame(ctx, 512);
@@ -161,14 +161,14 @@ TB_GUEST_FUNCTION(SetupDoor) {
     CallGuest(ctx, base, slots::DoorSideRooms, {pad, room_a, room_b, point_a, point_b});
     const int32_t a = static_cast<int32_t>(Load32(base, room_a)), b = static_cast<int32_t>(Load32(base, room_b));
     if ((flags & kDoorPortal) != 0 && a >= 0 && b >= 0)
-      portal = static_cast<int32_t>(CallGuest(ctx, base, slots::FindPortalBetweenRooms,
-                                              {static_cast<uint32_t>(a), static_cast<uint32_t>(b), point_a, point_b}));
+      portal = static_cast<int32_t>(slots::FindPortalBetweenRooms.Call(ctx, base, static_cast<int32_t>(a),
+                                                                       static_cast<int32_t>(b), point_a, point_b));
   }
   const float s = LoadF32(base, kDoorPadScale);
   if (s != one) {
     bool scale_sides = true;
     if (portal >= 0) {
-      CallGuest(ctx, base, slots::GetPortalPlane, {static_cast<uint32_t>(portal), plane});
+      slots::GetPortalPlane.Call(ctx, base, static_cast<uint32_t>(portal), plane);
       const Point3 n = LoadPoint3(base, plane);
       const float plane_d = LoadF32(base, plane + 12);
       const Point3 p = LoadPoint3(base, pad);
@@ -285,14 +285,14 @@ TB_GUEST_FUNCTION(SetupDoor) {
   const int32_t r = room_of(base, position.triangle);
   const int32_t a = static_cast<int32_t>(Load32(base, room_a)), b = static_cast<int32_t>(Load32(base, room_b));
   position.rooms[0] = static_cast<uint8_t>(r);
-  if (r >= 0) CallGuest(ctx, base, slots::PositionRoomStepB, {q, static_cast<uint32_t>(r)});
+  if (r >= 0) slots::PositionRoomStepB.Call(ctx, base, q, static_cast<uint32_t>(r));
   position.rooms[1] = kNoRoom;
   position.rooms[2] = kNoRoom;
   if ((flags & (kDoorPortal | kDoorSideRooms)) != 0) {
     const int32_t other = a == r ? b : a;
     if (other >= 0) {
       position.rooms[1] = static_cast<uint8_t>(other);
-      CallGuest(ctx, base, slots::PositionRoomStepB, {q, static_cast<uint32_t>(other)});
+      slots::PositionRoomStepB.Call(ctx, base, q, static_cast<uint32_t>(other));
     }
     if (position.rooms[1] == kNoRoom)
       log()->warn("Stage set-up: door record {} has no room on its other side", index + 1);
@@ -303,8 +303,8 @@ TB_GUEST_FUNCTION(SetupDoor) {
     ctx.f1.f64 = View<ModelRecord>(base, instance).scale.get() * std::max({sx, sy, sz});
     CallGuest(ctx, base, slots::StoreFloatAt20, {instance});
   }
-  CallGuest(ctx, base, slots::ActiveListAppend, {q});
-  CallGuest(ctx, base, slots::SetPositionFlag4, {q});
+  slots::ActiveListAppend.Call(ctx, base, q);
+  slots::SetPositionFlag4.Call(ctx, base, q);
   if (const int32_t next = d.group_index; next != 0)
     d.next = CallGuest(ctx, base, slots::SetupRecordByIndex, {static_cast<uint32_t>(index) + static_cast<uint32_t>(next)});
 }

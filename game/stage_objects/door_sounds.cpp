@@ -141,7 +141,7 @@ TB_GUEST_FUNCTION(DoorCloseSound) {
   start_sounds(ctx, base, ctx.r3.u32, silent ? kOpening[0] : kOpening[kind]);
 }
 
-TB_GUEST_FUNCTION(DoorOpenedSound) { end_sound(ctx, base, ctx.r3.u32, kOpened); }
+TB_GUEST_SIGNED_FUNCTION(DoorOpenedSound, uint32_t arg1) { end_sound(ctx, base, arg1, kOpened); }
 
 TB_GUEST_FUNCTION(DoorClosedSound) { end_sound(ctx, base, ctx.r3.u32, kClosed); }
 

@@ -71,14 +71,12 @@ TB_GUEST_FUNCTION(ModelAxisExtent) {
   }
 }
 
-TB_GUEST_FUNCTION(TwoPassObjectStep) {
-  const uint32_t model = ctx.r3.u32, yhi = ctx.r6.u32, ylo = ctx.r7.u32;
-  CallGuest(ctx, base, slots::ModelAxisExtent, {model, ctx.r4.u32, ctx.r5.u32, 0});
+TB_GUEST_SIGNED_FUNCTION(TwoPassObjectStep, uint32_t model, uint32_t arg2, uint32_t arg3, uint32_t yhi, uint32_t ylo) {
+  CallGuest(ctx, base, slots::ModelAxisExtent, {model, arg2, arg3, 0});
   CallGuest(ctx, base, slots::ModelAxisExtent, {model, yhi, ylo, 1});
 }
 
-TB_GUEST_FUNCTION(ProjectExtentToScreen) {
-  const uint32_t p = ctx.r3.u32, x = ctx.r4.u32, y = ctx.r5.u32, a = ctx.r6.u32, b = ctx.r7.u32;
+TB_GUEST_SIGNED_FUNCTION(ProjectExtentToScreen, uint32_t p, uint32_t x, uint32_t y, uint32_t a, uint32_t b) {
   GuestFrame frame(ctx, 32);
   const uint32_t point = frame.locals(), screen = point + 16;
   auto& at = View<Vec3>(base, point);
@@ -103,10 +101,9 @@ TB_GUEST_FUNCTION(ProjectExtentToScreen) {
   second.y = shown.y;
 }
 
-TB_GUEST_FUNCTION(ObjectGeometryLeaf) {
-  const uint32_t out = ctx.r3.u32;
-  const float a = static_cast<float>(ctx.f1.f64) * ImageFloat(base, kGeometryAngleUnit);
-  float nx = static_cast<float>(ctx.f2.f64), ny = static_cast<float>(ctx.f3.f64), nz = static_cast<float>(ctx.f4.f64);
+TB_GUEST_SIGNED_FUNCTION(ObjectGeometryLeaf, uint32_t out, double float1, double float2, double float3, double float4) {
+  const float a = static_cast<float>(float1) * ImageFloat(base, kGeometryAngleUnit);
+  float nx = static_cast<float>(float2), ny = static_cast<float>(float3), nz = static_cast<float>(float4);
   const float len = std::sqrt(fused(nz, nz, fused(nx, nx, ny * ny)));
   const float one = ImageFloat(base, kConstAD8);
   slots::MatrixIdentity.Call(ctx, base, out);
@@ -130,7 +127,7 @@ TB_GUEST_FUNCTION(ObjectGeometryLeaf) {
   m[2][2] = fused(one - zz, c, zz);
 }
 
-TB_GUEST_FUNCTION(FloatAt12) { ctx.f1.f64 = LoadF32(base, ctx.r3.u32 + 12); }
+TB_GUEST_SIGNED_FUNCTION(FloatAt12, uint32_t arg1) { return LoadF32(base, arg1 + 12); }
 
 TB_GUEST_FUNCTION(OrientationFromVector) {
   const uint32_t d = ctx.r3.u32, out = ctx.r4.u32;
@@ -169,7 +166,7 @@ TB_GUEST_FUNCTION(SetObjectPoseFromDirection) {
   const uint32_t instance = obj.model;
   slots::MatrixScale3x3.Call(ctx, base,
                              instance != 0 ? View<ModelRecord>(base, instance).scale.get() : ImageFloat(base, kConstAD8), m);
-  CallGuest(ctx, base, slots::SetObjectPose, {object, point, m, triangle});
+  slots::SetObjectPose.Call(ctx, base, object, point, m, triangle);
   if (const uint32_t box = CallGuest(ctx, base, slots::ObjectModelQuery, {object}); box != 0) {
     const float ymin = View<ModelBounds>(base, box).y_min;
     for (uint32_t k = 0; k < 3; ++k)

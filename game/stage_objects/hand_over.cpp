@@ -54,8 +54,7 @@ TB_GUEST_FUNCTION(PutObjectInCharacterHand) {
   ctx.r3.u64 = 1;
 }
 
-TB_GUEST_FUNCTION(SelectBuiltinSequence) {
-  const uint32_t block = ctx.r3.u32, index = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(SelectBuiltinSequence, uint32_t block, uint32_t index) {
   auto& b = View<SequenceBlock>(base, block);
   b.sequence = Load32(base, kBuiltinSequenceTable + 4 * (index < kBuiltinSequenceCount ? index : 0));
   b.index = 0;
@@ -78,8 +77,8 @@ TB_GUEST_FUNCTION(MarkArrivalConditions) {
   }
 }
 
-TB_GUEST_FUNCTION(ReleaseMotionRecord) {
-  auto& r = View<ReleaseRecord>(base, ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(ReleaseMotionRecord, uint32_t r_address) {
+  auto& r = View<ReleaseRecord>(base, r_address);
   if ((r.flags.get() & kReleaseHasSounds) != 0) {
     for (unsigned k = 0; k < 2; ++k) {
       const uint32_t slot = r.sounds[k].get();

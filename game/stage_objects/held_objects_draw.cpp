@@ -62,10 +62,10 @@ TB_GUEST_SIGNED_FUNCTION(HeldObjectMatrices, uint32_t position, uint32_t hand) {
   }
   const uint32_t parts = View<ModelRecord>(base, model).header.at(base).part_matrix_count.get();
   Store32(base, walk + 16, CallGuest(ctx, base, slots::CurrentPoolAlloc, {64 * parts}));
-  CallGuest(ctx, base, slots::ModelTakePartMatrices, {walk, model});
+  slots::ModelTakePartMatrices.Call(ctx, base, walk, model);
 }
 
-TB_GUEST_FUNCTION(DrawActiveThingsPass) {
+TB_GUEST_SIGNED_FUNCTION(DrawActiveThingsPass) {
   for (uint32_t r = CallGuest(ctx, base, slots::ActiveListTail, {}); r != 0;
        r = View<PositionRecord>(base, r).previous) {
     const PositionRecord& p = View<PositionRecord>(base, r);
@@ -76,7 +76,7 @@ TB_GUEST_FUNCTION(DrawActiveThingsPass) {
     } else if (p.type == kThingCharacter) {
       draw_body_effects(ctx, base, owner);
     } else if (p.type == kThingPlayerBody && owner != 0) {
-      const uint32_t index = CallGuest(ctx, base, slots::FindPlayerIndexByObject, {r});
+      const uint32_t index = slots::FindPlayerIndexByObject.Call(ctx, base, r);
       if (index != CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {})) draw_body_effects(ctx, base, owner);
     }
   }

@@ -33,7 +33,7 @@ TB_GUEST_FUNCTION(NetCounterNext) {
 }
 
 TB_GUEST_FUNCTION(NetSetupByteStore) { Store8(base, kPositionNumberingOn, static_cast<uint8_t>(ctx.r3.u32)); }
-TB_GUEST_FUNCTION(NetCounterReset) { Store32(base, kPositionSerialNext, 0); }
+TB_GUEST_SIGNED_FUNCTION(NetCounterReset) { Store32(base, kPositionSerialNext, 0); }
 
 // A player index past the four tables gets no id (and moves no counter).
 TB_GUEST_FUNCTION(SequenceCounterNext) {
@@ -46,7 +46,7 @@ TB_GUEST_FUNCTION(SequenceCounterNext) {
   ctx.r3.u64 = p | ((c * 2 | flag) * 4);
 }
 
-TB_GUEST_FUNCTION(SequenceCountersReset) { clear(base, kSequenceCounters); }
+TB_GUEST_SIGNED_FUNCTION(SequenceCountersReset) { clear(base, kSequenceCounters); }
 
 TB_GUEST_FUNCTION(NetCounterTableNext) {
   const uint32_t p = ctx.r3.u32;
@@ -57,4 +57,4 @@ TB_GUEST_FUNCTION(NetCounterTableNext) {
   ctx.r3.u64 = p | (take(base, kIdCounters, p) * 4);
 }
 
-TB_GUEST_FUNCTION(NetCounterTableReset) { clear(base, kIdCounters); }
+TB_GUEST_SIGNED_FUNCTION(NetCounterTableReset) { clear(base, kIdCounters); }

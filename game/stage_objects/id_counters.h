@@ -2,6 +2,7 @@
 // The routines built in id_counters.cpp, declared beside their bodies, and
 // the counters' words.
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb {
 
@@ -25,9 +26,9 @@ TB_DECLARE_GUEST(NetCounterNext, 0x8217EE38)
 TB_DECLARE_GUEST(SequenceCounterNext, 0x8217EEA8)
 
 // Id counter resets.
-TB_DECLARE_GUEST(NetCounterReset, 0x8217EE68)
-TB_DECLARE_GUEST(SequenceCountersReset, 0x8217EE88)
-TB_DECLARE_GUEST(NetCounterTableReset, 0x8217EEF8)
+TB_DECLARE_GUEST_SIGNED(NetCounterReset, 0x8217EE68, void())
+TB_DECLARE_GUEST_SIGNED(SequenceCountersReset, 0x8217EE88, void())
+TB_DECLARE_GUEST_SIGNED(NetCounterTableReset, 0x8217EEF8, void())
 
 // (player index) -> the next network id of that player's counter.
 TB_DECLARE_GUEST(NetCounterTableNext, 0x8217EF18)

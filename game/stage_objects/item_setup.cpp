@@ -57,7 +57,7 @@ TB_GUEST_FUNCTION(SetupKind8Item) {
       Store16(base, record, kPlainItemScale);
     }
     const uint32_t code = static_cast<uint8_t>(item.code);
-    CallGuest(ctx, base, slots::LoadItemModel, {code});
+    slots::LoadItemModel.Call(ctx, base, static_cast<int32_t>(code));
     CallGuest(ctx, base, slots::EnsureItemAssetLoaded, {code});
     CallGuest(ctx, base, slots::CreateKind8Extra, {record, c});
     return;
@@ -67,7 +67,7 @@ TB_GUEST_FUNCTION(SetupKind8Item) {
     Store32(base, kCurrentItemSlot, 0xFFFFFFFF);
     const uint8_t code = static_cast<uint8_t>(item.code);
     if (code == kTypeTwoOnlyCode) {
-      create = CallGuest(ctx, base, slots::GetGameTypeIndex, {}) == 2;
+      create = static_cast<uint32_t>(slots::GetGameTypeIndex.Call(ctx, base)) == 2;
     } else if (code >= kSlotCodeFirst && code <= kSlotCodeLast) {
       const uint32_t slot = code - kSlotCodeFirst;
       Store32(base, kCurrentItemSlot, slot);
@@ -86,7 +86,7 @@ TB_GUEST_FUNCTION(SetupKind8Item) {
   }
   const uint32_t code = static_cast<uint8_t>(item.code);
   if (code == 0 || !create) return;
-  CallGuest(ctx, base, slots::LoadItemModel, {code});
+  slots::LoadItemModel.Call(ctx, base, static_cast<int32_t>(code));
   CallGuest(ctx, base, slots::EnsureItemAssetLoaded, {code});
   CallGuest(ctx, base, slots::CreateObjectFromSetup, {stage, record, index});
 }

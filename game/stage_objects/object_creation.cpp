@@ -131,13 +131,14 @@ TB_GUEST_FUNCTION(CreateObjectFromSetup) {
     log()->warn("Stage set-up: record {} names model {}, which is not in the asset table", index + 1, model);
     return;
   }
-  CallGuest(ctx, base, slots::AssetLoadOnce, {static_cast<uint32_t>(model)});
+  slots::AssetLoadOnce.Call(ctx, base, static_cast<int32_t>(model));
   const uint32_t header = Load32(base, entry);
   SetupIntegerToFloat(o.strength, ImageFloat(base, kConst3D04));
   const float extra = ImageFloat(base, kConst40DC) * static_cast<float>(o.extra_scale.get());
   if (CallGuest(ctx, base, slots::CountPlayers, {}) > 1) {
-    const bool shared = (CallGuest(ctx, base, slots::GetGameTypeIndex, {}) == 2 && model == kSharedModelA) ||
-                        (CallGuest(ctx, base, slots::GetGameTypeIndex, {}) == 3 && model == kSharedModelB);
+    const bool shared = (static_cast<uint32_t>(slots::GetGameTypeIndex.Call(ctx,
+                                                                            base)) == 2 && model == kSharedModelA) ||
+                        (static_cast<uint32_t>(slots::GetGameTypeIndex.Call(ctx, base)) == 3 && model == kSharedModelB);
     if (!shared) o.flag_byte |= kObjByteMultiplayer;
   }
   const uint32_t flags = o.flags;
@@ -224,8 +225,8 @@ TB_GUEST_FUNCTION(CreateObjectFromSetup) {
   CallGuest(ctx, base, (flags & kObjFlagSwapAxes) != 0 ? slots::SeatObjectAlongZ : slots::SeatObjectAlongY,
             {record, copy_point, matrix, Load32(base, copy_triangle), probe});
   CallGuest(ctx, base, slots::PlaceObject, {record});
-  CallGuest(ctx, base, slots::ActiveListAppend, {position});
-  CallGuest(ctx, base, slots::SetPositionFlag4, {position});
+  slots::ActiveListAppend.Call(ctx, base, position);
+  slots::SetPositionFlag4.Call(ctx, base, position);
 }
 
 TB_GUEST_FUNCTION(PlacementGroundLookup) {
@@ -275,7 +276,7 @@ TB_GUEST_FUNCTION(BoundPadCentre) {
              p.z + half * (u * up.z + l * look.z + s * side.z)});
 }
 
-TB_GUEST_FUNCTION(ResetActiveWorld) {
+TB_GUEST_SIGNED_FUNCTION(ResetActiveWorld) {
   Store32(base, kActiveHeadWord, 0);
   Store32(base, kActiveTailWord, 0);
   StoreF32(base, kWorldFactor, ImageFloat(base, kConstAD8));
@@ -286,5 +287,5 @@ TB_GUEST_FUNCTION(ResetActiveWorld) {
   for (uint32_t i = 0; i < kPositionCount; ++i)
     View<PositionRecord>(base, PositionAddress(static_cast<int32_t>(i))).previous =
         i + 1 < kPositionCount ? PositionAddress(static_cast<int32_t>(i + 1)) : 0;
-  CallGuest(ctx, base, slots::AllocateRoomTables, {});
+  slots::AllocateRoomTables.Call(ctx, base);
 }

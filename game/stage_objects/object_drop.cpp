@@ -84,7 +84,8 @@ void starting_motion(PPCContext& ctx, uint8_t* base, uint32_t motion, uint32_t h
     b.velocity[2] = s4 * (f3 + one) * std::cos(angle);
     random_spin(ctx, base, motion, angles, kDropSpinWidth4, kDropSpinOffset4);
   } else {
-    CallGuest(ctx, base, slots::RandomVectorInRange, {motion + 4, motion + static_cast<uint32_t>(offsetof(MotionRecord, spin))});
+    slots::RandomVectorInRange.Call(ctx, base, motion + 4,
+                                    motion + static_cast<uint32_t>(offsetof(MotionRecord, spin)));
   }
 }
 
@@ -147,7 +148,7 @@ TB_GUEST_FUNCTION(DropObject) {
     const uint32_t mask = (b.flags.get() & kMotionBandFromMove) != 0 ? kMotionKindMaskMode3 : kMotionKindMask;
     const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
     const float radius = ImageFloat(base, obj.kind == 4 ? kConstB84 : kConstB88);
-    CallGuest(ctx, base, slots::SetPositionEnabled, {top, 0});
+    slots::SetPositionEnabled.Call(ctx, base, top, 0u);
     const bool placed = LineTest(ctx, base, cell, t.x, t.z, l.x[12], l.x[14], zero, one, mask) != 0 &&
                         PlaceTest(ctx, base, cell, l.x[12], l.x[14], radius, zero, one, mask) < 0;
     if (placed) {
@@ -157,13 +158,13 @@ TB_GUEST_FUNCTION(DropObject) {
       l.x[12] = t.x.get();
       l.x[14] = t.z.get();
     }
-    CallGuest(ctx, base, slots::SetPositionEnabled, {top, 1});
+    slots::SetPositionEnabled.Call(ctx, base, top, 1u);
     p.depth = -View<Matrix4x4>(base, root).m[3][2];
   }
 
-  CallGuest(ctx, base, slots::DetachPositionFromParent, {position});
-  CallGuest(ctx, base, slots::ActiveListAppend, {position});
-  CallGuest(ctx, base, slots::SetPositionFlag4, {position});
+  slots::DetachPositionFromParent.Call(ctx, base, position);
+  slots::ActiveListAppend.Call(ctx, base, position);
+  slots::SetPositionFlag4.Call(ctx, base, position);
   p.x = l.x[12].get();
   obj.place[0] = l.x[12];
   p.y = l.x[13].get();
@@ -175,31 +176,27 @@ TB_GUEST_FUNCTION(DropObject) {
   l.x[13] = zero;
   l.x[14] = zero;
   slots::MatrixCopy.Call(ctx, base, x, object + 24);
-  CallGuest(ctx, base, slots::ObjectLightColourStep, {position, object + 124});
+  slots::ObjectLightColourStep.Call(ctx, base, position, object + 124);
   auto& placed = View<ObjectRecord>(base, object);
   std::memcpy(placed.colour, placed.target_colour, sizeof placed.colour);
   CallGuest(ctx, base, slots::PlaceObject, {object});
   ctx.r3.u64 = 1;
 }
 
-TB_GUEST_FUNCTION(ReattachToParent) {
-  const uint32_t position = ctx.r3.u32, parent = ctx.r4.u32, model = ctx.r5.u32, node = ctx.r6.u32;
+TB_GUEST_SIGNED_FUNCTION(ReattachToParent, uint32_t position, uint32_t parent, uint32_t model, uint32_t node) {
   if ((View<PositionRecord>(base, parent).flags & kPositionFlagDrawn) == 0) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   const uint32_t object = View<PositionRecord>(base, position).owner.get();
   auto& obj = View<ObjectRecord>(base, object);
   const uint32_t slot = CallGuest(ctx, base, slots::TakeAttachmentSlot, {});
   obj.linked = slot;
   if (slot == 0) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   const uint32_t part = slots::ModelPartMatrix.Call(ctx, base, model, node, 0u);
   if (part == 0) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   obj.state |= kObjectOnModelPart;
   CallGuest(ctx, base, slots::UpdatePositionRooms, {position});
@@ -217,11 +214,10 @@ TB_GUEST_FUNCTION(ReattachToParent) {
   slots::MatrixMultiply.Call(ctx, base, view_to_world, part, w);
   slots::MatrixInverse.Call(ctx, base, w, inverse);
   slots::MatrixMultiply.Call(ctx, base, inverse, a, slot + 4);
-  ctx.r3.u64 = 1;
+  return 1;
 }
 
-TB_GUEST_FUNCTION(ReleaseObjectLinks) {
-  const uint32_t position = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(ReleaseObjectLinks, uint32_t position) {
   const uint32_t object = View<PositionRecord>(base, position).owner.get();
   auto& obj = View<ObjectRecord>(base, object);
   uint32_t state = obj.state;
@@ -229,7 +225,7 @@ TB_GUEST_FUNCTION(ReleaseObjectLinks) {
   if ((state & kObjectOnModelPart) != 0) {
     if (held != 0) {
       const uint32_t waiting = View<AttachmentSlot>(base, held).motion;
-      if (waiting != 0) CallGuest(ctx, base, slots::ReleaseMotionRecord, {waiting});
+      if (waiting != 0) slots::ReleaseMotionRecord.Call(ctx, base, waiting);
       Store32(base, held, Load32(base, held) | kSlotFree);
     } else {
       log()->debug("OBJ: object on a model part without its slot");
@@ -241,7 +237,7 @@ TB_GUEST_FUNCTION(ReleaseObjectLinks) {
     state &= ~kObjectOnModelPart;
   } else if ((state & kObjectLoose) != 0) {
     // An empty word holds no record to give back.
-    if (held != 0) CallGuest(ctx, base, slots::ReleaseMotionRecord, {held});
+    if (held != 0) slots::ReleaseMotionRecord.Call(ctx, base, held);
     state &= ~kObjectLoose;
   } else {
     return;

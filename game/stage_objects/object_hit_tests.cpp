@@ -70,9 +70,8 @@ TB_GUEST_FUNCTION(ObjectDestroyedTest) {
   ctx.r3.u64 = static_cast<uint64_t>(static_cast<int64_t>(destroyed_value(base, ctx.r3.u32)));
 }
 
-TB_GUEST_FUNCTION(ObjectStateTest) {
-  const uint32_t object = ctx.r3.u32;
-  ctx.r3.u64 = (!destroyed(base, object) || destroyed_value(base, object) == 0) ? 1 : 0;
+TB_GUEST_SIGNED_FUNCTION(ObjectStateTest, uint32_t object) {
+  return (!destroyed(base, object) || destroyed_value(base, object) == 0) ? 1 : 0;
 }
 
 TB_GUEST_FUNCTION(ObjectDamageRatio) {
@@ -100,8 +99,8 @@ TB_GUEST_FUNCTION(BreakGlassObject) {
   if (pane != 0)
     for (unsigned k = 0; k < 6; ++k) limits[k] = LoadF32(base, pane + 4 + 4 * k);
   const uint32_t position = obj.position;
-  CallGuest(ctx, base, slots::ClearImpactMarks, {position, 0});
-  CallGuest(ctx, base, slots::ClearImpactMarks, {position, 1});
+  slots::ClearImpactMarks.Call(ctx, base, position, 0u);
+  slots::ClearImpactMarks.Call(ctx, base, position, 1u);
   for (unsigned k = 0; k < 6; ++k) ctx.fpr(k + 1).f64 = limits[k];
   ctx.r3.u64 = object + kObjPlace;
   ctx.r4.u64 = object + kObjMatrix;

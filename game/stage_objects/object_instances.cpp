@@ -38,12 +38,12 @@ TB_GUEST_FUNCTION(CreateObjectInstance) {
   const uint32_t record = ctx.r3.u32, header = ctx.r4.u32;
   auto& o = View<ObjectRecord>(base, record);
   uint32_t position = ctx.r5.u32, instance = ctx.r6.u32;
-  if (position == 0) position = CallGuest(ctx, base, slots::TakeFreePosition, {});
+  if (position == 0) position = slots::TakeFreePosition.Call(ctx, base);
   if (instance == 0)
     instance = CallGuest(ctx, base, o.kind == kAnimatedKind ? slots::AllocAnimatedModel : slots::AllocModelRecord,
                          {header});
   if (position == 0) {
-    if (instance != 0) CallGuest(ctx, base, slots::ModelRecordClearHeader, {instance});
+    if (instance != 0) slots::ModelRecordClearHeader.Call(ctx, base, instance);
     ctx.r3.u64 = 0;
     return;
   }
@@ -95,14 +95,13 @@ TB_GUEST_FUNCTION(CreateObjectInstanceFromAsset) {
   ctx.r3.u64 = CallGuest(ctx, base, slots::CreateObjectInstanceFresh, {record, asset_header(base, record)});
 }
 
-TB_GUEST_FUNCTION(CreateAttachedInstance) {
-  const uint32_t record = ctx.r3.u32, character = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(CreateAttachedInstance, uint32_t record, uint32_t character, uint32_t arg3, uint32_t arg4,
+                         uint32_t arg5) {
   const uint32_t position =
-      CallGuest(ctx, base, slots::CreateObjectInstance, {record, ctx.r5.u32, ctx.r6.u32, ctx.r7.u32});
+      CallGuest(ctx, base, slots::CreateObjectInstance, {record, arg3, arg4, arg5});
   const uint32_t instance = View<ObjectRecord>(base, record).model;
   if (position == 0 || instance == 0) {
-    ctx.r3.u64 = position;
-    return;
+    return position;
   }
   const float extra = ImageFloat(base, kConst40DC) * static_cast<float>(View<ObjectRecord>(base, record).extra_scale.get());
   store_scale(ctx, base, instance, View<ModelRecord>(base, instance).scale.get() * extra);
@@ -114,29 +113,26 @@ TB_GUEST_FUNCTION(CreateAttachedInstance) {
   View<ModelRecord>(base, instance).parent_node = nodes != 0 ? Load32(base, nodes + 24) : 0;
   CallGuest(ctx, base, slots::AttachChildPosition, {position, chr.position});
   chr.attached = position;
-  ctx.r3.u64 = position;
+  return position;
 }
 
-TB_GUEST_FUNCTION(AssetLoadOnce) {
-  const int32_t model = ctx.r3.s32;
+TB_GUEST_SIGNED_FUNCTION(AssetLoadOnce, int32_t model) {
   const uint32_t entry = AssetEntry(base, model);
   if (entry == 0) {
     // Set-up data names the model; a number past the table is not loaded.
     rex::GetLogger("stage")->warn("Stage set-up: model {} is not in the asset table", model);
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   auto& asset = View<AssetRecord>(base, entry);
   if (asset.loaded != 0) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   const uint32_t header = asset.header;
-  CallGuest(ctx, base, slots::LoadCharacterModelFiles,
-            {header, asset.name, kSecondModelName, View<ModelHeader>(base, header).special_nodes, Load32(base, header)});
-  CallGuest(ctx, base, slots::ModelPrepareStates, {header});
+  slots::LoadCharacterModelFiles.Call(ctx, base, header, static_cast<uint32_t>(asset.name), kSecondModelName,
+                                      static_cast<uint32_t>(View<ModelHeader>(base, header).special_nodes), Load32(base, header));
+  slots::ModelPrepareStates.Call(ctx, base, header);
   asset.loaded = 1;
-  ctx.r3.u64 = 1;
+  return 1;
 }
 
 TB_GUEST_FUNCTION(TakeAttachmentSlot) {
@@ -153,17 +149,16 @@ TB_GUEST_FUNCTION(TakeAttachmentSlot) {
   ctx.r3.u64 = 0;
 }
 
-TB_GUEST_FUNCTION(LinkObjectPair) {
-  const uint32_t a = ctx.r3.u32, b = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(LinkObjectPair, uint32_t a, uint32_t b) {
   PairItems(base, a, b);
-  ctx.r3.u64 = a;
+  return a;
 }
 
 TB_GUEST_FUNCTION(CreateObjectInstanceType4) {
   const uint32_t position = CallGuest(ctx, base, slots::CreateObjectInstance, {ctx.r3.u32, ctx.r4.u32, 0, 0});
   if (position != 0) {
     View<PositionRecord>(base, position).type = kThingModelObject;
-    CallGuest(ctx, base, slots::ObjectModelKindCheck, {position, 0});
+    slots::ObjectModelKindCheck.Call(ctx, base, position, 0u);
   }
   ctx.r3.u64 = position;
 }
@@ -177,7 +172,7 @@ TB_GUEST_FUNCTION(CreateHeldObjectInstance) {
     return;
   }
   View<PositionRecord>(base, position).type = kThingModelObject;
-  CallGuest(ctx, base, slots::ObjectModelKindCheck, {position, 0});
+  slots::ObjectModelKindCheck.Call(ctx, base, position, 0u);
   const auto& o = View<ObjectRecord>(base, record);
   if (const uint32_t instance = o.model; instance != 0) {
     const float extra = static_cast<float>(o.extra_scale.get()) * ImageFloat(base, kConst40DC);
@@ -197,6 +192,6 @@ TB_GUEST_FUNCTION(CreateKind8Extra) {
     ctx.r3.u64 = 0;
     return;
   }
-  CallGuest(ctx, base, slots::AssetLoadOnce, {static_cast<uint32_t>(model)});
+  slots::AssetLoadOnce.Call(ctx, base, static_cast<int32_t>(model));
   ctx.r3.u64 = CallGuest(ctx, base, slots::CreateHeldObjectInstance, {record, character, asset_header(base, record), 0, 0});
 }

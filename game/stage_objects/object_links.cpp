@@ -15,8 +15,7 @@ constexpr uint32_t kWatchedCount = 30;
 }  // namespace
 }  // namespace tb
 
-TB_GUEST_FUNCTION(ObjectChainIsHighest) {
-  const uint32_t object = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(ObjectChainIsHighest, uint32_t object) {
   const int16_t own = View<ObjectRecord>(base, object).pad;
   uint32_t result = 1;
   for (uint32_t p = View<DoorRecord>(base, object).next; p != 0 && p != object; p = View<DoorRecord>(base, p).next) {
@@ -25,11 +24,11 @@ TB_GUEST_FUNCTION(ObjectChainIsHighest) {
       break;
     }
   }
-  ctx.r3.u64 = result;
+  return result;
 }
 
-TB_GUEST_FUNCTION(FindActiveObjectByNumber) {
-  const uint16_t number = static_cast<uint16_t>(ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(FindActiveObjectByNumber, uint32_t arg1) {
+  const uint16_t number = static_cast<uint16_t>(arg1);
   uint32_t found = 0;
   for (uint32_t p = CallGuest(ctx, base, slots::ActiveListTail, {}); p != 0; p = View<PositionRecord>(base, p).previous) {
     const auto& pos = View<PositionRecord>(base, p);
@@ -40,22 +39,20 @@ TB_GUEST_FUNCTION(FindActiveObjectByNumber) {
       break;
     }
   }
-  ctx.r3.u64 = found;
+  return found;
 }
 
-TB_GUEST_FUNCTION(RequestLinkedObjectStates) {
-  const uint32_t position = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(RequestLinkedObjectStates, uint32_t position) {
   const uint32_t owner = View<PositionRecord>(base, position).owner;
   if (owner == 0 || (View<ObjectRecord>(base, owner).state & 0x01u) == 0) return;
   for (uint32_t link = Load32(base, kDoorLinkListA); link != 0; link = View<DoorLinkA>(base, link).next) {
     const uint32_t door = View<DoorLinkA>(base, link).door_position;
     if (View<DoorLinkA>(base, link).object_position == position && door != 0)
-      CallGuest(ctx, base, slots::ObjectStateRequestNet, {door});
+      slots::ObjectStateRequestNet.Call(ctx, base, door);
   }
 }
 
-TB_GUEST_FUNCTION(ObjectFloatStep) {
-  const uint32_t point = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(ObjectFloatStep, uint32_t point) {
   const auto& at = View<Vec3>(base, point);
   const float px = at.x, py = at.y, pz = at.z;
   const float radius_sq = ImageFloat(base, kImageProximityTrigger);

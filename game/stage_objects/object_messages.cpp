@@ -69,17 +69,15 @@ uint16_t unit_word(int32_t type, int32_t amount) {
 }  // namespace
 }  // namespace tb
 
-TB_GUEST_FUNCTION(FormatObjectMessage) {
-  const uint32_t buffer = ctx.r3.u32;
-  const int32_t size = ctx.r4.s32, code = ctx.r5.s32;
+TB_GUEST_SIGNED_FUNCTION(FormatObjectMessage, uint32_t buffer, int32_t size, int32_t code) {
   const bool closes = Load32(base, kVariantMode) != 0;
   bool closing = false;
   if (!closes) {
-    const bool lead_in = CallGuest(ctx, base, slots::GameSetupValueIsThreeOrOne, {}) == 1;
+    const bool lead_in = slots::GameSetupValueIsThreeOrOne.Call(ctx, base) == 1;
     copy_text(base, buffer, size, lead_in ? text(ctx, base, kTextLeadIn) : kBaseText);
   } else {
     copy_text(base, buffer, size, kBaseText);
-    closing = CallGuest(ctx, base, slots::GameSetupValueIsThreeOrOne, {}) == 1;
+    closing = slots::GameSetupValueIsThreeOrOne.Call(ctx, base) == 1;
   }
   if (is_ammunition_item(code)) {
     const uint32_t type = CallGuest(ctx, base, slots::ItemAmmoType, {static_cast<uint32_t>(code)});

@@ -66,15 +66,14 @@ class Flight {
   // Rooms along the segment into the room bytes and the word list.
   void room_walk(uint32_t motion, uint32_t to) {
     l().count = 0;
-    CallGuest(ctx_, base_, slots::TraceRoomsAlongSegment,
-              {addr(l().old), to, motion + static_cast<uint32_t>(offsetof(MotionRecord, rooms)), addr(l().rooms), addr(l().words),
-               addr(&l().count), kFlightRoomCapacity});
+    slots::TraceRoomsAlongSegment.Call(ctx_, base_, addr(l().old), to,
+                                       motion + static_cast<uint32_t>(offsetof(MotionRecord, rooms)), addr(l().rooms), addr(l().words), addr(&l().count), kFlightRoomCapacity);
     uint32_t n = l().count.get();
     if (n > kFlightRoomCapacity) {
       log()->debug("OBJ: {} (guest text 0x{:08X})", kFlightRoomCapacity, kFlightRoomsText);
       n = kFlightRoomCapacity;
     }
-    n += CallGuest(ctx_, base_, slots::AppendProgramRooms, {addr(&l().words[n]), kFlightRoomExtra});
+    n += slots::AppendProgramRooms.Call(ctx_, base_, addr(&l().words[n]), kFlightRoomExtra);
     l().count = n;
     l().words[std::min<uint32_t>(n, kFlightRoomCapacity + kFlightRoomExtra)] = -1;
   }
@@ -261,7 +260,7 @@ TB_GUEST_FUNCTION(ActiveObjectCollisionStep) {
   // Blocked: the wall's normal, the contact point and the slide along it.
   StorePoint3(base, a, {zero, zero, zero});
   StorePoint3(base, b, {zero, zero, zero});
-  CallGuest(ctx, base, slots::GetCollisionResult, {a, b});
+  slots::GetCollisionResult.Call(ctx, base, a, b);
   const Point3 ea = LoadPoint3(base, a), eb = LoadPoint3(base, b);
   Point3 n{eb.z - ea.z, zero, ea.x - eb.x};
   if (n.x == zero && n.z == zero) {
@@ -273,7 +272,7 @@ TB_GUEST_FUNCTION(ActiveObjectCollisionStep) {
   StorePoint3(base, normal, n);
   const Point3 d{t.x - at.x, t.y - at.y, t.z - at.z};
   StorePoint3(base, circle, d);
-  CallGuest(ctx, base, slots::LastHitWallCrossing, {position + 12, circle, contact});
+  slots::LastHitWallCrossing.Call(ctx, base, position + 12, circle, contact);
   // The sweep's circle and the wall's ends and the move, each (x, z).
   auto& sweep = View<SweptCircle>(base, circle);
   sweep.radius = radius;

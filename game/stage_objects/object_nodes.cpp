@@ -53,7 +53,7 @@ uint32_t walk_nodes(PPCContext& ctx, uint8_t* base, uint32_t instance, bool stop
 }  // namespace
 }  // namespace tb
 
-TB_GUEST_FUNCTION(ObjectModelNodesStep) { walk_nodes(ctx, base, ctx.r3.u32, false); }
+TB_GUEST_SIGNED_FUNCTION(ObjectModelNodesStep, uint32_t arg1) { walk_nodes(ctx, base, arg1, false); }
 
 TB_GUEST_FUNCTION(FindModelNodeKind24) {
   ctx.r3.u64 = walk_nodes(ctx, base, Load32(base, ctx.r3.u32 + 20), true);
@@ -80,8 +80,7 @@ TB_GUEST_FUNCTION(NodeNotListed) {
   ctx.r3.u64 = 1;
 }
 
-TB_GUEST_FUNCTION(ObjectModelNodeStep) {
-  const uint32_t object = ctx.r3.u32, mode = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(ObjectModelNodeStep, uint32_t object, uint32_t mode) {
   auto& obj = View<ObjectRecord>(base, object);
   // Only modes 1 to 4 have a fraction; any other leaves the extent as it is.
   const uint32_t fractions[] = {kConst3720, kConst4548, kImageHalf, kConst36C0};
@@ -102,7 +101,7 @@ TB_GUEST_FUNCTION(ObjectModelNodeStep) {
   }
   GuestFrame frame(ctx, 16);
   const uint32_t root = frame.locals();
-  CallGuest(ctx, base, slots::ModelRootPosition, {instance, Load32(base, header), root});
+  slots::ModelRootPosition.Call(ctx, base, instance, Load32(base, header), root);
   const float y = View<Vec3>(base, root).y;
   const float u = ImageFloat(base, kConstB80) / LoadF32(base, header + 24);
   const float bottom = u * (static_cast<float>(lo) + y), top = u * (static_cast<float>(hi) + y);

@@ -58,7 +58,7 @@ TB_GUEST_FUNCTION(PlaceObject) {
     ctx.f1.f64 = radius;
     CallGuest(ctx, base, slots::PositionPlacementUpdate, {position, min_at, max_at});
   }
-  CallGuest(ctx, base, slots::UpdatePositionRoomsB, {position});
+  slots::UpdatePositionRoomsB.Call(ctx, base, position);
 }
 
 TB_GUEST_FUNCTION(PositionPlacementUpdate) {
@@ -86,7 +86,7 @@ TB_GUEST_FUNCTION(PositionPlacementUpdate) {
     for (; n < kRoomLimit && Load8(base, source + n) != kNoRoom; ++n) Store32(base, list + 4 * n, Load8(base, source + n));
     Store32(base, count, n);
   }
-  CallGuest(ctx, base, slots::GatherRoomsInBox, {min_at, max_at, list, count, kRoomLimit});
+  slots::GatherRoomsInBox.Call(ctx, base, min_at, max_at, list, count, kRoomLimit);
   // The geometry keeps to the limit; the room bytes hold no more in any case.
   const uint32_t n = std::min(Load32(base, count), kRoomLimit);
   auto& q = View<PositionRecord>(base, position);

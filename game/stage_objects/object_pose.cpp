@@ -30,7 +30,7 @@ uint32_t model_box(PPCContext& ctx, uint8_t* base, uint32_t object) {
 }
 
 void pose(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t point, uint32_t matrix, uint32_t triangle) {
-  CallGuest(ctx, base, slots::SetObjectPose, {object, point, matrix, triangle});
+  slots::SetObjectPose.Call(ctx, base, object, point, matrix, triangle);
 }
 
 // Walks from the reference point to the seated point and poses the object;
@@ -49,8 +49,7 @@ bool walk_and_pose(PPCContext& ctx, uint8_t* base, uint32_t object, Point3 r, Po
 
 }  // namespace
 
-TB_GUEST_FUNCTION(SetObjectPose) {
-  const uint32_t object = ctx.r3.u32, point = ctx.r4.u32, matrix = ctx.r5.u32, triangle = ctx.r6.u32;
+TB_GUEST_SIGNED_FUNCTION(SetObjectPose, uint32_t object, uint32_t point, uint32_t matrix, uint32_t triangle) {
   auto& obj = View<ObjectRecord>(base, object);
   slots::MatrixCopy.Call(ctx, base, matrix, object + kObjMatrix);
   const uint32_t position = obj.position;
@@ -107,8 +106,9 @@ TB_GUEST_FUNCTION(SeatObjectAlongY) {
           t != 0 ? CallGuest(ctx, base, slots::FindObjectAtPoint, {ref, View<CollisionTile>(base, t).room}) : 0;
       bool on_other = false;
       if (other != 0 && View<ObjectRecord>(base, other).position != 0) {
-        CallGuest(ctx, base, slots::PositionCollisionData,
-                  {View<ObjectRecord>(base, other).position, outline, outline + 4, outline + 8, outline + 12});
+        slots::PositionCollisionData.Call(ctx, base, static_cast<uint32_t>(View<ObjectRecord>(base, other).position),
+                                          outline, outline + 4,
+                                          outline + 8, outline + 12);
         const auto& answer = View<CollisionAnswer>(base, outline);
         const float top = answer.top, bottom = answer.bottom;
         const float resting = static_cast<float>(floor + static_cast<float>(ymax - ymin) * t5) + lift;
@@ -168,9 +168,10 @@ TB_GUEST_FUNCTION(FindObjectAtPoint) {
   for (uint32_t n = 0; p != 0 && n < kPositionCount; p = View<PositionRecord>(base, p).previous, ++n) {
     const uint32_t triangle = View<PositionRecord>(base, p).triangle;
     if (Load8(base, p) != kThingObject || triangle == 0 || View<CollisionTile>(base, triangle).room != room) continue;
-    CallGuest(ctx, base, slots::PositionCollisionDataFull, {p, out, out + 4});
+    slots::PositionCollisionDataFull.Call(ctx, base, p, out, out + 4);
     const auto& answer = View<CollisionAnswer>(base, out);
-    if (CallGuest(ctx, base, slots::PositionRangeScan, {point, answer.outline, static_cast<uint32_t>(answer.count.get())}) != 0) {
+    if (slots::PositionRangeScan.Call(ctx, base, point, static_cast<uint32_t>(answer.outline),
+                                      static_cast<uint32_t>(answer.count.get())) != 0) {
       found = View<PositionRecord>(base, p).owner;
       break;
     }
@@ -187,7 +188,7 @@ TB_GUEST_FUNCTION(PositionLightColour) {
     for (uint32_t k = 0; k < 4; ++k) Store8(base, c + k, 0);
     return;
   }
-  CallGuest(ctx, base, slots::TileColour, {triangle, 0, 0, c});
+  slots::TileColour.Call(ctx, base, triangle, 0u, 0u, c);
   auto& rgba = View<LightColour>(base, c).parts;
   uint32_t v[3] = {rgba[0], rgba[1], rgba[2]};
   const uint32_t lum = (79 * v[0] + 156 * v[1] + 21 * v[2]) >> 8;
@@ -212,8 +213,7 @@ TB_GUEST_FUNCTION(PositionLightColour) {
   for (uint32_t k = 0; k < 3; ++k) Store8(base, c + k, Load8(base, c + k) >> 1);
 }
 
-TB_GUEST_FUNCTION(ObjectLightColourStep) {
-  const uint32_t position = ctx.r3.u32, c = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(ObjectLightColourStep, uint32_t position, uint32_t c) {
   auto& pos = View<PositionRecord>(base, position);
   const uint32_t owner = pos.owner;
   auto& own = View<ObjectRecord>(base, owner);

@@ -82,16 +82,15 @@ TB_GUEST_FUNCTION(FindKind8ObjectInWorld) {
   ctx.r3.u64 = 0;
 }
 
-TB_GUEST_FUNCTION(SetHeldObjectFlag) {
-  const uint32_t position = Load32(base, ctx.r3.u32 + kHeld + 4 * ctx.r4.u32);
+TB_GUEST_SIGNED_FUNCTION(SetHeldObjectFlag, uint32_t arg1, uint32_t arg2) {
+  const uint32_t position = Load32(base, arg1 + kHeld + 4 * arg2);
   if (position == 0) return;
   const uint32_t object = owner_of(base, position);
   auto& obj = View<ObjectRecord>(base, object);
   obj.state |= kObjectRemoveNextUpdate;
 }
 
-TB_GUEST_FUNCTION(ObjectLinkStep) {
-  const uint32_t position = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(ObjectLinkStep, uint32_t position) {
   const uint32_t object = owner_of(base, position);
   auto& obj = View<ObjectRecord>(base, object);
   const uint32_t state = obj.state;
@@ -114,8 +113,7 @@ TB_GUEST_FUNCTION(ObjectLinkStep) {
 
 TB_GUEST_FUNCTION(DoorSideOfPoint) { ctx.r3.u64 = front_side(base, ctx.r3.u32, ctx.r4.u32) ? 1 : 0; }
 
-TB_GUEST_FUNCTION(ObjectPairStep) {
-  const uint32_t thing = ctx.r3.u32, door = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(ObjectPairStep, uint32_t thing, uint32_t door) {
   const uint32_t flags = View<ObjectRecord>(base, door).flags;
   if ((flags & kDoorSideFromThing) == 0 || View<DoorRecord>(base, door).state != 0 ||
       View<DoorRecord>(base, door).open != ImageFloat(base, kConstA80))
@@ -151,18 +149,18 @@ TB_GUEST_FUNCTION(DoorLinkOpenTest) {
   }
 }
 
-TB_GUEST_FUNCTION(SetObjectEnabled) {
-  const uint32_t object = owner_of(base, ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(SetObjectEnabled, uint32_t arg1, uint32_t arg2) {
+  const uint32_t object = owner_of(base, arg1);
   auto& obj = View<ObjectRecord>(base, object);
   uint8_t flag = obj.flag_byte;
-  flag = ctx.r4.u32 != 0 ? static_cast<uint8_t>(flag & ~kFlagSwitchedOff) : static_cast<uint8_t>(flag | kFlagSwitchedOff);
+  flag = arg2 != 0 ? static_cast<uint8_t>(flag & ~kFlagSwitchedOff) : static_cast<uint8_t>(flag | kFlagSwitchedOff);
   obj.flag_byte = flag;
-  ctx.r3.u64 = flag;
+  return flag;
 }
 
-TB_GUEST_FUNCTION(ObjectModelKindCheck) {
-  const uint32_t model = View<ObjectRecord>(base, owner_of(base, ctx.r3.u32)).model;
-  const uint32_t value = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(ObjectModelKindCheck, uint32_t arg1, uint32_t arg2) {
+  const uint32_t model = View<ObjectRecord>(base, owner_of(base, arg1)).model;
+  const uint32_t value = arg2;
   if (model == 0) return;
   const uint32_t header = View<ModelRecord>(base, model).header.get();
   if (View<ModelHeader>(base, header).joints != kSpecialKindA) return;

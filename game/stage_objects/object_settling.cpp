@@ -29,15 +29,14 @@ float call_angle(PPCContext& ctx, uint8_t* base, float cosine) {
 }  // namespace
 }  // namespace tb
 
-TB_GUEST_FUNCTION(ActiveObjectRotateStep) {
-  const uint32_t object = ctx.r3.u32, v = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(ActiveObjectRotateStep, uint32_t object, uint32_t v) {
   auto& obj = View<ObjectRecord>(base, object);
   uint32_t state = obj.state & ~0x10000u;
   obj.state = state;
   if ((state & kObjectInFlightState) == 0) return;
   const uint32_t motion = obj.linked;
   if (obj.kind == 1) {
-    CallGuest(ctx, base, slots::ReleaseMotionRecord, {motion});
+    slots::ReleaseMotionRecord.Call(ctx, base, motion);
     obj.state = state & ~kObjectInFlightState;
     obj.linked = 0;
     return;

@@ -49,7 +49,7 @@ uint32_t tagged_object(const uint8_t* base, uint32_t id) {
 int32_t condition(PPCContext& ctx, uint8_t* base, uint32_t record) {
   const auto intact = [&](uint32_t object) {
     return object != 0 && View<ObjectRecord>(base, object).position != 0 &&
-           CallGuest(ctx, base, slots::ObjectStateTest, {object}) != 0;
+           slots::ObjectStateTest.Call(ctx, base, object) != 0;
   };
   const auto carried = [&](uint32_t object) {
     return CallGuest(ctx, base, slots::PlayerListHasValue, {View<ObjectRecord>(base, object).position}) != 0;
@@ -82,7 +82,7 @@ int32_t condition(PPCContext& ctx, uint8_t* base, uint32_t record) {
     case 33:
       return View<ArrivalConditionRecord>(base, record).done != 0 ? 1 : 0;
     case 34:
-      return CallGuest(ctx, base, slots::GetCurrentPlayerWord4376, {}) != 0 ? 1 : 0;
+      return slots::GetCurrentPlayerWord4376.Call(ctx, base) != 0 ? 1 : 0;
     default:
       rex::GetLogger("stage")->warn("Objectives: record kind {} inside an objective", c.head.kind);
       return 1;
@@ -152,21 +152,20 @@ TB_GUEST_FUNCTION(ResetObjectives) {
 TB_GUEST_FUNCTION(ObjectiveStatus) { ctx.r3.s64 = objective_status(ctx, base, ctx.r3.s32); }
 
 // Marks the objective list changed for the pages that show it.
-TB_GUEST_FUNCTION(SetObjectivesChanged) { Store32(base, kObjectivesChangedWord, 1); }
+TB_GUEST_SIGNED_FUNCTION(SetObjectivesChanged) { Store32(base, kObjectivesChangedWord, 1); }
 
 TB_GUEST_FUNCTION(ObjectiveCount) { ctx.r3.s64 = static_cast<int32_t>(Load32(base, kLastObjectiveIndex)) + 1; }
 
-TB_GUEST_FUNCTION(AllObjectivesComplete) {
+TB_GUEST_SIGNED_FUNCTION(AllObjectivesComplete) {
   for (int32_t i = 0; i < static_cast<int32_t>(Load32(base, kLastObjectiveIndex)) + 1; ++i) {
     const uint32_t start = i <= 9 ? Load32(base, kObjectiveStarts + 4 * i) : 0;
     const int32_t minimum = start != 0 ? View<ObjectiveStartRecord>(base, start).difficulty : 0;
     if (static_cast<int32_t>(CallGuest(ctx, base, slots::CurrentDifficulty, {})) >= minimum &&
         objective_status(ctx, base, i) != 1) {
-      ctx.r3.u64 = 0;
-      return;
+      return 0;
     }
   }
-  ctx.r3.u64 = 1;
+  return 1;
 }
 
 TB_GUEST_FUNCTION(ObjectiveDefaultStatusUpdate) {
@@ -242,7 +241,7 @@ uint32_t append_number(uint8_t* base, uint32_t buffer, uint32_t length, uint32_t
 
 }  // namespace
 
-TB_GUEST_FUNCTION(ObjectiveStatusText) {
+TB_GUEST_SIGNED_FUNCTION(ObjectiveStatusText) {
   GuestFrame frame(ctx, 2 * (2 * kPartUnits + 1));
   const uint32_t buffer = frame.locals();
   rex::FillBytes(base, buffer, 0, 2 * (2 * kPartUnits + 1));
@@ -304,8 +303,8 @@ TB_GUEST_FUNCTION(ObjectiveDescription) {
   ctx.r3.u64 = start != 0 ? CallGuest(ctx, base, slots::TextById, {View<ObjectiveStartRecord>(base, start).text}) : 0;
 }
 
-TB_GUEST_FUNCTION(ObjectiveStartField) {
-  const uint32_t start = objective_start(base, ctx.r3.s32);
+TB_GUEST_SIGNED_FUNCTION(ObjectiveStartField, int32_t arg1) {
+  const uint32_t start = objective_start(base, arg1);
   // A signed byte: the lowest difficulty at which the objective applies.
-  ctx.r3.u64 = start != 0 ? static_cast<uint64_t>(static_cast<int64_t>(View<ObjectiveStartRecord>(base, start).difficulty)) : 0;
+  return start != 0 ? static_cast<uint64_t>(static_cast<int64_t>(View<ObjectiveStartRecord>(base, start).difficulty)) : 0;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The routines built in objectives.cpp, declared beside their bodies.
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 TB_DECLARE_GUEST(ResetObjectives, 0)
 TB_DECLARE_GUEST(ObjectiveDefaultStatusUpdate, 0)
@@ -15,16 +16,16 @@ TB_DECLARE_GUEST(CheckReachConditions, 0)
 TB_DECLARE_GUEST(FindTagRecord, 0)
 
 // () -> 1 when every objective of the difficulty is complete.
-TB_DECLARE_GUEST(AllObjectivesComplete, 0x820CC338)
+TB_DECLARE_GUEST_SIGNED(AllObjectivesComplete, 0x820CC338, uint32_t())
 
 // () -> the number of objectives; (number) -> its status (1 complete).
 TB_DECLARE_GUEST(ObjectiveCount, 0x820CC050)
 TB_DECLARE_GUEST(ObjectiveStatus, 0x820CC0D0)
 
-TB_DECLARE_GUEST(ObjectiveStatusText, 0x820CC3E0)
+TB_DECLARE_GUEST_SIGNED(ObjectiveStatusText, 0x820CC3E0, void())
 
 // (): the objective lines are marked changed.
-TB_DECLARE_GUEST(SetObjectivesChanged, 0x820CC3D0)
+TB_DECLARE_GUEST_SIGNED(SetObjectivesChanged, 0x820CC3D0, void())
 
 TB_DECLARE_GUEST(FreezeObjectiveMessages, 0)
 
@@ -34,7 +35,7 @@ TB_DECLARE_GUEST(BriefingText, 0x820CBFB8)
 
 // (n) -> objective n's text, or 0; its minimum difficulty byte, or 0.
 TB_DECLARE_GUEST(ObjectiveDescription, 0x820CC060)
-TB_DECLARE_GUEST(ObjectiveStartField, 0x820CC098)
+TB_DECLARE_GUEST_SIGNED(ObjectiveStartField, 0x820CC098, uint64_t(int32_t))
 
 // Tags, objectives and the link lists of the set-up records: (record), each
 // pushed at the head of its list.

@@ -98,38 +98,35 @@ void clear_buffer(uint8_t* base, uint32_t buffer, uint16_t first) {
 }  // namespace
 }  // namespace tb
 
-TB_GUEST_FUNCTION(ObjectPickupStep) {
-  const int32_t type = ctx.r3.s32, amount = ctx.r4.s32;
-  const uint32_t with_sound = ctx.r5.u32, with_message = ctx.r6.u32;
+TB_GUEST_SIGNED_FUNCTION(ObjectPickupStep, int32_t type, int32_t amount, uint32_t with_sound, uint32_t with_message) {
   if (amount <= 0) return;
   const int32_t count = static_cast<int32_t>(CallGuest(ctx, base, slots::GetAmmoCount, {static_cast<uint32_t>(type)}));
   const int32_t cap = static_cast<int32_t>(CallGuest(ctx, base, slots::AmmoTypeAmount, {static_cast<uint32_t>(type)}));
   if (count < cap)
-    CallGuest(ctx, base, slots::GivePlayerAmmo,
-              {static_cast<uint32_t>(type), static_cast<uint32_t>(count) + static_cast<uint32_t>(amount)});
-  if (with_message != 0) CallGuest(ctx, base, slots::AmmoPickupMessage, {static_cast<uint32_t>(type), static_cast<uint32_t>(amount)});
+    slots::GivePlayerAmmo.Call(ctx, base, static_cast<int32_t>(type),
+                               static_cast<int32_t>(static_cast<uint32_t>(count) + static_cast<uint32_t>(amount)));
+  if (with_message != 0) slots::AmmoPickupMessage.Call(ctx, base, static_cast<uint32_t>(type),
+                                                       static_cast<uint32_t>(amount));
   if (with_sound != 0) CallGuest(ctx, base, slots::AmmoPickupSound, {static_cast<uint32_t>(type)});
   for (const TypeItems& t : kTypeItems) {
     if (t.type != type) continue;
-    CallGuest(ctx, base, slots::GiveInventoryItem, {static_cast<uint32_t>(t.first)});
-    if (t.second != 0) CallGuest(ctx, base, slots::GiveInventoryItem, {static_cast<uint32_t>(t.second)});
+    slots::GiveInventoryItem.Call(ctx, base, static_cast<uint32_t>(t.first));
+    if (t.second != 0) slots::GiveInventoryItem.Call(ctx, base, static_cast<uint32_t>(t.second));
   }
 }
 
-TB_GUEST_FUNCTION(ObjectPickupCount) {
-  const int32_t type = View<AmmoObjectRecord>(base, ctx.r3.u32).ammo_type;
-  ctx.r3.s64 = pickup_rounds(ctx, base, type, false);
+TB_GUEST_SIGNED_FUNCTION(ObjectPickupCount, uint32_t arg1) {
+  const int32_t type = View<AmmoObjectRecord>(base, arg1).ammo_type;
+  return pickup_rounds(ctx, base, type, false);
 }
 
-TB_GUEST_FUNCTION(WeaponAmmoCount) {
-  const uint32_t weapon = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(WeaponAmmoCount, uint32_t weapon) {
   if ((View<ObjectRecord>(base, weapon).flags & kWeaponNoAmmo) != 0) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   const int32_t code = View<ItemObjectRecord>(base, weapon).code;
   const int32_t type = static_cast<int32_t>(CallGuest(ctx, base, slots::ItemAmmoType, {static_cast<uint32_t>(code)}));
-  ctx.r3.s64 = pickup_rounds(ctx, base, type, true);
+  return pickup_rounds(ctx, base, type, true);
 }
 
 TB_GUEST_FUNCTION(AmmoPickupSound) {
@@ -150,8 +147,7 @@ TB_GUEST_FUNCTION(AmmoPickupSound) {
   }
 }
 
-TB_GUEST_FUNCTION(AmmoPickupMessage) {
-  const uint32_t type = ctx.r3.u32, amount = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(AmmoPickupMessage, uint32_t type, uint32_t amount) {
   GuestFrame frame(ctx, 2 * kMessageChars);
   const uint32_t buffer = frame.locals();
   clear_buffer(base, buffer, Load16(base, kMessageStartChar));
@@ -165,7 +161,7 @@ TB_GUEST_FUNCTION(FormatAmmoMessage) {
   if (size > 0) Store16(base, buffer, 0);
   if (Load32(base, kVariantMode) != 0) {
     CallGuest(ctx, base, slots::AppendAmmoName, {buffer, static_cast<uint32_t>(size), type, amount});
-    if (CallGuest(ctx, base, slots::GameSetupValueIsThreeOrOne, {}) != 0)
+    if (slots::GameSetupValueIsThreeOrOne.Call(ctx, base) != 0)
       append_text_id(ctx, base, buffer, size, kTextLeadIn);
     AppendText16(base, buffer, size, kPickupClosingText);
   } else {
@@ -201,8 +197,8 @@ TB_GUEST_FUNCTION(AppendAmmoName) {
   if (amount > 1) append_text_id(ctx, base, buffer, size, kTextPlural);
 }
 
-TB_GUEST_FUNCTION(PlayItemSound) {
-  switch (ctx.r3.s32) {
+TB_GUEST_SIGNED_FUNCTION(PlayItemSound, int32_t arg1) {
+  switch (arg1) {
     case 2: case 3: play(ctx, base, 233, 10135); break;
     case 27: case 28: case 29: case 33: case 34: case 47: case 48: play(ctx, base, 235, 10140); break;
     case 26: case 86: case 87: play(ctx, base, 234, 10144); break;
@@ -211,12 +207,11 @@ TB_GUEST_FUNCTION(PlayItemSound) {
   }
 }
 
-TB_GUEST_FUNCTION(ShowObjectMessage) {
-  const uint32_t code = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(ShowObjectMessage, uint32_t code) {
   GuestFrame frame(ctx, 2 * kMessageChars);
   const uint32_t buffer = frame.locals();
   clear_buffer(base, buffer, 0);
-  CallGuest(ctx, base, slots::FormatObjectMessage, {buffer, kMessageChars, code});
+  slots::FormatObjectMessage.Call(ctx, base, buffer, kMessageChars, static_cast<int32_t>(code));
   show_line(ctx, base, buffer);
 }
 

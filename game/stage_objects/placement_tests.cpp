@@ -33,9 +33,8 @@ constexpr uint8_t kObjectDisabled = 0x20;             // object byte +2
 
 }  // namespace
 
-TB_GUEST_FUNCTION(PositionRangeScan) {
-  const uint32_t point = ctx.r3.u32, vertices = ctx.r4.u32;
-  const int32_t n = static_cast<int32_t>(ctx.r5.u32);
+TB_GUEST_SIGNED_FUNCTION(PositionRangeScan, uint32_t point, uint32_t vertices, uint32_t arg3) {
+  const int32_t n = static_cast<int32_t>(arg3);
   const float zero = ImageFloat(base, kConstA80);
   const auto& at = View<Vec3>(base, point);
   const float px = at.x, pz = at.z;
@@ -47,11 +46,10 @@ TB_GUEST_FUNCTION(PositionRangeScan) {
     if (side == 0) {
       side = c > zero ? 1 : -1;
     } else if ((side > 0 && c < zero) || (side < 0 && c > zero)) {
-      ctx.r3.u64 = 0;
-      return;
+      return 0;
     }
   }
-  ctx.r3.u64 = n >= 1;
+  return n >= 1;
 }
 
 TB_GUEST_FUNCTION(SeparatingEdgeTest) {
@@ -69,7 +67,7 @@ TB_GUEST_FUNCTION(SeparatingEdgeTest) {
       at.x = ai.x;
       at.y = ImageFloat(base, kConstA80);
       at.z = ai.z;
-      if (CallGuest(ctx, base, slots::PositionRangeScan, {point, b_at, static_cast<uint32_t>(nb)}) != 0) {
+      if (slots::PositionRangeScan.Call(ctx, base, point, b_at, static_cast<uint32_t>(nb)) != 0) {
         ctx.r3.u64 = 0;
         return;
       }
@@ -112,12 +110,12 @@ TB_GUEST_FUNCTION(RoomRectUnion) {
   const uint32_t position = ctx.r3.u32, out = ctx.r4.u32;
   GuestFrame frame(ctx, 48);
   const uint32_t rooms = frame.locals(), rect = frame.locals() + 32;
-  CallGuest(ctx, base, slots::PositionTypeStep, {position, rooms});
+  slots::PositionTypeStep.Call(ctx, base, position, rooms);
   bool any = false;
   for (uint32_t w = rooms;; w += 4) {
     const int32_t room = static_cast<int32_t>(Load32(base, w));
     if (room < 0) break;
-    if (CallGuest(ctx, base, slots::GetVisibleRoomRect, {static_cast<uint32_t>(room), rect}) == 0) continue;
+    if (slots::GetVisibleRoomRect.Call(ctx, base, static_cast<uint32_t>(room), rect) == 0) continue;
     for (uint32_t k = 0; k < 4; ++k) {
       const float q = LoadF32(base, rect + 4 * k), o = LoadF32(base, out + 4 * k);
       if (!any || (k < 2 && q < o) || (k >= 2 && q > o)) StoreF32(base, out + 4 * k, q);
@@ -150,7 +148,7 @@ TB_GUEST_FUNCTION(SegmentVersusThings) {
     ctx.r3.u64 = 0;
     return;
   }
-  CallGuest(ctx, base, slots::RoomVisibilityQuery, {rooms});
+  slots::RoomVisibilityQuery.Call(ctx, base, rooms);
   const uint32_t table = Load32(base, kRoomQueryListWord);
   bool hit = false;
   for (uint32_t e = table;; e += 2) {
@@ -180,7 +178,8 @@ TB_GUEST_FUNCTION(SegmentVersusThings) {
       ctx.f1.f64 = length;
       answer = CallGuest(ctx, base, slots::SegmentVersusCharacterModel, {owner, start, dir, 0, view_start, view_dir, hit_a, hit_b});
     } else if (p.type == kThingPlayerBody) {
-      const int32_t index_of = static_cast<int32_t>(CallGuest(ctx, base, slots::FindPlayerIndexByObject, {record}));
+      const int32_t index_of = static_cast<int32_t>(static_cast<uint32_t>(slots::FindPlayerIndexByObject.Call(ctx,
+                                                                                                              base, record)));
       const uint32_t player = index_of >= 0 && index_of < 4 ? PlayerRecordWord(base, index_of) : 0;
       if (player == 0 || View<PlayerRecord>(base, player).position_enabled == 0) continue;
       if (owner != 0) {

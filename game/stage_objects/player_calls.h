@@ -14,9 +14,9 @@ TB_DECLARE_GUEST_SIGNED(ShowOnScreenMessage, 0x820B4260, void(uint32_t))  // als
 // anchor, 1 begin there, 2 centre on it; style 0 is the menu colour.
 TB_DECLARE_GUEST(HudTextLine, 0x820A5828)
 // (value, x, horizontal mode, y, vertical mode, style): the value as text.
-TB_DECLARE_GUEST(HudNumberText, 0x820A59B8)
+TB_DECLARE_GUEST_SIGNED(HudNumberText, 0x820A59B8, void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
 // () -> 1 when the front end's split layout word is 3 or 1, else 0.
-TB_DECLARE_GUEST(GameSetupValueIsThreeOrOne, 0x820B30A8)
+TB_DECLARE_GUEST_SIGNED(GameSetupValueIsThreeOrOne, 0x820B30A8, uint32_t())
 
 // The player's control.
 // (item kind) -> 1 when the item's asset was loaded now.

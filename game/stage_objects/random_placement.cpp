@@ -25,8 +25,7 @@ bool multiplayer_network_game(PPCContext& ctx, uint8_t* base) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(RandomVectorInRange) {
-  const uint32_t v = ctx.r3.u32, w = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(RandomVectorInRange, uint32_t v, uint32_t w) {
   const float c = ImageFloat(base, kConst36CC), s = ImageFloat(base, kConst37D8), o = ImageFloat(base, 0x82003CA8);
   const float x = random_unit(ctx, base, c);
   const float y = random_unit(ctx, base, c);
@@ -39,13 +38,12 @@ TB_GUEST_FUNCTION(RandomVectorInRange) {
     out.x = ImageFloat(base, kConstA80);
     out.z = ImageFloat(base, kConstA80);
   }
-  CallGuest(ctx, base, slots::RandomVectorNetwork, {w});
+  slots::RandomVectorNetwork.Call(ctx, base, w);
 }
 
 // A network multiplayer game keeps the fixed orientation and draws nothing,
 // so every machine's generator stays in step.
-TB_GUEST_FUNCTION(RandomVectorNetwork) {
-  const uint32_t out = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(RandomVectorNetwork, uint32_t out) {
   float angles[3];
   const float rest = ImageFloat(base, kConstA80);
   angles[0] = angles[1] = angles[2] = rest;
@@ -63,7 +61,7 @@ TB_GUEST_FUNCTION(RandomVectorNetwork) {
 
 TB_GUEST_FUNCTION(FindRoomForPosition) {
   const uint32_t p = ctx.r3.u32, q = ctx.r4.u32, out = ctx.r5.u32;
-  uint32_t room = CallGuest(ctx, base, slots::FindTileByLabel, {q});
+  uint32_t room = slots::FindTileByLabel.Call(ctx, base, q);
   Store32(base, out, room);
   if (room != 0) {
     const auto& point = View<Vec3>(base, p);

@@ -220,9 +220,9 @@ TB_GUEST_FUNCTION(DoorRangeCheck) {
   if (!near) {
     GuestFrame frame(ctx, 2 * 4 * 16);
     const uint32_t door_rooms = frame.locals(), body_rooms = door_rooms + 64;
-    CallGuest(ctx, base, slots::PositionTypeStep, {position, door_rooms});
-    CallGuest(ctx, base, slots::PositionTypeStep, {body, body_rooms});
-    if (CallGuest(ctx, base, slots::RoomListsIntersect, {door_rooms, body_rooms}) == 0) return go_on();
+    slots::PositionTypeStep.Call(ctx, base, position, door_rooms);
+    slots::PositionTypeStep.Call(ctx, base, body, body_rooms);
+    if (slots::RoomListsIntersect.Call(ctx, base, door_rooms, body_rooms) == 0) return go_on();
     ctx.f1.f64 = ImageFloat(base, kConstBD8);
     if (CallGuest(ctx, base, slots::PointInBoundPad, {body + kPositionPoint, 0, bound_pad(base, door)}) == 0)
       return go_on();

@@ -63,7 +63,7 @@ uint32_t part_index(const uint8_t* base, uint32_t instance, uint32_t table, uint
 // The bounding-radius pre-test along the segment.
 bool near_segment(PPCContext& ctx, uint8_t* base, uint32_t position, uint32_t instance, Point3 a, Point3 u, float length,
                   float* radius) {
-  CallGuest(ctx, base, slots::ModelEffectiveScale, {instance});
+  slots::ModelEffectiveScale.Call(ctx, base, instance);
   const float r = static_cast<float>(ctx.f1.f64);
   *radius = r;
   const auto& p = View<PositionRecord>(base, position);
@@ -183,7 +183,7 @@ TB_GUEST_FUNCTION(SegmentVersusObjectModel) {
     return;
   }
   const uint32_t index = part_index(base, instance, g.table, Load32(base, part));
-  uint32_t node = CallGuest(ctx, base, slots::ModelFindNodeByPart, {instance, index});
+  uint32_t node = slots::ModelFindNodeByPart.Call(ctx, base, instance, static_cast<int32_t>(index));
   if (node == 0) node = View<ModelRecord>(base, instance).header.at(base).first_node.get();
   const uint32_t view_to_world = CallGuest(ctx, base, slots::CurrentPlayerWord4492, {});
   StorePoint3(base, x, LoadPoint3(base, point));
@@ -214,7 +214,7 @@ TB_GUEST_FUNCTION(SegmentVersusPrism) {
   auto& answer = View<CollisionAnswer>(base, outline);
   answer.outline = 0;
   answer.count = 0;
-  CallGuest(ctx, base, slots::PositionCollisionData, {position, outline, count, top, bottom});
+  slots::PositionCollisionData.Call(ctx, base, position, outline, count, top, bottom);
   const int32_t points = answer.count;
   if (points <= 0) {
     ctx.r3.u64 = 0;
@@ -256,7 +256,7 @@ TB_GUEST_FUNCTION(SegmentVersusPrism) {
   const auto &q0 = View<OutlinePoint>(base, p0), &q1 = View<OutlinePoint>(base, p1);
   StorePoint3(base, ends, {q0.x, zero, q0.z});
   StorePoint3(base, ends + 12, {q1.x, zero, q1.z});
-  CallGuest(ctx, base, slots::IntersectLineWithRayXZ, {ends, ends + 12, a_at, u_at, q});
+  slots::IntersectLineWithRayXZ.Call(ctx, base, ends, ends + 12, a_at, u_at, q);
   const Point3 hit = LoadPoint3(base, q);
   const float t = dot(sub(hit, a), u);
   if (!(LoadF32(base, d) > t)) {

@@ -101,14 +101,14 @@ TB_GUEST_FUNCTION(FindSetupRecordIndexB) {
   ctx.r3.s64 = found;
 }
 
-TB_GUEST_FUNCTION(ObjectRecordByIndex) {
-  const uint32_t record = record_by_index(base, ctx.r3.s32);
+TB_GUEST_SIGNED_FUNCTION(ObjectRecordByIndex, int32_t arg1) {
+  const uint32_t record = record_by_index(base, arg1);
   // A record of an object kind with no size of its own (kind 41) is only an
   // object when a plain object's fields fit in the list after it.
-  ctx.r3.u64 = record != 0 && IsObjectKind(View<SetupRecordHead>(base, record).kind) &&
-                       RecordFits(SetupList(base), record, kPlainObjectWords)
-                   ? record
-                   : 0;
+  return record != 0 && IsObjectKind(View<SetupRecordHead>(base, record).kind) &&
+                 RecordFits(SetupList(base), record, kPlainObjectWords)
+             ? record
+             : 0;
 }
 
 TB_GUEST_FUNCTION(CountSetupRecordsOfKind) {
@@ -141,7 +141,8 @@ TB_GUEST_FUNCTION(WalkSetupRecordsForObject) {
                     (View<ObjectRecord>(base, record).flag_byte & kObjByteMultiplayer) == 0 &&
                     pr.parent == 0;
     if (eligible && fit_test != 0)
-      eligible = CallGuest(ctx, base, slots::ModelRecordFits, {View<ObjectRecord>(base, record).model.get(), fit_argument}) != 0;
+      eligible = slots::ModelRecordFits.Call(ctx, base, View<ObjectRecord>(base, record).model.get(),
+                                             fit_argument) != 0;
     if (eligible) {
       if (a == 0 && (pr.flags & 0x02) == 0) a = record;
       if (b == 0) b = record;

@@ -142,9 +142,8 @@ TB_GUEST_FUNCTION(ObjectHitRegion) {
     copy3(base, fr + kFrLocalEnd, fr + kFrEnd);
     CallGuest(ctx, base, slots::MatrixTransformPoint, {fr + kFrInverse, fr + kFrLocalStart});
     CallGuest(ctx, base, slots::MatrixTransformPoint, {fr + kFrInverse, fr + kFrLocalEnd});
-    hit = CallGuest(ctx, base, slots::RayTestModelLocal,
-                    {hit_model, fr + kFrLocalStart, fr + kFrLocalEnd, fr + kFrPoint, fr + kFrNormal,
-                     fr + kFrFramePoint, fr + kFrPartId, 0});
+    hit = slots::RayTestModelLocal.Call(ctx, base, hit_model, fr + kFrLocalStart, fr + kFrLocalEnd, fr + kFrPoint,
+                                        fr + kFrNormal, fr + kFrFramePoint, fr + kFrPartId, 0u);
     if (hit != 0) {
       slots::Matrix4TransformPoint.Call(ctx, base, kHitPartMatrices, fr + kFrPoint, fr + kFrPoint);
       slots::Matrix4TransformNormal.Call(ctx, base, kHitPartMatrices, fr + kFrNormal, fr + kFrNormal);

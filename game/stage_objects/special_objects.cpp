@@ -99,7 +99,7 @@ TB_GUEST_FUNCTION(SetupMountedObject) {
   auto& m = View<MountedObjectRecord>(base, record);
   auto& o = m.object;
   copy_template(base, record + kObjSequences);
-  CallGuest(ctx, base, slots::SelectBuiltinSequence, {record + kObjSequences, m.first_sequence});
+  slots::SelectBuiltinSequence.Call(ctx, base, record + kObjSequences, static_cast<uint32_t>(m.first_sequence));
   if (o.pad >= 0 || (o.flags & kObjFlagObjectCarried) != 0) {
     CallGuest(ctx, base, slots::CreateObjectFromSetup, {stage, record, static_cast<uint32_t>(index)});
   } else {
@@ -113,7 +113,7 @@ TB_GUEST_FUNCTION(SetupMountedObject) {
       log()->warn("Stage set-up: mounted record {} has no model or no carrier in play", index + 1);
       return;
     }
-    CallGuest(ctx, base, slots::AssetLoadOnce, {static_cast<uint32_t>(model)});
+    slots::AssetLoadOnce.Call(ctx, base, static_cast<int32_t>(model));
     convert_strength(base, record);
     const float extra = ImageFloat(base, kConst40DC) * static_cast<float>(o.extra_scale.get());
     if (CallGuest(ctx, base, slots::CountPlayers, {}) > 1) o.flag_byte |= kObjByteMultiplayer;
@@ -148,8 +148,7 @@ TB_GUEST_FUNCTION(SetupFourPanelObject) {
   for (uint32_t k = 0; k < 4; ++k) {
     const uint32_t block = record + kObjSequences + kSequenceBlockSize * k;
     copy_template(base, block);
-    CallGuest(ctx, base, slots::SelectBuiltinSequence,
-              {block, View<PanelObjectRecord>(base, record).first_sequences[k]});
+    slots::SelectBuiltinSequence.Call(ctx, base, block, View<PanelObjectRecord>(base, record).first_sequences[k]);
   }
   CallGuest(ctx, base, slots::CreateObjectFromSetup, {stage, record, index});
 }
@@ -183,6 +182,6 @@ TB_GUEST_FUNCTION(CreateCarriedObject) {
     ctx.r3.u64 = 0;
     return;
   }
-  CallGuest(ctx, base, slots::AssetLoadOnce, {static_cast<uint32_t>(model)});
-  ctx.r3.u64 = CallGuest(ctx, base, slots::CreateAttachedInstance, {record, character, Load32(base, entry), 0, 0});
+  slots::AssetLoadOnce.Call(ctx, base, static_cast<int32_t>(model));
+  ctx.r3.u64 = slots::CreateAttachedInstance.Call(ctx, base, record, character, Load32(base, entry), 0u, 0u);
 }

@@ -6,22 +6,22 @@
 // (the two headers above).
 
 // Empties the active list and the rooms for a new stage.
-TB_DECLARE_GUEST(ResetActiveWorld, 0x820CFED8)
+TB_DECLARE_GUEST_SIGNED(ResetActiveWorld, 0x820CFED8, void())
 // (stage) -> the stage's objects created from its set-up records.
-TB_DECLARE_GUEST(StageObjectSetup, 0x820D24C8)  // also known as SetupRecord
+TB_DECLARE_GUEST_SIGNED(StageObjectSetup, 0x820D24C8, void(uint32_t))  // also known as SetupRecord
 // (stage) -> the created objects taken out of play.
 TB_DECLARE_GUEST_SIGNED(RemoveSetupObjects, 0x820D0848, void())
 // (bits, clear): the game flag word; clear 0 sets the bits.
-TB_DECLARE_GUEST(ChangeGameFlagBits, 0x820DF8B0)
+TB_DECLARE_GUEST_SIGNED(ChangeGameFlagBits, 0x820DF8B0, void(uint32_t, uint32_t))
 // (address of three floats): stage state B starts at that position.
 TB_DECLARE_GUEST(StartStageStateB, 0x820DF5C0)
 // The stage timer: f1 time, a running word.
-TB_DECLARE_GUEST(SetStageFloat380, 0x820DF8F0)
-TB_DECLARE_GUEST(GetStageFloat380, 0x820DF900)
-TB_DECLARE_GUEST(SetStageWord37C, 0x820DF910)
-TB_DECLARE_GUEST(GetStageWord37C, 0x820DF920)
+TB_DECLARE_GUEST_SIGNED(SetStageFloat380, 0x820DF8F0, void(double))
+TB_DECLARE_GUEST_SIGNED(GetStageFloat380, 0x820DF900, double())
+TB_DECLARE_GUEST_SIGNED(SetStageWord37C, 0x820DF910, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(GetStageWord37C, 0x820DF920, uint64_t())
 // (asset number) -> 1 when the asset was loaded now.
-TB_DECLARE_GUEST(AssetLoadOnce, 0x820D03E8)
+TB_DECLARE_GUEST_SIGNED(AssetLoadOnce, 0x820D03E8, uint32_t(int32_t))
 
 // (): the current player's shared bit and sound 229.
 TB_DECLARE_GUEST_SIGNED(SetPlayerBitAndPlaySound, 0x820DC7F8, void())
@@ -45,7 +45,7 @@ TB_DECLARE_GUEST(ModelInstanceQuery, 0x820D4A60)
 
 // Placement geometry tests on ground-plane outlines of (x, z) float pairs.
 // (point, vertices, count) -> 1 inside or on the border, else 0.
-TB_DECLARE_GUEST(PositionRangeScan, 0x820CE060)
+TB_DECLARE_GUEST_SIGNED(PositionRangeScan, 0x820CE060, uint32_t(uint32_t, uint32_t, uint32_t))
 // (vertices A, count A, vertices B, count B) -> 1 when an edge of A separates B.
 TB_DECLARE_GUEST(SeparatingEdgeTest, 0x820D7910)
 // (door position) -> its opening class bits.
@@ -67,11 +67,11 @@ TB_DECLARE_GUEST(RampAngleToTarget, 0)
 TB_DECLARE_GUEST(PutObjectInCharacterHand, 0)
 // (sequence block, index): a built-in sequence from its start; an index past
 // the table picks sequence 0. Also known as SetObjectPartDisplay.
-TB_DECLARE_GUEST(SelectBuiltinSequence, 0x820D8760)  // also known as SelectQuadScript, SetPanelSource
+TB_DECLARE_GUEST_SIGNED(SelectBuiltinSequence, 0x820D8760, void(uint32_t, uint32_t))  // also known as SelectQuadScript, SetPanelSource
 // (item code, room): arrival conditions of that item in that room are met.
 TB_DECLARE_GUEST(MarkArrivalConditions, 0)
 // (release record): its sounds stopped, back to the pool.
-TB_DECLARE_GUEST(ReleaseMotionRecord, 0x820D4870)
+TB_DECLARE_GUEST_SIGNED(ReleaseMotionRecord, 0x820D4870, void(uint32_t))
 
 // Vehicle floor fit and the player distance level.
 // (object) -> 1 when its four contact nodes found floor: the object is
@@ -83,7 +83,7 @@ TB_DECLARE_GUEST(PlayerDistanceLevel, 0)
 
 // Object routines of the stage code that the world calls.
 // (position): frees the object's release record or carrier slot.
-TB_DECLARE_GUEST(ReleaseObjectLinks, 0x820D5430)
+TB_DECLARE_GUEST_SIGNED(ReleaseObjectLinks, 0x820D5430, void(uint32_t))
 // (object) -> the data of its model's box node, 0 when none.
 TB_DECLARE_GUEST(ObjectModelQuery, 0x820D4AC0)
 // (box data, matrix) -> f1 one bound of the rotated box.
@@ -98,11 +98,11 @@ TB_DECLARE_GUEST(ObjectGeometryMath, 0x820D3BE8)
 // (object): its outline rebuilt from its box, matrix and place.
 TB_DECLARE_GUEST(ObjectMatrixStep, 0x820D4D08)
 // (position, on).
-TB_DECLARE_GUEST(SetObjectEnabled, 0x820DB5A0)
+TB_DECLARE_GUEST_SIGNED(SetObjectEnabled, 0x820DB5A0, uint32_t(uint32_t, uint32_t))
 // (position, out vertices, out count, out top, out bottom).
 TB_DECLARE_GUEST(ObjectCollisionData, 0x820DB5D0)
 // (model instance): the object's model nodes let go before the model returns.
-TB_DECLARE_GUEST(ObjectModelNodesStep, 0x820DC5F0)
+TB_DECLARE_GUEST_SIGNED(ObjectModelNodesStep, 0x820DC5F0, void(uint32_t))
 // Segment hit tests of one thing; non-zero when nearer than the nearest so far.
 TB_DECLARE_GUEST(SegmentVersusObjectTree, 0x820D5DE8)
 TB_DECLARE_GUEST(SegmentVersusCharacterModel, 0x820D5F58)
@@ -114,7 +114,7 @@ TB_DECLARE_GUEST(SpeedApproachStep, 0x820D6F30)  // also known as ApproachWithSp
 // (point, triangle, line word, out point, out triangle, f1 height) -> 1 when placed.
 TB_DECLARE_GUEST(PlacementGroundLookup, 0x820CFF50)
 // (object a, object b) -> a: the two objects made partners.
-TB_DECLARE_GUEST(LinkObjectPair, 0x820DCBE8)
+TB_DECLARE_GUEST_SIGNED(LinkObjectPair, 0x820DCBE8, uint32_t(uint32_t, uint32_t))
 // (position, position's point, -, 1, f1 radius) -> non-zero when the sphere is in view.
 TB_DECLARE_GUEST(PositionVisibleTest, 0x820DEAE0)  // also known as ObjectMoveStep
 // (attached child): detached from its holder and put on the ground.
@@ -127,7 +127,7 @@ TB_DECLARE_GUEST(ObjectModelGroup, 0x820DCF10)
 // under the character's part that holds it.
 TB_DECLARE_GUEST_SIGNED(HeldObjectMatrices, 0x820DCD40, void(uint32_t, uint32_t))  // also known as PlaceHeldItemModel
 // (held object, 0/1): the firing display of the object's model.
-TB_DECLARE_GUEST(ObjectModelKindCheck, 0x820DCE70)
+TB_DECLARE_GUEST_SIGNED(ObjectModelKindCheck, 0x820DCE70, void(uint32_t, uint32_t))
 // (angle address, f1 target, f2 acceleration, f3 deceleration, f4 top rate,
 // r5 rate address): one rate-limited step of the angle toward the target.
 TB_DECLARE_GUEST(ObjectPartUpdate, 0x820D7060)
@@ -139,7 +139,7 @@ TB_DECLARE_GUEST(StopStageStateASound, 0x820DF500)
 TB_DECLARE_GUEST(StageStateBTick, 0x820DF6D8)
 // (): the stage timer as minutes, seconds and hundredths on the current view;
 // the view frame's Part calls it PlayerViewObjectOverlay.
-TB_DECLARE_GUEST(StageTimerDisplay, 0x820DF930)
+TB_DECLARE_GUEST_SIGNED(StageTimerDisplay, 0x820DF930, void())
 
 // Services of the object set-up that the AI commands call.
 // (f1 distance) -> volume 0..32767.
@@ -150,18 +150,18 @@ TB_DECLARE_GUEST(FindSetupRecordIndex, 0x820D02F8)
 TB_DECLARE_GUEST(SetupRecordByIndex, 0x820D0288)
 // (object): steps of its model geometry, its word +236 and its sounds.
 TB_DECLARE_GUEST(ObjectFrameGeometry, 0x820DD278)
-TB_DECLARE_GUEST(ObjectWord236Step, 0x820DD4C8)
-TB_DECLARE_GUEST(StopDoorSounds, 0x820DD9B0)
+TB_DECLARE_GUEST_SIGNED(ObjectWord236Step, 0x820DD4C8, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(StopDoorSounds, 0x820DD9B0, void(uint32_t))
 // (character, hand): the held object is marked for removal.
-TB_DECLARE_GUEST(SetHeldObjectFlag, 0x820DCD10)
+TB_DECLARE_GUEST_SIGNED(SetHeldObjectFlag, 0x820DCD10, void(uint32_t, uint32_t))
 // (object position): its motion record goes into free flight from the room
 // the object stands in.
-TB_DECLARE_GUEST(ObjectLinkStep, 0x820D48F8)
+TB_DECLARE_GUEST_SIGNED(ObjectLinkStep, 0x820D48F8, void(uint32_t))
 
 // Routines the AI commands of 0x0E..0x78 call.
 TB_DECLARE_GUEST(StopStageStateA, 0x820DF548)
 // () -> none: state B's looping sound stopped; its words stay as they are.
-TB_DECLARE_GUEST(StopStageStateB, 0x820DF668)
+TB_DECLARE_GUEST_SIGNED(StopStageStateB, 0x820DF668, void())
 // () -> none: both stage states stopped (stage unload).
 TB_DECLARE_GUEST(StopStageStates, 0)
 // () -> none: flagged characters set off armed proximity items near them;
@@ -171,9 +171,9 @@ TB_DECLARE_GUEST(StageStateAActive, 0x820DF5A0)
 // () -> 1 while stage state B's level is above zero.
 TB_DECLARE_GUEST(StageFloat35CTest, 0x820DF6B0)
 // (object number) -> the object, 0 none.
-TB_DECLARE_GUEST(FindActiveObjectByNumber, 0x820D4770)  // also known as FindObjectById
-TB_DECLARE_GUEST(ObjectStateTest, 0x820DB380)
-TB_DECLARE_GUEST(ObjectStateRequestNet, 0x820DF1B8)
+TB_DECLARE_GUEST_SIGNED(FindActiveObjectByNumber, 0x820D4770, uint32_t(uint32_t))  // also known as FindObjectById
+TB_DECLARE_GUEST_SIGNED(ObjectStateTest, 0x820DB380, uint32_t(uint32_t))
+TB_DECLARE_GUEST_SIGNED(ObjectStateRequestNet, 0x820DF1B8, void(uint32_t))
 TB_DECLARE_GUEST(ObjectDestroyedTest, 0x820D4A28)
 // (object) -> 1 for a pick-up kind, else 0.
 TB_DECLARE_GUEST(ObjectKindValue, 0x820DADF0)
@@ -192,10 +192,10 @@ inline constexpr uint32_t kWindowDoorFamily = 0x825C0DF0;  // model family word 
 inline constexpr uint32_t kCameraModelType = 0x825C0DD4;   // model family word of cameras
 }  // namespace tb
 // (object, request 1 or 2).
-TB_DECLARE_GUEST(ObjectStateRequestAi, 0x820DE8C0)
+TB_DECLARE_GUEST_SIGNED(ObjectStateRequestAi, 0x820DE8C0, void(uint32_t, int32_t))
 // (position record of a thing, door object): a closed door at rest takes its
 // opening side from where the thing stands.
-TB_DECLARE_GUEST(ObjectPairStep, 0x820DF430)
+TB_DECLARE_GUEST_SIGNED(ObjectPairStep, 0x820DF430, void(uint32_t, uint32_t))
 // (code) -> a kind-8 object with the code in the world and not in flight, 0
 // none; (code, position) -> such an object at or under the position, 0 none.
 TB_DECLARE_GUEST(FindKind8ObjectInWorld, 0x820DC8E0)
@@ -207,14 +207,14 @@ TB_DECLARE_GUEST(DoorLinkOpenTest, 0x820D38F8)
 // (origin, direction, point, f1 radius) -> 1 when the ray passes the point within the radius.
 TB_DECLARE_GUEST_SIGNED(RayHitsSphere, 0x820D5530, uint32_t(uint32_t, uint32_t, uint32_t, double))  // also known as ObjectSpinStep
 // () -> 1 when no bit of the timer hide word is set (the timer is shown).
-TB_DECLARE_GUEST(GameFlagsAllClear, 0x820DF8D8)  // also known as HighestGameFlagBit
+TB_DECLARE_GUEST_SIGNED(GameFlagsAllClear, 0x820DF8D8, uint32_t())  // also known as HighestGameFlagBit
 // Set-up record list walks. Every walk stays inside the list's section.
 // (record) -> its size in words (1, logged, for kinds without one).
 TB_DECLARE_GUEST(SetupRecordSizeWords, 0x820D0010)
 // (position) -> index of the first record whose +16 is that position, or -1.
 TB_DECLARE_GUEST(FindSetupRecordIndexB, 0)
 // (index) -> the record when of an object kind, else 0.
-TB_DECLARE_GUEST(ObjectRecordByIndex, 0x820D0600)
+TB_DECLARE_GUEST_SIGNED(ObjectRecordByIndex, 0x820D0600, uint32_t(int32_t))
 // (kind) -> records of that kind before the end.
 TB_DECLARE_GUEST(CountSetupRecordsOfKind, 0x820D0998)
 // (kind, out A, out B, new-record test, model-fit test, fit argument).
@@ -226,7 +226,7 @@ TB_DECLARE_GUEST(CreateObjectInstance, 0x820D4DF0)
 TB_DECLARE_GUEST(CreateObjectInstanceFresh, 0x820D4FA0)
 TB_DECLARE_GUEST(CreateObjectInstanceFromAsset, 0x820D4FB0)
 // (object, character, model header, position or 0, instance or 0).
-TB_DECLARE_GUEST(CreateAttachedInstance, 0x820DC6B8)
+TB_DECLARE_GUEST_SIGNED(CreateAttachedInstance, 0x820DC6B8, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
 TB_DECLARE_GUEST(TakeAttachmentSlot, 0x820D4968)
 
 // Object creation from set-up records: (stage, object, index).
@@ -239,12 +239,12 @@ TB_DECLARE_GUEST(SeatObjectAlongY, 0x820D5098)
 TB_DECLARE_GUEST(SeatObjectAlongZ, 0x820D5300)
 // (object, point, matrix, floor triangle): matrix, place, triangle and colour (also known as
 // MoveObjectToPlacement).
-TB_DECLARE_GUEST(SetObjectPose, 0x820D4FD8)  // also known as ObjectSetPlacement, ObjectSetupStep
+TB_DECLARE_GUEST_SIGNED(SetObjectPose, 0x820D4FD8, void(uint32_t, uint32_t, uint32_t, uint32_t))  // also known as ObjectSetPlacement, ObjectSetupStep
 // (point, room) -> the object whose outline holds the point, 0 none.
 TB_DECLARE_GUEST(FindObjectAtPoint, 0x820D47E0)
 // (position, out colour): the colour again unless its owner keeps its own (also known as
 // ObjectColourRefresh).
-TB_DECLARE_GUEST(ObjectLightColourStep, 0x820D4C20)
+TB_DECLARE_GUEST_SIGNED(ObjectLightColourStep, 0x820D4C20, void(uint32_t, uint32_t))
 
 // Set-up handlers of the special kinds: (stage, record, index).
 TB_DECLARE_GUEST(SetupDoor, 0x820D1E00)
@@ -281,11 +281,11 @@ TB_DECLARE_GUEST(PositionLightColour, 0x820D4AD0)  // also known as ObjectModelB
 TB_DECLARE_GUEST(ModelAxisExtent, 0x820D43E8)
 // (view-space centre, x pair, y pair, out corner A, out corner B): A (smaller
 // x, larger y), B (larger x, smaller y); also known as ProjectObjectExtents.
-TB_DECLARE_GUEST(ProjectExtentToScreen, 0x820D4698)
+TB_DECLARE_GUEST_SIGNED(ProjectExtentToScreen, 0x820D4698, void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
 // (out matrix, f1 angle, f2..f4 axis): the turn about the axis.
-TB_DECLARE_GUEST(ObjectGeometryLeaf, 0x820D3760)
+TB_DECLARE_GUEST_SIGNED(ObjectGeometryLeaf, 0x820D3760, void(uint32_t, double, double, double, double))
 // (record) -> f1 its float +12.
-TB_DECLARE_GUEST(FloatAt12, 0x820D3970)
+TB_DECLARE_GUEST_SIGNED(FloatAt12, 0x820D3970, double(uint32_t))
 // (direction, out matrix): the orientation that faces it.
 TB_DECLARE_GUEST(OrientationFromVector, 0x820D7460)
 // (object, point, floor triangle, direction).
@@ -294,16 +294,16 @@ TB_DECLARE_GUEST(SetObjectPoseFromDirection, 0x820D75A8)
 // Door requests and motion. A door's state byte +188: 0 at rest, 1 opening,
 // 2 closing, 3 waiting to open until the rest of its ring is shut.
 // (door, request 1 open, 2 close, else a state to store).
-TB_DECLARE_GUEST(ObjectStateRequest, 0x820DE7D8)
+TB_DECLARE_GUEST_SIGNED(ObjectStateRequest, 0x820DE7D8, void(uint32_t, int32_t))
 // (door): the opening starts: sound, room portal, collision of type 8.
-TB_DECLARE_GUEST(ObjectStateChange, 0x820DE738)
+TB_DECLARE_GUEST_SIGNED(ObjectStateChange, 0x820DE738, void(uint32_t))
 // (door) -> 1 when it moved its open amount (opening or closing).
 TB_DECLARE_GUEST(DoorMotionStep, 0x820DEC20)
 // (door): the closing sounds of a resting open door.
 TB_DECLARE_GUEST(DoorCloseSound, 0x820DDF68)
 // Door sounds: (door).
 TB_DECLARE_GUEST(DoorOpenSound, 0x820DDA18)
-TB_DECLARE_GUEST(DoorOpenedSound, 0x820DE3C8)
+TB_DECLARE_GUEST_SIGNED(DoorOpenedSound, 0x820DE3C8, void(uint32_t))
 TB_DECLARE_GUEST(DoorClosedSound, 0x820DE560)
 TB_DECLARE_GUEST(DoorSoundsFollow, 0x820DD8E0)
 // (point, f1 near, f2 far) -> level by the nearest player, 1 at or past far.
@@ -313,12 +313,12 @@ TB_DECLARE_GUEST(SoundLevelAtDistance, 0x820DD6C0)
 
 // Object links and lists.
 // (object) -> 1 when no other member of its ring has a greater number.
-TB_DECLARE_GUEST(ObjectChainIsHighest, 0x820D8650)
+TB_DECLARE_GUEST_SIGNED(ObjectChainIsHighest, 0x820D8650, uint32_t(uint32_t))
 // (position): the doors that kind-19 links name for it get a toggle.
-TB_DECLARE_GUEST(RequestLinkedObjectStates, 0x820D3878)
+TB_DECLARE_GUEST_SIGNED(RequestLinkedObjectStates, 0x820D3878, void(uint32_t))
 // (point): armed proximity items near it go off at their next step (also known as
 // ProximityItemTrigger).
-TB_DECLARE_GUEST(ObjectFloatStep, 0x820DC950)
+TB_DECLARE_GUEST_SIGNED(ObjectFloatStep, 0x820DC950, void(uint32_t))
 
 // Door rings: (door) one tick of motion for its whole ring with the undo
 // of a blocked move; (door, out matrix) its world matrix.
@@ -332,9 +332,9 @@ TB_DECLARE_GUEST(ActiveObjectStepA, 0x820D65E0)
 // (object, target, out contact point, out wall normal) -> 1 moved, 0 blocked.
 TB_DECLARE_GUEST(ActiveObjectCollisionStep, 0x820D6B60)
 // (object, three floats): the settling turn toward upright or upside down.
-TB_DECLARE_GUEST(ActiveObjectRotateStep, 0x820D70F0)
+TB_DECLARE_GUEST_SIGNED(ActiveObjectRotateStep, 0x820D70F0, void(uint32_t, uint32_t))
 // (object position, parent position, parent model instance, node) -> 1 when hung there.
-TB_DECLARE_GUEST(ReattachToParent, 0x820D7648)
+TB_DECLARE_GUEST_SIGNED(ReattachToParent, 0x820D7648, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t))
 
 // Segment tests of one thing, a ray against a sphere and a box node by id.
 // (object, start, end, direction, -, view start, view direction, out point,
@@ -360,28 +360,28 @@ TB_DECLARE_GUEST(FindModelNodeKind24, 0x820DA100)
 // (model header, node) -> 0 when the header leaves the node out.
 TB_DECLARE_GUEST(NodeNotListed, 0x820DA228)
 // (object, mode 1..4): the height extent of its position record.
-TB_DECLARE_GUEST(ObjectModelNodeStep, 0x820DA2A0)
+TB_DECLARE_GUEST_SIGNED(ObjectModelNodeStep, 0x820DA2A0, void(uint32_t, uint32_t))
 
 // Pick-up amounts, ammunition, sounds and messages. Messages are 16-bit texts
 // of 100 characters; what does not fit is cut.
 // (ammo type, amount, sound flag, message flag).
-TB_DECLARE_GUEST(ObjectPickupStep, 0x820DBD60)
+TB_DECLARE_GUEST_SIGNED(ObjectPickupStep, 0x820DBD60, void(int32_t, int32_t, uint32_t, uint32_t))
 // (ammunition box) / (weapon object) -> the rounds it gives.
-TB_DECLARE_GUEST(ObjectPickupCount, 0x820DBEE8)
-TB_DECLARE_GUEST(WeaponAmmoCount, 0x820DBFD0)
+TB_DECLARE_GUEST_SIGNED(ObjectPickupCount, 0x820DBEE8, int32_t(uint32_t))
+TB_DECLARE_GUEST_SIGNED(WeaponAmmoCount, 0x820DBFD0, int32_t(uint32_t))
 // (ammo type).
 TB_DECLARE_GUEST(AmmoPickupSound, 0x820DB9D0)
 // (ammo type, amount): the ammunition line shown.
-TB_DECLARE_GUEST(AmmoPickupMessage, 0x820DBCF0)
+TB_DECLARE_GUEST_SIGNED(AmmoPickupMessage, 0x820DBCF0, void(uint32_t, uint32_t))
 // (buffer, size, ammo type, amount).
 TB_DECLARE_GUEST(FormatAmmoMessage, 0x820DBC00)
 TB_DECLARE_GUEST(AppendAmmoName, 0x820DB768)
 TB_DECLARE_GUEST(AppendAmmoUnitText, 0x820DB640)  // also known as AmmoQuantityWord
 // (buffer, size, item code): the pick-up line of the item.
-TB_DECLARE_GUEST(FormatObjectMessage, 0x820DC0F0)
+TB_DECLARE_GUEST_SIGNED(FormatObjectMessage, 0x820DC0F0, void(uint32_t, int32_t, int32_t))
 // (item code).
-TB_DECLARE_GUEST(PlayItemSound, 0x820DBAE8)
-TB_DECLARE_GUEST(ShowObjectMessage, 0x820DC500)
+TB_DECLARE_GUEST_SIGNED(PlayItemSound, 0x820DBAE8, void(int32_t))
+TB_DECLARE_GUEST_SIGNED(ShowObjectMessage, 0x820DC500, void(uint32_t))
 // (a, b) -> 1 when the byte values read through their slot-6 routines agree.
 TB_DECLARE_GUEST(PropertyBytesEqual, 0x820D36A8)
 
@@ -415,11 +415,11 @@ inline constexpr uint32_t kGeometryAngleUnit = 0x82426054;
 }  // namespace tb
 
 // (model, a second, a first, b second, b first): two passes filling a then b.
-TB_DECLARE_GUEST(TwoPassObjectStep, 0x820D4658)
+TB_DECLARE_GUEST_SIGNED(TwoPassObjectStep, 0x820D4658, void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
 
 // Built in random_placement.cpp.
 // (vector A, vector B): A a random launch velocity, B a random spin.
-TB_DECLARE_GUEST(RandomVectorInRange, 0x82136DA8)
+TB_DECLARE_GUEST_SIGNED(RandomVectorInRange, 0x82136DA8, void(uint32_t, uint32_t))
 
 // (position, room query, out room word) -> 0 none, 1 found, 2 by position only.
 TB_DECLARE_GUEST(FindRoomForPosition, 0x82138120)

@@ -65,7 +65,7 @@ std::vector<Record> list_records(PPCContext& ctx, uint8_t* base) {
 }
 
 uint32_t object_at(PPCContext& ctx, uint8_t* base, int32_t index, int32_t difference) {
-  return CallGuest(ctx, base, slots::ObjectRecordByIndex, {static_cast<uint32_t>(index + difference)});
+  return slots::ObjectRecordByIndex.Call(ctx, base, static_cast<int32_t>(index + difference));
 }
 
 // Copies the sections; a section that is missing, empty, oversized or not
@@ -215,7 +215,7 @@ void pass_one(PPCContext& ctx, uint8_t* base, uint32_t stage, const Record& r, u
         const auto& pair = View<AmmoBoxRecord>(base, record).pairs[i];
         const int16_t asset = pair.asset;
         if (pair.count != 0 && asset != -1)
-          CallGuest(ctx, base, slots::AssetLoadOnce, {static_cast<uint32_t>(static_cast<int32_t>(asset))});
+          slots::AssetLoadOnce.Call(ctx, base, static_cast<int32_t>(static_cast<int32_t>(asset)));
       }
       create();
       break;
@@ -259,7 +259,7 @@ void pass_one(PPCContext& ctx, uint8_t* base, uint32_t stage, const Record& r, u
       const uint32_t object = object_at(ctx, base, r.index, entry.distance);
       entry.object = object;
       if (object != 0) View<ObjectRecord>(base, object).state |= kObjStateListed;
-      CallGuest(ctx, base, slots::PushPlayerEntry, {record});
+      slots::PushPlayerEntry.Call(ctx, base, record);
       break;
     }
     case 39: {
@@ -282,7 +282,7 @@ void pass_one(PPCContext& ctx, uint8_t* base, uint32_t stage, const Record& r, u
       vehicle.ramp_left = c1;
       vehicle.turn_speed = c0;
       vehicle.heading = c0;
-      vehicle.ai_list = CallGuest(ctx, base, slots::FindAiList, {vehicle.ai_list.get()});
+      vehicle.ai_list = slots::FindAiList.Call(ctx, base, vehicle.ai_list.get());
       vehicle.ai_offset = 0;
       vehicle.ai_return = -1;
       vehicle.path = 0;
@@ -299,7 +299,7 @@ void pass_one(PPCContext& ctx, uint8_t* base, uint32_t stage, const Record& r, u
         *f = c0;
       rotor.rotor_ramp_left = c1;
       rotor.value_ramp_left = c1;
-      rotor.ai_list = CallGuest(ctx, base, slots::FindAiList, {rotor.ai_list.get()});
+      rotor.ai_list = slots::FindAiList.Call(ctx, base, rotor.ai_list.get());
       rotor.ai_offset = 0;
       rotor.ai_return = -1;
       for (be<uint32_t>* w : {&rotor.word168[0], &rotor.word168[1], &rotor.engine_sound}) *w = 0;
@@ -350,7 +350,7 @@ void pass_one(PPCContext& ctx, uint8_t* base, uint32_t stage, const Record& r, u
           // The answer is the portal the object stands in (an integer, -1
           // for none), not a float.
           View<BoundPadObjectRecord>(base, record).portal =
-              static_cast<int32_t>(CallGuest(ctx, base, slots::FindPortalCrossedBySegment, {a, b}));
+              static_cast<int32_t>(slots::FindPortalCrossedBySegment.Call(ctx, base, a, b));
         } else {
           log()->warn("Stage set-up: record {} names bound pad {}, which is not in the stage", r.index + 1, pad_number);
         }
@@ -395,7 +395,7 @@ void pass_two(PPCContext& ctx, uint8_t* base, const Record& r) {
       else if (View<SetupRecordHead>(base, a).kind != 8 || View<SetupRecordHead>(base, b).kind != 8)
         log()->warn("Stage set-up: pair record {} names a record that is not an item", r.index + 1);
       else
-        CallGuest(ctx, base, slots::LinkObjectPair, {a, b});
+        slots::LinkObjectPair.Call(ctx, base, a, b);
       break;
     }
     case 19: {
@@ -455,8 +455,7 @@ uint32_t count_kind(PPCContext& ctx, uint8_t* base, uint32_t kind) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(StageObjectSetup) {
-  const uint32_t stage = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(StageObjectSetup, uint32_t stage) {
   const bool network = CallGuest(ctx, base, slots::IsNetworkGame, {}) != 0;
   if (network) CallGuest(ctx, base, slots::NetSetupByteStore, {1});
   StoreF32(base, kDoorPadScale, ImageFloat(base, kConstAD8));
@@ -469,9 +468,9 @@ TB_GUEST_FUNCTION(StageObjectSetup) {
   Store32(base, kSetupHeaderWord, header);
   if (header == 0) {
     for (uint32_t i = 0; i < 10; ++i) Store32(base, kSetupSections + 4 * i, 0);
-    CallGuest(ctx, base, slots::AllocCharacterSlots, {0});
-    CallGuest(ctx, base, slots::AllocModelRecordPool, {0});
-    CallGuest(ctx, base, slots::AllocAnimatedModelPool, {0});
+    slots::AllocCharacterSlots.Call(ctx, base, 0);
+    slots::AllocModelRecordPool.Call(ctx, base, 0u);
+    slots::AllocAnimatedModelPool.Call(ctx, base, 0u);
   } else {
     CallGuest(ctx, base, slots::LoadTextBank, {CallGuest(ctx, base, slots::TextBankForStage, {stage})});
     copy_sections(ctx, base, header);
@@ -479,15 +478,15 @@ TB_GUEST_FUNCTION(StageObjectSetup) {
     if (const uint32_t pads = Load32(base, kSetupPadsWord); pads != 0 && View<StagePad>(base, pads).name != 0)
       resolve_pads(ctx, base, header, false);
     resolve_pads(ctx, base, header, true);
-    CallGuest(ctx, base, slots::AllocCharacterSlots, {count_kind(ctx, base, 9)});
+    slots::AllocCharacterSlots.Call(ctx, base, static_cast<int32_t>(count_kind(ctx, base, 9)));
     uint32_t models = 0;
     for (uint32_t kind : {8, 4, 17, 1, 6, 13, 12, 10, 11, 21, 3, 42, 47, 43, 41, 36, 5, 7, 20, 39, 45})
       models += count_kind(ctx, base, kind);
-    CallGuest(ctx, base, slots::AllocModelRecordPool, {models});
-    CallGuest(ctx, base, slots::AllocAnimatedModelPool, {count_kind(ctx, base, 9) + count_kind(ctx, base, 40)});
+    slots::AllocModelRecordPool.Call(ctx, base, models);
+    slots::AllocAnimatedModelPool.Call(ctx, base, count_kind(ctx, base, 9) + count_kind(ctx, base, 40));
     for (uint32_t p = 0; static_cast<int32_t>(p) < static_cast<int32_t>(players); ++p) {
       CallGuest(ctx, base, slots::SelectCurrentPlayer, {p});
-      CallGuest(ctx, base, slots::AllocPlayerInventory, {count_kind(ctx, base, 14)});
+      slots::AllocPlayerInventory.Call(ctx, base, count_kind(ctx, base, 14));
     }
     if (Load32(base, kSetupListWord) != 0) {
       const uint32_t mask = exclusion_mask(ctx, base);

@@ -91,17 +91,17 @@ TB_GUEST_FUNCTION(StartStageStateB) {
 
 TB_GUEST_FUNCTION(StageFloat35CTest) { ctx.r3.u64 = LoadF32(base, kBLevel) > zero(base) ? 1 : 0; }
 
-TB_GUEST_FUNCTION(SetStageFloat380) { StoreF32(base, kTimer, static_cast<float>(ctx.f1.f64)); }
-TB_GUEST_FUNCTION(GetStageFloat380) { ctx.f1.f64 = LoadF32(base, kTimer); }
-TB_GUEST_FUNCTION(SetStageWord37C) { Store32(base, kTimerRunning, ctx.r3.u32); }
-TB_GUEST_FUNCTION(GetStageWord37C) { ctx.r3.u64 = static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(Load32(base, kTimerRunning)))); }
+TB_GUEST_SIGNED_FUNCTION(SetStageFloat380, double float1) { StoreF32(base, kTimer, static_cast<float>(float1)); }
+TB_GUEST_SIGNED_FUNCTION(GetStageFloat380) { return LoadF32(base, kTimer); }
+TB_GUEST_SIGNED_FUNCTION(SetStageWord37C, uint32_t arg1) { Store32(base, kTimerRunning, arg1); }
+TB_GUEST_SIGNED_FUNCTION(GetStageWord37C) { return static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(Load32(base, kTimerRunning)))); }
 
-TB_GUEST_FUNCTION(ChangeGameFlagBits) {
-  const uint32_t bits = ctx.r3.u32, word = Load32(base, kGameFlagWord);
-  Store32(base, kGameFlagWord, ctx.r4.u32 == 0 ? word | bits : word & ~bits);
+TB_GUEST_SIGNED_FUNCTION(ChangeGameFlagBits, uint32_t arg1, uint32_t arg2) {
+  const uint32_t bits = arg1, word = Load32(base, kGameFlagWord);
+  Store32(base, kGameFlagWord, arg2 == 0 ? word | bits : word & ~bits);
 }
 
-TB_GUEST_FUNCTION(GameFlagsAllClear) { ctx.r3.u64 = Load32(base, kGameFlagWord) == 0 ? 1 : 0; }
+TB_GUEST_SIGNED_FUNCTION(GameFlagsAllClear) { return Load32(base, kGameFlagWord) == 0 ? 1 : 0; }
 
 TB_GUEST_SIGNED_FUNCTION(SetPlayerBitAndPlaySound) {
   const uint32_t index = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
@@ -159,7 +159,7 @@ TB_GUEST_FUNCTION(StageStateTick) {
   Store32(base, kDetonatePlayerBits, 0);
 }
 
-TB_GUEST_FUNCTION(StageTimerDisplay) {
+TB_GUEST_SIGNED_FUNCTION(StageTimerDisplay) {
   if (Load32(base, kGameFlagWord) != 0) return;
   float t = LoadF32(base, kTimer);
   if (t < zero(base)) t = -t;
@@ -169,8 +169,8 @@ TB_GUEST_FUNCTION(StageTimerDisplay) {
   const int32_t y = static_cast<int16_t>(CallGuest(ctx, base, slots::ViewportExtentHeight, {})) +
                     static_cast<int16_t>(CallGuest(ctx, base, slots::ViewportOriginY, {})) - 23;
   const auto digit = [&](int32_t value, int32_t x) {
-    CallGuest(ctx, base, slots::HudNumberText,
-              {static_cast<uint32_t>(value), static_cast<uint32_t>(x), 2, static_cast<uint32_t>(y), 2, 1});
+    slots::HudNumberText.Call(ctx, base, static_cast<uint32_t>(value), static_cast<uint32_t>(x), 2u,
+                              static_cast<uint32_t>(y), 2u, 1u);
   };
   const auto separator = [&](int32_t x) {
     CallGuest(ctx, base, slots::HudTextLine, {kTimerSeparator, static_cast<uint32_t>(x), 2, static_cast<uint32_t>(y), 2, 1});
@@ -186,7 +186,7 @@ TB_GUEST_FUNCTION(StageTimerDisplay) {
 }
 
 TB_GUEST_FUNCTION(CharacterProximityTriggers) {
-  const int32_t count = static_cast<int32_t>(CallGuest(ctx, base, slots::CharacterSlotCount, {}));
+  const int32_t count = static_cast<int32_t>(slots::CharacterSlotCount.Call(ctx, base));
   GuestFrame frame(ctx, 16);
   const uint32_t point = frame.locals();
   for (int32_t i = 0; i < count; ++i) {
@@ -194,11 +194,11 @@ TB_GUEST_FUNCTION(CharacterProximityTriggers) {
     auto& c = View<CharacterRecord>(base, chr);
     if (c.model == 0 || (c.flags18 & kCharacterTriggersProximity) == 0) continue;
     CallGuest(ctx, base, slots::CharacterReferencePoint, {chr, point});
-    CallGuest(ctx, base, slots::ObjectFloatStep, {point});
+    slots::ObjectFloatStep.Call(ctx, base, point);
   }
 }
 
-TB_GUEST_FUNCTION(StopStageStateB) { stop_if_playing(ctx, base, kBSound); }
+TB_GUEST_SIGNED_FUNCTION(StopStageStateB) { stop_if_playing(ctx, base, kBSound); }
 
 TB_GUEST_FUNCTION(StopStageStates) {
   TB_CALL(StopStageStateA);

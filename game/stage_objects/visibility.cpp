@@ -17,7 +17,7 @@ TB_GUEST_FUNCTION(PositionVisibleTest) {
   const double radius = ctx.f1.f64;
   GuestFrame frame(ctx, 64);
   const uint32_t rooms = frame.locals(), rect = rooms + 40;
-  CallGuest(ctx, base, slots::PositionTypeStep, {position, rooms});
+  slots::PositionTypeStep.Call(ctx, base, position, rooms);
   bool marked = false;
   for (uint32_t w = rooms;; w += 4) {
     const int32_t room = static_cast<int32_t>(Load32(base, w));
@@ -61,7 +61,7 @@ TB_GUEST_FUNCTION(PositionVisibleTest) {
 TB_GUEST_FUNCTION(ViewDepthTest) {
   const uint32_t centre = ctx.r3.u32;
   const float radius = static_cast<float>(ctx.f1.f64);
-  const uint32_t record = CallGuest(ctx, base, slots::DrawPassStateWord, {});
+  const uint32_t record = slots::DrawPassStateWord.Call(ctx, base);
   if (record == 0) {
     ctx.r3.u64 = 1;
     return;

@@ -20,4 +20,4 @@ TB_GUEST_FUNCTION(ReadModifierSwitchWord) { read_word(ctx, base, kModifierSwitch
 TB_GUEST_FUNCTION(ItemViewEditMode) { read_word(ctx, base, kItemViewEditWord); }
 TB_GUEST_FUNCTION(ReadWord3063EC) { read_word(ctx, base, kGamePausedWord); }
 TB_GUEST_FUNCTION(ReadViewStateWord) { read_word(ctx, base, kViewStateWord); }
-TB_GUEST_FUNCTION(SetModifierSwitchWord) { Store32(base, kModifierSwitchWord, ctx.r3.u32); }
+TB_GUEST_SIGNED_FUNCTION(SetModifierSwitchWord, uint32_t arg1) { Store32(base, kModifierSwitchWord, arg1); }

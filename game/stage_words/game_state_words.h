@@ -2,6 +2,7 @@
 // The game-state words that the menus, the modifiers and the results write
 // and every layer reads, with their readers (game_state_words.cpp).
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb {
 
@@ -36,4 +37,4 @@ TB_DECLARE_GUEST(ItemViewEditMode, 0x821393C0)  // also known as MenuTuneActive
 TB_DECLARE_GUEST(ReadWord3063EC, 0x8213B200)
 TB_DECLARE_GUEST(ReadViewStateWord, 0x8213D720)
 // (value): the modifier switch word.
-TB_DECLARE_GUEST(SetModifierSwitchWord, 0x821393B0)  // also known as SetSharedGameWordB
+TB_DECLARE_GUEST_SIGNED(SetModifierSwitchWord, 0x821393B0, void(uint32_t))  // also known as SetSharedGameWordB

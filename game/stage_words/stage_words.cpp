@@ -18,35 +18,35 @@ constexpr uint32_t kMatchTimeBSeconds = kGameStateBlock + offsetof(GameStateBloc
 
 }  // namespace
 
-TB_GUEST_FUNCTION(StageSwitchInProgress) {
-  ctx.r3.u64 = LoadS32(base, kSwitchDelayCounter) > 0 ? 1 : 0;
+TB_GUEST_SIGNED_FUNCTION(StageSwitchInProgress) {
+  return LoadS32(base, kSwitchDelayCounter) > 0 ? 1 : 0;
 }
 
-TB_GUEST_FUNCTION(SetFrameStepOverride) { Store32(base, kFrameStepOverride, ctx.r3.u32); }
+TB_GUEST_SIGNED_FUNCTION(SetFrameStepOverride, uint32_t arg1) { Store32(base, kFrameStepOverride, arg1); }
 
-TB_GUEST_FUNCTION(FrameStepOverride) { ctx.r3.s64 = LoadS32(base, kFrameStepOverride); }
+TB_GUEST_SIGNED_FUNCTION(FrameStepOverride) { return LoadS32(base, kFrameStepOverride); }
 
-TB_GUEST_FUNCTION(FrameFlagByte) { ctx.r3.u64 = Load8(base, kRenderPausedByte); }
+TB_GUEST_SIGNED_FUNCTION(FrameFlagByte) { return Load8(base, kRenderPausedByte); }
 
-TB_GUEST_FUNCTION(SetNextStage) { Store32(base, kNextStage, ctx.r3.u32); }
+TB_GUEST_SIGNED_FUNCTION(SetNextStage, uint32_t arg1) { Store32(base, kNextStage, arg1); }
 
 TB_GUEST_FUNCTION(CurrentStage) { ctx.r3.s64 = LoadS32(base, kCurrentStage); }
 
-TB_GUEST_FUNCTION(IsFrontEndStage) {
-  ctx.r3.u64 = LoadS32(base, kCurrentStage) == kFrontEndStage ? 1 : 0;
+TB_GUEST_SIGNED_FUNCTION(IsFrontEndStage) {
+  return LoadS32(base, kCurrentStage) == kFrontEndStage ? 1 : 0;
 }
 
-TB_GUEST_FUNCTION(MissionCompleteFlag) { ctx.r3.u64 = Load8(base, kMissionComplete); }
+TB_GUEST_SIGNED_FUNCTION(MissionCompleteFlag) { return Load8(base, kMissionComplete); }
 
 TB_GUEST_SIGNED_FUNCTION(RequestFrontEndStage) { Store32(base, kNextStage, static_cast<uint32_t>(kFrontEndStage)); }
 
-TB_GUEST_FUNCTION(SetPauseWord) { Store32(base, kPauseWord, ctx.r3.u32); }
+TB_GUEST_SIGNED_FUNCTION(SetPauseWord, uint32_t arg1) { Store32(base, kPauseWord, arg1); }
 
 TB_GUEST_FUNCTION(PauseWord) { ctx.r3.s64 = LoadS32(base, kPauseWord); }
 
 TB_GUEST_FUNCTION(CurrentDifficulty) { ctx.r3.s64 = LoadS32(base, kDifficulty); }
 
-TB_GUEST_FUNCTION(SetCurrentDifficulty) { Store32(base, kDifficulty, ctx.r3.u32); }
+TB_GUEST_SIGNED_FUNCTION(SetCurrentDifficulty, uint32_t arg1) { Store32(base, kDifficulty, arg1); }
 
 TB_GUEST_FUNCTION(MatchTimeSeconds) { ctx.f1.f64 = LoadF32(base, kMatchTimeSeconds); }
 

@@ -61,18 +61,18 @@ inline constexpr uint32_t kRenderPausedByte = 0x82F1F0F8;
 }  // namespace tb
 
 // Stage words and neighbours: single loads and stores.
-TB_DECLARE_GUEST(StageSwitchInProgress, 0x820AE0D8)
-TB_DECLARE_GUEST(SetFrameStepOverride, 0x820AE0F8)
-TB_DECLARE_GUEST(FrameStepOverride, 0x820AE108)
-TB_DECLARE_GUEST(FrameFlagByte, 0x820AE310)
-TB_DECLARE_GUEST(SetNextStage, 0x820AE350)
+TB_DECLARE_GUEST_SIGNED(StageSwitchInProgress, 0x820AE0D8, uint32_t())
+TB_DECLARE_GUEST_SIGNED(SetFrameStepOverride, 0x820AE0F8, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(FrameStepOverride, 0x820AE108, int32_t())
+TB_DECLARE_GUEST_SIGNED(FrameFlagByte, 0x820AE310, uint32_t())
+TB_DECLARE_GUEST_SIGNED(SetNextStage, 0x820AE350, void(uint32_t))
 TB_DECLARE_GUEST(CurrentStage, 0x820AE360)
-TB_DECLARE_GUEST(IsFrontEndStage, 0x820AE370)
-TB_DECLARE_GUEST(MissionCompleteFlag, 0x820AE388)  // also known as FrameFlagByte2
+TB_DECLARE_GUEST_SIGNED(IsFrontEndStage, 0x820AE370, uint32_t())
+TB_DECLARE_GUEST_SIGNED(MissionCompleteFlag, 0x820AE388, uint32_t())  // also known as FrameFlagByte2
 TB_DECLARE_GUEST_SIGNED(RequestFrontEndStage, 0x820AE4C0, void())
-TB_DECLARE_GUEST(SetPauseWord, 0x8209F578)  // also known as SetGameWordE70C
+TB_DECLARE_GUEST_SIGNED(SetPauseWord, 0x8209F578, void(uint32_t))  // also known as SetGameWordE70C
 TB_DECLARE_GUEST(PauseWord, 0x8209F588)  // also known as GameWordE70C
 TB_DECLARE_GUEST(CurrentDifficulty, 0x8209F598)
-TB_DECLARE_GUEST(SetCurrentDifficulty, 0x8209F5A8)
+TB_DECLARE_GUEST_SIGNED(SetCurrentDifficulty, 0x8209F5A8, void(uint32_t))
 TB_DECLARE_GUEST(MatchTimeSeconds, 0x8209F5B8)
 TB_DECLARE_GUEST(MatchTimeBSeconds, 0x8209F5C8)

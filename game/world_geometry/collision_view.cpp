@@ -114,8 +114,7 @@ bool push(uint8_t* base, uint32_t stack, uint32_t capacity, uint32_t& count, uin
 
 }  // namespace
 
-TB_GUEST_FUNCTION(CollisionViewPass) {
-  const uint32_t colour = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(CollisionViewPass, uint32_t colour) {
   const uint32_t start =
       Load32(base, Load32(base, kCollisionHeaderWord) + 4 * Load32(base, kCollisionViewStartIndex));
   const uint32_t m = mark(base, start);
@@ -146,7 +145,7 @@ TB_GUEST_FUNCTION(CollisionViewFlood) {
   const uint32_t capacity = ctx.r7.u32;
   const uint32_t view = CallGuest(ctx, base, slots::CurrentPlayerWord4476, {});
   const uint32_t world = CallGuest(ctx, base, slots::CurrentPlayerWord4496, {});
-  CallGuest(ctx, base, slots::ApplyFlatDrawStates, {view, world, 0});
+  slots::ApplyFlatDrawStates.Call(ctx, base, view, world, 0u);
   g_marks.base = base;
   g_marks.tiles.clear();
   uint32_t count = 0;

@@ -12,7 +12,7 @@ TB_GUEST_FUNCTION(CollisionHitPoint) {
   const uint32_t start = ctx.r3.u32, direction = ctx.r4.u32, result = ctx.r5.u32;
   GuestFrame frame(ctx, 32);
   const uint32_t a = frame.locals(), b = a + 16;
-  if (CallGuest(ctx, base, slots::GetCollisionResult, {a, b}) == 0) return;
+  if (slots::GetCollisionResult.Call(ctx, base, a, b) == 0) return;
   const auto& s = View<Vec3>(base, start);
   const auto& d = View<Vec3>(base, direction);
   const auto& ea = View<Vec3>(base, a);

@@ -48,16 +48,16 @@ void start_room_list(uint8_t* base, const ThingQueryFrame& f, int32_t last) {
 uint32_t things_of_rooms(PPCContext& ctx, uint8_t* base, const ThingQueryFrame& f) {
   const auto& list = View<WalkRoomList>(base, f.record());
   Store32(base, list.next, 0xFFFFFFFFu);
-  CallGuest(ctx, base, slots::RoomVisibilityQuery, {f.rooms()});
+  slots::RoomVisibilityQuery.Call(ctx, base, f.rooms());
   return Load32(base, kRoomQueryListWord);
 }
 
 // The thing's outline, count 0 when it has none.
 int32_t outline_of(PPCContext& ctx, uint8_t* base, const ThingQueryFrame& f, uint32_t record, bool full) {
   if (full)
-    CallGuest(ctx, base, slots::PositionCollisionDataFull, {record, f.outline(), f.count()});
+    slots::PositionCollisionDataFull.Call(ctx, base, record, f.outline(), f.count());
   else
-    CallGuest(ctx, base, slots::PositionCollisionData, {record, f.outline(), f.count(), f.top(), f.bottom()});
+    slots::PositionCollisionData.Call(ctx, base, record, f.outline(), f.count(), f.top(), f.bottom());
   return static_cast<int32_t>(Load32(base, f.count()));
 }
 
@@ -116,7 +116,7 @@ TB_GUEST_FUNCTION(CollisionLineTest) {
       const int16_t index = static_cast<int16_t>(Load16(base, list));
       if (index < 0) break;
       const uint32_t record = PositionAddress(index);
-      if (CallGuest(ctx, base, slots::ThingMatchesKindMask, {record, mask}) == 0) continue;
+      if (slots::ThingMatchesKindMask.Call(ctx, base, record, mask) == 0) continue;
       const int32_t count = outline_of(ctx, base, f, record, false);
       if (count <= 0) continue;
       const uint32_t outline = Load32(base, f.outline());
@@ -192,7 +192,7 @@ TB_GUEST_FUNCTION(CollisionFirstThingOnLine) {
       const int16_t index = static_cast<int16_t>(Load16(base, list));
       if (index < 0) break;
       const uint32_t record = PositionAddress(index);
-      if (CallGuest(ctx, base, slots::ThingMatchesKindMask, {record, mask}) == 0) continue;
+      if (slots::ThingMatchesKindMask.Call(ctx, base, record, mask) == 0) continue;
       const int32_t count = outline_of(ctx, base, f, record, true);
       if (count <= 0) continue;
       const uint32_t outline = Load32(base, f.outline());

@@ -167,25 +167,24 @@ TB_GUEST_FUNCTION(FindNearestTileWhere) {
   ctx.r3.u64 = 0;
 }
 
-TB_GUEST_FUNCTION(TileColour) {
-  const uint16_t kind = Tile(base, ctx.r3.u32).kind;
-  const uint32_t out = ctx.r6.u32;
+TB_GUEST_SIGNED_FUNCTION(TileColour, uint32_t arg1, uint32_t, uint32_t, uint32_t arg4) {
+  const uint16_t kind = Tile(base, arg1).kind;
+  const uint32_t out = arg4;
   auto& rgb = View<uint8_t[3]>(base, out);
   rgb[0] = static_cast<uint8_t>(((kind >> 8) & 15) * 17);
   rgb[1] = static_cast<uint8_t>(((kind >> 4) & 15) * 17);
   rgb[2] = static_cast<uint8_t>((kind & 15) * 17);
 }
 
-TB_GUEST_FUNCTION(SignedDistanceToLine) {
-  const float ax = FloatArg(ctx, 1), az = FloatArg(ctx, 2), bx = FloatArg(ctx, 3), bz = FloatArg(ctx, 4), px = FloatArg(ctx, 5),
-              pz = FloatArg(ctx, 6);
+TB_GUEST_SIGNED_FUNCTION(SignedDistanceToLine, float ax, float az, float bx, float bz, float px, float pz) {
   const float ex = bx - ax, ez = bz - az;
   const float length = Length2(ex, ez);
-  ctx.f1.f64 = length == CollisionZero(base) ? Length2(px - bx, pz - bz)
-                                             : std::fma(px - ax, ez, -((pz - az) * ex)) / length;
+  return length == CollisionZero(base) ? Length2(px - bx, pz - bz)
+                                       : std::fma(px - ax, ez, -((pz - az) * ex)) / length;
 }
 
-TB_GUEST_FUNCTION(Distance2D) { ctx.f1.f64 = Length2(FloatArg(ctx, 3) - FloatArg(ctx, 1), FloatArg(ctx, 4) - FloatArg(ctx, 2)); }
+TB_GUEST_SIGNED_FUNCTION(Distance2D, float float1, float float2, float float3,
+                         float float4) { return Length2(float3 - float1, float4 - float2); }
 
 TB_GUEST_FUNCTION(ProjectionInsideSegment) {
   const float ax = FloatArg(ctx, 1), az = FloatArg(ctx, 2), bx = FloatArg(ctx, 3), bz = FloatArg(ctx, 4), px = FloatArg(ctx, 5),

@@ -24,7 +24,7 @@ float dot(V3 a, V3 n) { return std::fma(a.x, n.x, std::fma(a.z, n.z, a.y * n.y))
 // 0 not crossed; 1 crossed from the side of the entry's first room; 2 from the other.
 uint32_t crosses(PPCContext& ctx, uint8_t* base, uint32_t portal, uint32_t pa, uint32_t pb) {
   GuestFrame frame(ctx, 32);
-  CallGuest(ctx, base, slots::GetPortalPlane, {portal, frame.locals()});
+  slots::GetPortalPlane.Call(ctx, base, portal, frame.locals());
   const V3 n = load(base, frame.locals());
   const float p = View<PortalPlane>(base, frame.locals()).low;
   const V3 a = load(base, pa), b = load(base, pb);
@@ -58,8 +58,7 @@ uint32_t crosses(PPCContext& ctx, uint8_t* base, uint32_t portal, uint32_t pa, u
 
 TB_GUEST_FUNCTION(SegmentCrossesPortal) { ctx.r3.u64 = crosses(ctx, base, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32); }
 
-TB_GUEST_FUNCTION(FindPortalCrossedBySegment) {
-  const uint32_t a = ctx.r3.u32, b = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(FindPortalCrossedBySegment, uint32_t a, uint32_t b) {
   int32_t best = -1;
   float best_distance = ImageFloat(base, kBestStart);
   uint32_t improvements = 0;
@@ -76,12 +75,10 @@ TB_GUEST_FUNCTION(FindPortalCrossedBySegment) {
       Log()->warn("Stage rooms: the segment crosses portal {} as well", n);
     }
   }
-  ctx.r3.u64 = static_cast<uint32_t>(best);
+  return static_cast<uint32_t>(best);
 }
 
-TB_GUEST_FUNCTION(FindPortalBetweenRooms) {
-  const int32_t r1 = ctx.r3.s32, r2 = ctx.r4.s32;
-  const uint32_t a = ctx.r5.u32, b = ctx.r6.u32;
+TB_GUEST_SIGNED_FUNCTION(FindPortalBetweenRooms, int32_t r1, int32_t r2, uint32_t a, uint32_t b) {
   int32_t best = -1;
   bool joined = false;
   for (uint32_t n = 0; n < kMaxPortals && Portal(base, n).polygon != 0; ++n) {
@@ -93,5 +90,5 @@ TB_GUEST_FUNCTION(FindPortalBetweenRooms) {
     best = static_cast<int32_t>(n);
   }
   if (best < 0 && !joined) Log()->warn("Stage rooms: no portal joins rooms {} and {}", r1, r2);
-  ctx.r3.u64 = static_cast<uint32_t>(best);
+  return static_cast<uint32_t>(best);
 }

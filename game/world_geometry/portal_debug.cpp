@@ -20,8 +20,7 @@ constexpr uint32_t kVertexBytes = 28;
 
 }  // namespace
 
-TB_GUEST_FUNCTION(DrawPortalDebug) {
-  const uint32_t portal = ctx.r3.u32, colour = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(DrawPortalDebug, uint32_t portal, uint32_t colour) {
   CallGuest(ctx, base, slots::PortalMargin, {portal});
   const float margin = static_cast<float>(ctx.f1.f64);
   const uint8_t rgba[4] = {static_cast<uint8_t>((colour >> 24) & kColourMask), 0,
@@ -30,7 +29,7 @@ TB_GUEST_FUNCTION(DrawPortalDebug) {
   const uint32_t plane = frame.locals(), matrix = plane + 32, corners = matrix + 64;
   const uint32_t player = Load32(base, kCurrentPlayerWord);
   for (const float m : {margin, -margin}) {
-    CallGuest(ctx, base, slots::GetPortalPlane, {portal, plane});
+    slots::GetPortalPlane.Call(ctx, base, portal, plane);
     float offset[3];
     for (uint32_t k = 0; k < 3; ++k) offset[k] = LoadF32(base, plane + 4 * k) * m;
     const uint32_t polygon = Portal(base, portal).polygon;
@@ -55,7 +54,7 @@ TB_GUEST_FUNCTION(DrawPortalDebug) {
       const float s = static_cast<float>(LoadF64(base, kConstAA8) / LoadF32(base, kCurrentStageFloat12));
       slots::Matrix4PostScale.Call(ctx, base, matrix, matrix, s, s, s);
       const uint32_t word = CallGuest(ctx, base, slots::CurrentPlayerWord4496, {});
-      CallGuest(ctx, base, slots::ApplyFlatDrawStates, {matrix, word, 0});
+      slots::ApplyFlatDrawStates.Call(ctx, base, matrix, word, 0u);
       CallGuest(ctx, base, slots::ImmediateBatchBeginTriangles, {1});
       for (uint32_t c = 0; c < 3; ++c) slots::ImmediateBatchVertex.Call(ctx, base, corners + kVertexBytes * c);
       TB_CALL(ImmediateBatchFinish);

@@ -52,9 +52,9 @@ int32_t truncate_saturating(float v) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(GetPortalPlane) {
-  const Plane p = portal_plane(base, ctx.r3.u32);
-  auto& plane = View<PortalPlane>(base, ctx.r4.u32);
+TB_GUEST_SIGNED_FUNCTION(GetPortalPlane, uint32_t arg1, uint32_t plane_address) {
+  const Plane p = portal_plane(base, arg1);
+  auto& plane = View<PortalPlane>(base, plane_address);
   plane.normal.x = p.n[0];
   plane.normal.y = p.n[1];
   plane.normal.z = p.n[2];

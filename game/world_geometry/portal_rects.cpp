@@ -52,7 +52,7 @@ TB_GUEST_FUNCTION(PortalViewVertices) {
   P3 normal{0, 0, 0};
   if (m != zero) {
     GuestFrame frame(ctx, 32);
-    CallGuest(ctx, base, slots::GetPortalPlane, {portal, frame.locals()});
+    slots::GetPortalPlane.Call(ctx, base, portal, frame.locals());
     normal = load(base, frame.locals());
   }
   const float scale = LoadF32(base, kStageInverseScale), limit = far * ImageFloat(base, kFarFactor);

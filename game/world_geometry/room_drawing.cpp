@@ -68,8 +68,8 @@ TB_GUEST_FUNCTION(DrawVisibleRoomsByDepth) {
   CallGuest(ctx, base, slots::DrawModelPassesById, {0});
   for (int32_t k = lo; k <= hi; ++k)
     draw_depth(base, static_cast<int16_t>(k), [&](uint32_t room) {
-      CallGuest(ctx, base, slots::DrawListThingStep, {room, 0});
-      CallGuest(ctx, base, slots::DrawListThingStep, {room, 2});
+      slots::DrawListThingStep.Call(ctx, base, static_cast<int32_t>(room), 0);
+      slots::DrawListThingStep.Call(ctx, base, static_cast<int32_t>(room), 2);
     });
   CallGuest(ctx, base, slots::DrawModelPassesById, {1});
   if (slots::GameWord0480.Call(ctx, base) != 0) {
@@ -78,18 +78,16 @@ TB_GUEST_FUNCTION(DrawVisibleRoomsByDepth) {
   }
   for (int32_t k = hi; k >= lo; --k)
     draw_depth(base, static_cast<int16_t>(k),
-               [&](uint32_t room) { CallGuest(ctx, base, slots::DrawListThingStep, {room, 1}); });
+               [&](uint32_t room) { slots::DrawListThingStep.Call(ctx, base, static_cast<int32_t>(room), 1); });
 }
 
-TB_GUEST_FUNCTION(GetVisibleRoomRect) {
-  const uint32_t room = ctx.r3.u32, out = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(GetVisibleRoomRect, uint32_t room, uint32_t out) {
   for (int32_t i = 0; i < visible_count(base); ++i) {
     const uint32_t at = kVisibleRoomList + sizeof(VisibleRoom) * static_cast<uint32_t>(i);
     if (Load8(base, at) != room) continue;
     for (uint32_t k = 0; k < 4; ++k) Store32(base, out + 4 * k, Load32(base, at + 8 + 4 * k));
-    ctx.r3.u64 = 1;
-    return;
+    return 1;
   }
   for (uint32_t k = 0; k < 4; ++k) Store32(base, out + 4 * k, Load32(base, kConstA80));
-  ctx.r3.u64 = 0;
+  return 0;
 }

@@ -117,7 +117,7 @@ void room_sizes(uint8_t* base, uint32_t i, uint32_t count) {
 
 TB_GUEST_FUNCTION(GetRoomCount) { ctx.r3.u64 = Load32(base, kRoomCount); }
 
-TB_GUEST_FUNCTION(DrawPassStateWord) { ctx.r3.u64 = Load32(base, kDrawPassStateWord); }
+TB_GUEST_SIGNED_FUNCTION(DrawPassStateWord) { return Load32(base, kDrawPassStateWord); }
 
 TB_GUEST_FUNCTION(LoadStageRooms) {
   const int32_t stage = ctx.r3.s32;
@@ -144,11 +144,9 @@ TB_GUEST_FUNCTION(LoadStageRooms) {
            static_cast<float>(static_cast<double>(CollisionUnit(base)) / static_cast<double>(scale)));
   ctx.f1.f64 = scale;
   TB_CALL(SetWorldScale);
-  ctx.f1.f64 = scale;
-  TB_CALL(SetPositionScale);
+  slots::SetPositionScale.Call(ctx, base, scale);
   StoreF32(base, kCurrentStageFloat12, settings().float12);
-  ctx.f1.f64 = settings().float12.get();
-  TB_CALL(SetSharedGameFloat);
+  slots::SetSharedGameFloat.Call(ctx, base, settings().float12.get());
   {
     GuestFrame frame(ctx, 5 * kNameBytes);
     for (uint32_t k = 0; k < 5; ++k)
@@ -162,7 +160,7 @@ TB_GUEST_FUNCTION(LoadStageRooms) {
       uint32_t object = 0;
       if (block_at != 0)
         object = model ? slots::ModelInstanceCreate.Call(ctx, base, block_at, name)
-                       : CallGuest(ctx, base, slots::OpenNamedResource, {block_at, name, 0});
+                       : slots::OpenNamedResource.Call(ctx, base, block_at, name, 0u);
       Store32(base, kStageObjects + 4 * k, object);
     }
   }
@@ -243,7 +241,7 @@ TB_GUEST_FUNCTION(LoadStageRooms) {
   {
     GuestFrame frame(ctx, 32);
     for (uint32_t p = 0; p < portals; ++p) {
-      CallGuest(ctx, base, slots::GetPortalPlane, {p, frame.locals()});
+      slots::GetPortalPlane.Call(ctx, base, p, frame.locals());
       const float nx = LoadF32(base, frame.locals()), nz = LoadF32(base, frame.locals() + 8);
       const float s = std::fma(nz, nz, nx * nx);
       Store8(base, kPortalSteep + p, s < ImageFloat(base, kPortalSteepLimit) ? 0 : 1);
@@ -266,7 +264,7 @@ TB_GUEST_FUNCTION(LoadStageRooms) {
   Store32(base, kPassModeWord, 200);
 }
 
-TB_GUEST_FUNCTION(UnloadStageRooms) {
+TB_GUEST_SIGNED_FUNCTION(UnloadStageRooms) {
   for (uint32_t k = 0; k < 5; ++k) {
     const uint32_t object = Load32(base, kStageObjects + 4 * k);
     if (object == 0) continue;

@@ -31,10 +31,9 @@ void add_room(ByteList& list, uint8_t room) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(TraceRoomsAlongSegment) {
-  const uint32_t a = ctx.r3.u32, b = ctx.r4.u32, start = ctx.r5.u32, end = ctx.r6.u32;
-  const uint32_t passed = ctx.r7.u32, passed_count = ctx.r8.u32;
-  const int32_t capacity = static_cast<int32_t>(ctx.r9.u32);
+TB_GUEST_SIGNED_FUNCTION(TraceRoomsAlongSegment, uint32_t a, uint32_t b, uint32_t start, uint32_t end, uint32_t passed,
+                         uint32_t passed_count, uint32_t arg7) {
+  const int32_t capacity = static_cast<int32_t>(arg7);
   std::array<uint8_t, kMaxPortals> cache;
   cache.fill(kUntested);
   ByteList current, next, visited;
@@ -69,9 +68,9 @@ TB_GUEST_FUNCTION(TraceRoomsAlongSegment) {
   Store32(base, passed_count, static_cast<uint32_t>(m));
 }
 
-TB_GUEST_FUNCTION(GatherRoomsInBox) {
-  const uint32_t bmin = ctx.r3.u32, bmax = ctx.r4.u32, rooms = ctx.r5.u32, count_at = ctx.r6.u32;
-  const int32_t capacity = static_cast<int32_t>(ctx.r7.u32);
+TB_GUEST_SIGNED_FUNCTION(GatherRoomsInBox, uint32_t bmin, uint32_t bmax, uint32_t rooms, uint32_t count_at,
+                         uint32_t arg5) {
+  const int32_t capacity = static_cast<int32_t>(arg5);
   const float scale = LoadF32(base, kStageScale);
   float lo[3], hi[3];
   for (uint32_t k = 0; k < 3; ++k) {
@@ -112,12 +111,11 @@ TB_GUEST_FUNCTION(GatherRoomsInBox) {
   Store32(base, count_at, static_cast<uint32_t>(count));
 }
 
-TB_GUEST_FUNCTION(AppendProgramRooms) {
-  const uint32_t dst = ctx.r3.u32;
-  const int32_t capacity = static_cast<int32_t>(ctx.r4.u32);
+TB_GUEST_SIGNED_FUNCTION(AppendProgramRooms, uint32_t dst, uint32_t arg2) {
+  const int32_t capacity = static_cast<int32_t>(arg2);
   const int32_t n = static_cast<int32_t>(Load32(base, kProgramRoomCount));
   int32_t i = 0;
   for (; i < n && i < capacity && static_cast<uint32_t>(i) < kProgramRoomCapacity; ++i)
     Store32(base, dst + 4 * static_cast<uint32_t>(i), Load8(base, kProgramRoomList + static_cast<uint32_t>(i)));
-  ctx.r3.u64 = static_cast<uint32_t>(i);
+  return static_cast<uint32_t>(i);
 }

@@ -32,9 +32,8 @@ TB_GUEST_FUNCTION(StageResourceFourForMode) { ctx.r3.u64 = (ctx.r3.u32 & 0xFF) !
 
 // An index the table does not hold (an object with no portal passes -1)
 // changes nothing.
-TB_GUEST_FUNCTION(SetPortalOpen) {
-  const int32_t portal = ctx.r3.s32;
-  const bool open = ctx.r4.u32 != 0;
+TB_GUEST_SIGNED_FUNCTION(SetPortalOpen, int32_t portal, uint32_t arg2) {
+  const bool open = arg2 != 0;
   if (portal < 0 || static_cast<uint32_t>(portal) >= portal_count(base)) {
     Log()->debug("Stage rooms: portal {} is not in the table; left as it is", portal);
     return;
@@ -44,19 +43,17 @@ TB_GUEST_FUNCTION(SetPortalOpen) {
   StorePortal(base, static_cast<uint32_t>(portal), e);
 }
 
-TB_GUEST_FUNCTION(RoomDebugText) {
-  const int32_t room = ctx.r3.s32;
+TB_GUEST_SIGNED_FUNCTION(RoomDebugText, int32_t room) {
   const uint32_t slot = (Load32(base, kRoomTextSlot) + 1) % kRoomTextCount;
   Store32(base, kRoomTextSlot, slot);
   const uint32_t buffer = kRoomTextBuffers + kRoomTextSize * slot;
   CallGuest(ctx, base, slots::CrtSnprintf, {buffer, kRoomTextSize, kRoomTextFormat, static_cast<uint32_t>(room)});
-  ctx.r3.u64 = buffer;
+  return buffer;
 }
 
 // At most one pass round the table: a table with no stage for the present
 // players leaves the next stage as it is.
-TB_GUEST_FUNCTION(DebugStepStage) {
-  const int32_t step = ctx.r3.s32;
+TB_GUEST_SIGNED_FUNCTION(DebugStepStage, int32_t step) {
   const int32_t current = static_cast<int32_t>(CallGuest(ctx, base, slots::CurrentStage, {}));
   int32_t i = -1;
   for (uint32_t k = 0; k < kStageSettingsCount && i < 0; ++k)
@@ -70,7 +67,7 @@ TB_GUEST_FUNCTION(DebugStepStage) {
     const auto& s = View<StageSettings>(base, kStageSettingsTable + 56 * static_cast<uint32_t>(i));
     const bool one = CallGuest(ctx, base, slots::CountPlayers, {}) == 1;
     if ((one ? s.one_player.get() : s.several_players.get()) != 0) {
-      CallGuest(ctx, base, slots::SetNextStage, {static_cast<uint32_t>(s.key.get())});
+      slots::SetNextStage.Call(ctx, base, static_cast<uint32_t>(s.key.get()));
       return;
     }
   }

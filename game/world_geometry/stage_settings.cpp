@@ -36,14 +36,13 @@ TB_GUEST_FUNCTION(StageSettingsPicture) {
 TB_GUEST_FUNCTION(CurrentStageFloat12) { ctx.f1.f64 = LoadF32(base, kCurrentStageFloat12); }
 
 // Without a record the ratio is 1 and the words 0.
-TB_GUEST_FUNCTION(CurrentStageRatio) {
+TB_GUEST_SIGNED_FUNCTION(CurrentStageRatio) {
   const uint32_t record = current_record(base);
   if (record == 0) {
-    ctx.f1.f64 = CollisionUnit(base);
-    return;
+    return CollisionUnit(base);
   }
   const auto& s = View<StageSettings>(base, record);
-  ctx.f1.f64 = s.float16.get() / s.scale.get();
+  return s.float16.get() / s.scale.get();
 }
 
 TB_GUEST_FUNCTION(CurrentStageWord24) {
@@ -51,9 +50,9 @@ TB_GUEST_FUNCTION(CurrentStageWord24) {
   ctx.r3.u64 = record == 0 ? 0u : static_cast<uint32_t>(View<StageSettings>(base, record).one_player.get());
 }
 
-TB_GUEST_FUNCTION(CurrentStageWord28) {
+TB_GUEST_SIGNED_FUNCTION(CurrentStageWord28) {
   const uint32_t record = current_record(base);
-  ctx.r3.u64 = record == 0 ? 0u : static_cast<uint32_t>(View<StageSettings>(base, record).several_players.get());
+  return record == 0 ? 0u : static_cast<uint32_t>(View<StageSettings>(base, record).several_players.get());
 }
 
 namespace {

@@ -107,17 +107,14 @@ TB_GUEST_FUNCTION(ClearCollisionResult) {
   Store32(base, kHitEdgeStored, 0);
 }
 
-TB_GUEST_FUNCTION(GetCollisionResult) {
-  const uint32_t a = ctx.r3.u32, b = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(GetCollisionResult, uint32_t a, uint32_t b) {
   const uint32_t tile = Load32(base, kLastHitTile);
   if (tile != 0) {
     edge_endpoints(ctx, base, tile, Load32(base, kLastHitEdge), a, b);
-    ctx.r3.u64 = 1;
-    return;
+    return 1;
   }
   if (Load32(base, kHitEdgeStored) == 0) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   const float zero = CollisionZero(base);
   for (auto [out, edge] : {std::pair{a, kHitEdgeA}, std::pair{b, kHitEdgeB}}) {
@@ -127,7 +124,7 @@ TB_GUEST_FUNCTION(GetCollisionResult) {
     p.y = zero;
     p.z = end.y;
   }
-  ctx.r3.u64 = 1;
+  return 1;
 }
 
 TB_GUEST_FUNCTION(TileEdgeEndpoints) { edge_endpoints(ctx, base, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32, ctx.r6.u32); }
@@ -147,11 +144,10 @@ TB_GUEST_FUNCTION(ParseTileLabel) {
   Store8(base, sub_out, sub);
 }
 
-TB_GUEST_FUNCTION(FindTileByLabel) {
-  const std::string text = guest_text(base, ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(FindTileByLabel, uint32_t arg1) {
+  const std::string text = guest_text(base, arg1);
   if (text.empty()) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   uint16_t id = 0xFFFF;
   uint8_t sub = 0xFF;
@@ -159,7 +155,7 @@ TB_GUEST_FUNCTION(FindTileByLabel) {
     id = 0xFFFF;
     sub = 0xFF;
   }
-  ctx.r3.u64 = find_tile(base, sub, id);
+  return find_tile(base, sub, id);
 }
 
 TB_GUEST_FUNCTION(FindTileById) {

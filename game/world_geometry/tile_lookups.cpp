@@ -59,8 +59,8 @@ TB_GUEST_FUNCTION(SnapPointToTiles) {
   ctx.r3.u64 = chosen;
 }
 
-TB_GUEST_FUNCTION(RoomsShareLink) {
-  const uint8_t a = static_cast<uint8_t>(ctx.r3.u32), b = static_cast<uint8_t>(ctx.r4.u32);
+TB_GUEST_SIGNED_FUNCTION(RoomsShareLink, uint32_t arg1, uint32_t arg2) {
+  const uint8_t a = static_cast<uint8_t>(arg1), b = static_cast<uint8_t>(arg2);
   uint32_t shared = 0;
   for (uint32_t e = Load32(base, kPortalTable); Load32(base, e) != 0; e += 8) {
     const auto entry = ReadRecord<PortalEntry>(base, e);
@@ -70,7 +70,7 @@ TB_GUEST_FUNCTION(RoomsShareLink) {
       break;
     }
   }
-  ctx.r3.u64 = shared;
+  return shared;
 }
 
 TB_GUEST_FUNCTION(CollectPathRooms) {
@@ -86,7 +86,7 @@ TB_GUEST_FUNCTION(CollectPathRooms) {
       ctx.r3.u64 = 1;
       return;
     }
-    if (CallGuest(ctx, base, slots::RoomsShareLink, {start_room, end_room}) != 0) {
+    if (slots::RoomsShareLink.Call(ctx, base, start_room, end_room) != 0) {
       Store32(base, rooms, start_room);
       Store32(base, rooms + 4, end_room);
       ctx.r3.u64 = 2;

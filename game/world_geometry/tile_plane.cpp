@@ -93,14 +93,13 @@ TB_GUEST_FUNCTION(PointInTilePlaneTriangle) {
 }
 
 // The ground steps' form: distances in tile units against a tolerance.
-TB_GUEST_FUNCTION(PointInTilePlaneTriangleTol) {
-  const uint32_t tile = ctx.r3.u32;
-  const float x = FloatArg(ctx, 1) * WorldToTile(base), z = FloatArg(ctx, 2) * WorldToTile(base);
+TB_GUEST_SIGNED_FUNCTION(PointInTilePlaneTriangleTol, uint32_t tile, float float1, float float2) {
+  const float x = float1 * WorldToTile(base), z = float2 * WorldToTile(base);
   const float tolerance = ImageFloat(base, kInsideTolerance);
   uint32_t inside = 1;
   for (uint32_t i = 0; i < 3 && inside != 0; ++i)
     if (PlaneEdgeDistanceOf(base, tile, i, x, z, true) < tolerance) inside = 0;
-  ctx.r3.u64 = inside;
+  return inside;
 }
 
 TB_GUEST_FUNCTION(TilePlaneCentroid) {

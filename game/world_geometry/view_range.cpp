@@ -191,10 +191,10 @@ TB_GUEST_FUNCTION(BlendViewRange) {
 
 TB_GUEST_FUNCTION(GetViewRangeState) { ctx.r3.u64 = kViewRangeState; }
 
-TB_GUEST_FUNCTION(ViewCutoffDistanceSquared) {
+TB_GUEST_SIGNED_FUNCTION(ViewCutoffDistanceSquared) {
   const float v = LoadF32(base, kViewCutoffDistance);
   ctx.f0.f64 = v;
-  ctx.f1.f64 = v * v;
+  return v * v;
 }
 
 namespace {

@@ -98,7 +98,7 @@ TB_GUEST_FUNCTION(PortalTraversalStep) {
   GuestFrame frame(ctx, 48);
   const uint32_t plane = frame.locals(), r = frame.locals() + 32;
   const uint32_t eye = CallGuest(ctx, base, slots::PlayerViewPosition, {});
-  CallGuest(ctx, base, slots::GetPortalPlane, {portal, plane});
+  slots::GetPortalPlane.Call(ctx, base, portal, plane);
   const auto& pl = View<PortalPlane>(base, plane);
   const float nx = pl.normal.x, ny = pl.normal.y, nz = pl.normal.z;
   const float dmin = pl.low, dmax = pl.high;
@@ -229,9 +229,10 @@ TB_GUEST_FUNCTION(BuildVisibleRoomList) {
   }
 }
 
-TB_GUEST_FUNCTION(DrawPassForPlayer) {
+TB_GUEST_SIGNED_FUNCTION(DrawPassForPlayer) {
   Store32(base, kProgramRoomCount, 0);
-  if (CallGuest(ctx, base, slots::PlayerOrdinal, {CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {})}) == 0)
+  if (slots::PlayerOrdinal.Call(ctx, base,
+                                static_cast<int32_t>(CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {}))) == 0)
     TB_CALL(AgeRoomStates);
   const uint32_t control = CallGuest(ctx, base, slots::GetControlStateWord, {});
   const bool full = control == 1 || control == 2 || control == 3 || control == 7 || control == 9;

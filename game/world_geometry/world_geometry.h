@@ -17,7 +17,7 @@ TB_DECLARE_GUEST(ApplyViewRangeEntry, 0x82117928)  // also known as DrawListFloa
 TB_DECLARE_GUEST(BlendViewRange, 0x82117F10)  // also known as DrawPassHelper5036
 // () -> f1 the cutoff distance squared (f0 the distance); GetViewRangeState
 // stands with the draw passes that call it.
-TB_DECLARE_GUEST(ViewCutoffDistanceSquared, 0x82117918)  // also known as DrawPassFloatAndSquare
+TB_DECLARE_GUEST_SIGNED(ViewCutoffDistanceSquared, 0x82117918, double())  // also known as DrawPassFloatAndSquare
 // (): the view range's fade, distances and colour into the frame's scene
 // parameter block; draws nothing.
 TB_DECLARE_GUEST(ApplyViewRangeSceneParams, 0x82118168)  // also known as SetStageSceneParams
@@ -43,7 +43,7 @@ TB_DECLARE_GUEST(PlaneEdgeDistanceTol, 0x8210ED58)
 // (tile, f1 x, f2 z) -> 1 inside the plane triangle (edges count inside).
 TB_DECLARE_GUEST(PointInTilePlaneTriangle, 0x8210ECE0)  // also known as RoomTriangleSearch
 // The same within the ground steps' tolerance.
-TB_DECLARE_GUEST(PointInTilePlaneTriangleTol, 0x8210EE60)
+TB_DECLARE_GUEST_SIGNED(PointInTilePlaneTriangleTol, 0x8210EE60, uint32_t(uint32_t, float, float))
 // (tile, out three floats): the scaled centroid of the plane triangle.
 TB_DECLARE_GUEST(TilePlaneCentroid, 0x8210E710)
 // (tile, plane vertex 0..2, out three floats): that vertex blended with the centroid.
@@ -84,13 +84,13 @@ TB_DECLARE_GUEST(FindTileById, 0x82110D08)  // also known as RoomEntryById
 // path is blocked or does not end on the end tile.
 TB_DECLARE_GUEST(CollectPathRooms, 0x82111E60)  // also known as CollisionCallbackQuery
 // (room, room) -> 1 when a portal joins them.
-TB_DECLARE_GUEST(RoomsShareLink, 0x82113788)  // also known as CollisionCallbackFilter
+TB_DECLARE_GUEST_SIGNED(RoomsShareLink, 0x82113788, uint32_t(uint32_t, uint32_t))  // also known as CollisionCallbackFilter
 
 // The last hit and tile labels.
 // () -> none: forgets the last recorded hit.
 TB_DECLARE_GUEST(ClearCollisionResult, 0x8210F8F0)
 // (a, b: three floats each) -> 1 with the last hit's edge written to a and b, else 0.
-TB_DECLARE_GUEST(GetCollisionResult, 0x82110500)
+TB_DECLARE_GUEST_SIGNED(GetCollisionResult, 0x82110500, uint32_t(uint32_t, uint32_t))
 // (tile, edge k, out a, out b): the edge's two ends in world units.
 TB_DECLARE_GUEST(TileEdgeEndpoints, 0x8210F910)
 // (tile) -> its label text ("p12c3") in the next of eight rotating buffers.
@@ -99,7 +99,7 @@ TB_DECLARE_GUEST(TileDebugLabelB, 0x8210E518)
 // (text, out u16 id, out sub-id byte): 0xFFFF, 0xFF when the text is no label.
 TB_DECLARE_GUEST(ParseTileLabel, 0x82110B18)
 // (text) -> the first tile with that label, 0 none.
-TB_DECLARE_GUEST(FindTileByLabel, 0x82110C68)  // also known as MenuRoomQuery
+TB_DECLARE_GUEST_SIGNED(FindTileByLabel, 0x82110C68, uint32_t(uint32_t))  // also known as MenuRoomQuery
 
 // Line and disc tests against walls and placed things.
 // (address of the start tile word, f1 x0, f2 z0, f3 x1, f4 z1, f5 top0,
@@ -140,11 +140,11 @@ TB_DECLARE_GUEST(FindFlaggedTileQuad, 0x8210FEF8)  // also known as PlayerShotCo
 // in breadth-first order, 0 within 350 tiles.
 TB_DECLARE_GUEST(FindNearestTileWhere, 0x821103C0)  // also known as CollisionHelperForActions
 // (tile, f1 x, f2 z, r6 out three colour bytes).
-TB_DECLARE_GUEST(TileColour, 0x82110AC8)  // also known as FloorTriangleColour
+TB_DECLARE_GUEST_SIGNED(TileColour, 0x82110AC8, void(uint32_t, uint32_t, uint32_t, uint32_t))  // also known as FloorTriangleColour
 // (f1..f4 a line A to B, f5 px, f6 pz) -> f1 signed distance of the point.
-TB_DECLARE_GUEST(SignedDistanceToLine, 0x8210F828)  // also known as StageSetupGeometryStepB
+TB_DECLARE_GUEST_SIGNED(SignedDistanceToLine, 0x8210F828, double(float, float, float, float, float, float))  // also known as StageSetupGeometryStepB
 // (f1..f4) -> f1 distance of the two points.
-TB_DECLARE_GUEST(Distance2D, 0x8210F880)
+TB_DECLARE_GUEST_SIGNED(Distance2D, 0x8210F880, double(float, float, float, float))
 // (f1..f4 a segment, f5 px, f6 pz) -> 1 when the foot lies strictly inside it.
 TB_DECLARE_GUEST(ProjectionInsideSegment, 0x8210F898)  // also known as StageSetupGeometryStepA
 TB_DECLARE_GUEST(TileKindFlagCallback, 0x8210FE08)
@@ -155,7 +155,7 @@ TB_DECLARE_GUEST(EdgeAboveHeightCallback, 0x821102E8)
 // current stage's floats stand with the draw passes that read them).
 // () -> the current stage's one-player and several-player set-up words.
 TB_DECLARE_GUEST(CurrentStageWord24, 0x82113120)
-TB_DECLARE_GUEST(CurrentStageWord28, 0x82113140)
+TB_DECLARE_GUEST_SIGNED(CurrentStageWord28, 0x82113140, uint32_t())
 
 // The collision view's flood of the tiles round the current player
 // (CollisionViewPass stands with the scene pass that runs it).
@@ -185,10 +185,10 @@ TB_DECLARE_GUEST(CollisionHitPoint, 0)
 TB_DECLARE_GUEST(PlacementCollisionQuery, 0)
 // (minimum corner, maximum corner, room words, address of their count,
 // capacity): adds the rooms the box reaches through open portals.
-TB_DECLARE_GUEST(GatherRoomsInBox, 0x821149D8)
+TB_DECLARE_GUEST_SIGNED(GatherRoomsInBox, 0x821149D8, void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
 // (room, out rectangle of four floats) -> 1 when the room is listed in this
 // pass; else 0 and the rectangle filled with 0.
-TB_DECLARE_GUEST(GetVisibleRoomRect, 0x82113040)  // also known as DrawPassHelper7709
+TB_DECLARE_GUEST_SIGNED(GetVisibleRoomRect, 0x82113040, uint32_t(uint32_t, uint32_t))  // also known as DrawPassHelper7709
 
 // (point, f1 radius) -> 1 when the point lies within the view cutoff along
 // the current player's view axis, or no view range is active.
@@ -199,9 +199,9 @@ TB_DECLARE_GUEST(WithinViewCutoff, 0x821182F0)  // also known as DrawPassHelper1
 // (from, to, current rooms, out rooms, out word list, count address,
 // capacity): the rooms at the end of the move and every room passed, byte
 // lists ended by 0xFF.
-TB_DECLARE_GUEST(TraceRoomsAlongSegment, 0x821159B8)  // also known as DrawPassHelper6958
+TB_DECLARE_GUEST_SIGNED(TraceRoomsAlongSegment, 0x821159B8, void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))  // also known as DrawPassHelper6958
 // (word list, capacity) -> the rooms the program listed this pass, words written.
-TB_DECLARE_GUEST(AppendProgramRooms, 0x82113740)  // also known as StageSetupDrawPassStep
+TB_DECLARE_GUEST_SIGNED(AppendProgramRooms, 0x82113740, uint32_t(uint32_t, uint32_t))  // also known as StageSetupDrawPassStep
 
 namespace tb {
 
@@ -317,18 +317,18 @@ static_assert(sizeof(ViewRangeState) == 80 && offsetof(ViewRangeState, layer2_in
 // The stage's room and portal data (room_data.h).
 // () -> the room table's N (rooms 1..N-1); () -> the draw pass's depth record, 0 none.
 TB_DECLARE_GUEST(GetRoomCount, 0x82113540)
-TB_DECLARE_GUEST(DrawPassStateWord, 0x821183A0)
+TB_DECLARE_GUEST_SIGNED(DrawPassStateWord, 0x821183A0, uint32_t())
 // (stage): the stage's settings, scale, objects, rooms and portals; a stage
 // without a record or past the tables' limits is refused with a log line.
 TB_DECLARE_GUEST(LoadStageRooms, 0x82114EF8)
 // (): releases the five stage objects.
-TB_DECLARE_GUEST(UnloadStageRooms, 0x82115860)
+TB_DECLARE_GUEST_SIGNED(UnloadStageRooms, 0x82115860, void())
 TB_DECLARE_GUEST(ResetRoomDrawState, 0x821183B0)
 // (polygon address) -> its portal index, 0 when none.
 TB_DECLARE_GUEST(PortalIndexOfPolygon, 0x82113550)
 TB_DECLARE_GUEST(MarkStagePortals, 0x82112F80)
 // (portal, out 5 floats: unit normal, lowest and highest plane distance).
-TB_DECLARE_GUEST(GetPortalPlane, 0x82113F88)  // also known as DrawPassFlagUpdate
+TB_DECLARE_GUEST_SIGNED(GetPortalPlane, 0x82113F88, void(uint32_t, uint32_t))  // also known as DrawPassFlagUpdate
 // (portal): its two rooms put in the order of its normal.
 TB_DECLARE_GUEST(OrientPortal, 0x82114238)
 // (room): the room's box from its vertices or tiles; then grown by its portals.
@@ -339,12 +339,12 @@ TB_DECLARE_GUEST(GrowRoomBoundsByPortals, 0x82113E58)
 TB_DECLARE_GUEST(SegmentCrossesPortal, 0x821147C0)
 // (a, b) -> the nearest portal the segment crosses, -1 none (also known as
 // DrawPassModelPlacement: a kind-47 object keeps the portal it stands in).
-TB_DECLARE_GUEST(FindPortalCrossedBySegment, 0x82117238)
+TB_DECLARE_GUEST_SIGNED(FindPortalCrossedBySegment, 0x82117238, uint32_t(uint32_t, uint32_t))
 // (room, room, a, b) -> the portal between the rooms that the segment crosses, -1 none.
-TB_DECLARE_GUEST(FindPortalBetweenRooms, 0x82117110)  // also known as DrawPassDebugStep
+TB_DECLARE_GUEST_SIGNED(FindPortalBetweenRooms, 0x82117110, uint32_t(int32_t, int32_t, uint32_t, uint32_t))  // also known as DrawPassDebugStep
 // (portal, open): clears or sets the portal's closed bit; an index outside the table is ignored.
-TB_DECLARE_GUEST(SetPortalOpen, 0x821143F8)  // also known as SetRoomHiddenBit
+TB_DECLARE_GUEST_SIGNED(SetPortalOpen, 0x821143F8, void(int32_t, uint32_t))  // also known as SetRoomHiddenBit
 // (room) -> its number printed into the next of ten rotating buffers.
-TB_DECLARE_GUEST(RoomDebugText, 0x821134B0)  // also known as DrawPassTextDebug
+TB_DECLARE_GUEST_SIGNED(RoomDebugText, 0x821134B0, uint32_t(int32_t))  // also known as DrawPassTextDebug
 // (step +1 or -1): the next stage of the table for the present players.
-TB_DECLARE_GUEST(DebugStepStage, 0x821131D0)
+TB_DECLARE_GUEST_SIGNED(DebugStepStage, 0x821131D0, void(int32_t))

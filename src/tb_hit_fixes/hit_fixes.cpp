@@ -192,9 +192,7 @@ TB_GUEST_FUNCTION(tb_door_window_shatter) {
   tb::slots::GlassPaneShatter.Call(call, base);
   const uint32_t position = Load32(base, object + 16);
   if (position != 0) {
-    call.r3.u64 = position;
-    call.r4.u64 = 1;
-    tb::slots::ClearImpactMarks.Call(call, base);
+    tb::slots::ClearImpactMarks.Call(call, base, position, 1u);
   }
   const float cx = (rect->x_min + rect->x_max) / 2, cy = (rect->y_min + rect->y_max) / 2;
   const auto centre = WindowPoint(state.matrix, cx, cy, rect->depth);

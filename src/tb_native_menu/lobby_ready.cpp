@@ -71,7 +71,7 @@ bool in_box(const uint8_t* base) {
   return x >= kBoxLeft && y >= kBoxTop && y <= kBoxBottom;
 }
 void set_music(PPCContext& ctx, uint8_t* base, uint32_t host, int32_t value) {
-  if (host != 0) CallGuest(ctx, base, slots::PropertySetInt32, {music_property(host), static_cast<uint32_t>(value)});
+  if (host != 0) slots::PropertySetInt32.Call(ctx, base, music_property(host), value);
 }
 void start_flags(PPCContext& ctx, uint8_t* base, uint32_t value) {
   CallGuest(ctx, base, slots::PlayersStartFlagSetAll, {value});

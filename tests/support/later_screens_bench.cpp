@@ -131,7 +131,8 @@ void LaterScreensBench::SetUp() {
     for (uint32_t i = 0; i < c.r6.u32 && i < 200; ++i) id_list_.push_back(Load64(b, c.r5.u32 + 8 * i));
     c.r3.u64 = static_cast<uint32_t>(task_slot_);
   });
-  for (auto [address, name] : {std::pair{&slots::GamerCardTaskB, "GamerCardTaskB"}, std::pair{&slots::GamerCardTaskC, "GamerCardTaskC"}})
+  using NamedSlot = std::pair<rex::GuestFunctionSlot*, const char*>;
+  for (auto [address, name] : {NamedSlot{&slots::GamerCardTaskB, "GamerCardTaskB"}, NamedSlot{&slots::GamerCardTaskC, "GamerCardTaskC"}})
     Stub(*address, name, [this](PPCContext& c, uint8_t*) { c.r3.u64 = static_cast<uint32_t>(task_slot_); });
   Stub(slots::SearchResultCountGet, "NetStatusWordGet", [](PPCContext& c, uint8_t* b) { c.r3.u64 = Load32(b, c.r3.u32 + 44); });
   Stub(slots::SearchEntryDataWordGet, "StatusEntryWordGet",
@@ -140,9 +141,9 @@ void LaterScreensBench::SetUp() {
   Stub(slots::StatusEntryCallB, "StatusEntryCallB", [](PPCContext& c, uint8_t*) { c.r3.u64 = 0xB000 + c.r4.u32; });
   Stub(slots::SearchEntryHostAddressGet, "StatusEntryCallC", [](PPCContext& c, uint8_t*) { c.r3.u64 = 0xC000 + c.r4.u32; });
   for (auto [address, name] :
-       {std::pair{&slots::SessionFixedPropertySet, "SessionFixedPropertySet"}, std::pair{&slots::SessionContextSetA, "SessionContextSetA"},
-        std::pair{&slots::SessionContextApplyA, "SessionContextApplyA"}, std::pair{&slots::SessionContextApplyB, "SessionContextApplyB"},
-        std::pair{&slots::SessionContextApplyC, "SessionContextApplyC"}, std::pair{&slots::SearchStart, "SessionContextSetB"}})
+       {NamedSlot{&slots::SessionFixedPropertySet, "SessionFixedPropertySet"}, NamedSlot{&slots::SessionContextSetA, "SessionContextSetA"},
+        NamedSlot{&slots::SessionContextApplyA, "SessionContextApplyA"}, NamedSlot{&slots::SessionContextApplyB, "SessionContextApplyB"},
+        NamedSlot{&slots::SessionContextApplyC, "SessionContextApplyC"}, NamedSlot{&slots::SearchStart, "SessionContextSetB"}})
     Stub(*address, name);
 
   // The showcase's model and its neighbours.

@@ -248,7 +248,7 @@ std::vector<std::pair<rex::GuestFunctionSlot*, SetupDoubleBody>> StageSetupDoubl
     world->placements.push_back(ends);
     c.r3.s64 = world->placement_room;
   });
-  for (S* s : {&slots::TileDebugLabel, &slots::TextBankForStage, &slots::LoadTextBank,
+  for (S* s : std::initializer_list<S*>{&slots::TileDebugLabel, &slots::TextBankForStage, &slots::LoadTextBank,
                &slots::AllocCharacterSlots, &slots::AllocModelRecordPool, &slots::AllocAnimatedModelPool,
                &slots::SelectCurrentPlayer, &slots::AllocPlayerInventory, &slots::NetSetupByteStore,
                &slots::CreateStageScriptRunners, &slots::SpawnGuardFromSetup, &slots::LoadCharacterModelFiles,

@@ -38,7 +38,7 @@ void PlaceThrownObjects(PPCContext& ctx, uint8_t* base, const ThrownObjects& spe
     for (uint32_t k = 0; k < 4; ++k) StoreF32(base, o + 24 + 20 * k, 1.0f);
     SetArguments(ctx, {p});
     ctx.r1.u64 = stack_top;
-    slots::ActiveListAppend.Call(ctx, base);
+    slots::ActiveListAppend.CallPlaced(ctx, base);
   }
   RefillThrownObjects(base, spec);
 }

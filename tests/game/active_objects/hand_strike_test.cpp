@@ -180,7 +180,7 @@ TEST_F(MeleeStrikeTest, StrikesEveryOtherTargetInReachAndSight) {
   ASSERT_EQ(hit_sound_->count(), 2u);
   EXPECT_EQ(hit_sound_->last().r[0], 2u);
   EXPECT_EQ(hit_sound_->last().r[1], a);
-  EXPECT_EQ(hit_sound_->last().r[2], 0xFFFFFFFFu);
+  EXPECT_EQ(static_cast<int32_t>(hit_sound_->last().r[2]), -1);  // no sound set: the sound reads the low word
   EXPECT_EQ(swing_sound_->count(), 0u);
 
   // Item 17 in hand reaches farther.

@@ -151,9 +151,9 @@ TEST_F(HandObjectCommandsTest, ConditionsOnThePlayerAndValues) {
     Run();
     EXPECT_EQ(Chr().counter_b == 2, c.jumps);
   }
-  // Ammo types are signed.
+  // Ammo types are signed (the query reads the register's low word).
   RunList(AiList().Cmd(0xE2, {B(0xFE), B(1), B(9)}).Label(9));
-  EXPECT_EQ(ammo_types.last().r[0], 0xFFFFFFFEu);
+  EXPECT_EQ(static_cast<int32_t>(ammo_types.last().r[0]), -2);
   // No body: the height test fails.
   WriteU32(kPlayer + 428, 0);
   EXPECT_FALSE(Jumps(0xD6, {W(11), B(9)}));

@@ -156,7 +156,7 @@ TEST_F(LobbyScreenTest, TheRandomEntryIsDrawnBeforeTheStartOfTheSameFrame) {
   CallGuest(ctx(), base(), slots::SetModeIndex, {0});
   uint32_t entry_at_start = 0;
   Double(slots::tb_lobby_host_start, [&](PPCContext& c, uint8_t* b) {
-    entry_at_start = CallGuest(c, b, slots::GetModeIndex, {});
+    entry_at_start = static_cast<uint32_t>(slots::GetModeIndex.Call(c, b));
     c.r3.u64 = 0;
   });
   Double(slots::RandomInt, [](PPCContext& c, uint8_t*) { c.r3.u64 = 7; });
@@ -232,7 +232,7 @@ TEST_F(LobbyDrawTest, AStatusStaysCentredAndTheHostsNameIsCleaned) {
 // wrap, the split picker only for two or more offered layouts, and the
 // summary's modifiers row highlighted only while nothing else is pointed at.
 TEST_F(LobbyDrawTest, TheLobbyDrawsItsPromptsStatusPickerAndSummary) {
-  for (auto* s : {&slots::DrawMenuBackdrop, &slots::DrawPlayerCard, &slots::DrawPromptThird, &slots::DrawPromptFirst,
+  for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::DrawMenuBackdrop, &slots::DrawPlayerCard, &slots::DrawPromptThird, &slots::DrawPromptFirst,
                   &slots::TextSetPosition, &slots::TextSetWrapWidth, &slots::DrawViewLayoutRow,
                   &slots::DrawMatchSetupSummary, &slots::DrawMenuCursor})
     Record(*s);

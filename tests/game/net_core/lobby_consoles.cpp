@@ -58,7 +58,8 @@ void write_message_tables(uint8_t* b) {
   const uint32_t on_queued = BindHost(b, +[](PPCContext& c, uint8_t* m) {
     View<NetMessage>(m, c.r3.u32).queue_key = static_cast<int32_t>(c.r4.u32);
   });
-  const uint32_t read_value = BindHost(b, +[](PPCContext& c, uint8_t* m) { slots::TransportValueMessageRead.Call(c, m); });
+  const uint32_t read_value = BindHost(b, +[](PPCContext& c, uint8_t* m) { slots::TransportValueMessageRead.Call(c,
+                                                                                                                 m); });
   // The base class, which the port's class tables start from: a message is
   // freed, keyed when queued, ready and applied at once.
   for (uint32_t op = 0; op < 18; ++op) Store32(b, kMessageBaseClass + 4 * op, zero);
@@ -85,7 +86,8 @@ void write_message_tables(uint8_t* b) {
     Store32(b, cls + 4 * kMessageOpOnQueued, on_queued);
   }
   Store32(b, kMessageBaseClass + 4 * kMessageOpDestroy, slots::NetMessageDestroy.guest_address());
-  Store32(b, kPeerRecordClass + 4, BindHost(b, +[](PPCContext& c, uint8_t* m) { slots::PeerRecordRestart.Call(c, m); }));
+  Store32(b, kPeerRecordClass + 4, BindHost(b, +[](PPCContext& c, uint8_t* m) { slots::PeerRecordRestart.Call(c,
+                                                                                                              m); }));
 }
 
 }  // namespace
@@ -99,7 +101,7 @@ void LobbyConsolesTest::SystemLinkConsoleSetUp(uint8_t* b, uint32_t slot) {
     system_link_doubled_ = true;
     DoubleReturning(slots::LocalPlayerMotionRecordInit, 0);
     DoubleReturning(slots::RemotePlayerMotionHistoryInit, 0);
-    for (auto* s : {&slots::TimeSyncUpdate, &slots::SessionOptionsRefresh, &slots::QosListenUpdate,
+    for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::TimeSyncUpdate, &slots::SessionOptionsRefresh, &slots::QosListenUpdate,
                     &slots::QosSearchUpdate, &slots::QosHostProbeUpdate, &slots::SessionHandle,
                     &slots::BandwidthProbeUpdate, &slots::SetFrontEndNoticeByte, &slots::SetFrontEndNetState})
       Double(*s);
@@ -149,12 +151,12 @@ void LobbyConsolesTest::Start(int consoles, int meeting) {
   Double(slots::GameAlloc, alloc);
   Double(slots::PoolAllocRaw, alloc);
   Double(slots::PoolAlloc, alloc);
-  for (auto* s : {&slots::PoolFree, &slots::GameFree, &slots::PoolFreeDefault, &slots::SessionIdListRemove,
+  for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::PoolFree, &slots::GameFree, &slots::PoolFreeDefault, &slots::SessionIdListRemove,
                   &slots::MembershipListCountGet, &slots::LocalIndexTableClear})
     Double(*s, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
   if (!link_upkeep_) Double(slots::PeerConnectStep, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
   if (!net_players_)
-    for (auto* s : {&slots::NetPlayerTableCreate, &slots::NetObjectMapFind}) Double(*s, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+    for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::NetPlayerTableCreate, &slots::NetObjectMapFind}) Double(*s, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
   for (rex::GuestFunctionSlot* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::VoiceStart, &slots::VoiceFrameUpdate}) Double(*s);
   Double(slots::LobbyStateCatchUp, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
   InstallFunctionTable();

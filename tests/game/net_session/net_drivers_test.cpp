@@ -78,7 +78,7 @@ class FrameReceiveTest : public NetDriversTest {
  protected:
   void SetUp() override {
     NetDriversTest::SetUp();
-    for (auto* s : {&slots::NetTimerWrap, &slots::TransportWordSetA, &slots::TransportWordSetB,
+    for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::NetTimerWrap, &slots::TransportWordSetA, &slots::TransportWordSetB,
                     &slots::TransportWordSetC, &slots::TransportWordSetD, &slots::NetStatusRecordSet,
                     &slots::SessionDebugPass, &slots::VoiceFrameUpdate, &slots::SessionFlagsFromFrame,
                     &slots::LinkStatusPoll, &slots::ReceivePump, &slots::OnlineStateUpdate, &slots::LobbyMessageSend,

@@ -36,7 +36,7 @@ class OnlineStateTest : public OnlineBench {
  protected:
   void SetUp() override {
     OnlineBench::SetUp();
-    for (auto* s : {&slots::TimeSyncUpdate, &slots::SessionOptionsRefresh, &slots::QosListenUpdate, &slots::QosSearchUpdate,
+    for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::TimeSyncUpdate, &slots::SessionOptionsRefresh, &slots::QosListenUpdate, &slots::QosSearchUpdate,
                     &slots::QosHostProbeUpdate, &slots::SessionHandle, &slots::BandwidthProbeUpdate, &slots::TalkerListsUpdate,
                     &slots::PeerAdmissionStep, &slots::PeerLinkUpkeep,
                     &slots::SessionPlayerListBuild, &slots::SetFrontEndNoticeByte, &slots::SetFrontEndNetState,
@@ -54,7 +54,8 @@ class OnlineStateTest : public OnlineBench {
     next_stage_ = &Double(slots::SetNextStage);
     elections_ = &Double(slots::PeerOrderCheck);
     become_host_ = &Double(slots::BecomeHost);
-    removes_ = &Double(slots::PeerRemove, [](PPCContext& c, uint8_t* b) { CallGuest(c, b, slots::SlotListUnlink, {c.r3.u32}); });
+    removes_ = &Double(slots::PeerRemove, [](PPCContext& c, uint8_t* b) { slots::SlotListUnlink.Call(c, b,
+                                                                                                     c.r3.u32); });
     queued_ = &Double(slots::NetMessageQueue);
     Double(slots::CurrentStage, [this](PPCContext& c, uint8_t*) { c.r3.u64 = stage_; });
     Double(slots::IsNetworkGame, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });

@@ -74,7 +74,7 @@ class PeerJoinTest : public NetConsolesTest {
     Double(slots::GameAlloc, [](PPCContext& c, uint8_t* b) { c.r3.u64 = Alloc(b, c.r3.u32); });
     Double(slots::PoolAllocRaw, [](PPCContext& c, uint8_t* b) { c.r3.u64 = Alloc(b, c.r3.u32); });
     Double(slots::PoolFree);
-    for (auto* s : {&slots::PeerPropertyListConstruct, &slots::PeerPropertyListDestroy, &slots::PropertyListInit,
+    for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::PeerPropertyListConstruct, &slots::PeerPropertyListDestroy, &slots::PropertyListInit,
                     &slots::PropertyListReleaseAll, &slots::PropertyListClear, &slots::SessionIdListRemove,
                     &slots::MembershipListCountGet, &slots::LobbyHandlersPendingGet, &slots::TrackedObjectsFrameStep,
                     &slots::NetClassListInstall, &slots::LobbyHandlersPrepare, &slots::LobbyManagerCreate,
@@ -104,7 +104,7 @@ class PeerJoinTest : public NetConsolesTest {
       const uint32_t m = c.r3.u32;
       const uint32_t peer = CallGuest(c, b, slots::SlotPeerGet, {static_cast<uint32_t>(View<NetMessage>(b, m).connection.get())});
       applied_.push_back(Load32(b, m + kPayload));
-      const uint32_t id = CallGuest(c, b, slots::FreePeerIdFirst, {});
+      const uint32_t id = slots::FreePeerIdFirst.Call(c, b);
       CallGuest(c, b, slots::PeerActivate, {peer, id});
       Peer(b, peer).live_state = kPeerLive;
       c.r3.u64 = 1;

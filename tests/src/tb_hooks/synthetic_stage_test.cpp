@@ -94,7 +94,7 @@ class SyntheticStageTest : public test::GuestBench {
   // What the program runs before the first frame that the stage relies on;
   // with model files, the resource system too.
   test::CallResult StartUp() {
-    for (const rex::GuestFunctionSlot* step : {&slots::InitRandom, &slots::InitGamePools, &slots::ResourceSystemStartup,
+    for (const rex::GuestFunctionSlot* step : std::initializer_list<const rex::GuestFunctionSlot*>{&slots::InitRandom, &slots::InitGamePools, &slots::ResourceSystemStartup,
                                                &slots::FirstStageStart, &slots::InitPlayerSlots}) {
       if (step == &slots::ResourceSystemStartup && !with_files_) continue;
       const test::CallResult r = Call(*step);
