@@ -141,7 +141,7 @@ struct PauseMenus {
                     // the host's own option rows, which this program does not link
                     &slots::OptionsItemHook, &slots::OptionsItemHookTwin, &slots::CrosshairOptionText})
       rex::SetDouble(*s, none);
-    for (auto* s : {&slots::PickAlternateOrDefault, &slots::CrtRand, &slots::PrimaryPlayerSlot,
+    for (rex::GuestFunctionSlot* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::PickAlternateOrDefault, &slots::CrtRand, &slots::PrimaryPlayerSlot,
                     &slots::GetPlayerOptionBit3, &slots::GetPlayerOptionBit4, &slots::GetPlayerOptionBit5,
                     &slots::GetPlayerOptionBit6, &slots::GetPlayerOptionBit7, &slots::GetPlayerOptionBit8,
                     &slots::GetPlayerOptionBit9, &slots::GetPlayerOptionBit18, &slots::GetPrimaryOption11,

@@ -51,7 +51,7 @@ struct Flight {
     if (!memory.Reserve()) return false;
     uint8_t* base = memory.base();
     rex::SetCurrentGuestBase(base);
-    for (auto* s : {&slots::StageStateTick, &slots::CompactRoomLists, &slots::GetCurrentPlayerIndex,
+    for (rex::GuestFunctionSlot* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::StageStateTick, &slots::CompactRoomLists, &slots::GetCurrentPlayerIndex,
                     &slots::PlayerOrdinal, &slots::MatrixMultiplyRepeat, &slots::ObjectMatrixStep, &slots::PlaceObject,
                     &slots::ObjectLightColourStep, &slots::ObjectFloatStep, &slots::ModelRefreshSubtreeSelectors,
                     &slots::ModelInstanceQuery, &slots::RandomInt})

@@ -56,7 +56,7 @@ struct Guest : bench::GuestProgram {
   Guest() {
     auto answer = [](uint64_t v) { return [v](PPCContext& c, uint8_t*) { c.r3.u64 = v; }; };
     auto nothing = [](PPCContext&, uint8_t*) {};
-    for (auto* s : {&slots::TimeSyncUpdate, &slots::SessionOptionsRefresh, &slots::QosListenUpdate, &slots::QosSearchUpdate,
+    for (rex::GuestFunctionSlot* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::TimeSyncUpdate, &slots::SessionOptionsRefresh, &slots::QosListenUpdate, &slots::QosSearchUpdate,
                     &slots::QosHostProbeUpdate, &slots::SessionHandle, &slots::UserListTablePoll, &slots::UserListEntryScan,
                     &slots::UserListEntryUpdate, &slots::PeerLinkUpkeep, &slots::PropertySetBool, &slots::PropertySetUInt8, &slots::PropertySetInt32,
                     &slots::QosServiceLookupStart})

@@ -81,7 +81,7 @@ struct Room {
     if (!memory.Reserve()) return false;
     uint8_t* base = memory.base();
     rex::SetCurrentGuestBase(base);
-    for (auto* s : {&slots::ClearCollisionResult, &slots::StageModelForMode, &slots::ShotHitsObject,
+    for (rex::GuestFunctionSlot* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::ClearCollisionResult, &slots::StageModelForMode, &slots::ShotHitsObject,
                     &slots::CharacterShotImpact, &slots::PlayRandomSoundAtPoint, &slots::StartExplosion,
                     &slots::SetPlayerImpactPoint, &slots::RegisterPendingEntry, &slots::GetCurrentPlayerIndex,
                     &slots::FindPlayerIndexByObject, &slots::CharacterShotTest, &slots::RandomInt})

@@ -32,7 +32,7 @@ struct World {
     if (!memory.Reserve()) return false;
     uint8_t* base = memory.base();
     rex::SetCurrentGuestBase(base);
-    for (rex::GuestFunctionSlot* s : {&slots::CharacterFrameUpdate, &slots::UpdateActiveObject, &slots::EffectObjectDepthKey,
+    for (rex::GuestFunctionSlot* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::CharacterFrameUpdate, &slots::UpdateActiveObject, &slots::EffectObjectDepthKey,
                                       &slots::PlayerBodyFrameUpdate, &slots::StageStateTick, &slots::GetCurrentPlayerIndex,
                                       &slots::PlayerOrdinal})
       rex::SetDouble(*s, stays);
@@ -55,7 +55,7 @@ struct World {
       rec.owner = kOwners + 0x200 * i;
       rec.rooms[0] = static_cast<uint8_t>(i % kRooms);
       rec.rooms[1] = kNoRoom;
-      for (auto* s : {&slots::ActiveListAppend, &slots::SetPositionFlag4, &slots::UpdatePositionRoomsB}) {
+      for (rex::GuestFunctionSlot* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::ActiveListAppend, &slots::SetPositionFlag4, &slots::UpdatePositionRoomsB}) {
         SetArguments(ctx, {p});
         s->Call(ctx, base);
       }
