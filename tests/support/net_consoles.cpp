@@ -8,6 +8,7 @@
 #include "game_pools/pools.h"
 #include "image_constants.h"
 #include "net_transport/net_clock.h"
+#include "net_transport/control_messages.h"
 #include "net_transport/net_messages.h"
 #include "net_session/net_setup.h"
 #include "net_transport/net_transport.h"
@@ -131,6 +132,27 @@ void Frame(PeerNetwork& network, uint64_t& now_us, const std::function<void(Peer
 void Release(PeerNetwork& network) {
   for (int i = 0; i < network.size(); ++i)
     if (network.here(i)) console::ReleaseTimeBase(network.console(i).base());
+}
+
+void WriteMessageClasses(uint8_t* b, std::initializer_list<uint32_t> classes, const MessageClassAnswers& a) {
+  for (uint32_t cls : classes) {
+    for (uint32_t op : {4u, 5u, 6u, 7u, 9u, 10u, 11u, 14u}) Store32(b, cls + 4 * op, a.zero);
+    for (uint32_t op : {15u, 16u, 17u}) Store32(b, cls + 4 * op, a.one);
+    Store32(b, cls + 4 * kMessageOpResendInterval, a.interval);
+    Store32(b, cls + 4 * kMessageOpOnQueued, a.on_queued);
+  }
+  for (uint32_t cls : {kDatagramNumberClass, kAcknowledgementClass}) {
+    const bool number = cls == kDatagramNumberClass;
+    for (uint32_t op = 0; op < 18; ++op) Store32(b, cls + 4 * op, a.zero);
+    Store32(b, cls + 4 * kMessageOpDestroy, slots::NetMessageDestroy.guest_address());
+    Store32(b, cls + 4 * kMessageOpClassId, number ? a.zero : a.one);
+    Store32(b, cls + 4 * kMessageOpWrite, slots::ReferenceMessageWrite.guest_address());
+    Store32(b, cls + 4 * kMessageOpRead, a.read_value);
+    for (uint32_t op : {kMessageOpOnReceived, kMessageOpApply, kMessageOpIsReady, kMessageOpApplyTestLate, kMessageOpApplyTestEarly})
+      Store32(b, cls + 4 * op, a.one);
+    Store32(b, cls + 4 * (number ? kMessageOpWantsAck : kMessageOpIsAck), a.one);
+    Store32(b, cls + 4 * kMessageOpOnQueued, a.on_queued);
+  }
 }
 
 }  // namespace tb::test::netconsoles

@@ -6,6 +6,7 @@
 // and frames that step every console's clock, receive and send.
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <span>
 #include <string>
@@ -49,6 +50,16 @@ uint32_t SendSecure(PeerMachine& m, uint32_t to_address, std::span<const uint8_t
 // (after the receive, before the send).
 void Frame(PeerNetwork& network, uint64_t& now_us, const std::function<void(PeerMachine&, int)>& extra = {});
 void Release(PeerNetwork& network);
+
+// The guest routines a test's message classes answer through.
+struct MessageClassAnswers {
+  uint32_t zero, one, interval, on_queued, read_value;
+};
+// The given message classes: their plain operations answer 0, the ready and
+// apply tests 1, with the resend interval and the queued notice; then the
+// datagram number and its acknowledgement, which reliable messages bring
+// along, written whole.
+void WriteMessageClasses(uint8_t* b, std::initializer_list<uint32_t> classes, const MessageClassAnswers& answers);
 
 }  // namespace tb::test::netconsoles
 

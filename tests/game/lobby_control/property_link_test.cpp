@@ -166,26 +166,8 @@ class PropertyLinkTest : public NetConsolesTest {
     uint8_t* b = m.base();
     netconsoles::Prepare(m);
     WritePropertyClassTables(b, notify_);
-    for (uint32_t cls : {kPropertyValueMessageClass, kPropertyAnnounceMessageClass}) {
-      for (uint32_t op : {4u, 5u, 6u, 7u, 9u, 10u, 11u, 14u}) Store32(b, cls + 4 * op, zero_);
-      for (uint32_t op : {15u, 16u, 17u}) Store32(b, cls + 4 * op, one_);
-      Store32(b, cls + 4 * kMessageOpResendInterval, interval_);
-      Store32(b, cls + 4 * kMessageOpOnQueued, on_queued_);
-    }
-    // The datagram number and its acknowledgement, which reliable messages
-    // bring along.
-    for (uint32_t cls : {kDatagramNumberClass, kAcknowledgementClass}) {
-      const bool number = cls == kDatagramNumberClass;
-      for (uint32_t op = 0; op < 18; ++op) Store32(b, cls + 4 * op, zero_);
-      Store32(b, cls + 4 * kMessageOpDestroy, slots::NetMessageDestroy.guest_address());
-      Store32(b, cls + 4 * kMessageOpClassId, number ? zero_ : one_);
-      Store32(b, cls + 4 * kMessageOpWrite, slots::ReferenceMessageWrite.guest_address());
-      Store32(b, cls + 4 * kMessageOpRead, read_value_);
-      for (uint32_t op : {kMessageOpOnReceived, kMessageOpApply, kMessageOpIsReady, kMessageOpApplyTestLate, kMessageOpApplyTestEarly})
-        Store32(b, cls + 4 * op, one_);
-      Store32(b, cls + 4 * (number ? kMessageOpWantsAck : kMessageOpIsAck), one_);
-      Store32(b, cls + 4 * kMessageOpOnQueued, on_queued_);
-    }
+    netconsoles::WriteMessageClasses(b, {kPropertyValueMessageClass, kPropertyAnnounceMessageClass},
+                                     {zero_, one_, interval_, on_queued_, read_value_});
     Store32(b, kPeerRecordClass + 4, restart_);
     Store32(b, kScope, kScope + 16);
     Store32(b, kScope + 16 + kScopeTestSlot, scope_);

@@ -67,24 +67,8 @@ void write_message_tables(uint8_t* b) {
   for (uint32_t op : {15u, 16u, 17u}) Store32(b, kMessageBaseClass + 4 * op, one);
   Store32(b, kMessageBaseClass + 4 * kMessageOpResendInterval, interval);
   Store32(b, kMessageBaseClass + 4 * kMessageOpOnQueued, on_queued);
-  for (uint32_t cls : {kPropertyValueMessageClass, kPropertyAnnounceMessageClass}) {
-    for (uint32_t op : {4u, 5u, 6u, 7u, 9u, 10u, 11u, 14u}) Store32(b, cls + 4 * op, zero);
-    for (uint32_t op : {15u, 16u, 17u}) Store32(b, cls + 4 * op, one);
-    Store32(b, cls + 4 * kMessageOpResendInterval, interval);
-    Store32(b, cls + 4 * kMessageOpOnQueued, on_queued);
-  }
-  for (uint32_t cls : {kDatagramNumberClass, kAcknowledgementClass}) {
-    const bool number = cls == kDatagramNumberClass;
-    for (uint32_t op = 0; op < 18; ++op) Store32(b, cls + 4 * op, zero);
-    Store32(b, cls + 4 * kMessageOpDestroy, slots::NetMessageDestroy.guest_address());
-    Store32(b, cls + 4 * kMessageOpClassId, number ? zero : one);
-    Store32(b, cls + 4 * kMessageOpWrite, slots::ReferenceMessageWrite.guest_address());
-    Store32(b, cls + 4 * kMessageOpRead, read_value);
-    for (uint32_t op : {kMessageOpOnReceived, kMessageOpApply, kMessageOpIsReady, kMessageOpApplyTestLate, kMessageOpApplyTestEarly})
-      Store32(b, cls + 4 * op, one);
-    Store32(b, cls + 4 * (number ? kMessageOpWantsAck : kMessageOpIsAck), one);
-    Store32(b, cls + 4 * kMessageOpOnQueued, on_queued);
-  }
+  netconsoles::WriteMessageClasses(b, {kPropertyValueMessageClass, kPropertyAnnounceMessageClass},
+                                   {zero, one, interval, on_queued, read_value});
   Store32(b, kMessageBaseClass + 4 * kMessageOpDestroy, slots::NetMessageDestroy.guest_address());
   Store32(b, kPeerRecordClass + 4, BindHost(b, +[](PPCContext& c, uint8_t* m) { slots::PeerRecordRestart.Call(c,
                                                                                                               m); }));

@@ -96,25 +96,10 @@ class SharedObjectLinkTest : public NetConsolesTest {
     uint8_t* b = m.base();
     netconsoles::Prepare(m);
     WriteSharedObjectClassTables(b, pin_id_, status_id_);
-    for (uint32_t cls : {kPinMessageClass, kRequestMessageClass, kReplyMessageClass, kAnnounceMessageClass, kTakeMessageClass,
-                         kTakeReplyMessageClass, kPresenceMessageClass, kNotifyMessageClass}) {
-      for (uint32_t op : {4u, 5u, 6u, 7u, 9u, 10u, 11u, 14u}) Store32(b, cls + 4 * op, zero_);
-      for (uint32_t op : {15u, 16u, 17u}) Store32(b, cls + 4 * op, one_);
-      Store32(b, cls + 4 * kMessageOpResendInterval, interval_);
-      Store32(b, cls + 4 * kMessageOpOnQueued, on_queued_);
-    }
-    for (uint32_t cls : {kDatagramNumberClass, kAcknowledgementClass}) {
-      const bool number = cls == kDatagramNumberClass;
-      for (uint32_t op = 0; op < 18; ++op) Store32(b, cls + 4 * op, zero_);
-      Store32(b, cls + 4 * kMessageOpDestroy, slots::NetMessageDestroy.guest_address());
-      Store32(b, cls + 4 * kMessageOpClassId, number ? zero_ : one_);
-      Store32(b, cls + 4 * kMessageOpWrite, slots::ReferenceMessageWrite.guest_address());
-      Store32(b, cls + 4 * kMessageOpRead, read_value_);
-      for (uint32_t op : {kMessageOpOnReceived, kMessageOpApply, kMessageOpIsReady, kMessageOpApplyTestLate, kMessageOpApplyTestEarly})
-        Store32(b, cls + 4 * op, one_);
-      Store32(b, cls + 4 * (number ? kMessageOpWantsAck : kMessageOpIsAck), one_);
-      Store32(b, cls + 4 * kMessageOpOnQueued, on_queued_);
-    }
+    netconsoles::WriteMessageClasses(b,
+                                     {kPinMessageClass, kRequestMessageClass, kReplyMessageClass, kAnnounceMessageClass,
+                                      kTakeMessageClass, kTakeReplyMessageClass, kPresenceMessageClass, kNotifyMessageClass},
+                                     {zero_, one_, interval_, on_queued_, read_value_});
     Store32(b, kPeerRecordClass + 4, restart_);
     Store32(b, kObjectClass + kSharedObjectRefSlot, ref_);
     Store32(b, kObjectClass + kSharedObjectSetOwnerSlot, set_owner_);
