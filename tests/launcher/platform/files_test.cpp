@@ -39,5 +39,13 @@ TEST(WriteFailureCauseTest, FailedFolderKeepsItsErrno) {
   std::filesystem::remove(file);
 }
 
+// A folder is no file to read; the cause a caller names comes from errno.
+TEST(WriteFailureCauseTest, FolderOpenedAsAFileSaysSo) {
+  InFile in;
+  errno = 0;
+  EXPECT_FALSE(in.Open(std::filesystem::temp_directory_path()));
+  EXPECT_EQ(errno, EISDIR);
+}
+
 }  // namespace
 }  // namespace tb::launcher::platform

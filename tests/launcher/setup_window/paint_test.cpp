@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -171,6 +172,61 @@ TEST_F(PaintTest, StampsAndStatusColours) {
   EXPECT_EQ(Count(failed, {520, 298, 144, 40}, Reddish), 0) << "no APPROVED";
   EXPECT_GT(Count(failed, {56, 330, 200, 20}, Reddish), 50);
   EXPECT_GT(Count(failed, {56, 280, 300, 20}, Reddish), 50) << "status";
+}
+
+// A stamp's frame and word stand centred on the stamp's point, turned about it.
+TEST_F(PaintTest, StampsCentreOnTheirPoints) {
+  window.screen = SetupScreen::Installed;
+  window.installed = true;
+  const ui::Image image = Render("stamp_centres");
+  struct Case {
+    const char* stamp;
+    float x, y;
+    ui::RectF around;
+  };
+  const Case cases[] = {
+      {"CLASSIFIED", 578, 150, {488, 110, 180, 80}},
+      {"APPROVED", 592, 318, {512, 288, 160, 60}},
+  };
+  for (const Case& c : cases) {
+    double sum_x = 0;
+    double sum_y = 0;
+    int n = 0;
+    for (int y = static_cast<int>(c.around.y * window.scale); y < (c.around.y + c.around.h) * window.scale; ++y) {
+      for (int x = static_cast<int>(c.around.x * window.scale); x < (c.around.x + c.around.w) * window.scale; ++x) {
+        if (!Reddish(image.Pixel(x, y))) continue;
+        sum_x += x;
+        sum_y += y;
+        ++n;
+      }
+    }
+    ASSERT_GT(n, 200) << c.stamp;
+    EXPECT_NEAR(sum_x / n / window.scale, c.x, 3) << c.stamp;
+    EXPECT_NEAR(sum_y / n / window.scale, c.y, 3) << c.stamp;
+  }
+}
+
+// The stamp line at its size: READY FOR DUTY is 14 letters of about 0.6 em
+// at 38/3 units, capitals about 0.7 em high.
+TEST_F(PaintTest, StampLineAtItsSize) {
+  window.screen = SetupScreen::Installed;
+  window.installed = true;
+  window.stamp = "READY FOR DUTY";
+  window.stampColour = 0x3F6B2A;
+  const ui::Image image = Render("stamp_line");
+  int right = -1;
+  int top = image.height();
+  int bottom = -1;
+  for (int y = static_cast<int>(320 * window.scale); y < 354 * window.scale; ++y) {
+    for (int x = static_cast<int>(56 * window.scale); x < 340 * window.scale; ++x) {
+      if (!Greenish(image.Pixel(x, y))) continue;
+      right = std::max(right, x);
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
+  }
+  EXPECT_NEAR(right / window.scale, 56 + 14 * 0.6f * 38 / 3, 6);
+  EXPECT_NEAR((bottom - top) / window.scale, 0.7f * 38 / 3, 2);
 }
 
 TEST_F(PaintTest, ChooseFolderHoverLightsTheButtonAndTheRow) {

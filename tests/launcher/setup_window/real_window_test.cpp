@@ -226,6 +226,15 @@ TEST(RealSetupWindowTest, LauncherOpensThePaintedWindowAndASecondOneBringsItForw
   EXPECT_TRUE(near(at(530, 616), 0xE4DAC0)) << std::hex << at(530, 616);  // PLAY, disabled
   EXPECT_EQ(shot.Pixel(box.x0, box.y0) & 0xFFFFFF, 0u) << "corners are cut round";
 
+  // The first look, a message the window posts itself, reaches the window
+  // through its event loop and searches beside the program.
+  const std::string looked = "Detected 0 package(s)";
+  for (int attempt = 0; attempt < 300 && install.ReadLog().find(looked) == std::string::npos; ++attempt) {
+    ASSERT_TRUE(first.Running()) << "the launcher ended early";
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_NE(install.ReadLog().find(looked), std::string::npos) << install.ReadLog();
+
   // A second launcher for the same folder knocks and ends with 0.
   Child second;
   ASSERT_TRUE(second.Start(launcher, {"--setup"}, env));
