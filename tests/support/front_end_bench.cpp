@@ -280,7 +280,7 @@ CallRecorder& FrontEndBench::Record(rex::GuestFunctionSlot& slot, DoubleBody bod
 
 void FrontEndBench::RecordDrawing() {
   for (rex::GuestFunctionSlot* s :
-       std::initializer_list<rex::GuestFunctionSlot*>{&slots::DrawMenuTextBlock, &slots::DrawMenuTextLines, &slots::DrawSelectionBar, &slots::SetTextDrawFlag,
+       SlotList{&slots::DrawMenuTextBlock, &slots::DrawMenuTextLines, &slots::DrawSelectionBar, &slots::SetTextDrawFlag,
         &slots::TextSetPosition, &slots::TextSetColour, &slots::TextSetScale, &slots::ObjectRelease,
         &slots::DrawImageQuad, &slots::DrawTextureRecordQuad, &slots::DrawDebugTexturedQuad, &slots::DrawQuadImmediate,
         &slots::ApplyTextureAndShaders, &slots::DrawModel, &slots::ModelRefreshSelectors, &slots::ModelRecordClearHeader,
@@ -406,7 +406,7 @@ void FrontEndBench::DispatchFrame() {
 
 void FrontEndBench::UseGameDispatcher() {
   for (rex::GuestFunctionSlot* s :
-       std::initializer_list<rex::GuestFunctionSlot*>{&slots::ViewportSetSizePair, &slots::ViewportSetPair24, &slots::SetPlayerViewportSize, &slots::ViewportSetExtent,
+       SlotList{&slots::ViewportSetSizePair, &slots::ViewportSetPair24, &slots::SetPlayerViewportSize, &slots::ViewportSetExtent,
         &slots::SetPlayerViewportOrigin, &slots::ViewportSetOrigin, &slots::ViewportSetFloat12, &slots::ViewportSetFloat8,
         &slots::ViewportSetRange, &slots::ViewportSetWord36, &slots::ApplyViewportAndProjection, &slots::ApplyViewRender,
         &slots::PostNetworkStatusMessages})

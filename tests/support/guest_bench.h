@@ -15,6 +15,9 @@
 
 namespace tb::test {
 
+// The slots a test doubles or records in one loop, whatever their signatures.
+using SlotList = std::initializer_list<rex::GuestFunctionSlot*>;
+
 // One recorded call of a double: the argument registers as they were.
 struct RecordedCall {
   uint64_t r[8];  // r3..r10

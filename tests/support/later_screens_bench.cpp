@@ -155,7 +155,7 @@ void LaterScreensBench::SetUp() {
   Record(slots::RandomHeadForBody, [](PPCContext& c, uint8_t*) { c.r3.u64 = 60; });
   Record(slots::BodyModelOf, [](PPCContext& c, uint8_t*) { c.r3.u64 = kShowModelData; });
   for (rex::GuestFunctionSlot* s :
-       std::initializer_list<rex::GuestFunctionSlot*>{&slots::SetModelDrawFlag, &slots::AnimSetRootScale, &slots::ModelSetRootAngle, &slots::AnimRampTimeRate,
+       SlotList{&slots::SetModelDrawFlag, &slots::AnimSetRootScale, &slots::ModelSetRootAngle, &slots::AnimRampTimeRate,
         &slots::AnimAdvance, &slots::SetModelDisplayFlag, &slots::SetModelOverlayAlpha, &slots::ModelUpdateRootNode,
         &slots::MatrixIdentity, &slots::MatrixTransformPoint, &slots::MatrixLookAt, &slots::SelectShaderTechnique,
         &slots::SetModelDrawParameter, &slots::ModelRefreshSelectors})

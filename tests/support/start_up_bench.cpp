@@ -109,7 +109,7 @@ void StartUpBench::SetUp() {
   WriteU32(kJumpScreen, static_cast<uint32_t>(-1));  // the front end's first change, already made
 
   for (rex::GuestFunctionSlot* s :
-       std::initializer_list<rex::GuestFunctionSlot*>{&slots::Matrix4Translation, &slots::Matrix4Scaling, &slots::Matrix4MultiplySimd, &slots::Matrix4Orthographic,
+       SlotList{&slots::Matrix4Translation, &slots::Matrix4Scaling, &slots::Matrix4MultiplySimd, &slots::Matrix4Orthographic,
         &slots::Matrix4Perspective, &slots::Matrix4LookAt, &slots::Matrix4RotationAxis, &slots::MatrixLookAt,
         &slots::DrawMenuBatch, &slots::DrawModelParts, &slots::DrawQuadPreset,
         &slots::D3DDevice_SetRenderState_StencilEnable, &slots::D3DDevice_SetRenderState_StencilPass,

@@ -25,7 +25,7 @@ class ActiveThingsTest : public WorldBench {
 
   void SetUp() override {
     WorldBench::SetUp();
-    for (auto* slot : std::initializer_list<rex::GuestFunctionSlot*>{&slots::CharacterFrameUpdate, &slots::UpdateActiveObject, &slots::EffectObjectDepthKey,
+    for (auto* slot : SlotList{&slots::CharacterFrameUpdate, &slots::UpdateActiveObject, &slots::EffectObjectDepthKey,
                        &slots::PlayerBodyFrameUpdate}) {
       Double(*slot, [this, slot](PPCContext& c, uint8_t*) {
         const uint32_t thing = c.r3.u32;

@@ -199,7 +199,7 @@ TEST_F(PatrolTest, PatrolOpensADoorOnTheWayOnTheTenthCount) {
   WriteF32(0x82004564, 100.0f);  // squared door distance
   WriteF32(0x820019BC, 6.2831853f);
   WriteF32(0x820036D0, 3.1415927f);
-  for (rex::GuestFunctionSlot* slot : std::initializer_list<rex::GuestFunctionSlot*>{&slots::CharacterTurnToPoint, &slots::AnimRampSpeed, &slots::CharacterAnimForAction,
+  for (rex::GuestFunctionSlot* slot : SlotList{&slots::CharacterTurnToPoint, &slots::AnimRampSpeed, &slots::CharacterAnimForAction,
                      &slots::CharacterRandomAnim}) {
     Double(*slot);
   }

@@ -156,7 +156,7 @@ TEST_F(SelectorWalkTest, RefreshWalksRunTheSelectorStepsTheyReach) {
   const uint32_t order = tree.Add(9, group);
   const uint32_t after = tree.Add(8);
   WriteModelHeader(base(), kHeader, tree.first(), 0, kJointMap);
-  for (rex::GuestFunctionSlot* slot : std::initializer_list<rex::GuestFunctionSlot*>{
+  for (rex::GuestFunctionSlot* slot : SlotList{
            &tb::slots::ModelScaleSignSwitchStep, &tb::slots::ModelOrderNodeStep, &tb::slots::ModelViewSelectStep,
            &tb::slots::NodeStateByKind6316, &tb::slots::NodeStateByKind4031})
     Record(*slot);

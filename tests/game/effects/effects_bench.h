@@ -114,7 +114,7 @@ class EffectsBench : public GuestBench {
       for (uint32_t i = 0; i < 80; i += 4) Store32(b, p + i, 0);
       c.r3.u64 = p;
     });
-    for (auto* slot : std::initializer_list<rex::GuestFunctionSlot*>{&slots::ActiveListPrepend, &slots::SetPositionFlag4, &slots::ActiveListRemove,
+    for (auto* slot : SlotList{&slots::ActiveListPrepend, &slots::SetPositionFlag4, &slots::ActiveListRemove,
                        &slots::ClearPositionFlag4, &slots::ReleasePosition})
       Double(*slot);
     sounds_ = &Double(slots::PlaySoundEffect, [](PPCContext& c, uint8_t*) { c.r3.u64 = kSoundSlotTable; });

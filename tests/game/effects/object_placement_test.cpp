@@ -337,7 +337,7 @@ class RoomObjectTest : public tb::test::GuestBench {
 };
 
 TEST_F(RoomObjectTest, PutsTheObjectIntoTheWorldAndFillsItsLinkedRecord) {
-  for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::ActiveListAppend, &slots::SetPositionFlag4, &slots::SetObjectPose, &slots::PlaceObject,
+  for (auto* s : tb::test::SlotList{&slots::ActiveListAppend, &slots::SetPositionFlag4, &slots::SetObjectPose, &slots::PlaceObject,
                   &slots::ObjectMatrixStep, &slots::ObjectReleaseStep, &slots::ObjectLinkStep})
     Double(*s);
   WriteF32(kModel + 20, 2.0f);
@@ -366,7 +366,7 @@ class PlacementChainTest : public ReleasedObjectTest {
 };
 
 TEST_F(PlacementChainTest, KindOnePlacesThroughTheWholeChain) {
-  for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::ActiveListAppend, &slots::SetPositionFlag4, &slots::SetObjectPose, &slots::PlaceObject,
+  for (auto* s : tb::test::SlotList{&slots::ActiveListAppend, &slots::SetPositionFlag4, &slots::SetObjectPose, &slots::PlaceObject,
                   &slots::ObjectMatrixStep, &slots::ObjectReleaseStep, &slots::ObjectLinkStep})
     Double(*s);
   WriteF32(kConst36C0, 4.0f);

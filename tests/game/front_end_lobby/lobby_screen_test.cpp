@@ -232,7 +232,7 @@ TEST_F(LobbyDrawTest, AStatusStaysCentredAndTheHostsNameIsCleaned) {
 // wrap, the split picker only for two or more offered layouts, and the
 // summary's modifiers row highlighted only while nothing else is pointed at.
 TEST_F(LobbyDrawTest, TheLobbyDrawsItsPromptsStatusPickerAndSummary) {
-  for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::DrawMenuBackdrop, &slots::DrawPlayerCard, &slots::DrawPromptThird, &slots::DrawPromptFirst,
+  for (auto* s : SlotList{&slots::DrawMenuBackdrop, &slots::DrawPlayerCard, &slots::DrawPromptThird, &slots::DrawPromptFirst,
                   &slots::TextSetPosition, &slots::TextSetWrapWidth, &slots::DrawViewLayoutRow,
                   &slots::DrawMatchSetupSummary, &slots::DrawMenuCursor})
     Record(*s);

@@ -102,7 +102,7 @@ class MatchSetupBench : public FrontEndBench {
     Double(slots::FormatShortText, [](PPCContext& c, uint8_t* b) { rex::Store16(b, c.r3.u32, 0); });
     Double(slots::PortraitNameTextHook);
     for (rex::GuestFunctionSlot* s :
-         std::initializer_list<rex::GuestFunctionSlot*>{&slots::DrawMenuBackdrop, &slots::DrawMenuCursor, &slots::DrawPromptThird, &slots::DrawPromptFirst,
+         SlotList{&slots::DrawMenuBackdrop, &slots::DrawMenuCursor, &slots::DrawPromptThird, &slots::DrawPromptFirst,
           &slots::DrawViewLayoutRow, &slots::DrawModifierNameList, &slots::DrawCharacterPortrait,
           &slots::CharSelCursorDrawHook, &slots::DrawSlantedPanel, &slots::DrawTexturedQuadCore,
           &slots::TextSetColourRgb, &slots::TextSetWrapWidth, &slots::DrawMenuCaption, &slots::DrawLobbyPanel})

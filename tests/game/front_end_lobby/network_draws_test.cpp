@@ -22,7 +22,7 @@ class NetworkDrawsTest : public NetSetupBench {
   void SetUp() override {
     NetSetupBench::SetUp();
     RecordDrawing();
-    for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::DrawMenuBackdrop, &slots::DrawPromptThird, &slots::DrawPromptFirst, &slots::DrawMenuCursor,
+    for (auto* s : SlotList{&slots::DrawMenuBackdrop, &slots::DrawPromptThird, &slots::DrawPromptFirst, &slots::DrawMenuCursor,
                     &slots::DrawMenuCaption, &slots::DrawRowValueText, &slots::LanRefreshDrawHook})
       Double(*s);
     panels_ = &Double(slots::DrawLobbyPanel, [this](PPCContext& c, uint8_t*) {
@@ -361,7 +361,7 @@ TEST_F(NetworkDrawsTest, TheChoiceScreensDrawTheirHeadingAndEntries) {
 // (55, 145) on 40, at the quick search's place on 41, which also offers its
 // one panel under the event text.
 TEST_F(NetworkDrawsTest, TheSearchScreensDrawEachStatesTexts) {
-  for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::DrawMenuBackdrop, &slots::DrawPromptThird, &slots::DrawPromptFirst, &slots::DrawMenuCaption,
+  for (auto* s : SlotList{&slots::DrawMenuBackdrop, &slots::DrawPromptThird, &slots::DrawPromptFirst, &slots::DrawMenuCaption,
                   &slots::DrawMenuCursor, &slots::DrawPointedListRow, &slots::NetEventFlagClear})
     Record(*s);
   DoubleReturning(slots::NetStatusBlockAddr, 0x46000000);

@@ -177,7 +177,7 @@ class PlayerCardDrawTest : public PlayerCardTest {
   void SetUp() override {
     PlayerCardTest::SetUp();
     RecordDrawing();
-    for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::DrawMenuBackdrop, &slots::DrawPlayerCard, &slots::DrawPromptThird, &slots::DrawMenuCursor,
+    for (auto* s : SlotList{&slots::DrawMenuBackdrop, &slots::DrawPlayerCard, &slots::DrawPromptThird, &slots::DrawMenuCursor,
                     &slots::DrawCharacterPortrait, &slots::DrawIconQuad})
       Record(*s);
     Double(slots::PortraitTableHook, [](PPCContext& c, uint8_t* b) { Store32(b, c.r3.u32, kTable); });

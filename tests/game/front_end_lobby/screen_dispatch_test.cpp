@@ -32,7 +32,7 @@ class ScreenDispatchTest : public tb::test::FrontEndBench {
                              {&slots::MultiplayerMenuEnter, "enter 27"}, {&slots::FrontEndScreen05Enter, "enter 5"},
                              {&slots::FrontEndScreen05Update, "update 5"}, {&slots::FrontEndScreen25Enter, "enter 25"}};
     for (auto [slot, tag] : logged) LogHandler(*slot, tag);
-    for (auto* slot : std::initializer_list<rex::GuestFunctionSlot*>{&slots::MainMenuDraw, &slots::StageListDraw, &slots::FrontEndScreen09Draw,
+    for (auto* slot : tb::test::SlotList{&slots::MainMenuDraw, &slots::StageListDraw, &slots::FrontEndScreen09Draw,
                        &slots::FrontEndScreen05Draw, &slots::FrontEndScreen12Enter, &slots::FrontEndScreen13Draw,
                        &slots::MissionDebriefDraw, &slots::MultiplayerMenuDraw,
                        &slots::FrontEndScreen15Draw, &slots::CharacterSelectDraw, &slots::FrontEndScreen17Draw,

@@ -25,7 +25,7 @@ class BriefingScreenTest : public tb::test::FrontEndBench {
     Record(slots::DrawMenuHelpText);
     Record(slots::MenuGridEntry);
     Record(slots::DrawObjectivesPanel);
-    for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::DrawMenuBackdrop, &slots::DrawMenuCursor, &slots::DrawPromptThird, &slots::DrawPromptFirst,
+    for (auto* s : tb::test::SlotList{&slots::DrawMenuBackdrop, &slots::DrawMenuCursor, &slots::DrawPromptThird, &slots::DrawPromptFirst,
                     &slots::DrawPromptSecond, &slots::DrawStageInfoPanel, &slots::DrawQuadPreset})
       Record(*s);
     DoubleReturning(slots::TextBankForStage, 7);

@@ -27,7 +27,7 @@ class MissionPagesTest : public tb::test::FrontEndBench {
   void SetUp() override {
     FrontEndBench::SetUp();
     RecordDrawing();
-    for (rex::GuestFunctionSlot* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::DrawMenuHelpText, &slots::DrawMenuBackdrop, &slots::DrawStageInfoPanel,
+    for (rex::GuestFunctionSlot* s : tb::test::SlotList{&slots::DrawMenuHelpText, &slots::DrawMenuBackdrop, &slots::DrawStageInfoPanel,
                                       &slots::DrawObjectivesPanel, &slots::DrawPromptFirst, &slots::DrawPromptSecond,
                                       &slots::DrawPromptThird, &slots::DrawMenuCursor})
       Record(*s);

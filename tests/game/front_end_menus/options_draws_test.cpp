@@ -33,7 +33,7 @@ class OptionsDrawsTest : public tb::test::LaterScreensBench {
     WriteF32(kOptionsMenuX, 80.0f);
     for (uint32_t i = 0; i < 5; ++i) WriteU32(kOptionsMenuItems + 4 * i, 500 + i);
     for (uint32_t i = 0; i < 10; ++i) WriteU32(kPortTable + 4 * i, 600 + i);
-    for (rex::GuestFunctionSlot* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::DrawMenuBackdrop, &slots::DrawPromptThird, &slots::DrawMenuCursor,
+    for (rex::GuestFunctionSlot* s : tb::test::SlotList{&slots::DrawMenuBackdrop, &slots::DrawPromptThird, &slots::DrawMenuCursor,
                                       &slots::DrawPromptFirst, &slots::DrawPromptSecond, &slots::DrawBox,
                                       &slots::TextSetWrapWidth, &slots::ExtraRowsDrawHook, &slots::DrawControlLayoutDiagram})
       Record(*s);

@@ -27,9 +27,9 @@ class TitleRoadTest : public tb::test::FrontEndBench {
     UseGameDispatcher();
     WriteU32(kFrameStep, 1);
     // The title screens' enters start their count afresh.
-    for (auto* slot : std::initializer_list<rex::GuestFunctionSlot*>{&slots::FrontEndScreen01Enter, &slots::FrontEndScreen03Enter, &slots::FrontEndScreen05Enter})
+    for (auto* slot : tb::test::SlotList{&slots::FrontEndScreen01Enter, &slots::FrontEndScreen03Enter, &slots::FrontEndScreen05Enter})
       Double(*slot, [this](PPCContext&, uint8_t*) { WriteU32(kScreenTicks, 0); });
-    for (auto* slot : std::initializer_list<rex::GuestFunctionSlot*>{&slots::FrontEndScreen01Draw, &slots::FrontEndScreen02Draw, &slots::FrontEndScreen05Draw,
+    for (auto* slot : tb::test::SlotList{&slots::FrontEndScreen01Draw, &slots::FrontEndScreen02Draw, &slots::FrontEndScreen05Draw,
                        &slots::ModelDisplayEnter, &slots::ModelDisplayDraw, &slots::ModelDisplayLeave,
                        &slots::ModelRecordClearHeader, &slots::PlayMusicCue, &slots::MainMenuEnter,
                        &slots::MainMenuUpdate, &slots::MainMenuDraw, &slots::FrontEndScreen25Enter,
@@ -100,7 +100,7 @@ TEST_F(TitleRoadTest, LaterRunsOpenTheMainMenuOnAnyButton) {
   WriteU32(kTitleScreensWord, 0);
   WriteU32(kMenuListX, 100);
   WriteU32(kMenuListY, 80);
-  for (auto* update : std::initializer_list<rex::GuestFunctionSlot*>{&slots::FrontEndScreen01Update, &slots::FrontEndScreen02Update, &slots::FrontEndScreen03Update,
+  for (auto* update : tb::test::SlotList{&slots::FrontEndScreen01Update, &slots::FrontEndScreen02Update, &slots::FrontEndScreen03Update,
                        &slots::FrontEndScreen05Update}) {
     SCOPED_TRACE(update->name());
     WriteU32(kScreenTicks, 0);

@@ -31,7 +31,7 @@ class OptionsScreensTest : public tb::test::LaterScreensBench {
     WriteF32(kSliderLeft, 100.0f);
     WriteF32(kSliderWidth, 200.0f);
     WriteF32(kVolumeScale, 1000.0f);
-    for (rex::GuestFunctionSlot* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::SetPrimaryVolumeA, &slots::SetPrimaryVolumeB, &slots::SetMusicVolume,
+    for (rex::GuestFunctionSlot* s : tb::test::SlotList{&slots::SetPrimaryVolumeA, &slots::SetPrimaryVolumeB, &slots::SetMusicVolume,
                                       &slots::SetSoundEffectsVolume, &slots::SetPrimaryOption11, &slots::SetPrimaryOption13,
                                       &slots::SetPlayerOptionBit3, &slots::SetPlayerOptionBit7, &slots::SetSlotControlLayout,
                                       &slots::DrawImageQuadAt, &slots::DrawTexturedQuadCore, &slots::TextSetDrawMode,

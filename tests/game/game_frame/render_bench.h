@@ -160,7 +160,7 @@ class RenderBench : public FrameBench {
       WriteU32(c.r4.u32, screen_[1]);
     });
     for (rex::GuestFunctionSlot* s :
-         std::initializer_list<rex::GuestFunctionSlot*>{&slots::ViewportSetExtent, &slots::ViewportSetOrigin, &slots::ViewportSetSizePair,
+         SlotList{&slots::ViewportSetExtent, &slots::ViewportSetOrigin, &slots::ViewportSetSizePair,
           &slots::ViewportSetFloat8, &slots::ViewportSetFloat12, &slots::ApplyViewportAndProjection,
           &slots::TextSetScale, &slots::ObjectRelease, &slots::NetStatsOverlayDraw})
       Stub(*s);

@@ -176,7 +176,7 @@ TEST_F(MainLoopTest, StartUpBringsEveryServiceUpInOrder) {
 }
 
 TEST_F(MainLoopTest, AFontWithoutAPoolBlockIsLeftOut) {
-  for (auto* slot : std::initializer_list<rex::GuestFunctionSlot*>{&s::InitRenderTargets, &s::GetScreenSize, &s::D3DDevice_CreateSurface,
+  for (auto* slot : tb::test::SlotList{&s::InitRenderTargets, &s::GetScreenSize, &s::D3DDevice_CreateSurface,
                      &s::D3DDevice_CreateTexture, &s::Init2DProjection, &s::InitTextRendering, &s::InitRandom,
                      &s::PadSetup, &s::InitGamePools, &s::ResourceSystemStartup, &s::InitSceneLayer,
                      &s::FillRandomTable, &s::DebugMenuBuild, &s::InitDefaultMatrices, &s::ScreenSizeArgsHook,
@@ -372,7 +372,7 @@ TEST_F(MainLoopTest, RandomSoundToggleStartsOneOfThirtyNineSounds) {
 }
 
 TEST_F(MainLoopTest, GameMainStartsOnceThenPassesUntilStopped) {
-  for (auto* slot : std::initializer_list<rex::GuestFunctionSlot*>{&s::InitRenderTargets, &s::GetScreenSize, &s::D3DDevice_CreateSurface,
+  for (auto* slot : tb::test::SlotList{&s::InitRenderTargets, &s::GetScreenSize, &s::D3DDevice_CreateSurface,
                      &s::D3DDevice_CreateTexture, &s::Init2DProjection, &s::InitTextRendering, &s::InitRandom,
                      &s::PadSetup, &s::InitGamePools, &s::ResourceSystemStartup, &s::InitSceneLayer,
                      &s::FillRandomTable, &s::DebugMenuBuild, &s::InitDefaultMatrices, &s::ScreenSizeArgsHook,

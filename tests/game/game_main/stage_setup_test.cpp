@@ -304,7 +304,7 @@ TEST_F(StageSetupTest, TheFrontEndSetsUpItsScreensAndNoPlayers) {
 // a player alone.
 TEST_F(StageSetupTest, TheStageStartClosesTheMenuAndAppliesTheProfile) {
   constexpr uint32_t kRecords = 0x40100000, kSlot = 0x42000000;
-  for (auto* slot : std::initializer_list<rex::GuestFunctionSlot*>{&s::ApplyPlayerSettingsAtStageStart, &s::ResetPlayerItemSlots, &s::SelectCurrentPlayer,
+  for (auto* slot : tb::test::SlotList{&s::ApplyPlayerSettingsAtStageStart, &s::ResetPlayerItemSlots, &s::SelectCurrentPlayer,
                      &s::CountPlayers})
     rex::ClearDouble(*slot);
   tb::test::PlayerRecordBuilder(base(), kRecords).Slot(0).Current();

@@ -35,7 +35,7 @@ class MatchResultsTest : public InGameMenuBench {
     Install();
     for (uint32_t b = 0; b < 17; ++b) WriteU16(kAwardTextTable + 2 * b, static_cast<uint16_t>(100 + b));
     Double(slots::TextById, [](PPCContext& c, uint8_t*) { c.r3.u64 = kTextBase + c.r3.u32; });
-    for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::SetMusicState, &slots::PlayMusicCue, &slots::SetPauseWord, &slots::MostUsedItemPair})
+    for (auto* s : tb::test::SlotList{&slots::SetMusicState, &slots::PlayMusicCue, &slots::SetPauseWord, &slots::MostUsedItemPair})
       Double(*s);
     DoubleReturning(slots::GetFrameStamp, 0);
     DoubleReturning(slots::GetMatchPlayerCount, 2);

@@ -69,7 +69,7 @@ class MenuPageDrawTest : public InGameMenuBench {
     Stub(kPlayerSlotByPlayerAddress, "PlayerSlotByPlayer", [this](PPCContext& c, uint8_t*) { c.r3.u64 = slot_; });
     Install();
     Player(0).Current();
-    for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::TextCreate, &slots::TextSetPosition, &slots::TextSetColour, &slots::TextSetDrawMode,
+    for (auto* s : tb::test::SlotList{&slots::TextCreate, &slots::TextSetPosition, &slots::TextSetColour, &slots::TextSetDrawMode,
                     &slots::ObjectRelease, &slots::DrawBox, &slots::DrawMenuTextBlock, &slots::DrawMenuTextLines,
                     &slots::DrawSelectionBar, &slots::Matrix4Copy, &slots::Matrix4Scaling, &slots::Matrix4MultiplySimd,
                     &slots::DrawSegmentedStrip, &slots::DrawMenuTriangles, &slots::DrawFlatQuad,
@@ -114,7 +114,7 @@ class MenuPageDrawTest : public InGameMenuBench {
     Stub(slots::AllObjectivesComplete, [this](PPCContext& c, uint8_t*) { c.r3.u64 = objectives_complete_; });
     Stub(slots::PrimaryPlayerSlot, [this](PPCContext& c, uint8_t*) { c.r3.u64 = slot_; });
     Stub(slots::NetPlayerNumberForUser, [](PPCContext& c, uint8_t*) { c.r3.u64 = 2; });
-    for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::GetPlayerOptionBit3, &slots::GetPlayerOptionBit4, &slots::GetPlayerOptionBit5,
+    for (auto* s : tb::test::SlotList{&slots::GetPlayerOptionBit3, &slots::GetPlayerOptionBit4, &slots::GetPlayerOptionBit5,
                     &slots::GetPlayerOptionBit6, &slots::GetPlayerOptionBit7, &slots::GetPlayerOptionBit8,
                     &slots::GetPlayerOptionBit9, &slots::GetPlayerOptionBit18, &slots::GetPrimaryOption11,
                     &slots::GetPrimaryOption13})
@@ -743,7 +743,7 @@ class TwoPlayerMenuFrameTest : public MenuPageDrawTest {
     }
     Stub(slots::CurrentPoolAlloc, [](PPCContext& c, uint8_t*) { c.r3.u64 = kParts; });
     Stub(slots::ModelNodeState, [](PPCContext& c, uint8_t*) { c.r3.u64 = c.r4.u32 + 8; });
-    for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::AnimUpdateMatrices, &slots::ModelWalkNodes, &slots::DrawModel, &slots::D3DDevice_Clear,
+    for (auto* s : tb::test::SlotList{&slots::AnimUpdateMatrices, &slots::ModelWalkNodes, &slots::DrawModel, &slots::D3DDevice_Clear,
                     &slots::ModelNodeDrawStep})
       Stub(*s);
     DoubleReturning(slots::CountPlayers, 2);

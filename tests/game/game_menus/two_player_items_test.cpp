@@ -46,7 +46,7 @@ class TwoPlayerItemsTest : public MenusBench {
     Double(slots::ItemHasFlag, [](PPCContext& c, uint8_t*) { c.r3.u64 = c.r4.u32 == 0x20000 && c.r3.u32 != 0; });
     requests_ = &Double(slots::RequestHandItem);
     // The hand's model and the body's objects are another concern.
-    for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::RequestHandItemModel, &slots::RemoveHeldItemObject, &slots::RemoveObjectPlain,
+    for (auto* s : tb::test::SlotList{&slots::RequestHandItemModel, &slots::RemoveHeldItemObject, &slots::RemoveObjectPlain,
                     &slots::HeldItemUpdate, &slots::HandLoadItemModel, &slots::HandFireAccumulatorStep,
                     &slots::GetPlayerBodyObject, &slots::PositionLightColour, &slots::BlendColourTowards,
                     &slots::IsNetworkGame, &slots::GameWordE704, &slots::GameFlagsAllClear,

@@ -138,7 +138,7 @@ class PadPathTest : public PlayerInputStepTest {
   void SetUp() override {
     PlayerInputStepTest::SetUp();
     for (rex::GuestFunctionSlot* s :
-         std::initializer_list<rex::GuestFunctionSlot*>{&tb::slots::SetCurrentPlayerFactor, &tb::slots::ViewportSetFloat8, &tb::slots::DisplayAspectFactor,
+         tb::test::SlotList{&tb::slots::SetCurrentPlayerFactor, &tb::slots::ViewportSetFloat8, &tb::slots::DisplayAspectFactor,
           &tb::slots::PlayerPaneWidth, &tb::slots::SetCurrentPlayerFactorB, &tb::slots::ViewportSetFloat12,
           &tb::slots::SetPlayerViewportSize, &tb::slots::PlayerViewportLeft, &tb::slots::PlayerPaneTop,
           &tb::slots::SetPlayerViewportOrigin, &tb::slots::CurrentStage, &tb::slots::ViewportSetSizePair,

@@ -38,7 +38,7 @@ class GameTypeItemsTest : public LobbyCycleBench {
     drop_ = &Double(slots::ApplyRemoteObjectEvent);
     send_ = &Double(slots::NetEventSendA);
     death_ = &Double(slots::PlayerDeath);
-    for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::PlayerHasItem19, &slots::PlayerHasItem88Free, &slots::ActiveListTail, &slots::LookupEntryText,
+    for (auto* s : SlotList{&slots::PlayerHasItem19, &slots::PlayerHasItem88Free, &slots::ActiveListTail, &slots::LookupEntryText,
                     &slots::GiveInventoryItem, &slots::PlayerHandWord})
       Double(*s, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
     sound_ = &Double(slots::PlayItemSound);

@@ -85,7 +85,7 @@ void LobbyCycleBench::StartCycle(int consoles) {
     else
       slots::MatchEndCheck.implementation()(c, b);
   });
-  for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::IsNetworkGame, &slots::PlayerIndexesReplicatedTest, &slots::LobbyAgreementStepA,
+  for (auto* s : SlotList{&slots::IsNetworkGame, &slots::PlayerIndexesReplicatedTest, &slots::LobbyAgreementStepA,
                   &slots::LobbyAgreementStepB})
     Double(*s, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
   Double(slots::NetModeGet, [](PPCContext& c, uint8_t*) { c.r3.u64 = kNetModeSession; });

@@ -82,13 +82,13 @@ class PropertyLinkTest : public NetConsolesTest {
     Double(slots::GameAlloc, alloc);
     Double(slots::PoolAllocRaw, alloc);
     Double(slots::PoolAlloc, alloc);
-    for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::PoolFree, &slots::GameFree, &slots::PoolFreeDefault, &slots::PeerPropertyListConstruct,
+    for (auto* s : SlotList{&slots::PoolFree, &slots::GameFree, &slots::PoolFreeDefault, &slots::PeerPropertyListConstruct,
                     &slots::PeerPropertyListDestroy, &slots::SessionIdListRemove, &slots::MembershipListCountGet,
                     &slots::TrackedObjectsFrameStep, &slots::LobbyManagerCreate, &slots::LocalIndexTableClear,
                     &slots::NetPlayerTableCreate, &slots::LobbyDomainsStaticInit})
       Double(*s, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
     // The peer records' own lists are not built; the fixture's lists are.
-    for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::PropertyListInit, &slots::PropertyListReleaseAll, &slots::PropertyListClear}) {
+    for (auto* s : SlotList{&slots::PropertyListInit, &slots::PropertyListReleaseAll, &slots::PropertyListClear}) {
       PPCFunc* built = s->implementation();
       Double(*s, [built](PPCContext& c, uint8_t* b) {
         if (c.r3.u32 >= kDefs && c.r3.u32 < 0x5E100000) built(c, b);

@@ -355,9 +355,9 @@ class LeaderboardReadTest : public SessionControlTest {
   void SetUp() override {
     SessionControlTest::SetUp();
     for (uint32_t slot = 0; slot < 3; ++slot) WriteU32(kTaskClass + 4 * slot, kTaskEntries + 4 * slot);
-    for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::StatsReadByUsersConstruct, &slots::StatsEnumByUserConstruct, &slots::StatsEnumByRankConstruct})
+    for (auto* s : SlotList{&slots::StatsReadByUsersConstruct, &slots::StatsEnumByUserConstruct, &slots::StatsEnumByRankConstruct})
       Double(*s, [](PPCContext& c, uint8_t* b) { Store32(b, c.r3.u32, kTaskClass); });
-    for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::StatsRequestReserve, &slots::StatsSpecColumnAdd, &slots::StatsSpecViewAdd})
+    for (auto* s : SlotList{&slots::StatsRequestReserve, &slots::StatsSpecColumnAdd, &slots::StatsSpecViewAdd})
       Double(*s, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
     Double(slots::NetTimeCachedGet, [this](PPCContext& c, uint8_t*) { c.r3.u64 = now_; });
     Double(slots::StatsTaskIsPending, [this](PPCContext& c, uint8_t*) { c.r3.u64 = running_ ? 1 : 0; });

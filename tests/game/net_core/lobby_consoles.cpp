@@ -85,7 +85,7 @@ void LobbyConsolesTest::SystemLinkConsoleSetUp(uint8_t* b, uint32_t slot) {
     system_link_doubled_ = true;
     DoubleReturning(slots::LocalPlayerMotionRecordInit, 0);
     DoubleReturning(slots::RemotePlayerMotionHistoryInit, 0);
-    for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::TimeSyncUpdate, &slots::SessionOptionsRefresh, &slots::QosListenUpdate,
+    for (auto* s : SlotList{&slots::TimeSyncUpdate, &slots::SessionOptionsRefresh, &slots::QosListenUpdate,
                     &slots::QosSearchUpdate, &slots::QosHostProbeUpdate, &slots::SessionHandle,
                     &slots::BandwidthProbeUpdate, &slots::SetFrontEndNoticeByte, &slots::SetFrontEndNetState})
       Double(*s);
@@ -135,13 +135,13 @@ void LobbyConsolesTest::Start(int consoles, int meeting) {
   Double(slots::GameAlloc, alloc);
   Double(slots::PoolAllocRaw, alloc);
   Double(slots::PoolAlloc, alloc);
-  for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::PoolFree, &slots::GameFree, &slots::PoolFreeDefault, &slots::SessionIdListRemove,
+  for (auto* s : SlotList{&slots::PoolFree, &slots::GameFree, &slots::PoolFreeDefault, &slots::SessionIdListRemove,
                   &slots::MembershipListCountGet, &slots::LocalIndexTableClear})
     Double(*s, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
   if (!link_upkeep_) Double(slots::PeerConnectStep, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
   if (!net_players_)
-    for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::NetPlayerTableCreate, &slots::NetObjectMapFind}) Double(*s, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
-  for (rex::GuestFunctionSlot* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::VoiceStart, &slots::VoiceFrameUpdate}) Double(*s);
+    for (auto* s : SlotList{&slots::NetPlayerTableCreate, &slots::NetObjectMapFind}) Double(*s, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+  for (rex::GuestFunctionSlot* s : SlotList{&slots::VoiceStart, &slots::VoiceFrameUpdate}) Double(*s);
   Double(slots::LobbyStateCatchUp, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
   InstallFunctionTable();
   network_ = std::make_unique<PeerNetwork>(consoles, 31, place_.value_or(ProcessNetworkPlace()), elsewhere_);

@@ -55,7 +55,7 @@ class GameEventsTest : public PeerBench {
     Double(slots::IsNetworkGame, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
     Double(slots::CurrentStage, [this](PPCContext& c, uint8_t*) { c.r3.u64 = stage_; });
     Double(slots::ActiveListTail, [this](PPCContext& c, uint8_t*) { c.r3.u64 = tail_; });
-    for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::RemoveObject, &slots::UpdatePositionRooms, &slots::ActiveListRemove,
+    for (auto* s : SlotList{&slots::RemoveObject, &slots::UpdatePositionRooms, &slots::ActiveListRemove,
                     &slots::ClearPositionFlag4, &slots::ReleasePosition, &slots::SetPositionFlag4,
                     &slots::PositionRoomsByType, &slots::RespawnPickupHook})
       world_[s] = &Double(*s);
@@ -313,7 +313,7 @@ class WeaponFireTest : public GameEventsTest {
       }
     });
     Double(slots::CurrentStageRatio, [](PPCContext& c, uint8_t*) { c.f1.f64 = 1.0; });
-    for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::ClearCollisionResult, &slots::LastHitWallCrossing, &slots::TileRoom, &slots::SpawnImpactEffect,
+    for (auto* s : SlotList{&slots::ClearCollisionResult, &slots::LastHitWallCrossing, &slots::TileRoom, &slots::SpawnImpactEffect,
                     &slots::PlayRandomSoundAtPoint, &slots::StartExplosion, &slots::RegisterPendingEntry,
                     &slots::CharacterSetHeldItemFiring})
       world_[s] = &Double(*s);

@@ -54,7 +54,7 @@ class SharedObjectLinkTest : public NetConsolesTest {
     auto alloc = [](PPCContext& c, uint8_t* b) { c.r3.u64 = Alloc(b, c.r3.u32); };
     Double(slots::GameAlloc, alloc);
     Double(slots::PoolAllocRaw, alloc);
-    for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::PoolFree, &slots::GameFree, &slots::PoolFreeDefault, &slots::PeerPropertyListConstruct,
+    for (auto* s : SlotList{&slots::PoolFree, &slots::GameFree, &slots::PoolFreeDefault, &slots::PeerPropertyListConstruct,
                     &slots::PeerPropertyListDestroy, &slots::SessionIdListRemove, &slots::LobbyManagerCreate,
                     &slots::LocalIndexTableClear, &slots::NetPlayerTableCreate, &slots::MembershipListCountGet,
                     &slots::TrackedObjectsFrameStep, &slots::PropertyListInit, &slots::PropertyListReleaseAll,

@@ -45,7 +45,7 @@ class HostingTest : public SystemLinkBench {
     DoubleReturning(slots::IsPlayerSlotOnline, 0);
     DoubleReturning(slots::NarrowNameCopy, 1);
     numbered_ = &DoubleReturning(slots::NetPlayerNumberAssign, 0);
-    for (rex::GuestFunctionSlot* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::LocalUsersJoinCheck, &slots::LobbyModeEnter,
+    for (rex::GuestFunctionSlot* s : SlotList{&slots::LocalUsersJoinCheck, &slots::LobbyModeEnter,
                                       &slots::PeerFlagSetAndNotify, &slots::SessionCreateForHost, &slots::OpenDatagramSocket,
                                       &slots::OpenBroadcastSocket, &slots::SessionJoinLinkTask, &slots::JoinRequestSend,
                                       &slots::LobbyHandlersNotify, &slots::LobbyHandlersRun, &slots::PropertySetBool})

@@ -43,7 +43,7 @@ class NetDriversTest : public GuestBench {
 };
 
 TEST_F(NetDriversTest, StartupRunsEachStepOnceInOrder) {
-  for (rex::GuestFunctionSlot* s : std::initializer_list<rex::GuestFunctionSlot*>{
+  for (rex::GuestFunctionSlot* s : SlotList{
            &slots::NetStaticInit, &slots::NetClockInit, &slots::NetSocketsStartup,
                   &slots::TransportAllocSet, &slots::TransportFreeSet, &slots::TransportAllocSetB,
                   &slots::TransportFreeSetB, &slots::TransportInit, &slots::MessageTableInit,
@@ -78,7 +78,7 @@ class FrameReceiveTest : public NetDriversTest {
  protected:
   void SetUp() override {
     NetDriversTest::SetUp();
-    for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::NetTimerWrap, &slots::TransportWordSetA, &slots::TransportWordSetB,
+    for (auto* s : SlotList{&slots::NetTimerWrap, &slots::TransportWordSetA, &slots::TransportWordSetB,
                     &slots::TransportWordSetC, &slots::TransportWordSetD, &slots::NetStatusRecordSet,
                     &slots::SessionDebugPass, &slots::VoiceFrameUpdate, &slots::SessionFlagsFromFrame,
                     &slots::LinkStatusPoll, &slots::ReceivePump, &slots::OnlineStateUpdate, &slots::LobbyMessageSend,

@@ -117,7 +117,7 @@ TEST_F(NetSetupTest, StartupInstallsTheHooksAndMakesThisConsoleTheOwner) {
   std::memset(&PeerList(base()), 0, sizeof(PeerSlotList));
   WriteU32(kLobbyManagerPtr, 0);
   std::vector<std::string> order;
-  for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::NetClassListInstall, &slots::LobbyHandlersPrepare, &slots::LobbyManagerCreate,
+  for (auto* s : SlotList{&slots::NetClassListInstall, &slots::LobbyHandlersPrepare, &slots::LobbyManagerCreate,
                   &slots::LocalIndexTableClear, &slots::NetPlayerTableCreate, &slots::LobbyHandlersStart})
     Double(*s, [&order, s](PPCContext&, uint8_t*) { order.push_back(s->name()); });
   InstallFunctionTable();

@@ -184,7 +184,7 @@ TEST_F(SessionStartTest, TheOrderCheckPutsTheLowestKeyFirst) {
 TEST_F(SessionStartTest, TheResetClearsTheWordsAndReentersTheLobby) {
   auto& removed = Double(slots::PeerRemove);
   Double(slots::NetObjectQueryFirst);
-  for (rex::GuestFunctionSlot* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::SharedObjectsDeleteAll, &slots::OrderHistoryClear,
+  for (rex::GuestFunctionSlot* s : SlotList{&slots::SharedObjectsDeleteAll, &slots::OrderHistoryClear,
                                     &slots::LobbyHandlersNotify, &slots::SessionStateSetClosing})
     Double(*s);
   auto& start_flags = Double(slots::PlayersStartFlagClearAll);

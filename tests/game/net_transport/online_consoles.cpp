@@ -52,7 +52,7 @@ void OnlineConsolesTest::SetUp() {
   Start(3, meeting_);
   // The services beside the session and the front end stand aside; the
   // stage each console runs is its own.
-  for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::TimeSyncUpdate, &slots::SessionOptionsRefresh, &slots::QosListenUpdate,
+  for (auto* s : SlotList{&slots::TimeSyncUpdate, &slots::SessionOptionsRefresh, &slots::QosListenUpdate,
                   &slots::QosSearchUpdate, &slots::QosHostProbeUpdate, &slots::SessionHandle,
                   &slots::BandwidthProbeUpdate, &slots::UserListTablePoll, &slots::UserListEntryScan,
                   &slots::UserListEntryUpdate, &slots::SetFrontEndNoticeByte, &slots::SetFrontEndNetState,
@@ -142,7 +142,7 @@ void HostMigrationConsolesTest::JoinPlayers() {
 void HostMigrationConsolesTest::SetUp() {
   OnlineConsolesTest::SetUp();
   Double(slots::PeerConnectStep, [](PPCContext& c, uint8_t* b) { slots::PeerConnectStep.CallOriginal(c, b); });
-  for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::OpenDatagramSocket, &slots::OpenBroadcastSocket, &slots::SessionSetOpen}) Double(*s);
+  for (auto* s : SlotList{&slots::OpenDatagramSocket, &slots::OpenBroadcastSocket, &slots::SessionSetOpen}) Double(*s);
   Double(slots::PrimaryPlayerSlot, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0x5E001000; });
   // The session service's tasks, done at once: a new session with a key of
   // its own, a join that takes the host's, a delete.

@@ -36,7 +36,7 @@ class OnlineStateTest : public OnlineBench {
  protected:
   void SetUp() override {
     OnlineBench::SetUp();
-    for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::TimeSyncUpdate, &slots::SessionOptionsRefresh, &slots::QosListenUpdate, &slots::QosSearchUpdate,
+    for (auto* s : SlotList{&slots::TimeSyncUpdate, &slots::SessionOptionsRefresh, &slots::QosListenUpdate, &slots::QosSearchUpdate,
                     &slots::QosHostProbeUpdate, &slots::SessionHandle, &slots::BandwidthProbeUpdate, &slots::TalkerListsUpdate,
                     &slots::PeerAdmissionStep, &slots::PeerLinkUpkeep,
                     &slots::SessionPlayerListBuild, &slots::SetFrontEndNoticeByte, &slots::SetFrontEndNetState,

@@ -74,7 +74,7 @@ class PeerJoinTest : public NetConsolesTest {
     Double(slots::GameAlloc, [](PPCContext& c, uint8_t* b) { c.r3.u64 = Alloc(b, c.r3.u32); });
     Double(slots::PoolAllocRaw, [](PPCContext& c, uint8_t* b) { c.r3.u64 = Alloc(b, c.r3.u32); });
     Double(slots::PoolFree);
-    for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::PeerPropertyListConstruct, &slots::PeerPropertyListDestroy, &slots::PropertyListInit,
+    for (auto* s : SlotList{&slots::PeerPropertyListConstruct, &slots::PeerPropertyListDestroy, &slots::PropertyListInit,
                     &slots::PropertyListReleaseAll, &slots::PropertyListClear, &slots::SessionIdListRemove,
                     &slots::MembershipListCountGet, &slots::LobbyHandlersPendingGet, &slots::TrackedObjectsFrameStep,
                     &slots::NetClassListInstall, &slots::LobbyHandlersPrepare, &slots::LobbyManagerCreate,

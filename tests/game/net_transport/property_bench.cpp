@@ -50,7 +50,7 @@ void PropertyBench::SetUp() {
   Double(slots::PoolFreeDefault);
   // The peer records' lists stay doubles (their owner class is not built);
   // the lists of this bench's owners run the built routines.
-  for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::PropertyListInit, &slots::PropertyListReleaseAll, &slots::PropertyListClear}) {
+  for (auto* s : SlotList{&slots::PropertyListInit, &slots::PropertyListReleaseAll, &slots::PropertyListClear}) {
     PPCFunc* built = s->implementation();
     Double(*s, [built](PPCContext& c, uint8_t* b) {
       if (c.r3.u32 >= kRecords && c.r3.u32 < kStream) built(c, b);

@@ -159,12 +159,12 @@ TEST_F(SystemLinkConsolesTest, TheHostScreenHostsAndTheJoinListJoinsIt) {
   DoubleReturning(slots::ResetModelNodesOfKind18, 0);
   DoubleReturning(slots::tb_lan_refresh_update, 0);
   DoubleReturning(slots::StampMatchStarting, 0);
-  for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::AssetLoadOnce, &slots::AllocAnimatedModel, &slots::StoreFloatAt20}) DoubleReturning(*s, 0);
+  for (auto* s : SlotList{&slots::AssetLoadOnce, &slots::AllocAnimatedModel, &slots::StoreFloatAt20}) DoubleReturning(*s, 0);
   // The port's ready button and flag: this machine is not ready.
   DoubleReturning(slots::ReadyButtonHook, 0);
   DoubleReturning(slots::ClientReadyFlagHook, 0);
   // The online frames run without the services beside the session.
-  for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::TimeSyncUpdate, &slots::SessionOptionsRefresh, &slots::QosListenUpdate,
+  for (auto* s : SlotList{&slots::TimeSyncUpdate, &slots::SessionOptionsRefresh, &slots::QosListenUpdate,
                   &slots::QosSearchUpdate, &slots::QosHostProbeUpdate, &slots::SessionHandle,
                   &slots::BandwidthProbeUpdate, &slots::SetFrontEndNoticeByte, &slots::SetFrontEndNetState})
     Double(*s);
@@ -619,7 +619,7 @@ class HostLostTest : public SystemLinkConsolesTest, public testing::WithParamInt
 TEST_P(HostLostTest, ALinkCutPastItsTimeOutEndsTheJoinersGameWithTheHostLostText) {
   const bool in_match = GetParam();
   link_upkeep_ = true;
-  for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::TimeSyncUpdate, &slots::SessionOptionsRefresh, &slots::QosListenUpdate,
+  for (auto* s : SlotList{&slots::TimeSyncUpdate, &slots::SessionOptionsRefresh, &slots::QosListenUpdate,
                   &slots::QosSearchUpdate, &slots::QosHostProbeUpdate, &slots::SessionHandle,
                   &slots::BandwidthProbeUpdate, &slots::SetFrontEndNoticeByte, &slots::SetFrontEndNetState,
                   &slots::StampMatchStarting})

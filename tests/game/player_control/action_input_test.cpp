@@ -178,7 +178,7 @@ TEST_F(MenuSequenceTest, RestoreWaitsForTheTiltRampAndTheHands) {
 // The hands' readiness and the dropped pending item through the real
 // routines of the hand model slots.
 TEST_F(MenuSequenceTest, RestoreReadsTheHandSlotsAndDropsThePendingItem) {
-  for (auto* slot : std::initializer_list<rex::GuestFunctionSlot*>{&slots::HandModelReady, &slots::CommitHandItem})
+  for (auto* slot : SlotList{&slots::HandModelReady, &slots::CommitHandItem})
     Double(*slot, [slot](PPCContext& c, uint8_t* b) { slot->CallOriginal(c, b); });
   auto& request = Double(slots::RequestHandItemModel);
   auto& slots_of = items::ModelSlots(base(), kRecord);

@@ -128,7 +128,7 @@ TEST_F(BodyModelTest, OnePlayerBodyIsBuiltInTheHandBufferWithTheOutfitAndTheHeld
 TEST_F(BodyModelTest, TheBodyTakesTheFirstFreeCharacterSlotWithItsTriangle) {
   constexpr uint32_t kSlots = 0x40140000;
   rex::ClearDouble(slots::CreateCharacterRecord);
-  for (rex::GuestFunctionSlot* slot : std::initializer_list<rex::GuestFunctionSlot*>{&slots::ModelRecordClearHeader, &slots::AnimSetRootCallback, &slots::AnimRampTimeRate,
+  for (rex::GuestFunctionSlot* slot : SlotList{&slots::ModelRecordClearHeader, &slots::AnimSetRootCallback, &slots::AnimRampTimeRate,
                      &slots::CharacterFactorForDifficulty, &slots::PositionLightColour,
                      &slots::CharacterGroundPlacement, &slots::PositionRefreshAfterMove})
     Double(*slot);

@@ -89,7 +89,7 @@ class PlayerHitsBench : public GuestBench {
            [](PPCContext& c, uint8_t*) { c.r3.u64 = c.r3.u32 == 0 ? 0x40500000u : 0x40510000u; });
     Double(slots::PlayerHasItem19, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
     Double(slots::NetSessionActiveGet, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
-    for (auto* slot : std::initializer_list<rex::GuestFunctionSlot*>{&slots::DeathCountNotice, &slots::SelfKillNotice, &slots::AnnouncePlayerEvent,
+    for (auto* slot : SlotList{&slots::DeathCountNotice, &slots::SelfKillNotice, &slots::AnnouncePlayerEvent,
                        &slots::CarrierKillCount}) {
       const std::string name = slot->name();
       Double(*slot, [this, name, slot](PPCContext& c, uint8_t* b) {

@@ -58,7 +58,7 @@ class PlayerUpdateTest : public GuestBench {
     WriteU32(kFrameStep, 1);
     WriteF32(kFrameStepFloat, 1.0f);
 
-    for (rex::GuestFunctionSlot* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::SetCurrentPlayerFactor, &slots::ViewportSetFloat8, &slots::SetCurrentPlayerFactorB,
+    for (rex::GuestFunctionSlot* s : SlotList{&slots::SetCurrentPlayerFactor, &slots::ViewportSetFloat8, &slots::SetCurrentPlayerFactorB,
           &slots::ViewportSetFloat12, &slots::ViewportSetPair24, &slots::ViewportSetExtent,
           &slots::ViewportSetOrigin, &slots::BlinkTextTimerStep, &slots::ChangeCurrentPlayerFlagsB,
           &slots::HandStartAction, &slots::RequestFrontEndStage, &slots::EndMissionToFrontEnd,
@@ -445,7 +445,7 @@ TEST_F(ScriptedUpdateTest, MovesByTheOffsetAndSkipsMovementInModes8And4And10) {
 // The scripted update with its real move: the offset reaches the move's
 // straight try, which commits it with the probe's floor triangle.
 TEST_F(ScriptedUpdateTest, TheOffsetMovesThePlayerThroughTheRealMove) {
-  for (rex::GuestFunctionSlot* s : std::initializer_list<rex::GuestFunctionSlot*>{
+  for (rex::GuestFunctionSlot* s : SlotList{
            &slots::PlayerHitEffectsStep, &slots::PlayerExplosionStep, &slots::PadControl, &slots::PlayerAngleStep,
         &slots::ViewOrientStep, &slots::PlayerVerticalStep, &slots::PlayerViewPositionStep,
         &slots::ClearCollisionResult, &slots::PositionRoomStep, &slots::PositionRoomStepB,
@@ -478,7 +478,7 @@ TEST_F(ScriptedUpdateTest, TheOffsetMovesThePlayerThroughTheRealMove) {
 // The update's first step is the hit tint: a hit just taken holds the game
 // and its timer runs on.
 TEST_F(ScriptedUpdateTest, AHitJustTakenStartsItsTintInTheUpdate) {
-  for (rex::GuestFunctionSlot* s : std::initializer_list<rex::GuestFunctionSlot*>{
+  for (rex::GuestFunctionSlot* s : SlotList{
            &slots::PlayerExplosionStep, &slots::PadControl, &slots::PlayerAngleStep, &slots::ViewOrientStep,
         &slots::PlayerMoveWithCollision, &slots::PlayerVerticalStep, &slots::PlayerViewPositionStep,
         &slots::ChangeCurrentPlayerFlagsB, &slots::ChangeGameFlagBits})

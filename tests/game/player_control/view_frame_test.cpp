@@ -60,7 +60,7 @@ class ViewFrameTest : public D3DBench {
     WriteF32(kDeathTintAlpha, 0.6f);
     WriteF32(kIntroTextTimeA, 12.0f);
     WriteU32(kFrameStep, 3);
-    for (auto* slot : std::initializer_list<rex::GuestFunctionSlot*>{&slots::PlayerMessageDraw, &slots::ViewFrameMessagePanel,
+    for (auto* slot : SlotList{&slots::PlayerMessageDraw, &slots::ViewFrameMessagePanel,
                        &slots::DrawAimVignette, &slots::DrawAimPointSprite, &slots::PlayerHudDraw, &slots::StageTimerDisplay,
                        &slots::DrawPlayerOverlayIcons, &slots::PlayerFrameOverlayStep, &slots::ViewFrameTextPanel,
                        &slots::DrawGaugeStrips, &slots::ObjectiveStatusText, &slots::ViewFrameRenderHelper,

@@ -748,7 +748,7 @@ TEST_F(HeldItemDrawTest, TurningPartAndSlideUseTheirPartSlots) {
 // ejected piece, which starts at the world-space matrix of this frame.
 TEST_F(HeldItemDrawTest, WithTheBuiltNeighbours) {
   Model(0, 20, 8, 0, {6});
-  for (rex::GuestFunctionSlot* slot : std::initializer_list<rex::GuestFunctionSlot*>{&slots::Vec3CatmullRom,
+  for (rex::GuestFunctionSlot* slot : SlotList{&slots::Vec3CatmullRom,
                                        &slots::MatrixLookAtAlt, &slots::MatrixOrientAlongWithRollScaled,
                                        &slots::HandEffectDraw, &slots::StepHandRaise})
     rex::ClearDouble(*slot);

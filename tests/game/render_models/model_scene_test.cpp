@@ -26,7 +26,7 @@ class ModelSceneTest : public tb::test::GuestBench {
     GuestBench::SetUp();
     WriteU32(kModel + tb::kModelNodeTreeOffset, kTree);
     WriteU32(kTree + tb::kNodeTreeCountOffset, 3);
-    for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{&tb::slots::SetCurrentScene, &tb::slots::SetSceneMatrixA, &tb::slots::SetSceneMatrixB,
+    for (auto* s : tb::test::SlotList{&tb::slots::SetCurrentScene, &tb::slots::SetSceneMatrixA, &tb::slots::SetSceneMatrixB,
                     &tb::slots::DrawSceneTree, &tb::slots::SetAttachMatrix}) {
       const std::string name = s->name();
       Double(*s, [this, name](PPCContext& c, uint8_t*) {

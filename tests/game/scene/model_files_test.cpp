@@ -166,7 +166,7 @@ TEST_F(ModelFilesTest, ALoadedPartIsDrawnFromItsDrawListThroughThePartDrawWord) 
   }
   for (uint32_t k = 0; k < 3; ++k) WriteF32(kMatrices + 48 + 4 * k, 5.0f + float(k));
   DoubleReturning(slots::tb_model_draw_fixes, 0);
-  for (auto* hook : std::initializer_list<rex::GuestFunctionSlot*>{&slots::tb_door_draw_begin, &slots::RestoreGlassBlock, &slots::SceneParamsApply}) Double(*hook);
+  for (auto* hook : tb::test::SlotList{&slots::tb_door_draw_begin, &slots::RestoreGlassBlock, &slots::SceneParamsApply}) Double(*hook);
   auto& declaration = Double(slots::D3DDevice_SetVertexDeclaration);
   auto& vertex_shader = Double(slots::D3DDevice_SetVertexShader);
   auto& pixel_shader = Double(slots::D3DDevice_SetPixelShader);

@@ -24,7 +24,7 @@ class TextClipMaskTest : public FontKindsBench {
     projection_ = &Double(slots::TestKindProjection, [](PPCContext& c, uint8_t* m) {
       for (int i = 0; i < 16; ++i) StoreF32(m, c.r5.u32 + 4 * i, float(i));
     });
-    for (auto* slot : std::initializer_list<rex::GuestFunctionSlot*>{&slots::UseBuiltinVertexShader, &slots::UseBuiltinPixelShader,
+    for (auto* slot : SlotList{&slots::UseBuiltinVertexShader, &slots::UseBuiltinPixelShader,
                        &slots::SetImmediateWorldMatrix, &slots::SetImmediateViewMatrix})
       Double(*slot);
     projection_set_ = &Double(slots::SetImmediateProjectionMatrix, [](PPCContext& c, uint8_t* m) {

@@ -46,7 +46,7 @@ class ViewRangeFrameTest : public GuestBench {
     colour = &Double(slots::SceneParamsSetColour);
     set_c = &Double(slots::SceneParamsSetC);
     bit30 = &Double(slots::SetWordBit30);
-    for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::StoreFloatAt20, &slots::StoreFloatAt24,
+    for (auto* s : SlotList{&slots::StoreFloatAt20, &slots::StoreFloatAt24,
                                                                   &slots::StoreFloatAt28}) {
       Double(*s, [this, s](PPCContext& c, uint8_t*) {
         floats.push_back(std::string(s->name()) + "=" + std::to_string(static_cast<float>(c.f1.f64)) +

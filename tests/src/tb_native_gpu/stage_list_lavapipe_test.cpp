@@ -335,7 +335,7 @@ TEST_F(StageListLavapipeTest, TheInGameOptionsPageIsDrawnThroughTheTextChain) {
   Double(slots::ViewAngleBlendRunning, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
   Double(slots::NetPlayerNumberForUser, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
   Double(slots::GetMenuPlayerIndex, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
-  for (auto* g : std::initializer_list<rex::GuestFunctionSlot*>{&slots::GetPlayerOptionBit4, &slots::GetPlayerOptionBit5, &slots::GetPlayerOptionBit6,
+  for (auto* g : SlotList{&slots::GetPlayerOptionBit4, &slots::GetPlayerOptionBit5, &slots::GetPlayerOptionBit6,
                   &slots::GetPlayerOptionBit7, &slots::GetPlayerOptionBit8, &slots::GetPlayerOptionBit9,
                   &slots::GetPlayerOptionBit18, &slots::GetPrimaryOption11, &slots::GetPrimaryOption13})
     Double(*g, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });

@@ -248,7 +248,7 @@ TEST_F(LobbyReadyTest, TheClientsSetupStepPublishesItsReadyFlag) {
 // entry delay has passed, starts the countdown only when the client is ready.
 TEST_F(LobbyReadyTest, TheLobbysStartRunsTheHandshake) {
   TwoConsoles();
-  for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::UpdateViewLayout, &slots::SyncMatchSetup, &slots::MenuStickInput})
+  for (auto* s : tb::test::SlotList{&slots::UpdateViewLayout, &slots::SyncMatchSetup, &slots::MenuStickInput})
     Double(*s);
   Double(slots::LobbyPlayerScan, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
   uint32_t net_time = 1000;
@@ -291,7 +291,7 @@ TEST_F(LobbyReadyTest, AGuestsStartInTheLobbyTogglesItsReadyFlag) {
 // the game's status text.
 TEST_F(LobbyReadyTest, TheLobbysDrawShowsThePortsStatusAndTags) {
   TwoConsoles();
-  for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::DrawMenuBackdrop, &slots::DrawPlayerCard, &slots::DrawPromptThird, &slots::DrawPromptFirst,
+  for (auto* s : tb::test::SlotList{&slots::DrawMenuBackdrop, &slots::DrawPlayerCard, &slots::DrawPromptThird, &slots::DrawPromptFirst,
                   &slots::DrawMatchSetupSummary, &slots::DrawViewLayoutRow, &slots::DrawMenuCursor})
     Double(*s);
   ClearCalls();

@@ -480,7 +480,7 @@ class OptionsScreensWithPagesTest : public PageHooksTest {
  protected:
   void SetUp() override {
     PageHooksTest::SetUp();
-    for (rex::GuestFunctionSlot* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::DrawMenuBackdrop, &slots::DrawPromptThird, &slots::DrawMenuCursor,
+    for (rex::GuestFunctionSlot* s : tb::test::SlotList{&slots::DrawMenuBackdrop, &slots::DrawPromptThird, &slots::DrawMenuCursor,
                                       &slots::MenuStickInput, &slots::ResetModelNodesOfKind18, &slots::DrawQuadImmediate})
       Record(*s);
     DoubleReturning(slots::GetPrimaryVolumeA, 0);
