@@ -18,6 +18,7 @@
 #include "image_constants.h"
 #include "net_replication/effect_events.h"
 #include "net_replication/net_replication.h"
+#include "net_replication/ordered_messages.h"
 #include "net_replication/thing_presence.h"
 #include "net_session/object_table.h"
 #include "net_transport/bit_stream.h"

@@ -19,6 +19,7 @@
 #include "game_pools/pools.h"
 #include "net_core/peer_status_messages.h"
 #include "net_replication/net_replication.h"
+#include "net_replication/ordered_messages.h"
 #include "net_replication/shared_objects.h"
 #include "net_replication/thing_presence.h"
 #include "net_replication/effect_events.h"

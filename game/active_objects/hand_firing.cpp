@@ -9,7 +9,7 @@
 #include "core_view/view.h"
 #include "game_audio/game_audio.h"
 #include "game_audio/upper_calls.h"
-#include "active_objects/port_hooks.h"
+#include "active_objects/upper_calls.h"
 #include "game_items/items.h"
 #include "players/present_players.h"
 #include "players/player_record.h"
@@ -220,8 +220,8 @@ TB_GUEST_FUNCTION(HandMeleeStrike) {
     }
   }
   if (!struck && code == kSwingSoundItem)
-    CallGuest(ctx, base, slots::PlaySoundAtCurrentPlayer,
-              {Load32(base, kAudioEngineRecordWord), kSwingSound, 0, Load32(base, kEffectsBankWord), 0, 0});
+    ActiveObjectsCallsUp().sound_at_current_player.Call(ctx, base, Load32(base, kAudioEngineRecordWord), kSwingSound, 0u,
+                                                        Load32(base, kEffectsBankWord), 0u, 0u);
 }
 
 TB_GUEST_FUNCTION(ObjectStepWithConstantsB) {

@@ -4,7 +4,7 @@
 #include "active_objects/active_objects.h"
 #include "active_objects/character_world_calls.h"
 #include "world_records/world_records.h"
-#include "active_objects/port_hooks.h"
+#include "active_objects/upper_calls.h"
 #include "players/present_players.h"
 #include "active_objects/player_calls.h"
 #include "active_objects/position_queries.h"
@@ -29,7 +29,10 @@ void outline(PPCContext& ctx, uint8_t* base, uint32_t position, uint32_t vertice
       CallGuest(ctx, base, slots::CharacterCollisionShape, args);
       break;
     case kThingPlayerBody:
-      CallGuest(ctx, base, player_hook ? slots::PlayerOutlineHook : slots::PlayerCollisionShape, args);
+      if (player_hook)
+        ActiveObjectsCallsUp().player_outline.Call(ctx, base, position, vertices, count, top, bottom);
+      else
+        CallGuest(ctx, base, slots::PlayerCollisionShape, args);
       break;
     case kThingObject:
     case kThingDoor:

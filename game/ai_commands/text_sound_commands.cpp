@@ -6,7 +6,7 @@
 #include "characters/characters.h"
 #include "game_audio/game_audio.h"
 #include "render_text/text_bank.h"
-#include "ai_commands/port_hooks.h"
+#include "ai_commands/upper_calls.h"
 #include "ai_commands/player_calls.h"
 #include "stage_objects/player_calls.h"
 #include "rex/logging.h"
@@ -135,21 +135,19 @@ AiNext channel_level_below(AiRun& run, PPCContext& ctx, uint8_t* base) {
 
 // The hook reads its operands and moves the offset itself; a hook that left
 // the offset where it was would have the run meet the same command for ever.
-AiNext music_hook(AiRun& run, PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& hook,
-                  uint32_t length) {
+AiNext music_hook(AiRun& run, PPCContext& ctx, uint8_t* base, const UpperRoutine<void()>& hook, uint32_t length) {
   const uint32_t before = run.offset;
-  SetArguments(ctx, {});
   hook.Call(ctx, base);
   if (run.offset == before) return AiAdvance(run, length);
   return AiNext::kGoOn;
 }
 
 AiNext music_play(AiRun& run, PPCContext& ctx, uint8_t* base) {
-  return music_hook(run, ctx, base, slots::tb_music_xtrack_play, 4);
+  return music_hook(run, ctx, base, AiCommandsCallsUp().music_xtrack_play, 4);
 }
 
 AiNext music_stop(AiRun& run, PPCContext& ctx, uint8_t* base) {
-  return music_hook(run, ctx, base, slots::tb_music_xtrack_stop, 2);
+  return music_hook(run, ctx, base, AiCommandsCallsUp().music_xtrack_stop, 2);
 }
 
 TB_AI_COMMAND(0xC2, hud_text)

@@ -2,7 +2,6 @@
 // aspect, the device viewport in pixels and the view's projection.
 #include "core_matrix4/matrix4.h"
 #include "core_view/view.h"
-#include "core_view/port_hooks.h"
 #include "core_view/upper_calls.h"
 #include "render_device/render_device.h"
 #include "image_constants.h"
@@ -64,9 +63,7 @@ TB_GUEST_SIGNED_FUNCTION(ApplyViewportAndProjection) {
   CallGuest(ctx, base, slots::D3DDevice_SetViewport, {device, device_viewport});
 
   // The port's hook chooses the near distance of every view's projection.
-  SetFloatArg(ctx, 1, LoadF32(base, kStageNearDistance));
-  TB_CALL(NearPlaneHook);
-  const float near = FloatArg(ctx, 1);
+  const float near = ViewCallsUp().near_plane.Call(ctx, base, LoadF32(base, kStageNearDistance));
   const float far = static_cast<float>(static_cast<int32_t>(Load32(base, kStageFarDistance)));
 
   Store32(base, kProjectionMatrixWord, kProjectionMatrix);

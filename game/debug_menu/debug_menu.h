@@ -5,7 +5,6 @@
 // Activate, Update), which lies in the image and is called by address.
 #include <cstdint>
 
-#include "game_pads/debug_menu_calls.h"
 #include "tb_pch.h"
 #include "net_core/net_core.h"
 #include "tb_pch/guest_signature.h"
@@ -178,9 +177,12 @@ void BindDebugMenuOperations(uint8_t* base);
 
 }  // namespace tb
 
-// Navigation. (pad, open byte); -> 1 while the open menu holds the game
-// still (the open byte: game_pads/debug_menu_calls.h).
+// Navigation. (pad, open byte); () -> the open byte, which hides pad presses
+// from the game while the menu is open (the pads and the set-up screens ask
+// it through their upper interfaces); () -> 1 while the open menu holds the
+// game still.
 TB_DECLARE_GUEST(DebugMenuSetOpen, 0x82091FA0)
+TB_DECLARE_GUEST_SIGNED(DebugMenuIsOpen, 0x82091FB8, uint32_t())
 TB_DECLARE_GUEST_SIGNED(DebugMenuPausesGame, 0x82091FC8, uint32_t())
 // (): the frame step of the open menu.
 TB_DECLARE_GUEST_SIGNED(DebugMenuUpdate, 0x820960F8, void())

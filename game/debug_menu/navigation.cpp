@@ -3,6 +3,8 @@
 #include "debug_menu/debug_menu.h"
 #include "front_end_setup/front_end_setup.h"
 #include "game_pads/pads.h"
+#include "game_pads/upper_calls.h"
+#include "front_end_setup/upper_calls.h"
 #include "image_constants.h"
 #include "net_transport/net_transport.h"
 
@@ -49,6 +51,11 @@ TB_GUEST_FUNCTION(DebugMenuSetOpen) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(DebugMenuIsOpen) { return Load8(base, kDebugMenuOpenByte); }
+
+// The pads and the set-up screens ask the open test from below.
+const tb::UpperRoutineFill fill_pads_debug_menu_is_open{tb::PadCallsUp().debug_menu_is_open, tb::slots::DebugMenuIsOpen};
+const tb::UpperRoutineFill fill_setup_debug_menu_is_open{tb::SetupScreensCallsUp().debug_menu_is_open,
+                                                         tb::slots::DebugMenuIsOpen};
 
 TB_GUEST_SIGNED_FUNCTION(DebugMenuPausesGame) {
   if (Load8(base, kDebugMenuOpenByte) == 0) {

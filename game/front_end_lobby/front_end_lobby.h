@@ -5,7 +5,7 @@
 #include "front_end_menus/front_end_lobby_calls.h"
 #include "front_end_setup/front_end_lobby_calls.h"
 #include "game_menus/front_end_lobby_calls.h"
-#include "player_control/front_end_lobby_calls.h"
+#include "player_control/blood_overlay.h"
 #include "tb_pch.h"
 #include "tb_pch/guest_signature.h"
 

@@ -14,7 +14,7 @@
 #include "net_transport/net_transport.h"
 #include "net_transport/net_objects.h"
 #include "player_control/player_control.h"
-#include "front_end_lobby/port_hooks.h"
+#include "front_end_lobby/upper_calls.h"
 #include "front_end_lobby/match_setup.h"
 
 using namespace tb;
@@ -63,7 +63,7 @@ TB_GUEST_SIGNED_FUNCTION(UpdateViewLayout) {
     }
   }
   ctx.r11.s64 = n > 2 ? 0 : n == 2 ? (option_bit(ctx, base, slot, kVerticalSplitBit) ? 2 : 1) : 3;
-  TB_CALL(LobbyCheckHook);
+  LobbyScreensCallsUp().lobby_check.Call(ctx, base);
   Store32(base, kViewLayout, ctx.r11.u32);
 }
 

@@ -5,6 +5,7 @@
 // data they read and their routines.
 #include "tb_pch.h"
 #include "image_constants.h"
+#include "player_control/blood_overlay.h"
 #include "render_device/render_device.h"
 
 namespace tb {
@@ -99,9 +100,6 @@ static_assert(sizeof(ModelDisplayState) == 4172);
 // below; they sit in the port's block until it is.
 inline constexpr uint32_t kModelDisplaySettings = kUnplacedBase + 0xF48000;
 inline constexpr uint32_t kModelDisplayState = kUnplacedBase + 0xF48400;
-inline constexpr uint32_t kBloodFrameTextures = kUnplacedBase + 0xF49500;  // 40 entries of 16 bytes
-inline constexpr uint32_t kBloodFrameCount = 40;
-inline constexpr uint32_t kOverlayPixelShaderWord = kUnplacedBase + 0xF49780;
 inline constexpr uint32_t kDisplayGradientTexture = kUnplacedBase + 0xF49784;  // texture pair
 inline constexpr uint32_t kWalkAnimationRecord = kUnplacedBase + 0xF4978C;  // address words
 inline constexpr uint32_t kTurnAnimationRecord = kUnplacedBase + 0xF49790;
@@ -128,8 +126,6 @@ inline constexpr uint32_t kOpeningOffset = kUnplacedBase + 0xF49890;  // x offse
 inline constexpr uint32_t kOpeningScale = kUnplacedBase + 0xF498A0;   // x, y
 inline constexpr uint32_t kGradientScale = kUnplacedBase + 0xF498A8;  // x, y
 inline constexpr uint32_t kGradientEdges = kUnplacedBase + 0xF498B0;  // first, second
-inline constexpr uint32_t kOverlayRed = kUnplacedBase + 0xF498B8;
-inline constexpr uint32_t kOverlayAlpha = kUnplacedBase + 0xF498BC;
 inline constexpr uint32_t kCharacterScale = kUnplacedBase + 0xF498C0;
 inline constexpr uint32_t kCharacterRootZ = kUnplacedBase + 0xF498C4;
 inline constexpr uint32_t kPoseFacing = kUnplacedBase + 0xF498C8;

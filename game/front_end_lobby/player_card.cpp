@@ -26,6 +26,7 @@
 #include "render_front/render_front.h"
 #include "active_objects/port_hooks.h"
 #include "front_end_lobby/port_hooks.h"
+#include "front_end_lobby/upper_calls.h"
 #include "net_transport/net_objects.h"
 
 using namespace tb;
@@ -153,7 +154,7 @@ int32_t pointer_row(PPCContext& ctx, uint8_t* base) {
   const float step = static_cast<float>(layout(base, kStep));
   auto band = [&](uint32_t k) { return top + step * LoadF32(base, kCardBandFactors + 4 * k); };
   if (CallGuest(ctx, base, slots::NetObjectIsLocal, {card(base)}) == 0)
-    return y <= band(0) ? kRemoteRow : static_cast<int32_t>(screen::ThroughHook(ctx, base, slots::PlayerCardStateHook, kRemoteFurtherRow).first);
+    return y <= band(0) ? kRemoteRow : static_cast<int32_t>(screen::ThroughHook(ctx, base, LobbyScreensCallsUp().player_card_state.slot(), kRemoteFurtherRow).first);
   const uint8_t flags = Load8(base, kSetupFlagsByte);
   if ((flags & kValueRowBit) != 0 && y < static_cast<float>(layout(base, kFirstY)) &&
       x > static_cast<float>(layout(base, kPortraitX) + layout(base, kPortraitSize) / 2))

@@ -6,10 +6,6 @@
 // In the character select screen's draw: the cursor while the mouse drives.
 TB_DECLARE_GUEST(CharSelCursorDrawHook, 0)
 
-// (r11 the split layout just worked out): 3, one view, while the port's flag
-// is set.
-TB_DECLARE_GUEST(LobbyCheckHook, 0)
-
 // (address of the word holding the name text id, of the word holding the
 // character entry's byte offset): two characters' fixed names.
 TB_DECLARE_GUEST(PortraitNameTextHook, 0)

@@ -5,6 +5,10 @@
 
 // Handlers of screens 9 (difficulty) and 8 (the stage list's draw).
 TB_DECLARE_GUEST_SIGNED(FrontEndScreen09Update, 0x820F7D20, void())
+// (): a won mission's stage completion recorded for the menu player
+// (mission_result.cpp); the mission's end reaches it through
+// player_control/upper_calls.h.
+TB_DECLARE_GUEST_SIGNED(RecordMissionResult, 0x82108D50, void())
 TB_DECLARE_GUEST(FrontEndScreen09Draw, 0)
 // (3000-unit text buffer): the mission screens' heading lines.
 TB_DECLARE_GUEST(DrawStageInfoPanel, 0)

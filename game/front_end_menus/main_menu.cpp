@@ -9,7 +9,7 @@
 #include "front_end_setup/menu_calls.h"
 #include "players/profile_progress.h"
 #include "render_text/text_bank.h"
-#include "front_end_menus/main_menu_port_hooks.h"
+#include "front_end_menus/upper_calls.h"
 #include "game_menus/menu_hooks.h"
 #include "game_pads/pads.h"
 #include "render_front/render_front.h"
@@ -80,7 +80,7 @@ void hover_rows(PPCContext& ctx, uint8_t* base, float y) {
       Store32(base, kHoveredItem, static_cast<uint32_t>(slot));
       return;
     }
-  } while (CallGuest(ctx, base, slots::MainMenuItemSkipHook, {index}) != 0);
+  } while (MainMenuCallsUp().item_skip.Call(ctx, base, index) != 0);
 }
 
 // The number of a drawn row, 1-based, as at most 4 characters.
@@ -156,7 +156,7 @@ TB_GUEST_FUNCTION(DrawMainMenuItems) {
   const int32_t slot = ctx.r3.s32, drawn = ctx.r4.s32;
   ctx.r3.s64 = drawn;
   if (slot < 0 || slot > 7 || slot == 3 || slot == 4 || slot == 6) return;
-  if (CallGuest(ctx, base, slots::MainMenuItemVisibleHook, {slot_shown(base, slot) ? 1u : 0u}) != 0) {
+  if (MainMenuCallsUp().item_hidden.Call(ctx, base, slot_shown(base, slot) ? 1u : 0u) != 0) {
     ctx.r3.s64 = drawn;
     return;
   }
@@ -191,7 +191,7 @@ TB_GUEST_FUNCTION(DrawMainMenuItems) {
     TextBlock(ctx, base, Truncate(panel(base, 4)), Truncate(panel(base, 5)), description, font, style,
               kDescriptionColour, static_cast<uint32_t>(Truncate(panel(base, 6))), height);
   }
-  TB_CALL(EmptyMenuHook);
+  MainMenuCallsUp().item_drawn.Call(ctx, base);
   ctx.r3.s64 = drawn + 1;
 }
 
@@ -200,7 +200,7 @@ TB_GUEST_FUNCTION(DrawMainMenuBackground) { TB_CALL(DrawMenuCursor); }
 TB_GUEST_FUNCTION(MainMenuDraw) {
   TB_CALL(DrawMenuBackdrop);
   // The port's loop draws the items, its version line and the tail.
-  TB_CALL(MainMenuDrawLoopHook);
+  MainMenuCallsUp().draw_loop.Call(ctx, base);
 }
 
 TB_GUEST_FUNCTION(DrawMenuBackdrop) {

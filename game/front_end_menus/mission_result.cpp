@@ -1,10 +1,12 @@
 // The result of a won mission: the stage's completion and time in the menu
 // player's progress, and the stage's modifier when the time meets its target.
+#include "front_end_menus/front_end_menus.h"
 #include "front_end_menus/front_end_state.h"
 #include "front_end_setup/front_end_setup.h"
 #include "front_end_setup/modifier_selection.h"
 #include "players/profile_progress.h"
 #include "player_control/player_view.h"
+#include "player_control/upper_calls.h"
 
 using namespace tb;
 using namespace tb::fe;
@@ -47,3 +49,6 @@ TB_GUEST_SIGNED_FUNCTION(RecordMissionResult) {
   slots::UnlockModifier.Call(ctx, base, slot, static_cast<uint32_t>(t));
   Store32(base, kModifierJustUnlocked, 1);
 }
+
+const tb::UpperRoutineFill fill_record_mission_result{tb::PlayerControlCallsUp().record_mission_result,
+                                                      tb::slots::RecordMissionResult};

@@ -6,7 +6,7 @@
 #include "character_models/node_tree.h"
 #include "core_matrix/matrix.h"
 #include "core_vector/scalar.h"
-#include "game_pads/debug_menu_calls.h"
+#include "front_end_setup/upper_calls.h"
 #include "front_end_setup/front_end_setup.h"
 #include "front_end_setup/front_end_widgets.h"
 #include "front_end_setup/menu_calls.h"
@@ -77,7 +77,7 @@ TB_GUEST_FUNCTION(SetModelNodesOfKind18) {
 
 TB_GUEST_FUNCTION(MenuStickInput) {
   const uint32_t scale = ctx.r3.u32;
-  if (slots::DebugMenuIsOpen.Call(ctx, base) != 0) return;
+  if (SetupScreensCallsUp().debug_menu_is_open.Call(ctx, base) != 0) return;
   float x = axis(ctx, base, slots::PadAxis0), y = -axis(ctx, base, slots::PadAxis1);
   const float a = axis(ctx, base, slots::PadAxis4), b = -axis(ctx, base, slots::PadAxis5);
   if (std::fabs(a) > std::fabs(x)) x = a;

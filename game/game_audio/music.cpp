@@ -5,7 +5,6 @@
 #include "core_random/core_random.h"
 #include "game_audio/audio_calls.h"
 #include "game_audio/game_audio.h"
-#include "game_audio/port_hooks.h"
 #include "game_audio/upper_calls.h"
 
 namespace {
@@ -142,7 +141,7 @@ TB_GUEST_FUNCTION(PickStageMusicTrack) {
     ctx.r3.s64 = kNone;
     return;
   }
-  if (CallGuest(ctx, base, slots::tb_match_music, {kRandomMusicList, count}) != 0) {
+  if (AudioCallsUp().match_music.Call(ctx, base, kRandomMusicList, count) != 0) {
     ctx.r3.s64 = ctx.r4.s32;
     return;
   }

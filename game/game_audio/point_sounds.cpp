@@ -5,7 +5,6 @@
 #include "consolelib/crt.h"
 #include "core_random/core_random.h"
 #include "game_audio/game_audio.h"
-#include "game_audio/port_hooks.h"
 #include "game_state.h"
 #include "image_constants.h"
 #include "stage_words/game_state_words.h"
@@ -98,7 +97,7 @@ TB_GUEST_SIGNED_FUNCTION(PlayRandomSoundAtObject, int32_t kind, uint32_t thing, 
     if (handle != 0 && body && kind == 1) {
       // The port's hook plays it without a position and goes on with the
       // second sound itself.
-      CallGuest(ctx, base, slots::HitSoundUnpositionedHook, {47 + r % 3, handle});
+      AudioCallsUp().hit_sound_unpositioned.Call(ctx, base, 47 + r % 3, handle);
     } else {
       if (handle != 0) {
         uint32_t id;

@@ -6,7 +6,6 @@
 #include "game_audio/audio_calls.h"
 #include "game_audio/game_audio.h"
 #include "stage_words/stage_words.h"
-#include "game_audio/port_hooks.h"
 #include "game_audio/upper_calls.h"
 #include "game_pools/pools.h"
 #include "image_constants.h"
@@ -103,7 +102,7 @@ TB_GUEST_FUNCTION(AudioInit) {
   e.reverb_curve = 0;
   e.doppler_scaler = b;
   e.distance_scaler = ImageFloat(base, kConst45B8);
-  CallGuest(ctx, base, slots::SetAudioDistanceScale, {kAudio3DState});
+  AudioCallsUp().audio_distance_scale.Call(ctx, base, kAudio3DState);
   const float cone[8] = {a, a, a, b, a, b, a, b};
   for (uint32_t i = 0; i < 8; ++i) StoreF32(base, state_block(kConeOffset + 4 * i), cone[i]);
   Store32(base, state_block(kDistanceCurveOffset), kDistanceCurvePoints);

@@ -12,6 +12,9 @@
 #include "image_constants.h"
 #include "rex/logging.h"
 #include "players/player_record.h"
+#include "active_objects/upper_calls.h"
+#include "game_audio/upper_calls.h"
+#include "player_control/upper_calls.h"
 
 namespace {
 
@@ -119,3 +122,11 @@ TB_GUEST_FUNCTION(tb_match_music) {
   ctx.r4.s64 = music;
   ctx.r3.u64 = 1;
 }
+
+// The places of the folders whose routines reach these hooks.
+const tb::UpperRoutineFill fill_sound_at_current_player{tb::ActiveObjectsCallsUp().sound_at_current_player, tb::slots::PlaySoundAtCurrentPlayer};
+const tb::UpperRoutineFill fill_network_hit_sound{tb::PlayerControlCallsUp().network_hit_sound, tb::slots::PlayNetworkHitSound};
+const tb::UpperRoutineFill fill_hit_sound_override_active{tb::PlayerControlCallsUp().hit_sound_override_active, tb::slots::HitSoundOverrideActive};
+const tb::UpperRoutineFill fill_audio_distance_scale{tb::AudioCallsUp().audio_distance_scale, tb::slots::SetAudioDistanceScale};
+const tb::UpperRoutineFill fill_hit_sound_unpositioned{tb::AudioCallsUp().hit_sound_unpositioned, tb::slots::HitSoundUnpositionedHook};
+const tb::UpperRoutineFill fill_match_music{tb::AudioCallsUp().match_music, tb::slots::tb_match_music};

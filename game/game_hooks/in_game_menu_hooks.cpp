@@ -1,9 +1,10 @@
 // The port's hooks inside the in-game menu: the options page's eleven rows,
 // the main list's hidden rows 3 and 4, and the sound volume kept doubled in
 // the profile.
-#include "game_menus/in_game_menu_port_hooks.h"
+#include "game_hooks/game_hooks.h"
 #include "game_menus/in_game_menu.h"
 #include "players/player_slots.h"
+#include "game_menus/upper_calls.h"
 
 using namespace tb;
 
@@ -51,3 +52,10 @@ TB_GUEST_FUNCTION(VolumeAWriteHook) {
   ctx.r4.u64 = (ctx.r4.u32 * 2) & 0xFFu;
   if (slot != 0) CallGuest(ctx, base, slots::SetPlayerVolumeA, {slot, ctx.r4.u32});
 }
+
+// The places of the folders whose routines reach these hooks.
+const tb::UpperRoutineFill fill_options_row_wrap{tb::MenusCallsUp().options_row_wrap, tb::slots::OptionsRowWrapHook};
+const tb::UpperRoutineFill fill_main_cursor_down{tb::MenusCallsUp().main_cursor_down, tb::slots::MainCursorDownHook};
+const tb::UpperRoutineFill fill_main_cursor_up{tb::MenusCallsUp().main_cursor_up, tb::slots::MainCursorUpHook};
+const tb::UpperRoutineFill fill_volume_a_read{tb::MenusCallsUp().volume_a_read, tb::slots::VolumeAReadHook};
+const tb::UpperRoutineFill fill_volume_a_write{tb::MenusCallsUp().volume_a_write, tb::slots::VolumeAWriteHook};

@@ -1,10 +1,11 @@
 // The main menu's item loops step through the port's hook: slots 3, 4 and 6
 // have nothing behind them on the PC.
-#include "front_end_menus/main_menu_port_hooks.h"
+#include "game_hooks/game_hooks.h"
 
 #include "front_end_menus/front_end_menus.h"
 #include "render_draw/render_draw.h"
 #include "tb_pch/signed_words.h"
+#include "front_end_menus/upper_calls.h"
 
 namespace {
 constexpr uint32_t kItemSlots = 8;
@@ -36,3 +37,9 @@ TB_GUEST_FUNCTION(MainMenuDrawLoopHook) {
   if (LoadS32(base, tb::draw::kCurrentScreen) == kMainMenuScreen) TB_CALL(VersionTextHook);
   TB_CALL(DrawMainMenuBackground);
 }
+
+// The places of the folders whose routines reach these hooks.
+const tb::UpperRoutineFill fill_main_menu_item_skip{tb::MainMenuCallsUp().item_skip, tb::slots::MainMenuItemSkipHook};
+const tb::UpperRoutineFill fill_main_menu_item_hidden{tb::MainMenuCallsUp().item_hidden, tb::slots::MainMenuItemVisibleHook};
+const tb::UpperRoutineFill fill_main_menu_item_drawn{tb::MainMenuCallsUp().item_drawn, tb::slots::EmptyMenuHook};
+const tb::UpperRoutineFill fill_main_menu_draw_loop{tb::MainMenuCallsUp().draw_loop, tb::slots::MainMenuDrawLoopHook};

@@ -2,9 +2,10 @@
 // doubled in the profile, the options page's last rows, and the main list's
 // hidden rows passed by the drawing as by the input. The crosshair row's
 // hooks are the PC menus' (tb_native_menu/centre_dot_row.cpp).
-#include "game_menus/menu_page_port_hooks.h"
+#include "game_hooks/game_hooks.h"
 #include "game_menus/in_game_menu.h"
 #include "players/player_slots.h"
+#include "game_menus/upper_calls.h"
 
 using namespace tb;
 
@@ -41,3 +42,9 @@ TB_GUEST_FUNCTION(OptionRowLoopHook) {
 TB_GUEST_FUNCTION(MainListStepHook) {
   if (ctx.r3.u32 == 3 || ctx.r3.u32 == 4) ctx.r3.u64 = 5;
 }
+
+// The places of the folders whose routines reach these hooks.
+const tb::UpperRoutineFill fill_music_volume_read{tb::MenusCallsUp().music_volume_read, tb::slots::MusicVolumeReadHook};
+const tb::UpperRoutineFill fill_music_volume_write{tb::MenusCallsUp().music_volume_write, tb::slots::MusicVolumeWriteHook};
+const tb::UpperRoutineFill fill_option_row_loop{tb::MenusCallsUp().option_row_loop, tb::slots::OptionRowLoopHook};
+const tb::UpperRoutineFill fill_main_list_step{tb::MenusCallsUp().main_list_step, tb::slots::MainListStepHook};

@@ -13,6 +13,7 @@
 #include "rex/indirect_check.h"
 #include "rex/logging.h"
 #include "players/player_record.h"
+#include "ai_commands/upper_calls.h"
 
 using namespace tb;
 
@@ -237,3 +238,7 @@ TB_GUEST_FUNCTION(tb_set_mission_music_state) {
   const uint32_t slot1 = Load32(base, kMusicSlotSounds + 4);
   xtrack_log()->info("TBXTRACK state {} -> {} (native cue slot1={:08X})", o, now, slot1 != 0 ? Load32(base, slot1) : 0);
 }
+
+// The places of the folders whose routines reach these hooks.
+const tb::UpperRoutineFill fill_music_xtrack_play{tb::AiCommandsCallsUp().music_xtrack_play, tb::slots::tb_music_xtrack_play};
+const tb::UpperRoutineFill fill_music_xtrack_stop{tb::AiCommandsCallsUp().music_xtrack_stop, tb::slots::tb_music_xtrack_stop};

@@ -12,6 +12,7 @@
 #include "image_constants.h"
 #include "players/player_record.h"
 #include "stage_objects/object_records.h"
+#include "net_replication/upper_calls.h"
 
 namespace {
 
@@ -84,3 +85,7 @@ TB_GUEST_FUNCTION(RespawnPickupHook) {
   if (winner == 0 || nearest > LoadF32(base, kConst371C)) return;
   View<PlayerRecord>(base, winner).armour = View<ArmourRecord>(base, object).amount;  // bit for bit
 }
+
+// The places of the folders whose routines reach these hooks.
+const tb::UpperRoutineFill fill_remote_fire_sound{tb::ReplicationCallsUp().remote_fire_sound, tb::slots::RemoteFireSoundHook};
+const tb::UpperRoutineFill fill_respawn_pickup{tb::ReplicationCallsUp().respawn_pickup, tb::slots::RespawnPickupHook};

@@ -4,6 +4,9 @@
 #include "game_hooks/game_hooks.h"
 #include "players/record_accessors.h"
 #include "players/player_hooks.h"
+#include "active_objects/upper_calls.h"
+#include "front_end_lobby/upper_calls.h"
+#include "players/upper_calls.h"
 
 using namespace tb;
 
@@ -23,3 +26,8 @@ TB_GUEST_FUNCTION(PlayerOutlineHook) {
 }
 
 TB_GUEST_FUNCTION(ForceOptionBit3Hook) { Store32(base, ctx.r3.u32, 1); }
+
+// The places of the folders whose routines reach these hooks.
+const tb::UpperRoutineFill fill_lobby_check{tb::LobbyScreensCallsUp().lobby_check, tb::slots::LobbyCheckHook};
+const tb::UpperRoutineFill fill_player_outline{tb::ActiveObjectsCallsUp().player_outline, tb::slots::PlayerOutlineHook};
+const tb::UpperRoutineFill fill_force_option_bit3{tb::PlayersCallsUp().force_option_bit3, tb::slots::ForceOptionBit3Hook};

@@ -10,7 +10,7 @@
 #include "players/item_lists.h"
 #include "players/option_bits.h"
 #include "game_menus/port_hooks.h"
-#include "game_menus/in_game_menu_port_hooks.h"
+#include "game_menus/upper_calls.h"
 #include "image_constants.h"
 
 using namespace tb;
@@ -119,8 +119,7 @@ TB_GUEST_FUNCTION(OptionsRowMove) {
     move_to(base, kOptionsPageRow, static_cast<uint32_t>(row));
   }
   Store32(base, kOptionsPageRow, static_cast<uint32_t>(row));
-  ctx.r3.u64 = static_cast<uint32_t>(row);
-  TB_CALL(OptionsRowWrapHook);
+  MenusCallsUp().options_row_wrap.Call(ctx, base, static_cast<uint32_t>(row));
   row = S32(base, kOptionsPageRow);
   if (row > 11) row = 0;
   if (row < 0) row = 11;

@@ -9,6 +9,7 @@
 #include "front_end_setup/later_screens.h"
 #include "game_audio/game_audio.h"
 #include "game_menus/menu_page_port_hooks.h"
+#include "game_menus/upper_calls.h"
 #include "game_menus/settings_page_hooks.h"
 #include "game_menus/game_menus.h"
 #include "game_menus/in_game_menu.h"
@@ -155,15 +156,15 @@ TB_GUEST_FUNCTION(DrawMusicVolumeBar) {
   GuestFrame frame(ctx, 16);
   const uint32_t level_word = frame.locals();
   uint32_t slot = CallGuest(ctx, base, slots::PrimaryPlayerSlot, {});
-  const uint32_t v = CallGuest(ctx, base, slots::MusicVolumeReadHook, {slot});
+  const uint32_t v = MenusCallsUp().music_volume_read.Call(ctx, base, slot);
   Store16(base, level_word, static_cast<uint16_t>(v << 8));
   if (Load32(base, kOptionsPageRow) == 0) CallGuest(ctx, base, slots::AdjustMenuLevel, {level_word});
   const uint32_t level = Load16(base, level_word);
   const float frac = static_cast<float>(level) * ImageFloat(base, kStickFloatFactor);
   slot = CallGuest(ctx, base, slots::PrimaryPlayerSlot, {});
-  CallGuest(ctx, base, slots::MusicVolumeWriteHook, {slot, level >> 8});
+  MenusCallsUp().music_volume_write.Call(ctx, base, slot, level >> 8);
   slot = CallGuest(ctx, base, slots::PrimaryPlayerSlot, {});
-  const uint32_t stored = CallGuest(ctx, base, slots::MusicVolumeReadHook, {slot});
+  const uint32_t stored = MenusCallsUp().music_volume_read.Call(ctx, base, slot);
   CallGuest(ctx, base, slots::SetMusicVolume, {(stored << 8) & 0xFFFFu});
 
   const float x0 = ImageFloat(base, kMusicBarRect), width = ImageFloat(base, kMusicBarRect + 4);
@@ -201,7 +202,7 @@ TB_GUEST_FUNCTION(DrawOptionRows) {
     }
     choices(ctx, base, record, S32(base, value_word), selected, y);
     Store32(base, row_word, r + 1);
-    CallGuest(ctx, base, slots::OptionRowLoopHook, {row_word});
+    MenusCallsUp().option_row_loop.Call(ctx, base, row_word);
   }
 }
 

@@ -15,6 +15,7 @@
 #include "game_items/hands.h"
 #include "game_items/items.h"
 #include "game_menus/menu_page_port_hooks.h"
+#include "game_menus/upper_calls.h"
 #include "front_end_setup/later_screens.h"
 #include "game_menus/game_menus.h"
 #include "game_menus/in_game_menu.h"
@@ -276,7 +277,7 @@ TB_GUEST_FUNCTION(MainPageListDraw) {
   int32_t y = S32(base, kMainListTop);
   const Group g = group_of(S32(base, kInGameMenuRow));
   for (int32_t row = g.first; row <= g.last; ++row) {
-    row = static_cast<int32_t>(CallGuest(ctx, base, slots::MainListStepHook, {static_cast<uint32_t>(row)}));
+    row = static_cast<int32_t>(MenusCallsUp().main_list_step.Call(ctx, base, static_cast<uint32_t>(row)));
     if (row > g.last) break;
     const bool lit = row == S32(base, kInGameMenuRow);
     const auto fy = static_cast<float>(y);

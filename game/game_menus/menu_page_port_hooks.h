@@ -2,13 +2,6 @@
 // The port's hooks inside the in-game menu's page drawing.
 #include "tb_pch.h"
 
-// (slot) -> the slot's music volume halved; (slot, value): stored doubled.
-TB_DECLARE_GUEST(MusicVolumeReadHook, 0)
-TB_DECLARE_GUEST(MusicVolumeWriteHook, 0)
-// (address of the next option row) after each row of the options page: the
-// port's page ends after row 8 and keeps its cursor on its eleven rows; its
-// rows are in the table before row 2 is drawn.
-TB_DECLARE_GUEST(OptionRowLoopHook, 0)
 // (address of the value, address of the row, address of the user index):
 // the value an options page row shows, for the selected row and the others:
 // row 3 the port's crosshair setting, rows 4..8 the game's row before.
@@ -17,5 +10,3 @@ TB_DECLARE_GUEST(OptionsItemHookTwin, 0)
 // (): the options page's row table with the port's crosshair row at 3, the
 // game's rows 3..7 a row further down.
 TB_DECLARE_GUEST(CrosshairOptionText, 0)
-// (main list row) -> the row drawn there: the hidden rows 3 and 4 are passed.
-TB_DECLARE_GUEST(MainListStepHook, 0)

@@ -8,7 +8,7 @@
 #include "stage_words/stage_words.h"
 #include "stage_words/game_state_words.h"
 #include "game_menus/port_hooks.h"
-#include "game_menus/in_game_menu_port_hooks.h"
+#include "game_menus/upper_calls.h"
 #include "game_menus/menu_hooks.h"
 #include "game_menus/game_menus.h"
 #include "game_menus/in_game_menu.h"
@@ -332,12 +332,12 @@ TB_GUEST_FUNCTION(InGameMainPageInput) {
   const Group g = group_of(row);
   if (Up(ctx, base)) {
     tail_registers(ctx, row - 1, g, player);
-    TB_CALL(MainCursorUpHook);
+    MenusCallsUp().main_cursor_up.Call(ctx, base);
     return;
   }
   if (Down(ctx, base)) {
     tail_registers(ctx, row + 1, g, player);
-    TB_CALL(MainCursorDownHook);
+    MenusCallsUp().main_cursor_down.Call(ctx, base);
     return;
   }
   main_list_finish(ctx, base, g, player);

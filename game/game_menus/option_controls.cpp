@@ -5,6 +5,7 @@
 
 #include "active_objects/active_objects.h"
 #include "game_menus/in_game_menu_port_hooks.h"
+#include "game_menus/upper_calls.h"
 #include "game_menus/in_game_menu.h"
 #include "game_menus/menu_page_draws.h"
 #include "game_menus/menu_pad.h"
@@ -176,12 +177,12 @@ TB_GUEST_FUNCTION(VolumeSliderPage) {
   const uint32_t slot = CallGuest(ctx, base, slots::PrimaryPlayerSlot, {});
   GuestFrame frame(ctx, 16);
   const uint32_t level_word = frame.locals();
-  Store16(base, level_word, static_cast<uint16_t>(CallGuest(ctx, base, slots::VolumeAReadHook, {slot}) << 8));
+  Store16(base, level_word, static_cast<uint16_t>(MenusCallsUp().volume_a_read.Call(ctx, base, slot) << 8));
   if (Load32(base, kOptionsPageRow) == 1) CallGuest(ctx, base, slots::AdjustMenuLevel, {level_word});
   const uint32_t level = Load16(base, level_word);
   const float frac = ImageFloat(base, kStickFloatFactor) * static_cast<float>(level);
-  CallGuest(ctx, base, slots::VolumeAWriteHook, {slot, level >> 8});
-  const uint32_t b = CallGuest(ctx, base, slots::VolumeAReadHook, {slot});
+  MenusCallsUp().volume_a_write.Call(ctx, base, slot, level >> 8);
+  const uint32_t b = MenusCallsUp().volume_a_read.Call(ctx, base, slot);
   CallGuest(ctx, base, slots::SetSoundEffectsVolume, {b << 8});
   const float left = ImageFloat(base, kVolumeSliderLeft), width = ImageFloat(base, kVolumeSliderWidth);
   const float top = ImageFloat(base, kSliderTop), height = ImageFloat(base, kSliderHeight);

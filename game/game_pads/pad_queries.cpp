@@ -2,7 +2,7 @@
 // snapshot, so a press is seen by every reader of one step.
 #include <algorithm>
 
-#include "game_pads/debug_menu_calls.h"
+#include "game_pads/upper_calls.h"
 #include "game_pads/pad_queries.h"
 #include "game_pads/pads.h"
 #include "players/local_players.h"
@@ -102,7 +102,7 @@ TB_GUEST_FUNCTION(PadButtonsHeld) {
 TB_GUEST_FUNCTION(PadButtonPressed) {
   uint32_t pad = ctx.r3.u32;
   uint32_t mask = ctx.r4.u32;
-  if (slots::DebugMenuIsOpen.Call(ctx, base) != 0) {
+  if (PadCallsUp().debug_menu_is_open.Call(ctx, base) != 0) {
     ctx.r3.u64 = 0;
     return;
   }

@@ -1,7 +1,9 @@
 #pragma once
 // What the pad step asks of the layers above it: the player's update, which
 // takes the frame's pad values, and a remote player's placement from its
-// network record. The places are filled at start-up by the folder
+// network record; the debug menu's open test, which hides pad presses from
+// the game while the menu is open. The places are filled at start-up by the
+// folder
 // that builds the routine (architecture page, "Calls up through an interface").
 #include "game_pads/player_calls.h"
 #include "tb_pch/guest_signature.h"
@@ -15,6 +17,8 @@ struct PadUpperCalls {
   // (network player state, f1 frame time): the remote player snapped or
   // brought towards its network pose.
   UpperRoutine<void(uint32_t, double)> remote_players_place;
+  // () -> the debug menu's open byte.
+  UpperRoutine<uint32_t()> debug_menu_is_open;
 };
 
 inline PadUpperCalls& PadCallsUp() {

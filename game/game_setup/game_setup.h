@@ -107,9 +107,6 @@ TB_DECLARE_GUEST(CurrentModeItemSlots, 0)
 TB_DECLARE_GUEST(ShotHitRateFactorForDifficulty, 0x82108D08)  // also known as ShotAccuracyFactor
 TB_DECLARE_GUEST(ShotDamageFactorForDifficulty, 0x82108CC0)  // also known as ShotDamageFactor
 
-// (): the stage completion recorded for the menu player.
-TB_DECLARE_GUEST_SIGNED(RecordMissionResult, 0x82108D50, void())
-
 // () -> 1 in a network kind of game whose set-up restricts the modes
 // (built with the front end's set-up words, which it reads with the network
 // transport's play word).

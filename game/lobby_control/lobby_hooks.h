@@ -29,9 +29,6 @@ TB_DECLARE_GUEST(StampMatchStarting, 0)
 // on it at its empty-list place.
 TB_DECLARE_GUEST(LanRefreshDrawHook, 0)
 TB_DECLARE_GUEST(PointerOnRefreshHook, 0)
-// (address of the row word holding 9): the card's further rows of another
-// console's player are no row (-1).
-TB_DECLARE_GUEST(PlayerCardStateHook, 0)
 // () -> r3 non-zero when the card's name editing took the frame.
 TB_DECLARE_GUEST(tb_card_update, 0)
 // (the card's name text buffer): the typed name, the box and the arrows;

@@ -2,8 +2,6 @@
 // Replicated game state.
 #include "net_replication/session_player_list.h"
 #include "tb_pch.h"
-// Declared where the player's hits call it.
-#include "player_control/network_calls.h"
 #include "tb_pch/guest_signature.h"
 
 // () -> 1 while ordered replication runs.

@@ -20,6 +20,7 @@
 #include "players/record_words.h"
 #include "net_transport/net_objects.h"
 #include "net_replication/upper_calls.h"
+#include "player_control/upper_calls.h"
 
 using namespace tb;
 
@@ -244,6 +245,9 @@ TB_GUEST_FUNCTION(PlayerHitSend) {
   }
   if (final_hit != 0 && owned_here(ctx, base, target)) send_generation_wait(ctx, base, target, pass_a, pass_b);
 }
+
+// The player's hits send through their folder's place.
+const tb::UpperRoutineFill fill_player_hit_send{tb::PlayerControlCallsUp().player_hit_send, tb::slots::PlayerHitSend};
 
 TB_GUEST_FUNCTION(PlayerHitApply) {
   const uint32_t m = ctx.r3.u32;

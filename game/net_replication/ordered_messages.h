@@ -174,6 +174,11 @@ TB_DECLARE_GUEST_SIGNED(LobbyAgreementStepA, 0x82170928, uint32_t())
 TB_DECLARE_GUEST_SIGNED(LobbyAgreementStepB, 0x82170A18, uint32_t())
 
 // Player hits (0x30).
+// (attacker's network player state, victim's, -, -, final hit, pass A,
+// pass B, forced; f1 health loss, f2 armour loss): the hit message to every
+// peer. The player's hits reach it through player_control/upper_calls.h
+// (PlayerHitNotice: eight integer positions beside two floats).
+TB_DECLARE_GUEST(PlayerHitSend, 0x8216FA70)
 // () -> a new message, or 0.
 TB_DECLARE_GUEST(PlayerHitMessageCreate, 0)
 // (message, attacker, target, final, pass A, pass B; f1, f2 amounts).

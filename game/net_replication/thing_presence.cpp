@@ -13,7 +13,7 @@
 #include "net_transport/transport_state.h"
 #include "net_records/net_object_records.h"
 #include "stage_objects/object_records.h"
-#include "net_replication/port_hooks.h"
+#include "net_replication/upper_calls.h"
 #include "net_replication/thing_presence.h"
 #include "active_objects/upper_calls.h"
 
@@ -89,7 +89,7 @@ void apply(PPCContext& ctx, uint8_t* base, uint32_t m) {
   obj.damage = LoadF32(base, kConstA80);
   obj.flag_byte = static_cast<uint8_t>(obj.flag_byte & ~kHiddenFlag);
   obj.state = (obj.state & ~kHiddenStateBits) | kWaitingToRespawn;
-  CallGuest(ctx, base, slots::RespawnPickupHook, {object});
+  ReplicationCallsUp().respawn_pickup.Call(ctx, base, object);
   CallGuest(ctx, base, slots::UpdatePositionRooms, {record});
   CallGuest(ctx, base, slots::ClearPositionFlag4, {record});
 }

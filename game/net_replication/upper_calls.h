@@ -3,7 +3,9 @@
 // membership list handed to the host migration that waits for it, a leaving
 // peer's id given back, and the network players that its messages name
 // (their references resolved, their player index, a hit's or a state
-// change's update, a leaver's tracked index). The places are filled at start-up by the folder that builds the routine (architecture
+// change's update, a leaver's tracked index); the port's respawning pickup
+// and a remote shot's sound. The places are filled at start-up by the folder
+// that builds the routine (architecture
 // page, "Calls up through an interface").
 #include "tb_pch/guest_signature.h"
 
@@ -26,6 +28,12 @@ struct ReplicationUpperCalls {
   UpperRoutine<uint32_t(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t)> net_player_dispatch;
   // (player index): kept with the indices a leaver's objects had.
   UpperRoutine<void(uint32_t)> tracked_id_add;
+  // (object record): a thing taken on another console, hidden for its
+  // respawn.
+  UpperRoutine<void(uint32_t)> respawn_pickup;
+  // (address of the word holding the firing player's record): the shot's
+  // sound; every register comes back as it was.
+  UpperRoutine<void(uint32_t)> remote_fire_sound;
 };
 
 inline ReplicationUpperCalls& ReplicationCallsUp() {

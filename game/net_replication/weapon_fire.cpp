@@ -27,7 +27,6 @@
 #include "world_geometry/stage_settings.h"
 #include "rex/logging.h"
 #include "tb_pch/slot_named.h"
-#include "net_replication/port_hooks.h"
 #include "net_replication/player_motion.h"
 #include "net_replication/weapon_fire.h"
 #include "effects/upper_calls.h"
@@ -92,7 +91,7 @@ void replay(PPCContext& ctx, uint8_t* base, uint32_t m, uint32_t object, uint32_
   const uint32_t mark = f.locals() + 80, surface_record = f.locals() + 92;
   // The port's sound of the shot; it leaves every register as it was.
   Store32(base, held, player);
-  CallGuest(ctx, base, slots::RemoteFireSoundHook, {held});
+  ReplicationCallsUp().remote_fire_sound.Call(ctx, base, held);
   CallGuest(ctx, base, slots::CharacterSetHeldItemFiring, {character, hand, 1});
   hands::Hand(base, player, hand).flash = 2;
 

@@ -24,7 +24,7 @@ TB_GUEST_FUNCTION(EndMissionToFrontEnd) {
   TB_CALL(SetObjectivesChanged);
   if (static_cast<int32_t>(Load32(base, game_main::kCurrentStage)) != kStageWithoutRecord &&
       slots::AllObjectivesComplete.Call(ctx, base) != 0) {
-    TB_CALL(RecordMissionResult);
+    PlayerControlCallsUp().record_mission_result.Call(ctx, base);
     Store8(base, game_main::kMissionComplete, 1);
     PlayerControlCallsUp().match_result_collect.Call(ctx, base, PlayerControlCallsUp().session_control_get.Call(ctx, base));
   }

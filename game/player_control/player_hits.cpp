@@ -10,14 +10,12 @@
 #include "game_setup/game_setup.h"
 #include "game_items/hands.h"
 #include "stage_words/stage_words.h"
-#include "active_objects/port_hooks.h"
-#include "player_control/port_hooks.h"
+#include "active_objects/upper_calls.h"
 #include "tb_pch/slot_named.h"
 #include "players/present_players.h"
 #include "game_pads/pads.h"
 #include "net_records/properties.h"
 #include "net_records/net_player_table.h"
-#include "player_control/network_calls.h"
 #include "net_transport/net_transport.h"
 #include "net_transport/property_core.h"
 #include "net_transport/net_objects.h"
@@ -203,8 +201,8 @@ TB_GUEST_SIGNED_FUNCTION(PlayerTakeHit, float damage, float dir_x, float dir_z, 
   pl.hit_display_timer = zero;
 
   if (c.call(slots::PauseWord) == 0) {
-    c.call(slots::PlaySoundAtCurrentPlayer, {Load32(base, kAudioEngineRecordWord), kHurtSound, 0,
-                                             Load32(base, kEffectsBankWord), kHitSourceName, kHurtSoundLine});
+    ActiveObjectsCallsUp().sound_at_current_player.Call(ctx, base, Load32(base, kAudioEngineRecordWord), kHurtSound, 0u,
+                                                        Load32(base, kEffectsBankWord), kHitSourceName, kHurtSoundLine);
   }
 
   if (c.running_net_game()) {
@@ -213,7 +211,8 @@ TB_GUEST_SIGNED_FUNCTION(PlayerTakeHit, float damage, float dir_x, float dir_z, 
                               : 0;
     const uint32_t to = c.call(slots::FindNetPlayerStateForCurrentPlayer);
     const uint32_t died = pl.health > zero ? 0 : 1;
-    CallWithFloats(ctx, base, slots::PlayerHitSend, {from, to, 0, 0, died, 0, 0, 0}, {health_loss, armour_loss});
+    PlayerControlCallsUp().player_hit_send.Call(
+        ctx, base, {.attacker = from, .victim = to, .final_hit = died, .health_loss = health_loss, .armour_loss = armour_loss});
   }
 }
 
@@ -285,8 +284,8 @@ TB_GUEST_FUNCTION(PlayerTakeNetworkHit) {
     Knockback(pl, base, dir_x, dir_z);
   pl.hit_tint_timer = zero;
   pl.hit_display_timer = zero;
-  c.call(slots::PlayNetworkHitSound, {Load32(base, kAudioEngineRecordWord), kHurtSound, 0,
-                                      Load32(base, kEffectsBankWord), kHitSourceName, kNetHurtSoundLine});
+  PlayerControlCallsUp().network_hit_sound.Call(ctx, base, Load32(base, kAudioEngineRecordWord), kHurtSound, 0u,
+                                                Load32(base, kEffectsBankWord), kHitSourceName, kNetHurtSoundLine);
   c.call(slots::SelectCurrentPlayer, {saved});
 }
 

@@ -13,10 +13,3 @@ TB_DECLARE_GUEST(tb_pad_look, 0)
 
 // (player record): clears its +524 when the look was taken over.
 TB_DECLARE_GUEST(PadLookRateClearHook, 0)
-
-// () -> non-zero when the hook chose the last network hit's sound.
-TB_DECLARE_GUEST(HitSoundOverrideActive, 0)
-
-// (engine record, sound, handle, bank, source, line): the network hit's hurt
-// sound; the hook picks the hurt voice itself.
-TB_DECLARE_GUEST(PlayNetworkHitSound, 0)

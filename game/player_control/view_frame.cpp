@@ -4,10 +4,10 @@
 #include "active_objects/active_objects.h"
 #include "character_models/character_models.h"
 #include "console_d3d/console_d3d.h"
-#include "player_control/front_end_lobby_calls.h"
+#include "player_control/blood_overlay.h"
 #include "game_setup/game_setup.h"
 #include "game_audio/game_audio.h"
-#include "player_control/port_hooks.h"
+#include "player_control/upper_calls.h"
 #include "player_control/player_control.h"
 #include "tb_pch/slot_named.h"
 #include "players/present_players.h"
@@ -47,7 +47,7 @@ void StartDeath(PPCContext& ctx, uint8_t* base, PlayerRecord& p) {
     Store32(base, kMusicSlotWords, 0);
     Store32(base, kMusicSlotWords + 4, 0);
     Ask(ctx, base, slots::PlayMusicCue, {0, 27});
-  } else if (Ask(ctx, base, slots::HitSoundOverrideActive) == 0) {
+  } else if (PlayerControlCallsUp().hit_sound_override_active.Call(ctx, base) == 0) {
     Ask(ctx, base, slots::SetMusicState, {6});
   }
 }

@@ -6,7 +6,7 @@
 #include "game_audio/game_audio.h"
 #include "stage_words/stage_words.h"
 #include "stage_words/game_state_words.h"
-#include "active_objects/port_hooks.h"
+#include "active_objects/upper_calls.h"
 #include "active_objects/active_objects.h"
 #include "players/present_players.h"
 #include "net_transport/net_transport.h"
@@ -36,8 +36,8 @@ void HeldItemRun::Sound(uint32_t id, uint32_t handle_word, uint32_t line) const 
 }
 
 void HeldItemRun::SoundAtPlayer(uint32_t id, uint32_t line) const {
-  Call(slots::PlaySoundAtCurrentPlayer,
-       {Load32(base, kAudioEngineRecordWord), id, 0, Load32(base, kEffectsBankWord), kConst36A8, line});
+  ActiveObjectsCallsUp().sound_at_current_player.Call(ctx, base, Load32(base, kAudioEngineRecordWord), id, 0u,
+                                                      Load32(base, kEffectsBankWord), kConst36A8, line);
 }
 
 bool HeldItemRun::Play(uint32_t table, float time) const {

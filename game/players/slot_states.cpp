@@ -4,7 +4,6 @@
 
 #include "consolelib/file_io.h"
 #include "consolelib/user_services.h"
-#include "players/player_hooks.h"
 #include "players/local_players.h"
 #include "net_records/session_record.h"
 #include "net_records/net_player_table.h"
@@ -385,7 +384,7 @@ void settled(const Step& t, uint32_t query, uint32_t value_word) {
   if (t.call(slots::FindPlayerSlot, {0}) == t.slot) CallGuest(t.ctx, t.base, apply_profile, {t.slot});
   if (t.option(2) && t.s().keeps_profile != 0) {
     Store32(t.base, value_word, t.call(slots::ProfileSettingValue, {t.slot, 0}) == 1 ? 1 : 0);
-    t.call(slots::ForceOptionBit3Hook, {value_word});
+    PlayersCallsUp().force_option_bit3.Call(t.ctx, t.base, value_word);
     t.call(slots::SetPlayerOptionBit, {t.slot, 3, Load32(t.base, value_word)});
     t.call(slots::SetPlayerOptionBit, {t.slot, 1, 1});
     if (t.s().device_chosen != 0)

@@ -1,8 +1,8 @@
 #pragma once
 // What the players' code asks of the network above it: the network players'
 // lookups and names, a slot's online-session record, the sign-in and join
-// check and a session option. The places are filled at start-up by the
-// folder that builds each routine (architecture page, "Calls up through an
+// check and a session option; the port's settled option bit 3. The places
+// are filled at start-up by the folder that builds each routine (architecture page, "Calls up through an
 // interface").
 #include "tb_pch/guest_signature.h"
 
@@ -25,6 +25,9 @@ struct PlayersUpperCalls {
   UpperRoutine<void(uint32_t, uint32_t, uint32_t)> session_option_apply_a;
   // (user, byte) -> the sign-in and join check's answer.
   UpperRoutine<uint32_t(uint32_t, uint32_t)> signin_and_join_check;
+  // (address of the word about to become option bit 3 when the profile
+  // settles): the port's value stored there.
+  UpperRoutine<void(uint32_t)> force_option_bit3;
 };
 
 inline PlayersUpperCalls& PlayersCallsUp() {

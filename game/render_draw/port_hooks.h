@@ -3,9 +3,7 @@
 // port fills (game_hooks/, src/), declared here beside their callers.
 #include "tb_pch.h"
 
-// (record) -> f1 the record's float at +936, widened: the view effect's
-// strength for a followed object.
-TB_DECLARE_GUEST(FloatFromRecordHook, 0)
+// The offset the followed strength's hook adds to the record it is handed.
 inline constexpr uint32_t kFloatFromRecordOffset = 936;
 
 // (after the front-end screen number was compared with 25) -> r3 non-zero:

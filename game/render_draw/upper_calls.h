@@ -2,7 +2,8 @@
 // What the draw passes ask of the layers above them: the primary player's
 // graphics option (the players), the stage's settings and view range (the
 // world), the characters' overlay alpha and the placed things' list (the
-// objects). Each place is filled at start-up
+// objects), and the port's followed strength of the view effect. Each place
+// is filled at start-up
 // by the folder that builds its routine (architecture page, "Calls up
 // through an interface").
 #include "tb_pch/guest_signature.h"
@@ -23,6 +24,9 @@ struct DrawUpperCalls {
   UpperRoutine<uint32_t()> model_overlay_alpha;
   // () -> the newest placed thing of the world list, 0 for none.
   UpperRoutine<uint32_t()> active_list_tail;
+  // (record) -> its float at kFloatFromRecordOffset: the view effect's
+  // strength for a followed object.
+  UpperRoutine<float(uint32_t)> float_from_record;
 };
 
 inline DrawUpperCalls& DrawCallsUp() {

@@ -46,8 +46,7 @@ TB_GUEST_FUNCTION(UpdateViewEffect) {
   float strength;
   if (r.object != 0) {
     position = r.object + 12;
-    CallGuest(ctx, base, slots::FloatFromRecordHook, {kFollowedStrength - kFloatFromRecordOffset});
-    strength = static_cast<float>(ctx.f1.f64);
+    strength = DrawCallsUp().float_from_record.Call(ctx, base, kFollowedStrength - kFloatFromRecordOffset);
   } else {
     const float k0 = ImageFloat(base, kConstA80);
     if (!(r.strength > k0)) return;

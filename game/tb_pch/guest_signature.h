@@ -11,6 +11,8 @@
 // register: a call that passes another kind or number of arguments, places
 // the registers by hand (CallGuest, CallWithFloats, a bare TB_CALL) or reads
 // a result the routine does not give does not compile.
+#include <array>
+#include <concepts>
 #include <cstdint>
 #include <initializer_list>
 #include <tuple>
@@ -225,6 +227,37 @@ class UpperRoutine {
   const rex::GuestFunctionSlot* filled_ = nullptr;
 };
 
+// A routine of a folder above whose registers no signature lays out, as
+// eight integer positions beside float registers: the caller fills the
+// place's record, whose Integers() go to r3.. and Floats() to f1.., so the
+// call names each value and places no register by hand.
+template <typename Record>
+concept RegisterRecord = requires(const Record& r) {
+  { r.Integers() } -> std::same_as<std::array<uint32_t, kRegisterArgumentPositions>>;
+  r.Floats();
+};
+template <typename Record>
+  requires RegisterRecord<Record>
+class UpperRecordRoutine {
+ public:
+  constexpr UpperRecordRoutine() = default;
+  UpperRecordRoutine(const UpperRecordRoutine&) = delete;
+  UpperRecordRoutine& operator=(const UpperRecordRoutine&) = delete;
+
+  void Call(rex::PPCContext& ctx, uint8_t* base, const Record& record) const {
+    unsigned k = 3;
+    for (uint32_t v : record.Integers()) ctx.gpr(k++).u64 = v;
+    k = 1;
+    for (float v : record.Floats()) ctx.fpr(k++).f64 = v;
+    place_.slot().Call(ctx, base);
+  }
+  bool filled() const { return place_.filled(); }
+  void Fill(const rex::GuestFunctionSlot& routine) { place_.Fill(routine); }
+
+ private:
+  UpperRoutine<void()> place_;
+};
+
 // Fills an interface's place with the routine that builds it, at start-up:
 // a namespace-scope object in the routine's folder. A signed routine fills
 // only a place of its own signature.
@@ -239,6 +272,10 @@ struct UpperRoutineFill {
   UpperRoutineFill(UpperRoutine<F>& place, const SignedGuestSlot<S>& routine) = delete;
   template <typename F>
   UpperRoutineFill(UpperRoutine<F>& place, const rex::GuestFunctionSlot& routine) {
+    place.Fill(routine);
+  }
+  template <typename Record>
+  UpperRoutineFill(UpperRecordRoutine<Record>& place, const rex::GuestFunctionSlot& routine) {
     place.Fill(routine);
   }
 };

@@ -3,6 +3,8 @@
 // kind or number of arguments does not compile.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "core_matrix/matrix.h"
 #include "core_quaternion/quaternion.h"
 #include "players/record_words.h"
@@ -163,6 +165,38 @@ concept FillsWith = requires(Place& p, const Routine& r) { tb::UpperRoutineFill{
 static_assert(FillsWith<decltype(test_upper_calls.half), decltype(tb::slots::SignatureTestHalf)>);
 static_assert(!FillsWith<decltype(test_upper_calls.half), decltype(tb::slots::SignatureTestDouble)>);
 static_assert(FillsWith<decltype(test_upper_calls.half), rex::GuestFunctionSlot>);  // a routine not yet signed
+
+// A routine of eight integer positions beside two floats, as a hit's send:
+// its record lays each value in the register the routine reads.
+struct TenPositions {
+  std::array<uint32_t, tb::kRegisterArgumentPositions> ints{};
+  std::array<float, 2> floats{};
+  std::array<uint32_t, tb::kRegisterArgumentPositions> Integers() const { return ints; }
+  std::array<float, 2> Floats() const { return floats; }
+};
+tb::UpperRecordRoutine<TenPositions> ten_positions;
+rex::GuestFunctionSlot ten_positions_routine{"(ten positions)", 0};
+static_assert(!tb::RegisterRecord<int>);
+
+TEST(GuestSignature, ARecordPlaceLaysEveryValueInItsRegister) {
+  rex::PPCContext seen{};
+  rex::SetDouble(ten_positions_routine, [&seen](rex::PPCContext& c, uint8_t*) { seen = c; });
+  EXPECT_FALSE(ten_positions.filled());
+  const tb::UpperRoutineFill fill{ten_positions, ten_positions_routine};
+  ASSERT_TRUE(ten_positions.filled());
+
+  rex::PPCContext ctx{};
+  ctx.r11.u64 = 0x99;
+  ctx.f3.f64 = 7.0;
+  ten_positions.Call(ctx, nullptr, {{1, 2, 3, 4, 5, 6, 7, 0xFFFFFFFFu}, {0.5f, -2.0f}});
+  for (unsigned r = 3; r <= 9; ++r) EXPECT_EQ(seen.gpr(r).u64, r - 2) << "r" << r;
+  EXPECT_EQ(seen.r10.u64, 0xFFFFFFFFu);  // the high word clear, as CallGuest places it
+  EXPECT_EQ(seen.f1.f64, 0.5);
+  EXPECT_EQ(seen.f2.f64, -2.0);
+  EXPECT_EQ(seen.r11.u64, 0x99u);  // past the record: left as it was
+  EXPECT_EQ(seen.f3.f64, 7.0);
+  rex::ClearDouble(ten_positions_routine);
+}
 
 TEST(GuestSignature, AnUpperRoutineIsCalledThroughThePlaceItsFolderFilled) {
   rex::PPCContext ctx{};

@@ -9,7 +9,7 @@
 #include "game_menus/game_menus.h"
 #include "game_menus/modifiers.h"
 #include "players/option_bits.h"
-#include "game_pads/debug_menu_calls.h"
+#include "debug_menu/debug_menu.h"
 #include "render_front/render_front.h"
 #include "world_geometry/world_geometry.h"
 #include "game_pads/pads.h"

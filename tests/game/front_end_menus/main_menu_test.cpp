@@ -10,6 +10,7 @@
 #include "front_end_setup/front_end_widgets.h"
 #include "players/profile_progress.h"
 #include "front_end_menus/main_menu_port_hooks.h"
+#include "game_hooks/game_hooks.h"
 #include "game_menus/menu_hooks.h"
 #include "game_pools/pools.h"
 #include "game_state.h"

@@ -24,6 +24,7 @@
 #include "net_core/peer_records.h"
 #include "net_records/peer_table.h"
 #include "net_replication/net_replication.h"
+#include "net_replication/ordered_messages.h"
 #include "net_replication/player_motion.h"
 #include "net_replication/shared_objects.h"
 #include "net_transport/bit_stream.h"

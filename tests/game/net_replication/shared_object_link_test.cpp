@@ -18,6 +18,7 @@
 #include "matchmaking/matchmaking.h"
 #include "matchmaking/net_player_records.h"
 #include "net_replication/net_replication.h"
+#include "net_replication/ordered_messages.h"
 #include "net_replication/player_motion.h"
 #include "net_records/peer_table.h"
 #include "net_records/id_maps.h"

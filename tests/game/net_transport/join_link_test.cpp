@@ -13,6 +13,7 @@
 #include "net_core/net_core.h"
 #include "net_records/peer_table.h"
 #include "net_replication/net_replication.h"
+#include "net_replication/ordered_messages.h"
 #include "net_replication/player_motion.h"
 #include "net_replication/thing_presence.h"
 #include "net_replication/effect_events.h"

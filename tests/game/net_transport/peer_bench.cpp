@@ -6,6 +6,7 @@
 #include "net_core/peer_properties.h"
 #include "net_core/peer_records.h"
 #include "net_replication/net_replication.h"
+#include "net_replication/ordered_messages.h"
 #include "net_replication/thing_presence.h"
 #include "net_replication/effect_events.h"
 #include "net_session/net_drivers.h"

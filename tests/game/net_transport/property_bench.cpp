@@ -2,6 +2,7 @@
 
 #include "game_pools/pools.h"
 #include "net_replication/net_replication.h"
+#include "net_replication/ordered_messages.h"
 #include "net_transport/bit_stream.h"
 #include "net_transport/property_sync.h"
 #include "net_transport/property_core.h"

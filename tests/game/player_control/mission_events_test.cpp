@@ -6,6 +6,7 @@
 #include "effects/effects.h"
 #include "active_objects/active_objects.h"
 #include "core_random/core_random.h"
+#include "front_end_menus/front_end_menus.h"
 #include "front_end_setup/front_end_setup.h"
 #include "game_audio/game_audio.h"
 #include "game_frame/game_frame.h"

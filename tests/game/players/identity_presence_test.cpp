@@ -14,7 +14,7 @@
 #include "consolelib/user_services.h"
 #include "net_records/net_player_table.h"
 #include "render_text/text_bank.h"
-#include "players/player_hooks.h"
+#include "game_hooks/game_hooks.h"
 #include "game_pools/pools.h"
 #include "players/local_players.h"
 #include "matchmaking/matchmaking.h"

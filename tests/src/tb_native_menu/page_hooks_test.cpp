@@ -12,6 +12,7 @@
 #include "game_menus/settings_page_hooks.h"
 #include "render_front/render_front.h"
 #include "front_end_setup/front_end_setup.h"
+#include "game_hooks/game_hooks.h"
 #include "game_menus/in_game_menu_port_hooks.h"
 #include "game_menus/menu_page_port_hooks.h"
 #include "game_menus/menu_page_draws.h"

@@ -1,11 +1,10 @@
 // The red overlay animation: 40 texture frames, each held for two steps,
 // kept in the current player's record so that the model display and every
 // player's death share one pair of routines.
-#include "front_end_lobby/front_end_lobby.h"
-#include "front_end_lobby/model_display.h"
-#include "game_audio/game_audio.h"
+#include "player_control/blood_overlay.h"
 #include "players/player_record.h"
 #include "render_device/render_device.h"
+#include "render_front/texture_pick.h"
 #include "render_immediate/render_immediate.h"
 
 using namespace tb;
