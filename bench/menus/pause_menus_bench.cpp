@@ -31,7 +31,7 @@
 #include "render_models/render_models.h"
 #include "render_text/text_chain.h"
 #include "game_menus/pause_menu.h"
-#include "game_menus/net_players.h"
+#include "players/net_players.h"
 #include "game_menus/player_table.h"
 #include "players/present_players.h"
 #include "render_text/text_bank.h"

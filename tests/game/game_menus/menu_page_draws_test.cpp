@@ -36,7 +36,7 @@
 #include "character_models/character_models.h"
 #include "game_menus/pause_menu.h"
 #include "game_menus/item_list_pages.h"
-#include "game_menus/net_players.h"
+#include "players/net_players.h"
 #include "game_menus/player_items.h"
 #include "players/player_options.h"
 #include "game_pools/pools.h"
