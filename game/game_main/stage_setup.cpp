@@ -2,6 +2,7 @@
 // game-wide state are reset, then the stage's world is created in a fixed
 // order: objects, characters, effects, players, network objects, models.
 #include "effects/effects.h"
+#include "active_objects/pending_entries.h"
 #include "effects/glass.h"
 #include "active_objects/active_objects.h"
 #include "ai_commands/ai_commands.h"

@@ -17,29 +17,7 @@ inline constexpr uint32_t kFrameTicks = 0x82C8AAA8;       // s32 ticks of the di
 inline constexpr uint32_t kFrameTicksFloatA = 0x82C8AAAC;  // the same as a float (B: frame::kFloatClockStep)
 inline constexpr uint32_t kFrameTickFlag = 0x82C8AAB4;
 
-inline constexpr uint32_t kSpriteWordA = 0x83063788;
-inline constexpr uint32_t kSpriteWordB = 0x83063790;
-inline constexpr uint32_t kSpriteRecordWord = 0x8306377C;
 inline constexpr uint32_t kIteratorBaseTable = 0x820160DC;
-
-// The pending entries: 20 records of 44 bytes.
-inline constexpr uint32_t kPendingEntries = 0x830637A0;
-inline constexpr uint32_t kPendingEntrySize = 44;
-inline constexpr uint32_t kPendingEntryCount = 20;
-inline constexpr uint32_t kPendingColours = 0x82DEDD70;  // 4 bytes per kind
-
-struct PendingEntry {
-  be<int32_t> age;           // +0 ticks; not drawn while negative
-  be<int16_t> lifetime;      // +4 ticks, 0 = free
-  be<int16_t> value;         // +6 the registering caller's value (the room index)
-  be<float> size;            // +8
-  be<uint32_t> frames;       // +12 texture record / frame table
-  be<float> position[3];     // +16
-  be<float> velocity[2];     // +28 (the size factors of the quad)
-  be<float> speed;           // +36 (the radius of the visibility test)
-  uint8_t colour[4];         // +40
-};
-static_assert(sizeof(PendingEntry) == kPendingEntrySize && offsetof(PendingEntry, colour) == 40);
 
 // Menu text.
 inline constexpr uint32_t kMenuTextRotated = 0x83063B18;  // byte
@@ -90,16 +68,6 @@ TB_DECLARE_GUEST(WaypointRouteInGroup, 0)
 TB_DECLARE_GUEST(ModifierCodeInputStep, 0x82137F30)  // also known as ButtonComboLog, RecordModifierButtonPress
 TB_DECLARE_GUEST(PauseMenuUpdate, 0x8213BF80)
 
-// Pending entries (the timed sprites).
-// (entry, point, kind, -, value, f1 speed scale).
-TB_DECLARE_GUEST(InitPendingEntry, 0x8213D778)
-TB_DECLARE_GUEST_SIGNED(ClearPendingEntries, 0x8213DFA0, void())  // also known as TimedSpriteTableClear
-// (): one game step of ageing; the second entry runs into it.
-TB_DECLARE_GUEST(TimedSpriteTick, 0x8213DA00)  // also known as AgePendingEntries
-TB_DECLARE_GUEST(TimedSpriteTickEntry, 0x8213DFD0)
-// (entry, pass value): one live entry as a quad facing the viewer.
-TB_DECLARE_GUEST(TimedSpriteDraw, 0x8213DA58)  // also known as DrawPendingEntry
-
 // (): the radar of the current player's view in a game of several players.
 TB_DECLARE_GUEST(DrawPlayerOverlayIcons, 0x820CB9D8)
 // (flag): the next text blocks rotated.
@@ -132,7 +100,6 @@ TB_DECLARE_GUEST(InGameMenuDrawDispatch, 0x820C8FA8)
 // (vertex, x, y, w, h, x base, y base) -> the vertex after the four written.
 TB_DECLARE_GUEST(BuildMenuQuad, 0x820C9880)
 
-TB_DECLARE_GUEST_SIGNED(FrontEndScreen12Update, 0x8213D730, uint32_t())
 // (player): the debug mode words off, the fly camera at the player's view; (): on.
 TB_DECLARE_GUEST(DebugModeWordsOff, 0x821392D0)
 TB_DECLARE_GUEST_SIGNED(DebugModeWordsOn, 0x82139308, void())

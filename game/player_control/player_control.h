@@ -95,10 +95,6 @@ inline constexpr uint32_t kBlinkTextPhases = 0x82F1F964;  // s32, phases still t
 
 }  // namespace tb
 
-TB_DECLARE_GUEST_SIGNED(ReadWord3788, 0x8213D710, uint32_t())
-
-// () -> the selector of the set-up entries that apply to the game being set up.
-TB_DECLARE_GUEST_SIGNED(TimedSpriteWordPick, 0x8213D740, uint32_t())  // also known as GetActiveSetupValue
 
 // () -> 0 during the results countdown, else the player's menu word or its
 // health-display countdown being set.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core_view/view.h"
+#include "active_objects/pending_entries.h"
 #include "effects/effects.h"
 #include "effects/glass.h"
 #include "front_end_lobby/front_end_lobby.h"
