@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../fuzz_guest_memory.h"
+#include "characters/route_network.h"
 #include "players/item_lists.h"
 #include "player_hands/player_hands.h"
 #include "players/present_players.h"

@@ -2,6 +2,7 @@
 // game-wide state are reset, then the stage's world is created in a fixed
 // order: objects, characters, effects, players, network objects, models.
 #include "effects/effects.h"
+#include "characters/route_network.h"
 #include "active_objects/pending_entries.h"
 #include "effects/glass.h"
 #include "active_objects/active_objects.h"

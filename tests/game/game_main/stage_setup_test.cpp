@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "effects/effects.h"
+#include "characters/route_network.h"
 #include "active_objects/pending_entries.h"
 #include "effects/glass.h"
 #include "active_objects/active_objects.h"
