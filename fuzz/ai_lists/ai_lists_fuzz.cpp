@@ -37,6 +37,7 @@
 #include "player_support/player_support.h"
 #include "stage_objects/stage_objects.h"
 #include "stage_objects/objectives.h"
+#include "stage_objects/player_items.h"
 #include "image_constants.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include "game_menus/port_hooks.h"
 #include "game_menus/in_game_menu_port_hooks.h"
 #include "image_constants.h"
+#include "stage_objects/player_items.h"
 
 using namespace tb;
 using namespace tb::menu_calls;

@@ -6,7 +6,7 @@
 #include "characters/characters.h"
 #include "game_setup/game_setup.h"
 #include "game_menus/game_menus.h"
-#include "game_menus/player_items.h"
+#include "stage_objects/player_items.h"
 #include "players/item_lists.h"
 #include "players/present_players.h"
 #include "player_control/player_control.h"

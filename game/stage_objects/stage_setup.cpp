@@ -28,6 +28,7 @@
 #include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"
 #include "stage_objects/objectives.h"
+#include "stage_objects/player_items.h"
 #include "world_geometry/world_geometry.h"
 #include "image_constants.h"
 

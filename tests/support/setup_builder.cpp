@@ -22,6 +22,7 @@
 #include "player_support/player_support.h"
 #include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"
+#include "stage_objects/player_items.h"
 #include "world_geometry/world_geometry.h"
 
 namespace tb::test {

@@ -22,6 +22,8 @@
 #include "render_immediate/render_immediate.h"
 #include "rex/thread.h"
 #include "stage_objects/stage_objects.h"
+#include "stage_objects/item_list_pages.h"
+#include "stage_objects/player_items.h"
 #include "support/item_table_builder.h"
 #include "support/player_record_builder.h"
 #include "player_control/player_control.h"
