@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core_random/core_random.h"
+#include "player_control/menu_text_draws.h"
 #include "core_view/view.h"
 #include "game_hooks/game_hooks.h"
 #include "stage_words/stage_words.h"

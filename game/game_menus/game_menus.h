@@ -20,11 +20,6 @@ inline constexpr uint32_t kFrameTickFlag = 0x82C8AAB4;
 inline constexpr uint32_t kIteratorBaseTable = 0x820160DC;
 
 // Menu text.
-inline constexpr uint32_t kMenuTextRotated = 0x83063B18;  // byte
-inline constexpr uint32_t kOutlineSwitch = 0x82420240;    // byte
-inline constexpr uint32_t kOutlineRadius = 0x82DEDD94;    // s32
-inline constexpr uint32_t kOutlineStep = 0x82DEDD90;      // f32
-inline constexpr uint32_t kRotatedTextAngle = 0x82DEDD8C; // f32
 inline constexpr uint32_t kTimeTextOffset = 0x82DEDD08;   // s32
 
 // The player carry pairs kept across stages: two words per player.
@@ -45,8 +40,6 @@ TB_DECLARE_GUEST(PauseMenuUpdate, 0x8213BF80)
 
 // (): the radar of the current player's view in a game of several players.
 TB_DECLARE_GUEST(DrawPlayerOverlayIcons, 0x820CB9D8)
-// (flag): the next text blocks rotated.
-TB_DECLARE_GUEST_SIGNED(SetTextDrawFlag, 0x8213E380, void(uint32_t))
 // (x, y, text, style 0..6, centred, scale) -> 0 for style 0, else 1.
 TB_DECLARE_GUEST(DrawMenuTextStyled, 0x8213A2D8)  // also known as RankedNameDraw
 // (x, y, ticks, style, scale): the ticks as a two-field time.

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "active_objects/active_objects.h"
+#include "player_control/menu_text_draws.h"
 #include "consolelib/crt.h"
 #include "core_matrix/matrix.h"
 #include "core_matrix4/matrix4.h"

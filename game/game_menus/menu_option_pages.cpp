@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "active_objects/active_objects.h"
+#include "player_control/menu_text_draws.h"
 #include "core_view/view.h"
 #include "game_setup/game_setup.h"
 #include "front_end_setup/later_screens.h"

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "tb_pch/math_types.h"
+#include "player_control/menu_text_draws.h"
 #include "core_view/view.h"
 #include "game_setup/game_setup.h"
 #include "game_items/items.h"

@@ -2,7 +2,7 @@
 // What the player's control asks of the network above it: the player index
 // a network player carries, when a hit finds its attacker; a launched or
 // fired item's events sent to the peers; the match result collected when a
-// network mission ends. The places are filled at start-up by the folder that
+// network mission ends; the in-game menu page's zoom target. The places are filled at start-up by the folder that
 // builds each routine (architecture page, "Calls up through an interface").
 #include "tb_pch/guest_signature.h"
 
@@ -23,6 +23,8 @@ struct PlayerControlUpperCalls {
   // () -> the session control record; (record): the match result collected.
   UpperRoutine<uint32_t()> session_control_get;
   UpperRoutine<void(uint32_t)> match_result_collect;
+  // () -> f1 the zoom target of the in-game menu's open page.
+  UpperRoutine<double()> menu_page_factor;
 };
 
 inline PlayerControlUpperCalls& PlayerControlCallsUp() {

@@ -1,7 +1,7 @@
 #pragma once
 // What the placed things ask of the layers above them: a door's state sent
-// through the network object table, and a new inventory list emptied by the
-// player's control. The places are filled at start-up by
+// through the network object table, a new inventory list emptied by the
+// player's control, and the mode's item slots from the menus' mode table. The places are filled at start-up by
 // the folder that builds each routine (architecture page, "Calls up through
 // an interface").
 #include "tb_pch/guest_signature.h"
@@ -15,6 +15,8 @@ struct StageObjectsUpperCalls {
   UpperRoutine<void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t)> object_state_send;
   // (): the current player's inventory list emptied, its entries freed.
   UpperRoutine<void()> clear_player_inventory;
+  // () -> the item slots of the game mode being played.
+  UpperRoutine<uint32_t()> current_mode_item_slots;
 };
 
 inline StageObjectsUpperCalls& StageObjectsCallsUp() {

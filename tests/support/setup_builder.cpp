@@ -15,6 +15,7 @@
 #include "game_items/items.h"
 #include "stage_words/stage_words.h"
 #include "game_menus/game_menus.h"
+#include "game_menus/player_table.h"
 #include "game_pools/pools.h"
 #include "lobby_control/lobby_control.h"
 #include "stage_objects/id_counters.h"

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "active_objects/active_objects.h"
+#include "player_control/menu_text_draws.h"
 #include "console_d3d/console_d3d.h"
 #include "consolelib/crt.h"
 #include "core_matrix/matrix.h"

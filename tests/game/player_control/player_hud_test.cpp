@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "consolelib/crt.h"
+#include "player_control/menu_text_draws.h"
 #include "core_view/view.h"
 #include "game_audio/game_audio.h"
 #include "front_end_setup/front_end_setup.h"
