@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core_random/core_random.h"
+#include "player_control/menu_text_draws.h"
 #include "core_view/view.h"
 #include "game_hooks/game_hooks.h"
 #include "stage_words/stage_words.h"
@@ -31,7 +32,7 @@
 #include "render_models/render_models.h"
 #include "render_text/text_chain.h"
 #include "game_menus/pause_menu.h"
-#include "game_menus/net_players.h"
+#include "players/net_players.h"
 #include "game_menus/player_table.h"
 #include "players/present_players.h"
 #include "render_text/text_bank.h"

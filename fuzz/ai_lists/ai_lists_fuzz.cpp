@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../fuzz_guest_memory.h"
+#include "characters/route_network.h"
 #include "players/item_lists.h"
 #include "player_hands/player_hands.h"
 #include "players/present_players.h"
@@ -36,6 +37,7 @@
 #include "player_support/player_support.h"
 #include "stage_objects/stage_objects.h"
 #include "stage_objects/objectives.h"
+#include "stage_objects/player_items.h"
 #include "image_constants.h"
 
 namespace {

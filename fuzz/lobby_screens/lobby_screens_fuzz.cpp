@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "../fuzz_guest_memory.h"
+#include "player_control/menu_text_draws.h"
 #include "core_random/core_random.h"
 #include "front_end_lobby/front_end_lobby.h"
 #include "front_end_lobby/match_setup.h"

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../fuzz_guest_memory.h"
+#include "player_control/menu_text_draws.h"
 #include "core_view/view.h"
 #include "front_end_setup/front_end_setup.h"
 #include "game_menus/game_menus.h"

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "../fuzz_guest_memory.h"
+#include "active_objects/pending_entries.h"
 #include "active_objects/active_objects.h"
 #include "core_matrix/matrix.h"
 #include "core_random/core_random.h"

@@ -15,7 +15,7 @@
 #include "consolelib/crt.h"
 #include "core_random/core_random.h"
 #include "game_menus/game_menus.h"
-#include "game_menus/route_network.h"
+#include "characters/route_network.h"
 #include "render_text/text_bank.h"
 #include "rex/function_table.h"
 #include "characters/characters.h"

@@ -29,6 +29,8 @@
 #include "stage_objects/object_records.h"
 #include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"
+#include "stage_objects/item_list_pages.h"
+#include "stage_objects/player_items.h"
 #include "world_geometry/world_geometry.h"
 #include "game_state.h"
 #include "active_objects/upper_calls.h"

@@ -538,7 +538,3 @@ TB_DECLARE_GUEST(GetCharacterByte11, 0)
 TB_DECLARE_GUEST(ReadAiGameFloatA, 0)
 TB_DECLARE_GUEST(ReadAiGameFloatB, 0)
 
-// Built by the menus module (game_menus/) and declared here, in the lowest
-// folder that calls it.
-// (where the mover stands, what it moves away from) -> the next waypoint, 0 none.
-TB_DECLARE_GUEST(NextWaypointAwayFrom, 0)

@@ -3,6 +3,7 @@
 // clear, and a straight approach takes over when the next point can be
 // reached directly.
 #include "ai_commands/ai_commands.h"
+#include "characters/route_network.h"
 #include "character_models/character_models.h"
 #include "characters/action_calls.h"
 #include "characters/characters.h"

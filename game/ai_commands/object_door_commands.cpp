@@ -11,6 +11,7 @@
 #include "players/item_lists.h"
 #include "stage_objects/object_records.h"
 #include "stage_objects/objectives.h"
+#include "stage_objects/player_items.h"
 #include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"
 

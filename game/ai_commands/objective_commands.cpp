@@ -2,6 +2,7 @@
 // difficulty, two game floats, the stage number and the character's byte
 // +11; with the pad choosers they call.
 #include "active_objects/active_objects.h"
+#include "characters/route_network.h"
 #include "ai_commands/ai_commands.h"
 #include "characters/characters.h"
 #include "character_models/character_models.h"

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "character_models/character_models.h"
+#include "characters/route_network.h"
 #include "characters/characters.h"
 #include "game_setup/game_setup.h"
 #include "stage_objects/setup_records.h"

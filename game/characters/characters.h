@@ -427,10 +427,6 @@ TB_DECLARE_GUEST_SIGNED(CharacterDeathStep, 0x82123C20, void(uint32_t))
 
 TB_DECLARE_GUEST(CharacterDisarmedPoseStep, 0x82123AD8)
 
-// Built by the menus module (game_menus/) and declared here, in the lowest
-// folder that calls them.
-// (from waypoint, to waypoint, buffer, capacity): a path toward the destination.
-TB_DECLARE_GUEST(WaypointPathStep, 0)
 
 // (coordinate, speed, f1 time step): both advanced under the constant pull.
 TB_DECLARE_GUEST(StepUnderConstantPull, 0x82136EC8)

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "character_models/character_models.h"
+#include "active_objects/pending_entries.h"
 #include "core_view/view.h"
 #include "front_end_lobby/front_end_lobby.h"
 #include "front_end_lobby/match_setup.h"

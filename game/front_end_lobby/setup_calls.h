@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "front_end_lobby/match_setup.h"
+#include "player_control/menu_text_draws.h"
 #include "front_end_menus/front_end_menus.h"
 #include "front_end_setup/front_end_widgets.h"
 #include "front_end_setup/menu_calls.h"

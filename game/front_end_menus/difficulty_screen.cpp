@@ -1,6 +1,7 @@
 // The difficulty select screen (9) and the heading panel of the mission
 // screens.
 #include "front_end_menus/front_end_menus.h"
+#include "player_control/menu_text_draws.h"
 #include "front_end_menus/front_end_state.h"
 #include "front_end_setup/front_end_screens.h"
 #include "front_end_setup/front_end_setup.h"

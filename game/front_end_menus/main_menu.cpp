@@ -1,6 +1,7 @@
 // The main menu (screen 7) and the menu backdrop that most menu screens draw
 // first.
 #include "consolelib/user_services.h"
+#include "player_control/menu_text_draws.h"
 #include "character_models/animated_model.h"
 #include "core_matrix/matrix.h"
 #include "front_end_menus/front_end_menus.h"

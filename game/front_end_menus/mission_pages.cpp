@@ -1,6 +1,7 @@
 // The draws of the custom difficulty's sliders (screen 10), the mission
 // status page (13) and the debrief (14).
 #include "front_end_menus/mission_pages.h"
+#include "player_control/menu_text_draws.h"
 
 #include <bit>
 #include <cmath>

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "front_end_menus/front_end_menus.h"
+#include "player_control/menu_text_draws.h"
 #include "front_end_menus/front_end_state.h"
 #include "front_end_setup/front_end_widgets.h"
 #include "front_end_setup/menu_calls.h"

@@ -10,7 +10,7 @@
 #include "players/profile_progress.h"
 #include "game_menus/menu_hooks.h"
 #include "game_menus/settings_page_hooks.h"
-#include "game_menus/net_players.h"
+#include "players/net_players.h"
 #include "players/option_bits.h"
 #include "players/present_players.h"
 #include "render_text/text_bank.h"

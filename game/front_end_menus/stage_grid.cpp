@@ -1,6 +1,7 @@
 // The stage grid's drawing (screen 8): a picture per cell, bright on the cell
 // the update picked and dim while closed, and the open stages' names.
 #include "front_end_menus/front_end_menus.h"
+#include "player_control/menu_text_draws.h"
 #include "front_end_menus/front_end_state.h"
 #include "front_end_setup/front_end_setup.h"
 #include "front_end_setup/front_end_widgets.h"

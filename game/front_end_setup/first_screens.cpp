@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "consolelib/crt.h"
+#include "player_control/menu_text_draws.h"
 #include "consolelib/title_picture.h"
 #include "consolelib/user_services.h"
 #include "character_models/animated_model.h"

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "active_objects/active_objects.h"
+#include "player_control/menu_text_draws.h"
 #include "character_models/character_models.h"
 #include "core_view/view.h"
 #include "front_end_setup/front_end_words.h"

@@ -2,6 +2,7 @@
 // and finds the row under the cursor, the two prompts, and the row drawers
 // that fill the area.
 #include "consolelib/crt.h"
+#include "player_control/menu_text_draws.h"
 #include "front_end_setup/front_end_widgets.h"
 #include "front_end_setup/menu_calls.h"
 #include "front_end_setup/modifier_selection.h"

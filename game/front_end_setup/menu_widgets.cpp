@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "character_models/node_tree.h"
+#include "player_control/menu_text_draws.h"
 #include "core_matrix/matrix.h"
 #include "core_vector/scalar.h"
 #include "front_end_setup/upper_calls.h"

@@ -8,7 +8,7 @@
 #include "front_end_setup/menu_calls.h"
 #include "players/profile_progress.h"
 #include "game_menus/settings_page_hooks.h"
-#include "game_menus/net_players.h"
+#include "players/net_players.h"
 #include "players/option_bits.h"
 #include "players/present_players.h"
 #include "render_text/text_bank.h"

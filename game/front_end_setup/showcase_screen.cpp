@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "character_models/animated_model.h"
+#include "player_control/menu_text_draws.h"
 #include "character_models/character_models.h"
 #include "characters/characters.h"
 #include "core_matrix/matrix.h"

@@ -2,6 +2,7 @@
 // first frame, the match rules, the match timers and the per-frame steps of
 // the front end or of the world.
 #include "active_objects/active_objects.h"
+#include "active_objects/pending_entries.h"
 #include "effects/effects.h"
 #include "effects/glass.h"
 #include "front_end_lobby/front_end_lobby.h"

@@ -28,7 +28,7 @@
 #include "effects/glass.h"
 #include "effects/held_items.h"
 #include "front_end_lobby/screen_dispatch.h"
-#include "game_menus/pending_entries.h"
+#include "active_objects/pending_entries.h"
 #include "game_menus/player_table.h"
 #include "player_control/view_model_pass.h"
 #include "player_control/view_setup.h"

@@ -2,6 +2,8 @@
 // game-wide state are reset, then the stage's world is created in a fixed
 // order: objects, characters, effects, players, network objects, models.
 #include "effects/effects.h"
+#include "characters/route_network.h"
+#include "active_objects/pending_entries.h"
 #include "effects/glass.h"
 #include "active_objects/active_objects.h"
 #include "ai_commands/ai_commands.h"
@@ -14,7 +16,7 @@
 #include "game_main/game_main.h"
 #include "game_menus/game_menus.h"
 #include "game_menus/modifiers.h"
-#include "game_menus/player_items.h"
+#include "stage_objects/player_items.h"
 #include "game_menus/menu_stage_start.h"
 #include "players/item_lists.h"
 #include "players/option_bits.h"

@@ -17,36 +17,9 @@ inline constexpr uint32_t kFrameTicks = 0x82C8AAA8;       // s32 ticks of the di
 inline constexpr uint32_t kFrameTicksFloatA = 0x82C8AAAC;  // the same as a float (B: frame::kFloatClockStep)
 inline constexpr uint32_t kFrameTickFlag = 0x82C8AAB4;
 
-inline constexpr uint32_t kSpriteWordA = 0x83063788;
-inline constexpr uint32_t kSpriteWordB = 0x83063790;
-inline constexpr uint32_t kSpriteRecordWord = 0x8306377C;
 inline constexpr uint32_t kIteratorBaseTable = 0x820160DC;
 
-// The pending entries: 20 records of 44 bytes.
-inline constexpr uint32_t kPendingEntries = 0x830637A0;
-inline constexpr uint32_t kPendingEntrySize = 44;
-inline constexpr uint32_t kPendingEntryCount = 20;
-inline constexpr uint32_t kPendingColours = 0x82DEDD70;  // 4 bytes per kind
-
-struct PendingEntry {
-  be<int32_t> age;           // +0 ticks; not drawn while negative
-  be<int16_t> lifetime;      // +4 ticks, 0 = free
-  be<int16_t> value;         // +6 the registering caller's value (the room index)
-  be<float> size;            // +8
-  be<uint32_t> frames;       // +12 texture record / frame table
-  be<float> position[3];     // +16
-  be<float> velocity[2];     // +28 (the size factors of the quad)
-  be<float> speed;           // +36 (the radius of the visibility test)
-  uint8_t colour[4];         // +40
-};
-static_assert(sizeof(PendingEntry) == kPendingEntrySize && offsetof(PendingEntry, colour) == 40);
-
 // Menu text.
-inline constexpr uint32_t kMenuTextRotated = 0x83063B18;  // byte
-inline constexpr uint32_t kOutlineSwitch = 0x82420240;    // byte
-inline constexpr uint32_t kOutlineRadius = 0x82DEDD94;    // s32
-inline constexpr uint32_t kOutlineStep = 0x82DEDD90;      // f32
-inline constexpr uint32_t kRotatedTextAngle = 0x82DEDD8C; // f32
 inline constexpr uint32_t kTimeTextOffset = 0x82DEDD08;   // s32
 
 // The player carry pairs kept across stages: two words per player.
@@ -61,49 +34,12 @@ TB_DECLARE_GUEST(StepTicksSet, 0x82136BC0)
 TB_DECLARE_GUEST(FrameClockTick, 0x82136C50)
 TB_DECLARE_GUEST_SIGNED(UnloadPlayersStep, 0x820C21D8, void())
 
-// The route network: () checks the stage's network and groups its nodes;
-// the search pieces below.
-TB_DECLARE_GUEST_SIGNED(RouteNetworkSetup, 0x82138C98, void())
-// (index list, mark, group) -> first listed node of the group with the mark.
-TB_DECLARE_GUEST(FindRouteNode, 0x821383F8)  // also known as FindNeighbourInGroupWithMark
-// (index list, level, group) -> 1 when a listed node of the level had links.
-TB_DECLARE_GUEST(ExpandRouteLevel, 0x82138450)  // also known as ExpandWaypointLayer
-TB_DECLARE_GUEST(MarkRouteNodePath, 0x821385C0)  // also known as MarkWaypointRoute
-// (group A, group B, out word A, out word B): the first node link A -> B.
-TB_DECLARE_GUEST(FindRouteGroupLink, 0x82138720)  // also known as FindGroupCrossing
-TB_DECLARE_GUEST(MarkRouteGroupPath, 0x82138370)  // also known as MarkGroupRoute
-// (index list, mark) -> a listed node / group with the mark from a random start.
-TB_DECLARE_GUEST(RandomRouteNode, 0x82138900)  // also known as RandomNeighbourWithMark
-TB_DECLARE_GUEST(RandomRouteGroup, 0x821389E8)  // also known as RandomNeighbourGroupWithMark
-// (start, target, fill): breadth-first distances in the start's group.
-TB_DECLARE_GUEST(WaypointDistancesInGroup, 0x82138500)  // also known as RouteNodeSearch
-// (start group, target group, group array, fill) -> 1 when the target was reached.
-TB_DECLARE_GUEST(GroupDistances, 0x821382D8)  // also known as RouteGroupSearch
-// (neighbour group list, mark) -> the first listed group with the mark.
-TB_DECLARE_GUEST(FindNeighbourGroupWithMark, 0x821381F8)  // also known as FindRouteGroupByMark
-// (group array, distance) -> 1 when a group at that distance exists.
-TB_DECLARE_GUEST(ExpandGroupLayer, 0)
-// (from, to, buffer, capacity) -> entries written, the end included.
-TB_DECLARE_GUEST(WaypointRouteInGroup, 0)
-
 // (player index)
 TB_DECLARE_GUEST(ModifierCodeInputStep, 0x82137F30)  // also known as ButtonComboLog, RecordModifierButtonPress
 TB_DECLARE_GUEST(PauseMenuUpdate, 0x8213BF80)
 
-// Pending entries (the timed sprites).
-// (entry, point, kind, -, value, f1 speed scale).
-TB_DECLARE_GUEST(InitPendingEntry, 0x8213D778)
-TB_DECLARE_GUEST_SIGNED(ClearPendingEntries, 0x8213DFA0, void())  // also known as TimedSpriteTableClear
-// (): one game step of ageing; the second entry runs into it.
-TB_DECLARE_GUEST(TimedSpriteTick, 0x8213DA00)  // also known as AgePendingEntries
-TB_DECLARE_GUEST(TimedSpriteTickEntry, 0x8213DFD0)
-// (entry, pass value): one live entry as a quad facing the viewer.
-TB_DECLARE_GUEST(TimedSpriteDraw, 0x8213DA58)  // also known as DrawPendingEntry
-
 // (): the radar of the current player's view in a game of several players.
 TB_DECLARE_GUEST(DrawPlayerOverlayIcons, 0x820CB9D8)
-// (flag): the next text blocks rotated.
-TB_DECLARE_GUEST_SIGNED(SetTextDrawFlag, 0x8213E380, void(uint32_t))
 // (x, y, text, style 0..6, centred, scale) -> 0 for style 0, else 1.
 TB_DECLARE_GUEST(DrawMenuTextStyled, 0x8213A2D8)  // also known as RankedNameDraw
 // (x, y, ticks, style, scale): the ticks as a two-field time.
@@ -132,7 +68,6 @@ TB_DECLARE_GUEST(InGameMenuDrawDispatch, 0x820C8FA8)
 // (vertex, x, y, w, h, x base, y base) -> the vertex after the four written.
 TB_DECLARE_GUEST(BuildMenuQuad, 0x820C9880)
 
-TB_DECLARE_GUEST_SIGNED(FrontEndScreen12Update, 0x8213D730, uint32_t())
 // (player): the debug mode words off, the fly camera at the player's view; (): on.
 TB_DECLARE_GUEST(DebugModeWordsOff, 0x821392D0)
 TB_DECLARE_GUEST_SIGNED(DebugModeWordsOn, 0x82139308, void())

@@ -8,7 +8,7 @@
 #include "game_menus/game_menus.h"
 #include "game_menus/in_game_menu.h"
 #include "game_menus/menu_pad.h"
-#include "game_menus/player_items.h"
+#include "stage_objects/player_items.h"
 #include "players/item_lists.h"
 #include "player_hands/player_hands.h"
 #include "players/player_record.h"

@@ -10,7 +10,7 @@
 #include "stage_words/stage_words.h"
 #include "game_menus/game_menus.h"
 #include "game_menus/pause_menu.h"
-#include "game_menus/player_items.h"
+#include "stage_objects/player_items.h"
 #include "players/item_lists.h"
 #include "players/present_players.h"
 #include "render_text/text_bank.h"

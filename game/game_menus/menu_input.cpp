@@ -11,7 +11,11 @@
 #include "players/option_bits.h"
 #include "game_menus/port_hooks.h"
 #include "game_menus/upper_calls.h"
+#include "game_menus/in_game_menu_port_hooks.h"
+#include "game_menus/menu_input.h"
 #include "image_constants.h"
+#include "stage_objects/player_items.h"
+#include "player_control/upper_calls.h"
 
 using namespace tb;
 using namespace tb::menu_calls;
@@ -181,3 +185,6 @@ TB_GUEST_FUNCTION(MenuScanlineQuad) {
     }
   }
 }
+
+// The player's control reaches this through its interface.
+const tb::UpperRoutineFill fill_menu_page_factor{tb::PlayerControlCallsUp().menu_page_factor, tb::slots::MenuPageFactor};

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "active_objects/active_objects.h"
+#include "player_control/menu_text_draws.h"
 #include "consolelib/crt.h"
 #include "core_matrix/matrix.h"
 #include "core_matrix4/matrix4.h"
@@ -18,8 +19,8 @@
 #include "game_menus/in_game_menu.h"
 #include "game_menus/menu_page_draws.h"
 #include "game_menus/menu_pad.h"
-#include "game_menus/item_list_pages.h"
-#include "game_menus/player_items.h"
+#include "stage_objects/item_list_pages.h"
+#include "stage_objects/player_items.h"
 #include "players/item_lists.h"
 #include "players/option_bits.h"
 #include "render_text/text_bank.h"

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "active_objects/active_objects.h"
+#include "player_control/menu_text_draws.h"
 #include "core_view/view.h"
 #include "game_setup/game_setup.h"
 #include "front_end_setup/later_screens.h"
@@ -15,7 +16,7 @@
 #include "game_menus/in_game_menu.h"
 #include "game_menus/menu_page_draws.h"
 #include "game_menus/menu_pad.h"
-#include "game_menus/net_players.h"
+#include "players/net_players.h"
 #include "players/option_bits.h"
 #include "players/present_players.h"
 #include "render_text/text_bank.h"

@@ -1,6 +1,5 @@
-// Menu text on the text object chain: bars, measures, wrapped blocks, lines
-// with outline copies, the six styles of the in-game menus, time and number
-// cells and a player's placement text.
+// Menu text on the text object chain: the six styles of the in-game menus,
+// time and number cells and a player's placement text.
 #include <cmath>
 
 #include "consolelib/crt.h"
@@ -11,6 +10,7 @@
 #include "players/present_players.h"
 #include "render_text/text_bank.h"
 #include "player_control/player_control.h"
+#include "player_control/menu_text_draws.h"
 #include "render_front/render_front.h"
 #include "render_immediate/render_immediate.h"
 #include "render_text/render_text.h"
@@ -37,105 +37,6 @@ constexpr uint32_t kStyleColours[7][2] = {
 };
 
 }  // namespace
-
-TB_GUEST_FUNCTION(DrawSelectionBar) {
-  const int32_t l = ctx.r3.s32, t = ctx.r4.s32, r = ctx.r5.s32, b = ctx.r6.s32;
-  const uint32_t colour = ctx.r7.u32;
-  ctx.f1.f64 = as_float(l);
-  ctx.f2.f64 = as_float(t);
-  ctx.f3.f64 = as_float(r);
-  ctx.f4.f64 = as_float(b);
-  CallGuest(ctx, base, slots::DrawBox, {colour, 0, 0, 0, 0, 0, 0});
-}
-
-TB_GUEST_FUNCTION(MeasureText) {
-  const uint32_t height = ctx.r3.u32, width = ctx.r4.u32, text = ctx.r5.u32, font = ctx.r6.u32;
-  const float size = static_cast<float>(ctx.f1.f64);
-  TextChain chain(ctx, base);
-  chain.CreateSized(font, text, width, height, size);
-}
-
-TB_GUEST_SIGNED_FUNCTION(SetTextDrawFlag, uint32_t arg1) { Store8(base, kMenuTextRotated, arg1 != 0 ? 1 : 0); }
-
-TB_GUEST_FUNCTION(DrawMenuTextBlock) {
-  const uint32_t x_word = ctx.r3.u32, y_word = ctx.r4.u32, text = ctx.r5.u32, font = ctx.r6.u32;
-  const uint32_t colour = ctx.r8.u32;
-  const int32_t width = ctx.r9.s32;
-  const int32_t y_offset = static_cast<int32_t>(StackArgument(base, ctx, 9));
-  const float size = as_float(static_cast<int32_t>(StackArgument(base, ctx, 11)));
-  GuestFrame frame(ctx, 16 + 128);
-  const uint32_t measured_w = frame.locals(), measured_h = measured_w + 4;
-  const uint32_t rotation = (frame.locals() + 16 + 15) & ~15u, matrix = rotation + 64;
-  Store32(base, measured_w, 0);
-  Store32(base, measured_h, 0);
-  {
-    const int32_t x = static_cast<int32_t>(Load32(base, x_word));
-    TextChain chain(ctx, base);
-    chain.CreateSized(font, text, measured_w, measured_h, ImageFloat(base, kImageMinusOne));
-    chain.Step(slots::TextSetWrapWidth, {as_float(x + width + 1)});
-    chain.Step(slots::TextSetScale, {size});
-  }
-  const int32_t x = static_cast<int32_t>(Load32(base, x_word));
-  const int32_t y = static_cast<int32_t>(Load32(base, y_word));
-  const int32_t draw_y = y + y_offset;
-  if (Load8(base, kMenuTextRotated) == 0) {
-    TextChain chain(ctx, base);
-    chain.Create(font, text);
-    chain.Step(slots::TextSetPosition, {as_float(x), as_float(draw_y)});
-    chain.Step(slots::TextSetColour, {}, colour);
-    chain.Step(slots::TextSetWrapWidth, {as_float(x + width + 1)});
-    chain.Step(slots::TextSetScale, {size});
-  } else {
-    ctx.f1.f64 = static_cast<float>(ImageFloat(base, kDegreesToRadians) * ImageFloat(base, kRotatedTextAngle));
-    CallGuest(ctx, base, slots::Matrix4RotationAxis, {rotation, 'z'});
-    const uint32_t style = slots::TextMatrixAddress.Call(ctx, base);
-    slots::Matrix4MultiplySimd.Call(ctx, base, style, rotation, matrix);
-    TextChain chain(ctx, base);
-    chain.Create(font, text);
-    chain.Step(slots::TextSetPosition, {as_float(x), as_float(-draw_y)});
-    chain.Step(slots::TextSetColour, {}, colour);
-    chain.Step(slots::TextSetWrapWidth, {as_float(x + width + 1)});
-    chain.Step(slots::TextSetMatrix, {}, matrix);
-    chain.Step(slots::TextSetScale, {size});
-  }
-  Store32(base, y_word, static_cast<uint32_t>(y + static_cast<int32_t>(Load32(base, measured_h))));
-}
-
-TB_GUEST_FUNCTION(DrawMenuTextLines) {
-  const uint32_t x_word = ctx.r3.u32, y_word = ctx.r4.u32, text = ctx.r5.u32, font = ctx.r6.u32;
-  const uint32_t colour = ctx.r8.u32, outline = ctx.r9.u32;
-  const int32_t width = ctx.r10.s32;
-  const int32_t advance = static_cast<int32_t>(StackArgument(base, ctx, 9));
-  const int32_t y_offset = static_cast<int32_t>(StackArgument(base, ctx, 10));
-  const float size = as_float(static_cast<int32_t>(StackArgument(base, ctx, 12)));
-  const int32_t x = static_cast<int32_t>(Load32(base, x_word));
-  const int32_t y = static_cast<int32_t>(Load32(base, y_word));
-  const int32_t draw_y = y + y_offset;
-  auto radius = [&] { return static_cast<int32_t>(Load32(base, kOutlineRadius)); };
-  if (Load8(base, kOutlineSwitch) != 0 && radius() >= -radius()) {
-    for (int32_t j = -radius(); j <= radius(); ++j) {
-      for (int32_t i = -radius(); i <= radius(); ++i) {
-        const float k = ImageFloat(base, kOutlineStep);
-        TextChain chain(ctx, base);
-        chain.Create(font, text);
-        chain.Step(slots::TextSetPosition,
-                   {std::fma(as_float(j), k, as_float(x)), std::fma(as_float(i), k, as_float(draw_y))});
-        chain.Step(slots::TextSetColour, {}, outline);
-        chain.Step(slots::TextSetWrapWidth, {std::fma(as_float(j), k, as_float(x + width))});
-        chain.Step(slots::TextSetScale, {size});
-      }
-    }
-  }
-  {
-    TextChain chain(ctx, base);
-    chain.Create(font, text);
-    chain.Step(slots::TextSetPosition, {as_float(x), as_float(draw_y)});
-    chain.Step(slots::TextSetColour, {}, colour);
-    chain.Step(slots::TextSetWrapWidth, {as_float(x + width)});
-    chain.Step(slots::TextSetScale, {size});
-  }
-  Store32(base, y_word, static_cast<uint32_t>(y + advance));
-}
 
 TB_GUEST_FUNCTION(DrawMenuTextStyled) {
   const int32_t x = ctx.r3.s32, y = ctx.r4.s32;

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "consolelib/crt.h"
+#include "player_control/menu_text_draws.h"
 #include "core_view/view.h"
 #include "game_setup/game_setup.h"
 #include "game_menus/game_menus.h"

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "core_view/view.h"
+#include "player_control/menu_text_draws.h"
 #include "game_setup/game_setup.h"
 #include "game_menus/game_menus.h"
 #include "game_menus/pause_menu.h"

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "world_records/world_records.h"
+#include "player_control/menu_text_draws.h"
 #include "consolelib/crt.h"
 #include "core_matrix/matrix.h"
 #include "core_view/view.h"

@@ -15,6 +15,7 @@
 #include "render_immediate/render_immediate.h"
 #include "image_constants.h"
 #include "net_transport/net_objects.h"
+#include "stage_objects/upper_calls.h"
 
 using namespace tb;
 
@@ -150,3 +151,7 @@ TB_GUEST_FUNCTION(DrawIconQuad) {
   for (unsigned i = 0; i < 5; ++i) SetStackArgument(base, ctx, 14 + i, words[i]);
   TB_CALL(DrawTexturedQuadCore);
 }
+
+// The placed things' set-up reaches this through its interface.
+const tb::UpperRoutineFill fill_current_mode_item_slots{tb::StageObjectsCallsUp().current_mode_item_slots,
+                                                        tb::slots::CurrentModeItemSlots};

@@ -32,3 +32,6 @@ TB_DECLARE_GUEST(PlayerWord480Check, 0x820CAAA8)
 // (texture, f1, f2 centre, f3 width, f4 height, f5..f8 texture corners, then
 // the quad core's last five words): one icon quad.
 TB_DECLARE_GUEST(DrawIconQuad, 0x820CB948)
+
+// () -> the current mode's eight 8-byte item slot records.
+TB_DECLARE_GUEST(CurrentModeItemSlots, 0)

@@ -103,7 +103,6 @@ TB_DECLARE_GUEST_SIGNED(GetMenuPlayerIndex, 0x820EA698, int32_t())
 TB_DECLARE_GUEST(UseCharacterFloats, 0x820EBA90)  // also known as GameOptionBit5Set
 
 // () -> the current mode's eight 8-byte item slot records.
-TB_DECLARE_GUEST(CurrentModeItemSlots, 0)
 TB_DECLARE_GUEST(ShotHitRateFactorForDifficulty, 0x82108D08)  // also known as ShotAccuracyFactor
 TB_DECLARE_GUEST(ShotDamageFactorForDifficulty, 0x82108CC0)  // also known as ShotDamageFactor
 

@@ -22,6 +22,7 @@
 #include "player_support/player_support.h"
 #include "stage_objects/object_records.h"
 #include "stage_objects/stage_objects.h"
+#include "stage_objects/item_list_pages.h"
 #include "net_records/net_player.h"
 #include "matchmaking/net_player_objects.h"
 #include "net_transport/property_core.h"

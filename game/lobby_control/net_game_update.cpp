@@ -16,6 +16,7 @@
 #include "player_support/player_support.h"
 #include "world_records/world_records.h"
 #include "matchmaking/net_player_objects.h"
+#include "matchmaking/network_placement.h"
 #include "net_transport/property_core.h"
 #include "lobby_control/upper_calls.h"
 #include "player_control/spawn_points.h"

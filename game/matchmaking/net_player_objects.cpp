@@ -489,6 +489,8 @@ const tb::UpperRoutineFill fill_net_name_copy{tb::PlayersCallsUp().net_name_copy
 const tb::UpperRoutineFill fill_net_object_find_by_user_word{tb::PlayersCallsUp().net_object_find_by_user_word,
                                                               tb::slots::NetObjectFindByUserWord};
 const tb::UpperRoutineFill fill_net_object_map_find{tb::PlayersCallsUp().net_object_map_find, tb::slots::NetObjectMapFind};
+const tb::UpperRoutineFill fill_players_net_player_setting_get{tb::PlayersCallsUp().net_player_setting_get,
+                                                               tb::slots::NetPlayerSettingGet};
 
 // The player's control reaches this through its interface.
 const tb::UpperRoutineFill fill_net_player_setting_get{tb::PlayerControlCallsUp().net_player_setting_get,

@@ -14,6 +14,7 @@
 #include "matchmaking/net_player_records.h"
 #include "matchmaking/net_player_objects.h"
 #include "matchmaking/signin_join.h"
+#include "matchmaking/network_placement.h"
 #include "net_records/net_player_table.h"
 #include "net_records/peer_table.h"
 #include "net_transport/net_objects.h"

@@ -14,6 +14,7 @@
 #include "net_records/net_player_table.h"
 #include "matchmaking/remote_placement.h"
 #include "matchmaking/net_player_objects.h"
+#include "matchmaking/network_placement.h"
 #include "net_replication/net_replication.h"
 #include "net_replication/player_motion.h"
 #include "players/record_accessors.h"

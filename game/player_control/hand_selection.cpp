@@ -17,6 +17,7 @@
 #include "player_control/view_steps.h"
 #include "players/record_accessors.h"
 #include "stage_objects/player_calls.h"
+#include "stage_objects/player_items.h"
 
 using namespace tb;
 namespace tb {

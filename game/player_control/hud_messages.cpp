@@ -2,6 +2,7 @@
 // and the hold-flag words that the menu, the hit tint and the stage lists
 // set while they hold the player.
 #include "core_view/view.h"
+#include "player_control/menu_text_draws.h"
 #include "game_setup/game_setup.h"
 #include "game_items/hands.h"
 #include "player_control/player_control.h"

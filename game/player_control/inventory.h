@@ -2,24 +2,11 @@
 // The current player's inventory: a circular doubly linked list of 20-byte
 // entries from a per-player pool, smallest key first.
 #include "players/inventory_calls.h"
+#include "players/item_lists.h"
 #include "tb_pch.h"
 #include "tb_pch/guest_signature.h"
 
 namespace tb {
-
-struct InventoryEntry {
-  be<int32_t> kind;     // -1 free, 1 item, 2 carried object, 3 item pair
-  be<uint32_t> code;    // item code, or the object's position record
-  be<uint32_t> second;  // second item code of a pair
-  be<uint32_t> next;
-  be<uint32_t> previous;
-};
-static_assert(sizeof(InventoryEntry) == 20);
-
-inline constexpr int32_t kInventoryFree = -1;
-inline constexpr int32_t kInventoryItem = 1;
-inline constexpr int32_t kInventoryObject = 2;
-inline constexpr int32_t kInventoryPair = 3;
 
 // Image text reported when the pool is full.
 inline constexpr uint32_t kInventoryFullText = 0x82003D0C;

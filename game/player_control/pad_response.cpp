@@ -11,6 +11,7 @@
 #include "ai_commands/player_calls.h"
 #include "game_state.h"
 #include "image_constants.h"
+#include "player_control/upper_calls.h"
 
 using namespace tb;
 namespace {
@@ -95,7 +96,7 @@ TB_GUEST_FUNCTION(StartZoomRamp) {
 }
 
 TB_GUEST_FUNCTION(PlayerActionHelperC) {
-  TB_CALL(MenuPageFactor);
+  PlayerControlCallsUp().menu_page_factor.Call(ctx, base);
   const float z = FloatResult(ctx);
   auto& pl = CurrentPlayerRecord(base);
   const float span = ImageFloat(base, kZoomStepTime) * (z - pl.field_ramp_value);

@@ -95,25 +95,8 @@ inline constexpr uint32_t kBlinkTextPhases = 0x82F1F964;  // s32, phases still t
 
 }  // namespace tb
 
-TB_DECLARE_GUEST_SIGNED(ReadWord3788, 0x8213D710, uint32_t())
-
-// () -> the selector of the set-up entries that apply to the game being set up.
-TB_DECLARE_GUEST_SIGNED(TimedSpriteWordPick, 0x8213D740, uint32_t())  // also known as GetActiveSetupValue
 
 // () -> 0 during the results countdown, else the player's menu word or its
 // health-display countdown being set.
 TB_DECLARE_GUEST(PlayerMenuShowing, 0x8213B1C0)
 
-// (height out, width out, text, font, -, 0, f1 size): the two measures.
-TB_DECLARE_GUEST(MeasureText, 0x8213E098)
-
-// (x word, y word, text, font, -, colour, outline colour, width, stack:
-// advance, y offset, -, size): one line, with outline copies when switched on.
-TB_DECLARE_GUEST(DrawMenuTextLines, 0x8213E398)
-
-// (x word address, y word address, text, font, text word, colour, clip
-// width, clip height, stack y offset, -, size).
-TB_DECLARE_GUEST(DrawMenuTextBlock, 0x8213E0D8)
-
-// (left, top, right, bottom, colour): the filled bar behind a text.
-TB_DECLARE_GUEST(DrawSelectionBar, 0x8213E018)

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "tb_pch/math_types.h"
+#include "player_control/menu_text_draws.h"
 #include "core_view/view.h"
 #include "game_setup/game_setup.h"
 #include "game_items/items.h"
@@ -28,6 +29,8 @@
 #include "render_front/render_front.h"
 #include "render_text/render_text.h"
 #include "stage_objects/stage_objects.h"
+#include "stage_objects/item_list_pages.h"
+#include "stage_objects/player_items.h"
 #include "consolelib/crt.h"
 #include "active_objects/active_objects.h"
 #include "player_control/player_control.h"

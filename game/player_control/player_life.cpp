@@ -1,6 +1,7 @@
 // Helpers of the player's stage set-up and respawn (host code, no guest
 // routines of their own).
 #include "players/present_players.h"
+#include "active_objects/pending_entries.h"
 #include "player_control/player_life.h"
 
 #include <algorithm>

@@ -19,6 +19,7 @@
 #include "player_control/spawn_points.h"
 #include "stage_objects/player_calls.h"
 #include "image_constants.h"
+#include "stage_objects/upper_calls.h"
 
 using namespace tb;
 
@@ -163,3 +164,7 @@ TB_GUEST_SIGNED_FUNCTION(PlayerBodyStageSetup) {
   slots::HandStartAction.Call(ctx, base, 0u, Load32(base, kStartItemHand0));
   if (pl.body_model != 0) CallGuest(ctx, base, slots::PlayerBodyModelStep, {});
 }
+
+// The item list below reaches this through its interface.
+const tb::UpperRoutineFill fill_clear_player_inventory{tb::StageObjectsCallsUp().clear_player_inventory,
+                                                       tb::slots::ClearPlayerInventory};

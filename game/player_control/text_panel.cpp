@@ -1,6 +1,7 @@
 // The scrolling text panel of stage 54: a list of one- or two-column lines
 // rolled up through the view, one unit per drawn frame, each text on a bar.
 #include "core_view/view.h"
+#include "player_control/menu_text_draws.h"
 #include "stage_words/stage_words.h"
 #include "render_text/text_bank.h"
 #include "game_pads/pads.h"

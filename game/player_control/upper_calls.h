@@ -4,8 +4,8 @@
 // fired item's events sent to the peers; the match result collected when a
 // network mission ends and a won mission's result recorded in the front
 // end's progress; a hit sent to the peers; the port's network hit sound and its question
-// whether it chose the last one. The places are filled at start-up by the
-// folder that builds each routine (architecture page, "Calls up through an interface").
+// whether it chose the last one; the in-game menu page's zoom target. The places are filled
+// at start-up by the folder that builds each routine (architecture page, "Calls up through an interface").
 #include <array>
 
 #include "tb_pch/guest_signature.h"
@@ -56,6 +56,8 @@ struct PlayerControlUpperCalls {
   UpperRoutine<uint32_t(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t)> network_hit_sound;
   // () -> non-zero when the port chose the last network hit's sound.
   UpperRoutine<uint32_t()> hit_sound_override_active;
+  // () -> f1 the zoom target of the in-game menu's open page.
+  UpperRoutine<double()> menu_page_factor;
 };
 
 inline PlayerControlUpperCalls& PlayerControlCallsUp() {

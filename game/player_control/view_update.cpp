@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "active_objects/effect_calls.h"
+#include "active_objects/pending_entries.h"
 #include "character_models/character_models.h"
 #include "characters/characters.h"
 #include "game_audio/game_audio.h"

@@ -17,6 +17,7 @@
 #include "net_transport/property_core.h"
 #include "player_hands/held_item_run.h"
 #include "stage_objects/stage_objects.h"
+#include "stage_objects/player_items.h"
 #include "game_state.h"
 #include "image_constants.h"
 #include "net_records/properties.h"

@@ -1,5 +1,7 @@
 #pragma once
-// The current player's item and entry lists, and the items held in its hands.
+// The records of the current player's item and entry lists, which the players'
+// record links; the lists' routines stand with the placed things that fill them
+// (stage_objects/player_items.h, item_list_pages.h).
 #include "tb_pch.h"
 #include "tb_pch/guest_signature.h"
 
@@ -18,39 +20,20 @@ struct KeyedItemRecord {
 };
 static_assert(offsetof(KeyedItemRecord, own_text) == 28 && offsetof(KeyedItemRecord, key) == 36);
 
+// An entry of the current player's inventory list.
+struct InventoryEntry {
+  be<int32_t> kind;     // -1 free, 1 item, 2 carried object, 3 item pair
+  be<uint32_t> code;    // item code, or the object's position record
+  be<uint32_t> second;  // second item code of a pair
+  be<uint32_t> next;
+  be<uint32_t> previous;
+};
+static_assert(sizeof(InventoryEntry) == 20);
+
+inline constexpr int32_t kInventoryFree = -1;
+inline constexpr int32_t kInventoryItem = 1;
+inline constexpr int32_t kInventoryObject = 2;
+inline constexpr int32_t kInventoryPair = 3;
+
 }  // namespace tb
-
-// (position) -> 1 when the current player's carried list holds it.
-TB_DECLARE_GUEST(PlayerListHasValue, 0x820C1630)
-
-// (item code) -> its position in the current player's inventory, -1 none.
-TB_DECLARE_GUEST(InventoryPositionOfKey, 0x820C18B8)  // also known as InventoryPositionOfItem
-
-// The item pages' texts of a position: (position) -> the text of that entry,
-// its record's own text word first, else the item table's.
-TB_DECLARE_GUEST(InventoryEntryText, 0x820C1A28)
-
-// (entries): the current player's inventory list.
-TB_DECLARE_GUEST_SIGNED(AllocPlayerInventory, 0x820C2800, void(uint32_t))
-
-// (record): at the head of the current player's list (+4764), linked at +32.
-TB_DECLARE_GUEST_SIGNED(PushPlayerEntry, 0x820C1DE8, void(uint32_t))
-
-// (address of code a, address of code b, ammunition test, 1 = codes 33..83):
-// both codes set to the selection after (a, b) in the player's item list.
-TB_DECLARE_GUEST(ScanPlayerItemList, 0x820C2240)
-
-// (hand 0 item, hand 1 item): the time the pair is held.
-TB_DECLARE_GUEST_SIGNED(RecordHeldPairTime, 0x820C1EC0, void(uint32_t, uint32_t))  // also known as HeldItemPairTimeStep
-
-// (): the inventory position of hand 0's item.
-TB_DECLARE_GUEST(SyncItemListSelection, 0x820C2750)  // also known as InventoryCursorToHeldItem, UpdateCurrentItemSlot
-
-// The current player's keyed list: (key) -> the entry whose +36 is the key, 0
-// none; (item code) -> the entry found by that id (+4 0, +8 the id), 0 none;
-// (object) -> the text of its entry, 0 none; (item code) -> the text of
-// the entry with that id, 0 none.
-TB_DECLARE_GUEST(FindPlayerEntryByKey, 0x820C1830)
-TB_DECLARE_GUEST(PlayerEntryTextByKey, 0x820C1E28)
-TB_DECLARE_GUEST(LookupEntryText, 0x820C1E70)
 

@@ -30,8 +30,5 @@ TB_DECLARE_GUEST(GetPlayerOptionBit18, 0x820C3050)
 // () -> the primary player's screen-ratio option, 0..2.
 TB_DECLARE_GUEST(GetPrimaryOption11, 0x820C30E8)
 
-// () -> f1 the overlay target of the open in-game menu page.
-TB_DECLARE_GUEST_SIGNED(MenuPageFactor, 0x820C35E8, double())  // also known as CurrentZoomStepValue
-
 // (player index) -> option bit 9 of that player.
 TB_DECLARE_GUEST(GetPlayerOptionBit9, 0x820C2FB8)

@@ -84,7 +84,3 @@ TB_DECLARE_GUEST_SIGNED(SetCurrentPlayerFactorB, 0x820C9C40, void(double))
 TB_DECLARE_GUEST(SetPlayerViewportSize, 0x820C9C00)
 TB_DECLARE_GUEST(SetPlayerViewportOrigin, 0x820C9C18)
 
-// (position, -, -, room key, room id, f1 yaw, f2 pitch): the current player
-// moved there; the fuller form also takes the ground height and view.
-TB_DECLARE_GUEST(PlaceNetworkPlayerAtPosition, 0x820CA5A0)
-TB_DECLARE_GUEST(NetworkPlayerRoutine, 0x820CA6D0)

@@ -17,6 +17,9 @@ struct PlayersUpperCalls {
   UpperRoutine<uint32_t(uint32_t)> net_object_find_by_user_word;
   // (object id) -> the registered network player, or 0.
   UpperRoutine<uint32_t(uint32_t)> net_object_map_find;
+  // (network player) -> its player number: the replicated property on the
+  // front end, the latched copy in a stage.
+  UpperRoutine<uint32_t(uint32_t)> net_player_setting_get;
   // (a slot's online-session record): cleared; its request collected; reset.
   UpperRoutine<void(uint32_t)> player_slot_session_clear;
   UpperRoutine<void(uint32_t)> player_slot_session_wait;

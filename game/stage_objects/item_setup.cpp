@@ -14,6 +14,7 @@
 #include "rex/logging.h"
 #include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"
+#include "stage_objects/upper_calls.h"
 
 using namespace tb;
 
@@ -71,7 +72,7 @@ TB_GUEST_FUNCTION(SetupKind8Item) {
     } else if (code >= kSlotCodeFirst && code <= kSlotCodeLast) {
       const uint32_t slot = code - kSlotCodeFirst;
       Store32(base, kCurrentItemSlot, slot);
-      const uint32_t table = CallGuest(ctx, base, slots::CurrentModeItemSlots, {});
+      const uint32_t table = StageObjectsCallsUp().current_mode_item_slots.Call(ctx, base);
       if (table == 0) {
         log()->warn("Stage set-up: the game mode has no item slots for record {}", static_cast<int32_t>(index) + 1);
         create = false;

@@ -17,6 +17,7 @@
 #include "world_geometry/collision_tiles.h"
 #include "stage_objects/stage_objects.h"
 #include "stage_objects/objectives.h"
+#include "stage_objects/player_items.h"
 
 using namespace tb;
 

@@ -8,6 +8,7 @@
 #include "game_setup/game_setup.h"
 #include "net_transport/net_transport.h"
 #include "stage_objects/random_placement.h"
+#include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
 #include "image_constants.h"
 

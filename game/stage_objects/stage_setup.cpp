@@ -28,8 +28,10 @@
 #include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"
 #include "stage_objects/objectives.h"
+#include "stage_objects/player_items.h"
 #include "world_geometry/world_geometry.h"
 #include "image_constants.h"
+#include "stage_objects/upper_calls.h"
 
 using namespace tb;
 
@@ -139,7 +141,7 @@ uint32_t exclusion_mask(PPCContext& ctx, uint8_t* base) {
 
 void kind20_slot_step(PPCContext& ctx, uint8_t* base, uint32_t record, int32_t index, bool& skip) {
   const int32_t slot = static_cast<int32_t>(Load32(base, kCurrentItemSlot));
-  const uint32_t slots_table = CallGuest(ctx, base, slots::CurrentModeItemSlots, {});
+  const uint32_t slots_table = StageObjectsCallsUp().current_mode_item_slots.Call(ctx, base);
   if (slot < 0 || slot >= static_cast<int32_t>(kItemSlotCount) || slots_table == 0) {
     log()->warn("Stage set-up: record {} (item set) has no current item slot", index + 1);
     skip = true;

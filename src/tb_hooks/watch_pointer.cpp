@@ -14,7 +14,7 @@
 #include "tb_hooks/input_script.h"
 #include "tb_hooks/menu_cursor.h"
 #include "tb_input/input_source.h"
-#include "game_menus/player_items.h"
+#include "stage_objects/player_items.h"
 
 namespace tb::hooks {
 namespace {

@@ -1,4 +1,6 @@
 #include "support/front_end_bench.h"
+#include "player_control/menu_text_draws.h"
+#include "active_objects/pending_entries.h"
 
 #include <array>
 #include <fmt/format.h>

@@ -17,7 +17,7 @@
 #include "game_audio/game_audio.h"
 #include "front_end_setup/screen_hooks.h"
 #include "game_menus/settings_page_hooks.h"
-#include "game_menus/net_players.h"
+#include "players/net_players.h"
 #include "game_menus/player_table.h"
 #include "players/option_bits.h"
 #include "players/present_players.h"

@@ -15,6 +15,7 @@
 #include "game_items/items.h"
 #include "stage_words/stage_words.h"
 #include "game_menus/game_menus.h"
+#include "game_menus/player_table.h"
 #include "game_pools/pools.h"
 #include "lobby_control/lobby_control.h"
 #include "stage_objects/id_counters.h"
@@ -22,6 +23,7 @@
 #include "player_support/player_support.h"
 #include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"
+#include "stage_objects/player_items.h"
 #include "world_geometry/world_geometry.h"
 
 namespace tb::test {

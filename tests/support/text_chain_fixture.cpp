@@ -1,4 +1,5 @@
 #include "support/text_chain_fixture.h"
+#include "player_control/menu_text_draws.h"
 
 #include <algorithm>
 #include <array>

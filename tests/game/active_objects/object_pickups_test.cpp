@@ -27,6 +27,8 @@
 #include "player_support/player_support.h"
 #include "render_draw/render_draw.h"
 #include "stage_objects/stage_objects.h"
+#include "stage_objects/item_list_pages.h"
+#include "stage_objects/player_items.h"
 #include "support/world_bench.h"
 #include "world_geometry/world_geometry.h"
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "core_random/core_random.h"
+#include "characters/route_network.h"
 #include "game_menus/game_menus.h"
 #include "stage_objects/setup_records.h"
 #include "unplaced_values/built_in_block.h"

@@ -8,6 +8,7 @@
 #include "players/item_lists.h"
 #include "stage_objects/stage_objects.h"
 #include "stage_objects/objectives.h"
+#include "stage_objects/player_items.h"
 
 namespace tb::test {
 namespace {

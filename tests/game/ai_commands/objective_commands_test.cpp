@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "active_objects/active_objects.h"
+#include "characters/route_network.h"
 #include "character_models/character_models.h"
 #include "characters/characters.h"
 #include "command_bench.h"

@@ -1,6 +1,7 @@
 #include <limits>
 
 #include "ai_commands/ai_commands.h"
+#include "characters/route_network.h"
 #include "character_models/character_models.h"
 #include "core_random/core_random.h"
 #include "front_end_setup/front_end_setup.h"

@@ -1,6 +1,7 @@
 // The character showcase: the presentation's model, pose and camera, the
 // fade of its texts over the 180 ticks, and the two roads' lines.
 #include "character_models/character_models.h"
+#include "player_control/menu_text_draws.h"
 #include "ai_commands/ai_commands.h"
 #include "characters/characters.h"
 #include "characters/character_bodies.h"

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core_view/view.h"
+#include "active_objects/pending_entries.h"
 #include "effects/effects.h"
 #include "effects/glass.h"
 #include "front_end_lobby/front_end_lobby.h"
@@ -14,7 +15,7 @@
 #include "game_menus/pause_menu.h"
 #include "active_objects/active_objects.h"
 #include "game_menus/modifiers.h"
-#include "game_menus/player_items.h"
+#include "stage_objects/player_items.h"
 #include "players/item_lists.h"
 #include "players/present_players.h"
 #include "render_text/text_bank.h"

@@ -17,7 +17,7 @@
 #include "game_items/hands.h"
 #include "game_hooks/game_hooks.h"
 #include "game_menus/game_menus.h"
-#include "game_menus/pending_entries.h"
+#include "active_objects/pending_entries.h"
 #include "game_menus/player_table.h"
 #include "game/core_view/view_bench.h"
 #include "players/modifier_records.h"

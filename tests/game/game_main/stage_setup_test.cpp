@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "effects/effects.h"
+#include "characters/route_network.h"
+#include "active_objects/pending_entries.h"
 #include "effects/glass.h"
 #include "active_objects/active_objects.h"
 #include "ai_commands/ai_commands.h"
@@ -19,7 +21,7 @@
 #include "game_menus/game_menus.h"
 #include "game_menus/in_game_menu.h"
 #include "game_menus/modifiers.h"
-#include "game_menus/player_items.h"
+#include "stage_objects/player_items.h"
 #include "game_menus/menu_stage_start.h"
 #include "players/item_lists.h"
 #include "players/option_bits.h"

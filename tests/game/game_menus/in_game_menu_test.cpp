@@ -9,7 +9,7 @@
 #include "stage_words/stage_words.h"
 #include "game_menus/in_game_menu_port_hooks.h"
 #include "game_menus/menu_hooks.h"
-#include "game_menus/player_items.h"
+#include "stage_objects/player_items.h"
 #include "players/option_bits.h"
 #include "players/present_players.h"
 #include "players/item_lists.h"

@@ -10,7 +10,7 @@
 #include "players/item_lists.h"
 #include "players/present_players.h"
 #include "game_menus/pause_menu.h"
-#include "game_menus/player_items.h"
+#include "stage_objects/player_items.h"
 #include "render_text/text_bank.h"
 #include "game_pads/pads.h"
 #include "player_control/player_life.h"

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "active_objects/active_objects.h"
+#include "player_control/menu_text_draws.h"
 #include "console_d3d/console_d3d.h"
 #include "consolelib/crt.h"
 #include "core_matrix/matrix.h"
@@ -35,9 +36,9 @@
 #include "render_text/render_text.h"
 #include "character_models/character_models.h"
 #include "game_menus/pause_menu.h"
-#include "game_menus/item_list_pages.h"
-#include "game_menus/net_players.h"
-#include "game_menus/player_items.h"
+#include "stage_objects/item_list_pages.h"
+#include "players/net_players.h"
+#include "stage_objects/player_items.h"
 #include "players/player_options.h"
 #include "game_pools/pools.h"
 #include "player_control/player_control.h"

@@ -1,6 +1,7 @@
 // The pause menu's drawing, checked on the recorded calls of the text and
 // table routines.
 #include "core_view/view.h"
+#include "player_control/menu_text_draws.h"
 #include "front_end_setup/front_end_setup.h"
 #include "players/present_players.h"
 #include "render_text/text_bank.h"

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "world_records/world_records.h"
+#include "player_control/menu_text_draws.h"
 #include "core_matrix/matrix.h"
 #include "core_view/view.h"
 #include "front_end_setup/front_end_setup.h"

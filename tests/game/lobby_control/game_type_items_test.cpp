@@ -17,6 +17,7 @@
 #include "players/item_lists.h"
 #include "player_control/inventory.h"
 #include "stage_objects/stage_objects.h"
+#include "stage_objects/item_list_pages.h"
 #include "matchmaking/net_player_objects.h"
 #include "net_session/object_events.h"
 

@@ -11,6 +11,7 @@
 #include "players/player_record.h"
 #include "net_records/properties.h"
 #include "net_transport/property_core.h"
+#include "matchmaking/network_placement.h"
 
 namespace tb::test {
 namespace {

@@ -29,6 +29,7 @@
 #include "matchmaking/player_mirror.h"
 #include "matchmaking/signin_join.h"
 #include "matchmaking/net_player_records.h"
+#include "matchmaking/network_placement.h"
 
 namespace tb::test {
 namespace {

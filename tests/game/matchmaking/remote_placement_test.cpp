@@ -2,9 +2,11 @@
 // catch-up factor's bounds and its two rates; the synthesised inputs.
 #include "game/net_replication/motion_bench.h"
 #include "matchmaking/net_player_records.h"
+#include "matchmaking/network_placement.h"
 #include "matchmaking/remote_placement.h"
 #include "net_session/object_events.h"
 #include "players/present_players.h"
+#include "players/record_accessors.h"
 
 namespace tb::test {
 namespace {

@@ -10,6 +10,7 @@
 #include "support/guest_bench.h"
 #include "support/item_table_builder.h"
 #include "support/player_record_builder.h"
+#include "stage_objects/player_items.h"
 
 namespace tb::test {
 namespace {

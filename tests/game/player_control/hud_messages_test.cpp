@@ -1,5 +1,6 @@
 #include <string>
 #include "ai_commands/ai_commands.h"
+#include "player_control/menu_text_draws.h"
 
 #include "core_view/view.h"
 #include "front_end_setup/front_end_setup.h"

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "consolelib/crt.h"
+#include "player_control/menu_text_draws.h"
 #include "core_matrix/matrix.h"
 #include "core_view/view.h"
 #include "game_menus/game_menus.h"

@@ -9,6 +9,7 @@
 #include "support/guest_bench.h"
 #include "support/player_record_builder.h"
 #include "game_state.h"
+#include "game_menus/menu_input.h"
 
 namespace tb::test {
 namespace {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "consolelib/crt.h"
+#include "player_control/menu_text_draws.h"
 #include "core_view/view.h"
 #include "game_audio/game_audio.h"
 #include "front_end_setup/front_end_setup.h"
@@ -22,6 +23,8 @@
 #include "render_immediate/render_immediate.h"
 #include "rex/thread.h"
 #include "stage_objects/stage_objects.h"
+#include "stage_objects/item_list_pages.h"
+#include "stage_objects/player_items.h"
 #include "support/item_table_builder.h"
 #include "support/player_record_builder.h"
 #include "player_control/player_control.h"

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core_random/core_random.h"
+#include "active_objects/pending_entries.h"
 #include "front_end_setup/front_end_setup.h"
 #include "game_audio/game_audio.h"
 #include "game_items/hands.h"

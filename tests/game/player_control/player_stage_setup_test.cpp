@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "active_objects/active_objects.h"
+#include "active_objects/pending_entries.h"
 #include "consolelib/crt.h"
 #include "core_matrix/matrix.h"
 #include "core_random/core_random.h"

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core_view/view.h"
+#include "player_control/menu_text_draws.h"
 #include "stage_words/stage_words.h"
 #include "game_menus/game_menus.h"
 #include "render_text/text_bank.h"

@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "effects/effects.h"
+#include "active_objects/pending_entries.h"
 #include "active_objects/active_objects.h"
 #include "character_models/character_models.h"
 #include "characters/characters.h"

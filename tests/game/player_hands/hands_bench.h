@@ -27,6 +27,7 @@
 #include "player_hands/held_item_actions.h"
 #include "player_support/player_support.h"
 #include "stage_objects/stage_objects.h"
+#include "stage_objects/player_items.h"
 #include "support/guest_bench.h"
 #include "support/hand_block_builder.h"
 #include "support/player_record_builder.h"

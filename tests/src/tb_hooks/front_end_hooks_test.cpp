@@ -3,6 +3,7 @@
 // prompt, 50 characters, the showcase without a held item, and screen 27's
 // lower band.
 #include "front_end_setup/front_end_screens.h"
+#include "player_control/menu_text_draws.h"
 #include "front_end_setup/front_end_widgets.h"
 #include "front_end_setup/front_end_words.h"
 #include "players/profile_progress.h"

@@ -5,7 +5,7 @@
 #include "rex/ui/keybinds.h"
 #include "tb_hooks/input_script.h"
 #include "tb_hooks/watch_pointer.h"
-#include "game_menus/player_items.h"
+#include "stage_objects/player_items.h"
 
 namespace tb::test {
 namespace {

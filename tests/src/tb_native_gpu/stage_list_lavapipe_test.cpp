@@ -49,7 +49,7 @@
 #include "game_menus/settings_page_hooks.h"
 #include "tb_native_gpu/frame/renderer_start.h"
 #include "tb_native_gpu/frame/scene_targets.h"
-#include "game_menus/net_players.h"
+#include "players/net_players.h"
 #include "tb_native_menu/custom_texts.h"
 #include "tb_native_menu/page_hooks.h"
 #include "tb_native_menu/settings_pages.h"

@@ -18,7 +18,7 @@
 #include "game_menus/menu_page_draws.h"
 #include "tb_native_menu/menu_settings.h"
 #include "game_menus/in_game_menu.h"
-#include "game_menus/net_players.h"
+#include "players/net_players.h"
 #include "players/option_bits.h"
 #include "players/present_players.h"
 #include "players/player_options.h"

@@ -1,13 +1,9 @@
 // The current player put at a position that came over the network (or its
-// start position): body, model, room and view angles; and the players' item
-// pairs recorded at stage unload.
+// start position): body, model, room and view angles.
 #include "active_objects/active_objects.h"
 #include "character_models/character_models.h"
 #include "characters/characters.h"
 #include "game_setup/game_setup.h"
-#include "game_menus/game_menus.h"
-#include "game_menus/player_items.h"
-#include "players/item_lists.h"
 #include "players/present_players.h"
 #include "player_control/player_control.h"
 #include "player_control/view_steps.h"
@@ -15,6 +11,7 @@
 #include "player_support/player_support.h"
 #include "world_geometry/world_geometry.h"
 #include "image_constants.h"
+#include "matchmaking/network_placement.h"
 
 using namespace tb;
 
@@ -82,16 +79,3 @@ void place(PPCContext& ctx, uint8_t* base, bool full) {
 
 TB_GUEST_FUNCTION(PlaceNetworkPlayerAtPosition) { place(ctx, base, false); }
 TB_GUEST_FUNCTION(NetworkPlayerRoutine) { place(ctx, base, true); }
-
-TB_GUEST_SIGNED_FUNCTION(UnloadPlayersStep) {
-  const int32_t n = static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {}));
-  const uint32_t saved = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
-  GuestFrame frame(ctx, 16);
-  const uint32_t pair = frame.locals();
-  for (int32_t i = 0; i < n; ++i) {
-    CallGuest(ctx, base, slots::SelectCurrentPlayer, {static_cast<uint32_t>(i)});
-    CallGuest(ctx, base, slots::MostUsedItemPair, {pair, pair + 4});
-    slots::RecordPlayerItemPair.Call(ctx, base, Load32(base, pair), Load32(base, pair + 4));
-  }
-  CallGuest(ctx, base, slots::SelectCurrentPlayer, {saved});
-}

@@ -2,8 +2,7 @@
 // planner is built from: breadth-first levels kept in the records' mark
 // words, path marking by +10000, and random picks among marked neighbours.
 #include "core_random/core_random.h"
-#include "game_menus/game_menus.h"
-#include "game_menus/route_network.h"
+#include "characters/route_network.h"
 #include <algorithm>
 #include <map>
 #include <string>

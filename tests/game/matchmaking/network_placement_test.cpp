@@ -7,13 +7,14 @@
 #include "active_objects/character_world_calls.h"
 #include "character_models/character_models.h"
 #include "game_menus/game_menus.h"
-#include "menus_bench.h"
+#include "game/game_menus/menus_bench.h"
 #include "player_control/player_control.h"
 #include "player_control/player_support_calls.h"
 #include "player_control/view_steps.h"
 #include "support/call_log.h"
 #include "world_geometry/placed_thing_routines.h"
 #include "world_geometry/world_geometry.h"
+#include "matchmaking/network_placement.h"
 
 namespace {
 

@@ -3,15 +3,14 @@
 // the replicated statistics into the players' records.
 #include "game_setup/game_setup.h"
 #include "players/present_players.h"
+#include "net_records/net_object_records.h"
 #include "net_records/net_player_table.h"
-#include "net_replication/net_replication.h"
 #include "net_transport/net_transport.h"
 #include "net_transport/net_objects.h"
-#include "player_control/player_life.h"
 #include "players/player_record.h"
+#include "players/upper_calls.h"
 #include "rex/logging.h"
-#include "game_menus/net_players.h"
-#include "matchmaking/net_player_objects.h"
+#include "players/net_players.h"
 
 using namespace tb;
 
@@ -27,7 +26,7 @@ uint32_t walk_net_players(PPCContext& ctx, uint8_t* base, uint32_t argument, Mat
   GuestFrame frame(ctx, kQueryBytes);
   const uint32_t query = frame.locals();
   for (uint32_t k = 0; k < kQueryBytes; k += 4) Store32(base, query + k, 0);
-  Store32(base, query, Load32(base, life::kPlayerStateClass));
+  Store32(base, query, Load32(base, kNetObjectQueryClass));
   CallGuest(ctx, base, slots::NetObjectQueryFirst, {query, argument, 0, kQueryMode});
   for (;;) {
     const auto& walk = View<NetObjectQuery>(base, query);
@@ -39,7 +38,7 @@ uint32_t walk_net_players(PPCContext& ctx, uint8_t* base, uint32_t argument, Mat
 }
 
 uint32_t player_number(PPCContext& ctx, uint8_t* base, uint32_t object) {
-  return CallGuest(ctx, base, slots::NetPlayerSettingGet, {object});
+  return PlayersCallsUp().net_player_setting_get.Call(ctx, base, object);
 }
 
 uint32_t find_by_player(PPCContext& ctx, uint8_t* base, uint32_t player) {

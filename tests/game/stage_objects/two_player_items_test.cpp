@@ -14,7 +14,7 @@
 #include "players/present_players.h"
 #include "render_text/text_bank.h"
 #include "item_list_builder.h"
-#include "menus_bench.h"
+#include "game/game_menus/menus_bench.h"
 #include "game_items/hand_block.h"
 #include "player_hands/player_hands.h"
 #include "player_support/player_support.h"
@@ -61,7 +61,7 @@ class TwoPlayerItemsTest : public MenusBench {
       items.Info(code);
       items.Entry(code).entry_text = static_cast<uint16_t>(0x3000 + code);
     }
-    WriteU32(kFrameStep, 2);
+    WriteU32(tb::kFrameStep, 2);
     // Player 0 holds 36 of 34, 36, 40; player 1 holds 35 of 35, 38 and has a
     // record that names 38.
     Hold(0, 36, {{1, 34, 0}, {1, 36, 0}, {1, 40, 0}});

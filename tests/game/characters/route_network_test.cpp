@@ -3,8 +3,9 @@
 #include <vector>
 
 #include "consolelib/crt.h"
+#include "characters/route_network.h"
 #include "game_menus/game_menus.h"
-#include "menus_bench.h"
+#include "game/game_menus/menus_bench.h"
 #include "route_network_builder.h"
 #include "characters/characters.h"
 #include "ai_commands/ai_commands.h"

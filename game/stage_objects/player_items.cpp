@@ -5,14 +5,13 @@
 #include "players/item_lists.h"
 #include "players/present_players.h"
 #include "game_pools/pools.h"
-#include "player_control/inventory.h"
 #include "players/player_record.h"
 #include "players/item_tables.h"
-#include "player_support/player_support.h"
 #include "stage_objects/setup_records.h"
 #include "stage_objects/object_records.h"
 #include "world_records/world_records.h"
-#include "game_menus/player_items.h"
+#include "stage_objects/upper_calls.h"
+#include "stage_objects/player_items.h"
 
 using namespace tb;
 
@@ -104,7 +103,7 @@ TB_GUEST_SIGNED_FUNCTION(AllocPlayerInventory, uint32_t arg1) {
   View<PlayerRecord>(base, player).inventory_pool = storage;
   // A full pool gives no storage: no entries, so nothing is cleared or added at address 0.
   if (storage == 0) View<PlayerRecord>(base, player).inventory_count = 0;
-  slots::ClearPlayerInventory.Call(ctx, base);
+  StageObjectsCallsUp().clear_player_inventory.Call(ctx, base);
 }
 
 TB_GUEST_SIGNED_FUNCTION(RecordHeldPairTime, uint32_t x, uint32_t y) {

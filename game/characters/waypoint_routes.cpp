@@ -1,10 +1,8 @@
 // Routes for moving characters over the waypoint graph: which groups a
 // route crosses, then the way inside each group, written into the caller's
 // buffer; and the next waypoint that leads away from another.
-#include "game_menus/game_menus.h"
-#include "game_menus/route_network.h"
+#include "characters/route_network.h"
 #include "characters/characters.h"
-#include "ai_commands/ai_commands.h"
 
 using namespace tb;
 using namespace tb::routes;

@@ -9,10 +9,10 @@
 #include "players/item_tables.h"
 #include "game_pools/pools.h"
 #include "item_list_builder.h"
-#include "menus_bench.h"
+#include "game/game_menus/menus_bench.h"
 #include "player_support/player_support.h"
 #include "stage_objects/setup_records.h"
-#include "game_menus/player_items.h"
+#include "stage_objects/player_items.h"
 
 namespace {
 

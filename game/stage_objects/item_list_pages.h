@@ -28,3 +28,12 @@ TB_DECLARE_GUEST(SetCurrentPlayerWord4760, 0x820C1E18)  // also known as SetItem
 // (object) -> the text of its entry, 0 none; (item code) -> the text of
 // the entry with that id, 0 none.
 TB_DECLARE_GUEST(FindPlayerEntryById, 0x820C1870)  // also known as FindPlayerEntryByItem
+
+// The item pages' texts of a position: (position) -> the text of that entry,
+// its record's own text word first, else the item table's.
+TB_DECLARE_GUEST(InventoryEntryText, 0x820C1A28)
+
+// (object) -> the text of its keyed entry, 0 none; (item code) -> the text of
+// the entry with that id, 0 none.
+TB_DECLARE_GUEST(PlayerEntryTextByKey, 0x820C1E28)
+TB_DECLARE_GUEST(LookupEntryText, 0x820C1E70)

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "game_menus/route_network.h"
+#include "characters/route_network.h"
 
 namespace tb::test {
 

@@ -1,15 +1,13 @@
 // What the item pages show of a position of the current player's numbered
 // item list: its texts, the item-table values of its item, the page's
 // selected position, and the texts of the player's item-text records.
-#include "player_control/inventory.h"
 #include "players/item_lists.h"
 #include "render_text/text_bank.h"
 #include "players/player_record.h"
 #include "players/item_tables.h"
-#include "player_support/player_support.h"
 #include "stage_objects/setup_records.h"
-#include "game_menus/item_list_pages.h"
-#include "game_menus/player_items.h"
+#include "stage_objects/item_list_pages.h"
+#include "stage_objects/player_items.h"
 
 using namespace tb;
 

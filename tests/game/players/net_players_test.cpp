@@ -1,8 +1,8 @@
 // Network-player lookups and the statistics copy over a walked object list.
 #include "front_end_setup/front_end_setup.h"
-#include "game_menus/net_players.h"
+#include "players/net_players.h"
 #include "matchmaking/matchmaking.h"
-#include "menus_bench.h"
+#include "game/game_menus/menus_bench.h"
 #include "net_transport/net_objects.h"
 #include "net_transport/net_transport.h"
 

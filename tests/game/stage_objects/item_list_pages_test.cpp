@@ -5,11 +5,11 @@
 #include "players/item_lists.h"
 #include "render_text/text_bank.h"
 #include "item_list_builder.h"
-#include "menus_bench.h"
+#include "game/game_menus/menus_bench.h"
 #include "player_support/player_support.h"
 #include "stage_objects/setup_records.h"
 #include "support/item_table_builder.h"
-#include "game_menus/item_list_pages.h"
+#include "stage_objects/item_list_pages.h"
 
 namespace {
 

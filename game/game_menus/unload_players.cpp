@@ -1,0 +1,21 @@
+// The players' item pairs recorded at stage unload: each player's pair used
+// the longest goes to the front end's record.
+#include "game_menus/game_menus.h"
+#include "game_setup/game_setup.h"
+#include "players/present_players.h"
+#include "stage_objects/player_items.h"
+
+using namespace tb;
+
+TB_GUEST_SIGNED_FUNCTION(UnloadPlayersStep) {
+  const int32_t n = static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {}));
+  const uint32_t saved = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
+  GuestFrame frame(ctx, 16);
+  const uint32_t pair = frame.locals();
+  for (int32_t i = 0; i < n; ++i) {
+    CallGuest(ctx, base, slots::SelectCurrentPlayer, {static_cast<uint32_t>(i)});
+    CallGuest(ctx, base, slots::MostUsedItemPair, {pair, pair + 4});
+    slots::RecordPlayerItemPair.Call(ctx, base, Load32(base, pair), Load32(base, pair + 4));
+  }
+  CallGuest(ctx, base, slots::SelectCurrentPlayer, {saved});
+}
