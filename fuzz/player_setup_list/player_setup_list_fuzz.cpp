@@ -6,6 +6,7 @@
 
 #include "../fuzz_guest_memory.h"
 #include "active_objects/active_objects.h"
+#include "active_objects/world_list.h"
 #include "core_matrix/matrix.h"
 #include "core_random/core_random.h"
 #include "front_end_setup/front_end_setup.h"
@@ -23,6 +24,7 @@
 #include "player_control/player_view.h"
 #include "player_control/spawn_points.h"
 #include "player_control/view_steps.h"
+#include "player_control/view_update.h"
 #include "player_support/player_support.h"
 #include "rex/logging.h"
 #include "stage_objects/stage_objects.h"

@@ -2,8 +2,10 @@
 // start position): body, model, room and view angles; and the players' item
 // pairs recorded at stage unload.
 #include "active_objects/active_objects.h"
+#include "active_objects/position_queries.h"
 #include "character_models/character_models.h"
 #include "characters/characters.h"
+#include "characters/frame_update.h"
 #include "game_setup/game_setup.h"
 #include "game_menus/game_menus.h"
 #include "game_menus/player_items.h"

@@ -1,9 +1,10 @@
 #pragma once
-// What the player's control asks of the network above it: the player index
+// What the player's control asks of the layers above it: the player index
 // a network player carries, when a hit finds its attacker; a launched or
 // fired item's events sent to the peers; the match result collected when a
-// network mission ends. The places are filled at start-up by the folder that
-// builds each routine (architecture page, "Calls up through an interface").
+// network mission ends; the effects of a launched item. The places are filled
+// at start-up by the folder that builds each routine (architecture page,
+// "Calls up through an interface").
 #include "tb_pch/guest_signature.h"
 
 namespace tb {
@@ -23,6 +24,10 @@ struct PlayerControlUpperCalls {
   // () -> the session control record; (record): the match result collected.
   UpperRoutine<uint32_t()> session_control_get;
   UpperRoutine<void(uint32_t)> match_result_collect;
+  // The effects of a launched item: the fire effect's leaf, an object placed
+  // from the player (object, start, orientation, velocity, second, -).
+  UpperRoutine<void()> hand_fire_effect_leaf;
+  UpperRoutine<void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t)> place_object_from_player;
 };
 
 inline PlayerControlUpperCalls& PlayerControlCallsUp() {

@@ -1,7 +1,9 @@
 #include <cstring>
 
 #include "effects/effects.h"
+#include "effects/explosions.h"
 #include "active_objects/active_objects.h"
+#include "active_objects/position_queries.h"
 #include "character_models/character_models.h"
 #include "characters/characters.h"
 #include "core_random/core_random.h"
@@ -23,6 +25,7 @@
 #include "player_control/clear_point.h"
 #include "player_control/player_angles.h"
 #include "player_control/view_steps.h"
+#include "player_control/view_update.h"
 
 namespace tb::test {
 namespace {
