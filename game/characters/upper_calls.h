@@ -12,7 +12,7 @@ struct CharactersUpperCalls {
   // the animation measures, the tick, the shot step, the reaction to a hit,
   // the distance to the player, the pad number, the globals' reset.
   UpperRoutine<uint32_t(uint32_t, uint32_t, uint32_t)> character_line_of_fire_clear;
-  UpperRoutine<uint32_t()> animation_measures_setup;
+  UpperRoutine<void()> animation_measures_setup;
   UpperRoutine<void(uint32_t)> character_tick;
   UpperRoutine<void(uint32_t)> character_shot_step;
   UpperRoutine<void(uint32_t, uint32_t, float, int32_t, uint32_t)> character_react_to_hit;
