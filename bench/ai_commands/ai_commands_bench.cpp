@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ai_commands/ai_commands.h"
+#include "ai_commands/run_ai_commands.h"
 #include "characters/characters.h"
 #include "rex/memory.h"
 #include "rex/thread.h"

@@ -13,6 +13,8 @@
 #include "core_view/view.h"
 #include "effects/effect_things.h"
 #include "effects/effects.h"
+#include "effects/effect_drawing.h"
+#include "effects/tracers.h"
 #include "game_audio/game_audio.h"
 #include "game_state.h"
 #include "image_constants.h"

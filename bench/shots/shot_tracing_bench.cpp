@@ -7,12 +7,17 @@
 #include <benchmark/benchmark.h>
 
 #include "effects/effects.h"
+#include "effects/explosions.h"
 #include "active_objects/active_objects.h"
 #include "active_objects/shot_records.h"
 #include "active_objects/thing_draw_list.h"
 #include "active_objects/shot_spread.h"
+#include "active_objects/world_list.h"
+#include "active_objects/shot_hit_list.h"
 #include "world_records/world_records.h"
 #include "characters/characters.h"
+#include "characters/character_drawing.h"
+#include "characters/shot_impact.h"
 #include "core_random/core_random.h"
 #include "core_view/view.h"
 #include "game_audio/game_audio.h"

@@ -4,12 +4,17 @@
 #include <benchmark/benchmark.h>
 
 #include "effects/effects.h"
+#include "effects/effect_pools.h"
 #include "active_objects/active_objects.h"
 #include "active_objects/active_things_update.h"
+#include "active_objects/room_lists.h"
+#include "active_objects/world_list.h"
 #include "characters/characters.h"
+#include "characters/frame_update.h"
 #include "game_audio/game_audio.h"
 #include "players/present_players.h"
 #include "player_control/player_control.h"
+#include "player_control/body_frame.h"
 #include "rex/thread.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/room_data.h"

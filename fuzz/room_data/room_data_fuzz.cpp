@@ -9,6 +9,7 @@
 
 #include "../fuzz_guest_memory.h"
 #include "active_objects/active_objects.h"
+#include "active_objects/world_list.h"
 #include "players/present_players.h"
 #include "game_pools/pools.h"
 #include "game_resource_startup/resource_startup.h"

@@ -9,6 +9,8 @@
 
 #include "../fuzz_guest_memory.h"
 #include "active_objects/active_objects.h"
+#include "active_objects/object_removal.h"
+#include "active_objects/world_list.h"
 #include "character_models/character_models.h"
 #include "tb_pch/math_types.h"
 #include "stage_words/stage_words.h"

@@ -5,17 +5,17 @@
 #include <vector>
 
 #include "active_objects/active_objects.h"
-#include "active_objects/effect_calls.h"
-#include "active_objects/character_world_calls.h"
 #include "world_records/world_records.h"
 #include "game_audio/game_audio.h"
 #include "players/present_players.h"
-#include "active_objects/player_calls.h"
 #include "active_objects/active_things_update.h"
 #include "players/record_accessors.h"
 #include "stage_objects/object_records.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/room_data.h"
+#include "active_objects/upper_calls.h"
+#include "active_objects/room_lists.h"
+#include "active_objects/world_list.h"
 
 using namespace tb;
 
@@ -36,16 +36,16 @@ PositionRecord& at(uint8_t* base, uint32_t position) { return View<PositionRecor
 int32_t update_thing(PPCContext& ctx, uint8_t* base, uint32_t thing) {
   switch (at(base, thing).type) {
     case kThingCharacter:
-      return static_cast<int32_t>(CallGuest(ctx, base, slots::CharacterFrameUpdate, {thing}));
+      return static_cast<int32_t>(ActiveObjectsCallsUp().character_frame_update.Call(ctx, base, thing));
     case kThingObject:
     case kThingDoor:
     case kThingModelObject:
       return static_cast<int32_t>(CallGuest(ctx, base, slots::UpdateActiveObject, {thing}));
     case kThingExplosion:
     case kThingEffect:
-      return static_cast<int32_t>(slots::EffectObjectDepthKey.Call(ctx, base, thing));
+      return static_cast<int32_t>(ActiveObjectsCallsUp().effect_object_depth_key.Call(ctx, base, thing));
     case kThingPlayerBody:
-      return static_cast<int32_t>(CallGuest(ctx, base, slots::PlayerBodyFrameUpdate, {thing}));
+      return static_cast<int32_t>(ActiveObjectsCallsUp().player_body_frame_update.Call(ctx, base, thing));
     default:
       return 0;
   }

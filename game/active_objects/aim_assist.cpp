@@ -5,18 +5,17 @@
 
 #include "active_objects/active_objects.h"
 #include "world_records/world_records.h"
-#include "stage_objects/character_calls.h"
-#include "active_objects/character_world_calls.h"
 #include "active_objects/collision_calls.h"
 #include "core_view/view.h"
 #include "players/present_players.h"
 #include "players/player_record.h"
 #include "players/record_accessors.h"
-#include "active_objects/player_calls.h"
 #include "active_objects/aim_assist.h"
 #include "active_objects/aim_targets.h"
 #include "stage_objects/setup_records.h"
 #include "image_constants.h"
+#include "active_objects/upper_calls.h"
+#include "stage_objects/upper_calls.h"
 
 using namespace tb;
 
@@ -70,8 +69,8 @@ bool is_candidate(PPCContext& ctx, uint8_t* base, uint32_t thing) {
     return false;
   }
   const uint32_t owner = p.owner.get();
-  return CallGuest(ctx, base, slots::CharacterHeldItem, {owner, 0}) != 0 ||
-         CallGuest(ctx, base, slots::CharacterHeldItem, {owner, 1}) != 0;
+  return StageObjectsCallsUp().character_held_item.Call(ctx, base, owner, 0u) != 0 ||
+         StageObjectsCallsUp().character_held_item.Call(ctx, base, owner, 1u) != 0;
 }
 
 struct Screen {
@@ -105,7 +104,7 @@ TB_GUEST_SIGNED_FUNCTION(AimAssistStep) {
     at -= 4;
     const uint32_t thing = Load32(base, at);
     if (thing == 0 || !is_candidate(ctx, base, thing)) continue;
-    if (CallGuest(ctx, base, slots::CharacterAimPoint, {thing, p, q, r}) == 0) continue;
+    if (ActiveObjectsCallsUp().character_aim_point.Call(ctx, base, thing, p, q, r) == 0) continue;
     CallGuest(ctx, base, slots::AimTargetRating, {thing, p, q, r, out});
     const float rating = static_cast<float>(ctx.f1.f64);
     if (rating > best_rating) {

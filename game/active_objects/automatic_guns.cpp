@@ -7,8 +7,6 @@
 
 #include "active_objects/machines.h"
 #include "character_models/character_models.h"
-#include "stage_objects/character_calls.h"
-#include "active_objects/character_world_calls.h"
 #include "character_models/animated_model.h"
 #include "world_records/world_records.h"
 #include "consolelib/crt.h"
@@ -21,7 +19,6 @@
 #include "game_items/items.h"
 #include "tb_pch.h"
 #include "active_objects/active_objects.h"
-#include "active_objects/player_calls.h"
 #include "active_objects/proximity.h"
 #include "players/record_accessors.h"
 #include "stage_objects/object_records.h"
@@ -30,6 +27,8 @@
 #include "game_state.h"
 #include "image_constants.h"
 #include "stage_words/game_state_words.h"
+#include "stage_objects/upper_calls.h"
+#include "active_objects/upper_calls.h"
 
 namespace tb {
 namespace {
@@ -340,9 +339,8 @@ void player_hit(ObjectFrame& f, uint32_t body, float distance) {
   if (!(sum >= ImageFloat(base, kConstAD8))) return;
   const float damage = slots::ItemPropertyFloat.Call(ctx, base, kGunItem) * LoadF32(base, kDifficultyFactors + 12) *
                        ImageFloat(base, kImageGunDamage);
-  ctx.f1.f64 = damage;
-  ctx.f2.f64 = g.yaw;
-  CallGuest(ctx, base, slots::PlayerTakeHitChecked, {0, 0, 0xFFFFFFFFu, 1});
+  ActiveObjectsCallsUp().player_take_hit_checked.Call(ctx, base, 0u, 0u, 0xFFFFFFFFu, 1u, damage,
+                                                      static_cast<float>(g.yaw));
   g.hits = ImageFloat(base, kConstA80);
   if (CallGuest(ctx, base, slots::CurrentPlayerGaugeNonNegative, {}) != 0)
     slots::PlayRandomSoundAtObject.Call(ctx, base, static_cast<int32_t>(kGunItem), body,
@@ -423,7 +421,7 @@ void AutomaticGunFire(ObjectFrame& f) {
     const Vec far = load_vec(base, end);
     uint32_t hit_word = 0;
     if (line_test(ctx, base, word, muzzle.x, muzzle.z, far.x, far.z, heights, kShotMask) == 0) {
-      slots::LastHitWallCrossing.Call(ctx, base, start, dir, end);
+      StageObjectsCallsUp().last_hit_wall_crossing.Call(ctx, base, start, dir, end);
       const float back = ImageFloat(base, kImageGunPullBack);
       const Vec e = load_vec(base, end);
       store_vec(base, end, {e.x - u.x * back, e.y - u.y * back, e.z - u.z * back});

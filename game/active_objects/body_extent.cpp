@@ -1,12 +1,10 @@
 // The size values of a player's body that the world's position queries ask
 // for, in the form the characters give theirs.
 #include "players/present_players.h"
-#include "active_objects/player_calls.h"
 #include "active_objects/body_extent.h"
 #include "tb_pch/guest_signature.h"
 #include "image_constants.h"
 #include "players/record_accessors.h"
-#include "stage_objects/player_calls.h"
 #include "players/player_record.h"
 
 using namespace tb;

@@ -2,8 +2,8 @@
 // Calls of the collision queries with their float arguments, shared by the
 // characters' line checks and move test and the objects' aim assist. The
 // caller's frame must keep the stack slot of argument position 10.
-#include "active_objects/character_world_calls.h"
 #include "world_geometry/world_geometry.h"
+#include "active_objects/upper_calls.h"
 
 namespace tb::characters_detail {
 
@@ -26,12 +26,12 @@ inline uint32_t LineTest(PPCContext& ctx, uint8_t* base, uint32_t word, float sx
 }
 
 inline void SetCollidable(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t on) {
-  slots::CharacterSetCollidable.Call(ctx, base, chr, on);
+  ActiveObjectsCallsUp().character_set_collidable.Call(ctx, base, chr, on);
 }
 
 // The low value and fixed height of a character's position.
 inline HeightBand ExtentBand(PPCContext& ctx, uint8_t* base, uint32_t position, uint32_t scratch) {
-  slots::CharacterExtentForPosition.Call(ctx, base, position, scratch, scratch + 4, scratch + 8);
+  ActiveObjectsCallsUp().character_extent_for_position.Call(ctx, base, position, scratch, scratch + 4, scratch + 8);
   const auto& extent = View<Vec3>(base, scratch);
   return {extent.y, extent.z};
 }

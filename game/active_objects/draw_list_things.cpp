@@ -3,14 +3,15 @@
 // byte chooses, by the kind of thing.
 #include "active_objects/active_objects.h"
 #include "world_records/world_records.h"
-#include "active_objects/character_world_calls.h"
 #include "active_objects/position_queries.h"
 #include "game_audio/game_audio.h"
 #include "stage_words/stage_words.h"
-#include "player_control/player_view.h"
 #include "render_models/render_models.h"
 #include "stage_objects/object_motion.h"
 #include "stage_objects/setup_records.h"
+#include "active_objects/upper_calls.h"
+#include "active_objects/draw_list_things.h"
+#include "world_geometry/upper_calls.h"
 
 using namespace tb;
 
@@ -33,23 +34,15 @@ bool belongs_to_room(PPCContext& ctx, uint8_t* base, uint32_t thing, uint32_t ro
 
 void draw(PPCContext& ctx, uint8_t* base, uint32_t thing, uint32_t mode) {
   switch (Load8(base, thing)) {
-    case kThingCharacter:
-      slots::DrawCharacterModel.Call(ctx, base, thing, mode);
-      break;
+    case kThingCharacter: ActiveObjectsCallsUp().draw_character_model.Call(ctx, base, thing, mode); break;
     case kThingObject:
     case kThingDoor:
     case kThingModelObject:
       slots::DrawPlacedObject.Call(ctx, base, thing, mode, 0u);
       break;
-    case kThingExplosion:
-      slots::DrawExplosionFlames.Call(ctx, base, thing, mode);
-      break;
-    case kThingEffect:
-      slots::DrawSpriteEffect.Call(ctx, base, thing, mode);
-      break;
-    case kThingPlayerBody:
-      slots::PlayerBodyDraw.Call(ctx, base, thing, mode);
-      break;
+    case kThingExplosion: ActiveObjectsCallsUp().draw_explosion_flames.Call(ctx, base, thing, mode); break;
+    case kThingEffect: ActiveObjectsCallsUp().draw_sprite_effect.Call(ctx, base, thing, mode); break;
+    case kThingPlayerBody: ActiveObjectsCallsUp().player_body_draw.Call(ctx, base, thing, mode); break;
     default:
       break;
   }
@@ -86,3 +79,9 @@ TB_GUEST_SIGNED_FUNCTION(DrawListThingStep, int32_t room, int32_t pass) {
     draw(ctx, base, thing, 1);
   }
 }
+
+namespace {
+// The places of the lower folders that call these routines.
+const tb::UpperRoutineFill fill_draw_list_thing_step{tb::WorldGeometryCallsUp().draw_list_thing_step,
+                                                     tb::slots::DrawListThingStep};
+}  // namespace

@@ -5,12 +5,11 @@
 #include "active_objects/active_objects.h"
 #include "game_items/hands.h"
 #include "players/present_players.h"
-#include "active_objects/player_calls.h"
 #include "active_objects/fly_camera.h"
 #include "image_constants.h"
 #include "players/player_record.h"
-#include "player_control/player_view.h"
 #include "players/record_accessors.h"
+#include "active_objects/upper_calls.h"
 
 using namespace tb;
 
@@ -165,12 +164,12 @@ TB_GUEST_FUNCTION(FlyCameraControl) {
     CallGuest(ctx, base, slots::HandResetState, {1});
   }
   if (frames + 1 == kBodyStepFrame && View<PlayerRecord>(base, CurrentPlayerAddress(base)).body_object.get() != 0)
-    TB_CALL(PlayerBodyModelStep);
+    ActiveObjectsCallsUp().player_body_model_step.Call(ctx, base);
 }
 
 TB_GUEST_SIGNED_FUNCTION(FixedViewMatrixBuild) {
-  slots::ViewMatrixBuild.Call(ctx, base, kFlyCameraState + kPosition, kFlyCameraViewBlock + kLook,
-                              kFlyCameraViewBlock + kUp);
+  ActiveObjectsCallsUp().view_matrix_build.Call(ctx, base, kFlyCameraState + kPosition, kFlyCameraViewBlock + kLook,
+                                                kFlyCameraViewBlock + kUp);
 }
 
 TB_GUEST_FUNCTION(EllipseStripVertices) {

@@ -3,7 +3,6 @@
 #include "active_objects/active_objects.h"
 #include "active_objects/shot_records.h"
 #include "world_records/world_records.h"
-#include "active_objects/ai_calls.h"
 #include "character_models/character_models.h"
 #include "core_matrix/matrix.h"
 #include "core_view/view.h"
@@ -16,13 +15,13 @@
 #include "game_items/hand_block.h"
 #include "players/record_accessors.h"
 #include "players/item_tables.h"
-#include "active_objects/player_calls.h"
 #include "active_objects/hand_firing.h"
 #include "active_objects/shot_spread.h"
 #include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"
 #include "stage_objects/objectives.h"
 #include "world_geometry/world_geometry.h"
+#include "active_objects/upper_calls.h"
 
 using namespace tb;
 namespace {
@@ -73,7 +72,7 @@ TB_GUEST_FUNCTION(HandFireStep) {
   if (fires_nothing(code)) return;
   switch (code) {
     case 30: slots::SetPlayerBitAndPlaySound.Call(ctx, base); break;
-    case 32: CallGuest(ctx, base, slots::HandFireEffectStep, {hand}); break;
+    case 32: ActiveObjectsCallsUp().hand_fire_effect_step.Call(ctx, base, hand); break;
     case 1:
     case 2: CallGuest(ctx, base, slots::HandMeleeStrike, {hand, static_cast<uint32_t>(code)}); break;
     case 15:
@@ -212,8 +211,8 @@ TB_GUEST_FUNCTION(HandMeleeStrike) {
     else if (stance == 0) kind = kMeleeHitKindHigh;
     slots::ShotEffectTransform.Call(ctx, base, start, direction, hand);
     slots::MatrixRotateVector.Call(ctx, base, CallGuest(ctx, base, slots::CurrentPlayerWord4492, {}), direction);
-    if (slots::CharacterTakeHit.Call(ctx, base, owner, static_cast<int32_t>(kind), direction,
-                                     static_cast<uint32_t>(code), 1u) != 0) {
+    if (ActiveObjectsCallsUp().character_take_hit.Call(ctx, base, owner, static_cast<int32_t>(kind), direction,
+                                                       static_cast<uint32_t>(code), 1u) != 0) {
       slots::PlayRandomSoundAtObject.Call(ctx, base, static_cast<int32_t>(code), thing,
                                           static_cast<int32_t>(0xFFFFFFFFu));
       struck = true;

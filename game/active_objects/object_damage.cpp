@@ -17,6 +17,7 @@
 #include "stage_objects/object_hit_tests.h"
 #include "image_constants.h"
 #include "active_objects/upper_calls.h"
+#include "active_objects/world_list.h"
 
 using namespace tb;
 

@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "active_objects/active_objects.h"
-#include "active_objects/effect_calls.h"
 #include "world_records/world_records.h"
 #include "tb_pch/math_types.h"
 #include "core_matrix/matrix.h"
@@ -19,6 +18,9 @@
 #include "stage_objects/object_hit_tests.h"
 #include "world_geometry/world_geometry.h"
 #include "image_constants.h"
+#include "active_objects/upper_calls.h"
+#include "active_objects/position_queries.h"
+#include "active_objects/world_list.h"
 
 using namespace tb;
 
@@ -112,8 +114,8 @@ void start_explosion(PPCContext& ctx, uint8_t* base, const Obj& o, uint32_t hit,
   const uint32_t mode = walked && (o.word(kObjFlags) & kExplosionModeBits) == 0 ? 1 : 0;
   SetStackArgument(base, ctx, 9, 0xFFFFFFFFu);
   SetStackArgument(base, ctx, 10, 0);
-  CallGuest(ctx, base, slots::StartExplosion,
-            {o.position(), hit, triangle, type, mode, source, root + 48, walked ? 0u : 1u});
+  ActiveObjectsCallsUp().start_explosion.Call(ctx, base, o.position(), hit, triangle, type, mode, source, root + 48,
+                                              walked ? 0u : 1u);
 }
 
 // The debris of a first destruction: what rests on the object, then the

@@ -5,9 +5,7 @@
 #include <cmath>
 
 #include "active_objects/active_objects.h"
-#include "active_objects/effect_calls.h"
 #include "active_objects/object_update.h"
-#include "active_objects/ai_calls.h"
 #include "active_objects/object_landing.h"
 #include "character_models/animated_model.h"
 #include "world_records/world_records.h"
@@ -22,6 +20,8 @@
 #include "stage_objects/random_placement.h"
 #include "world_geometry/world_geometry.h"
 #include "game_state.h"
+#include "active_objects/upper_calls.h"
+#include "active_objects/position_queries.h"
 
 namespace tb {
 namespace {
@@ -231,8 +231,8 @@ void Step::contact_with(uint32_t hit, bool& done) {
       target = player != CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
     }
     if (target && (m.flags() & kMoveFlight) != 0 && m.i(kBounces) > 0 && (state() & kObjectMayHurt) != 0 &&
-        slots::CharacterTakeHit.Call(ctx, base, owner, static_cast<int32_t>(Load32(base, kSegmentHitPart)),
-                                     kThrownHitRecord, 3u, 1u) != 0) {
+        ActiveObjectsCallsUp().character_take_hit.Call(
+            ctx, base, owner, static_cast<int32_t>(Load32(base, kSegmentHitPart)), kThrownHitRecord, 3u, 1u) != 0) {
       if (m.f(kRestitution) > 0.0f) reflect();
       new_spin();
       m.seti(kBounces, m.i(kBounces) + 1);
@@ -241,8 +241,8 @@ void Step::contact_with(uint32_t hit, bool& done) {
     }
   } else if (item() == 86) {
     if (h.type == kThingCharacter) {
-      ctx.f1.f64 = image(kImageImpact);
-      CallGuest(ctx, base, slots::CharacterBlastKnockdown, {owner, f.object + 88, 0, 1});
+      ActiveObjectsCallsUp().character_blast_knockdown.Call(ctx, base, owner, f.object + 88, 0u, 1u,
+                                                            image(kImageImpact));
     } else if (h.type == kThingObject || h.type == kThingModelObject) {
       slots::DamageObject.Call(ctx, base, owner, image(kImageContact), f.object + 88, 86u, (state() >> 17) & 3u);
     }
@@ -262,10 +262,11 @@ void Step::trail_puffs() {
     GuestFrame frame(ctx, 0, 10);
     SetStackArgument(base, ctx, 9, 0xFFFFFFFFu);
     SetStackArgument(base, ctx, 10, 0);
-    CallGuest(ctx, base, slots::StartExplosion, {0, p, thing().triangle.get(), 20, 0, 0, f.thing + 48, 0});
+    ActiveObjectsCallsUp().start_explosion.Call(ctx, base, 0u, p, thing().triangle.get(), 20u, 0u, 0u, f.thing + 48,
+                                                0u);
   }
   if (steps % 40 == 0)
-    slots::SpawnSpriteEffect.Call(ctx, base, p, thing().triangle.get(), 10u, f.thing + 48, 1u);
+    ActiveObjectsCallsUp().spawn_sprite_effect.Call(ctx, base, p, thing().triangle.get(), 10u, f.thing + 48, 1u);
 }
 
 void Step::flight() {
@@ -396,8 +397,9 @@ void Step::flight() {
             m.set(kAz, zero);
           }
           if (m.i(kFlightTime) < kItem86TrailTicks) {
-            slots::SpawnSpriteEffect.Call(ctx, base, f.object + 88, thing().triangle.get(), 8u, f.thing + 48,
-                                          (thing().flags & kPositionFlagRoomsFromOwner) != 0 ? 1u : 0u);
+            ActiveObjectsCallsUp().spawn_sprite_effect.Call(
+                ctx, base, f.object + 88, thing().triangle.get(), 8u, f.thing + 48,
+                (thing().flags & kPositionFlagRoomsFromOwner) != 0 ? 1u : 0u);
           } else {
             m.set(kRiseLift, zero);
             m.set_flags(m.flags() & ~(kMoveRise | kMoveFreeVertical));
@@ -407,8 +409,9 @@ void Step::flight() {
         }
       } else if (code == 87) {
         if (!below && !landed_on_top) {
-          slots::SpawnSpriteEffect.Call(ctx, base, f.object + 88, thing().triangle.get(), 9u, f.thing + 48,
-                                        (thing().flags & kPositionFlagRoomsFromOwner) != 0 ? 1u : 0u);
+          ActiveObjectsCallsUp().spawn_sprite_effect.Call(ctx, base, f.object + 88, thing().triangle.get(), 9u,
+                                                          f.thing + 48,
+                                                          (thing().flags & kPositionFlagRoomsFromOwner) != 0 ? 1u : 0u);
         } else {
           set_timer(0);
         }

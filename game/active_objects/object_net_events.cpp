@@ -8,7 +8,6 @@
 #include "players/present_players.h"
 #include "active_objects/held_item_models.h"
 #include "net_transport/net_transport.h"
-#include "players/inventory_calls.h"
 #include "players/player_record.h"
 #include "rex/logging.h"
 #include "stage_objects/stage_objects.h"
@@ -89,7 +88,8 @@ TB_GUEST_SIGNED_FUNCTION(PlayerObjectNetEvent) {
   if (networked && CallGuest(ctx, base, slots::CurrentPlayerNetValue, {}) == 0) return;
   for (int32_t code = kFirstItemCode; code <= kLastItemCode; ++code) {
     const int32_t model = pickup_model(ctx, base, code);
-    if (model == -1 || CallGuest(ctx, base, slots::InventoryHasItemA, {static_cast<uint32_t>(code)}) == 0) continue;
+    if (model == -1 || ActiveObjectsCallsUp().inventory_has_item_a.Call(ctx, base, static_cast<uint32_t>(code)) == 0)
+      continue;
     const uint32_t p = drop_item(ctx, base, owner, model, code);
     if (p == 0) continue;
     if (multiplayer_network(ctx, base) && CallGuest(ctx, base, slots::CurrentPlayerNetValue, {}) != 0) {

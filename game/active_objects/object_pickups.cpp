@@ -17,14 +17,10 @@
 #include "net_transport/net_transport.h"
 #include "net_transport/property_core.h"
 #include "net_transport/net_objects.h"
-#include "players/inventory_calls.h"
 #include "players/player_record.h"
-#include "player_control/player_view.h"
 #include "players/record_accessors.h"
 #include "players/item_tables.h"
-#include "active_objects/player_calls.h"
 #include "active_objects/key_hint.h"
-#include "stage_objects/player_calls.h"
 #include "render_draw/render_draw.h"
 #include "stage_objects/object_records.h"
 #include "stage_objects/setup_records.h"
@@ -34,6 +30,7 @@
 #include "world_geometry/world_geometry.h"
 #include "game_state.h"
 #include "active_objects/upper_calls.h"
+#include "stage_objects/upper_calls.h"
 
 using namespace tb;
 
@@ -77,7 +74,7 @@ struct Calls {
   void sound(uint32_t id) const {
     (*this)(slots::PlaySoundEffect, {Load32(base, kAudioEngineRecordWord), id, 0, Load32(base, kEffectsBankWord), 0, 0});
   }
-  void show(uint32_t text) const { slots::ShowOnScreenMessage.Call(ctx, base, text); }
+  void show(uint32_t text) const { StageObjectsCallsUp().show_on_screen_message.Call(ctx, base, text); }
   void show_id(uint16_t id) const { show((*this)(slots::TextById, {id})); }
   // The keyed entry's text for this object when there is one, else the text id.
   void show_keyed(uint32_t object, uint16_t fallback) const {
@@ -118,7 +115,7 @@ bool ammo_wanted(const Calls& c, int32_t type) {
   const uint32_t t = static_cast<uint32_t>(type);
   if (c.s(slots::GetAmmoCount, {t}) < c.s(slots::AmmoTypeAmount, {t})) return true;
   const int32_t item = type_item(type);
-  return item != 0 && c(slots::InventoryHasItemA, {static_cast<uint32_t>(item)}) == 0;
+  return item != 0 && ActiveObjectsCallsUp().inventory_has_item_a.Call(c.ctx, c.base, static_cast<uint32_t>(item)) == 0;
 }
 
 int32_t box_type(uint32_t n) { return n == 2 ? 1 : static_cast<int32_t>(n); }
@@ -141,7 +138,7 @@ bool item_wanted(const Calls& c, uint32_t object) {
       break;
   }
   const uint32_t code = static_cast<uint32_t>(k);
-  if (c(slots::InventoryHasItemA, {code}) == 0) return true;
+  if (ActiveObjectsCallsUp().inventory_has_item_a.Call(c.ctx, c.base, code) == 0) return true;
   if (c(slots::ItemAmmoType, {code}) == 0) return true;
   if (c.s(slots::GetAmmoCountForItem, {code}) < c.s(slots::ItemAmmoCapacity, {code})) return true;
   // Only the pair can still be new.
@@ -150,7 +147,7 @@ bool item_wanted(const Calls& c, uint32_t object) {
   if (partner == 0 && p < 0) return false;
   const bool second = (View<ObjectRecord>(base, object).flags & kSecondOfPair) != 0;
   const uint32_t pc = static_cast<uint32_t>(p);
-  return c(slots::InventoryHasPairB, {second ? pc : code, second ? code : pc}) == 0;
+  return ActiveObjectsCallsUp().inventory_has_pair_b.Call(c.ctx, c.base, second ? pc : code, second ? code : pc) == 0;
 }
 
 bool wanted(const Calls& c, uint32_t object) {
@@ -170,8 +167,8 @@ bool wanted(const Calls& c, uint32_t object) {
       if (!(View<ArmourRecord>(base, object).amount > View<PlayerRecord>(base, c.player()).armour)) return false;
       if (c.s(slots::CountPlayers) >= 2) {
         const int32_t game = c.s(slots::GetGameTypeIndex);
-        if (game == 2 && c(slots::PlayerHasItem88Free) != 0) return false;
-        if (game == 3 && c(slots::PlayerHasItem19) != 0) return false;
+        if (game == 2 && ActiveObjectsCallsUp().player_has_item88_free.Call(c.ctx, c.base) != 0) return false;
+        if (game == 3 && ActiveObjectsCallsUp().player_has_item19.Call(c.ctx, c.base) != 0) return false;
       }
       return true;
     }
@@ -184,8 +181,8 @@ bool within_reach(const Calls& c, uint32_t position, uint32_t object) {
   PPCContext& ctx = c.ctx;
   uint8_t* base = c.base;
   const int32_t stance = View<PlayerRecord>(base, c.player()).loop_sound_timer;
-  TB_CALL(CurrentPlayerPitchRadians);
-  if (static_cast<float>(ctx.f1.f64) < ImageFloat(base, kPickupPitchLimit) && stance < 0) return false;
+  const double pitch = ActiveObjectsCallsUp().current_player_pitch_radians.Call(ctx, base);
+  if (static_cast<float>(pitch) < ImageFloat(base, kPickupPitchLimit) && stance < 0) return false;
   const uint32_t body = c(slots::GetPlayerBodyObject);
   const float bx = View<PositionRecord>(base, body).x, by = View<PositionRecord>(base, body).y, bz = View<PositionRecord>(base, body).z;
   const float dx = View<ObjectRecord>(base, object).place[0] - bx, dz = View<ObjectRecord>(base, object).place[2] - bz;
@@ -239,12 +236,12 @@ bool give_item(const Calls& c, uint32_t position, uint32_t object, bool show) {
   const int32_t code = View<ItemObjectRecord>(base, object).code;
   const uint32_t ucode = static_cast<uint32_t>(code);
   c(slots::PlayItemSound, {ucode});
-  if (code == 29) c(slots::GiveInventoryItem, {30});
+  if (code == 29) StageObjectsCallsUp().give_inventory_item.Call(c.ctx, c.base, 30u);
   if (code == 88) c(slots::HandStartAction, {0, 88});
   bool shown = false;
   const bool listed = (View<ObjectRecord>(base, object).state & kOnPlayerList) != 0;
   if (!listed) {
-    const bool given = c(slots::InventoryGiveSet, {position}) != 0;
+    const bool given = ActiveObjectsCallsUp().inventory_give_set.Call(c.ctx, c.base, position) != 0;
     if (show) {
       const uint32_t text = c(slots::LookupEntryText, {ucode});
       if (text != 0) {
@@ -256,7 +253,7 @@ bool give_item(const Calls& c, uint32_t position, uint32_t object, bool show) {
       }
     }
   } else {
-    if (code < 33) c(slots::InventoryGiveSet, {position});
+    if (code < 33) ActiveObjectsCallsUp().inventory_give_set.Call(c.ctx, c.base, position);
     if (show) {
       const uint32_t text = c(slots::PlayerEntryTextByKey, {object});
       if (text != 0)
@@ -281,7 +278,7 @@ bool give_item(const Calls& c, uint32_t position, uint32_t object, bool show) {
 // Into the inventory; an add that finds no free entry leaves the object where
 // it is, so a key is never lost.
 uint32_t to_inventory(const Calls& c, uint32_t position) {
-  return c(slots::InventoryAddFromObject, {position}) != 0 ? kToInventory : kNothing;
+  return ActiveObjectsCallsUp().inventory_add_from_object.Call(c.ctx, c.base, position) != 0 ? kToInventory : kNothing;
 }
 
 uint32_t finish(const Calls& c, uint32_t position, uint32_t object) {
@@ -317,10 +314,13 @@ uint32_t give(const Calls& c, uint32_t position, bool show) {
       return finish(c, position, object);
     }
     case kArmour: {
-      c.ctx.f1.f64 = View<ArmourRecord>(base, object).amount;
-      c(slots::ObjectPlayerRecordCopy);
+      ActiveObjectsCallsUp().object_player_record_copy.Call(
+          c.ctx, c.base, static_cast<float>(View<ArmourRecord>(base, object).amount));
       c.sound(81);
-      if (show) c.show_keyed(object, c(slots::GameSetupValueIsThreeOrOne) == 1 ? kArmourTextA : kArmourTextB);
+      if (show)
+        c.show_keyed(object, StageObjectsCallsUp().game_setup_value_is_three_or_one.Call(c.ctx, c.base) == 1
+                                 ? kArmourTextA
+                                 : kArmourTextB);
       return finish(c, position, object);
     }
     default: {
@@ -429,7 +429,7 @@ TB_GUEST_FUNCTION(DoorUseStep) {
   const uint32_t body = c(slots::GetPlayerBodyObject);
   const uint32_t mask = View<DoorRecord>(base, door).key_mask;
   const uint32_t exclusion = View<DoorRecord>(base, door).object.exclusion;
-  bool allowed = mask == 0 || c(slots::InventoryLeafA, {mask}) == 1;
+  bool allowed = mask == 0 || ActiveObjectsCallsUp().inventory_leaf_a.Call(c.ctx, c.base, mask) == 1;
   if (!allowed) {
     const uint32_t side = c(slots::DoorSideOfPoint, {body, door});
     const bool front = (exclusion & kFrontOnly) != 0, back = (exclusion & kBackOnly) != 0;

@@ -1,12 +1,15 @@
 // Taking an object out of play for good, and turning a carried object loose
 // with a release record from the pool of 20.
 #include "active_objects/active_objects.h"
+#include "active_objects/object_removal.h"
+#include "active_objects/room_lists.h"
+#include "active_objects/world_list.h"
 #include "character_models/character_models.h"
 #include "game_audio/game_audio.h"
-#include "stage_objects/mark_clearing.h"
 #include "stage_objects/object_records.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
+#include "stage_objects/upper_calls.h"
 
 using namespace tb;
 
@@ -51,8 +54,8 @@ TB_GUEST_SIGNED_FUNCTION(RemoveObject, uint32_t object, uint32_t release_positio
   // Without a position record the object is already out of play; going on
   // would hand its model record back a second time.
   if (position == 0) return;
-  slots::ClearImpactMarks.Call(ctx, base, position, 0u);
-  slots::ClearImpactMarks.Call(ctx, base, position, 1u);
+  StageObjectsCallsUp().clear_impact_marks.Call(ctx, base, position, 0u);
+  StageObjectsCallsUp().clear_impact_marks.Call(ctx, base, position, 1u);
   if (keep_place != 0) return;
   slots::ReleaseObjectLinks.Call(ctx, base, position);
   if (View<PositionRecord>(base, position).parent.get() != 0)
@@ -160,3 +163,9 @@ TB_GUEST_FUNCTION(TakeReleaseRecord) {
   r.order = 0;
   ctx.r3.u64 = taken;
 }
+
+namespace {
+// The places of the lower folders that call these routines.
+const tb::UpperRoutineFill fill_remove_object_plain{tb::StageObjectsCallsUp().remove_object_plain,
+                                                    tb::slots::RemoveObjectPlain};
+}  // namespace

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "active_objects/active_objects.h"
-#include "active_objects/effect_calls.h"
 #include "active_objects/object_update.h"
 #include "character_models/character_models.h"
 #include "core_matrix/matrix.h"
@@ -13,12 +12,14 @@
 #include "stage_words/stage_words.h"
 #include "players/present_players.h"
 #include "game_pools/pools.h"
-#include "active_objects/player_calls.h"
 #include "players/record_accessors.h"
 #include "stage_objects/object_records.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
 #include "game_state.h"
+#include "active_objects/upper_calls.h"
+#include "active_objects/placed_items.h"
+#include "stage_objects/upper_calls.h"
 
 using namespace tb;
 
@@ -138,7 +139,7 @@ void item_step(PPCContext& ctx, uint8_t* base, uint32_t position, uint32_t o, ui
       if (timer(base, o) == 0) {
         explode(ctx, base, position, 17);
         request_removal(base, o);
-        slots::StartTimedPlayerEffect.Call(ctx, base, kItem34EffectDelay);
+        ActiveObjectsCallsUp().start_timed_player_effect.Call(ctx, base, kItem34EffectDelay);
         Store32(base, kGameFlagWord, Load32(base, kGameFlagWord) | kGameFlagItem34);
       }
       break;
@@ -219,7 +220,7 @@ TB_GUEST_FUNCTION(ExplodeObject) {
   const auto start = [&](uint32_t at, uint32_t triangle, uint32_t mode, uint32_t rooms, uint32_t flag) {
     SetStackArgument(base, ctx, 9, extra);
     SetStackArgument(base, ctx, 10, 0);
-    return CallGuest(ctx, base, slots::StartExplosion, {0, at, triangle, type, mode, source, rooms, flag});
+    return ActiveObjectsCallsUp().start_explosion.Call(ctx, base, 0u, at, triangle, type, mode, source, rooms, flag);
   };
   if (p.parent.get() == 0) {
     const bool no_walk = (p.flags & kPositionFlagRoomsFromOwner) != 0;
@@ -324,3 +325,9 @@ TB_GUEST_FUNCTION(ObjectStateReleaseStep) {
   Store32(base, record, Load32(base, record) | 1u);
   slots::MatrixIdentity.Call(ctx, base, record + 32);
 }
+
+namespace {
+// The places of the lower folders that call these routines.
+const tb::UpperRoutineFill fill_object_state_release_step{tb::StageObjectsCallsUp().object_state_release_step,
+                                                          tb::slots::ObjectStateReleaseStep};
+}  // namespace

@@ -2,11 +2,9 @@
 // thing's own kind: its outline in the ground plane, its size and base
 // height, its collision switch and its rooms as words.
 #include "active_objects/active_objects.h"
-#include "active_objects/character_world_calls.h"
 #include "world_records/world_records.h"
 #include "active_objects/upper_calls.h"
 #include "players/present_players.h"
-#include "active_objects/player_calls.h"
 #include "active_objects/position_queries.h"
 #include "active_objects/body_extent.h"
 #include "players/player_record.h"
@@ -14,6 +12,9 @@
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/collision_tiles.h"
 #include "render_models/render_models.h"
+#include "active_objects/upper_calls.h"
+#include "world_geometry/upper_calls.h"
+#include "stage_objects/upper_calls.h"
 
 using namespace tb;
 
@@ -26,7 +27,7 @@ void outline(PPCContext& ctx, uint8_t* base, uint32_t position, uint32_t vertice
   const std::initializer_list<uint32_t> args = {position, vertices, count, top, bottom};
   switch (View<PositionRecord>(base, position).type) {
     case kThingCharacter:
-      CallGuest(ctx, base, slots::CharacterCollisionShape, args);
+      ActiveObjectsCallsUp().character_collision_shape.Call(ctx, base, position, vertices, count, top, bottom);
       break;
     case kThingPlayerBody:
       if (player_hook)
@@ -60,7 +61,7 @@ TB_GUEST_SIGNED_FUNCTION(PositionCollisionDataFull, uint32_t position, uint32_t 
 TB_GUEST_SIGNED_FUNCTION(PositionGroundValue, uint32_t position, uint32_t a, uint32_t b, uint32_t c) {
   const auto& p = View<PositionRecord>(base, position);
   if (p.type == kThingCharacter)
-    slots::CharacterExtentForPosition.Call(ctx, base, position, a, b, c);
+    ActiveObjectsCallsUp().character_extent_for_position.Call(ctx, base, position, a, b, c);
   else if (p.type == kThingPlayerBody)
     CallGuest(ctx, base, slots::PlayerSlotsRoomTest, {position, a, b, c});
   else
@@ -86,7 +87,7 @@ TB_GUEST_SIGNED_FUNCTION(PositionBaseHeight, uint32_t position) {
 TB_GUEST_SIGNED_FUNCTION(SetPositionEnabled, uint32_t position, uint32_t on) {
   const auto& p = View<PositionRecord>(base, position);
   if (p.type == kThingCharacter)
-    slots::CharacterSetCollidable.Call(ctx, base, p.owner.get(), on);
+    ActiveObjectsCallsUp().character_set_collidable.Call(ctx, base, p.owner.get(), on);
   else if (p.type == kThingPlayerBody)
     slots::SetPlayerPositionEnabled.Call(ctx, base, position, on);
   else if (IsObjectThing(p.type))
@@ -111,3 +112,19 @@ TB_GUEST_FUNCTION(PositionRoomList) {
   }
   Store32(base, out, 0xFFFFFFFFu);
 }
+
+namespace {
+// The places of the lower folders that call these routines.
+const tb::UpperRoutineFill fill_position_base_height{tb::StageObjectsCallsUp().position_base_height,
+                                                     tb::slots::PositionBaseHeight};
+const tb::UpperRoutineFill fill_position_collision_data{tb::WorldGeometryCallsUp().position_collision_data,
+                                                        tb::slots::PositionCollisionData};
+const tb::UpperRoutineFill fill_position_collision_data_full{tb::WorldGeometryCallsUp().position_collision_data_full,
+                                                             tb::slots::PositionCollisionDataFull};
+const tb::UpperRoutineFill fill_position_ground_value{tb::StageObjectsCallsUp().position_ground_value,
+                                                      tb::slots::PositionGroundValue};
+const tb::UpperRoutineFill fill_position_type_step{tb::StageObjectsCallsUp().position_type_step,
+                                                   tb::slots::PositionTypeStep};
+const tb::UpperRoutineFill fill_set_position_enabled{tb::StageObjectsCallsUp().set_position_enabled,
+                                                     tb::slots::SetPositionEnabled};
+}  // namespace

@@ -6,9 +6,7 @@
 #include <vector>
 
 #include "active_objects/active_objects.h"
-#include "active_objects/effect_calls.h"
 #include "world_records/world_records.h"
-#include "active_objects/ai_calls.h"
 #include "game_setup/game_setup.h"
 #include "game_audio/game_audio.h"
 #include "players/present_players.h"
@@ -21,6 +19,8 @@
 #include "game_state.h"
 #include "image_constants.h"
 #include "active_objects/upper_calls.h"
+#include "active_objects/room_lists.h"
+#include "active_objects/world_list.h"
 
 using namespace tb;
 
@@ -61,8 +61,8 @@ constexpr uint32_t kPlayerEffectA = 2828, kPlayerEffectB = 3764;
 PositionRecord& at(uint8_t* base, uint32_t position) { return View<PositionRecord>(base, position); }
 
 void effect_variants(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t a, uint32_t b) {
-  CallGuest(ctx, base, slots::TracerStep, {record + a});
-  CallGuest(ctx, base, slots::TracerStep, {record + b});
+  ActiveObjectsCallsUp().tracer_step.Call(ctx, base, record + a);
+  ActiveObjectsCallsUp().tracer_step.Call(ctx, base, record + b);
 }
 
 void set_bit(uint8_t* base, uint32_t address, uint32_t bit, bool on) {
@@ -201,10 +201,10 @@ StepResult step_thing(PPCContext& ctx, uint8_t* base, uint32_t thing) {
       break;
     }
     case kThingExplosion:
-      r.code = static_cast<int32_t>(CallGuest(ctx, base, slots::ExplosionObjectStep, {thing}));
+      r.code = static_cast<int32_t>(ActiveObjectsCallsUp().explosion_object_step.Call(ctx, base, thing));
       break;
     case kThingEffect:
-      r.code = static_cast<int32_t>(CallGuest(ctx, base, slots::EmitterObjectStep, {thing}));
+      r.code = static_cast<int32_t>(ActiveObjectsCallsUp().emitter_object_step.Call(ctx, base, thing));
       break;
     case kThingObject:
     case kThingDoor:
@@ -213,7 +213,7 @@ StepResult step_thing(PPCContext& ctx, uint8_t* base, uint32_t thing) {
       const uint32_t o = at(base, thing).owner.get();
       auto& obj = View<ObjectRecord>(base, o);
       if (obj.kind == kKindGun)
-        CallGuest(ctx, base, slots::TracerStep, {View<GunRecord>(base, o).tracer});
+        ActiveObjectsCallsUp().tracer_step.Call(ctx, base, static_cast<uint32_t>(View<GunRecord>(base, o).tracer));
       break;
     }
     default:
@@ -226,7 +226,7 @@ StepResult step_thing(PPCContext& ctx, uint8_t* base, uint32_t thing) {
 }  // namespace tb
 
 TB_GUEST_FUNCTION(ActiveThingsRespawnStep) {
-  TB_CALL(TickStageScriptRunners);
+  ActiveObjectsCallsUp().tick_stage_script_runners.Call(ctx, base);
   std::vector<uint32_t> moved;  // a thing that asks again twice stays put
   for (uint32_t thing = Load32(base, kActiveTailWord); thing != 0;) {
     const uint32_t before = at(base, thing).previous.get();

@@ -2,13 +2,15 @@
 // records that lie in it, so queries near a place read a few rooms instead
 // of the whole world list.
 #include "active_objects/active_objects.h"
-#include "active_objects/character_world_calls.h"
 #include "active_objects/room_lists.h"
 #include "world_records/world_records.h"
 #include "game_pools/pools.h"
 #include "rex/logging.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/room_data.h"
+#include "active_objects/upper_calls.h"
+#include "world_geometry/upper_calls.h"
+#include "stage_objects/upper_calls.h"
 
 using namespace tb;
 
@@ -169,7 +171,7 @@ TB_GUEST_SIGNED_FUNCTION(UpdatePositionRoomsB, uint32_t position) {
 TB_GUEST_SIGNED_FUNCTION(PositionRoomsByType, uint32_t p_address) {
   const auto& p = View<PositionRecord>(base, p_address);
   if (p.type == kThingCharacter)
-    CallGuest(ctx, base, slots::PositionRefreshAfterMove, {p.owner.get()});
+    ActiveObjectsCallsUp().position_refresh_after_move.Call(ctx, base, p.owner.get());
   else if (p.type == kThingObject || p.type == kThingModelObject)
     CallGuest(ctx, base, slots::PlaceObject, {p.owner.get()});
 }
@@ -241,3 +243,21 @@ TB_GUEST_SIGNED_FUNCTION(RoomListsIntersect, uint32_t a, uint32_t b) {
   }
   return 0;
 }
+
+namespace {
+// The places of the lower folders that call these routines.
+const tb::UpperRoutineFill fill_allocate_room_tables{tb::StageObjectsCallsUp().allocate_room_tables,
+                                                     tb::slots::AllocateRoomTables};
+const tb::UpperRoutineFill fill_position_room_step_b{tb::StageObjectsCallsUp().position_room_step_b,
+                                                     tb::slots::PositionRoomStepB};
+const tb::UpperRoutineFill fill_room_lists_intersect{tb::StageObjectsCallsUp().room_lists_intersect,
+                                                     tb::slots::RoomListsIntersect};
+const tb::UpperRoutineFill fill_room_visibility_query{tb::WorldGeometryCallsUp().room_visibility_query,
+                                                      tb::slots::RoomVisibilityQuery};
+const tb::UpperRoutineFill fill_thing_matches_kind_mask{tb::WorldGeometryCallsUp().thing_matches_kind_mask,
+                                                        tb::slots::ThingMatchesKindMask};
+const tb::UpperRoutineFill fill_update_position_rooms{tb::StageObjectsCallsUp().update_position_rooms,
+                                                      tb::slots::UpdatePositionRooms};
+const tb::UpperRoutineFill fill_update_position_rooms_b{tb::StageObjectsCallsUp().update_position_rooms_b,
+                                                        tb::slots::UpdatePositionRoomsB};
+}  // namespace

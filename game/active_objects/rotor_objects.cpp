@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "active_objects/machines.h"
-#include "active_objects/ai_calls.h"
 #include "character_models/character_models.h"
 #include "tb_pch/math_types.h"
 #include "core_matrix/matrix.h"
@@ -17,6 +16,7 @@
 #include "stage_objects/stage_objects.h"
 #include "game_state.h"
 #include "image_constants.h"
+#include "active_objects/upper_calls.h"
 
 namespace tb {
 namespace {
@@ -96,7 +96,7 @@ void engine_sound(ObjectFrame& f) {
 
 void RotorObjectStep(ObjectFrame& f) {
   uint8_t* base = f.base;
-  CallGuest(f.ctx, base, slots::RunAiCommands, {f.object, 1});
+  ActiveObjectsCallsUp().run_ai_commands.Call(f.ctx, base, f.object, 1u);
   if (animation_of(base, f.model) != 0) animate(f);
   const float dt = LoadF32(base, kFrameStepFloat);
   const uint32_t o = f.object;

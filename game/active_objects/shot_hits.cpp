@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "active_objects/active_objects.h"
-#include "active_objects/effect_calls.h"
 #include "active_objects/shot_records.h"
 #include "world_records/world_records.h"
 #include "core_matrix/matrix.h"
@@ -18,12 +17,12 @@
 #include "net_transport/net_transport.h"
 #include "players/record_accessors.h"
 #include "players/item_tables.h"
-#include "active_objects/player_calls.h"
 #include "stage_objects/object_motion.h"
 #include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/collision_tiles.h"
 #include "image_constants.h"
+#include "active_objects/upper_calls.h"
 
 using namespace tb;
 
@@ -103,8 +102,8 @@ void spawn_effect(PPCContext& ctx, uint8_t* base, uint32_t entry, uint32_t posit
                : 0;
   }
   const int32_t part = static_cast<int8_t>(View<ShotHitEntry>(base, entry).part.get() & 0xFF);
-  CallGuest(ctx, base, slots::SpawnImpactEffect,
-            {entry + kEntrySurface, entry + kEntryNormal, effect, 1, position, static_cast<uint32_t>(part), flag});
+  ActiveObjectsCallsUp().spawn_impact_effect.Call(ctx, base, entry + kEntrySurface, entry + kEntryNormal, effect, 1u,
+                                                  position, static_cast<uint32_t>(part), flag);
 }
 
 float shot_damage(PPCContext& ctx, uint8_t* base, uint32_t object, int32_t item, const ObjectModel& m,

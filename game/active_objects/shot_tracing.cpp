@@ -5,10 +5,8 @@
 #include <cstring>
 
 #include "active_objects/active_objects.h"
-#include "active_objects/effect_calls.h"
 #include "active_objects/shot_records.h"
 #include "world_records/world_records.h"
-#include "active_objects/character_world_calls.h"
 #include "core_matrix/matrix.h"
 #include "core_random/core_random.h"
 #include "core_view/view.h"
@@ -17,7 +15,6 @@
 #include "game_items/items.h"
 #include "players/present_players.h"
 #include "players/record_accessors.h"
-#include "active_objects/player_calls.h"
 #include "active_objects/shot_spread.h"
 #include "render_models/render_models.h"
 #include "stage_objects/object_motion.h"
@@ -27,6 +24,7 @@
 #include "world_geometry/stage_accessors.h"
 #include "world_geometry/stage_settings.h"
 #include "image_constants.h"
+#include "active_objects/upper_calls.h"
 
 using namespace tb;
 
@@ -154,9 +152,10 @@ TB_GUEST_FUNCTION(TraceShot) {
     const uint32_t thing = Load32(base, at);
     if (thing == 0) continue;
     switch (View<PositionRecord>(base, thing).type) {
-      case kThingCharacter: CallGuest(ctx, base, slots::CharacterShotTest, {thing, f.shot}); break;
+      case kThingCharacter: ActiveObjectsCallsUp().character_shot_test.Call(ctx, base, thing, f.shot); break;
       case kThingPlayerBody:
-        if (another_players_body(ctx, base, thing)) CallGuest(ctx, base, slots::CharacterShotTest, {thing, f.shot});
+        if (another_players_body(ctx, base, thing))
+          ActiveObjectsCallsUp().character_shot_test.Call(ctx, base, thing, f.shot);
         break;
       case kThingObject:
       case kThingModelObject:
@@ -173,7 +172,7 @@ TB_GUEST_FUNCTION(TraceShot) {
     if (thing == 0) continue;
     switch (View<PositionRecord>(base, thing).type) {
       case kThingCharacter:
-      case kThingPlayerBody: CallGuest(ctx, base, slots::CharacterShotImpact, {f.shot, entry}); break;
+      case kThingPlayerBody: ActiveObjectsCallsUp().character_shot_impact.Call(ctx, base, f.shot, entry); break;
       case kThingObject:
       case kThingModelObject:
       case kThingDoor: CallGuest(ctx, base, slots::ShotHitsObject, {f.shot, entry}); break;
@@ -199,7 +198,8 @@ TB_GUEST_FUNCTION(TraceShot) {
         const uint32_t index = RandomWord32(ctx, base) % static_cast<uint32_t>(count);
         const uint32_t id = Load8(base, View<ImpactEffectRecord>(base, record).effects + index);
         store_vec(base, f.impact, impact);
-        CallGuest(ctx, base, slots::SpawnImpactEffect, {f.impact, f.surface + 12, id, room, 0, 0xFFFFFFFFu, 0});
+        ActiveObjectsCallsUp().spawn_impact_effect.Call(ctx, base, f.impact, f.surface + 12, id, room, 0u, 0xFFFFFFFFu,
+                                                        0u);
       }
     }
   } else {
@@ -214,8 +214,8 @@ TB_GUEST_FUNCTION(TraceShot) {
     const uint32_t player = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
     SetStackArgument(base, ctx, 9, 0xFFFFFFFFu);
     SetStackArgument(base, ctx, 10, 0);
-    CallGuest(ctx, base, slots::StartExplosion,
-              {0, f.impact, ground_record, kWorldImpactExplosion, 0, player, f.rooms, 0});
+    ActiveObjectsCallsUp().start_explosion.Call(ctx, base, 0u, f.impact, ground_record, kWorldImpactExplosion, 0u,
+                                                player, f.rooms, 0u);
   }
   const float pull = ImageFloat(base, kShotPullBack);
   store_vec(base, f.impact, along(impact, wd, -pull));

@@ -3,6 +3,7 @@
 // is allocated: when the position or model pool is empty an older spawned
 // object is taken out of play to free what the new one needs.
 #include "active_objects/active_objects.h"
+#include "active_objects/world_list.h"
 #include "character_models/character_models.h"
 #include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"

@@ -5,8 +5,6 @@
 #include <cmath>
 
 #include "active_objects/machines.h"
-#include "active_objects/ai_calls.h"
-#include "active_objects/character_world_calls.h"
 #include "active_objects/proximity.h"
 #include "character_models/animated_model.h"
 #include "world_records/world_records.h"
@@ -23,6 +21,7 @@
 #include "stage_objects/setup_records.h"
 #include "game_state.h"
 #include "image_constants.h"
+#include "active_objects/upper_calls.h"
 
 namespace tb {
 namespace {
@@ -150,7 +149,7 @@ void VehicleStep(ObjectFrame& f) {
   auto& veh = View<VehicleRecord>(base, o);
   const float dt = LoadF32(base, kFrameStepFloat);
   const float zero = ImageFloat(base, kConstA80), full = ImageFloat(base, kFullTurnRadians);
-  CallGuest(ctx, base, slots::RunAiCommands, {o, 1});
+  ActiveObjectsCallsUp().run_ai_commands.Call(ctx, base, o, 1u);
   const float old_heading = veh.heading, old_turn = veh.turn_speed;
 
   const float left = veh.ramp_left;

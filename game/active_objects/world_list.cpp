@@ -2,13 +2,15 @@
 // links of carried things.
 #include "active_objects/active_objects.h"
 #include "world_records/character_record.h"
-#include "active_objects/character_world_calls.h"
 #include "world_records/world_records.h"
 #include "active_objects/world_list.h"
 #include "image_constants.h"
 #include "stage_objects/object_records.h"
 #include "stage_objects/id_counters.h"
 #include "render_draw/upper_calls.h"
+#include "active_objects/upper_calls.h"
+#include "world_geometry/upper_calls.h"
+#include "stage_objects/upper_calls.h"
 
 using namespace tb;
 
@@ -128,7 +130,7 @@ TB_GUEST_SIGNED_FUNCTION(DetachPositionFromParent, uint32_t position) {
   } else {
     for (uint32_t hand = 0; hand < 2; ++hand) {
       if (holder.held[hand].get() != position) continue;
-      CallGuest(ctx, base, slots::CharacterSetHeldItemFiring, {c, hand, 0});
+      ActiveObjectsCallsUp().character_set_held_item_firing.Call(ctx, base, c, hand, 0u);
       View<CharacterRecord>(base, c).held[hand] = 0;
       break;
     }
@@ -157,4 +159,26 @@ TB_GUEST_SIGNED_FUNCTION(SetPositionScale, float scale) {
 namespace {
 // The view effect looks for its flagged object along the world list.
 const tb::UpperRoutineFill fill_active_list_tail{tb::DrawCallsUp().active_list_tail, tb::slots::ActiveListTail};
+}  // namespace
+
+namespace {
+// The places of the lower folders that call these routines.
+const tb::UpperRoutineFill fill_active_list_append{tb::StageObjectsCallsUp().active_list_append,
+                                                   tb::slots::ActiveListAppend};
+const tb::UpperRoutineFill fill_active_list_remove{tb::StageObjectsCallsUp().active_list_remove,
+                                                   tb::slots::ActiveListRemove};
+const tb::UpperRoutineFill fill_attach_child_position{tb::StageObjectsCallsUp().attach_child_position,
+                                                      tb::slots::AttachChildPosition};
+const tb::UpperRoutineFill fill_clear_position_flag4{tb::StageObjectsCallsUp().clear_position_flag4,
+                                                     tb::slots::ClearPositionFlag4};
+const tb::UpperRoutineFill fill_detach_position_from_parent{tb::StageObjectsCallsUp().detach_position_from_parent,
+                                                            tb::slots::DetachPositionFromParent};
+const tb::UpperRoutineFill fill_release_position{tb::StageObjectsCallsUp().release_position,
+                                                 tb::slots::ReleasePosition};
+const tb::UpperRoutineFill fill_set_position_flag4{tb::StageObjectsCallsUp().set_position_flag4,
+                                                   tb::slots::SetPositionFlag4};
+const tb::UpperRoutineFill fill_set_position_scale{tb::WorldGeometryCallsUp().set_position_scale,
+                                                   tb::slots::SetPositionScale};
+const tb::UpperRoutineFill fill_take_free_position{tb::StageObjectsCallsUp().take_free_position,
+                                                   tb::slots::TakeFreePosition};
 }  // namespace

@@ -2,6 +2,7 @@
 // The routines built in world_list.cpp, declared beside their bodies.
 #include "tb_pch.h"
 #include "tb_pch/guest_signature.h"
+#include "world_geometry/placed_thing_routines.h"
 
 // (position): linked after the tail / before the head / unlinked.
 TB_DECLARE_GUEST_SIGNED(ActiveListPrepend, 0x820CCB68, void(uint32_t))
@@ -11,3 +12,31 @@ TB_DECLARE_GUEST_SIGNED(FindActivePositionById, 0x820CF1A0, uint32_t(uint32_t))
 
 // (child): unlinked from its parent and siblings.
 TB_DECLARE_GUEST(DetachChildPosition, 0)
+
+// Position records and the world list. Walks start at the tail and follow
+// +40 to the head.
+// () -> a prepared record from the free chain, 0 when none is left.
+TB_DECLARE_GUEST_SIGNED(TakeFreePosition, 0x820CCA48, uint32_t())
+
+// (position): back onto the free chain.
+TB_DECLARE_GUEST(ReleasePosition, 0x820CCB00)
+
+// (position): linked after the tail / before the head / unlinked.
+TB_DECLARE_GUEST_SIGNED(ActiveListAppend, 0x820CCB20, void(uint32_t))
+TB_DECLARE_GUEST(ActiveListRemove, 0x820CCBB0)
+
+// () -> the last record of the world list.
+TB_DECLARE_GUEST(ActiveListTail, 0x820CCA38)
+
+// (child, parent): the child becomes the parent's last child.
+TB_DECLARE_GUEST(AttachChildPosition, 0x820CCC18)
+
+// (position): off its carrier, whose hold on it is cleared.
+TB_DECLARE_GUEST_SIGNED(DetachPositionFromParent, 0x820DA578, void(uint32_t))
+
+// (position): sets / clears bit 0x04 of the flag byte.
+TB_DECLARE_GUEST_SIGNED(SetPositionFlag4, 0x820CCA18, void(uint32_t))
+TB_DECLARE_GUEST(ClearPositionFlag4, 0x820CCA28)
+
+// (f1 scale): the positions' scale and its reciprocal set, the kept points rescaled.
+TB_DECLARE_GUEST_SIGNED(SetPositionScale, 0x820E8C30, void(float))

@@ -1,7 +1,9 @@
 // Commands 0x0E..0x22: action starters, direct hits, a dropped new object
 // and moves to pads and along stage paths; with the starters they call.
 #include "active_objects/active_objects.h"
+#include "active_objects/world_list.h"
 #include "ai_commands/ai_commands.h"
+#include "ai_commands/hit_reactions.h"
 #include "characters/characters.h"
 #include "characters/character_ids.h"
 #include "core_random/core_random.h"

@@ -3,6 +3,8 @@
 // death or the deferred hit reaction).
 #include "ai_commands/ai_commands.h"
 #include "ai_commands/action_starters.h"
+#include "ai_commands/hit_reactions.h"
+#include "ai_commands/sight_room_commands.h"
 #include "characters/action_calls.h"
 #include "game_audio/game_audio.h"
 #include "players/record_accessors.h"

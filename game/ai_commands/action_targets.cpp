@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "ai_commands/ai_commands.h"
+#include "ai_commands/sight_room_commands.h"
 #include "characters/action_calls.h"
 #include "characters/character_ids.h"
 #include "players/record_accessors.h"

@@ -2,10 +2,8 @@
 // Character actions and the AI command interpreter: the byte-code lists that
 // drive guards, stage scripts and two kinds of scripted objects, their
 // lookup, the per-character tick and the stage-script runners.
-#include "active_objects/ai_calls.h"
 #include "characters/ai_routine_calls.h"
 #include "characters/character_ids.h"
-#include "stage_objects/ai_list_calls.h"
 #include "tb_pch.h"
 #include "tb_pch/guest_signature.h"
 // The AI's routines that objects and the stage code call are declared with
@@ -429,8 +427,8 @@ TB_DECLARE_GUEST(CharacterThrowStep, 0x8212EF48)
 TB_DECLARE_GUEST(CharacterAction22Step, 0x8212AFF8)
 TB_DECLARE_GUEST(CharacterAction23Step, 0x8212B190)
 
-// The stage-script runners' creation and ticks stand with their callers
-// (stage_objects/ai_list_calls.h, active_objects/ai_calls.h).
+// The stage-script runners' creation and ticks are declared beside their
+// bodies (script_runners.h).
 
 // --- stage start and end ---
 TB_DECLARE_GUEST_SIGNED(ResetAiRecordTable, 0x82135E60, void())

@@ -3,9 +3,11 @@
 #include <array>
 
 #include "ai_commands/ai_commands.h"
+#include "ai_commands/ai_lists.h"
 #include "rex/logging.h"
 #include "stage_objects/setup_records.h"
 #include "characters/characters.h"
+#include "stage_objects/upper_calls.h"
 
 using namespace tb;
 
@@ -125,3 +127,8 @@ TB_GUEST_FUNCTION(FindStagePath) {
     }
   }
 }
+
+namespace {
+// The places of the lower folders that call these routines.
+const tb::UpperRoutineFill fill_find_ai_list{tb::StageObjectsCallsUp().find_ai_list, tb::slots::FindAiList};
+}  // namespace

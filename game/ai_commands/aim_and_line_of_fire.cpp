@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "ai_commands/ai_commands.h"
+#include "ai_commands/aim_and_line_of_fire.h"
 #include "character_models/character_models.h"
 #include "character_models/node_tree.h"
 #include "characters/action_calls.h"
@@ -17,6 +18,8 @@
 #include "game_state.h"
 #include "image_constants.h"
 #include "stage_objects/object_records.h"
+#include "characters/upper_calls.h"
+#include "characters/shot_lines.h"
 
 using namespace tb;
 using namespace tb::action;
@@ -278,3 +281,9 @@ TB_GUEST_FUNCTION(CharacterLineOfFireClear) {
   characters_detail::SetCollidable(ctx, base, chr, 1);
   ctx.r3.u64 = result;
 }
+
+namespace {
+// The places of the lower folders that call these routines.
+const tb::UpperRoutineFill fill_character_line_of_fire_clear{tb::CharactersCallsUp().character_line_of_fire_clear,
+                                                             tb::slots::CharacterLineOfFireClear};
+}  // namespace

@@ -2,8 +2,10 @@
 // when the first stage starts: choices per hit-animation group, the measures
 // of the animation tables and the travel per frame of the nine walk cycles.
 #include "ai_commands/ai_commands.h"
+#include "ai_commands/animation_measures.h"
 #include "character_models/character_models.h"
 #include "character_models/animated_model.h"
+#include "characters/upper_calls.h"
 
 using namespace tb;
 
@@ -87,3 +89,9 @@ TB_GUEST_FUNCTION(AnimRootSum16) {
   for (int32_t f = from; f < to; ++f) sum = static_cast<uint16_t>(sum + root_channel(ctx, base, animation, f, out));
   ctx.r3.u64 = sum;
 }
+
+namespace {
+// The places of the lower folders that call these routines.
+const tb::UpperRoutineFill fill_animation_measures_setup{tb::CharactersCallsUp().animation_measures_setup,
+                                                         tb::slots::AnimationMeasuresSetup};
+}  // namespace

@@ -4,8 +4,11 @@
 
 #include "ai_commands/action_starters.h"
 #include "ai_commands/ai_commands.h"
+#include "ai_commands/character_tick.h"
+#include "ai_commands/run_ai_commands.h"
 #include "characters/characters.h"
 #include "game_state.h"
+#include "characters/upper_calls.h"
 
 using namespace tb;
 
@@ -64,3 +67,8 @@ TB_GUEST_FUNCTION(CharacterTick) {
   rec.flags20 = rec.flags20.get() & ~kPerTickFlag20;
   rec.flags18 = static_cast<uint16_t>(rec.flags18.get() & ~kPerTickFlags18);
 }
+
+namespace {
+// The places of the lower folders that call these routines.
+const tb::UpperRoutineFill fill_character_tick{tb::CharactersCallsUp().character_tick, tb::slots::CharacterTick};
+}  // namespace

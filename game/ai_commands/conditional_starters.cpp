@@ -1,6 +1,7 @@
 // The starters behind the AI's conditional commands: each checks that the
 // character may take a new action, then starts it and answers 1, else 0.
 #include "ai_commands/ai_commands.h"
+#include "ai_commands/sight_room_commands.h"
 #include "active_objects/active_objects.h"
 #include "characters/action_calls.h"
 #include "players/record_accessors.h"

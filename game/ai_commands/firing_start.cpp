@@ -3,10 +3,12 @@
 // burst length), the start from what the hands hold, and the shot step that
 // fires the hands the attack asked for.
 #include "ai_commands/ai_commands.h"
+#include "ai_commands/firing_start.h"
 #include "characters/action_calls.h"
 #include "game_setup/game_setup.h"
 #include "rex/logging.h"
 #include "image_constants.h"
+#include "characters/upper_calls.h"
 
 using namespace tb;
 using namespace tb::action;
@@ -158,3 +160,9 @@ TB_GUEST_SIGNED_FUNCTION(CharacterShotStep, uint32_t chr) {
     c.flags18 &= ~bit;
   }
 }
+
+namespace {
+// The places of the lower folders that call these routines.
+const tb::UpperRoutineFill fill_character_shot_step{tb::CharactersCallsUp().character_shot_step,
+                                                    tb::slots::CharacterShotStep};
+}  // namespace

@@ -3,11 +3,14 @@
 // latches; with the flag routines they call.
 #include "active_objects/active_objects.h"
 #include "ai_commands/ai_commands.h"
+#include "ai_commands/flag_commands.h"
 #include "characters/characters.h"
 #include "characters/character_ids.h"
+#include "characters/character_creation.h"
 #include "stage_objects/stage_objects.h"
 #include "stage_objects/object_records.h"
 #include "stage_objects/objectives.h"
+#include "stage_objects/upper_calls.h"
 
 using namespace tb;
 
@@ -203,3 +206,9 @@ TB_GUEST_FUNCTION(SetAiGlobalFlags) {
 TB_GUEST_FUNCTION(ClearAiGlobalFlags) { Store32(base, kAiGlobalFlags, Load32(base, kAiGlobalFlags) & ~ctx.r3.u32); }
 
 TB_GUEST_FUNCTION(AiGlobalFlagsTest) { ctx.r3.u64 = (Load32(base, kAiGlobalFlags) & ctx.r3.u32) != 0 ? 1 : 0; }
+
+namespace {
+// The places of the lower folders that call these routines.
+const tb::UpperRoutineFill fill_ai_global_flags_test{tb::StageObjectsCallsUp().ai_global_flags_test,
+                                                     tb::slots::AiGlobalFlagsTest};
+}  // namespace

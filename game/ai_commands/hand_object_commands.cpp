@@ -9,7 +9,6 @@
 #include "players/present_players.h"
 #include "players/record_accessors.h"
 #include "players/item_tables.h"
-#include "ai_commands/player_calls.h"
 #include "stage_objects/object_records.h"
 #include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"

@@ -12,14 +12,17 @@
 #include "players/present_players.h"
 #include "players/item_tables.h"
 #include "net_transport/net_transport.h"
-#include "stage_objects/player_calls.h"
-#include "active_objects/player_calls.h"
-#include "ai_commands/player_calls.h"
 #include "rex/logging.h"
 #include "stage_objects/stage_objects.h"
 #include "game_state.h"
 #include "image_constants.h"
 #include "stage_objects/object_records.h"
+#include "ai_commands/upper_calls.h"
+#include "ai_commands/hit_reactions.h"
+#include "stage_objects/upper_calls.h"
+#include "characters/upper_calls.h"
+#include "characters/character_slots.h"
+#include "active_objects/upper_calls.h"
 
 using namespace tb;
 using namespace tb::action;
@@ -83,7 +86,7 @@ void set_flag18(uint8_t* base, uint32_t chr, uint16_t bit) { View<CharacterRecor
 void end_of_fall(PPCContext& ctx, uint8_t* base, uint32_t chr, bool kill) {
   auto& c = View<CharacterRecord>(base, chr);
   slots::CharacterDropAttachedObjects.Call(ctx, base, chr);
-  slots::AnnouncePlayerEvent.Call(ctx, base);
+  AiCommandsCallsUp().announce_player_event.Call(ctx, base);
   if ((c.flags20 & kSecondCounterFlag) != 0) slots::BumpStatisticCounter27.Call(ctx, base);
   if (!kill) return;
   for (uint32_t hand = 0; hand < 2; ++hand) {
@@ -404,8 +407,8 @@ TB_GUEST_SIGNED_FUNCTION(CharacterTakeHit, uint32_t chr, int32_t arg2, uint32_t 
       const uint32_t victim = slots::FindPlayerIndexByObject.Call(ctx, base, pos);
       CallGuest(ctx, base, slots::SelectCurrentPlayer, {victim});
       const auto& v = View<Vec3>(base, vector);
-      slots::PlayerTakeHit.Call(ctx, base, static_cast<float>(damage * F(base, kPlayerHitFactor)), float(v.x),
-                                float(v.z), static_cast<int32_t>(idx), 1u);
+      StageObjectsCallsUp().player_take_hit.Call(ctx, base, static_cast<float>(damage * F(base, kPlayerHitFactor)),
+                                                 float(v.x), float(v.z), static_cast<int32_t>(idx), 1u);
       CallGuest(ctx, base, slots::SelectCurrentPlayer, {idx});
     }
   } else {
@@ -440,3 +443,13 @@ TB_GUEST_SIGNED_FUNCTION(CharacterTakeHit, uint32_t chr, int32_t arg2, uint32_t 
   c.ai_delay = 0;
   return 1;
 }
+
+namespace {
+// The places of the lower folders that call these routines.
+const tb::UpperRoutineFill fill_character_react_to_hit{tb::CharactersCallsUp().character_react_to_hit,
+                                                       tb::slots::CharacterReactToHit};
+const tb::UpperRoutineFill fill_character_take_hit{tb::ActiveObjectsCallsUp().character_take_hit,
+                                                   tb::slots::CharacterTakeHit};
+const tb::UpperRoutineFill fill_character_blast_knockdown{tb::ActiveObjectsCallsUp().character_blast_knockdown,
+                                                          tb::slots::CharacterBlastKnockdown};
+}  // namespace

@@ -2,6 +2,7 @@
 // command and the simple action starters, with the two guarded starters
 // they reach.
 #include "ai_commands/ai_commands.h"
+#include "ai_commands/ai_lists.h"
 #include "character_models/character_models.h"
 #include "characters/character_ids.h"
 #include "characters/characters.h"

@@ -2,6 +2,8 @@
 // placement, carriers and door states, one-shot bits, handing objects over,
 // moves to pads, damage and letting go.
 #include "active_objects/active_objects.h"
+#include "active_objects/room_lists.h"
+#include "active_objects/world_list.h"
 #include "ai_commands/ai_commands.h"
 #include "characters/character_ids.h"
 #include "characters/characters.h"

@@ -6,9 +6,11 @@
 #include <unordered_set>
 
 #include "ai_commands/ai_commands.h"
+#include "ai_commands/run_ai_commands.h"
 #include "characters/characters.h"
 #include "rex/logging.h"
 #include "stage_objects/object_records.h"
+#include "active_objects/upper_calls.h"
 
 using namespace tb;
 
@@ -235,3 +237,8 @@ TB_GUEST_FUNCTION(RunAiCommands) {
     if (command_table()[byte](run, ctx, base) != AiNext::kGoOn) return;
   }
 }
+
+namespace {
+// The places of the lower folders that call these routines.
+const tb::UpperRoutineFill fill_run_ai_commands{tb::ActiveObjectsCallsUp().run_ai_commands, tb::slots::RunAiCommands};
+}  // namespace

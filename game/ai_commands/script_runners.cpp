@@ -2,10 +2,15 @@
 // 4096 or more, ticked once per frame update, and the movement gate that
 // counts recent player notes.
 #include "ai_commands/ai_commands.h"
+#include "ai_commands/character_tick.h"
+#include "ai_commands/script_runners.h"
 #include "characters/characters.h"
+#include "characters/character_creation.h"
 #include "game_pools/pools.h"
 #include "rex/logging.h"
 #include "game_state.h"
+#include "active_objects/upper_calls.h"
+#include "stage_objects/upper_calls.h"
 
 using namespace tb;
 
@@ -69,3 +74,11 @@ TB_GUEST_SIGNED_FUNCTION(TickStageScriptRunners) {
     }
   }
 }
+
+namespace {
+// The places of the lower folders that call these routines.
+const tb::UpperRoutineFill fill_create_stage_script_runners{tb::StageObjectsCallsUp().create_stage_script_runners,
+                                                            tb::slots::CreateStageScriptRunners};
+const tb::UpperRoutineFill fill_tick_stage_script_runners{tb::ActiveObjectsCallsUp().tick_stage_script_runners,
+                                                          tb::slots::TickStageScriptRunners};
+}  // namespace

@@ -12,13 +12,16 @@
 #include "core_view/view.h"
 #include "stage_objects/stage_objects.h"
 #include "players/record_accessors.h"
-#include "ai_commands/player_calls.h"
 #include "rex/logging.h"
 #include "world_geometry/world_geometry.h"
 #include "stage_objects/object_motion.h"
 #include "stage_objects/setup_records.h"
 #include "image_constants.h"
 #include "world_geometry/collision_tiles.h"
+#include "ai_commands/upper_calls.h"
+#include "ai_commands/sight_room_commands.h"
+#include "characters/upper_calls.h"
+#include "characters/character_creation.h"
 
 using namespace tb;
 
@@ -325,9 +328,16 @@ TB_GUEST_FUNCTION(AiPlayerAimsAtCharacter) {
   const uint32_t origin = frame.locals();
   const uint32_t direction = frame.locals() + 16;
   const uint32_t root = frame.locals() + 32;
-  CallGuest(ctx, base, slots::AimRayFromScreenPoint, {origin, direction});
+  AiCommandsCallsUp().aim_ray_from_screen_point.Call(ctx, base, origin, direction);
   slots::ModelGetRootPosition.Call(ctx, base, model, root);
   const uint32_t view = CallGuest(ctx, base, slots::CurrentPlayerWord4484, {});
   CallGuest(ctx, base, slots::MatrixTransformPoint, {view, root});
   slots::RayHitsSphere.Call(ctx, base, origin, direction, root, radius);
 }
+
+namespace {
+// The places of the lower folders that call these routines.
+const tb::UpperRoutineFill fill_ai_distance_to_player{tb::CharactersCallsUp().ai_distance_to_player,
+                                                      tb::slots::AiDistanceToPlayer};
+const tb::UpperRoutineFill fill_ai_pad_number{tb::CharactersCallsUp().ai_pad_number, tb::slots::AiPadNumber};
+}  // namespace

@@ -2,10 +2,15 @@
 // at a pad or beside a character, 0xBF and 0xC0 give an object, 0xC1 clones
 // a character with what it holds and wears, 0xD9 moves one to a pad.
 #include "active_objects/active_objects.h"
+#include "active_objects/position_queries.h"
 #include "ai_commands/ai_commands.h"
+#include "ai_commands/ai_lists.h"
+#include "ai_commands/sight_room_commands.h"
 #include "character_models/character_models.h"
 #include "characters/character_ids.h"
+#include "characters/character_slots.h"
 #include "characters/characters.h"
+#include "characters/frame_update.h"
 #include "characters/spawn_pads.h"
 #include "players/modifier_records.h"
 #include "players/player_record.h"

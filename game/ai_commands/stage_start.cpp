@@ -4,11 +4,13 @@
 #include <array>
 
 #include "ai_commands/ai_commands.h"
+#include "ai_commands/stage_start.h"
 #include "game_audio/game_audio.h"
-#include "stage_objects/player_calls.h"
 #include "rex/logging.h"
 #include "stage_objects/stage_objects.h"
 #include "image_constants.h"
+#include "stage_objects/upper_calls.h"
+#include "characters/upper_calls.h"
 
 using namespace tb;
 
@@ -55,7 +57,8 @@ void preload_list(PPCContext& ctx, uint8_t* base, uint32_t list) {
       case 0xBF: {
         load_asset(ctx, base, Load16(base, command + 1), "asset");
         const uint8_t item = Load8(base, command + 3);
-        if (CallGuest(ctx, base, slots::EnsureItemAssetLoaded, {item}) != 0) report_loaded("item asset", item);
+        if (StageObjectsCallsUp().ensure_item_asset_loaded.Call(ctx, base, item) != 0)
+          report_loaded("item asset", item);
         break;
       }
       case 0xC0:
@@ -102,3 +105,8 @@ TB_GUEST_SIGNED_FUNCTION(PreloadAiListModels) {
 TB_GUEST_SIGNED_FUNCTION(PreloadAiPropModels) {
   for (uint32_t n : kPropAssets) load_asset(ctx, base, n, "prop asset");
 }
+
+namespace {
+// The places of the lower folders that call these routines.
+const tb::UpperRoutineFill fill_reset_ai_globals{tb::CharactersCallsUp().reset_ai_globals, tb::slots::ResetAiGlobals};
+}  // namespace

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ai_commands/ai_commands.h"
+#include "ai_commands/sight_room_commands.h"
 #include "characters/characters.h"
 #include "characters/character_ids.h"
 #include "character_models/character_models.h"

@@ -7,13 +7,13 @@
 #include "game_audio/game_audio.h"
 #include "render_text/text_bank.h"
 #include "ai_commands/upper_calls.h"
-#include "ai_commands/player_calls.h"
-#include "stage_objects/player_calls.h"
 #include "rex/logging.h"
 #include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"
 #include "stage_objects/objectives.h"
 #include "image_constants.h"
+#include "ai_commands/upper_calls.h"
+#include "stage_objects/upper_calls.h"
 
 using namespace tb;
 
@@ -54,13 +54,13 @@ uint32_t text_of(PPCContext& ctx, uint8_t* base, uint32_t id) {
 
 AiNext hud_text(AiRun& run, PPCContext& ctx, uint8_t* base) {
   const uint32_t text = text_of(ctx, base, AiOperand16(base, run, 1));
-  slots::ShowOnScreenMessage.Call(ctx, base, text);
+  StageObjectsCallsUp().show_on_screen_message.Call(ctx, base, text);
   return AiAdvance(run, 3);
 }
 
 AiNext blink_text(AiRun& run, PPCContext& ctx, uint8_t* base) {
   const uint32_t text = text_of(ctx, base, AiOperand16(base, run, 1));
-  CallGuest(ctx, base, slots::AiPlayerHelper, {text});
+  AiCommandsCallsUp().ai_player_helper.Call(ctx, base, text);
   return AiAdvance(run, 3);
 }
 

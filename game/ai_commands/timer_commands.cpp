@@ -2,6 +2,7 @@
 // countdown and stage state B, the text command and action 18; with the
 // routines of the timer and the stored values.
 #include "ai_commands/ai_commands.h"
+#include "ai_commands/sight_room_commands.h"
 #include "characters/characters.h"
 #include "characters/character_ids.h"
 #include "rex/logging.h"

@@ -5,16 +5,16 @@
 #include "world_records/world_records.h"
 #include "ai_commands/ai_commands.h"
 #include "ai_commands/view_mission_globals.h"
-#include "active_objects/player_calls.h"
 #include "players/player_record.h"
 #include "players/record_accessors.h"
-#include "ai_commands/player_calls.h"
 #include "ai_commands/text_panel_words.h"
 #include "stage_objects/stage_objects.h"
 #include "image_constants.h"
 #include "stage_objects/setup_records.h"
 #include "stage_objects/objectives.h"
 #include "tb_pch/signed_words.h"
+#include "ai_commands/upper_calls.h"
+#include "active_objects/upper_calls.h"
 
 using namespace tb;
 
@@ -51,7 +51,7 @@ const PlayerRecord* current_player(uint8_t* base) {
 }
 
 void view_update(PPCContext& ctx, uint8_t* base, uint32_t mode) {
-  slots::PlayerViewUpdate.Call(ctx, base, static_cast<int32_t>(mode));
+  AiCommandsCallsUp().player_view_update.Call(ctx, base, static_cast<int32_t>(mode));
 }
 
 AiNext view_state_intro(AiRun& run, PPCContext& ctx, uint8_t* base) {
@@ -69,7 +69,7 @@ AiNext alt_control(AiRun& run, PPCContext& ctx, uint8_t* base) {
 
 AiNext end_mission(AiRun& run, PPCContext& ctx, uint8_t* base) {
   if (LoadS32(base, kMissionEndHold) == 0) {
-    CallGuest(ctx, base, slots::EndMissionToFrontEnd, {});
+    AiCommandsCallsUp().end_mission_to_front_end.Call(ctx, base);
   } else if (LoadS32(base, kMissionEndRequest) == 0) {
     StoreS32(base, kMissionEndRequest, 1);
   }
@@ -104,20 +104,20 @@ AiNext camera_on_tag(AiRun& run, PPCContext& ctx, uint8_t* base) {
 
 AiNext cut_scene_start(AiRun& run, PPCContext& ctx, uint8_t* base) {
   const uint8_t keep = AiOperand8(base, run, 1);
-  slots::ChangeCurrentPlayerFlagsB.Call(ctx, base, kCutSceneFlagsB, 0u);
-  slots::ChangeCurrentPlayerFlagsA.Call(ctx, base, kCutSceneFlagsA, 0u);
-  if ((keep & kKeepFlagsC) == 0) CallGuest(ctx, base, slots::SetCurrentPlayerFlagsC, {kCutSceneFlagsC});
-  if ((keep & kKeepGlobalFlags) == 0) CallGuest(ctx, base, slots::SetGlobalPlayerFlags, {kCutSceneGlobalFlags});
+  AiCommandsCallsUp().change_current_player_flags_b.Call(ctx, base, kCutSceneFlagsB, 0u);
+  AiCommandsCallsUp().change_current_player_flags_a.Call(ctx, base, kCutSceneFlagsA, 0u);
+  if ((keep & kKeepFlagsC) == 0) AiCommandsCallsUp().set_current_player_flags_c.Call(ctx, base, kCutSceneFlagsC);
+  if ((keep & kKeepGlobalFlags) == 0) AiCommandsCallsUp().set_global_player_flags.Call(ctx, base, kCutSceneGlobalFlags);
   if ((keep & kKeepGameFlags) == 0) slots::ChangeGameFlagBits.Call(ctx, base, kCutSceneGameFlags, 0u);
   StoreS32(base, kPlayerControlActive, 0);
   return AiAdvance(run, 2);
 }
 
 AiNext cut_scene_end(AiRun& run, PPCContext& ctx, uint8_t* base) {
-  slots::ChangeCurrentPlayerFlagsB.Call(ctx, base, kCutSceneFlagsB, 1u);
-  slots::ChangeCurrentPlayerFlagsA.Call(ctx, base, kCutSceneFlagsA, 1u);
-  CallGuest(ctx, base, slots::ClearCurrentPlayerFlagsC, {kCutSceneFlagsC});
-  CallGuest(ctx, base, slots::ClearGlobalPlayerFlags, {kCutSceneGlobalFlags});
+  AiCommandsCallsUp().change_current_player_flags_b.Call(ctx, base, kCutSceneFlagsB, 1u);
+  AiCommandsCallsUp().change_current_player_flags_a.Call(ctx, base, kCutSceneFlagsA, 1u);
+  AiCommandsCallsUp().clear_current_player_flags_c.Call(ctx, base, kCutSceneFlagsC);
+  AiCommandsCallsUp().clear_global_player_flags.Call(ctx, base, kCutSceneGlobalFlags);
   slots::ChangeGameFlagBits.Call(ctx, base, kCutSceneGameFlags, 1u);
   StoreS32(base, kPlayerControlActive, 1);
   return AiAdvance(run, 1);
@@ -128,11 +128,9 @@ template <bool kToBlack>
 AiNext fade(AiRun& run, PPCContext& ctx, uint8_t* base) {
   if (LoadS32(base, kMissionEndState) != kMissionFading) {
     const double zero = ImageFloat(base, kConstA80), unit = ImageFloat(base, kUnitLevel);
-    ctx.f1.f64 = kToBlack ? zero : unit;
-    CallGuest(ctx, base, slots::SetViewTint, {0, 0, 0});
-    ctx.f1.f64 = ImageFloat(base, kConst4184);
-    ctx.f2.f64 = kToBlack ? unit : zero;
-    TB_CALL(StartViewTintAlphaFade);
+    AiCommandsCallsUp().set_view_tint.Call(ctx, base, 0u, 0u, 0u, kToBlack ? zero : unit);
+    AiCommandsCallsUp().start_view_tint_alpha_fade.Call(ctx, base, ImageFloat(base, kConst4184),
+                                                        kToBlack ? unit : zero);
   }
   return AiAdvance(run, 1);
 }
@@ -195,7 +193,7 @@ AiNext hits_blocked(AiRun& run, PPCContext& ctx, uint8_t* base) {
 }
 
 AiNext player_explosions(AiRun& run, PPCContext& ctx, uint8_t* base) {
-  slots::StartTimedPlayerEffect.Call(ctx, base, 0u);
+  ActiveObjectsCallsUp().start_timed_player_effect.Call(ctx, base, 0u);
   return AiAdvance(run, 1);
 }
 

@@ -4,9 +4,12 @@
 #include <cmath>
 
 #include "ai_commands/ai_commands.h"
+#include "ai_commands/sight_room_commands.h"
 #include "character_models/character_models.h"
 #include "characters/action_calls.h"
 #include "characters/characters.h"
+#include "characters/character_creation.h"
+#include "characters/frame_update.h"
 #include "core_matrix/matrix.h"
 #include "rex/logging.h"
 #include "stage_objects/stage_objects.h"

@@ -3,11 +3,6 @@
 #include "tb_pch.h"
 #include "tb_pch/guest_signature.h"
 
-// (model record, first name word, second name word, word for record +8,
-// word for record +0): builds the file names and loads the model and its
-// resources into the record.
-TB_DECLARE_GUEST_SIGNED(LoadCharacterModelFiles, 0x8211DB38, void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
-
 TB_DECLARE_GUEST_SIGNED(ResetModelPoolWords, 0x82118908, void())
 // (model record, kind) -> the first node of that kind after the first node, or 0.
 TB_DECLARE_GUEST_SIGNED(ModelFirstNodeOfKind, 0x8211CBC8, uint32_t(uint32_t, uint32_t))  // also known as ModelNodeDrawQuery

@@ -6,6 +6,7 @@
 
 #include "character_models/animated_model.h"
 #include "character_models/character_models.h"
+#include "characters/character_slots.h"
 #include "characters/characters.h"
 #include "core_random/core_random.h"
 #include "game_items/items.h"

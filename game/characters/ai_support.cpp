@@ -1,7 +1,9 @@
 // Routines of the character slots that AI commands reach: the slot lookup by
 // character id and the health set by command 0x8F.
+#include "characters/ai_support.h"
 #include "characters/characters.h"
 #include "game_setup/game_setup.h"
+#include "stage_objects/upper_calls.h"
 
 using namespace tb;
 
@@ -25,3 +27,9 @@ TB_GUEST_FUNCTION(AiCommand8FStep) {
   TB_CALL(CharacterFactorForDifficulty);
   View<CharacterRecord>(base, chr).amount256 = amount * static_cast<float>(ctx.f1.f64);
 }
+
+namespace {
+// The places of the lower folders that call these routines.
+const tb::UpperRoutineFill fill_find_character_slot_by_id{tb::StageObjectsCallsUp().find_character_slot_by_id,
+                                                          tb::slots::FindCharacterSlotById};
+}  // namespace

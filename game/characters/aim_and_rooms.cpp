@@ -3,8 +3,14 @@
 #include "active_objects/active_objects.h"
 #include "character_models/animated_model.h"
 #include "characters/characters.h"
+#include "characters/aim_and_rooms.h"
+#include "characters/shot_lines.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
+#include "active_objects/upper_calls.h"
+#include "active_objects/position_queries.h"
+#include "active_objects/room_lists.h"
+#include "stage_objects/upper_calls.h"
 
 using namespace tb;
 
@@ -78,3 +84,11 @@ TB_GUEST_SIGNED_FUNCTION(RoomObjectsClear, uint32_t shape, uint32_t triangle) {
   }
   return 1;
 }
+
+namespace {
+// The places of the lower folders that call these routines.
+const tb::UpperRoutineFill fill_character_aim_point{tb::ActiveObjectsCallsUp().character_aim_point,
+                                                    tb::slots::CharacterAimPoint};
+const tb::UpperRoutineFill fill_last_hit_wall_crossing{tb::StageObjectsCallsUp().last_hit_wall_crossing,
+                                                       tb::slots::LastHitWallCrossing};
+}  // namespace

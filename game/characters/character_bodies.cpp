@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "active_objects/active_objects.h"
+#include "active_objects/world_list.h"
 #include "characters/ai_routine_calls.h"
 #include "character_models/character_models.h"
 #include "characters/characters.h"
@@ -22,8 +23,9 @@
 #include "world_geometry/world_geometry.h"
 #include "stage_objects/setup_records.h"
 #include "image_constants.h"
-#include "stage_objects/ai_list_calls.h"
 #include "render_models/upper_calls.h"
+#include "stage_objects/upper_calls.h"
+#include "game_items/upper_calls.h"
 
 using namespace tb;
 
@@ -368,7 +370,7 @@ TB_GUEST_FUNCTION(SpawnGuardFromSetup) {
   ctx.f2.f64 = pad_rec.facing[2];
   CallGuest(ctx, base, slots::AngleOfVector2, {});
   const double angle = ctx.f1.f64;
-  const uint32_t list = slots::FindAiList.Call(ctx, base, static_cast<uint32_t>(setup_rec.ai_list));
+  const uint32_t list = StageObjectsCallsUp().find_ai_list.Call(ctx, base, static_cast<uint32_t>(setup_rec.ai_list));
   ctx.f1.f64 = angle;
   const uint32_t position =
       CallGuest(ctx, base, slots::CharacterSpawnPlacement, {model, ground, 0, Load32(base, room), list});
@@ -394,4 +396,12 @@ TB_GUEST_FUNCTION(SpawnGuardFromSetup) {
 namespace {
 // The character passes draw the body's model over the head's.
 const tb::UpperRoutineFill fill_body_model_of{tb::ModelCallsUp().body_model_of, tb::slots::BodyModelOf};
+}  // namespace
+
+namespace {
+// The places of the lower folders that call these routines.
+const tb::UpperRoutineFill fill_load_character_model_files{tb::ItemsCallsUp().load_character_model_files,
+                                                           tb::slots::LoadCharacterModelFiles};
+const tb::UpperRoutineFill fill_spawn_guard_from_setup{tb::StageObjectsCallsUp().spawn_guard_from_setup,
+                                                       tb::slots::SpawnGuardFromSetup};
 }  // namespace

@@ -13,6 +13,14 @@
 #include "game_state.h"
 #include "image_constants.h"
 #include "record_reads.h"
+#include "characters/upper_calls.h"
+#include "characters/character_creation.h"
+#include "characters/frame_update.h"
+#include "active_objects/upper_calls.h"
+#include "active_objects/object_removal.h"
+#include "active_objects/room_lists.h"
+#include "active_objects/world_list.h"
+#include "stage_objects/upper_calls.h"
 
 using namespace tb;
 
@@ -160,10 +168,10 @@ TB_GUEST_SIGNED_FUNCTION(ResetCharacterGlobals) {
   Store32(base, kNextCharacterIdWord, kFirstCharacterId);
   Store32(base, kChrSlotsWord, 0);
   Store32(base, kChrSlotCountWord, 0);
-  slots::ResetAiGlobals.Call(ctx, base);
+  CharactersCallsUp().reset_ai_globals.Call(ctx, base);
 }
 
-TB_GUEST_SIGNED_FUNCTION(CharacterTablesStartEntry) { CallGuest(ctx, base, slots::AnimationMeasuresSetup, {}); }
+TB_GUEST_SIGNED_FUNCTION(CharacterTablesStartEntry) { CharactersCallsUp().animation_measures_setup.Call(ctx, base); }
 
 TB_GUEST_FUNCTION(CountFreeCharacterSlots) {
   const int32_t count = static_cast<int32_t>(Load32(base, kChrSlotCountWord));
@@ -221,3 +229,10 @@ TB_GUEST_SIGNED_FUNCTION(RemoveCharacterFromWorld, uint32_t p) {
   ch.id = -1;
 }
 
+namespace {
+// The places of the lower folders that call these routines.
+const tb::UpperRoutineFill fill_character_set_collidable{tb::ActiveObjectsCallsUp().character_set_collidable,
+                                                         tb::slots::CharacterSetCollidable};
+const tb::UpperRoutineFill fill_character_slot_count{tb::StageObjectsCallsUp().character_slot_count,
+                                                     tb::slots::CharacterSlotCount};
+}  // namespace

@@ -15,12 +15,15 @@
 #include "render_device/render_device.h"
 #include "render_draw/render_draw.h"
 #include "render_front/render_front.h"
-#include "render_models/effect_draws.h"
 #include "render_models/render_models.h"
 #include "stage_objects/object_records.h"
 #include "stage_objects/stage_objects.h"
 #include "image_constants.h"
 #include "render_draw/upper_calls.h"
+#include "render_models/upper_calls.h"
+#include "characters/hit_zones.h"
+#include "active_objects/upper_calls.h"
+#include "active_objects/shot_hit_list.h"
 
 using namespace tb;
 
@@ -119,13 +122,13 @@ TB_GUEST_SIGNED_FUNCTION(DrawCharacterModel, uint32_t p, uint32_t pass) {
     if (!on_screen(base, h)) continue;
     CallGuest(ctx, base, slots::DrawModelIndirect, {h, q, kOwnDrawn, 64});
     slots::ModelWalkNodes.Call(ctx, base, dc, object_model(base, h));
-    CallGuest(ctx, base, slots::DrawImpactMarks, {h, q});
+    ModelCallsUp().draw_impact_marks.Call(ctx, base, h, q);
   }
   if (CallGuest(ctx, base, slots::IsModifierActiveForCurrentPlayer, {kHideWornModifier}) != 0) return;
   const uint32_t w = ch.attached;
   if (!on_screen(base, w)) return;
   CallGuest(ctx, base, slots::DrawModelDefault, {object_model(base, w), q, kOwnDrawn, 64});
-  CallGuest(ctx, base, slots::DrawImpactMarks, {w, q});
+  ModelCallsUp().draw_impact_marks.Call(ctx, base, w, q);
 }
 
 TB_GUEST_FUNCTION(CharacterShotTest) {
@@ -230,4 +233,12 @@ TB_GUEST_FUNCTION(CharacterShotTest) {
 namespace {
 // The ground shadow fades with the characters' model overlay.
 const tb::UpperRoutineFill fill_model_overlay_alpha{tb::DrawCallsUp().model_overlay_alpha, tb::slots::ModelOverlayAlpha};
+}  // namespace
+
+namespace {
+// The places of the lower folders that call these routines.
+const tb::UpperRoutineFill fill_character_shot_test{tb::ActiveObjectsCallsUp().character_shot_test,
+                                                    tb::slots::CharacterShotTest};
+const tb::UpperRoutineFill fill_draw_character_model{tb::ActiveObjectsCallsUp().draw_character_model,
+                                                     tb::slots::DrawCharacterModel};
 }  // namespace

@@ -1,10 +1,9 @@
 // Character-id operands: the special ids that stand for characters related
 // to the running one, and the lookup among the slots and the runners.
-#include "active_objects/ai_calls.h"
 #include "characters/ai_routine_calls.h"
-#include "stage_objects/ai_list_calls.h"
 #include "characters/characters.h"
 #include "characters/character_ids.h"
+#include "characters/ai_support.h"
 #include "players/player_record.h"
 
 using namespace tb;

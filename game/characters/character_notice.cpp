@@ -1,8 +1,10 @@
 // What a character takes from the players around it: the point it stands for
 // in proximity tests, and the player a hit makes it hear.
+#include "characters/character_notice.h"
 #include "characters/characters.h"
 #include "players/present_players.h"
 #include "players/record_accessors.h"
+#include "stage_objects/upper_calls.h"
 
 using namespace tb;
 
@@ -59,3 +61,9 @@ TB_GUEST_FUNCTION(CharacterNoticesPlayer) {
   }
   CallGuest(ctx, base, slots::SelectCurrentPlayer, {saved});
 }
+
+namespace {
+// The places of the lower folders that call these routines.
+const tb::UpperRoutineFill fill_character_reference_point{tb::StageObjectsCallsUp().character_reference_point,
+                                                          tb::slots::CharacterReferencePoint};
+}  // namespace

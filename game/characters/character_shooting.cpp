@@ -19,13 +19,18 @@
 #include "players/modifier_records.h"
 #include "players/present_players.h"
 #include "net_transport/net_transport.h"
-#include "stage_objects/player_calls.h"
 #include "players/record_accessors.h"
 #include "rex/logging.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
 #include "game_state.h"
 #include "image_constants.h"
+#include "characters/upper_calls.h"
+#include "characters/character_creation.h"
+#include "characters/character_shooting.h"
+#include "characters/shot_lines.h"
+#include "stage_objects/upper_calls.h"
+#include "active_objects/upper_calls.h"
 
 using namespace tb;
 using namespace tb::action;
@@ -260,8 +265,8 @@ struct Shot {
     slots::MatrixIdentity.Call(ctx, base, frame + kFrIdentity);
     auto& launched = View<ItemObjectRecord>(base, object);
     if (!grenade) launched.timer = 180;
-    slots::EffectRoomObjectQuery.Call(ctx, base, object, frame + kFrMuzzle, room, frame + kFrOrient,
-                                      frame + kFrVelocity, frame + kFrIdentity, pos());
+    CharactersCallsUp().effect_room_object_query.Call(ctx, base, object, frame + kFrMuzzle, room, frame + kFrOrient,
+                                                      frame + kFrVelocity, frame + kFrIdentity, pos());
     if ((launched.object.state & kProjectileLive) == 0) return;
     const uint32_t block = launched.object.linked;
     auto& motion = View<ReleaseRecord>(base, block);
@@ -393,8 +398,9 @@ struct Shot {
     locals().frame_limit = F(base, kImageMinusOne);
     slots::CharacterPlayHitSound.Call(ctx, base, x);
     if (CallGuest(ctx, base, slots::CharacterActionFrameLimit, {x, frame + kFrCone}) == 0) {
-      slots::CharacterReactToHit.Call(ctx, base, x, frame + kFrDirection, angle,
-                                      static_cast<int32_t>(kDeferredHitLocation), static_cast<uint32_t>(item));
+      CharactersCallsUp().character_react_to_hit.Call(ctx, base, x, frame + kFrDirection, angle,
+                                                      static_cast<int32_t>(kDeferredHitLocation),
+                                                      static_cast<uint32_t>(item));
       return;
     }
     const float limit = locals().frame_limit;
@@ -419,15 +425,16 @@ struct Shot {
     // point the current player outside the player table.
     if (owner < 0) return;
     CallGuest(ctx, base, slots::SelectCurrentPlayer, {static_cast<uint32_t>(owner)});
-    slots::PlayerTakeHit.Call(ctx, base, damage, float(d.x), float(d.z), static_cast<int32_t>(previous), 1u);
+    StageObjectsCallsUp().player_take_hit.Call(ctx, base, damage, float(d.x), float(d.z),
+                                               static_cast<int32_t>(previous), 1u);
     CallGuest(ctx, base, slots::SelectCurrentPlayer, {previous});
   }
 
   void leave_tracer() {
     const uint32_t bit = static_cast<uint32_t>(item - 4);
     if (tracer && bit <= 18 && ((kTracerItems >> bit) & 1) != 0) {
-      CallGuest(ctx, base, slots::EffectStartRandomized,
-                {chr + 384 + 44 * hand, static_cast<uint32_t>(item), frame + kFrMuzzle, frame + kFrImpact});
+      CharactersCallsUp().effect_start_randomized.Call(ctx, base, chr + 384 + 44 * hand, static_cast<uint32_t>(item),
+                                                       frame + kFrMuzzle, frame + kFrImpact);
     }
     fired = 1;
   }
@@ -461,7 +468,8 @@ struct Shot {
     room = locals().room;
     locals().cone = 0;
     locals().player_hit = 0;
-    const uint32_t line_clear = CallGuest(ctx, base, slots::CharacterLineOfFireClear, {chr, frame + kFrMuzzle, room});
+    const uint32_t line_clear =
+        CharactersCallsUp().character_line_of_fire_clear.Call(ctx, base, chr, frame + kFrMuzzle, room);
     trace_line();
     if (item == kItemGrenade || item == kItemRocket) {
       launch(item == kItemGrenade);
@@ -549,3 +557,9 @@ TB_GUEST_FUNCTION(CharacterSetHeldItemFiring) {
   const uint32_t held = HeldItem(ctx, base, chr, hand);
   if (held != 0) slots::ObjectModelKindCheck.Call(ctx, base, held, state);
 }
+
+namespace {
+// The places of the lower folders that call these routines.
+const tb::UpperRoutineFill fill_character_set_held_item_firing{
+    tb::ActiveObjectsCallsUp().character_set_held_item_firing, tb::slots::CharacterSetHeldItemFiring};
+}  // namespace

@@ -4,6 +4,9 @@
 #include "characters/character_slots.h"
 #include "characters/characters.h"
 #include "game_pools/pools.h"
+#include "active_objects/upper_calls.h"
+#include "active_objects/world_list.h"
+#include "stage_objects/upper_calls.h"
 
 using namespace tb;
 namespace {
@@ -47,3 +50,12 @@ TB_GUEST_SIGNED_FUNCTION(CharacterExtentForPosition, uint32_t pos_address, uint3
   StoreF32(base, arg4, height);
 }
 
+namespace {
+// The places of the lower folders that call these routines.
+const tb::UpperRoutineFill fill_alloc_character_slots{tb::StageObjectsCallsUp().alloc_character_slots,
+                                                      tb::slots::AllocCharacterSlots};
+const tb::UpperRoutineFill fill_character_extent_for_position{tb::ActiveObjectsCallsUp().character_extent_for_position,
+                                                              tb::slots::CharacterExtentForPosition};
+const tb::UpperRoutineFill fill_character_held_item{tb::StageObjectsCallsUp().character_held_item,
+                                                    tb::slots::CharacterHeldItem};
+}  // namespace

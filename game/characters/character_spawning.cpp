@@ -23,6 +23,7 @@
 #include "world_geometry/world_geometry.h"
 #include "stage_objects/object_motion.h"
 #include "image_constants.h"
+#include "characters/upper_calls.h"
 
 using namespace tb;
 using namespace tb::characters_detail;
@@ -167,7 +168,7 @@ TB_GUEST_FUNCTION(SpawnCharacterAt) {
 
 TB_GUEST_FUNCTION(AiSpawnCharacterAtPad) {
   const uint32_t owner = ctx.r3.u32, body = ctx.r4.u32, head = ctx.r5.u32, list = ctx.r7.u32, flags = ctx.r8.u32;
-  const int32_t n = static_cast<int32_t>(slots::AiPadNumber.Call(ctx, base, owner, ctx.r6.u32));
+  const int32_t n = static_cast<int32_t>(CharactersCallsUp().ai_pad_number.Call(ctx, base, owner, ctx.r6.u32));
   // A number outside the pad tables (an own pad never set among them)
   // names no place to spawn at.
   const uint32_t pad = PadAddress(base, n);

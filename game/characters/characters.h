@@ -6,8 +6,6 @@
 #include "character_models/animated_model.h"
 #include "world_records/world_records.h"
 #include "world_records/character_record.h"
-#include "active_objects/character_world_calls.h"
-#include "stage_objects/character_calls.h"
 #include "tb_pch.h"
 #include "tb_pch/guest_signature.h"
 

@@ -1,6 +1,7 @@
 // The engage test of AI command 0x11, the watcher notice spread over frames
 // and the point a character has reached along its current straight move.
 #include "characters/characters.h"
+#include "characters/character_creation.h"
 #include "players/record_accessors.h"
 #include "game_state.h"
 #include "image_constants.h"

@@ -22,6 +22,11 @@
 #include "render_models/render_models.h"
 #include "game_state.h"
 #include "image_constants.h"
+#include "characters/upper_calls.h"
+#include "characters/frame_update.h"
+#include "active_objects/upper_calls.h"
+#include "active_objects/object_removal.h"
+#include "active_objects/room_lists.h"
 
 using namespace tb;
 
@@ -111,7 +116,7 @@ class FrameUpdate {
       }
       ch_.flags18 &= ~kCharDropRequest;
     }
-    slots::CharacterShotStep.Call(ctx_, base_, cr_);
+    CharactersCallsUp().character_shot_step.Call(ctx_, base_, cr_);
     return 0;
   }
 
@@ -124,7 +129,7 @@ class FrameUpdate {
   // False when the AI took the character out of the world.
   bool ai_step() {
     if (Load32(base_, kDebugForcedAnim) == 0) {
-      CallGuest(ctx_, base_, slots::CharacterTick, {cr_});
+      CharactersCallsUp().character_tick.Call(ctx_, base_, cr_);
       return ch_.model != 0;
     }
     const uint32_t m = ch_.model;
@@ -398,3 +403,11 @@ TB_GUEST_FUNCTION(CharacterBlendAim) {
   }
   ch.aim_blend = static_cast<int8_t>(n - static_cast<int8_t>(Load32(base, kFrameStep)));
 }
+
+namespace {
+// The places of the lower folders that call these routines.
+const tb::UpperRoutineFill fill_character_frame_update{tb::ActiveObjectsCallsUp().character_frame_update,
+                                                       tb::slots::CharacterFrameUpdate};
+const tb::UpperRoutineFill fill_position_refresh_after_move{tb::ActiveObjectsCallsUp().position_refresh_after_move,
+                                                            tb::slots::PositionRefreshAfterMove};
+}  // namespace

@@ -7,10 +7,12 @@
 #include "character_models/character_models.h"
 #include "character_models/node_tree.h"
 #include "characters/characters.h"
+#include "characters/ground_placement.h"
 #include "active_objects/collision_calls.h"
 #include "world_geometry/world_geometry.h"
 #include "game_state.h"
 #include "image_constants.h"
+#include "active_objects/upper_calls.h"
 
 using namespace tb;
 
@@ -226,3 +228,9 @@ TB_GUEST_FUNCTION(CharacterCollisionShape) {
 TB_GUEST_FUNCTION(CharacterGroundHeight) {
   ctx.f1.f64 = View<CharacterRecord>(base, View<PositionRecord>(base, ctx.r3.u32).owner).ground_height;
 }
+
+namespace {
+// The places of the lower folders that call these routines.
+const tb::UpperRoutineFill fill_character_collision_shape{tb::ActiveObjectsCallsUp().character_collision_shape,
+                                                          tb::slots::CharacterCollisionShape};
+}  // namespace

@@ -2,7 +2,9 @@
 // found among the game's zone names.
 #include "character_models/animated_model.h"
 #include "characters/characters.h"
+#include "characters/hit_zones.h"
 #include "render_models/render_models.h"
+#include "stage_objects/upper_calls.h"
 
 using namespace tb;
 
@@ -64,3 +66,9 @@ TB_GUEST_FUNCTION(CharacterHitPart) {
     }
   }
 }
+
+namespace {
+// The places of the lower folders that call these routines.
+const tb::UpperRoutineFill fill_character_hit_part{tb::StageObjectsCallsUp().character_hit_part,
+                                                   tb::slots::CharacterHitPart};
+}  // namespace

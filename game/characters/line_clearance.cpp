@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "characters/characters.h"
+#include "characters/character_slots.h"
 #include "active_objects/collision_calls.h"
 
 using namespace tb;

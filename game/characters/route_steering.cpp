@@ -6,6 +6,7 @@
 
 #include "character_models/character_models.h"
 #include "characters/characters.h"
+#include "characters/character_slots.h"
 #include "active_objects/collision_calls.h"
 #include "core_matrix/matrix.h"
 #include "stage_objects/object_records.h"

@@ -8,10 +8,10 @@
 #include "core_matrix/matrix.h"
 #include "game_setup/game_setup.h"
 #include "game_items/items.h"
-#include "active_objects/player_calls.h"
 #include "players/record_accessors.h"
 #include "game_state.h"
 #include "image_constants.h"
+#include "active_objects/upper_calls.h"
 
 using namespace tb;
 
@@ -111,9 +111,7 @@ TB_GUEST_FUNCTION(CharacterShotHitsPlayer) {
   damage = damage * LoadF32(base, kAiFactors + 4);
   damage = damage * f(base, kConst45D0);
   if (heavy_item(item)) damage *= f(base, kImageThree);
-  ctx.f1.f64 = damage;
-  ctx.f2.f64 = facing;
-  CallGuest(ctx, base, slots::PlayerTakeHitChecked, {0, 0, 0xFFFFFFFFu, 1});
+  ActiveObjectsCallsUp().player_take_hit_checked.Call(ctx, base, 0u, 0u, 0xFFFFFFFFu, 1u, damage, facing);
   ch.hit_accumulator = zero;
   if (CallGuest(ctx, base, slots::CurrentPlayerGaugeNonNegative, {}) == 1) Store32(base, hit_word, 1);
 }

@@ -2,13 +2,13 @@
 // itself, and then a dropped or marked held object or a coloured hit mark.
 #include <cmath>
 
-#include "active_objects/effect_calls.h"
 #include "players/modifier_records.h"
 #include "players/present_players.h"
 #include "rex/logging.h"
 #include "active_objects/active_objects.h"
 #include "active_objects/shot_records.h"
 #include "characters/characters.h"
+#include "characters/shot_impact.h"
 #include "stage_objects/object_records.h"
 #include "world_geometry/collision_tiles.h"
 #include "core_matrix/matrix.h"
@@ -20,7 +20,7 @@
 #include "render_draw/render_draw.h"
 #include "render_models/render_models.h"
 #include "image_constants.h"
-#include "active_objects/ai_calls.h"
+#include "active_objects/upper_calls.h"
 
 using namespace tb;
 
@@ -71,8 +71,8 @@ void spawn_object_effect(PPCContext& ctx, uint8_t* base, uint32_t hit, uint32_t 
   }
   const uint32_t kind = Load8(base, Load32(base, kImpactEffectList + 4) + r % count);
   const int32_t parameter = static_cast<int8_t>(View<ShotHitEntry>(base, hit).part & 0xFF);
-  CallGuest(ctx, base, slots::SpawnImpactEffect,
-            {hit + 16, hit + 28, kind, 1, attached, static_cast<uint32_t>(parameter), 0});
+  ActiveObjectsCallsUp().spawn_impact_effect.Call(ctx, base, hit + 16, hit + 28, kind, 1u, attached,
+                                                  static_cast<uint32_t>(parameter), 0u);
 }
 
 bool is_dropped_item(int32_t code) {
@@ -104,7 +104,8 @@ TB_GUEST_FUNCTION(CharacterShotImpact) {
                                       static_cast<int32_t>(0xFFFFFFFF));
   CallGuest(ctx, base, slots::SpawnHitKindEffects, {struck, static_cast<uint32_t>(kind), view, world});
   const uint32_t chr = View<PositionRecord>(base, struck).owner;
-  if (slots::CharacterTakeHit.Call(ctx, base, chr, static_cast<int32_t>(kind), shot + 40, weapon, 1u) == 0) {
+  if (ActiveObjectsCallsUp().character_take_hit.Call(ctx, base, chr, static_cast<int32_t>(kind), shot + 40, weapon,
+                                                     1u) == 0) {
     return;
   }
   auto& rec = View<CharacterRecord>(base, chr);
@@ -210,3 +211,9 @@ TB_GUEST_FUNCTION(BodyPartHitKind) {
     }
   }
 }
+
+namespace {
+// The places of the lower folders that call these routines.
+const tb::UpperRoutineFill fill_character_shot_impact{tb::ActiveObjectsCallsUp().character_shot_impact,
+                                                      tb::slots::CharacterShotImpact};
+}  // namespace

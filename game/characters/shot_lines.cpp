@@ -18,6 +18,9 @@
 #include "world_geometry/world_geometry.h"
 #include "render_models/render_models.h"
 #include "image_constants.h"
+#include "characters/upper_calls.h"
+#include "characters/shot_lines.h"
+#include "stage_objects/upper_calls.h"
 
 using namespace tb;
 
@@ -138,7 +141,7 @@ TB_GUEST_SIGNED_FUNCTION(AlertCharactersToNoise, float noise) {
     const uint32_t chr = CharacterSlotAddress(base, i);
     auto& c = View<CharacterRecord>(base, chr);
     if (c.model == 0) continue;
-    CallGuest(ctx, base, slots::AiDistanceToPlayer, {chr});
+    CharactersCallsUp().ai_distance_to_player.Call(ctx, base, chr);
     const float d = static_cast<float>(ctx.f1.f64);
     if (c.hearing_range * noise * ImageFloat(base, kConstB80) > d) {
       CallGuest(ctx, base, slots::CharacterHearPlayer, {chr});
@@ -194,3 +197,9 @@ TB_GUEST_FUNCTION(CharacterAdjustRoot) {
   move.length = std::sqrt(dz * dz + dx * dx);
   slots::ModelSetRootAngle.Call(ctx, base, c.model.get(), heading);
 }
+
+namespace {
+// The places of the lower folders that call these routines.
+const tb::UpperRoutineFill fill_intersect_line_with_ray_xz{tb::StageObjectsCallsUp().intersect_line_with_ray_xz,
+                                                           tb::slots::IntersectLineWithRayXZ};
+}  // namespace

@@ -2,6 +2,7 @@
 // the random animation chosen by what the character holds.
 #include "character_models/character_models.h"
 #include "characters/characters.h"
+#include "characters/character_slots.h"
 #include "core_random/core_random.h"
 #include "game_audio/game_audio.h"
 #include "game_items/items.h"

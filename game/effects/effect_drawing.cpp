@@ -23,6 +23,7 @@
 #include "render_front/render_front.h"
 #include "render_models/render_models.h"
 #include "world_geometry/room_data.h"
+#include "active_objects/upper_calls.h"
 
 namespace {
 
@@ -229,3 +230,11 @@ TB_GUEST_FUNCTION(DrawEmitterPieceQuad) {
   for (const uint32_t c : {0u, 1u, 2u, 0u, 2u, 3u})
     slots::ImmediateBatchVertex.Call(ctx, base, frame.locals() + uint32_t{sizeof(EffectVertex)} * c);
 }
+
+namespace {
+// The places of the lower folders that call these routines.
+const tb::UpperRoutineFill fill_draw_explosion_flames{tb::ActiveObjectsCallsUp().draw_explosion_flames,
+                                                      tb::slots::DrawExplosionFlames};
+const tb::UpperRoutineFill fill_draw_sprite_effect{tb::ActiveObjectsCallsUp().draw_sprite_effect,
+                                                   tb::slots::DrawSpriteEffect};
+}  // namespace

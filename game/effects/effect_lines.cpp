@@ -18,6 +18,9 @@
 #include "core_vector/vector_parts.h"
 #include "image_constants.h"
 #include "effects/upper_calls.h"
+#include "effects/effect_lines.h"
+#include "characters/upper_calls.h"
+#include "player_support/upper_calls.h"
 
 using namespace tb;
 
@@ -131,3 +134,11 @@ TB_GUEST_FUNCTION(ItemExtraEffectDraw) {
   CallGuest(ctx, base, slots::EffectStartRandomized,
             {character + kCharacterTracers + kTracerRecordBytes * hand, kind, origin, impact});
 }
+
+namespace {
+// The places of the lower folders that call these routines.
+const tb::UpperRoutineFill fill_effect_start_randomized{tb::CharactersCallsUp().effect_start_randomized,
+                                                        tb::slots::EffectStartRandomized};
+const tb::UpperRoutineFill fill_item_extra_effect_draw{tb::PlayerSupportCallsUp().item_extra_effect_draw,
+                                                       tb::slots::ItemExtraEffectDraw};
+}  // namespace

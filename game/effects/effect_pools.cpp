@@ -5,11 +5,14 @@
 #include "core_view/view.h"
 #include "effects/effect_things.h"
 #include "effects/effects.h"
+#include "effects/effect_pools.h"
 #include "players/present_players.h"
 #include "game_pools/pools.h"
 #include "game_state.h"
 #include "image_constants.h"
 #include "render_front/render_front.h"
+#include "active_objects/upper_calls.h"
+#include "active_objects/world_list.h"
 
 namespace {
 
@@ -153,3 +156,11 @@ TB_GUEST_FUNCTION(EmitterObjectStep) {
   Store32(base, e, 0);
   ctx.r3.u64 = 1;
 }
+
+namespace {
+// The places of the lower folders that call these routines.
+const tb::UpperRoutineFill fill_effect_object_depth_key{tb::ActiveObjectsCallsUp().effect_object_depth_key,
+                                                        tb::slots::EffectObjectDepthKey};
+const tb::UpperRoutineFill fill_emitter_object_step{tb::ActiveObjectsCallsUp().emitter_object_step,
+                                                    tb::slots::EmitterObjectStep};
+}  // namespace

@@ -4,9 +4,6 @@
 // particles, and the impact marks left by shots.
 #include <cstdint>
 
-#include "active_objects/effect_calls.h"
-#include "render_models/effect_draws.h"
-#include "stage_objects/mark_clearing.h"
 #include "tb_pch.h"
 #include "tb_pch/guest_signature.h"
 // The effects that lower folders start, step, clear and draw are declared

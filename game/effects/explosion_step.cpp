@@ -8,17 +8,23 @@
 #include "active_objects/active_objects.h"
 #include "world_records/world_records.h"
 #include "ai_commands/ai_commands.h"
+#include "ai_commands/hit_reactions.h"
 #include "consolelib/crt.h"
 #include "effects/effects.h"
+#include "effects/explosion_step.h"
+#include "effects/sprite_effects.h"
 #include "game_audio/game_audio.h"
 #include "players/present_players.h"
 #include "game_state.h"
 #include "image_constants.h"
-#include "stage_objects/player_calls.h"
 #include "players/record_accessors.h"
 #include "render_draw/render_draw.h"
 #include "stage_objects/object_records.h"
 #include "stage_objects/stage_objects.h"
+#include "active_objects/upper_calls.h"
+#include "active_objects/position_queries.h"
+#include "active_objects/room_lists.h"
+#include "player_control/player_hits.h"
 
 namespace {
 
@@ -248,3 +254,9 @@ TB_GUEST_FUNCTION(ExplosionAreaStep) {
   }
   rec.next_area_step = static_cast<int16_t>(rec.age + e.duration / 4);
 }
+
+namespace {
+// The places of the lower folders that call these routines.
+const tb::UpperRoutineFill fill_explosion_object_step{tb::ActiveObjectsCallsUp().explosion_object_step,
+                                                      tb::slots::ExplosionObjectStep};
+}  // namespace

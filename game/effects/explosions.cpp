@@ -19,6 +19,10 @@
 #include "world_geometry/room_data.h"
 #include "world_geometry/world_geometry.h"
 #include "effects/upper_calls.h"
+#include "effects/explosions.h"
+#include "effects/impact_marks.h"
+#include "world_geometry/upper_calls.h"
+#include "active_objects/upper_calls.h"
 
 namespace {
 
@@ -191,3 +195,10 @@ TB_GUEST_FUNCTION(StartExplosion) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(DrawListEffectB) { CallGuest(ctx, base, slots::DrawImpactMarks, {0, 1}); }
+
+namespace {
+// The places of the lower folders that call these routines.
+const tb::UpperRoutineFill fill_draw_list_effect_b{tb::WorldGeometryCallsUp().draw_list_effect_b,
+                                                   tb::slots::DrawListEffectB};
+const tb::UpperRoutineFill fill_start_explosion{tb::ActiveObjectsCallsUp().start_explosion, tb::slots::StartExplosion};
+}  // namespace

@@ -8,11 +8,13 @@
 #include "core_matrix4/matrix4.h"
 #include "core_view/view.h"
 #include "effects/effects.h"
+#include "effects/ground_marks.h"
 #include "game_audio/game_audio.h"
 #include "image_constants.h"
 #include "render_draw/render_draw.h"
 #include "render_front/render_front.h"
 #include "world_geometry/room_data.h"
+#include "world_geometry/upper_calls.h"
 
 namespace {
 
@@ -121,3 +123,8 @@ TB_GUEST_SIGNED_FUNCTION(DrawRoomMarks) {
               {texture, matrix, camera, at + static_cast<uint32_t>(offsetof(GroundMark, corners)), 0, 1, 2, 0});
   }
 }
+
+namespace {
+// The places of the lower folders that call these routines.
+const tb::UpperRoutineFill fill_draw_room_marks{tb::WorldGeometryCallsUp().draw_room_marks, tb::slots::DrawRoomMarks};
+}  // namespace

@@ -10,6 +10,8 @@
 #include "effects/effect_things.h"
 #include "effects/effects.h"
 #include "effects/held_items.h"
+#include "effects/object_placement.h"
+#include "effects/tracers.h"
 #include "game_audio/game_audio.h"
 #include "game_items/items.h"
 #include "game_pools/pools.h"
@@ -22,6 +24,8 @@
 #include "scene/scene.h"
 #include "stage_objects/stage_objects.h"
 #include "stage_objects/object_records.h"
+#include "player_support/upper_calls.h"
+#include "player_control/upper_calls.h"
 
 namespace {
 
@@ -210,3 +214,11 @@ TB_GUEST_SIGNED_FUNCTION(MenuItemModelDraw, uint32_t item, uint32_t m) {
   CallGuest(ctx, base, slots::DrawModel, {record, 0, 255, 0, 0, 0, 0});
   CallGuest(ctx, base, slots::DrawModel, {record, 1, 255, 0, 0, 0, 0});
 }
+
+namespace {
+// The places of the lower folders that call these routines.
+const tb::UpperRoutineFill fill_hand_fire_effect_leaf{tb::PlayerControlCallsUp().hand_fire_effect_leaf,
+                                                      tb::slots::HandFireEffectLeaf};
+const tb::UpperRoutineFill fill_hand_model_placement{tb::PlayerSupportCallsUp().hand_model_placement,
+                                                     tb::slots::HandModelPlacement};
+}  // namespace

@@ -1,5 +1,6 @@
 #pragma once
 // The routines built in held_items.cpp, declared beside their bodies.
+#include "game_audio/game_audio.h"
 #include "tb_pch.h"
 #include "tb_pch/guest_signature.h"
 
@@ -11,3 +12,9 @@ TB_DECLARE_GUEST_SIGNED(MenuItemModelDraw, 0x820A37F8, void(uint32_t, uint32_t))
 
 // (model record, value): the states of nodes 14 and 15.
 TB_DECLARE_GUEST(SetModelNodes14And15, 0x820A1670)
+
+// (): the two effect counters of a fired alternate-control weapon set to 6.
+TB_DECLARE_GUEST_SIGNED(HandFireEffectLeaf, 0x8213E630, void())
+
+// (hand): the world object that shows item 25 moved to the hand.
+TB_DECLARE_GUEST_SIGNED(HandModelPlacement, 0x820A2028, void(uint32_t))

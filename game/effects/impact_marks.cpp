@@ -11,6 +11,7 @@
 #include "core_matrix4/matrix4.h"
 #include "core_view/view.h"
 #include "effects/effects.h"
+#include "effects/impact_marks.h"
 #include "game_audio/game_audio.h"
 #include "players/modifier_records.h"
 #include "image_constants.h"
@@ -23,6 +24,8 @@
 #include "stage_objects/object_hit_tests.h"
 #include "world_geometry/room_data.h"
 #include "render_models/upper_calls.h"
+#include "active_objects/upper_calls.h"
+#include "stage_objects/upper_calls.h"
 
 namespace {
 
@@ -275,4 +278,12 @@ TB_GUEST_SIGNED_FUNCTION(ClearImpactMarks, uint32_t thing, uint32_t arg2) {
 namespace {
 // A placed thing's model pass draws the marks on it.
 const tb::UpperRoutineFill fill_draw_impact_marks{tb::ModelCallsUp().draw_impact_marks, tb::slots::DrawImpactMarks};
+}  // namespace
+
+namespace {
+// The places of the lower folders that call these routines.
+const tb::UpperRoutineFill fill_clear_impact_marks{tb::StageObjectsCallsUp().clear_impact_marks,
+                                                   tb::slots::ClearImpactMarks};
+const tb::UpperRoutineFill fill_spawn_impact_effect{tb::ActiveObjectsCallsUp().spawn_impact_effect,
+                                                    tb::slots::SpawnImpactEffect};
 }  // namespace

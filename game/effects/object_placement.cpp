@@ -2,6 +2,8 @@
 // body, the objects that peers report (placed objects and effect objects),
 // and the object a hand keeps.
 #include "active_objects/active_objects.h"
+#include "active_objects/object_removal.h"
+#include "active_objects/world_list.h"
 #include "world_records/world_records.h"
 #include "character_models/character_models.h"
 #include "core_matrix/matrix.h"
@@ -23,6 +25,10 @@
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
 #include "player_control/hand_launch.h"
+#include "characters/upper_calls.h"
+#include "player_support/upper_calls.h"
+#include "player_control/upper_calls.h"
+#include "player_hands/upper_calls.h"
 
 namespace {
 
@@ -407,3 +413,16 @@ bool ApplyPeerObjectEvent(PPCContext& ctx, uint8_t* base, uint32_t event, const 
 }
 
 }  // namespace tb
+
+namespace {
+// The places of the lower folders that call these routines.
+const tb::UpperRoutineFill fill_effect_room_object_query{tb::CharactersCallsUp().effect_room_object_query,
+                                                         tb::slots::EffectRoomObjectQuery};
+const tb::UpperRoutineFill fill_hand_model_node_step{tb::PlayerSupportCallsUp().hand_model_node_step,
+                                                     tb::slots::HandModelNodeStep};
+const tb::UpperRoutineFill fill_place_object_from_player{tb::PlayerControlCallsUp().place_object_from_player,
+                                                         tb::slots::PlaceObjectFromPlayer};
+const tb::UpperRoutineFill fill_release_hand_object{tb::HandsCallsUp().release_hand_object,
+                                                    tb::slots::ReleaseHandObject};
+const tb::UpperRoutineFill fill_spawn_item_object{tb::HandsCallsUp().spawn_item_object, tb::slots::SpawnItemObject};
+}  // namespace

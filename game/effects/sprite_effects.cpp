@@ -6,11 +6,13 @@
 #include "world_records/world_records.h"
 #include "effects/effect_things.h"
 #include "effects/effects.h"
+#include "effects/sprite_effects.h"
 #include "game_audio/game_audio.h"
 #include "game_state.h"
 #include "image_constants.h"
 #include "render_draw/render_draw.h"
 #include "stage_objects/stage_objects.h"
+#include "active_objects/upper_calls.h"
 
 namespace {
 
@@ -165,3 +167,9 @@ TB_GUEST_FUNCTION(EmitterEmitStep) {
       piece->alpha = piece->alpha * static_cast<float>(duration - age) / static_cast<float>(fade);
   }
 }
+
+namespace {
+// The places of the lower folders that call these routines.
+const tb::UpperRoutineFill fill_spawn_sprite_effect{tb::ActiveObjectsCallsUp().spawn_sprite_effect,
+                                                    tb::slots::SpawnSpriteEffect};
+}  // namespace

@@ -12,6 +12,7 @@
 #include "core_view/view.h"
 #include "effects/effect_things.h"
 #include "effects/effects.h"
+#include "effects/tracers.h"
 #include "game_audio/game_audio.h"
 #include "game_state.h"
 #include "image_constants.h"
@@ -19,6 +20,8 @@
 #include "render_device/render_device.h"
 #include "render_front/render_front.h"
 #include "core_vector/vector_parts.h"
+#include "active_objects/upper_calls.h"
+#include "stage_objects/upper_calls.h"
 
 namespace {
 
@@ -212,3 +215,9 @@ TB_GUEST_FUNCTION(DrawTracer) {
   draw_quad(ctx, base, f, texture, camera, {0, 2, 3, 0, 3, 1});
   CallGuest(ctx, base, slots::D3DDevice_SetRenderState_ZEnable, {device, 1});
 }
+
+namespace {
+// The places of the lower folders that call these routines.
+const tb::UpperRoutineFill fill_draw_tracer{tb::StageObjectsCallsUp().draw_tracer, tb::slots::DrawTracer};
+const tb::UpperRoutineFill fill_tracer_step{tb::ActiveObjectsCallsUp().tracer_step, tb::slots::TracerStep};
+}  // namespace

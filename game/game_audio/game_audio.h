@@ -253,12 +253,6 @@ TB_DECLARE_GUEST(PlaySecondarySoundAt, 0x820A3E9C)
 // bank, source-file string, line) -> the sound slot or 0; the slot is also
 // written into the handle word.
 TB_DECLARE_GUEST(PlaySoundEffect, 0x82144920)
-// (object, start point, orientation matrix, velocity, spin vector or matrix,
-// flag): places an object launched by the current player, from its body
-// toward the start point; sets the object's state bit 0x80 when placed.
-TB_DECLARE_GUEST_SIGNED(PlaceObjectFromPlayer, 0x820A1800, void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))  // also known as EffectPlacementForPlayer
-// (): the two effect counters of a fired alternate-control weapon set to 6.
-TB_DECLARE_GUEST_SIGNED(HandFireEffectLeaf, 0x8213E630, void())
 // (sound slot, address of three floats): the slot plays at that point.
 TB_DECLARE_GUEST(SetSoundPosition, 0x821448F8)
 // (sound slot, address of three floats): passed on to SetSoundPosition, for the
@@ -283,40 +277,10 @@ TB_DECLARE_GUEST(AudioRestart, 0x82144B20)
 TB_DECLARE_GUEST_SIGNED(ResetStageMusic, 0x82145130, void(int32_t))
 // (item code, position, handle address or -1): a random variant of the item's sound at the position.
 TB_DECLARE_GUEST_SIGNED(PlayRandomSoundAtObject, 0x820A3C20, void(int32_t, uint32_t, int32_t))
-// (effect thing, drawing mode): effect objects of types 7 and 8 drawn.
-TB_DECLARE_GUEST_SIGNED(DrawExplosionFlames, 0x821431C0, void(uint32_t, uint32_t))  // also known as ObjectEffectDrawA
-TB_DECLARE_GUEST_SIGNED(DrawSpriteEffect, 0x8213FB80, void(uint32_t, uint32_t))
 // (address of three floats): the fixed hit sound at that point.
 TB_DECLARE_GUEST_SIGNED(PlayObjectSound, 0x820A3F30, void(uint32_t))
 // (item code, point, -1): the item's impact sound at the point.
 TB_DECLARE_GUEST_SIGNED(PlayRandomSoundAtPoint, 0x820A3FC0, void(int32_t, uint32_t, int32_t))
-// (object, start point, room, orientation, step displacement, second matrix,
-// shooter's position): a launched object placed in the world.
-TB_DECLARE_GUEST_SIGNED(EffectRoomObjectQuery, 0x820A16F8, void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
-// (44-byte effect record, item code, start point, end point): a tracer.
-TB_DECLARE_GUEST(EffectStartRandomized, 0x820A23F0)
-// Services of the held-item drawing. (model record, value): the value into the
-// states of the hand model's nodes 8 .. 13 and 35.
-TB_DECLARE_GUEST_SIGNED(HandModelNodeStep, 0x820A1530, void(uint32_t, uint32_t))
-// (hand): the extra effect line of a firing held item.
-TB_DECLARE_GUEST(ItemExtraEffectDraw, 0x820A2658)
-// (hand): the world object that shows item 25 moved to the hand.
-TB_DECLARE_GUEST_SIGNED(HandModelPlacement, 0x820A2028, void(uint32_t))
-// (tracer record, mode 0 first person without depth test / 1 world).
-TB_DECLARE_GUEST(DrawTracer, 0x820A28A8)  // also known as SceneEffectDraw
-// (position, row A, row B, row C; f1..f6 x0, x1, y0, y1, z0, z1): the pane's
-// shards and its breaking sound.
-TB_DECLARE_GUEST(GlassPaneShatter, 0x82146040)
 
 // (slot, number).
 TB_DECLARE_GUEST_SIGNED(PlayMusicCue, 0x82144BA8, void(uint32_t, int32_t))
-// (point, ground reference, effect kind, room bytes, flag): a trail effect at the point.
-TB_DECLARE_GUEST_SIGNED(SpawnSpriteEffect, 0x8213F300, void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))  // also known as EffectObjectQuery
-// (hand): the object a loaded item 25 leaves in the world.
-TB_DECLARE_GUEST_SIGNED(SpawnItemObject, 0x820A2138, void(uint32_t))
-
-// (hand): removes the object of the hand's model.
-TB_DECLARE_GUEST(ReleaseHandObject, 0x820A21B0)
-// (tracer record): one game step of the streak's head.
-TB_DECLARE_GUEST(TracerStep, 0x820A34C8)
-

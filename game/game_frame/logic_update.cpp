@@ -23,6 +23,7 @@
 #include "image_constants.h"
 #include "player_control/scene_steps.h"
 #include "player_control/match_state_words.h"
+#include "player_control/kill_notices.h"
 #include "stage_words/game_state_words.h"
 
 namespace {

@@ -3,6 +3,7 @@
 // visited thing keeps the pre-pass byte that the scene pass then reads.
 #include "core_view/view.h"
 #include "active_objects/active_objects.h"
+#include "active_objects/world_list.h"
 #include "players/option_bits.h"
 #include "players/present_players.h"
 #include "render_models/render_models.h"
@@ -10,6 +11,7 @@
 #include "game_frame/game_frame.h"
 #include "player_control/player_control.h"
 #include "player_control/view_setup.h"
+#include "player_control/body_frame.h"
 #include "render_draw/render_draw.h"
 #include "render_immediate/render_immediate.h"
 #include "world_records/world_records.h"

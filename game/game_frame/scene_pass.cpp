@@ -2,7 +2,6 @@
 // that player's viewport, a full-screen pass, a depth clear, then each
 // player's hands, overlay, effect and view-model passes.
 #include "console_d3d/console_d3d.h"
-#include "render_models/effect_draws.h"
 #include "tb_pch/math_types.h"
 #include "core_view/view.h"
 #include "game_audio/game_audio.h"

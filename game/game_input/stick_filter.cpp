@@ -6,8 +6,8 @@
 #include <climits>
 #include <cstdlib>
 
-#include "game_input/pad_connection.h"
 #include "image_constants.h"
+#include "game_input/upper_calls.h"
 
 namespace {
 
@@ -134,7 +134,7 @@ TB_GUEST_FUNCTION(StickFilter) {
   rec.dead_band[0] = static_cast<float>(k.neutral);
   rec.dead_band[1] = static_cast<float>(k.neutral);
 
-  if (CallGuest(ctx, base, slots::IsPadConnected, {r < 4 ? r : r - 4}) == 0) {
+  if (InputCallsUp().is_pad_connected.Call(ctx, base, r < 4 ? r : r - 4) == 0) {
     Store32(base, x_address, 0);
     Store32(base, y_address, 0);
     reset_record(rec, static_cast<float>(k.neutral));

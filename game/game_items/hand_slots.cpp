@@ -4,6 +4,7 @@
 #include "character_models/character_models.h"
 #include "game_items/items.h"
 #include "image_constants.h"
+#include "game_items/upper_calls.h"
 
 namespace {
 
@@ -81,8 +82,8 @@ TB_GUEST_SIGNED_FUNCTION(LoadItemModel, int32_t item) {
     if (record.files == 0) {
       // The name follows the argument, not the code it stands for.
       const uint32_t name = item == kItemWithOwnName ? kConst3680 : kConst367C;
-      slots::LoadCharacterModelFiles.Call(ctx, base, model, file, name, static_cast<uint32_t>(record.word8),
-                                          static_cast<uint32_t>(record.word0));
+      ItemsCallsUp().load_character_model_files.Call(ctx, base, model, file, name, static_cast<uint32_t>(record.word8),
+                                                     static_cast<uint32_t>(record.word0));
     }
   }
   return model;

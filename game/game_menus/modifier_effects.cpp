@@ -10,6 +10,7 @@
 #include "render_text/text_bank.h"
 #include "player_control/inventory.h"
 #include "player_control/player_control.h"
+#include "player_control/kill_notices.h"
 #include "players/player_record.h"
 #include "players/record_words.h"
 #include "player_support/player_support.h"

@@ -6,6 +6,7 @@
 #include "game_pads/pad_queries.h"
 #include "game_pads/pads.h"
 #include "players/local_players.h"
+#include "players/pad_rumble.h"
 #include "render_text/upper_calls.h"
 
 namespace {

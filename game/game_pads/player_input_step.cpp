@@ -10,7 +10,6 @@
 #include "game_pads/pads.h"
 #include "net_transport/net_transport.h"
 #include "net_transport/net_objects.h"
-#include "active_objects/player_calls.h"
 #include "game_pads/upper_calls.h"
 #include "game_pads/pad_queries.h"
 #include "core_view/view.h"
@@ -19,6 +18,7 @@
 #include "world_records/world_records.h"
 #include "world_records/character_record.h"
 #include "stage_words/game_state_words.h"
+#include "active_objects/upper_calls.h"
 
 namespace {
 
@@ -150,10 +150,10 @@ void game_type_statistics(PPCContext& ctx, uint8_t* base) {
   if (CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != 0) return;
   auto& stats = View<PlayerStatsRecord>(base, Load32(base, kMissionStats));
   if (type == kGameTypeCarryItem) {
-    stats.holds_item = slots::PlayerHasItem19.Call(ctx, base) != 0 ? 1 : 0;
+    stats.holds_item = ActiveObjectsCallsUp().player_has_item19.Call(ctx, base) != 0 ? 1 : 0;
     return;
   }
-  if (CallGuest(ctx, base, slots::PlayerHasItem88Free, {}) == 0) {
+  if (ActiveObjectsCallsUp().player_has_item88_free.Call(ctx, base) == 0) {
     stats.holds_item = 0;
     return;
   }

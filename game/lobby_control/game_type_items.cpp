@@ -6,6 +6,8 @@
 #include <limits>
 
 #include "active_objects/active_objects.h"
+#include "active_objects/room_lists.h"
+#include "active_objects/world_list.h"
 #include "world_records/world_records.h"
 #include "game_setup/game_setup.h"
 #include "game_items/hands.h"
@@ -18,6 +20,8 @@
 #include "net_replication/thing_presence.h"
 #include "player_control/inventory.h"
 #include "player_control/player_control.h"
+#include "player_control/inventory_sets.h"
+#include "player_control/kill_notices.h"
 #include "players/player_record.h"
 #include "player_support/player_support.h"
 #include "stage_objects/object_records.h"

@@ -22,6 +22,7 @@
 #include "net_transport/net_transport.h"
 #include "net_transport/property_core.h"
 #include "players/player_record.h"
+#include "players/pad_rumble.h"
 #include "player_control/player_view.h"
 #include "player_control/spawn_points.h"
 #include "game_items/hand_block.h"

@@ -1,8 +1,10 @@
 // The current player put at a position that came over the network (or its
 // start position): body, model, room and view angles.
 #include "active_objects/active_objects.h"
+#include "active_objects/position_queries.h"
 #include "character_models/character_models.h"
 #include "characters/characters.h"
+#include "characters/frame_update.h"
 #include "game_setup/game_setup.h"
 #include "players/present_players.h"
 #include "player_control/player_control.h"

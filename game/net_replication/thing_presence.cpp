@@ -16,6 +16,7 @@
 #include "net_replication/upper_calls.h"
 #include "net_replication/thing_presence.h"
 #include "active_objects/upper_calls.h"
+#include "active_objects/world_list.h"
 
 using namespace tb;
 

@@ -4,6 +4,8 @@
 #include "active_objects/shot_records.h"
 #include "world_records/world_records.h"
 #include "characters/characters.h"
+#include "characters/aim_and_rooms.h"
+#include "characters/character_shooting.h"
 #include "effects/effects.h"
 #include "game_audio/game_audio.h"
 #include "stage_words/stage_words.h"
@@ -30,6 +32,9 @@
 #include "net_replication/player_motion.h"
 #include "net_replication/weapon_fire.h"
 #include "effects/upper_calls.h"
+#include "effects/effect_lines.h"
+#include "effects/explosions.h"
+#include "effects/impact_marks.h"
 #include "net_replication/upper_calls.h"
 
 using namespace tb;

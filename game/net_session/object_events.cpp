@@ -6,6 +6,7 @@
 #include "active_objects/active_objects.h"
 #include "world_records/world_records.h"
 #include "effects/effects.h"
+#include "effects/explosions.h"
 #include "stage_words/stage_words.h"
 #include "game_setup/game_setup.h"
 #include "net_transport/bit_stream.h"
@@ -22,6 +23,7 @@
 #include "stage_objects/object_records.h"
 #include "world_geometry/world_geometry.h"
 #include "active_objects/upper_calls.h"
+#include "active_objects/world_list.h"
 #include "lobby_control/upper_calls.h"
 
 using namespace tb;

@@ -3,7 +3,8 @@
 // and its footprint pushing the characters and damaging the objects it runs
 // into.
 #include "active_objects/active_objects.h"
-#include "active_objects/ai_calls.h"
+#include "active_objects/position_queries.h"
+#include "active_objects/room_lists.h"
 #include "world_records/character_record.h"
 #include "character_models/animated_model.h"
 #include "core_matrix/matrix.h"
@@ -27,6 +28,7 @@
 #include "image_constants.h"
 #include "stage_objects/object_records.h"
 #include "world_records/world_records.h"
+#include "ai_commands/hit_reactions.h"
 
 namespace tb {
 namespace {

@@ -8,6 +8,9 @@
 
 #include "character_models/character_models.h"
 #include "characters/characters.h"
+#include "characters/character_shooting.h"
+#include "characters/character_slots.h"
+#include "characters/frame_update.h"
 #include "core_matrix/matrix.h"
 #include "core_view/view.h"
 #include "game_items/items.h"
@@ -19,10 +22,12 @@
 #include "players/record_words.h"
 #include "player_control/player_support_calls.h"
 #include "player_control/player_angles.h"
+#include "player_control/body_frame.h"
 #include "game_state.h"
 #include "image_constants.h"
 #include "stage_objects/object_records.h"
 #include "stage_words/game_state_words.h"
+#include "active_objects/upper_calls.h"
 
 using namespace tb;
 
@@ -329,3 +334,9 @@ TB_GUEST_FUNCTION(PlayerBodyFrameUpdate) {
     return not_drawn();
   ctx.r3.u64 = player_leads(ctx, base, body, character, index, first_view);
 }
+
+namespace {
+// The places of the lower folders that call these routines.
+const tb::UpperRoutineFill fill_player_body_frame_update{tb::ActiveObjectsCallsUp().player_body_frame_update,
+                                                         tb::slots::PlayerBodyFrameUpdate};
+}  // namespace

@@ -7,6 +7,7 @@
 #include "characters/ai_routine_calls.h"
 #include "character_models/character_models.h"
 #include "characters/characters.h"
+#include "characters/character_drawing.h"
 #include "core_matrix/matrix.h"
 #include "core_quaternion/quaternion.h"
 #include "game_setup/game_setup.h"
@@ -22,6 +23,7 @@
 #include "image_constants.h"
 #include "render_models/upper_calls.h"
 #include "ai_commands/action_starters.h"
+#include "active_objects/upper_calls.h"
 
 using namespace tb;
 namespace {
@@ -179,4 +181,12 @@ TB_GUEST_FUNCTION(PlayerModelMatrixStep) {
 namespace {
 // The model pass moves the held view model onto a thing's part matrices.
 const tb::UpperRoutineFill fill_player_model_matrix_step{tb::ModelCallsUp().player_model_matrix_step, tb::slots::PlayerModelMatrixStep};
+}  // namespace
+
+namespace {
+// The places of the lower folders that call these routines.
+const tb::UpperRoutineFill fill_player_body_draw{tb::ActiveObjectsCallsUp().player_body_draw,
+                                                 tb::slots::PlayerBodyDraw};
+const tb::UpperRoutineFill fill_player_body_model_step{tb::ActiveObjectsCallsUp().player_body_model_step,
+                                                       tb::slots::PlayerBodyModelStep};
 }  // namespace

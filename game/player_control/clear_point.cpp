@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "active_objects/active_objects.h"
+#include "active_objects/position_queries.h"
 #include "characters/characters.h"
 #include "player_control/player_life.h"
 #include "players/player_record.h"

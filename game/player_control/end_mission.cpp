@@ -2,11 +2,12 @@
 // mission recorded for the menu player and the match, and the way back to
 // the front end.
 #include "active_objects/active_objects.h"
-#include "ai_commands/player_calls.h"
 #include "stage_words/stage_words.h"
 #include "game_setup/game_setup.h"
 #include "player_control/upper_calls.h"
+#include "player_control/end_mission.h"
 #include "stage_objects/objectives.h"
+#include "ai_commands/upper_calls.h"
 
 namespace tb {
 namespace {
@@ -30,3 +31,9 @@ TB_GUEST_FUNCTION(EndMissionToFrontEnd) {
   }
   Store32(base, game_main::kNextStage, kFrontEndStage);
 }
+
+namespace {
+// The places of the lower folders that call these routines.
+const tb::UpperRoutineFill fill_end_mission_to_front_end{tb::AiCommandsCallsUp().end_mission_to_front_end,
+                                                         tb::slots::EndMissionToFrontEnd};
+}  // namespace

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "active_objects/active_objects.h"
+#include "active_objects/position_queries.h"
+#include "active_objects/world_list.h"
 #include "world_records/world_records.h"
 #include "core_matrix/matrix.h"
 #include "game_audio/game_audio.h"

@@ -17,9 +17,7 @@
 #include "players/hand_items.h"
 #include "render_front/render_front.h"
 #include "render_models/render_models.h"
-#include "active_objects/player_calls.h"
 #include "active_objects/shot_spread.h"
-#include "ai_commands/player_calls.h"
 #include "ai_commands/text_panel_words.h"
 #include "player_control/pad_response.h"
 #include "player_control/player_hud.h"
@@ -29,7 +27,6 @@
 #include "player_control/hand_effect_pieces.h"
 #include "player_control/scene_steps.h"
 #include "players/record_accessors.h"
-#include "stage_objects/player_calls.h"
 #include "game_state.h"
 #include "image_constants.h"
 

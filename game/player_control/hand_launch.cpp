@@ -20,8 +20,6 @@
 #include "players/player_record.h"
 #include "players/record_words.h"
 #include "game_items/hand_block.h"
-#include "active_objects/player_calls.h"
-#include "ai_commands/player_calls.h"
 #include "ai_commands/text_panel_words.h"
 #include "player_control/hand_effects.h"
 #include "player_control/pad_response.h"
@@ -31,7 +29,6 @@
 #include "player_control/view_steps.h"
 #include "player_control/hand_launch.h"
 #include "players/record_accessors.h"
-#include "stage_objects/player_calls.h"
 #include "stage_objects/stage_objects.h"
 #include "game_state.h"
 #include "image_constants.h"
@@ -39,6 +36,8 @@
 #include "stage_objects/id_counters.h"
 #include "world_records/world_records.h"
 #include "player_control/upper_calls.h"
+#include "active_objects/upper_calls.h"
+#include "active_objects/world_list.h"
 
 using namespace tb;
 namespace tb {
@@ -156,7 +155,7 @@ void claim_for_player(PPCContext& ctx, uint8_t* base, uint32_t object) {
 
 bool placed(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t start, uint32_t orientation,
             uint32_t velocity, uint32_t second) {
-  slots::PlaceObjectFromPlayer.Call(ctx, base, object, start, orientation, velocity, second, 0u);
+  PlayerControlCallsUp().place_object_from_player.Call(ctx, base, object, start, orientation, velocity, second, 0u);
   return (View<ObjectRecord>(base, object).state.get() & kPlacedBit) != 0;
 }
 
@@ -207,7 +206,7 @@ void alt_fire_aim(PPCContext& ctx, uint8_t* base, const LaunchFrame& f) {
     const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
     store_vec(base, f.start(), load_vec(base, body + 12));
   }
-  slots::HandFireEffectLeaf.Call(ctx, base);
+  PlayerControlCallsUp().hand_fire_effect_leaf.Call(ctx, base);
   store_vec(base, f.motion_acceleration(), load_vec(base, kConst62E20));
 }
 
@@ -465,3 +464,9 @@ TB_GUEST_FUNCTION(HandLaunchObject) {
     PlayerControlCallsUp().player_event_send_a.Call(ctx, base, f.start(), f.velocity(), player_index(ctx, base));
   }
 }
+
+namespace {
+// The places of the lower folders that call these routines.
+const tb::UpperRoutineFill fill_hand_fire_effect_step{tb::ActiveObjectsCallsUp().hand_fire_effect_step,
+                                                      tb::slots::HandFireEffectStep};
+}  // namespace

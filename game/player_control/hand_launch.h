@@ -14,3 +14,6 @@ TB_DECLARE_GUEST(HandLaunchSpinningObject, 0x820A7E50)
 
 // () -> the address of the current player's position before the move (+1328).
 TB_DECLARE_GUEST(CurrentPlayerSubRecord1328, 0x820B3E00)
+
+// (hand): the firing effect of item 32.
+TB_DECLARE_GUEST(HandFireEffectStep, 0x820A8B20)

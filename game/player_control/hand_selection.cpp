@@ -5,9 +5,7 @@
 #include "player_control/inventory.h"
 #include "players/hand_items.h"
 #include "player_control/hand_selection.h"
-#include "active_objects/player_calls.h"
 #include "active_objects/shot_spread.h"
-#include "ai_commands/player_calls.h"
 #include "ai_commands/text_panel_words.h"
 #include "player_control/hand_effects.h"
 #include "player_control/pad_response.h"
@@ -16,7 +14,6 @@
 #include "player_control/view_overlays.h"
 #include "player_control/view_steps.h"
 #include "players/record_accessors.h"
-#include "stage_objects/player_calls.h"
 #include "stage_objects/player_items.h"
 
 using namespace tb;

@@ -9,9 +9,13 @@
 #include "player_control/player_control.h"
 #include "players/player_record.h"
 #include "player_control/player_view.h"
-#include "ai_commands/player_calls.h"
+#include "player_control/pad_response.h"
+#include "player_control/player_hits.h"
+#include "player_control/player_update.h"
+#include "player_control/hit_effects.h"
 #include "stage_objects/stage_objects.h"
 #include "game_state.h"
+#include "active_objects/upper_calls.h"
 
 using namespace tb;
 namespace {
@@ -143,3 +147,11 @@ TB_GUEST_FUNCTION(ObjectPlayerRecordCopy) {
     p.hit_display_timer = 0.0f;
   }
 }
+
+namespace {
+// The places of the lower folders that call these routines.
+const tb::UpperRoutineFill fill_player_take_hit_checked{tb::ActiveObjectsCallsUp().player_take_hit_checked,
+                                                        tb::slots::PlayerTakeHitChecked};
+const tb::UpperRoutineFill fill_object_player_record_copy{tb::ActiveObjectsCallsUp().object_player_record_copy,
+                                                          tb::slots::ObjectPlayerRecordCopy};
+}  // namespace

@@ -13,9 +13,11 @@
 #include "players/item_tables.h"
 #include "player_control/player_view.h"
 #include "player_control/player_support_calls.h"
-#include "stage_objects/player_calls.h"
+#include "player_control/hud_messages.h"
 #include "stage_objects/stage_objects.h"
 #include "game_state.h"
+#include "active_objects/upper_calls.h"
+#include "ai_commands/upper_calls.h"
 
 using namespace tb;
 namespace {
@@ -148,3 +150,18 @@ TB_GUEST_FUNCTION(AiPlayerHelper) {
   Store32(base, kBlinkTextPhases, static_cast<uint32_t>(phases + 1));
   Store16(base, buffer + 300, 0);
 }
+
+namespace {
+// The places of the lower folders that call these routines.
+const tb::UpperRoutineFill fill_ai_player_helper{tb::AiCommandsCallsUp().ai_player_helper, tb::slots::AiPlayerHelper};
+const tb::UpperRoutineFill fill_clear_current_player_flags_c{tb::AiCommandsCallsUp().clear_current_player_flags_c,
+                                                             tb::slots::ClearCurrentPlayerFlagsC};
+const tb::UpperRoutineFill fill_clear_global_player_flags{tb::AiCommandsCallsUp().clear_global_player_flags,
+                                                          tb::slots::ClearGlobalPlayerFlags};
+const tb::UpperRoutineFill fill_set_current_player_flags_c{tb::AiCommandsCallsUp().set_current_player_flags_c,
+                                                           tb::slots::SetCurrentPlayerFlagsC};
+const tb::UpperRoutineFill fill_set_global_player_flags{tb::AiCommandsCallsUp().set_global_player_flags,
+                                                        tb::slots::SetGlobalPlayerFlags};
+const tb::UpperRoutineFill fill_start_timed_player_effect{tb::ActiveObjectsCallsUp().start_timed_player_effect,
+                                                          tb::slots::StartTimedPlayerEffect};
+}  // namespace

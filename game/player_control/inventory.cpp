@@ -11,6 +11,8 @@
 #include "players/player_record.h"
 #include "rex/logging.h"
 #include "stage_objects/setup_records.h"
+#include "active_objects/upper_calls.h"
+#include "stage_objects/upper_calls.h"
 
 using namespace tb;
 namespace {
@@ -218,3 +220,13 @@ TB_GUEST_FUNCTION(InventoryLeafB) {
     if (e == head) return;
   }
 }
+
+namespace {
+// The places of the lower folders that call these routines.
+const tb::UpperRoutineFill fill_give_inventory_item{tb::StageObjectsCallsUp().give_inventory_item,
+                                                    tb::slots::GiveInventoryItem};
+const tb::UpperRoutineFill fill_inventory_has_item_a{tb::ActiveObjectsCallsUp().inventory_has_item_a,
+                                                     tb::slots::InventoryHasItemA};
+const tb::UpperRoutineFill fill_player_has_item19{tb::ActiveObjectsCallsUp().player_has_item19,
+                                                  tb::slots::PlayerHasItem19};
+}  // namespace

@@ -1,7 +1,6 @@
 #pragma once
 // The current player's inventory: a circular doubly linked list of 20-byte
 // entries from a per-player pool, smallest key first.
-#include "players/inventory_calls.h"
 #include "players/item_lists.h"
 #include "tb_pch.h"
 #include "tb_pch/guest_signature.h"
@@ -48,3 +47,12 @@ TB_DECLARE_GUEST(InventoryNextUsable, 0x820C1230)
 // (value); () -> the all-items word.
 TB_DECLARE_GUEST_SIGNED(SetCurrentPlayerWord4756, 0x820C0B90, void(uint32_t))
 TB_DECLARE_GUEST(GetCurrentPlayerWord4756, 0x820C0BA0)
+
+// -> 1 when the current player has item 19
+TB_DECLARE_GUEST_SIGNED(PlayerHasItem19, 0x820C1600, uint32_t())
+
+// (item) -> 1 when the item is new to the player.
+TB_DECLARE_GUEST_SIGNED(GiveInventoryItem, 0x820C0E00, uint32_t(uint32_t))
+
+// (item) -> 1 when PlayerHasItem finds it.
+TB_DECLARE_GUEST(InventoryHasItemA, 0)

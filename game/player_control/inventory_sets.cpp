@@ -10,7 +10,9 @@
 #include "players/player_record.h"
 #include "players/item_tables.h"
 #include "player_control/player_support_calls.h"
+#include "player_control/inventory_sets.h"
 #include "stage_objects/setup_records.h"
+#include "active_objects/upper_calls.h"
 
 using namespace tb;
 namespace tb {
@@ -301,3 +303,17 @@ TB_GUEST_FUNCTION(PlayerHasItem88Free) {
 TB_GUEST_SIGNED_FUNCTION(SetCurrentPlayerWord4756, uint32_t arg1) { CurrentPlayerRecord(base).all_items = arg1; }
 
 TB_GUEST_FUNCTION(GetCurrentPlayerWord4756) { ctx.r3.u64 = CurrentPlayerRecord(base).all_items; }
+
+namespace {
+// The places of the lower folders that call these routines.
+const tb::UpperRoutineFill fill_inventory_add_from_object{tb::ActiveObjectsCallsUp().inventory_add_from_object,
+                                                          tb::slots::InventoryAddFromObject};
+const tb::UpperRoutineFill fill_inventory_give_set{tb::ActiveObjectsCallsUp().inventory_give_set,
+                                                   tb::slots::InventoryGiveSet};
+const tb::UpperRoutineFill fill_inventory_has_pair_b{tb::ActiveObjectsCallsUp().inventory_has_pair_b,
+                                                     tb::slots::InventoryHasPairB};
+const tb::UpperRoutineFill fill_inventory_leaf_a{tb::ActiveObjectsCallsUp().inventory_leaf_a,
+                                                 tb::slots::InventoryLeafA};
+const tb::UpperRoutineFill fill_player_has_item88_free{tb::ActiveObjectsCallsUp().player_has_item88_free,
+                                                       tb::slots::PlayerHasItem88Free};
+}  // namespace

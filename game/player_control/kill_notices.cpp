@@ -16,9 +16,7 @@
 #include "player_control/player_frame.h"
 #include "players/player_record.h"
 #include "player_control/player_view.h"
-#include "active_objects/player_calls.h"
 #include "active_objects/shot_spread.h"
-#include "ai_commands/player_calls.h"
 #include "ai_commands/text_panel_words.h"
 #include "player_control/hand_effects.h"
 #include "player_control/pad_response.h"
@@ -27,10 +25,11 @@
 #include "player_control/view_overlays.h"
 #include "player_control/view_steps.h"
 #include "players/record_accessors.h"
-#include "stage_objects/player_calls.h"
 #include "player_control/kill_notices.h"
 #include "rex/logging.h"
 #include "active_objects/active_objects.h"
+#include "stage_objects/upper_calls.h"
+#include "ai_commands/upper_calls.h"
 
 namespace tb {
 namespace {
@@ -235,3 +234,11 @@ TB_GUEST_FUNCTION(QueueOnScreenMessage) {
     View<PlayerRecord>(base, player).hud_message_ticks = kMessageTicks;
   }
 }
+
+namespace {
+// The places of the lower folders that call these routines.
+const tb::UpperRoutineFill fill_announce_player_event{tb::AiCommandsCallsUp().announce_player_event,
+                                                      tb::slots::AnnouncePlayerEvent};
+const tb::UpperRoutineFill fill_show_on_screen_message{tb::StageObjectsCallsUp().show_on_screen_message,
+                                                       tb::slots::ShowOnScreenMessage};
+}  // namespace

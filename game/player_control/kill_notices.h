@@ -1,6 +1,7 @@
 #pragma once
 // The routines built in kill_notices.cpp, declared beside their bodies.
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 // (text): the text queued in the second font; (text, font): queued as the
 // next on-screen message, or as the current player's own with several players.
@@ -10,3 +11,11 @@ TB_DECLARE_GUEST(QueueOnScreenMessage, 0x820B4150)
 TB_DECLARE_GUEST(DeathCountNotice, 0x820A6940)
 TB_DECLARE_GUEST(SelfKillNotice, 0x820A6A38)
 TB_DECLARE_GUEST(CarrierKillCount, 0x820A6898)
+
+// (): one kill by the current player in the statistics.
+TB_DECLARE_GUEST_SIGNED(AnnouncePlayerEvent, 0x820A66B0, void())
+
+// (text): the text queued in the second font; (text, font): queued as the
+// next on-screen message, or as the current player's own with several players.
+TB_DECLARE_GUEST_SIGNED(ShowOnScreenMessage, 0x820B4260,
+                        void(uint32_t))  // also known as ControllerBindingWord, ShowHudMessage, ShowPlayerMessage

@@ -8,10 +8,10 @@
 #include "player_control/pad_response.h"
 #include "players/player_record.h"
 #include "players/record_words.h"
-#include "ai_commands/player_calls.h"
 #include "game_state.h"
 #include "image_constants.h"
 #include "player_control/upper_calls.h"
+#include "ai_commands/upper_calls.h"
 
 using namespace tb;
 namespace {
@@ -112,3 +112,9 @@ TB_GUEST_SIGNED_FUNCTION(ChangeCurrentPlayerFlagsB, uint32_t arg1, uint32_t arg2
   const uint32_t bits = arg1;
   pl.flag_word_b = arg2 == 0 ? (plr.flag_word_b | bits) : (plr.flag_word_b & ~bits);
 }
+
+namespace {
+// The places of the lower folders that call these routines.
+const tb::UpperRoutineFill fill_change_current_player_flags_b{tb::AiCommandsCallsUp().change_current_player_flags_b,
+                                                              tb::slots::ChangeCurrentPlayerFlagsB};
+}  // namespace

@@ -2,6 +2,7 @@
 // The routines built in pad_response.cpp, declared beside their bodies.
 #include "players/item_tables.h"
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 // Rate ramps of the current player: A (f1 direction) the pitch rate +620,
 // B (f1 amount) +8512, D (f1 amount, f2 scale) +8516; C (f1 direction) -> f1.
@@ -18,3 +19,6 @@ TB_DECLARE_GUEST(PlayerActionHelperC, 0x820B1548)
 
 // (value) -> +4252 of the current player.
 TB_DECLARE_GUEST(SetCurrentPlayerWord4252, 0x820A4530)
+
+// (bits, clear) on player flag word B.
+TB_DECLARE_GUEST_SIGNED(ChangeCurrentPlayerFlagsB, 0x820A64C0, void(uint32_t, uint32_t))

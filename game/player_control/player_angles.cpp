@@ -5,12 +5,12 @@
 #include "active_objects/active_objects.h"
 #include "active_objects/room_lists.h"
 #include "characters/characters.h"
+#include "characters/frame_update.h"
 #include "core_matrix/matrix.h"
 #include "player_control/pad_control.h"
 #include "player_control/player_frame.h"
 #include "players/player_record.h"
 #include "players/record_words.h"
-#include "active_objects/player_calls.h"
 #include "players/record_accessors.h"
 #include "stage_objects/object_records.h"
 #include "world_geometry/world_geometry.h"
@@ -20,6 +20,7 @@
 #include "player_control/footprint.h"
 #include "player_control/player_angles.h"
 #include "world_records/world_records.h"
+#include "active_objects/upper_calls.h"
 
 using namespace tb;
 namespace {
@@ -207,3 +208,9 @@ TB_GUEST_FUNCTION(PlayerBodyRoomUpdate) {
     slots::PositionRoomStepB.Call(ctx, base, body, room);
   }
 }
+
+namespace {
+// The places of the lower folders that call these routines.
+const tb::UpperRoutineFill fill_current_player_pitch_radians{tb::ActiveObjectsCallsUp().current_player_pitch_radians,
+                                                             tb::slots::CurrentPlayerPitchRadians};
+}  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 // The routines built in player_angles.cpp, declared beside their bodies.
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 // (): the steered object's mount point, turned by its heading.
 TB_DECLARE_GUEST(AltControlMountPoint, 0x820B0A20)  // also known as PlayerAimMatrix
@@ -20,3 +21,6 @@ TB_DECLARE_GUEST(PlayerAngleStep, 0x820B2878)
 
 // (out vector): the steered object's aim direction.
 TB_DECLARE_GUEST(AltControlAimDirection, 0x820B1048)  // also known as AltControlDirection
+
+// () -> f1 the pitch in radians.
+TB_DECLARE_GUEST_SIGNED(CurrentPlayerPitchRadians, 0x820B3D08, double())

@@ -2,12 +2,9 @@
 // Player control and view: the per-player update and its services. The
 // routines of this folder that folders below it call are declared in the
 // lowest of them, in the headers included here.
-#include "active_objects/player_calls.h"
-#include "ai_commands/player_calls.h"
 #include "game_pads/player_calls.h"
 #include "image_constants.h"
 #include "players/record_accessors.h"
-#include "stage_objects/player_calls.h"
 #include "tb_pch.h"
 #include "tb_pch/guest_signature.h"
 

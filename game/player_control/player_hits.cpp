@@ -26,7 +26,6 @@
 #include "players/player_record.h"
 #include "players/record_accessors.h"
 #include "players/record_words.h"
-#include "ai_commands/player_calls.h"
 #include "player_control/player_support_calls.h"
 #include "rex/logging.h"
 #include "game_audio/game_audio.h"
@@ -35,6 +34,9 @@
 #include "image_constants.h"
 #include "stage_objects/setup_records.h"
 #include "player_control/upper_calls.h"
+#include "player_control/inventory.h"
+#include "player_control/player_hits.h"
+#include "stage_objects/upper_calls.h"
 
 namespace tb {
 namespace {
@@ -295,3 +297,8 @@ TB_GUEST_FUNCTION(PropertyValueByteEquals) {
   const uint32_t result = CallGuestAddress(ctx, base, getter, {property});
   ctx.r3.u64 = (result & 0xFF) == (value & 0xFF) ? 1 : 0;
 }
+
+namespace {
+// The places of the lower folders that call these routines.
+const tb::UpperRoutineFill fill_player_take_hit{tb::StageObjectsCallsUp().player_take_hit, tb::slots::PlayerTakeHit};
+}  // namespace

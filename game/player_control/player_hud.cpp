@@ -14,9 +14,7 @@
 #include "players/player_record.h"
 #include "game_items/hand_block.h"
 #include "players/hand_items.h"
-#include "active_objects/player_calls.h"
 #include "active_objects/shot_spread.h"
-#include "ai_commands/player_calls.h"
 #include "ai_commands/text_panel_words.h"
 #include "player_control/hand_effects.h"
 #include "player_control/pad_response.h"
@@ -24,7 +22,6 @@
 #include "player_control/view_overlays.h"
 #include "player_control/view_steps.h"
 #include "players/record_accessors.h"
-#include "stage_objects/player_calls.h"
 #include "render_draw/render_draw.h"
 #include "render_front/render_front.h"
 #include "render_text/render_text.h"
@@ -36,6 +33,7 @@
 #include "player_control/player_control.h"
 #include "player_control/player_hud.h"
 #include "image_constants.h"
+#include "stage_objects/upper_calls.h"
 
 using namespace tb;
 namespace tb {
@@ -336,3 +334,11 @@ TB_GUEST_SIGNED_FUNCTION(GameSetupValueIsThreeOrOne) {
 TB_GUEST_FUNCTION(GetStatisticCounter) {
   ctx.r3.u64 = Load32(base, CurrentStatistics(base) + 4 * ctx.r3.u32);
 }
+
+namespace {
+// The places of the lower folders that call these routines.
+const tb::UpperRoutineFill fill_game_setup_value_is_three_or_one{
+    tb::StageObjectsCallsUp().game_setup_value_is_three_or_one, tb::slots::GameSetupValueIsThreeOrOne};
+const tb::UpperRoutineFill fill_hud_number_text{tb::StageObjectsCallsUp().hud_number_text, tb::slots::HudNumberText};
+const tb::UpperRoutineFill fill_hud_text_line{tb::StageObjectsCallsUp().hud_text_line, tb::slots::HudTextLine};
+}  // namespace

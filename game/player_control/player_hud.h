@@ -19,3 +19,13 @@ TB_DECLARE_GUEST_SIGNED(MenuHudPanelDraw, 0x820A6270, void())
 TB_DECLARE_GUEST(HudIconDraw, 0x820A56C0)
 // (counter) -> that 32-bit counter of the current statistics record.
 TB_DECLARE_GUEST(GetStatisticCounter, 0x820A6670)
+
+// (text, x, horizontal mode, y, vertical mode, style): modes 0 end at the
+// anchor, 1 begin there, 2 centre on it; style 0 is the menu colour.
+TB_DECLARE_GUEST(HudTextLine, 0x820A5828)
+
+// (value, x, horizontal mode, y, vertical mode, style): the value as text.
+TB_DECLARE_GUEST_SIGNED(HudNumberText, 0x820A59B8, void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
+
+// () -> 1 when the front end's split layout word is 3 or 1, else 0.
+TB_DECLARE_GUEST_SIGNED(GameSetupValueIsThreeOrOne, 0x820B30A8, uint32_t())

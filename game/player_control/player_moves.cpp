@@ -7,8 +7,8 @@
 
 #include "active_objects/active_objects.h"
 #include "character_models/character_models.h"
-#include "active_objects/character_world_calls.h"
 #include "active_objects/room_lists.h"
+#include "active_objects/position_queries.h"
 #include "core_matrix/matrix.h"
 #include "core_random/core_random.h"
 #include "core_vector/vector.h"
@@ -25,6 +25,7 @@
 #include "stage_objects/objectives.h"
 #include "world_records/world_records.h"
 #include "character_models/animated_model.h"
+#include "characters/frame_update.h"
 
 using namespace tb;
 namespace {

@@ -17,7 +17,6 @@
 #include "players/item_tables.h"
 #include "player_control/player_support_calls.h"
 #include "player_control/spawn_points.h"
-#include "stage_objects/player_calls.h"
 #include "image_constants.h"
 #include "stage_objects/upper_calls.h"
 

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "active_objects/active_objects.h"
+#include "active_objects/world_list.h"
 #include "core_matrix/matrix.h"
 #include "core_random/core_random.h"
 #include "stage_words/stage_words.h"
@@ -18,14 +19,16 @@
 #include "players/record_words.h"
 #include "players/item_tables.h"
 #include "ai_commands/text_panel_words.h"
-#include "stage_objects/player_calls.h"
 #include "rex/logging.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
 #include "player_control/player_view.h"
+#include "player_control/player_stage_setup.h"
+#include "player_control/view_update.h"
 #include "image_constants.h"
 #include "stage_objects/setup_records.h"
 #include "tb_pch/signed_words.h"
+#include "stage_objects/upper_calls.h"
 
 using namespace tb;
 
@@ -299,3 +302,9 @@ TB_GUEST_FUNCTION(ResetStageMessages) {
   Store32(base, kBlinkTextIndex, 0);
   Store32(base, kGlobalPlayerFlags, 0);
 }
+
+namespace {
+// The places of the lower folders that call these routines.
+const tb::UpperRoutineFill fill_ensure_item_asset_loaded{tb::StageObjectsCallsUp().ensure_item_asset_loaded,
+                                                         tb::slots::EnsureItemAssetLoaded};
+}  // namespace

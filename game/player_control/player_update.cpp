@@ -22,7 +22,6 @@
 #include "players/record_accessors.h"
 #include "players/record_words.h"
 #include "players/player_options.h"
-#include "ai_commands/player_calls.h"
 #include "player_control/player_support_calls.h"
 #include "world_geometry/world_geometry.h"
 #include "player_control/player_view.h"
@@ -30,8 +29,12 @@
 #include "player_control/timed_explosions.h"
 #include "player_control/view_panes.h"
 #include "player_control/view_steps.h"
+#include "player_control/end_mission.h"
+#include "player_control/pad_response.h"
+#include "player_control/view_update.h"
 #include "game_state.h"
 #include "image_constants.h"
+#include "ai_commands/upper_calls.h"
 
 using namespace tb;
 using namespace tb::frame;
@@ -341,3 +344,9 @@ TB_GUEST_FUNCTION(TryPlayerPosition) {
   slots::GetCollisionResult.Call(ctx, base, out1, out2);
   ctx.r3.u64 = 0;
 }
+
+namespace {
+// The places of the lower folders that call these routines.
+const tb::UpperRoutineFill fill_change_current_player_flags_a{tb::AiCommandsCallsUp().change_current_player_flags_a,
+                                                              tb::slots::ChangeCurrentPlayerFlagsA};
+}  // namespace

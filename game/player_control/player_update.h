@@ -5,3 +5,7 @@
 #include "tb_pch/guest_signature.h"
 
 TB_DECLARE_GUEST_SIGNED(PlayerUpdateAll, 0x820BDC80, tb::PadInputCall)
+
+// The player's control.
+// (bits, clear) on player flag word A.
+TB_DECLARE_GUEST_SIGNED(ChangeCurrentPlayerFlagsA, 0x820A5560, void(uint32_t, uint32_t))

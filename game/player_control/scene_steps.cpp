@@ -13,9 +13,7 @@
 #include "players/player_record.h"
 #include "player_control/hand_effects.h"
 #include "players/hand_items.h"
-#include "active_objects/player_calls.h"
 #include "active_objects/shot_spread.h"
-#include "ai_commands/player_calls.h"
 #include "ai_commands/text_panel_words.h"
 #include "player_control/pad_response.h"
 #include "player_control/player_hud.h"
@@ -23,9 +21,9 @@
 #include "player_control/view_overlays.h"
 #include "player_control/view_steps.h"
 #include "players/record_accessors.h"
-#include "stage_objects/player_calls.h"
 #include "player_control/scene_steps.h"
 #include "player_control/hand_effect_pieces.h"
+#include "ai_commands/upper_calls.h"
 
 using namespace tb;
 namespace tb {
@@ -107,3 +105,8 @@ TB_GUEST_FUNCTION(ModelPoolAcquire) {
   ctx.r3.u64 = 0;
 }
 
+namespace {
+// The places of the lower folders that call these routines.
+const tb::UpperRoutineFill fill_aim_ray_from_screen_point{tb::AiCommandsCallsUp().aim_ray_from_screen_point,
+                                                          tb::slots::AimRayFromScreenPoint};
+}  // namespace

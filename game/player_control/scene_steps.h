@@ -19,3 +19,6 @@ TB_DECLARE_GUEST_SIGNED(ModelPoolUpdateStep, 0x820A5390, void())  // also known 
 
 // (model header, matrix) -> a free record started at the matrix, or 0.
 TB_DECLARE_GUEST(ModelPoolAcquire, 0x820A4BE0)  // also known as HandEffectStart
+
+// (vector A, vector B): A := zero, B := the view direction through the aim point.
+TB_DECLARE_GUEST(AimRayFromScreenPoint, 0x820A4970)  // also known as ResetVectorAndPlayerMatrix

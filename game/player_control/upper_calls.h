@@ -4,8 +4,9 @@
 // fired item's events sent to the peers; the match result collected when a
 // network mission ends and a won mission's result recorded in the front
 // end's progress; a hit sent to the peers; the port's network hit sound and its question
-// whether it chose the last one; the in-game menu page's zoom target. The places are filled
-// at start-up by the folder that builds each routine (architecture page, "Calls up through an interface").
+// whether it chose the last one; the in-game menu page's zoom target; the effects of a
+// launched item. The places are filled at start-up by the folder that builds each
+// routine (architecture page, "Calls up through an interface").
 #include <array>
 
 #include "tb_pch/guest_signature.h"
@@ -58,6 +59,10 @@ struct PlayerControlUpperCalls {
   UpperRoutine<uint32_t()> hit_sound_override_active;
   // () -> f1 the zoom target of the in-game menu's open page.
   UpperRoutine<double()> menu_page_factor;
+  // The effects of a launched item: the fire effect's leaf, an object placed
+  // from the player (object, start, orientation, velocity, second, -).
+  UpperRoutine<void()> hand_fire_effect_leaf;
+  UpperRoutine<void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t)> place_object_from_player;
 };
 
 inline PlayerControlUpperCalls& PlayerControlCallsUp() {

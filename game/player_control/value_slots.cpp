@@ -6,9 +6,7 @@
 #include "player_control/player_frame.h"
 #include "player_control/value_slots.h"
 #include "players/player_record.h"
-#include "active_objects/player_calls.h"
 #include "active_objects/shot_spread.h"
-#include "ai_commands/player_calls.h"
 #include "ai_commands/text_panel_words.h"
 #include "player_control/hand_effects.h"
 #include "player_control/pad_response.h"
@@ -17,7 +15,6 @@
 #include "player_control/view_overlays.h"
 #include "player_control/view_steps.h"
 #include "players/record_accessors.h"
-#include "stage_objects/player_calls.h"
 #include "game_state.h"
 #include "image_constants.h"
 

@@ -13,7 +13,7 @@
 #include "players/record_accessors.h"
 #include "player_control/player_support_calls.h"
 #include "player_control/player_angles.h"
-#include "stage_objects/player_calls.h"
+#include "player_control/kill_notices.h"
 #include "stage_objects/setup_records.h"
 #include "game_state.h"
 #include "image_constants.h"

@@ -23,6 +23,7 @@
 #include "player_control/text_panel.h"
 #include "player_control/view_overlays.h"
 #include "player_control/view_panes.h"
+#include "player_control/view_update.h"
 #include "render_device/render_device.h"
 #include "render_draw/render_draw.h"
 #include "render_front/render_front.h"

@@ -11,6 +11,7 @@
 #include "players/player_record.h"
 #include "players/record_words.h"
 #include "world_geometry/room_data.h"
+#include "active_objects/upper_calls.h"
 
 using namespace tb;
 namespace {
@@ -89,3 +90,9 @@ TB_GUEST_SIGNED_FUNCTION(ViewMatrixBuild, uint32_t eye, uint32_t direction, uint
   const uint32_t view = CallGuest(ctx, base, slots::CurrentPlayerWord4484, {});
   slots::MatrixRotateVector.Call(ctx, base, view, CurrentPlayerAddress(base) + kViewOriginRotated);
 }
+
+namespace {
+// The places of the lower folders that call these routines.
+const tb::UpperRoutineFill fill_view_matrix_build{tb::ActiveObjectsCallsUp().view_matrix_build,
+                                                  tb::slots::ViewMatrixBuild};
+}  // namespace

@@ -9,9 +9,7 @@
 #include "player_control/view_motion.h"
 #include "players/player_record.h"
 #include "players/record_words.h"
-#include "active_objects/player_calls.h"
 #include "active_objects/shot_spread.h"
-#include "ai_commands/player_calls.h"
 #include "ai_commands/text_panel_words.h"
 #include "player_control/hand_effects.h"
 #include "player_control/pad_response.h"
@@ -20,7 +18,6 @@
 #include "player_control/view_overlays.h"
 #include "player_control/view_steps.h"
 #include "players/record_accessors.h"
-#include "stage_objects/player_calls.h"
 #include "game_state.h"
 
 using namespace tb;

@@ -12,9 +12,7 @@
 #include "players/player_record.h"
 #include "players/present_players.h"
 #include "players/record_words.h"
-#include "active_objects/player_calls.h"
 #include "active_objects/shot_spread.h"
-#include "ai_commands/player_calls.h"
 #include "ai_commands/text_panel_words.h"
 #include "player_control/hand_effects.h"
 #include "player_control/pad_response.h"
@@ -23,12 +21,12 @@
 #include "player_control/view_overlays.h"
 #include "player_control/view_steps.h"
 #include "players/record_accessors.h"
-#include "stage_objects/player_calls.h"
 #include "render_front/render_front.h"
 #include "game_state.h"
 #include "tb_pch/signed_words.h"
 #include "image_constants.h"
 #include "world_records/character_record.h"
+#include "ai_commands/upper_calls.h"
 
 using namespace tb;
 using namespace tb::frame;
@@ -175,3 +173,10 @@ TB_GUEST_SIGNED_FUNCTION(StartZoomRampTimed, double float1, double float2) {
   plr.field_ramp_from = plr.field_ramp_value;
   plr.field_ramp_to = static_cast<float>(float1);
 }
+
+namespace {
+// The places of the lower folders that call these routines.
+const tb::UpperRoutineFill fill_set_view_tint{tb::AiCommandsCallsUp().set_view_tint, tb::slots::SetViewTint};
+const tb::UpperRoutineFill fill_start_view_tint_alpha_fade{tb::AiCommandsCallsUp().start_view_tint_alpha_fade,
+                                                           tb::slots::StartViewTintAlphaFade};
+}  // namespace

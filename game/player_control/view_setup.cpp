@@ -8,7 +8,8 @@
 #include "players/player_record.h"
 #include "player_control/player_view.h"
 #include "player_control/view_setup.h"
-#include "ai_commands/player_calls.h"
+#include "player_control/scene_steps.h"
+#include "player_control/view_matrices.h"
 #include "image_constants.h"
 
 using namespace tb;

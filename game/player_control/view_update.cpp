@@ -3,7 +3,6 @@
 // multiplayer start, and taking the player's body character out of the world.
 #include <cstring>
 
-#include "active_objects/effect_calls.h"
 #include "active_objects/pending_entries.h"
 #include "character_models/character_models.h"
 #include "characters/characters.h"
@@ -21,9 +20,12 @@
 #include "player_control/clear_point.h"
 #include "player_control/player_angles.h"
 #include "player_control/view_steps.h"
+#include "player_control/view_update.h"
 #include "rex/logging.h"
 #include "world_geometry/world_geometry.h"
 #include "image_constants.h"
+#include "active_objects/upper_calls.h"
+#include "ai_commands/upper_calls.h"
 
 using namespace tb;
 namespace {
@@ -197,8 +199,9 @@ void EnterReplay(PPCContext& ctx, uint8_t* base) {
     GuestFrame frame(ctx, 0, 10);
     SetStackArgument(base, ctx, 9, 0xFFFFFFFFu);  // no destroyed object's id
     SetStackArgument(base, ctx, 10, 0);           // not from a peer
-    CallGuest(ctx, base, slots::StartExplosion,
-              {object, object + 12, View<PositionRecord>(base, object).triangle, 13, 0, index, object + 48, 0});
+    ActiveObjectsCallsUp().start_explosion.Call(ctx, base, object, object + 12,
+                                                static_cast<uint32_t>(View<PositionRecord>(base, object).triangle), 13u,
+                                                0u, index, object + 48, 0u);
   }
 }
 
@@ -282,3 +285,9 @@ TB_GUEST_FUNCTION(RemovePlayerBodyCharacter) {
   Store32(base, kBodyRemoved, 1);
   CallGuest(ctx, base, slots::PlayerBodyRoomUpdate, {player});
 }
+
+namespace {
+// The places of the lower folders that call these routines.
+const tb::UpperRoutineFill fill_player_view_update{tb::AiCommandsCallsUp().player_view_update,
+                                                   tb::slots::PlayerViewUpdate};
+}  // namespace

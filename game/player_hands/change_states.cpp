@@ -12,6 +12,7 @@
 #include "image_constants.h"
 #include "stage_objects/setup_records.h"
 #include "active_objects/held_item_models.h"
+#include "player_hands/upper_calls.h"
 
 namespace tb::hands {
 namespace {
@@ -141,7 +142,7 @@ void put_away(HeldItemRun& run) {
   Store32(run.base, pool, Load32(run.base, pool) + static_cast<uint32_t>(int32_t(h.rounds)));
   h.rounds = 0;
   if (players >= 2) run.Call(slots::RemoveHeldItemObject, {run.hand});
-  run.Call(slots::ReleaseHandObject, {run.hand});
+  HandsCallsUp().release_hand_object.Call(run.ctx, run.base, run.hand);
   h.state = kItemAway;
   const bool upgraded = run.Call(slots::InventoryHasItemC, {uint32_t(kOwnItemUpgrade)}) != 0;
   run.SetPlayerWord(kPlayerOwnItem, upgraded ? kOwnItemUpgrade : 1);

@@ -5,6 +5,7 @@
 #include "players/hand_items.h"
 #include "players/player_record.h"
 #include "player_hands/player_hands.h"
+#include "player_hands/upper_calls.h"
 
 using namespace tb;
 namespace tb {
@@ -37,7 +38,7 @@ TB_GUEST_FUNCTION(HandReload) {
   // What went into the hand leaves the pool.
   pool = (info.flags & items::kItemHandHeldAmmo) != 0 ? 0 : wrap_add(pool, old - loaded);
   if (item == kItemLeavesObject) {
-    slots::SpawnItemObject.Call(ctx, base, hand);
+    HandsCallsUp().spawn_item_object.Call(ctx, base, hand);
   } else if (item == kPairedItemA || item == kPairedItemB) {
     // What this hand sets aside of the shared pool, which the other hand's
     // count of available rounds leaves out.

@@ -6,6 +6,7 @@
 #include "render_text/text_bank.h"
 #include "player_control/inventory.h"
 #include "player_control/player_control.h"
+#include "player_control/kill_notices.h"
 #include "players/player_record.h"
 #include "players/item_tables.h"
 #include "game_items/hand_block.h"
@@ -15,6 +16,7 @@
 #include "stage_objects/stage_objects.h"
 #include "active_objects/active_objects.h"
 #include "image_constants.h"
+#include "characters/character_bodies.h"
 
 using namespace tb;
 

@@ -10,7 +10,6 @@
 #include "active_objects/active_objects.h"
 #include "players/present_players.h"
 #include "net_transport/net_transport.h"
-#include "ai_commands/player_calls.h"
 #include "player_control/player_support_calls.h"
 #include "player_control/hand_selection.h"
 #include "player_control/view_panes.h"

@@ -29,6 +29,7 @@
 #include "player_control/held_item_model.h"
 #include "player_control/hand_effect_pieces.h"
 #include "player_control/hand_launch.h"
+#include "player_support/upper_calls.h"
 
 using namespace tb;
 namespace tb {
@@ -373,7 +374,7 @@ void HeldItemDrawer::ModelSetup() {
     states = CallGuest(ctx_, base_, slots::CurrentPoolAlloc, {words * 4});
   }
   CallGuest(ctx_, base_, slots::ModelRecordInit, {record, header_, states});
-  slots::HandModelNodeStep.Call(ctx_, base_, record, 1u);
+  PlayerSupportCallsUp().hand_model_node_step.Call(ctx_, base_, record, 1u);
 
   const uint32_t count = uint16_t(header.optional_parts);
   if (count >= 16) {
@@ -502,9 +503,9 @@ void HeldItemDrawer::Firing() {
   if (fired && code_ >= 4 && code_ <= 23) {
     if (code_ == 22 || code_ == 23) {
       block_.use_count = block_.use_count + 1;
-      CallGuest(ctx_, base_, slots::ItemExtraEffectDraw, {hand_});
+      PlayerSupportCallsUp().item_extra_effect_draw.Call(ctx_, base_, hand_);
     } else if (code_ != 15 && code_ != 16) {
-      CallGuest(ctx_, base_, slots::ItemExtraEffectDraw, {hand_});
+      PlayerSupportCallsUp().item_extra_effect_draw.Call(ctx_, base_, hand_);
       block_.use_count = block_.use_count + 1;
     }
   }
@@ -516,7 +517,7 @@ void HeldItemDrawer::Firing() {
   Store32(base_, fr_.v + 8, block_at_ + kHeld);
   CallGuest(ctx_, base_, slots::HeldItemExtraEffectHook, {fr_.v, fr_.v + 4, fr_.v + 8});
 
-  if (code_ == 25) slots::HandModelPlacement.Call(ctx_, base_, hand_);
+  if (code_ == 25) PlayerSupportCallsUp().hand_model_placement.Call(ctx_, base_, hand_);
   if (!fired) return;
   CallGuest(ctx_, base_, slots::GetPlayerFloat376, {player_at_});
   slots::HandEffectDraw.Call(ctx_, base_, hand_, FloatResult(ctx_));
@@ -568,5 +569,5 @@ TB_GUEST_FUNCTION(HeldItemExtraEffectHook) {
   const uint32_t held_word = Load32(base, ctx.r5.u32);
   if ((code != 15 && code != 16) || Load8(base, held_word + (kFlashShown - kHeld)) == 0) return;
   ctx.r3.u64 = hand;
-  CallGuest(ctx, base, slots::ItemExtraEffectDraw, {hand});
+  PlayerSupportCallsUp().item_extra_effect_draw.Call(ctx, base, hand);
 }

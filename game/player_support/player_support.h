@@ -2,9 +2,7 @@
 // Player support and held items. The routines of this folder that folders
 // below it call are declared in the lowest of them, in the headers included
 // here.
-#include "active_objects/player_calls.h"
 #include "active_objects/shot_spread.h"
-#include "ai_commands/player_calls.h"
 #include "ai_commands/text_panel_words.h"
 #include "player_control/hand_effects.h"
 #include "player_control/pad_response.h"
@@ -13,7 +11,6 @@
 #include "player_control/view_overlays.h"
 #include "player_control/view_steps.h"
 #include "players/record_accessors.h"
-#include "stage_objects/player_calls.h"
 #include "tb_pch.h"
 #include "tb_pch/guest_signature.h"
 

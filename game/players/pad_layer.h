@@ -5,7 +5,6 @@
 // the routine words through which the game filters sticks and analog
 // values, and the vibration records sent back to the pads.
 #include "consolelib/pads.h"
-#include "game_input/pad_connection.h"
 #include "tb_pch.h"
 #include "tb_pch/guest_signature.h"
 
@@ -129,7 +128,8 @@ TB_DECLARE_GUEST(PadAnalogPairShoulders, 0x823B1DF0)
 TB_DECLARE_GUEST(PadAnalogPairTriggers, 0x823B1BC8)
 
 // Queries (pad 0..3, unchecked); the connected byte and the held buttons
-// are asked below, in game_input/pad_connection.h and render_text/pad_buttons.h.
+// are asked in pad_rumble.h (the sticks below reach it through
+// game_input/upper_calls.h) and below, in render_text/pad_buttons.h.
 // (pad) -> buttons pressed this frame
 TB_DECLARE_GUEST(PadPressedButtons, 0x823B1F88)
 // (pad, address of x, address of y): the stick integers, left then right.

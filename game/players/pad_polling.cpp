@@ -3,6 +3,7 @@
 #include "players/port_hooks.h"
 #include "players/player_hooks.h"
 #include "players/pad_layer.h"
+#include "players/pad_rumble.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "players/pad_layer.h"
 #include "players/pad_rumble.h"
 #include "render_text/upper_calls.h"
+#include "game_input/upper_calls.h"
 
 namespace {
 
@@ -135,4 +136,9 @@ TB_GUEST_FUNCTION(RumbleRecordsReset) {
 namespace {
 // A timed message ends when a pad holds one of its release buttons.
 const tb::UpperRoutineFill fill_pad_held_buttons{tb::TextCallsUp().pad_held_buttons, tb::slots::PadHeldButtons};
+}  // namespace
+
+namespace {
+// The places of the lower folders that call these routines.
+const tb::UpperRoutineFill fill_is_pad_connected{tb::InputCallsUp().is_pad_connected, tb::slots::IsPadConnected};
 }  // namespace

@@ -4,3 +4,6 @@
 
 // (pad 0..3, unchecked) -> held buttons
 TB_DECLARE_GUEST(PadHeldButtons, 0x823B1E98)
+
+// (pad 0..3, unchecked) -> the connected byte
+TB_DECLARE_GUEST(IsPadConnected, 0x823B19B0)

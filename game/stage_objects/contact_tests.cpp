@@ -9,6 +9,8 @@
 #include "stage_objects/object_records.h"
 #include "stage_objects/query_records.h"
 #include "world_geometry/world_geometry.h"
+#include "stage_objects/upper_calls.h"
+#include "world_geometry/upper_calls.h"
 
 using namespace tb;
 
@@ -28,7 +30,8 @@ Shape shape_of(PPCContext& ctx, uint8_t* base, uint32_t position, uint32_t scrat
   auto& answer = View<CollisionAnswer>(base, scratch);
   answer.outline = 0;
   answer.count = 0;
-  slots::PositionCollisionData.Call(ctx, base, position, scratch, scratch + 4, scratch + 8, scratch + 12);
+  WorldGeometryCallsUp().position_collision_data.Call(ctx, base, position, scratch, scratch + 4, scratch + 8,
+                                                      scratch + 12);
   return {answer.outline, answer.count, answer.top, answer.bottom};
 }
 
@@ -52,8 +55,8 @@ TB_GUEST_FUNCTION(ActiveObjectContactStep) {
     return;
   }
   const uint8_t self_type = View<PositionRecord>(base, self).type;
-  slots::PositionTypeStep.Call(ctx, base, self, rooms);
-  slots::RoomVisibilityQuery.Call(ctx, base, rooms);
+  StageObjectsCallsUp().position_type_step.Call(ctx, base, self, rooms);
+  WorldGeometryCallsUp().room_visibility_query.Call(ctx, base, rooms);
   for (uint32_t e = Load32(base, kRoomQueryListWord);; e += 2) {
     const int16_t index = static_cast<int16_t>(Load16(base, e));
     if (index < 0) break;
@@ -68,8 +71,8 @@ TB_GUEST_FUNCTION(ActiveObjectContactStep) {
         const uint32_t w = own.model;
         if ((w & kPassedOverA) != 0 && (w & kPassedOverB) != 0) continue;
       }
-      slots::PositionGroundValue.Call(ctx, base, other, values, values + 4, values + 8);
-      slots::PositionBaseHeight.Call(ctx, base, other);
+      StageObjectsCallsUp().position_ground_value.Call(ctx, base, other, values, values + 4, values + 8);
+      StageObjectsCallsUp().position_base_height.Call(ctx, base, other);
       const float height = static_cast<float>(ctx.f1.f64);
       const auto& ground = View<GroundAnswer>(base, values);
       const float radius = ground.radius;

@@ -11,6 +11,7 @@
 #include "world_geometry/world_geometry.h"
 #include "game_state.h"
 #include "image_constants.h"
+#include "stage_objects/upper_calls.h"
 
 using namespace tb;
 
@@ -188,7 +189,7 @@ TB_GUEST_FUNCTION(DoorGroupStep) {
         r.speed = zero;
         r.state = 0;
         r.opened_at = static_cast<int32_t>(now);
-        CallGuest(ctx, base, slots::ObjectStateReleaseStep, {d});
+        StageObjectsCallsUp().object_state_release_step.Call(ctx, base, d);
       } else if (state == 2 && !(open > zero)) {
         r.speed = zero;
         r.state = 0;

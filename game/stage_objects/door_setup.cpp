@@ -18,6 +18,7 @@
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
 #include "image_constants.h"
+#include "stage_objects/upper_calls.h"
 
 using namespace tb;
 
@@ -285,14 +286,14 @@ TB_GUEST_FUNCTION(SetupDoor) {
   const int32_t r = room_of(base, position.triangle);
   const int32_t a = static_cast<int32_t>(Load32(base, room_a)), b = static_cast<int32_t>(Load32(base, room_b));
   position.rooms[0] = static_cast<uint8_t>(r);
-  if (r >= 0) slots::PositionRoomStepB.Call(ctx, base, q, static_cast<uint32_t>(r));
+  if (r >= 0) StageObjectsCallsUp().position_room_step_b.Call(ctx, base, q, static_cast<uint32_t>(r));
   position.rooms[1] = kNoRoom;
   position.rooms[2] = kNoRoom;
   if ((flags & (kDoorPortal | kDoorSideRooms)) != 0) {
     const int32_t other = a == r ? b : a;
     if (other >= 0) {
       position.rooms[1] = static_cast<uint8_t>(other);
-      slots::PositionRoomStepB.Call(ctx, base, q, static_cast<uint32_t>(other));
+      StageObjectsCallsUp().position_room_step_b.Call(ctx, base, q, static_cast<uint32_t>(other));
     }
     if (position.rooms[1] == kNoRoom)
       log()->warn("Stage set-up: door record {} has no room on its other side", index + 1);
@@ -303,8 +304,8 @@ TB_GUEST_FUNCTION(SetupDoor) {
     ctx.f1.f64 = View<ModelRecord>(base, instance).scale.get() * std::max({sx, sy, sz});
     CallGuest(ctx, base, slots::StoreFloatAt20, {instance});
   }
-  slots::ActiveListAppend.Call(ctx, base, q);
-  slots::SetPositionFlag4.Call(ctx, base, q);
+  StageObjectsCallsUp().active_list_append.Call(ctx, base, q);
+  StageObjectsCallsUp().set_position_flag4.Call(ctx, base, q);
   if (const int32_t next = d.group_index; next != 0)
     d.next = CallGuest(ctx, base, slots::SetupRecordByIndex, {static_cast<uint32_t>(index) + static_cast<uint32_t>(next)});
 }

@@ -9,6 +9,7 @@
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/collision_tiles.h"
 #include "stage_objects/setup_records.h"
+#include "stage_objects/upper_calls.h"
 
 using namespace tb;
 
@@ -30,7 +31,7 @@ TB_GUEST_FUNCTION(PutObjectInCharacterHand) {
   auto& holder = View<CharacterRecord>(base, character);
   const uint32_t flags = obj.flags;
   if ((flags & kAttachPositionOnly) != 0) {
-    CallGuest(ctx, base, slots::AttachChildPosition, {position, holder.position.get()});
+    StageObjectsCallsUp().attach_child_position.Call(ctx, base, position, holder.position.get());
     ctx.r3.u64 = 1;
     return;
   }
@@ -50,7 +51,7 @@ TB_GUEST_FUNCTION(PutObjectInCharacterHand) {
   if ((flags & kPairWithOtherHand) != 0 && other != 0) {
     PairItems(base, object, View<PositionRecord>(base, other).owner.get());
   }
-  CallGuest(ctx, base, slots::AttachChildPosition, {position, holder.position.get()});
+  StageObjectsCallsUp().attach_child_position.Call(ctx, base, position, holder.position.get());
   ctx.r3.u64 = 1;
 }
 

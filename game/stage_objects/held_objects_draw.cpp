@@ -4,7 +4,6 @@
 #include "world_geometry/placed_thing_routines.h"
 #include "world_records/world_records.h"
 #include "character_models/character_models.h"
-#include "stage_objects/character_calls.h"
 #include "character_models/animated_model.h"
 #include "core_matrix/matrix.h"
 #include "core_quaternion/quaternion.h"
@@ -15,6 +14,8 @@
 #include "stage_objects/stage_objects.h"
 #include "stage_objects/held_objects_draw.h"
 #include "image_constants.h"
+#include "stage_objects/upper_calls.h"
+#include "render_draw/upper_calls.h"
 
 using namespace tb;
 namespace tb {
@@ -26,8 +27,8 @@ constexpr uint32_t kCharacterModel = 28, kCharacterEffectA = 384, kCharacterEffe
 constexpr uint32_t kWalkFrameBytes = 48;
 
 void draw_body_effects(PPCContext& ctx, uint8_t* base, uint32_t owner) {
-  CallGuest(ctx, base, slots::DrawTracer, {owner + kCharacterEffectA, 1});
-  CallGuest(ctx, base, slots::DrawTracer, {owner + kCharacterEffectB, 1});
+  StageObjectsCallsUp().draw_tracer.Call(ctx, base, owner + kCharacterEffectA, 1u);
+  StageObjectsCallsUp().draw_tracer.Call(ctx, base, owner + kCharacterEffectB, 1u);
 }
 
 }  // namespace
@@ -35,7 +36,7 @@ void draw_body_effects(PPCContext& ctx, uint8_t* base, uint32_t owner) {
 
 TB_GUEST_SIGNED_FUNCTION(HeldObjectMatrices, uint32_t position, uint32_t hand) {
   const uint32_t character = View<PositionRecord>(base, position).owner;
-  const uint32_t held = CallGuest(ctx, base, slots::CharacterHeldItem, {character, hand});
+  const uint32_t held = StageObjectsCallsUp().character_held_item.Call(ctx, base, character, hand);
   if (held == 0) return;
   PositionRecord& h = View<PositionRecord>(base, held);
   const auto& object = View<ObjectRecord>(base, h.owner);
@@ -66,13 +67,13 @@ TB_GUEST_SIGNED_FUNCTION(HeldObjectMatrices, uint32_t position, uint32_t hand) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(DrawActiveThingsPass) {
-  for (uint32_t r = CallGuest(ctx, base, slots::ActiveListTail, {}); r != 0;
+  for (uint32_t r = DrawCallsUp().active_list_tail.Call(ctx, base); r != 0;
        r = View<PositionRecord>(base, r).previous) {
     const PositionRecord& p = View<PositionRecord>(base, r);
     const uint32_t owner = p.owner;
     if (p.type == kThingObject) {
       if (View<ObjectRecord>(base, owner).kind == kGunKind)
-        CallGuest(ctx, base, slots::DrawTracer, {View<GunRecord>(base, owner).tracer.get(), 1});
+        StageObjectsCallsUp().draw_tracer.Call(ctx, base, View<GunRecord>(base, owner).tracer.get(), 1u);
     } else if (p.type == kThingCharacter) {
       draw_body_effects(ctx, base, owner);
     } else if (p.type == kThingPlayerBody && owner != 0) {

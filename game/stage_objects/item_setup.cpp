@@ -2,7 +2,6 @@
 // automatic guns (kind 13), which are aimed at their target pad.
 #include <cmath>
 
-#include "stage_objects/character_calls.h"
 #include "world_records/world_records.h"
 #include "core_matrix/matrix.h"
 #include "game_setup/game_setup.h"
@@ -10,7 +9,6 @@
 #include "players/modifier_records.h"
 #include "players/present_players.h"
 #include "game_pools/pools.h"
-#include "stage_objects/player_calls.h"
 #include "rex/logging.h"
 #include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"
@@ -46,7 +44,7 @@ TB_GUEST_FUNCTION(SetupKind8Item) {
   auto& item = View<ItemObjectRecord>(base, record);
   if ((View<ObjectRecord>(base, record).flags.get() & kObjFlagCharacterCarried) != 0) {
     const int32_t id = View<ObjectRecord>(base, record).pad.get();
-    const uint32_t c = CallGuest(ctx, base, slots::FindCharacterSlotById, {static_cast<uint32_t>(id)});
+    const uint32_t c = StageObjectsCallsUp().find_character_slot_by_id.Call(ctx, base, static_cast<uint32_t>(id));
     if (c == 0 || Load32(base, c + 24) == 0 || Load32(base, c + 28) == 0) {
       log()->warn("Stage set-up: character {} of item record {} is not there", id + 1, static_cast<int32_t>(index) + 1);
       return;
@@ -59,7 +57,7 @@ TB_GUEST_FUNCTION(SetupKind8Item) {
     }
     const uint32_t code = static_cast<uint8_t>(item.code);
     slots::LoadItemModel.Call(ctx, base, static_cast<int32_t>(code));
-    CallGuest(ctx, base, slots::EnsureItemAssetLoaded, {code});
+    StageObjectsCallsUp().ensure_item_asset_loaded.Call(ctx, base, code);
     CallGuest(ctx, base, slots::CreateKind8Extra, {record, c});
     return;
   }
@@ -88,7 +86,7 @@ TB_GUEST_FUNCTION(SetupKind8Item) {
   const uint32_t code = static_cast<uint8_t>(item.code);
   if (code == 0 || !create) return;
   slots::LoadItemModel.Call(ctx, base, static_cast<int32_t>(code));
-  CallGuest(ctx, base, slots::EnsureItemAssetLoaded, {code});
+  StageObjectsCallsUp().ensure_item_asset_loaded.Call(ctx, base, code);
   CallGuest(ctx, base, slots::CreateObjectFromSetup, {stage, record, index});
 }
 

@@ -9,7 +9,6 @@
 #include "world_geometry/placed_thing_routines.h"
 #include "character_models/character_models.h"
 #include "world_records/character_record.h"
-#include "stage_objects/character_calls.h"
 #include "character_models/animated_model.h"
 #include "world_records/world_records.h"
 #include "core_matrix/matrix.h"
@@ -23,6 +22,7 @@
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
 #include "image_constants.h"
+#include "stage_objects/upper_calls.h"
 
 using namespace tb;
 
@@ -149,7 +149,7 @@ TB_GUEST_FUNCTION(CreateObjectFromSetup) {
   }
   if ((flags & kObjFlagCharacterCarried) != 0) {
     const int32_t id = o.pad;
-    const uint32_t c = CallGuest(ctx, base, slots::FindCharacterSlotById, {static_cast<uint32_t>(id)});
+    const uint32_t c = StageObjectsCallsUp().find_character_slot_by_id.Call(ctx, base, static_cast<uint32_t>(id));
     if (c == 0 || View<CharacterRecord>(base, c).position == 0 || View<CharacterRecord>(base, c).model == 0) {
       log()->warn("Stage set-up: character {} of record {} is not there", id + 1, index + 1);
       return;
@@ -157,7 +157,8 @@ TB_GUEST_FUNCTION(CreateObjectFromSetup) {
     const uint32_t position = create_instance(ctx, base, record, header);
     if (position == 0) return;
     set_instance_scale(ctx, base, record, instance_scale(base, record) * extra);
-    CallGuest(ctx, base, slots::AttachChildPosition, {position, View<CharacterRecord>(base, c).position.get()});
+    StageObjectsCallsUp().attach_child_position.Call(ctx, base, position,
+                                                     View<CharacterRecord>(base, c).position.get());
     return;
   }
 
@@ -225,8 +226,8 @@ TB_GUEST_FUNCTION(CreateObjectFromSetup) {
   CallGuest(ctx, base, (flags & kObjFlagSwapAxes) != 0 ? slots::SeatObjectAlongZ : slots::SeatObjectAlongY,
             {record, copy_point, matrix, Load32(base, copy_triangle), probe});
   CallGuest(ctx, base, slots::PlaceObject, {record});
-  slots::ActiveListAppend.Call(ctx, base, position);
-  slots::SetPositionFlag4.Call(ctx, base, position);
+  StageObjectsCallsUp().active_list_append.Call(ctx, base, position);
+  StageObjectsCallsUp().set_position_flag4.Call(ctx, base, position);
 }
 
 TB_GUEST_FUNCTION(PlacementGroundLookup) {
@@ -287,5 +288,5 @@ TB_GUEST_SIGNED_FUNCTION(ResetActiveWorld) {
   for (uint32_t i = 0; i < kPositionCount; ++i)
     View<PositionRecord>(base, PositionAddress(static_cast<int32_t>(i))).previous =
         i + 1 < kPositionCount ? PositionAddress(static_cast<int32_t>(i + 1)) : 0;
-  slots::AllocateRoomTables.Call(ctx, base);
+  StageObjectsCallsUp().allocate_room_tables.Call(ctx, base);
 }

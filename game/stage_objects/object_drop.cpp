@@ -16,6 +16,7 @@
 #include "stage_objects/object_motion.h"
 #include "stage_objects/setup_records.h"
 #include "image_constants.h"
+#include "stage_objects/upper_calls.h"
 
 using namespace tb;
 using namespace tb::motion_detail;
@@ -148,7 +149,7 @@ TB_GUEST_FUNCTION(DropObject) {
     const uint32_t mask = (b.flags.get() & kMotionBandFromMove) != 0 ? kMotionKindMaskMode3 : kMotionKindMask;
     const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
     const float radius = ImageFloat(base, obj.kind == 4 ? kConstB84 : kConstB88);
-    slots::SetPositionEnabled.Call(ctx, base, top, 0u);
+    StageObjectsCallsUp().set_position_enabled.Call(ctx, base, top, 0u);
     const bool placed = LineTest(ctx, base, cell, t.x, t.z, l.x[12], l.x[14], zero, one, mask) != 0 &&
                         PlaceTest(ctx, base, cell, l.x[12], l.x[14], radius, zero, one, mask) < 0;
     if (placed) {
@@ -158,13 +159,13 @@ TB_GUEST_FUNCTION(DropObject) {
       l.x[12] = t.x.get();
       l.x[14] = t.z.get();
     }
-    slots::SetPositionEnabled.Call(ctx, base, top, 1u);
+    StageObjectsCallsUp().set_position_enabled.Call(ctx, base, top, 1u);
     p.depth = -View<Matrix4x4>(base, root).m[3][2];
   }
 
-  slots::DetachPositionFromParent.Call(ctx, base, position);
-  slots::ActiveListAppend.Call(ctx, base, position);
-  slots::SetPositionFlag4.Call(ctx, base, position);
+  StageObjectsCallsUp().detach_position_from_parent.Call(ctx, base, position);
+  StageObjectsCallsUp().active_list_append.Call(ctx, base, position);
+  StageObjectsCallsUp().set_position_flag4.Call(ctx, base, position);
   p.x = l.x[12].get();
   obj.place[0] = l.x[12];
   p.y = l.x[13].get();
@@ -199,13 +200,13 @@ TB_GUEST_SIGNED_FUNCTION(ReattachToParent, uint32_t position, uint32_t parent, u
     return 0;
   }
   obj.state |= kObjectOnModelPart;
-  CallGuest(ctx, base, slots::UpdatePositionRooms, {position});
-  CallGuest(ctx, base, slots::ActiveListRemove, {position});
-  CallGuest(ctx, base, slots::ClearPositionFlag4, {position});
+  StageObjectsCallsUp().update_position_rooms.Call(ctx, base, position);
+  StageObjectsCallsUp().active_list_remove.Call(ctx, base, position);
+  StageObjectsCallsUp().clear_position_flag4.Call(ctx, base, position);
   const uint32_t own_model = obj.model;
   View<ModelRecord>(base, own_model).parent_model = model;
   View<ModelRecord>(base, own_model).parent_node = node;
-  CallGuest(ctx, base, slots::AttachChildPosition, {position, parent});
+  StageObjectsCallsUp().attach_child_position.Call(ctx, base, position, parent);
   GuestFrame frame(ctx, 3 * 64);
   const uint32_t a = frame.locals(), w = a + 64, inverse = a + 128;
   slots::MatrixCopy.Call(ctx, base, object + 24, a);

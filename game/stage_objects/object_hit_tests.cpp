@@ -4,12 +4,13 @@
 #include <cmath>
 
 #include "game_audio/game_audio.h"
-#include "stage_objects/mark_clearing.h"
 #include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"
 #include "stage_objects/object_hit_tests.h"
 #include "image_constants.h"
 #include "render_models/upper_calls.h"
+#include "stage_objects/upper_calls.h"
+#include "tb_pch/slot_named.h"
 
 using namespace tb;
 
@@ -99,14 +100,17 @@ TB_GUEST_FUNCTION(BreakGlassObject) {
   if (pane != 0)
     for (unsigned k = 0; k < 6; ++k) limits[k] = LoadF32(base, pane + 4 + 4 * k);
   const uint32_t position = obj.position;
-  slots::ClearImpactMarks.Call(ctx, base, position, 0u);
-  slots::ClearImpactMarks.Call(ctx, base, position, 1u);
+  StageObjectsCallsUp().clear_impact_marks.Call(ctx, base, position, 0u);
+  StageObjectsCallsUp().clear_impact_marks.Call(ctx, base, position, 1u);
   for (unsigned k = 0; k < 6; ++k) ctx.fpr(k + 1).f64 = limits[k];
   ctx.r3.u64 = object + kObjPlace;
   ctx.r4.u64 = object + kObjMatrix;
   ctx.r5.u64 = object + kObjMatrix + 16;
   ctx.r6.u64 = object + kObjMatrix + 32;
-  slots::GlassPaneShatter.Call(ctx, base);
+  // Four words and six floats: no typed place carries them, so the shards'
+  // routine (effects, above) is found by name.
+  static const rex::GuestFunctionSlot& glass_pane_shatter = SlotNamed("GlassPaneShatter");
+  glass_pane_shatter.Call(ctx, base);
   obj.damage = LoadF32(base, kConstA80);
   obj.state |= kGlassBroken;
   obj.flag_byte |= kDestroyedBit;

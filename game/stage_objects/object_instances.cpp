@@ -11,6 +11,8 @@
 #include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"
 #include "image_constants.h"
+#include "stage_objects/upper_calls.h"
+#include "game_items/upper_calls.h"
 
 using namespace tb;
 
@@ -38,7 +40,7 @@ TB_GUEST_FUNCTION(CreateObjectInstance) {
   const uint32_t record = ctx.r3.u32, header = ctx.r4.u32;
   auto& o = View<ObjectRecord>(base, record);
   uint32_t position = ctx.r5.u32, instance = ctx.r6.u32;
-  if (position == 0) position = slots::TakeFreePosition.Call(ctx, base);
+  if (position == 0) position = StageObjectsCallsUp().take_free_position.Call(ctx, base);
   if (instance == 0)
     instance = CallGuest(ctx, base, o.kind == kAnimatedKind ? slots::AllocAnimatedModel : slots::AllocModelRecord,
                          {header});
@@ -48,7 +50,7 @@ TB_GUEST_FUNCTION(CreateObjectInstance) {
     return;
   }
   if (instance == 0) {
-    CallGuest(ctx, base, slots::ReleasePosition, {position});
+    StageObjectsCallsUp().release_position.Call(ctx, base, position);
     ctx.r3.u64 = 0;
     return;
   }
@@ -111,7 +113,7 @@ TB_GUEST_SIGNED_FUNCTION(CreateAttachedInstance, uint32_t record, uint32_t chara
   const uint32_t character_header = View<ModelRecord>(base, character_model).header.get();
   const uint32_t nodes = character_header != 0 ? View<ModelHeader>(base, character_header).special_nodes.get() : 0;
   View<ModelRecord>(base, instance).parent_node = nodes != 0 ? Load32(base, nodes + 24) : 0;
-  CallGuest(ctx, base, slots::AttachChildPosition, {position, chr.position});
+  StageObjectsCallsUp().attach_child_position.Call(ctx, base, position, chr.position.get());
   chr.attached = position;
   return position;
 }
@@ -128,8 +130,9 @@ TB_GUEST_SIGNED_FUNCTION(AssetLoadOnce, int32_t model) {
     return 0;
   }
   const uint32_t header = asset.header;
-  slots::LoadCharacterModelFiles.Call(ctx, base, header, static_cast<uint32_t>(asset.name), kSecondModelName,
-                                      static_cast<uint32_t>(View<ModelHeader>(base, header).special_nodes), Load32(base, header));
+  ItemsCallsUp().load_character_model_files.Call(ctx, base, header, static_cast<uint32_t>(asset.name), kSecondModelName,
+                                                 static_cast<uint32_t>(View<ModelHeader>(base, header).special_nodes),
+                                                 Load32(base, header));
   slots::ModelPrepareStates.Call(ctx, base, header);
   asset.loaded = 1;
   return 1;

@@ -4,6 +4,7 @@
 #include "world_records/world_records.h"
 #include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"
+#include "render_draw/upper_calls.h"
 
 using namespace tb;
 
@@ -30,7 +31,8 @@ TB_GUEST_SIGNED_FUNCTION(ObjectChainIsHighest, uint32_t object) {
 TB_GUEST_SIGNED_FUNCTION(FindActiveObjectByNumber, uint32_t arg1) {
   const uint16_t number = static_cast<uint16_t>(arg1);
   uint32_t found = 0;
-  for (uint32_t p = CallGuest(ctx, base, slots::ActiveListTail, {}); p != 0; p = View<PositionRecord>(base, p).previous) {
+  for (uint32_t p = DrawCallsUp().active_list_tail.Call(ctx, base); p != 0;
+       p = View<PositionRecord>(base, p).previous) {
     const auto& pos = View<PositionRecord>(base, p);
     if (pos.type != kThingObject) continue;
     const uint32_t owner = pos.owner;

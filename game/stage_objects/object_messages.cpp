@@ -1,11 +1,11 @@
 // The one-line message naming what the player has taken, and the unit word of
 // an ammunition line, from the text bank.
 #include "render_text/text_bank.h"
-#include "stage_objects/player_calls.h"
 #include "stage_objects/stage_objects.h"
 #include "stage_objects/text16.h"
 #include "stage_objects/setup_records.h"
 #include "players/item_tables.h"
+#include "stage_objects/upper_calls.h"
 
 using namespace tb;
 
@@ -73,11 +73,11 @@ TB_GUEST_SIGNED_FUNCTION(FormatObjectMessage, uint32_t buffer, int32_t size, int
   const bool closes = Load32(base, kVariantMode) != 0;
   bool closing = false;
   if (!closes) {
-    const bool lead_in = slots::GameSetupValueIsThreeOrOne.Call(ctx, base) == 1;
+    const bool lead_in = StageObjectsCallsUp().game_setup_value_is_three_or_one.Call(ctx, base) == 1;
     copy_text(base, buffer, size, lead_in ? text(ctx, base, kTextLeadIn) : kBaseText);
   } else {
     copy_text(base, buffer, size, kBaseText);
-    closing = slots::GameSetupValueIsThreeOrOne.Call(ctx, base) == 1;
+    closing = StageObjectsCallsUp().game_setup_value_is_three_or_one.Call(ctx, base) == 1;
   }
   if (is_ammunition_item(code)) {
     const uint32_t type = CallGuest(ctx, base, slots::ItemAmmoType, {static_cast<uint32_t>(code)});

@@ -7,7 +7,6 @@
 #include <rex/logging.h>
 
 #include "world_records/world_records.h"
-#include "stage_objects/character_calls.h"
 #include "core_matrix/matrix.h"
 #include "render_models/render_models.h"
 #include "stage_objects/object_motion.h"
@@ -17,6 +16,7 @@
 #include "world_geometry/stage_accessors.h"
 #include "world_geometry/stage_settings.h"
 #include "image_constants.h"
+#include "stage_objects/upper_calls.h"
 
 using namespace tb;
 using namespace tb::motion_detail;
@@ -272,7 +272,7 @@ TB_GUEST_FUNCTION(ActiveObjectCollisionStep) {
   StorePoint3(base, normal, n);
   const Point3 d{t.x - at.x, t.y - at.y, t.z - at.z};
   StorePoint3(base, circle, d);
-  slots::LastHitWallCrossing.Call(ctx, base, position + 12, circle, contact);
+  StageObjectsCallsUp().last_hit_wall_crossing.Call(ctx, base, position + 12, circle, contact);
   // The sweep's circle and the wall's ends and the move, each (x, z).
   auto& sweep = View<SweptCircle>(base, circle);
   sweep.radius = radius;

@@ -6,6 +6,7 @@
 #include "stage_objects/object_records.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
+#include "stage_objects/upper_calls.h"
 
 using namespace tb;
 
@@ -27,7 +28,7 @@ TB_GUEST_FUNCTION(PlaceObject) {
   auto& obj = View<ObjectRecord>(base, object);
   const uint32_t position = obj.position;
   if (position == 0) return;  // not in play: no rooms to keep up to date
-  CallGuest(ctx, base, slots::UpdatePositionRooms, {position});
+  StageObjectsCallsUp().update_position_rooms.Call(ctx, base, position);
   if ((obj.exclusion & kGroundRoomOnly) != 0) {
     auto& p = View<PositionRecord>(base, position);
     const uint32_t ground = p.triangle.get();
@@ -58,7 +59,7 @@ TB_GUEST_FUNCTION(PlaceObject) {
     ctx.f1.f64 = radius;
     CallGuest(ctx, base, slots::PositionPlacementUpdate, {position, min_at, max_at});
   }
-  slots::UpdatePositionRoomsB.Call(ctx, base, position);
+  StageObjectsCallsUp().update_position_rooms_b.Call(ctx, base, position);
 }
 
 TB_GUEST_FUNCTION(PositionPlacementUpdate) {

@@ -14,6 +14,8 @@
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
 #include "image_constants.h"
+#include "render_draw/upper_calls.h"
+#include "world_geometry/upper_calls.h"
 
 using namespace tb;
 
@@ -106,9 +108,9 @@ TB_GUEST_FUNCTION(SeatObjectAlongY) {
           t != 0 ? CallGuest(ctx, base, slots::FindObjectAtPoint, {ref, View<CollisionTile>(base, t).room}) : 0;
       bool on_other = false;
       if (other != 0 && View<ObjectRecord>(base, other).position != 0) {
-        slots::PositionCollisionData.Call(ctx, base, static_cast<uint32_t>(View<ObjectRecord>(base, other).position),
-                                          outline, outline + 4,
-                                          outline + 8, outline + 12);
+        WorldGeometryCallsUp().position_collision_data.Call(
+            ctx, base, static_cast<uint32_t>(View<ObjectRecord>(base, other).position), outline, outline + 4,
+            outline + 8, outline + 12);
         const auto& answer = View<CollisionAnswer>(base, outline);
         const float top = answer.top, bottom = answer.bottom;
         const float resting = static_cast<float>(floor + static_cast<float>(ymax - ymin) * t5) + lift;
@@ -164,11 +166,11 @@ TB_GUEST_FUNCTION(FindObjectAtPoint) {
   const uint32_t out = frame.locals();
   uint32_t found = 0;
   // The list is walked from the tail; a damaged chain ends after the pool's size.
-  uint32_t p = CallGuest(ctx, base, slots::ActiveListTail, {});
+  uint32_t p = DrawCallsUp().active_list_tail.Call(ctx, base);
   for (uint32_t n = 0; p != 0 && n < kPositionCount; p = View<PositionRecord>(base, p).previous, ++n) {
     const uint32_t triangle = View<PositionRecord>(base, p).triangle;
     if (Load8(base, p) != kThingObject || triangle == 0 || View<CollisionTile>(base, triangle).room != room) continue;
-    slots::PositionCollisionDataFull.Call(ctx, base, p, out, out + 4);
+    WorldGeometryCallsUp().position_collision_data_full.Call(ctx, base, p, out, out + 4);
     const auto& answer = View<CollisionAnswer>(base, out);
     if (slots::PositionRangeScan.Call(ctx, base, point, static_cast<uint32_t>(answer.outline),
                                       static_cast<uint32_t>(answer.count.get())) != 0) {

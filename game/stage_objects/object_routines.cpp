@@ -12,6 +12,7 @@
 #include "world_geometry/collision_tiles.h"
 #include "render_models/render_models.h"
 #include "image_constants.h"
+#include "render_draw/upper_calls.h"
 
 using namespace tb;
 
@@ -71,7 +72,7 @@ TB_GUEST_FUNCTION(FindKind8ObjectByCode) {
 TB_GUEST_FUNCTION(FindKind8ObjectInWorld) {
   const uint32_t code = ctx.r3.u8;
   unsigned walked = 0;
-  for (uint32_t r = CallGuest(ctx, base, slots::ActiveListTail, {}); r != 0 && walked++ < kPositionCount;
+  for (uint32_t r = DrawCallsUp().active_list_tail.Call(ctx, base); r != 0 && walked++ < kPositionCount;
        r = View<PositionRecord>(base, r).previous.get()) {
     const uint32_t found = CallGuest(ctx, base, slots::FindKind8ObjectByCode, {code, r});
     if (found != 0 && (View<ObjectRecord>(base, found).state & kStateInFlight) == 0) {

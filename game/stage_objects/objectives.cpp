@@ -10,14 +10,13 @@
 #include "players/item_lists.h"
 #include "players/item_tables.h"
 #include "render_text/text_bank.h"
-#include "stage_objects/ai_list_calls.h"
-#include "stage_objects/player_calls.h"
 #include "rex/logging.h"
 #include "stage_objects/setup_records.h"
 #include "world_geometry/collision_tiles.h"
 #include "stage_objects/stage_objects.h"
 #include "stage_objects/objectives.h"
 #include "stage_objects/player_items.h"
+#include "stage_objects/upper_calls.h"
 
 using namespace tb;
 
@@ -62,10 +61,8 @@ int32_t condition(PPCContext& ctx, uint8_t* base, uint32_t record) {
       return 1;
     case 25:
       return intact(tagged_object(base, w4)) ? 0 : 1;
-    case 26:
-      return CallGuest(ctx, base, slots::AiGlobalFlagsTest, {w4}) != 0 ? 1 : 0;
-    case 27:
-      return CallGuest(ctx, base, slots::AiGlobalFlagsTest, {w4}) != 0 ? 2 : 1;
+    case 26: return StageObjectsCallsUp().ai_global_flags_test.Call(ctx, base, w4) != 0 ? 1 : 0;
+    case 27: return StageObjectsCallsUp().ai_global_flags_test.Call(ctx, base, w4) != 0 ? 2 : 1;
     case 28: {
       const uint32_t o = tagged_object(base, w4);
       if (!intact(o)) return 2;
@@ -267,7 +264,7 @@ TB_GUEST_SIGNED_FUNCTION(ObjectiveStatusText) {
           length = append_text(base, buffer, length,
                                CallGuest(ctx, base, slots::TextById, {kStatusTexts[status]}), kPartUnits);
         Store16(base, buffer + 2 * length, 0);
-        slots::ShowOnScreenMessage.Call(ctx, base, buffer);
+        StageObjectsCallsUp().show_on_screen_message.Call(ctx, base, buffer);
       }
     }
     if (applies) ++letter;

@@ -6,14 +6,13 @@
 #include "game_audio/game_audio.h"
 #include "players/present_players.h"
 #include "render_text/text_bank.h"
-#include "players/inventory_calls.h"
 #include "players/item_tables.h"
-#include "stage_objects/player_calls.h"
 #include "stage_objects/stage_objects.h"
 #include "stage_objects/text16.h"
 #include "stage_objects/active_object_calls.h"
 #include "image_constants.h"
 #include "stage_objects/setup_records.h"
+#include "stage_objects/upper_calls.h"
 
 using namespace tb;
 
@@ -87,7 +86,7 @@ uint16_t ammo_name(int32_t type) {
 }
 
 void show_line(PPCContext& ctx, uint8_t* base, uint32_t buffer) {
-  slots::ShowOnScreenMessage.Call(ctx, base, buffer);
+  StageObjectsCallsUp().show_on_screen_message.Call(ctx, base, buffer);
 }
 
 void clear_buffer(uint8_t* base, uint32_t buffer, uint16_t first) {
@@ -110,8 +109,8 @@ TB_GUEST_SIGNED_FUNCTION(ObjectPickupStep, int32_t type, int32_t amount, uint32_
   if (with_sound != 0) CallGuest(ctx, base, slots::AmmoPickupSound, {static_cast<uint32_t>(type)});
   for (const TypeItems& t : kTypeItems) {
     if (t.type != type) continue;
-    slots::GiveInventoryItem.Call(ctx, base, static_cast<uint32_t>(t.first));
-    if (t.second != 0) slots::GiveInventoryItem.Call(ctx, base, static_cast<uint32_t>(t.second));
+    StageObjectsCallsUp().give_inventory_item.Call(ctx, base, static_cast<uint32_t>(t.first));
+    if (t.second != 0) StageObjectsCallsUp().give_inventory_item.Call(ctx, base, static_cast<uint32_t>(t.second));
   }
 }
 
@@ -161,7 +160,7 @@ TB_GUEST_FUNCTION(FormatAmmoMessage) {
   if (size > 0) Store16(base, buffer, 0);
   if (Load32(base, kVariantMode) != 0) {
     CallGuest(ctx, base, slots::AppendAmmoName, {buffer, static_cast<uint32_t>(size), type, amount});
-    if (slots::GameSetupValueIsThreeOrOne.Call(ctx, base) != 0)
+    if (StageObjectsCallsUp().game_setup_value_is_three_or_one.Call(ctx, base) != 0)
       append_text_id(ctx, base, buffer, size, kTextLeadIn);
     AppendText16(base, buffer, size, kPickupClosingText);
   } else {

@@ -14,6 +14,8 @@
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
 #include "render_models/render_models.h"
+#include "stage_objects/upper_calls.h"
+#include "world_geometry/upper_calls.h"
 
 using namespace tb;
 
@@ -110,7 +112,7 @@ TB_GUEST_FUNCTION(RoomRectUnion) {
   const uint32_t position = ctx.r3.u32, out = ctx.r4.u32;
   GuestFrame frame(ctx, 48);
   const uint32_t rooms = frame.locals(), rect = frame.locals() + 32;
-  slots::PositionTypeStep.Call(ctx, base, position, rooms);
+  StageObjectsCallsUp().position_type_step.Call(ctx, base, position, rooms);
   bool any = false;
   for (uint32_t w = rooms;; w += 4) {
     const int32_t room = static_cast<int32_t>(Load32(base, w));
@@ -148,7 +150,7 @@ TB_GUEST_FUNCTION(SegmentVersusThings) {
     ctx.r3.u64 = 0;
     return;
   }
-  slots::RoomVisibilityQuery.Call(ctx, base, rooms);
+  WorldGeometryCallsUp().room_visibility_query.Call(ctx, base, rooms);
   const uint32_t table = Load32(base, kRoomQueryListWord);
   bool hit = false;
   for (uint32_t e = table;; e += 2) {

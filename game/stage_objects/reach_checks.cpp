@@ -12,6 +12,7 @@
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
 #include "image_constants.h"
+#include "stage_objects/upper_calls.h"
 
 using namespace tb;
 
@@ -220,9 +221,9 @@ TB_GUEST_FUNCTION(DoorRangeCheck) {
   if (!near) {
     GuestFrame frame(ctx, 2 * 4 * 16);
     const uint32_t door_rooms = frame.locals(), body_rooms = door_rooms + 64;
-    slots::PositionTypeStep.Call(ctx, base, position, door_rooms);
-    slots::PositionTypeStep.Call(ctx, base, body, body_rooms);
-    if (slots::RoomListsIntersect.Call(ctx, base, door_rooms, body_rooms) == 0) return go_on();
+    StageObjectsCallsUp().position_type_step.Call(ctx, base, position, door_rooms);
+    StageObjectsCallsUp().position_type_step.Call(ctx, base, body, body_rooms);
+    if (StageObjectsCallsUp().room_lists_intersect.Call(ctx, base, door_rooms, body_rooms) == 0) return go_on();
     ctx.f1.f64 = ImageFloat(base, kConstBD8);
     if (CallGuest(ctx, base, slots::PointInBoundPad, {body + kPositionPoint, 0, bound_pad(base, door)}) == 0)
       return go_on();

@@ -6,7 +6,6 @@
 #include "world_geometry/placed_thing_routines.h"
 #include "world_records/world_records.h"
 #include "character_models/character_models.h"
-#include "stage_objects/character_calls.h"
 #include "character_models/animated_model.h"
 #include "core_matrix/matrix.h"
 #include "core_matrix4/matrix4.h"
@@ -19,6 +18,8 @@
 #include "stage_objects/query_records.h"
 #include "world_geometry/world_geometry.h"
 #include "image_constants.h"
+#include "stage_objects/upper_calls.h"
+#include "world_geometry/upper_calls.h"
 
 using namespace tb;
 
@@ -214,7 +215,7 @@ TB_GUEST_FUNCTION(SegmentVersusPrism) {
   auto& answer = View<CollisionAnswer>(base, outline);
   answer.outline = 0;
   answer.count = 0;
-  slots::PositionCollisionData.Call(ctx, base, position, outline, count, top, bottom);
+  WorldGeometryCallsUp().position_collision_data.Call(ctx, base, position, outline, count, top, bottom);
   const int32_t points = answer.count;
   if (points <= 0) {
     ctx.r3.u64 = 0;
@@ -256,7 +257,7 @@ TB_GUEST_FUNCTION(SegmentVersusPrism) {
   const auto &q0 = View<OutlinePoint>(base, p0), &q1 = View<OutlinePoint>(base, p1);
   StorePoint3(base, ends, {q0.x, zero, q0.z});
   StorePoint3(base, ends + 12, {q1.x, zero, q1.z});
-  slots::IntersectLineWithRayXZ.Call(ctx, base, ends, ends + 12, a_at, u_at, q);
+  StageObjectsCallsUp().intersect_line_with_ray_xz.Call(ctx, base, ends, ends + 12, a_at, u_at, q);
   const Point3 hit = LoadPoint3(base, q);
   const float t = dot(sub(hit, a), u);
   if (!(LoadF32(base, d) > t)) {
@@ -311,7 +312,7 @@ TB_GUEST_FUNCTION(SegmentVersusCharacterModel) {
   StorePoint3(base, x, {std::fma(u.x, t, a.x), std::fma(u.y, t, a.y), std::fma(u.z, t, a.z)});
   StorePoint3(base, n, back_normal(base, u));
   Store32(base, kModelHitFound, position);
-  const uint32_t hit_part = CallGuest(ctx, base, slots::CharacterHitPart, {owner, Load32(base, part)});
+  const uint32_t hit_part = StageObjectsCallsUp().character_hit_part.Call(ctx, base, owner, Load32(base, part));
   Store32(base, kSegmentHitPart, hit_part);
   Store32(base, kSegmentHitModel, instance);
   Store32(base, kSegmentHitNode, CallGuest(ctx, base, slots::FindBoxNodeById, {instance, hit_part}));

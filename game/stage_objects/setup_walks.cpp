@@ -8,6 +8,7 @@
 #include "stage_objects/setup_records.h"
 #include "record_reads.h"
 #include "stage_objects/stage_objects.h"
+#include "stage_objects/upper_calls.h"
 
 using namespace tb;
 
@@ -165,5 +166,5 @@ TB_GUEST_SIGNED_FUNCTION(RemoveSetupObjects) {
     if (kind >= 1 && kind <= 47 && ((kKeptAtUnloadMask64 >> (kind - 1)) & 1) == 0) records.push_back(record);
     return true;
   });
-  for (uint32_t record : records) slots::RemoveObjectPlain.Call(ctx, base, record, 1u);
+  for (uint32_t record : records) StageObjectsCallsUp().remove_object_plain.Call(ctx, base, record, 1u);
 }

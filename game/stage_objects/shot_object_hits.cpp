@@ -18,6 +18,7 @@
 #include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"
 #include "image_constants.h"
+#include "tb_pch/slot_named.h"
 
 using namespace tb;
 
@@ -191,7 +192,10 @@ TB_GUEST_FUNCTION(ObjectHitRegion) {
   SetStackArgument(base, ctx, 12, (obj.exclusion & kEndingHit) != 0 ? 1 : 0);
   SetStackArgument(base, ctx, 13, fr + kFrFramePoint);
   ctx.f1.f64 = depth;
-  CallGuest(ctx, base, slots::AddShotHit, {shot, position, 0, 1, 0, fr + kFrSurface, hit_part, glass});
+  // Thirteen positions and a float: no typed place carries them, so the
+  // shot's hit list (above) is found by name.
+  static const rex::GuestFunctionSlot& add_shot_hit = SlotNamed("AddShotHit");
+  CallGuest(ctx, base, add_shot_hit, {shot, position, 0, 1, 0, fr + kFrSurface, hit_part, glass});
 }
 
 TB_GUEST_SIGNED_FUNCTION(ShotVersusObject, uint32_t position, uint32_t shot) {

@@ -5,7 +5,6 @@
 #include "world_geometry/placed_thing_routines.h"
 #include "world_records/world_records.h"
 #include "world_records/character_record.h"
-#include "stage_objects/character_calls.h"
 #include "character_models/animated_model.h"
 #include "core_matrix/matrix.h"
 #include "core_quaternion/quaternion.h"
@@ -15,6 +14,7 @@
 #include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"
 #include "image_constants.h"
+#include "stage_objects/upper_calls.h"
 
 using namespace tb;
 
@@ -129,7 +129,7 @@ TB_GUEST_FUNCTION(SetupMountedObject) {
       const int32_t selector = m.carrier_node;
       View<ModelRecord>(base, instance).parent_node =
           model_node(base, carrier, selector >= 0 && selector <= 2 ? selector : 3);
-      CallGuest(ctx, base, slots::AttachChildPosition, {t, held_by->position.get()});
+      StageObjectsCallsUp().attach_child_position.Call(ctx, base, t, held_by->position.get());
       slots::MatrixRotationX.Call(ctx, base, ImageFloat(base, kMountAngle), s + 4);
       const float carrier_scale = View<ModelRecord>(base, carrier_instance).scale.get();
       // A carrier of scale zero leaves the relative matrix unscaled.
@@ -162,7 +162,7 @@ TB_GUEST_FUNCTION(SetupCarriedObject) {
     return;
   }
   const int32_t id = o.pad;
-  const uint32_t c = CallGuest(ctx, base, slots::FindCharacterSlotById, {static_cast<uint32_t>(id)});
+  const uint32_t c = StageObjectsCallsUp().find_character_slot_by_id.Call(ctx, base, static_cast<uint32_t>(id));
   if (c == 0 || View<CharacterRecord>(base, c).position == 0 || View<CharacterRecord>(base, c).model == 0) {
     log()->warn("Stage set-up: character {} of carried record {} is not there", id + 1, index + 1);
     return;

@@ -10,9 +10,7 @@
 
 #include "world_geometry/placed_thing_routines.h"
 #include "stage_objects/active_object_calls.h"
-#include "stage_objects/ai_list_calls.h"
 #include "character_models/character_models.h"
-#include "stage_objects/character_calls.h"
 #include "character_models/animated_model.h"
 #include "world_records/world_records.h"
 #include "core_matrix/matrix.h"
@@ -22,7 +20,6 @@
 #include "players/present_players.h"
 #include "render_text/text_bank.h"
 #include "game_pools/pools.h"
-#include "stage_objects/player_calls.h"
 #include "rex/logging.h"
 #include "stage_objects/id_counters.h"
 #include "stage_objects/setup_records.h"
@@ -183,9 +180,7 @@ void pass_one(PPCContext& ctx, uint8_t* base, uint32_t stage, const Record& r, u
     case 8:
       if (!excluded) CallGuest(ctx, base, slots::SetupKind8Item, {stage, record, index});
       break;
-    case 9:
-      CallGuest(ctx, base, slots::SpawnGuardFromSetup, {stage, record, index});
-      break;
+    case 9: StageObjectsCallsUp().spawn_guard_from_setup.Call(ctx, base, stage, record, index); break;
     case 10:
       if (!excluded) CallGuest(ctx, base, slots::SetupMountedObject, {stage, record, index});
       break;
@@ -201,7 +196,7 @@ void pass_one(PPCContext& ctx, uint8_t* base, uint32_t stage, const Record& r, u
     case 18: {
       const auto& setting = View<CharacterByteRecord>(base, record);
       const uint32_t id = setting.character;
-      const uint32_t c = CallGuest(ctx, base, slots::FindCharacterSlotById, {id});
+      const uint32_t c = StageObjectsCallsUp().find_character_slot_by_id.Call(ctx, base, id);
       if (c != 0 && Load32(base, c + 24) != 0 && Load32(base, c + 28) != 0)
         Store8(base, c + 16, static_cast<uint8_t>(setting.value.get()));
       else
@@ -284,7 +279,7 @@ void pass_one(PPCContext& ctx, uint8_t* base, uint32_t stage, const Record& r, u
       vehicle.ramp_left = c1;
       vehicle.turn_speed = c0;
       vehicle.heading = c0;
-      vehicle.ai_list = slots::FindAiList.Call(ctx, base, vehicle.ai_list.get());
+      vehicle.ai_list = StageObjectsCallsUp().find_ai_list.Call(ctx, base, vehicle.ai_list.get());
       vehicle.ai_offset = 0;
       vehicle.ai_return = -1;
       vehicle.path = 0;
@@ -301,7 +296,7 @@ void pass_one(PPCContext& ctx, uint8_t* base, uint32_t stage, const Record& r, u
         *f = c0;
       rotor.rotor_ramp_left = c1;
       rotor.value_ramp_left = c1;
-      rotor.ai_list = slots::FindAiList.Call(ctx, base, rotor.ai_list.get());
+      rotor.ai_list = StageObjectsCallsUp().find_ai_list.Call(ctx, base, rotor.ai_list.get());
       rotor.ai_offset = 0;
       rotor.ai_return = -1;
       for (be<uint32_t>* w : {&rotor.word168[0], &rotor.word168[1], &rotor.engine_sound}) *w = 0;
@@ -309,7 +304,7 @@ void pass_one(PPCContext& ctx, uint8_t* base, uint32_t stage, const Record& r, u
     }
     case 45: {
       if (excluded) break;
-      CallGuest(ctx, base, slots::EnsureItemAssetLoaded, {32});
+      StageObjectsCallsUp().ensure_item_asset_loaded.Call(ctx, base, 32u);
       create();
       auto& facing = View<FacingObjectRecord>(base, record);
       facing.tilt = c0;
@@ -376,8 +371,8 @@ void attach_to_carrier(PPCContext& ctx, uint8_t* base, const Record& r) {
     return;
   }
   View<ObjectRecord>(base, record).state |= kObjStateAttached;
-  CallGuest(ctx, base, slots::AttachChildPosition,
-            {View<ObjectRecord>(base, record).position.get(), View<ObjectRecord>(base, carrier).position});
+  StageObjectsCallsUp().attach_child_position.Call(ctx, base, View<ObjectRecord>(base, record).position.get(),
+                                                   static_cast<uint32_t>(View<ObjectRecord>(base, carrier).position));
 }
 
 bool placed(const uint8_t* base, uint32_t object) { return object != 0 && View<ObjectRecord>(base, object).position != 0; }
@@ -470,7 +465,7 @@ TB_GUEST_SIGNED_FUNCTION(StageObjectSetup, uint32_t stage) {
   Store32(base, kSetupHeaderWord, header);
   if (header == 0) {
     for (uint32_t i = 0; i < 10; ++i) Store32(base, kSetupSections + 4 * i, 0);
-    slots::AllocCharacterSlots.Call(ctx, base, 0);
+    StageObjectsCallsUp().alloc_character_slots.Call(ctx, base, 0);
     slots::AllocModelRecordPool.Call(ctx, base, 0u);
     slots::AllocAnimatedModelPool.Call(ctx, base, 0u);
   } else {
@@ -480,7 +475,7 @@ TB_GUEST_SIGNED_FUNCTION(StageObjectSetup, uint32_t stage) {
     if (const uint32_t pads = Load32(base, kSetupPadsWord); pads != 0 && View<StagePad>(base, pads).name != 0)
       resolve_pads(ctx, base, header, false);
     resolve_pads(ctx, base, header, true);
-    slots::AllocCharacterSlots.Call(ctx, base, static_cast<int32_t>(count_kind(ctx, base, 9)));
+    StageObjectsCallsUp().alloc_character_slots.Call(ctx, base, static_cast<int32_t>(count_kind(ctx, base, 9)));
     uint32_t models = 0;
     for (uint32_t kind : {8, 4, 17, 1, 6, 13, 12, 10, 11, 21, 3, 42, 47, 43, 41, 36, 5, 7, 20, 39, 45})
       models += count_kind(ctx, base, kind);
@@ -506,5 +501,5 @@ TB_GUEST_SIGNED_FUNCTION(StageObjectSetup, uint32_t stage) {
     }
   }
   if (network) CallGuest(ctx, base, slots::NetSetupByteStore, {0});
-  CallGuest(ctx, base, slots::CreateStageScriptRunners, {});
+  StageObjectsCallsUp().create_stage_script_runners.Call(ctx, base);
 }

@@ -7,18 +7,17 @@
 
 #include "world_records/world_records.h"
 #include "world_records/character_record.h"
-#include "stage_objects/character_calls.h"
 #include "core_view/view.h"
 #include "game_audio/game_audio.h"
 #include "stage_words/stage_words.h"
 #include "players/present_players.h"
-#include "stage_objects/player_calls.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
 #include "stage_objects/object_motion.h"
 #include "game_state.h"
 #include "image_constants.h"
 #include "stage_objects/setup_records.h"
+#include "stage_objects/upper_calls.h"
 
 using namespace tb;
 
@@ -131,7 +130,8 @@ TB_GUEST_FUNCTION(StageStateBTick) {
     Store32(base, kBLastHurt, static_cast<uint32_t>(now));
     if (!(level < ImageFloat(base, kConst3B30))) play(ctx, base, 98, 0, 13301);
     if (!(level < ImageFloat(base, kHurtLevel))) {
-      slots::PlayerTakeHit.Call(ctx, base, ImageFloat(base, kConst45D0), zero(base), zero(base), -1, 0u);
+      StageObjectsCallsUp().player_take_hit.Call(ctx, base, ImageFloat(base, kConst45D0), zero(base), zero(base), -1,
+                                                 0u);
     }
   }
   const float played = LoadF32(base, kBSoundTime);
@@ -169,11 +169,12 @@ TB_GUEST_SIGNED_FUNCTION(StageTimerDisplay) {
   const int32_t y = static_cast<int16_t>(CallGuest(ctx, base, slots::ViewportExtentHeight, {})) +
                     static_cast<int16_t>(CallGuest(ctx, base, slots::ViewportOriginY, {})) - 23;
   const auto digit = [&](int32_t value, int32_t x) {
-    slots::HudNumberText.Call(ctx, base, static_cast<uint32_t>(value), static_cast<uint32_t>(x), 2u,
-                              static_cast<uint32_t>(y), 2u, 1u);
+    StageObjectsCallsUp().hud_number_text.Call(ctx, base, static_cast<uint32_t>(value), static_cast<uint32_t>(x), 2u,
+                                               static_cast<uint32_t>(y), 2u, 1u);
   };
   const auto separator = [&](int32_t x) {
-    CallGuest(ctx, base, slots::HudTextLine, {kTimerSeparator, static_cast<uint32_t>(x), 2, static_cast<uint32_t>(y), 2, 1});
+    StageObjectsCallsUp().hud_text_line.Call(ctx, base, kTimerSeparator, static_cast<uint32_t>(x), 2u,
+                                             static_cast<uint32_t>(y), 2u, 1u);
   };
   digit(minutes % 100 / 10, 130);
   digit(minutes % 10, 138);
@@ -186,14 +187,14 @@ TB_GUEST_SIGNED_FUNCTION(StageTimerDisplay) {
 }
 
 TB_GUEST_FUNCTION(CharacterProximityTriggers) {
-  const int32_t count = static_cast<int32_t>(slots::CharacterSlotCount.Call(ctx, base));
+  const int32_t count = static_cast<int32_t>(StageObjectsCallsUp().character_slot_count.Call(ctx, base));
   GuestFrame frame(ctx, 16);
   const uint32_t point = frame.locals();
   for (int32_t i = 0; i < count; ++i) {
     const uint32_t chr = CharacterSlotAddress(base, i);
     auto& c = View<CharacterRecord>(base, chr);
     if (c.model == 0 || (c.flags18 & kCharacterTriggersProximity) == 0) continue;
-    CallGuest(ctx, base, slots::CharacterReferencePoint, {chr, point});
+    StageObjectsCallsUp().character_reference_point.Call(ctx, base, chr, point);
     slots::ObjectFloatStep.Call(ctx, base, point);
   }
 }

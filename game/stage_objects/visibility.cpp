@@ -8,6 +8,7 @@
 #include "stage_objects/query_records.h"
 #include "world_geometry/world_geometry.h"
 #include "image_constants.h"
+#include "stage_objects/upper_calls.h"
 
 using namespace tb;
 
@@ -17,7 +18,7 @@ TB_GUEST_FUNCTION(PositionVisibleTest) {
   const double radius = ctx.f1.f64;
   GuestFrame frame(ctx, 64);
   const uint32_t rooms = frame.locals(), rect = rooms + 40;
-  slots::PositionTypeStep.Call(ctx, base, position, rooms);
+  StageObjectsCallsUp().position_type_step.Call(ctx, base, position, rooms);
   bool marked = false;
   for (uint32_t w = rooms;; w += 4) {
     const int32_t room = static_cast<int32_t>(Load32(base, w));

@@ -6,6 +6,7 @@
 #include "world_records/world_records.h"
 #include "world_geometry/tile_geometry.h"
 #include "world_geometry/world_geometry.h"
+#include "world_geometry/upper_calls.h"
 
 using namespace tb;
 using namespace tb::tiles;
@@ -50,14 +51,14 @@ void disc_test(PPCContext& ctx, uint8_t* base, bool walls) {
     bottom += ground;
   }
   Store32(base, View<WalkRoomList>(base, record).next, 0xFFFFFFFFu);
-  slots::RoomVisibilityQuery.Call(ctx, base, rooms);
+  WorldGeometryCallsUp().room_visibility_query.Call(ctx, base, rooms);
   const float zero = CollisionZero(base), start = ImageFloat(base, kDiscBestStart);
   for (uint32_t at = Load32(base, kRoomQueryListWord);; at += 2) {
     const int16_t index = static_cast<int16_t>(Load16(base, at));
     if (index < 0) break;
     const uint32_t thing = PositionAddress(index);
-    if (slots::ThingMatchesKindMask.Call(ctx, base, thing, mask) == 0) continue;
-    slots::PositionCollisionData.Call(ctx, base, thing, outline, count, thing_top, thing_bottom);
+    if (WorldGeometryCallsUp().thing_matches_kind_mask.Call(ctx, base, thing, mask) == 0) continue;
+    WorldGeometryCallsUp().position_collision_data.Call(ctx, base, thing, outline, count, thing_top, thing_bottom);
     const int32_t n = static_cast<int32_t>(Load32(base, count));
     if (n <= 0) continue;
     if (band_valid && (LoadF32(base, thing_bottom) > top || LoadF32(base, thing_top) < bottom)) continue;

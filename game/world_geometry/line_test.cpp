@@ -6,6 +6,7 @@
 #include "core_matrix/matrix.h"
 #include "world_geometry/tile_geometry.h"
 #include "world_geometry/world_geometry.h"
+#include "world_geometry/upper_calls.h"
 
 using namespace tb;
 using namespace tb::tiles;
@@ -48,16 +49,16 @@ void start_room_list(uint8_t* base, const ThingQueryFrame& f, int32_t last) {
 uint32_t things_of_rooms(PPCContext& ctx, uint8_t* base, const ThingQueryFrame& f) {
   const auto& list = View<WalkRoomList>(base, f.record());
   Store32(base, list.next, 0xFFFFFFFFu);
-  slots::RoomVisibilityQuery.Call(ctx, base, f.rooms());
+  WorldGeometryCallsUp().room_visibility_query.Call(ctx, base, f.rooms());
   return Load32(base, kRoomQueryListWord);
 }
 
 // The thing's outline, count 0 when it has none.
 int32_t outline_of(PPCContext& ctx, uint8_t* base, const ThingQueryFrame& f, uint32_t record, bool full) {
   if (full)
-    slots::PositionCollisionDataFull.Call(ctx, base, record, f.outline(), f.count());
+    WorldGeometryCallsUp().position_collision_data_full.Call(ctx, base, record, f.outline(), f.count());
   else
-    slots::PositionCollisionData.Call(ctx, base, record, f.outline(), f.count(), f.top(), f.bottom());
+    WorldGeometryCallsUp().position_collision_data.Call(ctx, base, record, f.outline(), f.count(), f.top(), f.bottom());
   return static_cast<int32_t>(Load32(base, f.count()));
 }
 
@@ -116,7 +117,7 @@ TB_GUEST_FUNCTION(CollisionLineTest) {
       const int16_t index = static_cast<int16_t>(Load16(base, list));
       if (index < 0) break;
       const uint32_t record = PositionAddress(index);
-      if (slots::ThingMatchesKindMask.Call(ctx, base, record, mask) == 0) continue;
+      if (WorldGeometryCallsUp().thing_matches_kind_mask.Call(ctx, base, record, mask) == 0) continue;
       const int32_t count = outline_of(ctx, base, f, record, false);
       if (count <= 0) continue;
       const uint32_t outline = Load32(base, f.outline());
@@ -192,7 +193,7 @@ TB_GUEST_FUNCTION(CollisionFirstThingOnLine) {
       const int16_t index = static_cast<int16_t>(Load16(base, list));
       if (index < 0) break;
       const uint32_t record = PositionAddress(index);
-      if (slots::ThingMatchesKindMask.Call(ctx, base, record, mask) == 0) continue;
+      if (WorldGeometryCallsUp().thing_matches_kind_mask.Call(ctx, base, record, mask) == 0) continue;
       const int32_t count = outline_of(ctx, base, f, record, true);
       if (count <= 0) continue;
       const uint32_t outline = Load32(base, f.outline());

@@ -7,11 +7,11 @@
 #include "core_view/view.h"
 #include "game_audio/game_audio.h"
 #include "render_front/render_front.h"
-#include "render_models/effect_draws.h"
 #include "render_models/render_models.h"
 #include "world_geometry/draw_list_program.h"
 #include "world_geometry/world_geometry.h"
 #include "world_geometry/room_drawing.h"
+#include "world_geometry/upper_calls.h"
 
 using namespace tb;
 
@@ -68,17 +68,18 @@ TB_GUEST_FUNCTION(DrawVisibleRoomsByDepth) {
   CallGuest(ctx, base, slots::DrawModelPassesById, {0});
   for (int32_t k = lo; k <= hi; ++k)
     draw_depth(base, static_cast<int16_t>(k), [&](uint32_t room) {
-      slots::DrawListThingStep.Call(ctx, base, static_cast<int32_t>(room), 0);
-      slots::DrawListThingStep.Call(ctx, base, static_cast<int32_t>(room), 2);
+      WorldGeometryCallsUp().draw_list_thing_step.Call(ctx, base, static_cast<int32_t>(room), 0);
+      WorldGeometryCallsUp().draw_list_thing_step.Call(ctx, base, static_cast<int32_t>(room), 2);
     });
   CallGuest(ctx, base, slots::DrawModelPassesById, {1});
   if (slots::GameWord0480.Call(ctx, base) != 0) {
-    TB_CALL(DrawRoomMarks);
-    TB_CALL(DrawListEffectB);
+    WorldGeometryCallsUp().draw_room_marks.Call(ctx, base);
+    WorldGeometryCallsUp().draw_list_effect_b.Call(ctx, base);
   }
   for (int32_t k = hi; k >= lo; --k)
-    draw_depth(base, static_cast<int16_t>(k),
-               [&](uint32_t room) { slots::DrawListThingStep.Call(ctx, base, static_cast<int32_t>(room), 1); });
+    draw_depth(base, static_cast<int16_t>(k), [&](uint32_t room) {
+      WorldGeometryCallsUp().draw_list_thing_step.Call(ctx, base, static_cast<int32_t>(room), 1);
+    });
 }
 
 TB_GUEST_SIGNED_FUNCTION(GetVisibleRoomRect, uint32_t room, uint32_t out) {

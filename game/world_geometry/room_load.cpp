@@ -13,6 +13,7 @@
 #include "world_geometry/tile_geometry.h"
 #include "world_geometry/world_geometry.h"
 #include "players/player_record.h"
+#include "world_geometry/upper_calls.h"
 
 using namespace tb;
 using namespace tb::tiles;
@@ -144,7 +145,7 @@ TB_GUEST_FUNCTION(LoadStageRooms) {
            static_cast<float>(static_cast<double>(CollisionUnit(base)) / static_cast<double>(scale)));
   ctx.f1.f64 = scale;
   TB_CALL(SetWorldScale);
-  slots::SetPositionScale.Call(ctx, base, scale);
+  WorldGeometryCallsUp().set_position_scale.Call(ctx, base, scale);
   StoreF32(base, kCurrentStageFloat12, settings().float12);
   slots::SetSharedGameFloat.Call(ctx, base, settings().float12.get());
   {

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "effects/effects.h"
+#include "effects/impact_marks.h"
+#include "effects/glass.h"
 #include "game_audio/game_audio.h"
 #include "game_hooks/game_hooks.h"
 #include "rex/logging.h"

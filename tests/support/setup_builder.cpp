@@ -8,8 +8,14 @@
 #include <cstring>
 
 #include "ai_commands/ai_commands.h"
+#include "ai_commands/ai_lists.h"
+#include "ai_commands/flag_commands.h"
+#include "ai_commands/script_runners.h"
 #include "character_models/character_models.h"
 #include "characters/characters.h"
+#include "characters/ai_support.h"
+#include "characters/character_bodies.h"
+#include "characters/character_slots.h"
 #include "core_matrix/matrix.h"
 #include "front_end_setup/front_end_setup.h"
 #include "game_items/items.h"
@@ -20,6 +26,7 @@
 #include "lobby_control/lobby_control.h"
 #include "stage_objects/id_counters.h"
 #include "player_control/player_control.h"
+#include "player_control/player_stage_setup.h"
 #include "player_support/player_support.h"
 #include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"

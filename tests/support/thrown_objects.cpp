@@ -2,6 +2,7 @@
 
 #include "active_objects/active_objects.h"
 #include "active_objects/object_update.h"
+#include "active_objects/world_list.h"
 #include "world_records/world_records.h"
 #include "world_geometry/room_data.h"
 

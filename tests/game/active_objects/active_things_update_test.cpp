@@ -2,12 +2,17 @@
 #include <map>
 
 #include "effects/effects.h"
+#include "effects/effect_pools.h"
 #include "active_objects/active_objects.h"
 #include "active_objects/active_things_update.h"
+#include "active_objects/room_lists.h"
+#include "active_objects/world_list.h"
 #include "characters/characters.h"
+#include "characters/frame_update.h"
 #include "game_audio/game_audio.h"
 #include "players/present_players.h"
 #include "player_control/player_control.h"
+#include "player_control/body_frame.h"
 #include "players/record_accessors.h"
 #include "stage_objects/stage_objects.h"
 #include "support/call_log.h"

@@ -7,6 +7,7 @@
 #include "active_objects/aim_targets.h"
 #include "world_records/world_records.h"
 #include "characters/characters.h"
+#include "characters/aim_and_rooms.h"
 #include "core_view/view.h"
 #include "players/present_players.h"
 #include "players/player_record.h"

@@ -9,6 +9,7 @@
 #include "consolelib/crt.h"
 #include "tb_pch/math_types.h"
 #include "characters/characters.h"
+#include "characters/aim_and_rooms.h"
 #include "core_matrix/matrix.h"
 #include "object_step_bench.h"
 #include "support/item_table_builder.h"
@@ -17,6 +18,7 @@
 #include "image_constants.h"
 #include "active_objects/active_objects.h"
 #include "active_objects/proximity.h"
+#include "player_control/hit_effects.h"
 
 namespace {
 

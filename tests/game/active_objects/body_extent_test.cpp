@@ -2,6 +2,7 @@
 #include "active_objects/active_objects.h"
 #include "world_records/world_records.h"
 #include "active_objects/body_extent.h"
+#include "active_objects/position_queries.h"
 #include "player_control/player_control.h"
 #include "players/player_record.h"
 #include "support/guest_bench.h"

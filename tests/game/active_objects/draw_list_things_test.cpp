@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "active_objects/active_objects.h"
+#include "active_objects/draw_list_things.h"
 #include "characters/characters.h"
+#include "characters/character_drawing.h"
 #include "game_audio/game_audio.h"
 #include "stage_words/stage_words.h"
 #include "player_control/player_view.h"
@@ -13,6 +15,7 @@
 #include "stage_objects/object_motion.h"
 #include "stage_objects/setup_records.h"
 #include "support/world_bench.h"
+#include "effects/effect_drawing.h"
 
 namespace tb::test {
 namespace {

@@ -2,11 +2,13 @@
 
 #include "active_objects/active_objects.h"
 #include "active_objects/fly_camera.h"
+#include "active_objects/world_list.h"
 #include "game_items/hands.h"
 #include "players/present_players.h"
 #include "player_control/player_control.h"
 #include "players/player_record.h"
 #include "player_control/player_view.h"
+#include "player_control/view_matrices.h"
 #include "players/record_accessors.h"
 #include "support/guest_bench.h"
 

@@ -8,6 +8,7 @@
 #include "stage_objects/stage_objects.h"
 #include "support/guest_bench.h"
 #include "support/player_record_builder.h"
+#include "player_control/hand_launch.h"
 
 namespace tb::test {
 namespace {

@@ -7,6 +7,7 @@
 #include "active_objects/hand_firing.h"
 #include "world_records/world_records.h"
 #include "ai_commands/ai_commands.h"
+#include "ai_commands/hit_reactions.h"
 #include "character_models/character_models.h"
 #include "game_audio/game_audio.h"
 #include "game_hooks/game_hooks.h"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "active_objects/active_objects.h"
+#include "active_objects/world_list.h"
 #include "world_records/world_records.h"
 #include "lobby_control/lobby_control.h"
 #include "lobby_control/lobby_cycle.h"

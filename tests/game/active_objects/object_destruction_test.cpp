@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "effects/effects.h"
+#include "effects/explosions.h"
 #include "active_objects/active_objects.h"
+#include "active_objects/position_queries.h"
 #include "world_records/world_records.h"
 #include "core_matrix/matrix.h"
 #include "core_random/core_random.h"

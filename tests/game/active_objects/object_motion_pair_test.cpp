@@ -4,6 +4,7 @@
 #include "active_objects/object_update.h"
 #include "character_models/character_models.h"
 #include "characters/characters.h"
+#include "characters/aim_and_rooms.h"
 #include "core_matrix/matrix.h"
 #include "game_menus/game_menus.h"
 #include "players/present_players.h"

@@ -5,10 +5,15 @@
 #include <deque>
 
 #include "effects/effects.h"
+#include "effects/explosions.h"
+#include "effects/sprite_effects.h"
 #include "active_objects/active_objects.h"
 #include "active_objects/object_update.h"
 #include "active_objects/object_landing.h"
+#include "active_objects/position_queries.h"
+#include "active_objects/world_list.h"
 #include "ai_commands/ai_commands.h"
+#include "ai_commands/hit_reactions.h"
 #include "character_models/character_models.h"
 #include "characters/characters.h"
 #include "core_random/core_random.h"
@@ -20,6 +25,7 @@
 #include "players/present_players.h"
 #include "game_pools/pools.h"
 #include "player_control/player_control.h"
+#include "player_control/hud_messages.h"
 #include "players/record_accessors.h"
 #include "stage_objects/stage_objects.h"
 #include "stage_objects/random_placement.h"

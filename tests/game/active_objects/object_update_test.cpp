@@ -3,6 +3,7 @@
 #include "game/active_objects/object_step_bench.h"
 #include "active_objects/machines.h"
 #include "active_objects/active_things_update.h"
+#include "active_objects/world_list.h"
 #include "image_constants.h"
 
 namespace {

@@ -1,4 +1,7 @@
+#include "active_objects/placed_items.h"
+#include "active_objects/world_list.h"
 #include "effects/effects.h"
+#include "effects/explosions.h"
 #include "game/active_objects/object_step_bench.h"
 #include "game_state.h"
 

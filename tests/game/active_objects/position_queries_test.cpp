@@ -1,6 +1,8 @@
 #include "active_objects/active_objects.h"
 #include "active_objects/position_queries.h"
 #include "characters/characters.h"
+#include "characters/character_creation.h"
+#include "characters/ground_placement.h"
 #include "front_end_menus/front_end_state.h"
 #include "game_hooks/game_hooks.h"
 #include "players/present_players.h"

@@ -1,6 +1,7 @@
 #include "active_objects/active_objects.h"
 #include "active_objects/room_lists.h"
 #include "characters/characters.h"
+#include "characters/frame_update.h"
 #include "game_pools/pools.h"
 #include "stage_objects/stage_objects.h"
 #include "support/world_bench.h"

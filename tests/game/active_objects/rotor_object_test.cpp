@@ -8,6 +8,7 @@
 #include "object_step_bench.h"
 #include "game_state.h"
 #include "image_constants.h"
+#include "ai_commands/run_ai_commands.h"
 
 namespace {
 

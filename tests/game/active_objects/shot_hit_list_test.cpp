@@ -1,6 +1,7 @@
 #include <vector>
 
 #include "active_objects/active_objects.h"
+#include "active_objects/shot_hit_list.h"
 #include "active_objects/shot_records.h"
 #include "game_items/items.h"
 #include "rex/thread.h"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "effects/effects.h"
+#include "effects/impact_marks.h"
 #include "active_objects/active_objects.h"
 #include "active_objects/shot_records.h"
 #include "core_matrix/matrix.h"

@@ -3,11 +3,16 @@
 #include <vector>
 
 #include "effects/effects.h"
+#include "effects/explosions.h"
+#include "effects/impact_marks.h"
 #include "active_objects/active_objects.h"
 #include "active_objects/shot_records.h"
 #include "active_objects/shot_spread.h"
+#include "active_objects/shot_hit_list.h"
 #include "world_records/world_records.h"
 #include "characters/characters.h"
+#include "characters/character_drawing.h"
+#include "characters/shot_impact.h"
 #include "core_random/core_random.h"
 #include "game_audio/game_audio.h"
 #include "game_items/hands.h"

@@ -13,6 +13,7 @@
 #include "stage_objects/setup_records.h"
 #include "game_state.h"
 #include "image_constants.h"
+#include "ai_commands/run_ai_commands.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
 #include "active_objects/active_objects.h"
 #include "active_objects/world_list.h"
+#include "characters/character_shooting.h"
 #include "characters/characters.h"
 #include "support/world_bench.h"
 

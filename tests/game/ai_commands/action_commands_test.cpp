@@ -2,12 +2,14 @@
 #include <cmath>
 
 #include "active_objects/active_objects.h"
+#include "active_objects/world_list.h"
 #include "command_bench.h"
 #include "core_random/core_random.h"
 #include "game_state.h"
 #include "image_constants.h"
 #include "stage_objects/setup_records.h"
 #include "core_vector/vector_parts.h"
+#include "ai_commands/hit_reactions.h"
 
 namespace tb::test {
 namespace {

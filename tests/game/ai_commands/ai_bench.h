@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "ai_commands/ai_commands.h"
+#include "ai_commands/run_ai_commands.h"
 #include "characters/characters.h"
+#include "characters/character_creation.h"
 #include "players/player_record.h"
 #include "support/ai_list_assembler.h"
 #include "support/guest_bench.h"

@@ -1,4 +1,5 @@
 #include "ai_bench.h"
+#include "ai_commands/ai_lists.h"
 #include "stage_objects/setup_records.h"
 
 namespace tb::test {

@@ -6,8 +6,13 @@
 
 #include "active_objects/active_objects.h"
 #include "ai_commands/ai_commands.h"
+#include "ai_commands/aim_and_line_of_fire.h"
+#include "ai_commands/character_tick.h"
+#include "ai_commands/firing_start.h"
+#include "ai_commands/run_ai_commands.h"
 #include "character_models/character_models.h"
 #include "characters/characters.h"
+#include "characters/character_creation.h"
 #include "core_matrix/matrix.h"
 #include "core_random/core_random.h"
 #include "core_view/view.h"

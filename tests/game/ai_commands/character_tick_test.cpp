@@ -1,5 +1,8 @@
 #include "ai_bench.h"
 #include "ai_commands/action_starters.h"
+#include "ai_commands/character_tick.h"
+#include "ai_commands/run_ai_commands.h"
+#include "characters/character_creation.h"
 #include "game_frame/game_frame.h"
 #include "game_state.h"
 

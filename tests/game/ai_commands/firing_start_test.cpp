@@ -4,6 +4,7 @@
 #include <deque>
 
 #include "ai_commands/ai_commands.h"
+#include "ai_commands/firing_start.h"
 #include "character_models/character_models.h"
 #include "characters/characters.h"
 #include "core_random/core_random.h"

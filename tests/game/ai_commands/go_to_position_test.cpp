@@ -11,6 +11,7 @@
 #include "game/ai_commands/walk_bench.h"
 #include "game_state.h"
 #include "characters/characters.h"
+#include "ai_commands/sight_room_commands.h"
 
 namespace {
 

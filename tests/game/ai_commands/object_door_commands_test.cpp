@@ -1,4 +1,6 @@
 #include "active_objects/active_objects.h"
+#include "active_objects/room_lists.h"
+#include "active_objects/world_list.h"
 #include "world_records/world_records.h"
 #include "characters/characters.h"
 #include "command_bench.h"

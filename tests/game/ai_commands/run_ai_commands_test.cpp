@@ -1,4 +1,5 @@
 #include "ai_bench.h"
+#include "ai_commands/run_ai_commands.h"
 
 namespace tb::test {
 namespace {

@@ -3,6 +3,8 @@
 #include "core_heap/heap.h"
 #include "game_pools/pools.h"
 #include "game_state.h"
+#include "ai_commands/character_tick.h"
+#include "ai_commands/script_runners.h"
 
 namespace tb::test {
 namespace {

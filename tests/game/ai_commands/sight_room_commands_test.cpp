@@ -11,6 +11,8 @@
 #include "stage_objects/object_motion.h"
 #include "stage_objects/setup_records.h"
 #include "image_constants.h"
+#include "ai_commands/sight_room_commands.h"
+#include "player_control/scene_steps.h"
 
 namespace tb::test {
 namespace {

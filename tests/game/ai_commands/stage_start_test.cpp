@@ -1,6 +1,8 @@
 #include "ai_bench.h"
+#include "ai_commands/stage_start.h"
 #include "game_audio/game_audio.h"
 #include "player_control/player_control.h"
+#include "player_control/player_stage_setup.h"
 #include "stage_objects/stage_objects.h"
 
 namespace tb::test {

@@ -5,8 +5,10 @@
 
 #include "active_objects/active_objects.h"
 #include "ai_commands/ai_commands.h"
+#include "ai_commands/sight_room_commands.h"
 #include "character_models/character_models.h"
 #include "characters/characters.h"
+#include "characters/character_creation.h"
 #include "core_random/core_random.h"
 #include "front_end_setup/front_end_setup.h"
 #include "game_frame/game_frame.h"

@@ -7,6 +7,8 @@
 #include "game_hooks/game_hooks.h"
 #include "render_text/text_bank.h"
 #include "player_control/player_control.h"
+#include "player_control/hud_messages.h"
+#include "player_control/kill_notices.h"
 #include "player_support/player_support.h"
 #include "stage_objects/stage_objects.h"
 #include "stage_objects/objectives.h"

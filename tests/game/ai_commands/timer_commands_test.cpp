@@ -1,4 +1,5 @@
 #include "ai_bench.h"
+#include "ai_commands/sight_room_commands.h"
 #include "stage_objects/stage_objects.h"
 
 namespace tb::test {

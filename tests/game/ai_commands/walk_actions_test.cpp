@@ -9,6 +9,9 @@
 #include "world_geometry/world_geometry.h"
 #include "game_state.h"
 #include "image_constants.h"
+#include "ai_commands/sight_room_commands.h"
+#include "characters/character_slots.h"
+#include "characters/frame_update.h"
 
 namespace {
 

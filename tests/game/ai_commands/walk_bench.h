@@ -8,6 +8,7 @@
 #include "ai_commands/ai_commands.h"
 #include "character_models/character_models.h"
 #include "characters/characters.h"
+#include "characters/character_creation.h"
 #include "support/guest_bench.h"
 #include "support/route_stage.h"
 #include "game_state.h"

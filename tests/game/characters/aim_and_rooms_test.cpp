@@ -1,6 +1,10 @@
 #include "active_objects/active_objects.h"
+#include "active_objects/position_queries.h"
+#include "active_objects/room_lists.h"
 #include "stage_objects/stage_objects.h"
 #include "game/characters/character_bench.h"
+#include "characters/aim_and_rooms.h"
+#include "characters/shot_lines.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "characters/character_creation.h"
 #include "characters/characters.h"
 #include "support/guest_bench.h"
 #include "world_geometry/world_geometry.h"

@@ -1,9 +1,15 @@
 // Character creation, free slots, the drop of attached objects and the
 // character globals of a stage set-up.
 #include "active_objects/active_objects.h"
+#include "active_objects/object_removal.h"
+#include "active_objects/room_lists.h"
+#include "active_objects/world_list.h"
 #include "ai_commands/ai_commands.h"
+#include "ai_commands/stage_start.h"
 #include "character_models/character_models.h"
 #include "characters/characters.h"
+#include "characters/ai_support.h"
+#include "characters/frame_update.h"
 #include "front_end_setup/front_end_setup.h"
 #include "game_audio/game_audio.h"
 #include "stage_objects/stage_objects.h"

@@ -3,6 +3,7 @@
 #include "players/record_accessors.h"
 #include "game_state.h"
 #include "image_constants.h"
+#include "characters/character_creation.h"
 
 namespace {
 

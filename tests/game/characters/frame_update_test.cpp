@@ -1,8 +1,13 @@
 // The per-frame character update and its helpers.
 #include "active_objects/active_objects.h"
+#include "active_objects/object_removal.h"
+#include "active_objects/room_lists.h"
 #include "ai_commands/ai_commands.h"
+#include "ai_commands/character_tick.h"
+#include "ai_commands/firing_start.h"
 #include "character_models/character_models.h"
 #include "characters/characters.h"
+#include "characters/frame_update.h"
 #include "consolelib/crt.h"
 #include "core_matrix/matrix.h"
 #include "core_quaternion/quaternion.h"

@@ -3,6 +3,7 @@
 
 #include "character_models/character_models.h"
 #include "characters/characters.h"
+#include "characters/ground_placement.h"
 #include "game_menus/game_menus.h"
 #include "support/call_log.h"
 #include "support/guest_bench.h"

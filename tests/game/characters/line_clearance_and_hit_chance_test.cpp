@@ -5,10 +5,13 @@
 
 #include "ai_commands/ai_commands.h"
 #include "characters/characters.h"
+#include "characters/character_creation.h"
+#include "characters/character_slots.h"
 #include "core_matrix/matrix.h"
 #include "front_end_setup/front_end_setup.h"
 #include "game_items/items.h"
 #include "player_control/player_control.h"
+#include "player_control/hit_effects.h"
 #include "players/record_accessors.h"
 #include "support/guest_bench.h"
 #include "world_geometry/world_geometry.h"

@@ -5,6 +5,8 @@
 
 #include "character_models/character_models.h"
 #include "characters/characters.h"
+#include "characters/character_creation.h"
+#include "characters/character_slots.h"
 #include "core_matrix/matrix.h"
 #include "rex/thread.h"
 #include "stage_objects/stage_objects.h"

@@ -1,6 +1,8 @@
 #include "effects/effects.h"
+#include "effects/impact_marks.h"
 #include "active_objects/active_objects.h"
 #include "ai_commands/ai_commands.h"
+#include "ai_commands/hit_reactions.h"
 #include "core_matrix/matrix.h"
 #include "core_view/view.h"
 #include "core_random/core_random.h"
@@ -17,6 +19,7 @@
 #include "support/call_log.h"
 #include "render_models/render_models.h"
 #include "image_constants.h"
+#include "characters/shot_impact.h"
 
 namespace {
 

@@ -3,8 +3,10 @@
 #include <cmath>
 
 #include "ai_commands/ai_commands.h"
+#include "ai_commands/sight_room_commands.h"
 #include "character_models/character_models.h"
 #include "characters/characters.h"
+#include "characters/shot_lines.h"
 #include "core_matrix/matrix.h"
 #include "front_end_setup/front_end_setup.h"
 #include "game_audio/game_audio.h"

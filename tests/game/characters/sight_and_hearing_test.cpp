@@ -6,6 +6,7 @@
 
 #include "character_models/character_models.h"
 #include "characters/characters.h"
+#include "characters/character_creation.h"
 #include "core_matrix/matrix.h"
 #include "game_frame/game_frame.h"
 #include "players/record_accessors.h"

@@ -1,6 +1,7 @@
 #include <deque>
 
 #include "active_objects/active_objects.h"
+#include "active_objects/world_list.h"
 #include "ai_commands/ai_commands.h"
 #include "character_models/character_models.h"
 #include "characters/character_slots.h"

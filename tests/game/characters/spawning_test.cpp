@@ -2,6 +2,7 @@
 // guards of the stage set-up, and the commands that spawn, clone and move.
 #include "active_objects/active_objects.h"
 #include "active_objects/world_list.h"
+#include "active_objects/position_queries.h"
 #include "character_models/character_models.h"
 #include "consolelib/crt.h"
 #include "core_matrix/matrix.h"
@@ -13,6 +14,10 @@
 #include "support/call_log.h"
 #include "world_geometry/world_geometry.h"
 #include "image_constants.h"
+#include "ai_commands/ai_lists.h"
+#include "ai_commands/sight_room_commands.h"
+#include "characters/character_bodies.h"
+#include "characters/frame_update.h"
 
 namespace tb::test {
 namespace {

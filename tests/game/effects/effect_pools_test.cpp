@@ -1,7 +1,10 @@
 // The per-frame steps of effect objects and the stage's tear-down of them.
+#include "active_objects/world_list.h"
 #include "core_matrix4/matrix4.h"
 #include "core_view/view.h"
 #include "effects/debris_particles.h"
+#include "effects/effect_pools.h"
+#include "effects/impact_marks.h"
 #include "game/effects/effects_bench.h"
 #include "players/modifier_records.h"
 

@@ -13,6 +13,7 @@
 #include "character_models/character_models.h"
 #include "consolelib/crt.h"
 #include "effects/effects.h"
+#include "effects/explosions.h"
 #include "front_end_setup/front_end_setup.h"
 #include "game_audio/game_audio.h"
 #include "players/present_players.h"

@@ -1,8 +1,14 @@
 // A running explosion: its updates grow it, deal damage in area steps,
 // start its emitter and its ground mark at their ages, and end it.
+#include "active_objects/position_queries.h"
+#include "active_objects/room_lists.h"
 #include "ai_commands/ai_commands.h"
+#include "ai_commands/hit_reactions.h"
+#include "effects/explosion_step.h"
+#include "effects/sprite_effects.h"
 #include "game/effects/effects_bench.h"
 #include "player_control/player_control.h"
+#include "player_control/player_hits.h"
 #include "players/record_accessors.h"
 
 namespace {

@@ -9,6 +9,8 @@
 #include "effects/effect_things.h"
 #include "effects/effects.h"
 #include "effects/held_items.h"
+#include "effects/object_placement.h"
+#include "effects/tracers.h"
 #include "game_audio/game_audio.h"
 #include "game_items/items.h"
 #include "game_pools/pools.h"

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "active_objects/active_objects.h"
+#include "active_objects/object_removal.h"
+#include "active_objects/world_list.h"
 #include "world_records/world_records.h"
 #include "character_models/character_models.h"
 #include "core_random/core_random.h"

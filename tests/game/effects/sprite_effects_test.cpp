@@ -1,6 +1,7 @@
 // Sprite effects: taking a record, the sprites' steps, their emission and
 // the box kept around them.
 #include "effects/effect_things.h"
+#include "effects/sprite_effects.h"
 #include "game/effects/effects_bench.h"
 
 namespace {

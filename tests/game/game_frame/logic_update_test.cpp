@@ -26,6 +26,7 @@
 #include "player_control/pad_control.h"
 #include "player_control/scene_steps.h"
 #include "player_control/match_state_words.h"
+#include "player_control/kill_notices.h"
 #include "players/player_record.h"
 #include "net_transport/net_transport.h"
 #include "render_text/render_text.h"

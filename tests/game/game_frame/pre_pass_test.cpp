@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "player_control/body_frame.h"
 #include "players/present_players.h"
 #include "render_bench.h"
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "active_objects/active_objects.h"
+#include "active_objects/world_list.h"
 #include "console_d3d/console_d3d.h"
 #include "consolelib/crt.h"
 #include "tb_pch/math_types.h"
@@ -27,6 +28,7 @@
 #include "player_control/player_control.h"
 #include "player_control/player_view.h"
 #include "player_control/view_setup.h"
+#include "player_control/body_frame.h"
 #include "render_device/render_device.h"
 #include "render_draw/render_draw.h"
 #include "render_immediate/render_immediate.h"

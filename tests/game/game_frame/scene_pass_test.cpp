@@ -30,6 +30,7 @@
 #include "player_support/held_item_draw.h"
 #include "players/item_tables.h"
 #include "player_control/scene_steps.h"
+#include "player_control/view_matrices.h"
 #include "render_device/render_device.h"
 #include "render_front/render_front.h"
 #include "render_draw/render_draw.h"

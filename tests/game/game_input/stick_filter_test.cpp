@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "players/local_players.h"
+#include "players/pad_rumble.h"
 #include "support/guest_bench.h"
 #include "image_constants.h"
 

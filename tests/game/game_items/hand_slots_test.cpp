@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "character_models/character_models.h"
+#include "characters/character_bodies.h"
 #include "game_items/items.h"
 #include "held_items_fixture.h"
 

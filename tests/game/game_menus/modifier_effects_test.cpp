@@ -9,6 +9,7 @@
 #include "render_text/text_bank.h"
 #include "menus_bench.h"
 #include "player_control/inventory.h"
+#include "player_control/kill_notices.h"
 #include "players/player_record.h"
 #include "players/item_tables.h"
 #include "player_support/player_support.h"

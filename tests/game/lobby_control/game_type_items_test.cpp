@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "active_objects/active_objects.h"
+#include "active_objects/world_list.h"
 #include "front_end_setup/front_end_setup.h"
 #include "game/lobby_control/lobby_cycle_bench.h"
 #include "game_items/hands.h"
@@ -16,6 +17,7 @@
 #include "players/player_record.h"
 #include "players/item_lists.h"
 #include "player_control/inventory.h"
+#include "player_control/inventory_sets.h"
 #include "stage_objects/stage_objects.h"
 #include "stage_objects/item_list_pages.h"
 #include "matchmaking/net_player_objects.h"

@@ -4,8 +4,9 @@
 // position.
 #include <vector>
 
-#include "active_objects/character_world_calls.h"
+#include "active_objects/position_queries.h"
 #include "character_models/character_models.h"
+#include "characters/frame_update.h"
 #include "game_menus/game_menus.h"
 #include "game/game_menus/menus_bench.h"
 #include "player_control/player_control.h"

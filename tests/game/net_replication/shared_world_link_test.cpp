@@ -15,6 +15,7 @@
 #include "game/net_core/lobby_consoles.h"
 #include "game/net_core/lobby_tables.h"
 #include "effects/effects.h"
+#include "effects/explosions.h"
 #include "stage_words/stage_words.h"
 #include "game_state.h"
 #include "image_constants.h"

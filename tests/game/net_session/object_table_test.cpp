@@ -7,6 +7,7 @@
 #include "active_objects/world_list.h"
 #include "world_records/world_records.h"
 #include "effects/effects.h"
+#include "effects/explosions.h"
 #include "front_end_setup/front_end_setup.h"
 #include "game/net_transport/peer_bench.h"
 #include "stage_words/stage_words.h"

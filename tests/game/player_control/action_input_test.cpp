@@ -16,6 +16,7 @@
 #include "player_control/menu_moves.h"
 #include "player_control/pad_response.h"
 #include "player_control/scene_steps.h"
+#include "player_control/player_update.h"
 #include "player_support/player_support.h"
 #include "stage_objects/stage_objects.h"
 #include "support/guest_bench.h"

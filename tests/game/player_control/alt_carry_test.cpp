@@ -2,7 +2,10 @@
 #include <map>
 
 #include "active_objects/active_objects.h"
+#include "active_objects/position_queries.h"
+#include "active_objects/room_lists.h"
 #include "ai_commands/ai_commands.h"
+#include "ai_commands/hit_reactions.h"
 #include "core_matrix/matrix.h"
 #include "game_audio/game_audio.h"
 #include "players/present_players.h"

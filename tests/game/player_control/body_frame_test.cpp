@@ -4,6 +4,9 @@
 
 #include "character_models/character_models.h"
 #include "characters/characters.h"
+#include "characters/character_shooting.h"
+#include "characters/character_slots.h"
+#include "characters/frame_update.h"
 #include "core_matrix/matrix.h"
 #include "core_random/core_random.h"
 #include "core_view/view.h"
@@ -13,6 +16,7 @@
 #include "player_control/player_control.h"
 #include "player_control/player_life.h"
 #include "player_control/player_angles.h"
+#include "player_control/body_frame.h"
 #include "players/record_words.h"
 #include "player_support/player_support.h"
 #include "support/call_log.h"

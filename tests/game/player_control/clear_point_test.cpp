@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "active_objects/active_objects.h"
+#include "active_objects/position_queries.h"
 #include "characters/characters.h"
 #include "core_random/core_random.h"
 #include "player_control/player_view.h"

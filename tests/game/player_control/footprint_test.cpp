@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "active_objects/active_objects.h"
+#include "active_objects/position_queries.h"
+#include "active_objects/world_list.h"
 #include "core_matrix/matrix.h"
 #include "game_audio/game_audio.h"
 #include "player_control/pad_control.h"

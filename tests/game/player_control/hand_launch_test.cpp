@@ -5,6 +5,7 @@
 
 #include "active_objects/active_objects.h"
 #include "active_objects/shot_spread.h"
+#include "active_objects/world_list.h"
 #include "core_random/core_random.h"
 #include "front_end_setup/front_end_setup.h"
 #include "game_audio/game_audio.h"
@@ -25,6 +26,8 @@
 #include "support/guest_bench.h"
 #include "support/player_record_builder.h"
 #include "game_state.h"
+#include "effects/held_items.h"
+#include "effects/object_placement.h"
 
 namespace tb::test {
 namespace {

@@ -18,6 +18,7 @@
 #include "support/player_record_builder.h"
 #include "game_state.h"
 #include "player_control/player_control.h"
+#include "player_control/hud_messages.h"
 
 namespace tb::test {
 namespace {

@@ -6,6 +6,7 @@
 #include "player_control/inventory.h"
 #include "player_control/pad_control.h"
 #include "player_control/player_control.h"
+#include "player_control/inventory_sets.h"
 #include "support/guest_bench.h"
 #include "support/item_table_builder.h"
 #include "support/player_record_builder.h"

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "effects/effects.h"
+#include "effects/explosions.h"
 #include "active_objects/active_objects.h"
 #include "core_random/core_random.h"
 #include "front_end_menus/front_end_menus.h"
@@ -15,6 +16,8 @@
 #include "lobby_control/session_control.h"
 #include "player_control/player_control.h"
 #include "player_control/timed_explosions.h"
+#include "player_control/end_mission.h"
+#include "player_control/hud_messages.h"
 #include "player_support/player_support.h"
 #include "support/call_log.h"
 #include "support/guest_bench.h"

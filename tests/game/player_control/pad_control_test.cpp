@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ai_commands/ai_commands.h"
+#include "ai_commands/sight_room_commands.h"
 #include "stage_words/stage_words.h"
 #include "character_models/character_models.h"
 #include "characters/characters.h"
@@ -30,6 +31,7 @@
 #include "player_control/value_slots.h"
 #include "player_control/view_steps.h"
 #include "player_control/match_state_words.h"
+#include "player_control/inventory_sets.h"
 #include "player_support/player_support.h"
 #include "render_front/render_front.h"
 #include "stage_objects/stage_objects.h"

@@ -5,7 +5,9 @@
 
 #include "active_objects/active_objects.h"
 #include "active_objects/room_lists.h"
+#include "active_objects/position_queries.h"
 #include "characters/characters.h"
+#include "characters/frame_update.h"
 #include "core_matrix/matrix.h"
 #include "player_control/pad_control.h"
 #include "player_control/footprint.h"

@@ -7,6 +7,7 @@
 
 #include "active_objects/active_objects.h"
 #include "active_objects/room_lists.h"
+#include "active_objects/position_queries.h"
 #include "character_models/character_models.h"
 #include "core_random/core_random.h"
 #include "core_vector/vector.h"

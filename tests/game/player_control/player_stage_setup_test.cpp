@@ -4,6 +4,7 @@
 
 #include "active_objects/active_objects.h"
 #include "active_objects/pending_entries.h"
+#include "active_objects/world_list.h"
 #include "consolelib/crt.h"
 #include "core_matrix/matrix.h"
 #include "core_random/core_random.h"
@@ -16,6 +17,8 @@
 #include "player_control/player_life.h"
 #include "player_control/spawn_points.h"
 #include "player_control/view_steps.h"
+#include "player_control/player_stage_setup.h"
+#include "player_control/view_update.h"
 #include "players/record_words.h"
 #include "players/item_tables.h"
 #include "player_support/player_support.h"

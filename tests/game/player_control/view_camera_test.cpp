@@ -8,6 +8,7 @@
 #include "player_control/pad_control.h"
 #include "player_control/player_view.h"
 #include "player_control/player_angles.h"
+#include "player_control/kill_notices.h"
 #include "players/record_words.h"
 #include "player_support/player_support.h"
 #include "support/guest_bench.h"

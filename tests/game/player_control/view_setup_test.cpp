@@ -4,6 +4,8 @@
 #include "player_control/player_control.h"
 #include "player_control/player_view.h"
 #include "player_control/view_setup.h"
+#include "player_control/scene_steps.h"
+#include "player_control/view_matrices.h"
 #include "player_support/player_support.h"
 #include "support/guest_bench.h"
 #include "support/player_record_builder.h"

@@ -2,7 +2,9 @@
 
 #include "effects/effects.h"
 #include "active_objects/pending_entries.h"
+#include "effects/explosions.h"
 #include "active_objects/active_objects.h"
+#include "active_objects/position_queries.h"
 #include "character_models/character_models.h"
 #include "characters/characters.h"
 #include "core_random/core_random.h"
@@ -24,6 +26,7 @@
 #include "player_control/clear_point.h"
 #include "player_control/player_angles.h"
 #include "player_control/view_steps.h"
+#include "player_control/view_update.h"
 
 namespace tb::test {
 namespace {

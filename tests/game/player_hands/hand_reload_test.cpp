@@ -1,5 +1,6 @@
 #include <cstdint>
 
+#include "effects/object_placement.h"
 #include "game_audio/game_audio.h"
 #include "game_items/items.h"
 #include "player_hands/player_hands.h"

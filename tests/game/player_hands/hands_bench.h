@@ -7,6 +7,7 @@
 
 #include "active_objects/active_objects.h"
 #include "active_objects/held_item_models.h"
+#include "active_objects/object_removal.h"
 #include "core_random/core_random.h"
 #include "front_end_setup/front_end_setup.h"
 #include "game_audio/game_audio.h"
@@ -34,6 +35,7 @@
 #include "game_state.h"
 #include "net_records/properties.h"
 #include "stage_words/game_state_words.h"
+#include "effects/object_placement.h"
 
 namespace tb::test {
 

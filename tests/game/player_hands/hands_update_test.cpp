@@ -5,6 +5,7 @@
 #include "hands_bench.h"
 #include "game_state.h"
 #include "player_hands/player_hands.h"
+#include "active_objects/object_removal.h"
 
 namespace tb::test {
 namespace {

@@ -8,11 +8,14 @@
 #include "render_text/text_bank.h"
 #include "player_control/inventory.h"
 #include "player_control/player_control.h"
+#include "player_control/kill_notices.h"
+#include "player_control/player_hud.h"
 #include "player_hands/player_hands.h"
 #include "player_hands/held_item_actions.h"
 #include "player_support/player_support.h"
 #include "stage_objects/stage_objects.h"
 #include "support/world_bench.h"
+#include "characters/character_bodies.h"
 
 namespace tb::test {
 namespace {

@@ -28,6 +28,8 @@
 #include "support/item_table_builder.h"
 #include "support/player_record_builder.h"
 #include "support/scripted_draws.h"
+#include "effects/effect_lines.h"
+#include "effects/object_placement.h"
 
 namespace tb::test {
 namespace {

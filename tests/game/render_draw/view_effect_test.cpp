@@ -7,6 +7,7 @@
 #include "core_vector/vector.h"
 #include "core_view/view.h"
 #include "active_objects/active_objects.h"
+#include "active_objects/world_list.h"
 #include "render_draw/render_draw.h"
 #include "render_draw/view_effect.h"
 #include "render_front/render_front.h"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "effects/effects.h"
+#include "effects/impact_marks.h"
 #include "character_models/character_models.h"
 #include "console_d3d/console_d3d.h"
 #include "core_view/view.h"

@@ -3,6 +3,8 @@
 #include <map>
 
 #include "active_objects/active_objects.h"
+#include "active_objects/position_queries.h"
+#include "active_objects/room_lists.h"
 #include "stage_objects/object_motion.h"
 #include "support/world_bench.h"
 #include "world_geometry/world_geometry.h"

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "active_objects/active_objects.h"
+#include "active_objects/placed_items.h"
 #include "world_records/world_records.h"
 #include "game_audio/game_audio.h"
 #include "tb_pch.h"

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "active_objects/active_objects.h"
+#include "active_objects/world_list.h"
 #include "world_records/world_records.h"
 #include "game_audio/game_audio.h"
 #include "stage_words/stage_words.h"

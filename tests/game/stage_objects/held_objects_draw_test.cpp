@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "active_objects/active_objects.h"
+#include "active_objects/world_list.h"
 #include "character_models/character_models.h"
 #include "core_matrix/matrix.h"
 #include "game_audio/game_audio.h"
@@ -10,6 +11,7 @@
 #include "stage_objects/stage_objects.h"
 #include "stage_objects/held_objects_draw.h"
 #include "support/guest_bench.h"
+#include "effects/tracers.h"
 
 namespace tb::test {
 namespace {

@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "active_objects/active_objects.h"
+#include "active_objects/position_queries.h"
+#include "active_objects/world_list.h"
 #include "character_models/character_models.h"
 #include "core_matrix/matrix.h"
 #include "core_view/view.h"

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "effects/effects.h"
+#include "effects/glass.h"
+#include "effects/impact_marks.h"
 #include "game_audio/game_audio.h"
 #include "stage_objects/object_hit_tests.h"
 #include "stage_objects/stage_objects.h"

@@ -5,6 +5,7 @@
 #include "stage_objects/stage_objects.h"
 #include "support/guest_bench.h"
 #include "players/item_tables.h"
+#include "player_control/player_hud.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 
 #include "character_models/character_models.h"
 #include "characters/characters.h"
+#include "characters/aim_and_rooms.h"
 #include "render_models/render_models.h"
 #include "stage_objects/object_motion.h"
 #include "support/collision_stage.h"

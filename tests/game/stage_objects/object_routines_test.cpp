@@ -1,4 +1,5 @@
 #include "active_objects/active_objects.h"
+#include "active_objects/world_list.h"
 #include "character_models/character_models.h"
 #include "game_audio/game_audio.h"
 #include "stage_objects/stage_objects.h"

@@ -8,6 +8,8 @@
 #include "render_text/text_bank.h"
 #include "player_control/inventory.h"
 #include "player_control/player_control.h"
+#include "player_control/kill_notices.h"
+#include "player_control/player_hud.h"
 #include "player_support/player_support.h"
 #include "stage_objects/stage_objects.h"
 #include "support/world_bench.h"

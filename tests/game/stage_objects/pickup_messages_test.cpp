@@ -7,6 +7,8 @@
 #include "net_replication/net_replication.h"
 #include "player_control/inventory.h"
 #include "player_control/player_control.h"
+#include "player_control/kill_notices.h"
+#include "player_control/player_hud.h"
 #include "player_support/player_support.h"
 #include "stage_objects/stage_objects.h"
 #include "support/world_bench.h"

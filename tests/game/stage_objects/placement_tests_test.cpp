@@ -1,4 +1,5 @@
 #include "active_objects/active_objects.h"
+#include "active_objects/room_lists.h"
 #include "core_matrix/matrix.h"
 #include "core_view/view.h"
 #include "players/present_players.h"

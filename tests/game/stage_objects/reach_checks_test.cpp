@@ -2,6 +2,8 @@
 #include <vector>
 
 #include "active_objects/active_objects.h"
+#include "active_objects/position_queries.h"
+#include "active_objects/room_lists.h"
 #include "world_records/world_records.h"
 #include "core_matrix/matrix.h"
 #include "players/record_accessors.h"

@@ -6,6 +6,8 @@
 #include <rex/thread.h>
 
 #include "active_objects/active_objects.h"
+#include "active_objects/position_queries.h"
+#include "active_objects/room_lists.h"
 #include "character_models/character_models.h"
 #include "characters/characters.h"
 #include "core_matrix/matrix.h"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "active_objects/active_objects.h"
+#include "active_objects/shot_hit_list.h"
 #include "game_hooks/game_hooks.h"
 #include "render_draw/render_draw.h"
 #include "render_models/render_models.h"

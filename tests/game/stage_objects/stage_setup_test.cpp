@@ -3,11 +3,14 @@
 #include <cmath>
 
 #include "active_objects/active_objects.h"
+#include "active_objects/world_list.h"
 #include "character_models/character_models.h"
 #include "characters/characters.h"
+#include "characters/character_bodies.h"
 #include "tb_pch/math_types.h"
 #include "render_text/text_bank.h"
 #include "player_control/player_control.h"
+#include "player_control/kill_notices.h"
 #include "player_support/player_support.h"
 #include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"

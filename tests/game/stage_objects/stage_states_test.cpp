@@ -4,6 +4,8 @@
 
 #include "world_records/world_records.h"
 #include "characters/characters.h"
+#include "characters/character_creation.h"
+#include "characters/character_notice.h"
 #include "game_audio/game_audio.h"
 #include "stage_objects/stage_objects.h"
 #include "support/call_log.h"

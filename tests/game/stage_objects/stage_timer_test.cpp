@@ -5,6 +5,8 @@
 #include "stage_words/stage_words.h"
 #include "players/present_players.h"
 #include "player_control/player_control.h"
+#include "player_control/player_hits.h"
+#include "player_control/player_hud.h"
 #include "player_support/player_support.h"
 #include "stage_objects/stage_objects.h"
 #include "support/world_bench.h"

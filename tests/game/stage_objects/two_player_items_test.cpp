@@ -7,6 +7,7 @@
 #include "players/player_record.h"
 #include "active_objects/active_objects.h"
 #include "active_objects/held_item_models.h"
+#include "active_objects/object_removal.h"
 #include "core_view/view.h"
 #include "front_end_setup/front_end_setup.h"
 #include "game_items/items.h"

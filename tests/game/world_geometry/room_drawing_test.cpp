@@ -5,7 +5,10 @@
 #include <vector>
 
 #include "effects/effects.h"
+#include "effects/explosions.h"
+#include "effects/ground_marks.h"
 #include "active_objects/active_objects.h"
+#include "active_objects/draw_list_things.h"
 #include "core_view/view.h"
 #include "game_audio/game_audio.h"
 #include "render_front/render_front.h"

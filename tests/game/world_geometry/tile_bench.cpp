@@ -1,3 +1,4 @@
+#include "active_objects/position_queries.h"
 #include "game/world_geometry/tile_bench.h"
 
 #include "rex/thread.h"

@@ -1,5 +1,7 @@
 // Shots at door windows and camera lenses, and the window breaking.
 #include "effects/effects.h"
+#include "effects/glass.h"
+#include "effects/impact_marks.h"
 #include "game_audio/game_audio.h"
 #include "game_hooks/game_hooks.h"
 #include "rex/cvar.h"

@@ -31,6 +31,7 @@
 #include "player_control/scene_steps.h"
 #include "player_control/value_slots.h"
 #include "player_control/match_state_words.h"
+#include "player_control/inventory_sets.h"
 #include "player_support/player_support.h"
 #include "render_front/render_front.h"
 #include "stage_objects/stage_objects.h"

@@ -1,0 +1,7 @@
+#pragma once
+// The routines built in animation_measures.cpp, declared beside their bodies.
+#include "tb_pch.h"
+
+// --- animation measures ---
+// First stage: hit-group counts, table measures and the walk-cycle travel.
+TB_DECLARE_GUEST(AnimationMeasuresSetup, 0x82130548)

@@ -1,0 +1,9 @@
+#pragma once
+// The routines built in frame_update.cpp, declared beside their bodies.
+#include "tb_pch.h"
+
+// (position) -> result code of the world walk.
+TB_DECLARE_GUEST(CharacterFrameUpdate, 0x8211E840)
+
+// (character): its rooms worked out after a move.
+TB_DECLARE_GUEST(PositionRefreshAfterMove, 0x8211E6F8)

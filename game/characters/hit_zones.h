@@ -1,0 +1,7 @@
+#pragma once
+// The routines built in hit_zones.cpp, declared beside their bodies.
+#include "tb_pch.h"
+
+// (record, extra part word) -> the hit zone: the index of that part's name
+// among the zone names, 0 when it has none. Also known as CharacterPartZone.
+TB_DECLARE_GUEST(CharacterHitPart, 0x8211F6F8)
