@@ -25,7 +25,7 @@ struct Interfaces {
 
 Interfaces read_interfaces(const fs::path& root) {
   static const std::regex accessor(R"(inline \w+& (\w+)\(\))");
-  static const std::regex place(R"(UpperRoutine<[^;{]*>\s+(\w+);)");
+  static const std::regex place(R"(Upper(?:Record)?Routine<[^;{]*>\s+(\w+);)");
   static const std::regex fill(R"(UpperRoutineFill\s+\w+\{\s*(?:tb::)?(\w+)\(\)\.(\w+)\s*,)");
   static const std::regex ticked("`(\\w+)`");
   Interfaces out;
