@@ -78,6 +78,29 @@ TEST_F(ModelDisplayTest, DiscsCrossThenTheOpeningComesToRest) {
   EXPECT_EQ(state().timer, 20);
 }
 
+// A disc that does not move towards its mark ends its state at once; any
+// forward step, a unit one too, runs to the mark.
+TEST_F(ModelDisplayTest, ADiscThatDoesNotMoveEndsItsStateAtOnce) {
+  struct Case {
+    uint8_t state;
+    uint32_t step_word;
+    float step;
+    int frames;
+  };
+  for (const Case& c : {Case{2, kLeadStep, 0.0f, 1}, {2, kLeadStep, -1.0f, 1}, {2, kLeadStep, 1.0f, 101},
+                        {3, kOpeningStep, 0.0f, 1}, {3, kOpeningStep, 1.0f, 150}}) {
+    SCOPED_TRACE(testing::Message() << "state " << int{c.state} << " step " << c.step);
+    Enter();
+    settings().state = c.state;
+    state().lead_x = c.state == 2 ? 0.0f : 200.0f;
+    WriteF32(kLeadStep, 10.0f);
+    WriteF32(kOpeningStep, 50.0f);
+    WriteF32(c.step_word, c.step);
+    EXPECT_EQ(FramesIn(c.state), c.frames);
+    EXPECT_EQ(StateByte(), c.state + 1);
+  }
+}
+
 TEST_F(ModelDisplayTest, DrawsGoIntoTheHalfTheParitySelects) {
   Enter();
   settings().state = 3;
