@@ -115,6 +115,12 @@ TEST_F(NetworkScreensTest, HostOrJoinIsRefusedWhileANetworkModeRuns) {
   Call(slots::FrontEndScreen28Update);
   EXPECT_EQ(ReadU32(kRequestedScreen), 30u);
   EXPECT_EQ(S(kStageGridCell), -1);
+  // Select on the back prompt goes back to the multiplayer menu.
+  WriteU32(kBackSteps, 0);
+  Press(350, 300);
+  Call(slots::FrontEndScreen28Update);
+  EXPECT_EQ(ReadU32(kBackSteps), 1u);
+  EXPECT_EQ(ReadU32(kBackFallbackScreen), 27u);
 }
 
 TEST_F(NetworkScreensTest, MatchStartRaisesTheCountSignsInThenHosts) {
