@@ -322,10 +322,9 @@ TB_GUEST_FUNCTION(LeaderboardScreenDraw) {
   uint32_t stage_text = 0;
   if (choice != 0)
     for (uint32_t i = 0; i < kStageRowCount; ++i) {
-      const uint32_t at = kStageRows + 28 * i;
-      if (View<StageRow>(base, at).progress.get() != LoadS32(base, kGamerCardBoard)) continue;
-      const uint16_t second = Load16(base, at + 2);
-      stage_text = Text(ctx, base, second != 0 ? second : Load16(base, at));
+      const StageRow& row = StageRowAt(base, i);
+      if (row.progress.get() != LoadS32(base, kGamerCardBoard)) continue;
+      stage_text = Text(ctx, base, row.short_name_id != 0 ? row.short_name_id.get() : row.name_id.get());
     }
   if (stage_text != 0) panel(ctx, base, stage_text, hot == -2, true, 0);
   else panel(ctx, base, empty, false, false, 0);

@@ -338,6 +338,16 @@ std::vector<std::string> FrontEndBench::Drawn() const {
   return out;
 }
 
+std::vector<std::string> FrontEndBench::Drawn(const std::function<std::string(const FrontEndCall&)>& more) const {
+  std::vector<std::string> out;
+  for (const auto& c : calls_) {
+    std::string line = Describe(c);
+    if (line.empty()) line = more(c);
+    if (!line.empty()) out.push_back(std::move(line));
+  }
+  return out;
+}
+
 std::vector<std::string> FrontEndBench::Names() const {
   std::vector<std::string> names;
   for (const auto& c : calls_) names.push_back(c.name);

@@ -99,6 +99,9 @@ class FrontEndBench : public GuestBench {
   // <pass>", "sound <id> line <line>", "music <slot> <cue>". Colours and
   // addresses are hexadecimal. Calls of other routines are left out.
   std::vector<std::string> Drawn() const;
+  // Drawn() with the lines `more` gives for the calls Describe leaves out
+  // (an empty line still leaves the call out).
+  std::vector<std::string> Drawn(const std::function<std::string(const FrontEndCall&)>& more) const;
   static std::string Describe(const FrontEndCall& call);
   std::vector<std::string> Names() const;
   std::vector<FrontEndCall> Calls(const std::string& name) const;

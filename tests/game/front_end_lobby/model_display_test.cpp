@@ -1,4 +1,5 @@
 #include <cmath>
+#include <fmt/format.h>
 
 #include "front_end_lobby/front_end_lobby.h"
 #include "front_end_lobby/model_display.h"
@@ -75,6 +76,29 @@ TEST_F(ModelDisplayTest, DiscsCrossThenTheOpeningComesToRest) {
   EXPECT_FLOAT_EQ(state().lead_x, 200.0f);
   EXPECT_EQ(FramesIn(3), 3);  // 200 - 3 x 50 reaches 50
   EXPECT_EQ(state().timer, 20);
+}
+
+// A disc that does not move towards its mark ends its state at once; any
+// forward step, a unit one too, runs to the mark.
+TEST_F(ModelDisplayTest, ADiscThatDoesNotMoveEndsItsStateAtOnce) {
+  struct Case {
+    uint8_t state;
+    uint32_t step_word;
+    float step;
+    int frames;
+  };
+  for (const Case& c : {Case{2, kLeadStep, 0.0f, 1}, {2, kLeadStep, -1.0f, 1}, {2, kLeadStep, 1.0f, 101},
+                        {3, kOpeningStep, 0.0f, 1}, {3, kOpeningStep, 1.0f, 150}}) {
+    SCOPED_TRACE(testing::Message() << "state " << int{c.state} << " step " << c.step);
+    Enter();
+    settings().state = c.state;
+    state().lead_x = c.state == 2 ? 0.0f : 200.0f;
+    WriteF32(kLeadStep, 10.0f);
+    WriteF32(kOpeningStep, 50.0f);
+    WriteF32(c.step_word, c.step);
+    EXPECT_EQ(FramesIn(c.state), c.frames);
+    EXPECT_EQ(StateByte(), c.state + 1);
+  }
 }
 
 TEST_F(ModelDisplayTest, DrawsGoIntoTheHalfTheParitySelects) {
@@ -331,6 +355,121 @@ TEST_F(ModelDisplayTest, EveryVisitsWobbleStartsFromTheRestAngle) {
   const std::vector<float> first = wobble(0.0f);
   EXPECT_FLOAT_EQ(first[0], std::sin(0.125f) * 2.0f);  // one step of the angle, at amplitude 2
   EXPECT_EQ(wobble(1.5f), first);
+}
+
+// Screen 4 whole, by state: the two discs; from state 3 the gradient, the
+// opening marking stencil 70 and the character drawn inside it; the red
+// overlay in state 5, the red tint in 6, the tint and the growing fade in
+// 7; nothing in 8 and 9. Then the state's clock and its next state.
+TEST_F(ModelDisplayTest, EachStateDrawsItsWholeFrame) {
+  Enter();
+  WriteF32(kOpeningOffset, 5.0f);
+  WriteF32(kOpeningOffset + 4, 7.0f);
+  WriteF32(kOpeningOffset + 8, 0.25f);
+  WriteF32(kOpeningScale, 1.5f);
+  WriteF32(kOpeningScale + 4, 2.5f);
+  WriteF32(kGradientScale, 0.5f);
+  WriteF32(kGradientScale + 4, 0.25f);
+  WriteF32(kGradientEdges, -10.0f);
+  WriteF32(kGradientEdges + 4, 20.0f);
+  WriteU32(kOverlayPixelShaderWord, 0x4400);
+  const uint32_t at = kModelDisplayState;
+  const auto name = [this, at](uint32_t a) -> std::string {
+    for (uint32_t p = 0; p < 2; ++p) {
+      if (a == Half(offsetof(ModelDisplayState, matrix_a), p)) return "a" + std::to_string(p);
+      if (a == Half(offsetof(ModelDisplayState, matrix_b), p)) return "b" + std::to_string(p);
+    }
+    if (a == at + offsetof(ModelDisplayState, ortho_projection)) return "ortho";
+    if (a == at + offsetof(ModelDisplayState, dot_vertices)) return "dots";
+    if (a == at + offsetof(ModelDisplayState, opening_vertices)) return "opening";
+    return "local";
+  };
+  const auto picture = [this, &name] {
+    return Drawn([this, &name](const FrontEndCall& k) -> std::string {
+      if (k.name == "Matrix4Translation") return fmt::format("move {} {} {} {}", name(k.u(3)), k.f[0], k.f[1], k.f[2]);
+      if (k.name == "Matrix4Scaling") return fmt::format("scale {} {} {} {}", name(k.u(3)), k.f[0], k.f[1], k.f[2]);
+      if (k.name == "Matrix4MultiplySimd") return fmt::format("product {} {}", name(k.u(3)), name(k.u(4)));
+      if (k.name == "DrawMenuBatch")
+        return fmt::format("batch {} {} {} {}", name(k.u(3)), name(k.u(4)), name(k.u(5)), k.s(6));
+      if (k.name.rfind("D3DDevice_SetRenderState_Stencil", 0) == 0)
+        return fmt::format("stencil {} {}", k.name.substr(32), k.u(4));
+      if (k.name == "ImmediateBatchEnd") {
+        const uint32_t v = kImmediate + 64;  // one gradient a frame
+        return fmt::format("gradient {},{} {},{} {:#x}/{:#x}", ReadF32(v), ReadF32(v + 4), ReadF32(v + 24),
+                           ReadF32(v + 52), ReadU32(v + 12), ReadU32(v + 60));
+      }
+      if (k.name == "DrawModelWithBuffers") return fmt::format("prop {:#x}", k.u(3));
+      if (k.name == "BindSurfaceTexture") return fmt::format("overlay {:#x} {:#x} {}", k.u(3), k.u(4), k.u(5));
+      return {};
+    });
+  };
+  const auto passes = [](uint32_t p, bool flat) {
+    const std::string a = "a" + std::to_string(p), b = "b" + std::to_string(p);
+    // x 440 x 60 x 0.5; y 330 x the drop 8 x 0.25, or 0 in the other look.
+    return std::vector<std::string>{
+        flat ? "gradient 13200,-10 13264,20 0xff000000/0xffffffff" : "gradient 13200,650 13264,680 0xff000000/0xffffffff",
+        "move " + a + " 65 " + (flat ? "36" : "44") + " 0.25", "scale " + b + " 1.5 2.5 1", "product " + a + " " + b,
+        "stencil Enable 1", "stencil Pass 2", "stencil Ref 70", "batch local ortho opening 60", "stencil Enable 0",
+        "stencil Pass 0", "stencil Ref 0", "stencil Enable 1", "stencil Func 2", "stencil Ref 70",
+        fmt::format("model {:#x} pass 0", kCastModel), fmt::format("prop {:#x}", kPropModel), "stencil Enable 0",
+        "stencil Func 7", "stencil Ref 0"};
+  };
+  const std::string tint = fmt::format("preset {} 0 0 {}", double{0.6f}, double{0.5f});
+  const auto fade = [](int32_t t) { return fmt::format("preset 0 0 0 {}", double{static_cast<float>(t) * (1.0f / 255)}); };
+  const auto join = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  struct Want {
+    uint8_t state;
+    int32_t timer;
+    uint8_t look;
+    std::vector<std::string> lines;  // the frame draws into half 1
+    uint8_t state_after;
+    int32_t timer_after;
+  };
+  std::vector<Want> cases;
+  const auto add = [&cases](uint8_t st, int32_t t, uint8_t look, std::vector<std::string> lines, uint8_t after,
+                            int32_t t_after) { cases.push_back({st, t, look, std::move(lines), after, t_after}); };
+  const std::vector<std::string> dots = {"move a1 60 40 0.5", "move b1 30 60 0.5", "batch a1 ortho dots 60",
+                                         "batch b1 ortho dots 60"};
+  add(2, 0, 0, dots, 2, 0);
+  add(3, 0, 0, passes(1, false), 4, 20);
+  add(3, 0, 1, passes(1, true), 4, 20);
+  add(4, 5, 0, passes(1, false), 4, 4);
+  add(4, 0, 0, passes(1, false), 5, 1);
+  add(5, 3, 0, join(passes(1, false), {fmt::format("overlay 0x4400 {:#x} 1", kBloodFrameTextures + 16 + 0x100000)}), 5,
+      2);
+  add(6, 107, 0, join(passes(1, false), {tint}), 7, 0);
+  add(7, 239, 0, join(passes(1, false), {tint, fade(243)}), 7, 243);
+  add(7, 243, 0, join(passes(1, false), {tint, fade(247)}), 8, 0);
+  add(8, 29, 0, {}, 8, 30);
+  add(8, 30, 0, {}, 9, 0);
+  add(9, 0, 0, {}, 9, 0);
+  for (const Want& c : cases) {
+    SCOPED_TRACE(testing::Message() << "state " << int{c.state} << " timer " << c.timer << " look " << int{c.look});
+    settings().state = c.state;
+    state().timer = c.timer;
+    state().lead_x = 60.0f;
+    // States 6 and 7 wobble the opening from its rest at 60 by sin(0).
+    state().trail_x = c.state >= 6 ? 60.0f : 30.0f;
+    state().wobble_angle = -settings().wobble_step;
+    state().dot_y[0] = 40.0f;
+    state().dot_y[1] = 60.0f;
+    state().drop_offset = 8.0f;
+    state().drop_speed = 0.0f;
+    state().trail_timer = 10;
+    state().frame_parity = 0;
+    WriteU8(kGraphicsMode, c.look);
+    Call(slots::StepBloodOverlay, {0});
+    Call(slots::StepBloodOverlay, {1});
+    Call(slots::StepBloodOverlay, {1});  // the third step: the overlay on its second frame
+    ClearCalls();
+    Call(slots::ModelDisplayDraw);
+    EXPECT_EQ(picture(), c.lines);
+    EXPECT_EQ(StateByte(), c.state_after);
+    EXPECT_EQ(state().timer, c.timer_after);
+  }
 }
 
 }  // namespace

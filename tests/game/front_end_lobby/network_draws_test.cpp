@@ -533,5 +533,89 @@ TEST_F(NetworkDrawsTest, TheScoreBoardDrawsItsPageOfNamesValuesAndPanels) {
   }
 }
 
+// The time board whole: the first ten rows in the views past 0 and the
+// scroll's page in view 0, times in whole hours, minutes and seconds, an
+// unranked name dimmed with no time, the view panel (none for a view past
+// 2), the stage the board's key names last (by its short name when it has
+// one), the difficulty, and before the rows arrive every cell empty.
+TEST_F(NetworkDrawsTest, TheTimeBoardDrawsItsRowsTimesStageAndDifficulty) {
+  for (auto* s : {&slots::DrawMenuBackdrop, &slots::DrawPromptThird, &slots::DrawMenuCaption, &slots::DrawLobbyPanel,
+                  &slots::DrawLobbyPanelPlain, &slots::DrawMenuCursor})
+    Record(*s);
+  Double(slots::FormatText, [this](PPCContext& c, uint8_t* b) {
+    const std::string f = TextAt(c.r5.u32);
+    std::string out = f;
+    if (f == "name") out += ":" + TextAt(c.r6.u32);
+    if (f == "rank+name") out += ":" + std::to_string(c.r6.u32) + ":" + TextAt(c.r7.u32);
+    if (f == "time")
+      out += ":" + std::to_string(c.r6.s32) + ":" + std::to_string(c.r7.s32) + ":" + std::to_string(c.r8.s32);
+    for (size_t i = 0; i <= out.size(); ++i) Store16(b, c.r3.u32 + 2 * static_cast<uint32_t>(i), i < out.size() ? out[i] : 0);
+  });
+  WriteU32(kGamerCardKind, 1);
+  Row(kGamerCardRowsB, 0, 70, "ann", -(3600000 + 2 * 60000 + 5999), 4);
+  Row(kGamerCardRowsB, 1, 71, "solo", -5000, 0);
+  Row(kGamerCardRowsB, 2, 72, "bo", -999, 9);
+  // Stage rows 3 and 8 carry key 5, row 4 key 9; every label is a text
+  // address, not an id.
+  std::vector<StageRowSpec> stages;
+  for (int32_t i = 0; i < 10; ++i)
+    stages.push_back({.stage = i, .cell = i == 8 ? 5 : i == 4 ? 9 : 20 + i, .name_id = static_cast<uint16_t>(700 + i),
+                      .label = 0x42A05678u});
+  stages[3].cell = 5;
+  StageRows(stages);
+  WriteU16(kStageRows + 28 * 8 + 6, 808);
+  struct Case {
+    uint8_t ready;
+    uint32_t view;
+    int32_t scroll, key;
+    uint32_t difficulty;
+    int32_t hot;
+    std::vector<std::string> names, values, panels;
+  };
+  const auto empty = [](size_t shown, int hot, std::vector<std::string> cells) {
+    for (int r = static_cast<int>(shown); r < 10; ++r) cells.push_back(r == hot ? "panel - 1 0 1" : "panel - 0 0 1");
+    return cells;
+  };
+  const std::vector<std::string> names = {"plain panel rank+name:4:ann 0 1 1", "plain panel name:solo 0 0 1",
+                                          "plain panel rank+name:9:bo 0 1 1"};
+  const std::vector<std::string> times = {"panel time:1:2:5 0 1 1", "panel - 0 0 1", "panel time:0:0:0 0 1 1"};
+  const Case cases[] = {
+      {1, 1, 7, 5, 1, -2, empty(3, -1, names), empty(3, -1, times),
+       {"panel T40390 0 1 0", "panel T808 1 1 0", "panel T39956 0 1 0"}},
+      {1, 2, 0, 9, 0, -3, empty(3, -1, names), empty(3, -1, times),
+       {"panel T40391 0 1 0", "panel T704 0 1 0", "panel T39955 1 1 0"}},
+      {1, 3, 0, 99, 3, -1, empty(3, -1, names), empty(3, -1, times), {"panel . 0 0 0", "panel . 0 0 0"}},
+      {1, 1, 0, 5, 2, 0, empty(3, 0, {"plain panel rank+name:4:ann 1 1 1", names[1], names[2]}),
+       empty(3, 0, {"panel time:1:2:5 1 1 1", times[1], times[2]}),
+       {"panel T40390 0 1 0", "panel T808 0 1 0", "panel T39957 0 1 0"}},
+      {1, 0, 1, 5, 2, -4, empty(2, -1, {names[1], names[2]}), empty(2, -1, {times[1], times[2]}),
+       {"panel T40389 0 1 0", "panel T808 0 1 0", "panel T39957 0 1 0", "panel T39942 1 1 0", "panel T39941 0 0 0"}},
+      {0, 0, 1, 5, 0, 2, empty(0, 2, {}), empty(0, 2, {}),
+       {"panel T40389 0 1 0", "panel T808 0 1 0", "panel T39955 0 1 0", "panel T39942 0 0 0", "panel T39941 0 0 0"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "view " << c.view << " key " << c.key << " hot " << c.hot);
+    WriteU8(kGamerCardResultsReady, c.ready);
+    WriteU32(kGamerCardView, c.view);
+    WriteU32(kGamerCardFirstRow, static_cast<uint32_t>(c.scroll));
+    WriteU32(kGamerCardBoard, static_cast<uint32_t>(c.key));
+    WriteU32(kGamerCardVariant, c.difficulty);
+    WriteU32(kGamerCardHot, static_cast<uint32_t>(c.hot));
+    ClearCalls();
+    Call(slots::LeaderboardScreenDraw);
+    std::vector<std::string> want = {"backdrop", "prompt 3", "caption T40387 50 115 20 205 200 0"};
+    want.insert(want.end(), c.names.begin(), c.names.end());
+    want.push_back("caption T40041 240 115 20 205 200 1");
+    want.insert(want.end(), c.values.begin(), c.values.end());
+    want.push_back("caption  320 135 40 205 200 0");
+    want.insert(want.end(), c.panels.begin(), c.panels.end());
+    want.push_back("cursor");
+    std::vector<std::string> drawn;
+    for (const auto& line : Drawn())
+      if (line.rfind("image", 0) != 0) drawn.push_back(line);
+    EXPECT_EQ(drawn, want);
+  }
+}
+
 }  // namespace
 }  // namespace tb::test

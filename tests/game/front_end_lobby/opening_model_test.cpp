@@ -1,4 +1,5 @@
 #include <cmath>
+#include <fmt/format.h>
 
 #include "core_matrix4/matrix4.h"
 #include "front_end_lobby/front_end_lobby.h"
@@ -120,6 +121,77 @@ TEST_F(OpeningModelTest, FailedAllocationIsNotDrawnAndIsTriedAgainAtTheNextEnter
   Call(slots::OpenFrontEndResources);
   EXPECT_EQ(state().opening_model_default, kOpeningModelA);
   EXPECT_EQ(Count("GameAlloc"), 1u);
+}
+
+// Screen 3 whole, by frame: the projection with the aspect on its second
+// argument, the camera, the turn about y, the model of the look drawn
+// through them, the black quad whose opacity falls with the fade's alpha
+// (each fade truncated towards zero); then the clock and the state, which
+// moves on by two when the fade-out is spent. Past state 1 nothing is drawn.
+TEST_F(OpeningModelTest, TheScreenDrawsItsWholeFrameByTheClock) {
+  for (uint32_t i = 0; i < 4; ++i) WriteF32(kOpeningPerspective + 4 * i, 1.0f + static_cast<float>(i));
+  Record(slots::DisplayAspectFactor, [](PPCContext& c, uint8_t*) { c.f1.f64 = 1.5; });
+  const uint32_t eye = kModelDisplaySettings + offsetof(ModelDisplaySettings, opening_eye);
+  const uint32_t up = kModelDisplaySettings + offsetof(ModelDisplaySettings, opening_up);
+  struct Case {
+    uint8_t state;
+    int32_t t;
+    uint8_t look;
+    uint32_t paused;
+    float depth;
+    int32_t alpha;  // -1: nothing drawn
+    float eye_z;
+    int32_t timer;
+    uint8_t state_after;
+  };
+  const Case cases[] = {
+      {0, 0, 1, 0, 30.5f, 0, 30.0f, 1, 0},     {0, 35, 0, 0, -2.7f, 127, -2.0f, 36, 0},
+      {0, 70, 1, 0, 30.5f, 255, 30.0f, 71, 0}, {0, 161, 1, 0, 30.5f, 252, 30.0f, 162, 0},
+      {0, 229, 0, 0, 30.5f, 4, 30.0f, 230, 0}, {0, 230, 1, 0, 30.5f, 0, 30.0f, 0, 2},
+      {1, 230, 1, 0, 30.5f, 0, 30.0f, 0, 3},   {0, 100, 1, 1, 30.5f, 255, 30.0f, 100, 0},
+      {2, 50, 1, 0, 30.5f, -1, 7.0f, 50, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "state " << int{c.state} << " t " << c.t << " paused " << c.paused);
+    settings().state = c.state;
+    settings().opening_eye[2] = 7.0f;
+    state().timer = c.t;
+    state().lead_x = c.depth;
+    state().opening_angle = 1.0f;
+    WriteU8(kGraphicsMode, c.look);
+    paused_ = c.paused;
+    ClearCalls();
+    Call(slots::FrontEndScreen03Draw);
+    const uint32_t p = Parity();
+    std::vector<std::string> want;
+    if (c.alpha >= 0) {
+      const uint32_t projection = Half(offsetof(ModelDisplayState, opening_projection), p);
+      const uint32_t view = Half(offsetof(ModelDisplayState, opening_view), p);
+      const uint32_t turn = Half(offsetof(ModelDisplayState, matrix_a), p);
+      want = {fmt::format("perspective {:#x} 1 3 3 4", projection),
+              fmt::format("look {:#x} {:#x} {:#x}", view, eye, up),
+              fmt::format("turn {:#x} y 2", turn),
+              fmt::format("product {:#x} {:#x}", view, turn),
+              fmt::format("parts {:#x} 0 {:#x} 1 0", c.look != 0 ? kOpeningModelA : kOpeningModelB, projection),
+              fmt::format("preset 0 0 0 {}", static_cast<double>(1.0f - static_cast<float>(c.alpha) * (1.0f / 255)))};
+    }
+    EXPECT_EQ(Drawn([](const FrontEndCall& k) -> std::string {
+                if (k.name == "Matrix4Perspective")
+                  return fmt::format("perspective {:#x} {} {} {} {}", k.u(3), k.f[0], k.f[1], k.f[2], k.f[3]);
+                if (k.name == "Matrix4LookAt") return fmt::format("look {:#x} {:#x} {:#x}", k.u(3), k.u(4), k.u(5));
+                if (k.name == "Matrix4RotationAxis")
+                  return fmt::format("turn {:#x} {} {}", k.u(3), static_cast<char>(k.u(4)), k.f[0]);
+                if (k.name == "Matrix4MultiplySimd") return fmt::format("product {:#x} {:#x}", k.u(3), k.u(4));
+                if (k.name == "DrawModelParts")
+                  return fmt::format("parts {:#x} {} {:#x} {} {}", k.u(3), k.u(4), k.u(6), k.u(7), k.u(8));
+                return {};
+              }),
+              want);
+    EXPECT_FLOAT_EQ(settings().opening_eye[2], c.eye_z);
+    EXPECT_FLOAT_EQ(state().opening_angle, c.alpha >= 0 ? 1.5f : 1.0f) << "the turn goes on while paused";
+    EXPECT_EQ(state().timer, c.timer);
+    EXPECT_EQ(StateByte(), c.state_after);
+  }
 }
 
 }  // namespace

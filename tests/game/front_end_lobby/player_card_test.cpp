@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
 #include <map>
 
 #include "front_end_menus/front_end_menus.h"
@@ -366,6 +367,102 @@ TEST_F(PlayerCardDrawTest, NoCardOrAPlayerPastTheFourDrawsTheCommonPartsOnly) {
     Draw();
     EXPECT_EQ(Names(), (std::vector<std::string>{"DrawMenuBackdrop", "DrawPlayerCard", "DrawPromptThird", "DrawMenuCursor"}))
         << object;
+  }
+}
+
+// Screen 37 whole, by card and mode: the backdrop and the cards, the head
+// (portrait, name, the set-up value under it), the strip or the value
+// choice in its place, the four rows of this console's player with the bar
+// on the chosen one, another console's one row with its link icon, then
+// the back prompt and the cursor (none while a character or the value is
+// being chosen).
+TEST_F(PlayerCardDrawTest, TheCardDrawsItsWholePictureByCardAndMode) {
+  WriteU32(kPlayerCharacter, 5);
+  WriteU32(kPlayerCharacter + 4, 3);
+  WriteU8(kSlot3 + 4, 2);
+  WriteU32(kPlayerSetupValue + 4, 2);
+  WriteU32(kPlayerCardCharacter, 1);
+  WriteU32(kPlayerCardWordA, 1);
+  WriteU32(kPlayerCardWordB, 10);
+  WriteU32(kSelectableCharacterCount, 3);
+  WriteF32(kCardPortraitFloats, 0.25f);
+  WriteF32(kCardPortraitFloats + 4, 0.75f);
+  WriteF32(kCardPeerIconSize, 12.0f);
+  WriteU32(kCardPeerIconEntry, 3);
+  Name(mine_, "Ann");
+  Name(other_, "Bob");
+  bit3_ = 1;
+  const auto icon = [](uint32_t entry) {
+    return fmt::format("icon {:#x} 300 60 20 40 0.25 0.25 0.75 0.75", kTable + 16 * entry + 0x100000);
+  };
+  const auto bar = [](int32_t y) { return fmt::format("bar 58,{} 163,{} 0x32", y - 1, y + 14); };
+  // This console's rows: the character, the layout, bit 3 on, bit 4.
+  const auto rows = [&bar](int32_t barred, const std::string& character, const std::string& bit4, const std::string& colour) {
+    const std::pair<std::string, std::string> line[4] = {
+        {"T40266", character}, {"T40296", "T302"}, {"T40267", "T40268"}, {"T40274", bit4}};
+    std::vector<std::string> out;
+    for (int32_t i = 0; i < 4; ++i) {
+      const int32_t y = 100 + 20 * i;
+      const std::string c = i == 3 ? colour : "0xff";
+      if (barred == i) out.push_back(bar(y));
+      out.push_back(fmt::format("block {} 60,{} {}", line[i].first, y, c));
+      out.push_back(fmt::format("block {} 160,{} {}", line[i].second, y, c));
+    }
+    return out;
+  };
+  const auto join = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  struct Case {
+    bool local;
+    int32_t row;
+    uint8_t flags;
+    uint32_t bit4;
+    bool linked;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {true, 0, 0, 1, false,
+       join({icon(13), "block Ann 200,50 0xff"}, rows(1, "T103", "T40051", "0xff"))},
+      {true, 3, 0x14, 1, false,
+       join({icon(13), "block Ann 200,50 0xff", "bar 198,109 303,131 0x32", "block T502 200,110 0xff"},
+            rows(-1, "T103", "T40052", "0x70"))},
+      {true, 6, 0, 0, false,
+       join({"block T40021 163,0 0xff", "portrait 51..374 119,60 0 0", "portrait 51..374 203,60 1 0",
+             "portrait 51..374 287,60 2 0"},
+            rows(-1, "T101", "T40052", "0xff"))},
+      {true, 4, 0x10, 0, false,
+       join({"block T40022 163,35 0xff", "block T502 163,65 0xff"}, rows(-1, "T103", "T40052", "0xff"))},
+      {false, 8, 0, 0, false, {icon(15), "block Bob 200,50 0xff", bar(100), "block T40271 60,100 0xff"}},
+      {false, -1, 0, 0, true,
+       {icon(15), "block Bob 200,50 0xff", "block T40271 60,100 0xff",
+        fmt::format("quad {:#x} 170,100 182,112 0xff", kFrontEndTextureTable + 48 + 0x100000)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.local ? "local" : "remote") << " row " << c.row);
+    WriteU32(kPlayerCardObject, c.local ? mine_ : other_);
+    WriteU32(kCardRow, static_cast<uint32_t>(c.row));
+    WriteU8(kSetupFlagsByte, c.flags);
+    bit4_ = c.bit4;
+    linked_ = c.linked;
+    Draw();
+    std::vector<std::string> want = join({"backdrop", "cards"}, c.lines);
+    want.push_back("prompt 3");
+    if (c.row != 6 && c.row != 4) want.push_back("cursor");
+    const uint32_t taken = slots::CharacterPairTaken.guest_address();
+    EXPECT_EQ(FrontEndBench::Drawn([taken](const FrontEndCall& k) -> std::string {
+                if (k.name == "DrawIconQuad")
+                  return fmt::format("icon {:#x} {} {} {} {} {} {} {} {}", k.u(3), k.f[0], k.f[1], k.f[2], k.f[3], k.f[4],
+                                     k.f[5], k.f[6], k.f[7]);
+                if (k.name == "DrawCharacterPortrait")
+                  return fmt::format("portrait {}..{} {},{} {} {}", k.s(3), k.s(4), k.s(5), k.s(6), k.s(7), k.u(8)) +
+                         (k.u(9) == taken ? "" : " untested");
+                if (k.name == "DrawDebugTexturedQuad")
+                  return fmt::format("quad {:#x} {},{} {},{} {:#x}", k.u(3), k.f[0], k.f[1], k.f[2], k.f[3], k.u(4));
+                return {};
+              }),
+              want);
   }
 }
 

@@ -111,6 +111,7 @@ TEST_F(SetupHubTest, ItemsTheGameTypeDisablesHandTheHoverUp) {
 
 TEST_F(SetupHubTest, TheLimitChangesInPlaceAndTheOtherItemsLeave) {
   Enter();
+  Record(slots::MenuStickInput);  // the bench checks the pointer keeps the stick's own speeds
   const int32_t screens[8] = {20, 19, -1, 32, 16, 17, 18, 43};
   for (uint32_t k = 0; k < 8; ++k) {
     WriteU32(kRequestedScreen, static_cast<uint32_t>(-1));
@@ -119,6 +120,7 @@ TEST_F(SetupHubTest, TheLimitChangesInPlaceAndTheOtherItemsLeave) {
   }
   EXPECT_EQ(Word(kSetupRowIndex), 3);  // row 2 stepped once
   EXPECT_EQ(Sounds(kMenuSound), 8u);
+  EXPECT_EQ(Count("MenuStickInput"), 8u);
   Hub(100, 50, kBackButton);
   EXPECT_EQ(Word(kBackSteps), 1);
   EXPECT_EQ(Word(kBackFallbackScreen), 27);

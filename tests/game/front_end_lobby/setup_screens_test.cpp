@@ -52,6 +52,17 @@ TEST_F(SetupScreensTest, GameTypesSetTheLimitTheModeEntryAndTheItems) {
   EXPECT_EQ(Word(kSetupRowIndex), 2);
 }
 
+// A mode entry past the sixteen comes back to the last one where the type
+// keeps the entry; the last one and those below it stay.
+TEST_F(SetupScreensTest, AModeEntryPastTheTableComesBackToTheLast) {
+  for (auto [type, before, after] : {std::tuple{0u, 16u, 15u}, {1u, 20u, 15u}, {2u, 16u, 15u}, {0u, 15u, 15u}, {2u, 9u, 9u}}) {
+    SCOPED_TRACE(testing::Message() << type << " " << before);
+    WriteU32(kModeIndexWord, before);
+    Apply(type);
+    EXPECT_EQ(ReadU32(kModeIndexWord), after);
+  }
+}
+
 TEST_F(SetupScreensTest, ACountAtTheOldMaximumFollowsTheNewOne) {
   struct Case {
     uint32_t from, count, to;

@@ -83,6 +83,27 @@ TEST_F(BriefingScreenTest, BackTurnsAPageBackThenLeavesTwoScreens) {
   EXPECT_EQ(Calls("MenuGridEntry")[0].u(3), 3u);
 }
 
+// Leaving puts the grid's cursor on the chosen row's cell, from the first
+// row to the last; a row outside the table places nothing.
+TEST_F(BriefingScreenTest, LeavingPlacesTheGridCursorOnTheChosenRowsCell) {
+  std::vector<tb::test::StageRowSpec> rows;
+  for (int32_t i = 0; i < 30; ++i) rows.push_back({.stage = i, .cell = 100 + i});
+  StageRows(rows);
+  for (const auto& [row, cell] : std::vector<std::pair<int32_t, int32_t>>{{0, 100}, {29, 129}, {-1, -1}, {30, -1}}) {
+    SCOPED_TRACE(row);
+    WriteU32(kSelectedStageRow, static_cast<uint32_t>(row));
+    WriteU32(kMenuBackChosen, 0);
+    ClearCalls();
+    Update(kSelectButtons, 350, 300);
+    ASSERT_EQ(ReadU32(kMenuBackChosen), 1u);
+    const auto placed = Calls("MenuGridEntry");
+    ASSERT_EQ(placed.size(), cell < 0 ? 0u : 1u);
+    if (cell >= 0) {
+      EXPECT_EQ(placed[0].s(3), cell);
+    }
+  }
+}
+
 TEST_F(BriefingScreenTest, TheNextPromptShowsUntilTheLastPage) {
   for (int32_t page : {0, 3, 4}) {
     WriteU32(fe::kBriefingPage, static_cast<uint32_t>(page));

@@ -104,6 +104,14 @@ TEST_F(DifficultyScreenTest, CompletionMarksNeverOnTheCustomRow) {
   ClearCalls();
   Call(slots::FrontEndScreen09Draw);
   EXPECT_EQ(Count("DrawTextureRecordQuad"), 1u);
+  // A menu pad with no profile has no marks to show.
+  open_ = 3;
+  completed_ = true;
+  every_row_ = 0;
+  DoubleReturning(slots::FindPlayerSlot, 0);
+  ClearCalls();
+  Call(slots::FrontEndScreen09Draw);
+  EXPECT_EQ(Count("DrawTextureRecordQuad"), 0u);
 }
 
 TEST_F(DifficultyScreenTest, TheHoveredRowsBarStartsFurtherLeftInTheVariant) {

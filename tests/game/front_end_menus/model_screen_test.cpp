@@ -60,6 +60,7 @@ TEST_F(ModelScreenTest, PromptsArmActionsThatTheModelCarriesOut) {
   EXPECT_EQ(static_cast<int32_t>(ReadU32(kRequestedScreen)), -1);
   Press(0x2000, 400, 285);  // the left trigger selects too
   EXPECT_EQ(ReadU32(kArmed), 2u);
+  WriteU32(kChoice, 0);  // the last close-up was left on the other option
   Press(0x8000, 150, 100);
   EXPECT_EQ(ReadU32(kZoom), 0u);
   EXPECT_EQ(ReadU32(kChoice), 1u);

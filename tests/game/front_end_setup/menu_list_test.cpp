@@ -76,6 +76,7 @@ TEST_F(MenuListTest, PromptsLieAtTheirPlaces) {
   EXPECT_EQ(blocks[1].x, 127);
   EXPECT_EQ(blocks[0].y, 399);
   EXPECT_EQ(blocks[0].text, "T39940");
+  EXPECT_EQ(blocks[1].text, "T39941");
   EXPECT_EQ(blocks[0].u(9), 330u);  // height first
   EXPECT_EQ(blocks[0].stack[2], 0xFFFFFFFFu);
   const auto bars = Calls("DrawSelectionBar");

@@ -12,6 +12,7 @@
 #include "net_transport/net_transport.h"
 #include "player_control/player_control.h"
 #include "render_draw/render_draw.h"
+#include "rex/thread.h"
 #include "support/front_end_bench.h"
 #include "image_constants.h"
 #include "stage_objects/objectives.h"
@@ -244,6 +245,20 @@ TEST_F(MenuWidgetsTest, StickSampleUsesAStrictDeadZone) {
   EXPECT_EQ(Call(slots::MenuStickSample, {2}).u32(), 1u);
   Pad(2).axes[3] = std::nanf("");
   EXPECT_EQ(Call(slots::MenuStickSample, {2}).u32(), 0u);
+}
+
+// The help text hands its two stack words and the size on to the text
+// block in order.
+TEST_F(MenuWidgetsTest, HelpTextHandsItsStackWordsOnInOrder) {
+  Record(slots::DrawMenuTextBlock);
+  const uint32_t sp = kStackBase + kStackSize - rex::kGuestStackTopReserve;
+  WriteU32(StackArgumentSlot(sp, 9) + 4, 0x111);
+  WriteU32(StackArgumentSlot(sp, 10) + 4, 0x222);
+  WriteU32(kVariantMode, 0);
+  Call(slots::DrawMenuHelpText, {TextAddress(5), TextAddress(5), TextAddress(5)}, {12.0});
+  const auto blocks = Calls("DrawMenuTextBlock");
+  ASSERT_EQ(blocks.size(), 1u);
+  EXPECT_EQ((std::vector<uint32_t>(blocks[0].stack, blocks[0].stack + 3)), (std::vector<uint32_t>{0x111, 0x222, 12}));
 }
 
 }  // namespace

@@ -115,6 +115,12 @@ TEST_F(NetworkScreensTest, HostOrJoinIsRefusedWhileANetworkModeRuns) {
   Call(slots::FrontEndScreen28Update);
   EXPECT_EQ(ReadU32(kRequestedScreen), 30u);
   EXPECT_EQ(S(kStageGridCell), -1);
+  // Select on the back prompt goes back to the multiplayer menu.
+  WriteU32(kBackSteps, 0);
+  Press(350, 300);
+  Call(slots::FrontEndScreen28Update);
+  EXPECT_EQ(ReadU32(kBackSteps), 1u);
+  EXPECT_EQ(ReadU32(kBackFallbackScreen), 27u);
 }
 
 TEST_F(NetworkScreensTest, MatchStartRaisesTheCountSignsInThenHosts) {
@@ -355,8 +361,14 @@ TEST_F(NetworkScreensTest, SessionSearchJoinsAListedSessionOnly) {
 TEST_F(NetworkScreensTest, QuickSearchJoinsTheFirstResultAtOnce) {
   WriteU32(kQuickSearchState, 2);
   Sessions(0);
+  WriteU32(kMenuPointerRow, 1);  // on the search-again row: only select searches again
   Call(slots::FrontEndScreen41Update);
   EXPECT_EQ(ReadU32(kQuickSearchState), 2u);
+  Press(100, 100);
+  Call(slots::FrontEndScreen41Update);
+  Pad(0).pressed = 0;
+  EXPECT_EQ(ReadU32(kQuickSearchState), 0u);
+  WriteU32(kQuickSearchState, 2);
   Sessions(1);
   Call(slots::FrontEndScreen41Update);  // no button
   ASSERT_EQ(NetCount("SessionJoinStart"), 1u);

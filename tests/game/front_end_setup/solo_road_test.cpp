@@ -120,6 +120,25 @@ class StageListTest : public tb::test::FrontEndBench {
   }
 };
 
+// Coming back to the stage list or to screen 13 after a game starts the
+// menu music once; without the restart word the music is left alone.
+TEST_F(StageListTest, TheStageScreensRestartTheMenuMusicOnce) {
+  for (auto* enter : tb::test::SlotList{&slots::StageListEnter, &slots::FrontEndScreen13Enter}) {
+    SCOPED_TRACE(enter->name());
+    for (uint32_t restart : {1u, 0u}) {
+      WriteU32(kMenuMusicRestart, restart);
+      ClearCalls();
+      Call(*enter);
+      const auto music = Calls("PlayMusicCue");
+      ASSERT_EQ(music.size(), restart);
+      if (restart != 0) {
+        EXPECT_EQ((std::pair{music[0].u(3), music[0].u(4)}), (std::pair{0u, 23u}));
+      }
+      EXPECT_EQ(ReadU32(kMenuMusicRestart), 0u);
+    }
+  }
+}
+
 TEST_F(StageListTest, TheHighlightSnapsToTheNearestPlayableCell) {
   Open({1, 8});  // cells 0, 1, 7 and 8 playable
   EXPECT_EQ(CellUnder(60, 80), 0);
