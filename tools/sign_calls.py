@@ -240,6 +240,7 @@ class Routine:
         self.name = name
         self.skip = None
         self.params = []  # [(type, name or None, reg)]
+        self.helpers = []  # [(file, Helper, call start)] the helper calls its edits give values
         self.result = "void"
 
 
@@ -345,7 +346,7 @@ def helper_reads_args(tree, path, name, seen=None):
             continue
         close = match_close(m, d.end() - 1)
         inner = m[d.end():close]
-        if re.search(r"\bctx\.(r([3-9]|10)|f[1-8])\.|FloatArg|ReturnInt|ReturnFloat|StackArgument|ctx\.gpr|ctx\.fpr",
+        if re.search(r"\bctx\.(r([3-9]|10)|f[1-8])\.|\bFloatArg|\bReturnInt|\bReturnFloat|\bStackArgument|ctx\.gpr|ctx\.fpr",
                      inner):
             return True
         for c in CTX_PASS.finditer(inner):
@@ -358,6 +359,325 @@ def helper_reads_args(tree, path, name, seen=None):
                 return True
         return False
     return None  # not found
+
+
+# ---------------------------------------------------------------- helpers that read the argument registers
+ARG_READ_KINDS = {"u32": "uint32_t", "s32": "int32_t", "u64": "uint64_t", "f64": "double", "f32": "float"}
+HELPER_DEF = r"\b{}\s*\(([^;{{]*?)\)\s*(?:const\s*)?\{{"
+
+
+FOLLOWED = {}  # (file, helper name) -> Helper or the reason it is not followed
+
+
+class Helper:
+    """An anonymous-namespace function of the file that takes ctx and reads argument registers before it
+    calls or writes one: its reads become parameters that each caller passes."""
+
+    def __init__(self, name):
+        self.name = name
+        self.regs = []  # [(reg, kind, parameter name)] in register order
+        self.edits = []  # the head and the reads, in file coordinates
+        self.after = 0  # the arguments of a call to insert the values after (ctx, or ctx and base)
+        self.calls = []  # [(start of the name, insertion point)] every call in the file
+        self.used = False
+        self.result = None  # the type it returns in place of its store to r3 or f1
+        self.forms = {}  # call start -> ("stmt" | "return", statement start, call end)
+
+
+def anonymous_ranges(m):
+    out = []
+    for a in re.finditer(r"\bnamespace\s*\{", m):
+        out.append((a.end() - 1, match_close(m, a.end() - 1)))
+    return out
+
+
+def first_clobber(tree, path, inner, name):
+    """Where the helper's body first calls or passes ctx on to something that may read or change registers, and
+    the helper it passes ctx to there when that one reads them."""
+    events = []  # (start, end of its arguments, the helper there when it reads registers)
+    for g in GUEST_CALL.finditer(inner):
+        events.append((g.start(), match_close(inner, g.end() - 1), None))
+    w = re.search(r"\bReturn(Int|Float)\s*\(", inner)
+    if w:
+        events.append((w.start(), w.start(), None))
+    for c in CTX_PASS.finditer(inner):
+        nm = c.group(1)
+        if nm == "FloatArg" or FRAME.search(inner, max(0, c.start() - 40), c.end() + 1):
+            continue
+        close = match_close(inner, inner.index("(", c.start()))
+        if nm in KNOWN_CTX or re.match(r"[A-Z]", nm) or nm == name:
+            events.append((c.start(), close, None))
+            continue
+        h = helper_reads_args(tree, path, nm)
+        if h and follow_helper(tree, path, nm, FOLLOWED) == "reads no argument register before a call":
+            events.append((c.start(), close, None))
+        elif h is None or h:
+            events.append((c.start(), c.start(), nm))
+        elif helper_clobbers(tree, path, nm):
+            events.append((c.start(), close, None))
+    if not events:
+        return len(inner), None
+    events.sort()
+    first = events[0]
+    # the arguments of the first call are read before it, unless they call too
+    if first[2] is None and not any(first[0] < e[0] < first[1] for e in events[1:]):
+        return first[1], None
+    if first[2] is None:
+        # a register read among those arguments may come before or after the inner call
+        args = inner[first[0]:first[1]]
+        if any(u.group("reg") in ARG_INT | ARG_FLT and not assigns(args, u.end()) for u in REG_USE.finditer(args)) \
+                or FLOATARG.search(args):
+            return first[0], "(a call's arguments)"
+    return first[0], first[2]
+
+
+def follow_helper(tree, path, name, cache):
+    """The Helper for `name` in the file, or a reason it cannot be followed."""
+    key = (path, name)
+    if key in cache:
+        return cache[key]
+    cache[key] = res = _follow_helper(tree, path, name)
+    return res
+
+
+def _follow_helper(tree, path, name):
+    m = tree.masked[path]
+    t = tree.text[path]
+    defs = [d for d in re.finditer(HELPER_DEF.format(re.escape(name)), m) if "PPCContext" in d.group(1)]
+    if len(defs) != 1:
+        return "defined more than once"
+    d = defs[0]
+    if not any(a < d.start() < b for a, b in anonymous_ranges(m)):
+        return "not of the file alone"
+    head_params = split_top(m[d.start(1):d.end(1)])
+    if not head_params or not re.fullmatch(r"(?:const\s+)?(?:(?:tb|rex)::)?PPCContext\s*&\s*ctx", head_params[0]):
+        return "ctx is not its first parameter"
+    after = 1
+    if len(head_params) > 1 and re.fullmatch(r"(?:const\s+)?uint8_t\s*\*\s*base", head_params[1]):
+        after = 2
+    bopen = d.end() - 1
+    bclose = match_close(m, bopen)
+    inner = m[bopen + 1:bclose]
+    stop, nested = first_clobber(tree, path, inner, name)
+    reads = []  # (start, end, reg, kind) in file coordinates
+    for u in REG_USE.finditer(inner, 0, stop):
+        reg, kind = u.group("reg"), u.group("kind")
+        if reg not in ARG_INT | ARG_FLT or u.end() > stop or assigns(inner, u.end()):
+            continue
+        if re.search(r"\bctx\." + reg + r"\.\w+\s*(=(?!=)|[-+*/|&^]=|<<=|>>=|\+\+|--)", inner[:u.start()]):
+            continue  # the helper's own value
+        if kind not in ("u32", "s32", "u64", "f64"):
+            return f"reads {reg}.{kind}"
+        reads.append((bopen + 1 + u.start(), bopen + 1 + u.end(), reg, kind))
+    for u in FLOATARG.finditer(inner, 0, stop):
+        if re.search(r"\bctx\.f" + u.group(1) + r"\.\w+\s*(=(?!=)|[-+*/|&^]=)", inner[:u.start()]):
+            continue
+        reads.append((bopen + 1 + u.start(), bopen + 1 + u.end(), f"f{u.group(1)}", "f32"))
+    if re.search(r"\bctx\.(gpr|fpr)\(|StackArgument", inner[:stop]):
+        return "reads indexed registers"
+    staying = []
+    for w in re.finditer(r"\bctx\.(r3|f1)\.\w+\s*=(?!=)|\bReturn(Int|Float)\s*\(", inner):
+        # a store that a call after it reads places an argument; one that stays is the result
+        later = inner[w.end():]
+        nxt = GUEST_CALL.search(later)
+        if not nxt or re.search(r"\breturn\b", later[:nxt.start()]):
+            staying.append(w)
+    if nested == "(a call's arguments)":
+        return "reads registers among the arguments of a call that calls"
+    if nested is not None:
+        return f"passes ctx on to {nested}, which reads registers"
+    result = None
+    if staying:
+        result = helper_result(m, d, bopen, bclose, head_params)
+        if isinstance(result, str):
+            return f"gives the result, {result}"
+    if not reads and not result:
+        return "reads no argument register before a call"
+    if stop < len(inner) and any(in_loop_with(inner, r_[0] - bopen - 1, stop) for r_ in reads):
+        return "reads in a loop that calls"
+    kinds = {}
+    for _, _, reg, kind in reads:
+        if kinds.setdefault(reg, kind) != kind:
+            return f"reads {reg} as two kinds"
+    h = Helper(name)
+    h.after = after
+    if result:
+        h.result, result_edits = result
+        h.edits.extend(result_edits)
+    # a local taken whole from a register names its parameter
+    local = {}
+    for reg, kind in kinds.items():
+        lm = None
+        for x in re.finditer(r"(?m)^[ \t]*(?:const\s+)?(uint32_t|int32_t|uint64_t|double|float)\s+([a-z_]\w*)\s*=\s*"
+                             + (rf"ctx\.{reg}\.{kind}" if kind != "f32" else rf"FloatArg\(\s*ctx\s*,\s*{reg[1:]}\s*\)")
+                             + r"\s*;[ \t]*\n", m[bopen + 1:bclose]):
+            if ARG_READ_KINDS[kind] == x.group(1) and x.start() < stop:
+                lm = x
+        if lm and sum(1 for r_ in reads if r_[2] == reg) == 1:
+            nm = lm.group(2)
+            if len(re.findall(r"\b" + nm + r"\b", inner)) >= 1 and not re.search(
+                    r"\b" + nm + r"\s*(=(?!=)|[-+*/|&^]=|<<=|>>=|\+\+|--)|(\+\+|--)\s*" + nm + r"\b|&\s*" + nm + r"\b",
+                    inner[lm.end():]):
+                local[reg] = (nm, bopen + 1 + lm.start(), bopen + 1 + lm.end())
+    order = sorted(kinds, key=lambda x: (x[0] != "r", int(x[1:])))
+    for reg in order:
+        if reg in local:
+            nm = local[reg][0]
+        else:
+            nm = f"arg{int(reg[1:]) - 2}" if reg[0] == "r" else f"float{reg[1:]}"
+            if re.search(r"\b" + nm + r"\b", m[d.start():bclose]):
+                return f"name {nm} taken"
+        h.regs.append((reg, kinds[reg], nm))
+    # the head: the values after ctx (and base)
+    ps = d.start(1)
+    pieces = []
+    j = ps
+    depth = 0
+    cut = None
+    seen = 0
+    for k in range(ps, d.end(1) + 1):
+        c = m[k] if k < d.end(1) else ","
+        if c in "([{<":
+            depth += 1
+        elif c in ")]}>":
+            depth -= 1
+        if c == "," and depth == 0:
+            seen += 1
+            if seen == after:
+                cut = k
+                break
+    if h.regs:
+        params = ", ".join(f"{ARG_READ_KINDS[k_]} {n_}" for _, k_, n_ in h.regs)
+        h.edits.append((cut, cut, ", " + params))
+    for s, e, reg, kind in reads:
+        if reg in local:
+            continue
+        h.edits.append((s, e, dict((r_, n_) for r_, _, n_ in h.regs)[reg]))
+    for reg, (nm, s, e) in local.items():
+        h.edits.append((s, e, ""))
+    # every use of the name is a call with ctx (or the definition)
+    for u in re.finditer(r"\b" + re.escape(name) + r"\b", m):
+        if u.start() == d.start():
+            continue
+        c = re.match(re.escape(name) + r"\s*\(\s*ctx\s*[,)]", m[u.start():])
+        if not c:
+            return "named other than in a call with ctx"
+        op = m.index("(", u.start())
+        cl = match_close(m, op)
+        args = split_top(m[op + 1:cl])
+        if len(args) < after:
+            return "a call with fewer arguments"
+        if any(CALLISH.search(a) for a in args[1:]):
+            return "a call whose arguments read ctx"
+        # the insertion point: after the after-th argument
+        depth = 0
+        seen = 0
+        at = None
+        for k in range(op + 1, cl + 1):
+            c_ = m[k]
+            if c_ in "([{":
+                depth += 1
+            elif c_ in ")]}":
+                depth -= 1
+            if (c_ == "," and depth == 0) or k == cl:
+                seen += 1
+                if seen == after:
+                    at = k
+                    break
+        h.calls.append((u.start(), at))
+        if h.result:
+            c_, j_ = prev_char(m, u.start())
+            n_, _ = next_char(m, cl + 1)
+            if n_ != ";":
+                return "its result is used in an expression"
+            if m[max(0, j_ - 5):j_ + 1] == "return" and not re.match(r"\w", m[j_ - 6:j_ - 5] or " "):
+                h.forms[u.start()] = ("return", j_ - 5, cl + 1)
+            elif is_statement(m, u.start(), cl + 1):
+                h.forms[u.start()] = ("stmt", u.start(), cl + 1)
+            else:
+                return "called where a statement cannot take its result"
+    return h
+
+
+def follow_every_helper(tree):
+    """Follows every helper of game/ that reads argument registers: {file: [(call start, insertion)]}."""
+    sites = defaultdict(list)
+    for p in tree.game_files():
+        m = tree.masked[p]
+        if "namespace {" not in m and not re.search(r"\bnamespace\s*\{", m):
+            continue
+        for d in re.finditer(r"\b([a-z_]\w*)\s*\(([^;{]*?)\)\s*(?:const\s*)?\{", m):
+            if "PPCContext" not in d.group(2) or d.group(1) in ("if", "for", "while", "switch", "return"):
+                continue
+            nm = d.group(1)
+            if (p, nm) in FOLLOWED or not helper_reads_args(tree, p, nm):
+                continue
+            fh = follow_helper(tree, p, nm, FOLLOWED)
+            if isinstance(fh, Helper):
+                sites[p].extend(fh.calls)
+    return sites
+
+
+RESULT_KIND = {"uint32_t": "uint32_t", "int32_t": "s", "uint64_t": "64", "double": "double", "float": "float"}
+
+
+def helper_result(m, d, bopen, bclose, head_params):
+    """(type, edits) when the helper's one store to r3 or f1 ends its body, for it to return the value."""
+    inner = m[bopen + 1:bclose]
+    if re.search(r"\breturn\b|\bReturn(Int|Float)\s*\(", inner):
+        return "more than one way out"
+    stores = list(re.finditer(r"\bctx\.(r3|f1)\.(\w+)\s*=(?!=)", inner))
+    if len(stores) != 1:
+        return "stores the result more than once"
+    w = stores[0]
+    reg, kind = w.group(1), w.group(2)
+    c, _ = prev_char(inner, w.start())
+    if c not in ("{", ";", "}", "") or depth_at(inner, w.start()) != 0:
+        return "stores the result inside a statement"
+    semi = find_stmt_end(inner, w.end())
+    if inner[semi + 1:].strip():
+        return "goes on after its result"
+    head = m[:d.start()]
+    vm = re.search(r"\bvoid\s+$", head)
+    if not vm:
+        return "returns a value already"
+    expr = inner[w.end():semi]
+    if reg == "f1":
+        if kind != "f64":
+            return f"stores f1.{kind}"
+        ty = "double"
+    else:
+        if kind not in ("u64", "s64"):
+            return f"stores r3.{kind}"
+        params = []
+        for hp in head_params[1:]:
+            pm = re.fullmatch(r"(?:const\s+)?(uint32_t|int32_t|uint64_t)\s+(\w+)", hp.strip())
+            if pm:
+                params.append((pm.group(1), pm.group(2), None))
+        k = kind_of_expr(expr, inner, params)
+        ty = {"u": "uint32_t", "lit": "uint32_t", "s": "int32_t", "64": "uint64_t"}.get(k)
+        if ty is None:
+            return "result kind unknown"
+    eq = inner.index("=", w.end() - 1)
+    j = eq + 1
+    while inner[j] in " \t":
+        j += 1
+    edits = [(vm.start(), vm.start() + 4, ty), (bopen + 1 + w.start(), bopen + 1 + j, "return ")]
+    return ty, edits
+
+
+def result_store(h):
+    """How a caller that keeps its registers stores a result helper's value."""
+    return {"uint32_t": "ctx.r3.u64 = ", "uint64_t": "ctx.r3.u64 = ", "int32_t": "ctx.r3.s64 = ",
+            "double": "ctx.f1.f64 = ", "float": "ctx.f1.f64 = "}[h.result]
+
+
+def hand_reads(h):
+    """The values a caller that keeps its registers passes."""
+    out = []
+    for reg, kind, _ in h.regs:
+        out.append(f"FloatArg(ctx, {reg[1:]})" if kind == "f32" else f"ctx.{reg}.{kind}")
+    return ", " + ", ".join(out)
 
 
 SIGNED_HEAD = re.compile(r"\bTB_GUEST_SIGNED_FUNCTION\s*\(")
@@ -375,10 +695,28 @@ def name_taken(tree, path, nm, bopen, bclose):
         c, j = next_char(m, close + 1)
         end = match_close(m, j) if c == "{" else close
         own.append((h.start(), end))
+    # a function that takes a parameter of the name has its own
+    for f in re.finditer(r"\b[a-z_]\w*\s*\(([^;{}()]*(?:\([^;{}()]*\)[^;{}()]*)*)\)\s*(?:const\s*)?\{", m):
+        if re.search(r"\b" + nm + r"\s*(?:,|$|=)", f.group(1).strip()):
+            own.append((f.start(), match_close(m, f.end() - 1)))
     for u in re.finditer(r"\b" + nm + r"\b", m):
         if not any(a <= u.start() <= b for a, b in own):
             return True
     return False
+
+
+def name_free(tree, path, nm, bopen, bclose):
+    """Whether a parameter `nm` meets no other name its body could see: the body does not name it, and
+    the file declares no type, constant or function of that name (other functions' locals and
+    parameters are their own)."""
+    m = tree.masked[path]
+    if re.search(r"\b" + nm + r"\b", m[bopen:bclose]):
+        return False
+    if re.search(r"\b(?:struct|class|using|enum|union|namespace|typedef)\s+(?:\w+\s+)?" + nm + r"\b|#\s*define\s+" + nm +
+                 r"\b", m):
+        return False
+    return not re.search(r"^(?:static\s+|inline\s+|constexpr\s+|const\s+)*[\w:<>]+[\s*&]+" + nm + r"\s*[=({;\[]",
+                         m, re.M)
 
 
 def helper_clobbers(tree, path, name, seen=None):
@@ -471,6 +809,7 @@ def analyse(tree, r, path, bstart, bopen, bclose, known_routines):
                          r"|\b[A-Z]\w*\(\s*ctx\s*,\s*base\s*\)|CallIndirect\(", head)
         if bare:
             return "passes its registers on to a call"
+    helper_sites = []  # (start in rest, Helper, whether it reads the arguments)
     for c in CTX_PASS.finditer(rest):
         nm = c.group(1)
         if nm in KNOWN_CTX or nm in known_routines or nm == "TB_CALL":
@@ -481,12 +820,21 @@ def analyse(tree, r, path, bstart, bopen, bclose, known_routines):
             # `GuestFrame frame(ctx` : the name is the variable's
             continue
         if c.start() >= fc:
+            fh = follow_helper(tree, path, nm, FOLLOWED) if helper_reads_args(tree, path, nm) else None
+            if isinstance(fh, Helper):
+                helper_sites.append((c.start(), fh, False))
             continue
         h = helper_reads_args(tree, path, nm)
         if h is None:
             return f"passes ctx to {nm} (not followed)"
         if h:
-            return f"passes ctx to {nm}, which reads registers"
+            fh = follow_helper(tree, path, nm, FOLLOWED)
+            if fh == "reads no argument register before a call":
+                fc = min(fc, match_close(rest, rest.index("(", c.start())))
+                continue
+            if isinstance(fh, str):
+                return f"passes ctx to {nm}, which reads registers ({fh})"
+            helper_sites.append((c.start(), fh, True))
         if helper_clobbers(tree, path, nm):
             # the registers after it are the calls' it makes, not the arguments
             fc = min(fc, match_close(rest, rest.index("(", c.start())))
@@ -504,9 +852,7 @@ def analyse(tree, r, path, bstart, bopen, bclose, known_routines):
         if u.start() >= fc:
             continue
         # a read before the first call: earlier written in this body?
-        before = rest[:u.start()]
-        if re.search(r"\bctx\." + reg + r"\.\w+\s*=(?!=)", before) or (
-                reg == "r3" and "ReturnInt(ctx" in before) or (reg == "f1" and "ReturnFloat(ctx" in before):
+        if written_before(rest, reg, u.start()):
             return f"reads {reg} after writing it, before a call"
         if reg in params:
             ty, name, _, const = params[reg]
@@ -526,6 +872,23 @@ def analyse(tree, r, path, bstart, bopen, bclose, known_routines):
     for s, e, what in inline:
         if isinstance(what, tuple):
             reg, kind = what
+            if reg in inline_regs and inline_regs[reg] != kind:
+                return f"reads {reg} as two kinds"
+            inline_regs[reg] = kind
+    for site, fh, early in helper_sites:
+        if not early:
+            continue
+        if fc < len(rest) and in_loop_with(rest, site, fc):
+            return "reads an argument in a loop that calls"
+        before = rest[:site]
+        for reg, kind, _ in fh.regs:
+            if written_before(rest, reg, site):
+                return f"reads {reg} after writing it, before a call"
+            if reg in params:
+                ty, name, _, const = params[reg]
+                if not const or PROLOGUE_TYPES[ty] != kind:
+                    return f"reads {reg} again"
+                continue
             if reg in inline_regs and inline_regs[reg] != kind:
                 return f"reads {reg} as two kinds"
             inline_regs[reg] = kind
@@ -556,7 +919,23 @@ def analyse(tree, r, path, bstart, bopen, bclose, known_routines):
                     if not re.search(r"\b" + cand + r"\b", tree.masked[path]):
                         nm = cand
                 break
-        if name_taken(tree, path, nm, bopen, bclose):
+        generic = nm == (f"arg{position}" if position else f"float{reg[1:]}")
+        if generic:
+            # the field it fills whole, or the helper parameter it becomes
+            cands = []
+            for s_, e_, what in inline:
+                if isinstance(what, tuple) and what[0] == reg:
+                    fm = re.search(r"(?:\.|->)\s*([a-z_][a-z0-9_]*)\s*=\s*$", rest[:s_])
+                    if fm and next_char(rest, e_)[0] == ";":
+                        cands.append(fm.group(1))
+            for site, fh, early in helper_sites:
+                if early:
+                    cands += [n_ for r_, _, n_ in fh.regs if r_ == reg and not re.fullmatch(r"arg\d+|float\d+", n_)]
+            if len(set(cands)) == 1 and name_free(tree, path, cands[0], bopen, bclose) and \
+                    cands[0] not in {n_ for _, n_ in named.values()}:
+                nm = cands[0]
+                generic = None
+        if generic is not None and name_taken(tree, path, nm, bopen, bclose):
             return f"name {nm} taken"
         named[reg] = (ty_of[inline_regs[reg]], nm)
         inline_names[reg] = nm
@@ -586,12 +965,21 @@ def analyse(tree, r, path, bstart, bopen, bclose, known_routines):
 
     inline_repl = [(roff + s_, roff + e_, what if isinstance(what, str) else inline_names[what[0]])
                    for s_, e_, what in inline]
+    r.helpers = []
+    for site, fh, early in helper_sites:
+        at = dict(fh.calls).get(roff + site)
+        if at is None:
+            return "a helper call not found"
+        if fh.regs:
+            text = ", " + ", ".join(named[reg][1] for reg, _, _ in fh.regs) if early else hand_reads(fh)
+            inline_repl.append((at, at, text))
+        r.helpers.append((path, fh, roff + site))
     consumed = set()
 
     def subst(a, b, shift=0):
         out = t[a:b]
         for s_, e_, nm in sorted(inline_repl, reverse=True):
-            if a <= s_ and e_ <= b:
+            if a <= s_ and e_ <= b and (s_ < b or s_ < e_):
                 out = out[:s_ - a] + nm + out[e_ - a:]
                 consumed.add((s_, e_))
         out = out.strip()
@@ -611,18 +999,32 @@ def analyse(tree, r, path, bstart, bopen, bclose, known_routines):
         stores.append((u.start(), u.group(1), u.group(2), "reg"))
     for u in re.finditer(r"\b(ReturnInt|ReturnFloat)\s*\(\s*ctx\s*,", rest):
         stores.append((u.start(), "r3" if u.group(1) == "ReturnInt" else "f1", u.group(1), "helper"))
+    returned = []  # `return H(...)` of a result helper: a way out with the result, as written
+    for site, fh, early in helper_sites:
+        if not fh.result:
+            continue
+        form, s_, _ = fh.forms[roff + site]
+        reg = "f1" if fh.result in ("double", "float") else "r3"
+        if form == "return":
+            returned.append((s_ - roff, reg, fh.result))
+        else:
+            stores.append((site, reg, fh.result, "rhelper"))
     stores.sort()
     result = "void"
-    if stores:
+    if stores or returned:
         if re.search(r"\[[&=\w, ]*\]\s*(\(|\{|mutable)", rest):
             return "result with a lambda in the body"
-        if len({s[1] for s in stores}) > 1:
+        if len({s[1] for s in stores} | {x[1] for x in returned}) > 1:
             return "stores both r3 and f1"
-        kinds = set()
+        kinds = {RESULT_KIND[x[2]] for x in returned}
         returns = [x.start() for x in re.finditer(r"\breturn\s*;", rest)]
-        if re.search(r"\breturn\s+[^;]", rest):
+        plain = rest
+        for x in returned:
+            plain = plain[:x[0]] + " " * 6 + plain[x[0] + 6:]
+        if re.search(r"\breturn\s+[^;]", plain):
             return "returns a value inside the body"
         covered = set()
+        held = None  # (start, end) of the store whose value a local `result` holds to the end
         last_stmt_end = len(rest.rstrip())
         for st, reg, kind, how in stores:
             c, j = prev_char(rest, st)
@@ -643,7 +1045,7 @@ def analyse(tree, r, path, bstart, bopen, bclose, known_routines):
                     k = kind_of_expr(rest[expr_s:expr_e], body, [(a, b, c_) for a, b, c_ in plist])
                     if k is None:
                         return "result kind unknown (" + " ".join(rest[expr_s:expr_e].split())[:60] + ")"
-            else:
+            elif how == "helper":
                 op = rest.index("(", st)
                 cl = match_close(rest, op)
                 comma = rest.index(",", op)
@@ -652,6 +1054,14 @@ def analyse(tree, r, path, bstart, bopen, bclose, known_routines):
                 if rest[cl + 1:semi].strip():
                     return "result helper inside an expression"
                 k = "uint32_t" if kind == "ReturnInt" else "float"
+            elif how == "rhelper":
+                op = rest.index("(", st)
+                cl = match_close(rest, op)
+                expr_s, expr_e = st, cl + 1
+                semi = find_stmt_end(rest, cl + 1)
+                if rest[cl + 1:semi].strip():
+                    return "result helper inside an expression"
+                k = RESULT_KIND[kind]
             kinds.add(k)
             nc, nj = next_char(rest, semi + 1)
             if rest.startswith("return", nj) and re.match(r"return\s*;", rest[nj:]):
@@ -664,11 +1074,27 @@ def analyse(tree, r, path, bstart, bopen, bclose, known_routines):
                     return "result stored at the end of an inner block"
                 edits.append((roff + st, roff + semi + 1, "return " + subst(roff + expr_s, roff + expr_e, shift_of(t, roff + st, roff + expr_s)) + ";"))
                 covered.add("end")
+            elif held is not None and how == "reg":
+                # a later store to the local that holds the result
+                edits.append((roff + st, roff + expr_s, "result ="))
+            elif held is None and how == "reg" and depth_at(rest, st) == 0 and holds_result(rest, reg, semi + 1, body):
+                # the first store stands for the result from here on: a local keeps it
+                held = (roff + st, roff + expr_s, semi + 1)
             else:
                 return "result stored on a path that goes on"
+        for x in returned:
+            if find_stmt_end(rest, x[0]) + 1 >= last_stmt_end and depth_at(rest, x[0]) == 0:
+                covered.add("end")
+        if held is not None:
+            # the other ways out after it give the local
+            for rm in re.finditer(r"\breturn\s*;", rest[held[2]:]):
+                at = held[2] + rm.start()
+                if at not in covered:
+                    edits.append((roff + at, roff + held[2] + rm.end(), "return result;"))
+                    covered.add(at)
         if set(returns) - covered:
             return "a way out without a result"
-        if "end" not in covered:
+        if "end" not in covered and held is None:
             # the body must not fall off its end
             tail = rest.rstrip()
             if not re.search(r"\breturn\s*;\s*$", tail):
@@ -686,6 +1112,15 @@ def analyse(tree, r, path, bstart, bopen, bclose, known_routines):
             result = "uint64_t"
         else:
             return "mixed result kinds"
+        if held is not None:
+            edits.append((held[0], held[1], f"{result} result ="))
+            if "end" not in covered and not re.search(r"\breturn\s*;\s*$", rest.rstrip()):
+                ls = t.rfind("\n", 0, bclose) + 1
+                if t[ls:bclose].strip():
+                    return "result kept in a local of a one-line body"
+                # the body's own indentation: its closing brace's and one step
+                indent = re.match(r"[ \t]*", t[ls:bclose]).group(0) + "  "
+                edits.append((ls, ls, f"{indent}return result;\n"))
     else:
         # void: the body also must not leave f1/r3 through helper-free paths
         pass
@@ -713,6 +1148,34 @@ def analyse(tree, r, path, bstart, bopen, bclose, known_routines):
             body_edits.append((s_, e_, nm))
     r.edits = body_edits + edits
     return None
+
+
+def written_before(rest, reg, i):
+    """Whether the body writes `reg` in a statement that ends before position i (the right side of
+    `ctx.r3.u64 = f(ctx.r3.u32)` is read before the store)."""
+    for w in re.finditer(r"\bctx\." + reg + r"\.\w+\s*(=(?!=)|[-+*/|&^]=|<<=|>>=|\+\+|--)", rest[:i]):
+        end = find_stmt_end(rest, w.end())
+        if end < i:
+            return True
+        c, _ = prev_char(rest, w.start())
+        if c not in ("{", ";", "}", ")", "") or w.group(1) != "=" or len(split_top(rest[w.end():end])) != 1:
+            return True
+    helper = {"r3": "ReturnInt(ctx", "f1": "ReturnFloat(ctx"}.get(reg)
+    return bool(helper and helper in rest[:i])
+
+
+def holds_result(rest, reg, i, body):
+    """Whether what follows position i leaves the result register alone but for stores: no call, no
+    ctx passed on, no read of it, and the name `result` free."""
+    after = rest[i:]
+    if GUEST_CALL.search(after) or re.search(r"\bReturn(Int|Float)\s*\(|\[[&=\w, ]*\]\s*(\(|\{)", after):
+        return False
+    if any(c.group(1) != "FloatArg" for c in CTX_PASS.finditer(after)):
+        return False
+    for u in re.finditer(r"\bctx\." + reg + r"\.\w+", after):
+        if assigns(after, u.end()) != "store":
+            return False
+    return not re.search(r"\bresult\b", body)
 
 
 LOOP = re.compile(r"\b(for|while|do)\b")
@@ -808,7 +1271,8 @@ def is_statement(m, s, e):
     """Whether m[s:e] stands as a whole expression statement."""
     c, j = prev_char(m, s)
     if c not in STMT_START:
-        if not (c == "e" and m[max(0, j - 3):j + 1] == "else"):
+        if not (c == "e" and m[max(0, j - 3):j + 1] == "else") and not (
+                c == ":" and re.search(r"(?:^|[;{}\s])(?:case\s+[^;{}?]+|default)\s*:$", m[max(0, j - 80):j + 1])):
             return False
     if c == ")":
         # `if (...) X;` is a statement; `f(a) X` is not C++ anyway
@@ -897,7 +1361,10 @@ def convert_callers(tree, r, report):
                 want = {p_[2] for p_ in r.params}
                 if not r.params:
                     continue  # the call reads as before
-                if set(stored) != want:
+                passed = {}
+                if set(stored) != want and not is_test and set(stored) < want:
+                    passed = passed_through(m, bm.start(), ctxn, sorted(want - set(stored)))
+                if set(stored) | set(passed) != want:
                     if is_test:
                         edits.append((path, bm.start(), bm.end(),
                                       f"{slot_text}.CallPlaced({ctxn}, {basen})"))
@@ -907,6 +1374,10 @@ def convert_callers(tree, r, report):
                 args = []
                 bad = None
                 for ty, _, reg in r.params:
+                    if reg in passed:
+                        args.append(f"FloatArg({ctxn}, {reg[1:]})" if ty == "float" else
+                                    f"{ctxn}.{reg}.{PROLOGUE_TYPES[ty]}")
+                        continue
                     kind, s_, e_, expr = stored[reg]
                     if reg[0] == "r" and kind not in ("u64", "s64", "u32"):
                         bad = f"a caller stores {reg}.{kind} ({where})"
@@ -915,11 +1386,15 @@ def convert_callers(tree, r, report):
                     args.append(literal_for(expr, ty))
                 if bad:
                     return bad
+                for a in args:
+                    for hm in CTX_PASS.finditer(a):
+                        if isinstance(follow_helper(tree, path, hm.group(1), FOLLOWED), Helper):
+                            return f"a caller's argument passes ctx to a helper ({where})"
                 if not order_safe(args):
                     return f"arguments whose order of evaluation matters ({where})"
-                first = min(v[1] for v in stored.values())
-                last_end = max(v[2] for v in stored.values())
-                if re.search(r"//|/\*", t[first:last_end]) or re.search(r"//|/\*", line_rest(t, last_end)):
+                first = min((v[1] for v in stored.values()), default=bm.start())
+                last_end = max((v[2] for v in stored.values()), default=bm.start())
+                if stored and (re.search(r"//|/\*", t[first:last_end]) or re.search(r"//|/\*", line_rest(t, last_end))):
                     if is_test:
                         edits.append((path, bm.start(), bm.end(),
                                       f"{slot_text}.CallPlaced({ctxn}, {basen})"))
@@ -933,7 +1408,8 @@ def convert_callers(tree, r, report):
                     nxt = None
                 if nxt and re.search(r"//|/\*", t[bm.end():semi + 1 + nxt.start("lhs")]):
                     nxt = None
-                edits.append((path,) + whole_lines(t, first, last_end, ""))
+                if stored:
+                    edits.append((path,) + whole_lines(t, first, last_end, ""))
                 if nxt:
                     edits.append((path,) + whole_lines(t, bm.start(), semi + 1, ""))
                     s2, e2 = semi + 1 + nxt.start("lhs"), nstmt_end
@@ -965,6 +1441,41 @@ def convert_callers(tree, r, report):
             if re.search(r"\b(CallGuest|CallWithFloats)\s*\([^;]*$", before):
                 return f"a hand-placed call of another form ({rel(tree, path)}:{line_of(t, um.start())})"
     return edits
+
+
+def passed_through(m, call, ctxn, regs):
+    """The registers of `regs` that a routine's body hands on to the call at `call` as it got them: nothing
+    before the call in the body (no other call, no store to them, no loop around it) changes them."""
+    if ctxn != "ctx":
+        return {}
+    heads = [h for h in re.finditer(r"\bTB_GUEST_FUNCTION\s*\(\s*\w+\s*\)\s*\{|\bTB_GUEST_SIGNED_FUNCTION\s*\(", m)
+             if h.start() < call]
+    if not heads:
+        return {}
+    h = heads[-1]
+    if h.group(0).endswith("("):
+        c, j = next_char(m, match_close(m, h.end() - 1) + 1)
+        if c != "{":
+            return {}
+        bopen = j
+    else:
+        bopen = h.end() - 1
+    if match_close(m, bopen) < call:
+        return {}
+    before = m[bopen + 1:call]
+    if GUEST_CALL.search(before) or re.search(r"\bReturn(Int|Float)\s*\(|\[[&=\w, ]*\]\s*(\(|\{)", before):
+        return {}
+    for c in CTX_PASS.finditer(before):
+        if c.group(1) != "FloatArg" and not FRAME.search(before, max(0, c.start() - 40), c.end() + 1):
+            return {}
+    if in_loop_with(m[bopen + 1:], call - bopen - 1, call - bopen - 1):
+        return {}
+    out = {}
+    for reg in regs:
+        if re.search(r"\bctx\." + reg + r"\.\w+\s*(=(?!=)|[-+*/|&^]=|<<=|>>=|\+\+|--)", before):
+            return {}
+        out[reg] = True
+    return out
 
 
 def gather_stores(m, t, call_start, ctxn):
@@ -1095,6 +1606,8 @@ def main():
     cross = cross_called(tree, bodies) if not args.every else None
     skipped = defaultdict(list)
     done = []
+    helper_calls = follow_every_helper(tree)
+    covered = set()  # (file, start) of the helper calls that signed bodies pass their values to
     for name in sorted(bodies):
         locs = bodies[name]
         p, b = locs[0]
@@ -1129,13 +1642,46 @@ def main():
             skipped[reason_class(ce)].append(f"{name}: {ce}")
             continue
         all_edits = [(p, s, e, n) for s, e, n in r.edits] + de + ce
+        own = {(hp, site) for hp, _, site in r.helpers}
+        if any(s < at < e for ep, s, e, n in all_edits for site, at in helper_calls.get(ep, ())
+               if (ep, site) not in own):
+            skipped["edits hold a helper call that gains values"].append(name)
+            continue
         # no overlap with edits of routines already taken
         if overlaps(tree, all_edits):
             skipped["edits overlap another routine's"].append(name)
             continue
         for ep, s, e, n in all_edits:
             tree.add(ep, s, e, n)
+        for hp, fh, site in r.helpers:
+            fh.used = True
+            covered.add((hp, site))
         done.append(f"{name} {sig}")
+    for (hp, _), fh in FOLLOWED.items():
+        if not isinstance(fh, Helper) or not fh.used:
+            continue
+        for s, e, n in fh.edits:
+            tree.add(hp, s, e, n)
+        for site, at in fh.calls:
+            if (hp, site) in covered:
+                continue
+            if fh.regs:
+                tree.add(hp, at, at, hand_reads(fh))
+            if fh.result:
+                form, s, e = fh.forms[site]
+                t = tree.text[hp]
+                if form == "stmt":
+                    tree.add(hp, site, site, result_store(fh))
+                    continue
+                # `return H(...);` in a body that keeps its registers
+                ls = t.rfind("\n", 0, s) + 1
+                semi = tree.masked[hp].index(";", e)
+                if not t[ls:s].strip() and prev_char(tree.masked[hp], s)[0] in ("{", ";", "}"):
+                    tree.add(hp, s, site, result_store(fh))
+                    tree.add(hp, semi + 1, semi + 1, "\n" + t[ls:s] + "return;")
+                else:
+                    tree.add(hp, s, site, "{ " + result_store(fh))
+                    tree.add(hp, semi + 1, semi + 1, " return; }")
     tree.apply(args.dry)
     lines = [f"signed {len(done)}"] + ["  " + d for d in done]
     lines.append(f"skipped {sum(len(v) for v in skipped.values())}")

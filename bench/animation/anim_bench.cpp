@@ -101,7 +101,7 @@ struct Scene {
     uint8_t* base = memory.base();
     ctx.r1.u64 = kStackTop;
     SetArguments(ctx, {kModel, 1, 1});
-    slots::AnimAdvance.Call(ctx, base);
+    slots::AnimAdvance.CallPlaced(ctx, base);
     SetArguments(ctx, {kModel});
     slots::ModelUpdateRootNode.CallPlaced(ctx, base);
     Store32(base, kContext + 16, kBlock);

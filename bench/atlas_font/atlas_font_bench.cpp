@@ -138,13 +138,13 @@ static void BM_StreamGlyphsFromPack(benchmark::State& state) {
     StoreF32(base, kConstAD8, 1.0f);
     StoreF32(base, kTexelsPerByteDividend, 8.0f);
     CallGuest(ctx, base, slots::LoadFontDefinitions, {kPath});
-    const uint32_t atlas = CallGuest(ctx, base, slots::CreateGlyphAtlas, {256, 256, g.device, 16, 16});
+    const uint32_t atlas = slots::CreateGlyphAtlas.Call(ctx, base, 256u, 256u, g.device, 16u, 16u);
     CallGuest(ctx, base, slots::SetCurrentGlyphCache, {g.device, atlas});
     const uint32_t def = guest_map::Find(base, Load32(base, kFontDefinitionsWord), 1) + guest_map::kNodeValue;
     int rounds = 0;
-    while (CallGuest(ctx, base, slots::RequestGlyphs, {atlas, kText, def}) != 0 ||
+    while (slots::RequestGlyphs.Call(ctx, base, atlas, kText, def) != 0 ||
            Load32(base, Load32(base, kGlyphRequestsWord) + guest_map::kSize) != 0) {
-      CallGuest(ctx, base, slots::PumpGlyphStreaming, {});
+      slots::PumpGlyphStreaming.Call(ctx, base);
       if (++rounds > 100) {
         state.SkipWithError("glyphs did not arrive");
         break;

@@ -81,7 +81,7 @@ struct Menus {
     rex::SetDouble(slots::ItemHasFlag, answer_zero);
     BuildItemList(base);
     ctx.r1.u64 = kStackTop;
-    CallGuest(ctx, base, slots::TextBankBind, {kBank, kHandle});
+    slots::TextBankBind.Call(ctx, base, kBank, kHandle);
     for (uint32_t s = 0; s < 12; ++s) CallGuest(ctx, base, slots::RecordStageCompletion, {kSlot, s, 1, 60 + s});
     return true;
   }

@@ -118,7 +118,7 @@ struct PauseMenus {
                     &slots::PadStickLerpX, &slots::PadStickLerpY, &slots::GetFrameStamp, &slots::GetMenuPlayerIndex,
                     &slots::ReadFrontEndWord424, &slots::OptionsPageSettledHook, &slots::PadButtonsHeld})
       rex::SetDouble(*s, zero);
-    for (auto* s : {&slots::GameTypeCheck, &slots::GameTypeCheckB, &slots::NetMultiplayerFlagGet,
+    for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::GameTypeCheck, &slots::GameTypeCheckB, &slots::NetMultiplayerFlagGet,
                     &slots::PlayerWord480Check})
       rex::SetDouble(*s, one);
     rex::SetDouble(slots::UserIndexForPlayer, same);
@@ -172,7 +172,7 @@ struct PauseMenus {
       Store32(base, kInGameMenuPage, 3);
       Store32(base, kOptionsPageRow, 5);
       ctx.r1.u64 = kStackTop;
-      CallGuest(ctx, base, slots::PauseMenuUpdate, {});
+      slots::PauseMenuUpdate.Call(ctx, base);
       CallGuest(ctx, base, slots::InGameOptionsInput, {});
       CallGuest(ctx, base, slots::PauseMenuDraw, {});
     }
@@ -186,7 +186,7 @@ struct PauseMenus {
       Store32(base, kInGameMenuPage, 3);
       Store32(base, kOptionsPageRow, 5);
       ctx.r1.u64 = kStackTop;
-      CallGuest(ctx, base, slots::InGameMenuDrawDispatch, {kMatrix, 1});
+      slots::InGameMenuDrawDispatch.Call(ctx, base, kMatrix, 1u);
     }
   }
 };

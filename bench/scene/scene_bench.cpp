@@ -43,7 +43,7 @@ struct Model {
       rex::SetDouble(*s, no_op);
     ctx.r1.u64 = kStackTop;
     SetArguments(ctx, {scene::kDrawContext, kDevice});
-    slots::InitDrawContext.Call(ctx, base);
+    slots::InitDrawContext.CallPlaced(ctx, base);
     // The block: enabled bits all set, one stream object and one index object.
     Store32(base, kBlock + 8, kTables);
     for (uint32_t i = 0; i < 32; ++i) Store8(base, kTables + i, 0xFF);

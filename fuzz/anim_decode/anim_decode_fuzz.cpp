@@ -128,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       ctx.r3.u64 = kAnim;
       ctx.r4.u64 = c;
       ctx.r5.u64 = uint64_t(f) * frame_bits;
-      tb::slots::AnimDecodeFrameBits.Call(ctx, base);
+      tb::slots::AnimDecodeFrameBits.CallPlaced(ctx, base);
       if (ctx.r3.u64 != uint64_t(want)) std::abort();
     }
   }
@@ -166,7 +166,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const uint64_t at = uint64_t(first) * angle_bits;
       if (at + 3 * angle_bits <= total) {
         ctx.r1.u64 = kStackTop - 0x100;
-        tb::CallGuest(ctx, base, tb::slots::DecodeJointAngles3, {j, variant, kMap, kAnim, start, kOut});
+        tb::slots::DecodeJointAngles3.Call(ctx, base, j, variant, kMap, kAnim, start, kOut);
         for (uint32_t i = 0; i < 3; ++i)
           if (!same(rex::LoadF32(base, kOut + 4 * i),
                     angle(angle_word(stream, at + i * angle_bits, angle_bits), variant != 0 && i != 0)))
@@ -174,7 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
       if (at + angle_bits <= total) {
         ctx.r1.u64 = kStackTop - 0x100;
-        tb::CallGuest(ctx, base, tb::slots::DecodeJointAngle1, {j, variant, kMap, kAnim, start});
+        tb::slots::DecodeJointAngle1.Call(ctx, base, j, variant, kMap, kAnim, start);
         if (!same(float(ctx.f1.f64), angle(angle_word(stream, at, angle_bits), variant != 0))) std::abort();
       }
     }

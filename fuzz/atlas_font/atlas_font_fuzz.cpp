@@ -101,7 +101,7 @@ namespace {
 void draw_run(rex::PPCContext& ctx, uint8_t* base, uint32_t device, uint32_t id) {
   const std::string suffix = "defs.txt|x" + std::to_string(id);
   rex::WriteBytes(base, kSuffix, suffix.c_str(), suffix.size() + 1);
-  CallGuest(ctx, base, slots::CreateAtlasFontElement, {kElement, kSuffix});
+  slots::CreateAtlasFontElement.Call(ctx, base, kElement, kSuffix);
   Store32(base, kElement + 12, device);
   rex::FillBytes(base, kState, 0, 0x200);
   const float floats[][2] = {{264, 1}, {268, 1}, {308, 1}, {348, 2}, {352, 1}, {356, 0.5f},
@@ -169,7 +169,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   rex::WriteBytes(base, kDefinitionPath, "defs.txt", 9);
 
   CallGuest(ctx, base, slots::LoadFontDefinitions, {kDefinitionPath});
-  const uint32_t atlas = CallGuest(ctx, base, slots::CreateGlyphAtlas, {64, 64, device, 16, 16});
+  const uint32_t atlas = slots::CreateGlyphAtlas.Call(ctx, base, 64u, 64u, device, 16u, 16u);
   check(atlas != 0);
   CallGuest(ctx, base, slots::SetCurrentGlyphCache, {device, atlas});
   const char16_t text[] = u"AC\u3042z";
@@ -180,15 +180,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint32_t node = guest_map::Find(base, defs, id);
     if (node == 0) continue;
     for (int round = 0; round < 8; ++round) {
-      CallGuest(ctx, base, slots::RequestGlyphs, {atlas, kText, node + guest_map::kNodeValue});
-      CallGuest(ctx, base, slots::PumpGlyphStreaming, {});
+      slots::RequestGlyphs.Call(ctx, base, atlas, kText, node + guest_map::kNodeValue);
+      slots::PumpGlyphStreaming.Call(ctx, base);
     }
   }
   completions::RunQueued(ctx, base);
   Store32(base, kGlyphAtlasWord, atlas);
   for (uint32_t id = 0; id < 4 && defs; ++id)
     if (guest_map::Find(base, defs, id) != 0) draw_run(ctx, base, device, id);
-  for (int round = 0; round < 2; ++round) CallGuest(ctx, base, slots::PumpGlyphStreaming, {});
+  for (int round = 0; round < 2; ++round) slots::PumpGlyphStreaming.Call(ctx, base);
   completions::RunQueued(ctx, base);
   Store32(base, kGlyphAtlasWord, 0);
   check(static_cast<int32_t>(Load32(base, kGlyphReadsBusyWord)) <= 1);
@@ -210,7 +210,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   CallGuest(ctx, base, slots::D3DResource_Release, {Load32(base, atlas + 12)});
   slots::ReleaseThroughHook.Call(ctx, base, atlas);
-  CallGuest(ctx, base, slots::ReleaseNamedData, {});
+  slots::ReleaseNamedData.Call(ctx, base);
   check(g_live.empty());
   check(fileio::OpenHandleCount() == 0);
   sysheap::Destroy(base, g_heap);

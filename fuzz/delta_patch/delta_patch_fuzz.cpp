@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ctx.r6.u64 = out_size;
   ctx.r7.u64 = kStream;
   ctx.r8.u64 = stream_size;
-  tb::slots::ApplyDeltaPatch.Call(ctx, base);
+  tb::slots::ApplyDeltaPatch.CallPlaced(ctx, base);
   uint32_t result = ctx.r3.u32;
   if (result > 1) std::abort();
   if (!filled(base, kArea, kGuard) || !filled(base, out + block, kGuard)) std::abort();

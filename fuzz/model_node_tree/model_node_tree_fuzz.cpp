@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint32_t room = std::min<uint32_t>(rex::Load16(base, kBodyHeader + 20) + spare, kBufferRoom / 4);
   rex::Store16(base, kRecord + 2, static_cast<uint16_t>(room));
   slots::ModelInitNodeStates.Call(ctx, base, kRecord, body_first);
-  if (mount != 0) CallGuest(ctx, base, slots::CharacterModelAttachPart, {kRecord, mount, kHeadHeader});
+  if (mount != 0) slots::CharacterModelAttachPart.Call(ctx, base, kRecord, mount, kHeadHeader);
 
   for (uint32_t a = 0; a < kFoot; ++a)
     if (rex::Load8(base, a) != 0xA5) __builtin_trap();

@@ -127,7 +127,8 @@ void install(uint8_t* b) {
   // Every allocation comes from the heap the snapshots hold.
   for (auto* s : {&slots::GameAlloc, &slots::PoolAllocRaw, &slots::PoolAlloc, &slots::CurrentPoolAlloc})
     rex::SetDouble(*s, bump);
-  for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::PoolFree, &slots::GameFree, &slots::PoolFreeDefault}) rex::SetDouble(*s, [](PPCContext&, uint8_t*) {});
+  for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::PoolFree, &slots::GameFree,
+                                                                &slots::PoolFreeDefault}) rex::SetDouble(*s, [](PPCContext&, uint8_t*) {});
   for (auto* s : {&slots::__imp__socket, &slots::__imp__ioctlsocket, &slots::__imp__setsockopt, &slots::__imp__bind,
                   &slots::__imp__XNetStartup, &slots::__imp__WSAStartup, &slots::__imp__XNetUnregisterInAddr})
     rex::SetDouble(*s, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
@@ -175,7 +176,9 @@ void install(uint8_t* b) {
     c.r3.u64 = 0;
   });
   // The lobby's hooks into the menus, which the game program's host code answers.
-  for (auto* s : {&slots::StampMatchStarting, &slots::ClientReadyFlagHook, &slots::CountdownJustStartedHook})
+  for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::StampMatchStarting,
+                                                                &slots::ClientReadyFlagHook,
+                                                                &slots::CountdownJustStartedHook})
     rex::SetDouble(*s, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
   static std::vector<rex::GuestFunctionPair> table = rex::BuildFunctionTable();
   rex::SetFunctionTable(table.data());
@@ -302,10 +305,11 @@ void build_host(uint8_t* b) {
   test::WriteSharedObjectHandlerClass(b, none);
   // The rest of the shared objects' handler class, as the image holds it:
   // a property value's apply and its owner reference's find, write and read.
-  for (auto [slot, f] : {std::pair{kHandlerApplyValueSlot, &slots::SharedObjectPropertyValueApply},
-                         std::pair{kHandlerFindSlot, &slots::SharedObjectPropertyFind},
-                         std::pair{kHandlerWriteRefSlot, &slots::SharedObjectRefWrite},
-                         std::pair{kHandlerReadRefSlot, &slots::SharedObjectRefRead}})
+  using HandlerSlot = std::pair<uint32_t, const rex::GuestFunctionSlot*>;
+  for (auto [slot, f] : {HandlerSlot{kHandlerApplyValueSlot, &slots::SharedObjectPropertyValueApply},
+                         HandlerSlot{kHandlerFindSlot, &slots::SharedObjectPropertyFind},
+                         HandlerSlot{kHandlerWriteRefSlot, &slots::SharedObjectRefWrite},
+                         HandlerSlot{kHandlerReadRefSlot, &slots::SharedObjectRefRead}})
     Store32(b, kSharedObjectHandlerClass + slot, f->guest_address());
   test::WriteNetPlayerClassTables(b, none);
   test::WriteSharedObjectClassTables(b, test::BindHost(b, +[](PPCContext& c, uint8_t*) { c.r3.u64 = kPinClassId; }),
@@ -455,7 +459,9 @@ void check_lists(uint8_t* b) {
 
 // The network's part of the game's frame, as the main loop runs it.
 void network_frame(uint8_t* b) {
-  for (rex::GuestFunctionSlot* step : std::initializer_list<rex::GuestFunctionSlot*>{&slots::NetFrameReceive, &slots::LobbyMainStep, &slots::NetGameFrameUpdate,
+  for (rex::GuestFunctionSlot* step : std::initializer_list<rex::GuestFunctionSlot*>{&slots::NetFrameReceive,
+                                                                                     &slots::LobbyMainStep,
+                                                                                     &slots::NetGameFrameUpdate,
                                        &slots::LobbyFrameUpdate, &slots::NetPlayersFrameUpdate}) {
     g_ctx.f1.f64 = kFrameSeconds;
     g_ctx.r1.u64 = kStackTop;

@@ -151,7 +151,9 @@ void item_op(uint8_t* base, Items& items, uint8_t op, uint32_t a, uint32_t b, ui
       if ((q < 0 || q >= n) && code != 0) __builtin_trap();
       for (const auto* s : {&slots::InventoryEntryText, &slots::ItemListTextAt16, &slots::InventoryNameTextAt})
         if (call(*s, {a}) < kTextMark) __builtin_trap();
-      for (const auto* s : {&slots::ItemListFloatConst, &slots::InventoryItemFloatAt44, &slots::ItemListFloatAt48,
+      for (const auto* s : std::initializer_list<const rex::GuestFunctionSlot*>{&slots::ItemListFloatConst,
+                                                                                &slots::InventoryItemFloatAt44,
+                                                                                &slots::ItemListFloatAt48,
                             &slots::ItemListFloatAt52, &slots::ItemListFloatAt20, &slots::InventoryItemFloatAt24,
                             &slots::ItemListFloatAt28, &slots::InventoryItemFloatAt32, &slots::ItemListFloatAt36})
         call(*s, {a});

@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Store32(base, kSlot + kSlotProfileBlock, kBlock);
   ctx.r1.u64 = kStackTop - 0x100;
   ctx.r3.u64 = kSlot;
-  slots::FinishReadProfileSettings.Call(ctx, base);
+  slots::FinishReadProfileSettings.CallPlaced(ctx, base);
   if (ctx.r3.u32 != 1) __builtin_trap();
   for (uint32_t i = 0; i < 8; ++i) {
     const uint32_t buffer = kBuffers + 0x1000 * i;

@@ -94,7 +94,7 @@ void install(uint8_t* b) {
       return;
     }
     SetArguments(c, {kList, static_cast<uint32_t>(View<PropertyDefinition>(m, definition).index.get())});
-    slots::PropertyListGet.Call(c, m);
+    slots::PropertyListGet.CallPlaced(c, m);
   });
   static std::vector<rex::GuestFunctionPair> functions = rex::BuildFunctionTable();
   rex::SetFunctionTable(functions.data());

@@ -79,7 +79,8 @@ State& state() {
   }
   Store32(base, kRenderDeviceWord, kDevice);
   for (rex::GuestFunctionSlot* s :
-       {&slots::D3DDevice_SetVertexShaderConstantFN, &slots::D3DDevice_SetPixelShaderConstantFN,
+       std::initializer_list<rex::GuestFunctionSlot*>{&slots::D3DDevice_SetVertexShaderConstantFN,
+                                                      &slots::D3DDevice_SetPixelShaderConstantFN,
         &slots::D3DDevice_SetTexture, &slots::D3DDevice_SetStreamSource, &slots::D3DDevice_DrawIndexedVertices,
         &slots::D3DDevice_DrawIndexedTessellatedVertices, &slots::D3DDevice_SetIndices,
         &slots::D3DDevice_SetVertexDeclaration, &slots::D3DDevice_SetVertexShader, &slots::D3DDevice_SetPixelShader,

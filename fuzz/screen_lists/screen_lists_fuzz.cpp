@@ -123,16 +123,21 @@ void install() {
   rex::SetFunctionTable(g->table.data());
   rex::FillIndirectTable(g->base, g->table.data());
   for (rex::GuestFunctionSlot* s :
-       std::initializer_list<rex::GuestFunctionSlot*>{&slots::MenuStickInput, &slots::ResetModelNodesOfKind18, &slots::LobbyMessageSend, &slots::PlaySoundEffect,
+       std::initializer_list<rex::GuestFunctionSlot*>{&slots::MenuStickInput, &slots::ResetModelNodesOfKind18,
+                                                      &slots::LobbyMessageSend, &slots::PlaySoundEffect,
         &slots::__imp__XamShowGamerCardUIForXUID, &slots::NetEventFlagsClearAll, &slots::PropertySetBool})
     rex::SetDouble(*s, nothing);
-  for (rex::GuestFunctionSlot* s : {&slots::tb_lan_refresh_update, &slots::NetModeGet, &slots::PadButtonsHeld,
+  for (rex::GuestFunctionSlot* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::tb_lan_refresh_update,
+                                                                                  &slots::NetModeGet,
+                                                                                  &slots::PadButtonsHeld,
                                     &slots::PlayerSlotWord3276, &slots::NetSessionObjectGetAlias})
     rex::SetDouble(*s, zero);
   rex::SetDouble(slots::PadButtonPressed, pressed);
   rex::SetDouble(slots::StatsSpecViewIdGet, zero);
   rex::SetDouble(slots::StatsRowPlayerIdGet, stats_d);
-  for (rex::GuestFunctionSlot* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::StatsRowRankGet, &slots::StatsRowValueGet, &slots::StatsRowNameGet})
+  for (rex::GuestFunctionSlot* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::StatsRowRankGet,
+                                                                                  &slots::StatsRowValueGet,
+                                                                                  &slots::StatsRowNameGet})
     rex::SetDouble(*s, stats_column);
   rex::SetDouble(slots::StatsValueInt64Get, stats_e);
   rex::SetDouble(slots::NetStatusBlockAddr, status_block);

@@ -186,7 +186,7 @@ void use_mesh_font(PPCContext& ctx, uint8_t* b, uint32_t device) {
                     {kFontSlotReplacement, slots::FuzzFontMetric.guest_address()},
                     {kFontSlotBeginDraw, slots::MeshBeginDraw.guest_address()},
                     {kFontSlotEndDraw, slots::FuzzFontNothing.guest_address()}});
-  CallGuest(ctx, b, slots::CreateMeshFontElement, {kRealElement, font.resource});
+  slots::CreateMeshFontElement.Call(ctx, b, kRealElement, font.resource);
   View<FontElement>(b, kRealElement).device = device;
 }
 
@@ -218,7 +218,7 @@ void use_table_font(PPCContext& ctx, uint8_t* b, uint32_t device, bool two_level
                     {kFontSlotStyleValue, slots::FuzzFontMetric.guest_address()},
                     {kFontSlotBeginDraw, slots::ShaderBeginDraw.guest_address()},
                     {kFontSlotEndDraw, slots::ShaderEndDraw.guest_address()}});
-  CallGuest(ctx, b, slots::CreateShaderFontElement, {kRealElement, font.resource});
+  slots::CreateShaderFontElement.Call(ctx, b, kRealElement, font.resource);
   View<FontElement>(b, kRealElement).device = device;
 }
 
@@ -259,7 +259,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   slots::DrawStateBlockReset.Call(ctx, b, kBlock);
   CallGuest(ctx, b, slots::DrawStateSetFontElement, {kBlock, kElement});
-  CallGuest(ctx, b, slots::RegisterBuiltinMarkupCommands, {});
+  slots::RegisterBuiltinMarkupCommands.Call(ctx, b);
   CallGuest(ctx, b, slots::DrawStateSetWrapFlag, {kBlock, options & 1u});
   ctx.f1.f64 = wrap;
   CallGuest(ctx, b, slots::DrawStateSetWrapWidth, {kBlock});

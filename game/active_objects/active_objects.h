@@ -54,7 +54,7 @@ TB_DECLARE_GUEST(TakeReleaseRecord, 0)
 
 // Stage reset of the object code.
 TB_DECLARE_GUEST_SIGNED(ObjectsStageReset, 0x820E8688, void())
-TB_DECLARE_GUEST(ResetSequenceBlocks, 0x820E8410)  // also known as BuildQuadStateTemplates
+TB_DECLARE_GUEST_SIGNED(ResetSequenceBlocks, 0x820E8410, void())  // also known as BuildQuadStateTemplates
 
 // Routines of the object code that the world calls and that are built with
 // their own areas.
@@ -86,7 +86,7 @@ TB_DECLARE_GUEST(DamageObjectForward, 0x820E7F50)
 // Pick-ups and door use by the current player. Results for DeactivatePosition:
 // 0 nothing taken, 1 taken and removed, 4 taken into the inventory.
 // (position, show messages).
-TB_DECLARE_GUEST(GiveObjectToPlayer, 0x820E1868)
+TB_DECLARE_GUEST_SIGNED(GiveObjectToPlayer, 0x820E1868, uint32_t(uint32_t, uint32_t))
 // (position): the walk-over pickup of an object thing (type 1) / a run-time one (type 4).
 TB_DECLARE_GUEST(ObjectProximityPickup, 0)
 TB_DECLARE_GUEST(ObjectProximityPickupForward, 0)
@@ -191,5 +191,5 @@ TB_DECLARE_GUEST(SpawnObjectForOwnerForward, 0)
 TB_DECLARE_GUEST(RegisterPendingEntry, 0x8213D980)
 
 // (matrix, step matrix, count): the matrix times the step matrix count times.
-TB_DECLARE_GUEST(MatrixMultiplyRepeat, 0x82136F00)
+TB_DECLARE_GUEST_SIGNED(MatrixMultiplyRepeat, 0x82136F00, void(uint32_t, uint32_t, int32_t))
 

@@ -142,7 +142,7 @@ void AlarmCameraParts(ObjectFrame& f) {
     slots::MatrixTransformPointTo.Call(ctx, base, world, static_cast<uint32_t>(View<ModelNode>(base, node).data), at);
     CallGuest(ctx, base, slots::MatrixSetTranslation, {at, part});
   }
-  CallGuest(ctx, base, slots::MatrixMultiplyInPlace, {CallGuest(ctx, base, slots::CurrentPlayerWord4484, {}), part});
+  CallGuest(ctx, base, slots::MatrixMultiplyInPlace, {slots::CurrentPlayerWord4484.Call(ctx, base), part});
 }
 
 }  // namespace tb

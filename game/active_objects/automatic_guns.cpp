@@ -314,7 +314,7 @@ Vec muzzle_point(ObjectFrame& f, uint32_t barrel, uint32_t count) {
   const uint32_t view_point = frame.locals(), world_point = view_point + 16, word = view_point + 32;
   slots::MatrixTransformPointTo.Call(ctx, base, part, static_cast<uint32_t>(View<ModelNode>(base, node).data),
                                      view_point);
-  slots::MatrixTransformPointTo.Call(ctx, base, CallGuest(ctx, base, slots::CurrentPlayerWord4492, {}), view_point,
+  slots::MatrixTransformPointTo.Call(ctx, base, slots::CurrentPlayerWord4492.Call(ctx, base), view_point,
                                      world_point);
   const Vec m = load_vec(base, world_point);
   Store32(base, word, View<PositionRecord>(base, f.thing).triangle.get());
@@ -342,7 +342,7 @@ void player_hit(ObjectFrame& f, uint32_t body, float distance) {
   ActiveObjectsCallsUp().player_take_hit_checked.Call(ctx, base, 0u, 0u, 0xFFFFFFFFu, 1u, damage,
                                                       static_cast<float>(g.yaw));
   g.hits = ImageFloat(base, kConstA80);
-  if (CallGuest(ctx, base, slots::CurrentPlayerGaugeNonNegative, {}) != 0)
+  if (slots::CurrentPlayerGaugeNonNegative.Call(ctx, base) != 0)
     slots::PlayRandomSoundAtObject.Call(ctx, base, static_cast<int32_t>(kGunItem), body,
                                         static_cast<int32_t>(0xFFFFFFFFu));
 }
@@ -394,7 +394,7 @@ void AutomaticGunFire(ObjectFrame& f) {
   uint8_t* base = f.base;
   auto& g = View<GunRecord>(base, f.object);
   if (g.on_target == 0 || (g.object.flags & kGunSwitchedOff) != 0) return;
-  if (CallGuest(ctx, base, slots::ReadWord3063EC, {}) != 0) return;
+  if (slots::ReadWord3063EC.Call(ctx, base) != 0) return;
   const uint32_t barrel = g.barrel;
   const uint32_t first = g.shots & 1u;
   const uint32_t count = g.shots + 1;
@@ -434,7 +434,7 @@ void AutomaticGunFire(ObjectFrame& f) {
     if (body != 0 && g.tight_aim_at == Load32(base, kGameTime)) {
       const Vec to_body = sub(load_vec(base, body + kPositionPoint), muzzle), line = sub(e, muzzle);
       if (dot(to_body, to_body) <= dot(line, line) &&
-          CallGuest(ctx, base, slots::CurrentPlayerGaugeNonNegative, {}) == 0) {
+          slots::CurrentPlayerGaugeNonNegative.Call(ctx, base) == 0) {
         hit = true;
         player_hit(f, body, std::sqrt(dot(to_body, to_body)));
       }
@@ -473,7 +473,7 @@ void AutomaticGunParts(ObjectFrame& f) {
     slots::MatrixRotationY.Call(ctx, base, yaw, part1);
     slots::MatrixScale3x3.Call(ctx, base, instance.scale.get(), part1);
     CallGuest(ctx, base, slots::MatrixSetTranslation, {at, part1});
-    CallGuest(ctx, base, slots::MatrixMultiplyInPlace, {CallGuest(ctx, base, slots::CurrentPlayerWord4484, {}), part1});
+    CallGuest(ctx, base, slots::MatrixMultiplyInPlace, {slots::CurrentPlayerWord4484.Call(ctx, base), part1});
   }
   const uint32_t pitch_node = list_entry(base, model, 2);
   if (pitch_node == 0) return;

@@ -134,7 +134,7 @@ void door_parts(ObjectFrame& f) {
   uint8_t* base = f.base;
   const uint32_t buffer = View<ModelRecord>(base, f.model).part_matrices;
   CallGuest(ctx, base, slots::ObjectMatrixBuild, {f.object, buffer});
-  CallGuest(ctx, base, slots::MatrixMultiplyInPlace, {CallGuest(ctx, base, slots::CurrentPlayerWord4484, {}), buffer});
+  CallGuest(ctx, base, slots::MatrixMultiplyInPlace, {slots::CurrentPlayerWord4484.Call(ctx, base), buffer});
   const uint32_t header = View<ModelRecord>(base, f.model).header;
   const float factor = ImageFloat(base, kDoorPartAngleFactor);
   const auto& d = View<DoorRecord>(base, f.object);

@@ -101,7 +101,7 @@ struct Extent {
 };
 Extent box_extent(PPCContext& ctx, uint8_t* base, uint32_t model, uint32_t out, uint32_t axis) {
   auto& out_v = View<Vec3>(base, out);
-  CallGuest(ctx, base, slots::ModelAxisExtent, {model, out, out + 4, axis});
+  slots::ModelAxisExtent.Call(ctx, base, model, out, out + 4, axis);
   return {out_v.x, out_v.y};
 }
 
@@ -161,7 +161,7 @@ TB_GUEST_FUNCTION(ObjectViewExtents) {
   ctx.r3.u64 = 0;
   if ((View<PositionRecord>(base, position).flags & kPositionFlagDrawn) == 0) return;
   const uint32_t model = View<ObjectRecord>(base, pr.owner).model;
-  const auto& m = View<Matrix4x4>(base, CallGuest(ctx, base, slots::ModelRootMatrix, {model})).m[3];
+  const auto& m = View<Matrix4x4>(base, slots::ModelRootMatrix.Call(ctx, base, model)).m[3];
   const float origin = ImageFloat(base, kShotOrigin);
   root_v.z = m[2];
   if (!(root_v.z < origin)) {
@@ -171,8 +171,8 @@ TB_GUEST_FUNCTION(ObjectViewExtents) {
   root_v.x = m[0];
   root_v.y = m[1];
   for (uint32_t o = 0; o < 8; o += 4) StoreF32(base, x_extent + o, origin), StoreF32(base, y_extent + o, origin);
-  CallGuest(ctx, base, slots::ModelAxisExtent, {model, x_extent + 4, x_extent, 0});
-  CallGuest(ctx, base, slots::ModelAxisExtent, {model, y_extent + 4, y_extent, 1});
+  slots::ModelAxisExtent.Call(ctx, base, model, x_extent + 4, x_extent, 0u);
+  slots::ModelAxisExtent.Call(ctx, base, model, y_extent + 4, y_extent, 1u);
   ctx.r3.u64 = 1;
 }
 
@@ -210,7 +210,7 @@ TB_GUEST_FUNCTION(HandMeleeStrike) {
     if (stance == 1) kind = kMeleeHitKindLow;
     else if (stance == 0) kind = kMeleeHitKindHigh;
     slots::ShotEffectTransform.Call(ctx, base, start, direction, hand);
-    slots::MatrixRotateVector.Call(ctx, base, CallGuest(ctx, base, slots::CurrentPlayerWord4492, {}), direction);
+    slots::MatrixRotateVector.Call(ctx, base, slots::CurrentPlayerWord4492.Call(ctx, base), direction);
     if (ActiveObjectsCallsUp().character_take_hit.Call(ctx, base, owner, static_cast<int32_t>(kind), direction,
                                                        static_cast<uint32_t>(code), 1u) != 0) {
       slots::PlayRandomSoundAtObject.Call(ctx, base, static_cast<int32_t>(code), thing,

@@ -35,7 +35,7 @@ void MachineEngineSound(PPCContext& ctx, uint8_t* base, uint32_t o, uint32_t han
     if (playing) CallGuest(ctx, base, slots::StopSound, {slot});
     return;
   }
-  if (!playing && CallGuest(ctx, base, slots::ReadWord3063EC, {}) == 0) {
+  if (!playing && slots::ReadWord3063EC.Call(ctx, base) == 0) {
     CallGuest(ctx, base, slots::PlaySoundEffect,
               {Load32(base, kAudioEngineRecordWord), sound, handle, Load32(base, kEffectsBankWord),
                kImageMachineSource, line});

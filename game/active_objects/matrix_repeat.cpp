@@ -4,8 +4,6 @@
 
 using namespace tb;
 
-TB_GUEST_FUNCTION(MatrixMultiplyRepeat) {
-  const uint32_t a = ctx.r3.u32, b = ctx.r4.u32;
-  const int32_t k = ctx.r5.s32;
+TB_GUEST_SIGNED_FUNCTION(MatrixMultiplyRepeat, uint32_t a, uint32_t b, int32_t k) {
   for (int32_t i = 0; i < k; ++i) CallGuest(ctx, base, slots::MatrixMultiplyInPlace, {b, a});
 }

@@ -218,7 +218,7 @@ TB_GUEST_FUNCTION(LaunchObject) {
   const float d = ImageFloat(base, kLaunchSpinD), e = ImageFloat(base, kLaunchSpinE);
   for (uint32_t k = 0; k < 3; ++k)
     StoreF32(base, angles + 4 * k, spin ? FusedMulAdd(random_fraction(ctx, base), d, -e) : zero);
-  CallGuest(ctx, base, slots::MatrixFromEulerAngles, {angles, record + 32});
+  slots::MatrixFromEulerAngles.Call(ctx, base, angles, record + 32);
   r.flags |= 1u;
   o.set_word(kObjFlags, o.word(kObjFlags) & ~kCollisionBlock);
   o.set_word(kObjState, o.word(kObjState) & ~kResting);

@@ -86,7 +86,7 @@ struct Step {
   // box has none.
   float bottom(uint32_t bounds) {
     if (bounds == 0) return image(kConstA80);
-    CallGuest(ctx, base, slots::BoxMinY, {bounds, f.object + 24});
+    slots::BoxMinY.Call(ctx, base, bounds, f.object + 24);
     return static_cast<float>(ctx.f1.f64);
   }
   uint32_t bounds() { return CallGuest(ctx, base, slots::ModelInstanceQuery, {View<ModelRecord>(base, f.model).header}); }
@@ -313,7 +313,7 @@ void Step::flight() {
   x += m.f(kVx) * dt;
   z += m.f(kVz) * dt;
   store_p(x, y, z);
-  CallGuest(ctx, base, slots::MatrixMultiplyRepeat, {f.object + 24, m.at + kSpin, static_cast<uint32_t>(ticks)});
+  slots::MatrixMultiplyRepeat.Call(ctx, base, f.object + 24, m.at + kSpin, static_cast<int32_t>(ticks));
 
   const int8_t code = item();
   const bool sticks = kind() == kKindItem && (code == 27 || code == 28 || code == 29 || code == 33 || code == 34 ||

@@ -47,7 +47,7 @@ uint32_t drop_item(PPCContext& ctx, uint8_t* base, uint32_t owner, int32_t model
                                {owner, static_cast<uint32_t>(model), static_cast<uint32_t>(code), kDropFlags, 0, 0});
   if (p == 0) return 0;
   CallGuest(ctx, base, slots::ReleaseAttachedObject, {p, 1});
-  CallGuest(ctx, base, slots::DropObject, {p});
+  slots::DropObject.Call(ctx, base, p);
   return p;
 }
 

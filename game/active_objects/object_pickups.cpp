@@ -356,9 +356,9 @@ bool door_blocked(const Calls& c, uint32_t door) {
 }  // namespace
 }  // namespace tb
 
-TB_GUEST_FUNCTION(GiveObjectToPlayer) {
+TB_GUEST_SIGNED_FUNCTION(GiveObjectToPlayer, uint32_t arg1, uint32_t arg2) {
   const Calls c{ctx, base};
-  ctx.r3.u64 = give(c, ctx.r3.u32, ctx.r4.u32 != 0);
+  return give(c, arg1, arg2 != 0);
 }
 
 TB_GUEST_FUNCTION(ObjectProximityPickup) {

@@ -47,7 +47,7 @@ TB_GUEST_SIGNED_FUNCTION(ObjectSoundUpdate, uint32_t object) {
   const int32_t now = static_cast<int32_t>(Load32(base, kGameTime));
   const uint32_t slot_word = motion + 152 + 4 * k;
   if (m.word160.get() < now - kWhirlGap) stop_if_playing(ctx, base, Load32(base, slot_word));
-  if (Load32(base, slot_word) == 0 && CallGuest(ctx, base, slots::ReadWord3063EC, {}) == 0) {
+  if (Load32(base, slot_word) == 0 && slots::ReadWord3063EC.Call(ctx, base) == 0) {
     CallGuest(ctx, base, slots::PlaySoundEffect,
               {Load32(base, kAudioEngineRecordWord), sound, slot_word, Load32(base, kEffectsBankWord),
                kImageObjectSource, kWhirlSourceLine});

@@ -90,7 +90,7 @@ bool drawn_in_view(ObjectFrame& f) {
   PPCContext& ctx = f.ctx;
   uint8_t* base = f.base;
   const uint8_t kind = obj.kind;
-  if (kind == kKindMount && CallGuest(ctx, base, slots::GetAltControlRecord, {}) == f.thing) return true;
+  if (kind == kKindMount && slots::GetAltControlRecord.Call(ctx, base) == f.thing) return true;
   const uint32_t setup = obj.exclusion;
   if ((setup & kObjectDrawnByPrePass) != 0) return true;
   if ((state_of(f) & kObjectNotDrawn) != 0 || (setup & kObjectNeverDrawn) != 0) return false;
@@ -153,7 +153,7 @@ void part_matrices(ObjectFrame& f, uint32_t buffer, uint32_t parts) {
   }
   slots::MatrixCopy.Call(ctx, base, f.object + kObjMatrix, buffer);
   CallGuest(ctx, base, slots::MatrixSetTranslation, {f.object + kObjPlace, buffer});
-  CallGuest(ctx, base, slots::MatrixMultiplyInPlace, {CallGuest(ctx, base, slots::CurrentPlayerWord4484, {}), buffer});
+  CallGuest(ctx, base, slots::MatrixMultiplyInPlace, {slots::CurrentPlayerWord4484.Call(ctx, base), buffer});
   run(kind_steps()[kind].parts, f);
   if (kind == kKindItem) {
     for (uint32_t k = 1; k < parts; ++k) slots::MatrixIdentity.Call(ctx, base, buffer + 64 * k);

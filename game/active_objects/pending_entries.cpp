@@ -118,7 +118,7 @@ TB_GUEST_FUNCTION(TimedSpriteDraw) {
   if (e.lifetime <= 0 || e.age < 0) return;
   ctx.f1.f64 = e.speed;
   if (CallGuest(ctx, base, slots::PlaneSideTest, {address + 16}) == 0) return;
-  const uint32_t axes = CallGuest(ctx, base, slots::CurrentPlayerWord4492, {});
+  const uint32_t axes = slots::CurrentPlayerWord4492.Call(ctx, base);
   const uint32_t origin = CallGuest(ctx, base, slots::RoomPositionAddress, {static_cast<uint32_t>(e.value.get())});
   float a[3], b[3], o[3], p[3];
   for (uint32_t k = 0; k < 3; ++k) {
@@ -156,13 +156,13 @@ TB_GUEST_FUNCTION(TimedSpriteDraw) {
   const int32_t frame_index = std::min<int32_t>(e.age, e.lifetime - 1);
   const uint32_t texture = CallGuest(ctx, base, slots::PickAlternateOrDefault, {e.frames + 16u * frame_index});
 
-  const uint32_t source = CallGuest(ctx, base, slots::CurrentPlayerWord4484, {});
+  const uint32_t source = slots::CurrentPlayerWord4484.Call(ctx, base);
   for (uint32_t k = 0; k < 64; k += 4) Store32(base, matrix + k, Load32(base, source + k));
   const float inverse = ImageFloat(base, kStageInverseScale);
   slots::Matrix4PreScale.Call(ctx, base, matrix, matrix, inverse, inverse, inverse);
   slots::Matrix4PreTranslate.Call(ctx, base, matrix, matrix, o[0], o[1], o[2]);
 
-  const uint32_t camera = CallGuest(ctx, base, slots::CurrentPlayerWord4496, {});
+  const uint32_t camera = slots::CurrentPlayerWord4496.Call(ctx, base);
   const uint32_t stacked[] = {2, 3, 0, 0, 0, 0, 0, 0, 1, 2, 0};
   for (uint32_t i = 0; i < 11; ++i) SetStackArgument(base, ctx, 9 + i, stacked[i]);
   CallGuest(ctx, base, slots::DrawIndexedTriangles, {texture, matrix, camera, vertices, 0, 1, 2, 0});

@@ -237,10 +237,10 @@ TB_GUEST_FUNCTION(ExplodeObject) {
   if ((p.flags & kPositionFlagDrawn) != 0) {
     // A model whose root is not positioned has no matrix; the root's own
     // place stands in for it.
-    const uint32_t matrix = CallGuest(ctx, base, slots::ModelRootMatrix, {obj.model});
+    const uint32_t matrix = slots::ModelRootMatrix.Call(ctx, base, static_cast<uint32_t>(obj.model));
     if (matrix != 0) {
       for (uint32_t i = 0; i < 3; ++i) Store32(base, point + 4 * i, Load32(base, matrix + 48 + 4 * i));
-      const uint32_t view = CallGuest(ctx, base, slots::CurrentPlayerWord4492, {});
+      const uint32_t view = slots::CurrentPlayerWord4492.Call(ctx, base);
       CallGuest(ctx, base, slots::MatrixTransformPoint, {view, point});
     }
   }
@@ -307,7 +307,7 @@ TB_GUEST_FUNCTION(DropAttachedTree) {
   for (uint32_t child = View<PositionRecord>(base, position).last_child.get(); child != 0;) {
     const uint32_t earlier = View<PositionRecord>(base, child).previous.get();
     CallGuest(ctx, base, slots::DropAttachedTree, {child});
-    CallGuest(ctx, base, slots::DropObject, {child});
+    slots::DropObject.Call(ctx, base, child);
     child = earlier;
   }
 }

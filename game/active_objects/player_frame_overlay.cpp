@@ -51,7 +51,7 @@ TB_GUEST_FUNCTION(PlayerFrameOverlayStep) {
   const int32_t left = s16(static_cast<uint32_t>(slots::ViewportAspectLeft.Call(ctx, base)));
   const int32_t width = s16(slots::ViewportAspectWidth.Call(ctx, base));
   int32_t x = saturate(static_cast<float>(left + width - 25) - s);
-  const int32_t top = s16(CallGuest(ctx, base, slots::ViewportOriginY, {}));
+  const int32_t top = s16(slots::ViewportOriginY.Call(ctx, base));
   const int32_t y = saturate(static_cast<float>(top + 10) + s);
   const uint32_t index = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
   if (players >= 3 && index % 2 == 0) x += 15;

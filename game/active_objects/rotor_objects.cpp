@@ -69,7 +69,7 @@ void animate(ObjectFrame& f) {
   slots::AnimSetRootScale.Call(ctx, base, model,
                                ImageFloat(base, special ? kImageRotorSpecialSpeed : kImageRotorNormalSpeed));
   slots::ModelSetRootAngle.Call(ctx, base, model, turn);
-  CallGuest(ctx, base, slots::AnimAdvance, {model, Load32(base, kFrameStep), 1});
+  slots::AnimAdvance.Call(ctx, base, model, static_cast<int32_t>(Load32(base, kFrameStep)), 1u);
   slots::ModelUpdateRootNode.Call(ctx, base, model);
   slots::ModelGetRootPosition.Call(ctx, base, model, o + kObjPlace);
   auto& thing = View<PositionRecord>(base, f.thing);
@@ -128,7 +128,7 @@ void RotorObjectParts(ObjectFrame& f) {
   } else {
     GuestFrame frame(ctx, 48);
     const uint32_t request = frame.locals();
-    const uint32_t words[12] = {CallGuest(ctx, base, slots::CurrentPlayerWord4484, {}), 1, 3, 0, buffer};
+    const uint32_t words[12] = {slots::CurrentPlayerWord4484.Call(ctx, base), 1, 3, 0, buffer};
     for (uint32_t i = 0; i < 12; ++i) Store32(base, request + 4 * i, words[i]);
     CallGuest(ctx, base, slots::AnimUpdateMatrices, {request, model});
   }

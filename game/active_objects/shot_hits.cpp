@@ -156,7 +156,7 @@ TB_GUEST_FUNCTION(ShotHitsObject) {
   point_v.x = (sh.start[0] + dx * t) - dx * back;
   point_v.y = (sh.start[1] + dy * t) - dy * back;
   point_v.z = (sh.start[2] - depth) - dz * back;
-  CallGuest(ctx, base, slots::MatrixTransformPoint, {CallGuest(ctx, base, slots::CurrentPlayerWord4492, {}), point});
+  CallGuest(ctx, base, slots::MatrixTransformPoint, {slots::CurrentPlayerWord4492.Call(ctx, base), point});
   if (stopping) slots::SetPlayerImpactPoint.Call(ctx, base, point);
 
   // A top position without ground has no room for the marker: none is left.
@@ -219,10 +219,10 @@ TB_GUEST_FUNCTION(ShotKnockObject) {
   const uint32_t angles = frame.locals(), d = frame.locals() + 16;
   const float spin = ImageFloat(base, kKnockSpinSpread), offset = ImageFloat(base, kKnockSpinOffset);
   for (uint32_t k = 0; k < 3; ++k) StoreF32(base, angles + 4 * k, random_fraction(ctx, base) * spin - offset);
-  CallGuest(ctx, base, slots::MatrixFromEulerAngles, {angles, record + 32});
+  slots::MatrixFromEulerAngles.Call(ctx, base, angles, record + 32);
   r.flags |= kBallistic;
   for (uint32_t k = 0; k < 12; k += 4) Store32(base, d + k, Load32(base, direction + k));
-  slots::MatrixRotateVector.Call(ctx, base, CallGuest(ctx, base, slots::CurrentPlayerWord4492, {}), d);
+  slots::MatrixRotateVector.Call(ctx, base, slots::CurrentPlayerWord4492.Call(ctx, base), d);
   const auto& turned = View<Vec3>(base, d);
   r.velocity[0] += turned.x * speed;
   r.velocity[2] += turned.z * speed;

@@ -97,7 +97,7 @@ TB_GUEST_FUNCTION(TraceShot) {
   uint8_t room = 0;
 
   // 2. The bullet in world space.
-  const uint32_t to_world = CallGuest(ctx, base, slots::CurrentPlayerWord4492, {});
+  const uint32_t to_world = slots::CurrentPlayerWord4492.Call(ctx, base);
   store_vec(base, f.shot + 28, load_vec(base, f.shot));
   CallGuest(ctx, base, slots::MatrixTransformPoint, {to_world, f.shot + 28});
   store_vec(base, f.shot + 40, load_vec(base, f.shot + 12));
@@ -116,7 +116,7 @@ TB_GUEST_FUNCTION(TraceShot) {
     // A walk that ends on no triangle leaves no room to read.
     room = ground_record != 0 ? View<CollisionTile>(base, ground_record).room : 0;
 
-    const uint32_t model = CallGuest(ctx, base, slots::StageModelForMode, {Load8(base, kGraphicsMode)});
+    const uint32_t model = slots::StageModelForMode.Call(ctx, base, Load8(base, kGraphicsMode));
     if (model != 0) {
       slots::CurrentStageRatio.Call(ctx, base);
       const float scale = ImageFloat(base, kConstF40) * static_cast<float>(ctx.f1.f64);
@@ -138,7 +138,7 @@ TB_GUEST_FUNCTION(TraceShot) {
     }
     if (wall || surface_hit) {
       store_vec(base, f.scratch, impact);
-      CallGuest(ctx, base, slots::MatrixTransformPoint, {CallGuest(ctx, base, slots::CurrentPlayerWord4484, {}), f.scratch});
+      CallGuest(ctx, base, slots::MatrixTransformPoint, {slots::CurrentPlayerWord4484.Call(ctx, base), f.scratch});
       world_depth = -LoadF32(base, f.scratch + 8);
       shot.depth_limit = world_depth;
     }

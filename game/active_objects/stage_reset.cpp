@@ -14,7 +14,7 @@ void fill_words(uint8_t* base, uint32_t first, uint32_t count, uint32_t stride, 
 
 }  // namespace
 
-TB_GUEST_FUNCTION(ResetSequenceBlocks) {
+TB_GUEST_SIGNED_FUNCTION(ResetSequenceBlocks) {
   const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
   const float factor = ImageFloat(base, kImageHalf);
   SequenceBlock block{};
@@ -44,7 +44,7 @@ TB_GUEST_FUNCTION(ResetSequenceBlocks) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(ObjectsStageReset) {
-  CallGuest(ctx, base, slots::ResetSequenceBlocks, {});
+  slots::ResetSequenceBlocks.Call(ctx, base);
   const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
   fill_words(base, kArmedProximityItems, 30, 4, 0, 0);
   fill_words(base, kSpawnSlots8, 30, 140, 16, 0);

@@ -62,7 +62,7 @@ TB_GUEST_FUNCTION(NearbyObjectCheck) {
     if (thing == 0) continue;
     const uint8_t type = thing_at(base, thing).type;
     if (type == kThingObject || type == kThingModelObject) {
-      CallGuest(ctx, base, slots::PlayerObjectRangeCheck, {thing});
+      slots::PlayerObjectRangeCheck.Call(ctx, base, thing);
     } else if (type == kThingDoor) {
       if (CallGuest(ctx, base, slots::DoorRangeCheck, {thing}) == 0) break;
     }
@@ -70,7 +70,7 @@ TB_GUEST_FUNCTION(NearbyObjectCheck) {
   ctx.r3.u64 = Load32(base, kNearbyThingWord);
 }
 
-TB_GUEST_FUNCTION(ObjectPassStep) {
+TB_GUEST_SIGNED_FUNCTION(ObjectPassStep) {
   const uint32_t thing = CallGuest(ctx, base, slots::NearbyObjectCheck, {});
   if (thing == 0) return;
   uint32_t mode = 0;
@@ -84,7 +84,7 @@ TB_GUEST_FUNCTION(ObjectPassStep) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(ObjectPassStepB) {
-  if (CallGuest(ctx, base, slots::GetAltControlMode, {}) != 0) return;
+  if (slots::GetAltControlMode.Call(ctx, base) != 0) return;
   if (Load32(base, kPlayerScriptHoldWord) != 0) return;
   if (CallGuest(ctx, base, slots::CurrentPlayerNetValue, {}) == 0) return;
   for (uint32_t thing = Load32(base, kActiveTailWord); thing != 0;) {

@@ -8,5 +8,5 @@
 TB_DECLARE_GUEST_SIGNED(BuildThingDrawList, 0x820CF1D8, void())  // also known as PlayerObjectsPassStep
 
 // (): the aim assistance target among the drawn things.
-TB_DECLARE_GUEST(ObjectPassStep, 0x820CF4F0)
+TB_DECLARE_GUEST_SIGNED(ObjectPassStep, 0x820CF4F0, void())
 TB_DECLARE_GUEST_SIGNED(ObjectPassStepB, 0x820CFD38, void())

@@ -84,7 +84,7 @@ struct ActiveObjectsUpperCalls {
   // (character, point, -, cry; f1 impact): a blast's knockdown.
   UpperRoutine<void(uint32_t, uint32_t, uint32_t, uint32_t, double)> character_blast_knockdown;
   // (-, -, attacker, armour first; f1 amount, f2 angle): a hit on the player.
-  UpperRoutine<void(uint32_t, uint32_t, uint32_t, uint32_t, double, double)> player_take_hit_checked;
+  UpperRoutine<void(uint32_t, uint32_t, uint32_t, uint32_t, float, float)> player_take_hit_checked;
 };
 
 inline ActiveObjectsUpperCalls& ActiveObjectsCallsUp() {

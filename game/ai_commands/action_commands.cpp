@@ -96,14 +96,14 @@ AiNext go_to_pad(AiRun& run, PPCContext& ctx, uint8_t* base) {
   TB_AI_CHARACTER_ONLY(run, length);
   const uint32_t pad = kOwnPad ? static_cast<uint32_t>(static_cast<int32_t>(chr(base, run.character).own_pad.get()))
                                : AiOperand16(base, run, 1);
-  CallGuest(ctx, base, slots::AiStartGoToPad, {run.character, pad, kMode});
+  slots::AiStartGoToPad.Call(ctx, base, run.character, static_cast<int32_t>(pad), kMode);
   return AiAdvance(run, length);
 }
 
 AiNext patrol_path(AiRun& run, PPCContext& ctx, uint8_t* base) {
   TB_AI_CHARACTER_ONLY(run, 2);
-  const uint32_t path = CallGuest(ctx, base, slots::FindStagePath, {AiOperand8(base, run, 1)});
-  CallGuest(ctx, base, slots::AiStartPatrol, {run.character, path});
+  const uint32_t path = slots::FindStagePath.Call(ctx, base, AiOperand8(base, run, 1));
+  slots::AiStartPatrol.Call(ctx, base, run.character, path);
   return AiAdvance(run, 2);
 }
 

@@ -105,7 +105,7 @@ TB_GUEST_FUNCTION(CharacterFallStep) {
   if (am.anim == kKneelAnim) {
     const float n = static_cast<float>(Load16(base, kKneelFallAnim + 4));
     const float d = (n - F(base, kConstAD8)) - F(base, 0x82000B90);
-    const uint32_t mirror = CallGuest(ctx, base, slots::AnimMirrored, {model}) == 0 ? 1 : 0;
+    const uint32_t mirror = slots::AnimMirrored.Call(ctx, base, model) == 0 ? 1 : 0;
     AnimStartCall(ctx, base, model, kKneelFallAnim, mirror, F(base, 0x82000B90), F(base, 0x820036C0), d);
     slots::AnimRampSpeed.Call(ctx, base, model, F(base, 0x82000A84), d);
     return;

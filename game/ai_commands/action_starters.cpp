@@ -221,7 +221,7 @@ TB_GUEST_FUNCTION(TurnTowardPlayerOrIdle) {
   const uint32_t chr = ctx.r3.u32;
   auto& ch = View<CharacterRecord>(base, chr);
   const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
-  CallGuest(ctx, base, slots::CharacterHeadingToPoint, {chr, body + 12});
+  slots::CharacterHeadingToPoint.Call(ctx, base, chr, body + 12);
   const float b = FloatResult(ctx);
   if (b < F(base, kTurnWindowLow) || b > F(base, kTurnWindowHigh)) {
     ctx.f1.f64 = F(base, kConst378C);

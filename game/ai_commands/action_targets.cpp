@@ -28,33 +28,29 @@ uint32_t position_target(uint8_t* base, uint32_t pos, uint32_t room_out) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(ActionTargetPosition) {
-  const uint32_t chr = ctx.r3.u32, flags = ctx.r4.u32, value = ctx.r5.u32, room_out = ctx.r6.u32;
+TB_GUEST_SIGNED_FUNCTION(ActionTargetPosition, uint32_t chr, uint32_t flags, uint32_t value, uint32_t room_out) {
   auto& c = View<CharacterRecord>(base, chr);
   if ((flags & kCharacterTarget) != 0) {
     const uint32_t other = CallGuest(ctx, base, slots::FindCharacterById, {chr, value});
     uint32_t pos = other != 0 ? View<CharacterRecord>(base, other).position.get() : 0;
     if (pos == 0) pos = c.position;
-    ctx.r3.u64 = position_target(base, pos, room_out);
-    return;
+    return position_target(base, pos, room_out);
   }
   if ((flags & kPadTarget) != 0) {
     const int32_t pad = static_cast<int32_t>(slots::AiPadNumber.Call(ctx, base, chr, value));
     if (pad < 0) {
       // No own pad: the asker's own place stands in, no pad record is read.
-      ctx.r3.u64 = position_target(base, c.position, room_out);
-      return;
+      return position_target(base, c.position, room_out);
     }
     const uint32_t record = pad < kFirstBoundPad
                                 ? Load32(base, kSetupSections + 24) + kPadRecordSize * static_cast<uint32_t>(pad)
                                 : Load32(base, kSetupSections + 28) +
                                       kBoundPadSize * static_cast<uint32_t>(pad - kFirstBoundPad);
     Store32(base, room_out, View<StagePad>(base, record).floor);
-    ctx.r3.u64 = record;
-    return;
+    return record;
   }
   const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
-  ctx.r3.u64 = position_target(base, body, room_out);
+  return position_target(base, body, room_out);
 }
 
 TB_GUEST_FUNCTION(ActionTargetHeading) {
@@ -72,6 +68,6 @@ TB_GUEST_FUNCTION(ActionTargetHeading) {
   }
   GuestFrame frame(ctx, 16);
   const uint32_t room = frame.locals();
-  const uint32_t point = CallGuest(ctx, base, slots::ActionTargetPosition, {chr, flags, value, room});
-  CallGuest(ctx, base, slots::CharacterHeadingToPoint, {chr, point});
+  const uint32_t point = slots::ActionTargetPosition.Call(ctx, base, chr, flags, value, room);
+  slots::CharacterHeadingToPoint.Call(ctx, base, chr, point);
 }

@@ -306,11 +306,11 @@ inline constexpr uint32_t kStarterPoseAnim = 0x82C7EA3C;
 // (list, offset) -> the length of the command at list + offset.
 TB_DECLARE_GUEST(AiCommandLength, 0x82131188)
 // (list, start, label) -> offset of the label command; 0 when not found.
-TB_DECLARE_GUEST(AiGotoLabel, 0x821317A0)
+TB_DECLARE_GUEST_SIGNED(AiGotoLabel, 0x821317A0, uint32_t(uint32_t, uint32_t, uint32_t))
 // (list, address of the built-in flag word) -> the list's id, -1 when in no table.
 TB_DECLARE_GUEST(AiListIdByPointer, 0)
 // (path id) -> the stage path entry, 0 when none.
-TB_DECLARE_GUEST(FindStagePath, 0x82131910)
+TB_DECLARE_GUEST_SIGNED(FindStagePath, 0x82131910, uint32_t(uint32_t))
 
 // --- commands 0x05 to 0x0D and their starters ---
 // (character, animation, start, end or -1, option bits, wait byte) -> 1 when started.
@@ -343,7 +343,7 @@ TB_DECLARE_GUEST(TurnTowardPlayerOrIdle, 0x82127CB8)  // also known as Character
 TB_DECLARE_GUEST(StartAction19, 0x82127C00)  // also known as CharacterStartObjectUse
 // (asker, target flags, target value, address of a room word) -> address of
 // the target's x, y, z; the room word receives the target's room.
-TB_DECLARE_GUEST(ActionTargetPosition, 0x8212B640)
+TB_DECLARE_GUEST_SIGNED(ActionTargetPosition, 0x8212B640, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t))
 // (record, target flags, target value) -> f1 the target's heading from the facing.
 TB_DECLARE_GUEST(ActionTargetHeading, 0x8212C140)
 
@@ -359,7 +359,7 @@ TB_DECLARE_GUEST(TestCharacterBits270, 0)
 // (running character, id, mask) on the flag byte of the character found.
 TB_DECLARE_GUEST(SetOtherCharacterBits270, 0)
 TB_DECLARE_GUEST(AiClearCharacterFlagBits, 0x82126750)
-TB_DECLARE_GUEST(AiTestCharacterFlagBits, 0x82126798)
+TB_DECLARE_GUEST_SIGNED(AiTestCharacterFlagBits, 0x82126798, uint32_t(uint32_t, uint32_t, uint32_t))
 // (mask) on the flag word shared by all lists.
 TB_DECLARE_GUEST(SetAiGlobalFlags, 0)
 TB_DECLARE_GUEST(ClearAiGlobalFlags, 0)
@@ -368,13 +368,13 @@ TB_DECLARE_GUEST(ClearAiGlobalFlags, 0)
 // (character): timer 0 and running.
 TB_DECLARE_GUEST(StartCharacterTimer, 0)
 // (character) -> f1 the timer in timer units.
-TB_DECLARE_GUEST(AiStepTimerScaled, 0x82126878)
+TB_DECLARE_GUEST_SIGNED(AiStepTimerScaled, 0x82126878, double(uint32_t))
 // (character, pad): the own pad, 9000 leaves it.
 TB_DECLARE_GUEST(SetCharacterPadNumber, 0)
 // (running character, id, pad).
-TB_DECLARE_GUEST(AiSetCharacterPad, 0x82126F48)
+TB_DECLARE_GUEST_SIGNED(AiSetCharacterPad, 0x82126F48, void(uint32_t, uint32_t, uint32_t))
 // (character, id byte): +278 = the resolved id.
-TB_DECLARE_GUEST(AiSetReferencedCharacter, 0x82126E60)
+TB_DECLARE_GUEST_SIGNED(AiSetReferencedCharacter, 0x82126E60, void(uint32_t, uint32_t))
 // (running character, id, id byte).
 TB_DECLARE_GUEST(SetOtherCharacterTargetId, 0)
 // --- conditional starters: (character) -> 1 when the action was started ---
@@ -411,15 +411,15 @@ TB_DECLARE_GUEST(CharacterAttackFireStep, 0x8212E248)
 // 1, or 0 when the yaw was held at the entry's limit.
 TB_DECLARE_GUEST(CharacterAimAtTarget, 0x8212CD48)
 // (first entry of an attack table) -> entries done; their root turn rates set.
-TB_DECLARE_GUEST(AttackAnimTableTurnRates, 0x821303E0)
+TB_DECLARE_GUEST_SIGNED(AttackAnimTableTurnRates, 0x821303E0, uint32_t(uint32_t))
 // (animation, first frame, end frame) -> the 16-bit sum of its root channel.
-TB_DECLARE_GUEST(AnimRootSum16, 0x82130300)
+TB_DECLARE_GUEST_SIGNED(AnimRootSum16, 0x82130300, uint32_t(uint32_t, int32_t, int32_t))
 TB_DECLARE_GUEST(CharacterAttackInPlaceStep, 0x8212F0B8)
 TB_DECLARE_GUEST(CharacterAnimSequenceStep, 0x8212EB28)
 TB_DECLARE_GUEST(CharacterAction11Step, 0x8212AEB0)
 TB_DECLARE_GUEST(CharacterSidestepStep, 0x8212AF58)
 TB_DECLARE_GUEST(CharacterMoveToPointStep, 0x8212B260)
-TB_DECLARE_GUEST(CharacterPatrolStep, 0x8212B498)
+TB_DECLARE_GUEST_SIGNED(CharacterPatrolStep, 0x8212B498, void(uint32_t))
 TB_DECLARE_GUEST(CharacterGoToStep, 0x8212F480)
 TB_DECLARE_GUEST(CharacterAction18Step, 0x8212B0E0)
 TB_DECLARE_GUEST(CharacterAction19Step, 0x8212B058)
@@ -460,20 +460,20 @@ TB_DECLARE_GUEST(CharacterStartAttackA, 0x8212C5A0)
 TB_DECLARE_GUEST(CharacterStartAttackB, 0x8212C700)
 // (character, firing set, mirror hand, two fire-flag words, target flags,
 // target value, origin) -> action 8 with its entry, hands, burst and animation.
-TB_DECLARE_GUEST(StartAttackAction, 0x8212C200)
+TB_DECLARE_GUEST_SIGNED(StartAttackAction, 0x8212C200, void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
 // (character) -> 1; the fade-out of action 5 unless already in it.
 TB_DECLARE_GUEST(AiStartFadeOut, 0x8212B928)
 // (character, object number) -> 1 when action 19 started on the object.
 TB_DECLARE_GUEST(AiStartObjectUse, 0x8212BDB8)
 // (character, pad, gait) -> 1 when on its way (to a point in front of the pad
 // when the pad faces down enough).
-TB_DECLARE_GUEST(AiStartGoToPad, 0x8212A760)
+TB_DECLARE_GUEST_SIGNED(AiStartGoToPad, 0x8212A760, uint32_t(uint32_t, int32_t, uint32_t))
 // (character, stage path entry or 0) -> 1 when the patrol started.
-TB_DECLARE_GUEST(AiStartPatrol, 0x8212A8E8)
+TB_DECLARE_GUEST_SIGNED(AiStartPatrol, 0x8212A8E8, uint32_t(uint32_t, uint32_t))
 // (character, stage path entry): action 14 from the nearest waypoint of the path.
 TB_DECLARE_GUEST(CharacterStartPatrol, 0x82129D80)
 // (character, point, room, mode) -> 1 when a route was planned.
-TB_DECLARE_GUEST(CharacterGoToPosition, 0x82129B68)
+TB_DECLARE_GUEST_SIGNED(CharacterGoToPosition, 0x82129B68, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t))
 // (character): the re-plan timer of action 15.
 TB_DECLARE_GUEST(CharacterRouteRefreshStep, 0)
 // (character, mover state, -, point, its room, f1 walk factor): the straight
@@ -517,12 +517,12 @@ TB_DECLARE_GUEST(AiPlayerAimsAtCharacter, 0x821268A0)
 // (character, f1 size) -> 1 when another character is near; its id goes to +278.
 TB_DECLARE_GUEST(AiCharacterNearby, 0x82126D20)
 // (character, pad) -> f1 distance from the player's body to the pad.
-TB_DECLARE_GUEST(AiPlayerDistanceToPad, 0x82126600)
+TB_DECLARE_GUEST_SIGNED(AiPlayerDistanceToPad, 0x82126600, double(uint32_t, uint32_t))
 // (character, id, pad) / (character, pad) -> 1 when in the pad's room.
 TB_DECLARE_GUEST(AiCharacterInPadRoom, 0x82127510)
 TB_DECLARE_GUEST(AiPlayerInPadRoom, 0x821275D0)
 // (character, pad) -> the room flag byte of the pad's room, 0 without a room.
-TB_DECLARE_GUEST(AiPadRoomFlag, 0x8212B7F0)
+TB_DECLARE_GUEST_SIGNED(AiPadRoomFlag, 0x8212B7F0, uint32_t(uint32_t, uint32_t))
 
 // --- commands 0x6D to 0x78 ---
 // (character, mode) -> 1 when a pad was chosen into +276.

@@ -77,14 +77,13 @@ TB_GUEST_FUNCTION(AiCommandLength) {
   ctx.r3.u64 = n < kAiListSpan ? n + 1 : kAiListSpan;
 }
 
-TB_GUEST_FUNCTION(AiGotoLabel) {
-  const uint32_t list = ctx.r3.u32, label = ctx.r5.u32 & 0xFF;
-  uint32_t position = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(AiGotoLabel, uint32_t arg1, uint32_t arg2, uint32_t arg3) {
+  const uint32_t list = arg1, label = arg3 & 0xFF;
+  uint32_t position = arg2;
   while (position <= kAiListSpan && AiCountScanStep()) {
     const uint8_t byte = Load8(base, list + position);
     if (byte == kAiLabel && Load8(base, list + position + 1) == label) {
-      ctx.r3.u64 = position;
-      return;
+      return position;
     }
     if (byte == kAiEnd) break;
     position += CallGuest(ctx, base, slots::AiCommandLength, {list, position});
@@ -94,7 +93,7 @@ TB_GUEST_FUNCTION(AiGotoLabel) {
   const int32_t id = static_cast<int32_t>(CallGuest(ctx, base, slots::AiListIdByPointer, {list, frame.locals()}));
   rex::GetLogger("game")->debug("AI: label {} not found in {} list {}; continuing at the list's start", label,
                                 Load32(base, frame.locals()) != 0 ? "built-in" : "stage", id);
-  ctx.r3.u64 = 0;
+  return 0;
 }
 
 TB_GUEST_FUNCTION(AiListIdByPointer) {
@@ -115,17 +114,17 @@ TB_GUEST_SIGNED_FUNCTION(FindAiList, uint32_t arg1) {
   return table != 0 ? find_by_id(base, table, id) : 0;
 }
 
-TB_GUEST_FUNCTION(FindStagePath) {
-  const uint8_t path = static_cast<uint8_t>(ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(FindStagePath, uint32_t arg1) {
+  const uint8_t path = static_cast<uint8_t>(arg1);
   const uint32_t table = Load32(base, kStagePathsWord);
-  ctx.r3.u64 = 0;
-  if (table == 0) return;
+  uint32_t result = 0;
+  if (table == 0) return result;
   for (uint32_t entry = table; Load32(base, entry) != 0; entry += 8) {
     if (View<CharacterRoute>(base, entry).number == path) {
-      ctx.r3.u64 = entry;
-      return;
+      return entry;
     }
   }
+  return result;
 }
 
 namespace {

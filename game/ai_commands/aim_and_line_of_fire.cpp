@@ -117,7 +117,7 @@ bool muzzle_point(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t scra
   const uint32_t part = slots::ModelPartMatrix.Call(ctx, base, model, node, 0u);
   const uint32_t m = scratch, p = scratch + 64;
   CallGuest(ctx, base, slots::MatrixCopyTo, {part, m});
-  const uint32_t view = CallGuest(ctx, base, slots::CurrentPlayerWord4512, {});
+  const uint32_t view = slots::CurrentPlayerWord4512.Call(ctx, base);
   CallGuest(ctx, base, slots::MatrixMultiplyInPlace, {view, m});
   if (first != 0) {
     store_vec(base, p, vec_at(base, View<ModelNode>(base, first).data));
@@ -158,7 +158,7 @@ TB_GUEST_FUNCTION(CharacterAimAtTarget) {
     if ((t.flags & kTargetPlayer) == 0) {
       slots::ModelGetRootPosition.Call(ctx, base, model, scratch);
       const Vec root = vec_at(base, scratch);
-      target = vec_at(base, CallGuest(ctx, base, slots::ActionTargetPosition, {chr, t.flags, t.value, scratch + 12}));
+      target = vec_at(base, slots::ActionTargetPosition.Call(ctx, base, chr, t.flags, t.value, scratch + 12));
       dx = target.x - root.x;
       v = target.y - root.y;
       dz = target.z - root.z;
@@ -253,7 +253,8 @@ TB_GUEST_FUNCTION(CharacterLineOfFireClear) {
   const uint32_t rooms = frame.locals();
   Store32(base, rooms, start_room);
   const Vec t =
-      vec_at(base, CallGuest(ctx, base, slots::ActionTargetPosition, {chr, flags, ch.attack.target_value, rooms + 4}));
+      vec_at(base, slots::ActionTargetPosition.Call(ctx, base, chr, flags,
+                                                    static_cast<uint32_t>(ch.attack.target_value), rooms + 4));
   const Vec s = vec_at(base, start);
   const auto reaches = [&](uint32_t mask) {
     ctx.r3.u64 = rooms;
@@ -268,7 +269,7 @@ TB_GUEST_FUNCTION(CharacterLineOfFireClear) {
   if ((flags & kTargetPlayer) != 0) {
     const uint32_t body = Load32(base, Load32(base, tb::kCurrentPlayerWord) + 428);
     slots::SetPlayerPositionEnabled.Call(ctx, base, body, 0u);
-    if (CallGuest(ctx, base, slots::GetSharedGameWord, {}) != 0 && reaches(kPlayerLineMask)) {
+    if (slots::GetSharedGameWord.Call(ctx, base) != 0 && reaches(kPlayerLineMask)) {
       result = 1;
       ch.clear_line = static_cast<int32_t>(Load32(base, kGameTime));
     }

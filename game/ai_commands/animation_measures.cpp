@@ -25,7 +25,7 @@ uint32_t count_choices(const uint8_t* base, uint32_t list) {
 }
 
 uint32_t measure(PPCContext& ctx, uint8_t* base, uint32_t table) {
-  return CallGuest(ctx, base, slots::AttackAnimTableTurnRates, {table});
+  return slots::AttackAnimTableTurnRates.Call(ctx, base, table);
 }
 
 // One frame of the animation's root channel: its value, and the components in `out`.
@@ -37,7 +37,7 @@ uint32_t root_channel(PPCContext& ctx, uint8_t* base, uint32_t animation, int32_
 }  // namespace
 }  // namespace tb
 
-TB_GUEST_FUNCTION(AnimationMeasuresSetup) {
+TB_GUEST_SIGNED_FUNCTION(AnimationMeasuresSetup) {
   for (uint32_t group = kHitAnimTable; Load32(base, group) != 0xFFFFFFFF; group += kHitGroupSize) {
     for (const uint32_t field : {28u, 36u}) {
       const uint32_t list = Load32(base, group + field);
@@ -80,14 +80,12 @@ TB_GUEST_FUNCTION(AnimRootTravelSum) {
   ctx.r3.s64 = sum;
 }
 
-TB_GUEST_FUNCTION(AnimRootSum16) {
-  const uint32_t animation = ctx.r3.u32;
-  const int32_t from = ctx.r4.s32, to = ctx.r5.s32;
+TB_GUEST_SIGNED_FUNCTION(AnimRootSum16, uint32_t animation, int32_t from, int32_t to) {
   GuestFrame frame(ctx, 16);
   const uint32_t out = frame.locals();
   uint16_t sum = 0;
   for (int32_t f = from; f < to; ++f) sum = static_cast<uint16_t>(sum + root_channel(ctx, base, animation, f, out));
-  ctx.r3.u64 = sum;
+  return sum;
 }
 
 namespace {

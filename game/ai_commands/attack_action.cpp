@@ -302,17 +302,17 @@ TB_GUEST_FUNCTION(CharacterStartAttackB) {
   auto& hands = View<AttackHands>(base, use);
   hands.takes_part[0] = both ? 1 : 1 - hand;
   hands.takes_part[1] = both ? 1 : hand;
-  CallGuest(ctx, base, slots::StartAttackAction, {chr, table, hand, use, flags, value, 0});
+  slots::StartAttackAction.Call(ctx, base, chr, table, hand, use, flags, value, 0u);
 }
 
-TB_GUEST_FUNCTION(AttackAnimTableTurnRates) {
+TB_GUEST_SIGNED_FUNCTION(AttackAnimTableTurnRates, uint32_t arg1) {
   const float zero = F(base, kConstA80);
   uint32_t done = 0;
-  for (uint32_t e = ctx.r3.u32; Load32(base, e) != 0; e += kEntrySize, ++done) {
+  for (uint32_t e = arg1; Load32(base, e) != 0; e += kEntrySize, ++done) {
     auto& entry = View<AttackAnimEntry>(base, e);
     const float turn_frames = entry.turn_until;
     const auto n = static_cast<uint32_t>(slots::FloatToIntClamped.Call(ctx, base, turn_frames));
-    const uint32_t s = CallGuest(ctx, base, slots::AnimRootSum16, {entry.animation.get(), 0, n}) & 0xFFFF;
+    const uint32_t s = slots::AnimRootSum16.Call(ctx, base, entry.animation.get(), 0, static_cast<int32_t>(n)) & 0xFFFF;
     float rate = zero;
     if (turn_frames > zero) {
       const float k = F(base, kConst414C);
@@ -322,5 +322,5 @@ TB_GUEST_FUNCTION(AttackAnimTableTurnRates) {
     }
     entry.root_turn = rate;
   }
-  ctx.r3.u64 = done;
+  return done;
 }

@@ -40,7 +40,7 @@ void enter(PPCContext& ctx, uint8_t* base, uint32_t chr, int8_t action) {
 // The player's bearing from the facing, in [0, full turn).
 float player_bearing(PPCContext& ctx, uint8_t* base, uint32_t chr) {
   const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
-  CallGuest(ctx, base, slots::CharacterHeadingToPoint, {chr, body + 12});
+  slots::CharacterHeadingToPoint.Call(ctx, base, chr, body + 12);
   return FloatResult(ctx);
 }
 

@@ -32,10 +32,10 @@ uint32_t burst_part(PPCContext& ctx, uint8_t* base) { return 2 + (RandomWord32(c
 }  // namespace
 }  // namespace tb
 
-TB_GUEST_FUNCTION(StartAttackAction) {
-  const uint32_t chr = ctx.r3.u32, set = ctx.r4.u32, hand = ctx.r5.u32, fire = ctx.r6.u32;
+TB_GUEST_SIGNED_FUNCTION(StartAttackAction, uint32_t chr, uint32_t set, uint32_t hand, uint32_t fire, uint32_t arg5,
+                         uint32_t arg6, uint32_t arg7) {
   auto& c = View<CharacterRecord>(base, chr);
-  const uint32_t target_flags = ctx.r7.u32, target_value = ctx.r8.u32, origin = ctx.r9.u32;
+  const uint32_t target_flags = arg5, target_value = arg6, origin = arg7;
   const uint8_t previous_action = static_cast<uint8_t>(c.action);
   c.action = static_cast<int8_t>(kActionFiring);
   CallGuest(ctx, base, slots::ActionTargetHeading, {chr, target_flags, target_value});
@@ -141,14 +141,14 @@ TB_GUEST_FUNCTION(CharacterStartAttackA) {
   } else if (h0 != 0 || h1 != 0) {
     hand = h1 != 0 ? 1 : 0;
     const uint32_t code = static_cast<uint32_t>(HeldItemCode(base, hand == 1 ? h1 : h0));
-    set = CallGuest(ctx, base, slots::ItemHasFlag, {code, kSecondStyleItem}) != 0 ? kAnimSetFireB : kAnimSetFireA;
+    set = slots::ItemHasFlag.Call(ctx, base, code, kSecondStyleItem) != 0 ? kAnimSetFireB : kAnimSetFireA;
   }
   GuestFrame frame(ctx, 16);
   const uint32_t fire = frame.locals();
   auto& hands = View<AttackHands>(base, fire);
   hands.takes_part[0] = both || hand == 0 ? 1 : 0;
   hands.takes_part[1] = both || hand == 1 ? 1 : 0;
-  CallGuest(ctx, base, slots::StartAttackAction, {chr, set, hand, fire, target_flags, target_value, 1});
+  slots::StartAttackAction.Call(ctx, base, chr, set, hand, fire, target_flags, target_value, 1u);
 }
 
 TB_GUEST_SIGNED_FUNCTION(CharacterShotStep, uint32_t chr) {

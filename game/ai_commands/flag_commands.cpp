@@ -56,8 +56,8 @@ AiNext other_byte_change(AiRun& run, PPCContext& ctx, uint8_t* base) {
 
 AiNext other_byte_test(AiRun& run, PPCContext& ctx, uint8_t* base) {
   return AiCondition(run, ctx, base,
-                     CallGuest(ctx, base, slots::AiTestCharacterFlagBits,
-                               {run.character, AiOperand8(base, run, 1), AiOperand8(base, run, 2)}) != 0);
+                     slots::AiTestCharacterFlagBits.Call(ctx, base, run.character, AiOperand8(base, run, 1),
+                                                         AiOperand8(base, run, 2)) != 0);
 }
 
 template <rex::GuestFunctionSlot& kRoutine>
@@ -67,7 +67,7 @@ AiNext global_change(AiRun& run, PPCContext& ctx, uint8_t* base) {
 }
 
 AiNext global_test(AiRun& run, PPCContext& ctx, uint8_t* base) {
-  return AiCondition(run, ctx, base, CallGuest(ctx, base, slots::AiGlobalFlagsTest, {AiOperand32(base, run, 1)}) != 0);
+  return AiCondition(run, ctx, base, slots::AiGlobalFlagsTest.Call(ctx, base, AiOperand32(base, run, 1)) != 0);
 }
 
 template <bool kSet>
@@ -104,7 +104,7 @@ AiNext other_word_test(AiRun& run, PPCContext& ctx, uint8_t* base) {
 
 // The tagged object, when it is placed in the world.
 uint32_t placed_tagged_object(PPCContext& ctx, uint8_t* base, const AiRun& run) {
-  const uint32_t object = CallGuest(ctx, base, slots::TaggedObject, {AiOperand8(base, run, 1)});
+  const uint32_t object = slots::TaggedObject.Call(ctx, base, AiOperand8(base, run, 1));
   return object != 0 && View<ObjectRecord>(base, object).position != 0 ? object : 0;
 }
 
@@ -191,10 +191,10 @@ TB_GUEST_FUNCTION(AiClearCharacterFlagBits) {
   if (other != 0) flag_byte(base, other) &= static_cast<uint8_t>(~mask);
 }
 
-TB_GUEST_FUNCTION(AiTestCharacterFlagBits) {
-  const uint32_t mask = ctx.r5.u32 & 0xFF;
-  const uint32_t other = CallGuest(ctx, base, slots::FindCharacterById, {ctx.r3.u32, ctx.r4.u32});
-  ctx.r3.u64 = other != 0 && (flag_byte(base, other) & mask) != 0 ? 1 : 0;
+TB_GUEST_SIGNED_FUNCTION(AiTestCharacterFlagBits, uint32_t arg1, uint32_t arg2, uint32_t arg3) {
+  const uint32_t mask = arg3 & 0xFF;
+  const uint32_t other = CallGuest(ctx, base, slots::FindCharacterById, {arg1, arg2});
+  return other != 0 && (flag_byte(base, other) & mask) != 0 ? 1 : 0;
 }
 
 TB_GUEST_FUNCTION(SetAiGlobalFlags) {
@@ -205,7 +205,8 @@ TB_GUEST_FUNCTION(SetAiGlobalFlags) {
 
 TB_GUEST_FUNCTION(ClearAiGlobalFlags) { Store32(base, kAiGlobalFlags, Load32(base, kAiGlobalFlags) & ~ctx.r3.u32); }
 
-TB_GUEST_FUNCTION(AiGlobalFlagsTest) { ctx.r3.u64 = (Load32(base, kAiGlobalFlags) & ctx.r3.u32) != 0 ? 1 : 0; }
+TB_GUEST_SIGNED_FUNCTION(AiGlobalFlagsTest,
+                         uint32_t arg1) { return (Load32(base, kAiGlobalFlags) & arg1) != 0 ? 1 : 0; }
 
 namespace {
 // The places of the lower folders that call these routines.

@@ -64,8 +64,8 @@ bool passed_near(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t point) {
 }
 void replan(PPCContext& ctx, uint8_t* base, uint32_t chr) {
   auto& c = View<CharacterRecord>(base, chr);
-  CallGuest(ctx, base, slots::CharacterGoToPosition,
-            {chr, chr + kRouteFinalTarget, c.go_to.target_room, c.go_to.gait});
+  slots::CharacterGoToPosition.Call(ctx, base, chr, chr + kRouteFinalTarget,
+                                    static_cast<uint32_t>(c.go_to.target_room), c.go_to.gait);
 }
 void stop_to_idle(PPCContext& ctx, uint8_t* base, uint32_t chr) {
   auto& c = View<CharacterRecord>(base, chr);
@@ -151,8 +151,8 @@ uint32_t go_to_position(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t t
 }  // namespace
 }  // namespace tb
 
-TB_GUEST_FUNCTION(CharacterGoToPosition) {
-  ctx.r3.u64 = go_to_position(ctx, base, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32, ctx.r6.u32 & 0xFF);
+TB_GUEST_SIGNED_FUNCTION(CharacterGoToPosition, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4) {
+  return go_to_position(ctx, base, arg1, arg2, arg3, arg4 & 0xFF);
 }
 
 TB_GUEST_FUNCTION(CharacterRouteRefreshStep) {

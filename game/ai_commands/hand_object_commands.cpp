@@ -46,7 +46,7 @@ uint32_t pad_record(const uint8_t* base, uint32_t pad) {
 
 // The tagged object when it stands in the world, else 0.
 uint32_t placed_tagged(PPCContext& ctx, uint8_t* base, uint32_t tag) {
-  const uint32_t object = CallGuest(ctx, base, slots::TaggedObject, {tag});
+  const uint32_t object = slots::TaggedObject.Call(ctx, base, tag);
   return object != 0 && View<ObjectRecord>(base, object).position != 0 ? object : 0;
 }
 
@@ -57,7 +57,7 @@ int8_t signed8(const uint8_t* base, const AiRun& run, uint32_t at) {
 AiNext object_path(AiRun& run, PPCContext& ctx, uint8_t* base) {
   if (run.object39 != 0) {
     auto& vehicle = View<VehicleRecord>(base, run.object39);
-    vehicle.path = CallGuest(ctx, base, slots::FindStagePath, {AiOperand8(base, run, 1)});
+    vehicle.path = slots::FindStagePath.Call(ctx, base, AiOperand8(base, run, 1));
     vehicle.path_index = 0;
   }
   return AiAdvance(run, 2);

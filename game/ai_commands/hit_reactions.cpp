@@ -367,7 +367,7 @@ TB_GUEST_SIGNED_FUNCTION(CharacterTakeHit, uint32_t chr, int32_t arg2, uint32_t 
   for (uint32_t i = 0; i < 3; ++i) {
     StoreF32(base, from + 4 * i, LoadF32(base, pos + 12 + 4 * i) - LoadF32(base, vector + 4 * i));
   }
-  CallGuest(ctx, base, slots::CharacterHeadingToPoint, {chr, from});
+  slots::CharacterHeadingToPoint.Call(ctx, base, chr, from);
   const float bearing = FloatResult(ctx);
   if (kind == 200) {
     damage *= F(base, kHitKind200Factor);

@@ -35,7 +35,7 @@ constexpr uint32_t kAiDamageKind = 29;
 
 // The tagged object when it is placed, else 0.
 uint32_t placed(PPCContext& ctx, uint8_t* base, const AiRun& run, uint32_t at) {
-  const uint32_t object = CallGuest(ctx, base, slots::TaggedObject, {AiOperand8(base, run, at)});
+  const uint32_t object = slots::TaggedObject.Call(ctx, base, AiOperand8(base, run, at));
   auto& obj = View<ObjectRecord>(base, object);
   return object != 0 && obj.position != 0 ? object : 0;
 }
@@ -127,7 +127,7 @@ AiNext request_or_collect(AiRun& run, PPCContext& ctx, uint8_t* base) {
 AiNext damage(AiRun& run, PPCContext& ctx, uint8_t* base) {
   const uint32_t object = placed(ctx, base, run, 1);
   auto& obj = View<ObjectRecord>(base, object);
-  if (object != 0 && CallGuest(ctx, base, slots::ObjectDestroyedTest, {object}) == 0) {
+  if (object != 0 && static_cast<uint32_t>(slots::ObjectDestroyedTest.Call(ctx, base, object)) == 0) {
     const float amount = (obj.strength - obj.damage +
                           ImageFloat(base, kDamageMargin)) *
                          ImageFloat(base, kAiDamageScale);
@@ -171,7 +171,7 @@ AiNext give_to_player(AiRun& run, PPCContext& ctx, uint8_t* base) {
   const uint32_t object = placed(ctx, base, run, 1);
   if (object != 0) {
     const uint32_t position = position_of(base, object);
-    const uint32_t mode = CallGuest(ctx, base, slots::GiveObjectToPlayer, {position, 0});
+    const uint32_t mode = slots::GiveObjectToPlayer.Call(ctx, base, position, 0u);
     CallGuest(ctx, base, slots::DeactivatePosition, {position, mode});
   }
   return AiAdvance(run, 2);

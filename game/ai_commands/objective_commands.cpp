@@ -33,7 +33,8 @@ AiNext objective_complete(AiRun& run, PPCContext& ctx, uint8_t* base) {
   const uint8_t number = AiOperand8(base, run, 1);
   const auto count = static_cast<int32_t>(CallGuest(ctx, base, slots::ObjectiveCount, {}));
   const bool complete =
-      static_cast<int32_t>(number) < count && CallGuest(ctx, base, slots::ObjectiveStatus, {number}) == 1;
+      static_cast<int32_t>(number) < count && static_cast<uint32_t>(slots::ObjectiveStatus.Call(ctx, base,
+                                                                                                static_cast<int32_t>(number))) == 1;
   return AiCondition(run, ctx, base, complete);
 }
 

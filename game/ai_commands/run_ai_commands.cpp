@@ -137,7 +137,7 @@ AiNext tb::AiAdvance(AiRun& run, uint32_t length) {
 }
 
 AiNext tb::AiJump(AiRun& run, PPCContext& ctx, uint8_t* base, uint32_t start, uint32_t label) {
-  const uint32_t target = CallGuest(ctx, base, slots::AiGotoLabel, {run.list, start, label});
+  const uint32_t target = slots::AiGotoLabel.Call(ctx, base, run.list, start, label);
   if (run_scan_steps != nullptr && *run_scan_steps > AiBudgets().scan_steps) {
     store_position(base, run, run.offset);
     report_budget(run.list, run.offset, "scanned too far for its labels");

@@ -86,7 +86,7 @@ AiNext own_room_flag(AiRun& run, PPCContext& ctx, uint8_t* base) {
 AiNext pad_room_flag(AiRun& run, PPCContext& ctx, uint8_t* base) {
   TB_AI_CHARACTER_ONLY(run, 4);
   return AiCondition(run, ctx, base,
-                     CallGuest(ctx, base, slots::AiPadRoomFlag, {run.character, AiOperand16(base, run, 1)}) != 0);
+                     slots::AiPadRoomFlag.Call(ctx, base, run.character, AiOperand16(base, run, 1)) != 0);
 }
 
 template <rex::GuestFunctionSlot& kTest>
@@ -133,7 +133,7 @@ template <bool kBelow>
 AiNext player_pad_distance(AiRun& run, PPCContext& ctx, uint8_t* base) {
   TB_AI_CHARACTER_ONLY(run, 6);
   const float threshold = AiScaled(base, AiOperand16(base, run, 1), kConstB88);
-  CallGuest(ctx, base, slots::AiPlayerDistanceToPad, {run.character, AiOperand16(base, run, 3)});
+  slots::AiPlayerDistanceToPad.Call(ctx, base, run.character, AiOperand16(base, run, 3));
   return AiCondition(run, ctx, base, compare<kBelow>(result_float(ctx), threshold));
 }
 
@@ -198,7 +198,7 @@ TB_GUEST_SIGNED_FUNCTION(AiPadNumber, uint32_t c, uint32_t arg2) {
 TB_GUEST_FUNCTION(CharacterBearingToPlayer) {
   const uint32_t c = ctx.r3.u32;
   const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
-  CallGuest(ctx, base, slots::CharacterHeadingToPoint, {c, body + 12});
+  slots::CharacterHeadingToPoint.Call(ctx, base, c, body + 12);
 }
 
 TB_GUEST_FUNCTION(CharacterDistanceToPad) {
@@ -271,11 +271,10 @@ TB_GUEST_FUNCTION(AiCharacterNearby) {
   ctx.r3.u64 = 0;
 }
 
-TB_GUEST_FUNCTION(AiPlayerDistanceToPad) {
-  const uint32_t c = ctx.r3.u32;
-  const uint32_t pad = own_pad_record(ctx, base, c, ctx.r4.u32);
+TB_GUEST_SIGNED_FUNCTION(AiPlayerDistanceToPad, uint32_t c, uint32_t arg2) {
+  const uint32_t pad = own_pad_record(ctx, base, c, arg2);
   const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
-  ctx.f1.f64 = pad == 0 ? kNoPadDistance : distance(base, pad, body + 12);
+  return pad == 0 ? kNoPadDistance : distance(base, pad, body + 12);
 }
 
 TB_GUEST_FUNCTION(AiCharacterInPadRoom) {
@@ -302,17 +301,15 @@ TB_GUEST_FUNCTION(AiPlayerInPadRoom) {
   ctx.r3.u64 = pad_triangle != 0 && triangle != 0 && room_number(base, pad_triangle) == room_number(base, triangle);
 }
 
-TB_GUEST_FUNCTION(AiPadRoomFlag) {
-  const uint32_t c = ctx.r3.u32;
-  const uint32_t pad = own_pad_record(ctx, base, c, ctx.r4.u32);
+TB_GUEST_SIGNED_FUNCTION(AiPadRoomFlag, uint32_t c, uint32_t arg2) {
+  const uint32_t pad = own_pad_record(ctx, base, c, arg2);
   auto& pad_rec = View<StagePad>(base, pad);
   const uint32_t triangle = pad != 0 ? pad_rec.floor : 0;
   if (triangle == 0) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   const auto flag = static_cast<int8_t>(Load8(base, kRoomStateTable + kRoomStateSize * room_number(base, triangle)));
-  ctx.r3.u64 = static_cast<uint32_t>(static_cast<int32_t>(flag));
+  return static_cast<uint32_t>(static_cast<int32_t>(flag));
 }
 
 TB_GUEST_FUNCTION(AiPlayerAimsAtCharacter) {
@@ -330,7 +327,7 @@ TB_GUEST_FUNCTION(AiPlayerAimsAtCharacter) {
   const uint32_t root = frame.locals() + 32;
   AiCommandsCallsUp().aim_ray_from_screen_point.Call(ctx, base, origin, direction);
   slots::ModelGetRootPosition.Call(ctx, base, model, root);
-  const uint32_t view = CallGuest(ctx, base, slots::CurrentPlayerWord4484, {});
+  const uint32_t view = slots::CurrentPlayerWord4484.Call(ctx, base);
   CallGuest(ctx, base, slots::MatrixTransformPoint, {view, root});
   slots::RayHitsSphere.Call(ctx, base, origin, direction, root, radius);
 }

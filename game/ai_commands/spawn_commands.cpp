@@ -31,9 +31,8 @@ uint32_t signed_head(uint8_t byte) { return static_cast<uint32_t>(static_cast<in
 
 AiNext spawn_at_pad(AiRun& run, PPCContext& ctx, uint8_t* base) {
   const uint32_t list = slots::FindAiList.Call(ctx, base, AiOperand16(base, run, 5));
-  const uint32_t pos = CallGuest(ctx, base, slots::AiSpawnCharacterAtPad,
-                                 {run.character, AiOperand8(base, run, 1), signed_head(AiOperand8(base, run, 2)),
-                                  AiOperand16(base, run, 3), list, AiOperand32(base, run, 7)});
+  const uint32_t pos = slots::AiSpawnCharacterAtPad.Call(ctx, base, run.character, AiOperand8(base, run, 1),
+                                                         signed_head(AiOperand8(base, run, 2)), AiOperand16(base, run, 3), list, AiOperand32(base, run, 7));
   return AiCondition(run, ctx, base, pos != 0);
 }
 
@@ -91,7 +90,7 @@ AiNext clone_character(AiRun& run, PPCContext& ctx, uint8_t* base) {
     Store16(base, n, static_cast<uint16_t>(clone_id));
   uint32_t copies[2] = {0, 0}, originals[2] = {0, 0};
   for (uint32_t hand = 0; hand < 2; ++hand) {
-    const uint32_t held = CallGuest(ctx, base, slots::CharacterHeldItem, {t, hand});
+    const uint32_t held = slots::CharacterHeldItem.Call(ctx, base, t, hand);
     if (held == 0) continue;
     const uint32_t o = View<PositionRecord>(base, held).owner;
     originals[hand] = o;

@@ -151,7 +151,7 @@ bool may_move(const uint8_t* base, uint32_t c) {
 
 uint32_t go_to_position(PPCContext& ctx, uint8_t* base, uint32_t c, uint32_t position, uint32_t mode) {
   auto& p = View<PositionRecord>(base, position);
-  return CallGuest(ctx, base, slots::CharacterGoToPosition, {c, position + 12, p.triangle, mode});
+  return slots::CharacterGoToPosition.Call(ctx, base, c, position + 12, static_cast<uint32_t>(p.triangle), mode);
 }
 
 // Truncation toward zero to 32 bits as the guest converts: NaN gives the

@@ -73,7 +73,7 @@ AiNext play_sound(AiRun& run, PPCContext& ctx, uint8_t* base) {
 
 AiNext channel_object(AiRun& run, PPCContext& ctx, uint8_t* base) {
   const uint8_t channel = AiOperand8(base, run, 1);
-  const uint32_t object = CallGuest(ctx, base, slots::TaggedObject, {AiOperand8(base, run, 2)});
+  const uint32_t object = slots::TaggedObject.Call(ctx, base, AiOperand8(base, run, 2));
   if (names_channel(channel) && object != 0) {
     AiSoundChannel& c = channel_record(base, channel);
     c.value = AiOperand16(base, run, 3);

@@ -75,7 +75,7 @@ TB_GUEST_FUNCTION(CharacterTurnTowardTarget) {
     CallGuest(ctx, base, slots::ActionTargetHeading, {chr, Load32(base, chr + at), Load32(base, chr + at + 4)});
   } else {
     const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
-    CallGuest(ctx, base, slots::CharacterHeadingToPoint, {chr, body + 12});
+    slots::CharacterHeadingToPoint.Call(ctx, base, chr, body + 12);
   }
   const float full = F(base, kFullTurnRadians);
   float d = FloatResult(ctx) - offset;

@@ -18,7 +18,7 @@ CharacterRecord& own(uint8_t* base, const AiRun& run) { return View<CharacterRec
 
 AiNext set_target(AiRun& run, PPCContext& ctx, uint8_t* base) {
   TB_AI_CHARACTER_ONLY(run, 2);
-  CallGuest(ctx, base, slots::AiSetReferencedCharacter, {run.character, AiOperand8(base, run, 1)});
+  slots::AiSetReferencedCharacter.Call(ctx, base, run.character, AiOperand8(base, run, 1));
   return AiAdvance(run, 2);
 }
 
@@ -39,8 +39,7 @@ AiNext set_pad(AiRun& run, PPCContext& ctx, uint8_t* base) {
 }
 
 AiNext set_other_pad(AiRun& run, PPCContext& ctx, uint8_t* base) {
-  CallGuest(ctx, base, slots::AiSetCharacterPad,
-            {run.character, AiOperand8(base, run, 1), AiOperand16(base, run, 2)});
+  slots::AiSetCharacterPad.Call(ctx, base, run.character, AiOperand8(base, run, 1), AiOperand16(base, run, 2));
   return AiAdvance(run, 4);
 }
 
@@ -77,7 +76,7 @@ template <bool kBelow>
 AiNext timer_compare(AiRun& run, PPCContext& ctx, uint8_t* base) {
   TB_AI_CHARACTER_ONLY(run, 5);
   const float threshold = AiScaled(base, AiOperand24(base, run, 1), kConst19B0);
-  CallGuest(ctx, base, slots::AiStepTimerScaled, {run.character});
+  slots::AiStepTimerScaled.Call(ctx, base, run.character);
   const float value = static_cast<float>(ctx.f1.f64);
   return AiCondition(run, ctx, base, kBelow ? value < threshold : value > threshold);
 }
@@ -149,9 +148,9 @@ TB_GUEST_FUNCTION(StartCharacterTimer) {
   ctx.r3.u64 = rec.flags18.get();
 }
 
-TB_GUEST_FUNCTION(AiStepTimerScaled) {
-  const auto& rec = View<CharacterRecord>(base, ctx.r3.u32);
-  ctx.f1.f64 = static_cast<float>(static_cast<float>(rec.timer.get()) * ImageFloat(base, kConst19B0));
+TB_GUEST_SIGNED_FUNCTION(AiStepTimerScaled, uint32_t rec_address) {
+  const auto& rec = View<CharacterRecord>(base, rec_address);
+  return static_cast<float>(static_cast<float>(rec.timer.get()) * ImageFloat(base, kConst19B0));
 }
 
 TB_GUEST_FUNCTION(SetCharacterPadNumber) {
@@ -164,9 +163,9 @@ TB_GUEST_FUNCTION(SetCharacterPadNumber) {
   }
 }
 
-TB_GUEST_FUNCTION(AiSetCharacterPad) {
-  const uint32_t chr = ctx.r3.u32, pad = ctx.r5.u32 & 0xFFFF;
-  const uint32_t other = CallGuest(ctx, base, slots::FindCharacterById, {chr, ctx.r4.u32});
+TB_GUEST_SIGNED_FUNCTION(AiSetCharacterPad, uint32_t arg1, uint32_t arg2, uint32_t arg3) {
+  const uint32_t chr = arg1, pad = arg3 & 0xFFFF;
+  const uint32_t other = CallGuest(ctx, base, slots::FindCharacterById, {chr, arg2});
   if (other == 0) return;
   // An object's list has no running character whose own pad 9000 could name.
   if (chr == 0 && pad == static_cast<uint32_t>(kOwnPadOperand)) return;
@@ -174,9 +173,8 @@ TB_GUEST_FUNCTION(AiSetCharacterPad) {
   View<CharacterRecord>(base, other).own_pad = static_cast<int16_t>(resolved);
 }
 
-TB_GUEST_FUNCTION(AiSetReferencedCharacter) {
-  const uint32_t chr = ctx.r3.u32;
-  const uint32_t id = slots::ResolveCharacterId.Call(ctx, base, chr, ctx.r4.u32);
+TB_GUEST_SIGNED_FUNCTION(AiSetReferencedCharacter, uint32_t chr, uint32_t arg2) {
+  const uint32_t id = slots::ResolveCharacterId.Call(ctx, base, chr, arg2);
   View<CharacterRecord>(base, chr).target_id = static_cast<int16_t>(id);
 }
 

@@ -55,16 +55,16 @@ void view_update(PPCContext& ctx, uint8_t* base, uint32_t mode) {
 }
 
 AiNext view_state_intro(AiRun& run, PPCContext& ctx, uint8_t* base) {
-  const uint32_t state = CallGuest(ctx, base, slots::GetControlStateWord, {});
+  const uint32_t state = slots::GetControlStateWord.Call(ctx, base);
   return AiCondition(run, ctx, base, state == 1 || state == 2);
 }
 
 AiNext view_state_path(AiRun& run, PPCContext& ctx, uint8_t* base) {
-  return AiCondition(run, ctx, base, CallGuest(ctx, base, slots::GetControlStateWord, {}) == 3);
+  return AiCondition(run, ctx, base, slots::GetControlStateWord.Call(ctx, base) == 3);
 }
 
 AiNext alt_control(AiRun& run, PPCContext& ctx, uint8_t* base) {
-  return AiCondition(run, ctx, base, CallGuest(ctx, base, slots::GetAltControlMode, {}) == 1);
+  return AiCondition(run, ctx, base, slots::GetAltControlMode.Call(ctx, base) == 1);
 }
 
 AiNext end_mission(AiRun& run, PPCContext& ctx, uint8_t* base) {
@@ -93,7 +93,7 @@ AiNext camera_on_tag(AiRun& run, PPCContext& ctx, uint8_t* base) {
   const auto index = static_cast<int32_t>(CallGuest(ctx, base, slots::FindSetupRecordIndex, {tag}));
   if (index < 0) return AiAdvance(run, 6);
   const int32_t spot_index = index + static_cast<int16_t>(Load16(base, tag + 6));
-  const uint32_t spot = CallGuest(ctx, base, slots::SetupRecordByIndex, {static_cast<uint32_t>(spot_index)});
+  const uint32_t spot = slots::SetupRecordByIndex.Call(ctx, base, static_cast<int32_t>(spot_index));
   Store32(base, kScriptCameraSetup, spot);
   Store32(base, kScriptCameraPad, 0);
   Store32(base, kScriptCameraParamA, AiOperand16(base, run, 2));

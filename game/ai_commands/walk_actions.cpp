@@ -88,14 +88,12 @@ void stop_to_idle(PPCContext& ctx, uint8_t* base, uint32_t chr) {
 }  // namespace
 }  // namespace tb
 
-TB_GUEST_FUNCTION(AiStartPatrol) {
-  const uint32_t chr = ctx.r3.u32, path = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(AiStartPatrol, uint32_t chr, uint32_t path) {
   if (path == 0 || !CharacterFreeForAction(base, chr)) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   CallGuest(ctx, base, slots::CharacterStartPatrol, {chr, path});
-  ctx.r3.u64 = 1;
+  return 1;
 }
 
 TB_GUEST_FUNCTION(CharacterStartPatrol) {
@@ -191,9 +189,9 @@ uint32_t start_go_to_pad(PPCContext& ctx, uint8_t* base, uint32_t chr, int32_t r
       log()->debug("Go-to: the point in front of pad {} cannot be reached over the floor", number);
       return 0;
     }
-    started = CallGuest(ctx, base, slots::CharacterGoToPosition, {chr, target, Load32(base, word), gait});
+    started = slots::CharacterGoToPosition.Call(ctx, base, chr, target, Load32(base, word), gait);
   } else {
-    started = CallGuest(ctx, base, slots::CharacterGoToPosition, {chr, pad, triangle, gait});
+    started = slots::CharacterGoToPosition.Call(ctx, base, chr, pad, triangle, gait);
   }
   return started != 0 ? 1 : 0;
 }
@@ -201,8 +199,8 @@ uint32_t start_go_to_pad(PPCContext& ctx, uint8_t* base, uint32_t chr, int32_t r
 }  // namespace
 }  // namespace tb
 
-TB_GUEST_FUNCTION(AiStartGoToPad) {
-  ctx.r3.u64 = start_go_to_pad(ctx, base, ctx.r3.u32, ctx.r4.s32, ctx.r5.u32);
+TB_GUEST_SIGNED_FUNCTION(AiStartGoToPad, uint32_t arg1, int32_t arg2, uint32_t arg3) {
+  return start_go_to_pad(ctx, base, arg1, arg2, arg3);
 }
 
 TB_GUEST_FUNCTION(CharacterPathSegmentStep) {
@@ -280,8 +278,7 @@ TB_GUEST_FUNCTION(CharacterPathSegmentStep) {
   slots::CharacterSetCollidable.Call(ctx, base, chr, 1u);
 }
 
-TB_GUEST_FUNCTION(CharacterPatrolStep) {
-  const uint32_t chr = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(CharacterPatrolStep, uint32_t chr) {
   auto& c = View<CharacterRecord>(base, chr);
   const uint32_t path = c.patrol.path;
   uint32_t pad = path_pad(base, path, patrol_index(ctx, base, chr));

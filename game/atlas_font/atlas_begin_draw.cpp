@@ -34,7 +34,7 @@ void set_field(uint8_t* base, uint32_t device, uint32_t word, uint32_t mask, uin
 TB_GUEST_FUNCTION(GlyphCacheFontBeginDraw) {
   const uint32_t font = ctx.r3.u32, style = ctx.r4.u32;
   auto dev = [&] { return View<FontElement>(base, font).device.get(); };
-  CallGuest(ctx, base, slots::CreateAtlasShaders, {});
+  slots::CreateAtlasShaders.Call(ctx, base);
   GuestFrame frame(ctx, 64 + 16);
   const uint32_t matrix = (frame.locals() + 15) & ~15u;
   CallGuest(ctx, base, slots::CrtMemcpy, {matrix, style, 64});
@@ -70,7 +70,7 @@ TB_GUEST_FUNCTION(GlyphCacheFontBeginDraw) {
   const float w = float(atlas ? View<GlyphAtlas>(base, atlas).width.get() : 0),
               h = float(atlas ? View<GlyphAtlas>(base, atlas).height.get() : 0);
   set_constant(base, dev(), kVertexConstants, 1, {k / w, k / h, z, z}, 0, kGroup0);
-  CallGuest(ctx, base, slots::Matrix4Transpose, {matrix, matrix});
+  slots::Matrix4Transpose.Call(ctx, base, matrix, matrix);
   // The pending mask is a 64-bit argument: groups 0 and 1.
   SetArguments(ctx, {dev(), 2, matrix, 4});
   ctx.r7.u64 = kGroup0 | kGroup1;
@@ -84,6 +84,6 @@ TB_GUEST_FUNCTION(GlyphCacheFontBeginDraw) {
   set_constant(base, dev(), kPixelConstants, 4, {t0, t1, t0, t9}, 8, kGroup1);
 }
 
-TB_GUEST_FUNCTION(FontProjectionFromStyle) {
-  CallGuest(ctx, base, slots::Matrix4Transpose, {ctx.r4.u32, ctx.r5.u32});
+TB_GUEST_SIGNED_FUNCTION(FontProjectionFromStyle, uint32_t, uint32_t arg2, uint32_t arg3) {
+  slots::Matrix4Transpose.Call(ctx, base, arg2, arg3);
 }

@@ -23,7 +23,7 @@ bool lower_to_capital(uint32_t c) {
 // nothing found.
 bool draw_if_found(PPCContext& ctx, uint8_t* base, uint32_t cursor, uint32_t state, uint32_t c,
                    float& x, float g) {
-  if ((CallGuest(ctx, base, slots::GlyphLookupFind, {cursor, c}) & 0xFF) != 1) return false;
+  if ((slots::GlyphLookupFind.Call(ctx, base, cursor, c) & 0xFF) != 1) return false;
   ctx.f1.f64 = x;
   ctx.f2.f64 = f32(base, state + 340);
   ctx.f3.f64 = g;
@@ -34,19 +34,19 @@ bool draw_if_found(PPCContext& ctx, uint8_t* base, uint32_t cursor, uint32_t sta
 
 }  // namespace
 
-TB_GUEST_FUNCTION(GlyphCacheFontLineHeight) {
-  const uint32_t element = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(GlyphCacheFontLineHeight, uint32_t element) {
   auto& e = View<AtlasFontElement>(base, element);
   if (e.height_cached == 0) {
-    CallGuest(ctx, base, slots::FontDefinitionLineHeight, {e.definition});
+    slots::FontDefinitionLineHeight.Call(ctx, base, static_cast<uint32_t>(e.definition));
     auto& again = View<AtlasFontElement>(base, element);
     again.height = float(ctx.f1.f64);
     again.height_cached = 1;
   }
-  ctx.f1.f64 = float(View<AtlasFontElement>(base, element).height);
+  return float(View<AtlasFontElement>(base, element).height);
 }
 
-TB_GUEST_FUNCTION(AtlasLineHeightEntry) { CallGuest(ctx, base, slots::GlyphCacheFontLineHeight, {ctx.r3.u32}); }
+TB_GUEST_SIGNED_FUNCTION(AtlasLineHeightEntry,
+                         uint32_t arg1) { slots::GlyphCacheFontLineHeight.Call(ctx, base, arg1); }
 
 TB_GUEST_FUNCTION(AtlasDrawGlyph) {
   const uint32_t cursor = ctx.r3.u32, t = ctx.r6.u32;
@@ -57,7 +57,7 @@ TB_GUEST_FUNCTION(AtlasDrawGlyph) {
   const auto& style = View<TextState>(base, t);
   const uint32_t definition = e.definition, device = e.base.device;
   const float yb = f32(base, t + 308) * y;
-  CallGuest(ctx, base, slots::GlyphCacheFontLineHeight, {element});
+  slots::GlyphCacheFontLineHeight.Call(ctx, base, element);
   const float line = float(ctx.f1.f64);
   const float gs = float(View<AtlasGlyphCursor>(base, cursor).scale) * g;
   if (slot == 0 || Load8(base, slot) == kSlotAwaitingHeader) {
@@ -166,8 +166,8 @@ TB_GUEST_FUNCTION(AtlasDrawEntry) {
   const double gap = ctx.f1.f64;
   GuestFrame frame(ctx, 16);
   const uint32_t cursor = MakeAtlasGlyphCursor(base, frame, element);
-  CallGuest(ctx, base, slots::RequestGlyphs,
-            {Load32(base, kGlyphAtlasWord), text, View<AtlasFontElement>(base, element).definition.get()});
+  slots::RequestGlyphs.Call(ctx, base, Load32(base, kGlyphAtlasWord), text,
+                            View<AtlasFontElement>(base, element).definition.get());
   ctx.f1.f64 = gap;
   CallGuest(ctx, base, slots::AtlasDrawText, {element, text, count, cursor, state, block});
 }

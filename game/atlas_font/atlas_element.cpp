@@ -53,8 +53,8 @@ int32_t decimal_at(const uint8_t* base, uint32_t s) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(GlyphLookupFind) {
-  const uint32_t cursor = ctx.r3.u32, c = ctx.r4.u32 & 0xFFFF;
+TB_GUEST_SIGNED_FUNCTION(GlyphLookupFind, uint32_t arg1, uint32_t arg2) {
+  const uint32_t cursor = arg1, c = arg2 & 0xFFFF;
   auto& cur = View<AtlasGlyphCursor>(base, cursor);
   const uint32_t definition = View<AtlasFontElement>(base, cur.element).definition;
   cur.character = uint16_t(c);
@@ -64,34 +64,31 @@ TB_GUEST_FUNCTION(GlyphLookupFind) {
   if (atlas != 0 && definition != 0) {
     GuestFrame frame(ctx, 16);
     Store32(base, frame.locals(), GlyphKeyWord(c, cur.pack));
-    slot = CallGuest(ctx, base, slots::PeekGlyphSlot, {atlas, frame.locals()});
+    slot = slots::PeekGlyphSlot.Call(ctx, base, atlas, frame.locals());
   }
   View<AtlasGlyphCursor>(base, cursor).slot = slot;
   if (slot == 0 || Load8(base, slot) == kSlotAwaitingHeader) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   // The second pack's scale serves the wide characters.
   View<AtlasGlyphCursor>(base, cursor).scale =
       LoadF32(base, definition + ((c & 0xF000) >= 0x3000 ? 8 : 4));
-  ctx.r3.u64 = 1;
+  return 1;
 }
 
-TB_GUEST_FUNCTION(GlyphLookupAdvance) {
-  const auto& cur = View<AtlasGlyphCursor>(base, ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(GlyphLookupAdvance, uint32_t cur_address) {
+  const auto& cur = View<AtlasGlyphCursor>(base, cur_address);
   if (cur.slot == 0) {
-    ctx.f1.f64 = LoadF32(base, kConstA80);
-    return;
+    return LoadF32(base, kConstA80);
   }
   const auto& s = View<GlyphSlot>(base, cur.slot);
   const float sum = float(int(s.bearing) + int(s.width) + int(s.trailing));
-  ctx.f1.f64 = float(sum * float(cur.scale));
+  return float(sum * float(cur.scale));
 }
 
-TB_GUEST_FUNCTION(FontConstantScale) { ctx.f1.f64 = LoadF32(base, kConstAD8); }
+TB_GUEST_SIGNED_FUNCTION(FontConstantScale) { return LoadF32(base, kConstAD8); }
 
-TB_GUEST_FUNCTION(LoadGlyphAtlas) {
-  const uint32_t name = ctx.r3.u32, length = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(LoadGlyphAtlas, uint32_t name, uint32_t length) {
   if (Load32(base, kGlyphAtlasWord) != 0) return;
   // The name comes from font data: one that does not fit is refused.
   if (length >= kAtlasNameBuffer) {
@@ -117,9 +114,9 @@ TB_GUEST_FUNCTION(LoadGlyphAtlas) {
   }
   const uint32_t device = Load32(base, kRenderDeviceWord);
   const uint32_t size = Load32(base, kAtlasSizeWord), cell = Load32(base, kAtlasCellWord);
-  const uint32_t atlas = CallGuest(ctx, base, slots::CreateGlyphAtlas, {size, size, device, cell, cell});
+  const uint32_t atlas = slots::CreateGlyphAtlas.Call(ctx, base, size, size, device, cell, cell);
   if (atlas == 0) {
-    CallGuest(ctx, base, slots::ReleaseNamedData, {});
+    slots::ReleaseNamedData.Call(ctx, base);
     Store8(base, kGlyphAtlasFailedByte, 1);
     return;
   }
@@ -127,8 +124,7 @@ TB_GUEST_FUNCTION(LoadGlyphAtlas) {
   Store32(base, kGlyphAtlasWord, atlas);
 }
 
-TB_GUEST_FUNCTION(CreateAtlasFontElement) {
-  const uint32_t element = ctx.r3.u32, suffix = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(CreateAtlasFontElement, uint32_t element, uint32_t suffix) {
   slots::FontElementInit.Call(ctx, base, element);
   auto& e = View<AtlasFontElement>(base, element);
   e.base.table = kAtlasElementTable;
@@ -137,7 +133,7 @@ TB_GUEST_FUNCTION(CreateAtlasFontElement) {
   e.definition = 0;
   e.height_cached = 0;
   const uint32_t length = span_to_separator(base, suffix);
-  if (Load32(base, kGlyphAtlasWord) == 0) CallGuest(ctx, base, slots::LoadGlyphAtlas, {suffix, length});
+  if (Load32(base, kGlyphAtlasWord) == 0) slots::LoadGlyphAtlas.Call(ctx, base, suffix, length);
   // Without a separator there is no font id.
   uint32_t definition = 0;
   const uint32_t defs = Load32(base, kFontDefinitionsWord);
@@ -150,34 +146,32 @@ TB_GUEST_FUNCTION(CreateAtlasFontElement) {
   auto& done = View<AtlasFontElement>(base, element);
   done.definition = definition;
   done.found = definition != 0;
-  ctx.r3.u64 = element;
+  return element;
 }
 
 TB_GUEST_FUNCTION(AtlasHasGlyph) {
   const uint32_t element = ctx.r3.u32, c = ctx.r4.u32;
   GuestFrame frame(ctx, 16);
   const uint32_t cursor = MakeAtlasGlyphCursor(base, frame, element);
-  ctx.r3.u64 = CallGuest(ctx, base, slots::GlyphLookupFind, {cursor, c}) & 0xFF;
+  ctx.r3.u64 = slots::GlyphLookupFind.Call(ctx, base, cursor, c) & 0xFF;
 }
 
 TB_GUEST_FUNCTION(AtlasSpaceAdvance) {
   GuestFrame frame(ctx, 16);
   const uint32_t cursor = MakeAtlasGlyphCursor(base, frame, ctx.r3.u32);
-  if ((CallGuest(ctx, base, slots::GlyphLookupFind, {cursor, 32}) & 0xFF) == 1) {
-    CallGuest(ctx, base, slots::GlyphLookupAdvance, {cursor});
+  if ((slots::GlyphLookupFind.Call(ctx, base, cursor, 32u) & 0xFF) == 1) {
+    slots::GlyphLookupAdvance.Call(ctx, base, cursor);
     return;
   }
   ctx.f1.f64 = LoadF32(base, kConstB88);
 }
 
-TB_GUEST_FUNCTION(AtlasEndDraw) {
-  const uint32_t element = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(AtlasEndDraw, uint32_t element) {
   CallGuest(ctx, base, slots::D3DDevice_SetTexture, {Load32(base, element + 12), 0, 0, 0x80000000u});
   CallGuest(ctx, base, slots::D3DDevice_SetTexture, {Load32(base, element + 12), 1, 0, 0x40000000u});
 }
 
-TB_GUEST_FUNCTION(GlyphCacheFontWaitForGlyphs) {
-  const uint32_t element = ctx.r3.u32, text = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(GlyphCacheFontWaitForGlyphs, uint32_t element, uint32_t text) {
   GuestFrame frame(ctx, 2 * kPreloadUnits + 16);
   const uint32_t buffer = frame.locals(), key = buffer + 2 * kPreloadUnits;
   CallGuest(ctx, base, slots::CrtWcsncpy, {buffer, text, kPreloadUnits - 1});
@@ -185,22 +179,22 @@ TB_GUEST_FUNCTION(GlyphCacheFontWaitForGlyphs) {
   const uint32_t definition = View<AtlasFontElement>(base, element).definition;
   for (uint32_t round = 0; round < kPreloadRounds; ++round) {
     const uint32_t atlas = Load32(base, kGlyphAtlasWord);
-    CallGuest(ctx, base, slots::RequestGlyphs, {atlas, buffer, definition});
-    CallGuest(ctx, base, slots::PumpGlyphStreaming, {});
+    slots::RequestGlyphs.Call(ctx, base, atlas, buffer, definition);
+    slots::PumpGlyphStreaming.Call(ctx, base);
     CallGuest(ctx, base, slots::SystemSleepEx, {10, 1});
     uint32_t i = 0;
     for (; i < kPreloadUnits; ++i) {
       const uint32_t c = Load16(base, buffer + 2 * i);
       if (c == 0) return;
       Store32(base, key, GlyphKeyWord(c, pack_for(base, definition, c)));
-      if (CallGuest(ctx, base, slots::PeekGlyphSlot, {Load32(base, kGlyphAtlasWord), key}) == 0) break;
+      if (slots::PeekGlyphSlot.Call(ctx, base, Load32(base, kGlyphAtlasWord), key) == 0) break;
     }
   }
 }
 
 // The shaders are made once and kept: the begin-draw slot calls this on
 // every draw.
-TB_GUEST_FUNCTION(CreateAtlasShaders) {
+TB_GUEST_SIGNED_FUNCTION(CreateAtlasShaders) {
   constexpr uint32_t kElements = 0x820637F4;
   constexpr uint32_t kVertexFunction = 0x82063008;
   constexpr uint32_t kPixelFunction = 0x82063230;

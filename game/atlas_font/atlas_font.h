@@ -3,6 +3,7 @@
 // registry), and the hooks the atlas code allocates and reads through.
 #include "text_engine/text_engine.h"
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb {
 
@@ -77,7 +78,7 @@ TB_DECLARE_GUEST(CallTextureLoadHook, 0x8238EAA8)
 // (path of the definitions file) -> 0, or 0x80004005 on failure.
 TB_DECLARE_GUEST(LoadFontDefinitions, 0x823999F0)
 // (pack id): its copies freed, the map destroyed once empty.
-TB_DECLARE_GUEST(RemoveFontPack, 0x82399920)
+TB_DECLARE_GUEST_SIGNED(RemoveFontPack, 0x82399920, void(uint32_t))
 // (pack map, address of a u32 key) -> entries removed.
 TB_DECLARE_GUEST(ErasePackKey, 0x82398CE0)
 // (pack id) -> the compressed index, or 0.
@@ -87,12 +88,12 @@ TB_DECLARE_GUEST(FontPackName, 0x823969C0)
 // (address of a glyph key) -> the pack's bits per texel, or 0.
 TB_DECLARE_GUEST(FontPackBits, 0x82396880)
 // (position in a text) -> the start of the next non-blank line, or 0.
-TB_DECLARE_GUEST(NextTextLine, 0x82394D80)
+TB_DECLARE_GUEST_SIGNED(NextTextLine, 0x82394D80, uint32_t(uint32_t))
 // (index data, length, name, byte 2, bits, byte 4) -> the pack id (an
 // existing pack of that name keeps its id).
-TB_DECLARE_GUEST(RegisterNamedData, 0x82399708)  // also known as RegisterFontPack
+TB_DECLARE_GUEST_SIGNED(RegisterNamedData, 0x82399708, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))  // also known as RegisterFontPack
 // () -> 0: every pack removed, the count and the definitions cleared.
-TB_DECLARE_GUEST(ReleaseNamedData, 0x82399D98)  // also known as UnloadFontPacks
+TB_DECLARE_GUEST_SIGNED(ReleaseNamedData, 0x82399D98, uint32_t())  // also known as UnloadFontPacks
 
 namespace tb {
 
@@ -147,25 +148,25 @@ inline uint32_t RequestOrder(uint32_t character, uint32_t pack) {
 }  // namespace tb
 
 // (width, height, device, cell width, cell height) -> the atlas or 0.
-TB_DECLARE_GUEST(CreateGlyphAtlas, 0x82399290)
+TB_DECLARE_GUEST_SIGNED(CreateGlyphAtlas, 0x82399290, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
 // (atlas, width, height, device, cell width, cell height): fields, texture
 // (cleared), empty slot map.
 TB_DECLARE_GUEST(GlyphCacheInit, 0x82399180)  // also known as GlyphAtlasConstruct
 // (unused, atlas): the request set made once; the atlas streamed into.
 TB_DECLARE_GUEST(SetCurrentGlyphCache, 0x82399E28)  // also known as CreateGlyphRequestSet
 // (slot or key record: character at +2, pack at +4) -> 0, or 0x80004005.
-TB_DECLARE_GUEST(AddGlyphRecord, 0x82398DB0)  // also known as CreateGlyphRequest
+TB_DECLARE_GUEST_SIGNED(AddGlyphRecord, 0x82398DB0, uint32_t(uint32_t))  // also known as CreateGlyphRequest
 // (atlas, UTF-16 text, font definition) -> 1 when a glyph is still coming.
-TB_DECLARE_GUEST(RequestGlyphs, 0x82399610)  // also known as GlyphFontRecord
+TB_DECLARE_GUEST_SIGNED(RequestGlyphs, 0x82399610, uint32_t(uint32_t, uint32_t, uint32_t))  // also known as GlyphFontRecord
 // (atlas, key word) -> the new slot or 0.
-TB_DECLARE_GUEST(AllocateGlyphSlot, 0x82399370)
+TB_DECLARE_GUEST_SIGNED(AllocateGlyphSlot, 0x82399370, uint32_t(uint32_t, uint32_t))
 // (slot map, address of a key) -> entries removed.
 TB_DECLARE_GUEST(EraseGlyphSlotKey, 0x82398D48)
 // (atlas, address of a key) -> the slot or 0; a hit becomes the newest.
-TB_DECLARE_GUEST(FindGlyphSlot, 0x82396380)
-TB_DECLARE_GUEST(PeekGlyphSlot, 0x823964C8)
+TB_DECLARE_GUEST_SIGNED(FindGlyphSlot, 0x82396380, uint32_t(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(PeekGlyphSlot, 0x823964C8, uint32_t(uint32_t, uint32_t))
 // (list anchor, node): the node moved to the newest end.
-TB_DECLARE_GUEST(MoveGlyphNodeToNewest, 0x82394CF8)
+TB_DECLARE_GUEST_SIGNED(MoveGlyphNodeToNewest, 0x82394CF8, void(uint32_t, uint32_t))
 
 namespace tb {
 // Glyph streaming.
@@ -179,14 +180,14 @@ inline constexpr uint32_t kTexelsPerByteDividend = 0x82058100;
 }  // namespace tb
 
 // (): a finished read delivered, then the headers and the next read.
-TB_DECLARE_GUEST(PumpGlyphStreaming, 0x823996C8)
+TB_DECLARE_GUEST_SIGNED(PumpGlyphStreaming, 0x823996C8, uint32_t())
 // (0): the header pass over the requests, then the next window read.
 TB_DECLARE_GUEST(ScheduleGlyphReads, 0x82398E48)
 // (-, -, block): the window's bitmaps inflated into the atlas; block freed.
-TB_DECLARE_GUEST(TextureInflateLoad, 0x823988E0)
+TB_DECLARE_GUEST_SIGNED(TextureInflateLoad, 0x823988E0, void(uint32_t, uint32_t, uint32_t))
 // (opaque, items, size) -> memory; (opaque, memory).
 TB_DECLARE_GUEST(GlyphZAlloc, 0x82394CD0)
-TB_DECLARE_GUEST(GlyphZFree, 0x82394CF0)
+TB_DECLARE_GUEST_SIGNED(GlyphZFree, 0x82394CF0, void(uint32_t, uint32_t))
 
 namespace tb {
 // The atlas font element (32 bytes).
@@ -235,28 +236,28 @@ inline uint32_t MakeAtlasGlyphCursor(uint8_t* base, GuestFrame& frame, uint32_t 
 }  // namespace tb
 
 // (cursor, character) -> 1 when a glyph past state 255 is in the atlas.
-TB_DECLARE_GUEST(GlyphLookupFind, 0x8238E728)  // also known as AtlasGlyphLookup
+TB_DECLARE_GUEST_SIGNED(GlyphLookupFind, 0x8238E728, uint32_t(uint32_t, uint32_t))  // also known as AtlasGlyphLookup
 // (cursor) -> f1 the glyph's advance.
-TB_DECLARE_GUEST(GlyphLookupAdvance, 0x8238E7C0)  // also known as AtlasGlyphAdvance
+TB_DECLARE_GUEST_SIGNED(GlyphLookupAdvance, 0x8238E7C0, double(uint32_t))  // also known as AtlasGlyphAdvance
 // () -> f1 the neutral scale.
-TB_DECLARE_GUEST(FontConstantScale, 0x8238EA48)
+TB_DECLARE_GUEST_SIGNED(FontConstantScale, 0x8238EA48, double())
 // (element, UTF-16 text): requests and streams until each glyph has a slot,
 // at most 100 rounds.
-TB_DECLARE_GUEST(GlyphCacheFontWaitForGlyphs, 0x8238E8D8)  // also known as AtlasPreloadGlyphs
+TB_DECLARE_GUEST_SIGNED(GlyphCacheFontWaitForGlyphs, 0x8238E8D8, void(uint32_t, uint32_t))  // also known as AtlasPreloadGlyphs
 // (name, length): definitions, atlas and request set made once.
-TB_DECLARE_GUEST(LoadGlyphAtlas, 0x8238E830)
+TB_DECLARE_GUEST_SIGNED(LoadGlyphAtlas, 0x8238E830, void(uint32_t, uint32_t))
 // (element, character) -> 1 when the atlas holds a usable glyph.
 TB_DECLARE_GUEST(AtlasHasGlyph, 0x8238EA58)
 // (element) -> f1 the space's advance.
 TB_DECLARE_GUEST(AtlasSpaceAdvance, 0x8238E9D8)
 // (element): samplers 0 and 1 emptied.
-TB_DECLARE_GUEST(AtlasEndDraw, 0x8238F330)
+TB_DECLARE_GUEST_SIGNED(AtlasEndDraw, 0x8238F330, void(uint32_t))
 // (memory, the resource's text past "AtlasFont:") -> the element: the atlas
 // kind's constructor, which the font factory reaches through the text
 // engine's interface.
-TB_DECLARE_GUEST(CreateAtlasFontElement, 0x8238EE48)
+TB_DECLARE_GUEST_SIGNED(CreateAtlasFontElement, 0x8238EE48, uint32_t(uint32_t, uint32_t))
 // (): the vertex declaration and the two shaders, made once.
-TB_DECLARE_GUEST(CreateAtlasShaders, 0x8238F388)  // also known as CreateTextShaders
+TB_DECLARE_GUEST_SIGNED(CreateAtlasShaders, 0x8238F388, void())  // also known as CreateTextShaders
 
 namespace tb {
 inline constexpr uint32_t kAtlasDrawTableOffset = 32;  // the block's drawing handler table
@@ -264,10 +265,10 @@ inline constexpr uint32_t kAtlasDrawTableOffset = 32;  // the block's drawing ha
 
 // (font definition) -> f1 its line height: the taller of its two packs' cells
 // at their scales, zero while either pack is missing.
-TB_DECLARE_GUEST(FontDefinitionLineHeight, 0x82396C98)
+TB_DECLARE_GUEST_SIGNED(FontDefinitionLineHeight, 0x82396C98, double(uint32_t))
 // (element) -> f1 the line height, asked of the definition once.
-TB_DECLARE_GUEST(GlyphCacheFontLineHeight, 0x8238E988)  // also known as AtlasLineHeight
-TB_DECLARE_GUEST(AtlasLineHeightEntry, 0x8238F328)
+TB_DECLARE_GUEST_SIGNED(GlyphCacheFontLineHeight, 0x8238E988, double(uint32_t))  // also known as AtlasLineHeight
+TB_DECLARE_GUEST_SIGNED(AtlasLineHeightEntry, 0x8238F328, void(uint32_t))
 // (cursor, -, -, text state; f1 x, f2 y, f3 scale) -> f1 the advance: one
 // glyph quad drawn.
 TB_DECLARE_GUEST(AtlasDrawGlyph, 0x8238EEF0)
@@ -282,9 +283,9 @@ TB_DECLARE_GUEST(AtlasDrawEntry, 0x8238F638)
 TB_DECLARE_GUEST(GlyphCacheFontMeasureChar, 0x8238EAE8)  // also known as AtlasLayoutText
 // (element, character, text state, handler table, three result addresses):
 // the measure with a fresh cursor.
-TB_DECLARE_GUEST(AtlasLayoutEntry, 0x8238F2C0)
+TB_DECLARE_GUEST_SIGNED(AtlasLayoutEntry, 0x8238F2C0, void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
 
 // (font, text state): the device set for the glyph quads of the atlas.
 TB_DECLARE_GUEST(GlyphCacheFontBeginDraw, 0x8238F6C0)  // also known as AtlasBeginDraw
 // (-, source matrix, destination): the transpose written.
-TB_DECLARE_GUEST(FontProjectionFromStyle, 0x8238FD88)
+TB_DECLARE_GUEST_SIGNED(FontProjectionFromStyle, 0x8238FD88, void(uint32_t, uint32_t, uint32_t))

@@ -17,7 +17,7 @@ bool lower_to_capital(uint32_t c) {
 }
 
 bool found(PPCContext& ctx, uint8_t* base, uint32_t lookup, uint32_t c) {
-  return (CallGuest(ctx, base, slots::GlyphLookupFind, {lookup, c & 0xFFFF}) & 0xFF) != 0;
+  return (slots::GlyphLookupFind.Call(ctx, base, lookup, c & 0xFFFF) & 0xFF) != 0;
 }
 
 }  // namespace
@@ -70,14 +70,13 @@ TB_GUEST_FUNCTION(GlyphCacheFontMeasureChar) {
     }
   }
   const float w = text::CallFloatSlot(ctx, base, font, kSlotUnit);
-  CallGuest(ctx, base, slots::GlyphLookupAdvance, {lookup});
+  slots::GlyphLookupAdvance.Call(ctx, base, lookup);
   const float g = float(ctx.f1.f64);
   StoreF32(base, advance, std::fmaf(g * st(348), w, spacing) * f);
 }
 
-TB_GUEST_FUNCTION(AtlasLayoutEntry) {
-  const uint32_t element = ctx.r3.u32, c = ctx.r4.u32, state = ctx.r5.u32, handlers = ctx.r6.u32;
-  const uint32_t out1 = ctx.r7.u32, out2 = ctx.r8.u32, out3 = ctx.r9.u32;
+TB_GUEST_SIGNED_FUNCTION(AtlasLayoutEntry, uint32_t element, uint32_t c, uint32_t state, uint32_t handlers,
+                         uint32_t out1, uint32_t out2, uint32_t out3) {
   GuestFrame frame(ctx, 16);
   const uint32_t cursor = MakeAtlasGlyphCursor(base, frame, element);
   CallGuest(ctx, base, slots::GlyphCacheFontMeasureChar,

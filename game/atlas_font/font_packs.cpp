@@ -135,9 +135,8 @@ PackResult load_pack(PPCContext& ctx, uint8_t* base, const std::string& path,
                    Load8(base, f.data));
       result = PackResult::kBadPack;
     } else {
-      *pack = CallGuest(ctx, base, slots::RegisterNamedData,
-                        {f.data + kFontPackHeaderSize, f.size - kFontPackHeaderSize, name_at,
-                         Load8(base, f.data + 2), Load8(base, f.data + 3), Load8(base, f.data + 4)});
+      *pack = slots::RegisterNamedData.Call(ctx, base, f.data + kFontPackHeaderSize, f.size - kFontPackHeaderSize,
+                                            name_at, Load8(base, f.data + 2), Load8(base, f.data + 3), Load8(base, f.data + 4));
       result = *pack == kNoFontPack ? PackResult::kSkipped : PackResult::kRegistered;
     }
   } else if (f.handle == fileio::kInvalidHandle) {
@@ -218,7 +217,7 @@ TB_GUEST_FUNCTION(CallTextureLoadHook) {
   if (hook != 0) TB_CALL_INDIRECT(hook);
 }
 
-TB_GUEST_FUNCTION(NextTextLine) { ctx.r3.u64 = next_line(base, ctx.r3.u32); }
+TB_GUEST_SIGNED_FUNCTION(NextTextLine, uint32_t arg1) { return next_line(base, arg1); }
 
 TB_GUEST_FUNCTION(LoadFontDefinitions) {
   const uint32_t path = ctx.r3.u32;
@@ -239,9 +238,9 @@ TB_GUEST_FUNCTION(LoadFontDefinitions) {
 }
 
 namespace {
-uint32_t RegisterNamedData_body(PPCContext& ctx, uint8_t* base) {
-  const uint32_t data = ctx.r3.u32, length = ctx.r4.u32, name = ctx.r5.u32;
-  const uint8_t byte2 = uint8_t(ctx.r6.u32), bits = uint8_t(ctx.r7.u32), byte4 = uint8_t(ctx.r8.u32);
+uint32_t RegisterNamedData_body(PPCContext& ctx, uint8_t* base, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4, uint32_t arg5, uint32_t arg6) {
+  const uint32_t data = arg1, length = arg2, name = arg3;
+  const uint8_t byte2 = uint8_t(arg4), bits = uint8_t(arg5), byte4 = uint8_t(arg6);
   uint32_t map = Load32(base, kFontPacksWord);
   if (map == 0) {
     map = guest_map::Create(ctx, base, 423);
@@ -288,15 +287,16 @@ uint32_t RegisterNamedData_body(PPCContext& ctx, uint8_t* base) {
 }
 }  // namespace
 
-TB_GUEST_FUNCTION(RegisterNamedData) {
-  const uint32_t result = RegisterNamedData_body(ctx, base);
-  ctx.r3.u64 = result;
+TB_GUEST_SIGNED_FUNCTION(RegisterNamedData, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4, uint32_t arg5,
+                         uint32_t arg6) {
+  const uint32_t result = RegisterNamedData_body(ctx, base, arg1, arg2, arg3, arg4, arg5, arg6);
+  return result;
 }
 
-TB_GUEST_FUNCTION(RemoveFontPack) {
+TB_GUEST_SIGNED_FUNCTION(RemoveFontPack, uint32_t arg1) {
   const uint32_t map = Load32(base, kFontPacksWord);
   if (map == 0) return;
-  const uint32_t id = ctx.r3.u32 & 0xFF;
+  const uint32_t id = arg1 & 0xFF;
   if (const uint32_t node = guest_map::Find(base, map, id)) {
     const auto& r = View<FontPackRecord>(base, node + guest_map::kNodeValue);
     const uint32_t index = r.index, name = r.name;
@@ -316,9 +316,9 @@ TB_GUEST_FUNCTION(ErasePackKey) {
   ctx.r3.u64 = guest_map::Erase(ctx, base, ctx.r3.u32, Load32(base, ctx.r4.u32));
 }
 
-TB_GUEST_FUNCTION(ReleaseNamedData) {
+TB_GUEST_SIGNED_FUNCTION(ReleaseNamedData) {
   for (uint32_t i = 0; static_cast<int32_t>(i) < static_cast<int32_t>(Load32(base, kFontPackCountWord)); ++i)
-    CallGuest(ctx, base, slots::RemoveFontPack, {i});
+    slots::RemoveFontPack.Call(ctx, base, i);
   Store32(base, kFontPackCountWord, 0);
   // A table made for a registration that then failed holds nothing.
   const uint32_t packs = Load32(base, kFontPacksWord);
@@ -330,7 +330,7 @@ TB_GUEST_FUNCTION(ReleaseNamedData) {
     guest_map::Destroy(ctx, base, defs);
     Store32(base, kFontDefinitionsWord, 0);
   }
-  ctx.r3.u64 = 0;
+  return 0;
 }
 
 TB_GUEST_FUNCTION(FontPackIndex) {
@@ -350,14 +350,13 @@ TB_GUEST_FUNCTION(FontPackBits) {
 
 // A line holds characters of both halves, so it is as tall as the taller
 // half: each pack's cell height (header byte 2) at that half's scale.
-TB_GUEST_FUNCTION(FontDefinitionLineHeight) {
-  const auto& d = View<FontDefinition>(base, ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(FontDefinitionLineHeight, uint32_t d_address) {
+  const auto& d = View<FontDefinition>(base, d_address);
   const uint32_t low = pack_record(base, d.pack_low), high = pack_record(base, d.pack_high);
   if (low == 0 || high == 0) {
-    ctx.f1.f64 = ImageFloat(base, kConstA80);
-    return;
+    return ImageFloat(base, kConstA80);
   }
   const float a = static_cast<float>(View<FontPackRecord>(base, low).byte2) * d.scale_low;
   const float b = static_cast<float>(View<FontPackRecord>(base, high).byte2) * d.scale_high;
-  ctx.f1.f64 = a > b ? a : b;
+  return a > b ? a : b;
 }

@@ -85,9 +85,9 @@ TB_GUEST_FUNCTION(GlyphCacheInit) {
 }
 
 namespace {
-uint32_t CreateGlyphAtlas_body(PPCContext& ctx, uint8_t* base) {
-  const uint32_t w = ctx.r3.u32, h = ctx.r4.u32, device = ctx.r5.u32;
-  const uint32_t cw = ctx.r6.u32, ch = ctx.r7.u32;
+uint32_t CreateGlyphAtlas_body(PPCContext& ctx, uint8_t* base, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4, uint32_t arg5) {
+  const uint32_t w = arg1, h = arg2, device = arg3;
+  const uint32_t cw = arg4, ch = arg5;
   if (w > kMaxAtlasSize || h > kMaxAtlasSize || cw > w || ch > h || cw == 0 || ch == 0) {
     log()->error("Glyph atlas {}x{} with {}x{} cells refused", w, h, cw, ch);
     return 0;
@@ -102,9 +102,9 @@ uint32_t CreateGlyphAtlas_body(PPCContext& ctx, uint8_t* base) {
 }
 }  // namespace
 
-TB_GUEST_FUNCTION(CreateGlyphAtlas) {
-  const uint32_t result = CreateGlyphAtlas_body(ctx, base);
-  ctx.r3.u64 = result;
+TB_GUEST_SIGNED_FUNCTION(CreateGlyphAtlas, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4, uint32_t arg5) {
+  const uint32_t result = CreateGlyphAtlas_body(ctx, base, arg1, arg2, arg3, arg4, arg5);
+  return result;
 }
 
 TB_GUEST_FUNCTION(SetCurrentGlyphCache) {
@@ -115,8 +115,7 @@ TB_GUEST_FUNCTION(SetCurrentGlyphCache) {
 }
 
 namespace {
-uint32_t AddGlyphRecord_body(PPCContext& ctx, uint8_t* base) {
-  const uint32_t d = ctx.r3.u32;
+uint32_t AddGlyphRecord_body(PPCContext& ctx, uint8_t* base, uint32_t d) {
   const auto& wanted = View<GlyphSlot>(base, d);
   const uint32_t c = wanted.character, k = uint32_t(wanted.pack) << 8 | wanted.key_zero;
   const uint32_t set = Load32(base, kGlyphRequestsWord);
@@ -145,13 +144,12 @@ uint32_t AddGlyphRecord_body(PPCContext& ctx, uint8_t* base) {
 }
 }  // namespace
 
-TB_GUEST_FUNCTION(AddGlyphRecord) {
-  const uint32_t result = AddGlyphRecord_body(ctx, base);
-  ctx.r3.u64 = result;
+TB_GUEST_SIGNED_FUNCTION(AddGlyphRecord, uint32_t d) {
+  const uint32_t result = AddGlyphRecord_body(ctx, base, d);
+  return result;
 }
 
-TB_GUEST_FUNCTION(MoveGlyphNodeToNewest) {
-  const uint32_t anchor = ctx.r3.u32, node = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(MoveGlyphNodeToNewest, uint32_t anchor, uint32_t node) {
   auto& ends = View<GlyphListEnds>(base, anchor);
   const uint32_t newest = ends.newest, oldest = ends.oldest;
   if (newest == oldest || node == 0 || node == newest) return;
@@ -172,20 +170,19 @@ TB_GUEST_FUNCTION(EraseGlyphSlotKey) {
   ctx.r3.u64 = guest_map::Erase(ctx, base, ctx.r3.u32, key_of(base, ctx.r4.u32));
 }
 
-TB_GUEST_FUNCTION(FindGlyphSlot) {
-  const uint32_t atlas = ctx.r3.u32;
-  const uint32_t slot = find_slot(base, atlas, ctx.r4.u32);
+TB_GUEST_SIGNED_FUNCTION(FindGlyphSlot, uint32_t atlas, uint32_t arg2) {
+  const uint32_t slot = find_slot(base, atlas, arg2);
   if (slot != 0)
-    CallGuest(ctx, base, slots::MoveGlyphNodeToNewest,
-              {atlas + kAtlasList, View<GlyphSlot>(base, slot).node});
-  ctx.r3.u64 = slot;
+    slots::MoveGlyphNodeToNewest.Call(ctx, base, atlas + kAtlasList,
+                                      static_cast<uint32_t>(View<GlyphSlot>(base, slot).node));
+  return slot;
 }
 
-TB_GUEST_FUNCTION(PeekGlyphSlot) { ctx.r3.u64 = find_slot(base, ctx.r3.u32, ctx.r4.u32); }
+TB_GUEST_SIGNED_FUNCTION(PeekGlyphSlot, uint32_t arg1, uint32_t arg2) { return find_slot(base, arg1, arg2); }
 
 namespace {
-uint32_t AllocateGlyphSlot_body(PPCContext& ctx, uint8_t* base) {
-  const uint32_t a = ctx.r3.u32, key = ctx.r4.u32 & 0xFFFFFF00u;
+uint32_t AllocateGlyphSlot_body(PPCContext& ctx, uint8_t* base, uint32_t arg1, uint32_t arg2) {
+  const uint32_t a = arg1, key = arg2 & 0xFFFFFF00u;
   GuestFrame frame(ctx, sizeof(GlyphSlot) + 16);
   const uint32_t fresh_at = frame.locals();
   rex::FillBytes(base, fresh_at, 0, sizeof(GlyphSlot));
@@ -216,7 +213,7 @@ uint32_t AllocateGlyphSlot_body(PPCContext& ctx, uint8_t* base) {
     s.channel = o.channel;
   }
   // The request first: a failure leaves the oldest glyph in place.
-  if (static_cast<int32_t>(CallGuest(ctx, base, slots::AddGlyphRecord, {fresh_at})) < 0) return 0;
+  if (static_cast<int32_t>(slots::AddGlyphRecord.Call(ctx, base, fresh_at)) < 0) return 0;
   const uint32_t map = a + kAtlasMap;
   if (!fresh) {
     GuestFrame key_frame(ctx, 16);
@@ -259,22 +256,20 @@ uint32_t AllocateGlyphSlot_body(PPCContext& ctx, uint8_t* base) {
     const uint32_t list = atlas_now.oldest;
     View<GlyphListNode>(base, list).slot = slot;
     View<GlyphSlot>(base, slot).node = list;
-    CallGuest(ctx, base, slots::MoveGlyphNodeToNewest, {a + kAtlasList, list});
+    slots::MoveGlyphNodeToNewest.Call(ctx, base, a + kAtlasList, list);
   }
   return find_slot(base, a, fresh_at + 2) ? slot : 0;
 }
 }  // namespace
 
-TB_GUEST_FUNCTION(AllocateGlyphSlot) {
-  const uint32_t result = AllocateGlyphSlot_body(ctx, base);
-  ctx.r3.u64 = result;
+TB_GUEST_SIGNED_FUNCTION(AllocateGlyphSlot, uint32_t arg1, uint32_t arg2) {
+  const uint32_t result = AllocateGlyphSlot_body(ctx, base, arg1, arg2);
+  return result;
 }
 
-TB_GUEST_FUNCTION(RequestGlyphs) {
-  const uint32_t atlas = ctx.r3.u32, text = ctx.r4.u32, definition = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(RequestGlyphs, uint32_t atlas, uint32_t text, uint32_t definition) {
   if (definition == 0) {
-    ctx.r3.u64 = kFail;
-    return;
+    return kFail;
   }
   uint32_t pending = 0;
   GuestFrame frame(ctx, 16);
@@ -284,13 +279,13 @@ TB_GUEST_FUNCTION(RequestGlyphs) {
     if (c == 0) break;
     const uint32_t pack = Load8(base, definition + (c < 0x3000 ? 1 : 2));
     Store32(base, key_at, GlyphKeyWord(c, pack));
-    const uint32_t slot = CallGuest(ctx, base, slots::FindGlyphSlot, {atlas, key_at});
+    const uint32_t slot = slots::FindGlyphSlot.Call(ctx, base, atlas, key_at);
     if (slot == 0) {
-      CallGuest(ctx, base, slots::AllocateGlyphSlot, {atlas, GlyphKeyWord(c, pack)});
+      slots::AllocateGlyphSlot.Call(ctx, base, atlas, GlyphKeyWord(c, pack));
       pending = 1;
     } else if (Load8(base, slot) == kSlotAwaitingHeader) {
       pending = 1;
     }
   }
-  ctx.r3.u64 = pending;
+  return pending;
 }

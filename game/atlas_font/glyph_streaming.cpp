@@ -71,7 +71,7 @@ void mark_empty(uint8_t* base, uint32_t slot) {
 }
 
 uint32_t find_slot(PPCContext& ctx, uint8_t* base, uint32_t atlas, uint32_t request) {
-  return CallGuest(ctx, base, slots::FindGlyphSlot, {atlas, request + 4});
+  return slots::FindGlyphSlot.Call(ctx, base, atlas, request + 4);
 }
 
 }  // namespace
@@ -80,13 +80,13 @@ TB_GUEST_FUNCTION(GlyphZAlloc) {
   ctx.r3.u64 = CallGuest(ctx, base, slots::AllocTracked, {ctx.r4.u32 * ctx.r5.u32, 0, 26});
 }
 
-TB_GUEST_FUNCTION(GlyphZFree) { release(ctx, base, ctx.r4.u32); }
+TB_GUEST_SIGNED_FUNCTION(GlyphZFree, uint32_t, uint32_t arg2) { release(ctx, base, arg2); }
 
-TB_GUEST_FUNCTION(PumpGlyphStreaming) {
+TB_GUEST_SIGNED_FUNCTION(PumpGlyphStreaming) {
   if (static_cast<int32_t>(Load32(base, kGlyphReadsBusyWord)) > 0)
     CallGuest(ctx, base, slots::SystemSleepEx, {0, 1});
   CallGuest(ctx, base, slots::ScheduleGlyphReads, {0});
-  ctx.r3.u64 = 0;
+  return 0;
 }
 
 TB_GUEST_FUNCTION(ScheduleGlyphReads) {
@@ -159,8 +159,7 @@ TB_GUEST_FUNCTION(ScheduleGlyphReads) {
   }
 }
 
-TB_GUEST_FUNCTION(TextureInflateLoad) {
-  const uint32_t block = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(TextureInflateLoad, uint32_t, uint32_t, uint32_t block) {
   const uint32_t atlas = Load32(base, kGlyphStreamAtlasWord);
   const uint32_t set = Load32(base, kGlyphRequestsWord);
   const auto& a = View<GlyphAtlas>(base, atlas);

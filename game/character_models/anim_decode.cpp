@@ -61,8 +61,8 @@ float angle_of(const uint8_t* base, uint32_t w, bool mirrored) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(AnimDecodeFrameBits) {
-  ctx.r3.u64 = decode_channel(base, ctx.r3.u32, ctx.r4.u32 & 0xFFFF, ctx.r5.u32);
+TB_GUEST_SIGNED_FUNCTION(AnimDecodeFrameBits, uint32_t arg1, uint32_t arg2, uint32_t arg3) {
+  return decode_channel(base, arg1, arg2 & 0xFFFF, arg3);
 }
 
 TB_GUEST_FUNCTION(AnimChannelValue) {
@@ -72,7 +72,7 @@ TB_GUEST_FUNCTION(AnimChannelValue) {
   const uint32_t first = joint_channel(base, bone, mirrored, map);
   uint16_t v[4];
   for (uint32_t i = 0; i < 4; ++i)
-    v[i] = static_cast<uint16_t>(CallGuest(ctx, base, slots::AnimDecodeFrameBits, {anim, first + i, bit}));
+    v[i] = static_cast<uint16_t>(slots::AnimDecodeFrameBits.Call(ctx, base, anim, first + i, bit));
   if (mirrored != 0) {
     v[0] = static_cast<uint16_t>(-v[0]);
     v[3] = static_cast<uint16_t>(-v[3]);
@@ -87,9 +87,8 @@ TB_GUEST_FUNCTION(ReadPackedBits) {
   ctx.r3.u64 = n >= 16 ? v : (v << (16 - n)) & 0xFFFF;
 }
 
-TB_GUEST_FUNCTION(DecodeJointAngles3) {
-  const uint32_t joint = ctx.r3.u32, variant = ctx.r4.u32, map = ctx.r5.u32;
-  const uint32_t anim = ctx.r6.u32, frame = ctx.r7.u32, out = ctx.r8.u32;
+TB_GUEST_SIGNED_FUNCTION(DecodeJointAngles3, uint32_t joint, uint32_t variant, uint32_t map, uint32_t anim,
+                         uint32_t frame, uint32_t out) {
   const uint32_t bits = View<AnimationHead>(base, anim).angle_bits;
   const uint32_t at = joint_channel(base, joint, variant, map) * bits;
   for (uint32_t i = 0; i < 3; ++i) {
@@ -99,11 +98,10 @@ TB_GUEST_FUNCTION(DecodeJointAngles3) {
   }
 }
 
-TB_GUEST_FUNCTION(DecodeJointAngle1) {
-  const uint32_t variant = ctx.r4.u32;
-  const uint32_t anim = ctx.r6.u32, frame = ctx.r7.u32;
+TB_GUEST_SIGNED_FUNCTION(DecodeJointAngle1, uint32_t arg1, uint32_t variant, uint32_t arg3, uint32_t anim,
+                         uint32_t frame) {
   const uint32_t bits = View<AnimationHead>(base, anim).angle_bits;
-  const uint32_t at = joint_channel(base, ctx.r3.u32, variant, ctx.r5.u32) * bits;
+  const uint32_t at = joint_channel(base, arg1, variant, arg3) * bits;
   const uint32_t w = CallGuest(ctx, base, slots::ReadPackedBits, {frame, bits, at});
-  ctx.f1.f64 = angle_of(base, w, variant != 0);
+  return angle_of(base, w, variant != 0);
 }

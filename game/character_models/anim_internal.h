@@ -31,10 +31,7 @@ inline int32_t CeilToInt(PPCContext& ctx, uint8_t* base, float x) {
   return slots::FloatToIntClampedCeil.Call(ctx, base, x);
 }
 inline int32_t WrapFrameIndex(PPCContext& ctx, uint8_t* base, int64_t k, uint32_t anim, float end) {
-  ctx.r3.u64 = static_cast<uint64_t>(int64_t(int32_t(uint32_t(k))));
-  ctx.r4.u64 = anim;
-  ctx.f1.f64 = end;
-  TB_CALL(AnimWrapFrameIndex);
+  slots::AnimWrapFrameIndex.Call(ctx, base, static_cast<int32_t>(int64_t(int32_t(uint32_t(k)))), anim, end);
   return ctx.r3.s32;
 }
 

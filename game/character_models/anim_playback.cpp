@@ -240,10 +240,8 @@ TB_GUEST_FUNCTION(AnimSetFrames) {
   if (m.previous_anim != 0) set_slot_frame(ctx, base, m.previous, m.previous_anim, previous);
 }
 
-TB_GUEST_FUNCTION(AnimAdvance) {
-  const uint32_t model = ctx.r3.u32;
-  const int32_t ticks = ctx.r4.s32;
-  const bool root = ctx.r5.u32 != 0;
+TB_GUEST_SIGNED_FUNCTION(AnimAdvance, uint32_t model, int32_t ticks, uint32_t arg3) {
+  const bool root = arg3 != 0;
   if (ticks <= 0) return;
   const Constants k(base);
   AnimatedModel& m = Model(base, model);

@@ -15,10 +15,7 @@ float image_zero(const uint8_t* base) { return ImageFloat(base, kConstA80); }
 
 }  // namespace
 
-TB_GUEST_FUNCTION(AnimWrapFrameIndex) {
-  const int32_t k = ctx.r3.s32;
-  const uint32_t anim = ctx.r4.u32;
-  const double end = ctx.f1.f64;
+TB_GUEST_SIGNED_FUNCTION(AnimWrapFrameIndex, int32_t k, uint32_t anim, double end) {
   const auto& a = View<AnimationHead>(base, anim);
   const int32_t count = a.frame_count;
   const bool loops = (a.flags & 1) != 0;
@@ -35,7 +32,7 @@ TB_GUEST_FUNCTION(AnimWrapFrameIndex) {
   } else {
     result = loops ? k % count : count - 1;
   }
-  ctx.r3.u64 = static_cast<uint64_t>(static_cast<int64_t>(result));
+  return static_cast<uint64_t>(static_cast<int64_t>(result));
 }
 
 TB_GUEST_SIGNED_FUNCTION(AnimSetLoop, uint32_t m, double restart, double blend) {
@@ -68,8 +65,8 @@ TB_GUEST_SIGNED_FUNCTION(AnimSpeedMagnitude, uint32_t arg1) {
   return image_zero(base) > speed ? -speed : speed;
 }
 
-TB_GUEST_FUNCTION(AnimMirrored) {
-  ctx.r3.u64 = static_cast<uint64_t>(int64_t(int8_t(View<AnimatedModel>(base, ctx.r3.u32).mirror)));
+TB_GUEST_SIGNED_FUNCTION(AnimMirrored, uint32_t arg1) {
+  return static_cast<uint64_t>(int64_t(int8_t(View<AnimatedModel>(base, arg1).mirror)));
 }
 
 TB_GUEST_SIGNED_FUNCTION(AnimSetRootScale, uint32_t model, double scale) {

@@ -19,15 +19,15 @@ TB_DECLARE_GUEST_SIGNED(ModelFindPartNumber, 0x82118AC8, uint64_t(uint32_t, uint
 
 // Animation frame data.
 // (animation, channel, frame bit position) -> the channel's 16-bit value.
-TB_DECLARE_GUEST(AnimDecodeFrameBits, 0x821194B8)
+TB_DECLARE_GUEST_SIGNED(AnimDecodeFrameBits, 0x821194B8, uint32_t(uint32_t, uint32_t, uint32_t))
 // (bone, mirror flag, bone map, animation, frame, out three u16) -> the fourth value.
 TB_DECLARE_GUEST(AnimChannelValue, 0x821195F0)
 // (bytes, bit count, bit offset) -> the field, left-aligned to 16 bits.
 TB_DECLARE_GUEST(ReadPackedBits, 0x8211A0F8)
 // (joint, variant, joint map, animation, key frame, out three floats).
-TB_DECLARE_GUEST(DecodeJointAngles3, 0x8211A1C8)
+TB_DECLARE_GUEST_SIGNED(DecodeJointAngles3, 0x8211A1C8, void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
 // (joint, variant, joint map, animation, key frame) -> f1 the angle.
-TB_DECLARE_GUEST(DecodeJointAngle1, 0x8211A758)
+TB_DECLARE_GUEST_SIGNED(DecodeJointAngle1, 0x8211A758, double(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
 
 namespace tb {
 // Angle per packed unit, in the game image.
@@ -58,7 +58,7 @@ TB_DECLARE_GUEST(AllocAnimatedModel, 0x821186E0)
 // (record): gives a pool entry back.
 TB_DECLARE_GUEST_SIGNED(ModelRecordClearHeader, 0x821188F8, void(uint32_t))
 // (record, header, state buffer or 0).
-TB_DECLARE_GUEST(ModelRecordInit, 0x8211C930)
+TB_DECLARE_GUEST_SIGNED(ModelRecordInit, 0x8211C930, void(uint32_t, uint32_t, uint32_t))
 // (animated model, header, state buffer).
 TB_DECLARE_GUEST_SIGNED(AnimatedModelInit, 0x8211C960, void(uint32_t, uint32_t, uint32_t))
 // (record, header) -> 1 when the record's state buffer holds the model.
@@ -69,7 +69,7 @@ TB_DECLARE_GUEST_SIGNED(ModelPrepareStates, 0x8211C6C8, uint32_t(uint32_t))
 // set-up sets around its steps, also called SetCharacterSetupWord).
 TB_DECLARE_GUEST_SIGNED(SetModelSetupPhase, 0x82118920, void(uint32_t))
 // (first node) -> state words laid out over the tree.
-TB_DECLARE_GUEST(ModelLayoutNodeStates, 0x8211C4E0)
+TB_DECLARE_GUEST_SIGNED(ModelLayoutNodeStates, 0x8211C4E0, uint32_t(uint32_t))
 // (record, first node or 0): default node states.
 TB_DECLARE_GUEST_SIGNED(ModelInitNodeStates, 0x8211C700, void(uint32_t, uint32_t))
 
@@ -105,7 +105,7 @@ TB_DECLARE_GUEST(AnimCaptureBlendSource, 0x8211B120)
 // (model, animation, mirror, f1 start, f2 speed, f3 blend ticks).
 TB_DECLARE_GUEST(AnimBeginPlayback, 0x8211D430)
 // (model, ticks, root-motion flag).
-TB_DECLARE_GUEST(AnimAdvance, 0x8211D7C0)
+TB_DECLARE_GUEST_SIGNED(AnimAdvance, 0x8211D7C0, void(uint32_t, int32_t, uint32_t))
 // (model, f1 current frame, f2 previous slot's frame).
 TB_DECLARE_GUEST(AnimSetFrames, 0x8211B4A0)  // also known as AnimDecodeFrame
 // (model, f1 target frame, f2 duration): a speed ramp that reaches the frame (also known as
@@ -125,8 +125,8 @@ TB_DECLARE_GUEST(AnimAdvanceRootMotion, 0x8211B638)
 TB_DECLARE_GUEST(AngleLerpShortest, 0x82119348)  // also known as AnimNodeValueHelper
 // (three angles in and out, three targets, f1 t).
 TB_DECLARE_GUEST(AngleLerpShortest3, 0x821193A8)
-TB_DECLARE_GUEST(SetRootMotionBlend, 0x8211B618)
-TB_DECLARE_GUEST(GetRootMotionBlend, 0x8211B628)  // also known as SetGlobalWord82c86818
+TB_DECLARE_GUEST_SIGNED(SetRootMotionBlend, 0x8211B618, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(GetRootMotionBlend, 0x8211B628, uint32_t())  // also known as SetGlobalWord82c86818
 
 // Room positions.
 namespace tb {
@@ -141,14 +141,14 @@ TB_DECLARE_GUEST_SIGNED(RoomPositionScaled, 0x821184C0, void(uint32_t, uint32_t)
 
 // Animation playback: answers and settings.
 // (key frame index, animation, f1 end frame) -> the index to use.
-TB_DECLARE_GUEST(AnimWrapFrameIndex, 0x8211B010)
+TB_DECLARE_GUEST_SIGNED(AnimWrapFrameIndex, 0x8211B010, uint64_t(int32_t, uint32_t, double))
 // (model, f1 restart frame, f2 loop blend duration).
 TB_DECLARE_GUEST_SIGNED(AnimSetLoop, 0x8211B220, void(uint32_t, double, double))  // also known as AnimSetPair144
 TB_DECLARE_GUEST_SIGNED(AnimCurrentFrame, 0x8211AF98, double(uint32_t))
 TB_DECLARE_GUEST(AnimEndFrame, 0x8211AFA0)
 TB_DECLARE_GUEST_SIGNED(AnimSpeed, 0x8211AFE8, double(uint32_t))
 TB_DECLARE_GUEST_SIGNED(AnimSpeedMagnitude, 0x8211AFF0, double(uint32_t))
-TB_DECLARE_GUEST(AnimMirrored, 0x8211AF88)
+TB_DECLARE_GUEST_SIGNED(AnimMirrored, 0x8211AF88, uint64_t(uint32_t))
 TB_DECLARE_GUEST_SIGNED(AnimSetRootScale, 0x82119210, void(uint32_t, double))  // also known as AnimatedModelSetParam184
 TB_DECLARE_GUEST_SIGNED(AnimSetRootCallback, 0x8211B330, void(uint32_t, uint32_t))
 // Animation queries the characters use.
@@ -185,11 +185,11 @@ static_assert(sizeof(ViewCellRow) == kViewCellRowSize && offsetof(ViewCellRow, s
 // (record, node, variant) -> the part matrix of the nearest positioned node, or 0.
 TB_DECLARE_GUEST_SIGNED(ModelPartMatrix, 0x82118BC8, uint32_t(uint32_t, uint32_t, uint32_t))
 // (record) -> the first node's part matrix when it is positioned, else 0.
-TB_DECLARE_GUEST(ModelRootMatrix, 0x82118C20)
+TB_DECLARE_GUEST_SIGNED(ModelRootMatrix, 0x82118C20, uint32_t(uint32_t))
 // (record, address of 3 floats): ModelRootPosition of the first node.
 TB_DECLARE_GUEST_SIGNED(ModelGetRootPosition, 0x82119108, void(uint32_t, uint32_t))
 // (record, node, address of 3 floats): moves the node.
-TB_DECLARE_GUEST(ModelSetNodePosition, 0x82118FB0)
+TB_DECLARE_GUEST_SIGNED(ModelSetNodePosition, 0x82118FB0, void(uint32_t, uint32_t, uint32_t))
 // (record, address of 3 floats): ModelSetNodePosition of the first node.
 TB_DECLARE_GUEST_SIGNED(ModelSetRootPosition, 0x82119118, void(uint32_t, uint32_t))
 // (record, f1 angle): turns the kind-1 root and its key headings; also known
@@ -200,33 +200,33 @@ TB_DECLARE_GUEST_SIGNED(ModelUpdateRootNode, 0x82119948, void(uint32_t))
 // (context, record, kind-21 node): its part matrix.
 TB_DECLARE_GUEST(ModelPartNodeStep, 0x8211A9A8)
 // (record, address of 3 floats): direction from the root toward the view origin.
-TB_DECLARE_GUEST(ModelEyeDirection, 0x8211CC28)
+TB_DECLARE_GUEST_SIGNED(ModelEyeDirection, 0x8211CC28, void(uint32_t, uint32_t))
 
 // (context, record, kind-1 node): the placement's part matrix.
 TB_DECLARE_GUEST(ModelPlacementMatrix, 0x82119970)  // also known as ModelRootNodeStep
 // (animated model, first node): the kind-1 position and angle between key frames.
-TB_DECLARE_GUEST(ModelRootMotionStep, 0x82119768)  // also known as ModelRootStep
+TB_DECLARE_GUEST_SIGNED(ModelRootMotionStep, 0x82119768, void(uint32_t, uint32_t))  // also known as ModelRootStep
 // (context, animated model, kind-2 node): angles decoded, blended, matrices built.
-TB_DECLARE_GUEST(ModelBoneStep, 0x8211A338)  // also known as ModelJointNodeStep
+TB_DECLARE_GUEST_SIGNED(ModelBoneStep, 0x8211A338, void(uint32_t, uint32_t, uint32_t))  // also known as ModelJointNodeStep
 // (context, record, kind-2 node, address of 3 angles): main, twist and bend matrices.
 TB_DECLARE_GUEST(ModelBoneMatrices, 0)
 // (context, animated model, kind-3 node): the hinge angle, then its matrices.
 TB_DECLARE_GUEST(ModelHingeStep, 0x8211A810)  // also known as ModelHingeNodeStep
 // (record, kind-7 node): the frame picked by the viewing direction.
-TB_DECLARE_GUEST(ModelViewSelectStep, 0x8211CCD8)  // also known as ModelEyeNodeStep
+TB_DECLARE_GUEST_SIGNED(ModelViewSelectStep, 0x8211CCD8, void(uint32_t, uint32_t))  // also known as ModelEyeNodeStep
 // (record, kind-8 node): switch by the sign of the instance scale.
 TB_DECLARE_GUEST(ModelScaleSignSwitchStep, 0x8211AAF0)  // also known as ModelSwitchNodeStep
 // (context, record, kind-2 node, address of a quaternion w x y z).
-TB_DECLARE_GUEST(BuildJointMatricesFromQuaternion, 0x82119E40)
+TB_DECLARE_GUEST_SIGNED(BuildJointMatricesFromQuaternion, 0x82119E40, void(uint32_t, uint32_t, uint32_t, uint32_t))
 // (context, record, kind-3 node, f1 angle about Y).
 TB_DECLARE_GUEST(BuildJointMatricesFromAngle, 0x8211A4D0)
 
 // (context, animated model): key frame records, a fresh part block, the node pass.
 TB_DECLARE_GUEST(AnimUpdateMatrices, 0x8211D328)
 // (context, record): every node's step, in pre-order.
-TB_DECLARE_GUEST(ModelUpdateNodeTree, 0x8211D170)
+TB_DECLARE_GUEST_SIGNED(ModelUpdateNodeTree, 0x8211D170, void(uint32_t, uint32_t))
 // (record, node) -> f1 the nearest length-carrying node's length times the scale.
-TB_DECLARE_GUEST(ModelNodeScaledLength, 0x82119218)
+TB_DECLARE_GUEST_SIGNED(ModelNodeScaledLength, 0x82119218, double(uint32_t, uint32_t))
 // (context, record): a fresh part block from the context, then the node pass.
 TB_DECLARE_GUEST_SIGNED(ModelTakePartMatrices, 0x8211D300, void(uint32_t, uint32_t))
 
@@ -246,7 +246,7 @@ TB_DECLARE_GUEST(SetCurrentPlayerViewIndex, 0)
 // (record, kind-9 node): plane side of the view origin, state word, child order.
 TB_DECLARE_GUEST(ModelOrderNodeStep, 0x8211AD38)
 // (context, record, node): the draw-time step of the node's kind.
-TB_DECLARE_GUEST(ModelDrawNodeStep, 0x8211C340)
+TB_DECLARE_GUEST_SIGNED(ModelDrawNodeStep, 0x8211C340, void(uint32_t, uint32_t, uint32_t))
 // (context, record): ModelDrawNodeStep over the whole tree.
 TB_DECLARE_GUEST_SIGNED(ModelWalkNodes, 0x8211C460, void(uint32_t, uint32_t))
 // (record, node): the selector steps below the node. Also known as

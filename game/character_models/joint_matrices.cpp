@@ -104,10 +104,10 @@ void quaternion_joint(PPCContext& ctx, uint8_t* base, const Joint& j, uint32_t q
 
 }  // namespace
 
-TB_GUEST_FUNCTION(BuildJointMatricesFromQuaternion) {
+TB_GUEST_SIGNED_FUNCTION(BuildJointMatricesFromQuaternion, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4) {
   GuestFrame frame(ctx, kFrameSize);
-  const Joint j = joint_of(base, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32, frame.locals());
-  const uint32_t q = ctx.r6.u32;
+  const Joint j = joint_of(base, arg1, arg2, arg3, frame.locals());
+  const uint32_t q = arg4;
   main_matrix(ctx, base, j, slots::MatrixFromQuaternionTranslated, q);
   if (Flags(base, j.node) & kThirdMatrix) {
     // The bend is the whole rotation's angle, from the quaternion's w.

@@ -106,7 +106,7 @@ TB_GUEST_FUNCTION(DrawModelNodeKind12) {
   }
   const uint32_t texture = CallGuest(ctx, base, slots::PickAlternateOrDefault, {Load32(base, data + 36)});
   slots::ImmediateBatchBeginTextured.Call(ctx, base, texture, kConst62EB0,
-                                          CallGuest(ctx, base, slots::CurrentPlayerWord4496, {}), 2u, 1u, 2u, 0u);
+                                          slots::CurrentPlayerWord4496.Call(ctx, base), 2u, 1u, 2u, 0u);
   for (uint32_t k : {0u, 1u, 2u, 2u, 3u, 0u})
     slots::ImmediateBatchVertexTransformed.Call(ctx, base, m, verts + k * kVertexSize);
   CallGuest(ctx, base, slots::ImmediateBatchFinish, {});

@@ -135,7 +135,7 @@ void link_sub_model(uint8_t* base, uint32_t node, uint32_t sub_header) {
 
 TB_GUEST_FUNCTION(ModelNodeState) { ctx.r3.u64 = node_state(base, ctx.r3.u32, ctx.r4.u32); }
 
-TB_GUEST_FUNCTION(ModelLayoutNodeStates) { ctx.r3.u64 = layout_states(ctx, base, ctx.r3.u32); }
+TB_GUEST_SIGNED_FUNCTION(ModelLayoutNodeStates, uint32_t arg1) { return layout_states(ctx, base, arg1); }
 
 TB_GUEST_SIGNED_FUNCTION(ModelInitNodeStates, uint32_t record, uint32_t first) {
   if (first == 0) return;
@@ -190,7 +190,7 @@ TB_GUEST_SIGNED_FUNCTION(ModelAttachSubModel, uint32_t record, uint32_t header, 
     parents.emplace_back(n, sub_node.parent.get());
     sub_node.parent = node;
   }
-  const uint32_t m = CallGuest(ctx, base, slots::ModelLayoutNodeStates, {first}) & 0xFFFF;
+  const uint32_t m = slots::ModelLayoutNodeStates.Call(ctx, base, first) & 0xFFFF;
   // The sub-area follows the words used so far; it must end inside the
   // record's buffer, or it would overwrite the next pool entry's states.
   const auto& model = View<ModelRecord>(base, record);

@@ -117,11 +117,10 @@ TB_GUEST_SIGNED_FUNCTION(AllocAnimatedModelPool, uint32_t arg1) { build_pool(ctx
 
 TB_GUEST_SIGNED_FUNCTION(ModelRecordClearHeader, uint32_t arg1) { View<ModelRecord>(base, arg1).header = 0; }
 
-TB_GUEST_FUNCTION(ModelRecordInit) {
-  const uint32_t record = ctx.r3.u32, header = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(ModelRecordInit, uint32_t record, uint32_t header, uint32_t arg3) {
   auto& model = View<ModelRecord>(base, record);
   model.header = header;
-  model.states = ctx.r5.u32;
+  model.states = arg3;
   // The image's 1.0 word as it is.
   rex::Store32(base, record + offsetof(ModelRecord, scale), rex::Load32(base, kConstAD8));
   model.capacity = 0xFFFF;
@@ -131,7 +130,7 @@ TB_GUEST_FUNCTION(ModelRecordInit) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(AnimatedModelInit, uint32_t m, uint32_t arg2, uint32_t arg3) {
-  CallGuest(ctx, base, slots::ModelRecordInit, {m, arg2, arg3});
+  slots::ModelRecordInit.Call(ctx, base, m, arg2, arg3);
   const uint32_t one = rex::Load32(base, kConstAD8);
   const uint32_t zero = rex::Load32(base, kConstA80);
   const uint32_t minus_one = rex::Load32(base, kImageMinusOne);
@@ -158,7 +157,7 @@ TB_GUEST_SIGNED_FUNCTION(ModelRecordFits, uint32_t record_address, uint32_t arg2
 
 TB_GUEST_SIGNED_FUNCTION(ModelPrepareStates, uint32_t header) {
   const uint32_t words =
-      CallGuest(ctx, base, slots::ModelLayoutNodeStates, {rex::Load32(base, header)}) & 0xFFFF;
+      slots::ModelLayoutNodeStates.Call(ctx, base, rex::Load32(base, header)) & 0xFFFF;
   View<ModelHeader>(base, header).state_words = static_cast<int16_t>(static_cast<uint16_t>(words));
   return words;
 }

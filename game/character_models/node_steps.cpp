@@ -48,12 +48,10 @@ void slot_angles(PPCContext& ctx, uint8_t* base, uint32_t model, uint32_t joint,
   v.z = zero;
   if (anim == 0) return;
   const uint32_t map = joint_map(base, model), mirror = mirror_flag(base, model, slot);
-  CallGuest(ctx, base, slots::DecodeJointAngles3,
-            {joint, mirror, map, anim, Load32(base, model + slot.key_a), out});
+  slots::DecodeJointAngles3.Call(ctx, base, joint, mirror, map, anim, Load32(base, model + slot.key_a), out);
   const float t = LoadF32(base, model + slot.fraction);
   if (t == zero) return;
-  CallGuest(ctx, base, slots::DecodeJointAngles3,
-            {joint, mirror, map, anim, Load32(base, model + slot.key_b), scratch});
+  slots::DecodeJointAngles3.Call(ctx, base, joint, mirror, map, anim, Load32(base, model + slot.key_b), scratch);
   ctx.f1.f64 = t;
   CallGuest(ctx, base, slots::AngleLerpShortest3, {out, scratch});
 }
@@ -63,13 +61,11 @@ float slot_angle(PPCContext& ctx, uint8_t* base, uint32_t model, uint32_t joint,
   const uint32_t anim = Load32(base, model + slot.anim);
   if (anim == 0) return zero;
   const uint32_t map = joint_map(base, model), mirror = mirror_flag(base, model, slot);
-  CallGuest(ctx, base, slots::DecodeJointAngle1,
-            {joint, mirror, map, anim, Load32(base, model + slot.key_a)});
+  slots::DecodeJointAngle1.Call(ctx, base, joint, mirror, map, anim, Load32(base, model + slot.key_a));
   const float a = static_cast<float>(ctx.f1.f64);
   const float t = LoadF32(base, model + slot.fraction);
   if (t == zero) return a;
-  CallGuest(ctx, base, slots::DecodeJointAngle1,
-            {joint, mirror, map, anim, Load32(base, model + slot.key_b)});
+  slots::DecodeJointAngle1.Call(ctx, base, joint, mirror, map, anim, Load32(base, model + slot.key_b));
   return LerpAngle(ctx, base, a, static_cast<float>(ctx.f1.f64), t);
 }
 
@@ -96,8 +92,7 @@ TB_GUEST_FUNCTION(ModelPlacementMatrix) {
   if (parent) slots::MatrixMultiply.Call(ctx, base, parent, local, target);
 }
 
-TB_GUEST_FUNCTION(ModelRootMotionStep) {
-  const uint32_t model = ctx.r3.u32, node = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(ModelRootMotionStep, uint32_t model, uint32_t node) {
   const uint32_t s = CallGuest(ctx, base, slots::ModelNodeState, {model, node});
   auto& root = View<RootState>(base, s);
   if (root.motion_off != 0) return;
@@ -150,8 +145,7 @@ TB_GUEST_FUNCTION(ModelRootMotionStep) {
   }
 }
 
-TB_GUEST_FUNCTION(ModelBoneStep) {
-  const uint32_t context = ctx.r3.u32, model = ctx.r4.u32, node = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(ModelBoneStep, uint32_t context, uint32_t model, uint32_t node) {
   const uint32_t joint = View<JointNodeData>(base, Data(base, node)).channel_group;
   GuestFrame frame(ctx, 96);
   const uint32_t current = frame.locals(), scratch = current + 16, previous = current + 32;
@@ -167,7 +161,7 @@ TB_GUEST_FUNCTION(ModelBoneStep) {
   CallGuest(ctx, base, slots::MatrixFromEulerAnglesAlt, {previous, q_previous});
   slots::QuaternionBlendLinear.Call(ctx, base, q_current, q_previous);
   QuaternionSlerpArgs::Call(ctx, base, slots::QuaternionSlerp, q_current, q_previous, weight, q);
-  CallGuest(ctx, base, slots::BuildJointMatricesFromQuaternion, {context, model, node, q});
+  slots::BuildJointMatricesFromQuaternion.Call(ctx, base, context, model, node, q);
 }
 
 TB_GUEST_FUNCTION(ModelHingeStep) {
@@ -181,14 +175,13 @@ TB_GUEST_FUNCTION(ModelHingeStep) {
   CallGuest(ctx, base, slots::BuildJointMatricesFromAngle, {context, model, node});
 }
 
-TB_GUEST_FUNCTION(ModelViewSelectStep) {
-  const uint32_t record = ctx.r3.u32, node = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(ModelViewSelectStep, uint32_t record, uint32_t node) {
   const uint32_t m = PartMatrix(base, record, NearestPart(base, node));
   // Without a positioned node above it there are no axes to measure the
   // view against: the node keeps the frame it last picked.
   if (m == 0) return;
   GuestFrame frame(ctx, 16);
-  CallGuest(ctx, base, slots::ModelEyeDirection, {record, frame.locals()});
+  slots::ModelEyeDirection.Call(ctx, base, record, frame.locals());
   const auto& v = View<Vec3>(base, frame.locals());
   const auto along = [&](uint32_t row) {
     return FusedMulAdd(LoadF32(base, m + row), v.x,

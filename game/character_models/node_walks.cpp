@@ -39,14 +39,13 @@ void point_slot(uint8_t* base, uint32_t model, uint32_t anim_field, uint32_t a_i
 
 }  // namespace
 
-TB_GUEST_FUNCTION(ModelUpdateNodeTree) {
-  const uint32_t context = ctx.r3.u32, model = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(ModelUpdateNodeTree, uint32_t context, uint32_t model) {
   WalkAll(base, FirstNode(base, model), [&](uint32_t node) {
     switch (Kind(base, node)) {
       case 1: CallGuest(ctx, base, slots::ModelPlacementMatrix, {context, model, node}); break;
-      case 2: CallGuest(ctx, base, slots::ModelBoneStep, {context, model, node}); break;
+      case 2: slots::ModelBoneStep.Call(ctx, base, context, model, node); break;
       case 3: CallGuest(ctx, base, slots::ModelHingeStep, {context, model, node}); break;
-      case 7: CallGuest(ctx, base, slots::ModelViewSelectStep, {model, node}); break;
+      case 7: slots::ModelViewSelectStep.Call(ctx, base, model, node); break;
       case 8: CallGuest(ctx, base, slots::ModelScaleSignSwitchStep, {model, node}); break;
       case 9: CallGuest(ctx, base, slots::ModelOrderNodeStep, {model, node}); break;
       case 18: slots::NodeStateByKind6316.Call(ctx, base, model, node); break;
@@ -78,12 +77,11 @@ TB_GUEST_SIGNED_FUNCTION(ModelTakePartMatrices, uint32_t context, uint32_t recor
   const uint32_t block = params.part_block;
   r.part_matrices = block;
   params.part_block = block + 64 * static_cast<uint32_t>(parts);
-  CallGuest(ctx, base, slots::ModelUpdateNodeTree, {context, record});
+  slots::ModelUpdateNodeTree.Call(ctx, base, context, record);
 }
 
-TB_GUEST_FUNCTION(ModelNodeScaledLength) {
-  const uint32_t record = ctx.r3.u32;
-  for (uint32_t node = ctx.r4.u32; node != 0; node = Parent(base, node)) {
+TB_GUEST_SIGNED_FUNCTION(ModelNodeScaledLength, uint32_t record, uint32_t arg2) {
+  for (uint32_t node = arg2; node != 0; node = Parent(base, node)) {
     int32_t field;
     switch (Kind(base, node)) {
       case 1: field = 8; break;
@@ -95,10 +93,9 @@ TB_GUEST_FUNCTION(ModelNodeScaledLength) {
       default: field = -1; break;
     }
     if (field < 0) continue;
-    ctx.f1.f64 = LoadF32(base, Data(base, node) + uint32_t(field)) * View<ModelRecord>(base, record).scale;
-    return;
+    return LoadF32(base, Data(base, node) + uint32_t(field)) * View<ModelRecord>(base, record).scale;
   }
-  ctx.f1.f64 = zero_of(base);
+  return zero_of(base);
 }
 
 TB_GUEST_FUNCTION(ModelOrderNodeStep) {
@@ -142,8 +139,7 @@ TB_GUEST_FUNCTION(ModelOrderNodeStep) {
   CallGuest(ctx, base, slots::ModelOrderChildLists, {node, Load32(base, s)});
 }
 
-TB_GUEST_FUNCTION(ModelDrawNodeStep) {
-  const uint32_t context = ctx.r3.u32, record = ctx.r4.u32, node = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(ModelDrawNodeStep, uint32_t context, uint32_t record, uint32_t node) {
   switch (Kind(base, node)) {
     case 8: slots::NodeStateByKind412.Call(ctx, base, record, node); break;
     case 9:
@@ -158,7 +154,7 @@ TB_GUEST_FUNCTION(ModelDrawNodeStep) {
 
 TB_GUEST_SIGNED_FUNCTION(ModelWalkNodes, uint32_t context, uint32_t record) {
   WalkAll(base, FirstNode(base, record), [&](uint32_t node) {
-    CallGuest(ctx, base, slots::ModelDrawNodeStep, {context, record, node});
+    slots::ModelDrawNodeStep.Call(ctx, base, context, record, node);
   });
 }
 
@@ -168,7 +164,7 @@ TB_GUEST_SIGNED_FUNCTION(ModelRefreshSubtreeSelectors, uint32_t record, uint32_t
     bool enter = true;
     const uint32_t kind = Kind(base, node);
     switch (kind) {
-      case 7: CallGuest(ctx, base, slots::ModelViewSelectStep, {record, node}); break;
+      case 7: slots::ModelViewSelectStep.Call(ctx, base, record, node); break;
       case 8: CallGuest(ctx, base, slots::ModelScaleSignSwitchStep, {record, node}); break;
       case 9: CallGuest(ctx, base, slots::ModelOrderNodeStep, {record, node}); break;
       case 23: slots::NodeStateByKind4031.Call(ctx, base, record, node); break;
@@ -194,7 +190,7 @@ TB_GUEST_SIGNED_FUNCTION(ModelRefreshSubtreeSelectors, uint32_t record, uint32_t
 TB_GUEST_SIGNED_FUNCTION(ModelRefreshSelectors, uint32_t record) {
   WalkAll(base, FirstNode(base, record), [&](uint32_t node) {
     switch (Kind(base, node)) {
-      case 7: CallGuest(ctx, base, slots::ModelViewSelectStep, {record, node}); break;
+      case 7: slots::ModelViewSelectStep.Call(ctx, base, record, node); break;
       case 8: CallGuest(ctx, base, slots::ModelScaleSignSwitchStep, {record, node}); break;
       case 9: CallGuest(ctx, base, slots::ModelOrderNodeStep, {record, node}); break;
       case 18: slots::NodeStateByKind6316.Call(ctx, base, record, node); break;

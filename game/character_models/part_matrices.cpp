@@ -65,7 +65,7 @@ TB_GUEST_SIGNED_FUNCTION(ModelPartMatrix, uint32_t record, uint32_t node, uint32
   return PartMatrix(base, record, part);
 }
 
-TB_GUEST_FUNCTION(ModelRootMatrix) { ctx.r3.u64 = root_matrix(base, ctx.r3.u32); }
+TB_GUEST_SIGNED_FUNCTION(ModelRootMatrix, uint32_t arg1) { return root_matrix(base, arg1); }
 
 TB_GUEST_SIGNED_FUNCTION(ModelRootPosition, uint32_t record, uint32_t node, uint32_t out) {
   auto& o = View<Vec3>(base, out);
@@ -88,9 +88,8 @@ TB_GUEST_SIGNED_FUNCTION(ModelGetRootPosition, uint32_t record, uint32_t out) {
   slots::ModelRootPosition.Call(ctx, base, record, FirstNode(base, record), out);
 }
 
-TB_GUEST_FUNCTION(ModelSetNodePosition) {
-  const uint32_t record = ctx.r3.u32, node = ctx.r4.u32;
-  const Vec3 in = View<Vec3>(base, ctx.r5.u32);
+TB_GUEST_SIGNED_FUNCTION(ModelSetNodePosition, uint32_t record, uint32_t node, uint32_t arg3) {
+  const Vec3 in = View<Vec3>(base, arg3);
   switch (Kind(base, node)) {
     case kRootKind: {
       auto& root = View<RootState>(base, root_state(ctx, base, record, node));
@@ -110,7 +109,7 @@ TB_GUEST_FUNCTION(ModelSetNodePosition) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(ModelSetRootPosition, uint32_t record, uint32_t in) {
-  CallGuest(ctx, base, slots::ModelSetNodePosition, {record, FirstNode(base, record), in});
+  slots::ModelSetNodePosition.Call(ctx, base, record, FirstNode(base, record), in);
 }
 
 TB_GUEST_SIGNED_FUNCTION(ModelSetRootAngle, uint32_t record, float a) {
@@ -128,7 +127,7 @@ TB_GUEST_SIGNED_FUNCTION(ModelSetRootAngle, uint32_t record, float a) {
 TB_GUEST_SIGNED_FUNCTION(ModelUpdateRootNode, uint32_t model) {
   const uint32_t first = FirstNode(base, model);
   if (first != 0 && Kind(base, first) == kRootKind)
-    CallGuest(ctx, base, slots::ModelRootMotionStep, {model, first});
+    slots::ModelRootMotionStep.Call(ctx, base, model, first);
 }
 
 TB_GUEST_FUNCTION(ModelPartNodeStep) {
@@ -147,9 +146,8 @@ TB_GUEST_FUNCTION(ModelPartNodeStep) {
   slots::MatrixMultiply.Call(ctx, base, parent, scratch, target);
 }
 
-TB_GUEST_FUNCTION(ModelEyeDirection) {
-  const uint32_t record = ctx.r3.u32;
-  auto& out = View<Vec3>(base, ctx.r4.u32);
+TB_GUEST_SIGNED_FUNCTION(ModelEyeDirection, uint32_t record, uint32_t out_address) {
+  auto& out = View<Vec3>(base, out_address);
   const float scale = View<ModelRecord>(base, record).scale;
   const uint32_t w = root_matrix(base, record);
   if (w != 0) {

@@ -151,9 +151,9 @@ TB_GUEST_FUNCTION(AngleLerpShortest3) {
     StoreF32(base, a + 4 * i, lerp_shortest(k, LoadF32(base, a + 4 * i), LoadF32(base, b + 4 * i), t));
 }
 
-TB_GUEST_FUNCTION(SetRootMotionBlend) { Store32(base, kRootMotionBlend, ctx.r3.u32); }
+TB_GUEST_SIGNED_FUNCTION(SetRootMotionBlend, uint32_t arg1) { Store32(base, kRootMotionBlend, arg1); }
 
-TB_GUEST_FUNCTION(GetRootMotionBlend) { ctx.r3.u64 = Load32(base, kRootMotionBlend); }
+TB_GUEST_SIGNED_FUNCTION(GetRootMotionBlend) { return Load32(base, kRootMotionBlend); }
 
 TB_GUEST_FUNCTION(AnimAdvanceRootMotion) {
   const uint32_t model = ctx.r3.u32;

@@ -209,10 +209,9 @@ TB_GUEST_FUNCTION(CharacterTurnToPoint) {
   ctx.r3.u64 = arrived;
 }
 
-TB_GUEST_FUNCTION(CharacterHeadingToPoint) {
-  const uint32_t chr = ctx.r3.u32, point = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(CharacterHeadingToPoint, uint32_t chr, uint32_t point) {
   const float h = heading_to(ctx, base, chr, point);
   float d = h - Facing(ctx, base, Model(base, chr));
   if (d < F(base, kConstA80)) d += F(base, kFullTurnRadians);
-  ctx.f1.f64 = d;
+  return d;
 }

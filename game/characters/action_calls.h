@@ -75,15 +75,14 @@ inline uint32_t RandomBitOfSecond(PPCContext& ctx, uint8_t* base) {
 }
 
 inline uint32_t HeldItem(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t hand) {
-  return CallGuest(ctx, base, slots::CharacterHeldItem, {chr, hand});
+  return slots::CharacterHeldItem.Call(ctx, base, chr, hand);
 }
 // Item code of a held object: signed byte +128 of the object's owner record.
 inline int32_t HeldItemCode(const uint8_t* base, uint32_t object) {
   return View<ItemObjectRecord>(base, View<PositionRecord>(base, object).owner).code;
 }
 inline bool ItemAllowsOneHanded(PPCContext& ctx, uint8_t* base, uint32_t object) {
-  return CallGuest(ctx, base, slots::ItemHasFlag,
-                   {static_cast<uint32_t>(HeldItemCode(base, object)), kNoOneHandedFlag}) == 0;
+  return slots::ItemHasFlag.Call(ctx, base, static_cast<uint32_t>(HeldItemCode(base, object)), kNoOneHandedFlag) == 0;
 }
 
 // Float to 32-bit integer as the console converts: toward zero, saturating,

@@ -7,18 +7,18 @@
 
 using namespace tb;
 
-TB_GUEST_FUNCTION(FindCharacterSlotById) {
-  const int32_t id = static_cast<int32_t>(ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(FindCharacterSlotById, uint32_t arg1) {
+  const int32_t id = static_cast<int32_t>(arg1);
   const int32_t count = static_cast<int32_t>(Load32(base, kChrSlotCountWord));
-  ctx.r3.u64 = 0;
+  uint32_t result = 0;
   for (int32_t i = 0; i < count; ++i) {
     const uint32_t slot = CharacterSlotAddress(base, i);
     const auto& rec = View<CharacterRecord>(base, slot);
     if (rec.model.get() != 0 && rec.id.get() == id) {
-      ctx.r3.u64 = slot;
-      return;
+      return slot;
     }
   }
+  return result;
 }
 
 TB_GUEST_FUNCTION(AiCommand8FStep) {

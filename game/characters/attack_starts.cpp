@@ -54,7 +54,7 @@ Choice choose_hands(PPCContext& ctx, uint8_t* base, uint32_t chr) {
   } else if (held[0] != 0 || held[1] != 0) {
     c.hand = held[1] != 0 ? 1 : 0;
     const int32_t item = HeldItemCode(base, held[c.hand]);
-    c.style = CallGuest(ctx, base, slots::ItemHasFlag, {static_cast<uint32_t>(item), kSecondStyleFlag}) != 0
+    c.style = slots::ItemHasFlag.Call(ctx, base, static_cast<uint32_t>(item), kSecondStyleFlag) != 0
                   ? kSecond
                   : kPlain;
   }
@@ -84,7 +84,7 @@ TB_GUEST_SIGNED_FUNCTION(CharacterHeldItemUse, uint32_t arg1, uint32_t arg2) {
     return 0;
   }
   const uint32_t item = static_cast<uint32_t>(HeldItemCode(base, object));
-  return CallGuest(ctx, base, slots::ItemHasFlag, {item, kAttackItemFlag}) != 0 ? object : 0;
+  return slots::ItemHasFlag.Call(ctx, base, item, kAttackItemFlag) != 0 ? object : 0;
 }
 
 TB_GUEST_SIGNED_FUNCTION(CharacterStartAttackInPlace, uint32_t arg1, uint32_t arg2) {

@@ -179,8 +179,7 @@ TB_GUEST_FUNCTION(CreateCharacterModel) {
   float scale = body.scale * ImageFloat(base, kConst3760);
   const float root = body.root_scale;
   if (CallGuest(ctx, base, slots::IsModifierActiveForCurrentPlayer, {kBigHeadsModifier}) != 0 &&
-      CallGuest(ctx, base, slots::CharacterModifierScaleAllowed,
-                {static_cast<uint32_t>(b), static_cast<uint32_t>(h)}) != 0)
+      slots::CharacterModifierScaleAllowed.Call(ctx, base, static_cast<int32_t>(b), static_cast<int32_t>(h)) != 0)
     scale *= ImageFloat(base, kConst3720);
   slots::EnsureBodyModelLoaded.Call(ctx, base, static_cast<int32_t>(b), kConst3680);
   slots::ModelPrepareStates.Call(ctx, base, bh);
@@ -211,7 +210,7 @@ TB_GUEST_FUNCTION(CreateCharacterModel) {
   slots::AnimSetRootScale.Call(ctx, base, r, root);
   const bool attached = hh != 0 && head_prepared;
   if (head_prepared) add_state_words(base, bh, hh, -1);
-  if (attached) CallGuest(ctx, base, slots::CharacterModelAttachPart, {r, attach, hh});
+  if (attached) slots::CharacterModelAttachPart.Call(ctx, base, r, attach, hh);
   if (attached && keep == 0 && head_attached(ctx, base, r, attach, hh)) {
     const auto& head = View<ModelHeader>(base, hh);
     const uint32_t optional = View<ModelSpecialNodes>(base, head.special_nodes).optional_part;
@@ -221,8 +220,7 @@ TB_GUEST_FUNCTION(CreateCharacterModel) {
   ctx.r3.u64 = r;
 }
 
-TB_GUEST_FUNCTION(CharacterModelAttachPart) {
-  const uint32_t r = ctx.r3.u32, attach = ctx.r4.u32, hh = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(CharacterModelAttachPart, uint32_t r, uint32_t attach, uint32_t hh) {
   const uint32_t header = View<ModelRecord>(base, r).header;
   slots::ModelAttachSubModel.Call(ctx, base, r, header, attach, hh);
   // A head refused for lack of room has no states to fill.
@@ -343,7 +341,7 @@ TB_GUEST_FUNCTION(SpawnGuardFromSetup) {
   const uint32_t pad_room = pad_rec.floor;
   ctx.f1.f64 = ImageFloat(base, kPlacementTolerance);
   if (CallGuest(ctx, base, slots::PlacementGroundLookup, {pad, pad_room, 0, ground, room}) == 0) {
-    const uint32_t report = CallGuest(ctx, base, slots::TileDebugLabel, {pad_room});
+    const uint32_t report = slots::TileDebugLabel.Call(ctx, base, pad_room);
     CallGuest(ctx, base, slots::CrtDebugPrint,
               {kNoGroundFormat, index + 1, static_cast<uint32_t>(setup_rec.id) + 1, report});
     return;

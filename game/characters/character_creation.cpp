@@ -135,7 +135,7 @@ TB_GUEST_FUNCTION(CreateCharacterRecord) {
   c.hearing_range = ImageFloat(base, kConstAD8);
   c.stamp240 = 0;
   c.damage = zero;
-  CallGuest(ctx, base, slots::CharacterFactorForDifficulty, {});
+  slots::CharacterFactorForDifficulty.Call(ctx, base);
   c.amount256 = ImageFloat(base, kConst30B4) * static_cast<float>(ctx.f1.f64);
   c.ai_list = list;
   c.ai_offset = 0;
@@ -173,11 +173,11 @@ TB_GUEST_SIGNED_FUNCTION(ResetCharacterGlobals) {
 
 TB_GUEST_SIGNED_FUNCTION(CharacterTablesStartEntry) { CharactersCallsUp().animation_measures_setup.Call(ctx, base); }
 
-TB_GUEST_FUNCTION(CountFreeCharacterSlots) {
+TB_GUEST_SIGNED_FUNCTION(CountFreeCharacterSlots) {
   const int32_t count = static_cast<int32_t>(Load32(base, kChrSlotCountWord));
   uint32_t free = 0;
   for (int32_t i = 0; i < count; ++i) free += Load32(base, CharacterSlotAddress(base, i) + 28) == 0 ? 1 : 0;
-  ctx.r3.u64 = free;
+  return free;
 }
 
 TB_GUEST_SIGNED_FUNCTION(CharacterDropAttachedObjects, uint32_t r) {

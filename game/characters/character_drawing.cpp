@@ -64,7 +64,7 @@ uint32_t object_model(const uint8_t* base, uint32_t position) {
 uint32_t instance_of(PPCContext& ctx, uint8_t* base, uint32_t header) {
   const auto& h = View<ModelHeader>(base, header);
   const uint32_t first = h.instance_b;
-  if (Load8(base, kGraphicsMode) != 0 && CallGuest(ctx, base, slots::ModelHasData, {first}) != 0) return first;
+  if (Load8(base, kGraphicsMode) != 0 && slots::ModelHasData.Call(ctx, base, first) != 0) return first;
   return h.instance_d;
 }
 
@@ -100,14 +100,14 @@ TB_GUEST_SIGNED_FUNCTION(DrawCharacterModel, uint32_t p, uint32_t pass) {
     CallGuest(ctx, base, slots::ComputeModelNodeMatrices, {m, kBodyMatrices, kMatrixCount, 0, 0});
     CallGuest(ctx, base, slots::BindModelSceneNodes,
               {body, kBodyMatrices, body_header.extra_part_count, kConst62EB0,
-               CallGuest(ctx, base, slots::CurrentPlayerWord4496, {})});
+               slots::CurrentPlayerWord4496.Call(ctx, base)});
     const uint32_t w = ch.attached;
     if (w == 0) return;
     const uint32_t r = object_model(base, w);
     const uint32_t instance = instance_of(ctx, base, View<ModelRecord>(base, r).header);
-    CallGuest(ctx, base, slots::UpdateModelMatrices, {w, r, kWornMatrices, kMatrixCount});
+    slots::UpdateModelMatrices.Call(ctx, base, w, r, kWornMatrices, static_cast<int32_t>(kMatrixCount));
     slots::BindModelScene.Call(ctx, base, instance, kWornMatrices,
-                               CallGuest(ctx, base, slots::CurrentPlayerWord4496, {}));
+                               slots::CurrentPlayerWord4496.Call(ctx, base));
     return;
   }
   if (Load8(base, kOwnDrawsCharacters) == 0 || pr.fade != kOwnDrawn) return;
@@ -144,7 +144,7 @@ TB_GUEST_FUNCTION(CharacterShotTest) {
   if (!on_screen(base, p)) return;
   const float limit = shot.depth_limit;
   if (limit <= pr.depth - radius) return;
-  const uint32_t root = CallGuest(ctx, base, slots::ModelRootMatrix, {m});
+  const uint32_t root = slots::ModelRootMatrix.Call(ctx, base, m);
   float reach = ImageFloat(base, kConstA80);
   for (uint32_t hand = 0; hand < 2; ++hand) {
     const uint32_t h = ch.held[hand];
@@ -184,7 +184,8 @@ TB_GUEST_FUNCTION(CharacterShotTest) {
                         {instance, s, seg_end, kShotMatrices, View<ModelHeader>(base, header).extra_part_count, hit,
                          hit + 12, hit + 24});
     } else {
-      CallGuest(ctx, base, slots::UpdateModelMatrices, {c.position, c.model, kShotMatrices, kMatrixCount});
+      slots::UpdateModelMatrices.Call(ctx, base, c.position, c.model, kShotMatrices,
+                                      static_cast<int32_t>(kMatrixCount));
       found = slots::RayTestModel.Call(ctx, base, instance, s, seg_end, kShotMatrices, hit, hit + 12, hit + 24,
                                        hit + 36);
     }
@@ -210,7 +211,7 @@ TB_GUEST_FUNCTION(CharacterShotTest) {
       int32_t zone = best_index == 1 ? kZoneWorn : kZoneHeld;
       if (best_index == 0) {
         zone = static_cast<int32_t>(best_part) > 0
-                   ? static_cast<int32_t>(CallGuest(ctx, base, slots::CharacterHitPart, {cr, best_part}))
+                   ? static_cast<int32_t>(slots::CharacterHitPart.Call(ctx, base, cr, best_part))
                    : kZoneBody;
       }
       // The surface record's material words stay 0: a character has no material.

@@ -36,7 +36,7 @@ TB_GUEST_SIGNED_FUNCTION(ResolveCharacterId, uint32_t chr, uint32_t id) {
 TB_GUEST_FUNCTION(FindCharacterById) {
   const uint32_t chr = ctx.r3.u32, id = ctx.r4.u32;
   const uint32_t resolved = slots::ResolveCharacterId.Call(ctx, base, chr, id);
-  const uint32_t slot = CallGuest(ctx, base, slots::FindCharacterSlotById, {resolved});
+  const uint32_t slot = slots::FindCharacterSlotById.Call(ctx, base, resolved);
   if (slot != 0) {
     ctx.r3.u64 = slot;
     return;

@@ -57,7 +57,7 @@ TB_GUEST_FUNCTION(CharacterNoticesPlayer) {
   }
   if (nearest >= 0) {
     CallGuest(ctx, base, slots::SelectCurrentPlayer, {static_cast<uint32_t>(nearest)});
-    CallGuest(ctx, base, slots::CharacterHearPlayer, {chr});
+    slots::CharacterHearPlayer.Call(ctx, base, chr);
   }
   CallGuest(ctx, base, slots::SelectCurrentPlayer, {saved});
 }

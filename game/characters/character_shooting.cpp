@@ -358,7 +358,7 @@ struct Shot {
     xc.hit_counter = static_cast<int8_t>(xc.hit_counter + 1);
     xc.flags20 |= kChrWasHit;
     if ((xc.flags20 & kChrFlinchOnly) != 0) {
-      CallGuest(ctx, base, slots::CharacterStartFlinch, {x});
+      slots::CharacterStartFlinch.Call(ctx, base, x);
       return;
     }
     const int8_t xa = xc.action;
@@ -367,7 +367,7 @@ struct Shot {
     const uint32_t xpos = xc.position;
     const Point3 p = load_vec(base, xpos + 12), d = dir();
     store_vec(base, frame + kFrBack, {p.x - d.x, p.y - d.y, p.z - d.z});
-    CallGuest(ctx, base, slots::CharacterHeadingToPoint, {x, frame + kFrBack});
+    slots::CharacterHeadingToPoint.Call(ctx, base, x, frame + kFrBack);
     const float angle = FloatResult(ctx);
     const float f = F(base, kConst45D0);
     const bool scaled_action = !(xa == 1 || xa == 14 || xa == 16 || xa == 3 || (xa == 15 && xc.go_to.gait == 0));
@@ -391,7 +391,7 @@ struct Shot {
         xc.flags20 |= kChrDamaged;
       }
       if (xc.damage < F(base, kConstA80) && !hit_must_wait(x)) {
-        CallGuest(ctx, base, slots::CharacterStartFlinch, {x});
+        slots::CharacterStartFlinch.Call(ctx, base, x);
         return;
       }
     }
@@ -452,7 +452,7 @@ struct Shot {
       return;
     }
     if (fire_bullet_or_launch(may_hit, body)) leave_tracer();
-    CallGuest(ctx, base, slots::CharacterWeaponSoundStep, {chr, hand, fired});
+    slots::CharacterWeaponSoundStep.Call(ctx, base, chr, hand, fired);
     finish_display();
   }
 
@@ -533,7 +533,7 @@ TB_GUEST_FUNCTION(CharacterHeldItemPoint) {
   if (part == 0) return;
   GuestFrame frame(ctx, 80);
   const uint32_t product = frame.locals(), point = frame.locals() + 64;
-  const uint32_t view = CallGuest(ctx, base, slots::CurrentPlayerWord4492, {});
+  const uint32_t view = slots::CurrentPlayerWord4492.Call(ctx, base);
   slots::MatrixMultiply.Call(ctx, base, view, part, product);
   if (muzzle_node != 0) {
     store_vec(base, point, load_vec(base, View<ModelNode>(base, muzzle_node).data));

@@ -36,8 +36,8 @@ TB_GUEST_SIGNED_FUNCTION(CharacterSlotsCleanup) {
   }
 }
 
-TB_GUEST_FUNCTION(CharacterHeldItem) {
-  ctx.r3.u64 = Load32(base, ctx.r3.u32 + 352 + 4 * ctx.r4.u32);
+TB_GUEST_SIGNED_FUNCTION(CharacterHeldItem, uint32_t arg1, uint32_t arg2) {
+  return Load32(base, arg1 + 352 + 4 * arg2);
 }
 
 TB_GUEST_SIGNED_FUNCTION(CharacterExtentForPosition, uint32_t pos_address, uint32_t arg2, uint32_t arg3,

@@ -14,4 +14,4 @@ TB_DECLARE_GUEST_SIGNED(CharacterExtentForPosition, 0x821203D0,
 TB_DECLARE_GUEST_SIGNED(AllocCharacterSlots, 0x82120F78, void(int32_t))
 
 // (record, hand) -> the position of the object held in that hand, or 0.
-TB_DECLARE_GUEST(CharacterHeldItem, 0x82120290)
+TB_DECLARE_GUEST_SIGNED(CharacterHeldItem, 0x82120290, uint32_t(uint32_t, uint32_t))

@@ -127,7 +127,7 @@ TB_GUEST_FUNCTION(SpawnCharacterAt) {
   const uint32_t body = ctx.r3.u32, point = ctx.r5.u32, triangle = ctx.r6.u32, list = ctx.r8.u32, flags = ctx.r9.u32;
   int32_t head = ctx.r4.s32;
   const double heading = ctx.f1.f64;
-  if (CallGuest(ctx, base, slots::CountFreeCharacterSlots, {}) <= kSpawnReserveSlots) {
+  if (slots::CountFreeCharacterSlots.Call(ctx, base) <= kSpawnReserveSlots) {
     ctx.r3.u64 = 0;
     return;
   }
@@ -166,9 +166,9 @@ TB_GUEST_FUNCTION(SpawnCharacterAt) {
   ctx.r3.u64 = pos;
 }
 
-TB_GUEST_FUNCTION(AiSpawnCharacterAtPad) {
-  const uint32_t owner = ctx.r3.u32, body = ctx.r4.u32, head = ctx.r5.u32, list = ctx.r7.u32, flags = ctx.r8.u32;
-  const int32_t n = static_cast<int32_t>(CharactersCallsUp().ai_pad_number.Call(ctx, base, owner, ctx.r6.u32));
+TB_GUEST_SIGNED_FUNCTION(AiSpawnCharacterAtPad, uint32_t owner, uint32_t body, uint32_t head, uint32_t arg4,
+                         uint32_t list, uint32_t flags) {
+  const int32_t n = static_cast<int32_t>(CharactersCallsUp().ai_pad_number.Call(ctx, base, owner, arg4));
   // A number outside the pad tables (an own pad never set among them)
   // names no place to spawn at.
   const uint32_t pad = PadAddress(base, n);
@@ -177,7 +177,7 @@ TB_GUEST_FUNCTION(AiSpawnCharacterAtPad) {
     const double heading = SpawnPadHeading(ctx, base, pad);
     spawned = spawn_at(ctx, base, body, head, pad, View<StagePad>(base, pad).floor, heading, list, flags);
   }
-  ctx.r3.u64 = spawned;
+  return spawned;
 }
 
 TB_GUEST_FUNCTION(SpawnCharacterAtCharacter) {

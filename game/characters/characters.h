@@ -151,13 +151,13 @@ inline constexpr uint32_t kDebugForcedAnim = 0x830612DC;  // six words cleared a
 TB_DECLARE_GUEST_SIGNED(RemoveCharacterFromWorld, 0x8211DE90, void(uint32_t))
 // Routines the frame update installs in model words.
 // (main part number, its matrix): adjusts a joint of the character being updated.
-TB_DECLARE_GUEST(CharacterPartCallback, 0x8211E318)
+TB_DECLARE_GUEST_SIGNED(CharacterPartCallback, 0x8211E318, void(int32_t, uint32_t))
 // (animated model, current position, proposed position, height offset) -> 0 refuses the move.
 TB_DECLARE_GUEST(CharacterGroundPlacement, 0x82120820)
 // (record, triangle, start, end, record a free move) -> the triangle at the accepted end, 0 refused.
 TB_DECLARE_GUEST(CharacterResolveMove, 0x821204F8)
 // (position) -> f1 the ground height under the character.
-TB_DECLARE_GUEST(CharacterGroundHeight, 0x821203F8)
+TB_DECLARE_GUEST_SIGNED(CharacterGroundHeight, 0x821203F8, double(uint32_t))
 
 // Ground-plane proximity.
 
@@ -178,7 +178,7 @@ TB_DECLARE_GUEST_SIGNED(CharacterSideStepDirection, 0x821234D0, uint32_t(uint32_
 // width, kind mask in the stack slot of position 9) -> 1 clear.
 TB_DECLARE_GUEST(CorridorDetourTest, 0x82124E28)
 // (a, b, direction): swaps a and b unless b lies on the positive side.
-TB_DECLARE_GUEST(OrientSegmentEnds, 0x82124DC0)
+TB_DECLARE_GUEST_SIGNED(OrientSegmentEnds, 0x82124DC0, void(uint32_t, uint32_t, uint32_t))
 
 // Movement and action routines.
 // (record in action 15): the next route slot, or a fresh plan from slot 3.
@@ -222,7 +222,7 @@ TB_DECLARE_GUEST_SIGNED(RoomObjectsClear, 0x82122998, uint32_t(uint32_t, uint32_
 
 // Weapon sound and random animation.
 // (record, hand, play): the firing sound of the held item, paced per hand.
-TB_DECLARE_GUEST(CharacterWeaponSoundStep, 0x82123DB8)
+TB_DECLARE_GUEST_SIGNED(CharacterWeaponSoundStep, 0x82123DB8, void(uint32_t, uint32_t, uint32_t))
 // (record, selector a, selector b): one of eight animations by what it holds.
 TB_DECLARE_GUEST(CharacterRandomAnim, 0x82122BE0)
 
@@ -245,7 +245,7 @@ TB_DECLARE_GUEST_SIGNED(ResetCharacterGlobals, 0x82120F10, void())
 // First-stage start-up: the animation measures worked out.
 TB_DECLARE_GUEST_SIGNED(CharacterTablesStartEntry, 0x82120F08, void())
 // () -> the number of free slots.
-TB_DECLARE_GUEST(CountFreeCharacterSlots, 0x8211DDC0)
+TB_DECLARE_GUEST_SIGNED(CountFreeCharacterSlots, 0x8211DDC0, uint32_t())
 // (record): objects attached to it released; the rest drop at the next update.
 TB_DECLARE_GUEST_SIGNED(CharacterDropAttachedObjects, 0x8211F190, void(uint32_t))
 
@@ -253,7 +253,7 @@ TB_DECLARE_GUEST_SIGNED(CharacterDropAttachedObjects, 0x8211F190, void(uint32_t)
 // (body, head, body header, head header, keep optional part, model or 0) -> the model, or 0.
 TB_DECLARE_GUEST(CreateCharacterModel, 0x82135F20)
 // (model, attachment node, head header): the head hung below the node.
-TB_DECLARE_GUEST(CharacterModelAttachPart, 0x82118870)
+TB_DECLARE_GUEST_SIGNED(CharacterModelAttachPart, 0x82118870, void(uint32_t, uint32_t, uint32_t))
 // (body) -> a head for it from the stage's lists, -1 when the list is empty.
 TB_DECLARE_GUEST(PickHeadForBody, 0x821361E0)
 // (body) -> a random head for it, -1 when the list is empty.
@@ -280,11 +280,11 @@ TB_DECLARE_GUEST_SIGNED(CharacterShootAt, 0x8212D5F0, void(uint32_t, uint32_t))
 // (record, hand, out three floats) -> 1 when the held object's muzzle point was written.
 TB_DECLARE_GUEST(CharacterHeldItemPoint, 0x82124468)
 // (body, head) -> 1 when the size modifier may change the character.
-TB_DECLARE_GUEST(CharacterModifierScaleAllowed, 0x8211E260)
+TB_DECLARE_GUEST_SIGNED(CharacterModifierScaleAllowed, 0x8211E260, uint32_t(int32_t, int32_t))
 // (record) -> f1 the flinch envelope.
 TB_DECLARE_GUEST(CharacterFlinchEnvelope, 0x8211E1D0)
 // (record): a flinch starts unless one runs.
-TB_DECLARE_GUEST(CharacterStartFlinch, 0x8211E0E8)
+TB_DECLARE_GUEST_SIGNED(CharacterStartFlinch, 0x8211E0E8, void(uint32_t))
 
 // Spawning.
 // (body, head, point, triangle, -, AI list, flags, f1 heading) -> the new position, or 0.
@@ -297,15 +297,15 @@ TB_DECLARE_GUEST(SpawnPointHidden, 0x82127050)
 TB_DECLARE_GUEST(FindSpawnSpot, 0x82127100)
 // (owner, body, head, pad number, AI list, flags) -> the new position, or 0
 // (SpawnCharacterAtPad of the AI commands).
-TB_DECLARE_GUEST(AiSpawnCharacterAtPad, 0x821273E8)
+TB_DECLARE_GUEST_SIGNED(AiSpawnCharacterAtPad, 0x821273E8, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
 // (owner, body, head, character id, AI list, flags) -> the new position, or 0.
 TB_DECLARE_GUEST(SpawnCharacterAtCharacter, 0)
 
 // Character routines the world calls by position type.
 // (character, ticks): the animation advanced with root motion; the position follows the root.
-TB_DECLARE_GUEST(CharacterAnimateAndMove, 0x8211E7B0)
+TB_DECLARE_GUEST_SIGNED(CharacterAnimateAndMove, 0x8211E7B0, void(uint32_t, uint32_t))
 // (character): the aim values toward their targets.
-TB_DECLARE_GUEST(CharacterBlendAim, 0x8211E018)
+TB_DECLARE_GUEST_SIGNED(CharacterBlendAim, 0x8211E018, void(uint32_t))
 
 // Action animations, the common action reset, deaths and turning.
 // (record, f1 blend): the looping standing animation by what the hands hold.
@@ -324,7 +324,7 @@ TB_DECLARE_GUEST(CharacterResetAction, 0x821240B8)
 // the point, the rate then zero (also known as CharacterRootFollow, its gait the mode).
 TB_DECLARE_GUEST(CharacterTurnToPoint, 0x82124710)
 // (record, point) -> f1 the point's heading from the facing, 0..full turn.
-TB_DECLARE_GUEST(CharacterHeadingToPoint, 0x82126230)
+TB_DECLARE_GUEST_SIGNED(CharacterHeadingToPoint, 0x82126230, double(uint32_t, uint32_t))
 // (position, direction, f1 distance) -> non-zero when the way is clear.
 TB_DECLARE_GUEST(CharacterLineClearAlong, 0x821232E0)
 // (position, f1 heading, f2 limit, f3/f4 height band, r6 mask) -> f1 free distance.
@@ -366,9 +366,9 @@ TB_DECLARE_GUEST(CharacterShotHitsPlayer, 0x821241B8)
 TB_DECLARE_GUEST_SIGNED(AimConeHalfAngle, 0x82124138, double(double))
 // (record): the player's body position and room as last known, with the tick.
 TB_DECLARE_GUEST_SIGNED(CharacterNotePlayerPosition, 0x82123330, void(uint32_t))
-TB_DECLARE_GUEST(CharacterHearPlayer, 0x82123388)
+TB_DECLARE_GUEST_SIGNED(CharacterHearPlayer, 0x82123388, void(uint32_t))
 // (record, side, f1 distance) -> 1 when the step across the facing is clear.
-TB_DECLARE_GUEST(CharacterFacingSideClear, 0x82123690)
+TB_DECLARE_GUEST_SIGNED(CharacterFacingSideClear, 0x82123690, uint32_t(uint32_t, uint32_t, double))
 // (record): the attack animation again from the entry's loop or fire-window frame.
 TB_DECLARE_GUEST(CharacterAttackRestartBurst, 0x82124650)
 // (record) -> 1 when the entry was one of the two that switch to a third and restart.
@@ -378,10 +378,10 @@ TB_DECLARE_GUEST(CharacterStartPatrolWalk, 0x82122D28)
 
 // Waypoints and room paths.
 // (collision triangle) -> the first waypoint whose pad stands on it, else 0.
-TB_DECLARE_GUEST(FindWaypointForTriangle, 0x82122190)
+TB_DECLARE_GUEST_SIGNED(FindWaypointForTriangle, 0x82122190, uint32_t(uint32_t))
 // (collision triangle) -> 1 when a waypoint stands on it: the test of the
 // breadth-first search of FindWaypointNearPoint.
-TB_DECLARE_GUEST(TriangleHasWaypoint, 0x821221E8)
+TB_DECLARE_GUEST_SIGNED(TriangleHasWaypoint, 0x821221E8, uint32_t(uint32_t))
 // (point, start triangle) -> a waypoint near the point, or 0.
 TB_DECLARE_GUEST(FindWaypointNearPoint, 0x82122218)
 // (record, target point, target triangle) -> 1 when the line to the target

@@ -98,7 +98,7 @@ class FrameUpdate {
     const int8_t action = ch_.action;
     if (!(action == 1 && model().previous_anim == 0 && !player_body()))
       ch_.flags18 |= kUpdatedThisFrame;
-    CallGuest(ctx_, base_, slots::CharacterBlendAim, {cr_});
+    slots::CharacterBlendAim.Call(ctx_, base_, cr_);
     if (vis) {
       on_screen();
     } else {
@@ -111,7 +111,7 @@ class FrameUpdate {
     if (ch_.flags18 & kCharDropRequest) {
       for (uint32_t child = position().last_child; child != 0;) {
         const uint32_t next = View<PositionRecord>(base_, child).previous;
-        CallGuest(ctx_, base_, slots::DropObject, {child});
+        slots::DropObject.Call(ctx_, base_, child);
         child = next;
       }
       ch_.flags18 &= ~kCharDropRequest;
@@ -164,9 +164,9 @@ class FrameUpdate {
     return CallGuest(ctx_, base_, slots::PositionVisibleTest, {p_, p_ + 12, 0, 1}) != 0;
   }
   void animate_and_move() {
-    CallGuest(ctx_, base_, slots::CharacterAnimateAndMove, {cr_, static_cast<uint32_t>(step_)});
+    slots::CharacterAnimateAndMove.Call(ctx_, base_, cr_, static_cast<uint32_t>(step_));
   }
-  void animate_in_place() { CallGuest(ctx_, base_, slots::AnimAdvance, {m_, static_cast<uint32_t>(step_), 0}); }
+  void animate_in_place() { slots::AnimAdvance.Call(ctx_, base_, m_, static_cast<int32_t>(step_), 0u); }
 
   bool player_in_view_mode_1() {
     if (!player_body()) return false;
@@ -252,7 +252,7 @@ class FrameUpdate {
     params = {};
     params.shown = 1;
     params.pass = 3;
-    params.base_matrix = CallGuest(ctx_, base_, slots::CurrentPlayerWord4484, {});
+    params.base_matrix = slots::CurrentPlayerWord4484.Call(ctx_, base_);
     params.part_block = part_block(ctx_, base_, model().header);
     int8_t flinch = ch_.alert;
     if (flinch >= 0) {
@@ -279,9 +279,8 @@ class FrameUpdate {
 
   void size_rules() {
     if (CallGuest(ctx_, base_, slots::IsModifierActiveForCurrentPlayer, {kBigHeadsModifier}) != 0 &&
-        CallGuest(ctx_, base_, slots::CharacterModifierScaleAllowed,
-                  {static_cast<uint32_t>(static_cast<int8_t>(ch_.body)),
-                   static_cast<uint32_t>(static_cast<int8_t>(ch_.head))}) != 0) {
+        slots::CharacterModifierScaleAllowed.Call(ctx_, base_, static_cast<int32_t>(static_cast<int8_t>(ch_.body)),
+                                                  static_cast<int32_t>(static_cast<int8_t>(ch_.head))) != 0) {
       slots::SetPartScaleFactor.Call(ctx_, base_, ImageFloat(base_, kModifierPartScale));
       const uint32_t f = flags();
       if (f & kOnceSizeChange) {
@@ -348,8 +347,7 @@ class FrameUpdate {
 
 TB_GUEST_FUNCTION(CharacterFrameUpdate) { ctx.r3.u64 = FrameUpdate(ctx, base, ctx.r3.u32).Run(); }
 
-TB_GUEST_FUNCTION(CharacterAnimateAndMove) {
-  const uint32_t cr = ctx.r3.u32, ticks = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(CharacterAnimateAndMove, uint32_t cr, uint32_t ticks) {
   auto& ch = View<CharacterRecord>(base, cr);
   const uint32_t m = ch.model, p = ch.position;
   if (ch.flags18 & kRootHeld) {
@@ -358,7 +356,7 @@ TB_GUEST_FUNCTION(CharacterAnimateAndMove) {
     return;
   }
   slots::ModelGetRootPosition.Call(ctx, base, m, cr + 188);
-  CallGuest(ctx, base, slots::AnimAdvance, {m, ticks, 1});
+  slots::AnimAdvance.Call(ctx, base, m, static_cast<int32_t>(ticks), 1u);
   slots::ModelUpdateRootNode.Call(ctx, base, m);
   CallGuest(ctx, base, slots::PositionLightColour, {p, cr + 248});
   slots::ModelGetRootPosition.Call(ctx, base, m, p + 12);
@@ -386,8 +384,7 @@ TB_GUEST_FUNCTION(PositionRefreshAfterMove) {
   slots::UpdatePositionRoomsB.Call(ctx, base, p);
 }
 
-TB_GUEST_FUNCTION(CharacterBlendAim) {
-  const uint32_t cr = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(CharacterBlendAim, uint32_t cr) {
   auto& ch = View<CharacterRecord>(base, cr);
   const int8_t n = ch.aim_blend;
   if (n < 2) {

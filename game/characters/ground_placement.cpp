@@ -205,8 +205,8 @@ TB_GUEST_FUNCTION(CharacterGroundPlacement) {
   ctx.r3.u64 = 1;
 }
 
-TB_GUEST_FUNCTION(CharacterCollisionShape) {
-  const uint32_t pos = ctx.r3.u32, points = ctx.r4.u32, count = ctx.r5.u32, top = ctx.r6.u32, bottom = ctx.r7.u32;
+TB_GUEST_SIGNED_FUNCTION(CharacterCollisionShape, uint32_t pos, uint32_t points, uint32_t count, uint32_t top,
+                         uint32_t bottom) {
   auto& p = View<PositionRecord>(base, pos);
   const uint32_t r = p.owner;
   auto& ch = View<CharacterRecord>(base, r);
@@ -225,8 +225,8 @@ TB_GUEST_FUNCTION(CharacterCollisionShape) {
   StoreF32(base, top, ch.ground_height + ch.height_ref);
 }
 
-TB_GUEST_FUNCTION(CharacterGroundHeight) {
-  ctx.f1.f64 = View<CharacterRecord>(base, View<PositionRecord>(base, ctx.r3.u32).owner).ground_height;
+TB_GUEST_SIGNED_FUNCTION(CharacterGroundHeight, uint32_t arg1) {
+  return View<CharacterRecord>(base, View<PositionRecord>(base, arg1).owner).ground_height;
 }
 
 namespace {

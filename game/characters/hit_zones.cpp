@@ -48,23 +48,22 @@ uint32_t part_name(const uint8_t* base, uint32_t header, uint32_t part) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(CharacterHitPart) {
-  const uint32_t character = ctx.r3.u32, part = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(CharacterHitPart, uint32_t character, uint32_t part) {
   auto& ch = View<CharacterRecord>(base, character);
-  ctx.r3.u64 = 0;
+  uint32_t result = 0;
   const uint32_t model = ch.model;
   auto& am = View<AnimatedModel>(base, model);
-  if (model == 0) return;
+  if (model == 0) return result;
   const uint32_t name = part_name(base, am.header, part);
-  if (name == 0) return;
+  if (name == 0) return result;
   for (uint32_t zone = 0; zone < kZoneNameLimit; ++zone) {
     const uint32_t entry = Load32(base, kZoneNames + 4 * zone);
-    if (entry == 0) return;
+    if (entry == 0) return result;
     if (same_name(base, entry, name)) {
-      ctx.r3.u64 = zone;
-      return;
+      return zone;
     }
   }
+  return result;
 }
 
 namespace {

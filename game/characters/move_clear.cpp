@@ -54,13 +54,12 @@ void fetch_edge(PPCContext& ctx, uint8_t* base, uint32_t a, uint32_t b) {
 }
 
 void order_edge(PPCContext& ctx, uint8_t* base, uint32_t a, uint32_t b, uint32_t d) {
-  CallGuest(ctx, base, slots::OrientSegmentEnds, {a, b, d});
+  slots::OrientSegmentEnds.Call(ctx, base, a, b, d);
 }
 
 }  // namespace
 
-TB_GUEST_FUNCTION(OrientSegmentEnds) {
-  const uint32_t a = ctx.r3.u32, b = ctx.r4.u32, d = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(OrientSegmentEnds, uint32_t a, uint32_t b, uint32_t d) {
   if (!(side_value(base, d, a, b) > ImageFloat(base, kConstA80))) swap_points(base, a, b);
 }
 

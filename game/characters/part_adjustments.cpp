@@ -42,9 +42,8 @@ uint32_t draw_mod3(PPCContext& ctx, uint8_t* base) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(CharacterModifierScaleAllowed) {
-  const int32_t body = ctx.r3.s32, head = ctx.r4.s32;
-  ctx.r3.u64 = Load32(base, kVariantMode) == 0 || (!fixed_size_body(body) && !fixed_size_head(head)) ? 1 : 0;
+TB_GUEST_SIGNED_FUNCTION(CharacterModifierScaleAllowed, int32_t body, int32_t head) {
+  return Load32(base, kVariantMode) == 0 || (!fixed_size_body(body) && !fixed_size_head(head)) ? 1 : 0;
 }
 
 TB_GUEST_FUNCTION(CharacterFlinchEnvelope) {
@@ -57,8 +56,7 @@ TB_GUEST_FUNCTION(CharacterFlinchEnvelope) {
   }
 }
 
-TB_GUEST_FUNCTION(CharacterStartFlinch) {
-  const uint32_t r = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(CharacterStartFlinch, uint32_t r) {
   auto& c = View<CharacterRecord>(base, r);
   if (c.alert >= 0) return;
   c.alert = 1;
@@ -81,18 +79,15 @@ void rotate(PPCContext& ctx, uint8_t* base, const SignedGuestSlot<MatrixRotation
 
 }  // namespace
 
-TB_GUEST_FUNCTION(CharacterPartCallback) {
-  const int32_t part = ctx.r3.s32;
-  const uint32_t x = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(CharacterPartCallback, int32_t part, uint32_t x) {
   const uint32_t cr = Load32(base, kPartCallbackCharacter);
   auto& ch = View<CharacterRecord>(base, cr);
   const float zero = ImageFloat(base, kConstA80);
   const float s0 = ImageFloat(base, kConstAD8);
   float s = s0, pitch = zero, twist = zero, roll = zero;
   if (CallGuest(ctx, base, slots::IsModifierActiveForCurrentPlayer, {kBigHeadsModifier}) != 0 &&
-      CallGuest(ctx, base, slots::CharacterModifierScaleAllowed,
-                {static_cast<uint32_t>(static_cast<int8_t>(ch.body)),
-                 static_cast<uint32_t>(static_cast<int8_t>(ch.head))}) != 0) {
+      slots::CharacterModifierScaleAllowed.Call(ctx, base, static_cast<int32_t>(static_cast<int8_t>(ch.body)),
+                                                static_cast<int32_t>(static_cast<int8_t>(ch.head))) != 0) {
     if (part == 0) s = ImageFloat(base, kConst30B4);
     if ((part == 2 || part == 3) && (ch.flags20 & kKeepUpperSize) == 0) s = ImageFloat(base, kConst3734);
   }
@@ -159,7 +154,7 @@ TB_GUEST_FUNCTION(CharacterPartCallback) {
 
   GuestFrame frame(ctx, 64 + 16);
   const uint32_t temp = frame.locals();
-  CallGuest(ctx, base, slots::MatrixMultiplyInPlace, {CallGuest(ctx, base, slots::CurrentPlayerWord4492, {}), x});
+  CallGuest(ctx, base, slots::MatrixMultiplyInPlace, {slots::CurrentPlayerWord4492.Call(ctx, base), x});
   auto& row3 = View<Matrix4x4>(base, x).m[3];
   const be<float> saved[3] = {row3[0], row3[1], row3[2]};
   for (uint32_t i = 0; i < 3; ++i) row3[i] = zero;
@@ -177,5 +172,5 @@ TB_GUEST_FUNCTION(CharacterPartCallback) {
     slots::MatrixScale3x3.Call(ctx, base, s, x);
   }
   for (uint32_t i = 0; i < 3; ++i) row3[i] = saved[i];  // the words as they were
-  CallGuest(ctx, base, slots::MatrixMultiplyInPlace, {CallGuest(ctx, base, slots::CurrentPlayerWord4484, {}), x});
+  CallGuest(ctx, base, slots::MatrixMultiplyInPlace, {slots::CurrentPlayerWord4484.Call(ctx, base), x});
 }

@@ -122,33 +122,28 @@ int32_t label(const uint8_t* base, uint32_t labels_word, int32_t index) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(FindRouteNode) {
-  ctx.r3.u64 = find_node(base, ReadTables(base), ctx.r3.u32, ctx.r4.s32, ctx.r5.s32);
+TB_GUEST_SIGNED_FUNCTION(FindRouteNode, uint32_t arg1, int32_t arg2, int32_t arg3) {
+  return find_node(base, ReadTables(base), arg1, arg2, arg3);
 }
 
-TB_GUEST_FUNCTION(ExpandRouteLevel) {
-  ctx.r3.u64 = expand_nodes(base, ReadTables(base), distinct_entries(base, ctx.r3.u32), ctx.r4.s32, ctx.r5.s32) ? 1 : 0;
+TB_GUEST_SIGNED_FUNCTION(ExpandRouteLevel, uint32_t arg1, int32_t arg2, int32_t arg3) {
+  return expand_nodes(base, ReadTables(base), distinct_entries(base, arg1), arg2, arg3) ? 1 : 0;
 }
 
-TB_GUEST_FUNCTION(FindNeighbourGroupWithMark) {
-  ctx.r3.u64 = find_group(base, ReadTables(base), ctx.r3.u32, ctx.r4.s32);
+TB_GUEST_SIGNED_FUNCTION(FindNeighbourGroupWithMark, uint32_t arg1, int32_t arg2) {
+  return find_group(base, ReadTables(base), arg1, arg2);
 }
 
-TB_GUEST_FUNCTION(RandomRouteNode) {
-  const uint32_t list = ctx.r3.u32;
-  const int32_t mark = ctx.r4.s32;
-  ctx.r3.u64 = random_pick(ctx, base, ReadTables(base), list, mark, false);
+TB_GUEST_SIGNED_FUNCTION(RandomRouteNode, uint32_t list, int32_t mark) {
+  return random_pick(ctx, base, ReadTables(base), list, mark, false);
 }
 
-TB_GUEST_FUNCTION(RandomRouteGroup) {
-  const uint32_t list = ctx.r3.u32;
-  const int32_t mark = ctx.r4.s32;
-  ctx.r3.u64 = random_pick(ctx, base, ReadTables(base), list, mark, true);
+TB_GUEST_SIGNED_FUNCTION(RandomRouteGroup, uint32_t list, int32_t mark) {
+  return random_pick(ctx, base, ReadTables(base), list, mark, true);
 }
 
-TB_GUEST_FUNCTION(WaypointDistancesInGroup) {
-  const uint32_t start = ctx.r3.u32, target = ctx.r4.u32;
-  const bool fill = ctx.r5.u32 != 0;
+TB_GUEST_SIGNED_FUNCTION(WaypointDistancesInGroup, uint32_t start, uint32_t target, uint32_t arg3) {
+  const bool fill = arg3 != 0;
   const Tables t = ReadTables(base);
   const int32_t g = Node(base, start).group;
   const uint32_t group = GroupAt(t, g);
@@ -181,9 +176,8 @@ TB_GUEST_FUNCTION(ExpandGroupLayer) {
   ctx.r3.u64 = any ? 1 : 0;
 }
 
-TB_GUEST_FUNCTION(GroupDistances) {
-  const uint32_t start = ctx.r3.u32, target = ctx.r4.u32, array = ctx.r5.u32;
-  const bool fill = ctx.r6.u32 != 0;
+TB_GUEST_SIGNED_FUNCTION(GroupDistances, uint32_t start, uint32_t target, uint32_t array, uint32_t arg4) {
+  const bool fill = arg4 != 0;
   const Tables t = with_groups(base, array);
   for (int32_t i = 0; i < t.group_count; ++i) Group(base, GroupAt(t, i)).mark = -1;
   Group(base, start).mark = 0;
@@ -193,12 +187,11 @@ TB_GUEST_FUNCTION(GroupDistances) {
     if (result == 0) break;
     result = CallGuest(ctx, base, slots::ExpandGroupLayer, {array, static_cast<uint32_t>(d)});
   }
-  ctx.r3.u64 = result;
+  return result;
 }
 
-TB_GUEST_FUNCTION(MarkRouteNodePath) {
-  const uint32_t start = ctx.r3.u32, target = ctx.r4.u32;
-  CallGuest(ctx, base, slots::WaypointDistancesInGroup, {start, target, 0});
+TB_GUEST_SIGNED_FUNCTION(MarkRouteNodePath, uint32_t start, uint32_t target) {
+  slots::WaypointDistancesInGroup.Call(ctx, base, start, target, 0u);
   const Tables t = ReadTables(base);
   const int32_t group = Node(base, start).group;
   uint32_t cur = target;
@@ -214,8 +207,7 @@ TB_GUEST_FUNCTION(MarkRouteNodePath) {
   Node(base, cur).mark += kOnRoute;
 }
 
-TB_GUEST_FUNCTION(FindRouteGroupLink) {
-  const uint32_t a = ctx.r3.u32, b = ctx.r4.u32, out_a = ctx.r5.u32, out_b = ctx.r6.u32;
+TB_GUEST_SIGNED_FUNCTION(FindRouteGroupLink, uint32_t a, uint32_t b, uint32_t out_a, uint32_t out_b) {
   const Tables t = ReadTables(base);
   // Each member's links are walked once however often lists repeat it:
   // the first pair found is the same, and unended lists cost their length,
@@ -236,12 +228,10 @@ TB_GUEST_FUNCTION(FindRouteGroupLink) {
   Store32(base, out_b, 0);
 }
 
-TB_GUEST_FUNCTION(MarkRouteGroupPath) {
-  const uint32_t start = ctx.r3.u32, target = ctx.r4.u32, array = ctx.r5.u32;
-  const uint32_t reached = CallGuest(ctx, base, slots::GroupDistances, {start, target, array, 0});
+TB_GUEST_SIGNED_FUNCTION(MarkRouteGroupPath, uint32_t start, uint32_t target, uint32_t array) {
+  const uint32_t reached = slots::GroupDistances.Call(ctx, base, start, target, array, 0u);
   if (reached == 0) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   const Tables t = with_groups(base, array);
   uint32_t cur = target;
@@ -250,13 +240,12 @@ TB_GUEST_FUNCTION(MarkRouteGroupPath) {
     const uint32_t next = find_group(base, t, Group(base, cur).links, k);
     if (next == 0) {
       rex::GetLogger("game")->warn("TBROUTES group link at distance {} is listed on one side only; route cut", k);
-      ctx.r3.u64 = reached;
-      return;
+      return reached;
     }
     cur = next;
   }
   Group(base, cur).mark += kOnRoute;
-  ctx.r3.u64 = reached;
+  return reached;
 }
 
 // The checks report every fault; a network with faults is dropped (both

@@ -68,22 +68,22 @@ inline uint32_t GroupAt(const Tables& t, int32_t index) {
 // the search pieces below.
 TB_DECLARE_GUEST_SIGNED(RouteNetworkSetup, 0x82138C98, void())
 // (index list, mark, group) -> first listed node of the group with the mark.
-TB_DECLARE_GUEST(FindRouteNode, 0x821383F8)  // also known as FindNeighbourInGroupWithMark
+TB_DECLARE_GUEST_SIGNED(FindRouteNode, 0x821383F8, uint32_t(uint32_t, int32_t, int32_t))  // also known as FindNeighbourInGroupWithMark
 // (index list, level, group) -> 1 when a listed node of the level had links.
-TB_DECLARE_GUEST(ExpandRouteLevel, 0x82138450)  // also known as ExpandWaypointLayer
-TB_DECLARE_GUEST(MarkRouteNodePath, 0x821385C0)  // also known as MarkWaypointRoute
+TB_DECLARE_GUEST_SIGNED(ExpandRouteLevel, 0x82138450, uint32_t(uint32_t, int32_t, int32_t))  // also known as ExpandWaypointLayer
+TB_DECLARE_GUEST_SIGNED(MarkRouteNodePath, 0x821385C0, void(uint32_t, uint32_t))  // also known as MarkWaypointRoute
 // (group A, group B, out word A, out word B): the first node link A -> B.
-TB_DECLARE_GUEST(FindRouteGroupLink, 0x82138720)  // also known as FindGroupCrossing
-TB_DECLARE_GUEST(MarkRouteGroupPath, 0x82138370)  // also known as MarkGroupRoute
+TB_DECLARE_GUEST_SIGNED(FindRouteGroupLink, 0x82138720, void(uint32_t, uint32_t, uint32_t, uint32_t))  // also known as FindGroupCrossing
+TB_DECLARE_GUEST_SIGNED(MarkRouteGroupPath, 0x82138370, uint32_t(uint32_t, uint32_t, uint32_t))  // also known as MarkGroupRoute
 // (index list, mark) -> a listed node / group with the mark from a random start.
-TB_DECLARE_GUEST(RandomRouteNode, 0x82138900)  // also known as RandomNeighbourWithMark
-TB_DECLARE_GUEST(RandomRouteGroup, 0x821389E8)  // also known as RandomNeighbourGroupWithMark
+TB_DECLARE_GUEST_SIGNED(RandomRouteNode, 0x82138900, uint32_t(uint32_t, int32_t))  // also known as RandomNeighbourWithMark
+TB_DECLARE_GUEST_SIGNED(RandomRouteGroup, 0x821389E8, uint32_t(uint32_t, int32_t))  // also known as RandomNeighbourGroupWithMark
 // (start, target, fill): breadth-first distances in the start's group.
-TB_DECLARE_GUEST(WaypointDistancesInGroup, 0x82138500)  // also known as RouteNodeSearch
+TB_DECLARE_GUEST_SIGNED(WaypointDistancesInGroup, 0x82138500, void(uint32_t, uint32_t, uint32_t))  // also known as RouteNodeSearch
 // (start group, target group, group array, fill) -> 1 when the target was reached.
-TB_DECLARE_GUEST(GroupDistances, 0x821382D8)  // also known as RouteGroupSearch
+TB_DECLARE_GUEST_SIGNED(GroupDistances, 0x821382D8, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t))  // also known as RouteGroupSearch
 // (neighbour group list, mark) -> the first listed group with the mark.
-TB_DECLARE_GUEST(FindNeighbourGroupWithMark, 0x821381F8)  // also known as FindRouteGroupByMark
+TB_DECLARE_GUEST_SIGNED(FindNeighbourGroupWithMark, 0x821381F8, uint32_t(uint32_t, int32_t))  // also known as FindRouteGroupByMark
 // (group array, distance) -> 1 when a group at that distance exists.
 TB_DECLARE_GUEST(ExpandGroupLayer, 0)
 // (from, to, buffer, capacity) -> entries written, the end included.

@@ -190,7 +190,7 @@ TB_GUEST_FUNCTION(CharacterCorridorToWaypoint) {
       result = 1;
     } else {
       slots::GetCollisionResult.Call(ctx, base, out_a, out_b);
-      CallGuest(ctx, base, slots::OrientSegmentEnds, {out_a, out_b, dir});
+      slots::OrientSegmentEnds.Call(ctx, base, out_a, out_b, dir);
     }
   } else {
     const bool minus = side_m && (!side_p || frac_m <= frac_p);

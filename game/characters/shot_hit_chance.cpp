@@ -74,7 +74,7 @@ TB_GUEST_FUNCTION(CharacterShotHitsPlayer) {
   const bool in_cone = rel < half || rel > full - half;
   Store32(base, cone_word, in_cone ? 1 : 0);
   Store32(base, hit_word, 0);
-  if (CallGuest(ctx, base, slots::CurrentPlayerGaugeNonNegative, {}) == 1 || !in_cone) return;
+  if (slots::CurrentPlayerGaugeNonNegative.Call(ctx, base) == 1 || !in_cone) return;
 
   const float dist = std::sqrt(d2);
   const float scale = static_cast<float>(static_cast<int32_t>(slots::ItemScaleWord.Call(ctx, base)));
@@ -113,5 +113,5 @@ TB_GUEST_FUNCTION(CharacterShotHitsPlayer) {
   if (heavy_item(item)) damage *= f(base, kImageThree);
   ActiveObjectsCallsUp().player_take_hit_checked.Call(ctx, base, 0u, 0u, 0xFFFFFFFFu, 1u, damage, facing);
   ch.hit_accumulator = zero;
-  if (CallGuest(ctx, base, slots::CurrentPlayerGaugeNonNegative, {}) == 1) Store32(base, hit_word, 1);
+  if (slots::CurrentPlayerGaugeNonNegative.Call(ctx, base) == 1) Store32(base, hit_word, 1);
 }

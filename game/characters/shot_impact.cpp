@@ -36,7 +36,7 @@ void scale_by_offset(uint8_t* base, uint32_t out, const float p[3], float offset
 }
 
 void to_world(PPCContext& ctx, uint8_t* base, uint32_t point) {
-  const uint32_t m = CallGuest(ctx, base, slots::CurrentPlayerWord4496, {});
+  const uint32_t m = slots::CurrentPlayerWord4496.Call(ctx, base);
   CallGuest(ctx, base, slots::MatrixTransformPoint, {m, point});
 }
 
@@ -84,8 +84,7 @@ bool is_dropped_item(int32_t code) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(CharacterShotImpact) {
-  const uint32_t shot = ctx.r3.u32, hit = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(CharacterShotImpact, uint32_t shot, uint32_t hit) {
   GuestFrame frame(ctx, 64);
   const uint32_t view = frame.locals(), world = frame.locals() + 16, colour = frame.locals() + 32;
   const auto& s = View<ShotRecord>(base, shot);

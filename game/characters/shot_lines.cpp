@@ -144,7 +144,7 @@ TB_GUEST_SIGNED_FUNCTION(AlertCharactersToNoise, float noise) {
     CharactersCallsUp().ai_distance_to_player.Call(ctx, base, chr);
     const float d = static_cast<float>(ctx.f1.f64);
     if (c.hearing_range * noise * ImageFloat(base, kConstB80) > d) {
-      CallGuest(ctx, base, slots::CharacterHearPlayer, {chr});
+      slots::CharacterHearPlayer.Call(ctx, base, chr);
     }
   }
 }

@@ -65,7 +65,7 @@ bool along_clear(PPCContext& ctx, uint8_t* base, uint32_t position, uint32_t dir
 TB_GUEST_FUNCTION(CharacterCanSeePlayer) {
   const uint32_t chr = ctx.r3.u32;
   auto& ch = View<CharacterRecord>(base, chr);
-  if (CallGuest(ctx, base, slots::GetSharedGameWord, {}) == 0) {
+  if (slots::GetSharedGameWord.Call(ctx, base) == 0) {
     ctx.r3.u64 = 0;
     return;
   }
@@ -170,8 +170,7 @@ TB_GUEST_SIGNED_FUNCTION(CharacterNotePlayerPosition, uint32_t chr) {
   store_last_known(base, chr, spot_of(base, body(ctx, base)));
 }
 
-TB_GUEST_FUNCTION(CharacterHearPlayer) {
-  const uint32_t chr = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(CharacterHearPlayer, uint32_t chr) {
   auto& ch = View<CharacterRecord>(base, chr);
   ch.flags18 |= kHeardFlag;
   ch.stamp240 = static_cast<int32_t>(Load32(base, kGameTime));
@@ -202,14 +201,13 @@ TB_GUEST_SIGNED_FUNCTION(CharacterSideStepDirection, uint32_t chr, uint32_t side
   return 1;
 }
 
-TB_GUEST_FUNCTION(CharacterFacingSideClear) {
-  const uint32_t chr = ctx.r3.u32, side = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(CharacterFacingSideClear, uint32_t chr, uint32_t side, double float1) {
   auto& ch = View<CharacterRecord>(base, chr);
-  const float distance = static_cast<float>(ctx.f1.f64);
+  const float distance = static_cast<float>(float1);
   GuestFrame frame(ctx, 16);
   const uint32_t dir = frame.locals();
   CallGuest(ctx, base, slots::CharacterSideVector, {chr, side, dir});
-  ctx.r3.u64 = along_clear(ctx, base, ch.position, dir, distance) ? 1 : 0;
+  return along_clear(ctx, base, ch.position, dir, distance) ? 1 : 0;
 }
 
 TB_GUEST_FUNCTION(CharacterLineClearAlong) {

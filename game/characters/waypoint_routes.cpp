@@ -21,14 +21,15 @@ TB_GUEST_FUNCTION(WaypointRouteInGroup) {
     ctx.r3.u64 = 1;
     return;
   }
-  CallGuest(ctx, base, slots::MarkRouteNodePath, {from, to});
+  slots::MarkRouteNodePath.Call(ctx, base, from, to);
   Store32(base, buffer, from);
   uint32_t cursor = buffer + 4;
   if (Node(base, to).mark >= kOnRoute + 1 && capacity > 2) {
     uint32_t current = from;
     for (int32_t d = kOnRoute + 1;; ++d) {
-      current = CallGuest(ctx, base, slots::FindRouteNode,
-                          {Node(base, current).links, static_cast<uint32_t>(d), static_cast<uint32_t>(Node(base, from).group)});
+      current = slots::FindRouteNode.Call(ctx, base, static_cast<uint32_t>(Node(base, current).links),
+                                          static_cast<int32_t>(d),
+                                          static_cast<int32_t>(Node(base, from).group));
       // A marked route with a missing step is bad data: the route ends here.
       if (current == 0) break;
       Store32(base, cursor, current);
@@ -47,7 +48,7 @@ TB_GUEST_FUNCTION(WaypointPathStep) {
   const uint32_t gs = t.groups != 0 ? group_of(base, t, start) : 0;
   const uint32_t gt = t.groups != 0 ? group_of(base, t, target) : 0;
   if (t.groups == 0 || gs == 0 || gt == 0 ||
-      CallGuest(ctx, base, slots::MarkRouteGroupPath, {gs, gt, t.groups}) == 0) {
+      slots::MarkRouteGroupPath.Call(ctx, base, gs, gt, t.groups) == 0) {
     Store32(base, buffer, 0);
     ctx.r3.u64 = 1;
     return;
@@ -57,9 +58,10 @@ TB_GUEST_FUNCTION(WaypointPathStep) {
   const uint32_t exit_word = frame.locals(), entry_word = exit_word + 4;
   for (int32_t d = Group(base, gs).mark + 1; Group(base, gt).mark >= d; ++d) {
     if (left < 2) break;
-    const uint32_t next = CallGuest(ctx, base, slots::FindNeighbourGroupWithMark, {Group(base, g).links, static_cast<uint32_t>(d)});
+    const uint32_t next = slots::FindNeighbourGroupWithMark.Call(ctx, base, static_cast<uint32_t>(Group(base, g).links),
+                                                                 static_cast<int32_t>(d));
     if (next == 0) break;
-    CallGuest(ctx, base, slots::FindRouteGroupLink, {g, next, exit_word, entry_word});
+    slots::FindRouteGroupLink.Call(ctx, base, g, next, exit_word, entry_word);
     const uint32_t exit = Load32(base, exit_word), entry = Load32(base, entry_word);
     if (exit == 0) break;
     const int32_t n = static_cast<int32_t>(
@@ -89,25 +91,27 @@ TB_GUEST_FUNCTION(NextWaypointAwayFrom) {
     return;
   }
   const auto node_pick = [&](int32_t mark) {
-    return CallGuest(ctx, base, slots::RandomRouteNode, {Node(base, s).links, static_cast<uint32_t>(mark)});
+    return slots::RandomRouteNode.Call(ctx, base, static_cast<uint32_t>(Node(base, s).links),
+                                       static_cast<int32_t>(mark));
   };
   if (gs == gt) {
     for (int32_t i = 0; i < t.node_count; ++i) Node(base, NodeAt(t, i)).mark = -1;
-    CallGuest(ctx, base, slots::WaypointDistancesInGroup, {target, s, 1});
+    slots::WaypointDistancesInGroup.Call(ctx, base, target, s, 1u);
     const uint32_t other = node_pick(-1);
     ctx.r3.u64 = other != 0 ? other : node_pick(Node(base, s).mark + 1);
     return;
   }
-  CallGuest(ctx, base, slots::GroupDistances, {gt, gs, t.groups, 0});
+  slots::GroupDistances.Call(ctx, base, gt, gs, t.groups, 0u);
   if (Group(base, gs).mark < 0) {
     ctx.r3.u64 = 0;
     return;
   }
   GuestFrame frame(ctx, 32);
   const uint32_t exit_word = frame.locals(), entry_word = exit_word + 4, route = exit_word + 8;
-  const uint32_t farther = CallGuest(ctx, base, slots::RandomRouteGroup, {Group(base, gs).links, 0xFFFFFFFFu});
+  const uint32_t farther = slots::RandomRouteGroup.Call(ctx, base, static_cast<uint32_t>(Group(base, gs).links),
+                                                        static_cast<int32_t>(0xFFFFFFFFu));
   if (farther != 0) {
-    CallGuest(ctx, base, slots::FindRouteGroupLink, {gs, farther, exit_word, entry_word});
+    slots::FindRouteGroupLink.Call(ctx, base, gs, farther, exit_word, entry_word);
     const uint32_t exit = Load32(base, exit_word);
     if (exit == s) {
       ctx.r3.u64 = Load32(base, entry_word);
@@ -121,20 +125,21 @@ TB_GUEST_FUNCTION(NextWaypointAwayFrom) {
     ctx.r3.u64 = n > 2 ? Load32(base, route + 4) : 0;
     return;
   }
-  const uint32_t nearer = CallGuest(ctx, base, slots::FindNeighbourGroupWithMark,
-                                    {Group(base, gs).links, static_cast<uint32_t>(Group(base, gs).mark - 1)});
+  const uint32_t nearer = slots::FindNeighbourGroupWithMark.Call(ctx, base,
+                                                                 static_cast<uint32_t>(Group(base, gs).links),
+                                                                 static_cast<int32_t>(Group(base, gs).mark - 1));
   if (nearer == 0) {
     ctx.r3.u64 = 0;
     return;
   }
-  CallGuest(ctx, base, slots::FindRouteGroupLink, {gs, nearer, exit_word, entry_word});
+  slots::FindRouteGroupLink.Call(ctx, base, gs, nearer, exit_word, entry_word);
   const uint32_t exit = Load32(base, exit_word);
   if (exit == 0) {
     ctx.r3.u64 = 0;
     return;
   }
-  CallGuest(ctx, base, slots::WaypointDistancesInGroup, {exit, s, 1});
-  ctx.r3.u64 = CallGuest(ctx, base, slots::FindRouteNode,
-                         {Node(base, s).links, static_cast<uint32_t>(Node(base, s).mark + 1),
-                          static_cast<uint32_t>(Node(base, s).group)});
+  slots::WaypointDistancesInGroup.Call(ctx, base, exit, s, 1u);
+  ctx.r3.u64 = slots::FindRouteNode.Call(ctx, base, static_cast<uint32_t>(Node(base, s).links),
+                                         static_cast<int32_t>(Node(base, s).mark + 1),
+                                         static_cast<int32_t>(Node(base, s).group));
 }

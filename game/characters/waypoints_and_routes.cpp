@@ -52,24 +52,23 @@ constexpr MoveFactor kMoveFactors[] = {
 }  // namespace
 }  // namespace tb
 
-TB_GUEST_FUNCTION(FindWaypointForTriangle) {
-  const uint32_t triangle = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(FindWaypointForTriangle, uint32_t triangle) {
   const uint32_t list = Load32(base, kSetupSections);
-  ctx.r3.u64 = 0;
-  if (list == 0) return;
+  uint32_t result = 0;
+  if (list == 0) return result;
   for (int32_t i = 0; i < kWaypointLimit; ++i) {
     const uint32_t entry = list + kWaypointRecordSize * static_cast<uint32_t>(i);
     const int32_t pad = static_cast<int32_t>(Load32(base, entry));
-    if (pad < 0) return;
+    if (pad < 0) return result;
     if (Load32(base, pad_record(base, static_cast<uint32_t>(pad)) + 40) == triangle) {
-      ctx.r3.u64 = entry;
-      return;
+      return entry;
     }
   }
+  return result;
 }
 
-TB_GUEST_FUNCTION(TriangleHasWaypoint) {
-  ctx.r3.u64 = CallGuest(ctx, base, slots::FindWaypointForTriangle, {ctx.r3.u32}) != 0 ? 1 : 0;
+TB_GUEST_SIGNED_FUNCTION(TriangleHasWaypoint, uint32_t arg1) {
+  return slots::FindWaypointForTriangle.Call(ctx, base, arg1) != 0 ? 1 : 0;
 }
 
 TB_GUEST_FUNCTION(FindWaypointNearPoint) {
@@ -78,7 +77,7 @@ TB_GUEST_FUNCTION(FindWaypointNearPoint) {
   const float px = point_v.x, pz = point_v.z;
   const uint32_t found = CallGuest(ctx, base, slots::FindNearestTileWhere,
                                    {start, slots::TriangleHasWaypoint.guest_address()});
-  const uint32_t w = found == 0 ? 0 : CallGuest(ctx, base, slots::FindWaypointForTriangle, {found});
+  const uint32_t w = found == 0 ? 0 : slots::FindWaypointForTriangle.Call(ctx, base, found);
   ctx.r3.u64 = w;
   if (w == 0) return;
   const float d0 = distance_sq(base, w, px, pz);

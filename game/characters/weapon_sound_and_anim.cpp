@@ -30,9 +30,9 @@ uint32_t random_mirror(PPCContext& ctx, uint8_t* base) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(CharacterWeaponSoundStep) {
-  const uint32_t chr = ctx.r3.u32, hand = ctx.r4.u32 & 1, play = ctx.r5.u32;
-  const uint32_t object = CallGuest(ctx, base, slots::CharacterHeldItem, {chr, hand});
+TB_GUEST_SIGNED_FUNCTION(CharacterWeaponSoundStep, uint32_t arg1, uint32_t arg2, uint32_t arg3) {
+  const uint32_t chr = arg1, hand = arg2 & 1, play = arg3;
+  const uint32_t object = slots::CharacterHeldItem.Call(ctx, base, chr, hand);
   const int32_t code = item_code(base, object);
   const uint32_t gap = CallGuest(ctx, base, slots::ItemSoundByte, {static_cast<uint32_t>(code)}) & 0xFF;
   const int16_t sound =
@@ -73,15 +73,15 @@ TB_GUEST_FUNCTION(CharacterRandomAnim) {
   const uint32_t chr = ctx.r3.u32;
   const int32_t selector_a = ctx.r4.s32;
   const uint32_t selector_b = ctx.r5.u32;
-  const uint32_t right = CallGuest(ctx, base, slots::CharacterHeldItem, {chr, 1});
-  const uint32_t left = CallGuest(ctx, base, slots::CharacterHeldItem, {chr, 0});
+  const uint32_t right = slots::CharacterHeldItem.Call(ctx, base, chr, 1u);
+  const uint32_t left = slots::CharacterHeldItem.Call(ctx, base, chr, 0u);
   bool group_g = true;
   uint32_t mirror;
   if ((right != 0) != (left != 0)) {
     const uint32_t object = right != 0 ? right : left;
     mirror = right != 0 ? 1 : 0;
     const int32_t code = item_code(base, object);
-    group_g = CallGuest(ctx, base, slots::ItemHasFlag, {static_cast<uint32_t>(code), kGroupGFlag}) != 0;
+    group_g = slots::ItemHasFlag.Call(ctx, base, static_cast<uint32_t>(code), kGroupGFlag) != 0;
   } else {
     mirror = random_mirror(ctx, base);
   }

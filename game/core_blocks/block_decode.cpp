@@ -59,8 +59,7 @@ TB_GUEST_FUNCTION(BlockDecode) {
     ctx.r3.s64 = -1;
     return;
   }
-  ctx.r3.u64 = record;
-  TB_CALL(BlockDecodeLoop);
+  slots::BlockDecodeLoop.Call(ctx, base, record);
   ctx.r1.u64 = saved_sp;
 
   if (state.loop_result == 0 || state.output_final > state.output_limit ||

@@ -119,8 +119,7 @@ inline Step step(uint8_t* base, const uint8_t* table, const Limits& l, Cursor& c
 
 }  // namespace
 
-TB_GUEST_FUNCTION(BlockDecodeLoop) {
-  uint32_t record = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(BlockDecodeLoop, uint32_t record) {
   auto& state = tb::View<BlockDecoderState>(base, record);
   Limits l{state.output_start, state.output_end, state.output_limit, state.output_fast_limit,
            state.input_end, state.input_fast_limit, state.input_end_less1,

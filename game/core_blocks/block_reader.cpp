@@ -2,7 +2,7 @@
 #include "core_blocks/blocks.h"
 #include "core_resources/core_resources.h"
 
-TB_GUEST_FUNCTION(BlockDecoderReady) { ctx.r3.u64 = 1; }
+TB_GUEST_SIGNED_FUNCTION(BlockDecoderReady) { return 1; }
 
 TB_GUEST_FUNCTION(InitBlockDecoder) {
   if (Load32(base, tb::kBlockDecoderHandle) != 0) return;

@@ -4,6 +4,7 @@
 // the block format (a 256-byte table of code lengths for 512 symbols, then
 // a bit stream of 16-bit big-endian units with literals and matches).
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb {
 
@@ -53,7 +54,7 @@ inline constexpr uint32_t kBlockDecoderStateSize = sizeof(BlockDecoderState);
 // () -> none: fills g_BlockDecoderHandle once.
 TB_DECLARE_GUEST(InitBlockDecoder, 0x823A19C0)
 // (flags, allocation routine) -> 1
-TB_DECLARE_GUEST(BlockDecoderReady, 0x82410DD8)
+TB_DECLARE_GUEST_SIGNED(BlockDecoderReady, 0x82410DD8, uint32_t())
 // (stream, stream length, output, address of the output capacity word) -> 0
 // when the stream was whole blocks to its end, else 1. The word holds the
 // room at output on entry and receives the bytes produced; the stream stops
@@ -64,4 +65,4 @@ TB_DECLARE_GUEST(BlockDecode, 0x82410C70)
 // (decode table, length header) -> 1 usable, 0 bad
 TB_DECLARE_GUEST(BlockDecodeTables, 0x82410400)
 // (state) -> none; results in the state record
-TB_DECLARE_GUEST(BlockDecodeLoop, 0x824106B8)
+TB_DECLARE_GUEST_SIGNED(BlockDecodeLoop, 0x824106B8, void(uint32_t))

@@ -49,29 +49,25 @@ void continue_without_stack(tb::PPCContext& ctx, uint8_t* base, uint32_t iterato
 
 }  // namespace
 
-TB_GUEST_FUNCTION(TreeRoot) { Store32(base, ctx.r4.u32, FindRoot(base, ctx.r3.u32)); }
+TB_GUEST_SIGNED_FUNCTION(TreeRoot, uint32_t arg1, uint32_t arg2) { Store32(base, arg2, FindRoot(base, arg1)); }
 
-TB_GUEST_FUNCTION(TreeLeftChild) {
-  uint32_t child = Node(base, ctx.r3.u32).left;
-  Store32(base, ctx.r4.u32, child == kNil ? 0 : child);
+TB_GUEST_SIGNED_FUNCTION(TreeLeftChild, uint32_t arg1, uint32_t arg2) {
+  uint32_t child = Node(base, arg1).left;
+  Store32(base, arg2, child == kNil ? 0 : child);
 }
 
-TB_GUEST_FUNCTION(TreeRightChild) {
-  uint32_t child = Node(base, ctx.r3.u32).right;
-  Store32(base, ctx.r4.u32, child == kNil ? 0 : child);
+TB_GUEST_SIGNED_FUNCTION(TreeRightChild, uint32_t arg1, uint32_t arg2) {
+  uint32_t child = Node(base, arg1).right;
+  Store32(base, arg2, child == kNil ? 0 : child);
 }
 
-TB_GUEST_FUNCTION(TreeFirst) {
-  Store32(base, ctx.r4.u32, leftmost(base, FindRoot(base, ctx.r3.u32)));
+TB_GUEST_SIGNED_FUNCTION(TreeFirst, uint32_t arg1, uint32_t arg2) {
+  Store32(base, arg2, leftmost(base, FindRoot(base, arg1)));
 }
 
-TB_GUEST_FUNCTION(TreeNext) { Store32(base, ctx.r4.u32, successor(base, ctx.r3.u32)); }
+TB_GUEST_SIGNED_FUNCTION(TreeNext, uint32_t arg1, uint32_t arg2) { Store32(base, arg2, successor(base, arg1)); }
 
-TB_GUEST_FUNCTION(TreeIterBegin) {
-  uint32_t iterator = ctx.r3.u32;
-  uint32_t node = ctx.r4.u32;
-  uint32_t stack = ctx.r5.u32;
-  uint32_t size = ctx.r6.u32;
+TB_GUEST_SIGNED_FUNCTION(TreeIterBegin, uint32_t iterator, uint32_t node, uint32_t stack, uint32_t size) {
   auto& it = View<TreeIterator>(base, iterator);
   if (stack == 0 || size < 4) {
     it.stack_base = 0;

@@ -36,8 +36,8 @@ TB_GUEST_SIGNED_FUNCTION(ListUnlink, uint32_t n_address) {
   n.next = 0;
 }
 
-TB_GUEST_FUNCTION(NodeFirstChild) {
-  tb::Store32(base, ctx.r4.u32, View<ListNode>(base, ctx.r3.u32).next);
+TB_GUEST_SIGNED_FUNCTION(NodeFirstChild, uint32_t arg1, uint32_t arg2) {
+  tb::Store32(base, arg2, View<ListNode>(base, arg1).next);
 }
 
 TB_GUEST_FUNCTION(LinkedListFind) {

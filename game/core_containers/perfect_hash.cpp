@@ -2,22 +2,22 @@
 // slot; a key is either in that slot or absent.
 #include "core_containers/containers.h"
 
-TB_GUEST_FUNCTION(PerfectHashLookup) {
-  const auto& table = tb::View<tb::HashTable>(base, ctx.r3.u32);
-  uint32_t key = ctx.r4.u32;
-  uint32_t out = ctx.r5.u32;
-  ctx.r3.u64 = 1;
+TB_GUEST_SIGNED_FUNCTION(PerfectHashLookup, uint32_t arg1, uint32_t arg2, uint32_t arg3) {
+  const auto& table = tb::View<tb::HashTable>(base, arg1);
+  uint32_t key = arg2;
+  uint32_t out = arg3;
+  uint32_t result = 1;
   uint32_t bucket_count = table.bucket_count;
-  if (bucket_count == 0) return;
+  if (bucket_count == 0) return result;
   uint32_t h = table.multiplier * key;
   const auto& bucket = tb::View<tb::HashBucket>(base, table.buckets + 16 * (h % bucket_count));
   uint32_t slot_count = bucket.slot_count;
-  if (slot_count == 0) return;
+  if (slot_count == 0) return result;
   uint32_t i = (bucket.multiplier * h) % slot_count;
   uint32_t slots = bucket.slots;
-  if (slots == 0) return;
+  if (slots == 0) return result;
   const auto& slot = tb::View<tb::HashSlot>(base, slots + 8 * i);
-  if (slot.key != key) return;
+  if (slot.key != key) return result;
   tb::Store32(base, out, slot.value);
-  ctx.r3.u64 = 0;
+  return 0;
 }

@@ -61,21 +61,20 @@ TB_GUEST_FUNCTION(HeapAllocateBody) {
   uint32_t flags = Record(base, heap).flags;
 
   if (flags & kHeapTrackLabel)
-    CallGuest(ctx, base, slots::HeapCopyLabel, {label, kLabelBuffer});
+    slots::HeapCopyLabel.Call(ctx, base, label, kLabelBuffer);
   else
     Store8(base, label, 0);
   if (flags & kHeapTrackContext)
-    CallGuest(ctx, base, slots::HeapCopyContextStack, {context, kContextWords});
+    slots::HeapCopyContextStack.Call(ctx, base, context, kContextWords);
   else
     Store32(base, context, 0);
   uint32_t tag = 0, list = 0;
   if (flags & kHeapTagged) {
-    tag = CallGuest(ctx, base, slots::HeapCurrentTag, {});
+    tag = slots::HeapCurrentTag.Call(ctx, base);
     list = CallGuest(ctx, base, slots::HeapTagList, {tag});
   }
   CallGuest(ctx, base, slots::HeapContextBytes, {bytes, bytes + 1, bytes + 2, bytes + 3});
-  CallGuest(ctx, base, slots::HeapPendingSource,
-           {frame.at(kFrameSource), frame.at(kFrameLine)});
+  slots::HeapPendingSource.Call(ctx, base, frame.at(kFrameSource), frame.at(kFrameLine));
   uint32_t source = Load32(base, frame.at(kFrameSource));
   uint32_t line = Load32(base, frame.at(kFrameLine));
 
@@ -228,10 +227,7 @@ TB_GUEST_FUNCTION(HeapRelease) {
   CallGuestAddress(ctx, base, TableWord(base, heap, kTableRawFree), {heap, inner});
 }
 
-TB_GUEST_FUNCTION(HeapReleaseAccounting) {
-  uint32_t heap = ctx.r3.u32;
-  uint32_t inner = ctx.r4.u32;
-  uint32_t inner_size = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(HeapReleaseAccounting, uint32_t heap, uint32_t inner, uint32_t inner_size) {
   auto& r = Record(base, heap);
   uint32_t flags = r.flags;
   uint32_t guard = r.guard_size;

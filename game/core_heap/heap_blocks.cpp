@@ -41,10 +41,7 @@ TB_GUEST_FUNCTION(BlockMatchAddress) {
   ctx.r3.s64 = order(node, key);
 }
 
-TB_GUEST_FUNCTION(RawBlockAllocate) {
-  uint32_t heap = ctx.r3.u32;
-  uint32_t size = ctx.r4.u32;
-  uint32_t offset = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(RawBlockAllocate, uint32_t heap, uint32_t size, uint32_t offset) {
   auto& r = Record(base, heap);
   uint32_t a = 0;
   if (r.alignment_log2 > r.system_alignment_log2 && r.alignment_log2 < 16)
@@ -53,13 +50,11 @@ TB_GUEST_FUNCTION(RawBlockAllocate) {
   // smaller than asked for.
   uint32_t request;
   if (!heap::AddFits(size, a + kHeapHeaderSize, &request)) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   uint32_t raw = CallGuest(ctx, base, slots::SystemHeapAllocate, {r.system_heap, 0, request});
   if (raw == 0) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   uint32_t block = a == 0 ? raw + kHeapHeaderSize
                           : ((raw + a + offset + kHeapHeaderSize - 1) & ~(a - 1)) - offset;
@@ -73,12 +68,10 @@ TB_GUEST_FUNCTION(RawBlockAllocate) {
             slots::BlockOrderInsert.guest_address(), 0});
   r.overhead += a + kHeapHeaderSize;
   r.remaining -= a + kHeapHeaderSize;
-  ctx.r3.u64 = block;
+  return block;
 }
 
-TB_GUEST_FUNCTION(RawBlockFree) {
-  uint32_t heap = ctx.r3.u32;
-  uint32_t block = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(RawBlockFree, uint32_t heap, uint32_t block) {
   auto& h = Header(base, block);
   CallGuest(ctx, base, slots::TreeRemove, {block - kHeapHeaderSize});
   auto& r = Record(base, heap);
@@ -86,37 +79,33 @@ TB_GUEST_FUNCTION(RawBlockFree) {
   r.overhead -= taken;
   r.remaining += taken;
   uint32_t raw = h.raw;
-  CallGuest(ctx, base, slots::HeapReleaseAccounting, {heap, block, h.size});
+  slots::HeapReleaseAccounting.Call(ctx, base, heap, block, static_cast<uint32_t>(h.size));
   CallGuest(ctx, base, slots::SystemHeapFree, {Record(base, heap).system_heap, 0, raw});
 }
 
-TB_GUEST_FUNCTION(RawBlockResizeInPlace) {
-  uint32_t heap = ctx.r3.u32;
-  uint32_t block = ctx.r4.u32;
-  uint32_t size = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(RawBlockResizeInPlace, uint32_t heap, uint32_t block, uint32_t size) {
   auto& h = Header(base, block);
   uint32_t request;
   if (!heap::AddFits(size, h.alignment + kHeapHeaderSize, &request)) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   uint32_t done = CallGuest(ctx, base, slots::SystemHeapResize,
                            {Record(base, heap).system_heap, sysheap::kResizeInPlaceOnly, h.raw,
                             request});
   if (done == 0) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   h.size = size;
-  ctx.r3.u64 = block;
+  return block;
 }
 
 TB_GUEST_FUNCTION(RawBlockSize) { ctx.r3.u64 = Header(base, ctx.r4.u32).size; }
 
-TB_GUEST_FUNCTION(RawBlockAttachRecord) { Header(base, ctx.r4.u32).track = ctx.r5.u32; }
+TB_GUEST_SIGNED_FUNCTION(RawBlockAttachRecord, uint32_t, uint32_t arg2,
+                         uint32_t arg3) { Header(base, arg2).track = arg3; }
 
-TB_GUEST_FUNCTION(RawBlockGetRecord) {
-  Store32(base, ctx.r5.u32, Header(base, ctx.r4.u32).track);
+TB_GUEST_SIGNED_FUNCTION(RawBlockGetRecord, uint32_t, uint32_t arg2, uint32_t arg3) {
+  Store32(base, arg3, Header(base, arg2).track);
 }
 
 TB_GUEST_FUNCTION(RawBlockContains) {
@@ -162,12 +151,12 @@ TB_GUEST_FUNCTION(HeapWalkBlocks) {
   GuestStackFrame frame(ctx, sizeof(TreeIterator) + 4);
   uint32_t iterator = frame.at(0);
   uint32_t out = frame.at(sizeof(TreeIterator));
-  CallGuest(ctx, base, slots::TreeIterBegin, {iterator, heap + kHeapRecordRoot, 0, 0});
+  slots::TreeIterBegin.Call(ctx, base, iterator, heap + kHeapRecordRoot, 0u, 0u);
   while (CallGuest(ctx, base, slots::TreeIterNext, {iterator, out}), Load32(base, out) != 0) {
     uint32_t node = Load32(base, out);
     const auto& h = View<HeapBlockHeader>(base, node);
     if (h.raw == kHeapRootKey) continue;
-    CallGuest(ctx, base, slots::HeapWalkReport,
-             {callback, heap, node + kHeapHeaderSize, h.size, h.track, 0});
+    slots::HeapWalkReport.Call(ctx, base, callback, heap, node + kHeapHeaderSize, static_cast<uint32_t>(h.size),
+                               static_cast<uint32_t>(h.track), 0u);
   }
 }

@@ -48,7 +48,7 @@ TB_GUEST_SIGNED_FUNCTION(HeapCreate, uint32_t out, uint32_t size, uint32_t flags
     Store32(base, out, 0);
     return;
   }
-  CallGuest(ctx, base, slots::HeapRecordInit, {record, size, flags & ~kHeapReserved20});
+  slots::HeapRecordInit.Call(ctx, base, record, size, flags & ~kHeapReserved20);
   auto& r = Record(base, record);
   r.table = kHeapInterfaceTable;
   r.system_heap = system;
@@ -58,10 +58,7 @@ TB_GUEST_SIGNED_FUNCTION(HeapCreate, uint32_t out, uint32_t size, uint32_t flags
   Store32(base, out, record);
 }
 
-TB_GUEST_FUNCTION(HeapRecordInit) {
-  uint32_t record = ctx.r3.u32;
-  uint32_t size = ctx.r4.u32;
-  uint32_t flags = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(HeapRecordInit, uint32_t record, uint32_t size, uint32_t flags) {
   if (Load32(base, kHeapListReady) == 0) {
     Store32(base, kHeapList, 0);
     Store32(base, kHeapList + 4, 0);
@@ -136,8 +133,7 @@ TB_GUEST_SIGNED_FUNCTION(CopyHeapStats, uint32_t heap, uint32_t arg2) {
   rex::WriteBytes(base, arg2, stats, sizeof stats);
 }
 
-TB_GUEST_FUNCTION(HeapUnlink) {
-  uint32_t heap = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(HeapUnlink, uint32_t heap) {
   if (Load32(base, kLastUsedHeap) == heap) Store32(base, kLastUsedHeap, 0);
   slots::ListUnlink.Call(ctx, base, heap);
   Record(base, heap).magic = kHeapDeadMagic;
@@ -146,7 +142,7 @@ TB_GUEST_FUNCTION(HeapUnlink) {
 TB_GUEST_SIGNED_FUNCTION(HeapDestroy, uint32_t heap) {
   if (heap == 0) return;
   uint32_t system = Record(base, heap).system_heap;
-  CallGuest(ctx, base, slots::HeapUnlink, {heap});
+  slots::HeapUnlink.Call(ctx, base, heap);
   CallGuest(ctx, base, slots::SystemHeapFree, {system, 0, heap});
   CallGuest(ctx, base, slots::SystemHeapDestroy, {system});
 }

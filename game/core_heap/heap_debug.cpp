@@ -86,13 +86,8 @@ TB_GUEST_FUNCTION(CheckBlockGuards) {
   check(user + user_size, kFillTrailGuard, kHeapTrailGuardMessage);
 }
 
-TB_GUEST_FUNCTION(HeapWalkReport) {
-  uint32_t callback = ctx.r3.u32;
-  uint32_t heap = ctx.r4.u32;
-  uint32_t block = ctx.r5.u32;
-  uint32_t size = ctx.r6.u32;
-  uint32_t record = ctx.r7.u32;
-  uint32_t raw = ctx.r8.u32;
+TB_GUEST_SIGNED_FUNCTION(HeapWalkReport, uint32_t callback, uint32_t heap, uint32_t block, uint32_t size,
+                         uint32_t record, uint32_t raw) {
   if (heap != 0 && (Record(base, heap).flags & kHeapGuards) && raw != 1) {
     uint32_t guard = Record(base, heap).guard_size;
     block += guard;
@@ -185,9 +180,7 @@ TB_GUEST_FUNCTION(HeapDebugPrint) {
   if (!text.empty()) rex::GetLogger("core")->info("Heap: {}", text);
 }
 
-TB_GUEST_FUNCTION(HeapCopyLabel) {
-  uint32_t buffer = ctx.r3.u32;
-  uint32_t size = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(HeapCopyLabel, uint32_t buffer, uint32_t size) {
   if (size == 0) return;
   Store8(base, buffer + size - 1, 0);
   if (Load8(base, kHeapLabel) == 0) {
@@ -203,14 +196,13 @@ TB_GUEST_FUNCTION(HeapCopyLabel) {
   }
 }
 
-TB_GUEST_FUNCTION(HeapCopyContextStack) {
-  uint32_t buffer = ctx.r3.u32;
-  uint32_t count = std::min<uint32_t>(ctx.r4.u32, 64);
+TB_GUEST_SIGNED_FUNCTION(HeapCopyContextStack, uint32_t buffer, uint32_t arg2) {
+  uint32_t count = std::min<uint32_t>(arg2, 64);
   for (uint32_t i = 0; i < count; ++i)
     Store32(base, buffer + 4 * i, Load32(base, kHeapContextStack + 4 * i));
 }
 
-TB_GUEST_FUNCTION(HeapCurrentTag) { ctx.r3.u64 = Load32(base, kHeapCurrentTag); }
+TB_GUEST_SIGNED_FUNCTION(HeapCurrentTag) { return Load32(base, kHeapCurrentTag); }
 
 TB_GUEST_FUNCTION(HeapTagList) {
   int32_t tag = ctx.r3.s32;
@@ -223,7 +215,7 @@ TB_GUEST_FUNCTION(HeapContextBytes) {
     Store8(base, ctx.gpr(3 + i).u32, Load8(base, kHeapContextWord + i));
 }
 
-TB_GUEST_FUNCTION(HeapPendingSource) {
-  Store32(base, ctx.r3.u32, Load32(base, kHeapPendingSource));
-  Store32(base, ctx.r4.u32, Load32(base, kHeapPendingLine));
+TB_GUEST_SIGNED_FUNCTION(HeapPendingSource, uint32_t arg1, uint32_t arg2) {
+  Store32(base, arg1, Load32(base, kHeapPendingSource));
+  Store32(base, arg2, Load32(base, kHeapPendingLine));
 }

@@ -26,7 +26,7 @@ float angle_from_cosine(PPCContext& ctx, uint8_t* base, float x) {
   return static_cast<float>(ctx.f1.f64);
 }
 
-void return_int(PPCContext& ctx, int32_t v) { ctx.r3.s64 = v; }
+int32_t return_int(PPCContext& ctx, int32_t v) { return v; }
 
 }  // namespace
 
@@ -50,15 +50,12 @@ TB_GUEST_FUNCTION(AngleFromCosine) {
 TB_GUEST_FUNCTION(AcosFixed) {
   const int16_t v = static_cast<int16_t>(ctx.r3.u32 & 0xFFFF);
   const int32_t x = v < 0 ? -int32_t{v} : int32_t{v};
-  ctx.r3.s64 = x;
-  TB_CALL(AcosTableLookup);
-  const uint32_t r = ctx.r3.u32;
+  const uint32_t r = slots::AcosTableLookup.Call(ctx, base, x);
   // acos(-x) = pi - acos(x), with pi = 0xFFFF.
   ctx.r3.u64 = (v < 0 ? 0xFFFFu - r : r) & 0xFFFF;
 }
 
-TB_GUEST_FUNCTION(AcosTableLookup) {
-  const int32_t x = ctx.r3.s32;
+TB_GUEST_SIGNED_FUNCTION(AcosTableLookup, int32_t x) {
   uint32_t table;
   int32_t d;
   int shift;
@@ -75,11 +72,10 @@ TB_GUEST_FUNCTION(AcosTableLookup) {
   // On a sample point the next entry is not read: 0x8000 lands on the last
   // entry of the fine table.
   if (f == 0) {
-    return_int(ctx, t0);
-    return;
+    return return_int(ctx, t0);
   }
   const int32_t t1 = Load16(base, table + 2 * static_cast<uint32_t>(k + 1));
-  return_int(ctx, t0 - ((f * (t0 - t1)) >> shift));
+  return return_int(ctx, t0 - ((f * (t0 - t1)) >> shift));
 }
 
 TB_GUEST_FUNCTION(AngleOfVector2) {

@@ -79,7 +79,7 @@ TB_DECLARE_GUEST(AngleFromCosine, 0x8210ACB8)
 // (n: low 16 bits a signed fixed-point cosine) -> r3 = angle, 0xFFFF = pi.
 TB_DECLARE_GUEST(AcosFixed, 0x8210ADC0)
 // (x: 0..0x8000) -> r3 = angle of the non-negative fixed-point cosine.
-TB_DECLARE_GUEST(AcosTableLookup, 0x8210AD40)
+TB_DECLARE_GUEST_SIGNED(AcosTableLookup, 0x8210AD40, int32_t(int32_t))
 // (s, c) -> f1 = angle in [0, 2 pi) with sine side s and cosine side c.
 TB_DECLARE_GUEST(AngleOfVector2, 0x8210AE20)
 // (x) -> r3 = floor / ceiling of x, saturated to int32 (NaN -> INT32_MIN).
@@ -98,9 +98,9 @@ TB_DECLARE_GUEST_SIGNED(MatrixRotationZ, 0x8210B968, MatrixRotationArgs)
 // (t, angle, out): Y rotation with t as the translation; t r3, out r5.
 TB_DECLARE_GUEST_SIGNED(MatrixRotationYTranslation, 0x8210B770, MatrixRotationYTranslationArgs)
 // (angles, out): Rx(x) x Ry(y) x Rz(z).
-TB_DECLARE_GUEST(MatrixFromEulerAngles, 0x8210BA08)
+TB_DECLARE_GUEST_SIGNED(MatrixFromEulerAngles, 0x8210BA08, void(uint32_t, uint32_t))
 // (m, angles): the inverse of the above, each angle in [0, 2 pi).
-TB_DECLARE_GUEST(MatrixFacingDirection, 0x8210BB30)  // also known as EulerAnglesFromMatrix
+TB_DECLARE_GUEST_SIGNED(MatrixFacingDirection, 0x8210BB30, void(uint32_t, uint32_t))  // also known as EulerAnglesFromMatrix
 
 // --- interpolation (out may be any input) ---
 namespace tb {
@@ -117,10 +117,10 @@ TB_DECLARE_GUEST_SIGNED(Vec3CardinalSpline, 0x8210B020, Vec3CardinalSplineArgs) 
 
 // --- planar sweeps (x, y of the caller's chosen plane) ---
 // (a, b, c, d) -> f1 = fraction along a->b where it meets line c-d, 1.0 if none.
-TB_DECLARE_GUEST(InterpolateFloatPair, 0x8210A990)  // also known as SegmentLineCrossFraction
+TB_DECLARE_GUEST_SIGNED(InterpolateFloatPair, 0x8210A990, double(uint32_t, uint32_t, uint32_t, uint32_t))  // also known as SegmentLineCrossFraction
 // (circle, unit dir, p) -> f1 = travel until the rim touches p, or the
 // no-contact distance.
-TB_DECLARE_GUEST(CirclePointHitDistance, 0x8210AA10)
+TB_DECLARE_GUEST_SIGNED(CirclePointHitDistance, 0x8210AA10, double(uint32_t, uint32_t, uint32_t))
 // (circle, p, q, move) -> f1 = fraction of the move before touching p-q.
 TB_DECLARE_GUEST(SweptCircleWallTest, 0x8210AA98)  // also known as CircleSegmentSweep
 

@@ -83,9 +83,9 @@ TB_GUEST_FUNCTION(MatrixRotationYTranslation) {
   m.m[3][2] = v.z;
 }
 
-TB_GUEST_FUNCTION(MatrixFromEulerAngles) {
-  const auto& angles = View<Vec3>(base, ctx.r3.u32);
-  const uint32_t out = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(MatrixFromEulerAngles, uint32_t angles_address, uint32_t arg2) {
+  const auto& angles = View<Vec3>(base, angles_address);
+  const uint32_t out = arg2;
   const float ax = angles.x, ay = angles.y, az = angles.z;
   const auto [cx, sx] = cos_sin(ctx, base, ax);
   const auto [cy, sy] = cos_sin(ctx, base, ay);
@@ -98,9 +98,9 @@ TB_GUEST_FUNCTION(MatrixFromEulerAngles) {
               {FusedMulAdd(cxcz, sy, sxsz), FusedMulAdd(cxsz, sy, -sxcz), cx * cy}});
 }
 
-TB_GUEST_FUNCTION(MatrixFacingDirection) {
-  const auto& m = View<Matrix4x4>(base, ctx.r3.u32);
-  const uint32_t out = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(MatrixFacingDirection, uint32_t m_address, uint32_t arg2) {
+  const auto& m = View<Matrix4x4>(base, m_address);
+  const uint32_t out = arg2;
   const float m00 = m.m[0][0], m01 = m.m[0][1], m02 = m.m[0][2];
   const float m10 = m.m[1][0], m11 = m.m[1][1], m12 = m.m[1][2], m22 = m.m[2][2];
   const float q = std::sqrt(FusedMulAdd(m12, m12, m22 * m22));

@@ -20,21 +20,18 @@ float length(P2 a) { return std::sqrt(FusedMulAdd(a.x, a.x, a.y * a.y)); }
 // The lateral coordinate of a point across the move v.
 float across(P2 a, P2 v) { return FusedMulAdd(a.x, v.y, -(a.y * v.x)); }
 
-void return_float(PPCContext& ctx, float v) { ctx.f1.f64 = v; }
+double return_float(PPCContext& ctx, float v) { return v; }
 
 float point_hit(PPCContext& ctx, uint8_t* base, uint32_t circle, uint32_t dir, uint32_t point) {
-  ctx.r3.u64 = circle;
-  ctx.r4.u64 = dir;
-  ctx.r5.u64 = point;
-  TB_CALL(CirclePointHitDistance);
+  slots::CirclePointHitDistance.Call(ctx, base, circle, dir, point);
   return static_cast<float>(ctx.f1.f64);
 }
 
 }  // namespace
 
-TB_GUEST_FUNCTION(InterpolateFloatPair) {
-  const P2 a = load(base, ctx.r3.u32), b = load(base, ctx.r4.u32);
-  const P2 c = load(base, ctx.r5.u32), d = load(base, ctx.r6.u32);
+TB_GUEST_SIGNED_FUNCTION(InterpolateFloatPair, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4) {
+  const P2 a = load(base, arg1), b = load(base, arg2);
+  const P2 c = load(base, arg3), d = load(base, arg4);
   const float one = ImageFloat(base, kConstAD8);
   const float den = FusedMulAdd(b.x - a.x, c.y - d.y, (b.y - a.y) * (d.x - c.x));
   if (den == ImageFloat(base, kConstA80)) return return_float(ctx, one);
@@ -42,12 +39,12 @@ TB_GUEST_FUNCTION(InterpolateFloatPair) {
   const float t = num / den;
   // A crossing at b reads the same as none: the whole segment is free.
   if (t < ImageFloat(base, kConstA80) || t > one) return return_float(ctx, one);
-  return_float(ctx, t);
+  return return_float(ctx, t);
 }
 
-TB_GUEST_FUNCTION(CirclePointHitDistance) {
-  const auto& circle = View<CircleRecord>(base, ctx.r3.u32);
-  const P2 dir = load(base, ctx.r4.u32), p = load(base, ctx.r5.u32);
+TB_GUEST_SIGNED_FUNCTION(CirclePointHitDistance, uint32_t arg1, uint32_t arg2, uint32_t arg3) {
+  const auto& circle = View<CircleRecord>(base, arg1);
+  const P2 dir = load(base, arg2), p = load(base, arg3);
   const float r = circle.radius;
   const P2 rel = {p.x - circle.x, p.y - circle.y};
   const float side = FusedMulAdd(dir.x, rel.y, -(dir.y * rel.x));  // off the centre's path
@@ -60,7 +57,7 @@ TB_GUEST_FUNCTION(CirclePointHitDistance) {
   // Already past the first contact: an overlapped point ahead stops the
   // circle at once, one behind the centre does not hold it back.
   if (FusedMulAdd(h, h, side * side) > r * r) return return_float(ctx, no_contact);
-  return_float(ctx, ImageFloat(base, kConstA80));
+  return return_float(ctx, ImageFloat(base, kConstA80));
 }
 
 TB_GUEST_FUNCTION(SweptCircleWallTest) {
@@ -74,7 +71,7 @@ TB_GUEST_FUNCTION(SweptCircleWallTest) {
   const float one = ImageFloat(base, kConstAD8);
 
   const float len_v = length(v);
-  if (len_v == zero) return return_float(ctx, one);
+  if (len_v == zero) { ctx.f1.f64 = return_float(ctx, one); return; }
   const float inv_len_v = one / len_v;
   GuestFrame frame(ctx, sizeof(Vec2));
   const uint32_t dir = frame.locals();
@@ -82,9 +79,9 @@ TB_GUEST_FUNCTION(SweptCircleWallTest) {
   View<Vec2>(base, dir).y = v.y * inv_len_v;
 
   const auto finish = [&](float h) {
-    if (h > len_v) return return_float(ctx, one);
-    if (h < zero) return return_float(ctx, zero);
-    return_float(ctx, h * inv_len_v);
+    if (h > len_v) { ctx.f1.f64 = return_float(ctx, one); return; }
+    if (h < zero) { ctx.f1.f64 = return_float(ctx, zero); return; }
+    ctx.f1.f64 = return_float(ctx, h * inv_len_v);
   };
   const auto end_test = [&](uint32_t point) {
     finish(point_hit(ctx, base, circle_address, dir, point));
@@ -95,7 +92,7 @@ TB_GUEST_FUNCTION(SweptCircleWallTest) {
     const float d0 = dot({ctr.x - first.x, ctr.y - first.y}, n);
     const float d1 = dot({(ctr.x + v.x) - first.x, (ctr.y + v.y) - first.y}, n);
     const float approach = d0 - d1;
-    if (approach == zero) return return_float(ctx, one);
+    if (approach == zero) { ctx.f1.f64 = return_float(ctx, one); return; }
     // A centre on the far side of the line (d0 < -r) gets h < 0 and reads as
     // touching at once; the movement code relies on that answer.
     finish((d0 - r) * len_v / approach);

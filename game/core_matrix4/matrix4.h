@@ -14,7 +14,7 @@ TB_DECLARE_GUEST(Matrix4Copy, 0x8238ADD8)
 // (m): identity.
 TB_DECLARE_GUEST_SIGNED(Matrix4Identity, 0x8238AE68, void(uint32_t))
 // (src, dst): dst = transpose of src; dst may be src. 16-byte aligned.
-TB_DECLARE_GUEST(Matrix4Transpose, 0x8238BDC8)  // also known as Matrix4CopySimd
+TB_DECLARE_GUEST_SIGNED(Matrix4Transpose, 0x8238BDC8, void(uint32_t, uint32_t))  // also known as Matrix4CopySimd
 // (m; x, y, z): scaling, all sixteen elements.
 TB_DECLARE_GUEST(Matrix4Scaling, 0x8238B078)
 // (m; x, y, z): translation, all sixteen elements.
@@ -22,7 +22,7 @@ TB_DECLARE_GUEST(Matrix4Translation, 0x8238B0D0)
 // (m, v): the translation row from a Vec3; nothing else written.
 TB_DECLARE_GUEST_SIGNED(MatrixSetTranslationFromVector, 0x8238BEE0, void(uint32_t, uint32_t))
 // (m; sixteen floats, column by column; the last three on the stack).
-TB_DECLARE_GUEST(Matrix4SetElements, 0x8238B768)  // also known as Matrix4SetColumns
+TB_DECLARE_GUEST_SIGNED(Matrix4SetElements, 0x8238B768, void(uint32_t))  // also known as Matrix4SetColumns
 // (a, b; tolerance) -> r3 1 when every squared difference is at most the
 // squared tolerance, else 0.
 TB_DECLARE_GUEST_SIGNED(Matrix4NearlyEqual, 0x8238B2E8, uint32_t(uint32_t, uint32_t, float))
@@ -59,13 +59,13 @@ TB_DECLARE_GUEST(Matrix4InverseCore, 0x8238BA20)
 
 // --- rotations, composed transforms, look-at ---
 // (m; angle): rotations about one axis, all sixteen elements. 16-byte aligned.
-TB_DECLARE_GUEST(Matrix4RotationX, 0x8238BF00)
-TB_DECLARE_GUEST(Matrix4RotationY, 0x8238BFB0)
-TB_DECLARE_GUEST(Matrix4RotationZ, 0x8238C060)
+TB_DECLARE_GUEST_SIGNED(Matrix4RotationX, 0x8238BF00, void(uint32_t, float))
+TB_DECLARE_GUEST_SIGNED(Matrix4RotationY, 0x8238BFB0, void(uint32_t, float))
+TB_DECLARE_GUEST_SIGNED(Matrix4RotationZ, 0x8238C060, void(uint32_t, float))
 // (m, letter 'x' 'y' 'z' or capital; angle): that rotation. 16-byte aligned.
 TB_DECLARE_GUEST(Matrix4RotationAxis, 0x8238C110)  // also known as BuildViewMatrices, Matrix4RotationAboutAxis
 // (m; kx, ky, kz, ax, ay, az, tx, ty, tz): scale, rotate about X, Y, Z, translate.
-TB_DECLARE_GUEST(Matrix4Compose, 0x8238B890)
+TB_DECLARE_GUEST_SIGNED(Matrix4Compose, 0x8238B890, void(uint32_t))
 // (m, eye, up, target): right-handed view matrix.
 TB_DECLARE_GUEST(Matrix4LookAt, 0x8238C2E8)
 

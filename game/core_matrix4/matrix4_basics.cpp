@@ -40,13 +40,13 @@ TB_GUEST_SIGNED_FUNCTION(Matrix4Identity, uint32_t arg1) {
   write_diagonal_translation(base, arg1, {one, one, one}, {zero, zero, zero});
 }
 
-TB_GUEST_FUNCTION(Matrix4Transpose) {
+TB_GUEST_SIGNED_FUNCTION(Matrix4Transpose, uint32_t arg1, uint32_t arg2) {
   // All four rows are read before the first store, so dst may be src.
-  const Rows src = LoadRows(base, ctx.r3.u32);
+  const Rows src = LoadRows(base, arg1);
   Rows dst;
   for (unsigned i = 0; i < 4; ++i)
     for (unsigned j = 0; j < 4; ++j) dst.m[i][j] = src.m[j][i];
-  StoreRows(base, ctx.r4.u32, dst);
+  StoreRows(base, arg2, dst);
 }
 
 TB_GUEST_FUNCTION(Matrix4Scaling) {
@@ -69,8 +69,7 @@ TB_GUEST_SIGNED_FUNCTION(MatrixSetTranslationFromVector, uint32_t m, uint32_t v_
   SetElement(base, m, 3, 2, z);
 }
 
-TB_GUEST_FUNCTION(Matrix4SetElements) {
-  const uint32_t m = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(Matrix4SetElements, uint32_t m) {
   // Thirteen floats fit the float registers; the rest follow the matrix
   // pointer and those thirteen in the stack argument area.
   float f[16];

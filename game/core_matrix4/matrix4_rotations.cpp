@@ -35,9 +35,8 @@ SineCosine sin_cos(PPCContext& ctx, uint8_t* base, float angle) {
 
 // A rotation about one axis: the identity with the 2x2 block of rows and
 // columns p, q set to (c, s; -s, c).
-void write_rotation(PPCContext& ctx, uint8_t* base, unsigned p, unsigned q) {
-  const uint32_t m = ctx.r3.u32;
-  const SineCosine sc = scalar_sin_cos(ctx, base, FloatArg(ctx, 1));
+void write_rotation(PPCContext& ctx, uint8_t* base, uint32_t m, float float1, unsigned p, unsigned q) {
+  const SineCosine sc = scalar_sin_cos(ctx, base, float1);
   const float zero = ImageFloat(base, kConstA80);
   const float one = ImageFloat(base, kConstAD8);
   Rows r;
@@ -52,11 +51,11 @@ void write_rotation(PPCContext& ctx, uint8_t* base, unsigned p, unsigned q) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(Matrix4RotationX) { write_rotation(ctx, base, 1, 2); }
+TB_GUEST_SIGNED_FUNCTION(Matrix4RotationX, uint32_t m, float float1) { write_rotation(ctx, base, m, float1, 1, 2); }
 
-TB_GUEST_FUNCTION(Matrix4RotationY) { write_rotation(ctx, base, 2, 0); }
+TB_GUEST_SIGNED_FUNCTION(Matrix4RotationY, uint32_t m, float float1) { write_rotation(ctx, base, m, float1, 2, 0); }
 
-TB_GUEST_FUNCTION(Matrix4RotationZ) { write_rotation(ctx, base, 0, 1); }
+TB_GUEST_SIGNED_FUNCTION(Matrix4RotationZ, uint32_t m, float float1) { write_rotation(ctx, base, m, float1, 0, 1); }
 
 TB_GUEST_FUNCTION(Matrix4RotationAxis) {
   const uint32_t m = ctx.r3.u32;
@@ -86,8 +85,7 @@ TB_GUEST_FUNCTION(Matrix4RotationAxis) {
   StoreRows(base, m, LoadRows(base, frame.locals()));
 }
 
-TB_GUEST_FUNCTION(Matrix4Compose) {
-  const uint32_t m = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(Matrix4Compose, uint32_t m) {
   float f[9];
   for (unsigned k = 0; k < 9; ++k) f[k] = FloatArg(ctx, 1 + k);
   const float kx = f[0], ky = f[1], kz = f[2];

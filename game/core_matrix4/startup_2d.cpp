@@ -16,8 +16,8 @@ constexpr uint32_t kRectOffset = 16;
 
 }  // namespace
 
-TB_GUEST_FUNCTION(TextPrintStateInit) {
-  auto& state = View<TextPrintState>(base, ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(TextPrintStateInit, uint32_t state_address) {
+  auto& state = View<TextPrintState>(base, state_address);
   const float zero = ImageFloat(base, kConstA80);
   const float two = ImageFloat(base, kImageTwo);
   state.floats_12[0] = zero;
@@ -70,7 +70,7 @@ TB_GUEST_FUNCTION(CreateFontResources) {
 
 TB_GUEST_FUNCTION(Init2DProjection) {
   auto& state = View<TextPrintState>(base, kTextPrintState);
-  CallGuest(ctx, base, slots::TextPrintStateInit, {kTextPrintState});
+  slots::TextPrintStateInit.Call(ctx, base, kTextPrintState);
   state.write = kTextPrintBuffer;
   state.buffer = kTextPrintBuffer;
   state.buffer_size = kTextPrintBufferSize;

@@ -5,6 +5,7 @@
 // matrices of 2D drawing.
 #include "console_d3d/console_d3d.h"
 #include "core_matrix4/matrix4.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb {
 
@@ -78,7 +79,7 @@ inline constexpr uint32_t kFontTextureFormat = 0x0800014A;
 // () -> the whole 2D set-up.
 TB_DECLARE_GUEST(Init2DProjection, 0x8238AC10)
 // (state): the print state from +12 on; +0..+11, +35 and +38 untouched.
-TB_DECLARE_GUEST(TextPrintStateInit, 0x8238AB88)
+TB_DECLARE_GUEST_SIGNED(TextPrintStateInit, 0x8238AB88, void(uint32_t))
 // (bitmap, width, height; low 16 bits): the font texture and shaders into
 // the font resources block.
 TB_DECLARE_GUEST(CreateFontResources, 0x8238ACF0)

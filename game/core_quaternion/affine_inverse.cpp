@@ -47,9 +47,9 @@ TB_GUEST_SIGNED_FUNCTION(MatrixInverse, uint32_t m_address, uint32_t out_address
   finish_inverse(base, m, out);
 }
 
-TB_GUEST_FUNCTION(MatrixInverseUniformScale) {
-  const auto& m = View<Matrix4x4>(base, ctx.r3.u32);
-  auto& out = View<Matrix4x4>(base, ctx.r4.u32);
+TB_GUEST_SIGNED_FUNCTION(MatrixInverseUniformScale, uint32_t arg1, uint32_t arg2) {
+  const auto& m = View<Matrix4x4>(base, arg1);
+  auto& out = View<Matrix4x4>(base, arg2);
   // 1 / scale^2 from column 0; a non-uniform scale is not detected.
   float c0x = m.m[0][0], c0y = m.m[1][0], c0z = m.m[2][0];
   float k = ImageFloat(base, kConstAD8) / tb::quat::Dot3(c0x, c0y, c0z, c0x, c0y, c0z);

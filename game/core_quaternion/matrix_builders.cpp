@@ -9,9 +9,9 @@ namespace {
 
 using namespace tb;
 
-void product_in_place(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& product,
+void product_in_place(PPCContext& ctx, uint8_t* base, uint32_t arg1, uint32_t arg2, const rex::GuestFunctionSlot& product,
                       uint32_t words) {
-  uint32_t a = ctx.r3.u32, b = ctx.r4.u32;
+  uint32_t a = arg1, b = arg2;
   GuestFrame frame(ctx, 64);
   CallGuest(ctx, base, product, {a, b, frame.locals()});
   quat::CopyWords(base, b, frame.locals(), words);
@@ -34,18 +34,18 @@ TB_GUEST_FUNCTION(MatrixTranslation) {
   m.m[3][3] = one;
 }
 
-TB_GUEST_FUNCTION(MatrixMultiplyInPlace) { product_in_place(ctx, base, slots::MatrixMultiply, 16); }
+TB_GUEST_FUNCTION(MatrixMultiplyInPlace) { product_in_place(ctx, base, ctx.r3.u32, ctx.r4.u32, slots::MatrixMultiply, 16); }
 
 TB_GUEST_FUNCTION(MatrixMultiplyInPlaceAlt) {
-  product_in_place(ctx, base, slots::MatrixMultiplyAlt, 16);
+  product_in_place(ctx, base, ctx.r3.u32, ctx.r4.u32, slots::MatrixMultiplyAlt, 16);
 }
 
-TB_GUEST_FUNCTION(Matrix3MultiplyInPlace) {
-  product_in_place(ctx, base, slots::Matrix3Multiply, 9);
+TB_GUEST_SIGNED_FUNCTION(Matrix3MultiplyInPlace, uint32_t arg1, uint32_t arg2) {
+  product_in_place(ctx, base, arg1, arg2, slots::Matrix3Multiply, 9);
 }
 
 TB_GUEST_SIGNED_FUNCTION(MatrixFromEulerAnglesTranslated, uint32_t t, uint32_t arg2, uint32_t out) {
-  CallGuest(ctx, base, slots::MatrixFromEulerAngles, {arg2, out});
+  slots::MatrixFromEulerAngles.Call(ctx, base, arg2, out);
   quat::CopyWords(base, out + 48, t, 3);
 }
 

@@ -30,12 +30,12 @@ TB_GUEST_FUNCTION(MatrixFromEulerAnglesAlt) {
   quat::Store(View<Quaternion>(base, out), q);
 }
 
-TB_GUEST_FUNCTION(QuaternionMultiply) {
+TB_GUEST_SIGNED_FUNCTION(QuaternionMultiply, uint32_t arg1, uint32_t arg2, uint32_t out_address) {
   // Components of out are stored while a and b are still read, as the game
   // does; out must be a record of its own.
-  const auto& a = View<Quaternion>(base, ctx.r3.u32);
-  const auto& b = View<Quaternion>(base, ctx.r4.u32);
-  auto& out = View<Quaternion>(base, ctx.r5.u32);
+  const auto& a = View<Quaternion>(base, arg1);
+  const auto& b = View<Quaternion>(base, arg2);
+  auto& out = View<Quaternion>(base, out_address);
   out.w = FusedMulAdd(-a.z, b.z, FusedMulAdd(-a.y, b.y, FusedMulAdd(-a.x, b.x, a.w * b.w)));
   out.x = FusedMulAdd(-a.z, b.y, FusedMulAdd(a.y, b.z, FusedMulAdd(a.x, b.w, a.w * b.x)));
   out.y = FusedMulAdd(a.z, b.x, FusedMulAdd(a.y, b.w, FusedMulAdd(-a.x, b.z, a.w * b.y)));

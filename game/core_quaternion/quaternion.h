@@ -35,7 +35,7 @@ TB_DECLARE_GUEST(MatrixTranslation, 0x8210C818)
 // forced to 0, 0, 0, 1), Alt the full 4x4 product, Matrix3 the 3x3 one.
 TB_DECLARE_GUEST(MatrixMultiplyInPlace, 0x8210C778)
 TB_DECLARE_GUEST(MatrixMultiplyInPlaceAlt, 0x8210C730)
-TB_DECLARE_GUEST(Matrix3MultiplyInPlace, 0x8210C6E8)  // also known as Matrix3MultiplyInto
+TB_DECLARE_GUEST_SIGNED(Matrix3MultiplyInPlace, 0x8210C6E8, void(uint32_t, uint32_t))  // also known as Matrix3MultiplyInto
 // (t, angles, out): the Euler-angle rotation with t as the translation.
 TB_DECLARE_GUEST_SIGNED(MatrixFromEulerAnglesTranslated, 0x8210C7C0, void(uint32_t, uint32_t, uint32_t))
 // (x) -> f1 = sqrt(1 + sin x / cos x), unguarded.
@@ -45,7 +45,7 @@ TB_DECLARE_GUEST(SqrtOnePlusTangent, 0x8210D360)  // also known as QuaternionFro
 // (angles, out): Rx(x) Ry(y) Rz(z) as a quaternion; out may be angles.
 TB_DECLARE_GUEST(MatrixFromEulerAnglesAlt, 0x8210C888)  // also known as QuaternionFromEulerAngles
 // (a, b, out): out = a (x) b; out must differ from a and b.
-TB_DECLARE_GUEST(QuaternionMultiply, 0x8210CE08)
+TB_DECLARE_GUEST_SIGNED(QuaternionMultiply, 0x8210CE08, void(uint32_t, uint32_t, uint32_t))
 // (a, b): negates b in place when a . b < 0.
 TB_DECLARE_GUEST_SIGNED(QuaternionBlendLinear, 0x8210CDA0, void(uint32_t, uint32_t))  // also known as QuaternionAlignHemisphere, QuaternionAlignSign
 // (q, out): rotation of q (any non-zero length), row 3 = (0, 0, 0, 1).
@@ -63,10 +63,10 @@ TB_DECLARE_GUEST_SIGNED(QuaternionSlerp, 0x8210CAB0, QuaternionSlerpArgs)
 // (q, t, out): from the identity to q along the shorter arc; out in r5.
 TB_DECLARE_GUEST_SIGNED(QuaternionSlerpAlt, 0x8210CC78, QuaternionSlerpAltArgs)
 // (q, out) and (v, out); out may be the input.
-TB_DECLARE_GUEST(QuaternionLog, 0x8210CEE0)
+TB_DECLARE_GUEST_SIGNED(QuaternionLog, 0x8210CEE0, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST(QuaternionExp, 0x8210CF80)
 // (prev, cur, next, out): out must differ from cur.
-TB_DECLARE_GUEST(QuaternionSquadControlPoint, 0x8210D048)
+TB_DECLARE_GUEST_SIGNED(QuaternionSquadControlPoint, 0x8210D048, void(uint32_t, uint32_t, uint32_t, uint32_t))
 // (q1, s1, s2, q2, t, out): out in r8; may negate q2 and s2 in place.
 TB_DECLARE_GUEST(QuaternionSquad, 0x8210D158)
 // (q0, q1, q2, q3, t, out): out in r8; squad between q1 and q2; may negate
@@ -77,7 +77,7 @@ TB_DECLARE_GUEST(QuaternionSquadFromKeys, 0x8210D2F8)  // also known as Quaterni
 // (m, out): inverse of an affine matrix by cofactors.
 TB_DECLARE_GUEST_SIGNED(MatrixInverse, 0x8210C4E8, void(uint32_t, uint32_t))
 // (m, out): inverse of rotation x uniform scale + translation.
-TB_DECLARE_GUEST(MatrixInverseUniformScale, 0x8210C3C8)
+TB_DECLARE_GUEST_SIGNED(MatrixInverseUniformScale, 0x8210C3C8, void(uint32_t, uint32_t))
 // (m, out): transpose of the 3x3 block, no translation.
 TB_DECLARE_GUEST_SIGNED(MatrixTransposeRotation, 0x8210C350, void(uint32_t, uint32_t))
 

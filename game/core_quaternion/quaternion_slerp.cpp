@@ -77,9 +77,8 @@ TB_GUEST_FUNCTION(QuaternionSlerpAlt) {
   quat::Store(View<Quaternion>(base, out), r);
 }
 
-TB_GUEST_FUNCTION(QuaternionLog) {
-  uint32_t out = ctx.r4.u32;
-  Q q = quat::Load(View<Quaternion>(base, ctx.r3.u32));
+TB_GUEST_SIGNED_FUNCTION(QuaternionLog, uint32_t arg1, uint32_t out) {
+  Q q = quat::Load(View<Quaternion>(base, arg1));
   float zero = ImageFloat(base, kConstA80);
   float theta = angle_from_cosine(ctx, base, q.w);
   float s = quat::Sine(ctx, base, theta);

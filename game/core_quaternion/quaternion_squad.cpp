@@ -33,8 +33,7 @@ void align(uint8_t* base, uint32_t a, uint32_t b) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(QuaternionSquadControlPoint) {
-  uint32_t prev = ctx.r3.u32, cur = ctx.r4.u32, next = ctx.r5.u32, out = ctx.r6.u32;
+TB_GUEST_SIGNED_FUNCTION(QuaternionSquadControlPoint, uint32_t prev, uint32_t cur, uint32_t next, uint32_t out) {
   GuestFrame frame(ctx, 64);
   uint32_t conj = frame.locals(), a = conj + 16, b = conj + 32, v = conj + 48;
   const auto& c = View<Quaternion>(base, cur);
@@ -45,8 +44,8 @@ TB_GUEST_FUNCTION(QuaternionSquadControlPoint) {
   inv.z = -c.z;
   call3(ctx, base, slots::QuaternionMultiply, conj, prev, a);
   call3(ctx, base, slots::QuaternionMultiply, conj, next, b);
-  CallGuest(ctx, base, slots::QuaternionLog, {a, a});
-  CallGuest(ctx, base, slots::QuaternionLog, {b, b});
+  slots::QuaternionLog.Call(ctx, base, a, a);
+  slots::QuaternionLog.Call(ctx, base, b, b);
   const auto& la = View<Quaternion>(base, a);
   const auto& lb = View<Quaternion>(base, b);
   auto& sum = View<Quaternion>(base, v);
@@ -81,8 +80,8 @@ TB_GUEST_FUNCTION(QuaternionSquadFromKeys) {
   float t = static_cast<float>(ctx.f1.f64);
   GuestFrame frame(ctx, 32);
   uint32_t s1 = frame.locals(), s2 = s1 + 16;
-  CallGuest(ctx, base, slots::QuaternionSquadControlPoint, {q0, q1, q2, s1});
-  CallGuest(ctx, base, slots::QuaternionSquadControlPoint, {q1, q2, q3, s2});
+  slots::QuaternionSquadControlPoint.Call(ctx, base, q0, q1, q2, s1);
+  slots::QuaternionSquadControlPoint.Call(ctx, base, q1, q2, q3, s2);
   // t holds the fifth position: r7 is skipped.
   ctx.f1.f64 = t;
   CallGuest(ctx, base, slots::QuaternionSquad, {q1, s1, s2, q2, 0, out});

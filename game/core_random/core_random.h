@@ -4,6 +4,7 @@
 // thread may have a state of its own through a thread-local slot; without
 // one it draws from the default state under its lock.
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb {
 
@@ -33,13 +34,13 @@ TB_DECLARE_GUEST(InitRandom, 0x8238CF90)
 // 0x80000000 when the table word drawn is exactly that).
 TB_DECLARE_GUEST(RandomInt, 0x8238CE40)
 // (seed) -> none: reseeds the calling thread's state.
-TB_DECLARE_GUEST(SeedRandom, 0x8238D000)
+TB_DECLARE_GUEST_SIGNED(SeedRandom, 0x8238D000, void(uint32_t))
 // (state) -> its next value.
-TB_DECLARE_GUEST(R250Next, 0x8238CD80)
+TB_DECLARE_GUEST_SIGNED(R250Next, 0x8238CD80, uint32_t(uint32_t))
 // (seed, state) -> none.
-TB_DECLARE_GUEST(R250Seed, 0x8238CE80)
+TB_DECLARE_GUEST_SIGNED(R250Seed, 0x8238CE80, void(uint32_t, uint32_t))
 // (value) -> its absolute value; 0x80000000 stays 0x80000000.
-TB_DECLARE_GUEST(IntAbs, 0x8238C7E0)
+TB_DECLARE_GUEST_SIGNED(IntAbs, 0x8238C7E0, uint32_t(int32_t))
 
 namespace tb {
 

@@ -26,14 +26,12 @@ uint32_t word_address(uint32_t state, uint32_t k) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(IntAbs) {
-  int32_t v = ctx.r3.s32;
+TB_GUEST_SIGNED_FUNCTION(IntAbs, int32_t v) {
   int32_t s = v >> 31;
-  ctx.r3.u64 = static_cast<uint32_t>(v ^ s) - static_cast<uint32_t>(s);
+  return static_cast<uint32_t>(v ^ s) - static_cast<uint32_t>(s);
 }
 
-TB_GUEST_FUNCTION(R250Next) {
-  const uint32_t address = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(R250Next, uint32_t address) {
   auto& state = View<R250State>(base, address);
   // The byte is read once so a draw always leaves the lock it entered.
   const bool locked = state.locked != 0;
@@ -42,18 +40,15 @@ TB_GUEST_FUNCTION(R250Next) {
   const uint32_t word =
       Load32(base, word_address(address, i)) ^ Load32(base, word_address(address, j));
   Store32(base, word_address(address, i), word);
-  ctx.r3.u64 = word;
-  TB_CALL(IntAbs);
-  uint32_t value = ctx.r3.u32;
+  uint32_t value = slots::IntAbs.Call(ctx, base, static_cast<int32_t>(word));
   state.i = next_index(i);
   state.j = next_index(j);
   if (locked) leave_lock(ctx, base);
-  ctx.r3.u64 = value;
+  return value;
 }
 
-TB_GUEST_FUNCTION(R250Seed) {
-  const uint32_t seed = ctx.r3.u32;
-  auto& state = View<R250State>(base, ctx.r4.u32);
+TB_GUEST_SIGNED_FUNCTION(R250Seed, uint32_t seed, uint32_t state_address) {
+  auto& state = View<R250State>(base, state_address);
   const bool locked = state.locked != 0;
   if (locked) enter_lock(ctx, base);
   state.seed = seed;

@@ -24,21 +24,15 @@ TB_GUEST_FUNCTION(InitRandom) {
   TB_CALL(__imp__RtlInitializeCriticalSection);
   auto& state = View<R250State>(base, kDefaultRandomState);
   state.locked = 1;
-  ctx.r3.u64 = 1;
-  ctx.r4.u64 = kDefaultRandomState;
-  TB_CALL(R250Seed);
+  slots::R250Seed.Call(ctx, base, 1u, kDefaultRandomState);
   state.seeded = 1;
 }
 
 TB_GUEST_FUNCTION(RandomInt) {
-  ctx.r3.u64 = thread_state(ctx, base);
-  TB_CALL(R250Next);
+  slots::R250Next.Call(ctx, base, thread_state(ctx, base));
 }
 
-TB_GUEST_FUNCTION(SeedRandom) {
-  const uint32_t seed = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(SeedRandom, uint32_t seed) {
   const uint32_t state = thread_state(ctx, base);
-  ctx.r3.u64 = seed;
-  ctx.r4.u64 = state;
-  TB_CALL(R250Seed);
+  slots::R250Seed.Call(ctx, base, seed, state);
 }

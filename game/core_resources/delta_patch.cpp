@@ -60,19 +60,18 @@ bool run_commands(uint8_t* base, uint32_t old_data, uint32_t out, uint32_t strea
 }  // namespace
 }  // namespace tb
 
-TB_GUEST_FUNCTION(ReadSignMagnitudeLE32) {
-  ctx.r3.u64 = static_cast<uint64_t>(static_cast<int64_t>(tb::sign_magnitude(rex::GuestToHost(base, ctx.r3.u32))));
+TB_GUEST_SIGNED_FUNCTION(ReadSignMagnitudeLE32, uint32_t arg1) {
+  return static_cast<uint64_t>(static_cast<int64_t>(tb::sign_magnitude(rex::GuestToHost(base, arg1))));
 }
 
 // (old data, old size, output, output size, stream, stream size) -> 0 applied,
 // 1 when the stream is too short or a command leaves one of the three areas;
 // then the output is left as it was.
-TB_GUEST_FUNCTION(ApplyDeltaPatch) {
-  uint32_t old_data = ctx.r3.u32, out = ctx.r5.u32, stream = ctx.r7.u32;
-  tb::DeltaArea area{ctx.r4.u32, ctx.r6.u32, ctx.r8.u32};
+TB_GUEST_SIGNED_FUNCTION(ApplyDeltaPatch, uint32_t old_data, uint32_t arg2, uint32_t out, uint32_t arg4,
+                         uint32_t stream, uint32_t arg6) {
+  tb::DeltaArea area{arg2, arg4, arg6};
   if (area.stream_size < 12) {
-    ctx.r3.u64 = 1;
-    return;
+    return 1;
   }
   // The header words are rewritten as plain words once read: a stream is
   // applied once.
@@ -82,14 +81,12 @@ TB_GUEST_FUNCTION(ApplyDeltaPatch) {
     Store32(base, stream + 4 * i, static_cast<uint32_t>(header[i]));
   }
   if (header[0] <= 0) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   uint32_t count = static_cast<uint32_t>(header[0]);
   if (!tb::run_commands(base, old_data, out, stream, count, area, false)) {
-    ctx.r3.u64 = 1;
-    return;
+    return 1;
   }
   tb::run_commands(base, old_data, out, stream, count, area, true);
-  ctx.r3.u64 = 0;
+  return 0;
 }

@@ -126,7 +126,7 @@ inline uint32_t Continue(PPCContext& ctx, uint8_t* base, const rex::GuestFunctio
 }
 inline uint32_t Fail(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t handle) {
   uint32_t completion = handle ? uint32_t(Handle(base, handle).completion) : 0;
-  return CallGuest(ctx, base, slots::FailPackageLoad, {object, handle, completion});
+  return slots::FailPackageLoad.Call(ctx, base, object, handle, completion);
 }
 
 }  // namespace tb::loader

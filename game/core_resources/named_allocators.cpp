@@ -38,9 +38,7 @@ TB_GUEST_FUNCTION(FindAllocator) {
 
 // A ninth name is refused (it would land on the default slot), and a name is
 // cut to its field.
-TB_GUEST_FUNCTION(RegisterNamedEntry) {
-  uint32_t name = ctx.r3.u32;
-  uint32_t alloc = ctx.r4.u32, free = ctx.r5.u32, shrink = ctx.r6.u32;
+TB_GUEST_SIGNED_FUNCTION(RegisterNamedEntry, uint32_t name, uint32_t alloc, uint32_t free, uint32_t shrink) {
   uint32_t entry = find_allocator(base, name);
   if (entry == 0) {
     uint32_t count = Load8(base, tb::kAllocatorCount);
@@ -73,32 +71,31 @@ TB_GUEST_FUNCTION(RegisterNamedEntry) {
                 tb::kAllocatorEntrySize);
 }
 
-TB_GUEST_FUNCTION(AllocZeroedDefault) {
-  uint32_t io = ctx.r3.u32, size = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(AllocZeroedDefault, uint32_t io, uint32_t size) {
   auto& slot = tb::View<AllocatorEntry>(base, tb::kAllocatorDefaultSlot);
   uint32_t block = tb::CallRoutine(ctx, base, slot.alloc, {io, size});
   if (block != 0) rex::FillBytes(base, block, 0, size);
-  ctx.r3.u64 = block;
+  return block;
 }
 
-TB_GUEST_FUNCTION(FreeDefault) {
-  uint32_t io = ctx.r3.u32, block = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(FreeDefault, uint32_t io, uint32_t block) {
   auto& slot = tb::View<AllocatorEntry>(base, tb::kAllocatorDefaultSlot);
   tb::CallRoutine(ctx, base, slot.free, {io, block});
 }
 
-TB_GUEST_FUNCTION(RegisterIoCallbacks) {
+TB_GUEST_SIGNED_FUNCTION(RegisterIoCallbacks, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4,
+                         uint32_t arg5) {
   if (Load32(base, tb::kLoadsInProgress) != 0) return;
-  Store32(base, tb::kIoOpenWord, ctx.r3.u32);
-  Store32(base, tb::kIoReadWord, ctx.r4.u32);
-  Store32(base, tb::kIoDecompressWord, ctx.r5.u32);
-  Store32(base, tb::kIoCloseWord, ctx.r6.u32);
-  Store32(base, tb::kIoReadDecompressWord, ctx.r7.u32);
+  Store32(base, tb::kIoOpenWord, arg1);
+  Store32(base, tb::kIoReadWord, arg2);
+  Store32(base, tb::kIoDecompressWord, arg3);
+  Store32(base, tb::kIoCloseWord, arg4);
+  Store32(base, tb::kIoReadDecompressWord, arg5);
 }
 
-TB_GUEST_FUNCTION(SetResourceAllocCallbacks) {
-  Store32(base, tb::kResourceAllocWord, ctx.r3.u32);
-  Store32(base, tb::kResourceFreeWord, ctx.r4.u32);
+TB_GUEST_SIGNED_FUNCTION(SetResourceAllocCallbacks, uint32_t arg1, uint32_t arg2) {
+  Store32(base, tb::kResourceAllocWord, arg1);
+  Store32(base, tb::kResourceFreeWord, arg2);
 }
 
 TB_GUEST_SIGNED_FUNCTION(AllocThroughCallback, uint32_t, uint32_t arg2) {

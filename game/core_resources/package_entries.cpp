@@ -22,14 +22,14 @@ TB_GUEST_SIGNED_FUNCTION(RegistryEntryCount, uint32_t arg1) {
   return count;
 }
 
-TB_GUEST_FUNCTION(EntrySymbolMatches) {
-  auto& h = tb::View<PackageHandle>(base, ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(EntrySymbolMatches, uint32_t arg1, uint32_t arg2) {
+  auto& h = tb::View<PackageHandle>(base, arg1);
   uint32_t record = h.symbols + tb::kSymbolRecordSize * h.entry_cursor;
-  Store32(base, ctx.r4.u32, record);
-  ctx.r3.u64 = (Load8(base, record + tb::kSymbolSection) == h.default_section &&
-                Load32(base, record + tb::kSymbolKey) != h.section_symbol_key)
-                   ? 1
-                   : 0;
+  Store32(base, arg2, record);
+  return (Load8(base, record + tb::kSymbolSection) == h.default_section &&
+          Load32(base, record + tb::kSymbolKey) != h.section_symbol_key)
+             ? 1
+             : 0;
 }
 
 TB_GUEST_SIGNED_FUNCTION(RegistryNextEntry, uint32_t handle, uint32_t out) {
@@ -44,7 +44,7 @@ TB_GUEST_SIGNED_FUNCTION(RegistryNextEntry, uint32_t handle, uint32_t out) {
       return;
     }
     h.entry_cursor -= 1;
-    if (tb::CallGuest(ctx, base, tb::slots::EntrySymbolMatches, {handle, out}) == 1) {
+    if (tb::slots::EntrySymbolMatches.Call(ctx, base, handle, out) == 1) {
       Store32(base, out, Load32(base, Load32(base, out) + tb::kSymbolOffset));
       return;
     }

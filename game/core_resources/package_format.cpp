@@ -25,9 +25,8 @@ void swap_word(uint8_t* base, uint32_t address) {
 }  // namespace
 }  // namespace tb
 
-TB_GUEST_FUNCTION(ByteSwapInPlace) {
-  uint32_t address = ctx.r3.u32;
-  switch (ctx.r4.u32) {
+TB_GUEST_SIGNED_FUNCTION(ByteSwapInPlace, uint32_t address, uint32_t arg2) {
+  switch (arg2) {
     case 2: Store16(base, address, rex::ByteSwap(Load16(base, address))); break;
     case 4: Store32(base, address, rex::ByteSwap(Load32(base, address))); break;
     case 8: Store64(base, address, rex::ByteSwap(Load64(base, address))); break;
@@ -35,18 +34,18 @@ TB_GUEST_FUNCTION(ByteSwapInPlace) {
   }
 }
 
-TB_GUEST_FUNCTION(ElfHash) {
-  ctx.r3.u64 = elf_hash(rex::GuestToHost(base, ctx.r3.u32), ctx.r4.u32);
+TB_GUEST_SIGNED_FUNCTION(ElfHash, uint32_t arg1, uint32_t arg2) {
+  return elf_hash(rex::GuestToHost(base, arg1), arg2);
 }
 
-TB_GUEST_FUNCTION(PackageNeedsSwap) {
-  auto& handle = tb::View<tb::PackageHandle>(base, ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(PackageNeedsSwap, uint32_t arg1) {
+  auto& handle = tb::View<tb::PackageHandle>(base, arg1);
   auto& header = tb::View<tb::PackageHeader>(base, handle.header);
-  ctx.r3.u64 = (header.order_flags & 1) ? 0 : 1;
+  return (header.order_flags & 1) ? 0 : 1;
 }
 
-TB_GUEST_FUNCTION(SwapPackageHeader) {
-  auto& handle = tb::View<tb::PackageHandle>(base, ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(SwapPackageHeader, uint32_t arg1) {
+  auto& handle = tb::View<tb::PackageHandle>(base, arg1);
   uint32_t header = handle.header;
   if (tb::ReadRecord<tb::PackageHeader>(base, header).order_flags & 1) return;
   for (uint32_t offset : {20u, 24u, 28u, 36u, 40u, 52u, 56u, 44u, 48u, 60u, 64u, 32u, 76u})
@@ -58,25 +57,22 @@ TB_GUEST_FUNCTION(SwapPackageHeader) {
 }
 
 // 0 valid; 1 magic, 2 signature, 3 linked signature, 4 checksum.
-TB_GUEST_FUNCTION(VerifyPackageHeader) {
-  auto& handle = tb::View<tb::PackageHandle>(base, ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(VerifyPackageHeader, uint32_t arg1) {
+  auto& handle = tb::View<tb::PackageHandle>(base, arg1);
   uint32_t header = handle.header;
   const uint8_t* h = rex::GuestToHost(base, header);
   if (std::memcmp(h, rex::GuestToHost(base, tb::kPackageMagic), 4) != 0) {
-    ctx.r3.u64 = 1;
-    return;
+    return 1;
   }
   if (std::memcmp(h + 4, rex::GuestToHost(base, tb::kPackageSignature),
                   tb::kPackageSignatureSize) != 0) {
-    ctx.r3.u64 = 2;
-    return;
+    return 2;
   }
   if (uint32_t linked = handle.linked) {
     uint32_t linked_header = tb::View<tb::PackageHandle>(base, linked).header;
     if (std::memcmp(h + 4, rex::GuestToHost(base, linked_header + 20),
                     tb::kPackageSignatureSize) != 0) {
-      ctx.r3.u64 = 3;
-      return;
+      return 3;
     }
   }
   uint8_t bytes[tb::kPackageHeaderSize];
@@ -84,5 +80,5 @@ TB_GUEST_FUNCTION(VerifyPackageHeader) {
   uint32_t remembered = Load32(base, header + 24);
   if (!(bytes[72] & 1)) remembered = rex::ByteSwap(remembered);
   std::memset(bytes + 24, 0, 4);
-  ctx.r3.u64 = elf_hash(bytes, sizeof bytes) == remembered ? 0 : 4;
+  return elf_hash(bytes, sizeof bytes) == remembered ? 0 : 4;
 }

@@ -42,11 +42,10 @@ TB_GUEST_FUNCTION(StartPackageLoad) {
   uint32_t alt = Load32(base, alt_word);
 
   if (!reuse) Store32(base, inout, 0);
-  uint32_t failed = tb::CallGuest(ctx, base, tb::slots::CreatePackageHandle,
-                                  {name, completion, io, inout, flags, granularity});
+  uint32_t failed = tb::slots::CreatePackageHandle.Call(ctx, base, name, completion, io, inout, flags, granularity);
   uint32_t handle = Load32(base, inout);
   if (failed) {
-    ctx.r3.u64 = tb::CallGuest(ctx, base, tb::slots::FailPackageLoad, {object, handle, completion});
+    ctx.r3.u64 = tb::slots::FailPackageLoad.Call(ctx, base, object, handle, completion);
     return;
   }
   PackageHandle& h = Handle(base, handle);
@@ -69,18 +68,15 @@ TB_GUEST_FUNCTION(StartPackageLoad) {
   ctx.r3.u64 = 0;
 }
 
-TB_GUEST_FUNCTION(CreatePackageHandle) {
-  uint32_t name = ctx.r3.u32, completion = ctx.r4.u32, io = ctx.r5.u32, inout = ctx.r6.u32;
-  uint32_t flags = ctx.r7.u32, granularity = ctx.r8.u32;
+TB_GUEST_SIGNED_FUNCTION(CreatePackageHandle, uint32_t name, uint32_t completion, uint32_t io, uint32_t inout,
+                         uint32_t flags, uint32_t granularity) {
   if (uint32_t existing = Load32(base, inout); existing != 0 && Handle(base, existing).linked != 0) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   uint32_t handle =
-      tb::CallGuest(ctx, base, tb::slots::AllocZeroedDefault, {io, tb::HandleSize(granularity)});
+      tb::slots::AllocZeroedDefault.Call(ctx, base, io, tb::HandleSize(granularity));
   if (handle == 0) {
-    ctx.r3.u64 = 1;
-    return;
+    return 1;
   }
   PackageHandle& h = Handle(base, handle);
   h.name = handle + offsetof(PackageHandle, name_bytes);
@@ -99,7 +95,7 @@ TB_GUEST_FUNCTION(CreatePackageHandle) {
   h.name_bytes[i] = 0;
   Bookkeeping(base, h).file_end = tb::kFileEndUnknown;
   Store32(base, inout, handle);
-  ctx.r3.u64 = 0;
+  return 0;
 }
 
 TB_GUEST_FUNCTION(ReadPackageHeader) {
@@ -135,7 +131,7 @@ TB_GUEST_FUNCTION(CheckPackageMagic) {
   h.status |= tb::kStatHeaderRead;
   const uint8_t* magic = rex::GuestToHost(base, h.header);
   if (std::memcmp(magic, rex::GuestToHost(base, tb::kPackageMagic), 4) == 0) {
-    ctx.r3.u64 = tb::CallGuest(ctx, base, tb::slots::LoadPackageRegions, {object, handle});
+    ctx.r3.u64 = tb::slots::LoadPackageRegions.Call(ctx, base, object, handle);
   } else if (std::memcmp(magic, rex::GuestToHost(base, tb::kPatchMagic), 4) == 0) {
     ctx.r3.u64 = tb::CallGuest(ctx, base, tb::slots::LoadPatchPackage, {object, handle});
   } else {
@@ -144,8 +140,7 @@ TB_GUEST_FUNCTION(CheckPackageMagic) {
   }
 }
 
-TB_GUEST_FUNCTION(FailPackageLoad) {
-  uint32_t object = ctx.r3.u32, handle = ctx.r4.u32, completion = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(FailPackageLoad, uint32_t object, uint32_t handle, uint32_t completion) {
   uint32_t result = tb::kErrNoHandle;
   uint32_t io = 0;
   if (handle) {
@@ -168,12 +163,12 @@ TB_GUEST_FUNCTION(FailPackageLoad) {
     count_load_finished(base);
   }
   if (completion) tb::CallRoutine(ctx, base, completion, {0, io, result});
-  ctx.r3.u64 = result;
+  return result;
 }
 
 TB_GUEST_SIGNED_FUNCTION(ReleasePackage, uint32_t handle) {
   if (handle == 0) return;
-  tb::CallGuest(ctx, base, tb::slots::ReleaseLinkedHandle, {handle});
+  tb::slots::ReleaseLinkedHandle.Call(ctx, base, handle);
   PackageHandle& h = Handle(base, handle);
   uint32_t io = h.io_context;
   if (h.status & tb::kStatSectionBlocks) {
@@ -192,10 +187,10 @@ TB_GUEST_SIGNED_FUNCTION(ReleasePackage, uint32_t handle) {
   if (h.status & tb::kStatRegionBlocks) {
     tb::PackageHeader& header = Header(base, h);
     uint32_t region0 = header.regions[0].block, region1 = header.regions[1].block;
-    if (region0) tb::CallGuest(ctx, base, tb::slots::FreeDefault, {io, region0});
-    if (region1) tb::CallGuest(ctx, base, tb::slots::FreeDefault, {io, region1});
+    if (region0) tb::slots::FreeDefault.Call(ctx, base, io, region0);
+    if (region1) tb::slots::FreeDefault.Call(ctx, base, io, region1);
   }
-  if (h.status & tb::kStatOwnedHandle) tb::CallGuest(ctx, base, tb::slots::FreeDefault, {io, handle});
+  if (h.status & tb::kStatOwnedHandle) tb::slots::FreeDefault.Call(ctx, base, io, handle);
 }
 
 TB_GUEST_FUNCTION(PackageLoaded) {

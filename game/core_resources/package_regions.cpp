@@ -14,21 +14,18 @@ bool present(const PackageHeader& header, uint32_t i) {
 }  // namespace
 }  // namespace tb
 
-TB_GUEST_FUNCTION(LoadPackageRegions) {
-  uint32_t object = ctx.r3.u32, handle = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(LoadPackageRegions, uint32_t object, uint32_t handle) {
   PackageHandle& h = Handle(base, handle);
-  if (tb::CallGuest(ctx, base, tb::slots::VerifyPackageHeader, {handle}) != 0)
+  if (tb::slots::VerifyPackageHeader.Call(ctx, base, handle) != 0)
     h.errors |= tb::kErrBadHeader;
   else
     h.status |= tb::kStatHeaderVerified;
   if (h.errors) {
-    ctx.r3.u64 = Fail(ctx, base, object, handle);
-    return;
+    return Fail(ctx, base, object, handle);
   }
-  if (tb::CallGuest(ctx, base, tb::slots::PrepareRegions, {handle}) != 0) {
+  if (tb::slots::PrepareRegions.Call(ctx, base, handle) != 0) {
     h.errors |= tb::kErrRegions;
-    ctx.r3.u64 = Fail(ctx, base, object, handle);
-    return;
+    return Fail(ctx, base, object, handle);
   }
   PackageHeader& header = Header(base, h);
   uint32_t pending = 0;
@@ -37,8 +34,7 @@ TB_GUEST_FUNCTION(LoadPackageRegions) {
   h.regions_pending = pending;
   if (pending == 0) {
     h.regions_pending = 1;
-    ctx.r3.u64 = Continue(ctx, base, tb::slots::RegionReadDone, object, handle, 0);
-    return;
+    return Continue(ctx, base, tb::slots::RegionReadDone, object, handle, 0);
   }
   uint32_t result = 0;
   for (uint32_t i = 0; i < 2; ++i) {
@@ -62,19 +58,18 @@ TB_GUEST_FUNCTION(LoadPackageRegions) {
     result = Continue(ctx, base, tb::slots::RegionReadDone, object, handle, r);
     if (--pending == 0) break;
   }
-  ctx.r3.u64 = result;
+  return result;
 }
 
 // Sizes the regions' reads and prefixes and gives each its block. Everything
 // read from the header is checked first: the header must fit the first read,
 // a packed item can only be smaller than its data when the package says it
 // may be compressed, and no size may wrap.
-TB_GUEST_FUNCTION(PrepareRegions) {
-  uint32_t handle = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(PrepareRegions, uint32_t handle) {
   PackageHandle& h = Handle(base, handle);
   h.last_region = 0;
-  if (tb::CallGuest(ctx, base, tb::slots::PackageNeedsSwap, {handle}))
-    tb::CallGuest(ctx, base, tb::slots::SwapPackageHeader, {handle});
+  if (tb::slots::PackageNeedsSwap.Call(ctx, base, handle))
+    tb::slots::SwapPackageHeader.Call(ctx, base, handle);
   PackageHeader& header = Header(base, h);
   for (auto& region : header.regions) {
     region.block = 0;
@@ -84,8 +79,7 @@ TB_GUEST_FUNCTION(PrepareRegions) {
   uint32_t a = h.granularity;
   uint32_t header_size = header.header_size;
   if (header_size < tb::kPackageHeaderSize || header_size > FirstReadSize(a)) {
-    ctx.r3.u64 = 1;
-    return;
+    return 1;
   }
   uint64_t prefix = RoundUp(header_size, a) - header_size;
   for (uint32_t i = 0; i < 2; ++i) {
@@ -94,8 +88,7 @@ TB_GUEST_FUNCTION(PrepareRegions) {
     if (unpacked == 0) break;
     uint32_t packed = region.packed;
     if (packed > unpacked || (packed < unpacked && !header.may_be_compressed)) {
-      ctx.r3.u64 = 1;
-      return;
+      return 1;
     }
     h.last_region = static_cast<uint8_t>(i);
     region.prefix = static_cast<uint32_t>(prefix);
@@ -107,22 +100,19 @@ TB_GUEST_FUNCTION(PrepareRegions) {
     uint32_t alloc = tb::View<tb::AllocatorEntry>(base, tb::kAllocatorDefaultSlot).alloc;
     if (alloc == 0) {
       h.errors |= tb::kErrNoDefaultAlloc;
-      ctx.r3.u64 = 1;
-      return;
+      return 1;
     }
     if (size > 0xFFFFFFFFu || to_read > 0xFFFFFFFFu) {
-      ctx.r3.u64 = 1;
-      return;
+      return 1;
     }
     uint32_t block = tb::CallRoutine(ctx, base, alloc, {h.io_context, static_cast<uint32_t>(size)});
     region.block = block;
     if (block == 0) {
-      ctx.r3.u64 = 1;
-      return;
+      return 1;
     }
     h.status |= tb::kStatRegionBlocks;
   }
-  ctx.r3.u64 = 0;
+  return 0;
 }
 
 TB_GUEST_FUNCTION(RegionReadDone) {
@@ -141,7 +131,7 @@ TB_GUEST_FUNCTION(RegionReadDone) {
     return;
   }
   h.status |= tb::kStatRegionsRead;
-  tb::CallGuest(ctx, base, tb::slots::CopyRegionPrefixes, {handle});
+  tb::slots::CopyRegionPrefixes.Call(ctx, base, handle);
 
   PackageHeader& header = Header(base, h);
   uint32_t compressed = 0;
@@ -172,8 +162,8 @@ TB_GUEST_FUNCTION(RegionReadDone) {
   ctx.r3.u64 = result;
 }
 
-TB_GUEST_FUNCTION(CopyRegionPrefixes) {
-  PackageHandle& h = Handle(base, ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(CopyRegionPrefixes, uint32_t arg1) {
+  PackageHandle& h = Handle(base, arg1);
   PackageHeader& header = Header(base, h);
   uint32_t source = h.header + header.header_size;
   for (uint32_t i = 0; i < 2 && present(header, i); ++i) {

@@ -30,14 +30,12 @@ bool inside(uint64_t offset, uint32_t width, uint32_t size) { return offset + wi
 }  // namespace
 }  // namespace tb
 
-TB_GUEST_FUNCTION(SymbolAddress) {
-  ctx.r3.u64 = symbol_address(base, Handle(base, ctx.r3.u32), ctx.r4.u32);
+TB_GUEST_SIGNED_FUNCTION(SymbolAddress, uint32_t arg1, uint32_t arg2) {
+  return symbol_address(base, Handle(base, arg1), arg2);
 }
 
-TB_GUEST_FUNCTION(ApplySwapDescriptors) {
-  uint32_t handle = ctx.r3.u32;
-  uint32_t descriptors = ctx.r4.u32, count = ctx.r5.u32, offsets = ctx.r6.u32;
-  uint32_t fixups = ctx.r7.u32, fixup_count = ctx.r8.u32, pointer_offsets = ctx.r9.u32;
+TB_GUEST_SIGNED_FUNCTION(ApplySwapDescriptors, uint32_t handle, uint32_t descriptors, uint32_t count, uint32_t offsets,
+                         uint32_t fixups, uint32_t fixup_count, uint32_t pointer_offsets) {
   PackageHandle& h = Handle(base, handle);
   uint32_t cursor = offsets;
   for (uint32_t i = 0; i < count; ++i) {
@@ -54,7 +52,7 @@ TB_GUEST_FUNCTION(ApplySwapDescriptors) {
       for (uint32_t r = 0; r < times; ++r) {
         uint64_t field = uint64_t(o) + uint64_t(r) * stride;
         if (!inside(field, width, size)) break;
-        tb::CallGuest(ctx, base, tb::slots::ByteSwapInPlace, {at + static_cast<uint32_t>(field), width});
+        tb::slots::ByteSwapInPlace.Call(ctx, base, at + static_cast<uint32_t>(field), width);
       }
     }
   }
@@ -66,13 +64,12 @@ TB_GUEST_FUNCTION(ApplySwapDescriptors) {
     uint32_t at = symbol_address(base, h, source), size = symbol_size(base, h, source);
     for (uint32_t k = 0; k < taken; ++k, cursor += 4) {
       uint32_t o = Load32(base, cursor);
-      if (inside(o, 4, size)) tb::CallGuest(ctx, base, tb::slots::ByteSwapInPlace, {at + o, 4});
+      if (inside(o, 4, size)) tb::slots::ByteSwapInPlace.Call(ctx, base, at + o, 4u);
     }
   }
 }
 
-TB_GUEST_FUNCTION(ApplyPointerFixups) {
-  uint32_t handle = ctx.r3.u32, fixups = ctx.r4.u32, count = ctx.r5.u32, cursor = ctx.r6.u32;
+TB_GUEST_SIGNED_FUNCTION(ApplyPointerFixups, uint32_t handle, uint32_t fixups, uint32_t count, uint32_t cursor) {
   PackageHandle& h = Handle(base, handle);
   for (uint32_t i = 0; i < count; ++i) {
     uint32_t f = fixups + tb::kPointerFixupSize * i;
@@ -89,8 +86,7 @@ TB_GUEST_FUNCTION(ApplyPointerFixups) {
   }
 }
 
-TB_GUEST_FUNCTION(RelocatePackage) {
-  uint32_t handle = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(RelocatePackage, uint32_t handle) {
   PackageHandle& h = Handle(base, handle);
   uint32_t symbols = tb::ReadRecord<tb::PackageHeader>(base, h.header).symbol_count;
   for (uint32_t n = 1; n <= symbols; ++n) {
@@ -102,20 +98,21 @@ TB_GUEST_FUNCTION(RelocatePackage) {
   const auto& header = Header(base, h);
   uint32_t t[8];
   for (int i = 0; i < 8; ++i) t[i] = h.fixup_tables[i];
-  if (tb::CallGuest(ctx, base, tb::slots::PackageNeedsSwap, {handle})) {
+  if (tb::slots::PackageNeedsSwap.Call(ctx, base, handle)) {
     h.swapped[0] = h.swapped[1] = 1;
-    tb::CallGuest(ctx, base, tb::slots::ApplySwapDescriptors,
-                  {handle, t[0], header.swap_count1, t[1], t[4], header.fixup_count1, t[5]});
-    tb::CallGuest(ctx, base, tb::slots::ApplySwapDescriptors,
-                  {handle, t[2], header.swap_count2, t[3], t[6], header.fixup_count2, t[7]});
+    tb::slots::ApplySwapDescriptors.Call(ctx, base, handle, t[0], static_cast<uint32_t>(header.swap_count1), t[1],
+                                         t[4], static_cast<uint32_t>(header.fixup_count1),
+                                         t[5]);
+    tb::slots::ApplySwapDescriptors.Call(ctx, base, handle, t[2], static_cast<uint32_t>(header.swap_count2), t[3],
+                                         t[6], static_cast<uint32_t>(header.fixup_count2),
+                                         t[7]);
   }
   h.relocated[0] = h.relocated[1] = 1;
-  tb::CallGuest(ctx, base, tb::slots::ApplyPointerFixups, {handle, t[4], header.fixup_count1, t[5]});
-  tb::CallGuest(ctx, base, tb::slots::ApplyPointerFixups, {handle, t[6], header.fixup_count2, t[7]});
+  tb::slots::ApplyPointerFixups.Call(ctx, base, handle, t[4], static_cast<uint32_t>(header.fixup_count1), t[5]);
+  tb::slots::ApplyPointerFixups.Call(ctx, base, handle, t[6], static_cast<uint32_t>(header.fixup_count2), t[7]);
 }
 
-TB_GUEST_FUNCTION(ShrinkRegionBlock) {
-  uint32_t handle = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(ShrinkRegionBlock, uint32_t handle) {
   PackageHandle& h = Handle(base, handle);
   auto& header = Header(base, h);
   uint32_t region0 = header.regions[0].block;
@@ -123,14 +120,13 @@ TB_GUEST_FUNCTION(ShrinkRegionBlock) {
     tb::CallRoutine(ctx, base, shrink, {h.io_context, region0, header.regions[0].unpacked});
   if (region0 == 0) h.errors |= tb::kErrRegions;
   if (uint32_t region1 = header.regions[1].block)
-    tb::CallGuest(ctx, base, tb::slots::FreeDefault, {h.io_context, region1});
+    tb::slots::FreeDefault.Call(ctx, base, static_cast<uint32_t>(h.io_context), region1);
   std::memset(&header.regions[1], 0, sizeof header.regions[1]);
   // The fixup tables were in region 1.
   for (auto& table : h.fixup_tables) table = 0;
 }
 
-TB_GUEST_FUNCTION(ShrinkSectionBlocks) {
-  uint32_t handle = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(ShrinkSectionBlocks, uint32_t handle) {
   PackageHandle& h = Handle(base, handle);
   uint32_t count = Header(base, h).section_count;
   tb::GuestFrame frame(ctx, 16);
@@ -153,17 +149,17 @@ TB_GUEST_FUNCTION(ShrinkSectionBlocks) {
   }
 }
 
-TB_GUEST_FUNCTION(ResetEntryCursor) {
-  PackageHandle& h = Handle(base, ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(ResetEntryCursor, uint32_t arg1) {
+  PackageHandle& h = Handle(base, arg1);
   if (h.status & tb::kStatLoaded) h.entry_cursor = Load32(base, h.header + 32);
 }
 
-TB_GUEST_FUNCTION(ReleaseLinkedHandle) {
-  PackageHandle& h = Handle(base, ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(ReleaseLinkedHandle, uint32_t arg1) {
+  PackageHandle& h = Handle(base, arg1);
   uint32_t linked = h.linked;
   if (linked == 0) return;
   PackageHandle& other = Handle(base, linked);
   if (other.status & tb::kStatLinkedOwned)
-    tb::CallGuest(ctx, base, tb::slots::FreeDefault, {other.io_context, linked});
+    tb::slots::FreeDefault.Call(ctx, base, static_cast<uint32_t>(other.io_context), linked);
   h.linked = 0;
 }

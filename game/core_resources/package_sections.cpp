@@ -35,12 +35,12 @@ TB_GUEST_FUNCTION(RegionsExpanded) {
     return;
   }
   h.status |= tb::kStatRegionsExpanded;
-  if (tb::CallGuest(ctx, base, tb::slots::SetupPackageTables, {handle, h.linked ? 0u : 1u}) != 0) {
+  if (tb::slots::SetupPackageTables.Call(ctx, base, handle, h.linked ? 0u : 1u) != 0) {
     h.errors |= tb::kErrRegions;
     ctx.r3.u64 = Fail(ctx, base, object, handle);
     return;
   }
-  if (tb::CallGuest(ctx, base, tb::slots::AllocateSections, {handle}) == 1) {
+  if (tb::slots::AllocateSections.Call(ctx, base, handle) == 1) {
     h.errors |= tb::kErrSectionBlock;
     ctx.r3.u64 = Fail(ctx, base, object, handle);
     return;
@@ -77,8 +77,7 @@ TB_GUEST_FUNCTION(RegionsExpanded) {
   ctx.r3.u64 = result;
 }
 
-TB_GUEST_FUNCTION(AllocateSections) {
-  uint32_t handle = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(AllocateSections, uint32_t handle) {
   PackageHandle& h = Handle(base, handle);
   PackageHeader& header = Header(base, h);
   uint32_t count = header.section_count;
@@ -103,23 +102,20 @@ TB_GUEST_FUNCTION(AllocateSections) {
     uint32_t entry = find_allocator(ctx, base, h.strings + SectionField(base, h, i, tb::kSectionName));
     if (entry == 0) {
       h.errors |= tb::kErrNoAllocator;
-      ctx.r3.u64 = 1;
-      return;
+      return 1;
     }
     uint32_t alignment = Load8(base, record + tb::kSectionAlignment);
     uint64_t align = alignment < 32 ? (1ull << alignment) : 0;
     uint64_t item = LoadItemSize(base, h, i + 3, unpacked);
     uint64_t size = item + align + next_prefix + tb::kItemBlockSlack;
     if (size > 0xFFFFFFFFu || to_read > 0xFFFFFFFFu) {
-      ctx.r3.u64 = 1;
-      return;
+      return 1;
     }
     uint32_t block = tb::CallRoutine(ctx, base, tb::View<tb::AllocatorEntry>(base, entry).alloc,
                                      {h.io_context, static_cast<uint32_t>(size)});
     Store32(base, record + tb::kSectionBlock, block);
     if (block == 0) {
-      ctx.r3.u64 = 1;
-      return;
+      return 1;
     }
     h.status |= tb::kStatSectionBlocks;
     uint64_t gap = align > 1 ? RoundUp(block, static_cast<uint32_t>(align)) - block : 0;
@@ -130,7 +126,7 @@ TB_GUEST_FUNCTION(AllocateSections) {
   h.relocated[0] = h.relocated[1] = 0;
   h.default_section = static_cast<uint8_t>(
       tb::CallGuest(ctx, base, tb::slots::FindSectionByAllocator, {handle, tb::kConst918}));
-  ctx.r3.u64 = 0;
+  return 0;
 }
 
 TB_GUEST_FUNCTION(FindSectionByAllocator) {
@@ -163,7 +159,7 @@ TB_GUEST_FUNCTION(SectionReadDone) {
     return;
   }
   h.status |= tb::kStatSectionsRead;
-  tb::CallGuest(ctx, base, tb::slots::CopySectionPrefixes, {handle});
+  tb::slots::CopySectionPrefixes.Call(ctx, base, handle);
   uint32_t count = Header(base, h).section_count;
   uint32_t pending = 0;
   if (Header(base, h).may_be_compressed)
@@ -192,8 +188,8 @@ TB_GUEST_FUNCTION(SectionReadDone) {
   ctx.r3.u64 = result;
 }
 
-TB_GUEST_FUNCTION(CopySectionPrefixes) {
-  PackageHandle& h = Handle(base, ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(CopySectionPrefixes, uint32_t arg1) {
+  PackageHandle& h = Handle(base, arg1);
   PackageHeader& header = Header(base, h);
   uint32_t source = 0;
   if (header.regions[0].unpacked != 0) {
@@ -223,9 +219,9 @@ TB_GUEST_FUNCTION(FinishPackageLoad) {
     return;
   }
   h.status |= tb::kStatSectionsExpanded;
-  if (h.linked) tb::CallGuest(ctx, base, tb::slots::LinkWithPatch, {handle});
+  if (h.linked) tb::slots::LinkWithPatch.Call(ctx, base, handle);
   // A package its patch could not rebuild has no tables to relocate.
-  if (h.errors == 0) tb::CallGuest(ctx, base, tb::slots::RelocatePackage, {handle});
+  if (h.errors == 0) tb::slots::RelocatePackage.Call(ctx, base, handle);
 
   uint32_t io = Io(h);
   if (object) {
@@ -243,10 +239,10 @@ TB_GUEST_FUNCTION(FinishPackageLoad) {
     return;
   }
   h.status |= tb::kStatComplete | tb::kStatLoaded;
-  tb::CallGuest(ctx, base, tb::slots::ShrinkRegionBlock, {handle});
-  tb::CallGuest(ctx, base, tb::slots::ShrinkSectionBlocks, {handle});
-  tb::CallGuest(ctx, base, tb::slots::ResetEntryCursor, {handle});
-  tb::CallGuest(ctx, base, tb::slots::ReleaseLinkedHandle, {handle});
+  tb::slots::ShrinkRegionBlock.Call(ctx, base, handle);
+  tb::slots::ShrinkSectionBlocks.Call(ctx, base, handle);
+  tb::slots::ResetEntryCursor.Call(ctx, base, handle);
+  tb::slots::ReleaseLinkedHandle.Call(ctx, base, handle);
   // A package that lost a block is no package: report it and let nothing of
   // it stay behind.
   if (h.errors) {

@@ -79,7 +79,7 @@ bool sections_fit(const uint8_t* base, const PackageHandle& h, const PackageHead
 bool setup_tables(PPCContext& ctx, uint8_t* base, uint32_t handle, bool own_place) {
   PackageHandle& h = Handle(base, handle);
   PackageHeader& header = Header(base, h);
-  bool swap = tb::CallGuest(ctx, base, tb::slots::PackageNeedsSwap, {handle}) != 0;
+  bool swap = tb::slots::PackageNeedsSwap.Call(ctx, base, handle) != 0;
   uint32_t sections = header.section_count;
   uint32_t symbols = header.symbol_count;
   uint32_t entries = header.entry_count;
@@ -199,6 +199,6 @@ bool setup_tables(PPCContext& ctx, uint8_t* base, uint32_t handle, bool own_plac
 }  // namespace tb
 
 // (handle, flag) -> 0, or 1 when the tables do not fit their regions.
-TB_GUEST_FUNCTION(SetupPackageTables) {
-  ctx.r3.u64 = setup_tables(ctx, base, ctx.r3.u32, ctx.r4.u32 != 0) ? 0 : 1;
+TB_GUEST_SIGNED_FUNCTION(SetupPackageTables, uint32_t arg1, uint32_t arg2) {
+  return setup_tables(ctx, base, arg1, arg2 != 0) ? 0 : 1;
 }

@@ -56,8 +56,7 @@ void free_through(PPCContext& ctx, uint8_t* base, uint32_t entry, uint32_t io, u
 // the stream leaves the block.
 bool apply_delta(PPCContext& ctx, uint8_t* base, const Item& it, uint32_t out, uint32_t capacity) {
   if (uint64_t(it.shift) + it.old_size > capacity || it.new_size > capacity) return false;
-  return CallGuest(ctx, base, slots::ApplyDeltaPatch,
-                   {out + it.shift, it.old_size, out, it.new_size, it.data, it.length}) == 0;
+  return slots::ApplyDeltaPatch.Call(ctx, base, out + it.shift, it.old_size, out, it.new_size, it.data, it.length) == 0;
 }
 
 // A rebuild that failed hands back every block the package holds; the
@@ -74,7 +73,8 @@ void drop_blocks(PPCContext& ctx, uint8_t* base, uint32_t handle, uint32_t scrat
   }
   PackageHeader& header = Header(base, h);
   for (auto& region : header.regions) {
-    if (region.block) CallGuest(ctx, base, slots::FreeDefault, {h.io_context, region.block});
+    if (region.block) slots::FreeDefault.Call(ctx, base, static_cast<uint32_t>(h.io_context),
+                                              static_cast<uint32_t>(region.block));
     region.block = 0;
   }
   h.status &= ~(kStatSectionBlocks | kStatRegionBlocks);
@@ -83,9 +83,9 @@ void drop_blocks(PPCContext& ctx, uint8_t* base, uint32_t handle, uint32_t scrat
 }  // namespace
 }  // namespace tb
 
-TB_GUEST_FUNCTION(LinkWithPatch) {
+TB_GUEST_SIGNED_FUNCTION(LinkWithPatch, uint32_t arg1) {
   using namespace tb::loader;
-  uint32_t handle = ctx.r3.u32;
+  uint32_t handle = arg1;
   PackageHandle& h = Handle(base, handle);
   uint32_t image = h.linked;
   uint32_t map_length = Load8(base, Load32(base, image + offsetof(tb::PackageHandle, header)) + tb::kPatchSectionCount);
@@ -95,7 +95,7 @@ TB_GUEST_FUNCTION(LinkWithPatch) {
   tb::GuestFrame frame(ctx, tb::kScratchItem * (map_length + 3));
   uint32_t scratch = frame.locals();
   rex::FillBytes(base, scratch, 0, tb::kScratchItem * (map_length + 3));
-  bool swap = CallGuest(ctx, base, tb::slots::PackageNeedsSwap, {handle}) != 0;
+  bool swap = tb::slots::PackageNeedsSwap.Call(ctx, base, handle) != 0;
 
   // What the newer package keeps of the older one's blocks.
   tb::Item head = tb::item(base, PatchRecord(base, image, 0));
@@ -148,19 +148,19 @@ TB_GUEST_FUNCTION(LinkWithPatch) {
         Store32(base, record + field, rex::ByteSwap(Load32(base, record + field)));
   }
   for (auto& region : header.regions) region.block = region.prefix = region.to_read = 0;
-  CallGuest(ctx, base, tb::slots::SwapPackageHeader, {handle});
+  tb::slots::SwapPackageHeader.Call(ctx, base, handle);
 
   bool header_fits = head.kind != tb::kPatchNewBytes || head.length <= FirstReadSize(h.granularity);
   if (head.kind == tb::kPatchNewBytes && header_fits)
     std::memmove(rex::GuestToHost(base, h.header), rex::GuestToHost(base, head.data), head.length);
   // Into the console's order, whether the header is new or the old one.
-  CallGuest(ctx, base, tb::slots::SwapPackageHeader, {handle});
+  tb::slots::SwapPackageHeader.Call(ctx, base, handle);
   header.regions[0].block = Load32(base, array + 4);
   header.regions[1].block = Load32(base, array + 8);
   if (!header_fits) {
     h.errors |= tb::kErrPatchExpand;
   } else if (CallGuest(ctx, base, tb::slots::BuildRegionsFromPatch, {handle, scratch}) == 0) {
-    CallGuest(ctx, base, tb::slots::BuildSectionsFromPatch, {handle, scratch});
+    tb::slots::BuildSectionsFromPatch.Call(ctx, base, handle, scratch);
   }
   if (h.errors) tb::drop_blocks(ctx, base, handle, scratch);
 }
@@ -182,7 +182,7 @@ TB_GUEST_FUNCTION(BuildRegionsFromPatch) {
     uint32_t capacity = tb::scratch_word(base, scratch, i + 1, tb::kScratchCapacity);
     if (it.kind == tb::kPatchNewBytes) {
       if (block == 0) {
-        block = CallGuest(ctx, base, tb::slots::AllocZeroedDefault, {h.io_context, it.length});
+        block = tb::slots::AllocZeroedDefault.Call(ctx, base, static_cast<uint32_t>(h.io_context), it.length);
         if (block == 0) return fail(tb::kErrRegions);
         region.block = block;
         h.status |= tb::kStatRegionBlocks;
@@ -194,7 +194,7 @@ TB_GUEST_FUNCTION(BuildRegionsFromPatch) {
       if (block == 0) return fail(tb::kErrRegions);
       if (!tb::apply_delta(ctx, base, it, block, capacity)) return fail(tb::kErrPatchExpand);
     } else if (it.kind == tb::kPatchDrop && block != 0) {
-      CallGuest(ctx, base, tb::slots::FreeDefault, {h.io_context, block});
+      tb::slots::FreeDefault.Call(ctx, base, static_cast<uint32_t>(h.io_context), block);
       region.block = 0;
       capacity = 0;
     }
@@ -207,7 +207,7 @@ TB_GUEST_FUNCTION(BuildRegionsFromPatch) {
     if (region.block == 0 || region.unpacked > tb::scratch_word(base, scratch, i + 1, tb::kScratchCapacity))
       return fail(tb::kErrRegions);
   }
-  if (CallGuest(ctx, base, tb::slots::SetupPackageTables, {handle, 1}) != 0) return fail(tb::kErrRegions);
+  if (tb::slots::SetupPackageTables.Call(ctx, base, handle, 1u) != 0) return fail(tb::kErrRegions);
 
   // Each section of the newer package takes the older block of its number,
   // which must come from the allocator the newer one names.
@@ -226,9 +226,9 @@ TB_GUEST_FUNCTION(BuildRegionsFromPatch) {
   ctx.r3.u64 = 0;
 }
 
-TB_GUEST_FUNCTION(BuildSectionsFromPatch) {
+TB_GUEST_SIGNED_FUNCTION(BuildSectionsFromPatch, uint32_t arg1, uint32_t arg2) {
   using namespace tb::loader;
-  uint32_t handle = ctx.r3.u32, scratch = ctx.r4.u32;
+  uint32_t handle = arg1, scratch = arg2;
   PackageHandle& h = Handle(base, handle);
   uint32_t image = h.linked;
   uint32_t array = Load32(base, image + tb::kImageBlockArray);

@@ -94,8 +94,8 @@ TB_GUEST_FUNCTION(LoadPatchPackage) {
   }
   uint64_t extra = uint64_t(unpacked) + RoundUp(r, a) - r + 72;
   if (extra > 0xFFFFFFFFu ||
-      CallGuest(ctx, base, tb::slots::CreateImageHandle,
-                {handle, static_cast<uint32_t>(extra), handle, handle + kLinkedField}) != 0) {
+      tb::slots::CreateImageHandle.Call(ctx, base, handle, static_cast<uint32_t>(extra), handle,
+                                        handle + kLinkedField) != 0) {
     h.errors |= tb::kErrNoImage;
     ctx.r3.u64 = Fail(ctx, base, object, handle);
     return;
@@ -142,19 +142,17 @@ TB_GUEST_FUNCTION(LoadPatchPackage) {
   ctx.r3.u64 = Continue(ctx, base, tb::slots::PatchPayloadRead, object, image, failed);
 }
 
-TB_GUEST_FUNCTION(CreateImageHandle) {
-  uint32_t source = ctx.r3.u32, extra = ctx.r4.u32, link = ctx.r5.u32, out = ctx.r6.u32;
+TB_GUEST_SIGNED_FUNCTION(CreateImageHandle, uint32_t source, uint32_t extra, uint32_t link, uint32_t out) {
   PackageHandle& src = Handle(base, source);
   uint32_t name_length = static_cast<uint32_t>(strnlen(src.name_bytes, tb::kHandleNameCapacity));
   uint64_t size = uint64_t(extra) + name_length + 124;
   if (size > 0xFFFFFFFFu) {
-    ctx.r3.u64 = 1;
-    return;
+    return 1;
   }
-  uint32_t image = CallGuest(ctx, base, tb::slots::AllocZeroedDefault, {src.io_context, static_cast<uint32_t>(size)});
+  uint32_t image = tb::slots::AllocZeroedDefault.Call(ctx, base, static_cast<uint32_t>(src.io_context),
+                                                      static_cast<uint32_t>(size));
   if (image == 0) {
-    ctx.r3.u64 = 1;
-    return;
+    return 1;
   }
   src.status |= tb::kStatLinkedOwned;
   PackageHandle& img = Handle(base, image);
@@ -173,45 +171,39 @@ TB_GUEST_FUNCTION(CreateImageHandle) {
   img.io_context = l.alt_io_context ? uint32_t(l.alt_io_context) : uint32_t(l.io_context);
   img.header = image + tb::kImageName + name_length + 2;
   Store32(base, out, image);
-  ctx.r3.u64 = 0;
+  return 0;
 }
 
-TB_GUEST_FUNCTION(PatchPayloadRead) {
-  uint32_t object = ctx.r3.u32, image = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(PatchPayloadRead, uint32_t object, uint32_t image, uint32_t arg3) {
   PackageHandle& img = Handle(base, image);
-  if (ctx.r5.u32) img.errors |= tb::kErrPatchRead;
+  if (arg3) img.errors |= tb::kErrPatchRead;
   if (img.errors) {
-    ctx.r3.u64 = tb::fail_image(ctx, base, object, image, false);
-    return;
+    return tb::fail_image(ctx, base, object, image, false);
   }
   img.status |= tb::kStatPatchRead;
   uint32_t header = img.header;
   if (!tb::payload_compressed(base, header)) {
-    ctx.r3.u64 = Continue(ctx, base, tb::slots::PatchPayloadExpanded, object, image, 0);
-    return;
+    return Continue(ctx, base, tb::slots::PatchPayloadExpanded, object, image, 0);
   }
   uint32_t source = tb::payload_position(base, header), stored = tb::patch_word(base, image, tb::kPatchStored);
   uint32_t dest = header + tb::kPatchHeaderSize, unpacked = tb::patch_word(base, image, tb::kPatchUnpacked);
   if (object) {
     DecompressAsync(ctx, base, object, image, source, stored, dest, unpacked, tb::slots::PatchPayloadExpanded);
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   uint32_t failed = DecompressSync(ctx, base, image, source, stored, dest, unpacked);
-  ctx.r3.u64 = Continue(ctx, base, tb::slots::PatchPayloadExpanded, object, image, failed);
+  return Continue(ctx, base, tb::slots::PatchPayloadExpanded, object, image, failed);
 }
 
-TB_GUEST_FUNCTION(PatchPayloadExpanded) {
-  uint32_t object = ctx.r3.u32, image = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(PatchPayloadExpanded, uint32_t object, uint32_t image, uint32_t arg3) {
   PackageHandle& img = Handle(base, image);
-  if (ctx.r5.u32) img.errors |= tb::kErrPatchExpand;
+  if (arg3) img.errors |= tb::kErrPatchExpand;
   if (img.errors == 0) {
     img.status |= tb::kStatPatchExpanded;
-    if (CallGuest(ctx, base, tb::slots::SetupPatchTables, {image}) != 0) img.errors |= tb::kErrPatchExpand;
+    if (tb::slots::SetupPatchTables.Call(ctx, base, image) != 0) img.errors |= tb::kErrPatchExpand;
   }
   if (img.errors) {
-    ctx.r3.u64 = tb::fail_image(ctx, base, object, image, false);
-    return;
+    return tb::fail_image(ctx, base, object, image, false);
   }
   // The patch file is done with. The load goes on, so it is not counted as
   // finished here: the older package's close does that once.
@@ -220,14 +212,13 @@ TB_GUEST_FUNCTION(PatchPayloadExpanded) {
     if (uint32_t close = Load32(base, object + tb::kAsyncClose)) CallRoutine(ctx, base, close, {io});
   } else if (uint32_t close = Load32(base, tb::kIoCloseWord); close && CallRoutine(ctx, base, close, {io}) != 0) {
     img.errors |= tb::kErrClose;
-    ctx.r3.u64 = tb::fail_image(ctx, base, object, image, true);
-    return;
+    return tb::fail_image(ctx, base, object, image, true);
   }
   img.status |= tb::kStatComplete | tb::kStatLoaded;
   uint32_t handle = img.linked;
   PackageHandle& h = Handle(base, handle);
   h.alt_io_context = 0;
-  ctx.r3.u64 = CallGuest(ctx, base, tb::slots::StartPackageLoad,
-                         {object, h.name, h.completion, h.io_context, image + kLinkedField,
-                          h.status, h.granularity, 1});
+  return CallGuest(ctx, base, tb::slots::StartPackageLoad,
+                   {object, h.name, h.completion, h.io_context, image + kLinkedField,
+                    h.status, h.granularity, 1});
 }

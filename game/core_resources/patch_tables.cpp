@@ -41,8 +41,7 @@ uint64_t PatchItemSize(const uint8_t* base, uint32_t image, uint32_t n) {
 // The payload: section map, block address array, records, delta area, then
 // the names. Every record's new bytes or stream must lie in the delta area
 // and every section must map to a record that exists.
-TB_GUEST_FUNCTION(SetupPatchTables) {
-  uint32_t image = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(SetupPatchTables, uint32_t image) {
   uint32_t header = Load32(base, image + offsetof(tb::PackageHandle, header));
   uint32_t map_length = Load8(base, header + tb::kPatchSectionCount);
   uint32_t count = Load32(base, header + tb::kPatchRecordCount);
@@ -57,14 +56,12 @@ TB_GUEST_FUNCTION(SetupPatchTables) {
   uint64_t delta = records + uint64_t(tb::kPatchRecordSize) * count;
   uint64_t names = delta + delta_size;
   if (count < 3 || names > payload_end) {
-    ctx.r3.u64 = 1;
-    return;
+    return 1;
   }
   for (uint32_t i = 0; i < map_length; ++i) {
     uint32_t entry = Load8(base, static_cast<uint32_t>(map + i));
     if (entry != 0 && entry + 2 >= count) {
-      ctx.r3.u64 = 1;
-      return;
+      return 1;
     }
   }
   Store32(base, image + tb::kImageSectionMap, static_cast<uint32_t>(map));
@@ -81,21 +78,20 @@ TB_GUEST_FUNCTION(SetupPatchTables) {
     uint8_t kind = Load8(base, record + tb::kPatchKind);
     uint64_t end = uint64_t(Load32(base, record + tb::kPatchData)) + Load32(base, record + tb::kPatchLength);
     if ((kind == tb::kPatchNewBytes || kind == tb::kPatchDelta) && end > delta_size) {
-      ctx.r3.u64 = 1;
-      return;
+      return 1;
     }
     // Names are checked where a section takes its allocator from one.
     Store32(base, record + tb::kPatchName, static_cast<uint32_t>(names) + Load32(base, record + tb::kPatchName));
     Store32(base, record + tb::kPatchData, static_cast<uint32_t>(delta) + Load32(base, record + tb::kPatchData));
   }
-  ctx.r3.u64 = 0;
+  return 0;
 }
 
-TB_GUEST_FUNCTION(PatchBlockAddress) {
-  Store32(base, ctx.r5.u32, tb::loader::PatchShift(base, ctx.r3.u32, ctx.r4.u32));
+TB_GUEST_SIGNED_FUNCTION(PatchBlockAddress, uint32_t arg1, uint32_t arg2, uint32_t arg3) {
+  Store32(base, arg3, tb::loader::PatchShift(base, arg1, arg2));
 }
 
-TB_GUEST_FUNCTION(PatchBlockSize) {
-  uint64_t size = tb::loader::PatchItemSize(base, ctx.r3.u32, ctx.r4.u32);
-  Store32(base, ctx.r5.u32, static_cast<uint32_t>(std::min<uint64_t>(size, 0xFFFFFFFFu)));
+TB_GUEST_SIGNED_FUNCTION(PatchBlockSize, uint32_t arg1, uint32_t arg2, uint32_t arg3) {
+  uint64_t size = tb::loader::PatchItemSize(base, arg1, arg2);
+  Store32(base, arg3, static_cast<uint32_t>(std::min<uint64_t>(size, 0xFFFFFFFFu)));
 }

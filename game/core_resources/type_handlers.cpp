@@ -24,20 +24,20 @@ int32_t find_type(const uint8_t* base, uint32_t name) {
 }  // namespace tb
 
 // A type past the arrays' capacity is refused.
-TB_GUEST_FUNCTION(RegisterTypeHandler) {
+TB_GUEST_SIGNED_FUNCTION(RegisterTypeHandler, uint32_t arg1, uint32_t arg2, uint32_t arg3) {
   int32_t i = type_count(base);
   if (i < 0 || i >= int32_t(tb::kTypeCapacity)) {
     rex::GetLogger("core")->warn("Type registry is full; type \"{}\" is not registered",
-                                    reinterpret_cast<const char*>(rex::GuestToHost(base, ctx.r3.u32)));
+                                    reinterpret_cast<const char*>(rex::GuestToHost(base, arg1)));
     return;
   }
-  Store32(base, tb::kTypeNames + 4 * i, ctx.r3.u32);
-  Store32(base, tb::kTypeHandlers + 4 * i, ctx.r4.u32);
-  Store32(base, tb::kTypeReleases + 4 * i, ctx.r5.u32);
+  Store32(base, tb::kTypeNames + 4 * i, arg1);
+  Store32(base, tb::kTypeHandlers + 4 * i, arg2);
+  Store32(base, tb::kTypeReleases + 4 * i, arg3);
   Store32(base, tb::kTypeCount, static_cast<uint32_t>(i + 1));
 }
 
-TB_GUEST_FUNCTION(FindTypeHandler) { ctx.r3.s64 = find_type(base, ctx.r3.u32); }
+TB_GUEST_SIGNED_FUNCTION(FindTypeHandler, uint32_t arg1) { return find_type(base, arg1); }
 
 TB_GUEST_SIGNED_FUNCTION(CallTypeHandler, uint32_t context, uint32_t entry) {
   if (Load8(base, entry) == 0) {
@@ -63,9 +63,9 @@ TB_GUEST_SIGNED_FUNCTION(CallTypeHandlerSecond, uint32_t entry) {
   return tb::CallRoutine(ctx, base, release, {entry, entry});
 }
 
-TB_GUEST_FUNCTION(SetResourceHookA) { Store32(base, tb::kResourceHookA, ctx.r3.u32); }
+TB_GUEST_SIGNED_FUNCTION(SetResourceHookA, uint32_t arg1) { Store32(base, tb::kResourceHookA, arg1); }
 TB_GUEST_SIGNED_FUNCTION(SetResourceHookB, uint32_t arg1) { Store32(base, tb::kResourceHookB, arg1); }
-TB_GUEST_FUNCTION(SetResourceHookC) { Store32(base, tb::kResourceHookC, ctx.r3.u32); }
+TB_GUEST_SIGNED_FUNCTION(SetResourceHookC, uint32_t arg1) { Store32(base, tb::kResourceHookC, arg1); }
 
 // The caller's registers go on to the routine unchanged.
 TB_GUEST_FUNCTION(InvokeEntryCallback) {

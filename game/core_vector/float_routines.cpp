@@ -22,13 +22,13 @@ TB_GUEST_SIGNED_FUNCTION(FloatToIntTruncate, double x) {
   return static_cast<float>(static_cast<double>(i));
 }
 
-TB_GUEST_FUNCTION(FloatReciprocal) {
-  ReturnFloat(ctx, ImageFloat(base, kConstAD8) / FloatArg(ctx, 1));
+TB_GUEST_SIGNED_FUNCTION(FloatReciprocal, float float1) {
+  return ImageFloat(base, kConstAD8) / float1;
 }
 
-TB_GUEST_FUNCTION(FloatReciprocalSqrt) {
-  const float root = static_cast<float>(std::sqrt(ctx.f1.f64));
-  ReturnFloat(ctx, ImageFloat(base, kConstAD8) / root);
+TB_GUEST_SIGNED_FUNCTION(FloatReciprocalSqrt, double float1) {
+  const float root = static_cast<float>(std::sqrt(float1));
+  return ImageFloat(base, kConstAD8) / root;
 }
 
 TB_GUEST_FUNCTION(FloatTangent) {
@@ -36,9 +36,9 @@ TB_GUEST_FUNCTION(FloatTangent) {
   ReturnFloat(ctx, static_cast<float>(ctx.f1.f64));
 }
 
-TB_GUEST_FUNCTION(FloatIsNearlyZero) {
-  const float magnitude = std::fabs(FloatArg(ctx, 1));
-  ReturnInt(ctx, magnitude < ImageFloat(base, kConst16114) ? 1 : 0);
+TB_GUEST_SIGNED_FUNCTION(FloatIsNearlyZero, float float1) {
+  const float magnitude = std::fabs(float1);
+  return magnitude < ImageFloat(base, kConst16114) ? 1 : 0;
 }
 
 TB_GUEST_SIGNED_FUNCTION(NextPowerOfTwo, uint32_t n) {

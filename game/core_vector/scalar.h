@@ -40,13 +40,13 @@ TB_DECLARE_GUEST_SIGNED(FloatToIntTruncate, 0x8238CA58, float(double))
 // (x) -> x with its sign bit cleared.
 TB_DECLARE_GUEST(FloatAbs, 0x8238CC58)
 // (x) -> 1.0 / x.
-TB_DECLARE_GUEST(FloatReciprocal, 0x8238D080)
+TB_DECLARE_GUEST_SIGNED(FloatReciprocal, 0x8238D080, float(float))
 // (x) -> 1.0 / sqrt(x), two roundings.
-TB_DECLARE_GUEST(FloatReciprocalSqrt, 0x8238D050)
+TB_DECLARE_GUEST_SIGNED(FloatReciprocalSqrt, 0x8238D050, float(double))
 // (x) -> the run-time library's tangent, rounded.
 TB_DECLARE_GUEST(FloatTangent, 0x8238C7F0)
 // (x) -> r3 1 when |x| is below the image's threshold, else 0.
-TB_DECLARE_GUEST(FloatIsNearlyZero, 0x8238D090)
+TB_DECLARE_GUEST_SIGNED(FloatIsNearlyZero, 0x8238D090, uint32_t(float))
 // (r3 n) -> r3 the smallest power of two >= n; 1 for 0, 0 above 0x80000000.
 TB_DECLARE_GUEST_SIGNED(NextPowerOfTwo, 0x8238D0C8, uint32_t(uint32_t))
 

@@ -16,37 +16,37 @@ TB_DECLARE_GUEST(Vec4Set, 0x8238C380)
 // (src, dst, s): dst = src x s
 TB_DECLARE_GUEST(Vec4Scale, 0x8238C398)
 // (src, dst): no zero guard, a zero vector gives NaN
-TB_DECLARE_GUEST(Vec4Normalise, 0x8238C3D0)
+TB_DECLARE_GUEST_SIGNED(Vec4Normalise, 0x8238C3D0, void(uint32_t, uint32_t))
 // (dst, x, y)
 TB_DECLARE_GUEST(Vec2Set, 0x8238C458)
 // (dst)
 TB_DECLARE_GUEST_SIGNED(Vec2Zero, 0x8238C468, void(uint32_t))
 // (src, dst): no zero guard
-TB_DECLARE_GUEST(Vec2Normalise, 0x8238C480)
+TB_DECLARE_GUEST_SIGNED(Vec2Normalise, 0x8238C480, void(uint32_t, uint32_t))
 // (a, b, out): out = a + b
 TB_DECLARE_GUEST_SIGNED(Vec3Add, 0x8238C4E0, void(uint32_t, uint32_t, uint32_t))
 // (a, b, out): out = a x b; out may be a or b
 TB_DECLARE_GUEST_SIGNED(Vec3Cross, 0x8238C518, void(uint32_t, uint32_t, uint32_t))
 // (a, b) -> f1 a . b
-TB_DECLARE_GUEST(Vec3Dot, 0x8238C558)
+TB_DECLARE_GUEST_SIGNED(Vec3Dot, 0x8238C558, float(uint32_t, uint32_t))
 // (src, dst, s): dst = src x s
 TB_DECLARE_GUEST(Vec3Scale, 0x8238C580)
 // (a, b) -> f1 |a - b|^2
 TB_DECLARE_GUEST(Vec3DistanceSquared, 0x8238C5A8)
 // (v) -> f1 |v|^2
-TB_DECLARE_GUEST(Vec3LengthSquared, 0x8238C5E0)
+TB_DECLARE_GUEST_SIGNED(Vec3LengthSquared, 0x8238C5E0, float(uint32_t))
 // (src, dst): the three words bit for bit
-TB_DECLARE_GUEST(Vec3Copy, 0x8238C600)
+TB_DECLARE_GUEST_SIGNED(Vec3Copy, 0x8238C600, void(uint32_t, uint32_t))
 // (v) -> r3 1 when |v|^2 is below the image's threshold
 TB_DECLARE_GUEST(Vec3IsNearlyZero, 0x8238C620)
 // (src, dst): signs flipped
-TB_DECLARE_GUEST(Vec3Negate, 0x8238C658)
+TB_DECLARE_GUEST_SIGNED(Vec3Negate, 0x8238C658, void(uint32_t, uint32_t))
 // (a, b, s, out): out = a x s + b, fused
-TB_DECLARE_GUEST(Vec3AddScaled, 0x8238C680)
+TB_DECLARE_GUEST_SIGNED(Vec3AddScaled, 0x8238C680, void(uint32_t, uint32_t, uint32_t, uint32_t, float))
 // (a, b, s, out): out = a x s - b, fused
-TB_DECLARE_GUEST(Vec3ScaleSubtract, 0x8238C6B8)
+TB_DECLARE_GUEST_SIGNED(Vec3ScaleSubtract, 0x8238C6B8, void(uint32_t, uint32_t, uint32_t, uint32_t, float))
 // (dst, x, y, z)
-TB_DECLARE_GUEST(Vec3Set, 0x8238C6F0)
+TB_DECLARE_GUEST_SIGNED(Vec3Set, 0x8238C6F0, void(uint32_t))
 // (dst)
 TB_DECLARE_GUEST_SIGNED(Vec3Zero, 0x8238C700, void(uint32_t))
 // (a, b) -> f1 |a - b|

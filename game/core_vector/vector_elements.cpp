@@ -8,8 +8,7 @@ namespace {
 using namespace tb;
 using namespace tb::vector_detail;
 
-void set_from_floats(PPCContext& ctx, uint8_t* base, unsigned count) {
-  const uint32_t dst = ctx.r3.u32;
+void set_from_floats(PPCContext& ctx, uint8_t* base, uint32_t dst, unsigned count) {
   for (unsigned k = 0; k < count; ++k) SetElement(base, dst, k, FloatArg(ctx, 1 + k));
 }
 
@@ -27,9 +26,9 @@ void scale(PPCContext& ctx, uint8_t* base, unsigned count) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(Vec4Set) { set_from_floats(ctx, base, 4); }
-TB_GUEST_FUNCTION(Vec3Set) { set_from_floats(ctx, base, 3); }
-TB_GUEST_FUNCTION(Vec2Set) { set_from_floats(ctx, base, 2); }
+TB_GUEST_FUNCTION(Vec4Set) { set_from_floats(ctx, base, ctx.r3.u32, 4); }
+TB_GUEST_SIGNED_FUNCTION(Vec3Set, uint32_t dst) { set_from_floats(ctx, base, dst, 3); }
+TB_GUEST_FUNCTION(Vec2Set) { set_from_floats(ctx, base, ctx.r3.u32, 2); }
 
 TB_GUEST_SIGNED_FUNCTION(Vec3Zero, uint32_t arg1) { zero(base, arg1, 3); }
 TB_GUEST_SIGNED_FUNCTION(Vec2Zero, uint32_t arg1) { zero(base, arg1, 2); }
@@ -38,13 +37,11 @@ TB_GUEST_FUNCTION(Vec4Scale) { scale(ctx, base, 4); }
 TB_GUEST_FUNCTION(Vec3Scale) { scale(ctx, base, 3); }
 
 // Words, not floats: NaN payloads and denormals pass unchanged.
-TB_GUEST_FUNCTION(Vec3Copy) {
-  const uint32_t src = ctx.r3.u32, dst = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(Vec3Copy, uint32_t src, uint32_t dst) {
   for (unsigned k = 0; k < 3; ++k) Store32(base, dst + 4 * k, Load32(base, src + 4 * k));
 }
 
-TB_GUEST_FUNCTION(Vec3Negate) {
-  const uint32_t src = ctx.r3.u32, dst = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(Vec3Negate, uint32_t src, uint32_t dst) {
   for (unsigned k = 0; k < 3; ++k) {
     Store32(base, dst + 4 * k, Load32(base, src + 4 * k) ^ 0x80000000u);
   }
@@ -63,17 +60,13 @@ TB_GUEST_SIGNED_FUNCTION(Vec3SubtractShared, uint32_t a, uint32_t b, uint32_t ou
 }
 
 // The output is the fourth argument: the float takes the third position.
-TB_GUEST_FUNCTION(Vec3AddScaled) {
-  const uint32_t a = ctx.r3.u32, b = ctx.r4.u32, out = ctx.r6.u32;
-  const float s = FloatArg(ctx, 1);
+TB_GUEST_SIGNED_FUNCTION(Vec3AddScaled, uint32_t a, uint32_t b, uint32_t, uint32_t out, float s) {
   for (unsigned k = 0; k < 3; ++k) {
     SetElement(base, out, k, FusedMulAdd(Element(base, a, k), s, Element(base, b, k)));
   }
 }
 
-TB_GUEST_FUNCTION(Vec3ScaleSubtract) {
-  const uint32_t a = ctx.r3.u32, b = ctx.r4.u32, out = ctx.r6.u32;
-  const float s = FloatArg(ctx, 1);
+TB_GUEST_SIGNED_FUNCTION(Vec3ScaleSubtract, uint32_t a, uint32_t b, uint32_t, uint32_t out, float s) {
   for (unsigned k = 0; k < 3; ++k) {
     SetElement(base, out, k, FusedMulAdd(Element(base, a, k), s, -Element(base, b, k)));
   }

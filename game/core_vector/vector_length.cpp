@@ -32,23 +32,22 @@ float call_float(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& s
 
 // Scales `count` elements of src by 1 / sqrt(q) into dst, with no guard:
 // a zero vector gives 0 x infinity in every element.
-void scale_by_reciprocal_sqrt(PPCContext& ctx, uint8_t* base, float q, unsigned count) {
-  const uint32_t src = ctx.r3.u32, dst = ctx.r4.u32;
+void scale_by_reciprocal_sqrt(PPCContext& ctx, uint8_t* base, uint32_t arg1, uint32_t arg2, float q, unsigned count) {
+  const uint32_t src = arg1, dst = arg2;
   const float r = call_float(ctx, base, tb::slots::FloatReciprocalSqrt, q);
   for (unsigned k = 0; k < count; ++k) SetElement(base, dst, k, Element(base, src, k) * r);
 }
 
 }  // namespace
 
-TB_GUEST_FUNCTION(Vec3Dot) {
-  const uint32_t a = ctx.r3.u32, b = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(Vec3Dot, uint32_t a, uint32_t b) {
   float t = Element(base, a, 1) * Element(base, b, 1);
   t = FusedMulAdd(Element(base, a, 2), Element(base, b, 2), t);
   t = FusedMulAdd(Element(base, a, 0), Element(base, b, 0), t);
-  ReturnFloat(ctx, t);
+  return t;
 }
 
-TB_GUEST_FUNCTION(Vec3LengthSquared) { ReturnFloat(ctx, q3_at(base, ctx.r3.u32)); }
+TB_GUEST_SIGNED_FUNCTION(Vec3LengthSquared, uint32_t arg1) { return q3_at(base, arg1); }
 
 TB_GUEST_FUNCTION(Vec3DistanceSquared) {
   ReturnFloat(ctx, distance_squared(base, ctx.r3.u32, ctx.r4.u32));
@@ -69,15 +68,13 @@ TB_GUEST_FUNCTION(Vec3Length) {
   TB_CALL(FloatSqrt);
 }
 
-TB_GUEST_FUNCTION(Vec4Normalise) {
-  const uint32_t src = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(Vec4Normalise, uint32_t src, uint32_t arg2) {
   const float q = FusedMulAdd(Element(base, src, 3), Element(base, src, 3), q3_at(base, src));
-  scale_by_reciprocal_sqrt(ctx, base, q, 4);
+  scale_by_reciprocal_sqrt(ctx, base, src, arg2, q, 4);
 }
 
-TB_GUEST_FUNCTION(Vec2Normalise) {
-  const uint32_t src = ctx.r3.u32;
-  scale_by_reciprocal_sqrt(ctx, base, q2(Element(base, src, 0), Element(base, src, 1)), 2);
+TB_GUEST_SIGNED_FUNCTION(Vec2Normalise, uint32_t src, uint32_t arg2) {
+  scale_by_reciprocal_sqrt(ctx, base, src, arg2, q2(Element(base, src, 0), Element(base, src, 1)), 2);
 }
 
 // The game's four-lane form: a reciprocal square root with one refinement

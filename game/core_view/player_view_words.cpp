@@ -10,34 +10,38 @@ uint32_t word_of(const be<uint32_t>& w) { return w; }
 uint32_t word_of(const guest_ptr<Matrix4x4>& w) { return w.get(); }
 
 template <typename Field>
-void set_word(PPCContext& ctx, uint8_t* base, Field PlayerViewBlock::*field) {
-  CurrentPlayerView(base).*field = ctx.r3.u32;
+void set_word(PPCContext& ctx, uint8_t* base, uint32_t arg1, Field PlayerViewBlock::*field) {
+  CurrentPlayerView(base).*field = arg1;
 }
 template <typename Field>
-void get_word(PPCContext& ctx, uint8_t* base, Field PlayerViewBlock::*field) {
-  ctx.r3.u64 = word_of(CurrentPlayerView(base).*field);
+uint32_t get_word(PPCContext& ctx, uint8_t* base, Field PlayerViewBlock::*field) {
+  return word_of(CurrentPlayerView(base).*field);
 }
-void get_float(PPCContext& ctx, uint8_t* base, be<float> PlayerViewBlock::*field) {
-  ctx.f1.f64 = CurrentPlayerView(base).*field;
+double get_float(PPCContext& ctx, uint8_t* base, be<float> PlayerViewBlock::*field) {
+  return CurrentPlayerView(base).*field;
 }
 
 }  // namespace
 
-TB_GUEST_FUNCTION(CurrentPlayerSetWord4476) { set_word(ctx, base, &PlayerViewBlock::word4476); }
-TB_GUEST_FUNCTION(CurrentPlayerWord4476) { get_word(ctx, base, &PlayerViewBlock::word4476); }
-TB_GUEST_FUNCTION(CurrentPlayerSetWord4480) { set_word(ctx, base, &PlayerViewBlock::word4480); }
-TB_GUEST_FUNCTION(CurrentPlayerWord4480) { get_word(ctx, base, &PlayerViewBlock::word4480); }
-TB_GUEST_FUNCTION(CurrentPlayerSetWord4496) { set_word(ctx, base, &PlayerViewBlock::projection); }
-TB_GUEST_FUNCTION(CurrentPlayerWord4496) { get_word(ctx, base, &PlayerViewBlock::projection); }
-TB_GUEST_FUNCTION(CurrentPlayerSetWord4504) { set_word(ctx, base, &PlayerViewBlock::word4504); }
-TB_GUEST_FUNCTION(CurrentPlayerWord4504) { get_word(ctx, base, &PlayerViewBlock::word4504); }
-TB_GUEST_FUNCTION(CurrentPlayerWord4484) { get_word(ctx, base, &PlayerViewBlock::word4484); }
-TB_GUEST_FUNCTION(CurrentPlayerSetWord4500) {
-  set_word(ctx, base, &PlayerViewBlock::projection_copy);
+TB_GUEST_SIGNED_FUNCTION(CurrentPlayerSetWord4476,
+                         uint32_t arg1) { set_word(ctx, base, arg1, &PlayerViewBlock::word4476); }
+TB_GUEST_SIGNED_FUNCTION(CurrentPlayerWord4476) { return get_word(ctx, base, &PlayerViewBlock::word4476); }
+TB_GUEST_SIGNED_FUNCTION(CurrentPlayerSetWord4480,
+                         uint32_t arg1) { set_word(ctx, base, arg1, &PlayerViewBlock::word4480); }
+TB_GUEST_SIGNED_FUNCTION(CurrentPlayerWord4480) { return get_word(ctx, base, &PlayerViewBlock::word4480); }
+TB_GUEST_SIGNED_FUNCTION(CurrentPlayerSetWord4496,
+                         uint32_t arg1) { set_word(ctx, base, arg1, &PlayerViewBlock::projection); }
+TB_GUEST_SIGNED_FUNCTION(CurrentPlayerWord4496) { return get_word(ctx, base, &PlayerViewBlock::projection); }
+TB_GUEST_SIGNED_FUNCTION(CurrentPlayerSetWord4504,
+                         uint32_t arg1) { set_word(ctx, base, arg1, &PlayerViewBlock::word4504); }
+TB_GUEST_SIGNED_FUNCTION(CurrentPlayerWord4504) { return get_word(ctx, base, &PlayerViewBlock::word4504); }
+TB_GUEST_SIGNED_FUNCTION(CurrentPlayerWord4484) { return get_word(ctx, base, &PlayerViewBlock::word4484); }
+TB_GUEST_SIGNED_FUNCTION(CurrentPlayerSetWord4500, uint32_t arg1) {
+  set_word(ctx, base, arg1, &PlayerViewBlock::projection_copy);
 }
-TB_GUEST_FUNCTION(CurrentPlayerWord4500) { get_word(ctx, base, &PlayerViewBlock::projection_copy); }
-TB_GUEST_FUNCTION(CurrentPlayerWord4492) { get_word(ctx, base, &PlayerViewBlock::camera); }
-TB_GUEST_FUNCTION(CurrentPlayerWord4512) { get_word(ctx, base, &PlayerViewBlock::previous_camera); }
+TB_GUEST_SIGNED_FUNCTION(CurrentPlayerWord4500) { return get_word(ctx, base, &PlayerViewBlock::projection_copy); }
+TB_GUEST_SIGNED_FUNCTION(CurrentPlayerWord4492) { return get_word(ctx, base, &PlayerViewBlock::camera); }
+TB_GUEST_SIGNED_FUNCTION(CurrentPlayerWord4512) { return get_word(ctx, base, &PlayerViewBlock::previous_camera); }
 
 // These two keep the word they replace, so a pass can put it back.
 TB_GUEST_SIGNED_FUNCTION(CurrentPlayerSetWord4484, uint32_t arg1) {
@@ -51,9 +55,9 @@ TB_GUEST_SIGNED_FUNCTION(CurrentPlayerSetWord4492, uint32_t arg1) {
   view.camera = arg1;
 }
 
-TB_GUEST_FUNCTION(CurrentPlayerFloat4524) { get_float(ctx, base, &PlayerViewBlock::zoom_ratio); }
-TB_GUEST_FUNCTION(CurrentPlayerFloat4424) { get_float(ctx, base, &PlayerViewBlock::extent_width); }
-TB_GUEST_FUNCTION(CurrentPlayerFloat4428) { get_float(ctx, base, &PlayerViewBlock::extent_height); }
-TB_GUEST_FUNCTION(CurrentPlayerFloat4432) { get_float(ctx, base, &PlayerViewBlock::origin_x); }
-TB_GUEST_FUNCTION(CurrentPlayerFloat4436) { get_float(ctx, base, &PlayerViewBlock::origin_y); }
-TB_GUEST_FUNCTION(CurrentPlayerFloat4448) { get_float(ctx, base, &PlayerViewBlock::aspect_ratio); }
+TB_GUEST_SIGNED_FUNCTION(CurrentPlayerFloat4524) { return get_float(ctx, base, &PlayerViewBlock::zoom_ratio); }
+TB_GUEST_SIGNED_FUNCTION(CurrentPlayerFloat4424) { return get_float(ctx, base, &PlayerViewBlock::extent_width); }
+TB_GUEST_SIGNED_FUNCTION(CurrentPlayerFloat4428) { return get_float(ctx, base, &PlayerViewBlock::extent_height); }
+TB_GUEST_SIGNED_FUNCTION(CurrentPlayerFloat4432) { return get_float(ctx, base, &PlayerViewBlock::origin_x); }
+TB_GUEST_SIGNED_FUNCTION(CurrentPlayerFloat4436) { return get_float(ctx, base, &PlayerViewBlock::origin_y); }
+TB_GUEST_SIGNED_FUNCTION(CurrentPlayerFloat4448) { return get_float(ctx, base, &PlayerViewBlock::aspect_ratio); }

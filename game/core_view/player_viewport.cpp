@@ -94,8 +94,7 @@ TB_GUEST_FUNCTION(RecalcPlayerViewScales) {
   view.left_normal.z = horizontal.s;
 }
 
-TB_GUEST_FUNCTION(SetClampedViewLevel) {
-  float level = FloatArg(ctx, 1);
+TB_GUEST_SIGNED_FUNCTION(SetClampedViewLevel, float level) {
   const float bound = ImageFloat(base, kImageViewLevelBound);
   const float zero = ImageFloat(base, kConstA80);
   if (level > bound) level = bound;

@@ -162,43 +162,43 @@ TB_DECLARE_GUEST(CurrentPlayerSetViewLens, 0x8210D408)
 TB_DECLARE_GUEST(RecalcPlayerViewScales, 0x8210D428)
 
 // Word accessors: (word) stores, () -> r3 the word.
-TB_DECLARE_GUEST(CurrentPlayerSetWord4476, 0x8210D780)
-TB_DECLARE_GUEST(CurrentPlayerWord4476, 0x8210D790)
-TB_DECLARE_GUEST(CurrentPlayerSetWord4480, 0x8210D7A0)
-TB_DECLARE_GUEST(CurrentPlayerWord4480, 0x8210D7B0)  // also known as CurrentPlayerViewMatrix
-TB_DECLARE_GUEST(CurrentPlayerSetWord4496, 0x8210D7C0)
-TB_DECLARE_GUEST(CurrentPlayerWord4496, 0x8210D7D0)  // also known as CurrentPlayerCameraMatrix
-TB_DECLARE_GUEST(CurrentPlayerSetWord4504, 0x8210D7E0)
-TB_DECLARE_GUEST(CurrentPlayerWord4504, 0x8210D7F0)
+TB_DECLARE_GUEST_SIGNED(CurrentPlayerSetWord4476, 0x8210D780, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(CurrentPlayerWord4476, 0x8210D790, uint32_t())
+TB_DECLARE_GUEST_SIGNED(CurrentPlayerSetWord4480, 0x8210D7A0, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(CurrentPlayerWord4480, 0x8210D7B0, uint32_t())  // also known as CurrentPlayerViewMatrix
+TB_DECLARE_GUEST_SIGNED(CurrentPlayerSetWord4496, 0x8210D7C0, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(CurrentPlayerWord4496, 0x8210D7D0, uint32_t())  // also known as CurrentPlayerCameraMatrix
+TB_DECLARE_GUEST_SIGNED(CurrentPlayerSetWord4504, 0x8210D7E0, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(CurrentPlayerWord4504, 0x8210D7F0, uint32_t())
 // Keeps the old +4484 in +4508.
 TB_DECLARE_GUEST_SIGNED(CurrentPlayerSetWord4484, 0x8210D800, void(uint32_t))
-TB_DECLARE_GUEST(CurrentPlayerWord4484, 0x8210D820)  // also known as CurrentPlayerSecondMatrix
-TB_DECLARE_GUEST(CurrentPlayerSetWord4500, 0x8210D830)
-TB_DECLARE_GUEST(CurrentPlayerWord4500, 0x8210D840)
+TB_DECLARE_GUEST_SIGNED(CurrentPlayerWord4484, 0x8210D820, uint32_t())  // also known as CurrentPlayerSecondMatrix
+TB_DECLARE_GUEST_SIGNED(CurrentPlayerSetWord4500, 0x8210D830, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(CurrentPlayerWord4500, 0x8210D840, uint32_t())
 // The camera matrix word; keeps the old one in +4512.
 TB_DECLARE_GUEST_SIGNED(CurrentPlayerSetWord4492, 0x8210D850, void(uint32_t))
-TB_DECLARE_GUEST(CurrentPlayerWord4492, 0x8210D870)
-TB_DECLARE_GUEST(CurrentPlayerWord4512, 0x8210D880)
+TB_DECLARE_GUEST_SIGNED(CurrentPlayerWord4492, 0x8210D870, uint32_t())
+TB_DECLARE_GUEST_SIGNED(CurrentPlayerWord4512, 0x8210D880, uint32_t())
 
 // Float getters: () -> f1.
-TB_DECLARE_GUEST(CurrentPlayerFloat4524, 0x8210D890)  // zoom ratio
-TB_DECLARE_GUEST(CurrentPlayerFloat4424, 0x8210D8A0)  // extent width
-TB_DECLARE_GUEST(CurrentPlayerFloat4428, 0x8210D8B0)  // extent height
-TB_DECLARE_GUEST(CurrentPlayerFloat4432, 0x8210D8C0)  // origin x; also known as CurrentPlayerViewLeft
-TB_DECLARE_GUEST(CurrentPlayerFloat4436, 0x8210D8D0)  // origin y
-TB_DECLARE_GUEST(CurrentPlayerFloat4448, 0x8210D8E0)  // aspect ratio
+TB_DECLARE_GUEST_SIGNED(CurrentPlayerFloat4524, 0x8210D890, double())  // zoom ratio
+TB_DECLARE_GUEST_SIGNED(CurrentPlayerFloat4424, 0x8210D8A0, double())  // extent width
+TB_DECLARE_GUEST_SIGNED(CurrentPlayerFloat4428, 0x8210D8B0, double())  // extent height
+TB_DECLARE_GUEST_SIGNED(CurrentPlayerFloat4432, 0x8210D8C0, double())  // origin x; also known as CurrentPlayerViewLeft
+TB_DECLARE_GUEST_SIGNED(CurrentPlayerFloat4436, 0x8210D8D0, double())  // origin y
+TB_DECLARE_GUEST_SIGNED(CurrentPlayerFloat4448, 0x8210D8E0, double())  // aspect ratio
 
 // (f1 level): clamped to [0, bound], truncated, stored with a second word 10.
-TB_DECLARE_GUEST(SetClampedViewLevel, 0x8210DF50)
+TB_DECLARE_GUEST_SIGNED(SetClampedViewLevel, 0x8210DF50, void(float))
 
 // --- the current viewport ---
 // Getters: () -> r3 the 16-bit field, zero-extended.
-TB_DECLARE_GUEST(ViewportWidth, 0x8210E188)         // +4
-TB_DECLARE_GUEST(ViewportHeight, 0x8210E198)        // +6
-TB_DECLARE_GUEST(ViewportExtentWidth, 0x8210E208)   // +28; also known as ViewportAreaWidth, ViewportWidthPixels, ViewportX
-TB_DECLARE_GUEST(ViewportExtentHeight, 0x8210E218)  // +30; also known as ViewportAreaHeight, ViewportHeightPixels, ViewportY
-TB_DECLARE_GUEST(ViewportOriginX, 0x8210E280)       // +32; also known as ViewportLeft, ViewportLeftPixels, ViewportPixelWidth
-TB_DECLARE_GUEST(ViewportOriginY, 0x8210E2F0)       // +34; also known as ViewportPixelHeight, ViewportTop, ViewportTopPixels
+TB_DECLARE_GUEST_SIGNED(ViewportWidth, 0x8210E188, uint32_t())         // +4
+TB_DECLARE_GUEST_SIGNED(ViewportHeight, 0x8210E198, uint32_t())        // +6
+TB_DECLARE_GUEST_SIGNED(ViewportExtentWidth, 0x8210E208, uint32_t())   // +28; also known as ViewportAreaWidth, ViewportWidthPixels, ViewportX
+TB_DECLARE_GUEST_SIGNED(ViewportExtentHeight, 0x8210E218, uint32_t())  // +30; also known as ViewportAreaHeight, ViewportHeightPixels, ViewportY
+TB_DECLARE_GUEST_SIGNED(ViewportOriginX, 0x8210E280, uint32_t())       // +32; also known as ViewportLeft, ViewportLeftPixels, ViewportPixelWidth
+TB_DECLARE_GUEST_SIGNED(ViewportOriginY, 0x8210E2F0, uint32_t())       // +34; also known as ViewportPixelHeight, ViewportTop, ViewportTopPixels
 // (a, b): low 16 bits of each.
 TB_DECLARE_GUEST(ViewportSetPair24, 0x8210E158)
 TB_DECLARE_GUEST(ViewportSetSizePair, 0x8210E170)

@@ -9,7 +9,7 @@ using namespace tb::view_detail;
 
 // 16-bit fields read back zero-extended: a negative value comes out as
 // 32768..65535, though the view itself uses it as negative.
-void return_u16(PPCContext& ctx, int16_t v) { ctx.r3.u64 = static_cast<uint16_t>(v); }
+uint32_t return_u16(PPCContext& ctx, int16_t v) { return static_cast<uint16_t>(v); }
 
 // The player's lens follows the record's, then its scales.
 void update_player_lens(PPCContext& ctx, uint8_t* base) {
@@ -23,12 +23,12 @@ void update_player_lens(PPCContext& ctx, uint8_t* base) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(ViewportWidth) { return_u16(ctx, CurrentViewport(base).layout_width); }
-TB_GUEST_FUNCTION(ViewportHeight) { return_u16(ctx, CurrentViewport(base).layout_height); }
-TB_GUEST_FUNCTION(ViewportExtentWidth) { return_u16(ctx, CurrentViewport(base).extent_width); }
-TB_GUEST_FUNCTION(ViewportExtentHeight) { return_u16(ctx, CurrentViewport(base).extent_height); }
-TB_GUEST_FUNCTION(ViewportOriginX) { return_u16(ctx, CurrentViewport(base).origin_x); }
-TB_GUEST_FUNCTION(ViewportOriginY) { return_u16(ctx, CurrentViewport(base).origin_y); }
+TB_GUEST_SIGNED_FUNCTION(ViewportWidth) { return return_u16(ctx, CurrentViewport(base).layout_width); }
+TB_GUEST_SIGNED_FUNCTION(ViewportHeight) { return return_u16(ctx, CurrentViewport(base).layout_height); }
+TB_GUEST_SIGNED_FUNCTION(ViewportExtentWidth) { return return_u16(ctx, CurrentViewport(base).extent_width); }
+TB_GUEST_SIGNED_FUNCTION(ViewportExtentHeight) { return return_u16(ctx, CurrentViewport(base).extent_height); }
+TB_GUEST_SIGNED_FUNCTION(ViewportOriginX) { return return_u16(ctx, CurrentViewport(base).origin_x); }
+TB_GUEST_SIGNED_FUNCTION(ViewportOriginY) { return return_u16(ctx, CurrentViewport(base).origin_y); }
 
 TB_GUEST_FUNCTION(ViewportSetPair24) {
   auto& viewport = CurrentViewport(base);

@@ -78,6 +78,6 @@ TB_GUEST_SIGNED_FUNCTION(ApplyViewportAndProjection) {
   CallGuest(ctx, base, slots::Matrix4Copy,
             {Load32(base, kProjectionMatrixWord), kProjectionMatrixCopy});
 
-  CallGuest(ctx, base, slots::CurrentPlayerSetWord4496, {Load32(base, kProjectionMatrixWord)});
-  CallGuest(ctx, base, slots::CurrentPlayerSetWord4500, {kProjectionMatrixCopy});
+  slots::CurrentPlayerSetWord4496.Call(ctx, base, Load32(base, kProjectionMatrixWord));
+  slots::CurrentPlayerSetWord4500.Call(ctx, base, kProjectionMatrixCopy);
 }

@@ -187,18 +187,18 @@ TB_DECLARE_GUEST_SIGNED(DebugMenuPausesGame, 0x82091FC8, uint32_t())
 // (): the frame step of the open menu.
 TB_DECLARE_GUEST_SIGNED(DebugMenuUpdate, 0x820960F8, void())
 // (page): stick, buttons and the cursor item's operations.
-TB_DECLARE_GUEST(DebugMenuInput, 0x82093258)
+TB_DECLARE_GUEST_SIGNED(DebugMenuInput, 0x82093258, void(uint32_t))
 
 // The tree. (): built once at start-up.
 TB_DECLARE_GUEST(DebugMenuBuild, 0x82093478)
 // (60-byte block, body row) -> the item.
-TB_DECLARE_GUEST(DebugMenuBodyItemInit, 0x820918F0)
+TB_DECLARE_GUEST_SIGNED(DebugMenuBodyItemInit, 0x820918F0, uint32_t(uint32_t, int32_t))
 // (page, item): linked in label order.
-TB_DECLARE_GUEST(DebugMenuPageInsertSorted, 0x82091DA0)
+TB_DECLARE_GUEST_SIGNED(DebugMenuPageInsertSorted, 0x82091DA0, void(uint32_t, uint32_t))
 
 // Drawing. (): the current page and the status text; (page).
 TB_DECLARE_GUEST_SIGNED(DebugMenuDraw, 0x82092030, void())
-TB_DECLARE_GUEST(DebugMenuDrawPage, 0x82091E60)
+TB_DECLARE_GUEST_SIGNED(DebugMenuDrawPage, 0x82091E60, void(uint32_t))
 // Draw operations: (item, colour, f1 x, f2 y).
 TB_DECLARE_GUEST(DebugMenuDrawLine, 0x82091518)
 TB_DECLARE_GUEST(DebugMenuItemDrawLabel, 0x82091D90)
@@ -238,9 +238,9 @@ TB_DECLARE_GUEST(DebugMenuRestartAudio, 0)
 // (sound id): the sound's name, or its number, as the status text.
 TB_DECLARE_GUEST(DebugMenuShowSoundName, 0)
 // Switch routines of the callback items: (item, ignored).
-TB_DECLARE_GUEST(NetDebugSwitchAOn, 0x82092188)
-TB_DECLARE_GUEST(NetDebugSwitchAOff, 0x82092198)
-TB_DECLARE_GUEST(NetDebugSwitchCOn, 0x820921A8)
-TB_DECLARE_GUEST(NetDebugSwitchCOff, 0x820921B8)
-TB_DECLARE_GUEST(NetDebugSwitchBOn, 0x820921C8)
-TB_DECLARE_GUEST(NetDebugSwitchBOff, 0x820921D8)
+TB_DECLARE_GUEST_SIGNED(NetDebugSwitchAOn, 0x82092188, void())
+TB_DECLARE_GUEST_SIGNED(NetDebugSwitchAOff, 0x82092198, void())
+TB_DECLARE_GUEST_SIGNED(NetDebugSwitchCOn, 0x820921A8, void())
+TB_DECLARE_GUEST_SIGNED(NetDebugSwitchCOff, 0x820921B8, void())
+TB_DECLARE_GUEST_SIGNED(NetDebugSwitchBOn, 0x820921C8, void())
+TB_DECLARE_GUEST_SIGNED(NetDebugSwitchBOff, 0x820921D8, void())

@@ -135,7 +135,7 @@ TB_GUEST_FUNCTION(DebugMenuCompleteAllStages) { complete_stages(ctx, base, 3, fa
 TB_GUEST_FUNCTION(DebugMenuCompleteNextStage) { complete_stages(ctx, base, 2, true); }
 
 TB_GUEST_FUNCTION(DebugMenuToggleFreeCamera) {
-  if (CallGuest(ctx, base, slots::ReadWordDEDBC4, {}) != 0) {
+  if (slots::ReadWordDEDBC4.Call(ctx, base) != 0) {
     TB_CALL(DebugModeWordsOff);
   } else {
     TB_CALL(DebugModeWordsOn);
@@ -144,9 +144,9 @@ TB_GUEST_FUNCTION(DebugMenuToggleFreeCamera) {
 
 TB_GUEST_FUNCTION(DebugMenuRestartAudio) { TB_CALL(AudioRestart); }
 
-TB_GUEST_FUNCTION(NetDebugSwitchAOn) { Store8(base, kNetDebugSwitchA, 1); }
-TB_GUEST_FUNCTION(NetDebugSwitchAOff) { Store8(base, kNetDebugSwitchA, 0); }
-TB_GUEST_FUNCTION(NetDebugSwitchCOn) { Store8(base, kNetDebugSwitchC, 1); }
-TB_GUEST_FUNCTION(NetDebugSwitchCOff) { Store8(base, kNetDebugSwitchC, 0); }
-TB_GUEST_FUNCTION(NetDebugSwitchBOn) { Store8(base, kNetDebugSwitchB, 1); }
-TB_GUEST_FUNCTION(NetDebugSwitchBOff) { Store8(base, kNetDebugSwitchB, 0); }
+TB_GUEST_SIGNED_FUNCTION(NetDebugSwitchAOn) { Store8(base, kNetDebugSwitchA, 1); }
+TB_GUEST_SIGNED_FUNCTION(NetDebugSwitchAOff) { Store8(base, kNetDebugSwitchA, 0); }
+TB_GUEST_SIGNED_FUNCTION(NetDebugSwitchCOn) { Store8(base, kNetDebugSwitchC, 1); }
+TB_GUEST_SIGNED_FUNCTION(NetDebugSwitchCOff) { Store8(base, kNetDebugSwitchC, 0); }
+TB_GUEST_SIGNED_FUNCTION(NetDebugSwitchBOn) { Store8(base, kNetDebugSwitchB, 1); }
+TB_GUEST_SIGNED_FUNCTION(NetDebugSwitchBOff) { Store8(base, kNetDebugSwitchB, 0); }

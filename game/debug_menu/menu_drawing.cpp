@@ -40,7 +40,7 @@ void draw_text(PPCContext& ctx, uint8_t* base, uint32_t font, uint32_t text, flo
   CallGuest(ctx, base, slots::TextSetPosition, {h + 4 * made, h + 4 * (made - 1)});
   ++made;
   if (colour) {
-    CallGuest(ctx, base, slots::TextSetColour, {h + 4 * made, h + 4 * (made - 1), *colour});
+    slots::TextSetColour.Call(ctx, base, h + 4 * made, h + 4 * (made - 1), *colour);
     ++made;
   }
   if (size) {
@@ -130,15 +130,15 @@ void label_and_value(PPCContext& ctx, uint8_t* base, const DrawArgs& a, double v
 }  // namespace tb
 
 TB_GUEST_SIGNED_FUNCTION(DebugMenuDraw) {
-  CallGuest(ctx, base, slots::DebugMenuDrawPage, {Load32(base, kDebugMenuCurrentPage)});
+  slots::DebugMenuDrawPage.Call(ctx, base, Load32(base, kDebugMenuCurrentPage));
   const uint32_t status = Load32(base, kDebugMenuStatusText);
   if (status != 0) {
     draw_text(ctx, base, line_font(base), status, ImageFloat(base, kConstB90), ImageFloat(base, kStatusY));
   }
 }
 
-TB_GUEST_FUNCTION(DebugMenuDrawPage) {
-  const auto& page = View<DebugMenuPage>(base, ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(DebugMenuDrawPage, uint32_t page_address) {
+  const auto& page = View<DebugMenuPage>(base, page_address);
   const float x0 = ImageFloat(base, kConstB8C);
   draw_text(ctx, base, title_font(base), page.title, x0, ImageFloat(base, kConstB88));
   const float y0 = ImageFloat(base, kConstB84);
@@ -226,8 +226,7 @@ TB_GUEST_FUNCTION(DebugMenuByteItemDraw) {
   label_and_value(ctx, base, a, Load8(base, item.variable), item.format, kDebugMenuByteText);
 }
 
-TB_GUEST_FUNCTION(DebugMenuAddMessage) {
-  const uint32_t text = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(DebugMenuAddMessage, uint32_t text) {
   const uint32_t units = crt::WideLength(base, text) + 1;
   const uint32_t copy = CallGuest(ctx, base, slots::PoolAlloc, {2 * units, kMessagePool});
   const uint32_t item = copy != 0 ? CallGuest(ctx, base, slots::PoolAlloc, {16, kMessagePool}) : 0;

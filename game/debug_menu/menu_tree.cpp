@@ -201,7 +201,7 @@ class Builder {
   }
 
   void sorted(uint32_t page, uint32_t item) {
-    CallGuest(ctx_, base_, slots::DebugMenuPageInsertSorted, {page, item});
+    slots::DebugMenuPageInsertSorted.Call(ctx_, base_, page, item);
   }
 
   void tuning(uint32_t page, const TuningRow& r) {
@@ -296,7 +296,7 @@ void build_tree(PPCContext& ctx, uint8_t* base) {
   for (uint32_t row = 0; Load32(base, kBodyModelTable + kBodyRowSize * row + 4) != 0; ++row) {
     const uint32_t item = b.alloc(sizeof(DebugMenuRowItem));
     if (item == 0) return;
-    b.sorted(bodies, CallGuest(ctx, base, slots::DebugMenuBodyItemInit, {item, row}));
+    b.sorted(bodies, slots::DebugMenuBodyItemInit.Call(ctx, base, item, static_cast<int32_t>(row)));
   }
   link(root, kBodyPageLink, bodies);
 
@@ -412,20 +412,17 @@ TB_GUEST_FUNCTION(DebugMenuBuild) {
   Store32(base, kDebugMenuCurrentPage, Load32(base, kDebugMenuRoot));
 }
 
-TB_GUEST_FUNCTION(DebugMenuBodyItemInit) {
-  const uint32_t item = ctx.r3.u32;
-  const int32_t row = ctx.r4.s32;
+TB_GUEST_SIGNED_FUNCTION(DebugMenuBodyItemInit, uint32_t item, int32_t row) {
   auto& b = View<DebugMenuRowItem>(base, item);
   b.row = row;
   head(base, item, kBodyItemOps, 0);
   widen_bounded(base, item + 16, kDebugMenuLabelUnits,
                 Load32(base, kBodyModelTable + kBodyRowSize * static_cast<uint32_t>(row) + 4));
   b.head.label = item + 16;
-  ctx.r3.u64 = item;
+  return item;
 }
 
-TB_GUEST_FUNCTION(DebugMenuPageInsertSorted) {
-  const uint32_t page_address = ctx.r3.u32, item = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(DebugMenuPageInsertSorted, uint32_t page_address, uint32_t item) {
   auto& page = View<DebugMenuPage>(base, page_address);
   auto& i = View<DebugMenuItem>(base, item);
   if (page.bottom == 0) {

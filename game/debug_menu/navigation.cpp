@@ -68,15 +68,14 @@ TB_GUEST_SIGNED_FUNCTION(DebugMenuPausesGame) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(DebugMenuUpdate) {
-  CallGuest(ctx, base, slots::DebugMenuInput, {Load32(base, kDebugMenuCurrentPage)});
+  slots::DebugMenuInput.Call(ctx, base, Load32(base, kDebugMenuCurrentPage));
   if (Load32(base, kDebugMenuStatusText) == 0) return;
   const float time = LoadF32(base, kDebugMenuStatusTime) - ImageFloat(base, kConst19B0);
   StoreF32(base, kDebugMenuStatusTime, time);
   if (ImageFloat(base, kConstA80) > time) Store32(base, kDebugMenuStatusText, 0);
 }
 
-TB_GUEST_FUNCTION(DebugMenuInput) {
-  const uint32_t page_address = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(DebugMenuInput, uint32_t page_address) {
   auto& page = View<DebugMenuPage>(base, page_address);
   const float high = ImageFloat(base, kConstC28);
   const float low = ImageFloat(base, kDebugMenuStickLow);

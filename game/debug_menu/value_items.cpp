@@ -13,7 +13,7 @@ namespace {
 
 // The deflection beyond the dead zone, or none (the accumulator then rests).
 bool deflection(PPCContext& ctx, uint8_t* base, float& d) {
-  CallGuest(ctx, base, slots::PadAxis0, {Load32(base, kDebugMenuPad)});
+  slots::PadAxis0.Call(ctx, base, Load32(base, kDebugMenuPad));
   const float a = static_cast<float>(ctx.fpr(1).f64);
   const float high = ImageFloat(base, kConstB84);
   const float low = ImageFloat(base, kConstBD4);

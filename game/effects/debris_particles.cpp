@@ -147,8 +147,8 @@ TB_GUEST_FUNCTION(DrawParticles) {
   if (live == 0) return;
 
   const uint32_t texture = CallGuest(ctx, base, slots::PickAlternateOrDefault, {kDebrisTexturePair});
-  const uint32_t view = CallGuest(ctx, base, slots::CurrentPlayerWord4484, {});
-  const uint32_t camera = CallGuest(ctx, base, slots::CurrentPlayerWord4496, {});
+  const uint32_t view = slots::CurrentPlayerWord4484.Call(ctx, base);
+  const uint32_t camera = slots::CurrentPlayerWord4496.Call(ctx, base);
   slots::ImmediateBatchBeginTextured.Call(ctx, base, texture, view, camera, 2 * live, 1u, 2u, 0u);
   GuestFrame frame(ctx, 64);
   const uint32_t matrix = frame.locals();

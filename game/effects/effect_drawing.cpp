@@ -50,7 +50,7 @@ uint32_t room_origin(PPCContext& ctx, uint8_t* base, uint32_t thing) {
 // The view matrix taken to stage units around the room origin: a vertex
 // given relative to the origin in stage units lands where it belongs.
 void stage_frame(PPCContext& ctx, uint8_t* base, uint32_t matrix, uint32_t origin) {
-  const uint32_t view = CallGuest(ctx, base, slots::CurrentPlayerWord4484, {});
+  const uint32_t view = slots::CurrentPlayerWord4484.Call(ctx, base);
   std::memmove(rex::GuestToHost(base, matrix), rex::GuestToHost(base, view), kMatrixBytes);
   const float s = LoadF32(base, kStageInverseScale);
   slots::Matrix4PreScale.Call(ctx, base, matrix, matrix, s, s, s);
@@ -92,7 +92,7 @@ TB_GUEST_SIGNED_FUNCTION(DrawExplosionFlames, uint32_t thing, uint32_t pass) {
   }
 
   CallGuest(ctx, base, slots::ApplyTexturedDrawStates,
-            {Load32(base, draw::kEnvironmentBaseTexture), matrix, CallGuest(ctx, base, slots::CurrentPlayerWord4496, {}), 1, 2,
+            {Load32(base, draw::kEnvironmentBaseTexture), matrix, slots::CurrentPlayerWord4496.Call(ctx, base), 1, 2,
              address_mode});
   const uint32_t flames = View<PositionRecord>(base, thing).owner + uint32_t{offsetof(ExplosionRecord, flames)};
   for (uint32_t f = frames; f-- > 0;) {
@@ -123,25 +123,24 @@ TB_GUEST_SIGNED_FUNCTION(DrawSpriteEffect, uint32_t thing, uint32_t pass) {
   slots::Matrix4PreScale.Call(ctx, base, matrix, matrix, k, k, k);
   const uint32_t texture = CallGuest(ctx, base, slots::PickAlternateOrDefault, {kSpriteTexturePair});
   slots::ImmediateBatchBeginTextured.Call(ctx, base, texture, matrix,
-                                          CallGuest(ctx, base, slots::CurrentPlayerWord4496, {}), 2 * live, 1u, 2u, 0u);
+                                          slots::CurrentPlayerWord4496.Call(ctx, base), 2 * live, 1u, 2u, 0u);
   for (uint32_t i = 0; i < 10; ++i) {
     auto& s = e.sprites[i];
     if (s.size > 0.0f)
-      CallGuest(ctx, base, slots::EmitEffectSprite,
-                {record, record + uint32_t{offsetof(SpriteEffectRecord, sprites)} + uint32_t{sizeof(SpriteRecord)} * i, origin});
+      slots::EmitEffectSprite.Call(ctx, base, record,
+                                   record + uint32_t{offsetof(SpriteEffectRecord, sprites)} + uint32_t{sizeof(SpriteRecord)} * i, origin);
     else
       s.size = 0.0f;
   }
   CallGuest(ctx, base, slots::ImmediateBatchFinish, {});
 }
 
-TB_GUEST_FUNCTION(EmitEffectSprite) {
-  const uint32_t record = ctx.r3.u32, sprite = ctx.r4.u32, origin_at = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(EmitEffectSprite, uint32_t record, uint32_t sprite, uint32_t origin_at) {
   const auto& e = View<SpriteEffectRecord>(base, record);
   const auto& s = View<SpriteRecord>(base, sprite);
   const auto& kind = View<SpriteKind>(base, kEmitterKindTable + kEmitterKindSize * static_cast<uint32_t>(static_cast<int32_t>(e.kind)));
-  const V3 viewer = load_v3(base, CallGuest(ctx, base, slots::PlayerViewPosition, {}));
-  const uint32_t to_world = CallGuest(ctx, base, slots::CurrentPlayerWord4492, {});
+  const V3 viewer = load_v3(base, slots::PlayerViewPosition.Call(ctx, base));
+  const uint32_t to_world = slots::CurrentPlayerWord4492.Call(ctx, base);
   const V3 right = load_v3(base, to_world), up = load_v3(base, to_world + 16);
 
   const int32_t fade = kind.fade_in, age = s.age;
@@ -195,8 +194,8 @@ TB_GUEST_FUNCTION(EmitEffectSprite) {
 
 TB_GUEST_FUNCTION(DrawEmitterPieceQuad) {
   const uint32_t piece = ctx.r3.u32, origin_at = ctx.r4.u32;
-  const uint32_t to_world = CallGuest(ctx, base, slots::CurrentPlayerWord4492, {});
-  const V3 viewer = load_v3(base, CallGuest(ctx, base, slots::PlayerViewPosition, {}));
+  const uint32_t to_world = slots::CurrentPlayerWord4492.Call(ctx, base);
+  const V3 viewer = load_v3(base, slots::PlayerViewPosition.Call(ctx, base));
   const V3 p = load_v3(base, piece);
   const V3 to = p - viewer;
   const float d = std::sqrt(to.x * to.x + to.y * to.y + to.z * to.z);

@@ -6,7 +6,7 @@
 
 // --- effects of subsystem 17 that the effects folder builds ---
 // (sprite effect record, sprite, room origin): the sprite's two triangles.
-TB_DECLARE_GUEST(EmitEffectSprite, 0x8213EE00)
+TB_DECLARE_GUEST_SIGNED(EmitEffectSprite, 0x8213EE00, void(uint32_t, uint32_t, uint32_t))
 
 // (flame or piece: position then two half sizes, origin): six vertices into
 // the open batch.

@@ -115,7 +115,7 @@ TB_GUEST_FUNCTION(ItemExtraEffectDraw) {
   if (CallGuest(ctx, base, slots::CountPlayers, {}) <= 1) return;
   // The view looks down its negative z axis: the third column of the world
   // to view matrix, negated, is the way the player faces.
-  const uint32_t view = CallGuest(ctx, base, slots::CurrentPlayerWord4484, {});
+  const uint32_t view = slots::CurrentPlayerWord4484.Call(ctx, base);
   GuestFrame frame(ctx, 32);
   const uint32_t facing = frame.locals(), along = facing + 16;
   const auto& to_view = View<Matrix4x4>(base, view);

@@ -122,7 +122,7 @@ TB_GUEST_SIGNED_FUNCTION(ReleaseEffectObjects) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(EffectObjectDepthKey, uint32_t position) {
-  const uint32_t m = CallGuest(ctx, base, slots::CurrentPlayerWord4484, {});
+  const uint32_t m = slots::CurrentPlayerWord4484.Call(ctx, base);
   auto& p = View<PositionRecord>(base, position);
   const auto& view = View<Matrix4x4>(base, m);
   const float x = p.x * view.m[0][2], y = p.y * view.m[1][2], z = p.z * view.m[2][2];
@@ -133,11 +133,9 @@ TB_GUEST_SIGNED_FUNCTION(EffectObjectDepthKey, uint32_t position) {
   return 0;
 }
 
-TB_GUEST_FUNCTION(EmitterObjectStep) {
-  const uint32_t position = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(EmitterObjectStep, uint32_t position) {
   if (static_cast<int32_t>(Load32(base, kFrameStep)) == 0) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   CallGuest(ctx, base, slots::SpriteEffectStep, {position});
   CallGuest(ctx, base, slots::EmitterEmitStep, {position});
@@ -148,13 +146,13 @@ TB_GUEST_FUNCTION(EmitterObjectStep) {
   const int16_t kind = emitter.kind;
   const auto period = static_cast<int16_t>(
       Load16(base, kEmitterKindTable + kEmitterKindSize * static_cast<uint32_t>(static_cast<int32_t>(kind)) + 4));
-  ctx.r3.u64 = 0;
-  if (age <= period) return;
+  uint32_t result = 0;
+  if (age <= period) return result;
   const float free_life = ImageFloat(base, kConstA80);
   for (uint32_t k = 0; k < kEmitterPieceCount; ++k)
-    if (LoadF32(base, e + 8 + kEmitterPieceSize * k + kEmitterPieceLife) > free_life) return;
+    if (LoadF32(base, e + 8 + kEmitterPieceSize * k + kEmitterPieceLife) > free_life) return result;
   Store32(base, e, 0);
-  ctx.r3.u64 = 1;
+  return 1;
 }
 
 namespace {

@@ -7,4 +7,4 @@
 TB_DECLARE_GUEST_SIGNED(EffectObjectDepthKey, 0x8213EA30, uint32_t(uint32_t))
 
 // (type 8 position) -> 1 when the emitter has ended.
-TB_DECLARE_GUEST(EmitterObjectStep, 0x8213FAB0)  // also known as ObjectEffectSpawn
+TB_DECLARE_GUEST_SIGNED(EmitterObjectStep, 0x8213FAB0, uint32_t(uint32_t))  // also known as ObjectEffectSpawn

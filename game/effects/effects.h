@@ -209,7 +209,7 @@ TB_DECLARE_GUEST(UpdateParticles, 0x82140740)  // also known as FrontEndParticle
 
 // --- marks ---
 // (ring index just made the next one).
-TB_DECLARE_GUEST(FadeOldImpactQuads, 0x82141610)
+TB_DECLARE_GUEST_SIGNED(FadeOldImpactQuads, 0x82141610, void(uint32_t))
 // (mark index, pass, f1 height limit) -> 1 to draw.
 TB_DECLARE_GUEST(ImpactMarkDrawTest, 0x82142300)
 // (ground point, -, room, f1 size): the point is rewritten in the room's frame.

@@ -248,7 +248,7 @@ TB_GUEST_FUNCTION(ExplosionAreaStep) {
     const uint32_t hit = slots::FindPlayerIndexByObject.Call(ctx, base, thing);
     CallGuest(ctx, base, slots::SelectCurrentPlayer, {hit});
     if (CallGuest(ctx, base, slots::CountPlayers, {}) == 1) damage *= LoadF32(base, kOnePlayerBlastFactor);
-    if (CallGuest(ctx, base, slots::GetAltControlMode, {}) == 1) damage *= ImageFloat(base, kImageTwo);
+    if (slots::GetAltControlMode.Call(ctx, base) == 1) damage *= ImageFloat(base, kImageTwo);
     slots::PlayerTakeHit.Call(ctx, base, damage, hx, hz, static_cast<int32_t>(rec.causer), 1u);
     CallGuest(ctx, base, slots::SelectCurrentPlayer, {current});
   }

@@ -204,8 +204,8 @@ TB_GUEST_SIGNED_FUNCTION(DrawGlassShards) {
   for (int32_t i = 0; ring != 0 && i < count; ++i) live += shard(base, i).age > 0;
   if (live == 0) return;
   const uint32_t texture = CallGuest(ctx, base, slots::PickAlternateOrDefault, {kGlassShardTextures});
-  const uint32_t view = CallGuest(ctx, base, slots::CurrentPlayerWord4476, {});
-  const uint32_t camera = CallGuest(ctx, base, slots::CurrentPlayerWord4496, {});
+  const uint32_t view = slots::CurrentPlayerWord4476.Call(ctx, base);
+  const uint32_t camera = slots::CurrentPlayerWord4496.Call(ctx, base);
   slots::ImmediateBatchBeginTextured.Call(ctx, base, texture, view, camera, live, 1u, 2u, 0u);
   GuestFrame frame(ctx, 128);
   const uint32_t m = frame.locals(), transform = frame.locals() + 64;

@@ -107,7 +107,7 @@ TB_GUEST_SIGNED_FUNCTION(DrawRoomMarks) {
     const int16_t room = View<GroundMark>(base, at).room;
     if (room < 0 || static_cast<uint32_t>(room) >= kMaxRooms || Room(base, static_cast<uint32_t>(room)).visible == 0)
       continue;
-    const uint32_t view = CallGuest(ctx, base, slots::CurrentPlayerWord4484, {});
+    const uint32_t view = slots::CurrentPlayerWord4484.Call(ctx, base);
     std::memmove(rex::GuestToHost(base, matrix), rex::GuestToHost(base, view), 64);
     const float s = LoadF32(base, kStageInverseScale);
     slots::Matrix4PreScale.Call(ctx, base, matrix, matrix, s, s, s);
@@ -115,7 +115,7 @@ TB_GUEST_SIGNED_FUNCTION(DrawRoomMarks) {
     auto& origin_v = View<Vec3>(base, origin);
     slots::Matrix4PreTranslate.Call(ctx, base, matrix, matrix, float(origin_v.x), float(origin_v.y), float(origin_v.z));
     const uint32_t texture = CallGuest(ctx, base, slots::PickAlternateOrDefault, {kGroundMarkTexturePair});
-    const uint32_t camera = CallGuest(ctx, base, slots::CurrentPlayerWord4496, {});
+    const uint32_t camera = slots::CurrentPlayerWord4496.Call(ctx, base);
     // Triangles (0, 1, 2) and (0, 2, 3), two empty ones, then the draw states.
     static constexpr uint32_t kStackArgs[11] = {2, 3, 0, 0, 0, 0, 0, 0, 1, 2, 0};
     for (unsigned p = 0; p < 11; ++p) SetStackArgument(base, ctx, 9 + p, kStackArgs[p]);

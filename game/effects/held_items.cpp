@@ -137,7 +137,7 @@ TB_GUEST_SIGNED_FUNCTION(HandModelPlacement, uint32_t arg1) {
   if (buffer == 0) return;
   slots::MatrixCopy.Call(ctx, base, object + kObjectMatrix, local);
   CallGuest(ctx, base, slots::MatrixSetTranslation, {object + kObjectPlace, local});
-  slots::MatrixMultiply.Call(ctx, base, CallGuest(ctx, base, slots::CurrentPlayerWord4484, {}), local, buffer);
+  slots::MatrixMultiply.Call(ctx, base, slots::CurrentPlayerWord4484.Call(ctx, base), local, buffer);
   // The walk starts at a node: the header's first, not the header itself.
   slots::ModelRefreshSubtreeSelectors.Call(ctx, base, instance, Load32(base, header));
   auto& p = View<PositionRecord>(base, position);
@@ -150,8 +150,7 @@ TB_GUEST_SIGNED_FUNCTION(HeldItemModelPass) {
   draw_hand(ctx, base, 1);
 }
 
-TB_GUEST_FUNCTION(SetModelNodes14And15) {
-  const uint32_t record = ctx.r3.u32, value = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(SetModelNodes14And15, uint32_t record, uint32_t value) {
   const uint32_t header = View<ModelRecord>(base, record).header;
   if (node_count(base, header) < 16) return;
   set_node_state(ctx, base, record, node_entry(base, header, 14), value);
@@ -182,11 +181,11 @@ TB_GUEST_SIGNED_FUNCTION(MenuItemModelDraw, uint32_t item, uint32_t m) {
   const uint32_t record = frame.locals(), states = frame.locals() + kModelRecordBytes;
   const uint32_t offset = states + kModelStateBytes;
   slots::ModelPrepareStates.Call(ctx, base, header);
-  CallGuest(ctx, base, slots::ModelRecordInit, {record, header, states});
+  slots::ModelRecordInit.Call(ctx, base, record, header, states);
   View<ModelRecord>(base, record).part_matrices = matrices;
 
   slots::HandModelNodeStep.Call(ctx, base, record, 0u);
-  CallGuest(ctx, base, slots::SetModelNodes14And15, {record, 1});
+  slots::SetModelNodes14And15.Call(ctx, base, record, 1u);
   const int16_t count = node_count(base, header);
   if (count > 1) set_node_state(ctx, base, record, node_entry(base, header, 1), 0);
   slots::MatrixCopy.Call(ctx, base, m, matrices);

@@ -11,7 +11,7 @@ TB_DECLARE_GUEST_SIGNED(HeldItemModelPass, 0x820A35A8, void())  // also known as
 TB_DECLARE_GUEST_SIGNED(MenuItemModelDraw, 0x820A37F8, void(uint32_t, uint32_t))
 
 // (model record, value): the states of nodes 14 and 15.
-TB_DECLARE_GUEST(SetModelNodes14And15, 0x820A1670)
+TB_DECLARE_GUEST_SIGNED(SetModelNodes14And15, 0x820A1670, void(uint32_t, uint32_t))
 
 // (): the two effect counters of a fired alternate-control weapon set to 6.
 TB_DECLARE_GUEST_SIGNED(HandFireEffectLeaf, 0x8213E630, void())

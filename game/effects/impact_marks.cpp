@@ -115,7 +115,8 @@ TB_GUEST_FUNCTION(SpawnImpactEffect) {
     const uint32_t model = View<PositionRecord>(base, owner).owner;
     auto& object = View<ObjectRecord>(base, model);
     const uint32_t data = object.model;
-    CallGuest(ctx, base, slots::UpdateModelMatrices, {owner, data, kImpactPartMatrices, kImpactPartMatrixCount});
+    slots::UpdateModelMatrices.Call(ctx, base, owner, data, kImpactPartMatrices,
+                                    static_cast<int32_t>(kImpactPartMatrixCount));
     const auto& header = View<ModelRecord>(base, data).header.at(base);
     const uint32_t remap = header.extra_parts[Load8(base, kGraphicsMode) == 0 ? 1 : 0];
     const uint32_t node = remap != 0 ? Load32(base, remap + 4 * static_cast<uint32_t>(static_cast<int32_t>(part)))
@@ -164,14 +165,14 @@ TB_GUEST_FUNCTION(SpawnImpactEffect) {
 
   const uint32_t next = i + 1 > kImpactQuadCount - 1 ? 0 : i + 1;
   Store32(base, kImpactQuadNext + 4 * which, next);
-  CallGuest(ctx, base, slots::FadeOldImpactQuads, {next});
+  slots::FadeOldImpactQuads.Call(ctx, base, next);
   quad_at(base, ring, next).room = -1;
 }
 
-TB_GUEST_FUNCTION(FadeOldImpactQuads) {
+TB_GUEST_SIGNED_FUNCTION(FadeOldImpactQuads, uint32_t arg1) {
   const uint32_t ring = ring_address(base);
   if (ring == 0) return;
-  uint32_t index = ctx.r3.u32;
+  uint32_t index = arg1;
   for (uint32_t k = 0; k < kImpactFadeSteps; ++k, ++index) {
     if (index >= kImpactQuadCount) index = 0;
     const auto alpha = static_cast<uint8_t>(std::floor(static_cast<double>(k) * 25.5));
@@ -198,7 +199,8 @@ TB_GUEST_FUNCTION(DrawImpactMarks) {
     const auto& thing_position = View<PositionRecord>(base, thing);
     owner = thing_position.owner;
     const uint32_t model = View<ObjectRecord>(base, owner).model;
-    CallGuest(ctx, base, slots::UpdateModelMatrices, {thing, model, kImpactDrawMatrices, kImpactPartMatrixCount});
+    slots::UpdateModelMatrices.Call(ctx, base, thing, model, kImpactDrawMatrices,
+                                    static_cast<int32_t>(kImpactPartMatrixCount));
     remap = View<ModelRecord>(base, model).header.at(base).extra_parts[Load8(base, kGraphicsMode) == 0 ? 1 : 0];
     if (Load8(base, thing) == kThingObject && CallGuest(ctx, base, slots::ObjectDamageRatio, {owner}) != 0)
       limit = thing_position.setting_b;
@@ -227,7 +229,7 @@ TB_GUEST_FUNCTION(DrawImpactMarks) {
     const uint32_t n = counts[kind];
     if (n == 0) continue;
     const uint32_t texture = CallGuest(ctx, base, slots::PickAlternateOrDefault, {kImpactKindTextures + 16 * kind});
-    const uint32_t camera = CallGuest(ctx, base, slots::CurrentPlayerWord4496, {});
+    const uint32_t camera = slots::CurrentPlayerWord4496.Call(ctx, base);
     slots::ImmediateBatchBeginTextured.Call(ctx, base, texture, kConst62EB0, camera, 2 * n, 1u, 2u, 0u);
     for (uint32_t k = n; k-- > 0;) {
       const uint32_t i = lists[kind][k];
@@ -239,7 +241,7 @@ TB_GUEST_FUNCTION(DrawImpactMarks) {
         if (remap != 0) part = Load32(base, remap + 4 * part);
         from = kImpactDrawMatrices + kMatrixBytes * part;
       } else {
-        from = CallGuest(ctx, base, slots::CurrentPlayerWord4484, {});
+        from = slots::CurrentPlayerWord4484.Call(ctx, base);
       }
       std::memmove(rex::GuestToHost(base, matrix), rex::GuestToHost(base, from), kMatrixBytes);
       if (quad.owner == 0) {

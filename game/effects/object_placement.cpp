@@ -176,9 +176,9 @@ TB_GUEST_SIGNED_FUNCTION(PlaceObjectFromPlayer, uint32_t object, uint32_t point,
       or_word(base, link + kLinkFlags, kLinkBlocked);
       store_vec(base, link + kLinkRequested, p);
     }
-    Store8(base, rooms, static_cast<uint8_t>(CallGuest(ctx, base, slots::PlayerRoomKind, {})));
+    Store8(base, rooms, static_cast<uint8_t>(slots::PlayerRoomKind.Call(ctx, base)));
     Store8(base, rooms + 1, kNoRoom);
-    const uint32_t from = CallGuest(ctx, base, slots::PlayerViewRoom, {});
+    const uint32_t from = slots::PlayerViewRoom.Call(ctx, base);
     slots::TraceRoomsAlongSegment.Call(ctx, base, from, position, rooms, link + kLinkRooms, words, count,
                                        kRoomListCapacity);
   }

@@ -122,8 +122,8 @@ TB_GUEST_FUNCTION(DrawTracer) {
 
   EffectVertex colour{};
   colour.red = colour.green = colour.blue = colour.alpha = 255;
-  const V3 viewer = load_v3(base, CallGuest(ctx, base, slots::PlayerViewPosition, {}));
-  const uint32_t view = CallGuest(ctx, base, slots::CurrentPlayerWord4484, {});
+  const V3 viewer = load_v3(base, slots::PlayerViewPosition.Call(ctx, base));
+  const uint32_t view = slots::CurrentPlayerWord4484.Call(ctx, base);
 
   float w;
   uint32_t pair;
@@ -183,7 +183,7 @@ TB_GUEST_FUNCTION(DrawTracer) {
     if (projected < ImageFloat(base, kImageTwo))
       store_v3(base, f + kFramePoint, in_view * (projected * ImageFloat(base, kImageHalf)));
     CallGuest(ctx, base, slots::MatrixTransformPoint,
-              {CallGuest(ctx, base, slots::CurrentPlayerWord4492, {}), f + kFramePoint});
+              {slots::CurrentPlayerWord4492.Call(ctx, base), f + kFramePoint});
     streak = (load_v3(base, f + kFramePoint) - start) * ImageFloat(base, kConstB88);
   } else {
     streak = dir * (span * ImageFloat(base, kConstB88));
@@ -210,7 +210,7 @@ TB_GUEST_FUNCTION(DrawTracer) {
   const uint32_t device = Load32(base, kRenderDeviceWord);
   if (mode == 0) CallGuest(ctx, base, slots::D3DDevice_SetRenderState_ZEnable, {device, 0});
   const uint32_t texture = CallGuest(ctx, base, slots::PickAlternateOrDefault, {pair});
-  const uint32_t camera = CallGuest(ctx, base, slots::CurrentPlayerWord4496, {});
+  const uint32_t camera = slots::CurrentPlayerWord4496.Call(ctx, base);
   if (t.kind == kTracerCapped) draw_quad(ctx, base, f, texture, camera, {4, 5, 6, 4, 5, 7});
   draw_quad(ctx, base, f, texture, camera, {0, 2, 3, 0, 3, 1});
   CallGuest(ctx, base, slots::D3DDevice_SetRenderState_ZEnable, {device, 1});

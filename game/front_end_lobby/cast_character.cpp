@@ -154,8 +154,8 @@ TB_GUEST_FUNCTION(DrawDisplayCharacter) {
   for (unsigned i = 0; i < 9; ++i) ctx.fpr(1 + i).f64 = floats[i];
   CallGuest(ctx, base, slots::MatrixLookAt, {view});
 
-  const uint32_t saved_view = CallGuest(ctx, base, slots::CurrentPlayerWord4492, {});
-  const uint32_t saved_projection = CallGuest(ctx, base, slots::CurrentPlayerWord4484, {});
+  const uint32_t saved_view = slots::CurrentPlayerWord4492.Call(ctx, base);
+  const uint32_t saved_projection = slots::CurrentPlayerWord4484.Call(ctx, base);
   slots::CurrentPlayerSetWord4484.Call(ctx, base, projection);
   slots::CurrentPlayerSetWord4492.Call(ctx, base, view);
   CallGuest(ctx, base, slots::AnimateAndDrawCastModel, {1, view});
@@ -173,7 +173,7 @@ TB_GUEST_FUNCTION(AnimateAndDrawCastModel) {
       walk_and_turn(ctx, base, model);
       final_turn(ctx, base, model);
       if (fire_action(ctx, base, model)) effect = true;
-      CallGuest(ctx, base, slots::AnimAdvance, {model, 1, 1});
+      slots::AnimAdvance.Call(ctx, base, model, 1, 1u);
     }
   }
   slots::SetModelDisplayFlag.Call(ctx, base);

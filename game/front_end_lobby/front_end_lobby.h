@@ -13,7 +13,7 @@
 TB_DECLARE_GUEST(FrontEndUpdateDispatch, 0x82107970)
 // (): on a machine that does not host the session, the set-up taken from
 // the lobby manager's properties again (the match's return to the lobby).
-TB_DECLARE_GUEST(ResetMatchSetup, 0x82101E68)
+TB_DECLARE_GUEST_SIGNED(ResetMatchSetup, 0x82101E68, void())
 // (): every machine's final set-up and the move to screen 12, whose enter
 // hands the match's stage to the stage switch; the lobby's match start calls it.
 TB_DECLARE_GUEST(BeginNetworkMatch, 0)
@@ -23,7 +23,7 @@ TB_DECLARE_GUEST(BeginNetworkMatch, 0)
 // when it may be chosen; (): the primary profile's settings saved when they
 // changed (game_menus/front_end_lobby_calls.h); () -> 1 when the model
 // display's state byte is 2 (front_end_menus/front_end_lobby_calls.h) / 9.
-TB_DECLARE_GUEST(EnoughPlayersForGameType, 0x82103278)
+TB_DECLARE_GUEST_SIGNED(EnoughPlayersForGameType, 0x82103278, uint32_t())
 // UpdateViewLayout is also named LobbyLocalPlayerCheck (the frame update's call).
 TB_DECLARE_GUEST_SIGNED(UpdateViewLayout, 0x82103300, void())
 TB_DECLARE_GUEST(StageAvailable, 0)

@@ -51,7 +51,7 @@ void random_entry(PPCContext& ctx, uint8_t* base) {
 
 bool pressed(PPCContext& ctx, uint8_t* base, uint32_t mask) { return screen::Pressed(ctx, base, mask); }
 bool enough_players(PPCContext& ctx, uint8_t* base) {
-  return CallGuest(ctx, base, slots::EnoughPlayersForGameType, {}) == 1;
+  return slots::EnoughPlayersForGameType.Call(ctx, base) == 1;
 }
 bool in_start_region(const uint8_t* base) {
   const float x = CursorX(base), y = CursorY(base);
@@ -179,7 +179,7 @@ uint32_t guest_status(PPCContext& ctx, uint8_t* base, uint32_t name, uint32_t ou
 
 }  // namespace
 
-TB_GUEST_FUNCTION(LobbyEnter) {
+TB_GUEST_SIGNED_FUNCTION(LobbyEnter) {
   Store8(base, fe::kNetNoticePending, 0);
   Store32(base, kLobbyEnterTime, CallGuest(ctx, base, slots::NetTimeCachedGet, {}));
   Store8(base, kSessionJoinedFlag, 0);

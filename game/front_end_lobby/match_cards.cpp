@@ -172,7 +172,7 @@ void name_text(PPCContext& ctx, uint8_t* base, uint32_t name, float x, float y) 
   const uint32_t h = frame.locals();
   for (uint32_t i = 0; i < 3; ++i) Store32(base, h + 4 * i, 0);
   slots::TextCreate.Call(ctx, base, h, Load32(base, menu::kFontB), name);
-  CallGuest(ctx, base, slots::TextSetColourRgb, {h + 4, h, 0, 0, 0});
+  slots::TextSetColourRgb.Call(ctx, base, h + 4, h, 0u, 0u, 0u);
   ctx.f1.f64 = x;
   ctx.f2.f64 = y;
   CallGuest(ctx, base, slots::TextSetPosition, {h + 8, h + 4});
@@ -314,7 +314,7 @@ TB_GUEST_FUNCTION(DrawMatchSetupSummary) {
   const int32_t stage = (flags & kRandomStageBit) != 0 ? 0 : LoadS32(base, fe::kMultiplayerStage);
   s.row(3, Text(ctx, base, 40015),
         stage >= 0 && stage <= kLastStageRow ? Text(ctx, base, StageChoiceRow(base, stage).name) : 0, a);
-  const uint32_t entry = (flags & kRandomEntryBit) != 0 ? CallGuest(ctx, base, slots::ModeEntry, {0})
+  const uint32_t entry = (flags & kRandomEntryBit) != 0 ? slots::ModeEntry.Call(ctx, base, 0u)
                                                         : CallGuest(ctx, base, slots::CurrentModeEntry, {});
   s.row(4, Text(ctx, base, 40017), Text(ctx, base, Load16(base, entry)),
         full && Load32(base, ItemEnableWord(3)) != 0 ? kFullAlpha : kDimAlpha);

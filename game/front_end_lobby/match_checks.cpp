@@ -36,15 +36,15 @@ bool option_bit(PPCContext& ctx, uint8_t* base, uint32_t slot, uint32_t bit) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(EnoughPlayersForGameType) {
+TB_GUEST_SIGNED_FUNCTION(EnoughPlayersForGameType) {
   const int32_t count = match_count(ctx, base);
   const int32_t type = static_cast<int32_t>(Load32(base, kGameTypeIndex));
-  ctx.r3.u64 = 0;
-  if (type < 0 || type > 6) return;  // no row: never enough
+  uint32_t result = 0;
+  if (type < 0 || type > 6) return result;  // no row: never enough
   const auto& row = View<mp::GameTypeRow>(base, kGameTypeTable + kGameTypeRowBytes * static_cast<uint32_t>(type));
-  if (row.maximum < count) return;
+  if (row.maximum < count) return result;
   const int32_t minimum = type == 6 && Load8(base, kPlayerTeams + 3) == 1 ? 4 : row.minimum;
-  ctx.r3.u64 = count >= minimum ? 1 : 0;
+  return count >= minimum ? 1 : 0;
 }
 
 TB_GUEST_SIGNED_FUNCTION(UpdateViewLayout) {
@@ -84,6 +84,6 @@ bool stage_available(PPCContext& ctx, uint8_t* base, uint32_t r) {
 TB_GUEST_FUNCTION(StageAvailable) { ctx.r3.u64 = stage_available(ctx, base, ctx.r3.u32) ? 1 : 0; }
 
 TB_GUEST_SIGNED_FUNCTION(SavePrimaryPlayerSettings) {
-  CallGuest(ctx, base, slots::StoreProfileSlot, {slots::ActiveProfileSlot.Call(ctx, base)});
+  slots::StoreProfileSlot.Call(ctx, base, slots::ActiveProfileSlot.Call(ctx, base));
 }
 

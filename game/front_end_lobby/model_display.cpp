@@ -402,8 +402,8 @@ TB_GUEST_FUNCTION(DrawDisplayOpening) {
 }
 
 TB_GUEST_FUNCTION(DrawDisplayGradient) {
-  const float w = static_cast<float>(static_cast<int16_t>(CallGuest(ctx, base, slots::ViewportWidth, {})));
-  const float h = static_cast<float>(static_cast<int16_t>(CallGuest(ctx, base, slots::ViewportHeight, {})));
+  const float w = static_cast<float>(static_cast<int16_t>(slots::ViewportWidth.Call(ctx, base)));
+  const float h = static_cast<float>(static_cast<int16_t>(slots::ViewportHeight.Call(ctx, base)));
   GuestFrame frame(ctx, 32);
   const uint32_t black = frame.locals(), white = black + 12;
   for (uint32_t i = 0; i < 3; ++i) {

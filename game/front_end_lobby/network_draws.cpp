@@ -181,7 +181,7 @@ TB_GUEST_FUNCTION(FrontEndScreen39Draw) {
       {40015, stage_name}, {40014, type_name}, {40017, entry_name}, {40318, kind_name}};
   for (uint32_t r = 0; r < 4; ++r) {
     panel(ctx, base, Text(ctx, base, rows[r].first), hovered(r), r != 2 || type != 3, 0);
-    if (rows[r].second != 0) CallGuest(ctx, base, slots::DrawRowValueText, {rows[r].second});
+    if (rows[r].second != 0) slots::DrawRowValueText.Call(ctx, base, rows[r].second);
   }
   GuestFrame frame(ctx, 2 * kSummaryUnits);
   const uint32_t n = slots::CountSelectedModifierFlags.Call(ctx, base);

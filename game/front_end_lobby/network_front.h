@@ -10,15 +10,16 @@
 #include "net_core/lobby_manager.h"
 #include "lobby_control/lobby_cycle.h"
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 // The screens' handlers: update and draw of 29; draws of 28, 30, 38 to 42,
 // 44 and 45; enter, update and draw of the lobby; update and draw of the
 // player card.
 TB_DECLARE_GUEST(FrontEndScreen28Draw, 0)
-TB_DECLARE_GUEST(FrontEndScreen29Update, 0x82100738)
+TB_DECLARE_GUEST_SIGNED(FrontEndScreen29Update, 0x82100738, void())
 TB_DECLARE_GUEST(FrontEndScreen29Draw, 0)
 TB_DECLARE_GUEST(LanJoinDraw, 0)
-TB_DECLARE_GUEST(LobbyEnter, 0x82106E10)
+TB_DECLARE_GUEST_SIGNED(LobbyEnter, 0x82106E10, void())
 TB_DECLARE_GUEST(LobbyUpdate, 0)
 TB_DECLARE_GUEST(LobbyDraw, 0)
 TB_DECLARE_GUEST(PlayerCardUpdate, 0x82106358)

@@ -102,7 +102,7 @@ bool on_second_prompt(const uint8_t* base) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(FrontEndScreen29Update) {
+TB_GUEST_SIGNED_FUNCTION(FrontEndScreen29Update) {
   CallGuest(ctx, base, slots::MenuStickInput, {0});
   TB_CALL(PrepareNetworkMatchStart);
   Store32(base, kBackHighlight, 0);
@@ -153,7 +153,7 @@ TB_GUEST_FUNCTION(FrontEndScreen29Draw) {
   TB_CALL(DrawMenuBackdrop);
   TB_CALL(DrawPlayerCard);
   TB_CALL(DrawPromptThird);
-  CallGuest(ctx, base, slots::DrawPromptSecond, {1});
+  slots::DrawPromptSecond.Call(ctx, base, 1u);
   const uint32_t word = play_word(ctx, base);
   HelpText(ctx, base, 50, 96, Text(ctx, base, word == 1 ? 40248 : 40333), kOpaque);
   if (net_mode(ctx, base) == kSessionMode) CallGuest(ctx, base, slots::DrawMatchSetupSummary, {Load32(base, kNetSetupRow), 1});

@@ -177,10 +177,10 @@ void row_action(PPCContext& ctx, uint8_t* base) {
       return;
     }
     case kBit3Row:
-      CallGuest(ctx, base, slots::SetPlayerOptionBit3, {p, 1 - (CallGuest(ctx, base, slots::GetPlayerOptionBit3, {p}) & 1)});
+      slots::SetPlayerOptionBit3.Call(ctx, base, p, 1 - (CallGuest(ctx, base, slots::GetPlayerOptionBit3, {p}) & 1));
       return;
     case kBit4Row:
-      CallGuest(ctx, base, slots::SetPlayerOptionBit4, {p, 1 - (CallGuest(ctx, base, slots::GetPlayerOptionBit4, {p}) & 1)});
+      slots::SetPlayerOptionBit4.Call(ctx, base, p, 1 - (CallGuest(ctx, base, slots::GetPlayerOptionBit4, {p}) & 1));
       return;
     case kValueRow:
       set_row(base, kEditValue);
@@ -219,7 +219,8 @@ void choose_row(PPCContext& ctx, uint8_t* base, bool confirm, bool back) {
   } else if (confirm) {
     const int32_t hovered = LoadS32(base, kPointerLobbyPlayer);
     if (hovered >= 0) {
-      Store32(base, kPlayerCardObject, CallGuest(ctx, base, slots::FindNetPlayerStateForPlayer, {static_cast<uint32_t>(hovered)}));
+      Store32(base, kPlayerCardObject, slots::FindNetPlayerStateForPlayer.Call(ctx, base,
+                                                                               static_cast<uint32_t>(hovered)));
       PressSound(ctx, base);
     } else {
       row_action(ctx, base);

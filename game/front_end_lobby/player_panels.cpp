@@ -311,7 +311,7 @@ void layout_player(PPCContext& ctx, uint8_t* base, uint32_t i, uint32_t n, bool&
     if (pad_pressed(ctx, base, u, kRowZeroOrOneMoves) || left || right) {
       idle = false;
       const uint32_t bit = CallGuest(ctx, base, slots::GetPlayerOptionBit3, {i});
-      CallGuest(ctx, base, slots::SetPlayerOptionBit3, {i, bit != 0 ? 0u : 1u});
+      slots::SetPlayerOptionBit3.Call(ctx, base, i, bit != 0 ? 0u : 1u);
     }
   } else if (row == 0) {
     if (pad_pressed(ctx, base, u, kLeft) || left) {

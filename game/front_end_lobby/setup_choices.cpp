@@ -412,8 +412,8 @@ TB_GUEST_FUNCTION(FrontEndScreen32Draw) {
   const int32_t hovered = LoadS32(base, kHoveredModeEntry);
   for (int32_t i = 0; i < kModeEntries; ++i) {
     const uint32_t text = i == 0 && search ? Text(ctx, base, kAnyText)
-                                           : Text(ctx, base, Load16(base, CallGuest(ctx, base, slots::ModeEntry,
-                                                                                    {static_cast<uint32_t>(i)})));
+                                           : Text(ctx, base, Load16(base, slots::ModeEntry.Call(ctx, base,
+                                                                                                static_cast<uint32_t>(i))));
     ListRow(ctx, base, i < 8 ? 57 : kEntryColumnB, kTypeRowTop + kTypeRowStep * (i % 8), text,
             mode_entry_open(ctx, base, i) ? kOpaque : kDimmed, hovered == i);
   }

@@ -38,7 +38,7 @@ int32_t item_y(const uint8_t* base, uint32_t k) {
 bool item_enabled(const uint8_t* base, uint32_t k) { return k == 0 || Load32(base, ItemEnableWord(k)) != 0; }
 
 bool enough_players(PPCContext& ctx, uint8_t* base) {
-  return CallGuest(ctx, base, slots::EnoughPlayersForGameType, {}) != 0;
+  return slots::EnoughPlayersForGameType.Call(ctx, base) != 0;
 }
 
 void clear_menu_words(uint8_t* base) {
@@ -176,7 +176,7 @@ uint32_t item_value(PPCContext& ctx, uint8_t* base, uint32_t k) {
       return MatchLimitName(ctx, base);
     default:
       return entry_name(ctx, base,
-                        (flags & kRandomEntryBit) != 0 ? CallGuest(ctx, base, slots::ModeEntry, {0})
+                        (flags & kRandomEntryBit) != 0 ? slots::ModeEntry.Call(ctx, base, 0u)
                                                        : CallGuest(ctx, base, slots::CurrentModeEntry, {}));
   }
 }
@@ -193,7 +193,7 @@ void start_warning(PPCContext& ctx, uint8_t* base) {
   CallGuest(ctx, base, slots::TextSetPosition, {h + 4, h});
   ctx.f1.f64 = LoadF32(base, kSetupWarningBox + 8);
   CallGuest(ctx, base, slots::TextSetScale, {h + 8, h + 4});
-  CallGuest(ctx, base, slots::TextSetColourRgb, {h + 12, h + 8, 200, 50, 50});
+  slots::TextSetColourRgb.Call(ctx, base, h + 12, h + 8, 200u, 50u, 50u);
   ctx.f1.f64 = LoadF32(base, kSetupWarningBox + 12);
   CallGuest(ctx, base, slots::TextSetWrapWidth, {h + 16, h + 12});
   for (uint32_t i = 5; i-- > 0;) slots::ObjectRelease.Call(ctx, base, h + 4 * i);

@@ -220,7 +220,7 @@ TB_GUEST_FUNCTION(SyncMatchSetup) {
   else client_pass(ctx, base);
 }
 
-TB_GUEST_FUNCTION(ResetMatchSetup) { take_host_setup(ctx, base); }
+TB_GUEST_SIGNED_FUNCTION(ResetMatchSetup) { take_host_setup(ctx, base); }
 
 TB_GUEST_FUNCTION(BeginNetworkMatch) {
   take_host_setup(ctx, base);

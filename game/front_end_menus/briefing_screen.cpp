@@ -177,7 +177,7 @@ TB_GUEST_FUNCTION(FrontEndScreen11Draw) {
   }
   TB_CALL(DrawPromptFirst);
   TB_CALL(DrawPromptThird);
-  if (page <= 3) CallGuest(ctx, base, slots::DrawPromptSecond, {0});
+  if (page <= 3) slots::DrawPromptSecond.Call(ctx, base, 0u);
   TB_CALL(DrawMenuCursor);
 }
 
@@ -205,7 +205,7 @@ TB_GUEST_FUNCTION(DrawObjectivesPanel) {
     const int32_t wrapped = wrapped_height(ctx, base, text, 75, y, static_cast<float>(75 + (status ? 221 : 321)));
     const int32_t lines = h > 0 && wrapped / h > 1 ? wrapped / h : 1;
     if (status) {
-      const bool done = CallGuest(ctx, base, slots::ObjectiveStatus, {i}) == 1;
+      const bool done = static_cast<uint32_t>(slots::ObjectiveStatus.Call(ctx, base, static_cast<int32_t>(i))) == 1;
       briefing_text(ctx, base, 310, y, CallGuest(ctx, base, slots::TextById, {done ? kObjectiveDone : kObjectiveNotDone}),
                     done ? kBlack : kDarkRed);
     }

@@ -132,7 +132,7 @@ int32_t target_seconds(const uint8_t* base, int32_t progress, int32_t difficulty
 bool usable_best(int32_t seconds) { return seconds > kNoBestTime && seconds < kBestWithoutTime; }
 
 void prompts_and_cursor(PPCContext& ctx, uint8_t* base) {
-  CallGuest(ctx, base, slots::DrawPromptSecond, {0});
+  slots::DrawPromptSecond.Call(ctx, base, 0u);
   TB_CALL(DrawPromptThird);
   TB_CALL(DrawMenuCursor);
 }
@@ -163,7 +163,7 @@ TB_GUEST_FUNCTION(FrontEndScreen10Draw) {
   }
   TB_CALL(DrawPromptFirst);
   TB_CALL(DrawPromptThird);
-  CallGuest(ctx, base, slots::DrawPromptSecond, {0});
+  slots::DrawPromptSecond.Call(ctx, base, 0u);
   TB_CALL(DrawMenuCursor);
 }
 
@@ -190,7 +190,7 @@ TB_GUEST_FUNCTION(MissionDebriefDraw) {
   const int32_t ticks = static_cast<int32_t>(slots::GetFrameStamp.Call(ctx, base));
   const int32_t last = static_cast<int32_t>(slots::GetEndScreenWord.Call(ctx, base));
   int32_t counter[7];
-  for (uint32_t i = 0; i < 7; ++i) counter[i] = static_cast<int32_t>(CallGuest(ctx, base, slots::GetStatisticCounter, {i}));
+  for (uint32_t i = 0; i < 7; ++i) counter[i] = static_cast<int32_t>(slots::GetStatisticCounter.Call(ctx, base, i));
   GuestFrame frame(ctx, 2 * kPanelBufferUnits);
   const uint32_t buffer = frame.locals();
   CallGuest(ctx, base, slots::DrawStageInfoPanel, {buffer});

@@ -119,7 +119,7 @@ TB_GUEST_FUNCTION(ModifierSetupDraw) {
   for (int32_t entry = 0; entry < n; ++entry) setup_row(ctx, base, entry, entry >= kColumnRows);
   bool any_on = false;
   for (uint32_t id = 1; id <= kModifierIds; ++id) any_on = any_on || Load8(base, kModifierSelection + id) != 0;
-  if (any_on) CallGuest(ctx, base, slots::DrawPromptSecond, {1});
+  if (any_on) slots::DrawPromptSecond.Call(ctx, base, 1u);
   TB_CALL(DrawPromptThird);
   TB_CALL(DrawMenuCursor);
 }

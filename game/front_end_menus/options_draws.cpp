@@ -225,7 +225,7 @@ TB_GUEST_FUNCTION(FrontEndScreen36Draw) {
     wrapped(texts.paragraph, paragraph_y, width);
     wrapped(texts.second, static_cast<float>(kParagraphGap + h1), second_width);
     if (page <= 2) {
-      CallGuest(ctx, base, slots::DrawPromptSecond, {0});
+      slots::DrawPromptSecond.Call(ctx, base, 0u);
     } else {
       TB_CALL(DrawPromptFirst);
     }

@@ -100,7 +100,7 @@ void set_viewport(PPCContext& ctx, uint8_t* base) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(FrontEndScreen25Update) {
+TB_GUEST_SIGNED_FUNCTION(FrontEndScreen25Update) {
   set_viewport(ctx, base);
   const int32_t t = LoadS32(base, kScreenTicks) + static_cast<int32_t>(Load32(base, kFrameStep));
   Store32(base, kScreenTicks, static_cast<uint32_t>(t));

@@ -4,6 +4,7 @@
 #include "front_end_setup/later_screens.h"
 #include "tb_pch.h"
 #include "image_constants.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb {
 
@@ -37,5 +38,5 @@ inline PresentationEntry& PresentationAt(uint8_t* base, uint32_t i) {
 
 }  // namespace tb
 
-TB_DECLARE_GUEST(FrontEndScreen25Update, 0x820FD530)
+TB_DECLARE_GUEST_SIGNED(FrontEndScreen25Update, 0x820FD530, void())
 TB_DECLARE_GUEST(FrontEndScreen06Update, 0)

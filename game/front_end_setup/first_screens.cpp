@@ -179,7 +179,7 @@ TB_GUEST_FUNCTION(FrontEndScreen03Enter) {
   Sound(ctx, base, kResourcesSound, kResourcesSoundLine);
 }
 
-TB_GUEST_FUNCTION(FrontEndScreen05Enter) {
+TB_GUEST_SIGNED_FUNCTION(FrontEndScreen05Enter) {
   Store32(base, kScreenTicks, 0);
   const uint32_t model = first_screen_model(ctx, base, kSecondModelAsset);
   set_root(ctx, base, model, ImageFloat(base, kSearchRiseLow));

@@ -11,11 +11,11 @@ TB_DECLARE_GUEST_SIGNED(InitFrontEndState, 0x820EA948, void())
 // (): the history words cleared; (screen) -> 1 when in it; (screen) ->
 // entries pushed after its last occurrence, -1 absent; () -> entries, 0 full.
 TB_DECLARE_GUEST_SIGNED(ClearScreenHistory, 0x820EA4A8, void())
-TB_DECLARE_GUEST(ScreenHistoryContains, 0x820EA4D0)
+TB_DECLARE_GUEST_SIGNED(ScreenHistoryContains, 0x820EA4D0, uint32_t(uint32_t))
 TB_DECLARE_GUEST_SIGNED(ScreenHistoryDistance, 0x820EA508, int32_t(uint32_t))
 TB_DECLARE_GUEST_SIGNED(ScreenHistoryDepth, 0x820EA5F8, uint32_t())
 // -> word +4 of the current mode row.
-TB_DECLARE_GUEST(CurrentModeRowValue, 0x820EAAB8)
+TB_DECLARE_GUEST_SIGNED(CurrentModeRowValue, 0x820EAAB8, int32_t())
 
 // (16-bit buffer, units, 16-bit format, values...).
 TB_DECLARE_GUEST(FormatText, 0x820EA440)

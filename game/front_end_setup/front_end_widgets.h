@@ -10,7 +10,7 @@
 TB_DECLARE_GUEST(DrawMenuCaption, 0x820EAAC0)
 // (); (icon flag): the two prompts with their highlight and icon.
 TB_DECLARE_GUEST_SIGNED(DrawPromptFirst, 0x820EACD8, void())
-TB_DECLARE_GUEST(DrawPromptSecond, 0x820EAE68)
+TB_DECLARE_GUEST_SIGNED(DrawPromptSecond, 0x820EAE68, void(uint64_t))
 // (destination, format, values...): into 4 bytes.
 TB_DECLARE_GUEST(FormatShortText, 0x820F5478)
 
@@ -24,8 +24,8 @@ TB_DECLARE_GUEST_SIGNED(DrawCharacterPortrait, 0x820EBC28, void(int32_t, int32_t
 // () -> 1 when the cursor lies on the lobby's panel grid.
 TB_DECLARE_GUEST_SIGNED(LobbyPlayerScan, 0x820EB5E8, uint32_t())
 // Empty routines of the screen tables.
-TB_DECLARE_GUEST(FrontEndEmptyA, 0x820EA2F8)
-TB_DECLARE_GUEST(FrontEndEmptyB, 0x820EB0B8)
+TB_DECLARE_GUEST_SIGNED(FrontEndEmptyA, 0x820EA2F8, void())
+TB_DECLARE_GUEST_SIGNED(FrontEndEmptyB, 0x820EB0B8, void())
 
 // (model record): the kind-18 switch nodes hidden; entries 8 and 15 shown,
 // 9..11 and 16..18 hidden.
@@ -62,7 +62,7 @@ TB_DECLARE_GUEST(DrawLobbyPanelPlain, 0)
 // (text, enabled): highlighted when first enabled at or below the pointer.
 TB_DECLARE_GUEST_SIGNED(DrawPointedListRow, 0x820F5848, void(uint32_t, uint32_t))
 // (text): in the value column beside the last row.
-TB_DECLARE_GUEST(DrawRowValueText, 0x820F54C8)
+TB_DECLARE_GUEST_SIGNED(DrawRowValueText, 0x820F54C8, void(uint32_t))
 // (highlighted row, edit flag, row counter address).
 TB_DECLARE_GUEST_SIGNED(DrawModifierNameList, 0x820F2F40, void(int32_t, uint32_t, uint32_t))
 // (text, counter address, edit, available, highlight, on).

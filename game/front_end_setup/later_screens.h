@@ -24,7 +24,7 @@ TB_DECLARE_GUEST_SIGNED(CharacterPairTaken, 0x820EF228, uint32_t(int32_t))
 // The character showcase, screen 25.
 TB_DECLARE_GUEST(FrontEndScreen25Enter, 0x820EF8C8)
 TB_DECLARE_GUEST_SIGNED(FrontEndScreen25Leave, 0x820EFF48, void())
-TB_DECLARE_GUEST(FrontEndScreen25Draw, 0x820EFF90)
+TB_DECLARE_GUEST_SIGNED(FrontEndScreen25Draw, 0x820EFF90, void())
 
 // Options menu (33), controls (34), options page (35), four pages (36).
 TB_DECLARE_GUEST(OptionsMenuEnter, 0x820F11A8)
@@ -52,19 +52,19 @@ TB_DECLARE_GUEST_SIGNED(PostNetworkStatusMessages, 0x820F4610, void())
 
 // Player card (37), statistics boards (44, 45).
 TB_DECLARE_GUEST_SIGNED(PlayerCardEnter, 0x820F25E0, void())
-TB_DECLARE_GUEST(GamerCardScreenEnter, 0x820F4B78)
+TB_DECLARE_GUEST_SIGNED(GamerCardScreenEnter, 0x820F4B78, void())
 TB_DECLARE_GUEST(GamerCardScreenUpdate, 0x820F4E70)
-TB_DECLARE_GUEST(FrontEndScreen45Enter, 0x820F4960)
+TB_DECLARE_GUEST_SIGNED(FrontEndScreen45Enter, 0x820F4960, void())
 TB_DECLARE_GUEST_SIGNED(FrontEndScreen45Update, 0x820F49C0, void())
-TB_DECLARE_GUEST(GamerCardNextView, 0x820F4C20)
-TB_DECLARE_GUEST(GamerCardNextBoard, 0x820F4CA8)
-TB_DECLARE_GUEST(GamerCardNextVariant, 0x820F4DE0)
-TB_DECLARE_GUEST(GamerCardPageUp, 0x820F4D90)
+TB_DECLARE_GUEST_SIGNED(GamerCardNextView, 0x820F4C20, void())
+TB_DECLARE_GUEST_SIGNED(GamerCardNextBoard, 0x820F4CA8, void())
+TB_DECLARE_GUEST_SIGNED(GamerCardNextVariant, 0x820F4DE0, void())
+TB_DECLARE_GUEST_SIGNED(GamerCardPageUp, 0x820F4D90, void())
 TB_DECLARE_GUEST(GamerCardPageDown, 0x820F4D38)
 // () -> leading non-empty rows of the kind's board, at most 101.
 TB_DECLARE_GUEST_SIGNED(GamerCardRowCount, 0x820F4750, uint32_t())
 // (result record, task slot, success byte): the read's completion.
-TB_DECLARE_GUEST(GamerCardReadDone, 0x820F47B0)
+TB_DECLARE_GUEST_SIGNED(GamerCardReadDone, 0x820F47B0, void(uint32_t, uint32_t, uint32_t))
 
 // Online screens 38 to 42 and their searches.
 TB_DECLARE_GUEST_SIGNED(FrontEndScreen38Update, 0x820F36A0, void())

@@ -130,8 +130,8 @@ TB_GUEST_SIGNED_FUNCTION(DrawPromptFirst) {
   draw_prompt(ctx, base, kFirst, text, true);
 }
 
-TB_GUEST_FUNCTION(DrawPromptSecond) {
-  const bool icon = low_byte(ctx.r3.u64);
+TB_GUEST_SIGNED_FUNCTION(DrawPromptSecond, uint64_t arg1) {
+  const bool icon = low_byte(arg1);
   draw_prompt(ctx, base, kSecond, CallGuest(ctx, base, slots::TextById, {kSecond.text_id}), icon);
 }
 
@@ -205,8 +205,7 @@ TB_GUEST_SIGNED_FUNCTION(DrawPointedListRow, uint32_t text, uint32_t enabled) {
   CallGuest(ctx, base, slots::DrawLobbyPanel, {text, highlight ? 1u : 0u, enabled, 0});
 }
 
-TB_GUEST_FUNCTION(DrawRowValueText) {
-  const uint32_t text = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(DrawRowValueText, uint32_t text) {
   help_text(ctx, base, ListArea(base).value_a, LoadS32(base, kLastRowY), text, ListArea(base).last_colour,
             ImageFloat(base, kTextSize));
 }

@@ -136,9 +136,9 @@ TB_GUEST_SIGNED_FUNCTION(LobbyPlayerScan) {
   }
   uint32_t q = !(y < ImageFloat(base, kLobbyRowSplit)) ? 2 : 0;
   if (x > ImageFloat(base, kLobbyColumnSplit)) q += 1;
-  if (CallGuest(ctx, base, slots::FindNetPlayerStateForPlayer, {q}) != 0) Store32(base, kPointerLobbyPlayer, q);
+  if (slots::FindNetPlayerStateForPlayer.Call(ctx, base, q) != 0) Store32(base, kPointerLobbyPlayer, q);
   return 1;
 }
 
-TB_GUEST_FUNCTION(FrontEndEmptyA) {}
-TB_GUEST_FUNCTION(FrontEndEmptyB) {}
+TB_GUEST_SIGNED_FUNCTION(FrontEndEmptyA) {}
+TB_GUEST_SIGNED_FUNCTION(FrontEndEmptyB) {}

@@ -126,9 +126,9 @@ TB_GUEST_FUNCTION(MenuStickInput) {
 }
 
 TB_GUEST_FUNCTION(DrawMenuCursor) {
-  CallGuest(ctx, base, slots::CurrentPlayerFloat4424, {});
+  slots::CurrentPlayerFloat4424.Call(ctx, base);
   const float sw = ImageFloat(base, kConst3724) * f(ctx, 1);
-  CallGuest(ctx, base, slots::CurrentPlayerFloat4428, {});
+  slots::CurrentPlayerFloat4428.Call(ctx, base);
   const float sh = ImageFloat(base, kImpulseDecay) * f(ctx, 1);
   GuestFrame frame(ctx, 16, 13);
   const uint32_t p = frame.locals(), s = p + 8;
@@ -243,7 +243,7 @@ TB_GUEST_FUNCTION(StageObjectivesAllComplete) {
     if (Load16(base, table + 8 + 4 * i) == 0) continue;
     const int32_t lowest = static_cast<int16_t>(Load16(base, table + 10 + 4 * i));
     if (static_cast<int32_t>(CallGuest(ctx, base, slots::CurrentDifficulty, {})) < lowest) continue;
-    if (CallGuest(ctx, base, slots::ObjectiveStatus, {i}) != kSelectedObjective) {
+    if (static_cast<uint32_t>(slots::ObjectiveStatus.Call(ctx, base, static_cast<int32_t>(i))) != kSelectedObjective) {
       ctx.r3.u64 = 0;
       return;
     }

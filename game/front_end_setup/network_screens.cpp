@@ -563,7 +563,7 @@ TB_GUEST_FUNCTION(StartSessionSearch) {
   if (Load8(base, kSearchSkipA) == 0)
     slots::SessionContextApplyA.Call(ctx, base, st, Load32(base, kGameTypeIndex));
   if (Load8(base, kSearchSkipC) == 0)
-    CallGuest(ctx, base, slots::SessionContextApplyC, {st, static_cast<uint32_t>(slots::GetModeIndex.Call(ctx, base))});
+    slots::SessionContextApplyC.Call(ctx, base, st, static_cast<uint32_t>(slots::GetModeIndex.Call(ctx, base)));
   search_request(ctx, base, st, kSessionSearchState);
 }
 

@@ -306,11 +306,11 @@ TB_GUEST_FUNCTION(OptionsScreenUpdate) {
       else if (v < lo) v = lo;
       const uint32_t level = level_of(static_cast<float>(v * ImageFloat(base, kVolumeScale)));
       if (row == 0) {
-        CallGuest(ctx, base, slots::SetPrimaryVolumeB, {level});
-        CallGuest(ctx, base, slots::SetMusicVolume, {CallGuest(ctx, base, slots::GetPrimaryVolumeB, {})});
+        slots::SetPrimaryVolumeB.Call(ctx, base, level);
+        slots::SetMusicVolume.Call(ctx, base, CallGuest(ctx, base, slots::GetPrimaryVolumeB, {}));
       } else {
-        CallGuest(ctx, base, slots::SetPrimaryVolumeA, {level});
-        CallGuest(ctx, base, slots::SetSoundEffectsVolume, {CallGuest(ctx, base, slots::GetPrimaryVolumeA, {})});
+        slots::SetPrimaryVolumeA.Call(ctx, base, level);
+        slots::SetSoundEffectsVolume.Call(ctx, base, CallGuest(ctx, base, slots::GetPrimaryVolumeA, {}));
       }
       if (press) Sound(ctx, base, kMenuSound, 11786);
     } else if (press) {
@@ -319,8 +319,8 @@ TB_GUEST_FUNCTION(OptionsScreenUpdate) {
       if (game_row <= 7) {
         const uint32_t unclamped = level_of(static_cast<float>(slider_fraction(base) * ImageFloat(base, kConst3F1C)));
         switch (game_row) {
-          case 0: CallGuest(ctx, base, slots::SetPrimaryVolumeB, {unclamped}); break;
-          case 1: CallGuest(ctx, base, slots::SetPrimaryVolumeA, {unclamped}); break;
+          case 0: slots::SetPrimaryVolumeB.Call(ctx, base, unclamped); break;
+          case 1: slots::SetPrimaryVolumeA.Call(ctx, base, unclamped); break;
           case 2: toggle(ctx, base, slots::GetPlayerOptionBit6, slots::SetPlayerOptionBit6, player); break;
           case 3: toggle(ctx, base, slots::GetPlayerOptionBit8, slots::SetPlayerOptionBit8, player); break;
           case 4: toggle(ctx, base, slots::GetPlayerOptionBit9, slots::SetPlayerOptionBit9, player); break;

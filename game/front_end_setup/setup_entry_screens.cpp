@@ -123,7 +123,7 @@ TB_GUEST_FUNCTION(FrontEndScreen21Enter) {
 // The object's player number indexes the four set-up tables only when it
 // names a set-up player; any other number shows character 0.
 TB_GUEST_SIGNED_FUNCTION(PlayerCardEnter) {
-  const uint32_t object = CallGuest(ctx, base, slots::FindNetPlayerStateForPlayer, {Load32(base, kPointerLobbyPlayer)});
+  const uint32_t object = slots::FindNetPlayerStateForPlayer.Call(ctx, base, Load32(base, kPointerLobbyPlayer));
   Store32(base, kPlayerCardObject, object);
   StoreF32(base, kFrontEndCursorX, ImageFloat(base, kConstB7C));
   StoreF32(base, kFrontEndCursorY, ImageFloat(base, kConstB7C));

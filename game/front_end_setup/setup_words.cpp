@@ -25,8 +25,8 @@ TB_GUEST_SIGNED_FUNCTION(NetworkKindCheck) {
   return kind && Load8(base, kYesNoChoice) != 0 ? 1 : 0;
 }
 
-TB_GUEST_FUNCTION(CurrentModeRowValue) {
-  ctx.r3.s64 = LoadS32(base, kModeRows + kSetupRowBytes * Load32(base, kModeIndexWord) + 4);
+TB_GUEST_SIGNED_FUNCTION(CurrentModeRowValue) {
+  return LoadS32(base, kModeRows + kSetupRowBytes * Load32(base, kModeIndexWord) + 4);
 }
 
 TB_GUEST_FUNCTION(PlayerItemName) {
@@ -38,11 +38,11 @@ TB_GUEST_SIGNED_FUNCTION(ClearScreenHistory) {
   for (uint32_t i = 0; i < kScreenHistoryLength; ++i) Store32(base, kScreenHistory + 4 * i, 0);
 }
 
-TB_GUEST_FUNCTION(ScreenHistoryContains) {
+TB_GUEST_SIGNED_FUNCTION(ScreenHistoryContains, uint32_t arg1) {
   uint32_t found = 0;
   for (uint32_t i = 0; i < kScreenHistoryLength; ++i)
-    if (Load32(base, kScreenHistory + 4 * i) == ctx.r3.u32) found = 1;
-  ctx.r3.u64 = found;
+    if (Load32(base, kScreenHistory + 4 * i) == arg1) found = 1;
+  return found;
 }
 
 TB_GUEST_SIGNED_FUNCTION(ScreenHistoryDistance, uint32_t arg1) {

@@ -102,7 +102,7 @@ void pose(PPCContext& ctx, uint8_t* base, uint32_t request, uint32_t matrix, uin
 void draw_model(PPCContext& ctx, uint8_t* base, uint32_t m, float ex, float ez, float lx, float lz) {
   const uint32_t data = View<AnimatedModel>(base, m).header;
   const uint32_t parts = View<ModelHeader>(base, data).part_matrix_count;
-  CallGuest(ctx, base, slots::AnimAdvance, {m, Load32(base, kFrameStep), 1});
+  slots::AnimAdvance.Call(ctx, base, m, static_cast<int32_t>(Load32(base, kFrameStep)), 1u);
   slots::SetModelDisplayFlag.Call(ctx, base);
   slots::SetModelOverlayAlpha.Call(ctx, base, 0u);
   slots::ModelUpdateRootNode.Call(ctx, base, m);
@@ -282,7 +282,7 @@ TB_GUEST_SIGNED_FUNCTION(FrontEndScreen25Leave) {
 }
 
 // A showcase without a model (none was made) draws its texts only.
-TB_GUEST_FUNCTION(FrontEndScreen25Draw) {
+TB_GUEST_SIGNED_FUNCTION(FrontEndScreen25Draw) {
   const int32_t t = LoadS32(base, kScreenTicks);
   if (t > static_cast<int32_t>(kShowcaseTicks)) return;
   const float slope = k(base, kConst61E0);

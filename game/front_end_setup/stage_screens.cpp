@@ -83,7 +83,7 @@ void modifier_setup_enter(PPCContext& ctx, uint8_t* base, bool flagged_only) {
   }
   for (uint32_t id = 1; id <= kModifierIds; ++id) {
     if (Load8(base, kModifierAvailable + id) == 0) continue;
-    const bool restrict = flagged_only || CallGuest(ctx, base, slots::ScreenHistoryContains, {kMultiplayerMenu}) != 0;
+    const bool restrict = flagged_only || slots::ScreenHistoryContains.Call(ctx, base, kMultiplayerMenu) != 0;
     if (restrict && CallGuest(ctx, base, slots::ModifierFlagBit2, {id}) == 0) continue;
     const uint32_t n = Load32(base, kModifierSetupCount);
     Store32(base, kModifierSetupList + 4 * n, id);

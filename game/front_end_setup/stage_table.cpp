@@ -23,7 +23,7 @@ TB_GUEST_SIGNED_FUNCTION(StageAvailableState, uint32_t progress) {
   }
   const uint32_t slot = slots::MenuPlayerSlot.Call(ctx, base);
   const bool q88 = slots::IsQ88ModeUnlocked.Call(ctx, base, slot) == 1 ||
-                   CallGuest(ctx, base, slots::ReadQ88ModeOpen, {}) != 0;
+                   slots::ReadQ88ModeOpen.Call(ctx, base) != 0;
   const bool modifiers = Load32(base, kModifierSwitch) != 0;
   for (int32_t d = q88 ? 3 : 2; d >= 0; --d) {
     const uint32_t menu_slot = slots::MenuPlayerSlot.Call(ctx, base);

@@ -82,7 +82,7 @@ void issue_read(PPCContext& ctx, uint8_t* base, uint32_t control, uint32_t slot)
     GuestFrame frame(ctx, 8 * kFriendIds);
     const uint32_t list = frame.locals();
     Store64(base, list, user_id(ctx, base, slot));
-    const int32_t friends = static_cast<int32_t>(CallGuest(ctx, base, slots::PlayerSlotWord3276, {slot}));
+    const int32_t friends = static_cast<int32_t>(slots::PlayerSlotWord3276.Call(ctx, base, slot));
     uint32_t n = 1;
     for (int32_t i = 0; i < friends && n < kFriendIds; ++i) {
       const uint32_t record = CallGuest(ctx, base, slots::PlayerSlotCount3276, {slot, static_cast<uint32_t>(i)});
@@ -128,7 +128,7 @@ int32_t hot_item(const uint8_t* base) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(GamerCardScreenEnter) {
+TB_GUEST_SIGNED_FUNCTION(GamerCardScreenEnter) {
   ensure_board_model(ctx, base);
   Store8(base, kGamerCardResultsReady, 0);
   Store32(base, kGamerCardView, 1);
@@ -136,7 +136,7 @@ TB_GUEST_FUNCTION(GamerCardScreenEnter) {
   clear_rows(base);
 }
 
-TB_GUEST_FUNCTION(FrontEndScreen45Enter) { ensure_board_model(ctx, base); }
+TB_GUEST_SIGNED_FUNCTION(FrontEndScreen45Enter) { ensure_board_model(ctx, base); }
 
 TB_GUEST_SIGNED_FUNCTION(FrontEndScreen45Update) {
   CallGuest(ctx, base, slots::MenuStickInput, {0});
@@ -152,27 +152,27 @@ TB_GUEST_SIGNED_FUNCTION(FrontEndScreen45Update) {
   screen::ModelSwitches(ctx, base, {0, 1, 3, 5});
 }
 
-TB_GUEST_FUNCTION(GamerCardNextView) {
+TB_GUEST_SIGNED_FUNCTION(GamerCardNextView) {
   const uint32_t v = Load32(base, kGamerCardView);
   Store32(base, kGamerCardView, v >= 2 ? 0 : v + 1);
   reset_results(base);
 }
 
-TB_GUEST_FUNCTION(GamerCardNextBoard) {
+TB_GUEST_SIGNED_FUNCTION(GamerCardNextBoard) {
   if (Load32(base, kGamerCardKind) != 1) return;
   const uint32_t b = Load32(base, kGamerCardBoard) + 1;
   Store32(base, kGamerCardBoard, b >= kBoards ? 0 : b);
   reset_results(base);
 }
 
-TB_GUEST_FUNCTION(GamerCardNextVariant) {
+TB_GUEST_SIGNED_FUNCTION(GamerCardNextVariant) {
   if (Load32(base, kGamerCardKind) != 1) return;
   const uint32_t v = Load32(base, kGamerCardVariant);
   Store32(base, kGamerCardVariant, v >= 2 ? 0 : v + 1);
   reset_results(base);
 }
 
-TB_GUEST_FUNCTION(GamerCardPageUp) {
+TB_GUEST_SIGNED_FUNCTION(GamerCardPageUp) {
   const int32_t first = LoadS32(base, kGamerCardFirstRow);
   if (Load32(base, kGamerCardView) != 0 || Load8(base, kGamerCardResultsReady) == 0 || first <= 0) return;
   Store32(base, kGamerCardFirstRow, first <= 9 ? 0 : static_cast<uint32_t>(first - 10));
@@ -194,9 +194,8 @@ TB_GUEST_SIGNED_FUNCTION(GamerCardRowCount) {
   return n;
 }
 
-TB_GUEST_FUNCTION(GamerCardReadDone) {
-  const uint32_t result = ctx.r3.u32, task = ctx.r4.u32;
-  const bool ok = (ctx.r5.u32 & 0xFF) != 0;
+TB_GUEST_SIGNED_FUNCTION(GamerCardReadDone, uint32_t result, uint32_t task, uint32_t arg3) {
+  const bool ok = (arg3 & 0xFF) != 0;
   if (LoadS32(base, draw::kCurrentScreen) != static_cast<int32_t>(kBoardScreen) || Load32(base, kGamerCardRequest) != task)
     return;
   Store32(base, kGamerCardRequest, static_cast<uint32_t>(-1));
@@ -234,7 +233,7 @@ TB_GUEST_FUNCTION(GamerCardScreenUpdate) {
     screen::ModelSwitches(ctx, base, {0, 1, 3, 5});
     return;
   }
-  if (screen::Pressed(ctx, base, kViewButton)) CallGuest(ctx, base, slots::GamerCardNextView, {});
+  if (screen::Pressed(ctx, base, kViewButton)) slots::GamerCardNextView.Call(ctx, base);
   const uint32_t slot = slots::FindOnlinePlayerSlot.Call(ctx, base);
   if (Load8(base, kGamerCardResultsReady) == 0 && LoadS32(base, kGamerCardRequest) == -1)
     issue_read(ctx, base, control, slot);

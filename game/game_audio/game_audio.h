@@ -200,13 +200,13 @@ inline constexpr uint32_t kSoundSetText = 0x820036F8;
 // --- sound banks ---
 // (record, wave bank file, sound bank file, settings file, cue-name table,
 // count) -> the record.
-TB_DECLARE_GUEST(CreateAudioEngine, 0x82090998)
+TB_DECLARE_GUEST_SIGNED(CreateAudioEngine, 0x82090998, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
 // (file name, address of the buffer word, address of the size word or 0) -> status.
 TB_DECLARE_GUEST(LoadFileToHeap, 0x82090618)
 // (file name, buffer word, size word or 0, alignment) -> status.
 TB_DECLARE_GUEST(LoadFileToPhysicalMemory, 0x82090518)
 // (record, cue-name table, count) -> the cue-index table.
-TB_DECLARE_GUEST(BuildCueIndexTable, 0x820907D8)
+TB_DECLARE_GUEST_SIGNED(BuildCueIndexTable, 0x820907D8, uint32_t(uint32_t, uint32_t, int32_t))
 // (record, game number) -> the cue, or 0.
 TB_DECLARE_GUEST(PlayBankCue, 0x82090870)
 // (record, value name, f1 value).
@@ -216,24 +216,24 @@ TB_DECLARE_GUEST(ReleaseSoundBank, 0x82090708)  // also known as AudioReleaseSou
 
 // --- sound slots, volumes and the 3D steps ---
 // (cue, handle word or 0, source file, line) -> the slot or 0.
-TB_DECLARE_GUEST(AllocSoundSlot, 0x82144058)
+TB_DECLARE_GUEST_SIGNED(AllocSoundSlot, 0x82144058, uint32_t(uint32_t, uint32_t, uint32_t, int32_t))
 // (engine, 20-byte instance) -> status.
 TB_DECLARE_GUEST(Init3DAudio, 0x82143CE8)
 // (volume level): the level into the bank's category.
-TB_DECLARE_GUEST(SetSoundEffectsVolume, 0x82144A30)
-TB_DECLARE_GUEST(SetMusicVolume, 0x82144AD0)
+TB_DECLARE_GUEST_SIGNED(SetSoundEffectsVolume, 0x82144A30, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(SetMusicVolume, 0x82144AD0, void(uint32_t))
 // (emitter) -> the nearest listener 0..3, or -1.
-TB_DECLARE_GUEST(NearestListener, 0x821443D0)
+TB_DECLARE_GUEST_SIGNED(NearestListener, 0x821443D0, uint32_t(uint32_t))
 // (instance, listener, emitter, DSP settings) -> status.
-TB_DECLARE_GUEST(Calculate3DAudio, 0x82143DA8)  // also known as Audio3DCalculate
+TB_DECLARE_GUEST_SIGNED(Calculate3DAudio, 0x82143DA8, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t))  // also known as Audio3DCalculate
 // (DSP settings, cue) -> status.
 TB_DECLARE_GUEST(Apply3DAudio, 0x82143F18)  // also known as Audio3DApply
 
 // --- music ---
 // (stage key) -> the stage's second track, or -1.
-TB_DECLARE_GUEST(StageMusicTrackB, 0x821454C0)
+TB_DECLARE_GUEST_SIGNED(StageMusicTrackB, 0x821454C0, int32_t(int32_t))
 // (stage key) -> the stage's third track, or -1.
-TB_DECLARE_GUEST(StageMusicTrackC, 0x82145518)
+TB_DECLARE_GUEST_SIGNED(StageMusicTrackC, 0x82145518, int32_t(int32_t))
 // (stage key) -> the stage's track, or one of the random list.
 TB_DECLARE_GUEST(PickStageMusicTrack, 0x821453C0)
 // (music slot).
@@ -243,7 +243,7 @@ TB_DECLARE_GUEST(MusicOptionLevel, 0x82144C48)
 
 // --- sounds at points ---
 // () -> the first free of the four point-sound handle words, or 0.
-TB_DECLARE_GUEST(FindFreeSoundHandle, 0x820A3BD8)  // also known as TakeFreeSoundHandle
+TB_DECLARE_GUEST_SIGNED(FindFreeSoundHandle, 0x820A3BD8, uint32_t())  // also known as TakeFreeSoundHandle
 // The second sound of PlayRandomSoundAtObject, entered with its registers:
 // r22 the point, r23 the second random value, r24 the sound set, r29 the
 // source-file string.

@@ -62,7 +62,8 @@ void start_a(PPCContext& ctx, uint8_t* base, int32_t key) {
 }
 
 void start_b(PPCContext& ctx, uint8_t* base, int32_t key) {
-  play_in(ctx, base, 2, static_cast<int32_t>(CallGuest(ctx, base, slots::StageMusicTrackB, {static_cast<uint32_t>(key)})));
+  play_in(ctx, base, 2, static_cast<int32_t>(static_cast<uint32_t>(slots::StageMusicTrackB.Call(ctx, base,
+                                                                                                static_cast<int32_t>(key)))));
 }
 
 void run(PPCContext& ctx, uint8_t* base, Action action) {
@@ -79,7 +80,8 @@ void run(PPCContext& ctx, uint8_t* base, Action action) {
       start_b(ctx, base, key);
       break;
     case Action::kSlot1C:
-      play_in(ctx, base, 1, static_cast<int32_t>(CallGuest(ctx, base, slots::StageMusicTrackC, {static_cast<uint32_t>(key)})));
+      play_in(ctx, base, 1, static_cast<int32_t>(static_cast<uint32_t>(slots::StageMusicTrackC.Call(ctx, base,
+                                                                                                    static_cast<int32_t>(key)))));
       break;
     case Action::kSlot1Music24:
       play_in(ctx, base, 1, kMusicTrack24);
@@ -110,7 +112,8 @@ TB_GUEST_SIGNED_FUNCTION(ResetStageMusic, int32_t key) {
   for (uint32_t n = 0; n < kMusicSlotCountGame; ++n) slots::StopMusicSlot.Call(ctx, base, n);
   Store32(base, kMusicState, 0);
   Store32(base, kStageMusicKey, static_cast<uint32_t>(key));
-  if (static_cast<int32_t>(CallGuest(ctx, base, slots::StageMusicTrackB, {static_cast<uint32_t>(key)})) >= 0) {
+  if (static_cast<int32_t>(static_cast<uint32_t>(slots::StageMusicTrackB.Call(ctx, base,
+                                                                              static_cast<int32_t>(key)))) >= 0) {
     Store32(base, kMusicState, 4);
     start_a(ctx, base, key);
     start_b(ctx, base, key);
@@ -120,9 +123,9 @@ TB_GUEST_SIGNED_FUNCTION(ResetStageMusic, int32_t key) {
   }
 }
 
-TB_GUEST_FUNCTION(StageMusicTrackB) { ctx.r3.s64 = track_at(base, ctx.r3.s32, 4); }
+TB_GUEST_SIGNED_FUNCTION(StageMusicTrackB, int32_t arg1) { return track_at(base, arg1, 4); }
 
-TB_GUEST_FUNCTION(StageMusicTrackC) { ctx.r3.s64 = track_at(base, ctx.r3.s32, 6); }
+TB_GUEST_SIGNED_FUNCTION(StageMusicTrackC, int32_t arg1) { return track_at(base, arg1, 6); }
 
 // A tail call: the level stays in r3 as the profile's getter leaves it.
 TB_GUEST_FUNCTION(MusicOptionLevel) { AudioCallsUp().primary_volume_b.slot().Call(ctx, base); }
@@ -168,8 +171,8 @@ TB_GUEST_SIGNED_FUNCTION(PlayMusicCue, uint32_t n, int32_t music) {
   if (music >= 0 && id >= 0) {
     const uint32_t cue = CallGuest(ctx, base, slots::PlayBankCue, {Load32(base, kMusicBankWord), static_cast<uint32_t>(id)});
     if (cue != 0 &&
-        CallGuest(ctx, base, slots::AllocSoundSlot,
-                  {cue, kMusicSlotSounds + 4 * n, kMusicSourceFile, static_cast<uint32_t>(kMusicSourceLine)}) == 0)
+        slots::AllocSoundSlot.Call(ctx, base, cue, kMusicSlotSounds + 4 * n, kMusicSourceFile,
+                                   static_cast<int32_t>(kMusicSourceLine)) == 0)
       CallInterface(ctx, base, cue, audio::slot::kCueDestroy, {});
   }
   Store32(base, kMusicSlotNumbers + 4 * n, static_cast<uint32_t>(music));

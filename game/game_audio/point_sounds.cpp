@@ -45,7 +45,7 @@ uint32_t play(PPCContext& ctx, uint8_t* base, uint32_t id, uint32_t handle, int3
 // The second sound: an id of sound set `set` drawn with `draw`, placed at
 // the point. A negative set, an empty entry or a count of 0 gives none.
 void play_from_set(PPCContext& ctx, uint8_t* base, int32_t set, uint32_t draw, uint32_t point, int32_t line) {
-  const uint32_t handle = CallGuest(ctx, base, slots::FindFreeSoundHandle, {});
+  const uint32_t handle = slots::FindFreeSoundHandle.Call(ctx, base);
   if (handle == 0 || set < 0) return;
   const uint32_t record = Load32(base, kSoundSetTable + 4 * static_cast<uint32_t>(set));
   if (record == 0) return;
@@ -59,15 +59,14 @@ void play_from_set(PPCContext& ctx, uint8_t* base, int32_t set, uint32_t draw, u
 
 }  // namespace
 
-TB_GUEST_FUNCTION(FindFreeSoundHandle) {
+TB_GUEST_SIGNED_FUNCTION(FindFreeSoundHandle) {
   for (uint32_t i = 0; i < kPointSoundHandleCount; ++i) {
     const uint32_t word = kPointSoundHandles + 4 * i;
     if (Load32(base, word) == 0) {
-      ctx.r3.u64 = word;
-      return;
+      return word;
     }
   }
-  ctx.r3.u64 = 0;
+  return 0;
 }
 
 TB_GUEST_FUNCTION(PlaySecondarySoundAt) {
@@ -83,7 +82,7 @@ TB_GUEST_SIGNED_FUNCTION(PlayRandomSoundAtObject, int32_t kind, uint32_t thing, 
   const uint32_t r = random_word(ctx, base);
   const uint32_t s = random_word(ctx, base);
   Store32(base, kLastSoundSet, static_cast<uint32_t>(set));
-  if (CallGuest(ctx, base, slots::ReadSoundDiagnosticWord, {}) != 0 || CallGuest(ctx, base, slots::ReadWord0633A4, {}) != 0)
+  if (slots::ReadSoundDiagnosticWord.Call(ctx, base) != 0 || slots::ReadWord0633A4.Call(ctx, base) != 0)
     CallGuest(ctx, base, slots::CrtDebugPrint, {kSoundSetText, static_cast<uint32_t>(set)});
   const bool silent = std::find(std::begin(kSilentKinds), std::end(kSilentKinds), static_cast<uint32_t>(kind)) != std::end(kSilentKinds);
   if (!silent && frame_has_step(base)) {
@@ -91,7 +90,7 @@ TB_GUEST_SIGNED_FUNCTION(PlayRandomSoundAtObject, int32_t kind, uint32_t thing, 
     ctx.r23.u64 = s;
     ctx.r24.s64 = set;
     ctx.r29.u64 = kConst36A8;
-    const uint32_t handle = CallGuest(ctx, base, slots::FindFreeSoundHandle, {});
+    const uint32_t handle = slots::FindFreeSoundHandle.Call(ctx, base);
     const uint8_t type = Load8(base, thing);
     const bool body = type == kThingCharacter || type == kThingPlayer;
     if (handle != 0 && body && kind == 1) {
@@ -124,7 +123,7 @@ TB_GUEST_SIGNED_FUNCTION(PlayRandomSoundAtObject, int32_t kind, uint32_t thing, 
 
 TB_GUEST_SIGNED_FUNCTION(PlayObjectSound, uint32_t point) {
   if (!frame_has_step(base)) return;
-  const uint32_t handle = CallGuest(ctx, base, slots::FindFreeSoundHandle, {});
+  const uint32_t handle = slots::FindFreeSoundHandle.Call(ctx, base);
   if (handle == 0) return;
   play(ctx, base, kObjectSound, handle, kLineObjectSound);
   if (const uint32_t slot = Load32(base, handle); slot != 0)
@@ -136,7 +135,7 @@ TB_GUEST_SIGNED_FUNCTION(PlayRandomSoundAtPoint, int32_t kind, uint32_t point, i
   const uint32_t b = random_word(ctx, base);
   Store32(base, kLastSoundSet, static_cast<uint32_t>(set));
   if (!frame_has_step(base)) return;
-  const uint32_t handle = CallGuest(ctx, base, slots::FindFreeSoundHandle, {});
+  const uint32_t handle = slots::FindFreeSoundHandle.Call(ctx, base);
   if (handle != 0) {
     if (kind != 23) {
       const uint32_t id = kind == 22 ? 92 + (a & 1) : kPointSounds[a % 36];

@@ -87,9 +87,7 @@ TB_GUEST_FUNCTION(LoadFileToPhysicalMemory) {
       [&](uint32_t block) { CallGuest(ctx, base, slots::SystemPhysicalFree, {block}); });
 }
 
-TB_GUEST_FUNCTION(BuildCueIndexTable) {
-  const uint32_t record = ctx.r3.u32, names = ctx.r4.u32;
-  const int32_t count = ctx.r5.s32;
+TB_GUEST_SIGNED_FUNCTION(BuildCueIndexTable, uint32_t record, uint32_t names, int32_t count) {
   const uint32_t table = CallGuest(ctx, base, slots::GameAlloc, {static_cast<uint32_t>(count) * 2u});
   const uint32_t sound_bank = View<SoundBankRecord>(base, record).sound_bank;
   if (table != 0) {
@@ -101,12 +99,11 @@ TB_GUEST_FUNCTION(BuildCueIndexTable) {
       Store16(base, table + 2 * static_cast<uint32_t>(i), index);
     }
   }
-  ctx.r3.u64 = table;
+  return table;
 }
 
-TB_GUEST_FUNCTION(CreateAudioEngine) {
-  const uint32_t record = ctx.r3.u32, wave_name = ctx.r4.u32, sound_name = ctx.r5.u32;
-  const uint32_t settings_name = ctx.r6.u32, names = ctx.r7.u32, count = ctx.r8.u32;
+TB_GUEST_SIGNED_FUNCTION(CreateAudioEngine, uint32_t record, uint32_t wave_name, uint32_t sound_name,
+                         uint32_t settings_name, uint32_t names, uint32_t count) {
   auto& r = View<SoundBankRecord>(base, record);
   // The whole record starts clear, so a creation cut short leaves no stale
   // interface or table behind.
@@ -137,8 +134,7 @@ TB_GUEST_FUNCTION(CreateAudioEngine) {
   Store32(base, size_word, 0);
   status = CallGuest(ctx, base, slots::LoadFileToPhysicalMemory, {wave_name, record + 20, size_word, 0});
   if (failed(status)) {
-    ctx.r3.u64 = record;
-    return;
+    return record;
   }
   status = r.engine == 0 ? kStatusNullPointer
                          : CallInterface(ctx, base, r.engine, audio::slot::kEngineCreateWaveBank,
@@ -149,8 +145,7 @@ TB_GUEST_FUNCTION(CreateAudioEngine) {
   Store32(base, size_word, 0);
   status = CallGuest(ctx, base, slots::LoadFileToHeap, {sound_name, record + 24, size_word});
   if (failed(status)) {
-    ctx.r3.u64 = record;
-    return;
+    return record;
   }
   status = r.engine == 0 ? kStatusNullPointer
                          : CallInterface(ctx, base, r.engine, audio::slot::kEngineCreateSoundBank,
@@ -158,8 +153,9 @@ TB_GUEST_FUNCTION(CreateAudioEngine) {
   if (failed(status)) print_status(ctx, base, kSoundBankFailedText, status);
 
   // A negative count would ask for 0xFFFFFFFF bytes; it builds no table.
-  r.cue_indices = static_cast<int32_t>(count) < 0 ? 0 : CallGuest(ctx, base, slots::BuildCueIndexTable, {record, names, count});
-  ctx.r3.u64 = record;
+  r.cue_indices = static_cast<int32_t>(count) < 0 ? 0 : slots::BuildCueIndexTable.Call(ctx, base, record, names,
+                                                                                       static_cast<int32_t>(count));
+  return record;
 }
 
 TB_GUEST_FUNCTION(PlayBankCue) {

@@ -46,7 +46,7 @@ uint32_t create_bank(PPCContext& ctx, uint8_t* base, uint32_t wave, uint32_t sou
                      uint32_t names, uint32_t count_word) {
   const uint32_t record = CallGuest(ctx, base, slots::GameAlloc, {kBankRecordSize});
   if (record == 0) return 0;
-  return CallGuest(ctx, base, slots::CreateAudioEngine, {record, wave, sound, settings, names, Load32(base, count_word)});
+  return slots::CreateAudioEngine.Call(ctx, base, record, wave, sound, settings, names, Load32(base, count_word));
 }
 
 void set_volume(PPCContext& ctx, uint8_t* base, uint32_t level, uint32_t scale, uint32_t bank_word, uint32_t name) {
@@ -114,9 +114,7 @@ TB_GUEST_FUNCTION(AudioInit) {
   dsp.matrix = CallGuest(ctx, base, slots::GameAlloc, {kMatrixBlockSize});
 }
 
-TB_GUEST_FUNCTION(AllocSoundSlot) {
-  const uint32_t cue = ctx.r3.u32, handle = ctx.r4.u32, file = ctx.r5.u32;
-  const int32_t line = ctx.r6.s32;
+TB_GUEST_SIGNED_FUNCTION(AllocSoundSlot, uint32_t cue, uint32_t handle, uint32_t file, int32_t line) {
   for (uint32_t i = 0; i < kSoundSlotCount; ++i) {
     SoundSlot& s = slot_at(base, i);
     if (s.cue != 0) continue;
@@ -130,11 +128,10 @@ TB_GUEST_FUNCTION(AllocSoundSlot) {
     s.positional = 0;
     const uint32_t address = kSoundSlotTable + 32 * i;
     if (handle != 0) Store32(base, handle, address);
-    ctx.r3.u64 = address;
-    return;
+    return address;
   }
   CallGuest(ctx, base, slots::CrtDebugPrint, {kSlotsFullText});
-  ctx.r3.u64 = 0;
+  return 0;
 }
 
 TB_GUEST_FUNCTION(AudioRestart) {
@@ -217,12 +214,11 @@ TB_GUEST_SIGNED_FUNCTION(AudioFrameUpdate) {
     if (s.cue == 0) continue;
     if (s.positional != 0) {
       store3(emitter.position, s.position[0], -s.position[1], s.position[2]);
-      const int32_t n = static_cast<int32_t>(CallGuest(ctx, base, slots::NearestListener, {kAudio3DState}));
+      const int32_t n = static_cast<int32_t>(slots::NearestListener.Call(ctx, base, kAudio3DState));
       // Without a listener there is nothing to place the sound against.
       if (n >= 0) {
-        CallGuest(ctx, base, slots::Calculate3DAudio,
-                  {state_block(k3DInstanceOffset), state_block(kListenersOffset + kListenerSize * static_cast<uint32_t>(n)),
-                   kAudio3DState, state_block(kDspSettingsOffset)});
+        slots::Calculate3DAudio.Call(ctx, base, state_block(k3DInstanceOffset),
+                                     state_block(kListenersOffset + kListenerSize * static_cast<uint32_t>(n)), kAudio3DState, state_block(kDspSettingsOffset));
         CallGuest(ctx, base, slots::Apply3DAudio, {state_block(kDspSettingsOffset), s.cue});
       }
     }
@@ -282,7 +278,7 @@ TB_GUEST_FUNCTION(PlaySoundEffect) {
     ctx.r3.u64 = 0;
     return;
   }
-  const uint32_t slot = CallGuest(ctx, base, slots::AllocSoundSlot, {cue, handle, file, line});
+  const uint32_t slot = slots::AllocSoundSlot.Call(ctx, base, cue, handle, file, static_cast<int32_t>(line));
   // A cue that finds no slot would be unreachable: it is destroyed at once.
   if (slot == 0) CallInterface(ctx, base, cue, audio::slot::kCueDestroy, {});
   ctx.r3.u64 = slot;
@@ -295,19 +291,17 @@ TB_GUEST_FUNCTION(StopSound) {
   if (cue != 0) CallInterface(ctx, base, cue, audio::slot::kCueStop, {0});
 }
 
-TB_GUEST_FUNCTION(SetSoundEffectsVolume) {
-  set_volume(ctx, base, ctx.r3.u32, kEffectsVolumeScale, kEffectsBankWord, kEffectsCategoryName);
+TB_GUEST_SIGNED_FUNCTION(SetSoundEffectsVolume, uint32_t arg1) {
+  set_volume(ctx, base, arg1, kEffectsVolumeScale, kEffectsBankWord, kEffectsCategoryName);
 }
 
-TB_GUEST_FUNCTION(SetMusicVolume) {
-  set_volume(ctx, base, ctx.r3.u32, kMusicVolumeScale, kMusicBankWord, kMusicCategoryName);
+TB_GUEST_SIGNED_FUNCTION(SetMusicVolume, uint32_t arg1) {
+  set_volume(ctx, base, arg1, kMusicVolumeScale, kMusicBankWord, kMusicCategoryName);
 }
 
-TB_GUEST_FUNCTION(NearestListener) {
-  const uint32_t emitter = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(NearestListener, uint32_t emitter) {
   if (static_cast<int32_t>(CallGuest(ctx, base, slots::CurrentStage, {})) == game_main::kFrontEndStage) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   int32_t best = -1;
   float best_distance = ImageFloat(base, kConst6F34);
@@ -324,27 +318,24 @@ TB_GUEST_FUNCTION(NearestListener) {
       best_distance = d;
     }
   }
-  ctx.r3.u64 = static_cast<uint32_t>(best);
+  return static_cast<uint32_t>(best);
 }
 
-TB_GUEST_FUNCTION(Calculate3DAudio) {
-  const uint32_t instance = ctx.r3.u32, listener = ctx.r4.u32, emitter = ctx.r5.u32, dsp = ctx.r6.u32;
+TB_GUEST_SIGNED_FUNCTION(Calculate3DAudio, uint32_t instance, uint32_t listener, uint32_t emitter, uint32_t dsp) {
   if (listener == 0 || emitter == 0 || dsp == 0) {
-    ctx.r3.u64 = kStatusNullPointer;
-    return;
+    return kStatusNullPointer;
   }
   AudioEmitter& e = View<AudioEmitter>(base, emitter);
   const uint32_t channels = e.channel_count;
   if (channels > 1 && e.azimuths == 0) {
     // The standard speaker layouts are for emitters of several channels; the
     // game's has one.
-    ctx.r3.u64 = kStatusUnsupportedChannels;
-    return;
+    return kStatusUnsupportedChannels;
   }
   if (e.volume_curve == 0) e.volume_curve = kDefaultDistanceCurve;
   if (e.low_frequency_curve == 0) e.low_frequency_curve = kDefaultDistanceCurve;
   CallGuest(ctx, base, slots::PositionalCalculate, {instance, listener, emitter, k3DCalculateFlags, dsp});
-  ctx.r3.u64 = 0;
+  return 0;
 }
 
 TB_GUEST_FUNCTION(Apply3DAudio) {

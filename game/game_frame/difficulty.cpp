@@ -37,7 +37,7 @@ constexpr DifficultySetting kSettings[] = {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(ApplyDifficultySettings) {
+TB_GUEST_SIGNED_FUNCTION(ApplyDifficultySettings) {
   int32_t level = static_cast<int32_t>(Load32(base, kDifficulty));
   if (level < 0) {
     level = 0;

@@ -14,6 +14,7 @@
 #include "stage_words/stage_words.h"
 #include "tb_pch.h"
 #include "render_draw/render_draw.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb {
 
@@ -107,9 +108,9 @@ inline constexpr uint32_t kStepModifier = 79;
 }  // namespace tb
 
 // (r3 u8 flag, non-zero: the debug menu pauses the game): the scene pass.
-TB_DECLARE_GUEST(RenderScene, 0x820AE320)
+TB_DECLARE_GUEST_SIGNED(RenderScene, 0x820AE320, void(uint32_t))
 // (): the first drawing of a frame outside the front end, inside a tiled
 // frame of its own.
-TB_DECLARE_GUEST(PlayerViewsPrePass, 0x82188B48)
+TB_DECLARE_GUEST_SIGNED(PlayerViewsPrePass, 0x82188B48, void())
 // (): the twelve game-wide settings that follow the difficulty.
-TB_DECLARE_GUEST(ApplyDifficultySettings, 0x8209EEF0)
+TB_DECLARE_GUEST_SIGNED(ApplyDifficultySettings, 0x8209EEF0, void())

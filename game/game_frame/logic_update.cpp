@@ -51,7 +51,7 @@ int32_t add_ticks(int32_t a, int32_t b) {
 
 int32_t advance_clock(PPCContext& ctx, uint8_t* base) {
   int32_t step = 0;
-  if (Load32(base, kPauseWord) == 0 && CallGuest(ctx, base, slots::ReadWord3063EC, {}) == 0) {
+  if (Load32(base, kPauseWord) == 0 && slots::ReadWord3063EC.Call(ctx, base) == 0) {
     step = load_s32(base, kFrameTicks);
     Store32(base, kRunFrameCount, Load32(base, kRunFrameCount) + 1);
   }
@@ -69,7 +69,7 @@ void start_modifiers(PPCContext& ctx, uint8_t* base, int32_t step) {
       step <= 0 || Load32(base, kModifierSwitch) == 0)
     return;
   for (uint32_t m = 1; m <= kModifierCount; ++m) {
-    if (CallGuest(ctx, base, slots::IsModifierCode28, {m}) != 0) continue;
+    if (slots::IsModifierCode28.Call(ctx, base, m) != 0) continue;
     const bool selected = Load8(base, kModifierSelection + m) != 0;
     CallGuest(ctx, base, selected ? slots::ApplyModifiersForAllPlayers : slots::RevertModifier, {m});
   }

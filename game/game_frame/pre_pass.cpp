@@ -86,14 +86,14 @@ void tb::ApplyPlayerViewport(PPCContext& ctx, uint8_t* base, uint32_t player) {
   TB_CALL(ApplyViewportAndProjection);
 }
 
-TB_GUEST_FUNCTION(PlayerViewsPrePass) {
+TB_GUEST_SIGNED_FUNCTION(PlayerViewsPrePass) {
   const int32_t players = static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {}));
   CallGuest(ctx, base, slots::EnableStencilReplace, {});
   for (int32_t i = 0; i < players; ++i) {
     const uint32_t index = slots::NthPresentPlayer.Call(ctx, base, static_cast<int32_t>(uint32_t(i)));
     CallGuest(ctx, base, slots::SelectCurrentPlayer, {index});
     ApplyPlayerViewport(ctx, base, Load32(base, kCurrentPlayerWord));
-    if (CallGuest(ctx, base, slots::ReadWordDED824, {}) == kViewFrameOn)
+    if (slots::ReadWordDED824.Call(ctx, base) == kViewFrameOn)
       CallGuest(ctx, base, slots::PlayerViewSetupPass, {});
     for (uint32_t thing = CallGuest(ctx, base, slots::ActiveListTail, {}); thing != 0;
          thing = View<PositionRecord>(base, thing).previous) {

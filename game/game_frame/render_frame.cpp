@@ -46,7 +46,7 @@ void draw_player_views(PPCContext& ctx, uint8_t* base) {
     CallGuest(ctx, base, slots::SelectCurrentPlayer, {index});
     ApplyPlayerViewport(ctx, base, Load32(base, kCurrentPlayerWord));
     CallGuest(ctx, base, slots::ApplyViewRender, {});
-    if (CallGuest(ctx, base, slots::ReadWordDED824, {}) == kViewFrameOn)
+    if (slots::ReadWordDED824.Call(ctx, base) == kViewFrameOn)
       CallGuest(ctx, base, slots::PlayerViewFrame, {});
     CallGuest(ctx, base, slots::PauseMenuDraw, {});
   }
@@ -82,8 +82,7 @@ void draw_rate_figure(PPCContext& ctx, uint8_t* base, const FigureLocals& l, flo
   SetArguments(ctx, {l.scaled, l.placed});
   ctx.f1.f64 = ImageFloat(base, kConstB88);
   TB_CALL(TextSetScale);
-  CallGuest(ctx, base, slots::TextSetColourRgb,
-               {l.coloured, l.scaled, style.red, style.green, style.blue});
+  slots::TextSetColourRgb.Call(ctx, base, l.coloured, l.scaled, style.red, style.green, style.blue);
   for (uint32_t handle : {l.coloured, l.scaled, l.placed, l.created})
     slots::ObjectRelease.Call(ctx, base, handle);
 }
@@ -129,7 +128,7 @@ void full_screen_overlays(PPCContext& ctx, uint8_t* base) {
   const float level = static_cast<float>(ctx.f1.f64);
   if (level > ImageFloat(base, kConstA80)) {
     RunOverlayPostChain(ctx, base, level);
-    CallGuest(ctx, base, slots::DrawTimedOverlayText, {});
+    slots::DrawTimedOverlayText.Call(ctx, base);
   }
   CallGuest(ctx, base, slots::DrawTimedMessage, {});
   if (slots::DebugMenuIsOpen.Call(ctx, base) != 0)
@@ -163,7 +162,7 @@ TB_GUEST_SIGNED_FUNCTION(RenderFrame) {
   CallGuest(ctx, base, slots::ClearPlayerViewports, {});
   TB_CALL(ApplyViewRangeSceneParams);
   const uint32_t paused = slots::DebugMenuPausesGame.Call(ctx, base);
-  CallGuest(ctx, base, slots::RenderScene, {paused});
+  slots::RenderScene.Call(ctx, base, paused);
   CallGuest(ctx, base, slots::EndTiledFrame, {Load32(base, kSceneCopyTexture)});
 
   const uint32_t saved_depth = CallGuest(ctx, base, slots::D3DDevice_GetDepthStencilSurface,
@@ -182,8 +181,7 @@ TB_GUEST_SIGNED_FUNCTION(RenderFrame) {
   CallGuest(ctx, base, slots::D3DDevice_SetDepthStencilSurface, {device(base), saved_depth});
 }
 
-TB_GUEST_FUNCTION(RenderScene) {
-  const uint32_t paused = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(RenderScene, uint32_t paused) {
   Store8(base, kRenderPausedByte, static_cast<uint8_t>(paused));
   CallGuest(ctx, base, slots::ScenePass, {paused});
   slots::SharedEmptyRoutine.Call(ctx, base);

@@ -77,17 +77,17 @@ void draw_list_entries(PPCContext& ctx, uint8_t* base) {
 
 void first_player_passes(PPCContext& ctx, uint8_t* base, uint32_t player, bool keep_active_things) {
   apply_player_viewport(ctx, base, player);
-  const uint32_t view_switch = CallGuest(ctx, base, slots::ReadWordDED824, {});
+  const uint32_t view_switch = slots::ReadWordDED824.Call(ctx, base);
   if (view_switch == 0) call(ctx, base, slots::FixedViewMatrixBuild);
-  if (CallGuest(ctx, base, slots::ReadWordDED824, {}) == 2) call(ctx, base, slots::PlayerViewSetupPass);
+  if (slots::ReadWordDED824.Call(ctx, base) == 2) call(ctx, base, slots::PlayerViewSetupPass);
   call(ctx, base, slots::DrawEnvironmentLayers);
   call(ctx, base, slots::DrawPassForPlayer);
   if (!keep_active_things) call(ctx, base, slots::UpdateActiveThings);
   call(ctx, base, slots::BuildThingDrawList);
   call(ctx, base, slots::AimAssistStep);
   call(ctx, base, slots::HandFireSteps);
-  if (CallGuest(ctx, base, slots::GetCurrentPlayerWord468, {}) != 0) call(ctx, base, slots::ObjectPassStep);
-  if (CallGuest(ctx, base, slots::GetCurrentPlayerWord472, {}) != 0) {
+  if (slots::GetCurrentPlayerWord468.Call(ctx, base) != 0) call(ctx, base, slots::ObjectPassStep);
+  if (slots::GetCurrentPlayerWord472.Call(ctx, base) != 0) {
     call(ctx, base, slots::HandIdleState9Step, {0});
     call(ctx, base, slots::HandIdleState9Step, {1});
   }

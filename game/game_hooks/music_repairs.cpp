@@ -127,7 +127,8 @@ void watch_closes(PPCContext& ctx, uint8_t* base, bool transition) {
     if (m.paused_state == 2 || m.paused_state == 5 || XtrackBusy()) {
       PPCContext call = ctx;
       const auto track =
-          static_cast<int32_t>(CallGuest(call, base, slots::StageMusicTrackC, {Load32(base, kStageMusicKey)}));
+          static_cast<int32_t>(static_cast<uint32_t>(slots::StageMusicTrackC.Call(call, base,
+                                                                                  static_cast<int32_t>(Load32(base, kStageMusicKey)))));
       if (track >= 0) play(ctx, base, 1, static_cast<uint32_t>(track));
       repair_log()->info("TBWATCHMUSIC restored elevator/X-track cue");
     } else {

@@ -14,7 +14,7 @@ uint32_t angles_of(uint32_t entry) { return entry + offsetof(HandPathEntry, angl
 
 // Rotation from the entry's angles, translation from its position.
 void pose_from_entry(PPCContext& ctx, uint8_t* base, uint32_t entry, uint32_t out) {
-  CallGuest(ctx, base, slots::MatrixFromEulerAngles, {angles_of(entry), out});
+  slots::MatrixFromEulerAngles.Call(ctx, base, angles_of(entry), out);
   CallGuest(ctx, base, slots::MatrixSetTranslation, {position_of(entry), out});
 }
 

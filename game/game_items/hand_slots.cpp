@@ -36,9 +36,9 @@ TB_GUEST_FUNCTION(HandSlotWord) {
   ctx.r3.u64 = ModelSlots(base, CurrentPlayer(base)).slot_word[ctx.r3.u32];
 }
 
-TB_GUEST_FUNCTION(ResetHandModelSlot) {
+TB_GUEST_SIGNED_FUNCTION(ResetHandModelSlot, uint32_t arg1) {
   const uint32_t player = CurrentPlayer(base);
-  const uint32_t h = ctx.r3.u32;
+  const uint32_t h = arg1;
   auto& slots = ModelSlots(base, player);
   auto& requests = ModelRequests(base, player);
   slots.state[h] = kSlotIdle;

@@ -29,8 +29,8 @@ float factor_step(uint8_t* base, double amount) {
 
 TB_GUEST_SIGNED_FUNCTION(ItemScaleWord) { return Load32(base, kItemScaleWord); }
 
-TB_GUEST_FUNCTION(HeldItemSetupWord) {
-  ctx.r3.u64 = Load32(base, kWorkBufferSize + 4 * ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(HeldItemSetupWord, uint32_t arg1) {
+  return Load32(base, kWorkBufferSize + 4 * arg1);
 }
 
 TB_GUEST_FUNCTION(HandSideOffset) {
@@ -88,7 +88,6 @@ TB_GUEST_FUNCTION(ItemSoundNumber) { ctx.r3.u64 = properties_arg(base, ctx).soun
 
 TB_GUEST_FUNCTION(ItemPropertyFlagByte) { ctx.r3.u64 = properties_arg(base, ctx).flag_byte; }
 
-TB_GUEST_FUNCTION(ItemHasFlag) {
-  const uint32_t mask = ctx.r4.u32;
-  ctx.r3.u64 = (properties_arg(base, ctx).flags & mask) != 0 ? 1 : 0;
+TB_GUEST_SIGNED_FUNCTION(ItemHasFlag, uint32_t, uint32_t mask) {
+  return (properties_arg(base, ctx).flags & mask) != 0 ? 1 : 0;
 }

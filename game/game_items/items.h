@@ -202,7 +202,7 @@ TB_DECLARE_GUEST(HandModelRecord, 0x820A0A38)  // also known as PlayerWordArray2
 // (hand) -> the slot's per-stage word.
 TB_DECLARE_GUEST(HandSlotWord, 0x820A0A50)
 // (hand): idle, empty, no request, locked.
-TB_DECLARE_GUEST(ResetHandModelSlot, 0x820A0A80)
+TB_DECLARE_GUEST_SIGNED(ResetHandModelSlot, 0x820A0A80, void(uint32_t))
 // (hand, item): starts or redirects a switch of the slot's model.
 TB_DECLARE_GUEST(RequestHandItemModel, 0x820A0AD8)  // also known as HandHoldsItem
 // () -> the item code that code 1 stands for.
@@ -227,7 +227,7 @@ TB_DECLARE_GUEST(PlayerHandByte, 0x820A0DE8)
 // () -> the multiplier of ItemPropertyByteScaled.
 TB_DECLARE_GUEST_SIGNED(ItemScaleWord, 0x820A0790, uint32_t())
 // (index) -> word of the table filled at stage set-up.
-TB_DECLARE_GUEST(HeldItemSetupWord, 0x820A0A68)
+TB_DECLARE_GUEST_SIGNED(HeldItemSetupWord, 0x820A0A68, uint32_t(uint32_t))
 // (hand) -> f1 = side offset of the hand's effective item, negated for hand 1.
 TB_DECLARE_GUEST(HandSideOffset, 0x820A0E08)  // also known as CurrentItemProperty
 // () -> f1 = factor of hand 0's effective item.
@@ -247,7 +247,7 @@ TB_DECLARE_GUEST(ItemSoundByte, 0x820A1170)
 TB_DECLARE_GUEST(ItemSoundNumber, 0x820A11B0)
 TB_DECLARE_GUEST(ItemPropertyFlagByte, 0x820A11F0)
 // (item, mask) -> 1 when the item's flag word has a bit of the mask.
-TB_DECLARE_GUEST(ItemHasFlag, 0x820A1230)
+TB_DECLARE_GUEST_SIGNED(ItemHasFlag, 0x820A1230, uint32_t(uint32_t, uint32_t))
 
 // --- poses and motion ---
 // (path, f1 time, out matrix in r5, mirror in r6) -> 1 while the path runs,

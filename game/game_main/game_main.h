@@ -4,6 +4,7 @@
 // start and set-up, and the accessors of the stage words.
 #include "stage_words/stage_words.h"
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb::game_main {
 
@@ -49,11 +50,11 @@ TB_DECLARE_GUEST(GameMain, 0x821898D0)
 TB_DECLARE_GUEST(FrameUpdateRunner, 0x820AE3F0)
 // (step, f1 frame time)
 TB_DECLARE_GUEST(GameFrameUpdate, 0x820AE250)
-TB_DECLARE_GUEST(UnloadStage, 0x8209F4E0)
+TB_DECLARE_GUEST_SIGNED(UnloadStage, 0x8209F4E0, void())
 
 // Stage start: the one-time start-up ending with the first stage, the start
 // of g_CurrentStage, and the stage set-up (stage in r3).
 TB_DECLARE_GUEST(FirstStageStart, 0x820AE398)
-TB_DECLARE_GUEST(StageStart, 0x820AE118)
+TB_DECLARE_GUEST_SIGNED(StageStart, 0x820AE118, void())
 TB_DECLARE_GUEST(StageSetup, 0x8209F5D8)
 TB_DECLARE_GUEST(StageSetupBody, 0x8209F5F4)

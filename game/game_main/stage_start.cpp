@@ -53,11 +53,11 @@ TB_GUEST_FUNCTION(FirstStageStart) {
   TB_CALL(InitFrontEndState);
   // The console library's running count, read straight from its kernel record.
   const uint32_t seed = Load32(base, Load32(base, kTickCountRecordImport) + 16);
-  CallGuest(ctx, base, slots::SeedRandom, {seed});
+  slots::SeedRandom.Call(ctx, base, seed);
   TB_CALL(StageStart);
 }
 
-TB_GUEST_FUNCTION(StageStart) {
+TB_GUEST_SIGNED_FUNCTION(StageStart) {
   Store8(base, kMissionComplete, 0);
   const int32_t players = stage_player_count(ctx, base);
   CallGuest(ctx, base, slots::BuildPlayerOrder, {static_cast<uint32_t>(players)});

@@ -95,7 +95,7 @@ TB_GUEST_FUNCTION(GameFrameUpdate) {
   }
 }
 
-TB_GUEST_FUNCTION(UnloadStage) {
+TB_GUEST_SIGNED_FUNCTION(UnloadStage) {
   const auto& state = View<GameStateBlock>(base, kGameStateBlock);
   CallGuest(ctx, base, slots::D3DDevice_UnsetAll, {Load32(base, kRenderDeviceWord)});
   const uint32_t countdown = state.countdown_sound;

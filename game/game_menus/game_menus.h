@@ -35,15 +35,15 @@ TB_DECLARE_GUEST(FrameClockTick, 0x82136C50)
 TB_DECLARE_GUEST_SIGNED(UnloadPlayersStep, 0x820C21D8, void())
 
 // (player index)
-TB_DECLARE_GUEST(ModifierCodeInputStep, 0x82137F30)  // also known as ButtonComboLog, RecordModifierButtonPress
-TB_DECLARE_GUEST(PauseMenuUpdate, 0x8213BF80)
+TB_DECLARE_GUEST_SIGNED(ModifierCodeInputStep, 0x82137F30, void())  // also known as ButtonComboLog, RecordModifierButtonPress
+TB_DECLARE_GUEST_SIGNED(PauseMenuUpdate, 0x8213BF80, void())
 
 // (): the radar of the current player's view in a game of several players.
 TB_DECLARE_GUEST(DrawPlayerOverlayIcons, 0x820CB9D8)
 // (x, y, text, style 0..6, centred, scale) -> 0 for style 0, else 1.
 TB_DECLARE_GUEST(DrawMenuTextStyled, 0x8213A2D8)  // also known as RankedNameDraw
 // (x, y, ticks, style, scale): the ticks as a two-field time.
-TB_DECLARE_GUEST(DrawTimeText, 0x8213A650)  // also known as PauseTableCellDraw
+TB_DECLARE_GUEST_SIGNED(DrawTimeText, 0x8213A650, void(int32_t, int32_t, int32_t, uint32_t, uint32_t))  // also known as PauseTableCellDraw
 // (x, y, value, style, size) -> drawn.
 TB_DECLARE_GUEST(NumberCellDraw, 0x8213A5F0)
 // (buffer, size, player): the player's placement text.
@@ -59,17 +59,17 @@ TB_DECLARE_GUEST(InGameOptionsInput, 0x820C7C20)
 TB_DECLARE_GUEST(PickHighestOfFour, 0x821396D8)  // also known as IndexOfLargestInt
 
 // (46 menu vertices, 46, direction 1 or -1, f1 radius): one gauge arc.
-TB_DECLARE_GUEST(BuildMenuBarMesh, 0x820C90D0)  // also known as PlayerFloatCalculation
+TB_DECLARE_GUEST_SIGNED(BuildMenuBarMesh, 0x820C90D0, void(uint32_t, uint32_t, int32_t, double))  // also known as PlayerFloatCalculation
 // (start on page 4 when non-zero): the menu's page words for opening.
 TB_DECLARE_GUEST(OpenInGameMenu, 0x820C4280)  // also known as ResetMenuPageState
 // (plane matrix, open flag): the current in-game menu page drawn on the view
 // model's face; the flag is 1 while the menu is open.
-TB_DECLARE_GUEST(InGameMenuDrawDispatch, 0x820C8FA8)
+TB_DECLARE_GUEST_SIGNED(InGameMenuDrawDispatch, 0x820C8FA8, void(uint32_t, uint32_t))
 // (vertex, x, y, w, h, x base, y base) -> the vertex after the four written.
-TB_DECLARE_GUEST(BuildMenuQuad, 0x820C9880)
+TB_DECLARE_GUEST_SIGNED(BuildMenuQuad, 0x820C9880, uint32_t(uint32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t))
 
 // (player): the debug mode words off, the fly camera at the player's view; (): on.
 TB_DECLARE_GUEST(DebugModeWordsOff, 0x821392D0)
 TB_DECLARE_GUEST_SIGNED(DebugModeWordsOn, 0x82139308, void())
 // (iterator, flags) -> the iterator: the base table back, freed on bit 0.
-TB_DECLARE_GUEST(IteratorBaseDelete, 0x821393D0)
+TB_DECLARE_GUEST_SIGNED(IteratorBaseDelete, 0x821393D0, uint32_t(uint32_t, uint32_t))

@@ -85,12 +85,10 @@ TB_GUEST_SIGNED_FUNCTION(DebugModeWordsOn) {
   Store32(base, kDebugModeWordA, 2);
 }
 
-TB_GUEST_FUNCTION(IteratorBaseDelete) {
-  const uint32_t record = ctx.r3.u32;
-  const uint32_t flags = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(IteratorBaseDelete, uint32_t record, uint32_t flags) {
   Store32(base, record, kIteratorBaseTable);
   if (flags & 1) CallGuest(ctx, base, slots::GameFree, {record});
-  ctx.r3.u64 = record;
+  return record;
 }
 
 TB_GUEST_FUNCTION(GameTypeCheckB) {

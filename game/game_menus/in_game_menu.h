@@ -3,6 +3,7 @@
 // put back to the closed menu at every stage start, and the routines of its
 // input and pages.
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb {
 
@@ -88,35 +89,35 @@ inline constexpr uint32_t kClose = 0x101000, kPrevious = 0x20, kNext = 0x2000, k
 
 // Stick tests of the menu player: () -> 1 on a push while the axis's ready
 // word is set. They never clear it; the routine that acts on the push does.
-TB_DECLARE_GUEST(MenuStickLeft, 0x820C3320)  // also known as OptionLeftTest
-TB_DECLARE_GUEST(MenuStickRight, 0x820C3388)  // also known as OptionRightTest
-TB_DECLARE_GUEST(MenuStickUp, 0x820C33F0)
-TB_DECLARE_GUEST(MenuStickDown, 0x820C3458)
+TB_DECLARE_GUEST_SIGNED(MenuStickLeft, 0x820C3320, uint32_t())  // also known as OptionLeftTest
+TB_DECLARE_GUEST_SIGNED(MenuStickRight, 0x820C3388, uint32_t())  // also known as OptionRightTest
+TB_DECLARE_GUEST_SIGNED(MenuStickUp, 0x820C33F0, uint32_t())
+TB_DECLARE_GUEST_SIGNED(MenuStickDown, 0x820C3458, uint32_t())
 // (): a random static level, with the static sound below 152.
 TB_DECLARE_GUEST(MenuStaticBurst, 0x820C34C0)  // also known as MenuRandomExtraSound
 // (): the page sound, the horizontal latch cleared, sometimes a burst.
 TB_DECLARE_GUEST(MenuSelectFeedback, 0x820C3558)  // also known as MenuPageChangeSound
 // Page 2 sub-state 0 and 2 steps.
-TB_DECLARE_GUEST(ControlsPageItemInput, 0x820C3650)
+TB_DECLARE_GUEST_SIGNED(ControlsPageItemInput, 0x820C3650, void())
 TB_DECLARE_GUEST(OptionsFocusReset, 0x820C36E8)  // also known as ControlsSubPageInput
 // Options page rows 3..11.
 TB_DECLARE_GUEST(OptionsRowMove, 0x820C3780)  // also known as OptionsItemStepper
-TB_DECLARE_GUEST(OptionsItem0Input, 0x820C3878)
-TB_DECLARE_GUEST(OptionsItem1Input, 0x820C3900)
+TB_DECLARE_GUEST_SIGNED(OptionsItem0Input, 0x820C3878, void())
+TB_DECLARE_GUEST_SIGNED(OptionsItem1Input, 0x820C3900, void())
 // Objectives page section steps 0..4.
 TB_DECLARE_GUEST(MenuSectionMove0, 0x820C3ED8)  // also known as BriefingSection0Input
-TB_DECLARE_GUEST(BriefingSection1Input, 0x820C3F60)  // also known as MenuSectionMove1
-TB_DECLARE_GUEST(MenuSectionMove2, 0x820C3FE8)  // also known as BriefingSection2Input
-TB_DECLARE_GUEST(MenuSectionMove3, 0x820C4070)  // also known as BriefingSection3Input
-TB_DECLARE_GUEST(BriefingObjectivesInput, 0x820C40F8)  // also known as MenuSectionMove4
+TB_DECLARE_GUEST_SIGNED(BriefingSection1Input, 0x820C3F60, void())  // also known as MenuSectionMove1
+TB_DECLARE_GUEST_SIGNED(MenuSectionMove2, 0x820C3FE8, void())  // also known as BriefingSection2Input
+TB_DECLARE_GUEST_SIGNED(MenuSectionMove3, 0x820C4070, void())  // also known as BriefingSection3Input
+TB_DECLARE_GUEST_SIGNED(BriefingObjectivesInput, 0x820C40F8, void())  // also known as MenuSectionMove4
 // (four 28-byte vertices): the scan line of the menu screen.
-TB_DECLARE_GUEST(MenuScanlineQuad, 0x820C4180)  // also known as BuildFlickerQuad
+TB_DECLARE_GUEST_SIGNED(MenuScanlineQuad, 0x820C4180, void(uint32_t))  // also known as BuildFlickerQuad
 // (level word address): the 16-bit level moved by the pad, kept in 0..32767.
 TB_DECLARE_GUEST(AdjustMenuLevel, 0x820C56F0)  // also known as VolumeLevelAdjust
 // (row y): the control layout row, with its input while it has the focus.
-TB_DECLARE_GUEST(ControlLayoutSelector, 0x820C58D0)
+TB_DECLARE_GUEST_SIGNED(ControlLayoutSelector, 0x820C58D0, void(int32_t))
 // (player index, option index): left, right or select on one option.
-TB_DECLARE_GUEST(ChangeOptionByIndex, 0x820C5BA0)  // also known as OptionRowInput
+TB_DECLARE_GUEST_SIGNED(ChangeOptionByIndex, 0x820C5BA0, void(uint32_t, uint32_t))  // also known as OptionRowInput
 // The main list's item input and its two continuations after a move (r11 the
 // new row, r10 0, r30/r29 the group's first/last row, r28 the menu player).
 TB_DECLARE_GUEST(InGameMainPageInput, 0x820C7390)  // also known as MainPageInput, OptionsRowDownHook, OptionsRowUpHook
@@ -124,22 +125,22 @@ TB_DECLARE_GUEST(InGameMenuInput, 0x820C7430)
 TB_DECLARE_GUEST(InGameMenuInputAlt, 0x820C7454)
 // Page switching of the ring, one per page.
 TB_DECLARE_GUEST(MainPageSwitchInput, 0x820C76A8)  // also known as MainPageStep
-TB_DECLARE_GUEST(InventoryPageSwitchInput, 0x820C7790)  // also known as ItemsPageKeys
+TB_DECLARE_GUEST_SIGNED(InventoryPageSwitchInput, 0x820C7790, void())  // also known as ItemsPageKeys
 TB_DECLARE_GUEST(ControlsPageSwitchInput, 0x820C78C8)  // also known as ControlsPageKeys
 TB_DECLARE_GUEST(OptionsPageKeys, 0x820C79C0)  // also known as OptionsPageSwitchInput
 TB_DECLARE_GUEST(ObjectivesPageKeys, 0x820C7AB8)  // also known as BriefingPageSwitchInput
 TB_DECLARE_GUEST(TextPageKeys, 0x820C7BB8)  // also known as Page5SwitchInput
 // The item page: the list position, cursor and eased offset from the pad;
 // the cursor row's item taken into hand 0.
-TB_DECLARE_GUEST(ItemPageInput, 0x820C3988)  // also known as InventoryListInput
+TB_DECLARE_GUEST_SIGNED(ItemPageInput, 0x820C3988, void())  // also known as InventoryListInput
 TB_DECLARE_GUEST(ItemPageSelect, 0x820C5080)  // also known as InventorySelectInput
 // (page, the 20 tab vertex records): the open page's tab lit.
-TB_DECLARE_GUEST(HighlightMenuQuads, 0x820C42E0)
+TB_DECLARE_GUEST_SIGNED(HighlightMenuQuads, 0x820C42E0, void(uint32_t, uint32_t))
 // (records, angle divisor, -, centre flag, f1 size): a face mesh.
-TB_DECLARE_GUEST(BuildMenuMesh, 0x820C94A0)
+TB_DECLARE_GUEST_SIGNED(BuildMenuMesh, 0x820C94A0, void(uint32_t, int32_t, uint32_t, uint32_t, double))
 // (view, world, records, -, fan flag): a face mesh as 16 or 18 triangles.
-TB_DECLARE_GUEST(DrawMenuTriangles, 0x820C9760)
+TB_DECLARE_GUEST_SIGNED(DrawMenuTriangles, 0x820C9760, void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
 // (view, world, four records): one quad as two triangles.
-TB_DECLARE_GUEST(DrawFlatQuad, 0x820C9930)
+TB_DECLARE_GUEST_SIGNED(DrawFlatQuad, 0x820C9930, void(uint32_t, uint32_t, uint32_t))
 // (): the sound-effects volume read, moved, stored, applied and drawn.
 TB_DECLARE_GUEST(VolumeSliderPage, 0x820C8140)  // also known as DrawEffectsVolumeBar

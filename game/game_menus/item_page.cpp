@@ -35,7 +35,7 @@ int32_t whole(float p) { return ToS32(p); }
 
 }  // namespace
 
-TB_GUEST_FUNCTION(ItemPageInput) {
+TB_GUEST_SIGNED_FUNCTION(ItemPageInput) {
   const int32_t n = static_cast<int32_t>(CallGuest(ctx, base, slots::CountInventoryEntries, {}));
   float p = LoadF32(base, kItemPagePosition);
   const bool free = Load32(base, kMenuSubState) == 0;
@@ -46,7 +46,7 @@ TB_GUEST_FUNCTION(ItemPageInput) {
   auto down = [&] {
     if (free && whole(p) < n - 1) p += step;
   };
-  if (CallGuest(ctx, base, slots::ItemViewEditMode, {}) == 0) {
+  if (slots::ItemViewEditMode.Call(ctx, base) == 0) {
     if (Pressed(ctx, base, menu_pad::kUp) || Axis(ctx, base, slots::PadAxis1) > ImageFloat(base, kFullPushUp)) {
       up();
     } else if (Pressed(ctx, base, menu_pad::kDown) ||

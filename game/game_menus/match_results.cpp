@@ -64,8 +64,8 @@ void over_match_players(PPCContext& ctx, uint8_t* base, Body body) {
 
 void fill_summary(PPCContext& ctx, uint8_t* base, MatchSummary& s, uint32_t i, int32_t stamp) {
   const uint32_t st = PlayerStatsRecordAt(i);
-  s.counter0 = static_cast<int32_t>(CallGuest(ctx, base, slots::GetStatisticCounter, {0}));
-  s.counter1 = static_cast<int32_t>(CallGuest(ctx, base, slots::GetStatisticCounter, {1}));
+  s.counter0 = static_cast<int32_t>(slots::GetStatisticCounter.Call(ctx, base, 0u));
+  s.counter1 = static_cast<int32_t>(slots::GetStatisticCounter.Call(ctx, base, 1u));
   uint32_t kill_sum = 0, killed_sum = 0;
   over_match_players(ctx, base, [&](uint32_t j) {
     if (j != i) kill_sum += wrapped(kills_of(base, i, j));
@@ -233,7 +233,7 @@ TB_GUEST_SIGNED_FUNCTION(GameStateTransition) {
     p.row = kResultsRow;
     p.award_text[0] = 0;
     p.award_text[1] = 0;
-    CallGuest(ctx, base, slots::MostUsedItemPair, {pair, pair + 4});
+    slots::MostUsedItemPair.Call(ctx, base, pair, pair + 4);
     slots::RecordPlayerItemPair.Call(ctx, base, Load32(base, pair), Load32(base, pair + 4));
     fill_summary(ctx, base, View<MatchSummary>(base, summaries + kSummarySize * i), i, stamp);
   }

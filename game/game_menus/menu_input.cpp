@@ -53,17 +53,17 @@ void step_between(PPCContext& ctx, uint8_t* base, uint32_t word, uint32_t up, ui
 
 }  // namespace
 
-TB_GUEST_FUNCTION(MenuStickLeft) {
-  ctx.r3.u64 = stick_fires(ctx, base, slots::PadAxis0, slots::PadAxis4, false, kMenuStickReadyH) ? 1 : 0;
+TB_GUEST_SIGNED_FUNCTION(MenuStickLeft) {
+  return stick_fires(ctx, base, slots::PadAxis0, slots::PadAxis4, false, kMenuStickReadyH) ? 1 : 0;
 }
-TB_GUEST_FUNCTION(MenuStickRight) {
-  ctx.r3.u64 = stick_fires(ctx, base, slots::PadAxis0, slots::PadAxis4, true, kMenuStickReadyH) ? 1 : 0;
+TB_GUEST_SIGNED_FUNCTION(MenuStickRight) {
+  return stick_fires(ctx, base, slots::PadAxis0, slots::PadAxis4, true, kMenuStickReadyH) ? 1 : 0;
 }
-TB_GUEST_FUNCTION(MenuStickUp) {
-  ctx.r3.u64 = stick_fires(ctx, base, slots::PadAxis1, slots::PadAxis5, true, kMenuStickReadyV) ? 1 : 0;
+TB_GUEST_SIGNED_FUNCTION(MenuStickUp) {
+  return stick_fires(ctx, base, slots::PadAxis1, slots::PadAxis5, true, kMenuStickReadyV) ? 1 : 0;
 }
-TB_GUEST_FUNCTION(MenuStickDown) {
-  ctx.r3.u64 = stick_fires(ctx, base, slots::PadAxis1, slots::PadAxis5, false, kMenuStickReadyV) ? 1 : 0;
+TB_GUEST_SIGNED_FUNCTION(MenuStickDown) {
+  return stick_fires(ctx, base, slots::PadAxis1, slots::PadAxis5, false, kMenuStickReadyV) ? 1 : 0;
 }
 
 TB_GUEST_FUNCTION(MenuStaticBurst) {
@@ -90,7 +90,7 @@ TB_GUEST_SIGNED_FUNCTION(MenuPageFactor) {
   return ImageFloat(base, target);
 }
 
-TB_GUEST_FUNCTION(ControlsPageItemInput) {
+TB_GUEST_SIGNED_FUNCTION(ControlsPageItemInput) {
   // The port's keyboard page, opened from main row 8, takes the page's input.
   if (CallGuest(ctx, base, slots::OptionsPageSettledHook, {}) == 1) return;
   if ((Up(ctx, base) || Down(ctx, base)) && Load32(base, kMenuSubState) == 0) {
@@ -133,18 +133,18 @@ TB_GUEST_FUNCTION(OptionsRowMove) {
 // Up from row 0 goes to the last row the wrap hook keeps (10): the game's 11
 // would be wrapped back to 0 by the hook on the next pass, so the cursor
 // could never leave row 0 upwards.
-TB_GUEST_FUNCTION(OptionsItem0Input) { step_between(ctx, base, kOptionsPageRow, kOptionsLastRow, 1); }
-TB_GUEST_FUNCTION(OptionsItem1Input) { step_between(ctx, base, kOptionsPageRow, 0, 3); }
+TB_GUEST_SIGNED_FUNCTION(OptionsItem0Input) { step_between(ctx, base, kOptionsPageRow, kOptionsLastRow, 1); }
+TB_GUEST_SIGNED_FUNCTION(OptionsItem1Input) { step_between(ctx, base, kOptionsPageRow, 0, 3); }
 
 TB_GUEST_FUNCTION(MenuSectionMove0) {
   // Both directions are tested here: up and down together leave section 1.
   if (Up(ctx, base)) move_to(base, kMenuSection, 4);
   if (Down(ctx, base)) move_to(base, kMenuSection, 1);
 }
-TB_GUEST_FUNCTION(BriefingSection1Input) { step_between(ctx, base, kMenuSection, 0, 2); }
-TB_GUEST_FUNCTION(MenuSectionMove2) { step_between(ctx, base, kMenuSection, 1, 3); }
-TB_GUEST_FUNCTION(MenuSectionMove3) { step_between(ctx, base, kMenuSection, 2, 4); }
-TB_GUEST_FUNCTION(BriefingObjectivesInput) { step_between(ctx, base, kMenuSection, 3, 0); }
+TB_GUEST_SIGNED_FUNCTION(BriefingSection1Input) { step_between(ctx, base, kMenuSection, 0, 2); }
+TB_GUEST_SIGNED_FUNCTION(MenuSectionMove2) { step_between(ctx, base, kMenuSection, 1, 3); }
+TB_GUEST_SIGNED_FUNCTION(MenuSectionMove3) { step_between(ctx, base, kMenuSection, 2, 4); }
+TB_GUEST_SIGNED_FUNCTION(BriefingObjectivesInput) { step_between(ctx, base, kMenuSection, 3, 0); }
 
 TB_GUEST_FUNCTION(OpenInGameMenu) {
   const uint32_t start_on_objectives = ctx.r3.u32;
@@ -157,8 +157,7 @@ TB_GUEST_FUNCTION(OpenInGameMenu) {
   TB_CALL(SyncItemListSelection);
 }
 
-TB_GUEST_FUNCTION(MenuScanlineQuad) {
-  const uint32_t out = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(MenuScanlineQuad, uint32_t out) {
   const int32_t a = S32(base, kMenuScanlinePosition);
   const uint8_t alpha = static_cast<uint8_t>(Load32(base, kMenuScanlineAlpha));
   const float r = ImageFloat(base, 0x82003D78) - static_cast<float>(a) * static_cast<float>(a);

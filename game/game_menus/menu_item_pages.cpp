@@ -105,13 +105,13 @@ void append(PPCContext& ctx, uint8_t* base, uint32_t dst, uint32_t units, uint32
 }
 
 int16_t viewport_width(PPCContext& ctx, uint8_t* base) {
-  return static_cast<int16_t>(CallGuest(ctx, base, slots::ViewportWidth, {}) & 0xFFFF);
+  return static_cast<int16_t>(slots::ViewportWidth.Call(ctx, base) & 0xFFFF);
 }
 
 }  // namespace
 
-TB_GUEST_FUNCTION(InventoryPageDraw) {
-  CallGuest(ctx, base, slots::DrawInGameMenuFrame, {ctx.r3.u32, 0});
+TB_GUEST_SIGNED_FUNCTION(InventoryPageDraw, uint32_t arg1) {
+  slots::DrawInGameMenuFrame.Call(ctx, base, arg1, 0u);
   if (OverlayMoving(ctx, base)) return;
   const uint32_t p = Load32(base, kItemPageCursor);
   const float fov = call_float(ctx, base, slots::ItemListFloatConst, p);
@@ -122,7 +122,7 @@ TB_GUEST_FUNCTION(InventoryPageDraw) {
   const float tilt = call_float(ctx, base, slots::InventoryItemFloatAt32, p);
   const uint32_t key = CallGuest(ctx, base, slots::ItemCodeAtListIndex, {p});
 
-  if (CallGuest(ctx, base, slots::ItemViewEditMode, {}) != 0) TuneHeldItemView(ctx, base, 44, 44, 48, 52, kItemPageTuneFormat);
+  if (slots::ItemViewEditMode.Call(ctx, base) != 0) TuneHeldItemView(ctx, base, 44, 44, 48, 52, kItemPageTuneFormat);
 
   GuestFrame frame(ctx, 4 * 64 + 16 + 2 * kNameBufferUnits + 16);
   const uint32_t proj = (frame.locals() + 15) & ~15u, y_rot = proj + 64, z_rot = proj + 128, view = proj + 192;
@@ -142,10 +142,10 @@ TB_GUEST_FUNCTION(InventoryPageDraw) {
   call_f(ctx, base, slots::MatrixLookAt, {view}, {r * cs, h, r * sn + z0, zero, h, z0, zero, one, zero});
   CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {view, y_rot});
 
-  const uint32_t kept = CallGuest(ctx, base, slots::CurrentPlayerWord4496, {});
-  CallGuest(ctx, base, slots::CurrentPlayerSetWord4496, {proj});
+  const uint32_t kept = slots::CurrentPlayerWord4496.Call(ctx, base);
+  slots::CurrentPlayerSetWord4496.Call(ctx, base, proj);
   slots::MenuItemModelDraw.Call(ctx, base, key, y_rot);
-  CallGuest(ctx, base, slots::CurrentPlayerSetWord4496, {kept});
+  slots::CurrentPlayerSetWord4496.Call(ctx, base, kept);
 
   if (S32(base, kItemPageSelectTimer) > 0) Store32(base, kItemPageSelectTimer, Load32(base, kItemPageSelectTimer) - 1);
   TB_CALL(ItemPageInput);
@@ -186,8 +186,8 @@ TB_GUEST_FUNCTION(InventoryPageDraw) {
   TB_CALL(ItemPageSelect);
 }
 
-TB_GUEST_FUNCTION(BriefingPageDraw) {
-  CallGuest(ctx, base, slots::DrawInGameMenuFrame, {ctx.r3.u32, 0});
+TB_GUEST_SIGNED_FUNCTION(BriefingPageDraw, uint32_t arg1) {
+  slots::DrawInGameMenuFrame.Call(ctx, base, arg1, 0u);
   if (OverlayMoving(ctx, base)) return;
   const uint32_t done = CallGuest(ctx, base, slots::TextById, {kStatusDone});
   const uint32_t open = CallGuest(ctx, base, slots::TextById, {kStatusOpen});
@@ -260,7 +260,7 @@ TB_GUEST_FUNCTION(BriefingPageDraw) {
       if (measure(ctx, base, line + 2 * last).w + 60 < vw / 2) --lines;
 
       prefixes(status);
-      switch (CallGuest(ctx, base, slots::ObjectiveStatus, {i})) {
+      switch (static_cast<uint32_t>(slots::ObjectiveStatus.Call(ctx, base, static_cast<int32_t>(i)))) {
         case 0:
           append(ctx, base, status, kLineUnits, open);
           colour = (Load32(base, kMenuPulseValue) << 16) | kOpenGreen;

@@ -45,10 +45,10 @@ void batch_vertices(PPCContext& ctx, uint8_t* base, uint32_t records, std::initi
 
 }  // namespace
 
-TB_GUEST_FUNCTION(BuildMenuQuad) {
-  uint32_t out = ctx.r3.u32;
-  const int32_t a = ctx.r4.s32 + ctx.r8.s32, b = ctx.r5.s32 + ctx.r9.s32;
-  const int32_t step_a = ctx.r6.s32, step_b = ctx.r7.s32;
+TB_GUEST_SIGNED_FUNCTION(BuildMenuQuad, uint32_t out, int32_t arg2, int32_t arg3, int32_t arg4, int32_t arg5,
+                         int32_t arg6, int32_t arg7) {
+  const int32_t a = arg2 + arg6, b = arg3 + arg7;
+  const int32_t step_a = arg4, step_b = arg5;
   const uint8_t rgba[4] = {32, 112, 32, 240};
   for (int32_t row : {a, a + step_a}) {
     for (int32_t column : {b, b + step_b}) {
@@ -56,11 +56,10 @@ TB_GUEST_FUNCTION(BuildMenuQuad) {
       out += kMenuVertexSize;
     }
   }
-  ctx.r3.u64 = out;
+  return out;
 }
 
-TB_GUEST_FUNCTION(HighlightMenuQuads) {
-  const uint32_t page = ctx.r3.u32, records = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(HighlightMenuQuads, uint32_t page, uint32_t records) {
   for (uint32_t i = 0; i < kTabRecords; ++i) colour(base, records + kMenuVertexSize * i, 32, 112, 32);
   // The pages are 0..5; a larger word lights nothing, so no record past the
   // flicker quad's is written.
@@ -75,11 +74,9 @@ TB_GUEST_FUNCTION(HighlightMenuQuads) {
   }
 }
 
-TB_GUEST_FUNCTION(BuildMenuMesh) {
-  uint32_t out = ctx.r3.u32;
-  const int32_t n = ctx.r4.s32;
-  const bool centre = ctx.r6.u32 != 0;
-  const float size = static_cast<float>(ctx.f1.f64);
+TB_GUEST_SIGNED_FUNCTION(BuildMenuMesh, uint32_t out, int32_t n, uint32_t, uint32_t arg4, double float1) {
+  const bool centre = arg4 != 0;
+  const float size = static_cast<float>(float1);
   if (centre) {
     const uint8_t rgba[4] = {0, 33, 0, 176};
     vertex(base, out, ImageFloat(base, kConstAD8), ImageFloat(base, kConstA80), rgba);
@@ -107,9 +104,8 @@ TB_GUEST_FUNCTION(BuildMenuMesh) {
   }
 }
 
-TB_GUEST_FUNCTION(DrawMenuTriangles) {
-  const uint32_t view = ctx.r3.u32, world = ctx.r4.u32, records = ctx.r5.u32;
-  const bool fan = ctx.r7.u32 != 0;
+TB_GUEST_SIGNED_FUNCTION(DrawMenuTriangles, uint32_t view, uint32_t world, uint32_t records, uint32_t, uint32_t arg5) {
+  const bool fan = arg5 != 0;
   slots::ImmediateBatchBeginFlat.Call(ctx, base, view, world, static_cast<int32_t>(fan ? 18u : 16u), 0u);
   if (!fan) {
     for (uint32_t j = 0; j < 8; ++j)
@@ -125,8 +121,7 @@ TB_GUEST_FUNCTION(DrawMenuTriangles) {
   TB_CALL(ImmediateBatchFinish);
 }
 
-TB_GUEST_FUNCTION(DrawFlatQuad) {
-  const uint32_t view = ctx.r3.u32, world = ctx.r4.u32, records = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(DrawFlatQuad, uint32_t view, uint32_t world, uint32_t records) {
   slots::ImmediateBatchBeginFlat.Call(ctx, base, view, world, 2, 0u);
   batch_vertices(ctx, base, records, {0, 1, 2, 1, 2, 3});
   TB_CALL(ImmediateBatchFinish);

@@ -137,11 +137,11 @@ int32_t option_value(PPCContext& ctx, uint8_t* base, uint32_t row, uint32_t user
 
 }  // namespace
 
-TB_GUEST_FUNCTION(DrawOptionsPage) {
-  CallGuest(ctx, base, slots::DrawInGameMenuFrame, {ctx.r3.u32, 0});
+TB_GUEST_SIGNED_FUNCTION(DrawOptionsPage, uint32_t arg1) {
+  slots::DrawInGameMenuFrame.Call(ctx, base, arg1, 0u);
   if (OverlayMoving(ctx, base)) return;
   const uint32_t matrix = ctx.r3.u32;
-  const uint32_t projection = CallGuest(ctx, base, slots::CurrentPlayerWord4496, {});
+  const uint32_t projection = slots::CurrentPlayerWord4496.Call(ctx, base);
   CallGuest(ctx, base, slots::DrawMusicVolumeBar, {matrix, projection});
   CallGuest(ctx, base, slots::VolumeSliderPage, {matrix, projection});
   const uint32_t row = Load32(base, kOptionsPageRow);
@@ -166,7 +166,7 @@ TB_GUEST_FUNCTION(DrawMusicVolumeBar) {
   MenusCallsUp().music_volume_write.Call(ctx, base, slot, level >> 8);
   slot = CallGuest(ctx, base, slots::PrimaryPlayerSlot, {});
   const uint32_t stored = MenusCallsUp().music_volume_read.Call(ctx, base, slot);
-  CallGuest(ctx, base, slots::SetMusicVolume, {(stored << 8) & 0xFFFFu});
+  slots::SetMusicVolume.Call(ctx, base, (stored << 8) & 0xFFFFu);
 
   const float x0 = ImageFloat(base, kMusicBarRect), width = ImageFloat(base, kMusicBarRect + 4);
   const float height = ImageFloat(base, kMusicBarRect + 8), y0 = ImageFloat(base, kMusicBarRect + 12);
@@ -197,7 +197,7 @@ TB_GUEST_FUNCTION(DrawOptionRows) {
     Store32(base, value_word, static_cast<uint32_t>(option_value(ctx, base, r, user)));
     if (selected) {
       CallGuest(ctx, base, slots::OptionsItemHook, {value_word, row_word, user_word});
-      CallGuest(ctx, base, slots::ChangeOptionByIndex, {user, r});
+      slots::ChangeOptionByIndex.Call(ctx, base, user, r);
     } else {
       CallGuest(ctx, base, slots::OptionsItemHookTwin, {value_word, row_word, user_word});
     }
@@ -208,7 +208,7 @@ TB_GUEST_FUNCTION(DrawOptionRows) {
 }
 
 TB_GUEST_FUNCTION(DrawControlsPage) {
-  CallGuest(ctx, base, slots::DrawInGameMenuFrame, {ctx.r3.u32, 0});
+  slots::DrawInGameMenuFrame.Call(ctx, base, ctx.r3.u32, 0u);
   const bool moving = OverlayMoving(ctx, base);
   if ((CallGuest(ctx, base, slots::KeyboardControlsHook, {}) & 0xFF) != 0 || moving) return;
   const uint32_t focus = Load32(base, kInGameMenuFocus);
@@ -217,7 +217,7 @@ TB_GUEST_FUNCTION(DrawControlsPage) {
   label(ctx, base, layout_label, lx, S32(base, kLayoutRowY),
         Load32(base, focus == 0 ? kMenuTextColourSelected : kMenuTextColour),
         Load32(base, kMenuSubState) != 0 && focus == 0, true);
-  CallGuest(ctx, base, slots::ControlLayoutSelector, {Load32(base, kLayoutRowY)});
+  slots::ControlLayoutSelector.Call(ctx, base, static_cast<int32_t>(Load32(base, kLayoutRowY)));
 
   const uint32_t user = CallGuest(ctx, base, slots::NetPlayerNumberForUser, {MenuPlayer(ctx, base)});
   const auto y = static_cast<float>(ToS32(ImageFloat(base, kOptionRowY)));
@@ -226,7 +226,7 @@ TB_GUEST_FUNCTION(DrawControlsPage) {
   text_at(ctx, base, text, static_cast<float>(lx), y,
           Load32(base, focus == 2 ? kMenuTextColourSelected : kMenuTextColour));
   const auto value = static_cast<int32_t>(CallGuest(ctx, base, slots::GetPlayerOptionBit3, {user}));
-  if (focus == 2) CallGuest(ctx, base, slots::ChangeOptionByIndex, {user, 0});
+  if (focus == 2) slots::ChangeOptionByIndex.Call(ctx, base, user, 0u);
   choices(ctx, base, kOptionRowTable, value, focus == 2, y);
 
   const uint32_t guard = Load32(base, kControlsColourGuard);

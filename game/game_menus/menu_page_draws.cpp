@@ -154,9 +154,8 @@ void text_block(PPCContext& ctx, uint8_t* base, int32_t x, int32_t y, uint32_t t
 
 }  // namespace
 
-TB_GUEST_FUNCTION(InGameMenuDrawDispatch) {
-  const uint32_t matrix = ctx.r3.u32, mode = ctx.r4.u32;
-  CallGuest(ctx, base, slots::HighlightMenuQuads, {Load32(base, kInGameMenuPage), CurrentPlayerAddress(base) + kTabQuads});
+TB_GUEST_SIGNED_FUNCTION(InGameMenuDrawDispatch, uint32_t matrix, uint32_t mode) {
+  slots::HighlightMenuQuads.Call(ctx, base, Load32(base, kInGameMenuPage), CurrentPlayerAddress(base) + kTabQuads);
   if (mode == 1) {
     slots::OptionPlayerLeaf.Call(ctx, base, 0u);
     slots::SetGameWord0480.Call(ctx, base, 0u);
@@ -172,12 +171,11 @@ TB_GUEST_FUNCTION(InGameMenuDrawDispatch) {
   } else if (mode == 0) {
     slots::SetGameWord0480.Call(ctx, base, 1u);
     slots::OptionPlayerLeaf.Call(ctx, base, 1u);
-    CallGuest(ctx, base, slots::DrawInGameMenuFrame, {matrix, 1});
+    slots::DrawInGameMenuFrame.Call(ctx, base, matrix, 1u);
   }
 }
 
-TB_GUEST_FUNCTION(DrawInGameMenuFrame) {
-  const uint32_t source = ctx.r3.u32, mode = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(DrawInGameMenuFrame, uint32_t source, uint32_t mode) {
   const uint32_t player = CurrentPlayerAddress(base);
   GuestFrame frame(ctx, 64 + kMenuVertexSize * kFaceRecords + 16);
   const uint32_t m = (frame.locals() + 15) & ~15u, faces = m + 64;
@@ -211,18 +209,18 @@ TB_GUEST_FUNCTION(DrawInGameMenuFrame) {
   slots::Matrix4MultiplySimd.Call(ctx, base, m, kMenuFrameDepth, m);
   if (mode == 1) backgrounds();
   for (uint32_t size : {kConst3C48, kConst36F0}) {
-    call_f(ctx, base, slots::BuildMenuMesh, {faces, 30, 0, 0}, {ImageFloat(base, size)});
-    CallGuest(ctx, base, slots::DrawMenuTriangles, {m, projection(base), faces, 30, 0});
+    slots::BuildMenuMesh.Call(ctx, base, faces, 30, 0u, 0u, ImageFloat(base, size));
+    slots::DrawMenuTriangles.Call(ctx, base, m, projection(base), faces, 30u, 0u);
   }
   for (uint32_t i = 0; i < 5; ++i)
-    CallGuest(ctx, base, slots::DrawFlatQuad, {m, projection(base), player + kTabQuads + 4 * kMenuVertexSize * i});
+    slots::DrawFlatQuad.Call(ctx, base, m, projection(base), player + kTabQuads + 4 * kMenuVertexSize * i);
   if (Load32(base, kMenuFlicker) <= kMenuQuietStatic - 1) {
-    CallGuest(ctx, base, slots::MenuScanlineQuad, {player + kFlickerQuad});
-    CallGuest(ctx, base, slots::DrawFlatQuad, {m, projection(base), player + kFlickerQuad});
+    slots::MenuScanlineQuad.Call(ctx, base, player + kFlickerQuad);
+    slots::DrawFlatQuad.Call(ctx, base, m, projection(base), player + kFlickerQuad);
   }
 }
 
-TB_GUEST_FUNCTION(DrawMenuNoiseOverlay) {
+TB_GUEST_SIGNED_FUNCTION(DrawMenuNoiseOverlay) {
   render_state(ctx, base, slots::D3DDevice_SetRenderState_ColorWriteEnable, 8);
   render_state(ctx, base, slots::D3DDevice_SetRenderState_StencilPass, 2);
   render_state(ctx, base, slots::D3DDevice_SetRenderState_StencilRef, 45);
@@ -255,15 +253,15 @@ TB_GUEST_FUNCTION(DrawMenuNoiseOverlay) {
   render_state(ctx, base, slots::D3DDevice_SetRenderState_StencilFunc, 2);
 }
 
-TB_GUEST_FUNCTION(MainPageDraw) {
-  CallGuest(ctx, base, slots::DrawInGameMenuFrame, {ctx.r3.u32, 0});
+TB_GUEST_SIGNED_FUNCTION(MainPageDraw, uint32_t arg1) {
+  slots::DrawInGameMenuFrame.Call(ctx, base, arg1, 0u);
   if (OverlayMoving(ctx, base)) return;
   TB_CALL(DrawMainPageTitles);
   TB_CALL(DrawSelectedItemView);
   TB_CALL(MainPageListDraw);
 }
 
-TB_GUEST_FUNCTION(MainPageListDraw) {
+TB_GUEST_SIGNED_FUNCTION(MainPageListDraw) {
   const float hx = ImageFloat(base, kMainHeadingX), hy = ImageFloat(base, kMainHeadingY);
   const uint32_t heading = CallGuest(ctx, base, slots::TextById, {44071});
   text_object(ctx, base, heading, hx, hy, Load32(base, kMenuTextColourHigh));
@@ -289,7 +287,7 @@ TB_GUEST_FUNCTION(MainPageListDraw) {
   }
 }
 
-TB_GUEST_FUNCTION(DrawMainPageTitles) {
+TB_GUEST_SIGNED_FUNCTION(DrawMainPageTitles) {
   const uint32_t first = CallGuest(ctx, base, slots::TextById, {44122});
   const uint32_t second = CallGuest(ctx, base, slots::TextById, {Load8(base, kGraphicsMode) == 0 ? 44099u : 44075u});
   const uint32_t colour = Load32(base, kMenuTextColour);
@@ -297,7 +295,7 @@ TB_GUEST_FUNCTION(DrawMainPageTitles) {
   text_object(ctx, base, second, ImageFloat(base, kTitleBX), ImageFloat(base, kTitleBY), colour);
 }
 
-TB_GUEST_FUNCTION(DrawSelectedItemView) {
+TB_GUEST_SIGNED_FUNCTION(DrawSelectedItemView) {
   const uint32_t s = CallGuest(ctx, base, slots::GetItemListSelection, {});
   const uint32_t code = CallGuest(ctx, base, slots::ItemCodeAtListIndex, {s});
   auto value = [&](const rex::GuestFunctionSlot& slot) {
@@ -310,7 +308,7 @@ TB_GUEST_FUNCTION(DrawSelectedItemView) {
   const uint32_t line1 = CallGuest(ctx, base, slots::ItemListTextAt16, {s});
   const uint32_t line2 = CallGuest(ctx, base, slots::InventoryNameTextAt, {s});
 
-  if (CallGuest(ctx, base, slots::ItemViewEditMode, {}) != 0) TuneHeldItemView(ctx, base, 20, 24, 20, 28, kItemViewTuneFormat);
+  if (slots::ItemViewEditMode.Call(ctx, base) != 0) TuneHeldItemView(ctx, base, 20, 24, 20, 28, kItemViewTuneFormat);
 
   const uint32_t option = slots::GetPrimaryOption13.Call(ctx, base);
   const float aspect = ImageFloat(base, option == 1 ? kConst3D40 : option == 2 ? kConst3D44 : kConst372C);
@@ -326,10 +324,10 @@ TB_GUEST_FUNCTION(DrawSelectedItemView) {
   call_f(ctx, base, slots::MatrixLookAt, {l}, {d, a, b, c0, a, b, c0, c1, c0});
   CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {l, z});
 
-  const uint32_t kept = CallGuest(ctx, base, slots::CurrentPlayerWord4496, {});
-  CallGuest(ctx, base, slots::CurrentPlayerSetWord4496, {p});
+  const uint32_t kept = slots::CurrentPlayerWord4496.Call(ctx, base);
+  slots::CurrentPlayerSetWord4496.Call(ctx, base, p);
   slots::MenuItemModelDraw.Call(ctx, base, code, z);
-  CallGuest(ctx, base, slots::CurrentPlayerSetWord4496, {kept});
+  slots::CurrentPlayerSetWord4496.Call(ctx, base, kept);
 
   TB_CALL(MenuHudPanelDraw);
   const float x = ImageFloat(base, kItemLineX);
@@ -339,7 +337,7 @@ TB_GUEST_FUNCTION(DrawSelectedItemView) {
 }
 
 TB_GUEST_FUNCTION(DrawTextPage) {
-  CallGuest(ctx, base, slots::DrawInGameMenuFrame, {ctx.r3.u32, 0});
+  slots::DrawInGameMenuFrame.Call(ctx, base, ctx.r3.u32, 0u);
   if (OverlayMoving(ctx, base)) return;
   const uint32_t e = Load32(base, kTextPageEntry);
   // An entry word past the four entries shows no entry (its text ids would
@@ -358,7 +356,7 @@ TB_GUEST_FUNCTION(DrawTextPage) {
   const uint32_t heading = CallGuest(ctx, base, slots::TextById, {44121});
   text_block(ctx, base, 60, 30, heading, Load32(base, kMenuTextColourHigh), 210, 130, 10);
   const auto height = static_cast<uint32_t>(static_cast<int32_t>(
-      static_cast<int16_t>(CallGuest(ctx, base, slots::ViewportHeight, {}) & 0xFFFF)));
+      static_cast<int16_t>(slots::ViewportHeight.Call(ctx, base) & 0xFFFF)));
   if (shown) text_block(ctx, base, 60, 50, buffer, Load32(base, kMenuTextColour), 210, height, 10);
 
   uint32_t entry = e;

@@ -4,6 +4,7 @@
 // draw also runs its own page's input at fixed points, as the game does.
 #include "tb_pch.h"
 #include "player_control/player_control.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb {
 
@@ -63,20 +64,20 @@ void TuneHeldItemView(PPCContext& ctx, uint8_t* base, uint32_t first, uint32_t l
 // overlay (mode 0).
 // InGameMenuDrawDispatch, 0x820C8FA8, is declared in game_menus.h.
 // (matrix, mode 0/1/other): the menu's frame under a page.
-TB_DECLARE_GUEST(DrawInGameMenuFrame, 0x820C4380)  // also known as MenuFrameDraw
+TB_DECLARE_GUEST_SIGNED(DrawInGameMenuFrame, 0x820C4380, void(uint32_t, uint32_t))  // also known as MenuFrameDraw
 // (): the noise rectangle that also marks the stencil.
-TB_DECLARE_GUEST(DrawMenuNoiseOverlay, 0x820C4E38)
+TB_DECLARE_GUEST_SIGNED(DrawMenuNoiseOverlay, 0x820C4E38, void())
 // The six pages, each (matrix).
-TB_DECLARE_GUEST(MainPageDraw, 0x820C5030)  // also known as DrawMainPage
-TB_DECLARE_GUEST(InventoryPageDraw, 0x820C5158)  // also known as DrawItemsPage
+TB_DECLARE_GUEST_SIGNED(MainPageDraw, 0x820C5030, void(uint32_t))  // also known as DrawMainPage
+TB_DECLARE_GUEST_SIGNED(InventoryPageDraw, 0x820C5158, void(uint32_t))  // also known as DrawItemsPage
 TB_DECLARE_GUEST(DrawControlsPage, 0x820C8420)  // also known as ControlsPageDraw
-TB_DECLARE_GUEST(DrawOptionsPage, 0x820C8D58)  // also known as OptionsPageDraw
-TB_DECLARE_GUEST(BriefingPageDraw, 0x820C6A18)  // also known as DrawObjectivesPage
+TB_DECLARE_GUEST_SIGNED(DrawOptionsPage, 0x820C8D58, void(uint32_t))  // also known as OptionsPageDraw
+TB_DECLARE_GUEST_SIGNED(BriefingPageDraw, 0x820C6A18, void(uint32_t))  // also known as DrawObjectivesPage
 TB_DECLARE_GUEST(DrawTextPage, 0x820C7110)
 // Page 0's pieces: the heading and rows; the titles; the selected item.
-TB_DECLARE_GUEST(MainPageListDraw, 0x820C4630)  // also known as OptionsRowStepHook
-TB_DECLARE_GUEST(DrawMainPageTitles, 0x820C4938)  // also known as MainPageTitleDraw
-TB_DECLARE_GUEST(DrawSelectedItemView, 0x820C4A68)  // also known as MainPageItemViewDraw
+TB_DECLARE_GUEST_SIGNED(MainPageListDraw, 0x820C4630, void())  // also known as OptionsRowStepHook
+TB_DECLARE_GUEST_SIGNED(DrawMainPageTitles, 0x820C4938, void())  // also known as MainPageTitleDraw
+TB_DECLARE_GUEST_SIGNED(DrawSelectedItemView, 0x820C4A68, void())  // also known as MainPageItemViewDraw
 // Page 3's pieces: (matrix, projection) the music bar; () the option rows.
 TB_DECLARE_GUEST(DrawMusicVolumeBar, 0x820C82B0)
 TB_DECLARE_GUEST(DrawOptionRows, 0x820C61A8)  // also known as OptionsListDraw, OptionsRowTextHook

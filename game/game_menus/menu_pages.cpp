@@ -114,7 +114,7 @@ void to_main_row(uint8_t* base, uint32_t row) {
   Store32(base, kInGameMenuRow, row);
 }
 
-bool edit_mode(PPCContext& ctx, uint8_t* base) { return CallGuest(ctx, base, slots::ItemViewEditMode, {}) != 0; }
+bool edit_mode(PPCContext& ctx, uint8_t* base) { return slots::ItemViewEditMode.Call(ctx, base) != 0; }
 
 struct Group {
   int32_t first, last;
@@ -259,7 +259,7 @@ TB_GUEST_FUNCTION(MainPageSwitchInput) {
   TB_CALL(InGameMainPageInput);
 }
 
-TB_GUEST_FUNCTION(InventoryPageSwitchInput) {
+TB_GUEST_SIGNED_FUNCTION(InventoryPageSwitchInput) {
   if (Load32(base, kMenuSubState) != 0) return;
   if (!edit_mode(ctx, base)) {
     if (Pressed(ctx, base, menu_pad::kPrevious)) {

@@ -64,9 +64,9 @@ TB_GUEST_FUNCTION(DrawMenuTextStyled) {
     ctx.r3.u64 = 1;
     return;
   }
-  const uint32_t view_h = CallGuest(ctx, base, slots::ViewportHeight, {}) & 0xFFFF;
+  const uint32_t view_h = slots::ViewportHeight.Call(ctx, base) & 0xFFFF;
   const int32_t vh = static_cast<int16_t>(view_h);
-  const int32_t vw = static_cast<int16_t>(CallGuest(ctx, base, slots::ViewportWidth, {}) & 0xFFFF);
+  const int32_t vw = static_cast<int16_t>(slots::ViewportWidth.Call(ctx, base) & 0xFFFF);
   const uint32_t style_word = Load32(base, kReadoutTextWord);
   if (style % 2 == 1) {
     SetStackArgument(base, ctx, 9, 0);
@@ -98,10 +98,9 @@ int32_t to_int(float v) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(DrawTimeText) {
-  const int32_t x = ctx.r3.s32, y = ctx.r4.s32;
-  const float t = static_cast<float>(ctx.r5.s32);
-  const uint32_t style = ctx.r6.u32, scale = ctx.r7.u32;
+TB_GUEST_SIGNED_FUNCTION(DrawTimeText, int32_t x, int32_t y, int32_t arg3, uint32_t arg4, uint32_t arg5) {
+  const float t = static_cast<float>(arg3);
+  const uint32_t style = arg4, scale = arg5;
   const int32_t m = to_int(static_cast<float>(std::floor(static_cast<float>(t * ImageFloat(base, kConst3784)))));
   const int32_t s = to_int(static_cast<float>(std::floor(static_cast<float>(t * ImageFloat(base, kConst19B0)))));
   GuestFrame frame(ctx, 32);

@@ -98,7 +98,7 @@ TB_GUEST_FUNCTION(MatchModifierButtonCodes) {
   }
 }
 
-TB_GUEST_FUNCTION(ModifierCodeInputStep) {
+TB_GUEST_SIGNED_FUNCTION(ModifierCodeInputStep) {
   const int32_t user = static_cast<int32_t>(
       CallGuest(ctx, base, slots::UserIndexForPlayer, {CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {})}));
   if (user == -1) return;

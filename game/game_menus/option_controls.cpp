@@ -64,12 +64,11 @@ void box(PPCContext& ctx, uint8_t* base, uint32_t colour, float x0, float y0, fl
 
 }  // namespace
 
-TB_GUEST_FUNCTION(ChangeOptionByIndex) {
-  const uint32_t player = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(ChangeOptionByIndex, uint32_t player, uint32_t arg2) {
   uint32_t index;
   {
     GuestFrame frame(ctx, 16);
-    Store32(base, frame.locals(), ctx.r4.u32);
+    Store32(base, frame.locals(), arg2);
     if (CallGuest(ctx, base, slots::OptionsCentreDotHook, {player, frame.locals()}) == 1) return;
     index = Load32(base, frame.locals());
   }
@@ -128,8 +127,7 @@ TB_GUEST_FUNCTION(AdjustMenuLevel) {
   Store16(base, word, static_cast<uint16_t>(v));
 }
 
-TB_GUEST_FUNCTION(ControlLayoutSelector) {
-  const int32_t y = ctx.r3.s32;
+TB_GUEST_SIGNED_FUNCTION(ControlLayoutSelector, int32_t y) {
   const uint32_t me = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
   int32_t layout = static_cast<int32_t>(slots::GetPlayerControlLayout.Call(ctx, base, me));
   const bool focused = Load32(base, kInGameMenuFocus) == 0;
@@ -183,7 +181,7 @@ TB_GUEST_FUNCTION(VolumeSliderPage) {
   const float frac = ImageFloat(base, kStickFloatFactor) * static_cast<float>(level);
   MenusCallsUp().volume_a_write.Call(ctx, base, slot, level >> 8);
   const uint32_t b = MenusCallsUp().volume_a_read.Call(ctx, base, slot);
-  CallGuest(ctx, base, slots::SetSoundEffectsVolume, {b << 8});
+  slots::SetSoundEffectsVolume.Call(ctx, base, b << 8);
   const float left = ImageFloat(base, kVolumeSliderLeft), width = ImageFloat(base, kVolumeSliderWidth);
   const float top = ImageFloat(base, kSliderTop), height = ImageFloat(base, kSliderHeight);
   const uint32_t c1 = static_cast<uint32_t>(

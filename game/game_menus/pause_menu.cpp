@@ -186,8 +186,8 @@ uint32_t neighbour_row(const uint8_t* base, int32_t id, int step) {
   return row_address(static_cast<uint32_t>(at));
 }
 
-bool pad_test(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& stick, uint32_t mask, bool above) {
-  const uint32_t user = user_of(ctx, base, ctx.r3.u32);
+bool pad_test(PPCContext& ctx, uint8_t* base, uint32_t arg1, const rex::GuestFunctionSlot& stick, uint32_t mask, bool above) {
+  const uint32_t user = user_of(ctx, base, arg1);
   if (static_cast<int32_t>(user) < 0) return false;
   if (pressed(ctx, base, user, mask)) return true;
   const int32_t v = static_cast<int32_t>(CallGuest(ctx, base, stick, {user, static_cast<uint32_t>(-2), 1}));
@@ -201,7 +201,7 @@ void select_row(PPCContext& ctx, uint8_t* base, PauseMenuFields& me, uint32_t ro
 }
 
 void open_page(PPCContext& ctx, uint8_t* base, PauseMenuFields& me, int32_t page) {
-  select_row(ctx, base, me, CallGuest(ctx, base, slots::FindOptionRowByGroup, {static_cast<uint32_t>(page)}));
+  select_row(ctx, base, me, slots::FindOptionRowByGroup.Call(ctx, base, static_cast<int32_t>(page)));
 }
 
 void toggle_bit(PPCContext& ctx, uint8_t* base, uint32_t player, const rex::GuestFunctionSlot& get,
@@ -225,7 +225,7 @@ void quit(PPCContext& ctx, uint8_t* base, PauseMenuFields& me) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(PauseMenuUpdate) {
+TB_GUEST_SIGNED_FUNCTION(PauseMenuUpdate) {
   const uint32_t player = current_index(ctx, base);
   const uint32_t count = CallGuest(ctx, base, slots::CountPlayers, {});
   const uint32_t user = user_of(ctx, base, player);
@@ -246,7 +246,7 @@ TB_GUEST_FUNCTION(PauseMenuUpdate) {
   const uint32_t record = CurrentPlayerAddress(base);
   auto& me = PauseFields(base, record);
   if (LoadS32(base, record + kPauseStateWord) != 0 && Load32(base, life::kGameStateChangeB) == 0 &&
-      CallGuest(ctx, base, slots::PlayerWord480Check, {current_index(ctx, base)}) == 0) {
+      slots::PlayerWord480Check.Call(ctx, base, current_index(ctx, base)) == 0) {
     me.open = 0;
     me.close_timer = 0;
     return;
@@ -283,11 +283,11 @@ TB_GUEST_FUNCTION(PauseMenuUpdate) {
     return;
   }
   if (me.row == kResultsRow) {
-    if (CallGuest(ctx, base, slots::PauseMenuInputIncrease, {player}) != 0 &&
+    if (slots::PauseMenuInputIncrease.Call(ctx, base, player) != 0 &&
         static_cast<uint32_t>(me.cursor) <= 2) {
       pause_sound(ctx, base);
       me.cursor = me.cursor + 1;
-    } else if (CallGuest(ctx, base, slots::PauseMenuInputDecrease, {player}) != 0 &&
+    } else if (slots::PauseMenuInputDecrease.Call(ctx, base, player) != 0 &&
                CallGuest(ctx, base, slots::PlayerMenuStateCheck, {}) != 0) {
       pause_sound(ctx, base);
       me.cursor = me.cursor - 1;
@@ -302,17 +302,21 @@ TB_GUEST_FUNCTION(PauseMenuUpdate) {
   me.sticks_centred = centred(a) && centred(b) ? 1 : 0;
 }
 
-TB_GUEST_FUNCTION(FindOptionEntry) { ctx.r3.u64 = first_row_where(base, 0, ctx.r3.s32); }
-TB_GUEST_FUNCTION(FindOptionRowByGroup) { ctx.r3.u64 = first_row_where(base, 4, ctx.r3.s32); }
-TB_GUEST_FUNCTION(NextOptionRowInGroup) { ctx.r3.u64 = neighbour_row(base, ctx.r3.s32, 1); }
-TB_GUEST_FUNCTION(PrevOptionRowInGroup) { ctx.r3.u64 = neighbour_row(base, ctx.r3.s32, -1); }
+TB_GUEST_SIGNED_FUNCTION(FindOptionEntry, int32_t arg1) { return first_row_where(base, 0, arg1); }
+TB_GUEST_SIGNED_FUNCTION(FindOptionRowByGroup, int32_t arg1) { return first_row_where(base, 4, arg1); }
+TB_GUEST_SIGNED_FUNCTION(NextOptionRowInGroup, int32_t arg1) { return neighbour_row(base, arg1, 1); }
+TB_GUEST_SIGNED_FUNCTION(PrevOptionRowInGroup, int32_t arg1) { return neighbour_row(base, arg1, -1); }
 
-TB_GUEST_FUNCTION(PauseMenuInputPrev) { ctx.r3.u64 = pad_test(ctx, base, slots::PadStickLerpY, 0x0808, true); }
-TB_GUEST_FUNCTION(PauseMenuInputNext) { ctx.r3.u64 = pad_test(ctx, base, slots::PadStickLerpY, 0x0404, false); }
-TB_GUEST_FUNCTION(PauseMenuInputIncrease) { ctx.r3.u64 = pad_test(ctx, base, slots::PadStickLerpX, 0x0101, true); }
-TB_GUEST_FUNCTION(PauseMenuInputDecrease) { ctx.r3.u64 = pad_test(ctx, base, slots::PadStickLerpX, 0x0202, false); }
+TB_GUEST_SIGNED_FUNCTION(PauseMenuInputPrev,
+                         uint32_t arg1) { return pad_test(ctx, base, arg1, slots::PadStickLerpY, 0x0808, true); }
+TB_GUEST_SIGNED_FUNCTION(PauseMenuInputNext,
+                         uint32_t arg1) { return pad_test(ctx, base, arg1, slots::PadStickLerpY, 0x0404, false); }
+TB_GUEST_SIGNED_FUNCTION(PauseMenuInputIncrease,
+                         uint32_t arg1) { return pad_test(ctx, base, arg1, slots::PadStickLerpX, 0x0101, true); }
+TB_GUEST_SIGNED_FUNCTION(PauseMenuInputDecrease,
+                         uint32_t arg1) { return pad_test(ctx, base, arg1, slots::PadStickLerpX, 0x0202, false); }
 
-TB_GUEST_FUNCTION(ClosePauseMenu) {
+TB_GUEST_SIGNED_FUNCTION(ClosePauseMenu) {
   auto& me = PauseFields(base, CurrentPlayerAddress(base));
   me.open = 0;
   me.close_timer = 60;
@@ -336,22 +340,22 @@ TB_GUEST_FUNCTION(GameTypeCheck) {
   ctx.r3.u64 = type == 1 ? (v == 0 ? 1 : 0) : type <= 6 ? 1 : 0;
 }
 
-TB_GUEST_FUNCTION(PauseOptionsUpdate) {
+TB_GUEST_SIGNED_FUNCTION(PauseOptionsUpdate) {
   const uint32_t p = current_index(ctx, base);
   const uint32_t user = user_of(ctx, base, p);
   auto& me = PauseFields(base, CurrentPlayerAddress(base));
-  if (CallGuest(ctx, base, slots::PauseMenuInputNext, {p}) != 0) {
+  if (slots::PauseMenuInputNext.Call(ctx, base, p) != 0) {
     pause_sound(ctx, base);
-    select_row(ctx, base, me, CallGuest(ctx, base, slots::NextOptionRowInGroup, {static_cast<uint32_t>(me.row)}));
+    select_row(ctx, base, me, slots::NextOptionRowInGroup.Call(ctx, base, static_cast<int32_t>(me.row)));
     return;
   }
-  if (CallGuest(ctx, base, slots::PauseMenuInputPrev, {p}) != 0) {
+  if (slots::PauseMenuInputPrev.Call(ctx, base, p) != 0) {
     pause_sound(ctx, base);
-    select_row(ctx, base, me, CallGuest(ctx, base, slots::PrevOptionRowInGroup, {static_cast<uint32_t>(me.row)}));
+    select_row(ctx, base, me, slots::PrevOptionRowInGroup.Call(ctx, base, static_cast<int32_t>(me.row)));
     return;
   }
   if (static_cast<int32_t>(user) < 0) return;
-  const uint32_t row = CallGuest(ctx, base, slots::FindOptionEntry, {static_cast<uint32_t>(me.row)});
+  const uint32_t row = slots::FindOptionEntry.Call(ctx, base, static_cast<int32_t>(me.row));
   if (pressed(ctx, base, user, kPressClose)) {
     TB_CALL(ClosePauseMenu);
     return;

@@ -59,20 +59,20 @@ inline constexpr uint32_t kMatchTimeScale = 0x82016110;  // float
 }  // namespace tb
 
 // (): the pause options page of the current player.
-TB_DECLARE_GUEST(PauseOptionsUpdate, 0x8213B4D8)
+TB_DECLARE_GUEST_SIGNED(PauseOptionsUpdate, 0x8213B4D8, void())
 TB_DECLARE_GUEST(PauseOptionsDraw, 0x8213B9D8)
 // (row id) -> its row; (page) -> the page's first row; (row id) -> the next
 // or previous row of its page, wrapping. The table's start when none.
-TB_DECLARE_GUEST(FindOptionEntry, 0x8213B210)  // also known as FindOptionRowById
-TB_DECLARE_GUEST(FindOptionRowByGroup, 0x8213B268)
-TB_DECLARE_GUEST(NextOptionRowInGroup, 0x8213B2C0)
-TB_DECLARE_GUEST(PrevOptionRowInGroup, 0x8213B3C0)
+TB_DECLARE_GUEST_SIGNED(FindOptionEntry, 0x8213B210, uint32_t(int32_t))  // also known as FindOptionRowById
+TB_DECLARE_GUEST_SIGNED(FindOptionRowByGroup, 0x8213B268, uint32_t(int32_t))
+TB_DECLARE_GUEST_SIGNED(NextOptionRowInGroup, 0x8213B2C0, uint32_t(int32_t))
+TB_DECLARE_GUEST_SIGNED(PrevOptionRowInGroup, 0x8213B3C0, uint32_t(int32_t))
 // (player index) -> 1 on the move's button or stick push.
-TB_DECLARE_GUEST(PauseMenuInputPrev, 0x82139490)
-TB_DECLARE_GUEST(PauseMenuInputNext, 0x82139518)
-TB_DECLARE_GUEST(PauseMenuInputIncrease, 0x821395A0)  // also known as MenuNextPressed
-TB_DECLARE_GUEST(PauseMenuInputDecrease, 0x82139628)  // also known as MenuPreviousPressed
-TB_DECLARE_GUEST(ClosePauseMenu, 0x8213A278)
+TB_DECLARE_GUEST_SIGNED(PauseMenuInputPrev, 0x82139490, uint32_t(uint32_t))
+TB_DECLARE_GUEST_SIGNED(PauseMenuInputNext, 0x82139518, uint32_t(uint32_t))
+TB_DECLARE_GUEST_SIGNED(PauseMenuInputIncrease, 0x821395A0, uint32_t(uint32_t))  // also known as MenuNextPressed
+TB_DECLARE_GUEST_SIGNED(PauseMenuInputDecrease, 0x82139628, uint32_t(uint32_t))  // also known as MenuPreviousPressed
+TB_DECLARE_GUEST_SIGNED(ClosePauseMenu, 0x8213A278, void())
 // () -> 1 when the current player's results cursor may step back.
 TB_DECLARE_GUEST(PlayerMenuStateCheck, 0x82139418)  // also known as PauseCursorCanGoBack
 // (value) -> 1 when the game type lets the sub-page go on.

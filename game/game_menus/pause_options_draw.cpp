@@ -91,7 +91,8 @@ uint32_t value_text(PPCContext& ctx, uint8_t* base, int32_t id, uint32_t player)
 TB_GUEST_FUNCTION(PauseOptionsDraw) {
   const uint32_t player = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
   const uint32_t me = CurrentPlayerAddress(base);
-  const uint32_t selected = CallGuest(ctx, base, slots::FindOptionEntry, {static_cast<uint32_t>(PauseFields(base, me).row.get())});
+  const uint32_t selected = slots::FindOptionEntry.Call(ctx, base,
+                                                        static_cast<int32_t>(PauseFields(base, me).row.get()));
   const Row s = row_at(base, selected);
   const Place v{viewport(ctx, base, slots::ViewportOriginX), viewport(ctx, base, slots::ViewportOriginY),
                 viewport(ctx, base, slots::ViewportWidth), viewport(ctx, base, slots::ViewportHeight)};

@@ -132,8 +132,7 @@ void set_name(PPCContext& ctx, uint8_t* base, uint32_t index, uint32_t record) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(CreatePlayerRecord) {
-  const uint32_t index = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(CreatePlayerRecord, uint32_t index) {
   if (index >= kMaxLocalPlayers) {
     rex::GetLogger("game")->error("TBPLAYERS player record {} asked for, the table holds 4", index);
     return;

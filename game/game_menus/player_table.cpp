@@ -57,7 +57,7 @@ TB_GUEST_FUNCTION(CurrentModeEntry) { ctx.r3.u64 = kModeTable + kModeEntrySize *
 TB_GUEST_FUNCTION(CurrentModeItemSlots) {
   ctx.r3.u64 = Load32(base, kModeTable + kModeEntrySize * Load32(base, kModeIndexWord) + kModeItemSlotsField);
 }
-TB_GUEST_FUNCTION(ModeEntry) { ctx.r3.u64 = static_cast<uint32_t>(kModeTable + kModeEntrySize * ctx.r3.u32); }
+TB_GUEST_SIGNED_FUNCTION(ModeEntry, uint32_t arg1) { return static_cast<uint32_t>(kModeTable + kModeEntrySize * arg1); }
 TB_GUEST_SIGNED_FUNCTION(GetModeIndex) { return static_cast<int32_t>(Load32(base, kModeIndexWord)); }
 TB_GUEST_FUNCTION(SetModeIndex) { Store32(base, kModeIndexWord, ctx.r3.u32); }
 
@@ -67,39 +67,34 @@ TB_GUEST_SIGNED_FUNCTION(ModeEntryAvailable, uint32_t arg1) {
   return (network_kind && Load8(base, entry + kModeEntryNetworkFlag) == 0) ? 0 : 1;
 }
 
-TB_GUEST_FUNCTION(PlayerWord480Check) {
-  const uint32_t p = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(PlayerWord480Check, uint32_t p) {
   const uint32_t player = p < kMaxLocalPlayers ? PlayerRecordWord(base, p) : 0;
   if (player == 0 || View<PlayerRecord>(base, player).death_state == 0) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   if (CallGuest(ctx, base, slots::IsNetworkGame, {}) == 0) {
-    ctx.r3.u64 = 1;
-    return;
+    return 1;
   }
   if (static_cast<uint32_t>(slots::GetGameTypeIndex.Call(ctx, base)) != 1) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   const int32_t n = static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {}));
   uint32_t sum = 0;
   for (int32_t i = 0; i < n; ++i) {
     sum += Load32(base, PlayerStatsRecordAt(i) + kStatKillsAgainst + 4 * p);
     if (sum > 1) {
-      ctx.r3.u64 = 1;
-      return;
+      return 1;
     }
   }
-  ctx.r3.u64 = 0;
+  return 0;
 }
 
-TB_GUEST_FUNCTION(NumberLocalPlayers) {
+TB_GUEST_SIGNED_FUNCTION(NumberLocalPlayers) {
   const int32_t limit = static_cast<int32_t>(CallGuest(ctx, base, slots::FrontEndViewCount, {}));
   const int32_t count = static_cast<int32_t>(static_cast<uint32_t>(slots::GetMatchPlayerCount.Call(ctx, base)));
   int32_t ordinal = 0;
   for (int32_t e = 0; e < count && e < static_cast<int32_t>(kMaxLocalPlayers); ++e) {
-    const uint32_t state = CallGuest(ctx, base, slots::FindNetPlayerStateForPlayer, {static_cast<uint32_t>(e)});
+    const uint32_t state = slots::FindNetPlayerStateForPlayer.Call(ctx, base, static_cast<uint32_t>(e));
     bool local = limit >= count;
     if (!local && state != 0) local = CallGuest(ctx, base, slots::NetObjectIsLocal, {state}) != 0;
     const uint32_t player = PlayerRecordWord(base, e);
@@ -114,7 +109,7 @@ TB_GUEST_FUNCTION(BuildPlayerOrder) {
   for (uint32_t i = 0; i < kMaxLocalPlayers; ++i) Store32(base, kPlayerRecords + 4 * i, 0);
   Store32(base, kNextPlayerSerial, RandomWord32(ctx, base) & 0xFF);
   const int32_t made = n > 0 ? std::min<int32_t>(n, kMaxLocalPlayers) : 1;
-  for (int32_t i = 0; i < made; ++i) CallGuest(ctx, base, slots::CreatePlayerRecord, {static_cast<uint32_t>(i)});
+  for (int32_t i = 0; i < made; ++i) slots::CreatePlayerRecord.Call(ctx, base, static_cast<uint32_t>(i));
   MakePlayerCurrent(base, 0);
   if (n > 0) {
     TB_CALL(NumberLocalPlayers);

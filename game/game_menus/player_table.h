@@ -6,7 +6,7 @@
 TB_DECLARE_GUEST(ShufflePlayerOrder, 0x820C9FC8)
 
 // (): +8528 of every match player, the running number of this console's players.
-TB_DECLARE_GUEST(NumberLocalPlayers, 0x820CAB70)
+TB_DECLARE_GUEST_SIGNED(NumberLocalPlayers, 0x820CAB70, void())
 
 // (n) -> index of the n-th present player in the player order
 TB_DECLARE_GUEST_SIGNED(NthPresentPlayer, 0x820CA0B0, uint32_t(int32_t))
@@ -20,14 +20,14 @@ TB_DECLARE_GUEST_SIGNED(ResetPlayerStatFloats, 0x820C9AC0, void())
 // The mode table: () -> the selected entry; (index) -> entry; (index) -> 0
 // when a network kind of game may not choose it; () -> index; (index).
 TB_DECLARE_GUEST(CurrentModeEntry, 0x820C9990)
-TB_DECLARE_GUEST(ModeEntry, 0x820C99B8)
+TB_DECLARE_GUEST_SIGNED(ModeEntry, 0x820C99B8, uint32_t(uint32_t))
 TB_DECLARE_GUEST_SIGNED(ModeEntryAvailable, 0x820C99D8, uint32_t(uint32_t))
 TB_DECLARE_GUEST_SIGNED(GetModeIndex, 0x820C9AB0, int32_t())
 TB_DECLARE_GUEST(SetModeIndex, 0x820C9AA0)
 
 // (player index) -> 1 when the player's +480 is set and, in a network game of
 // type 1, more than one kill stands against it.
-TB_DECLARE_GUEST(PlayerWord480Check, 0x820CAAA8)
+TB_DECLARE_GUEST_SIGNED(PlayerWord480Check, 0x820CAAA8, uint32_t(uint32_t))
 
 // (texture, f1, f2 centre, f3 width, f4 height, f5..f8 texture corners, then
 // the quad core's last five words): one icon quad.

@@ -14,7 +14,7 @@ TB_GUEST_SIGNED_FUNCTION(UnloadPlayersStep) {
   const uint32_t pair = frame.locals();
   for (int32_t i = 0; i < n; ++i) {
     CallGuest(ctx, base, slots::SelectCurrentPlayer, {static_cast<uint32_t>(i)});
-    CallGuest(ctx, base, slots::MostUsedItemPair, {pair, pair + 4});
+    slots::MostUsedItemPair.Call(ctx, base, pair, pair + 4);
     slots::RecordPlayerItemPair.Call(ctx, base, Load32(base, pair), Load32(base, pair + 4));
   }
   CallGuest(ctx, base, slots::SelectCurrentPlayer, {saved});

@@ -44,7 +44,7 @@ void draw_line(PPCContext& ctx, uint8_t* base, const Locals& l) {
   ctx.f1.f64 = ImageFloat(base, kConstADC);
   ctx.f2.f64 = static_cast<float>(static_cast<int32_t>(Load32(base, kMemoryOverlayLineY)));
   TB_CALL(TextSetPosition);
-  CallGuest(ctx, base, slots::TextSetColourRgba, {coloured, placed, 255, 255, 255, 255});
+  slots::TextSetColourRgba.Call(ctx, base, coloured, placed, 255u, 255u, 255u, 255u);
   SetArguments(ctx, {scaled, coloured});
   ctx.f1.f64 = ImageFloat(base, kConst2FF0);
   TB_CALL(TextSetScale);

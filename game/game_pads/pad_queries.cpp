@@ -30,13 +30,12 @@ bool answers_idle(PPCContext& ctx, uint8_t* base, uint32_t pad, be<uint32_t>* co
 
 using AxisArray = be<float>[4];
 
-void answer_axis(PPCContext& ctx, uint8_t* base, AxisArray PadBlock::*axis,
+double answer_axis(PPCContext& ctx, uint8_t* base, uint32_t pad, AxisArray PadBlock::*axis,
                  be<uint32_t> (PadBlock::*counters)[4]) {
-  uint32_t pad = ctx.r3.u32;
   auto& block = pad_block(base);
   float value = answers_idle(ctx, base, pad, block.*counters) ? ImageFloat(base, kConstA80)
                                                               : (block.*axis)[pad].get();
-  ctx.f1.f64 = value;
+  return value;
 }
 
 // The left stick's position on one axis as a value from a to b: the
@@ -66,29 +65,29 @@ void stick_lerp(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& ax
 
 }  // namespace
 
-TB_GUEST_FUNCTION(PadAxis0) {
-  answer_axis(ctx, base, &PadBlock::left_x, &PadBlock::idle_left_axis);
+TB_GUEST_SIGNED_FUNCTION(PadAxis0, uint32_t pad) {
+  return answer_axis(ctx, base, pad, &PadBlock::left_x, &PadBlock::idle_left_axis);
 }
-TB_GUEST_FUNCTION(PadAxis1) {
-  answer_axis(ctx, base, &PadBlock::left_y, &PadBlock::idle_left_axis);
+TB_GUEST_SIGNED_FUNCTION(PadAxis1, uint32_t pad) {
+  return answer_axis(ctx, base, pad, &PadBlock::left_y, &PadBlock::idle_left_axis);
 }
-TB_GUEST_FUNCTION(PadAxis2) {
-  answer_axis(ctx, base, &PadBlock::previous_left_x, &PadBlock::idle_left_axis);
+TB_GUEST_SIGNED_FUNCTION(PadAxis2, uint32_t pad) {
+  return answer_axis(ctx, base, pad, &PadBlock::previous_left_x, &PadBlock::idle_left_axis);
 }
-TB_GUEST_FUNCTION(PadAxis3) {
-  answer_axis(ctx, base, &PadBlock::previous_left_y, &PadBlock::idle_left_axis);
+TB_GUEST_SIGNED_FUNCTION(PadAxis3, uint32_t pad) {
+  return answer_axis(ctx, base, pad, &PadBlock::previous_left_y, &PadBlock::idle_left_axis);
 }
-TB_GUEST_FUNCTION(PadAxis4) {
-  answer_axis(ctx, base, &PadBlock::right_x, &PadBlock::idle_right_axis);
+TB_GUEST_SIGNED_FUNCTION(PadAxis4, uint32_t pad) {
+  return answer_axis(ctx, base, pad, &PadBlock::right_x, &PadBlock::idle_right_axis);
 }
-TB_GUEST_FUNCTION(PadAxis5) {
-  answer_axis(ctx, base, &PadBlock::right_y, &PadBlock::idle_right_axis);
+TB_GUEST_SIGNED_FUNCTION(PadAxis5, uint32_t pad) {
+  return answer_axis(ctx, base, pad, &PadBlock::right_y, &PadBlock::idle_right_axis);
 }
-TB_GUEST_FUNCTION(PadAxis6) {
-  answer_axis(ctx, base, &PadBlock::previous_right_x, &PadBlock::idle_right_axis);
+TB_GUEST_SIGNED_FUNCTION(PadAxis6, uint32_t pad) {
+  return answer_axis(ctx, base, pad, &PadBlock::previous_right_x, &PadBlock::idle_right_axis);
 }
-TB_GUEST_FUNCTION(PadAxis7) {
-  answer_axis(ctx, base, &PadBlock::previous_right_y, &PadBlock::idle_right_axis);
+TB_GUEST_SIGNED_FUNCTION(PadAxis7, uint32_t pad) {
+  return answer_axis(ctx, base, pad, &PadBlock::previous_right_y, &PadBlock::idle_right_axis);
 }
 
 // The held buttons answer while the debug menu is open; only presses are kept
@@ -131,8 +130,8 @@ TB_GUEST_SIGNED_FUNCTION(CountConnectedPads) {
   return count;
 }
 
-TB_GUEST_FUNCTION(PadConnected) {
-  ctx.r3.u64 = (CallGuest(ctx, base, slots::IsPadConnected, {ctx.r3.u32}) & 0xFF) != 0 ? 1 : 0;
+TB_GUEST_SIGNED_FUNCTION(PadConnected, uint32_t arg1) {
+  return (CallGuest(ctx, base, slots::IsPadConnected, {arg1}) & 0xFF) != 0 ? 1 : 0;
 }
 
 namespace {

@@ -46,10 +46,10 @@ TB_GUEST_FUNCTION(PadSetup) {
     start_filter_record(base, record);
 }
 
-TB_GUEST_FUNCTION(StickFloatScale) {
+TB_GUEST_SIGNED_FUNCTION(StickFloatScale, uint32_t, uint32_t arg2, uint32_t arg3) {
   const float factor = ImageFloat(base, kStickFloatFactor);
-  const uint32_t x = ctx.r4.u32;
-  const uint32_t y = ctx.r5.u32;
+  const uint32_t x = arg2;
+  const uint32_t y = arg3;
   StoreF32(base, x, LoadF32(base, x) * factor);
   StoreF32(base, y, LoadF32(base, y) * factor);
 }

@@ -79,14 +79,14 @@ inline constexpr uint32_t kStickFloatFactor = 0x82000A94;      // f32
 // the pad block.
 TB_DECLARE_GUEST_SIGNED(UpdatePadBlock, 0x8209FEE0, void())
 // (pad) -> f1: one stick axis of the pad block, or the idle value.
-TB_DECLARE_GUEST(PadAxis0, 0x820A0148)  // left x
-TB_DECLARE_GUEST(PadAxis1, 0x820A0248)  // left y
-TB_DECLARE_GUEST(PadAxis2, 0x820A01C8)  // left x, previous update
-TB_DECLARE_GUEST(PadAxis3, 0x820A02C8)  // left y, previous update
-TB_DECLARE_GUEST(PadAxis4, 0x820A0348)  // right x
-TB_DECLARE_GUEST(PadAxis5, 0x820A0448)  // right y
-TB_DECLARE_GUEST(PadAxis6, 0x820A03C8)  // right x, previous update
-TB_DECLARE_GUEST(PadAxis7, 0x820A04C8)  // right y, previous update
+TB_DECLARE_GUEST_SIGNED(PadAxis0, 0x820A0148, double(uint32_t))  // left x
+TB_DECLARE_GUEST_SIGNED(PadAxis1, 0x820A0248, double(uint32_t))  // left y
+TB_DECLARE_GUEST_SIGNED(PadAxis2, 0x820A01C8, double(uint32_t))  // left x, previous update
+TB_DECLARE_GUEST_SIGNED(PadAxis3, 0x820A02C8, double(uint32_t))  // left y, previous update
+TB_DECLARE_GUEST_SIGNED(PadAxis4, 0x820A0348, double(uint32_t))  // right x
+TB_DECLARE_GUEST_SIGNED(PadAxis5, 0x820A0448, double(uint32_t))  // right y
+TB_DECLARE_GUEST_SIGNED(PadAxis6, 0x820A03C8, double(uint32_t))  // right x, previous update
+TB_DECLARE_GUEST_SIGNED(PadAxis7, 0x820A04C8, double(uint32_t))  // right y, previous update
 // PadButtonsHeld, (pad, mask) -> held buttons AND mask: render_text/pad_buttons.h
 // (pad, mask) -> buttons pressed in this update AND mask; none while the
 // debug menu is open.
@@ -100,12 +100,12 @@ TB_DECLARE_GUEST(PadRumble, 0x820A0768)
 // -> number of connected pads
 TB_DECLARE_GUEST_SIGNED(CountConnectedPads, 0x8209FE50, uint32_t())
 // (pad) -> 1 when connected, else 0
-TB_DECLARE_GUEST(PadConnected, 0x8209FEB0)  // also known as PadStateForPlayer
+TB_DECLARE_GUEST_SIGNED(PadConnected, 0x8209FEB0, uint32_t(uint32_t))  // also known as PadStateForPlayer
 
 // Pad layer reset, the game's four stick hooks, filter records' start.
 TB_DECLARE_GUEST(PadSetup, 0x82091220)
 // (pad, address of x, address of y): float stick hook, scales both in place.
-TB_DECLARE_GUEST(StickFloatScale, 0x82090FC8)
+TB_DECLARE_GUEST_SIGNED(StickFloatScale, 0x82090FC8, void(uint32_t, uint32_t, uint32_t))
 // (record, right, value): the learning flag of a stick filter record.
 TB_DECLARE_GUEST(SetStickFilterFlag, 0x82090B68)
 // (address of x, address of y): stretches a stick pair towards the square.

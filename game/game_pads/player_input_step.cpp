@@ -83,7 +83,7 @@ void network_step(PPCContext& ctx, uint8_t* base, int32_t pad, double frame_time
       (body_takes_no_input(base) || pad < 0) ? zero_input(base) : read_pad(ctx, base, pad, true);
   update_player(ctx, base, in);
   uint32_t state = CallGuest(ctx, base, slots::FindNetPlayerStateForCurrentPlayer, {});
-  if (state != 0 && CallGuest(ctx, base, slots::NetObjectIsRemote, {state}) != 0) {
+  if (state != 0 && slots::NetObjectIsRemote.Call(ctx, base, state) != 0) {
     PadCallsUp().remote_players_place.Call(ctx, base, state, frame_time);
   }
 }
@@ -91,7 +91,7 @@ void network_step(PPCContext& ctx, uint8_t* base, int32_t pad, double frame_time
 // A player without a pad gets zero input on every path, not only the
 // network one, so no pad query sees a negative pad.
 void hand_on_input(PPCContext& ctx, uint8_t* base, int32_t pad, double frame_time) {
-  const int32_t mode = static_cast<int32_t>(CallGuest(ctx, base, slots::ReadWordDEDBC4, {}));
+  const int32_t mode = static_cast<int32_t>(slots::ReadWordDEDBC4.Call(ctx, base));
   if (mode == kModeDebugView) {
     double left_x = ImageFloat(base, kConstA80), left_y = left_x;
     uint32_t held = 0;
@@ -108,7 +108,7 @@ void hand_on_input(PPCContext& ctx, uint8_t* base, int32_t pad, double frame_tim
   }
   if (mode != kModePlayerControl) return;
 
-  const int32_t sub = static_cast<int32_t>(CallGuest(ctx, base, slots::ReadWordDEDBC8, {}));
+  const int32_t sub = static_cast<int32_t>(slots::ReadWordDEDBC8.Call(ctx, base));
   if (sub == kSubModeButtons && CallGuest(ctx, base, slots::NetworkGameStartFlag, {}) != 0) {
     network_step(ctx, base, pad, frame_time);
   } else {

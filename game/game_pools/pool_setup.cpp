@@ -30,10 +30,10 @@ TB_GUEST_FUNCTION(InitGamePools) {
   Store8(base, kPoolsReady, 1);
 }
 
-TB_GUEST_FUNCTION(FlipFramePool) {
+TB_GUEST_SIGNED_FUNCTION(FlipFramePool) {
   uint32_t pool = Load32(base, kCurrentPoolIndex) == kPoolFrameA ? kPoolFrameB : kPoolFrameA;
   Store32(base, kCurrentPoolIndex, pool);
   recreate_pool(ctx, base, pool);
 }
 
-TB_GUEST_FUNCTION(ResetStagePool) { recreate_pool(ctx, base, kPoolStage); }
+TB_GUEST_SIGNED_FUNCTION(ResetStagePool) { recreate_pool(ctx, base, kPoolStage); }

@@ -39,7 +39,7 @@ inline constexpr uint32_t AllocatorId(uint32_t attributes) { return (attributes 
 }  // namespace tb
 
 TB_DECLARE_GUEST(InitGamePools, 0x8209CAB8)
-TB_DECLARE_GUEST(FlipFramePool, 0x8209CB28)
+TB_DECLARE_GUEST_SIGNED(FlipFramePool, 0x8209CB28, void())
 // (size, pool) -> block or 0
 TB_DECLARE_GUEST(PoolAllocRaw, 0x8209CBC8)
 // (block, pool)
@@ -49,7 +49,7 @@ TB_DECLARE_GUEST(PoolFree, 0x8209CC20)
 TB_DECLARE_GUEST(PoolAllocAligned, 0x8209CC40)
 // (source, size, pool) -> a new block holding a copy, or 0
 TB_DECLARE_GUEST(PoolDuplicateBlock, 0x8209CCA0)
-TB_DECLARE_GUEST(ResetStagePool, 0x8209CD00)
+TB_DECLARE_GUEST_SIGNED(ResetStagePool, 0x8209CD00, void())
 // (size) -> block of the current frame pool or 0
 TB_DECLARE_GUEST(CurrentPoolAlloc, 0x8209CD50)
 // (size, attributes) -> block or 0; (block, attributes)

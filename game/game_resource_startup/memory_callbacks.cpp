@@ -6,36 +6,34 @@
 #include "game_pools/pools.h"
 #include "game_resource_startup/resource_startup.h"
 
-TB_GUEST_FUNCTION(IoAllocCallback) {
-  ctx.r3.u64 = tb::CallGuest(ctx, base, tb::slots::PoolAllocRaw, {ctx.r4.u32, tb::kPoolGeneral});
+TB_GUEST_SIGNED_FUNCTION(IoAllocCallback, uint32_t, uint32_t arg2) {
+  return tb::CallGuest(ctx, base, tb::slots::PoolAllocRaw, {arg2, tb::kPoolGeneral});
 }
 
-TB_GUEST_FUNCTION(IoAllocAlignedCallback) {
-  ctx.r3.u64 =
-      tb::CallGuest(ctx, base, tb::slots::PoolAllocAligned, {ctx.r4.u32, ctx.r5.u32, tb::kPoolGeneral});
+TB_GUEST_SIGNED_FUNCTION(IoAllocAlignedCallback, uint32_t, uint32_t arg2, uint32_t arg3) {
+  return tb::CallGuest(ctx, base, tb::slots::PoolAllocAligned, {arg2, arg3, tb::kPoolGeneral});
 }
 
-TB_GUEST_FUNCTION(IoFreeCallback) {
-  tb::CallGuest(ctx, base, tb::slots::PoolFree, {ctx.r4.u32, tb::kPoolGeneral});
+TB_GUEST_SIGNED_FUNCTION(IoFreeCallback, uint32_t, uint32_t arg2) {
+  tb::CallGuest(ctx, base, tb::slots::PoolFree, {arg2, tb::kPoolGeneral});
 }
 
-TB_GUEST_FUNCTION(IoWriteCombinedAllocCallback) {
-  ctx.r3.u64 = tb::CallGuest(ctx, base, tb::slots::SystemPhysicalAlloc,
-                             {ctx.r4.u32, 0xFFFFFFFFu, 0,
-                              tb::physmem::kProtectWriteCombine | tb::physmem::kProtectReadWrite});
+TB_GUEST_SIGNED_FUNCTION(IoWriteCombinedAllocCallback, uint32_t, uint32_t arg2) {
+  return tb::CallGuest(ctx, base, tb::slots::SystemPhysicalAlloc,
+                       {arg2, 0xFFFFFFFFu, 0,
+                        tb::physmem::kProtectWriteCombine | tb::physmem::kProtectReadWrite});
 }
 
-TB_GUEST_FUNCTION(IoPhysicalAllocCallback) {
-  ctx.r3.u64 = tb::CallGuest(ctx, base, tb::slots::SystemPhysicalAlloc,
-                             {ctx.r4.u32, 0xFFFFFFFFu, 0, tb::physmem::kProtectReadWrite});
+TB_GUEST_SIGNED_FUNCTION(IoPhysicalAllocCallback, uint32_t, uint32_t arg2) {
+  return tb::CallGuest(ctx, base, tb::slots::SystemPhysicalAlloc,
+                       {arg2, 0xFFFFFFFFu, 0, tb::physmem::kProtectReadWrite});
 }
 
-TB_GUEST_FUNCTION(IoPhysicalFreeCallback) {
-  tb::CallGuest(ctx, base, tb::slots::SystemPhysicalFree, {ctx.r4.u32});
+TB_GUEST_SIGNED_FUNCTION(IoPhysicalFreeCallback, uint32_t, uint32_t arg2) {
+  tb::CallGuest(ctx, base, tb::slots::SystemPhysicalFree, {arg2});
 }
 
-TB_GUEST_FUNCTION(ReleaseResourceEntry) {
-  uint32_t entry = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(ReleaseResourceEntry, uint32_t entry) {
   tb::slots::CallTypeHandlerSecond.Call(ctx, base, entry);
   tb::CallGuest(ctx, base, tb::slots::FreeToOwningHeap, {entry});
 }

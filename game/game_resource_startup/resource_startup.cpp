@@ -14,17 +14,14 @@ namespace {
 constexpr uint32_t kExpanderAllocRoutine = 0x8239C3A8;
 }  // namespace
 
-TB_GUEST_FUNCTION(SharedReturnUnspecifiedFailure) { ctx.r3.u64 = 0x80004005u; }
+TB_GUEST_SIGNED_FUNCTION(SharedReturnUnspecifiedFailure) { return 0x80004005u; }
 
 TB_GUEST_SIGNED_FUNCTION(ResourceSystemStartup) {
   using tb::CallGuest;
   namespace s = tb::slots;
-  CallGuest(ctx, base, s::SetResourceAllocCallbacks,
-            {kExpanderAllocRoutine, s::FreeToOwningHeap.guest_address()});
+  s::SetResourceAllocCallbacks.Call(ctx, base, kExpanderAllocRoutine, s::FreeToOwningHeap.guest_address());
   CallGuest(ctx, base, s::InitBlockDecoder, {});
-  CallGuest(ctx, base, s::RegisterIoCallbacks,
-            {s::IoOpenCallback.guest_address(), s::IoReadCallback.guest_address(),
-             s::IoReadCompressedCallback.guest_address(), s::IoCloseCallback.guest_address(), 0});
+  s::RegisterIoCallbacks.Call(ctx, base, s::IoOpenCallback.guest_address(), s::IoReadCallback.guest_address(), s::IoReadCompressedCallback.guest_address(), s::IoCloseCallback.guest_address(), 0u);
 
   const uint32_t alloc = s::IoAllocCallback.guest_address();
   const uint32_t free = s::IoFreeCallback.guest_address();
@@ -38,13 +35,12 @@ TB_GUEST_SIGNED_FUNCTION(ResourceSystemStartup) {
       {alloc, free, 0},
   };
   for (int i = 0; i < 5; ++i)
-    CallGuest(ctx, base, s::RegisterNamedEntry,
-              {tb::kAllocatorNames[i], entries[i][0], entries[i][1], entries[i][2]});
+    s::RegisterNamedEntry.Call(ctx, base, tb::kAllocatorNames[i], entries[i][0], entries[i][1], entries[i][2]);
 
   const uint32_t empty = s::SharedEmptyRoutine.guest_address();
   s::SetResourceHookB.Call(ctx, base, empty);
-  CallGuest(ctx, base, s::SetResourceHookA, {s::SharedReturnUnspecifiedFailure.guest_address()});
-  CallGuest(ctx, base, s::SetResourceHookC, {s::ReleaseResourceEntry.guest_address()});
+  s::SetResourceHookA.Call(ctx, base, s::SharedReturnUnspecifiedFailure.guest_address());
+  s::SetResourceHookC.Call(ctx, base, s::ReleaseResourceEntry.guest_address());
 
   const uint32_t types[6][2] = {
       {s::FontResourceTypeTest.guest_address(), empty},
@@ -55,5 +51,5 @@ TB_GUEST_SIGNED_FUNCTION(ResourceSystemStartup) {
       {s::SceneTreeTypeHandler.guest_address(), empty},
   };
   for (int i = 0; i < 6; ++i)
-    CallGuest(ctx, base, s::RegisterTypeHandler, {tb::kTypeNameStrings[i], types[i][0], types[i][1]});
+    s::RegisterTypeHandler.Call(ctx, base, tb::kTypeNameStrings[i], types[i][0], types[i][1]);
 }

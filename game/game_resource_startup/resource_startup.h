@@ -47,19 +47,19 @@ TB_DECLARE_GUEST(IoReadCompressedCallback, 0x82090158)
 // (address of a handle word) -> 0 closed, 1 not
 TB_DECLARE_GUEST(IoCloseCallback, 0x820901B0)
 // (context, size) -> pool 0 block or 0
-TB_DECLARE_GUEST(IoAllocCallback, 0x820901E0)
+TB_DECLARE_GUEST_SIGNED(IoAllocCallback, 0x820901E0, uint32_t(uint32_t, uint32_t))
 // (context, block, new size): resizes a pool 0 block in place; the named
 // allocators' shrink routine.
-TB_DECLARE_GUEST(IoAllocAlignedCallback, 0x820901F0)
+TB_DECLARE_GUEST_SIGNED(IoAllocAlignedCallback, 0x820901F0, uint32_t(uint32_t, uint32_t, uint32_t))
 // (context, block)
-TB_DECLARE_GUEST(IoFreeCallback, 0x82090200)
+TB_DECLARE_GUEST_SIGNED(IoFreeCallback, 0x82090200, void(uint32_t, uint32_t))
 // (context, size) -> physical block or 0
-TB_DECLARE_GUEST(IoWriteCombinedAllocCallback, 0x82090210)
-TB_DECLARE_GUEST(IoPhysicalAllocCallback, 0x82090228)
+TB_DECLARE_GUEST_SIGNED(IoWriteCombinedAllocCallback, 0x82090210, uint32_t(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(IoPhysicalAllocCallback, 0x82090228, uint32_t(uint32_t, uint32_t))
 // (context, block)
-TB_DECLARE_GUEST(IoPhysicalFreeCallback, 0x82090240)
+TB_DECLARE_GUEST_SIGNED(IoPhysicalFreeCallback, 0x82090240, void(uint32_t, uint32_t))
 // (entry): the type's release routine, then the block back to its heap
-TB_DECLARE_GUEST(ReleaseResourceEntry, 0x82090070)
+TB_DECLARE_GUEST_SIGNED(ReleaseResourceEntry, 0x82090070, void(uint32_t))
 // (name, address of the resource word, address of the entry word)
 TB_DECLARE_GUEST_SIGNED(FindNamedResource, 0x82090420, void(uint32_t, uint32_t, uint32_t))
 // (record, name, fallback record or 0) -> record
@@ -70,4 +70,4 @@ TB_DECLARE_GUEST_SIGNED(ForEachRegisteredEntry, 0x82090000, void(uint32_t))
 // Shared routines of the image that start-up hands over.
 // SharedEmptyRoutine: scene/shared_routines.h
 // () -> 0x80004005
-TB_DECLARE_GUEST(SharedReturnUnspecifiedFailure, 0x821E63E0)
+TB_DECLARE_GUEST_SIGNED(SharedReturnUnspecifiedFailure, 0x821E63E0, uint32_t())

@@ -11,14 +11,14 @@ constexpr int32_t kCustomDifficulty = 3;
 
 // The value screen 10 set while the custom difficulty is on, else the
 // neutral constant; asked anew at every call.
-void custom_value(PPCContext& ctx, uint8_t* base, uint32_t value, uint32_t neutral) {
+double custom_value(PPCContext& ctx, uint8_t* base, uint32_t value, uint32_t neutral) {
   const bool custom = static_cast<int32_t>(CallGuest(ctx, base, slots::CurrentDifficulty, {})) == kCustomDifficulty;
-  ctx.f1.f64 = LoadF32(base, custom ? value : neutral);
+  return LoadF32(base, custom ? value : neutral);
 }
 
 }  // namespace
 
-TB_GUEST_FUNCTION(AnimationRateForDifficulty) { custom_value(ctx, base, kQ88Rate4, kConstA80); }
-TB_GUEST_FUNCTION(CharacterFactorForDifficulty) { custom_value(ctx, base, kQ88Rate1, kConstAD8); }
-TB_GUEST_FUNCTION(ShotDamageFactorForDifficulty) { custom_value(ctx, base, kQ88Rate2, kConstAD8); }
-TB_GUEST_FUNCTION(ShotHitRateFactorForDifficulty) { custom_value(ctx, base, kQ88Rate3, kConstAD8); }
+TB_GUEST_SIGNED_FUNCTION(AnimationRateForDifficulty) { return custom_value(ctx, base, kQ88Rate4, kConstA80); }
+TB_GUEST_SIGNED_FUNCTION(CharacterFactorForDifficulty) { return custom_value(ctx, base, kQ88Rate1, kConstAD8); }
+TB_GUEST_SIGNED_FUNCTION(ShotDamageFactorForDifficulty) { return custom_value(ctx, base, kQ88Rate2, kConstAD8); }
+TB_GUEST_SIGNED_FUNCTION(ShotHitRateFactorForDifficulty) { return custom_value(ctx, base, kQ88Rate3, kConstAD8); }

@@ -92,8 +92,8 @@ TB_DECLARE_GUEST(CurrentSetupRowTimeMs, 0x820EBB28)  // also known as SetupTimeL
 // () -> f1 the custom difficulty's values while the difficulty is 3, else
 // neutral: the animation rate (0.0), the character factor, the damage and
 // the hit-rate factors of the shots on the player (1.0).
-TB_DECLARE_GUEST(AnimationRateForDifficulty, 0x82108C30)
-TB_DECLARE_GUEST(CharacterFactorForDifficulty, 0x82108C78)  // also known as AnimationRateForDifficultyAlt
+TB_DECLARE_GUEST_SIGNED(AnimationRateForDifficulty, 0x82108C30, double())
+TB_DECLARE_GUEST_SIGNED(CharacterFactorForDifficulty, 0x82108C78, double())  // also known as AnimationRateForDifficultyAlt
 
 // () -> the view layout 0..3; the menu player's index.
 TB_DECLARE_GUEST_SIGNED(ReadFrontEndWord424, 0x820EB800, int32_t())
@@ -103,8 +103,8 @@ TB_DECLARE_GUEST_SIGNED(GetMenuPlayerIndex, 0x820EA698, int32_t())
 TB_DECLARE_GUEST(UseCharacterFloats, 0x820EBA90)  // also known as GameOptionBit5Set
 
 // () -> the current mode's eight 8-byte item slot records.
-TB_DECLARE_GUEST(ShotHitRateFactorForDifficulty, 0x82108D08)  // also known as ShotAccuracyFactor
-TB_DECLARE_GUEST(ShotDamageFactorForDifficulty, 0x82108CC0)  // also known as ShotDamageFactor
+TB_DECLARE_GUEST_SIGNED(ShotHitRateFactorForDifficulty, 0x82108D08, double())  // also known as ShotAccuracyFactor
+TB_DECLARE_GUEST_SIGNED(ShotDamageFactorForDifficulty, 0x82108CC0, double())  // also known as ShotDamageFactor
 
 // () -> 1 in a network kind of game whose set-up restricts the modes
 // (built with the front end's set-up words, which it reads with the network

@@ -93,7 +93,7 @@ inline bool SessionIdle(PPCContext& ctx, uint8_t* base) {
     ForEachNetPlayer(ctx, base, kLocalPlayers, [&](uint32_t o) {
       if (View<NetPlayer>(base, o).byte848 != 0) any = true;
     });
-  return CallGuest(ctx, base, slots::SessionWorkPending, {CallGuest(ctx, base, slots::SessionControlGet, {})}) == 0 &&
+  return slots::SessionWorkPending.Call(ctx, base, CallGuest(ctx, base, slots::SessionControlGet, {})) == 0 &&
          !any;
 }
 

@@ -199,7 +199,7 @@ TB_GUEST_FUNCTION(GameType2ItemStep) {
       if (const uint32_t h = holder(base, o)) hand_over(ctx, base, o, h, seen);
       if (!known) return;
       float accum = LoadF32(base, kHoldTimeAccums + 4 * i);
-      if (Load8(base, PlayerStatsRecordAt(i) + kHolderByte) == 1 && CallGuest(ctx, base, slots::LobbyStateIs9To11, {}) == 0) {
+      if (Load8(base, PlayerStatsRecordAt(i) + kHolderByte) == 1 && slots::LobbyStateIs9To11.Call(ctx, base) == 0) {
         accum += dt;
         StoreF32(base, kHoldTimeAccums + 4 * i, accum);
       }
@@ -258,7 +258,7 @@ TB_GUEST_FUNCTION(RemotePlayerHitApply) {
   if (!index_of(ctx, base, o, i)) return;
   const uint32_t p = PlayerRecordAt(base, i);
   if (p == 0 || View<PlayerRecord>(base, p).death_state != 0) return;
-  if (CallGuest(ctx, base, slots::NetObjectIsRemote, {o}) == 0) return;
+  if (slots::NetObjectIsRemote.Call(ctx, base, o) == 0) return;
   const uint32_t saved = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
   CallGuest(ctx, base, slots::SelectCurrentPlayer, {i});
   const uint32_t type = game_type(ctx, base);
@@ -286,6 +286,6 @@ TB_GUEST_FUNCTION(ItemDropRequestsStep) {
   }
 }
 
-TB_GUEST_FUNCTION(HoldTimeTablesClear) {
+TB_GUEST_SIGNED_FUNCTION(HoldTimeTablesClear) {
   for (uint32_t a = kHoldTimeValues; a <= kHoldTimeStamps + 12; a += 4) Store32(base, a, 0);
 }

@@ -32,7 +32,7 @@ bool peers_ready(PPCContext& ctx, uint8_t* base, uint32_t lobby) {
   WalkLivePeers(ctx, base, 0, [&](uint32_t peer) {
     if (Peer(base, peer).flag_a == 0) return true;
     if (value_of(ctx, base, peer + kPeerExemptProperty) != 0) return true;
-    if (CallGuest(ctx, base, slots::PeerConnectStep, {peer}) != 0) return true;
+    if (slots::PeerConnectStep.Call(ctx, base, peer) != 0) return true;
     if ((CallVirtual(ctx, base, lobby + kLobbyHandlersReadyProperty, kPropertyValueForPeerSlot, {peer}) & 0xFF) != 0)
       return true;
     return all = false;

@@ -57,18 +57,18 @@ void close_online_session(PPCContext& ctx, uint8_t* base, uint32_t lobby) {
   if (CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != kMultiplayerOnline) return;
   if (const uint32_t title = slots::NetTitleWordGet.Call(ctx, base)) CallVirtual(ctx, base, title, kTitleCloseSlot);
   if (Load8(base, lobby + kSessionCloseByte) != 0)
-    CallGuest(ctx, base, slots::SessionStateSetClosing, {slots::NetSessionInfoAddr.Call(ctx, base)});
+    slots::SessionStateSetClosing.Call(ctx, base, slots::NetSessionInfoAddr.Call(ctx, base));
 }
 
 }  // namespace
 
-TB_GUEST_FUNCTION(LobbyEndScanStep) {
+TB_GUEST_SIGNED_FUNCTION(LobbyEndScanStep) {
   const uint32_t s = State(base);
   LobbyControl(base).end_scan_done = (s >= 9 && s <= 11) || s == 0 ? 1 : 0;
 }
-TB_GUEST_FUNCTION(LobbyEndScanDoneGet) { ctx.r3.u64 = LobbyControl(base).end_scan_done != 0 ? 1 : 0; }
+TB_GUEST_SIGNED_FUNCTION(LobbyEndScanDoneGet) { return LobbyControl(base).end_scan_done != 0 ? 1 : 0; }
 TB_GUEST_SIGNED_FUNCTION(LobbyPendingWordSet) { LobbyControl(base).pending_word = 1; }
-TB_GUEST_FUNCTION(LobbyPendingWordTest) { ctx.r3.u64 = LobbyControl(base).pending_word != 0 ? 1 : 0; }
+TB_GUEST_SIGNED_FUNCTION(LobbyPendingWordTest) { return LobbyControl(base).pending_word != 0 ? 1 : 0; }
 
 TB_GUEST_SIGNED_FUNCTION(LobbyFrameUpdate) {
   if (CallGuest(ctx, base, slots::IsNetworkGame, {}) == 0 || CallGuest(ctx, base, slots::NetModeGet, {}) == 0) return;
@@ -89,7 +89,7 @@ TB_GUEST_SIGNED_FUNCTION(LobbyFrameUpdate) {
     TB_CALL(MatchFlowControl);
 }
 
-TB_GUEST_FUNCTION(LobbyStateMachine) {
+TB_GUEST_SIGNED_FUNCTION(LobbyStateMachine) {
   const uint32_t lobby = Lobby(base);
   if (lobby == 0) return;
   auto& c = LobbyControl(base);

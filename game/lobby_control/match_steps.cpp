@@ -55,7 +55,7 @@ TB_GUEST_FUNCTION(LobbyModeEnter) {
   LobbyControl(base).round_flag = 0;
 }
 
-TB_GUEST_FUNCTION(LobbyCountdownEnter) {
+TB_GUEST_SIGNED_FUNCTION(LobbyCountdownEnter) {
   if ((CallGuest(ctx, base, slots::CountdownJustStartedHook, {}) & 0xFF) != 0) return;
   SetState(ctx, base, 1);
   uint32_t r;
@@ -82,7 +82,7 @@ TB_GUEST_FUNCTION(MatchReadyCheck) {
   ctx.r3.u64 = ok ? 1 : 0;
 }
 
-TB_GUEST_FUNCTION(MatchRoundReset) {
+TB_GUEST_SIGNED_FUNCTION(MatchRoundReset) {
   const uint32_t lobby = Lobby(base);
   LobbyControl(base).catch_up = 0;
   CallGuest(ctx, base, slots::SessionPropertiesReset, {lobby});
@@ -113,7 +113,7 @@ TB_GUEST_FUNCTION(MatchRoundReset) {
   LobbyControl(base).round_flag = 0;
 }
 
-TB_GUEST_FUNCTION(MatchResetToLobby) {
+TB_GUEST_SIGNED_FUNCTION(MatchResetToLobby) {
   CallGuest(ctx, base, slots::PlayersStartFlagSetAll, {0});
   CallGuest(ctx, base, slots::LobbyRecordSetup, {Lobby(base)});
   SetOwnPeerBool(ctx, base, kPeerJoinedProperty, 0);
@@ -139,7 +139,7 @@ void online_session_start(PPCContext& ctx, uint8_t* base) {
   if (slot == 0) return;
   const uint32_t info = slots::NetSessionInfoAddr.Call(ctx, base);
   slots::SessionHostCreate.Call(ctx, base, info, static_cast<uint32_t>(View<PlayerSlot>(base, slot).user_index.get()));
-  CallGuest(ctx, base, slots::SessionDirtyFlagSet, {slots::NetSessionInfoAddr.Call(ctx, base)});
+  slots::SessionDirtyFlagSet.Call(ctx, base, slots::NetSessionInfoAddr.Call(ctx, base));
 }
 
 }  // namespace
@@ -177,7 +177,7 @@ TB_GUEST_FUNCTION(LobbyEnterState10) {
   if (CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != kMultiplayerOnline) return;
   if (const uint32_t title = slots::NetTitleWordGet.Call(ctx, base)) CallVirtual(ctx, base, title, kTitleCloseSlot);
   if (Load8(base, Lobby(base) + kSessionCloseByte) != 0)
-    CallGuest(ctx, base, slots::SessionStateSetClosing, {slots::NetSessionInfoAddr.Call(ctx, base)});
+    slots::SessionStateSetClosing.Call(ctx, base, slots::NetSessionInfoAddr.Call(ctx, base));
 }
 
 TB_GUEST_FUNCTION(MatchClockRead) {

@@ -82,8 +82,8 @@ void front_end_step(PPCContext& ctx, uint8_t* base, uint32_t lobby) {
   exchange_holders(ctx, base, host);
   if (lobby == 0) return;
   const uint32_t session = CallGuest(ctx, base, slots::SessionControlGet, {});
-  if (CallGuest(ctx, base, slots::SessionWorkPending, {session}) != 0 ||
-      CallGuest(ctx, base, slots::LobbyPendingWordTest, {}) != 0)
+  if (slots::SessionWorkPending.Call(ctx, base, session) != 0 ||
+      slots::LobbyPendingWordTest.Call(ctx, base) != 0)
     return;
   if (!players_ready(ctx, base, lobby, host)) return;
   const uint32_t match_flag = lobby + kPeerMatchFlagProperty;
@@ -95,7 +95,7 @@ void front_end_step(PPCContext& ctx, uint8_t* base, uint32_t lobby) {
       TB_CALL(LobbyCountdownEnter);
     return;
   }
-  if (!Reads(ctx, base, match_flag) || CallGuest(ctx, base, slots::LobbyStateIs6To11, {}) != 0) return;
+  if (!Reads(ctx, base, match_flag) || slots::LobbyStateIs6To11.Call(ctx, base) != 0) return;
   bool go = Reads(ctx, base, lobby + kClientStartProperty);
   if (!go)
     ForEachNetPlayer(ctx, base, kLocalPlayers, [&](uint32_t o) {
@@ -139,7 +139,7 @@ void place_at_spawn(PPCContext& ctx, uint8_t* base, uint32_t o, bool host) {
 }
 
 void match_step(PPCContext& ctx, uint8_t* base) {
-  CallGuest(ctx, base, slots::SpawnPointAssignStep, {CallGuest(ctx, base, slots::SpawnSlotTableGet, {})});
+  CallGuest(ctx, base, slots::SpawnPointAssignStep, {slots::SpawnSlotTableGet.Call(ctx, base)});
   LobbyCallsUp().object_state_net_handle.Call(ctx, base, LobbyCallsUp().net_object_table_addr.Call(ctx, base));
   CallGuest(ctx, base, slots::RemoteObjectStatesApply, {slots::NetStageObjectTableGet.Call(ctx, base)});
   const bool host = IsHost(ctx, base);

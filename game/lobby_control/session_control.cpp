@@ -56,7 +56,7 @@ bool task_finished(const uint8_t* base, uint32_t task) {
 }
 
 void release_task(PPCContext& ctx, uint8_t* base, be<uint32_t>& word) {
-  CallGuest(ctx, base, slots::StatsWriteRequestReset, {word});
+  slots::StatsWriteRequestReset.Call(ctx, base, static_cast<uint32_t>(word));
   CallGuest(ctx, base, slots::GameFree, {word});
   word = 0;
 }
@@ -173,18 +173,16 @@ TB_GUEST_SIGNED_FUNCTION(SessionControlConstruct, uint32_t record) {
   return record;
 }
 
-TB_GUEST_FUNCTION(SessionControlDestruct) {
-  const uint32_t record = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(SessionControlDestruct, uint32_t record) {
   auto& r = SessionControlAt(base, record);
   for (auto& task : r.match_tasks)
     if (task != 0) release_task(ctx, base, task);
   if (r.single_task != 0) release_task(ctx, base, r.single_task);
   CallGuest(ctx, base, slots::SessionRecordDestroy, {record + static_cast<uint32_t>(offsetof(SessionControlRecord, session))});
-  CallGuest(ctx, base, slots::LeaderboardReadsRelease, {record});
+  slots::LeaderboardReadsRelease.Call(ctx, base, record);
 }
 
-TB_GUEST_FUNCTION(LeaderboardReadsRelease) {
-  const uint32_t record = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(LeaderboardReadsRelease, uint32_t record) {
   auto& r = SessionControlAt(base, record);
   for (auto& task : r.read_tasks) {
     if (task == 0) continue;
@@ -197,15 +195,14 @@ TB_GUEST_FUNCTION(LeaderboardReadsRelease) {
 
 TB_GUEST_SIGNED_FUNCTION(SessionFrameStep, uint32_t record) {
   CallGuest(ctx, base, slots::SinglePlayerResultStep, {record});
-  CallGuest(ctx, base, slots::MatchStatsStep, {record});
-  CallGuest(ctx, base, slots::LeaderboardReadStep, {record});
+  slots::MatchStatsStep.Call(ctx, base, record);
+  slots::LeaderboardReadStep.Call(ctx, base, record);
 }
 
-TB_GUEST_FUNCTION(MatchResultCollect) {
-  const uint32_t record = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(MatchResultCollect, uint32_t record) {
   static const rex::GuestFunctionSlot& menu_slot = SlotNamed("MenuPlayerSlot");
   const uint32_t slot = CallGuest(ctx, base, menu_slot, {});
-  if (slot == 0 || CallGuest(ctx, base, slots::IsPlayerSlotOnline, {slot}) == 0) return;
+  if (slot == 0 || slots::IsPlayerSlotOnline.Call(ctx, base, slot) == 0) return;
   if (const PlayerSlot& s = View<PlayerSlot>(base, slot); s.bytes0[1] == 0 || s.bytes0[2] == 0) return;
   auto& r = SessionControlAt(base, record);
   r.result_pending = 1;
@@ -228,7 +225,7 @@ TB_GUEST_FUNCTION(NetStageStartPlayers) {
   if (CallGuest(ctx, base, slots::IsNetworkGame, {}) != 0) return;
   static const rex::GuestFunctionSlot& menu_slot = SlotNamed("MenuPlayerSlot");
   const uint32_t slot = CallGuest(ctx, base, menu_slot, {});
-  if (slot == 0 || CallGuest(ctx, base, slots::IsPlayerSlotOnline, {slot}) == 0) return;
+  if (slot == 0 || slots::IsPlayerSlotOnline.Call(ctx, base, slot) == 0) return;
   PlayerSlot& s = View<PlayerSlot>(base, slot);
   s.bytes0[1] = 1;
   s.bytes0[2] = 1;
@@ -239,7 +236,7 @@ TB_GUEST_FUNCTION(SinglePlayerResultStep) {
   const uint32_t session = record + static_cast<uint32_t>(offsetof(SessionControlRecord, session));
   static const rex::GuestFunctionSlot& menu_slot = SlotNamed("MenuPlayerSlot");
   const uint32_t slot = CallGuest(ctx, base, menu_slot, {});
-  const bool online = slot != 0 && CallGuest(ctx, base, slots::IsPlayerSlotOnline, {slot}) != 0;
+  const bool online = slot != 0 && slots::IsPlayerSlotOnline.Call(ctx, base, slot) != 0;
   if (CallGuest(ctx, base, slots::IsNetworkGame, {}) == 0 && slots::IsFrontEndStage.Call(ctx, base) == 0 &&
       slots::MissionCompleteFlag.Call(ctx, base) == 0 && slot != 0 && !online)
     View<PlayerSlot>(base, slot).bytes0[2] = 0;
@@ -283,11 +280,10 @@ TB_GUEST_FUNCTION(SinglePlayerResultStep) {
   virtual_call(ctx, base, session, kSessionStepSlot, {session});
 }
 
-TB_GUEST_FUNCTION(MatchStatsStep) {
-  const uint32_t record = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(MatchStatsStep, uint32_t record) {
   if (CallGuest(ctx, base, slots::IsNetworkGame, {}) == 0) return;
   auto& r = SessionControlAt(base, record);
-  if (CallGuest(ctx, base, slots::LobbyStateIs9To11, {}) != 0 && CallGuest(ctx, base, slots::LobbyEndScanDoneGet, {}) != 0 &&
+  if (slots::LobbyStateIs9To11.Call(ctx, base) != 0 && slots::LobbyEndScanDoneGet.Call(ctx, base) != 0 &&
       !r.results_prepared) {
     r.results_prepared = 1;
     CallGuest(ctx, base, slots::MatchResultsPrepare, {record});
@@ -296,7 +292,7 @@ TB_GUEST_FUNCTION(MatchStatsStep) {
       stats_allowed_property(ctx, base) || CallGuest(ctx, base, slots::NetSessionActiveGet, {}) != 0;
   if (allowed && r.results_prepared) {
     for (uint32_t i = 0; i < 4; ++i) {
-      const uint32_t state = CallGuest(ctx, base, slots::FindNetPlayerStateForPlayer, {i});
+      const uint32_t state = slots::FindNetPlayerStateForPlayer.Call(ctx, base, i);
       if (state == 0 || Load8(base, state + netstats::kPending) == 0) continue;
       if (write_start(ctx, base, record, Load32(base, state + netstats::kRank), Load32(base, state + netstats::kTeam),
                       Load64(base, state + netplayer::kUserId)) != 0)
@@ -314,9 +310,7 @@ TB_GUEST_FUNCTION(MatchStatsStep) {
   }
 }
 
-TB_GUEST_FUNCTION(ResultKeySort) {
-  const uint32_t array = ctx.r4.u32;
-  const int32_t first = ctx.r5.s32, last = ctx.r6.s32;
+TB_GUEST_SIGNED_FUNCTION(ResultKeySort, uint32_t, uint32_t array, int32_t first, int32_t last) {
   if (first < last) sort_by_key(base, array, first, last);
 }
 
@@ -336,7 +330,7 @@ TB_GUEST_FUNCTION(MatchResultsPrepare) {
     Store32(base, entries + 8 * i, CallGuest(ctx, base, player_score, {setting}));
     Store32(base, entries + 8 * i + 4, players[i]);
   }
-  if (n > 1) CallGuest(ctx, base, slots::ResultKeySort, {0, entries, 0, n - 1});
+  if (n > 1) slots::ResultKeySort.Call(ctx, base, 0u, entries, 0, static_cast<int32_t>(n - 1));
   if (type < 5) {
     uint32_t rank = n;
     for (uint32_t i = 0; i < n; ++i) {
@@ -350,18 +344,17 @@ TB_GUEST_FUNCTION(MatchResultsPrepare) {
   if (Load32(base, info + kSessionInfoState) == 0) return;
   auto& r = SessionControlAt(base, record);
   for (auto& id : r.zero_ids) id = 0;
-  const uint32_t entries_in = CallGuest(ctx, base, slots::SessionMemberCountGet, {info});
+  const uint32_t entries_in = slots::SessionMemberCountGet.Call(ctx, base, info);
   uint32_t next = 0;
   // Four words hold the members: any past them are not written.
   for (uint32_t e = 0; e < entries_in && next < kZeroIds; ++e) {
     if ((CallGuest(ctx, base, slots::SessionEntryByteGet, {info, e}) & 0xFF) == 0) continue;
-    CallGuest(ctx, base, slots::SessionEntryIdGet, {info, e});
+    slots::SessionEntryIdGet.Call(ctx, base, info, e);
     r.zero_ids[next++] = ctx.r3.u64;
   }
 }
 
-TB_GUEST_FUNCTION(SessionWorkPending) {
-  const uint32_t record = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(SessionWorkPending, uint32_t record) {
   auto& r = SessionControlAt(base, record);
   bool pending = r.session.state != kSessionNone;
   for (uint32_t task : r.match_tasks)
@@ -374,7 +367,7 @@ TB_GUEST_FUNCTION(SessionWorkPending) {
     if (CallGuest(ctx, base, slots::IsNetworkGame, {}) != 0) pending = net_players_pending(ctx, base);
     else pending = r.result_pending != 0;
   }
-  ctx.r3.u64 = pending ? 1 : 0;
+  return pending ? 1 : 0;
 }
 
 TB_GUEST_FUNCTION(MatchStatsMarkAll) {
@@ -386,21 +379,20 @@ TB_GUEST_FUNCTION(MatchStatsMarkAll) {
   });
 }
 
-TB_GUEST_FUNCTION(LeaderboardReadStep) {
-  const uint32_t record = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(LeaderboardReadStep, uint32_t record) {
   auto& r = SessionControlAt(base, record);
   if (r.read_tasks[0] == 0 && r.read_tasks[1] == 0 && r.read_tasks[2] == 0) {
     if (r.last_read_time != 0 && CallGuest(ctx, base, slots::NetTimeCachedGet, {}) - r.last_read_time <= kReadIntervalMs)
       return;
     if (r.read_slots[r.current_slot % kReadSlots] == 0) advance_to_request(r);
     if (r.read_slots[r.current_slot % kReadSlots] != 0)
-      CallGuest(ctx, base, slots::LeaderboardReadStart, {record, r.current_slot % kReadSlots});
+      slots::LeaderboardReadStart.Call(ctx, base, record, r.current_slot % kReadSlots);
     return;
   }
   bool finished = false;
   for (auto& task : r.read_tasks) {
     if (task == 0) continue;
-    if (CallGuest(ctx, base, slots::StatsTaskIsPending, {task}) != 0) {
+    if (slots::StatsTaskIsPending.Call(ctx, base, static_cast<uint32_t>(task)) != 0) {
       virtual_call(ctx, base, task, kTaskPollSlot, {task});
       continue;
     }
@@ -414,8 +406,8 @@ TB_GUEST_FUNCTION(LeaderboardReadStep) {
   advance_to_request(r);
 }
 
-TB_GUEST_FUNCTION(LeaderboardReadStart) {
-  const uint32_t record = ctx.r3.u32, index = ctx.r4.u32 % kReadSlots;
+TB_GUEST_SIGNED_FUNCTION(LeaderboardReadStart, uint32_t arg1, uint32_t arg2) {
+  const uint32_t record = arg1, index = arg2 % kReadSlots;
   auto& r = SessionControlAt(base, record);
   const uint32_t request_at = r.read_slots[index];
   if (request_at == 0) return;

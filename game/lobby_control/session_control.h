@@ -91,22 +91,22 @@ inline constexpr uint32_t kStatsTitleId = 0x54420858;
 
 // (record): the per-frame steps in their order.
 TB_DECLARE_GUEST(SinglePlayerResultStep, 0x8217D4C8)
-TB_DECLARE_GUEST(MatchStatsStep, 0x8217D720)
-TB_DECLARE_GUEST(LeaderboardReadStep, 0x8217CEE0)
+TB_DECLARE_GUEST_SIGNED(MatchStatsStep, 0x8217D720, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(LeaderboardReadStep, 0x8217CEE0, void(uint32_t))
 // (record): ranks the network players into +852 and +856.
 TB_DECLARE_GUEST(MatchResultsPrepare, 0x8217D318)
 // (ignored, array of {s32 key, u32 value}, first, last): largest key first.
-TB_DECLARE_GUEST(ResultKeySort, 0x8217CBD0)
+TB_DECLARE_GUEST_SIGNED(ResultKeySort, 0x8217CBD0, void(uint32_t, uint32_t, int32_t, int32_t))
 // (record) -> 1 while any session work is outstanding. Also known as
 // NetPlayerObjectsCheck.
-TB_DECLARE_GUEST(SessionWorkPending, 0x8217BD80)
+TB_DECLARE_GUEST_SIGNED(SessionWorkPending, 0x8217BD80, uint32_t(uint32_t))
 // (ignored): every network player's statistics marked pending.
 TB_DECLARE_GUEST(MatchStatsMarkAll, 0x8217BF10)
 TB_DECLARE_GUEST_SIGNED(SessionControlConstruct, 0x8217D158, uint32_t(uint32_t))
-TB_DECLARE_GUEST(SessionControlDestruct, 0x8217D290)
+TB_DECLARE_GUEST_SIGNED(SessionControlDestruct, 0x8217D290, void(uint32_t))
 // (record, request slot index); (record)
-TB_DECLARE_GUEST(LeaderboardReadStart, 0x8217C830)
-TB_DECLARE_GUEST(LeaderboardReadsRelease, 0x8217CE10)
+TB_DECLARE_GUEST_SIGNED(LeaderboardReadStart, 0x8217C830, void(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(LeaderboardReadsRelease, 0x8217CE10, void(uint32_t))
 
 // (record, rank, team, u64 user id in r6) -> 1 when a write was started.
 TB_DECLARE_GUEST(StatsWriteStart, 0x8217BFF0)
@@ -123,10 +123,10 @@ TB_DECLARE_GUEST_SIGNED(GamerCardTaskB, 0x8217C680, int32_t(uint32_t, uint32_t, 
 TB_DECLARE_GUEST(GamerCardTaskC, 0x8217C748)
 // (size) -> a pool 0 block; (block): back to pool 0.
 TB_DECLARE_GUEST(StatsTaskAlloc, 0x8217BCA8)
-TB_DECLARE_GUEST(StatsTaskRelease, 0x8216AA80)
+TB_DECLARE_GUEST_SIGNED(StatsTaskRelease, 0x8216AA80, void(uint32_t))
 
 // -> the session control record
 TB_DECLARE_GUEST(SessionControlGet, 0x8217C108)
 
 // (session control record): the match result gathered into it.
-TB_DECLARE_GUEST(MatchResultCollect, 0x8217BCB0)
+TB_DECLARE_GUEST_SIGNED(MatchResultCollect, 0x8217BCB0, void(uint32_t))

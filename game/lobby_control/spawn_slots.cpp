@@ -55,7 +55,7 @@ bool someone_near(PPCContext& ctx, uint8_t* base, uint32_t point, uint32_t own, 
 
 }  // namespace
 
-TB_GUEST_FUNCTION(SpawnSlotTableGet) { ctx.r3.u64 = kSpawnSlotTable; }
+TB_GUEST_SIGNED_FUNCTION(SpawnSlotTableGet) { return kSpawnSlotTable; }
 
 TB_GUEST_FUNCTION(SpawnSlotTableReset) {
   auto& s = slots_at(base, ctx.r3.u32);
@@ -65,7 +65,7 @@ TB_GUEST_FUNCTION(SpawnSlotTableReset) {
   }
 }
 
-TB_GUEST_FUNCTION(SpawnSlotRelease) { release(ctx, base, ctx.r3.u32, ctx.r4.u32); }
+TB_GUEST_SIGNED_FUNCTION(SpawnSlotRelease, uint32_t arg1, uint32_t arg2) { release(ctx, base, arg1, arg2); }
 
 TB_GUEST_FUNCTION(SpawnPointRelease) {
   const uint32_t t = ctx.r3.u32, object = ctx.r4.u32;

@@ -215,7 +215,7 @@ TB_GUEST_FUNCTION(RemoteObjectStatesApply) {
   }
 }
 
-TB_GUEST_FUNCTION(StageObjectEventClassId) { ctx.r3.u64 = kStageObjectEventClassId; }
+TB_GUEST_SIGNED_FUNCTION(StageObjectEventClassId) { return kStageObjectEventClassId; }
 
 TB_GUEST_FUNCTION(StageObjectEventWrite) {
   const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
@@ -249,7 +249,7 @@ TB_GUEST_FUNCTION(StageObjectEventRead) {
   }
 }
 
-TB_GUEST_FUNCTION(ObjectEventMessageCreate) { ctx.r3.u64 = message_new(ctx, base); }
+TB_GUEST_SIGNED_FUNCTION(ObjectEventMessageCreate) { return message_new(ctx, base); }
 
 // Only the host's respawns are taken, and only the host takes damage
 // reports, so no other console can move the objects' state.

@@ -80,9 +80,9 @@ TB_GUEST_FUNCTION(LobbySubStateSet) {
 
 TB_GUEST_FUNCTION(NetStateWordGet) { ctx.r3.u64 = State(base); }
 TB_GUEST_SIGNED_FUNCTION(NetStateActiveTest) { return State(base) != 0 && State(base) != 11 ? 1 : 0; }
-TB_GUEST_FUNCTION(LobbyStateIs5) { ctx.r3.u64 = State(base) == 5 ? 1 : 0; }
-TB_GUEST_FUNCTION(LobbyStateIs6To11) { ctx.r3.u64 = State(base) >= 6 && State(base) <= 11 ? 1 : 0; }
-TB_GUEST_FUNCTION(LobbyStateIs9To11) { ctx.r3.u64 = State(base) >= 9 && State(base) <= 11 ? 1 : 0; }
-TB_GUEST_FUNCTION(LobbyStateIs5To9) { ctx.r3.u64 = State(base) >= 5 && State(base) <= 9 ? 1 : 0; }
+TB_GUEST_SIGNED_FUNCTION(LobbyStateIs5) { return State(base) == 5 ? 1 : 0; }
+TB_GUEST_SIGNED_FUNCTION(LobbyStateIs6To11) { return State(base) >= 6 && State(base) <= 11 ? 1 : 0; }
+TB_GUEST_SIGNED_FUNCTION(LobbyStateIs9To11) { return State(base) >= 9 && State(base) <= 11 ? 1 : 0; }
+TB_GUEST_SIGNED_FUNCTION(LobbyStateIs5To9) { return State(base) >= 5 && State(base) <= 9 ? 1 : 0; }
 TB_GUEST_FUNCTION(NetByteFlagBGet) { ctx.r3.u64 = LobbyControl(base).match_ended; }
 TB_GUEST_FUNCTION(NetByteFlagGet) { ctx.r3.u64 = LobbyControl(base).match_started; }

@@ -70,7 +70,7 @@ bool slot_free(uint8_t* base, uint32_t record) {
 
 TB_GUEST_FUNCTION(StatsTaskAlloc) { ctx.r3.u64 = CallGuest(ctx, base, slots::PoolAlloc, {ctx.r3.u32, 0}); }
 
-TB_GUEST_FUNCTION(StatsTaskRelease) { CallGuest(ctx, base, slots::GameFree, {ctx.r3.u32}); }
+TB_GUEST_SIGNED_FUNCTION(StatsTaskRelease, uint32_t arg1) { CallGuest(ctx, base, slots::GameFree, {arg1}); }
 
 namespace {
 

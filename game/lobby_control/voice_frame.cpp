@@ -102,9 +102,9 @@ void ring_drain(PPCContext& ctx, uint8_t* base) {
     uint32_t flag = 0;
     if (CallGuest(ctx, base, slots::NetSystemLinkGet, {}) == 0) {
       const uint32_t slot = CallGuest(ctx, base, slots::FindPlayerSlot, {u});
-      if (slot != 0 && CallGuest(ctx, base, slots::IsPlayerSlotOnline, {slot}) != 0 &&
-          CallGuest(ctx, base, slots::PlayerSlotByteAt, {slot, 1}) == 0 &&
-          CallGuest(ctx, base, slots::PlayerSlotByteAt, {slot, 6}) != 0)
+      if (slot != 0 && slots::IsPlayerSlotOnline.Call(ctx, base, slot) != 0 &&
+          slots::PlayerSlotByteAt.Call(ctx, base, slot, 1u) == 0 &&
+          slots::PlayerSlotByteAt.Call(ctx, base, slot, 6u) != 0)
         flag = 1;
     }
     const uint32_t id = Load32(base, talker + netplayer::kRecordId);

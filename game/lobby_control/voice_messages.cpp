@@ -25,7 +25,7 @@ uint32_t packet_at(uint32_t message, uint32_t i) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(VoiceMessageCreate) {
+TB_GUEST_SIGNED_FUNCTION(VoiceMessageCreate) {
   const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(VoiceMessage)});
   if (m != 0) {
     MessageHeaderDefaults(base, m, kVoiceMessageClass);
@@ -38,11 +38,11 @@ TB_GUEST_FUNCTION(VoiceMessageCreate) {
     v.next = 0;
     v.consecutive = 0;
   }
-  ctx.r3.u64 = m;
+  return m;
 }
 
-TB_GUEST_FUNCTION(VoiceMessageQueueKey) {
-  View<NetMessage>(base, ctx.r3.u32).queue_key = static_cast<int32_t>(ctx.r4.u32) + kVoiceBatchMs;
+TB_GUEST_SIGNED_FUNCTION(VoiceMessageQueueKey, uint32_t arg1, uint32_t arg2) {
+  View<NetMessage>(base, arg1).queue_key = static_cast<int32_t>(arg2) + kVoiceBatchMs;
 }
 
 TB_GUEST_FUNCTION(VoicePacketsApply) {
@@ -58,19 +58,18 @@ TB_GUEST_FUNCTION(VoicePacketsApply) {
 
 // A newer message of a talker waits while an older one of the same talker
 // is still on the list.
-TB_GUEST_FUNCTION(VoiceMessageSuperseded) {
-  const auto& m = View<VoiceMessage>(base, ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(VoiceMessageSuperseded, uint32_t m_address) {
+  const auto& m = View<VoiceMessage>(base, m_address);
   uint32_t result = 1;
   for (uint32_t at = m.next, steps = 0; at != 0 && steps < 4096; at = View<VoiceMessage>(base, at).next, ++steps)
     if (View<VoiceMessage>(base, at).talker == m.talker) {
       result = 0;
       break;
     }
-  ctx.r3.u64 = result;
+  return result;
 }
 
-TB_GUEST_FUNCTION(VoiceMessageDestroy) {
-  const uint32_t message = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(VoiceMessageDestroy, uint32_t message) {
   auto& m = View<VoiceMessage>(base, message);
   View<NetMessage>(base, message).class_word = kVoiceMessageClass;
   if (m.listed) {
@@ -86,14 +85,13 @@ TB_GUEST_FUNCTION(VoiceMessageDestroy) {
   }
   View<NetMessage>(base, message).class_word = kMessageBaseClass;
   slots::NetMessageRelease.Call(ctx, base, message);
-  ctx.r3.u64 = message;
+  return message;
 }
 
-TB_GUEST_FUNCTION(VoiceMessageDelete) {
-  const uint32_t message = ctx.r3.u32, flags = ctx.r4.u32;
-  CallGuest(ctx, base, slots::VoiceMessageDestroy, {message});
+TB_GUEST_SIGNED_FUNCTION(VoiceMessageDelete, uint32_t message, uint32_t flags) {
+  slots::VoiceMessageDestroy.Call(ctx, base, message);
   if (flags & 1) slots::PoolFreeDefault.Call(ctx, base, message);
-  ctx.r3.u64 = message;
+  return message;
 }
 
 TB_GUEST_FUNCTION(VoicePacketBatch) {
@@ -113,7 +111,7 @@ TB_GUEST_FUNCTION(VoicePacketBatch) {
       return;
     }
   }
-  const uint32_t fresh = CallGuest(ctx, base, slots::VoiceMessageCreate, {});
+  const uint32_t fresh = slots::VoiceMessageCreate.Call(ctx, base);
   // No memory: the packet is dropped, as a lost datagram would be.
   if (fresh == 0) return;
   auto& m = View<VoiceMessage>(base, fresh);
@@ -130,7 +128,7 @@ TB_GUEST_FUNCTION(VoicePacketBatch) {
   CallGuest(ctx, base, slots::NetMessageQueue, {fresh, slot});
   if (found == 0) return;
   // After a full message: leave a full message's worth of voice after it.
-  const uint32_t queue = CallGuest(ctx, base, slots::ConnectionSendQueueGet, {slot});
+  const uint32_t queue = slots::ConnectionSendQueueGet.Call(ctx, base, static_cast<int32_t>(slot));
   slots::OrderedQueueRemove.Call(ctx, base, queue, fresh);
   m.header.queue_key = View<NetMessage>(base, found).queue_key + kVoiceFullMessageMs;
   slots::OrderedQueueInsert.Call(ctx, base, queue, fresh);

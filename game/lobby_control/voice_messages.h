@@ -3,6 +3,7 @@
 // talker, batched per connection while they wait to be sent.
 #include "net_transport/transport_state.h"
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb {
 
@@ -39,17 +40,17 @@ bool VoicePacketsConsecutive(const uint8_t* base, uint32_t message);
 // The class's operations: () -> 34; (message, now): the key now + 100;
 // (message, stream): header then body written or read; (message) -> 1;
 // (message) -> 0 while a message linked before it carries the same talker.
-TB_DECLARE_GUEST(VoiceMessageCreate, 0x8217AF08)
-TB_DECLARE_GUEST(VoiceMessageClassId, 0x8217AB88)
-TB_DECLARE_GUEST(VoiceMessageQueueKey, 0x8217AB90)
-TB_DECLARE_GUEST(VoiceMessageWriteHeader, 0x8217ABF0)
-TB_DECLARE_GUEST(VoiceMessageWriteBody, 0x8217AD10)
-TB_DECLARE_GUEST(VoiceMessageReadHeader, 0x8217AD88)
-TB_DECLARE_GUEST(VoiceMessageReadBody, 0x8217AE28)
+TB_DECLARE_GUEST_SIGNED(VoiceMessageCreate, 0x8217AF08, uint32_t())
+TB_DECLARE_GUEST_SIGNED(VoiceMessageClassId, 0x8217AB88, uint32_t())
+TB_DECLARE_GUEST_SIGNED(VoiceMessageQueueKey, 0x8217AB90, void(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(VoiceMessageWriteHeader, 0x8217ABF0, uint32_t(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(VoiceMessageWriteBody, 0x8217AD10, uint32_t(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(VoiceMessageReadHeader, 0x8217AD88, void(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(VoiceMessageReadBody, 0x8217AE28, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST(VoicePacketsApply, 0x8217BC38)
-TB_DECLARE_GUEST(VoiceMessageSuperseded, 0x8217B1E8)
-TB_DECLARE_GUEST(VoiceMessageDestroy, 0x8217AAD8)
-TB_DECLARE_GUEST(VoiceMessageDelete, 0x8217ABA0)
+TB_DECLARE_GUEST_SIGNED(VoiceMessageSuperseded, 0x8217B1E8, uint32_t(uint32_t))
+TB_DECLARE_GUEST_SIGNED(VoiceMessageDestroy, 0x8217AAD8, uint32_t(uint32_t))
+TB_DECLARE_GUEST_SIGNED(VoiceMessageDelete, 0x8217ABA0, uint32_t(uint32_t, uint32_t))
 // (talker id, address of a 10-byte packet, talker flag, connection slot).
 TB_DECLARE_GUEST(VoicePacketBatch, 0x8217AFA8)
 // (local user, target count, address of the u64 keys, packet, size): the

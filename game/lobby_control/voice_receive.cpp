@@ -49,9 +49,9 @@ bool audible(PPCContext& ctx, uint8_t* base, uint32_t talker, uint32_t listener,
   const uint32_t slot = CallGuest(ctx, base, slots::FindPlayerSlot, {View<NetPlayer>(base, listener).user_word.get()});
   // A listener without a slot has no friends and is not online.
   if (flag != 0 && (slot == 0 || !finds_friend(ctx, base, slot, talker_id))) heard = false;
-  if (slot != 0 && CallGuest(ctx, base, slots::IsPlayerSlotOnline, {slot}) != 0 &&
-      (CallGuest(ctx, base, slots::PlayerSlotByteAt, {slot, 1}) & 0xFF) == 0) {
-    const bool friends_only = (CallGuest(ctx, base, slots::PlayerSlotByteAt, {slot, 6}) & 0xFF) != 0;
+  if (slot != 0 && slots::IsPlayerSlotOnline.Call(ctx, base, slot) != 0 &&
+      (slots::PlayerSlotByteAt.Call(ctx, base, slot, 1u) & 0xFF) == 0) {
+    const bool friends_only = (slots::PlayerSlotByteAt.Call(ctx, base, slot, 6u) & 0xFF) != 0;
     if (!(friends_only && finds_friend(ctx, base, slot, talker_id))) heard = false;
   }
   const int32_t talker_net_id = LoadS32(base, talker + netplayer::kRecordId);

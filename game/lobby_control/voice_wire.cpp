@@ -25,10 +25,9 @@ bool VoicePacketsConsecutive(const uint8_t* base, uint32_t message) {
 
 }  // namespace tb
 
-TB_GUEST_FUNCTION(VoiceMessageClassId) { ctx.r3.u64 = kVoiceClassId; }
+TB_GUEST_SIGNED_FUNCTION(VoiceMessageClassId) { return kVoiceClassId; }
 
-TB_GUEST_FUNCTION(VoiceMessageWriteHeader) {
-  const uint32_t message = ctx.r3.u32, stream = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(VoiceMessageWriteHeader, uint32_t message, uint32_t stream) {
   auto& m = View<VoiceMessage>(base, message);
   const uint32_t count = std::min<uint32_t>(m.count, kVoicePacketsPerMessage);
   m.consecutive = count == 1 || VoicePacketsConsecutive(base, message) ? 1 : 0;
@@ -37,11 +36,10 @@ TB_GUEST_FUNCTION(VoiceMessageWriteHeader) {
   ok = bitstream::Write(base, stream, m.talker_flag != 0 ? 1 : 0, 1) && ok;
   ok = bitstream::Write(base, stream, count, 3) && ok;
   ok = bitstream::Write(base, stream, m.consecutive, 1) && ok;
-  ctx.r3.u64 = ok ? 1 : 0;
+  return ok ? 1 : 0;
 }
 
-TB_GUEST_FUNCTION(VoiceMessageWriteBody) {
-  const uint32_t message = ctx.r3.u32, stream = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(VoiceMessageWriteBody, uint32_t message, uint32_t stream) {
   const auto& m = View<VoiceMessage>(base, message);
   const uint32_t count = std::min<uint32_t>(m.count, kVoicePacketsPerMessage);
   bool ok = true;
@@ -51,11 +49,10 @@ TB_GUEST_FUNCTION(VoiceMessageWriteBody) {
                                  : bitstream::WriteBytes(base, stream, at, kVoicePacketBytes)) &&
          ok;
   }
-  ctx.r3.u64 = ok ? 1 : 0;
+  return ok ? 1 : 0;
 }
 
-TB_GUEST_FUNCTION(VoiceMessageReadHeader) {
-  const uint32_t message = ctx.r3.u32, stream = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(VoiceMessageReadHeader, uint32_t message, uint32_t stream) {
   auto& m = View<VoiceMessage>(base, message);
   bitstream::Read(base, stream, kClassIdBits);
   m.talker = bitstream::Read(base, stream, 7);
@@ -64,8 +61,7 @@ TB_GUEST_FUNCTION(VoiceMessageReadHeader) {
   m.consecutive = static_cast<uint8_t>(bitstream::Read(base, stream, 1));
 }
 
-TB_GUEST_FUNCTION(VoiceMessageReadBody) {
-  const uint32_t message = ctx.r3.u32, stream = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(VoiceMessageReadBody, uint32_t message, uint32_t stream) {
   auto& m = View<VoiceMessage>(base, message);
   // Three bits hold at most seven; the bound keeps a corrupt count inside
   // the message all the same.

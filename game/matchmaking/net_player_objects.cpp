@@ -76,7 +76,7 @@ uint32_t take_player(PPCContext& ctx, uint8_t* base, uint32_t owner, int32_t num
   bump(base, kNetPlayersInUse, 1);
   if (number >= 0) bump(base, kNetPlayersNumbered, 1);
   CallGuest(ctx, base, slots::NetObjectListAdd, {o});
-  CallGuest(ctx, base, slots::LocalIndexAssign, {o});
+  slots::LocalIndexAssign.Call(ctx, base, o);
   call_slot(ctx, base, o, kNetPlayerSlotSetUp);
   CallGuest(ctx, base, slots::ChildListAppend, {owner, o});
   CallGuest(ctx, base, slots::PropertyListInit, {block_of(o), kNetPlayerDefinitions, o + kHandle});
@@ -147,7 +147,7 @@ TB_GUEST_SIGNED_FUNCTION(NetPlayerTableCreate) {
   const uint32_t first = table + 8;
   for (uint32_t i = 0; i < kNetPlayerCount; ++i) {
     const uint32_t o = player_at(first, i);
-    CallGuest(ctx, base, slots::NetRecordConstruct, {o});
+    slots::NetRecordConstruct.Call(ctx, base, o);
     auto& player = View<NetPlayer>(base, o);
     player.user_id = 0;
     player.creation_flag = 0;
@@ -170,7 +170,7 @@ TB_GUEST_FUNCTION(NetPlayerDelete) {
   auto destroy = [&](uint32_t p) {
     Store32(base, p, kNetPlayerClass);
     CallGuest(ctx, base, slots::NetPlayerPropertyBlockDestroy, {block_of(p)});
-    CallGuest(ctx, base, slots::NetRecordDestroy, {p});
+    slots::NetRecordDestroy.Call(ctx, base, p);
   };
   if ((flags & 2) == 0) {
     destroy(o);
@@ -216,7 +216,7 @@ TB_GUEST_FUNCTION(NetPlayerAttach) {
 
 TB_GUEST_FUNCTION(NetPlayerRegister) {
   const uint32_t o = ctx.r3.u32, index = ctx.r4.u32;
-  CallGuest(ctx, base, slots::NetRecordFieldSet, {o, index});
+  slots::NetRecordFieldSet.Call(ctx, base, o, index);
   CallGuest(ctx, base, slots::IdMapInsertObject, {kObjectIdMap, o + kMapNode});
   CallGuest(ctx, base, slots::IdListRemove, {kFreeObjectIndices, index});
   auto& handle = View<NetRecord>(base, o).handle;
@@ -228,7 +228,7 @@ TB_GUEST_FUNCTION(NetPlayerRegister) {
 TB_GUEST_FUNCTION(NetPlayerRelease) {
   const uint32_t o = ctx.r3.u32;
   CallGuest(ctx, base, slots::IdMapEraseObject, {kObjectIdMap, o + kMapNode});
-  CallGuest(ctx, base, slots::NetRecordFieldSetB, {o});
+  slots::NetRecordFieldSetB.Call(ctx, base, o);
   View<NetRecord>(base, o).handle[3] = 4;
   slots::PropertyListReleaseAll.Call(ctx, base, block_of(o));
 }

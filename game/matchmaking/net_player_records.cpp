@@ -47,8 +47,7 @@ void reset_common(PPCContext& ctx, uint8_t* base, uint32_t o, float value) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(NetRecordConstruct) {
-  const uint32_t o = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(NetRecordConstruct, uint32_t o) {
   Store32(base, o, kNetRecordClass);
   for (uint32_t at = 4; at < 32; at += 4) Store32(base, o + at, 0);
   auto& r = View<NetRecord>(base, o);
@@ -62,8 +61,8 @@ TB_GUEST_FUNCTION(NetRecordConstruct) {
   r.local_index = -1;
 }
 
-TB_GUEST_FUNCTION(NetRecordDestroy) {
-  auto& r = View<NetRecord>(base, ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(NetRecordDestroy, uint32_t r_address) {
+  auto& r = View<NetRecord>(base, r_address);
   r.self_class = kPropertyValueClass;
   r.handle[0] = kPropertyValueClass;
   r.class_word = kNetRecordBaseClass;
@@ -71,7 +70,7 @@ TB_GUEST_FUNCTION(NetRecordDestroy) {
 
 TB_GUEST_FUNCTION(NetRecordDelete) {
   const uint32_t o = ctx.r3.u32, flags = ctx.r4.u32;
-  CallGuest(ctx, base, slots::NetRecordDestroy, {o});
+  slots::NetRecordDestroy.Call(ctx, base, o);
   if (flags & 1) CallGuest(ctx, base, slots::GameFree, {o});
   ctx.r3.u64 = o;
 }
@@ -83,8 +82,9 @@ TB_GUEST_FUNCTION(NetRecordBaseDelete) {
   ctx.r3.u64 = o;
 }
 
-TB_GUEST_FUNCTION(NetRecordFieldSet) { View<NetRecord>(base, ctx.r3.u32).object_id = ctx.r4.u32; }
-TB_GUEST_FUNCTION(NetRecordFieldSetB) { View<NetRecord>(base, ctx.r3.u32).object_id = no_id(base); }
+TB_GUEST_SIGNED_FUNCTION(NetRecordFieldSet, uint32_t arg1,
+                         uint32_t arg2) { View<NetRecord>(base, arg1).object_id = arg2; }
+TB_GUEST_SIGNED_FUNCTION(NetRecordFieldSetB, uint32_t arg1) { View<NetRecord>(base, arg1).object_id = no_id(base); }
 
 TB_GUEST_FUNCTION(NetObjectCreateA) {
   const uint32_t o = ctx.r3.u32;
@@ -96,9 +96,7 @@ TB_GUEST_FUNCTION(NetObjectCreateA) {
   Store32(base, o + (replica ? kReplica : kSecondObject), block);
 }
 
-TB_GUEST_FUNCTION(NetObjectTimedUpdate) {
-  const uint32_t o = ctx.r3.u32, source = ctx.r4.u32;
-  const float a = static_cast<float>(ctx.f1.f64), k = static_cast<float>(ctx.f2.f64);
+TB_GUEST_SIGNED_FUNCTION(NetObjectTimedUpdate, uint32_t o, uint32_t source, float a, float k) {
   // A source without a tally index (-1) or past the table has no entry.
   const int32_t s = View<NetRecord>(base, source).local_index;
   if (s < 0 || s >= static_cast<int32_t>(kTallySources)) return;
@@ -161,8 +159,7 @@ TB_GUEST_FUNCTION(NetPlayerResetWithValue) {
   View<NetRecord>(base, o).f2 = 0;
 }
 
-TB_GUEST_FUNCTION(NetRecordRespawnDefaults) {
-  const uint32_t o = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(NetRecordRespawnDefaults, uint32_t o) {
   auto& r = NetRecordAt(base, o);
   // A remote record whose owner marked its respawn keeps the owner's values.
   if ((CallGuest(ctx, base, slots::NetObjectIsLocal, {o}) & 0xFF) != 0 || r.remote_respawn_mark == 0) {
@@ -175,7 +172,7 @@ TB_GUEST_FUNCTION(NetRecordRespawnDefaults) {
     r.respawn_flag = 0;
   }
   r.remote_respawn_mark = 0;
-  ctx.r3.u64 = call_slot(ctx, base, o, kNetRecordAfterResetSlot);
+  return call_slot(ctx, base, o, kNetRecordAfterResetSlot);
 }
 
 TB_GUEST_FUNCTION(NetRecordSetup) {
@@ -263,33 +260,30 @@ TB_GUEST_FUNCTION(NetPlayerDispatch) {
 
 TB_GUEST_FUNCTION(NetPlayerFlagByteSet) { View<NetRecord>(base, ctx.r3.u32).joined = ctx.r4.u8; }
 
-TB_GUEST_FUNCTION(OwnerIdValidTest) {
-  const uint32_t object = View<NetPlayerPropertyBlock>(base, ctx.r3.u32).owner;
-  ctx.r3.u64 = object != 0 && View<NetRecord>(base, object).object_id != no_id(base) ? 1 : 0;
+TB_GUEST_SIGNED_FUNCTION(OwnerIdValidTest, uint32_t arg1) {
+  const uint32_t object = View<NetPlayerPropertyBlock>(base, arg1).owner;
+  return object != 0 && View<NetRecord>(base, object).object_id != no_id(base) ? 1 : 0;
 }
 
 TB_GUEST_FUNCTION(NetRecordEmptyMethod) {}
 
-TB_GUEST_FUNCTION(PropertyValueDelete) {
-  const uint32_t v = ctx.r3.u32, flags = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(PropertyValueDelete, uint32_t v, uint32_t flags) {
   Store32(base, v, kPropertyValueClass);
   if (flags & 1) CallGuest(ctx, base, slots::GameFree, {v});
-  ctx.r3.u64 = v;
+  return v;
 }
 
-TB_GUEST_FUNCTION(NetObjectQueryDelete) {
-  const uint32_t q = ctx.r3.u32, flags = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(NetObjectQueryDelete, uint32_t q, uint32_t flags) {
   Store32(base, q, kNetObjectQueryBaseClass);
   if (flags & 1) CallGuest(ctx, base, slots::GameFree, {q});
-  ctx.r3.u64 = q;
+  return q;
 }
 
 TB_GUEST_SIGNED_FUNCTION(LocalIndexTableClear) {
   for (uint32_t i = 0; i < kTallySources; ++i) Store8(base, kLocalIndexTable + i, 0);
 }
 
-TB_GUEST_FUNCTION(LocalIndexAssign) {
-  const uint32_t o = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(LocalIndexAssign, uint32_t o) {
   auto& r = View<NetRecord>(base, o);
   if (r.local_index >= 0) return;
   for (uint32_t i = 0; i < kTallySources; ++i) {

@@ -96,9 +96,8 @@ TB_GUEST_SIGNED_FUNCTION(NetPlayerInputUpdate) {
   }
 }
 
-TB_GUEST_FUNCTION(NetPlayerRespawn) {
-  const uint32_t o = ctx.r3.u32;
-  CallGuest(ctx, base, slots::NetRecordRespawnDefaults, {o});
+TB_GUEST_SIGNED_FUNCTION(NetPlayerRespawn, uint32_t o) {
+  slots::NetRecordRespawnDefaults.Call(ctx, base, o);
   View<NetPlayer>(base, o).respawn_word = 0;
   const uint32_t index = slots::IsFrontEndStage.Call(ctx, base) != 0
                              ? CallVirtual(ctx, base, NetPlayerProperty(o, kPropPlayerIndex), kPropertyValueSlot) & 0xFF
@@ -119,7 +118,8 @@ TB_GUEST_FUNCTION(NetPlayerRespawn) {
 
 TB_GUEST_FUNCTION(NetPlayerRemoteMirror) {
   const uint32_t o = ctx.r3.u32;
-  if ((CallGuest(ctx, base, slots::NetObjectIsRemote, {o}) & 0xFF) == 0 || CallGuest(ctx, base, slots::IsNetworkGame, {}) == 0 ||
+  if ((slots::NetObjectIsRemote.Call(ctx, base,
+                                     o) & 0xFF) == 0 || CallGuest(ctx, base, slots::IsNetworkGame, {}) == 0 ||
       slots::IsFrontEndStage.Call(ctx, base) != 0)
     return;
   const uint32_t index = View<NetPlayer>(base, o).player_index;

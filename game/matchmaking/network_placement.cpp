@@ -21,13 +21,12 @@ namespace {
 
 constexpr uint32_t kBodyPosition = offsetof(PositionRecord, x);
 
-void place(PPCContext& ctx, uint8_t* base, bool full) {
-  const uint32_t position = ctx.r3.u32;
-  const uint32_t key = ctx.r6.u32, id = ctx.r7.u32;
-  const float yaw = static_cast<float>(ctx.f1.f64), pitch = static_cast<float>(ctx.f2.f64);
+void place(PPCContext& ctx, uint8_t* base, uint32_t position, uint32_t arg4, uint32_t arg5, double float1, double float2, bool full) {
+  const uint32_t key = arg4, id = arg5;
+  const float yaw = static_cast<float>(float1), pitch = static_cast<float>(float2);
   const Vec3& at = View<Vec3>(base, position);
   const float x = at.x, y = at.y, z = at.z;
-  const uint32_t room = CallGuest(ctx, base, slots::FindTileById, {key, id});
+  const uint32_t room = slots::FindTileById.Call(ctx, base, key, id);
   const float angle = ImageFloat(base, kDegreesToRadians) * (ImageFloat(base, kFullTurnDegrees) - yaw);
   const uint32_t record = CurrentPlayerAddress(base);
   auto& player = View<PlayerRecord>(base, record);
@@ -79,5 +78,6 @@ void place(PPCContext& ctx, uint8_t* base, bool full) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(PlaceNetworkPlayerAtPosition) { place(ctx, base, false); }
-TB_GUEST_FUNCTION(NetworkPlayerRoutine) { place(ctx, base, true); }
+TB_GUEST_SIGNED_FUNCTION(PlaceNetworkPlayerAtPosition, uint32_t position, uint32_t, uint32_t, uint32_t arg4,
+                         uint32_t arg5, double float1, double float2) { place(ctx, base, position, arg4, arg5, float1, float2, false); }
+TB_GUEST_FUNCTION(NetworkPlayerRoutine) { place(ctx, base, ctx.r3.u32, ctx.r6.u32, ctx.r7.u32, ctx.f1.f64, ctx.f2.f64, true); }

@@ -105,7 +105,7 @@ float clamp_factor(uint8_t* base, float s) {
 TB_GUEST_FUNCTION(RemotePlayersPlace) {
   const uint32_t record = ctx.r3.u32;
   const float dt = static_cast<float>(ctx.f1.f64);
-  if (CallGuest(ctx, base, slots::NetObjectIsRemote, {record}) == 0) return;
+  if (slots::NetObjectIsRemote.Call(ctx, base, record) == 0) return;
   NetRecord& net = View<NetRecord>(base, record);
   const uint32_t history = net.attached;
   if (history == 0 || static_cast<int16_t>(CallGuest(ctx, base, slots::SampleHistoryCount, {history})) < 1) return;

@@ -48,8 +48,8 @@ TB_GUEST_SIGNED_FUNCTION(SessionTaskResultCollect, uint32_t arg1) {
           static_cast<uint32_t>(offsetof(RequestRecord, callback)));
 }
 
-TB_GUEST_FUNCTION(PlayerSlotSessionWait) {
-  collect(ctx, base, ctx.r3.u32, static_cast<uint32_t>(offsetof(PlayerSlotRequest, error)), static_cast<uint32_t>(offsetof(PlayerSlotRequest, state)),
+TB_GUEST_SIGNED_FUNCTION(PlayerSlotSessionWait, uint32_t arg1) {
+  collect(ctx, base, arg1, static_cast<uint32_t>(offsetof(PlayerSlotRequest, error)), static_cast<uint32_t>(offsetof(PlayerSlotRequest, state)),
           static_cast<uint32_t>(offsetof(PlayerSlotRequest, callback)));
 }
 
@@ -194,8 +194,8 @@ TB_GUEST_FUNCTION(SessionWriteStatsTask) {
   if (callback != 0) CallGuestAddress(ctx, base, callback, {record, context, 0});
 }
 
-TB_GUEST_FUNCTION(PlayerSlotSessionClear) {
-  auto& r = View<PlayerSlotRequest>(base, ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(PlayerSlotSessionClear, uint32_t r_address) {
+  auto& r = View<PlayerSlotRequest>(base, r_address);
   std::memset(r.data, 0, sizeof r.data);
   ClearOverlapped(r.overlapped);
   r.word28 = 0;
@@ -205,11 +205,10 @@ TB_GUEST_FUNCTION(PlayerSlotSessionClear) {
   r.setup = -1;
 }
 
-TB_GUEST_FUNCTION(PlayerSlotSessionReset) {
-  const uint32_t record = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(PlayerSlotSessionReset, uint32_t record) {
   View<PlayerSlotRequest>(base, record).error = 0;
-  CallGuest(ctx, base, slots::PlayerSlotSessionClear, {record});
-  ctx.r3.u64 = record;
+  slots::PlayerSlotSessionClear.Call(ctx, base, record);
+  return record;
 }
 
 TB_GUEST_FUNCTION(LinkStatusPoll) {

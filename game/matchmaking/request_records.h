@@ -28,8 +28,8 @@ TB_DECLARE_GUEST_SIGNED(StatsWriteViewSet, 0x823B9AE0, void(uint32_t, uint32_t, 
 TB_DECLARE_GUEST(StatsWritePropertyFind, 0)
 
 // (record, view id, property id) -> address of the typed value, or 0.
-TB_DECLARE_GUEST(PlayerSlotSessionClear, 0x823BC338)
-TB_DECLARE_GUEST(PlayerSlotSessionWait, 0x823BC3A8)
+TB_DECLARE_GUEST_SIGNED(PlayerSlotSessionClear, 0x823BC338, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(PlayerSlotSessionWait, 0x823BC3A8, void(uint32_t))
 
 // (address of a player slot's online-session record) -> the record, reset.
-TB_DECLARE_GUEST(PlayerSlotSessionReset, 0x823BC450)
+TB_DECLARE_GUEST_SIGNED(PlayerSlotSessionReset, 0x823BC450, uint32_t(uint32_t))

@@ -159,9 +159,8 @@ TB_GUEST_SIGNED_FUNCTION(SessionContextApplyB, uint32_t search, uint32_t arg2) {
   const uint32_t value = CallGuest(ctx, base, slots::ContextValueCheck12, {arg2});
   CallGuest(ctx, base, slots::SearchContextSet, {search, 0, value});
 }
-TB_GUEST_FUNCTION(SessionContextApplyC) {
-  const uint32_t search = ctx.r3.u32;
-  const uint32_t value = CallGuest(ctx, base, slots::ContextValueCheck15, {ctx.r4.u32});
+TB_GUEST_SIGNED_FUNCTION(SessionContextApplyC, uint32_t search, uint32_t arg2) {
+  const uint32_t value = CallGuest(ctx, base, slots::ContextValueCheck15, {arg2});
   CallGuest(ctx, base, slots::SearchContextSet, {search, 2, value});
 }
 

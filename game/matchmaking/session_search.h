@@ -209,7 +209,7 @@ TB_DECLARE_GUEST_SIGNED(SessionFixedPropertySet, 0x82156130, void(uint32_t, uint
 TB_DECLARE_GUEST(SessionContextSetA, 0x82156140)
 TB_DECLARE_GUEST_SIGNED(SessionContextApplyA, 0x82156158, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(SessionContextApplyB, 0x82156190, void(uint32_t, uint32_t))
-TB_DECLARE_GUEST(SessionContextApplyC, 0x821561C8)
+TB_DECLARE_GUEST_SIGNED(SessionContextApplyC, 0x821561C8, void(uint32_t, uint32_t))
 // (search, user, users, most results): a search asked for.
 TB_DECLARE_GUEST_SIGNED(SearchStart, 0x82156200, void(uint32_t, uint32_t, uint32_t, uint32_t))
 // (search): the per-frame step; the completion (slot 23); the reset.

@@ -42,7 +42,7 @@ uint32_t match_property(PPCContext& ctx, uint8_t* base, uint32_t offset) {
 }
 
 bool slot_byte0(PPCContext& ctx, uint8_t* base, uint32_t slot) {
-  return (CallGuest(ctx, base, slots::PlayerSlotByteAt, {slot, 0}) & 0xFF) != 0;
+  return (slots::PlayerSlotByteAt.Call(ctx, base, slot, 0u) & 0xFF) != 0;
 }
 
 uint32_t check(PPCContext& ctx, uint8_t* base, uint32_t index, uint32_t direct) {
@@ -53,7 +53,7 @@ uint32_t check(PPCContext& ctx, uint8_t* base, uint32_t index, uint32_t direct) 
   const bool online = online_play(ctx, base);
   if (online && match_property(ctx, base, kMatchClosedProperty) == 1) return 0;
   if (slot != 0 && (CallGuest(ctx, base, slots::PlayerSlotKeepsProfile, {slot}) & 0xFF) != 0) {
-    const bool slot_online = (CallGuest(ctx, base, slots::IsPlayerSlotOnline, {slot}) & 0xFF) != 0;
+    const bool slot_online = (slots::IsPlayerSlotOnline.Call(ctx, base, slot) & 0xFF) != 0;
     if (online && (!slot_byte0(ctx, base, slot) || !slot_online)) return 0;
     GuestFrame frame(ctx, kNetPlayerNameBytes);
     const uint32_t name = frame.locals();

@@ -441,20 +441,19 @@ void bind_enumerator_operations(uint8_t* base, uint32_t table, rex::GuestFunctio
   for (const auto& op : kOperations) BindTableEntry(base, table + 4 * op.slot, op.fn, op.through);
 }
 
-void enumerator_construct(PPCContext& ctx, uint8_t* base, uint32_t own_class, rex::GuestFunctionSlot& reset) {
-  const uint32_t task = ctx.r3.u32;
+uint32_t enumerator_construct(PPCContext& ctx, uint8_t* base, uint32_t task, uint32_t arg2, uint32_t arg3, uint32_t arg4, uint32_t own_class, rex::GuestFunctionSlot& reset) {
   bind_enumerator_operations(base, kStatsEnumByUserClass, slots::StatsEnumByUserDelete,
                              &ThroughSlot<slots::StatsEnumByUserDelete>, slots::StatsEnumByUserStart,
                              &ThroughSlot<slots::StatsEnumByUserStart>);
   bind_enumerator_operations(base, kStatsEnumByRankClass, slots::StatsEnumByRankDelete,
                              &ThroughSlot<slots::StatsEnumByRankDelete>, slots::StatsEnumByRankStart,
                              &ThroughSlot<slots::StatsEnumByRankStart>);
-  CallGuest(ctx, base, slots::StatsTaskInit, {task, ctx.r4.u32, ctx.r5.u32, ctx.r6.u32});
+  CallGuest(ctx, base, slots::StatsTaskInit, {task, arg2, arg3, arg4});
   auto& t = task_at(base, task);
   t.handles = 0;
   t.class_word = own_class;
   CallGuest(ctx, base, reset, {task});
-  ctx.r3.u64 = task;
+  return task;
 }
 
 void enumerator_start(PPCContext& ctx, uint8_t* base, uint32_t kind) {
@@ -542,8 +541,10 @@ TB_GUEST_FUNCTION(StatsEnumByRankReset) {
   Store32(base, task + kStatsPivot, 0);
 }
 
-TB_GUEST_FUNCTION(StatsEnumByUserConstruct) { enumerator_construct(ctx, base, kStatsEnumByUserClass, slots::StatsEnumByUserReset); }
-TB_GUEST_FUNCTION(StatsEnumByRankConstruct) { enumerator_construct(ctx, base, kStatsEnumByRankClass, slots::StatsEnumByRankReset); }
+TB_GUEST_SIGNED_FUNCTION(StatsEnumByUserConstruct, uint32_t task, uint32_t arg2, uint32_t arg3,
+                         uint32_t arg4) { return enumerator_construct(ctx, base, task, arg2, arg3, arg4, kStatsEnumByUserClass, slots::StatsEnumByUserReset); }
+TB_GUEST_SIGNED_FUNCTION(StatsEnumByRankConstruct, uint32_t task, uint32_t arg2, uint32_t arg3,
+                         uint32_t arg4) { return enumerator_construct(ctx, base, task, arg2, arg3, arg4, kStatsEnumByRankClass, slots::StatsEnumByRankReset); }
 
 TB_GUEST_FUNCTION(StatsEnumByUserStart) { enumerator_start(ctx, base, sessions::kStatsEnumerateAroundUser); }
 TB_GUEST_FUNCTION(StatsEnumByRankStart) { enumerator_start(ctx, base, sessions::kStatsEnumerateFromRank); }

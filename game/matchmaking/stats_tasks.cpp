@@ -10,10 +10,11 @@ constexpr uint32_t kTaskState = 68, kTaskIdCount = 88, kTaskIds = 96;
 
 }  // namespace
 
-TB_GUEST_FUNCTION(StatsWriteRequestReset) { tb::slots::SessionTaskRecordReset.Call(ctx, base, ctx.r3.u32); }
+TB_GUEST_SIGNED_FUNCTION(StatsWriteRequestReset,
+                         uint32_t arg1) { tb::slots::SessionTaskRecordReset.Call(ctx, base, arg1); }
 
-TB_GUEST_FUNCTION(StatsTaskIsPending) {
-  ctx.r3.u64 = tb::Load32(base, ctx.r3.u32 + kTaskState) == tb::kStatsTaskPending ? 1 : 0;
+TB_GUEST_SIGNED_FUNCTION(StatsTaskIsPending, uint32_t arg1) {
+  return tb::Load32(base, arg1 + kTaskState) == tb::kStatsTaskPending ? 1 : 0;
 }
 
 TB_GUEST_SIGNED_FUNCTION(StatsReadSetupD, uint32_t task, uint64_t id) {

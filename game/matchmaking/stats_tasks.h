@@ -120,13 +120,13 @@ void BindStatsTaskOperations(uint8_t* base);
 
 // (request) -> the same reset as SessionTaskRecordReset, under the name the
 // lobby control frees its write tasks with.
-TB_DECLARE_GUEST(StatsWriteRequestReset, 0x823BA708)  // also known as SessionRecordResetAlias
+TB_DECLARE_GUEST_SIGNED(StatsWriteRequestReset, 0x823BA708, void(uint32_t))  // also known as SessionRecordResetAlias
 // (task) -> 1 while a request of the task is out.
-TB_DECLARE_GUEST(StatsTaskIsPending, 0x823B9220)  // also known as SessionTaskRunning
+TB_DECLARE_GUEST_SIGNED(StatsTaskIsPending, 0x823B9220, uint32_t(uint32_t))  // also known as SessionTaskRunning
 // (task, title id, allocate, free): a read task of 904, 104 or 100 bytes made.
 TB_DECLARE_GUEST_SIGNED(StatsReadByUsersConstruct, 0x823BA0B8, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t))  // also known as StatsReadStartA
-TB_DECLARE_GUEST(StatsEnumByUserConstruct, 0x823BA528)  // also known as StatsReadStartB
-TB_DECLARE_GUEST(StatsEnumByRankConstruct, 0x823BA5F8)  // also known as StatsReadStartC
+TB_DECLARE_GUEST_SIGNED(StatsEnumByUserConstruct, 0x823BA528, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t))  // also known as StatsReadStartB
+TB_DECLARE_GUEST_SIGNED(StatsEnumByRankConstruct, 0x823BA5F8, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t))  // also known as StatsReadStartC
 // (task, n) -> 1 with room for n specifications; (task, view, column) and
 // (task, view) -> 1 when added;
 // (task, u64 user id in r4) -> 1 when the id joined the list (at most 101).

@@ -139,9 +139,7 @@ TB_GUEST_FUNCTION(VoiceHearListContains) {
   ctx.r3.u64 = engine(base) != 0 && user < kVoiceLocalUsers && hears(base, user, ctx.r4.u64) ? 1 : 0;
 }
 
-TB_GUEST_FUNCTION(VoiceHearListRemove) {
-  const uint32_t user = ctx.r3.u32;
-  const uint64_t id = ctx.r4.u64;
+TB_GUEST_SIGNED_FUNCTION(VoiceHearListRemove, uint32_t user, uint64_t id) {
   if (engine(base) == 0 || user >= kVoiceLocalUsers) return;
   auto& u = VoiceUser(base, user);
   const uint32_t n = std::min<uint32_t>(u.hear_count, Load32(base, kVoiceHearCapacity));
@@ -171,9 +169,7 @@ TB_GUEST_FUNCTION(VoiceSendListAdd) {
   u.send_count = n + 1;
 }
 
-TB_GUEST_FUNCTION(UserListIdAddB) {
-  const uint32_t user = ctx.r3.u32;
-  const uint64_t id = ctx.r4.u64;
+TB_GUEST_SIGNED_FUNCTION(UserListIdAddB, uint32_t user, uint64_t id) {
   if (engine(base) == 0 || user >= kVoiceLocalUsers) return;
   auto& u = VoiceUser(base, user);
   const uint32_t capacity = Load32(base, kVoiceHearCapacity);

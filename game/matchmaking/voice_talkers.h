@@ -71,10 +71,10 @@ TB_DECLARE_GUEST(VoiceChatDataSubmit, 0x823B84B0)
 // (user, u64 id in r4) -> 1 when the user hears it; (user, u64 id in r4): no
 // longer (the talker dropped when no local user hears it any more).
 TB_DECLARE_GUEST(VoiceHearListContains, 0)
-TB_DECLARE_GUEST(VoiceHearListRemove, 0x823B8B30)
+TB_DECLARE_GUEST_SIGNED(VoiceHearListRemove, 0x823B8B30, void(uint32_t, uint64_t))
 // (user, u64 id in r4): the user hears it, audible at once when the engine
 // knows the talker; a full list or a known id changes nothing.
-TB_DECLARE_GUEST(UserListIdAddB, 0x823B8810)
+TB_DECLARE_GUEST_SIGNED(UserListIdAddB, 0x823B8810, void(uint32_t, uint64_t))
 // (user, u64 id in r4): the user's voice goes to it too.
 TB_DECLARE_GUEST(VoiceSendListAdd, 0)
 // (user): registered with the engine as a local talker once, each known

@@ -44,7 +44,7 @@ void call_with_id(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& 
 }
 
 bool ready(PPCContext& ctx, uint8_t* base, uint32_t peer) {
-  return Peer(base, peer).flag_a != 0 && CallGuest(ctx, base, slots::PeerConnectStep, {peer}) == 0;
+  return Peer(base, peer).flag_a != 0 && slots::PeerConnectStep.Call(ctx, base, peer) == 0;
 }
 
 void send_kind(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t peer, int32_t kind, uint8_t success = 0) {
@@ -337,9 +337,7 @@ TB_GUEST_FUNCTION(SessionMemberJoin) {
     call_with_id(ctx, base, slots::SessionJoinRemote, record, id, 0);
 }
 
-TB_GUEST_FUNCTION(SessionMemberLeave) {
-  const uint32_t record = ctx.r3.u32;
-  const uint64_t id = ctx.r4.u64;
+TB_GUEST_SIGNED_FUNCTION(SessionMemberLeave, uint32_t record, uint64_t id) {
   auto& r = rec(base, record);
   for (int32_t i = 0; i < r.member_count && i < static_cast<int32_t>(kSessionMemberLimit); ++i) {
     if (r.members[i].id != id) continue;
@@ -352,11 +350,9 @@ TB_GUEST_FUNCTION(SessionMemberLeave) {
   }
 }
 
-TB_GUEST_FUNCTION(GameSessionNoOp) {}
+TB_GUEST_SIGNED_FUNCTION(GameSessionNoOp) {}
 
-TB_GUEST_FUNCTION(SessionLeaveIfActive) {
-  const uint32_t record = ctx.r3.u32;
-  const uint64_t id = ctx.r4.u64;
+TB_GUEST_SIGNED_FUNCTION(SessionLeaveIfActive, uint32_t record, uint64_t id) {
   auto& r = rec(base, record);
   const int32_t s = r.state;
   if (s == 0 || s == 1 || s == 2 || s == 15 || s == 16) {
@@ -375,17 +371,16 @@ TB_GUEST_FUNCTION(SessionEntryByteGet) {
   ctx.r3.u64 = i < kSessionMemberLimit ? rec(base, ctx.r3.u32).members[i].leave_pending : 0;
 }
 
-TB_GUEST_FUNCTION(SessionDirtyFlagSet) { rec(base, ctx.r3.u32).gather = 1; }
-TB_GUEST_FUNCTION(SessionMemberCountGet) { ctx.r3.u64 = static_cast<uint32_t>(rec(base, ctx.r3.u32).member_count); }
+TB_GUEST_SIGNED_FUNCTION(SessionDirtyFlagSet, uint32_t arg1) { rec(base, arg1).gather = 1; }
+TB_GUEST_SIGNED_FUNCTION(SessionMemberCountGet,
+                         uint32_t arg1) { return static_cast<uint32_t>(rec(base, arg1).member_count); }
 
-TB_GUEST_FUNCTION(SessionEntryIdGet) {
-  const uint32_t i = ctx.r4.u32;
-  ctx.r3.u64 = i < kSessionMemberLimit ? static_cast<uint64_t>(rec(base, ctx.r3.u32).members[i].id) : 0;
+TB_GUEST_SIGNED_FUNCTION(SessionEntryIdGet, uint32_t arg1, uint32_t i) {
+  return i < kSessionMemberLimit ? static_cast<uint64_t>(rec(base, arg1).members[i].id) : 0;
 }
 
-TB_GUEST_FUNCTION(SessionIdListRemove) {
-  const uint32_t id = ctx.r4.u32;
-  auto& r = rec(base, ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(SessionIdListRemove, uint32_t r_address, uint32_t id) {
+  auto& r = rec(base, r_address);
   for (int32_t j = 0; j < r.removal_count && j < static_cast<int32_t>(kSessionRemovalLimit); ++j)
     if (r.removals[j] == id) {
       r.removals[j] = r.removals[r.removal_count - 1];
@@ -443,8 +438,8 @@ TB_GUEST_FUNCTION(PeerHelloSend) {
   send_kind(ctx, base, record, peer, kHelloSessionInfo);
 }
 
-TB_GUEST_FUNCTION(SessionStateSetClosing) {
-  auto& r = rec(base, ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(SessionStateSetClosing, uint32_t r_address) {
+  auto& r = rec(base, r_address);
   if (r.state != 0) r.state = 13;
 }
 
@@ -566,16 +561,16 @@ TB_GUEST_FUNCTION(SessionHelloMessageInit) {
   ctx.r3.u64 = m;
 }
 
-TB_GUEST_FUNCTION(SessionHelloMessageCreate) {
+TB_GUEST_SIGNED_FUNCTION(SessionHelloMessageCreate) {
   const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(SessionHelloMessage)});
   if (m != 0) {
     hello_defaults(base, m);
     View<SessionHelloMessage>(base, m).kind = -1;
   }
-  ctx.r3.u64 = m;
+  return m;
 }
 
-TB_GUEST_FUNCTION(SessionHelloMessageClassId) { ctx.r3.u64 = kSessionHelloClassId; }
+TB_GUEST_SIGNED_FUNCTION(SessionHelloMessageClassId) { return kSessionHelloClassId; }
 
 TB_GUEST_FUNCTION(SessionHelloMessageWrite) {
   const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
@@ -604,8 +599,7 @@ TB_GUEST_FUNCTION(SessionHelloMessageWrite) {
   }
 }
 
-TB_GUEST_FUNCTION(SessionHelloMessageRead) {
-  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(SessionHelloMessageRead, uint32_t m, uint32_t s) {
   auto& h = View<SessionHelloMessage>(base, m);
   bitstream::Read(base, s, kClassIdBits);
   const int32_t kind = static_cast<int32_t>(bitstream::Read(base, s, kSessionHelloKindBits));
@@ -637,11 +631,10 @@ TB_GUEST_FUNCTION(SessionHelloMessageRead) {
   }
 }
 
-TB_GUEST_FUNCTION(SessionHelloMessageDelete) {
-  const uint32_t m = ctx.r3.u32, flags = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(SessionHelloMessageDelete, uint32_t m, uint32_t flags) {
   slots::NetMessageRelease.Call(ctx, base, m);
   if (flags & 1) CallGuest(ctx, base, slots::GameFree, {m});
-  ctx.r3.u64 = m;
+  return m;
 }
 
 TB_GUEST_FUNCTION(SessionHelloMessageReceive) { ctx.r3.u64 = hello_receive(ctx, base, ctx.r3.u32); }
@@ -652,8 +645,7 @@ TB_GUEST_FUNCTION(SessionHelloClassRegister) {
                                slots::SessionHelloMessageCreate.guest_address(), 0u, 0u);
 }
 
-TB_GUEST_FUNCTION(NetBlobRead) {
-  const uint32_t s = ctx.r3.u32, destination = ctx.r4.u32, count = ctx.r5.u32, enough = ctx.r6.u32;
+TB_GUEST_SIGNED_FUNCTION(NetBlobRead, uint32_t s, uint32_t destination, uint32_t count, uint32_t enough) {
   const uint64_t left = bitstream::BitsLeft(View<BitStream>(base, s));
   const bool all = uint64_t{count} * 8 <= left;
   if (enough != 0) Store8(base, enough, all ? 1 : 0);

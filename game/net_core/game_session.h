@@ -111,16 +111,16 @@ TB_DECLARE_GUEST(GameSessionRecordDelete, 0)
 // joined to the system session by user index or id.
 TB_DECLARE_GUEST(SessionMemberJoin, 0x8214CDC0)
 // (record, user id as r4): every entry of the id left and replaced by the last.
-TB_DECLARE_GUEST(SessionMemberLeave, 0x8214CEA0)
-TB_DECLARE_GUEST(GameSessionNoOp, 0x8214CE9C)
+TB_DECLARE_GUEST_SIGNED(SessionMemberLeave, 0x8214CEA0, void(uint32_t, uint64_t))
+TB_DECLARE_GUEST_SIGNED(GameSessionNoOp, 0x8214CE9C, void())
 // (record, user id as r4): at once in states 0, 1, 2, 15, 16, else marked.
-TB_DECLARE_GUEST(SessionLeaveIfActive, 0x8214D0A0)
+TB_DECLARE_GUEST_SIGNED(SessionLeaveIfActive, 0x8214D0A0, void(uint32_t, uint64_t))
 // (record, index) -> the entry's leave-pending byte.
 TB_DECLARE_GUEST(SessionEntryByteGet, 0x8214CF70)
-TB_DECLARE_GUEST(SessionDirtyFlagSet, 0x8214D270)
+TB_DECLARE_GUEST_SIGNED(SessionDirtyFlagSet, 0x8214D270, void(uint32_t))
 // (record) -> the member count; (record, index) -> the entry's u64 user id.
-TB_DECLARE_GUEST(SessionMemberCountGet, 0x8214CF50)  // also known as NetRecordWordGet
-TB_DECLARE_GUEST(SessionEntryIdGet, 0x8214CF58)
+TB_DECLARE_GUEST_SIGNED(SessionMemberCountGet, 0x8214CF50, uint32_t(uint32_t))  // also known as NetRecordWordGet
+TB_DECLARE_GUEST_SIGNED(SessionEntryIdGet, 0x8214CF58, uint64_t(uint32_t, uint32_t))
 
 // The session's steps.
 // (record): one frame of the state machine.
@@ -134,7 +134,7 @@ TB_DECLARE_GUEST(SessionRegistrationStart, 0)
 TB_DECLARE_GUEST(SessionHostRegistrationStart, 0)
 // (record, peer): kind 0 to one newly introduced peer.
 TB_DECLARE_GUEST(PeerHelloSend, 0)
-TB_DECLARE_GUEST(SessionStateSetClosing, 0x8214D518)
+TB_DECLARE_GUEST_SIGNED(SessionStateSetClosing, 0x8214D518, void(uint32_t))
 // (record) -> 1 in states 0..2.
 TB_DECLARE_GUEST(SessionStateBelow3Test, 0)
 // (record, peer) -> 1 when every player of the peer is in the registration results.
@@ -145,20 +145,20 @@ TB_DECLARE_GUEST(RegistrationResultsHasUser, 0)
 // Class 0x58.
 // (message, kind, id address, key address, nonce as r7) -> message.
 TB_DECLARE_GUEST(SessionHelloMessageInit, 0x8214CC80)
-TB_DECLARE_GUEST(SessionHelloMessageCreate, 0x8214D530)
-TB_DECLARE_GUEST(SessionHelloMessageClassId, 0x8214CD40)
+TB_DECLARE_GUEST_SIGNED(SessionHelloMessageCreate, 0x8214D530, uint32_t())
+TB_DECLARE_GUEST_SIGNED(SessionHelloMessageClassId, 0x8214CD40, uint32_t())
 // (message, stream).
-TB_DECLARE_GUEST(SessionHelloMessageRead, 0x8214D6B0)
+TB_DECLARE_GUEST_SIGNED(SessionHelloMessageRead, 0x8214D6B0, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST(SessionHelloMessageWrite, 0x8214D5B0)
 // (message, flags) -> message.
-TB_DECLARE_GUEST(SessionHelloMessageDelete, 0x8214CC30)
+TB_DECLARE_GUEST_SIGNED(SessionHelloMessageDelete, 0x8214CC30, uint32_t(uint32_t, uint32_t))
 // (message) -> 1 done, 0 held for later.
 TB_DECLARE_GUEST(SessionHelloMessageReceive, 0)
 // (): class 0x58 registered; at start-up.
 TB_DECLARE_GUEST(SessionHelloClassRegister, 0)
 // (stream, destination, count, address of the enough byte or 0): reads at
 // most what is left; the byte says whether all of it was there.
-TB_DECLARE_GUEST(NetBlobRead, 0x8214CBC8)
+TB_DECLARE_GUEST_SIGNED(NetBlobRead, 0x8214CBC8, void(uint32_t, uint32_t, uint32_t, uint32_t))
 
 // (session information record, user id as r4, local byte, user index).
 TB_DECLARE_GUEST(SessionJoinIfActive, 0x8214D088)

@@ -42,7 +42,7 @@ void reconnect(PPCContext& ctx, uint8_t* base, uint32_t peer) {
 // kUnacknowledgedWalkLimit messages of a list.
 template <typename F>
 void each_unacknowledged(PPCContext& ctx, uint8_t* base, uint32_t c, F&& f) {
-  for (const rex::GuestFunctionSlot* get : {&slots::ConnectionResendListGet, &slots::ConnectionSendQueueGet}) {
+  for (const rex::GuestFunctionSlot* get : std::initializer_list<const rex::GuestFunctionSlot*>{&slots::ConnectionResendListGet, &slots::ConnectionSendQueueGet}) {
     const uint32_t list = CallGuest(ctx, base, *get, {c});
     uint32_t walked = 0;
     for (uint32_t m = list != 0 ? Load32(base, list) : 0; m != 0 && walked < kUnacknowledgedWalkLimit;
@@ -164,7 +164,7 @@ void latency(PPCContext& ctx, uint8_t* base, PeerRecord& p) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(PeerConnectStep) { ctx.r3.u64 = connect_step(ctx, base, ctx.r3.u32); }
+TB_GUEST_SIGNED_FUNCTION(PeerConnectStep, uint32_t arg1) { return connect_step(ctx, base, arg1); }
 
 TB_GUEST_FUNCTION(PeerActiveTest) {
   const PeerRecord& p = Peer(base, ctx.r3.u32);
@@ -189,7 +189,7 @@ TB_GUEST_FUNCTION(PeerTimeBaseSend) {
   q.time_base_flipped = 1;
   q.local_base_selector = 1 - selector;
   q.local_bases[(1 - selector) & 1] = now;
-  CallGuest(ctx, base, slots::PeerTimeStampMessageInit, {m, now});
+  slots::PeerTimeStampMessageInit.Call(ctx, base, m, now);
   q.pending_time_base = m;
   send(ctx, base, m, Peer(base, peer).connection);
 }

@@ -4,6 +4,7 @@
 // second, a new time base every 30 seconds, the peer's timers and its
 // latency estimate.
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb {
 
@@ -25,7 +26,7 @@ inline constexpr float kPeerFloatStart = 0.0f;
 }  // namespace tb
 
 // (peer) -> 1 once the link failed for good; 0 for this console's record.
-TB_DECLARE_GUEST(PeerConnectStep, 0x821521D0)
+TB_DECLARE_GUEST_SIGNED(PeerConnectStep, 0x821521D0, uint32_t(uint32_t))
 // (peer) -> 1 while a retry is under way.
 TB_DECLARE_GUEST(PeerActiveTest, 0)
 // (peer): time base, heartbeat, timers and latency.

@@ -135,27 +135,24 @@ uint32_t PeerDefinitionOffset(uint32_t k) {
 
 }  // namespace tb
 
-TB_GUEST_FUNCTION(LobbyDefinitionsBuild) {
-  const uint32_t block = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(LobbyDefinitionsBuild, uint32_t block) {
   CallGuest(ctx, base, slots::PropertyBlockInit, {block, 0, 1});
   Store32(base, block, kLobbyDefinitionBlockClass);
   for (uint32_t k = 0; k < kLobbyProperties; ++k) build_definition(base, block + LobbyDefinitionOffset(k), LobbyDefinitionOf(k));
 }
 
-TB_GUEST_FUNCTION(LobbyDefinitionsConfigure) {
-  const uint32_t block = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(LobbyDefinitionsConfigure, uint32_t block) {
   for (uint32_t k = 0; k < kLobbyProperties; ++k)
     configure_definition(ctx, base, block, block + LobbyDefinitionOffset(k), LobbyDefinitionOf(k));
 }
 
-TB_GUEST_FUNCTION(LobbyDefinitionBlockDestroy) {
-  const uint32_t block = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(LobbyDefinitionBlockDestroy, uint32_t block) {
   Store32(base, block, kLobbyDefinitionBlockClass);
   restore_classes(base, block, kLobbyProperties, &LobbyDefinitionOffset);
   slots::PropertyBlockDestroy.Call(ctx, base, block);
 }
 
-TB_GUEST_FUNCTION(PeerDefinitionsBuild) {
+TB_GUEST_SIGNED_FUNCTION(PeerDefinitionsBuild) {
   const uint32_t block = kPeerDefinitionBlock;
   CallGuest(ctx, base, slots::PropertyBlockInit, {block, 2, kPeerOwnerLimit});
   Store32(base, block, kPeerDefinitionBlockClass);
@@ -168,17 +165,15 @@ TB_GUEST_FUNCTION(PeerDefinitionsConfigure) {
     configure_definition(ctx, base, block, block + PeerDefinitionOffset(k), PeerDefinitionOf(k));
 }
 
-TB_GUEST_FUNCTION(PeerDefinitionBlockDestroy) {
-  const uint32_t block = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(PeerDefinitionBlockDestroy, uint32_t block) {
   Store32(base, block, kPeerDefinitionBlockClass);
   restore_classes(base, block, kPeerDefinitions, &PeerDefinitionOffset);
   slots::PropertyBlockDestroy.Call(ctx, base, block);
 }
 
-TB_GUEST_FUNCTION(PropertyDefinitionDelete) {
-  const uint32_t d = ctx.r3.u32, flags = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(PropertyDefinitionDelete, uint32_t d, uint32_t flags) {
   Store32(base, d, kDefinitionBaseClass);
   Store32(base, d + offsetof(PropertyDefinition, default_value), kPropertyValueClass);
   if (flags & 1) CallGuest(ctx, base, slots::GameFree, {d});
-  ctx.r3.u64 = d;
+  return d;
 }

@@ -98,7 +98,7 @@ TB_GUEST_FUNCTION(LobbyDomainsStaticInit) {
     CallGuest(ctx, base, slots::LobbyHandlerInit, {kHandlers[d].first, d});
     Store32(base, kHandlers[d].first, kHandlers[d].second);
   }
-  CallGuest(ctx, base, slots::LobbyDefinitionsBuild, {kLobbyDefinitionBlock});
+  slots::LobbyDefinitionsBuild.Call(ctx, base, kLobbyDefinitionBlock);
   TB_CALL(PeerDefinitionsBuild);
   Store32(base, kLobbyManagerContext, kPropertyValueClass);
   BindLobbyDomainOperations(base);
@@ -118,7 +118,7 @@ TB_GUEST_FUNCTION(NetObjectDomainPrepare) {
   if (bits > h.index_bits) h.index_bits = bits;
 }
 
-TB_GUEST_FUNCTION(NetObjectDomainRebuild) {
+TB_GUEST_SIGNED_FUNCTION(NetObjectDomainRebuild) {
   each_object_list(ctx, base, [&](uint32_t list) { slots::PropertyListRebuild.Call(ctx, base, list); });
 }
 
@@ -137,8 +137,7 @@ TB_GUEST_FUNCTION(NetObjectDomainCallB) {
   each_object_list(ctx, base, [&](uint32_t list) { CallVirtual(ctx, base, list, kHandlerCallBSlot, {w}); });
 }
 
-TB_GUEST_FUNCTION(NetObjectDomainResetForPeer) {
-  const uint32_t peer = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(NetObjectDomainResetForPeer, uint32_t, uint32_t peer) {
   each_object_list(ctx, base, [&](uint32_t list) { slots::PropertyListResetAll.Call(ctx, base, list, peer); });
 }
 
@@ -161,17 +160,17 @@ TB_GUEST_FUNCTION(NetObjectHandlerCommit) {
 
 // The owner named on the wire is found through the object map only: an id
 // of no object, or of one not in play, gives no property.
-TB_GUEST_FUNCTION(NetObjectDomainFindProperty) {
-  const uint32_t ref = ctx.r4.u32, d = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(NetObjectDomainFindProperty, uint32_t, uint32_t ref, uint32_t d) {
   const auto& r = View<OwnerReference>(base, ref);
   uint32_t result = 0;
   if (r.second == kNetRefKindObject && d != 0) {
     const uint32_t o = CallGuest(ctx, base, slots::NetObjectMapFind, {r.first});
     if (o != 0)
       if (const uint32_t list = View<NetRecord>(base, o).property_list.get())
-        result = CallGuest(ctx, base, slots::PropertyListGet, {list, static_cast<uint32_t>(View<PropertyDefinition>(base, d).index.get())});
+        result = slots::PropertyListGet.Call(ctx, base, list,
+                                             static_cast<uint32_t>(View<PropertyDefinition>(base, d).index.get()));
   }
-  ctx.r3.u64 = result;
+  return result;
 }
 
 TB_GUEST_FUNCTION(NetObjectHandlerRefWrite) {
@@ -206,20 +205,16 @@ TB_GUEST_FUNCTION(NetObjectHandlerRefRead) {
     Store32(base, definition_at, CallGuest(ctx, base, slots::PropertyBlockGet, {kObjectDefinitionBlock, index}));
 }
 
-TB_GUEST_FUNCTION(NetObjectDomainHandlerDelete) {
-  const uint32_t handler = ctx.r3.u32, flags = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(NetObjectDomainHandlerDelete, uint32_t handler, uint32_t flags) {
   Store32(base, handler, kObjectDomainHandlerClass);
   slots::LobbyHandlerBaseInit.Call(ctx, base, handler);
   if (flags & 1) CallGuest(ctx, base, slots::GameFree, {handler});
-  ctx.r3.u64 = handler;
+  return handler;
 }
 
 // Hoare partitioning about the middle element; the right part is taken in
 // the same frame, so only the left parts deepen the stack.
-TB_GUEST_FUNCTION(SendCandidateSort) {
-  const uint32_t record = ctx.r3.u32, array = ctx.r4.u32;
-  int32_t low = ctx.r5.s32;
-  const int32_t high = ctx.r6.s32;
+TB_GUEST_SIGNED_FUNCTION(SendCandidateSort, uint32_t record, uint32_t array, int32_t low, int32_t high) {
   auto at = [&](int32_t i) { return array + 4 * static_cast<uint32_t>(i); };
   auto less = [&](uint32_t a, uint32_t b) { return slots::SendTimeCompare.Call(ctx, base, record, a, b) != 0; };
   for (;;) {
@@ -236,7 +231,8 @@ TB_GUEST_FUNCTION(SendCandidateSort) {
         --j;
       }
     } while (i <= j);
-    if (low < j) CallGuest(ctx, base, slots::SendCandidateSort, {record, array, static_cast<uint32_t>(low), static_cast<uint32_t>(j)});
+    if (low < j) slots::SendCandidateSort.Call(ctx, base, record, array, static_cast<int32_t>(low),
+                                               static_cast<int32_t>(j));
     if (i >= high) break;
     low = i;
   }

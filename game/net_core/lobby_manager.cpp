@@ -82,7 +82,7 @@ uint32_t value_of(PPCContext& ctx, uint8_t* base, uint32_t p) {
 TB_GUEST_SIGNED_FUNCTION(LobbyManagerCreate) {
   Store32(base, kLobbyManagerContext + 12, 0);
   uint32_t m = CallGuest(ctx, base, slots::GameAlloc, {kLobbyManagerSize});
-  if (m != 0) m = CallGuest(ctx, base, slots::LobbyManagerConstruct, {m});
+  if (m != 0) m = slots::LobbyManagerConstruct.Call(ctx, base, m);
   Store32(base, kLobbyManagerInstance, m);
   // Without a record there is nothing to link: the lobby runs without its
   // properties, which every reader of the instance word allows for.
@@ -93,19 +93,17 @@ TB_GUEST_SIGNED_FUNCTION(LobbyManagerCreate) {
   CallGuest(ctx, base, slots::PropertyListInit, {m, kLobbyDefinitionBlock, kLobbyManagerContext});
 }
 
-TB_GUEST_FUNCTION(LobbyManagerConstruct) {
-  const uint32_t m = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(LobbyManagerConstruct, uint32_t m) {
   slots::PropertyListBaseInit.Call(ctx, base, m);
   Store32(base, m, kLobbyManagerClass);
   for (uint32_t k = 0; k < kLobbyProperties; ++k) {
     CallGuest(ctx, base, slots::PropertyRecordInit, {property(m, k), LobbyDefinitionOf(k).kind});
     Store32(base, property(m, k), property_class(k));
   }
-  ctx.r3.u64 = m;
+  return m;
 }
 
-TB_GUEST_FUNCTION(LobbyManagerCreateProperties) {
-  const uint32_t m = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(LobbyManagerCreateProperties, uint32_t m) {
   const uint32_t block = View<PropertyList>(base, m).block, context = View<PropertyList>(base, m).context;
   for (uint32_t k = 0; k < kLobbyProperties; ++k) {
     const uint32_t p = property(m, k);
@@ -126,11 +124,10 @@ TB_GUEST_FUNCTION(LobbyManagerCreateProperties) {
   Store8(base, m + kLobbySnapshotFlag, 0);
   Store8(base, m + kLobbyArmedExtra, 0);
   if (const uint32_t owner = CallGuest(ctx, base, slots::LobbyManagerGet, {}))
-    CallGuest(ctx, base, slots::LobbyPropertiesBind, {m, owner});
+    slots::LobbyPropertiesBind.Call(ctx, base, m, owner);
 }
 
-TB_GUEST_FUNCTION(LobbyPropertiesBind) {
-  const uint32_t m = ctx.r3.u32, owner = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(LobbyPropertiesBind, uint32_t m, uint32_t owner) {
   const uint8_t local = Peer(base, owner).local;
   for (uint32_t k = 0; k < kLobbyProperties; ++k) bind(ctx, base, property(m, k), LobbyDefinitionOf(k).mode, owner, local);
 }
@@ -159,7 +156,7 @@ TB_GUEST_FUNCTION(LobbyPropertyPassB) {
   const uint32_t m = ctx.r3.u32, peer = ctx.r4.u32;
   uint32_t all = 1;
   for (uint32_t k = kFirstOption - 1; k < kFirstOption + kOptions; ++k)
-    if (CallGuest(ctx, base, slots::PropertyPeerHoldsValue, {property(m, k), peer}) == 0) all = 0;
+    if (slots::PropertyPeerHoldsValue.Call(ctx, base, property(m, k), peer) == 0) all = 0;
   ctx.r3.u64 = all;
 }
 
@@ -180,7 +177,7 @@ TB_GUEST_FUNCTION(AllPeersMatchFlagClearTest) {
     if (!clear || Peer(base, peer).flag_a == 0) return;
     if (value_of(ctx, base, peer + kPeerExemptProperty) != 0) return;
     if ((CallVirtual(ctx, base, flag, kPropertyValueForPeerSlot, {peer}) & 0xFF) != 0 ||
-        CallGuest(ctx, base, slots::PropertyPeerHoldsValue, {flag, peer}) == 0)
+        slots::PropertyPeerHoldsValue.Call(ctx, base, flag, peer) == 0)
       clear = false;
   });
   ctx.r3.u64 = clear ? 1 : 0;
@@ -224,26 +221,23 @@ TB_GUEST_FUNCTION(LobbyOptionGet) {
   ctx.r3.u64 = CallGuest(ctx, base, slots::PropertyGetByteForPeer, {p, owner});
 }
 
-TB_GUEST_FUNCTION(LobbyManagerDestroy) {
-  const uint32_t m = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(LobbyManagerDestroy, uint32_t m) {
   Store32(base, m, kLobbyManagerClass);
   for (uint32_t k = kLobbyProperties; k-- > 0;) slots::PropertyDestroy.Call(ctx, base, property(m, k));
   slots::PropertyListBaseDestroy.Call(ctx, base, m);
 }
 
-TB_GUEST_FUNCTION(LobbyManagerDelete) {
-  const uint32_t m = ctx.r3.u32, flags = ctx.r4.u32;
-  CallGuest(ctx, base, slots::LobbyManagerDestroy, {m});
+TB_GUEST_SIGNED_FUNCTION(LobbyManagerDelete, uint32_t m, uint32_t flags) {
+  slots::LobbyManagerDestroy.Call(ctx, base, m);
   if (flags & 1) CallGuest(ctx, base, slots::GameFree, {m});
-  ctx.r3.u64 = m;
+  return m;
 }
 
-TB_GUEST_FUNCTION(BoolPropertyDelete) {
-  const uint32_t p = ctx.r3.u32, flags = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(BoolPropertyDelete, uint32_t p, uint32_t flags) {
   Store32(base, p, kBytePropertyClass);
   slots::PropertyDestroy.Call(ctx, base, p);
   if (flags & 1) CallGuest(ctx, base, slots::GameFree, {p});
-  ctx.r3.u64 = p;
+  return p;
 }
 
 TB_GUEST_FUNCTION(LobbyPropertyRecordDelete) {
@@ -254,9 +248,8 @@ TB_GUEST_FUNCTION(LobbyManagerScopeTest) { ctx.r3.u64 = 1; }
 
 // ---- The lobby domain's handler ---------------------------------------------
 
-TB_GUEST_FUNCTION(LobbyDomainPrepare) {
-  const uint32_t handler = ctx.r3.u32;
-  CallGuest(ctx, base, slots::LobbyDefinitionsConfigure, {kLobbyDefinitionBlock});
+TB_GUEST_SIGNED_FUNCTION(LobbyDomainPrepare, uint32_t handler) {
+  slots::LobbyDefinitionsConfigure.Call(ctx, base, kLobbyDefinitionBlock);
   const uint32_t count = View<PropertyBlock>(base, kLobbyDefinitionBlock).count;
   View<LobbyHandler>(base, handler).index_bits = static_cast<int32_t>(bitstream::BitsNeededUnsigned(count - 1));
 }
@@ -266,7 +259,7 @@ TB_GUEST_FUNCTION(LobbyDomainReadyTest) {
   ctx.r3.u64 = m == 0 ? 1 : (CallGuest(ctx, base, slots::NoneFlaggedTest, {m}) != 0 ? 1 : 0);
 }
 
-TB_GUEST_FUNCTION(LobbyDomainDiscardPending) {
+TB_GUEST_SIGNED_FUNCTION(LobbyDomainDiscardPending) {
   if (const uint32_t m = manager(base)) CallGuest(ctx, base, slots::PropertyListDiscardPending, {m});
 }
 
@@ -278,14 +271,13 @@ TB_GUEST_FUNCTION(LobbyDomainPhaseForward) { TB_CALL(LobbyPhaseDoneNotify); }
 
 TB_GUEST_FUNCTION(LobbyDomainSessionRefresh) { NetCoreCallsUp().session_options_refresh.Call(ctx, base); }
 
-TB_GUEST_FUNCTION(LobbyHandlerNoOp) {}
+TB_GUEST_SIGNED_FUNCTION(LobbyHandlerNoOp) {}
 
-TB_GUEST_FUNCTION(LobbyDomainHandlerDelete) {
-  const uint32_t handler = ctx.r3.u32, flags = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(LobbyDomainHandlerDelete, uint32_t handler, uint32_t flags) {
   Store32(base, handler, kLobbyDomainHandlerClass);
   slots::LobbyHandlerBaseInit.Call(ctx, base, handler);
   if (flags & 1) CallGuest(ctx, base, slots::GameFree, {handler});
-  ctx.r3.u64 = handler;
+  return handler;
 }
 
 TB_GUEST_FUNCTION(LobbyDomainRebuild) {
@@ -299,7 +291,7 @@ TB_GUEST_FUNCTION(LobbyDomainStart) {
 }
 
 TB_GUEST_FUNCTION(LobbyWritersAssign) {
-  if (const uint32_t m = manager(base)) CallGuest(ctx, base, slots::LobbyPropertiesBind, {m, ctx.r4.u32});
+  if (const uint32_t m = manager(base)) slots::LobbyPropertiesBind.Call(ctx, base, m, ctx.r4.u32);
 }
 
 TB_GUEST_FUNCTION(LobbyWritersReassign) {
@@ -318,7 +310,8 @@ TB_GUEST_FUNCTION(LobbyHandlerPropertyGet) {
   const uint32_t m = manager(base), d = ctx.r5.u32;
   ctx.r3.u64 = m == 0 || d == 0
                    ? 0
-                   : CallGuest(ctx, base, slots::PropertyListGet, {m, static_cast<uint32_t>(View<PropertyDefinition>(base, d).index.get())});
+                   : slots::PropertyListGet.Call(ctx, base, m,
+                                                 static_cast<uint32_t>(View<PropertyDefinition>(base, d).index.get()));
 }
 
 TB_GUEST_FUNCTION(LobbyHandlerRefWrite) {

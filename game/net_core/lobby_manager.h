@@ -6,6 +6,7 @@
 #include "net_records/net_object_records.h"
 #include "net_records/properties.h"
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb {
 
@@ -99,16 +100,16 @@ void BindLobbyDomainOperations(uint8_t* base);
 TB_DECLARE_GUEST(LobbyDomainsStaticInit, 0)
 
 // The lobby manager.
-TB_DECLARE_GUEST(LobbyManagerConstruct, 0x8214E590)
+TB_DECLARE_GUEST_SIGNED(LobbyManagerConstruct, 0x8214E590, uint32_t(uint32_t))
 // (manager, flags) -> manager; (manager).
-TB_DECLARE_GUEST(LobbyManagerDelete, 0x8214EAC8)
-TB_DECLARE_GUEST(LobbyManagerDestroy, 0x8214E8C8)
+TB_DECLARE_GUEST_SIGNED(LobbyManagerDelete, 0x8214EAC8, uint32_t(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(LobbyManagerDestroy, 0x8214E8C8, void(uint32_t))
 // (manager): the class's create slot; every property linked, given its
 // default and bound when a lobby owner record exists. Also known as
 // LobbyPropertiesLink.
-TB_DECLARE_GUEST(LobbyManagerCreateProperties, 0x8214FDB0)
+TB_DECLARE_GUEST_SIGNED(LobbyManagerCreateProperties, 0x8214FDB0, void(uint32_t))
 // (manager, owner record): each property's sync state by its mode.
-TB_DECLARE_GUEST(LobbyPropertiesBind, 0x8214F228)
+TB_DECLARE_GUEST_SIGNED(LobbyPropertiesBind, 0x8214F228, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST(LobbyPropertiesRebind, 0)
 // (manager, byte): the suspended byte of all but properties 21..23 := !byte.
 // Also known as LobbyPropertiesFlagSet.
@@ -130,29 +131,29 @@ TB_DECLARE_GUEST(LobbyOptionGet, 0)
 // (manager, property, peer) -> 1: every peer may hold the lobby's values.
 TB_DECLARE_GUEST(LobbyManagerScopeTest, 0)
 // (property, flags) -> property: the byte property class's deleting destructor.
-TB_DECLARE_GUEST(BoolPropertyDelete, 0x8214E4D0)
+TB_DECLARE_GUEST_SIGNED(BoolPropertyDelete, 0x8214E4D0, uint32_t(uint32_t, uint32_t))
 // (property, flags) -> property: the lobby's own property classes' deleting
 // destructor, the property base's destruction and free.
 TB_DECLARE_GUEST(LobbyPropertyRecordDelete, 0)
 
 // Definitions.
-TB_DECLARE_GUEST(LobbyDefinitionsBuild, 0x821504E8)
-TB_DECLARE_GUEST(LobbyDefinitionsConfigure, 0x8214EDF0)
-TB_DECLARE_GUEST(LobbyDefinitionBlockDestroy, 0x82150C58)
-TB_DECLARE_GUEST(PeerDefinitionsBuild, 0x82150F40)
+TB_DECLARE_GUEST_SIGNED(LobbyDefinitionsBuild, 0x821504E8, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(LobbyDefinitionsConfigure, 0x8214EDF0, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(LobbyDefinitionBlockDestroy, 0x82150C58, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(PeerDefinitionsBuild, 0x82150F40, void())
 TB_DECLARE_GUEST(PeerDefinitionsConfigure, 0)
-TB_DECLARE_GUEST(PeerDefinitionBlockDestroy, 0x82151390)
-TB_DECLARE_GUEST(PropertyDefinitionDelete, 0x82150490)
+TB_DECLARE_GUEST_SIGNED(PeerDefinitionBlockDestroy, 0x82151390, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(PropertyDefinitionDelete, 0x82150490, uint32_t(uint32_t, uint32_t))
 
 // The lobby domain (handler 0).
-TB_DECLARE_GUEST(LobbyDomainPrepare, 0x82150E00)
+TB_DECLARE_GUEST_SIGNED(LobbyDomainPrepare, 0x82150E00, void(uint32_t))
 TB_DECLARE_GUEST(LobbyDomainReadyTest, 0x8214ECB8)
-TB_DECLARE_GUEST(LobbyDomainDiscardPending, 0x8214ED08)
+TB_DECLARE_GUEST_SIGNED(LobbyDomainDiscardPending, 0x8214ED08, void())
 TB_DECLARE_GUEST(LobbyDomainValuesEnable, 0x82150E68)
 TB_DECLARE_GUEST(LobbyDomainPhaseForward, 0x8214EC98)
 TB_DECLARE_GUEST(LobbyDomainSessionRefresh, 0x8214EC90)
-TB_DECLARE_GUEST(LobbyHandlerNoOp, 0x8214ECB4)
-TB_DECLARE_GUEST(LobbyDomainHandlerDelete, 0x8214E530)
+TB_DECLARE_GUEST_SIGNED(LobbyHandlerNoOp, 0x8214ECB4, void())
+TB_DECLARE_GUEST_SIGNED(LobbyDomainHandlerDelete, 0x8214E530, uint32_t(uint32_t, uint32_t))
 // (handler): the manager's properties re-linked with their defaults.
 TB_DECLARE_GUEST(LobbyDomainRebuild, 0)
 // (handler, word): bound to the lobby owner record at network start.
@@ -170,14 +171,14 @@ TB_DECLARE_GUEST(LobbyHandlerRefWrite, 0)
 TB_DECLARE_GUEST(LobbyHandlerRefRead, 0)
 
 // The network-object domain (handler 1).
-TB_DECLARE_GUEST(NetObjectDomainHandlerDelete, 0x8214B1D8)
+TB_DECLARE_GUEST_SIGNED(NetObjectDomainHandlerDelete, 0x8214B1D8, uint32_t(uint32_t, uint32_t))
 TB_DECLARE_GUEST(NetObjectDomainPrepare, 0x8214B2A8)
-TB_DECLARE_GUEST(NetObjectDomainRebuild, 0x8214B310)
+TB_DECLARE_GUEST_SIGNED(NetObjectDomainRebuild, 0x8214B310, void())
 TB_DECLARE_GUEST(NetObjectDomainStart, 0x8214B390)
 TB_DECLARE_GUEST(NetObjectDomainCallA, 0x8214B428)
 TB_DECLARE_GUEST(NetObjectDomainCallB, 0x8214B4C0)
-TB_DECLARE_GUEST(NetObjectDomainResetForPeer, 0x8214B688)
-TB_DECLARE_GUEST(NetObjectDomainFindProperty, 0x8214C050)
+TB_DECLARE_GUEST_SIGNED(NetObjectDomainResetForPeer, 0x8214B688, void(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(NetObjectDomainFindProperty, 0x8214C050, uint32_t(uint32_t, uint32_t, uint32_t))
 TB_DECLARE_GUEST(NetObjectHandlerCleanTest, 0)
 TB_DECLARE_GUEST(NetObjectHandlerCommit, 0)
 TB_DECLARE_GUEST(NetObjectDomainForgetPeer, 0)
@@ -187,17 +188,17 @@ TB_DECLARE_GUEST(NetObjectHandlerRefRead, 0)
 // ({peer record, now}, array of object addresses, low, high): the objects
 // between both indexes sent to the peer longest ago first. Also known as
 // NetObjectSortByAge.
-TB_DECLARE_GUEST(SendCandidateSort, 0x8214C5C0)
+TB_DECLARE_GUEST_SIGNED(SendCandidateSort, 0x8214C5C0, void(uint32_t, uint32_t, int32_t, int32_t))
 
 // The peer domain (handler 2).
 TB_DECLARE_GUEST(PeerDomainRebuild, 0x82153AC0)
 TB_DECLARE_GUEST(PeerDomainValuesEnable, 0x82153C28)
 TB_DECLARE_GUEST(PeerDomainForgetPeer, 0x82153FC0)
 TB_DECLARE_GUEST(PeerDomainPropertyFind, 0x82152B48)
-TB_DECLARE_GUEST(PeerDomainHandlerDelete, 0x82150EE0)
-TB_DECLARE_GUEST(PeerDomainNoOpA, 0x82150E94)
-TB_DECLARE_GUEST(PeerDomainNoOpB, 0x82152A74)
-TB_DECLARE_GUEST(PeerDomainNoOpC, 0x82152AF0)
+TB_DECLARE_GUEST_SIGNED(PeerDomainHandlerDelete, 0x82150EE0, uint32_t(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(PeerDomainNoOpA, 0x82150E94, void())
+TB_DECLARE_GUEST_SIGNED(PeerDomainNoOpB, 0x82152A74, void())
+TB_DECLARE_GUEST_SIGNED(PeerDomainNoOpC, 0x82152AF0, void())
 TB_DECLARE_GUEST(PeerHandlerWidthInit, 0)
 TB_DECLARE_GUEST(PeerDomainStart, 0)
 TB_DECLARE_GUEST(PeerHandlerRefWrite, 0)
@@ -227,7 +228,7 @@ TB_DECLARE_GUEST(PeerDropAgreedTest, 0)
 TB_DECLARE_GUEST(PeerLobbyStateTest, 0)
 // (peer): property 2 cleared; on this console's record also every peer's
 // property 3 and counters.
-TB_DECLARE_GUEST(PeerNumbersReset, 0x821538A8)
+TB_DECLARE_GUEST_SIGNED(PeerNumbersReset, 0x821538A8, void(uint32_t))
 // (property): PeerNumbersReset of the peer that owns the changed property;
 // a peer property class's change operation.
 TB_DECLARE_GUEST(PeerNumbersResetOnChange, 0x82153A78)

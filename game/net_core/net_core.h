@@ -30,4 +30,4 @@ TB_DECLARE_GUEST(NetFrameSend, 0x8214C700)
 // (): the lobby manager and its properties, once at network start.
 TB_DECLARE_GUEST_SIGNED(LobbyManagerCreate, 0x8214EB18, void())
 // (record, id): the id taken off the session's removal list.
-TB_DECLARE_GUEST(SessionIdListRemove, 0x8214D4B8)
+TB_DECLARE_GUEST_SIGNED(SessionIdListRemove, 0x8214D4B8, void(uint32_t, uint32_t))

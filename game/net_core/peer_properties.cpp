@@ -42,19 +42,17 @@ uint32_t peer_value_of(PPCContext& ctx, uint8_t* base, uint32_t p) { return Call
 
 static_assert(kPeerProperties + 16 + 52 * kDropProperty == kPeerExemptProperty);
 
-TB_GUEST_FUNCTION(PeerPropertyListConstruct) {
-  const uint32_t list = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(PeerPropertyListConstruct, uint32_t list) {
   slots::PropertyListBaseInit.Call(ctx, base, list);
   Store32(base, list, kPeerPropertyListClass);
   for (uint32_t k = 0; k < kPeerPropertyCount; ++k) {
     CallGuest(ctx, base, slots::PropertyRecordInit, {peer_property(list, k), PeerDefinitionOf(k).kind});
     Store32(base, peer_property(list, k), peer_property_class(k));
   }
-  ctx.r3.u64 = list;
+  return list;
 }
 
-TB_GUEST_FUNCTION(PeerPropertyListDestroy) {
-  const uint32_t list = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(PeerPropertyListDestroy, uint32_t list) {
   Store32(base, list, kPeerPropertyListClass);
   for (uint32_t k = kPeerPropertyCount; k-- > 0;) {
     Store32(base, peer_property(list, k), peer_property_class(k));
@@ -65,7 +63,7 @@ TB_GUEST_FUNCTION(PeerPropertyListDestroy) {
 
 TB_GUEST_FUNCTION(PeerPropertyBlockDelete) {
   const uint32_t list = ctx.r3.u32, flags = ctx.r4.u32;
-  CallGuest(ctx, base, slots::PeerPropertyListDestroy, {list});
+  slots::PeerPropertyListDestroy.Call(ctx, base, list);
   if (flags & 1) CallGuest(ctx, base, slots::GameFree, {list});
   ctx.r3.u64 = list;
 }
@@ -138,11 +136,10 @@ TB_GUEST_FUNCTION(PeerSlotNumberSet) {
   int32_t v = static_cast<int8_t>(peer_value_of(ctx, base, p) + 1);
   if (v >= 31) v = 0;
   CallGuest(ctx, base, slots::PropertySetInt8, {p, static_cast<uint32_t>(v) & 0xFF});
-  CallGuest(ctx, base, slots::PeerNumbersReset, {peer});
+  slots::PeerNumbersReset.Call(ctx, base, peer);
 }
 
-TB_GUEST_FUNCTION(PeerNumbersReset) {
-  const uint32_t peer = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(PeerNumbersReset, uint32_t peer) {
   CallGuest(ctx, base, slots::PropertySetInt8, {peer_property(list_of(peer), 2), 0});
   Peer(base, peer).counter_clear = 0;
   if (Peer(base, peer).local == 0) return;
@@ -155,7 +152,7 @@ TB_GUEST_FUNCTION(PeerNumbersReset) {
 
 TB_GUEST_FUNCTION(PeerNumbersResetOnChange) {
   if (const uint32_t q = CallGuest(ctx, base, slots::PeerHandlerOwnerGet, {ctx.r3.u32}))
-    CallGuest(ctx, base, slots::PeerNumbersReset, {q});
+    slots::PeerNumbersReset.Call(ctx, base, q);
 }
 
 // ---- The peer domain's handler ----------------------------------------------
@@ -250,21 +247,20 @@ TB_GUEST_FUNCTION(PeerDomainPropertyFind) {
   const uint32_t peer = entry != 0 ? Load32(base, entry + 8) : 0;
   ctx.r3.u64 = peer == 0 || d == 0
                    ? 0
-                   : CallGuest(ctx, base, slots::PropertyListGet,
-                               {list_of(peer), static_cast<uint32_t>(View<PropertyDefinition>(base, d).index.get())});
+                   : slots::PropertyListGet.Call(ctx, base, list_of(peer),
+                                                 static_cast<uint32_t>(View<PropertyDefinition>(base, d).index.get()));
 }
 
-TB_GUEST_FUNCTION(PeerDomainHandlerDelete) {
-  const uint32_t handler = ctx.r3.u32, flags = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(PeerDomainHandlerDelete, uint32_t handler, uint32_t flags) {
   Store32(base, handler, kPeerDomainHandlerClass);
   slots::LobbyHandlerBaseInit.Call(ctx, base, handler);
   if (flags & 1) CallGuest(ctx, base, slots::GameFree, {handler});
-  ctx.r3.u64 = handler;
+  return handler;
 }
 
-TB_GUEST_FUNCTION(PeerDomainNoOpA) {}
-TB_GUEST_FUNCTION(PeerDomainNoOpB) {}
-TB_GUEST_FUNCTION(PeerDomainNoOpC) {}
+TB_GUEST_SIGNED_FUNCTION(PeerDomainNoOpA) {}
+TB_GUEST_SIGNED_FUNCTION(PeerDomainNoOpB) {}
+TB_GUEST_SIGNED_FUNCTION(PeerDomainNoOpC) {}
 
 // ---- Tests the online state machine asks of a peer --------------------------
 
@@ -278,7 +274,7 @@ TB_GUEST_FUNCTION(PeerDropAgreedTest) {
     ForEachLivePeer(ctx, base, 0, [&](uint32_t q) {
       const uint32_t drop = peer_property(list_of(q), kDropProperty);
       if (agreed != 0 && peer_value_of(ctx, base, drop) != 0 &&
-          CallGuest(ctx, base, slots::PropertyPeerHoldsValue, {drop, p}) == 0)
+          slots::PropertyPeerHoldsValue.Call(ctx, base, drop, p) == 0)
         agreed = 0;
     });
   });
@@ -295,7 +291,7 @@ TB_GUEST_FUNCTION(PeerLobbyStateTest) {
       return (CallVirtual(ctx, base, property, kPropertyValueForPeerSlot, {peer}) & 0xFF) != 0;
     };
     if (m != 0 && reported(m + kLobbyProperty24) &&
-        CallGuest(ctx, base, slots::PropertyPeerHoldsValue, {m + kLobbyProperty24, peer}) != 0 &&
+        slots::PropertyPeerHoldsValue.Call(ctx, base, m + kLobbyProperty24, peer) != 0 &&
         reported(m + kLobbyProperty25)) {
       result = 1;
     } else {

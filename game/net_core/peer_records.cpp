@@ -96,7 +96,7 @@ void deactivate(PPCContext& ctx, uint8_t* base, uint32_t r) {
 void destroy(PPCContext& ctx, uint8_t* base, uint32_t r) {
   auto& p = Peer(base, r);
   p.class_word = kPeerRecordClass;
-  CallGuest(ctx, base, slots::PeerPropertyListDestroy, {property_block(r)});
+  slots::PeerPropertyListDestroy.Call(ctx, base, property_block(r));
   Store32(base, r + offsetof(PeerRecord, self_ref), kPropertyValueClass);
   Store32(base, r + offsetof(PeerRecord, id_entry), kPropertyValueClass);
   p.class_word = kPeerRecordBaseClass;
@@ -115,14 +115,13 @@ TB_GUEST_SIGNED_FUNCTION(SlotTableCreate) {
   Store32(base, block, kPeerRecords);
   const uint32_t first = block + 8;
   for (uint32_t i = 0; i < kPeerRecords; ++i)
-    CallGuest(ctx, base, slots::PeerRecordConstruct, {first + i * static_cast<uint32_t>(sizeof(PeerRecord))});
+    slots::PeerRecordConstruct.Call(ctx, base, first + i * static_cast<uint32_t>(sizeof(PeerRecord)));
   Store32(base, kPeerTableWord, first);
   for (uint32_t i = 0; i < kPeerRecords; ++i)
     slots::SlotFreeListPush.Call(ctx, base, first + i * static_cast<uint32_t>(sizeof(PeerRecord)));
 }
 
-TB_GUEST_FUNCTION(PeerRecordConstruct) {
-  const uint32_t r = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(PeerRecordConstruct, uint32_t r) {
   auto& p = Peer(base, r);
   const float z = start_float(base);
   p.connection = -1;
@@ -143,12 +142,12 @@ TB_GUEST_FUNCTION(PeerRecordConstruct) {
   p.countdown_active = 0;
   p.self_ref.class_word = kPropertyValueClass;
   p.self_ref.kind = kPeerRefStale;
-  CallGuest(ctx, base, slots::PeerPropertyListConstruct, {property_block(r)});
+  slots::PeerPropertyListConstruct.Call(ctx, base, property_block(r));
   auto& q = Peer(base, r);
   q.id_entry.object = r;
   q.id_entry.kind = 1;
   q.owner = r;
-  ctx.r3.u64 = r;
+  return r;
 }
 
 TB_GUEST_FUNCTION(PeerRecordRestart) { restart(ctx, base, ctx.r3.u32); }
@@ -158,11 +157,10 @@ TB_GUEST_FUNCTION(PeerRecordDestroy) {
   ctx.r3.u64 = ctx.r3.u32;
 }
 
-TB_GUEST_FUNCTION(PeerRecordBaseDelete) {
-  const uint32_t r = ctx.r3.u32, flags = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(PeerRecordBaseDelete, uint32_t r, uint32_t flags) {
   Peer(base, r).class_word = kPeerRecordBaseClass;
   if (flags & 1) CallGuest(ctx, base, slots::GameFree, {r});
-  ctx.r3.u64 = r;
+  return r;
 }
 
 TB_GUEST_FUNCTION(PeerRecordDelete) {
@@ -208,7 +206,7 @@ TB_GUEST_FUNCTION(PeerDeactivate) { deactivate(ctx, base, ctx.r3.u32); }
 
 TB_GUEST_FUNCTION(PeerIdRelease) {
   const uint32_t id = ctx.r3.u32, selector = ctx.r4.u8;
-  CallGuest(ctx, base, slots::SessionIdListRemove, {kGameSessionRecord, id});
+  slots::SessionIdListRemove.Call(ctx, base, kGameSessionRecord, id);
   const uint32_t list = selector != 0 ? kParkedPeerIdList : kFreePeerIdList;
   // An id no node of the list can hold is not given back.
   const uint32_t range = Load32(base, list + offsetof(IdList, count));
@@ -283,21 +281,20 @@ TB_GUEST_SIGNED_FUNCTION(FreePeerIdFirst) {
   return node != 0 ? Load32(base, node) : kPeerIdInvalid;
 }
 
-TB_GUEST_FUNCTION(PeerListFindWord) {
-  auto& p = Peer(base, ctx.r3.u32);
-  if (p.pending_heartbeat == ctx.r4.u32) p.pending_heartbeat = 0;
+TB_GUEST_SIGNED_FUNCTION(PeerListFindWord, uint32_t arg1, uint32_t arg2) {
+  auto& p = Peer(base, arg1);
+  if (p.pending_heartbeat == arg2) p.pending_heartbeat = 0;
 }
 
-TB_GUEST_FUNCTION(PeerMessageTimeStamp) {
-  const uint32_t r = ctx.r3.u32;
-  if (Peer(base, r).pending_time_base != ctx.r4.u32) return;
+TB_GUEST_SIGNED_FUNCTION(PeerMessageTimeStamp, uint32_t r, uint32_t arg2) {
+  if (Peer(base, r).pending_time_base != arg2) return;
   Peer(base, r).pending_time_base = 0;
   Peer(base, r).time_base_delivered = now_ms(ctx, base);
 }
 
-TB_GUEST_FUNCTION(PeerTimeStampRecord) {
-  auto& p = Peer(base, ctx.r3.u32);
-  const uint32_t s = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(PeerTimeStampRecord, uint32_t arg1, uint32_t arg2) {
+  auto& p = Peer(base, arg1);
+  const uint32_t s = arg2;
   const uint32_t c = p.remote_base_selector & 1;
   const bool accept = p.remote_base_received == 0 || s - p.remote_bases[c] - 1 <= 0x7FFFFFFEu;
   if (!accept) return;

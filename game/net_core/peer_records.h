@@ -7,7 +7,7 @@
 TB_DECLARE_GUEST_SIGNED(SlotTableCreate, 0x82153228, void())
 
 // (record) -> record.
-TB_DECLARE_GUEST(PeerRecordConstruct, 0x82151D40)
+TB_DECLARE_GUEST_SIGNED(PeerRecordConstruct, 0x82151D40, uint32_t(uint32_t))
 
 // (record): slot 1, every restart value set.
 TB_DECLARE_GUEST(PeerRecordRestart, 0)
@@ -19,7 +19,7 @@ TB_DECLARE_GUEST(PeerRecordDelete, 0)
 TB_DECLARE_GUEST(PeerRecordDestroy, 0x82151E08)
 
 // (record, flags) -> record.
-TB_DECLARE_GUEST(PeerRecordBaseDelete, 0x82150E98)
+TB_DECLARE_GUEST_SIGNED(PeerRecordBaseDelete, 0x82150E98, uint32_t(uint32_t, uint32_t))
 
 // (local byte, connection) -> a restarted record or 0; the connection's slot
 // holds it.
@@ -55,13 +55,13 @@ TB_DECLARE_GUEST_SIGNED(PeerRecordStateWrite, 0x821528B8, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(FreePeerIdFirst, 0x82152138, uint32_t())
 
 // (record, message): the pending heartbeat cleared when it is that message.
-TB_DECLARE_GUEST(PeerListFindWord, 0x82152458)
+TB_DECLARE_GUEST_SIGNED(PeerListFindWord, 0x82152458, void(uint32_t, uint32_t))
 
 // (record, message): the pending time base cleared and its time stamped.
-TB_DECLARE_GUEST(PeerMessageTimeStamp, 0x82152540)
+TB_DECLARE_GUEST_SIGNED(PeerMessageTimeStamp, 0x82152540, void(uint32_t, uint32_t))
 
 // (record, sequence): kept in the two-slot window when newer.
-TB_DECLARE_GUEST(PeerTimeStampRecord, 0x821525B8)
+TB_DECLARE_GUEST_SIGNED(PeerTimeStampRecord, 0x821525B8, void(uint32_t, uint32_t))
 
 // (address of an IPv4 word, buffer, size): the address as text, else the
 // fallback text; always terminated.

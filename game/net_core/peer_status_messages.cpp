@@ -30,15 +30,14 @@ uint32_t status_peer(PPCContext& ctx, uint8_t* base, uint32_t m) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(PeerTimeStampMessageCreate) { ctx.r3.u64 = status_create(ctx, base, kPeerTimeStampMessageClass); }
+TB_GUEST_SIGNED_FUNCTION(PeerTimeStampMessageCreate) { return status_create(ctx, base, kPeerTimeStampMessageClass); }
 
-TB_GUEST_FUNCTION(PeerTimeStampMessageInit) {
-  const uint32_t m = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(PeerTimeStampMessageInit, uint32_t m, uint32_t arg2) {
   MessageHeaderDefaults(base, m, kPeerTimeStampMessageClass);
-  View<PeerTimeStampMessage>(base, m).stamp = ctx.r4.u32;
+  View<PeerTimeStampMessage>(base, m).stamp = arg2;
 }
 
-TB_GUEST_FUNCTION(PeerTimeStampMessageClassId) { ctx.r3.u64 = kPeerTimeStampClassId; }
+TB_GUEST_SIGNED_FUNCTION(PeerTimeStampMessageClassId) { return kPeerTimeStampClassId; }
 
 TB_GUEST_FUNCTION(PeerTimeStampMessageWrite) {
   const uint32_t m = ctx.r3.u32, stream = ctx.r4.u32;
@@ -46,27 +45,24 @@ TB_GUEST_FUNCTION(PeerTimeStampMessageWrite) {
   ctx.r3.u64 = CallGuest(ctx, base, slots::BitStreamWrite, {stream, View<PeerTimeStampMessage>(base, m).stamp, 32});
 }
 
-TB_GUEST_FUNCTION(PeerTimeStampMessageRead) {
-  const uint32_t m = ctx.r3.u32, stream = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(PeerTimeStampMessageRead, uint32_t m, uint32_t stream) {
   CallGuest(ctx, base, slots::BitStreamRead, {stream, kClassIdBits});
   View<PeerTimeStampMessage>(base, m).stamp = CallGuest(ctx, base, slots::BitStreamRead, {stream, 32});
 }
 
-TB_GUEST_FUNCTION(PeerTimeStampApply) {
-  const uint32_t m = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(PeerTimeStampApply, uint32_t m) {
   if (const uint32_t peer = status_peer(ctx, base, m))
-    CallGuest(ctx, base, slots::PeerTimeStampRecord, {peer, View<PeerTimeStampMessage>(base, m).stamp});
-  ctx.r3.u64 = 1;
+    slots::PeerTimeStampRecord.Call(ctx, base, peer, static_cast<uint32_t>(View<PeerTimeStampMessage>(base, m).stamp));
+  return 1;
 }
 
-TB_GUEST_FUNCTION(PeerTimeStampMessageDelete) {
-  const uint32_t m = ctx.r3.u32, flags = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(PeerTimeStampMessageDelete, uint32_t m, uint32_t flags) {
   View<NetMessage>(base, m).class_word = kPeerTimeStampMessageClass;
-  if (const uint32_t peer = status_peer(ctx, base, m)) CallGuest(ctx, base, slots::PeerMessageTimeStamp, {peer, m});
+  if (const uint32_t peer = status_peer(ctx, base, m)) slots::PeerMessageTimeStamp.Call(ctx, base, peer, m);
   View<NetMessage>(base, m).class_word = kMessageBaseClass;
   slots::NetMessageRelease.Call(ctx, base, m);
   if (flags & 1) slots::PoolFreeDefault.Call(ctx, base, m);
-  ctx.r3.u64 = m;
+  return m;
 }
 
 TB_GUEST_SIGNED_FUNCTION(PeerStatusMessageCreate) { return status_create(ctx, base, kPeerStatusMessageClass); }
@@ -79,13 +75,12 @@ TB_GUEST_FUNCTION(PeerStatusMessageWrite) {
 
 TB_GUEST_SIGNED_FUNCTION(ReturnOne) { return 1; }
 
-TB_GUEST_FUNCTION(PeerStatusMessageQueueKey) {
-  const uint32_t m = ctx.r3.u32, now = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(PeerStatusMessageQueueKey, uint32_t m, uint32_t now) {
   if (View<PeerStatusMessage>(base, m).status != 0 && slots::NetMessageDeliveryGet.Call(ctx, base, m) == 0) {
     View<NetMessage>(base, m).queue_key = static_cast<int32_t>(now);
     return;
   }
-  CallGuest(ctx, base, slots::MessageDueTimeSet, {m, now});
+  slots::MessageDueTimeSet.Call(ctx, base, m, static_cast<int32_t>(now));
 }
 
 TB_GUEST_FUNCTION(PeerStatusMessageInterval) {
@@ -95,14 +90,13 @@ TB_GUEST_FUNCTION(PeerStatusMessageInterval) {
 
 // The transport deletes with flags 1, so the memory goes back to the pool
 // here as with every other class.
-TB_GUEST_FUNCTION(PeerStatusMessageDelete) {
-  const uint32_t m = ctx.r3.u32, flags = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(PeerStatusMessageDelete, uint32_t m, uint32_t flags) {
   View<NetMessage>(base, m).class_word = kPeerStatusMessageClass;
-  if (const uint32_t peer = status_peer(ctx, base, m)) CallGuest(ctx, base, slots::PeerListFindWord, {peer, m});
+  if (const uint32_t peer = status_peer(ctx, base, m)) slots::PeerListFindWord.Call(ctx, base, peer, m);
   View<NetMessage>(base, m).class_word = kMessageBaseClass;
   slots::NetMessageRelease.Call(ctx, base, m);
   if (flags & 1) slots::PoolFreeDefault.Call(ctx, base, m);
-  ctx.r3.u64 = m;
+  return m;
 }
 
 TB_GUEST_FUNCTION(PeerStatusClassesRegister) {

@@ -36,13 +36,13 @@ inline constexpr int32_t kPeerStatusIntervalLimit = 1000;
 // () -> 33; (message, stream) -> the last write's result; (message, stream);
 // (message) -> 1: the stamp kept by the sender's peer when newer;
 // (message, flags) -> message: the peer's outstanding stamp cleared.
-TB_DECLARE_GUEST(PeerTimeStampMessageCreate, 0x821751A8)
-TB_DECLARE_GUEST(PeerTimeStampMessageInit, 0x82175160)
-TB_DECLARE_GUEST(PeerTimeStampMessageClassId, 0x82175158)
+TB_DECLARE_GUEST_SIGNED(PeerTimeStampMessageCreate, 0x821751A8, uint32_t())
+TB_DECLARE_GUEST_SIGNED(PeerTimeStampMessageInit, 0x82175160, void(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(PeerTimeStampMessageClassId, 0x82175158, uint32_t())
 TB_DECLARE_GUEST(PeerTimeStampMessageWrite, 0x82175228)
-TB_DECLARE_GUEST(PeerTimeStampMessageRead, 0x82175290)
-TB_DECLARE_GUEST(PeerTimeStampApply, 0x821752E0)
-TB_DECLARE_GUEST(PeerTimeStampMessageDelete, 0x82175328)
+TB_DECLARE_GUEST_SIGNED(PeerTimeStampMessageRead, 0x82175290, void(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(PeerTimeStampApply, 0x821752E0, uint32_t(uint32_t))
+TB_DECLARE_GUEST_SIGNED(PeerTimeStampMessageDelete, 0x82175328, uint32_t(uint32_t, uint32_t))
 
 // Class 0x1b: () -> a message or 0; () -> 27; (message, stream) -> the
 // write's result; (message) -> 1; (message, now): its queue key;
@@ -52,9 +52,9 @@ TB_DECLARE_GUEST_SIGNED(PeerStatusMessageCreate, 0x8217A978, uint32_t())
 TB_DECLARE_GUEST(PeerStatusMessageClassId, 0)
 TB_DECLARE_GUEST(PeerStatusMessageWrite, 0x8217A9F8)
 TB_DECLARE_GUEST_SIGNED(ReturnOne, 0x8217AA40, uint32_t())
-TB_DECLARE_GUEST(PeerStatusMessageQueueKey, 0x8217AA48)
+TB_DECLARE_GUEST_SIGNED(PeerStatusMessageQueueKey, 0x8217AA48, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST(PeerStatusMessageInterval, 0x8217AAA8)
-TB_DECLARE_GUEST(PeerStatusMessageDelete, 0x8217A918)
+TB_DECLARE_GUEST_SIGNED(PeerStatusMessageDelete, 0x8217A918, uint32_t(uint32_t, uint32_t))
 
 // (): both classes entered in the transport's class list.
 TB_DECLARE_GUEST(PeerStatusClassesRegister, 0)

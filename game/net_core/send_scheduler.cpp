@@ -69,7 +69,7 @@ void ss_serve_objects(PPCContext& ctx, uint8_t* base, uint32_t peer, uint32_t no
   if (k == 0) return;
   Store32(base, record, peer);
   Store32(base, record + 4, now);
-  CallGuest(ctx, base, slots::SendCandidateSort, {record, array, 0, k - 1});
+  slots::SendCandidateSort.Call(ctx, base, record, array, 0, static_cast<int32_t>(k - 1));
   for (uint32_t j = 0; j < k && budget > 0; ++j, --budget) {
     const uint32_t o = Load32(base, array + 4 * j);
     CallVirtual(ctx, base, o, kSendObjectWriteSlot, {peer});

@@ -14,7 +14,7 @@ void skip_not_live(PPCContext& ctx, uint8_t* base, uint32_t iterator) {
   auto& it = View<SlotIterator>(base, iterator);
   if (it.all_states != 0) return;
   while (it.current != 0 && Peer(base, it.current).live_state != kPeerLive)
-    CallGuest(ctx, base, slots::SafeIterAdvance, {iterator});
+    slots::SafeIterAdvance.Call(ctx, base, iterator);
 }
 
 }  // namespace
@@ -93,15 +93,15 @@ TB_GUEST_FUNCTION(SlotTake) {
   ctx.r3.u64 = r;
 }
 
-TB_GUEST_FUNCTION(SafeIterAttach) {
-  auto& it = View<SlotIterator>(base, ctx.r3.u32);
-  it.mode = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(SafeIterAttach, uint32_t it_address, uint32_t arg2) {
+  auto& it = View<SlotIterator>(base, it_address);
+  it.mode = arg2;
   it.current = PeerList(base).oldest;
   if (it.mode == 1) skip_local(base, it);
 }
 
-TB_GUEST_FUNCTION(SafeIterAdvance) {
-  auto& it = View<SlotIterator>(base, ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(SafeIterAdvance, uint32_t it_address) {
+  auto& it = View<SlotIterator>(base, it_address);
   it.current = Peer(base, it.current).next;
   if (it.mode == 1) skip_local(base, it);
 }
@@ -116,12 +116,12 @@ TB_GUEST_FUNCTION(ObjectFlagSetNotify) {
 
 TB_GUEST_FUNCTION(SafeIterFirst) {
   const uint32_t iterator = ctx.r3.u32;
-  CallGuest(ctx, base, slots::SafeIterAttach, {iterator, ctx.r4.u32});
+  slots::SafeIterAttach.Call(ctx, base, iterator, ctx.r4.u32);
   skip_not_live(ctx, base, iterator);
 }
 
 TB_GUEST_SIGNED_FUNCTION(SafeIterNext, uint32_t iterator) {
-  CallGuest(ctx, base, slots::SafeIterAdvance, {iterator});
+  slots::SafeIterAdvance.Call(ctx, base, iterator);
   skip_not_live(ctx, base, iterator);
 }
 

@@ -176,8 +176,8 @@ TB_DECLARE_GUEST_SIGNED(SlotFreeListPush, 0x821645F0, void(uint32_t))
 // (local byte, connection) -> the first unused record, restarted, or 0.
 TB_DECLARE_GUEST(SlotTake, 0)
 // (iterator, mode); (iterator).
-TB_DECLARE_GUEST(SafeIterAttach, 0x82164728)
-TB_DECLARE_GUEST(SafeIterAdvance, 0x82164770)
+TB_DECLARE_GUEST_SIGNED(SafeIterAttach, 0x82164728, void(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(SafeIterAdvance, 0x82164770, void(uint32_t))
 // (iterator with class word and all-states byte set, mode): current := the
 // first wanted record; (iterator): the next one. Without all-states only
 // records in the live state are wanted.

@@ -220,8 +220,8 @@ TB_GUEST_FUNCTION(EffectEventApply) {
   ctx.r3.u64 = 1;
 }
 
-TB_GUEST_FUNCTION(HandFireEventSend) {
-  send(ctx, base, {ctx.r3.u32, ctx.r5.u32, ctx.r4.u32, ctx.r6.s32, 0, -1});
+TB_GUEST_SIGNED_FUNCTION(HandFireEventSend, uint32_t arg1, uint32_t arg2, uint32_t arg3, int32_t arg4) {
+  send(ctx, base, {arg1, arg3, arg2, arg4, 0, -1});
 }
 TB_GUEST_FUNCTION(PlayerEventSendA) { send(ctx, base, {ctx.r3.u32, ctx.r4.u32, 0, ctx.r5.s32, 1, -1}); }
 TB_GUEST_FUNCTION(PlayerEventSendB) { send(ctx, base, {ctx.r3.u32, ctx.r4.u32, 0, ctx.r5.s32, 2, -1}); }

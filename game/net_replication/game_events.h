@@ -4,6 +4,7 @@
 // direction packing they share.
 #include "effects/network_calls.h"
 #include "net_replication/ordered_messages.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb {
 
@@ -109,4 +110,4 @@ TB_DECLARE_GUEST(WeaponFireRead, 0)
 // (message) -> 1 done, 0 wait: one replay per player and network time step.
 TB_DECLARE_GUEST(WeaponFireArrive, 0)
 // (message, object, direction): the shot's look replayed here.
-TB_DECLARE_GUEST(RemoteWeaponFireApply, 0x8216E1D0)
+TB_DECLARE_GUEST_SIGNED(RemoteWeaponFireApply, 0x8216E1D0, void(uint32_t, uint32_t, uint32_t))

@@ -79,7 +79,7 @@ bool capture(PPCContext& ctx, uint8_t* base, uint32_t r, uint32_t i) {
   for (uint32_t k = 0; k < 3; ++k) s.position[k] = LoadF32(base, player + kPlayerPositionField + 4 * k);
   s.yaw = yaw;
   s.pitch = pitch;
-  const uint32_t empty = CallGuest(ctx, base, slots::EmptySharedObjectRefGet, {});
+  const uint32_t empty = slots::EmptySharedObjectRefGet.Call(ctx, base);
   const auto& none = View<SharedObjectRef>(base, empty);
   s.ref.kind = none.kind;
   s.ref.id = none.id;
@@ -186,11 +186,11 @@ TB_GUEST_FUNCTION(MotionSampleAdd) {
   const float yaw = static_cast<float>(ctx.f1.f64), pitch = static_cast<float>(ctx.f2.f64);
   const uint8_t state_byte = ctx.r9.u8;
   const uint16_t state_word = static_cast<uint16_t>(ctx.r10.u32);
-  uint32_t s = CallGuest(ctx, base, slots::SlotListTake, {free_list_of(r)});
+  uint32_t s = slots::SlotListTake.Call(ctx, base, free_list_of(r));
   if (s == 0) {
     const int32_t oldest = static_cast<int32_t>(CallGuest(ctx, base, slots::SampleHistoryOldestIndex, {r}));
     if (oldest >= 0) CallGuest(ctx, base, slots::SampleHistoryRemoveAt, {r, static_cast<uint32_t>(oldest)});
-    s = CallGuest(ctx, base, slots::SlotListTake, {free_list_of(r)});
+    s = slots::SlotListTake.Call(ctx, base, free_list_of(r));
     if (s == 0) return;
   }
   auto& sample = View<MotionSample>(base, s);

@@ -13,7 +13,7 @@ TB_GUEST_FUNCTION(PeerFlagSetAndNotify) {
   if (value == 0) return;
   for (uint32_t o = Load32(base, slots::SharedObjectListAddr.Call(ctx, base)); o != 0;) {
     const uint32_t next = Shared(base, o).next;
-    CallGuest(ctx, base, slots::PeerFlagMessageSend, {o, peer});
+    slots::PeerFlagMessageSend.Call(ctx, base, o, peer);
     o = next;
   }
 }

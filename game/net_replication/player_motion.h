@@ -11,6 +11,7 @@
 #include "net_replication/shared_objects.h"
 #include "net_transport/transport_state.h"
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb {
 
@@ -374,11 +375,11 @@ TB_DECLARE_GUEST(PlayerStateMessageRead, 0)
 TB_DECLARE_GUEST(PlayerStateMessageApply, 0)
 // (message, flags): both classes.
 TB_DECLARE_GUEST(PlayerStateMessageDestroy, 0)
-TB_DECLARE_GUEST(PlayerStateRefMessageCreate, 0x821689C8)
-TB_DECLARE_GUEST(PlayerStateRefMessageConstruct, 0x82168908)
+TB_DECLARE_GUEST_SIGNED(PlayerStateRefMessageCreate, 0x821689C8, uint32_t())
+TB_DECLARE_GUEST_SIGNED(PlayerStateRefMessageConstruct, 0x82168908, uint32_t(uint32_t))
 TB_DECLARE_GUEST(PlayerStateRefMessageClassId, 0)
 TB_DECLARE_GUEST(PlayerStateRefMessageWrite, 0x82168A10)
-TB_DECLARE_GUEST(PlayerStateRefMessageRead, 0x82168CE8)
+TB_DECLARE_GUEST_SIGNED(PlayerStateRefMessageRead, 0x82168CE8, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST(PlayerStateRefMessageApply, 0)
 TB_DECLARE_GUEST(PlayerStateChangeMessageCreate, 0)
 TB_DECLARE_GUEST(PlayerStateChangeMessageClassId, 0)

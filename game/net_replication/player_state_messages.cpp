@@ -100,7 +100,7 @@ void read_pitch(PPCContext& ctx, uint8_t* base, uint32_t m, uint32_t s) {
 
 uint32_t remote_object(PPCContext& ctx, uint8_t* base, uint32_t ref) {
   const uint32_t o = ReplicationCallsUp().net_ref_resolve.Call(ctx, base, ref);
-  return o != 0 && CallGuest(ctx, base, slots::NetObjectIsRemote, {o}) != 0 ? o : 0;
+  return o != 0 && slots::NetObjectIsRemote.Call(ctx, base, o) != 0 ? o : 0;
 }
 
 void psm_empty_ref(uint8_t* base, NetRef& r) {
@@ -282,26 +282,25 @@ TB_GUEST_FUNCTION(PlayerStateMessageRead) {
 
 TB_GUEST_FUNCTION(PlayerStateMessageApply) {
   const uint32_t m = ctx.r3.u32;
-  add_sample(ctx, base, m, CallGuest(ctx, base, slots::EmptySharedObjectRefGet, {}));
+  add_sample(ctx, base, m, slots::EmptySharedObjectRefGet.Call(ctx, base));
   ctx.r3.u64 = 1;
 }
 
 // ---- 0x1e ----------------------------------------------------------------
 
-TB_GUEST_FUNCTION(PlayerStateRefMessageConstruct) {
-  const uint32_t m = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(PlayerStateRefMessageConstruct, uint32_t m) {
   base_defaults(base, m, Load32(base, kPlayerStateRefClassWord));
   auto& r = View<PlayerStateRefMessage>(base, m).ref;
   r.kind = 0;
   r.id = Load32(base, kInvalidIdWord);
   r.flag = 0;
-  ctx.r3.u64 = m;
+  return m;
 }
 
-TB_GUEST_FUNCTION(PlayerStateRefMessageCreate) {
+TB_GUEST_SIGNED_FUNCTION(PlayerStateRefMessageCreate) {
   const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(PlayerStateRefMessage)});
-  if (m != 0) CallGuest(ctx, base, slots::PlayerStateRefMessageConstruct, {m});
-  ctx.r3.u64 = m;
+  if (m != 0) slots::PlayerStateRefMessageConstruct.Call(ctx, base, m);
+  return m;
 }
 TB_GUEST_FUNCTION(PlayerStateRefMessageClassId) { ctx.r3.u64 = kPlayerStateRefClassId; }
 
@@ -319,11 +318,10 @@ TB_GUEST_FUNCTION(PlayerStateRefMessageWrite) {
   for (int32_t v : q) put(ctx, base, s, static_cast<uint32_t>(v), w);
   write_pitch(ctx, base, m, s);
   write_time(ctx, base, msg(base, m).time, peer, s);
-  CallGuest(ctx, base, slots::IndexValuePairWrite, {m + uint32_t{offsetof(PlayerStateRefMessage, ref)}, s});
+  slots::IndexValuePairWrite.Call(ctx, base, m + uint32_t{offsetof(PlayerStateRefMessage, ref)}, s);
 }
 
-TB_GUEST_FUNCTION(PlayerStateRefMessageRead) {
-  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(PlayerStateRefMessageRead, uint32_t m, uint32_t s) {
   read_angles_head(ctx, base, m, s);
   const uint32_t w = get(ctx, base, s, 5) + 1;
   float p[3];
@@ -331,7 +329,7 @@ TB_GUEST_FUNCTION(PlayerStateRefMessageRead) {
   read_pitch(ctx, base, m, s);
   const uint32_t peer = peer_of(ctx, base, msg(base, m).header.connection);
   msg(base, m).time = read_time(ctx, base, s, peer);
-  CallGuest(ctx, base, slots::IndexValuePairRead, {m + uint32_t{offsetof(PlayerStateRefMessage, ref)}, s});
+  slots::IndexValuePairRead.Call(ctx, base, m + uint32_t{offsetof(PlayerStateRefMessage, ref)}, s);
   if (remote_object(ctx, base, m + uint32_t{offsetof(PlayerStateMessageBase, object)}) != 0) {
     for (uint32_t i = 0; i < 3; ++i) msg(base, m).position[i] = p[i];
   } else {

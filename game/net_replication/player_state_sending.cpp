@@ -29,7 +29,7 @@ void retime_changes(PPCContext& ctx, uint8_t* base, uint32_t r, int32_t connecti
     auto& h = View<NetMessage>(base, m);
     if (h.connection != connection) continue;
     h.queue_key = static_cast<int32_t>(slots::NetTimeElapsedMs.Call(ctx, base));
-    const uint32_t queue = CallGuest(ctx, base, slots::ConnectionSendQueueGet, {static_cast<uint32_t>(connection)});
+    const uint32_t queue = slots::ConnectionSendQueueGet.Call(ctx, base, static_cast<int32_t>(connection));
     if (View<NetMessage>(base, m).list == queue) continue;
     if (const uint32_t holder = View<NetMessage>(base, m).list) slots::OrderedQueueRemove.Call(ctx, base, holder, m);
     slots::OrderedQueueInsert.Call(ctx, base, queue, m);
@@ -75,7 +75,7 @@ TB_GUEST_FUNCTION(PlayerStateSend) {
   retime_changes(ctx, base, r, connection);
 
   const MotionSample sample = View<MotionSample>(base, s);
-  const uint32_t empty = CallGuest(ctx, base, slots::EmptySharedObjectRefGet, {});
+  const uint32_t empty = slots::EmptySharedObjectRefGet.Call(ctx, base);
   uint32_t m = 0;
   const auto& none = View<SharedObjectRef>(base, empty);
   if (sample.ref.kind == none.kind && sample.ref.id == none.id) {

@@ -21,7 +21,8 @@ bool resolve(PPCContext& ctx, uint8_t* base, Side& side, uint32_t empty) {
   const auto& s = View<MotionSample>(base, side.sample);
   for (uint32_t i = 0; i < 3; ++i) side.pos[i] = s.position[i];
   if (same_ref(s.ref, View<SharedObjectRef>(base, empty))) return true;
-  const uint32_t o = CallGuest(ctx, base, slots::ObjectIdMapLookup, {side.sample + static_cast<uint32_t>(offsetof(MotionSample, ref))});
+  const uint32_t o = slots::ObjectIdMapLookup.Call(ctx, base,
+                                                   side.sample + static_cast<uint32_t>(offsetof(MotionSample, ref)));
   if (o == 0) return false;
   GuestFrame frame(ctx, 16);
   for (uint32_t i = 0; i < 3; ++i) StoreF32(base, frame.locals() + 4 * i, side.pos[i]);
@@ -85,7 +86,7 @@ TB_GUEST_FUNCTION(RemotePlayerMotion) {
     b.sample = between.second;
     t = between.fraction;
   }
-  const uint32_t empty = CallGuest(ctx, base, slots::EmptySharedObjectRefGet, {});
+  const uint32_t empty = slots::EmptySharedObjectRefGet.Call(ctx, base);
   if (a.sample != 0 && !resolve(ctx, base, a, empty)) a.sample = 0;
   if (b.sample != 0 && !resolve(ctx, base, b, empty)) b.sample = 0;
   if (a.sample == 0 && b.sample != 0) {

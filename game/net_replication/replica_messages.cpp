@@ -137,8 +137,8 @@ TB_GUEST_SIGNED_FUNCTION(PeerObjectsMessageInit, uint32_t m, uint32_t peer, uint
 
 TB_GUEST_FUNCTION(ReplicaSetupMessageClassId) { ctx.r3.u64 = kReplicaSetupClassId; }
 
-TB_GUEST_FUNCTION(ReplicaSetupMessageCreate) {
-  ctx.r3.u64 = create(ctx, base, sizeof(ReplicaSetupMessage), kReplicaSetupClassWord);
+TB_GUEST_SIGNED_FUNCTION(ReplicaSetupMessageCreate) {
+  return create(ctx, base, sizeof(ReplicaSetupMessage), kReplicaSetupClassWord);
 }
 
 TB_GUEST_FUNCTION(PeerObjectEntryArrayDelete) {

@@ -90,7 +90,7 @@ bool HistoryResendCanBeMade(uint32_t u, uint32_t next, uint32_t first, uint32_t 
 
 // Class 0x18: () -> 24; () -> a message or 0; (message, flags) -> message.
 TB_DECLARE_GUEST(ReplicaSetupMessageClassId, 0x82170F00)
-TB_DECLARE_GUEST(ReplicaSetupMessageCreate, 0x82170F08)
+TB_DECLARE_GUEST_SIGNED(ReplicaSetupMessageCreate, 0x82170F08, uint32_t())
 TB_DECLARE_GUEST(PeerObjectsMessageDelete, 0x82172170)
 // (first entry, flags) -> the block (first entry - 4) for an array, else the entry.
 TB_DECLARE_GUEST(PeerObjectEntryArrayDelete, 0x821720A8)

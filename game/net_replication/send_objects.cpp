@@ -14,7 +14,7 @@ uint32_t so_send_time_of(uint8_t* base, uint32_t object, uint32_t peer) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(NetObjectRecordAddrA) { ctx.r3.u64 = kSendObjectList; }
+TB_GUEST_SIGNED_FUNCTION(NetObjectRecordAddrA) { return kSendObjectList; }
 
 TB_GUEST_FUNCTION(SendObjectInit) {
   const uint32_t o = ctx.r3.u32;
@@ -33,8 +33,7 @@ TB_GUEST_FUNCTION(SendObjectInit) {
   ctx.r3.u64 = o;
 }
 
-TB_GUEST_FUNCTION(SendObjectUnlink) {
-  const uint32_t o = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(SendObjectUnlink, uint32_t o) {
   auto& list = SendObjects(base);
   auto& s = View<SendObject>(base, o);
   if (s.previous != 0) View<SendObject>(base, s.previous).next = s.next;

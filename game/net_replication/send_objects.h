@@ -41,12 +41,12 @@ inline SendObjectList& SendObjects(uint8_t* base) { return View<SendObjectList>(
 }  // namespace tb
 
 // () -> the send object list's head word.
-TB_DECLARE_GUEST(NetObjectRecordAddrA, 0x82165FB8)
+TB_DECLARE_GUEST_SIGNED(NetObjectRecordAddrA, 0x82165FB8, uint32_t())
 // (object) -> object: the base part made and appended to the list, new,
 // budgeted, every send time now.
 TB_DECLARE_GUEST(SendObjectInit, 0x82165FC8)
 // (object): off the list, its links cleared.
-TB_DECLARE_GUEST(SendObjectUnlink, 0x82166068)
+TB_DECLARE_GUEST_SIGNED(SendObjectUnlink, 0x82166068, void(uint32_t))
 // (object, time, peer record): the time it last went to that peer.
 TB_DECLARE_GUEST_SIGNED(WordStoreAt, 0x821660E0, void(uint32_t, uint32_t, uint32_t))
 // ({peer record, now}, object A, object B) -> 1 when A went to the peer

@@ -56,7 +56,7 @@ void sd_peer_bit(uint8_t* base, uint8_t* bits, uint32_t peer, bool on) {
 }
 
 uint32_t sd_presence_lookup(PPCContext& ctx, uint8_t* base, uint32_t m) {
-  return CallGuest(ctx, base, slots::ObjectIdMapLookup, {m + static_cast<uint32_t>(offsetof(PresenceQueryMessage, ref))});
+  return slots::ObjectIdMapLookup.Call(ctx, base, m + static_cast<uint32_t>(offsetof(PresenceQueryMessage, ref)));
 }
 uint32_t sd_presence_peer(PPCContext& ctx, uint8_t* base, uint32_t m) {
   return CallGuest(ctx, base, slots::SlotPeerGet, {static_cast<uint32_t>(View<NetMessage>(base, m).connection.get())});
@@ -100,15 +100,14 @@ TB_GUEST_FUNCTION(SharedObjectStaticInit) {
   View<LobbyHandler>(base, kSharedObjectHandler).class_word = kSharedObjectHandlerClass;
 }
 
-TB_GUEST_FUNCTION(SharedObjectHandlerDelete) {
-  const uint32_t handler = ctx.r3.u32, flags = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(SharedObjectHandlerDelete, uint32_t handler, uint32_t flags) {
   View<LobbyHandler>(base, handler).class_word = kSharedObjectHandlerClass;
   View<LobbyHandler>(base, handler).class_word = kLobbyHandlerBaseClass;
   if (flags & 1) CallGuest(ctx, base, slots::GameFree, {handler});
-  ctx.r3.u64 = handler;
+  return handler;
 }
 
-TB_GUEST_FUNCTION(SharedObjectsRebuild) {
+TB_GUEST_SIGNED_FUNCTION(SharedObjectsRebuild) {
   sd_each_shared_list(base, [&](uint32_t o, uint32_t list) {
     slots::PropertyListRebuild.Call(ctx, base, list);
     if (const uint32_t owner = Shared(base, o).owner) CallVirtual(ctx, base, list, 24, {owner});
@@ -116,9 +115,9 @@ TB_GUEST_FUNCTION(SharedObjectsRebuild) {
   });
 }
 
-TB_GUEST_FUNCTION(SharedObjectsStart) { sd_each_list_virtual(ctx, base, 12, ctx.r4.u32); }
-TB_GUEST_FUNCTION(SharedObjectsCallA) { sd_each_list_virtual(ctx, base, 16, ctx.r4.u32); }
-TB_GUEST_FUNCTION(SharedObjectsCallB) { sd_each_list_virtual(ctx, base, 20, ctx.r4.u32); }
+TB_GUEST_SIGNED_FUNCTION(SharedObjectsStart, uint32_t, uint32_t arg2) { sd_each_list_virtual(ctx, base, 12, arg2); }
+TB_GUEST_SIGNED_FUNCTION(SharedObjectsCallA, uint32_t, uint32_t arg2) { sd_each_list_virtual(ctx, base, 16, arg2); }
+TB_GUEST_SIGNED_FUNCTION(SharedObjectsCallB, uint32_t, uint32_t arg2) { sd_each_list_virtual(ctx, base, 20, arg2); }
 
 TB_GUEST_FUNCTION(SharedObjectsReady) {
   uint32_t ready = 1;
@@ -129,12 +128,13 @@ TB_GUEST_FUNCTION(SharedObjectsReady) {
   ctx.r3.u64 = ready;
 }
 
-TB_GUEST_FUNCTION(SharedObjectsDiscardPending) { sd_each_list_call(ctx, base, slots::PropertyListDiscardPending, 0); }
-TB_GUEST_FUNCTION(SharedObjectsResetForPeer) { sd_each_list_call(ctx, base, slots::PropertyListResetAll, ctx.r4.u32); }
-TB_GUEST_FUNCTION(SharedObjectsForgetPeer) { sd_each_list_call(ctx, base, slots::PropertyListForgetPeer, ctx.r4.u32); }
+TB_GUEST_SIGNED_FUNCTION(SharedObjectsDiscardPending) { sd_each_list_call(ctx, base, slots::PropertyListDiscardPending, 0); }
+TB_GUEST_SIGNED_FUNCTION(SharedObjectsResetForPeer, uint32_t,
+                         uint32_t arg2) { sd_each_list_call(ctx, base, slots::PropertyListResetAll, arg2); }
+TB_GUEST_SIGNED_FUNCTION(SharedObjectsForgetPeer, uint32_t,
+                         uint32_t arg2) { sd_each_list_call(ctx, base, slots::PropertyListForgetPeer, arg2); }
 
-TB_GUEST_FUNCTION(SharedObjectRefWrite) {
-  const uint32_t handler = ctx.r3.u32, stream = ctx.r4.u32, ref = ctx.r5.u32, definition = ctx.r6.u32;
+TB_GUEST_SIGNED_FUNCTION(SharedObjectRefWrite, uint32_t handler, uint32_t stream, uint32_t ref, uint32_t definition) {
   const int32_t bits = View<LobbyHandler>(base, handler).index_bits;
   if (bits > 0)
     CallGuest(ctx, base, slots::BitStreamWrite,
@@ -147,8 +147,7 @@ TB_GUEST_FUNCTION(SharedObjectRefWrite) {
 
 // The definition word is left as it is: the wire names no definition of a
 // shared object's property, so the property message reader drops the message.
-TB_GUEST_FUNCTION(SharedObjectRefRead) {
-  const uint32_t handler = ctx.r3.u32, stream = ctx.r4.u32, ref = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(SharedObjectRefRead, uint32_t handler, uint32_t stream, uint32_t ref) {
   const int32_t bits = View<LobbyHandler>(base, handler).index_bits;
   if (bits > 0) CallGuest(ctx, base, slots::BitStreamRead, {stream, static_cast<uint32_t>(bits)});
   const uint32_t kind = CallGuest(ctx, base, slots::BitStreamRead, {stream, kRefKindBits});
@@ -160,22 +159,19 @@ TB_GUEST_FUNCTION(SharedObjectRefRead) {
   r.byte8 = 0;
 }
 
-TB_GUEST_FUNCTION(SharedObjectPropertyFind) {
-  const uint32_t ref = ctx.r4.u32, definition = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(SharedObjectPropertyFind, uint32_t, uint32_t ref, uint32_t definition) {
   uint32_t property = 0;
   const auto& r = View<SharedObjectDomainRef>(base, ref);
   if (r.kind == 0 && definition != 0) {
     const uint32_t object = sd_shared_by_id(ctx, base, r.id);
     if (object != 0 && Shared(base, object).property_list != 0)
-      property = CallGuest(ctx, base, slots::PropertyListGet,
-                           {Shared(base, object).property_list,
-                            static_cast<uint32_t>(View<PropertyDefinition>(base, definition).index.get())});
+      property = slots::PropertyListGet.Call(ctx, base, static_cast<uint32_t>(Shared(base, object).property_list),
+                                             static_cast<uint32_t>(View<PropertyDefinition>(base, definition).index.get()));
   }
-  ctx.r3.u64 = property;
+  return property;
 }
 
-TB_GUEST_FUNCTION(SharedObjectPropertyValueApply) {
-  const uint32_t handler = ctx.r3.u32, m = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(SharedObjectPropertyValueApply, uint32_t handler, uint32_t m) {
   const uint32_t owner_ref = m + kMessageOwnerAt;
   const auto& named = View<SharedObjectDomainRef>(base, owner_ref);
   const uint32_t object = named.kind == 0 ? sd_shared_by_id(ctx, base, named.id) : 0;
@@ -188,10 +184,10 @@ TB_GUEST_FUNCTION(SharedObjectPropertyValueApply) {
       const bool allowed = View<Property>(base, property).spare34 == 0
                                ? sender == owner || (owner != 0 && Peer(base, owner).local != 0)
                                : Peer(base, sender).lobby_owner != 0;
-      if (allowed) result = CallGuest(ctx, base, slots::PropertyReceiveValue, {property, m});
+      if (allowed) result = slots::PropertyReceiveValue.Call(ctx, base, property, m);
     }
   }
-  ctx.r3.u64 = result;
+  return result;
 }
 
 TB_GUEST_FUNCTION(SharedObjectsDeleteAll) {
@@ -201,8 +197,7 @@ TB_GUEST_FUNCTION(SharedObjectsDeleteAll) {
   }
 }
 
-TB_GUEST_FUNCTION(PresenceQueryApply) {
-  const uint32_t m = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(PresenceQueryApply, uint32_t m) {
   auto& q = View<PresenceQueryMessage>(base, m);
   if (q.query != 0) {
     const uint8_t present = sd_presence_lookup(ctx, base, m) != 0 ? 1 : 0;
@@ -219,14 +214,12 @@ TB_GUEST_FUNCTION(PresenceQueryApply) {
       CallGuest(ctx, base, slots::NetMessageQueue,
                 {a, static_cast<uint32_t>(View<NetMessage>(base, m).connection.get())});
     }
-    ctx.r3.u64 = 1;
-    return;
+    return 1;
   }
-  ctx.r3.u64 = sd_presence_answer_apply(ctx, base, m);
+  return sd_presence_answer_apply(ctx, base, m);
 }
 
-TB_GUEST_FUNCTION(PresenceQueryDestroy) {
-  const uint32_t m = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(PresenceQueryDestroy, uint32_t m) {
   View<NetMessage>(base, m).class_word = kPresenceMessageClass;
   if (View<PresenceQueryMessage>(base, m).query != 0) {
     const uint32_t object = sd_presence_lookup(ctx, base, m), peer = sd_presence_peer(ctx, base, m);
@@ -236,15 +229,14 @@ TB_GUEST_FUNCTION(PresenceQueryDestroy) {
   slots::NetMessageRelease.Call(ctx, base, m);
 }
 
-TB_GUEST_FUNCTION(SharedObjectPinApply) {
-  const uint32_t object = CallGuest(ctx, base, slots::ObjectIdMapLookup,
-                                    {ctx.r3.u32 + static_cast<uint32_t>(offsetof(SharedObjectPinMessage, ref))});
+TB_GUEST_SIGNED_FUNCTION(SharedObjectPinApply, uint32_t arg1) {
+  const uint32_t object = slots::ObjectIdMapLookup.Call(ctx, base,
+                                                        arg1 + static_cast<uint32_t>(offsetof(SharedObjectPinMessage, ref)));
   if (object != 0) Shared(base, object).pinned = 1;
-  ctx.r3.u64 = 1;
+  return 1;
 }
 
-TB_GUEST_FUNCTION(SharedObjectNotifyApply) {
-  const uint32_t m = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(SharedObjectNotifyApply, uint32_t m) {
   const auto& n = View<SharedObjectNotifyMessage>(base, m);
   if (n.ref.kind == 0) {
     const uint32_t mode = n.mode;
@@ -253,5 +245,5 @@ TB_GUEST_FUNCTION(SharedObjectNotifyApply) {
       CallVirtual(ctx, base, object, kSharedObjectNotifySlot, {mode, value_at});
     }
   }
-  ctx.r3.u64 = 1;
+  return 1;
 }

@@ -33,10 +33,10 @@ void so_ref_default(uint8_t* base, SharedObjectRef& r) {
   r.flag = 0;
 }
 uint32_t so_ref_write(PPCContext& ctx, uint8_t* base, uint32_t ref, uint32_t stream) {
-  return CallGuest(ctx, base, slots::IndexValuePairWrite, {ref, stream});
+  return slots::IndexValuePairWrite.Call(ctx, base, ref, stream);
 }
 void so_ref_read(PPCContext& ctx, uint8_t* base, uint32_t ref, uint32_t stream) {
-  CallGuest(ctx, base, slots::IndexValuePairRead, {ref, stream});
+  slots::IndexValuePairRead.Call(ctx, base, ref, stream);
 }
 
 uint32_t so_create(PPCContext& ctx, uint8_t* base, uint32_t size, uint32_t class_word) {
@@ -69,17 +69,15 @@ void so_unlink(uint8_t* base, uint32_t m, uint32_t owner_at, uint32_t older_at, 
 
 // ---- References ---------------------------------------------------------
 
-TB_GUEST_FUNCTION(IndexValuePairWrite) {
-  const uint32_t ref = ctx.r3.u32, stream = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(IndexValuePairWrite, uint32_t ref, uint32_t stream) {
   const auto& pair = View<SharedObjectRef>(base, ref);
   const uint32_t kind = pair.kind;
   uint32_t r = so_write(ctx, base, stream, kind, kRefKindBits);
   if (kind == 0) r = so_write(ctx, base, stream, pair.id, kRefIdBits);
-  ctx.r3.u64 = r;
+  return r;
 }
 
-TB_GUEST_FUNCTION(IndexValuePairRead) {
-  const uint32_t ref = ctx.r3.u32, stream = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(IndexValuePairRead, uint32_t ref, uint32_t stream) {
   const uint32_t kind = so_read(ctx, base, stream, kRefKindBits);
   const uint32_t id = kind == 0 ? so_read(ctx, base, stream, kRefIdBits) : 0;
   auto& pair = View<SharedObjectRef>(base, ref);
@@ -87,17 +85,17 @@ TB_GUEST_FUNCTION(IndexValuePairRead) {
   pair.id = id;
 }
 
-TB_GUEST_FUNCTION(ObjectIdMapLookup) {
-  const auto& r = View<SharedObjectRef>(base, ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(ObjectIdMapLookup, uint32_t r_address) {
+  const auto& r = View<SharedObjectRef>(base, r_address);
   uint32_t object = 0;
   if (r.kind == 0) {
     const uint32_t entry = CallGuest(ctx, base, slots::IdMapFind, {kSharedObjectMap, r.id});
     if (entry != 0) object = Load32(base, entry + 8);
   }
-  ctx.r3.u64 = object;
+  return object;
 }
 
-TB_GUEST_FUNCTION(EmptySharedObjectRefGet) {
+TB_GUEST_SIGNED_FUNCTION(EmptySharedObjectRefGet) {
   // The game's exit-time destructor has nothing to release: the
   // process ends with the title.
   const uint32_t guard = Load32(base, kEmptySharedObjectRefGuard);
@@ -105,11 +103,11 @@ TB_GUEST_FUNCTION(EmptySharedObjectRefGet) {
     Store32(base, kEmptySharedObjectRefGuard, guard | 1);
     so_ref_default(base, View<SharedObjectRef>(base, kEmptySharedObjectRef));
   }
-  ctx.r3.u64 = kEmptySharedObjectRef;
+  return kEmptySharedObjectRef;
 }
 
 TB_GUEST_SIGNED_FUNCTION(SharedObjectListAddr) { return kSharedObjectList; }
-TB_GUEST_FUNCTION(SharedObjectIdLimit) { ctx.r3.u64 = kSharedObjectIdCount; }
+TB_GUEST_SIGNED_FUNCTION(SharedObjectIdLimit) { return kSharedObjectIdCount; }
 
 // ---- The owned-message base -------------------------------------------
 
@@ -130,8 +128,7 @@ TB_GUEST_FUNCTION(SharedObjectMessageInit) {
   ctx.r3.u64 = m;
 }
 
-TB_GUEST_FUNCTION(SharedObjectMessageDestroy) {
-  const uint32_t m = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(SharedObjectMessageDestroy, uint32_t m) {
   View<NetMessage>(base, m).class_word = kOwnedMessageClass;
   so_unlink(base, m, uint32_t{offsetof(OwnedMessageBase, owner)}, uint32_t{offsetof(OwnedMessageBase, older)},
             uint32_t{offsetof(OwnedMessageBase, newer)}, uint32_t{offsetof(SharedObject, messages)});
@@ -142,15 +139,13 @@ TB_GUEST_FUNCTION(SharedObjectMessageDestroy) {
   so_release(ctx, base, m);
 }
 
-TB_GUEST_FUNCTION(SharedObjectMessageDelete) {
-  const uint32_t m = ctx.r3.u32, flags = ctx.r4.u32;
-  CallGuest(ctx, base, slots::SharedObjectMessageDestroy, {m});
+TB_GUEST_SIGNED_FUNCTION(SharedObjectMessageDelete, uint32_t m, uint32_t flags) {
+  slots::SharedObjectMessageDestroy.Call(ctx, base, m);
   so_free_if(ctx, base, m, flags);
-  ctx.r3.u64 = m;
+  return m;
 }
 
-TB_GUEST_FUNCTION(LinkedMessageDelete) {
-  const uint32_t m = ctx.r3.u32, flags = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(LinkedMessageDelete, uint32_t m, uint32_t flags) {
   View<NetMessage>(base, m).class_word = kLinkedMessageClass;
   const uint32_t older = Load32(base, m + 44), newer = Load32(base, m + 48);
   if (older != 0) Store32(base, older + 48, newer);
@@ -159,35 +154,32 @@ TB_GUEST_FUNCTION(LinkedMessageDelete) {
   Store32(base, m + 48, 0);
   so_release(ctx, base, m);
   so_free_if(ctx, base, m, flags);
-  ctx.r3.u64 = m;
+  return m;
 }
 
 // ---- 0x1c pin -----------------------------------------------------------
 
-TB_GUEST_FUNCTION(SharedObjectPinMessageCreate) {
+TB_GUEST_SIGNED_FUNCTION(SharedObjectPinMessageCreate) {
   const uint32_t m = so_create(ctx, base, sizeof(SharedObjectPinMessage), kPinMessageClass);
   if (m != 0) {
     auto& p = View<SharedObjectPinMessage>(base, m);
     so_ref_default(base, p.ref);
     p.value = -1;
   }
-  ctx.r3.u64 = m;
+  return m;
 }
 TB_GUEST_FUNCTION(SharedObjectPinMessageClassId) { ctx.r3.u64 = kPinClassId; }
-TB_GUEST_FUNCTION(SharedObjectPinMessageWrite) {
-  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(SharedObjectPinMessageWrite, uint32_t m, uint32_t s) {
   so_write_class_id(ctx, base, m, s);
   so_ref_write(ctx, base, m + uint32_t{offsetof(SharedObjectPinMessage, ref)}, s);
-  ctx.r3.u64 = so_write(ctx, base, s, so_small(View<SharedObjectPinMessage>(base, m).value), 5);
+  return so_write(ctx, base, s, so_small(View<SharedObjectPinMessage>(base, m).value), 5);
 }
-TB_GUEST_FUNCTION(SharedObjectPinMessageRead) {
-  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(SharedObjectPinMessageRead, uint32_t m, uint32_t s) {
   so_read(ctx, base, s, kClassIdBits);
   so_ref_read(ctx, base, m + uint32_t{offsetof(SharedObjectPinMessage, ref)}, s);
   View<SharedObjectPinMessage>(base, m).value = static_cast<int32_t>(so_read(ctx, base, s, 5));
 }
-TB_GUEST_FUNCTION(SharedObjectPinMessageDestroy) {
-  const uint32_t m = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(SharedObjectPinMessageDestroy, uint32_t m) {
   View<NetMessage>(base, m).class_word = kPinMessageClass;
   so_unlink(base, m, uint32_t{offsetof(SharedObjectPinMessage, owner)}, uint32_t{offsetof(SharedObjectPinMessage, older)},
             uint32_t{offsetof(SharedObjectPinMessage, newer)}, uint32_t{offsetof(SharedObject, pins)});
@@ -197,61 +189,55 @@ TB_GUEST_FUNCTION(SharedObjectPinMessageDestroy) {
   p.owner = 0;
   so_release(ctx, base, m);
 }
-TB_GUEST_FUNCTION(SharedObjectPinMessageDelete) {
-  const uint32_t m = ctx.r3.u32, flags = ctx.r4.u32;
-  CallGuest(ctx, base, slots::SharedObjectPinMessageDestroy, {m});
+TB_GUEST_SIGNED_FUNCTION(SharedObjectPinMessageDelete, uint32_t m, uint32_t flags) {
+  slots::SharedObjectPinMessageDestroy.Call(ctx, base, m);
   so_free_if(ctx, base, m, flags);
-  ctx.r3.u64 = m;
+  return m;
 }
 
 // ---- 0x3d request -------------------------------------------------------
 
-TB_GUEST_FUNCTION(OwnershipRequestMessageCreate) {
+TB_GUEST_SIGNED_FUNCTION(OwnershipRequestMessageCreate) {
   const uint32_t m = so_create(ctx, base, sizeof(OwnershipRequestMessage), kRequestMessageClass);
   if (m != 0) so_ref_default(base, View<OwnershipRequestMessage>(base, m).ref);
-  ctx.r3.u64 = m;
+  return m;
 }
 TB_GUEST_FUNCTION(OwnershipRequestMessageClassId) { ctx.r3.u64 = kRequestClassId; }
-TB_GUEST_FUNCTION(OwnershipRequestMessageWrite) {
-  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(OwnershipRequestMessageWrite, uint32_t m, uint32_t s) {
   so_write_class_id(ctx, base, m, s);
   so_ref_write(ctx, base, m + uint32_t{offsetof(OwnershipRequestMessage, ref)}, s);
-  ctx.r3.u64 = so_write(ctx, base, s, View<OwnershipRequestMessage>(base, m).sequence, 8);
+  return so_write(ctx, base, s, View<OwnershipRequestMessage>(base, m).sequence, 8);
 }
-TB_GUEST_FUNCTION(OwnershipRequestMessageRead) {
-  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(OwnershipRequestMessageRead, uint32_t m, uint32_t s) {
   so_read(ctx, base, s, kClassIdBits);
   so_ref_read(ctx, base, m + uint32_t{offsetof(OwnershipRequestMessage, ref)}, s);
   View<OwnershipRequestMessage>(base, m).sequence = so_read(ctx, base, s, 8);
 }
-TB_GUEST_FUNCTION(OwnershipRequestMessageDelete) {
-  const uint32_t m = ctx.r3.u32, flags = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(OwnershipRequestMessageDelete, uint32_t m, uint32_t flags) {
   View<NetMessage>(base, m).class_word = kRequestMessageClass;
-  CallGuest(ctx, base, slots::SharedObjectMessageDestroy, {m});
+  slots::SharedObjectMessageDestroy.Call(ctx, base, m);
   so_free_if(ctx, base, m, flags);
-  ctx.r3.u64 = m;
+  return m;
 }
 
 // ---- 0x3e reply ---------------------------------------------------------
 
-TB_GUEST_FUNCTION(OwnershipReplyMessageCreate) {
+TB_GUEST_SIGNED_FUNCTION(OwnershipReplyMessageCreate) {
   const uint32_t m = so_create(ctx, base, sizeof(OwnershipReplyMessage), kReplyMessageClass);
   if (m != 0) {
     so_ref_default(base, View<OwnershipReplyMessage>(base, m).ref);
     View<OwnershipReplyMessage>(base, m).result = kReplyDefaultResult;
   }
-  ctx.r3.u64 = m;
+  return m;
 }
 TB_GUEST_FUNCTION(OwnershipReplyMessageClassId) { ctx.r3.u64 = kReplyClassId; }
-TB_GUEST_FUNCTION(OwnershipReplyMessageWrite) {
-  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(OwnershipReplyMessageWrite, uint32_t m, uint32_t s) {
   so_write_class_id(ctx, base, m, s);
   so_ref_write(ctx, base, m + uint32_t{offsetof(OwnershipReplyMessage, ref)}, s);
   so_write(ctx, base, s, View<OwnershipReplyMessage>(base, m).sequence, 8);
-  ctx.r3.u64 = so_write(ctx, base, s, View<OwnershipReplyMessage>(base, m).result, 2);
+  return so_write(ctx, base, s, View<OwnershipReplyMessage>(base, m).result, 2);
 }
-TB_GUEST_FUNCTION(OwnershipReplyMessageRead) {
-  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(OwnershipReplyMessageRead, uint32_t m, uint32_t s) {
   so_read(ctx, base, s, kClassIdBits);
   so_ref_read(ctx, base, m + uint32_t{offsetof(OwnershipReplyMessage, ref)}, s);
   View<OwnershipReplyMessage>(base, m).sequence = so_read(ctx, base, s, 8);
@@ -260,7 +246,7 @@ TB_GUEST_FUNCTION(OwnershipReplyMessageRead) {
 
 // ---- 0x3f announcement --------------------------------------------------
 
-TB_GUEST_FUNCTION(OwnershipAnnounceMessageCreate) {
+TB_GUEST_SIGNED_FUNCTION(OwnershipAnnounceMessageCreate) {
   const uint32_t m = so_create(ctx, base, sizeof(OwnershipAnnounceMessage), kAnnounceMessageClass);
   if (m != 0) {
     auto& a = View<OwnershipAnnounceMessage>(base, m);
@@ -268,57 +254,51 @@ TB_GUEST_FUNCTION(OwnershipAnnounceMessageCreate) {
     a.word = -1;
     a.owner_id = ImageWord(base, kInvalidIdWord);
   }
-  ctx.r3.u64 = m;
+  return m;
 }
 TB_GUEST_FUNCTION(OwnershipAnnounceMessageClassId) { ctx.r3.u64 = kAnnounceClassId; }
-TB_GUEST_FUNCTION(OwnershipAnnounceMessageWrite) {
-  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(OwnershipAnnounceMessageWrite, uint32_t m, uint32_t s) {
   so_write_class_id(ctx, base, m, s);
   so_ref_write(ctx, base, m + uint32_t{offsetof(OwnershipAnnounceMessage, ref)}, s);
   const auto& a = View<OwnershipAnnounceMessage>(base, m);
   so_write(ctx, base, s, so_small(a.word), 5);
   so_write(ctx, base, s, a.owner_id, 7);
-  ctx.r3.u64 = so_write(ctx, base, s, View<OwnershipAnnounceMessage>(base, m).sequence, 8);
+  return so_write(ctx, base, s, View<OwnershipAnnounceMessage>(base, m).sequence, 8);
 }
-TB_GUEST_FUNCTION(OwnershipAnnounceMessageRead) {
-  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(OwnershipAnnounceMessageRead, uint32_t m, uint32_t s) {
   so_read(ctx, base, s, kClassIdBits);
   so_ref_read(ctx, base, m + uint32_t{offsetof(OwnershipAnnounceMessage, ref)}, s);
   View<OwnershipAnnounceMessage>(base, m).word = static_cast<int32_t>(so_read(ctx, base, s, 5));
   View<OwnershipAnnounceMessage>(base, m).owner_id = so_read(ctx, base, s, 7);
   View<OwnershipAnnounceMessage>(base, m).sequence = so_read(ctx, base, s, 8);
 }
-TB_GUEST_FUNCTION(OwnershipAnnounceMessageDelete) {
-  const uint32_t m = ctx.r3.u32, flags = ctx.r4.u32;
-  CallGuest(ctx, base, slots::OwnershipAnnounceDestroy, {m});
+TB_GUEST_SIGNED_FUNCTION(OwnershipAnnounceMessageDelete, uint32_t m, uint32_t flags) {
+  slots::OwnershipAnnounceDestroy.Call(ctx, base, m);
   so_free_if(ctx, base, m, flags);
-  ctx.r3.u64 = m;
+  return m;
 }
 
 // ---- 0x40 take ----------------------------------------------------------
 
-TB_GUEST_FUNCTION(OwnershipTakeMessageCreate) {
+TB_GUEST_SIGNED_FUNCTION(OwnershipTakeMessageCreate) {
   const uint32_t m = so_create(ctx, base, sizeof(OwnershipTakeMessage), kTakeMessageClass);
   if (m != 0) so_ref_default(base, View<OwnershipTakeMessage>(base, m).ref);
-  ctx.r3.u64 = m;
+  return m;
 }
-TB_GUEST_FUNCTION(OwnershipTakeMessageClassId) { ctx.r3.u64 = kTakeClassId; }
-TB_GUEST_FUNCTION(OwnershipTakeMessageWrite) {
-  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(OwnershipTakeMessageClassId) { return kTakeClassId; }
+TB_GUEST_SIGNED_FUNCTION(OwnershipTakeMessageWrite, uint32_t m, uint32_t s) {
   so_write_class_id(ctx, base, m, s);
   so_ref_write(ctx, base, m + uint32_t{offsetof(OwnershipTakeMessage, ref)}, s);
   so_write(ctx, base, s, View<OwnershipTakeMessage>(base, m).sequence, 8);
-  ctx.r3.u64 = so_write(ctx, base, s, so_flag(View<OwnershipTakeMessage>(base, m).flag), 1);
+  return so_write(ctx, base, s, so_flag(View<OwnershipTakeMessage>(base, m).flag), 1);
 }
-TB_GUEST_FUNCTION(OwnershipTakeMessageRead) {
-  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(OwnershipTakeMessageRead, uint32_t m, uint32_t s) {
   so_read(ctx, base, s, kClassIdBits);
   so_ref_read(ctx, base, m + uint32_t{offsetof(OwnershipTakeMessage, ref)}, s);
   View<OwnershipTakeMessage>(base, m).sequence = so_read(ctx, base, s, 8);
   View<OwnershipTakeMessage>(base, m).flag = static_cast<uint8_t>(so_read(ctx, base, s, 1));
 }
-TB_GUEST_FUNCTION(OwnershipTakeMessageDestroy) {
-  const uint32_t m = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(OwnershipTakeMessageDestroy, uint32_t m) {
   auto& t = View<OwnershipTakeMessage>(base, m);
   t.header.class_word = kTakeMessageClass;
   if (t.counted != 0 && t.header.connection >= 0) {
@@ -328,32 +308,29 @@ TB_GUEST_FUNCTION(OwnershipTakeMessageDestroy) {
   }
   so_release(ctx, base, m);
 }
-TB_GUEST_FUNCTION(OwnershipTakeMessageDelete) {
-  const uint32_t m = ctx.r3.u32, flags = ctx.r4.u32;
-  CallGuest(ctx, base, slots::OwnershipTakeMessageDestroy, {m});
+TB_GUEST_SIGNED_FUNCTION(OwnershipTakeMessageDelete, uint32_t m, uint32_t flags) {
+  slots::OwnershipTakeMessageDestroy.Call(ctx, base, m);
   so_free_if(ctx, base, m, flags);
-  ctx.r3.u64 = m;
+  return m;
 }
 
 // ---- 0x41 take reply ----------------------------------------------------
 
-TB_GUEST_FUNCTION(OwnershipTakeReplyMessageCreate) {
+TB_GUEST_SIGNED_FUNCTION(OwnershipTakeReplyMessageCreate) {
   const uint32_t m = so_create(ctx, base, sizeof(OwnershipTakeReplyMessage), kTakeReplyMessageClass);
   if (m != 0) so_ref_default(base, View<OwnershipTakeReplyMessage>(base, m).ref);
-  ctx.r3.u64 = m;
+  return m;
 }
 TB_GUEST_FUNCTION(OwnershipTakeReplyMessageClassId) { ctx.r3.u64 = kTakeReplyClassId; }
-TB_GUEST_FUNCTION(OwnershipTakeReplyMessageWrite) {
-  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(OwnershipTakeReplyMessageWrite, uint32_t m, uint32_t s) {
   so_write_class_id(ctx, base, m, s);
   so_ref_write(ctx, base, m + uint32_t{offsetof(OwnershipTakeReplyMessage, ref)}, s);
   const auto& r = View<OwnershipTakeReplyMessage>(base, m);
   so_write(ctx, base, s, r.sequence, 8);
   so_write(ctx, base, s, so_flag(r.accepted), 1);
-  ctx.r3.u64 = so_write(ctx, base, s, View<OwnershipTakeReplyMessage>(base, m).held, 8);
+  return so_write(ctx, base, s, View<OwnershipTakeReplyMessage>(base, m).held, 8);
 }
-TB_GUEST_FUNCTION(OwnershipTakeReplyMessageRead) {
-  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(OwnershipTakeReplyMessageRead, uint32_t m, uint32_t s) {
   so_read(ctx, base, s, kClassIdBits);
   so_ref_read(ctx, base, m + uint32_t{offsetof(OwnershipTakeReplyMessage, ref)}, s);
   View<OwnershipTakeReplyMessage>(base, m).sequence = so_read(ctx, base, s, 8);
@@ -363,58 +340,53 @@ TB_GUEST_FUNCTION(OwnershipTakeReplyMessageRead) {
 
 // ---- 0x53 presence query ------------------------------------------------
 
-TB_GUEST_FUNCTION(PresenceQueryMessageCreate) {
+TB_GUEST_SIGNED_FUNCTION(PresenceQueryMessageCreate) {
   const uint32_t m = so_create(ctx, base, sizeof(PresenceQueryMessage), kPresenceMessageClass);
   if (m != 0) {
     so_ref_default(base, View<PresenceQueryMessage>(base, m).ref);
     View<PresenceQueryMessage>(base, m).waited = ImageFloat(base, kPresenceWaitStart);
   }
-  ctx.r3.u64 = m;
+  return m;
 }
 TB_GUEST_FUNCTION(PresenceQueryMessageClassId) { ctx.r3.u64 = kPresenceClassId; }
-TB_GUEST_FUNCTION(PresenceQueryMessageWrite) {
-  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(PresenceQueryMessageWrite, uint32_t m, uint32_t s) {
   so_write_class_id(ctx, base, m, s);
   so_write(ctx, base, s, so_flag(View<PresenceQueryMessage>(base, m).query), 1);
   so_ref_write(ctx, base, m + uint32_t{offsetof(PresenceQueryMessage, ref)}, s);
-  ctx.r3.u64 = so_write(ctx, base, s, so_flag(View<PresenceQueryMessage>(base, m).present), 1);
+  return so_write(ctx, base, s, so_flag(View<PresenceQueryMessage>(base, m).present), 1);
 }
-TB_GUEST_FUNCTION(PresenceQueryMessageRead) {
-  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(PresenceQueryMessageRead, uint32_t m, uint32_t s) {
   so_read(ctx, base, s, kClassIdBits);
   View<PresenceQueryMessage>(base, m).query = static_cast<uint8_t>(so_read(ctx, base, s, 1));
   so_ref_read(ctx, base, m + uint32_t{offsetof(PresenceQueryMessage, ref)}, s);
   View<PresenceQueryMessage>(base, m).present = static_cast<uint8_t>(so_read(ctx, base, s, 1));
 }
-TB_GUEST_FUNCTION(PresenceQueryMessageDelete) {
-  const uint32_t m = ctx.r3.u32, flags = ctx.r4.u32;
-  CallGuest(ctx, base, slots::PresenceQueryDestroy, {m});
+TB_GUEST_SIGNED_FUNCTION(PresenceQueryMessageDelete, uint32_t m, uint32_t flags) {
+  slots::PresenceQueryDestroy.Call(ctx, base, m);
   so_free_if(ctx, base, m, flags);
-  ctx.r3.u64 = m;
+  return m;
 }
 
 // ---- 0x57 notification --------------------------------------------------
 
-TB_GUEST_FUNCTION(SharedObjectNotifyMessageCreate) {
+TB_GUEST_SIGNED_FUNCTION(SharedObjectNotifyMessageCreate) {
   const uint32_t m = so_create(ctx, base, sizeof(SharedObjectNotifyMessage), kNotifyMessageClass);
   if (m != 0) {
     so_ref_default(base, View<SharedObjectNotifyMessage>(base, m).ref);
     View<SharedObjectNotifyMessage>(base, m).mode = kNotifyDefaultMode;
   }
-  ctx.r3.u64 = m;
+  return m;
 }
 TB_GUEST_FUNCTION(SharedObjectNotifyMessageClassId) { ctx.r3.u64 = kNotifyClassId; }
-TB_GUEST_FUNCTION(SharedObjectNotifyMessageWrite) {
-  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(SharedObjectNotifyMessageWrite, uint32_t m, uint32_t s) {
   so_write_class_id(ctx, base, m, s);
   so_ref_write(ctx, base, m + uint32_t{offsetof(SharedObjectNotifyMessage, ref)}, s);
   const uint32_t mode = View<SharedObjectNotifyMessage>(base, m).mode;
   uint32_t r = so_write(ctx, base, s, mode, 1);
   if (mode == 1) r = so_write(ctx, base, s, so_flag(View<SharedObjectNotifyMessage>(base, m).value), 1);
-  ctx.r3.u64 = r;
+  return r;
 }
-TB_GUEST_FUNCTION(SharedObjectNotifyMessageRead) {
-  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(SharedObjectNotifyMessageRead, uint32_t m, uint32_t s) {
   so_read(ctx, base, s, kClassIdBits);
   so_ref_read(ctx, base, m + uint32_t{offsetof(SharedObjectNotifyMessage, ref)}, s);
   const uint32_t mode = so_read(ctx, base, s, 1);
@@ -431,34 +403,34 @@ void so_register(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t id, u
 }
 }  // namespace
 
-TB_GUEST_FUNCTION(SharedObjectMapInit) { CallGuest(ctx, base, slots::IdMapInit, {kSharedObjectMap}); }
-TB_GUEST_FUNCTION(SharedObjectNotifyClassRegister) {
+TB_GUEST_SIGNED_FUNCTION(SharedObjectMapInit) { CallGuest(ctx, base, slots::IdMapInit, {kSharedObjectMap}); }
+TB_GUEST_SIGNED_FUNCTION(SharedObjectNotifyClassRegister) {
   so_register(ctx, base, kNotifyClassRecord, kNotifyClassId, kNotifyClassName, slots::SharedObjectNotifyMessageCreate);
 }
-TB_GUEST_FUNCTION(SharedObjectPinClassRegister) {
+TB_GUEST_SIGNED_FUNCTION(SharedObjectPinClassRegister) {
   // The pin's class-id operation has no known address: an image that leaves
   // it empty gets the port's.
   if (Load32(base, kPinMessageClass + 4 * kMessageOpClassId) == 0)
     Store32(base, kPinMessageClass + 4 * kMessageOpClassId, rex::GuestRoutineAddress(slots::SharedObjectPinMessageClassId));
   so_register(ctx, base, kPinClassRecord, kPinClassId, kPinClassName, slots::SharedObjectPinMessageCreate);
 }
-TB_GUEST_FUNCTION(OwnershipRequestClassRegister) {
+TB_GUEST_SIGNED_FUNCTION(OwnershipRequestClassRegister) {
   so_register(ctx, base, kRequestClassRecord, kRequestClassId, kRequestClassName, slots::OwnershipRequestMessageCreate);
 }
-TB_GUEST_FUNCTION(OwnershipReplyClassRegister) {
+TB_GUEST_SIGNED_FUNCTION(OwnershipReplyClassRegister) {
   so_register(ctx, base, kReplyClassRecord, kReplyClassId, kReplyClassName, slots::OwnershipReplyMessageCreate);
 }
-TB_GUEST_FUNCTION(OwnershipAnnounceClassRegister) {
+TB_GUEST_SIGNED_FUNCTION(OwnershipAnnounceClassRegister) {
   so_register(ctx, base, kAnnounceClassRecord, kAnnounceClassId, kAnnounceClassName, slots::OwnershipAnnounceMessageCreate);
 }
-TB_GUEST_FUNCTION(OwnershipTakeClassRegister) {
+TB_GUEST_SIGNED_FUNCTION(OwnershipTakeClassRegister) {
   so_register(ctx, base, kTakeClassRecord, kTakeClassId, kTakeClassName, slots::OwnershipTakeMessageCreate,
               kTakeClassFlags);
 }
-TB_GUEST_FUNCTION(OwnershipTakeReplyClassRegister) {
+TB_GUEST_SIGNED_FUNCTION(OwnershipTakeReplyClassRegister) {
   so_register(ctx, base, kTakeReplyClassRecord, kTakeReplyClassId, kTakeReplyClassName,
               slots::OwnershipTakeReplyMessageCreate);
 }
-TB_GUEST_FUNCTION(PresenceQueryClassRegister) {
+TB_GUEST_SIGNED_FUNCTION(PresenceQueryClassRegister) {
   so_register(ctx, base, kPresenceClassRecord, kPresenceClassId, kPresenceClassName, slots::PresenceQueryMessageCreate);
 }

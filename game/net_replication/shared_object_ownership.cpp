@@ -58,7 +58,7 @@ void so_send(PPCContext& ctx, uint8_t* base, uint32_t m, int32_t connection) {
 void so_announce_to(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t peer) {
   const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(OwnershipAnnounceMessage)});
   if (m == 0) return;
-  CallGuest(ctx, base, slots::OwnershipAnnounceInit, {m, object, peer});
+  slots::OwnershipAnnounceInit.Call(ctx, base, m, object, peer);
   so_send(ctx, base, m, Peer(base, peer).connection);
 }
 
@@ -69,7 +69,7 @@ void so_announce_to_others(PPCContext& ctx, uint8_t* base, uint32_t object, uint
 }
 
 uint32_t so_lookup(PPCContext& ctx, uint8_t* base, uint32_t ref) {
-  return CallGuest(ctx, base, slots::ObjectIdMapLookup, {ref});
+  return slots::ObjectIdMapLookup.Call(ctx, base, ref);
 }
 uint32_t so_arrival_peer(PPCContext& ctx, uint8_t* base, uint32_t m) {
   return CallGuest(ctx, base, slots::SlotPeerGet, {static_cast<uint32_t>(View<NetMessage>(base, m).connection.get())});
@@ -131,8 +131,7 @@ uint32_t so_take_answer(PPCContext& ctx, uint8_t* base, uint32_t object, const O
 
 }  // namespace
 
-TB_GUEST_FUNCTION(OwnershipAnnounceInit) {
-  const uint32_t m = ctx.r3.u32, object = ctx.r4.u32, peer = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(OwnershipAnnounceInit, uint32_t m, uint32_t object, uint32_t peer) {
   CallGuest(ctx, base, slots::SharedObjectMessageInit, {m, object});
   auto& a = View<OwnershipAnnounceMessage>(base, m);
   a.base.header.class_word = kAnnounceMessageClass;
@@ -152,11 +151,10 @@ TB_GUEST_FUNCTION(OwnershipAnnounceInit) {
     so_set_bit(base, o.announce, peer, false);
     b.cleared_bit = 1;
   }
-  ctx.r3.u64 = m;
+  return m;
 }
 
-TB_GUEST_FUNCTION(OwnershipAnnounceDestroy) {
-  const uint32_t m = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(OwnershipAnnounceDestroy, uint32_t m) {
   auto& a = View<OwnershipAnnounceMessage>(base, m);
   a.base.header.class_word = kAnnounceMessageClass;
   if (a.cleared_bit != 0) {
@@ -169,11 +167,10 @@ TB_GUEST_FUNCTION(OwnershipAnnounceDestroy) {
     CallGuest(ctx, base, slots::GameFree, {block});
     View<OwnershipAnnounceMessage>(base, m).block = 0;
   }
-  CallGuest(ctx, base, slots::SharedObjectMessageDestroy, {m});
+  slots::SharedObjectMessageDestroy.Call(ctx, base, m);
 }
 
-TB_GUEST_FUNCTION(PeerFlagMessageSend) {
-  const uint32_t object = ctx.r3.u32, peer = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(PeerFlagMessageSend, uint32_t object, uint32_t peer) {
   if (Peer(base, peer).local != 0 || !so_own_local(base, object)) return;
   GuestFrame frame(ctx, sizeof(SharedObjectRef));
   const uint32_t ref = frame.locals();
@@ -204,12 +201,10 @@ TB_GUEST_FUNCTION(OwnershipAnnounceApply) {
   ctx.r3.u64 = 1;
 }
 
-TB_GUEST_FUNCTION(OwnershipRequestApply) {
-  const uint32_t m = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(OwnershipRequestApply, uint32_t m) {
   const uint32_t requester = so_arrival_peer(ctx, base, m);
   if (requester == 0) {
-    ctx.r3.u64 = 1;
-    return;
+    return 1;
   }
   const uint32_t offered = View<OwnershipRequestMessage>(base, m).sequence;
   const uint32_t object = so_lookup(ctx, base, m + uint32_t{offsetof(OwnershipRequestMessage, ref)});
@@ -230,7 +225,7 @@ TB_GUEST_FUNCTION(OwnershipRequestApply) {
     View<OwnershipReplyMessage>(base, r).result = result;
   }
   so_send(ctx, base, r, View<NetMessage>(base, m).connection);
-  ctx.r3.u64 = 1;
+  return 1;
 }
 
 TB_GUEST_FUNCTION(OwnershipReplyApply) {
@@ -282,12 +277,10 @@ TB_GUEST_FUNCTION(OwnershipReplyApply) {
   ctx.r3.u64 = 1;
 }
 
-TB_GUEST_FUNCTION(OwnershipTakeApply) {
-  const uint32_t m = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(OwnershipTakeApply, uint32_t m) {
   const uint32_t sender = so_arrival_peer(ctx, base, m);
   if (sender == 0) {
-    ctx.r3.u64 = 1;
-    return;
+    return 1;
   }
   const OwnershipTakeMessage t = View<OwnershipTakeMessage>(base, m);
   uint32_t answer = 1, reported = t.sequence;
@@ -310,18 +303,17 @@ TB_GUEST_FUNCTION(OwnershipTakeApply) {
     tr.held = reported;
   }
   so_send(ctx, base, r, View<NetMessage>(base, m).connection);
-  ctx.r3.u64 = 1;
+  return 1;
 }
 
-TB_GUEST_FUNCTION(OwnershipTakeReplyApply) {
-  const uint32_t m = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(OwnershipTakeReplyApply, uint32_t m) {
   const uint32_t object = so_lookup(ctx, base, m + uint32_t{offsetof(OwnershipTakeReplyMessage, ref)});
   const uint32_t peer = so_arrival_peer(ctx, base, m);
   const auto& r = View<OwnershipTakeReplyMessage>(base, m);
-  ctx.r3.u64 = 1;
-  if (object == 0 || peer == 0) return;
+  uint32_t result = 1;
+  if (object == 0 || peer == 0) return result;
   auto& o = Shared(base, object);
-  if (o.state != kSharedTakeOut || o.asked_sequence != r.sequence) return;
+  if (o.state != kSharedTakeOut || o.asked_sequence != r.sequence) return result;
   if (r.accepted == 0) o.refused = 1;
   so_set_bit(base, o.answered, peer, true);
   const uint32_t c = o.reported, f = r.held;
@@ -331,6 +323,7 @@ TB_GUEST_FUNCTION(OwnershipTakeReplyApply) {
     const uint32_t e = static_cast<int32_t>(f) >= static_cast<int32_t>(c) ? f - c - 1 : f - c + 254;
     if (e <= 253) o.reported = f;
   }
+  return result;
 }
 
 TB_GUEST_SIGNED_FUNCTION(SharedObjectPeerRemoved, uint32_t object, uint32_t peer) {

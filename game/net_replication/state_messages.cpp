@@ -159,7 +159,7 @@ TB_GUEST_FUNCTION(PositionBaselineMessageRead) {
 TB_GUEST_FUNCTION(PositionBaselineMessageOnQueued) {
   const uint32_t m = ctx.r3.u32, now = ctx.r4.u32;
   if (View<NetMessage>(base, m).delivery != 0 && slots::NetMessageDeliveryGet.Call(ctx, base, m) != 0)
-    CallGuest(ctx, base, slots::MessageDueTimeSet, {m, now});
+    slots::MessageDueTimeSet.Call(ctx, base, m, static_cast<int32_t>(now));
   else
     View<NetMessage>(base, m).queue_key = static_cast<int32_t>(now);
 }
@@ -167,7 +167,7 @@ TB_GUEST_FUNCTION(PositionBaselineMessageOnQueued) {
 TB_GUEST_FUNCTION(PositionBaselineMessageTarget) {
   const uint32_t m = ctx.r3.u32;
   const uint32_t o = ReplicationCallsUp().net_ref_resolve.Call(ctx, base, m + uint32_t{offsetof(PositionBaselineMessage, object)});
-  ctx.r3.u64 = o != 0 && CallGuest(ctx, base, slots::NetObjectIsRemote, {o}) != 0 ? NetRecordAt(base, o).attached.get() : 0;
+  ctx.r3.u64 = o != 0 && slots::NetObjectIsRemote.Call(ctx, base, o) != 0 ? NetRecordAt(base, o).attached.get() : 0;
 }
 
 TB_GUEST_FUNCTION(PositionBaselineMessageDestroy) {

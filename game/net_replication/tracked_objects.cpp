@@ -170,7 +170,7 @@ TB_GUEST_FUNCTION(PeerBaselineDestruct) {
     if (m != 0) DestroyMessage(ctx, base, m);
     ring_of(base, o).entries[i].outstanding = 0;
   }
-  CallGuest(ctx, base, slots::SendObjectUnlink, {o});
+  slots::SendObjectUnlink.Call(ctx, base, o);
 }
 
 TB_GUEST_FUNCTION(BaselineEntryReset) {

@@ -80,7 +80,7 @@ void build(PPCContext& ctx, uint8_t* base, uint32_t m, uint32_t object, uint16_t
 void replay(PPCContext& ctx, uint8_t* base, uint32_t m, uint32_t object, uint32_t direction) {
   if (object == 0) return;
   const uint32_t index = ReplicationCallsUp().net_player_setting_get.Call(ctx, base, object) & 0xFF;
-  const uint32_t model = CallGuest(ctx, base, slots::StageModelForMode, {Load8(base, kGraphicsMode)});
+  const uint32_t model = slots::StageModelForMode.Call(ctx, base, Load8(base, kGraphicsMode));
   if (model == 0) return;
   const uint32_t player = index < 4 ? PlayerRecordAddress(base, index) : 0;
   const uint32_t body = player != 0 ? View<PlayerRecord>(base, player).body_object.get() : 0;
@@ -246,7 +246,8 @@ uint32_t arrive(PPCContext& ctx, uint8_t* base, uint32_t m) {
 
 TB_GUEST_FUNCTION(WeaponFireArrive) { ctx.r3.u64 = arrive(ctx, base, ctx.r3.u32); }
 
-TB_GUEST_FUNCTION(RemoteWeaponFireApply) { replay(ctx, base, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32); }
+TB_GUEST_SIGNED_FUNCTION(RemoteWeaponFireApply, uint32_t arg1, uint32_t arg2,
+                         uint32_t arg3) { replay(ctx, base, arg1, arg2, arg3); }
 
 TB_GUEST_FUNCTION(ItemEffectEventSend) {
   const uint32_t object = ctx.r3.u32, to = ctx.r4.u32, from = ctx.r5.u32, kind = ctx.r7.u32;

@@ -96,8 +96,7 @@ TB_GUEST_FUNCTION(BandwidthOverrideSet) {
   p.override_up = ctx.r6.u32;
 }
 
-TB_GUEST_FUNCTION(BandwidthProbeUpdate) {
-  const uint32_t probe = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(BandwidthProbeUpdate, uint32_t probe) {
   auto& p = View<BandwidthProbe>(base, probe);
   if (p.measured == 0 && p.probing == 0) CallGuest(ctx, base, slots::QosServiceLookupStart, {probe});
   if (p.probing != 0) collect_probe(ctx, base, p);
@@ -142,7 +141,7 @@ TB_GUEST_FUNCTION(PeerSendBudgetCompute) {
   auto& p = View<BandwidthProbe>(base, probe);
   int32_t counts[kRateClasses] = {};
   ForEachLivePeer(ctx, base, 1, [&](uint32_t peer) {
-    if (CallGuest(ctx, base, slots::PeerConnectStep, {peer}) != 0) return;
+    if (slots::PeerConnectStep.Call(ctx, base, peer) != 0) return;
     const int32_t d = static_cast<int32_t>(peer_rate_bits(ctx, base, peer, kPeerDownRateProperty));
     for (uint32_t j = kRateClasses - 1; j >= 1; --j)
       if (d >= p.rate_classes[j]) ++counts[j];

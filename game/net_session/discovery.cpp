@@ -104,7 +104,7 @@ TB_GUEST_FUNCTION(DiscoveryReplyBuild) {
     copy_name(View<DiscoveryReplyMessage>(base, m).host_name, name);
     View<DiscoveryReplyMessage>(base, m).host_user_id = View<NetPlayer>(base, player).user_id.get();
     const uint32_t slot = CallGuest(ctx, base, slots::FindPlayerSlot, {View<NetPlayer>(base, player).user_word.get()});
-    const bool online = slot != 0 && (CallGuest(ctx, base, slots::IsPlayerSlotOnline, {slot}) & 0xFF) != 0;
+    const bool online = slot != 0 && (slots::IsPlayerSlotOnline.Call(ctx, base, slot) & 0xFF) != 0;
     View<DiscoveryReplyMessage>(base, m).host_online = online ? 1 : 0;
   } else {
     const uint32_t slot = CallGuest(ctx, base, slots::PrimaryPlayerSlot, {});
@@ -120,14 +120,13 @@ TB_GUEST_FUNCTION(DiscoveryReplyBuild) {
       TB_CALL(PlayerSlotUserId);
       View<DiscoveryReplyMessage>(base, m).host_user_id = ctx.r3.u64;
       View<DiscoveryReplyMessage>(base, m).host_online =
-          (CallGuest(ctx, base, slots::IsPlayerSlotOnline, {slot}) & 0xFF) != 0 ? 1 : 0;
+          (slots::IsPlayerSlotOnline.Call(ctx, base, slot) & 0xFF) != 0 ? 1 : 0;
     }
   }
   ctx.r3.u64 = m;
 }
 
-TB_GUEST_FUNCTION(DiscoveryReplyRead) {
-  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(DiscoveryReplyRead, uint32_t m, uint32_t s) {
   ReplyReader in(base, s);
   in.Bits(kClassIdBits);
   const auto at = [m](size_t offset) { return m + static_cast<uint32_t>(offset); };
@@ -158,11 +157,11 @@ TB_GUEST_FUNCTION(DiscoveryReplyRead) {
   View<DiscoveryReplyMessage>(base, m).complete = in.complete() ? 1 : 0;
 }
 
-TB_GUEST_FUNCTION(DiscoveryReplyApply) {
-  const auto& reply = View<DiscoveryReplyMessage>(base, ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(DiscoveryReplyApply, uint32_t reply_address) {
+  const auto& reply = View<DiscoveryReplyMessage>(base, reply_address);
   auto& search = Discovery(base);
-  ctx.r3.u64 = 1;
-  if (search.active == 0 || reply.complete == 0 || reply.nonce != search.nonce) return;
+  uint32_t result = 1;
+  if (search.active == 0 || reply.complete == 0 || reply.nonce != search.nonce) return result;
   const uint32_t count = std::min<uint32_t>(search.count, kFoundGamesMax);
   uint32_t index = count;
   for (uint32_t i = 0; i < count; ++i) {
@@ -171,7 +170,7 @@ TB_GUEST_FUNCTION(DiscoveryReplyApply) {
       break;
     }
   }
-  if (index >= kFoundGamesMax) return;
+  if (index >= kFoundGamesMax) return result;
   auto& entry = FoundGame(base, index);
   entry.config = reply.config;
   entry.extra = reply.extra;
@@ -192,6 +191,7 @@ TB_GUEST_FUNCTION(DiscoveryReplyApply) {
     const uint8_t* a = entry.host_address;
     rex::GetLogger("net")->info("TBLINK found the game of {}.{}.{}.{}", a[0], a[1], a[2], a[3]);
   }
+  return result;
 }
 
 TB_GUEST_FUNCTION(DiscoveryActiveGet) { ctx.r3.u64 = Discovery(base).active; }

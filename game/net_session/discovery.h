@@ -102,10 +102,10 @@ TB_DECLARE_GUEST(DiscoveryProbeWrite, 0x8215E688)
 TB_DECLARE_GUEST(DiscoveryReplyBuild, 0x8215EFA0)
 // (reply, stream): a short packet, or a name past 20 bytes, leaves it
 // incomplete.
-TB_DECLARE_GUEST(DiscoveryReplyRead, 0x8215EA00)
+TB_DECLARE_GUEST_SIGNED(DiscoveryReplyRead, 0x8215EA00, void(uint32_t, uint32_t))
 // (reply) -> 1: a complete answer to the current search merged into the
 // found games, one entry per host address.
-TB_DECLARE_GUEST(DiscoveryReplyApply, 0x8215EDF0)
+TB_DECLARE_GUEST_SIGNED(DiscoveryReplyApply, 0x8215EDF0, uint32_t(uint32_t))
 TB_DECLARE_GUEST(DiscoveryActiveGet, 0x8215E570)
 // () -> milliseconds since the probe went out.
 TB_DECLARE_GUEST_SIGNED(DiscoveryElapsedMs, 0x8215E580, uint32_t())

@@ -27,7 +27,7 @@ bool vote_dropped(PPCContext& ctx, uint8_t* base, uint32_t peer) {
 }
 
 bool vote_failed(PPCContext& ctx, uint8_t* base, uint32_t peer) {
-  return CallGuest(ctx, base, slots::PeerConnectStep, {peer}) != 0;
+  return slots::PeerConnectStep.Call(ctx, base, peer) != 0;
 }
 
 void set_dropped(PPCContext& ctx, uint8_t* base, uint32_t peer) {

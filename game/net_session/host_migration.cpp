@@ -37,7 +37,7 @@ uint32_t mig_property_value(PPCContext& ctx, uint8_t* base, uint32_t peer, uint3
 }
 
 bool mig_usable(PPCContext& ctx, uint8_t* base, uint32_t peer) {
-  return CallGuest(ctx, base, slots::PeerConnectStep, {peer}) == 0 && Peer(base, peer).flag_c != 0 &&
+  return slots::PeerConnectStep.Call(ctx, base, peer) == 0 && Peer(base, peer).flag_c != 0 &&
          mig_property_value(ctx, base, peer, kPeerDropProperty) == 0;
 }
 
@@ -60,7 +60,7 @@ uint32_t mig_other_record(uint32_t current) { return current == kSessionRecordA 
 
 }  // namespace
 
-TB_GUEST_FUNCTION(HostMigrationStep) {
+TB_GUEST_SIGNED_FUNCTION(HostMigrationStep) {
   auto& state = NetState(base);
   const uint32_t s = state.host_migration;
   if (s == 1 || s == 3) {
@@ -94,12 +94,12 @@ TB_GUEST_FUNCTION(HostMigrationStep) {
   state.host_migration = 4;
   for (uint32_t x : mig_live_peers(ctx, base, 1))
     if (!accepted(x) || Peer(base, x).flag_c == 0 || mig_property_value(ctx, base, x, kPeerDropProperty) != 0 ||
-        CallGuest(ctx, base, slots::PeerConnectStep, {x}) != 0)
+        slots::PeerConnectStep.Call(ctx, base, x) != 0)
       CallGuest(ctx, base, slots::PeerRemove, {x, 0});
   TB_CALL(BecomeHost);
 }
 
-TB_GUEST_FUNCTION(MigrationQuorumCheck) {
+TB_GUEST_SIGNED_FUNCTION(MigrationQuorumCheck) {
   int32_t count = 0;
   for (uint32_t x : mig_live_peers(ctx, base, 0))
     if (mig_usable(ctx, base, x)) ++count;
@@ -109,10 +109,9 @@ TB_GUEST_FUNCTION(MigrationQuorumCheck) {
   if (count < 2 || count * 2 < static_cast<int32_t>(static_cast<uint32_t>(state.migration_peers))) {
     slots::NetEventFlagSet.Call(ctx, base, count < 2 ? kFlagHostGone : kFlagSessionChangeFailed);
     TB_CALL(NetSessionReset);
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
-  ctx.r3.u64 = 1;
+  return 1;
 }
 
 TB_GUEST_FUNCTION(AddressSwitchAckApply) {
@@ -122,8 +121,8 @@ TB_GUEST_FUNCTION(AddressSwitchAckApply) {
   if (peer != 0 && Peer(base, peer).hand_over_state == kHandOverSwitchSent) Peer(base, peer).hand_over_state = kHandOverSwitched;
 }
 
-TB_GUEST_FUNCTION(MigrationCommit) {
-  if (CallGuest(ctx, base, slots::MigrationQuorumCheck, {}) == 0) return;
+TB_GUEST_SIGNED_FUNCTION(MigrationCommit) {
+  if (slots::MigrationQuorumCheck.Call(ctx, base) == 0) return;
   auto& state = NetState(base);
   const uint32_t current = Load32(base, kCurrentSessionRecordPtr);
   const uint32_t other = mig_other_record(current);
@@ -139,8 +138,8 @@ TB_GUEST_FUNCTION(MigrationCommit) {
   slots::LobbyHandlersPendingSet.Call(ctx, base);
 }
 
-TB_GUEST_FUNCTION(MigrationMembershipApply) {
-  const uint32_t peer_count = ctx.r3.u32, peer_ids = ctx.r4.u32, object_count = ctx.r5.u32, object_ids = ctx.r6.u32;
+TB_GUEST_SIGNED_FUNCTION(MigrationMembershipApply, uint32_t peer_count, uint32_t peer_ids, uint32_t object_count,
+                         uint32_t object_ids) {
   const uint32_t peers = peer_count < kMembershipListMax ? peer_count : kMembershipListMax;
   const uint32_t objects = object_count < kMembershipListMax ? object_count : kMembershipListMax;
   auto listed = [&](uint32_t list, uint32_t n, uint32_t id) {
@@ -169,7 +168,7 @@ TB_GUEST_FUNCTION(MigrationMembershipApply) {
     else if (CallGuest(ctx, base, slots::NetObjectIsLocal, {o}) != 0)
       mismatch = true;
     else
-      CallGuest(ctx, base, slots::NetObjectTeardown, {o});
+      slots::NetObjectTeardown.Call(ctx, base, o);
   }
   for (uint32_t i = 0; i < objects && !mismatch; ++i)
     if (CallGuest(ctx, base, slots::NetObjectMapFind, {Load32(base, object_ids + 4 * i)}) == 0) mismatch = true;

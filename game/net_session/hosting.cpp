@@ -99,7 +99,7 @@ uint32_t local_player(PPCContext& ctx, uint8_t* base, uint32_t slot, uint32_t us
   Store8(base, name + kNetPlayerNameBytes - 1, 0);
   CallGuest(ctx, base, slots::PlayerSlotUserId, {slot});
   const uint64_t user_id = ctx.r3.u64;
-  const uint32_t online = CallGuest(ctx, base, slots::IsPlayerSlotOnline, {slot}) & 0xFF;
+  const uint32_t online = slots::IsPlayerSlotOnline.Call(ctx, base, slot) & 0xFF;
   SetArguments(ctx, {user, 0, online, name});
   ctx.r4.u64 = user_id;
   TB_CALL(NetPlayerNumberAssign);
@@ -177,14 +177,14 @@ void host_session_setup(PPCContext& ctx, uint8_t* base, uint32_t system_link, ui
 }
 
 void lobby_host_start(PPCContext& ctx, uint8_t* base, uint32_t system_link, uint32_t user) {
-  if (NetState(base).mode != 0) CallGuest(ctx, base, slots::NetSessionReset, {});
+  if (NetState(base).mode != 0) slots::NetSessionReset.Call(ctx, base);
   NetState(base).system_link = system_link;
   const uint32_t local = CallGuest(ctx, base, slots::NetSessionObjectGet, {});
   const uint32_t slot = CallGuest(ctx, base, slots::FindPlayerSlot, {user});
   if (slot == 0 || local == 0) return fail_start(ctx, base, "no player slot for the host");
   local_player(ctx, base, slot, user);
   CallGuest(ctx, base, slots::PeerActivate, {local, slots::FreePeerIdFirst.Call(ctx, base)});
-  CallGuest(ctx, base, slots::LocalUsersJoinCheck, {1});
+  slots::LocalUsersJoinCheck.Call(ctx, base, 1u);
   for (uint32_t o : local_players(ctx, base, local)) {
     if (View<NetRecord>(base, o).object_id == Load32(base, kInvalidIdWord))
       set_object_id(ctx, base, o, CallGuest(ctx, base, slots::TrackedIdFirstGet, {}));
@@ -213,7 +213,7 @@ void lobby_host_start(PPCContext& ctx, uint8_t* base, uint32_t system_link, uint
 
 void session_join_start(PPCContext& ctx, uint8_t* base, uint32_t session_id, uint32_t key, uint32_t host_address,
                         uint32_t host_config, uint32_t system_link) {
-  if (NetState(base).mode != 0) CallGuest(ctx, base, slots::NetSessionReset, {});
+  if (NetState(base).mode != 0) slots::NetSessionReset.Call(ctx, base);
   const uint32_t ours = NetState(base).config;
   if (host_config != ours) {
     NetState(base).event_flags[host_config < ours ? 11 : 12] = 1;
@@ -240,7 +240,7 @@ void session_join_start(PPCContext& ctx, uint8_t* base, uint32_t session_id, uin
   NetState(base).host_user_id = 0;
   const uint32_t state = record != 0 ? View<SessionRecord>(base, record).state.get() : 0;
   if (state != 3 && state != 4) {
-    CallGuest(ctx, base, slots::NetSessionReset, {});
+    slots::NetSessionReset.Call(ctx, base);
     return;
   }
   NetState(base).system_link = system_link;
@@ -265,7 +265,7 @@ void session_join_start(PPCContext& ctx, uint8_t* base, uint32_t session_id, uin
   Peer(base, host).live_state = kPeerLive;
   CallGuest(ctx, base, slots::LobbyManagerSetActive, {host, 1});
   CallGuest(ctx, base, slots::SlotListLinkAlias, {host});
-  CallGuest(ctx, base, slots::LocalUsersJoinCheck, {0});
+  slots::LocalUsersJoinCheck.Call(ctx, base, 0u);
   for (uint32_t o : local_players(ctx, base, local)) {
     flag_operation(ctx, base, o, 0);
     match_fields_start(base, o);
@@ -344,13 +344,13 @@ TB_GUEST_FUNCTION(BecomeHost) {
   host_session_setup(ctx, base, NetState(base).system_link, 0);
 }
 
-TB_GUEST_FUNCTION(SessionOptionsRefresh) {
+TB_GUEST_SIGNED_FUNCTION(SessionOptionsRefresh) {
   const uint32_t record = Load32(base, kCurrentSessionRecordPtr);
   if (record == 0 || View<SessionRecord>(base, record).state.get() == 0 || View<SessionRecord>(base, record).system_session == 0) return;
   const bool hosting = (CallGuest(ctx, base, slots::NetSessionActiveGet, {}) & 0xFF) != 0;
   if (hosting) {
     const uint32_t primary = CallGuest(ctx, base, slots::PrimaryPlayerSlot, {});
-    if (primary != 0 && (CallGuest(ctx, base, slots::IsPlayerSlotOnline, {primary}) & 0xFF) != 0 &&
+    if (primary != 0 && (slots::IsPlayerSlotOnline.Call(ctx, base, primary) & 0xFF) != 0 &&
         (option(ctx, base, kOptionFlagA) & 0xFF) == 0)
       option_set_true(ctx, base, kOptionFlagA);
     if (slots::NetStateActiveTest.Call(ctx, base) & 0xFF) option_set_true(ctx, base, kOptionFlagA);

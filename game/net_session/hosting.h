@@ -1,13 +1,14 @@
 #pragma once
 // The routines built in hosting.cpp, declared beside their bodies.
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 // (system link, user).
 TB_DECLARE_GUEST(LobbyHostStart, 0x82163EE8)
 // (user, user id as r4, online byte, name) -> the admitted local player, or 0.
 TB_DECLARE_GUEST(PeerJoinAccept, 0)
 // (): the published options of the current session kept with the lobby's.
-TB_DECLARE_GUEST(SessionOptionsRefresh, 0x82160AC0)
+TB_DECLARE_GUEST_SIGNED(SessionOptionsRefresh, 0x82160AC0, void())
 
 // (session id, session key, host address, host configuration, system link).
 TB_DECLARE_GUEST(SessionJoinStart, 0x82164120)

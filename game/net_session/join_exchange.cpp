@@ -150,12 +150,12 @@ void accept(PPCContext& ctx, uint8_t* base, uint32_t peer, int32_t connection, u
 
 }  // namespace
 
-TB_GUEST_FUNCTION(JoinRequestMessageClassId) { ctx.r3.u64 = kJoinRequestClass; }
+TB_GUEST_SIGNED_FUNCTION(JoinRequestMessageClassId) { return kJoinRequestClass; }
 
-TB_GUEST_FUNCTION(JoinRequestMessageCreate) {
+TB_GUEST_SIGNED_FUNCTION(JoinRequestMessageCreate) {
   const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(JoinRequestMessage)});
   if (m != 0) MessageHeaderDefaults(base, m, Load32(base, kJoinRequestClassWord));
-  ctx.r3.u64 = m;
+  return m;
 }
 
 TB_GUEST_FUNCTION(JoinRequestSend) {
@@ -202,8 +202,7 @@ TB_GUEST_FUNCTION(JoinRequestSend) {
   send_reliable(ctx, base, m, connection);
 }
 
-TB_GUEST_FUNCTION(JoinRequestRead) {
-  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(JoinRequestRead, uint32_t m, uint32_t s) {
   bitstream::Read(base, s, kClassIdBits);
   const uint64_t nonce = bitstream::Read64(base, s, 64);
   const uint32_t count = bitstream::Read(base, s, kJoinPlayerCountBits);
@@ -286,8 +285,7 @@ TB_GUEST_FUNCTION(JoinReplyApply) {
   ctx.r3.u64 = 1;
 }
 
-TB_GUEST_FUNCTION(LocalUsersJoinCheck) {
-  const uint32_t argument = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(LocalUsersJoinCheck, uint32_t argument) {
   if (CallGuest(ctx, base, slots::IsNetworkGame, {}) == 0) return;
   const uint32_t primary = CallGuest(ctx, base, slots::PrimaryPlayerSlot, {});
   const int32_t primary_user = primary != 0 ? View<PlayerSlot>(base, primary).user_index.get() : -1;
@@ -297,18 +295,17 @@ TB_GUEST_FUNCTION(LocalUsersJoinCheck) {
     bool may_join = NetState(base).multiplayer != 2;
     if (!may_join) {
       const uint32_t slot = CallGuest(ctx, base, slots::FindPlayerSlot, {user});
-      may_join = slot != 0 && (CallGuest(ctx, base, slots::IsPlayerSlotOnline, {slot}) & 0xFF) != 0;
+      may_join = slot != 0 && (slots::IsPlayerSlotOnline.Call(ctx, base, slot) & 0xFF) != 0;
     }
     if (may_join) CallGuest(ctx, base, slots::SigninAndJoinCheck, {user, argument});
   }
 }
 
-TB_GUEST_FUNCTION(PeerListUpdateForward) {
-  const uint32_t id = ctx.r3.u32, a = ctx.r4.u32, b = ctx.r5.u32, c = ctx.r6.u32, d = ctx.r7.u32;
+TB_GUEST_SIGNED_FUNCTION(PeerListUpdateForward, uint32_t id, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
   const uint32_t aux = CallGuest(ctx, base, slots::LobbyAuxGet, {});
   if (aux == 0 || Load32(base, aux + 16) != id || NetState(base).online_phase != kPhaseAwaitingList) return;
-  CallGuest(ctx, base, slots::MigrationMembershipApply, {a, b, c, d});
-  CallGuest(ctx, base, slots::MigrationCommit, {});
+  slots::MigrationMembershipApply.Call(ctx, base, a, b, c, d);
+  slots::MigrationCommit.Call(ctx, base);
 }
 
 // The replication layer below reaches this through its interface.

@@ -5,6 +5,7 @@
 #include "net_transport/net_messages.h"
 #include "net_transport/transport_state.h"
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb {
 
@@ -53,12 +54,12 @@ inline constexpr uint32_t kJoinReplyClassWord = kUnplacedBase + 0xF5D00C;
 }  // namespace tb
 
 // Class 5: () -> 5; () -> a request with nonce and count 0, or 0.
-TB_DECLARE_GUEST(JoinRequestMessageClassId, 0x82164848)
-TB_DECLARE_GUEST(JoinRequestMessageCreate, 0x82164898)
+TB_DECLARE_GUEST_SIGNED(JoinRequestMessageClassId, 0x82164848, uint32_t())
+TB_DECLARE_GUEST_SIGNED(JoinRequestMessageCreate, 0x82164898, uint32_t())
 // (): a join request to the host of the current game record.
 TB_DECLARE_GUEST(JoinRequestSend, 0x82160CE8)
 // (message, stream).
-TB_DECLARE_GUEST(JoinRequestRead, 0x82164998)
+TB_DECLARE_GUEST_SIGNED(JoinRequestRead, 0x82164998, void(uint32_t, uint32_t))
 // (request) -> 1: on the host, answered with a reply and, when accepted,
 // announcements both ways.
 TB_DECLARE_GUEST(JoinRequestApply, 0x82165388)
@@ -67,9 +68,9 @@ TB_DECLARE_GUEST(JoinReplyWrite, 0x82164AA0)
 // (reply) -> 1: on the joining side, mode 4 or a refusal flag.
 TB_DECLARE_GUEST(JoinReplyApply, 0x82164BD0)
 // (argument): the other local users that want to join are checked in.
-TB_DECLARE_GUEST(LocalUsersJoinCheck, 0x82160C40)
+TB_DECLARE_GUEST_SIGNED(LocalUsersJoinCheck, 0x82160C40, void(uint32_t))
 
 // Built with the join exchange above; the list's apply calls it.
 // (id, four arguments): passed to the peer-list update while the lobby's
 // auxiliary record has the id and the phase is 6.
-TB_DECLARE_GUEST(PeerListUpdateForward, 0x82164490)
+TB_DECLARE_GUEST_SIGNED(PeerListUpdateForward, 0x82164490, void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))

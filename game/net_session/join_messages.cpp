@@ -170,13 +170,13 @@ TB_GUEST_FUNCTION(JoinRequestMessageWrite) {
 
 TB_GUEST_FUNCTION(JoinReplyMessageClassId) { ctx.r3.u64 = kJoinReplyClassId; }
 
-TB_GUEST_FUNCTION(JoinReplyMessageCreate) {
+TB_GUEST_SIGNED_FUNCTION(JoinReplyMessageCreate) {
   const uint32_t m = create(ctx, base, sizeof(JoinReplyMessage), kJoinReplyClassWord);
   if (m != 0) {
     View<JoinReplyMessage>(base, m).joiner_id = invalid_id(base);
     View<JoinReplyMessage>(base, m).host_id = invalid_id(base);
   }
-  ctx.r3.u64 = m;
+  return m;
 }
 
 TB_GUEST_FUNCTION(JoinReplyMessageRead) {

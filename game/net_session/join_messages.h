@@ -1,6 +1,7 @@
 #pragma once
 // The routines built in join_messages.cpp, declared beside their bodies.
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 // Join messages.
 // (message, nonce as r4, player count).
@@ -9,7 +10,7 @@ TB_DECLARE_GUEST(JoinRequestMessageInit, 0x82164850)  // also known as JoinReque
 // (message, stream).
 TB_DECLARE_GUEST(JoinRequestMessageWrite, 0)
 TB_DECLARE_GUEST(JoinReplyMessageClassId, 0)
-TB_DECLARE_GUEST(JoinReplyMessageCreate, 0x82164A08)
+TB_DECLARE_GUEST_SIGNED(JoinReplyMessageCreate, 0x82164A08, uint32_t())
 TB_DECLARE_GUEST(JoinReplyMessageRead, 0)
 TB_DECLARE_GUEST(PlayerJoinRequestClassId, 0)
 TB_DECLARE_GUEST(PlayerJoinRequestCreate, 0)

@@ -29,7 +29,7 @@ void send_leave(PPCContext& ctx, uint8_t* base, int32_t connection) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(NetLeaveAnnounce) {
+TB_GUEST_SIGNED_FUNCTION(NetLeaveAnnounce) {
   const int32_t mode = NetState(base).mode;
   if (mode < 1 || mode > 4) return;
   NetState(base).mode = 5;

@@ -146,8 +146,7 @@ TB_GUEST_FUNCTION(NetStartup) {
   slots::VoiceStart.Call(ctx, base);
 }
 
-TB_GUEST_FUNCTION(NetFrameReceive) {
-  const double step = ctx.f1.f64;
+TB_GUEST_SIGNED_FUNCTION(NetFrameReceive, double step) {
   call_with_step(ctx, base, slots::NetTimerWrap, step);
   CallGuest(ctx, base, slots::BandwidthOverrideSet,
             {kBandwidthProbe, Load8(base, kNetFixedRateSwitch) != 0 ? 1u : 0u, kFixedRateBits, kFixedRateBits});

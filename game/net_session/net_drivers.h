@@ -1,6 +1,7 @@
 #pragma once
 // The routines built in net_drivers.cpp, declared beside their bodies.
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 // (): the id lists and maps, and the message classes' registrations, that
 // the game's static initialisers make before the main program runs.
@@ -11,5 +12,5 @@ TB_DECLARE_GUEST(NetStatsOverlayDraw, 0x8214C5A8)
 TB_DECLARE_GUEST(NetStartup, 0x8214C2D8)
 
 // f1 frame time, each.
-TB_DECLARE_GUEST(NetFrameReceive, 0x8214C3C0)
+TB_DECLARE_GUEST_SIGNED(NetFrameReceive, 0x8214C3C0, void(double))
 TB_DECLARE_GUEST(NetPlayersFrameUpdate, 0x8214B898)

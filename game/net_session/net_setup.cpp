@@ -147,7 +147,7 @@ uint32_t accept_new_sender(PPCContext& ctx, uint8_t* base, int32_t connection, u
 
 }  // namespace
 
-TB_GUEST_FUNCTION(LobbyManagerInit) {
+TB_GUEST_SIGNED_FUNCTION(LobbyManagerInit) {
   NetState(base).config = kNetConfigValue;
   slots::TransportWordSetB.Call(ctx, base, 0u);
   slots::TransportAcceptHookSet.Call(ctx, base, slots::ConnectionAcceptHook.guest_address());
@@ -176,7 +176,8 @@ TB_GUEST_FUNCTION(LobbyManagerInit) {
   TB_CALL(LobbyHandlersStart);
 }
 
-TB_GUEST_FUNCTION(ConnectionAcceptHook) { ctx.r3.u64 = accept_new_sender(ctx, base, ctx.r3.s32, ctx.r4.u32); }
+TB_GUEST_SIGNED_FUNCTION(ConnectionAcceptHook, int32_t arg1,
+                         uint32_t arg2) { return accept_new_sender(ctx, base, arg1, arg2); }
 
 TB_GUEST_FUNCTION(ConnectionOrderSort) {
   const uint32_t pairs = ctx.r3.u32;
@@ -201,7 +202,7 @@ TB_GUEST_FUNCTION(ConnectionOrderSort) {
   }
 }
 
-TB_GUEST_FUNCTION(ReceivedMessagesDispatch) {
+TB_GUEST_SIGNED_FUNCTION(ReceivedMessagesDispatch) {
   close_requested(ctx, base);
   const uint32_t count = Transport(base).record_count;
   GuestFrame frame(ctx, kDispatchOrderMax * sizeof(OrderPair) + 16);

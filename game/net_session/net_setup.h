@@ -4,6 +4,7 @@
 // whether an unknown sender may become a peer, and the frame's dispatch of
 // received messages in a fresh random order of connections.
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb {
 
@@ -23,11 +24,11 @@ inline constexpr uint32_t kNewSenderCount = kUnplacedBase + 0xF3ECA8;
 }  // namespace tb
 
 // (): hooks, classes, lobby manager, peer table and this console's record.
-TB_DECLARE_GUEST(LobbyManagerInit, 0x82161A98)
+TB_DECLARE_GUEST_SIGNED(LobbyManagerInit, 0x82161A98, void())
 // (connection, stream after the datagram's length) -> 1 when a peer record
 // was taken for the sender.
-TB_DECLARE_GUEST(ConnectionAcceptHook, 0x821606F8)
+TB_DECLARE_GUEST_SIGNED(ConnectionAcceptHook, 0x821606F8, uint32_t(int32_t, uint32_t))
 // (): closes, early pass, replica lists, late passes, closes.
-TB_DECLARE_GUEST(ReceivedMessagesDispatch, 0x821616F0)
+TB_DECLARE_GUEST_SIGNED(ReceivedMessagesDispatch, 0x821616F0, void())
 // (pairs, low, high): by key, unsigned, ascending.
 TB_DECLARE_GUEST(ConnectionOrderSort, 0)

@@ -54,7 +54,7 @@ TB_GUEST_FUNCTION(NetEventSendA) {
   const int32_t value = ctx.r3.s32, code = ctx.r4.s32;
   if (CallGuest(ctx, base, slots::NetModeGet, {}) != 4 || CallGuest(ctx, base, slots::IsNetworkGame, {}) == 0) return;
   ForEachLivePeer(ctx, base, 1, [&](uint32_t peer) {
-    const uint32_t m = CallGuest(ctx, base, slots::ObjectEventCreate, {});
+    const uint32_t m = slots::ObjectEventCreate.Call(ctx, base);
     if (m == 0) return;
     View<ObjectEventMessage>(base, m).value = value;
     View<ObjectEventMessage>(base, m).id = code;
@@ -129,7 +129,7 @@ TB_GUEST_FUNCTION(ExplosionMessageHandle) {
     return;
   }
   const auto& e = msg(base, m);
-  const uint32_t entry = CallGuest(ctx, base, slots::FindTileById, {e.room_table, e.room_id});
+  const uint32_t entry = slots::FindTileById.Call(ctx, base, e.room_table, static_cast<uint32_t>(e.room_id));
   if (e.object_id >= 0) {
     for (uint32_t p = CallGuest(ctx, base, slots::ActiveListTail, {}); p != 0; p = View<PositionRecord>(base, p).previous) {
       if (View<PositionRecord>(base, p).net_id != e.object_id) continue;

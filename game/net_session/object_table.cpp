@@ -66,7 +66,7 @@ void queue_reliable(PPCContext& ctx, uint8_t* base, uint32_t m, int32_t connecti
   CallGuest(ctx, base, slots::NetMessageQueue, {m, static_cast<uint32_t>(connection)});
 }
 
-uint32_t new_request(PPCContext& ctx, uint8_t* base) { return CallGuest(ctx, base, slots::ObjectStateRequestCreate, {}); }
+uint32_t new_request(PPCContext& ctx, uint8_t* base) { return slots::ObjectStateRequestCreate.Call(ctx, base); }
 
 void host_phase(PPCContext& ctx, uint8_t* base, uint32_t table) {
   const float t = threshold(base);
@@ -81,7 +81,7 @@ void host_phase(PPCContext& ctx, uint8_t* base, uint32_t table) {
       if (whole_ring(base, object, [&](uint32_t m) { return door(base, m).state == 0 && door(base, m).open > t; }))
         set_value(ctx, base, p, (v & (kObjectStateFlagBit | kObjectStateLeadBit)) | kObjectOpen);
     } else if (whole_ring(base, object, [&](uint32_t m) { return door(base, m).state == 0 && door(base, m).open < t; })) {
-      CallGuest(ctx, base, slots::ObjectStatePropertySetState, {table, i, kObjectClosed});
+      slots::ObjectStatePropertySetState.Call(ctx, base, table, i, static_cast<uint32_t>(kObjectClosed));
     }
   }
   auto& tb = View<NetObjectTable>(base, table);
@@ -199,8 +199,7 @@ TB_GUEST_FUNCTION(NetObjectTableRebuild) {
   }
 }
 
-TB_GUEST_FUNCTION(ObjectStatePropertySetState) {
-  const uint32_t index = ctx.r4.u32, state = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(ObjectStatePropertySetState, uint32_t, uint32_t index, uint32_t state) {
   if (index >= kNetTableObjects) return;
   const uint32_t p = property_of(base, index);
   set_value(ctx, base, p, (value_of(ctx, base, p) & (kObjectStateFlagBit | kObjectStateLeadBit)) | state);

@@ -85,7 +85,7 @@ inline NetObjectTable& ObjectTable(uint8_t* base) { return View<NetObjectTable>(
 }  // namespace tb
 
 // (table, object index, state): the object's property to (value AND 12) OR state.
-TB_DECLARE_GUEST(ObjectStatePropertySetState, 0x8215CB30)
+TB_DECLARE_GUEST_SIGNED(ObjectStatePropertySetState, 0x8215CB30, void(uint32_t, uint32_t, uint32_t))
 // (table, open, clear pending, object flag, lead, object index, peer): a
 // request on the host, or an acknowledgement's clearing on its requester.
 TB_DECLARE_GUEST(ObjectStateApply, 0x8215D138)  // also known as ObjectStateHostApply

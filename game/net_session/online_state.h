@@ -6,6 +6,7 @@
 #include "net_records/peer_table.h"
 #include "net_records/peer_slots.h"
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb {
 
@@ -126,7 +127,7 @@ TB_DECLARE_GUEST(BandwidthProbeConstruct, 0)
 TB_DECLARE_GUEST(BandwidthOverrideSet, 0)
 // (probe): probe start and collection, the rates in use, their publishing
 // and, at most once a second, the budgets.
-TB_DECLARE_GUEST(BandwidthProbeUpdate, 0x8215BDE8)
+TB_DECLARE_GUEST_SIGNED(BandwidthProbeUpdate, 0x8215BDE8, void(uint32_t))
 // (probe): every peer's send budget from the rate classes.
 TB_DECLARE_GUEST(PeerSendBudgetCompute, 0)
 // (probe, flags) -> probe: a running probe's results released; bit 0 frees.
@@ -139,13 +140,13 @@ TB_DECLARE_GUEST(DropVoteUpdate, 0)
 
 // Host migration.
 // (): the election step of every frame.
-TB_DECLARE_GUEST(HostMigrationStep, 0x821621A8)
+TB_DECLARE_GUEST_SIGNED(HostMigrationStep, 0x821621A8, void())
 // () -> 1 to go on, 0 when too few usable peers are left (the game ended).
-TB_DECLARE_GUEST(MigrationQuorumCheck, 0x82161D90)
+TB_DECLARE_GUEST_SIGNED(MigrationQuorumCheck, 0x82161D90, uint32_t())
 // (sender connection): class 0x0e on the new host, 5 -> 6.
 TB_DECLARE_GUEST(AddressSwitchAckApply, 0)
 // (): the session change ends on both sides.
-TB_DECLARE_GUEST(MigrationCommit, 0x82162060)
+TB_DECLARE_GUEST_SIGNED(MigrationCommit, 0x82162060, void())
 
 // Supervision and upkeep.
 // (): the host drops failed, silent and leaving peers; a client watches its host.
@@ -169,4 +170,4 @@ TB_DECLARE_GUEST(HostSessionKeyApply, 0)
 TB_DECLARE_GUEST(SessionAddressSwitchApply, 0)
 // (peer id count, peer ids, object id count, object ids): a peer's apply of
 // the membership list in phase 6.
-TB_DECLARE_GUEST(MigrationMembershipApply, 0x821614C8)  // also known as PeerListUpdate
+TB_DECLARE_GUEST_SIGNED(MigrationMembershipApply, 0x821614C8, void(uint32_t, uint32_t, uint32_t, uint32_t))  // also known as PeerListUpdate

@@ -83,7 +83,7 @@ void host_user_check(PPCContext& ctx, uint8_t* base) {
     if (slot == 0) continue;
     CallGuest(ctx, base, slots::PlayerSlotUserId, {slot});
     if (ctx.r3.u64 != state.host_user_id) continue;
-    if (CallGuest(ctx, base, slots::IsPlayerSlotOnline, {slot}) != 0) return;
+    if (slots::IsPlayerSlotOnline.Call(ctx, base, slot) != 0) return;
   }
   osm_raise(ctx, base, kFlagHostGone);
   TB_CALL(NetSessionReset);
@@ -134,7 +134,7 @@ bool all_reached(PPCContext& ctx, uint8_t* base, int32_t awaited) {
   const float elapsed = osm_now_seconds(ctx, base) - LoadF32(base, kPhaseStartTime);
   bool ready = true;
   for (uint32_t p : osm_live_peers(ctx, base)) {
-    if (CallGuest(ctx, base, slots::PeerConnectStep, {p}) == 1 || osm_dropped(ctx, base, p))
+    if (slots::PeerConnectStep.Call(ctx, base, p) == 1 || osm_dropped(ctx, base, p))
       CallGuest(ctx, base, slots::PeerRemove, {p, 0});
     else if (Peer(base, p).hand_over_state == awaited)
       continue;
@@ -320,7 +320,7 @@ TB_GUEST_FUNCTION(OnlineStateUpdate) {
   CallGuest(ctx, base, slots::QosSearchUpdate, {kNetStatusBlock});
   CallGuest(ctx, base, slots::QosHostProbeUpdate, {kQosHostProbe});
   slots::SessionHandle.Call(ctx, base, kGameSessionRecord);
-  CallGuest(ctx, base, slots::BandwidthProbeUpdate, {CallGuest(ctx, base, slots::BandwidthProbeGet, {})});
+  slots::BandwidthProbeUpdate.Call(ctx, base, CallGuest(ctx, base, slots::BandwidthProbeGet, {}));
   own_addresses(ctx, base);
   auto& state = NetState(base);
   if (state.mode == 4 && CallGuest(ctx, base, slots::NetSessionActiveGet, {}) != 0 &&

@@ -146,8 +146,7 @@ TB_GUEST_FUNCTION(ObjectStateSend) {
   }
 }
 
-TB_GUEST_FUNCTION(ExplosionRead) {
-  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(ExplosionRead, uint32_t m, uint32_t s) {
   bitstream::Read(base, s, kClassIdBits);
   const uint32_t width = bitstream::Read(base, s, kExplosionWidthBits) + 1;
   float position[3];
@@ -169,10 +168,9 @@ TB_GUEST_FUNCTION(ExplosionRead) {
   e.object_id = bitstream::Read(base, s, 1) != 0 ? static_cast<int32_t>(bitstream::Read(base, s, 13)) : -1;
 }
 
-TB_GUEST_FUNCTION(ObjectStateRequestClassId) { ctx.r3.u64 = kObjectStateRequestClassId; }
+TB_GUEST_SIGNED_FUNCTION(ObjectStateRequestClassId) { return kObjectStateRequestClassId; }
 
-TB_GUEST_FUNCTION(ObjectStateRequestDeliver) {
-  const uint32_t m = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(ObjectStateRequestDeliver, uint32_t m) {
   const auto& r = View<ObjectStateRequestMessage>(base, m);
   const uint32_t mode = r.mode, spare = r.spare, third = r.third, group = r.group, index = r.index;
   // The index picks a property and a table word on the host: a request from
@@ -184,17 +182,16 @@ TB_GUEST_FUNCTION(ObjectStateRequestDeliver) {
     rex::GetLogger("net")->debug("An object state request for index {} without a peer or past the table was dropped",
                                  index);
   }
-  ctx.r3.u64 = 1;
+  return 1;
 }
 
 TB_GUEST_FUNCTION(ObjectEventClassId) { ctx.r3.u64 = kObjectEventClassId; }
 
-TB_GUEST_FUNCTION(ObjectEventCreate) {
-  ctx.r3.u64 = create(ctx, base, sizeof(ObjectEventMessage), kObjectEventClassWord);
+TB_GUEST_SIGNED_FUNCTION(ObjectEventCreate) {
+  return create(ctx, base, sizeof(ObjectEventMessage), kObjectEventClassWord);
 }
 
-TB_GUEST_FUNCTION(ObjectEventRead) {
-  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(ObjectEventRead, uint32_t m, uint32_t s) {
   bitstream::Read(base, s, kClassIdBits);
   const uint32_t value = bitstream::Read(base, s, kObjectValueBits);
   const uint32_t id = bitstream::Read(base, s, kObjectIdBits);
@@ -202,20 +199,19 @@ TB_GUEST_FUNCTION(ObjectEventRead) {
   View<ObjectEventMessage>(base, m).id = id;
 }
 
-TB_GUEST_FUNCTION(ObjectEventDeliver) {
-  const auto& e = View<ObjectEventMessage>(base, ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(ObjectEventDeliver, uint32_t e_address) {
+  const auto& e = View<ObjectEventMessage>(base, e_address);
   CallGuest(ctx, base, slots::ApplyRemoteObjectEvent, {e.value, e.id});
-  ctx.r3.u64 = 1;
+  return 1;
 }
 
-TB_GUEST_FUNCTION(ClockSyncClassId) { ctx.r3.u64 = kClockSyncClassId; }
+TB_GUEST_SIGNED_FUNCTION(ClockSyncClassId) { return kClockSyncClassId; }
 
-TB_GUEST_FUNCTION(ClockSyncMessageCreate) {
-  ctx.r3.u64 = create(ctx, base, sizeof(NetMessage), kClockSyncClassWord);
+TB_GUEST_SIGNED_FUNCTION(ClockSyncMessageCreate) {
+  return create(ctx, base, sizeof(NetMessage), kClockSyncClassWord);
 }
 
-TB_GUEST_FUNCTION(ClockSyncRead) {
-  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(ClockSyncRead, uint32_t m, uint32_t s) {
   bitstream::Read(base, s, kClassIdBits);
   const uint32_t clock = bitstream::Read(base, s, 32);
   if (bitstream::Failed(View<BitStream>(base, s))) return;
@@ -231,10 +227,9 @@ TB_GUEST_FUNCTION(ClockSyncRead) {
   TimeSync(base).offset = static_cast<int32_t>(offset);
 }
 
-TB_GUEST_FUNCTION(ClockOffsetReset) { Store8(base, kClockOffsetValid, 0); }
+TB_GUEST_SIGNED_FUNCTION(ClockOffsetReset) { Store8(base, kClockOffsetValid, 0); }
 
-TB_GUEST_FUNCTION(ObjectIdReplyRead) {
-  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(ObjectIdReplyRead, uint32_t m, uint32_t s) {
   bitstream::Read(base, s, kClassIdBits);
   const uint32_t id_bits = bitstream::BitsNeededUnsigned(kNetworkIdLimit);
   const uint32_t network_id = bitstream::Read(base, s, id_bits);
@@ -250,13 +245,12 @@ TB_GUEST_FUNCTION(ObjectIdReplyRead) {
   }
 }
 
-TB_GUEST_FUNCTION(VirtualCall76) {
-  const uint32_t object = ctx.r3.u32, argument = ctx.r4.u32;
-  ctx.r3.u64 = CallGuestAddress(ctx, base, Load32(base, Load32(base, object) + 76), {object, argument, 0});
+TB_GUEST_SIGNED_FUNCTION(VirtualCall76, uint32_t object, uint32_t argument) {
+  return CallGuestAddress(ctx, base, Load32(base, Load32(base, object) + 76), {object, argument, 0});
 }
 
-TB_GUEST_FUNCTION(ObjectStateRequestCreate) {
-  ctx.r3.u64 = create(ctx, base, sizeof(ObjectStateRequestMessage), kObjectStateRequestClassWord);
+TB_GUEST_SIGNED_FUNCTION(ObjectStateRequestCreate) {
+  return create(ctx, base, sizeof(ObjectStateRequestMessage), kObjectStateRequestClassWord);
 }
 
 // The effects and the placed things reach these through their interface.

@@ -6,6 +6,7 @@
 #include "net_session/object_table.h"
 #include "net_transport/transport_state.h"
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb {
 
@@ -65,30 +66,30 @@ inline constexpr uint32_t kObjectEventClassWord = kUnplacedBase + 0xF5D01C;
 }  // namespace tb
 
 // (message, stream): the reader of class 0x35.
-TB_DECLARE_GUEST(ExplosionRead, 0x8215E020)
-TB_DECLARE_GUEST(ObjectStateRequestClassId, 0x8215C8F0)
+TB_DECLARE_GUEST_SIGNED(ExplosionRead, 0x8215E020, void(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(ObjectStateRequestClassId, 0x8215C8F0, uint32_t())
 // (request) -> 1: on the host, a request for a table index below 64 from a
 // peer handed to the host's handler.
-TB_DECLARE_GUEST(ObjectStateRequestDeliver, 0x8215D2A0)
+TB_DECLARE_GUEST_SIGNED(ObjectStateRequestDeliver, 0x8215D2A0, uint32_t(uint32_t))
 TB_DECLARE_GUEST(ObjectEventClassId, 0x8215DAB0)
 // () -> a class 0x5b message, or 0.
-TB_DECLARE_GUEST(ObjectEventCreate, 0x8215DCC0)
-TB_DECLARE_GUEST(ObjectEventRead, 0x8215DC28)
+TB_DECLARE_GUEST_SIGNED(ObjectEventCreate, 0x8215DCC0, uint32_t())
+TB_DECLARE_GUEST_SIGNED(ObjectEventRead, 0x8215DC28, void(uint32_t, uint32_t))
 // (message) -> 1: the event applied to the object.
-TB_DECLARE_GUEST(ObjectEventDeliver, 0x8215DC90)
-TB_DECLARE_GUEST(ClockSyncClassId, 0x8215C0A0)
+TB_DECLARE_GUEST_SIGNED(ObjectEventDeliver, 0x8215DC90, uint32_t(uint32_t))
+TB_DECLARE_GUEST_SIGNED(ClockSyncClassId, 0x8215C0A0, uint32_t())
 // () -> a class 0x51 message, or 0.
-TB_DECLARE_GUEST(ClockSyncMessageCreate, 0x8215C1F0)
+TB_DECLARE_GUEST_SIGNED(ClockSyncMessageCreate, 0x8215C1F0, uint32_t())
 // (message, stream): read and applied at once; from the host only.
-TB_DECLARE_GUEST(ClockSyncRead, 0x8215C270)
+TB_DECLARE_GUEST_SIGNED(ClockSyncRead, 0x8215C270, void(uint32_t, uint32_t))
 // (): the clock offset forgotten, at the start of hosting and joining.
-TB_DECLARE_GUEST(ClockOffsetReset, 0x8215C300)
+TB_DECLARE_GUEST_SIGNED(ClockOffsetReset, 0x8215C300, void())
 // (message, stream): the reader of class 8.
-TB_DECLARE_GUEST(ObjectIdReplyRead, 0x82165188)
+TB_DECLARE_GUEST_SIGNED(ObjectIdReplyRead, 0x82165188, void(uint32_t, uint32_t))
 // (object, argument) -> its operation at table offset +76 with (object, argument, 0).
-TB_DECLARE_GUEST(VirtualCall76, 0x8215C568)
+TB_DECLARE_GUEST_SIGNED(VirtualCall76, 0x8215C568, uint32_t(uint32_t, uint32_t))
 // () -> a class 0x5a message with its fields clear, or 0.
-TB_DECLARE_GUEST(ObjectStateRequestCreate, 0x8215CAA0)
+TB_DECLARE_GUEST_SIGNED(ObjectStateRequestCreate, 0x8215CAA0, uint32_t())
 // (): the peer layer's classes registered, each once every operation it
 // names is built.
 TB_DECLARE_GUEST(PeerLayerClassesRegister, 0)

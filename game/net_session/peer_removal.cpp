@@ -151,5 +151,5 @@ void remove_peer(PPCContext& ctx, uint8_t* base, uint32_t peer, bool announce) {
 }  // namespace
 
 TB_GUEST_FUNCTION(NetPlayerUniqueId) { ctx.r3.u64 = unique_id(base, ctx.r3.u32); }
-TB_GUEST_FUNCTION(NetObjectTeardown) { teardown(ctx, base, ctx.r3.u32); }
+TB_GUEST_SIGNED_FUNCTION(NetObjectTeardown, uint32_t arg1) { teardown(ctx, base, arg1); }
 TB_GUEST_FUNCTION(PeerRemove) { remove_peer(ctx, base, ctx.r3.u32, ctx.r4.u8 != 0); }

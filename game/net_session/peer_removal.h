@@ -3,10 +3,11 @@
 // layers told, its record and slot freed, and its leave announced or its
 // connection closed quietly.
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 // (peer, announce byte).
 TB_DECLARE_GUEST(PeerRemove, 0x821612F8)
 // (object): a network object's teardown, with a network player's extra work.
-TB_DECLARE_GUEST(NetObjectTeardown, 0x821610D8)
+TB_DECLARE_GUEST_SIGNED(NetObjectTeardown, 0x821610D8, void(uint32_t))
 // (network player) -> u64: 0 without a network id, else network id + 1.
 TB_DECLARE_GUEST(NetPlayerUniqueId, 0)

@@ -122,7 +122,7 @@ void sup_remove_marked(PPCContext& ctx, uint8_t* base) {
       if (id != Load32(base, kInvalidIdWord) &&
           CallVirtual(ctx, base, o, kNetRecordClassIdSlot) == kNetObjectTypePlayer)
         CallGuest(ctx, base, slots::TrackedIdAdd, {id});
-      CallGuest(ctx, base, slots::NetObjectTeardown, {o});
+      slots::NetObjectTeardown.Call(ctx, base, o);
     }
   }
 }
@@ -135,7 +135,7 @@ TB_GUEST_FUNCTION(PeerSupervise) {
   const bool hosting = CallGuest(ctx, base, slots::NetSessionActiveGet, {}) != 0;
   const uint32_t aux = CallGuest(ctx, base, slots::LobbyAuxGet, {});
   for (uint32_t x : remote_records(ctx, base)) {
-    const bool failed = CallGuest(ctx, base, slots::PeerConnectStep, {x}) == 1;
+    const bool failed = slots::PeerConnectStep.Call(ctx, base, x) == 1;
     if (hosting) {
       const bool drop = host_wants_drop(ctx, base, x, failed);
       if (Peer(base, x).live_state == kPeerLive) {

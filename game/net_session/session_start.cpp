@@ -50,7 +50,7 @@ void stamp_phase(PPCContext& ctx, uint8_t* base) {
 
 bool eligible(PPCContext& ctx, uint8_t* base, uint32_t peer) {
   return (property_value(ctx, base, peer + kPeerOrderClassProperty) & 0xFF) != 0 &&
-         CallGuest(ctx, base, slots::PeerConnectStep, {peer}) == 0 && Peer(base, peer).flag_c != 0 &&
+         slots::PeerConnectStep.Call(ctx, base, peer) == 0 && Peer(base, peer).flag_c != 0 &&
          (property_value(ctx, base, peer + kPeerExcusedProperty) & 0xFF) == 0;
 }
 
@@ -83,7 +83,7 @@ void game_record_close(PPCContext& ctx, uint8_t* base, uint32_t record) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(SessionStartStep) {
+TB_GUEST_SIGNED_FUNCTION(SessionStartStep) {
   const uint32_t own = CallGuest(ctx, base, slots::NetSessionObjectGet, {});
   if (own == 0 || Peer(base, own).flag_c == 0) {
     slots::NetPendingFlagSet.Call(ctx, base);
@@ -117,7 +117,7 @@ TB_GUEST_FUNCTION(SessionStartStep) {
 }
 
 TB_GUEST_FUNCTION(PeerOrderCheck) {
-  if ((CallGuest(ctx, base, slots::MigrationQuorumCheck, {}) & 0xFF) == 0) return;
+  if ((slots::MigrationQuorumCheck.Call(ctx, base) & 0xFF) == 0) return;
   const uint32_t own = CallGuest(ctx, base, slots::NetSessionObjectGet, {});
   const uint32_t own_key = CallGuest(ctx, base, slots::PeerHostRankKey, {own});
   bool first = true;
@@ -137,7 +137,7 @@ TB_GUEST_FUNCTION(PeerOrderCheck) {
   });
 }
 
-TB_GUEST_FUNCTION(SessionSlotConfigRefresh) {
+TB_GUEST_SIGNED_FUNCTION(SessionSlotConfigRefresh) {
   const uint32_t record = Load32(base, kCurrentSessionRecordPtr);
   const uint32_t match = Load32(base, kLobbyManagerInstance);
   if (record == 0 || match == 0 || Load32(base, record + 8) == 0 || Load8(base, record + 16) == 0) return;
@@ -150,12 +150,12 @@ TB_GUEST_FUNCTION(SessionSlotConfigRefresh) {
 TB_GUEST_FUNCTION(QosServiceLookupStart) {
   const uint32_t lookup = ctx.r3.u32;
   const uint32_t slot = slots::FindOnlinePlayerSlot.Call(ctx, base);
-  if (slot == 0 || (CallGuest(ctx, base, slots::IsPlayerSlotOnline, {slot}) & 0xFF) == 0) return;
+  if (slot == 0 || (slots::IsPlayerSlotOnline.Call(ctx, base, slot) & 0xFF) == 0) return;
   if (Load8(base, lookup + 4) != 0) return;
   if (CallGuest(ctx, base, slots::__imp__XNetQosServiceLookup, {0, 0, lookup + 8}) == 0) Store8(base, lookup + 4, 1);
 }
 
-TB_GUEST_FUNCTION(NetSessionReset) {
+TB_GUEST_SIGNED_FUNCTION(NetSessionReset) {
   for_each_remote_peer(ctx, base, [&](uint32_t peer) { CallGuest(ctx, base, slots::PeerRemove, {peer, 0}); });
   const uint32_t own = CallGuest(ctx, base, slots::NetSessionObjectGet, {});
   if (own != 0) CallGuest(ctx, base, slots::LobbyManagerSetActive, {own, 1});
@@ -172,7 +172,7 @@ TB_GUEST_FUNCTION(NetSessionReset) {
       if (owner != kPeerIdInvalid &&
           CallGuestAddress(ctx, base, Load32(base, Load32(base, object) + kNetObjectOwnerOp), {object}) == kOwnerTracked)
         CallGuest(ctx, base, slots::TrackedIdAdd, {owner});
-      CallGuest(ctx, base, slots::NetObjectTeardown, {object});
+      slots::NetObjectTeardown.Call(ctx, base, object);
       CallGuest(ctx, base, slots::NetObjectQueryNext, {q});
     }
     View<NetObjectQuery>(base, q).class_word = kNetObjectQueryBaseClass;
@@ -181,7 +181,7 @@ TB_GUEST_FUNCTION(NetSessionReset) {
   game_record_close(ctx, base, current);
   game_record_close(ctx, base, current == kSessionRecordA ? kSessionRecordB : kSessionRecordA);
   NetState(base).connect = 0;
-  if (Load32(base, kSessionClosingWord) != 0) CallGuest(ctx, base, slots::SessionStateSetClosing, {kGameSessionRecord});
+  if (Load32(base, kSessionClosingWord) != 0) slots::SessionStateSetClosing.Call(ctx, base, kGameSessionRecord);
   CallGuest(ctx, base, slots::SharedObjectsDeleteAll, {});
   if (own != 0 && Peer(base, own).id_entry.key != kPeerIdInvalid) {
     CallGuest(ctx, base, slots::PeerIdRelease, {Peer(base, own).id_entry.key, Peer(base, own).id_list_selector});

@@ -3,6 +3,7 @@
 // check, the session's slot configuration, the service lookup's start and
 // the reset of a network game back to the local lobby.
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb {
 
@@ -25,14 +26,14 @@ inline constexpr uint32_t kSessionClosingWord = 0x8307E6B8;
 
 // (): the console's own order class and the start word, once a frame while
 // the online state machine waits to start.
-TB_DECLARE_GUEST(SessionStartStep, 0x821603F0)
+TB_DECLARE_GUEST_SIGNED(SessionStartStep, 0x821603F0, void())
 // (): start word 2 when this console comes first among the ready peers, else 3.
 TB_DECLARE_GUEST(PeerOrderCheck, 0x82161E90)
-TB_DECLARE_GUEST(SessionSlotConfigRefresh, 0x8215FA58)
+TB_DECLARE_GUEST_SIGNED(SessionSlotConfigRefresh, 0x8215FA58, void())
 // (lookup record: +4 started byte, +8 result).
 TB_DECLARE_GUEST(QosServiceLookupStart, 0x8215B600)
 // (): every peer removed and the console back in its own lobby.
-TB_DECLARE_GUEST(NetSessionReset, 0x82161B80)
+TB_DECLARE_GUEST_SIGNED(NetSessionReset, 0x82161B80, void())
 
 // The same routines under the names the session-change code uses.
 namespace tb::slots {

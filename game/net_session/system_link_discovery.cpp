@@ -111,13 +111,13 @@ TB_GUEST_FUNCTION(FoundGameEntry) {
   ctx.r3.u64 = kFoundGamesTable + static_cast<uint32_t>(i) * uint32_t{sizeof(FoundGameRecord)};
 }
 
-TB_GUEST_FUNCTION(DiscoveryProbeCreate) {
+TB_GUEST_SIGNED_FUNCTION(DiscoveryProbeCreate) {
   const uint32_t m = create(ctx, base, sizeof(DiscoveryProbeMessage), kDiscoveryProbeClassWord);
   if (m != 0) {
     View<DiscoveryProbeMessage>(base, m).nonce = 0;
     View<DiscoveryProbeMessage>(base, m).config = 0;
   }
-  ctx.r3.u64 = m;
+  return m;
 }
 
 TB_GUEST_FUNCTION(DiscoveryReplyCreate) {

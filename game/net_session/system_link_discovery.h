@@ -15,7 +15,7 @@ TB_DECLARE_GUEST(FoundGamesCount, 0x8215E5B0)
 TB_DECLARE_GUEST(FoundGameEntry, 0x8215E5C0)
 
 // () -> a message with the header defaults, or 0.
-TB_DECLARE_GUEST(DiscoveryProbeCreate, 0x8215E600)
+TB_DECLARE_GUEST_SIGNED(DiscoveryProbeCreate, 0x8215E600, uint32_t())
 TB_DECLARE_GUEST(DiscoveryReplyCreate, 0)
 
 // (message, nonce as r4): header, nonce, our configuration word.

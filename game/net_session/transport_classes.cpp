@@ -150,10 +150,10 @@ TB_GUEST_FUNCTION(PeerIntroMessageCreate) {
   ctx.r3.u64 = m;
 }
 
-TB_GUEST_FUNCTION(PeerFlagAMessageCreate) {
+TB_GUEST_SIGNED_FUNCTION(PeerFlagAMessageCreate) {
   const uint32_t m = create(ctx, base, sizeof(IdMessage), kPeerFlagAClassWord);
   if (m != 0) View<IdMessage>(base, m).id = kPeerIdInvalid;
-  ctx.r3.u64 = m;
+  return m;
 }
 
 TB_GUEST_FUNCTION(ObjectFlagMessageCreate) {
@@ -202,8 +202,8 @@ TB_GUEST_FUNCTION(PeerAnnounceBuild) {
   ctx.r3.u64 = m;
 }
 
-TB_GUEST_FUNCTION(PeerFlagAMessageInit) {
-  id_init(base, ctx.r3.u32, kPeerFlagAClassWord, Peer(base, ctx.r4.u32).id_entry.key);
+TB_GUEST_SIGNED_FUNCTION(PeerFlagAMessageInit, uint32_t arg1, uint32_t arg2) {
+  id_init(base, arg1, kPeerFlagAClassWord, Peer(base, arg2).id_entry.key);
 }
 TB_GUEST_FUNCTION(PeerFlagBMessageInit) {
   id_init(base, ctx.r3.u32, kPeerFlagBClassWord, Peer(base, ctx.r4.u32).id_entry.key);
@@ -222,8 +222,7 @@ TB_GUEST_FUNCTION(PeerAnnounceWrite) {
   for (uint8_t f : {msg.flag_a, msg.flag_b, msg.flag_c, msg.flag_d}) write(ctx, base, s, f != 0 ? 1 : 0, 1);
 }
 
-TB_GUEST_FUNCTION(PeerAnnounceRead) {
-  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(PeerAnnounceRead, uint32_t m, uint32_t s) {
   read(ctx, base, s, kClassIdBits);
   View<PeerIntroMessage>(base, m).peer_key = bitstream::Read64(base, s, 64);
   View<PeerIntroMessage>(base, m).peer_id = read(ctx, base, s, kIdBits);
@@ -296,8 +295,7 @@ TB_GUEST_FUNCTION(RefValuesMessageWrite) {
   write(ctx, base, s, static_cast<uint32_t>(b), w);
 }
 
-TB_GUEST_FUNCTION(RefValuesMessageRead) {
-  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(RefValuesMessageRead, uint32_t m, uint32_t s) {
   read(ctx, base, s, kClassIdBits);
   CallGuest(ctx, base, slots::NetRefRead, {m + static_cast<uint32_t>(offsetof(RefValuesMessage, ref)), s});
   const uint32_t w = read(ctx, base, s, 5) + 1;
@@ -306,7 +304,7 @@ TB_GUEST_FUNCTION(RefValuesMessageRead) {
 }
 
 TB_GUEST_FUNCTION(PeerFlagAMessageHandle) { ctx.r3.u64 = peer_flag_handle(ctx, base, ctx.r3.u32, true); }
-TB_GUEST_FUNCTION(PeerFlagBMessageHandle) { ctx.r3.u64 = peer_flag_handle(ctx, base, ctx.r3.u32, false); }
+TB_GUEST_SIGNED_FUNCTION(PeerFlagBMessageHandle, uint32_t arg1) { return peer_flag_handle(ctx, base, arg1, false); }
 
 TB_GUEST_FUNCTION(ObjectFlagMessageHandle) { ctx.r3.u64 = object_flag_handle(ctx, base, ctx.r3.u32); }
 

@@ -7,6 +7,7 @@
 #include "net_transport/transport_state.h"
 #include "net_records/net_object_records.h"
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb {
 
@@ -79,7 +80,7 @@ TB_DECLARE_GUEST(PeerFlagBMessageClassId, 0)
 TB_DECLARE_GUEST(RefValuesMessageClassId, 0x8215AC78)
 // Factories: () -> a message with the class's defaults, or 0.
 TB_DECLARE_GUEST(PeerIntroMessageCreate, 0)
-TB_DECLARE_GUEST(PeerFlagAMessageCreate, 0x8215A4E8)
+TB_DECLARE_GUEST_SIGNED(PeerFlagAMessageCreate, 0x8215A4E8, uint32_t())
 TB_DECLARE_GUEST(PlayerAnnounceMessageCreate, 0)
 TB_DECLARE_GUEST(ObjectFlagMessageCreate, 0)
 TB_DECLARE_GUEST(PeerFlagBMessageCreate, 0)
@@ -87,14 +88,14 @@ TB_DECLARE_GUEST(RefValuesMessageCreate, 0)
 // (message, peer record, flags A, B, C, D) -> message.
 TB_DECLARE_GUEST(PeerAnnounceBuild, 0x8215A160)
 // (message, peer record) -> message; (message, network object) -> message.
-TB_DECLARE_GUEST(PeerFlagAMessageInit, 0x8215A4A0)  // also known as PeerReadyBuild
+TB_DECLARE_GUEST_SIGNED(PeerFlagAMessageInit, 0x8215A4A0, void(uint32_t, uint32_t))  // also known as PeerReadyBuild
 TB_DECLARE_GUEST(PeerFlagBMessageInit, 0)
 TB_DECLARE_GUEST(ObjectFlagMessageInit, 0)
 // (message, network player, activate byte) -> message: the player announced.
 TB_DECLARE_GUEST(PlayerAnnounceMessageInit, 0)
 // (message, stream).
 TB_DECLARE_GUEST(PeerAnnounceWrite, 0x8215A2B8)
-TB_DECLARE_GUEST(PeerAnnounceRead, 0x8215A3B0)
+TB_DECLARE_GUEST_SIGNED(PeerAnnounceRead, 0x8215A3B0, void(uint32_t, uint32_t))
 // The shared write of classes 20, 22 and 23: the class id, then 7 bits of the id.
 TB_DECLARE_GUEST(IdMessageWrite, 0)
 // (message, stream, compact flag); the class's plain write passes 0.
@@ -102,11 +103,11 @@ TB_DECLARE_GUEST(PlayerAnnounceMessageWrite, 0)
 TB_DECLARE_GUEST(MessageForwardA, 0)
 TB_DECLARE_GUEST(PlayerAnnounceMessageRead, 0)
 TB_DECLARE_GUEST(RefValuesMessageWrite, 0)
-TB_DECLARE_GUEST(RefValuesMessageRead, 0x8215AD60)
+TB_DECLARE_GUEST_SIGNED(RefValuesMessageRead, 0x8215AD60, void(uint32_t, uint32_t))
 // Applies: (message) -> 1 done with, 0 to be offered again.
 TB_DECLARE_GUEST(PeerFlagAMessageHandle, 0)
 TB_DECLARE_GUEST(ObjectFlagMessageHandle, 0)
-TB_DECLARE_GUEST(PeerFlagBMessageHandle, 0x8215AF08)  // also known as PeerReadyDeliver
+TB_DECLARE_GUEST_SIGNED(PeerFlagBMessageHandle, 0x8215AF08, uint32_t(uint32_t))  // also known as PeerReadyDeliver
 TB_DECLARE_GUEST(PlayerAnnounceMessageHandle, 0)
 TB_DECLARE_GUEST(RefValuesMessageHandle, 0)
 // (object): its destroy operation with flags 1, unless 0.

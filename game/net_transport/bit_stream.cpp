@@ -379,14 +379,15 @@ TB_GUEST_FUNCTION(BitStreamBytesUsed) {
 }
 
 TB_GUEST_FUNCTION(BitStreamCapacity) { ctx.r3.u64 = View<BitStream>(base, ctx.r3.u32).capacity; }
-TB_GUEST_FUNCTION(BitStreamSetCapacity) { View<BitStream>(base, ctx.r3.u32).capacity = ctx.r4.u32; }
+TB_GUEST_SIGNED_FUNCTION(BitStreamSetCapacity, uint32_t arg1,
+                         uint32_t arg2) { View<BitStream>(base, arg1).capacity = arg2; }
 
 TB_GUEST_FUNCTION(BitStreamBitPosition) {
   ctx.r3.u64 = static_cast<uint32_t>(bitstream::BitPosition(View<BitStream>(base, ctx.r3.u32)));
 }
 
-TB_GUEST_FUNCTION(BitStreamCapacityBits) {
-  ctx.r3.u64 = static_cast<uint32_t>(bitstream::CapacityBits(View<BitStream>(base, ctx.r3.u32)));
+TB_GUEST_SIGNED_FUNCTION(BitStreamCapacityBits, uint32_t arg1) {
+  return static_cast<uint32_t>(bitstream::CapacityBits(View<BitStream>(base, arg1)));
 }
 
 TB_GUEST_FUNCTION(BitStreamWrite) { ctx.r3.u64 = bitstream::Write(base, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32); }

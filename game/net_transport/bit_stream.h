@@ -220,10 +220,10 @@ TB_DECLARE_GUEST(BitStreamSeekByte, 0)
 TB_DECLARE_GUEST(BitStreamBytesUsed, 0)
 // (stream) -> capacity bytes; (stream, bytes); (stream) -> bits.
 TB_DECLARE_GUEST(BitStreamCapacity, 0x823B2AC0)
-TB_DECLARE_GUEST(BitStreamSetCapacity, 0x823B2AC8)
+TB_DECLARE_GUEST_SIGNED(BitStreamSetCapacity, 0x823B2AC8, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST(BitStreamBitPosition, 0x823B2AD0)
 // (stream) -> capacity x 8.
-TB_DECLARE_GUEST(BitStreamCapacityBits, 0x823B2AE8)
+TB_DECLARE_GUEST_SIGNED(BitStreamCapacityBits, 0x823B2AE8, uint32_t(uint32_t))
 // (stream, value, width 0..32) -> 1, or 0 with nothing written when the
 // bits do not fit whole.
 TB_DECLARE_GUEST(BitStreamWrite, 0x823B2AF8)

@@ -107,22 +107,21 @@ TB_GUEST_SIGNED_FUNCTION(FirstActiveConnection) {
 
 TB_GUEST_FUNCTION(ConnectionInUseGet) { ctx.r3.u64 = Connection(base, ctx.r3.s32).in_use; }
 
-TB_GUEST_FUNCTION(ConnectionIsActive) {
-  const ConnectionRecord& r = Connection(base, ctx.r3.s32);
-  ctx.r3.u64 = r.in_use != 0 && r.address_known != 0 ? 1 : 0;
+TB_GUEST_SIGNED_FUNCTION(ConnectionIsActive, int32_t arg1) {
+  const ConnectionRecord& r = Connection(base, arg1);
+  return r.in_use != 0 && r.address_known != 0 ? 1 : 0;
 }
 
-TB_GUEST_FUNCTION(ConnectionFindByXnAddr) {
-  const uint8_t* wanted = rex::GuestToHost(base, ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(ConnectionFindByXnAddr, uint32_t arg1) {
+  const uint8_t* wanted = rex::GuestToHost(base, arg1);
   const int32_t count = record_count(base);
   for (int32_t i = 0; i < count; ++i) {
     const ConnectionRecord& r = Connection(base, i);
     if (r.in_use != 0 && std::memcmp(r.xnaddr, wanted, kXnAddrSize) == 0) {
-      ctx.r3.s64 = i;
-      return;
+      return i;
     }
   }
-  ctx.r3.s64 = -1;
+  return -1;
 }
 
 TB_GUEST_FUNCTION(ConnectionOpen) {
@@ -134,7 +133,7 @@ TB_GUEST_FUNCTION(ConnectionOpen) {
     return;
   }
   if (Load32(base, kDatagramSocket) == kInvalidSocket) OpenVdpSocket(ctx, base);
-  const uint32_t windows = CallGuest(ctx, base, slots::SequenceWindowsCreate, {});
+  const uint32_t windows = slots::SequenceWindowsCreate.Call(ctx, base);
   ConnectionRecord& r = Connection(base, i);
   r.sequence_windows = windows;
   r.address.family = 2;
@@ -147,7 +146,7 @@ TB_GUEST_FUNCTION(ConnectionOpen) {
   r.datagram_counter = 0;
   r.in_use = 1;
   r.address_known = 0;
-  CallGuest(ctx, base, slots::ConnectionStatsClear, {static_cast<uint32_t>(i)});
+  slots::ConnectionStatsClear.Call(ctx, base, static_cast<int32_t>(i));
   CallGuest(ctx, base, slots::NetStatCount, {static_cast<uint32_t>(i), kStatRecordOpened, 1});
   ctx.r3.s64 = i;
 }
@@ -160,7 +159,8 @@ TB_GUEST_FUNCTION(ConnectionOpenForInAddr) {
     ctx.r3.s64 = -1;
     return;
   }
-  const int32_t found = static_cast<int32_t>(CallGuest(ctx, base, slots::ConnectionFindByXnAddr, {xnaddr}));
+  const int32_t found = static_cast<int32_t>(static_cast<uint32_t>(slots::ConnectionFindByXnAddr.Call(ctx, base,
+                                                                                                      xnaddr)));
   if (found >= 0) {
     ctx.r3.s64 = found;
     return;
@@ -180,7 +180,7 @@ TB_GUEST_FUNCTION(ConnectionClose) {
   if (Connection(base, i).in_use == 0) return;
   const uint32_t windows = Connection(base, i).sequence_windows;
   if (windows != 0) {
-    CallGuest(ctx, base, slots::TransportFree, {windows});
+    slots::TransportFree.Call(ctx, base, windows);
     Connection(base, i).sequence_windows = 0;
   }
   for (uint32_t offset : {offsetof(ConnectionRecord, resend_list), offsetof(ConnectionRecord, send_queue),
@@ -203,24 +203,22 @@ TB_GUEST_FUNCTION(ConnectionIsLost) {
   ctx.r3.u64 = connect_status(ctx, base, ctx.r3.s32) == netlib::kConnectLost ? 1 : 0;
 }
 
-TB_GUEST_FUNCTION(ConnectionSendQueueGet) {
-  ctx.r3.u64 = list_address(base, ctx.r3.s32, offsetof(ConnectionRecord, send_queue));
+TB_GUEST_SIGNED_FUNCTION(ConnectionSendQueueGet, int32_t arg1) {
+  return list_address(base, arg1, offsetof(ConnectionRecord, send_queue));
 }
 
 TB_GUEST_FUNCTION(ConnectionResendListGet) {
   ctx.r3.u64 = list_address(base, ctx.r3.s32, offsetof(ConnectionRecord, resend_list));
 }
 
-TB_GUEST_FUNCTION(ConnectionQueueIterBegin) {
-  const uint32_t it = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(ConnectionQueueIterBegin, uint32_t it) {
   const ConnectionRecord& r = Connection(base, static_cast<int32_t>(Load32(base, it)));
   const uint32_t current = r.send_queue.first != 0 ? r.send_queue.first.get() : r.resend_list.first.get();
   Store32(base, it + 4, current);
-  ctx.r3.u64 = current;
+  return current;
 }
 
-TB_GUEST_FUNCTION(QueueIterNext) {
-  const uint32_t it = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(QueueIterNext, uint32_t it) {
   const int32_t i = static_cast<int32_t>(Load32(base, it));
   const uint32_t current = Load32(base, it + 4);
   uint32_t next = 0;
@@ -232,7 +230,7 @@ TB_GUEST_FUNCTION(QueueIterNext) {
       next = Connection(base, i).resend_list.first;
   }
   Store32(base, it + 4, next);
-  ctx.r3.u64 = next;
+  return next;
 }
 
 TB_GUEST_FUNCTION(ReceivedListIterBegin) {
@@ -262,21 +260,19 @@ TB_GUEST_FUNCTION(ReceivedListUnlink) {
   ctx.r3.u64 = m;
 }
 
-TB_GUEST_FUNCTION(ConnectionStatsClear) {
-  CallGuest(ctx, base, slots::StatsBlockClear,
-            {ConnectionAddress(base, ctx.r3.s32) + uint32_t{offsetof(ConnectionRecord, stats)}});
+TB_GUEST_SIGNED_FUNCTION(ConnectionStatsClear, int32_t arg1) {
+  slots::StatsBlockClear.Call(ctx, base, ConnectionAddress(base, arg1) + uint32_t{offsetof(ConnectionRecord, stats)});
 }
 
-TB_GUEST_FUNCTION(ConnectionIndexFirst) { advance_to_in_use(base, ctx.r3.u32, 0); }
+TB_GUEST_SIGNED_FUNCTION(ConnectionIndexFirst, uint32_t arg1) { advance_to_in_use(base, arg1, 0); }
 
-TB_GUEST_FUNCTION(ConnectionIndexNext) {
-  const uint32_t at = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(ConnectionIndexNext, uint32_t at) {
   advance_to_in_use(base, at, static_cast<int32_t>(Load32(base, at)) + 1);
 }
 
-TB_GUEST_FUNCTION(ListAppendAll) {
-  auto& d = View<MessageList>(base, ctx.r3.u32);
-  auto& s = View<MessageList>(base, ctx.r4.u32);
+TB_GUEST_SIGNED_FUNCTION(ListAppendAll, uint32_t d_address, uint32_t s_address) {
+  auto& d = View<MessageList>(base, d_address);
+  auto& s = View<MessageList>(base, s_address);
   if (s.first == 0) return;
   if (d.first != 0) {
     View<NetMessage>(base, d.last).next = s.first.get();
@@ -285,7 +281,7 @@ TB_GUEST_FUNCTION(ListAppendAll) {
     d.first = s.first.get();
   }
   d.last = s.last.get();
-  for (uint32_t m = s.first; m != 0; m = View<NetMessage>(base, m).next) View<NetMessage>(base, m).list = ctx.r3.u32;
+  for (uint32_t m = s.first; m != 0; m = View<NetMessage>(base, m).next) View<NetMessage>(base, m).list = d_address;
   d.count = d.count + s.count;
   s.first = 0;
   s.last = 0;
@@ -327,13 +323,12 @@ TB_GUEST_FUNCTION(ResendListInsert) {
   n.list = list_at;
 }
 
-TB_GUEST_FUNCTION(ReceivedListsMerge) {
+TB_GUEST_SIGNED_FUNCTION(ReceivedListsMerge) {
   const int32_t count = record_count(base);
   for (int32_t i = 0; i < count; ++i) {
     if (Connection(base, i).in_use == 0) continue;
-    CallGuest(ctx, base, slots::ListAppendAll,
-              {list_address(base, i, offsetof(ConnectionRecord, received)),
-               list_address(base, i, offsetof(ConnectionRecord, incoming))});
+    slots::ListAppendAll.Call(ctx, base, list_address(base, i, offsetof(ConnectionRecord, received)),
+                              list_address(base, i, offsetof(ConnectionRecord, incoming)));
   }
   const uint32_t hook = Transport(base).after_receive_hook;
   if (hook != 0) CallGuestAddress(ctx, base, hook, {});

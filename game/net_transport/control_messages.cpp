@@ -84,13 +84,13 @@ uint32_t hooked_peer(PPCContext& ctx, uint8_t* base, int32_t connection) {
 }
 }  // namespace
 
-TB_GUEST_FUNCTION(PeerSendTimeHook) {
-  if (const uint32_t peer = hooked_peer(ctx, base, ctx.r3.s32))
+TB_GUEST_SIGNED_FUNCTION(PeerSendTimeHook, int32_t arg1) {
+  if (const uint32_t peer = hooked_peer(ctx, base, arg1))
     Peer(base, peer).send_time = CallGuest(ctx, base, slots::NetTimeCachedGet, {});
 }
 
-TB_GUEST_FUNCTION(PeerSeenTimeHook) {
-  if (const uint32_t peer = hooked_peer(ctx, base, ctx.r3.s32)) {
+TB_GUEST_SIGNED_FUNCTION(PeerSeenTimeHook, int32_t arg1) {
+  if (const uint32_t peer = hooked_peer(ctx, base, arg1)) {
     Peer(base, peer).seen_time = CallGuest(ctx, base, slots::NetTimeCachedGet, {});
     if (Peer(base, peer).seen == 0) Peer(base, peer).seen = 1;
   }

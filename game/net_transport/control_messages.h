@@ -7,6 +7,7 @@
 
 #include "net_transport/net_messages.h"
 #include "net_transport/transport_state.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb {
 
@@ -80,5 +81,5 @@ TB_DECLARE_GUEST(ReceiveErrorHook, 0x8215F728)
 // (connection): the peer's send time, or its seen time and seen flag, set to
 // the frame's network time; nothing for the broadcast connection or a slot
 // without a peer.
-TB_DECLARE_GUEST(PeerSendTimeHook, 0x8215F918)
-TB_DECLARE_GUEST(PeerSeenTimeHook, 0x8215F968)
+TB_DECLARE_GUEST_SIGNED(PeerSendTimeHook, 0x8215F918, void(int32_t))
+TB_DECLARE_GUEST_SIGNED(PeerSeenTimeHook, 0x8215F968, void(int32_t))

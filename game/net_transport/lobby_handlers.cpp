@@ -39,11 +39,10 @@ TB_GUEST_FUNCTION(LobbyHandlerInit) {
   ctx.r3.u64 = handler;
 }
 
-TB_GUEST_FUNCTION(LobbyHandlerDelete) {
-  const uint32_t handler = ctx.r3.u32, flags = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(LobbyHandlerDelete, uint32_t handler, uint32_t flags) {
   View<LobbyHandler>(base, handler).class_word = kLobbyHandlerBaseClass;
   if (flags & 1) CallGuest(ctx, base, slots::GameFree, {handler});
-  ctx.r3.u64 = handler;
+  return handler;
 }
 
 TB_GUEST_SIGNED_FUNCTION(LobbyHandlersNotify) { broadcast(ctx, base, kHandlerRebuildSlot); }
@@ -59,7 +58,7 @@ TB_GUEST_SIGNED_FUNCTION(LobbyHandlersRun) {
   broadcast(ctx, base, kHandlerDiscardSlot);
 }
 
-TB_GUEST_FUNCTION(LobbyPhaseDoneNotify) {
+TB_GUEST_SIGNED_FUNCTION(LobbyPhaseDoneNotify) {
   const uint32_t lobby = Load32(base, kLobbyManagerInstance);
   if (lobby != 0 && value_of(ctx, base, lobby + kLobbySyncPhaseProperty) == 2)
     slots::LobbyHandlersCallA.Call(ctx, base, 1u);

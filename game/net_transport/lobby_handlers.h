@@ -4,7 +4,7 @@
 #include "tb_pch/guest_signature.h"
 
 // Lobby handlers.
-TB_DECLARE_GUEST(LobbyHandlerDelete, 0x82178D40)
+TB_DECLARE_GUEST_SIGNED(LobbyHandlerDelete, 0x82178D40, uint32_t(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(LobbyHandlersNotify, 0x82178158, void())
 TB_DECLARE_GUEST_SIGNED(LobbyHandlersCallA, 0x82178218, void(uint32_t))
 TB_DECLARE_GUEST(LobbyHandlersCallB, 0x82178270)
@@ -17,4 +17,4 @@ TB_DECLARE_GUEST(LobbyHandlersStart, 0x821781C0)
 
 // Lobby handlers.
 TB_DECLARE_GUEST(LobbyHandlerInit, 0x82178D10)
-TB_DECLARE_GUEST(LobbyPhaseDoneNotify, 0x82178698)
+TB_DECLARE_GUEST_SIGNED(LobbyPhaseDoneNotify, 0x82178698, void())

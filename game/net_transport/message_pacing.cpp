@@ -36,7 +36,7 @@ int32_t send_interval(PPCContext& ctx, uint8_t* base, uint32_t conn) {
     return static_cast<int32_t>(Load32(base, entry(kPacingSendInterval, conn)));
   }
   Store32(base, entry(kPacingSendIntervalStamp, conn), now);
-  const auto peers = static_cast<float>(static_cast<int32_t>(CallGuest(ctx, base, slots::NetSendCandidateCountGet, {})));
+  const auto peers = static_cast<float>(static_cast<int32_t>(slots::NetSendCandidateCountGet.Call(ctx, base)));
   float f = peers / float_result(ctx, base, slots::NetTuningFloatGet, {});
   if (const uint32_t peer = CallGuest(ctx, base, slots::SlotPeerGet, {conn})) {
     f = f * Peer(base, peer).send_interval_factor.get();
@@ -66,12 +66,10 @@ float waiting_age(PPCContext& ctx, uint8_t* base, uint32_t conn) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(NetTuningFloatGet) { ctx.f1.f64 = LoadF32(base, kNetSendRate); }
-TB_GUEST_FUNCTION(NetSendCandidateCountGet) { ctx.r3.u64 = Load32(base, kNetSendCandidateCount); }
+TB_GUEST_SIGNED_FUNCTION(NetTuningFloatGet) { return LoadF32(base, kNetSendRate); }
+TB_GUEST_SIGNED_FUNCTION(NetSendCandidateCountGet) { return Load32(base, kNetSendCandidateCount); }
 
-TB_GUEST_FUNCTION(MessageDueTimeSet) {
-  const uint32_t m = ctx.r3.u32;
-  const int32_t now = ctx.r4.s32;
+TB_GUEST_SIGNED_FUNCTION(MessageDueTimeSet, uint32_t m, int32_t now) {
   const auto conn = static_cast<uint32_t>(View<NetMessage>(base, m).connection.get());
   if (conn >= kPacedConnections) {
     View<NetMessage>(base, m).queue_key = now;

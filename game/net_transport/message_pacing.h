@@ -3,6 +3,7 @@
 // and a resend delay that follows the connection's round trip, each worked
 // out at most once per connection and network clock update.
 #include "net_transport/net_messages.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb {
 
@@ -39,6 +40,6 @@ inline constexpr uint32_t kRoundTripSamples = 5;
 TB_DECLARE_GUEST(MessageResendDelayGet, 0x8215C658)  // also known as ConnectionRateUpdate
 
 // () -> f1 the send-rate tuning value of this frame's send step.
-TB_DECLARE_GUEST(NetTuningFloatGet, 0x8214C2B8)
+TB_DECLARE_GUEST_SIGNED(NetTuningFloatGet, 0x8214C2B8, double())
 // () -> the number of peers that were candidates in this frame's send step.
-TB_DECLARE_GUEST(NetSendCandidateCountGet, 0x8214C2C8)
+TB_DECLARE_GUEST_SIGNED(NetSendCandidateCountGet, 0x8214C2C8, uint32_t())

@@ -61,7 +61,7 @@ void scaled_part(uint8_t* base, NetClock& c, bool measured) {
 
 using namespace tb;
 
-TB_GUEST_FUNCTION(NetTimeNow) { ctx.r3.u64 = time_now(base); }
+TB_GUEST_SIGNED_FUNCTION(NetTimeNow) { return time_now(base); }
 
 TB_GUEST_FUNCTION(NetClockInit) {
   NetClock& c = NetClockRecord(base);

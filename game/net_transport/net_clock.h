@@ -48,7 +48,7 @@ inline NetClock& NetClockRecord(uint8_t* base) { return View<NetClock>(base, kNe
 }  // namespace tb
 
 // -> u64 microseconds of the console's time base.
-TB_DECLARE_GUEST(NetTimeNow, 0x823B3048)
+TB_DECLARE_GUEST_SIGNED(NetTimeNow, 0x823B3048, uint64_t())
 // (mode 0 measured / else fixed, fixed rate): the base is now.
 TB_DECLARE_GUEST(NetClockInit, 0x823B3088)
 // (): the clock brought up to date; run by NetTimerWrap.

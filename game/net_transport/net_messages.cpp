@@ -107,19 +107,19 @@ TB_GUEST_FUNCTION(DeliveryDatagramRecord) {
   r.ring[newest] = ctx.r4.u32;
 }
 
-TB_GUEST_FUNCTION(DeliveryDatagramFind) {
-  const uint32_t d = View<NetMessage>(base, ctx.r3.u32).delivery, number = ctx.r4.u32;
-  ctx.r3.u64 = 0;
-  if (d == 0) return;
+TB_GUEST_SIGNED_FUNCTION(DeliveryDatagramFind, uint32_t arg1, uint32_t arg2) {
+  const uint32_t d = View<NetMessage>(base, arg1).delivery, number = arg2;
+  uint32_t result = 0;
+  if (d == 0) return result;
   const auto& r = View<NetDeliveryRecord>(base, d);
-  if (r.oldest < 0 || r.newest < 0) return;
+  if (r.oldest < 0 || r.newest < 0) return result;
   for (int32_t i = r.oldest, n = 0; n < static_cast<int32_t>(kDeliveryRingSize); i = (i + 1) % 20, ++n) {
     if (r.ring[i] == number) {
-      ctx.r3.u64 = 1;
-      return;
+      return 1;
     }
-    if (i == r.newest) return;
+    if (i == r.newest) return result;
   }
+  return result;
 }
 
 TB_GUEST_SIGNED_FUNCTION(NetMessageRelease, uint32_t m) {
@@ -129,7 +129,7 @@ TB_GUEST_SIGNED_FUNCTION(NetMessageRelease, uint32_t m) {
   message.sequence = 0;
   const uint32_t d = message.delivery;
   if (d != 0) {
-    CallGuest(ctx, base, slots::TransportFree, {d});
+    slots::TransportFree.Call(ctx, base, d);
     View<NetMessage>(base, m).delivery = 0;
   }
   const uint32_t list = View<NetMessage>(base, m).list;
@@ -173,7 +173,7 @@ TB_GUEST_FUNCTION(NetHandlerCall) {
 }
 
 TB_GUEST_FUNCTION(TransportFreeIfSet) {
-  if (ctx.r3.u32 != 0) TB_CALL(TransportFree);
+  if (ctx.r3.u32 != 0) slots::TransportFree.Call(ctx, base, ctx.r3.u32);
 }
 
 TB_GUEST_SIGNED_FUNCTION(NetClassListInstall) {
@@ -185,7 +185,7 @@ TB_GUEST_SIGNED_FUNCTION(NetClassListInstall) {
     const uint32_t id = info.class_id, name = info.name, next = info.next;
     if (id < Transport(base).class_count) {
       CallGuest(ctx, base, slots::MessageClassSet, {id, info.factory, info.sequence_width, info.broadcast});
-      CallGuest(ctx, base, slots::MessageClassSetName, {id, name});
+      slots::MessageClassSetName.Call(ctx, base, static_cast<int32_t>(id), name);
     }
     record = next;
   }

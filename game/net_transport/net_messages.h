@@ -93,7 +93,7 @@ TB_DECLARE_GUEST(AllocFromPoolZero, 0x8215C528)
 TB_DECLARE_GUEST_SIGNED(NetMessageRelease, 0x823B7118, void(uint32_t))
 // (message, now): the on-queued operation of the paced classes: the queue
 // key from the connection's sending rate.
-TB_DECLARE_GUEST(MessageDueTimeSet, 0x8215C580)  // also known as SlotRecordUpdate
+TB_DECLARE_GUEST_SIGNED(MessageDueTimeSet, 0x8215C580, void(uint32_t, int32_t))  // also known as SlotRecordUpdate
 // (record, class id, name, factory, sequence width, broadcast byte): the
 // record filled and put at the head of the class list.
 TB_DECLARE_GUEST_SIGNED(NetClassRegister, 0x8215C868, void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
@@ -115,7 +115,7 @@ TB_DECLARE_GUEST(DeliveryScheduleNext, 0)
 // (message, datagram number): into the ring of the last 20.
 TB_DECLARE_GUEST(DeliveryDatagramRecord, 0)
 // (message, datagram number) -> 1 when the ring holds it.
-TB_DECLARE_GUEST(DeliveryDatagramFind, 0x823B73D0)  // also known as NetMessageAckMatches
+TB_DECLARE_GUEST_SIGNED(DeliveryDatagramFind, 0x823B73D0, uint32_t(uint32_t, uint32_t))  // also known as NetMessageAckMatches
 // (stream, connection) -> a new message of the class whose id comes next, or 0.
 TB_DECLARE_GUEST(NetMessageDispatch, 0x823B7E28)
 // (class id) -> a new message from the class's factory, or 0.
@@ -127,7 +127,7 @@ TB_DECLARE_GUEST_SIGNED(NetMessageDestroy, 0x8215F470, void(uint32_t, uint32_t))
 
 // Sequence windows, one per sequenced class and connection.
 // () -> a connection's new sequence window table.
-TB_DECLARE_GUEST(SequenceWindowsCreate, 0x823B7530)  // also known as ClassSequenceStateCreate
+TB_DECLARE_GUEST_SIGNED(SequenceWindowsCreate, 0x823B7530, uint32_t())  // also known as ClassSequenceStateCreate
 // (class id) -> its sequence width; (class id) -> 2^width.
 TB_DECLARE_GUEST(ClassSequenceBits, 0)
 TB_DECLARE_GUEST(ClassSequenceSpace, 0)
@@ -146,16 +146,16 @@ TB_DECLARE_GUEST(SequenceSendAllowed, 0)
 TB_DECLARE_GUEST(SequenceOldestRecalc, 0)
 TB_DECLARE_GUEST(SequenceOldestScan, 0)
 // (table, class id, number): its received bit set; -> the bit.
-TB_DECLARE_GUEST(SequenceMarkReceived, 0x823B76B0)  // also known as ReceiveWindowMark
+TB_DECLARE_GUEST_SIGNED(SequenceMarkReceived, 0x823B76B0, void(uint32_t, uint32_t, uint32_t))  // also known as ReceiveWindowMark
 TB_DECLARE_GUEST(SequenceReceivedTest, 0x823B76E0)
 // (table, class id, number): the window's top moved to the number.
-TB_DECLARE_GUEST(SequenceReceiveAdvance, 0x823B77F8)  // also known as ReceiveWindowAdvance
+TB_DECLARE_GUEST_SIGNED(SequenceReceiveAdvance, 0x823B77F8, void(uint32_t, uint32_t, uint32_t))  // also known as ReceiveWindowAdvance
 // (connection, class id, byte): one lost number per set bit.
 TB_DECLARE_GUEST(SequenceLostCount, 0)
 // (table, class id, number) -> 1 accepted, 0 a duplicate or outside the window.
-TB_DECLARE_GUEST(SequenceReceiveCheck, 0x823B7CF0)
+TB_DECLARE_GUEST_SIGNED(SequenceReceiveCheck, 0x823B7CF0, uint32_t(uint32_t, uint32_t, uint32_t))
 // (table, class id, number): acknowledged := number inside (acknowledged, next).
-TB_DECLARE_GUEST(SequenceAckApply, 0x823B7C90)
+TB_DECLARE_GUEST_SIGNED(SequenceAckApply, 0x823B7C90, void(uint32_t, uint32_t, uint32_t))
 
 // The transport hooks the network start-up installs for the control classes.
 // (value) -> a class-0 message carrying it: the datagram number.

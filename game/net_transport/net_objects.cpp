@@ -182,7 +182,7 @@ TB_GUEST_FUNCTION(NetObjectSpareTake) {
 }
 
 TB_GUEST_FUNCTION(NetObjectIsLocal) { ctx.r3.u64 = Peer(base, object(base, ctx.r3.u32).owner).local; }
-TB_GUEST_FUNCTION(NetObjectIsRemote) { ctx.r3.u64 = owned_here(base, ctx.r3.u32) ? 0 : 1; }
+TB_GUEST_SIGNED_FUNCTION(NetObjectIsRemote, uint32_t arg1) { return owned_here(base, arg1) ? 0 : 1; }
 TB_GUEST_FUNCTION(NodeOwnerWordGet) { ctx.r3.s64 = Peer(base, object(base, ctx.r3.u32).owner).connection; }
 
 TB_GUEST_FUNCTION(NetObjectQueryFirst) {

@@ -33,7 +33,7 @@ TB_DECLARE_GUEST(NetRefRead, 0)
 TB_DECLARE_GUEST(NetObjectIsLocal, 0x8216C140)
 
 // (network object) -> 1 when another peer owns it
-TB_DECLARE_GUEST(NetObjectIsRemote, 0x8216C150)
+TB_DECLARE_GUEST_SIGNED(NetObjectIsRemote, 0x8216C150, uint32_t(uint32_t))
 
 // (query, mode, filter object, type): the query's current moves to the
 // first matching network object, 0 when none; Next moves it on.

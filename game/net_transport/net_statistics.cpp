@@ -124,6 +124,7 @@ TB_GUEST_FUNCTION(ConnectionStatsRead) {
   ctx.f1.f64 = counter_ok(k) ? history_average(base, connection_stats(base, ctx.r3.u32), k, ctx.r5.u32) : 0.0f;
 }
 
-TB_GUEST_FUNCTION(StatsBlockClear) { std::memset(rex::GuestToHost(base, ctx.r3.u32), 0, sizeof(StatsBlock)); }
+TB_GUEST_SIGNED_FUNCTION(StatsBlockClear,
+                         uint32_t arg1) { std::memset(rex::GuestToHost(base, arg1), 0, sizeof(StatsBlock)); }
 
-TB_GUEST_FUNCTION(GlobalStatsClear) { CallGuest(ctx, base, slots::StatsBlockClear, {kGlobalStats}); }
+TB_GUEST_FUNCTION(GlobalStatsClear) { slots::StatsBlockClear.Call(ctx, base, kGlobalStats); }

@@ -55,7 +55,7 @@ void store_if_changed(PPCContext& ctx, uint8_t* base, uint32_t property, uint32_
     target[0] = static_cast<uint8_t>(v);
   }
   CallVirtual(ctx, base, property, kPropertyChangedSlot);
-  CallGuest(ctx, base, slots::PropertyMarkDirty, {property});
+  slots::PropertyMarkDirty.Call(ctx, base, property);
 }
 
 const ByteDefinition* byte_definition(uint8_t* base, uint32_t property) {
@@ -119,7 +119,7 @@ void set_for_peer(PPCContext& ctx, uint8_t* base, uint32_t property, uint32_t v,
   if (slot == static_cast<uint8_t>(v)) return;
   slot = static_cast<uint8_t>(v);
   CallVirtual(ctx, base, property, kPropertyPeerChangedSlot, {peer});
-  CallGuest(ctx, base, slots::PropertyMarkDirty, {property});
+  slots::PropertyMarkDirty.Call(ctx, base, property);
 }
 
 }  // namespace
@@ -203,8 +203,7 @@ TB_GUEST_FUNCTION(PropertyPeerHeldByte) {
   ctx.r3.u64 = View<Property>(base, property).value.bytes[0];
 }
 
-TB_GUEST_FUNCTION(PropertyMarkDirty) {
-  const uint32_t property = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(PropertyMarkDirty, uint32_t property) {
   auto& p = View<Property>(base, property);
   const uint32_t head = Load32(base, kPropertyDirtyHead);
   if (p.dirty_next != 0 || p.dirty_previous != 0 || head == property) return;
@@ -213,9 +212,9 @@ TB_GUEST_FUNCTION(PropertyMarkDirty) {
   Store32(base, kPropertyDirtyHead, property);
 }
 
-TB_GUEST_FUNCTION(PropertyValueDiffers) {
-  const auto& a = View<PropertyValue>(base, ctx.r3.u32);
-  const auto& b = View<PropertyValue>(base, ctx.r4.u32);
+TB_GUEST_SIGNED_FUNCTION(PropertyValueDiffers, uint32_t a_address, uint32_t b_address) {
+  const auto& a = View<PropertyValue>(base, a_address);
+  const auto& b = View<PropertyValue>(base, b_address);
   const uint32_t kind = a.kind;
   uint32_t differs = 1;
   if (kind == b.kind && kind < kValueNone) {
@@ -231,5 +230,5 @@ TB_GUEST_FUNCTION(PropertyValueDiffers) {
       default: differs = slot_word(a.bytes) != slot_word(b.bytes); break;
     }
   }
-  ctx.r3.u64 = differs;
+  return differs;
 }

@@ -13,10 +13,10 @@ TB_DECLARE_GUEST(PropertyGetWordForPeer, 0x821775A0)
 TB_DECLARE_GUEST(PropertyPeerHeldByte, 0x82177338)
 
 // (property): onto the dirty list's front unless already on it.
-TB_DECLARE_GUEST(PropertyMarkDirty, 0x82175480)
+TB_DECLARE_GUEST_SIGNED(PropertyMarkDirty, 0x82175480, void(uint32_t))
 
 // (value, value) -> 1 when they differ.
-TB_DECLARE_GUEST(PropertyValueDiffers, 0x821753B0)
+TB_DECLARE_GUEST_SIGNED(PropertyValueDiffers, 0x821753B0, uint32_t(uint32_t, uint32_t))
 
 // Record and setters.
 // (property, kind); (property, scope object, definition, owner reference).

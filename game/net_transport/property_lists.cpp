@@ -51,11 +51,10 @@ TB_GUEST_SIGNED_FUNCTION(PropertyBlockDestroy, uint32_t block) {
   }
 }
 
-TB_GUEST_FUNCTION(PropertyBlockDelete) {
-  const uint32_t block = ctx.r3.u32, flags = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(PropertyBlockDelete, uint32_t block, uint32_t flags) {
   slots::PropertyBlockDestroy.Call(ctx, base, block);
   if (flags & 1) CallGuest(ctx, base, slots::GameFree, {block});
-  ctx.r3.u64 = block;
+  return block;
 }
 
 TB_GUEST_FUNCTION(PropertyBlockAppend) {
@@ -100,7 +99,7 @@ TB_GUEST_FUNCTION(PropertyListInit) {
   CallVirtual(ctx, base, list, kListCreateSlot);
 }
 
-TB_GUEST_FUNCTION(PropertyListGet) { ctx.r3.u64 = list_entry(base, ctx.r3.u32, ctx.r4.u32); }
+TB_GUEST_SIGNED_FUNCTION(PropertyListGet, uint32_t arg1, uint32_t arg2) { return list_entry(base, arg1, arg2); }
 
 TB_GUEST_FUNCTION(PropertyListSet) {
   const uint32_t list = ctx.r3.u32, property = ctx.r4.u32, i = ctx.r5.u32;
@@ -143,7 +142,7 @@ TB_GUEST_SIGNED_FUNCTION(PropertyListRebuild, uint32_t list) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(PropertyListForgetPeer, uint32_t list, uint32_t peer) {
-  each_property(base, list, [&](uint32_t, uint32_t p) { CallGuest(ctx, base, slots::PropertyForgetPeer, {p, peer}); });
+  each_property(base, list, [&](uint32_t, uint32_t p) { slots::PropertyForgetPeer.Call(ctx, base, p, peer); });
 }
 
 TB_GUEST_SIGNED_FUNCTION(PropertyListBaseInit, uint32_t l_address) {
@@ -162,11 +161,10 @@ TB_GUEST_SIGNED_FUNCTION(PropertyListBaseDestroy, uint32_t list) {
   }
 }
 
-TB_GUEST_FUNCTION(IndexArrayDelete) {
-  const uint32_t list = ctx.r3.u32, flags = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(IndexArrayDelete, uint32_t list, uint32_t flags) {
   slots::PropertyListBaseDestroy.Call(ctx, base, list);
   if (flags & 1) CallGuest(ctx, base, slots::GameFree, {list});
-  ctx.r3.u64 = list;
+  return list;
 }
 
 TB_GUEST_SIGNED_FUNCTION(PropertyListClear, uint32_t list) {

@@ -4,10 +4,10 @@
 #include "tb_pch/guest_signature.h"
 
 // Blocks and lists.
-TB_DECLARE_GUEST(PropertyBlockDelete, 0x82178D88)
+TB_DECLARE_GUEST_SIGNED(PropertyBlockDelete, 0x82178D88, uint32_t(uint32_t, uint32_t))
 
 // (list): every property's state released, the array emptied.
-TB_DECLARE_GUEST(IndexArrayDelete, 0x82178DF8)
+TB_DECLARE_GUEST_SIGNED(IndexArrayDelete, 0x82178DF8, uint32_t(uint32_t, uint32_t))
 
 // Blocks and lists.
 TB_DECLARE_GUEST(PropertyBlockInit, 0x821778C0)
@@ -17,7 +17,7 @@ TB_DECLARE_GUEST(PropertyBlockGet, 0x82177A40)
 
 // (list, block, context): the array made, then the owner's slot +8.
 TB_DECLARE_GUEST(PropertyListInit, 0x82177AD8)
-TB_DECLARE_GUEST(PropertyListGet, 0x82177BA0)
+TB_DECLARE_GUEST_SIGNED(PropertyListGet, 0x82177BA0, uint32_t(uint32_t, uint32_t))
 TB_DECLARE_GUEST(PropertyListSet, 0x82177B80)
 TB_DECLARE_GUEST_SIGNED(PropertyListResetAll, 0x82177BC8, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST(NoneFlaggedTest, 0x82177C38)

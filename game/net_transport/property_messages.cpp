@@ -125,18 +125,20 @@ TB_GUEST_FUNCTION(PropertyValueMessageInit) {
   View<PropertyValueMessage>(base, m).peer_index = ctx.r7.u32;
 }
 
-TB_GUEST_FUNCTION(PropertyValueMessageCreate) {
+TB_GUEST_SIGNED_FUNCTION(PropertyValueMessageCreate) {
   const uint32_t m = message_create(ctx, base, sizeof(PropertyValueMessage), kPropertyValueMessageClass);
   if (m != 0) {
     View<PropertyValueMessage>(base, m).sequence = 0;
     View<PropertyValueMessage>(base, m).peer_index = 0xFFFFFFFF;
   }
-  ctx.r3.u64 = m;
+  return m;
 }
 
-TB_GUEST_FUNCTION(PropertyValueMessageClassId) { ctx.r3.u64 = kPropertyValueClassId; }
-TB_GUEST_FUNCTION(PropertyValueMessageWrite) { ctx.r3.u64 = message_write(ctx, base, ctx.r3.u32, ctx.r4.u32, true); }
-TB_GUEST_FUNCTION(PropertyValueMessageRead) { message_read(ctx, base, ctx.r3.u32, ctx.r4.u32, true); }
+TB_GUEST_SIGNED_FUNCTION(PropertyValueMessageClassId) { return kPropertyValueClassId; }
+TB_GUEST_SIGNED_FUNCTION(PropertyValueMessageWrite, uint32_t arg1,
+                         uint32_t arg2) { return message_write(ctx, base, arg1, arg2, true); }
+TB_GUEST_SIGNED_FUNCTION(PropertyValueMessageRead, uint32_t arg1,
+                         uint32_t arg2) { message_read(ctx, base, arg1, arg2, true); }
 
 TB_GUEST_FUNCTION(PropertyValueApply) {
   const uint32_t m = ctx.r3.u32;
@@ -144,34 +146,33 @@ TB_GUEST_FUNCTION(PropertyValueApply) {
   ctx.r3.u64 = handler == 0 ? 1 : CallVirtual(ctx, base, handler, kHandlerApplyValueSlot, {m});
 }
 
-TB_GUEST_FUNCTION(PropertyValueMessageDestroy) {
-  const uint32_t m = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(PropertyValueMessageDestroy, uint32_t m) {
   View<NetMessage>(base, m).class_word = kPropertyValueMessageClass;
   if (const uint32_t property = View<PropertyValueMessage>(base, m).property)
-    CallGuest(ctx, base, slots::PropertyOutstandingClear, {property, m});
+    slots::PropertyOutstandingClear.Call(ctx, base, property, m);
   release_embedded(ctx, base, m);
 }
 
-TB_GUEST_FUNCTION(PropertyValueMessageDelete) {
-  const uint32_t m = ctx.r3.u32, flags = ctx.r4.u32;
-  CallGuest(ctx, base, slots::PropertyValueMessageDestroy, {m});
+TB_GUEST_SIGNED_FUNCTION(PropertyValueMessageDelete, uint32_t m, uint32_t flags) {
+  slots::PropertyValueMessageDestroy.Call(ctx, base, m);
   if (flags & 1) slots::PoolFreeDefault.Call(ctx, base, m);
-  ctx.r3.u64 = m;
+  return m;
 }
 
-TB_GUEST_FUNCTION(PropertyAnnounceMessageInit) {
-  const uint32_t value = ctx.r5.u32;
-  init_common(base, ctx.r3.u32, kPropertyAnnounceMessageClass, ctx.r4.u32, View<PropertyValue>(base, value).kind,
+TB_GUEST_SIGNED_FUNCTION(PropertyAnnounceMessageInit, uint32_t arg1, uint32_t arg2, uint32_t value) {
+  init_common(base, arg1, kPropertyAnnounceMessageClass, arg2, View<PropertyValue>(base, value).kind,
               value + kValueBytesAt);
 }
 
-TB_GUEST_FUNCTION(PropertyAnnounceMessageCreate) {
-  ctx.r3.u64 = message_create(ctx, base, sizeof(PropertyAnnounceMessage), kPropertyAnnounceMessageClass);
+TB_GUEST_SIGNED_FUNCTION(PropertyAnnounceMessageCreate) {
+  return message_create(ctx, base, sizeof(PropertyAnnounceMessage), kPropertyAnnounceMessageClass);
 }
 
 TB_GUEST_FUNCTION(PropertyAnnounceMessageClassId) { ctx.r3.u64 = kPropertyAnnounceClassId; }
-TB_GUEST_FUNCTION(PropertyAnnounceMessageWrite) { ctx.r3.u64 = message_write(ctx, base, ctx.r3.u32, ctx.r4.u32, false); }
-TB_GUEST_FUNCTION(PropertyAnnounceMessageRead) { message_read(ctx, base, ctx.r3.u32, ctx.r4.u32, false); }
+TB_GUEST_SIGNED_FUNCTION(PropertyAnnounceMessageWrite, uint32_t arg1,
+                         uint32_t arg2) { return message_write(ctx, base, arg1, arg2, false); }
+TB_GUEST_SIGNED_FUNCTION(PropertyAnnounceMessageRead, uint32_t arg1,
+                         uint32_t arg2) { message_read(ctx, base, arg1, arg2, false); }
 
 TB_GUEST_FUNCTION(PropertyAnnounceApply) {
   const uint32_t m = ctx.r3.u32;
@@ -181,13 +182,12 @@ TB_GUEST_FUNCTION(PropertyAnnounceApply) {
   if (handler != 0) {
     const uint32_t property = CallVirtual(ctx, base, handler, kHandlerFindSlot,
                                           {m + kMessageOwnerAt, a.definition});
-    if (property != 0) result = CallGuest(ctx, base, slots::PropertyReceiveAnnouncement, {property, m});
+    if (property != 0) result = slots::PropertyReceiveAnnouncement.Call(ctx, base, property, m);
   }
   ctx.r3.u64 = result;
 }
 
-TB_GUEST_FUNCTION(PropertyAnnounceMessageDelete) {
-  const uint32_t m = ctx.r3.u32, flags = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(PropertyAnnounceMessageDelete, uint32_t m, uint32_t flags) {
   View<NetMessage>(base, m).class_word = kPropertyAnnounceMessageClass;
   if (const uint32_t property = View<PropertyAnnounceMessage>(base, m).property) {
     auto& p = View<Property>(base, property);
@@ -198,7 +198,7 @@ TB_GUEST_FUNCTION(PropertyAnnounceMessageDelete) {
   }
   release_embedded(ctx, base, m);
   if (flags & 1) slots::PoolFreeDefault.Call(ctx, base, m);
-  ctx.r3.u64 = m;
+  return m;
 }
 
 TB_GUEST_FUNCTION(PropertyMessageClassesRegister) {

@@ -1,24 +1,25 @@
 #pragma once
 // The routines built in property_messages.cpp, declared beside their bodies.
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 // Messages.
 TB_DECLARE_GUEST(PropertyValueMessageInitRaw, 0x82177D80)
 TB_DECLARE_GUEST(PropertyValueMessageInit, 0x82178FF0)
-TB_DECLARE_GUEST(PropertyValueMessageCreate, 0x82177EA8)
-TB_DECLARE_GUEST(PropertyValueMessageClassId, 0x82177D78)
-TB_DECLARE_GUEST(PropertyValueMessageWrite, 0x82179098)
-TB_DECLARE_GUEST(PropertyValueMessageRead, 0x82179148)
+TB_DECLARE_GUEST_SIGNED(PropertyValueMessageCreate, 0x82177EA8, uint32_t())
+TB_DECLARE_GUEST_SIGNED(PropertyValueMessageClassId, 0x82177D78, uint32_t())
+TB_DECLARE_GUEST_SIGNED(PropertyValueMessageWrite, 0x82179098, uint32_t(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(PropertyValueMessageRead, 0x82179148, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST(PropertyValueApply, 0x82177F60)
-TB_DECLARE_GUEST(PropertyValueMessageDestroy, 0x82177E30)
-TB_DECLARE_GUEST(PropertyValueMessageDelete, 0x82178FA0)
-TB_DECLARE_GUEST(PropertyAnnounceMessageInit, 0x82177F90)
-TB_DECLARE_GUEST(PropertyAnnounceMessageCreate, 0x82178030)
+TB_DECLARE_GUEST_SIGNED(PropertyValueMessageDestroy, 0x82177E30, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(PropertyValueMessageDelete, 0x82178FA0, uint32_t(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(PropertyAnnounceMessageInit, 0x82177F90, void(uint32_t, uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(PropertyAnnounceMessageCreate, 0x82178030, uint32_t())
 TB_DECLARE_GUEST(PropertyAnnounceMessageClassId, 0x82177F88)
-TB_DECLARE_GUEST(PropertyAnnounceMessageWrite, 0x82179290)
-TB_DECLARE_GUEST(PropertyAnnounceMessageRead, 0x82179330)
+TB_DECLARE_GUEST_SIGNED(PropertyAnnounceMessageWrite, 0x82179290, uint32_t(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(PropertyAnnounceMessageRead, 0x82179330, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST(PropertyAnnounceApply, 0x821780E0)
-TB_DECLARE_GUEST(PropertyAnnounceMessageDelete, 0x821791E8)
+TB_DECLARE_GUEST_SIGNED(PropertyAnnounceMessageDelete, 0x821791E8, uint32_t(uint32_t, uint32_t))
 
 // (): both classes entered in the transport's class list.
 TB_DECLARE_GUEST(PropertyMessageClassesRegister, 0)

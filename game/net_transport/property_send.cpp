@@ -43,7 +43,7 @@ void announce(PPCContext& ctx, uint8_t* base, uint32_t property, uint32_t peer, 
   if (owner == 0 || owner != peer) return;
   const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {uint32_t{sizeof(PropertyAnnounceMessage)}});
   if (m == 0) return;
-  CallGuest(ctx, base, slots::PropertyAnnounceMessageInit, {m, property, property + kPropertyValueAt});
+  slots::PropertyAnnounceMessageInit.Call(ctx, base, m, property, property + kPropertyValueAt);
   queue(ctx, base, m, Peer(base, peer).connection);
   View<Property>(base, property).announcement = m;
 }
@@ -57,8 +57,7 @@ uint32_t new_value_message(PPCContext& ctx, uint8_t* base) {
 // A queued message still carrying the current value: nothing to do. One
 // with an older value is replaced.
 bool keep_queued(PPCContext& ctx, uint8_t* base, uint32_t m, uint32_t property) {
-  if (CallGuest(ctx, base, slots::PropertyValueDiffers,
-                {m + kMessageValueAt, property + kPropertyValueAt}) == 0)
+  if (slots::PropertyValueDiffers.Call(ctx, base, m + kMessageValueAt, property + kPropertyValueAt) == 0)
     return true;
   DestroyMessage(ctx, base, m);
   return false;
@@ -68,7 +67,7 @@ void send_to_all(PPCContext& ctx, uint8_t* base, uint32_t property, uint32_t pee
   const uint32_t i = PeerIndexOf(base, peer);
   if (i >= kPeerIndexLimit) return;
   const uint32_t value = property + kPropertyValueAt;
-  if (const uint32_t m = CallGuest(ctx, base, slots::PropertyQueuedValueFind, {property, peer})) {
+  if (const uint32_t m = slots::PropertyQueuedValueFind.Call(ctx, base, property, peer)) {
     if (keep_queued(ctx, base, m, property)) return;
   } else if (CallVirtual(ctx, base, a, kSyncEqualsSlot, {i, value}) != 0) {
     return;
@@ -90,7 +89,7 @@ void send_to_all(PPCContext& ctx, uint8_t* base, uint32_t property, uint32_t pee
 
 void send_to_one(PPCContext& ctx, uint8_t* base, uint32_t property, uint32_t peer, uint32_t o) {
   if (View<SyncToOneState>(base, o).destination != peer) return;
-  if (const uint32_t m = CallGuest(ctx, base, slots::PropertyQueuedValueFindOne, {property})) {
+  if (const uint32_t m = slots::PropertyQueuedValueFindOne.Call(ctx, base, property)) {
     if (keep_queued(ctx, base, m, property)) return;
   } else if (same_word(View<Property>(base, property).value.bytes, View<SyncToOneState>(base, o).sent)) {
     return;
@@ -113,7 +112,7 @@ void send_to_one(PPCContext& ctx, uint8_t* base, uint32_t property, uint32_t pee
 void send_to_each(PPCContext& ctx, uint8_t* base, uint32_t property, uint32_t peer, uint32_t e) {
   const uint32_t i = PeerIndexOf(base, peer);
   if (i >= kPeerIndexLimit) return;
-  if (const uint32_t m = CallGuest(ctx, base, slots::PropertyQueuedValueFind, {property, peer})) {
+  if (const uint32_t m = slots::PropertyQueuedValueFind.Call(ctx, base, property, peer)) {
     if (same_word(View<PropertyValueMessage>(base, m).value.bytes, View<SyncToEachPeerState>(base, e).values[i])) return;
     DestroyMessage(ctx, base, m);
   } else if (same_word(View<SyncToEachPeerState>(base, e).held[i], View<SyncToEachPeerState>(base, e).values[i])) {
@@ -138,12 +137,12 @@ void send_to_each(PPCContext& ctx, uint8_t* base, uint32_t property, uint32_t pe
 
 bool finished(PPCContext& ctx, uint8_t* base, uint32_t property) {
   if (View<Property>(base, property).announce_pending != 0) return false;
-  if (CallGuest(ctx, base, slots::PropertyAnyOutstandingTest, {property}) != 0) return false;
+  if (slots::PropertyAnyOutstandingTest.Call(ctx, base, property) != 0) return false;
   if (View<Property>(base, property).sync_state == 0) return true;
   if (PropertySyncAs(base, property, SyncKind::kToAll) || PropertySyncAs(base, property, SyncKind::kToEachPeer))
     return CallGuest(ctx, base, slots::AllPeersSyncedTest, {property}) != 0;
   if (PropertySyncAs(base, property, SyncKind::kToOne))
-    return CallGuest(ctx, base, slots::PropertyOneSyncedTest, {property}) != 0;
+    return slots::PropertyOneSyncedTest.Call(ctx, base, property) != 0;
   return true;
 }
 

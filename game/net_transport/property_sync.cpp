@@ -41,8 +41,8 @@ uint32_t find_queued(PPCContext& ctx, uint8_t* base, uint32_t property, int32_t 
   const uint32_t it = frame.locals();
   Store32(base, it, static_cast<uint32_t>(connection));
   Store32(base, it + 4, 0);
-  for (uint32_t m = CallGuest(ctx, base, slots::ConnectionQueueIterBegin, {it}); m != 0;
-       m = CallGuest(ctx, base, slots::QueueIterNext, {it})) {
+  for (uint32_t m = slots::ConnectionQueueIterBegin.Call(ctx, base, it); m != 0;
+       m = slots::QueueIterNext.Call(ctx, base, it)) {
     if (CallMessageOp(ctx, base, m, kMessageOpClassId) == kPropertyValueClassId &&
         View<PropertyValueMessage>(base, m).property == property)
       return m;
@@ -162,7 +162,7 @@ void receive_announcement(PPCContext& ctx, uint8_t* base, uint32_t property, uin
   if (const uint32_t a = PropertySyncAs(base, property, SyncKind::kToAll)) {
     CallVirtual(ctx, base, a, kSyncStoreSlot, {i, message + kMessageValueAt});
     if (CallVirtual(ctx, base, a, kSyncEqualsSlot, {i, property + kPropertyValueAt}) == 0)
-      CallGuest(ctx, base, slots::PropertyMarkDirty, {property});
+      slots::PropertyMarkDirty.Call(ctx, base, property);
   } else if (const uint32_t f = PropertySyncAs(base, property, SyncKind::kFromEachPeer)) {
     std::memcpy(View<SyncFromEachPeerState>(base, f).values[i], m.value.bytes, 4);
   } else if (const uint32_t e = PropertySyncAs(base, property, SyncKind::kToEachPeer)) {
@@ -174,7 +174,8 @@ void receive_announcement(PPCContext& ctx, uint8_t* base, uint32_t property, uin
 
 }  // namespace
 
-TB_GUEST_FUNCTION(PropertyPeerOutstandingTest) { ctx.r3.u64 = peer_outstanding(base, ctx.r3.u32, ctx.r4.u32) ? 1 : 0; }
+TB_GUEST_SIGNED_FUNCTION(PropertyPeerOutstandingTest, uint32_t arg1,
+                         uint32_t arg2) { return peer_outstanding(base, arg1, arg2) ? 1 : 0; }
 
 TB_GUEST_FUNCTION(PropertyPeerOutstandingSet) {
   const uint32_t i = ctx.r4.u32;
@@ -182,25 +183,22 @@ TB_GUEST_FUNCTION(PropertyPeerOutstandingSet) {
   if (bits != nullptr && i < kPeerIndexLimit) SetPeerBit(bits, i, ctx.r5.u8 != 0);
 }
 
-TB_GUEST_FUNCTION(PropertyOneOutstandingTest) { ctx.r3.u64 = one_outstanding(base, ctx.r3.u32); }
+TB_GUEST_SIGNED_FUNCTION(PropertyOneOutstandingTest, uint32_t arg1) { return one_outstanding(base, arg1); }
 
 TB_GUEST_FUNCTION(PropertyOneOutstandingSet) {
   if (const uint32_t o = PropertySyncAs(base, ctx.r3.u32, SyncKind::kToOne)) View<SyncToOneState>(base, o).outstanding = ctx.r4.u8;
 }
 
-TB_GUEST_FUNCTION(PropertyAnyOutstandingTest) {
-  const uint32_t property = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(PropertyAnyOutstandingTest, uint32_t property) {
   if (const uint8_t* bits = outstanding_bits(base, property)) {
     uint8_t any = 0;
     for (int b = 0; b < 8; ++b) any |= bits[b];
-    ctx.r3.u64 = any != 0 ? 1 : 0;
-    return;
+    return any != 0 ? 1 : 0;
   }
-  ctx.r3.u64 = one_outstanding(base, property);
+  return one_outstanding(base, property);
 }
 
-TB_GUEST_FUNCTION(PropertyOutstandingClear) {
-  const uint32_t property = ctx.r3.u32, message = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(PropertyOutstandingClear, uint32_t property, uint32_t message) {
   const auto& m = View<PropertyValueMessage>(base, message);
   if (outstanding_bits(base, property) != nullptr) {
     if (m.header.connection != -1 && static_cast<int32_t>(m.peer_index.get()) >= 0)
@@ -210,42 +208,38 @@ TB_GUEST_FUNCTION(PropertyOutstandingClear) {
   }
 }
 
-TB_GUEST_FUNCTION(PropertyQueuedValueFind) {
-  const uint32_t property = ctx.r3.u32, peer = ctx.r4.u32;
-  ctx.r3.u64 = outstanding_bits(base, property) != nullptr && peer_outstanding(base, property, peer)
-                   ? find_queued(ctx, base, property, Peer(base, peer).connection)
-                   : 0;
+TB_GUEST_SIGNED_FUNCTION(PropertyQueuedValueFind, uint32_t property, uint32_t peer) {
+  return outstanding_bits(base, property) != nullptr && peer_outstanding(base, property, peer)
+             ? find_queued(ctx, base, property, Peer(base, peer).connection)
+             : 0;
 }
 
-TB_GUEST_FUNCTION(PropertyQueuedValueFindOne) {
-  const uint32_t property = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(PropertyQueuedValueFindOne, uint32_t property) {
   const uint32_t o = PropertySyncAs(base, property, SyncKind::kToOne);
   uint32_t found = 0;
   if (o != 0 && one_outstanding(base, property) != 0) {
     const uint32_t d = View<SyncToOneState>(base, o).destination;
     if (d != 0) found = find_queued(ctx, base, property, Peer(base, d).connection);
   }
-  ctx.r3.u64 = found;
+  return found;
 }
 
-TB_GUEST_FUNCTION(PropertyQueuedValueCancel) {
-  const uint32_t property = ctx.r3.u32, peer = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(PropertyQueuedValueCancel, uint32_t property, uint32_t peer) {
   if (outstanding_bits(base, property) == nullptr) return;
-  const uint32_t m = CallGuest(ctx, base, slots::PropertyQueuedValueFind, {property, peer});
+  const uint32_t m = slots::PropertyQueuedValueFind.Call(ctx, base, property, peer);
   if (m != 0) DestroyMessage(ctx, base, m);
 }
 
-TB_GUEST_FUNCTION(PropertyQueuedValueCancelOne) {
-  const uint32_t property = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(PropertyQueuedValueCancelOne, uint32_t property) {
   if (!PropertySyncAs(base, property, SyncKind::kToOne)) return;
-  const uint32_t m = CallGuest(ctx, base, slots::PropertyQueuedValueFindOne, {property});
+  const uint32_t m = slots::PropertyQueuedValueFindOne.Call(ctx, base, property);
   if (m != 0) DestroyMessage(ctx, base, m);
 }
 
-TB_GUEST_FUNCTION(PropertyPeerHoldsValue) { ctx.r3.u64 = holds_value(ctx, base, ctx.r3.u32, ctx.r4.u32) ? 1 : 0; }
+TB_GUEST_SIGNED_FUNCTION(PropertyPeerHoldsValue, uint32_t arg1,
+                         uint32_t arg2) { return holds_value(ctx, base, arg1, arg2) ? 1 : 0; }
 
-TB_GUEST_FUNCTION(PropertyOneSyncedTest) {
-  const uint32_t property = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(PropertyOneSyncedTest, uint32_t property) {
   uint32_t result = 0;
   if (const uint32_t o = PropertySyncAs(base, property, SyncKind::kToOne)) {
     const auto& s = View<SyncToOneState>(base, o);
@@ -258,7 +252,7 @@ TB_GUEST_FUNCTION(PropertyOneSyncedTest) {
   } else if (PropertySyncAs(base, property, SyncKind::kFromEachPeer)) {
     result = 1;
   }
-  ctx.r3.u64 = result;
+  return result;
 }
 
 TB_GUEST_FUNCTION(AllPeersSyncedTest) {
@@ -279,11 +273,12 @@ TB_GUEST_FUNCTION(AllPeersPropertyTest) {
   ctx.r3.u64 = all ? 1 : 0;
 }
 
-TB_GUEST_FUNCTION(PropertyReceiveValue) { ctx.r3.u64 = receive_value(ctx, base, ctx.r3.u32, ctx.r4.u32); }
+TB_GUEST_SIGNED_FUNCTION(PropertyReceiveValue, uint32_t arg1,
+                         uint32_t arg2) { return receive_value(ctx, base, arg1, arg2); }
 
-TB_GUEST_FUNCTION(PropertyReceiveAnnouncement) {
-  receive_announcement(ctx, base, ctx.r3.u32, ctx.r4.u32);
-  ctx.r3.u64 = 1;
+TB_GUEST_SIGNED_FUNCTION(PropertyReceiveAnnouncement, uint32_t arg1, uint32_t arg2) {
+  receive_announcement(ctx, base, arg1, arg2);
+  return 1;
 }
 
 TB_GUEST_FUNCTION(PropertyPeerReset) {
@@ -297,8 +292,8 @@ TB_GUEST_FUNCTION(PropertyPeerReset) {
     CallVirtual(ctx, base, a, kSyncSeqClearSlot, {i});
     CallVirtual(ctx, base, a, kSyncStoreSlot, {i, fallback});
     SetPeerBit(View<SyncToAllState>(base, a).outstanding, i, false);
-    if (CallGuest(ctx, base, slots::PropertyValueDiffers, {property + kPropertyValueAt, fallback}) == 1)
-      CallGuest(ctx, base, slots::PropertyMarkDirty, {property});
+    if (slots::PropertyValueDiffers.Call(ctx, base, property + kPropertyValueAt, fallback) == 1)
+      slots::PropertyMarkDirty.Call(ctx, base, property);
   } else if (const uint32_t f = PropertySyncAs(base, property, SyncKind::kFromEachPeer)) {
     auto& s = View<SyncFromEachPeerState>(base, f);
     s.sequence[i] = 0;
@@ -317,7 +312,7 @@ TB_GUEST_FUNCTION(LobbyHandlerApplyValue) {
   const uint32_t property = CallVirtual(ctx, base, handler, kHandlerFindSlot,
                                         {message + kMessageOwnerAt,
                                          View<PropertyValueMessage>(base, message).definition});
-  ctx.r3.u64 = property == 0 ? 1 : CallGuest(ctx, base, slots::PropertyReceiveValue, {property, message});
+  ctx.r3.u64 = property == 0 ? 1 : slots::PropertyReceiveValue.Call(ctx, base, property, message);
 }
 
 TB_GUEST_SIGNED_FUNCTION(LobbyHandlersPendingSet) { Store8(base, kLobbyHandlersPending, 1); }

@@ -17,8 +17,8 @@ uint32_t wire_read(PPCContext& ctx, uint8_t* base, uint32_t stream, uint32_t bit
 }
 uint32_t value_word(uint8_t* base, uint32_t value) { return View<PropertyValue>(base, value).word; }
 
-void read_byte(PPCContext& ctx, uint8_t* base, uint32_t kind) {
-  const uint32_t definition = ctx.r3.u32, stream = ctx.r4.u32, value = ctx.r5.u32;
+void read_byte(PPCContext& ctx, uint8_t* base, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t kind) {
+  const uint32_t definition = arg1, stream = arg2, value = arg3;
   const auto& d = View<ByteDefinition>(base, definition);
   const uint32_t r = wire_read(ctx, base, stream, d.bits);
   if (value == 0) return;
@@ -42,8 +42,8 @@ void write_word(PPCContext& ctx, uint8_t* base, bool is_signed) {
   ctx.r3.u64 = wire_write(ctx, base, stream, v, length + 1);
 }
 
-void read_word(PPCContext& ctx, uint8_t* base, bool is_signed) {
-  const uint32_t definition = ctx.r3.u32, stream = ctx.r4.u32, value = ctx.r5.u32;
+void read_word(PPCContext& ctx, uint8_t* base, uint32_t arg1, uint32_t arg2, uint32_t arg3, bool is_signed) {
+  const uint32_t definition = arg1, stream = arg2, value = arg3;
   const auto& d = View<WordDefinition>(base, definition);
   uint32_t v;
   if (d.variable == 0) {
@@ -61,14 +61,12 @@ void read_word(PPCContext& ctx, uint8_t* base, bool is_signed) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(PropertyWriteBool) {
-  const uint32_t stream = ctx.r4.u32, value = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(PropertyWriteBool, uint32_t, uint32_t stream, uint32_t value) {
   const uint32_t bit = View<PropertyValue>(base, value).bytes[0] != 0 ? 1 : 0;
-  ctx.r3.u64 = wire_write(ctx, base, stream, bit, 1);
+  return wire_write(ctx, base, stream, bit, 1);
 }
 
-TB_GUEST_FUNCTION(PropertyReadBool) {
-  const uint32_t stream = ctx.r4.u32, value = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(PropertyReadBool, uint32_t, uint32_t stream, uint32_t value) {
   const uint32_t bit = wire_read(ctx, base, stream, 1);
   if (value == 0) return;
   auto& v = View<PropertyValue>(base, value);
@@ -76,16 +74,19 @@ TB_GUEST_FUNCTION(PropertyReadBool) {
   v.kind = kValueBool;
 }
 
-TB_GUEST_FUNCTION(PropertyWriteByte) {
-  const uint32_t definition = ctx.r3.u32, stream = ctx.r4.u32, value = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(PropertyWriteByte, uint32_t definition, uint32_t stream, uint32_t value) {
   const auto& d = View<ByteDefinition>(base, definition);
   const uint8_t offset = static_cast<uint8_t>(View<PropertyValue>(base, value).bytes[0] - d.minimum);
-  ctx.r3.u64 = wire_write(ctx, base, stream, offset, d.bits);
+  return wire_write(ctx, base, stream, offset, d.bits);
 }
 
-TB_GUEST_FUNCTION(PropertyReadInt8) { read_byte(ctx, base, kValueInt8); }
-TB_GUEST_FUNCTION(PropertyReadUInt8) { read_byte(ctx, base, kValueUInt8); }
+TB_GUEST_SIGNED_FUNCTION(PropertyReadInt8, uint32_t arg1, uint32_t arg2,
+                         uint32_t arg3) { read_byte(ctx, base, arg1, arg2, arg3, kValueInt8); }
+TB_GUEST_SIGNED_FUNCTION(PropertyReadUInt8, uint32_t arg1, uint32_t arg2,
+                         uint32_t arg3) { read_byte(ctx, base, arg1, arg2, arg3, kValueUInt8); }
 TB_GUEST_FUNCTION(PropertyWriteVarInt) { write_word(ctx, base, true); }
-TB_GUEST_FUNCTION(PropertyReadVarInt) { read_word(ctx, base, true); }
+TB_GUEST_SIGNED_FUNCTION(PropertyReadVarInt, uint32_t arg1, uint32_t arg2,
+                         uint32_t arg3) { read_word(ctx, base, arg1, arg2, arg3, true); }
 TB_GUEST_FUNCTION(PropertyWriteVarUInt) { write_word(ctx, base, false); }
-TB_GUEST_FUNCTION(PropertyReadVarUInt) { read_word(ctx, base, false); }
+TB_GUEST_SIGNED_FUNCTION(PropertyReadVarUInt, uint32_t arg1, uint32_t arg2,
+                         uint32_t arg3) { read_word(ctx, base, arg1, arg2, arg3, false); }

@@ -85,7 +85,7 @@ void match_acknowledgement(PPCContext& ctx, uint8_t* base, int32_t c, uint32_t l
   while (s != 0) {
     const uint32_t next = View<NetMessage>(base, s).next;
     const uint32_t sends = slots::NetMessageDeliveryGet.Call(ctx, base, s);
-    if (sends == 0 || CallGuest(ctx, base, slots::DeliveryDatagramFind, {s, number}) == 0) {
+    if (sends == 0 || slots::DeliveryDatagramFind.Call(ctx, base, s, number) == 0) {
       s = next;
       continue;
     }
@@ -98,10 +98,10 @@ void match_acknowledgement(PPCContext& ctx, uint8_t* base, int32_t c, uint32_t l
       receive_count_class(ctx, base, k, 44, sends, 1);
       receive_count_class(ctx, base, k, 45, waited, 1);
     }
-    if (CallGuest(ctx, base, slots::ClassIsSequenced, {k}) != 0) {
+    if (slots::ClassIsSequenced.Call(ctx, base, k) != 0) {
       if (Transport(base).keep_sequenced == 0) {
-        CallGuest(ctx, base, slots::SequenceAckApply,
-                  {Connection(base, c).sequence_windows, k, View<NetMessage>(base, s).sequence});
+        slots::SequenceAckApply.Call(ctx, base, static_cast<uint32_t>(Connection(base, c).sequence_windows), k,
+                                     static_cast<uint32_t>(View<NetMessage>(base, s).sequence));
         slots::OrderedQueueRemove.Call(ctx, base, list, s);
         Transport(base).deleting = 1;
         DestroyMessage(ctx, base, s);
@@ -134,7 +134,7 @@ int32_t take_new_sender(PPCContext& ctx, uint8_t* base, uint32_t frame_at) {
     return -1;
   }
   if (Load32(base, kDatagramSocket) == kInvalidSocket) OpenVdpSocket(ctx, base);
-  const uint32_t windows = CallGuest(ctx, base, slots::SequenceWindowsCreate, {});
+  const uint32_t windows = slots::SequenceWindowsCreate.Call(ctx, base);
   ConnectionRecord& r = Connection(base, c);
   r.sequence_windows = windows;
   r.address = f.from;
@@ -223,7 +223,7 @@ TB_GUEST_FUNCTION(NetReceiveEngine) {
     ctx.r3.u64 = 0;
     return;
   }
-  CallGuest(ctx, base, slots::BitStreamSetCapacity, {stream, bytes});
+  slots::BitStreamSetCapacity.Call(ctx, base, stream, bytes);
   const uint32_t now = slots::NetTimeElapsedMs.Call(ctx, base);
   if (c < 0) {
     const uint32_t sender = View<ReceiveFrame>(base, at).from.address;
@@ -234,7 +234,8 @@ TB_GUEST_FUNCTION(NetReceiveEngine) {
       ctx.r3.u64 = 1;
       return;
     }
-    c = static_cast<int32_t>(CallGuest(ctx, base, slots::ConnectionFindByXnAddr, {at + uint32_t{offsetof(ReceiveFrame, xnaddr)}}));
+    c = static_cast<int32_t>(static_cast<uint32_t>(slots::ConnectionFindByXnAddr.Call(ctx, base,
+                                                                                      at + uint32_t{offsetof(ReceiveFrame, xnaddr)})));
     if (c < 0) c = take_new_sender(ctx, base, at);
     if (c < 0) {
       ctx.r3.u64 = 1;
@@ -264,7 +265,7 @@ TB_GUEST_FUNCTION(NetReceiveEngine) {
     end_bits = (game_bytes + 2) * 8;
   }
   // Header fields are read against the section's end, payloads against the datagram's.
-  CallGuest(ctx, base, slots::BitStreamSetCapacity, {stream, end_bits / 8});
+  slots::BitStreamSetCapacity.Call(ctx, base, stream, end_bits / 8);
   const TransportBlock& t = Transport(base);
   const uint32_t minimum = t.filler_maker != 0 ? t.filler_min_bits.get() : kClassIdBits;
   uint32_t position = CallGuest(ctx, base, slots::BitStreamBitPosition, {stream});
@@ -283,7 +284,7 @@ TB_GUEST_FUNCTION(NetReceiveEngine) {
     View<NetMessage>(base, m).connection = c;
     CallMessageOp(ctx, base, m, kMessageOpRead, {stream});
     const uint32_t k = CallMessageOp(ctx, base, m, kMessageOpClassId);
-    if (CallGuest(ctx, base, slots::ClassIsSequenced, {k}) != 0) {
+    if (slots::ClassIsSequenced.Call(ctx, base, k) != 0) {
       const uint32_t width = CallGuest(ctx, base, slots::ClassSequenceBits, {k});
       const uint32_t s = CallGuest(ctx, base, slots::BitStreamRead, {stream, width});
       View<NetMessage>(base, m).sequenced = 1;
@@ -316,7 +317,7 @@ TB_GUEST_FUNCTION(NetReceiveEngine) {
     const uint32_t last_class = last != 0 ? CallMessageOp(ctx, base, last, kMessageOpClassId) : 0xFFFFFFFF;
     CallGuestAddress(ctx, base, Transport(base).error_hook, {static_cast<uint32_t>(c), last_class});
   }
-  CallGuest(ctx, base, slots::BitStreamSetCapacity, {stream, bytes});
+  slots::BitStreamSetCapacity.Call(ctx, base, stream, bytes);
   const uint32_t header_end = CallGuest(ctx, base, slots::BitStreamBitPosition, {stream});
   const uint32_t pad = header_end < end_bits ? end_bits - header_end : 0;
   uint32_t secondary_bits = 0;
@@ -362,10 +363,10 @@ TB_GUEST_FUNCTION(NetReceiveEngine) {
     }
     receive_count(ctx, base, c, 24, 1);
     receive_count_class(ctx, base, k, 24, 1);
-    if (CallGuest(ctx, base, slots::ClassIsSequenced, {k}) != 0) {
-      CallGuest(ctx, base, slots::ReceiveConnectionSet, {static_cast<uint32_t>(c)});
-      if (CallGuest(ctx, base, slots::SequenceReceiveCheck,
-                    {Connection(base, c).sequence_windows, k, View<NetMessage>(base, p).sequence}) == 0) {
+    if (slots::ClassIsSequenced.Call(ctx, base, k) != 0) {
+      slots::ReceiveConnectionSet.Call(ctx, base, static_cast<uint32_t>(c));
+      if (slots::SequenceReceiveCheck.Call(ctx, base, static_cast<uint32_t>(Connection(base, c).sequence_windows), k,
+                                           static_cast<uint32_t>(View<NetMessage>(base, p).sequence)) == 0) {
         DestroyMessage(ctx, base, p);
         continue;
       }

@@ -85,11 +85,12 @@ TB_GUEST_FUNCTION(SendPump) {
   TB_CALL(NetSendAll);
 }
 
-TB_GUEST_FUNCTION(NetSendAll) {
+TB_GUEST_SIGNED_FUNCTION(NetSendAll) {
   const TransportBlock& t = Transport(base);
   const uint32_t count = t.records != 0 ? t.record_count.get() : 0;
   for (uint32_t i = 0; i < count; ++i)
-    if (CallGuest(ctx, base, slots::ConnectionIsActive, {i}) != 0) CallGuest(ctx, base, slots::NetSendEngine, {i});
+    if (slots::ConnectionIsActive.Call(ctx, base,
+                                       static_cast<int32_t>(i)) != 0) CallGuest(ctx, base, slots::NetSendEngine, {i});
 }
 
 TB_GUEST_FUNCTION(NetSendEngine) {

@@ -67,14 +67,14 @@ void scan_list(PPCContext& ctx, uint8_t* base, uint32_t table, uint32_t list) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(SequenceWindowsCreate) {
+TB_GUEST_SIGNED_FUNCTION(SequenceWindowsCreate) {
   const uint32_t count = Transport(base).class_count;
   uint32_t size = 4 * count;
   for (uint32_t k = 0; k < count; ++k)
     if (const uint32_t w = width_of(base, k)) size += kWindowHeader + ((1u << w) + 7) / 8;
   const uint32_t table = CallGuest(ctx, base, slots::TransportAlloc, {size});
-  ctx.r3.u64 = table;
-  if (table == 0) return;
+  uint32_t result = table;
+  if (table == 0) return result;
   uint32_t at = table + 4 * count;
   for (uint32_t k = 0; k < count; ++k) {
     const uint32_t w = width_of(base, k);
@@ -100,7 +100,7 @@ TB_GUEST_FUNCTION(SequenceWindowsCreate) {
     at += kWindowHeader + bytes;
   }
   Transport(base).class_tables_in_use = 1;
-  ctx.r3.u64 = table;
+  return table;
 }
 
 TB_GUEST_FUNCTION(ClassSequenceBits) { ctx.r3.u64 = width_of(base, ctx.r3.u32); }
@@ -139,16 +139,15 @@ TB_GUEST_FUNCTION(SequenceOldestRecalc) {
 
 TB_GUEST_FUNCTION(SequenceOldestScan) { scan_list(ctx, base, ctx.r3.u32, ctx.r4.u32); }
 
-TB_GUEST_FUNCTION(SequenceMarkReceived) {
-  SequenceWindow& w = window(base, ctx.r3.u32, ctx.r4.u32);
-  const uint32_t s = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(SequenceMarkReceived, uint32_t arg1, uint32_t arg2, uint32_t arg3) {
+  SequenceWindow& w = window(base, arg1, arg2);
+  const uint32_t s = arg3;
   w.bitmap[s / 8] = static_cast<uint8_t>(w.bitmap[s / 8] | (1u << (s % 8)));
 }
 
 TB_GUEST_FUNCTION(SequenceReceivedTest) { ctx.r3.u64 = bit(window(base, ctx.r3.u32, ctx.r4.u32), ctx.r5.u32); }
 
-TB_GUEST_FUNCTION(SequenceReceiveAdvance) {
-  const uint32_t table = ctx.r3.u32, k = ctx.r4.u32, s = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(SequenceReceiveAdvance, uint32_t table, uint32_t k, uint32_t s) {
   const uint32_t space = 1u << width_of(base, k), mask = space - 1;
   SequenceWindow& w = window(base, table, k);
   const uint32_t old = w.highest;
@@ -182,34 +181,29 @@ TB_GUEST_FUNCTION(SequenceLostCount) {
   }
 }
 
-TB_GUEST_FUNCTION(SequenceReceiveCheck) {
-  const uint32_t table = ctx.r3.u32, k = ctx.r4.u32, s = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(SequenceReceiveCheck, uint32_t table, uint32_t k, uint32_t s) {
   const uint32_t space = 1u << width_of(base, k), mask = space - 1;
   if (window_at(base, table, k) == 0 || s > mask) {
     count_stat(ctx, base, k, 33, 1);
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   const SequenceWindow& w = window(base, table, k);
   const uint32_t high = w.highest;
   if (bit(w, s)) {
     count_stat(ctx, base, k, 32, 1);
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   const uint32_t top = (high + space / 4) & mask;
   if (!in_open_closed((high - space / 2) & mask, top, s, space)) {
     count_stat(ctx, base, k, 33, 1);
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
-  CallGuest(ctx, base, slots::SequenceMarkReceived, {table, k, s});
-  if (in_open_closed(high, top, s, space)) CallGuest(ctx, base, slots::SequenceReceiveAdvance, {table, k, s});
-  ctx.r3.u64 = 1;
+  slots::SequenceMarkReceived.Call(ctx, base, table, k, s);
+  if (in_open_closed(high, top, s, space)) slots::SequenceReceiveAdvance.Call(ctx, base, table, k, s);
+  return 1;
 }
 
-TB_GUEST_FUNCTION(SequenceAckApply) {
-  const uint32_t table = ctx.r3.u32, k = ctx.r4.u32, s = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(SequenceAckApply, uint32_t table, uint32_t k, uint32_t s) {
   const uint32_t space = 1u << width_of(base, k);
   SequenceWindow& w = window(base, table, k);
   if (in_open(w.acknowledged, w.next, s, space)) w.acknowledged = s;

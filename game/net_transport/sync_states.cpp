@@ -16,7 +16,7 @@ namespace {
 
 enum Family { kFamilyA, kFamilyB, kFamilyC };
 
-uint32_t seq_index(PPCContext& ctx) { return ctx.r4.u32; }
+uint32_t seq_index(PPCContext& ctx, uint32_t arg2) { return arg2; }
 
 uint8_t* values(uint8_t* base, uint32_t state) { return rex::GuestToHost(base, state + kSyncValues); }
 
@@ -150,11 +150,11 @@ void state_init(PPCContext& ctx, uint8_t* base, Family family) {
 // the default.
 void announce_if_not_default(PPCContext& ctx, uint8_t* base, uint32_t property) {
   const uint32_t d = View<Property>(base, property).definition;
-  const uint32_t differs = CallGuest(ctx, base, slots::PropertyValueDiffers,
-                                     {property + kPropertyValueAt, d + kDefinitionDefaultAt});
+  const uint32_t differs = slots::PropertyValueDiffers.Call(ctx, base, property + kPropertyValueAt,
+                                                            d + kDefinitionDefaultAt);
   if (differs == 0) return;
   View<Property>(base, property).announce_pending = 1;
-  CallGuest(ctx, base, slots::PropertyMarkDirty, {property});
+  slots::PropertyMarkDirty.Call(ctx, base, property);
 }
 
 void state_switch(PPCContext& ctx, uint8_t* base, Family family) {
@@ -171,7 +171,7 @@ void state_switch(PPCContext& ctx, uint8_t* base, Family family) {
         const uint32_t s = build_to_all(ctx, base, d);
         View<Property>(base, property).sync_state = s;
         if (s != 0 && k < kPeerIndexLimit) CallVirtual(ctx, base, s, kSyncStoreSlot, {k, property + 4});
-        CallGuest(ctx, base, slots::PropertyMarkDirty, {property});
+        slots::PropertyMarkDirty.Call(ctx, base, property);
         return;
       }
       View<Property>(base, property).sync_state = build_owner(ctx, base, kSyncOwnerClass, owner);
@@ -188,7 +188,7 @@ void state_switch(PPCContext& ctx, uint8_t* base, Family family) {
     case kFamilyC:
       if (flag) {
         View<Property>(base, property).sync_state = build_to_each(ctx, base, d, k, current);
-        CallGuest(ctx, base, slots::PropertyMarkDirty, {property});
+        slots::PropertyMarkDirty.Call(ctx, base, property);
         return;
       }
       View<Property>(base, property).sync_state = build_owner(ctx, base, kSyncOwnerTableClass, owner);
@@ -202,11 +202,11 @@ void cancel_queued(PPCContext& ctx, uint8_t* base, uint32_t property) {
   if (s == 0) return;
   if (SyncStateAs(base, s, SyncKind::kToAll) || SyncStateAs(base, s, SyncKind::kToEachPeer)) {
     WalkLivePeers(ctx, base, 0, [&](uint32_t peer) {
-      CallGuest(ctx, base, slots::PropertyQueuedValueCancel, {property, peer});
+      slots::PropertyQueuedValueCancel.Call(ctx, base, property, peer);
       return true;
     });
   } else if (SyncStateAs(base, s, SyncKind::kToOne)) {
-    CallGuest(ctx, base, slots::PropertyQueuedValueCancelOne, {property});
+    slots::PropertyQueuedValueCancelOne.Call(ctx, base, property);
   }
 }
 
@@ -246,10 +246,11 @@ TB_GUEST_FUNCTION(SyncToAllWordInit) {
 }
 
 // Every per-peer operation below takes an index under 64; callers stop first.
-TB_GUEST_FUNCTION(SyncToAllSeqGet) { ctx.r3.u64 = View<SyncToAllState>(base, ctx.r3.u32).sequence[seq_index(ctx) & 63]; }
-TB_GUEST_FUNCTION(SyncToAllSeqClear) { View<SyncToAllState>(base, ctx.r3.u32).sequence[seq_index(ctx) & 63] = 0; }
-TB_GUEST_FUNCTION(SyncToAllSeqBump) {
-  uint8_t& s = View<SyncToAllState>(base, ctx.r3.u32).sequence[seq_index(ctx) & 63];
+TB_GUEST_FUNCTION(SyncToAllSeqGet) { ctx.r3.u64 = View<SyncToAllState>(base, ctx.r3.u32).sequence[seq_index(ctx, ctx.r4.u32) & 63]; }
+TB_GUEST_SIGNED_FUNCTION(SyncToAllSeqClear, uint32_t arg1,
+                         uint32_t arg2) { View<SyncToAllState>(base, arg1).sequence[seq_index(ctx, arg2) & 63] = 0; }
+TB_GUEST_SIGNED_FUNCTION(SyncToAllSeqBump, uint32_t arg1, uint32_t arg2) {
+  uint8_t& s = View<SyncToAllState>(base, arg1).sequence[seq_index(ctx, arg2) & 63];
   s = static_cast<uint8_t>(s + 1);
 }
 
@@ -265,8 +266,8 @@ TB_GUEST_FUNCTION(SyncToAllUInt8Store) {
   const uint32_t s = ctx.r3.u32, i = ctx.r4.u32, v = ctx.r5.u32;
   CallVirtual(ctx, base, s, kSyncUInt8SetSlot, {i, View<PropertyValue>(base, v).bytes[0]});
 }
-TB_GUEST_FUNCTION(SyncToAllWordStore) {
-  const uint32_t s = ctx.r3.u32, i = ctx.r4.u32 & 63, v = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(SyncToAllWordStore, uint32_t arg1, uint32_t arg2, uint32_t arg3) {
+  const uint32_t s = arg1, i = arg2 & 63, v = arg3;
   Store32(base, s + kSyncValues + 4 * i, View<PropertyValue>(base, v).word);
 }
 
@@ -274,7 +275,8 @@ TB_GUEST_FUNCTION(SyncToAllBoolSet) {
   SetPeerBit(values(base, ctx.r3.u32), ctx.r4.u32 & 63, ctx.r5.u8 != 0);
 }
 TB_GUEST_FUNCTION(SyncToAllByteSet) { values(base, ctx.r3.u32)[ctx.r4.u32 & 63] = ctx.r5.u8; }
-TB_GUEST_FUNCTION(SyncToAllBoolGet) { ctx.r3.u64 = bool_value(base, ctx.r3.u32, ctx.r4.u32 & 63) ? 1 : 0; }
+TB_GUEST_SIGNED_FUNCTION(SyncToAllBoolGet, uint32_t arg1,
+                         uint32_t arg2) { return bool_value(base, arg1, arg2 & 63) ? 1 : 0; }
 TB_GUEST_FUNCTION(SyncToAllByteGet) { ctx.r3.u64 = values(base, ctx.r3.u32)[ctx.r4.u32 & 63]; }
 
 TB_GUEST_FUNCTION(SyncToAllBoolEquals) {
@@ -295,9 +297,9 @@ TB_GUEST_FUNCTION(SyncToAllUInt8Equals) {
   const auto held = static_cast<uint8_t>(CallVirtual(ctx, base, s, kSyncUInt8GetSlot, {i}));
   ctx.r3.u64 = held == want ? 1 : 0;
 }
-TB_GUEST_FUNCTION(SyncToAllWordEquals) {
-  const uint32_t s = ctx.r3.u32, i = ctx.r4.u32 & 63, v = ctx.r5.u32;
-  ctx.r3.u64 = std::memcmp(values(base, s) + 4 * i, View<PropertyValue>(base, v).bytes, 4) == 0 ? 1 : 0;
+TB_GUEST_SIGNED_FUNCTION(SyncToAllWordEquals, uint32_t arg1, uint32_t arg2, uint32_t arg3) {
+  const uint32_t s = arg1, i = arg2 & 63, v = arg3;
+  return std::memcmp(values(base, s) + 4 * i, View<PropertyValue>(base, v).bytes, 4) == 0 ? 1 : 0;
 }
 
 TB_GUEST_FUNCTION(SyncToAllBoolMarkStale) {
@@ -312,16 +314,19 @@ TB_GUEST_FUNCTION(SyncToAllUInt8MarkStale) {
   const uint32_t s = ctx.r3.u32, i = ctx.r4.u32, v = ctx.r5.u32;
   CallVirtual(ctx, base, s, kSyncUInt8SetSlot, {i, (View<PropertyValue>(base, v).bytes[0] + 1u) & 0xFF});
 }
-TB_GUEST_FUNCTION(SyncToAllWordMarkStale) {
-  const uint32_t s = ctx.r3.u32, i = ctx.r4.u32 & 63, v = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(SyncToAllWordMarkStale, uint32_t arg1, uint32_t arg2, uint32_t arg3) {
+  const uint32_t s = arg1, i = arg2 & 63, v = arg3;
   Store32(base, s + kSyncValues + 4 * i, View<PropertyValue>(base, v).word + 1);
 }
-TB_GUEST_FUNCTION(SyncToAllWordSet) { Store32(base, ctx.r3.u32 + kSyncValues + 4 * (ctx.r4.u32 & 63), ctx.r5.u32); }
-TB_GUEST_FUNCTION(SyncToAllWordGet) { ctx.r3.u64 = Load32(base, ctx.r3.u32 + kSyncValues + 4 * (ctx.r4.u32 & 63)); }
-TB_GUEST_FUNCTION(SyncToAllWordSetFloat) {
-  StoreF32(base, ctx.r3.u32 + kSyncValues + 4 * (ctx.r4.u32 & 63), static_cast<float>(ctx.f1.f64));
+TB_GUEST_SIGNED_FUNCTION(SyncToAllWordSet, uint32_t arg1, uint32_t arg2,
+                         uint32_t arg3) { Store32(base, arg1 + kSyncValues + 4 * (arg2 & 63), arg3); }
+TB_GUEST_SIGNED_FUNCTION(SyncToAllWordGet, uint32_t arg1,
+                         uint32_t arg2) { return Load32(base, arg1 + kSyncValues + 4 * (arg2 & 63)); }
+TB_GUEST_SIGNED_FUNCTION(SyncToAllWordSetFloat, uint32_t arg1, uint32_t arg2, double float1) {
+  StoreF32(base, arg1 + kSyncValues + 4 * (arg2 & 63), static_cast<float>(float1));
 }
-TB_GUEST_FUNCTION(SyncToAllWordGetFloat) { ctx.f1.f64 = LoadF32(base, ctx.r3.u32 + kSyncValues + 4 * (ctx.r4.u32 & 63)); }
+TB_GUEST_SIGNED_FUNCTION(SyncToAllWordGetFloat, uint32_t arg1,
+                         uint32_t arg2) { return LoadF32(base, arg1 + kSyncValues + 4 * (arg2 & 63)); }
 TB_GUEST_FUNCTION(SyncToAllWordSetByte) { values(base, ctx.r3.u32)[4 * (ctx.r4.u32 & 63)] = ctx.r5.u8; }
 TB_GUEST_FUNCTION(SyncToAllWordGetByte) { ctx.r3.u64 = values(base, ctx.r3.u32)[4 * (ctx.r4.u32 & 63)]; }
 
@@ -350,15 +355,14 @@ TB_GUEST_FUNCTION(PropertyDelete) {
   ctx.r3.u64 = property;
 }
 
-TB_GUEST_FUNCTION(PropertyForgetPeer) {
-  const uint32_t property = ctx.r3.u32, peer = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(PropertyForgetPeer, uint32_t property, uint32_t peer) {
   const uint32_t s = View<Property>(base, property).sync_state;
   if (s == 0) return;
   if (SyncStateAs(base, s, SyncKind::kToAll) || SyncStateAs(base, s, SyncKind::kToEachPeer)) {
-    CallGuest(ctx, base, slots::PropertyQueuedValueCancel, {property, peer});
+    slots::PropertyQueuedValueCancel.Call(ctx, base, property, peer);
   } else if (const uint32_t o = SyncStateAs(base, s, SyncKind::kToOne)) {
     if (View<SyncToOneState>(base, o).destination == peer) {
-      CallGuest(ctx, base, slots::PropertyQueuedValueCancelOne, {property});
+      slots::PropertyQueuedValueCancelOne.Call(ctx, base, property);
       slots::PropertyStateRelease.Call(ctx, base, property);
     }
   } else if (const uint32_t w = SyncStateAs(base, s, SyncKind::kFromOwner) | SyncStateAs(base, s, SyncKind::kFromOwnerAlt)) {

@@ -62,17 +62,17 @@ TB_GUEST_FUNCTION(TransportStatsReset) {
   t.history_slot = 0;
   TB_CALL(NetTimeElapsedMs);
   t.history_second = ctx.r3.u32 / 1000;
-  CallGuest(ctx, base, slots::NetStatsEnableSet, {1});
+  slots::NetStatsEnableSet.Call(ctx, base, 1u);
 }
 
 TB_GUEST_FUNCTION(NetStatsResetAll) {
   TB_CALL(GlobalStatsClear);
   const TransportBlock& t = Transport(base);
   if (t.records != 0)
-    for (uint32_t i = 0; i < t.record_count; ++i) CallGuest(ctx, base, slots::ConnectionStatsClear, {i});
+    for (uint32_t i = 0; i < t.record_count; ++i) slots::ConnectionStatsClear.Call(ctx, base, static_cast<int32_t>(i));
   if (t.class_stats != 0)
     for (uint32_t k = 0; k < t.class_stat_count; ++k)
-      CallGuest(ctx, base, slots::StatsBlockClear, {t.class_stats + k * uint32_t{sizeof(StatsBlock)}});
+      slots::StatsBlockClear.Call(ctx, base, t.class_stats + k * uint32_t{sizeof(StatsBlock)});
 }
 
 TB_GUEST_FUNCTION(MessageTableInit) {
@@ -96,11 +96,10 @@ TB_GUEST_FUNCTION(MessageTableInit) {
     rex::GetLogger("net")->error("The network's message class tables could not be allocated; no message is read");
   }
   t.class_tables_in_use = 0;
-  CallGuest(ctx, base, slots::ClassStatTablesInit, {n});
+  slots::ClassStatTablesInit.Call(ctx, base, n);
 }
 
-TB_GUEST_FUNCTION(ClassStatTablesInit) {
-  const uint32_t n = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(ClassStatTablesInit, uint32_t n) {
   TransportBlock& t = Transport(base);
   t.class_stat_count = n;
   const uint32_t blocks = CallGuest(ctx, base, slots::TransportAlloc, {n * uint32_t{sizeof(StatsBlock)}});
@@ -112,7 +111,7 @@ TB_GUEST_FUNCTION(ClassStatTablesInit) {
     return;
   }
   for (uint32_t k = 0; k < n; ++k) {
-    CallGuest(ctx, base, slots::StatsBlockClear, {blocks + k * uint32_t{sizeof(StatsBlock)}});
+    slots::StatsBlockClear.Call(ctx, base, blocks + k * uint32_t{sizeof(StatsBlock)});
     Store8(base, names + k * kClassNameSize, 0);
   }
 }
@@ -125,13 +124,11 @@ TB_GUEST_FUNCTION(MessageClassSet) {
   Store8(base, t.broadcast_bytes + k, static_cast<uint8_t>(ctx.r6.u32));
 }
 
-TB_GUEST_FUNCTION(ClassIsSequenced) {
-  ctx.r3.u64 = static_cast<int32_t>(Load32(base, Transport(base).sequence_widths + 4 * ctx.r3.u32)) > 0 ? 1 : 0;
+TB_GUEST_SIGNED_FUNCTION(ClassIsSequenced, uint32_t arg1) {
+  return static_cast<int32_t>(Load32(base, Transport(base).sequence_widths + 4 * arg1)) > 0 ? 1 : 0;
 }
 
-TB_GUEST_FUNCTION(MessageClassSetName) {
-  const int32_t k = ctx.r3.s32;
-  const uint32_t text = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(MessageClassSetName, int32_t k, uint32_t text) {
   const TransportBlock& t = Transport(base);
   if (k < 0 || static_cast<uint32_t>(k) >= t.class_stat_count) return;
   const uint32_t name = t.class_names + static_cast<uint32_t>(k) * kClassNameSize;
@@ -158,7 +155,7 @@ TB_GUEST_FUNCTION(TransportAlloc) {
   CallRoutine(ctx, base, t.alloc_b != 0 ? t.alloc_b.get() : t.alloc.get(), {ctx.r3.u32});
 }
 
-TB_GUEST_FUNCTION(TransportFree) { CallRoutine(ctx, base, Transport(base).free, {ctx.r3.u32}); }
+TB_GUEST_SIGNED_FUNCTION(TransportFree, uint32_t arg1) { CallRoutine(ctx, base, Transport(base).free, {arg1}); }
 
 // Each setter stores its argument and leaves it in r3.
 
@@ -180,8 +177,8 @@ TB_GUEST_FUNCTION(TransportAllocSet) { Transport(base).alloc = ctx.r3.u32; }
 TB_GUEST_FUNCTION(TransportFreeSet) { Transport(base).free = ctx.r3.u32; }
 TB_GUEST_SIGNED_FUNCTION(TransportAllocSetB, uint32_t arg1) { Transport(base).alloc_b = arg1; }
 TB_GUEST_SIGNED_FUNCTION(TransportFreeSetB, uint32_t arg1) { Transport(base).free_b = arg1; }
-TB_GUEST_FUNCTION(NetStatsEnableSet) { Transport(base).stats_enabled = ctx.r3.u32; }
-TB_GUEST_FUNCTION(ReceiveConnectionSet) { Transport(base).receive_connection = ctx.r3.u32; }
+TB_GUEST_SIGNED_FUNCTION(NetStatsEnableSet, uint32_t arg1) { Transport(base).stats_enabled = arg1; }
+TB_GUEST_SIGNED_FUNCTION(ReceiveConnectionSet, uint32_t arg1) { Transport(base).receive_connection = arg1; }
 
 TB_GUEST_FUNCTION(TransportFillerMakerSet) {
   Transport(base).filler_maker = ctx.r3.u32;
@@ -189,4 +186,4 @@ TB_GUEST_FUNCTION(TransportFillerMakerSet) {
 }
 
 TB_GUEST_FUNCTION(ReceiveConnectionGet) { ctx.r3.s64 = Transport(base).receive_connection; }
-TB_GUEST_FUNCTION(TransportDeletingSet) { Transport(base).deleting = static_cast<uint8_t>(ctx.r3.u32); }
+TB_GUEST_SIGNED_FUNCTION(TransportDeletingSet, uint32_t arg1) { Transport(base).deleting = static_cast<uint8_t>(arg1); }

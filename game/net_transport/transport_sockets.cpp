@@ -87,7 +87,7 @@ TB_GUEST_SIGNED_FUNCTION(OpenBroadcastSocket) {
   }
   for (int32_t i = 0; i < count; ++i) {
     if (Connection(base, i).in_use != 0) continue;
-    const uint32_t windows = CallGuest(ctx, base, slots::SequenceWindowsCreate, {});
+    const uint32_t windows = slots::SequenceWindowsCreate.Call(ctx, base);
     ConnectionRecord& r = Connection(base, i);
     r.sequence_windows = windows;
     r.address.family = 2;

@@ -153,19 +153,19 @@ TB_DECLARE_GUEST(NetStatsResetAll, 0x823B6EC8)  // also known as NetStatsClearAl
 // (class count, class-id width): the per-class tables, cleared.
 TB_DECLARE_GUEST(MessageTableInit, 0x823B7448)
 // (class count): a statistics block and a 12-byte name per class.
-TB_DECLARE_GUEST(ClassStatTablesInit, 0x823B3F78)
+TB_DECLARE_GUEST_SIGNED(ClassStatTablesInit, 0x823B3F78, void(uint32_t))
 // (class id, factory, sequence width, broadcast byte); no range check.
 TB_DECLARE_GUEST(MessageClassSet, 0x823B74E0)
 // (class id) -> 1 when its sequence width is above 0.
-TB_DECLARE_GUEST(ClassIsSequenced, 0x823B7A08)
+TB_DECLARE_GUEST_SIGNED(ClassIsSequenced, 0x823B7A08, uint32_t(uint32_t))
 // (class id, text): at most 11 characters; ids past the count are ignored.
-TB_DECLARE_GUEST(MessageClassSetName, 0x823B4010)
+TB_DECLARE_GUEST_SIGNED(MessageClassSetName, 0x823B4010, void(int32_t, uint32_t))
 // (class id) -> the address of its 12-byte name.
 TB_DECLARE_GUEST(MessageClassName, 0x823B4088)
 // (size) -> block from the second allocate routine when set, else the first.
 TB_DECLARE_GUEST(TransportAlloc, 0x823B7F20)
 // (block): to the free routine.
-TB_DECLARE_GUEST(TransportFree, 0x823B7F10)
+TB_DECLARE_GUEST_SIGNED(TransportFree, 0x823B7F10, void(uint32_t))
 
 // Setters of the transport block: each stores its argument.
 TB_DECLARE_GUEST_SIGNED(TransportAcceptHookSet, 0x823B38D8, void(uint32_t))
@@ -188,12 +188,12 @@ TB_DECLARE_GUEST(TransportAllocSet, 0x823B7EC0)
 TB_DECLARE_GUEST(TransportFreeSet, 0x823B7ED0)
 TB_DECLARE_GUEST_SIGNED(TransportAllocSetB, 0x823B7EE0, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(TransportFreeSetB, 0x823B7EF0, void(uint32_t))
-TB_DECLARE_GUEST(NetStatsEnableSet, 0x823B3ED8)
-TB_DECLARE_GUEST(ReceiveConnectionSet, 0x823B3EE8)
+TB_DECLARE_GUEST_SIGNED(NetStatsEnableSet, 0x823B3ED8, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(ReceiveConnectionSet, 0x823B3EE8, void(uint32_t))
 // -> the connection whose datagram the receive engine is reading.
 TB_DECLARE_GUEST(ReceiveConnectionGet, 0x823B3EF8)
 // (byte).
-TB_DECLARE_GUEST(TransportDeletingSet, 0x823B7E18)
+TB_DECLARE_GUEST_SIGNED(TransportDeletingSet, 0x823B7E18, void(uint32_t))
 
 // Sockets.
 // (): the console's network library and sockets started; not listening.
@@ -219,9 +219,9 @@ TB_DECLARE_GUEST_SIGNED(FirstActiveConnection, 0x823B3AC0, int32_t())
 // (i) -> the in-use word.
 TB_DECLARE_GUEST(ConnectionInUseGet, 0x823B3B18)
 // (i) -> 1 when in use and its address is known.
-TB_DECLARE_GUEST(ConnectionIsActive, 0x823B3B30)
+TB_DECLARE_GUEST_SIGNED(ConnectionIsActive, 0x823B3B30, uint32_t(int32_t))
 // (secure address) -> lowest record in use that holds it, or -1.
-TB_DECLARE_GUEST(ConnectionFindByXnAddr, 0x823B3C08)  // also known as ConnectionFindByAddress
+TB_DECLARE_GUEST_SIGNED(ConnectionFindByXnAddr, 0x823B3C08, int32_t(uint32_t))  // also known as ConnectionFindByAddress
 // (i): messages destroyed, window table freed, record free again.
 TB_DECLARE_GUEST(ConnectionClose, 0x823B4960)  // also known as ConnectionRelease
 // () -> index of a newly opened record, or -1 when all are in use.
@@ -236,12 +236,12 @@ TB_DECLARE_GUEST(ConnectionInAddrGet, 0)
 // (i, address of an IPv4 address): the destination, port 1000.
 TB_DECLARE_GUEST(ConnectionInAddrSet, 0)
 // (i) -> the send queue header; the resend list header.
-TB_DECLARE_GUEST(ConnectionSendQueueGet, 0x823B3EA8)  // also known as ConnectionRecordAddr
+TB_DECLARE_GUEST_SIGNED(ConnectionSendQueueGet, 0x823B3EA8, uint32_t(int32_t))  // also known as ConnectionRecordAddr
 TB_DECLARE_GUEST(ConnectionResendListGet, 0)
 // (iterator {connection, current}) -> the first message of the send queue,
 // else of the resend list; QueueIterNext walks on through both.
-TB_DECLARE_GUEST(ConnectionQueueIterBegin, 0x823B3E30)  // also known as ConnectionRecordOfPeer
-TB_DECLARE_GUEST(QueueIterNext, 0x823B3E60)  // also known as ConnectionLookup
+TB_DECLARE_GUEST_SIGNED(ConnectionQueueIterBegin, 0x823B3E30, uint32_t(uint32_t))  // also known as ConnectionRecordOfPeer
+TB_DECLARE_GUEST_SIGNED(QueueIterNext, 0x823B3E60, uint32_t(uint32_t))  // also known as ConnectionLookup
 // (iterator): current := the first message of the connection's received list;
 // current := its next.
 TB_DECLARE_GUEST(ReceivedListIterBegin, 0)
@@ -250,21 +250,21 @@ TB_DECLARE_GUEST(ReceivedListIterNext, 0)
 // iterator moves on.
 TB_DECLARE_GUEST(ReceivedListUnlink, 0x823B3D98)
 // (i): its statistics cleared.
-TB_DECLARE_GUEST(ConnectionStatsClear, 0x823B3F60)
+TB_DECLARE_GUEST_SIGNED(ConnectionStatsClear, 0x823B3F60, void(int32_t))
 // (address of an index): the first record in use, or the count.
-TB_DECLARE_GUEST(ConnectionIndexFirst, 0x8215F2A8)
+TB_DECLARE_GUEST_SIGNED(ConnectionIndexFirst, 0x8215F2A8, void(uint32_t))
 // (address of an index): the next record in use after it, or the count.
-TB_DECLARE_GUEST(ConnectionIndexNext, 0x8215F318)
+TB_DECLARE_GUEST_SIGNED(ConnectionIndexNext, 0x8215F318, void(uint32_t))
 
 // Message lists.
 // (destination, source): every message moved to the destination's end.
-TB_DECLARE_GUEST(ListAppendAll, 0x823B36C8)
+TB_DECLARE_GUEST_SIGNED(ListAppendAll, 0x823B36C8, void(uint32_t, uint32_t))
 // (i, message): stamped and put in the connection's send queue by key.
 TB_DECLARE_GUEST(NetMessageQueueAt, 0)
 // (list, message): by next send time, after equal ones.
 TB_DECLARE_GUEST(ResendListInsert, 0)
 // (): every incoming list onto its received list, then the after-receive hook.
-TB_DECLARE_GUEST(ReceivedListsMerge, 0x823B3CF8)  // also known as ReceiveQueuesMerge
+TB_DECLARE_GUEST_SIGNED(ReceivedListsMerge, 0x823B3CF8, void())  // also known as ReceiveQueuesMerge
 
 // Receiving and sending, once a frame.
 // (): the receive engine over both sockets, then the lists merged.
@@ -275,7 +275,7 @@ TB_DECLARE_GUEST(ReceiveDriver, 0x823B6DD0)
 TB_DECLARE_GUEST(NetReceiveEngine, 0x823B5E88)
 // (): the statistics history, then every active connection's datagrams.
 TB_DECLARE_GUEST(SendPump, 0x823B70F0)
-TB_DECLARE_GUEST(NetSendAll, 0x823B5E20)  // also known as SendDriver
+TB_DECLARE_GUEST_SIGNED(NetSendAll, 0x823B5E20, void())  // also known as SendDriver
 // (connection): every due datagram of the connection.
 TB_DECLARE_GUEST(NetSendEngine, 0x823B4CB8)
 
@@ -295,7 +295,7 @@ TB_DECLARE_GUEST(StatsHistoryAverage, 0)
 // (i, counter, seconds) -> f1 the same over a connection's block.
 TB_DECLARE_GUEST(ConnectionStatsRead, 0)
 // (block).
-TB_DECLARE_GUEST(StatsBlockClear, 0x823B3F08)  // also known as NetStatsBlockClear
+TB_DECLARE_GUEST_SIGNED(StatsBlockClear, 0x823B3F08, void(uint32_t))  // also known as NetStatsBlockClear
 TB_DECLARE_GUEST(GlobalStatsClear, 0)
 
 // The same routines under the names the transport's other callers use.

@@ -85,7 +85,7 @@ class MenuSequence {
   bool Moving() { return HandMoving(1) && (!two_handed_ || HandMoving(0)); }
   bool RampIdle(uint32_t state) { return state == 0 || state == 3; }
   float TiltDuration(uint32_t raise) {
-    CallGuest(ctx_, base_, slots::PlayerActionHelperA, {raise});
+    slots::PlayerActionHelperA.Call(ctx_, base_, raise);
     return static_cast<float>(ctx_.f1.f64);
   }
   void Sound(uint32_t sound, uint32_t line) {
@@ -275,4 +275,4 @@ class MenuSequence {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(PlayerActionInputStep) { MenuSequence(ctx, base).Run(); }
+TB_GUEST_SIGNED_FUNCTION(PlayerActionInputStep) { MenuSequence(ctx, base).Run(); }

@@ -158,8 +158,8 @@ TB_GUEST_FUNCTION(AltControlObjectPhase) {
   CallGuest(ctx, base, slots::PlaceObject, {object});
   CallGuest(ctx, base, slots::ObjectMatrixStep, {object});
 
-  CallWithFloats(ctx, base, slots::AltFootprintCorners, {corners, player + uint32_t(offsetof(PlayerRecord, position))},
-                 {LoadF32(base, kAltHeading)});
+  slots::AltFootprintCorners.Call(ctx, base, corners, player + uint32_t(offsetof(PlayerRecord, position)),
+                                  LoadF32(base, kAltHeading));
   slots::PositionTypeStep.Call(ctx, base, own, list);
   slots::RoomVisibilityQuery.Call(ctx, base, list);
 

@@ -313,7 +313,7 @@ TB_GUEST_FUNCTION(AltControlMotionPhase) {
   }
 
   r.speed_value = std::max(s.zero, r.speed_value - s.dt * s.image(kConst3784));
-  CallWithFloats(ctx, base, slots::ViewOrientStep, {}, {s.zero, s.zero, s.zero});
+  slots::ViewOrientStep.Call(ctx, base, s.zero, s.zero, s.zero);
   const float h = s.full - s.g(kAltHeading);
   const float speed = s.p().walk_speed;
   s.Move(v, speed * std::sin(h) * s.dt + ox, speed * std::cos(h) * s.dt + oz);

@@ -69,7 +69,7 @@ void set_flags16(uint8_t* base, uint32_t a, uint16_t set, uint16_t clear) {
 
 bool item_flag(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t mask) {
   const auto code = static_cast<uint8_t>(View<ItemObjectRecord>(base, object).code);
-  return CallGuest(ctx, base, slots::ItemHasFlag, {code, mask}) != 0;
+  return slots::ItemHasFlag.Call(ctx, base, code, mask) != 0;
 }
 
 uint32_t carry_style(PPCContext& ctx, uint8_t* base, uint32_t o0, uint32_t o1) {
@@ -212,11 +212,11 @@ uint32_t body_leads(PPCContext& ctx, uint8_t* base, uint32_t body, uint32_t play
   pl.position[1] = b.y;
   pl.position[2] = b.z;
   pl.floor_triangle = b.triangle;
-  CallGuest(ctx, base, slots::PlayerBodyRoomUpdate, {player});
+  slots::PlayerBodyRoomUpdate.Call(ctx, base, player);
   if ((b.flags & kDrawnBit) != 0) {
     GuestFrame frame(ctx, 64);
     const uint32_t m = frame.locals();
-    const uint32_t view = CallGuest(ctx, base, slots::CurrentPlayerWord4492, {});
+    const uint32_t view = slots::CurrentPlayerWord4492.Call(ctx, base);
     slots::MatrixMultiply.Call(ctx, base, view, pl.body_model.at(base).part_matrices.get(), m);
     const float e = ImageFloat(base, kConst3690);
     for (uint32_t i = 0; i < 3; ++i)
@@ -232,8 +232,8 @@ uint32_t player_leads(PPCContext& ctx, uint8_t* base, uint32_t body, uint32_t ch
   const uint32_t player = PlayerRecordWord(base, static_cast<uint32_t>(index));
   auto& pl = View<PlayerRecord>(base, player);
   const float zero = ImageFloat(base, kConstA80);
-  const uint32_t h1 = CallGuest(ctx, base, slots::CharacterHeldItem, {character, 1});
-  const uint32_t h0 = CallGuest(ctx, base, slots::CharacterHeldItem, {character, 0});
+  const uint32_t h1 = slots::CharacterHeldItem.Call(ctx, base, character, 1u);
+  const uint32_t h0 = slots::CharacterHeldItem.Call(ctx, base, character, 0u);
   const uint32_t o1 = h1 == 0 ? 0 : View<PositionRecord>(base, h1).owner.get();
   const uint32_t o0 = h0 == 0 ? 0 : View<PositionRecord>(base, h0).owner.get();
   Choice c;
@@ -325,7 +325,7 @@ TB_GUEST_FUNCTION(PlayerBodyFrameUpdate) {
   auto& pl = View<PlayerRecord>(base, player);
   if (player == 0 || pl.body_model == 0) return not_drawn();
 
-  if (CallGuest(ctx, base, slots::ReadWordDED824, {}) == 0 || static_cast<int32_t>(pl.view_mode_word) == 1) {
+  if (slots::ReadWordDED824.Call(ctx, base) == 0 || static_cast<int32_t>(pl.view_mode_word) == 1) {
     ctx.r3.u64 = body_leads(ctx, base, body, player);
     return;
   }

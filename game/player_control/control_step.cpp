@@ -247,8 +247,8 @@ void Step::GroundMotion() {
   else level += (measure - th) * dt * image(kConst3C80);
   r.speed_value = std::min(std::max(level, zero), one);
 
-  CallWithFloats(ctx, base, slots::ViewOrientStep, {},
-                 {measure, r.walk_speed, image(kRootTravel) * dt * image(kImageHalf) * r.strafe_speed});
+  slots::ViewOrientStep.Call(ctx, base, measure, static_cast<float>(r.walk_speed),
+                             image(kRootTravel) * dt * image(kImageHalf) * r.strafe_speed);
 
   PlayerRecord& start = p();
   const float x0 = start.position[0], z0 = start.position[2];
@@ -296,7 +296,7 @@ void Step::SwayAndHands() {
   float phase = FloatResult(ctx);
   blend = std::min(std::max(blend, image(kImageMinusOne)), one);
   if (p().motion_anim == 1) phase *= image(kConst3C6C);
-  CallWithFloats(ctx, base, slots::HandSwayStep, {}, {phase, speed, blend, p().turn_rate});
+  slots::HandSwayStep.Call(ctx, base, phase, speed, blend, static_cast<float>(p().turn_rate));
   CallWithFloats(ctx, base, slots::SetHandBob, {}, {image(kDegreesToRadians) * p().tilt_input});
 }
 

@@ -40,9 +40,7 @@ void smooth(uint8_t* base, be<float> (&v)[2], float tx, float ty, float factor) 
 
 }  // namespace
 
-TB_GUEST_FUNCTION(CrosshairAimUpdate) {
-  const float tx = static_cast<float>(ctx.f1.f64), ty = static_cast<float>(ctx.f2.f64);
-  const float a = static_cast<float>(ctx.f3.f64), b = static_cast<float>(ctx.f4.f64);
+TB_GUEST_SIGNED_FUNCTION(CrosshairAimUpdate, float tx, float ty, float a, float b) {
   const float one = ImageFloat(base, kConstAD8), h = ImageFloat(base, kImageHalf);
   const float w = call_float(ctx, base, slots::CurrentPlayerFloat4424);
   const float ht = call_float(ctx, base, slots::CurrentPlayerFloat4428);
@@ -79,14 +77,11 @@ TB_GUEST_FUNCTION(CrosshairAimUpdate) {
   }
 }
 
-TB_GUEST_FUNCTION(PadAimHelperA) {
-  const float tx = static_cast<float>(ctx.f1.f64), ty = static_cast<float>(ctx.f2.f64);
-  const float a = static_cast<float>(ctx.f3.f64);
-  CallWithFloats(ctx, base, slots::CrosshairAimUpdate, {}, {tx, ty, a, std::max(item_factor(base), a)});
+TB_GUEST_SIGNED_FUNCTION(PadAimHelperA, float tx, float ty, float a) {
+  slots::CrosshairAimUpdate.Call(ctx, base, tx, ty, a, std::max(item_factor(base), a));
 }
 
-TB_GUEST_FUNCTION(PadAimHelperB) {
-  const float tx = static_cast<float>(ctx.f1.f64), ty = static_cast<float>(ctx.f2.f64);
+TB_GUEST_SIGNED_FUNCTION(PadAimHelperB, float tx, float ty) {
   const float item = item_factor(base);
   auto& pl = CurrentPlayerRecord(base);
   const float h = ImageFloat(base, kImageHalf);
@@ -100,5 +95,5 @@ TB_GUEST_FUNCTION(PadAimHelperB) {
   else e = std::fmaf((one - g) * (dist - ImageFloat(base, kConst3724)), ImageFloat(base, kConstADC), g);
   slots::FloatPower.Call(ctx, base, ImageFloat(base, kConst3720), e);
   const float a = FloatResult(ctx);
-  CallWithFloats(ctx, base, slots::CrosshairAimUpdate, {}, {tx, ty, a, item});
+  slots::CrosshairAimUpdate.Call(ctx, base, tx, ty, a, item);
 }

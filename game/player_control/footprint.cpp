@@ -49,12 +49,12 @@ bool EdgeClear(PPCContext& ctx, uint8_t* base, uint32_t room_word, float x0, flo
 
 using namespace tb;
 
-TB_GUEST_FUNCTION(PlayerFootprintUpdate) {
+TB_GUEST_SIGNED_FUNCTION(PlayerFootprintUpdate) {
   const uint32_t player = CurrentPlayerAddress(base);
   auto& pl = View<PlayerRecord>(base, player);
   if (static_cast<int32_t>(Load32(base, kAltControlMode)) == 1) {
-    CallWithFloats(ctx, base, slots::AltFootprintCorners, {player + static_cast<uint32_t>(offsetof(PlayerRecord, footprint)), player + static_cast<uint32_t>(offsetof(PlayerRecord, position))},
-                   {LoadF32(base, kAltHeading)});
+    slots::AltFootprintCorners.Call(ctx, base, player + static_cast<uint32_t>(offsetof(PlayerRecord, footprint)),
+                                    player + static_cast<uint32_t>(offsetof(PlayerRecord, position)), LoadF32(base, kAltHeading));
     return;
   }
   const float x = pl.position[0], z = pl.position[2], r = pl.collision_radius;
@@ -62,9 +62,7 @@ TB_GUEST_FUNCTION(PlayerFootprintUpdate) {
   for (uint32_t i = 0; i < 8; ++i) pl.footprint[i] = corners[i];
 }
 
-TB_GUEST_FUNCTION(AltFootprintCorners) {
-  const uint32_t out = ctx.r3.u32, position = ctx.r4.u32;
-  const float a = static_cast<float>(ctx.f1.f64);
+TB_GUEST_SIGNED_FUNCTION(AltFootprintCorners, uint32_t out, uint32_t position, float a) {
   const auto& place = View<Vec3>(base, position);
   const float px = place.x, pz = place.z;
   const uint32_t object = SteeredObject(base);
@@ -117,7 +115,7 @@ TB_GUEST_FUNCTION(AltFootprintClear) {
   const float a = static_cast<float>(ctx.f1.f64);
   GuestFrame frame(ctx, 32 + 4 + 16 + kMatrixBytes);
   const uint32_t corners = frame.locals(), room_word = corners + 32, v = room_word + 4, m = v + 16;
-  CallWithFloats(ctx, base, slots::AltFootprintCorners, {corners, position}, {a});
+  slots::AltFootprintCorners.Call(ctx, base, corners, position, a);
   Store32(base, room_word, room);
   const uint32_t record = Load32(base, kAltControlRecord);
   if (record != 0) slots::SetPositionEnabled.Call(ctx, base, record, 0u);

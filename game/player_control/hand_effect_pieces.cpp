@@ -87,9 +87,9 @@ uint32_t node_data(const uint8_t* base, uint32_t header, uint32_t n) {
 }  // namespace
 }  // namespace tb
 
-TB_GUEST_FUNCTION(HandEffectPieceStep) {
-  HandEffectRecord& piece = View<HandEffectRecord>(base, ctx.r3.u32);
-  const uint32_t record = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(HandEffectPieceStep, uint32_t arg1) {
+  HandEffectRecord& piece = View<HandEffectRecord>(base, arg1);
+  const uint32_t record = arg1;
   const float dt = frame_step_float(base);
   const float vy = piece.velocity[1];
   const float vy_next = std::fmaf(-dt, ImageFloat(base, kPieceGravity), vy);
@@ -111,24 +111,23 @@ TB_GUEST_FUNCTION(HandEffectPieceStep) {
   piece.position[0] = x;
   piece.position[2] = z;
   for (int32_t i = 0; i < frame_step(base); ++i) {
-    CallGuest(ctx, base, slots::Matrix3MultiplyInPlace, {record + kRecordSpin, record + kRecordOrientation});
+    slots::Matrix3MultiplyInPlace.Call(ctx, base, record + kRecordSpin, record + kRecordOrientation);
   }
 }
 
-TB_GUEST_FUNCTION(HandEffectPieceDraw) {
-  const uint32_t record = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(HandEffectPieceDraw, uint32_t record) {
   const uint32_t header = View<HandEffectRecord>(base, record).model;
   const uint32_t parts = View<ModelHeader>(base, header).part_matrix_count;
   const uint32_t mats = CallGuest(ctx, base, slots::CurrentPoolAlloc, {parts * 64});
   GuestFrame frame(ctx, 32 + 64);
   const uint32_t model = frame.locals(), local = frame.locals() + 32;
   slots::ModelPrepareStates.Call(ctx, base, header);
-  CallGuest(ctx, base, slots::ModelRecordInit, {model, header, 0});
+  slots::ModelRecordInit.Call(ctx, base, model, header, 0u);
   View<ModelRecord>(base, model).part_matrices = mats;
   slots::Matrix3To4x4.Call(ctx, base, record + kRecordOrientation, local);
   slots::MatrixScale3x3.Call(ctx, base, ImageFloat(base, kConst3760), local);
   CallGuest(ctx, base, slots::MatrixSetTranslation, {record + uint32_t(offsetof(HandEffectRecord, position)), local});
-  const uint32_t camera = CallGuest(ctx, base, slots::CurrentPlayerWord4484, {});
+  const uint32_t camera = slots::CurrentPlayerWord4484.Call(ctx, base);
   slots::MatrixMultiply.Call(ctx, base, camera, local, mats);
   const float lower = ImageFloat(base, kConst3764), upper = ImageFloat(base, kConst3768);
   for (uint32_t i = 0; i < 3; ++i) {
@@ -157,7 +156,7 @@ TB_GUEST_SIGNED_FUNCTION(HandEffectDraw, uint32_t hand, double float1) {
     CallGuest(ctx, base, slots::MatrixTranslation, {offset, start});
     CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {block + kHandMatrix, start});
   }
-  const uint32_t record = CallGuest(ctx, base, slots::ModelPoolAcquire, {model, start});
+  const uint32_t record = slots::ModelPoolAcquire.Call(ctx, base, model, start);
   if (record == 0) return;
   HandEffectRecord& piece = View<HandEffectRecord>(base, record);
   piece.floor = floor;
@@ -178,7 +177,7 @@ TB_GUEST_SIGNED_FUNCTION(HandEffectDraw, uint32_t hand, double float1) {
     const float r = random01(ctx, base);
     StoreF32(base, angles + 4 * i, std::fmaf(r, ImageFloat(base, kConst374C), -ImageFloat(base, kConst3748)));
   }
-  CallGuest(ctx, base, slots::MatrixFromEulerAngles, {angles, rotation});
+  slots::MatrixFromEulerAngles.Call(ctx, base, angles, rotation);
   slots::Matrix4x4To3.Call(ctx, base, rotation, record + kRecordSpin);
 
   // A random fraction of a tick, so pieces of one burst do not move in step.

@@ -4,8 +4,8 @@
 #include "tb_pch/guest_signature.h"
 
 // (record): one piece moved, or drawn.
-TB_DECLARE_GUEST(HandEffectPieceStep, 0x820A5260)
-TB_DECLARE_GUEST(HandEffectPieceDraw, 0x820A53F0)
+TB_DECLARE_GUEST_SIGNED(HandEffectPieceStep, 0x820A5260, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(HandEffectPieceDraw, 0x820A53F0, void(uint32_t))
 
 // (hand; f1 floor height): starts the piece the hand's held item ejects on a
 // fired frame, in games of one player.

@@ -107,7 +107,7 @@ uint32_t player_index(PPCContext& ctx, uint8_t* base) {
 // The hand's aimed direction from the shot spread, turned into world space.
 void aimed_direction(PPCContext& ctx, uint8_t* base, const LaunchFrame& f, uint32_t hand) {
   slots::ShotEffectTransform.Call(ctx, base, f.scratch(), f.direction(), hand);
-  const uint32_t view = CallGuest(ctx, base, slots::CurrentPlayerWord4492, {});
+  const uint32_t view = slots::CurrentPlayerWord4492.Call(ctx, base);
   slots::MatrixRotateVector.Call(ctx, base, view, f.direction());
 }
 
@@ -184,11 +184,11 @@ uint32_t hand_block(uint8_t* base, uint32_t hand) { return hands::HandBlockAddre
 // alternate control's weapon or the screen aim point).
 void alt_fire_aim(PPCContext& ctx, uint8_t* base, const LaunchFrame& f) {
   const uint32_t player = CurrentPlayerAddress(base);
-  const uint32_t alt = CallGuest(ctx, base, slots::GetAltControlRecord, {});
+  const uint32_t alt = slots::GetAltControlRecord.Call(ctx, base);
   const bool steered = alt != 0 && (Load8(base, alt + 1) & 0x02) != 0;
-  const uint32_t view = CallGuest(ctx, base, slots::CurrentPlayerWord4492, {});
+  const uint32_t view = slots::CurrentPlayerWord4492.Call(ctx, base);
   if (steered) {
-    CallGuest(ctx, base, slots::AltControlAimDirection, {f.direction()});
+    slots::AltControlAimDirection.Call(ctx, base, f.direction());
   } else {
     CallWithFloats(ctx, base, slots::ScreenPointToViewVector, {player + 4256, f.direction()},
                    {image(base, kConstAD8)});
@@ -271,7 +271,7 @@ TB_GUEST_FUNCTION(HandFireEffectStep) {
   }
   if (network_play(ctx, base)) {
     PlayerControlCallsUp().hand_fire_event_send.Call(ctx, base, f.start(), f.direction(), message_vector,
-                                                     player_index(ctx, base));
+                                                     static_cast<int32_t>(player_index(ctx, base)));
   }
 }
 

@@ -57,8 +57,8 @@ class CodePair {
 };
 
 void request_both(PPCContext& ctx, uint8_t* base, int32_t a, int32_t b, int32_t tag) {
-  CallGuest(ctx, base, slots::RequestHandItem, {0, uint32_t(a), uint32_t(tag)});
-  CallGuest(ctx, base, slots::RequestHandItem, {1, uint32_t(b), uint32_t(tag)});
+  slots::RequestHandItem.Call(ctx, base, 0u, static_cast<int32_t>(uint32_t(a)), static_cast<int32_t>(uint32_t(tag)));
+  slots::RequestHandItem.Call(ctx, base, 1u, static_cast<int32_t>(uint32_t(b)), static_cast<int32_t>(uint32_t(tag)));
 }
 
 bool low_group(int32_t code) { return code >= 1 && code <= kLowGroupLast; }
@@ -66,9 +66,7 @@ bool low_group(int32_t code) { return code >= 1 && code <= kLowGroupLast; }
 }  // namespace
 }  // namespace tb
 
-TB_GUEST_FUNCTION(RequestHandItem) {
-  const uint32_t hand = ctx.r3.u32;
-  const int32_t item = ctx.r4.s32, tag = ctx.r5.s32;
+TB_GUEST_SIGNED_FUNCTION(RequestHandItem, uint32_t hand, int32_t item, int32_t tag) {
   if (HandSwitching(HandItems(base, hand))) {
     // Every new request during a change pushes its deadline again.
     HandItems(base, hand).wait_ticks = HandItems(base, hand).ticks;

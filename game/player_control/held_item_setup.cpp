@@ -112,8 +112,7 @@ float random_value(PPCContext& ctx, uint8_t* base) {
 }  // namespace
 }  // namespace tb
 
-TB_GUEST_FUNCTION(HandRandomSlotRefill) {
-  const uint32_t hand = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(HandRandomSlotRefill, uint32_t hand) {
   const uint32_t rings_address = HandItemsAddress(base, hand) + kRingsOffset;
   const float scale = items::ItemProperties(base, HandItems(base, hand).item).point_scale;
   HandRings& rings = View<HandRings>(base, rings_address);
@@ -196,7 +195,7 @@ TB_GUEST_SIGNED_FUNCTION(HeldItemStageSetupB) {
   p.loop_sound_timer = -1;  // off
 
   for (uint32_t hand = 0; hand < 2; ++hand)
-    for (int i = 0; i < 3; ++i) CallGuest(ctx, base, slots::HandRandomSlotRefill, {hand});
+    for (int i = 0; i < 3; ++i) slots::HandRandomSlotRefill.Call(ctx, base, hand);
   pl.flag_word_a = 0;
   pl.flag_word_b = 2;
   p.item_factor[0] = ImageFloat(base, kFactor4412);

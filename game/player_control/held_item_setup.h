@@ -8,4 +8,4 @@
 TB_DECLARE_GUEST_SIGNED(HeldItemStageSetupB, 0x820ADBE0, void())
 
 // (hand): the hand's next random sway control point.
-TB_DECLARE_GUEST(HandRandomSlotRefill, 0x820A6B98)  // also known as HandSwayNextPoint
+TB_DECLARE_GUEST_SIGNED(HandRandomSlotRefill, 0x820A6B98, void(uint32_t))  // also known as HandSwayNextPoint

@@ -122,9 +122,8 @@ TB_GUEST_FUNCTION(PlayerHitEffectsStep) {
 }
 
 // Floats at positions 1 and 2 leave r3 and r4 empty on both sides.
-TB_GUEST_FUNCTION(PlayerTakeHitChecked) {
-  const uint32_t attacker = ctx.r5.u32, armour_first = ctx.r6.u32;
-  const float amount = static_cast<float>(ctx.f1.f64), angle = static_cast<float>(ctx.f2.f64);
+TB_GUEST_SIGNED_FUNCTION(PlayerTakeHitChecked, uint32_t, uint32_t, uint32_t attacker, uint32_t armour_first,
+                         float amount, float angle) {
   slots::PlayerTakeHit.Call(ctx, base, amount, std::sin(angle), std::cos(angle), static_cast<int32_t>(attacker),
                             armour_first);
 }

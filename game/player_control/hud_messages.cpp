@@ -81,7 +81,7 @@ TB_GUEST_FUNCTION(PlayerMessageDraw) {
             {x_word, y_word, text, style, 0, 0xFFFFFFFFu, kMessageColour, width});
 }
 
-TB_GUEST_FUNCTION(ResetPlayerMessages) {
+TB_GUEST_SIGNED_FUNCTION(ResetPlayerMessages) {
   PlayerRecord& p = CurrentPlayerRecord(base);
   p.flag_word_c = 0;
   p.hud_message_ticks = -1;
@@ -89,7 +89,7 @@ TB_GUEST_FUNCTION(ResetPlayerMessages) {
   Store32(base, frame::kMessageHead, 0);
 }
 
-TB_GUEST_FUNCTION(BlinkTextTimerStep) {
+TB_GUEST_SIGNED_FUNCTION(BlinkTextTimerStep) {
   if (Load32(base, kGlobalPlayerFlags) != 0 || CurrentPlayerRecord(base).pause_word != 0) return;
   int32_t ticks = S32(base, kBlinkTextTicks);
   int32_t phases = S32(base, kBlinkTextPhases);

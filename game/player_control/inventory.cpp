@@ -62,27 +62,25 @@ bool covered_by_all_items(const uint8_t* base, const PlayerRecord& p, uint32_t i
 }
 
 uint32_t has_item(PPCContext& ctx, uint8_t* base, uint32_t item) {
-  return CallGuest(ctx, base, slots::PlayerHasItem, {item});
+  return slots::PlayerHasItem.Call(ctx, base, item);
 }
 
 }  // namespace
 
-TB_GUEST_FUNCTION(AllocInventoryEntry) {
+TB_GUEST_SIGNED_FUNCTION(AllocInventoryEntry) {
   const PlayerRecord& p = CurrentPlayerRecord(base);
   const uint32_t pool = p.inventory_pool;
   for (int32_t i = 0; i < p.inventory_count; ++i) {
     const uint32_t e = pool + sizeof(InventoryEntry) * static_cast<uint32_t>(i);
     if (entry_at(base, e).kind == kInventoryFree) {
-      ctx.r3.u64 = e;
-      return;
+      return e;
     }
   }
   rex::GetLogger("player")->warn("Player: {}", image_text(base, kInventoryFullText));
-  ctx.r3.u64 = 0;
+  return 0;
 }
 
-TB_GUEST_FUNCTION(SortInventoryEntry) {
-  const uint32_t e = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(SortInventoryEntry, uint32_t e) {
   uint32_t player = CurrentPlayerAddress(base);
   PlayerRecord& p = View<PlayerRecord>(base, player);
   InventoryEntry& moving = entry_at(base, e);
@@ -109,8 +107,7 @@ TB_GUEST_FUNCTION(SortInventoryEntry) {
   }
 }
 
-TB_GUEST_FUNCTION(InventoryLinkEntry) {
-  const uint32_t e = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(InventoryLinkEntry, uint32_t e) {
   PlayerRecord& p = CurrentPlayerRecord(base);
   InventoryEntry& entry = entry_at(base, e);
   const uint32_t head = p.inventory_head;
@@ -126,39 +123,38 @@ TB_GUEST_FUNCTION(InventoryLinkEntry) {
     old_head.previous = e;
   }
   p.inventory_head = e;
-  CallGuest(ctx, base, slots::SortInventoryEntry, {e});
+  slots::SortInventoryEntry.Call(ctx, base, e);
 }
 
-TB_GUEST_FUNCTION(InventoryUnlinkEntry) { unlink(base, ctx.r3.u32); }
+TB_GUEST_SIGNED_FUNCTION(InventoryUnlinkEntry, uint32_t arg1) { unlink(base, arg1); }
 
-TB_GUEST_FUNCTION(PlayerHasItem) {
-  const uint32_t item = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(PlayerHasItem, uint32_t item) {
   const uint32_t head = CurrentPlayerRecord(base).inventory_head;
   uint32_t e = head;
-  ctx.r3.u64 = 0;
+  uint32_t result = 0;
   while (e != 0) {
     const InventoryEntry& entry = entry_at(base, e);
     if (entry.kind == kInventoryItem && entry.code == item) {
-      ctx.r3.u64 = e;
-      return;
+      return e;
     }
     e = entry.next;
-    if (e == head) return;
+    if (e == head) return result;
   }
+  return result;
 }
 
 TB_GUEST_SIGNED_FUNCTION(GiveInventoryItem, uint32_t item) {
   if (has_item(ctx, base, item) != 0) {
     return 0;
   }
-  const uint32_t e = CallGuest(ctx, base, slots::AllocInventoryEntry, {});
+  const uint32_t e = slots::AllocInventoryEntry.Call(ctx, base);
   if (e == 0) {
     // Nothing was added, so the item is not reported as new.
     return 0;
   }
   entry_at(base, e).code = item;
   entry_at(base, e).kind = kInventoryItem;
-  CallGuest(ctx, base, slots::InventoryLinkEntry, {e});
+  slots::InventoryLinkEntry.Call(ctx, base, e);
   return covered_by_all_items(base, CurrentPlayerRecord(base), item) ? 0 : 1;
 }
 
@@ -191,7 +187,7 @@ TB_GUEST_SIGNED_FUNCTION(InventoryWalkB, uint32_t item) {
       auto& obj = View<ObjectRecord>(base, object);
       if (Load8(base, position) == kPositionKindObject && obj.kind == 8 &&
           static_cast<uint8_t>(View<ItemObjectRecord>(base, object).code) == item)
-        CallGuest(ctx, base, slots::InventoryUnlinkEntry, {e});
+        slots::InventoryUnlinkEntry.Call(ctx, base, e);
     } else if (entry.kind == kInventoryItem && entry.code == item) {
       unlink(base, e);
     }
@@ -201,10 +197,10 @@ TB_GUEST_SIGNED_FUNCTION(InventoryWalkB, uint32_t item) {
   }
 }
 
-TB_GUEST_FUNCTION(InventoryLeafB) {
+TB_GUEST_SIGNED_FUNCTION(InventoryLeafB) {
   const uint32_t head = CurrentPlayerRecord(base).inventory_head;
   uint32_t e = head;
-  ctx.r3.u64 = 0;
+  uint32_t result = 0;
   while (e != 0) {
     const InventoryEntry& entry = entry_at(base, e);
     if (entry.kind == kInventoryObject) {
@@ -212,13 +208,13 @@ TB_GUEST_FUNCTION(InventoryLeafB) {
       auto& pr = View<PositionRecord>(base, position);
       if (Load8(base, position) == kPositionKindObject &&
           static_cast<uint16_t>(View<ObjectRecord>(base, pr.owner).model_number) == kHeldObjectModel) {
-        ctx.r3.u64 = 1;
-        return;
+        return 1;
       }
     }
     e = entry.next;
-    if (e == head) return;
+    if (e == head) return result;
   }
+  return result;
 }
 
 namespace {

@@ -15,25 +15,25 @@ inline constexpr uint32_t kAllItemsLast = 32;
 }  // namespace tb
 
 // () -> a free pool entry, or 0 after reporting a full pool.
-TB_DECLARE_GUEST(AllocInventoryEntry, 0x820C0B08)  // also known as InventoryTakeEntry
+TB_DECLARE_GUEST_SIGNED(AllocInventoryEntry, 0x820C0B08, uint32_t())  // also known as InventoryTakeEntry
 // (): every pool entry freed, the list and both further words emptied.
 TB_DECLARE_GUEST_SIGNED(ClearPlayerInventory, 0x820C08D8, void())  // also known as PlayerRespawnLeaf
 // (entry at the head): moves it to its place.
-TB_DECLARE_GUEST(SortInventoryEntry, 0x820C0938)  // also known as InventorySortEntry
+TB_DECLARE_GUEST_SIGNED(SortInventoryEntry, 0x820C0938, void(uint32_t))  // also known as InventorySortEntry
 // (entry): links it in at the head, then sorts it.
-TB_DECLARE_GUEST(InventoryLinkEntry, 0x820C0A58)
+TB_DECLARE_GUEST_SIGNED(InventoryLinkEntry, 0x820C0A58, void(uint32_t))
 // (entry): takes it out of the list and frees it.
-TB_DECLARE_GUEST(InventoryUnlinkEntry, 0x820C0AB0)  // also known as InventoryRemoveEntry
+TB_DECLARE_GUEST_SIGNED(InventoryUnlinkEntry, 0x820C0AB0, void(uint32_t))  // also known as InventoryRemoveEntry
 // (item) -> the kind-1 entry of the item, or 0.
-TB_DECLARE_GUEST(PlayerHasItem, 0x820C0BB0)
+TB_DECLARE_GUEST_SIGNED(PlayerHasItem, 0x820C0BB0, uint32_t(uint32_t))
 // (item) -> 1 when held, the all-items word counted.
 TB_DECLARE_GUEST(InventoryHasItemC, 0x820C0CC8)
 // (item): removes every entry of the item, pairs kept.
 TB_DECLARE_GUEST_SIGNED(InventoryWalkB, 0x820C0FB8, void(uint32_t))
 // () -> 1 when a carried object has model number 248.
-TB_DECLARE_GUEST(InventoryLeafB, 0x820C1540)
+TB_DECLARE_GUEST_SIGNED(InventoryLeafB, 0x820C1540, uint32_t())
 // (first, second) -> the pair entry of exactly these codes, or 0.
-TB_DECLARE_GUEST(PlayerHasItemPair, 0x820C0C38)
+TB_DECLARE_GUEST_SIGNED(PlayerHasItemPair, 0x820C0C38, uint32_t(uint32_t, uint32_t))
 // (first, second) -> 1 when the two hands may hold these items together.
 TB_DECLARE_GUEST(InventoryPairStep, 0x820C0D48)
 // (first, second) -> 1 when the pair was added; 0 when it was held already or

@@ -117,19 +117,18 @@ bool step_down_list(PPCContext& ctx, uint8_t* base, int32_t& a, int32_t& b, bool
 }  // namespace
 }  // namespace tb
 
-TB_GUEST_FUNCTION(PlayerHasItemPair) {
-  const uint32_t a = ctx.r3.u32, b = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(PlayerHasItemPair, uint32_t a, uint32_t b) {
   const uint32_t head = CurrentPlayerRecord(base).inventory_head;
-  ctx.r3.u64 = 0;
+  uint32_t result = 0;
   for (uint32_t e = head; e != 0;) {
     const InventoryEntry& entry = entry_at(base, e);
     if (entry.kind == kInventoryPair && entry.code == a && entry.second == b) {
-      ctx.r3.u64 = e;
-      return;
+      return e;
     }
     e = entry.next;
-    if (e == head) return;
+    if (e == head) return result;
   }
+  return result;
 }
 
 TB_GUEST_FUNCTION(InventoryHasPairB) {
@@ -276,24 +275,23 @@ TB_GUEST_FUNCTION(InventoryNextUsable) {
   Store32(base, pb, static_cast<uint32_t>(b));
 }
 
-TB_GUEST_FUNCTION(InventoryLeafA) {
-  const uint32_t mask = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(InventoryLeafA, uint32_t mask) {
   const uint32_t head = CurrentPlayerRecord(base).inventory_head;
   uint32_t bits = 0;
-  ctx.r3.u64 = 0;
+  uint32_t result = 0;
   for (uint32_t e = head; e != 0;) {
     const InventoryEntry& entry = entry_at(base, e);
     const uint32_t object = carried(base, entry, kPositionKey, kObjectKey);
     if (object != 0) {
       bits |= View<CarriedObject>(base, object).keys;
       if ((bits & mask) == mask) {
-        ctx.r3.u64 = 1;
-        return;
+        return 1;
       }
     }
     e = entry.next;
-    if (e == head) return;
+    if (e == head) return result;
   }
+  return result;
 }
 
 TB_GUEST_FUNCTION(PlayerHasItem88Free) {

@@ -1,6 +1,7 @@
 #pragma once
 // The routines built in inventory_sets.cpp, declared beside their bodies.
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 // The player's control.
 // -> non-zero when the current player, alive, has item 88
@@ -17,4 +18,4 @@ TB_DECLARE_GUEST(InventoryAddFromObject, 0x820C10B0)
 TB_DECLARE_GUEST(InventoryGiveSet, 0x820C1148)
 
 // (key mask) -> 1 when the carried keys cover the mask.
-TB_DECLARE_GUEST(InventoryLeafA, 0x820C14C0)
+TB_DECLARE_GUEST_SIGNED(InventoryLeafA, 0x820C14C0, uint32_t(uint32_t))

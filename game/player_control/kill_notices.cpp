@@ -164,7 +164,7 @@ TB_GUEST_SIGNED_FUNCTION(AnnouncePlayerEvent) {
   n.replicate(kNetKills, s.kill_count);
 }
 
-TB_GUEST_FUNCTION(SelfKillNotice) {
+TB_GUEST_SIGNED_FUNCTION(SelfKillNotice) {
   Notices n{ctx, base};
   PlayerRecord& p = n.player();
   p.self_kills = p.self_kills + 1;
@@ -174,7 +174,7 @@ TB_GUEST_FUNCTION(SelfKillNotice) {
   n.kill_times(now);
 }
 
-TB_GUEST_FUNCTION(DeathCountNotice) {
+TB_GUEST_SIGNED_FUNCTION(DeathCountNotice) {
   Notices n{ctx, base};
   PlayerRecord& p = n.player();
   p.deaths = p.deaths + 1;
@@ -190,7 +190,7 @@ TB_GUEST_FUNCTION(DeathCountNotice) {
   n.replicate(kNetDeaths, p.deaths);
 }
 
-TB_GUEST_FUNCTION(CarrierKillCount) {
+TB_GUEST_SIGNED_FUNCTION(CarrierKillCount) {
   Notices n{ctx, base};
   PlayerStatsRecord& s = n.stats();
   if (n.counts_locally()) s.carrier_kills = s.carrier_kills + 1;
@@ -198,11 +198,10 @@ TB_GUEST_FUNCTION(CarrierKillCount) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(ShowOnScreenMessage, uint32_t text) {
-  CallGuest(ctx, base, slots::QueueOnScreenMessage, {text, Load32(base, tb::kMessageWord)});
+  slots::QueueOnScreenMessage.Call(ctx, base, text, Load32(base, tb::kMessageWord));
 }
 
-TB_GUEST_FUNCTION(QueueOnScreenMessage) {
-  const uint32_t text = ctx.r3.u32, font = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(QueueOnScreenMessage, uint32_t text, uint32_t font) {
   const bool one_player = static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {})) == 1;
   int32_t slot;
   if (one_player) {

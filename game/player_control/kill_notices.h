@@ -5,12 +5,12 @@
 
 // (text): the text queued in the second font; (text, font): queued as the
 // next on-screen message, or as the current player's own with several players.
-TB_DECLARE_GUEST(QueueOnScreenMessage, 0x820B4150)
+TB_DECLARE_GUEST_SIGNED(QueueOnScreenMessage, 0x820B4150, void(uint32_t, uint32_t))
 
 // Kill notices: () each, with the player concerned current.
-TB_DECLARE_GUEST(DeathCountNotice, 0x820A6940)
-TB_DECLARE_GUEST(SelfKillNotice, 0x820A6A38)
-TB_DECLARE_GUEST(CarrierKillCount, 0x820A6898)
+TB_DECLARE_GUEST_SIGNED(DeathCountNotice, 0x820A6940, void())
+TB_DECLARE_GUEST_SIGNED(SelfKillNotice, 0x820A6A38, void())
+TB_DECLARE_GUEST_SIGNED(CarrierKillCount, 0x820A6898, void())
 
 // (): one kill by the current player in the statistics.
 TB_DECLARE_GUEST_SIGNED(AnnouncePlayerEvent, 0x820A66B0, void())

@@ -18,8 +18,8 @@ TB_GUEST_SIGNED_FUNCTION(ClearGameWords0633EC) {
   Store32(base, kNetEndWaitStart, 0);
 }
 
-TB_GUEST_FUNCTION(ResultsCountdownRunning) {
-  ctx.r3.u64 = static_cast<int32_t>(Load32(base, life::kGameStateChangeB)) > 0 ? 1 : 0;
+TB_GUEST_SIGNED_FUNCTION(ResultsCountdownRunning) {
+  return static_cast<int32_t>(Load32(base, life::kGameStateChangeB)) > 0 ? 1 : 0;
 }
 
 TB_GUEST_FUNCTION(PlayerMenuShowing) {
@@ -31,14 +31,12 @@ TB_GUEST_FUNCTION(PlayerMenuShowing) {
   ctx.r3.u64 = player.pause_word | (player.health_display_ticks > 0 ? 1u : 0u);
 }
 
-TB_GUEST_FUNCTION(CheckPlayerWord8260) {
+TB_GUEST_SIGNED_FUNCTION(CheckPlayerWord8260) {
   if (CallGuest(ctx, base, slots::CountPlayers, {}) == 1) {
-    ctx.r3.u64 = 1;
-    return;
+    return 1;
   }
   if (Load32(base, kGameStateChangeA) != 0) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
-  ctx.r3.u64 = CurrentPlayerRecord(base).pause_word == 0 ? 1 : 0;
+  return CurrentPlayerRecord(base).pause_word == 0 ? 1 : 0;
 }

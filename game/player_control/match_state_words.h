@@ -8,6 +8,6 @@
 TB_DECLARE_GUEST_SIGNED(SetInputHoldWord, 0x82139AA8, void())
 TB_DECLARE_GUEST_SIGNED(ClearGameWords0633EC, 0x821396B0, void())
 // () -> 1 while the results countdown runs.
-TB_DECLARE_GUEST(ResultsCountdownRunning, 0x82139AB8)
+TB_DECLARE_GUEST_SIGNED(ResultsCountdownRunning, 0x82139AB8, uint32_t())
 // -> 0 while several players are present and this one's input is held
-TB_DECLARE_GUEST(CheckPlayerWord8260, 0x82139A38)
+TB_DECLARE_GUEST_SIGNED(CheckPlayerWord8260, 0x82139A38, uint32_t())

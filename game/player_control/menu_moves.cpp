@@ -48,9 +48,9 @@ bool tilt_step(uint8_t* base, PlayerRecord& p, float a, float b) {
 
 // (flag) -> f1 the move's duration: from the saved pitch to the present one
 // (flag set) or from the present one to the rest angle.
-TB_GUEST_FUNCTION(PlayerActionHelperA) {
+TB_GUEST_SIGNED_FUNCTION(PlayerActionHelperA, uint32_t arg1) {
   PlayerRecord& p = CurrentPlayerRecord(base);
-  if (ctx.r3.u32 != 0) {
+  if (arg1 != 0) {
     p.tilt_pitch[0] = p.menu_saved_pitch.get();
     p.tilt_pitch[1] = p.pitch.get();
   } else {
@@ -68,10 +68,10 @@ TB_GUEST_FUNCTION(PlayerActionHelperA) {
     // Short moves answer zero; the caller raises it to its own minimum.
     result = e < zero ? e : zero;
   }
-  ctx.f1.f64 = result;
+  return result;
 }
 
-TB_GUEST_FUNCTION(PlayerActionHelperB) {
+TB_GUEST_SIGNED_FUNCTION(PlayerActionHelperB) {
   PlayerRecord& p = CurrentPlayerRecord(base);
   const float p0 = p.pitch;
   switch (p.tilt_state.get()) {
@@ -104,7 +104,7 @@ TB_GUEST_FUNCTION(PlayerActionHelperB) {
 }
 
 // (): a ramp of the zoom value back to its default.
-TB_GUEST_FUNCTION(PlayerActionHelperD) {
+TB_GUEST_SIGNED_FUNCTION(PlayerActionHelperD) {
   PlayerRecord& p = CurrentPlayerRecord(base);
   const float t = image(base, kConst3688);
   float m = (t - p.field_ramp_value) * image(base, kZoomRampRate);
@@ -116,7 +116,7 @@ TB_GUEST_FUNCTION(PlayerActionHelperD) {
 }
 
 // (): the view model set up from the player's second model word, at rest.
-TB_GUEST_FUNCTION(PlayerActionHelperE) {
+TB_GUEST_SIGNED_FUNCTION(PlayerActionHelperE) {
   const uint32_t player = CurrentPlayerAddress(base);
   const uint32_t model = player + kViewModel;
   const uint32_t header = CallGuest(ctx, base, slots::HandModelRecord, {kViewModelHeaderSlot});
@@ -135,7 +135,7 @@ TB_GUEST_FUNCTION(PlayerActionHelperE) {
 }
 
 // (): the view model's frame rises to the top or falls to rest.
-TB_GUEST_FUNCTION(PlayerActionHelperF) {
+TB_GUEST_SIGNED_FUNCTION(PlayerActionHelperF) {
   PlayerRecord& p = CurrentPlayerRecord(base);
   const uint32_t s = p.arm_state;
   if (s == 0 || s == 3) return;

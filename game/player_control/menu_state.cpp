@@ -36,7 +36,7 @@ void OpenMenu(PPCContext& ctx, uint8_t* base, uint32_t player, uint32_t b) {
   pl.menu_saved_pitch = pl.pitch;
   pl.tilt_time = ImageFloat(base, kConstA80);
   pl.tilt_state = static_cast<uint32_t>(0);
-  CallWithFloats(ctx, base, slots::StartZoomRamp, {}, {ImageFloat(base, kConst3688)});
+  slots::StartZoomRamp.Call(ctx, base, ImageFloat(base, kConst3688));
   // The watch menu's drawing stands with the menus, above the player's control.
   static const rex::GuestFunctionSlot& bar_mesh = SlotNamed("BuildMenuBarMesh");
   static const rex::GuestFunctionSlot& open_menu = SlotNamed("OpenInGameMenu");
@@ -59,8 +59,7 @@ void OpenMenu(PPCContext& ctx, uint8_t* base, uint32_t player, uint32_t b) {
 
 using namespace tb;
 
-TB_GUEST_FUNCTION(MenuStateStep) {
-  const uint32_t a = ctx.r3.u32, b = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(MenuStateStep, uint32_t a, uint32_t b) {
   const uint32_t player = CurrentPlayerAddress(base);
   auto& pl = View<PlayerRecord>(base, player);
   const int32_t state = pl.menu_state;

@@ -136,7 +136,7 @@ void draw_readout(PPCContext& ctx, uint8_t* base) {
 }  // namespace
 }  // namespace tb
 
-TB_GUEST_FUNCTION(ViewFrameMessagePanel) {
+TB_GUEST_SIGNED_FUNCTION(ViewFrameMessagePanel) {
   const uint32_t entry = kBlinkTexts + kBlinkTextBytes * Load32(base, kBlinkTextIndex);
   if (message_due(base, entry)) {
     draw_message(ctx, base, entry);

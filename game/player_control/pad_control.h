@@ -7,6 +7,7 @@
 #include "image_constants.h"
 #include "players/record_accessors.h"
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb {
 
@@ -120,4 +121,4 @@ static_assert(sizeof(PadLookBlock) == 24);
 // The pad step of the current player on the pad values of the frame.
 TB_DECLARE_GUEST_SIGNED(PadControl, 0x820B99E8, tb::PadStepCall)
 // (force, back): starts or reverses the in-game menu sequence.
-TB_DECLARE_GUEST(MenuStateStep, 0x820B9120)
+TB_DECLARE_GUEST_SIGNED(MenuStateStep, 0x820B9120, void(uint32_t, uint32_t))

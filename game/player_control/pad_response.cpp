@@ -77,16 +77,16 @@ void start_ramp(uint8_t* base, PlayerRecord& pl, float duration, float z) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(PadResponseCurveA) { ramp(ctx, base, &PlayerRecord::pitch_rate, static_cast<float>(ctx.f1.f64), 0, false); }
-TB_GUEST_FUNCTION(PadResponseCurveB) { ramp(ctx, base, &PlayerRecord::digital_pitch_rate, static_cast<float>(ctx.f1.f64), 0, false); }
-TB_GUEST_FUNCTION(PadResponseCurveC) { ctx.f1.f64 = target(ctx, base, static_cast<float>(ctx.f1.f64)); }
-TB_GUEST_FUNCTION(PadResponseCurveD) {
-  const float k = static_cast<float>(ctx.f2.f64);
-  ramp(ctx, base, &PlayerRecord::digital_turn_rate, static_cast<float>(ctx.f1.f64), k, true);
+TB_GUEST_SIGNED_FUNCTION(PadResponseCurveA,
+                         double float1) { ramp(ctx, base, &PlayerRecord::pitch_rate, static_cast<float>(float1), 0, false); }
+TB_GUEST_SIGNED_FUNCTION(PadResponseCurveB,
+                         double float1) { ramp(ctx, base, &PlayerRecord::digital_pitch_rate, static_cast<float>(float1), 0, false); }
+TB_GUEST_SIGNED_FUNCTION(PadResponseCurveC, double float1) { return target(ctx, base, static_cast<float>(float1)); }
+TB_GUEST_SIGNED_FUNCTION(PadResponseCurveD, double float1, float k) {
+  ramp(ctx, base, &PlayerRecord::digital_turn_rate, static_cast<float>(float1), k, true);
 }
 
-TB_GUEST_FUNCTION(StartZoomRamp) {
-  const float z = static_cast<float>(ctx.f1.f64);
+TB_GUEST_SIGNED_FUNCTION(StartZoomRamp, float z) {
   auto& pl = CurrentPlayerRecord(base);
   const bool running = pl.field_ramp_length > pl.field_ramp_time;
   if (z == (running ? pl.field_ramp_to : pl.field_ramp_value)) return;
@@ -105,7 +105,7 @@ TB_GUEST_FUNCTION(PlayerActionHelperC) {
   start_ramp(base, pl, d, z);
 }
 
-TB_GUEST_FUNCTION(SetCurrentPlayerWord4252) { CurrentPlayerRecord(base).aim_word = ctx.r3.u32; }
+TB_GUEST_SIGNED_FUNCTION(SetCurrentPlayerWord4252, uint32_t arg1) { CurrentPlayerRecord(base).aim_word = arg1; }
 TB_GUEST_SIGNED_FUNCTION(ChangeCurrentPlayerFlagsB, uint32_t arg1, uint32_t arg2) {
   auto& pl = CurrentPlayerRecord(base);
   const auto& plr = pl;

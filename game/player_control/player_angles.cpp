@@ -65,7 +65,7 @@ uint32_t node_offset(const uint8_t* base, uint32_t entry) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(PlayerAngleStep) {
+TB_GUEST_SIGNED_FUNCTION(PlayerAngleStep) {
   auto& plr = CurrentPlayerRecord(base);
   auto& pl = plr;
   const float full = k(base, kFullTurnDegrees);
@@ -136,7 +136,7 @@ TB_GUEST_FUNCTION(PlayerPathPoint) {
   }
 }
 
-TB_GUEST_FUNCTION(AltControlMountPoint) {
+TB_GUEST_SIGNED_FUNCTION(AltControlMountPoint) {
   if (Load32(base, kAltControlRecord) == 0) return;
   GuestFrame frame(ctx, 64, 2);
   const uint32_t m = frame.locals();
@@ -151,8 +151,7 @@ TB_GUEST_FUNCTION(AltControlMountPoint) {
   }
 }
 
-TB_GUEST_FUNCTION(AltControlAimDirection) {
-  const uint32_t v = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(AltControlAimDirection, uint32_t v) {
   const float full = k(base, kFullTurnRadians);
   float a = LoadF32(base, kAltHeading) + LoadF32(base, kAltAimSmoothed);
   if (a >= full) a = a - full;
@@ -192,8 +191,8 @@ TB_GUEST_FUNCTION(PlayerBodyPoseProbe) {
   ctx.r3.u64 = 1;
 }
 
-TB_GUEST_FUNCTION(PlayerBodyRoomUpdate) {
-  auto& pl = View<PlayerRecord>(base, ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(PlayerBodyRoomUpdate, uint32_t pl_address) {
+  auto& pl = View<PlayerRecord>(base, pl_address);
   const uint32_t body = pl.body_object.get();
   auto& bp = View<PositionRecord>(base, body);
   slots::PositionRoomStep.Call(ctx, base, body, pl.body_room.get());

@@ -15,10 +15,10 @@ TB_DECLARE_GUEST_SIGNED(PlayerSoundsStop, 0x820BFD90, void())
 // (motion record, &position, room): the player's 84-byte motion record.
 TB_DECLARE_GUEST_SIGNED(InitPlayerPlacement, 0x820B0998, void(uint32_t, uint32_t, uint32_t))  // also known as PlayerStateQuery0998
 // (): the two-slot message queue and the global player flags emptied.
-TB_DECLARE_GUEST(ResetStageMessages, 0x820B45D0)
+TB_DECLARE_GUEST_SIGNED(ResetStageMessages, 0x820B45D0, void())
 // (): the HUD message state reset at stage set-up (the player's +4736 and
 // +4740, the message ring); its caller knew it as PlayerStageResetWords.
-TB_DECLARE_GUEST(ResetPlayerMessages, 0x820B40E8)
+TB_DECLARE_GUEST_SIGNED(ResetPlayerMessages, 0x820B40E8, void())
 
 // The per-frame update of the current player and its services.
 // The update of the scripted view modes: the buttons as the pad control
@@ -27,24 +27,24 @@ TB_DECLARE_GUEST_SIGNED(PlayerUpdateOne, 0x820BDAC8,
                         void(uint32_t, uint32_t, uint32_t held, uint32_t previous, float look_x, float look_y))
 // The interactive update, which hands its pad values on to PadControl.
 TB_DECLARE_GUEST_SIGNED(PlayerControlStep, 0x820BC030, tb::PadStepCall)
-TB_DECLARE_GUEST(MessageQueueStep, 0x820B4270)
-TB_DECLARE_GUEST(AdvanceViewMode, 0x820B68F0)
+TB_DECLARE_GUEST_SIGNED(MessageQueueStep, 0x820B4270, void())
+TB_DECLARE_GUEST_SIGNED(AdvanceViewMode, 0x820B68F0, void())
 // () -> 0 or 161
 TB_DECLARE_GUEST(PlayerViewportLeft, 0x820B2D60)  // also known as GameSetupPlayerStepA
-TB_DECLARE_GUEST(PlayerUpdatePostStep, 0x820B2308)
+TB_DECLARE_GUEST_SIGNED(PlayerUpdatePostStep, 0x820B2308, void())
 // (f1 duration, f2 end level)
 TB_DECLARE_GUEST_SIGNED(StartPlayerBodyFade, 0x820B2290, void(float, float))  // also known as PlayerBodyKindQuery
 // (position, out1, out2) -> 1 accepted, 0 refused with the hit copied out;
 // also known as PlayerTryMoveTo, the move's straight try.
 TB_DECLARE_GUEST(TryPlayerPosition, 0x820B7D78)
 // (area index): the origin of the player's area.
-TB_DECLARE_GUEST(ViewMatrixNodeStep, 0x820B30E8)
+TB_DECLARE_GUEST_SIGNED(ViewMatrixNodeStep, 0x820B30E8, void(uint32_t))
 
 // Services of the update built elsewhere.
 // (): the phase timer of the two blink texts (60 / 240 ticks); also known
 // as ShortMessageQueueStep.
-TB_DECLARE_GUEST(BlinkTextTimerStep, 0x820B46A8)
-TB_DECLARE_GUEST(PlayerActionInputStep, 0x820B8738)
+TB_DECLARE_GUEST_SIGNED(BlinkTextTimerStep, 0x820B46A8, void())
+TB_DECLARE_GUEST_SIGNED(PlayerActionInputStep, 0x820B8738, void())
 // The alternate control mode's heading, motion and controlled-object
 // phases of the control step, built with that mode.
 TB_DECLARE_GUEST(AltControlHeadingPhase, 0)
@@ -61,7 +61,7 @@ TB_DECLARE_GUEST(PlayerTakeNetworkHit, 0x820BF2E0)
 // (): the current player dies.
 TB_DECLARE_GUEST(PlayerDeath, 0x820BEBD0)  // also known as PlayerHitCore
 // (property, byte) -> 1 when the property's value has that low byte.
-TB_DECLARE_GUEST(PropertyValueByteEquals, 0x820AF7E8)
+TB_DECLARE_GUEST_SIGNED(PropertyValueByteEquals, 0x820AF7E8, uint32_t(uint32_t, uint32_t))
 
 namespace tb {
 

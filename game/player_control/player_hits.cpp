@@ -291,11 +291,10 @@ TB_GUEST_FUNCTION(PlayerTakeNetworkHit) {
   c.call(slots::SelectCurrentPlayer, {saved});
 }
 
-TB_GUEST_FUNCTION(PropertyValueByteEquals) {
-  const uint32_t property = ctx.r3.u32, value = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(PropertyValueByteEquals, uint32_t property, uint32_t value) {
   const uint32_t getter = Load32(base, Load32(base, property) + 24);
   const uint32_t result = CallGuestAddress(ctx, base, getter, {property});
-  ctx.r3.u64 = (result & 0xFF) == (value & 0xFF) ? 1 : 0;
+  return (result & 0xFF) == (value & 0xFF) ? 1 : 0;
 }
 
 namespace {

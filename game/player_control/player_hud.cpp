@@ -331,8 +331,8 @@ TB_GUEST_SIGNED_FUNCTION(GameSetupValueIsThreeOrOne) {
   return layout == 3 || layout == 1 ? 1 : 0;
 }
 
-TB_GUEST_FUNCTION(GetStatisticCounter) {
-  ctx.r3.u64 = Load32(base, CurrentStatistics(base) + 4 * ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(GetStatisticCounter, uint32_t arg1) {
+  return Load32(base, CurrentStatistics(base) + 4 * arg1);
 }
 
 namespace {

@@ -18,7 +18,7 @@ TB_DECLARE_GUEST_SIGNED(MenuHudPanelDraw, 0x820A6270, void())
 // f3 y, f4 vertical offset): a texture record centred on x.
 TB_DECLARE_GUEST(HudIconDraw, 0x820A56C0)
 // (counter) -> that 32-bit counter of the current statistics record.
-TB_DECLARE_GUEST(GetStatisticCounter, 0x820A6670)
+TB_DECLARE_GUEST_SIGNED(GetStatisticCounter, 0x820A6670, uint32_t(uint32_t))
 
 // (text, x, horizontal mode, y, vertical mode, style): modes 0 end at the
 // anchor, 1 begin there, 2 centre on it; style 0 is the menu colour.

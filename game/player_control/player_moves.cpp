@@ -349,8 +349,7 @@ void follow_floor(PPCContext& ctx, uint8_t* base) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(PlayerMoveWithCollision) {
-  const uint32_t move = ctx.r3.u32, slide = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(PlayerMoveWithCollision, uint32_t move, uint32_t slide) {
   const uint32_t player = CurrentPlayerAddress(base);
   auto p = [&]() -> PlayerRecord& { return View<PlayerRecord>(base, player); };
   for (uint32_t k = 0; k < 3; ++k) p().previous_position[k] = p().position[k].get();

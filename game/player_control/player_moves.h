@@ -3,6 +3,7 @@
 // with its landing dip, the collision extent and edge push, the move probe,
 // the wall resolvers and the move with collision.
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb {
 
@@ -61,4 +62,4 @@ TB_DECLARE_GUEST(PlayerSlideAlongWall, 0)
 TB_DECLARE_GUEST(PlayerSlideAroundCorner, 0)
 // (move: x at +0, z at +8; slide) the horizontal move of the step; its
 // callers in the update steps know it as PlayerMoveWithCollision.
-TB_DECLARE_GUEST(PlayerMoveWithCollision, 0x820B82A0)  // also known as ApplyPlayerMotion
+TB_DECLARE_GUEST_SIGNED(PlayerMoveWithCollision, 0x820B82A0, void(uint32_t, uint32_t))  // also known as ApplyPlayerMotion

@@ -233,8 +233,8 @@ TB_GUEST_SIGNED_FUNCTION(PlayerStageSetup) {
 
   slots::PlayerStageSetupLeaf.Call(ctx, base, ImageFloat(base, kPlayerScale));
   for (uint32_t i = 0; i < 10; ++i) Store32(base, kClearedWords + 4 * i, 0);
-  CallGuest(ctx, base, slots::ResetPlayerMessages, {});
-  CallGuest(ctx, base, slots::ResetStageMessages, {});
+  slots::ResetPlayerMessages.Call(ctx, base);
+  slots::ResetStageMessages.Call(ctx, base);
 
   const auto& place = View<Vec3>(base, position);
   const float x = place.x, y = place.y, z = place.z;
@@ -296,7 +296,7 @@ TB_GUEST_FUNCTION(EnsureItemAssetLoaded) {
   ctx.r3.u64 = asset == 0 ? 0 : slots::AssetLoadOnce.Call(ctx, base, static_cast<int32_t>(asset));
 }
 
-TB_GUEST_FUNCTION(ResetStageMessages) {
+TB_GUEST_SIGNED_FUNCTION(ResetStageMessages) {
   Store32(base, kBlinkTextTicks, 0xFFFFFFFFu);
   Store32(base, kBlinkTextPhases, 0);
   Store32(base, kBlinkTextIndex, 0);

@@ -188,7 +188,7 @@ TB_GUEST_SIGNED_FUNCTION(PlayerUpdateOne, uint32_t, uint32_t, uint32_t held, uin
   TB_CALL(PlayerExplosionStep);
   slots::PadControl.Call(ctx, base, 0u, 0u, 0u, 0u, zero, zero, zero, zero);
   TB_CALL(PlayerAngleStep);
-  CallWithFloats(ctx, base, slots::ViewOrientStep, {}, {zero, zero, zero});
+  slots::ViewOrientStep.Call(ctx, base, zero, zero, zero);
 
   auto& pl = CurrentPlayerRecord(base);
   const float t = LoadF32(base, kFrameStepFloat);
@@ -204,7 +204,7 @@ TB_GUEST_SIGNED_FUNCTION(PlayerUpdateOne, uint32_t, uint32_t, uint32_t held, uin
   m_v.x = std::fmaf(rx, t, drift_x);
   m_v.z = std::fmaf(rz, t, drift_z);
 
-  CallGuest(ctx, base, slots::PlayerMoveWithCollision, {m, 1});
+  slots::PlayerMoveWithCollision.Call(ctx, base, m, 1u);
   CallWithFloats(ctx, base, slots::PlayerVerticalStep, {0}, {zero});
   TB_CALL(PlayerViewPositionStep);
 
@@ -213,12 +213,12 @@ TB_GUEST_SIGNED_FUNCTION(PlayerUpdateOne, uint32_t, uint32_t, uint32_t held, uin
     CurrentPlayerRecord(base).view_mode_word = static_cast<uint32_t>(0);
     return;
   }
-  CallGuest(ctx, base, slots::ViewModeCameraStep, {held & 0xFFFF, previous & 0xFFFF, a, b, c, d, m});
+  slots::ViewModeCameraStep.Call(ctx, base, held & 0xFFFF, previous & 0xFFFF, a, b, c, d, m);
   CurrentPlayerRecord(base).view_mode_word = static_cast<uint32_t>(1);
-  CallGuest(ctx, base, slots::PlayerGroundStep, {a, b, c, Load32(base, d), m});
+  slots::PlayerGroundStep.Call(ctx, base, a, b, c, Load32(base, d), m);
 }
 
-TB_GUEST_FUNCTION(MessageQueueStep) {
+TB_GUEST_SIGNED_FUNCTION(MessageQueueStep) {
   auto& pl = CurrentPlayerRecord(base);
   if (pl.flag_word_c != 0 || pl.pause_word != 0) return;
   const bool single = one_player(ctx, base);
@@ -238,7 +238,7 @@ TB_GUEST_FUNCTION(MessageQueueStep) {
   }
 }
 
-TB_GUEST_FUNCTION(AdvanceViewMode) {
+TB_GUEST_SIGNED_FUNCTION(AdvanceViewMode) {
   const int32_t mode = LoadS32(base, kViewMode);
   Store32(base, kViewMode, 0);
   Store32(base, kViewModeAdvance, 0);
@@ -283,7 +283,7 @@ TB_GUEST_FUNCTION(PlayerViewportLeft) {
   ctx.r3.u64 = static_cast<uint64_t>(static_cast<int64_t>(left));
 }
 
-TB_GUEST_FUNCTION(PlayerUpdatePostStep) {
+TB_GUEST_SIGNED_FUNCTION(PlayerUpdatePostStep) {
   auto& pl = CurrentPlayerRecord(base);
   if (pl.body_fade_duration < ImageFloat(base, kConstA80)) return;
   pl.body_fade_time = pl.body_fade_time + LoadF32(base, kFrameStepFloat);

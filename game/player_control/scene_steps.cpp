@@ -91,18 +91,16 @@ TB_GUEST_SIGNED_FUNCTION(ModelPoolDrawStep) { walk_pool(ctx, base, slots::HandEf
 
 TB_GUEST_SIGNED_FUNCTION(ModelPoolUpdateStep) { walk_pool(ctx, base, slots::HandEffectPieceStep); }
 
-TB_GUEST_FUNCTION(ModelPoolAcquire) {
-  const uint32_t model = ctx.r3.u32, matrix = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(ModelPoolAcquire, uint32_t model, uint32_t matrix) {
   for (uint32_t r = kHandEffectPool; r < kHandEffectPoolEnd; r += sizeof(HandEffectRecord)) {
     HandEffectRecord& record = View<HandEffectRecord>(base, r);
     if (record.model != 0) continue;
     record.model = model;
     for (uint32_t i = 0; i < 3; ++i) record.position[i] = LoadF32(base, matrix + 48 + 4 * i);
     slots::Matrix4x4To3.Call(ctx, base, matrix, r + uint32_t(offsetof(HandEffectRecord, orientation)));
-    ctx.r3.u64 = r;
-    return;
+    return r;
   }
-  ctx.r3.u64 = 0;
+  return 0;
 }
 
 namespace {

@@ -18,7 +18,7 @@ TB_DECLARE_GUEST(ViewAngleBlendStep, 0x820B1650)  // also known as PlayerViewpor
 TB_DECLARE_GUEST_SIGNED(ModelPoolUpdateStep, 0x820A5390, void())  // also known as FrontEndEffectStep, WorldEffectRecordsStep
 
 // (model header, matrix) -> a free record started at the matrix, or 0.
-TB_DECLARE_GUEST(ModelPoolAcquire, 0x820A4BE0)  // also known as HandEffectStart
+TB_DECLARE_GUEST_SIGNED(ModelPoolAcquire, 0x820A4BE0, uint32_t(uint32_t, uint32_t))  // also known as HandEffectStart
 
 // (vector A, vector B): A := zero, B := the view direction through the aim point.
 TB_DECLARE_GUEST(AimRayFromScreenPoint, 0x820A4970)  // also known as ResetVectorAndPlayerMatrix

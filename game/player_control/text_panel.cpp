@@ -84,7 +84,7 @@ void draw_text(PPCContext& ctx, uint8_t* base, uint16_t id, const Column& column
 }  // namespace
 }  // namespace tb
 
-TB_GUEST_FUNCTION(ViewFrameTextPanel) {
+TB_GUEST_SIGNED_FUNCTION(ViewFrameTextPanel) {
   if (static_cast<int32_t>(CallGuest(ctx, base, slots::CurrentStage, {})) != kRollStage) return;
   if (static_cast<int32_t>(Load32(base, kTextPanelState)) != kTextPanelRolling) return;
   const uint32_t list = Load32(base, kTextPanelList);

@@ -37,7 +37,7 @@ struct PlayerControlUpperCalls {
   // (network player) -> its player index.
   UpperRoutine<uint32_t(uint32_t)> net_player_setting_get;
   // (start, direction, message vector, player index): a hand's fire.
-  UpperRoutine<void(uint32_t, uint32_t, uint32_t, uint32_t)> hand_fire_event_send;
+  UpperRoutine<void(uint32_t, uint32_t, uint32_t, int32_t)> hand_fire_event_send;
   // (start, velocity, player index): a thrown item (A) or a placed one (B).
   UpperRoutine<void(uint32_t, uint32_t, uint32_t)> player_event_send_a;
   UpperRoutine<void(uint32_t, uint32_t, uint32_t)> player_event_send_b;

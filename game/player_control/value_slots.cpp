@@ -52,16 +52,16 @@ TB_GUEST_FUNCTION(ObjectPlayerValue) {
   }
 }
 
-TB_GUEST_FUNCTION(ObjectPlayerLeafB) {
+TB_GUEST_SIGNED_FUNCTION(ObjectPlayerLeafB, int32_t arg1, double float1) {
   auto& pl = CurrentPlayerRecord(base);
-  SlotStep(base, pl.vertical_aim_target, pl.vertical_aim_present, pl.vertical_aim_hold, ctx.r3.s32,
-           static_cast<float>(ctx.f1.f64));
+  SlotStep(base, pl.vertical_aim_target, pl.vertical_aim_present, pl.vertical_aim_hold, arg1,
+           static_cast<float>(float1));
 }
 
-TB_GUEST_FUNCTION(ObjectPlayerLeaf) {
+TB_GUEST_SIGNED_FUNCTION(ObjectPlayerLeaf, int32_t arg1, double float1) {
   auto& pl = CurrentPlayerRecord(base);
-  SlotStep(base, pl.horizontal_aim_target, pl.horizontal_aim_present, pl.horizontal_aim_hold, ctx.r3.s32,
-           static_cast<float>(ctx.f1.f64));
+  SlotStep(base, pl.horizontal_aim_target, pl.horizontal_aim_present, pl.horizontal_aim_hold, arg1,
+           static_cast<float>(float1));
 }
 
 TB_GUEST_SIGNED_FUNCTION(MenuPlayerLeaf) {
@@ -91,8 +91,7 @@ TB_GUEST_SIGNED_FUNCTION(MenuPlayerLeaf) {
   return v;
 }
 
-TB_GUEST_FUNCTION(AiPlayerTransitionSetup) {
-  const float length = static_cast<float>(ctx.f1.f64), target = static_cast<float>(ctx.f2.f64);
+TB_GUEST_SIGNED_FUNCTION(AiPlayerTransitionSetup, float length, float target) {
   auto& pl = CurrentPlayerRecord(base);
   pl.tint_fade_time = ImageFloat(base, kConstA80);
   pl.tint_fade_duration = length;
@@ -105,9 +104,8 @@ TB_GUEST_FUNCTION(AiPlayerTransitionSetup) {
   pl.tint_fade_alpha[1] = target;
 }
 
-TB_GUEST_FUNCTION(ChangeStanceLevel) {
-  const int32_t amount = ctx.r3.s32;
-  const uint8_t side = static_cast<uint8_t>(ctx.r4.u32 & 0xFF);
+TB_GUEST_SIGNED_FUNCTION(ChangeStanceLevel, int32_t amount, uint32_t arg2) {
+  const uint8_t side = static_cast<uint8_t>(arg2 & 0xFF);
   auto& pl = CurrentPlayerRecord(base);
   const uint8_t held = pl.stance_lock;
   // A low stance taken by one side stays until that side changes it, or

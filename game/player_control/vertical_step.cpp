@@ -114,7 +114,7 @@ TB_GUEST_FUNCTION(PlayerVerticalStep) {
 
   if (p().height > p().ground_height) {
     const float s = LoadF32(base, kFrameStepFloat);
-    const bool modified = CallGuest(ctx, base, slots::ReadModifierSwitchWord, {}) != 0 &&
+    const bool modified = slots::ReadModifierSwitchWord.Call(ctx, base) != 0 &&
                           LoadF32(base, kAiViewVector) == zero && LoadF32(base, kAiViewVector + 8) == zero;
     const float gravity = ImageFloat(base, modified ? kGravityModified : kPlayerGravity);
     const float speed = p().vertical_speed, height = p().height, ground = p().ground_height;

@@ -277,9 +277,10 @@ void MultiplayerStart(PPCContext& ctx, uint8_t* base, const Results& out, const 
 
 }  // namespace
 
-TB_GUEST_FUNCTION(ViewModeCameraStep) {
-  const uint32_t pressed = (ctx.r3.u32 & 0xFFFF) & ~(ctx.r4.u32 & 0xFFFF);
-  const Results out{ctx.r5.u32, ctx.r6.u32, ctx.r8.u32, ctx.r9.u32};
+TB_GUEST_SIGNED_FUNCTION(ViewModeCameraStep, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4, uint32_t,
+                         uint32_t arg6, uint32_t arg7) {
+  const uint32_t pressed = (arg1 & 0xFFFF) & ~(arg2 & 0xFFFF);
+  const Results out{arg3, arg4, arg6, arg7};
   PlayerRecord& p = CurrentPlayerRecord(base);
   switch (S32(base, kViewMode)) {
     case 1:

@@ -31,16 +31,16 @@ void look_at(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot,
 
 }  // namespace
 
-TB_GUEST_FUNCTION(SetCurrentPlayerWord4420) { CurrentPlayerRecord(base).view_area_index = ctx.r3.s32; }
+TB_GUEST_SIGNED_FUNCTION(SetCurrentPlayerWord4420, int32_t arg1) { CurrentPlayerRecord(base).view_area_index = arg1; }
 
-TB_GUEST_FUNCTION(ViewMatrixNodeStep) {
-  const uint32_t area = ctx.r3.u32 & 0xFF;
+TB_GUEST_SIGNED_FUNCTION(ViewMatrixNodeStep, uint32_t arg1) {
+  const uint32_t area = arg1 & 0xFF;
   const uint32_t player = CurrentPlayerAddress(base);
   slots::RoomPositionScaled.Call(ctx, base, area, player + kViewOrigin);
   const float scale = LoadF32(base, kStageScale);
   auto& pl = View<PlayerRecord>(base, player);
   for (uint32_t i = 0; i < 3; ++i) pl.view_origin_scaled[i] = pl.view_origin[i] * scale;
-  CallGuest(ctx, base, slots::SetCurrentPlayerWord4420, {area});
+  slots::SetCurrentPlayerWord4420.Call(ctx, base, static_cast<int32_t>(area));
 }
 
 TB_GUEST_SIGNED_FUNCTION(ViewMatrixBuild, uint32_t eye, uint32_t direction, uint32_t up) {
@@ -48,7 +48,7 @@ TB_GUEST_SIGNED_FUNCTION(ViewMatrixBuild, uint32_t eye, uint32_t direction, uint
   uint32_t player = CurrentPlayerAddress(base);
   auto& pl = View<PlayerRecord>(base, player);
   const uint32_t room = static_cast<int32_t>(pl.view_mode_word.get()) == 1 && pl.word180 != 0 ? pl.word180 : pl.view_floor_triangle;
-  CallGuest(ctx, base, slots::ViewMatrixNodeStep, {Load8(base, room + 3)});
+  slots::ViewMatrixNodeStep.Call(ctx, base, Load8(base, room + 3));
 
   player = CurrentPlayerAddress(base);
   auto& table = View<PlayerRecord>(base, player).view_matrix_table;
@@ -66,7 +66,7 @@ TB_GUEST_SIGNED_FUNCTION(ViewMatrixBuild, uint32_t eye, uint32_t direction, uint
   look_at(ctx, base, slots::MatrixLookAtFloats, player + kEyeView, e, direction, up);
   look_at(ctx, base, slots::MatrixLookAtFloatsAlt, player + kEyeViewAlt, e, direction, up);
 
-  const uint32_t further = CallGuest(ctx, base, slots::CurrentPlayerWord4500, {});
+  const uint32_t further = slots::CurrentPlayerWord4500.Call(ctx, base);
   slots::MatrixMultiplyAlt.Call(ctx, base, further, v0, pv);
   const float high = ImageFloat(base, kClampHigh), low = ImageFloat(base, kClampLow);
   for (uint32_t i = 0; i < 16; ++i) {
@@ -76,18 +76,18 @@ TB_GUEST_SIGNED_FUNCTION(ViewMatrixBuild, uint32_t eye, uint32_t direction, uint
   }
   player = CurrentPlayerAddress(base);
   CallGuest(ctx, base, slots::MatrixCopyTo, {pv, player + kClampedView});
-  CallGuest(ctx, base, slots::CurrentPlayerSetWord4504, {player + kClampedView});
+  slots::CurrentPlayerSetWord4504.Call(ctx, base, player + kClampedView);
   CallGuest(ctx, base, slots::MatrixCopyTo, {v0, player + kAreaView});
   CallGuest(ctx, base, slots::MatrixCopyTo, {player + kAreaView, player + kAreaViewCopy});
-  CallGuest(ctx, base, slots::CurrentPlayerSetWord4480, {player + kAreaView});
-  CallGuest(ctx, base, slots::CurrentPlayerSetWord4476, {player + kAreaViewCopy});
+  slots::CurrentPlayerSetWord4480.Call(ctx, base, player + kAreaView);
+  slots::CurrentPlayerSetWord4476.Call(ctx, base, player + kAreaViewCopy);
   slots::CurrentPlayerSetWord4484.Call(ctx, base, player + kEyeView);
   slots::CurrentPlayerSetWord4492.Call(ctx, base, player + kEyeViewAlt);
   TB_CALL(ComputePlayerViewData);
 
   auto& now = CurrentPlayerRecord(base);
   for (uint32_t i = 0; i < 3; ++i) now.view_origin_rotated[i] = now.view_origin[i];
-  const uint32_t view = CallGuest(ctx, base, slots::CurrentPlayerWord4484, {});
+  const uint32_t view = slots::CurrentPlayerWord4484.Call(ctx, base);
   slots::MatrixRotateVector.Call(ctx, base, view, CurrentPlayerAddress(base) + kViewOriginRotated);
 }
 

@@ -108,8 +108,8 @@ void blend_root(PPCContext& ctx, uint8_t* base, const PlayerRecord& p, uint32_t 
     StoreF32(base, frame_base + kBlended + 4 * i, from + (target[i] - from) * t);
   }
   slots::Matrix4Identity.Call(ctx, base, frame_base + kIdentity);
-  CallGuest(ctx, base, slots::MatrixFacingDirection, {root, frame_base + kAnglesA});
-  CallGuest(ctx, base, slots::MatrixFacingDirection, {frame_base + kIdentity, frame_base + kAnglesB});
+  slots::MatrixFacingDirection.Call(ctx, base, root, frame_base + kAnglesA);
+  slots::MatrixFacingDirection.Call(ctx, base, frame_base + kIdentity, frame_base + kAnglesB);
   CallGuest(ctx, base, slots::MatrixFromEulerAnglesAlt, {frame_base + kAnglesA, frame_base + kQuatA});
   CallGuest(ctx, base, slots::MatrixFromEulerAnglesAlt, {frame_base + kAnglesB, frame_base + kQuatB});
   slots::QuaternionBlendLinear.Call(ctx, base, frame_base + kQuatA, frame_base + kQuatB);
@@ -151,7 +151,7 @@ TB_GUEST_FUNCTION(ViewModelRenderPass) {
   blended.z = (pl.position[2] + d * s) + a * c;
   const float heading = (image(base, kFullTurnDegrees) - pl.yaw) * image(base, kDegreesToRadians);
   slots::MatrixRotationYTranslation.Call(ctx, base, f + kBlended, heading, root);
-  const uint32_t view = CallGuest(ctx, base, slots::CurrentPlayerWord4484, {});
+  const uint32_t view = slots::CurrentPlayerWord4484.Call(ctx, base);
   CallGuest(ctx, base, slots::MatrixMultiplyInPlace, {view, root});
 
   const uint32_t parts_count = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(model_header.part_matrix_count.get()))) &

@@ -32,9 +32,7 @@ float entry(const uint8_t* base, int32_t n, uint32_t offset) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(HandSwayStep) {
-  const float rate = static_cast<float>(ctx.f1.f64), speed = static_cast<float>(ctx.f2.f64);
-  const float look = static_cast<float>(ctx.f3.f64), turn = static_cast<float>(ctx.f4.f64);
+TB_GUEST_SIGNED_FUNCTION(HandSwayStep, float rate, float speed, float look, float turn) {
   const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8), unit = k(base, 0x0A84);
   const float s = std::fabs(look);
   PlayerRecord* p = &CurrentPlayerRecord(base);
@@ -63,7 +61,7 @@ TB_GUEST_FUNCTION(HandSwayStep) {
 
   float t0 = p->hands[0].sway_t + d0;
   while (t0 >= one) {
-    CallGuest(ctx, base, slots::HandRandomSlotRefill, {0});
+    slots::HandRandomSlotRefill.Call(ctx, base, 0u);
     p = &CurrentPlayerRecord(base);
     t0 -= one;
     p->word4400 = p->word4400 + 1;
@@ -88,7 +86,7 @@ TB_GUEST_FUNCTION(HandSwayStep) {
 
   float w = static_cast<float>(p->word4400) + u + t0;
   while (w >= one) {
-    CallGuest(ctx, base, slots::HandRandomSlotRefill, {1});
+    slots::HandRandomSlotRefill.Call(ctx, base, 1u);
     p = &CurrentPlayerRecord(base);
     w -= one;
     p->word4400 = p->word4400 - 1;
@@ -102,27 +100,24 @@ TB_GUEST_FUNCTION(HandSwayStep) {
   p->hands[1].look_offset = look_offset;
 }
 
-TB_GUEST_FUNCTION(PlayerControlModelStep) {
+TB_GUEST_SIGNED_FUNCTION(PlayerControlModelStep) {
   const uint32_t player = CurrentPlayerAddress(base);
   auto& pl = View<PlayerRecord>(base, player);
   const int32_t n = pl.motion_anim;
   if (n < 0) {
-    ctx.f1.f64 = ImageFloat(base, kConstA80);
-    return;
+    return ImageFloat(base, kConstA80);
   }
   const float base_rate = std::fmaf(pl.speed_value, k(base, 0x38A0), k(base, 0x2EE8));
   slots::AnimSpeedMagnitude.Call(ctx, base, player + static_cast<uint32_t>(offsetof(PlayerRecord, view_anim_model)));
   const float a = static_cast<float>(ctx.f1.f64);
   if (!(a > ImageFloat(base, kConstA80))) {
-    ctx.f1.f64 = base_rate;
-    return;
+    return base_rate;
   }
   const float ratio = a / (entry(base, n, 8) - entry(base, n, 4));
-  ctx.f1.f64 = base_rate > ratio ? base_rate : ratio;
+  return base_rate > ratio ? base_rate : ratio;
 }
 
-TB_GUEST_FUNCTION(SmoothViewVectors) {
-  const uint32_t forward = ctx.r3.u32, up = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(SmoothViewVectors, uint32_t forward, uint32_t up) {
   auto& p = CurrentPlayerRecord(base);
   const float alpha = p.view_smoothing, keep = ImageFloat(base, kConstAD8) - alpha;
   const uint32_t inputs[2] = {forward, up};
@@ -141,8 +136,7 @@ TB_GUEST_FUNCTION(SmoothViewVectors) {
     for (uint32_t i = 0; i < 3; ++i) p.smoothed_vectors[v][i] = p.vector_accum[v][i] * keep;
 }
 
-TB_GUEST_FUNCTION(SetViewSmoothing) {
-  const float next = static_cast<float>(ctx.f1.f64);
+TB_GUEST_SIGNED_FUNCTION(SetViewSmoothing, float next) {
   auto& p = CurrentPlayerRecord(base);
   if (next == p.view_smoothing) return;
   const float one = ImageFloat(base, kConstAD8);
@@ -152,8 +146,7 @@ TB_GUEST_FUNCTION(SetViewSmoothing) {
   p.view_smoothing = next;
 }
 
-TB_GUEST_FUNCTION(CycleAnimSelect) {
-  const float speed = static_cast<float>(ctx.f1.f64);
+TB_GUEST_SIGNED_FUNCTION(CycleAnimSelect, float speed) {
   const float q = entry(base, 1, 12) * speed;
   int32_t pick = -1;
   for (int32_t n = 0; n < 2 && pick < 0; ++n) {
@@ -183,8 +176,7 @@ TB_GUEST_FUNCTION(CycleAnimSelect) {
   slots::AnimRampSpeed.Call(ctx, base, model, (q / entry(base, pick, 12)) * unit, ImageFloat(base, kConstA80));
 }
 
-TB_GUEST_FUNCTION(CycleAnimSetSpeed) {
-  const float x = static_cast<float>(ctx.f1.f64);
+TB_GUEST_SIGNED_FUNCTION(CycleAnimSetSpeed, float x) {
   slots::AnimRampSpeed.Call(ctx, base,
                             CurrentPlayerAddress(base) + static_cast<uint32_t>(offsetof(PlayerRecord, view_anim_model)), k(base, 0x0A84) * x, ImageFloat(base, kConstA80));
 }

@@ -157,7 +157,7 @@ TB_GUEST_FUNCTION(DrawAimPointSprite) {
   if (static_cast<int32_t>(slots::GameWordE704.Call(ctx, base)) == game_main::kFrontEndStage) return;
   const int32_t left_edge = static_cast<int16_t>(static_cast<uint32_t>(slots::ViewportAspectLeft.Call(ctx,
                                                                                                       base)) & 0xFFFF);
-  const int32_t view_left = static_cast<int16_t>(CallGuest(ctx, base, slots::ViewportOriginX, {}) & 0xFFFF);
+  const int32_t view_left = static_cast<int16_t>(slots::ViewportOriginX.Call(ctx, base) & 0xFFFF);
   CallGuest(ctx, base, slots::DisplayAspectFactor, {});
   const float aspect = f1_of(ctx);
   const PlayerRecord& p = CurrentPlayerRecord(base);

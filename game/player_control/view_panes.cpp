@@ -144,7 +144,7 @@ TB_GUEST_FUNCTION(StartViewTintAlphaFade) {
   start_tint_fade(base, colour, ctx.f1.f64, ctx.f2.f64);
 }
 
-TB_GUEST_FUNCTION(PlayerUpdatePreStep) {
+TB_GUEST_SIGNED_FUNCTION(PlayerUpdatePreStep) {
   auto& plr = CurrentPlayerRecord(base);
   if (plr.tint_fade_duration < ImageFloat(base, kConstA80)) return;
   plr.tint_fade_time = plr.tint_fade_time + LoadF32(base, kFrameStepFloat);

@@ -10,7 +10,7 @@ TB_DECLARE_GUEST(StartViewTintFade, 0x820B2050)  // also known as PlayerParamBle
 TB_DECLARE_GUEST(PlayerPaneWidth, 0x820B2CE8)  // also known as PlayerViewportWidth
 TB_DECLARE_GUEST(PlayerPaneHeight, 0x820B2DE8)  // also known as PlayerViewportHeight
 TB_DECLARE_GUEST(PlayerPaneTop, 0x820B2EE8)  // also known as PlayerViewportTop
-TB_DECLARE_GUEST(PlayerUpdatePreStep, 0x820B2130)
+TB_DECLARE_GUEST_SIGNED(PlayerUpdatePreStep, 0x820B2130, void())
 
 // Draw steps of the view frame.
 // (): the two gauge strips under a fixed camera; the darkened border that

@@ -67,8 +67,7 @@ void copy3(uint8_t* base, uint32_t to, uint32_t from) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(PlayerGroundStep) {
-  const uint32_t a = ctx.r3.u32, b = ctx.r4.u32, c = ctx.r5.u32, start = ctx.r6.u32, m = ctx.r7.u32;
+TB_GUEST_SIGNED_FUNCTION(PlayerGroundStep, uint32_t a, uint32_t b, uint32_t c, uint32_t start, uint32_t m) {
   const uint32_t player = CurrentPlayerAddress(base);
   auto& pl = View<PlayerRecord>(base, player);
   bool same = pl.word180 != 0;
@@ -102,11 +101,9 @@ TB_GUEST_FUNCTION(PlayerGroundStep) {
   pl.ground_point[1] = FloatResult(ctx);
 }
 
-TB_GUEST_FUNCTION(PlayerSwayIntensity) { ctx.f1.f64 = CurrentPlayerRecord(base).speed_value; }
+TB_GUEST_SIGNED_FUNCTION(PlayerSwayIntensity) { return CurrentPlayerRecord(base).speed_value; }
 
-TB_GUEST_FUNCTION(StartViewAnimation) {
-  const uint32_t id = ctx.r3.u32, mirror = ctx.r4.u32;
-  const float start = static_cast<float>(ctx.f1.f64), speed = static_cast<float>(ctx.f2.f64);
+TB_GUEST_SIGNED_FUNCTION(StartViewAnimation, uint32_t id, uint32_t mirror, float start, float speed) {
   const uint32_t player = CurrentPlayerAddress(base);
   CallWithFloats(ctx, base, slots::AnimStart, {player + kMotionModel, id, mirror},
                  {start, speed * k(base, 0x0A84), k(base, 0x389C)});
@@ -131,8 +128,7 @@ TB_GUEST_SIGNED_FUNCTION(PickIdleSwayTarget) {
   CurrentPlayerRecord(base).idle_target_slot = 1 - slot;
 }
 
-TB_GUEST_FUNCTION(SmoothViewOffset) {
-  const uint32_t o = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(SmoothViewOffset, uint32_t o) {
   auto& p = CurrentPlayerRecord(base);
   const float zero = ImageFloat(base, kConstA80);
   if (p.offset_restart != 0) {
@@ -149,8 +145,7 @@ TB_GUEST_FUNCTION(SmoothViewOffset) {
   for (uint32_t i = 0; i < 3; ++i) p.root_motion[i] = p.offset_accum[i] * scale;
 }
 
-TB_GUEST_FUNCTION(ViewSwayStep) {
-  const float s = static_cast<float>(ctx.f1.f64), h = static_cast<float>(ctx.f2.f64);
+TB_GUEST_SIGNED_FUNCTION(ViewSwayStep, float s, float h) {
   const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
   const uint32_t player = CurrentPlayerAddress(base);
   auto& plr = View<PlayerRecord>(base, player);
@@ -190,7 +185,7 @@ TB_GUEST_FUNCTION(ViewSwayStep) {
   pl.word1548 = 0;
   const uint32_t saved = Load32(base, kRootMotionBlend);
   Store32(base, kRootMotionBlend, 0);
-  CallGuest(ctx, base, slots::AnimAdvance, {model, static_cast<uint32_t>(ticks(base)), 1});
+  slots::AnimAdvance.Call(ctx, base, model, static_cast<int32_t>(ticks(base)), 1u);
   Store32(base, kRootMotionBlend, saved);
   slots::ModelUpdateRootNode.Call(ctx, base, model);
   for (uint32_t i = 0; i < 16; ++i) StoreF32(base, identity + 4 * i, i % 5 == 0 ? one : zero);
@@ -258,14 +253,12 @@ TB_GUEST_FUNCTION(ViewSwayStep) {
     store3(base, fwd, 0.0f, 0.0f, 1.0f);
     View<Vec3>(base, off).y = CurrentPlayerRecord(base).base_eye_height;
   }
-  CallGuest(ctx, base, slots::SmoothViewOffset, {off});
-  CallWithFloats(ctx, base, slots::SetViewSmoothing, {}, {factor});
-  CallGuest(ctx, base, slots::SmoothViewVectors, {fwd, up});
+  slots::SmoothViewOffset.Call(ctx, base, off);
+  slots::SetViewSmoothing.Call(ctx, base, factor);
+  slots::SmoothViewVectors.Call(ctx, base, fwd, up);
 }
 
-TB_GUEST_FUNCTION(ViewOrientStep) {
-  const float b = static_cast<float>(ctx.f1.f64), v = static_cast<float>(ctx.f2.f64);
-  const float h = static_cast<float>(ctx.f3.f64);
+TB_GUEST_SIGNED_FUNCTION(ViewOrientStep, float b, float v, float h) {
   const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
   const uint32_t player = CurrentPlayerAddress(base);
   auto& pl = View<PlayerRecord>(base, player);
@@ -277,16 +270,16 @@ TB_GUEST_FUNCTION(ViewOrientStep) {
       // No table entries: nothing to start.
       if (count != 0) {
         const uint32_t id = Load32(base, kBodyPoseList + 4 * (r2 % count));
-        CallWithFloats(ctx, base, slots::StartViewAnimation, {id, r1 & 1}, {zero, one});
+        slots::StartViewAnimation.Call(ctx, base, id, r1 & 1, zero, one);
       }
       CurrentPlayerRecord(base).random_view_anim = 0;
     }
-    CallWithFloats(ctx, base, slots::CycleAnimSetSpeed, {}, {k(base, 0x0A84)});
-    CallWithFloats(ctx, base, slots::ViewSwayStep, {}, {zero, zero});
+    slots::CycleAnimSetSpeed.Call(ctx, base, k(base, 0x0A84));
+    slots::ViewSwayStep.Call(ctx, base, zero, zero);
   } else {
-    CallWithFloats(ctx, base, slots::CycleAnimSelect, {}, {b});
+    slots::CycleAnimSelect.Call(ctx, base, b);
     const float s = b != zero ? v / b : zero;
-    CallWithFloats(ctx, base, slots::ViewSwayStep, {}, {s, h});
+    slots::ViewSwayStep.Call(ctx, base, s, h);
   }
 
   const auto& q = CurrentPlayerRecord(base);
@@ -325,7 +318,7 @@ TB_GUEST_FUNCTION(AltControlProbe) {
   ctx.f1.f64 = FloatResult(ctx) + LoadF32(base, kAltHeightOffset);
 }
 
-TB_GUEST_FUNCTION(PlayerViewPositionStep) {
+TB_GUEST_SIGNED_FUNCTION(PlayerViewPositionStep) {
   const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
   uint32_t player = CurrentPlayerAddress(base);
   auto& pl = View<PlayerRecord>(base, player);

@@ -19,26 +19,26 @@ TB_DECLARE_GUEST(AltControlProbe, 0x820B2588)
 
 // The current player's ground, view position and view orientation.
 // (a, b, c, start triangle, start point m)
-TB_DECLARE_GUEST(PlayerGroundStep, 0x820B00A8)
+TB_DECLARE_GUEST_SIGNED(PlayerGroundStep, 0x820B00A8, void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
 
 // (f1 speed base, f2 speed, f3 side offset)
-TB_DECLARE_GUEST(ViewOrientStep, 0x820B23B0)  // also known as ViewShakeStep
+TB_DECLARE_GUEST_SIGNED(ViewOrientStep, 0x820B23B0, void(float, float, float))  // also known as ViewShakeStep
 
 // (): the eye over the ground and the body at the player; the view modes'
 // update and the death replay know it as AltControlStep.
-TB_DECLARE_GUEST(PlayerViewPositionStep, 0x820B2608)
+TB_DECLARE_GUEST_SIGNED(PlayerViewPositionStep, 0x820B2608, void())
 
 // (f1 speed ratio, f2 side offset)
-TB_DECLARE_GUEST(ViewSwayStep, 0x820AEB80)
+TB_DECLARE_GUEST_SIGNED(ViewSwayStep, 0x820AEB80, void(float, float))
 
 // (animation, mirror, f1 start, f2 speed)
-TB_DECLARE_GUEST(StartViewAnimation, 0x820AF258)
+TB_DECLARE_GUEST_SIGNED(StartViewAnimation, 0x820AF258, void(uint32_t, uint32_t, float, float))
 
 // (offset)
-TB_DECLARE_GUEST(SmoothViewOffset, 0x820AE800)
+TB_DECLARE_GUEST_SIGNED(SmoothViewOffset, 0x820AE800, void(uint32_t))
 
 // () -> f1 player +700
-TB_DECLARE_GUEST(PlayerSwayIntensity, 0x820B3CD0)  // also known as CurrentPlayerFloat700
+TB_DECLARE_GUEST_SIGNED(PlayerSwayIntensity, 0x820B3CD0, double())  // also known as CurrentPlayerFloat700
 
 // (animation, mirror, f1 start, f2 speed)
 TB_DECLARE_GUEST_SIGNED(PickIdleSwayTarget, 0x820AE560, void())

@@ -139,17 +139,14 @@ void PutPlayerBack(PPCContext& ctx, uint8_t* base) {
   b.triangle = p().floor_triangle;
   TB_CALL(PlayerAngleStep);
   const float zero = F(base, kViewZero);
-  ctx.f1.f64 = zero;
-  ctx.f2.f64 = zero;
-  ctx.f3.f64 = zero;
-  TB_CALL(ViewOrientStep);
+  slots::ViewOrientStep.Call(ctx, base, zero, zero, zero);
   TB_CALL(PlayerViewPositionStep);
   BodyFade(ctx, base, zero, F(base, kViewUnit));
   TB_CALL(PlayerBodyModelStep);
   // The body replays the animation the first-person view played.
   const uint32_t view_model = player + offsetof(PlayerRecord, view_anim_model);
   const uint32_t animation = CallGuest(ctx, base, slots::AnimCurrentAnimation, {view_model});
-  const uint32_t flag = CallGuest(ctx, base, slots::AnimMirrored, {view_model});
+  const uint32_t flag = slots::AnimMirrored.Call(ctx, base, view_model);
   ctx.f1.f64 = zero;
   ctx.f2.f64 = F(base, kViewUnitSpeed);
   ctx.f3.f64 = zero;
@@ -221,7 +218,7 @@ TB_GUEST_SIGNED_FUNCTION(PlayerViewUpdate, int32_t mode) {
     Store32(base, kViewSequencePending, 0);
     switch (mode) {
       case 1: {
-        if (Load32(base, kIntroRecord) == 0 || CallGuest(ctx, base, slots::ReadViewStateWord, {}) != 0 ||
+        if (Load32(base, kIntroRecord) == 0 || slots::ReadViewStateWord.Call(ctx, base) != 0 ||
             slots::ReadWord3788.Call(ctx, base) != 0) {
           mode = 3;
           continue;
@@ -283,7 +280,7 @@ TB_GUEST_FUNCTION(RemovePlayerBodyCharacter) {
   b.owner = 0;
   View<PlayerRecord>(base, player).body_model = 0;
   Store32(base, kBodyRemoved, 1);
-  CallGuest(ctx, base, slots::PlayerBodyRoomUpdate, {player});
+  slots::PlayerBodyRoomUpdate.Call(ctx, base, player);
 }
 
 namespace {

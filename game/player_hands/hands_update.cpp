@@ -38,7 +38,7 @@ struct Hands {
   uint8_t* base;
   uint32_t player;
   HandBlock& hand(uint32_t n) const { return Hand(base, player, n); }
-  bool Loaded(uint32_t n) const { return CallGuest(ctx, base, slots::HandHasRoundsLoaded, {n}) != 0; }
+  bool Loaded(uint32_t n) const { return slots::HandHasRoundsLoaded.Call(ctx, base, n) != 0; }
   // A hand that may fire alongside: loaded, or already firing last frame.
   bool Ready(uint32_t n) const { return Loaded(n) || hand(n).fire != 0; }
 };
@@ -130,8 +130,7 @@ void loop_sound(const Hands& hands, int32_t step) {
 
 using namespace tb::hands;
 
-TB_GUEST_FUNCTION(HandsUpdate) {
-  const int32_t trigger = ctx.r3.s32;
+TB_GUEST_SIGNED_FUNCTION(HandsUpdate, int32_t trigger) {
   const Hands hands{ctx, base, CurrentPlayerAddress(base)};
   HandSelection& s = Selection(base, hands.player);
   bool fire[2] = {false, false};
@@ -159,14 +158,14 @@ TB_GUEST_FUNCTION(HandsUpdate) {
   CallGuest(ctx, base, slots::HeldItemUpdate, {1, fire[1] ? 1u : 0u});
   slots::HandLoadItemModel.Call(ctx, base, 0u);
   slots::HandLoadItemModel.Call(ctx, base, 1u);
-  CallGuest(ctx, base, slots::HandFireAccumulatorStep, {});
+  slots::HandFireAccumulatorStep.Call(ctx, base);
   light_colour(hands, s);
   slots::RecordHeldPairTime.Call(ctx, base, uint32_t(int32_t(hands.hand(0).item)),
                                  uint32_t(int32_t(hands.hand(1).item)));
   loop_sound(hands, step);
 }
 
-TB_GUEST_FUNCTION(HandFireAccumulatorStep) {
+TB_GUEST_SIGNED_FUNCTION(HandFireAccumulatorStep) {
   const uint32_t player = CurrentPlayerAddress(base);
   const float c = ImageFloat(base, kConst3688);
   const float t = LoadF32(base, kFrameStepFloat);
@@ -215,8 +214,8 @@ TB_GUEST_FUNCTION(ChangeHandItem) {
   CallGuest(ctx, base, slots::SyncItemListSelection, {});
 }
 
-TB_GUEST_FUNCTION(HandHasRoundsLoaded) {
-  const HandBlock& h = Hand(base, CurrentPlayerAddress(base), ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(HandHasRoundsLoaded, uint32_t arg1) {
+  const HandBlock& h = Hand(base, CurrentPlayerAddress(base), arg1);
   const bool loaded = ItemAmmoTypeOf(base, h.item) == 0 || h.rounds > 0;
-  ctx.r3.u64 = loaded ? 1 : 0;
+  return loaded ? 1 : 0;
 }

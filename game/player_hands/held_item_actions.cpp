@@ -72,7 +72,7 @@ TB_GUEST_FUNCTION(HeldItemAction44) {
 
 TB_GUEST_FUNCTION(HeldItemAction46) {
   const uint32_t player = CurrentPlayerAddress(base);
-  if (CallGuest(ctx, base, slots::InventoryLeafB, {}) != 0) {
+  if (slots::InventoryLeafB.Call(ctx, base) != 0) {
     show_text(ctx, base, 39128);
     CurrentPlayerRecord(base).objective_word = 1;
     CallGuest(ctx, base, slots::PlaySoundEffect, {Load32(base, kAudioEngineRecordWord), 245, 0, Load32(base, kEffectsBankWord), 0, 6173});

@@ -22,7 +22,7 @@ uint32_t HeldItemRun::Players() const { return Call(slots::CountPlayers, {}); }
 
 bool HeldItemRun::EffectsAllowed() const {
   if (Players() == 1) return true;
-  return Call(slots::ReadWord3063EC, {}) == 0 && PlayerWord(8260) == 0;
+  return slots::ReadWord3063EC.Call(ctx, base) == 0 && PlayerWord(8260) == 0;
 }
 
 bool HeldItemRun::ShotsAllowed() const { return Call(slots::PauseWord, {}) == 0 && PlayerWord(8260) == 0; }

@@ -260,7 +260,7 @@ void HeldItemDrawer::Orientation() {
   if (own) angles = kAnglesOwn;
   if (angles != nullptr) {
     for (uint32_t i = 0; i < 3; ++i) StoreF32(base_, fr_.v + 4 * i, k(base_, angles[i]));
-    CallGuest(ctx_, base_, slots::MatrixFromEulerAngles, {fr_.v, fr_.t});
+    slots::MatrixFromEulerAngles.Call(ctx_, base_, fr_.v, fr_.t);
     multiply_into_m(fr_.t);
   }
   if (own) {
@@ -292,7 +292,7 @@ void HeldItemDrawer::ItemMatrices() {
   CallGuest(ctx_, base_, slots::MatrixSetTranslation, {fr_.p, fr_.r});
   slots::MatrixCopy.Call(ctx_, base_, fr_.r, block_at_ + kItemMatrix);
   slots::MatrixCopy.Call(ctx_, base_, block_at_ + kWorldMatrix, block_at_ + kPreviousWorld);
-  const uint32_t view = CallGuest(ctx_, base_, slots::CurrentPlayerWord4492, {});
+  const uint32_t view = slots::CurrentPlayerWord4492.Call(ctx_, base_);
   slots::MatrixMultiply.Call(ctx_, base_, view, block_at_ + kItemMatrix, block_at_ + kWorldMatrix);
 }
 
@@ -373,7 +373,7 @@ void HeldItemDrawer::ModelSetup() {
                                    words, kNodeStateWords);
     states = CallGuest(ctx_, base_, slots::CurrentPoolAlloc, {words * 4});
   }
-  CallGuest(ctx_, base_, slots::ModelRecordInit, {record, header_, states});
+  slots::ModelRecordInit.Call(ctx_, base_, record, header_, states);
   PlayerSupportCallsUp().hand_model_node_step.Call(ctx_, base_, record, 1u);
 
   const uint32_t count = uint16_t(header.optional_parts);
@@ -443,7 +443,7 @@ void HeldItemDrawer::ModelSetup() {
     slots::MatrixMultiplyAlt.Call(ctx_, base_, fr_.r, fr_.t, fr_.f);
     if (parts_ > 1) slots::MatrixCopy.Call(ctx_, base_, fr_.f, mats_ + 64u);
     for (uint32_t i = 0; i < 3; ++i) StoreF32(base_, flash_point + 4 * i, LoadF32(base_, fr_.f + 48 + 4 * i));
-    const uint32_t view = CallGuest(ctx_, base_, slots::CurrentPlayerWord4492, {});
+    const uint32_t view = slots::CurrentPlayerWord4492.Call(ctx_, base_);
     CallGuest(ctx_, base_, slots::MatrixTransformPoint, {view, flash_point});
     block_.muzzle_depth = -View<Matrix4x4>(base_, fr_.f).m[3][2];
   }
@@ -550,8 +550,8 @@ void HeldItemDrawer::Run() {
 }  // namespace
 }  // namespace tb
 
-TB_GUEST_FUNCTION(HeldItemDraw) {
-  const uint32_t hand = ctx.r3.u32 != 0 ? 1 : 0;
+TB_GUEST_SIGNED_FUNCTION(HeldItemDraw, uint32_t arg1) {
+  const uint32_t hand = arg1 != 0 ? 1 : 0;
   GuestFrame frame(ctx, 16 + 64 * 6 + 48);
   const uint32_t at = frame.locals();
   const DrawFrame f{at, at + 16, at + 80, at + 144, at + 208, at + 272, at + 336, at + 384};
@@ -559,8 +559,8 @@ TB_GUEST_FUNCTION(HeldItemDraw) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(HandsDrawPass) {
-  CallGuest(ctx, base, slots::HeldItemDraw, {0});
-  CallGuest(ctx, base, slots::HeldItemDraw, {1});
+  slots::HeldItemDraw.Call(ctx, base, 0u);
+  slots::HeldItemDraw.Call(ctx, base, 1u);
 }
 
 TB_GUEST_FUNCTION(HeldItemExtraEffectHook) {

@@ -20,9 +20,7 @@ constexpr uint32_t kChannelWorkArea = 0x8272AD18;
 
 }  // namespace
 
-TB_GUEST_FUNCTION(AnimRootTravel) {
-  const uint32_t animation = ctx.r3.u32, out = ctx.r6.u32;
-  const int32_t first = ctx.r4.s32, end = ctx.r5.s32;
+TB_GUEST_SIGNED_FUNCTION(AnimRootTravel, uint32_t animation, int32_t first, int32_t end, uint32_t out) {
   for (uint32_t i = 0; i < 3; ++i) Store32(base, out + 4 * i, 0);
   GuestFrame frame(ctx, 16);
   const uint32_t v = frame.locals();
@@ -79,8 +77,8 @@ TB_GUEST_FUNCTION(PlayerModelStageSetup) {
   for (uint32_t n = 0; n < 2; ++n) {
     const uint32_t e = kMotionTable + kMotionEntryBytes * n;
     const float first = LoadF32(base, e + 4), end = LoadF32(base, e + 8);
-    CallGuest(ctx, base, slots::AnimRootTravel,
-              {Load32(base, e), static_cast<uint32_t>(TruncToInt(first)), static_cast<uint32_t>(TruncToInt(end)), travel});
+    slots::AnimRootTravel.Call(ctx, base, Load32(base, e), static_cast<int32_t>(TruncToInt(first)),
+                               static_cast<int32_t>(TruncToInt(end)), travel);
     const float t = static_cast<float>(static_cast<int32_t>(Load32(base, travel + 8)));
     // A range of no frames travels nothing: 0 / 0 would carry a NaN into
     // every step of the player's walk and view for the rest of the stage.

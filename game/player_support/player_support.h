@@ -19,8 +19,8 @@
 TB_DECLARE_GUEST(PlayerModelStageSetup, 0x820AF470)
 // (hand): places the hand's item before the camera, builds its model's part
 // matrices and node states and starts its firing visuals.
-TB_DECLARE_GUEST(HeldItemDraw, 0x820A9090)
+TB_DECLARE_GUEST_SIGNED(HeldItemDraw, 0x820A9090, void(uint32_t))
 
 // (animation, first frame, end frame, out three s32): the root's travel.
-TB_DECLARE_GUEST(AnimRootTravel, 0x820AF3C8)
+TB_DECLARE_GUEST_SIGNED(AnimRootTravel, 0x820AF3C8, void(uint32_t, int32_t, int32_t, uint32_t))
 

@@ -29,23 +29,23 @@ int32_t wrap_add(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast
 }  // namespace
 }  // namespace tb
 
-TB_GUEST_FUNCTION(ItemFloatAt20) { ctx.f1.f64 = float(entry_arg(base, ctx).screen_value20); }
-TB_GUEST_FUNCTION(ItemFloatAt24) { ctx.f1.f64 = float(entry_arg(base, ctx).screen_value24); }
-TB_GUEST_FUNCTION(ItemFloatAt28) { ctx.f1.f64 = float(entry_arg(base, ctx).screen_value28); }
-TB_GUEST_FUNCTION(ItemFloatAt32) { ctx.f1.f64 = float(entry_arg(base, ctx).screen_value32); }
-TB_GUEST_FUNCTION(ItemFloatAt36) { ctx.f1.f64 = float(entry_arg(base, ctx).screen_value36); }
-TB_GUEST_FUNCTION(ItemFloatAt44) { ctx.f1.f64 = float(entry_arg(base, ctx).screen_value44); }
-TB_GUEST_FUNCTION(ItemFloatAt48) { ctx.f1.f64 = float(entry_arg(base, ctx).screen_value48); }
-TB_GUEST_FUNCTION(ItemFloatAt52) { ctx.f1.f64 = float(entry_arg(base, ctx).screen_value52); }
+TB_GUEST_SIGNED_FUNCTION(ItemFloatAt20) { return float(entry_arg(base, ctx).screen_value20); }
+TB_GUEST_SIGNED_FUNCTION(ItemFloatAt24) { return float(entry_arg(base, ctx).screen_value24); }
+TB_GUEST_SIGNED_FUNCTION(ItemFloatAt28) { return float(entry_arg(base, ctx).screen_value28); }
+TB_GUEST_SIGNED_FUNCTION(ItemFloatAt32) { return float(entry_arg(base, ctx).screen_value32); }
+TB_GUEST_SIGNED_FUNCTION(ItemFloatAt36) { return float(entry_arg(base, ctx).screen_value36); }
+TB_GUEST_SIGNED_FUNCTION(ItemFloatAt44) { return float(entry_arg(base, ctx).screen_value44); }
+TB_GUEST_SIGNED_FUNCTION(ItemFloatAt48) { return float(entry_arg(base, ctx).screen_value48); }
+TB_GUEST_SIGNED_FUNCTION(ItemFloatAt52) { return float(entry_arg(base, ctx).screen_value52); }
 
-TB_GUEST_FUNCTION(ItemTextAt16) { text_of(ctx, base, entry_arg(base, ctx).screen_text[0]); }
-TB_GUEST_FUNCTION(ItemTextAt18) { text_of(ctx, base, entry_arg(base, ctx).screen_text[1]); }
-TB_GUEST_FUNCTION(ItemTextAt42) { text_of(ctx, base, entry_arg(base, ctx).entry_text); }
+TB_GUEST_SIGNED_FUNCTION(ItemTextAt16) { text_of(ctx, base, entry_arg(base, ctx).screen_text[0]); }
+TB_GUEST_SIGNED_FUNCTION(ItemTextAt18) { text_of(ctx, base, entry_arg(base, ctx).screen_text[1]); }
+TB_GUEST_SIGNED_FUNCTION(ItemTextAt42) { text_of(ctx, base, entry_arg(base, ctx).entry_text); }
 TB_GUEST_SIGNED_FUNCTION(ItemNameText, uint32_t item) {
   return CallGuest(ctx, base, slots::TextById, {uint32_t{items::ItemEntry(base, static_cast<int32_t>(item)).name_text.get()}});
 }
 
-TB_GUEST_FUNCTION(MenuConstantFloat) { ctx.f1.f64 = LoadF32(base, kZoomStepTime); }
+TB_GUEST_SIGNED_FUNCTION(MenuConstantFloat) { return LoadF32(base, kZoomStepTime); }
 
 TB_GUEST_SIGNED_FUNCTION(GetCurrentPlayerWord4376) { return Load32(base, CurrentPlayerAddress(base) + 4376); }
 
@@ -117,9 +117,9 @@ TB_GUEST_SIGNED_FUNCTION(GiveAmmoForItem, int32_t arg1, uint32_t amount) {
   slots::GivePlayerAmmo.Call(ctx, base, static_cast<int32_t>(type), static_cast<int32_t>(amount));
 }
 
-TB_GUEST_FUNCTION(HandDisplayedItem) {
-  const hands::HandBlock& h = HandItems(base, ctx.r3.u32);
-  const int32_t direction = ctx.r4.s32;
+TB_GUEST_SIGNED_FUNCTION(HandDisplayedItem, uint32_t arg1, int32_t arg2) {
+  const hands::HandBlock& h = HandItems(base, arg1);
+  const int32_t direction = arg2;
   int32_t shown = h.item;
   if (h.state == hands::kItemAway) {
     shown = h.target_item;
@@ -127,7 +127,7 @@ TB_GUEST_FUNCTION(HandDisplayedItem) {
     const int32_t progress = h.request_tag;
     if (direction == 0 || (direction > 0 && progress >= 0) || (direction < 0 && progress <= 0)) shown = h.target_item;
   }
-  ctx.r3.s64 = shown;
+  return shown;
 }
 
 TB_GUEST_SIGNED_FUNCTION(BumpItemStatistic, int32_t arg1, uint32_t counter) {

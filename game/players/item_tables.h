@@ -40,26 +40,26 @@ TB_DECLARE_GUEST(GetHandLoadedRounds, 0x820A55C8)
 
 // The item table's accessors and the item statistics.
 // (item) -> f1 a statistic of the item screens, from the item's table entry.
-TB_DECLARE_GUEST(ItemFloatAt20, 0x820A4248)
-TB_DECLARE_GUEST(ItemFloatAt24, 0x820A4260)
-TB_DECLARE_GUEST(ItemFloatAt28, 0x820A4278)
-TB_DECLARE_GUEST(ItemFloatAt32, 0x820A4290)
-TB_DECLARE_GUEST(ItemFloatAt36, 0x820A42A8)
-TB_DECLARE_GUEST(ItemFloatAt44, 0x820A4330)
-TB_DECLARE_GUEST(ItemFloatAt48, 0x820A4348)
-TB_DECLARE_GUEST(ItemFloatAt52, 0x820A4360)
+TB_DECLARE_GUEST_SIGNED(ItemFloatAt20, 0x820A4248, double())
+TB_DECLARE_GUEST_SIGNED(ItemFloatAt24, 0x820A4260, double())
+TB_DECLARE_GUEST_SIGNED(ItemFloatAt28, 0x820A4278, double())
+TB_DECLARE_GUEST_SIGNED(ItemFloatAt32, 0x820A4290, double())
+TB_DECLARE_GUEST_SIGNED(ItemFloatAt36, 0x820A42A8, double())
+TB_DECLARE_GUEST_SIGNED(ItemFloatAt44, 0x820A4330, double())
+TB_DECLARE_GUEST_SIGNED(ItemFloatAt48, 0x820A4348, double())
+TB_DECLARE_GUEST_SIGNED(ItemFloatAt52, 0x820A4360, double())
 
 // (item) -> the text of one of the entry's text ids.
-TB_DECLARE_GUEST(ItemTextAt16, 0x820A42C0)
-TB_DECLARE_GUEST(ItemTextAt18, 0x820A42D8)
-TB_DECLARE_GUEST(ItemTextAt42, 0x820A42F0)
+TB_DECLARE_GUEST_SIGNED(ItemTextAt16, 0x820A42C0, void())
+TB_DECLARE_GUEST_SIGNED(ItemTextAt18, 0x820A42D8, void())
+TB_DECLARE_GUEST_SIGNED(ItemTextAt42, 0x820A42F0, void())
 TB_DECLARE_GUEST_SIGNED(ItemNameText, 0x820A4308, uint32_t(uint32_t))
 
 // (item, ignored) -> f1 one image float for every item.
-TB_DECLARE_GUEST(MenuConstantFloat, 0x820A4320)
+TB_DECLARE_GUEST_SIGNED(MenuConstantFloat, 0x820A4320, double())
 
 // (hand, direction) -> the item the hand shows.
-TB_DECLARE_GUEST(HandDisplayedItem, 0x820A6F10)
+TB_DECLARE_GUEST_SIGNED(HandDisplayedItem, 0x820A6F10, int32_t(uint32_t, int32_t))
 
 // () -> counter 7 of the current statistics record.
 TB_DECLARE_GUEST_SIGNED(GetEndScreenWord, 0x820A6888, uint32_t())

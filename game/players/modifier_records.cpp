@@ -34,7 +34,7 @@ TB_GUEST_FUNCTION(IsModifierActiveForCurrentPlayer) {
   ctx.r3.u64 = known(id) ? (Load8(base, kModifierActiveBits + id) >> player) & 1 : 0;
 }
 
-TB_GUEST_FUNCTION(IsModifierCode28) { ctx.r3.u64 = ctx.r3.u32 == 28 ? 1 : 0; }
+TB_GUEST_SIGNED_FUNCTION(IsModifierCode28, uint32_t arg1) { return arg1 == 28 ? 1 : 0; }
 
 namespace {
 // The node matrices follow the current player's slot modifier.

@@ -22,4 +22,4 @@ TB_DECLARE_GUEST(IsModifierActiveForCurrentPlayer, 0x82136FA0)
 TB_DECLARE_GUEST_SIGNED(ModifierNameText, 0x82136F70, uint32_t(uint32_t))
 TB_DECLARE_GUEST(ModifierFlagBit2, 0x82136F50)
 // (modifier id) -> 1 for modifier 28, which the stage-start walks leave alone.
-TB_DECLARE_GUEST(IsModifierCode28, 0x82136F40)
+TB_DECLARE_GUEST_SIGNED(IsModifierCode28, 0x82136F40, uint32_t(uint32_t))

@@ -66,7 +66,7 @@ TB_GUEST_FUNCTION(FindNetPlayerStateForCurrentPlayer) {
   ctx.r3.u64 = find_by_player(ctx, base, Load32(base, kControlPlayerIndex));
 }
 
-TB_GUEST_FUNCTION(FindNetPlayerStateForPlayer) { ctx.r3.u64 = find_by_player(ctx, base, ctx.r3.u32); }
+TB_GUEST_SIGNED_FUNCTION(FindNetPlayerStateForPlayer, uint32_t arg1) { return find_by_player(ctx, base, arg1); }
 
 TB_GUEST_FUNCTION(FindNetPlayerByUserIndex) {
   const uint32_t user = ctx.r3.u32;

@@ -93,7 +93,7 @@ void storage_changed(PPCContext& ctx, uint8_t* base) {
     if (s.keeps_profile == 0) return;
     s.storage_changed = 1;
     if (s.device_missing != 0) {
-      if (CallGuest(ctx, base, slots::FindSaveContent, {slot}) != 0) {
+      if (slots::FindSaveContent.Call(ctx, base, slot) != 0) {
         auto& t = SlotAt(base, slot);
         t.device_missing = 0;
         t.device_chosen = 1;
@@ -183,7 +183,7 @@ void signin_check(PPCContext& ctx, uint8_t* base, uint32_t query) {
       Store32(base, kLinkState, 1);
       if (CallGuest(ctx, base, slots::UpdatePlayerIdentities, {user}) != 0) identity = online_identity = true;
       if (const uint32_t slot = CallGuest(ctx, base, slots::FindPlayerSlot, {user}))
-        CallGuest(ctx, base, slots::ReadUserPrivileges, {slot});
+        slots::ReadUserPrivileges.Call(ctx, base, slot);
     }
     if (identity) {
       if (const uint32_t object = PlayersCallsUp().net_object_find_by_user_word.Call(ctx, base, who)) {
@@ -211,13 +211,13 @@ void signin_check(PPCContext& ctx, uint8_t* base, uint32_t query) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(PollSystemNotifications) {
+TB_GUEST_SIGNED_FUNCTION(PollSystemNotifications) {
   GuestFrame frame(ctx, 160);
   const uint32_t words = frame.locals();
   show_notices(ctx, base);
   uint32_t mask = drain_queue(ctx, base, words);
   each_slot(base, [&](uint32_t slot) {
-    if (SlotAt(base, slot).in_use != 0) CallGuest(ctx, base, slots::UpdatePlayerSlots, {slot});
+    if (SlotAt(base, slot).in_use != 0) slots::UpdatePlayerSlots.Call(ctx, base, slot);
   });
   if (Load8(base, kForceSigninCheck) != 0) {
     Store8(base, kForceSigninCheck, 0);

@@ -104,7 +104,7 @@ inline PadRumbleRecord& RumbleRecord(uint8_t* base, uint32_t pad) {
 // f1 frame time step: the four pads polled into their records.
 TB_DECLARE_GUEST(PollPads, 0x823B2548)
 // (pad, connected): the connected byte, then the connect callback.
-TB_DECLARE_GUEST(SetPadConnected, 0x823B1968)
+TB_DECLARE_GUEST_SIGNED(SetPadConnected, 0x823B1968, void(uint32_t, uint32_t))
 // (routine address) into the left integer, right integer, left float and
 // right float stick filter words; r3 answers unchanged.
 TB_DECLARE_GUEST_SIGNED(SetPadConfigA, 0x823B1928, void(uint32_t))
@@ -112,15 +112,15 @@ TB_DECLARE_GUEST_SIGNED(SetPadConfigB, 0x823B1938, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(SetPadConfigC, 0x823B1948, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(SetPadConfigD, 0x823B1958, void(uint32_t))
 // (pad, x, y): one stick through its filters into the record.
-TB_DECLARE_GUEST(PadLeftStickUpdate, 0x823B19C8)
-TB_DECLARE_GUEST(PadRightStickUpdate, 0x823B1AC8)
+TB_DECLARE_GUEST_SIGNED(PadLeftStickUpdate, 0x823B19C8, void(uint32_t, int32_t, int32_t))
+TB_DECLARE_GUEST_SIGNED(PadRightStickUpdate, 0x823B1AC8, void(uint32_t, int32_t, int32_t))
 // (pad, bits, mask): edges of the buttons that went down or up.
-TB_DECLARE_GUEST(PadApplyPressEdges, 0x823B1EB0)
-TB_DECLARE_GUEST(PadApplyReleaseEdges, 0x823B1FA0)
+TB_DECLARE_GUEST_SIGNED(PadApplyPressEdges, 0x823B1EB0, void(uint32_t, uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(PadApplyReleaseEdges, 0x823B1FA0, void(uint32_t, uint32_t, uint32_t))
 // (pad, value, threshold, bit)
 TB_DECLARE_GUEST(PadAnalogButtonStep, 0x823B1790)
 // f1 frame time step: hold and repeat timers of every record.
-TB_DECLARE_GUEST(PadRepeatStep, 0x823B1820)
+TB_DECLARE_GUEST_SIGNED(PadRepeatStep, 0x823B1820, void(float))
 // (pad, first value, second value) through the analog filter.
 TB_DECLARE_GUEST(PadAnalogPairAB, 0x823B1C98)
 TB_DECLARE_GUEST(PadAnalogPairXY, 0x823B1D40)
@@ -144,18 +144,18 @@ TB_DECLARE_GUEST(PadRumbleStep, 0x823B28E0)
 // (pad) -> the send flag, cleared.
 TB_DECLARE_GUEST(PadTakeEvent, 0x823B28B8)
 // (address of the vibration records, f1 frame time step)
-TB_DECLARE_GUEST(RumbleTimersStep, 0x823B27D8)
+TB_DECLARE_GUEST_SIGNED(RumbleTimersStep, 0x823B27D8, void(uint32_t, float))
 // (pad)
 TB_DECLARE_GUEST(RumbleStop, 0x823B2788)
-TB_DECLARE_GUEST(RumbleRecordsReset, 0x823B2750)
+TB_DECLARE_GUEST_SIGNED(RumbleRecordsReset, 0x823B2750, void())
 
 // Reset and the layer's own filters.
 TB_DECLARE_GUEST(ResetPads, 0x823B24C0)
-TB_DECLARE_GUEST(PadLayerDefaults, 0x823B2438)
+TB_DECLARE_GUEST_SIGNED(PadLayerDefaults, 0x823B2438, void())
 // (dead zone, limit, axis weight, address of x, address of y)
-TB_DECLARE_GUEST(StickDeadZoneClamp, 0x823B2090)
-TB_DECLARE_GUEST(DefaultLeftStickFilter, 0x823B2278)
-TB_DECLARE_GUEST(DefaultRightStickFilter, 0x823B22F8)
-TB_DECLARE_GUEST(DefaultLeftStickScale, 0x823B21A8)
-TB_DECLARE_GUEST(DefaultRightStickScale, 0x823B2208)
-TB_DECLARE_GUEST(DefaultAnalogButtonFilter, 0x823B2378)
+TB_DECLARE_GUEST_SIGNED(StickDeadZoneClamp, 0x823B2090, void(int32_t, int32_t, int32_t, uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(DefaultLeftStickFilter, 0x823B2278, void(uint32_t, uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(DefaultRightStickFilter, 0x823B22F8, void(uint32_t, uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(DefaultLeftStickScale, 0x823B21A8, void(uint32_t, uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(DefaultRightStickScale, 0x823B2208, void(uint32_t, uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(DefaultAnalogButtonFilter, 0x823B2378, void(uint32_t, uint32_t, uint32_t, uint32_t))

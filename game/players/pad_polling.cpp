@@ -30,14 +30,13 @@ void stick_update(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& 
 
 // The stick step shared by both sticks: the integer pair at `integers` of
 // the record, the float pair at `floats`, each y 4 bytes after its x.
-void stick_step(PPCContext& ctx, uint8_t* base, uint32_t integer_filter_word, uint32_t float_filter_word,
+void stick_step(PPCContext& ctx, uint8_t* base, uint32_t pad, int32_t arg2, int32_t arg3, uint32_t integer_filter_word, uint32_t float_filter_word,
                 uint32_t integers, uint32_t floats) {
-  const uint32_t pad = ctx.r3.u32;
   GuestFrame frame(ctx, 16);
   const uint32_t x = frame.locals();
   const uint32_t y = x + 4;
-  Store32(base, x, static_cast<uint32_t>(ctx.r4.s32));
-  Store32(base, y, static_cast<uint32_t>(ctx.r5.s32));
+  Store32(base, x, static_cast<uint32_t>(arg2));
+  Store32(base, y, static_cast<uint32_t>(arg3));
   CallRoutine(ctx, base, Load32(base, integer_filter_word), {pad, x, y});
   const uint32_t float_filter = Load32(base, float_filter_word);
   const uint32_t record = PadRecordAddress(base, pad);
@@ -88,8 +87,8 @@ TB_GUEST_FUNCTION(PollPads) {
     const uint32_t answer = CallGuest(ctx, base, slots::XInputGetState, {user, state_address(user)});
     const uint32_t pad = record_index(base, user);
     const bool connected = (CallGuest(ctx, base, slots::IsPadConnected, {pad}) & 0xFF) != 0;
-    if (answer == 0 && !connected) CallGuest(ctx, base, slots::SetPadConnected, {pad, 1});
-    if (answer != 0 && connected) CallGuest(ctx, base, slots::SetPadConnected, {pad, 0});
+    if (answer == 0 && !connected) slots::SetPadConnected.Call(ctx, base, pad, 1u);
+    if (answer != 0 && connected) slots::SetPadConnected.Call(ctx, base, pad, 0u);
   }
 
   // The host tick may rewrite the states (keyboard input for user 0).
@@ -103,8 +102,8 @@ TB_GUEST_FUNCTION(PollPads) {
     stick_update(ctx, base, slots::PadRightStickUpdate, pad, state.right_x, state.right_y);
     const uint32_t now = state.buttons;
     const uint32_t changed = now ^ old[user];
-    CallGuest(ctx, base, slots::PadApplyPressEdges, {pad, changed & now, kPadEdgeMask});
-    CallGuest(ctx, base, slots::PadApplyReleaseEdges, {pad, changed & old[user], kPadEdgeMask});
+    slots::PadApplyPressEdges.Call(ctx, base, pad, changed & now, kPadEdgeMask);
+    slots::PadApplyReleaseEdges.Call(ctx, base, pad, changed & old[user], kPadEdgeMask);
     CallGuest(ctx, base, slots::PadAnalogPairAB,
               {pad, full_or_none(now, pads::kButtonA), full_or_none(now, pads::kButtonB)});
     CallGuest(ctx, base, slots::PadAnalogPairXY,
@@ -125,9 +124,8 @@ TB_GUEST_FUNCTION(PollPads) {
   }
 }
 
-TB_GUEST_FUNCTION(SetPadConnected) {
-  const uint32_t pad = ctx.r3.u32;
-  const uint8_t connected = ctx.r4.u32 != 0 ? 1 : 0;
+TB_GUEST_SIGNED_FUNCTION(SetPadConnected, uint32_t pad, uint32_t arg2) {
+  const uint8_t connected = arg2 != 0 ? 1 : 0;
   PadRecord(base, pad).connected = connected;
   CallRoutine(ctx, base, Load32(base, kPadConnectCallback), {pad, connected});
 }
@@ -137,20 +135,20 @@ TB_GUEST_SIGNED_FUNCTION(SetPadConfigB, uint32_t arg1) { Store32(base, kPadConfi
 TB_GUEST_SIGNED_FUNCTION(SetPadConfigC, uint32_t arg1) { Store32(base, kPadConfigC, arg1); }
 TB_GUEST_SIGNED_FUNCTION(SetPadConfigD, uint32_t arg1) { Store32(base, kPadConfigD, arg1); }
 
-TB_GUEST_FUNCTION(PadLeftStickUpdate) {
-  stick_step(ctx, base, kPadConfigA, kPadConfigC, offsetof(PadInputRecord, left_x),
+TB_GUEST_SIGNED_FUNCTION(PadLeftStickUpdate, uint32_t pad, int32_t arg2, int32_t arg3) {
+  stick_step(ctx, base, pad, arg2, arg3, kPadConfigA, kPadConfigC, offsetof(PadInputRecord, left_x),
              offsetof(PadInputRecord, left_fx));
 }
 
-TB_GUEST_FUNCTION(PadRightStickUpdate) {
-  stick_step(ctx, base, kPadConfigB, kPadConfigD, offsetof(PadInputRecord, right_x),
+TB_GUEST_SIGNED_FUNCTION(PadRightStickUpdate, uint32_t pad, int32_t arg2, int32_t arg3) {
+  stick_step(ctx, base, pad, arg2, arg3, kPadConfigB, kPadConfigD, offsetof(PadInputRecord, right_x),
              offsetof(PadInputRecord, right_fx));
 }
 
-TB_GUEST_FUNCTION(PadApplyPressEdges) {
-  auto& r = PadRecord(base, ctx.r3.u32);
-  const uint32_t pressed = ctx.r4.u32;
-  const uint32_t mask = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(PadApplyPressEdges, uint32_t r_address, uint32_t arg2, uint32_t arg3) {
+  auto& r = PadRecord(base, r_address);
+  const uint32_t pressed = arg2;
+  const uint32_t mask = arg3;
   for (uint32_t i = 0; i < 32; ++i) {
     const uint32_t b = 1u << i;
     if ((mask & b) == 0) continue;
@@ -164,10 +162,10 @@ TB_GUEST_FUNCTION(PadApplyPressEdges) {
   }
 }
 
-TB_GUEST_FUNCTION(PadApplyReleaseEdges) {
-  auto& r = PadRecord(base, ctx.r3.u32);
-  const uint32_t released = ctx.r4.u32;
-  const uint32_t mask = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(PadApplyReleaseEdges, uint32_t r_address, uint32_t arg2, uint32_t arg3) {
+  auto& r = PadRecord(base, r_address);
+  const uint32_t released = arg2;
+  const uint32_t mask = arg3;
   for (uint32_t i = 0; i < 32; ++i) {
     const uint32_t b = 1u << i;
     if ((mask & b) == 0) continue;
@@ -199,8 +197,7 @@ TB_GUEST_FUNCTION(PadAnalogButtonStep) {
   }
 }
 
-TB_GUEST_FUNCTION(PadRepeatStep) {
-  const float dt = static_cast<float>(ctx.f1.f64);
+TB_GUEST_SIGNED_FUNCTION(PadRepeatStep, float dt) {
   const int32_t count = static_cast<int32_t>(Load32(base, kPadCountWord));
   if (count <= 0) return;
   const float rest = ImageFloat(base, kConstA80);

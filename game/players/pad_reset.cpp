@@ -38,20 +38,14 @@ constexpr int32_t kLeftStickLimit = 72, kLeftStickAxisWeight = 40;
 constexpr int32_t kRightStickLimit = 59, kRightStickAxisWeight = 31;
 constexpr int32_t kAnalogDeadZone = 40, kAnalogCeiling = 190;
 
-void stick_filter(PPCContext& ctx, uint8_t* base, uint32_t scale_address, int32_t limit, int32_t weight) {
-  const uint32_t x = ctx.r4.u32;
-  const uint32_t y = ctx.r5.u32;
+void stick_filter(PPCContext& ctx, uint8_t* base, uint32_t x, uint32_t y, uint32_t scale_address, int32_t limit, int32_t weight) {
   const float scale = ImageFloat(base, scale_address);
   for (uint32_t a : {x, y}) {
     const float v = static_cast<float>(static_cast<int32_t>(Load32(base, a))) * scale;
     Store32(base, a, static_cast<uint32_t>(to_int32(v)));
   }
-  ctx.r3.u64 = kStickDeadZone;
-  ctx.r4.u64 = static_cast<uint32_t>(limit);
-  ctx.r5.u64 = static_cast<uint32_t>(weight);
-  ctx.r6.u64 = x;
-  ctx.r7.u64 = y;
-  TB_CALL(StickDeadZoneClamp);
+  slots::StickDeadZoneClamp.Call(ctx, base, kStickDeadZone, static_cast<int32_t>(limit),
+                                 static_cast<int32_t>(weight), x, y);
 }
 
 uint8_t analog_value(uint8_t raw, float scale) {
@@ -68,13 +62,13 @@ TB_GUEST_FUNCTION(ResetPads) {
   if (Load8(base, kPadsInitialised) == 0) rex::FillBytes(base, kPadResetArea, 0, 16);
   for (uint32_t d = 0; d < kPadLayerPads; ++d) {
     Store8(base, kPadUserMap + d, static_cast<uint8_t>(d));
-    CallGuest(ctx, base, slots::SetPadConnected, {d, 0});
+    slots::SetPadConnected.Call(ctx, base, d, 0u);
   }
   TB_CALL(RumbleRecordsReset);
   Store8(base, kPadsInitialised, 1);
 }
 
-TB_GUEST_FUNCTION(PadLayerDefaults) {
+TB_GUEST_SIGNED_FUNCTION(PadLayerDefaults) {
   Store32(base, kPadConfigD, slots::DefaultRightStickScale.guest_address());
   StoreF32(base, kPadRepeatDelay, ImageFloat(base, kConstAD8));
   Store32(base, kPadInputRecords, kPadRecordStorage);
@@ -90,12 +84,7 @@ TB_GUEST_FUNCTION(PadLayerDefaults) {
 
 // A square dead zone on each axis, then an octagonal limit: along an axis a
 // deflection of the limit, on the diagonal the axis weight per component.
-TB_GUEST_FUNCTION(StickDeadZoneClamp) {
-  const int32_t dead = ctx.r3.s32;
-  const int32_t limit = ctx.r4.s32;
-  const int32_t weight = ctx.r5.s32;
-  const uint32_t px = ctx.r6.u32;
-  const uint32_t py = ctx.r7.u32;
+TB_GUEST_SIGNED_FUNCTION(StickDeadZoneClamp, int32_t dead, int32_t limit, int32_t weight, uint32_t px, uint32_t py) {
   const int32_t x = static_cast<int32_t>(Load32(base, px));
   const int32_t y = static_cast<int32_t>(Load32(base, py));
   const int32_t sx = x < 0 ? -1 : 1;
@@ -120,18 +109,18 @@ TB_GUEST_FUNCTION(StickDeadZoneClamp) {
   Store32(base, py, static_cast<uint32_t>(mul32(sy, ay)));
 }
 
-TB_GUEST_FUNCTION(DefaultLeftStickFilter) {
-  stick_filter(ctx, base, kLeftStickFilterScale, kLeftStickLimit, kLeftStickAxisWeight);
+TB_GUEST_SIGNED_FUNCTION(DefaultLeftStickFilter, uint32_t, uint32_t x, uint32_t y) {
+  stick_filter(ctx, base, x, y, kLeftStickFilterScale, kLeftStickLimit, kLeftStickAxisWeight);
 }
-TB_GUEST_FUNCTION(DefaultRightStickFilter) {
-  stick_filter(ctx, base, kRightStickFilterScale, kRightStickLimit, kRightStickAxisWeight);
+TB_GUEST_SIGNED_FUNCTION(DefaultRightStickFilter, uint32_t, uint32_t x, uint32_t y) {
+  stick_filter(ctx, base, x, y, kRightStickFilterScale, kRightStickLimit, kRightStickAxisWeight);
 }
 
-TB_GUEST_FUNCTION(DefaultLeftStickScale) {
+TB_GUEST_SIGNED_FUNCTION(DefaultLeftStickScale, uint32_t, uint32_t arg2, uint32_t arg3) {
   const double scale = ImageFloat(base, kLeftStickFloatScale);
   const double low = ImageDouble(base, kLeftStickFloatLow);
   const double high = ImageDouble(base, kConstAA8);
-  for (uint32_t a : {ctx.r4.u32, ctx.r5.u32}) {
+  for (uint32_t a : {arg2, arg3}) {
     double v = static_cast<double>(LoadF32(base, a)) * scale;
     v = v >= low ? v : low;
     v = v <= high ? v : high;
@@ -139,11 +128,11 @@ TB_GUEST_FUNCTION(DefaultLeftStickScale) {
   }
 }
 
-TB_GUEST_FUNCTION(DefaultRightStickScale) {
+TB_GUEST_SIGNED_FUNCTION(DefaultRightStickScale, uint32_t, uint32_t arg2, uint32_t arg3) {
   const float scale = ImageFloat(base, kRightStickFloatScale);
   const float high = ImageFloat(base, kImageMinusOne);
   const float low = ImageFloat(base, kConstAD8);
-  for (uint32_t a : {ctx.r4.u32, ctx.r5.u32}) {
+  for (uint32_t a : {arg2, arg3}) {
     float v = LoadF32(base, a) * scale;
     if (v > high)
       v = high;
@@ -153,7 +142,7 @@ TB_GUEST_FUNCTION(DefaultRightStickScale) {
   }
 }
 
-TB_GUEST_FUNCTION(DefaultAnalogButtonFilter) {
+TB_GUEST_SIGNED_FUNCTION(DefaultAnalogButtonFilter, uint32_t, uint32_t, uint32_t arg3, uint32_t arg4) {
   const float scale = ImageFloat(base, kAnalogFilterScale);
-  for (uint32_t a : {ctx.r5.u32, ctx.r6.u32}) Store8(base, a, analog_value(Load8(base, a), scale));
+  for (uint32_t a : {arg3, arg4}) Store8(base, a, analog_value(Load8(base, a), scale));
 }

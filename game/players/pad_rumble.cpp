@@ -88,9 +88,7 @@ TB_GUEST_FUNCTION(PadTakeEvent) {
   r.send = 0;
 }
 
-TB_GUEST_FUNCTION(RumbleTimersStep) {
-  const uint32_t vibration = ctx.r3.u32;
-  const float dt = static_cast<float>(ctx.f1.f64);
+TB_GUEST_SIGNED_FUNCTION(RumbleTimersStep, uint32_t vibration, float dt) {
   const float rest = ImageFloat(base, kConstA80);
   for (uint32_t n = 0; n < kPadLayerPads; ++n) {
     auto& r = RumbleRecord(base, n);
@@ -123,7 +121,7 @@ TB_GUEST_FUNCTION(RumbleStop) {
   r.active = 0;
 }
 
-TB_GUEST_FUNCTION(RumbleRecordsReset) {
+TB_GUEST_SIGNED_FUNCTION(RumbleRecordsReset) {
   for (uint32_t n = 0; n < kPadLayerPads; ++n) {
     auto& r = RumbleRecord(base, n);
     r.enabled = 1;

@@ -37,7 +37,7 @@ uint32_t through_rename_hook(PPCContext& ctx, uint8_t* base, uint32_t word, uint
 
 // The renamed player's object, its name and a message to every connected peer.
 void rename_in_place(PPCContext& ctx, uint8_t* base, uint32_t slot, uint32_t name, uint32_t iterator) {
-  CallGuest(ctx, base, slots::StringAssignNarrow, {name_string(slot), name});
+  slots::StringAssignNarrow.Call(ctx, base, name_string(slot), name);
   const uint32_t object = PlayersCallsUp().net_object_find_by_user_word.Call(
       ctx, base, static_cast<uint32_t>(SlotAt(base, slot).user_index.get()));
   if (object == 0) return;
@@ -46,7 +46,7 @@ void rename_in_place(PPCContext& ctx, uint8_t* base, uint32_t slot, uint32_t nam
   for (uint32_t entry; (entry = Load32(base, iterator + 8)) != 0; slots::SafeIterNext.Call(ctx, base, iterator)) {
     const uint32_t memory = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(PlayerNameMessage)});
     if (memory == 0) continue;
-    const uint32_t message = CallGuest(ctx, base, slots::InitPlayerNameMessage, {memory, object});
+    const uint32_t message = slots::InitPlayerNameMessage.Call(ctx, base, memory, object);
     CallGuest(ctx, base, slots::NetMessageSetDelivery, {message, 300, 0xFFFFFFFFu});
     CallGuest(ctx, base, slots::NetMessageQueue, {message, Load32(base, entry + 16)});
   }
@@ -81,11 +81,11 @@ TB_GUEST_FUNCTION(UpdatePlayerIdentities) {
   const uint32_t kind = through_rename_hook(ctx, base, hook_word, IdKindTest(id) ? 1 : 0);
   rex::FillBytes(base, name, 0, kNameSize);
   CallGuest(ctx, base, slots::__imp__XamUserGetName, {static_cast<uint32_t>(user), name, kNameSize});
-  CallGuest(ctx, base, slots::StringConstructNarrow, {temp, name});
+  slots::StringConstructNarrow.Call(ctx, base, temp, name);
 
   bool set_up_anew = slot == 0;
   if (slot != 0) {
-    if (CallGuest(ctx, base, slots::StringsEqual, {name_string(slot), temp}) != 0) {
+    if (slots::StringsEqual.Call(ctx, base, name_string(slot), temp) != 0) {
       result = 0;
     } else {
       const uint32_t had_kind = through_rename_hook(ctx, base, hook_word, SlotAt(base, slot).id_kind);
@@ -105,11 +105,11 @@ TB_GUEST_FUNCTION(UpdatePlayerIdentities) {
   if (set_up_anew) {
     slot = CallGuest(ctx, base, slots::FindPlayerSlot, {static_cast<uint32_t>(user)});
     if (slot != 0) {
-      CallGuest(ctx, base, slots::ClearPlayerSlot, {slot});
+      slots::ClearPlayerSlot.Call(ctx, base, slot);
       SlotAt(base, slot).in_use = 1;
-      CallGuest(ctx, base, slots::BoundedNarrowCopy,
-                {slot + static_cast<uint32_t>(offsetof(PlayerSlot, save_file_name)), kSaveFileName, kSaveFileNameSize});
-      CallGuest(ctx, base, slots::StringAssignNarrow, {name_string(slot), name});
+      slots::BoundedNarrowCopy.Call(ctx, base, slot + static_cast<uint32_t>(offsetof(PlayerSlot, save_file_name)),
+                                    kSaveFileName, static_cast<int32_t>(kSaveFileNameSize));
+      slots::StringAssignNarrow.Call(ctx, base, name_string(slot), name);
       SlotAt(base, slot).user_index = user;
       CallGuest(ctx, base, slots::SetPlayerSlotKeepsProfile, {slot, 1});
     }
@@ -123,19 +123,19 @@ TB_GUEST_FUNCTION(UpdatePlayerIdentities) {
   }
   // Every slot is taken: nothing to update, and nothing was set up.
   if (slot == 0) {
-    CallGuest(ctx, base, slots::StringRelease, {temp});
+    slots::StringRelease.Call(ctx, base, temp);
     ctx.r3.u64 = 0;
     return;
   }
-  CallGuest(ctx, base, slots::StringAssignNarrow, {name_string(slot), name});
+  slots::StringAssignNarrow.Call(ctx, base, name_string(slot), name);
   SlotAt(base, slot).user_index = user;
   SlotAt(base, slot).online_id = id;
-  CallGuest(ctx, base, slots::StringRelease, {temp});
+  slots::StringRelease.Call(ctx, base, temp);
   ctx.r3.u64 = result;
 }
 
-TB_GUEST_FUNCTION(IsPlayerSlotOnline) {
-  ctx.r3.u64 = online_user(base, SlotAt(base, ctx.r3.u32).user_index) ? 1 : 0;
+TB_GUEST_SIGNED_FUNCTION(IsPlayerSlotOnline, uint32_t arg1) {
+  return online_user(base, SlotAt(base, arg1).user_index) ? 1 : 0;
 }
 
 TB_GUEST_SIGNED_FUNCTION(FindOnlinePlayerSlot) {
@@ -160,14 +160,11 @@ TB_GUEST_FUNCTION(NarrowNameCopy) {
   }
   const auto& s = View<SlotString>(base, string);
   const int64_t length = s.length;
-  CallGuest(ctx, base, slots::NarrowNameChars, {dest, s.chars, size});
+  slots::NarrowNameChars.Call(ctx, base, dest, static_cast<uint32_t>(s.chars), size);
   ctx.r3.u64 = static_cast<int64_t>(size) >= length + 1 ? 1 : 0;
 }
 
-TB_GUEST_FUNCTION(NarrowNameChars) {
-  const uint32_t dest = ctx.r3.u32;
-  const uint32_t src = ctx.r4.u32;
-  const uint32_t size = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(NarrowNameChars, uint32_t dest, uint32_t src, uint32_t size) {
   if (size == 0) return;
   for (uint32_t i = 0; i < size; ++i) {
     const uint16_t c = Load16(base, src + 2 * i);
@@ -178,7 +175,7 @@ TB_GUEST_FUNCTION(NarrowNameChars) {
   Store8(base, dest + size - 1, 0);
 }
 
-TB_GUEST_FUNCTION(CreatePlayerNameMessage) {
+TB_GUEST_SIGNED_FUNCTION(CreatePlayerNameMessage) {
   const uint32_t memory = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(PlayerNameMessage)});
   if (memory != 0) {
     auto& m = View<PlayerNameMessage>(base, memory);
@@ -186,14 +183,12 @@ TB_GUEST_FUNCTION(CreatePlayerNameMessage) {
     m.object_id = ImageWord(base, kReceivedObjectIdWord);
     m.name[0] = 0;
   }
-  ctx.r3.u64 = memory;
+  return memory;
 }
 
-TB_GUEST_FUNCTION(PlayerNameMessageClassId) { ctx.r3.u64 = kPlayerNameClassId; }
+TB_GUEST_SIGNED_FUNCTION(PlayerNameMessageClassId) { return kPlayerNameClassId; }
 
-TB_GUEST_FUNCTION(InitPlayerNameMessage) {
-  const uint32_t message = ctx.r3.u32;
-  const uint32_t object = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(InitPlayerNameMessage, uint32_t message, uint32_t object) {
   auto& m = View<PlayerNameMessage>(base, message);
   message_header(m);
   m.object_id = View<NetRecord>(base, object).object_id.get();
@@ -201,12 +196,10 @@ TB_GUEST_FUNCTION(InitPlayerNameMessage) {
   rex::FillBytes(base, message + offsetof(PlayerNameMessage, name), 0, kNameSize);
   crt::Strncpy(base, message + offsetof(PlayerNameMessage, name), object + 768, kNameSize - 1);
   Store8(base, message + 59, 0);
-  ctx.r3.u64 = message;
+  return message;
 }
 
-TB_GUEST_FUNCTION(WritePlayerNameMessage) {
-  const uint32_t message = ctx.r3.u32;
-  const uint32_t stream = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(WritePlayerNameMessage, uint32_t message, uint32_t stream) {
   const uint32_t class_id = CallGuestAddress(ctx, base, Load32(base, Load32(base, message) + 4), {message});
   CallGuest(ctx, base, slots::BitStreamWrite, {stream, class_id, 8});
   CallGuest(ctx, base, slots::BitStreamWrite, {stream, View<PlayerNameMessage>(base, message).object_id, 7});
@@ -217,9 +210,7 @@ TB_GUEST_FUNCTION(WritePlayerNameMessage) {
   CallGuest(ctx, base, slots::BitStreamWriteBytes, {stream, name, n});
 }
 
-TB_GUEST_FUNCTION(ReadPlayerNameMessage) {
-  const uint32_t message = ctx.r3.u32;
-  const uint32_t stream = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(ReadPlayerNameMessage, uint32_t message, uint32_t stream) {
   CallGuest(ctx, base, slots::BitStreamRead, {stream, 8});
   const uint32_t object_id = CallGuest(ctx, base, slots::BitStreamRead, {stream, 7});
   View<PlayerNameMessage>(base, message).object_id = object_id;
@@ -236,8 +227,7 @@ TB_GUEST_FUNCTION(ReadPlayerNameMessage) {
   rex::FillBytes(base, name + kept, 0, kNameSize - kept);
 }
 
-TB_GUEST_FUNCTION(ApplyPlayerNameMessage) {
-  const uint32_t message = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(ApplyPlayerNameMessage, uint32_t message) {
   const auto& m = View<PlayerNameMessage>(base, message);
   const uint32_t object = PlayersCallsUp().net_object_map_find.Call(ctx, base, static_cast<uint32_t>(m.object_id));
   if (object != 0) {
@@ -245,5 +235,5 @@ TB_GUEST_FUNCTION(ApplyPlayerNameMessage) {
     if (record != 0 && static_cast<uint32_t>(View<PeerRecord>(base, record).connection.get()) == static_cast<uint32_t>(m.connection.get()))
       PlayersCallsUp().net_name_copy.Call(ctx, base, object, message + static_cast<uint32_t>(offsetof(PlayerNameMessage, name)));
   }
-  ctx.r3.u64 = 1;
+  return 1;
 }

@@ -44,7 +44,7 @@ inline bool IdKindTest(uint64_t id) { return ((id >> 48) & 0xF) == 9 && ((id >> 
 // (local user 0..3) -> 1 when the user's slot was set up anew, else 0.
 TB_DECLARE_GUEST(UpdatePlayerIdentities, 0x82185298)
 // (slot) -> 1 when its local user is signed in online and the service is up.
-TB_DECLARE_GUEST(IsPlayerSlotOnline, 0x82183990)
+TB_DECLARE_GUEST_SIGNED(IsPlayerSlotOnline, 0x82183990, uint32_t(uint32_t))
 // () -> the slot of user 0 when online, else 0.
 TB_DECLARE_GUEST_SIGNED(FindOnlinePlayerSlot, 0x82184A40, uint32_t())
 // () -> 1 when user 0 is online and not refused presence.
@@ -54,12 +54,12 @@ TB_DECLARE_GUEST(PlayerSlotUserId, 0x82183858)
 // (string, destination, size) -> 1 when the whole name fitted.
 TB_DECLARE_GUEST(NarrowNameCopy, 0x82182938)
 // (destination, UTF-16 source, size)
-TB_DECLARE_GUEST(NarrowNameChars, 0x82183588)
+TB_DECLARE_GUEST_SIGNED(NarrowNameChars, 0x82183588, void(uint32_t, uint32_t, uint32_t))
 // The player-name message class: factory, class id, set-up for sending,
 // wire writer and reader, and the receiver's step.
-TB_DECLARE_GUEST(CreatePlayerNameMessage, 0x82184280)
-TB_DECLARE_GUEST(PlayerNameMessageClassId, 0x821841E0)
-TB_DECLARE_GUEST(InitPlayerNameMessage, 0x821841E8)
-TB_DECLARE_GUEST(WritePlayerNameMessage, 0x82184310)
-TB_DECLARE_GUEST(ReadPlayerNameMessage, 0x821843A8)
-TB_DECLARE_GUEST(ApplyPlayerNameMessage, 0x82184410)
+TB_DECLARE_GUEST_SIGNED(CreatePlayerNameMessage, 0x82184280, uint32_t())
+TB_DECLARE_GUEST_SIGNED(PlayerNameMessageClassId, 0x821841E0, uint32_t())
+TB_DECLARE_GUEST_SIGNED(InitPlayerNameMessage, 0x821841E8, uint32_t(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(WritePlayerNameMessage, 0x82184310, void(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(ReadPlayerNameMessage, 0x821843A8, void(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(ApplyPlayerNameMessage, 0x82184410, uint32_t(uint32_t))

@@ -31,9 +31,8 @@ void get_bit(PPCContext& ctx, uint8_t* base, uint32_t bit) {
 }
 
 // Only the value 1 sets a bit.
-void set_bit(PPCContext& ctx, uint8_t* base, uint32_t bit) {
-  const uint32_t value = ctx.r4.u32;
-  const uint32_t slot = slot_of(ctx, base, ctx.r3.u32);
+void set_bit(PPCContext& ctx, uint8_t* base, uint32_t arg1, uint32_t value, uint32_t bit) {
+  const uint32_t slot = slot_of(ctx, base, arg1);
   if (slot != 0) CallGuest(ctx, base, slots::SetPlayerOptionBit, {slot, bit, value == 1 ? 1u : 0u});
 }
 
@@ -51,8 +50,7 @@ void get_volume(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& ge
   ctx.r3.u64 = slot == 0 ? 0 : ((CallGuest(ctx, base, getter, {slot}) & 0xFF) * 256u) & 0xFFFF;
 }
 
-void set_volume(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& setter) {
-  const uint32_t level = ctx.r3.u32;
+void set_volume(PPCContext& ctx, uint8_t* base, uint32_t level, const rex::GuestFunctionSlot& setter) {
   const uint32_t slot = primary(ctx, base);
   if (slot != 0) CallGuest(ctx, base, setter, {slot, (level >> 8) & 0xFF});
 }
@@ -67,14 +65,14 @@ TB_GUEST_FUNCTION(GetPlayerOptionBit7) { get_bit(ctx, base, 7); }
 TB_GUEST_FUNCTION(GetPlayerOptionBit8) { get_bit(ctx, base, 8); }
 TB_GUEST_FUNCTION(GetPlayerOptionBit9) { get_bit(ctx, base, 9); }
 TB_GUEST_FUNCTION(GetPlayerOptionBit18) { get_bit(ctx, base, 18); }
-TB_GUEST_FUNCTION(SetPlayerOptionBit3) { set_bit(ctx, base, 3); }
-TB_GUEST_FUNCTION(SetPlayerOptionBit4) { set_bit(ctx, base, 4); }
-TB_GUEST_FUNCTION(SetPlayerOptionBit5) { set_bit(ctx, base, 5); }
-TB_GUEST_FUNCTION(SetPlayerOptionBit6) { set_bit(ctx, base, 6); }
-TB_GUEST_FUNCTION(SetPlayerOptionBit7) { set_bit(ctx, base, 7); }
-TB_GUEST_FUNCTION(SetPlayerOptionBit8) { set_bit(ctx, base, 8); }
-TB_GUEST_FUNCTION(SetPlayerOptionBit9) { set_bit(ctx, base, 9); }
-TB_GUEST_FUNCTION(SetPlayerOptionBit18) { set_bit(ctx, base, 18); }
+TB_GUEST_SIGNED_FUNCTION(SetPlayerOptionBit3, uint32_t arg1, uint32_t value) { set_bit(ctx, base, arg1, value, 3); }
+TB_GUEST_SIGNED_FUNCTION(SetPlayerOptionBit4, uint32_t arg1, uint32_t value) { set_bit(ctx, base, arg1, value, 4); }
+TB_GUEST_SIGNED_FUNCTION(SetPlayerOptionBit5, uint32_t arg1, uint32_t value) { set_bit(ctx, base, arg1, value, 5); }
+TB_GUEST_SIGNED_FUNCTION(SetPlayerOptionBit6, uint32_t arg1, uint32_t value) { set_bit(ctx, base, arg1, value, 6); }
+TB_GUEST_SIGNED_FUNCTION(SetPlayerOptionBit7, uint32_t arg1, uint32_t value) { set_bit(ctx, base, arg1, value, 7); }
+TB_GUEST_SIGNED_FUNCTION(SetPlayerOptionBit8, uint32_t arg1, uint32_t value) { set_bit(ctx, base, arg1, value, 8); }
+TB_GUEST_SIGNED_FUNCTION(SetPlayerOptionBit9, uint32_t arg1, uint32_t value) { set_bit(ctx, base, arg1, value, 9); }
+TB_GUEST_SIGNED_FUNCTION(SetPlayerOptionBit18, uint32_t arg1, uint32_t value) { set_bit(ctx, base, arg1, value, 18); }
 
 TB_GUEST_FUNCTION(GetPrimaryOptionBit) { ctx.r3.u64 = test_bit(ctx, base, primary(ctx, base), ctx.r3.u32); }
 
@@ -111,8 +109,8 @@ TB_GUEST_FUNCTION(SetPrimaryOption13) {
 
 TB_GUEST_FUNCTION(GetPrimaryVolumeA) { get_volume(ctx, base, slots::GetPlayerVolumeA); }
 TB_GUEST_FUNCTION(GetPrimaryVolumeB) { get_volume(ctx, base, slots::GetPlayerVolumeB); }
-TB_GUEST_FUNCTION(SetPrimaryVolumeA) { set_volume(ctx, base, slots::SetPlayerVolumeA); }
-TB_GUEST_FUNCTION(SetPrimaryVolumeB) { set_volume(ctx, base, slots::SetPlayerVolumeB); }
+TB_GUEST_SIGNED_FUNCTION(SetPrimaryVolumeA, uint32_t level) { set_volume(ctx, base, level, slots::SetPlayerVolumeA); }
+TB_GUEST_SIGNED_FUNCTION(SetPrimaryVolumeB, uint32_t level) { set_volume(ctx, base, level, slots::SetPlayerVolumeB); }
 
 TB_GUEST_FUNCTION(GetPlayerOptionByIndex) {
   static const rex::GuestFunctionSlot* const kGetters[] = {

@@ -3,6 +3,7 @@
 // and the current player's control layout, built in player_options.cpp.
 #include "players/player_record.h"
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb {
 // The player record's layout word, then its float, list offset and mark word.
@@ -17,14 +18,14 @@ TB_DECLARE_GUEST(ControlLayoutNameText, 0x820C28E0)
 TB_DECLARE_GUEST(DisplayAspectFactor, 0x820C32B8)
 
 // (player index, value): the option bit set for the value 1, else cleared.
-TB_DECLARE_GUEST(SetPlayerOptionBit3, 0x820C2C80)
-TB_DECLARE_GUEST(SetPlayerOptionBit4, 0x820C2D18)
-TB_DECLARE_GUEST(SetPlayerOptionBit5, 0x820C2E48)
-TB_DECLARE_GUEST(SetPlayerOptionBit6, 0x820C2EE0)
-TB_DECLARE_GUEST(SetPlayerOptionBit7, 0x820C2DB0)
-TB_DECLARE_GUEST(SetPlayerOptionBit8, 0x820C2F78)
-TB_DECLARE_GUEST(SetPlayerOptionBit9, 0x820C3010)
-TB_DECLARE_GUEST(SetPlayerOptionBit18, 0x820C30A8)
+TB_DECLARE_GUEST_SIGNED(SetPlayerOptionBit3, 0x820C2C80, void(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(SetPlayerOptionBit4, 0x820C2D18, void(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(SetPlayerOptionBit5, 0x820C2E48, void(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(SetPlayerOptionBit6, 0x820C2EE0, void(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(SetPlayerOptionBit7, 0x820C2DB0, void(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(SetPlayerOptionBit8, 0x820C2F78, void(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(SetPlayerOptionBit9, 0x820C3010, void(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(SetPlayerOptionBit18, 0x820C30A8, void(uint32_t, uint32_t))
 
 // (bit) -> that bit of the primary slot, 0 without one.
 TB_DECLARE_GUEST(GetPrimaryOptionBit, 0x820C2BC0)
@@ -37,8 +38,8 @@ TB_DECLARE_GUEST(SetPrimaryOption13, 0x820C3240)
 // (level).
 TB_DECLARE_GUEST(GetPrimaryVolumeA, 0x820C5800)
 TB_DECLARE_GUEST(GetPrimaryVolumeB, 0x820C5868)
-TB_DECLARE_GUEST(SetPrimaryVolumeA, 0x820C5830)
-TB_DECLARE_GUEST(SetPrimaryVolumeB, 0x820C5898)
+TB_DECLARE_GUEST_SIGNED(SetPrimaryVolumeA, 0x820C5830, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(SetPrimaryVolumeB, 0x820C5898, void(uint32_t))
 
 // (player index, option index 0..9) -> that option's value, 0 for other indexes.
 TB_DECLARE_GUEST(GetPlayerOptionByIndex, 0x820C5B28)

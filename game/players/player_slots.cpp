@@ -23,7 +23,7 @@ constexpr uint16_t kDefaultBlockWord = 58;
 bool idle_state(int32_t state) { return state == kSlotStateIdle || state == kSlotStateIdleToo; }
 
 void assign(PPCContext& ctx, uint8_t* base, uint32_t slot, int32_t user) {
-  CallGuest(ctx, base, slots::AssignPlayerSlot, {slot, static_cast<uint32_t>(user)});
+  slots::AssignPlayerSlot.Call(ctx, base, slot, static_cast<int32_t>(user));
 }
 
 // A release that was waiting for the slot to settle: the slot goes back to no user.
@@ -54,7 +54,7 @@ void set_marked_byte(uint8_t* base, uint32_t slot, uint32_t offset, uint8_t valu
 
 void once_for_the_program(PPCContext& ctx, uint8_t* base) {
   const uint32_t text = CallGuest(ctx, base, slots::TextById, {kContentDisplayNameText});
-  CallGuest(ctx, base, slots::BoundedWideCopy, {kContentDisplayName, text, kContentDisplayNameLength});
+  slots::BoundedWideCopy.Call(ctx, base, kContentDisplayName, text, static_cast<int32_t>(kContentDisplayNameLength));
   for (uint32_t i = 0; i < kSlotWorkBufferCount; ++i) {
     const uint32_t buffer = CallGuest(ctx, base, slots::PoolAllocRaw, {kSharedWorkBufferSize, 0});
     if (buffer != 0) rex::FillBytes(base, buffer, 0, kSharedWorkBufferSize);
@@ -82,7 +82,7 @@ TB_GUEST_SIGNED_FUNCTION(InitPlayerSlots) {
   bool all = true;
   for (uint32_t i = 0; i < kPlayerSlotCount; ++i) {
     const uint32_t slot = CallGuest(ctx, base, slots::GameAlloc, {kPlayerSlotSize});
-    if (slot != 0) CallGuest(ctx, base, slots::ConstructPlayerSlot, {slot});
+    if (slot != 0) slots::ConstructPlayerSlot.Call(ctx, base, slot);
     Store32(base, kPlayerSlots + 4 * i, slot);
     all = all && slot != 0;
   }
@@ -101,15 +101,14 @@ TB_GUEST_SIGNED_FUNCTION(InitPlayerSlots) {
   }
 }
 
-TB_GUEST_FUNCTION(ConstructPlayerSlot) {
-  const uint32_t slot = ctx.r3.u32;
-  CallGuest(ctx, base, slots::StringInit, {slot + static_cast<uint32_t>(offsetof(PlayerSlot, name))});
-  CallGuest(ctx, base, slots::StringInit, {slot + static_cast<uint32_t>(offsetof(PlayerSlot, save_display_name))});
+TB_GUEST_SIGNED_FUNCTION(ConstructPlayerSlot, uint32_t slot) {
+  slots::StringInit.Call(ctx, base, slot + static_cast<uint32_t>(offsetof(PlayerSlot, name)));
+  slots::StringInit.Call(ctx, base, slot + static_cast<uint32_t>(offsetof(PlayerSlot, save_display_name)));
   SlotAt(base, slot).save_file_name[0] = 0;
   PlayersCallsUp().player_slot_session_reset.Call(ctx, base, slot + static_cast<uint32_t>(offsetof(PlayerSlot, session_record)));
   SlotAt(base, slot).found_file_name[0] = 0;
-  CallGuest(ctx, base, slots::StringInit, {slot + static_cast<uint32_t>(offsetof(PlayerSlot, delete_display_name))});
-  CallGuest(ctx, base, slots::StringInit, {slot + static_cast<uint32_t>(offsetof(PlayerSlot, step_text))});
+  slots::StringInit.Call(ctx, base, slot + static_cast<uint32_t>(offsetof(PlayerSlot, delete_display_name)));
+  slots::StringInit.Call(ctx, base, slot + static_cast<uint32_t>(offsetof(PlayerSlot, step_text)));
   if (Load8(base, kSlotGlobalsReady) == 0) once_for_the_program(ctx, base);
   TB_CALL(ResetPlayerSettings);
   copy_template(base, slot);
@@ -142,7 +141,7 @@ TB_GUEST_FUNCTION(ConstructPlayerSlot) {
   s.keeps_profile = 0;
   CallGuest(ctx, base, slots::SetPlayerSlotKeepsProfile, {slot, 0});
   SlotAt(base, slot).work_buffer = 0;
-  CallGuest(ctx, base, slots::ClearPlayerSlot, {slot});
+  slots::ClearPlayerSlot.Call(ctx, base, slot);
 
   const uint32_t buffer = CallGuest(ctx, base, slots::GameAlloc, {kSlotWorkBufferSize});
   auto& after = SlotAt(base, slot);
@@ -152,8 +151,7 @@ TB_GUEST_FUNCTION(ConstructPlayerSlot) {
   after.byte42517 = 0;
 }
 
-TB_GUEST_FUNCTION(ClearPlayerSlot) {
-  const uint32_t slot = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(ClearPlayerSlot, uint32_t slot) {
   copy_template(base, slot);
   auto& s = SlotAt(base, slot);
   s.save_file_name[0] = 0;
@@ -192,10 +190,8 @@ TB_GUEST_FUNCTION(ClearPlayerSlot) {
   t.signin_flow_running = 1;
 }
 
-TB_GUEST_FUNCTION(AssignPlayerSlot) {
-  const uint32_t slot = ctx.r3.u32;
-  const int32_t user = ctx.r4.s32;
-  CallGuest(ctx, base, slots::ClearPlayerSlot, {slot});
+TB_GUEST_SIGNED_FUNCTION(AssignPlayerSlot, uint32_t slot, int32_t user) {
+  slots::ClearPlayerSlot.Call(ctx, base, slot);
 
   GuestFrame frame(ctx, 32);
   const uint32_t random = frame.locals();
@@ -211,7 +207,7 @@ TB_GUEST_FUNCTION(AssignPlayerSlot) {
   s.id_kind = 0;
   copy_template(base, slot);
   s.in_use = 1;
-  CallGuest(ctx, base, slots::StringAssignNarrow, {slot + static_cast<uint32_t>(offsetof(PlayerSlot, name)), name});
+  slots::StringAssignNarrow.Call(ctx, base, slot + static_cast<uint32_t>(offsetof(PlayerSlot, name)), name);
   auto& t = SlotAt(base, slot);
   t.user_index = user;
   t.online_id = 0;
@@ -250,7 +246,7 @@ TB_GUEST_FUNCTION(SetPlayerSlotKeepsProfile) {
     // to release (it would hand this slot's user on a second time).
     s.keeps_profile = 0;
     assign(ctx, base, slot, kNoUser);
-    CallGuest(ctx, base, slots::RequestPlayerSlotState, {slot, static_cast<uint32_t>(kSlotStateIdle)});
+    slots::RequestPlayerSlotState.Call(ctx, base, slot, static_cast<int32_t>(kSlotStateIdle));
     SlotAt(base, slot).state = kSlotStateIdle;
     SlotAt(base, slot).keeps_profile = 0;
   } else {
@@ -259,20 +255,17 @@ TB_GUEST_FUNCTION(SetPlayerSlotKeepsProfile) {
   }
 }
 
-TB_GUEST_FUNCTION(RequestPlayerSlotState) {
-  const uint32_t slot = ctx.r3.u32;
-  int32_t state = ctx.r4.s32;
+TB_GUEST_SIGNED_FUNCTION(RequestPlayerSlotState, uint32_t slot, int32_t state) {
   auto& s = SlotAt(base, slot);
   if (s.release_pending != 0 && (idle_state(s.requested_state) || idle_state(state))) {
     release_now(ctx, base, slot);
     state = kSlotStateIdle;
   }
   SlotAt(base, slot).requested_state = state;
-  ctx.r3.u64 = 1;
+  return 1;
 }
 
-TB_GUEST_FUNCTION(RequestPlayerSettingsWrite) {
-  const uint32_t slot = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(RequestPlayerSettingsWrite, uint32_t slot) {
   if (SlotAt(base, slot).state != kSlotStateIdle) return;
   int32_t request = kSlotStateWriteSettings;
   if (SlotAt(base, slot).release_pending != 0 && idle_state(SlotAt(base, slot).requested_state)) {
@@ -282,15 +275,13 @@ TB_GUEST_FUNCTION(RequestPlayerSettingsWrite) {
   SlotAt(base, slot).requested_state = request;
 }
 
-TB_GUEST_FUNCTION(SavePlayerSettingsIfChanged) {
-  const uint32_t slot = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(SavePlayerSettingsIfChanged, uint32_t slot) {
   CallGuest(ctx, base, slots::CrtDebugPrint, {kSaveIfChangedFormat});
   if (SlotAt(base, slot).settings_changed == 0) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
-  CallGuest(ctx, base, slots::RequestPlayerSettingsWrite, {slot});
-  ctx.r3.u64 = 1;
+  slots::RequestPlayerSettingsWrite.Call(ctx, base, slot);
+  return 1;
 }
 
 TB_GUEST_FUNCTION(FindPlayerSlot) {
@@ -334,7 +325,7 @@ TB_GUEST_FUNCTION(FindFreePlayerSlot) {
   ctx.r3.u64 = 0;
 }
 
-TB_GUEST_FUNCTION(ResetPlayerSettings) {
+TB_GUEST_SIGNED_FUNCTION(ResetPlayerSettings) {
   if (Load8(base, kDefaultSettingsBuilt) != 0) return;
   auto& t = View<PlayerSettings>(base, kDefaultSettings);
   t.checksum = 0;
@@ -344,24 +335,24 @@ TB_GUEST_FUNCTION(ResetPlayerSettings) {
   for (auto& w : t.options) w = 0;
   t.options[0] |= kDefaultOptionWord0;
   const uint32_t block = kDefaultSettings + static_cast<uint32_t>(offsetof(PlayerSettings, game_data));
-  CallGuest(ctx, base, slots::FillDefaultSettingsBlock, {block});
-  CallGuest(ctx, base, slots::SetControlLayoutBits, {block, 0});
+  slots::FillDefaultSettingsBlock.Call(ctx, base, block);
+  slots::SetControlLayoutBits.Call(ctx, base, block, 0u);
   View<PlayerSettings>(base, kDefaultSettings).card_byte = kDefaultCardByte;
   Store8(base, kDefaultSettingsBuilt, 1);
 }
 
-TB_GUEST_FUNCTION(FillDefaultSettingsBlock) {
+TB_GUEST_SIGNED_FUNCTION(FillDefaultSettingsBlock, uint32_t arg1) {
   uint8_t block[kGameDataSize] = {};
   block[1] = 255;
   block[2] = 255;
   block[4] = static_cast<uint8_t>(kDefaultBlockWord >> 8);
   block[5] = static_cast<uint8_t>(kDefaultBlockWord & 0xFF);
-  rex::WriteBytes(base, ctx.r3.u32, block, sizeof block);
+  rex::WriteBytes(base, arg1, block, sizeof block);
 }
 
-TB_GUEST_FUNCTION(SetControlLayoutBits) {
-  const uint32_t word = ctx.r3.u32 + 4;
-  Store16(base, word, static_cast<uint16_t>((Load16(base, word) & ~kControlLayoutMask) | (ctx.r4.u32 & kControlLayoutMask)));
+TB_GUEST_SIGNED_FUNCTION(SetControlLayoutBits, uint32_t arg1, uint32_t arg2) {
+  const uint32_t word = arg1 + 4;
+  Store16(base, word, static_cast<uint16_t>((Load16(base, word) & ~kControlLayoutMask) | (arg2 & kControlLayoutMask)));
 }
 
 TB_GUEST_FUNCTION(TestPlayerOptionBit) {
@@ -382,8 +373,8 @@ TB_GUEST_FUNCTION(SetPlayerOptionBit) {
   Store32(base, word, value ? (old | mask) : (old & ~mask));
 }
 
-TB_GUEST_FUNCTION(MarkPlayerSettingsChanged) {
-  auto& s = SlotAt(base, ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(MarkPlayerSettingsChanged, uint32_t s_address) {
+  auto& s = SlotAt(base, s_address);
   if (s.keeps_profile != 0) s.settings_changed = 1;
 }
 
@@ -399,14 +390,14 @@ TB_GUEST_FUNCTION(SetPlayerSlotByte880) {
 
 TB_GUEST_FUNCTION(PlayerSlotField1276) { ctx.r3.u64 = ctx.r3.u32 + offsetof(PlayerSlot, name); }
 TB_GUEST_FUNCTION(PlayerSlotKeepsProfile) { ctx.r3.u64 = SlotAt(base, ctx.r3.u32).keeps_profile; }
-TB_GUEST_FUNCTION(PlayerSlotByteAt) {
-  ctx.r3.u64 = Load8(base, ctx.r3.u32 + static_cast<uint32_t>(offsetof(PlayerSlot, privileges)) + ctx.r4.u32);
+TB_GUEST_SIGNED_FUNCTION(PlayerSlotByteAt, uint32_t arg1, uint32_t arg2) {
+  return Load8(base, arg1 + static_cast<uint32_t>(offsetof(PlayerSlot, privileges)) + arg2);
 }
 TB_GUEST_FUNCTION(GetPlayerVolumeA) { ctx.r3.u64 = SlotAt(base, ctx.r3.u32).settings.volume_a; }
 TB_GUEST_FUNCTION(GetPlayerVolumeB) { ctx.r3.u64 = SlotAt(base, ctx.r3.u32).settings.volume_b; }
 TB_GUEST_FUNCTION(PlayerSlotByte880) { ctx.r3.u64 = SlotAt(base, ctx.r3.u32).settings.card_byte; }
-TB_GUEST_FUNCTION(PlayerSlotWord3276) {
-  ctx.r3.u64 = static_cast<uint32_t>(SlotAt(base, ctx.r3.u32).friend_count.get());
+TB_GUEST_SIGNED_FUNCTION(PlayerSlotWord3276, uint32_t arg1) {
+  return static_cast<uint32_t>(SlotAt(base, arg1).friend_count.get());
 }
 
 TB_GUEST_FUNCTION(PlayerSlotCount3276) {

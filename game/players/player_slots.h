@@ -209,19 +209,19 @@ inline uint32_t PlayerSlotEntry(const uint8_t* base, uint32_t index) {
 // (): the notification listener and the eight slots.
 TB_DECLARE_GUEST_SIGNED(InitPlayerSlots, 0x821859A8, void())
 // (slot memory)
-TB_DECLARE_GUEST(ConstructPlayerSlot, 0x82185798)
+TB_DECLARE_GUEST_SIGNED(ConstructPlayerSlot, 0x82185798, void(uint32_t))
 // (slot): not in use, no user, default settings.
-TB_DECLARE_GUEST(ClearPlayerSlot, 0x82185068)
+TB_DECLARE_GUEST_SIGNED(ClearPlayerSlot, 0x82185068, void(uint32_t))
 // (slot, user index): cleared, in use by the user, with a generated name.
-TB_DECLARE_GUEST(AssignPlayerSlot, 0x821851B8)
+TB_DECLARE_GUEST_SIGNED(AssignPlayerSlot, 0x821851B8, void(uint32_t, int32_t))
 // (slot, keep byte)
 TB_DECLARE_GUEST(SetPlayerSlotKeepsProfile, 0x82184C88)
 // (slot, state) -> 1
-TB_DECLARE_GUEST(RequestPlayerSlotState, 0x821855E8)
+TB_DECLARE_GUEST_SIGNED(RequestPlayerSlotState, 0x821855E8, uint32_t(uint32_t, int32_t))
 // (slot): the settings write, when the slot is idle.
-TB_DECLARE_GUEST(RequestPlayerSettingsWrite, 0x82185720)
+TB_DECLARE_GUEST_SIGNED(RequestPlayerSettingsWrite, 0x82185720, void(uint32_t))
 // (slot) -> 1 when a write was asked for.
-TB_DECLARE_GUEST(SavePlayerSettingsIfChanged, 0x82185AB0)
+TB_DECLARE_GUEST_SIGNED(SavePlayerSettingsIfChanged, 0x82185AB0, uint32_t(uint32_t))
 
 // Lookup: each -> a slot or 0.
 // (user index)
@@ -235,17 +235,17 @@ TB_DECLARE_GUEST(FindFreePlayerSlot, 0x82184BC0)
 
 // Settings.
 // (): the default template, built once.
-TB_DECLARE_GUEST(ResetPlayerSettings, 0x82184970)
+TB_DECLARE_GUEST_SIGNED(ResetPlayerSettings, 0x82184970, void())
 // (block): the 88 default bytes of the game-data block.
-TB_DECLARE_GUEST(FillDefaultSettingsBlock, 0x820E8FA0)
+TB_DECLARE_GUEST_SIGNED(FillDefaultSettingsBlock, 0x820E8FA0, void(uint32_t))
 // (block, layout): the low three bits of the block's +4.
-TB_DECLARE_GUEST(SetControlLayoutBits, 0x820E9138)
+TB_DECLARE_GUEST_SIGNED(SetControlLayoutBits, 0x820E9138, void(uint32_t, uint32_t))
 // (slot, option) -> 0 or 1.
 TB_DECLARE_GUEST(TestPlayerOptionBit, 0x82183F28)
 // (slot, option, 0 or 1): marks a change.
 TB_DECLARE_GUEST(SetPlayerOptionBit, 0x82184F98)
 // (slot)
-TB_DECLARE_GUEST(MarkPlayerSettingsChanged, 0x82183FC8)
+TB_DECLARE_GUEST_SIGNED(MarkPlayerSettingsChanged, 0x82183FC8, void(uint32_t))
 // (slot, byte): change-marking setters.
 TB_DECLARE_GUEST(SetPlayerVolumeA, 0x82184E48)
 TB_DECLARE_GUEST(SetPlayerVolumeB, 0x82184E18)
@@ -254,11 +254,11 @@ TB_DECLARE_GUEST(SetPlayerSlotByte880, 0x82184E78)
 // Plain accessors (slot first).
 TB_DECLARE_GUEST(PlayerSlotField1276, 0x82183850)  // -> the name string's address
 TB_DECLARE_GUEST(PlayerSlotKeepsProfile, 0x82183AE0)
-TB_DECLARE_GUEST(PlayerSlotByteAt, 0x82183AE8)  // (slot, privilege 0..9)
+TB_DECLARE_GUEST_SIGNED(PlayerSlotByteAt, 0x82183AE8, uint32_t(uint32_t, uint32_t))  // (slot, privilege 0..9)
 TB_DECLARE_GUEST(GetPlayerVolumeA, 0x82183D48)
 TB_DECLARE_GUEST(GetPlayerVolumeB, 0x82183D40)
 TB_DECLARE_GUEST(PlayerSlotByte880, 0x82183D50)
-TB_DECLARE_GUEST(PlayerSlotWord3276, 0x82183FE0)   // -> friends in the current list
+TB_DECLARE_GUEST_SIGNED(PlayerSlotWord3276, 0x82183FE0, uint32_t(uint32_t))   // -> friends in the current list
 TB_DECLARE_GUEST(PlayerSlotCount3276, 0x82183FE8)  // (slot, entry) -> its address or 0
 TB_DECLARE_GUEST_SIGNED(PlayerSlotEntry3272, 0x82184018, uint32_t(uint32_t, uint64_t))  // (slot, 64-bit id) -> 1 when a friend
 TB_DECLARE_GUEST(PlayerSlotFlags42520, 0x82184780)  // (slot, 64-bit id)

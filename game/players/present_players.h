@@ -71,7 +71,7 @@ TB_DECLARE_GUEST_SIGNED(PlayerOrdinal, 0x820CA060, uint32_t(int32_t))
 TB_DECLARE_GUEST_SIGNED(FindPlayerIndexByObject, 0x820C9B90, int32_t(uint32_t))
 
 // (player index) -> that player's replicated player-state object, 0 when none.
-TB_DECLARE_GUEST(FindNetPlayerStateForPlayer, 0x820CA3E8)
+TB_DECLARE_GUEST_SIGNED(FindNetPlayerStateForPlayer, 0x820CA3E8, uint32_t(uint32_t))
 // (): the replicated statistics of every network player into its records
 // (also known as RemotePlayerStatsMirror: the properties 12..19 of the
 // record, the embedded properties 4..11 counted from the player index).

@@ -31,10 +31,10 @@ uint32_t call(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot
 }
 
 void mark_changed(PPCContext& ctx, uint8_t* base, uint32_t slot) {
-  CallGuest(ctx, base, slots::MarkPlayerSettingsChanged, {slot});
+  slots::MarkPlayerSettingsChanged.Call(ctx, base, slot);
 }
 uint32_t save(PPCContext& ctx, uint8_t* base, uint32_t slot) {
-  return CallGuest(ctx, base, slots::SavePlayerSettingsIfChanged, {slot});
+  return slots::SavePlayerSettingsIfChanged.Call(ctx, base, slot);
 }
 uint32_t find_slot(PPCContext& ctx, uint8_t* base, uint32_t user) {
   return CallGuest(ctx, base, slots::FindPlayerSlot, {user});
@@ -90,9 +90,7 @@ TB_GUEST_SIGNED_FUNCTION(StageRecordFor, uint32_t slot, uint32_t stage, uint32_t
   return ReadStageTimeEntry(base, slot + kSlotStageTimes, difficulty * kProgressStages + stage);
 }
 
-TB_GUEST_FUNCTION(StoreStageTime) {
-  const uint32_t slot = ctx.r3.u32, stage = ctx.r4.u32, difficulty = ctx.r5.u32;
-  const int32_t time = ctx.r6.s32;
+TB_GUEST_SIGNED_FUNCTION(StoreStageTime, uint32_t slot, uint32_t stage, uint32_t difficulty, int32_t time) {
   if (slot == 0) return;
   if (stage < kProgressStages && difficulty < kProgressDifficulties) {
     uint32_t value = static_cast<uint32_t>(time);
@@ -108,9 +106,7 @@ TB_GUEST_FUNCTION(HasStageTime) {
   ctx.r3.u64 = stage < kProgressStages && difficulty <= kQ88Difficulty && time_at(ctx, base, slot, stage, difficulty);
 }
 
-TB_GUEST_FUNCTION(StoreStageTimeIfBetter) {
-  const uint32_t slot = ctx.r3.u32, stage = ctx.r4.u32, difficulty = ctx.r5.u32;
-  const int32_t time = ctx.r6.s32;
+TB_GUEST_SIGNED_FUNCTION(StoreStageTimeIfBetter, uint32_t slot, uint32_t stage, uint32_t difficulty, int32_t time) {
   if (stage >= kProgressStages || difficulty > kQ88Difficulty) return;
   const int32_t old = static_cast<int32_t>(call(ctx, base, slots::StageRecordFor, {slot, stage, difficulty}));
   if (old == 0 || time < old) call(ctx, base, slots::StoreStageTime, {slot, stage, difficulty, static_cast<uint32_t>(time)});
@@ -189,8 +185,7 @@ TB_GUEST_SIGNED_FUNCTION(UnlockModifier, uint32_t slot, uint32_t n) {
   save(ctx, base, slot);
 }
 
-TB_GUEST_FUNCTION(ProfileCompletionScore) {
-  const uint32_t slot = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(ProfileCompletionScore, uint32_t slot) {
   int32_t count = 0;
   for (uint32_t s = 0; s < kProgressStages; ++s)
     for (uint32_t d = 0; d < kProgressDifficulties; ++d) count += call(ctx, base, slots::StageCompletionState, {slot, s, d}) == 3;
@@ -202,7 +197,7 @@ TB_GUEST_FUNCTION(ProfileCompletionScore) {
   count += call(ctx, base, slots::FinishedStage19, {slot}) == 1;
   const float scaled = static_cast<float>(count) * ImageFloat(base, kScoreFactorA);
   const float score = scaled * ImageFloat(base, kConstB80);
-  ctx.r3.s64 = std::isfinite(score) && std::fabs(score) < 2147483648.0f ? static_cast<int32_t>(score) : 0;
+  return std::isfinite(score) && std::fabs(score) < 2147483648.0f ? static_cast<int32_t>(score) : 0;
 }
 
 // --- profile slot routines ---
@@ -244,13 +239,13 @@ TB_GUEST_SIGNED_FUNCTION(SetPlayerControlLayout, uint32_t arg1, uint32_t layout)
 }
 
 TB_GUEST_FUNCTION(ApplyProfileSettings) {
-  CallGuest(ctx, base, slots::SetMusicVolume, {call(ctx, base, slots::GetPrimaryVolumeB, {})});
-  CallGuest(ctx, base, slots::SetSoundEffectsVolume, {call(ctx, base, slots::GetPrimaryVolumeA, {})});
+  slots::SetMusicVolume.Call(ctx, base, call(ctx, base, slots::GetPrimaryVolumeB, {}));
+  slots::SetSoundEffectsVolume.Call(ctx, base, call(ctx, base, slots::GetPrimaryVolumeA, {}));
   if (call(ctx, base, slots::CountPlayers, {}) == 1)
     call(ctx, base, slots::SetCurrentPlayerControlLayout, {call(ctx, base, slots::GetCurrentPlayerControlLayout, {})});
 }
 
-TB_GUEST_FUNCTION(StoreProfileSlot) { ctx.r3.u64 = save(ctx, base, ctx.r3.u32); }
+TB_GUEST_SIGNED_FUNCTION(StoreProfileSlot, uint32_t arg1) { return save(ctx, base, arg1); }
 
 TB_GUEST_SIGNED_FUNCTION(SaveAllPlayerProfiles) {
   for (uint32_t u = 0; u < 4; ++u) {

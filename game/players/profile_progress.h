@@ -54,9 +54,9 @@ inline void WriteStageTimeEntry(uint8_t* base, uint32_t table, uint32_t i, uint3
 TB_DECLARE_GUEST_SIGNED(StageRecordFor, 0x820E92C0, uint32_t(uint32_t, uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(IsQ88ModeUnlocked, 0x820E9220, uint32_t(uint32_t))
 // (slot, stage, difficulty, time): 0 stored as 79, 1024 and more as 1023.
-TB_DECLARE_GUEST(StoreStageTime, 0x820E9428)
+TB_DECLARE_GUEST_SIGNED(StoreStageTime, 0x820E9428, void(uint32_t, uint32_t, uint32_t, int32_t))
 TB_DECLARE_GUEST(HasStageTime, 0x820E9580)
-TB_DECLARE_GUEST(StoreStageTimeIfBetter, 0x820E95D0)
+TB_DECLARE_GUEST_SIGNED(StoreStageTimeIfBetter, 0x820E95D0, void(uint32_t, uint32_t, uint32_t, int32_t))
 // (slot, stage, difficulty, time): the time there, every lower difficulty
 // completed, and the profile saved.
 TB_DECLARE_GUEST(RecordStageCompletion, 0x820E9910)
@@ -75,7 +75,7 @@ TB_DECLARE_GUEST(FinishedStage19, 0x820EA048)
 TB_DECLARE_GUEST_SIGNED(AnyUserFinishedStage17, 0x820EA1B8, uint32_t())
 TB_DECLARE_GUEST_SIGNED(AnyUserFinishedStage18, 0x820EA218, uint32_t())
 TB_DECLARE_GUEST_SIGNED(AnyUserFinishedStage19, 0x820EA278, uint32_t())
-TB_DECLARE_GUEST(ProfileCompletionScore, 0x820EA300)  // also known as SinglePlayerResultValue
+TB_DECLARE_GUEST_SIGNED(ProfileCompletionScore, 0x820EA300, int32_t(uint32_t))  // also known as SinglePlayerResultValue
 // (slot, modifier) -> 1 when unlocked; (slot, modifier): unlocked and saved.
 TB_DECLARE_GUEST(IsModifierAvailable, 0x820E9630)
 TB_DECLARE_GUEST_SIGNED(UnlockModifier, 0x820E9990, void(uint32_t, uint32_t))
@@ -91,7 +91,7 @@ TB_DECLARE_GUEST_SIGNED(SetPlayerControlLayout, 0x820EB840, void(uint32_t, uint3
 // (slot): the primary profile's volumes and, alone, its control layout.
 TB_DECLARE_GUEST(ApplyProfileSettings, 0x820E9158)
 // (slot) -> 1 when a write was started; (): every changed profile saved.
-TB_DECLARE_GUEST(StoreProfileSlot, 0x820E91A0)
+TB_DECLARE_GUEST_SIGNED(StoreProfileSlot, 0x820E91A0, uint32_t(uint32_t))
 TB_DECLARE_GUEST_SIGNED(SaveAllPlayerProfiles, 0x820E91A8, void())
 
 // (): each player's option bits 4 and 6 into its statistics record, unless

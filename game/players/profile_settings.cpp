@@ -44,13 +44,11 @@ uint32_t read_settings(PPCContext& ctx, uint8_t* base, uint32_t user, uint32_t c
 
 }  // namespace
 
-TB_GUEST_FUNCTION(StartReadProfileSettings) {
-  const uint32_t slot = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(StartReadProfileSettings, uint32_t slot) {
   PlayerSlot& s = SlotAt(base, slot);
   s.profile_size = 0;
   if (s.keeps_profile == 0) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   read_settings(ctx, base, 0, kProfileSettingCount, kProfileSettingIds, slot + kSlotProfileSize, 0,
                 slot + kSlotProfileCompletion);
@@ -62,23 +60,20 @@ TB_GUEST_FUNCTION(StartReadProfileSettings) {
   const uint32_t block = s.word648;
   // Without a block there is nothing to read into.
   if (block == 0) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   rex::FillBytes(base, block, 0, size);
   rex::FillBytes(base, slot + kSlotProfileCompletion, 0, kCompletionSize);
   const uint32_t answer =
       read_settings(ctx, base, static_cast<uint32_t>(SlotAt(base, slot).user_index.get()), kProfileSettingCount,
                     kProfileSettingIds, slot + kSlotProfileSize, block, slot + kSlotProfileCompletion);
-  ctx.r3.u64 = answer == 0 || answer == kPending ? 1 : 0;
+  return answer == 0 || answer == kPending ? 1 : 0;
 }
 
-TB_GUEST_FUNCTION(FinishReadProfileSettings) {
-  const uint32_t slot = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(FinishReadProfileSettings, uint32_t slot) {
   const uint32_t record = slot + kSlotProfileCompletion;
   if (Load32(base, record) == kPending) {
-    ctx.r3.s64 = -1;
-    return;
+    return -1;
   }
   const bool ok = extended_error(base, record) == 0;
   PlayerSlot& slot_record = SlotAt(base, slot);
@@ -117,7 +112,7 @@ TB_GUEST_FUNCTION(FinishReadProfileSettings) {
     }
   }
   rex::FillBytes(base, record, 0, kCompletionSize);
-  ctx.r3.u64 = ok ? 1 : 0;
+  return ok ? 1 : 0;
 }
 
 TB_GUEST_FUNCTION(ProfileSettingValue) {
@@ -134,11 +129,9 @@ TB_GUEST_FUNCTION(ProfileSettingValue) {
   }
 }
 
-TB_GUEST_FUNCTION(StartProfileWriteTest) {
-  const uint32_t slot = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(StartProfileWriteTest, uint32_t slot) {
   if (SlotAt(base, slot).keeps_profile == 0) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   GuestFrame frame(ctx, 16);
   const uint32_t id = frame.locals();
@@ -148,8 +141,7 @@ TB_GUEST_FUNCTION(StartProfileWriteTest) {
   const uint32_t user = static_cast<uint32_t>(SlotAt(base, slot).user_index.get());
   const uint32_t answer = read_settings(ctx, base, user, 1, id, size, 0, 0);
   if (Load32(base, size) == 0 || answer != user_services::kBufferTooSmall) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   const uint32_t record = slot + kSlotWriteTestRecord;
   rex::FillBytes(base, record, 0, kProfileRecordSize);
@@ -159,16 +151,15 @@ TB_GUEST_FUNCTION(StartProfileWriteTest) {
   test.id = kProfileWriteTestId;
   const uint32_t written = CallGuest(ctx, base, slots::__imp__XamUserWriteProfileSettings,
                                      {user, 1, record, slot + kSlotProfileCompletion});
-  ctx.r3.u64 = written == kPending || written == user_services::kIncomplete ? 1 : 0;
+  return written == kPending || written == user_services::kIncomplete ? 1 : 0;
 }
 
-TB_GUEST_FUNCTION(PollProfileWriteTest) {
-  const uint32_t record = ctx.r3.u32 + kSlotProfileCompletion;
+TB_GUEST_SIGNED_FUNCTION(PollProfileWriteTest, uint32_t arg1) {
+  const uint32_t record = arg1 + kSlotProfileCompletion;
   if (Load32(base, record) == kPending) {
-    ctx.r3.s64 = -1;
-    return;
+    return -1;
   }
   const bool ok = extended_error(base, record) == 0;
   rex::FillBytes(base, record, 0, kCompletionSize);
-  ctx.r3.u64 = ok ? 1 : 0;
+  return ok ? 1 : 0;
 }

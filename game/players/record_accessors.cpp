@@ -15,13 +15,13 @@ constexpr uint32_t kStageDefaults = 0x82423F60;
 
 PlayerRecord& current(uint8_t* base) { return CurrentPlayerRecord(base); }
 void answer_float(PPCContext& ctx, float v) { ctx.f1.f64 = v; }
-void answer(PPCContext& ctx, uint32_t v) { ctx.r3.u64 = v; }
+uint32_t answer(PPCContext& ctx, uint32_t v) { return v; }
 bool scripted(const PlayerRecord& p) { return static_cast<int32_t>(p.view_mode_word.get()) == 1; }
 // An aim option: alone the player's own word, with more players the match's
 // statistics byte +106.
 void aim_option(PPCContext& ctx, uint8_t* base, be<uint32_t> PlayerRecord::*own_word) {
-  if (CallGuest(ctx, base, slots::CountPlayers, {}) == 1) return answer(ctx, current(base).*own_word);
-  answer(ctx, Load8(base, Load32(base, kMissionStats) + 106));
+  if (CallGuest(ctx, base, slots::CountPlayers, {}) == 1) { ctx.r3.u64 = answer(ctx, current(base).*own_word); return; }
+  ctx.r3.u64 = answer(ctx, Load8(base, Load32(base, kMissionStats) + 106));
 }
 
 }  // namespace
@@ -32,28 +32,28 @@ TB_GUEST_FUNCTION(PlayerEyeLevel) {
   const float first = p.head_height_2 + p.head_height;
   answer_float(ctx, first + p.dip_offset);
 }
-TB_GUEST_FUNCTION(GetPlayerBodyObject) { answer(ctx, current(base).body_object.get()); }
+TB_GUEST_FUNCTION(GetPlayerBodyObject) { ctx.r3.u64 = answer(ctx, current(base).body_object.get()); }
 TB_GUEST_FUNCTION(CurrentPlayerHeadingRadians) {
   answer_float(ctx, (ImageFloat(base, tb::kFullTurnDegrees) - current(base).yaw) * ImageFloat(base, 0x8200369C));
 }
 TB_GUEST_FUNCTION(AimAssistOptionA) { aim_option(ctx, base, &PlayerRecord::vertical_aim_enable); }
-TB_GUEST_FUNCTION(GetCurrentPlayerWord468) { answer(ctx, current(base).use_request); }
-TB_GUEST_FUNCTION(GetCurrentPlayerWord472) { answer(ctx, current(base).x_request); }
-TB_GUEST_FUNCTION(GetCurrentPlayerByte4998) { answer(ctx, current(base).start_byte4998); }
+TB_GUEST_SIGNED_FUNCTION(GetCurrentPlayerWord468) { return answer(ctx, current(base).use_request); }
+TB_GUEST_SIGNED_FUNCTION(GetCurrentPlayerWord472) { return answer(ctx, current(base).x_request); }
+TB_GUEST_SIGNED_FUNCTION(GetCurrentPlayerByte4998) { return answer(ctx, current(base).start_byte4998); }
 TB_GUEST_SIGNED_FUNCTION(SetSharedGameWord, uint32_t arg1) { Store32(base, kSharedGameWord, arg1); }
-TB_GUEST_FUNCTION(GetSharedGameWord) { answer(ctx, Load32(base, kSharedGameWord)); }
-TB_GUEST_FUNCTION(PlayerRoomKind) {
+TB_GUEST_SIGNED_FUNCTION(GetSharedGameWord) { return answer(ctx, Load32(base, kSharedGameWord)); }
+TB_GUEST_SIGNED_FUNCTION(PlayerRoomKind) {
   const auto& p = current(base);
   const uint32_t room = scripted(p) && p.word180 != 0 ? p.word180 : p.view_floor_triangle;
-  answer(ctx, Load8(base, room + 3));
+  return answer(ctx, Load8(base, room + 3));
 }
-TB_GUEST_FUNCTION(PlayerViewPosition) {
+TB_GUEST_SIGNED_FUNCTION(PlayerViewPosition) {
   const auto& p = current(base);
-  answer(ctx, CurrentPlayerAddress(base) + (scripted(p) ? static_cast<uint32_t>(offsetof(PlayerRecord, fixed_eye)) : static_cast<uint32_t>(offsetof(PlayerRecord, view_eye))));
+  return answer(ctx, CurrentPlayerAddress(base) + (scripted(p) ? static_cast<uint32_t>(offsetof(PlayerRecord, fixed_eye)) : static_cast<uint32_t>(offsetof(PlayerRecord, view_eye))));
 }
-TB_GUEST_FUNCTION(PlayerViewRoom) {
+TB_GUEST_SIGNED_FUNCTION(PlayerViewRoom) {
   const auto& p = current(base);
-  answer(ctx, CurrentPlayerAddress(base) + (scripted(p) ? static_cast<uint32_t>(offsetof(PlayerRecord, ground_point)) : static_cast<uint32_t>(offsetof(PlayerRecord, view_point))));
+  return answer(ctx, CurrentPlayerAddress(base) + (scripted(p) ? static_cast<uint32_t>(offsetof(PlayerRecord, ground_point)) : static_cast<uint32_t>(offsetof(PlayerRecord, view_point))));
 }
 
 TB_GUEST_SIGNED_FUNCTION(SetPlayerPositionEnabled, uint32_t object, uint32_t value) {
@@ -75,9 +75,9 @@ TB_GUEST_SIGNED_FUNCTION(SetPlayerPositionEnabled, uint32_t object, uint32_t val
 
 TB_GUEST_FUNCTION(GetCurrentPlayerFloat484) { answer_float(ctx, current(base).health); }
 TB_GUEST_FUNCTION(GetCurrentPlayerFloat488) { answer_float(ctx, current(base).armour); }
-TB_GUEST_FUNCTION(GetControlStateWord) { answer(ctx, Load32(base, tb::kViewMode)); }
+TB_GUEST_SIGNED_FUNCTION(GetControlStateWord) { return answer(ctx, Load32(base, tb::kViewMode)); }
 TB_GUEST_SIGNED_FUNCTION(SetCurrentPlayerFlag752) { current(base).menu_pad_toggle = 1; }
-TB_GUEST_FUNCTION(ToggleCurrentPlayerByte1764) {
+TB_GUEST_SIGNED_FUNCTION(ToggleCurrentPlayerByte1764) {
   uint8_t& mirror = current(base).view_anim_model.mirror;
   mirror = mirror == 0 ? 1 : 0;
 }
@@ -97,9 +97,9 @@ TB_GUEST_SIGNED_FUNCTION(GetCurrentPlayerFloats4256, uint32_t arg1, uint32_t arg
   StoreF32(base, arg1, p.aim_point[0]);
   StoreF32(base, arg2, p.aim_point[1]);
 }
-TB_GUEST_FUNCTION(GetAltControlMode) { answer(ctx, Load32(base, kAltControlMode)); }
-TB_GUEST_FUNCTION(GetAltControlRecord) {
-  answer(ctx, Load32(base, kAltControlMode) == 1 ? Load32(base, kAltControlRecord) : 0);
+TB_GUEST_SIGNED_FUNCTION(GetAltControlMode) { return answer(ctx, Load32(base, kAltControlMode)); }
+TB_GUEST_SIGNED_FUNCTION(GetAltControlRecord) {
+  return answer(ctx, Load32(base, kAltControlMode) == 1 ? Load32(base, kAltControlRecord) : 0);
 }
 TB_GUEST_SIGNED_FUNCTION(OptionPlayerLeaf, uint32_t arg1) { current(base).listed_node_word = arg1; }
 TB_GUEST_SIGNED_FUNCTION(ShotPlayerLeaf) {
@@ -108,12 +108,12 @@ TB_GUEST_SIGNED_FUNCTION(ShotPlayerLeaf) {
 }
 TB_GUEST_FUNCTION(ObjectPlayerTestB) { aim_option(ctx, base, &PlayerRecord::horizontal_aim_enable); }
 TB_GUEST_SIGNED_FUNCTION(SetSharedGameFloat, double float1) { StoreF32(base, kViewScale, static_cast<float>(float1)); }
-TB_GUEST_FUNCTION(CurrentPlayerGaugeNonNegative) {
-  answer(ctx, current(base).hit_tint_timer < ImageFloat(base, kConstA80) ? 0 : 1);
+TB_GUEST_SIGNED_FUNCTION(CurrentPlayerGaugeNonNegative) {
+  return answer(ctx, current(base).hit_tint_timer < ImageFloat(base, kConstA80) ? 0 : 1);
 }
 TB_GUEST_SIGNED_FUNCTION(SetCurrentPlayerByte4998,
                          uint32_t arg1) { current(base).start_byte4998 = static_cast<uint8_t>(arg1 & 0xFF); }
-TB_GUEST_FUNCTION(PlayerSupportNoOp) {}
+TB_GUEST_SIGNED_FUNCTION(PlayerSupportNoOp) {}
 
 TB_GUEST_FUNCTION(PlayerCollisionShape) {
   const uint32_t position = ctx.r3.u32, outline = ctx.r4.u32, count = ctx.r5.u32, top = ctx.r6.u32;

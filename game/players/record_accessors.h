@@ -27,8 +27,8 @@ inline constexpr uint32_t kRootTravel = 0x82423E30;  // MotionAnimTable entry 1,
 // First-stage start-up defaults.
 TB_DECLARE_GUEST_SIGNED(StageDefaultsInit, 0x820AF3B0, void())
 // () -> the current player's words +468 and +472.
-TB_DECLARE_GUEST(GetCurrentPlayerWord468, 0x820B3D28)
-TB_DECLARE_GUEST(GetCurrentPlayerWord472, 0x820B3D38)
+TB_DECLARE_GUEST_SIGNED(GetCurrentPlayerWord468, 0x820B3D28, uint32_t())
+TB_DECLARE_GUEST_SIGNED(GetCurrentPlayerWord472, 0x820B3D38, uint32_t())
 // () -> the current player's body object (a position record).
 TB_DECLARE_GUEST(GetPlayerBodyObject, 0x820B3C98)
 // (point): the current player's impact point.
@@ -39,31 +39,31 @@ TB_DECLARE_GUEST(GetCurrentPlayerFloat488, 0x820B40B0)
 // (position, out vertices, out count, out top, out bottom): the player's outline.
 TB_DECLARE_GUEST(PlayerCollisionShape, 0x820B3E90)  // also known as RoomVisibleForPlayers
 // () -> the record under the player's alternate control, or 0; () -> the mode.
-TB_DECLARE_GUEST(GetAltControlRecord, 0x820B1020)
-TB_DECLARE_GUEST(GetAltControlMode, 0x820B1010)
+TB_DECLARE_GUEST_SIGNED(GetAltControlRecord, 0x820B1020, uint32_t())
+TB_DECLARE_GUEST_SIGNED(GetAltControlMode, 0x820B1010, uint32_t())
 // (player) -> f1 +376; (player) -> f1 the eye level.
 TB_DECLARE_GUEST(GetPlayerFloat376, 0x820B3C78)
 TB_DECLARE_GUEST(PlayerEyeLevel, 0x820B3C80)
 // () -> f1 the heading in radians.
 TB_DECLARE_GUEST(CurrentPlayerHeadingRadians, 0x820B3CE0)
 // () -> the byte +4998; (value) sets it.
-TB_DECLARE_GUEST(GetCurrentPlayerByte4998, 0x820B3D58)
+TB_DECLARE_GUEST_SIGNED(GetCurrentPlayerByte4998, 0x820B3D58, uint32_t())
 TB_DECLARE_GUEST_SIGNED(SetCurrentPlayerByte4998, 0x820B3D48, void(uint32_t))
 // (value); () -> the shared game word; (f1 value) -> the shared game float.
 TB_DECLARE_GUEST_SIGNED(SetSharedGameWord, 0x820B3D68, void(uint32_t))
-TB_DECLARE_GUEST(GetSharedGameWord, 0x820B3D78)
+TB_DECLARE_GUEST_SIGNED(GetSharedGameWord, 0x820B3D78, uint32_t())
 TB_DECLARE_GUEST_SIGNED(SetSharedGameFloat, 0x820B3C68, void(double))
 // () -> the area index of the player's room.
-TB_DECLARE_GUEST(PlayerRoomKind, 0x820B3D88)
+TB_DECLARE_GUEST_SIGNED(PlayerRoomKind, 0x820B3D88, uint32_t())
 // () -> address of the view position / view room fields.
-TB_DECLARE_GUEST(PlayerViewPosition, 0x820B3DC0)
-TB_DECLARE_GUEST(PlayerViewRoom, 0x820B3DE0)
+TB_DECLARE_GUEST_SIGNED(PlayerViewPosition, 0x820B3DC0, uint32_t())
+TB_DECLARE_GUEST_SIGNED(PlayerViewRoom, 0x820B3DE0, uint32_t())
 // (body object, value): the player taken out of tests or put back.
 TB_DECLARE_GUEST_SIGNED(SetPlayerPositionEnabled, 0x820B3E10, void(uint32_t, uint32_t))  // also known as ObjectRoomQuery
 // () -> the view-mode word.
-TB_DECLARE_GUEST(GetControlStateWord, 0x820B0268)
+TB_DECLARE_GUEST_SIGNED(GetControlStateWord, 0x820B0268, uint32_t())
 TB_DECLARE_GUEST_SIGNED(SetCurrentPlayerFlag752, 0x820B1AC0, void())
-TB_DECLARE_GUEST(ToggleCurrentPlayerByte1764, 0x820AE540)  // also known as CycleAnimFlip
+TB_DECLARE_GUEST_SIGNED(ToggleCurrentPlayerByte1764, 0x820AE540, void())  // also known as CycleAnimFlip
 // () -> f1 the motion animation's root travel per frame.
 TB_DECLARE_GUEST(GetStageSettingFloat, 0x820AF3A0)
 // (out x, out y) <- +4256, +4260.
@@ -78,7 +78,7 @@ TB_DECLARE_GUEST(ObjectPlayerTestB, 0x820B08E8)
 // () -> the first aim option (+564 alone, else the same byte); 0 off.
 TB_DECLARE_GUEST(AimAssistOptionA, 0)
 // () -> 1 unless the gauge +508 is below zero.
-TB_DECLARE_GUEST(CurrentPlayerGaugeNonNegative, 0x820B3CA8)
+TB_DECLARE_GUEST_SIGNED(CurrentPlayerGaugeNonNegative, 0x820B3CA8, uint32_t())
 // (f1 scale): the player scale and its reciprocal.
 TB_DECLARE_GUEST_SIGNED(PlayerStageSetupLeaf, 0x820B3C20, void(float))
-TB_DECLARE_GUEST(PlayerSupportNoOp, 0x820B193C)
+TB_DECLARE_GUEST_SIGNED(PlayerSupportNoOp, 0x820B193C, void())

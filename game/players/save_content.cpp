@@ -17,9 +17,7 @@
 
 using namespace tb;
 
-TB_GUEST_FUNCTION(SetPlayerSlotSettings) {
-  const uint32_t slot = ctx.r3.u32;
-  const uint32_t settings = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(SetPlayerSlotSettings, uint32_t slot, uint32_t settings) {
   if (settings != 0) crt::Memcpy(base, slot + kSlotSettingsOffset, settings, kSettingsSize);
   SlotAt(base, slot).in_use = settings != 0 ? 1 : 0;
 }
@@ -94,39 +92,35 @@ constexpr uint32_t kSavedGames = 1, kSelectorFlags = 512, kBytesWanted = 0x20000
 
 }  // namespace
 
-TB_GUEST_FUNCTION(ShowStorageDeviceSelector) {
-  const uint32_t slot = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(ShowStorageDeviceSelector, uint32_t slot) {
   rex::FillBytes(base, slot + kDeviceRecord, 0, 28);
   const uint32_t answer =
       CallGuest(ctx, base, slots::__imp__XamShowDeviceSelectorUI,
                 {static_cast<uint32_t>(SlotAt(base, slot).user_index.get()), kSavedGames, kSelectorFlags, kBytesWanted,
                  slot + static_cast<uint32_t>(offsetof(PlayerSlot, device_id)), slot + kDeviceRecord});
-  ctx.r3.u64 = answer == user_services::kRefused ? 0 : 1;
+  return answer == user_services::kRefused ? 0 : 1;
 }
 
-TB_GUEST_FUNCTION(QueryStorageDeviceState) {
-  const uint32_t slot = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(QueryStorageDeviceState, uint32_t slot) {
   const uint32_t device = SlotAt(base, slot).device_id;
   if (device == 0) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   rex::FillBytes(base, slot + kDeviceRecord, 0, 28);
   const uint32_t answer = CallGuest(ctx, base, slots::__imp__XamContentGetDeviceState, {device, slot + kDeviceRecord});
-  ctx.r3.u64 = answer == 0 || answer == user_services::kPending ? 1 : 0;
+  return answer == 0 || answer == user_services::kPending ? 1 : 0;
 }
 
 // A failure gives the low half of the extended error; the record is then clear.
-TB_GUEST_FUNCTION(PollSlotRequest) {
-  const uint32_t record = ctx.r3.u32 + kDeviceRecord;
+TB_GUEST_SIGNED_FUNCTION(PollSlotRequest, uint32_t arg1) {
+  const uint32_t record = arg1 + kDeviceRecord;
   uint32_t result = Load32(base, record);
   if (result == user_services::kPending) {
-    ctx.r3.u64 = result;
-    return;
+    return result;
   }
   if (result == user_services::kFailed) result = View<OverlappedRecord>(base, record).extended & 0xFFFF;
   rex::FillBytes(base, record, 0, 28);
-  ctx.r3.u64 = result;
+  return result;
 }
 
 namespace {
@@ -175,11 +169,8 @@ void close_enumerator(PPCContext& ctx, uint8_t* base, uint32_t locals) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(EnumerateSaveContent) {
-  const uint32_t slot = ctx.r3.u32;
-  const uint32_t device = ctx.r4.u32;
-  const uint32_t out = ctx.r6.u32;
-  const uint32_t out_size = ctx.r7.u32;
+TB_GUEST_SIGNED_FUNCTION(EnumerateSaveContent, uint32_t slot, uint32_t device, uint32_t, uint32_t out,
+                         uint32_t out_size) {
   GuestFrame frame(ctx, 16 + kEnumBatch * kDescriptorSize);
   const uint32_t locals = frame.locals();
   const uint32_t user = static_cast<uint32_t>(SlotAt(base, slot).user_index.get());
@@ -193,11 +184,10 @@ TB_GUEST_FUNCTION(EnumerateSaveContent) {
     found = 1;
   }
   close_enumerator(ctx, base, locals);
-  ctx.r3.u64 = found;
+  return found;
 }
 
-TB_GUEST_FUNCTION(FindSaveContent) {
-  const uint32_t slot = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(FindSaveContent, uint32_t slot) {
   auto& s = SlotAt(base, slot);
   s.found_device_id = 0;
   s.device_id = 0;
@@ -211,13 +201,12 @@ TB_GUEST_FUNCTION(FindSaveContent) {
     CallGuest(ctx, base, slots::StringAssignCopy,
               {slot + static_cast<uint32_t>(offsetof(PlayerSlot, save_display_name)), item + kDescriptorDisplayName});
     SlotAt(base, slot).device_id = View<ContentDescriptor>(base, item).device;
-    CallGuest(ctx, base, slots::BoundedNarrowCopy,
-              {slot + static_cast<uint32_t>(offsetof(PlayerSlot, save_file_name)), item + kDescriptorFileName,
-               kFileNameSize});
+    slots::BoundedNarrowCopy.Call(ctx, base, slot + static_cast<uint32_t>(offsetof(PlayerSlot, save_file_name)),
+                                  item + kDescriptorFileName, static_cast<int32_t>(kFileNameSize));
     found = 1;
   }
   close_enumerator(ctx, base, locals);
-  ctx.r3.u64 = found;
+  return found;
 }
 
 namespace {
@@ -261,8 +250,9 @@ void clear_record(uint8_t* base, uint32_t request) {
 void fill_descriptor(PPCContext& ctx, uint8_t* base, uint32_t display, uint32_t file, uint32_t request) {
   const uint32_t d = request + kRequestDescriptor;
   rex::FillBytes(base, d, 0, kDescriptorSize);
-  if (display != 0) CallGuest(ctx, base, slots::BoundedWideCopy, {d + kDescriptorDisplayName, display, kDisplayNameUnits});
-  CallGuest(ctx, base, slots::BoundedNarrowCopy, {d + kDescriptorFileName, file, kFileNameSize});
+  if (display != 0) slots::BoundedWideCopy.Call(ctx, base, d + kDescriptorDisplayName, display,
+                                                static_cast<int32_t>(kDisplayNameUnits));
+  slots::BoundedNarrowCopy.Call(ctx, base, d + kDescriptorFileName, file, static_cast<int32_t>(kFileNameSize));
   auto& descriptor = View<ContentDescriptor>(base, d);
   descriptor.device = request_at(base, request).device;
   descriptor.content_type = user_services::kSavedGameContent;
@@ -345,17 +335,17 @@ TB_GUEST_FUNCTION(StartReadSaveContent) {
   r.size = Load32(base, kSlotBufferSizeWord);
   r.device = SlotAt(base, slot).device_id.get();
   r.user = static_cast<uint32_t>(SlotAt(base, slot).user_index.get());
-  ctx.r3.u64 = CallGuest(ctx, base, slots::StartOpenSaveContent,
-                         {SlotAt(base, slot).save_display_name.chars,
-                          slot + static_cast<uint32_t>(offsetof(PlayerSlot, save_file_name)), request});
+  ctx.r3.u64 = slots::StartOpenSaveContent.Call(ctx, base,
+                                                static_cast<uint32_t>(SlotAt(base, slot).save_display_name.chars),
+                                                slot + static_cast<uint32_t>(offsetof(PlayerSlot, save_file_name)), request);
 }
 
-TB_GUEST_FUNCTION(StartOpenSaveContent) {
-  ctx.r3.u64 = start_content(ctx, base, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32, false);
+TB_GUEST_SIGNED_FUNCTION(StartOpenSaveContent, uint32_t arg1, uint32_t arg2, uint32_t arg3) {
+  return start_content(ctx, base, arg1, arg2, arg3, false);
 }
 
-TB_GUEST_FUNCTION(StartCreateSaveContent) {
-  ctx.r3.u64 = start_content(ctx, base, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32, true);
+TB_GUEST_SIGNED_FUNCTION(StartCreateSaveContent, uint32_t arg1, uint32_t arg2, uint32_t arg3) {
+  return start_content(ctx, base, arg1, arg2, arg3, true);
 }
 
 TB_GUEST_FUNCTION(ReadSaveContent) {
@@ -428,17 +418,17 @@ TB_GUEST_FUNCTION(StartWriteSaveContent) {
   const uint32_t display = slot + static_cast<uint32_t>(offsetof(PlayerSlot, save_display_name));
   const uint32_t file = slot + static_cast<uint32_t>(offsetof(PlayerSlot, save_file_name));
   CallGuest(ctx, base, slots::StringAssignCopy, {display, kContentDisplayName});
-  CallGuest(ctx, base, slots::BoundedNarrowCopy, {file, kSaveFileName, kFileNameSize});
+  slots::BoundedNarrowCopy.Call(ctx, base, file, kSaveFileName, static_cast<int32_t>(kFileNameSize));
   auto& r = request_at(base, request);
   r.device = SlotAt(base, slot).device_id.get();
   r.size = Load32(base, kSlotBufferSizeWord);
   r.user = static_cast<uint32_t>(SlotAt(base, slot).user_index.get());
   ctx.r3.u64 =
-      CallGuest(ctx, base, slots::StartCreateSaveContent, {SlotAt(base, slot).save_display_name.chars, file, request});
+      slots::StartCreateSaveContent.Call(ctx, base, static_cast<uint32_t>(SlotAt(base, slot).save_display_name.chars),
+                                         file, request);
 }
 
-TB_GUEST_FUNCTION(WriteSaveContent) {
-  const uint32_t request = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(WriteSaveContent, uint32_t request) {
   GuestFrame frame(ctx, kPathSize + 16);
   const uint32_t path = frame.locals(), count = path + kPathSize;
   bool failed = false;
@@ -447,8 +437,7 @@ TB_GUEST_FUNCTION(WriteSaveContent) {
     case 0: {
       const uint32_t created = content_result(ctx, base, request, false);
       if (running(created)) {
-        ctx.r3.u64 = kPending;
-        return;
+        return kPending;
       }
       if (created != 0) {
         if (created == user_services::kRefused) request_at(base, request).denied = 1;
@@ -468,8 +457,7 @@ TB_GUEST_FUNCTION(WriteSaveContent) {
           CallGuest(ctx, base, slots::SystemFileWrite, {file, q.buffer, q.size, 0, request + kRequestFileRecord}) != 0;
       if (started || CallGuest(ctx, base, slots::SystemLastError, {}) == kPending) {
         request_at(base, request).step = 1;
-        ctx.r3.u64 = kPending;
-        return;
+        return kPending;
       }
       close_handle(ctx, base, file);
       failed = true;
@@ -481,15 +469,12 @@ TB_GUEST_FUNCTION(WriteSaveContent) {
       if (CallGuest(ctx, base, slots::SystemFileOverlappedResult, {r.file, request + kRequestFileRecord, count, 0}) ==
           0) {
         if (last_error_running(ctx, base)) {
-          ctx.r3.u64 = kPending;
-          return;
+          return kPending;
         }
-        ctx.r3.u64 = fail_request(ctx, base, request, true);
-        return;
+        return fail_request(ctx, base, request, true);
       }
       if (content_result(ctx, base, request, true) != 0 || Load32(base, count) != request_at(base, request).size) {
-        ctx.r3.u64 = fail_request(ctx, base, request, true);
-        return;
+        return fail_request(ctx, base, request, true);
       }
       // The save is whole once its file closes; the picture comes after. A
       // file that could not be put in place (a full disk) left the old save,
@@ -511,8 +496,7 @@ TB_GUEST_FUNCTION(WriteSaveContent) {
            Load32(base, kSaveThumbnail + 8), request + kRequestRecord});
       if (answer == kPending) {
         request_at(base, request).step = 2;
-        ctx.r3.u64 = kPending;
-        return;
+        return kPending;
       }
       close_handle(ctx, base, request_at(base, request).event);
       failed = true;
@@ -521,8 +505,7 @@ TB_GUEST_FUNCTION(WriteSaveContent) {
     case 2: {
       const uint32_t pictured = content_result(ctx, base, request, false);
       if (running(pictured)) {
-        ctx.r3.u64 = kPending;
-        return;
+        return kPending;
       }
       result = pictured == 0 ? 0 : kFailed;
       break;
@@ -534,11 +517,10 @@ TB_GUEST_FUNCTION(WriteSaveContent) {
   if (failed) result = kFailed;
   close_content(ctx, base, request);
   close_handle(ctx, base, request_at(base, request).event);
-  ctx.r3.u64 = result;
+  return result;
 }
 
-TB_GUEST_FUNCTION(DeleteSaveContent) {
-  const uint32_t display = ctx.r3.u32, file = ctx.r4.u32, request = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(DeleteSaveContent, uint32_t display, uint32_t file, uint32_t request) {
   fill_descriptor(ctx, base, display, file, request);
   request_at(base, request).event = new_event(ctx, base);
   clear_record(base, request);
@@ -546,25 +528,22 @@ TB_GUEST_FUNCTION(DeleteSaveContent) {
       CallGuest(ctx, base, slots::__imp__XamContentDelete,
                 {request_at(base, request).user, request + kRequestDescriptor, request + kRequestRecord});
   if (answer == 0 || answer == kPending) {
-    ctx.r3.u64 = 1;
-    return;
+    return 1;
   }
   close_handle(ctx, base, request_at(base, request).event);
   request_at(base, request).event = 0;
-  ctx.r3.u64 = 0;
+  return 0;
 }
 
-TB_GUEST_FUNCTION(PollDeleteSaveContent) {
-  const uint32_t request = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(PollDeleteSaveContent, uint32_t request) {
   const uint32_t result = content_result(ctx, base, request, false);
   if (running(result)) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   if (result != 0)
     rex::GetLogger("players")->warn("An older save could not be deleted: {} (extended {:#x})", result,
                                     Load32(base, request + kRequestRecord + 24));
   close_handle(ctx, base, request_at(base, request).event);
   request_at(base, request).event = 0;
-  ctx.r3.u64 = 1;
+  return 1;
 }

@@ -3,6 +3,7 @@
 // 512-byte file (settings block, checksum, magic), and the start-up picture
 // every save carries.
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb {
 
@@ -35,21 +36,21 @@ static_assert(offsetof(SaveRequest, denied) == 384 && sizeof(SaveRequest) == 392
 
 }  // namespace tb
 
-TB_DECLARE_GUEST(ShowStorageDeviceSelector, 0x821839F0)
-TB_DECLARE_GUEST(QueryStorageDeviceState, 0x82184060)
-TB_DECLARE_GUEST(PollSlotRequest, 0x821840D8)
-TB_DECLARE_GUEST(EnumerateSaveContent, 0x82183718)
-TB_DECLARE_GUEST(FindSaveContent, 0x82184800)
+TB_DECLARE_GUEST_SIGNED(ShowStorageDeviceSelector, 0x821839F0, uint32_t(uint32_t))
+TB_DECLARE_GUEST_SIGNED(QueryStorageDeviceState, 0x82184060, uint32_t(uint32_t))
+TB_DECLARE_GUEST_SIGNED(PollSlotRequest, 0x821840D8, uint32_t(uint32_t))
+TB_DECLARE_GUEST_SIGNED(EnumerateSaveContent, 0x82183718, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(FindSaveContent, 0x82184800, uint32_t(uint32_t))
 TB_DECLARE_GUEST(StartReadSaveContent, 0x82184D90)
-TB_DECLARE_GUEST(StartOpenSaveContent, 0x82187D38)
+TB_DECLARE_GUEST_SIGNED(StartOpenSaveContent, 0x82187D38, uint32_t(uint32_t, uint32_t, uint32_t))
 TB_DECLARE_GUEST(ReadSaveContent, 0x82187E30)
 TB_DECLARE_GUEST(StartWriteSaveContent, 0x82185500)
-TB_DECLARE_GUEST(StartCreateSaveContent, 0x82187C10)
-TB_DECLARE_GUEST(WriteSaveContent, 0x82188270)
-TB_DECLARE_GUEST(DeleteSaveContent, 0x82188108)
-TB_DECLARE_GUEST(PollDeleteSaveContent, 0x821881F0)
+TB_DECLARE_GUEST_SIGNED(StartCreateSaveContent, 0x82187C10, uint32_t(uint32_t, uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(WriteSaveContent, 0x82188270, uint32_t(uint32_t))
+TB_DECLARE_GUEST_SIGNED(DeleteSaveContent, 0x82188108, uint32_t(uint32_t, uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(PollDeleteSaveContent, 0x821881F0, uint32_t(uint32_t))
 // (slot, address of 232 settings bytes or 0): the settings, and in use when given.
-TB_DECLARE_GUEST(SetPlayerSlotSettings, 0x82183860)
+TB_DECLARE_GUEST_SIGNED(SetPlayerSlotSettings, 0x82183860, void(uint32_t, uint32_t))
 // (address of a pending/posted byte pair, text id, f1 duration) -> 1 when over.
 TB_DECLARE_GUEST(ShowUserNotice, 0x82183A58)
 // () -> 1 when the save picture was read at start-up.

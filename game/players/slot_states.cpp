@@ -461,8 +461,7 @@ void friends_list(const Step& t, uint32_t words) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(UpdatePlayerSlots) {
-  const uint32_t slot = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(UpdatePlayerSlots, uint32_t slot) {
   GuestFrame frame(ctx, 96);
   const uint32_t words = frame.locals();
   const auto& s = SlotAt(base, slot);
@@ -550,21 +549,19 @@ TB_GUEST_FUNCTION(PlayerSlotBusy) {
   }
 }
 
-TB_GUEST_FUNCTION(AnyOtherSlotBusy) {
-  const uint32_t self = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(AnyOtherSlotBusy, uint32_t self) {
   for (uint32_t i = 0; i < kPlayerSlotCount; ++i) {
     const uint32_t slot = PlayerSlotEntry(base, i);
     if (slot == 0 || slot == self || SlotAt(base, slot).in_use == 0) continue;
     if (CallGuest(ctx, base, slots::PlayerSlotBusy, {slot}) != 0) {
-      ctx.r3.u64 = 1;
-      return;
+      return 1;
     }
   }
-  ctx.r3.u64 = 0;
+  return 0;
 }
 
-TB_GUEST_FUNCTION(RequestSaveCheck) {
-  const uint32_t slot = CallGuest(ctx, base, slots::FindPlayerSlot, {ctx.r4.u32});
+TB_GUEST_SIGNED_FUNCTION(RequestSaveCheck, uint32_t, uint32_t arg2) {
+  const uint32_t slot = CallGuest(ctx, base, slots::FindPlayerSlot, {arg2});
   if (slot == 0) return;
   const Step t{ctx, base, slot, false};
   if (!t.option(2))
@@ -574,8 +571,7 @@ TB_GUEST_FUNCTION(RequestSaveCheck) {
   t.s().device_chosen = 1;
 }
 
-TB_GUEST_FUNCTION(FindSaveOnDevice) {
-  const uint32_t slot = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(FindSaveOnDevice, uint32_t slot) {
   GuestFrame frame(ctx, 64);
   const Step t{ctx, base, slot, false};
   auto& s = t.s();

@@ -45,7 +45,7 @@ uint32_t reserve(PPCContext& ctx, uint8_t* base, uint32_t s, int32_t length, boo
 
 void make_pools(PPCContext& ctx, uint8_t* base) {
   Store8(base, kStringPoolsReady, 1);
-  CallGuest(ctx, base, slots::CreateSmallBlockPool, {kStringPool12, kPools[0].count});
+  slots::CreateSmallBlockPool.Call(ctx, base, kStringPool12, kPools[0].count);
   for (size_t i = 1; i < std::size(kPools); ++i) {
     const auto& p = kPools[i];
     const uint32_t memory = CallGuest(ctx, base, slots::PoolAllocRaw, {p.block_size * p.count, 0});
@@ -57,11 +57,10 @@ void make_pools(PPCContext& ctx, uint8_t* base) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(StringInit) {
-  const uint32_t s = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(StringInit, uint32_t s) {
   rex::FillBytes(base, s, 0, sizeof(SlotString));
   borrow_empty(ctx, base, s);
-  ctx.r3.u64 = s;
+  return s;
 }
 
 TB_GUEST_FUNCTION(StringConstructWide) {
@@ -76,12 +75,10 @@ TB_GUEST_FUNCTION(StringConstructWide) {
   ctx.r3.u64 = s;
 }
 
-TB_GUEST_FUNCTION(StringConstructNarrow) {
-  const uint32_t s = ctx.r3.u32;
-  const uint32_t text = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(StringConstructNarrow, uint32_t s, uint32_t text) {
   rex::FillBytes(base, s, 0, sizeof(SlotString));
-  CallGuest(ctx, base, slots::StringAssignNarrow, {s, text});
-  ctx.r3.u64 = s;
+  slots::StringAssignNarrow.Call(ctx, base, s, text);
+  return s;
 }
 
 TB_GUEST_FUNCTION(StringAssign) {
@@ -97,7 +94,7 @@ TB_GUEST_FUNCTION(StringAssign) {
   if (length < 0) length = static_cast<int32_t>(crt::WideLength(base, text));
   auto& str = string_at(base, s);
   if (borrow) {
-    if (owns_block(str)) CallGuest(ctx, base, slots::FreeStringBlock, {str.chars});
+    if (owns_block(str)) slots::FreeStringBlock.Call(ctx, base, static_cast<uint32_t>(str.chars));
     str.chars = text;
     str.length = length;
     str.capacity = kBorrowedText;
@@ -121,24 +118,21 @@ TB_GUEST_FUNCTION(StringAssignCopy) {
   ctx.r3.u64 = s;
 }
 
-TB_GUEST_FUNCTION(StringAssignNarrow) {
-  const uint32_t s = ctx.r3.u32;
-  const uint32_t text = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(StringAssignNarrow, uint32_t s, uint32_t text) {
   if (text == 0) {
     borrow_empty(ctx, base, s);
-    ctx.r3.u64 = 1;
-    return;
+    return 1;
   }
   uint32_t length = 0;
   while (Load8(base, text + length) != 0) ++length;
   if (reserve(ctx, base, s, static_cast<int32_t>(length), false) != 0) {
     auto& str = string_at(base, s);
-    CallGuest(ctx, base, slots::CopySlotString, {str.chars, text, length + 1});
+    slots::CopySlotString.Call(ctx, base, static_cast<uint32_t>(str.chars), text, length + 1);
     str.length = static_cast<int32_t>(length);
   } else {
     borrow_empty(ctx, base, s);
   }
-  ctx.r3.u64 = 1;
+  return 1;
 }
 
 TB_GUEST_FUNCTION(StringReserve) {
@@ -165,7 +159,7 @@ TB_GUEST_FUNCTION(StringReserve) {
     ctx.r3.u64 = 1;
     return;
   }
-  const uint32_t block = CallGuest(ctx, base, slots::StringBlockAlloc, {static_cast<uint32_t>(capacity)});
+  const uint32_t block = slots::StringBlockAlloc.Call(ctx, base, static_cast<uint32_t>(capacity));
   auto& now = string_at(base, s);
   if (block != 0) {
     const uint32_t old = now.chars;
@@ -177,7 +171,7 @@ TB_GUEST_FUNCTION(StringReserve) {
       now.length = 0;
     }
     Store16(base, block + 2 * static_cast<uint32_t>(now.length.get()), 0);
-    if (old != 0 && !borrowed) CallGuest(ctx, base, slots::FreeStringBlock, {old});
+    if (old != 0 && !borrowed) slots::FreeStringBlock.Call(ctx, base, old);
     now.chars = block;
     ctx.r3.u64 = 1;
     return;
@@ -197,21 +191,20 @@ TB_GUEST_FUNCTION(StringReserve) {
   ctx.r3.u64 = length <= now.length ? 1 : 0;
 }
 
-TB_GUEST_FUNCTION(StringRelease) {
-  const auto& str = string_at(base, ctx.r3.u32);
-  if (owns_block(str)) CallGuest(ctx, base, slots::FreeStringBlock, {str.chars});
+TB_GUEST_SIGNED_FUNCTION(StringRelease, uint32_t str_address) {
+  const auto& str = string_at(base, str_address);
+  if (owns_block(str)) slots::FreeStringBlock.Call(ctx, base, static_cast<uint32_t>(str.chars));
 }
 
-TB_GUEST_FUNCTION(StringsEqual) {
-  const auto& a = string_at(base, ctx.r3.u32);
-  const auto& b = string_at(base, ctx.r4.u32);
-  ctx.r3.u64 = a.chars != 0 && b.chars != 0 && crt::WideCompare(base, a.chars, b.chars) == 0 ? 1 : 0;
+TB_GUEST_SIGNED_FUNCTION(StringsEqual, uint32_t a_address, uint32_t b_address) {
+  const auto& a = string_at(base, a_address);
+  const auto& b = string_at(base, b_address);
+  return a.chars != 0 && b.chars != 0 && crt::WideCompare(base, a.chars, b.chars) == 0 ? 1 : 0;
 }
 
 // An exhausted pool or an over-long text gives 0; callers then fall back to
 // the empty text, which the log line tells apart from a real empty name.
-TB_GUEST_FUNCTION(StringBlockAlloc) {
-  const uint32_t size = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(StringBlockAlloc, uint32_t size) {
   if (Load8(base, kStringPoolsReady) == 0) make_pools(ctx, base);
   uint32_t block = 0;
   const PoolClass* from = nullptr;
@@ -222,7 +215,7 @@ TB_GUEST_FUNCTION(StringBlockAlloc) {
     for (size_t i = 1; i < std::size(kPools); ++i) {
       if (size <= kPools[i].block_size / 2) {
         from = &kPools[i];
-        block = CallGuest(ctx, base, slots::SlotListTake, {kPools[i].header});
+        block = slots::SlotListTake.Call(ctx, base, kPools[i].header);
         break;
       }
     }
@@ -234,26 +227,22 @@ TB_GUEST_FUNCTION(StringBlockAlloc) {
     else
       rex::GetLogger("players")->warn("A text of {} bytes is longer than any string block", size);
   }
-  ctx.r3.u64 = block;
+  return block;
 }
 
-TB_GUEST_FUNCTION(CreateSmallBlockPool) {
-  const uint32_t pool = ctx.r3.u32;
-  const uint32_t count = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(CreateSmallBlockPool, uint32_t pool, uint32_t count) {
   const uint32_t memory = CallGuest(ctx, base, slots::PoolAllocRaw, {count * 12, 0});
   if (memory == 0) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   View<FixedBlockPool>(base, pool).memory = memory;
   slots::SlotListInit.Call(ctx, base, pool, 12u, count, memory);
-  ctx.r3.u64 = 1;
+  return 1;
 }
 
-TB_GUEST_FUNCTION(FreeStringBlock) {
-  const uint32_t block = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(FreeStringBlock, uint32_t block) {
   for (const auto& p : kPools) {
-    if (CallGuest(ctx, base, slots::SlotListOwns, {p.header, block}) != 0) {
+    if (slots::SlotListOwns.Call(ctx, base, p.header, block) != 0) {
       CallGuest(ctx, base, slots::SlotListRemoveFirst, {p.header, block});
       return;
     }
@@ -274,17 +263,17 @@ TB_GUEST_SIGNED_FUNCTION(SlotListInit, uint32_t pool_address, uint32_t arg2, uin
   pool.free_head = memory;
 }
 
-TB_GUEST_FUNCTION(SlotListTake) {
-  auto& pool = View<FixedBlockPool>(base, ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(SlotListTake, uint32_t arg1) {
+  auto& pool = View<FixedBlockPool>(base, arg1);
   const uint32_t block = pool.free_head;
   if (block != 0) {
     pool.free_head = Load32(base, block);
     pool.taken += 1;
   }
-  ctx.r3.u64 = block;
+  return block;
 }
 
-TB_GUEST_FUNCTION(SlotListTakeForward) { TB_CALL(SlotListTake); }
+TB_GUEST_FUNCTION(SlotListTakeForward) { slots::SlotListTake.Call(ctx, base, ctx.r3.u32); }
 
 TB_GUEST_FUNCTION(SlotListRemoveFirst) {
   auto& pool = View<FixedBlockPool>(base, ctx.r3.u32);
@@ -296,19 +285,16 @@ TB_GUEST_FUNCTION(SlotListRemoveFirst) {
 
 TB_GUEST_SIGNED_FUNCTION(SlotListClear, uint32_t arg1) { rex::FillBytes(base, arg1, 0, 20); }
 
-TB_GUEST_FUNCTION(SlotListOwns) {
-  const auto& pool = View<FixedBlockPool>(base, ctx.r3.u32);
-  const uint32_t address = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(SlotListOwns, uint32_t arg1, uint32_t arg2) {
+  const auto& pool = View<FixedBlockPool>(base, arg1);
+  const uint32_t address = arg2;
   const uint64_t first = pool.first_block;
   const uint64_t size = pool.block_size;
   const uint64_t end = first + size * pool.block_count;
-  ctx.r3.u64 = size != 0 && address >= first && address < end && (address - first) % size == 0 ? 1 : 0;
+  return size != 0 && address >= first && address < end && (address - first) % size == 0 ? 1 : 0;
 }
 
-TB_GUEST_FUNCTION(CopySlotString) {
-  const uint32_t dst = ctx.r3.u32;
-  const uint32_t src = ctx.r4.u32;
-  const uint32_t count = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(CopySlotString, uint32_t dst, uint32_t src, uint32_t count) {
   if (count == 0) return;
   for (uint32_t i = 0; i < count; ++i) {
     const auto c = static_cast<int8_t>(Load8(base, src + i));
@@ -318,10 +304,7 @@ TB_GUEST_FUNCTION(CopySlotString) {
   Store16(base, dst + 2 * (count - 1), 0);
 }
 
-TB_GUEST_FUNCTION(BoundedWideCopy) {
-  const uint32_t dst = ctx.r3.u32;
-  const uint32_t src = ctx.r4.u32;
-  const int32_t count = ctx.r5.s32;
+TB_GUEST_SIGNED_FUNCTION(BoundedWideCopy, uint32_t dst, uint32_t src, int32_t count) {
   for (int32_t i = 0; i < count; ++i) {
     const uint16_t c = Load16(base, src + 2 * static_cast<uint32_t>(i));
     Store16(base, dst + 2 * static_cast<uint32_t>(i), c);
@@ -330,10 +313,7 @@ TB_GUEST_FUNCTION(BoundedWideCopy) {
   if (count > 0) Store16(base, dst + 2 * static_cast<uint32_t>(count - 1), 0);
 }
 
-TB_GUEST_FUNCTION(BoundedNarrowCopy) {
-  const uint32_t dst = ctx.r3.u32;
-  const uint32_t src = ctx.r4.u32;
-  const int32_t count = ctx.r5.s32;
+TB_GUEST_SIGNED_FUNCTION(BoundedNarrowCopy, uint32_t dst, uint32_t src, int32_t count) {
   for (int32_t i = 0; i < count; ++i) {
     const uint8_t c = Load8(base, src + static_cast<uint32_t>(i));
     Store8(base, dst + static_cast<uint32_t>(i), c);
@@ -357,7 +337,7 @@ TB_GUEST_FUNCTION(Crc32Block) {
   ctx.r3.u64 = ~crc;
 }
 
-TB_GUEST_FUNCTION(SlotModuleNoOp) {}
+TB_GUEST_SIGNED_FUNCTION(SlotModuleNoOp) {}
 
 // The values follow the format in r5 on; a text longer than the buffer is cut.
 TB_GUEST_FUNCTION(StringFormat) {

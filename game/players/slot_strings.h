@@ -48,49 +48,49 @@ inline constexpr uint32_t kCrc32Table = 0x8201A770;
 }  // namespace tb
 
 // (string) -> string: empty, borrowing the shared empty text.
-TB_DECLARE_GUEST(StringInit, 0x82183230)
+TB_DECLARE_GUEST_SIGNED(StringInit, 0x82183230, uint32_t(uint32_t))
 // (string, UTF-16 text) -> string; (string, narrow text) -> string.
 TB_DECLARE_GUEST(StringConstructWide, 0x821832C0)
-TB_DECLARE_GUEST(StringConstructNarrow, 0x82183280)
+TB_DECLARE_GUEST_SIGNED(StringConstructNarrow, 0x82183280, uint32_t(uint32_t, uint32_t))
 // (string, UTF-16 text or 0, length or -1 to count, borrow) -> 1. A text
 // that cannot be stored leaves the string empty.
 TB_DECLARE_GUEST(StringAssign, 0x82183080)
 // (string, UTF-16 text) -> string
 TB_DECLARE_GUEST(StringAssignCopy, 0x82183308)
 // (string, narrow text or 0) -> 1
-TB_DECLARE_GUEST(StringAssignNarrow, 0x82182FE0)
+TB_DECLARE_GUEST_SIGNED(StringAssignNarrow, 0x82182FE0, uint32_t(uint32_t, uint32_t))
 // (string, length, keep) -> 1 when room for the length is there, else 0.
 TB_DECLARE_GUEST(StringReserve, 0x82182E40)
 // (string): an owned block back to its pool; the words stay.
-TB_DECLARE_GUEST(StringRelease, 0x82182BA0)
+TB_DECLARE_GUEST_SIGNED(StringRelease, 0x82182BA0, void(uint32_t))
 // (string, string) -> 1 when both have characters and the texts are equal.
-TB_DECLARE_GUEST(StringsEqual, 0x82182AE0)
+TB_DECLARE_GUEST_SIGNED(StringsEqual, 0x82182AE0, uint32_t(uint32_t, uint32_t))
 
 // (size) -> a block of the size's class, or 0; the pools are made first.
-TB_DECLARE_GUEST(StringBlockAlloc, 0x82182BD0)
+TB_DECLARE_GUEST_SIGNED(StringBlockAlloc, 0x82182BD0, uint32_t(uint32_t))
 // (pool header, count) -> 1, or 0 when its memory cannot be had.
-TB_DECLARE_GUEST(CreateSmallBlockPool, 0x82182B38)
+TB_DECLARE_GUEST_SIGNED(CreateSmallBlockPool, 0x82182B38, uint32_t(uint32_t, uint32_t))
 // (block): back to the first pool that owns it; other addresses are ignored.
-TB_DECLARE_GUEST(FreeStringBlock, 0x821829A0)
+TB_DECLARE_GUEST_SIGNED(FreeStringBlock, 0x821829A0, void(uint32_t))
 // (pool, block size, count, memory)
 TB_DECLARE_GUEST_SIGNED(SlotListInit, 0x82183410, void(uint32_t, uint32_t, uint32_t, uint32_t))
 // (pool) -> the first free block, or 0
-TB_DECLARE_GUEST(SlotListTake, 0x82183348)
+TB_DECLARE_GUEST_SIGNED(SlotListTake, 0x82183348, uint32_t(uint32_t))
 TB_DECLARE_GUEST(SlotListTakeForward, 0x82183340)
 // (pool, block): the block is free again.
 TB_DECLARE_GUEST(SlotListRemoveFirst, 0x82183378)
 // (pool)
 TB_DECLARE_GUEST_SIGNED(SlotListClear, 0x82183470, void(uint32_t))
 // (pool, address) -> 1 when the address is one of the pool's blocks
-TB_DECLARE_GUEST(SlotListOwns, 0x82183398)
+TB_DECLARE_GUEST_SIGNED(SlotListOwns, 0x82183398, uint32_t(uint32_t, uint32_t))
 
 // (UTF-16 destination, narrow source, count): bytes widened with their sign.
-TB_DECLARE_GUEST(CopySlotString, 0x82183530)
+TB_DECLARE_GUEST_SIGNED(CopySlotString, 0x82183530, void(uint32_t, uint32_t, uint32_t))
 // (destination, source, count): at most count units, the last one 0.
-TB_DECLARE_GUEST(BoundedWideCopy, 0x821834E0)
-TB_DECLARE_GUEST(BoundedNarrowCopy, 0x82183490)
+TB_DECLARE_GUEST_SIGNED(BoundedWideCopy, 0x821834E0, void(uint32_t, uint32_t, int32_t))
+TB_DECLARE_GUEST_SIGNED(BoundedNarrowCopy, 0x82183490, void(uint32_t, uint32_t, int32_t))
 // (data, count) -> the checksum; 0 for no bytes.
 TB_DECLARE_GUEST(Crc32Block, 0x821828F0)
-TB_DECLARE_GUEST(SlotModuleNoOp, 0x82182BCC)
+TB_DECLARE_GUEST_SIGNED(SlotModuleNoOp, 0x82182BCC, void())
 // (destination string, format string or 0, values...) -> 1
 TB_DECLARE_GUEST(StringFormat, 0x82183170)

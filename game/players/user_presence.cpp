@@ -28,13 +28,12 @@ void store_context(UserContextEntry& e, uint32_t value) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(ReadUserPrivileges) {
-  const uint32_t slot = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(ReadUserPrivileges, uint32_t slot) {
   GuestFrame frame(ctx, 16);
   const uint32_t result = frame.locals();
   for (uint32_t i = 0; i < 10; ++i) {
     uint8_t held = 0;
-    if (CallGuest(ctx, base, slots::IsPlayerSlotOnline, {slot}) != 0) {
+    if (slots::IsPlayerSlotOnline.Call(ctx, base, slot) != 0) {
       Store32(base, result, 0);
       CallGuest(ctx, base, slots::__imp__XamUserCheckPrivilege,
                 {static_cast<uint32_t>(SlotAt(base, slot).user_index.get()), kPrivilegeIds[i], result});
@@ -53,9 +52,7 @@ TB_GUEST_SIGNED_FUNCTION(LookupIdTable, uint32_t user, uint32_t id, uint32_t val
   }
 }
 
-TB_GUEST_FUNCTION(SetPresenceMode) {
-  const uint32_t slot = ctx.r3.u32;
-  const uint32_t mode = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(SetPresenceMode, uint32_t slot, uint32_t mode) {
   const uint32_t user = static_cast<uint32_t>(SlotAt(base, slot).user_index.get());
   slots::LookupIdTable.Call(ctx, base, user, kPresenceModeContext, mode);
   if (user < kLocalUserCount) store_context(ContextEntry(base, user, kPresenceModeEntry), mode);
@@ -67,11 +64,11 @@ TB_GUEST_FUNCTION(UpdatePresence) {
   if (slots::IsFrontEndStage.Call(ctx, base) != 0) {
     const uint32_t mode = CallGuest(ctx, base, slots::NetModeGet, {}) == kOnlineNetMode ? kPresenceOnlineFrontEnd
                                                                                         : kPresenceFrontEnd;
-    CallGuest(ctx, base, slots::SetPresenceMode, {slot, mode});
+    slots::SetPresenceMode.Call(ctx, base, slot, mode);
     return;
   }
   if (CallGuest(ctx, base, slots::IsNetworkGame, {}) != 0) {
-    CallGuest(ctx, base, slots::SetPresenceMode, {slot, kPresenceNetworkGame});
+    slots::SetPresenceMode.Call(ctx, base, slot, kPresenceNetworkGame);
     const uint32_t object = Load32(base, kLobbyManagerInstance);
     const uint32_t iface = Load32(base, object + kSessionInterfaceOffset);
     const uint32_t answer = CallGuestAddress(ctx, base, Load32(base, Load32(base, iface) + kVirtualSlot6), {iface});
@@ -79,7 +76,7 @@ TB_GUEST_FUNCTION(UpdatePresence) {
     PlayersCallsUp().session_option_apply_a.Call(ctx, base, title, user, answer & 0xFF);
     return;
   }
-  CallGuest(ctx, base, slots::SetPresenceMode, {slot, kPresenceGame});
+  slots::SetPresenceMode.Call(ctx, base, slot, kPresenceGame);
   const uint32_t stage = CallGuest(ctx, base, slots::CurrentStage, {});
   slots::LookupIdTable.Call(ctx, base, user, kStageContext, CallGuest(ctx, base, slots::ClampContext20, {stage}));
   const uint32_t difficulty = CallGuest(ctx, base, slots::CurrentDifficulty, {});
@@ -90,7 +87,7 @@ TB_GUEST_FUNCTION(UpdatePresence) {
 TB_GUEST_FUNCTION(ClampContext4) { ctx.r3.u64 = ctx.r3.u32 <= 3 ? ctx.r3.u32 : 0; }
 TB_GUEST_FUNCTION(ClampContext20) { ctx.r3.u64 = ctx.r3.u32 <= 19 ? ctx.r3.u32 : 0; }
 
-TB_GUEST_FUNCTION(FlushUserContexts) {
+TB_GUEST_SIGNED_FUNCTION(FlushUserContexts) {
   GuestFrame frame(ctx, 32);
   const uint32_t block = frame.locals();
   for (uint32_t user = 0; user < kLocalUserCount; ++user) {

@@ -46,15 +46,15 @@ inline UserContextEntry& ContextEntry(uint8_t* base, uint32_t user, uint32_t ind
 }  // namespace tb
 
 // (slot): the ten privilege answers.
-TB_DECLARE_GUEST(ReadUserPrivileges, 0x82183B00)
+TB_DECLARE_GUEST_SIGNED(ReadUserPrivileges, 0x82183B00, void(uint32_t))
 // (user, context id, value): marks a changed value to be sent.
 TB_DECLARE_GUEST_SIGNED(LookupIdTable, 0x82183C08, void(uint32_t, uint32_t, uint32_t))
 // (slot, mode)
-TB_DECLARE_GUEST(SetPresenceMode, 0x82183CA0)
+TB_DECLARE_GUEST_SIGNED(SetPresenceMode, 0x82183CA0, void(uint32_t, uint32_t))
 // (slot): the presence values from the game's state.
 TB_DECLARE_GUEST(UpdatePresence, 0x82184EA0)
 // (value) -> the value when in 0..3 (0..19), else 0.
 TB_DECLARE_GUEST(ClampContext4, 0x82183D58)
 TB_DECLARE_GUEST(ClampContext20, 0x82183DC0)
 // (): at most one changed value sent per user.
-TB_DECLARE_GUEST(FlushUserContexts, 0x82183600)
+TB_DECLARE_GUEST_SIGNED(FlushUserContexts, 0x82183600, void())

@@ -43,9 +43,9 @@ void begin_vertices(PPCContext& ctx, uint8_t* base, ImmediateDrawState& state, i
   }
 }
 
-void set_matrix(PPCContext& ctx, uint8_t* base, uint32_t to) {
+void set_matrix(PPCContext& ctx, uint8_t* base, uint32_t arg1, uint32_t to) {
   // Eight 8-byte words, first to last, unchanged.
-  for (uint32_t i = 0; i < 64; i += 8) Store64(base, to + i, Load64(base, ctx.r3.u32 + i));
+  for (uint32_t i = 0; i < 64; i += 8) Store64(base, to + i, Load64(base, arg1 + i));
   TB_CALL(UploadImmediateTransform);
 }
 
@@ -97,9 +97,10 @@ TB_GUEST_SIGNED_FUNCTION(ImmediateBatchEnd) {
   CallGuest(ctx, base, slots::D3DDevice_EndVertices, {device(base)});
 }
 
-TB_GUEST_FUNCTION(SetImmediateWorldMatrix) { set_matrix(ctx, base, kImmediateWorldMatrix); }
-TB_GUEST_FUNCTION(SetImmediateViewMatrix) { set_matrix(ctx, base, kImmediateViewMatrix); }
-TB_GUEST_FUNCTION(SetImmediateProjectionMatrix) { set_matrix(ctx, base, kImmediateProjectionMatrix); }
+TB_GUEST_SIGNED_FUNCTION(SetImmediateWorldMatrix, uint32_t arg1) { set_matrix(ctx, base, arg1, kImmediateWorldMatrix); }
+TB_GUEST_SIGNED_FUNCTION(SetImmediateViewMatrix, uint32_t arg1) { set_matrix(ctx, base, arg1, kImmediateViewMatrix); }
+TB_GUEST_SIGNED_FUNCTION(SetImmediateProjectionMatrix,
+                         uint32_t arg1) { set_matrix(ctx, base, arg1, kImmediateProjectionMatrix); }
 
 TB_GUEST_FUNCTION(UploadImmediateTransform) {
   GuestFrame frame(ctx, 80);

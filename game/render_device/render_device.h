@@ -166,34 +166,34 @@ TB_DECLARE_GUEST(UploadImmediateTransform, 0x8239C180)
 TB_DECLARE_GUEST_SIGNED(UseBuiltinVertexShader, 0x8239C1E8, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(UseBuiltinPixelShader, 0x8239C2A0, void(uint32_t))
 // (matrix address): copied into its slot, the combined transform uploaded.
-TB_DECLARE_GUEST(SetImmediateWorldMatrix, 0x8239C368)
-TB_DECLARE_GUEST(SetImmediateViewMatrix, 0x8239C338)
-TB_DECLARE_GUEST(SetImmediateProjectionMatrix, 0x8239C308)
+TB_DECLARE_GUEST_SIGNED(SetImmediateWorldMatrix, 0x8239C368, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(SetImmediateViewMatrix, 0x8239C338, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(SetImmediateProjectionMatrix, 0x8239C308, void(uint32_t))
 // (texture record, sampler index).
 TB_DECLARE_GUEST(BindTexture, 0x8239A518)
 // (destination, format word, units per row, rows, row pitch, colour index).
-TB_DECLARE_GUEST(FillTexelsSolid, 0x8239A628)
+TB_DECLARE_GUEST_SIGNED(FillTexelsSolid, 0x8239A628, void(uint32_t, uint32_t, int32_t, int32_t, uint32_t, uint32_t))
 // () -> the texture fill mode word.
-TB_DECLARE_GUEST(GetTextureFillMode, 0x8239B0B0)
+TB_DECLARE_GUEST_SIGNED(GetTextureFillMode, 0x8239B0B0, uint32_t())
 // (texture record, mode): every level filled with its own colour, by kind.
-TB_DECLARE_GUEST(TextureFillLevels, 0x8239BC70)
-TB_DECLARE_GUEST(FillTextureLevels2D, 0x8239B0E0)
+TB_DECLARE_GUEST_SIGNED(TextureFillLevels, 0x8239BC70, void(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(FillTextureLevels2D, 0x8239B0E0, void(uint32_t, uint32_t))
 // (texture record, mode): the six faces of each level, in face-table order.
 TB_DECLARE_GUEST(CubeTextureFill, 0x8239B368)  // also known as FillCubeTextureLevels
 // (): returns at once.
-TB_DECLARE_GUEST(TextureEmptyRoutine, 0x8239BCAC)
-TB_DECLARE_GUEST(FillTextureArrayLevels, 0x8239B688)
+TB_DECLARE_GUEST_SIGNED(TextureEmptyRoutine, 0x8239BCAC, void())
+TB_DECLARE_GUEST_SIGNED(FillTextureArrayLevels, 0x8239B688, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST(FillTextureSliceLevels, 0x8239B970)
 // (format word, 16-byte output): the format's block width, height, bytes.
-TB_DECLARE_GUEST(FindTextureFormatInfo, 0x8239AEF8)
+TB_DECLARE_GUEST_SIGNED(FindTextureFormatInfo, 0x8239AEF8, void(uint32_t, uint32_t))
 // (width, height, format info, level count) -> bytes of levels 0..n-1.
-TB_DECLARE_GUEST(TextureLevelsSize, 0x8239AF58)
+TB_DECLARE_GUEST_SIGNED(TextureLevelsSize, 0x8239AF58, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t))
 // (width, height, format info, level) -> bytes of that level.
-TB_DECLARE_GUEST(TextureLevelSize, 0x8239B020)
+TB_DECLARE_GUEST_SIGNED(TextureLevelSize, 0x8239B020, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t))
 // (width, height, format info, level) -> the level's row pitch in bytes.
-TB_DECLARE_GUEST(LevelPitch, 0x8239ADC8)  // also known as TextureRowPitch
+TB_DECLARE_GUEST_SIGNED(LevelPitch, 0x8239ADC8, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t))  // also known as TextureRowPitch
 // (unused, texture record) -> 0: the record's headers set up, then filled.
-TB_DECLARE_GUEST(TextureOperation, 0x8239A310)
+TB_DECLARE_GUEST_SIGNED(TextureOperation, 0x8239A310, uint32_t(uint32_t, uint32_t))
 // (texture record, address of a u16): its width (+36) or height (+38).
 TB_DECLARE_GUEST_SIGNED(TextureRecordWidth, 0x8239B0D0, void(uint32_t, uint32_t))  // also known as GetTextureWidth
 TB_DECLARE_GUEST_SIGNED(TextureRecordHeight, 0x8239B0C0, void(uint32_t, uint32_t))  // also known as GetTextureHeight

@@ -71,10 +71,9 @@ std::vector<uint8_t> unit_bytes(uint32_t format, Rgb c) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(FillTexelsSolid) {
-  const uint32_t destination = ctx.r3.u32, format = ctx.r4.u32, pitch = ctx.r7.u32;
-  const int32_t units = ctx.r5.s32, rows = ctx.r6.s32;
-  const uint32_t entry = kFillColours + 8 * ctx.r8.u32;
+TB_GUEST_SIGNED_FUNCTION(FillTexelsSolid, uint32_t destination, uint32_t format, int32_t units, int32_t rows,
+                         uint32_t pitch, uint32_t arg6) {
+  const uint32_t entry = kFillColours + 8 * arg6;
   const Rgb colour{Load8(base, entry + 4), Load8(base, entry + 5), Load8(base, entry + 6)};
   const std::vector<uint8_t> unit = unit_bytes(format, colour);
   if (unit.empty() || units <= 0 || rows <= 0) return;

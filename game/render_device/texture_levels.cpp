@@ -94,7 +94,8 @@ void fill_level(PPCContext& ctx, uint8_t* base, uint32_t header, uint32_t format
   const uint32_t pitch = level_pitch(ctx, base, width, info, level);
   const uint32_t units = divide(ctx, base, pitch, View<FormatInfo>(base, info).block_bytes);
   const uint32_t rows = block_rows(ctx, base, height, info, level);
-  CallGuest(ctx, base, slots::FillTexelsSolid, {start, format, units, rows, pitch, colour});
+  slots::FillTexelsSolid.Call(ctx, base, start, format, static_cast<int32_t>(units), static_cast<int32_t>(rows), pitch,
+                              colour);
   CallGuest(ctx, base, slots::D3DTexture_UnlockRect, {header, level});
 }
 
@@ -102,7 +103,7 @@ void fill_level(PPCContext& ctx, uint8_t* base, uint32_t header, uint32_t format
 uint32_t format_info(PPCContext& ctx, uint8_t* base, GuestFrame& frame, uint32_t format) {
   const uint32_t info = frame.locals();
   rex::FillBytes(base, info, 0, sizeof(FormatInfo));
-  CallGuest(ctx, base, slots::FindTextureFormatInfo, {format, info});
+  slots::FindTextureFormatInfo.Call(ctx, base, format, info);
   return info;
 }
 
@@ -124,10 +125,9 @@ void fill_2d(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t header, u
 
 }  // namespace
 
-TB_GUEST_FUNCTION(GetTextureFillMode) { ctx.r3.u64 = Load32(base, kTextureFillMode); }
+TB_GUEST_SIGNED_FUNCTION(GetTextureFillMode) { return Load32(base, kTextureFillMode); }
 
-TB_GUEST_FUNCTION(FindTextureFormatInfo) {
-  const uint32_t format = ctx.r3.u32, out = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(FindTextureFormatInfo, uint32_t format, uint32_t out) {
   for (uint32_t i = 0; i < kFormatInfoEntries; ++i) {
     const uint32_t entry = kTextureFormatInfo + 16 * i;
     if (Load32(base, entry) != format) continue;
@@ -136,37 +136,34 @@ TB_GUEST_FUNCTION(FindTextureFormatInfo) {
   }
 }
 
-TB_GUEST_FUNCTION(LevelPitch) {
-  ctx.r3.u64 = level_pitch(ctx, base, ctx.r3.u32, ctx.r5.u32, ctx.r6.u32);
+TB_GUEST_SIGNED_FUNCTION(LevelPitch, uint32_t arg1, uint32_t, uint32_t arg3, uint32_t arg4) {
+  return level_pitch(ctx, base, arg1, arg3, arg4);
 }
 
-TB_GUEST_FUNCTION(TextureLevelSize) {
-  ctx.r3.u64 = level_size(ctx, base, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32, ctx.r6.u32);
+TB_GUEST_SIGNED_FUNCTION(TextureLevelSize, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4) {
+  return level_size(ctx, base, arg1, arg2, arg3, arg4);
 }
 
-TB_GUEST_FUNCTION(TextureLevelsSize) {
-  ctx.r3.u64 = levels_size(ctx, base, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32, ctx.r6.u32);
+TB_GUEST_SIGNED_FUNCTION(TextureLevelsSize, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4) {
+  return levels_size(ctx, base, arg1, arg2, arg3, arg4);
 }
 
-TB_GUEST_FUNCTION(TextureFillLevels) {
-  const uint32_t record = ctx.r3.u32, mode = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(TextureFillLevels, uint32_t record, uint32_t mode) {
   switch (View<TextureRecord>(base, record).kind) {
-    case 0: CallGuest(ctx, base, slots::FillTextureLevels2D, {record, mode}); break;
+    case 0: slots::FillTextureLevels2D.Call(ctx, base, record, mode); break;
     case 2: CallGuest(ctx, base, slots::CubeTextureFill, {record, mode}); break;
-    case 4: CallGuest(ctx, base, slots::FillTextureArrayLevels, {record, mode}); break;
+    case 4: slots::FillTextureArrayLevels.Call(ctx, base, record, mode); break;
     case 5: CallGuest(ctx, base, slots::FillTextureSliceLevels, {record, mode}); break;
     default: break;
   }
 }
 
-TB_GUEST_FUNCTION(FillTextureLevels2D) {
-  const uint32_t record = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(FillTextureLevels2D, uint32_t record, uint32_t arg2) {
   const auto& r = View<TextureRecord>(base, record);
-  fill_2d(ctx, base, record, r.texture, r.width, r.height, ctx.r4.u32);
+  fill_2d(ctx, base, record, r.texture, r.width, r.height, arg2);
 }
 
-TB_GUEST_FUNCTION(FillTextureArrayLevels) {
-  const uint32_t record = ctx.r3.u32, mode = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(FillTextureArrayLevels, uint32_t record, uint32_t mode) {
   const auto& r = View<TextureRecord>(base, record);
   const int32_t count = static_cast<int32_t>(r.count.get());
   for (int32_t i = 0; i < count; ++i) {
@@ -228,7 +225,8 @@ TB_GUEST_FUNCTION(CubeTextureFill) {
       CallGuest(ctx, base, slots::D3DCubeTexture_LockRect, {header, face, l, locked, 0, 0});
       const uint32_t destination = rect.bits;
       if (destination != 0)
-        CallGuest(ctx, base, slots::FillTexelsSolid, {destination, format, units, rows, pitch, colour});
+        slots::FillTexelsSolid.Call(ctx, base, destination, format, static_cast<int32_t>(units),
+                                    static_cast<int32_t>(rows), pitch, colour);
       CallGuest(ctx, base, slots::D3DTexture_UnlockRect, {header, face});
     }
     next_colour(colour);
@@ -236,10 +234,9 @@ TB_GUEST_FUNCTION(CubeTextureFill) {
 }
 
 // Has no body; the resource tables point at it.
-TB_GUEST_FUNCTION(TextureEmptyRoutine) {}
+TB_GUEST_SIGNED_FUNCTION(TextureEmptyRoutine) {}
 
-TB_GUEST_FUNCTION(TextureOperation) {
-  const uint32_t t = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(TextureOperation, uint32_t, uint32_t t) {
   GuestFrame frame(ctx, 16, 13);
   const uint32_t result = frame.locals(), second = result + 4;
   Store32(base, result, 0);
@@ -297,8 +294,8 @@ TB_GUEST_FUNCTION(TextureOperation) {
       break;
   }
   const uint32_t mode = Load32(base, kTextureFillMode);
-  if (mode != 0) CallGuest(ctx, base, slots::TextureFillLevels, {t, mode});
-  ctx.r3.u64 = 0;
+  if (mode != 0) slots::TextureFillLevels.Call(ctx, base, t, mode);
+  return 0;
 }
 
 // The 16-bit width (+36) and height (+38) of a texture record, into a word of the caller.

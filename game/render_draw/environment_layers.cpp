@@ -112,7 +112,7 @@ TB_GUEST_FUNCTION(DrawEnvironmentLayerQuad) {
     CallGuest(ctx, base, slots::MakeEnvironmentLayerVertex,
               {v + kBatchVertexSize * k, 0, 0, 0, 0, 0, colour, alpha});
   }
-  const uint32_t camera = CallGuest(ctx, base, slots::CurrentPlayerWord4496, {});
+  const uint32_t camera = slots::CurrentPlayerWord4496.Call(ctx, base);
   slots::ImmediateBatchBeginTextured.Call(ctx, base, texture, matrix, camera, 2u, 1u, 0u, 0u);
   for (uint32_t k : {0u, 1u, 2u, 1u, 3u, 2u})
     slots::ImmediateBatchVertex.Call(ctx, base, v + kBatchVertexSize * k);
@@ -131,7 +131,7 @@ TB_GUEST_FUNCTION(DrawEnvironmentLayers) {
   const uint32_t m = frame.locals();
   const uint32_t c = m + 64;
   const float scale = LoadF32(base, kMatrixScale);
-  const uint32_t player = CallGuest(ctx, base, slots::CurrentPlayerWord4484, {});
+  const uint32_t player = slots::CurrentPlayerWord4484.Call(ctx, base);
   slots::Matrix4PostScale.Call(ctx, base, player, m, scale, scale, scale);
 
   if (rec.second_on != 0) {

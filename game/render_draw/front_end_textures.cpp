@@ -224,13 +224,13 @@ TB_GUEST_SIGNED_FUNCTION(GetTextureResource, uint32_t record_address, uint32_t a
   Store32(base, out, kind == 4 ? Load32(base, word) : word);
 }
 
-TB_GUEST_FUNCTION(GetTextureResourceAt) {
-  const auto& record = View<TextureRecord>(base, ctx.r3.u32);
-  const uint32_t index = ctx.r4.u32, out = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(GetTextureResourceAt, uint32_t arg1, uint32_t arg2, uint32_t arg3) {
+  const auto& record = View<TextureRecord>(base, arg1);
+  const uint32_t index = arg2, out = arg3;
   const uint32_t kind = record.kind;
   if (kind == 6) return;  // no texture
   const uint32_t word = record.texture;
   Store32(base, out, kind == 4 ? Load32(base, word + 4 * index) : word);
 }
 
-TB_GUEST_FUNCTION(EmptyRoutine) {}
+TB_GUEST_SIGNED_FUNCTION(EmptyRoutine) {}

@@ -62,9 +62,9 @@ TB_DECLARE_GUEST(TextureHeight, 0x8239BC68)
 TB_DECLARE_GUEST_SIGNED(GetTextureResource, 0x8239ADA0, void(uint32_t, uint32_t))
 // (texture record, index, output word): as GetTextureResource, the array's
 // word at the index for kind 4.
-TB_DECLARE_GUEST(GetTextureResourceAt, 0x8239A600)
+TB_DECLARE_GUEST_SIGNED(GetTextureResourceAt, 0x8239A600, void(uint32_t, uint32_t, uint32_t))
 // (): returns at once; only a table names it.
-TB_DECLARE_GUEST(EmptyRoutine, 0x8239A5FC)
+TB_DECLARE_GUEST_SIGNED(EmptyRoutine, 0x8239A5FC, void())
 // (entry, entry name, prefix, width, height; negative: the texture's own):
 // loads the entry's textures that are still 0 by their formatted names.
 TB_DECLARE_GUEST(LoadTextureByFormattedName, 0x82146418)

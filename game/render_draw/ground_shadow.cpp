@@ -103,7 +103,7 @@ TB_GUEST_FUNCTION(DrawModelGroundShadow) {
   }
 
   const uint32_t texture = CallGuest(ctx, base, slots::PickAlternateOrDefault, {kShadowTexturePair});
-  const uint32_t camera = CallGuest(ctx, base, slots::CurrentPlayerWord4496, {});
+  const uint32_t camera = slots::CurrentPlayerWord4496.Call(ctx, base);
   slots::ImmediateBatchBeginTextured.Call(ctx, base, texture, part_matrix, camera, 2u, 1u, 2u, 0u);
   // Corners A B D and B C D: two triangles.
   for (unsigned k : {0u, 1u, 3u, 1u, 2u, 3u})

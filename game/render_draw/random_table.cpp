@@ -14,4 +14,4 @@ TB_GUEST_SIGNED_FUNCTION(NextRandomFromTable) {
   return word;
 }
 
-TB_GUEST_FUNCTION(EmptyCallback) {}
+TB_GUEST_SIGNED_FUNCTION(EmptyCallback) {}

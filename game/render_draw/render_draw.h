@@ -71,24 +71,24 @@ TB_DECLARE_GUEST(DrawViewEffectMarker, 0x8209D5F0)  // also known as RecordFloat
 
 // Scene-layer set-up; InitSceneLayer is declared with the render front end.
 // (): vectors A, B and the direction set, then uploaded without a matrix.
-TB_DECLARE_GUEST(InitSceneShaderVectors, 0x8209CA20)
+TB_DECLARE_GUEST_SIGNED(InitSceneShaderVectors, 0x8209CA20, void())
 // (matrix or 0): the three scene vectors into pixel constants c196..c198.
 TB_DECLARE_GUEST(UploadSceneShaderVectors, 0x8209C918)
 // (name, result word): the routine for a name the scene's data asks for;
 // the empty routine for a name neither knows.
-TB_DECLARE_GUEST(ResolveSceneCallbackA, 0x8209E5E8)
-TB_DECLARE_GUEST(ResolveSceneCallbackB, 0x8209E740)
+TB_DECLARE_GUEST_SIGNED(ResolveSceneCallbackA, 0x8209E5E8, void(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(ResolveSceneCallbackB, 0x8209E740, void(uint32_t, uint32_t))
 // (-, texture-set record): overrides or the scene layer's defaults.
-TB_DECLARE_GUEST(FillDefaultTextureSet, 0x8209E818)
+TB_DECLARE_GUEST_SIGNED(FillDefaultTextureSet, 0x8209E818, void(uint32_t, uint32_t))
 // Callbacks the scene layer calls while it draws.
-TB_DECLARE_GUEST(SceneCallbackNoBlend, 0x8209E358)
+TB_DECLARE_GUEST_SIGNED(SceneCallbackNoBlend, 0x8209E358, void())
 // (draw object, address of the parameter record's word).
-TB_DECLARE_GUEST(SceneCallbackPhaseConstants, 0x8209E280)
+TB_DECLARE_GUEST_SIGNED(SceneCallbackPhaseConstants, 0x8209E280, void(uint32_t, uint32_t))
 // (-, binding record: +0 word, +8 sampler, +10 kind).
-TB_DECLARE_GUEST(SceneCallbackBindTexture, 0x8209E530)
+TB_DECLARE_GUEST_SIGNED(SceneCallbackBindTexture, 0x8209E530, void(uint32_t, uint32_t))
 // (-, destination, offset, byte count): four floats handed out.
-TB_DECLARE_GUEST(SceneCallbackViewRect, 0x8209E398)
-TB_DECLARE_GUEST(SceneCallbackInverseSize, 0x8209E498)
+TB_DECLARE_GUEST_SIGNED(SceneCallbackViewRect, 0x8209E398, void(uint32_t, uint32_t, uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(SceneCallbackInverseSize, 0x8209E498, void(uint32_t, uint32_t, uint32_t, uint32_t))
 // (part, 64-bit draw flags, 64-bit word): one part through the scene layer.
 TB_DECLARE_GUEST(DrawModelPartThroughScene, 0x8209E9B0)  // also known as DrawSceneNodesForPass
 
@@ -102,7 +102,7 @@ TB_DECLARE_GUEST_SIGNED(DrawTextureFullScreen, 0x82099210, void(uint32_t, uint32
 // () -> the next word of the random table.
 TB_DECLARE_GUEST_SIGNED(NextRandomFromTable, 0x8209E188, uint32_t())
 // (): returns at once.
-TB_DECLARE_GUEST(EmptyCallback, 0x8209E11C)
+TB_DECLARE_GUEST_SIGNED(EmptyCallback, 0x8209E11C, void())
 
 // (texture record, centre, half size, -, -, -, horizontal mirror, vertical
 // mirror, stack 9..12 red, green, blue, alpha, stack 13 address mode).

@@ -96,10 +96,10 @@ TB_GUEST_SIGNED_FUNCTION(InitSceneLayer) {
   slots::SceneGlobalSetF.Call(ctx, base, slots::ResolveSceneCallbackB.guest_address());
   slots::StoreWordAt8.Call(ctx, base, context, kSceneBlock);
   slots::SceneGlobalSetD.Call(ctx, base, slots::FillDefaultTextureSet.guest_address());
-  CallGuest(ctx, base, slots::InitSceneShaderVectors, {});
+  slots::InitSceneShaderVectors.Call(ctx, base);
 }
 
-TB_GUEST_FUNCTION(InitSceneShaderVectors) {
+TB_GUEST_SIGNED_FUNCTION(InitSceneShaderVectors) {
   const float k0 = ImageFloat(base, kConstA80), k1 = ImageFloat(base, kConstAD8);
   set4(ctx, base, kSceneVectorA, k1, k1, k1, k0);
   set4(ctx, base, kSceneVectorB, k0, k0, k0, k0);
@@ -115,15 +115,14 @@ TB_GUEST_FUNCTION(UploadSceneShaderVectors) {
   CallGuest(ctx, base, slots::Vec4Scale, {kSceneDirection, d});
   if (matrix != 0) {
     slots::Matrix4TransformNormal.Call(ctx, base, matrix, d, d);
-    CallGuest(ctx, base, slots::Vec4Normalise, {d, d});
+    slots::Vec4Normalise.Call(ctx, base, d, d);
   }
   upload(base, 0, kSceneVectorA);
   upload(base, 1, kSceneVectorB);
   upload(base, 2, d);
 }
 
-TB_GUEST_FUNCTION(ResolveSceneCallbackA) {
-  const uint32_t name = ctx.r3.u32, out = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(ResolveSceneCallbackA, uint32_t name, uint32_t out) {
   const std::pair<uint32_t, uint32_t> known[] = {
       {kNameNoBlend, slots::SceneCallbackNoBlend.guest_address()},
       {kNameDepthOff, slots::DepthOffPassState.guest_address()},
@@ -141,20 +140,18 @@ TB_GUEST_FUNCTION(ResolveSceneCallbackA) {
   Store32(base, out, slots::SharedEmptyRoutine.guest_address());
 }
 
-TB_GUEST_FUNCTION(ResolveSceneCallbackB) {
-  const uint32_t name = ctx.r3.u32, out = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(ResolveSceneCallbackB, uint32_t name, uint32_t out) {
   if (same_name(base, name, kNameViewRect)) {
     Store32(base, out, slots::SceneCallbackViewRect.guest_address());
   } else if (same_name(base, name, kNameInverseSize)) {
     Store32(base, out, slots::SceneCallbackInverseSize.guest_address());
   } else {
-    CallGuest(ctx, base, slots::ResolveDefaultCallback, {name, out});
+    slots::ResolveDefaultCallback.Call(ctx, base, name, out);
   }
   if (Load32(base, out) == 0) Store32(base, out, slots::SharedEmptyRoutine.guest_address());
 }
 
-TB_GUEST_FUNCTION(FillDefaultTextureSet) {
-  const uint32_t set = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(FillDefaultTextureSet, uint32_t, uint32_t set) {
   // The default textures come back through a result word.
   GuestFrame frame(ctx, 16);
   const uint32_t word = frame.locals();
@@ -180,14 +177,13 @@ TB_GUEST_FUNCTION(FillDefaultTextureSet) {
   slots::GetTextureResource.Call(ctx, base, record, set + 108);
 }
 
-TB_GUEST_FUNCTION(SceneCallbackNoBlend) {
+TB_GUEST_SIGNED_FUNCTION(SceneCallbackNoBlend) {
   CallGuest(ctx, base, slots::D3DDevice_SetRenderState_AlphaBlendEnable, {device(base), 0});
   CallGuest(ctx, base, slots::D3DDevice_SetRenderState_AlphaTestEnable, {device(base), 0});
 }
 
-TB_GUEST_FUNCTION(SceneCallbackPhaseConstants) {
-  const uint32_t object = ctx.r3.u32;
-  const uint32_t r = Load32(base, ctx.r4.u32);
+TB_GUEST_SIGNED_FUNCTION(SceneCallbackPhaseConstants, uint32_t object, uint32_t arg2) {
+  const uint32_t r = Load32(base, arg2);
   const float phase = LoadF32(base, kPhase) + ImageFloat(base, kConst19B0);
   StoreF32(base, kPhase, phase);
   const uint32_t i = CallGuest(ctx, base, slots::GetDrawPassIndex, {object});
@@ -202,8 +198,7 @@ TB_GUEST_FUNCTION(SceneCallbackPhaseConstants) {
   CallGuest(ctx, base, slots::D3DDevice_SetVertexShaderConstantFN, {device(base), reg, r + 4, 4});
 }
 
-TB_GUEST_FUNCTION(SceneCallbackBindTexture) {
-  const uint32_t binding = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(SceneCallbackBindTexture, uint32_t, uint32_t binding) {
   const uint32_t sampler = Load16(base, binding + 8);
   uint32_t t = 0;
   if (Load16(base, binding + 10) == 2) {
@@ -222,8 +217,7 @@ TB_GUEST_FUNCTION(SceneCallbackBindTexture) {
   CallGuest(ctx, base, slots::D3DDevice_SetTexture, {device(base), sampler, t, 1u << (31 - sampler)});
 }
 
-TB_GUEST_FUNCTION(SceneCallbackViewRect) {
-  const uint32_t dst = ctx.r4.u32, offset = ctx.r5.u32, count = ctx.r6.u32;
+TB_GUEST_SIGNED_FUNCTION(SceneCallbackViewRect, uint32_t, uint32_t dst, uint32_t offset, uint32_t count) {
   const float k0 = ImageFloat(base, kConstA80), k1 = ImageFloat(base, kConstAD8);
   GuestFrame frame(ctx, 32);
   const uint32_t l = frame.locals();
@@ -245,8 +239,7 @@ TB_GUEST_FUNCTION(SceneCallbackViewRect) {
   hand_out(base, dst, offset, count, v);
 }
 
-TB_GUEST_FUNCTION(SceneCallbackInverseSize) {
-  const uint32_t dst = ctx.r4.u32, offset = ctx.r5.u32, count = ctx.r6.u32;
+TB_GUEST_SIGNED_FUNCTION(SceneCallbackInverseSize, uint32_t, uint32_t dst, uint32_t offset, uint32_t count) {
   const float k0 = ImageFloat(base, kConstA80), k1 = ImageFloat(base, kConstAD8);
   const float v[4] = {k1 / static_cast<float>(static_cast<int32_t>(Load32(base, kInverseSizes + 4))),
                       k1 / static_cast<float>(static_cast<int32_t>(Load32(base, kInverseSizes))), k0, k0};

@@ -88,9 +88,9 @@ TB_GUEST_FUNCTION(DrawScenePostEffect) {
   CallGuest(ctx, base, slots::D3DDevice_SetPixelShader, {device(base), Load32(base, draw::kScenePixelShader1)});
   slots::StoreWordAt4.Call(ctx, base, tb::kImmediateDrawState, 20u);
   const uint32_t unit = slots::GetScreenUnitMatrix.Call(ctx, base);
-  CallGuest(ctx, base, slots::SetImmediateWorldMatrix, {unit});
-  CallGuest(ctx, base, slots::SetImmediateViewMatrix, {tb::kConst62EB0});
-  CallGuest(ctx, base, slots::SetImmediateProjectionMatrix, {tb::kConst62EB0});
+  slots::SetImmediateWorldMatrix.Call(ctx, base, unit);
+  slots::SetImmediateViewMatrix.Call(ctx, base, tb::kConst62EB0);
+  slots::SetImmediateProjectionMatrix.Call(ctx, base, tb::kConst62EB0);
   const double c0 = ImageFloat(base, kConstA80), c1 = ImageFloat(base, kConstAD8);
   ctx.f1.f64 = c0, ctx.f2.f64 = c0, ctx.f3.f64 = c1, ctx.f4.f64 = c1;
   ctx.f5.f64 = c0, ctx.f6.f64 = c0, ctx.f7.f64 = c1, ctx.f8.f64 = c1;

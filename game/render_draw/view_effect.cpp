@@ -63,8 +63,8 @@ TB_GUEST_FUNCTION(UpdateViewEffect) {
     position = draw::kViewEffectRecord;
     strength = r.strength;
   }
-  const uint32_t camera = CallGuest(ctx, base, slots::CurrentPlayerWord4496, {});
-  const uint32_t second = CallGuest(ctx, base, slots::CurrentPlayerWord4484, {});
+  const uint32_t camera = slots::CurrentPlayerWord4496.Call(ctx, base);
+  const uint32_t second = slots::CurrentPlayerWord4484.Call(ctx, base);
   ctx.f1.f64 = strength;
   CallGuest(ctx, base, slots::DrawViewEffectMarker, {second, camera, position});
 }

@@ -90,10 +90,8 @@ TB_GUEST_SIGNED_FUNCTION(ImmediateBatchVertexTransformed, uint32_t matrix, uint3
                      LoadF32(base, out + 8));
 }
 
-TB_GUEST_FUNCTION(EmitQuadConstantX) {
+TB_GUEST_SIGNED_FUNCTION(EmitQuadConstantX, float x0, float y0, float z0, double, float y1, float z1) {
   // The fourth float (x1) is not read: the face lies in the plane x = x0.
-  const float x0 = FloatArg(ctx, 1), y0 = FloatArg(ctx, 2), z0 = FloatArg(ctx, 3);
-  const float y1 = FloatArg(ctx, 5), z1 = FloatArg(ctx, 6);
   const float corners[6][2] = {{y0, z0}, {y1, z0}, {y1, z1}, {y0, z0}, {y0, z1}, {y1, z1}};
   uint32_t p = WritePointer(base);
   if (p == 0) return;
@@ -107,11 +105,8 @@ TB_GUEST_FUNCTION(EmitQuadConstantX) {
   SetWritePointer(base, p);
 }
 
-TB_GUEST_FUNCTION(EmitTexturedRect) {
+TB_GUEST_SIGNED_FUNCTION(EmitTexturedRect, float x0, float y0, float x1, float y1, double, double, float u1, float v1) {
   // The lower texture coordinates are the zero constant, not arguments 5, 6.
-  const float x0 = FloatArg(ctx, 1), y0 = FloatArg(ctx, 2);
-  const float x1 = FloatArg(ctx, 3), y1 = FloatArg(ctx, 4);
-  const float u1 = FloatArg(ctx, 7), v1 = FloatArg(ctx, 8);
   const float z = ImageFloat(base, kConstA80);
   const float vertices[6][4] = {{x0, y0, z, z},   {x1, y0, u1, z}, {x1, y1, u1, v1},
                                 {x0, y0, z, z},   {x1, y1, u1, v1}, {x0, y1, z, v1}};

@@ -11,15 +11,15 @@ TB_DECLARE_GUEST_SIGNED(InitRenderTargets, 0x8209E1D0, void(int32_t))
 // (): the 256 pre-computed random words, the cursor back at the start.
 TB_DECLARE_GUEST_SIGNED(FillRandomTable, 0x8209E120, void())
 // () -> the display mode given to InitRenderTargets.
-TB_DECLARE_GUEST(RenderTargetMode, 0x8209E1C0)
+TB_DECLARE_GUEST_SIGNED(RenderTargetMode, 0x8209E1C0, uint32_t())
 // () -> the game words at 0x82420480 and 0x82F1E704.
 TB_DECLARE_GUEST_SIGNED(GameWord0480, 0x8209EBF8, uint32_t())
 TB_DECLARE_GUEST_SIGNED(GameWordE704, 0x8209EC18, uint32_t())
 // (size, alignment) -> physical block or 0; handed out by address.
-TB_DECLARE_GUEST(PhysicalAllocWriteCombined, 0x8209E330)
-TB_DECLARE_GUEST(PhysicalAllocReadWrite, 0x8209E348)
+TB_DECLARE_GUEST_SIGNED(PhysicalAllocWriteCombined, 0x8209E330, uint32_t(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(PhysicalAllocReadWrite, 0x8209E348, uint32_t(uint32_t, uint32_t))
 // (block).
-TB_DECLARE_GUEST(PhysicalFree, 0x8209E340)
+TB_DECLARE_GUEST_SIGNED(PhysicalFree, 0x8209E340, void(uint32_t))
 // The six fixed orientation matrices of the render globals.
 TB_DECLARE_GUEST_SIGNED(InitDefaultMatrices, 0x820998A8, void())
 // (screen width, screen height)
@@ -42,9 +42,9 @@ TB_DECLARE_GUEST(ImmediateBatchBeginTriangles, 0x82097838)
 // (matrix, batch vertex): the same with the position transformed.
 TB_DECLARE_GUEST_SIGNED(ImmediateBatchVertexTransformed, 0x82097900, void(uint32_t, uint32_t))
 // f1..f6 x0, y0, z0, x1, y1, z1: the x = x0 face, six 12-byte positions.
-TB_DECLARE_GUEST(EmitQuadConstantX, 0x82096A30)
+TB_DECLARE_GUEST_SIGNED(EmitQuadConstantX, 0x82096A30, void(float, float, float, double, float, float))
 // f1..f8 x0, y0, x1, y1, u0, v0, u1, v1: six 20-byte vertices.
-TB_DECLARE_GUEST(EmitTexturedRect, 0x82097DF8)
+TB_DECLARE_GUEST_SIGNED(EmitTexturedRect, 0x82097DF8, void(float, float, float, float, double, double, float, float))
 // f1..f12 red, green, blue, alpha, x0, y0, x1, y1, u0, v0, u1, v1.
 TB_DECLARE_GUEST(EmitColouredTexturedRect, 0x82097F60)
 // -> the unit-square screen matrix.
@@ -52,10 +52,10 @@ TB_DECLARE_GUEST_SIGNED(GetScreenUnitMatrix, 0x82096170, uint32_t())
 // (matrix a, matrix b, point, out) -> f1 the clip z; out = pixels.
 TB_DECLARE_GUEST(ProjectPointToScreen, 0x82096350)
 // (HLSL text, address of the shader word).
-TB_DECLARE_GUEST(CompileVertexShader, 0x82099A80)
-TB_DECLARE_GUEST(CompilePixelShader, 0x820999C0)  // also known as CompilePixelShaderSource
+TB_DECLARE_GUEST_SIGNED(CompileVertexShader, 0x82099A80, void(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(CompilePixelShader, 0x820999C0, void(uint32_t, uint32_t))  // also known as CompilePixelShaderSource
 // (matrix): copied into the text matrix.
-TB_DECLARE_GUEST(StoreTextMatrix, 0x8209B7B8)
+TB_DECLARE_GUEST_SIGNED(StoreTextMatrix, 0x8209B7B8, void(uint32_t))
 // () -> the text matrix's address.
 TB_DECLARE_GUEST_SIGNED(TextMatrixAddress, 0x8209B7C8, uint32_t())  // also known as TextStyleRecordAddress
 // (address): the render word at 0x82F0E790 stored there.

@@ -110,10 +110,8 @@ TB_GUEST_FUNCTION(InitShaders) {
   const uint32_t depth_memory = Load32(base, depth + 32) & ~0xFFFu;
   CallGuest(ctx, base, slots::OffsetTextureHeaderBase, {view, depth_memory, 0});
   for (unsigned i = 0; i < 8; ++i)
-    CallGuest(ctx, base, slots::CompilePixelShader,
-              {Load32(base, kImageShaderSources + 4 * i), kPixelShaderWords[i]});
-  CallGuest(ctx, base, slots::CompileVertexShader,
-            {Load32(base, kImageShaderSources + 32), kRuntimeVertexShader});
+    slots::CompilePixelShader.Call(ctx, base, Load32(base, kImageShaderSources + 4 * i), kPixelShaderWords[i]);
+  slots::CompileVertexShader.Call(ctx, base, Load32(base, kImageShaderSources + 32), kRuntimeVertexShader);
 }
 
 namespace tb {
@@ -154,12 +152,12 @@ void compile_shader(PPCContext& ctx, uint8_t* base, uint32_t text, uint32_t out,
 }  // namespace
 }  // namespace tb
 
-TB_GUEST_FUNCTION(CompileVertexShader) {
-  compile_shader(ctx, base, ctx.r3.u32, ctx.r4.u32, kImageVertexProfile,
+TB_GUEST_SIGNED_FUNCTION(CompileVertexShader, uint32_t arg1, uint32_t arg2) {
+  compile_shader(ctx, base, arg1, arg2, kImageVertexProfile,
                  slots::D3DDevice_CreateVertexShader, "Vertex");
 }
 
-TB_GUEST_FUNCTION(CompilePixelShader) {
-  compile_shader(ctx, base, ctx.r3.u32, ctx.r4.u32, kImagePixelProfile,
+TB_GUEST_SIGNED_FUNCTION(CompilePixelShader, uint32_t arg1, uint32_t arg2) {
+  compile_shader(ctx, base, arg1, arg2, kImagePixelProfile,
                  slots::D3DDevice_CreatePixelShader, "Pixel");
 }

@@ -16,9 +16,9 @@ constexpr uint32_t kNoHighestAddress = 0xFFFFFFFFu;
 constexpr uint32_t kProtectWriteCombined = 0x404;
 constexpr uint32_t kProtectReadWrite = 0x4;
 
-uint32_t physical_alloc(PPCContext& ctx, uint8_t* base, uint32_t protection) {
+uint32_t physical_alloc(PPCContext& ctx, uint8_t* base, uint32_t arg1, uint32_t arg2, uint32_t protection) {
   return CallGuest(ctx, base, slots::SystemPhysicalAlloc,
-                   {ctx.r3.u32, kNoHighestAddress, ctx.r4.u32, protection});
+                   {arg1, kNoHighestAddress, arg2, protection});
 }
 
 }  // namespace
@@ -56,7 +56,7 @@ TB_GUEST_SIGNED_FUNCTION(InitRenderTargets, int32_t mode) {
                                   kDepthFormatD24S8, msaa, 0u);
 }
 
-TB_GUEST_FUNCTION(RenderTargetMode) { ctx.r3.u64 = Load32(base, kRenderMode); }
+TB_GUEST_SIGNED_FUNCTION(RenderTargetMode) { return Load32(base, kRenderMode); }
 
 TB_GUEST_SIGNED_FUNCTION(FillRandomTable) {
   while (Load32(base, kRandomCursor) < Load32(base, kRandomEndWord)) {
@@ -73,12 +73,12 @@ TB_GUEST_SIGNED_FUNCTION(GameWord0480) { return Load32(base, kGameWord0480); }
 
 TB_GUEST_SIGNED_FUNCTION(GameWordE704) { return Load32(base, kGameStateBlock); }
 
-TB_GUEST_FUNCTION(PhysicalAllocWriteCombined) {
-  ctx.r3.u64 = physical_alloc(ctx, base, kProtectWriteCombined);
+TB_GUEST_SIGNED_FUNCTION(PhysicalAllocWriteCombined, uint32_t arg1, uint32_t arg2) {
+  return physical_alloc(ctx, base, arg1, arg2, kProtectWriteCombined);
 }
 
-TB_GUEST_FUNCTION(PhysicalAllocReadWrite) {
-  ctx.r3.u64 = physical_alloc(ctx, base, kProtectReadWrite);
+TB_GUEST_SIGNED_FUNCTION(PhysicalAllocReadWrite, uint32_t arg1, uint32_t arg2) {
+  return physical_alloc(ctx, base, arg1, arg2, kProtectReadWrite);
 }
 
-TB_GUEST_FUNCTION(PhysicalFree) { CallGuest(ctx, base, slots::SystemPhysicalFree, {ctx.r3.u32}); }
+TB_GUEST_SIGNED_FUNCTION(PhysicalFree, uint32_t arg1) { CallGuest(ctx, base, slots::SystemPhysicalFree, {arg1}); }

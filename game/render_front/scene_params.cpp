@@ -30,8 +30,8 @@ TB_GUEST_SIGNED_FUNCTION(SceneParamsApply, uint32_t arg1) {
   slots::UploadSceneParamConstants.Call(ctx, base, kSceneParamWord, arg1);
 }
 
-TB_GUEST_FUNCTION(StoreTextMatrix) {
-  CallGuest(ctx, base, slots::Matrix4Copy, {ctx.r3.u32, kTextMatrix});
+TB_GUEST_SIGNED_FUNCTION(StoreTextMatrix, uint32_t arg1) {
+  CallGuest(ctx, base, slots::Matrix4Copy, {arg1, kTextMatrix});
 }
 
 TB_GUEST_SIGNED_FUNCTION(TextMatrixAddress) { return kTextMatrix; }

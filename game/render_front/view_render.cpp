@@ -62,7 +62,7 @@ TB_GUEST_FUNCTION(ApplyViewRender) {
   // Drawing that follows without a preset gets 20-byte vertices.
   SetStride(ctx, base, 20);
   orthographic(ctx, base, kScreenUnitMatrix, zero, one, zero, one, near, one);
-  CallGuest(ctx, base, slots::StoreTextMatrix, {pixels});
+  slots::StoreTextMatrix.Call(ctx, base, pixels);
 }
 
 TB_GUEST_SIGNED_FUNCTION(GetScreenUnitMatrix) { return kScreenUnitMatrix; }

@@ -92,13 +92,12 @@ inline uint32_t VertexColour(const uint8_t* base, const Channels& c) {
 inline void SelectMatrices(PPCContext& ctx, uint8_t* base, uint32_t view, uint32_t world) {
   uint32_t w = world;
   if (w == 0) {
-    w = view != 0 ? CallGuest(ctx, base, slots::CurrentPlayerWord4496, {})
+    w = view != 0 ? slots::CurrentPlayerWord4496.Call(ctx, base)
                   : kImmediateDrawState + kImmediateScreenMatrix;
   }
-  CallGuest(ctx, base, slots::SetImmediateWorldMatrix, {w});
-  CallGuest(ctx, base, slots::SetImmediateViewMatrix,
-            {view != 0 ? view : kConst62EB0});
-  CallGuest(ctx, base, slots::SetImmediateProjectionMatrix, {kConst62EB0});
+  slots::SetImmediateWorldMatrix.Call(ctx, base, w);
+  slots::SetImmediateViewMatrix.Call(ctx, base, view != 0 ? view : kConst62EB0);
+  slots::SetImmediateProjectionMatrix.Call(ctx, base, kConst62EB0);
 }
 
 inline void BatchBegin(PPCContext& ctx, uint8_t* base, uint32_t kind, uint32_t count) {

@@ -43,8 +43,8 @@ void mark_vertex_constants(uint8_t* base) {
 }
 
 void view_and_projection(PPCContext& ctx, uint8_t* base, uint32_t view) {
-  CallGuest(ctx, base, slots::SetImmediateViewMatrix, {view ? view : kConst62EB0});
-  CallGuest(ctx, base, slots::SetImmediateProjectionMatrix, {kConst62EB0});
+  slots::SetImmediateViewMatrix.Call(ctx, base, view ? view : kConst62EB0);
+  slots::SetImmediateProjectionMatrix.Call(ctx, base, kConst62EB0);
 }
 
 void textured_shaders(PPCContext& ctx, uint8_t* base) {
@@ -72,8 +72,8 @@ void SetImmediateRenderStates(PPCContext& ctx, uint8_t* base, uint32_t flags) {
 void ApplyMatrixSlots(PPCContext& ctx, uint8_t* base, uint32_t view, uint32_t world) {
   uint32_t world_slot = world;
   if (world_slot == 0)
-    world_slot = view ? CallGuest(ctx, base, slots::CurrentPlayerWord4496, {}) : kScreenPixelMatrix;
-  CallGuest(ctx, base, slots::SetImmediateWorldMatrix, {world_slot});
+    world_slot = view ? slots::CurrentPlayerWord4496.Call(ctx, base) : kScreenPixelMatrix;
+  slots::SetImmediateWorldMatrix.Call(ctx, base, world_slot);
   view_and_projection(ctx, base, view);
 }
 
@@ -146,7 +146,7 @@ TB_GUEST_FUNCTION(ApplyTexturedDrawStates) {
   CallGuest(ctx, base, slots::Matrix4Copy, {world, kDepthOffsetWorldMatrix});
   const uint32_t z = kDepthOffsetWorldMatrix + 56;
   StoreF32(base, z, LoadF32(base, z) + ImageFloat(base, kImageDepthOffsetRaise));
-  CallGuest(ctx, base, slots::SetImmediateWorldMatrix, {kDepthOffsetWorldMatrix});
+  slots::SetImmediateWorldMatrix.Call(ctx, base, kDepthOffsetWorldMatrix);
   view_and_projection(ctx, base, view);
 }
 

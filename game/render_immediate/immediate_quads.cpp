@@ -74,9 +74,9 @@ TB_GUEST_FUNCTION(DrawFullScreenPass) {
   SetImmediateRenderStates(ctx, base, 0);
   slots::UseBuiltinVertexShader.Call(ctx, base, 2u);
   CallGuest(ctx, base, slots::D3DDevice_SetPixelShader, {Device(base), shader});
-  CallGuest(ctx, base, slots::SetImmediateWorldMatrix, {kScreenUnitMatrix});
-  CallGuest(ctx, base, slots::SetImmediateViewMatrix, {kConst62EB0});
-  CallGuest(ctx, base, slots::SetImmediateProjectionMatrix, {kConst62EB0});
+  slots::SetImmediateWorldMatrix.Call(ctx, base, kScreenUnitMatrix);
+  slots::SetImmediateViewMatrix.Call(ctx, base, kConst62EB0);
+  slots::SetImmediateProjectionMatrix.Call(ctx, base, kConst62EB0);
   SetStride(ctx, base, 20);
   BeginTriangles(ctx, base, 2);
   const float z = ImageFloat(base, kConstA80), k = ImageFloat(base, kConstAD8);

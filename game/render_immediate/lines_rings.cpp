@@ -45,7 +45,7 @@ TB_GUEST_FUNCTION(DrawThickLine) {
     const uint32_t d = frame.locals();
     StoreF32(base, d, x1 - x0);
     StoreF32(base, d + 4, y1 - y0);
-    CallGuest(ctx, base, slots::Vec2Normalise, {d, d});
+    slots::Vec2Normalise.Call(ctx, base, d, d);
     dx = LoadF32(base, d);
     dy = LoadF32(base, d + 4);
   }

@@ -53,11 +53,11 @@ TB_GUEST_FUNCTION(DrawAxisCross) {
 
   set_stride(ctx, base, 12);
   flat_colour_shading(ctx, base, c);
-  const uint32_t world = CallGuest(ctx, base, slots::CurrentPlayerWord4496, {});
-  CallGuest(ctx, base, slots::SetImmediateWorldMatrix, {world});
-  const uint32_t view = CallGuest(ctx, base, slots::CurrentPlayerWord4476, {});
-  CallGuest(ctx, base, slots::SetImmediateViewMatrix, {view});
-  CallGuest(ctx, base, slots::SetImmediateProjectionMatrix, {kConst62EB0});
+  const uint32_t world = slots::CurrentPlayerWord4496.Call(ctx, base);
+  slots::SetImmediateWorldMatrix.Call(ctx, base, world);
+  const uint32_t view = slots::CurrentPlayerWord4476.Call(ctx, base);
+  slots::SetImmediateViewMatrix.Call(ctx, base, view);
+  slots::SetImmediateProjectionMatrix.Call(ctx, base, kConst62EB0);
 
   BatchBegin(ctx, base, kPrimitiveLineList, to_origin ? 4 : 3);
   EmitPosition(base, cx - half, cy, cz);

@@ -246,7 +246,7 @@ TB_GUEST_SIGNED_FUNCTION(RunAnimatedQuadNode, uint32_t model, uint32_t node, uin
               {device(), Load32(base, kSlopeScaleDepthBias)});
   }
   slots::ApplyModelRenderStatesA.Call(ctx, base);
-  const uint32_t camera = CallGuest(ctx, base, slots::CurrentPlayerWord4496, {});
+  const uint32_t camera = slots::CurrentPlayerWord4496.Call(ctx, base);
   const uint32_t texture = CallGuest(ctx, base, slots::PickAlternateOrDefault, {entry});
   // Triangles (0 1 2) and (0 2 3); the two empty triples draw nothing.
   SetStackArgument(base, ctx, 9, 2);

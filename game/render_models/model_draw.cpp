@@ -97,7 +97,7 @@ TB_GUEST_FUNCTION(DrawModel) {
     }
   }
 
-  const uint32_t projection = CallGuest(ctx, base, slots::CurrentPlayerWord4496, {});
+  const uint32_t projection = slots::CurrentPlayerWord4496.Call(ctx, base);
   const uint32_t opaque = second_set ? kPassOpaqueSecond : kPassOpaqueFirst;
   const uint32_t translucent = second_set ? kPassTranslucentSecond : kPassTranslucentFirst;
   draw_pass(ctx, base, {parts, palette, base_matrix, projection, opaque, flags});

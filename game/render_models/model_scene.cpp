@@ -52,13 +52,13 @@ TB_GUEST_SIGNED_FUNCTION(ModelDataWord28, uint32_t arg1) {
   return model == 0 ? 0 : static_cast<uint32_t>(node_count(base, model));
 }
 
-TB_GUEST_FUNCTION(ModelHasData) { ctx.r3.u64 = model_of(base, ctx.r3.u32) != 0 ? 1 : 0; }
+TB_GUEST_SIGNED_FUNCTION(ModelHasData, uint32_t arg1) { return model_of(base, arg1) != 0 ? 1 : 0; }
 
-TB_GUEST_FUNCTION(ModelSceneTransforms) {
-  const uint32_t model = model_of(base, ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(ModelSceneTransforms, uint32_t arg1) {
+  const uint32_t model = model_of(base, arg1);
   const uint32_t list = model == 0 ? 0 : ReadRecord<ModelData>(base, model).transform_list.get();
   const bool has = list != 0 && View<scene::JointSet>(base, list).count > 0;
-  ctx.r3.u64 = has ? View<scene::JointSet>(base, list).records.get() : 0;
+  return has ? View<scene::JointSet>(base, list).records.get() : 0;
 }
 
 TB_GUEST_FUNCTION(ModelSceneTransformCount) {
@@ -67,23 +67,21 @@ TB_GUEST_FUNCTION(ModelSceneTransformCount) {
   ctx.r3.u64 = list == 0 ? 0 : View<scene::JointSet>(base, list).count.get();
 }
 
-TB_GUEST_FUNCTION(ModelInstanceDestroy) {
-  const uint32_t instance = ctx.r3.u32, flags = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(ModelInstanceDestroy, uint32_t instance, uint32_t flags) {
   auto& record = View<ModelInstance>(base, instance);
   record.vtable = kModelInstanceVtable;
   if (record.block != 0) CallGuest(ctx, base, slots::PoolFree, {record.block, 0});
   if (record.resource != 0) slots::ForEachRegisteredEntry.Call(ctx, base, static_cast<uint32_t>(record.resource));
   if (flags & 1) CallGuest(ctx, base, slots::GameFree, {instance});
-  ctx.r3.u64 = instance;
+  return instance;
 }
 
-TB_GUEST_FUNCTION(NamedResourceDestroy) {
-  const uint32_t object = ctx.r3.u32, flags = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(NamedResourceDestroy, uint32_t object, uint32_t flags) {
   Store32(base, object, kConst3074);
   const uint32_t data = Load32(base, object + 8);
   if (data != 0) slots::UnloadModelData.Call(ctx, base, data, Load32(base, object + 12), kGameMemoryCallbacks);
   const uint32_t resource = Load32(base, object + 4);
   if (resource != 0) slots::ForEachRegisteredEntry.Call(ctx, base, resource);
   if (flags & 1) CallGuest(ctx, base, slots::GameFree, {object});
-  ctx.r3.u64 = object;
+  return object;
 }

@@ -56,7 +56,7 @@ TB_GUEST_FUNCTION(ComputeModelNodeMatrices) {
 
   for (int32_t i = 0; i < n; ++i) copy_scaled(ctx, base, parts, out + 64 * i, s);
 
-  CallGuest(ctx, base, slots::ApplyModelNodeSwitches, {model, resource});
+  slots::ApplyModelNodeSwitches.Call(ctx, base, model, resource);
 
   std::array<bool, draw::kMarkedNodeCount> marked{};
   const uint32_t list = Load32(base, header + (first_set ? 52 : 56));
@@ -74,7 +74,7 @@ TB_GUEST_FUNCTION(ComputeModelNodeMatrices) {
           const int32_t slot = static_cast<int32_t>(Load32(base, slot_list + 4 * k));
           slots::Matrix4MultiplySimd.Call(ctx, base, m, tb::kMatrixSlots + 64 * static_cast<uint32_t>(slot), m);
         }
-        const uint32_t transforms = CallGuest(ctx, base, slots::ModelSceneTransforms, {resource});
+        const uint32_t transforms = slots::ModelSceneTransforms.Call(ctx, base, resource);
         slots::PivotMatrix.Call(ctx, base, transforms + 52 * static_cast<uint32_t>(idx), m, m);
       }
       marked[idx] = true;
@@ -98,9 +98,7 @@ TB_GUEST_FUNCTION(ComputeModelNodeMatrices) {
   }
 }
 
-TB_GUEST_FUNCTION(ApplyModelNodeSwitches) {
-  const uint32_t model = ctx.r3.u32;
-  const uint32_t resource = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(ApplyModelNodeSwitches, uint32_t model, uint32_t resource) {
   const uint32_t header = View<ModelRecord>(base, model).header.get();
   const uint32_t names = Load32(base, header + 28);
   if (names == 0) return;
@@ -119,11 +117,7 @@ TB_GUEST_FUNCTION(ApplyModelNodeSwitches) {
   }
 }
 
-TB_GUEST_FUNCTION(UpdateModelMatrices) {
-  const uint32_t owner = ctx.r3.u32;
-  const uint32_t model = ctx.r4.u32;
-  const uint32_t out = ctx.r5.u32;
-  const int32_t n = ctx.r6.s32;
+TB_GUEST_SIGNED_FUNCTION(UpdateModelMatrices, uint32_t owner, uint32_t model, uint32_t out, int32_t n) {
   const uint32_t header = View<ModelRecord>(base, model).header.get();
   const uint32_t descriptor = View<ModelHeader>(base, header).joints;
   if (Load8(base, owner) == kOwnerKindHeld && descriptor == kSpecialKindA &&

@@ -90,18 +90,18 @@ TB_GUEST_SIGNED_FUNCTION(PlacedObjectFadeLevel, uint32_t pos) {
   return static_cast<uint32_t>(to_int32_truncated(ImageFloat(base, kConst19C4) * f));
 }
 
-TB_GUEST_FUNCTION(ObjectHealthTest) {
-  const uint32_t pos = ctx.r3.u32;
-  ctx.r3.u64 = 0;
-  if (Load8(base, pos) != 1) return;
+TB_GUEST_SIGNED_FUNCTION(ObjectHealthTest, uint32_t pos) {
+  uint32_t result = 0;
+  if (Load8(base, pos) != 1) return result;
   const uint32_t obj = Load32(base, pos + 8);
   const float h = LoadF32(base, obj + 112);
   if ((Load8(base, obj + 2) & 0x80) == 0) {
     const float v = (ImageFloat(base, kImageThree) * h) / LoadF32(base, obj + 116);
-    ctx.r3.u64 = to_int32_truncated(v) != 0 ? 1 : 0;
+    result = to_int32_truncated(v) != 0 ? 1 : 0;
   } else {
     const int32_t v = to_int32_truncated(ImageFloat(base, kConst30B4) + h);
     const int32_t w = (to_int32_truncated(h) >> 2) + 1;
-    ctx.r3.u64 = static_cast<uint32_t>(v) + static_cast<uint32_t>(w) != 0 ? 1 : 0;
+    result = static_cast<uint32_t>(v) + static_cast<uint32_t>(w) != 0 ? 1 : 0;
   }
+  return result;
 }

@@ -75,18 +75,18 @@ TB_GUEST_FUNCTION(DrawPositionModel) {
   const uint32_t data = Load32(base, m + 8);
   const uint32_t second = n != 0 ? 1 : 0;
   const bool player_step = (Load32(base, d + 8) & 0x200) != 0 &&
-                           CallGuest(ctx, base, slots::CurrentPlayerWord4504, {}) != 0;
+                           slots::CurrentPlayerWord4504.Call(ctx, base) != 0;
   const uint8_t kind = Load8(base, x);
 
   if (Load8(base, kBindOnly) != 0) {
     if (n == 0) {
       const uint32_t offset =
-          Load8(base, kGraphicsMode) != 0 && CallGuest(ctx, base, slots::ModelHasData, {Load32(base, data + 36)}) != 0
+          Load8(base, kGraphicsMode) != 0 && slots::ModelHasData.Call(ctx, base, Load32(base, data + 36)) != 0
               ? 36
               : 44;
       const uint32_t list = Load32(base, data + offset);
-      CallGuest(ctx, base, slots::UpdateModelMatrices, {x, m, kBindMatrices, kNodeMatrixLimit});
-      const uint32_t camera = CallGuest(ctx, base, slots::CurrentPlayerWord4496, {});
+      slots::UpdateModelMatrices.Call(ctx, base, x, m, kBindMatrices, static_cast<int32_t>(kNodeMatrixLimit));
+      const uint32_t camera = slots::CurrentPlayerWord4496.Call(ctx, base);
       if (CallGuest(ctx, base, slots::IsSpecialModelData, {x, m}) != 0 &&
           static_cast<int32_t>(slots::ModelDataWord28.Call(ctx, base, list)) >= 1) {
         CallGuest(ctx, base, slots::BindModelSceneNodes,
@@ -105,7 +105,7 @@ TB_GUEST_FUNCTION(DrawPositionModel) {
       state(ctx, base, slots::D3DDevice_SetRenderState_StencilRef, 128);
       state(ctx, base, slots::D3DDevice_SetRenderState_ZWriteEnable, 0);
       const float zero = ImageFloat(base, kConstA80);
-      const uint32_t camera = CallGuest(ctx, base, slots::CurrentPlayerWord4496, {});
+      const uint32_t camera = slots::CurrentPlayerWord4496.Call(ctx, base);
       ctx.f1.f64 = zero, ctx.f2.f64 = zero, ctx.f3.f64 = zero, ctx.f4.f64 = zero;
       CallGuest(ctx, base, slots::DrawBoxFaces, {d + 204, 0, 0, 0, 0, Load32(base, m + 12), camera});
       state(ctx, base, slots::D3DDevice_SetRenderState_ZWriteEnable, 1);
@@ -128,7 +128,7 @@ TB_GUEST_FUNCTION(DrawPositionModel) {
     CallGuest(ctx, base, slots::DrawModelDefault, {m, second, 255, 0});
   } else {
     if (Load8(base, kObjectsDrawn) == 0) return;
-    const bool tinted = kind == 1 && CallGuest(ctx, base, slots::ObjectHealthTest, {x}) != 0;
+    const bool tinted = kind == 1 && slots::ObjectHealthTest.Call(ctx, base, x) != 0;
     if (tinted) damage_tint(ctx, base, x, d);
     draw_model(ctx, base, m, second, s, tinted ? 4 : 0);
     slots::ModelWalkNodes.Call(ctx, base, p, m);

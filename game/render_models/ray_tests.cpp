@@ -108,7 +108,7 @@ bool query(PPCContext& ctx, uint8_t* base, uint32_t instance, uint32_t locals, u
     hit = CallGuest(ctx, base, slots::ModelSphereSweepTest,
                     {start, d, 0, data, tb::kConst62EB0, record});
   } else {
-    hit = CallGuest(ctx, base, slots::ModelRayTest, {start, end, data, tb::kConst62EB0, record});
+    hit = slots::ModelRayTest.Call(ctx, base, start, end, data, tb::kConst62EB0, record);
   }
   return hit != 0 && View<RayLocals>(base, locals).record.hits != 0;
 }

@@ -177,7 +177,7 @@ TB_DECLARE_GUEST(DrawModelParts, 0x8209D250)
 // resource's scene instance switched on (1) or off (0).
 TB_DECLARE_GUEST(SelectShaderTechnique, 0x8209D4E8)
 // (model instance) -> its node-transform array (52 bytes each), or 0.
-TB_DECLARE_GUEST(ModelSceneTransforms, 0x8209D488)
+TB_DECLARE_GUEST_SIGNED(ModelSceneTransforms, 0x8209D488, uint32_t(uint32_t))
 // (model instance, walk matrix, scene matrix A).
 TB_DECLARE_GUEST_SIGNED(BindModelScene, 0x8209C450, void(uint32_t, uint32_t, uint32_t))
 
@@ -185,9 +185,9 @@ TB_DECLARE_GUEST_SIGNED(BindModelScene, 0x8209C450, void(uint32_t, uint32_t, uin
 // matrix or 0): one matrix per model part.
 TB_DECLARE_GUEST(ComputeModelNodeMatrices, 0x8209A600)
 // (model record, scene resource): scene elements on or off from the switch nodes.
-TB_DECLARE_GUEST(ApplyModelNodeSwitches, 0x820997E0)
+TB_DECLARE_GUEST_SIGNED(ApplyModelNodeSwitches, 0x820997E0, void(uint32_t, uint32_t))
 // (owner record, model record, matrix buffer, entries to preset).
-TB_DECLARE_GUEST(UpdateModelMatrices, 0x8209B548)
+TB_DECLARE_GUEST_SIGNED(UpdateModelMatrices, 0x8209B548, void(uint32_t, uint32_t, uint32_t, int32_t))
 
 // Draw wrappers: (model or record, pass byte, stencil reference, flags).
 TB_DECLARE_GUEST(DrawModelWithBuffers, 0x8209B200)
@@ -214,13 +214,13 @@ TB_DECLARE_GUEST(BindModelSceneNodes, 0x8209C4B0)
 // (instance) -> r3 the node count, 0 without model data.
 TB_DECLARE_GUEST_SIGNED(ModelDataWord28, 0x8209C558, uint32_t(uint32_t))
 // (instance) -> r3 1 when the model data word is set.
-TB_DECLARE_GUEST(ModelHasData, 0x8209C578)
+TB_DECLARE_GUEST_SIGNED(ModelHasData, 0x8209C578, uint32_t(uint32_t))
 // (instance) -> r3 the node-transform count, 0 without model data or list.
 TB_DECLARE_GUEST(ModelSceneTransformCount, 0x8209D4D0)  // also known as ModelPartListCount
 // (instance, flags: bit 0 frees its storage) -> r3 the instance.
-TB_DECLARE_GUEST(ModelInstanceDestroy, 0x8209C590)
+TB_DECLARE_GUEST_SIGNED(ModelInstanceDestroy, 0x8209C590, uint32_t(uint32_t, uint32_t))
 // (named-resource object, flags) -> r3 the object.
-TB_DECLARE_GUEST(NamedResourceDestroy, 0x8209D568)
+TB_DECLARE_GUEST_SIGNED(NamedResourceDestroy, 0x8209D568, uint32_t(uint32_t, uint32_t))
 
 // Ray tests against one instance; result 1 on a hit, 0 otherwise (then no
 // output is written). Optional outputs may be 0.
@@ -248,7 +248,7 @@ TB_DECLARE_GUEST_SIGNED(DrawPlacedObject, 0x820D9F30, void(uint32_t, uint32_t, u
 // (position record) -> the fade level, 255 fully shown.
 TB_DECLARE_GUEST_SIGNED(PlacedObjectFadeLevel, 0x820D9EA8, uint32_t(uint32_t))
 // (position record) -> 1 when the object's health gives a non-zero level.
-TB_DECLARE_GUEST(ObjectHealthTest, 0x820D96D8)  // also known as PositionDamageTintTest
+TB_DECLARE_GUEST_SIGNED(ObjectHealthTest, 0x820D96D8, uint32_t(uint32_t))  // also known as PositionDamageTintTest
 // (position record, walk parameters, opaque-mode word, fade level, 64).
 TB_DECLARE_GUEST(DrawPositionModel, 0x820D9778)
 

@@ -91,7 +91,7 @@ TB_DECLARE_GUEST_SIGNED(TextCreate, 0x8209BCD8, uint32_t(uint32_t, uint32_t, uin
 // f1 x, f2 y.
 TB_DECLARE_GUEST(TextSetPosition, 0x8209BA00)
 // red, green, blue, alpha 0..255.
-TB_DECLARE_GUEST(TextSetColourRgba, 0x8209BB00)
+TB_DECLARE_GUEST_SIGNED(TextSetColourRgba, 0x8209BB00, void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
 // f1 size; sizes not above zero are ignored.
 TB_DECLARE_GUEST(TextSetScale, 0x8209BBB8)
 // (handle address): drops one reference; the last draws and destroys.
@@ -103,26 +103,26 @@ TB_DECLARE_GUEST(TextCreateSized, 0x8209BD50)
 // (font): the font's block back to the font's defaults.
 TB_DECLARE_GUEST(TextResetDrawState, 0x8209B7D8)
 // (object, flags) -> the object, left on the base table; bit 0 frees it.
-TB_DECLARE_GUEST(TextObjectDestroy, 0x8209BE00)  // also known as RefCountedObjectDestroy
+TB_DECLARE_GUEST_SIGNED(TextObjectDestroy, 0x8209BE00, uint32_t(uint32_t, uint32_t))  // also known as RefCountedObjectDestroy
 // (object): the finish of each kind, run by the last release.
-TB_DECLARE_GUEST(TextObjectDraw, 0x8209B8F8)
-TB_DECLARE_GUEST(TextObjectMeasure, 0x8209B948)
+TB_DECLARE_GUEST_SIGNED(TextObjectDraw, 0x8209B8F8, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(TextObjectMeasure, 0x8209B948, void(uint32_t))
 // More chain steps (out handle address, in handle address, values...).
 // mode word.
-TB_DECLARE_GUEST(TextSetDrawMode, 0x8209BA58)
+TB_DECLARE_GUEST_SIGNED(TextSetDrawMode, 0x8209BA58, void(uint32_t, uint32_t, uint32_t))
 // red, green, blue.
-TB_DECLARE_GUEST(TextSetColourRgb, 0x8209BAA8)
+TB_DECLARE_GUEST_SIGNED(TextSetColourRgb, 0x8209BAA8, void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
 // colour word 0xRRGGBBAA.
-TB_DECLARE_GUEST(TextSetColour, 0x8209BB58)
+TB_DECLARE_GUEST_SIGNED(TextSetColour, 0x8209BB58, void(uint32_t, uint32_t, uint32_t))
 // f1 wrap width: wrapping on at that width.
 TB_DECLARE_GUEST(TextSetWrapWidth, 0x8209BC18)
 // address of 16 floats.
-TB_DECLARE_GUEST(TextSetMatrix, 0x8209BC88)  // also known as TextSetStyleDirect
+TB_DECLARE_GUEST_SIGNED(TextSetMatrix, 0x8209BC88, void(uint32_t, uint32_t, uint32_t))  // also known as TextSetStyleDirect
 
 // The timed overlay's two lines, drawn while it is at full strength.
-TB_DECLARE_GUEST(DrawTimedOverlayText, 0x8209C808)
+TB_DECLARE_GUEST_SIGNED(DrawTimedOverlayText, 0x8209C808, void())
 // (pad index): the overlay shown, dismissed by that pad's X button.
-TB_DECLARE_GUEST(ShowTimedOverlay, 0x8209C738)
+TB_DECLARE_GUEST_SIGNED(ShowTimedOverlay, 0x8209C738, void(uint32_t))
 // -> f1 the overlay's fade level.
 TB_DECLARE_GUEST_SIGNED(TimedOverlayValue, 0x8209C908, double())
 

@@ -80,13 +80,12 @@ TB_GUEST_FUNCTION(StringTableLookup) {
   ctx.r3.u64 = found == 0 ? miss : handle.strings + 2 * Load32(base, found + 2);
 }
 
-TB_GUEST_FUNCTION(TextIdCompare) {
-  ctx.r3.s64 = static_cast<int32_t>(ctx.r3.u32 & 0xFFFF) - static_cast<int32_t>(Load16(base, ctx.r4.u32));
+TB_GUEST_SIGNED_FUNCTION(TextIdCompare, uint32_t arg1, uint32_t arg2) {
+  return static_cast<int32_t>(arg1 & 0xFFFF) - static_cast<int32_t>(Load16(base, arg2));
 }
 
-TB_GUEST_FUNCTION(TextBankBind) {
-  const uint32_t resource = ctx.r3.u32;
-  auto& handle = View<TextBankHandle>(base, ctx.r4.u32);
+TB_GUEST_SIGNED_FUNCTION(TextBankBind, uint32_t resource, uint32_t arg2) {
+  auto& handle = View<TextBankHandle>(base, arg2);
   handle = TextBankHandle{};
   const uint32_t contents = Load32(base, resource + kBankContentWord);
   const uint32_t header = contents + Load32(base, contents + kTableOffsetWord);
@@ -124,7 +123,7 @@ TB_GUEST_FUNCTION(LoadTextBank) {
     return;
   }
   Store32(base, kTextBankHandles + 4 * bank, handle);
-  CallGuest(ctx, base, slots::TextBankBind, {resource, handle});
+  slots::TextBankBind.Call(ctx, base, resource, handle);
 }
 
 TB_GUEST_SIGNED_FUNCTION(LoadAllTextBanks) {

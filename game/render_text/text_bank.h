@@ -44,6 +44,6 @@ TB_DECLARE_GUEST(StringTableFind, 0x823B2A10)
 // (handle or 0, id) -> the text, or the miss text.
 TB_DECLARE_GUEST(StringTableLookup, 0x8240BBA0)
 // (bank resource word, handle): the handle bound to the bank's table.
-TB_DECLARE_GUEST(TextBankBind, 0x823B29B8)  // also known as StringTableInit
+TB_DECLARE_GUEST_SIGNED(TextBankBind, 0x823B29B8, void(uint32_t, uint32_t))  // also known as StringTableInit
 // (key, record) -> (key & 0xFFFF) - the record's id.
-TB_DECLARE_GUEST(TextIdCompare, 0x8240BAB8)  // also known as CompareTextRecordId
+TB_DECLARE_GUEST_SIGNED(TextIdCompare, 0x8240BAB8, int32_t(uint32_t, uint32_t))  // also known as CompareTextRecordId

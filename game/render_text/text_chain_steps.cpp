@@ -19,9 +19,9 @@ struct Step {
   uint32_t out, object, block;
 };
 
-Step begin_step(PPCContext& ctx, uint8_t* base) {
-  const uint32_t object = Load32(base, ctx.r4.u32);
-  return {ctx.r3.u32, object, object ? uint32_t(View<TextObject>(base, object).block) : 0u};
+Step begin_step(PPCContext& ctx, uint8_t* base, uint32_t arg1, uint32_t arg2) {
+  const uint32_t object = Load32(base, arg2);
+  return {arg1, object, object ? uint32_t(View<TextObject>(base, object).block) : 0u};
 }
 
 void end_step(PPCContext& ctx, uint8_t* base, const Step& s) {
@@ -38,7 +38,7 @@ void colour_rgb(PPCContext& ctx, uint8_t* base, uint32_t block, uint32_t r, uint
 }  // namespace
 
 TB_GUEST_FUNCTION(TextSetPosition) {
-  const Step s = begin_step(ctx, base);
+  const Step s = begin_step(ctx, base, ctx.r3.u32, ctx.r4.u32);
   const float x = static_cast<float>(ctx.f1.f64), y = static_cast<float>(ctx.f2.f64);
   if (s.object != 0) {
     SetArguments(ctx, {s.block});
@@ -49,23 +49,24 @@ TB_GUEST_FUNCTION(TextSetPosition) {
   end_step(ctx, base, s);
 }
 
-TB_GUEST_FUNCTION(TextSetDrawMode) {
-  const Step s = begin_step(ctx, base);
-  const uint32_t mode = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(TextSetDrawMode, uint32_t arg1, uint32_t arg2, uint32_t arg3) {
+  const Step s = begin_step(ctx, base, arg1, arg2);
+  const uint32_t mode = arg3;
   if (s.object != 0) slots::DrawStateSetDrawMode.Call(ctx, base, s.block, mode);
   end_step(ctx, base, s);
 }
 
-TB_GUEST_FUNCTION(TextSetColourRgb) {
-  const Step s = begin_step(ctx, base);
-  const uint32_t r = ctx.r5.u32, g = ctx.r6.u32, b = ctx.r7.u32;
+TB_GUEST_SIGNED_FUNCTION(TextSetColourRgb, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4, uint32_t arg5) {
+  const Step s = begin_step(ctx, base, arg1, arg2);
+  const uint32_t r = arg3, g = arg4, b = arg5;
   if (s.object != 0) colour_rgb(ctx, base, s.block, r, g, b);
   end_step(ctx, base, s);
 }
 
-TB_GUEST_FUNCTION(TextSetColourRgba) {
-  const Step s = begin_step(ctx, base);
-  const uint32_t r = ctx.r5.u32, g = ctx.r6.u32, b = ctx.r7.u32, a = ctx.r8.u32;
+TB_GUEST_SIGNED_FUNCTION(TextSetColourRgba, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4, uint32_t arg5,
+                         uint32_t arg6) {
+  const Step s = begin_step(ctx, base, arg1, arg2);
+  const uint32_t r = arg3, g = arg4, b = arg5, a = arg6;
   if (s.object != 0) {
     colour_rgb(ctx, base, s.block, r, g, b);
     CallGuest(ctx, base, slots::DrawStateSetAlpha, {s.block, a});
@@ -73,9 +74,9 @@ TB_GUEST_FUNCTION(TextSetColourRgba) {
   end_step(ctx, base, s);
 }
 
-TB_GUEST_FUNCTION(TextSetColour) {
-  const Step s = begin_step(ctx, base);
-  const uint32_t colour = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(TextSetColour, uint32_t arg1, uint32_t arg2, uint32_t arg3) {
+  const Step s = begin_step(ctx, base, arg1, arg2);
+  const uint32_t colour = arg3;
   if (s.object != 0) {
     colour_rgb(ctx, base, s.block, colour >> 24, (colour >> 16) & 0xFF, (colour >> 8) & 0xFF);
     CallGuest(ctx, base, slots::DrawStateSetAlpha, {s.block, colour & 0xFF});
@@ -84,7 +85,7 @@ TB_GUEST_FUNCTION(TextSetColour) {
 }
 
 TB_GUEST_FUNCTION(TextSetScale) {
-  const Step s = begin_step(ctx, base);
+  const Step s = begin_step(ctx, base, ctx.r3.u32, ctx.r4.u32);
   const float size = static_cast<float>(ctx.f1.f64);
   // Not above zero (or NaN): the block keeps the size it has.
   if (s.object != 0 && size > ImageFloat(base, kConstA80)) {
@@ -96,7 +97,7 @@ TB_GUEST_FUNCTION(TextSetScale) {
 }
 
 TB_GUEST_FUNCTION(TextSetWrapWidth) {
-  const Step s = begin_step(ctx, base);
+  const Step s = begin_step(ctx, base, ctx.r3.u32, ctx.r4.u32);
   const float width = static_cast<float>(ctx.f1.f64);
   if (s.object != 0) {
     CallGuest(ctx, base, slots::DrawStateSetWrapFlag, {s.block, 1});
@@ -107,9 +108,9 @@ TB_GUEST_FUNCTION(TextSetWrapWidth) {
   end_step(ctx, base, s);
 }
 
-TB_GUEST_FUNCTION(TextSetMatrix) {
-  const Step s = begin_step(ctx, base);
-  const uint32_t matrix = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(TextSetMatrix, uint32_t arg1, uint32_t arg2, uint32_t arg3) {
+  const Step s = begin_step(ctx, base, arg1, arg2);
+  const uint32_t matrix = arg3;
   if (s.object != 0) slots::DrawStateSetMatrix.Call(ctx, base, s.block, matrix);
   end_step(ctx, base, s);
 }

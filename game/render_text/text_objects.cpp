@@ -120,24 +120,21 @@ TB_GUEST_SIGNED_FUNCTION(ObjectRelease, uint32_t arg1) {
   text_chain::End(base, object);
 }
 
-TB_GUEST_FUNCTION(TextObjectDestroy) {
-  const uint32_t object = ctx.r3.u32;
-  const uint32_t flags = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(TextObjectDestroy, uint32_t object, uint32_t flags) {
   View<RefCountedObject>(base, object).table = kBaseObjectTable;
   if (flags & 1) CallGuest(ctx, base, slots::GameFree, {object});
-  ctx.r3.u64 = object;
+  return object;
 }
 
-TB_GUEST_FUNCTION(TextObjectDraw) {
-  const auto& t = View<TextObject>(base, ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(TextObjectDraw, uint32_t t_address) {
+  const auto& t = View<TextObject>(base, t_address);
   const uint32_t block = t.block, text = t.text;
   slots::DrawStateBegin.Call(ctx, base, Load32(base, kRenderDeviceWord), block);
   slots::DrawStateDrawText.Call(ctx, base, block, text);
   slots::DrawStateEnd.Call(ctx, base, block);
 }
 
-TB_GUEST_FUNCTION(TextObjectMeasure) {
-  const uint32_t object = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(TextObjectMeasure, uint32_t object) {
   GuestFrame frame(ctx, 16);
   const uint32_t width = frame.locals(), height = frame.locals() + 4;
   StoreF32(base, width, 0.0f);

@@ -39,9 +39,9 @@ void overlay_line(PPCContext& ctx, uint8_t* base, uint32_t handles, uint32_t tex
 
 }  // namespace
 
-TB_GUEST_FUNCTION(ShowTimedOverlay) {
+TB_GUEST_SIGNED_FUNCTION(ShowTimedOverlay, uint32_t arg1) {
   Store8(base, kTimedOverlayShown, 1);
-  Store32(base, kTimedOverlayPad, ctx.r3.u32);
+  Store32(base, kTimedOverlayPad, arg1);
 }
 
 TB_GUEST_SIGNED_FUNCTION(TimedOverlayActive) {
@@ -76,7 +76,7 @@ TB_GUEST_SIGNED_FUNCTION(UpdateTimedOverlay, float dt) {
   dismiss_check(ctx, base);
 }
 
-TB_GUEST_FUNCTION(DrawTimedOverlayText) {
+TB_GUEST_SIGNED_FUNCTION(DrawTimedOverlayText) {
   // Exactly full strength: no text while it fades.
   if (!(LoadF32(base, kTimedOverlayFadeLevel) == ImageFloat(base, kConstAD8))) return;
   GuestFrame frame(ctx, 16);

@@ -5,14 +5,14 @@
 using namespace tb;
 using namespace tb::scene;
 
-TB_GUEST_FUNCTION(BitArraySet) {
-  const uint32_t at = ctx.r3.u32 + (ctx.r4.u32 >> 3);
-  Store8(base, at, Load8(base, at) | Load8(base, kImageBitMaskTable + (ctx.r4.u32 & 7)));
+TB_GUEST_SIGNED_FUNCTION(BitArraySet, uint32_t arg1, uint32_t arg2) {
+  const uint32_t at = arg1 + (arg2 >> 3);
+  Store8(base, at, Load8(base, at) | Load8(base, kImageBitMaskTable + (arg2 & 7)));
 }
 
-TB_GUEST_FUNCTION(BitArrayClear) {
-  const uint32_t at = ctx.r3.u32 + (ctx.r4.u32 >> 3);
-  Store8(base, at, Load8(base, at) & ~(0x80u >> (ctx.r4.u32 & 7)));
+TB_GUEST_SIGNED_FUNCTION(BitArrayClear, uint32_t arg1, uint32_t arg2) {
+  const uint32_t at = arg1 + (arg2 >> 3);
+  Store8(base, at, Load8(base, at) & ~(0x80u >> (arg2 & 7)));
 }
 
 TB_GUEST_FUNCTION(BitArrayTest) {

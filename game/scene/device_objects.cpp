@@ -55,16 +55,16 @@ void fill_buffers(PPCContext& ctx, uint8_t* base, const DeviceObjectList& l, boo
 
 }  // namespace
 
-TB_GUEST_FUNCTION(CreateModelDeviceObjects) {
-  const auto& l = View<DeviceObjectList>(base, ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(CreateModelDeviceObjects, uint32_t l_address) {
+  const auto& l = View<DeviceObjectList>(base, l_address);
   if (!counts_sound(l)) return;
   create_declarations(ctx, base, l);
   register_vertex_shaders(ctx, base, l);
   fill_buffers(ctx, base, l, true);
 }
 
-TB_GUEST_FUNCTION(ModelShaderFromData) {
-  const auto& l = View<DeviceObjectList>(base, ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(ModelShaderFromData, uint32_t l_address) {
+  const auto& l = View<DeviceObjectList>(base, l_address);
   if (!counts_sound(l)) return;
   for (int32_t i = 0; i < l.pixel_count; ++i) {
     const uint32_t shader = Load32(base, Load32(base, l.pixel_slots + 4 * i));
@@ -74,44 +74,41 @@ TB_GUEST_FUNCTION(ModelShaderFromData) {
   register_vertex_shaders(ctx, base, l);
 }
 
-TB_GUEST_FUNCTION(RestoreModelDeviceObjects) {
-  const uint32_t list = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(RestoreModelDeviceObjects, uint32_t list) {
   const auto& l = View<DeviceObjectList>(base, list);
   if (!counts_sound(l)) return;
-  CallGuest(ctx, base, slots::ModelShaderFromData, {list});
+  slots::ModelShaderFromData.Call(ctx, base, list);
   fill_buffers(ctx, base, l, false);
 }
 
-TB_GUEST_FUNCTION(ReleaseModelDeclarations) {
-  const auto& l = View<DeviceObjectList>(base, ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(ReleaseModelDeclarations, uint32_t arg1) {
+  const auto& l = View<DeviceObjectList>(base, arg1);
   if (!counts_sound(l)) return;
   for (int32_t i = 0; i < l.declaration_count; ++i)
     CallGuest(ctx, base, slots::D3DResource_Release, {Load32(base, Load32(base, l.declaration_slots + 4 * i))});
 }
 
-TB_GUEST_FUNCTION(ModelDeviceRestoreHandler) {
-  const uint32_t record = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(ModelDeviceRestoreHandler, uint32_t, uint32_t record) {
   const auto header = ReadRecord<ModelHeader>(base, record);
   for (uint32_t i = 0; i < kModelTypeNameCompare; ++i) {
     const uint8_t c = Load8(base, record + kHeaderTypeName + i);
     if (c != Load8(base, kImageModelTypeName + i)) {
-      ctx.r3.u64 = 1;
-      return;
+      return 1;
     }
     if (c == 0) break;
   }
-  CallGuest(ctx, base, slots::RestoreModelDeviceObjects, {header.device_objects});
+  slots::RestoreModelDeviceObjects.Call(ctx, base, static_cast<uint32_t>(header.device_objects));
   const uint32_t list = header.draw_list;
-  if (list != 0) CallGuest(ctx, base, slots::BindDrawListDefault, {list});
-  ctx.r3.u64 = 0;
+  if (list != 0) slots::BindDrawListDefault.Call(ctx, base, list);
+  return 0;
 }
 
-TB_GUEST_FUNCTION(ModelDeviceReleaseHandler) {
-  CallGuest(ctx, base, slots::ReleaseModelDeclarations, {ReadRecord<ModelHeader>(base, ctx.r3.u32).device_objects});
+TB_GUEST_SIGNED_FUNCTION(ModelDeviceReleaseHandler, uint32_t arg1) {
+  slots::ReleaseModelDeclarations.Call(ctx, base,
+                                       static_cast<uint32_t>(ReadRecord<ModelHeader>(base, arg1).device_objects));
 }
 
-TB_GUEST_FUNCTION(RestoreShaderPairs) {
-  const uint32_t set = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(RestoreShaderPairs, uint32_t, uint32_t set) {
   const auto s = ReadRecord<ShaderPairSet>(base, set);
   const int32_t count = s.count;
   const uint32_t pairs = s.pairs;
@@ -121,5 +118,5 @@ TB_GUEST_FUNCTION(RestoreShaderPairs) {
     CallGuest(ctx, base, slots::XGSetPixelShaderHeader, {pixel.shader, pixel.data});
     CallGuest(ctx, base, slots::XGRegisterVertexShader, {e.vertex_shader, e.vertex_data});
   }
-  ctx.r3.u64 = 0;
+  return 0;
 }

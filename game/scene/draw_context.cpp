@@ -9,18 +9,17 @@ using namespace tb::scene;
 
 TB_GUEST_FUNCTION(InitSceneDrawing) {
   TB_CALL(InitDefaultDrawState);
-  CallGuest(ctx, base, slots::InitDrawContext, {kDrawContext, Load32(base, kRenderDeviceWord)});
+  slots::InitDrawContext.Call(ctx, base, kDrawContext, Load32(base, kRenderDeviceWord));
 }
 
 TB_GUEST_FUNCTION(InitDefaultDrawState) {
   TB_CALL(CreateDefaultTextures);
-  CallGuest(ctx, base, slots::InitDrawContextHead, {kSmallDrawContext, Load32(base, kRenderDeviceWord)});
+  slots::InitDrawContextHead.Call(ctx, base, kSmallDrawContext, Load32(base, kRenderDeviceWord));
 }
 
-TB_GUEST_FUNCTION(InitDrawContext) {
-  const uint32_t context = ctx.r3.u32, device = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(InitDrawContext, uint32_t context, uint32_t device) {
   for (uint32_t i = 0; i < kDrawContextSize; i += 4) Store32(base, context + i, 0);
-  CallGuest(ctx, base, slots::InitDrawContextHead, {context, device});
+  slots::InitDrawContextHead.Call(ctx, base, context, device);
   auto& c = View<DrawContext>(base, context);
   c.world_register = 0;
   c.view_projection_register = 3;
@@ -30,10 +29,10 @@ TB_GUEST_FUNCTION(InitDrawContext) {
     slots::Matrix4Identity.Call(ctx, base, context + m);
 }
 
-TB_GUEST_FUNCTION(InitDrawContextHead) {
+TB_GUEST_SIGNED_FUNCTION(InitDrawContextHead, uint32_t arg1, uint32_t arg2) {
   // The small context holds only this head.
-  auto& c = View<DrawContext>(base, ctx.r3.u32);
-  c.device = ctx.r4.u32;
+  auto& c = View<DrawContext>(base, arg1);
+  c.device = arg2;
   c.sampler_blocks = 0;
   c.dynamic_textures = 0;
   c.texture_records = 0;
@@ -42,14 +41,15 @@ TB_GUEST_FUNCTION(InitDrawContextHead) {
 
 TB_GUEST_SIGNED_FUNCTION(GetDrawContext, uint32_t arg1) { Store32(base, arg1, kDrawContext); }
 
-TB_GUEST_FUNCTION(CopyMatrixTo176) {
-  CallGuest(ctx, base, slots::Matrix4Copy, {ctx.r4.u32, ctx.r3.u32 + kCtxModelMatrix});
+TB_GUEST_SIGNED_FUNCTION(CopyMatrixTo176, uint32_t arg1, uint32_t arg2) {
+  CallGuest(ctx, base, slots::Matrix4Copy, {arg2, arg1 + kCtxModelMatrix});
 }
-TB_GUEST_FUNCTION(CopyMatrixTo240) {
-  CallGuest(ctx, base, slots::Matrix4Copy, {ctx.r4.u32, ctx.r3.u32 + kCtxViewProjection});
+TB_GUEST_SIGNED_FUNCTION(CopyMatrixTo240, uint32_t arg1, uint32_t arg2) {
+  CallGuest(ctx, base, slots::Matrix4Copy, {arg2, arg1 + kCtxViewProjection});
 }
 
-TB_GUEST_FUNCTION(SetDrawPassIndex) { View<DrawContext>(base, ctx.r3.u32).pass_index = ctx.r4.u32; }
+TB_GUEST_SIGNED_FUNCTION(SetDrawPassIndex, uint32_t arg1,
+                         uint32_t arg2) { View<DrawContext>(base, arg1).pass_index = arg2; }
 TB_GUEST_FUNCTION(GetDrawPassIndex) { ctx.r3.u64 = View<DrawContext>(base, ctx.r3.u32).pass_index.get(); }
 TB_GUEST_SIGNED_FUNCTION(SetDrawVariant, uint32_t arg1,
                          uint32_t arg2) { View<DrawContext>(base, arg1).draw_variant = arg2; }
@@ -59,8 +59,9 @@ TB_GUEST_SIGNED_FUNCTION(SetPaletteBuffers, uint32_t c_address, uint32_t arg2, u
   c.palette_buffer = arg2;
   c.palette_word = arg3;
 }
-TB_GUEST_FUNCTION(SetDrawWord36) { Store32(base, ctx.r3.u32 + kCtxWord36, ctx.r4.u32); }
-TB_GUEST_FUNCTION(SetDrawTextureTable) { View<DrawContext>(base, ctx.r3.u32).texture_records = ctx.r4.u32; }
+TB_GUEST_SIGNED_FUNCTION(SetDrawWord36, uint32_t arg1, uint32_t arg2) { Store32(base, arg1 + kCtxWord36, arg2); }
+TB_GUEST_SIGNED_FUNCTION(SetDrawTextureTable, uint32_t arg1,
+                         uint32_t arg2) { View<DrawContext>(base, arg1).texture_records = arg2; }
 TB_GUEST_SIGNED_FUNCTION(StoreWordAt8, uint32_t arg1, uint32_t arg2) { Store32(base, arg1 + 8, arg2); }
 
 TB_GUEST_SIGNED_FUNCTION(SetZFuncOne) {

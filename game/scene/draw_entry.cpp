@@ -27,13 +27,12 @@ TB_GUEST_FUNCTION(ModelDrawCallback) { TB_CALL(DrawModelEntry); }
 
 TB_GUEST_FUNCTION(DrawModelEntry) {
   const uint32_t context = ctx.r3.u32, header = ctx.r4.u32, mask = ctx.r5.u32, block = ctx.r6.u32;
-  CallGuest(ctx, base, slots::PrepareModelDraw, {context, header, mask, block});
-  CallGuest(ctx, base, slots::RunPreDrawCallback, {context});
+  slots::PrepareModelDraw.Call(ctx, base, context, header, mask, block);
+  slots::RunPreDrawCallback.Call(ctx, base, context);
   CallGuest(ctx, base, slots::ModelDraw, {context, header, mask, block});
 }
 
-TB_GUEST_FUNCTION(PrepareModelDraw) {
-  const uint32_t context = ctx.r3.u32, header = ctx.r4.u32, block = ctx.r6.u32;
+TB_GUEST_SIGNED_FUNCTION(PrepareModelDraw, uint32_t context, uint32_t header, uint32_t, uint32_t block) {
   // The block comes from the model's part list, outside data that may place
   // it anywhere: read as a copy, as the guest's loads read the bytes.
   const auto b = ReadRecord<ModelBlock>(base, block);
@@ -41,10 +40,10 @@ TB_GUEST_FUNCTION(PrepareModelDraw) {
   const auto h = ReadRecord<ModelHeader>(base, header);
   c.spare_set = b.spare_set;
   c.enabled_set = b.enabled_set;
-  if (b.texture_table != 0) CallGuest(ctx, base, slots::SetDrawTextureTable, {context, b.texture_table});
+  if (b.texture_table != 0) slots::SetDrawTextureTable.Call(ctx, base, context, static_cast<uint32_t>(b.texture_table));
   c.palette_uploaded = 0;
   c.wvp_register = h.wvp_register;
-  CallGuest(ctx, base, slots::BeginModelTransforms, {context});
+  slots::BeginModelTransforms.Call(ctx, base, context);
   const uint32_t device = c.device;
   CallGuest(ctx, base, slots::D3DDevice_SetRenderState_ZEnable, {device, 1});
   CallGuest(ctx, base, slots::D3DDevice_SetRenderState_AlphaTestEnable, {device, 0});
@@ -58,8 +57,7 @@ TB_GUEST_FUNCTION(PrepareModelDraw) {
   c.model_block = block;
 }
 
-TB_GUEST_FUNCTION(RunPreDrawCallback) {
-  const uint32_t context = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(RunPreDrawCallback, uint32_t context) {
   const uint32_t dynamic = View<DrawContext>(base, context).dynamic_textures;
   if (const uint32_t f = Load32(base, kPreDrawCallback); f != 0)
     CallGuestAddress(ctx, base, f, {context, dynamic});
@@ -67,8 +65,7 @@ TB_GUEST_FUNCTION(RunPreDrawCallback) {
     CallGuestAddress(ctx, base, g, {dynamic});
 }
 
-TB_GUEST_FUNCTION(BindDrawList) {
-  const uint32_t list = ctx.r3.u32, fallback = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(BindDrawList, uint32_t list, uint32_t fallback) {
   const auto& record = View<DrawListRecord>(base, list);
   const uint32_t names = record.name_table;
   const uint32_t name_count = names != 0 ? Load32(base, names) : 0;
@@ -84,8 +81,8 @@ TB_GUEST_FUNCTION(BindDrawList) {
     if (op == kOpCallback) {
       const uint32_t n = command.word4;
       if (n < name_count) {
-        CallGuest(ctx, base, slots::NamedEntryAt, {names, n, entry});
-        CallGuest(ctx, base, slots::LoadWord, {Load32(base, entry), entry});
+        slots::NamedEntryAt.Call(ctx, base, names, n, entry);
+        slots::LoadWord.Call(ctx, base, Load32(base, entry), entry);
         const uint32_t name = Load32(base, entry);
         Store32(base, a, 0);
         Store32(base, b, 0);
@@ -119,40 +116,39 @@ TB_GUEST_FUNCTION(BindDrawList) {
       CallGuestAddress(ctx, base, fallback, {name, a});
       resolved = Load32(base, a) != 0;
     }
-    if (!resolved) CallGuest(ctx, base, slots::ResolveBuiltInCallback, {name, a});
+    if (!resolved) slots::ResolveBuiltInCallback.Call(ctx, base, name, a);
     auto& bound = View<DrawCallbackEntry>(base, entries + 20 * i);
     bound.context_callback = Load32(base, a);
     bound.plain_callback = Load32(base, b);
   }
 }
 
-TB_GUEST_FUNCTION(BindDrawListDefault) {
-  CallGuest(ctx, base, slots::BindDrawList, {ctx.r3.u32, slots::ResolveDefaultCallback.guest_address()});
+TB_GUEST_SIGNED_FUNCTION(BindDrawListDefault, uint32_t arg1) {
+  slots::BindDrawList.Call(ctx, base, arg1, slots::ResolveDefaultCallback.guest_address());
 }
 
-TB_GUEST_FUNCTION(ResolveDefaultCallback) {
-  const uint32_t name = ctx.r3.u32, result = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(ResolveDefaultCallback, uint32_t name, uint32_t result) {
   if (name != 0 && same_string(base, name, kImageEmptyCallbackName)) {
     Store32(base, result, slots::SharedEmptyRoutine.guest_address());
   } else if (name != 0 && same_string(base, name, kImageVariantCallbackName)) {
     Store32(base, result, slots::WriteDrawVariantCode.guest_address());
   } else {
-    CallGuest(ctx, base, slots::ResolveBuiltInCallback, {name, result});
+    slots::ResolveBuiltInCallback.Call(ctx, base, name, result);
   }
 }
 
-TB_GUEST_FUNCTION(ResolveBuiltInCallback) {
-  const uint32_t name = ctx.r3.u32, result = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(ResolveBuiltInCallback, uint32_t name, uint32_t result) {
   const bool match = name != 0 && same_string(base, name, kImageDrawWordCallbackName);
   Store32(base, result, match ? slots::WriteDrawWord96.guest_address() : 0);
 }
 
-TB_GUEST_FUNCTION(WriteDrawVariantCode) {
-  const uint32_t variant = View<DrawContext>(base, ctx.r3.u32).draw_variant;
-  Store32(base, ctx.r4.u32 + ctx.r5.u32, variant == 100 ? 2u : variant == 101 ? 6u : 0u);
+TB_GUEST_SIGNED_FUNCTION(WriteDrawVariantCode, uint32_t arg1, uint32_t arg2, uint32_t arg3) {
+  const uint32_t variant = View<DrawContext>(base, arg1).draw_variant;
+  Store32(base, arg2 + arg3, variant == 100 ? 2u : variant == 101 ? 6u : 0u);
 }
 
-TB_GUEST_FUNCTION(WriteDrawWord96) { Store32(base, ctx.r4.u32 + ctx.r5.u32, View<DrawContext>(base, ctx.r3.u32).word96.get()); }
+TB_GUEST_SIGNED_FUNCTION(WriteDrawWord96, uint32_t arg1, uint32_t arg2,
+                         uint32_t arg3) { Store32(base, arg2 + arg3, View<DrawContext>(base, arg1).word96.get()); }
 
 TB_GUEST_SIGNED_FUNCTION(SceneGlobalSetD, uint32_t arg1) { Store32(base, kPreDrawCallback, arg1); }
 TB_GUEST_SIGNED_FUNCTION(SceneGlobalSetE, uint32_t arg1) { Store32(base, kCommandResolver, arg1); }

@@ -71,8 +71,7 @@ uint32_t table_target(const uint8_t* base, uint32_t c, uint32_t index) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(RunDrawCallbacks) {
-  const uint32_t context = ctx.r3.u32, list = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(RunDrawCallbacks, uint32_t context, uint32_t list) {
   const auto& record = View<DrawListRecord>(base, list);
   const uint32_t entries = record.callbacks, instance = record.instance_data;
   // Entries off a word boundary are no entries.
@@ -87,12 +86,11 @@ TB_GUEST_FUNCTION(RunDrawCallbacks) {
   }
 }
 
-TB_GUEST_FUNCTION(BeginDrawList) {
-  const uint32_t context = ctx.r3.u32, list = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(BeginDrawList, uint32_t context, uint32_t list) {
   auto& record = View<DrawListRecord>(base, list);
   record.branch_flags = 3;
   record.branch_index = 0;
-  CallGuest(ctx, base, slots::RunDrawCallbacks, {context, list});
+  slots::RunDrawCallbacks.Call(ctx, base, context, list);
   auto& c = View<DrawContext>(base, context);
   for (auto& cached : c.sampler_cache) cached = 0xFFFFFFFFu;
   c.sampler_blocks = View<DrawListRecord>(base, list).sampler_blocks;
@@ -120,16 +118,14 @@ TB_GUEST_FUNCTION(DrawIndexedMaybeTessellated) {
   }
 }
 
-TB_GUEST_FUNCTION(BeginOcclusionQuery) {
-  const uint32_t at = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(BeginOcclusionQuery, uint32_t at) {
   const auto q = ReadRecord<OcclusionQuery>(base, at);
   if (q.state != kQueryReady) return;
   CallGuest(ctx, base, slots::D3DQuery_Issue, {q.query, 2});
   Store32(base, at + 4, kQueryBegun);
 }
 
-TB_GUEST_FUNCTION(EndOcclusionQuery) {
-  const uint32_t at = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(EndOcclusionQuery, uint32_t at) {
   const auto q = ReadRecord<OcclusionQuery>(base, at);
   if (q.state != kQueryBegun) return;
   CallGuest(ctx, base, slots::D3DQuery_Issue, {q.query, 1});
@@ -142,7 +138,7 @@ TB_GUEST_FUNCTION(ModelDraw) {
   const auto& record = View<DrawListRecord>(base, list);
   const uint32_t samplers = record.sampler_blocks, instance = record.instance_data;
   const uint32_t flags = list + offsetof(DrawListRecord, branch_flags);
-  CallGuest(ctx, base, slots::BeginDrawList, {context, list});
+  slots::BeginDrawList.Call(ctx, base, context, list);
   auto& dc = View<DrawContext>(base, context);
   const uint32_t device = dc.device;
   GuestFrame frame(ctx, 32);
@@ -173,11 +169,11 @@ TB_GUEST_FUNCTION(ModelDraw) {
         bind_stream_records(ctx, base, device, c);
         break;
       case 11:
-        CallGuest(ctx, base, slots::BindMorphStreams, {context, c, block});
+        slots::BindMorphStreams.Call(ctx, base, context, c, block);
         break;
       case 18: {
         const uint32_t skin = Load32(base, c + 4), count = Load16(base, c + 8);
-        CallGuest(ctx, base, slots::ComputeSkinPalette, {context, count, skin});
+        slots::ComputeSkinPalette.Call(ctx, base, context, count, skin);
         dc.skin_list = skin;
         dc.skin_count = count;
         break;
@@ -255,7 +251,7 @@ TB_GUEST_FUNCTION(ModelDraw) {
         CallGuest(ctx, base, slots::D3DDevice_SetVertexShader, {device, Load32(base, c + 20)});
         break;
       case 47:
-        CallGuest(ctx, base, slots::BindMorphStreamsWithShader, {context, c, block});
+        slots::BindMorphStreamsWithShader.Call(ctx, base, context, c, block);
         break;
       case 48:
       case 49:
@@ -265,8 +261,7 @@ TB_GUEST_FUNCTION(ModelDraw) {
       case 50: {
         const uint32_t material = Load32(base, Load32(base, block + 40) + 4 * Load32(base, c + 4));
         if (material != 0)
-          CallGuest(ctx, base, slots::ApplyMaterial,
-                    {material, device, dc.texture_records, 0});
+          slots::ApplyMaterial.Call(ctx, base, material, device, static_cast<uint32_t>(dc.texture_records), 0u);
         break;
       }
       case 52:
@@ -282,7 +277,7 @@ TB_GUEST_FUNCTION(ModelDraw) {
         break;
       }
       case 55:
-        CallGuest(ctx, base, slots::BindMorphStreamObjects, {context, c, block});
+        slots::BindMorphStreamObjects.Call(ctx, base, context, c, block);
         break;
       case 56:
         draw_index_object(ctx, base, device, block, Load32(base, c + 12));
@@ -299,10 +294,10 @@ TB_GUEST_FUNCTION(ModelDraw) {
         if (!(mask & kDrawMaskQueries) || queries == 0) break;
         const uint32_t q = queries + kQueryRecordSize * Load32(base, c + 4);
         if (op == 60) {
-          CallGuest(ctx, base, slots::EndOcclusionQuery, {q});
+          slots::EndOcclusionQuery.Call(ctx, base, q);
           break;
         }
-        CallGuest(ctx, base, slots::BeginOcclusionQuery, {q});
+        slots::BeginOcclusionQuery.Call(ctx, base, q);
         for (uint32_t i = 0; i < 3; ++i) Store32(base, point + 4 * i, Load32(base, c + 8 + 4 * i));
         Store32(base, point + 12, ImageWord(base, kConstA80));
         slots::Matrix4TransformVec4.Call(ctx, base, context + kCtxModelMatrix, point, point);

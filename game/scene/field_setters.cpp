@@ -6,7 +6,8 @@
 
 using namespace tb;
 
-TB_GUEST_FUNCTION(NodeNextSibling) { Store32(base, ctx.r4.u32, View<tb::scene::SceneNode>(base, ctx.r3.u32).next_sibling); }
+TB_GUEST_SIGNED_FUNCTION(NodeNextSibling, uint32_t arg1,
+                         uint32_t arg2) { Store32(base, arg2, View<tb::scene::SceneNode>(base, arg1).next_sibling); }
 
 TB_GUEST_SIGNED_FUNCTION(StoreColourBytes, uint32_t r, uint32_t arg2, uint32_t arg3, uint32_t arg4, uint32_t arg5) {
   Store8(base, r + 8, static_cast<uint8_t>(arg2));
@@ -31,8 +32,8 @@ TB_GUEST_SIGNED_FUNCTION(SetWordBit30, uint32_t arg1, uint32_t arg2) {
   Store32(base, arg1, (word & ~0x40000000u) | ((arg2 & 1) << 30));
 }
 
-TB_GUEST_FUNCTION(Matrix4OffsetOrigin) {
-  const uint32_t record = ctx.r3.u32, m = ctx.r4.u32 & ~15u, out = ctx.r5.u32 & ~15u;
+TB_GUEST_SIGNED_FUNCTION(Matrix4OffsetOrigin, uint32_t arg1, uint32_t arg2, uint32_t arg3) {
+  const uint32_t record = arg1, m = arg2 & ~15u, out = arg3 & ~15u;
   float a[16], v[3];
   for (int i = 0; i < 16; ++i) a[i] = LoadF32(base, m + 4 * i);
   for (int i = 0; i < 3; ++i) v[i] = LoadF32(base, record + 12 + 4 * i);

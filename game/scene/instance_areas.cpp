@@ -26,7 +26,7 @@ bool plain_name(const uint8_t* base, uint32_t record) {
 }
 
 uint32_t template_size(rex::PPCContext& ctx, uint8_t* base, uint32_t table) {
-  return (CallGuest(ctx, base, slots::NamedSectionSize, {table, kConst918}) + 3) & ~3u;
+  return (slots::NamedSectionSize.Call(ctx, base, table, kConst918) + 3) & ~3u;
 }
 
 // Header and item sizes of a descriptor.
@@ -42,9 +42,8 @@ void header_and_item(rex::PPCContext& ctx, uint8_t* base, uint32_t x, uint64_t& 
 }
 
 void place_template(rex::PPCContext& ctx, uint8_t* base, uint32_t table, uint32_t dest) {
-  CallGuest(ctx, base, slots::LoadNamedSection,
-            {table, kConst918, Load32(base, kGameMemoryCallbacks + kCallbackFill),
-             Load32(base, kGameMemoryCallbacks + kCallbackCopy), dest});
+  slots::LoadNamedSection.Call(ctx, base, table, kConst918, Load32(base, kGameMemoryCallbacks + kCallbackFill),
+                               Load32(base, kGameMemoryCallbacks + kCallbackCopy), dest);
 }
 
 void clear(uint8_t* base, uint32_t at, uint32_t n) {
@@ -114,20 +113,20 @@ TB_GUEST_FUNCTION(InstanceAreaSize) {
   ctx.r3.u64 = size > 0xFFFFFFFFu ? 0xFFFFFFFFu : size;
 }
 
-TB_GUEST_FUNCTION(InitInstanceArea) {
-  const uint32_t x = ReadRecord<ModelResourceHeader>(base, ctx.r3.u32).instance_area;
+TB_GUEST_SIGNED_FUNCTION(InitInstanceArea, uint32_t arg1, uint32_t arg2) {
+  const uint32_t x = ReadRecord<ModelResourceHeader>(base, arg1).instance_area;
   if (x == 0) return;
-  const uint32_t area = View<ModelBlock>(base, ctx.r4.u32).instance_area;
+  const uint32_t area = View<ModelBlock>(base, arg2).instance_area;
   switch (View<InstanceDescriptor>(base, x).kind) {
     case 0:
       for (uint32_t i = 0; i < 5; ++i) Store32(base, area + 4 * i, 0);
       Store32(base, area + 20, area + 32);
-      CallGuest(ctx, base, slots::InitGroupArea, {x, area + 32});
+      slots::InitGroupArea.Call(ctx, base, x, area + 32);
       break;
     case 1: {
       Store32(base, area, 0);
       Store32(base, area + 4, area + 16);
-      CallGuest(ctx, base, slots::InitObjectArea, {x, area + 16});
+      slots::InitObjectArea.Call(ctx, base, x, area + 16);
       break;
     }
     default:
@@ -146,25 +145,24 @@ void init_area(rex::PPCContext& ctx, uint8_t* base, uint32_t x, uint32_t a, cons
   const uint32_t items = d.item_count;
   View<InstanceArea>(base, a).item_count = items;
   for (uint32_t i = 0; i < items; ++i) {
-    CallGuest(ctx, base, slots::SelectInstanceItem, {x, a, i});
+    slots::SelectInstanceItem.Call(ctx, base, x, a, i);
     if (!plain) place_template(ctx, base, d.item, current_item(base, a));
     CallGuest(ctx, base, item, {x, a});
   }
-  CallGuest(ctx, base, slots::SelectInstanceItem, {x, a, 0});
+  slots::SelectInstanceItem.Call(ctx, base, x, a, 0u);
 }
 
 }  // namespace
 
-TB_GUEST_FUNCTION(InitGroupArea) {
-  init_area(ctx, base, ctx.r3.u32, ctx.r4.u32, slots::InitGroupHeader, slots::InitGroupItem);
+TB_GUEST_SIGNED_FUNCTION(InitGroupArea, uint32_t arg1, uint32_t arg2) {
+  init_area(ctx, base, arg1, arg2, slots::InitGroupHeader, slots::InitGroupItem);
 }
 
-TB_GUEST_FUNCTION(InitObjectArea) {
-  init_area(ctx, base, ctx.r3.u32, ctx.r4.u32, slots::InitObjectHeader, slots::InitObjectItem);
+TB_GUEST_SIGNED_FUNCTION(InitObjectArea, uint32_t arg1, uint32_t arg2) {
+  init_area(ctx, base, arg1, arg2, slots::InitObjectHeader, slots::InitObjectItem);
 }
 
-TB_GUEST_FUNCTION(SelectInstanceItem) {
-  const uint32_t x = ctx.r3.u32, a = ctx.r4.u32, i = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(SelectInstanceItem, uint32_t x, uint32_t a, uint32_t i) {
   uint64_t header = 0, item = 0;
   header_and_item(ctx, base, x, header, item);
   auto& area = View<InstanceArea>(base, a);
@@ -172,17 +170,15 @@ TB_GUEST_FUNCTION(SelectInstanceItem) {
   area.current_item = static_cast<uint32_t>(a + header + i * item);
 }
 
-TB_GUEST_FUNCTION(InitGroupHeader) {
-  const uint32_t x = ctx.r3.u32, a = ctx.r4.u32;
-  CallGuest(ctx, base, slots::InitGroupHeaderState, {x, a});
+TB_GUEST_SIGNED_FUNCTION(InitGroupHeader, uint32_t x, uint32_t a) {
+  slots::InitGroupHeaderState.Call(ctx, base, x, a);
   each_member(base, x, [&](uint32_t member) {
     const uint32_t object = View<InstanceMember>(base, member).object;
-    if (object != 0) CallGuest(ctx, base, slots::InitObjectHeader, {object, a});
+    if (object != 0) slots::InitObjectHeader.Call(ctx, base, object, a);
   });
 }
 
-TB_GUEST_FUNCTION(InitGroupHeaderState) {
-  const uint32_t x = ctx.r3.u32, a = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(InitGroupHeaderState, uint32_t x, uint32_t a) {
   const auto& d = View<InstanceDescriptor>(base, x);
   const uint32_t g = a + d.header_state;
   slots::Matrix4Identity.Call(ctx, base, g + 16);
@@ -212,17 +208,16 @@ TB_GUEST_FUNCTION(InitGroupHeaderState) {
   });
 }
 
-TB_GUEST_FUNCTION(InitGroupItem) {
-  const uint32_t x = ctx.r3.u32, a = ctx.r4.u32;
-  CallGuest(ctx, base, slots::InitGroupItemState, {x, plain_name(base, x) ? 1u : 0u, a});
+TB_GUEST_SIGNED_FUNCTION(InitGroupItem, uint32_t x, uint32_t a) {
+  slots::InitGroupItemState.Call(ctx, base, x, plain_name(base, x) ? 1u : 0u, a);
   each_member(base, x, [&](uint32_t member) {
     const uint32_t object = View<InstanceMember>(base, member).object;
     if (object != 0) CallGuest(ctx, base, slots::InitObjectItem, {object, a});
   });
 }
 
-TB_GUEST_FUNCTION(InitGroupItemState) {
-  const uint32_t x = ctx.r3.u32, plain = ctx.r4.u32 & 0xFF, a = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(InitGroupItemState, uint32_t arg1, uint32_t arg2, uint32_t arg3) {
+  const uint32_t x = arg1, plain = arg2 & 0xFF, a = arg3;
   const uint32_t item = current_item(base, a);
   const auto& d = View<InstanceDescriptor>(base, x);
   const uint32_t s = item + d.item_state;
@@ -249,8 +244,7 @@ TB_GUEST_FUNCTION(InitGroupItemState) {
   });
 }
 
-TB_GUEST_FUNCTION(InitObjectHeader) {
-  const uint32_t o = ctx.r3.u32, a = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(InitObjectHeader, uint32_t o, uint32_t a) {
   const auto& d = View<ObjectDescriptor>(base, o);
   const uint32_t s = a + d.header_state;
   slots::Matrix4Identity.Call(ctx, base, s + 16);
@@ -259,7 +253,7 @@ TB_GUEST_FUNCTION(InitObjectHeader) {
   if (plain_name(base, o)) state.state = s + 96;
   Store32(base, kOctreeNodes, d.octree_nodes);
   const uint32_t shape = d.shape;
-  if (shape != 0) CallGuest(ctx, base, slots::InitItemStateBlocks, {shape, a});
+  if (shape != 0) slots::InitItemStateBlocks.Call(ctx, base, shape, a);
 }
 
 TB_GUEST_FUNCTION(InitObjectItem) {

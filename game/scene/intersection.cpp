@@ -160,9 +160,10 @@ TB_GUEST_FUNCTION(SphereBoxOverlap) {
                                      Load3(base, ctx.r5.u32), Load3(base, ctx.r6.u32)));
 }
 
-TB_GUEST_FUNCTION(PointInTriangle2D) {
-  ReturnInt(ctx, q::PointInTriangle2D(FloatArg(ctx, 1), FloatArg(ctx, 2), FloatArg(ctx, 3),
-                                      FloatArg(ctx, 4), FloatArg(ctx, 5), FloatArg(ctx, 6)));
+TB_GUEST_SIGNED_FUNCTION(PointInTriangle2D, float float1, float float2, float float3, float float4, float float5,
+                         float float6) {
+  return q::PointInTriangle2D(float1, float2, float3,
+                              float4, float5, float6);
 }
 
 TB_GUEST_FUNCTION(PointInTriangleProjected) {
@@ -178,26 +179,27 @@ TB_GUEST_FUNCTION(QuadraticFirstRootInRange) {
   ReturnInt(ctx, hit);
 }
 
-TB_GUEST_FUNCTION(ClipRayToBoxSlabs) {
-  const uint32_t near_out = ctx.r8.u32, far_out = ctx.r9.u32;
+TB_GUEST_SIGNED_FUNCTION(ClipRayToBoxSlabs, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4, uint32_t arg5,
+                         uint32_t near_out, uint32_t far_out) {
   float tnear = LoadF32(base, near_out), tfar = LoadF32(base, far_out);
   const bool ok =
-      q::ClipRayToBoxSlabs(base, Load3(base, ctx.r3.u32), Load3(base, ctx.r4.u32),
-                           Load3(base, ctx.r5.u32), Load3(base, ctx.r6.u32),
-                           Load3(base, ctx.r7.u32), tnear, tfar);
+      q::ClipRayToBoxSlabs(base, Load3(base, arg1), Load3(base, arg2),
+                           Load3(base, arg3), Load3(base, arg4),
+                           Load3(base, arg5), tnear, tfar);
   // The interval is narrowed as the axes go, also when a later one misses.
   StoreF32(base, near_out, tnear);
   StoreF32(base, far_out, tfar);
-  ReturnInt(ctx, ok);
+  return ok;
 }
 
-TB_GUEST_FUNCTION(RayBoxFirstHit) {
+TB_GUEST_SIGNED_FUNCTION(RayBoxFirstHit, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4, uint32_t arg5,
+                         uint32_t, uint32_t arg7, float float1) {
   float t;
-  const bool hit = q::RayBoxFirstHit(base, Load3(base, ctx.r3.u32), Load3(base, ctx.r4.u32),
-                                     Load3(base, ctx.r5.u32), Load3(base, ctx.r6.u32),
-                                     Load3(base, ctx.r7.u32), FloatArg(ctx, 1), &t);
-  if (hit) StoreF32(base, ctx.r9.u32, t);
-  ReturnInt(ctx, hit);
+  const bool hit = q::RayBoxFirstHit(base, Load3(base, arg1), Load3(base, arg2),
+                                     Load3(base, arg3), Load3(base, arg4),
+                                     Load3(base, arg5), float1, &t);
+  if (hit) StoreF32(base, arg7, t);
+  return hit;
 }
 
 TB_GUEST_FUNCTION(MovingSpheresContact) {
@@ -219,18 +221,18 @@ TB_GUEST_FUNCTION(SweptSphereSphere) {
   ReturnInt(ctx, hit);
 }
 
-TB_GUEST_FUNCTION(SetSphereContactRejectNegative) {
-  Store32(base, kSphereContactRejectNegative, ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(SetSphereContactRejectNegative, uint32_t arg1) {
+  Store32(base, kSphereContactRejectNegative, arg1);
 }
 
-TB_GUEST_FUNCTION(GetSphereContactRejectNegative) {
-  ReturnInt(ctx, Load32(base, kSphereContactRejectNegative));
+TB_GUEST_SIGNED_FUNCTION(GetSphereContactRejectNegative) {
+  return Load32(base, kSphereContactRejectNegative);
 }
 
-TB_GUEST_FUNCTION(Vec3ReciprocalComponents) {
-  Store3(base, ctx.r4.u32, q::ReciprocalComponents(base, Load3(base, ctx.r3.u32)));
+TB_GUEST_SIGNED_FUNCTION(Vec3ReciprocalComponents, uint32_t arg1, uint32_t arg2) {
+  Store3(base, arg2, q::ReciprocalComponents(base, Load3(base, arg1)));
 }
 
-TB_GUEST_FUNCTION(Vec3MultiplyComponents) {
-  Store3(base, ctx.r5.u32, qmath::Mul(Load3(base, ctx.r3.u32), Load3(base, ctx.r4.u32)));
+TB_GUEST_SIGNED_FUNCTION(Vec3MultiplyComponents, uint32_t arg1, uint32_t arg2, uint32_t arg3) {
+  Store3(base, arg3, qmath::Mul(Load3(base, arg1), Load3(base, arg2)));
 }

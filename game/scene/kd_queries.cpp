@@ -22,7 +22,7 @@ void store3(be<float> (&dst)[3], const F3& v) {
 uint32_t current_scene(PPCContext& ctx, uint8_t* base) {
   GuestFrame frame(ctx, 16);
   Store32(base, frame.locals(), 0);
-  CallGuest(ctx, base, slots::GetCurrentScene, {frame.locals()});
+  slots::GetCurrentScene.Call(ctx, base, frame.locals());
   return Load32(base, frame.locals());
 }
 
@@ -246,15 +246,15 @@ TB_GUEST_FUNCTION(ClipSegmentToSlab) {
   ReturnInt(ctx, kept);
 }
 
-TB_GUEST_FUNCTION(ClipSegmentToBox) {
-  const uint32_t out_a = ctx.r8.u32, out_b = ctx.r9.u32;
+TB_GUEST_SIGNED_FUNCTION(ClipSegmentToBox, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4, uint32_t arg5,
+                         uint32_t out_a, uint32_t out_b) {
   F3 oa = Load3(base, out_a), ob = Load3(base, out_b);
-  const bool last = q::ClipSegmentToBox(base, Load3(base, ctx.r3.u32), Load3(base, ctx.r4.u32),
-                                        Load3(base, ctx.r5.u32), Load3(base, ctx.r6.u32),
-                                        Load3(base, ctx.r7.u32), oa, ob);
+  const bool last = q::ClipSegmentToBox(base, Load3(base, arg1), Load3(base, arg2),
+                                        Load3(base, arg3), Load3(base, arg4),
+                                        Load3(base, arg5), oa, ob);
   Store3(base, out_a, oa);
   Store3(base, out_b, ob);
-  ReturnInt(ctx, last);
+  return last;
 }
 
 TB_GUEST_FUNCTION(RayQuery) {

@@ -80,8 +80,8 @@ namespace {
 struct LeafArgs {
   uint32_t shape, tri, owner, array, stride, record;
 };
-LeafArgs leaf_args(const PPCContext& ctx) {
-  return {ctx.r3.u32, ctx.r4.u32, ctx.r5.u32, ctx.r6.u32, ctx.r7.u32, ctx.r8.u32};
+LeafArgs leaf_args(const PPCContext& ctx, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4, uint32_t arg5, uint32_t arg6) {
+  return {arg1, arg2, arg3, arg4, arg5, arg6};
 }
 
 void count_leaf_test(uint8_t* base) { Store32(base, kLeafTestCount, Load32(base, kLeafTestCount) + 1); }
@@ -109,42 +109,42 @@ bool report_leaf_hit(uint8_t* base, const LeafArgs& a, const LeafTriangle& lt, c
 
 }  // namespace
 
-TB_GUEST_FUNCTION(SetVertexDecodeFormat) { q::SetVertexDecodeFormat(base, ctx.r3.u32, ctx.r4.u32); }
+TB_GUEST_SIGNED_FUNCTION(SetVertexDecodeFormat, uint32_t arg1,
+                         uint32_t arg2) { q::SetVertexDecodeFormat(base, arg1, arg2); }
 
-TB_GUEST_FUNCTION(SetSurfaceFlagTable) {
-  Store32(base, kSurfaceFlagTable, ctx.r3.u32);
-  Store32(base, kSurfaceFlagStride, ctx.r4.u32);
+TB_GUEST_SIGNED_FUNCTION(SetSurfaceFlagTable, uint32_t arg1, uint32_t arg2) {
+  Store32(base, kSurfaceFlagTable, arg1);
+  Store32(base, kSurfaceFlagStride, arg2);
 }
 
-TB_GUEST_FUNCTION(TriangleSurfaceAllowed) {
-  const uint32_t tri = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(TriangleSurfaceAllowed, uint32_t tri) {
   const uint32_t table = Load32(base, kSurfaceFlagTable);
   const uint32_t stride = Load32(base, kSurfaceFlagStride);
   if (table == 0 || stride == 0 || Load8(base, kSurfaceFilterOn) == 0) {
-    ReturnInt(ctx, 1);
-    return;
+    return 1;
   }
-  ReturnInt(ctx, Load32(base, table + View<MeshTriangle>(base, tri).surface * stride) & Load32(base, kSurfaceMask));
+  return Load32(base, table + View<MeshTriangle>(base, tri).surface * stride) & Load32(base, kSurfaceMask);
 }
 
-TB_GUEST_FUNCTION(DecodeTriangleVertices) {
-  const q::DecodedCorners d = q::DecodeTriangleVertices(base, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32);
-  const uint32_t outs[3] = {ctx.r6.u32, ctx.r7.u32, ctx.r8.u32};
+TB_GUEST_SIGNED_FUNCTION(DecodeTriangleVertices, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4,
+                         uint32_t arg5, uint32_t arg6, uint32_t arg7) {
+  const q::DecodedCorners d = q::DecodeTriangleVertices(base, arg1, arg2, arg3);
+  const uint32_t outs[3] = {arg4, arg5, arg6};
   for (int k = 0; k < 3; ++k) {
     Store32(base, outs[k], d.corner[k]);
-    Store32(base, ctx.r9.u32 + 4 * k, d.attrs[k]);
+    Store32(base, arg7 + 4 * k, d.attrs[k]);
   }
 }
 
-TB_GUEST_FUNCTION(DecodeTriangleVectors) {
-  const uint32_t out = ctx.r3.u32;
-  const q::DecodedCorners d = q::DecodeTriangleVertices(base, ctx.r4.u32, ctx.r5.u32, ctx.r6.u32);
+TB_GUEST_SIGNED_FUNCTION(DecodeTriangleVectors, uint32_t out, uint32_t arg2, uint32_t arg3, uint32_t arg4,
+                         uint32_t arg5) {
+  const q::DecodedCorners d = q::DecodeTriangleVertices(base, arg2, arg3, arg4);
   for (int k = 0; k < 3; ++k) {
     // The fourth lane is whatever follows the position; no test reads it.
     for (uint32_t c = 0; c < 4; ++c) Store32(base, out + 16 * k + 4 * c, Load32(base, d.corner[k] + 4 * c));
-    Store32(base, ctx.r7.u32 + 4 * k, d.attrs[k]);
+    Store32(base, arg5 + 4 * k, d.attrs[k]);
   }
-  ctx.r3.u64 = out;
+  return out;
 }
 
 TB_GUEST_FUNCTION(ReportShapeHit) {
@@ -159,13 +159,13 @@ TB_GUEST_FUNCTION(ReportShapeHit) {
                                    FloatArg(ctx, 1)));
 }
 
-TB_GUEST_FUNCTION(SphereTriangleLeaf) {
-  const LeafArgs a = leaf_args(ctx);
+TB_GUEST_SIGNED_FUNCTION(SphereTriangleLeaf, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4, uint32_t arg5,
+                         uint32_t arg6) {
+  const LeafArgs a = leaf_args(ctx, arg1, arg2, arg3, arg4, arg5, arg6);
   const float one = q::One(base), zero = q::Zero(base);
   float t = one;
   if (!q::TriangleSurfaceAllowed(base, a.tri)) {
-    ReturnInt(ctx, 0);
-    return;
+    return 0;
   }
   const F3 origin = {zero, zero, zero};
   F3 normal = origin;
@@ -176,21 +176,20 @@ TB_GUEST_FUNCTION(SphereTriangleLeaf) {
     if (shape.kind != kShapeSphere ||
         !q::SweptSphereTriangle(base, start, shape.radius, motion, lt.c0,
                                 lt.c1, lt.c2, origin, one, &t, normal)) {
-      ReturnInt(ctx, 0);
-      return;
+      return 0;
     }
   }
   const F3 pos = qmath::AddScaled(motion, t, start);
-  ReturnInt(ctx, report_leaf_hit(base, a, lt, normal, pos, t));
+  return report_leaf_hit(base, a, lt, normal, pos, t);
 }
 
-TB_GUEST_FUNCTION(EllipsoidTriangleLeaf) {
-  const LeafArgs a = leaf_args(ctx);
+TB_GUEST_SIGNED_FUNCTION(EllipsoidTriangleLeaf, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4,
+                         uint32_t arg5, uint32_t arg6) {
+  const LeafArgs a = leaf_args(ctx, arg1, arg2, arg3, arg4, arg5, arg6);
   const float one = q::One(base), zero = q::Zero(base);
   float t = zero;
   if (!q::TriangleSurfaceAllowed(base, a.tri)) {
-    ReturnInt(ctx, 0);
-    return;
+    return 0;
   }
   const F3 origin = {zero, zero, zero};
   F3 normal = origin;
@@ -202,19 +201,18 @@ TB_GUEST_FUNCTION(EllipsoidTriangleLeaf) {
       !q::SweptEllipsoidTriangle(base, lt.c0, lt.c1, lt.c2, origin, centre,
                                  Load3(base, a.shape + kEllipsoidRadii), identity, motion, one,
                                  normal, &t)) {
-    ReturnInt(ctx, 0);
-    return;
+    return 0;
   }
   const F3 pos = qmath::AddScaled(motion, t, centre);
-  ReturnInt(ctx, report_leaf_hit(base, a, lt, normal, pos, t));
+  return report_leaf_hit(base, a, lt, normal, pos, t);
 }
 
-TB_GUEST_FUNCTION(SegmentTriangleLeaf) {
-  const LeafArgs a = leaf_args(ctx);
+TB_GUEST_SIGNED_FUNCTION(SegmentTriangleLeaf, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4,
+                         uint32_t arg5, uint32_t arg6) {
+  const LeafArgs a = leaf_args(ctx, arg1, arg2, arg3, arg4, arg5, arg6);
   float t = q::One(base);
   if (!q::TriangleSurfaceAllowed(base, a.tri)) {
-    ReturnInt(ctx, 0);
-    return;
+    return 0;
   }
   const q::DecodedCorners d = q::DecodeTriangleVertices(base, a.tri, a.array, a.stride);
   q::Lanes v[3];
@@ -232,21 +230,18 @@ TB_GUEST_FUNCTION(SegmentTriangleLeaf) {
       limit.l[c] = LoadF32(base, kImageSegmentLimitVector + 4 * c);
     }
     if (!q::SegmentTriangleTolerantVector(base, s, diff, v[0], v[1], v[2], zero, limit, &t)) {
-      ReturnInt(ctx, 0);
-      return;
+      return 0;
     }
     if (!q::Option(base, kQueryOptionB)) {
       auto& r = View<ModelQueryRecord>(base, a.record);
       if (!(std::fabs(r.nearest) > std::fabs(t))) {
-        ReturnInt(ctx, 0);
-        return;
+        return 0;
       }
       r.hit_count = 0;
     }
   }
   if (!q::Option(base, kSegmentRecordHits)) {
-    ReturnInt(ctx, 1);
-    return;
+    return 1;
   }
   const F3 p0 = {v[0].l[0], v[0].l[1], v[0].l[2]}, p1 = {v[1].l[0], v[1].l[1], v[1].l[2]},
            p2 = {v[2].l[0], v[2].l[1], v[2].l[2]};
@@ -256,5 +251,5 @@ TB_GUEST_FUNCTION(SegmentTriangleLeaf) {
     r.nearest = t;
     Store3(base, a.record + kRecordPosition, qmath::Add(qmath::Scale(dir, t), start));
   }
-  ReturnInt(ctx, 1);
+  return 1;
 }

@@ -226,8 +226,8 @@ TB_GUEST_FUNCTION(BindTextureSet) {
   }
 }
 
-TB_GUEST_FUNCTION(ApplyBlendMode) {
-  const uint32_t mode = Load32(base, ctx.r3.u32), device = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(ApplyBlendMode, uint32_t arg1, uint32_t arg2) {
+  const uint32_t mode = Load32(base, arg1), device = arg2;
   if (mode == 1 || mode == 3) {
     CallGuest(ctx, base, slots::D3DDevice_SetRenderState_BlendOp, {device, 0});
     CallGuest(ctx, base, slots::D3DDevice_SetRenderState_SrcBlend, {device, 6});
@@ -236,14 +236,13 @@ TB_GUEST_FUNCTION(ApplyBlendMode) {
   if (mode <= 3) CallGuest(ctx, base, slots::D3DDevice_SetRenderState_AlphaTestEnable, {device, 0});
 }
 
-TB_GUEST_FUNCTION(ApplyMaterial) {
-  const uint32_t device = ctx.r4.u32, pass = ctx.r6.u32;
-  const auto material = ReadRecord<MaterialRecord>(base, ctx.r3.u32);
-  uint32_t table = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(ApplyMaterial, uint32_t arg1, uint32_t device, uint32_t arg3, uint32_t pass) {
+  const auto material = ReadRecord<MaterialRecord>(base, arg1);
+  uint32_t table = arg3;
   if (table == 0 && material.texture_table != 0 && material.word44 != 0) table = material.texture_table;
   const auto q = ReadRecord<MaterialPass>(base, material.passes + 16 * pass);
   const uint32_t shader = q.shader;
-  CallGuest(ctx, base, slots::ApplyBlendMode, {shader, device});
+  slots::ApplyBlendMode.Call(ctx, base, shader, device);
   CallGuest(ctx, base, slots::D3DDevice_SetPixelShader, {device, ReadRecord<MaterialShader>(base, shader).pixel_shader});
   const auto stage = ReadRecord<MaterialStage>(base, q.stage);
   const uint32_t constants = stage.constants, stages = stage.samplers;

@@ -23,27 +23,27 @@ void transform(uint8_t* base, uint32_t matrix, uint32_t in, uint32_t out) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(Matrix3Identity) {
+TB_GUEST_SIGNED_FUNCTION(Matrix3Identity, uint32_t arg1) {
   const float one = ImageFloat(base, kConstAD8), zero = ImageFloat(base, kConstA80);
-  for (int i = 0; i < 9; ++i) StoreF32(base, ctx.r3.u32 + 4 * i, i % 4 == 0 ? one : zero);
+  for (int i = 0; i < 9; ++i) StoreF32(base, arg1 + 4 * i, i % 4 == 0 ? one : zero);
 }
 
-TB_GUEST_FUNCTION(Matrix3Transpose) {
+TB_GUEST_SIGNED_FUNCTION(Matrix3Transpose, uint32_t arg1, uint32_t arg2) {
   uint32_t m[9];
-  for (int i = 0; i < 9; ++i) m[i] = Load32(base, ctx.r3.u32 + 4 * i);
+  for (int i = 0; i < 9; ++i) m[i] = Load32(base, arg1 + 4 * i);
   for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) Store32(base, ctx.r4.u32 + 12 * i + 4 * j, m[3 * j + i]);
+    for (int j = 0; j < 3; ++j) Store32(base, arg2 + 12 * i + 4 * j, m[3 * j + i]);
 }
 
-TB_GUEST_FUNCTION(Vec4Zero) {
+TB_GUEST_SIGNED_FUNCTION(Vec4Zero, uint32_t arg1) {
   const uint32_t zero = ImageWord(base, kConstA80);
-  for (int i = 0; i < 4; ++i) Store32(base, ctx.r3.u32 + 4 * i, zero);
+  for (int i = 0; i < 4; ++i) Store32(base, arg1 + 4 * i, zero);
 }
 
-TB_GUEST_FUNCTION(Matrix3TransformVec3) { transform(base, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32); }
+TB_GUEST_SIGNED_FUNCTION(Matrix3TransformVec3, uint32_t arg1, uint32_t arg2,
+                         uint32_t arg3) { transform(base, arg1, arg2, arg3); }
 
-TB_GUEST_FUNCTION(Matrix3TransformVec3Array) {
-  const uint32_t matrix = ctx.r3.u32, src = ctx.r4.u32, dst = ctx.r5.u32, count = ctx.r6.u32;
+TB_GUEST_SIGNED_FUNCTION(Matrix3TransformVec3Array, uint32_t matrix, uint32_t src, uint32_t dst, uint32_t count) {
   uint32_t done = 0;
   if (static_cast<int32_t>(count) >= 4) {
     const uint32_t passes = ((count - 4) >> 2) + 1;

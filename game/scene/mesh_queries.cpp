@@ -139,9 +139,8 @@ TB_GUEST_FUNCTION(QueryMeshEllipsoid) {
   ReturnInt(ctx, q::QueryMeshEllipsoid(ctx, base, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32));
 }
 
-TB_GUEST_FUNCTION(EllipsoidStartBox) {
-  const uint32_t shape = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(EllipsoidStartBox, uint32_t shape, uint32_t arg2, uint32_t arg3) {
   const F3 c = Load3(base, shape + kEllipsoidStart), r = Load3(base, shape + kEllipsoidRadii);
-  Store3(base, ctx.r4.u32, qmath::Sub(c, r));
-  Store3(base, ctx.r5.u32, qmath::Add(c, r));
+  Store3(base, arg2, qmath::Sub(c, r));
+  Store3(base, arg3, qmath::Add(c, r));
 }

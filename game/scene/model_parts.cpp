@@ -30,8 +30,7 @@ bool same_name(const uint8_t* base, uint32_t record_name, uint32_t name) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(InitModelBlock) {
-  const uint32_t r = ctx.r3.u32, block = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(InitModelBlock, uint32_t r, uint32_t block) {
   auto& b = View<ModelBlock>(base, block);
   const auto h = ReadRecord<ModelResourceHeader>(base, r);
   auto log = rex::GetLogger("render");
@@ -58,9 +57,10 @@ TB_GUEST_FUNCTION(InitModelBlock) {
     for (uint32_t i = 0; i < materials; ++i)
       Store32(base, b.material_table + 4 * i, Load32(base, h.material_words + 4 * i));
   if (h.instance_area != 0) {
-    const uint32_t main_size = CallGuest(ctx, base, slots::NamedSectionSize, {h.section_table, kConst918});
+    const uint32_t main_size = slots::NamedSectionSize.Call(ctx, base, static_cast<uint32_t>(h.section_table),
+                                                            kConst918);
     b.instance_area = block + ((main_size + 15) & ~15u);
-    CallGuest(ctx, base, slots::InitInstanceArea, {r, block});
+    slots::InitInstanceArea.Call(ctx, base, r, block);
   } else {
     b.instance_area = 0;
   }
@@ -79,7 +79,7 @@ TB_GUEST_FUNCTION(InitModelBlock) {
     for (uint32_t i = 0; i < set_bytes; ++i) Store8(base, b.visible_set + i, Load8(base, b.enabled_set + i));
     fill(base, b.group_set, 0xFF, set_bytes);
     fill(base, b.zero_set, 0, set_bytes);
-    if (h.group_count != 0) CallGuest(ctx, base, slots::ApplyPartGroups, {r, block});
+    if (h.group_count != 0) slots::ApplyPartGroups.Call(ctx, base, r, block);
   } else if (set_bytes == 0) {
     b.enabled_set = 0;
     b.zero_set = 0;
@@ -99,17 +99,16 @@ TB_GUEST_SIGNED_FUNCTION(SetPartEnabled, uint32_t arg1, uint32_t arg2, uint32_t 
   const auto& b = View<ModelBlock>(base, block);
   const uint32_t bit = ReadRecord<PartRecord>(base, part).bit;
   if (on != 0) {
-    CallGuest(ctx, base, slots::BitArraySet, {b.enabled_set, bit});
+    slots::BitArraySet.Call(ctx, base, static_cast<uint32_t>(b.enabled_set), bit);
     if (CallGuest(ctx, base, slots::BitArrayTest, {b.group_set, bit}) != 0)
-      CallGuest(ctx, base, slots::BitArraySet, {b.visible_set, bit});
+      slots::BitArraySet.Call(ctx, base, static_cast<uint32_t>(b.visible_set), bit);
   } else {
-    CallGuest(ctx, base, slots::BitArrayClear, {b.enabled_set, bit});
-    CallGuest(ctx, base, slots::BitArrayClear, {b.visible_set, bit});
+    slots::BitArrayClear.Call(ctx, base, static_cast<uint32_t>(b.enabled_set), bit);
+    slots::BitArrayClear.Call(ctx, base, static_cast<uint32_t>(b.visible_set), bit);
   }
 }
 
-TB_GUEST_FUNCTION(ApplyPartGroups) {
-  const uint32_t r = ctx.r3.u32, block = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(ApplyPartGroups, uint32_t r, uint32_t block) {
   const auto& b = View<ModelBlock>(base, block);
   const auto h = ReadRecord<ModelResourceHeader>(base, r);
   const uint32_t count = h.group_count, groups = h.groups;
@@ -129,7 +128,7 @@ TB_GUEST_FUNCTION(ApplyPartGroups) {
       for (uint32_t p = 0; p < n && budget != 0; ++p) {
         --budget;
         const uint32_t bit = ReadRecord<PartRecord>(base, Load32(base, parts + 4 * p)).bit;
-        if (bit < set_bytes * 8) CallGuest(ctx, base, slots::BitArrayClear, {b.group_set, bit});
+        if (bit < set_bytes * 8) slots::BitArrayClear.Call(ctx, base, static_cast<uint32_t>(b.group_set), bit);
       }
     }
   }
@@ -162,18 +161,18 @@ TB_GUEST_SIGNED_FUNCTION(GetPartRecord, uint32_t arg1, uint32_t arg2, uint32_t a
 TB_GUEST_SIGNED_FUNCTION(GetPartTable, uint32_t arg1,
                          uint32_t arg2) { Store32(base, arg2, ReadRecord<ModelResourceHeader>(base, arg1).part_table); }
 
-TB_GUEST_FUNCTION(GetJointRecord) {
-  const uint32_t record = ReadRecord<JointSet>(base, ctx.r3.u32).records + kJointRecordSize * ctx.r4.u32;
-  Store32(base, ctx.r5.u32, record);
-  ctx.r3.u64 = record;
+TB_GUEST_SIGNED_FUNCTION(GetJointRecord, uint32_t arg1, uint32_t arg2, uint32_t arg3) {
+  const uint32_t record = ReadRecord<JointSet>(base, arg1).records + kJointRecordSize * arg2;
+  Store32(base, arg3, record);
+  return record;
 }
 
 TB_GUEST_FUNCTION(JointSetCount) { ctx.r3.u64 = ReadRecord<JointSet>(base, ctx.r3.u32).count.get(); }
 
-TB_GUEST_FUNCTION(GetFirstJoint) {
-  const uint32_t set = ReadRecord<ModelHeader>(base, ctx.r3.u32).joint_set, result = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(GetFirstJoint, uint32_t arg1, uint32_t arg2) {
+  const uint32_t set = ReadRecord<ModelHeader>(base, arg1).joint_set, result = arg2;
   if (set != 0 && CallGuest(ctx, base, slots::JointSetCount, {set}) > 0) {
-    CallGuest(ctx, base, slots::GetJointRecord, {set, 0, result});
+    slots::GetJointRecord.Call(ctx, base, set, 0u, result);
     return;
   }
   Store32(base, result, 0);
@@ -188,9 +187,9 @@ TB_GUEST_SIGNED_FUNCTION(FindModelEntry, uint32_t record, uint32_t name, uint32_
   if (record == 0 || Load32(base, record + 32) == 0 || result == 0 || static_cast<int32_t>(n) < 0) {
     return 0;
   }
-  return CallGuest(ctx, base, slots::FindNamedEntryFirst, {Load32(base, record + 32), name, n, result});
+  return slots::FindNamedEntryFirst.Call(ctx, base, Load32(base, record + 32), name, n, result);
 }
 
 TB_GUEST_SIGNED_FUNCTION(GetEntryWord, uint32_t arg1, uint32_t arg2) {
-  if (arg1 != 0 && arg2 != 0) CallGuest(ctx, base, slots::LoadWordAt8, {arg1, arg2});
+  if (arg1 != 0 && arg2 != 0) slots::LoadWordAt8.Call(ctx, base, arg1, arg2);
 }

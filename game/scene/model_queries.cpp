@@ -56,7 +56,7 @@ uint32_t walk(PPCContext& ctx, uint8_t* base, uint32_t node, uint32_t shape, uin
         if (CallGuest(ctx, base, slots::NodeStackPush, {node}) == 0) break;
         r |= children(ctx, base, node, shape, record, w);
         GuestFrame frame(ctx, 16);
-        CallGuest(ctx, base, slots::NodeStackPop, {frame.locals()});
+        slots::NodeStackPop.Call(ctx, base, frame.locals());
         break;
       }
       case 11:
@@ -66,7 +66,7 @@ uint32_t walk(PPCContext& ctx, uint8_t* base, uint32_t node, uint32_t shape, uin
         r |= children(ctx, base, node, shape, record, w);
         break;
       case 13:
-        if (CallGuest(ctx, base, slots::SwitchNodeIsOn, {node}) != 0) r |= children(ctx, base, node, shape, record, w);
+        if (slots::SwitchNodeIsOn.Call(ctx, base, node) != 0) r |= children(ctx, base, node, shape, record, w);
         break;
       default:
         break;
@@ -122,7 +122,7 @@ uint32_t model_query(PPCContext& ctx, uint8_t* base, uint32_t tree, uint32_t mod
   uint32_t result = 0;
   const F3 row = Load3(base, model_matrix);
   if (std::sqrt((row.x * row.x + row.y * row.y) + row.z * row.z) != Zero(base)) {
-    CallGuest(ctx, base, slots::SetModelMatrix, {model_matrix});
+    slots::SetModelMatrix.Call(ctx, base, model_matrix);
     ctx.f1.f64 = t.scale;
     CallGuest(ctx, base, slots::SetModelScale, {});
     slots::Matrix4Identity.Call(ctx, base, shape + kShapeFrame);
@@ -150,9 +150,7 @@ using qmath::Load3;
 using qmath::ReturnInt;
 using qmath::Store3;
 
-TB_GUEST_FUNCTION(ModelRayTest) {
-  const uint32_t start = ctx.r3.u32, end = ctx.r4.u32, tree = ctx.r5.u32, matrix = ctx.r6.u32,
-                 record = ctx.r7.u32;
+TB_GUEST_SIGNED_FUNCTION(ModelRayTest, uint32_t start, uint32_t end, uint32_t tree, uint32_t matrix, uint32_t record) {
   GuestFrame frame(ctx, kSegmentShapeSize);
   const uint32_t shape = frame.locals();
   const F3 a = Load3(base, start), b = Load3(base, end);
@@ -166,7 +164,7 @@ TB_GUEST_FUNCTION(ModelRayTest) {
   Store32(base, shape + kSegmentStartVector + 12, 0);
   Store3(base, shape + kSegmentEndVector, b);
   Store32(base, shape + kSegmentEndVector + 12, 0);
-  ReturnInt(ctx, q::model_query(ctx, base, tree, matrix, record, shape));
+  return q::model_query(ctx, base, tree, matrix, record, shape);
 }
 
 TB_GUEST_FUNCTION(ModelSphereSweepTest) {
@@ -189,4 +187,4 @@ TB_GUEST_FUNCTION(QueryNodeList) {
   ReturnInt(ctx, q::walk(ctx, base, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32, w));
 }
 
-TB_GUEST_FUNCTION(FinishModelQuery) { q::finish(ctx, base, ctx.r3.u32, ctx.r4.u32); }
+TB_GUEST_SIGNED_FUNCTION(FinishModelQuery, uint32_t arg1, uint32_t arg2) { q::finish(ctx, base, arg1, arg2); }

@@ -80,16 +80,15 @@ TB_GUEST_FUNCTION(FindSectionByName) {
   ctx.r3.s64 = -1;
 }
 
-TB_GUEST_FUNCTION(NamedSectionSize) {
-  const uint32_t descriptor = find_section(ctx, base, ctx.r3.u32, ctx.r4.u32);
-  ctx.r3.u64 = descriptor != 0 ? Load32(base, descriptor) : 0;
+TB_GUEST_SIGNED_FUNCTION(NamedSectionSize, uint32_t arg1, uint32_t arg2) {
+  const uint32_t descriptor = find_section(ctx, base, arg1, arg2);
+  return descriptor != 0 ? Load32(base, descriptor) : 0;
 }
 
-TB_GUEST_FUNCTION(LoadWordAt0) { ctx.r3.u64 = Load32(base, ctx.r3.u32); }
-TB_GUEST_FUNCTION(LoadWordAt4) { ctx.r3.u64 = Load32(base, ctx.r3.u32 + 4); }
+TB_GUEST_SIGNED_FUNCTION(LoadWordAt0, uint32_t arg1) { return Load32(base, arg1); }
+TB_GUEST_SIGNED_FUNCTION(LoadWordAt4, uint32_t arg1) { return Load32(base, arg1 + 4); }
 
-TB_GUEST_FUNCTION(LoadSection) {
-  const uint32_t descriptor = ctx.r3.u32, fill = ctx.r4.u32, copy = ctx.r5.u32, dest = ctx.r6.u32;
+TB_GUEST_SIGNED_FUNCTION(LoadSection, uint32_t descriptor, uint32_t fill, uint32_t copy, uint32_t dest) {
   const auto& d = View<SectionDescriptor>(base, descriptor);
   const uint32_t size = d.size;
   const bool pointers = d.fixup_kind != 0;
@@ -120,22 +119,18 @@ TB_GUEST_FUNCTION(LoadSection) {
     log().error("Model: {} fix-ups of a section of {} bytes lie outside it; not applied", refused, size);
 }
 
-TB_GUEST_FUNCTION(LoadNamedSection) {
-  const uint32_t table = ctx.r3.u32, name = ctx.r4.u32, fill = ctx.r5.u32, copy = ctx.r6.u32;
-  const uint32_t dest = ctx.r7.u32;
+TB_GUEST_SIGNED_FUNCTION(LoadNamedSection, uint32_t table, uint32_t name, uint32_t fill, uint32_t copy, uint32_t dest) {
   const uint32_t descriptor = find_section(ctx, base, table, name);
   if (descriptor == 0) {
     log().error("Model: the resource has no section \"{}\"; not loaded", guest_string(base, name));
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   View<SectionDescriptor>(base, descriptor).runtime_address = dest;
-  CallGuest(ctx, base, slots::LoadSection, {descriptor, fill, copy, dest});
-  ctx.r3.u64 = 1;
+  slots::LoadSection.Call(ctx, base, descriptor, fill, copy, dest);
+  return 1;
 }
 
-TB_GUEST_FUNCTION(ApplySectionRelocations) {
-  const uint32_t table = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(ApplySectionRelocations, uint32_t table) {
   const auto t = ReadRecord<SectionTable>(base, table);
   const uint32_t entries = t.entries, entry_count = t.entry_count;
   const uint32_t relocations = t.relocations, count = t.relocation_count;
@@ -216,21 +211,18 @@ TB_GUEST_SIGNED_FUNCTION(LoadSceneResource, uint32_t resource, uint32_t result, 
       }
     }
   }
-  return CallGuest(ctx, base, slots::LoadModelData, {resource, block, callbacks});
+  return slots::LoadModelData.Call(ctx, base, resource, block, callbacks);
 }
 
-TB_GUEST_FUNCTION(LoadModelData) {
-  const uint32_t resource = ctx.r3.u32, block = ctx.r4.u32, callbacks = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(LoadModelData, uint32_t resource, uint32_t block, uint32_t callbacks) {
   if (block == 0) {
     log().error("Model: the resource has no block (no main section, or none allocated); not loaded");
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   const uint32_t table = ReadRecord<ModelResourceHeader>(base, resource).section_table;
   if (!aligned(table) || !aligned(block)) {
     log().error("Model: the section table or the block is not word-aligned; not loaded");
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   auto& b = View<ModelBlock>(base, block);
   const uint32_t second = b.second_block, third = b.third_block;
@@ -254,11 +246,9 @@ TB_GUEST_FUNCTION(LoadModelData) {
     const uint32_t d = find_section(ctx, base, table, names[k]);
     sizes[k] = d != 0 ? Load32(base, d) : 0;
   }
-  if (CallGuest(ctx, base, slots::LoadNamedSection,
-                {table, kConst918, callback(base, callbacks, 0, kCallbackFill),
-                 callback(base, callbacks, 0, kCallbackCopy), block}) == 0) {
-    ctx.r3.u64 = 0;
-    return;
+  if (slots::LoadNamedSection.Call(ctx, base, table, kConst918, callback(base, callbacks, 0, kCallbackFill),
+                                   callback(base, callbacks, 0, kCallbackCopy), block) == 0) {
+    return 0;
   }
   b.second_block = second;
   b.third_block = third;
@@ -268,28 +258,24 @@ TB_GUEST_FUNCTION(LoadModelData) {
     const uint32_t d = find_section(ctx, base, table, names[k]);
     if (d != 0 && Load32(base, d) != sizes[k]) {
       log().error("Model: section \"{}\" changed while the model was placed; not loaded", guest_string(base, names[k]));
-      ctx.r3.u64 = 0;
-      return;
+      return 0;
     }
-    if (CallGuest(ctx, base, slots::LoadNamedSection,
-                  {table, names[k], callback(base, callbacks, 1 + k, kCallbackFill),
-                   callback(base, callbacks, 1 + k, kCallbackCopy), placed[k]}) == 0) {
-      ctx.r3.u64 = 0;
-      return;
+    if (slots::LoadNamedSection.Call(ctx, base, table, names[k], callback(base, callbacks, 1 + k, kCallbackFill),
+                                     callback(base, callbacks, 1 + k, kCallbackCopy), placed[k]) == 0) {
+      return 0;
     }
   }
-  CallGuest(ctx, base, slots::ApplySectionRelocations, {table});
+  slots::ApplySectionRelocations.Call(ctx, base, table);
   const uint32_t list = ReadRecord<ModelResourceHeader>(base, resource).device_objects;
-  const uint32_t main_size = CallGuest(ctx, base, slots::NamedSectionSize, {table, kConst918});
+  const uint32_t main_size = slots::NamedSectionSize.Call(ctx, base, table, kConst918);
   if (!aligned(list) || main_size < sizeof(DeviceObjectList) || list > main_size - sizeof(DeviceObjectList)) {
     log().error("Model: the device object list at +{} lies outside the main section of {} bytes; not loaded",
                 list, main_size);
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
-  CallGuest(ctx, base, slots::CreateModelDeviceObjects, {block + list});
-  CallGuest(ctx, base, slots::InitModelBlock, {resource, block});
-  ctx.r3.u64 = 1;
+  slots::CreateModelDeviceObjects.Call(ctx, base, block + list);
+  slots::InitModelBlock.Call(ctx, base, resource, block);
+  return 1;
 }
 
 TB_GUEST_SIGNED_FUNCTION(UnloadModelData, uint32_t, uint32_t block, uint32_t callbacks) {

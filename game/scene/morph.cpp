@@ -37,7 +37,7 @@ void bind_morph(PPCContext& ctx, uint8_t* base, uint32_t context, uint32_t c, ui
   const uint32_t chosen = frame.locals(), chosen_weights = chosen + 4 * kMaxMorphTargets;
   // The upload takes whole registers; slots nothing fills weigh 0.
   for (uint32_t i = 0; i < kMaxMorphTargets; ++i) Store32(base, chosen_weights + 4 * i, ImageWord(base, kConstA80));
-  CallGuest(ctx, base, slots::SelectMorphWeights, {chosen, weights, chosen_weights, k, n});
+  slots::SelectMorphWeights.Call(ctx, base, chosen, weights, chosen_weights, k, n);
   for (uint32_t s = 0; s < streams; ++s) {
     const uint8_t id = Load8(base, stream_map + s);
     uint32_t record = id;
@@ -61,9 +61,8 @@ void bind_morph(PPCContext& ctx, uint8_t* base, uint32_t context, uint32_t c, ui
 
 }  // namespace
 
-TB_GUEST_FUNCTION(SortWeightsByMagnitude) {
-  const uint32_t weights = ctx.r3.u32, targets = ctx.r4.u32, out = ctx.r5.u32;
-  const uint32_t n = ctx.r6.u32 > kMaxMorphTargets ? kMaxMorphTargets : ctx.r6.u32;
+TB_GUEST_SIGNED_FUNCTION(SortWeightsByMagnitude, uint32_t weights, uint32_t targets, uint32_t out, uint32_t arg4) {
+  const uint32_t n = arg4 > kMaxMorphTargets ? kMaxMorphTargets : arg4;
   for (uint32_t i = 0; i < n; ++i) {
     Store32(base, targets + 4 * i, i);
     Store32(base, out + 4 * i, Load32(base, weights + 4 * i));
@@ -84,11 +83,10 @@ TB_GUEST_FUNCTION(SortWeightsByMagnitude) {
   }
 }
 
-TB_GUEST_FUNCTION(SelectMorphWeights) {
-  const uint32_t chosen = ctx.r3.u32, weights = ctx.r4.u32, chosen_weights = ctx.r5.u32;
-  const uint32_t k = ctx.r6.u32, n = ctx.r7.u32;
+TB_GUEST_SIGNED_FUNCTION(SelectMorphWeights, uint32_t chosen, uint32_t weights, uint32_t chosen_weights, uint32_t k,
+                         uint32_t n) {
   if (k < n) {
-    CallGuest(ctx, base, slots::SortWeightsByMagnitude, {weights, chosen, chosen_weights, n});
+    slots::SortWeightsByMagnitude.Call(ctx, base, weights, chosen, chosen_weights, n);
     return;
   }
   for (uint32_t i = 0; i < k && i < kMaxMorphTargets; ++i) {
@@ -97,17 +95,17 @@ TB_GUEST_FUNCTION(SelectMorphWeights) {
   }
 }
 
-TB_GUEST_FUNCTION(BindMorphStreams) { bind_morph(ctx, base, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32, Streams::kRecords); }
+TB_GUEST_SIGNED_FUNCTION(BindMorphStreams, uint32_t arg1, uint32_t arg2,
+                         uint32_t arg3) { bind_morph(ctx, base, arg1, arg2, arg3, Streams::kRecords); }
 
-TB_GUEST_FUNCTION(BindMorphStreamsWithShader) {
-  const uint32_t context = ctx.r3.u32, c = ctx.r4.u32;
-  bind_morph(ctx, base, context, c, ctx.r5.u32, Streams::kRecords);
+TB_GUEST_SIGNED_FUNCTION(BindMorphStreamsWithShader, uint32_t context, uint32_t c, uint32_t arg3) {
+  bind_morph(ctx, base, context, c, arg3, Streams::kRecords);
   const uint32_t device = View<DrawContext>(base, context).device;
   const auto command = ReadRecord<MorphCommand>(base, c);
   CallGuest(ctx, base, slots::D3DDevice_SetVertexDeclaration, {device, command.declaration});
   CallGuest(ctx, base, slots::D3DDevice_SetVertexShader, {device, command.shader});
 }
 
-TB_GUEST_FUNCTION(BindMorphStreamObjects) {
-  bind_morph(ctx, base, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32, Streams::kObjects);
+TB_GUEST_SIGNED_FUNCTION(BindMorphStreamObjects, uint32_t arg1, uint32_t arg2, uint32_t arg3) {
+  bind_morph(ctx, base, arg1, arg2, arg3, Streams::kObjects);
 }

@@ -44,21 +44,19 @@ bool same_string(const uint8_t* base, uint32_t a, uint32_t b) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(CompareKeyPairs) {
-  const auto& a = View<HashKey>(base, ctx.r3.u32);
-  const auto& b = View<HashKey>(base, ctx.r4.u32);
+TB_GUEST_SIGNED_FUNCTION(CompareKeyPairs, uint32_t a_address, uint32_t b_address) {
+  const auto& a = View<HashKey>(base, a_address);
+  const auto& b = View<HashKey>(base, b_address);
   uint64_t diff = uint64_t(a.hash) - uint64_t(b.hash);
   if (static_cast<uint32_t>(diff) == 0) diff = uint64_t(a.second) - uint64_t(b.second);
-  ctx.r3.u64 = diff;
+  return diff;
 }
 
-TB_GUEST_FUNCTION(ScanNamedEntries) {
-  const uint32_t table = ctx.r3.u32, name = ctx.r4.u32, n = ctx.r5.u32, sel = ctx.r6.u32;
-  const uint32_t out = ctx.r7.u32, compare = ctx.r8.u32;
+TB_GUEST_SIGNED_FUNCTION(ScanNamedEntries, uint32_t table, uint32_t name, uint32_t n, uint32_t sel, uint32_t out,
+                         uint32_t compare) {
   if (out != 0) Store32(base, out, 0);
   if (table == 0 || name == 0 || compare == 0) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   const auto& t = View<NamedTable>(base, table);
   uint32_t matches = 0;
@@ -69,11 +67,10 @@ TB_GUEST_FUNCTION(ScanNamedEntries) {
     if (CallGuestAddress(ctx, base, compare, {entry_name, name}) != 0) continue;
     if (matches++ == n) {
       if (out != 0) Store32(base, out, e);
-      ctx.r3.u64 = 1;
-      return;
+      return 1;
     }
   }
-  ctx.r3.u64 = 0;
+  return 0;
 }
 
 TB_GUEST_FUNCTION(FindNamedEntry) {
@@ -86,15 +83,14 @@ TB_GUEST_FUNCTION(FindNamedEntry) {
   if (table == 0 || name == 0 || out == 0 || sel > 1) return fail();
   const uint32_t index = View<NamedTable>(base, table).index[sel == 0 ? 0 : 1];
   if (index == 0) {
-    ctx.r3.u64 = CallGuest(ctx, base, slots::ScanNamedEntries,
-                           {table, name, n, sel, out, slots::CrtStrcmp.guest_address()});
+    ctx.r3.u64 = slots::ScanNamedEntries.Call(ctx, base, table, name, n, sel, out, slots::CrtStrcmp.guest_address());
     return;
   }
   const uint32_t count = Load32(base, table);
   GuestFrame frame(ctx, 16);
   const uint32_t key = frame.locals();
   auto& k = View<HashKey>(base, key);
-  k.hash = CallGuest(ctx, base, slots::HashStringElf, {name});
+  k.hash = slots::HashStringElf.Call(ctx, base, name);
   k.second = 0;
   // The library's binary search: any entry equal to the key, which is the
   // first of its hash since the key's second word is 0.
@@ -102,7 +98,7 @@ TB_GUEST_FUNCTION(FindNamedEntry) {
   for (uint32_t lo = 0, hi = count; lo < hi;) {
     const uint32_t mid = lo + (hi - lo) / 2;
     const auto order = static_cast<int32_t>(
-        CallGuest(ctx, base, slots::CompareKeyPairs, {key, index + kEntrySize * mid}));
+        static_cast<uint32_t>(slots::CompareKeyPairs.Call(ctx, base, key, index + kEntrySize * mid)));
     if (order == 0) {
       found = index + kEntrySize * mid;
       break;
@@ -125,25 +121,23 @@ TB_GUEST_FUNCTION(FindNamedEntry) {
   fail();
 }
 
-TB_GUEST_FUNCTION(FindNamedEntryFirst) {
-  ctx.r3.u64 = CallGuest(ctx, base, slots::FindNamedEntry, {ctx.r3.u32, ctx.r4.u32, ctx.r5.u32, 1, ctx.r6.u32});
+TB_GUEST_SIGNED_FUNCTION(FindNamedEntryFirst, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4) {
+  return CallGuest(ctx, base, slots::FindNamedEntry, {arg1, arg2, arg3, 1, arg4});
 }
 
-TB_GUEST_FUNCTION(NamedEntryAt) {
-  const uint32_t table = ctx.r3.u32, out = ctx.r5.u32;
-  const auto i = static_cast<int32_t>(ctx.r4.u32);
+TB_GUEST_SIGNED_FUNCTION(NamedEntryAt, uint32_t table, uint32_t arg2, uint32_t out) {
+  const auto i = static_cast<int32_t>(arg2);
   if (table != 0 && out != 0 && i >= 0 && static_cast<uint32_t>(i) < Load32(base, table)) {
     Store32(base, out, View<NamedTable>(base, table).entries + kEntrySize * static_cast<uint32_t>(i));
-    ctx.r3.u64 = 1;
-    return;
+    return 1;
   }
   if (out != 0) Store32(base, out, 0);
-  ctx.r3.u64 = 0;
+  return 0;
 }
 
-TB_GUEST_FUNCTION(LoadWord) { Store32(base, ctx.r4.u32, Load32(base, ctx.r3.u32)); }
+TB_GUEST_SIGNED_FUNCTION(LoadWord, uint32_t arg1, uint32_t arg2) { Store32(base, arg2, Load32(base, arg1)); }
 
-TB_GUEST_FUNCTION(LoadWordAt8) { Store32(base, ctx.r4.u32, Load32(base, ctx.r3.u32 + 8)); }
+TB_GUEST_SIGNED_FUNCTION(LoadWordAt8, uint32_t arg1, uint32_t arg2) { Store32(base, arg2, Load32(base, arg1 + 8)); }
 
 TB_GUEST_FUNCTION(KeyMatchesAt8) {
   ctx.r3.u64 = Load32(base, ctx.r3.u32 + 8) == Load32(base, ctx.r4.u32) ? 1 : 0;

@@ -57,11 +57,10 @@ void set_state(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slo
 
 }  // namespace
 
-TB_GUEST_FUNCTION(ShapeDrawPrepare) {
-  const uint32_t m1 = ctx.r3.u32, m2 = ctx.r4.u32;
-  CallGuest(ctx, base, slots::SetImmediateWorldMatrix, {m2});
-  CallGuest(ctx, base, slots::SetImmediateViewMatrix, {m1});
-  CallGuest(ctx, base, slots::SetImmediateProjectionMatrix, {kConst62EB0});
+TB_GUEST_SIGNED_FUNCTION(ShapeDrawPrepare, uint32_t m1, uint32_t m2) {
+  slots::SetImmediateWorldMatrix.Call(ctx, base, m2);
+  slots::SetImmediateViewMatrix.Call(ctx, base, m1);
+  slots::SetImmediateProjectionMatrix.Call(ctx, base, kConst62EB0);
   slots::UseBuiltinVertexShader.Call(ctx, base, 4u);
   slots::UseBuiltinPixelShader.Call(ctx, base, 0u);
   set_state(ctx, base, slots::D3DDevice_SetRenderState_CullMode, 0);
@@ -85,13 +84,11 @@ TB_GUEST_FUNCTION(ShapeDrawSetColour) {
   set_state(ctx, base, slots::D3DDevice_SetRenderState_ZWriteEnable, 0);
 }
 
-TB_GUEST_FUNCTION(ShapeDrawTriangleOutline) {
-  const uint32_t p0 = ctx.r3.u32, p1 = ctx.r4.u32, p2 = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(ShapeDrawTriangleOutline, uint32_t p0, uint32_t p1, uint32_t p2) {
   draw_lines(ctx, base, {{p0, p1}, {p1, p2}, {p2, p0}});
 }
 
-TB_GUEST_FUNCTION(ShapeDrawTriangle) {
-  const uint32_t p0 = ctx.r3.u32, p1 = ctx.r4.u32, p2 = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(ShapeDrawTriangle, uint32_t p0, uint32_t p1, uint32_t p2) {
   CallGuest(ctx, base, slots::ImmediateBatchBegin, {kShapeDrawState, 4, 1});
   advance(ctx, base);
   const uint32_t c = colour(base);
@@ -101,8 +98,7 @@ TB_GUEST_FUNCTION(ShapeDrawTriangle) {
   slots::ImmediateBatchEnd.Call(ctx, base);
 }
 
-TB_GUEST_FUNCTION(ShapeDrawBoxOutline) {
-  const uint32_t a = ctx.r3.u32, b = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(ShapeDrawBoxOutline, uint32_t a, uint32_t b) {
   float ax[3], bx[3];
   for (uint32_t k = 0; k < 3; ++k) {
     ax[k] = LoadF32(base, a + 4 * k);
@@ -130,8 +126,7 @@ TB_GUEST_FUNCTION(ShapeDrawBoxOutline) {
   slots::ImmediateBatchEnd.Call(ctx, base);
 }
 
-TB_GUEST_FUNCTION(ShapeDrawWireSphere) {
-  const uint32_t level = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(ShapeDrawWireSphere, uint32_t level) {
   set_state(ctx, base, slots::D3DDevice_SetRenderState_FillMode, 37);
   CallGuest(ctx, base, slots::ShapeDrawSphere, {0, level});
   set_state(ctx, base, slots::D3DDevice_SetRenderState_FillMode, 0);

@@ -31,14 +31,13 @@ void copy_matrix(uint8_t* base, uint32_t from, uint32_t to) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(ComposeNodeStackMatrix) {
-  const uint32_t out = ctx.r3.u32, d = ctx.r4.u32, flag = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(ComposeNodeStackMatrix, uint32_t out, uint32_t d, uint32_t flag) {
   GuestFrame frame(ctx, 128);
   const uint32_t acc = frame.locals(), t = frame.locals() + 64;
   if (d == 0)
     slots::Matrix4Identity.Call(ctx, base, acc);
   else
-    CallGuest(ctx, base, slots::ComposeNodeStackMatrix, {acc, d - 1, flag});
+    slots::ComposeNodeStackMatrix.Call(ctx, base, acc, d - 1, flag);
   const uint32_t node = Load32(base, kNodeStack + 4 * d);
   switch (View<SceneNode>(base, node).type) {
     case kNodeTransform:
@@ -59,8 +58,7 @@ TB_GUEST_FUNCTION(ComposeNodeStackMatrix) {
   }
 }
 
-TB_GUEST_FUNCTION(ComputeNodeWorldMatrix) {
-  const uint32_t out = ctx.r3.u32, scaled = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(ComputeNodeWorldMatrix, uint32_t out, uint32_t scaled) {
   GuestFrame frame(ctx, 80);
   const uint32_t s = frame.locals(), flag = frame.locals() + 64;
   const uint32_t d = Load32(base, kNodeStackDepth);
@@ -74,7 +72,7 @@ TB_GUEST_FUNCTION(ComputeNodeWorldMatrix) {
     return;
   }
   Store32(base, flag, 0);
-  CallGuest(ctx, base, slots::ComposeNodeStackMatrix, {out, d - 1, flag});
+  slots::ComposeNodeStackMatrix.Call(ctx, base, out, d - 1, flag);
   // The scale enters once per path: inside the first attach node, or here.
   if (Load32(base, flag) == 0 && scaled != 0) {
     model_scaling(ctx, base, s);
@@ -87,7 +85,7 @@ TB_GUEST_FUNCTION(LoadNodeMatrix) {
   const uint32_t scaled = ctx.r3.u32;
   GuestFrame frame(ctx, 64);
   const uint32_t m = frame.locals();
-  CallGuest(ctx, base, slots::ComputeNodeWorldMatrix, {m, scaled});
+  slots::ComputeNodeWorldMatrix.Call(ctx, base, m, scaled);
   slots::SetSceneMatrixB.Call(ctx, base, m);
 }
 
@@ -128,12 +126,12 @@ TB_GUEST_FUNCTION(SetAttachMatrix) {
 
 TB_GUEST_SIGNED_FUNCTION(SetSceneMatrixA, uint32_t arg1) { copy_matrix(base, arg1, kSceneMatrixA); }
 TB_GUEST_SIGNED_FUNCTION(SetSceneMatrixB, uint32_t arg1) { copy_matrix(base, arg1, kSceneMatrixB); }
-TB_GUEST_FUNCTION(SetSceneMatrixC) { copy_matrix(base, ctx.r3.u32, kSceneMatrixC); }
-TB_GUEST_FUNCTION(GetSceneMatrixB) { copy_matrix(base, kSceneMatrixB, ctx.r3.u32); }
+TB_GUEST_SIGNED_FUNCTION(SetSceneMatrixC, uint32_t arg1) { copy_matrix(base, arg1, kSceneMatrixC); }
+TB_GUEST_SIGNED_FUNCTION(GetSceneMatrixB, uint32_t arg1) { copy_matrix(base, kSceneMatrixB, arg1); }
 
-TB_GUEST_FUNCTION(ApplySceneMatrices) {
+TB_GUEST_SIGNED_FUNCTION(ApplySceneMatrices) {
   GuestFrame frame(ctx, 64);
   const uint32_t t = frame.locals();
   multiply(ctx, base, kSceneMatrixB, kSceneMatrixC, t);
-  CallGuest(ctx, base, slots::ShapeDrawPrepare, {t, kSceneMatrixA});
+  slots::ShapeDrawPrepare.Call(ctx, base, t, kSceneMatrixA);
 }

@@ -70,12 +70,12 @@ TB_GUEST_SIGNED_FUNCTION(StoreWordsAt28And20, uint32_t arg1, uint32_t arg2, uint
   Store32(base, arg1 + 20, arg3);
 }
 
-TB_GUEST_FUNCTION(StoreWordAt16) { Store32(base, ctx.r3.u32 + 16, ctx.r4.u32); }
+TB_GUEST_SIGNED_FUNCTION(StoreWordAt16, uint32_t arg1, uint32_t arg2) { Store32(base, arg1 + 16, arg2); }
 
-TB_GUEST_FUNCTION(SetQueryOptionA) { Store32(base, kQueryOptionA, ctx.r3.u32); }
-TB_GUEST_FUNCTION(SetQueryOptionB) { Store32(base, kQueryOptionB, ctx.r3.u32); }
-TB_GUEST_FUNCTION(SetQueryOptionC) { Store32(base, kQueryOptionC, ctx.r3.u32); }
-TB_GUEST_FUNCTION(SetQueryOptionD) { Store32(base, kQueryOptionD, ctx.r3.u32); }
+TB_GUEST_SIGNED_FUNCTION(SetQueryOptionA, uint32_t arg1) { Store32(base, kQueryOptionA, arg1); }
+TB_GUEST_SIGNED_FUNCTION(SetQueryOptionB, uint32_t arg1) { Store32(base, kQueryOptionB, arg1); }
+TB_GUEST_SIGNED_FUNCTION(SetQueryOptionC, uint32_t arg1) { Store32(base, kQueryOptionC, arg1); }
+TB_GUEST_SIGNED_FUNCTION(SetQueryOptionD, uint32_t arg1) { Store32(base, kQueryOptionD, arg1); }
 
 TB_GUEST_SIGNED_FUNCTION(SetQueryMode, uint32_t mode) {
   uint32_t a = 0, b = 0, c = 0, d = 0;

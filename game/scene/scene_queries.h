@@ -17,24 +17,24 @@ TB_DECLARE_GUEST_SIGNED(InitQueryRecord, 0x823A8D58, void(uint32_t))  // also kn
 // (query record, capacity, hit array).
 TB_DECLARE_GUEST_SIGNED(StoreWordsAt28And20, 0x823A8D80, void(uint32_t, uint32_t, uint32_t))
 // (record, word): word +16.
-TB_DECLARE_GUEST(StoreWordAt16, 0x823A8650)
+TB_DECLARE_GUEST_SIGNED(StoreWordAt16, 0x823A8650, void(uint32_t, uint32_t))
 // (start, end, scene tree record, model matrix, query record) -> 1 on hits.
-TB_DECLARE_GUEST(ModelRayTest, 0x823A8C00)
+TB_DECLARE_GUEST_SIGNED(ModelRayTest, 0x823A8C00, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
 // (start, movement, -, scene tree record, model matrix, query record;
 // f1 radius; the float takes the third position) -> 1 on hits.
 TB_DECLARE_GUEST(ModelSphereSweepTest, 0x823A8AE0)  // also known as ModelRayTestDirected
 // (first node, shape, query record) -> non-zero on a hit.
 TB_DECLARE_GUEST(QueryNodeList, 0x823A87F8)
 // (query record, scene tree record): hits to world space, surface entries.
-TB_DECLARE_GUEST(FinishModelQuery, 0x823A9018)
+TB_DECLARE_GUEST_SIGNED(FinishModelQuery, 0x823A9018, void(uint32_t, uint32_t))
 // (record, c0, c1, c2, attribute words, normal or 0, owner, frame; stack:
 // surface id, triangle index) -> 1 when added, 0 when the array is full.
 TB_DECLARE_GUEST(AddQueryResult, 0x823A8D90)
 // (word) each.
-TB_DECLARE_GUEST(SetQueryOptionA, 0x823AAE48)
-TB_DECLARE_GUEST(SetQueryOptionB, 0x823AAE58)
-TB_DECLARE_GUEST(SetQueryOptionC, 0x823AB550)
-TB_DECLARE_GUEST(SetQueryOptionD, 0x823AB560)
+TB_DECLARE_GUEST_SIGNED(SetQueryOptionA, 0x823AAE48, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(SetQueryOptionB, 0x823AAE58, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(SetQueryOptionC, 0x823AB550, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(SetQueryOptionD, 0x823AB560, void(uint32_t))
 
 // --- shape queries ---
 // (mesh node, shape, query record) -> non-zero on a hit.
@@ -58,7 +58,7 @@ TB_DECLARE_GUEST(ClipSegmentToHalfSpace, 0x823AC7E8)
 // (A, B, extent, -, -, axis, out A, out B; f1 lower, f2 upper).
 TB_DECLARE_GUEST(ClipSegmentToSlab, 0x823AC978)
 // (box min, box max, A, B, extent, out A, out B).
-TB_DECLARE_GUEST(ClipSegmentToBox, 0x823AC9F0)
+TB_DECLARE_GUEST_SIGNED(ClipSegmentToBox, 0x823AC9F0, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
 // () -> r3 the 64-bit performance count.
 TB_DECLARE_GUEST(ReadPerformanceCount, 0x8240BA90)
 // (node, cell min, cell max, segment start, segment end).
@@ -73,7 +73,7 @@ TB_DECLARE_GUEST(QueryMeshSegment, 0x823A9650)
 TB_DECLARE_GUEST(QueryMeshSphere, 0x823A98A8)
 TB_DECLARE_GUEST(QueryMeshEllipsoid, 0x823A9B08)
 // (kind-8 shape, out min, out max).
-TB_DECLARE_GUEST(EllipsoidStartBox, 0x823AD780)
+TB_DECLARE_GUEST_SIGNED(EllipsoidStartBox, 0x823AD780, void(uint32_t, uint32_t, uint32_t))
 
 // --- skinned meshes ---
 // (node, shape, query record) each.
@@ -82,30 +82,30 @@ TB_DECLARE_GUEST(QuerySkinSegment, 0x823AC6C8)
 // (shape, leaf test, part, node, query record).
 TB_DECLARE_GUEST(QuerySkinPartTriangles, 0x823AC290)
 // (joint index, out point).
-TB_DECLARE_GUEST(SkinPartCentre, 0x823AC0F0)
+TB_DECLARE_GUEST_SIGNED(SkinPartCentre, 0x823AC0F0, void(uint32_t, uint32_t))
 // (position, joint weights, out position).
-TB_DECLARE_GUEST(SkinVertex, 0x823AC1A0)
+TB_DECLARE_GUEST_SIGNED(SkinVertex, 0x823AC1A0, void(uint32_t, uint32_t, uint32_t))
 // (attach node + 188, -, joint matrix, out matrix; f1 scale).
 TB_DECLARE_GUEST(JointPivotMatrix, 0x823AC018)
 // (part, node): the part's triangles as outlines.
-TB_DECLARE_GUEST(DrawSkinPart, 0x823AC3A8)
+TB_DECLARE_GUEST_SIGNED(DrawSkinPart, 0x823AC3A8, void(uint32_t, uint32_t))
 
 // --- triangle leaf tests and hit reporting ---
 // Leaf tests: (shape, triangle record, owner node, vertex array, stride,
 // query record) -> 1 on a hit.
-TB_DECLARE_GUEST(SphereTriangleLeaf, 0x823AB570)
-TB_DECLARE_GUEST(SegmentTriangleLeaf, 0x823AB050)
-TB_DECLARE_GUEST(EllipsoidTriangleLeaf, 0x823AD878)
+TB_DECLARE_GUEST_SIGNED(SphereTriangleLeaf, 0x823AB570, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(SegmentTriangleLeaf, 0x823AB050, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(EllipsoidTriangleLeaf, 0x823AD878, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
 // (c0, c1, c2, attribute words, normal, position, owner, frame; stack:
 // query record, -, surface id; f1 fraction) -> 1 when accepted.
 TB_DECLARE_GUEST(ReportShapeHit, 0x823AB2D0)
 // (triangle record) -> non-zero when its surface passes the filter.
-TB_DECLARE_GUEST(TriangleSurfaceAllowed, 0x823ABC20)
+TB_DECLARE_GUEST_SIGNED(TriangleSurfaceAllowed, 0x823ABC20, uint32_t(uint32_t))
 // DecodeTriangleVertices and SetVertexDecodeFormat are declared in scene.h.
 // (48-byte out buffer, triangle, vertex array, stride, out attribute words).
-TB_DECLARE_GUEST(DecodeTriangleVectors, 0x823ABE20)
+TB_DECLARE_GUEST_SIGNED(DecodeTriangleVectors, 0x823ABE20, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
 // (table, stride).
-TB_DECLARE_GUEST(SetSurfaceFlagTable, 0x823ABC08)
+TB_DECLARE_GUEST_SIGNED(SetSurfaceFlagTable, 0x823ABC08, void(uint32_t, uint32_t))
 
 // --- intersection tests ---
 // (min A, max A, min B, max B).
@@ -113,32 +113,32 @@ TB_DECLARE_GUEST(BoxesOverlap, 0x823B1090)
 // (centre, -, box min, box max; f1 radius).
 TB_DECLARE_GUEST(SphereBoxOverlap, 0x823B1170)
 // (f1..f6 au, av, bu, bv, pu, pv).
-TB_DECLARE_GUEST(PointInTriangle2D, 0x823B1100)
+TB_DECLARE_GUEST_SIGNED(PointInTriangle2D, 0x823B1100, uint32_t(float, float, float, float, float, float))
 // (point, corner A, corner B, normal).
 TB_DECLARE_GUEST(PointInTriangleProjected, 0x823B1238)
 // (-, -, -, -, r7 time out; f1 a, f2 b, f3 c, f4 tmax).
 TB_DECLARE_GUEST(QuadraticFirstRootInRange, 0x823AF290)
 // (origin, point B, box min, box max, point A, tnear in-out, tfar in-out).
-TB_DECLARE_GUEST(ClipRayToBoxSlabs, 0x823B07F0)
+TB_DECLARE_GUEST_SIGNED(ClipRayToBoxSlabs, 0x823B07F0, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
 // (origin, point B, box min, box max, point A, -, time out; f1 tmax).
-TB_DECLARE_GUEST(RayBoxFirstHit, 0x823B0A18)
+TB_DECLARE_GUEST_SIGNED(RayBoxFirstHit, 0x823B0A18, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, float))
 // (c0, m0, c1, -, m1, -, time out; f1 radius sum, f2 tmax).
 TB_DECLARE_GUEST(MovingSpheresContact, 0x823B04A0)
 // (c0, -, m0, c1, -, m1, -, time out; f1 r0, f2 r1, f3 tmax).
 TB_DECLARE_GUEST(SweptSphereSphere, 0x823AF200)
-TB_DECLARE_GUEST(SetSphereContactRejectNegative, 0x823B0480)
-TB_DECLARE_GUEST(GetSphereContactRejectNegative, 0x823B0490)
+TB_DECLARE_GUEST_SIGNED(SetSphereContactRejectNegative, 0x823B0480, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(GetSphereContactRejectNegative, 0x823B0490, uint32_t())
 // (v, out) and (a, b, out).
-TB_DECLARE_GUEST(Vec3ReciprocalComponents, 0x823B1690)
-TB_DECLARE_GUEST(Vec3MultiplyComponents, 0x823B1708)
+TB_DECLARE_GUEST_SIGNED(Vec3ReciprocalComponents, 0x823B1690, void(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(Vec3MultiplyComponents, 0x823B1708, void(uint32_t, uint32_t, uint32_t))
 // (T, E1, E2, W, -, time out; f1 tmax).
-TB_DECLARE_GUEST(SegmentTriangleTwoSided, 0x823AF4F0)
+TB_DECLARE_GUEST_SIGNED(SegmentTriangleTwoSided, 0x823AF4F0, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, float))
 // (S, P1, V0, V1, V2, P0, -, time out; f1 tmax; stack: u out, v out).
 TB_DECLARE_GUEST(SegmentTriangleTolerant, 0x823B05B8)
 // (r3 time out; v1..v7 S, P1, V0, V1, V2, P0, tmax).
-TB_DECLARE_GUEST(SegmentTriangleTolerantVector, 0x823B0AB0)
+TB_DECLARE_GUEST_SIGNED(SegmentTriangleTolerantVector, 0x823B0AB0, uint32_t(uint32_t))
 // (centre, -, V0, V1, V2, point out; f1 radius) and without the point.
-TB_DECLARE_GUEST(SphereTriangleOverlapPoint, 0x823B1300)
+TB_DECLARE_GUEST_SIGNED(SphereTriangleOverlapPoint, 0x823B1300, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, float))
 TB_DECLARE_GUEST(SphereTriangleOverlap, 0x823B1668)
 // (S, -, M, V0, V1, V2, B, -; f1 radius, f2 tmax; stack: time out, normal out).
 TB_DECLARE_GUEST(SweptSphereTriangle, 0x823AFE20)

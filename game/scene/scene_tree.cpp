@@ -46,25 +46,22 @@ uint32_t current_scene(const uint8_t* base) { return Load32(base, kCurrentScene)
 
 }  // namespace
 
-TB_GUEST_FUNCTION(SceneTreeTypeHandler) {
-  const uint32_t record = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(SceneTreeTypeHandler, uint32_t, uint32_t record) {
   if (!is_format_name(base, record)) {
-    ctx.r3.u64 = 1;
-    return;
+    return 1;
   }
   const uint32_t root = View<SceneTreeRecord>(base, record).root;
   const auto& table = View<AttachTableNode>(base, root);
   // The first table entry is set once the tables are filled, so a second
   // preparation leaves them alone.
   if (table.attach_count != 0 && Load32(base, table.attaches) == 0)
-    CallGuest(ctx, base, slots::RegisterAttachNodes, {root, root});
-  CallGuest(ctx, base, slots::AssignNodeDataOffsets, {root, 4});
-  ctx.r3.u64 = 0;
+    slots::RegisterAttachNodes.Call(ctx, base, root, root);
+  slots::AssignNodeDataOffsets.Call(ctx, base, root, 4u);
+  return 0;
 }
 
-TB_GUEST_FUNCTION(RegisterAttachNodes) {
-  const uint32_t table = ctx.r4.u32;
-  for (uint32_t node = ctx.r3.u32; node != 0; node = node_at(base, node).next_sibling) {
+TB_GUEST_SIGNED_FUNCTION(RegisterAttachNodes, uint32_t arg1, uint32_t table) {
+  for (uint32_t node = arg1; node != 0; node = node_at(base, node).next_sibling) {
     const uint32_t type = node_at(base, node).type;
     const uint32_t i = Load32(base, node + kNodeTableIndex);
     if (type == kNodeAttach)
@@ -72,40 +69,38 @@ TB_GUEST_FUNCTION(RegisterAttachNodes) {
     else if (type == kNodeTransform || type == kNodeTransformAlt)
       Store32(base, View<AttachTableNode>(base, table).transforms + 4 * i, node);
     const uint32_t child = node_at(base, node).first_child;
-    if (child != 0) CallGuest(ctx, base, slots::RegisterAttachNodes, {child, table});
+    if (child != 0) slots::RegisterAttachNodes.Call(ctx, base, child, table);
   }
 }
 
-TB_GUEST_FUNCTION(AssignNodeDataOffsets) {
-  uint32_t offset = ctx.r4.u32;
-  for (uint32_t node = ctx.r3.u32; node != 0; node = node_at(base, node).next_sibling) {
+TB_GUEST_SIGNED_FUNCTION(AssignNodeDataOffsets, uint32_t arg1, uint32_t offset) {
+  for (uint32_t node = arg1; node != 0; node = node_at(base, node).next_sibling) {
     node_at(base, node).data_offset = offset;
     offset += data_size(ctx, base, node);
     const uint32_t child = node_at(base, node).first_child;
-    if (child != 0) offset = CallGuest(ctx, base, slots::AssignNodeDataOffsets, {child, offset});
+    if (child != 0) offset = slots::AssignNodeDataOffsets.Call(ctx, base, child, offset);
   }
-  ctx.r3.u64 = offset;
+  return offset;
 }
 
-TB_GUEST_FUNCTION(SceneTreeDataSize) {
+TB_GUEST_SIGNED_FUNCTION(SceneTreeDataSize, uint32_t arg1) {
   uint32_t total = 0;
-  for (uint32_t node = ctx.r3.u32; node != 0; node = node_at(base, node).next_sibling) {
+  for (uint32_t node = arg1; node != 0; node = node_at(base, node).next_sibling) {
     total += data_size(ctx, base, node);
     const uint32_t child = node_at(base, node).first_child;
-    if (child != 0) total += CallGuest(ctx, base, slots::SceneTreeDataSize, {child});
+    if (child != 0) total += slots::SceneTreeDataSize.Call(ctx, base, child);
   }
-  ctx.r3.u64 = total;
+  return total;
 }
 
 TB_GUEST_FUNCTION(ModelInstanceDataSize) {
   const uint32_t root = View<SceneTreeRecord>(base, ctx.r3.u32).root;
   // Offsets are handed out from 4; the first word stays reserved.
-  ctx.r3.u64 = uint32_t(CallGuest(ctx, base, slots::SceneTreeDataSize, {root}) + 4);
+  ctx.r3.u64 = uint32_t(slots::SceneTreeDataSize.Call(ctx, base, root) + 4);
 }
 
-TB_GUEST_FUNCTION(InitSceneTreeInstance) {
-  const uint32_t block = ctx.r4.u32;
-  for (uint32_t node = ctx.r3.u32; node != 0; node = node_at(base, node).next_sibling) {
+TB_GUEST_SIGNED_FUNCTION(InitSceneTreeInstance, uint32_t arg1, uint32_t block) {
+  for (uint32_t node = arg1; node != 0; node = node_at(base, node).next_sibling) {
     switch (node_at(base, node).type) {
       case kNodeMesh: CallGuest(ctx, base, slots::InitMeshNodeData, {node, block}); break;
       case kNodeAttachTable: CallGuest(ctx, base, slots::InitAttachTableData, {node, block}); break;
@@ -113,12 +108,12 @@ TB_GUEST_FUNCTION(InitSceneTreeInstance) {
       default: break;
     }
     const uint32_t child = node_at(base, node).first_child;
-    if (child != 0) CallGuest(ctx, base, slots::InitSceneTreeInstance, {child, block});
+    if (child != 0) slots::InitSceneTreeInstance.Call(ctx, base, child, block);
   }
 }
 
 TB_GUEST_SIGNED_FUNCTION(ModelTreeWalk, uint32_t arg1, uint32_t arg2) {
-  CallGuest(ctx, base, slots::InitSceneTreeInstance, {View<SceneTreeRecord>(base, arg1).root, arg2});
+  slots::InitSceneTreeInstance.Call(ctx, base, static_cast<uint32_t>(View<SceneTreeRecord>(base, arg1).root), arg2);
 }
 
 TB_GUEST_FUNCTION(MeshNodeDataSize) {
@@ -171,20 +166,21 @@ TB_GUEST_FUNCTION(InitSwitchNodeData) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(SetCurrentScene, uint32_t arg1) { Store32(base, kCurrentScene, arg1); }
-TB_GUEST_FUNCTION(GetCurrentScene) { Store32(base, ctx.r3.u32, current_scene(base)); }
-TB_GUEST_FUNCTION(SetCurrentAttachTable) { Store32(base, kCurrentAttachTable, ctx.r3.u32); }
-TB_GUEST_FUNCTION(GetCurrentAttachTable) { Store32(base, ctx.r3.u32, Load32(base, kCurrentAttachTable)); }
+TB_GUEST_SIGNED_FUNCTION(GetCurrentScene, uint32_t arg1) { Store32(base, arg1, current_scene(base)); }
+TB_GUEST_SIGNED_FUNCTION(SetCurrentAttachTable, uint32_t arg1) { Store32(base, kCurrentAttachTable, arg1); }
+TB_GUEST_SIGNED_FUNCTION(GetCurrentAttachTable,
+                         uint32_t arg1) { Store32(base, arg1, Load32(base, kCurrentAttachTable)); }
 
 TB_GUEST_FUNCTION(SelectAttachTable) {
   const auto& node = View<AttachTableNode>(base, ctx.r3.u32);
   const uint32_t scene = current_scene(base);
   const uint32_t table = scene != 0 ? Load32(base, scene + node.node.data_offset) : uint32_t(node.attaches);
-  CallGuest(ctx, base, slots::SetCurrentAttachTable, {table});
+  slots::SetCurrentAttachTable.Call(ctx, base, table);
 }
 
-TB_GUEST_FUNCTION(SwitchNodeIsOn) {
+TB_GUEST_SIGNED_FUNCTION(SwitchNodeIsOn, uint32_t arg1) {
   const uint32_t scene = current_scene(base);
-  ctx.r3.u64 = scene == 0 ? 1u : Load32(base, scene + node_at(base, ctx.r3.u32).data_offset);
+  return scene == 0 ? 1u : Load32(base, scene + node_at(base, arg1).data_offset);
 }
 
 TB_GUEST_FUNCTION(NodeStackPush) {
@@ -202,21 +198,22 @@ TB_GUEST_FUNCTION(NodeStackPush) {
   ctx.r3.u64 = 1;
 }
 
-TB_GUEST_FUNCTION(NodeStackPop) {
+TB_GUEST_SIGNED_FUNCTION(NodeStackPop, uint32_t arg1) {
   const uint32_t depth = Load32(base, kNodeStackDepth);
   if (depth == 0) return;
   Store32(base, kNodeStackDepth, depth - 1);
-  Store32(base, ctx.r3.u32, Load32(base, kNodeStack + 4 * (depth - 1)));
+  Store32(base, arg1, Load32(base, kNodeStack + 4 * (depth - 1)));
 }
 
 TB_GUEST_FUNCTION(SetModelScale) { StoreF32(base, kSceneModelScale, static_cast<float>(ctx.f1.f64)); }
-TB_GUEST_FUNCTION(GetModelScale) { ctx.f1.f64 = LoadF32(base, kSceneModelScale); }
+TB_GUEST_SIGNED_FUNCTION(GetModelScale) { return LoadF32(base, kSceneModelScale); }
 
-TB_GUEST_FUNCTION(SetModelMatrix) {
-  const uint32_t from = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(SetModelMatrix, uint32_t from) {
   if (from == kModelMatrix) return;
   for (uint32_t i = 0; i < 64; i += 4) Store32(base, kModelMatrix + i, Load32(base, from + i));
 }
 
-TB_GUEST_FUNCTION(NodeFirstChildAlt) { Store32(base, ctx.r4.u32, node_at(base, ctx.r3.u32).first_child); }
-TB_GUEST_FUNCTION(NodeNextSiblingAlt) { Store32(base, ctx.r4.u32, node_at(base, ctx.r3.u32).next_sibling); }
+TB_GUEST_SIGNED_FUNCTION(NodeFirstChildAlt, uint32_t arg1,
+                         uint32_t arg2) { Store32(base, arg2, node_at(base, arg1).first_child); }
+TB_GUEST_SIGNED_FUNCTION(NodeNextSiblingAlt, uint32_t arg1,
+                         uint32_t arg2) { Store32(base, arg2, node_at(base, arg1).next_sibling); }

@@ -93,7 +93,7 @@ uint32_t QueryMeshNode(PPCContext& ctx, uint8_t* base, uint32_t node, uint32_t s
   const uint32_t type = Load32(base, node + kNodeType);
   GuestFrame frame(ctx, 64);
   const uint32_t m = frame.locals();
-  CallGuest(ctx, base, slots::ComputeNodeWorldMatrix, {m, type != 12 ? 1u : 0u});
+  slots::ComputeNodeWorldMatrix.Call(ctx, base, m, type != 12 ? 1u : 0u);
   const bool identity = slots::Matrix4NearlyEqual.Call(ctx, base, m, kQueryIdentityMatrix, 0.0f) != 0;
   if (identity) return by_node_and_kind(ctx, base, node, shape, record);
   const uint32_t kind = Load32(base, shape + kShapeKind);

@@ -20,13 +20,12 @@ bool plain_record(const uint8_t* base, uint32_t record) {
 }
 
 void zero_vectors(rex::PPCContext& ctx, uint8_t* base, uint32_t at, uint32_t n) {
-  for (uint32_t k = 0; k < n; ++k) CallGuest(ctx, base, slots::Vec4Zero, {at + 16 * k});
+  for (uint32_t k = 0; k < n; ++k) slots::Vec4Zero.Call(ctx, base, at + 16 * k);
 }
 
 }  // namespace
 
-TB_GUEST_FUNCTION(InitItemStateBlocks) {
-  const uint32_t r = ctx.r3.u32, h = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(InitItemStateBlocks, uint32_t r, uint32_t h) {
   const bool plain = plain_record(base, r);
   const auto& shape = View<InstanceShape>(base, r);
   for (uint32_t i = 0; i < shape.block_count; ++i) {
@@ -44,14 +43,13 @@ TB_GUEST_FUNCTION(InitItemStateBlocks) {
   }
 }
 
-TB_GUEST_FUNCTION(ResetItemStateBlocks) {
-  const uint32_t r = ctx.r3.u32, a = ctx.r5.u32;
-  const bool plain = (ctx.r4.u32 & 0xFF) != 0;
+TB_GUEST_SIGNED_FUNCTION(ResetItemStateBlocks, uint32_t r, uint32_t arg2, uint32_t a) {
+  const bool plain = (arg2 & 0xFF) != 0;
   const uint32_t item = View<InstanceArea>(base, a).current_item;
   const auto& shape = View<InstanceShape>(base, r);
   const uint32_t head = item + shape.head_state;
   slots::Vec3Zero.Call(ctx, base, head);
-  CallGuest(ctx, base, slots::Vec4Zero, {head + 12});
+  slots::Vec4Zero.Call(ctx, base, head + 12);
   for (uint32_t i = 0; i < shape.item_block_count; ++i) {
     const auto& e = View<ItemBlockEntry>(base, shape.item_blocks + 44 * i);
     const uint32_t bk = item + e.item_state;
@@ -77,10 +75,10 @@ TB_GUEST_FUNCTION(ResetItemStateBlocks) {
 
 TB_GUEST_FUNCTION(ResetItemStateBlocksForRecord) {
   const uint32_t r = ctx.r3.u32, a = ctx.r5.u32;
-  CallGuest(ctx, base, slots::ResetItemStateBlocks, {r, plain_record(base, r) ? 1u : 0u, a});
+  slots::ResetItemStateBlocks.Call(ctx, base, r, plain_record(base, r) ? 1u : 0u, a);
 }
 
-TB_GUEST_FUNCTION(GetStaticDescriptor) {
+TB_GUEST_SIGNED_FUNCTION(GetStaticDescriptor) {
   auto& d = View<StaticDescriptorRecord>(base, kStaticDescriptor);
   const uint32_t guard = d.guard;
   if ((guard & 1) == 0) {
@@ -89,20 +87,20 @@ TB_GUEST_FUNCTION(GetStaticDescriptor) {
     d.word4 = 4;
     d.word8 = 1;
   }
-  ctx.r3.u64 = kStaticDescriptor;
+  return kStaticDescriptor;
 }
 
-TB_GUEST_FUNCTION(StaticInitFloatPair) {
-  Store32(base, ctx.r3.u32 + 24, Load32(base, kConstA88));
-  Store32(base, ctx.r3.u32 + 28, Load32(base, kConstA80));
+TB_GUEST_SIGNED_FUNCTION(StaticInitFloatPair, uint32_t arg1) {
+  Store32(base, arg1 + 24, Load32(base, kConstA88));
+  Store32(base, arg1 + 28, Load32(base, kConstA80));
 }
 
 // The run-time library's allocation: the system's default heap, no
 // attributes.
-TB_GUEST_FUNCTION(CallbackAlloc) {
-  CallGuest(ctx, base, slots::SystemDefaultAllocate, {ctx.r4.u32, 0});
+TB_GUEST_SIGNED_FUNCTION(CallbackAlloc, uint32_t, uint32_t arg2) {
+  CallGuest(ctx, base, slots::SystemDefaultAllocate, {arg2, 0});
 }
 
-TB_GUEST_FUNCTION(CallbackFree) {
-  CallGuest(ctx, base, slots::SystemDefaultFree, {ctx.r4.u32, 0});
+TB_GUEST_SIGNED_FUNCTION(CallbackFree, uint32_t, uint32_t arg2) {
+  CallGuest(ctx, base, slots::SystemDefaultFree, {arg2, 0});
 }

@@ -171,13 +171,11 @@ TB_GUEST_FUNCTION(JointPivotMatrix) {
   slots::Matrix4MultiplySimd.Call(ctx, base, frame.locals(), m, out);
 }
 
-TB_GUEST_FUNCTION(SkinPartCentre) {
-  const uint32_t out = ctx.r4.u32;
-  Store3(base, out, q::part_centre(ctx, base, ctx.r3.u32));
+TB_GUEST_SIGNED_FUNCTION(SkinPartCentre, uint32_t arg1, uint32_t out) {
+  Store3(base, out, q::part_centre(ctx, base, arg1));
 }
 
-TB_GUEST_FUNCTION(SkinVertex) {
-  const uint32_t p = ctx.r3.u32, w = ctx.r4.u32, out = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(SkinVertex, uint32_t p, uint32_t w, uint32_t out) {
   Store3(base, out, q::skin_vertex(ctx, base, Load3(base, p), w));
 }
 
@@ -193,15 +191,14 @@ TB_GUEST_FUNCTION(QuerySkinSegment) {
   ReturnInt(ctx, q::QuerySkinSegment(ctx, base, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32));
 }
 
-TB_GUEST_FUNCTION(DrawSkinPart) {
-  const uint32_t part = ctx.r3.u32, node = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(DrawSkinPart, uint32_t part, uint32_t node) {
   q::SetVertexDecodeFormat(base, 4, 0);
   const auto p = ReadRecord<SkinPart>(base, part);
   const auto skin = ReadRecord<SkinNode>(base, node);
   const uint32_t count = p.triangle_count;
   CallGuest(ctx, base, slots::AllocVertexChunks, {2, count * 96});
   CallGuest(ctx, base, slots::SetChunkPrimitive, {2, 1});
-  CallGuest(ctx, base, slots::SetChunkColour, {255, 255, 255, 255});
+  slots::SetChunkColour.Call(ctx, base, 255u, 255u, 255u, 255u);
   const uint32_t vertices = skin.vertices;
   const uint32_t stride = skin.stride[0] + skin.stride[1] + skin.stride[2];
   GuestFrame frame(ctx, 48);
@@ -212,21 +209,21 @@ TB_GUEST_FUNCTION(DrawSkinPart) {
     for (uint32_t k = 0; k < 3; ++k)
       Store3(base, corners + 12 * k,
              q::skin_vertex(ctx, base, Load3(base, d.corner[k]), st + 8 + q::kJointWeightsSize * k));
-    CallGuest(ctx, base, slots::ChunkAddTriangleOutline, {corners, corners + 12, corners + 24});
+    slots::ChunkAddTriangleOutline.Call(ctx, base, corners, corners + 12, corners + 24);
   }
   CallGuest(ctx, base, slots::UnlockVertexChunks, {2});
   CallGuest(ctx, base, slots::DrawVertexChunks, {2});
-  CallGuest(ctx, base, slots::ReleaseVertexChunks, {2});
+  slots::ReleaseVertexChunks.Call(ctx, base, 2u);
 }
 
 TB_GUEST_FUNCTION(DrawSkinNode) {
   const uint32_t node = ctx.r3.u32, frame_matrix = ctx.r4.u32;
-  CallGuest(ctx, base, slots::ApplySceneMatrices, {});
-  CallGuest(ctx, base, slots::SetSceneMatrixC, {frame_matrix});
-  CallGuest(ctx, base, slots::SetChunkColour, {255, 255, 255, 255});
+  slots::ApplySceneMatrices.Call(ctx, base);
+  slots::SetSceneMatrixC.Call(ctx, base, frame_matrix);
+  slots::SetChunkColour.Call(ctx, base, 255u, 255u, 255u, 255u);
   const uint32_t limit = q::part_limit(base, node);
   const uint32_t parts = ReadRecord<SkinNode>(base, node).parts;
-  for (uint32_t i = 0; i < limit; ++i) CallGuest(ctx, base, slots::DrawSkinPart, {parts + q::kSkinPartSize * i, node});
+  for (uint32_t i = 0; i < limit; ++i) slots::DrawSkinPart.Call(ctx, base, parts + q::kSkinPartSize * i, node);
   if (Load32(base, kSkinPartMarkValue) == 0) return;
   GuestFrame frame(ctx, 16);
   for (uint32_t i = 0; i < limit; ++i) {

@@ -21,7 +21,7 @@ void multiply_transposed(PPCContext& ctx, uint8_t* base, uint32_t x, uint32_t y,
   slots::Matrix4MultiplySimdAlt.Call(ctx, base, y, x, out);
 }
 void transpose(PPCContext& ctx, uint8_t* base, uint32_t m, uint32_t out) {
-  CallGuest(ctx, base, slots::Matrix4Transpose, {m, out});
+  slots::Matrix4Transpose.Call(ctx, base, m, out);
 }
 
 // Writes registers into the device's vertex constant shadow and marks them.
@@ -34,7 +34,8 @@ void write_registers(uint8_t* base, uint32_t device, uint32_t first, uint32_t da
 
 void skin_and_upload(PPCContext& ctx, uint8_t* base, uint32_t context) {
   const auto& c = View<DrawContext>(base, context);
-  CallGuest(ctx, base, slots::ComputeSkinPalette, {context, c.skin_count, c.skin_list});
+  slots::ComputeSkinPalette.Call(ctx, base, context, static_cast<uint32_t>(c.skin_count),
+                                 static_cast<uint32_t>(c.skin_list));
   UploadPalette(ctx, base, context, c.palette_map, c.palette_map_count);
 }
 
@@ -99,8 +100,7 @@ bool DropTransform(uint8_t* base, uint32_t context) {
 
 }  // namespace tb::scene
 
-TB_GUEST_FUNCTION(BeginModelTransforms) {
-  const uint32_t context = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(BeginModelTransforms, uint32_t context) {
   const auto& c = View<DrawContext>(base, context);
   const uint32_t device = c.device;
   const uint32_t entry = CurrentEntry(base, context);
@@ -152,8 +152,8 @@ TB_GUEST_FUNCTION(SetJointTransform) {
   const uint32_t context = ctx.r3.u32, g = ReadRecord<DrawCommand>(base, ctx.r4.u32).word4;
   const uint32_t entry = CurrentEntry(base, context);
   const auto& c = View<DrawContext>(base, context);
-  CallGuest(ctx, base, slots::Matrix4OffsetOrigin,
-            {c.joints + kJointRecordSize * g, c.bone_matrices + 64 * g, entry + kEntryM2});
+  slots::Matrix4OffsetOrigin.Call(ctx, base, c.joints + kJointRecordSize * g, c.bone_matrices + 64 * g,
+                                  entry + kEntryM2);
   multiply(ctx, base, entry + kEntryM2, context + kCtxModelMatrix, entry + kEntryM1);
   UploadTransforms(ctx, base, context);
 }
@@ -169,8 +169,7 @@ TB_GUEST_FUNCTION(PopNodeTransform) {
   UploadTransforms(ctx, base, context);
 }
 
-TB_GUEST_FUNCTION(ComputeSkinPalette) {
-  const uint32_t context = ctx.r3.u32, count = ctx.r4.u32, list = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(ComputeSkinPalette, uint32_t context, uint32_t count, uint32_t list) {
   const uint32_t entry = CurrentEntry(base, context);
   const auto& c = View<DrawContext>(base, context);
   const uint32_t palette = c.palette_buffer;

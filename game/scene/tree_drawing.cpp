@@ -22,7 +22,7 @@ bool on(const uint8_t* base, uint32_t word) { return Load32(base, word) != 0; }
 
 void walk_children(PPCContext& ctx, uint8_t* base, uint32_t node, uint32_t c, uint32_t m) {
   const uint32_t child = View<SceneNode>(base, node).first_child;
-  if (child != 0) CallGuest(ctx, base, slots::DrawNodeList, {child, c, m});
+  if (child != 0) slots::DrawNodeList.Call(ctx, base, child, c, m);
 }
 
 struct Colour {
@@ -37,8 +37,7 @@ void emit_section(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& 
   GuestFrame frame(ctx, 32);
   const uint32_t out = frame.locals(), attrs = frame.locals() + 12;
   for (uint32_t i = 0; i < count; ++i) {
-    CallGuest(ctx, base, slots::DecodeTriangleVertices,
-              {triangles + 8 * i, vertices, stride, out, out + 4, out + 8, attrs});
+    slots::DecodeTriangleVertices.Call(ctx, base, triangles + 8 * i, vertices, stride, out, out + 4, out + 8, attrs);
     CallGuest(ctx, base, add, {Load32(base, out), Load32(base, out + 4), Load32(base, out + 8)});
   }
 }
@@ -50,24 +49,23 @@ TB_GUEST_FUNCTION(DrawSceneTree) {
   const auto& tree = View<SceneTreeRecord>(base, record);
   ctx.f1.f64 = tree.scale;
   TB_CALL(SetModelScale);
-  CallGuest(ctx, base, slots::SetModelMatrix, {model});
+  slots::SetModelMatrix.Call(ctx, base, model);
   GuestFrame frame(ctx, 64);
   const uint32_t identity = frame.locals();
   slots::Matrix4Identity.Call(ctx, base, identity);
-  CallGuest(ctx, base, slots::DrawNodeList, {tree.root, c, identity});
-  CallGuest(ctx, base, slots::FlushDebugBoxes, {identity});
+  slots::DrawNodeList.Call(ctx, base, static_cast<uint32_t>(tree.root), c, identity);
+  slots::FlushDebugBoxes.Call(ctx, base, identity);
 }
 
-TB_GUEST_FUNCTION(DrawNodeList) {
-  const uint32_t c = ctx.r4.u32, m = ctx.r5.u32;
-  for (uint32_t node = ctx.r3.u32; node != 0; node = View<SceneNode>(base, node).next_sibling) {
+TB_GUEST_SIGNED_FUNCTION(DrawNodeList, uint32_t arg1, uint32_t c, uint32_t m) {
+  for (uint32_t node = arg1; node != 0; node = View<SceneNode>(base, node).next_sibling) {
     switch (View<SceneNode>(base, node).type) {
       case kNodeGroup:
         walk_children(ctx, base, node, c, m);
         break;
       case kNodeMesh:
         CallGuest(ctx, base, slots::LoadNodeMatrix, {1});
-        CallGuest(ctx, base, slots::DrawMeshNode, {node, c});
+        slots::DrawMeshNode.Call(ctx, base, node, c);
         break;
       case kNodeTransform:
       case kNodeAttach:
@@ -76,7 +74,7 @@ TB_GUEST_FUNCTION(DrawNodeList) {
         if (CallGuest(ctx, base, slots::NodeStackPush, {node}) == 0) break;
         walk_children(ctx, base, node, c, m);
         GuestFrame frame(ctx, 16);
-        CallGuest(ctx, base, slots::NodeStackPop, {frame.locals()});
+        slots::NodeStackPop.Call(ctx, base, frame.locals());
         break;
       }
       case kNodeAttachTable:
@@ -88,7 +86,7 @@ TB_GUEST_FUNCTION(DrawNodeList) {
         CallGuest(ctx, base, slots::DrawSkinNode, {node, c});
         break;
       case kNodeSwitch:
-        if (CallGuest(ctx, base, slots::SwitchNodeIsOn, {node}) != 0) walk_children(ctx, base, node, c, m);
+        if (slots::SwitchNodeIsOn.Call(ctx, base, node) != 0) walk_children(ctx, base, node, c, m);
         break;
       default:
         break;
@@ -96,8 +94,7 @@ TB_GUEST_FUNCTION(DrawNodeList) {
   }
 }
 
-TB_GUEST_FUNCTION(DrawMeshNode) {
-  const uint32_t node = ctx.r3.u32, c = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(DrawMeshNode, uint32_t node, uint32_t c) {
   const bool outline = on(base, kMeshOutlineMode);
   uint32_t passes = 1, cyan_pass = ~0u, magenta_pass = ~0u;
   if (outline) {
@@ -107,7 +104,7 @@ TB_GUEST_FUNCTION(DrawMeshNode) {
     }
     if (on(base, kMeshPassFlagB)) magenta_pass = passes++;
   }
-  CallGuest(ctx, base, slots::SetSceneMatrixC, {c});
+  slots::SetSceneMatrixC.Call(ctx, base, c);
   TB_CALL(ApplySceneMatrices);
   // One cache key per node and drawing mode.
   const uint32_t key = (node & 0x0EFFFFFF) | (outline ? 0x01000000u : 0u);
@@ -124,10 +121,10 @@ TB_GUEST_FUNCTION(DrawMeshNode) {
   for (uint32_t p = 0; p < passes; ++p) {
     Colour colour = kNormal;
     if (outline) colour = p == cyan_pass ? kCyan : p == magenta_pass ? kMagenta : kWhite;
-    CallGuest(ctx, base, slots::SetChunkColour, {colour.red, colour.green, colour.blue, colour.alpha});
+    slots::SetChunkColour.Call(ctx, base, colour.red, colour.green, colour.blue, colour.alpha);
     for (uint32_t s = 0; s < mesh.section_count; ++s) {
       const auto& section = View<MeshSection>(base, mesh.sections + 72 * s);
-      CallGuest(ctx, base, slots::SetVertexDecodeFormat, {section.format, section.shift});
+      slots::SetVertexDecodeFormat.Call(ctx, base, section.format, section.shift);
       const uint32_t stride = uint32_t(section.stride_a) + section.stride_b;
       // The further outline passes only leave their colour set.
       if (outline && p != 0) continue;
@@ -162,8 +159,7 @@ TB_GUEST_FUNCTION(QueueDebugBox) {
   box.blue = ctx.r8.u8;
 }
 
-TB_GUEST_FUNCTION(FlushDebugBoxes) {
-  const uint32_t m = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(FlushDebugBoxes, uint32_t m) {
   GuestFrame frame(ctx, 64);
   const uint32_t t = frame.locals();
   // The queue stays: every later tree draws the same boxes until the reset.
@@ -172,21 +168,19 @@ TB_GUEST_FUNCTION(FlushDebugBoxes) {
     multiply(ctx, base, entry, m, t);
     slots::SetSceneMatrixB.Call(ctx, base, t);
     const auto& box = View<DebugBoxEntry>(base, entry);
-    CallGuest(ctx, base, slots::DrawDebugBox,
-              {entry + uint32_t(offsetof(DebugBoxEntry, corner_a)), entry + uint32_t(offsetof(DebugBoxEntry, corner_b)),
-               box.red, box.green, box.blue, 255});
+    slots::DrawDebugBox.Call(ctx, base, entry + uint32_t(offsetof(DebugBoxEntry, corner_a)),
+                             entry + uint32_t(offsetof(DebugBoxEntry, corner_b)), box.red, box.green, box.blue, 255u);
   }
 }
 
-TB_GUEST_FUNCTION(DrawDebugBox) {
-  const uint32_t a = ctx.r3.u32, b = ctx.r4.u32;
-  const uint32_t red = ctx.r5.u32, green = ctx.r6.u32, blue = ctx.r7.u32, alpha = ctx.r8.u32;
+TB_GUEST_SIGNED_FUNCTION(DrawDebugBox, uint32_t a, uint32_t b, uint32_t red, uint32_t green, uint32_t blue,
+                         uint32_t alpha) {
   GuestFrame frame(ctx, 64);
   const uint32_t t = frame.locals();
   multiply(ctx, base, kSceneMatrixB, kSceneMatrixC, t);
-  CallGuest(ctx, base, slots::ShapeDrawPrepare, {t, kSceneMatrixA});
+  slots::ShapeDrawPrepare.Call(ctx, base, t, kSceneMatrixA);
   CallGuest(ctx, base, slots::ShapeDrawSetColour, {red, green, blue, alpha});
-  CallGuest(ctx, base, slots::ShapeDrawBoxOutline, {a, b});
+  slots::ShapeDrawBoxOutline.Call(ctx, base, a, b);
 }
 
 TB_GUEST_SIGNED_FUNCTION(ResetSceneBlock) { Store32(base, kDebugBoxCount, 0); }
@@ -202,10 +196,10 @@ TB_GUEST_FUNCTION(DrawDebugSphere) {
   const double f[9] = {radius, radius, radius, zero, zero, zero, LoadF32(base, centre), LoadF32(base, centre + 4),
                        LoadF32(base, centre + 8)};
   for (uint32_t k = 0; k < 9; ++k) ctx.fpr(1 + k).f64 = f[k];
-  CallGuest(ctx, base, slots::Matrix4Compose, {s});
+  slots::Matrix4Compose.Call(ctx, base, s);
   multiply(ctx, base, s, kSceneMatrixB, t);
   multiply(ctx, base, t, kSceneMatrixC, t);
-  CallGuest(ctx, base, slots::ShapeDrawPrepare, {t, kSceneMatrixA});
+  slots::ShapeDrawPrepare.Call(ctx, base, t, kSceneMatrixA);
   CallGuest(ctx, base, slots::ShapeDrawSetColour, {red, green, blue, alpha});
-  CallGuest(ctx, base, slots::ShapeDrawWireSphere, {level});
+  slots::ShapeDrawWireSphere.Call(ctx, base, level);
 }

@@ -243,13 +243,14 @@ q::Lanes vector_register(const PPCContext& ctx, unsigned n) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(SegmentTriangleTwoSided) {
+TB_GUEST_SIGNED_FUNCTION(SegmentTriangleTwoSided, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4, uint32_t,
+                         uint32_t arg6, float float1) {
   float t;
-  const bool hit = q::SegmentTriangleTwoSided(base, Load3(base, ctx.r3.u32), Load3(base, ctx.r4.u32),
-                                              Load3(base, ctx.r5.u32), Load3(base, ctx.r6.u32),
-                                              FloatArg(ctx, 1), &t);
-  if (hit) StoreF32(base, ctx.r8.u32, t);
-  ReturnInt(ctx, hit);
+  const bool hit = q::SegmentTriangleTwoSided(base, Load3(base, arg1), Load3(base, arg2),
+                                              Load3(base, arg3), Load3(base, arg4),
+                                              float1, &t);
+  if (hit) StoreF32(base, arg6, t);
+  return hit;
 }
 
 TB_GUEST_FUNCTION(SegmentTriangleTolerant) {
@@ -266,23 +267,24 @@ TB_GUEST_FUNCTION(SegmentTriangleTolerant) {
   ReturnInt(ctx, hit);
 }
 
-TB_GUEST_FUNCTION(SegmentTriangleTolerantVector) {
+TB_GUEST_SIGNED_FUNCTION(SegmentTriangleTolerantVector, uint32_t arg1) {
   float t;
   const bool hit = q::SegmentTriangleTolerantVector(
       base, vector_register(ctx, 1), vector_register(ctx, 2), vector_register(ctx, 3),
       vector_register(ctx, 4), vector_register(ctx, 5), vector_register(ctx, 6),
       vector_register(ctx, 7), &t);
-  if (hit) StoreF32(base, ctx.r3.u32, t);
-  ReturnInt(ctx, hit);
+  if (hit) StoreF32(base, arg1, t);
+  return hit;
 }
 
-TB_GUEST_FUNCTION(SphereTriangleOverlapPoint) {
+TB_GUEST_SIGNED_FUNCTION(SphereTriangleOverlapPoint, uint32_t arg1, uint32_t, uint32_t arg3, uint32_t arg4,
+                         uint32_t arg5, uint32_t arg6, float float1) {
   F3 point;
-  const bool hit = q::SphereTriangleOverlapPoint(base, Load3(base, ctx.r3.u32), FloatArg(ctx, 1),
-                                                 Load3(base, ctx.r5.u32), Load3(base, ctx.r6.u32),
-                                                 Load3(base, ctx.r7.u32), &point);
-  if (hit) Store3(base, ctx.r8.u32, point);
-  ReturnInt(ctx, hit);
+  const bool hit = q::SphereTriangleOverlapPoint(base, Load3(base, arg1), float1,
+                                                 Load3(base, arg3), Load3(base, arg4),
+                                                 Load3(base, arg5), &point);
+  if (hit) Store3(base, arg6, point);
+  return hit;
 }
 
 TB_GUEST_FUNCTION(SphereTriangleOverlap) {

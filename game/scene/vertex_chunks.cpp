@@ -174,8 +174,7 @@ TB_GUEST_FUNCTION(DrawVertexChunks) {
   ctx.r3.u64 = found ? 1 : 0;
 }
 
-TB_GUEST_FUNCTION(ReleaseVertexChunks) {
-  const uint32_t key = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(ReleaseVertexChunks, uint32_t key) {
   const uint32_t n = chunk_count(base);
   uint32_t kept = 0;
   for (uint32_t i = 0; i < n; ++i) {
@@ -191,28 +190,25 @@ TB_GUEST_FUNCTION(ReleaseVertexChunks) {
   Store32(base, kVertexChunkCount, kept);
 }
 
-TB_GUEST_FUNCTION(SetChunkColour) {
-  const uint32_t red = ctx.r3.u32, green = ctx.r4.u32, blue = ctx.r5.u32, alpha = ctx.r6.u32;
+TB_GUEST_SIGNED_FUNCTION(SetChunkColour, uint32_t red, uint32_t green, uint32_t blue, uint32_t alpha) {
   CallGuest(ctx, base, slots::ShapeDrawSetColour, {red, green, blue, alpha});
   Store32(base, kChunkColour, alpha << 24 | red << 16 | green << 8 | blue);
 }
 
-TB_GUEST_FUNCTION(ChunkAddTriangle) {
-  const uint32_t a = ctx.r3.u32, b = ctx.r4.u32, c = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(ChunkAddTriangle, uint32_t a, uint32_t b, uint32_t c) {
   VertexChunk* open = open_chunk(base, kTriangleRecordBytes);
   if (open == nullptr) {
-    CallGuest(ctx, base, slots::ShapeDrawTriangle, {a, b, c});
+    slots::ShapeDrawTriangle.Call(ctx, base, a, b, c);
     return;
   }
   put_points(base, *open, {a, b, c});
   open->primitives = open->primitives + 1;
 }
 
-TB_GUEST_FUNCTION(ChunkAddTriangleOutline) {
-  const uint32_t a = ctx.r3.u32, b = ctx.r4.u32, c = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(ChunkAddTriangleOutline, uint32_t a, uint32_t b, uint32_t c) {
   VertexChunk* open = open_chunk(base, kOutlineRecordBytes);
   if (open == nullptr) {
-    CallGuest(ctx, base, slots::ShapeDrawTriangleOutline, {a, b, c});
+    slots::ShapeDrawTriangleOutline.Call(ctx, base, a, b, c);
     return;
   }
   put_points(base, *open, {a, b, a, c, b, c});

@@ -131,7 +131,7 @@ TB_GUEST_FUNCTION(ObjectFrameGeometry) {
   CallGuest(ctx, base, slots::ObjectGeometryMath, {0, 0, 0, 0, 0, 0, m, block + 4});
   const float door_y = d.object.place[1], ty = View<Matrix4x4>(base, m).m[3][1];
   const float margin = ImageFloat(base, kDoorMargin);
-  CallGuest(ctx, base, slots::BoxMinY, {door + kDoorBoundsCopy, m});
+  slots::BoxMinY.Call(ctx, base, door + kDoorBoundsCopy, m);
   const float low = static_cast<float>(ctx.f1.f64);
   float bottom;
   if (type == 4) {
@@ -148,7 +148,7 @@ TB_GUEST_FUNCTION(ObjectFrameGeometry) {
   } else if (type == 8) {
     top = door_y + margin;
   } else {
-    CallGuest(ctx, base, slots::BoxMaxY, {door + kDoorBoundsCopy, m});
+    slots::BoxMaxY.Call(ctx, base, door + kDoorBoundsCopy, m);
     top = ty + static_cast<float>(ctx.f1.f64);
     if ((dflags & kWidenExtent) != 0) top = top + margin;
   }
@@ -194,7 +194,7 @@ TB_GUEST_FUNCTION(DoorGroupStep) {
         r.speed = zero;
         r.state = 0;
         r.opened_at = 0;
-        CallGuest(ctx, base, slots::DoorClosedSound, {d});
+        slots::DoorClosedSound.Call(ctx, base, d);
         const int32_t room = r.portal;
         if (room >= 0) slots::SetPortalOpen.Call(ctx, base, static_cast<int32_t>(room), 0u);
       }

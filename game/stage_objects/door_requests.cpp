@@ -47,7 +47,7 @@ TB_GUEST_SIGNED_FUNCTION(ObjectStateRequest, uint32_t door, int32_t request) {
   } else if (request == 2) {
     if (door_state(base, door) == 0 && door_open_at_all(base, door)) {
       View<ObjectRecord>(base, door).flags &= ~kHoldBit;
-      CallGuest(ctx, base, slots::DoorCloseSound, {door});
+      slots::DoorCloseSound.Call(ctx, base, door);
     }
     const int8_t s = door_state(base, door);
     if (s == 0 || s == 3) {
@@ -67,7 +67,7 @@ TB_GUEST_SIGNED_FUNCTION(ObjectStateChange, uint32_t door) {
   auto& d = View<DoorRecord>(base, door);
   d.object.flags &= ~kHoldBit;
   d.object.state |= kOpeningStarted;
-  CallGuest(ctx, base, slots::DoorOpenSound, {door});
+  slots::DoorOpenSound.Call(ctx, base, door);
   const int32_t portal = d.portal;
   if (portal >= 0) slots::SetPortalOpen.Call(ctx, base, static_cast<int32_t>(portal), 1u);
   if (d.type == 8) {

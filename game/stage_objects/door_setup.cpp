@@ -45,11 +45,11 @@ int32_t room_of(const uint8_t* base, uint32_t triangle) { return triangle != 0 ?
 
 }  // namespace
 
-TB_GUEST_FUNCTION(DoorSideRooms) {
-  const uint32_t pad = ctx.r3.u32, out_a = ctx.r4.u32, out_b = ctx.r5.u32, point_a = ctx.r6.u32, point_b = ctx.r7.u32;
+TB_GUEST_SIGNED_FUNCTION(DoorSideRooms, uint32_t pad, uint32_t out_a, uint32_t out_b, uint32_t point_a,
+                         uint32_t point_b) {
   GuestFrame frame(ctx, 32);
   const uint32_t centre = frame.locals(), word = centre + 16;
-  CallGuest(ctx, base, slots::BoundPadCentre, {pad, centre});
+  slots::BoundPadCentre.Call(ctx, base, pad, centre);
   Store32(base, word, View<StagePad>(base, pad).floor.get());
   const Point3 at = LoadPoint3(base, pad);
   Point3 c = LoadPoint3(base, centre);
@@ -79,27 +79,24 @@ TB_GUEST_FUNCTION(DoorSideRooms) {
   Store32(base, out_b, static_cast<uint32_t>(room_b));
 }
 
-TB_GUEST_FUNCTION(HideDoorPortal) {
-  const int32_t portal = View<DoorRecord>(base, ctx.r3.u32).portal;
+TB_GUEST_SIGNED_FUNCTION(HideDoorPortal, uint32_t arg1) {
+  const int32_t portal = View<DoorRecord>(base, arg1).portal;
   if (portal >= 0) slots::SetPortalOpen.Call(ctx, base, static_cast<int32_t>(portal), 0u);
 }
 
-TB_GUEST_FUNCTION(DoorEmptyRoutineA) {}
-TB_GUEST_FUNCTION(DoorEmptyRoutineB) {}
+TB_GUEST_SIGNED_FUNCTION(DoorEmptyRoutineA) {}
+TB_GUEST_SIGNED_FUNCTION(DoorEmptyRoutineB) {}
 
-TB_GUEST_FUNCTION(CreateDoorInstance) {
-  const uint32_t door = ctx.r3.u32, centre = ctx.r4.u32, matrix = ctx.r5.u32, triangle = ctx.r6.u32;
-  const uint32_t travel = ctx.r7.u32, box_centre = ctx.r8.u32;
+TB_GUEST_SIGNED_FUNCTION(CreateDoorInstance, uint32_t door, uint32_t centre, uint32_t matrix, uint32_t triangle,
+                         uint32_t travel, uint32_t box_centre) {
   auto& d = View<DoorRecord>(base, door);
   const uint32_t entry = AssetEntry(base, d.object.model_number);
   if (entry == 0) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   const uint32_t q = CallGuest(ctx, base, slots::CreateObjectInstance, {door, Load32(base, entry), 0, 0});
   if (q == 0) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   d.object.outline = CallGuest(ctx, base, slots::PoolAllocRaw, {kOutlineSize, kStagePool});
   slots::MatrixCopy.Call(ctx, base, matrix, door + kObjMatrix);
@@ -130,7 +127,7 @@ TB_GUEST_FUNCTION(CreateDoorInstance) {
     for (uint32_t k = 0; k < 3; ++k) target[k] = target[k] >> 1;
   }
   for (uint32_t k = 0; k < 4; ++k) d.object.colour[k] = target[k];
-  ctx.r3.u64 = q;
+  return q;
 }
 
 TB_GUEST_FUNCTION(SetupDoor) {
@@ -159,7 +156,7 @@ TB_GUEST_FUNCTION(SetupDoor) {
   Store32(base, room_b, 0xFFFFFFFF);
   int32_t portal = -1;
   if ((flags & (kDoorPortal | kDoorSideRooms)) != 0) {
-    CallGuest(ctx, base, slots::DoorSideRooms, {pad, room_a, room_b, point_a, point_b});
+    slots::DoorSideRooms.Call(ctx, base, pad, room_a, room_b, point_a, point_b);
     const int32_t a = static_cast<int32_t>(Load32(base, room_a)), b = static_cast<int32_t>(Load32(base, room_b));
     if ((flags & kDoorPortal) != 0 && a >= 0 && b >= 0)
       portal = static_cast<int32_t>(slots::FindPortalBetweenRooms.Call(ctx, base, static_cast<int32_t>(a),
@@ -207,7 +204,7 @@ TB_GUEST_FUNCTION(SetupDoor) {
   slots::MatrixRotationZ.Call(ctx, base, turn, r2);
   CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {r2, r1});
   CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {m, r1});
-  CallGuest(ctx, base, slots::BoundPadCentre, {pad, centre});
+  slots::BoundPadCentre.Call(ctx, base, pad, centre);
   StorePoint3(base, centre0, LoadPoint3(base, centre));
 
   // The box of the model's first node's first child; a model without one is
@@ -270,7 +267,7 @@ TB_GUEST_FUNCTION(SetupDoor) {
   for (be<float>* field : {&d.full_open, &d.pass_amount, &d.acceleration, &d.deceleration, &d.top_speed})
     SetupIntegerToFloat(*field, unit);
   const uint32_t q =
-      CallGuest(ctx, base, slots::CreateDoorInstance, {door, centre, r1, Load32(base, triangle), travel, centre0});
+      slots::CreateDoorInstance.Call(ctx, base, door, centre, r1, Load32(base, triangle), travel, centre0);
   if (q == 0) {
     log()->warn("Stage set-up: no position left for door record {}", index + 1);
     return;
@@ -278,7 +275,7 @@ TB_GUEST_FUNCTION(SetupDoor) {
   if ((flags & kDoorPortal) != 0) {
     d.portal = portal;
     if (portal >= 0 && d.open == zero)
-      CallGuest(ctx, base, slots::HideDoorPortal, {door});
+      slots::HideDoorPortal.Call(ctx, base, door);
     else
       log()->warn("Stage set-up: door record {} covers no portal, or starts open", index + 1);
   }
@@ -307,5 +304,6 @@ TB_GUEST_FUNCTION(SetupDoor) {
   StageObjectsCallsUp().active_list_append.Call(ctx, base, q);
   StageObjectsCallsUp().set_position_flag4.Call(ctx, base, q);
   if (const int32_t next = d.group_index; next != 0)
-    d.next = CallGuest(ctx, base, slots::SetupRecordByIndex, {static_cast<uint32_t>(index) + static_cast<uint32_t>(next)});
+    d.next = slots::SetupRecordByIndex.Call(ctx, base,
+                                            static_cast<int32_t>(static_cast<uint32_t>(index) + static_cast<uint32_t>(next)));
 }

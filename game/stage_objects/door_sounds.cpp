@@ -129,21 +129,21 @@ int32_t level_curve(const uint8_t* base, float d, float n, float f) {
 }  // namespace
 }  // namespace tb
 
-TB_GUEST_FUNCTION(DoorOpenSound) {
-  start_sounds(ctx, base, ctx.r3.u32, kOpening[sound_kind(base, ctx.r3.u32)]);
+TB_GUEST_SIGNED_FUNCTION(DoorOpenSound, uint32_t arg1) {
+  start_sounds(ctx, base, arg1, kOpening[sound_kind(base, arg1)]);
 }
 
 // The closing sounds are the opening ones without the kinds whose door only
 // clicks when it starts to open.
-TB_GUEST_FUNCTION(DoorCloseSound) {
-  const int32_t kind = sound_kind(base, ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(DoorCloseSound, uint32_t arg1) {
+  const int32_t kind = sound_kind(base, arg1);
   const bool silent = kind == 5 || kind == 6 || (kind >= 10 && kind <= 12);
-  start_sounds(ctx, base, ctx.r3.u32, silent ? kOpening[0] : kOpening[kind]);
+  start_sounds(ctx, base, arg1, silent ? kOpening[0] : kOpening[kind]);
 }
 
 TB_GUEST_SIGNED_FUNCTION(DoorOpenedSound, uint32_t arg1) { end_sound(ctx, base, arg1, kOpened); }
 
-TB_GUEST_FUNCTION(DoorClosedSound) { end_sound(ctx, base, ctx.r3.u32, kClosed); }
+TB_GUEST_SIGNED_FUNCTION(DoorClosedSound, uint32_t arg1) { end_sound(ctx, base, arg1, kClosed); }
 
 TB_GUEST_FUNCTION(DoorSoundsFollow) {
   const uint32_t door = ctx.r3.u32;

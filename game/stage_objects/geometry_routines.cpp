@@ -44,8 +44,7 @@ float angle(PPCContext& ctx, uint8_t* base, float s, float c) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(ModelAxisExtent) {
-  const uint32_t model = ctx.r3.u32, hi_at = ctx.r4.u32, lo_at = ctx.r5.u32, axis = ctx.r6.u32;
+TB_GUEST_SIGNED_FUNCTION(ModelAxisExtent, uint32_t model, uint32_t hi_at, uint32_t lo_at, uint32_t axis) {
   const uint32_t c = axis == 0 ? 0 : axis == 1 ? 4 : 8;
   const uint32_t header = View<ModelRecord>(base, model).header.get();
   bool first = true;
@@ -72,8 +71,8 @@ TB_GUEST_FUNCTION(ModelAxisExtent) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(TwoPassObjectStep, uint32_t model, uint32_t arg2, uint32_t arg3, uint32_t yhi, uint32_t ylo) {
-  CallGuest(ctx, base, slots::ModelAxisExtent, {model, arg2, arg3, 0});
-  CallGuest(ctx, base, slots::ModelAxisExtent, {model, yhi, ylo, 1});
+  slots::ModelAxisExtent.Call(ctx, base, model, arg2, arg3, 0u);
+  slots::ModelAxisExtent.Call(ctx, base, model, yhi, ylo, 1u);
 }
 
 TB_GUEST_SIGNED_FUNCTION(ProjectExtentToScreen, uint32_t p, uint32_t x, uint32_t y, uint32_t a, uint32_t b) {
@@ -129,8 +128,7 @@ TB_GUEST_SIGNED_FUNCTION(ObjectGeometryLeaf, uint32_t out, double float1, double
 
 TB_GUEST_SIGNED_FUNCTION(FloatAt12, uint32_t arg1) { return LoadF32(base, arg1 + 12); }
 
-TB_GUEST_FUNCTION(OrientationFromVector) {
-  const uint32_t d = ctx.r3.u32, out = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(OrientationFromVector, uint32_t d, uint32_t out) {
   const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
   const auto& dir = View<Vec3>(base, d);
   float nx = dir.x, ny = dir.y, nz = dir.z;
@@ -157,12 +155,12 @@ TB_GUEST_FUNCTION(OrientationFromVector) {
   slots::MatrixMultiplyAlt.Call(ctx, base, ym, xm, out);
 }
 
-TB_GUEST_FUNCTION(SetObjectPoseFromDirection) {
-  const uint32_t object = ctx.r3.u32, point = ctx.r4.u32, triangle = ctx.r5.u32, direction = ctx.r6.u32;
+TB_GUEST_SIGNED_FUNCTION(SetObjectPoseFromDirection, uint32_t object, uint32_t point, uint32_t triangle,
+                         uint32_t direction) {
   auto& obj = View<ObjectRecord>(base, object);
   GuestFrame frame(ctx, 64);
   const uint32_t m = frame.locals();
-  CallGuest(ctx, base, slots::OrientationFromVector, {direction, m});
+  slots::OrientationFromVector.Call(ctx, base, direction, m);
   const uint32_t instance = obj.model;
   slots::MatrixScale3x3.Call(ctx, base,
                              instance != 0 ? View<ModelRecord>(base, instance).scale.get() : ImageFloat(base, kConstAD8), m);

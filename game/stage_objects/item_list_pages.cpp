@@ -55,7 +55,7 @@ void item_page_text(PPCContext& ctx, uint8_t* base, uint32_t record_word, const 
     }
   } else if (kind == kSingleItem) {
     code = static_cast<int32_t>(View<InventoryEntry>(base, e).code.get());
-    const uint32_t r = CallGuest(ctx, base, slots::FindPlayerEntryById, {static_cast<uint32_t>(code)});
+    const uint32_t r = slots::FindPlayerEntryById.Call(ctx, base, static_cast<uint32_t>(code));
     if (r != 0) text = Load32(base, r + record_word);
   } else if (e == 0) {
     code = fixed_code_at(base, q);
@@ -68,8 +68,8 @@ void item_page_text(PPCContext& ctx, uint8_t* base, uint32_t record_word, const 
 }
 
 // One item-table value of the position's item, in f1.
-void item_page_float(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& table_float) {
-  const uint32_t code = CallGuest(ctx, base, slots::ItemCodeAtListIndex, {ctx.r3.u32});
+void item_page_float(PPCContext& ctx, uint8_t* base, uint32_t arg1, const rex::GuestFunctionSlot& table_float) {
+  const uint32_t code = CallGuest(ctx, base, slots::ItemCodeAtListIndex, {arg1});
   CallGuest(ctx, base, table_float, {code});
 }
 
@@ -85,16 +85,16 @@ void own_text(PPCContext& ctx, uint8_t* base, uint32_t record) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(FindPlayerEntryById) {
-  const uint32_t id = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(FindPlayerEntryById, uint32_t id) {
   uint32_t r = Load32(base, player(base) + kItemTextHead);
   for (uint32_t n = 0; r != 0 && n < kItemTextWalkLimit; ++n, r = View<KeyedItemRecord>(base, r).next)
     if (View<KeyedItemRecord>(base, r).by_code == 0 && View<KeyedItemRecord>(base, r).code == id) break;
-  ctx.r3.u64 = r;
+  return r;
 }
 
 TB_GUEST_FUNCTION(GetItemListSelection) { ctx.r3.u64 = Load32(base, player(base) + kSelectionWord); }
-TB_GUEST_FUNCTION(SetCurrentPlayerWord4760) { Store32(base, player(base) + kSelectionWord, ctx.r3.u32); }
+TB_GUEST_SIGNED_FUNCTION(SetCurrentPlayerWord4760,
+                         uint32_t arg1) { Store32(base, player(base) + kSelectionWord, arg1); }
 
 TB_GUEST_FUNCTION(ItemListTextAt16) { item_page_text(ctx, base, 12, slots::ItemTextAt16); }
 TB_GUEST_FUNCTION(InventoryNameTextAt) { item_page_text(ctx, base, 16, slots::ItemTextAt18); }
@@ -102,15 +102,18 @@ TB_GUEST_FUNCTION(InventoryEntryText) { item_page_text(ctx, base, 20, slots::Ite
 
 // The first record with the key decides, even when it has no text.
 TB_GUEST_FUNCTION(PlayerEntryTextByKey) { own_text(ctx, base, item_text_of_key(base, ctx.r3.u32)); }
-TB_GUEST_FUNCTION(LookupEntryText) { own_text(ctx, base, CallGuest(ctx, base, slots::FindPlayerEntryById, {ctx.r3.u32})); }
+TB_GUEST_FUNCTION(LookupEntryText) { own_text(ctx, base, slots::FindPlayerEntryById.Call(ctx, base, ctx.r3.u32)); }
 
 // One image constant for every position; the zoom steps read the same word.
-TB_GUEST_FUNCTION(ItemListFloatConst) { ctx.f1.f64 = ImageFloat(base, kZoomStepTime); }
-TB_GUEST_FUNCTION(InventoryItemFloatAt44) { item_page_float(ctx, base, slots::ItemFloatAt44); }
-TB_GUEST_FUNCTION(ItemListFloatAt48) { item_page_float(ctx, base, slots::ItemFloatAt48); }
-TB_GUEST_FUNCTION(ItemListFloatAt52) { item_page_float(ctx, base, slots::ItemFloatAt52); }
-TB_GUEST_FUNCTION(ItemListFloatAt20) { item_page_float(ctx, base, slots::ItemFloatAt20); }
-TB_GUEST_FUNCTION(InventoryItemFloatAt24) { item_page_float(ctx, base, slots::ItemFloatAt24); }
-TB_GUEST_FUNCTION(ItemListFloatAt28) { item_page_float(ctx, base, slots::ItemFloatAt28); }
-TB_GUEST_FUNCTION(InventoryItemFloatAt32) { item_page_float(ctx, base, slots::ItemFloatAt32); }
-TB_GUEST_FUNCTION(ItemListFloatAt36) { item_page_float(ctx, base, slots::ItemFloatAt36); }
+TB_GUEST_SIGNED_FUNCTION(ItemListFloatConst) { return ImageFloat(base, kZoomStepTime); }
+TB_GUEST_SIGNED_FUNCTION(InventoryItemFloatAt44,
+                         uint32_t arg1) { item_page_float(ctx, base, arg1, slots::ItemFloatAt44); }
+TB_GUEST_SIGNED_FUNCTION(ItemListFloatAt48, uint32_t arg1) { item_page_float(ctx, base, arg1, slots::ItemFloatAt48); }
+TB_GUEST_SIGNED_FUNCTION(ItemListFloatAt52, uint32_t arg1) { item_page_float(ctx, base, arg1, slots::ItemFloatAt52); }
+TB_GUEST_SIGNED_FUNCTION(ItemListFloatAt20, uint32_t arg1) { item_page_float(ctx, base, arg1, slots::ItemFloatAt20); }
+TB_GUEST_SIGNED_FUNCTION(InventoryItemFloatAt24,
+                         uint32_t arg1) { item_page_float(ctx, base, arg1, slots::ItemFloatAt24); }
+TB_GUEST_SIGNED_FUNCTION(ItemListFloatAt28, uint32_t arg1) { item_page_float(ctx, base, arg1, slots::ItemFloatAt28); }
+TB_GUEST_SIGNED_FUNCTION(InventoryItemFloatAt32,
+                         uint32_t arg1) { item_page_float(ctx, base, arg1, slots::ItemFloatAt32); }
+TB_GUEST_SIGNED_FUNCTION(ItemListFloatAt36, uint32_t arg1) { item_page_float(ctx, base, arg1, slots::ItemFloatAt36); }

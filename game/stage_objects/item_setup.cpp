@@ -39,8 +39,7 @@ float angle(PPCContext& ctx, uint8_t* base, float s, float c) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(SetupKind8Item) {
-  const uint32_t stage = ctx.r3.u32, record = ctx.r4.u32, index = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(SetupKind8Item, uint32_t stage, uint32_t record, uint32_t index) {
   auto& item = View<ItemObjectRecord>(base, record);
   if ((View<ObjectRecord>(base, record).flags.get() & kObjFlagCharacterCarried) != 0) {
     const int32_t id = View<ObjectRecord>(base, record).pad.get();
@@ -90,8 +89,7 @@ TB_GUEST_FUNCTION(SetupKind8Item) {
   CallGuest(ctx, base, slots::CreateObjectFromSetup, {stage, record, index});
 }
 
-TB_GUEST_FUNCTION(SetupKind13Object) {
-  const uint32_t stage = ctx.r3.u32, record = ctx.r4.u32, index = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(SetupKind13Object, uint32_t stage, uint32_t record, uint32_t index) {
   CallGuest(ctx, base, slots::CreateObjectFromSetup, {stage, record, index});
   auto& gun = View<GunRecord>(base, record);
   const int32_t aim_speed = SetupInteger(gun.top_aim_speed), range = SetupInteger(gun.range);

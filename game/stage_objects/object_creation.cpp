@@ -115,8 +115,8 @@ void fit_to_box(PPCContext& ctx, uint8_t* base, uint32_t record, int32_t index, 
 
 uint32_t create_instance(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t header) {
   if (View<ObjectRecord>(base, record).kind == kKindItem)
-    return CallGuest(ctx, base, slots::CreateObjectInstanceType4, {record, header});
-  return CallGuest(ctx, base, slots::CreateObjectInstanceFresh, {record, header});
+    return slots::CreateObjectInstanceType4.Call(ctx, base, record, header);
+  return slots::CreateObjectInstanceFresh.Call(ctx, base, record, header);
 }
 
 }  // namespace
@@ -181,7 +181,7 @@ TB_GUEST_FUNCTION(CreateObjectFromSetup) {
     const float half = ImageFloat(base, kImageHalf);
     const Point3 up = LoadPoint3(base, pad + 12);
     const float height = View<BoundPad>(base, pad).up_min - View<BoundPad>(base, pad).up_max;
-    CallGuest(ctx, base, slots::BoundPadCentre, {pad, probe});
+    slots::BoundPadCentre.Call(ctx, base, pad, probe);
     Point3 c = LoadPoint3(base, probe);
     if ((o.exclusion & kObjExclPadPoint) != 0) {
       StorePoint3(base, point, LoadPoint3(base, pad));
@@ -211,7 +211,7 @@ TB_GUEST_FUNCTION(CreateObjectFromSetup) {
     return;
   }
   const uint32_t position = kKindItem == o.kind
-                                ? CallGuest(ctx, base, slots::CreateObjectInstanceType4, {record, header})
+                                ? slots::CreateObjectInstanceType4.Call(ctx, base, record, header)
                                 : CallGuest(ctx, base, slots::CreateObjectInstanceFromAsset, {record});
   if (position == 0) {
     log()->warn("Stage set-up: no position left for record {}", index + 1);
@@ -258,8 +258,7 @@ TB_GUEST_FUNCTION(PlacementGroundLookup) {
   ctx.r3.u64 = 1;
 }
 
-TB_GUEST_FUNCTION(BoundPadCentre) {
-  const uint32_t pad = ctx.r3.u32, out = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(BoundPadCentre, uint32_t pad, uint32_t out) {
   const Point3 up = LoadPoint3(base, pad + 12), look = LoadPoint3(base, pad + 24);
   Point3 side{up.y * look.z - up.z * look.y, up.z * look.x - up.x * look.z, up.x * look.y - up.y * look.x};
   const float length = std::sqrt(side.x * side.x + side.y * side.y + side.z * side.z);

@@ -41,7 +41,7 @@ void random_spin(PPCContext& ctx, uint8_t* base, uint32_t motion, uint32_t angle
                  uint32_t offset_at) {
   const float width = ImageFloat(base, width_at), offset = ImageFloat(base, offset_at);
   for (unsigned k = 0; k < 3; ++k) StoreF32(base, angles + 4 * k, std::fma(random_fraction(ctx, base), width, -offset));
-  CallGuest(ctx, base, slots::MatrixFromEulerAngles, {angles, motion + static_cast<uint32_t>(offsetof(MotionRecord, spin))});
+  slots::MatrixFromEulerAngles.Call(ctx, base, angles, motion + static_cast<uint32_t>(offsetof(MotionRecord, spin)));
 }
 
 float holder_yaw(PPCContext& ctx, uint8_t* base, uint32_t holder) {
@@ -99,8 +99,7 @@ struct DropLocals {
 }  // namespace
 }  // namespace tb
 
-TB_GUEST_FUNCTION(DropObject) {
-  const uint32_t position = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(DropObject, uint32_t position) {
   auto& p = View<PositionRecord>(base, position);
   const uint32_t object = p.owner.get(), holder = p.parent.get();
   auto& obj = View<ObjectRecord>(base, object);
@@ -116,8 +115,7 @@ TB_GUEST_FUNCTION(DropObject) {
     }
   }
   if (holder == 0 || (state & kObjectLoose) == 0) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   const uint32_t motion = obj.linked;
   auto& b = View<MotionRecord>(base, motion);
@@ -137,14 +135,14 @@ TB_GUEST_FUNCTION(DropObject) {
   const uint32_t model = obj.model;
   // A root without a part matrix is placed as an unseen object.
   const uint32_t root =
-      (p.flags & kPositionFlagDrawn) != 0 ? CallGuest(ctx, base, slots::ModelRootMatrix, {model}) : 0;
+      (p.flags & kPositionFlagDrawn) != 0 ? slots::ModelRootMatrix.Call(ctx, base, model) : 0;
   if (root == 0) {
     p.triangle = t.triangle.get();
     slots::MatrixIdentity.Call(ctx, base, x);
     slots::MatrixScale3x3.Call(ctx, base, View<ModelRecord>(base, model).scale.get(), x);
     CallGuest(ctx, base, slots::MatrixSetTranslation, {top + 12, x});
   } else {
-    const uint32_t view_to_world = CallGuest(ctx, base, slots::CurrentPlayerWord4492, {});
+    const uint32_t view_to_world = slots::CurrentPlayerWord4492.Call(ctx, base);
     slots::MatrixMultiply.Call(ctx, base, view_to_world, root, x);
     const uint32_t mask = (b.flags.get() & kMotionBandFromMove) != 0 ? kMotionKindMaskMode3 : kMotionKindMask;
     const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
@@ -181,7 +179,7 @@ TB_GUEST_FUNCTION(DropObject) {
   auto& placed = View<ObjectRecord>(base, object);
   std::memcpy(placed.colour, placed.target_colour, sizeof placed.colour);
   CallGuest(ctx, base, slots::PlaceObject, {object});
-  ctx.r3.u64 = 1;
+  return 1;
 }
 
 TB_GUEST_SIGNED_FUNCTION(ReattachToParent, uint32_t position, uint32_t parent, uint32_t model, uint32_t node) {
@@ -190,7 +188,7 @@ TB_GUEST_SIGNED_FUNCTION(ReattachToParent, uint32_t position, uint32_t parent, u
   }
   const uint32_t object = View<PositionRecord>(base, position).owner.get();
   auto& obj = View<ObjectRecord>(base, object);
-  const uint32_t slot = CallGuest(ctx, base, slots::TakeAttachmentSlot, {});
+  const uint32_t slot = slots::TakeAttachmentSlot.Call(ctx, base);
   obj.linked = slot;
   if (slot == 0) {
     return 0;
@@ -211,7 +209,7 @@ TB_GUEST_SIGNED_FUNCTION(ReattachToParent, uint32_t position, uint32_t parent, u
   const uint32_t a = frame.locals(), w = a + 64, inverse = a + 128;
   slots::MatrixCopy.Call(ctx, base, object + 24, a);
   CallGuest(ctx, base, slots::MatrixSetTranslation, {object + 88, a});
-  const uint32_t view_to_world = CallGuest(ctx, base, slots::CurrentPlayerWord4492, {});
+  const uint32_t view_to_world = slots::CurrentPlayerWord4492.Call(ctx, base);
   slots::MatrixMultiply.Call(ctx, base, view_to_world, part, w);
   slots::MatrixInverse.Call(ctx, base, w, inverse);
   slots::MatrixMultiply.Call(ctx, base, inverse, a, slot + 4);

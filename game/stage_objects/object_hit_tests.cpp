@@ -67,8 +67,8 @@ TB_GUEST_FUNCTION(ObjectHitAllowed) {
   ctx.r3.u64 = allowed;
 }
 
-TB_GUEST_FUNCTION(ObjectDestroyedTest) {
-  ctx.r3.u64 = static_cast<uint64_t>(static_cast<int64_t>(destroyed_value(base, ctx.r3.u32)));
+TB_GUEST_SIGNED_FUNCTION(ObjectDestroyedTest, uint32_t arg1) {
+  return static_cast<uint64_t>(static_cast<int64_t>(destroyed_value(base, arg1)));
 }
 
 TB_GUEST_SIGNED_FUNCTION(ObjectStateTest, uint32_t object) {

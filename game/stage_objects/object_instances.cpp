@@ -88,13 +88,13 @@ TB_GUEST_FUNCTION(CreateObjectInstance) {
   ctx.r3.u64 = position;
 }
 
-TB_GUEST_FUNCTION(CreateObjectInstanceFresh) {
-  ctx.r3.u64 = CallGuest(ctx, base, slots::CreateObjectInstance, {ctx.r3.u32, ctx.r4.u32, 0, 0});
+TB_GUEST_SIGNED_FUNCTION(CreateObjectInstanceFresh, uint32_t arg1, uint32_t arg2) {
+  return CallGuest(ctx, base, slots::CreateObjectInstance, {arg1, arg2, 0, 0});
 }
 
 TB_GUEST_FUNCTION(CreateObjectInstanceFromAsset) {
   const uint32_t record = ctx.r3.u32;
-  ctx.r3.u64 = CallGuest(ctx, base, slots::CreateObjectInstanceFresh, {record, asset_header(base, record)});
+  ctx.r3.u64 = slots::CreateObjectInstanceFresh.Call(ctx, base, record, asset_header(base, record));
 }
 
 TB_GUEST_SIGNED_FUNCTION(CreateAttachedInstance, uint32_t record, uint32_t character, uint32_t arg3, uint32_t arg4,
@@ -138,18 +138,17 @@ TB_GUEST_SIGNED_FUNCTION(AssetLoadOnce, int32_t model) {
   return 1;
 }
 
-TB_GUEST_FUNCTION(TakeAttachmentSlot) {
+TB_GUEST_SIGNED_FUNCTION(TakeAttachmentSlot) {
   for (uint32_t i = 0; i < kAttachmentSlotCount; ++i) {
     const uint32_t slot = kAttachmentSlots + 72 * i;
     auto& s = View<AttachmentSlot>(base, slot);
     if ((s.free & 1) != 0) {
       s.free = 0;
       s.motion = 0;
-      ctx.r3.u64 = slot;
-      return;
+      return slot;
     }
   }
-  ctx.r3.u64 = 0;
+  return 0;
 }
 
 TB_GUEST_SIGNED_FUNCTION(LinkObjectPair, uint32_t a, uint32_t b) {
@@ -157,13 +156,13 @@ TB_GUEST_SIGNED_FUNCTION(LinkObjectPair, uint32_t a, uint32_t b) {
   return a;
 }
 
-TB_GUEST_FUNCTION(CreateObjectInstanceType4) {
-  const uint32_t position = CallGuest(ctx, base, slots::CreateObjectInstance, {ctx.r3.u32, ctx.r4.u32, 0, 0});
+TB_GUEST_SIGNED_FUNCTION(CreateObjectInstanceType4, uint32_t arg1, uint32_t arg2) {
+  const uint32_t position = CallGuest(ctx, base, slots::CreateObjectInstance, {arg1, arg2, 0, 0});
   if (position != 0) {
     View<PositionRecord>(base, position).type = kThingModelObject;
     slots::ObjectModelKindCheck.Call(ctx, base, position, 0u);
   }
-  ctx.r3.u64 = position;
+  return position;
 }
 
 TB_GUEST_FUNCTION(CreateHeldObjectInstance) {

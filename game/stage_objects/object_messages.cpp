@@ -81,7 +81,7 @@ TB_GUEST_SIGNED_FUNCTION(FormatObjectMessage, uint32_t buffer, int32_t size, int
   }
   if (is_ammunition_item(code)) {
     const uint32_t type = CallGuest(ctx, base, slots::ItemAmmoType, {static_cast<uint32_t>(code)});
-    CallGuest(ctx, base, slots::FormatAmmoMessage, {buffer, static_cast<uint32_t>(size), type, 1});
+    slots::FormatAmmoMessage.Call(ctx, base, buffer, static_cast<int32_t>(size), type, 1u);
     return;
   }
   AppendText16(base, buffer, size, text(ctx, base, item_name(code)));
@@ -92,8 +92,6 @@ TB_GUEST_SIGNED_FUNCTION(FormatObjectMessage, uint32_t buffer, int32_t size, int
   AppendText16(base, buffer, size, kObjectClosingText);
 }
 
-TB_GUEST_FUNCTION(AppendAmmoUnitText) {
-  const uint32_t buffer = ctx.r3.u32;
-  const int32_t size = ctx.r4.s32, type = ctx.r5.s32, amount = ctx.r6.s32;
+TB_GUEST_SIGNED_FUNCTION(AppendAmmoUnitText, uint32_t buffer, int32_t size, int32_t type, int32_t amount) {
   if (const uint16_t id = unit_word(type, amount); id != 0) AppendText16(base, buffer, size, text(ctx, base, id));
 }

@@ -124,7 +124,7 @@ TB_GUEST_FUNCTION(ActiveObjectStepA) {
   uint32_t result = 1;
   bool environment_hit = false;
   const uint32_t environment =
-      CallGuest(ctx, base, slots::StageModelForMode, {Load8(base, kGraphicsMode)});
+      slots::StageModelForMode.Call(ctx, base, Load8(base, kGraphicsMode));
   if (environment != 0) {
     TB_CALL(CurrentStageRatio);
     const float s = static_cast<float>(ctx.f1.f64) * ImageFloat(base, kConstF40);

@@ -55,29 +55,25 @@ uint32_t walk_nodes(PPCContext& ctx, uint8_t* base, uint32_t instance, bool stop
 
 TB_GUEST_SIGNED_FUNCTION(ObjectModelNodesStep, uint32_t arg1) { walk_nodes(ctx, base, arg1, false); }
 
-TB_GUEST_FUNCTION(FindModelNodeKind24) {
-  ctx.r3.u64 = walk_nodes(ctx, base, Load32(base, ctx.r3.u32 + 20), true);
+TB_GUEST_SIGNED_FUNCTION(FindModelNodeKind24, uint32_t arg1) {
+  return walk_nodes(ctx, base, Load32(base, arg1 + 20), true);
 }
 
-TB_GUEST_FUNCTION(NodeNotListed) {
-  const uint32_t header = ctx.r3.u32, node = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(NodeNotListed, uint32_t header, uint32_t node) {
   const auto& h = View<ModelHeader>(base, header);
   const uint32_t type = h.joints, listed = h.special_nodes;
   if (type == kExcludeOneNode && Load32(base, listed) == node) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   if (type != kExcludeFourNodes) {
-    ctx.r3.u64 = 1;
-    return;
+    return 1;
   }
   for (uint32_t k = 0; k < 4; ++k) {
     if (Load32(base, listed + 4 * k) == node) {
-      ctx.r3.u64 = 0;
-      return;
+      return 0;
     }
   }
-  ctx.r3.u64 = 1;
+  return 1;
 }
 
 TB_GUEST_SIGNED_FUNCTION(ObjectModelNodeStep, uint32_t object, uint32_t mode) {
@@ -86,10 +82,10 @@ TB_GUEST_SIGNED_FUNCTION(ObjectModelNodeStep, uint32_t object, uint32_t mode) {
   const uint32_t fractions[] = {kConst3720, kConst4548, kImageHalf, kConst36C0};
   if (mode < 1 || mode > 4) return;
   const uint32_t instance = obj.model, header = View<ModelRecord>(base, instance).header.get();
-  const uint32_t node = CallGuest(ctx, base, slots::FindModelNodeKind24, {object});
+  const uint32_t node = slots::FindModelNodeKind24.Call(ctx, base, object);
   if (node == 0 || View<ModelNode>(base, node).data.get() == 0) return;
   int32_t lo = 99999, hi = -99999;
-  if (CallGuest(ctx, base, slots::NodeNotListed, {header, node}) != 0) {
+  if (slots::NodeNotListed.Call(ctx, base, header, node) != 0) {
     const uint32_t data = View<ModelNode>(base, node).data.get();
     const auto& mesh = View<MeshNodeData>(base, data);
     const uint32_t vertices = mesh.vertices, count = mesh.vertex_count;

@@ -32,8 +32,8 @@ float box_bound(const uint8_t* base, uint32_t box, uint32_t matrix, uint32_t col
   return fused(pick(e2, 20), e2, s);
 }
 
-void bound_function(PPCContext& ctx, uint8_t* base, uint32_t column, bool largest) {
-  ctx.f1.f64 = box_bound(base, ctx.r3.u32, ctx.r4.u32, column, largest);
+double bound_function(PPCContext& ctx, uint8_t* base, uint32_t arg1, uint32_t arg2, uint32_t column, bool largest) {
+  return box_bound(base, arg1, arg2, column, largest);
 }
 
 struct Corner {
@@ -42,12 +42,18 @@ struct Corner {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(BoxMinX) { bound_function(ctx, base, 0, false); }
-TB_GUEST_FUNCTION(BoxMaxX) { bound_function(ctx, base, 0, true); }
-TB_GUEST_FUNCTION(BoxMinY) { bound_function(ctx, base, 4, false); }
-TB_GUEST_FUNCTION(BoxMaxY) { bound_function(ctx, base, 4, true); }
-TB_GUEST_FUNCTION(BoxMinZ) { bound_function(ctx, base, 8, false); }
-TB_GUEST_FUNCTION(BoxMaxZ) { bound_function(ctx, base, 8, true); }
+TB_GUEST_SIGNED_FUNCTION(BoxMinX, uint32_t arg1,
+                         uint32_t arg2) { return bound_function(ctx, base, arg1, arg2, 0, false); }
+TB_GUEST_SIGNED_FUNCTION(BoxMaxX, uint32_t arg1,
+                         uint32_t arg2) { return bound_function(ctx, base, arg1, arg2, 0, true); }
+TB_GUEST_SIGNED_FUNCTION(BoxMinY, uint32_t arg1,
+                         uint32_t arg2) { return bound_function(ctx, base, arg1, arg2, 4, false); }
+TB_GUEST_SIGNED_FUNCTION(BoxMaxY, uint32_t arg1,
+                         uint32_t arg2) { return bound_function(ctx, base, arg1, arg2, 4, true); }
+TB_GUEST_SIGNED_FUNCTION(BoxMinZ, uint32_t arg1,
+                         uint32_t arg2) { return bound_function(ctx, base, arg1, arg2, 8, false); }
+TB_GUEST_SIGNED_FUNCTION(BoxMaxZ, uint32_t arg1,
+                         uint32_t arg2) { return bound_function(ctx, base, arg1, arg2, 8, true); }
 
 TB_GUEST_FUNCTION(ObjectModelQuery) {
   const uint32_t instance = View<ObjectRecord>(base, ctx.r3.u32).model.get();

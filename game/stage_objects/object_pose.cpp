@@ -68,8 +68,8 @@ TB_GUEST_SIGNED_FUNCTION(SetObjectPose, uint32_t object, uint32_t point, uint32_
   for (uint32_t k = 0; k < 4; ++k) obj.colour[k] = obj.target_colour[k];
 }
 
-TB_GUEST_FUNCTION(SeatObjectAlongY) {
-  const uint32_t object = ctx.r3.u32, ref = ctx.r4.u32, matrix = ctx.r5.u32, t = ctx.r6.u32, target = ctx.r7.u32;
+TB_GUEST_SIGNED_FUNCTION(SeatObjectAlongY, uint32_t object, uint32_t ref, uint32_t matrix, uint32_t t,
+                         uint32_t target) {
   auto& obj = View<ObjectRecord>(base, object);
   GuestFrame frame(ctx, 160);
   const uint32_t m = frame.locals(), word = m + 64, seated = m + 80, outline = m + 96;

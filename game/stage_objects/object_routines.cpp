@@ -112,14 +112,14 @@ TB_GUEST_SIGNED_FUNCTION(ObjectLinkStep, uint32_t position) {
   }
 }
 
-TB_GUEST_FUNCTION(DoorSideOfPoint) { ctx.r3.u64 = front_side(base, ctx.r3.u32, ctx.r4.u32) ? 1 : 0; }
+TB_GUEST_SIGNED_FUNCTION(DoorSideOfPoint, uint32_t arg1, uint32_t arg2) { return front_side(base, arg1, arg2) ? 1 : 0; }
 
 TB_GUEST_SIGNED_FUNCTION(ObjectPairStep, uint32_t thing, uint32_t door) {
   const uint32_t flags = View<ObjectRecord>(base, door).flags;
   if ((flags & kDoorSideFromThing) == 0 || View<DoorRecord>(base, door).state != 0 ||
       View<DoorRecord>(base, door).open != ImageFloat(base, kConstA80))
     return;
-  const uint32_t side = CallGuest(ctx, base, slots::DoorSideOfPoint, {thing, door});
+  const uint32_t side = slots::DoorSideOfPoint.Call(ctx, base, thing, door);
   const uint32_t reversed = (View<DoorRecord>(base, door).door_flags & kDoorReverseSide) != 0 ? 1 : 0;
   const uint32_t wanted = side == reversed ? kDoorSideBit : 0;
   if ((flags & kDoorSideBit) == wanted) return;
@@ -132,11 +132,10 @@ TB_GUEST_SIGNED_FUNCTION(ObjectPairStep, uint32_t thing, uint32_t door) {
   } while (d != 0 && d != door && ++steps < kPositionCount);
 }
 
-TB_GUEST_FUNCTION(DoorLinkOpenTest) {
-  const uint32_t object = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(DoorLinkOpenTest, uint32_t object) {
   auto& obj = View<ObjectRecord>(base, object);
-  ctx.r3.u64 = 1;
-  if ((obj.exclusion & kInterlocked) == 0) return;
+  uint32_t result = 1;
+  if ((obj.exclusion & kInterlocked) == 0) return result;
   unsigned steps = 0;
   for (uint32_t link = Load32(base, kDoorLinkListC); link != 0 && steps++ < kPositionCount;
        link = View<DoorLinkC>(base, link).next) {
@@ -144,10 +143,10 @@ TB_GUEST_FUNCTION(DoorLinkOpenTest) {
     const uint32_t third = View<DoorLinkC>(base, link).door;
     if (third != 0 && View<ObjectRecord>(base, third).position != 0 &&
         !(View<DoorRecord>(base, third).open > ImageFloat(base, kImageHalf))) {
-      ctx.r3.u64 = 0;
-      return;
+      return 0;
     }
   }
+  return result;
 }
 
 TB_GUEST_SIGNED_FUNCTION(SetObjectEnabled, uint32_t arg1, uint32_t arg2) {

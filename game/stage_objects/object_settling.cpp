@@ -54,8 +54,8 @@ TB_GUEST_SIGNED_FUNCTION(ActiveObjectRotateStep, uint32_t object, uint32_t v) {
   const uint32_t matrix = object + 24;
   const uint32_t start = motion + static_cast<uint32_t>(offsetof(MotionRecord, start_orientation));
   const uint32_t rest_q = motion + static_cast<uint32_t>(offsetof(MotionRecord, rest_orientation));
-  CallGuest(ctx, base, slots::MatrixFacingDirection, {matrix, angles});
-  CallGuest(ctx, base, slots::MatrixFromEulerAngles, {angles, m1});
+  slots::MatrixFacingDirection.Call(ctx, base, matrix, angles);
+  slots::MatrixFromEulerAngles.Call(ctx, base, angles, m1);
   CallGuest(ctx, base, slots::MatrixFromEulerAnglesAlt, {angles, start});
 
   slots::MatrixTransposeRotation.Call(ctx, base, m1, m2);
@@ -88,7 +88,7 @@ TB_GUEST_SIGNED_FUNCTION(ActiveObjectRotateStep, uint32_t object, uint32_t v) {
     l.rest[10] = -hx;
   }
   l.rest[15] = one;
-  CallGuest(ctx, base, slots::MatrixFacingDirection, {rest, angles});
+  slots::MatrixFacingDirection.Call(ctx, base, rest, angles);
   CallGuest(ctx, base, slots::MatrixFromEulerAnglesAlt, {angles, rest_q});
   slots::QuaternionBlendLinear.Call(ctx, base, start, rest_q);
   m.motion96 = zero;

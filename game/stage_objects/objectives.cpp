@@ -95,7 +95,7 @@ int32_t objective_status(PPCContext& ctx, uint8_t* base, int32_t n) {
   int32_t status = 1;
   uint32_t at = start;
   for (uint32_t seen = 0; seen < kObjectiveRecordLimit; ++seen) {
-    const uint32_t words = CallGuest(ctx, base, slots::SetupRecordSizeWords, {at});
+    const uint32_t words = slots::SetupRecordSizeWords.Call(ctx, base, at);
     // The start record lies in the list; its conditions must too.
     if (list.start != 0 && !RecordFits(list, at, words)) break;
     const uint8_t kind = View<SetupRecordHead>(base, at).kind;
@@ -118,10 +118,10 @@ TB_GUEST_FUNCTION(PushKind33Condition) { push(base, kArrivalListWord, ctx.r3.u32
 TB_GUEST_FUNCTION(PushKind35Record) { push(base, kBriefingTextListWord, ctx.r3.u32, 12); }
 TB_GUEST_FUNCTION(PushDoorLinkA) { push(base, kDoorLinkListA, ctx.r3.u32, 12); }
 TB_GUEST_FUNCTION(PushDoorLinkB) { push(base, kDoorLinkListB, ctx.r3.u32, 12); }
-TB_GUEST_FUNCTION(PushDoorLinkC) { push(base, kDoorLinkListC, ctx.r3.u32, 16); }
+TB_GUEST_SIGNED_FUNCTION(PushDoorLinkC, uint32_t arg1) { push(base, kDoorLinkListC, arg1, 16); }
 
 TB_GUEST_FUNCTION(FindTagRecord) { ctx.r3.u64 = find_tag(base, ctx.r3.u32); }
-TB_GUEST_FUNCTION(TaggedObject) { ctx.r3.u64 = tagged_object(base, ctx.r3.u32); }
+TB_GUEST_SIGNED_FUNCTION(TaggedObject, uint32_t arg1) { return tagged_object(base, arg1); }
 
 TB_GUEST_FUNCTION(RegisterObjectiveStart) {
   const uint32_t record = ctx.r3.u32;
@@ -147,7 +147,7 @@ TB_GUEST_FUNCTION(ResetObjectives) {
     Store32(base, head, 0);
 }
 
-TB_GUEST_FUNCTION(ObjectiveStatus) { ctx.r3.s64 = objective_status(ctx, base, ctx.r3.s32); }
+TB_GUEST_SIGNED_FUNCTION(ObjectiveStatus, int32_t arg1) { return objective_status(ctx, base, arg1); }
 
 // Marks the objective list changed for the pages that show it.
 TB_GUEST_SIGNED_FUNCTION(SetObjectivesChanged) { Store32(base, kObjectivesChangedWord, 1); }

@@ -7,7 +7,7 @@ TB_DECLARE_GUEST(ResetObjectives, 0)
 TB_DECLARE_GUEST(ObjectiveDefaultStatusUpdate, 0)
 
 // (tag id) -> the tagged object, 0 when absent or not tagged.
-TB_DECLARE_GUEST(TaggedObject, 0x820CBF58)
+TB_DECLARE_GUEST_SIGNED(TaggedObject, 0x820CBF58, uint32_t(uint32_t))
 
 // (room): marks the stage's reach conditions of that room done.
 TB_DECLARE_GUEST(CheckReachConditions, 0)
@@ -20,7 +20,7 @@ TB_DECLARE_GUEST_SIGNED(AllObjectivesComplete, 0x820CC338, uint32_t())
 
 // () -> the number of objectives; (number) -> its status (1 complete).
 TB_DECLARE_GUEST(ObjectiveCount, 0x820CC050)
-TB_DECLARE_GUEST(ObjectiveStatus, 0x820CC0D0)
+TB_DECLARE_GUEST_SIGNED(ObjectiveStatus, 0x820CC0D0, int32_t(int32_t))
 
 TB_DECLARE_GUEST_SIGNED(ObjectiveStatusText, 0x820CC3E0, void())
 
@@ -46,7 +46,7 @@ TB_DECLARE_GUEST(PushKind33Condition, 0)
 TB_DECLARE_GUEST(PushKind35Record, 0)
 TB_DECLARE_GUEST(PushDoorLinkA, 0)
 TB_DECLARE_GUEST(PushDoorLinkB, 0)
-TB_DECLARE_GUEST(PushDoorLinkC, 0x820E83F8)
+TB_DECLARE_GUEST_SIGNED(PushDoorLinkC, 0x820E83F8, void(uint32_t))
 
 // (kind-23 record): objective +4 starts at it.
 TB_DECLARE_GUEST(RegisterObjectiveStart, 0)

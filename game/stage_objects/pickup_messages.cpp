@@ -106,7 +106,7 @@ TB_GUEST_SIGNED_FUNCTION(ObjectPickupStep, int32_t type, int32_t amount, uint32_
                                static_cast<int32_t>(static_cast<uint32_t>(count) + static_cast<uint32_t>(amount)));
   if (with_message != 0) slots::AmmoPickupMessage.Call(ctx, base, static_cast<uint32_t>(type),
                                                        static_cast<uint32_t>(amount));
-  if (with_sound != 0) CallGuest(ctx, base, slots::AmmoPickupSound, {static_cast<uint32_t>(type)});
+  if (with_sound != 0) slots::AmmoPickupSound.Call(ctx, base, static_cast<int32_t>(type));
   for (const TypeItems& t : kTypeItems) {
     if (t.type != type) continue;
     StageObjectsCallsUp().give_inventory_item.Call(ctx, base, static_cast<uint32_t>(t.first));
@@ -128,8 +128,7 @@ TB_GUEST_SIGNED_FUNCTION(WeaponAmmoCount, uint32_t weapon) {
   return pickup_rounds(ctx, base, type, true);
 }
 
-TB_GUEST_FUNCTION(AmmoPickupSound) {
-  const int32_t type = ctx.r3.s32;
+TB_GUEST_SIGNED_FUNCTION(AmmoPickupSound, int32_t type) {
   switch (type) {
     case 1: case 2: case 3: case 4: case 5: case 6: case 11: case 12: case 13: case 14: case 15: case 17: case 18:
     case 19: case 22: case 29:
@@ -150,32 +149,31 @@ TB_GUEST_SIGNED_FUNCTION(AmmoPickupMessage, uint32_t type, uint32_t amount) {
   GuestFrame frame(ctx, 2 * kMessageChars);
   const uint32_t buffer = frame.locals();
   clear_buffer(base, buffer, Load16(base, kMessageStartChar));
-  CallGuest(ctx, base, slots::FormatAmmoMessage, {buffer, kMessageChars, type, amount});
+  slots::FormatAmmoMessage.Call(ctx, base, buffer, kMessageChars, type, amount);
   show_line(ctx, base, buffer);
 }
 
-TB_GUEST_FUNCTION(FormatAmmoMessage) {
-  const uint32_t buffer = ctx.r3.u32, type = ctx.r5.u32, amount = ctx.r6.u32;
-  const int32_t size = ctx.r4.s32;
+TB_GUEST_SIGNED_FUNCTION(FormatAmmoMessage, uint32_t buffer, int32_t size, uint32_t type, uint32_t amount) {
   if (size > 0) Store16(base, buffer, 0);
   if (Load32(base, kVariantMode) != 0) {
-    CallGuest(ctx, base, slots::AppendAmmoName, {buffer, static_cast<uint32_t>(size), type, amount});
+    slots::AppendAmmoName.Call(ctx, base, buffer, static_cast<int32_t>(size), static_cast<int32_t>(type),
+                               static_cast<int32_t>(amount));
     if (StageObjectsCallsUp().game_setup_value_is_three_or_one.Call(ctx, base) != 0)
       append_text_id(ctx, base, buffer, size, kTextLeadIn);
     AppendText16(base, buffer, size, kPickupClosingText);
   } else {
     if (static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {})) <= 2) {
       append_text_id(ctx, base, buffer, size, kTextLeadIn);
-      CallGuest(ctx, base, slots::AppendAmmoUnitText, {buffer, static_cast<uint32_t>(size), type, amount});
+      slots::AppendAmmoUnitText.Call(ctx, base, buffer, static_cast<int32_t>(size), static_cast<int32_t>(type),
+                                     static_cast<int32_t>(amount));
     }
-    CallGuest(ctx, base, slots::AppendAmmoName, {buffer, static_cast<uint32_t>(size), type, amount});
+    slots::AppendAmmoName.Call(ctx, base, buffer, static_cast<int32_t>(size), static_cast<int32_t>(type),
+                               static_cast<int32_t>(amount));
     AppendText16(base, buffer, size, kEndingText);
   }
 }
 
-TB_GUEST_FUNCTION(AppendAmmoName) {
-  const uint32_t buffer = ctx.r3.u32;
-  const int32_t size = ctx.r4.s32, type = ctx.r5.s32, amount = ctx.r6.s32;
+TB_GUEST_SIGNED_FUNCTION(AppendAmmoName, uint32_t buffer, int32_t size, int32_t type, int32_t amount) {
   switch (type) {
     case 1: case 2: case 3:
       append_text_id(ctx, base, buffer, size, kTextRounds);

@@ -108,8 +108,7 @@ TB_GUEST_FUNCTION(DoorOpeningClass) {
   ctx.r3.u64 = c;
 }
 
-TB_GUEST_FUNCTION(RoomRectUnion) {
-  const uint32_t position = ctx.r3.u32, out = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(RoomRectUnion, uint32_t position, uint32_t out) {
   GuestFrame frame(ctx, 48);
   const uint32_t rooms = frame.locals(), rect = frame.locals() + 32;
   StageObjectsCallsUp().position_type_step.Call(ctx, base, position, rooms);
@@ -124,13 +123,13 @@ TB_GUEST_FUNCTION(RoomRectUnion) {
     }
     any = true;
   }
-  ctx.r3.u64 = any;
+  return any;
 }
 
 TB_GUEST_FUNCTION(SegmentVersusThings) {
   const uint32_t skip = ctx.r3.u32, start = ctx.r4.u32, end = ctx.r5.u32, mask = ctx.r6.u32;
   const uint32_t hit_a = ctx.r7.u32, hit_b = ctx.r8.u32, rooms = ctx.r9.u32;
-  const uint32_t alt = CallGuest(ctx, base, slots::GetAltControlRecord, {});
+  const uint32_t alt = slots::GetAltControlRecord.Call(ctx, base);
   float d[3];
   for (unsigned k = 0; k < 3; ++k) d[k] = LoadF32(base, end + 4 * k) - LoadF32(base, start + 4 * k);
   const float length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
@@ -142,7 +141,7 @@ TB_GUEST_FUNCTION(SegmentVersusThings) {
   const uint32_t dir = frame.locals(), view_start = dir + 16, view_dir = dir + 32, nearest = dir + 48;
   const float scale = ImageFloat(base, kConstAD8) / length;
   for (unsigned k = 0; k < 3; ++k) StoreF32(base, dir + 4 * k, d[k] * scale);
-  const uint32_t view = CallGuest(ctx, base, slots::CurrentPlayerWord4484, {});
+  const uint32_t view = slots::CurrentPlayerWord4484.Call(ctx, base);
   slots::MatrixTransformPointTo.Call(ctx, base, view, start, view_start);
   slots::MatrixRotateVectorTo.Call(ctx, base, view, dir, view_dir);
   StoreF32(base, nearest, length);
@@ -190,7 +189,7 @@ TB_GUEST_FUNCTION(SegmentVersusThings) {
         ctx.f1.f64 = length;
         answer = CallGuest(ctx, base, slots::SegmentVersusCharacterModel, {owner, start, dir, 0, view_start, view_dir, hit_a, hit_b});
       } else {
-        answer = CallGuest(ctx, base, slots::SegmentVersusPrism, {record, start, end, dir, hit_a, hit_b, nearest});
+        answer = slots::SegmentVersusPrism.Call(ctx, base, record, start, end, dir, hit_a, hit_b, nearest);
       }
     }
     if (answer != 0) hit = true;

@@ -107,8 +107,8 @@ TB_GUEST_SIGNED_FUNCTION(AllocPlayerInventory, uint32_t arg1) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(RecordHeldPairTime, uint32_t x, uint32_t y) {
-  if (CallGuest(ctx, base, slots::ItemHasFlag, {x, kPairTimed}) == 0) return;
-  if (CallGuest(ctx, base, slots::ItemHasFlag, {y, kPairTimed}) == 0) y = 0;
+  if (slots::ItemHasFlag.Call(ctx, base, x, kPairTimed) == 0) return;
+  if (slots::ItemHasFlag.Call(ctx, base, y, kPairTimed) == 0) y = 0;
   const uint32_t step = Load32(base, kFrameStep);
   int32_t best = INT32_MAX;
   uint32_t victim = 0;
@@ -132,8 +132,7 @@ TB_GUEST_SIGNED_FUNCTION(RecordHeldPairTime, uint32_t x, uint32_t y) {
   r.ticks = static_cast<int32_t>(step);
 }
 
-TB_GUEST_FUNCTION(MostUsedItemPair) {
-  const uint32_t first = ctx.r3.u32, second = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(MostUsedItemPair, uint32_t first, uint32_t second) {
   Store32(base, first, 0);
   Store32(base, second, 0);
   int32_t best = -1;
@@ -174,7 +173,7 @@ TB_GUEST_FUNCTION(ScanPlayerItemList) {
           a = k1, b = k2, chosen = true;
         }
       } else if (kind == kKindObject && group == 1) {
-        const int32_t k = static_cast<int32_t>(CallGuest(ctx, base, slots::InventoryEntryKey, {e}));
+        const int32_t k = static_cast<int32_t>(slots::InventoryEntryKey.Call(ctx, base, e));
         if (k != 81 && k != 82 && k != 83 && k != 63 &&
             counter > View<PlayerRecord>(base, player).selected_position.get()) {
           a = k, b = 0, chosen = true;
@@ -198,7 +197,7 @@ TB_GUEST_FUNCTION(ScanPlayerItemList) {
   };
   if (View<PlayerRecord>(base, player).all_items.get() == 0 || a > kFixedCodes) return write(a, b);
   if (CallGuest(ctx, base, slots::CountPlayers, {}) == 1 &&
-      CallGuest(ctx, base, slots::ItemHasFlag, {static_cast<uint32_t>(a0), kSameItemBothHands}) != 0 && b0 < a0 &&
+      slots::ItemHasFlag.Call(ctx, base, static_cast<uint32_t>(a0), kSameItemBothHands) != 0 && b0 < a0 &&
       usable(ctx, base, check, a0) && (a != a0 || b > a0) && (!variant(base) || a0 != 2))
     return write(a0, a0);
   if (a == a0 && b != b0) return write(a, b);
@@ -226,8 +225,7 @@ TB_GUEST_FUNCTION(CountInventoryEntries) {
   ctx.r3.u64 = static_cast<uint32_t>(count);
 }
 
-TB_GUEST_FUNCTION(InventoryEntryKey) {
-  const uint32_t e = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(InventoryEntryKey, uint32_t e) {
   const int32_t kind = View<InventoryEntry>(base, e).kind.get();
   uint32_t key = 0;
   if (kind == kKindItem) {
@@ -236,7 +234,7 @@ TB_GUEST_FUNCTION(InventoryEntryKey) {
     const uint32_t r = keyed_of_owner(base, CurrentPlayerAddress(base), Load32(base, View<InventoryEntry>(base, e).code.get() + 8));
     key = r != 0 ? View<KeyedItemRecord>(base, r).code.get() : 0;
   }
-  ctx.r3.u64 = key;
+  return key;
 }
 
 TB_GUEST_FUNCTION(ItemListEntryAt) {
@@ -257,7 +255,7 @@ TB_GUEST_FUNCTION(ItemCodeAtListIndex) {
   const int32_t q = static_cast<int32_t>(ctx.r3.u32);
   const uint32_t e = CallGuest(ctx, base, slots::ItemListEntryAt, {ctx.r3.u32});
   if (e != 0) {
-    ctx.r3.u64 = CallGuest(ctx, base, slots::InventoryEntryKey, {e});
+    ctx.r3.u64 = slots::InventoryEntryKey.Call(ctx, base, e);
     return;
   }
   const bool leading = q >= 0 && q < leading_run(base, CurrentPlayerAddress(base));
@@ -330,8 +328,8 @@ TB_GUEST_FUNCTION(PlayerListHasValue) {
   ctx.r3.u64 = found ? 1 : 0;
 }
 
-TB_GUEST_FUNCTION(FindPlayerEntryByKey) {
-  ctx.r3.u64 = keyed_of_owner(base, CurrentPlayerAddress(base), ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(FindPlayerEntryByKey, uint32_t arg1) {
+  return keyed_of_owner(base, CurrentPlayerAddress(base), arg1);
 }
 
 TB_GUEST_SIGNED_FUNCTION(PushPlayerEntry, uint32_t arg1) {

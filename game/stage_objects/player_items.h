@@ -8,11 +8,11 @@ TB_DECLARE_GUEST_SIGNED(ResetPlayerItemSlots, 0x820C27D0, void())
 
 // (first word out, second word out): the current player's item pair used
 // the longest, (0, 0) when none.
-TB_DECLARE_GUEST(MostUsedItemPair, 0x820C1FE0)  // also known as TopItemSlotPair
+TB_DECLARE_GUEST_SIGNED(MostUsedItemPair, 0x820C1FE0, void(uint32_t, uint32_t))  // also known as TopItemSlotPair
 
 // (entry) -> the key of a list entry: its item code, or the id of the keyed
 // record that names its object, 0 none.
-TB_DECLARE_GUEST(InventoryEntryKey, 0x820C19C8)  // also known as ItemCodeOfEntry
+TB_DECLARE_GUEST_SIGNED(InventoryEntryKey, 0x820C19C8, uint32_t(uint32_t))  // also known as ItemCodeOfEntry
 
 // The numbered item list: () -> its number of positions; (position) -> the
 // list entry there, 0 for the leading run or outside; (position) -> the item
@@ -45,4 +45,4 @@ TB_DECLARE_GUEST(SyncItemListSelection, 0x820C2750)  // also known as InventoryC
 
 // The current player's keyed list: (key) -> the entry whose +36 is the key, 0
 // none.
-TB_DECLARE_GUEST(FindPlayerEntryByKey, 0x820C1830)
+TB_DECLARE_GUEST_SIGNED(FindPlayerEntryByKey, 0x820C1830, uint32_t(uint32_t))

@@ -57,7 +57,7 @@ TB_GUEST_SIGNED_FUNCTION(RandomVectorNetwork, uint32_t out) {
   }
   GuestFrame frame(ctx, 16);
   for (uint32_t i = 0; i < 3; ++i) StoreF32(base, frame.locals() + 4 * i, angles[i]);
-  CallGuest(ctx, base, slots::MatrixFromEulerAngles, {frame.locals(), out});
+  slots::MatrixFromEulerAngles.Call(ctx, base, frame.locals(), out);
 }
 
 TB_GUEST_FUNCTION(FindRoomForPosition) {

@@ -200,10 +200,9 @@ bool object_in_reach(PPCContext& ctx, uint8_t* base, uint32_t position) {
 }  // namespace
 }  // namespace tb
 
-TB_GUEST_FUNCTION(PlayerObjectRangeCheck) {
-  const uint32_t position = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(PlayerObjectRangeCheck, uint32_t position) {
   if (object_in_reach(ctx, base, position)) Store32(base, kNearbyThingWord, position);
-  ctx.r3.u64 = 1;
+  return 1;
 }
 
 TB_GUEST_FUNCTION(DoorRangeCheck) {
@@ -228,15 +227,14 @@ TB_GUEST_FUNCTION(DoorRangeCheck) {
     if (CallGuest(ctx, base, slots::PointInBoundPad, {body + kPositionPoint, 0, bound_pad(base, door)}) == 0)
       return go_on();
   }
-  uint32_t r = CallGuest(ctx, base, slots::DoorFacingCheck, {door, 0});
-  if (r != 0 && (d.object.exclusion & kTrySideAxis) != 0) r = CallGuest(ctx, base, slots::DoorFacingCheck, {door, 1});
+  uint32_t r = slots::DoorFacingCheck.Call(ctx, base, door, 0u);
+  if (r != 0 && (d.object.exclusion & kTrySideAxis) != 0) r = slots::DoorFacingCheck.Call(ctx, base, door, 1u);
   ctx.r3.u64 = r;
 }
 
-TB_GUEST_FUNCTION(DoorFacingCheck) { ctx.r3.u64 = facing_check(ctx, base, ctx.r3.u32, ctx.r4.u32); }
+TB_GUEST_SIGNED_FUNCTION(DoorFacingCheck, uint32_t arg1, uint32_t arg2) { return facing_check(ctx, base, arg1, arg2); }
 
-TB_GUEST_FUNCTION(DoorEdgeAngles) {
-  const uint32_t door = ctx.r3.u32, out_a = ctx.r4.u32, out_b = ctx.r5.u32, mode = ctx.r6.u32;
+TB_GUEST_SIGNED_FUNCTION(DoorEdgeAngles, uint32_t door, uint32_t out_a, uint32_t out_b, uint32_t mode) {
   float a, b;
   edge_angles(ctx, base, door, mode, a, b);
   StoreF32(base, out_a, a);

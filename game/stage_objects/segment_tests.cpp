@@ -49,7 +49,7 @@ HitModel hit_model(PPCContext& ctx, uint8_t* base, uint32_t instance) {
   const uint32_t header = View<ModelRecord>(base, instance).header.get();
   const bool first = Load8(base, kGraphicsMode) != 0;
   const uint32_t first_model = Load32(base, header + 36);
-  const bool use_first = first && CallGuest(ctx, base, slots::ModelHasData, {first_model}) != 0;
+  const bool use_first = first && slots::ModelHasData.Call(ctx, base, first_model) != 0;
   return {use_first ? first_model : Load32(base, header + 44), Load32(base, header + (first ? 52 : 56))};
 }
 
@@ -131,7 +131,7 @@ TB_GUEST_FUNCTION(SegmentVersusObject) {
     return;
   }
   if ((View<PositionRecord>(base, position).flags & kPositionFlagDrawn) != 0) {
-    if (CallGuest(ctx, base, slots::SegmentVersusObjectModel, {object, va, vu, x, n, model_out, node_out}) == 0) {
+    if (slots::SegmentVersusObjectModel.Call(ctx, base, object, va, vu, x, n, model_out, node_out) == 0) {
       ctx.r3.u64 = 0;
       return;
     }
@@ -146,7 +146,7 @@ TB_GUEST_FUNCTION(SegmentVersusObject) {
     return;
   }
   StoreF32(base, slot, length);
-  if (CallGuest(ctx, base, slots::SegmentVersusPrism, {position, a_at, end, u_at, x, n, slot}) == 0) {
+  if (slots::SegmentVersusPrism.Call(ctx, base, position, a_at, end, u_at, x, n, slot) == 0) {
     ctx.r3.u64 = 0;
     return;
   }
@@ -155,10 +155,10 @@ TB_GUEST_FUNCTION(SegmentVersusObject) {
   ctx.r3.u64 = 1;
 }
 
-TB_GUEST_FUNCTION(SegmentVersusObjectModel) {
-  const uint32_t object = ctx.r3.u32, va = ctx.r4.u32, vu = ctx.r5.u32, x = ctx.r6.u32, n = ctx.r7.u32;
+TB_GUEST_SIGNED_FUNCTION(SegmentVersusObjectModel, uint32_t object, uint32_t va, uint32_t vu, uint32_t x, uint32_t n,
+                         uint32_t arg6, uint32_t arg7) {
   auto& obj = View<ObjectRecord>(base, object);
-  const uint32_t model_out = ctx.r8.u32, node_out = ctx.r9.u32;
+  const uint32_t model_out = arg6, node_out = arg7;
   const uint32_t position = obj.position, instance = obj.model;
   const HitModel g = hit_model(ctx, base, instance);
   GuestFrame frame(ctx, 80, 10);
@@ -166,7 +166,8 @@ TB_GUEST_FUNCTION(SegmentVersusObjectModel) {
   const float factor = ImageFloat(base, kConst3F1C);
   const Point3 s = LoadPoint3(base, va), dir = LoadPoint3(base, vu);
   StorePoint3(base, end, {std::fma(dir.x, factor, s.x), std::fma(dir.y, factor, s.y), std::fma(dir.z, factor, s.z)});
-  CallGuest(ctx, base, slots::UpdateModelMatrices, {position, instance, kSegmentObjectMatrices, kSegmentMatrixCount});
+  slots::UpdateModelMatrices.Call(ctx, base, position, instance, kSegmentObjectMatrices,
+                                  static_cast<int32_t>(kSegmentMatrixCount));
   const bool parts = static_cast<int32_t>(slots::ModelDataWord28.Call(ctx, base, g.model)) > 0 &&
                      (position == 0 || CallGuest(ctx, base, slots::IsSpecialModelData, {position, instance}) != 0);
   uint32_t hit;
@@ -180,13 +181,12 @@ TB_GUEST_FUNCTION(SegmentVersusObjectModel) {
     hit = slots::RayTestModel.Call(ctx, base, g.model, va, end, kSegmentObjectMatrices, point, normal, copy, part);
   }
   if (hit == 0) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   const uint32_t index = part_index(base, instance, g.table, Load32(base, part));
   uint32_t node = slots::ModelFindNodeByPart.Call(ctx, base, instance, static_cast<int32_t>(index));
   if (node == 0) node = View<ModelRecord>(base, instance).header.at(base).first_node.get();
-  const uint32_t view_to_world = CallGuest(ctx, base, slots::CurrentPlayerWord4492, {});
+  const uint32_t view_to_world = slots::CurrentPlayerWord4492.Call(ctx, base);
   StorePoint3(base, x, LoadPoint3(base, point));
   CallGuest(ctx, base, slots::MatrixTransformPoint, {view_to_world, x});
   Point3 nv = LoadPoint3(base, normal);
@@ -203,12 +203,11 @@ TB_GUEST_FUNCTION(SegmentVersusObjectModel) {
   }
   Store32(base, model_out, instance);
   Store32(base, node_out, node);
-  ctx.r3.u64 = 1;
+  return 1;
 }
 
-TB_GUEST_FUNCTION(SegmentVersusPrism) {
-  const uint32_t position = ctx.r3.u32, a_at = ctx.r4.u32, end_at = ctx.r5.u32, u_at = ctx.r6.u32;
-  const uint32_t x = ctx.r7.u32, n = ctx.r8.u32, d = ctx.r9.u32;
+TB_GUEST_SIGNED_FUNCTION(SegmentVersusPrism, uint32_t position, uint32_t a_at, uint32_t end_at, uint32_t u_at,
+                         uint32_t x, uint32_t n, uint32_t d) {
   GuestFrame frame(ctx, 96);
   const uint32_t outline = frame.locals(), count = outline + 4, top = outline + 8, bottom = outline + 12;
   const uint32_t seg = outline + 16, edge = outline + 32, q = outline + 48, ends = outline + 64;
@@ -218,14 +217,12 @@ TB_GUEST_FUNCTION(SegmentVersusPrism) {
   WorldGeometryCallsUp().position_collision_data.Call(ctx, base, position, outline, count, top, bottom);
   const int32_t points = answer.count;
   if (points <= 0) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   const Point3 a = LoadPoint3(base, a_at), e = LoadPoint3(base, end_at), u = LoadPoint3(base, u_at);
   const float hi = answer.top, lo = answer.bottom;
   if ((a.y > hi && e.y > hi) || (a.y < lo && e.y < lo)) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   auto& sg = View<OutlineEdge>(base, seg);
   auto& ed = View<OutlineEdge>(base, edge);
@@ -241,7 +238,7 @@ TB_GUEST_FUNCTION(SegmentVersusPrism) {
     if (slots::SegmentsCross2D.Call(ctx, base, a.x, a.z, e.x, e.z, float(q0.x), float(q0.z), float(q1.x),
                                     float(q1.z)) == 0)
       continue;
-    CallGuest(ctx, base, slots::InterpolateFloatPair, {seg, seg + 8, edge, edge + 8});
+    slots::InterpolateFloatPair.Call(ctx, base, seg, seg + 8, edge, edge + 8);
     const float fraction = static_cast<float>(ctx.f1.f64);
     if (fraction < best) {
       best = fraction;
@@ -249,8 +246,7 @@ TB_GUEST_FUNCTION(SegmentVersusPrism) {
     }
   }
   if (kept < 0) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   const uint32_t p0 = at + 8u * static_cast<uint32_t>(kept), p1 = at + 8u * static_cast<uint32_t>((kept + 1) % points);
   const float zero = ImageFloat(base, kConstA80);
@@ -261,8 +257,7 @@ TB_GUEST_FUNCTION(SegmentVersusPrism) {
   const Point3 hit = LoadPoint3(base, q);
   const float t = dot(sub(hit, a), u);
   if (!(LoadF32(base, d) > t)) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   StoreF32(base, d, t);
   StorePoint3(base, x, hit);
@@ -271,7 +266,7 @@ TB_GUEST_FUNCTION(SegmentVersusPrism) {
   Store32(base, kSegmentHitPart, 0);
   Store32(base, kSegmentHitModel, 0);
   Store32(base, kSegmentHitNode, 0);
-  ctx.r3.u64 = 1;
+  return 1;
 }
 
 TB_GUEST_FUNCTION(SegmentVersusCharacterModel) {
@@ -291,7 +286,7 @@ TB_GUEST_FUNCTION(SegmentVersusCharacterModel) {
   CallGuest(ctx, base, slots::ComputeModelNodeMatrices, {instance, kSegmentCharacterMatrices, kSegmentMatrixCount, 0, 0});
   GuestFrame frame(ctx, 96, 10);
   const uint32_t s0 = frame.locals(), s1 = s0 + 16, point = s0 + 32, normal = s0 + 48, part = s0 + 64;
-  const uint32_t world_to_view = CallGuest(ctx, base, slots::CurrentPlayerWord4484, {});
+  const uint32_t world_to_view = slots::CurrentPlayerWord4484.Call(ctx, base);
   StorePoint3(base, s1, {std::fma(u.x, length, a.x), std::fma(u.y, length, a.y), std::fma(u.z, length, a.z)});
   slots::Matrix4TransformPoint.Call(ctx, base, world_to_view, a_at, s0);
   slots::Matrix4TransformPoint.Call(ctx, base, world_to_view, s1, s1);
@@ -315,7 +310,7 @@ TB_GUEST_FUNCTION(SegmentVersusCharacterModel) {
   const uint32_t hit_part = StageObjectsCallsUp().character_hit_part.Call(ctx, base, owner, Load32(base, part));
   Store32(base, kSegmentHitPart, hit_part);
   Store32(base, kSegmentHitModel, instance);
-  Store32(base, kSegmentHitNode, CallGuest(ctx, base, slots::FindBoxNodeById, {instance, hit_part}));
+  Store32(base, kSegmentHitNode, slots::FindBoxNodeById.Call(ctx, base, instance, hit_part));
   ctx.r3.u64 = 1;
 }
 
@@ -332,8 +327,7 @@ TB_GUEST_SIGNED_FUNCTION(RayHitsSphere, uint32_t start, uint32_t direction, uint
   return !(t * t < reach);
 }
 
-TB_GUEST_FUNCTION(FindBoxNodeById) {
-  const uint32_t instance = ctx.r3.u32, id = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(FindBoxNodeById, uint32_t instance, uint32_t id) {
   uint32_t node = View<ModelRecord>(base, instance).header.at(base).first_node.get();
   while (node != 0) {
     if (View<ModelNode>(base, node).kind == kBoxNodeKind && Load32(base, View<ModelNode>(base, node).data.get()) == id) break;
@@ -343,5 +337,5 @@ TB_GUEST_FUNCTION(FindBoxNodeById) {
     }
     node = next;
   }
-  ctx.r3.u64 = node;
+  return node;
 }

@@ -73,9 +73,10 @@ uint32_t record_by_index(const uint8_t* base, int32_t n) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(SetupRecordSizeWords) { ctx.r3.u64 = size_words(View<SetupRecordHead>(base, ctx.r3.u32).kind); }
+TB_GUEST_SIGNED_FUNCTION(SetupRecordSizeWords,
+                         uint32_t arg1) { return size_words(View<SetupRecordHead>(base, arg1).kind); }
 
-TB_GUEST_FUNCTION(SetupRecordByIndex) { ctx.r3.u64 = record_by_index(base, ctx.r3.s32); }
+TB_GUEST_SIGNED_FUNCTION(SetupRecordByIndex, int32_t arg1) { return record_by_index(base, arg1); }
 
 TB_GUEST_FUNCTION(FindSetupRecordIndex) {
   const uint32_t wanted = ctx.r3.u32;

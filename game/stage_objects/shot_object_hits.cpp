@@ -114,7 +114,7 @@ TB_GUEST_FUNCTION(ObjectHitRegion) {
   const uint32_t header = View<ModelRecord>(base, model).header.get();
   const bool first_set = Load8(base, kGraphicsMode) != 0;
   const uint32_t first_model = Load32(base, header + 36);
-  const uint32_t hit_model = first_set && CallGuest(ctx, base, slots::ModelHasData, {first_model}) != 0
+  const uint32_t hit_model = first_set && slots::ModelHasData.Call(ctx, base, first_model) != 0
                                  ? first_model
                                  : Load32(base, header + 44);
 
@@ -127,7 +127,8 @@ TB_GUEST_FUNCTION(ObjectHitRegion) {
     StoreF32(base, fr + kFrStart + k, a);
     StoreF32(base, fr + kFrEnd + k, FusedMulAdd(LoadF32(base, shot + 12 + k), length, a));
   }
-  CallGuest(ctx, base, slots::UpdateModelMatrices, {position, model, kHitPartMatrices, kHitPartMatrixCount});
+  slots::UpdateModelMatrices.Call(ctx, base, position, model, kHitPartMatrices,
+                                  static_cast<int32_t>(kHitPartMatrixCount));
 
   uint32_t hit = 0;
   if (static_cast<int32_t>(slots::ModelDataWord28.Call(ctx, base, hit_model)) > 0 &&
@@ -211,7 +212,7 @@ TB_GUEST_SIGNED_FUNCTION(ShotVersusObject, uint32_t position, uint32_t shot) {
   // each against the depth limit itself.
   if (box != 0) {
     const uint32_t matrix = View<ModelRecord>(base, model).part_matrices.get();
-    CallGuest(ctx, base, slots::BoxMaxZ, {box, matrix});
+    slots::BoxMaxZ.Call(ctx, base, box, matrix);
     const float nearest = -(View<Matrix4x4>(base, matrix).m[3][2] + static_cast<float>(ctx.f1.f64));
     if (!(nearest <= LoadF32(base, shot + 52))) return;
   }

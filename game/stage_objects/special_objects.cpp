@@ -105,7 +105,7 @@ TB_GUEST_FUNCTION(SetupMountedObject) {
   } else {
     const int32_t model = o.model_number;
     const uint32_t carrier =
-        CallGuest(ctx, base, slots::SetupRecordByIndex, {static_cast<uint32_t>(index + m.carrier_index)});
+        slots::SetupRecordByIndex.Call(ctx, base, static_cast<int32_t>(index + m.carrier_index));
     // The carrier must be an object in play with a model to hang on.
     const auto* held_by = carrier != 0 ? &View<ObjectRecord>(base, carrier) : nullptr;
     const uint32_t carrier_instance = held_by != nullptr && IsObjectKind(held_by->kind) ? held_by->model.get() : 0;
@@ -118,7 +118,7 @@ TB_GUEST_FUNCTION(SetupMountedObject) {
     const float extra = ImageFloat(base, kConst40DC) * static_cast<float>(o.extra_scale.get());
     if (CallGuest(ctx, base, slots::CountPlayers, {}) > 1) o.flag_byte |= kObjByteMultiplayer;
     const uint32_t t = CallGuest(ctx, base, slots::CreateObjectInstanceFromAsset, {record});
-    const uint32_t s = CallGuest(ctx, base, slots::TakeAttachmentSlot, {});
+    const uint32_t s = slots::TakeAttachmentSlot.Call(ctx, base);
     o.linked = s;
     if (t != 0 && s != 0) {
       o.state |= kObjectOnModelPart;
@@ -143,8 +143,7 @@ TB_GUEST_FUNCTION(SetupMountedObject) {
     View<PositionRecord>(base, position).flags |= kPositionFlagPassChoice;
 }
 
-TB_GUEST_FUNCTION(SetupFourPanelObject) {
-  const uint32_t stage = ctx.r3.u32, record = ctx.r4.u32, index = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(SetupFourPanelObject, uint32_t stage, uint32_t record, uint32_t index) {
   for (uint32_t k = 0; k < 4; ++k) {
     const uint32_t block = record + kObjSequences + kSequenceBlockSize * k;
     copy_template(base, block);
@@ -153,9 +152,7 @@ TB_GUEST_FUNCTION(SetupFourPanelObject) {
   CallGuest(ctx, base, slots::CreateObjectFromSetup, {stage, record, index});
 }
 
-TB_GUEST_FUNCTION(SetupCarriedObject) {
-  const uint32_t stage = ctx.r3.u32, record = ctx.r4.u32;
-  const int32_t index = ctx.r5.s32;
+TB_GUEST_SIGNED_FUNCTION(SetupCarriedObject, uint32_t stage, uint32_t record, int32_t index) {
   const auto& o = View<ObjectRecord>(base, record);
   if ((o.flags & kObjFlagCharacterCarried) == 0) {
     CallGuest(ctx, base, slots::CreateObjectFromSetup, {stage, record, static_cast<uint32_t>(index)});

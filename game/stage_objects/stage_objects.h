@@ -51,7 +51,7 @@ TB_DECLARE_GUEST(SeparatingEdgeTest, 0x820D7910)
 // (door position) -> its opening class bits.
 TB_DECLARE_GUEST(DoorOpeningClass, 0)
 // (position, out rectangle of four floats) -> 1 when a room gave one.
-TB_DECLARE_GUEST(RoomRectUnion, 0x820DE940)
+TB_DECLARE_GUEST_SIGNED(RoomRectUnion, 0x820DE940, uint32_t(uint32_t, uint32_t))
 // (record left out, start, end, kind mask, out hit A, out hit B, room word
 // list) -> 1 when a thing of the rooms was hit; the nearest is reported.
 TB_DECLARE_GUEST(SegmentVersusThings, 0x820D6278)
@@ -87,12 +87,12 @@ TB_DECLARE_GUEST_SIGNED(ReleaseObjectLinks, 0x820D5430, void(uint32_t))
 // (object) -> the data of its model's box node, 0 when none.
 TB_DECLARE_GUEST(ObjectModelQuery, 0x820D4AC0)
 // (box data, matrix) -> f1 one bound of the rotated box.
-TB_DECLARE_GUEST(BoxMinX, 0x820D3978)
-TB_DECLARE_GUEST(BoxMaxX, 0x820D39E0)
-TB_DECLARE_GUEST(BoxMinY, 0x820D3A48)
-TB_DECLARE_GUEST(BoxMaxY, 0x820D3AB0)
-TB_DECLARE_GUEST(BoxMinZ, 0x820D3B18)
-TB_DECLARE_GUEST(BoxMaxZ, 0x820D3B80)
+TB_DECLARE_GUEST_SIGNED(BoxMinX, 0x820D3978, double(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(BoxMaxX, 0x820D39E0, double(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(BoxMinY, 0x820D3A48, double(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(BoxMaxY, 0x820D3AB0, double(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(BoxMinZ, 0x820D3B18, double(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(BoxMaxZ, 0x820D3B80, double(uint32_t, uint32_t))
 // (f1..f6 box bounds, r9 matrix, r10 out (x, z) pairs, stack 9 out count).
 TB_DECLARE_GUEST(ObjectGeometryMath, 0x820D3BE8)
 // (object): its outline rebuilt from its box, matrix and place.
@@ -106,7 +106,7 @@ TB_DECLARE_GUEST_SIGNED(ObjectModelNodesStep, 0x820DC5F0, void(uint32_t))
 // Segment hit tests of one thing; non-zero when nearer than the nearest so far.
 TB_DECLARE_GUEST(SegmentVersusObjectTree, 0x820D5DE8)
 TB_DECLARE_GUEST(SegmentVersusCharacterModel, 0x820D5F58)
-TB_DECLARE_GUEST(SegmentVersusPrism, 0x820D58E0)
+TB_DECLARE_GUEST_SIGNED(SegmentVersusPrism, 0x820D58E0, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
 // (value, -, speed, f1 target, f2 acceleration, f3 braking, f4 limit): moves
 // a value toward a target once per tick.
 TB_DECLARE_GUEST(SpeedApproachStep, 0x820D6F30)  // also known as ApproachWithSpeed
@@ -118,7 +118,7 @@ TB_DECLARE_GUEST_SIGNED(LinkObjectPair, 0x820DCBE8, uint32_t(uint32_t, uint32_t)
 // (position, position's point, -, 1, f1 radius) -> non-zero when the sphere is in view.
 TB_DECLARE_GUEST(PositionVisibleTest, 0x820DEAE0)  // also known as ObjectMoveStep
 // (attached child): detached from its holder and put on the ground.
-TB_DECLARE_GUEST(DropObject, 0x820DA640)
+TB_DECLARE_GUEST_SIGNED(DropObject, 0x820DA640, uint32_t(uint32_t))
 // (colour, target colour): each byte an eighth of the way there.
 TB_DECLARE_GUEST(BlendColourTowards, 0x820D4C88)
 // (object position) -> the group 0..5 of its model, -1 for none.
@@ -134,7 +134,7 @@ TB_DECLARE_GUEST(ObjectPartUpdate, 0x820D7060)
 // (): stage state A starts unless it already runs.
 TB_DECLARE_GUEST(StartStageStateA, 0x820DF4E0)
 // (): only stage state A's sound stops; the counter goes on.
-TB_DECLARE_GUEST(StopStageStateASound, 0x820DF500)
+TB_DECLARE_GUEST_SIGNED(StopStageStateASound, 0x820DF500, void())
 // (): stage state B's rise, tint, hurt step and loop sound, once per frame.
 TB_DECLARE_GUEST(StageStateBTick, 0x820DF6D8)
 // (): the stage timer as minutes, seconds and hundredths on the current view;
@@ -147,7 +147,7 @@ TB_DECLARE_GUEST(ObjectStepWithConstantsA, 0x820DD8A8)
 // (set-up record) -> its index in the stage's list, -1 absent.
 TB_DECLARE_GUEST(FindSetupRecordIndex, 0x820D02F8)
 // (index) -> the set-up record at that place, 0 past the end.
-TB_DECLARE_GUEST(SetupRecordByIndex, 0x820D0288)
+TB_DECLARE_GUEST_SIGNED(SetupRecordByIndex, 0x820D0288, uint32_t(int32_t))
 // (object): steps of its model geometry, its word +236 and its sounds.
 TB_DECLARE_GUEST(ObjectFrameGeometry, 0x820DD278)
 TB_DECLARE_GUEST_SIGNED(ObjectWord236Step, 0x820DD4C8, void(uint32_t))
@@ -174,7 +174,7 @@ TB_DECLARE_GUEST(StageFloat35CTest, 0x820DF6B0)
 TB_DECLARE_GUEST_SIGNED(FindActiveObjectByNumber, 0x820D4770, uint32_t(uint32_t))  // also known as FindObjectById
 TB_DECLARE_GUEST_SIGNED(ObjectStateTest, 0x820DB380, uint32_t(uint32_t))
 TB_DECLARE_GUEST_SIGNED(ObjectStateRequestNet, 0x820DF1B8, void(uint32_t))
-TB_DECLARE_GUEST(ObjectDestroyedTest, 0x820D4A28)
+TB_DECLARE_GUEST_SIGNED(ObjectDestroyedTest, 0x820D4A28, uint64_t(uint32_t))
 // (object) -> 1 for a pick-up kind, else 0.
 TB_DECLARE_GUEST(ObjectKindValue, 0x820DADF0)
 // (object) -> 1 when shots and damage may touch it, else 0.
@@ -201,16 +201,16 @@ TB_DECLARE_GUEST_SIGNED(ObjectPairStep, 0x820DF430, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST(FindKind8ObjectInWorld, 0x820DC8E0)
 TB_DECLARE_GUEST(FindKind8ObjectByCode, 0x820DC860)
 // (position, door) -> 1 when the position lies on the front side of the door's pad.
-TB_DECLARE_GUEST(DoorSideOfPoint, 0x820DF380)
+TB_DECLARE_GUEST_SIGNED(DoorSideOfPoint, 0x820DF380, uint32_t(uint32_t, uint32_t))
 // (object) -> 0 when a door interlocked with it is closed, else 1.
-TB_DECLARE_GUEST(DoorLinkOpenTest, 0x820D38F8)
+TB_DECLARE_GUEST_SIGNED(DoorLinkOpenTest, 0x820D38F8, uint32_t(uint32_t))
 // (origin, direction, point, f1 radius) -> 1 when the ray passes the point within the radius.
 TB_DECLARE_GUEST_SIGNED(RayHitsSphere, 0x820D5530, uint32_t(uint32_t, uint32_t, uint32_t, double))  // also known as ObjectSpinStep
 // () -> 1 when no bit of the timer hide word is set (the timer is shown).
 TB_DECLARE_GUEST_SIGNED(GameFlagsAllClear, 0x820DF8D8, uint32_t())  // also known as HighestGameFlagBit
 // Set-up record list walks. Every walk stays inside the list's section.
 // (record) -> its size in words (1, logged, for kinds without one).
-TB_DECLARE_GUEST(SetupRecordSizeWords, 0x820D0010)
+TB_DECLARE_GUEST_SIGNED(SetupRecordSizeWords, 0x820D0010, uint32_t(uint32_t))
 // (position) -> index of the first record whose +16 is that position, or -1.
 TB_DECLARE_GUEST(FindSetupRecordIndexB, 0)
 // (index) -> the record when of an object kind, else 0.
@@ -223,19 +223,19 @@ TB_DECLARE_GUEST(WalkSetupRecordsForObject, 0x820D0718)
 // Object records, positions and model instances.
 // (object, model header, position or 0, model instance or 0) -> position or 0.
 TB_DECLARE_GUEST(CreateObjectInstance, 0x820D4DF0)
-TB_DECLARE_GUEST(CreateObjectInstanceFresh, 0x820D4FA0)
+TB_DECLARE_GUEST_SIGNED(CreateObjectInstanceFresh, 0x820D4FA0, uint32_t(uint32_t, uint32_t))
 TB_DECLARE_GUEST(CreateObjectInstanceFromAsset, 0x820D4FB0)
 // (object, character, model header, position or 0, instance or 0).
 TB_DECLARE_GUEST_SIGNED(CreateAttachedInstance, 0x820DC6B8, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
-TB_DECLARE_GUEST(TakeAttachmentSlot, 0x820D4968)
+TB_DECLARE_GUEST_SIGNED(TakeAttachmentSlot, 0x820D4968, uint32_t())
 
 // Object creation from set-up records: (stage, object, index).
 TB_DECLARE_GUEST(CreateObjectFromSetup, 0x820D0B08)
 // (bound pad, out point): the centre of the pad's box. Also known as
 // BoundPadPoint.
-TB_DECLARE_GUEST(BoundPadCentre, 0x820D0A00)
+TB_DECLARE_GUEST_SIGNED(BoundPadCentre, 0x820D0A00, void(uint32_t, uint32_t))
 // (object, point, matrix, triangle, probe point): the object stands on the floor.
-TB_DECLARE_GUEST(SeatObjectAlongY, 0x820D5098)
+TB_DECLARE_GUEST_SIGNED(SeatObjectAlongY, 0x820D5098, void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
 TB_DECLARE_GUEST(SeatObjectAlongZ, 0x820D5300)
 // (object, point, matrix, floor triangle): matrix, place, triangle and colour (also known as
 // MoveObjectToPlacement).
@@ -250,35 +250,35 @@ TB_DECLARE_GUEST_SIGNED(ObjectLightColourStep, 0x820D4C20, void(uint32_t, uint32
 TB_DECLARE_GUEST(SetupDoor, 0x820D1E00)
 TB_DECLARE_GUEST(SetupAimedObject, 0x820D1608)
 TB_DECLARE_GUEST(SetupMountedObject, 0x820D19B8)  // also known as CreateOneQuadObject
-TB_DECLARE_GUEST(SetupFourPanelObject, 0x820D1BD0)  // also known as CreateFourQuadObject
-TB_DECLARE_GUEST(SetupCarriedObject, 0x820D1570)
+TB_DECLARE_GUEST_SIGNED(SetupFourPanelObject, 0x820D1BD0, void(uint32_t, uint32_t, uint32_t))  // also known as CreateFourQuadObject
+TB_DECLARE_GUEST_SIGNED(SetupCarriedObject, 0x820D1570, void(uint32_t, uint32_t, int32_t))
 // (record, character) -> position or 0.
 TB_DECLARE_GUEST(CreateCarriedObject, 0x820DC768)
-TB_DECLARE_GUEST(SetupKind8Item, 0x820D1340)
-TB_DECLARE_GUEST(SetupKind13Object, 0x820D1800)
+TB_DECLARE_GUEST_SIGNED(SetupKind8Item, 0x820D1340, void(uint32_t, uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(SetupKind13Object, 0x820D1800, void(uint32_t, uint32_t, uint32_t))
 // (record, character) -> position or 0.
 TB_DECLARE_GUEST(CreateKind8Extra, 0)
 // (record, character, model header, a, b) -> position or 0.
 TB_DECLARE_GUEST(CreateHeldObjectInstance, 0)
 // (record, model header) -> position or 0.
-TB_DECLARE_GUEST(CreateObjectInstanceType4, 0x820E2A88)
+TB_DECLARE_GUEST_SIGNED(CreateObjectInstanceType4, 0x820E2A88, uint32_t(uint32_t, uint32_t))
 
 // Doors. (bound pad, out room A, out room B, out point A, out point B).
-TB_DECLARE_GUEST(DoorSideRooms, 0x820D1C88)
+TB_DECLARE_GUEST_SIGNED(DoorSideRooms, 0x820D1C88, void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
 // (door, position, matrix, floor triangle, travel vector, box centre) -> position or 0.
-TB_DECLARE_GUEST(CreateDoorInstance, 0x820DD4F8)
+TB_DECLARE_GUEST_SIGNED(CreateDoorInstance, 0x820DD4F8, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
 // (door): its portal hidden when it covers one.
-TB_DECLARE_GUEST(HideDoorPortal, 0x820DD4E0)
+TB_DECLARE_GUEST_SIGNED(HideDoorPortal, 0x820DD4E0, void(uint32_t))
 // Two empty routines beside the door set-up; they return at once.
-TB_DECLARE_GUEST(DoorEmptyRoutineA, 0x820DD4DC)
-TB_DECLARE_GUEST(DoorEmptyRoutineB, 0x820DD4F4)
+TB_DECLARE_GUEST_SIGNED(DoorEmptyRoutineA, 0x820DD4DC, void())
+TB_DECLARE_GUEST_SIGNED(DoorEmptyRoutineB, 0x820DD4F4, void())
 // (position, out four colour bytes).
 TB_DECLARE_GUEST(PositionLightColour, 0x820D4AD0)  // also known as ObjectModelBounds
 
 // Geometry routines of the object code.
 // (model record, out largest, out smallest, axis 0 x / 1 y / other z); the
 // hand code knew it as ModelBoxAxisExtent.
-TB_DECLARE_GUEST(ModelAxisExtent, 0x820D43E8)
+TB_DECLARE_GUEST_SIGNED(ModelAxisExtent, 0x820D43E8, void(uint32_t, uint32_t, uint32_t, uint32_t))
 // (view-space centre, x pair, y pair, out corner A, out corner B): A (smaller
 // x, larger y), B (larger x, smaller y); also known as ProjectObjectExtents.
 TB_DECLARE_GUEST_SIGNED(ProjectExtentToScreen, 0x820D4698, void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
@@ -287,9 +287,9 @@ TB_DECLARE_GUEST_SIGNED(ObjectGeometryLeaf, 0x820D3760, void(uint32_t, double, d
 // (record) -> f1 its float +12.
 TB_DECLARE_GUEST_SIGNED(FloatAt12, 0x820D3970, double(uint32_t))
 // (direction, out matrix): the orientation that faces it.
-TB_DECLARE_GUEST(OrientationFromVector, 0x820D7460)
+TB_DECLARE_GUEST_SIGNED(OrientationFromVector, 0x820D7460, void(uint32_t, uint32_t))
 // (object, point, floor triangle, direction).
-TB_DECLARE_GUEST(SetObjectPoseFromDirection, 0x820D75A8)
+TB_DECLARE_GUEST_SIGNED(SetObjectPoseFromDirection, 0x820D75A8, void(uint32_t, uint32_t, uint32_t, uint32_t))
 
 // Door requests and motion. A door's state byte +188: 0 at rest, 1 opening,
 // 2 closing, 3 waiting to open until the rest of its ring is shut.
@@ -300,11 +300,11 @@ TB_DECLARE_GUEST_SIGNED(ObjectStateChange, 0x820DE738, void(uint32_t))
 // (door) -> 1 when it moved its open amount (opening or closing).
 TB_DECLARE_GUEST(DoorMotionStep, 0x820DEC20)
 // (door): the closing sounds of a resting open door.
-TB_DECLARE_GUEST(DoorCloseSound, 0x820DDF68)
+TB_DECLARE_GUEST_SIGNED(DoorCloseSound, 0x820DDF68, void(uint32_t))
 // Door sounds: (door).
-TB_DECLARE_GUEST(DoorOpenSound, 0x820DDA18)
+TB_DECLARE_GUEST_SIGNED(DoorOpenSound, 0x820DDA18, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(DoorOpenedSound, 0x820DE3C8, void(uint32_t))
-TB_DECLARE_GUEST(DoorClosedSound, 0x820DE560)
+TB_DECLARE_GUEST_SIGNED(DoorClosedSound, 0x820DE560, void(uint32_t))
 TB_DECLARE_GUEST(DoorSoundsFollow, 0x820DD8E0)
 // (point, f1 near, f2 far) -> level by the nearest player, 1 at or past far.
 TB_DECLARE_GUEST(ObjectProximityStep, 0x820DD758)
@@ -341,9 +341,9 @@ TB_DECLARE_GUEST_SIGNED(ReattachToParent, 0x820D7648, uint32_t(uint32_t, uint32_
 // f1 length, stack 9 out normal, stack 10 nearest distance) -> 1 when nearer.
 TB_DECLARE_GUEST(SegmentVersusObject, 0x820D5C08)
 // (object, view start, view direction, out point, out normal, out model, out node) -> 1 on a hit.
-TB_DECLARE_GUEST(SegmentVersusObjectModel, 0x820D55C0)
+TB_DECLARE_GUEST_SIGNED(SegmentVersusObjectModel, 0x820D55C0, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
 // (model instance, id) -> its kind-10 node with that id, 0 none.
-TB_DECLARE_GUEST(FindBoxNodeById, 0x820D4378)
+TB_DECLARE_GUEST_SIGNED(FindBoxNodeById, 0x820D4378, uint32_t(uint32_t, uint32_t))
 
 // Contact of a moved thing with its neighbours.
 // (position) -> 1 free, 0 touching.
@@ -356,9 +356,9 @@ TB_DECLARE_GUEST(ViewDepthTest, 0x820DEA10)
 
 // Model node steps of objects.
 // (object) -> its first kind-24 node, 0 none.
-TB_DECLARE_GUEST(FindModelNodeKind24, 0x820DA100)
+TB_DECLARE_GUEST_SIGNED(FindModelNodeKind24, 0x820DA100, uint32_t(uint32_t))
 // (model header, node) -> 0 when the header leaves the node out.
-TB_DECLARE_GUEST(NodeNotListed, 0x820DA228)
+TB_DECLARE_GUEST_SIGNED(NodeNotListed, 0x820DA228, uint32_t(uint32_t, uint32_t))
 // (object, mode 1..4): the height extent of its position record.
 TB_DECLARE_GUEST_SIGNED(ObjectModelNodeStep, 0x820DA2A0, void(uint32_t, uint32_t))
 
@@ -370,13 +370,13 @@ TB_DECLARE_GUEST_SIGNED(ObjectPickupStep, 0x820DBD60, void(int32_t, int32_t, uin
 TB_DECLARE_GUEST_SIGNED(ObjectPickupCount, 0x820DBEE8, int32_t(uint32_t))
 TB_DECLARE_GUEST_SIGNED(WeaponAmmoCount, 0x820DBFD0, int32_t(uint32_t))
 // (ammo type).
-TB_DECLARE_GUEST(AmmoPickupSound, 0x820DB9D0)
+TB_DECLARE_GUEST_SIGNED(AmmoPickupSound, 0x820DB9D0, void(int32_t))
 // (ammo type, amount): the ammunition line shown.
 TB_DECLARE_GUEST_SIGNED(AmmoPickupMessage, 0x820DBCF0, void(uint32_t, uint32_t))
 // (buffer, size, ammo type, amount).
-TB_DECLARE_GUEST(FormatAmmoMessage, 0x820DBC00)
-TB_DECLARE_GUEST(AppendAmmoName, 0x820DB768)
-TB_DECLARE_GUEST(AppendAmmoUnitText, 0x820DB640)  // also known as AmmoQuantityWord
+TB_DECLARE_GUEST_SIGNED(FormatAmmoMessage, 0x820DBC00, void(uint32_t, int32_t, uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(AppendAmmoName, 0x820DB768, void(uint32_t, int32_t, int32_t, int32_t))
+TB_DECLARE_GUEST_SIGNED(AppendAmmoUnitText, 0x820DB640, void(uint32_t, int32_t, int32_t, int32_t))  // also known as AmmoQuantityWord
 // (buffer, size, item code): the pick-up line of the item.
 TB_DECLARE_GUEST_SIGNED(FormatObjectMessage, 0x820DC0F0, void(uint32_t, int32_t, int32_t))
 // (item code).
@@ -387,7 +387,7 @@ TB_DECLARE_GUEST(PropertyBytesEqual, 0x820D36A8)
 
 // Reach checks of the player's use action; the nearby thing found is kept
 // in kNearbyThingWord. (object position) -> 1 always.
-TB_DECLARE_GUEST(PlayerObjectRangeCheck, 0x820DB3C8)
+TB_DECLARE_GUEST_SIGNED(PlayerObjectRangeCheck, 0x820DB3C8, uint32_t(uint32_t))
 // (door position) -> 0 when the door was found (the walk stops), else 1.
 // Also known as DoorUseCheck.
 TB_DECLARE_GUEST(DoorRangeCheck, 0x820DF060)
@@ -395,10 +395,10 @@ TB_DECLARE_GUEST(DoorRangeCheck, 0x820DF060)
 // chose in the current walk, 0 for none.
 inline constexpr uint32_t kNearbyThingWord = 0x82F30388;
 // (door, axis mode 0 up / 1 side) -> 0 when the player faces the door, else 1.
-TB_DECLARE_GUEST(DoorFacingCheck, 0x820DEF08)
+TB_DECLARE_GUEST_SIGNED(DoorFacingCheck, 0x820DEF08, uint32_t(uint32_t, uint32_t))
 // (door, out a, out b, axis mode): the bearings of the door's two edges from
 // the player's eye point, a the smaller.
-TB_DECLARE_GUEST(DoorEdgeAngles, 0x820DECF0)
+TB_DECLARE_GUEST_SIGNED(DoorEdgeAngles, 0x820DECF0, void(uint32_t, uint32_t, uint32_t, uint32_t))
 // (point, -, bound pad, f1 margin) -> 1 when the point lies in the pad's box
 // widened by the margin.
 TB_DECLARE_GUEST(PointInBoundPad, 0x820D4280)

@@ -55,7 +55,7 @@ std::vector<Record> list_records(PPCContext& ctx, uint8_t* base) {
   int32_t index = 0;
   for (uint32_t at = list.start; at != 0 && at + 4 <= list.end && index < kSetupRecordLimit; ++index) {
     if (View<SetupRecordHead>(base, at).kind == kSetupEnd) break;
-    const uint32_t words = CallGuest(ctx, base, slots::SetupRecordSizeWords, {at});
+    const uint32_t words = slots::SetupRecordSizeWords.Call(ctx, base, at);
     if (!RecordFits(list, at, words)) break;
     records.push_back({at, index});
     at += 4 * words;
@@ -122,7 +122,7 @@ void resolve_pads(PPCContext& ctx, uint8_t* base, uint32_t header, bool bound) {
     if (found == 0) {
       log()->warn("Stage set-up: {}pad {} ({:#x}) has no floor", bound ? "bound " : "", n + 1, name);
     } else if (found == 2) {
-      CallGuest(ctx, base, slots::TileDebugLabel, {p.floor.get()});
+      slots::TileDebugLabel.Call(ctx, base, p.floor.get());
       log()->warn("Stage set-up: {}pad {} found only by its position", bound ? "bound " : "", n + 1);
     }
   }
@@ -178,20 +178,20 @@ void pass_one(PPCContext& ctx, uint8_t* base, uint32_t stage, const Record& r, u
       if (!excluded) CallGuest(ctx, base, slots::SetupAimedObject, {stage, record, index});
       break;
     case 8:
-      if (!excluded) CallGuest(ctx, base, slots::SetupKind8Item, {stage, record, index});
+      if (!excluded) slots::SetupKind8Item.Call(ctx, base, stage, record, index);
       break;
     case 9: StageObjectsCallsUp().spawn_guard_from_setup.Call(ctx, base, stage, record, index); break;
     case 10:
       if (!excluded) CallGuest(ctx, base, slots::SetupMountedObject, {stage, record, index});
       break;
     case 11:
-      if (!excluded) CallGuest(ctx, base, slots::SetupFourPanelObject, {stage, record, index});
+      if (!excluded) slots::SetupFourPanelObject.Call(ctx, base, stage, record, index);
       break;
     case 13:
-      if (!excluded) CallGuest(ctx, base, slots::SetupKind13Object, {stage, record, index});
+      if (!excluded) slots::SetupKind13Object.Call(ctx, base, stage, record, index);
       break;
     case 17:
-      if (!excluded) CallGuest(ctx, base, slots::SetupCarriedObject, {stage, record, index});
+      if (!excluded) slots::SetupCarriedObject.Call(ctx, base, stage, record, static_cast<int32_t>(index));
       break;
     case 18: {
       const auto& setting = View<CharacterByteRecord>(base, record);
@@ -337,7 +337,7 @@ void pass_one(PPCContext& ctx, uint8_t* base, uint32_t stage, const Record& r, u
         if (const uint32_t pad = PadAddress(base, pad_number); pad != 0) {
           GuestFrame frame(ctx, 48);
           const uint32_t p = frame.locals(), a = p + 16, b = p + 32;
-          CallGuest(ctx, base, slots::BoundPadCentre, {pad, p});
+          slots::BoundPadCentre.Call(ctx, base, pad, p);
           const float l = ImageFloat(base, kSetupHalfLengthL);
           for (uint32_t k = 0; k < 3; ++k) {
             const float d = View<StagePad>(base, pad).front[k], at = LoadF32(base, p + 4 * k);
@@ -385,8 +385,8 @@ void pass_two(PPCContext& ctx, uint8_t* base, const Record& r) {
       attach_to_carrier(ctx, base, r);
       break;
     case 14: {
-      const uint32_t a = CallGuest(ctx, base, slots::SetupRecordByIndex, {static_cast<uint32_t>(r.index + diff(4))});
-      const uint32_t b = CallGuest(ctx, base, slots::SetupRecordByIndex, {static_cast<uint32_t>(r.index + diff(8))});
+      const uint32_t a = slots::SetupRecordByIndex.Call(ctx, base, static_cast<int32_t>(r.index + diff(4)));
+      const uint32_t b = slots::SetupRecordByIndex.Call(ctx, base, static_cast<int32_t>(r.index + diff(8)));
       if (a == 0 || b == 0)
         log()->warn("Stage set-up: an item of pair record {} is not there", r.index + 1);
       else if (View<SetupRecordHead>(base, a).kind != 8 || View<SetupRecordHead>(base, b).kind != 8)
@@ -397,7 +397,7 @@ void pass_two(PPCContext& ctx, uint8_t* base, const Record& r) {
     }
     case 19: {
       const uint32_t first = object_at(ctx, base, r.index, diff(4));
-      const uint32_t door = CallGuest(ctx, base, slots::SetupRecordByIndex, {static_cast<uint32_t>(r.index + diff(8))});
+      const uint32_t door = slots::SetupRecordByIndex.Call(ctx, base, static_cast<int32_t>(r.index + diff(8)));
       if (!placed(base, first) || !placed(base, door) || View<ObjectRecord>(base, door).kind != 1) {
         log()->warn("Stage set-up: door link record {} names a missing object or door", r.index + 1);
         break;
@@ -436,7 +436,7 @@ void pass_two(PPCContext& ctx, uint8_t* base, const Record& r) {
       link.first = first;
       link.second = second;
       link.door = door;
-      CallGuest(ctx, base, slots::PushDoorLinkC, {record});
+      slots::PushDoorLinkC.Call(ctx, base, record);
       View<ObjectRecord>(base, first).exclusion |= kObjStateListed;
       View<ObjectRecord>(base, door).exclusion |= kObjStateListed;
       break;

@@ -42,7 +42,7 @@ TB_GUEST_FUNCTION(PositionVisibleTest) {
     ctx.r3.u64 = 0;
     return;
   }
-  const uint32_t any = CallGuest(ctx, base, slots::RoomRectUnion, {position, rect});
+  const uint32_t any = slots::RoomRectUnion.Call(ctx, base, position, rect);
   ctx.f1.f64 = radius;
   const uint32_t v = CallGuest(ctx, base, any == 0 ? slots::PlaneSideTest : slots::ClosestPointsBetweenSegments,
                                {centre, rect, rect});
@@ -50,7 +50,7 @@ TB_GUEST_FUNCTION(PositionVisibleTest) {
     ctx.r3.u64 = 0;
     return;
   }
-  const auto& eye = View<Vec3>(base, CallGuest(ctx, base, slots::PlayerViewPosition, {}));
+  const auto& eye = View<Vec3>(base, slots::PlayerViewPosition.Call(ctx, base));
   const auto& c = View<Vec3>(base, centre);
   const float dy = eye.y - c.y;
   const float dz = eye.z - c.z;
@@ -67,8 +67,8 @@ TB_GUEST_FUNCTION(ViewDepthTest) {
     ctx.r3.u64 = 1;
     return;
   }
-  const auto& eye = View<Vec3>(base, CallGuest(ctx, base, slots::PlayerViewPosition, {}));
-  const auto& dir = View<Vec3>(base, CallGuest(ctx, base, slots::CurrentPlayerWord4484, {}));
+  const auto& eye = View<Vec3>(base, slots::PlayerViewPosition.Call(ctx, base));
+  const auto& dir = View<Vec3>(base, slots::CurrentPlayerWord4484.Call(ctx, base));
   const auto& c = View<Vec3>(base, centre);
   const auto& limits = View<DepthLimitRecord>(base, record);
   const float depth = (c.y - eye.y) * dir.y + (c.z - eye.z) * dir.z + (c.x - eye.x) * dir.x;

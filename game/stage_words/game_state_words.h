@@ -23,18 +23,18 @@ inline constexpr uint32_t kViewStateWord = 0x83063794;
 }  // namespace tb
 
 // () -> the word, unchanged.
-TB_DECLARE_GUEST(ReadWordDED824, 0x82139320)  // the view-frame switch word
-TB_DECLARE_GUEST(ReadWordDEDBC4, 0x82139330)  // also known as ReadControlMode
-TB_DECLARE_GUEST(ReadWordDEDBC8, 0x82139340)  // also known as ReadControlSubMode
-TB_DECLARE_GUEST(ReadSoundDiagnosticWord, 0x82139350)  // also known as SoundDebugFlagA
-TB_DECLARE_GUEST(ReadWord0633A4, 0x82139360)  // also known as SoundDebugFlagB
-TB_DECLARE_GUEST(ReadQ88ModeOpen, 0x82139370)
+TB_DECLARE_GUEST_SIGNED(ReadWordDED824, 0x82139320, uint32_t())  // the view-frame switch word
+TB_DECLARE_GUEST_SIGNED(ReadWordDEDBC4, 0x82139330, uint32_t())  // also known as ReadControlMode
+TB_DECLARE_GUEST_SIGNED(ReadWordDEDBC8, 0x82139340, uint32_t())  // also known as ReadControlSubMode
+TB_DECLARE_GUEST_SIGNED(ReadSoundDiagnosticWord, 0x82139350, uint32_t())  // also known as SoundDebugFlagA
+TB_DECLARE_GUEST_SIGNED(ReadWord0633A4, 0x82139360, uint32_t())  // also known as SoundDebugFlagB
+TB_DECLARE_GUEST_SIGNED(ReadQ88ModeOpen, 0x82139370, uint32_t())
 // The modifier switch word that modifier 24 sets and the fall reads; the
 // fall calls it ModifierStateWord.
-TB_DECLARE_GUEST(ReadModifierSwitchWord, 0x821393A0)  // also known as GetSharedGameWordB, ReadWord3063D0
-TB_DECLARE_GUEST(ItemViewEditMode, 0x821393C0)  // also known as MenuTuneActive
+TB_DECLARE_GUEST_SIGNED(ReadModifierSwitchWord, 0x821393A0, uint32_t())  // also known as GetSharedGameWordB, ReadWord3063D0
+TB_DECLARE_GUEST_SIGNED(ItemViewEditMode, 0x821393C0, uint32_t())  // also known as MenuTuneActive
 // The word that keeps flashes and fire sounds off in split games.
-TB_DECLARE_GUEST(ReadWord3063EC, 0x8213B200)
-TB_DECLARE_GUEST(ReadViewStateWord, 0x8213D720)
+TB_DECLARE_GUEST_SIGNED(ReadWord3063EC, 0x8213B200, uint32_t())
+TB_DECLARE_GUEST_SIGNED(ReadViewStateWord, 0x8213D720, uint32_t())
 // (value): the modifier switch word.
 TB_DECLARE_GUEST_SIGNED(SetModifierSwitchWord, 0x821393B0, void(uint32_t))  // also known as SetSharedGameWordB

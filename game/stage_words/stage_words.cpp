@@ -48,6 +48,6 @@ TB_GUEST_FUNCTION(CurrentDifficulty) { ctx.r3.s64 = LoadS32(base, kDifficulty); 
 
 TB_GUEST_SIGNED_FUNCTION(SetCurrentDifficulty, uint32_t arg1) { Store32(base, kDifficulty, arg1); }
 
-TB_GUEST_FUNCTION(MatchTimeSeconds) { ctx.f1.f64 = LoadF32(base, kMatchTimeSeconds); }
+TB_GUEST_SIGNED_FUNCTION(MatchTimeSeconds) { return LoadF32(base, kMatchTimeSeconds); }
 
-TB_GUEST_FUNCTION(MatchTimeBSeconds) { ctx.f1.f64 = LoadF32(base, kMatchTimeBSeconds); }
+TB_GUEST_SIGNED_FUNCTION(MatchTimeBSeconds) { return LoadF32(base, kMatchTimeBSeconds); }

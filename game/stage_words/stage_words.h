@@ -74,5 +74,5 @@ TB_DECLARE_GUEST_SIGNED(SetPauseWord, 0x8209F578, void(uint32_t))  // also known
 TB_DECLARE_GUEST(PauseWord, 0x8209F588)  // also known as GameWordE70C
 TB_DECLARE_GUEST(CurrentDifficulty, 0x8209F598)
 TB_DECLARE_GUEST_SIGNED(SetCurrentDifficulty, 0x8209F5A8, void(uint32_t))
-TB_DECLARE_GUEST(MatchTimeSeconds, 0x8209F5B8)
-TB_DECLARE_GUEST(MatchTimeBSeconds, 0x8209F5C8)
+TB_DECLARE_GUEST_SIGNED(MatchTimeSeconds, 0x8209F5B8, double())
+TB_DECLARE_GUEST_SIGNED(MatchTimeBSeconds, 0x8209F5C8, double())

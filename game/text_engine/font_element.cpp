@@ -46,8 +46,8 @@ TB_GUEST_FUNCTION(CreateFontElement) {
     return;
   }
   switch (kind) {
-    case Kind::kShader: CallGuest(ctx, base, slots::CreateShaderFontElement, {memory, name}); break;
-    case Kind::kMesh: CallGuest(ctx, base, slots::CreateMeshFontElement, {memory, name}); break;
+    case Kind::kShader: slots::CreateShaderFontElement.Call(ctx, base, memory, name); break;
+    case Kind::kMesh: slots::CreateMeshFontElement.Call(ctx, base, memory, name); break;
     default: TextEngineCallsUp().create_atlas_font_element.Call(ctx, base, memory, name + 18); break;
   }
 }
@@ -60,22 +60,20 @@ TB_GUEST_SIGNED_FUNCTION(FontElementInit, uint32_t e_address) {
   e.device = 0;
 }
 
-TB_GUEST_FUNCTION(FontElementSetData) {
-  View<FontElement>(base, ctx.r3.u32).data = View<FontResource>(base, ctx.r4.u32).data;
+TB_GUEST_SIGNED_FUNCTION(FontElementSetData, uint32_t arg1, uint32_t arg2) {
+  View<FontElement>(base, arg1).data = View<FontResource>(base, arg2).data;
 }
 
-TB_GUEST_FUNCTION(FontElementDelete) {
-  const uint32_t element = ctx.r3.u32, flags = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(FontElementDelete, uint32_t element, uint32_t flags) {
   View<FontElement>(base, element).table = kFontElementTable;
   if (flags & 1) CallGuest(ctx, base, slots::GameFree, {element});
-  ctx.r3.u64 = element;
+  return element;
 }
 
-TB_GUEST_FUNCTION(MeshFontElementDelete) {
-  const uint32_t element = ctx.r3.u32, flags = ctx.r4.u32;
-  CallGuest(ctx, base, slots::MeshFontElementDestruct, {element});
+TB_GUEST_SIGNED_FUNCTION(MeshFontElementDelete, uint32_t element, uint32_t flags) {
+  slots::MeshFontElementDestruct.Call(ctx, base, element);
   if (flags & 1) CallGuest(ctx, base, slots::GameFree, {element});
-  ctx.r3.u64 = element;
+  return element;
 }
 
 TB_GUEST_FUNCTION(FontElementDestroy) {
@@ -83,8 +81,7 @@ TB_GUEST_FUNCTION(FontElementDestroy) {
   text::CallSlot(ctx, base, element, kFontSlotDestroy, {element, 0});
 }
 
-TB_GUEST_FUNCTION(FontElementBeginDraw) {
-  const uint32_t element = ctx.r3.u32, device = ctx.r4.u32, state = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(FontElementBeginDraw, uint32_t element, uint32_t device, uint32_t state) {
   View<FontElement>(base, element).device = device;
   if (View<TextState>(base, state).clip_on != 0)
     CallGuest(ctx, base, slots::ApplyTextClipMask, {element, state});
@@ -100,13 +97,11 @@ TB_GUEST_FUNCTION(FontElementEndDraw) {
   View<FontElement>(base, element).device = 0;
 }
 
-TB_GUEST_FUNCTION(FontResourceTypeTest) {
-  const uint32_t type = ctx.r3.u32, found = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(FontResourceTypeTest, uint32_t type, uint32_t found) {
   if (!same_text(base, type, kImageShaderFontName, 6) && !same_text(base, type, kImageMeshFontName, 6)) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
-  ctx.r3.u64 = same_text(base, found + 6, kImageFontTypeSuffix, 14) ? 0 : 1;
+  return same_text(base, found + 6, kImageFontTypeSuffix, 14) ? 0 : 1;
 }
 
 TB_GUEST_SIGNED_FUNCTION(ReleaseThroughHook, uint32_t block) {

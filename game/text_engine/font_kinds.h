@@ -4,6 +4,7 @@
 // textured quad), their character maps, and the timer that steps the
 // glyph-table font's styles. Included by text_engine.h.
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb {
 
@@ -227,7 +228,7 @@ inline const MeshStyleHeader& MeshHeaderOf(const uint8_t* base, uint32_t element
 
 // --- mesh font ---
 // (element, glyph index, following glyph index) -> kerning amount.
-TB_DECLARE_GUEST(MeshKerning, 0x8238FAA8)
+TB_DECLARE_GUEST_SIGNED(MeshKerning, 0x8238FAA8, uint32_t(uint32_t, uint32_t, uint32_t))
 // (element) -> a word of style 0's header (+36 .. +68).
 TB_DECLARE_GUEST(MeshFontMetric36, 0x8238FBC0)
 TB_DECLARE_GUEST(MeshFontMetric40, 0x8238FBD8)
@@ -239,71 +240,71 @@ TB_DECLARE_GUEST(MeshFontMetric60, 0x8238FC50)
 TB_DECLARE_GUEST(MeshFontMetric64, 0x8238FC68)
 TB_DECLARE_GUEST(GeometryFontHeaderWord68, 0x8238FC80)  // also known as MeshFontMetric68
 // (element) -> f1.
-TB_DECLARE_GUEST(MeshFontHeight, 0x8238FC98)
-TB_DECLARE_GUEST(MeshFontScaledHeight, 0x8238FB78)
-TB_DECLARE_GUEST(MeshStyleScaledHeight, 0x8238FB98)
+TB_DECLARE_GUEST_SIGNED(MeshFontHeight, 0x8238FC98, double(uint32_t))
+TB_DECLARE_GUEST_SIGNED(MeshFontScaledHeight, 0x8238FB78, double(uint32_t))
+TB_DECLARE_GUEST_SIGNED(MeshStyleScaledHeight, 0x8238FB98, double(uint32_t))
 // (cursor, character) -> 1 found; the cursor's index set (-1 none).
 TB_DECLARE_GUEST(GeometryGlyphLookupFind, 0x8238FA48)  // also known as MeshGlyphLookup
 // (element, character) -> 1/0; (element) -> f1; (element, out, capacity).
 TB_DECLARE_GUEST(GeometryFontHasChar, 0x8238FCB0)
-TB_DECLARE_GUEST(GeometryFontWidthOfW, 0x8238FB08)
-TB_DECLARE_GUEST(GeometryFontListChars, 0x8238FD08)
+TB_DECLARE_GUEST_SIGNED(GeometryFontWidthOfW, 0x8238FB08, double(uint32_t))
+TB_DECLARE_GUEST_SIGNED(GeometryFontListChars, 0x8238FD08, void(uint32_t, uint32_t, uint32_t))
 // (element, character, text state, table, three result addresses).
-TB_DECLARE_GUEST(MeshMeasureEntry, 0x823906F0)
+TB_DECLARE_GUEST_SIGNED(MeshMeasureEntry, 0x823906F0, void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
 // (element, character, cursor, text state, table, three result addresses).
 TB_DECLARE_GUEST(MeshMeasureCharacter, 0x8238FD98)
 // (element).
-TB_DECLARE_GUEST(EnsureMeshFontBuffers, 0x82390738)
+TB_DECLARE_GUEST_SIGNED(EnsureMeshFontBuffers, 0x82390738, void(uint32_t))
 // (element, text state).
-TB_DECLARE_GUEST(MeshBeginDraw, 0x82390820)
+TB_DECLARE_GUEST_SIGNED(MeshBeginDraw, 0x82390820, void(uint32_t, uint32_t))
 // (cursor, -, -, text state; f1 pen x, f2 pen y, f3 scale) -> f1 advance.
 TB_DECLARE_GUEST(MeshDrawGlyph, 0x823901F8)
 // (element, glyph, text state, -; f1 scale, f2 x, f3 y) -> f1 advance.
 TB_DECLARE_GUEST(MeshDrawGlyphEntry, 0x82390EF8)
 // (element, text, count, text state, handler base; f1 gap).
-TB_DECLARE_GUEST(MeshDrawEntry, 0x823911D8)
+TB_DECLARE_GUEST_SIGNED(MeshDrawEntry, 0x823911D8, void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
 // (element, text, count, cursor, text state, handler base; f1 gap).
 TB_DECLARE_GUEST(MeshDrawText, 0x82390F40)
 
 // --- glyph-table font ---
 TB_DECLARE_GUEST(ShaderCurrentState, 0x82391430)
-TB_DECLARE_GUEST(ShaderSetCurrentState, 0x82391438)
-TB_DECLARE_GUEST(ShaderSetInitialState, 0x82391448)
-TB_DECLARE_GUEST(ShaderAddStyleRecord, 0x82391458)
+TB_DECLARE_GUEST_SIGNED(ShaderSetCurrentState, 0x82391438, void(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(ShaderSetInitialState, 0x82391448, void(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(ShaderAddStyleRecord, 0x82391458, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST(ShaderStepStyles, 0x823914E8)
 // (element, text state).
 TB_DECLARE_GUEST(ShaderBeginDraw, 0x82391BF8)
-TB_DECLARE_GUEST(ShaderEndDraw, 0x82391EC0)
+TB_DECLARE_GUEST_SIGNED(ShaderEndDraw, 0x82391EC0, void(uint32_t))
 // (element, character, address of the glyph word) -> 1 found.
 TB_DECLARE_GUEST(ShaderGlyphLookup, 0x823915D8)  // also known as FontFindGlyph
-TB_DECLARE_GUEST(ShaderHasGlyph, 0x82391F50)
+TB_DECLARE_GUEST_SIGNED(ShaderHasGlyph, 0x82391F50, void(uint32_t, uint32_t))
 // (cursor) -> f1 the glyph's advance.
-TB_DECLARE_GUEST(ShaderCursorMetric, 0x82391210)  // also known as GlyphAdvanceOf
+TB_DECLARE_GUEST_SIGNED(ShaderCursorMetric, 0x82391210, double(uint32_t))  // also known as GlyphAdvanceOf
 // (element) -> f1: the current face's metrics.
-TB_DECLARE_GUEST(FontMetric0, 0x823913A0)
-TB_DECLARE_GUEST(FontMetric4, 0x82391400)
-TB_DECLARE_GUEST(ShaderStyleMetric, 0x823913D0)  // also known as FontMetric8
-TB_DECLARE_GUEST(FontWidthOfW, 0x82391B78)
+TB_DECLARE_GUEST_SIGNED(FontMetric0, 0x823913A0, double(uint32_t))
+TB_DECLARE_GUEST_SIGNED(FontMetric4, 0x82391400, double(uint32_t))
+TB_DECLARE_GUEST_SIGNED(ShaderStyleMetric, 0x823913D0, double(uint32_t))  // also known as FontMetric8
+TB_DECLARE_GUEST_SIGNED(FontWidthOfW, 0x82391B78, double(uint32_t))
 // (element, glyph index, following character) -> kerning amount.
-TB_DECLARE_GUEST(FontKerning, 0x82391338)
-TB_DECLARE_GUEST(ShaderCharacterList, 0x82391558)
+TB_DECLARE_GUEST_SIGNED(FontKerning, 0x82391338, uint32_t(uint32_t, uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(ShaderCharacterList, 0x82391558, void(uint32_t, uint32_t, uint32_t))
 TB_DECLARE_GUEST(FontDataWord20, 0x82393528)
 TB_DECLARE_GUEST(FontDataWord16, 0x82393538)
-TB_DECLARE_GUEST(CopyMatrixArgument, 0x823935A0)
-TB_DECLARE_GUEST(EmptyElementMethodA, 0x82392EA8)
-TB_DECLARE_GUEST(EmptyElementMethodB, 0x82392EE0)
+TB_DECLARE_GUEST_SIGNED(CopyMatrixArgument, 0x823935A0, void(uint32_t, uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(EmptyElementMethodA, 0x82392EA8, void())
+TB_DECLARE_GUEST_SIGNED(EmptyElementMethodB, 0x82392EE0, void())
 // (object): bit 63 of the device's first word.
-TB_DECLARE_GUEST(MarkDeviceDirtyBit63, 0x82390D78)
+TB_DECLARE_GUEST_SIGNED(MarkDeviceDirtyBit63, 0x82390D78, void(uint32_t))
 // (cursor, -, -, text state, callback record; f1 pen x, f2 y, f3 scale) -> f1.
 TB_DECLARE_GUEST(DrawFontGlyph, 0x823916E0)
 // (element, glyph, text state, callback record; f1 scale, f2 x, f3 y) -> f1.
 TB_DECLARE_GUEST(DrawFontGlyphIndex, 0x82391F78)
 // (element, text, count, text state, callback record; f1 gap).
-TB_DECLARE_GUEST(ShaderDrawEntry, 0x823925A8)  // also known as GlyphTableFontDrawRun
+TB_DECLARE_GUEST_SIGNED(ShaderDrawEntry, 0x823925A8, void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))  // also known as GlyphTableFontDrawRun
 // (element, text, count, cursor, text state, callback record; f1 gap).
 TB_DECLARE_GUEST(DrawGlyphTableRun, 0x82391FC8)  // also known as ShaderDrawText
 // (element, character, text state, table, three result addresses).
-TB_DECLARE_GUEST(ShaderMeasureEntry, 0x823925E8)  // also known as GlyphTableFontMeasureChar
+TB_DECLARE_GUEST_SIGNED(ShaderMeasureEntry, 0x823925E8, void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))  // also known as GlyphTableFontMeasureChar
 // (element, character, cursor, text state, table, three result addresses).
 TB_DECLARE_GUEST(MeasureGlyphTableChar, 0x82392230)  // also known as ShaderMeasureText
 // (timer; f1 elapsed).
@@ -311,4 +312,4 @@ TB_DECLARE_GUEST(AnimationTimerUpdate, 0x82399F90)  // also known as StyleRecord
 
 // --- clip mask ---
 // (record) -> the device word of the font element the record's +4 holds.
-TB_DECLARE_GUEST(TextFontDevice, 0x82393590)
+TB_DECLARE_GUEST_SIGNED(TextFontDevice, 0x82393590, uint32_t(uint32_t))

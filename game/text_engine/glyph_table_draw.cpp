@@ -154,9 +154,8 @@ TB_GUEST_FUNCTION(DrawFontGlyphIndex) {
   CallGuest(ctx, base, slots::DrawFontGlyph, {frame.locals(), 0, 0, state, callbacks});
 }
 
-TB_GUEST_FUNCTION(ShaderDrawEntry) {
-  const uint32_t element = ctx.r3.u32, chars = ctx.r4.u32, count = ctx.r5.u32;
-  const uint32_t state = ctx.r6.u32, callbacks = ctx.r7.u32;
+TB_GUEST_SIGNED_FUNCTION(ShaderDrawEntry, uint32_t element, uint32_t chars, uint32_t count, uint32_t state,
+                         uint32_t callbacks) {
   GuestFrame frame(ctx, 16);
   auto& cursor = View<TableGlyphCursor>(base, frame.locals());
   cursor.element = element;
@@ -217,9 +216,8 @@ TB_GUEST_FUNCTION(DrawGlyphTableRun) {
   t.pen_x = LoadF32(base, pen);
 }
 
-TB_GUEST_FUNCTION(ShaderMeasureEntry) {
-  const uint32_t element = ctx.r3.u32, c = ctx.r4.u32, state = ctx.r5.u32, table = ctx.r6.u32;
-  const uint32_t r1 = ctx.r7.u32, r2 = ctx.r8.u32, r3 = ctx.r9.u32;
+TB_GUEST_SIGNED_FUNCTION(ShaderMeasureEntry, uint32_t element, uint32_t c, uint32_t state, uint32_t table, uint32_t r1,
+                         uint32_t r2, uint32_t r3) {
   GuestFrame frame(ctx, 16);
   auto& cursor = View<TableGlyphCursor>(base, frame.locals());
   cursor.element = element;
@@ -260,7 +258,7 @@ TB_GUEST_FUNCTION(MeasureGlyphTableChar) {
     k = t.small_caps_scale;
   }
   auto measure_glyph = [&]() {
-    CallGuest(ctx, base, slots::ShaderCursorMetric, {cursor});
+    slots::ShaderCursorMetric.Call(ctx, base, cursor);
     const float advance = static_cast<float>(ctx.f1.f64);
     const float factor = text::CallFloatSlot(ctx, base, element, kFontSlotAdvanceScale);
     StoreF32(base, out1, std::fmaf(advance * float(t.scale_x), factor, spacing) * k);
@@ -332,12 +330,12 @@ TB_GUEST_FUNCTION(ShaderBeginDraw) {
   CallGuest(ctx, base, slots::D3DDevice_SetRenderState_AlphaFunc, {device, 6});
 }
 
-TB_GUEST_FUNCTION(ShaderEndDraw) {
+TB_GUEST_SIGNED_FUNCTION(ShaderEndDraw, uint32_t arg1) {
   CallGuest(ctx, base, slots::D3DDevice_SetTexture,
-            {View<FontElement>(base, ctx.r3.u32).device, 0, 0, 0x80000000u});
+            {View<FontElement>(base, arg1).device, 0, 0, 0x80000000u});
 }
 
-TB_GUEST_FUNCTION(CreateShaderFontShaders) {
+TB_GUEST_SIGNED_FUNCTION(CreateShaderFontShaders) {
   Store32(base, kGlyphTableDeclaration,
           CallGuest(ctx, base, slots::D3DDevice_CreateVertexDeclaration, {kGlyphTableElements}));
   Store32(base, kGlyphTableVertexShader,

@@ -16,15 +16,14 @@ const GlyphFace& current_face(const uint8_t* base, uint32_t element) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(CreateShaderFontElement) {
-  const uint32_t memory = ctx.r3.u32, resource = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(CreateShaderFontElement, uint32_t memory, uint32_t resource) {
   slots::FontElementInit.Call(ctx, base, memory);
   auto& e = View<GlyphTableFontElement>(base, memory);
   e.table = kGlyphTableFontTable;
   const auto& r = View<FontResource>(base, resource);
   e.faces = r.styles;
   e.flag = r.flag != 0 ? 1 : 0;
-  CallGuest(ctx, base, slots::FontElementSetData, {memory, resource});
+  slots::FontElementSetData.Call(ctx, base, memory, resource);
   e.initial.float80 = ImageFloat(base, kConstAD8);
   e.initial.float84 = ImageFloat(base, kConstA80);
   e.initial.float88 = ImageFloat(base, kConstA80);
@@ -33,17 +32,18 @@ TB_GUEST_FUNCTION(CreateShaderFontElement) {
   e.initial.style_list = 0;
   e.initial.first_style = 0;
   text::CopyGuest(base, memory + 24, memory + 72, 48);
-  ctx.r3.u64 = memory;
+  return memory;
 }
 
 TB_GUEST_FUNCTION(ShaderCurrentState) { ctx.r3.u64 = ctx.r3.u32 + 24; }
 
-TB_GUEST_FUNCTION(ShaderSetCurrentState) { text::CopyGuest(base, ctx.r3.u32 + 24, ctx.r4.u32, 48); }
+TB_GUEST_SIGNED_FUNCTION(ShaderSetCurrentState, uint32_t arg1,
+                         uint32_t arg2) { text::CopyGuest(base, arg1 + 24, arg2, 48); }
 
-TB_GUEST_FUNCTION(ShaderSetInitialState) { text::CopyGuest(base, ctx.r3.u32 + 72, ctx.r4.u32, 48); }
+TB_GUEST_SIGNED_FUNCTION(ShaderSetInitialState, uint32_t arg1,
+                         uint32_t arg2) { text::CopyGuest(base, arg1 + 72, arg2, 48); }
 
-TB_GUEST_FUNCTION(ShaderAddStyleRecord) {
-  const uint32_t element = ctx.r3.u32, record = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(ShaderAddStyleRecord, uint32_t element, uint32_t record) {
   rex::FillBytes(base, record, 0, sizeof(AnimationTimer));
   slots::LinkedListAppend.Call(ctx, base, element + kGlyphTableStyleList, record);
   auto& r = View<AnimationTimer>(base, record);
@@ -73,7 +73,7 @@ TB_GUEST_FUNCTION(ShaderGlyphLookup) {
   ctx.r3.u64 = 0;
   if (map.two_level != 0) {
     const uint32_t table = map.table;
-    const uint32_t missing = CallGuest(ctx, base, slots::PerfectHashLookup, {table, c, out});
+    const uint32_t missing = slots::PerfectHashLookup.Call(ctx, base, table, c, out);
     ctx.r3.u64 = missing == 0 ? 1 : 0;
     return;
   }
@@ -93,62 +93,57 @@ TB_GUEST_FUNCTION(ShaderGlyphLookup) {
   }
 }
 
-TB_GUEST_FUNCTION(ShaderHasGlyph) {
-  const uint32_t element = ctx.r3.u32, c = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(ShaderHasGlyph, uint32_t element, uint32_t c) {
   GuestFrame frame(ctx, 16);
   CallGuest(ctx, base, slots::ShaderGlyphLookup, {element, c, frame.locals()});
 }
 
-TB_GUEST_FUNCTION(ShaderCursorMetric) {
-  const auto& cursor = View<TableGlyphCursor>(base, ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(ShaderCursorMetric, uint32_t cursor_address) {
+  const auto& cursor = View<TableGlyphCursor>(base, cursor_address);
   if (cursor.found == 0) {
-    ctx.f1.f64 = ImageFloat(base, kConstA80);
-    return;
+    return ImageFloat(base, kConstA80);
   }
   const uint32_t glyphs = current_face(base, cursor.element).glyphs;
-  ctx.f1.f64 = float(int16_t(View<TableGlyph>(base, glyphs + 20 * uint32_t(cursor.glyph)).advance));
+  return float(int16_t(View<TableGlyph>(base, glyphs + 20 * uint32_t(cursor.glyph)).advance));
 }
 
-TB_GUEST_FUNCTION(FontMetric0) {
-  ctx.f1.f64 = float(int32_t(Load32(base, current_face(base, ctx.r3.u32).metrics)));
+TB_GUEST_SIGNED_FUNCTION(FontMetric0, uint32_t arg1) {
+  return float(int32_t(Load32(base, current_face(base, arg1).metrics)));
 }
-TB_GUEST_FUNCTION(FontMetric4) {
-  ctx.f1.f64 = float(int32_t(Load32(base, current_face(base, ctx.r3.u32).metrics + 4)));
+TB_GUEST_SIGNED_FUNCTION(FontMetric4, uint32_t arg1) {
+  return float(int32_t(Load32(base, current_face(base, arg1).metrics + 4)));
 }
-TB_GUEST_FUNCTION(ShaderStyleMetric) {
-  ctx.f1.f64 = float(int32_t(Load32(base, current_face(base, ctx.r3.u32).metrics + 8)));
+TB_GUEST_SIGNED_FUNCTION(ShaderStyleMetric, uint32_t arg1) {
+  return float(int32_t(Load32(base, current_face(base, arg1).metrics + 8)));
 }
 
-TB_GUEST_FUNCTION(FontWidthOfW) {
-  const uint32_t element = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(FontWidthOfW, uint32_t element) {
   GuestFrame frame(ctx, 16);
   Store32(base, frame.locals(), 0);
   const uint32_t found = CallGuest(ctx, base, slots::ShaderGlyphLookup, {element, 0x57, frame.locals()});
   uint32_t g = Load32(base, frame.locals());
   if (found == 0 || g >= 255) g = 0;
-  ctx.f1.f64 = float(int16_t(View<TableGlyph>(base, current_face(base, element).glyphs + 20 * g).advance));
+  return float(int16_t(View<TableGlyph>(base, current_face(base, element).glyphs + 20 * g).advance));
 }
 
-TB_GUEST_FUNCTION(FontKerning) {
-  const uint32_t element = ctx.r3.u32, glyph = ctx.r4.u32, following = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(FontKerning, uint32_t element, uint32_t glyph, uint32_t following) {
   const auto& face = current_face(base, element);
   const int32_t k = View<TableGlyph>(base, face.glyphs + 20 * glyph).first_pair;
-  ctx.r3.u64 = 0;
-  if (k < 0) return;
+  uint32_t result = 0;
+  if (k < 0) return result;
   uint32_t p = face.kerning + 2 * uint32_t(k);
-  if (p == 0) return;
+  if (p == 0) return result;
   for (;; p += 2) {
     const uint8_t key = Load8(base, p);
-    if (key == 0xFF) return;
+    if (key == 0xFF) return result;
     if (key == following) {
-      ctx.r3.u64 = Load8(base, p + 1);
-      return;
+      return Load8(base, p + 1);
     }
   }
+  return result;
 }
 
-TB_GUEST_FUNCTION(ShaderCharacterList) {
-  const uint32_t element = ctx.r3.u32, out = ctx.r4.u32, capacity = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(ShaderCharacterList, uint32_t element, uint32_t out, uint32_t capacity) {
   const auto& e = View<GlyphTableFontElement>(base, element);
   const auto& map = View<CharacterMap>(base, e.data);
   const uint32_t n = std::min<uint32_t>(map.glyph_count, capacity);
@@ -166,15 +161,15 @@ TB_GUEST_FUNCTION(FontDataWord16) {
   ctx.r3.u64 = uint16_t(View<CharacterMap>(base, View<FontElement>(base, ctx.r3.u32).data).word16);
 }
 
-TB_GUEST_FUNCTION(CopyMatrixArgument) {
-  CallGuest(ctx, base, slots::Matrix4Copy, {ctx.r4.u32, ctx.r5.u32});
+TB_GUEST_SIGNED_FUNCTION(CopyMatrixArgument, uint32_t, uint32_t arg2, uint32_t arg3) {
+  CallGuest(ctx, base, slots::Matrix4Copy, {arg2, arg3});
 }
 
-TB_GUEST_FUNCTION(EmptyElementMethodA) {}
-TB_GUEST_FUNCTION(EmptyElementMethodB) {}
+TB_GUEST_SIGNED_FUNCTION(EmptyElementMethodA) {}
+TB_GUEST_SIGNED_FUNCTION(EmptyElementMethodB) {}
 
-TB_GUEST_FUNCTION(MarkDeviceDirtyBit63) {
-  const uint32_t device = Load32(base, ctx.r3.u32 + 12);
+TB_GUEST_SIGNED_FUNCTION(MarkDeviceDirtyBit63, uint32_t arg1) {
+  const uint32_t device = Load32(base, arg1 + 12);
   Store64(base, device, Load64(base, device) | (1ull << 63));
 }
 

@@ -69,19 +69,16 @@ TB_GUEST_FUNCTION(CannotStartLine) { ctx.r3.u64 = text::CannotStartLine(ctx.r3.u
 
 TB_GUEST_FUNCTION(CannotEndLine) { ctx.r3.u64 = text::CannotEndLine(ctx.r3.u16, ctx.r4.u32); }
 
-TB_GUEST_FUNCTION(CanBreakBefore) {
-  const uint32_t at = ctx.r3.u32, text = ctx.r4.u32, flags = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(CanBreakBefore, uint32_t at, uint32_t text, uint32_t flags) {
   if (at == text) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   const uint16_t c = Load16(base, at);
   const uint16_t p = Load16(base, at - 2);
   const bool words = (flags & 4) != 0;
   const bool check_previous = !is_white(c) && ((words && is_hangul(c)) || !is_wide(c));
   if (check_previous && ((words && is_hangul(p)) || !is_wide(p)) && p != 0x002D) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
-  ctx.r3.u64 = !text::CannotStartLine(c, flags) && !text::CannotEndLine(p, flags);
+  return !text::CannotStartLine(c, flags) && !text::CannotEndLine(p, flags);
 }

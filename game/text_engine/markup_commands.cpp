@@ -13,8 +13,8 @@ struct Tag {
   uint32_t block, argument, out[3], drawing;
 };
 
-Tag begin_tag(const PPCContext& ctx, uint8_t* base, bool report_empty = true) {
-  Tag t{ctx.r3.u32, ctx.r4.u32, {ctx.r5.u32, ctx.r6.u32, ctx.r7.u32}, ctx.r8.u32};
+Tag begin_tag(const PPCContext& ctx, uint8_t* base, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4, uint32_t arg5, uint32_t arg6, bool report_empty = true) {
+  Tag t{arg1, arg2, {arg3, arg4, arg5}, arg6};
   if (report_empty)
     for (uint32_t o : t.out) StoreF32(base, o, ImageFloat(base, kConstA80));
   return t;
@@ -72,33 +72,38 @@ void draw_fixed_text(PPCContext& ctx, uint8_t* base, const Tag& t, uint32_t text
 
 }  // namespace
 
-TB_GUEST_FUNCTION(MarkupCmdScale) {
-  const Tag t = begin_tag(ctx, base);
+TB_GUEST_SIGNED_FUNCTION(MarkupCmdScale, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4, uint32_t arg5,
+                         uint32_t arg6) {
+  const Tag t = begin_tag(ctx, base, arg1, arg2, arg3, arg4, arg5, arg6);
   float v;
   if (number_or_percentage(ctx, base, t, v)) call_float(ctx, base, slots::DrawStateSetScales, t.block, v, v);
 }
 
-TB_GUEST_FUNCTION(TextTagScaleX) {
-  const Tag t = begin_tag(ctx, base);
+TB_GUEST_SIGNED_FUNCTION(TextTagScaleX, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4, uint32_t arg5,
+                         uint32_t arg6) {
+  const Tag t = begin_tag(ctx, base, arg1, arg2, arg3, arg4, arg5, arg6);
   float v;
   if (number_or_percentage(ctx, base, t, v)) call_float(ctx, base, slots::DrawStateSetScaleX, t.block, v);
 }
 
-TB_GUEST_FUNCTION(TextTagScaleY) {
-  const Tag t = begin_tag(ctx, base);
+TB_GUEST_SIGNED_FUNCTION(TextTagScaleY, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4, uint32_t arg5,
+                         uint32_t arg6) {
+  const Tag t = begin_tag(ctx, base, arg1, arg2, arg3, arg4, arg5, arg6);
   float v;
   if (number_or_percentage(ctx, base, t, v)) call_float(ctx, base, slots::DrawStateSetScaleY, t.block, v);
 }
 
-TB_GUEST_FUNCTION(TextTagSize) {
-  const Tag t = begin_tag(ctx, base);
+TB_GUEST_SIGNED_FUNCTION(TextTagSize, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4, uint32_t arg5,
+                         uint32_t arg6) {
+  const Tag t = begin_tag(ctx, base, arg1, arg2, arg3, arg4, arg5, arg6);
   GuestFrame frame(ctx, 16);
   if (scan(ctx, base, t, kImageFormatFloat, frame.locals(), 1) == 1)
     call_float(ctx, base, slots::DrawStateSetSize, t.block, LoadF32(base, frame.locals()));
 }
 
-TB_GUEST_FUNCTION(TextTagColour) {
-  const Tag t = begin_tag(ctx, base);
+TB_GUEST_SIGNED_FUNCTION(TextTagColour, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4, uint32_t arg5,
+                         uint32_t arg6) {
+  const Tag t = begin_tag(ctx, base, arg1, arg2, arg3, arg4, arg5, arg6);
   if (t.drawing == 0) return;
   GuestFrame frame(ctx, 16);
   const uint32_t v = frame.locals();
@@ -108,8 +113,9 @@ TB_GUEST_FUNCTION(TextTagColour) {
             {t.block, rgba[0] & 0xFF, rgba[1] & 0xFF, rgba[2] & 0xFF, rgba[3] & 0xFF});
 }
 
-TB_GUEST_FUNCTION(TextTagAlign) {
-  const Tag t = begin_tag(ctx, base);
+TB_GUEST_SIGNED_FUNCTION(TextTagAlign, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4, uint32_t arg5,
+                         uint32_t arg6) {
+  const Tag t = begin_tag(ctx, base, arg1, arg2, arg3, arg4, arg5, arg6);
   if (t.argument == 0) return;
   static constexpr uint32_t kModes[4] = {0, 2, 1, 3};
   for (int k = 0; k < 4; ++k) {
@@ -120,24 +126,27 @@ TB_GUEST_FUNCTION(TextTagAlign) {
   }
 }
 
-TB_GUEST_FUNCTION(MarkupCmdSpacingCount) {
-  const Tag t = begin_tag(ctx, base);
+TB_GUEST_SIGNED_FUNCTION(MarkupCmdSpacingCount, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4,
+                         uint32_t arg5, uint32_t arg6) {
+  const Tag t = begin_tag(ctx, base, arg1, arg2, arg3, arg4, arg5, arg6);
   GuestFrame frame(ctx, 16);
   if (scan(ctx, base, t, kImageFormatInt, frame.locals(), 1) == 1)
     call_float(ctx, base, slots::DrawStateSetCharSpacing, t.block,
                static_cast<float>(static_cast<int32_t>(Load32(base, frame.locals()))));
 }
 
-TB_GUEST_FUNCTION(TextTagLineSpacing) {
-  const Tag t = begin_tag(ctx, base);
+TB_GUEST_SIGNED_FUNCTION(TextTagLineSpacing, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4, uint32_t arg5,
+                         uint32_t arg6) {
+  const Tag t = begin_tag(ctx, base, arg1, arg2, arg3, arg4, arg5, arg6);
   GuestFrame frame(ctx, 16);
   if (scan(ctx, base, t, kImageFormatInt, frame.locals(), 1) == 1)
     call_float(ctx, base, slots::DrawStateSetLineSpacing, t.block,
                static_cast<float>(static_cast<int32_t>(Load32(base, frame.locals()))));
 }
 
-TB_GUEST_FUNCTION(TextTagShadow) {
-  const Tag t = begin_tag(ctx, base);
+TB_GUEST_SIGNED_FUNCTION(TextTagShadow, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4, uint32_t arg5,
+                         uint32_t arg6) {
+  const Tag t = begin_tag(ctx, base, arg1, arg2, arg3, arg4, arg5, arg6);
   if (!has_argument(base, t)) {
     CallGuest(ctx, base, slots::DrawStateSetShadowEnable, {t.block, 0});
     return;
@@ -157,8 +166,9 @@ TB_GUEST_FUNCTION(TextTagShadow) {
   CallGuest(ctx, base, slots::DrawStateSetShadowEnable, {t.block, 1});
 }
 
-TB_GUEST_FUNCTION(TextTagIntPair) {
-  const Tag t = begin_tag(ctx, base);
+TB_GUEST_SIGNED_FUNCTION(TextTagIntPair, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4, uint32_t arg5,
+                         uint32_t arg6) {
+  const Tag t = begin_tag(ctx, base, arg1, arg2, arg3, arg4, arg5, arg6);
   GuestFrame frame(ctx, 16);
   const uint32_t v = frame.locals();
   if (scan(ctx, base, t, kImageFormatTwoInts, v, 2) != 2) return;
@@ -167,8 +177,9 @@ TB_GUEST_FUNCTION(TextTagIntPair) {
              static_cast<float>(pair[1].get()));
 }
 
-TB_GUEST_FUNCTION(MarkupCmdCharacter) {
-  const Tag t = begin_tag(ctx, base, false);
+TB_GUEST_SIGNED_FUNCTION(MarkupCmdCharacter, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4, uint32_t arg5,
+                         uint32_t arg6) {
+  const Tag t = begin_tag(ctx, base, arg1, arg2, arg3, arg4, arg5, arg6, false);
   uint16_t code = 0;
   if (t.argument != 0) {
     code = static_cast<uint16_t>(CallGuest(ctx, base, slots::CrtWtoi, {t.argument}));
@@ -189,8 +200,9 @@ TB_GUEST_FUNCTION(MarkupCmdCharacter) {
   }
 }
 
-TB_GUEST_FUNCTION(TextTagSmallCaps) {
-  const Tag t = begin_tag(ctx, base);
+TB_GUEST_SIGNED_FUNCTION(TextTagSmallCaps, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4, uint32_t arg5,
+                         uint32_t arg6) {
+  const Tag t = begin_tag(ctx, base, arg1, arg2, arg3, arg4, arg5, arg6);
   if (!has_argument(base, t)) {
     CallGuest(ctx, base, slots::DrawStateSetSmallCaps, {t.block, 0});
     return;
@@ -201,17 +213,21 @@ TB_GUEST_FUNCTION(TextTagSmallCaps) {
   call_float(ctx, base, slots::DrawStateSetSmallCapsScale, t.block, v);
 }
 
-TB_GUEST_FUNCTION(MarkupCmdSmallCapsOn) {
-  const Tag t = begin_tag(ctx, base);
+TB_GUEST_SIGNED_FUNCTION(MarkupCmdSmallCapsOn, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4,
+                         uint32_t arg5, uint32_t arg6) {
+  const Tag t = begin_tag(ctx, base, arg1, arg2, arg3, arg4, arg5, arg6);
   CallGuest(ctx, base, slots::DrawStateSetSmallCaps, {t.block, 1});
   call_float(ctx, base, slots::DrawStateSetSmallCapsScale, t.block, ImageFloat(base, kConstAD8));
 }
 
-TB_GUEST_FUNCTION(TextTagSmallCapsOff) {
-  const Tag t = begin_tag(ctx, base);
+TB_GUEST_SIGNED_FUNCTION(TextTagSmallCapsOff, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4,
+                         uint32_t arg5, uint32_t arg6) {
+  const Tag t = begin_tag(ctx, base, arg1, arg2, arg3, arg4, arg5, arg6);
   CallGuest(ctx, base, slots::DrawStateSetSmallCaps, {t.block, 0});
 }
 
-TB_GUEST_FUNCTION(TextTagInsertA) { draw_fixed_text(ctx, base, begin_tag(ctx, base), kImageInsertTextA); }
+TB_GUEST_SIGNED_FUNCTION(TextTagInsertA, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4, uint32_t arg5,
+                         uint32_t arg6) { draw_fixed_text(ctx, base, begin_tag(ctx, base, arg1, arg2, arg3, arg4, arg5, arg6), kImageInsertTextA); }
 
-TB_GUEST_FUNCTION(TextTagInsertB) { draw_fixed_text(ctx, base, begin_tag(ctx, base), kImageInsertTextB); }
+TB_GUEST_SIGNED_FUNCTION(TextTagInsertB, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4, uint32_t arg5,
+                         uint32_t arg6) { draw_fixed_text(ctx, base, begin_tag(ctx, base, arg1, arg2, arg3, arg4, arg5, arg6), kImageInsertTextB); }

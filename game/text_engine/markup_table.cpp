@@ -18,21 +18,18 @@ struct Builtin {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(RegisterTextTag) {
-  const uint32_t name = ctx.r3.u32, handler = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(RegisterTextTag, uint32_t name, uint32_t handler) {
   const uint32_t count = Load32(base, kTextTagCount);
   for (uint32_t i = 0; i < count && i < kTextTagCapacity; ++i) {
     if (crt::WideCompareNoCase(base, name, entry_address(i)) == 0) {
       auto& e = View<TextTagEntry>(base, entry_address(i));
       const uint32_t old = e.handler;
       e.handler = handler;
-      ctx.r3.u64 = old;
-      return;
+      return old;
     }
   }
   if (count >= kTextTagCapacity) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   auto& e = View<TextTagEntry>(base, entry_address(count));
   uint32_t k = 0;
@@ -44,10 +41,10 @@ TB_GUEST_FUNCTION(RegisterTextTag) {
   for (; k < 32; ++k) e.name[k] = 0;
   Store32(base, kTextTagCount, count + 1);
   e.handler = handler;
-  ctx.r3.u64 = 0;
+  return 0;
 }
 
-TB_GUEST_FUNCTION(RegisterBuiltinMarkupCommands) {
+TB_GUEST_SIGNED_FUNCTION(RegisterBuiltinMarkupCommands) {
   const Builtin builtins[16] = {
       {0x82066098, &slots::MarkupCmdScale},       {0x82066088, &slots::TextTagScaleX},
       {0x82066078, &slots::TextTagScaleY},        {0x8206606C, &slots::TextTagSize},
@@ -59,7 +56,7 @@ TB_GUEST_FUNCTION(RegisterBuiltinMarkupCommands) {
       {0x82065FA0, &slots::TextTagInsertA},       {0x82065F88, &slots::TextTagInsertB},
   };
   for (const Builtin& b : builtins)
-    CallGuest(ctx, base, slots::RegisterTextTag, {b.name, b.handler->guest_address()});
+    slots::RegisterTextTag.Call(ctx, base, b.name, b.handler->guest_address());
 }
 
 TB_GUEST_FUNCTION(FindMarkupCommand) {

@@ -21,20 +21,18 @@ int32_t MeshProbe(const uint8_t* base, uint32_t element, uint16_t c) {
 
 using namespace tb;
 
-TB_GUEST_FUNCTION(CreateMeshFontElement) {
-  const uint32_t memory = ctx.r3.u32, resource = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(CreateMeshFontElement, uint32_t memory, uint32_t resource) {
   slots::FontElementInit.Call(ctx, base, memory);
   auto& e = View<MeshFontElement>(base, memory);
   e.table = kMeshFontTable;
   e.vertex_buffer = 0;
   e.index_buffer = 0;
   e.styles = View<FontResource>(base, resource).styles;
-  CallGuest(ctx, base, slots::FontElementSetData, {memory, resource});
-  ctx.r3.u64 = memory;
+  slots::FontElementSetData.Call(ctx, base, memory, resource);
+  return memory;
 }
 
-TB_GUEST_FUNCTION(MeshFontElementDestruct) {
-  const uint32_t element = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(MeshFontElementDestruct, uint32_t element) {
   auto& e = View<MeshFontElement>(base, element);
   e.table = kMeshFontTable;
   if (e.index_buffer != 0) {
@@ -48,22 +46,21 @@ TB_GUEST_FUNCTION(MeshFontElementDestruct) {
   View<MeshFontElement>(base, element).table = kFontElementTable;
 }
 
-TB_GUEST_FUNCTION(MeshKerning) {
-  const uint32_t element = ctx.r3.u32, glyph = ctx.r4.u32, following = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(MeshKerning, uint32_t element, uint32_t glyph, uint32_t following) {
   const auto& style = text::MeshStyleOf(base, element, 0);
   const int32_t k = View<MeshGlyph>(base, style.glyphs + 40 * glyph).first_pair;
-  ctx.r3.u64 = 0;
-  if (k < 0) return;
+  uint32_t result = 0;
+  if (k < 0) return result;
   uint32_t p = style.kerning + 2 * static_cast<uint32_t>(k);
-  if (p == 0) return;
+  if (p == 0) return result;
   for (;; p += 2) {
     const uint8_t key = Load8(base, p);
-    if (key == 0xFF) return;
+    if (key == 0xFF) return result;
     if (key == following) {
-      ctx.r3.u64 = Load8(base, p + 1);
-      return;
+      return Load8(base, p + 1);
     }
   }
+  return result;
 }
 
 #define TB_MESH_METRIC_WORD(Name, index)                                                \
@@ -81,19 +78,18 @@ TB_MESH_METRIC_WORD(MeshFontMetric64, 7)
 TB_MESH_METRIC_WORD(GeometryFontHeaderWord68, 8)
 #undef TB_MESH_METRIC_WORD
 
-TB_GUEST_FUNCTION(MeshFontHeight) {
-  ctx.f1.f64 = float(text::MeshHeaderOf(base, ctx.r3.u32, 0).height);
+TB_GUEST_SIGNED_FUNCTION(MeshFontHeight, uint32_t arg1) {
+  return float(text::MeshHeaderOf(base, arg1, 0).height);
 }
 
-TB_GUEST_FUNCTION(MeshFontScaledHeight) {
-  const auto& h = text::MeshHeaderOf(base, ctx.r3.u32, 0);
-  ctx.f1.f64 = float(h.metric20) * float(h.height);
+TB_GUEST_SIGNED_FUNCTION(MeshFontScaledHeight, uint32_t arg1) {
+  const auto& h = text::MeshHeaderOf(base, arg1, 0);
+  return float(h.metric20) * float(h.height);
 }
 
-TB_GUEST_FUNCTION(MeshStyleScaledHeight) {
-  const uint32_t element = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(MeshStyleScaledHeight, uint32_t element) {
   const auto& h = text::MeshHeaderOf(base, element, View<FontElement>(base, element).style);
-  ctx.f1.f64 = float(h.height) * float(h.metric28);
+  return float(h.height) * float(h.metric28);
 }
 
 TB_GUEST_FUNCTION(GeometryGlyphLookupFind) {
@@ -107,15 +103,13 @@ TB_GUEST_FUNCTION(GeometryFontHasChar) {
   ctx.r3.u64 = text::MeshProbe(base, ctx.r3.u32, ctx.r4.u16) >= 0 ? 1 : 0;
 }
 
-TB_GUEST_FUNCTION(GeometryFontWidthOfW) {
-  const uint32_t element = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(GeometryFontWidthOfW, uint32_t element) {
   int32_t i = text::MeshProbe(base, element, 0x57);
   if (i < 0 || i >= 255) i = 0;
-  ctx.f1.f64 = LoadF32(base, text::MeshStyleOf(base, element, 0).glyphs + 40 * uint32_t(i));
+  return LoadF32(base, text::MeshStyleOf(base, element, 0).glyphs + 40 * uint32_t(i));
 }
 
-TB_GUEST_FUNCTION(GeometryFontListChars) {
-  const uint32_t element = ctx.r3.u32, out = ctx.r4.u32, capacity = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(GeometryFontListChars, uint32_t element, uint32_t out, uint32_t capacity) {
   const auto& map = View<CharacterMap>(base, View<FontElement>(base, element).data);
   const uint32_t n = std::min<uint32_t>(capacity, map.glyph_count);
   for (uint32_t i = 0; i < capacity; ++i) Store16(base, out + 2 * i, 0);

@@ -38,8 +38,7 @@ bool folds_to_capital(uint16_t c) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(EnsureMeshFontBuffers) {
-  const uint32_t element = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(EnsureMeshFontBuffers, uint32_t element) {
   const auto& h = text::MeshHeaderOf(base, element, 0);
   // A failed creation leaves the word 0: nothing is locked, and the draw
   // skips glyphs until a later begin-draw makes the buffer.
@@ -65,8 +64,7 @@ TB_GUEST_FUNCTION(EnsureMeshFontBuffers) {
   }
 }
 
-TB_GUEST_FUNCTION(MeshBeginDraw) {
-  const uint32_t element = ctx.r3.u32, state = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(MeshBeginDraw, uint32_t element, uint32_t state) {
   const uint32_t device = View<FontElement>(base, element).device;
   const auto& t = View<TextState>(base, state);
   const uint32_t v = t.b496[1] != 0 ? 1 : 0;
@@ -74,7 +72,7 @@ TB_GUEST_FUNCTION(MeshBeginDraw) {
   const auto& shaders = View<MeshFontShaders>(base, kMeshFontShaders);
   const float z = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
 
-  CallGuest(ctx, base, slots::EnsureMeshFontBuffers, {element});
+  slots::EnsureMeshFontBuffers.Call(ctx, base, element);
   CallGuest(ctx, base, slots::D3DDevice_SetIndices, {device, View<MeshFontElement>(base, element).index_buffer});
   CallGuest(ctx, base, slots::D3DDevice_SetRenderState_CullMode, {device, 0});
   CallGuest(ctx, base, slots::D3DDevice_SetRenderState_AlphaBlendEnable, {device, 1});
@@ -236,9 +234,8 @@ TB_GUEST_FUNCTION(MeshDrawGlyphEntry) {
   CallGuest(ctx, base, slots::MeshDrawGlyph, {frame.locals(), glyph, state, state});
 }
 
-TB_GUEST_FUNCTION(MeshDrawEntry) {
-  const uint32_t element = ctx.r3.u32, chars = ctx.r4.u32, count = ctx.r5.u32;
-  const uint32_t state = ctx.r6.u32, handlers = ctx.r7.u32;
+TB_GUEST_SIGNED_FUNCTION(MeshDrawEntry, uint32_t element, uint32_t chars, uint32_t count, uint32_t state,
+                         uint32_t handlers) {
   GuestFrame frame(ctx, 16);
   auto& cursor = View<MeshGlyphCursor>(base, frame.locals());
   cursor.element = element;
@@ -303,7 +300,7 @@ TB_GUEST_FUNCTION(MeshDrawText) {
   t.pen_x = LoadF32(base, pen);
 }
 
-TB_GUEST_FUNCTION(CreatePassShaderSet) {
+TB_GUEST_SIGNED_FUNCTION(CreatePassShaderSet) {
   auto declaration = [&](uint32_t word, uint32_t elements) {
     Store32(base, kMeshFontShaders + word, CallGuest(ctx, base, slots::D3DDevice_CreateVertexDeclaration, {elements}));
   };

@@ -13,9 +13,8 @@ bool folds_to_capital(uint16_t c) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(MeshMeasureEntry) {
-  const uint32_t element = ctx.r3.u32, c = ctx.r4.u32, state = ctx.r5.u32, table = ctx.r6.u32;
-  const uint32_t r1 = ctx.r7.u32, r2 = ctx.r8.u32, r3 = ctx.r9.u32;
+TB_GUEST_SIGNED_FUNCTION(MeshMeasureEntry, uint32_t element, uint32_t c, uint32_t state, uint32_t table, uint32_t r1,
+                         uint32_t r2, uint32_t r3) {
   GuestFrame frame(ctx, 16);
   auto& cursor = View<MeshGlyphCursor>(base, frame.locals());
   cursor.element = element;

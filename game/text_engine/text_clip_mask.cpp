@@ -45,9 +45,9 @@ TB_GUEST_FUNCTION(ApplyTextClipMask) {
     const uint32_t batch = frame.locals(), matrix = frame.locals() + sizeof(ImmediateDrawState);
     text::CallSlot(ctx, base, element, kFontSlotProjection, {element, state, matrix});
     slots::UseBuiltinVertexShader.Call(ctx, base, 0u);
-    CallGuest(ctx, base, slots::SetImmediateWorldMatrix, {kConst62EB0});
-    CallGuest(ctx, base, slots::SetImmediateViewMatrix, {kConst62EB0});
-    CallGuest(ctx, base, slots::SetImmediateProjectionMatrix, {matrix});
+    slots::SetImmediateWorldMatrix.Call(ctx, base, kConst62EB0);
+    slots::SetImmediateViewMatrix.Call(ctx, base, kConst62EB0);
+    slots::SetImmediateProjectionMatrix.Call(ctx, base, matrix);
     set(slots::D3DDevice_SetRenderState_ViewportEnable, 1);
     slots::UseBuiltinPixelShader.Call(ctx, base, 1u);
     const float tint = ImageFloat(base, kImageClipTint);
@@ -80,6 +80,6 @@ TB_GUEST_FUNCTION(ApplyTextClipMask) {
   set(slots::D3DDevice_SetRenderState_ColorWriteEnable, 15);
 }
 
-TB_GUEST_FUNCTION(TextFontDevice) {
-  ctx.r3.u64 = Load32(base, Load32(base, ctx.r3.u32 + 4) + 12);
+TB_GUEST_SIGNED_FUNCTION(TextFontDevice, uint32_t arg1) {
+  return Load32(base, Load32(base, arg1 + 4) + 12);
 }

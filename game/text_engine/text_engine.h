@@ -330,25 +330,25 @@ TB_DECLARE_GUEST(FontElementSize, 0x82393340)
 TB_DECLARE_GUEST(CreateFontElement, 0x823933F8)
 TB_DECLARE_GUEST_SIGNED(FontElementInit, 0x823934F8, void(uint32_t))
 // (element, font resource).
-TB_DECLARE_GUEST(FontElementSetData, 0x82393518)
+TB_DECLARE_GUEST_SIGNED(FontElementSetData, 0x82393518, void(uint32_t, uint32_t))
 // (element, flags) -> the element; bit 0 frees it.
-TB_DECLARE_GUEST(FontElementDelete, 0x82391698)
-TB_DECLARE_GUEST(MeshFontElementDelete, 0x82391188)
+TB_DECLARE_GUEST_SIGNED(FontElementDelete, 0x82391698, uint32_t(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(MeshFontElementDelete, 0x82391188, uint32_t(uint32_t, uint32_t))
 // (element): destroyed, not freed.
 TB_DECLARE_GUEST(FontElementDestroy, 0x82391320)
 // (element, device, text state); (element, text state).
-TB_DECLARE_GUEST(FontElementBeginDraw, 0x823938B8)  // also known as TextFontDrawHook
+TB_DECLARE_GUEST_SIGNED(FontElementBeginDraw, 0x823938B8, void(uint32_t, uint32_t, uint32_t))  // also known as TextFontDrawHook
 TB_DECLARE_GUEST(FontElementEndDraw, 0x82393920)
 // The kinds' constructors (memory, font resource) and the mesh kind's
 // destructor (element), built with the font kinds; the atlas kind's stands
 // with the atlas font.
-TB_DECLARE_GUEST(CreateShaderFontElement, 0x82391268)
-TB_DECLARE_GUEST(CreateMeshFontElement, 0x82390118)
-TB_DECLARE_GUEST(MeshFontElementDestruct, 0x82390180)
+TB_DECLARE_GUEST_SIGNED(CreateShaderFontElement, 0x82391268, uint32_t(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(CreateMeshFontElement, 0x82390118, uint32_t(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(MeshFontElementDestruct, 0x82390180, void(uint32_t))
 // (element, text state): the stencil clip mask of a clipped text.
 TB_DECLARE_GUEST(ApplyTextClipMask, 0x823935B0)  // also known as FontElementClipSetup
 // (type text, handler text) -> 1 for a font resource.
-TB_DECLARE_GUEST(FontResourceTypeTest, 0x8238DB90)  // also known as DeviceLayerTypeHandler
+TB_DECLARE_GUEST_SIGNED(FontResourceTypeTest, 0x8238DB90, uint32_t(uint32_t, uint32_t))  // also known as DeviceLayerTypeHandler
 // (block): freed through the release hook (a tail call).
 TB_DECLARE_GUEST_SIGNED(ReleaseThroughHook, 0x8238EAD8, void(uint32_t))  // also known as FreeTracked
 // (element, -, -, text state; f1 pen x, f2 base step) -> f1 the advance.
@@ -361,31 +361,31 @@ TB_DECLARE_GUEST(HandlerTableDispatch, 0x82399E90)
 TB_DECLARE_GUEST(TextAvailableWidth, 0x82399F68)
 
 // --- layout ---
-TB_DECLARE_GUEST(TextLayoutInit, 0x82393E70)
+TB_DECLARE_GUEST_SIGNED(TextLayoutInit, 0x82393E70, void(uint32_t, uint32_t))
 // (layout, text) -> 1, 0 when a tag or a line could not be stored.
-TB_DECLARE_GUEST(LayoutTextBlock, 0x82394BC8)  // also known as TextLayoutBuild
+TB_DECLARE_GUEST_SIGNED(LayoutTextBlock, 0x82394BC8, uint32_t(uint32_t, uint32_t))  // also known as TextLayoutBuild
 TB_DECLARE_GUEST(LayoutTextLines, 0x82393EA0)  // also known as LayoutMarkupText
 // (saved copy record).
-TB_DECLARE_GUEST(TextLayoutRestoreState, 0x82394B80)  // also known as TextStyleRestore
+TB_DECLARE_GUEST_SIGNED(TextLayoutRestoreState, 0x82394B80, void(uint32_t))  // also known as TextStyleRestore
 // (layout + 8).
-TB_DECLARE_GUEST(TextLayoutResetRecords, 0x82393AE8)
-TB_DECLARE_GUEST(TextLayoutFreeOverflow, 0x82393A78)  // also known as TextLayoutRelease
+TB_DECLARE_GUEST_SIGNED(TextLayoutResetRecords, 0x82393AE8, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(TextLayoutFreeOverflow, 0x82393A78, void(uint32_t))  // also known as TextLayoutRelease
 // (layout + 8, record) -> 1 stored, 0 not.
-TB_DECLARE_GUEST(TextLayoutAddLine, 0x82393B70)
-TB_DECLARE_GUEST(TextLayoutAddTag, 0x82393CA8)
+TB_DECLARE_GUEST_SIGNED(TextLayoutAddLine, 0x82393B70, uint32_t(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(TextLayoutAddTag, 0x82393CA8, uint32_t(uint32_t, uint32_t))
 // (layout, count; f1 width) -> f1.
 TB_DECLARE_GUEST(JustifyGapWidth, 0x82393988)
 // (layout, width address, height address).
-TB_DECLARE_GUEST(TextLayoutExtent, 0x82394488)  // also known as MeasureTextLayout
+TB_DECLARE_GUEST_SIGNED(TextLayoutExtent, 0x82394488, void(uint32_t, uint32_t, uint32_t))  // also known as MeasureTextLayout
 // (layout, -, -, flag; f1 width, f2 offset).
 TB_DECLARE_GUEST(PlaceTextLine, 0x823939D8)  // also known as PositionTextLine
 // (layout).
 TB_DECLARE_GUEST(DrawTextLayout, 0x82394518)
 // (destination state, source state).
-TB_DECLARE_GUEST(TextStyleAssign, 0x82394858)  // also known as TextStateCopy
+TB_DECLARE_GUEST_SIGNED(TextStyleAssign, 0x82394858, void(uint32_t, uint32_t))  // also known as TextStateCopy
 
 // --- line breaks: (character address, text, flags); (character, flags) ---
-TB_DECLARE_GUEST(CanBreakBefore, 0x823A20B8)
+TB_DECLARE_GUEST_SIGNED(CanBreakBefore, 0x823A20B8, uint32_t(uint32_t, uint32_t, uint32_t))
 TB_DECLARE_GUEST(CannotStartLine, 0x823A1BB8)
 TB_DECLARE_GUEST(CannotEndLine, 0x823A1F68)
 
@@ -393,7 +393,7 @@ TB_DECLARE_GUEST(CannotEndLine, 0x823A1F68)
 // (name, handler) -> the handler it replaced, else 0. The sixteen built-in
 // registrations (RegisterBuiltinMarkupCommands) are declared with the text
 // engine's start-up that runs them.
-TB_DECLARE_GUEST(RegisterTextTag, 0x82393080)  // also known as RegisterMarkupCommand
+TB_DECLARE_GUEST_SIGNED(RegisterTextTag, 0x82393080, uint32_t(uint32_t, uint32_t))  // also known as RegisterMarkupCommand
 // (name) -> handler or 0.
 TB_DECLARE_GUEST(FindMarkupCommand, 0x82393168)  // also known as FindTextTag
 // (word holding the block, tag record, three float addresses, drawing flag).
@@ -402,22 +402,22 @@ TB_DECLARE_GUEST(RunMarkupCommand, 0x82393DD8)  // also known as RunTextTag
 // stopped, 0 for a malformed tag.
 TB_DECLARE_GUEST(ParseMarkupTag, 0x82392EE8)  // also known as ParseTextTag
 // Handlers: (block, argument, three float addresses, drawing flag).
-TB_DECLARE_GUEST(MarkupCmdScale, 0x82392630)
-TB_DECLARE_GUEST(TextTagScaleX, 0x823926D8)
-TB_DECLARE_GUEST(TextTagScaleY, 0x82392778)
-TB_DECLARE_GUEST(TextTagSize, 0x82392818)
-TB_DECLARE_GUEST(TextTagColour, 0x82392880)
-TB_DECLARE_GUEST(TextTagAlign, 0x82392918)
-TB_DECLARE_GUEST(MarkupCmdSpacingCount, 0x823929E8)
-TB_DECLARE_GUEST(TextTagLineSpacing, 0x82392A60)
-TB_DECLARE_GUEST(TextTagShadow, 0x82392AD8)
-TB_DECLARE_GUEST(TextTagIntPair, 0x82392B98)
-TB_DECLARE_GUEST(MarkupCmdCharacter, 0x82392C28)
-TB_DECLARE_GUEST(TextTagSmallCaps, 0x82392D40)
-TB_DECLARE_GUEST(MarkupCmdSmallCapsOn, 0x82392E00)
-TB_DECLARE_GUEST(TextTagSmallCapsOff, 0x82392E58)
-TB_DECLARE_GUEST(TextTagInsertA, 0x82392E78)
-TB_DECLARE_GUEST(TextTagInsertB, 0x82392EB0)
+TB_DECLARE_GUEST_SIGNED(MarkupCmdScale, 0x82392630, void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(TextTagScaleX, 0x823926D8, void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(TextTagScaleY, 0x82392778, void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(TextTagSize, 0x82392818, void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(TextTagColour, 0x82392880, void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(TextTagAlign, 0x82392918, void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(MarkupCmdSpacingCount, 0x823929E8, void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(TextTagLineSpacing, 0x82392A60, void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(TextTagShadow, 0x82392AD8, void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(TextTagIntPair, 0x82392B98, void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(MarkupCmdCharacter, 0x82392C28, void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(TextTagSmallCaps, 0x82392D40, void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(MarkupCmdSmallCapsOn, 0x82392E00, void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(TextTagSmallCapsOff, 0x82392E58, void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(TextTagInsertA, 0x82392E78, void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(TextTagInsertB, 0x82392EB0, void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
 
 // Port routines (no guest address) for texts that come from outside the
 // game (player names from the network, typed names): drawn and measured
@@ -433,9 +433,9 @@ TB_DECLARE_GUEST(DrawStateMeasurePlainText, 0)
 TB_DECLARE_GUEST(InitTextRendering, 0x8238DB28)  // also known as CreateRenderPassShaders
 // Its steps: (): the sixteen built-in inline tags registered; the shaders of
 // the shader font and of the mesh font's passes created.
-TB_DECLARE_GUEST(RegisterBuiltinMarkupCommands, 0x823931E0)  // also known as RegisterTextTags
-TB_DECLARE_GUEST(CreateShaderFontShaders, 0x82391ED8)
-TB_DECLARE_GUEST(CreatePassShaderSet, 0x82390D98)  // also known as CreateMeshFontShaders
+TB_DECLARE_GUEST_SIGNED(RegisterBuiltinMarkupCommands, 0x823931E0, void())  // also known as RegisterTextTags
+TB_DECLARE_GUEST_SIGNED(CreateShaderFontShaders, 0x82391ED8, void())
+TB_DECLARE_GUEST_SIGNED(CreatePassShaderSet, 0x82390D98, void())  // also known as CreateMeshFontShaders
 
 // The 2D draw-state block of a font.
 // () -> the block's byte size.

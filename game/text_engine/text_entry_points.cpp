@@ -28,8 +28,8 @@ bool has_element(const uint8_t* base, uint32_t block) {
 
 TB_GUEST_SIGNED_FUNCTION(DrawStateBegin, uint32_t device, uint32_t block) {
   if (!has_element(base, block)) return;
-  CallGuest(ctx, base, slots::FontElementBeginDraw,
-            {View<DrawStateBlock>(base, block).element, device, block + kTextStateOffset});
+  slots::FontElementBeginDraw.Call(ctx, base, static_cast<uint32_t>(View<DrawStateBlock>(base, block).element), device,
+                                   block + kTextStateOffset);
   View<DrawStateBlock>(base, block).depth += 1;
 }
 
@@ -48,10 +48,10 @@ TB_GUEST_SIGNED_FUNCTION(DrawStateMeasureText, uint32_t block, uint32_t text, ui
   }
   GuestFrame frame(ctx, kTextLayoutFrame);
   const uint32_t layout = frame.locals();
-  CallGuest(ctx, base, slots::TextLayoutInit, {layout, block});
-  CallGuest(ctx, base, slots::LayoutTextBlock, {layout, text});
-  CallGuest(ctx, base, slots::TextLayoutExtent, {layout, width, height});
-  CallGuest(ctx, base, slots::TextLayoutFreeOverflow, {layout + 8});
+  slots::TextLayoutInit.Call(ctx, base, layout, block);
+  slots::LayoutTextBlock.Call(ctx, base, layout, text);
+  slots::TextLayoutExtent.Call(ctx, base, layout, width, height);
+  slots::TextLayoutFreeOverflow.Call(ctx, base, layout + 8);
 }
 
 TB_GUEST_FUNCTION(DrawStateDrawTextRange) {
@@ -67,10 +67,10 @@ TB_GUEST_FUNCTION(DrawStateDrawTextRange) {
   }
   GuestFrame frame(ctx, kTextLayoutFrame);
   const uint32_t layout = frame.locals();
-  CallGuest(ctx, base, slots::TextLayoutInit, {layout, block});
-  CallGuest(ctx, base, slots::LayoutTextBlock, {layout, text});
+  slots::TextLayoutInit.Call(ctx, base, layout, block);
+  slots::LayoutTextBlock.Call(ctx, base, layout, text);
   CallGuest(ctx, base, slots::DrawTextLayout, {layout});
-  CallGuest(ctx, base, slots::TextLayoutFreeOverflow, {layout + 8});
+  slots::TextLayoutFreeOverflow.Call(ctx, base, layout + 8);
 }
 
 TB_GUEST_SIGNED_FUNCTION(DrawStateDrawText, uint32_t block, uint32_t text) {

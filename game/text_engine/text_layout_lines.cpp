@@ -37,7 +37,7 @@ class LineLayout {
   }
 
   uint32_t Run() {
-    CallGuest(ctx_, base_, slots::TextLayoutResetRecords, {layout_ + 8});
+    slots::TextLayoutResetRecords.Call(ctx_, base_, layout_ + 8);
     if (text_ == 0) return 1;
     length_ = CallGuest(ctx_, base_, slots::CrtWcslen, {text_}) & 0xFFFF;
     if (length_ == 0) return 1;
@@ -93,7 +93,7 @@ class LineLayout {
     }
     if (line_.start < length_) {
       WriteRecord(line_.start, line_.x, line_.height, zero_, line_.depth);
-      CallGuest(ctx_, base_, slots::TextLayoutAddLine, {layout_ + 8, record_});
+      slots::TextLayoutAddLine.Call(ctx_, base_, layout_ + 8, record_);
     }
     return 1;
   }
@@ -131,8 +131,7 @@ class LineLayout {
     const float r1 = result(0);
     const bool breaking = is_break_character(c);
     if (state().wrap != 0 && r1 != 0.0f &&
-        CallGuest(ctx_, base_, slots::CanBreakBefore,
-                  {text_ + 2 * i, text_, uint32_t(state().break_flags)}) != 0) {
+        slots::CanBreakBefore.Call(ctx_, base_, text_ + 2 * i, text_, uint32_t(state().break_flags)) != 0) {
       line_.break_index = i;
       line_.break_x = line_.x;
       line_.break_height = line_.height;
@@ -174,7 +173,7 @@ class LineLayout {
     tag.argument_length = Load32(base_, words_ + 12);
     CallGuest(ctx_, base_, slots::RunMarkupCommand,
               {layout_, record_, results_, results_ + 4, results_ + 8, 0});
-    CallGuest(ctx_, base_, slots::TextLayoutAddTag, {layout_ + 8, record_});
+    slots::TextLayoutAddTag.Call(ctx_, base_, layout_ + 8, record_);
     return true;
   }
 
@@ -193,7 +192,7 @@ class LineLayout {
     slots::JustifyGapWidth.Call(ctx_, base_);
     const float gap = static_cast<float>(ctx_.f1.f64);
     WriteRecord(line_.start, width, height, gap, depth);
-    return CallGuest(ctx_, base_, slots::TextLayoutAddLine, {layout_ + 8, record_}) != 0;
+    return slots::TextLayoutAddLine.Call(ctx_, base_, layout_ + 8, record_) != 0;
   }
 
   void StartLine(uint32_t start, float x, float height, float depth, float ascent) {

@@ -64,9 +64,9 @@ uint32_t TagAddress(const uint8_t* base, uint32_t layout, uint32_t n) {
 
 }  // namespace tb::text
 
-TB_GUEST_FUNCTION(TextLayoutInit) {
-  auto& layout = View<TextLayout>(base, ctx.r3.u32);
-  layout.block = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(TextLayoutInit, uint32_t layout_address, uint32_t arg2) {
+  auto& layout = View<TextLayout>(base, layout_address);
+  layout.block = arg2;
   layout.records.more_lines = 0;
   layout.records.more_tags = 0;
   layout.records.line_count = 0;
@@ -76,8 +76,7 @@ TB_GUEST_FUNCTION(TextLayoutInit) {
   layout.kept = ImageFloat(base, kConstA80);
 }
 
-TB_GUEST_FUNCTION(TextLayoutResetRecords) {
-  const uint32_t records = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(TextLayoutResetRecords, uint32_t records) {
   rex::FillBytes(base, records, 0, kLinesAt + sizeof(TextRecords::lines) + sizeof(TextRecords::tags));
   const uint32_t release = Load32(base, kReleaseHookWord);
   for (uint32_t word : {kMoreLines, kMoreTags}) {
@@ -93,8 +92,7 @@ TB_GUEST_FUNCTION(TextLayoutResetRecords) {
   r.tag_capacity = 0;
 }
 
-TB_GUEST_FUNCTION(TextLayoutFreeOverflow) {
-  const uint32_t records = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(TextLayoutFreeOverflow, uint32_t records) {
   for (uint32_t word : {kMoreLines, kMoreTags}) {
     const uint32_t array = Load32(base, records + word);
     const uint32_t release = Load32(base, kReleaseHookWord);
@@ -104,14 +102,14 @@ TB_GUEST_FUNCTION(TextLayoutFreeOverflow) {
   }
 }
 
-TB_GUEST_FUNCTION(TextLayoutAddLine) {
-  ctx.r3.u64 = add_record(ctx, base, ctx.r3.u32, ctx.r4.u32, kInlineLines, 50, kLinesAt, kMoreLines,
-                          offsetof(TextRecords, line_count), offsetof(TextRecords, line_capacity));
+TB_GUEST_SIGNED_FUNCTION(TextLayoutAddLine, uint32_t arg1, uint32_t arg2) {
+  return add_record(ctx, base, arg1, arg2, kInlineLines, 50, kLinesAt, kMoreLines,
+                    offsetof(TextRecords, line_count), offsetof(TextRecords, line_capacity));
 }
 
-TB_GUEST_FUNCTION(TextLayoutAddTag) {
-  ctx.r3.u64 = add_record(ctx, base, ctx.r3.u32, ctx.r4.u32, kInlineTags, 30, kTagsAt, kMoreTags,
-                          offsetof(TextRecords, tag_count), offsetof(TextRecords, tag_capacity));
+TB_GUEST_SIGNED_FUNCTION(TextLayoutAddTag, uint32_t arg1, uint32_t arg2) {
+  return add_record(ctx, base, arg1, arg2, kInlineTags, 30, kTagsAt, kMoreTags,
+                    offsetof(TextRecords, tag_count), offsetof(TextRecords, tag_capacity));
 }
 
 TB_GUEST_FUNCTION(JustifyGapWidth) {
@@ -127,8 +125,7 @@ TB_GUEST_FUNCTION(JustifyGapWidth) {
   }
 }
 
-TB_GUEST_FUNCTION(TextLayoutExtent) {
-  const uint32_t layout = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(TextLayoutExtent, uint32_t layout, uint32_t arg2, uint32_t arg3) {
   const float zero = ImageFloat(base, kConstA80);
   const auto& l = View<TextLayout>(base, layout);
   const float spacing = View<DrawStateBlock>(base, l.block).state.line_spacing;
@@ -138,8 +135,8 @@ TB_GUEST_FUNCTION(TextLayoutExtent) {
     if (line.width > width) width = line.width;
     height = height + (line.height + spacing);
   }
-  StoreF32(base, ctx.r4.u32, width);
-  StoreF32(base, ctx.r5.u32, height);
+  StoreF32(base, arg2, width);
+  StoreF32(base, arg3, height);
 }
 
 TB_GUEST_FUNCTION(PlaceTextLine) {
@@ -167,24 +164,21 @@ TB_GUEST_FUNCTION(PlaceTextLine) {
   s.line_y = s.base_y + offset;
 }
 
-TB_GUEST_FUNCTION(TextStyleAssign) {
-  const uint32_t dst = ctx.r3.u32, src = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(TextStyleAssign, uint32_t dst, uint32_t src) {
   // Members only: the padding bytes of the destination keep what they hold.
   text::CopyGuest(base, dst, src, 418);
   text::CopyGuest(base, dst + 420, src + 420, 461 - 420);
   text::CopyGuest(base, dst + 464, src + 464, 499 - 464);
 }
 
-TB_GUEST_FUNCTION(TextLayoutRestoreState) {
-  const uint32_t saved = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(TextLayoutRestoreState, uint32_t saved) {
   const auto& s = View<SavedTextState>(base, saved);
   const uint32_t block = s.block;
-  CallGuest(ctx, base, slots::TextStyleAssign, {block + kTextStateOffset, saved + kSavedStateCopy});
+  slots::TextStyleAssign.Call(ctx, base, block + kTextStateOffset, saved + kSavedStateCopy);
   View<DrawStateBlock>(base, block).busy = s.busy;
 }
 
-TB_GUEST_FUNCTION(LayoutTextBlock) {
-  const uint32_t layout = ctx.r3.u32, text = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(LayoutTextBlock, uint32_t layout, uint32_t text) {
   const uint32_t block = View<TextLayout>(base, layout).block;
   GuestFrame frame(ctx, kSavedStateSize);
   const uint32_t saved = frame.locals();
@@ -195,6 +189,6 @@ TB_GUEST_FUNCTION(LayoutTextBlock) {
   View<DrawStateBlock>(base, block).busy = 1;
   View<TextLayout>(base, layout).text = text;
   const uint32_t result = CallGuest(ctx, base, slots::LayoutTextLines, {layout});
-  CallGuest(ctx, base, slots::TextLayoutRestoreState, {saved});
-  ctx.r3.u64 = result;
+  slots::TextLayoutRestoreState.Call(ctx, base, saved);
+  return result;
 }

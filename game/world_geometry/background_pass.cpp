@@ -50,7 +50,7 @@ TB_GUEST_FUNCTION(DrawBackgroundPass) {
   GuestFrame frame(ctx, 128);
   const uint32_t m = frame.locals();
   const uint32_t n = m + 64;
-  const uint32_t view = CallGuest(ctx, base, slots::CurrentPlayerWord4480, {});
+  const uint32_t view = slots::CurrentPlayerWord4480.Call(ctx, base);
   for (uint32_t k = 0; k < 16; ++k) Store32(base, m + 4 * k, Load32(base, view + 4 * k));
   const uint32_t player = Load32(base, tb::kCurrentPlayerWord);
   const auto& origin = View<PlayerRecord>(base, player).view_origin;
@@ -61,21 +61,21 @@ TB_GUEST_FUNCTION(DrawBackgroundPass) {
   const uint32_t mode = Load8(base, tb::kGraphicsMode);
   if (Load8(base, kDebugBindOnly) != 0) {
     if (id == kOpaquePass) {
-      const uint32_t instance = CallGuest(ctx, base, slots::StageModelForMode, {mode});
-      const uint32_t camera = CallGuest(ctx, base, slots::CurrentPlayerWord4496, {});
+      const uint32_t instance = slots::StageModelForMode.Call(ctx, base, mode);
+      const uint32_t camera = slots::CurrentPlayerWord4496.Call(ctx, base);
       slots::BindModelScene.Call(ctx, base, instance, m, camera);
     }
     return;
   }
 
   if (Load8(base, kSkyToggle) != 0 && id == kOpaquePass) {
-    const uint32_t sky = CallGuest(ctx, base, slots::StageResourceFourForMode, {mode});
+    const uint32_t sky = slots::StageResourceFourForMode.Call(ctx, base, mode);
     if (sky != 0) {
       const float xz = ImageFloat(base, kImageSkyScaleXZ);
       slots::Matrix4PreScale.Call(ctx, base, m, n, xz, ImageFloat(base, kImageSkyScaleY), xz);
       slots::MatrixSetTranslationFromVector.Call(ctx, base, n, kConst62E20);
       slots::SceneParamsReset.Call(ctx, base, 0u);
-      const uint32_t camera = CallGuest(ctx, base, slots::CurrentPlayerWord4496, {});
+      const uint32_t camera = slots::CurrentPlayerWord4496.Call(ctx, base);
       CallGuest(ctx, base, slots::DrawModelParts, {sky, 0, n, camera, kOpaquePass, 0});
       slots::SceneParamsReset.Call(ctx, base, Load8(base, kSceneParamsAfterSky));
       // The environment model after the sky draws over it at any depth.
@@ -86,8 +86,8 @@ TB_GUEST_FUNCTION(DrawBackgroundPass) {
   }
 
   if (Load8(base, kEnvironmentToggle) != 0) {
-    const uint32_t environment = CallGuest(ctx, base, slots::StageResourceForMode, {mode});
-    const uint32_t camera = CallGuest(ctx, base, slots::CurrentPlayerWord4496, {});
+    const uint32_t environment = slots::StageResourceForMode.Call(ctx, base, mode);
+    const uint32_t camera = slots::CurrentPlayerWord4496.Call(ctx, base);
     CallGuest(ctx, base, slots::DrawModelParts, {environment, 0, m, camera, id, 0});
   }
 }

@@ -33,7 +33,7 @@ TB_GUEST_FUNCTION(LoadStageCollision) {
 
 // Room numbers index 139-entry tables: a tile of a higher room is left out
 // of the index rather than written past them.
-TB_GUEST_FUNCTION(IndexCollisionTilesByRoom) {
+TB_GUEST_SIGNED_FUNCTION(IndexCollisionTilesByRoom) {
   Store32(base, kCollisionRoomCount, 0);
   for (uint32_t r = 0; r < kMaxRooms; ++r) Store32(base, kRoomFirstTile + 4 * r, 0);
   uint32_t previous = 255, left_out = 0;

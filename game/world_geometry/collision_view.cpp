@@ -136,15 +136,16 @@ TB_GUEST_SIGNED_FUNCTION(CollisionViewPass, uint32_t colour) {
   const uint32_t r = random32(ctx, base);
   StoreF32(base, kCollisionViewPhase, ImageFloat(base, kPhaseScale) * static_cast<float>(r & 0xFFFF));
   GuestFrame frame(ctx, 4 * kStackWords);
-  CallGuest(ctx, base, slots::CollisionViewFlood, {colour, start, m ^ 1, frame.locals(), kStackWords});
+  slots::CollisionViewFlood.Call(ctx, base, colour, start, m ^ 1, frame.locals(), kStackWords);
   CallGuest(ctx, base, slots::CollisionViewRestoreMarks, {start, m, frame.locals(), kStackWords});
 }
 
-TB_GUEST_FUNCTION(CollisionViewFlood) {
-  const uint32_t colour = ctx.r3.u32, start = ctx.r4.u32, v = ctx.r5.u32 & 1, stack = ctx.r6.u32;
-  const uint32_t capacity = ctx.r7.u32;
-  const uint32_t view = CallGuest(ctx, base, slots::CurrentPlayerWord4476, {});
-  const uint32_t world = CallGuest(ctx, base, slots::CurrentPlayerWord4496, {});
+TB_GUEST_SIGNED_FUNCTION(CollisionViewFlood, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4,
+                         uint32_t arg5) {
+  const uint32_t colour = arg1, start = arg2, v = arg3 & 1, stack = arg4;
+  const uint32_t capacity = arg5;
+  const uint32_t view = slots::CurrentPlayerWord4476.Call(ctx, base);
+  const uint32_t world = slots::CurrentPlayerWord4496.Call(ctx, base);
   slots::ApplyFlatDrawStates.Call(ctx, base, view, world, 0u);
   g_marks.base = base;
   g_marks.tiles.clear();
@@ -156,13 +157,13 @@ TB_GUEST_FUNCTION(CollisionViewFlood) {
     if (mark(base, tile) == v) continue;
     set_mark(base, tile, v);
     g_marks.tiles.push_back(tile);
-    if (element_drawn(base)) CallGuest(ctx, base, slots::CollisionViewDrawTile, {tile, colour});
+    if (element_drawn(base)) slots::CollisionViewDrawTile.Call(ctx, base, tile, colour);
     const uint32_t n = TileVertexCount(base, tile);
     for (uint32_t e = 0; e < n; ++e) {
       const uint16_t link = Tile(base, tile).vertices[e].link;
       if ((link >> 4) == 0) {
         if (element_drawn(base))
-          CallGuest(ctx, base, slots::CollisionViewDrawWall, {tile, e, NextIndex(ctx, base, e, n), kWallColour});
+          slots::CollisionViewDrawWall.Call(ctx, base, tile, e, NextIndex(ctx, base, e, n), kWallColour);
         continue;
       }
       const uint32_t neighbour = LinkedTile(base, link);
@@ -185,8 +186,7 @@ TB_GUEST_FUNCTION(CollisionViewRestoreMarks) {
   ctx.r3.u64 = flat;
 }
 
-TB_GUEST_FUNCTION(CollisionViewDrawTile) {
-  const uint32_t tile = ctx.r3.u32, colour = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(CollisionViewDrawTile, uint32_t tile, uint32_t colour) {
   const float lift = ImageFloat(base, kConstB88);
   const Corner corners[3] = {view_corner(base, PlaneVertex(base, tile, 0), lift),
                              view_corner(base, PlaneVertex(base, tile, 1), lift),
@@ -197,8 +197,8 @@ TB_GUEST_FUNCTION(CollisionViewDrawTile) {
   draw_triangle(ctx, base, corners, colours);
 }
 
-TB_GUEST_FUNCTION(CollisionViewDrawWall) {
-  const uint32_t tile = ctx.r3.u32, k = ctx.r4.u32 & 15, j = ctx.r5.u32 & 15, colour = ctx.r6.u32;
+TB_GUEST_SIGNED_FUNCTION(CollisionViewDrawWall, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4) {
+  const uint32_t tile = arg1, k = arg2 & 15, j = arg3 & 15, colour = arg4;
   const auto& t = Tile(base, tile);
   const TileVertex &a = t.vertices[k], &b = t.vertices[j];
   const float lift = ImageFloat(base, kConstB88);

@@ -106,14 +106,14 @@ uint32_t step(PPCContext& ctx, uint8_t* base, uint32_t p, uint32_t& enable, bool
       if (on) {
         uint32_t empty = 1;
         if (CallGuest(ctx, base, slots::PortalScreenRect, {static_cast<uint32_t>(a), kProgramClipRect}) != 0)
-          empty = CallGuest(ctx, base, slots::ClipRectIntersect, {kProgramClipRect, player_rect(base)}) == 0 ? 1 : 0;
+          empty = slots::ClipRectIntersect.Call(ctx, base, kProgramClipRect, player_rect(base)) == 0 ? 1 : 0;
         Store32(base, kProgramClipEmpty, empty);
       }
       return next;
     case 32:
       if (on && Load32(base, kProgramClipEmpty) == 0 && valid_room(a) &&
           CallGuest(ctx, base, slots::RoomBoxVisibleInRect, {static_cast<uint32_t>(a), kProgramClipRect}) != 0) {
-        CallGuest(ctx, base, slots::MarkRoomVisible, {static_cast<uint32_t>(a), 0, kProgramClipRect, 0});
+        slots::MarkRoomVisible.Call(ctx, base, static_cast<uint32_t>(a), 0u, kProgramClipRect, 0u);
         // The list holds 140 rooms; the words after it belong to the stage.
         const uint32_t count = Load32(base, kProgramRoomCount);
         if (count < kProgramRoomCapacity) {
@@ -131,16 +131,16 @@ uint32_t step(PPCContext& ctx, uint8_t* base, uint32_t p, uint32_t& enable, bool
       GuestFrame frame(ctx, 16);
       const uint32_t r = frame.locals();
       const bool seen = CallGuest(ctx, base, slots::PortalScreenRect, {static_cast<uint32_t>(a), r}) != 0 &&
-                        CallGuest(ctx, base, slots::ClipRectIntersect, {r, player_rect(base)}) != 0;
+                        slots::ClipRectIntersect.Call(ctx, base, r, player_rect(base)) != 0;
       if (code == 34) {
         if (!seen) return next;
         if (Load32(base, kProgramClipEmpty) != 0) {
           Store32(base, kProgramClipEmpty, 0);
           store_rect(base, kProgramClipRect, load_rect(base, r));
         } else {
-          CallGuest(ctx, base, slots::ClipRectUnion, {kProgramClipRect, r});
+          slots::ClipRectUnion.Call(ctx, base, kProgramClipRect, r);
         }
-      } else if (!seen || CallGuest(ctx, base, slots::ClipRectIntersect, {kProgramClipRect, r}) == 0) {
+      } else if (!seen || slots::ClipRectIntersect.Call(ctx, base, kProgramClipRect, r) == 0) {
         Store32(base, kProgramClipEmpty, 1);
       }
       return next;
@@ -208,13 +208,13 @@ uint32_t run_block(PPCContext& ctx, uint8_t* base, uint32_t p, uint32_t enable, 
 
 }  // namespace
 
-TB_GUEST_FUNCTION(RunDrawListProgram) { ctx.r3.u64 = run_block(ctx, base, ctx.r3.u32, ctx.r4.u32 & 1, 0); }
+TB_GUEST_SIGNED_FUNCTION(RunDrawListProgram, uint32_t arg1,
+                         uint32_t arg2) { return run_block(ctx, base, arg1, arg2 & 1, 0); }
 
 // Ties and unordered values take b's side.
-TB_GUEST_FUNCTION(ClipRectIntersect) {
-  const uint32_t pa = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(ClipRectIntersect, uint32_t pa, uint32_t arg2) {
   Rect a = load_rect(base, pa);
-  const Rect b = load_rect(base, ctx.r4.u32);
+  const Rect b = load_rect(base, arg2);
   a.x0 = a.x0 > b.x0 ? a.x0 : b.x0;
   a.y0 = a.y0 > b.y0 ? a.y0 : b.y0;
   a.x1 = a.x1 < b.x1 ? a.x1 : b.x1;
@@ -228,13 +228,12 @@ TB_GUEST_FUNCTION(ClipRectIntersect) {
     result = 0;
   }
   store_rect(base, pa, a);
-  ctx.r3.u64 = result;
+  return result;
 }
 
-TB_GUEST_FUNCTION(ClipRectUnion) {
-  const uint32_t pa = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(ClipRectUnion, uint32_t pa, uint32_t arg2) {
   Rect a = load_rect(base, pa);
-  const Rect b = load_rect(base, ctx.r4.u32);
+  const Rect b = load_rect(base, arg2);
   a.x0 = a.x0 < b.x0 ? a.x0 : b.x0;
   a.y0 = a.y0 < b.y0 ? a.y0 : b.y0;
   a.x1 = a.x1 > b.x1 ? a.x1 : b.x1;
@@ -242,22 +241,21 @@ TB_GUEST_FUNCTION(ClipRectUnion) {
   store_rect(base, pa, a);
 }
 
-TB_GUEST_FUNCTION(PortalMargin) {
-  const uint8_t b = Portal(base, ctx.r3.u32).margin;
+TB_GUEST_SIGNED_FUNCTION(PortalMargin, uint32_t arg1) {
+  const uint8_t b = Portal(base, arg1).margin;
   float value = ImageFloat(base, kConst3264) * static_cast<float>(b & 15);
   for (uint32_t i = 0; i < (b >> 4); ++i) value = value * ImageFloat(base, kImageTwo);
-  ctx.f1.f64 = value;
+  return value;
 }
 
-TB_GUEST_FUNCTION(MarkRoomVisible) {
-  const uint32_t room = ctx.r3.u32;
-  const int16_t depth = static_cast<int16_t>(ctx.r4.u32);
-  const uint32_t rect = ctx.r5.u32;
-  const uint8_t flags = static_cast<uint8_t>(ctx.r6.u32);
-  ctx.r3.u64 = 0;
-  if (room >= kMaxRooms) return;
+TB_GUEST_SIGNED_FUNCTION(MarkRoomVisible, uint32_t room, uint32_t arg2, uint32_t arg3, uint32_t arg4) {
+  const int16_t depth = static_cast<int16_t>(arg2);
+  const uint32_t rect = arg3;
+  const uint8_t flags = static_cast<uint8_t>(arg4);
+  uint32_t result = 0;
+  if (room >= kMaxRooms) return result;
   Room(base, room).visible = 1;
-  if (Room(base, room).suppress != 0) return;
+  if (Room(base, room).suppress != 0) return result;
   const uint32_t count = std::min(Load32(base, kVisibleRoomCount), kVisibleRoomCapacity - 1);
   for (uint32_t i = 0; i < count; ++i) {
     auto& e = View<VisibleRoom>(base, kVisibleRoomList + sizeof(VisibleRoom) * i);
@@ -274,8 +272,7 @@ TB_GUEST_FUNCTION(MarkRoomVisible) {
     e.rect[3] = m.y1;
     const uint8_t old = e.flags;
     e.flags = static_cast<uint8_t>(old | flags);
-    ctx.r3.u64 = old;
-    return;
+    return old;
   }
   auto& e = View<VisibleRoom>(base, kVisibleRoomList + sizeof(VisibleRoom) * count);
   e.room = static_cast<uint8_t>(room);
@@ -292,4 +289,5 @@ TB_GUEST_FUNCTION(MarkRoomVisible) {
     Store32(base, kVisibleRoomCount, added);
   else
     Log()->warn("Visible rooms: more than {} rooms in one pass; the last slot is reused", kVisibleRoomCapacity - 1);
+  return result;
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "world_geometry/room_data.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb {
 
@@ -42,23 +43,23 @@ inline constexpr uint32_t kPortalRectCache = 0x82F6C940;
 }  // namespace tb
 
 // (record address, enable) -> where the run stopped.
-TB_DECLARE_GUEST(RunDrawListProgram, 0x82116728)
+TB_DECLARE_GUEST_SIGNED(RunDrawListProgram, 0x82116728, uint32_t(uint32_t, uint32_t))
 // (a, b: rectangles): a := a and b, 1 when not empty; a := the bounds of both.
-TB_DECLARE_GUEST(ClipRectIntersect, 0x82113310)
-TB_DECLARE_GUEST(ClipRectUnion, 0x821133B8)
+TB_DECLARE_GUEST_SIGNED(ClipRectIntersect, 0x82113310, uint32_t(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(ClipRectUnion, 0x821133B8, void(uint32_t, uint32_t))
 // (portal) -> f1 the margin of its screen rectangle.
-TB_DECLARE_GUEST(PortalMargin, 0x821141D8)
+TB_DECLARE_GUEST_SIGNED(PortalMargin, 0x821141D8, double(uint32_t))
 // (portal, out rectangle) -> points seen, 0 not seen.
 TB_DECLARE_GUEST(PortalScreenRect, 0x82116230)
 // (room, rectangle) -> 1 when the room's box may be seen inside it.
 TB_DECLARE_GUEST(RoomBoxVisibleInRect, 0x82115DA0)
 // (room, depth, rectangle, flags) -> 0 when new or suppressed, else the entry's old flags.
-TB_DECLARE_GUEST(MarkRoomVisible, 0x82114BA8)
+TB_DECLARE_GUEST_SIGNED(MarkRoomVisible, 0x82114BA8, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t))
 // (portal, f1 margin, out points) -> points the caller may use, 0 when none
 // or all beyond the far distance.
 TB_DECLARE_GUEST(PortalViewVertices, 0x82115F70)
 // (room-space point, out screen x, y and view depth) -> 1 when in front.
-TB_DECLARE_GUEST(ProjectRoomPoint, 0x82113270)
+TB_DECLARE_GUEST_SIGNED(ProjectRoomPoint, 0x82113270, uint32_t(uint32_t, uint32_t))
 
 namespace tb {
 // The portal traversal's ring of 250 steps (room left, portal, depth, clip rectangle).
@@ -82,13 +83,13 @@ inline constexpr uint32_t kScreenMargins = 0x82857F50;  // four s32
 }  // namespace tb
 
 // () -> 0 when the queue is empty, else 1 after one step.
-TB_DECLARE_GUEST(ProcessNextPortalStep, 0x82117340)
+TB_DECLARE_GUEST_SIGNED(ProcessNextPortalStep, 0x82117340, uint32_t())
 // (room left, portal, depth, clip rectangle): the room behind listed and its portals queued.
-TB_DECLARE_GUEST(PortalTraversalStep, 0x82116438)
-TB_DECLARE_GUEST(EnqueuePortalStep, 0x82113630)
+TB_DECLARE_GUEST_SIGNED(PortalTraversalStep, 0x82116438, void(uint32_t, uint32_t, uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(EnqueuePortalStep, 0x82113630, void(uint32_t, uint32_t, uint32_t, uint32_t))
 // (portal) -> its number printed into the next of ten rotating buffers.
-TB_DECLARE_GUEST(PortalDebugText, 0x82113420)
+TB_DECLARE_GUEST_SIGNED(PortalDebugText, 0x82113420, uint32_t(uint32_t))
 // The per-player pass: the visible-room list of the current player.
 TB_DECLARE_GUEST(BuildVisibleRoomList, 0x821173E8)
-TB_DECLARE_GUEST(AgeRoomStates, 0x821135D0)
-TB_DECLARE_GUEST(ComputePlayerViewportRect, 0x821137F8)
+TB_DECLARE_GUEST_SIGNED(AgeRoomStates, 0x821135D0, void())
+TB_DECLARE_GUEST_SIGNED(ComputePlayerViewportRect, 0x821137F8, void())

@@ -75,7 +75,7 @@ bool crosses(const uint8_t* base, uint32_t p0, uint32_t p1, uint32_t a, uint32_t
 namespace tb::tiles {
 
 float CallInterpolate(PPCContext& ctx, uint8_t* base, uint32_t p0, uint32_t p1, uint32_t q0, uint32_t q1) {
-  CallGuest(ctx, base, slots::InterpolateFloatPair, {p0, p1, q0, q1});
+  slots::InterpolateFloatPair.Call(ctx, base, p0, p1, q0, q1);
   return static_cast<float>(ctx.f1.f64);
 }
 

@@ -30,9 +30,9 @@ void world_point(uint8_t* base, uint32_t out, const TileVertex& v) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(TileKindFlagCallback) {
-  if ((surface_flags(base, ctx.r3.u32) & kSurfaceBlocks) != 0) Store32(base, ctx.r4.u32, 1);
-  ctx.r3.u64 = 0;
+TB_GUEST_SIGNED_FUNCTION(TileKindFlagCallback, uint32_t arg1, uint32_t arg2) {
+  if ((surface_flags(base, arg1) & kSurfaceBlocks) != 0) Store32(base, arg2, 1);
+  return 0;
 }
 
 TB_GUEST_FUNCTION(NeighbourKindFlagCallback) {

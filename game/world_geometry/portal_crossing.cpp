@@ -56,7 +56,8 @@ uint32_t crosses(PPCContext& ctx, uint8_t* base, uint32_t portal, uint32_t pa, u
 
 }  // namespace
 
-TB_GUEST_FUNCTION(SegmentCrossesPortal) { ctx.r3.u64 = crosses(ctx, base, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32); }
+TB_GUEST_SIGNED_FUNCTION(SegmentCrossesPortal, uint32_t arg1, uint32_t arg2,
+                         uint32_t arg3) { return crosses(ctx, base, arg1, arg2, arg3); }
 
 TB_GUEST_SIGNED_FUNCTION(FindPortalCrossedBySegment, uint32_t a, uint32_t b) {
   int32_t best = -1;

@@ -21,7 +21,7 @@ constexpr uint32_t kVertexBytes = 28;
 }  // namespace
 
 TB_GUEST_SIGNED_FUNCTION(DrawPortalDebug, uint32_t portal, uint32_t colour) {
-  CallGuest(ctx, base, slots::PortalMargin, {portal});
+  slots::PortalMargin.Call(ctx, base, portal);
   const float margin = static_cast<float>(ctx.f1.f64);
   const uint8_t rgba[4] = {static_cast<uint8_t>((colour >> 24) & kColourMask), 0,
                            static_cast<uint8_t>((colour >> 8) & kColourMask), kAlpha};
@@ -49,11 +49,11 @@ TB_GUEST_SIGNED_FUNCTION(DrawPortalDebug, uint32_t portal, uint32_t colour) {
         vertex.uv[1] = ImageFloat(base, kConstA80);
         for (uint32_t k = 0; k < 4; ++k) Store8(base, at + 24 + k, rgba[k]);
       }
-      const uint32_t source = CallGuest(ctx, base, slots::CurrentPlayerWord4476, {});
+      const uint32_t source = slots::CurrentPlayerWord4476.Call(ctx, base);
       for (uint32_t k = 0; k < 16; ++k) Store32(base, matrix + 4 * k, Load32(base, source + 4 * k));
       const float s = static_cast<float>(LoadF64(base, kConstAA8) / LoadF32(base, kCurrentStageFloat12));
       slots::Matrix4PostScale.Call(ctx, base, matrix, matrix, s, s, s);
-      const uint32_t word = CallGuest(ctx, base, slots::CurrentPlayerWord4496, {});
+      const uint32_t word = slots::CurrentPlayerWord4496.Call(ctx, base);
       slots::ApplyFlatDrawStates.Call(ctx, base, matrix, word, 0u);
       CallGuest(ctx, base, slots::ImmediateBatchBeginTriangles, {1});
       for (uint32_t c = 0; c < 3; ++c) slots::ImmediateBatchVertex.Call(ctx, base, corners + kVertexBytes * c);

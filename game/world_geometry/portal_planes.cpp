@@ -62,8 +62,7 @@ TB_GUEST_SIGNED_FUNCTION(GetPortalPlane, uint32_t arg1, uint32_t plane_address) 
   plane.high = p.hi;
 }
 
-TB_GUEST_FUNCTION(OrientPortal) {
-  const uint32_t portal = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(OrientPortal, uint32_t portal) {
   auto e = Portal(base, portal);
   const float half = ImageFloat(base, kImageHalf);
   auto centre = [&](uint8_t room) {
@@ -83,8 +82,7 @@ TB_GUEST_FUNCTION(OrientPortal) {
   }
 }
 
-TB_GUEST_FUNCTION(ComputeRoomBounds) {
-  const uint32_t room = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(ComputeRoomBounds, uint32_t room) {
   // The room block places its table at any offset: read and written bytewise.
   const uint32_t entry = Load32(base, kRoomTable) + 24 * room;
   const auto e = ReadRecord<RoomTableEntry>(base, entry);
@@ -122,8 +120,7 @@ TB_GUEST_FUNCTION(ComputeRoomBounds) {
   }
 }
 
-TB_GUEST_FUNCTION(GrowRoomBoundsByPortals) {
-  const uint32_t room = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(GrowRoomBoundsByPortals, uint32_t room) {
   auto& r = Room(base, room);
   for (uint32_t p = 0; Portal(base, p).polygon != 0; ++p) {
     const auto& e = Portal(base, p);

@@ -43,7 +43,7 @@ TB_GUEST_FUNCTION(PortalViewVertices) {
   const uint32_t portal = ctx.r3.u32, out = ctx.r5.u32;
   const float m = FloatArg(ctx, 1);
   const float zero = CollisionZero(base);
-  const uint32_t view = CallGuest(ctx, base, slots::CurrentPlayerWord4484, {});
+  const uint32_t view = slots::CurrentPlayerWord4484.Call(ctx, base);
   const float far = far_distance(ctx, base);
   const uint32_t poly = Portal(base, portal).polygon;
   const int32_t n = PolygonCount(base, poly);
@@ -89,7 +89,7 @@ TB_GUEST_FUNCTION(PortalScreenRect) {
     ctx.r3.u64 = Load32(base, cache);
     return;
   }
-  CallGuest(ctx, base, slots::PortalMargin, {portal});
+  slots::PortalMargin.Call(ctx, base, portal);
   const float m = static_cast<float>(ctx.f1.f64);
   GuestFrame frame(ctx, 4 * kMaxPolygonPoints * 12);
   const uint32_t points = frame.locals();
@@ -130,14 +130,13 @@ TB_GUEST_FUNCTION(PortalScreenRect) {
   ctx.r3.u64 = used;
 }
 
-TB_GUEST_FUNCTION(ProjectRoomPoint) {
-  const uint32_t in = ctx.r3.u32, out = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(ProjectRoomPoint, uint32_t in, uint32_t out) {
   const float scale = LoadF32(base, kStageInverseScale);
   const P3 p = load(base, in);
   store(base, out, {p.x * scale, p.y * scale, p.z * scale});
-  CallGuest(ctx, base, slots::MatrixTransformPoint, {CallGuest(ctx, base, slots::CurrentPlayerWord4484, {}), out});
+  CallGuest(ctx, base, slots::MatrixTransformPoint, {slots::CurrentPlayerWord4484.Call(ctx, base), out});
   slots::ViewPointToScreenSafe.Call(ctx, base, out, out);
-  ctx.r3.u64 = View<Vec3>(base, out).z.get() <= CollisionZero(base) ? 1 : 0;
+  return View<Vec3>(base, out).z.get() <= CollisionZero(base) ? 1 : 0;
 }
 
 TB_GUEST_FUNCTION(RoomBoxVisibleInRect) {
@@ -154,7 +153,7 @@ TB_GUEST_FUNCTION(RoomBoxVisibleInRect) {
     const auto& r = Room(base, room);
     store(base, corner, {(c & 1) ? r.box_min[0].get() : r.box_max[0].get(), (c & 2) ? r.box_min[1].get() : r.box_max[1].get(),
                          (c & 4) ? r.box_min[2].get() : r.box_max[2].get()});
-    const bool front = CallGuest(ctx, base, slots::ProjectRoomPoint, {corner, out}) != 0;
+    const bool front = slots::ProjectRoomPoint.Call(ctx, base, corner, out) != 0;
     const auto& screen = View<Vec3>(base, out);
     const float sx = screen.x, sy = screen.y, z = screen.z;
     if (!(far > -z)) ++beyond;

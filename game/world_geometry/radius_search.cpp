@@ -45,12 +45,12 @@ int32_t CallRadiusSearch(PPCContext& ctx, uint8_t* base, uint32_t tile_word, flo
 
 }  // namespace tb::tiles
 
-TB_GUEST_FUNCTION(TileEdgeDistance) {
-  ctx.f1.f64 = TileEdgeDistanceOf(ctx, base, ctx.r3.u32, ctx.r4.u32, FloatArg(ctx, 1), FloatArg(ctx, 2));
+TB_GUEST_SIGNED_FUNCTION(TileEdgeDistance, uint32_t arg1, uint32_t arg2, float float1, float float2) {
+  return TileEdgeDistanceOf(ctx, base, arg1, arg2, float1, float2);
 }
 
-TB_GUEST_FUNCTION(TileEdgeProjectionInside) {
-  ctx.r3.u64 = TileEdgeProjectionInsideOf(ctx, base, ctx.r3.u32, ctx.r4.u32, FloatArg(ctx, 1), FloatArg(ctx, 2)) ? 1 : 0;
+TB_GUEST_SIGNED_FUNCTION(TileEdgeProjectionInside, uint32_t arg1, uint32_t arg2, float float1, float float2) {
+  return TileEdgeProjectionInsideOf(ctx, base, arg1, arg2, float1, float2) ? 1 : 0;
 }
 
 TB_GUEST_FUNCTION(CollisionRadiusSearch) {

@@ -40,7 +40,7 @@ void draw_depth(uint8_t* base, int16_t k, Draw draw) {
 
 TB_GUEST_FUNCTION(DrawVisibleRooms) { TB_CALL(DrawRoomsForStage); }
 
-TB_GUEST_FUNCTION(DrawRoomsForStage) {
+TB_GUEST_SIGNED_FUNCTION(DrawRoomsForStage) {
   if (static_cast<int32_t>(Load32(base, kCurrentStageIndex)) == kTowerStage) {
     for (int32_t i = 0; i < visible_count(base); ++i) {
       auto& e = View<VisibleRoom>(base, kVisibleRoomList + sizeof(VisibleRoom) * static_cast<uint32_t>(i));
@@ -58,7 +58,7 @@ TB_GUEST_FUNCTION(DrawRoomsForStage) {
   TB_CALL(DrawVisibleRoomsByDepth);
 }
 
-TB_GUEST_FUNCTION(DrawVisibleRoomsByDepth) {
+TB_GUEST_SIGNED_FUNCTION(DrawVisibleRoomsByDepth) {
   int16_t lo = 32767, hi = 0;
   for (int32_t i = 0; i < visible_count(base); ++i) {
     const int16_t d = visible(base, i).depth.get();

@@ -116,7 +116,7 @@ void room_sizes(uint8_t* base, uint32_t i, uint32_t count) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(GetRoomCount) { ctx.r3.u64 = Load32(base, kRoomCount); }
+TB_GUEST_SIGNED_FUNCTION(GetRoomCount) { return Load32(base, kRoomCount); }
 
 TB_GUEST_SIGNED_FUNCTION(DrawPassStateWord) { return Load32(base, kDrawPassStateWord); }
 
@@ -189,7 +189,7 @@ TB_GUEST_FUNCTION(LoadStageRooms) {
     const uint32_t program = Load32(base, kDrawListProgram);
     for (uint32_t u = program; u != 0 && u - block < kRoomDataWindow && Load8(base, u) != 0; u += 8)
       if (Load8(base, u) == kProgramPortalKind)
-        Store32(base, u + 4, CallGuest(ctx, base, slots::PortalIndexOfPolygon, {at_offset(block, Load32(base, u + 4))}));
+        Store32(base, u + 4, slots::PortalIndexOfPolygon.Call(ctx, base, at_offset(block, Load32(base, u + 4))));
   }
   // The program's portal arguments are written into the block after the
   // check, so the table is counted again and the loads below keep to it.
@@ -238,7 +238,7 @@ TB_GUEST_FUNCTION(LoadStageRooms) {
     }
   }
   TB_CALL(ResetRoomDrawState);
-  for (uint32_t i = 1; i < Load32(base, kRoomCount); ++i) CallGuest(ctx, base, slots::ComputeRoomBounds, {i});
+  for (uint32_t i = 1; i < Load32(base, kRoomCount); ++i) slots::ComputeRoomBounds.Call(ctx, base, i);
   {
     GuestFrame frame(ctx, 32);
     for (uint32_t p = 0; p < portals; ++p) {
@@ -249,8 +249,8 @@ TB_GUEST_FUNCTION(LoadStageRooms) {
     }
   }
   if (first_preparation)
-    for (uint32_t p = 0; p < portals; ++p) CallGuest(ctx, base, slots::OrientPortal, {p});
-  for (uint32_t i = 0; i < Load32(base, kRoomCount); ++i) CallGuest(ctx, base, slots::GrowRoomBoundsByPortals, {i});
+    for (uint32_t p = 0; p < portals; ++p) slots::OrientPortal.Call(ctx, base, p);
+  for (uint32_t i = 0; i < Load32(base, kRoomCount); ++i) slots::GrowRoomBoundsByPortals.Call(ctx, base, i);
   for (uint32_t p = 0; p < portals; ++p) {
     auto e = Portal(base, p);
     e.flags = static_cast<uint8_t>(e.flags & ~kPortalClosed);
@@ -274,7 +274,7 @@ TB_GUEST_SIGNED_FUNCTION(UnloadStageRooms) {
   }
 }
 
-TB_GUEST_FUNCTION(ResetRoomDrawState) {
+TB_GUEST_SIGNED_FUNCTION(ResetRoomDrawState) {
   for (uint32_t i = 0; i < CallGuest(ctx, base, slots::CountPlayers, {}) && i < 4; ++i) {
     const uint32_t player = PlayerRecordWord(base, i);
     if (player != 0) Store32(base, player + 4420, 0xFFFFFFFFu);
@@ -284,22 +284,20 @@ TB_GUEST_FUNCTION(ResetRoomDrawState) {
     Store8(base, kDrawTableBytes + i, 2);
     Store32(base, kDrawTableWordsB + 4 * i, 0xFFFFFFFFu);
   }
-  for (uint32_t i = 0; i < CallGuest(ctx, base, slots::GetRoomCount, {}) && i < kMaxRooms; ++i) Room(base, i).half46 = -1;
+  for (uint32_t i = 0; i < slots::GetRoomCount.Call(ctx, base) && i < kMaxRooms; ++i) Room(base, i).half46 = -1;
 }
 
-TB_GUEST_FUNCTION(PortalIndexOfPolygon) {
-  const uint32_t polygon = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(PortalIndexOfPolygon, uint32_t polygon) {
   for (uint32_t p = 0; p < kMaxPortals && Portal(base, p).polygon != 0; ++p) {
     if (Portal(base, p).polygon == polygon) {
-      ctx.r3.u64 = p;
-      return;
+      return p;
     }
   }
   Log()->warn("Stage rooms: no portal has the polygon at {:#x}; portal 0 is used", polygon);
-  ctx.r3.u64 = 0;
+  return 0;
 }
 
-TB_GUEST_FUNCTION(MarkStagePortals) {
+TB_GUEST_SIGNED_FUNCTION(MarkStagePortals) {
   const int32_t index = static_cast<int32_t>(Load32(base, kCurrentStageIndex));
   uint32_t at = kStagePortalMarks;
   while (at < kStagePortalMarksEnd) {

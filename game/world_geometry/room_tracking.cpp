@@ -46,7 +46,8 @@ TB_GUEST_SIGNED_FUNCTION(TraceRoomsAlongSegment, uint32_t a, uint32_t b, uint32_
       for (uint32_t i = 0; i < kListBytes && current[i] != kEnd; ++i) {
         const PortalEntry e = Portal(base, n);
         const auto follow = [&](uint32_t side, uint8_t other) {
-          if (cache[n] == kUntested) cache[n] = static_cast<uint8_t>(CallGuest(ctx, base, slots::SegmentCrossesPortal, {n, a, b}));
+          if (cache[n] == kUntested) cache[n] = static_cast<uint8_t>(slots::SegmentCrossesPortal.Call(ctx, base, n, a,
+                                                                                                      b));
           if (cache[n] != side) return;
           add_room(next, other);
           add_room(visited, other);

@@ -26,9 +26,10 @@ uint32_t portal_count(const uint8_t* base) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(StageResourceForMode) { ctx.r3.u64 = stage_object(base, (ctx.r3.u32 & 0xFF) != 0 ? 1 : 3); }
-TB_GUEST_FUNCTION(StageModelForMode) { ctx.r3.u64 = stage_object(base, (ctx.r3.u32 & 0xFF) != 0 ? 2 : 5); }
-TB_GUEST_FUNCTION(StageResourceFourForMode) { ctx.r3.u64 = (ctx.r3.u32 & 0xFF) != 0 ? 0 : stage_object(base, 4); }
+TB_GUEST_SIGNED_FUNCTION(StageResourceForMode, uint32_t arg1) { return stage_object(base, (arg1 & 0xFF) != 0 ? 1 : 3); }
+TB_GUEST_SIGNED_FUNCTION(StageModelForMode, uint32_t arg1) { return stage_object(base, (arg1 & 0xFF) != 0 ? 2 : 5); }
+TB_GUEST_SIGNED_FUNCTION(StageResourceFourForMode,
+                         uint32_t arg1) { return (arg1 & 0xFF) != 0 ? 0 : stage_object(base, 4); }
 
 // An index the table does not hold (an object with no portal passes -1)
 // changes nothing.

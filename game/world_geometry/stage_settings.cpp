@@ -33,7 +33,7 @@ TB_GUEST_FUNCTION(StageSettingsPicture) {
   ctx.r3.u64 = picture;
 }
 
-TB_GUEST_FUNCTION(CurrentStageFloat12) { ctx.f1.f64 = LoadF32(base, kCurrentStageFloat12); }
+TB_GUEST_SIGNED_FUNCTION(CurrentStageFloat12) { return LoadF32(base, kCurrentStageFloat12); }
 
 // Without a record the ratio is 1 and the words 0.
 TB_GUEST_SIGNED_FUNCTION(CurrentStageRatio) {

@@ -7,5 +7,5 @@
 TB_DECLARE_GUEST(StageSettingsPicture, 0x82115958)  // also known as FindEnvironmentEntry
 
 // () -> f1 the current stage's +12 float; f1 its +16 / +8.
-TB_DECLARE_GUEST(CurrentStageFloat12, 0x82113110)  // also known as EnvironmentFloat
+TB_DECLARE_GUEST_SIGNED(CurrentStageFloat12, 0x82113110, double())  // also known as EnvironmentFloat
 TB_DECLARE_GUEST_SIGNED(CurrentStageRatio, 0x821130E0, double())  // also known as EnvironmentCurrentValue

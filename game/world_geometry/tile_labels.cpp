@@ -30,9 +30,8 @@ void edge_endpoints(PPCContext& ctx, uint8_t* base, uint32_t tile, uint32_t k, u
   store_point(base, b, t.vertices[NextIndex(ctx, base, k, n) & 15], s);
 }
 
-void label(PPCContext& ctx, uint8_t* base) {
+uint32_t label(PPCContext& ctx, uint8_t* base, uint32_t tile) {
   // Read byte-wise: a caller may hand any word it holds, aligned or not.
-  const uint32_t tile = ctx.r3.u32;
   const uint32_t i = Load32(base, kTileLabelNext) % kLabelBuffers;
   Store32(base, kTileLabelNext, (i + 1) % kLabelBuffers);
   const uint32_t buffer = kTileLabelBuffers + kLabelSize * i;
@@ -45,7 +44,7 @@ void label(PPCContext& ctx, uint8_t* base) {
   if (digit != 0) s += static_cast<char>('0' + digit);
   s.resize(std::min<size_t>(s.size(), kLabelSize - 1));
   rex::WriteBytes(base, buffer, s.c_str(), s.size() + 1);
-  ctx.r3.u64 = buffer;
+  return buffer;
 }
 
 // Reads a label; false (and a log line) when the text is none.
@@ -96,7 +95,7 @@ uint32_t find_tile(const uint8_t* base, uint8_t sub, uint16_t id) {
 namespace tb::tiles {
 
 uint32_t CallTileLabel(PPCContext& ctx, uint8_t* base, uint32_t tile) {
-  return CallGuest(ctx, base, slots::TileDebugLabel, {tile});
+  return slots::TileDebugLabel.Call(ctx, base, tile);
 }
 
 }  // namespace tb::tiles
@@ -127,13 +126,13 @@ TB_GUEST_SIGNED_FUNCTION(GetCollisionResult, uint32_t a, uint32_t b) {
   return 1;
 }
 
-TB_GUEST_FUNCTION(TileEdgeEndpoints) { edge_endpoints(ctx, base, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32, ctx.r6.u32); }
+TB_GUEST_SIGNED_FUNCTION(TileEdgeEndpoints, uint32_t arg1, uint32_t arg2, uint32_t arg3,
+                         uint32_t arg4) { edge_endpoints(ctx, base, arg1, arg2, arg3, arg4); }
 
-TB_GUEST_FUNCTION(TileDebugLabel) { label(ctx, base); }
-TB_GUEST_FUNCTION(TileDebugLabelB) { label(ctx, base); }
+TB_GUEST_SIGNED_FUNCTION(TileDebugLabel, uint32_t tile) { return label(ctx, base, tile); }
+TB_GUEST_SIGNED_FUNCTION(TileDebugLabelB, uint32_t tile) { return label(ctx, base, tile); }
 
-TB_GUEST_FUNCTION(ParseTileLabel) {
-  const uint32_t text = ctx.r3.u32, id_out = ctx.r4.u32, sub_out = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(ParseTileLabel, uint32_t text, uint32_t id_out, uint32_t sub_out) {
   uint16_t id = 0xFFFF;
   uint8_t sub = 0xFF;
   if (!parse_label(guest_text(base, text), id, sub)) {
@@ -158,6 +157,6 @@ TB_GUEST_SIGNED_FUNCTION(FindTileByLabel, uint32_t arg1) {
   return find_tile(base, sub, id);
 }
 
-TB_GUEST_FUNCTION(FindTileById) {
-  ctx.r3.u64 = find_tile(base, static_cast<uint8_t>(ctx.r3.u32), static_cast<uint16_t>(ctx.r4.u32));
+TB_GUEST_SIGNED_FUNCTION(FindTileById, uint32_t arg1, uint32_t arg2) {
+  return find_tile(base, static_cast<uint8_t>(arg1), static_cast<uint16_t>(arg2));
 }

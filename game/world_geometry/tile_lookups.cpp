@@ -121,9 +121,8 @@ TB_GUEST_FUNCTION(CollectPathRooms) {
   ctx.r3.u64 = static_cast<uint32_t>(n);
 }
 
-TB_GUEST_FUNCTION(CollisionCollectRoomInOrder) {
-  const uint32_t tile = ctx.r3.u32;
-  auto& list = room_list(base, ctx.r5.u32);
+TB_GUEST_SIGNED_FUNCTION(CollisionCollectRoomInOrder, uint32_t tile, uint32_t, uint32_t list_address) {
+  auto& list = room_list(base, list_address);
   const uint8_t room = Tile(base, tile).room;
   if (room != list.last && list.count < list.capacity) {
     append_room(base, list, room);
@@ -131,16 +130,15 @@ TB_GUEST_FUNCTION(CollisionCollectRoomInOrder) {
   }
 }
 
-TB_GUEST_FUNCTION(CollisionCollectRoomOnce) {
-  const uint32_t tile = ctx.r3.u32;
-  auto& list = room_list(base, ctx.r4.u32);
+TB_GUEST_SIGNED_FUNCTION(CollisionCollectRoomOnce, uint32_t tile, uint32_t list_address) {
+  auto& list = room_list(base, list_address);
   const uint8_t room = Tile(base, tile).room;
   if (!list_holds(base, list, room) && list.count < list.capacity) append_room(base, list, room);
-  ctx.r3.u64 = 0;
+  return 0;
 }
 
-TB_GUEST_FUNCTION(CollisionCountCall) {
-  auto& list = room_list(base, ctx.r5.u32);
+TB_GUEST_SIGNED_FUNCTION(CollisionCountCall, uint32_t, uint32_t, uint32_t list_address) {
+  auto& list = room_list(base, list_address);
   list.last = list.last + 1;
-  ctx.r3.u64 = 1;
+  return 1;
 }

@@ -80,12 +80,12 @@ TB_GUEST_FUNCTION(TileRoom) { ctx.r3.u64 = Tile(base, ctx.r3.u32).room; }
 TB_GUEST_SIGNED_FUNCTION(TileFloorHeight, uint32_t triangle, float x,
                          float z) { return TileFloorHeightOf(base, triangle, x, z); }
 
-TB_GUEST_FUNCTION(PlaneEdgeDistance) {
-  ctx.f1.f64 = PlaneEdgeDistanceOf(base, ctx.r3.u32, ctx.r4.u32, FloatArg(ctx, 1), FloatArg(ctx, 2), false);
+TB_GUEST_SIGNED_FUNCTION(PlaneEdgeDistance, uint32_t arg1, uint32_t arg2, float float1, float float2) {
+  return PlaneEdgeDistanceOf(base, arg1, arg2, float1, float2, false);
 }
 
-TB_GUEST_FUNCTION(PlaneEdgeDistanceTol) {
-  ctx.f1.f64 = PlaneEdgeDistanceOf(base, ctx.r3.u32, ctx.r4.u32, FloatArg(ctx, 1), FloatArg(ctx, 2), true);
+TB_GUEST_SIGNED_FUNCTION(PlaneEdgeDistanceTol, uint32_t arg1, uint32_t arg2, float float1, float float2) {
+  return PlaneEdgeDistanceOf(base, arg1, arg2, float1, float2, true);
 }
 
 TB_GUEST_FUNCTION(PointInTilePlaneTriangle) {
@@ -102,16 +102,14 @@ TB_GUEST_SIGNED_FUNCTION(PointInTilePlaneTriangleTol, uint32_t tile, float float
   return inside;
 }
 
-TB_GUEST_FUNCTION(TilePlaneCentroid) {
-  const uint32_t out = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(TilePlaneCentroid, uint32_t arg1, uint32_t out) {
   float g[3];
-  TilePlaneCentroidOf(base, ctx.r3.u32, g);
+  TilePlaneCentroidOf(base, arg1, g);
   for (int i = 0; i < 3; ++i) StoreF32(base, out + 4 * i, g[i]);
 }
 
-TB_GUEST_FUNCTION(TileCornerPoint) {
-  const uint32_t out = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(TileCornerPoint, uint32_t arg1, uint32_t arg2, uint32_t out) {
   float p[3];
-  TileCornerPointOf(base, ctx.r3.u32, ctx.r4.u32, p);
+  TileCornerPointOf(base, arg1, arg2, p);
   for (int i = 0; i < 3; ++i) StoreF32(base, out + 4 * i, p[i]);
 }

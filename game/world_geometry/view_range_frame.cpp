@@ -63,8 +63,8 @@ TB_GUEST_FUNCTION(WithinViewCutoff) {
     ctx.r3.u64 = 1;
     return;
   }
-  const uint32_t v = CallGuest(ctx, base, slots::PlayerViewPosition, {});
-  const uint32_t u = CallGuest(ctx, base, slots::CurrentPlayerWord4484, {});
+  const uint32_t v = slots::PlayerViewPosition.Call(ctx, base);
+  const uint32_t u = slots::CurrentPlayerWord4484.Call(ctx, base);
   const auto d = [&](uint32_t k) { return LoadF32(base, point + 4 * k) - LoadF32(base, v + 4 * k); };
   const auto& axis = View<Vec3>(base, u);
   const float t = std::fma(axis.x.get(), d(0), std::fma(axis.z.get(), d(2), axis.y * d(1)));

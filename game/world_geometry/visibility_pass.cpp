@@ -51,10 +51,10 @@ void write_step(uint8_t* base, uint32_t room, uint32_t portal, int16_t depth, ui
 
 }  // namespace
 
-TB_GUEST_FUNCTION(EnqueuePortalStep) {
-  const uint32_t room = ctx.r3.u32 & 0xFF, portal = ctx.r4.u32;
-  const int16_t depth = static_cast<int16_t>(ctx.r5.u32);
-  const uint32_t rect = ctx.r6.u32;
+TB_GUEST_SIGNED_FUNCTION(EnqueuePortalStep, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4) {
+  const uint32_t room = arg1 & 0xFF, portal = arg2;
+  const int16_t depth = static_cast<int16_t>(arg3);
+  const uint32_t rect = arg4;
   if (depth >= 2) {
     const auto& e = Portal(base, portal);
     const uint32_t other = (e.room1 ^ e.room2 ^ room) & 0xFF;
@@ -69,23 +69,22 @@ TB_GUEST_FUNCTION(EnqueuePortalStep) {
   write_step(base, room, portal, depth, rect);
 }
 
-TB_GUEST_FUNCTION(ProcessNextPortalStep) {
+TB_GUEST_SIGNED_FUNCTION(ProcessNextPortalStep) {
   const uint32_t head = Load32(base, kPortalQueueHead) % kPortalQueueSlots;
   if (head == Load32(base, kPortalQueueTail)) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   const uint32_t at = kPortalWorkQueue + sizeof(PortalStep) * head;
   const auto& e = View<PortalStep>(base, at);
-  CallGuest(ctx, base, slots::PortalTraversalStep,
-            {e.room, e.portal, static_cast<uint32_t>(static_cast<int32_t>(e.depth.get())), at + 4});
+  slots::PortalTraversalStep.Call(ctx, base, e.room, e.portal,
+                                  static_cast<uint32_t>(static_cast<int32_t>(e.depth.get())), at + 4);
   Store32(base, kPortalQueueHead, (head + 1) % kPortalQueueSlots);
-  ctx.r3.u64 = 1;
+  return 1;
 }
 
-TB_GUEST_FUNCTION(PortalTraversalStep) {
-  const uint32_t from = ctx.r3.u32 & 0xFF, portal = ctx.r4.u32, clip = ctx.r6.u32;
-  const int16_t depth = static_cast<int16_t>(ctx.r5.u32);
+TB_GUEST_SIGNED_FUNCTION(PortalTraversalStep, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4) {
+  const uint32_t from = arg1 & 0xFF, portal = arg2, clip = arg4;
+  const int16_t depth = static_cast<int16_t>(arg3);
   Store32(base, kPortalStepsDone, Load32(base, kPortalStepsDone) + 1);
   if (depth > 100) {
     Log()->warn("Portal traversal: depth {} past 100", depth);
@@ -97,14 +96,14 @@ TB_GUEST_FUNCTION(PortalTraversalStep) {
   if ((entry.flags & kPortalClosed) != 0) return;
   GuestFrame frame(ctx, 48);
   const uint32_t plane = frame.locals(), r = frame.locals() + 32;
-  const uint32_t eye = CallGuest(ctx, base, slots::PlayerViewPosition, {});
+  const uint32_t eye = slots::PlayerViewPosition.Call(ctx, base);
   slots::GetPortalPlane.Call(ctx, base, portal, plane);
   const auto& pl = View<PortalPlane>(base, plane);
   const float nx = pl.normal.x, ny = pl.normal.y, nz = pl.normal.z;
   const float dmin = pl.low, dmax = pl.high;
   const auto& e = View<Vec3>(base, eye);
   const float s = LoadF32(base, kStageScale) * std::fma(e.x.get(), nx, std::fma(e.z.get(), nz, e.y * ny));
-  CallGuest(ctx, base, slots::PortalMargin, {portal});
+  slots::PortalMargin.Call(ctx, base, portal);
   const float m = static_cast<float>(ctx.f1.f64);
   uint32_t other;
   if (entry.room1 == from) {
@@ -120,8 +119,8 @@ TB_GUEST_FUNCTION(PortalTraversalStep) {
   } else {
     if (CallGuest(ctx, base, slots::PortalScreenRect, {portal, r}) == 0) return;
     if (!whole_view) {
-      CallGuest(ctx, base, slots::ClipRectIntersect, {r, clip});
-      CallGuest(ctx, base, slots::ClipRectIntersect, {r, player_rect(base)});
+      slots::ClipRectIntersect.Call(ctx, base, r, clip);
+      slots::ClipRectIntersect.Call(ctx, base, r, player_rect(base));
       if (empty_rect(base, r)) return;
     } else {
       if (CallGuest(ctx, base, slots::RoomBoxVisibleInRect, {other, r}) == 0) return;
@@ -134,26 +133,26 @@ TB_GUEST_FUNCTION(PortalTraversalStep) {
     Log()->warn("Portal traversal: the player's rectangle is empty at portal {}", portal);
     return;
   }
-  if (CallGuest(ctx, base, slots::MarkRoomVisible, {other, static_cast<uint32_t>(depth), r, whole_view ? 2u : 0u}) != 0)
+  if (slots::MarkRoomVisible.Call(ctx, base, other, static_cast<uint32_t>(depth), r, whole_view ? 2u : 0u) != 0)
     return;
   const uint32_t total = portal_total(base);
   for (uint32_t j = 0; j < total; ++j) {
     if (j == portal) continue;
     const auto& e = Portal(base, j);
     if (e.room1 != other && e.room2 != other) continue;
-    CallGuest(ctx, base, slots::EnqueuePortalStep, {other, j, static_cast<uint32_t>(depth + 1), r});
+    slots::EnqueuePortalStep.Call(ctx, base, other, j, static_cast<uint32_t>(depth + 1), r);
   }
 }
 
-TB_GUEST_FUNCTION(PortalDebugText) {
+TB_GUEST_SIGNED_FUNCTION(PortalDebugText, uint32_t arg1) {
   const uint32_t slot = (Load32(base, kPortalTextSlot) + 1) % 10;
   Store32(base, kPortalTextSlot, slot);
   const uint32_t buffer = kPortalTextBuffers + 9 * slot;
-  CallGuest(ctx, base, slots::CrtSnprintf, {buffer, 9, kPortalTextFormat, ctx.r3.u32});
-  ctx.r3.u64 = buffer;
+  CallGuest(ctx, base, slots::CrtSnprintf, {buffer, 9, kPortalTextFormat, arg1});
+  return buffer;
 }
 
-TB_GUEST_FUNCTION(AgeRoomStates) {
+TB_GUEST_SIGNED_FUNCTION(AgeRoomStates) {
   const uint32_t count = std::min(Load32(base, kRoomCount), kMaxRooms);
   for (uint32_t r = 1; r < count; ++r) {
     auto& room = Room(base, r);
@@ -162,7 +161,7 @@ TB_GUEST_FUNCTION(AgeRoomStates) {
   }
 }
 
-TB_GUEST_FUNCTION(ComputePlayerViewportRect) {
+TB_GUEST_SIGNED_FUNCTION(ComputePlayerViewportRect) {
   auto field = [&](const rex::GuestFunctionSlot& slot) {
     return static_cast<float>(static_cast<int16_t>(CallGuest(ctx, base, slot, {})));
   };
@@ -200,10 +199,10 @@ TB_GUEST_FUNCTION(BuildVisibleRoomList) {
   for (uint32_t p = 0; p < kMaxPortals; ++p) Store32(base, kPortalRectCache + 20 * p, 0xFFFFFFFFu);
   Store32(base, kProgramClipEmpty, 0);
   const uint32_t program = Load32(base, kDrawListProgram);
-  if (program != 0) CallGuest(ctx, base, slots::RunDrawListProgram, {program, 1});
+  if (program != 0) slots::RunDrawListProgram.Call(ctx, base, program, 1u);
   const int32_t stage = static_cast<int32_t>(Load32(base, kCurrentStageIndex));
   const uint32_t total = portal_total(base);
-  auto mark = [&](uint32_t room) { CallGuest(ctx, base, slots::MarkRoomVisible, {room, 0, view, 1}); };
+  auto mark = [&](uint32_t room) { slots::MarkRoomVisible.Call(ctx, base, room, 0u, view, 1u); };
   if (stage == 21) mark(9);
   if (stage == 21 || total == 0) {
     const uint32_t count = std::min(Load32(base, kRoomCount), kMaxRooms);
@@ -218,7 +217,7 @@ TB_GUEST_FUNCTION(BuildVisibleRoomList) {
       if (e.room1 == room || e.room2 == room) write_step(base, room, j, 1, view);
     }
     // Every step takes the head, so the ring empties.
-    while (CallGuest(ctx, base, slots::ProcessNextPortalStep, {}) != 0) {
+    while (slots::ProcessNextPortalStep.Call(ctx, base) != 0) {
     }
   }
   for (uint32_t j = 0; j < total; ++j) {
@@ -234,13 +233,13 @@ TB_GUEST_SIGNED_FUNCTION(DrawPassForPlayer) {
   if (slots::PlayerOrdinal.Call(ctx, base,
                                 static_cast<int32_t>(CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {}))) == 0)
     TB_CALL(AgeRoomStates);
-  const uint32_t control = CallGuest(ctx, base, slots::GetControlStateWord, {});
+  const uint32_t control = slots::GetControlStateWord.Call(ctx, base);
   const bool full = control == 1 || control == 2 || control == 3 || control == 7 || control == 9;
   Store32(base, kPassModeWord, full ? 200 : 3);
-  uint32_t room = CallGuest(ctx, base, slots::PlayerRoomKind, {}) & 0xFF;
+  uint32_t room = slots::PlayerRoomKind.Call(ctx, base) & 0xFF;
   Store32(base, kViewRoom, room);
-  const uint32_t a = CallGuest(ctx, base, slots::PlayerViewPosition, {});
-  const uint32_t b = CallGuest(ctx, base, slots::PlayerViewRoom, {});
+  const uint32_t a = slots::PlayerViewPosition.Call(ctx, base);
+  const uint32_t b = slots::PlayerViewRoom.Call(ctx, base);
   // The view point may stand a few portals from the player's own room.
   int32_t last = -1;
   for (uint32_t crossings = 0; crossings < kViewRoomCrossings;) {
@@ -250,7 +249,7 @@ TB_GUEST_SIGNED_FUNCTION(DrawPassForPlayer) {
       const auto& e = Portal(base, j);
       if (Load8(base, kPortalSteep + j) != 0 || static_cast<int32_t>(j) == last) continue;
       if (e.room1 != room && e.room2 != room) continue;
-      if (CallGuest(ctx, base, slots::SegmentCrossesPortal, {j, a, b}) == 0) continue;
+      if (slots::SegmentCrossesPortal.Call(ctx, base, j, a, b) == 0) continue;
       last = static_cast<int32_t>(j);
       room = (room ^ e.room1 ^ e.room2) & 0xFF;
       crossed = true;

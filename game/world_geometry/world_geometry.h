@@ -21,8 +21,8 @@ TB_DECLARE_GUEST_SIGNED(ViewCutoffDistanceSquared, 0x82117918, double())  // als
 // (): the view range's fade, distances and colour into the frame's scene
 // parameter block; draws nothing.
 TB_DECLARE_GUEST(ApplyViewRangeSceneParams, 0x82118168)  // also known as SetStageSceneParams
-TB_DECLARE_GUEST(DrawRoomsForStage, 0x82117040)
-TB_DECLARE_GUEST(DrawVisibleRoomsByDepth, 0x82114D90)
+TB_DECLARE_GUEST_SIGNED(DrawRoomsForStage, 0x82117040, void())
+TB_DECLARE_GUEST_SIGNED(DrawVisibleRoomsByDepth, 0x82114D90, void())
 // The stage's background models (background_pass.cpp): (second-set byte):
 // the passes of that set the pass switches turn on; (pass id): the sky and
 // environment models in that pass.
@@ -38,16 +38,16 @@ TB_DECLARE_GUEST(TileRoom, 0x82110D78)  // also known as ObjectKindByte
 TB_DECLARE_GUEST_SIGNED(TileFloorHeight, 0x821108B0, double(uint32_t, float, float))  // also known as CollisionTriangleTest
 // (tile, plane edge 0..2, f1 x, f2 z in tile units) -> f1 signed distance,
 // positive inside; the Tol form answers 0 for a zero-length edge.
-TB_DECLARE_GUEST(PlaneEdgeDistance, 0x8210EAA0)
-TB_DECLARE_GUEST(PlaneEdgeDistanceTol, 0x8210ED58)
+TB_DECLARE_GUEST_SIGNED(PlaneEdgeDistance, 0x8210EAA0, double(uint32_t, uint32_t, float, float))
+TB_DECLARE_GUEST_SIGNED(PlaneEdgeDistanceTol, 0x8210ED58, double(uint32_t, uint32_t, float, float))
 // (tile, f1 x, f2 z) -> 1 inside the plane triangle (edges count inside).
 TB_DECLARE_GUEST(PointInTilePlaneTriangle, 0x8210ECE0)  // also known as RoomTriangleSearch
 // The same within the ground steps' tolerance.
 TB_DECLARE_GUEST_SIGNED(PointInTilePlaneTriangleTol, 0x8210EE60, uint32_t(uint32_t, float, float))
 // (tile, out three floats): the scaled centroid of the plane triangle.
-TB_DECLARE_GUEST(TilePlaneCentroid, 0x8210E710)
+TB_DECLARE_GUEST_SIGNED(TilePlaneCentroid, 0x8210E710, void(uint32_t, uint32_t))
 // (tile, plane vertex 0..2, out three floats): that vertex blended with the centroid.
-TB_DECLARE_GUEST(TileCornerPoint, 0x8210E868)
+TB_DECLARE_GUEST_SIGNED(TileCornerPoint, 0x8210E868, void(uint32_t, uint32_t, uint32_t))
 
 // Walks along a segment.
 // (address of the start tile word, f1 x0, f2 z0, f3 x1, f4 z1, r8 routine
@@ -70,15 +70,15 @@ TB_DECLARE_GUEST_SIGNED(SegmentsCross2D, 0x8210EED0, uint32_t(float, float, floa
 TB_DECLARE_GUEST(CollisionRadiusSearch, 0x8210FA18)
 // (tile, edge k, f1 x, f2 z in tile units) -> f1 signed distance from the
 // edge's line; 1 when the point's foot lies strictly inside the edge.
-TB_DECLARE_GUEST(TileEdgeDistance, 0x8210E960)
-TB_DECLARE_GUEST(TileEdgeProjectionInside, 0x8210EBE8)
+TB_DECLARE_GUEST_SIGNED(TileEdgeDistance, 0x8210E960, double(uint32_t, uint32_t, float, float))
+TB_DECLARE_GUEST_SIGNED(TileEdgeProjectionInside, 0x8210EBE8, uint32_t(uint32_t, uint32_t, float, float))
 
 // Lookups over the whole stream.
 // (&x, &y, &z, f1 clearance) -> the tile of the nearest clear reference
 // point, written over the point; 0 and the point unchanged when none.
 TB_DECLARE_GUEST(SnapPointToTiles, 0x82111CA0)  // also known as FindRoomAtPoint
 // (sub-id byte, id) -> the first tile with both, 0 none.
-TB_DECLARE_GUEST(FindTileById, 0x82110D08)  // also known as RoomEntryById
+TB_DECLARE_GUEST_SIGNED(FindTileById, 0x82110D08, uint32_t(uint32_t, uint32_t))  // also known as RoomEntryById
 // (start tile, f1 x0, f2 z0, r6 address of the end tile word (0 = fill it),
 // f3 x1, f4 z1, r9 room words, r10 capacity) -> rooms written, 0 when the
 // path is blocked or does not end on the end tile.
@@ -92,12 +92,12 @@ TB_DECLARE_GUEST(ClearCollisionResult, 0x8210F8F0)
 // (a, b: three floats each) -> 1 with the last hit's edge written to a and b, else 0.
 TB_DECLARE_GUEST_SIGNED(GetCollisionResult, 0x82110500, uint32_t(uint32_t, uint32_t))
 // (tile, edge k, out a, out b): the edge's two ends in world units.
-TB_DECLARE_GUEST(TileEdgeEndpoints, 0x8210F910)
+TB_DECLARE_GUEST_SIGNED(TileEdgeEndpoints, 0x8210F910, void(uint32_t, uint32_t, uint32_t, uint32_t))
 // (tile) -> its label text ("p12c3") in the next of eight rotating buffers.
-TB_DECLARE_GUEST(TileDebugLabel, 0x8210E480)
-TB_DECLARE_GUEST(TileDebugLabelB, 0x8210E518)
+TB_DECLARE_GUEST_SIGNED(TileDebugLabel, 0x8210E480, uint32_t(uint32_t))
+TB_DECLARE_GUEST_SIGNED(TileDebugLabelB, 0x8210E518, uint32_t(uint32_t))
 // (text, out u16 id, out sub-id byte): 0xFFFF, 0xFF when the text is no label.
-TB_DECLARE_GUEST(ParseTileLabel, 0x82110B18)
+TB_DECLARE_GUEST_SIGNED(ParseTileLabel, 0x82110B18, void(uint32_t, uint32_t, uint32_t))
 // (text) -> the first tile with that label, 0 none.
 TB_DECLARE_GUEST_SIGNED(FindTileByLabel, 0x82110C68, uint32_t(uint32_t))  // also known as MenuRoomQuery
 
@@ -107,7 +107,7 @@ TB_DECLARE_GUEST_SIGNED(FindTileByLabel, 0x82110C68, uint32_t(uint32_t))  // als
 // 10) -> 1 clear, 0 stopped; the word ends on the tile reached.
 TB_DECLARE_GUEST(CollisionLineTest, 0x82112020)
 // Per-tile routine of the line walks: (tile, previous, room list record).
-TB_DECLARE_GUEST(CollisionCollectRoomInOrder, 0x8210F7D8)
+TB_DECLARE_GUEST_SIGNED(CollisionCollectRoomInOrder, 0x8210F7D8, void(uint32_t, uint32_t, uint32_t))
 // (address of the start tile word, f1 x, f2 z, f3 radius, f4 top, f5 bottom,
 // r9 kind mask) -> 2 touched, 5 search overflow (disc test only), -2 clear.
 TB_DECLARE_GUEST(CollisionDiscTest, 0x821126C0)  // also known as CollisionLineTestHit
@@ -120,8 +120,8 @@ TB_DECLARE_GUEST(CollisionFirstThingOnLine, 0x821124B8)  // also known as Collis
 TB_DECLARE_GUEST(FindFloorTileBelowPoint, 0x821117B0)  // also known as CollisionPathTest411
 // Routines of the radius searches: (tile, room list record) -> 0;
 // (tile list, count, room list record) -> 1.
-TB_DECLARE_GUEST(CollisionCollectRoomOnce, 0x8210FD10)
-TB_DECLARE_GUEST(CollisionCountCall, 0x8210FD78)
+TB_DECLARE_GUEST_SIGNED(CollisionCollectRoomOnce, 0x8210FD10, uint32_t(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(CollisionCountCall, 0x8210FD78, uint32_t(uint32_t, uint32_t, uint32_t))
 
 // Queries of moves and surfaces.
 // (address of the tile word, f1 x, f2 z, f3 radius, r7 16-word result:
@@ -147,7 +147,7 @@ TB_DECLARE_GUEST_SIGNED(SignedDistanceToLine, 0x8210F828, double(float, float, f
 TB_DECLARE_GUEST_SIGNED(Distance2D, 0x8210F880, double(float, float, float, float))
 // (f1..f4 a segment, f5 px, f6 pz) -> 1 when the foot lies strictly inside it.
 TB_DECLARE_GUEST(ProjectionInsideSegment, 0x8210F898)  // also known as StageSetupGeometryStepA
-TB_DECLARE_GUEST(TileKindFlagCallback, 0x8210FE08)
+TB_DECLARE_GUEST_SIGNED(TileKindFlagCallback, 0x8210FE08, uint32_t(uint32_t, uint32_t))
 TB_DECLARE_GUEST(NeighbourKindFlagCallback, 0x8210FE40)
 TB_DECLARE_GUEST(EdgeAboveHeightCallback, 0x821102E8)
 
@@ -160,17 +160,17 @@ TB_DECLARE_GUEST_SIGNED(CurrentStageWord28, 0x82113140, uint32_t())
 // The collision view's flood of the tiles round the current player
 // (CollisionViewPass stands with the scene pass that runs it).
 // (colour, start tile, mark 0 or 1, stack, capacity).
-TB_DECLARE_GUEST(CollisionViewFlood, 0x821115A0)
+TB_DECLARE_GUEST_SIGNED(CollisionViewFlood, 0x821115A0, void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
 // (start tile, mark, stack, capacity) -> tiles with a plane of non-zero area.
 TB_DECLARE_GUEST(CollisionViewRestoreMarks, 0x82111B38)
 // (tile, colour); (tile, edge, next edge, colour).
-TB_DECLARE_GUEST(CollisionViewDrawTile, 0x82110D80)
-TB_DECLARE_GUEST(CollisionViewDrawWall, 0x821111B0)
+TB_DECLARE_GUEST_SIGNED(CollisionViewDrawTile, 0x82110D80, void(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(CollisionViewDrawWall, 0x821111B0, void(uint32_t, uint32_t, uint32_t, uint32_t))
 
 // Stage collision set-up.
 // (collision header).
 TB_DECLARE_GUEST(LoadStageCollision, 0x82111AE8)
-TB_DECLARE_GUEST(IndexCollisionTilesByRoom, 0x8210E520)
+TB_DECLARE_GUEST_SIGNED(IndexCollisionTilesByRoom, 0x8210E520, void())
 // (f1 world-to-tile scale).
 TB_DECLARE_GUEST(SetWorldScale, 0x821105C0)
 
@@ -316,27 +316,27 @@ static_assert(sizeof(ViewRangeState) == 80 && offsetof(ViewRangeState, layer2_in
 
 // The stage's room and portal data (room_data.h).
 // () -> the room table's N (rooms 1..N-1); () -> the draw pass's depth record, 0 none.
-TB_DECLARE_GUEST(GetRoomCount, 0x82113540)
+TB_DECLARE_GUEST_SIGNED(GetRoomCount, 0x82113540, uint32_t())
 TB_DECLARE_GUEST_SIGNED(DrawPassStateWord, 0x821183A0, uint32_t())
 // (stage): the stage's settings, scale, objects, rooms and portals; a stage
 // without a record or past the tables' limits is refused with a log line.
 TB_DECLARE_GUEST(LoadStageRooms, 0x82114EF8)
 // (): releases the five stage objects.
 TB_DECLARE_GUEST_SIGNED(UnloadStageRooms, 0x82115860, void())
-TB_DECLARE_GUEST(ResetRoomDrawState, 0x821183B0)
+TB_DECLARE_GUEST_SIGNED(ResetRoomDrawState, 0x821183B0, void())
 // (polygon address) -> its portal index, 0 when none.
-TB_DECLARE_GUEST(PortalIndexOfPolygon, 0x82113550)
-TB_DECLARE_GUEST(MarkStagePortals, 0x82112F80)
+TB_DECLARE_GUEST_SIGNED(PortalIndexOfPolygon, 0x82113550, uint32_t(uint32_t))
+TB_DECLARE_GUEST_SIGNED(MarkStagePortals, 0x82112F80, void())
 // (portal, out 5 floats: unit normal, lowest and highest plane distance).
 TB_DECLARE_GUEST_SIGNED(GetPortalPlane, 0x82113F88, void(uint32_t, uint32_t))  // also known as DrawPassFlagUpdate
 // (portal): its two rooms put in the order of its normal.
-TB_DECLARE_GUEST(OrientPortal, 0x82114238)
+TB_DECLARE_GUEST_SIGNED(OrientPortal, 0x82114238, void(uint32_t))
 // (room): the room's box from its vertices or tiles; then grown by its portals.
-TB_DECLARE_GUEST(ComputeRoomBounds, 0x821139E8)
-TB_DECLARE_GUEST(GrowRoomBoundsByPortals, 0x82113E58)
+TB_DECLARE_GUEST_SIGNED(ComputeRoomBounds, 0x821139E8, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(GrowRoomBoundsByPortals, 0x82113E58, void(uint32_t))
 // (portal, a, b: three floats each) -> 0 not crossed, 1 from the side of
 // its first room, 2 from the other.
-TB_DECLARE_GUEST(SegmentCrossesPortal, 0x821147C0)
+TB_DECLARE_GUEST_SIGNED(SegmentCrossesPortal, 0x821147C0, uint32_t(uint32_t, uint32_t, uint32_t))
 // (a, b) -> the nearest portal the segment crosses, -1 none (also known as
 // DrawPassModelPlacement: a kind-47 object keeps the portal it stands in).
 TB_DECLARE_GUEST_SIGNED(FindPortalCrossedBySegment, 0x82117238, uint32_t(uint32_t, uint32_t))

@@ -137,7 +137,7 @@ std::string StateLine(rex::PPCContext& ctx, uint8_t* base) {
   if (objectives > 0 && objectives <= static_cast<int32_t>(kObjectiveCount)) {
     int32_t done = 0;
     for (int32_t i = 0; i < objectives; ++i)
-      done += CallGuest(ctx, base, slots::ObjectiveStatus, {static_cast<uint32_t>(i)}) == 1 ? 1 : 0;
+      done += static_cast<uint32_t>(slots::ObjectiveStatus.Call(ctx, base, i)) == 1 ? 1 : 0;
     line += fmt::format(" objectives {} of {}", done, objectives);
   }
   // Where the door and the guard stand in the first player's view.

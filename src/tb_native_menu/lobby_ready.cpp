@@ -60,7 +60,7 @@ uint32_t music_word(uint32_t object) { return music_property(object) + kProperty
 bool is_host(PPCContext& ctx, uint8_t* base) { return CallGuest(ctx, base, slots::NetSessionActiveGet, {}) != 0; }
 bool online(PPCContext& ctx, uint8_t* base) { return CallGuest(ctx, base, slots::NetModeGet, {}) == netfront::kSessionMode; }
 bool enough_players(PPCContext& ctx, uint8_t* base) {
-  return CallGuest(ctx, base, slots::EnoughPlayersForGameType, {}) != 0;
+  return slots::EnoughPlayersForGameType.Call(ctx, base) != 0;
 }
 uint32_t host_object(PPCContext& ctx, uint8_t* base) {
   const uint32_t manager = CallGuest(ctx, base, slots::LobbyManagerGet, {});
@@ -156,7 +156,7 @@ uint32_t NotReadyCount(PPCContext& ctx, uint8_t* base) {
   const bool hosting = is_host(ctx, base);
   uint32_t n = 0;
   for (uint32_t slot = 0; slot < 4; ++slot) {
-    const uint32_t o = CallGuest(ctx, base, slots::FindNetPlayerStateForPlayer, {slot});
+    const uint32_t o = slots::FindNetPlayerStateForPlayer.Call(ctx, base, slot);
     if (o == 0 || o == host) continue;
     if (hosting) {
       const uint32_t record = Load32(base, o + netfront::kObjectRecord);
@@ -305,7 +305,7 @@ TB_GUEST_FUNCTION(LobbyCardTextsHook) {
   SetCustomText(base, kSplitNoteText, "Split requires 2 local players.");
   const uint32_t host = host_object(ctx, base);
   for (uint32_t slot = 0; slot < 4; ++slot) {
-    const uint32_t o = CallGuest(ctx, base, slots::FindNetPlayerStateForPlayer, {slot});
+    const uint32_t o = slots::FindNetPlayerStateForPlayer.Call(ctx, base, slot);
     if (o == 0) continue;
     const bool ready = Load8(base, start_flag_byte(o)) != 0;
     const uint32_t id = o == host ? kHostText : ready ? kReadyText : kNotReadyText;

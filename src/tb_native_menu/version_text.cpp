@@ -70,7 +70,7 @@ TB_GUEST_FUNCTION(VersionTextHook) {
     const uint32_t placed = last();
     CallGuest(ctx, base, slots::TextSetPosition, {next(), placed});
     const uint32_t moved = last();
-    CallGuest(ctx, base, slots::TextSetColour, {next(), moved, tb::menu::kVersionColour});
+    slots::TextSetColour.Call(ctx, base, next(), moved, tb::menu::kVersionColour);
     if (size > 1.0f) {
       ctx.f1.f64 = tb::menu::kVersionScale * size;
       const uint32_t coloured = last();

@@ -82,11 +82,13 @@ TEST_F(ActionCommandsTest, PadMovesPathsAndPlainStarters) {
   Chr().own_pad = -5;
   Steps(AiList().Cmd(0x1C, {W(10002)}).Cmd(0x1D).Cmd(0x1E, {W(3)}).Cmd(0x1F, {W(4)}).Yield().End());
   ASSERT_EQ(go.count(), 4u);
-  const uint32_t expected[4][2] = {{10002, 1}, {0xFFFFFFFB, 1}, {3, 0}, {4, 2}};
+  // The pad is the signed word the routine reads: the character's own pad -5 too.
+  const int32_t pads[4] = {10002, -5, 3, 4};
+  const uint32_t modes[4] = {1, 1, 0, 2};
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(go.calls[i].r[0], Slot(0));
-    EXPECT_EQ(go.calls[i].r[1], expected[i][0]);
-    EXPECT_EQ(go.calls[i].r[2], expected[i][1]);
+    EXPECT_EQ(static_cast<int32_t>(go.calls[i].r[1]), pads[i]);
+    EXPECT_EQ(go.calls[i].r[2], modes[i]);
   }
   // 0x20: the stage path by id, 0 for one the stage does not have.
   const uint32_t paths = 0x32540000;

@@ -261,7 +261,8 @@ TEST_F(NetworkDrawsTest, TheSearchListsTheMatchesItAskedFor) {
 // Screen 39 whole: the caption's layout, the six rows in order with their
 // hover, dimmed and value texts, and the modifier summary's three forms.
 TEST_F(NetworkDrawsTest, TheSearchSetupDrawsItsSixRowsUnderItsCaption) {
-  for (auto* s : {&slots::DrawMenuCaption, &slots::DrawLobbyPanel, &slots::DrawRowValueText}) Record(*s);
+  for (auto* s : tb::test::SlotList{&slots::DrawMenuCaption, &slots::DrawLobbyPanel,
+                                    &slots::DrawRowValueText}) Record(*s);
   uint32_t modifiers = 0;
   Double(slots::FormatText, [this](PPCContext& c, uint8_t* b) {
     const std::string out = TextAt(c.r5.u32) + "/" + std::to_string(c.r4.u32) + "/" + std::to_string(c.r6.u32);

@@ -105,7 +105,8 @@ TEST_F(NetworkSetupScreenTest, WithoutASessionOnlyTheWayBackWorks) {
 // of a joined session on the second kind of play only.
 TEST_F(NetworkSetupScreenTest, TheSetupScreenDrawsItsHeadingAndTheWaitingTextOrTheSummary) {
   RecordDrawing();
-  for (auto* s : {&slots::DrawMenuBackdrop, &slots::DrawPlayerCard, &slots::DrawPromptThird, &slots::DrawPromptSecond,
+  for (auto* s : tb::test::SlotList{&slots::DrawMenuBackdrop, &slots::DrawPlayerCard, &slots::DrawPromptThird,
+                                    &slots::DrawPromptSecond,
                   &slots::DrawMenuCursor, &slots::DrawMatchSetupSummary, &slots::TextSetDrawMode,
                   &slots::TextSetWrapWidth})
     Record(*s);

@@ -16,6 +16,7 @@
 #include "support/front_end_bench.h"
 #include "image_constants.h"
 #include "stage_objects/objectives.h"
+#include "player_control/menu_text_draws.h"
 
 namespace {
 

@@ -203,7 +203,7 @@ TEST_F(GameLogicTest, FirstAdvancingFrameOfAStageAppliesTheSelectedModifiers) {
 // each in turn through the real walk: modifier 3 puts both in the all-items
 // state, so both numbered item lists start with the 32 fixed codes.
 TEST_F(GameLogicTest, TwoPlayersFirstFrameAppliesAModifierToEachAndTheirItemLists) {
-  for (auto* slot : {&tb::slots::IsModifierCode28, &tb::slots::ApplyModifiersForAllPlayers,
+  for (auto* slot : tb::test::SlotList{&tb::slots::IsModifierCode28, &tb::slots::ApplyModifiersForAllPlayers,
                      &tb::slots::SelectCurrentPlayer})
     rex::ClearDouble(*slot);
   AddPlayers(2);

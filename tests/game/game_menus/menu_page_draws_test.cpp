@@ -90,7 +90,8 @@ class MenuPageDrawTest : public InGameMenuBench {
                     &slots::DrawControlLayoutDiagram, &slots::CrtDebugPrint, &slots::GetItemListSelection,
                     &slots::ItemCodeAtListIndex, &slots::ItemListTextAt16, &slots::InventoryNameTextAt})
       Stub(*s);
-    for (auto* s : {&slots::ItemListFloatConst, &slots::InventoryItemFloatAt44, &slots::ItemListFloatAt48,
+    for (auto* s : tb::test::SlotList{&slots::ItemListFloatConst, &slots::InventoryItemFloatAt44,
+                                      &slots::ItemListFloatAt48,
                     &slots::ItemListFloatAt52, &slots::ItemListFloatAt36, &slots::InventoryItemFloatAt32,
                     &slots::ItemListFloatAt20, &slots::InventoryItemFloatAt24, &slots::ItemListFloatAt28})
       Stub(*s, [](PPCContext& c, uint8_t*) { c.f1.f64 = 0; });
@@ -185,7 +186,8 @@ class MenuPageDrawTest : public InGameMenuBench {
 TEST_F(MenuPageDrawTest, TheOpenMenuDrawsItsPageThenTurnsTheStencilOff) {
   const char* pages[] = {"MainPageDraw",    "InventoryPageDraw", "DrawControlsPage",
                          "DrawOptionsPage", "BriefingPageDraw",  "DrawTextPage"};
-  for (auto* s : {&slots::MainPageDraw, &slots::InventoryPageDraw, &slots::DrawControlsPage, &slots::DrawOptionsPage,
+  for (auto* s : tb::test::SlotList{&slots::MainPageDraw, &slots::InventoryPageDraw, &slots::DrawControlsPage,
+                                    &slots::DrawOptionsPage,
                   &slots::BriefingPageDraw, &slots::DrawTextPage, &slots::DrawInGameMenuFrame})
     Stub(*s);
   for (uint32_t page = 0; page <= 6; ++page) {
@@ -244,7 +246,7 @@ TEST_F(MenuPageDrawTest, TuningMovesTheHeldItemsViewAndPrintsItInTableOrder) {
 TEST_F(MenuPageDrawTest, EveryPageDrawsOnlyItsFrameWhileTheOverlayMoves) {
   Stub(slots::DrawInGameMenuFrame);
   DoubleReturning(slots::ViewAngleBlendRunning, 1);
-  for (auto* page : {&slots::MainPageDraw, &slots::InventoryPageDraw, &slots::DrawControlsPage,
+  for (auto* page : tb::test::SlotList{&slots::MainPageDraw, &slots::InventoryPageDraw, &slots::DrawControlsPage,
                      &slots::DrawOptionsPage, &slots::BriefingPageDraw, &slots::DrawTextPage}) {
     events_.clear();
     Press(menu_pad::kDown);

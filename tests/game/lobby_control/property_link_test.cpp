@@ -129,8 +129,8 @@ class PropertyLinkTest : public NetConsolesTest {
     find_ = StandIn([](PPCContext& c, uint8_t* b) {
       const uint32_t domain = View<LobbyHandler>(b, c.r3.u32).domain, definition = c.r5.u32;
       c.r3.u64 = definition == 0 ? 0
-                                 : CallGuest(c, b, slots::PropertyListGet,
-                                             {list_of(domain), static_cast<uint32_t>(View<PropertyDefinition>(b, definition).index.get())});
+                                 : slots::PropertyListGet.Call(c, b, list_of(domain),
+                                                               static_cast<uint32_t>(View<PropertyDefinition>(b, definition).index.get()));
     });
   }
 

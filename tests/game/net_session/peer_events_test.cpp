@@ -294,7 +294,8 @@ namespace {
 
 TEST_F(PeerEventsTest, APeerLayerClassIsRegisteredOnceEveryOperationIsBuilt) {
   // The neighbours' halves are doubles here.
-  for (rex::GuestFunctionSlot* s : {&slots::DiscoveryProbeCreate, &slots::DiscoveryProbeRead, &slots::DiscoveryProbeApply,
+  for (rex::GuestFunctionSlot* s : tb::test::SlotList{&slots::DiscoveryProbeCreate, &slots::DiscoveryProbeRead,
+                                                      &slots::DiscoveryProbeApply,
                                     &slots::DiscoveryReplyWrite, &slots::JoinRequestMessageWrite,
                                     &slots::JoinReplyMessageClassId, &slots::JoinReplyMessageCreate,
                                     &slots::JoinReplyMessageRead, &slots::ObjectEventMessageWrite,

@@ -84,8 +84,8 @@ void PropertyBench::SetUp() {
   }));
   WriteU32(handler_class + kHandlerFindSlot, OwnStandIn([](PPCContext& c, uint8_t* b) {
     const uint32_t definition = c.r5.u32;
-    c.r3.u64 = definition == 0 ? 0 : CallGuest(c, b, slots::PropertyListGet,
-                                               {kTestList, static_cast<uint32_t>(View<PropertyDefinition>(b, definition).index.get())});
+    c.r3.u64 = definition == 0 ? 0 : slots::PropertyListGet.Call(c, b, kTestList,
+                                                                 static_cast<uint32_t>(View<PropertyDefinition>(b, definition).index.get()));
   }));
   InstallFunctionTable();
   for (uint32_t d = 0; d < kLobbyDomains; ++d) {

@@ -29,7 +29,7 @@ class MenuTextBench : public MenusBench {
       measure_h_ = c.r7.u32;
       steps_.push_back({"measure", c.f1.f64, 0, c.r5.u32});
     });
-    for (auto* slot : {&slots::TextSetPosition, &slots::TextSetColour, &slots::TextSetWrapWidth, &slots::TextSetScale,
+    for (auto* slot : tb::test::SlotList{&slots::TextSetPosition, &slots::TextSetColour, &slots::TextSetWrapWidth, &slots::TextSetScale,
                        &slots::TextSetMatrix}) {
       Double(*slot, [this, slot](PPCContext& c, uint8_t* b) {
         Store32(b, c.r3.u32, Load32(b, c.r4.u32));

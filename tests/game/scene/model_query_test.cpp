@@ -321,7 +321,7 @@ TEST_F(SkinQueryTest, SkinnedCornersFollowTheirJointAndDrawAsOutlines) {
   WriteF32(tb::kSceneModelScale, 1.0f);
 
   std::vector<F3> outlines;
-  for (auto* slot : {&slots::ApplySceneMatrices, &slots::SetSceneMatrixC, &slots::SetChunkColour,
+  for (auto* slot : tb::test::SlotList{&slots::ApplySceneMatrices, &slots::SetSceneMatrixC, &slots::SetChunkColour,
                      &slots::AllocVertexChunks, &slots::SetChunkPrimitive, &slots::UnlockVertexChunks,
                      &slots::DrawVertexChunks, &slots::ReleaseVertexChunks})
     Double(*slot);

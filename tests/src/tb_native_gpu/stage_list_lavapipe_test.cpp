@@ -339,8 +339,8 @@ TEST_F(StageListLavapipeTest, TheInGameOptionsPageIsDrawnThroughTheTextChain) {
                   &slots::GetPlayerOptionBit7, &slots::GetPlayerOptionBit8, &slots::GetPlayerOptionBit9,
                   &slots::GetPlayerOptionBit18, &slots::GetPrimaryOption11, &slots::GetPrimaryOption13})
     Double(*g, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
-  for (auto* d : {&slots::ChangeOptionByIndex, &slots::SetPlayerVolumeA, &slots::SetPlayerVolumeB,
-                  &slots::SetMusicVolume, &slots::SetSoundEffectsVolume})
+  for (auto* d : SlotList{&slots::ChangeOptionByIndex, &slots::SetPlayerVolumeA, &slots::SetPlayerVolumeB,
+                          &slots::SetMusicVolume, &slots::SetSoundEffectsVolume})
     Double(*d);
 
   RecordGlyphQuads();
