@@ -10,6 +10,8 @@
 #include "game_menus/modifiers.h"
 #include "players/option_bits.h"
 #include "debug_menu/debug_menu.h"
+#include "players/modifier_records.h"
+#include "players/player_record.h"
 #include "render_front/render_front.h"
 #include "world_geometry/world_geometry.h"
 #include "game_pads/pads.h"
@@ -208,6 +210,8 @@ TEST_F(DebugMenuTest, OnlyRoutinesOfTheIndirectTablesSpanAreBound) {
 // --- the tree ---
 
 TEST_F(DebugMenuTest, BuildMakesTheRootAndItsPagesInOrder) {
+  // The title's buffer holds a longer text from before: the copy ends it.
+  WriteWide(tb::kDebugMenuMessageTitle, u"Messages and more");
   Build();
   ASSERT_NE(Root(), 0u);
   EXPECT_EQ(Current(), Root());
@@ -305,7 +309,7 @@ TEST_F(DebugMenuTest, CursorIsDrawnOverItsShadowAndColumnsBreakPastTheLimit) {
     drawn.push_back({c.r3.u32, c.r4.u32, c.fpr(1).f64, c.fpr(2).f64});
   });
   auto& title = Double(s::TextCreate);
-  Call(s::DebugMenuDrawPage, {page});
+  EXPECT_FALSE(Call(s::DebugMenuDrawPage, {page}).stopped) << "the walk ends at the bottom item";
   ASSERT_EQ(title.count(), 1u);
   EXPECT_EQ(title.last().r[1], kFont0);
   ASSERT_EQ(drawn.size(), 7u);
@@ -360,6 +364,71 @@ TEST_F(DebugMenuTest, ToggleBoxFollowsItsByteAndTakesTheLabelsColour) {
   EXPECT_EQ(quad.last().r[1], kCursorColour);
   EXPECT_EQ(quad.last().f[2], 48.0);  // right edge
   EXPECT_EQ(line.last().f[0], 48.0);  // the label after the box
+}
+
+// A label is one text chain: made in the line font, placed, coloured and,
+// for the sized kind, scaled to the line step; released last-made first.
+TEST_F(DebugMenuTest, LabelsAreOneTextChainPlacedColouredAndSized) {
+  const uint32_t item = Bump(20);
+  Item(item) = {};
+  Item(item).label = kText;
+  auto& create = Double(s::TextCreate);
+  auto& position = Double(s::TextSetPosition);
+  auto& colour = Double(s::TextSetColour);
+  auto& scale = Double(s::TextSetScale);
+  auto& release = Double(s::ObjectRelease);
+  const struct {
+    const rex::GuestFunctionSlot* draw;
+    bool sized;
+  } cases[] = {{&s::DebugMenuDrawLine, false}, {&s::DebugMenuItemDrawLabelSized, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sized);
+    const size_t scaled = scale.count(), released = release.count();
+    ASSERT_FALSE(Call(*c.draw, {item, kCursorColour}, {40.0, 60.0}).stopped);
+    EXPECT_EQ(create.last().r[1], kFont1);
+    EXPECT_EQ(create.last().r[2], kText);
+    const uint64_t h = create.last().r[0];
+    EXPECT_EQ(position.last().f[0], 40.0);
+    EXPECT_EQ(position.last().f[1], 60.0);
+    EXPECT_EQ(position.last().r[0], h + 4);
+    EXPECT_EQ(position.last().r[1], h);
+    EXPECT_EQ(colour.last().r[0], h + 8);
+    EXPECT_EQ(colour.last().r[1], h + 4);
+    EXPECT_EQ(colour.last().r[2], kCursorColour);
+    ASSERT_EQ(scale.count(), scaled + (c.sized ? 1 : 0));
+    if (c.sized) {
+      EXPECT_EQ(scale.last().f[0], kLineStep);
+      EXPECT_EQ(scale.last().r[0], h + 12);
+      EXPECT_EQ(scale.last().r[1], h + 8);
+    }
+    std::vector<uint64_t> handles;
+    for (size_t i = released; i < release.count(); ++i) handles.push_back(release.calls[i].r[0]);
+    std::vector<uint64_t> want;
+    for (uint64_t k = c.sized ? 4 : 3; k-- > 0;) want.push_back(h + 4 * k);
+    EXPECT_EQ(handles, want);
+  }
+}
+
+// A modifier's box shows the current player's bit of its active byte, as
+// the modifiers' own test answers it.
+TEST_F(DebugMenuTest, AModifierBoxShowsTheCurrentPlayersBit) {
+  const uint32_t item = Bump(20);
+  tb::View<tb::DebugMenuModifierItem>(base(), item).code = 30;
+  WriteU32(tb::kCheckBoxOnTexture + 4, 0x1111);
+  WriteU32(tb::kCheckBoxOffTexture + 4, 0x2222);
+  Double(s::PickAlternateOrDefault, [](PPCContext& c, uint8_t* b) { c.r3.u64 = rex::Load32(b, c.r3.u32 + 4); });
+  auto& quad = Double(s::DrawDebugTexturedQuad);
+  Double(s::DebugMenuDrawLine);
+  WriteU32(tb::kControlPlayerIndex, 1);
+  const struct {
+    uint8_t bits;
+    uint32_t texture;
+  } cases[] = {{0x02, 0x1111}, {0x01, 0x2222}, {0xFD, 0x2222}, {0xFF, 0x1111}};
+  for (const auto& c : cases) {
+    WriteU8(tb::kModifierActiveBits + 30, c.bits);
+    Call(s::DebugMenuModifierItemDraw, {item, kItemColour}, {40.0, 60.0});
+    EXPECT_EQ(quad.last().r[0], c.texture) << int(c.bits);
+  }
 }
 
 TEST_F(DebugMenuTest, MessagesAppendInOrderAndTheTitleCounts) {

@@ -5,6 +5,7 @@
 
 #include "world_records/world_records.h"
 #include "character_models/character_models.h"
+#include "core_matrix/matrix.h"
 #include "core_view/view.h"
 #include "effects/effect_things.h"
 #include "effects/effects.h"
@@ -166,6 +167,28 @@ TEST_F(HeldItemsTest, MenuDrawsStandInItemsAndChecksTheHeldItemsModel) {
   WriteU32(kInfo + 108, 0);
   Call(slots::MenuItemModelDraw, {1, kMenuMatrix});
   EXPECT_EQ(log.Count("DrawModel"), 2u);
+}
+
+// A split-parts model places its nodes 4 and 5 on parts 3 and 4, nodes 6
+// and 7 on the parts their numbers name; nodes from 18 on are lit.
+TEST_F(HeldItemsTest, TheMenuModelPlacesItsSplitPartsAndLightsTheNodesFromEighteen) {
+  WriteU32(kPlayer + 2320, 1);
+  WriteU32(kPlayer + 2312, 1);
+  WriteU32(kPlayer + items::kPlayerHandBlocks, kHeader);
+  WriteU32(kHeader + 4, kSplitPartsModel);
+  WriteU16(kHeader + 14, 6);
+  log.Watch(*this, {&slots::MatrixMultiplyAlt});
+  Call(slots::MenuItemModelDraw, {30, kMenuMatrix});
+  std::vector<uint64_t> sources, targets;
+  for (const auto& c : log.Calls("MatrixMultiplyAlt")) {
+    sources.push_back(c.r[0]);
+    targets.push_back(c.r[2]);
+  }
+  EXPECT_EQ(sources, std::vector<uint64_t>(4, kMenuMatrix));
+  EXPECT_EQ(targets, (std::vector<uint64_t>{kPool + 64 * 3, kPool + 64 * 4, kPool + 64 * 2, kPool + 64 * 2}));
+  // ModelNodeState answers node + 0x100: node i's state is at node i + 1.
+  for (uint32_t i : {18u, 19u}) EXPECT_EQ(ReadU32(0x64000000u + 0x100 * i + 0x100), 1u) << i;
+  EXPECT_EQ(ReadU32(0x64000000u + 0x100 * 20 + 0x100), 0u) << "entry 20 is past the model's 20 nodes";
 }
 
 TEST_F(HeldItemsTest, MenuWaitsForTheHandsModel) {

@@ -249,6 +249,25 @@ TEST_F(MarksTest, GroundMarksRingInTheRoomsFrameAndDrawInSeenRooms) {
   EXPECT_EQ(drawn.last().r[6], 2u);
 }
 
+// The ground mark's draws in turn: its turn, its alpha, its size, then a
+// grey per corner, each below 50.
+TEST_F(MarksTest, AGroundMarksCornersFollowItsTurnAndTakeGreysBelowFifty) {
+  words_ = {0, 79, 0, 49, 50, 51, 100};  // no turn; half size 2 x 10 x 0.75
+  Call(slots::SpawnGroundMark, {kPoint, 0, 2}, {10.0});
+  const auto& m = View<GroundMark>(base(), ReadU32(kGroundMarks));
+  EXPECT_FLOAT_EQ(m.half_size, 15.0f);
+  const float x = m.centre[0], z = m.centre[2];
+  const float want[4][2] = {{x + 15, z}, {x, z - 15}, {x - 15, z}, {x, z + 15}};
+  const uint8_t greys[4] = {49, 0, 1, 0};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_FLOAT_EQ(m.corners[i].x, want[i][0]) << i;
+    EXPECT_FLOAT_EQ(m.corners[i].z, want[i][1]) << i;
+    EXPECT_EQ(m.corners[i].red, greys[i]) << i;
+    EXPECT_EQ(m.corners[i].blue, greys[i]) << i;
+    EXPECT_EQ(m.corners[i].alpha, 255 - 79) << i;
+  }
+}
+
 TEST_F(MarksTest, AGroundMarkNextWordPastTheRingWritesTheFirstRecord) {
   Call(slots::SpawnGroundMark, {kPoint, 0, 2}, {1.0});
   const uint32_t marks = ReadU32(kGroundMarks), past = marks + 132 * 20;

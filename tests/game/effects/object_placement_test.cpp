@@ -184,7 +184,7 @@ TEST_F(ReleasedObjectTest, KindZeroUsesThePendingObjectAndSkipsTheSoundWithBothH
   EXPECT_EQ(log.Count("EffectRoomObjectQuery"), 1u);
   EXPECT_EQ(ReadU32(kObject + kObjectStateWordOffset) >> kObjectOwnerShift, 1u);
   EXPECT_EQ(ReadU16(kObject + kObjectLifetime), 0xFFFFu);
-  EXPECT_EQ(Link(0) & 0xA0u, 0xA0u);
+  EXPECT_EQ(Link(0), 0xA0u) << "launched and moving, nothing else";
   EXPECT_FLOAT_EQ(ReadF32(kLinked + 16), 6.0f);
   EXPECT_EQ(Link(188), 60u);
   EXPECT_EQ(log.Count("PlaySoundEffect"), 0u);

@@ -184,6 +184,24 @@ TEST_F(InGameMenuTest, ObjectiveSectionsFormARingAndSectionZeroTakesBothMoves) {
   }
 }
 
+// The controls sub-page hands the focus back to the row list on a vertical
+// move, and only while no sub-state is open.
+TEST_F(InGameMenuTest, AVerticalMoveOnTheControlsSubPageGivesTheFocusBack) {
+  struct Case {
+    uint32_t button, sub_state, focus, ready;
+  } cases[] = {{menu_pad::kUp, 0, 0, 0}, {menu_pad::kDown, 0, 0, 0}, {menu_pad::kUp, 1, 2, 1},
+               {menu_pad::kDown, 1, 2, 1}, {0, 0, 2, 1}, {menu_pad::kLeft, 0, 2, 1}};
+  for (const Case& c : cases) {
+    WriteU32(kInGameMenuFocus, 2);
+    WriteU32(kMenuStickReadyV, 1);
+    WriteU32(kMenuSubState, c.sub_state);
+    Press(c.button);
+    Call(slots::OptionsFocusReset);
+    EXPECT_EQ(ReadU32(kInGameMenuFocus), c.focus) << "button " << c.button << " sub-state " << c.sub_state;
+    EXPECT_EQ(ReadU32(kMenuStickReadyV), c.ready) << "button " << c.button << " sub-state " << c.sub_state;
+  }
+}
+
 class OptionCyclerTest : public InGameMenuTest {
  protected:
   void SetUp() override {

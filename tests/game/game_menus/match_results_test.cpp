@@ -85,9 +85,16 @@ TEST_F(MatchResultsTest, EveryPlayerOpensOnTheResultsPage) {
   Players(2);
   Winners(std::vector<uint32_t>(14, 1));
   Draws({});
+  // The stage's music slot was playing; the results cue starts from a cleared slot.
+  WriteU32(kMusicSlotWords, 7);
+  auto& cue = Double(slots::PlayMusicCue);
   Call(slots::GameStateTransition);
   EXPECT_EQ(ReadU32(life::kGameStateChangeB), 90u);
   EXPECT_EQ(ReadU32(kGamePausedWord), 1u);
+  EXPECT_EQ(ReadU32(kMusicSlotWords), 0u);
+  ASSERT_EQ(cue.count(), 1u);
+  EXPECT_EQ(cue.last().r[0], 0u);
+  EXPECT_EQ(cue.last().r[1], 44u) << "the results music";
   for (uint32_t i = 0; i < 2; ++i) {
     auto& p = PauseFields(base(), RecordAddress(i));
     EXPECT_EQ(p.open, 1);

@@ -51,6 +51,7 @@
 #include "effects/held_items.h"
 #include "game_pads/pad_queries.h"
 #include "stage_objects/objectives.h"
+#include "stage_objects/stage_objects.h"
 
 namespace {
 
@@ -469,11 +470,18 @@ TEST_F(MenuPageDrawTest, TheMusicBarWritesTheTopLevelAs127StoredDoubled) {
 TEST_F(MenuPageDrawTest, TheOptionsPageDrawsBothBarsAndLabelsTheSelectedVolume) {
   WriteU32(kOptionsPageRow, 1);
   WriteU32(kMenuSubState, 1);
+  std::vector<uint64_t> stacked;
+  Stub(slots::DrawMenuTextLines, [&stacked](PPCContext& c, uint8_t* b) {
+    for (unsigned n = 9; n <= 12; ++n) stacked.push_back(StackArgument(b, c, n));
+  });
   Call(slots::DrawOptionsPage, {kMatrix});
   EXPECT_EQ(Count("VolumeSliderPage"), 1u);
   ASSERT_EQ(Count("DrawMenuTextLines"), 1u) << "the selected row's label while its sub-selection runs";
   EXPECT_EQ(Wide(Calls("DrawMenuTextLines")[0].u(5)), "T44086");
   EXPECT_EQ(Calls("DrawMenuTextLines")[0].u(8), 0x33333333u);
+  // Six units a character and one for the outline; the height of the measure, eight.
+  EXPECT_EQ(Calls("DrawMenuTextLines")[0].u(10), 37u);
+  EXPECT_EQ(stacked, (std::vector<uint64_t>{8, 0, 0, 0xFFFFFFFFu}));
   EXPECT_EQ(Blocks()[0], "T44085");
 }
 
@@ -615,7 +623,7 @@ TEST_F(MenuPageDrawTest, TheBriefingShowsSectionsInCapitalsAndLettersTheListedOb
   WriteWide(kBriefingPrefixA, "\n");
   WriteWide(kBriefingPrefixB, "");
   WriteWide(kBriefingLetterFormat, "%c) ");
-  WriteWide(0x82003E64, "");
+  WriteWide(kPickupClosingText, "Leave");
   WriteWide(0x40710000, "Title");
   WriteWide(0x40710100, "go to the dam, \xe9");
   WriteWide(0x40710200, "Blow it");
@@ -641,6 +649,7 @@ TEST_F(MenuPageDrawTest, TheBriefingShowsSectionsInCapitalsAndLettersTheListedOb
   EXPECT_EQ(blocks[1], "\na) Blow it") << "objective 0 is left out and takes no letter";
   EXPECT_EQ(blocks[2], "T44073");  // one line: the status fits beside it
   EXPECT_EQ(Calls("DrawMenuTextBlock")[2].u(8), (0x80u << 16) | 0x400040FFu);
+  EXPECT_EQ(blocks[4], "LEAVE") << "the objectives end on the closing line alone, not on the last section's text";
   EXPECT_EQ(ReadU32(kMenuSection), 0u) << "down from the objectives wraps to section 0";
 }
 

@@ -6,6 +6,7 @@
 #include "game_audio/game_audio.h"
 #include "game_menus/modifiers.h"
 #include "players/present_players.h"
+#include "characters/characters.h"
 #include "render_text/text_bank.h"
 #include "menus_bench.h"
 #include "player_control/inventory.h"
@@ -56,10 +57,16 @@ TEST_F(ModifierEffectsTest, ASharedModifierAppliesOnceForFourPlayersAndRevertsFo
   EXPECT_EQ(Active(7), 0x0B);  // only the current player's bit
   Call(slots::ApplyModifier, {23});
   EXPECT_EQ(Active(23), 0);  // one-shot: no bits kept
-  WriteU8(kModifierActiveBits + 152, 0x5A);  // past the 80 active bytes
-  Call(slots::ApplyModifier, {152});
-  Call(slots::RevertModifier, {152});
-  EXPECT_EQ(ReadU8(kModifierActiveBits + 152), 0x5A);
+  // Ids 1..80 own an active byte; past them the bytes are other game words,
+  // whatever a record there holds.
+  for (uint32_t id : {80u, 81u, 152u}) {
+    Flags(id, 0x04);
+    WriteU8(kModifierActiveBits + id, 0x50);
+    Call(slots::ApplyModifier, {id});
+    EXPECT_EQ(Active(id), id == 80 ? 0x54 : 0x50) << id;
+    Call(slots::RevertModifier, {id});
+    EXPECT_EQ(Active(id), 0x50) << id;
+  }
 }
 
 TEST_F(ModifierEffectsTest, EffectsAndTheirUndoFollowTheGameWords) {
@@ -74,6 +81,15 @@ TEST_F(ModifierEffectsTest, EffectsAndTheirUndoFollowTheGameWords) {
   Call(slots::ApplyModifier, {17});
   EXPECT_EQ(give_->count(), 1u);
   EXPECT_EQ(give_->last().r[0], 18u);
+  // Modifier 33's gift follows the variant.
+  Call(slots::ApplyModifier, {33});
+  EXPECT_EQ(give_->last().r[0], 2u);
+  WriteU32(kVariantMode, 1);
+  Call(slots::ApplyModifier, {33});
+  EXPECT_EQ(give_->count(), 4u);
+  EXPECT_EQ(give_->calls[2].r[0], 25u);
+  EXPECT_EQ(give_->last().r[0], 17u);
+  WriteU32(kVariantMode, 0);
   auto& unlock = Double(slots::UnlockModifier);
   Call(slots::ApplyModifier, {37});
   EXPECT_EQ(unlock.last().r[0], kProfile);
@@ -86,6 +102,7 @@ TEST_F(ModifierEffectsTest, SinglePlayerGiftsNeedOnePlayerAndStageCodesNeedThePr
   Player(0).Current();
   Player(1);
   Call(slots::ApplyModifier, {17});
+  Call(slots::ApplyModifier, {33});
   EXPECT_EQ(give_->count(), 0u);
   std::vector<uint32_t> completed = {1, 0};  // state 3 for stage 0 only
   Double(slots::StageCompletionState, [&](PPCContext& c, uint8_t*) { c.r3.u64 = completed[c.r4.u32] ? 3 : 1; });
@@ -98,6 +115,33 @@ TEST_F(ModifierEffectsTest, SinglePlayerGiftsNeedOnePlayerAndStageCodesNeedThePr
   Call(slots::ApplyModifier, {57});
   Call(slots::ApplyModifier, {55});
   EXPECT_EQ(record.count(), 1u);
+}
+
+// The animation scale modifier caps a scale above its limit; its undo
+// brings one below 1 back to 1.
+TEST_F(ModifierEffectsTest, TheAnimationScaleModifierCapsTheScaleAtItsLimitAndTheUndoRaisesItToOne) {
+  Player(0).Current();
+  WriteF32(kConst3264, 2.0f);
+  WriteF32(kConstAD8, 1.0f);
+  double scale = 0;
+  Double(slots::CharacterAnimTimeScale, [&scale](PPCContext& c, uint8_t*) { c.f1.f64 = scale; });
+  auto& set = Double(slots::SetCharacterAnimTimeScale);
+  struct Case {
+    bool undo;
+    double scale;
+    double set_to;  // 0: left alone, no text
+    uint32_t text;
+  } cases[] = {{false, 2.5, 2.0, 45106}, {false, 2.0, 0, 0},      {false, 1.5, 0, 0},
+               {true, 0.5, 1.0, 45107}, {true, 1.0, 0, 0},      {true, 2.0, 0, 0}};
+  for (const Case& c : cases) {
+    shown_.clear();
+    const size_t before = set.count();
+    scale = c.scale;
+    Call(c.undo ? slots::RevertModifier : slots::ApplyModifier, {27});
+    ASSERT_EQ(set.count(), before + (c.set_to != 0 ? 1 : 0)) << c.undo << " " << c.scale;
+    if (c.set_to != 0) { EXPECT_FLOAT_EQ(static_cast<float>(set.last().f[0]), c.set_to) << c.scale; }
+    EXPECT_EQ(shown_, c.text ? std::vector<uint32_t>{c.text} : std::vector<uint32_t>{}) << c.undo << " " << c.scale;
+  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "in_game_menu_bench.h"
 #include "player_control/player_control.h"
 #include "player_control/view_panes.h"
+#include "players/player_record.h"
 
 namespace {
 
@@ -113,6 +114,41 @@ TEST_F(PauseMenuDrawTest, ScoresOfThePresentPlayersFillTheTable) {
   EXPECT_EQ(panel_->last().r[6], 0u) << "no value past the present players";
 }
 
+// A player whose death view has ended sees the respawn prompt centred on
+// its view, on a bar one unit wider each way.
+TEST_F(PauseMenuDrawTest, TheRespawnPromptIsCentredOnTheViewOverItsBar) {
+  Players(2);
+  auto& me = View<PlayerRecord>(base(), RecordAddress(0));
+  me.death_state = 2;
+  me.death_fade_started = 1;
+  me.death_view_finished = 1;
+  const struct {
+    rex::GuestFunctionSlot* slot;
+    uint32_t value;
+  } view[] = {{&slots::ViewportOriginX, 20},     {&slots::ViewportOriginY, 30}, {&slots::ViewportExtentWidth, 200},
+              {&slots::ViewportExtentHeight, 100}, {&slots::ViewportWidth, 300},  {&slots::ViewportHeight, 250}};
+  for (const auto& v : view) DoubleReturning(*v.slot, v.value);
+  auto& bar = Double(slots::DrawSelectionBar);
+  std::vector<uint64_t> at;
+  Double(slots::DrawMenuTextBlock, [&at](PPCContext& c, uint8_t* b) {
+    at = {Load32(b, c.r3.u32), Load32(b, c.r4.u32), StackArgument(b, c, 9), StackArgument(b, c, 10),
+          StackArgument(b, c, 11)};
+  });
+  Call(slots::PauseMenuDraw);
+  // Forty by ten: the text's corner at (20 + 100 - 20, 30 + 50 - 5).
+  ASSERT_EQ(bar.count(), 1u);
+  EXPECT_EQ(std::vector<uint64_t>(bar.last().r, bar.last().r + 5), (std::vector<uint64_t>{99, 74, 141, 86, 0}));
+  EXPECT_EQ(at, (std::vector<uint64_t>{100, 75, 0, 0, 0xFFFFFFFFu}));
+  // The block is the view's size, the prompt's text in the menu's green.
+  auto& block = Double(slots::DrawMenuTextBlock);
+  Call(slots::PauseMenuDraw);
+  ASSERT_EQ(block.count(), 1u);
+  EXPECT_EQ(block.last().r[2], 0x50000000u + 40994);
+  EXPECT_EQ(block.last().r[5], 0x00FF00B0u);
+  EXPECT_EQ(block.last().r[6], 300u);
+  EXPECT_EQ(block.last().r[7], 250u);
+}
+
 class RankedTableTest : public PauseMenuDrawTest {
  protected:
   bool DoubleThePanel() const override { return false; }
@@ -165,6 +201,22 @@ TEST_F(RankedTableTest, EqualValuesKeepIndexOrderAndNamesAreCutAt16Units) {
   EXPECT_EQ(drawn_[2], u"cid");
   for (uint8_t t : tags_seen_) EXPECT_EQ(t, 0) << "names run no inline tags";
   EXPECT_EQ(ReadU8(kBlock + 6704), 1) << "the switch comes back";
+}
+
+// A name whose measuring object could not be made leaves its width as the
+// table cleared it: zero, so it ends on the value column like the others.
+TEST_F(RankedTableTest, ANameThatCouldNotBeMeasuredCountsAsZeroWide) {
+  Players(3);
+  Name(0, u"ann");
+  Name(1, u"bob");
+  Name(2, u"amy");
+  Double(slots::TextCreateSized, [](PPCContext& c, uint8_t* b) {
+    if (Load16(b, c.r5.u32) == 'a') Store32(b, c.r6.u32, 30);
+  });
+  Table(9, 5, 1);
+  ASSERT_EQ(drawn_, (std::vector<std::u16string>{u"ann", u"bob", u"amy"}));
+  EXPECT_EQ(static_cast<int32_t>(names_->calls[1].r[0] - names_->calls[0].r[0]), 30);
+  EXPECT_EQ(names_->calls[2].r[0], names_->calls[0].r[0]);
 }
 
 }  // namespace

@@ -240,6 +240,28 @@ TEST_F(PauseMenuTest, ResultsCursorMovesWithinItsItems) {
   EXPECT_EQ(Fields(0).cursor, 0);
 }
 
+// A stick reads as centred at 0 and at -1 (the lerp's rest), and both must
+// rest for the next push to count.
+TEST_F(PauseMenuTest, TheSticksRestAtZeroAndMinusOneOnly) {
+  Players(2);
+  Fields(0).open = 1;
+  Fields(0).row = kOptionsFirstRow;
+  int32_t x = 0, y = 0;
+  Double(slots::PadStickLerpX, [&x](PPCContext& c, uint8_t*) { c.r3.u64 = static_cast<uint32_t>(x); });
+  Double(slots::PadStickLerpY, [&y](PPCContext& c, uint8_t*) { c.r3.u64 = static_cast<uint32_t>(y); });
+  struct Case {
+    int32_t x, y, centred;
+  } cases[] = {{0, 0, 1}, {-1, 0, 1}, {0, -1, 1}, {-1, -1, 1}, {1, 0, 0},
+               {-2, 0, 0}, {0, 1, 0}, {0, -2, 0}, {1, -1, 0}};
+  for (const Case& c : cases) {
+    x = c.x;
+    y = c.y;
+    Fields(0).sticks_centred = 1 - c.centred;
+    Step(0);
+    EXPECT_EQ(Fields(0).sticks_centred, c.centred) << c.x << ", " << c.y;
+  }
+}
+
 class PauseOptionsTest : public PauseMenuTest {
  protected:
   bool DoubleTheOptions() const override { return false; }

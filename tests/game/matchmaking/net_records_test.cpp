@@ -244,6 +244,7 @@ TEST_F(NetRecordTest, TheDeletingDestructorsFreeOnlyWithBitZero) {
   constexpr uint32_t kObject = 0x5E610000;
   for (uint32_t flags : {0u, 1u}) {
     Call(slots::NetRecordConstruct, {kObject});
+    EXPECT_EQ(ReadU32(kObject + kHandle + 12), 4u) << "the id handle's state";
     WriteU32(kObject + kHandle, 0), WriteU32(kObject + kMapNode, 0);
     EXPECT_EQ(Call(slots::NetRecordDelete, {kObject, flags}).u32(), kObject);
     EXPECT_EQ(ReadU32(kObject), kNetRecordBaseClass);

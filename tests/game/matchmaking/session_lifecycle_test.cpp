@@ -5,6 +5,7 @@
 #include "matchmaking/session_members.h"
 #include "matchmaking/session_requests.h"
 #include "net_records/session_record.h"
+#include "rex/thread.h"
 #include "session_test_support.h"
 
 namespace tb::test {
@@ -67,21 +68,29 @@ TEST_F(SessionLifecycleTest, CreateForHostIsKeyOnlyAndHostsInTheSameCall) {
 
 TEST_F(SessionLifecycleTest, KeyOnlyJoinRegistersTheTargetKey) {
   for (uint32_t i = 0; i < 60; ++i) WriteU8(kScratch + i, static_cast<uint8_t>(i + 1));
+  Record().host_user = 2;  // from an earlier session it hosted
   Call(slots::SessionJoinLinkTask, {kRecord, kScratch, kScratch + 8, kScratch + 24});
   EXPECT_EQ(Record().state, kSessionJoined);
   EXPECT_EQ(Record().host_user, -1);
+  EXPECT_EQ(Record().join_request, 0) << "the request is spent";
   EXPECT_EQ(Record().info.id[7], 8);
   EXPECT_EQ(Record().info.key[0], 9);
   EXPECT_EQ(Record().info.host[0], 25);
   EXPECT_TRUE(KeyRegistered(kRecord));
+  // A second record's join of the same key is refused, and not tried again.
+  Call(slots::SessionJoinLinkTask, {kOther, kScratch, kScratch + 8, kScratch + 24});
+  EXPECT_EQ(Record(kOther).state, kSessionNone);
+  EXPECT_EQ(Record(kOther).join_request, 0);
 }
 
 TEST_F(SessionLifecycleTest, ClientJoinsTheHostsSessionThroughTheService) {
   HostAndWait();
   // The client's target: session id, key, host address (key before address).
   std::vector<uint32_t> args{kOther, 1, kRecord + 17, kRecord + 61, kRecord + 25, 1, 1, 0, 0, 0, 0, 0, 0, 4, 0};
+  Record(kOther).host_user = 2;  // from an earlier session it hosted
   CallArgs(slots::SessionJoinTask, args);
   EXPECT_EQ(Record(kOther).state, kSessionJoining);
+  EXPECT_EQ(Record(kOther).host_user, -1);
   Frame(kOther);
   EXPECT_EQ(Record(kOther).state, kSessionJoined);
   EXPECT_EQ(Record(kOther).host_user, -1);
@@ -101,6 +110,10 @@ TEST_F(SessionLifecycleTest, JoinOfAnUnknownSessionFailsBackToStateZeroAndCloses
   EXPECT_EQ(Record(kOther).system_session, 0);
   EXPECT_EQ(Record(kOther).handle, 0xFFFFFFFFu);
   EXPECT_EQ(sessions::OpenHandles(), 0u);
+  // The request was spent: the next frame does not join again.
+  Frame(kOther);
+  EXPECT_EQ(Record(kOther).state, kSessionNone);
+  EXPECT_EQ(sessions::OpenHandles(), 0u);
 }
 
 TEST_F(SessionLifecycleTest, ACreateFromSessionInformationCopiesEachPartWhole) {
@@ -115,6 +128,43 @@ TEST_F(SessionLifecycleTest, ACreateFromSessionInformationCopiesEachPartWhole) {
   for (uint32_t i = 0; i < 8; ++i) EXPECT_EQ(ReadU8(kOther + 17 + i), 0x10 + i) << "id " << i;
   for (uint32_t i = 0; i < 36; ++i) EXPECT_EQ(ReadU8(kOther + 25 + i), 0x80 + i) << "host " << i;
   for (uint32_t i = 0; i < 16; ++i) EXPECT_EQ(ReadU8(kOther + 61 + i), 0x40 + i) << "key " << i;
+}
+
+// A create refused at its start leaves the record's wanted values and
+// requesting user as they were.
+TEST_F(SessionLifecycleTest, ARefusedCreateFromSessionInformationKeepsTheWantedValues) {
+  for (uint32_t i = 0; i < 0xC0; ++i) WriteU8(kScratch + i, 0x11);
+  auto& r = Record(kOther);
+  r.request_user = 3;
+  r.wanted_public = 9;
+  r.wanted_private = 2;
+  for (auto& b : r.wanted_settings) b = 0x77;
+  sessions::FailNextStart(sessions::kMsgCreate);
+  CallArgs(slots::SessionCreateNoKeyTask, {kOther, 1, kScratch, kScratch + 0x40, kScratch + 0x80, 1, 1, 0, 0, 0, 0, 0, 0, 4, 1});
+  EXPECT_EQ(r.state, kSessionNone);
+  EXPECT_EQ(r.request_user, 3);
+  EXPECT_EQ(r.wanted_public, 9u);
+  EXPECT_EQ(r.wanted_private, 2u);
+  for (uint8_t b : r.wanted_settings) EXPECT_EQ(b, 0x77);
+}
+
+// A user's property and context go out as the service reads them: the
+// user, a zero word, the id, then the size and value or the value alone.
+TEST_F(SessionLifecycleTest, UserPropertiesAndContextsGoOutInTheirBlocks) {
+  std::vector<uint32_t> sent;
+  Double(slots::__imp__XMsgStartIORequest, [&sent](PPCContext& c, uint8_t* b) {
+    sent = {c.r3.u32, c.r4.u32, c.r7.u32, Load32(b, c.r6.u32), Load32(b, c.r6.u32 + 8), Load32(b, c.r6.u32 + 12),
+            Load32(b, c.r6.u32 + 16), Load32(b, c.r6.u32 + 20)};
+    if (c.r7.u32 == 32) sent.push_back(Load32(b, c.r6.u32 + 24));
+  });
+  // Words the block's frame held before: each field must be written.
+  const uint32_t sp = kStackBase + kStackSize - rex::kGuestStackTopReserve;
+  for (uint32_t a = sp - 0x200; a < sp; a += 4) WriteU32(a, 0xDDDDDDDD);
+  Call(slots::UserPropertySetTask, {0, 2, 0x10000005, 4, 0x40000000});
+  EXPECT_EQ(sent, (std::vector<uint32_t>{251, 0xB0007, 32, 2, 0, 0, 0x10000005, 4, 0x40000000}));
+  for (uint32_t a = sp - 0x200; a < sp; a += 4) WriteU32(a, 0xDDDDDDDD);
+  Call(slots::UserContextSetTask, {0, 1, 0x8000000A, 3});
+  EXPECT_EQ(sent, (std::vector<uint32_t>{251, 0xB0006, 24, 1, 0, 0, 0x8000000A, 3}));
 }
 
 TEST_F(SessionLifecycleTest, FailedCreateIsBackAtStateZero) {

@@ -88,6 +88,8 @@ TEST_F(SessionSearchTest, ParametersAreSetOrAddedUpToFifteenAndTheFrontEndSetter
 }
 
 TEST_F(SessionSearchTest, ASearchForNoResultsSendsAnEightByteBufferAndCompletesEmpty) {
+  // The heap hands out blocks holding older bytes.
+  for (uint32_t a = kHeapBase; a < kHeapBase + 0x1000; a += 4) WriteU32(a, 0xEEEEEEEE);
   Call(slots::SearchStart, {kSearch, 0, 1, 0});
   EXPECT_EQ(Search().requested, 1u);
   Call(slots::QosSearchUpdate, {kSearch});
@@ -101,6 +103,7 @@ TEST_F(SessionSearchTest, ASearchForNoResultsSendsAnEightByteBufferAndCompletesE
   Call(slots::QosSearchUpdate, {kSearch});
   EXPECT_EQ(Search().state, 2u);
   EXPECT_EQ(ReadU32(Search().results), 0u);
+  EXPECT_EQ(ReadU32(Search().results + 4), 0u) << "no results: the list's address is empty";
   EXPECT_EQ(Call(slots::SearchRequestResultCount, {kSearch}).u32(), 0u);
   EXPECT_EQ(Search().entry_count, 0u);
 }
@@ -391,6 +394,8 @@ TEST_F(SessionSearchTest, EntryPropertiesAreStoredLeastSignificantByteFirstAndZe
   Call(slots::SearchEntryPropertiesGet, {kSearch, 0, kEntryOut});
   const uint8_t expected[16] = {4, 3, 2, 1, 5, 3, 2, 1, 0, 0, 0, 0, 6, 3, 2, 1};
   for (uint32_t b = 0; b < 16; ++b) EXPECT_EQ(ReadU8(kEntryOut + b), expected[b]) << b;
+  // The copy asks for no found byte: nothing is written at the foot of memory.
+  for (uint32_t a = 0; a < 8; ++a) EXPECT_EQ(ReadU8(a), 0u) << a;
   EXPECT_EQ(Call(slots::SearchResultCountGet, {kSearch}).u32(), 1u);
   EXPECT_EQ(Call(slots::SearchEntrySessionIdGet, {kSearch, 0}).u32(), kResults + 8);
   EXPECT_EQ(Call(slots::StatusEntryCallB, {kSearch, 0}).u32(), kResults + 8 + 44);

@@ -114,6 +114,15 @@ TEST_F(VoiceTalkersTest, OnlyHeardTalkersReachTheEngineAndGetTheirPriorities) {
   EXPECT_EQ(Call(slots::VoiceHearListContains, {0, 0x77}).u32(), 0u);
 }
 
+// Without an engine no one is heard, whatever the user's list still holds.
+TEST_F(VoiceTalkersTest, WithoutAnEngineTheHearListAnswersNo) {
+  Hear(1, 0x77);
+  EXPECT_EQ(Call(slots::VoiceHearListContains, {1, 0x77}).u32(), 1u);
+  EXPECT_EQ(Call(slots::VoiceHearListContains, {1, 0x78}).u32(), 0u);
+  WriteU32(kVoiceEngine, 0);
+  EXPECT_EQ(Call(slots::VoiceHearListContains, {1, 0x77}).u32(), 0u);
+}
+
 TEST_F(VoiceTalkersTest, SendListsTakeEachIdOnceUpToTheirCapacity) {
   for (uint64_t id : {5ull, 5ull, 6ull, 7ull, 8ull, 9ull}) Call(slots::VoiceSendListAdd, {1, id});
   EXPECT_EQ(VoiceUser(base(), 1).send_count, 4u);
