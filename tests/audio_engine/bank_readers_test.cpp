@@ -83,6 +83,37 @@ TEST_P(ByteOrder, SoundBankCuesReachTheirSoundsAndWaves) {
   EXPECT_EQ(tracks.tracks[1].events[0].waves[0].track, 1);
 }
 
+// A sound's wave-variation event and a cue's table of waves: each wave
+// keeps its track, its wave bank and its weight range.
+TEST_P(ByteOrder, WaveVariationsKeepTheirBanksAndWeights) {
+  const std::vector<TestWaveChoice> choices = {{.track = 2, .wave_bank = 1, .weight_min = 10, .weight_max = 90},
+                                               {.track = 4, .wave_bank = 0, .weight_min = 91, .weight_max = 200}};
+  const auto file = WriteSoundBank("sfx", {"music", "effects"}, {{.wave_choices = choices}},
+                                   {{"one", {0}}, {"pick", {}, choices}}, GetParam());
+  const auto read = ReadSoundBank(file);
+  ASSERT_TRUE(read) << read.error;
+  ASSERT_EQ(read.value->sounds.size(), 1u);
+  ASSERT_EQ(read.value->sounds[0].tracks.size(), 1u);
+  const auto& events = read.value->sounds[0].tracks[0].events;
+  ASSERT_EQ(events.size(), 1u);
+  ASSERT_EQ(events[0].waves.size(), 2u);
+  ASSERT_EQ(read.value->cues.size(), 2u);
+  const auto& table = read.value->cues[1].variations;
+  ASSERT_EQ(table.size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    const WaveRef& w = events[0].waves[i];
+    EXPECT_EQ(w.track, choices[i].track) << i;
+    EXPECT_EQ(w.wave_bank, choices[i].wave_bank) << i;
+    EXPECT_EQ(w.weight_min, choices[i].weight_min) << i;
+    EXPECT_EQ(w.weight_max, choices[i].weight_max) << i;
+    EXPECT_TRUE(table[i].is_wave) << i;
+    EXPECT_EQ(table[i].wave.track, choices[i].track) << i;
+    EXPECT_EQ(table[i].wave.wave_bank, choices[i].wave_bank) << i;
+    EXPECT_EQ(table[i].weight_min, choices[i].weight_min) << i;
+    EXPECT_EQ(table[i].weight_max, choices[i].weight_max) << i;
+  }
+}
+
 TEST_P(ByteOrder, GlobalSettingsNameTheirCategoriesAndVariables) {
   const auto file = WriteGlobalSettings({{"Global", 240}, {"Music", 100}}, {{"SpeedOfSound", 340, 0, 1000}}, GetParam());
   const auto read = ReadGlobalSettings(file);

@@ -123,6 +123,16 @@ TEST_F(GuestThreadTest, AJoinWaitsOnlyForAStartedThreadAndTheTitleEndsOnce) {
   x->Release();
 }
 
+// A console timeout counts 100 ns units either way round; a part of a
+// microsecond is not waited.
+TEST(GuestWaitTest, ATimeoutLastsItsWholeMicroseconds) {
+  const std::pair<int64_t, int64_t> cases[] = {
+      {0, 0}, {-9, 0}, {-10, 1}, {10, 1}, {-19, 1}, {-20, 2}, {-10'000'000, 1'000'000}, {10'000'000, 1'000'000},
+  };
+  for (auto [timeout, microseconds] : cases)
+    EXPECT_EQ(rex::system::WaitLimit(timeout).count(), microseconds) << timeout;
+}
+
 TEST(GuestStackTest, StacksAreReusedAfterRelease) {
   uint32_t a = rex::AllocateGuestStack(0x10000);
   uint32_t b = rex::AllocateGuestStack(0x10000);

@@ -98,8 +98,9 @@ std::vector<uint8_t> WriteSoundBank(const std::string& name, const std::vector<s
                                     const std::vector<TestSound>& sounds, const std::vector<TestCue>& cues,
                                     bool big) {
   Writer w(big);
+  auto is_simple = [](const TestCue& c) { return c.sounds.size() == 1 && c.waves.empty(); };
   uint32_t simple = 0;
-  for (const TestCue& c : cues) simple += c.sounds.size() == 1 ? 1 : 0;
+  for (const TestCue& c : cues) simple += is_simple(c) ? 1 : 0;
   // Simple cues come first in the file, so the cue order below keeps them
   // first as well: callers list them first.
   w.Raw(big ? "KBDS" : "SDBK");
@@ -124,11 +125,16 @@ std::vector<uint8_t> WriteSoundBank(const std::string& name, const std::vector<s
 
   const uint32_t sounds_at = static_cast<uint32_t>(w.size());
   std::vector<uint32_t> sound_offsets;
-  std::vector<std::pair<size_t, size_t>> clip_fields;
+  struct Clip {
+    size_t field;
+    uint16_t track;
+    const std::vector<TestWaveChoice>* choices;  // or one wave of `track`
+  };
+  std::vector<Clip> clips;
   for (const TestSound& s : sounds) {
     const size_t at = w.size();
     sound_offsets.push_back(static_cast<uint32_t>(at));
-    const bool complex = !s.track_waves.empty();
+    const bool complex = !s.track_waves.empty() || !s.wave_choices.empty();
     w.U8(complex ? 1 : 0);
     w.U16(s.category);
     w.U8(s.volume);
@@ -137,29 +143,47 @@ std::vector<uint8_t> WriteSoundBank(const std::string& name, const std::vector<s
     const size_t length = w.size();
     w.U16(0);
     if (complex) {
-      w.U8(static_cast<uint32_t>(s.track_waves.size()));
-      for (uint16_t t : s.track_waves) {
+      const bool choices = !s.wave_choices.empty();
+      w.U8(static_cast<uint32_t>(s.track_waves.size() + (choices ? 1 : 0)));
+      auto track = [&](uint16_t t, const std::vector<TestWaveChoice>* c) {
         w.U8(240);
-        clip_fields.push_back({w.size(), t});
+        clips.push_back({w.size(), t, c});
         w.U32(0);
         w.U16(0);
         w.U16(0);
-      }
+      };
+      for (uint16_t t : s.track_waves) track(t, nullptr);
+      if (choices) track(0, &s.wave_choices);
     } else {
       w.U16(s.track);
       w.U8(s.wave_bank);
     }
     w.PatchU16(length, static_cast<uint32_t>(w.size() - at));
   }
-  // Clips: one play-wave event each.
-  for (auto& [field, track] : clip_fields) {
-    w.PatchU32(field, static_cast<uint32_t>(w.size()));
+  // Clips: one play-wave event each, or one play-wave-variation event.
+  for (const Clip& clip : clips) {
+    w.PatchU32(clip.field, static_cast<uint32_t>(w.size()));
     w.U8(1);
-    w.U32(1);  // play wave at time 0
+    w.U32(clip.choices ? 3 : 1);  // at time 0
     w.U16(0);
     w.U8(0);
-    w.U8(0);
-    w.U16(track);
+    w.U8(0);  // flags
+    if (clip.choices) {
+      w.U8(0);  // loops
+      w.U16(0);
+      w.U16(0);
+      w.U16(static_cast<uint32_t>(clip.choices->size()));
+      w.U8(0);
+      w.Zero(4);
+      for (const TestWaveChoice& c : *clip.choices) {
+        w.U16(c.track);
+        w.U8(c.wave_bank);
+        w.U8(c.weight_min);
+        w.U8(c.weight_max);
+      }
+      continue;
+    }
+    w.U16(clip.track);
     w.U8(0);
     w.U8(0);
     w.U16(0);
@@ -168,14 +192,14 @@ std::vector<uint8_t> WriteSoundBank(const std::string& name, const std::vector<s
 
   const uint32_t simple_at = static_cast<uint32_t>(w.size());
   for (const TestCue& c : cues)
-    if (c.sounds.size() == 1) {
+    if (is_simple(c)) {
       w.U8(0);
       w.U32(sound_offsets[c.sounds[0]]);
     }
   const uint32_t complex_at = static_cast<uint32_t>(w.size());
   std::vector<size_t> variation_fields;
   for (const TestCue& c : cues)
-    if (c.sounds.size() != 1) {
+    if (!is_simple(c)) {
       w.U8(0);
       variation_fields.push_back(w.size());
       w.U32(0);
@@ -188,8 +212,21 @@ std::vector<uint8_t> WriteSoundBank(const std::string& name, const std::vector<s
   const uint32_t variations_at = static_cast<uint32_t>(w.size());
   size_t k = 0;
   for (const TestCue& c : cues)
-    if (c.sounds.size() != 1) {
+    if (!is_simple(c)) {
       w.PatchU32(variation_fields[k++], static_cast<uint32_t>(w.size()));
+      if (!c.waves.empty()) {
+        w.U16(static_cast<uint32_t>(c.waves.size()));
+        w.U16(0);  // weighted wave entries, in order
+        w.U16(0);
+        w.U16(0);
+        for (const TestWaveChoice& v : c.waves) {
+          w.U16(v.track);
+          w.U8(v.wave_bank);
+          w.U8(v.weight_min);
+          w.U8(v.weight_max);
+        }
+        continue;
+      }
       w.U16(static_cast<uint32_t>(c.sounds.size()));
       w.U16(1 << 3);  // sound entries, in order
       w.U16(0);
@@ -203,9 +240,9 @@ std::vector<uint8_t> WriteSoundBank(const std::string& name, const std::vector<s
   // Names in cue order: simple cues first, then the rest.
   std::vector<const TestCue*> ordered;
   for (const TestCue& c : cues)
-    if (c.sounds.size() == 1) ordered.push_back(&c);
+    if (is_simple(c)) ordered.push_back(&c);
   for (const TestCue& c : cues)
-    if (c.sounds.size() != 1) ordered.push_back(&c);
+    if (!is_simple(c)) ordered.push_back(&c);
   const uint32_t entries_at = static_cast<uint32_t>(w.size());
   std::vector<size_t> name_fields;
   for (size_t i = 0; i < ordered.size(); ++i) {

@@ -27,7 +27,15 @@ TestWave ConstantWave(int16_t value, uint32_t frames, uint32_t channels = 1, uin
 std::vector<uint8_t> WriteWaveBank(const std::string& name, const std::vector<TestWave>& waves,
                                    bool big_endian = true);
 
-// A sound: one wave (simple), or tracks of one play-wave event each.
+// One wave a variation may pick, with its weight range.
+struct TestWaveChoice {
+  uint16_t track = 0;
+  uint8_t wave_bank = 0;
+  uint8_t weight_min = 0, weight_max = 255;
+};
+
+// A sound: one wave (simple), or tracks of one play-wave event each, and a
+// last track whose one event picks among `wave_choices`.
 struct TestSound {
   uint8_t volume = 240;  // 0 dB
   int16_t pitch = 0;
@@ -35,12 +43,15 @@ struct TestSound {
   uint16_t track = 0;
   uint8_t wave_bank = 0;
   std::vector<uint16_t> track_waves;  // non-empty: a sound of tracks
+  std::vector<TestWaveChoice> wave_choices;  // non-empty: a sound of tracks too
 };
 
-// A cue: one sound, or a variation table over several (played in order).
+// A cue: one sound, or a variation table over several (played in order),
+// or, with `waves`, a variation table of waves in place of sounds.
 struct TestCue {
   std::string name;
   std::vector<uint32_t> sounds;
+  std::vector<TestWaveChoice> waves;
 };
 
 std::vector<uint8_t> WriteSoundBank(const std::string& name, const std::vector<std::string>& wave_banks,

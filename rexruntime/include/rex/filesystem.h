@@ -47,6 +47,9 @@ namespace testing {
 // Gives ReplaceFile the descriptor to write the temporary through (a test
 // hands it /dev/full to stand for a full disk); an empty hook ends that.
 void SetReplaceOpenHook(std::function<int(const std::filesystem::path& temporary)> hook);
+// Closes the temporary in place of close(2) (a test makes a close fail once
+// the write and the flush went through); an empty hook ends that.
+void SetReplaceCloseHook(std::function<int(int fd)> hook);
 }  // namespace testing
 
 }  // namespace rex::filesystem

@@ -20,6 +20,7 @@ namespace fs = std::filesystem;
 
 std::mutex g_hook_mutex;
 std::function<int(const fs::path&)>* g_open_hook = nullptr;
+std::function<int(int)>* g_close_hook = nullptr;
 
 bool write_all(int fd, std::string_view bytes) {
   size_t done = 0;
@@ -45,6 +46,14 @@ int open_temporary(const fs::path& temporary, mode_t mode) {
   return ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
 }
 
+int close_temporary(int fd) {
+  {
+    std::lock_guard lock(g_hook_mutex);
+    if (g_close_hook && *g_close_hook) return (*g_close_hook)(fd);
+  }
+  return ::close(fd);
+}
+
 }  // namespace
 
 bool ReplaceFile(const fs::path& path, std::string_view bytes) {
@@ -57,7 +66,7 @@ bool ReplaceFile(const fs::path& path, std::string_view bytes) {
   if (fd < 0) return false;
   bool written = write_all(fd, bytes) && ::fsync(fd) == 0;
   int error = written ? 0 : errno;
-  if (::close(fd) != 0 && written) {
+  if (close_temporary(fd) != 0 && written) {
     written = false;
     error = errno;
   }
@@ -102,6 +111,11 @@ void SetReplaceOpenHook(std::function<int(const fs::path& temporary)> hook) {
   std::lock_guard lock(g_hook_mutex);
   delete g_open_hook;
   g_open_hook = hook ? new std::function<int(const fs::path&)>(std::move(hook)) : nullptr;
+}
+void SetReplaceCloseHook(std::function<int(int fd)> hook) {
+  std::lock_guard lock(g_hook_mutex);
+  delete g_close_hook;
+  g_close_hook = hook ? new std::function<int(int)>(std::move(hook)) : nullptr;
 }
 }  // namespace testing
 

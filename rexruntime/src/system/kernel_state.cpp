@@ -116,12 +116,15 @@ X_STATUS XThread::Wait(uint32_t, uint32_t, bool, const int64_t* timeout) {
     signalled_cv_.wait(lock, [&] { return signalled_; });
     return X_STATUS_WAIT_0;
   }
-  // Console timeouts: 100 ns units, negative relative, positive absolute
-  // (treated as relative to now, as the title only uses small values).
-  int64_t units = *timeout < 0 ? -*timeout : *timeout;
-  auto limit = std::chrono::microseconds(units / 10);
-  return signalled_cv_.wait_for(lock, limit, [&] { return signalled_; }) ? X_STATUS_WAIT_0
-                                                                         : X_STATUS_TIMEOUT;
+  return signalled_cv_.wait_for(lock, WaitLimit(*timeout), [&] { return signalled_; }) ? X_STATUS_WAIT_0
+                                                                                       : X_STATUS_TIMEOUT;
+}
+
+std::chrono::microseconds WaitLimit(int64_t timeout) {
+  // Negative is relative; positive is absolute, taken as relative to now,
+  // as the title only uses small values.
+  const int64_t units = timeout < 0 ? -timeout : timeout;
+  return std::chrono::microseconds(units / 10);
 }
 
 bool XThread::JoinFor(std::chrono::milliseconds limit) {

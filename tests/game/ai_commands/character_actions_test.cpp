@@ -32,6 +32,7 @@
 #include "support/guest_bench.h"
 #include "support/scripted_draws.h"
 #include "stage_objects/setup_records.h"
+#include "unplaced_values/built_in_block.h"
 #include "game_state.h"
 
 namespace {
@@ -620,6 +621,19 @@ TEST_F(TakeHitTest, AHitAddsDamageAndReactsThroughTheHitReaction) {
   EXPECT_EQ(ReadF32(kChr + 252), 6.0f);  // 3 x the difficulty scale of one player
   EXPECT_EQ(Action(), 6);                // the real reaction behind it flinched
   EXPECT_EQ(starts_[0].anim, 0x82C11000u);
+}
+
+// With the program's own block a body shot (kind 15) counts in full, as a
+// hit of another kind does: the item's damage, whole.
+TEST_F(TakeHitTest, ABodyShotOfTheBuiltInBlockCountsAsAnyOtherHit) {
+  ApplyBuiltInBlock(base());
+  Double(slots::CharacterActionFrameLimit, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+  Double(slots::CharacterReactToHit);
+  for (int32_t kind : {3, 15}) {
+    WriteF32(kChr + 252, 0.0f);
+    Call(slots::CharacterTakeHit, {kChr, static_cast<uint32_t>(kind), kDir, 5, 1});
+    EXPECT_EQ(ReadF32(kChr + 252), 3.0f) << kind;
+  }
 }
 
 TEST_F(TakeHitTest, AHitDuringAnAnimationThatMustFinishIsDeferred) {

@@ -243,6 +243,8 @@ const PatchFailure kFailures[] = {
      {}, 0, tb::kErrPatchExpand},
     {"a newer section with no record", true, [](auto&, auto& s, auto&) { s.section_map[2] = 0; }, {}, 0,
      tb::kErrSectionBlock},
+    {"a region the newer package keeps dropped", true, [](auto&, auto& s, auto&) { s.records[2].kind = 3; }, {},
+     0, tb::kErrRegions},
     {"older package of another signature", true,
      [](auto&, auto& s, auto&) { s.old_signature[0] ^= 1; }, {}, 0, tb::kErrBadHeader},
     {"older package of the other byte order", true,
@@ -294,5 +296,19 @@ TEST_P(PatchFailureTest, FailsWithItsBitsAndHandsEverythingBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Breakages, PatchFailureTest, ::testing::ValuesIn(kFailures));
+
+// A newer section without a record fails as such whatever lies at guest
+// address 0: a record of new bytes read from there would fail for want of
+// an allocator instead.
+TEST_F(PatchBench, ANewerSectionWithNoRecordFailsWhateverLiesAtAddressZero) {
+  UseHook();
+  WriteU8(0, tb::kPatchNewBytes);
+  Pair p = MakePair(true);
+  PatchSpec spec = patch_for(p, true, false);
+  spec.section_map[2] = 0;
+  EXPECT_EQ(Load(p.old_built.bytes, BuildPatch(spec), 2048), tb::kErrSectionBlock);
+  WriteU8(0, 0);
+  ExpectNothingLeft();
+}
 
 }  // namespace

@@ -98,12 +98,58 @@ TEST_F(SoundSlotsTest, FullTableTakesTheLastSlotThenRefusesWithADiagnostic) {
 TEST_F(SoundSlotsTest, PreparedCueThatFindsNoSlotIsDestroyed) {
   Effects();
   Double(slots::CrtDebugPrint);
+  auto& destroyed = Double(slots::CueDestroy, [](PPCContext& c, uint8_t* b) { tb::CueDestroy(c, b); });
   for (uint32_t i = 0; i < 200; ++i) Slot(SlotAddress(i)).cue = kFakeCue;
   const size_t before = audio::PlayingVoices();
   EXPECT_EQ(Play(), 0u);
   EXPECT_EQ(ReadU32(kHandle), 0u);
   EXPECT_EQ(audio::PlayingVoices(), before);
-  for (uint32_t i = 0; i < 200; ++i) Slot(SlotAddress(i)).cue = 0;
+  EXPECT_EQ(destroyed.count(), 1u);
+  // A cue that finds a slot lives on in it.
+  Slot(SlotAddress(3)).cue = 0;
+  EXPECT_EQ(Play(), SlotAddress(3));
+  EXPECT_EQ(destroyed.count(), 1u);
+  for (uint32_t i = 0; i < 200; ++i)
+    if (i != 3) Slot(SlotAddress(i)).cue = 0;
+}
+
+// A free slot that an earlier sound left at another place starts again at
+// the default position words.
+TEST_F(SoundSlotsTest, ANewSlotStartsAtTheDefaultPosition) {
+  WriteF32(kSlotDefaultX, 1.5f);
+  WriteF32(kSlotDefaultZ, -2.5f);
+  SoundSlot& s = Slot(SlotAddress(0));
+  s.position[0] = 7.0f;
+  s.position[1] = 8.0f;
+  s.position[2] = 9.0f;
+  ASSERT_EQ(Call(slots::AllocSoundSlot, {kFakeCue, kHandle, 0, 1}).u32(), SlotAddress(0));
+  EXPECT_EQ(s.position[0], 1.5f);
+  EXPECT_EQ(s.position[1], 0.0f);  // the image's 0.0f
+  EXPECT_EQ(s.position[2], -2.5f);
+  s.cue = 0;
+}
+
+// A restart releases and frees the banks that were made, and passes over a
+// missing one.
+TEST_F(SoundSlotsTest, RestartReleasesOnlyTheBanksThatWereMade) {
+  constexpr uint32_t kRecord = 0x7FE00400;
+  auto& released = Double(slots::ReleaseSoundBank);
+  auto& freed = Double(slots::GameFree);
+  auto& init = Double(slots::AudioInit);
+  for (uint32_t missing : {kMusicBankWord, kEffectsBankWord}) {
+    const uint32_t made = missing == kMusicBankWord ? kEffectsBankWord : kMusicBankWord;
+    released.calls.clear();
+    freed.calls.clear();
+    WriteU32(made, kRecord);
+    WriteU32(missing, 0);
+    Call(slots::AudioRestart);
+    ASSERT_EQ(released.count(), 1u);
+    EXPECT_EQ(released.last().r[0], kRecord);
+    ASSERT_EQ(freed.count(), 1u);
+    EXPECT_EQ(freed.last().r[0], kRecord);
+    EXPECT_EQ(ReadU32(made), 0u);
+  }
+  EXPECT_EQ(init.count(), 2u);
 }
 
 TEST_F(SoundSlotsTest, ReleaseAllSoundsFreesEverySlotAndClearsHandlesThatPointBack) {

@@ -155,10 +155,10 @@ TEST_F(SlotStringTest, EqualityNeedsCharactersOnBothSides) {
   Assign(u"Name");
   EXPECT_EQ(Call(tb::slots::StringsEqual, {kString, kOther}).u32(), 0u);
   WriteWide(kText + 0x100, u"Name");
-  Call(tb::slots::StringConstructWide, {kOther, kText + 0x100});
+  EXPECT_EQ(Call(tb::slots::StringConstructWide, {kOther, kText + 0x100}).u32(), kOther) << "the string made";
   EXPECT_EQ(Call(tb::slots::StringsEqual, {kString, kOther}).u32(), 1u);
   WriteWide(kText + 0x100, u"Namf");
-  Call(tb::slots::StringAssignCopy, {kOther, kText + 0x100});
+  EXPECT_EQ(Call(tb::slots::StringAssignCopy, {kOther, kText + 0x100}).u32(), kOther) << "the string assigned";
   EXPECT_EQ(Call(tb::slots::StringsEqual, {kString, kOther}).u32(), 0u);
 }
 
@@ -186,8 +186,10 @@ TEST_F(BlockPoolTest, TakeAndGiveBack) {
 TEST_F(BlockPoolTest, BoundedCopiesEndWithinTheirCount) {
   constexpr uint32_t kSrc = 0x82F00000, kDst = 0x82F01000;
   WriteString(kSrc, "abcdef");
+  WriteU8(kDst + 4, 0x77);
   Call(tb::slots::BoundedNarrowCopy, {kDst, kSrc, 4});
   EXPECT_EQ(ReadString(kDst), "abc");
+  EXPECT_EQ(ReadU8(kDst + 4), 0x77);
   for (uint32_t i = 0; i < 7; ++i) WriteU16(kSrc + 0x100 + 2 * i, i < 6 ? 'a' + i : 0);
   WriteU16(kDst + 0x100 + 8, 0x7777);
   Call(tb::slots::BoundedWideCopy, {kDst + 0x100, kSrc + 0x100, 4});

@@ -178,6 +178,28 @@ TEST_F(TextureLevelsTest, CubeFillsSixFacesPerLevelInFaceTableOrder) {
   EXPECT_EQ(Calls("D3DCubeTexture_LockRect").size(), 6u);
 }
 
+// An array texture of two 64 x 32 slices and two levels (8,192 bytes a
+// slice at either level): each level's slices follow each other, from the
+// header's data address with its low twelve flag bits taken off.
+TEST_F(TextureLevelsTest, SliceFillPutsEachLevelsSlicesFromTheHeadersDataAddress) {
+  WriteInfo(0x82F04678, 0x18280086, 1, 1, 4);
+  WriteU32(kRecord + 24, 0x18280086);
+  WriteU32(kRecord + 28, 5);
+  WriteU16(kRecord + 36, 64);
+  WriteU16(kRecord + 38, 32);
+  WriteU32(kRecord + 52, kHeader);
+  WriteU32(kRecord + 56, 2);
+  WriteU32(kHeader + 32, kData | 0x800 | 0x3);
+  WriteU32(kHeader + 44, 1u << 6);
+  rex::FillBytes(base(), kData, 0x55, 4 * 8192);
+  Call(slots::TextureFillLevels, {kRecord, 2});
+  for (uint32_t l = 0; l < 2; ++l)
+    for (uint32_t s = 0; s < 2; ++s)
+      EXPECT_EQ(Bytes(kData + 2 * 8192 * l + 8192 * s, 4),
+                (std::vector<uint8_t>{0xFF, uint8_t(0x10 * l), 0x80, uint8_t(0xFF - l)}))
+          << "level " << l << " slice " << s;
+}
+
 TEST_F(TextureLevelsTest, TheEmptyRoutineLeavesTheRegisters) {
   ctx().r3.u64 = 0x1234;
   Call(slots::TextureEmptyRoutine, {0x1234});

@@ -242,6 +242,33 @@ TEST_F(ModelResourceTest, ImageCutShortOrBlockRefusedLoadsNothing) {
 }
 
 
+// A section name in a log line is cut at 64 characters.
+TEST_F(ModelResourceTest, AMissingSectionsNameIsLoggedUpTo64Characters) {
+  constexpr uint32_t kTable = 0x82E50000, kName = 0x82E50100;
+  WriteU32(kTable + 4, 0);  // no sections
+  const std::string kept(64, 'n');
+  const std::string name = kept + "cut";
+  WriteString(kName, name);
+  tb::test::LogCapture log;
+  EXPECT_EQ(Call(slots::LoadNamedSection, {kTable, kName, 0, 0, 0x82E60000}).u32(), 0u);
+  EXPECT_TRUE(log.Contains("no section \"" + kept + "\"")) << testing::PrintToString(log.lines());
+}
+
+// A relocation table off a word boundary is refused once it holds one
+// relocation; an empty one is never read.
+TEST_F(ModelResourceTest, RelocationsOffAWordBoundaryAreRefused) {
+  constexpr uint32_t kTable = 0x82E50000, kEntries = 0x82E50100, kRelocations = 0x82E50202;
+  WriteU32(kTable, kEntries);
+  WriteU32(kTable + 4, 1);
+  WriteU32(kTable + 8, kRelocations);
+  for (uint32_t count : {0u, 1u}) {
+    WriteU32(kTable + 12, count);
+    tb::test::LogCapture log;
+    Call(slots::ApplySectionRelocations, {kTable});
+    EXPECT_EQ(log.Contains("relocations are more than a model holds"), count == 1) << count;
+  }
+}
+
 TEST_F(ModelResourceTest, TheBlockIsTheMainSectionRoundedUpToSixteenThenTheInstanceArea) {
   area_size_ = 0x24;
   struct Case {

@@ -208,8 +208,14 @@ TEST_F(VertexChunkTest, RecordsGoIntoTheChunkAndAreDrawnFromIt) {
     EXPECT_EQ(ReadF32(start + 16 * i), 1.0f + 3 * order[i]) << i;
     EXPECT_EQ(ReadU32(start + 16 * i + 12), 0x40102030u);
   }
+  // An entry past the table's count, left locked with room, is not a chunk.
+  Chunk(1).locked = 1;
+  Chunk(1).cursor = Chunk(1).start = 0x83B30000;
+  Chunk(1).size = 0x1000;
   Add(false);
   EXPECT_EQ(Draws("vertices").size(), 1u) << "a full chunk sends the triangle to the immediate path";
+  EXPECT_EQ(Chunk(1).cursor, 0x83B30000u);
+  Chunk(1).locked = 0;
   Call(slots::UnlockVertexChunks);
 
   tb::d3d::ResetStandIn();

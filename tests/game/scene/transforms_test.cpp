@@ -263,6 +263,8 @@ TEST_F(SceneParamConstantsTest, OpaqueColourAndMissingRegistersLeaveTheDeviceAlo
   Call(slots::DepthOffPassState);
   EXPECT_EQ(CallNames(), (std::vector<std::string>{"ZEnable", "ZWriteEnable", "ColorWriteEnable"}));
   EXPECT_EQ(Calls("ColorWriteEnable")[0].r[1], 0xFu);
+  EXPECT_EQ(Calls("ZEnable")[0].r[1], 0u);
+  EXPECT_EQ(Calls("ZWriteEnable")[0].r[1], 0u);
 }
 
 class PartGroupsTest : public tb::test::SceneBench {};

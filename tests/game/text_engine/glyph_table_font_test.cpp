@@ -159,6 +159,28 @@ TEST_F(GlyphTableFontTest, FindGlyphInBothMapForms) {
   EXPECT_EQ(r.u32(), 0u);
 }
 
+// Four characters of one home bucket lie one, two, three and four buckets
+// past it; with three probes the third is the last found.
+TEST_F(GlyphTableFontTest, OpenHashFindsACharacterOnTheLastAllowedProbeOnly) {
+  GlyphTableFontSpec spec;
+  spec.bucket_count = 61;
+  spec.probe_limit = 3;
+  for (char16_t c : {u'A', char16_t(u'A' + 61), char16_t(u'A' + 122), char16_t(u'A' + 183)})
+    spec.glyphs.push_back({c});
+  MakeTableFont(spec);
+  const struct {
+    char16_t c;
+    uint32_t found;
+  } cases[] = {{u'A', 1}, {char16_t(u'A' + 122), 1}, {char16_t(u'A' + 183), 0}};
+  for (const auto& k : cases) {
+    WriteU32(kOut, 0xEEEE);
+    EXPECT_EQ(Call(slots::ShaderGlyphLookup, {kTableElement, k.c, kOut}).u32(), k.found) << int(k.c);
+    if (k.found) {
+      EXPECT_EQ(ReadU32(kOut), k.c == u'A' ? 0u : 2u) << int(k.c);
+    }
+  }
+}
+
 TEST_F(GlyphTableFontTest, Queries) {
   MakeTableFont();
   EXPECT_EQ(Call(slots::FontKerning, {kTableElement, 0, 'B'}).u32(), 3u);

@@ -55,6 +55,15 @@ TEST_F(TextLayoutTest, HeightsAndDepthsOfLines) {
   EXPECT_EQ(lines[0].height, kHeight);
   EXPECT_EQ(lines[0].depth, kDepth);
   EXPECT_EQ(lines[1].height, 0.0f) << "the line after the newline starts from nothing";
+  // A line cut at its last break keeps the height and depth up to it.
+  Wrap(40);
+  Layout(u"abc def");
+  const auto wrapped = Lines();
+  ASSERT_EQ(wrapped.size(), 2u);
+  for (const auto& line : wrapped) {
+    EXPECT_EQ(line.height, kHeight) << "line at " << line.start;
+    EXPECT_EQ(line.depth, kDepth) << "line at " << line.start;
+  }
 }
 
 TEST_F(TextLayoutTest, JustifiedLinesShareTheRoomAtTheirSpaces) {

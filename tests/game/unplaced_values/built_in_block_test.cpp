@@ -3,8 +3,11 @@
 #include <cmath>
 #include <set>
 
+#include "active_objects/proximity.h"
+#include "character_models/character_models.h"
 #include "front_end_lobby/front_end_lobby.h"
 #include "front_end_lobby/model_display.h"
+#include "game/characters/character_bench.h"
 #include "game/net_replication/motion_bench.h"
 #include "net_replication/player_motion.h"
 #include "player_control/pad_control.h"
@@ -86,6 +89,94 @@ TEST_F(BuiltInScreenFourTest, WithoutTheOpeningModelsNamesScreenThreeOpensNothin
   EXPECT_EQ(StateByte(), 2);
   EXPECT_EQ(frames, 231);
   EXPECT_EQ(Count("DrawModelParts"), 0u);
+}
+
+// The gradient follows the opening: the menu plane's middle (320, 240)
+// falls on the middle of the bench's 440 x 330 viewport.
+TEST_F(BuiltInScreenFourTest, TheGradientAtThePlanesMiddleStandsAtTheViewportsMiddle) {
+  Call(slots::ModelDisplayEnter);
+  state().lead_x = 320.0f;
+  state().drop_offset = 240.0f;
+  Call(slots::DrawDisplayGradient);
+  const uint32_t v = kImmediate + 64;
+  EXPECT_FLOAT_EQ(ReadF32(v), 220.0f);
+  EXPECT_FLOAT_EQ(ReadF32(v + 4), 165.0f + ReadF32(kGradientEdges));
+}
+
+// At rest in the middle the opening swings by 0.15 radians a frame: over
+// the 108 frames of its wobble it crosses the middle five times.
+TEST_F(BuiltInScreenFourTest, TheOpeningCrossesTheMiddleFiveTimesInItsWobble) {
+  Call(slots::ModelDisplayEnter);
+  settings().state = 6;
+  state().timer = 0;
+  state().wobble_angle = 0.0f;
+  state().trail_x = 320.0f;
+  int frames = 0, crossings = 0;
+  float last = 0.0f;
+  while (StateByte() == 6 && frames < 1000) {
+    Call(slots::ModelDisplayDraw);
+    ++frames;
+    const float side = state().lead_x - 320.0f;
+    EXPECT_LE(std::fabs(side), 6.0f);
+    if (side * last < 0.0f) ++crossings;
+    last = side;
+  }
+  EXPECT_EQ(frames, 108);
+  EXPECT_EQ(crossings, 5);
+}
+
+// The cast character takes its pose's animation at its own rate, in
+// either pose.
+TEST_F(BuiltInScreenFourTest, EitherPoseRunsItsAnimationAtItsOwnRate) {
+  Record(slots::AnimRampTimeRate);
+  for (uint8_t alternate : {0, 1}) {
+    CastSpec entry;
+    entry.alternate_pose = alternate;
+    Cast({entry, {2, 3}});
+    ClearCalls();
+    Call(slots::ModelDisplayEnter);
+    const auto ramps = Calls("AnimRampTimeRate");
+    ASSERT_EQ(ramps.size(), 1u) << int(alternate);
+    EXPECT_EQ(ramps[0].f[0], 1.0) << int(alternate);
+    Call(slots::ModelDisplayLeave);
+  }
+}
+
+// An entry without an action frame of its own acts during its turn: after
+// the turn sets the walk frame to 137 and before the final ramp at 212.
+TEST_F(BuiltInScreenFourTest, AnActionWithoutItsOwnFrameComesBetweenTheTurnAndTheFinalRamp) {
+  CastSpec entry;
+  entry.action_shot = 1;
+  Cast({entry, {2, 3}});
+  Call(slots::ModelDisplayEnter);
+  root_z_ = 140.0f;  // within the turn distance (20) of the eye's 150
+  ClearCalls();
+  int32_t shot = -1, ramp = -1;
+  for (int step = 0; step < 300 && ramp < 0; ++step) {
+    Call(slots::DrawDisplayCharacter);
+    if (shot < 0 && Count("PlaySoundEffect") != 0) shot = state().walk_frame;
+    if (Count("AnimRampSpeed") != 0) ramp = state().walk_frame;
+  }
+  EXPECT_EQ(ramp, 212);
+  EXPECT_GT(shot, 137);
+  EXPECT_LT(shot, ramp);
+}
+
+// The automatic gun's aim tolerance by distance band, far to near: the
+// same width seen nearer is a wider angle. The band limits are the
+// image's, written here.
+class BuiltInAimSpreadTest : public CharacterBench {};
+
+TEST_F(BuiltInAimSpreadTest, TheSpreadWidensBandByBandAsTheDistanceFalls) {
+  const float limits[4] = {400, 100, 25, 4};
+  for (uint32_t k = 0; k < 4; ++k) WriteF32(kConst3C10 + 4 * k, limits[k]);
+  ApplyBuiltInBlock(base());
+  float wider_than = 0.0f;
+  for (float s : {500.0f, 200.0f, 50.0f, 10.0f, 1.0f}) {
+    const float spread = Call(slots::AimSpreadForDistance, {}, {s}).f32();
+    EXPECT_GT(spread, wider_than) << s;
+    wider_than = spread;
+  }
 }
 
 // The player's vertical step on flat ground at `ground_`, nothing around.

@@ -213,6 +213,23 @@ TEST(PackageReader, PrintableNamesRunFromSpaceToTilde) {
   }
 }
 
+// Parent 0x7FFF is an entry like any other: only 0xFFFF marks the root.
+TEST(PackageReader, ParentsPastHalfTheIndexRangeAreEntries) {
+  ConsolePackageWriter writer;
+  int last = -1;
+  for (int i = 0; i <= 0x7FFF; ++i) last = writer.AddFolder("d" + std::to_string(i));
+  ASSERT_EQ(last, 0x7FFF);
+  writer.AddFile("x", "y", last);
+  std::string error;
+  PackageReader reader;
+  ASSERT_TRUE(OpenBytes(reader, writer.Build(), error)) << error;
+  ASSERT_EQ(reader.entries().size(), 0x8001u);
+  EXPECT_EQ(reader.entries().back().path, "d32767/x");
+  EXPECT_EQ(reader.entries()[0x7FFF].path, "d32767");
+  EXPECT_EQ(reader.entries().back().parentIndex, 0x7FFF);
+  EXPECT_EQ(reader.entries()[0x7FFF].parentIndex, -1) << "the root";
+}
+
 TEST(PackageReader, ParentOutOfRangeGivesTheBareName) {
   ConsolePackageWriter writer;
   writer.AddFile("lonely", "x", 40);

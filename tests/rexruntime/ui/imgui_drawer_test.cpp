@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include "rex/ui/imgui_drawer.h"
+#include "rex/ui/keybinds.h"
 #include "rex/ui/window.h"
 
 namespace {
@@ -19,6 +20,42 @@ TEST(ImGuiDrawerTest, AFrameLeavesTheCallersContextCurrent) {
   }
   ImGui::DestroyContext(other);
   ImGui::SetCurrentContext(nullptr);
+}
+
+// Made inside another ImGui user's frame, the drawer hands that user its
+// context back.
+TEST(ImGuiDrawerTest, MakingADrawerLeavesTheCallersContextCurrent) {
+  ImGuiContext* other = ImGui::CreateContext();
+  ImGui::SetCurrentContext(other);
+  {
+    rex::ui::ImGuiDrawer drawer(nullptr, 0);
+    EXPECT_EQ(ImGui::GetCurrentContext(), other);
+  }
+  ImGui::DestroyContext(other);
+  ImGui::SetCurrentContext(nullptr);
+}
+
+// Each key the overlay moves by reaches it as that key.
+TEST(ImGuiDrawerTest, NavigationKeysReachTheOverlayAsThemselves) {
+  namespace vk = rex::ui::vk;
+  const std::pair<ImGuiKey, int> keys[] = {
+      {ImGuiKey_Tab, vk::kTab},       {ImGuiKey_LeftArrow, vk::kLeft}, {ImGuiKey_RightArrow, vk::kRight},
+      {ImGuiKey_UpArrow, vk::kUp},    {ImGuiKey_DownArrow, vk::kDown}, {ImGuiKey_PageUp, vk::kPageUp},
+      {ImGuiKey_PageDown, vk::kPageDown}, {ImGuiKey_Home, vk::kHome}, {ImGuiKey_End, vk::kEnd},
+      {ImGuiKey_Insert, vk::kInsert}, {ImGuiKey_Delete, vk::kDelete},  {ImGuiKey_Backspace, vk::kBack},
+      {ImGuiKey_Space, vk::kSpace},   {ImGuiKey_Enter, vk::kReturn},   {ImGuiKey_Escape, vk::kEscape},
+  };
+  for (auto [key, code] : keys) {
+    rex::ui::ImGuiDrawer drawer(nullptr, 0);
+    rex::ui::KeyEvent e;
+    e.virtual_key = code;
+    drawer.OnKeyDown(e);
+    ImGui::SetCurrentContext(drawer.context());
+    const ImGuiIO& io = ImGui::GetIO();
+    ASSERT_GE(io.KeyMap[key], 0) << "key " << code;
+    EXPECT_TRUE(io.KeysDown[io.KeyMap[key]]) << "key " << code;
+    ImGui::SetCurrentContext(nullptr);
+  }
 }
 
 TEST(ImGuiDrawerTest, AKeyPressCarriesEachModifierOnItsOwn) {

@@ -85,6 +85,9 @@ TEST_F(HlslCompilerTest, RefusalsCarryTheReason) {
       {"syntax", "float4 main( {", L"ps_6_0", true, "ERROR"},
       {"entry point", "float4 other() : SV_Target0 { return 0.0; }", L"ps_6_0", true, "entry point 'main' not found"},
       {"empty text", "", L"ps_6_0", true, "entry point 'main' not found"},
+      // Parsed, then refused by the linker: a function without a body.
+      {"link", "float4 part(); float4 main() : SV_Target0 { return part(); }", L"ps_6_0", true,
+       "No function definition"},
   };
   for (const auto& c : cases) {
     EXPECT_FALSE(compile(c.hlsl, c.profile, c.spirv, false)) << c.what;

@@ -2,6 +2,7 @@
 // The console kernel's state as the app sees it: the title, its guest
 // threads and its achievement notifications.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -32,6 +33,10 @@ class XObject {
 
 inline constexpr X_STATUS X_STATUS_WAIT_0 = 0x00000000;
 inline constexpr X_STATUS X_STATUS_TIMEOUT = 0x00000102;
+
+// How long a wait of a console timeout lasts: the timeout is in 100 ns
+// units, whole microseconds of it are waited.
+std::chrono::microseconds WaitLimit(int64_t timeout);
 
 // A guest thread: made suspended, started by Resume, signalled when it ends
 // or when the title is terminated.
