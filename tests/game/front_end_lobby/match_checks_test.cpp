@@ -1,4 +1,6 @@
 // The match set-up checks and the players' item pairs.
+#include <array>
+
 #include "front_end_lobby/front_end_lobby.h"
 #include "front_end_lobby/model_display.h"
 #include "front_end_menus/front_end_menus.h"
@@ -34,7 +36,12 @@ class MatchChecksTest : public tb::test::GuestBench {
            [this](PPCContext& c, uint8_t*) { c.r3.u64 = (option_bits_ >> c.r4.u32) & 1; });
     Double(slots::NetMultiplayerFlagGet, [this](PPCContext& c, uint8_t*) { c.r3.u64 = network_; });
     Double(slots::NetFlagGet, [this](PPCContext& c, uint8_t*) { c.r3.u64 = net_flag_; });
-    Double(slots::NetObjectQueryFirst, [this](PPCContext& c, uint8_t*) { c.r3.u64 = own_object_; });
+    // Answers in the query record, as the object list's walk does: its
+    // current object, and r3 left as the record's address.
+    Double(slots::NetObjectQueryFirst, [this](PPCContext& c, uint8_t* b) {
+      query_args_ = {c.r3.u32, c.r4.u32, c.r5.u32, c.r6.u32};
+      Store32(b, c.r3.u32 + 12, static_cast<uint32_t>(own_object_));
+    });
     DoubleReturning(slots::NetPlayerSettingGet, 1);
     Double(slots::PlayerEliminatedCheck, [this](PPCContext& c, uint8_t*) { c.r3.u64 = eliminated_; });
     DoubleReturning(slots::InGameCounterPositive, 0);
@@ -59,6 +66,7 @@ class MatchChecksTest : public tb::test::GuestBench {
   }
   uint64_t players_ = 1, slot_ = kSlot, option_bits_ = 0, network_ = 0, net_flag_ = 0, own_object_ = 0,
            eliminated_ = 0;
+  std::array<uint32_t, 4> query_args_{};
   bool any_stage_ = false;
 };
 
@@ -109,6 +117,14 @@ TEST_F(MatchChecksTest, TheViewLayoutFollowsThePlayersAndTheOptions) {
   EXPECT_EQ(Layout(), 3);
   eliminated_ = 1;
   EXPECT_EQ(Layout(), 0);
+  // The walk takes this machine's own player objects through a record on
+  // the guest stack.
+  const uint32_t stack_top = kStackBase + kStackSize;
+  EXPECT_GE(query_args_[0], kStackBase);
+  EXPECT_LT(query_args_[0], stack_top);
+  EXPECT_EQ(query_args_[1], 2u);
+  EXPECT_EQ(query_args_[2], 0u);
+  EXPECT_EQ(query_args_[3], kNetObjectTypePlayer);
   // The port's single-view flag wins.
   WriteU8(fe::kPortSingleViewFlag, 1);
   EXPECT_EQ(Layout(), 3);
