@@ -33,7 +33,9 @@ class MatchPlayerChecksTest : public GuestBench {
     Double(slots::TestPlayerOptionBit, [](PPCContext& c, uint8_t*) { c.r3.u64 = c.r4.u32 == 14 ? 1 : 0; });
     Double(slots::NetMultiplayerFlagGet, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
     Double(slots::NetFlagGet, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
-    Double(slots::NetObjectQueryFirst, [](PPCContext& c, uint8_t*) { c.r3.u64 = kChecksObject; });
+    // The walk leaves this machine's player object in the query record.
+    Double(slots::NetObjectQueryFirst,
+           [](PPCContext& c, uint8_t* b) { Store32(b, c.r3.u32 + 12, kChecksObject); });
     Double(slots::NetPlayerSettingGet, [this](PPCContext& c, uint8_t*) { c.r3.u64 = number_; });
     Double(slots::IsNetworkGame, [this](PPCContext& c, uint8_t*) { c.r3.u64 = network_game_; });
     Double(slots::GetGameTypeIndex, [this](PPCContext& c, uint8_t*) { c.r3.u64 = game_type_; });
