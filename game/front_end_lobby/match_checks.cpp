@@ -9,7 +9,6 @@
 #include "players/player_slots.h"
 #include "matchmaking/matchmaking.h"
 #include "matchmaking/net_player_objects.h"
-#include "net_records/net_object_records.h"
 #include "net_records/net_player_table.h"
 #include "net_replication/net_replication.h"
 #include "net_transport/net_transport.h"
@@ -17,6 +16,7 @@
 #include "player_control/player_control.h"
 #include "front_end_lobby/upper_calls.h"
 #include "front_end_lobby/match_setup.h"
+#include "front_end_lobby/net_walk.h"
 
 using namespace tb;
 using namespace tb::fe;
@@ -55,13 +55,8 @@ TB_GUEST_SIGNED_FUNCTION(UpdateViewLayout) {
   if (CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != 0 && option_bit(ctx, base, slot, kSingleViewBit) &&
       slots::NetFlagGet.Call(ctx, base) == 1) {
     n = 1;
-    // This machine's first player object, through a query record on the stack.
-    GuestFrame frame(ctx, sizeof(NetObjectQuery));
-    const uint32_t query = frame.locals();
-    for (uint32_t k = 0; k < sizeof(NetObjectQuery); k += 4) Store32(base, query + k, 0);
-    Store32(base, query, Load32(base, kNetObjectQueryClass));
-    CallGuest(ctx, base, slots::NetObjectQueryFirst, {query, 2, 0, kNetObjectTypePlayer});
-    const uint32_t object = View<NetObjectQuery>(base, query).current;
+    uint32_t object = 0;  // this machine's first player object
+    netfront::EachNetPlayer(ctx, base, 1, [&](uint32_t, uint32_t o) { object = o; }, 2);
     if (object != 0) {
       const uint32_t player = CallGuest(ctx, base, slots::NetPlayerSettingGet, {object});
       if (CallGuest(ctx, base, slots::PlayerEliminatedCheck, {player}) != 0 ||

@@ -22,15 +22,16 @@ inline uint32_t PropertyByte(PPCContext& ctx, uint8_t* base, uint32_t property) 
   return PropertyValueOf(ctx, base, property) & 0xFF;
 }
 
-// The network player objects of every machine in query order, at most
-// `limit`; the walk ends at a null object or the query's end marker.
+// The network player objects in query order, at most `limit`: every
+// machine's (mode 0) or this machine's own (mode 2); the walk ends at a null
+// object or the query's end marker.
 template <typename F>
-uint32_t EachNetPlayer(PPCContext& ctx, uint8_t* base, uint32_t limit, F&& visit) {
+uint32_t EachNetPlayer(PPCContext& ctx, uint8_t* base, uint32_t limit, F&& visit, uint32_t mode = 0) {
   GuestFrame frame(ctx, sizeof(NetObjectQuery));
   const uint32_t q = frame.locals();
   for (uint32_t k = 0; k < sizeof(NetObjectQuery); k += 4) Store32(base, q + k, 0);
   Store32(base, q, kNetObjectQueryClass);
-  CallGuest(ctx, base, slots::NetObjectQueryFirst, {q, 0, 0, kNetObjectTypePlayer});
+  CallGuest(ctx, base, slots::NetObjectQueryFirst, {q, mode, 0, kNetObjectTypePlayer});
   uint32_t i = 0;
   for (; i < limit; ++i) {
     const uint32_t object = Load32(base, q + offsetof(NetObjectQuery, current));
