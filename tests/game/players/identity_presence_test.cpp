@@ -472,6 +472,48 @@ TEST_F(NotificationPollTest, SignInSetsTheSlotUpAndSignOutReleasesIt) {
   EXPECT_EQ(ReadU8(tb::kForceSigninCheck), 0);
 }
 
+// An online sign-in tells this machine's player objects whose user and id
+// disagree to send their identity again; those that agree, and those told
+// already, are left.
+TEST_F(NotificationPollTest, AnOnlineSignInMarksThePlayerObjectsWhoseUserAndIdDisagree) {
+  constexpr uint32_t kObjects = 0x50800000, kObjectSize = 0x400;
+  constexpr uint64_t kOtherId = kOnlineId + 1;
+  const struct {
+    uint32_t user_word;
+    uint64_t id;
+    uint8_t gone, gone_after;
+  } cases[] = {
+      {0, kOnlineId, 0, 0},  // this user with this id
+      {0, kOtherId, 0, 1},   // this user with another id
+      {1, kOnlineId, 0, 1},  // another user with this id
+      {1, kOtherId, 0, 0},   // neither
+      {1, kOnlineId, 1, 1},  // told already
+  };
+  for (uint32_t i = 0; i < std::size(cases); ++i) {
+    auto& player = tb::View<tb::NetPlayer>(base(), kObjects + i * kObjectSize);
+    player.user_word = cases[i].user_word;
+    player.user_id = cases[i].id;
+    player.user_gone = cases[i].gone;
+  }
+  uint32_t next = 0, mode = 0, type = 0;
+  Double(tb::slots::NetObjectQueryFirst, [&](tb::PPCContext& c, uint8_t*) {
+    mode = c.r4.u32;
+    type = c.r6.u32;
+    next = 0;
+    WriteU32(c.r3.u32 + 12, kObjects);
+  });
+  Double(tb::slots::NetObjectQueryNext, [&](tb::PPCContext& c, uint8_t*) {
+    ++next;
+    WriteU32(c.r3.u32 + 12, next < std::size(cases) ? kObjects + next * kObjectSize : 0);
+  });
+  us::SetUser(0, {us::kSignedInOnline, "Online", kOnlineId, {254}});
+  Poll();
+  EXPECT_EQ(mode, 2u);
+  EXPECT_EQ(type, tb::kNetObjectTypePlayer);
+  for (uint32_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(tb::View<tb::NetPlayer>(base(), kObjects + i * kObjectSize).user_gone, cases[i].gone_after) << i;
+}
+
 TEST_F(NotificationPollTest, OneNoticeEndsAFrameAndUserZeroGoesFirst) {
   WriteU8(tb::kUserNotices + 12 + 8, 1);  // user 1: no device chosen
   WriteU8(tb::kUserNotices + 0, 1);       // user 0: device gone

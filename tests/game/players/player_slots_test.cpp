@@ -75,6 +75,8 @@ class PlayerSlotsTest : public tb::test::GuestBench {
 };
 
 TEST_F(PlayerSlotsTest, StartUpMakesEightSlotsWithDefaultSettings) {
+  // The defaults' block as the image may hold it before they are built.
+  rex::FillBytes(base(), tb::kDefaultSettings, 0xA5, 232);
   Init();
   EXPECT_EQ(ReadU32(tb::kNotifyListener), tb::user_services::kListenerHandle);
   for (uint32_t i = 0; i < 8; ++i) {
@@ -88,6 +90,15 @@ TEST_F(PlayerSlotsTest, StartUpMakesEightSlotsWithDefaultSettings) {
     EXPECT_EQ(s.signin_flow_running, 1) << i;
     EXPECT_EQ(s.friends_refresh, 1) << i;
     EXPECT_EQ(s.friends_list, SlotAddress(i) + 3280) << i;
+    // Fields the construction clears over the heap's leftovers.
+    EXPECT_EQ(s.previous_state, 0) << i;
+    EXPECT_EQ(s.device_id, 0u) << i;
+    EXPECT_EQ(s.found_device_id, 0u) << i;
+    EXPECT_EQ(s.friend_count, 0u) << i;
+    EXPECT_EQ(s.enumeration_running, 0) << i;
+    EXPECT_EQ(s.discard_enumeration, 0) << i;
+    EXPECT_EQ(s.device_chosen, 0) << i;
+    EXPECT_EQ(s.write_test_accepted, 1) << i;
     EXPECT_EQ(ReadU8(s.work_buffer), 0) << i;
     // The defaults, at the offsets the port's hooks use.
     const uint32_t a = SlotAddress(i);
@@ -97,6 +108,7 @@ TEST_F(PlayerSlotsTest, StartUpMakesEightSlotsWithDefaultSettings) {
     EXPECT_EQ(ReadU16(a + 796), 56);
     EXPECT_EQ(ReadU8(a + 793), 255);
     EXPECT_EQ(ReadU8(a + 880), 255);
+    EXPECT_EQ(ReadU32(a + 652), 0u);  // the checksum, made when saved
     EXPECT_EQ(ReadU32(a + 656), 1u);
   }
   // The default name: table word 167 % 166 = 1, cut to 15 characters.

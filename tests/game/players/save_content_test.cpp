@@ -87,4 +87,21 @@ TEST_F(SaveContentTest, NothingIsFoundForASignedOutUser) {
   EXPECT_EQ(Enumerate(0), 0u);
 }
 
+// A new save's creation clears the refusal an earlier one left; opening a
+// save that is there keeps it.
+TEST_F(SaveContentTest, ACreateClearsAnEarlierRefusalAndAnOpenKeepsIt) {
+  constexpr uint32_t kRequest = 0x50020000, kDisplay = 0x50030000, kFile = 0x50030100;
+  Contents({"SAVEGAME"});
+  rex::FillBytes(base(), kRequest, 0, sizeof(tb::SaveRequest));
+  auto& r = tb::View<tb::SaveRequest>(base(), kRequest);
+  r.device = us::kStorageDevice;
+  r.denied = 1;
+  WriteU16(kDisplay, 0);
+  WriteString(kFile, "SAVEGAME");
+  EXPECT_EQ(Call(tb::slots::StartOpenSaveContent, {kDisplay, kFile, kRequest}).u32(), 1u);
+  EXPECT_EQ(r.denied, 1);
+  EXPECT_EQ(Call(tb::slots::StartCreateSaveContent, {kDisplay, kFile, kRequest}).u32(), 1u);
+  EXPECT_EQ(r.denied, 0);
+}
+
 }  // namespace
