@@ -20,6 +20,9 @@
 #include "matchmaking/matchmaking.h"
 #include "matchmaking/net_player_objects.h"
 #include "matchmaking/request_records.h"
+#include "matchmaking/signin_join.h"
+#include "lobby_control/lobby_cycle.h"
+#include "net_records/peer_slots.h"
 #include "net_replication/net_replication.h"
 #include "net_transport/bit_stream.h"
 #include "net_transport/net_transport.h"
@@ -630,6 +633,52 @@ TEST_F(SlotPathTest, ReenteringAStateCountsAsEnteringAgain) {
   EXPECT_EQ(Slot(0).state, 30);
   Run(1);
   EXPECT_EQ(Slot(0).previous_state, 30);
+}
+
+// An idle slot due an identity check in an online game walks this machine's
+// player objects: one whose user and id disagree is told to resend, one that
+// agrees ends the check, and with neither the sign-in and join check runs.
+TEST_F(SlotPathTest, AnIdleSlotsIdentityCheckWalksThePlayerObjects) {
+  constexpr uint32_t kObject = 0x50800000, kSession = 0x50810000, kIface = 0x50810400;
+  WriteU32(kSession + 728, kIface);
+  WriteU32(kIface, kIface + 0x40);
+  WriteU32(kIface + 0x40 + 24, 0x820EA488u);  // answers 0
+  DoubleReturning(tb::slots::NetModeGet, tb::kOnlineNetMode);
+  DoubleReturning(tb::slots::NetSessionObjectGetAlias, kSession);
+  DoubleReturning(tb::slots::NetStateActiveTest, 0);
+  auto& check = Double(tb::slots::SigninAndJoinCheck);
+  bool listed = false;
+  Double(tb::slots::NetObjectQueryFirst, [&](tb::PPCContext& c, uint8_t*) { WriteU32(c.r3.u32 + 12, listed ? kObject : 0); });
+  Double(tb::slots::NetObjectQueryNext, [this](tb::PPCContext& c, uint8_t*) { WriteU32(c.r3.u32 + 12, 0); });
+  const struct {
+    bool listed;
+    uint32_t user_word;
+    uint64_t id;
+    uint8_t gone_after;
+    size_t checks;
+  } cases[] = {
+      {true, 1, kOnlineId, 1, 0},  // another user with this slot's id
+      {true, 0, kOnlineId, 0, 0},  // this slot's user and id
+      {false, 0, 0, 0, 1},         // no player object
+  };
+  Run(1);
+  for (const auto& k : cases) {
+    auto& player = tb::View<tb::NetPlayer>(base(), kObject);
+    player.user_word = k.user_word;
+    player.user_id = k.id;
+    player.user_gone = 0;
+    listed = k.listed;
+    check.calls.clear();
+    Slot(0).online_id = kOnlineId;
+    Slot(0).state = 30;
+    Slot(0).previous_state = 30;
+    Slot(0).requested_state = 30;
+    Slot(0).identity_check_due = 1;
+    Run(2);
+    EXPECT_EQ(player.user_gone, k.gone_after) << k.user_word;
+    EXPECT_EQ(check.count(), k.checks) << k.listed;
+    EXPECT_EQ(Slot(0).identity_check_due, 0);
+  }
 }
 
 // The save through the slot's state machine over the real content, file and
