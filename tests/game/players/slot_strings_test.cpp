@@ -63,6 +63,30 @@ TEST_F(SlotStringTest, TextsTakeTheBlockOfTheirSizeClass) {
   EXPECT_EQ(ReadU8(tb::kStringPoolsReady), 1);
 }
 
+// The pools the first text makes: each class's block size and count.
+TEST_F(SlotStringTest, ThePoolsHoldTheirClassesBlockCounts) {
+  Assign(u"x");
+  const struct {
+    uint32_t pool, size, count;
+  } pools[] = {{tb::kStringPool12, 12, 512},    {tb::kStringPool32, 32, 512},   {tb::kStringPool64, 64, 1024},
+               {tb::kStringPool128, 128, 512},  {tb::kStringPool256, 256, 256}, {tb::kStringPool512, 512, 256},
+               {tb::kStringPool1024, 1024, 128}, {tb::kStringPool2048, 2048, 10}};
+  for (const auto& p : pools) {
+    const auto& pool = tb::View<tb::FixedBlockPool>(base(), p.pool);
+    EXPECT_EQ(pool.block_size, p.size) << p.size;
+    EXPECT_EQ(pool.block_count, p.count) << p.size;
+  }
+}
+
+// A copy assignment owns its block whatever the caller left in the borrow register.
+TEST_F(SlotStringTest, ACopyAssignmentNeverBorrows) {
+  WriteWide(kText, u"Kestrel");
+  Call(tb::slots::StringAssignCopy, {kString, kText, 0, 1});
+  EXPECT_NE(Str().chars, kText);
+  EXPECT_NE(Str().capacity, tb::kBorrowedText);
+  EXPECT_EQ(ReadWide(Str().chars), u"Kestrel");
+}
+
 TEST_F(SlotStringTest, ATextTooLongForAnyBlockLeavesTheStringEmptyAndIsLogged) {
   tb::test::LogCapture log;
   Assign(u"short");
@@ -166,6 +190,7 @@ class BlockPoolTest : public tb::test::GuestBench {};
 
 TEST_F(BlockPoolTest, TakeAndGiveBack) {
   constexpr uint32_t kPool = 0x82F00000, kMemory = 0x82F01000;
+  rex::FillBytes(base(), kPool, 0xA5, sizeof(tb::FixedBlockPool));  // a pool made before
   Call(tb::slots::SlotListInit, {kPool, 32, 2, kMemory});
   EXPECT_EQ(Call(tb::slots::SlotListTake, {kPool}).u32(), kMemory);
   EXPECT_EQ(Call(tb::slots::SlotListTakeForward, {kPool}).u32(), kMemory + 32);
