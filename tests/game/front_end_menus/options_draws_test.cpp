@@ -174,6 +174,11 @@ TEST_F(OptionsDrawsTest, OptionsPageDrawsVolumesAndHandsTheRestToThePort) {
   WriteF32(kSliderRestAlpha, 0.2f);
   music_ = 0;
   WriteU32(kOptionsRow, 1);
+  // Each quad leaves its stack words spoilt, as a callee may: the next quad's
+  // must be written again.
+  Record(slots::DrawQuadImmediate, [](PPCContext& c, uint8_t* b) {
+    for (unsigned position : {9u, 10u}) SetStackArgument(b, c, position, 0xA5A5A5A5u);
+  });
   Call(slots::OptionsScreenDraw);
   EXPECT_EQ(Drawn(), (std::vector<std::string>{"T900", "T901"}));
   ASSERT_EQ(Count("DrawBox"), 1u);  // the effects label only, never its slider

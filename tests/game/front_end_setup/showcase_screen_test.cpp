@@ -151,6 +151,24 @@ TEST_F(ShowcaseTest, TheFirstFrameSeedsTheCameraFromTheRoot) {
   EXPECT_EQ(Count("AnimUpdateMatrices"), 2u);  // the root pose and the view pose
 }
 
+// Each entry starts a new pan over whatever the last one left: with every
+// random draw 0, the distance from and to the image's base distance, the
+// angles at minus half of their turns and the height at minus its offset.
+TEST_F(ShowcaseTest, EnterStartsANewPanOverTheLastOnesValues) {
+  WriteF32(tb::kImageHalf, 0.5f);
+  WriteF32(tb::kConst3D74, 7.0f);
+  WriteF32(tb::kFullTurnRadians, 6.0f);
+  WriteF32(tb::kConst61D8, 2.0f);
+  WriteF32(tb::kConstB80, 5.0f);
+  for (uint32_t word : {kShowB0, kShowB1, kShowA0, kShowA1, kShowC0}) WriteF32(word, 1234.0f);
+  Call(slots::FrontEndScreen25Enter);
+  EXPECT_FLOAT_EQ(ReadF32(kShowB0), 7.0f);
+  EXPECT_FLOAT_EQ(ReadF32(kShowB1), 7.0f);
+  EXPECT_FLOAT_EQ(ReadF32(kShowA0), -3.0f);
+  EXPECT_FLOAT_EQ(ReadF32(kShowA1), -1.0f);
+  EXPECT_FLOAT_EQ(ReadF32(kShowC0), -5.0f);
+}
+
 TEST_F(ShowcaseTest, LeaveReturnsTheModel) {
   Call(slots::FrontEndScreen25Enter);
   ClearCalls();
