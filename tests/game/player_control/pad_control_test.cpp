@@ -41,41 +41,22 @@
 #include "world_geometry/world_geometry.h"
 #include "game_state.h"
 #include "image_constants.h"
-#include "support/pad_control_image.h"
+#include "support/pad_control_bench.h"
 #include "render_text/timed_overlay.h"
 
 namespace tb::test {
 namespace {
 
-constexpr uint32_t kRecord = 0x40100000;
-constexpr uint32_t kPool = 0x40110000;
 constexpr uint32_t kAltPosition = 0x40120000;
 constexpr uint32_t kAltObject = 0x40120100;
 
 constexpr float kFull = kPadFullScale;
 constexpr float kHalf = kPadDeadZoneHalf;
 
-class PadControlTest : public GuestBench {
+class PadControlTest : public PadControlBench<GuestBench> {
  protected:
   void SetUp() override {
-    GuestBench::SetUp();
-    PlayerRecordBuilder(base(), kRecord).Slot(0).Current().Position(1, 2, 3);
-    player().inventory_pool = kPool;
-    player().inventory_count = 4;
-    for (uint32_t i = 0; i < 4; ++i) WriteU32(kPool + 20 * i, static_cast<uint32_t>(kInventoryFree));
-
-    WritePadControlImage(base());
-
-    Double(slots::GetCurrentPlayerIndex, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
-    Double(slots::GetPlayerOptionBit3, [this](PPCContext& c, uint8_t*) { c.r3.u64 = inverted_; });
-    Double(slots::GetPlayerOptionBit5, [this](PPCContext& c, uint8_t*) { c.r3.u64 = toggle_aim_; });
-    Double(slots::GetCurrentPlayerControlLayout, [this](PPCContext& c, uint8_t*) { c.r3.u64 = layout_; });
-    Double(slots::CountPlayers, [this](PPCContext& c, uint8_t*) { c.r3.u64 = players_; });
-    Double(slots::PauseWord, [this](PPCContext& c, uint8_t*) { c.r3.u64 = menu_open_; });
-    Double(slots::CheckPlayerWord8260, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
-    Double(slots::TimedOverlayActive, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
-    curve_a_ = &Double(slots::StickSquareBlend);
-    curve_b_ = &Double(slots::StickToSquare);
+    PadControlBench::SetUp();
     style_hook_ = &Double(slots::PadLookStyleHook);
     look_hook_ = &Double(slots::tb_pad_look, [this](PPCContext& c, uint8_t* b) {
       const PadLookBlock& block = View<PadLookBlock>(b, c.r3.u32);
@@ -87,59 +68,7 @@ class PadControlTest : public GuestBench {
         StoreF32(b, c.r6.u32, 0.0f);
       }
     });
-    menu_step_ = &Double(slots::MenuStateStep);
-    Double(slots::PlayerHandWord, [this](PPCContext& c, uint8_t*) { c.r3.u64 = c.r3.u32 == 0 ? hand0_ : 0; });
-    Double(slots::ItemHasFlag, [this](PPCContext& c, uint8_t*) {
-      c.r3.u64 = (item_flags_[c.r3.u32] & c.r4.u32) != 0 ? 1 : 0;
-    });
-    hands_update_ = &Double(slots::HandsUpdate);
-    Double(slots::PlayerHandByte, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
-    flags_b_ = &Double(slots::ChangeCurrentPlayerFlagsB);
-    zoom_out_ = &Double(slots::RaiseHandItemFactor);
-    zoom_in_ = &Double(slots::LowerHandItemFactor);
-    Double(slots::HandItemFactor, [](PPCContext& c, uint8_t*) { c.f1.f64 = 0.0; });
-    view_field_ = &Double(slots::StartZoomRamp);
-    Double(slots::ViewAngleBlendStep);
-    stance_ = &Double(slots::ChangeStanceLevel);
-    // The rate ramps jump straight to their targets.
-    Double(slots::PadResponseCurveA, [](PPCContext& c, uint8_t* b) {
-      CurrentPlayerRecord(b).pitch_rate = static_cast<float>(c.f1.f64);
-    });
-    Double(slots::PadResponseCurveB, [](PPCContext& c, uint8_t* b) {
-      CurrentPlayerRecord(b).digital_pitch_rate = static_cast<float>(c.f1.f64);
-    });
-    Double(slots::PadResponseCurveD, [](PPCContext& c, uint8_t* b) {
-      CurrentPlayerRecord(b).digital_turn_rate = static_cast<float>(c.f1.f64 * c.f2.f64);
-    });
-    Double(slots::PadResponseCurveC, [](PPCContext&, uint8_t*) {});
-    Double(slots::ViewportFloat8, [](PPCContext& c, uint8_t*) { c.f1.f64 = 1.0; });
     rate_clear_hook_ = &Double(slots::PadLookRateClearHook);
-    Double(slots::SetCurrentPlayerWord4252);
-    aim_a_ = &Double(slots::PadAimHelperA);
-    aim_b_ = &Double(slots::PadAimHelperB);
-    Double(slots::GetPrimaryOption13, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
-    cycle_a_ = &Double(slots::PadItemCycleA);
-    cycle_b_ = &Double(slots::PadItemCycleB);
-    cycle_c_ = &Double(slots::PadItemCycleC);
-    cycle_d_ = &Double(slots::PadItemCycleD);
-    item29_sound_ = &Double(slots::SetPlayerBitAndPlaySound);
-    Double(slots::GetGameTypeIndex, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
-    Double(slots::PlayerHasItem88Free, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
-    give_ammo_ = &Double(slots::GiveAmmoForItem);
-    Double(slots::GetAmmoCountForItem, [](PPCContext& c, uint8_t*) { c.r3.u64 = 7; });
-    Double(slots::GetHandLoadedRounds, [](PPCContext& c, uint8_t*) { c.r3.u64 = 3; });
-    aim_matrix_ = &Double(slots::AltControlMountPoint);
-  }
-
-  PlayerRecord& player() { return View<PlayerRecord>(base(), kRecord); }
-
-  // One game step: the caller keeps the previous buttons as the player
-  // update does.
-  void Frame(float look_x, float look_y, float move_x, float move_y, uint32_t buttons = 0) {
-    const uint32_t previous = player().previous_buttons;
-    const CallResult r = Call(slots::PadControl, {0, 0, buttons, previous}, {look_x, look_y, move_x, move_y});
-    ASSERT_FALSE(r.stopped);
-    player().previous_buttons = buttons;
   }
   void Buttons(uint32_t buttons) { Frame(0, 0, 0, 0, buttons); }
 
@@ -156,13 +85,9 @@ class PadControlTest : public GuestBench {
     WriteU32(kAltControlEnabled, enabled);
   }
 
-  uint32_t layout_ = 0, players_ = 1, inverted_ = 0, toggle_aim_ = 0, menu_open_ = 0, hand0_ = 0;
   bool take_over_look_ = false;
   std::vector<float> hook_saw_;
-  std::map<uint32_t, uint32_t> item_flags_;
-  CallRecorder *curve_a_, *curve_b_, *style_hook_, *look_hook_, *menu_step_, *hands_update_, *flags_b_;
-  CallRecorder *zoom_out_, *zoom_in_, *view_field_, *stance_, *rate_clear_hook_, *aim_a_, *aim_b_;
-  CallRecorder *cycle_a_, *cycle_b_, *cycle_c_, *cycle_d_, *item29_sound_, *give_ammo_, *aim_matrix_;
+  CallRecorder *style_hook_, *look_hook_, *rate_clear_hook_;
 };
 
 // The analog share of one axis as the rates use it.
