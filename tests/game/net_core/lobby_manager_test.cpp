@@ -50,6 +50,31 @@ TEST_F(LobbyManagerTest, AfterStartUpEveryLobbyPropertyHoldsItsDefault) {
   EXPECT_EQ(Value(0, m + LobbyPropertyOffset(20)), 2u);
 }
 
+TEST_F(LobbyManagerTest, TheLobbyHandlerFindsAPropertyByItsDefinitionAndNoneWithoutOne) {
+  Start(1, 1);
+  const uint32_t d = Definition(kLobbyDefinitionBlock, 20);
+  EXPECT_EQ(M(0).Call(slots::LobbyHandlerPropertyGet, {0, 0, d}).u32(), Lobby(0) + LobbyPropertyOffset(20));
+  EXPECT_EQ(M(0).Call(slots::LobbyHandlerPropertyGet, {0, 0, 0}).u32(), 0u);
+}
+
+// A block that could not grow holds fewer definitions than the peer has
+// properties: those past its end are left as they were, not linked to a
+// definition at guest address 0.
+TEST_F(LobbyManagerTest, PeerPropertiesPastTheirBlocksDefinitionsAreLeftUnlinked) {
+  Start(1, 1);
+  const uint32_t record = Record(0, 0), list = record + kPeerProperties;
+  const uint32_t block = Alloc(B(0), sizeof(PropertyBlock));
+  View<PropertyBlock>(B(0), block) = View<PropertyBlock>(B(0), kPeerDefinitionBlock);
+  View<PropertyBlock>(B(0), block).count = 2;
+  View<PropertyList>(B(0), list).block = block;
+  const uint32_t last = PeerProperty(record, kPeerPropertyCount - 1);
+  const uint32_t definition = View<Property>(B(0), last).definition;
+  ASSERT_NE(definition, 0u);
+  M(0).Call(slots::PeerPropertiesLink, {list});
+  EXPECT_EQ(View<Property>(B(0), last).definition, definition);
+  EXPECT_EQ(View<Property>(B(0), PeerProperty(record, 1)).definition, Definition(kPeerDefinitionBlock, 1));
+}
+
 TEST_F(LobbyManagerTest, DefinitionsAreConfiguredInOrderWithTheirLimitsAndWidths) {
   Start(1, 1);
   struct Case {

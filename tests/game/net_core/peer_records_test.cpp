@@ -170,6 +170,19 @@ TEST_F(PeerRecordsTest, RestartSetsTheStartValuesAnew) {
   EXPECT_EQ(p.connection, 4);
 }
 
+// A record taken again starts without what its last peer left: a countdown
+// still running would keep the idle time from counting, and the time base
+// would wait thirty seconds from the last peer's delivery.
+TEST_F(PeerRecordsTest, ARestartClearsTheCountdownAndTheTimeBaseOfTheLastPeer) {
+  const uint32_t r = Take(0, 4);
+  auto& p = Peer(base(), r);
+  p.countdown_active = 2;
+  p.time_base_delivered = 30000;
+  Call(slots::PeerRecordRestart, {r});
+  EXPECT_EQ(p.countdown_active, 0);
+  EXPECT_EQ(p.time_base_delivered, 0u);
+}
+
 TEST_F(PeerRecordsTest, TheRecordClassOfTheImageRestartsATakenRecord) {
   // As the game image holds the class: both operations at code addresses of
   // no known routine, which the static start-up binds. Unbound, the take

@@ -265,6 +265,20 @@ TEST_F(ObjectStateSendTest, AClientPredictsUnlessARequestIsPendingAndRecordsTenA
   EXPECT_EQ(Table().pending[9].open, 0);
 }
 
+TEST_F(ObjectStateSendTest, AClientWithoutMemoryForTheRequestSendsNothingAndStillRecordsIt) {
+  const uint32_t host = Join(1, 3);
+  Call(slots::LobbyManagerSetActive, {Own(), 0});
+  Call(slots::LobbyManagerSetActive, {host, 1});
+  DoubleReturning(slots::AllocFromPoolZero, 0);
+  InstallFunctionTable();
+  Send(77, 1, 1, 1);
+  EXPECT_EQ(queued_->count(), 0u);
+  EXPECT_EQ(requested_->count(), 3u) << "the prediction goes on";
+  EXPECT_EQ(Table().pending[0].in_use, 1);
+  EXPECT_EQ(Table().pending[0].last_sent_mark, 3);
+  for (uint32_t a = 0; a < 0x100; a += 4) ASSERT_EQ(ReadU32(a), 0u) << "guest address " << a;
+}
+
 TEST_F(PeerEventsTest, AnExplosionGoesToEveryJoinedPeer) {
   constexpr uint32_t kPosition = 0x5EB00000, kList = 0x5EB00100;
   std::vector<uint32_t> f_values;

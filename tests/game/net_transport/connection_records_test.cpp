@@ -37,6 +37,20 @@ TEST_F(ConnectionRecordsTest, FailedRecordAllocationLeavesNoRecordsToWalk) {
   EXPECT_TRUE(log.Contains("connection records could not be allocated"));
 }
 
+TEST_F(ConnectionRecordsTest, ClassTablesTakeAWordOrAByteOfTheTransportsMemoryForEachClass) {
+  std::vector<uint32_t> asked;
+  Double(slots::AllocFromPoolZero, [&](PPCContext& c, uint8_t*) {
+    asked.push_back(c.r3.u32);
+    c.r3.u64 = Alloc(c.r3.u32);
+  });
+  InstallFunctionTable();
+  Call(slots::MessageTableInit, {94, 8});
+  // Factories and sequence widths a word each, broadcast flags a byte, then
+  // a statistics block and a name for each class.
+  EXPECT_EQ(asked, (std::vector<uint32_t>{94 * 4, 94 * 4, 94, 94 * uint32_t{sizeof(StatsBlock)}, 94 * kClassNameSize}));
+  EXPECT_EQ(Block().class_count.get(), 94u);
+}
+
 TEST_F(ConnectionRecordsTest, OpenTakesTheLowestFreeRecordAndRefusesTheSixtyFifth) {
   for (int32_t i = 0; i < 64; ++i) ASSERT_EQ(Open(), i);
   EXPECT_EQ(Open(), -1);

@@ -64,6 +64,26 @@ TEST_F(SequenceWindowsTest, SenderHandsOutAQuarterPastTheAcknowledgedNumber) {
   EXPECT_EQ(Allowed(4), 1u);
 }
 
+TEST_F(SequenceWindowsTest, AnAcknowledgementIsTakenOnlyBetweenTheAcknowledgedAndTheNextNumber) {
+  for (int i = 0; i < 3; ++i) Call(slots::SequenceNextAdvance, {table_, 80});  // next 3, acknowledged 15
+  struct Case {
+    uint32_t s, acknowledged;
+  };
+  for (const Case& c : {Case{15, 15}, Case{3, 15}, Case{2, 2}, Case{3, 2}, Case{1, 2}}) {
+    Call(slots::SequenceAckApply, {table_, 80, c.s});
+    EXPECT_EQ(Call(slots::SequenceAckedGet, {table_, 80}).u32(), c.acknowledged) << c.s;
+  }
+}
+
+TEST_F(SequenceWindowsTest, WindowsThatFindNoMemoryAreNoneAndWriteNothing) {
+  Block().class_tables_in_use = 0;
+  Double(slots::TransportAlloc, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+  InstallFunctionTable();
+  EXPECT_EQ(Call(slots::SequenceWindowsCreate).u32(), 0u);
+  EXPECT_EQ(Block().class_tables_in_use.get(), 0u);
+  for (uint32_t a = 0; a < 0x800; a += 4) ASSERT_EQ(ReadU32(a), 0u) << "guest address " << a;
+}
+
 class MessageBaseTest : public TransportBench {};
 
 TEST_F(MessageBaseTest, QueueOrdersByKeyAndEqualKeysKeepTheirOrder) {
