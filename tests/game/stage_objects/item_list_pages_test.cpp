@@ -29,7 +29,7 @@ class ItemListPagesTest : public MenusBench {
     Player(0).Current();
     Double(slots::TextById, [](PPCContext& c, uint8_t*) { c.r3.u64 = kTextBase + c.r3.u32; });
     tb::test::ItemTableBuilder items(base());
-    for (int32_t code : {0, 3, 40, 41, 45}) {
+    for (int32_t code : {0, 3, 32, 40, 41, 45}) {
       auto& e = items.Entry(code);
       e.screen_text[0] = static_cast<uint16_t>(0x1000 + code);
       e.screen_text[1] = static_cast<uint16_t>(0x2000 + code);
@@ -74,6 +74,7 @@ TEST_F(ItemListPagesTest, TextsTakeTheRecordsWordElseTheItemTablesText) {
     WriteU32(Player0() + 4756, 1);
     WriteU32(kVariantMode, 1);
     EXPECT_EQ(Call(*m.routine, {1}).u32(), kTextBase + m.table + 3);  // the run without code 2
+    EXPECT_EQ(Call(*m.routine, {30}).u32(), kTextBase + m.table + 32);  // its last position
     EXPECT_EQ(Call(*m.routine, {31}).u32(), kTextBase + 0x4000 + m.word);
     WriteU32(Player0() + 4756, 0);
     WriteU32(kVariantMode, 0);

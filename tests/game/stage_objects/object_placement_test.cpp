@@ -100,6 +100,28 @@ TEST_F(PlacementTest, RoomsFromTheOwnerAreKeptWhenTheBoxAddsNone) {
   EXPECT_EQ(Rooms(), (std::vector<uint8_t>{3, 1, 6}));
 }
 
+// A loose object whose release record is marked (+3 bit 3) takes the rooms
+// kept in that record (+204) in place of its position's own.
+TEST_F(PlacementTest, ALooseObjectTakesTheRoomsOfAMarkedReleaseRecord) {
+  constexpr uint32_t kRelease = kFixture + 0x3000;
+  WriteU8(position + 1, kPositionFlagRoomsFromOwner | kPositionFlagKeepRooms);
+  WriteU32(position + 8, kObject);
+  WriteU32(kObject + 100, kObjectLoose);
+  WriteU32(kObject + 108, kRelease);
+  WriteU8(kRelease + 204, 7);
+  WriteU8(kRelease + 205, kNoRoom);
+  PutModelWithBox(base(), kModel, {0, 0, 0}, {1, 1, 1});
+  for (auto* s : {&slots::BoxMinX, &slots::BoxMinY, &slots::BoxMinZ, &slots::BoxMaxX, &slots::BoxMaxY, &slots::BoxMaxZ})
+    Double(*s, [](PPCContext& c, uint8_t*) { c.f1.f64 = 0; });
+  for (auto [mark, rooms] : {std::pair<uint8_t, std::vector<uint8_t>>{0x00, {3}}, {0xF7, {3}}, {0x08, {7}}}) {
+    WriteU8(position + 48, 3);
+    WriteU8(position + 49, kNoRoom);
+    WriteU8(kRelease + 3, mark);
+    Call(slots::PlaceObject, {kObject});
+    EXPECT_EQ(Rooms(), rooms) << int(mark);
+  }
+}
+
 TEST_F(PlacementTest, BoxNodeIsFoundTwoLevelsDownButNotThree) {
   for (unsigned depth : {1u, 2u, 3u, 0u}) {
     for (uint32_t o = 0; o < 0x400; o += 4) WriteU32(kModel + o, 0);

@@ -13,6 +13,7 @@
 #include "core_matrix/matrix.h"
 #include "core_view/view.h"
 #include "players/present_players.h"
+#include "render_front/texture_pick.h"
 #include "players/record_accessors.h"
 #include "render_draw/render_draw.h"
 #include "render_models/render_models.h"
@@ -345,6 +346,54 @@ TEST_F(SegmentTestsTest, AModelHitNamesItsPartsNodeAndFacesTheNormalBack) {
   EXPECT_EQ(Call(slots::SegmentVersusObjectModel, {o, kVA, kVU, kX, kN, words, words + 4}).r3, 1u);
   EXPECT_EQ(parts, (std::vector<uint32_t>{1, 0}));
   EXPECT_EQ(ReadU32(words + 4), model + 0x80);
+}
+
+// The model a segment is tested against: the first set's where the graphics
+// mode asks for it and that model has data, else the second set's; a model
+// with parts is tested part by part when the object has no position or its
+// position says so.
+TEST_F(SegmentTestsTest, TheHitModelFollowsTheGraphicsModeAndPartedModelsAreTestedByParts) {
+  const uint32_t o = Thing(1, {0, 0, 5}, kPositionFlagDrawn);
+  const uint32_t model = ReadU32(o + 20), header = model + 0x40;
+  WriteU32(header + 36, model + 0xD0);
+  WriteU32(header + 44, model + 0xE0);
+  Double(slots::UpdateModelMatrices);
+  uint32_t has_data = 0, word28 = 0, special = 0;
+  Double(slots::ModelHasData, [&](PPCContext& c, uint8_t*) { c.r3.u64 = has_data; });
+  Double(slots::ModelDataWord28, [&](PPCContext& c, uint8_t*) { c.r3.u64 = word28; });
+  Double(slots::IsSpecialModelData, [&](PPCContext& c, uint8_t*) { c.r3.u64 = special; });
+  auto& whole = Double(slots::RayTestModel, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+  auto& parted = Double(slots::RayTestModelParts, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+  const uint32_t words = kFixture + 0x980;
+  struct ModelCase {
+    uint8_t mode;
+    uint32_t has_data, model;
+  };
+  for (const ModelCase& c : {ModelCase{1, 1, model + 0xD0}, ModelCase{1, 0, model + 0xE0}, ModelCase{0, 1, model + 0xE0}}) {
+    WriteU8(kGraphicsMode, c.mode);
+    has_data = c.has_data;
+    EXPECT_EQ(Call(slots::SegmentVersusObjectModel, {o, kVA, kVU, kX, kN, words, words + 4}).r3, 0u);
+    ASSERT_FALSE(whole.calls.empty());
+    EXPECT_EQ(whole.last().r[0], c.model) << int(c.mode) << " " << c.has_data;
+  }
+  EXPECT_EQ(parted.count(), 0u);
+
+  WriteU8(kGraphicsMode, 0);
+  const uint32_t position = View<ObjectRecord>(base(), o).position;
+  struct PartCase {
+    uint32_t word28, position, special;
+    bool by_parts;
+  };
+  const PartCase parts[] = {
+      {1, position, 0, false}, {1, position, 1, true}, {1, 0, 0, true}, {0, 0, 1, false},
+  };
+  for (const PartCase& c : parts) {
+    word28 = c.word28, special = c.special;
+    View<ObjectRecord>(base(), o).position = c.position;
+    const size_t before = parted.count();
+    Call(slots::SegmentVersusObjectModel, {o, kVA, kVU, kX, kN, words, words + 4});
+    EXPECT_EQ(parted.count() - before, c.by_parts ? 1u : 0u) << c.word28 << " " << c.position << " " << c.special;
+  }
 }
 
 }  // namespace

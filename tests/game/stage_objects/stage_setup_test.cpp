@@ -128,6 +128,40 @@ TEST_F(ObjectSetupTest, BoundPadObjectIsFittedUniformlyIntoItsBox) {
   EXPECT_FLOAT_EQ(ReadF32(Position(i) + 12), 0.0f);
 }
 
+// A fit of some axes only: an axis the box has no depth on takes the largest
+// factor, unless its own fit is asked for; a deep axis without a fit keeps 1.
+TEST_F(ObjectSetupTest, AFlatBoxAxisTakesTheLargestFactorOfAPartialFit) {
+  PutAsset(base(), 7, kAssets + 0x5000, {-1, 0, 0}, {1, 2, 0});  // no depth
+  struct Case {
+    int16_t model;
+    uint32_t flags;
+    std::array<float, 3> rows;  // squared row lengths
+  };
+  // Pad 4 x 8 x 6, box 2 x 2 (x 2 or 0): factors x 2, y 4, z 3 (or 1); hi 4,
+  // rows (factor / hi x model scale 4) squared.
+  const Case cases[] = {
+      {7, kObjFlagFitX | kObjFlagFitY, {4, 16, 16}},
+      {7, kObjFlagFitX | kObjFlagFitY | kObjFlagFitZ, {4, 16, 1}},
+      {kModelA, kObjFlagFitX | kObjFlagFitY, {4, 16, 1}},
+  };
+  std::vector<int32_t> records;
+  for (const Case& c : cases) {
+    records.push_back(Plain(setup.BoundPad({0, 0, 0}, {-2, 2, 0, 8, -3, 3}, flat), 0, c.model));
+    setup.Set32(records.back(), kObjFlags, c.flags);
+  }
+  Run();
+  for (size_t i = 0; i < records.size(); ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_NE(Position(records[i]), 0u);
+    EXPECT_FLOAT_EQ(ReadF32(ReadU32(Record(records[i]) + kObjModelRecord) + 20), 4.0f);
+    for (uint32_t row = 0; row < 3; ++row) {
+      float length = 0;
+      for (uint32_t k = 0; k < 3; ++k) length += ReadF32(Record(records[i]) + 24 + 16 * row + 4 * k) * ReadF32(Record(records[i]) + 24 + 16 * row + 4 * k);
+      EXPECT_NEAR(length, cases[i].rows[row], 1e-4) << row;
+    }
+  }
+}
+
 TEST_F(ObjectSetupTest, ObjectsAreSeatedWithoutAClearanceTest) {
   // Every disc test finds a wall: the set-up asks for no clearance, so the
   // objects on a plain pad and on a bound pad are placed all the same.
@@ -151,6 +185,17 @@ TEST_F(ObjectSetupTest, ObjectsAreSeatedWithoutAClearanceTest) {
 TEST_F(ObjectSetupTest, OnePlayerOnDifficultyZeroSkipsBitFour) {
   world.players = 1, world.difficulty = 0;
   EXPECT_EQ(Excluded(), (std::vector<bool>{false, true, true, true}));
+}
+
+TEST_F(ObjectSetupTest, AnExcludedRotorObjectIsNotCreated) {
+  world.players = 1, world.difficulty = 0;
+  const int32_t excluded = setup.Object(40, kModelA, setup.Pad({0, 0, 0}, flat));
+  setup.Set32(excluded, 12, 0x10);
+  const int32_t kept = setup.Object(40, kModelA, setup.Pad({0, 0, 0}, flat));
+  setup.Set32(kept, 12, 0x20);
+  Run();
+  EXPECT_EQ(Position(excluded), 0u);
+  EXPECT_NE(Position(kept), 0u);
 }
 
 TEST_F(ObjectSetupTest, TwoPlayersOnDifficultyTwoSkipBitsSixAndTwentyTwo) {
@@ -186,8 +231,14 @@ TEST_F(ObjectSetupTest, AKind47ObjectTakesTheRoomOfItsBoundPadsSegment) {
   setup.Set32(placed, kObjFlags, kObjFlagKind);
   const int32_t plain = setup.Object(47, kModelA, pad);
   setup.Set32(plain, 140, 0xFFFFFFFF);
+  const int32_t unknown = setup.Object(47, kModelA, kBoundPadBase + 50);  // no such pad
+  setup.Set32(unknown, kObjFlags, kObjFlagKind);
+  setup.Set32(unknown, 140, 0xFFFFFFFF);
+  LogCapture logs;
   Run();
-  ASSERT_EQ(world.placements.size(), 1u) << "only the flagged record asks";
+  ASSERT_EQ(world.placements.size(), 1u) << "only the flagged record of a known pad asks";
+  EXPECT_TRUE(logs.Contains("names bound pad 10050"));
+  EXPECT_EQ(ReadU32(Record(unknown) + 140), 0xFFFFFFFFu);
   const std::array<float, 6> ends{5, -1, 6, 5, 3, 6};
   for (size_t k = 0; k < ends.size(); ++k) EXPECT_FLOAT_EQ(world.placements[0][k], ends[k]) << k;
   EXPECT_EQ(ReadU32(Record(placed) + 140), 7u) << "a room number, not a float";
@@ -597,8 +648,13 @@ TEST_F(ObjectSetupTest, MountedObjectHangsOnItsCarriersNode) {
   setup.Set32(orphan, 244, 40);  // past the list
   const int32_t panels = setup.Object(11, kModelA, setup.Pad({0, 0, 0}, flat));
   for (uint32_t k = 0; k < 4; ++k) setup.Set8(panels, 592 + k, static_cast<uint8_t>(k + 1));
+  const int32_t unmarked = setup.Object(10, kModelA, -5);  // a low flag bit only
+  setup.Set32(unmarked, 244, static_cast<uint32_t>(carrier - unmarked));
+  setup.Set32(unmarked, kObjFlags, 0x4);
   LogCapture logs;
   Run();
+  ASSERT_NE(Position(unmarked), 0u);
+  EXPECT_EQ(ReadU8(Position(unmarked) + 1) & kPositionFlagPassChoice, 0);
   const uint32_t m = Record(mounted);
   ASSERT_NE(Position(mounted), 0u);
   EXPECT_EQ(ReadU32(Position(mounted) + 32), Position(carrier));
@@ -735,6 +791,23 @@ TEST_F(ObjectSetupTest, AxisTurnUnitVectorsAndModelExtents) {
 }  // namespace
 
 namespace {
+
+// At the stage's end an objective that counts as done until it fails is
+// marked done, unless it failed (2).
+TEST_F(ObjectSetupTest, TheDefaultStatusUpdateMarksTheFlaggedObjectivesDone) {
+  const uint32_t flagged = 0x3C680000, plain = 0x3C680040;
+  WriteU8(flagged + 14, 1);
+  WriteU8(plain + 14, 0xFE);
+  const uint32_t starts[10] = {flagged, 0, 0, flagged, flagged, plain, 0, 0, 0, flagged};
+  const uint32_t before[10] = {0, 0, 0, 0, 2, 0, 0, 0, 0, 0};
+  for (uint32_t i = 0; i < 10; ++i) {
+    WriteU32(kObjectiveStarts + 4 * i, starts[i]);
+    WriteU32(kObjectiveDefaultStatus + 4 * i, before[i]);
+  }
+  Call(slots::ObjectiveDefaultStatusUpdate);
+  const uint32_t after[10] = {1, 0, 0, 1, 2, 0, 0, 0, 0, 1};
+  for (uint32_t i = 0; i < 10; ++i) EXPECT_EQ(ReadU32(kObjectiveDefaultStatus + 4 * i), after[i]) << i;
+}
 
 TEST_F(ObjectSetupTest, BriefingsAndDescriptions) {
   Double(slots::TextById, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0x1000000u + c.r3.u32; });

@@ -189,6 +189,14 @@ TEST_F(DrawListProgramTest, RectanglesAndTheVisibleList) {
   rect(kScratch + 16, {20, 0, 30, 10});
   EXPECT_EQ(Call(slots::ClipRectIntersect, {kScratch, kScratch + 16}).u32(), 0u);  // side by side
   EXPECT_EQ(ReadF32(kScratch), 10.0f);
+  // A tie takes the second rectangle's edge, to the sign of a zero.
+  for (uint32_t edge : {0u, 4u}) {
+    rect(kScratch, {0, 0, 10, 10});
+    rect(kScratch + 16, {0, 0, 8, 8});
+    WriteF32(kScratch + edge, -0.0f);
+    EXPECT_EQ(Call(slots::ClipRectIntersect, {kScratch, kScratch + 16}).u32(), 1u);
+    EXPECT_EQ(ReadU32(kScratch + edge), 0u) << edge;
+  }
   rect(kScratch, {0, 0, 10, 10});
   rect(kScratch + 16, {5, 20, 8, 30});
   EXPECT_EQ(Call(slots::ClipRectIntersect, {kScratch, kScratch + 16}).u32(), 0u);  // overlapping in x only

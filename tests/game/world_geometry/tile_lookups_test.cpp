@@ -1,6 +1,7 @@
 // Tile labels, the last-hit result, point snapping, path rooms and the
 // movement queries over the radius search.
 #include <string>
+#include <vector>
 
 #include "game/world_geometry/tile_bench.h"
 
@@ -41,6 +42,16 @@ TEST_F(TileLookupsTest, NinthLabelReusesTheFirstBuffer) {
   EXPECT_EQ(ReadString(first), "p1a");
   EXPECT_EQ(Call(slots::TileDebugLabel, {t(2, 0)}).u32(), first);
   EXPECT_EQ(ReadString(first), "p3a");
+}
+
+// A label of the longest form fills its 9-byte buffer and no more: after a
+// round and one more, the eight latest labels read back whole.
+TEST_F(TileLookupsTest, LongestLabelsKeepToTheirBuffers) {
+  WriteU16(t(0, 0), 0x7FFF);
+  WriteU8(t(0, 0) + 2, 0xCF);
+  std::vector<uint32_t> held;
+  for (int i = 0; i < 9; ++i) held.push_back(Call(slots::TileDebugLabel, {t(0, 0)}).u32());
+  for (size_t i = 1; i < held.size(); ++i) EXPECT_EQ(ReadString(held[i]), "p32767z7") << i;
 }
 
 TEST_F(TileLookupsTest, ParsingLabels) {

@@ -127,6 +127,22 @@ TEST_F(VisibilityPassTest, ViewerInsideThePortalSlabAndAStageWithoutPortals) {
   EXPECT_EQ(Listed(), (std::vector<uint32_t>{1, 2, 3, 4}));
 }
 
+// Stage 21 always shows room 9 and then every room whose box is in view;
+// stages 16 and 23 always show room 12 before the portal walk.
+TEST_F(VisibilityPassTest, SomeStagesAlwaysShowARoomOfTheirOwn) {
+  Double(slots::RoomBoxVisibleInRect, [](PPCContext& c, uint8_t*) { c.r3.u64 = c.r3.u32 == 2 ? 1 : 0; });
+  struct Case {
+    int32_t stage;
+    std::vector<uint32_t> listed;
+  };
+  for (const Case& c : {Case{21, {9, 2}}, Case{16, {12, 1, 2, 3, 4}}, Case{23, {12, 1, 2, 3, 4}},
+                        Case{22, {1, 2, 3, 4}}}) {
+    WriteU32(kCurrentStageIndex, static_cast<uint32_t>(c.stage));
+    Call(slots::DrawPassForPlayer);
+    EXPECT_EQ(Listed(), c.listed) << c.stage;
+  }
+}
+
 TEST_F(VisibilityPassTest, QueueDropsStepsPastItsRingAndRepeatArrivals) {
   LogCapture log;
   const uint32_t rect = kScratch;
