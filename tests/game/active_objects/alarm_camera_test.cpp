@@ -211,6 +211,32 @@ TEST_F(AlarmCameraTest, TheHeadSweepsBackAndForthArrivingAtEachTargetWithinItsTo
   EXPECT_FLOAT_EQ(ReadF32(o + 216), 0.0f);
 }
 
+// The head brakes once its stopping distance (speed squared times the brake)
+// reaches the target, the tie included, on either way; short of it, it speeds up.
+TEST_F(AlarmCameraTest, TheHeadBrakesFromWhereItsStoppingDistanceReachesTheTarget) {
+  BlindAtRestBetweenOnes();
+  WriteF32(kImageCameraSweepAccel, 0.25f);
+  WriteF32(kImageCameraBrake, 1.0f);
+  WriteU32(kFrameStep, 1);
+  WriteF32(kFrameStepFloat, 1.0f);
+  WriteF32(o + 204, 4.0f);
+  WriteF32(o + 208, -4.0f);
+  WriteF32(o + 220, 4.0f);
+  struct Case {
+    uint32_t side;  // 1: bound for 4, 0: for -4
+    float speed, after;
+  };
+  for (const Case& c : {Case{1, 2.0f, 1.75f}, Case{0, 2.0f, 1.75f}, Case{1, 1.5f, 1.75f}, Case{0, 1.5f, 1.75f},
+                        Case{1, 2.25f, 2.0f}}) {
+    WriteF32(o + 200, 0.0f);
+    WriteU32(o + 212, c.side);
+    WriteF32(o + 216, c.speed);
+    Step();
+    EXPECT_EQ(ReadF32(o + 216), c.after) << c.side << " " << c.speed;
+    EXPECT_EQ(ReadF32(o + 200), c.side == 1 ? c.after : -c.after) << c.side << " " << c.speed;
+  }
+}
+
 TEST_F(AlarmCameraTest, TheHeadIsTurnedByTheSweepOnItsBaseAndPlacedAtItsNodeInTheWorld) {
   // Base matrix: identity with a lift the node placement replaces.
   for (uint32_t i = 0; i < 16; ++i) WriteF32(o + 132 + 4 * i, i % 5 == 0 ? 1.0f : 0.0f);

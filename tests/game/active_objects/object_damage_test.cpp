@@ -17,6 +17,9 @@
 #include "stage_objects/stage_objects.h"
 #include "stage_objects/setup_records.h"
 #include "core_random/core_random.h"
+#include "game_setup/game_setup.h"
+#include "net_transport/net_transport.h"
+#include "players/present_players.h"
 #include "support/scripted_draws.h"
 #include "support/world_bench.h"
 
@@ -111,6 +114,33 @@ TEST_F(ObjectDamageTest, WeaponHitsOnPropsAndItemsOnlyArmThem) {
     EXPECT_EQ(Account(), 0.0f);
   }
   EXPECT_EQ(destruction->count(), 0u);
+}
+
+// In a networked game a weapon hit lets a waiting item of codes 27 to 29 go
+// when the hitting player's network value is set; any other case keeps it waiting.
+TEST_F(ObjectDamageTest, ANetworkHitReleasesAWaitingItemOfTheThreeCodes) {
+  uint32_t network = 1, multiplayer = 1;
+  Double(slots::IsNetworkGame, [&](PPCContext& c, uint8_t*) { c.r3.u64 = network; });
+  Double(slots::NetMultiplayerFlagGet, [&](PPCContext& c, uint8_t*) { c.r3.u64 = multiplayer; });
+  auto& value = Double(slots::PlayerNetValue, [](PPCContext& c, uint8_t*) { c.r3.u64 = c.r3.u32 == 1 ? 1 : 0; });
+  struct Case {
+    uint8_t item;
+    uint32_t network, multiplayer, source, hold_after;
+  };
+  for (const Case& c : {Case{27, 1, 1, 1, 0}, Case{28, 1, 1, 1, 0}, Case{29, 1, 1, 1, 0}, Case{26, 1, 1, 1, 5},
+                        Case{33, 1, 1, 1, 5}, Case{28, 0, 1, 1, 5}, Case{28, 1, 0, 1, 5}, Case{29, 1, 1, 2, 5}}) {
+    network = c.network;
+    multiplayer = c.multiplayer;
+    Object(8);
+    WriteU8(kObject + 128, c.item);
+    WriteU16(kObject + 130, 99);
+    WriteU32(kObject + 136, 5);
+    Damage(4, 12, c.source);
+    EXPECT_EQ(ReadU32(kObject + 136), c.hold_after) << int(c.item) << " " << c.network << c.multiplayer << c.source;
+    EXPECT_EQ(ReadU16(kObject + 130), 0u) << int(c.item);
+    EXPECT_EQ(Account(), 0.0f);
+  }
+  EXPECT_EQ(value.last().r[0], 2u);
 }
 
 TEST_F(ObjectDamageTest, BookingArgumentsAndOrder) {
@@ -404,6 +434,21 @@ TEST_F(RemoteObjectDamageTest, LevelIsCheckedClampedAndApplied) {
     EXPECT_FLOAT_EQ(Account(), c.account) << c.level;
   }
   EXPECT_EQ(destroy->count(), 0u);
+}
+
+// A notice from another machine moves an armour's gauge with its account;
+// the same word of another kind is not a gauge and keeps its value.
+TEST_F(RemoteObjectDamageTest, TheGaugeFollowsARemoteLevelOnArmourAlone) {
+  Object(21, 0x800000, 0, 10);
+  WriteF32(kObject + 128, 8.0f);
+  WriteF32(kObject + 132, 8.0f);
+  Notice(127.5f, 0);  // account 5 of 10
+  EXPECT_FLOAT_EQ(ReadF32(kObject + 132), 4.0f);
+  Object(3, 0, 0, 10);
+  WriteF32(kObject + 128, 8.0f);
+  WriteF32(kObject + 132, 7.0f);
+  Notice(127.5f, 0);
+  EXPECT_EQ(ReadF32(kObject + 132), 7.0f);
 }
 
 TEST_F(RemoteObjectDamageTest, RefusedObjectsAreLeftAlone) {

@@ -1,5 +1,6 @@
 #include "active_objects/placed_items.h"
 #include "active_objects/world_list.h"
+#include "core_matrix/matrix.h"
 #include "effects/effects.h"
 #include "effects/explosions.h"
 #include "game/active_objects/object_step_bench.h"
@@ -204,6 +205,41 @@ TEST_F(PlacedItemsTest, ExplosionOfACarriedObjectStartsAtItsTopmostCarrier) {
     EXPECT_EQ(e.args[4], walked);
     EXPECT_EQ(e.args[6], top + 48);
     EXPECT_EQ(e.args[7], walked == 0 ? 1u : 0u);
+  }
+}
+
+// A drawn carried item goes off where its model's root matrix puts it,
+// brought through the current view; a model without that matrix goes off at
+// its topmost carrier's place.
+TEST_F(PlacedItemsTest, ADrawnCarriedItemExplodesAtItsModelsRoot) {
+  const uint32_t top = Object(1, 2), item = Item(3, 26, 0);
+  Call(slots::AttachChildPosition, {item, top});
+  WriteF32(top + 12, 4);
+  WriteF32(top + 16, 5);
+  WriteF32(top + 20, 6);
+  WriteU8(item + 1, ReadU8(item + 1) | kPositionFlagDrawn);
+  WriteU8(top + 1, ReadU8(top + 1) | kPositionFlagRoomsFromOwner);  // no walk
+  const uint32_t root = kFixture + 0x91000;
+  for (uint32_t i = 0; i < 16; ++i) WriteF32(root + 4 * i, 0.0f);
+  WriteF32(root + 48, 10);
+  WriteF32(root + 52, 20);
+  WriteF32(root + 56, 30);
+  uint32_t matrix = 0, view = 0;
+  log.Watch(*this, slots::ModelRootMatrix, [&](PPCContext& c, uint8_t*) { c.r3.u64 = matrix; });
+  log.Watch(*this, slots::MatrixTransformPoint, [&](PPCContext& c, uint8_t* b) {
+    view = c.r3.u32;
+    StoreF32(b, c.r4.u32, LoadF32(b, c.r4.u32) + 100);
+  });
+  for (uint32_t m : {root, 0u}) {
+    matrix = m;
+    view = 0;
+    explosions.clear();
+    Call(slots::ExplodeObject, {item, 13});
+    ASSERT_EQ(explosions.size(), 1u);
+    const uint32_t at = explosions[0].args[1];
+    const std::vector<float> point{ReadF32(at), ReadF32(at + 4), ReadF32(at + 8)};
+    EXPECT_EQ(point, m != 0 ? (std::vector<float>{110, 20, 30}) : (std::vector<float>{4, 5, 6}));
+    EXPECT_EQ(view, m != 0 ? kViewMatrix : 0u);
   }
 }
 

@@ -694,6 +694,7 @@ TEST_F(PadAutoCentreTest, LookAheadSetsTheTargetPitch) {
   player().head_height = 1.0f;
   player().facing_x = 1.0f;
   player().facing_z = 0.0f;
+  player().position[2] = 3.0f;
   player().ground_height = 2.0f;
   WriteF32(kLookAheadDistance, 10.0f);
   WriteF32(kLookAheadHeightLow, -20.0f);
@@ -707,11 +708,13 @@ TEST_F(PadAutoCentreTest, LookAheadSetsTheTargetPitch) {
   Double(slots::FindPlayerIndexByObject, [](PPCContext& c, uint8_t*) { c.r3.u64 = c.r3.u32 == kBody ? 0u : ~0ull; });
   Double(slots::ClearCollisionResult);
   uint32_t blocked = 0;
-  float heights[2] = {0, 0};
+  float heights[4] = {0, 0, 0, 0};
   auto& line = Double(slots::CollisionLineTest, [&](PPCContext& c, uint8_t* b) {
     EXPECT_EQ(StackArgument(b, c, 10), 4096u);
     heights[0] = static_cast<float>(c.f5.f64);
     heights[1] = static_cast<float>(c.f6.f64);
+    heights[2] = static_cast<float>(c.f7.f64);
+    heights[3] = static_cast<float>(c.f8.f64);
     c.r3.u64 = blocked ? 0 : 1;
   });
   // The real hit point: the wall at x = 4 across the line at z = 3.
@@ -729,8 +732,11 @@ TEST_F(PadAutoCentreTest, LookAheadSetsTheTargetPitch) {
     player().pitch_rate = 0.0f;
     Frame(0, 0, 0, 0);
     EXPECT_FLOAT_EQ(player().pitch, 0.5f) << b;  // 0.5 x 2, damped by half
-    EXPECT_FLOAT_EQ(static_cast<float>(line.last().f[0]), 1.0f);
-    EXPECT_FLOAT_EQ(static_cast<float>(line.last().f[2]), 11.0f);
+    // From (1, 3) to (11, 3); the band's far end 0 over 1 follows the ground.
+    const auto& f = line.last().f;
+    EXPECT_EQ(std::vector<double>(f, f + 4), (std::vector<double>{1.0, 3.0, 11.0, 3.0}));
+    EXPECT_EQ(heights[2], 0.0f);
+    EXPECT_EQ(heights[3], 1.0f);
     // The extent's heights: ((0 + (0 + 1)) + 3) - 0.25 and 0.25.
     EXPECT_FLOAT_EQ(heights[0], 3.75f);
     EXPECT_FLOAT_EQ(heights[1], 0.25f);

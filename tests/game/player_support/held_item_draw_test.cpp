@@ -665,6 +665,50 @@ TEST_F(HeldItemDrawTest, FlashPointScaleAndSprites) {
   }
 }
 
+// The flash matrix and the sprites go only into part slots the model has:
+// F into slot 1, node 2's sprite into slot 2, model B's node 4 into slot 3.
+TEST_F(HeldItemDrawTest, TheFlashAndItsSpritesFillOnlyThePartSlotsTheModelHas) {
+  for (uint16_t parts : {1, 2, 3, 4}) {
+    Model(0, 8, parts, kModelB, {1, 2, 3, 4});
+    WriteU8(Block(0) + 21, 1);
+    WriteU32(Block(0) + 44, 3);
+    script_ = {0, 8, 0, 4, 0, 2, 0, 1};
+    for (uint32_t slot = 1; slot < 4; ++slot)
+      for (uint32_t i = 0; i < 16; ++i) WriteF32(Mat(slot) + 4 * i, 7.0f);
+    Draw(0);
+    for (uint32_t slot = 1; slot < 4; ++slot) {
+      const bool filled = slot < parts;
+      EXPECT_EQ(ReadF32(Mat(slot) + 60), filled ? 1.0f : 7.0f) << parts << " parts, slot " << slot;
+    }
+    if (parts > 1) {
+      EXPECT_FLOAT_EQ(ReadF32(Mat(1) + 48), P(0, 0) + 6.0f) << parts;
+    }
+  }
+}
+
+// A sprite faces along the line from the aim point to P, with no roll of its
+// own about it.
+TEST_F(HeldItemDrawTest, ASpriteLooksAlongTheLineFromTheAimPoint) {
+  Model(0, 8, 5, kModelB, {1, 2, 3, 4});
+  WriteU8(Block(0) + 21, 1);
+  WriteU32(Block(0) + 44, 3);
+  script_ = {0, 8, 0, 4, 0, 2, 0, 1};
+  WriteF32(Block(0) + 464, 1.0f);
+  WriteF32(Block(0) + 468, 2.0f);
+  WriteF32(Block(0) + 472, 4.0f);
+  std::vector<std::vector<float>> along;
+  Double(slots::MatrixLookAlongWithRoll, [&](PPCContext& c, uint8_t*) {
+    along.push_back({float(c.f1.f64), float(c.f2.f64), float(c.f3.f64), float(c.f4.f64)});
+    Identity(c.r3.u32);
+  });
+  Draw(0);
+  ASSERT_EQ(along.size(), 2u);  // node 2's sprite and model B's node 4
+  for (const auto& args : along)
+    EXPECT_EQ(args, (std::vector<float>{0.0f, P(0, 0) - 1.0f, P(0, 1) - 2.0f, P(0, 2) - 4.0f}));
+  EXPECT_EQ(P(0, 1), 7.0f);
+  EXPECT_EQ(P(0, 2), 12.0f);
+}
+
 TEST_F(HeldItemDrawTest, ModelAPartsTurnWithTheStepCounter) {
   struct Case {
     int32_t code, state, ticks, loaded;
