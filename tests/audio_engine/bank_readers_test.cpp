@@ -59,7 +59,7 @@ TEST_P(ByteOrder, SoundBankCuesReachTheirSoundsAndWaves) {
   const std::vector<TestSound> sounds = {{.volume = 200, .pitch = -1200, .category = 1, .track = 3, .wave_bank = 1},
                                          {.track_waves = {0, 1}}};
   const auto file = WriteSoundBank("sfx", {"music", "effects"}, sounds,
-                                   {{"shot", {0}}, {"door", {1}}, {"either", {0, 1}}}, GetParam());
+                                   {{"shot", {0}}, {"door", {1}}, {"either", {0, 1}, {}, 3}}, GetParam());
   const auto read = ReadSoundBank(file);
   ASSERT_TRUE(read) << read.error;
   const SoundBankFile& bank = *read.value;
@@ -70,6 +70,8 @@ TEST_P(ByteOrder, SoundBankCuesReachTheirSoundsAndWaves) {
   EXPECT_EQ(bank.cues[2].name, "either");
   ASSERT_EQ(bank.cues[2].variations.size(), 2u);
   EXPECT_EQ(bank.cues[2].variations[1].sound, 1u);
+  EXPECT_EQ(bank.cues[2].instance_limit, 3);
+  EXPECT_EQ(bank.cues[0].instance_limit, 255);
   ASSERT_EQ(bank.sounds.size(), 2u);
   const Sound& simple = bank.sounds[0];
   EXPECT_EQ(simple.volume, 200);

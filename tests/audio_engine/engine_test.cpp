@@ -197,6 +197,38 @@ TEST_F(EngineBench, MatrixOfOneSourcePansTheWave) {
   EXPECT_EQ(Slot(cue, slot::kCueSetMatrix, {7, 6, kWords + 0x200}), kStatusInvalidArgument);
 }
 
+// Each output of a one-source matrix folds to the side it stands on: the
+// front and back pairs and the sides to their own side, the centre to both at
+// -3 dB, the low frequencies to neither.
+TEST_F(EngineBench, EachOutputOfAOneSourceMatrixFoldsToItsSide) {
+  Build({ConstantWave(8192, 4800)}, {{.track = 0}}, {{"a", {0}}});
+  const uint32_t cue = Prepare(0);
+  Slot(cue, slot::kCuePlay, {});
+  struct Case {
+    uint32_t outputs, output;
+    float left, right;
+  };
+  const Case cases[] = {{6, 0, 0.25f, 0},           {6, 1, 0, 0.25f},    {6, 2, 0.1767767f, 0.1767767f},
+                        {6, 3, 0, 0},               {6, 4, 0.25f, 0},    {6, 5, 0, 0.25f},
+                        {8, 6, 0.25f, 0},           {8, 7, 0, 0.25f},    {2, 0, 0.25f, 0}};
+  for (const Case& c : cases) {
+    for (uint32_t i = 0; i < c.outputs; ++i) WriteF32(kWords + 0x200 + 4 * i, i == c.output ? 1.0f : 0.0f);
+    ASSERT_EQ(Slot(cue, slot::kCueSetMatrix, {1, c.outputs, kWords + 0x200}), kStatusOk);
+    const auto out = Mix(4);
+    EXPECT_NEAR(out[0], c.left, 1e-6) << c.outputs << " outputs, output " << c.output;
+    EXPECT_NEAR(out[1], c.right, 1e-6) << c.outputs << " outputs, output " << c.output;
+  }
+}
+
+// An engine or value that is not there answers nothing: no engine without an
+// out word, no index for a name the settings lack.
+TEST_F(EngineBench, MissingEngineOrValueNameGivesNothing) {
+  EXPECT_EQ(Call(slots::AudioEngineCreate, {0, 0}).u32(), kStatusNullPointer);
+  Build({ConstantWave(1, 10)}, {{.track = 0}}, {{"a", {0}}});
+  EXPECT_EQ(Slot(engine_, slot::kEngineValueIndex, {Name("Missing")}), kInvalidIndex);
+  EXPECT_EQ(Slot(engine_, slot::kEngineValueIndex, {Name("")}), kInvalidIndex);
+}
+
 TEST_F(EngineBench, BadBanksAreRefusedWithALogLine) {
   ASSERT_EQ(Call(slots::AudioEngineCreate, {0, kWords}).u32(), kStatusOk);
   engine_ = ReadU32(kWords);

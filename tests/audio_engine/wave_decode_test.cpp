@@ -1,6 +1,8 @@
 // Decoding of wave entries and the mixer's voices.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "audio_engine/mixer.h"
 #include "audio_engine/wave_decode.h"
 #include "support/audio_banks.h"
@@ -69,6 +71,20 @@ TEST(WaveDecode, XmaDataOfNoValidPacketDecodesToNothingOrIsRefused) {
     EXPECT_FALSE(ok);
   }
   EXPECT_LE(out.size(), 1024u);
+}
+
+// Data shorter than one packet sends the decoder nothing, and a packet of
+// zeros holds no sound: at most the entry's length of silence, and no failure.
+TEST(WaveDecode, XmaDataOfNoSoundDecodesToSilence) {
+  if (!XmaDecoderAvailable()) GTEST_SKIP() << "no XMA decoder in this build";
+  for (size_t size : {0u, 2047u, 2048u, 4096u}) {
+    const std::vector<uint8_t> data(size, 0);
+    std::vector<int16_t> out;
+    std::string why;
+    EXPECT_TRUE(DecodeXma(data, 2, 48000, 512, out, &why)) << size << ": " << why;
+    EXPECT_LE(out.size(), 1024u) << size;
+    EXPECT_EQ(std::count(out.begin(), out.end(), 0), static_cast<std::ptrdiff_t>(out.size())) << size;
+  }
 }
 
 std::shared_ptr<Pcm> ramp(uint32_t frames, uint32_t rate) {

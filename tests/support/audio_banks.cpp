@@ -204,7 +204,7 @@ std::vector<uint8_t> WriteSoundBank(const std::string& name, const std::vector<s
       variation_fields.push_back(w.size());
       w.U32(0);
       w.U32(0);
-      w.U8(255);
+      w.U8(c.instance_limit);
       w.U16(0);
       w.U16(0);
       w.U8(0);

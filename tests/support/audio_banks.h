@@ -52,6 +52,7 @@ struct TestCue {
   std::string name;
   std::vector<uint32_t> sounds;
   std::vector<TestWaveChoice> waves;
+  uint8_t instance_limit = 255;  // a cue of a table only
 };
 
 std::vector<uint8_t> WriteSoundBank(const std::string& name, const std::vector<std::string>& wave_banks,

@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <iterator>
+#include <utility>
 #include <string>
 #include <thread>
 
@@ -117,9 +119,63 @@ void run_window_test() {
     EXPECT_TRUE(pump_until(context, [&] { return tb::hooks::Shared().mouse_dx >= 500; }))
         << tb::hooks::Shared().mouse_dx.load();
     EXPECT_EQ(input.Pointer()->x, 319);
+    // Confined to the whole client area, from its corner.
+    const SDL_Rect* confined = SDL_GetWindowMouseRect(window->sdl_window());
+    ASSERT_NE(confined, nullptr);
+    EXPECT_EQ(confined->x, 0);
+    EXPECT_EQ(confined->y, 0);
+    EXPECT_EQ(confined->w, 320);
+    EXPECT_EQ(confined->h, 240);
+
+    // A button held with our pointer outside the client area is busy (a drag
+    // the desktop owns); inside, and with no button, it is not. Warping while
+    // captured moves only our pointer.
+    ASSERT_TRUE(xdotool("click 1"));
+    ASSERT_TRUE(pump_until(context, [&] { return input.KeyDown(rex::ui::vk::kLButton); }));
+    const uint64_t warps = input.Warps();
+    const std::pair<tb::input::Point, bool> places[] = {{{0, 0}, false},   {{319, 239}, false}, {{320, 10}, true},
+                                                        {{10, 240}, true}, {{-1, 10}, true},    {{10, -1}, true}};
+    for (const auto& [at, busy] : places) {
+      input.WarpPointer(at);
+      EXPECT_EQ(input.Pointer(), at);
+      EXPECT_EQ(input.PointerBusy(), busy) << at.x << "," << at.y;
+    }
+    EXPECT_EQ(input.Warps(), warps + std::size(places));
+    input.KeysRead();
+    EXPECT_FALSE(input.PointerBusy()) << "no button held";
+
     input.SetCapture(false);
     context.PumpOnce(5);
     EXPECT_FALSE(SDL_GetRelativeMouseMode());
+    EXPECT_EQ(SDL_GetWindowMouseRect(window->sdl_window()), nullptr);
+
+    // Another window taking the focus puts this one in the background and
+    // lets go of the keys pressed since the last read.
+    auto other = rex::ui::Window::Create(context, "other", 160, 120);
+    ASSERT_TRUE(other && other->Open());
+    SDL_SysWMinfo other_wm;
+    SDL_VERSION(&other_wm.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(other->sdl_window(), &other_wm));
+    ASSERT_TRUE(xdotool("windowfocus --sync " + id));
+    ASSERT_TRUE(pump_until(context, [&] { return input.Foreground(); }));
+    ASSERT_TRUE(xdotool("key g"));
+    ASSERT_TRUE(pump_until(context, [&] { return input.KeyDown('G'); }));
+    ASSERT_TRUE(xdotool("windowfocus --sync " + std::to_string(static_cast<unsigned long>(other_wm.info.x11.window))));
+    EXPECT_TRUE(pump_until(context, [&] { return !input.Foreground(); }));
+    EXPECT_FALSE(input.KeyDown('G'));
+    other.reset();
+    ASSERT_TRUE(xdotool("windowfocus --sync " + id));
+    ASSERT_TRUE(pump_until(context, [&] { return input.Foreground(); }));
+
+    // The window closing while captured lets the desktop pointer go.
+    input.SetCapture(true);
+    context.PumpOnce(5);
+    ASSERT_TRUE(SDL_GetRelativeMouseMode());
+    input.Detach();
+    EXPECT_FALSE(input.Captured());
+    EXPECT_FALSE(input.HasWindow());
+    EXPECT_FALSE(SDL_GetRelativeMouseMode());
+    EXPECT_EQ(SDL_GetWindowMouseRect(window->sdl_window()), nullptr);
     tb::input::SetInputSource(nullptr);
   }
   window.reset();

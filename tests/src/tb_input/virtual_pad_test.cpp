@@ -104,6 +104,19 @@ TEST(VirtualPadLifetime, ADetachedControllerIsNoLongerAUser) {
   EXPECT_EQ(SDL_JoystickFromInstanceID(instance), nullptr) << "the pad's own handle was left open";
 }
 
+// Each pad quits the controller subsystem it started: none of the pads of
+// the tests before outlives its test, so none holds it here, and neither
+// does this one once gone.
+TEST(VirtualPadLifetime, PadsGoneLeaveTheControllerSubsystemStopped) {
+  ASSERT_EQ(SDL_WasInit(SDL_INIT_GAMECONTROLLER), 0u) << "an earlier pad left the controller subsystem running";
+  {
+    VirtualPad pad;
+    ASSERT_TRUE(pad.Attach());
+    EXPECT_NE(SDL_WasInit(SDL_INIT_GAMECONTROLLER), 0u);
+  }
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_GAMECONTROLLER), 0u);
+}
+
 // Five controllers for four users: the fifth waits, and takes the place of
 // the first once that one is unplugged; one plugged again later is taken
 // again.
