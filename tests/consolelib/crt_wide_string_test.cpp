@@ -46,6 +46,19 @@ TEST_F(CrtWideTest, BoundedCopyPadsAndNeverPassesItsCount) {
   EXPECT_EQ(ReadU16(kOut + 6), 'd');
 }
 
+// The append copies the source up to its end, every other unit (1 too)
+// included, and leaves the room past the new end alone.
+TEST_F(CrtWideTest, BoundedAppendEndsAtTheSourcesEnd) {
+  rex::FillBytes(base(), kOut, 0xAA, 32);
+  Wide(u"ab", kOut);
+  Wide(std::u16string(u"c\u0001d\0XY", 6));
+  EXPECT_EQ(Call(tb::slots::CrtWcscatBounded, {kOut, 16, kText}).u32(), kOut);
+  const std::u16string want = u"abc\u0001d";
+  for (uint32_t i = 0; i < want.size(); ++i) EXPECT_EQ(ReadU16(kOut + 2 * i), want[i]) << i;
+  EXPECT_EQ(ReadU16(kOut + 10), 0);
+  EXPECT_EQ(ReadU16(kOut + 12), 0xAAAA) << "nothing past the end was copied";
+}
+
 TEST_F(CrtWideTest, NumberConversions) {
   struct Case {
     std::u16string text;

@@ -4,6 +4,8 @@
 
 #include <bit>
 
+#include "consolelib/physical_memory.h"
+#include "consolelib/system_heap.h"
 #include "rex/thread.h"
 #include "support/d3d_fixture.h"
 
@@ -32,6 +34,7 @@ TEST_F(D3DStandInTest, CreatedDeviceHoldsTheStartStateAndItsParameters) {
   EXPECT_EQ(ReadU32(device + kDepthEnable), 1u);
   EXPECT_EQ(ReadU32(device + kColourWriteMask), 0xFu);
   EXPECT_EQ(ReadU32(device + kPresentCopy), 1280u);
+  EXPECT_EQ(ReadU32(device + kPresentParameters), kParams) << "the parameters' own address";
   EXPECT_NE(ReadU32(device + kVertexRing), 0u);
   EXPECT_EQ(CallNames(), std::vector<std::string>{"Direct3D_CreateDevice"});
 }
@@ -239,8 +242,13 @@ TEST_F(D3DStandInTest, TexturesLockTheirLevelsAndBindThroughTheFetchWords) {
   EXPECT_NE(bits, 0u);
   EXPECT_EQ(bits, ReadU32(texture + 32) & 0xFFFFF000u);
   EXPECT_EQ(ReadU32(texture + 28) >> 31, 1u);  // tiled, as its format says
+  // The format's channel selectors from bit 1 of the fourth word, where the
+  // renderer reads them: z, y, x, w.
+  EXPECT_EQ(ReadU32(texture + 40), 0x60Au << 1);
   Call(slots::D3DTexture_LockRect, {texture, 1, locked, 0, 0});
   EXPECT_EQ(ReadU32(locked + 4), ReadU32(texture + 48) & 0xFFFFF000u);
+  // 256 bytes a row of 32 rows: the second level starts 8 KiB on.
+  EXPECT_EQ(ReadU32(locked + 4), bits + 8192u);
   EXPECT_EQ(ReadU32(locked), 256u);
   // A level the texture lacks locks nothing.
   Call(slots::D3DTexture_LockRect, {texture, 2, locked, 0, 0});
@@ -256,7 +264,11 @@ TEST_F(D3DStandInTest, TexturesLockTheirLevelsAndBindThroughTheFetchWords) {
   EXPECT_EQ(ReadU32(fetch) & ~0x0007FC00u, ReadU32(texture + 28) & ~0x0007FC00u);
   EXPECT_EQ((ReadU32(fetch) >> 10) & 7, 2u);
   EXPECT_EQ(ReadU32(device + kTextures + 4), texture);
+  // The last release gives the texels' memory back.
+  const uint32_t heap = tb::sysheap::DefaultHeap(base());
+  EXPECT_NE(tb::sysheap::BlockSize(base(), heap, bits), 0xFFFFFFFFu);
   EXPECT_EQ(Call(slots::D3DResource_Release, {texture}).u32(), 0u);
+  EXPECT_EQ(tb::sysheap::BlockSize(base(), heap, bits), 0xFFFFFFFFu) << "the texels were not freed";
   EXPECT_EQ(Call(slots::D3DDevice_CreateTexture, {0, 32, 1, 1, 0, 0x18280186, 0, 3}).u32(), 0u);
 }
 
@@ -408,6 +420,40 @@ TEST_F(D3DStandInTest, StreamAndIndexedDrawsStartInTheirBuffers) {
   EXPECT_EQ(Draws().size(), 3u);
 }
 
+// A stream's buffer, offset and stride as set; a stream past the sixteen
+// changes nothing.
+TEST_F(D3DStandInTest, SetStreamSourceBindsWhatTheStreamDrawsFrom) {
+  const uint32_t vertices = 0x82F85000;
+  WriteU32(vertices + 24, 0x40001003);
+  Call(slots::D3DDevice_SetStreamSource, {device, 0, vertices, 0x40, 12});
+  Call(slots::D3DDevice_SetStreamSource, {device, 16, 0x82F85100, 0x80, 20});
+  EXPECT_EQ(ReadU32(device + kStreams), vertices);
+  EXPECT_EQ(ReadU32(device + kStreams + 4), 0x40u);
+  EXPECT_EQ(ReadU32(device + kStreams + 8), 12u);
+  Call(slots::D3DDevice_DrawVertices, {device, 4, 2, 6});
+  ASSERT_EQ(Draws().size(), 1u);
+  EXPECT_EQ(Draws()[0].stride, 12u);
+  EXPECT_EQ(Draws()[0].data, 0x40001000u + 0x40 + 2 * 12);
+  for (uint32_t at = kStreams + 12; at < kStreams + 16 * 12; at += 4) EXPECT_EQ(ReadU32(device + at), 0u) << at;
+  EXPECT_EQ(ReadU32(device + kStreams + 16 * 12), 0u) << "past the last stream";
+}
+
+// Each swap issues the next fence (one more than the last) and counts a
+// frame; the completer sees the fence the swap issued.
+TEST_F(D3DStandInTest, EachSwapIssuesTheNextFence) {
+  static std::vector<uint32_t> seen;
+  seen.clear();
+  SetFenceCompleter([](uint8_t* b, uint32_t d) {
+    seen.push_back(rex::Load32(b, d + kIssuedFence));
+    rex::Store32(b, rex::Load32(b, d + kIdBlockAddress), rex::Load32(b, d + kIssuedFence));
+  });
+  for (int i = 0; i < 3; ++i) Call(slots::D3DDevice_Swap, {device, 0, 0});
+  SetFenceCompleter(nullptr);
+  EXPECT_EQ(seen, (std::vector<uint32_t>{1, 2, 3}));
+  EXPECT_EQ(ReadU32(device + kIssuedFence), 3u);
+  EXPECT_EQ(ReadU32(device + kFrameCount), 3u);
+}
+
 TEST_F(D3DStandInTest, CallsWithoutADeviceAreRefused) {
   tb::test::LogCapture log;
   EXPECT_EQ(Call(slots::D3DDevice_BeginVertices, {0, 4, 3, 12}).u32(), 0u);
@@ -482,6 +528,21 @@ TEST_F(D3DCompileTest, FailuresAnswerAStatusAndAnErrorText) {
     EXPECT_EQ(Method(errors, 2), 0u);
   }
   EXPECT_TRUE(log.Contains("Shader compile failed"));
+}
+
+// With physical memory taken up the compile has nowhere to put its code: it
+// fails with the status and writes no code word.
+TEST_F(D3DCompileTest, ACompileWithoutMemoryForItsCodeFails) {
+  InstallFunctionTable();
+  tb::test::LogCapture log;
+  std::vector<uint32_t> taken;
+  for (uint32_t size = 1u << 30; size >= 16; size /= 2)
+    while (const uint32_t block = tb::physmem::Allocate(base(), size, 16)) taken.push_back(block);
+  WriteU32(kCode, 0xDEADBEEF);
+  EXPECT_EQ(Compile("float4 main(float4 p : POSITION) : POSITION { return p; }", "vs_3_0").u32(), 0x80004005u);
+  EXPECT_EQ(ReadU32(kCode), 0u);
+  EXPECT_TRUE(log.Contains("out of guest memory"));
+  for (uint32_t block : taken) tb::physmem::Free(base(), block);
 }
 
 // A long run keeps the latest calls and draws only: at twice the limit the

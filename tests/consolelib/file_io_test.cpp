@@ -212,6 +212,11 @@ TEST(KernelEvents, AutoResetLetsOneWaitThroughAndHandlesClose) {
   EXPECT_FALSE(tb::kernel::WaitEvent(autoreset, 0));
   EXPECT_TRUE(tb::kernel::WaitEvent(manual, 0));
   EXPECT_TRUE(tb::kernel::WaitEvent(manual, 0));
+  // A reset closes the manual event until it is set again.
+  EXPECT_TRUE(tb::kernel::ResetEvent(manual));
+  EXPECT_FALSE(tb::kernel::WaitEvent(manual, 0));
+  EXPECT_TRUE(tb::kernel::SetEvent(manual));
+  EXPECT_TRUE(tb::kernel::WaitEvent(manual, 0));
   EXPECT_TRUE(tb::kernel::SetEvent(autoreset));
   EXPECT_TRUE(tb::kernel::WaitEvent(autoreset, 0));
   // The system library's handle close takes events as well as files.

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <memory>
 #include <numeric>
@@ -13,6 +14,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <openssl/kdf.h>
 
 #include "consolelib/net_envelope.h"
 #include "consolelib/net_library.h"
@@ -92,6 +95,25 @@ class Console {
     got.port = rex::Load16(m_.base(), kScratch + 0x322);
     got.from = rex::Load32(m_.base(), kScratch + 0x324);
     return got;
+  }
+  // One datagram scattered over buffers of these sizes (each its own place):
+  // the bytes each buffer took of the `total` the call reported.
+  std::vector<std::vector<uint8_t>> ReceiveScattered(uint32_t s, const std::vector<uint32_t>& rooms, uint32_t& total) {
+    uint32_t at = kScratch + 0x2000;
+    for (size_t i = 0; i < rooms.size(); ++i) {
+      rex::Store32(m_.base(), kScratch + 0x400 + 8 * static_cast<uint32_t>(i), rooms[i]);
+      rex::Store32(m_.base(), kScratch + 0x404 + 8 * static_cast<uint32_t>(i), at);
+      at += 0x100;
+    }
+    m_.Call(slots::__imp__WSARecvFrom, {s, kScratch + 0x400, static_cast<uint32_t>(rooms.size()), kScratch + 0x318,
+                                        kScratch + 0x31C, 0, 0, 0});
+    total = rex::Load32(m_.base(), kScratch + 0x318);
+    std::vector<std::vector<uint8_t>> out;
+    for (size_t i = 0; i < rooms.size(); ++i) {
+      out.emplace_back(rooms[i]);
+      rex::ReadBytes(m_.base(), kScratch + 0x2000 + 0x100 * static_cast<uint32_t>(i), out.back().data(), rooms[i]);
+    }
+    return out;
   }
   std::vector<Received> ReceiveAll(uint32_t s) {
     std::vector<Received> out;
@@ -732,6 +754,52 @@ TEST(NetLinkKeys, BothEndsAgreeAndEveryIdentityChangesTheKey) {
 // The tag is HMAC-SHA-256 over the header, both addresses and the payload,
 // as every peer computes it (a known answer: a payload that runs into the
 // hash's second block).
+// The link key as the other end works it out by hand: HKDF-SHA-256 of the
+// X25519 secret, salted with the session key, over the label, the key id,
+// the lower address, the higher one and the public keys in that order.
+TEST(NetLinkKeys, TheLinkKeyIsTheDocumentedDerivation) {
+  const auto own = netlib::KeyPair::Make();
+  ASSERT_TRUE(own);
+  EVP_PKEY* peer = EVP_PKEY_Q_keygen(nullptr, nullptr, "X25519");
+  ASSERT_TRUE(peer);
+  netlib::PublicKey peer_public{};
+  size_t length = peer_public.size();
+  ASSERT_GT(EVP_PKEY_get_raw_public_key(peer, peer_public.data(), &length), 0);
+  const netlib::KeyId id{9, 8, 7, 6, 5, 4, 3, 2};
+  netlib::ExchangeKey session{};
+  for (size_t i = 0; i < session.size(); ++i) session[i] = static_cast<uint8_t>(0xA0 + i);
+  // The own address is the higher one: the peer's address and key come first.
+  const uint32_t own_address = 0x7F000009, peer_address = 0x7F000002;
+  netlib::LinkKey agreed{};
+  ASSERT_TRUE(own->Agree(peer_public, own_address, peer_address, id, session, agreed));
+
+  EVP_PKEY* own_key = EVP_PKEY_new_raw_public_key(EVP_PKEY_X25519, nullptr, own->public_key().data(), 32);
+  EVP_PKEY_CTX* dh = EVP_PKEY_CTX_new(peer, nullptr);
+  std::array<uint8_t, 32> secret{};
+  length = secret.size();
+  ASSERT_TRUE(own_key && dh && EVP_PKEY_derive_init(dh) > 0 && EVP_PKEY_derive_set_peer(dh, own_key) > 0 &&
+              EVP_PKEY_derive(dh, secret.data(), &length) > 0);
+  std::vector<uint8_t> info = {'T', 'B', ' ', 'l', 'i', 'n', 'k', ' ', 'k', 'e', 'y'};
+  info.insert(info.end(), id.begin(), id.end());
+  for (uint32_t a : {peer_address, own_address})
+    for (int shift : {24, 16, 8, 0}) info.push_back(static_cast<uint8_t>(a >> shift));
+  info.insert(info.end(), peer_public.begin(), peer_public.end());
+  info.insert(info.end(), own->public_key().begin(), own->public_key().end());
+  EVP_PKEY_CTX* kdf = EVP_PKEY_CTX_new_id(EVP_PKEY_HKDF, nullptr);
+  netlib::LinkKey expected{};
+  length = expected.size();
+  ASSERT_TRUE(kdf && EVP_PKEY_derive_init(kdf) > 0 && EVP_PKEY_CTX_set_hkdf_md(kdf, EVP_sha256()) > 0 &&
+              EVP_PKEY_CTX_set1_hkdf_salt(kdf, session.data(), static_cast<int>(session.size())) > 0 &&
+              EVP_PKEY_CTX_set1_hkdf_key(kdf, secret.data(), static_cast<int>(secret.size())) > 0 &&
+              EVP_PKEY_CTX_add1_hkdf_info(kdf, info.data(), static_cast<int>(info.size())) > 0 &&
+              EVP_PKEY_derive(kdf, expected.data(), &length) > 0);
+  EXPECT_EQ(agreed, expected);
+  EVP_PKEY_CTX_free(kdf);
+  EVP_PKEY_CTX_free(dh);
+  EVP_PKEY_free(own_key);
+  EVP_PKEY_free(peer);
+}
+
 TEST(NetEnvelope, TagIsTheKeyedHashOfHeaderAddressesAndPayload) {
   netlib::ExchangeKey key;
   for (size_t i = 0; i < key.size(); ++i) key[i] = static_cast<uint8_t>(i);
@@ -855,6 +923,42 @@ TEST_F(NetLibraryTest, EmptySocketWouldBlockAndAShortBufferTakesThePartThatFits)
   EXPECT_EQ(cut->bytes, std::vector<uint8_t>(big.begin(), big.begin() + 40));
   EXPECT_FALSE(C(1).Receive(S(1)));  // the rest is gone with it
   EXPECT_EQ(C(1).error, netlib::kWsaEWouldBlock);
+}
+
+TEST_F(NetLibraryTest, ADatagramFillsTheBuffersInTurnEachUpToItsOwnSize) {
+  Start(2);
+  std::vector<uint8_t> sent(10);
+  std::iota(sent.begin(), sent.end(), uint8_t{1});
+  C(0).Send(S(0), network_->address(1), kVdpPort, sent);
+  ASSERT_TRUE(netlib::WaitForDatagram(network_->console(1).base(), 5000));
+  uint32_t total = 0;
+  const auto parts = C(1).ReceiveScattered(S(1), {3, 4, 20}, total);
+  EXPECT_EQ(total, 10u);
+  EXPECT_EQ(parts[0], (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_EQ(parts[1], (std::vector<uint8_t>{4, 5, 6, 7}));
+  EXPECT_EQ(std::vector<uint8_t>(parts[2].begin(), parts[2].begin() + 3), (std::vector<uint8_t>{8, 9, 10}));
+}
+
+// A console that only listens logs a changed loss setting at its next
+// receive too; one with a tap of its own sends through that tap and logs none.
+TEST_F(NetLibraryTest, AListenerWithoutATapLogsAChangedDropSettingAtItsReceive) {
+  Start(2);
+  const std::vector<std::string> names = {"net_drop_percent", "net_drop_seed"};
+  std::vector<std::string> saved;
+  for (const std::string& n : names) saved.push_back(*rex::cvar::GetFlagByName(n));
+  auto dotted = [](uint32_t a) {
+    return std::to_string(a >> 24) + "." + std::to_string((a >> 16) & 255) + "." + std::to_string((a >> 8) & 255) +
+           "." + std::to_string(a & 255);
+  };
+  netlib::SetSendTap(network_->console(1).base(), nullptr);
+  LogCapture log;
+  rex::cvar::SetFlagByName("net_drop_seed", "5");
+  rex::cvar::SetFlagByName("net_drop_percent", "37");
+  EXPECT_FALSE(C(0).Receive(S(0)));
+  EXPECT_FALSE(C(1).Receive(S(1)));
+  EXPECT_FALSE(log.Contains("Console " + dotted(network_->address(0)) + " drops")) << "console 0 has a tap";
+  EXPECT_TRUE(log.Contains("Console " + dotted(network_->address(1)) + " drops 37 % of its outgoing datagrams (seed 5)"));
+  for (size_t i = 0; i < names.size(); ++i) rex::cvar::SetFlagByName(names[i], saved[i]);
 }
 
 TEST_F(NetLibraryTest, SecureSendToAnAddressWithoutAKeyIsUnreachable) {

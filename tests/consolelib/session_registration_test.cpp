@@ -114,6 +114,10 @@ TEST_F(NetQosTest, TheProbeMeasuresTheConfiguredRatesAndIsReleasedOnce) {
   EXPECT_EQ(ReadU8(results + 8) & netlib::kQosComplete, netlib::kQosComplete);
   EXPECT_EQ(ReadU32(results + 8 + 16), 777u);
   EXPECT_EQ(ReadU32(results + 8 + 20), 888u);
+  EXPECT_EQ(ReadU16(results + 8 + 2), 4u) << "probes sent";
+  EXPECT_EQ(ReadU16(results + 8 + 4), 4u) << "probes received: none lost";
+  EXPECT_EQ(ReadU16(results + 8 + 12), 1u) << "the least round trip, in ms";
+  EXPECT_EQ(ReadU16(results + 8 + 14), 1u) << "the median round trip, in ms";
   EXPECT_EQ(netlib::LiveQosResults(base()), 1u);
   Call(slots::__imp__XNetQosRelease, {results});
   Call(slots::__imp__XNetQosRelease, {results});

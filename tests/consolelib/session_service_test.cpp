@@ -107,8 +107,8 @@ TEST_F(SessionServiceTest, BlocksAreCheckedAgainstTheirSizeAndLimitsBeforeTheyAr
 // value may hold; one byte more is refused before anything is kept.
 TEST_F(SessionServiceTest, APropertyIsKeptWholeUpToItsMostBytes) {
   constexpr uint32_t kValue = 0x40110000, kId = 0x10000002;
-  const auto set = [&](uint32_t bytes) {
-    WriteU32(kBlock, 0);  // user 0
+  const auto set = [&](uint32_t bytes, uint32_t user = 0) {
+    WriteU32(kBlock, user);
     WriteU32(kBlock + 16, kId);
     WriteU32(kBlock + 20, bytes);
     WriteU32(kBlock + 24, kValue);
@@ -120,6 +120,8 @@ TEST_F(SessionServiceTest, APropertyIsKeptWholeUpToItsMostBytes) {
   rex::WriteBytes(base(), kValue, most.data(), most.size());
   EXPECT_EQ(set(ss::kMostPropertyBytes + 1), ss::kBadParameter);
   EXPECT_EQ(ss::CurrentDirectory().Property(kUser, kId), std::nullopt);
+  EXPECT_EQ(set(4, user_services::kUserCount - 1), ss::kSuccess) << "the last user";
+  EXPECT_EQ(set(4, user_services::kUserCount), ss::kBadParameter) << "past the last user";
   EXPECT_EQ(set(ss::kMostPropertyBytes), ss::kSuccess);
   most.pop_back();
   EXPECT_EQ(ss::CurrentDirectory().Property(kUser, kId), most);
@@ -134,6 +136,54 @@ TEST_F(SessionServiceTest, CreateFlagsTheLibraryRefuses) {
   }
   WriteU32(kBlock + 4, 0x42D);  // 0x400 alone of the four may go with matchmaking without presence
   EXPECT_EQ(Send(ss::kMsgCreate, ss::kCreateBlock), ss::kSuccess);
+  // 0x200 excludes 0x800 alone: with the low flags it is taken.
+  Call(slots::__imp__XamSessionCreateHandle, {kHandleWord});
+  Call(slots::__imp__XamSessionRefObjByHandle, {ReadU32(kHandleWord), kBlock});
+  object_ = ReadU32(kBlock);
+  WriteU32(kBlock + 4, 0x207);
+  WriteU32(kBlock + 20, kList);
+  WriteU32(kBlock + 24, kList + 64);
+  EXPECT_EQ(Send(ss::kMsgCreate, ss::kCreateBlock), ss::kSuccess);
+}
+
+// A search's property and context counts are 16-bit words side by side; one
+// property with its array is a search like any other.
+TEST_F(SessionServiceTest, ASearchReadsItsCountsAsTwoWords) {
+  constexpr uint32_t kProperties = 0x40110000, kResults = 0x40120000;
+  const auto search = [&](uint16_t properties, uint16_t contexts) {
+    WriteU32(kBlock + 8, 1);
+    rex::Store16(base(), kBlock + 12, properties);
+    rex::Store16(base(), kBlock + 14, contexts);
+    WriteU32(kBlock + 16, kProperties);
+    WriteU32(kBlock + 20, kProperties + 0x1000);
+    WriteU32(kBlock + 24, ss::kSearchResultRoom + 8);
+    WriteU32(kBlock + 28, kResults);
+    return Send(ss::kMsgSearch, ss::kSearchBlock);
+  };
+  EXPECT_EQ(search(1, 0), ss::kSuccess);
+  EXPECT_EQ(search(0, 1), ss::kSuccess);
+  EXPECT_EQ(search(64, 64), ss::kSuccess);
+  EXPECT_EQ(search(65, 0), ss::kBadParameter);
+  EXPECT_EQ(search(0, 65), ss::kBadParameter);
+}
+
+// A statistics read takes up to 64 columns a specification.
+TEST_F(SessionServiceTest, AStatisticsReadTakesTheMostColumnsAndNoMore) {
+  constexpr uint32_t kIds = 0x40110000, kSpecs = 0x40110100, kResults = 0x40120000;
+  rex::Store64(base(), kIds, kUser);
+  for (uint32_t columns : {ss::kMostStatsColumns, ss::kMostStatsColumns + 1}) {
+    WriteU32(kSpecs, 5);
+    WriteU32(kSpecs + 4, columns);
+    WriteU32(kBlock + 4, 1);
+    WriteU32(kBlock + 8, kIds);
+    WriteU32(kBlock + 12, 1);
+    WriteU32(kBlock + 16, kSpecs);
+    WriteU32(kBlock + 20, 8 + 16 + 48 + columns * 24);
+    WriteU32(kBlock + 24, kResults);
+    EXPECT_EQ(Send(ss::kMsgStatsRead, ss::kStatsReadBlock),
+              columns == ss::kMostStatsColumns ? ss::kSuccess : ss::kBadParameter)
+        << columns;
+  }
 }
 
 TEST_F(SessionServiceTest, OverlappedRequestCompletesAfterTheSetPolls) {
@@ -293,7 +343,7 @@ TEST(SessionWire, LinesThatBreakTheProtocolAreDropped) {
   EXPECT_EQ(ss::HandleLine(*d, "CREATE " + id + " " + key + " " + host + " 7 4 0"), "OK");
   for (const std::string& bad : std::vector<std::string>{"", "CREATE", "FIND 01020304050607", "FIND " + id + " x", "JOIN " + id + " 81 1:0",
                                 "JOIN " + id + " 2 1:0", "JOIN " + id + " 1 1:2", "PLAY " + id + " 2",
-                                "STATS " + id + " 1 41", "STATS " + id + " 1 1 3 1 10:3:1",
+                                "STATS " + id + " 1", "STATS " + id + " 1 41", "STATS " + id + " 1 1 3 1 10:3:1",
                                 "STATS " + id + " 1 1 3 2 10:1:1", "CONTEXT 1 2 100000000", "PROPERTY 1 2 abc",
                                 "DELETE  " + id, "find " + id, "BOARD", "BOARD 123456789", std::string(ss::kMostLineBytes + 1, 'A')})
     EXPECT_FALSE(ss::HandleLine(*d, bad)) << bad.substr(0, 40);
@@ -302,6 +352,7 @@ TEST(SessionWire, LinesThatBreakTheProtocolAreDropped) {
   EXPECT_EQ(ss::HandleLine(*d, "DELETE 0000000000000000"), "ERR 1");
   // A board lists only its best rows.
   EXPECT_EQ(ss::HandleLine(*d, "BOARD 3"), "OK 0");
+  EXPECT_EQ(ss::HandleLine(*d, "STATS " + id + " 1 0"), "OK") << "a write of no views";
   EXPECT_EQ(ss::HandleLine(*d, "STATS " + id + " 1 1 3 1 10:2:fffffffffffffffe"), "OK");
   EXPECT_EQ(ss::HandleLine(*d, "BOARD 3"), "OK 1 1:fffffffffffffffe");
   for (uint64_t x = 2; x < 2 + ss::kMostBoardRows; ++x)

@@ -144,6 +144,20 @@ TEST_F(SystemHeapTest, TheLargestBinsServeARequestOfAHeapThatCannotGrow) {
   EXPECT_TRUE(Consistent(heap));
 }
 
+// Near the range's end a heap that has no room for its usual growth step
+// grows by the least segment its request needs, so it fills the range up to
+// less than one such segment.
+TEST_F(SystemHeapTest, AHeapGrowsByItsLeastSegmentWhenItsStepNoLongerFits) {
+  const uint32_t heap = sh::Create(base(), 0, 0x1000, 0);
+  ASSERT_NE(heap, 0u);
+  uint32_t blocks = 0;
+  while (sh::Allocate(base(), heap, 0, 1u << 20) != 0) ++blocks;
+  EXPECT_GT(blocks, 500u);
+  EXPECT_LT(sh::kRangeEnd - sh::RangeHighWater(base()), (1u << 20) + 2 * sh::kSegmentGranularity);
+  EXPECT_TRUE(Consistent(heap));
+  ASSERT_TRUE(sh::Destroy(base(), heap));
+}
+
 TEST_F(SystemHeapTest, TheRuntimeSeesTheRangeUpToWhatHeapsTook) {
   const uint32_t heap = sh::Create(base(), 0, 0x1000, 0);
   const uint32_t block = sh::Allocate(base(), heap, 0, 0x300000);
@@ -204,7 +218,9 @@ TEST_F(SystemHeapTest, ResizeGrowsIntoFreeNeighbourAndOnlyMovesWhenAllowed) {
   uint32_t c = sh::Allocate(base(), heap, 0, 64);
   ASSERT_TRUE(a < b && b < c);
   WriteString(a, "keep me");
-  // b is live behind a: no room where a stands.
+  // b is live behind a: no room where a stands, and none needed for the
+  // size a has already.
+  EXPECT_EQ(sh::Resize(base(), heap, sh::kResizeInPlaceOnly, a, sh::BlockSize(base(), heap, a)), a);
   EXPECT_EQ(sh::Resize(base(), heap, sh::kResizeInPlaceOnly, a, 120), 0u);
   EXPECT_EQ(ReadString(a), "keep me");
   ASSERT_TRUE(sh::Free(base(), heap, 0, b));

@@ -188,6 +188,8 @@ TEST_F(ShortcutTest, EntryOpensThisCopyWhateverTheFolderIsCalled) {
   EXPECT_EQ(target, paths.launcherExe);
   EXPECT_EQ(description, "Tamberlyn Q88 (VADE PC Vuzizu)");
   std::string text = test::ReadFile(Shortcut());
+  EXPECT_EQ(text.rfind("[Desktop Entry]\nType=Application\n", 0), 0u) << "desktops list only entries of a type";
+  EXPECT_NE(fs::status(Shortcut()).permissions() & fs::perms::owner_exec, fs::perms::none);
   EXPECT_NE(text.find("Exec=\"" + temp_.string() + "/it's \\\\\"odd\\\\\" \\\\$HOME \\\\`id\\\\` %%f; rm \\\\\\\\x/Tamberlyn Q88\"\n"),
             std::string::npos)
       << text;

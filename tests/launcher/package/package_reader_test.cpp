@@ -103,6 +103,38 @@ TEST_P(PackageRoundTrip, ListsFindsAndExtractsEveryFile) {
 
 INSTANTIATE_TEST_SUITE_P(BothHashLayouts, PackageRoundTrip, testing::Values(0u, 1u));
 
+// Paths are found without regard to the case of A to Z, and of those only:
+// '@' and '[' beside them are not the '`' and '{' beside a and z.
+TEST(PackageReader, FindFoldsTheCaseOfTheLettersAlone) {
+  ConsolePackageWriter writer{PackageLayout{}};
+  writer.AddPath("Zap@[.bin", "x");
+  const std::string bytes = writer.Build();
+  PackageReader reader;
+  std::string error;
+  ASSERT_TRUE(OpenBytes(reader, bytes, error)) << error;
+  EXPECT_NE(reader.Find("zAP@[.BIN"), nullptr);
+  EXPECT_NE(reader.Find("ZAP@[.bin"), nullptr);
+  EXPECT_EQ(reader.Find("zap`{.bin"), nullptr);
+}
+
+// A closed reader holds no bytes: an entry kept from before reads as a
+// package that ends early, never from the memory that was let go.
+TEST(PackageReader, AClosedReaderExtractsNothing) {
+  ConsolePackageWriter writer{PackageLayout{}};
+  writer.AddPath("a.bin", PatternBytes(5000, 7));
+  const std::string bytes = writer.Build();
+  PackageReader reader;
+  std::string error;
+  ASSERT_TRUE(OpenBytes(reader, bytes, error)) << error;
+  const PackageEntry kept = *reader.Find("a.bin");
+  EXPECT_EQ(ExtractAll(reader, kept, error), PatternBytes(5000, 7));
+  reader.Close();
+  EXPECT_TRUE(reader.entries().empty());
+  error.clear();
+  EXPECT_EQ(ExtractAll(reader, kept, error), "<failed>");
+  EXPECT_FALSE(error.empty());
+}
+
 TEST(PackageReader, FileTableSpanningChainedBlocks) {
   ConsolePackageWriter writer;
   for (int i = 0; i < 150; ++i) writer.AddFile("f" + std::to_string(i), PatternBytes(10, i));

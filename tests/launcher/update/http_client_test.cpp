@@ -56,6 +56,29 @@ TEST_F(HttpGetTest, StatusTexts) {
   }
 }
 
+TEST_F(HttpGetTest, AnAnswerCutShortIsARedirectFailureOnlyBelow400) {
+  // A 3xx whose connection drops could not be followed: a reach failure; from
+  // 400 on the status itself is the answer.
+  struct Case {
+    int status;
+    const char* text;
+  } cases[] = {
+      {399, "could not reach GitHub (no internet connection?)"},
+      {400, "the server answered 400"},
+      {404, "no release was found"},
+  };
+  for (const Case& c : cases) {
+    ServedAnswer cut;
+    cut.status = c.status;
+    cut.declared_length = 100;
+    server_.Serve("/cut", cut);
+    std::string body;
+    std::string error;
+    EXPECT_FALSE(Get("/cut", &body, error)) << c.status;
+    EXPECT_EQ(error, c.text) << c.status;
+  }
+}
+
 TEST_F(HttpGetTest, AnswerWithoutLengthSucceedsAndAShortOneIsIncomplete) {
   std::string content(100000, 'x');
   server_.Serve("/chunked", {200, content, true});
