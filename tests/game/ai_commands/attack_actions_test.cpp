@@ -743,6 +743,15 @@ TEST_F(AimTest, ANearMuzzleAimsFromWhereItsLineCrossesTheCharacter) {
   EXPECT_NEAR(angles_->calls[1].f[0], 3.0 - 0.5, 1e-5);
   EXPECT_NEAR(angles_->calls[1].f[1], 4.0 + 0.375, 1e-5);
   EXPECT_FLOAT_EQ(ReadF32(kPart), 1.0f);  // the part matrix itself is left alone
+  // The muzzle's height counts where its part turns height into x: (0, 0.5, 0)
+  // lands on the same (0.5, 0, 0).
+  WriteF32(kNodeData, 0.0f);
+  WriteF32(kNodeData + 4, 0.5f);
+  WriteF32(kPart + 16, 1.0f);
+  angles_->calls.clear();
+  Aim();
+  EXPECT_NEAR(angles_->calls[1].f[0], 3.0 - 0.5, 1e-5);
+  EXPECT_NEAR(angles_->calls[1].f[1], 4.0 + 0.375, 1e-5);
   // Without the muzzle flag the body aims.
   WriteU8(kObject1 + 1, 0);
   angles_->calls.clear();

@@ -636,6 +636,20 @@ TEST_F(TakeHitTest, ABodyShotOfTheBuiltInBlockCountsAsAnyOtherHit) {
   }
 }
 
+// Kinds 200 and 201 are body shots with a factor of their own first.
+TEST_F(TakeHitTest, KindsTwoHundredAndTwoHundredOneAreScaledBodyShots) {
+  Double(slots::CharacterActionFrameLimit, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+  Double(slots::CharacterReactToHit);
+  WriteF32(kHitKind200Factor, 0.5f);
+  WriteF32(kHitKind201Factor, 0.25f);
+  WriteF32(kHitKind15Factor, 2.0f);
+  for (auto [kind, damage] : {std::pair{15, 12.0f}, {200, 6.0f}, {201, 3.0f}}) {  // 3 x 2 x factor x 2
+    WriteF32(kChr + 252, 0.0f);
+    Call(slots::CharacterTakeHit, {kChr, static_cast<uint32_t>(kind), kDir, 5, 1});
+    EXPECT_EQ(ReadF32(kChr + 252), damage) << kind;
+  }
+}
+
 TEST_F(TakeHitTest, AHitDuringAnAnimationThatMustFinishIsDeferred) {
   Double(slots::CharacterActionFrameLimit, [](PPCContext& c, uint8_t* b) {
     StoreF32(b, c.r4.u32, 14.0f);

@@ -250,6 +250,11 @@ TEST_F(HandObjectCommandsTest, RestartAndLinkReset) {
   EXPECT_EQ(ReadU32(kTagged + 232), 4321u);
   const std::string object = std::to_string(kTagged), position = std::to_string(kTaggedPosition);
   EXPECT_EQ(trace, "geometry(" + object + ") spatial(" + object + ") sounds(" + object + ") ");
+  // The command is two bytes long: a second one right behind it runs too.
+  trace.clear();
+  RunList(AiList().Cmd(0xDF, {B(5)}).Cmd(0xDF, {B(5)}));
+  EXPECT_EQ(trace, "geometry(" + object + ") spatial(" + object + ") sounds(" + object + ") geometry(" + object +
+                       ") spatial(" + object + ") sounds(" + object + ") ");
 
   // Without a link only the release step runs, whatever the other state bits.
   trace.clear();

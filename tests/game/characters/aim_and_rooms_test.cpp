@@ -35,6 +35,7 @@ class AimPointTest : public CharacterBench {
 TEST_F(AimPointTest, PointBetweenTheFirstTwoPartsInFrontOfTheViewer) {
   Parts({8, 4, -20}, {4, 0, -12});
   for (uint32_t a : {kOut, kOut + 4, kOut + 8}) WriteF32(a, 99);
+  WriteU32(kChr + 20, ~0x0800u);  // every flag but the never-a-target one
   EXPECT_EQ(Call(slots::CharacterAimPoint, {kPos, kOut, kPairA, kPairB}).u32(), 1u);
   EXPECT_EQ(ReadVec(kOut), (Vec{5, 1, -14}));
   ASSERT_EQ(step_->count(), 1u);

@@ -143,7 +143,7 @@ TEST_F(BodiesBench, NoFreeModelRestoresTheBodyCountAndAReusedModelIsNotAllocated
 }
 
 TEST_F(BodiesBench, SizeModifierScalesOnlyAllowedCharacters) {
-  DoubleReturning(slots::IsModifierActiveForCurrentPlayer, 1);
+  Double(slots::IsModifierActiveForCurrentPlayer, [](PPCContext& c, uint8_t*) { c.r3.u64 = c.r3.u32 == 12 ? 1 : 0; });
   WriteU32(0x83062CE0, 1);  // the modifier is restricted
   Create(40, kHeadHeader, 1);
   EXPECT_EQ(log_.Calls("StoreFloatAt20").back().f[0], 12.0);

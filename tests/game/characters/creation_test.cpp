@@ -106,6 +106,7 @@ TEST_F(CreationBench, CreationFillsTheFirstFreeSlotAndPlacesTheModel) {
   EXPECT_EQ(ReadU32(r + 248), 0x11223344u);
   EXPECT_EQ(ReadF32(r + 256), 6.0f);
   EXPECT_EQ(ReadU32(r + 260), kList);
+  EXPECT_EQ(ReadU16(r + 264), 0u);  // the list runs from its first command
   EXPECT_EQ(ReadU16(r + 266), 0xFFFFu);
   EXPECT_EQ(ReadU16(r + 282), 0xFFFFu);
   EXPECT_EQ(ReadU32(r + 352), 0u);

@@ -14,6 +14,8 @@
 #include "core_view/view.h"
 #include "front_end_setup/front_end_setup.h"
 #include "players/modifier_records.h"
+#include "players/player_record.h"
+#include "players/present_players.h"
 #include "game_pools/pools.h"
 #include "scene/scene.h"
 #include "stage_objects/stage_objects.h"
@@ -136,6 +138,28 @@ TEST_F(FrameBench, StandingOffScreenWithoutCrossFadeNeitherAnimatesNorMarks) {
   EXPECT_EQ(ReadU16(kChr + 18) & 0x0200, 0x0200u);
 }
 
+// Off screen, a player's own body in view mode 1 still animates; a body of
+// another view mode, or a character the player lookup answers, does not.
+TEST_F(FrameBench, APlayersBodyInViewModeOneAnimatesOffScreen) {
+  constexpr uint32_t kPlayer = 0x31030000;
+  WriteU8(kChr + 7, 1);
+  visible_ = 0;
+  Double(slots::FindPlayerIndexByObject, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+  WriteU32(kPlayerRecords, kPlayer);
+  struct Case {
+    uint8_t type;
+    uint32_t view_mode;
+    size_t animated;
+  };
+  for (const Case& c : {Case{kThingPlayerBody, 1, 1}, Case{kThingPlayerBody, 0, 0}, Case{kThingCharacter, 1, 0}}) {
+    WriteU8(kPos, c.type);
+    WriteU32(kPlayer + 128, c.view_mode);
+    const size_t before = log_.Count("CharacterAnimateAndMove");
+    Update();
+    EXPECT_EQ(log_.Count("CharacterAnimateAndMove") - before, c.animated) << int(c.type) << " " << c.view_mode;
+  }
+}
+
 TEST_F(FrameBench, FrozenDebugTraceAnimatesByZeroTicks) {
   WriteU32(0x830612DC, 1);  // forced animation
   WriteU32(0x830612E0, 0);
@@ -147,6 +171,11 @@ TEST_F(FrameBench, FrozenDebugTraceAnimatesByZeroTicks) {
   EXPECT_EQ(log_.Count("CharacterTick"), 0u);
   ASSERT_EQ(log_.Count("CharacterAnimateAndMove"), 1u);
   EXPECT_EQ(log_.Calls("CharacterAnimateAndMove")[0].r[1], 0u);
+  // A stepping trace moves one tick, not the frame's two.
+  WriteU32(0x830612E8, 1);
+  Update();
+  ASSERT_EQ(log_.Count("CharacterAnimateAndMove"), 2u);
+  EXPECT_EQ(log_.Calls("CharacterAnimateAndMove")[1].r[1], 1u);
 }
 
 TEST_F(FrameBench, OnScreenMatricesRunWithThePartCallbackAndTheFlinchAdvances) {

@@ -73,6 +73,16 @@ TEST_F(PartCallbackBench, AimedPartTurnsInWorldSpaceAndKeepsItsTranslation) {
   EXPECT_EQ(log_.Calls("MatrixRotationX")[0].f[0], 9.5);  // full turn - pitch
 }
 
+// Part 1 takes the aim's twist (its fourth value), not the word after it.
+TEST_F(PartCallbackBench, PartOneTurnsByTheAimsTwist) {
+  WriteF32(kChr + 332, 3.0f);
+  WriteF32(kChr + 336, 6.0f);
+  Call(slots::CharacterPartCallback, {1, kMatrix});
+  const auto y = log_.Calls("MatrixRotationY");
+  ASSERT_FALSE(y.empty());
+  EXPECT_EQ(y[0].f[0], 1.0);  // twist 3 - facing 2
+}
+
 TEST_F(PartCallbackBench, PitchSplitBetweenTheTwoLowerParts) {
   WriteU16(kChr + 18, 0x0400);
   struct Case {
