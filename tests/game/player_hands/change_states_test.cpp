@@ -124,6 +124,7 @@ TEST_F(ChangeStatesTest, ChangeWaitsWhenTheRequesterAsks) {
   Step(1);
   Update(0, 0);
   EXPECT_EQ(int32_t(H(0).item), 7);
+  EXPECT_EQ(release_body_->count(), 0u);  // alone, no held item object to remove
   // Two players: 12 ticks down, a wait of 13.
   players_ = 2;
   HandOf(0).Item(5).State(0).Queue(hands::kPutAway, 6, 1);
@@ -132,7 +133,9 @@ TEST_F(ChangeStatesTest, ChangeWaitsWhenTheRequesterAsks) {
   Step(12);
   Update(0, 0);
   EXPECT_EQ(State(), hands::kItemAway);
-  EXPECT_EQ(release_body_->count(), 1u);
+  ASSERT_EQ(release_body_->count(), 1u);  // on the way down, before the change
+  EXPECT_EQ(release_body_->last().r[0], 0u);
+  EXPECT_EQ(int32_t(H(0).item), 5);
 }
 
 TEST_F(ChangeStatesTest, ItemsThatCannotBeHeldTogether) {

@@ -290,6 +290,7 @@ TEST_F(HeldItemTest, RecoilPoseBlendsTowardTheTarget) {
   items::ItemInfo& info = Item(5).Recoil(2, 3, -1).info();
   info.side_offset = 0.5f;
   info.recoil[0] = 2.0f;
+  info.recoil[1] = 0.5f;  // the kick's pitch, degrees at one radian each here
   HandOf(0).Item(5, 3);
   Run({1, 1});  // into state 3 at t = 0: k = 0
   EXPECT_EQ(int32_t(H(0).pose_active), 1);
@@ -299,6 +300,9 @@ TEST_F(HeldItemTest, RecoilPoseBlendsTowardTheTarget) {
   EXPECT_FLOAT_EQ(float(H(0).recoil_target[0]), 1.0f);
   EXPECT_FLOAT_EQ(float(H(0).recoil_pose[0]), k);
   EXPECT_FLOAT_EQ(float(H(0).pose.m[3][0]), k);  // the pose's translation is the offset
+  // The pitch turns the short way toward a full turn less 0.5.
+  EXPECT_FLOAT_EQ(float(H(0).recoil_target[3]), 6.2831855f - 0.5f);
+  EXPECT_FLOAT_EQ(float(H(0).recoil_pose[3]), 6.2831855f - 0.5f * k);
 }
 
 TEST_F(HeldItemTest, FireSoundSpacingAndVoices) {
@@ -329,6 +333,46 @@ TEST_F(HeldItemTest, FireSoundSpacingAndVoices) {
   Update(0, 1);
   EXPECT_EQ(H(0).shot, 1);
   EXPECT_EQ(stop_->count(), 2u);
+}
+
+// A spacing of n ticks lets one fire sound in n; 0 sounds every shot. The
+// sound takes the first free voice of the two.
+TEST_F(HeldItemTest, FireSoundsBySpacingIntoTheFirstFreeVoice) {
+  for (uint8_t spacing : {0, 1}) {
+    Item(7).Sound(300, spacing).Interval(1);
+    HandOf(0).Item(7, 30);
+    sound_->calls.clear();
+    std::vector<uint32_t> sounded;
+    for (uint32_t clock = 100; clock < 103; ++clock) {
+      H(0).voice[0] = 0;
+      H(0).voice[1] = 0;
+      WriteU32(kGameClock, clock);
+      const size_t before = sound_->count();
+      Update(0, 1);
+      if (sound_->count() != before) sounded.push_back(clock);
+    }
+    EXPECT_EQ(sounded, spacing == 0 ? (std::vector<uint32_t>{100, 101, 102}) : (std::vector<uint32_t>{100, 102}))
+        << int(spacing);
+  }
+  struct Case {
+    uint32_t voice0, voice1;
+    uint32_t into, line;  // 0: no sound
+  };
+  const uint32_t voices = kPlayer + 2336 + 476;
+  for (const Case& c : {Case{0, 0, voices, 5215}, Case{0x40A7E000, 0, voices + 4, 5217},
+                        Case{0, 0x40A7E010, voices, 5215}, Case{0x40A7E000, 0x40A7E010, 0, 0}}) {
+    Item(7).Sound(300, 0).Interval(1);
+    HandOf(0).Item(7, 30);
+    H(0).voice[0] = c.voice0;
+    H(0).voice[1] = c.voice1;
+    sound_->calls.clear();
+    Update(0, 1);
+    ASSERT_EQ(sound_->count(), c.into != 0 ? 1u : 0u) << std::hex << c.voice0 << " " << c.voice1;
+    if (c.into != 0) {
+      EXPECT_EQ(sound_->last().r[2], c.into);
+      EXPECT_EQ(sound_->last().r[5], c.line);
+    }
+  }
 }
 
 TEST_F(HeldItemTest, Item23AddsItsOwnSoundOnFiringUpdates) {
