@@ -95,6 +95,26 @@ TEST_F(CharacterSelect, ATargetTheGameDoesNotReachStops) {
   EXPECT_EQ(std::count(seen.begin(), seen.end(), 'R'), (1 * 4 + 4) * 6);
 }
 
+// A back step the game never answers is given up, and gives up its confirm
+// too: the wheel scrolls again afterwards.
+TEST_F(CharacterSelect, AGivenUpBackStepLeavesTheWheelFree) {
+  Run(1);
+  hooks::Shared().wheel_down = 3;
+  Run(60);
+  ASSERT_EQ(static_cast<int32_t>(ReadU32(tb::kCharacterBrowse)), 7);
+  input_.Hold(vk::kEscape);
+  Tick();
+  input_.Hold(vk::kEscape, false);
+  std::string given_up;
+  for (int i = 0; i < 400; ++i) {  // (3 * 4 + 4) steps of 18 frames, unanswered
+    Tick();
+    given_up += Pad0().buttons & hooks::kPadLeftButton ? 'L' : '.';
+  }
+  ASSERT_EQ(given_up.substr(given_up.size() - 60), std::string(60, '.'));
+  hooks::Shared().wheel_down = 1;
+  EXPECT_EQ(Run(8), "RRRRRR..");
+}
+
 TEST_F(CharacterSelect, LeavingTheScreenForgetsItAll) {
   Run(1);
   EXPECT_TRUE(hooks::CharacterSelectOnScreen());

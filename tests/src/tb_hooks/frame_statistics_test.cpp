@@ -114,6 +114,8 @@ TEST_F(SwapHook, TheMinuteLineComesWithLoggingOffAndPresentLinesEvery64) {
   Swap(0);
   for (int i = 0; i < 3600; ++i) Swap(16.7);
   EXPECT_EQ(Count("tb minute:"), 1u);
+  // The first swap has no frame before it: none counted, none slow.
+  EXPECT_EQ(Count("tb minute: 59.9 fps; 0 frames over 25 ms (0 over 100 ms); worst 17 ms"), 1u);
   EXPECT_EQ(Count("tb frames:"), 0u);
   EXPECT_EQ(Count("TBGPU present#"), 0u);
   flags_["vblank_timing_log"] = "true";

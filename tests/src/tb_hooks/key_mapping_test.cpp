@@ -1,5 +1,6 @@
 // Keys, mouse buttons and the wheel to pad 0 through the bindings, and the
 // wheel as the sniper rifle's zoom.
+#include "debug_menu/debug_menu.h"
 #include "input_hook_bench.h"
 #include "rex/ui/keybinds.h"
 #include "tb_hooks/key_bindings.h"
@@ -90,6 +91,36 @@ TEST_F(KeyMapping, OpposedKeysGiveTheSecondDirection) {
   EXPECT_EQ(Pad0().left_x.get(), 0);
   EXPECT_EQ(Pad0().right_x.get(), -kFullTilt);
   EXPECT_EQ(Pad0().right_y.get(), 1234);
+}
+
+// With the debug menu open the arrows move it, Return picks, and Backspace
+// is back in the front end and the pause button in play.
+TEST_F(KeyMapping, TheDebugMenuTakesTheArrowsReturnAndBackspace) {
+  struct Case {
+    bool menu;
+    int stage, key;
+    uint16_t buttons;
+    int16_t left_y;
+  } cases[] = {
+      {true, 20, 0, 0, 0},
+      {true, 20, vk::kUp, hooks::kPadUpButton, kFullTilt},  // the d-pad's binding too
+      {true, 20, vk::kDown, hooks::kPadDownButton, -kFullTilt},
+      {true, 20, vk::kReturn, hooks::kPadA, 0},
+      {true, 20, vk::kBack, hooks::kPadStart, 0},
+      {true, 90, vk::kBack, hooks::kPadB, 0},
+      {false, 20, vk::kUp, hooks::kPadUpButton, 0},
+      {false, 20, vk::kBack, 0, 0},
+  };
+  for (const auto& c : cases) {
+    WriteU8(tb::kDebugMenuOpenByte, c.menu ? 1 : 0);
+    Stage(c.stage);
+    input_.keys = {};
+    if (c.key != 0) input_.Hold(c.key);
+    Tick();
+    EXPECT_EQ(Pad0().buttons.get(), c.buttons) << c.menu << " " << c.stage << " " << c.key;
+    EXPECT_EQ(Pad0().left_y.get(), c.left_y) << c.menu << " " << c.stage << " " << c.key;
+  }
+  WriteU8(tb::kDebugMenuOpenByte, 0);
 }
 
 TEST_F(KeyMapping, EachWheelStepHoldsYFourFramesThenReleasesFour) {

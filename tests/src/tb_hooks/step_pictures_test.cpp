@@ -61,6 +61,8 @@ TEST(PlayStepsTest, EachLineMeetsAtMostTheNextStepInItsTurn) {
 TEST(PlayStepsTest, PictureNamesKeepNoFolderOrDot) {
   EXPECT_EQ(hooks::StepPictureName("menu open"), "menu_open");
   EXPECT_EQ(hooks::StepPictureName("door-1_a"), "door-1_a");
+  EXPECT_EQ(hooks::StepPictureName("azAZ09"), "azAZ09");            // each kept range's ends
+  EXPECT_EQ(hooks::StepPictureName("`{@[/:"), "______");           // the characters beside them
   EXPECT_EQ(hooks::StepPictureName("../up/.x"), "___up__x");
   EXPECT_EQ(hooks::StepPictureName("\xC3\xA9"), "__");
 }

@@ -151,6 +151,29 @@ TEST_F(WatchPointer, AScriptClickIsAtTheVirtualPointAsOnA1280By720Window) {
   EXPECT_EQ(Frames(7, [&] { return Pad0().right_trigger == 255 ? 'R' : '.'; }), "RRRRRR.");
 }
 
+// On the settled options page the pointer over a row past the header picks
+// it, between x 320 and 900 of the view only.
+TEST_F(WatchPointer, TheOptionsPageRowsPickBetweenTheirEnds) {
+  auto& rows = hooks::WatchRebindRows();
+  const hooks::RebindRows saved = rows;
+  int selected = -1;
+  rows = {.count = [] { return 5; }, .select = [&](int r) { selected = r; }};
+  Tab(2);
+  hooks::Shared().options_page_settled = true;
+  const struct {
+    int x, y, row;
+  } cases[] = {{321, 206, 1},  {899, 206, 1},  {320, 206, -1}, {900, 206, -1},
+               {600, 175, -1}, {600, 300, 4},  {600, 332, -1}};
+  for (const auto& c : cases) {
+    selected = -1;
+    input_.pointer = input::Point{c.x, c.y};
+    Tick();
+    EXPECT_EQ(selected, c.row) << c.x << "," << c.y;
+  }
+  hooks::Shared().options_page_settled = false;
+  rows = saved;
+}
+
 TEST(WatchLayout, HitsAndChoicesOfTheTabs) {
   rex::PPCContext ctx{};
   struct Case {

@@ -29,6 +29,21 @@ TEST_F(Watchdog, TheGameClockFollowsDisplaysNear60HzOnly) {
   }
 }
 
+// The display's rate is logged when it moves by more than half a thousandth
+// of a hertz, the step its line shows.
+TEST_F(Watchdog, TheDisplayRateIsLoggedWhenItMoves) {
+  const struct {
+    double rate;
+    size_t lines;
+  } steps[] = {{60.0, 1}, {60.0004, 1}, {60.0008, 2}, {60.0008, 2}, {59.94, 3}};
+  for (const auto& s : steps) {
+    refresh_ = s.rate;
+    diag::tb_match_display_refresh();
+    EXPECT_EQ(Count("Display refresh: "), s.lines) << s.rate;
+  }
+  EXPECT_EQ(Count("Display refresh: 60.001 Hz"), 1u);
+}
+
 TEST_F(Watchdog, ANetworkGameHoldsSixtyAndMatchingOffReturnsWithinTwoSeconds) {
   refresh_ = 59.94;
   diag::WatchdogPass();
@@ -164,6 +179,20 @@ TEST_F(StallSampler, AHundredMillisecondGapGivesThreeReports) {
     diag::StallSamplerCycle();
   }
   EXPECT_EQ(Count("tb stall sample"), 4u);
+}
+
+// The setting is looked at once every 500 samples: turned off, the sampler
+// runs to the end of its 500 and stops on the next one.
+TEST_F(StallSampler, TheSettingIsReadAgainEveryFiveHundredSamples) {
+  for (int i = 1; i < 500; ++i) {
+    qpc_ += 1000;
+    ASSERT_TRUE(diag::StallSamplerCycle()) << i;
+  }
+  flags_["vblank_timing_log"] = "false";
+  qpc_ += 1000;
+  EXPECT_TRUE(diag::StallSamplerCycle()) << "the 500th sample";
+  qpc_ += 1000;
+  EXPECT_FALSE(diag::StallSamplerCycle()) << "the 501st looks again";
 }
 
 TEST_F(StallSampler, TheHistogramNamesWhereTheMainThreadRuns) {
