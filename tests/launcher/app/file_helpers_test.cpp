@@ -94,6 +94,16 @@ TEST_F(FileHelpersTest, RenameNoReplaceAndMutexes) {
   EXPECT_EQ(second.Create("m"), platform::NamedMutex::Status::AlreadyHeld);
   first.Release();
   EXPECT_EQ(second.Create("m"), platform::NamedMutex::Status::Owned);
+  // A moved mutex is its new owner's alone: the one it left lets go of nothing.
+  platform::NamedMutex kept;
+  {
+    platform::NamedMutex moved(std::move(second));
+    EXPECT_FALSE(second.owned());
+    kept = std::move(moved);
+    EXPECT_FALSE(moved.owned());
+  }
+  EXPECT_TRUE(kept.owned());
+  EXPECT_TRUE(platform::NamedMutex::IsHeld("m"));
 }
 
 TEST(TextConversions, ReplaceInvalidSequences) {
