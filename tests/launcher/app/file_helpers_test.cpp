@@ -109,7 +109,16 @@ TEST_F(FileHelpersTest, RenameNoReplaceAndMutexes) {
 TEST(TextConversions, ReplaceInvalidSequences) {
   EXPECT_EQ(Utf8ToWide("a\xC3\xA9"), L"a\u00E9");
   EXPECT_EQ(Utf8ToWide("\xFF" "b"), L"\uFFFDb");
+  // The surrogates alone are refused: U+D7FF and U+E000 beside them are characters.
+  EXPECT_EQ(Utf8ToWide("\xED\x9F\xBF"), L"\uD7FF");
+  EXPECT_EQ(Utf8ToWide("\xED\xA0\x80" "a"), L"\uFFFDa");
+  EXPECT_EQ(Utf8ToWide("\xED\xBF\xBF" "a"), L"\uFFFDa");
+  EXPECT_EQ(Utf8ToWide("\xEE\x80\x80"), L"\uE000");
   EXPECT_EQ(WideToUtf8(L"\u00B7"), "\xC2\xB7");
+  // Four bytes: the lead carries the code point's top three bits.
+  EXPECT_EQ(WideToUtf8(L"\U0001F600"), "\xF0\x9F\x98\x80");
+  EXPECT_EQ(WideToUtf8(L"\U00040000"), "\xF1\x80\x80\x80");
+  EXPECT_EQ(WideToUtf8(L"\U0010FFFF"), "\xF4\x8F\xBF\xBF");
   EXPECT_EQ(WideToUtf8(L""), "");
 }
 
