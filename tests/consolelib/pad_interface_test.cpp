@@ -95,12 +95,33 @@ TEST_F(PadInterfaceTest, WithNoSourceSetTheHostControllersAnswer) {
 
 namespace {
 
+// A user past the four is no user of the scripted source: plugging it in or
+// out changes no one's state and no vibration kept.
+TEST(ScriptedPadSource, AUserPastTheFourChangesNothing) {
+  tb::pads::ScriptedPadSource source;
+  for (uint32_t user = 0; user < 4; ++user) source.Set(user, {.buttons = uint16_t(1u << user)});
+  for (int i = 0; i < 3; ++i) source.Rumble(1, 0x1111, 0x2222);
+  source.Set(4, {.buttons = 0xFFFF});
+  source.Unplug(4);
+  EXPECT_FALSE(source.Read(4).has_value());
+  for (uint32_t user = 0; user < 4; ++user) {
+    ASSERT_TRUE(source.Read(user).has_value()) << user;
+    EXPECT_EQ(source.Read(user)->buttons, 1u << user);
+  }
+  const auto rumbles = source.Rumbles();
+  ASSERT_EQ(rumbles.size(), 3u);
+  for (const auto& r : rumbles) EXPECT_TRUE(r.user == 1 && r.left == 0x1111 && r.right == 0x2222);
+}
+
 // The machine running the tests has no game controller: the host source
 // answers no pad for any user and takes vibration without a controller.
 TEST(HostPadSource, AnswersNoPadWithoutControllers) {
+  const bool held_before = SDL_WasInit(SDL_INIT_GAMECONTROLLER) != 0;
   auto source = tb::pads::MakeHostPadSource();
   for (uint32_t user = 0; user < 5; ++user) EXPECT_FALSE(source->Read(user).has_value()) << user;
   source->Rumble(0, 100, 100);
+  source.reset();
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_GAMECONTROLLER) != 0, held_before) << "the source gives the controllers back";
 }
 
 }  // namespace
@@ -155,6 +176,7 @@ TEST(HostPadSource, AControllerVibratesAsAskedAndNotBefore) {
   ASSERT_TRUE(pad.attached()) << SDL_GetError();
   auto host = tb::pads::MakeHostPadSource();
   ASSERT_TRUE(host->Read(0).has_value());
+  EXPECT_FALSE(host->Read(4).has_value()) << "there are four users";
   EXPECT_TRUE(pad.calls.empty());
   host->Rumble(0, 0xFFFF, 0x0100);
   host->Rumble(0, 0, 0x0100);

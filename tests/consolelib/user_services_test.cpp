@@ -38,9 +38,17 @@ TEST_F(UserServicesTest, UsersAnswerTheirStateNameIdAndPrivileges) {
   constexpr uint32_t kBuffer = 0x82F00000, kResult = 0x82F00100;
   EXPECT_EQ(Call(tb::slots::__imp__XamUserGetSigninState, {1}).u32(), 2u);
   EXPECT_EQ(Call(tb::slots::__imp__XamUserGetSigninState, {0}).u32(), 0u);
+  rex::FillBytes(base(), kBuffer, 'X', 32);
   EXPECT_EQ(Call(tb::slots::__imp__XamUserGetName, {1, kBuffer, 16}).u32(), 0u);
-  EXPECT_EQ(ReadString(kBuffer), "A rather long p");
+  EXPECT_EQ(ReadString(kBuffer), "A rather long p") << "cut to the buffer and ended there";
   EXPECT_EQ(Call(tb::slots::__imp__XamUserGetName, {0, kBuffer, 16}).u32(), us::kNotSignedIn);
+  // A signed-in user may be renamed; a signed-out one has no name to change.
+  EXPECT_FALSE(us::SetUserName(0, "Nobody"));
+  EXPECT_TRUE(us::SetUserName(1, "B"));
+  rex::FillBytes(base(), kBuffer, 'X', 32);
+  EXPECT_EQ(Call(tb::slots::__imp__XamUserGetName, {1, kBuffer, 16}).u32(), 0u);
+  EXPECT_EQ(ReadString(kBuffer), "B");
+  us::SetUserName(1, "A rather long player name");
   EXPECT_EQ(Call(tb::slots::XamUserGetXUID, {1, 7, kBuffer}).u32(), 0u);
   EXPECT_EQ(rex::Load64(base(), kBuffer), kXuid);
   const struct {
@@ -313,9 +321,13 @@ class ContentCallsTest : public UserServicesTest {
 };
 
 TEST_F(ContentCallsTest, OpenFindsOnlyWhatCreateMadeAndCloseFreesTheRoot) {
+  tb::test::LogCapture log;
   EXPECT_EQ(Open(3), us::kFailed);  // nothing to open yet
+  EXPECT_TRUE(log.Contains("Content \"SAVEGAME\" could not be opened under \"save\""));
   EXPECT_FALSE(us::MountedContentFolder("save").has_value());
+  tb::test::LogCapture opened;
   EXPECT_EQ(Open(50), 0u);
+  EXPECT_FALSE(opened.Contains("could not be opened")) << "an open that went well says nothing";
   EXPECT_EQ(us::MountedContentFolder("save"), us::ContentFolder(kXuid, "SAVEGAME"));
   EXPECT_EQ(Open(50), us::kFailed);  // the root is taken
   EXPECT_EQ(Close(), 0u);

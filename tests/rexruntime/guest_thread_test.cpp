@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <thread>
 
 #include "rex/guest_exit.h"
@@ -107,9 +108,13 @@ TEST_F(GuestThreadTest, AJoinWaitsOnlyForAStartedThreadAndTheTitleEndsOnce) {
   EXPECT_TRUE(idle->JoinFor(std::chrono::milliseconds(0)));
   idle->Release();
   auto* x = new rex::system::XThread(&kernel, base(), rex::GuestRoutineAddress(tb::slots::ThreadEntryWaitsForRelease), 0);
+  EXPECT_FALSE(x->running());
   x->Resume();
   EXPECT_FALSE(x->JoinFor(std::chrono::milliseconds(0)));
   EXPECT_FALSE(x->signalled());
+  // Held in its entry, it counts as running: the runtime's shutdown waits for it.
+  EXPECT_TRUE(x->running());
+  EXPECT_EQ(kernel.running_thread_count(), 1u);
   {
     tb::test::LogCapture log;
     kernel.TerminateTitle();
@@ -120,7 +125,22 @@ TEST_F(GuestThreadTest, AJoinWaitsOnlyForAStartedThreadAndTheTitleEndsOnce) {
   }
   g_thread_release = true;
   ASSERT_TRUE(x->JoinFor(std::chrono::seconds(10)));
+  EXPECT_FALSE(x->running());
+  EXPECT_EQ(kernel.running_thread_count(), 0u);
   x->Release();
+}
+
+// A kernel state that goes stops being the current one; one that was not
+// current leaves the current one alone.
+TEST_F(GuestThreadTest, AGoneKernelStateIsNoLongerCurrent) {
+  rex::system::KernelState* const before = rex::system::kernel_state();
+  auto current = std::make_unique<rex::system::KernelState>(base());
+  rex::system::set_kernel_state(current.get());
+  std::make_unique<rex::system::KernelState>(base()).reset();
+  EXPECT_EQ(rex::system::kernel_state(), current.get());
+  current.reset();
+  EXPECT_EQ(rex::system::kernel_state(), nullptr);
+  rex::system::set_kernel_state(before);
 }
 
 // A console timeout counts 100 ns units either way round; a part of a

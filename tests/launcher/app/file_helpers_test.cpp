@@ -94,12 +94,31 @@ TEST_F(FileHelpersTest, RenameNoReplaceAndMutexes) {
   EXPECT_EQ(second.Create("m"), platform::NamedMutex::Status::AlreadyHeld);
   first.Release();
   EXPECT_EQ(second.Create("m"), platform::NamedMutex::Status::Owned);
+  // A moved mutex is its new owner's alone: the one it left lets go of nothing.
+  platform::NamedMutex kept;
+  {
+    platform::NamedMutex moved(std::move(second));
+    EXPECT_FALSE(second.owned());
+    kept = std::move(moved);
+    EXPECT_FALSE(moved.owned());
+  }
+  EXPECT_TRUE(kept.owned());
+  EXPECT_TRUE(platform::NamedMutex::IsHeld("m"));
 }
 
 TEST(TextConversions, ReplaceInvalidSequences) {
   EXPECT_EQ(Utf8ToWide("a\xC3\xA9"), L"a\u00E9");
   EXPECT_EQ(Utf8ToWide("\xFF" "b"), L"\uFFFDb");
+  // The surrogates alone are refused: U+D7FF and U+E000 beside them are characters.
+  EXPECT_EQ(Utf8ToWide("\xED\x9F\xBF"), L"\uD7FF");
+  EXPECT_EQ(Utf8ToWide("\xED\xA0\x80" "a"), L"\uFFFDa");
+  EXPECT_EQ(Utf8ToWide("\xED\xBF\xBF" "a"), L"\uFFFDa");
+  EXPECT_EQ(Utf8ToWide("\xEE\x80\x80"), L"\uE000");
   EXPECT_EQ(WideToUtf8(L"\u00B7"), "\xC2\xB7");
+  // Four bytes: the lead carries the code point's top three bits.
+  EXPECT_EQ(WideToUtf8(L"\U0001F600"), "\xF0\x9F\x98\x80");
+  EXPECT_EQ(WideToUtf8(L"\U00040000"), "\xF1\x80\x80\x80");
+  EXPECT_EQ(WideToUtf8(L"\U0010FFFF"), "\xF4\x8F\xBF\xBF");
   EXPECT_EQ(WideToUtf8(L""), "");
 }
 

@@ -4,6 +4,9 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <string>
+
+#include <unistd.h>
 
 #include "launcher/support/roomy_disk.h"
 
@@ -45,6 +48,51 @@ TEST(WriteFailureCauseTest, FolderOpenedAsAFileSaysSo) {
   errno = 0;
   EXPECT_FALSE(in.Open(std::filesystem::temp_directory_path()));
   EXPECT_EQ(errno, EISDIR);
+}
+
+// A file moved to another owner is that owner's alone: the one it left
+// holds nothing and closes nothing when it goes.
+TEST(OutFileTest, AMovedFileIsWrittenByItsNewOwnerAlone) {
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / ("tb-files-test-moved-" + std::to_string(::getpid()));
+  OutFile kept;
+  {
+    OutFile first;
+    ASSERT_TRUE(first.Open(file));
+    OutFile second(std::move(first));
+    EXPECT_FALSE(first.is_open());
+    kept = std::move(second);
+    EXPECT_FALSE(second.is_open());
+  }
+  ASSERT_TRUE(kept.is_open());
+  EXPECT_TRUE(kept.Write("abc", 3));
+  EXPECT_TRUE(kept.Close());
+  InFile in;
+  ASSERT_TRUE(in.Open(file));
+  char read[8] = {};
+  EXPECT_EQ(in.Read(read, sizeof read), 3);
+  EXPECT_EQ(std::string(read, 3), "abc");
+  std::filesystem::remove(file);
+}
+
+// A closed mapping answers no bytes and no size.
+TEST(MappedFileTest, AClosedMappingHoldsNothing) {
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / ("tb-files-test-mapped-" + std::to_string(::getpid()));
+  {
+    OutFile out;
+    ASSERT_TRUE(out.Open(file));
+    ASSERT_TRUE(out.Write("12345", 5));
+    ASSERT_TRUE(out.Close());
+  }
+  MappedFile mapped;
+  ASSERT_EQ(mapped.Open(file), MappedFile::Status::Ok);
+  EXPECT_EQ(mapped.size(), 5u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(mapped.data()), 5), "12345");
+  mapped.Close();
+  EXPECT_EQ(mapped.data(), nullptr);
+  EXPECT_EQ(mapped.size(), 0u);
+  std::filesystem::remove(file);
 }
 
 }  // namespace

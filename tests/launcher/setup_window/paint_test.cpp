@@ -91,6 +91,8 @@ TEST_F(PaintTest, StepTabsRuleAndButtonsFollowTheScreen) {
     }
     // A tick on each finished tab.
     EXPECT_EQ(Greenish(At(image, 699.75f, 89.5f)), c.tabs[0] == done);
+    // Its foot is at 95 (12 + 11 below the tab's top), the pen 2.4 wide.
+    EXPECT_EQ(Count(image, {688, 96.5f, 20, 2}, Greenish), 0) << "nothing of the tick below its foot";
     EXPECT_TRUE(Near(At(image, 40, 60), kPaper));
     EXPECT_TRUE(Near(At(image, 300, 272.6f), kInk, 8)) << "the rule under the source line";
     EXPECT_TRUE(Near(At(image, 530, 616), c.play_enabled ? 0xFFF4E3D2 : 0xFFE4DAC0)) << "PLAY fill";

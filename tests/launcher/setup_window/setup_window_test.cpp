@@ -318,6 +318,7 @@ TEST_F(SetupWindowTest, InstalledFirstLookAndAFailedGameStart) {
   window.FirstLook();
   EXPECT_EQ(window.screen, SetupScreen::Installed);
   EXPECT_EQ(window.sourceLine, "resources/assets");
+  EXPECT_TRUE(window.sourceStrong) << "the imported data's place is no hint";
   EXPECT_EQ(window.status, "\xE2\x9C\x93  Game data imported. Saves and settings are in resources/userdata.");
   SavePng(window, "installed");
 
