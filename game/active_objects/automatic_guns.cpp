@@ -292,7 +292,7 @@ void firing_sound(ObjectFrame& f) {
               {Load32(base, kAudioEngineRecordWord), kFiringSound, handle, Load32(base, kEffectsBankWord),
                kImageMachineSource, line});
     const uint32_t slot = Load32(base, handle);
-    if (slot != 0) CallGuest(ctx, base, slots::SetSoundPosition, {slot, o + kObjPlace});
+    if (slot != 0) slots::SetSoundPosition.Call(ctx, base, slot, o + kObjPlace);
   }
   g.next_sound_at = game_time(base) + kSoundGap;
 }

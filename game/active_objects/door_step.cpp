@@ -98,11 +98,11 @@ void door_kind_step(ObjectFrame& f) {
   }
   const uint8_t state = d.state;
   if (d.type == 8 && (state == 0 || state == 3) && shut(base, door) &&
-      CallGuest(ctx, base, slots::DoorLinkCondition, {door}) != 0)
+      slots::DoorLinkCondition.Call(ctx, base, door) != 0)
     slots::ObjectStateRequestNet.Call(ctx, base, f.thing);
   if (static_cast<int32_t>(d.group_stamp.get()) < static_cast<int32_t>(Load32(base, kGameTime)) ||
       Load32(base, kFrameStep) == 0)
-    CallGuest(ctx, base, slots::DoorGroupStep, {door});
+    slots::DoorGroupStep.Call(ctx, base, door);
 }
 
 void door_rooms(ObjectFrame& f) {
@@ -133,7 +133,7 @@ void door_parts(ObjectFrame& f) {
   PPCContext& ctx = f.ctx;
   uint8_t* base = f.base;
   const uint32_t buffer = View<ModelRecord>(base, f.model).part_matrices;
-  CallGuest(ctx, base, slots::ObjectMatrixBuild, {f.object, buffer});
+  slots::ObjectMatrixBuild.Call(ctx, base, f.object, buffer);
   CallGuest(ctx, base, slots::MatrixMultiplyInPlace, {slots::CurrentPlayerWord4484.Call(ctx, base), buffer});
   const uint32_t header = View<ModelRecord>(base, f.model).header;
   const float factor = ImageFloat(base, kDoorPartAngleFactor);
@@ -159,7 +159,7 @@ void door_parts(ObjectFrame& f) {
         const uint32_t slot = CallGuest(ctx, base, slots::PlaySoundEffect,
                                         {Load32(base, kAudioEngineRecordWord), now_past ? 202u : 203u, 0, Load32(base, kEffectsBankWord),
                                          kConst4570, now_past ? 5307u : 5315u});
-        if (slot != 0) CallGuest(ctx, base, slots::SetSoundPosition, {slot, f.thing + 12});
+        if (slot != 0) slots::SetSoundPosition.Call(ctx, base, slot, f.thing + 12);
       }
     }
   }

@@ -42,7 +42,7 @@ void MachineEngineSound(PPCContext& ctx, uint8_t* base, uint32_t o, uint32_t han
   }
   const uint32_t now = Load32(base, handle);
   if (now != 0 && CallGuest(ctx, base, slots::GetSoundState, {now}) != 0)
-    CallGuest(ctx, base, slots::SetSoundPosition, {now, o + kObjPlace});
+    slots::SetSoundPosition.Call(ctx, base, now, o + kObjPlace);
 }
 
 void MachineTurnedPart(ObjectFrame& f, uint32_t at, uint32_t node, const rex::GuestFunctionSlot& turn, float angle,

@@ -256,7 +256,7 @@ TB_GUEST_SIGNED_FUNCTION(DamageObject, uint32_t object, float damage, uint32_t p
     if (!(d.limit() > d.account())) CallGuest(ctx, base, slots::BreakGlassObject, {object});
   } else {
     CallGuest(ctx, base, slots::ReleaseAttachedObject, {d.position(), 1});
-    CallGuest(ctx, base, slots::ObjectDestructionStep, {object, point, source});
+    slots::ObjectDestructionStep.Call(ctx, base, object, point, source);
   }
   kind_results(d);
   if (d.just_destroyed()) release_children(d);
@@ -302,7 +302,7 @@ TB_GUEST_SIGNED_FUNCTION(RemoteObjectStep, uint32_t object, float level, uint32_
     if (destroyed != 0) CallGuest(ctx, base, slots::BreakGlassObject, {object});
   } else {
     CallGuest(ctx, base, slots::ReleaseAttachedObject, {d.position(), 1});
-    if (destroyed != 0) CallGuest(ctx, base, slots::DestroyObjectRemote, {object});
+    if (destroyed != 0) slots::DestroyObjectRemote.Call(ctx, base, object);
   }
   if (kind == 21) gauge(d);
   if (d.just_destroyed()) release_children(d);

@@ -97,7 +97,8 @@ struct Step {
   // The room of the ground reference; none without one.
   void mark_arrival() {
     const uint32_t ground = thing().triangle.get();
-    if (ground != 0) CallGuest(ctx, base, slots::MarkArrivalConditions, {static_cast<uint8_t>(View<ItemObjectRecord>(base, f.object).code), View<CollisionTile>(base, ground).room});
+    if (ground != 0) slots::MarkArrivalConditions.Call(ctx, base,
+                                                       static_cast<uint8_t>(View<ItemObjectRecord>(base, f.object).code), View<CollisionTile>(base, ground).room);
   }
   void end_motion(bool mark) {
     slots::ReleaseMotionRecord.Call(ctx, base, m.at);
@@ -111,7 +112,7 @@ struct Step {
     const uint32_t slot = CallGuest(ctx, base, slots::PlaySoundEffect,
                                     {Load32(base, kAudioEngineRecordWord), sound, 0, Load32(base, kEffectsBankWord),
                                      kImageObjectSource, line});
-    CallGuest(ctx, base, slots::SetSoundPosition, {slot, f.thing + 12});
+    slots::SetSoundPosition.Call(ctx, base, slot, f.thing + 12);
   }
   void new_spin() {
     if ((m.flags() & kMoveKeepSpin) == 0) slots::RandomVectorNetwork.Call(ctx, base, m.at + kSpin);

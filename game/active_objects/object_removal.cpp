@@ -104,15 +104,15 @@ TB_GUEST_SIGNED_FUNCTION(ObjectReleaseStep, uint32_t arg1) {
     // Without its carrier slot there is nowhere to keep a record, and one
     // taken anyway would stay in use with no owner to recycle it.
     const uint32_t carrier = obj.linked;
-    if (carrier != 0) View<AttachmentSlot>(base, carrier).motion = CallGuest(ctx, base, slots::TakeReleaseRecord, {});
+    if (carrier != 0) View<AttachmentSlot>(base, carrier).motion = slots::TakeReleaseRecord.Call(ctx, base);
   } else if ((state & kObjectLoose) == 0) {
-    const uint32_t record = CallGuest(ctx, base, slots::TakeReleaseRecord, {});
+    const uint32_t record = slots::TakeReleaseRecord.Call(ctx, base);
     obj.linked = record;
     if (record != 0) obj.state |= kObjectLoose;
   }
 }
 
-TB_GUEST_FUNCTION(TakeReleaseRecord) {
+TB_GUEST_SIGNED_FUNCTION(TakeReleaseRecord) {
   uint32_t taken = 0;
   for (uint32_t i = 0; i < kReleaseRecordCount && taken == 0; ++i) {
     const uint32_t r = kReleaseRecords + i * sizeof(ReleaseRecord);
@@ -132,8 +132,7 @@ TB_GUEST_FUNCTION(TakeReleaseRecord) {
       }
     }
     if (taken == 0) {
-      ctx.r3.u64 = 0;
-      return;
+      return 0;
     }
     const uint32_t owner = View<ReleaseRecord>(base, taken).owner.get();
     auto& own = View<ObjectRecord>(base, owner);
@@ -161,7 +160,7 @@ TB_GUEST_FUNCTION(TakeReleaseRecord) {
   for (auto& v : r.motion192) v = one;
   r.owner = 0;
   r.order = 0;
-  ctx.r3.u64 = taken;
+  return taken;
 }
 
 namespace {

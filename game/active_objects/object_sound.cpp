@@ -51,7 +51,7 @@ TB_GUEST_SIGNED_FUNCTION(ObjectSoundUpdate, uint32_t object) {
     CallGuest(ctx, base, slots::PlaySoundEffect,
               {Load32(base, kAudioEngineRecordWord), sound, slot_word, Load32(base, kEffectsBankWord),
                kImageObjectSource, kWhirlSourceLine});
-    CallGuest(ctx, base, slots::SetSoundPosition, {Load32(base, slot_word), obj.position + 12});
+    slots::SetSoundPosition.Call(ctx, base, Load32(base, slot_word), obj.position + 12);
     View<ReleaseRecord>(base, motion).word160 = now;
     View<ReleaseRecord>(base, motion).word164 = 1 - k;
   }

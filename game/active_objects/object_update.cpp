@@ -232,7 +232,7 @@ TB_GUEST_FUNCTION(UpdateActiveObject) {
   if (drawn) {
     if (f.owning) colour_fade(base, object);
     parts = View<ModelHeader>(base, header).part_matrix_count;
-    buffer = CallGuest(ctx, base, slots::CurrentPoolAlloc, {parts * 64});
+    buffer = slots::CurrentPoolAlloc.Call(ctx, base, parts * 64);
     // With the frame pool spent there are no part matrices to draw from:
     // the object stays undrawn in this view, keeping its earlier array,
     // rather than being built at address 0.
@@ -241,21 +241,21 @@ TB_GUEST_FUNCTION(UpdateActiveObject) {
   }
   if (!drawn) {
     set_drawn(f, false);
-    CallGuest(ctx, base, slots::PlacedItemStep, {thing});
+    slots::PlacedItemStep.Call(ctx, base, thing);
     for_each_child(f, slots::StepAttachedTree);
   } else {
     set_drawn(f, true);
     part_matrices(f, buffer, parts);
     slots::ModelRefreshSubtreeSelectors.Call(ctx, base, f.model, Load32(base, header));
     View<PositionRecord>(base, thing).depth = -View<Matrix4x4>(base, buffer).m[3][2];
-    CallGuest(ctx, base, slots::PlacedItemStep, {thing});
+    slots::PlacedItemStep.Call(ctx, base, thing);
     for_each_child(f, slots::StepPartAttachedTree);
   }
 
   landing_damage(f);
   if (f.owning) {
     run(steps.owning, f);
-    CallGuest(ctx, base, slots::DropAttachedTree, {thing});
+    slots::DropAttachedTree.Call(ctx, base, thing);
   }
   if (f.result == kResultAttached) View<PositionRecord>(base, thing).triangle = 0;
   ctx.r3.u64 = static_cast<uint32_t>(f.result);

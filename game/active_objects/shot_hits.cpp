@@ -192,14 +192,13 @@ TB_GUEST_FUNCTION(ShotHitsObject) {
     door.window_hits = static_cast<uint8_t>(door.window_hits + 1);
   }
   CallGuest(ctx, base, slots::tb_door_window_shatter, {object, entry});
-  CallGuest(ctx, base, slots::DropAttachedTree, {position});
+  slots::DropAttachedTree.Call(ctx, base, position);
 
   if (knocked(ctx, base, object) && !networked(ctx, base))
-    CallGuest(ctx, base, slots::ShotKnockObject, {object, shot + 12});
+    slots::ShotKnockObject.Call(ctx, base, object, shot + 12);
 }
 
-TB_GUEST_FUNCTION(ShotKnockObject) {
-  const uint32_t object = ctx.r3.u32, direction = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(ShotKnockObject, uint32_t object, uint32_t direction) {
   auto& obj = View<ObjectRecord>(base, object);
   slots::ObjectReleaseStep.Call(ctx, base, static_cast<uint32_t>(obj.position));
   const uint32_t state = obj.state, linked = obj.linked;

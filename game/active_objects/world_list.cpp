@@ -87,7 +87,7 @@ TB_GUEST_FUNCTION(ActiveListRemove) {
   p.next = 0;
 }
 
-TB_GUEST_FUNCTION(ActiveListTail) { ctx.r3.u64 = Load32(base, kActiveTailWord); }
+TB_GUEST_SIGNED_FUNCTION(ActiveListTail) { return Load32(base, kActiveTailWord); }
 
 TB_GUEST_SIGNED_FUNCTION(FindActivePositionById, uint32_t arg1) {
   const int32_t id = static_cast<int32_t>(arg1);
@@ -98,8 +98,7 @@ TB_GUEST_SIGNED_FUNCTION(FindActivePositionById, uint32_t arg1) {
 
 TB_GUEST_FUNCTION(AttachChildPosition) { LinkChildPosition(base, ctx.r3.u32, ctx.r4.u32); }
 
-TB_GUEST_FUNCTION(DetachChildPosition) {
-  const uint32_t child = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(DetachChildPosition, uint32_t child) {
   auto& c = at(base, child);
   const uint32_t parent = c.parent.get();
   if (parent == 0) return;
@@ -118,7 +117,7 @@ TB_GUEST_SIGNED_FUNCTION(DetachPositionFromParent, uint32_t position) {
   const uint32_t object = at(base, position).owner.get();
   auto& obj = View<ObjectRecord>(base, object);
   const uint32_t model = obj.model;
-  CallGuest(ctx, base, slots::DetachChildPosition, {position});
+  slots::DetachChildPosition.Call(ctx, base, position);
   if (model != 0) Store32(base, model + 28, 0);  // a model-less owner has no link to clear
   obj.state &= ~kCarriedByModel;
   const auto& carrier = at(base, parent);

@@ -11,7 +11,7 @@ TB_DECLARE_GUEST_SIGNED(ActiveListPrepend, 0x820CCB68, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(FindActivePositionById, 0x820CF1A0, uint32_t(uint32_t))
 
 // (child): unlinked from its parent and siblings.
-TB_DECLARE_GUEST(DetachChildPosition, 0)
+TB_DECLARE_GUEST_SIGNED(DetachChildPosition, 0, void(uint32_t))
 
 // Position records and the world list. Walks start at the tail and follow
 // +40 to the head.
@@ -26,7 +26,7 @@ TB_DECLARE_GUEST_SIGNED(ActiveListAppend, 0x820CCB20, void(uint32_t))
 TB_DECLARE_GUEST(ActiveListRemove, 0x820CCBB0)
 
 // () -> the last record of the world list.
-TB_DECLARE_GUEST(ActiveListTail, 0x820CCA38)
+TB_DECLARE_GUEST_SIGNED(ActiveListTail, 0x820CCA38, uint32_t())
 
 // (child, parent): the child becomes the parent's last child.
 TB_DECLARE_GUEST(AttachChildPosition, 0x820CCC18)

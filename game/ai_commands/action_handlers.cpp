@@ -29,7 +29,7 @@ void play_at(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t sound, uint3
   const uint32_t slot = CallGuest(ctx, base, slots::PlaySoundEffect,
                                   {Load32(base, kAudioEngineRecordWord), sound, 0, Load32(base, kEffectsBankWord),
                                    kConst6F44, line});
-  CallGuest(ctx, base, slots::SetSoundPositionForward, {slot, c.position + 12});
+  slots::SetSoundPositionForward.Call(ctx, base, slot, c.position + 12);
 }
 
 // One of the ground-impact sounds, in turn for all characters.

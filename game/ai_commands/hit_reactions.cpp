@@ -339,7 +339,7 @@ TB_GUEST_SIGNED_FUNCTION(CharacterTakeHit, uint32_t chr, int32_t arg2, uint32_t 
         const uint32_t slot = CallGuest(ctx, base, slots::PlaySoundEffect,
                                         {Load32(base, kAudioEngineRecordWord), sound, 0, Load32(base, kEffectsBankWord),
                                          kWornObjectSource, 2721});
-        CallGuest(ctx, base, slots::SetSoundPositionForward, {slot, pos + 12});
+        slots::SetSoundPositionForward.Call(ctx, base, slot, pos + 12);
       } else {
         CallGuest(ctx, base, slots::ReleaseAttachedObject, {worn, 4});
         set_flag18(base, chr, 0x0001);
@@ -427,7 +427,7 @@ TB_GUEST_SIGNED_FUNCTION(CharacterTakeHit, uint32_t chr, int32_t arg2, uint32_t 
   if (kind == kWornObjectKind) {
     return 1;
   }
-  CallGuest(ctx, base, slots::CharacterNoticesPlayer, {chr});
+  slots::CharacterNoticesPlayer.Call(ctx, base, chr);
   StoreF32(base, frame_word, F(base, kImageMinusOne));
   if (CallGuest(ctx, base, slots::CharacterActionFrameLimit, {chr, frame_word}) == 0) {
     slots::CharacterReactToHit.Call(ctx, base, chr, vector, bearing, static_cast<int32_t>(kind), item);

@@ -118,7 +118,7 @@ AiNext request_or_collect(AiRun& run, PPCContext& ctx, uint8_t* base) {
     if (type == kPositionObjectB) {
       slots::ObjectStateRequestNet.Call(ctx, base, position_of(base, object));
     } else if (type == kPositionObjectA || type == kPositionObjectC) {
-      CallGuest(ctx, base, slots::ObjectCollectStep, {position_of(base, object)});
+      slots::ObjectCollectStep.Call(ctx, base, position_of(base, object));
     }
   }
   return AiAdvance(run, 2);
@@ -172,7 +172,7 @@ AiNext give_to_player(AiRun& run, PPCContext& ctx, uint8_t* base) {
   if (object != 0) {
     const uint32_t position = position_of(base, object);
     const uint32_t mode = slots::GiveObjectToPlayer.Call(ctx, base, position, 0u);
-    CallGuest(ctx, base, slots::DeactivatePosition, {position, mode});
+    slots::DeactivatePosition.Call(ctx, base, position, mode);
   }
   return AiAdvance(run, 2);
 }

@@ -67,7 +67,7 @@ AiNext never(AiRun& run, PPCContext&, uint8_t*) { return AiAdvance(run, 2); }
 template <uint32_t kMode>
 AiNext go_to_player(AiRun& run, PPCContext& ctx, uint8_t* base) {
   TB_AI_CHARACTER_ONLY(run, 2);
-  return AiCondition(run, ctx, base, CallGuest(ctx, base, slots::TryGoToPlayer, {run.character, kMode}) != 0);
+  return AiCondition(run, ctx, base, slots::TryGoToPlayer.Call(ctx, base, run.character, kMode) != 0);
 }
 
 template <uint32_t kMode>
@@ -75,7 +75,7 @@ AiNext go_to_character(AiRun& run, PPCContext& ctx, uint8_t* base) {
   TB_AI_CHARACTER_ONLY(run, 3);
   return AiCondition(
       run, ctx, base,
-      CallGuest(ctx, base, slots::TryGoToCharacter, {run.character, AiOperand8(base, run, 1), kMode}) != 0);
+      slots::TryGoToCharacter.Call(ctx, base, run.character, AiOperand8(base, run, 1), kMode) != 0);
 }
 
 template <rex::GuestFunctionSlot& kTest>
@@ -165,31 +165,23 @@ int32_t truncate(float v) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(TryGoToPlayer) {
-  const uint32_t c = ctx.r3.u32;
-  const uint32_t mode = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(TryGoToPlayer, uint32_t c, uint32_t mode) {
   if (!may_move(base, c)) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
-  ctx.r3.u64 = go_to_position(ctx, base, c, body, mode);
+  return go_to_position(ctx, base, c, body, mode);
 }
 
-TB_GUEST_FUNCTION(TryGoToCharacter) {
-  const uint32_t c = ctx.r3.u32;
-  const uint32_t id = ctx.r4.u32;
-  const uint32_t mode = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(TryGoToCharacter, uint32_t c, uint32_t id, uint32_t mode) {
   if (!may_move(base, c)) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   const uint32_t other = CallGuest(ctx, base, slots::FindCharacterById, {c, id});
   if (other == 0 || chr(base, other).model.get() == 0 || chr(base, other).position.get() == 0) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
-  ctx.r3.u64 = go_to_position(ctx, base, c, chr(base, other).position.get(), mode);
+  return go_to_position(ctx, base, c, chr(base, other).position.get(), mode);
 }
 
 TB_GUEST_FUNCTION(CharacterFlag0002Set) { ctx.r3.u64 = (chr(base, ctx.r3.u32).flags18.get() & kFlag0002) != 0; }

@@ -153,7 +153,7 @@ TB_GUEST_SIGNED_FUNCTION(ModelBoneStep, uint32_t context, uint32_t model, uint32
   slot_angles(ctx, base, model, joint, kCurrent, current, scratch);
   const float weight = View<AnimatedModel>(base, model).blend_weight;
   if (weight == zero_of(base)) {
-    CallGuest(ctx, base, slots::ModelBoneMatrices, {context, model, node, current});
+    slots::ModelBoneMatrices.Call(ctx, base, context, model, node, current);
     return;
   }
   slot_angles(ctx, base, model, joint, kPrevious, previous, scratch);

@@ -205,6 +205,6 @@ TB_GUEST_SIGNED_FUNCTION(ModelRootNegatedZ, uint32_t arg1) {
   return m == 0 ? zero_of(base) : -View<Matrix4x4>(base, m).m[3][2];
 }
 
-TB_GUEST_FUNCTION(SetCurrentPlayerViewIndex) {
-  Store32(base, Load32(base, tb::kCurrentPlayerWord) + kPlayerViewIndex, ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(SetCurrentPlayerViewIndex, uint32_t arg1) {
+  Store32(base, Load32(base, tb::kCurrentPlayerWord) + kPlayerViewIndex, arg1);
 }

@@ -136,7 +136,7 @@ TB_GUEST_SIGNED_FUNCTION(LoadCharacterModelFiles, uint32_t h, uint32_t name, uin
     usable[i] = build_file_name(ctx, base, names + i * kNameBufferSize, formats[i], prefix, name);
   auto open_file = [&](unsigned i, uint32_t size, auto&& open) -> uint32_t {
     if (!usable[i]) return 0;
-    const uint32_t block = CallGuest(ctx, base, slots::GameAlloc, {size});
+    const uint32_t block = slots::GameAlloc.Call(ctx, base, size);
     return block == 0 ? 0 : open(block, names + i * kNameBufferSize);
   };
   header.resource_a = open_file(0, kResourceBlockSize, [&](uint32_t block, uint32_t file) {
@@ -160,8 +160,8 @@ TB_GUEST_SIGNED_FUNCTION(LoadCharacterModelFiles, uint32_t h, uint32_t name, uin
   uint32_t count = 0;
   while (Load32(base, list + 4 * count) != 0) ++count;
   header.extra_part_count = count;
-  header.extra_parts[0] = CallGuest(ctx, base, slots::PoolAllocRaw, {4 * count, 0});
-  header.extra_parts[1] = CallGuest(ctx, base, slots::PoolAllocRaw, {4 * count, 0});
+  header.extra_parts[0] = slots::PoolAllocRaw.Call(ctx, base, 4 * count, static_cast<uint32_t>(0));
+  header.extra_parts[1] = slots::PoolAllocRaw.Call(ctx, base, 4 * count, static_cast<uint32_t>(0));
   for (uint32_t pass = 0; pass < 2; ++pass) {
     const uint32_t array = header.extra_parts[pass], resource = pass == 0 ? header.resource_a : header.resource_c;
     for (uint32_t i = 0; i < count; ++i) {

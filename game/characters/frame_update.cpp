@@ -75,7 +75,7 @@ void set_on_screen(uint8_t* base, uint32_t position, bool on) {
 
 uint32_t part_block(PPCContext& ctx, uint8_t* base, uint32_t header) {
   const int32_t parts = static_cast<int16_t>(View<ModelHeader>(base, header).part_matrix_count.get());
-  return CallGuest(ctx, base, slots::CurrentPoolAlloc, {static_cast<uint32_t>(64 * parts)});
+  return slots::CurrentPoolAlloc.Call(ctx, base, static_cast<uint32_t>(64 * parts));
 }
 
 class FrameUpdate {

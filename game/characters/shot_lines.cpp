@@ -176,7 +176,7 @@ TB_GUEST_SIGNED_FUNCTION(CharacterPlayHitSound, uint32_t chr) {
                 {Load32(base, kAudioEngineRecordWord), set.first_id + turn, 0, Load32(base, kEffectsBankWord),
                  kConst6F44, set.line});
   Store32(base, set.counter, turn + 1 == set.size ? 0 : turn + 1);
-  CallGuest(ctx, base, slots::SetSoundPositionForward, {handle, pos + 12});
+  slots::SetSoundPositionForward.Call(ctx, base, handle, pos + 12);
 }
 
 TB_GUEST_FUNCTION(CharacterAdjustRoot) {

@@ -63,7 +63,7 @@ TB_GUEST_SIGNED_FUNCTION(CharacterWeaponSoundStep, uint32_t arg1, uint32_t arg2,
             {Load32(base, kAudioEngineRecordWord), static_cast<uint32_t>(static_cast<int32_t>(sound)), handle,
              Load32(base, kEffectsBankWord), kConst3C80, kWeaponSoundLine});
   if (const uint32_t slot = Load32(base, handle); slot != 0) {
-    CallGuest(ctx, base, slots::SetSoundPositionForward, {slot, rec.position.get() + 12});
+    slots::SetSoundPositionForward.Call(ctx, base, slot, rec.position.get() + 12);
   }
   rec.next_sound[hand] = static_cast<int32_t>(static_cast<uint32_t>(Load32(base, kGameTime)) + gap);
   rec.flags18 = rec.flags18.get() | kFiringSoundStarted;

@@ -87,7 +87,7 @@ TB_GUEST_FUNCTION(DebugMenuSoundStep) {
     id = count - 1;
   }
   Store32(base, kDebugMenuSoundId, static_cast<uint32_t>(id));
-  CallGuest(ctx, base, slots::DebugMenuShowSoundName, {static_cast<uint32_t>(id)});
+  slots::DebugMenuShowSoundName.Call(ctx, base, id);
 }
 
 TB_GUEST_FUNCTION(DebugMenuPlaySelectedSound) {
@@ -101,11 +101,10 @@ TB_GUEST_FUNCTION(DebugMenuPlaySelectedSound) {
     rex::GetLogger("game")->warn("Debug menu: sound {} is outside the {} sound ids; not played", id,
                                  static_cast<int32_t>(Load32(base, kEffectSoundCount)));
   }
-  CallGuest(ctx, base, slots::DebugMenuShowSoundName, {static_cast<uint32_t>(id)});
+  slots::DebugMenuShowSoundName.Call(ctx, base, id);
 }
 
-TB_GUEST_FUNCTION(DebugMenuShowSoundName) {
-  const int32_t id = ctx.r3.s32;
+TB_GUEST_SIGNED_FUNCTION(DebugMenuShowSoundName, int32_t id) {
   const uint32_t name = sound_in_range(base, id) ? Load32(base, kEffectCueNames + 4 * static_cast<uint32_t>(id)) : 0;
   if (name != 0) {
     // The buffer holds 49 characters and the terminator; a longer name is cut.

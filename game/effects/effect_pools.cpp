@@ -23,7 +23,7 @@ constexpr uint32_t kHalfBudgetStageA = 29;
 constexpr uint32_t kHalfBudgetStageB = 30;
 
 uint32_t alloc_stage(PPCContext& ctx, uint8_t* base, uint32_t bytes) {
-  return CallGuest(ctx, base, slots::PoolAllocRaw, {bytes, kEffectStagePool});
+  return slots::PoolAllocRaw.Call(ctx, base, bytes, kEffectStagePool);
 }
 
 void release_position(PPCContext& ctx, uint8_t* base, uint32_t position) {

@@ -101,7 +101,7 @@ TB_GUEST_FUNCTION(StartExplosion) {
     const uint32_t slot = CallGuest(ctx, base, slots::PlaySoundEffect,
                                     {Load32(base, kAudioEngineRecordWord), t.sound, 0, Load32(base, kEffectsBankWord),
                                      kExplosionSourceFile, static_cast<uint32_t>(kExplosionSoundLine)});
-    if (slot != 0) CallGuest(ctx, base, slots::SetSoundPositionForward, {slot, point});
+    if (slot != 0) slots::SetSoundPositionForward.Call(ctx, base, slot, point);
   }
   if (position == 0) {
     ctx.r3.u64 = 1;

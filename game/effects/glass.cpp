@@ -86,7 +86,7 @@ TB_GUEST_FUNCTION(GlassPaneShatter) {
       CallGuest(ctx, base, slots::PlaySoundEffect,
                 {Load32(base, kAudioEngineRecordWord), static_cast<uint32_t>(kGlassSound), 0,
                  Load32(base, kEffectsBankWord), kGlassSoundFile, static_cast<uint32_t>(kGlassSoundLine)});
-  if (slot != 0) CallGuest(ctx, base, slots::SetSoundPositionForward, {slot, at});
+  if (slot != 0) slots::SetSoundPositionForward.Call(ctx, base, slot, at);
 
   // A ring of fewer than two shards, or a pane smaller than half the ring,
   // gives cells too large or of no size at all: no shards rather than a
@@ -129,7 +129,7 @@ TB_GUEST_SIGNED_FUNCTION(SetUpGlassShardPool) {
   }
   const uint32_t size = (static_cast<uint32_t>(count) * uint32_t{sizeof(GlassShardRecord)} + 15) & ~15u;
   CallGuest(ctx, base, slots::CrtDebugPrint, {kGlassPoolFormat, size});
-  const uint32_t ring = CallGuest(ctx, base, slots::PoolAllocRaw, {size, kEffectStagePool});
+  const uint32_t ring = slots::PoolAllocRaw.Call(ctx, base, size, kEffectStagePool);
   Store32(base, kGlassShards, ring);
   // A ring the pool could not give holds no records.
   if (ring == 0) Store32(base, kGlassShardCount, 0);

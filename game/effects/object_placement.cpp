@@ -130,7 +130,7 @@ void effect_event_place(PPCContext& ctx, uint8_t* base, const EventFrame& f, uin
 
 void arm_sound(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t line) {
   const uint32_t slot = play_sound(ctx, base, 4, 0, line);
-  if (slot != 0) CallGuest(ctx, base, slots::SetSoundPositionForward, {slot, object + kObjectPlace});
+  if (slot != 0) slots::SetSoundPositionForward.Call(ctx, base, slot, object + kObjectPlace);
 }
 
 uint32_t hand_block(const uint8_t* base, uint32_t hand) {

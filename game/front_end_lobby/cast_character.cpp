@@ -190,7 +190,7 @@ TB_GUEST_FUNCTION(AnimateAndDrawCastModel) {
   draw.word4 = 1;
   draw.flags = 3;
   const uint32_t parts = part_count(base, model);
-  const uint32_t buffer = CallGuest(ctx, base, slots::CurrentPoolAlloc, {64 * parts});
+  const uint32_t buffer = slots::CurrentPoolAlloc.Call(ctx, base, 64 * parts);
   draw.part_matrices = buffer;
   CallGuest(ctx, base, slots::AnimUpdateMatrices, {walk, model});
   // The callback has no guest address the joint walk could call, so it runs
@@ -202,7 +202,7 @@ TB_GUEST_FUNCTION(AnimateAndDrawCastModel) {
     View<ModelDrawContext>(base, walk).base_matrix =
         node != 0 ? slots::ModelPartMatrix.Call(ctx, base, model, node, 0u) : view;
     View<ModelDrawContext>(base, walk).part_matrices =
-        CallGuest(ctx, base, slots::CurrentPoolAlloc, {64 * part_count(base, prop)});
+        slots::CurrentPoolAlloc.Call(ctx, base, 64 * part_count(base, prop));
     slots::ModelTakePartMatrices.Call(ctx, base, walk, prop);
   }
 

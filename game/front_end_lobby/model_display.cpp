@@ -39,7 +39,7 @@ using display::kStencilMark;
 namespace {
 
 constexpr int16_t kTrailStart = 66, kTrailRestart = 200, kTrailFall = 6;
-constexpr uint32_t kDotGrey = 230, kOpeningColour = static_cast<uint32_t>(-1);
+constexpr int32_t kDotGrey = 230, kOpeningColour = -1;  // a shade below 0: shaded by angle
 constexpr uint32_t kPropStatesAsset = 191;
 constexpr int32_t kWalkLead = 68;
 constexpr uint32_t kStencilReplace = 2, kStencilKeep = 0;
@@ -216,10 +216,10 @@ TB_GUEST_FUNCTION(ModelDisplayEnter) {
   s.dot_y[1] = F(base, kDiscStart + 8);
   s.trail_x = F(base, kDiscStart + 12);
   s.trail_timer = kTrailStart;
-  CallGuest(ctx, base, slots::EllipseStripVertices,
-            {state_field(offsetof(ModelDisplayState, dot_vertices)), kDiscVertices, kDotGrey});
-  CallGuest(ctx, base, slots::EllipseStripVertices,
-            {state_field(offsetof(ModelDisplayState, opening_vertices)), kDiscVertices, kOpeningColour});
+  slots::EllipseStripVertices.Call(ctx, base, state_field(offsetof(ModelDisplayState, dot_vertices)), static_cast<int32_t>(kDiscVertices),
+                                   kDotGrey);
+  slots::EllipseStripVertices.Call(ctx, base, state_field(offsetof(ModelDisplayState, opening_vertices)),
+                                   static_cast<int32_t>(kDiscVertices), kOpeningColour);
   const int32_t index = pick_cast(ctx, base);
   DisplayState(base).cast_index = index;
   DisplayState(base).visit_count = DisplayState(base).visit_count + 1;
@@ -288,7 +288,7 @@ TB_GUEST_FUNCTION(ModelDisplayDraw) {
       if (paused(ctx, base)) break;
       s().timer = s().timer - 1;
       if (s().timer < 0) {
-        CallGuest(ctx, base, slots::StepBloodOverlay, {0});
+        slots::StepBloodOverlay.Call(ctx, base, 0u);
         s().overlay_done = 0;
         s().timer = 1;
         next(5);
@@ -298,7 +298,7 @@ TB_GUEST_FUNCTION(ModelDisplayDraw) {
       if (!paused(ctx, base)) {
         s().timer = s().timer - 1;
         if (s().timer == 0) {
-          s().overlay_done = static_cast<int32_t>(CallGuest(ctx, base, slots::StepBloodOverlay, {1}));
+          s().overlay_done = static_cast<int32_t>(slots::StepBloodOverlay.Call(ctx, base, 1u));
           s().timer = 2;
         }
       }

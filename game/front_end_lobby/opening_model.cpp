@@ -32,7 +32,7 @@ void open_model(PPCContext& ctx, uint8_t* base, be<uint32_t>& word, uint32_t nam
     NoteUnplacedZero(kOpeningModelNames, "kOpeningModelNames", "screen 3 shows no turning model");
     return;
   }
-  const uint32_t block = CallGuest(ctx, base, slots::GameAlloc, {kNamedResourceSize});
+  const uint32_t block = slots::GameAlloc.Call(ctx, base, kNamedResourceSize);
   word = block != 0 ? slots::OpenNamedResource.Call(ctx, base, block, name, 0u) : 0;
 }
 

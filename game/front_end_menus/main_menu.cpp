@@ -211,7 +211,7 @@ TB_GUEST_FUNCTION(DrawMenuBackdrop) {
   GuestFrame frame(ctx, 3 * kMatrixBytes);
   CallGuest(ctx, base, slots::SetMenuCameraMatrices, {frame.locals()});
   const uint32_t nodes = Load16(base, View<AnimatedModel>(base, model).header + 14);
-  const uint32_t matrices = CallGuest(ctx, base, slots::CurrentPoolAlloc, {nodes * kMatrixBytes});
+  const uint32_t matrices = slots::CurrentPoolAlloc.Call(ctx, base, nodes * kMatrixBytes);
   slots::MatrixCopy.Call(ctx, base, frame.locals(), matrices);
   View<AnimatedModel>(base, model).part_matrices = matrices;
   for (uint32_t pass : {0u, 1u}) CallGuest(ctx, base, slots::DrawModel, {model, pass, 255, 1, 0, 0, 0});

@@ -43,7 +43,7 @@ int32_t cell_state(PPCContext& ctx, uint8_t* base, uint32_t cell) {
 
 void grid_picture(PPCContext& ctx, uint8_t* base, uint32_t cell, const StageRow& row) {
   if (row.stage < 0) return;
-  const uint32_t picture = CallGuest(ctx, base, slots::StageSettingsPicture, {static_cast<uint32_t>(static_cast<int32_t>(row.stage))});
+  const uint32_t picture = slots::StageSettingsPicture.Call(ctx, base, static_cast<int32_t>(row.stage));
   const int32_t state = cell_state(ctx, base, cell);
   const uint32_t which = state < 0 ? 0 : LoadS32(base, kStageGridCell) == static_cast<int32_t>(cell) ? 1 : 2;
   const float b = LoadF32(base, kGridBrightness + 4 * which);

@@ -74,7 +74,7 @@ void set_root(PPCContext& ctx, uint8_t* base, uint32_t model, float x) {
 
 uint32_t part_matrices(PPCContext& ctx, uint8_t* base, uint32_t model) {
   const uint32_t parts = Load16(base, View<AnimatedModel>(base, model).header + 14);
-  const uint32_t block = CallGuest(ctx, base, slots::CurrentPoolAlloc, {parts * 64});
+  const uint32_t block = slots::CurrentPoolAlloc.Call(ctx, base, parts * 64);
   View<AnimatedModel>(base, model).part_matrices = block;
   return block;
 }
@@ -193,7 +193,7 @@ TB_GUEST_FUNCTION(FrontEndScreen05Draw) {
   for (unsigned i = 0; i < 9; ++i) ctx.fpr(1 + i).f64 = look[i];
   CallGuest(ctx, base, slots::MatrixLookAt, {m});
   const uint32_t model = Load32(base, kFirstScreenModel);
-  const uint32_t parts = CallGuest(ctx, base, slots::CurrentPoolAlloc, {Load16(base, View<AnimatedModel>(base, model).header + 14) * 64u});
+  const uint32_t parts = slots::CurrentPoolAlloc.Call(ctx, base, Load16(base, View<AnimatedModel>(base, model).header + 14) * 64u);
   slots::MatrixScale3x3.Call(ctx, base, ImageFloat(base, kConst3C6C), m);
   slots::MatrixCopy.Call(ctx, base, m, parts);
   View<AnimatedModel>(base, model).part_matrices = parts;

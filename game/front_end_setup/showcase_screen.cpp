@@ -94,7 +94,7 @@ uint32_t node_state(PPCContext& ctx, uint8_t* base, uint32_t model, uint32_t nod
 
 void pose(PPCContext& ctx, uint8_t* base, uint32_t request, uint32_t matrix, uint32_t model, uint32_t parts) {
   auto& draw = View<ModelDrawContext>(base, request);
-  draw.part_matrices = CallGuest(ctx, base, slots::CurrentPoolAlloc, {parts * 64});
+  draw.part_matrices = slots::CurrentPoolAlloc.Call(ctx, base, parts * 64);
   draw.base_matrix = matrix;
   CallGuest(ctx, base, slots::AnimUpdateMatrices, {request, model});
 }

@@ -254,10 +254,10 @@ TB_DECLARE_GUEST(PlaySecondarySoundAt, 0x820A3E9C)
 // written into the handle word.
 TB_DECLARE_GUEST(PlaySoundEffect, 0x82144920)
 // (sound slot, address of three floats): the slot plays at that point.
-TB_DECLARE_GUEST(SetSoundPosition, 0x821448F8)
+TB_DECLARE_GUEST_SIGNED(SetSoundPosition, 0x821448F8, void(uint32_t, uint32_t))
 // (sound slot, address of three floats): passed on to SetSoundPosition, for the
 // placed things, effects and characters that place a sound.
-TB_DECLARE_GUEST(SetSoundPositionForward, 0x820DD8D8)
+TB_DECLARE_GUEST_SIGNED(SetSoundPositionForward, 0x820DD8D8, void(uint32_t, uint32_t))
 // (sound slot) -> 0 when null or not playing, else 1 or 2.
 TB_DECLARE_GUEST(GetSoundState, 0x82144970)
 // (sound slot); a null slot is ignored.

@@ -54,7 +54,7 @@ void play_from_set(PPCContext& ctx, uint8_t* base, int32_t set, uint32_t draw, u
   const auto id = static_cast<int16_t>(Load16(base, Load32(base, record) + 2 * (draw % static_cast<uint32_t>(count))));
   play(ctx, base, static_cast<uint32_t>(static_cast<int32_t>(id)), handle, line);
   if (const uint32_t slot = Load32(base, handle); slot != 0)
-    CallGuest(ctx, base, slots::SetSoundPositionForward, {slot, point});
+    slots::SetSoundPositionForward.Call(ctx, base, slot, point);
 }
 
 }  // namespace
@@ -110,7 +110,7 @@ TB_GUEST_SIGNED_FUNCTION(PlayRandomSoundAtObject, int32_t kind, uint32_t thing, 
         }
         play(ctx, base, id, handle, line);
         if (const uint32_t slot = Load32(base, handle); slot != 0)
-          CallGuest(ctx, base, slots::SetSoundPosition, {slot, point});
+          slots::SetSoundPosition.Call(ctx, base, slot, point);
       }
       TB_CALL(PlaySecondarySoundAt);
     }
@@ -127,7 +127,7 @@ TB_GUEST_SIGNED_FUNCTION(PlayObjectSound, uint32_t point) {
   if (handle == 0) return;
   play(ctx, base, kObjectSound, handle, kLineObjectSound);
   if (const uint32_t slot = Load32(base, handle); slot != 0)
-    CallGuest(ctx, base, slots::SetSoundPositionForward, {slot, point});
+    slots::SetSoundPositionForward.Call(ctx, base, slot, point);
 }
 
 TB_GUEST_SIGNED_FUNCTION(PlayRandomSoundAtPoint, int32_t kind, uint32_t point, int32_t set) {
@@ -142,7 +142,7 @@ TB_GUEST_SIGNED_FUNCTION(PlayRandomSoundAtPoint, int32_t kind, uint32_t point, i
       play(ctx, base, id, handle, kind == 22 ? 4683 : 4700);
     }
     if (const uint32_t slot = Load32(base, handle); slot != 0)
-      CallGuest(ctx, base, slots::SetSoundPositionForward, {slot, point});
+      slots::SetSoundPositionForward.Call(ctx, base, slot, point);
   }
   play_from_set(ctx, base, set, b, point, 4716);
 }

@@ -65,7 +65,7 @@ TB_GUEST_FUNCTION(PlaySoundAtCurrentPlayer) {
   if (sound == 0) return;
   const uint32_t body = placed_sound_body(ctx, base);
   if (body == 0) return;
-  CallGuest(ctx, base, slots::SetSoundPosition, {sound, body + 12});
+  slots::SetSoundPosition.Call(ctx, base, sound, body + 12);
   ctx.r3.u64 = sound;
 }
 
@@ -93,7 +93,7 @@ TB_GUEST_FUNCTION(PlayNetworkHitSound) {
   if (sound == 0) return;
   const uint32_t now = placed_sound_body(ctx, base);
   if (now == 0) return;
-  CallGuest(ctx, base, slots::SetSoundPosition, {sound, now + 12});
+  slots::SetSoundPosition.Call(ctx, base, sound, now + 12);
   ctx.r3.u64 = sound;
 }
 

@@ -54,7 +54,7 @@ TB_GUEST_FUNCTION(RemoteFireSoundHook) {
       const uint32_t body = body_of(base, player);
       if (started != 0 && body != 0 && static_cast<uint32_t>(slots::ReadFrontEndWord424.Call(ctx,
                                                                                              base)) == kPlacedSoundLayout)
-        CallGuest(ctx, base, slots::SetSoundPosition, {started, body + kBodyPosition});
+        slots::SetSoundPosition.Call(ctx, base, started, body + kBodyPosition);
     }
   }
   ctx = saved;

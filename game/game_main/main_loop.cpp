@@ -71,7 +71,7 @@ void call_with_frame_time(PPCContext& ctx, uint8_t* base, const rex::GuestFuncti
 
 // A font in a fresh general-pool block; no block, no font.
 uint32_t load_font(PPCContext& ctx, uint8_t* base, uint32_t name, float parameter) {
-  const uint32_t block = CallGuest(ctx, base, slots::GameAlloc, {kFontBlockSize});
+  const uint32_t block = slots::GameAlloc.Call(ctx, base, kFontBlockSize);
   if (block == 0) return 0;
   ctx.f1.f64 = parameter;
   return CallGuest(ctx, base, slots::LoadFont, {block, name});

@@ -87,7 +87,7 @@ TB_GUEST_SIGNED_FUNCTION(DebugModeWordsOn) {
 
 TB_GUEST_SIGNED_FUNCTION(IteratorBaseDelete, uint32_t record, uint32_t flags) {
   Store32(base, record, kIteratorBaseTable);
-  if (flags & 1) CallGuest(ctx, base, slots::GameFree, {record});
+  if (flags & 1) slots::GameFree.Call(ctx, base, record);
   return record;
 }
 

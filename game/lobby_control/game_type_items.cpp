@@ -112,7 +112,7 @@ void equip(PPCContext& ctx, uint8_t* base, uint32_t item) {
 
 // Every pick-up of the item leaves the world, and the peers hear of it.
 void clear_pickups(PPCContext& ctx, uint8_t* base, uint32_t item) {
-  uint32_t r = CallGuest(ctx, base, slots::ActiveListTail, {});
+  uint32_t r = slots::ActiveListTail.Call(ctx, base);
   while (r != 0) {
     const auto& p = View<PositionRecord>(base, r);
     const uint32_t o = p.owner;

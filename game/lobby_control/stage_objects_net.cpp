@@ -94,7 +94,7 @@ TB_GUEST_FUNCTION(NetStageObjectsSetup) {
     table.respawn_words[i] = 0;
   }
   table.count = 0;
-  for (uint32_t r = CallGuest(ctx, base, slots::ActiveListTail, {}); r != 0;) {
+  for (uint32_t r = slots::ActiveListTail.Call(ctx, base); r != 0;) {
     const auto& p = View<PositionRecord>(base, r);
     const uint32_t previous = p.previous;
     if (p.type == kThingObject && table_at(base, t).count < kNetStageObjects &&

@@ -56,7 +56,7 @@ void give_up(PPCContext& ctx, uint8_t* base, uint32_t record) {
 void apply(PPCContext& ctx, uint8_t* base, uint32_t m) {
   const bool long_id = msg(base, m).short_id == -1;
   const int32_t id = long_id ? msg(base, m).long_id : msg(base, m).short_id;
-  uint32_t record = CallGuest(ctx, base, slots::ActiveListTail, {});
+  uint32_t record = slots::ActiveListTail.Call(ctx, base);
   for (; record != 0; record = View<PositionRecord>(base, record).previous) {
     const auto& p = View<PositionRecord>(base, record);
     if ((long_id ? p.net_a.get() : p.net_id.get()) == id) break;

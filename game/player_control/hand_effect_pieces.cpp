@@ -118,7 +118,7 @@ TB_GUEST_SIGNED_FUNCTION(HandEffectPieceStep, uint32_t arg1) {
 TB_GUEST_SIGNED_FUNCTION(HandEffectPieceDraw, uint32_t record) {
   const uint32_t header = View<HandEffectRecord>(base, record).model;
   const uint32_t parts = View<ModelHeader>(base, header).part_matrix_count;
-  const uint32_t mats = CallGuest(ctx, base, slots::CurrentPoolAlloc, {parts * 64});
+  const uint32_t mats = slots::CurrentPoolAlloc.Call(ctx, base, parts * 64);
   GuestFrame frame(ctx, 32 + 64);
   const uint32_t model = frame.locals(), local = frame.locals() + 32;
   slots::ModelPrepareStates.Call(ctx, base, header);

@@ -175,7 +175,7 @@ void thrown_motion(uint8_t* base, uint32_t object, uint32_t float140) {
 
 void positioned_sound_4(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t line) {
   const uint32_t slot = play_sound(ctx, base, 4, 0, line);
-  if (slot != 0) CallGuest(ctx, base, slots::SetSoundPositionForward, {slot, object + kObjectPlace});
+  if (slot != 0) slots::SetSoundPositionForward.Call(ctx, base, slot, object + kObjectPlace);
 }
 
 uint32_t hand_block(uint8_t* base, uint32_t hand) { return hands::HandBlockAddress(CurrentPlayerAddress(base), hand); }

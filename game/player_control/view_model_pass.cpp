@@ -156,7 +156,7 @@ TB_GUEST_FUNCTION(ViewModelRenderPass) {
 
   const uint32_t parts_count = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(model_header.part_matrix_count.get()))) &
                                0x03FFFFFFu;
-  const uint32_t parts = CallGuest(ctx, base, slots::CurrentPoolAlloc, {parts_count * 64});
+  const uint32_t parts = slots::CurrentPoolAlloc.Call(ctx, base, parts_count * 64);
   fill_pose(base, f + kPose, root, parts, false, 0);
   slots::ModelNodeDrawStep.Call(ctx, base, model, header, 4u);
   CallGuest(ctx, base, slots::AnimUpdateMatrices, {f + kPose, model});

@@ -105,12 +105,12 @@ TB_GUEST_FUNCTION(ViewFrameRenderHelper) {
   TB_CALL(DrawQuadPreset);
 }
 
-TB_GUEST_FUNCTION(SetViewTint) {
+TB_GUEST_SIGNED_FUNCTION(SetViewTint, uint32_t red, uint32_t green, uint32_t blue, double alpha) {
   auto& plr = CurrentPlayerRecord(base);
-  plr.tint_colour[0] = static_cast<int32_t>(ctx.r3.u32);
-  plr.tint_colour[1] = static_cast<int32_t>(ctx.r4.u32);
-  plr.tint_colour[2] = static_cast<int32_t>(ctx.r5.u32);
-  plr.tint_alpha = static_cast<float>(ctx.f1.f64);
+  plr.tint_colour[0] = static_cast<int32_t>(red);
+  plr.tint_colour[1] = static_cast<int32_t>(green);
+  plr.tint_colour[2] = static_cast<int32_t>(blue);
+  plr.tint_alpha = static_cast<float>(alpha);
 }
 
 namespace {
@@ -137,11 +137,11 @@ TB_GUEST_FUNCTION(StartViewTintFade) {
 }
 
 // The colour stays; only the opacity fades toward f2 over f1.
-TB_GUEST_FUNCTION(StartViewTintAlphaFade) {
+TB_GUEST_SIGNED_FUNCTION(StartViewTintAlphaFade, double float1, double float2) {
   const auto& tint = CurrentPlayerRecord(base).tint_colour;
   const uint32_t colour[3] = {static_cast<uint32_t>(tint[0].get()), static_cast<uint32_t>(tint[1].get()),
                               static_cast<uint32_t>(tint[2].get())};
-  start_tint_fade(base, colour, ctx.f1.f64, ctx.f2.f64);
+  start_tint_fade(base, colour, float1, float2);
 }
 
 TB_GUEST_SIGNED_FUNCTION(PlayerUpdatePreStep) {

@@ -25,7 +25,7 @@ TB_DECLARE_GUEST_SIGNED(GameSetupValueIsTwo, 0x820B2CB8, uint32_t())
 TB_DECLARE_GUEST_SIGNED(StartZoomRampTimed, 0x820B14A0, void(double, double))  // also known as StartPauseOverlayAnim
 
 // (c1, c2, c3, f1 opacity); (unused, c1, c2, c3, f1 duration, f2 opacity).
-TB_DECLARE_GUEST(SetViewTint, 0x820B2028)  // also known as AiPlayerQueryA
+TB_DECLARE_GUEST_SIGNED(SetViewTint, 0x820B2028, void(uint32_t, uint32_t, uint32_t, double))  // also known as AiPlayerQueryA
 
 // (f1 duration, f2 alpha): the tint fades from its colour to that alpha.
-TB_DECLARE_GUEST(StartViewTintAlphaFade, 0)
+TB_DECLARE_GUEST_SIGNED(StartViewTintAlphaFade, 0, void(double, double))

@@ -38,8 +38,7 @@ TB_GUEST_FUNCTION(PlayerViewSetupPass) {
       u[i] = p().fixed_up[i];
     }
   } else {
-    ctx.f1.f64 = zero;
-    TB_CALL(SetSceneRangeWord);
+    slots::SetSceneRangeWord.Call(ctx, base, zero);
     for (int i = 0; i < 3; ++i) {
       e[i] = p().view_eye[i];
       d[i] = p().view_direction[i];

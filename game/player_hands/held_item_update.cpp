@@ -79,8 +79,7 @@ int32_t first_state(HeldItemRun& run) {
   if (item == 31) return run.Play(kItemOneCharge, static_cast<float>(int32_t(h.ticks))) ? -1 : kFiring;
   if (item == 40) {
     if (h.frames == 0) {
-      run.ctx.f1.f64 = ImageFloat(run.base, kConstAD8);
-      run.Call(slots::SetViewTint, {0, 0, 0});
+      slots::SetViewTint.Call(run.ctx, run.base, 0u, 0u, 0u, ImageFloat(run.base, kConstAD8));
       return -1;
     }
     if (h.ticks <= 0) return -1;

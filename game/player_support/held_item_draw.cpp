@@ -360,7 +360,7 @@ void HeldItemDrawer::ModelSetup() {
   auto& model = View<ModelRecord>(base_, record);
   const auto& header = View<ModelHeader>(base_, header_);
   parts_ = header.part_matrix_count;
-  mats_ = CallGuest(ctx_, base_, slots::CurrentPoolAlloc, {parts_ * 64});
+  mats_ = slots::CurrentPoolAlloc.Call(ctx_, base_, parts_ * 64);
   for (uint32_t i = 0; i < parts_; ++i) slots::MatrixIdentity.Call(ctx_, base_, mats_ + 64u * i);
 
   slots::ModelPrepareStates.Call(ctx_, base_, header_);
@@ -371,7 +371,7 @@ void HeldItemDrawer::ModelSetup() {
     // frame from the pool, as it does its part matrices.
     rex::GetLogger("player")->warn("Held item model 0x{:08X} needs {} node state words; the hand holds {}", header_,
                                    words, kNodeStateWords);
-    states = CallGuest(ctx_, base_, slots::CurrentPoolAlloc, {words * 4});
+    states = slots::CurrentPoolAlloc.Call(ctx_, base_, words * 4);
   }
   slots::ModelRecordInit.Call(ctx_, base_, record, header_, states);
   PlayerSupportCallsUp().hand_model_node_step.Call(ctx_, base_, record, 1u);

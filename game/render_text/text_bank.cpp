@@ -114,7 +114,7 @@ TB_GUEST_FUNCTION(LoadTextBank) {
   slots::FindNamedResource.Call(ctx, base, name, found_word, resource_word);
   const uint32_t resource = Load32(base, resource_word);
   if (resource == 0) return;
-  const uint32_t handle = CallGuest(ctx, base, slots::PoolAllocRaw, {kHandleBytes, 0});
+  const uint32_t handle = slots::PoolAllocRaw.Call(ctx, base, kHandleBytes, static_cast<uint32_t>(0));
   if (handle == 0) {
     // Without a handle the bank answers the not-loaded text, as one whose
     // resource is missing; a later call tries again.

@@ -98,7 +98,7 @@ TB_GUEST_SIGNED_FUNCTION(CreateDoorInstance, uint32_t door, uint32_t centre, uin
   if (q == 0) {
     return 0;
   }
-  d.object.outline = CallGuest(ctx, base, slots::PoolAllocRaw, {kOutlineSize, kStagePool});
+  d.object.outline = slots::PoolAllocRaw.Call(ctx, base, kOutlineSize, kStagePool);
   slots::MatrixCopy.Call(ctx, base, matrix, door + kObjMatrix);
   slots::MatrixScale3x3.Call(ctx, base, View<AssetRecord>(base, entry).scale.get(), door + kObjMatrix);
   const Point3 slide = LoadPoint3(base, travel);

@@ -62,7 +62,7 @@ TB_GUEST_SIGNED_FUNCTION(HeldObjectMatrices, uint32_t position, uint32_t hand) {
     Store32(base, walk, turn);
   }
   const uint32_t parts = View<ModelRecord>(base, model).header.at(base).part_matrix_count.get();
-  Store32(base, walk + 16, CallGuest(ctx, base, slots::CurrentPoolAlloc, {64 * parts}));
+  Store32(base, walk + 16, slots::CurrentPoolAlloc.Call(ctx, base, 64 * parts));
   slots::ModelTakePartMatrices.Call(ctx, base, walk, model);
 }
 

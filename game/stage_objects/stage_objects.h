@@ -49,7 +49,7 @@ TB_DECLARE_GUEST_SIGNED(PositionRangeScan, 0x820CE060, uint32_t(uint32_t, uint32
 // (vertices A, count A, vertices B, count B) -> 1 when an edge of A separates B.
 TB_DECLARE_GUEST(SeparatingEdgeTest, 0x820D7910)
 // (door position) -> its opening class bits.
-TB_DECLARE_GUEST(DoorOpeningClass, 0)
+TB_DECLARE_GUEST_SIGNED(DoorOpeningClass, 0, uint32_t(uint32_t))
 // (position, out rectangle of four floats) -> 1 when a room gave one.
 TB_DECLARE_GUEST_SIGNED(RoomRectUnion, 0x820DE940, uint32_t(uint32_t, uint32_t))
 // (record left out, start, end, kind mask, out hit A, out hit B, room word
@@ -69,7 +69,7 @@ TB_DECLARE_GUEST(PutObjectInCharacterHand, 0)
 // the table picks sequence 0. Also known as SetObjectPartDisplay.
 TB_DECLARE_GUEST_SIGNED(SelectBuiltinSequence, 0x820D8760, void(uint32_t, uint32_t))  // also known as SelectQuadScript, SetPanelSource
 // (item code, room): arrival conditions of that item in that room are met.
-TB_DECLARE_GUEST(MarkArrivalConditions, 0)
+TB_DECLARE_GUEST_SIGNED(MarkArrivalConditions, 0, void(uint32_t, uint32_t))
 // (release record): its sounds stopped, back to the pool.
 TB_DECLARE_GUEST_SIGNED(ReleaseMotionRecord, 0x820D4870, void(uint32_t))
 
@@ -259,7 +259,7 @@ TB_DECLARE_GUEST_SIGNED(SetupKind13Object, 0x820D1800, void(uint32_t, uint32_t, 
 // (record, character) -> position or 0.
 TB_DECLARE_GUEST(CreateKind8Extra, 0)
 // (record, character, model header, a, b) -> position or 0.
-TB_DECLARE_GUEST(CreateHeldObjectInstance, 0)
+TB_DECLARE_GUEST_SIGNED(CreateHeldObjectInstance, 0, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
 // (record, model header) -> position or 0.
 TB_DECLARE_GUEST_SIGNED(CreateObjectInstanceType4, 0x820E2A88, uint32_t(uint32_t, uint32_t))
 
@@ -322,8 +322,8 @@ TB_DECLARE_GUEST_SIGNED(ObjectFloatStep, 0x820DC950, void(uint32_t))
 
 // Door rings: (door) one tick of motion for its whole ring with the undo
 // of a blocked move; (door, out matrix) its world matrix.
-TB_DECLARE_GUEST(DoorGroupStep, 0)
-TB_DECLARE_GUEST(ObjectMatrixBuild, 0)
+TB_DECLARE_GUEST_SIGNED(DoorGroupStep, 0, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(ObjectMatrixBuild, 0, void(uint32_t, uint32_t))
 
 // Moves of objects in motion (state bit 0x80, motion record at +108).
 // (object, target, out hit point, out normal, keep flag, no-move flag) -> 1 no

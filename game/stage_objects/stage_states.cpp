@@ -139,7 +139,7 @@ TB_GUEST_FUNCTION(StageStateBTick) {
     StoreF32(base, kBSoundTime, played + step);
     if (Load32(base, kBSound) == 0 && !paused(ctx, base)) play(ctx, base, 102, kBSound, 13314);
     const uint32_t sound = Load32(base, kBSound);
-    if (sound != 0) CallGuest(ctx, base, slots::SetSoundPosition, {sound, kStageStateBPosition});
+    if (sound != 0) slots::SetSoundPosition.Call(ctx, base, sound, kStageStateBPosition);
   } else {
     stop_if_playing(ctx, base, kBSound);
   }

@@ -177,7 +177,7 @@ TB_DECLARE_GUEST(SetWorldScale, 0x821105C0)
 // The draw pass and its neighbours.
 // (start, direction, result: three floats each): the line's hit point on
 // the last result's edge.
-TB_DECLARE_GUEST(CollisionHitPoint, 0)
+TB_DECLARE_GUEST_SIGNED(CollisionHitPoint, 0, void(uint32_t, uint32_t, uint32_t))
 
 // Rooms around a placed thing. (ground word, minimum corner, maximum corner,
 // room words, address of their count, limit, x, z, radius in f1..f3): adds
