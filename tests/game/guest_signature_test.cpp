@@ -196,10 +196,11 @@ struct StackCall {
 TEST(GuestSignature, PositionsPastTheRegistersTravelInTheCallersStackSlots) {
   StackCall m;
   rex::PPCContext seen{};
-  uint32_t slot9 = 0, slot10_high = 0, slot10 = 0;
+  uint32_t slot9_high = 1, slot9 = 0, slot10_high = 0, slot10 = 0;
   auto& routine = tb::slots::SignatureTestTenWords;
   rex::SetDouble(routine, [&](rex::PPCContext& c, uint8_t* b) {
     seen = c;
+    slot9_high = rex::Load32(b, c.r1.u32 + 0x50);
     slot9 = rex::Load32(b, c.r1.u32 + 0x54);  // a word in its slot's low half
     slot10_high = rex::Load32(b, c.r1.u32 + 0x58);
     slot10 = rex::Load32(b, c.r1.u32 + 0x5C);
@@ -211,8 +212,9 @@ TEST(GuestSignature, PositionsPastTheRegistersTravelInTheCallersStackSlots) {
   EXPECT_EQ(seen.r10.u64, 0u);  // the float's position
   EXPECT_EQ(seen.f1.f64, 2.0);
   EXPECT_EQ(slot9, 0x900u);
+  EXPECT_EQ(slot9_high, 0u);  // the whole slot written
   EXPECT_EQ(slot10, 0xFFFFFFF6u);
-  EXPECT_EQ(slot10_high, 0u);  // the whole slot written, as SetStackArgument writes it
+  EXPECT_EQ(slot10_high, 0xFFFFFFFFu);  // a signed word sign-extended, as in its register
   // The slots lie below the caller's stack pointer, in a frame of the call's
   // own: the caller's words and its stack pointer are as they were.
   EXPECT_LE(seen.r1.u32 + 0x60, kCallerStack);
