@@ -46,7 +46,7 @@ TB_DECLARE_GUEST_SIGNED(CompactRoomLists, 0, void())
 // (object, release position, keep place).
 TB_DECLARE_GUEST_SIGNED(RemoveObject, 0x820E0138, void(uint32_t, uint32_t, uint32_t))  // RemoveObjectPlain stands with the stage code's calls
 // (position, flag): the object leaves its carrier and turns loose.
-TB_DECLARE_GUEST(ReleaseAttachedObject, 0x820E0E18)
+TB_DECLARE_GUEST_SIGNED(ReleaseAttachedObject, 0x820E0E18, void(uint32_t, uint32_t))
 // (position): its owner gets a release record.
 TB_DECLARE_GUEST_SIGNED(ObjectReleaseStep, 0x820E00B8, void(uint32_t))
 // () -> a prepared release record, 0 when none can be had.

@@ -52,8 +52,8 @@ int32_t update_thing(PPCContext& ctx, uint8_t* base, uint32_t thing) {
 }
 
 void leave_world(PPCContext& ctx, uint8_t* base, uint32_t thing) {
-  CallGuest(ctx, base, slots::UpdatePositionRooms, {thing});
-  CallGuest(ctx, base, slots::ActiveListRemove, {thing});
+  slots::UpdatePositionRooms.Call(ctx, base, thing);
+  slots::ActiveListRemove.Call(ctx, base, thing);
   at(base, thing).flags &= static_cast<uint8_t>(~kPositionFlagInWorld);
 }
 
@@ -103,7 +103,7 @@ TB_GUEST_SIGNED_FUNCTION(DeactivatePosition, uint32_t thing, uint32_t arg2) {
       obj.damage = ImageFloat(base, kConstA80);
       obj.flag_byte &= static_cast<uint8_t>(~kDestroyed);
       obj.state = (obj.state | kAwaitingReturn) & ~kObjectRemoveNextUpdate;
-      CallGuest(ctx, base, slots::UpdatePositionRooms, {thing});
+      slots::UpdatePositionRooms.Call(ctx, base, thing);
       at(base, thing).flags &= static_cast<uint8_t>(~kPositionFlagInWorld);
       return;
     }

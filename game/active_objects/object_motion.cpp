@@ -109,9 +109,9 @@ struct Step {
     if (mark) mark_arrival();
   }
   void play_at_thing(uint32_t sound, uint32_t line) {
-    const uint32_t slot = CallGuest(ctx, base, slots::PlaySoundEffect,
-                                    {Load32(base, kAudioEngineRecordWord), sound, 0, Load32(base, kEffectsBankWord),
-                                     kImageObjectSource, line});
+    const uint32_t slot = slots::PlaySoundEffect.Call(ctx, base, Load32(base, kAudioEngineRecordWord), sound,
+                                                      static_cast<uint32_t>(0), Load32(base, kEffectsBankWord),
+                                     kImageObjectSource, line);
     slots::SetSoundPosition.Call(ctx, base, slot, f.thing + 12);
   }
   void new_spin() {

@@ -60,7 +60,7 @@ TB_GUEST_SIGNED_FUNCTION(RemoveObject, uint32_t object, uint32_t release_positio
   slots::ReleaseObjectLinks.Call(ctx, base, position);
   if (View<PositionRecord>(base, position).parent.get() != 0)
     slots::DetachPositionFromParent.Call(ctx, base, position);
-  CallGuest(ctx, base, slots::UpdatePositionRooms, {position});
+  slots::UpdatePositionRooms.Call(ctx, base, position);
   for (uint32_t child = View<PositionRecord>(base, position).last_child.get(); child != 0;) {
     const uint32_t earlier = View<PositionRecord>(base, child).previous.get();
     slots::RemoveObject.Call(ctx, base, View<PositionRecord>(base, child).owner.get(), 1u, 0u);
@@ -71,9 +71,9 @@ TB_GUEST_SIGNED_FUNCTION(RemoveObject, uint32_t object, uint32_t release_positio
     slots::ObjectModelNodesStep.Call(ctx, base, model);
   slots::ModelRecordClearHeader.Call(ctx, base, model);
   if (release_position != 0) {
-    CallGuest(ctx, base, slots::ActiveListRemove, {position});
-    CallGuest(ctx, base, slots::ClearPositionFlag4, {position});
-    CallGuest(ctx, base, slots::ReleasePosition, {position});
+    slots::ActiveListRemove.Call(ctx, base, position);
+    slots::ClearPositionFlag4.Call(ctx, base, position);
+    slots::ReleasePosition.Call(ctx, base, position);
   }
   obj.position = 0;
 }
@@ -82,8 +82,7 @@ TB_GUEST_SIGNED_FUNCTION(RemoveObjectPlain, uint32_t object, uint32_t release_po
   slots::RemoveObject.Call(ctx, base, object, release_position, 0u);
 }
 
-TB_GUEST_FUNCTION(ReleaseAttachedObject) {
-  const uint32_t position = ctx.r3.u32, flag = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(ReleaseAttachedObject, uint32_t position, uint32_t flag) {
   if (View<PositionRecord>(base, position).parent.get() == 0) return;
   slots::ObjectReleaseStep.Call(ctx, base, position);
   const uint32_t object = View<PositionRecord>(base, position).owner.get();

@@ -103,8 +103,8 @@ Returned return_object(PPCContext& ctx, uint8_t* base, uint32_t thing, const Net
             ctx, base, ActiveObjectsCallsUp().net_stage_object_table_get.Call(ctx, base), static_cast<uint32_t>(id));
     }
   } else if ((obj.flags & kFlagsOnCarrier) != 0) {
-    CallGuest(ctx, base, slots::UpdatePositionRooms, {thing});
-    CallGuest(ctx, base, slots::ActiveListRemove, {thing});
+    slots::UpdatePositionRooms.Call(ctx, base, thing);
+    slots::ActiveListRemove.Call(ctx, base, thing);
     set_bit(base, o + kObjState, kStateAwaitingReturn, false);
     const int32_t own = static_cast<int32_t>(CallGuest(ctx, base, slots::FindSetupRecordIndexB, {thing}));
     const int32_t index = own + obj.pad;
@@ -168,9 +168,9 @@ bool countdown_step(PPCContext& ctx, uint8_t* base, uint32_t thing) {
     armour.amount = armour.full_amount;
   }
   if (r.sound) {
-    const uint32_t slot = CallGuest(ctx, base, slots::PlaySoundEffect,
-                                    {Load32(base, kAudioEngineRecordWord), kRespawnSound, 0, Load32(base, kEffectsBankWord),
-                                     kConst4570, kRespawnSoundLine});
+    const uint32_t slot = slots::PlaySoundEffect.Call(ctx, base, Load32(base, kAudioEngineRecordWord), kRespawnSound,
+                                                      static_cast<uint32_t>(0), Load32(base, kEffectsBankWord),
+                                     kConst4570, kRespawnSoundLine);
     slots::SetSoundPositionForward.Call(ctx, base, slot, thing + 12);
   }
   return r.left_list;

@@ -147,8 +147,7 @@ TB_GUEST_SIGNED_FUNCTION(RoomListBlockInsert, uint32_t arg1, uint32_t arg2) {
   return 0;
 }
 
-TB_GUEST_FUNCTION(UpdatePositionRooms) {
-  const uint32_t position = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(UpdatePositionRooms, uint32_t position) {
   for (unsigned i = 0; i < kMaxThingRooms + 1; ++i) {
     const uint8_t room = View<PositionRecord>(base, position).rooms[i];
     if (room == kNoRoom) break;

@@ -24,7 +24,7 @@ TB_DECLARE_GUEST_SIGNED(AllocateRoomTables, 0x820CFDF8, void())
 TB_DECLARE_GUEST_SIGNED(PositionRoomStepB, 0x820CEAD0, void(uint32_t, uint32_t))
 
 // (position): leaves / enters every room of its room bytes.
-TB_DECLARE_GUEST(UpdatePositionRooms, 0x820CED38)
+TB_DECLARE_GUEST_SIGNED(UpdatePositionRooms, 0x820CED38, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(UpdatePositionRoomsB, 0x820CED98, void(uint32_t))
 
 // (room word list ended by a negative word): fills the gather table with the

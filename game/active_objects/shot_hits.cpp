@@ -123,7 +123,7 @@ float shot_damage(PPCContext& ctx, uint8_t* base, uint32_t object, int32_t item,
 bool knocked(PPCContext& ctx, uint8_t* base, uint32_t object) {
   auto& obj = View<ObjectRecord>(base, object);
   const uint32_t flags = obj.flags, setup = obj.exclusion;
-  bool knock = CallGuest(ctx, base, slots::ObjectKindValue, {object}) != 0 ? (flags & kNoKnockWithKindValue) == 0
+  bool knock = slots::ObjectKindValue.Call(ctx, base, object) != 0 ? (flags & kNoKnockWithKindValue) == 0
                                                                           : (flags & kKnockWhenNoKindValue) != 0;
   if ((setup & kKnockWreck) && destroyed_past_first_stage(base, object)) knock = true;
   if (setup & kNeverKnocked) knock = false;
@@ -168,7 +168,7 @@ TB_GUEST_FUNCTION(ShotHitsObject) {
   }
 
   if (!destroyed_past_first_stage(base, object) && stopping &&
-      CallGuest(ctx, base, slots::ObjectHitAllowed, {object}) != 0)
+      slots::ObjectHitAllowed.Call(ctx, base, object) != 0)
     slots::BumpItemStatistic.Call(ctx, base, static_cast<int32_t>(item), kHitStatistic);
 
   if (stopping) {

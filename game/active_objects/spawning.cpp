@@ -120,11 +120,11 @@ Taken take_all(PPCContext& ctx, uint8_t* base, const Ring& ring, uint32_t header
   if (t.model == 0) t.model = CallGuest(ctx, base, slots::AllocModelRecord, {header});
   if (t.slot == 0 || t.position == 0) {
     if (t.model != 0) slots::ModelRecordClearHeader.Call(ctx, base, t.model);
-    if (t.position != 0) CallGuest(ctx, base, slots::ReleasePosition, {t.position});
+    if (t.position != 0) slots::ReleasePosition.Call(ctx, base, t.position);
     return {};
   }
   if (t.model == 0) {
-    CallGuest(ctx, base, slots::ReleasePosition, {t.position});
+    slots::ReleasePosition.Call(ctx, base, t.position);
     return {};
   }
   return t;

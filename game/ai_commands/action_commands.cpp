@@ -178,9 +178,9 @@ TB_GUEST_SIGNED_FUNCTION(CharacterDropNewObject, uint32_t c, uint32_t arg2, uint
   if (position == 0) {
     return 0;
   }
-  CallGuest(ctx, base, slots::AttachChildPosition, {position, chr(base, c).position.get()});
+  slots::AttachChildPosition.Call(ctx, base, position, chr(base, c).position.get());
   View<ItemObjectRecord>(base, object).timer = static_cast<int16_t>(static_cast<uint16_t>(kDroppedObjectTimer));
-  CallGuest(ctx, base, slots::ReleaseAttachedObject, {position, 1});
+  slots::ReleaseAttachedObject.Call(ctx, base, position, 1u);
   chr(base, c).flags18 = chr(base, c).flags18.get() | kLetGoObject;
   return 1;
 }
@@ -272,8 +272,8 @@ TB_GUEST_FUNCTION(AiTryAttackToSide) {
   const auto started = [&] {
     if (!CharacterFreeForAction(base, c) || !holds_usable_item(ctx, base, c)) return false;
     if (player_distance_squared(ctx, base, c) < ImageFloat(base, kConst4564)) return false;
-    CallGuest(ctx, base, slots::RandomInt, {});
-    const uint32_t side = 1 - (CallGuest(ctx, base, slots::RandomInt, {}) & 1);
+    slots::RandomInt.Call(ctx, base);
+    const uint32_t side = 1 - (slots::RandomInt.Call(ctx, base) & 1);
     for (const uint32_t s : {side, 1 - side}) {
       ctx.f1.f64 = ImageFloat(base, kConstB7C);
       if (CallGuest(ctx, base, slots::CharacterSideStepClear, {c, s}) != 0) {

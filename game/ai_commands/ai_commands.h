@@ -493,7 +493,7 @@ TB_DECLARE_GUEST_SIGNED(TryGoToPlayer, 0, uint32_t(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(TryGoToCharacter, 0, uint32_t(uint32_t, uint32_t, uint32_t))
 TB_DECLARE_GUEST(CharacterFlag0002Set, 0)
 TB_DECLARE_GUEST(CharacterStamp240Recent, 0)
-TB_DECLARE_GUEST(StageStateAActiveForward, 0)
+TB_DECLARE_GUEST_SIGNED(StageStateAActiveForward, 0, uint32_t())
 // (character) -> 1 when the player was noted in the last 600 ticks.
 TB_DECLARE_GUEST(AiSawPlayerRecently, 0x821261D0)
 // (character) -> 1 when +280 / +282 holds an id.

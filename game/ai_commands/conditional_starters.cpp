@@ -229,8 +229,8 @@ TB_GUEST_SIGNED_FUNCTION(TryStartAction18, uint32_t chr) {
 
 TB_GUEST_SIGNED_FUNCTION(StartAction18, uint32_t chr) {
   enter(ctx, base, chr, kActionTurn);
-  const uint32_t first = CallGuest(ctx, base, slots::RandomInt, {});
-  CallGuest(ctx, base, slots::RandomInt, {});
+  const uint32_t first = slots::RandomInt.Call(ctx, base);
+  slots::RandomInt.Call(ctx, base);
   const float speed = LerpBySkill(ctx, base, chr, F(base, kTurnSpeed), F(base, kTurnSpeed + 4));
   const uint32_t model = Model(base, chr);
   AnimStartCall(ctx, base, model, kAction18Anim, first & 1, F(base, kConstA80), speed, F(base, kConst378C));

@@ -175,8 +175,8 @@ TB_GUEST_FUNCTION(SetCharacterBits270) { flag_byte(base, ctx.r3.u32) |= static_c
 
 TB_GUEST_FUNCTION(AiClearOwnFlagBits) { flag_byte(base, ctx.r3.u32) &= static_cast<uint8_t>(~ctx.r4.u32); }
 
-TB_GUEST_SIGNED_FUNCTION(TestCharacterBits270, uint32_t arg1, uint32_t arg2) {
-  return (flag_byte(base, arg1) & arg2 & 0xFF) != 0 ? 1 : 0;
+TB_GUEST_SIGNED_FUNCTION(TestCharacterBits270, uint32_t chr, uint32_t bits) {
+  return (flag_byte(base, chr) & bits & 0xFF) != 0 ? 1 : 0;
 }
 
 TB_GUEST_FUNCTION(SetOtherCharacterBits270) {

@@ -198,8 +198,8 @@ TB_GUEST_FUNCTION(WaypointInDirection) {
   ctx.r3.u64 = d < ImageFloat(base, kModeAngles + 4) || d > ImageFloat(base, kFarSide);
 }
 
-TB_GUEST_SIGNED_FUNCTION(GetCharacterByte11, uint32_t arg1) {
-  return static_cast<uint32_t>(static_cast<int32_t>(chr(base, arg1).hit_counter));
+TB_GUEST_SIGNED_FUNCTION(GetCharacterByte11, uint32_t character) {
+  return static_cast<uint32_t>(static_cast<int32_t>(chr(base, character).hit_counter));
 }
 
 TB_GUEST_FUNCTION(ReadAiGameFloatA) { ctx.f1.f64 = LoadF32(base, kAiGameFloatA); }

@@ -201,8 +201,8 @@ TB_GUEST_FUNCTION(CharacterBearingToPlayer) {
   slots::CharacterHeadingToPoint.Call(ctx, base, c, body + 12);
 }
 
-TB_GUEST_SIGNED_FUNCTION(CharacterDistanceToPad, uint32_t c, uint32_t arg2) {
-  const uint32_t pad = own_pad_record(ctx, base, c, arg2);
+TB_GUEST_SIGNED_FUNCTION(CharacterDistanceToPad, uint32_t c, uint32_t number) {
+  const uint32_t pad = own_pad_record(ctx, base, c, number);
   return pad == 0 ? kNoPadDistance : distance(base, pad, chr(base, c).position.get() + 12);
 }
 

@@ -51,15 +51,16 @@ AiNext use_object_at_pad(AiRun& run, PPCContext& ctx, uint8_t* base) {
                      CallGuest(ctx, base, slots::AiStartObjectUse, {run.character, AiOperand16(base, run, 1)}) != 0);
 }
 
-template <rex::GuestFunctionSlot& kRoutine, uint32_t kLength>
+// Signed routines without arguments: a step (void()) or a test (uint32_t()).
+template <auto& kRoutine, uint32_t kLength>
 AiNext plain_step(AiRun& run, PPCContext& ctx, uint8_t* base) {
-  CallGuest(ctx, base, kRoutine, {});
+  kRoutine.Call(ctx, base);
   return AiAdvance(run, kLength);
 }
 
-template <rex::GuestFunctionSlot& kTest>
+template <auto& kTest>
 AiNext plain_test(AiRun& run, PPCContext& ctx, uint8_t* base) {
-  return AiCondition(run, ctx, base, CallGuest(ctx, base, kTest, {}) != 0);
+  return AiCondition(run, ctx, base, kTest.Call(ctx, base) != 0u);
 }
 
 AiNext never(AiRun& run, PPCContext&, uint8_t*) { return AiAdvance(run, 2); }
@@ -97,8 +98,8 @@ AiNext gone(AiRun& run, PPCContext& ctx, uint8_t* base) {
 
 AiNext random_byte(AiRun& run, PPCContext& ctx, uint8_t* base) {
   TB_AI_CHARACTER_ONLY(run, 1);
-  const uint32_t first = CallGuest(ctx, base, slots::RandomInt, {});
-  const uint32_t second = CallGuest(ctx, base, slots::RandomInt, {});
+  const uint32_t first = slots::RandomInt.Call(ctx, base);
+  const uint32_t second = slots::RandomInt.Call(ctx, base);
   chr(base, run.character).random_byte = static_cast<uint8_t>(second * 2 + (first & 1));
   return AiAdvance(run, 1);
 }
@@ -190,7 +191,7 @@ TB_GUEST_FUNCTION(CharacterStamp240Recent) { ctx.r3.u64 = recent(base, chr(base,
 
 TB_GUEST_FUNCTION(AiSawPlayerRecently) { ctx.r3.u64 = recent(base, chr(base, ctx.r3.u32).player_note.get()); }
 
-TB_GUEST_FUNCTION(StageStateAActiveForward) { TB_CALL(StageStateAActive); }
+TB_GUEST_SIGNED_FUNCTION(StageStateAActiveForward) { return slots::StageStateAActive.Call(ctx, base); }
 
 TB_GUEST_FUNCTION(AiSawCharacterFlinch) { ctx.r3.u64 = chr(base, ctx.r3.u32).noticed[0].get() >= 0; }
 
@@ -289,8 +290,8 @@ TB_GUEST_FUNCTION(AiPlayerSightCheck) {
     }
     const uint32_t m =
         CallGuest(ctx, base, slots::ReduceByCharacterRating, {c, static_cast<uint32_t>(n)}) + 1u;
-    const uint32_t first = CallGuest(ctx, base, slots::RandomInt, {});
-    const uint32_t second = CallGuest(ctx, base, slots::RandomInt, {});
+    const uint32_t first = slots::RandomInt.Call(ctx, base);
+    const uint32_t second = slots::RandomInt.Call(ctx, base);
     const uint32_t draw = (first & 1) + 2 * second;
     // A scaling of -1 leaves no divisor: the draw then decides nothing and
     // the line of sight alone does.

@@ -180,7 +180,6 @@ TB_GUEST_SIGNED_FUNCTION(PlayAiSound, uint32_t channel, uint32_t sound) {
       handle_address = kAiSoundRecords + kAiSoundRecordSize * channel;
     }
   }
-  CallGuest(ctx, base, slots::PlaySoundEffect,
-            {Load32(base, kAudioEngineRecordWord), sound, handle_address, Load32(base, kEffectsBankWord),
-             kConst3C80, kSoundLine});
+  slots::PlaySoundEffect.Call(ctx, base, Load32(base, kAudioEngineRecordWord), sound, handle_address, Load32(base, kEffectsBankWord),
+             kConst3C80, kSoundLine);
 }

@@ -113,7 +113,7 @@ AiNext start_stage_state_b(AiRun& run, PPCContext& ctx, uint8_t* base) {
   GuestFrame frame(ctx, 16);
   const float zero = ImageFloat(base, kConstA80);
   for (uint32_t i = 0; i < 3; ++i) StoreF32(base, frame.locals() + 4 * i, zero);
-  CallGuest(ctx, base, slots::StartStageStateB, {frame.locals()});
+  slots::StartStageStateB.Call(ctx, base, frame.locals());
   return AiAdvance(run, 1);
 }
 
@@ -152,9 +152,9 @@ TB_GUEST_SIGNED_FUNCTION(AiStepTimerScaled, uint32_t rec_address) {
   return static_cast<float>(static_cast<float>(rec.timer.get()) * ImageFloat(base, kConst19B0));
 }
 
-TB_GUEST_SIGNED_FUNCTION(SetCharacterPadNumber, uint32_t arg1, uint32_t arg2) {
-  auto& rec = View<CharacterRecord>(base, arg1);
-  const uint32_t pad = arg2 & 0xFFFF;
+TB_GUEST_SIGNED_FUNCTION(SetCharacterPadNumber, uint32_t chr, uint32_t pad_word) {
+  auto& rec = View<CharacterRecord>(base, chr);
+  const uint32_t pad = pad_word & 0xFFFF;
   if (pad != static_cast<uint32_t>(kOwnPadOperand)) {
     rec.own_pad = static_cast<int16_t>(pad);
   } else if (rec.own_pad.get() < 0) {
@@ -177,8 +177,8 @@ TB_GUEST_SIGNED_FUNCTION(AiSetReferencedCharacter, uint32_t chr, uint32_t arg2) 
   View<CharacterRecord>(base, chr).target_id = static_cast<int16_t>(id);
 }
 
-TB_GUEST_SIGNED_FUNCTION(SetOtherCharacterTargetId, uint32_t chr, uint32_t arg2, uint32_t value) {
-  const uint32_t other = CallGuest(ctx, base, slots::FindCharacterById, {chr, arg2});
+TB_GUEST_SIGNED_FUNCTION(SetOtherCharacterTargetId, uint32_t chr, uint32_t other_id, uint32_t value) {
+  const uint32_t other = CallGuest(ctx, base, slots::FindCharacterById, {chr, other_id});
   if (other == 0) return;
   const uint32_t id = slots::ResolveCharacterId.Call(ctx, base, chr, value);
   View<CharacterRecord>(base, other).target_id = static_cast<int16_t>(id);

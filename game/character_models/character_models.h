@@ -9,7 +9,7 @@ TB_DECLARE_GUEST_SIGNED(ModelFirstNodeOfKind, 0x8211CBC8, uint32_t(uint32_t, uin
 
 // Model nodes.
 // (model record, node) -> the node's run-time state.
-TB_DECLARE_GUEST(ModelNodeState, 0x82118D48)
+TB_DECLARE_GUEST_SIGNED(ModelNodeState, 0x82118D48, uint32_t(uint32_t, uint32_t))
 // (model record, root node, address of three floats): the root position.
 TB_DECLARE_GUEST_SIGNED(ModelRootPosition, 0x82118EA8, void(uint32_t, uint32_t, uint32_t))
 // (model record): the selector steps run over the whole tree.

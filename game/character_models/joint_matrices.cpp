@@ -119,10 +119,9 @@ TB_GUEST_SIGNED_FUNCTION(BuildJointMatricesFromQuaternion, uint32_t arg1, uint32
   }
 }
 
-TB_GUEST_SIGNED_FUNCTION(ModelBoneMatrices, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4) {
+TB_GUEST_SIGNED_FUNCTION(ModelBoneMatrices, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t angles) {
   GuestFrame frame(ctx, kFrameSize);
   const Joint j = joint_of(base, arg1, arg2, arg3, frame.locals());
-  const uint32_t angles = arg4;
   main_matrix(ctx, base, j, slots::MatrixFromEulerAnglesTranslated, angles);
   const uint32_t q = frame.locals() + kOwnQuat;
   if (Flags(base, j.node) & kSecondMatrix)

@@ -30,9 +30,9 @@ TB_GUEST_SIGNED_FUNCTION(CharacterSlotsCleanup) {
     if (chr.model.get() == 0) continue;
     const uint32_t position = chr.position.get();
     slots::RemoveCharacterFromWorld.Call(ctx, base, position);
-    CallGuest(ctx, base, slots::ActiveListRemove, {position});
-    CallGuest(ctx, base, slots::ClearPositionFlag4, {position});
-    CallGuest(ctx, base, slots::ReleasePosition, {position});
+    slots::ActiveListRemove.Call(ctx, base, position);
+    slots::ClearPositionFlag4.Call(ctx, base, position);
+    slots::ReleasePosition.Call(ctx, base, position);
   }
 }
 

@@ -160,9 +160,8 @@ TB_GUEST_SIGNED_FUNCTION(WaypointDistancesInGroup, uint32_t start, uint32_t targ
   }
 }
 
-TB_GUEST_SIGNED_FUNCTION(ExpandGroupLayer, uint32_t arg1, int32_t arg2) {
-  const Tables t = with_groups(base, arg1);
-  const int32_t d = arg2;
+TB_GUEST_SIGNED_FUNCTION(ExpandGroupLayer, uint32_t array, int32_t d) {
+  const Tables t = with_groups(base, array);
   bool any = false;
   for (int32_t i = 0; i < t.group_count; ++i) {
     const uint32_t group = GroupAt(t, i);

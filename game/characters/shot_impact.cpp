@@ -117,7 +117,7 @@ TB_GUEST_SIGNED_FUNCTION(CharacterShotImpact, uint32_t shot, uint32_t hit) {
       if (item.object.model != h.detail) continue;
       const int32_t code = item.code;
       if (is_dropped_item(code)) {
-        CallGuest(ctx, base, slots::ReleaseAttachedObject, {object, 1});
+        slots::ReleaseAttachedObject.Call(ctx, base, object, 1u);
         rec.flags18 = rec.flags18.get() | 0x0100;
         const double damage = slots::ItemPropertyFloat.Call(ctx, base, weapon);
         const uint32_t player = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
@@ -180,8 +180,8 @@ TB_GUEST_SIGNED_FUNCTION(PickHitMarkColour, uint32_t out) {
     return;
   }
   for (unsigned c = 0; c < 3; ++c) {
-    CallGuest(ctx, base, slots::RandomInt, {});
-    const bool full = (CallGuest(ctx, base, slots::RandomInt, {}) & 1) != 0;
+    slots::RandomInt.Call(ctx, base);
+    const bool full = (slots::RandomInt.Call(ctx, base) & 1) != 0;
     StoreF32(base, out + 4 * c, ImageFloat(base, full ? kConstAD8 : kConstA80));
   }
   View<Vec4>(base, out).w = ImageFloat(base, kConstAD8);

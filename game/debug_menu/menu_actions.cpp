@@ -94,9 +94,9 @@ TB_GUEST_FUNCTION(DebugMenuPlaySelectedSound) {
   const int32_t id = static_cast<int32_t>(Load32(base, kDebugMenuSoundId));
   // The bank's cue table holds the ids 0 .. count - 1 only.
   if (sound_in_range(base, id)) {
-    CallGuest(ctx, base, slots::PlaySoundEffect,
-              {Load32(base, kAudioEngineRecordWord), static_cast<uint32_t>(id), 0, Load32(base, kEffectsBankWord),
-               kDebugMenuSoundSource, kSoundLine});
+    slots::PlaySoundEffect.Call(ctx, base, Load32(base, kAudioEngineRecordWord), static_cast<uint32_t>(id),
+                                static_cast<uint32_t>(0), Load32(base, kEffectsBankWord),
+               kDebugMenuSoundSource, kSoundLine);
   } else {
     rex::GetLogger("game")->warn("Debug menu: sound {} is outside the {} sound ids; not played", id,
                                  static_cast<int32_t>(Load32(base, kEffectSoundCount)));

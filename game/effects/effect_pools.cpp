@@ -27,9 +27,9 @@ uint32_t alloc_stage(PPCContext& ctx, uint8_t* base, uint32_t bytes) {
 }
 
 void release_position(PPCContext& ctx, uint8_t* base, uint32_t position) {
-  CallGuest(ctx, base, slots::ActiveListRemove, {position});
-  CallGuest(ctx, base, slots::ClearPositionFlag4, {position});
-  CallGuest(ctx, base, slots::ReleasePosition, {position});
+  slots::ActiveListRemove.Call(ctx, base, position);
+  slots::ClearPositionFlag4.Call(ctx, base, position);
+  slots::ReleasePosition.Call(ctx, base, position);
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ uint32_t node_entry(const uint8_t* base, uint32_t header, uint32_t entry) {
 // are skipped.
 void set_node_state(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t node, uint32_t value) {
   if (node == 0) return;
-  const uint32_t state = CallGuest(ctx, base, slots::ModelNodeState, {record, node});
+  const uint32_t state = slots::ModelNodeState.Call(ctx, base, record, node);
   if (state != 0) Store32(base, state, value);
 }
 
@@ -192,7 +192,7 @@ TB_GUEST_SIGNED_FUNCTION(MenuItemModelDraw, uint32_t item, uint32_t m) {
 
   // A part at a node's offset inside the frame M: the offset first, then M.
   auto place = [&](uint32_t node, uint32_t part) {
-    CallGuest(ctx, base, slots::MatrixTranslation, {View<ModelNode>(base, node).data.get(), offset});
+    slots::MatrixTranslation.Call(ctx, base, View<ModelNode>(base, node).data.get(), offset);
     slots::MatrixMultiplyAlt.Call(ctx, base, m, offset, matrices + 64 * part);
   };
   auto present = [&](uint32_t entry) { return static_cast<int32_t>(entry) < count ? node_entry(base, header, entry) : 0u; };

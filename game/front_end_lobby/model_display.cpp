@@ -72,11 +72,7 @@ void stencil(PPCContext& ctx, uint8_t* base, uint32_t enable, const rex::GuestFu
 }
 
 void quad_preset(PPCContext& ctx, uint8_t* base, float r, float g, float b, float a) {
-  ctx.f1.f64 = r;
-  ctx.f2.f64 = g;
-  ctx.f3.f64 = b;
-  ctx.f4.f64 = a;
-  CallGuest(ctx, base, slots::DrawQuadPreset, {});
+  slots::DrawQuadPreset.Call(ctx, base, r, g, b, a);
 }
 
 // A colour as three words, red first.
@@ -104,14 +100,14 @@ void vertex(uint8_t* base, uint32_t& p, float x, float y, float z, uint32_t colo
 int32_t pick_cast(PPCContext& ctx, uint8_t* base) {
   const int32_t visits = DisplayState(base).visit_count;
   if (visits <= 0) return 0;
-  if (visits < 4 && CallGuest(ctx, base, slots::RandomInt, {}) % 3 != 0) return 0;
+  if (visits < 4 && slots::RandomInt.Call(ctx, base) % 3 != 0) return 0;
   if (slots::AnyUserFinishedStage17.Call(ctx, base) == 0) return 0;
   // A table of fewer than two entries has nothing to pick from.
   // The table holds twelve entries whatever the count says.
   int32_t count = DisplaySettings(base).cast_count;
   if (count > static_cast<int32_t>(kCastEntries)) count = kCastEntries;
   if (count < 2) return 0;
-  return 1 + static_cast<int32_t>(CallGuest(ctx, base, slots::RandomInt, {}) % static_cast<uint32_t>(count - 1));
+  return 1 + static_cast<int32_t>(slots::RandomInt.Call(ctx, base) % static_cast<uint32_t>(count - 1));
 }
 
 void orthographic(PPCContext& ctx, uint8_t* base) {
@@ -175,7 +171,7 @@ void make_prop(PPCContext& ctx, uint8_t* base, const CastEntry& entry) {
   CallGuest(ctx, base, slots::StoreFloatAt20, {prop});
   const uint32_t node = CastAttachmentNode(base, model);
   if (node == 0) return;
-  Store32(base, CallGuest(ctx, base, slots::ModelNodeState, {model, node}), prop);
+  Store32(base, slots::ModelNodeState.Call(ctx, base, model, node), prop);
 }
 
 void extra_passes(PPCContext& ctx, uint8_t* base) {
@@ -216,7 +212,8 @@ TB_GUEST_FUNCTION(ModelDisplayEnter) {
   s.dot_y[1] = F(base, kDiscStart + 8);
   s.trail_x = F(base, kDiscStart + 12);
   s.trail_timer = kTrailStart;
-  slots::EllipseStripVertices.Call(ctx, base, state_field(offsetof(ModelDisplayState, dot_vertices)), static_cast<int32_t>(kDiscVertices),
+  slots::EllipseStripVertices.Call(ctx, base, state_field(offsetof(ModelDisplayState, dot_vertices)),
+                                   static_cast<int32_t>(kDiscVertices),
                                    kDotGrey);
   slots::EllipseStripVertices.Call(ctx, base, state_field(offsetof(ModelDisplayState, opening_vertices)),
                                    static_cast<int32_t>(kDiscVertices), kOpeningColour);

@@ -105,9 +105,6 @@ TB_GUEST_FUNCTION(DrawOpeningModel) {
   if (model != 0) CallGuest(ctx, base, slots::DrawModelParts, {model, 0, model_view, projection, 1, 0});
 
   const float k0 = ImageFloat(base, kConstA80);
-  ctx.f1.f64 = k0;
-  ctx.f2.f64 = k0;
-  ctx.f3.f64 = k0;
-  ctx.f4.f64 = ImageFloat(base, kConstAD8) - static_cast<float>(alpha) * ImageFloat(base, kFadeAlphaScale);
-  CallGuest(ctx, base, slots::DrawQuadPreset, {});
+  slots::DrawQuadPreset.Call(ctx, base, k0, k0, k0,
+                             ImageFloat(base, kConstAD8) - static_cast<float>(alpha) * ImageFloat(base, kFadeAlphaScale));
 }

@@ -175,9 +175,8 @@ TB_GUEST_FUNCTION(DrawMainMenuItems) {
   const bool hovered = LoadS32(base, kHoveredItem) == slot;
   if (hovered) {
     const int32_t w = Measure(ctx, base, text, font, style, LoadF32(base, kMainMenuPanel)).second;
-    CallGuest(ctx, base, slots::DrawSelectionBar,
-              {static_cast<uint32_t>(l.number_x - 2), static_cast<uint32_t>(y - 2),
-               static_cast<uint32_t>(l.text_x + w + 5), static_cast<uint32_t>(y + 14), kBarColour});
+    slots::DrawSelectionBar.Call(ctx, base, static_cast<int32_t>(l.number_x - 2), static_cast<int32_t>(y - 2),
+                                 static_cast<int32_t>(l.text_x + w + 5), static_cast<int32_t>(y + 14), kBarColour);
   }
   TextBlock(ctx, base, l.text_x, y, text, font, style, colour, width, height);
   if (hovered) {

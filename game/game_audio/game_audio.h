@@ -247,12 +247,12 @@ TB_DECLARE_GUEST_SIGNED(FindFreeSoundHandle, 0x820A3BD8, uint32_t())  // also kn
 // The second sound of PlayRandomSoundAtObject, entered with its registers:
 // r22 the point, r23 the second random value, r24 the sound set, r29 the
 // source-file string.
-TB_DECLARE_GUEST(PlaySecondarySoundAt, 0x820A3E9C)
+TB_DECLARE_GUEST_SIGNED(PlaySecondarySoundAt, 0x820A3E9C, void())
 
 // (engine record, sound number, address of the caller's handle word, sound
 // bank, source-file string, line) -> the sound slot or 0; the slot is also
 // written into the handle word.
-TB_DECLARE_GUEST(PlaySoundEffect, 0x82144920)
+TB_DECLARE_GUEST_SIGNED(PlaySoundEffect, 0x82144920, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
 // (sound slot, address of three floats): the slot plays at that point.
 TB_DECLARE_GUEST_SIGNED(SetSoundPosition, 0x821448F8, void(uint32_t, uint32_t))
 // (sound slot, address of three floats): passed on to SetSoundPosition, for the
@@ -268,7 +268,7 @@ TB_DECLARE_GUEST_SIGNED(GetMusicState, 0x82144C50, uint32_t())
 TB_DECLARE_GUEST_SIGNED(SetMusicState, 0x82144C60, void(uint32_t))
 
 // Start-up: the sound banks and the 3D audio.
-TB_DECLARE_GUEST(AudioInit, 0x82144128)
+TB_DECLARE_GUEST_SIGNED(AudioInit, 0x82144128, void())
 TB_DECLARE_GUEST_SIGNED(AudioFrameUpdate, 0x821445C0, void())
 TB_DECLARE_GUEST_SIGNED(ReleaseAllSounds, 0x82144880, void())
 // (): every sound released, both banks freed and the audio started again.

@@ -57,7 +57,7 @@ void set_volume(PPCContext& ctx, uint8_t* base, uint32_t level, uint32_t scale, 
 
 }  // namespace
 
-TB_GUEST_FUNCTION(AudioInit) {
+TB_GUEST_SIGNED_FUNCTION(AudioInit) {
   for (uint32_t i = 0; i < kSoundSlotCount; ++i) slot_at(base, i).cue = 0;
   Store32(base, kEffectSoundCount, kSoundBankCount);
   Store32(base, kMusicSoundCount, kMusicCount);
@@ -272,17 +272,15 @@ TB_GUEST_SIGNED_FUNCTION(ReleaseAllSounds) {
     if (slot_at(base, i).cue != 0) release_slot(ctx, base, kSoundSlotTable + 32 * i);
 }
 
-TB_GUEST_FUNCTION(PlaySoundEffect) {
-  const uint32_t id = ctx.r4.u32, handle = ctx.r5.u32, bank = ctx.r6.u32, file = ctx.r7.u32, line = ctx.r8.u32;
+// The engine record is not read: the bank's cue plays on the engine it belongs to.
+TB_GUEST_SIGNED_FUNCTION(PlaySoundEffect, uint32_t, uint32_t id, uint32_t handle, uint32_t bank, uint32_t file,
+                         uint32_t line) {
   const uint32_t cue = CallGuest(ctx, base, slots::PlayBankCue, {bank, id});
-  if (cue == 0) {
-    ctx.r3.u64 = 0;
-    return;
-  }
+  if (cue == 0) return 0;
   const uint32_t slot = slots::AllocSoundSlot.Call(ctx, base, cue, handle, file, static_cast<int32_t>(line));
   // A cue that finds no slot would be unreachable: it is destroyed at once.
   if (slot == 0) CallInterface(ctx, base, cue, audio::slot::kCueDestroy, {});
-  ctx.r3.u64 = slot;
+  return slot;
 }
 
 TB_GUEST_FUNCTION(StopSound) {

@@ -77,7 +77,7 @@ TB_DECLARE_GUEST(ForceOptionBit3Hook, 0)
 TB_DECLARE_GUEST(PlayerOutlineHook, 0)
 // The port's start of a sound at the current player, with the arguments of
 // PlaySoundEffect; in split games it places the sound at the player's body.
-TB_DECLARE_GUEST(PlaySoundAtCurrentPlayer, 0)
+TB_DECLARE_GUEST_SIGNED(PlaySoundAtCurrentPlayer, 0, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
 
 // The AI commands (ai_commands): music slots of the port in place of two
 // commands; each reads its operands at the running list's current command
@@ -90,7 +90,7 @@ TB_DECLARE_GUEST(tb_music_xtrack_stop, 0)
 TB_DECLARE_GUEST(HitSoundOverrideActive, 0)
 // (engine record, sound, handle, bank, source, line): the network hit's hurt
 // sound; the hook picks the hurt voice itself.
-TB_DECLARE_GUEST(PlayNetworkHitSound, 0)
+TB_DECLARE_GUEST_SIGNED(PlayNetworkHitSound, 0, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
 
 // The replication (net_replication). (object record): when a thing taken on
 // another console is hidden for its respawn, an object of kind 21 gives its

@@ -66,8 +66,8 @@ TB_GUEST_FUNCTION(PickHighestOfFour) {
       best = i;
       top = w[i];
     } else if (w[i] == top) {
-      CallGuest(ctx, base, slots::RandomInt, {});
-      if (CallGuest(ctx, base, slots::RandomInt, {}) & 1) best = i;
+      slots::RandomInt.Call(ctx, base);
+      if (slots::RandomInt.Call(ctx, base) & 1) best = i;
     }
   }
   ctx.r3.u64 = best;

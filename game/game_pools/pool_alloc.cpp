@@ -33,7 +33,7 @@ TB_GUEST_SIGNED_FUNCTION(PoolFree, uint32_t block, uint32_t pool) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(PoolAllocAligned, uint32_t block, uint32_t size, uint32_t pool) {
-  return finish_allocation(ctx, base, CallGuest(ctx, base, slots::HeapResize, {pool_heap(base, pool), block, size}));
+  return finish_allocation(ctx, base, slots::HeapResize.Call(ctx, base, pool_heap(base, pool), block, size));
 }
 
 TB_GUEST_SIGNED_FUNCTION(PoolDuplicateBlock, uint32_t source, uint32_t size, uint32_t pool) {

@@ -98,7 +98,7 @@ TB_GUEST_FUNCTION(NetStageObjectsSetup) {
     const auto& p = View<PositionRecord>(base, r);
     const uint32_t previous = p.previous;
     if (p.type == kThingObject && table_at(base, t).count < kNetStageObjects &&
-        CallGuest(ctx, base, slots::ObjectHitAllowed, {View<PositionRecord>(base, r).owner.get()}) != 0) {
+        slots::ObjectHitAllowed.Call(ctx, base, View<PositionRecord>(base, r).owner.get()) != 0) {
       auto& tt = table_at(base, t);
       tt.ids[tt.count] = View<PositionRecord>(base, r).net_id;
       tt.count = tt.count + 1;

@@ -17,9 +17,9 @@ constexpr uint32_t kOverlayFilter = 1;
 
 }  // namespace
 
-TB_GUEST_SIGNED_FUNCTION(StepBloodOverlay, uint32_t arg1) {
+TB_GUEST_SIGNED_FUNCTION(StepBloodOverlay, uint32_t continuing) {
   PlayerRecord& p = CurrentPlayerRecord(base);
-  if (arg1 == 0) p.death_view_counter = 0;
+  if (continuing == 0) p.death_view_counter = 0;
   const int32_t n = p.death_view_counter;
   // The callers stop at the first 1, but a step past the end keeps to the
   // last frame rather than reading behind the table.

@@ -104,8 +104,8 @@ void build_template(HandTemplate& t) {
 }
 
 float random_value(PPCContext& ctx, uint8_t* base) {
-  const uint32_t low = CallGuest(ctx, base, slots::RandomInt, {}) & 1;
-  const uint32_t high = CallGuest(ctx, base, slots::RandomInt, {});
+  const uint32_t low = slots::RandomInt.Call(ctx, base) & 1;
+  const uint32_t high = slots::RandomInt.Call(ctx, base);
   return static_cast<float>(high * 2 + low);
 }
 

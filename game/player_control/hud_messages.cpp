@@ -116,16 +116,16 @@ TB_GUEST_FUNCTION(SetCurrentPlayerFlagsC) {
   ctx.r3.u64 = p.flag_word_c;
 }
 
-TB_GUEST_SIGNED_FUNCTION(ClearCurrentPlayerFlagsC, uint32_t arg1) { CurrentPlayerRecord(base).flag_word_c &= ~arg1; }
+TB_GUEST_SIGNED_FUNCTION(ClearCurrentPlayerFlagsC, uint32_t flags) { CurrentPlayerRecord(base).flag_word_c &= ~flags; }
 
-TB_GUEST_SIGNED_FUNCTION(SetGlobalPlayerFlags, uint32_t arg1) {
-  const uint32_t word = Load32(base, kGlobalPlayerFlags) | arg1;
+TB_GUEST_SIGNED_FUNCTION(SetGlobalPlayerFlags, uint32_t flags) {
+  const uint32_t word = Load32(base, kGlobalPlayerFlags) | flags;
   Store32(base, kGlobalPlayerFlags, word);
   return word;
 }
 
-TB_GUEST_SIGNED_FUNCTION(ClearGlobalPlayerFlags, uint32_t arg1) {
-  Store32(base, kGlobalPlayerFlags, Load32(base, kGlobalPlayerFlags) & ~arg1);
+TB_GUEST_SIGNED_FUNCTION(ClearGlobalPlayerFlags, uint32_t flags) {
+  Store32(base, kGlobalPlayerFlags, Load32(base, kGlobalPlayerFlags) & ~flags);
 }
 
 TB_GUEST_SIGNED_FUNCTION(StartTimedPlayerEffect, uint32_t arg1) {

@@ -59,7 +59,7 @@ TB_DECLARE_GUEST_SIGNED(InGameCounterPositive, 0, uint32_t())
 // f3, f4 direction x, z): a hit another console reported.
 TB_DECLARE_GUEST(PlayerTakeNetworkHit, 0x820BF2E0)
 // (): the current player dies.
-TB_DECLARE_GUEST(PlayerDeath, 0x820BEBD0)  // also known as PlayerHitCore
+TB_DECLARE_GUEST_SIGNED(PlayerDeath, 0x820BEBD0, void())  // also known as PlayerHitCore
 // (property, byte) -> 1 when the property's value has that low byte.
 TB_DECLARE_GUEST_SIGNED(PropertyValueByteEquals, 0x820AF7E8, uint32_t(uint32_t, uint32_t))
 

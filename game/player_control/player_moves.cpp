@@ -189,8 +189,8 @@ TB_GUEST_SIGNED_FUNCTION(PlayerMoveToWall, uint32_t target, uint32_t wall_a, uin
   return same ? static_cast<uint64_t>(-1) : 0;
 }
 
-TB_GUEST_SIGNED_FUNCTION(PlayerSlideAlongWall, uint32_t arg1, uint32_t arg2, uint32_t arg3) {
-  const Point t = read_point(base, arg1), a = read_point(base, arg2), b = read_point(base, arg3);
+TB_GUEST_SIGNED_FUNCTION(PlayerSlideAlongWall, uint32_t point, uint32_t wall_a, uint32_t wall_b) {
+  const Point t = read_point(base, point), a = read_point(base, wall_a), b = read_point(base, wall_b);
   if (a.x == b.x && a.z == b.z) {
     return static_cast<uint64_t>(-1);
   }
@@ -302,8 +302,8 @@ bool contact_pre_step(PPCContext& ctx, uint8_t* base, uint32_t object_position) 
 }
 
 uint32_t random_u32(PPCContext& ctx, uint8_t* base) {
-  const uint32_t first = CallGuest(ctx, base, slots::RandomInt, {});
-  const uint32_t second = CallGuest(ctx, base, slots::RandomInt, {});
+  const uint32_t first = slots::RandomInt.Call(ctx, base);
+  const uint32_t second = slots::RandomInt.Call(ctx, base);
   return (first & 1) + 2 * second;
 }
 

@@ -15,7 +15,7 @@ TB_DECLARE_GUEST_SIGNED(PlayerUpdatePreStep, 0x820B2130, void())
 // Draw steps of the view frame.
 // (): the two gauge strips under a fixed camera; the darkened border that
 // opens while the player aims; the sprite at the on-screen aim point.
-TB_DECLARE_GUEST(ViewFrameRenderHelper, 0x820B1FA0)
+TB_DECLARE_GUEST_SIGNED(ViewFrameRenderHelper, 0x820B1FA0, void())
 
 // () -> f1
 TB_DECLARE_GUEST(PlayerViewBarAmount, 0x820B1940)

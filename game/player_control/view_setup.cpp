@@ -24,7 +24,7 @@ float Angle(PPCContext& ctx, uint8_t* base, float s, float c) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(PlayerViewSetupPass) {
+TB_GUEST_SIGNED_FUNCTION(PlayerViewSetupPass) {
   const uint32_t player = CurrentPlayerAddress(base);
   auto p = [&]() -> PlayerRecord& { return View<PlayerRecord>(base, player); };
   const float zero = ImageFloat(base, kViewZero), unit = ImageFloat(base, kViewUnit);

@@ -27,11 +27,11 @@ bool HeldItemRun::EffectsAllowed() const {
 
 bool HeldItemRun::ShotsAllowed() const { return Call(slots::PauseWord, {}) == 0 && PlayerWord(8260) == 0; }
 
-uint32_t HeldItemRun::Random() const { return Call(slots::RandomInt, {}); }
+uint32_t HeldItemRun::Random() const { return slots::RandomInt.Call(ctx, base); }
 
 void HeldItemRun::Sound(uint32_t id, uint32_t handle_word, uint32_t line) const {
-  Call(slots::PlaySoundEffect,
-       {Load32(base, kAudioEngineRecordWord), id, handle_word, Load32(base, kEffectsBankWord), kConst36A8, line});
+  slots::PlaySoundEffect.Call(ctx, base, Load32(base, kAudioEngineRecordWord), id, handle_word,
+                              Load32(base, kEffectsBankWord), kConst36A8, line);
 }
 
 void HeldItemRun::SoundAtPlayer(uint32_t id, uint32_t line) const {

@@ -47,7 +47,7 @@ uint32_t bounds_node_data(const uint8_t* base, uint32_t door) {
 
 void translate_by(PPCContext& ctx, uint8_t* base, uint32_t out, uint32_t scratch, const float v[3]) {
   for (uint32_t k = 0; k < 3; ++k) StoreF32(base, scratch + 64 + 4 * k, v[k]);
-  CallGuest(ctx, base, slots::MatrixTranslation, {scratch + 64, scratch});
+  slots::MatrixTranslation.Call(ctx, base, scratch + 64, scratch);
   CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {scratch, out});
 }
 
@@ -197,7 +197,7 @@ TB_GUEST_SIGNED_FUNCTION(DoorGroupStep, uint32_t door) {
         if (room >= 0) slots::SetPortalOpen.Call(ctx, base, static_cast<int32_t>(room), 0u);
       }
       if ((r.object.flags & kKeepColour) == 0) {
-        CallGuest(ctx, base, slots::PositionLightColour, {r.object.position, d + kObjTargetColour});
+        slots::PositionLightColour.Call(ctx, base, static_cast<uint32_t>(r.object.position), d + kObjTargetColour);
         for (uint32_t k = 0; k < 3; ++k) r.object.target_colour[k] = r.object.target_colour[k] >> 1;
       }
     }

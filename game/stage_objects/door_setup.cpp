@@ -123,7 +123,7 @@ TB_GUEST_SIGNED_FUNCTION(CreateDoorInstance, uint32_t door, uint32_t centre, uin
   CallGuest(ctx, base, slots::ObjectFrameGeometry, {door});
   uint8_t* target = d.object.target_colour;
   if ((flags & kDoorNoLight) == 0) {
-    CallGuest(ctx, base, slots::PositionLightColour, {q, door + kObjTargetColour});
+    slots::PositionLightColour.Call(ctx, base, q, door + kObjTargetColour);
     for (uint32_t k = 0; k < 3; ++k) target[k] = target[k] >> 1;
   }
   for (uint32_t k = 0; k < 4; ++k) d.object.colour[k] = target[k];

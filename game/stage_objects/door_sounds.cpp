@@ -69,9 +69,8 @@ int32_t sound_kind(const uint8_t* base, uint32_t door) {
 }
 
 uint32_t play(PPCContext& ctx, uint8_t* base, Sound s, uint32_t handle_at) {
-  return CallGuest(ctx, base, slots::PlaySoundEffect,
-                   {Load32(base, kAudioEngineRecordWord), static_cast<uint32_t>(s.id), handle_at, Load32(base, kEffectsBankWord),
-                    kConst4570, s.line});
+  return slots::PlaySoundEffect.Call(ctx, base, Load32(base, kAudioEngineRecordWord), static_cast<uint32_t>(s.id), handle_at, Load32(base, kEffectsBankWord),
+                    kConst4570, s.line);
 }
 
 void play_spot(PPCContext& ctx, uint8_t* base, uint32_t door, Sound s) {

@@ -83,8 +83,7 @@ TB_GUEST_SIGNED_FUNCTION(DrawActiveThingsPass) {
   }
 }
 
-TB_GUEST_FUNCTION(BlendColourTowards) {
-  const uint32_t colour = ctx.r3.u32, target = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(BlendColourTowards, uint32_t colour, uint32_t target) {
   for (uint32_t i = 0; i < 4; ++i) {
     const int32_t a = Load8(base, colour + i), t = Load8(base, target + i);
     Store8(base, colour + i, uint8_t(a + ((t - a + 7) >> 3)));

@@ -111,16 +111,16 @@ int32_t objective_status(PPCContext& ctx, uint8_t* base, int32_t n) {
 
 }  // namespace
 
-TB_GUEST_SIGNED_FUNCTION(PushKind22Tag, uint32_t arg1) { push(base, kTagListWord, arg1, 8); }
-TB_GUEST_SIGNED_FUNCTION(PushKind30Condition, uint32_t arg1) { push(base, kUseConditionListWord, arg1, 12); }
-TB_GUEST_SIGNED_FUNCTION(PushKind32Condition, uint32_t arg1) { push(base, kReachConditionListWord, arg1, 12); }
-TB_GUEST_SIGNED_FUNCTION(PushKind33Condition, uint32_t arg1) { push(base, kArrivalListWord, arg1, 16); }
-TB_GUEST_SIGNED_FUNCTION(PushKind35Record, uint32_t arg1) { push(base, kBriefingTextListWord, arg1, 12); }
-TB_GUEST_SIGNED_FUNCTION(PushDoorLinkA, uint32_t arg1) { push(base, kDoorLinkListA, arg1, 12); }
-TB_GUEST_SIGNED_FUNCTION(PushDoorLinkB, uint32_t arg1) { push(base, kDoorLinkListB, arg1, 12); }
+TB_GUEST_SIGNED_FUNCTION(PushKind22Tag, uint32_t record) { push(base, kTagListWord, record, 8); }
+TB_GUEST_SIGNED_FUNCTION(PushKind30Condition, uint32_t record) { push(base, kUseConditionListWord, record, 12); }
+TB_GUEST_SIGNED_FUNCTION(PushKind32Condition, uint32_t record) { push(base, kReachConditionListWord, record, 12); }
+TB_GUEST_SIGNED_FUNCTION(PushKind33Condition, uint32_t record) { push(base, kArrivalListWord, record, 16); }
+TB_GUEST_SIGNED_FUNCTION(PushKind35Record, uint32_t record) { push(base, kBriefingTextListWord, record, 12); }
+TB_GUEST_SIGNED_FUNCTION(PushDoorLinkA, uint32_t record) { push(base, kDoorLinkListA, record, 12); }
+TB_GUEST_SIGNED_FUNCTION(PushDoorLinkB, uint32_t record) { push(base, kDoorLinkListB, record, 12); }
 TB_GUEST_SIGNED_FUNCTION(PushDoorLinkC, uint32_t arg1) { push(base, kDoorLinkListC, arg1, 16); }
 
-TB_GUEST_SIGNED_FUNCTION(FindTagRecord, uint32_t arg1) { return find_tag(base, arg1); }
+TB_GUEST_SIGNED_FUNCTION(FindTagRecord, uint32_t id) { return find_tag(base, id); }
 TB_GUEST_SIGNED_FUNCTION(TaggedObject, uint32_t arg1) { return tagged_object(base, arg1); }
 
 TB_GUEST_SIGNED_FUNCTION(RegisterObjectiveStart, uint32_t record) {

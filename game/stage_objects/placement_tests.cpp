@@ -96,8 +96,8 @@ TB_GUEST_FUNCTION(SeparatingEdgeTest) {
   ctx.r3.u64 = 0;
 }
 
-TB_GUEST_SIGNED_FUNCTION(DoorOpeningClass, uint32_t arg1) {
-  const auto& door = View<DoorRecord>(base, View<PositionRecord>(base, arg1).owner.get());
+TB_GUEST_SIGNED_FUNCTION(DoorOpeningClass, uint32_t position) {
+  const auto& door = View<DoorRecord>(base, View<PositionRecord>(base, position).owner.get());
   const float open = door.open;
   uint32_t c = kDoorFullyOpen;
   if (!(open > ImageFloat(base, kConstA80)))

@@ -267,7 +267,7 @@ void pass_one(PPCContext& ctx, uint8_t* base, uint32_t stage, const Record& r, u
         const uint32_t inner = block != 0 ? View<ModelHeader>(base, block).special_nodes.get() : 0;
         const uint32_t node = inner != 0 ? View<ModelNode>(base, inner).first_child.get() : 0;
         if (node != 0) {
-          const uint32_t state = CallGuest(ctx, base, slots::ModelNodeState, {model, node});
+          const uint32_t state = slots::ModelNodeState.Call(ctx, base, model, node);
           if (state != 0) Store32(base, state, (View<ObjectRecord>(base, record).flags.get() & kObjFlagKind) != 0 ? 0 : 1);
         }
       }
@@ -469,7 +469,7 @@ TB_GUEST_SIGNED_FUNCTION(StageObjectSetup, uint32_t stage) {
     slots::AllocModelRecordPool.Call(ctx, base, 0u);
     slots::AllocAnimatedModelPool.Call(ctx, base, 0u);
   } else {
-    CallGuest(ctx, base, slots::LoadTextBank, {CallGuest(ctx, base, slots::TextBankForStage, {stage})});
+    slots::LoadTextBank.Call(ctx, base, slots::TextBankForStage.Call(ctx, base, static_cast<int32_t>(stage)));
     copy_sections(ctx, base, header);
     count_id_lists(base, header);
     if (const uint32_t pads = Load32(base, kSetupPadsWord); pads != 0 && View<StagePad>(base, pads).name != 0)

@@ -88,7 +88,7 @@ TB_DECLARE_GUEST_SIGNED(RoomsShareLink, 0x82113788, uint32_t(uint32_t, uint32_t)
 
 // The last hit and tile labels.
 // () -> none: forgets the last recorded hit.
-TB_DECLARE_GUEST(ClearCollisionResult, 0x8210F8F0)
+TB_DECLARE_GUEST_SIGNED(ClearCollisionResult, 0x8210F8F0, void())
 // (a, b: three floats each) -> 1 with the last hit's edge written to a and b, else 0.
 TB_DECLARE_GUEST_SIGNED(GetCollisionResult, 0x82110500, uint32_t(uint32_t, uint32_t))
 // (tile, edge k, out a, out b): the edge's two ends in world units.
