@@ -203,7 +203,7 @@ def wrap_calls(t, limit=120):
     return "\n".join(out)
 
 
-DECL = re.compile(r"\bTB_DECLARE_GUEST\(\s*(\w+)\s*,\s*(0x[0-9A-Fa-f]+)\s*\)")
+DECL = re.compile(r"\bTB_DECLARE_GUEST\(\s*(\w+)\s*,\s*(0x[0-9A-Fa-f]+|0)\s*\)")
 DECL_SIGNED = re.compile(r"\bTB_DECLARE_GUEST_SIGNED\(\s*(\w+)\s*,")
 BODY = re.compile(r"\bTB_GUEST_FUNCTION\(\s*(\w+)\s*\)\s*\{")
 
@@ -1297,7 +1297,7 @@ def convert_callers(tree, r, report):
         is_test = any(part in ("tests", "bench", "fuzz") for part in path.relative_to(tree.root).parts[:1])
         handled = set()
         # CallGuest / CallWithFloats
-        for cm in re.finditer(r"(?:(?:::)?tb::)?\b(CallGuest|CallWithFloats)\s*\(\s*(\w+)\s*,\s*(\w+)\s*,\s*" + ref + r"\s*,",
+        for cm in re.finditer(r"(?:(?:::)?tb::)?\b(CallGuest|CallWithFloats)\s*\(\s*([\w.]+)\s*,\s*([\w.]+)\s*,\s*" + ref + r"\s*,",
                               m):
             op = m.index("(", cm.start())
             cl = match_close(m, op)
@@ -1333,7 +1333,7 @@ def convert_callers(tree, r, report):
             for x in re.finditer(ref, m[cm.start():cl]):
                 handled.add(cm.start() + x.start())
         # bare calls
-        pats = [ref + r"\s*\.\s*Call\s*\(\s*(\w+)\s*,\s*(\w+)\s*\)",
+        pats = [ref + r"\s*\.\s*Call\s*\(\s*([\w.]+)\s*,\s*([\w.]+)\s*\)",
                 r"\bTB_CALL\(\s*" + re.escape(name) + r"\s*\)"]
         for pat in pats:
             for bm in re.finditer(pat, m):
@@ -1352,7 +1352,8 @@ def convert_callers(tree, r, report):
                 semi = m.index(";", bm.end())
                 nstmt_end = find_stmt_end(m, semi + 1)
                 nstmt = m[semi + 1:nstmt_end]
-                reads_result = re.search(r"\bctx\.(r3|f1)\.", nstmt) and not re.match(
+                # a block's end stops the search: what follows it is another statement's
+                reads_result = not nstmt.lstrip().startswith("}") and re.search(r"\bctx\.(r3|f1)\.", nstmt) and not re.match(
                     r"\s*ctx\.(r3|f1)\.\w+\s*=(?!=)", nstmt)
                 if reads_result and r.result == "void":
                     return f"a caller reads the result of a void body ({where})"
@@ -1419,7 +1420,8 @@ def convert_callers(tree, r, report):
         if r.result == "void":
             for dm in re.finditer(r"(?<![\w:.>])(?:tb::)?" + re.escape(name) + r"\(\s*ctx\s*,\s*base\s*\)\s*;", m):
                 nstmt = m[dm.end():find_stmt_end(m, dm.end())]
-                if re.search(r"\bctx\.(r3|f1)\.", nstmt) and not re.match(r"\s*ctx\.(r3|f1)\.\w+\s*=(?!=)", nstmt):
+                if not nstmt.lstrip().startswith("}") and re.search(r"\bctx\.(r3|f1)\.", nstmt) and not re.match(
+                        r"\s*ctx\.(r3|f1)\.\w+\s*=(?!=)", nstmt):
                     return f"a caller reads the result of a void body ({rel(tree, path)}:{line_of(t, dm.start())})"
         # other uses of the slot: fine as a plain slot, except the deleted calls and upper fills
         for um in re.finditer(ref, m):

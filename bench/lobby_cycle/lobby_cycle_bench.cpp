@@ -55,10 +55,10 @@ struct Guest : bench::GuestProgram {
     auto answer = [](uint64_t v) { return [v](PPCContext& c, uint8_t*) { c.r3.u64 = v; }; };
     // A property keeps its value in its value bytes (+8).
     rex::SetDouble(slots::HandFireEventSend, [](PPCContext& c, uint8_t* b) { c.r3.u64 = Load32(b, c.r3.u32 + 8); });
-    for (auto* s : {&slots::PropertySetBool, &slots::PropertySetInt8, &slots::PropertySetUInt8, &slots::PropertySetUInt32})
+    for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::PropertySetBool, &slots::PropertySetInt8, &slots::PropertySetUInt8, &slots::PropertySetUInt32})
       rex::SetDouble(*s, [](PPCContext& c, uint8_t* b) { Store32(b, c.r3.u32 + 8, c.r4.u32); });
     rex::SetDouble(slots::PropertySetByteForPeer, [](PPCContext&, uint8_t*) {});
-    for (auto* s : {&slots::AllPeersPropertyTest, &slots::IsNetworkGame, &slots::NetSessionActiveGet,
+    for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::AllPeersPropertyTest, &slots::IsNetworkGame, &slots::NetSessionActiveGet,
                     &slots::LobbyPropertyPassB, &slots::NetObjectMapFind})
       rex::SetDouble(*s, answer(1));
     for (rex::GuestFunctionSlot* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::MatchEndCheck, &slots::SessionWorkPending, &slots::ObjectStateNetHandle,

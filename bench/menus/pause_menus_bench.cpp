@@ -99,13 +99,13 @@ struct PauseMenus {
     Store32(base, kFont, kBlock);
     Store32(base, 0x830884C8, kFont);
     Store32(base, kFrameTicks, 1);
-    for (auto* s : {&slots::ViewportOriginX, &slots::ViewportOriginY, &slots::ViewportExtentWidth,
+    for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::ViewportOriginX, &slots::ViewportOriginY, &slots::ViewportExtentWidth,
                     &slots::ViewportExtentHeight, &slots::ViewportWidth, &slots::ViewportHeight})
       rex::SetDouble(*s, hundred);
-    for (auto* s : {&slots::PadAxis0, &slots::PadAxis1, &slots::PadAxis2, &slots::PadAxis3, &slots::PadAxis4,
+    for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::PadAxis0, &slots::PadAxis1, &slots::PadAxis2, &slots::PadAxis3, &slots::PadAxis4,
                     &slots::PadAxis5, &slots::PadAxis6, &slots::PadAxis7})
       rex::SetDouble(*s, axis);
-    for (auto* s : {&slots::MeasureText}) rex::SetDouble(*s, measure);
+    for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::MeasureText}) rex::SetDouble(*s, measure);
     for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{
                     &slots::DrawMenuTextBlock, &slots::DrawMenuTextLines, &slots::DrawSelectionBar,
                     &slots::PauseOptionsDraw, &slots::PlaySoundEffect, &slots::StartZoomRampTimed,

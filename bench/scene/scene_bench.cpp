@@ -87,7 +87,7 @@ void BM_DrawListCommands(benchmark::State& state) {
   for (auto _ : state) {
     model.ctx.r1.u64 = kStackTop;
     SetArguments(model.ctx, {scene::kDrawContext, kHeader, 0, kBlock});
-    slots::ModelDraw.Call(model.ctx, base);
+    slots::ModelDraw.CallPlaced(model.ctx, base);
   }
   state.SetItemsProcessed(state.iterations() * model.commands);
   state.counters["commands_per_draw"] = model.commands;

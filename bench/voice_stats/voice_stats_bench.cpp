@@ -68,7 +68,7 @@ struct Guest : bench::GuestProgram {
     rex::SetDouble(slots::FindPlayerSlot, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
     rex::SetDouble(slots::IsPlayerSlotOnline, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
     rex::SetDouble(slots::NetTimeElapsedMs, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1000; });
-    for (auto* s : {&slots::NullVoiceStartRemote, &slots::NullVoiceRegisterRemote, &slots::NullVoicePriority,
+    for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::NullVoiceStartRemote, &slots::NullVoiceRegisterRemote, &slots::NullVoicePriority,
                     &slots::NullVoiceSubmit})
       rex::SetDouble(*s, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
     table = rex::BuildFunctionTable();

@@ -279,7 +279,7 @@ void install(uint8_t* b) {
   rex::SetDouble(slots::PoolAllocRaw, [](PPCContext& c, uint8_t* m) { c.r3.u64 = alloc(m, c.r3.u32); });
   rex::SetDouble(slots::SequenceWindowsCreate, [](PPCContext& c, uint8_t* m) { c.r3.u64 = alloc(m, 64); });
   noop(slots::PoolFree);
-  for (auto* s : {&slots::__imp__socket, &slots::__imp__ioctlsocket, &slots::__imp__setsockopt, &slots::__imp__bind})
+  for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::__imp__socket, &slots::__imp__ioctlsocket, &slots::__imp__setsockopt, &slots::__imp__bind})
     rex::SetDouble(*s, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
   noop(slots::__imp__XNetUnregisterInAddr);
   noop(slots::NetMessageRelease);

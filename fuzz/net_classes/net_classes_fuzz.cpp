@@ -125,11 +125,11 @@ void install(uint8_t* b) {
     for (const char* name : {"net", "game", "audio"}) rex::GetLogger(name)->set_level(spdlog::level::off);
   auto bump = [](PPCContext& c, uint8_t* m) { c.r3.u64 = alloc(m, c.r3.u32); };
   // Every allocation comes from the heap the snapshots hold.
-  for (auto* s : {&slots::GameAlloc, &slots::PoolAllocRaw, &slots::PoolAlloc, &slots::CurrentPoolAlloc})
+  for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::GameAlloc, &slots::PoolAllocRaw, &slots::PoolAlloc, &slots::CurrentPoolAlloc})
     rex::SetDouble(*s, bump);
   for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::PoolFree, &slots::GameFree,
                                                                 &slots::PoolFreeDefault}) rex::SetDouble(*s, [](PPCContext&, uint8_t*) {});
-  for (auto* s : {&slots::__imp__socket, &slots::__imp__ioctlsocket, &slots::__imp__setsockopt, &slots::__imp__bind,
+  for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::__imp__socket, &slots::__imp__ioctlsocket, &slots::__imp__setsockopt, &slots::__imp__bind,
                   &slots::__imp__XNetStartup, &slots::__imp__WSAStartup, &slots::__imp__XNetUnregisterInAddr})
     rex::SetDouble(*s, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
   // The secure socket hands over the input once, from its sender's address.

@@ -226,7 +226,7 @@ void install(uint8_t* b) {
     rex::WriteBytes(m, c.r4.u32, x, 36);
     c.r3.u64 = 0;
   });
-  for (auto* s : {&slots::__imp__socket, &slots::__imp__ioctlsocket, &slots::__imp__setsockopt, &slots::__imp__bind,
+  for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::__imp__socket, &slots::__imp__ioctlsocket, &slots::__imp__setsockopt, &slots::__imp__bind,
                   &slots::__imp__XNetUnregisterInAddr, &slots::__imp__XNetStartup, &slots::__imp__WSAStartup})
     rex::SetDouble(*s, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
   static std::vector<rex::GuestFunctionPair> table = rex::BuildFunctionTable();

@@ -96,7 +96,7 @@ void install() {
   g->table = rex::BuildFunctionTable();
   rex::SetFunctionTable(g->table.data());
   rex::FillIndirectTable(g->base, g->table.data());
-  for (auto* s : {&slots::ViewportOriginX, &slots::ViewportOriginY, &slots::ViewportExtentWidth,
+  for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::ViewportOriginX, &slots::ViewportOriginY, &slots::ViewportExtentWidth,
                   &slots::ViewportExtentHeight, &slots::ViewportWidth, &slots::ViewportHeight})
     rex::SetDouble(*s, view_value);
   rex::SetDouble(slots::TextById, text);

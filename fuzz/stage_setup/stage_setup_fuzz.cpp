@@ -54,7 +54,7 @@ State& state() {
   rex::GetLogger("world")->set_level(spdlog::level::off);
   // Removal gives the position back; the rest of it is the world's.
   rex::SetDouble(slots::RemoveObject, [](PPCContext& c, uint8_t* b) {
-    CallGuest(c, b, slots::ReleasePosition, {Load32(b, c.r3.u32 + kObjPosition)});
+    slots::ReleasePosition.Call(c, b, Load32(b, c.r3.u32 + kObjPosition));
     Store32(b, c.r3.u32 + kObjPosition, 0);
   });
   for (auto& [slot, body] : StageSetupDoubles(g->world)) rex::SetDouble(*slot, body);

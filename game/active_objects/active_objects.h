@@ -16,16 +16,16 @@ TB_DECLARE_GUEST_SIGNED(DamageObject, 0x820E3598, void(uint32_t, float, uint32_t
 // children, then its owner; the same registers as DamageObject.
 TB_DECLARE_GUEST(DamageObjectTree, 0x820E7EB0)
 // (object, point, player index): breaks the object once its damage passed its limit.
-TB_DECLARE_GUEST(ObjectDestructionStep, 0)
+TB_DECLARE_GUEST_SIGNED(ObjectDestructionStep, 0, void(uint32_t, uint32_t, uint32_t))
 // (object, f1 level, r5 destroyed): a peer's damage notice applied.
 TB_DECLARE_GUEST_SIGNED(RemoteObjectStep, 0x820E16F0, void(uint32_t, float, uint32_t))
 // (object): the first destruction for a notice from the network.
-TB_DECLARE_GUEST(DestroyObjectRemote, 0)
+TB_DECLARE_GUEST_SIGNED(DestroyObjectRemote, 0, void(uint32_t))
 // (object, player index): a resting or attached object turned loose with a
 // random speed and spin.
-TB_DECLARE_GUEST(LaunchObject, 0)
+TB_DECLARE_GUEST_SIGNED(LaunchObject, 0, void(uint32_t, uint32_t))
 // (position, player index): LaunchObject for what rests on its destroyed object.
-TB_DECLARE_GUEST(LaunchObjectsAbove, 0)
+TB_DECLARE_GUEST_SIGNED(LaunchObjectsAbove, 0, void(uint32_t, uint32_t))
 // () -> a free run-time object record of 132 bytes, 0 when none can be had.
 TB_DECLARE_GUEST(TakeSpawnedObjectRecord, 0)
 // Shot hits applied to objects.
@@ -34,23 +34,23 @@ TB_DECLARE_GUEST(TakeSpawnedObjectRecord, 0)
 TB_DECLARE_GUEST(ShotHitsObject, 0x820E7F68)
 // (object, address of a view-space direction): the object turned loose and
 // thrown along it.
-TB_DECLARE_GUEST(ShotKnockObject, 0)
+TB_DECLARE_GUEST_SIGNED(ShotKnockObject, 0, void(uint32_t, uint32_t))
 
 // The per-frame update of active things (UpdateActiveThings, with the scene
 // pass's steps).
 // (position, mode): 1 release, 2 out of play, 4 to the current player.
-TB_DECLARE_GUEST(DeactivatePosition, 0)
-TB_DECLARE_GUEST(CompactRoomLists, 0)
+TB_DECLARE_GUEST_SIGNED(DeactivatePosition, 0, void(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(CompactRoomLists, 0, void())
 
 // Object removal and release.
 // (object, release position, keep place).
 TB_DECLARE_GUEST_SIGNED(RemoveObject, 0x820E0138, void(uint32_t, uint32_t, uint32_t))  // RemoveObjectPlain stands with the stage code's calls
 // (position, flag): the object leaves its carrier and turns loose.
-TB_DECLARE_GUEST(ReleaseAttachedObject, 0x820E0E18)
+TB_DECLARE_GUEST_SIGNED(ReleaseAttachedObject, 0x820E0E18, void(uint32_t, uint32_t))
 // (position): its owner gets a release record.
 TB_DECLARE_GUEST_SIGNED(ObjectReleaseStep, 0x820E00B8, void(uint32_t))
 // () -> a prepared release record, 0 when none can be had.
-TB_DECLARE_GUEST(TakeReleaseRecord, 0)
+TB_DECLARE_GUEST_SIGNED(TakeReleaseRecord, 0, uint32_t())
 
 // Stage reset of the object code.
 TB_DECLARE_GUEST_SIGNED(ObjectsStageReset, 0x820E8688, void())
@@ -65,15 +65,15 @@ TB_DECLARE_GUEST_SIGNED(ObjectSoundUpdate, 0x820E0360, void(uint32_t))
 
 // Placed items and the steps of attached objects.
 // (position): one frame of the item or prop that owns it, first player's pass only.
-TB_DECLARE_GUEST(PlacedItemStep, 0)
+TB_DECLARE_GUEST_SIGNED(PlacedItemStep, 0, void(uint32_t))
 // (position, explosion type) -> non-zero when an explosion started at its owner.
 TB_DECLARE_GUEST(ExplodeObject, 0)
 // (position): the thing and everything attached below it, one frame.
-TB_DECLARE_GUEST(StepAttachedTree, 0)
+TB_DECLARE_GUEST_SIGNED(StepAttachedTree, 0, void(uint32_t))
 // The same where the object hangs on a model part: its part matrices too.
-TB_DECLARE_GUEST(StepPartAttachedTree, 0)
+TB_DECLARE_GUEST_SIGNED(StepPartAttachedTree, 0, void(uint32_t))
 // (position): every object attached below it dropped, deepest first.
-TB_DECLARE_GUEST(DropAttachedTree, 0)
+TB_DECLARE_GUEST_SIGNED(DropAttachedTree, 0, void(uint32_t))
 
 // (owner character, model number, object flags) -> the attached object, or 0.
 TB_DECLARE_GUEST(SpawnObjectAi, 0)
@@ -91,8 +91,8 @@ TB_DECLARE_GUEST_SIGNED(GiveObjectToPlayer, 0x820E1868, uint32_t(uint32_t, uint3
 TB_DECLARE_GUEST(ObjectProximityPickup, 0)
 TB_DECLARE_GUEST(ObjectProximityPickupForward, 0)
 // (position): the use pickup; (door position) -> 0: the door use.
-TB_DECLARE_GUEST(ObjectCollectStep, 0)
-TB_DECLARE_GUEST(DoorUseStep, 0)
+TB_DECLARE_GUEST_SIGNED(ObjectCollectStep, 0, uint32_t(uint32_t))
+TB_DECLARE_GUEST_SIGNED(DoorUseStep, 0, uint32_t(uint32_t))
 
 TB_DECLARE_GUEST(PlayerFrameOverlayStep, 0x820CBD58)
 // (owner, type, item, 0, storage, model record): a run-time object for the owner.
@@ -103,14 +103,14 @@ TB_DECLARE_GUEST(TakeSpawnSlot8, 0)
 TB_DECLARE_GUEST(TakeSpawnSlot17, 0)
 
 // (door) -> 1 when none of its blocker objects stands, else 0.
-TB_DECLARE_GUEST(DoorLinkCondition, 0)
+TB_DECLARE_GUEST_SIGNED(DoorLinkCondition, 0, uint32_t(uint32_t))
 // (): the current player's carried objects and items dropped into the world.
 TB_DECLARE_GUEST_SIGNED(PlayerObjectNetEvent, 0x820E33A0, void())
 // (): the game-step walk of the active list: stage-script runners, effect
 // variants, and the return of objects held out of play.
 TB_DECLARE_GUEST(ActiveThingsRespawnStep, 0x820CF580)
 // (thing) -> 1 when no present player's body is within the clearance radius.
-TB_DECLARE_GUEST(RespawnSpotClear, 0)
+TB_DECLARE_GUEST_SIGNED(RespawnSpotClear, 0, uint32_t(uint32_t))
 
 // The debug menu's free camera: () placed at the current player's view;
 // (f1 axis 0, f2 axis 1, buttons held) one frame of pad control; () the
@@ -124,7 +124,7 @@ TB_DECLARE_GUEST(RecordViewPositionMark, 0x820E8C88)
 TB_DECLARE_GUEST(FlyCameraControl, 0x820E8880)
 // EllipseStripVertices is also known as BuildDiscVertices (the start-up
 // sequence's discs).
-TB_DECLARE_GUEST(EllipseStripVertices, 0)
+TB_DECLARE_GUEST_SIGNED(EllipseStripVertices, 0, void(uint32_t, int32_t, int32_t))
 
 namespace tb {
 // The free camera's state (32 bytes: frames, position ...), the previous
@@ -174,7 +174,7 @@ TB_DECLARE_GUEST(NearbyObjectCheck, 0x820CDE10)
 // (hand): the shot, strike or item action of a hand whose fire byte is set.
 TB_DECLARE_GUEST(HandFireStep, 0x820CDC70)
 // (): item 40 completes the use conditions whose object it sees whole.
-TB_DECLARE_GUEST(HandItemAction, 0)
+TB_DECLARE_GUEST_SIGNED(HandItemAction, 0, void())
 // (position, root out, x extent out, y extent out) -> 1 when the drawn
 // object's root lies in front of the view, with its view-space box extents.
 TB_DECLARE_GUEST(ObjectViewExtents, 0)
@@ -185,7 +185,7 @@ TB_DECLARE_GUEST(TraceShot, 0x820CD078)
 
 // (owner character, model number, item code, object flags) -> the position
 // record of a new object held by the owner, 0 when none could be made.
-TB_DECLARE_GUEST(SpawnObjectForOwnerForward, 0)
+TB_DECLARE_GUEST_SIGNED(SpawnObjectForOwnerForward, 0, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t))
 
 // (point, kind, -, value, f1 speed scale) -> the entry, or 0 when all are in use.
 TB_DECLARE_GUEST(RegisterPendingEntry, 0x8213D980)

@@ -52,8 +52,8 @@ int32_t update_thing(PPCContext& ctx, uint8_t* base, uint32_t thing) {
 }
 
 void leave_world(PPCContext& ctx, uint8_t* base, uint32_t thing) {
-  CallGuest(ctx, base, slots::UpdatePositionRooms, {thing});
-  CallGuest(ctx, base, slots::ActiveListRemove, {thing});
+  slots::UpdatePositionRooms.Call(ctx, base, thing);
+  slots::ActiveListRemove.Call(ctx, base, thing);
   at(base, thing).flags &= static_cast<uint8_t>(~kPositionFlagInWorld);
 }
 
@@ -82,19 +82,18 @@ TB_GUEST_FUNCTION(UpdateActiveThings) {
       thing = previous != 0 ? previous : thing;
       continue;
     }
-    CallGuest(ctx, base, slots::DeactivatePosition, {thing, static_cast<uint32_t>(code)});
+    slots::DeactivatePosition.Call(ctx, base, thing, static_cast<uint32_t>(code));
     thing = previous;
   }
   const uint32_t player = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
   if (slots::PlayerOrdinal.Call(ctx, base, static_cast<int32_t>(player)) == 0) {
     CallGuest(ctx, base, slots::StageStateTick, {});
-    CallGuest(ctx, base, slots::CompactRoomLists, {});
+    slots::CompactRoomLists.Call(ctx, base);
   }
 }
 
-TB_GUEST_FUNCTION(DeactivatePosition) {
-  const uint32_t thing = ctx.r3.u32;
-  const int32_t mode = static_cast<int32_t>(ctx.r4.u32);
+TB_GUEST_SIGNED_FUNCTION(DeactivatePosition, uint32_t thing, uint32_t arg2) {
+  const int32_t mode = static_cast<int32_t>(arg2);
   auto& p = at(base, thing);
   if (mode == kModeRelease) {
     const uint32_t object = p.owner.get();
@@ -104,7 +103,7 @@ TB_GUEST_FUNCTION(DeactivatePosition) {
       obj.damage = ImageFloat(base, kConstA80);
       obj.flag_byte &= static_cast<uint8_t>(~kDestroyed);
       obj.state = (obj.state | kAwaitingReturn) & ~kObjectRemoveNextUpdate;
-      CallGuest(ctx, base, slots::UpdatePositionRooms, {thing});
+      slots::UpdatePositionRooms.Call(ctx, base, thing);
       at(base, thing).flags &= static_cast<uint8_t>(~kPositionFlagInWorld);
       return;
     }
@@ -121,7 +120,7 @@ TB_GUEST_FUNCTION(DeactivatePosition) {
   }
 }
 
-TB_GUEST_FUNCTION(CompactRoomLists) {
+TB_GUEST_SIGNED_FUNCTION(CompactRoomLists) {
   const int32_t count = static_cast<int32_t>(Load32(base, kRoomCount));
   const uint32_t heads = Load32(base, kRoomListHeadsWord), blocks = Load32(base, kRoomListBlocksWord);
   const auto block = [&](int32_t i) -> RoomListBlock& {

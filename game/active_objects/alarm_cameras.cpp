@@ -131,7 +131,7 @@ void AlarmCameraParts(ObjectFrame& f) {
   const uint32_t part = instance.part_matrices + 64;
   slots::MatrixRotationY.Call(ctx, base,
                               wrap_once(View<CameraRecord>(base, o).sweep, ImageFloat(base, kFullTurnRadians)), part);
-  CallGuest(ctx, base, slots::MatrixMultiplyInPlace, {o + kCameraHeadMatrix, part});
+  slots::MatrixMultiplyInPlace.Call(ctx, base, o + kCameraHeadMatrix, part);
   const uint32_t list = header.special_nodes;
   const uint32_t node = list == 0 ? 0 : Load32(base, list);
   if (node != 0) {
@@ -142,7 +142,7 @@ void AlarmCameraParts(ObjectFrame& f) {
     slots::MatrixTransformPointTo.Call(ctx, base, world, static_cast<uint32_t>(View<ModelNode>(base, node).data), at);
     CallGuest(ctx, base, slots::MatrixSetTranslation, {at, part});
   }
-  CallGuest(ctx, base, slots::MatrixMultiplyInPlace, {slots::CurrentPlayerWord4484.Call(ctx, base), part});
+  slots::MatrixMultiplyInPlace.Call(ctx, base, slots::CurrentPlayerWord4484.Call(ctx, base), part);
 }
 
 }  // namespace tb

@@ -288,11 +288,10 @@ void firing_sound(ObjectFrame& f) {
     line = kFiringLineB;
   }
   if (handle != 0) {
-    CallGuest(ctx, base, slots::PlaySoundEffect,
-              {Load32(base, kAudioEngineRecordWord), kFiringSound, handle, Load32(base, kEffectsBankWord),
-               kImageMachineSource, line});
+    slots::PlaySoundEffect.Call(ctx, base, Load32(base, kAudioEngineRecordWord), kFiringSound, handle, Load32(base, kEffectsBankWord),
+               kImageMachineSource, line);
     const uint32_t slot = Load32(base, handle);
-    if (slot != 0) CallGuest(ctx, base, slots::SetSoundPosition, {slot, o + kObjPlace});
+    if (slot != 0) slots::SetSoundPosition.Call(ctx, base, slot, o + kObjPlace);
   }
   g.next_sound_at = game_time(base) + kSoundGap;
 }
@@ -371,7 +370,7 @@ void tracer(ObjectFrame& f, Vec muzzle, Vec end) {
 void muzzle_flash(ObjectFrame& f, uint32_t barrel, uint32_t entry, uint32_t on) {
   const uint32_t node = list_entry(f.base, barrel, entry);
   if (node == 0) return;
-  const uint32_t state = CallGuest(f.ctx, f.base, slots::ModelNodeState, {barrel, node});
+  const uint32_t state = slots::ModelNodeState.Call(f.ctx, f.base, barrel, node);
   if (state != 0) Store16(f.base, state, static_cast<uint16_t>(on));
 }
 
@@ -415,7 +414,7 @@ void AutomaticGunFire(ObjectFrame& f) {
     store_vec(base, dir, u);
     store_vec(base, end, {muzzle.x + u.x * range, muzzle.y + u.y * range, muzzle.z + u.z * range});
     Store32(base, word, View<PositionRecord>(base, f.thing).triangle.get());
-    CallGuest(ctx, base, slots::ClearCollisionResult, {});
+    slots::ClearCollisionResult.Call(ctx, base);
     const float contact = ImageFloat(base, kImageContact);
     const float heights[4] = {contact, contact, ImageFloat(base, kConstA80), ImageFloat(base, kConstAD8)};
     const Vec far = load_vec(base, end);
@@ -473,7 +472,7 @@ void AutomaticGunParts(ObjectFrame& f) {
     slots::MatrixRotationY.Call(ctx, base, yaw, part1);
     slots::MatrixScale3x3.Call(ctx, base, instance.scale.get(), part1);
     CallGuest(ctx, base, slots::MatrixSetTranslation, {at, part1});
-    CallGuest(ctx, base, slots::MatrixMultiplyInPlace, {slots::CurrentPlayerWord4484.Call(ctx, base), part1});
+    slots::MatrixMultiplyInPlace.Call(ctx, base, slots::CurrentPlayerWord4484.Call(ctx, base), part1);
   }
   const uint32_t pitch_node = list_entry(base, model, 2);
   if (pitch_node == 0) return;
@@ -483,8 +482,8 @@ void AutomaticGunParts(ObjectFrame& f) {
   if (const uint32_t node = list_entry(base, model, 3); node != 0)
     MachineTurnedPart(f, buffer + 192, node, slots::MatrixRotationX, barrel_angle, part2);
   if (const uint32_t node = list_entry(base, model, 4); node != 0) {
-    CallGuest(ctx, base, slots::MatrixTranslation, {View<ModelNode>(base, node).data, buffer + 256});
-    CallGuest(ctx, base, slots::MatrixMultiplyInPlace, {part2, buffer + 256});
+    slots::MatrixTranslation.Call(ctx, base, static_cast<uint32_t>(View<ModelNode>(base, node).data), buffer + 256);
+    slots::MatrixMultiplyInPlace.Call(ctx, base, part2, buffer + 256);
   }
   const uint32_t barrel = g.barrel;
   if (const uint32_t node = list_entry(base, barrel, 6); node != 0) {
@@ -493,7 +492,7 @@ void AutomaticGunParts(ObjectFrame& f) {
       GuestFrame frame(ctx, 64);
       const uint32_t turn = frame.locals();
       slots::MatrixRotationX.Call(ctx, base, barrel_angle, turn);
-      CallGuest(ctx, base, slots::MatrixMultiplyInPlace, {part, turn});
+      slots::MatrixMultiplyInPlace.Call(ctx, base, part, turn);
       slots::MatrixCopy.Call(ctx, base, turn, part);
     }
   }

@@ -9,8 +9,7 @@
 
 using namespace tb;
 
-TB_GUEST_FUNCTION(PlayerSlotsRoomTest) {
-  const uint32_t position = ctx.r3.u32, a = ctx.r4.u32, b = ctx.r5.u32, c = ctx.r6.u32;
+TB_GUEST_SIGNED_FUNCTION(PlayerSlotsRoomTest, uint32_t position, uint32_t a, uint32_t b, uint32_t c) {
   const int32_t index = static_cast<int32_t>(static_cast<uint32_t>(slots::FindPlayerIndexByObject.Call(ctx, base,
                                                                                                        position)));
   const uint32_t player = index >= 0 && index < 4 ? PlayerRecordWord(base, static_cast<uint32_t>(index)) : 0;

@@ -48,7 +48,7 @@ void leaf_part(ObjectFrame& f, uint32_t buffer, uint32_t k, const rex::GuestFunc
   f.ctx.f1.f64 = angle;
   CallGuest(f.ctx, base, turn, {0, at});
   CallGuest(f.ctx, base, slots::MatrixSetTranslation, {View<ModelNode>(base, node).data, at});
-  CallGuest(f.ctx, base, slots::MatrixMultiplyInPlace, {buffer, at});
+  slots::MatrixMultiplyInPlace.Call(f.ctx, base, buffer, at);
 }
 
 // The open amount at the start of the door's step, for the shutter sounds.
@@ -98,11 +98,11 @@ void door_kind_step(ObjectFrame& f) {
   }
   const uint8_t state = d.state;
   if (d.type == 8 && (state == 0 || state == 3) && shut(base, door) &&
-      CallGuest(ctx, base, slots::DoorLinkCondition, {door}) != 0)
+      slots::DoorLinkCondition.Call(ctx, base, door) != 0)
     slots::ObjectStateRequestNet.Call(ctx, base, f.thing);
   if (static_cast<int32_t>(d.group_stamp.get()) < static_cast<int32_t>(Load32(base, kGameTime)) ||
       Load32(base, kFrameStep) == 0)
-    CallGuest(ctx, base, slots::DoorGroupStep, {door});
+    slots::DoorGroupStep.Call(ctx, base, door);
 }
 
 void door_rooms(ObjectFrame& f) {
@@ -123,7 +123,7 @@ void door_rooms(ObjectFrame& f) {
   if (windowed != 0 && header == windowed) {
     const uint32_t list = View<ModelHeader>(base, header).special_nodes;
     const uint32_t node = list != 0 ? Load32(base, list + 4) : 0;
-    if (node != 0 && CallGuest(ctx, base, slots::ModelNodeState, {f.model, node}) == 0) hide = false;
+    if (node != 0 && slots::ModelNodeState.Call(ctx, base, f.model, node) == 0) hide = false;
   }
   const int32_t room = d.portal;
   if (room >= 0) slots::SetPortalOpen.Call(ctx, base, static_cast<int32_t>(room), hide ? 0u : 1u);
@@ -133,8 +133,8 @@ void door_parts(ObjectFrame& f) {
   PPCContext& ctx = f.ctx;
   uint8_t* base = f.base;
   const uint32_t buffer = View<ModelRecord>(base, f.model).part_matrices;
-  CallGuest(ctx, base, slots::ObjectMatrixBuild, {f.object, buffer});
-  CallGuest(ctx, base, slots::MatrixMultiplyInPlace, {slots::CurrentPlayerWord4484.Call(ctx, base), buffer});
+  slots::ObjectMatrixBuild.Call(ctx, base, f.object, buffer);
+  slots::MatrixMultiplyInPlace.Call(ctx, base, slots::CurrentPlayerWord4484.Call(ctx, base), buffer);
   const uint32_t header = View<ModelRecord>(base, f.model).header;
   const float factor = ImageFloat(base, kDoorPartAngleFactor);
   const auto& d = View<DoorRecord>(base, f.object);
@@ -156,10 +156,10 @@ void door_parts(ObjectFrame& f) {
     if (f.owning) {
       const bool now_past = open > split, was_past = previous_open() > split;
       if (now_past != was_past) {
-        const uint32_t slot = CallGuest(ctx, base, slots::PlaySoundEffect,
-                                        {Load32(base, kAudioEngineRecordWord), now_past ? 202u : 203u, 0, Load32(base, kEffectsBankWord),
-                                         kConst4570, now_past ? 5307u : 5315u});
-        if (slot != 0) CallGuest(ctx, base, slots::SetSoundPosition, {slot, f.thing + 12});
+        const uint32_t slot = slots::PlaySoundEffect.Call(ctx, base, Load32(base, kAudioEngineRecordWord),
+                                                          now_past ? 202u : 203u, static_cast<uint32_t>(0), Load32(base, kEffectsBankWord),
+                                         kConst4570, now_past ? 5307u : 5315u);
+        if (slot != 0) slots::SetSoundPosition.Call(ctx, base, slot, f.thing + 12);
       }
     }
   }

@@ -23,7 +23,7 @@ constexpr uint8_t kSecondDrawing = 0x20;
 constexpr uint32_t kRoomListWords = kMaxThingRooms + 1;
 
 bool belongs_to_room(PPCContext& ctx, uint8_t* base, uint32_t thing, uint32_t rooms, int32_t room) {
-  CallGuest(ctx, base, slots::PositionRoomList, {thing, rooms});
+  slots::PositionRoomList.Call(ctx, base, thing, rooms);
   for (uint32_t k = 0; k < kRoomListWords; ++k) {
     const int32_t r = static_cast<int32_t>(Load32(base, rooms + 4 * k));
     if (r < 0) return false;

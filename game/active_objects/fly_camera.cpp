@@ -160,8 +160,8 @@ TB_GUEST_FUNCTION(FlyCameraControl) {
   const int32_t frames = s.frames;
   s.frames = frames + 1;
   if (frames == 0) {
-    CallGuest(ctx, base, slots::HandResetState, {0});
-    CallGuest(ctx, base, slots::HandResetState, {1});
+    slots::HandResetState.Call(ctx, base, 0u);
+    slots::HandResetState.Call(ctx, base, 1u);
   }
   if (frames + 1 == kBodyStepFrame && View<PlayerRecord>(base, CurrentPlayerAddress(base)).body_object.get() != 0)
     ActiveObjectsCallsUp().player_body_model_step.Call(ctx, base);
@@ -172,9 +172,7 @@ TB_GUEST_SIGNED_FUNCTION(FixedViewMatrixBuild) {
                                                 kFlyCameraViewBlock + kUp);
 }
 
-TB_GUEST_FUNCTION(EllipseStripVertices) {
-  uint32_t out = ctx.r3.u32;
-  const int32_t n = ctx.r4.s32, shade = ctx.r5.s32;
+TB_GUEST_SIGNED_FUNCTION(EllipseStripVertices, uint32_t out, int32_t n, int32_t shade) {
   if (n < 0) return;
   const float vertex_base = f(base, kVertexBase);
   const auto put = [&](float x, float z, uint8_t s) {

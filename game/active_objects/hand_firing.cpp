@@ -77,7 +77,7 @@ TB_GUEST_FUNCTION(HandFireStep) {
     case 2: CallGuest(ctx, base, slots::HandMeleeStrike, {hand, static_cast<uint32_t>(code)}); break;
     case 15:
     case 16: trace_bullets(ctx, base, hand, code, kPelletsPerShot); break;
-    case 40: CallGuest(ctx, base, slots::HandItemAction, {}); break;
+    case 40: slots::HandItemAction.Call(ctx, base); break;
     case 60: View<PlayerRecord>(base, player).loop_sound_timer = 0; break;
     default: trace_bullets(ctx, base, hand, code, 1); break;
   }
@@ -121,7 +121,7 @@ bool in_line_of_sight(PPCContext& ctx, uint8_t* base, uint32_t ground, uint32_t 
 
 }  // namespace
 
-TB_GUEST_FUNCTION(HandItemAction) {
+TB_GUEST_SIGNED_FUNCTION(HandItemAction) {
   GuestFrame frame(ctx, 48);
   const uint32_t root = frame.locals(), x_extent = root + 12, y_extent = root + 20, a = root + 28, b = root + 36;
   const float origin = ImageFloat(base, kShotOrigin);
@@ -130,7 +130,7 @@ TB_GUEST_FUNCTION(HandItemAction) {
        cond = View<ConditionRecord>(base, cond).next, ++walked) {
     auto& use = View<ConditionRecord>(base, cond);
     if (use.done != 0) continue;
-    const uint32_t tag = CallGuest(ctx, base, slots::FindTagRecord, {use.value & 0xFFFF});
+    const uint32_t tag = slots::FindTagRecord.Call(ctx, base, use.value & 0xFFFF);
     const uint32_t object = tag != 0 ? View<TagRecord>(base, tag).object.get() : 0;
     auto& obj = View<ObjectRecord>(base, object);
     if (object == 0 || (obj.state & kObjectSeenTagged) == 0) continue;

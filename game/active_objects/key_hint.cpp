@@ -15,8 +15,7 @@ constexpr uint8_t kKeyKind = 4;
 
 // From the tail toward the head, so the match nearest the head is the one
 // left stored. The walk is bounded by the pool: a broken chain cannot loop.
-TB_GUEST_FUNCTION(MarkKeyHint) {
-  const uint32_t mask = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(MarkKeyHint, uint32_t mask) {
   uint32_t at = Load32(base, kActiveTailWord);
   for (uint32_t steps = 0; at != 0 && steps < kPositionCount; ++steps) {
     const auto& p = View<PositionRecord>(base, at);

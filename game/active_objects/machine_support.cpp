@@ -36,13 +36,12 @@ void MachineEngineSound(PPCContext& ctx, uint8_t* base, uint32_t o, uint32_t han
     return;
   }
   if (!playing && slots::ReadWord3063EC.Call(ctx, base) == 0) {
-    CallGuest(ctx, base, slots::PlaySoundEffect,
-              {Load32(base, kAudioEngineRecordWord), sound, handle, Load32(base, kEffectsBankWord),
-               kImageMachineSource, line});
+    slots::PlaySoundEffect.Call(ctx, base, Load32(base, kAudioEngineRecordWord), sound, handle, Load32(base, kEffectsBankWord),
+               kImageMachineSource, line);
   }
   const uint32_t now = Load32(base, handle);
   if (now != 0 && CallGuest(ctx, base, slots::GetSoundState, {now}) != 0)
-    CallGuest(ctx, base, slots::SetSoundPosition, {now, o + kObjPlace});
+    slots::SetSoundPosition.Call(ctx, base, now, o + kObjPlace);
 }
 
 void MachineTurnedPart(ObjectFrame& f, uint32_t at, uint32_t node, const rex::GuestFunctionSlot& turn, float angle,
@@ -50,7 +49,7 @@ void MachineTurnedPart(ObjectFrame& f, uint32_t at, uint32_t node, const rex::Gu
   f.ctx.f1.f64 = angle;
   CallGuest(f.ctx, f.base, turn, {0, at});
   CallGuest(f.ctx, f.base, slots::MatrixSetTranslation, {View<ModelNode>(f.base, node).data, at});
-  CallGuest(f.ctx, f.base, slots::MatrixMultiplyInPlace, {carrier, at});
+  slots::MatrixMultiplyInPlace.Call(f.ctx, f.base, carrier, at);
 }
 
 }  // namespace tb

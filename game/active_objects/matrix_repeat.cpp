@@ -5,5 +5,5 @@
 using namespace tb;
 
 TB_GUEST_SIGNED_FUNCTION(MatrixMultiplyRepeat, uint32_t a, uint32_t b, int32_t k) {
-  for (int32_t i = 0; i < k; ++i) CallGuest(ctx, base, slots::MatrixMultiplyInPlace, {b, a});
+  for (int32_t i = 0; i < k; ++i) slots::MatrixMultiplyInPlace.Call(ctx, base, b, a);
 }

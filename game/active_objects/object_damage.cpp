@@ -102,9 +102,9 @@ bool accepted(Damage& d, uint32_t weapon, uint32_t source) {
       }
       return false;
     }
-    return CallGuest(d.ctx, d.base, slots::ObjectHitAllowed, {d.object}) != 0;
+    return slots::ObjectHitAllowed.Call(d.ctx, d.base, d.object) != 0;
   }
-  const uint32_t value = CallGuest(d.ctx, d.base, slots::ObjectKindValue, {d.object});
+  const uint32_t value = slots::ObjectKindValue.Call(d.ctx, d.base, d.object);
   if (value == 0 && (flags & kDamageRefused)) return false;
   if (value == 1 && !(flags & kPickupDamageAllowed)) return false;
   return true;
@@ -154,8 +154,8 @@ void put_released_template(uint8_t* base, uint32_t r) {
 // One of the smaller objects a kind-20 object holds in its 13 slots, from a
 // random slot on: the first usable slot with a record to spare, at most one.
 void release_smaller_object(Damage& d) {
-  const uint32_t low = CallGuest(d.ctx, d.base, slots::RandomInt, {});
-  const uint32_t rest = CallGuest(d.ctx, d.base, slots::RandomInt, {});
+  const uint32_t low = slots::RandomInt.Call(d.ctx, d.base);
+  const uint32_t rest = slots::RandomInt.Call(d.ctx, d.base);
   const uint32_t start = ((low & 1u) + 2u * rest) % kReleaseSlots;
   uint32_t i = start;
   do {
@@ -171,7 +171,7 @@ void release_smaller_object(Damage& d) {
         // A model number without an asset makes nothing: the record stays free.
         const uint32_t entry = AssetEntry(d.base, model);
         if (entry != 0 && CallGuest(d.ctx, d.base, slots::CreateObjectInstance, {r, Load32(d.base, entry), 0, 0}) != 0)
-          CallGuest(d.ctx, d.base, slots::AttachChildPosition, {released.object.position, d.position()});
+          slots::AttachChildPosition.Call(d.ctx, d.base, static_cast<uint32_t>(released.object.position), d.position());
         return;
       }
     }
@@ -200,7 +200,7 @@ void kind_results(Damage& d) {
         }
       break;
     case 36:
-      if (d.just_destroyed()) CallGuest(d.ctx, d.base, slots::StartStageStateB, {o + kObjPlace});
+      if (d.just_destroyed()) slots::StartStageStateB.Call(d.ctx, d.base, o + kObjPlace);
       break;
     case 21:
       gauge(d);
@@ -215,7 +215,7 @@ void release_children(Damage& d) {
   if (position == 0) return;
   for (uint32_t child = View<PositionRecord>(d.base, position).last_child; child != 0;) {
     const uint32_t next = View<PositionRecord>(d.base, child).previous;
-    CallGuest(d.ctx, d.base, slots::ReleaseAttachedObject, {child, 1});
+    slots::ReleaseAttachedObject.Call(d.ctx, d.base, child, 1u);
     child = next;
   }
 }
@@ -255,8 +255,8 @@ TB_GUEST_SIGNED_FUNCTION(DamageObject, uint32_t object, float damage, uint32_t p
   if (kind == 42 || kind == 47) {
     if (!(d.limit() > d.account())) CallGuest(ctx, base, slots::BreakGlassObject, {object});
   } else {
-    CallGuest(ctx, base, slots::ReleaseAttachedObject, {d.position(), 1});
-    CallGuest(ctx, base, slots::ObjectDestructionStep, {object, point, source});
+    slots::ReleaseAttachedObject.Call(ctx, base, d.position(), 1u);
+    slots::ObjectDestructionStep.Call(ctx, base, object, point, source);
   }
   kind_results(d);
   if (d.just_destroyed()) release_children(d);
@@ -294,15 +294,15 @@ TB_GUEST_SIGNED_FUNCTION(RemoteObjectStep, uint32_t object, float level, uint32_
   auto& obj = View<ObjectRecord>(base, object);
   if (object == 0 || !std::isfinite(level)) return;
   Damage d{ctx, base, object};
-  if ((d.flags() & kWeaponProof) || CallGuest(ctx, base, slots::ObjectHitAllowed, {object}) == 0) return;
+  if ((d.flags() & kWeaponProof) || slots::ObjectHitAllowed.Call(ctx, base, object) == 0) return;
   level = std::clamp(level, LoadF32(base, kConstA80), LoadF32(base, kConstB80));
   obj.damage = (level * LoadF32(base, kReceiveScale)) * d.limit();
   const uint8_t kind = d.kind();
   if (kind == 42 || kind == 47) {
     if (destroyed != 0) CallGuest(ctx, base, slots::BreakGlassObject, {object});
   } else {
-    CallGuest(ctx, base, slots::ReleaseAttachedObject, {d.position(), 1});
-    if (destroyed != 0) CallGuest(ctx, base, slots::DestroyObjectRemote, {object});
+    slots::ReleaseAttachedObject.Call(ctx, base, d.position(), 1u);
+    if (destroyed != 0) slots::DestroyObjectRemote.Call(ctx, base, object);
   }
   if (kind == 21) gauge(d);
   if (d.just_destroyed()) release_children(d);

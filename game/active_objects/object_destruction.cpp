@@ -122,10 +122,10 @@ void start_explosion(PPCContext& ctx, uint8_t* base, const Obj& o, uint32_t hit,
 // object itself (one time in three when it rests on something).
 void launch_debris(PPCContext& ctx, uint8_t* base, Obj& o, uint32_t source) {
   if (o.position() == 0 || o.root() != o.position()) return;
-  CallGuest(ctx, base, slots::LaunchObjectsAbove, {o.position(), source});
+  slots::LaunchObjectsAbove.Call(ctx, base, o.position(), source);
   if ((o.word(kObjState) & kResting) && RandomWord32(ctx, base) % 3 != 0) return;
   o.state_or(kSelfLaunched);
-  CallGuest(ctx, base, slots::LaunchObject, {o.at, source});
+  slots::LaunchObject.Call(ctx, base, o.at, source);
 }
 
 bool loose_candidate(const uint8_t* base, uint32_t record, bool undrawn) {
@@ -140,8 +140,7 @@ bool loose_candidate(const uint8_t* base, uint32_t record, bool undrawn) {
 }  // namespace
 }  // namespace tb
 
-TB_GUEST_FUNCTION(ObjectDestructionStep) {
-  const uint32_t object = ctx.r3.u32, hit = ctx.r4.u32, source = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(ObjectDestructionStep, uint32_t object, uint32_t hit, uint32_t source) {
   auto& obj = View<ObjectRecord>(base, object);
   Obj o{base, object};
   const bool over = o.account() > obj.strength;
@@ -178,8 +177,7 @@ TB_GUEST_FUNCTION(ObjectDestructionStep) {
   }
 }
 
-TB_GUEST_FUNCTION(DestroyObjectRemote) {
-  const uint32_t object = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(DestroyObjectRemote, uint32_t object) {
   Obj o{base, object};
   if (o.destroyed()) return;
   o.mark_destroyed();
@@ -192,8 +190,7 @@ TB_GUEST_FUNCTION(DestroyObjectRemote) {
   launch_debris(ctx, base, o, 0);
 }
 
-TB_GUEST_FUNCTION(LaunchObject) {
-  const uint32_t object = ctx.r3.u32, source = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(LaunchObject, uint32_t object, uint32_t source) {
   Obj o{base, object};
   record_source(base, object, source);
   if ((o.word(kObjExclusion) & kNeverLaunched) || !(o.word(kObjFlags) & kMayLaunch) ||
@@ -224,8 +221,7 @@ TB_GUEST_FUNCTION(LaunchObject) {
   o.set_word(kObjState, o.word(kObjState) & ~kResting);
 }
 
-TB_GUEST_FUNCTION(LaunchObjectsAbove) {
-  const uint32_t position = ctx.r3.u32, source = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(LaunchObjectsAbove, uint32_t position, uint32_t source) {
   const auto& p = View<PositionRecord>(base, position);
   const uint32_t object = p.owner;
   auto& obj = View<ObjectRecord>(base, object);
@@ -238,7 +234,7 @@ TB_GUEST_FUNCTION(LaunchObjectsAbove) {
   if (count < 1 || p.triangle == 0) return;
   const uint8_t room = View<CollisionTile>(base, p.triangle).room;
   const float y = obj.place[1];
-  for (uint32_t t = CallGuest(ctx, base, slots::ActiveListTail, {}); t != 0;) {
+  for (uint32_t t = slots::ActiveListTail.Call(ctx, base); t != 0;) {
     const auto& thing = View<PositionRecord>(base, t);
     const uint32_t next = thing.previous;
     if ((thing.type == kThingObject || thing.type == kThingModelObject) && thing.triangle != 0 &&
@@ -248,7 +244,7 @@ TB_GUEST_FUNCTION(LaunchObjectsAbove) {
       if (LoadF32(base, other + kObjPlace + 4) > y && (other_rec.state & kResting) &&
           slots::PositionRangeScan.Call(ctx, base, other + kObjPlace, Load32(base, vertices),
                                         static_cast<uint32_t>(count)) != 0)
-        CallGuest(ctx, base, slots::LaunchObject, {other, source});
+        slots::LaunchObject.Call(ctx, base, other, source);
     }
     t = next;
   }

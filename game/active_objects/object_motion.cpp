@@ -97,7 +97,8 @@ struct Step {
   // The room of the ground reference; none without one.
   void mark_arrival() {
     const uint32_t ground = thing().triangle.get();
-    if (ground != 0) CallGuest(ctx, base, slots::MarkArrivalConditions, {static_cast<uint8_t>(View<ItemObjectRecord>(base, f.object).code), View<CollisionTile>(base, ground).room});
+    if (ground != 0) slots::MarkArrivalConditions.Call(ctx, base,
+                                                       static_cast<uint8_t>(View<ItemObjectRecord>(base, f.object).code), View<CollisionTile>(base, ground).room);
   }
   void end_motion(bool mark) {
     slots::ReleaseMotionRecord.Call(ctx, base, m.at);
@@ -108,10 +109,10 @@ struct Step {
     if (mark) mark_arrival();
   }
   void play_at_thing(uint32_t sound, uint32_t line) {
-    const uint32_t slot = CallGuest(ctx, base, slots::PlaySoundEffect,
-                                    {Load32(base, kAudioEngineRecordWord), sound, 0, Load32(base, kEffectsBankWord),
-                                     kImageObjectSource, line});
-    CallGuest(ctx, base, slots::SetSoundPosition, {slot, f.thing + 12});
+    const uint32_t slot = slots::PlaySoundEffect.Call(ctx, base, Load32(base, kAudioEngineRecordWord), sound,
+                                                      static_cast<uint32_t>(0), Load32(base, kEffectsBankWord),
+                                     kImageObjectSource, line);
+    slots::SetSoundPosition.Call(ctx, base, slot, f.thing + 12);
   }
   void new_spin() {
     if ((m.flags() & kMoveKeepSpin) == 0) slots::RandomVectorNetwork.Call(ctx, base, m.at + kSpin);

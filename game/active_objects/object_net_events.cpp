@@ -46,7 +46,7 @@ uint32_t drop_item(PPCContext& ctx, uint8_t* base, uint32_t owner, int32_t model
   const uint32_t p = CallGuest(ctx, base, slots::SpawnObjectForOwner,
                                {owner, static_cast<uint32_t>(model), static_cast<uint32_t>(code), kDropFlags, 0, 0});
   if (p == 0) return 0;
-  CallGuest(ctx, base, slots::ReleaseAttachedObject, {p, 1});
+  slots::ReleaseAttachedObject.Call(ctx, base, p, 1u);
   slots::DropObject.Call(ctx, base, p);
   return p;
 }

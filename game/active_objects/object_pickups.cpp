@@ -399,32 +399,30 @@ TB_GUEST_FUNCTION(ObjectProximityPickup) {
 
 TB_GUEST_FUNCTION(ObjectProximityPickupForward) { TB_CALL(ObjectProximityPickup); }
 
-TB_GUEST_FUNCTION(ObjectCollectStep) {
+TB_GUEST_SIGNED_FUNCTION(ObjectCollectStep, uint32_t position) {
   const Calls c{ctx, base};
-  const uint32_t position = ctx.r3.u32;
   const uint32_t object = View<PositionRecord>(base, position).owner;
   if (View<ObjectRecord>(base, object).kind == kSwitch) {
     c.sound(186);
     if (static_cast<int32_t>(Load32(base, kStageStateA)) <= 0)
       Store32(base, kStageStateA, 1);
     else
-      c(slots::StopStageStateA);
+      slots::StopStageStateA.Call(ctx, base);
   }
   uint32_t result = kNothing;
   if ((View<ObjectRecord>(base, object).flags & kUseOnly) != 0) result = c(slots::GiveObjectToPlayer, {position, 1});
   View<ObjectRecord>(base, object).state |= kUsed;
   c(slots::RequestLinkedObjectStates, {position});
-  ctx.r3.u64 = result;
+  return result;
 }
 
-TB_GUEST_FUNCTION(DoorLinkCondition) {
+TB_GUEST_SIGNED_FUNCTION(DoorLinkCondition, uint32_t door) {
   const Calls c{ctx, base};
-  ctx.r3.u64 = door_blocked(c, ctx.r3.u32) ? 0 : 1;
+  return door_blocked(c, door) ? 0 : 1;
 }
 
-TB_GUEST_FUNCTION(DoorUseStep) {
+TB_GUEST_SIGNED_FUNCTION(DoorUseStep, uint32_t position) {
   const Calls c{ctx, base};
-  const uint32_t position = ctx.r3.u32;
   const uint32_t door = View<PositionRecord>(base, position).owner;
   const uint32_t body = c(slots::GetPlayerBodyObject);
   const uint32_t mask = View<DoorRecord>(base, door).key_mask;
@@ -449,5 +447,5 @@ TB_GUEST_FUNCTION(DoorUseStep) {
     View<DoorRecord>(base, door).object.exclusion = View<DoorRecord>(base, door).object.exclusion | kUseRefused;
     if (mask != 0 && c(slots::CurrentDifficulty) == 0) c(slots::MarkKeyHint, {mask});
   }
-  ctx.r3.u64 = 0;
+  return 0;
 }

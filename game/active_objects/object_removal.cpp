@@ -60,7 +60,7 @@ TB_GUEST_SIGNED_FUNCTION(RemoveObject, uint32_t object, uint32_t release_positio
   slots::ReleaseObjectLinks.Call(ctx, base, position);
   if (View<PositionRecord>(base, position).parent.get() != 0)
     slots::DetachPositionFromParent.Call(ctx, base, position);
-  CallGuest(ctx, base, slots::UpdatePositionRooms, {position});
+  slots::UpdatePositionRooms.Call(ctx, base, position);
   for (uint32_t child = View<PositionRecord>(base, position).last_child.get(); child != 0;) {
     const uint32_t earlier = View<PositionRecord>(base, child).previous.get();
     slots::RemoveObject.Call(ctx, base, View<PositionRecord>(base, child).owner.get(), 1u, 0u);
@@ -71,9 +71,9 @@ TB_GUEST_SIGNED_FUNCTION(RemoveObject, uint32_t object, uint32_t release_positio
     slots::ObjectModelNodesStep.Call(ctx, base, model);
   slots::ModelRecordClearHeader.Call(ctx, base, model);
   if (release_position != 0) {
-    CallGuest(ctx, base, slots::ActiveListRemove, {position});
-    CallGuest(ctx, base, slots::ClearPositionFlag4, {position});
-    CallGuest(ctx, base, slots::ReleasePosition, {position});
+    slots::ActiveListRemove.Call(ctx, base, position);
+    slots::ClearPositionFlag4.Call(ctx, base, position);
+    slots::ReleasePosition.Call(ctx, base, position);
   }
   obj.position = 0;
 }
@@ -82,8 +82,7 @@ TB_GUEST_SIGNED_FUNCTION(RemoveObjectPlain, uint32_t object, uint32_t release_po
   slots::RemoveObject.Call(ctx, base, object, release_position, 0u);
 }
 
-TB_GUEST_FUNCTION(ReleaseAttachedObject) {
-  const uint32_t position = ctx.r3.u32, flag = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(ReleaseAttachedObject, uint32_t position, uint32_t flag) {
   if (View<PositionRecord>(base, position).parent.get() == 0) return;
   slots::ObjectReleaseStep.Call(ctx, base, position);
   const uint32_t object = View<PositionRecord>(base, position).owner.get();
@@ -104,15 +103,15 @@ TB_GUEST_SIGNED_FUNCTION(ObjectReleaseStep, uint32_t arg1) {
     // Without its carrier slot there is nowhere to keep a record, and one
     // taken anyway would stay in use with no owner to recycle it.
     const uint32_t carrier = obj.linked;
-    if (carrier != 0) View<AttachmentSlot>(base, carrier).motion = CallGuest(ctx, base, slots::TakeReleaseRecord, {});
+    if (carrier != 0) View<AttachmentSlot>(base, carrier).motion = slots::TakeReleaseRecord.Call(ctx, base);
   } else if ((state & kObjectLoose) == 0) {
-    const uint32_t record = CallGuest(ctx, base, slots::TakeReleaseRecord, {});
+    const uint32_t record = slots::TakeReleaseRecord.Call(ctx, base);
     obj.linked = record;
     if (record != 0) obj.state |= kObjectLoose;
   }
 }
 
-TB_GUEST_FUNCTION(TakeReleaseRecord) {
+TB_GUEST_SIGNED_FUNCTION(TakeReleaseRecord) {
   uint32_t taken = 0;
   for (uint32_t i = 0; i < kReleaseRecordCount && taken == 0; ++i) {
     const uint32_t r = kReleaseRecords + i * sizeof(ReleaseRecord);
@@ -132,8 +131,7 @@ TB_GUEST_FUNCTION(TakeReleaseRecord) {
       }
     }
     if (taken == 0) {
-      ctx.r3.u64 = 0;
-      return;
+      return 0;
     }
     const uint32_t owner = View<ReleaseRecord>(base, taken).owner.get();
     auto& own = View<ObjectRecord>(base, owner);
@@ -161,7 +159,7 @@ TB_GUEST_FUNCTION(TakeReleaseRecord) {
   for (auto& v : r.motion192) v = one;
   r.owner = 0;
   r.order = 0;
-  ctx.r3.u64 = taken;
+  return taken;
 }
 
 namespace {

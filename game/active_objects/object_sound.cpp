@@ -48,10 +48,9 @@ TB_GUEST_SIGNED_FUNCTION(ObjectSoundUpdate, uint32_t object) {
   const uint32_t slot_word = motion + 152 + 4 * k;
   if (m.word160.get() < now - kWhirlGap) stop_if_playing(ctx, base, Load32(base, slot_word));
   if (Load32(base, slot_word) == 0 && slots::ReadWord3063EC.Call(ctx, base) == 0) {
-    CallGuest(ctx, base, slots::PlaySoundEffect,
-              {Load32(base, kAudioEngineRecordWord), sound, slot_word, Load32(base, kEffectsBankWord),
-               kImageObjectSource, kWhirlSourceLine});
-    CallGuest(ctx, base, slots::SetSoundPosition, {Load32(base, slot_word), obj.position + 12});
+    slots::PlaySoundEffect.Call(ctx, base, Load32(base, kAudioEngineRecordWord), sound, slot_word, Load32(base, kEffectsBankWord),
+               kImageObjectSource, kWhirlSourceLine);
+    slots::SetSoundPosition.Call(ctx, base, Load32(base, slot_word), obj.position + 12);
     View<ReleaseRecord>(base, motion).word160 = now;
     View<ReleaseRecord>(base, motion).word164 = 1 - k;
   }

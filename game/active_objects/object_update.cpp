@@ -94,9 +94,10 @@ bool drawn_in_view(ObjectFrame& f) {
   const uint32_t setup = obj.exclusion;
   if ((setup & kObjectDrawnByPrePass) != 0) return true;
   if ((state_of(f) & kObjectNotDrawn) != 0 || (setup & kObjectNeverDrawn) != 0) return false;
-  slots::ModelEffectiveScale.Call(ctx, base, f.model);
-  // The scale stays in f1 as the radius; the third argument is not read.
-  return CallGuest(ctx, base, slots::PositionVisibleTest, {f.thing, f.object + kObjPlace, 0, f.view_test ? 1u : 0u}) != 0;
+  // The scale is the radius; the third argument is not read.
+  const double radius = slots::ModelEffectiveScale.Call(ctx, base, f.model);
+  return slots::PositionVisibleTest.Call(ctx, base, f.thing, f.object + kObjPlace, 0u, f.view_test ? 1u : 0u, radius) !=
+         0;
 }
 
 void colour_fade(uint8_t* base, uint32_t object) {
@@ -121,13 +122,13 @@ void hung_part(ObjectFrame& f, uint32_t buffer, uint32_t parts, uint32_t k, cons
   if (k >= parts || node == 0) return;
   const uint32_t at = buffer + 64 * k;
   if (turn == nullptr) {
-    CallGuest(f.ctx, f.base, slots::MatrixTranslation, {View<ModelNode>(f.base, node).data, at});
+    slots::MatrixTranslation.Call(f.ctx, f.base, static_cast<uint32_t>(View<ModelNode>(f.base, node).data), at);
   } else {
     f.ctx.f1.f64 = angle;
     CallGuest(f.ctx, f.base, *turn, {0, at});
     CallGuest(f.ctx, f.base, slots::MatrixSetTranslation, {View<ModelNode>(f.base, node).data, at});
   }
-  CallGuest(f.ctx, f.base, slots::MatrixMultiplyInPlace, {buffer, at});
+  slots::MatrixMultiplyInPlace.Call(f.ctx, f.base, buffer, at);
 }
 
 // The operated mount: its swivel (+204) and tilt (+200) parts and a fixed part.
@@ -153,7 +154,7 @@ void part_matrices(ObjectFrame& f, uint32_t buffer, uint32_t parts) {
   }
   slots::MatrixCopy.Call(ctx, base, f.object + kObjMatrix, buffer);
   CallGuest(ctx, base, slots::MatrixSetTranslation, {f.object + kObjPlace, buffer});
-  CallGuest(ctx, base, slots::MatrixMultiplyInPlace, {slots::CurrentPlayerWord4484.Call(ctx, base), buffer});
+  slots::MatrixMultiplyInPlace.Call(ctx, base, slots::CurrentPlayerWord4484.Call(ctx, base), buffer);
   run(kind_steps()[kind].parts, f);
   if (kind == kKindItem) {
     for (uint32_t k = 1; k < parts; ++k) slots::MatrixIdentity.Call(ctx, base, buffer + 64 * k);
@@ -232,7 +233,7 @@ TB_GUEST_FUNCTION(UpdateActiveObject) {
   if (drawn) {
     if (f.owning) colour_fade(base, object);
     parts = View<ModelHeader>(base, header).part_matrix_count;
-    buffer = CallGuest(ctx, base, slots::CurrentPoolAlloc, {parts * 64});
+    buffer = slots::CurrentPoolAlloc.Call(ctx, base, parts * 64);
     // With the frame pool spent there are no part matrices to draw from:
     // the object stays undrawn in this view, keeping its earlier array,
     // rather than being built at address 0.
@@ -241,21 +242,21 @@ TB_GUEST_FUNCTION(UpdateActiveObject) {
   }
   if (!drawn) {
     set_drawn(f, false);
-    CallGuest(ctx, base, slots::PlacedItemStep, {thing});
+    slots::PlacedItemStep.Call(ctx, base, thing);
     for_each_child(f, slots::StepAttachedTree);
   } else {
     set_drawn(f, true);
     part_matrices(f, buffer, parts);
     slots::ModelRefreshSubtreeSelectors.Call(ctx, base, f.model, Load32(base, header));
     View<PositionRecord>(base, thing).depth = -View<Matrix4x4>(base, buffer).m[3][2];
-    CallGuest(ctx, base, slots::PlacedItemStep, {thing});
+    slots::PlacedItemStep.Call(ctx, base, thing);
     for_each_child(f, slots::StepPartAttachedTree);
   }
 
   landing_damage(f);
   if (f.owning) {
     run(steps.owning, f);
-    CallGuest(ctx, base, slots::DropAttachedTree, {thing});
+    slots::DropAttachedTree.Call(ctx, base, thing);
   }
   if (f.result == kResultAttached) View<PositionRecord>(base, thing).triangle = 0;
   ctx.r3.u64 = static_cast<uint32_t>(f.result);

@@ -85,9 +85,11 @@ void ObjectMotionStep(ObjectFrame& frame);
 
 // A 32-bit random number from two draws: one bit of the first, then the
 // second shifted up by one.
-inline uint32_t Random32(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& random) {
-  const uint32_t a = CallGuest(ctx, base, random, {}) & 1u;
-  const uint32_t b = CallGuest(ctx, base, random, {});
+// (random: the signed random word's slot)
+template <typename Random>
+uint32_t Random32(PPCContext& ctx, uint8_t* base, const Random& random) {
+  const uint32_t a = random.Call(ctx, base) & 1u;
+  const uint32_t b = random.Call(ctx, base);
   return a + 2u * b;
 }
 

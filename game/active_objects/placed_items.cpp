@@ -188,8 +188,7 @@ void clear_drawn(uint8_t* base, uint32_t position) {
 }  // namespace
 }  // namespace tb
 
-TB_GUEST_FUNCTION(PlacedItemStep) {
-  const uint32_t position = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(PlacedItemStep, uint32_t position) {
   const uint32_t index = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
   if (slots::PlayerOrdinal.Call(ctx, base, static_cast<int32_t>(index)) != 0) return;
   const uint32_t o = View<PositionRecord>(base, position).owner.get();
@@ -257,24 +256,22 @@ TB_GUEST_FUNCTION(ExplodeObject) {
   ctx.r3.u64 = start(point, Load32(base, ground), mode, root + 48, walked ? 0 : 1);
 }
 
-TB_GUEST_FUNCTION(StepAttachedTree) {
-  const uint32_t position = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(StepAttachedTree, uint32_t position) {
   const uint32_t o = View<PositionRecord>(base, position).owner.get();
   if (removed(ctx, base, o)) return;
   clear_drawn(base, position);
-  CallGuest(ctx, base, slots::PlacedItemStep, {position});
+  slots::PlacedItemStep.Call(ctx, base, position);
   for_each_child(ctx, base, position, slots::StepAttachedTree);
 }
 
-TB_GUEST_FUNCTION(StepPartAttachedTree) {
-  const uint32_t position = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(StepPartAttachedTree, uint32_t position) {
   const uint32_t o = View<PositionRecord>(base, position).owner.get();
   auto& obj = View<ObjectRecord>(base, o);
   if (removed(ctx, base, o)) return;
   const uint32_t m = obj.model, carrier = obj.linked;
   const auto plain = [&] {
     clear_drawn(base, position);
-    CallGuest(ctx, base, slots::PlacedItemStep, {position});
+    slots::PlacedItemStep.Call(ctx, base, position);
     for_each_child(ctx, base, position, slots::StepAttachedTree);
   };
   // Without a carrier record there is no matrix to hang on.
@@ -287,7 +284,7 @@ TB_GUEST_FUNCTION(StepPartAttachedTree) {
                                                     0u);
   const uint32_t header = instance.header;
   const uint32_t parts = View<ModelHeader>(base, header).part_matrix_count;
-  const uint32_t buffer = CallGuest(ctx, base, slots::CurrentPoolAlloc, {parts * 64});
+  const uint32_t buffer = slots::CurrentPoolAlloc.Call(ctx, base, parts * 64);
   // A spent frame pool leaves the object undrawn rather than built at address 0.
   if (buffer == 0) {
     plain();
@@ -298,22 +295,20 @@ TB_GUEST_FUNCTION(StepPartAttachedTree) {
   instance.part_matrices = buffer;
   slots::MatrixMultiply.Call(ctx, base, part, carrier + 4, buffer);
   slots::ModelRefreshSubtreeSelectors.Call(ctx, base, m, Load32(base, header));
-  CallGuest(ctx, base, slots::PlacedItemStep, {position});
+  slots::PlacedItemStep.Call(ctx, base, position);
   for_each_child(ctx, base, position, slots::StepPartAttachedTree);
 }
 
-TB_GUEST_FUNCTION(DropAttachedTree) {
-  const uint32_t position = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(DropAttachedTree, uint32_t position) {
   for (uint32_t child = View<PositionRecord>(base, position).last_child.get(); child != 0;) {
     const uint32_t earlier = View<PositionRecord>(base, child).previous.get();
-    CallGuest(ctx, base, slots::DropAttachedTree, {child});
+    slots::DropAttachedTree.Call(ctx, base, child);
     slots::DropObject.Call(ctx, base, child);
     child = earlier;
   }
 }
 
-TB_GUEST_FUNCTION(ObjectStateReleaseStep) {
-  const uint32_t object = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(ObjectStateReleaseStep, uint32_t object) {
   auto& obj = View<ObjectRecord>(base, object);
   slots::DoorOpenedSound.Call(ctx, base, object);
   if (View<DoorRecord>(base, object).type != 8) return;

@@ -63,7 +63,7 @@ TB_GUEST_SIGNED_FUNCTION(PositionGroundValue, uint32_t position, uint32_t a, uin
   if (p.type == kThingCharacter)
     ActiveObjectsCallsUp().character_extent_for_position.Call(ctx, base, position, a, b, c);
   else if (p.type == kThingPlayerBody)
-    CallGuest(ctx, base, slots::PlayerSlotsRoomTest, {position, a, b, c});
+    slots::PlayerSlotsRoomTest.Call(ctx, base, position, a, b, c);
   else
     StoreF32(base, a, ImageFloat(base, kConstA80));
 }
@@ -95,11 +95,9 @@ TB_GUEST_SIGNED_FUNCTION(SetPositionEnabled, uint32_t position, uint32_t on) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(PositionTypeStep, uint32_t arg1,
-                         uint32_t arg2) { CallGuest(ctx, base, slots::PositionRoomList, {arg1, arg2}); }
+                         uint32_t arg2) { slots::PositionRoomList.Call(ctx, base, arg1, arg2); }
 
-TB_GUEST_FUNCTION(PositionRoomList) {
-  const uint32_t position = ctx.r3.u32;
-  uint32_t out = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(PositionRoomList, uint32_t position, uint32_t out) {
   const auto& p = View<PositionRecord>(base, position);
   const uint32_t ground = p.triangle.get();
   if (ground != 0) {

@@ -5,7 +5,7 @@
 #include "tb_pch/guest_signature.h"
 
 // (position, out room word list of 8 words).
-TB_DECLARE_GUEST(PositionRoomList, 0)
+TB_DECLARE_GUEST_SIGNED(PositionRoomList, 0, void(uint32_t, uint32_t))
 
 // Per-type position queries.
 // (position, out outline address, out count, out top, out bottom).

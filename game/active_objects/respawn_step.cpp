@@ -103,8 +103,8 @@ Returned return_object(PPCContext& ctx, uint8_t* base, uint32_t thing, const Net
             ctx, base, ActiveObjectsCallsUp().net_stage_object_table_get.Call(ctx, base), static_cast<uint32_t>(id));
     }
   } else if ((obj.flags & kFlagsOnCarrier) != 0) {
-    CallGuest(ctx, base, slots::UpdatePositionRooms, {thing});
-    CallGuest(ctx, base, slots::ActiveListRemove, {thing});
+    slots::UpdatePositionRooms.Call(ctx, base, thing);
+    slots::ActiveListRemove.Call(ctx, base, thing);
     set_bit(base, o + kObjState, kStateAwaitingReturn, false);
     const int32_t own = static_cast<int32_t>(CallGuest(ctx, base, slots::FindSetupRecordIndexB, {thing}));
     const int32_t index = own + obj.pad;
@@ -147,7 +147,7 @@ bool countdown_step(PPCContext& ctx, uint8_t* base, uint32_t thing) {
   const bool late = c < kReturnWindow;
   c -= static_cast<int32_t>(Load32(base, kFrameStep));
   p.respawn_countdown = c;
-  if (c < kReturnWindow && !late && CallGuest(ctx, base, slots::RespawnSpotClear, {thing}) == 0) {
+  if (c < kReturnWindow && !late && slots::RespawnSpotClear.Call(ctx, base, thing) == 0) {
     while (c < kReturnWindow) c += kReturnWindow;
     p.respawn_countdown = c;
   }
@@ -168,10 +168,10 @@ bool countdown_step(PPCContext& ctx, uint8_t* base, uint32_t thing) {
     armour.amount = armour.full_amount;
   }
   if (r.sound) {
-    const uint32_t slot = CallGuest(ctx, base, slots::PlaySoundEffect,
-                                    {Load32(base, kAudioEngineRecordWord), kRespawnSound, 0, Load32(base, kEffectsBankWord),
-                                     kConst4570, kRespawnSoundLine});
-    CallGuest(ctx, base, slots::SetSoundPositionForward, {slot, thing + 12});
+    const uint32_t slot = slots::PlaySoundEffect.Call(ctx, base, Load32(base, kAudioEngineRecordWord), kRespawnSound,
+                                                      static_cast<uint32_t>(0), Load32(base, kEffectsBankWord),
+                                     kConst4570, kRespawnSoundLine);
+    slots::SetSoundPositionForward.Call(ctx, base, slot, thing + 12);
   }
   return r.left_list;
 }
@@ -248,13 +248,12 @@ TB_GUEST_FUNCTION(ActiveThingsRespawnStep) {
       thing = previous != 0 ? previous : thing;
       continue;
     }
-    CallGuest(ctx, base, slots::DeactivatePosition, {thing, static_cast<uint32_t>(r.code)});
+    slots::DeactivatePosition.Call(ctx, base, thing, static_cast<uint32_t>(r.code));
     thing = previous;
   }
 }
 
-TB_GUEST_FUNCTION(RespawnSpotClear) {
-  const uint32_t thing = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(RespawnSpotClear, uint32_t thing) {
   const auto& t = at(base, thing);
   const float radius = ImageFloat(base, kClearanceRadius);
   const auto players = static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {}));
@@ -265,9 +264,8 @@ TB_GUEST_FUNCTION(RespawnSpotClear) {
     const auto& b = at(base, body);
     const float dx = b.x.get() - t.x.get(), dy = b.y.get() - t.y.get(), dz = b.z.get() - t.z.get();
     if (std::sqrt(dx * dx + dy * dy + dz * dz) < radius) {
-      ctx.r3.u64 = 0;
-      return;
+      return 0;
     }
   }
-  ctx.r3.u64 = 1;
+  return 1;
 }

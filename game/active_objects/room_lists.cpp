@@ -35,7 +35,7 @@ struct Rooms {
 };
 
 uint32_t alloc(PPCContext& ctx, uint8_t* base, uint32_t size) {
-  return CallGuest(ctx, base, slots::PoolAllocRaw, {size, kTablePool});
+  return slots::PoolAllocRaw.Call(ctx, base, size, kTablePool);
 }
 
 }  // namespace
@@ -111,13 +111,13 @@ TB_GUEST_SIGNED_FUNCTION(PositionRoomStepB, uint32_t position, uint32_t arg2) {
     last = current;
   }
   const int32_t block = static_cast<int32_t>(
-      CallGuest(ctx, base, slots::AllocRoomListBlock, {static_cast<uint32_t>(room), static_cast<uint32_t>(last)}));
+      slots::AllocRoomListBlock.Call(ctx, base, static_cast<uint32_t>(room), static_cast<uint32_t>(last)));
   if (block >= 0)
-    CallGuest(ctx, base, slots::RoomListBlockInsert, {static_cast<uint32_t>(n), static_cast<uint32_t>(block)});
+    slots::RoomListBlockInsert.Call(ctx, base, static_cast<uint32_t>(n), static_cast<uint32_t>(block));
 }
 
-TB_GUEST_FUNCTION(AllocRoomListBlock) {
-  const int32_t room = static_cast<int32_t>(ctx.r3.u32), last = static_cast<int32_t>(ctx.r4.u32);
+TB_GUEST_SIGNED_FUNCTION(AllocRoomListBlock, uint32_t arg1, uint32_t arg2) {
+  const int32_t room = static_cast<int32_t>(arg1), last = static_cast<int32_t>(arg2);
   const Rooms rooms{base};
   for (int32_t b = 0; b < static_cast<int32_t>(kRoomBlockCount); ++b) {
     RoomListBlock& block = rooms.block(b);
@@ -128,29 +128,26 @@ TB_GUEST_FUNCTION(AllocRoomListBlock) {
       rooms.head(room) = static_cast<int16_t>(b);
     else
       rooms.block(last).next = static_cast<int16_t>(b);
-    ctx.r3.u64 = static_cast<uint32_t>(b);
-    return;
+    return static_cast<uint32_t>(b);
   }
   rex::GetLogger("world")->warn("World: all {} room list blocks are in use; a thing is left out of room {}",
                                 kRoomBlockCount, room);
-  ctx.r3.u64 = 0xFFFFFFFFu;
+  return 0xFFFFFFFFu;
 }
 
-TB_GUEST_FUNCTION(RoomListBlockInsert) {
-  const int16_t n = static_cast<int16_t>(ctx.r3.u32);
-  RoomListBlock& block = Rooms{base}.block(static_cast<int32_t>(ctx.r4.u32));
+TB_GUEST_SIGNED_FUNCTION(RoomListBlockInsert, uint32_t arg1, uint32_t arg2) {
+  const int16_t n = static_cast<int16_t>(arg1);
+  RoomListBlock& block = Rooms{base}.block(static_cast<int32_t>(arg2));
   for (auto& e : block.entries) {
     if (e.get() < 0) {
       e = n;
-      ctx.r3.u64 = 1;
-      return;
+      return 1;
     }
   }
-  ctx.r3.u64 = 0;
+  return 0;
 }
 
-TB_GUEST_FUNCTION(UpdatePositionRooms) {
-  const uint32_t position = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(UpdatePositionRooms, uint32_t position) {
   for (unsigned i = 0; i < kMaxThingRooms + 1; ++i) {
     const uint8_t room = View<PositionRecord>(base, position).rooms[i];
     if (room == kNoRoom) break;
@@ -220,7 +217,7 @@ TB_GUEST_SIGNED_FUNCTION(ThingMatchesKindMask, uint32_t position, uint32_t mask)
   uint32_t result = 1;
   if ((mask & kKindRefusePrePass) != 0 && (owner_flags & 0x04000000) != 0) result = 0;
   if (p.type == kThingDoor) {
-    if ((mask & kKindDoors) == 0 && (CallGuest(ctx, base, slots::DoorOpeningClass, {position}) & mask) == 0)
+    if ((mask & kKindDoors) == 0 && (slots::DoorOpeningClass.Call(ctx, base, position) & mask) == 0)
       result = 0;
     return result;
   }

@@ -8,10 +8,10 @@
 TB_DECLARE_GUEST_SIGNED(PositionRoomStep, 0x820CEBD0, void(uint32_t, uint32_t))
 
 // (room, last block or negative) -> a new block linked to the room, or -1.
-TB_DECLARE_GUEST(AllocRoomListBlock, 0)
+TB_DECLARE_GUEST_SIGNED(AllocRoomListBlock, 0, uint32_t(uint32_t, uint32_t))
 
 // (index, block) -> 1 when stored in a free entry, 0 when the block is full.
-TB_DECLARE_GUEST(RoomListBlockInsert, 0)
+TB_DECLARE_GUEST_SIGNED(RoomListBlockInsert, 0, uint32_t(uint32_t, uint32_t))
 
 // (position): its rooms worked out again by its type.
 TB_DECLARE_GUEST_SIGNED(PositionRoomsByType, 0x820CED08, void(uint32_t))
@@ -24,7 +24,7 @@ TB_DECLARE_GUEST_SIGNED(AllocateRoomTables, 0x820CFDF8, void())
 TB_DECLARE_GUEST_SIGNED(PositionRoomStepB, 0x820CEAD0, void(uint32_t, uint32_t))
 
 // (position): leaves / enters every room of its room bytes.
-TB_DECLARE_GUEST(UpdatePositionRooms, 0x820CED38)
+TB_DECLARE_GUEST_SIGNED(UpdatePositionRooms, 0x820CED38, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(UpdatePositionRoomsB, 0x820CED98, void(uint32_t))
 
 // (room word list ended by a negative word): fills the gather table with the

@@ -142,8 +142,8 @@ void RotorObjectParts(ObjectFrame& f) {
   if (parts > 4 && node(3) != 0) MachineTurnedPart(f, buffer + 256, node(3), slots::MatrixRotationX, angle, buffer + 64);
   if (parts > 5 && node(4) != 0) {
     const uint32_t carrier = slots::ModelPartMatrix.Call(ctx, base, rotor.ai_list.get(), node(4), 0u);
-    CallGuest(ctx, base, slots::MatrixTranslation, {Load32(base, node(4) + 4), buffer + 320});
-    if (carrier != 0) CallGuest(ctx, base, slots::MatrixMultiplyInPlace, {carrier, buffer + 320});
+    slots::MatrixTranslation.Call(ctx, base, Load32(base, node(4) + 4), buffer + 320);
+    if (carrier != 0) slots::MatrixMultiplyInPlace.Call(ctx, base, carrier, buffer + 320);
   }
 }
 

@@ -123,7 +123,7 @@ float shot_damage(PPCContext& ctx, uint8_t* base, uint32_t object, int32_t item,
 bool knocked(PPCContext& ctx, uint8_t* base, uint32_t object) {
   auto& obj = View<ObjectRecord>(base, object);
   const uint32_t flags = obj.flags, setup = obj.exclusion;
-  bool knock = CallGuest(ctx, base, slots::ObjectKindValue, {object}) != 0 ? (flags & kNoKnockWithKindValue) == 0
+  bool knock = slots::ObjectKindValue.Call(ctx, base, object) != 0 ? (flags & kNoKnockWithKindValue) == 0
                                                                           : (flags & kKnockWhenNoKindValue) != 0;
   if ((setup & kKnockWreck) && destroyed_past_first_stage(base, object)) knock = true;
   if (setup & kNeverKnocked) knock = false;
@@ -168,7 +168,7 @@ TB_GUEST_FUNCTION(ShotHitsObject) {
   }
 
   if (!destroyed_past_first_stage(base, object) && stopping &&
-      CallGuest(ctx, base, slots::ObjectHitAllowed, {object}) != 0)
+      slots::ObjectHitAllowed.Call(ctx, base, object) != 0)
     slots::BumpItemStatistic.Call(ctx, base, static_cast<int32_t>(item), kHitStatistic);
 
   if (stopping) {
@@ -192,14 +192,13 @@ TB_GUEST_FUNCTION(ShotHitsObject) {
     door.window_hits = static_cast<uint8_t>(door.window_hits + 1);
   }
   CallGuest(ctx, base, slots::tb_door_window_shatter, {object, entry});
-  CallGuest(ctx, base, slots::DropAttachedTree, {position});
+  slots::DropAttachedTree.Call(ctx, base, position);
 
   if (knocked(ctx, base, object) && !networked(ctx, base))
-    CallGuest(ctx, base, slots::ShotKnockObject, {object, shot + 12});
+    slots::ShotKnockObject.Call(ctx, base, object, shot + 12);
 }
 
-TB_GUEST_FUNCTION(ShotKnockObject) {
-  const uint32_t object = ctx.r3.u32, direction = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(ShotKnockObject, uint32_t object, uint32_t direction) {
   auto& obj = View<ObjectRecord>(base, object);
   slots::ObjectReleaseStep.Call(ctx, base, static_cast<uint32_t>(obj.position));
   const uint32_t state = obj.state, linked = obj.linked;

@@ -22,8 +22,8 @@ float float_call(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& s
 // An unsigned 32-bit random value: bit 0 of one draw and the low 31 bits of
 // the next shifted up.
 float random_u32(PPCContext& ctx, uint8_t* base) {
-  const uint32_t low = CallGuest(ctx, base, slots::RandomInt, {}) & 1u;
-  const uint32_t high = CallGuest(ctx, base, slots::RandomInt, {}) & 0x7FFFFFFFu;
+  const uint32_t low = slots::RandomInt.Call(ctx, base) & 1u;
+  const uint32_t high = slots::RandomInt.Call(ctx, base) & 0x7FFFFFFFu;
   return static_cast<float>(low + 2u * high);
 }
 

@@ -110,7 +110,7 @@ TB_GUEST_FUNCTION(TraceShot) {
   const auto& body = View<PositionRecord>(base, CallGuest(ctx, base, slots::GetPlayerBodyObject, {}));
   Store32(base, f.ground, body.triangle.get());
   if (walk(ctx, base, f.ground, body.x.get(), body.z.get(), ws.x, ws.z) != 0) {
-    CallGuest(ctx, base, slots::ClearCollisionResult, {});
+    slots::ClearCollisionResult.Call(ctx, base);
     wall = walk(ctx, base, f.ground, ws.x, ws.z, we.x, we.z) == 0;
     ground_record = Load32(base, f.ground);
     // A walk that ends on no triangle leaves no room to read.

@@ -120,11 +120,11 @@ Taken take_all(PPCContext& ctx, uint8_t* base, const Ring& ring, uint32_t header
   if (t.model == 0) t.model = CallGuest(ctx, base, slots::AllocModelRecord, {header});
   if (t.slot == 0 || t.position == 0) {
     if (t.model != 0) slots::ModelRecordClearHeader.Call(ctx, base, t.model);
-    if (t.position != 0) CallGuest(ctx, base, slots::ReleasePosition, {t.position});
+    if (t.position != 0) slots::ReleasePosition.Call(ctx, base, t.position);
     return {};
   }
   if (t.model == 0) {
-    CallGuest(ctx, base, slots::ReleasePosition, {t.position});
+    slots::ReleasePosition.Call(ctx, base, t.position);
     return {};
   }
   return t;
@@ -188,11 +188,11 @@ TB_GUEST_FUNCTION(SpawnObjectForOwner) {
   slot_rec.model_number = static_cast<uint16_t>(model);
   slot_rec.flags = flags | kObjFlagCharacterCarried;
   slot_rec.pad = Load16(base, owner);
-  ctx.r3.u64 = CallGuest(ctx, base, slots::CreateHeldObjectInstance, {t.slot, owner, header, t.position, t.model});
+  ctx.r3.u64 = slots::CreateHeldObjectInstance.Call(ctx, base, t.slot, owner, header, t.position, t.model);
 }
 
-TB_GUEST_FUNCTION(SpawnObjectForOwnerForward) {
-  ctx.r3.u64 = CallGuest(ctx, base, slots::SpawnObjectForOwner, {ctx.r3.u32, ctx.r4.u32, ctx.r5.u32, ctx.r6.u32, 0, 0});
+TB_GUEST_SIGNED_FUNCTION(SpawnObjectForOwnerForward, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4) {
+  return CallGuest(ctx, base, slots::SpawnObjectForOwner, {arg1, arg2, arg3, arg4, 0, 0});
 }
 
 TB_GUEST_FUNCTION(SpawnObjectAi) {

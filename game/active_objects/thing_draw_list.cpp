@@ -76,11 +76,11 @@ TB_GUEST_SIGNED_FUNCTION(ObjectPassStep) {
   uint32_t mode = 0;
   switch (thing_at(base, thing).type) {
     case kThingObject:
-    case kThingModelObject: mode = CallGuest(ctx, base, slots::ObjectCollectStep, {thing}); break;
-    case kThingDoor: mode = CallGuest(ctx, base, slots::DoorUseStep, {thing}); break;
+    case kThingModelObject: mode = slots::ObjectCollectStep.Call(ctx, base, thing); break;
+    case kThingDoor: mode = slots::DoorUseStep.Call(ctx, base, thing); break;
     default: break;
   }
-  CallGuest(ctx, base, slots::DeactivatePosition, {thing, mode});
+  slots::DeactivatePosition.Call(ctx, base, thing, mode);
 }
 
 TB_GUEST_SIGNED_FUNCTION(ObjectPassStepB) {
@@ -97,7 +97,7 @@ TB_GUEST_SIGNED_FUNCTION(ObjectPassStepB) {
     }
     // The link is read after the test, before the thing may leave the list.
     const uint32_t previous = thing_at(base, thing).previous.get();
-    CallGuest(ctx, base, slots::DeactivatePosition, {thing, mode});
+    slots::DeactivatePosition.Call(ctx, base, thing, mode);
     thing = previous;
   }
 }

@@ -320,10 +320,10 @@ void VehicleParts(ObjectFrame& f) {
       GuestFrame steer_frame(ctx, 64);
       const uint32_t steer = steer_frame.locals();
       slots::MatrixRotationY.Call(ctx, base, -veh.steering, steer);
-      CallGuest(ctx, base, slots::MatrixMultiplyInPlace, {steer, at});
+      slots::MatrixMultiplyInPlace.Call(ctx, base, steer, at);
     }
     CallGuest(ctx, base, slots::MatrixSetTranslation, {kWheelScratch + kWheelBytes * w, at});
-    CallGuest(ctx, base, slots::MatrixMultiplyInPlace, {buffer, at});
+    slots::MatrixMultiplyInPlace.Call(ctx, base, buffer, at);
   }
 }
 

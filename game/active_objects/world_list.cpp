@@ -45,7 +45,7 @@ TB_GUEST_SIGNED_FUNCTION(TakeFreePosition) {
   return position;
 }
 
-TB_GUEST_FUNCTION(ReleasePosition) { PushFreePosition(base, ctx.r3.u32); }
+TB_GUEST_SIGNED_FUNCTION(ReleasePosition, uint32_t position) { PushFreePosition(base, position); }
 
 TB_GUEST_SIGNED_FUNCTION(ActiveListAppend, uint32_t position) {
   auto& p = at(base, position);
@@ -75,8 +75,7 @@ TB_GUEST_SIGNED_FUNCTION(ActiveListPrepend, uint32_t position) {
   Store32(base, kActiveHeadWord, position);
 }
 
-TB_GUEST_FUNCTION(ActiveListRemove) {
-  const uint32_t position = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(ActiveListRemove, uint32_t position) {
   auto& p = at(base, position);
   const uint32_t previous = p.previous.get(), next = p.next.get();
   if (Load32(base, kActiveTailWord) == position) Store32(base, kActiveTailWord, previous);
@@ -87,7 +86,7 @@ TB_GUEST_FUNCTION(ActiveListRemove) {
   p.next = 0;
 }
 
-TB_GUEST_FUNCTION(ActiveListTail) { ctx.r3.u64 = Load32(base, kActiveTailWord); }
+TB_GUEST_SIGNED_FUNCTION(ActiveListTail) { return Load32(base, kActiveTailWord); }
 
 TB_GUEST_SIGNED_FUNCTION(FindActivePositionById, uint32_t arg1) {
   const int32_t id = static_cast<int32_t>(arg1);
@@ -96,10 +95,9 @@ TB_GUEST_SIGNED_FUNCTION(FindActivePositionById, uint32_t arg1) {
   return position;
 }
 
-TB_GUEST_FUNCTION(AttachChildPosition) { LinkChildPosition(base, ctx.r3.u32, ctx.r4.u32); }
+TB_GUEST_SIGNED_FUNCTION(AttachChildPosition, uint32_t child, uint32_t parent) { LinkChildPosition(base, child, parent); }
 
-TB_GUEST_FUNCTION(DetachChildPosition) {
-  const uint32_t child = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(DetachChildPosition, uint32_t child) {
   auto& c = at(base, child);
   const uint32_t parent = c.parent.get();
   if (parent == 0) return;
@@ -118,7 +116,7 @@ TB_GUEST_SIGNED_FUNCTION(DetachPositionFromParent, uint32_t position) {
   const uint32_t object = at(base, position).owner.get();
   auto& obj = View<ObjectRecord>(base, object);
   const uint32_t model = obj.model;
-  CallGuest(ctx, base, slots::DetachChildPosition, {position});
+  slots::DetachChildPosition.Call(ctx, base, position);
   if (model != 0) Store32(base, model + 28, 0);  // a model-less owner has no link to clear
   obj.state &= ~kCarriedByModel;
   const auto& carrier = at(base, parent);
@@ -139,8 +137,8 @@ TB_GUEST_SIGNED_FUNCTION(DetachPositionFromParent, uint32_t position) {
 
 TB_GUEST_SIGNED_FUNCTION(SetPositionFlag4, uint32_t arg1) { at(base, arg1).flags |= kPositionFlagInWorld; }
 
-TB_GUEST_FUNCTION(ClearPositionFlag4) {
-  at(base, ctx.r3.u32).flags &= static_cast<uint8_t>(~kPositionFlagInWorld);
+TB_GUEST_SIGNED_FUNCTION(ClearPositionFlag4, uint32_t position) {
+  at(base, position).flags &= static_cast<uint8_t>(~kPositionFlagInWorld);
 }
 
 // The point kept in world units follows the new scale.

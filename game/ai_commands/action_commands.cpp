@@ -85,8 +85,8 @@ AiNext shoot_character(AiRun& run, PPCContext& ctx, uint8_t* base) {
 
 AiNext drop_new_object(AiRun& run, PPCContext& ctx, uint8_t* base) {
   TB_AI_CHARACTER_ONLY(run, 5);
-  const uint32_t made = CallGuest(ctx, base, slots::CharacterDropNewObject,
-                                  {run.character, AiOperand16(base, run, 1), AiOperand8(base, run, 3)});
+  const uint32_t made = slots::CharacterDropNewObject.Call(ctx, base, run.character, AiOperand16(base, run, 1),
+                                                           AiOperand8(base, run, 3));
   return AiCondition(run, ctx, base, made != 0);
 }
 
@@ -172,19 +172,17 @@ TB_GUEST_FUNCTION(CharacterSetStandTarget) {
   ctx.r3.u64 = 1;
 }
 
-TB_GUEST_FUNCTION(CharacterDropNewObject) {
-  const uint32_t c = ctx.r3.u32;
-  const uint32_t object = CallGuest(ctx, base, slots::SpawnObjectFromModel, {ctx.r4.u32, ctx.r5.u32 & 0xFF});
+TB_GUEST_SIGNED_FUNCTION(CharacterDropNewObject, uint32_t c, uint32_t arg2, uint32_t arg3) {
+  const uint32_t object = CallGuest(ctx, base, slots::SpawnObjectFromModel, {arg2, arg3 & 0xFF});
   const uint32_t position = object != 0 ? View<ObjectRecord>(base, object).position.get() : 0;
   if (position == 0) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
-  CallGuest(ctx, base, slots::AttachChildPosition, {position, chr(base, c).position.get()});
+  slots::AttachChildPosition.Call(ctx, base, position, chr(base, c).position.get());
   View<ItemObjectRecord>(base, object).timer = static_cast<int16_t>(static_cast<uint16_t>(kDroppedObjectTimer));
-  CallGuest(ctx, base, slots::ReleaseAttachedObject, {position, 1});
+  slots::ReleaseAttachedObject.Call(ctx, base, position, 1u);
   chr(base, c).flags18 = chr(base, c).flags18.get() | kLetGoObject;
-  ctx.r3.u64 = 1;
+  return 1;
 }
 
 TB_GUEST_FUNCTION(TryStartAction16) {
@@ -274,8 +272,8 @@ TB_GUEST_FUNCTION(AiTryAttackToSide) {
   const auto started = [&] {
     if (!CharacterFreeForAction(base, c) || !holds_usable_item(ctx, base, c)) return false;
     if (player_distance_squared(ctx, base, c) < ImageFloat(base, kConst4564)) return false;
-    CallGuest(ctx, base, slots::RandomInt, {});
-    const uint32_t side = 1 - (CallGuest(ctx, base, slots::RandomInt, {}) & 1);
+    slots::RandomInt.Call(ctx, base);
+    const uint32_t side = 1 - (slots::RandomInt.Call(ctx, base) & 1);
     for (const uint32_t s : {side, 1 - side}) {
       ctx.f1.f64 = ImageFloat(base, kConstB7C);
       if (CallGuest(ctx, base, slots::CharacterSideStepClear, {c, s}) != 0) {

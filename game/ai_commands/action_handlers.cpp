@@ -26,10 +26,10 @@ constexpr uint32_t kSpecialSoundDone = 0x02000000;
 
 void play_at(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t sound, uint32_t line) {
   auto& c = View<CharacterRecord>(base, chr);
-  const uint32_t slot = CallGuest(ctx, base, slots::PlaySoundEffect,
-                                  {Load32(base, kAudioEngineRecordWord), sound, 0, Load32(base, kEffectsBankWord),
-                                   kConst6F44, line});
-  CallGuest(ctx, base, slots::SetSoundPositionForward, {slot, c.position + 12});
+  const uint32_t slot = slots::PlaySoundEffect.Call(ctx, base, Load32(base, kAudioEngineRecordWord), sound,
+                                                    static_cast<uint32_t>(0), Load32(base, kEffectsBankWord),
+                                   kConst6F44, line);
+  slots::SetSoundPositionForward.Call(ctx, base, slot, c.position + 12);
 }
 
 // One of the ground-impact sounds, in turn for all characters.
@@ -177,7 +177,7 @@ TB_GUEST_FUNCTION(CharacterAction19Step) {
   const uint32_t chr = ctx.r3.u32;
   auto& c = View<CharacterRecord>(base, chr);
   const uint32_t model = Model(base, chr);
-  if (!(CurrentFrame(ctx, base, model) < F(base, kObjectUseCue))) CallGuest(ctx, base, slots::StartStageStateA, {});
+  if (!(CurrentFrame(ctx, base, model) < F(base, kObjectUseCue))) slots::StartStageStateA.Call(ctx, base);
   if (!AnimEnded(ctx, base, model)) return;
   return_to_stand(ctx, base, chr);
   c.stand.look_around = 1;

@@ -163,8 +163,8 @@ TB_GUEST_FUNCTION(CharacterStartDisarmedPose) {
     AnimStartCall(ctx, base, model, kDisarmedAnim, mirror, F(base, kConstA80), F(base, 0x82000A84), F(base, kConst378C));
     SetLoop(ctx, base, model, F(base, 0x82000B8C), F(base, kConst378C));
     ch.ai_delay = 16;
-    if (h1 != 0) CallGuest(ctx, base, slots::ReleaseAttachedObject, {h1, 2});
-    if (h0 != 0) CallGuest(ctx, base, slots::ReleaseAttachedObject, {h0, 2});
+    if (h1 != 0) slots::ReleaseAttachedObject.Call(ctx, base, h1, 2u);
+    if (h0 != 0) slots::ReleaseAttachedObject.Call(ctx, base, h0, 2u);
     ch.flags18 |= 0x0001;
   } else {
     AnimStartCall(ctx, base, model, kBackingAnim, mirror, F(base, kConstA80), F(base, 0x82000A84), F(base, kConst378C));

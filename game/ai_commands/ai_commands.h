@@ -308,7 +308,7 @@ TB_DECLARE_GUEST(AiCommandLength, 0x82131188)
 // (list, start, label) -> offset of the label command; 0 when not found.
 TB_DECLARE_GUEST_SIGNED(AiGotoLabel, 0x821317A0, uint32_t(uint32_t, uint32_t, uint32_t))
 // (list, address of the built-in flag word) -> the list's id, -1 when in no table.
-TB_DECLARE_GUEST(AiListIdByPointer, 0)
+TB_DECLARE_GUEST_SIGNED(AiListIdByPointer, 0, int32_t(uint32_t, uint32_t))
 // (path id) -> the stage path entry, 0 when none.
 TB_DECLARE_GUEST_SIGNED(FindStagePath, 0x82131910, uint32_t(uint32_t))
 
@@ -355,7 +355,7 @@ TB_DECLARE_GUEST(GetCharacterByte10, 0)
 // (character, mask) on the flag byte +270.
 TB_DECLARE_GUEST(SetCharacterBits270, 0)
 TB_DECLARE_GUEST(AiClearOwnFlagBits, 0x821266D0)
-TB_DECLARE_GUEST(TestCharacterBits270, 0)
+TB_DECLARE_GUEST_SIGNED(TestCharacterBits270, 0, uint32_t(uint32_t, uint32_t))
 // (running character, id, mask) on the flag byte of the character found.
 TB_DECLARE_GUEST(SetOtherCharacterBits270, 0)
 TB_DECLARE_GUEST(AiClearCharacterFlagBits, 0x82126750)
@@ -370,13 +370,13 @@ TB_DECLARE_GUEST(StartCharacterTimer, 0)
 // (character) -> f1 the timer in timer units.
 TB_DECLARE_GUEST_SIGNED(AiStepTimerScaled, 0x82126878, double(uint32_t))
 // (character, pad): the own pad, 9000 leaves it.
-TB_DECLARE_GUEST(SetCharacterPadNumber, 0)
+TB_DECLARE_GUEST_SIGNED(SetCharacterPadNumber, 0, void(uint32_t, uint32_t))
 // (running character, id, pad).
 TB_DECLARE_GUEST_SIGNED(AiSetCharacterPad, 0x82126F48, void(uint32_t, uint32_t, uint32_t))
 // (character, id byte): +278 = the resolved id.
 TB_DECLARE_GUEST_SIGNED(AiSetReferencedCharacter, 0x82126E60, void(uint32_t, uint32_t))
 // (running character, id, id byte).
-TB_DECLARE_GUEST(SetOtherCharacterTargetId, 0)
+TB_DECLARE_GUEST_SIGNED(SetOtherCharacterTargetId, 0, void(uint32_t, uint32_t, uint32_t))
 // --- conditional starters: (character) -> 1 when the action was started ---
 // Action 11 (dodge) or 12 (sidestep) toward a clear side when the player is
 // in front or behind.
@@ -390,8 +390,8 @@ TB_DECLARE_GUEST(TryStartAction13, 0)
 TB_DECLARE_GUEST(StartAction13, 0)
 // Action 20: a throw, by the character's throw chance.
 TB_DECLARE_GUEST(TryStartAction20, 0)
-TB_DECLARE_GUEST(TryStartAction18, 0)
-TB_DECLARE_GUEST(StartAction18, 0)
+TB_DECLARE_GUEST_SIGNED(TryStartAction18, 0, uint32_t(uint32_t))
+TB_DECLARE_GUEST_SIGNED(StartAction18, 0, void(uint32_t))
 
 // --- the tick and the action handlers ---
 TB_DECLARE_GUEST(CharacterStandStep, 0x8212F880)
@@ -437,12 +437,12 @@ TB_DECLARE_GUEST_SIGNED(PreloadAiListModels, 0x82130B58, void())
 // Stage unload: the AI's playing sounds stop.
 TB_DECLARE_GUEST_SIGNED(AiStopSounds, 0x82135DF8, void())
 // (channel, sound id): the sound started, kept in the channel when that is free.
-TB_DECLARE_GUEST(PlayAiSound, 0)
+TB_DECLARE_GUEST_SIGNED(PlayAiSound, 0, void(uint32_t, uint32_t))
 
 // --- commands 0x0E to 0x22 ---
 // (character, a, b) -> 1 when free: standing with +48 a, +52 b.
 // (character, model number, argument byte) -> 1 when an object was made and dropped.
-TB_DECLARE_GUEST(CharacterDropNewObject, 0)
+TB_DECLARE_GUEST_SIGNED(CharacterDropNewObject, 0, uint32_t(uint32_t, uint32_t, uint32_t))
 // (character) -> 1 when free: the disarmed pose (action 16) started.
 TB_DECLARE_GUEST(TryStartAction16, 0x8212B8B8)
 // (character) -> 1 when the attack in place (action 9) / toward a side (action 10) started.
@@ -475,7 +475,7 @@ TB_DECLARE_GUEST(CharacterStartPatrol, 0x82129D80)
 // (character, point, room, mode) -> 1 when a route was planned.
 TB_DECLARE_GUEST_SIGNED(CharacterGoToPosition, 0x82129B68, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t))
 // (character): the re-plan timer of action 15.
-TB_DECLARE_GUEST(CharacterRouteRefreshStep, 0)
+TB_DECLARE_GUEST_SIGNED(CharacterRouteRefreshStep, 0, void(uint32_t))
 // (character, mover state, -, point, its room, f1 walk factor): the straight
 // approach grows; at its end the character is put on the point and the next
 // segment chosen.
@@ -483,17 +483,17 @@ TB_DECLARE_GUEST(CharacterPathSegmentStep, 0x82129918)
 
 // --- animation measures ---
 // (table of 32 record addresses): records not yet measured get their measure.
-TB_DECLARE_GUEST(AnimRecordMeasureList, 0)
+TB_DECLARE_GUEST_SIGNED(AnimRecordMeasureList, 0, void(uint32_t))
 // (animation, from, to) -> the sum of the root channel's third component.
-TB_DECLARE_GUEST(AnimRootTravelSum, 0)
+TB_DECLARE_GUEST_SIGNED(AnimRootTravelSum, 0, int32_t(uint32_t, int32_t, int32_t))
 
 // --- commands 0x23 to 0x3F ---
 // (character, mode) / (character, id, mode) -> the go-to result or 0.
-TB_DECLARE_GUEST(TryGoToPlayer, 0)
-TB_DECLARE_GUEST(TryGoToCharacter, 0)
+TB_DECLARE_GUEST_SIGNED(TryGoToPlayer, 0, uint32_t(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(TryGoToCharacter, 0, uint32_t(uint32_t, uint32_t, uint32_t))
 TB_DECLARE_GUEST(CharacterFlag0002Set, 0)
 TB_DECLARE_GUEST(CharacterStamp240Recent, 0)
-TB_DECLARE_GUEST(StageStateAActiveForward, 0)
+TB_DECLARE_GUEST_SIGNED(StageStateAActiveForward, 0, uint32_t())
 // (character) -> 1 when the player was noted in the last 600 ticks.
 TB_DECLARE_GUEST(AiSawPlayerRecently, 0x821261D0)
 // (character) -> 1 when +280 / +282 holds an id.
@@ -508,8 +508,8 @@ TB_DECLARE_GUEST(AiPlayerReachable, 0x82126F88)
 // (character) -> f1 bearing of the player from the character's facing.
 TB_DECLARE_GUEST(CharacterBearingToPlayer, 0)
 // (character, pad) / (character, id) -> f1 distance.
-TB_DECLARE_GUEST(CharacterDistanceToPad, 0)
-TB_DECLARE_GUEST(CharacterDistanceToCharacter, 0)
+TB_DECLARE_GUEST_SIGNED(CharacterDistanceToPad, 0, double(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(CharacterDistanceToCharacter, 0, double(uint32_t, uint32_t))
 TB_DECLARE_GUEST(AiPerStepFlagTest, 0x82126940)
 // (character) -> f1 the bearing of the character from the player's heading.
 TB_DECLARE_GUEST(AiBearingFromPlayer, 0x821262F8)
@@ -532,7 +532,7 @@ TB_DECLARE_GUEST(AiChoosePadNearPlayer, 0x82126C80)
 TB_DECLARE_GUEST(FindWaypointInDirection, 0)
 // (waypoint, position, f1 direction) -> 1 or 0.
 TB_DECLARE_GUEST(WaypointInDirection, 0)
-TB_DECLARE_GUEST(GetCharacterByte11, 0)
+TB_DECLARE_GUEST_SIGNED(GetCharacterByte11, 0, uint32_t(uint32_t))
 TB_DECLARE_GUEST(ReadAiGameFloatA, 0)
 TB_DECLARE_GUEST(ReadAiGameFloatB, 0)
 

@@ -90,21 +90,21 @@ TB_GUEST_SIGNED_FUNCTION(AiGotoLabel, uint32_t arg1, uint32_t arg2, uint32_t arg
   }
   GuestFrame frame(ctx, 16);
   Store32(base, frame.locals(), 0);
-  const int32_t id = static_cast<int32_t>(CallGuest(ctx, base, slots::AiListIdByPointer, {list, frame.locals()}));
+  const int32_t id = static_cast<int32_t>(static_cast<uint32_t>(slots::AiListIdByPointer.Call(ctx, base, list,
+                                                                                              frame.locals())));
   rex::GetLogger("game")->debug("AI: label {} not found in {} list {}; continuing at the list's start", label,
                                 Load32(base, frame.locals()) != 0 ? "built-in" : "stage", id);
   return 0;
 }
 
-TB_GUEST_FUNCTION(AiListIdByPointer) {
-  const uint32_t list = ctx.r3.u32, flag_out = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(AiListIdByPointer, uint32_t list, uint32_t flag_out) {
   int32_t id = -1;
   if (find_by_list(base, Load32(base, kStageAiListsWord), list, id)) {
     Store32(base, flag_out, 0);
   } else if (find_by_list(base, kBuiltinAiLists, list, id)) {
     Store32(base, flag_out, 1);
   }
-  ctx.r3.s64 = id;
+  return id;
 }
 
 TB_GUEST_SIGNED_FUNCTION(FindAiList, uint32_t arg1) {

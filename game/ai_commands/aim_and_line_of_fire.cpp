@@ -118,7 +118,7 @@ bool muzzle_point(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t scra
   const uint32_t m = scratch, p = scratch + 64;
   CallGuest(ctx, base, slots::MatrixCopyTo, {part, m});
   const uint32_t view = slots::CurrentPlayerWord4512.Call(ctx, base);
-  CallGuest(ctx, base, slots::MatrixMultiplyInPlace, {view, m});
+  slots::MatrixMultiplyInPlace.Call(ctx, base, view, m);
   if (first != 0) {
     store_vec(base, p, vec_at(base, View<ModelNode>(base, first).data));
     CallGuest(ctx, base, slots::MatrixTransformPoint, {m, p});
@@ -193,7 +193,7 @@ TB_GUEST_FUNCTION(CharacterAimAtTarget) {
       float yaw = angle_of(ctx, base, dx, dz) - facing;
       if (yaw < zero) yaw += full;
       const uint32_t root = model_tree::FirstNode(base, model);
-      const uint32_t state = CallGuest(ctx, base, slots::ModelNodeState, {model, root});
+      const uint32_t state = slots::ModelNodeState.Call(ctx, base, model, root);
       const auto& root_state = View<model_tree::RootState>(base, state);
       const float pending = root_state.extra_turn_ticks;
       if (pending > zero) yaw = wrap_full(base, yaw - root_state.extra_turn * pending);

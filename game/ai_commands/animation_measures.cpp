@@ -45,7 +45,7 @@ TB_GUEST_SIGNED_FUNCTION(AnimationMeasuresSetup) {
     }
   }
   for (uint32_t t = 0; t < kRecordPointerTableCount; ++t) {
-    CallGuest(ctx, base, slots::AnimRecordMeasureList, {kRecordPointerTables + 4 * kRecordPointerTableEntries * t});
+    slots::AnimRecordMeasureList.Call(ctx, base, kRecordPointerTables + 4 * kRecordPointerTableEntries * t);
   }
   measure(ctx, base, kAnimStepTable);
   measure(ctx, base, kSecondAnimTable);
@@ -53,23 +53,19 @@ TB_GUEST_SIGNED_FUNCTION(AnimationMeasuresSetup) {
   for (uint32_t i = 0; i < kWalkCycleCount; ++i) {
     const uint32_t animation = kWalkCycles[i];
     const uint32_t frames = View<AnimationHead>(base, animation).frame_count.get();
-    const int32_t sum = static_cast<int32_t>(CallGuest(ctx, base, slots::AnimRootTravelSum,
-                                                       {animation, 0, static_cast<uint32_t>(frames) - 1}));
+    const int32_t sum = slots::AnimRootTravelSum.Call(ctx, base, animation, 0, static_cast<int32_t>(frames) - 1);
     StoreF32(base, kWalkCycleTravel + 4 * i, static_cast<float>(sum) * scale / static_cast<float>(frames));
   }
 }
 
-TB_GUEST_FUNCTION(AnimRecordMeasureList) {
-  const uint32_t table = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(AnimRecordMeasureList, uint32_t table) {
   for (uint32_t i = 0; i < kRecordPointerTableEntries; ++i) {
     auto& choices = View<ChoiceList>(base, Load32(base, table + 4 * i));
     if (static_cast<int32_t>(choices.count.get()) < 0) choices.count = measure(ctx, base, choices.entries);
   }
 }
 
-TB_GUEST_FUNCTION(AnimRootTravelSum) {
-  const uint32_t animation = ctx.r3.u32;
-  const int32_t from = ctx.r4.s32, to = ctx.r5.s32;
+TB_GUEST_SIGNED_FUNCTION(AnimRootTravelSum, uint32_t animation, int32_t from, int32_t to) {
   GuestFrame frame(ctx, 16);
   const uint32_t out = frame.locals();
   int32_t sum = 0;
@@ -77,7 +73,7 @@ TB_GUEST_FUNCTION(AnimRootTravelSum) {
     root_channel(ctx, base, animation, f, out);
     sum += static_cast<int16_t>(Load16(base, out + 4));
   }
-  ctx.r3.s64 = sum;
+  return sum;
 }
 
 TB_GUEST_SIGNED_FUNCTION(AnimRootSum16, uint32_t animation, int32_t from, int32_t to) {

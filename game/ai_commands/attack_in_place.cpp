@@ -95,7 +95,7 @@ void start_step(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t step) {
   const float turn = at(12);
   if (turn != zero) {
     const uint32_t state =
-        CallGuest(ctx, base, slots::ModelNodeState, {model, model_tree::FirstNode(base, model)});
+        slots::ModelNodeState.Call(ctx, base, model, model_tree::FirstNode(base, model));
     auto& root_state = View<model_tree::RootState>(base, state);
     root_state.extra_turn_ticks = blend;
     const float rate = turn / blend;

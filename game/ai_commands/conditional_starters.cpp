@@ -203,9 +203,8 @@ uint32_t try_throw(PPCContext& ctx, uint8_t* base, uint32_t chr) {
     return 1;
   }
   if (h0 != 0 && h1 != 0) return 0;
-  const uint32_t spawned = CallGuest(ctx, base, slots::SpawnObjectForOwnerForward,
-                                     {chr, kThrownModel, static_cast<uint32_t>(kThrownItem),
-                                      h0 != 0 ? kSecondHandSpawn : 0});
+  const uint32_t spawned = slots::SpawnObjectForOwnerForward.Call(ctx, base, chr, kThrownModel,
+                                                                  static_cast<uint32_t>(kThrownItem), h0 != 0 ? kSecondHandSpawn : 0);
   if (spawned == 0) return 0;
   const uint32_t object = View<PositionRecord>(base, spawned).owner.get();
   View<ObjectRecord>(base, object).state |= kObjectThrown;
@@ -220,21 +219,18 @@ uint32_t try_throw(PPCContext& ctx, uint8_t* base, uint32_t chr) {
 
 TB_GUEST_FUNCTION(TryStartAction20) { ctx.r3.u64 = try_throw(ctx, base, ctx.r3.u32); }
 
-TB_GUEST_FUNCTION(TryStartAction18) {
-  const uint32_t chr = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(TryStartAction18, uint32_t chr) {
   if (!may_start(base, chr)) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
-  CallGuest(ctx, base, slots::StartAction18, {chr});
-  ctx.r3.u64 = 1;
+  slots::StartAction18.Call(ctx, base, chr);
+  return 1;
 }
 
-TB_GUEST_FUNCTION(StartAction18) {
-  const uint32_t chr = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(StartAction18, uint32_t chr) {
   enter(ctx, base, chr, kActionTurn);
-  const uint32_t first = CallGuest(ctx, base, slots::RandomInt, {});
-  CallGuest(ctx, base, slots::RandomInt, {});
+  const uint32_t first = slots::RandomInt.Call(ctx, base);
+  slots::RandomInt.Call(ctx, base);
   const float speed = LerpBySkill(ctx, base, chr, F(base, kTurnSpeed), F(base, kTurnSpeed + 4));
   const uint32_t model = Model(base, chr);
   AnimStartCall(ctx, base, model, kAction18Anim, first & 1, F(base, kConstA80), speed, F(base, kConst378C));

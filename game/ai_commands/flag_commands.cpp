@@ -45,7 +45,7 @@ AiNext own_byte_change(AiRun& run, PPCContext& ctx, uint8_t* base) {
 AiNext own_byte_test(AiRun& run, PPCContext& ctx, uint8_t* base) {
   TB_AI_CHARACTER_ONLY(run, 3);
   return AiCondition(run, ctx, base,
-                     CallGuest(ctx, base, slots::TestCharacterBits270, {run.character, AiOperand8(base, run, 1)}) != 0);
+                     slots::TestCharacterBits270.Call(ctx, base, run.character, AiOperand8(base, run, 1)) != 0);
 }
 
 template <rex::GuestFunctionSlot& kRoutine>
@@ -175,8 +175,8 @@ TB_GUEST_FUNCTION(SetCharacterBits270) { flag_byte(base, ctx.r3.u32) |= static_c
 
 TB_GUEST_FUNCTION(AiClearOwnFlagBits) { flag_byte(base, ctx.r3.u32) &= static_cast<uint8_t>(~ctx.r4.u32); }
 
-TB_GUEST_FUNCTION(TestCharacterBits270) {
-  ctx.r3.u64 = (flag_byte(base, ctx.r3.u32) & ctx.r4.u32 & 0xFF) != 0 ? 1 : 0;
+TB_GUEST_SIGNED_FUNCTION(TestCharacterBits270, uint32_t chr, uint32_t bits) {
+  return (flag_byte(base, chr) & bits & 0xFF) != 0 ? 1 : 0;
 }
 
 TB_GUEST_FUNCTION(SetOtherCharacterBits270) {

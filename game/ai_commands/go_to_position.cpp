@@ -155,14 +155,14 @@ TB_GUEST_SIGNED_FUNCTION(CharacterGoToPosition, uint32_t arg1, uint32_t arg2, ui
   return go_to_position(ctx, base, arg1, arg2, arg3, arg4 & 0xFF);
 }
 
-TB_GUEST_FUNCTION(CharacterRouteRefreshStep) {
-  const uint32_t chr = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(CharacterRouteRefreshStep, uint32_t chr) {
   auto& c = View<CharacterRecord>(base, chr);
   if (c.go_to.route_state.mode == kApproachMode) return;
   const uint32_t timer = c.go_to.replan_timer;
   if (timer == 0) {
     // Armed, not counted: the first re-plan comes on a later run.
-    const int32_t estimate = static_cast<int32_t>(CallGuest(ctx, base, slots::CharacterFramesToTarget, {chr}));
+    const int32_t estimate = static_cast<int32_t>(static_cast<uint32_t>(slots::CharacterFramesToTarget.Call(ctx, base,
+                                                                                                            chr)));
     const int32_t v = static_cast<int32_t>(kReplanBaseTicks + 2u * static_cast<uint32_t>(estimate));
     c.go_to.replan_timer = v > 0xFFFF ? 0xFFFF : static_cast<uint16_t>(v);
     return;
@@ -182,7 +182,7 @@ TB_GUEST_FUNCTION(CharacterGoToStep) {
   c.go_to.route_state.counter = c.go_to.route_state.counter + 1;
   c.stamp200 = Load32(base, kGameTime);
   if (static_cast<int32_t>(c.stamp204) < ticks(base) - kStaleMoveTicks) replan(ctx, base, chr);
-  CallGuest(ctx, base, slots::CharacterRouteRefreshStep, {chr});
+  slots::CharacterRouteRefreshStep.Call(ctx, base, chr);
 
   GuestFrame frame(ctx, 32);
   const uint32_t point = frame.locals(), point_room = frame.locals() + 16;

@@ -163,8 +163,8 @@ AiNext full_view_range(AiRun& run, PPCContext& ctx, uint8_t* base) {
 }
 
 AiNext hands_reset(AiRun& run, PPCContext& ctx, uint8_t* base) {
-  CallGuest(ctx, base, slots::HandResetState, {0});
-  CallGuest(ctx, base, slots::HandResetState, {1});
+  slots::HandResetState.Call(ctx, base, 0u);
+  slots::HandResetState.Call(ctx, base, 1u);
   return AiAdvance(run, 1);
 }
 

@@ -92,7 +92,7 @@ void end_of_fall(PPCContext& ctx, uint8_t* base, uint32_t chr, bool kill) {
   for (uint32_t hand = 0; hand < 2; ++hand) {
     const uint32_t object = Load32(base, chr + 352 + 4 * hand);
     if (object != 0 && (View<ObjectRecord>(base, View<PositionRecord>(base, object).owner).flags & kKeepOnFall) == 0) {
-      CallGuest(ctx, base, slots::ReleaseAttachedObject, {object, 1});
+      slots::ReleaseAttachedObject.Call(ctx, base, object, 1u);
       set_flag18(base, chr, 0x0001);
     }
   }
@@ -336,12 +336,12 @@ TB_GUEST_SIGNED_FUNCTION(CharacterTakeHit, uint32_t chr, int32_t arg2, uint32_t 
       } else if (group == 3) {
         static constexpr uint32_t sounds[] = {239, 72, 73};
         const uint32_t sound = sounds[RandomWord32(ctx, base) % 3];
-        const uint32_t slot = CallGuest(ctx, base, slots::PlaySoundEffect,
-                                        {Load32(base, kAudioEngineRecordWord), sound, 0, Load32(base, kEffectsBankWord),
-                                         kWornObjectSource, 2721});
-        CallGuest(ctx, base, slots::SetSoundPositionForward, {slot, pos + 12});
+        const uint32_t slot = slots::PlaySoundEffect.Call(ctx, base, Load32(base, kAudioEngineRecordWord), sound,
+                                                          static_cast<uint32_t>(0), Load32(base, kEffectsBankWord),
+                                         kWornObjectSource, static_cast<uint32_t>(2721));
+        slots::SetSoundPositionForward.Call(ctx, base, slot, pos + 12);
       } else {
-        CallGuest(ctx, base, slots::ReleaseAttachedObject, {worn, 4});
+        slots::ReleaseAttachedObject.Call(ctx, base, worn, 4u);
         set_flag18(base, chr, 0x0001);
       }
     }
@@ -427,7 +427,7 @@ TB_GUEST_SIGNED_FUNCTION(CharacterTakeHit, uint32_t chr, int32_t arg2, uint32_t 
   if (kind == kWornObjectKind) {
     return 1;
   }
-  CallGuest(ctx, base, slots::CharacterNoticesPlayer, {chr});
+  slots::CharacterNoticesPlayer.Call(ctx, base, chr);
   StoreF32(base, frame_word, F(base, kImageMinusOne));
   if (CallGuest(ctx, base, slots::CharacterActionFrameLimit, {chr, frame_word}) == 0) {
     slots::CharacterReactToHit.Call(ctx, base, chr, vector, bearing, static_cast<int32_t>(kind), item);

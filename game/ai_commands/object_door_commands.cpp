@@ -118,7 +118,7 @@ AiNext request_or_collect(AiRun& run, PPCContext& ctx, uint8_t* base) {
     if (type == kPositionObjectB) {
       slots::ObjectStateRequestNet.Call(ctx, base, position_of(base, object));
     } else if (type == kPositionObjectA || type == kPositionObjectC) {
-      CallGuest(ctx, base, slots::ObjectCollectStep, {position_of(base, object)});
+      slots::ObjectCollectStep.Call(ctx, base, position_of(base, object));
     }
   }
   return AiAdvance(run, 2);
@@ -140,7 +140,7 @@ AiNext release_from_holder(AiRun& run, PPCContext& ctx, uint8_t* base) {
   const uint32_t object = placed(ctx, base, run, 1);
   const uint32_t parent = object != 0 ? Load32(base, position_of(base, object) + 32) : 0;
   if (parent != 0 && Load8(base, parent) == kPositionCharacter) {
-    CallGuest(ctx, base, slots::ReleaseAttachedObject, {position_of(base, object), 2});
+    slots::ReleaseAttachedObject.Call(ctx, base, position_of(base, object), 2u);
     let_go(base, View<PositionRecord>(base, parent).owner.get());
   }
   return AiAdvance(run, 2);
@@ -160,7 +160,7 @@ AiNext drop_held(AiRun& run, PPCContext& ctx, uint8_t* base) {
     for (uint32_t hand = 0; hand < 2; ++hand) {
       const uint32_t held = View<CharacterRecord>(base, other).held[hand].get();
       if (held == 0) continue;
-      CallGuest(ctx, base, slots::ReleaseAttachedObject, {held, 1});
+      slots::ReleaseAttachedObject.Call(ctx, base, held, 1u);
       let_go(base, other);
     }
   }
@@ -172,7 +172,7 @@ AiNext give_to_player(AiRun& run, PPCContext& ctx, uint8_t* base) {
   if (object != 0) {
     const uint32_t position = position_of(base, object);
     const uint32_t mode = slots::GiveObjectToPlayer.Call(ctx, base, position, 0u);
-    CallGuest(ctx, base, slots::DeactivatePosition, {position, mode});
+    slots::DeactivatePosition.Call(ctx, base, position, mode);
   }
   return AiAdvance(run, 2);
 }
@@ -184,16 +184,16 @@ AiNext give_to_character(AiRun& run, PPCContext& ctx, uint8_t* base) {
   const uint32_t position = position_of(base, object);
   auto& p = View<PositionRecord>(base, position);
   if (p.parent == 0) {
-    CallGuest(ctx, base, slots::UpdatePositionRooms, {position});
-    CallGuest(ctx, base, slots::ActiveListRemove, {position});
-    CallGuest(ctx, base, slots::ClearPositionFlag4, {position});
+    slots::UpdatePositionRooms.Call(ctx, base, position);
+    slots::ActiveListRemove.Call(ctx, base, position);
+    slots::ClearPositionFlag4.Call(ctx, base, position);
   } else {
     slots::DetachPositionFromParent.Call(ctx, base, position);
   }
   if (View<ObjectRecord>(base, object).kind == kKind8 && CallGuest(ctx, base, slots::PutObjectInCharacterHand, {object, other}) != 0) {
     return AiAdvance(run, 3);
   }
-  CallGuest(ctx, base, slots::AttachChildPosition, {position, View<CharacterRecord>(base, other).position.get()});
+  slots::AttachChildPosition.Call(ctx, base, position, View<CharacterRecord>(base, other).position.get());
   return AiAdvance(run, 3);
 }
 

@@ -52,7 +52,7 @@ AiNext integer_compare(AiRun& run, PPCContext& ctx, uint8_t* base) {
 
 AiNext byte11_below(AiRun& run, PPCContext& ctx, uint8_t* base) {
   TB_AI_CHARACTER_ONLY(run, 3);
-  const auto value = static_cast<int32_t>(CallGuest(ctx, base, slots::GetCharacterByte11, {run.character}));
+  const auto value = static_cast<int32_t>(slots::GetCharacterByte11.Call(ctx, base, run.character));
   return AiCondition(run, ctx, base, compare<true>(value, AiOperand8(base, run, 1)));
 }
 
@@ -198,8 +198,8 @@ TB_GUEST_FUNCTION(WaypointInDirection) {
   ctx.r3.u64 = d < ImageFloat(base, kModeAngles + 4) || d > ImageFloat(base, kFarSide);
 }
 
-TB_GUEST_FUNCTION(GetCharacterByte11) {
-  ctx.r3.u64 = static_cast<uint32_t>(static_cast<int32_t>(chr(base, ctx.r3.u32).hit_counter));
+TB_GUEST_SIGNED_FUNCTION(GetCharacterByte11, uint32_t character) {
+  return static_cast<uint32_t>(static_cast<int32_t>(chr(base, character).hit_counter));
 }
 
 TB_GUEST_FUNCTION(ReadAiGameFloatA) { ctx.f1.f64 = LoadF32(base, kAiGameFloatA); }

@@ -22,7 +22,7 @@ bool runs_as_script(const uint8_t* base, uint32_t entry) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(CreateStageScriptRunners) {
+TB_GUEST_SIGNED_FUNCTION(CreateStageScriptRunners) {
   Store32(base, kScriptRunnerCount, 0);
   Store32(base, kScriptRunners, 0);
   const uint32_t table = Load32(base, kStageAiListsWord);
@@ -33,7 +33,7 @@ TB_GUEST_FUNCTION(CreateStageScriptRunners) {
   }
   if (count <= 0) return;
   const uint32_t size = (static_cast<uint32_t>(count) * kCharacterRecordSize + 15) & ~15u;
-  const uint32_t runners = CallGuest(ctx, base, slots::PoolAllocRaw, {size, kRunnerPool});
+  const uint32_t runners = slots::PoolAllocRaw.Call(ctx, base, size, kRunnerPool);
   if (runners == 0) {
     // Without the block there is nowhere to put them: the stage runs with none.
     Store32(base, kScriptRunnerCount, 0);

@@ -7,4 +7,4 @@
 TB_DECLARE_GUEST_SIGNED(TickStageScriptRunners, 0x82130240, void())
 
 // One runner per stage list of id 4096 or more.
-TB_DECLARE_GUEST(CreateStageScriptRunners, 0)
+TB_DECLARE_GUEST_SIGNED(CreateStageScriptRunners, 0, void())

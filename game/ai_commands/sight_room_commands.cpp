@@ -111,7 +111,7 @@ AiNext character_pad_distance(AiRun& run, PPCContext& ctx, uint8_t* base) {
   const uint32_t other = find(ctx, base, run, 1);
   if (other == 0) return AiAdvance(run, 7);
   const float threshold = AiScaled(base, AiOperand16(base, run, 2), kConstB88);
-  CallGuest(ctx, base, slots::CharacterDistanceToPad, {other, AiOperand16(base, run, 4)});
+  slots::CharacterDistanceToPad.Call(ctx, base, other, AiOperand16(base, run, 4));
   return AiCondition(run, ctx, base, compare<kBelow>(result_float(ctx), threshold));
 }
 
@@ -119,7 +119,7 @@ template <bool kBelow>
 AiNext character_distance(AiRun& run, PPCContext& ctx, uint8_t* base) {
   TB_AI_CHARACTER_ONLY(run, 5);
   const float threshold = AiScaled(base, AiOperand16(base, run, 1), kConstB88);
-  CallGuest(ctx, base, slots::CharacterDistanceToCharacter, {run.character, AiOperand8(base, run, 3)});
+  slots::CharacterDistanceToCharacter.Call(ctx, base, run.character, AiOperand8(base, run, 3));
   return AiCondition(run, ctx, base, compare<kBelow>(result_float(ctx), threshold));
 }
 
@@ -201,20 +201,17 @@ TB_GUEST_FUNCTION(CharacterBearingToPlayer) {
   slots::CharacterHeadingToPoint.Call(ctx, base, c, body + 12);
 }
 
-TB_GUEST_FUNCTION(CharacterDistanceToPad) {
-  const uint32_t c = ctx.r3.u32;
-  const uint32_t pad = own_pad_record(ctx, base, c, ctx.r4.u32);
-  ctx.f1.f64 = pad == 0 ? kNoPadDistance : distance(base, pad, chr(base, c).position.get() + 12);
+TB_GUEST_SIGNED_FUNCTION(CharacterDistanceToPad, uint32_t c, uint32_t number) {
+  const uint32_t pad = own_pad_record(ctx, base, c, number);
+  return pad == 0 ? kNoPadDistance : distance(base, pad, chr(base, c).position.get() + 12);
 }
 
-TB_GUEST_FUNCTION(CharacterDistanceToCharacter) {
-  const uint32_t c = ctx.r3.u32;
-  const uint32_t other = CallGuest(ctx, base, slots::FindCharacterById, {c, ctx.r4.u32});
+TB_GUEST_SIGNED_FUNCTION(CharacterDistanceToCharacter, uint32_t c, uint32_t arg2) {
+  const uint32_t other = CallGuest(ctx, base, slots::FindCharacterById, {c, arg2});
   if (other == 0 || chr(base, other).model.get() == 0 || chr(base, other).position.get() == 0) {
-    ctx.f1.f64 = ImageFloat(base, kAbsentDistance);
-    return;
+    return ImageFloat(base, kAbsentDistance);
   }
-  ctx.f1.f64 = distance(base, chr(base, other).position.get() + 12, chr(base, c).position.get() + 12);
+  return distance(base, chr(base, other).position.get() + 12, chr(base, c).position.get() + 12);
 }
 
 TB_GUEST_FUNCTION(AiPerStepFlagTest) { ctx.r3.u64 = (chr(base, ctx.r3.u32).flags20.get() & kPerTickFlag20) != 0; }

@@ -38,9 +38,8 @@ AiNext spawn_at_pad(AiRun& run, PPCContext& ctx, uint8_t* base) {
 
 AiNext spawn_at_character(AiRun& run, PPCContext& ctx, uint8_t* base) {
   const uint32_t list = slots::FindAiList.Call(ctx, base, AiOperand16(base, run, 4));
-  const uint32_t pos = CallGuest(ctx, base, slots::SpawnCharacterAtCharacter,
-                                 {run.character, AiOperand8(base, run, 1), signed_head(AiOperand8(base, run, 2)),
-                                  AiOperand8(base, run, 3), list, AiOperand32(base, run, 6)});
+  const uint32_t pos = slots::SpawnCharacterAtCharacter.Call(ctx, base, run.character, AiOperand8(base, run, 1),
+                                                             signed_head(AiOperand8(base, run, 2)), AiOperand8(base, run, 3), list, AiOperand32(base, run, 6));
   return AiCondition(run, ctx, base, pos != 0);
 }
 
@@ -60,9 +59,9 @@ AiNext give_held_object(AiRun& run, PPCContext& ctx, uint8_t* base) {
   if (CallGuest(ctx, base, slots::IsModifierActiveForCurrentPlayer, {kExtraObjectModifier}) != 0) {
     const uint8_t v = static_cast<uint8_t>(item - 2);
     if (v <= 21 || (v >= 27 && v <= 29))
-      CallGuest(ctx, base, slots::SpawnObjectForOwnerForward, {run.character, kExtraObjectModel, kExtraObjectItem, flags});
+      slots::SpawnObjectForOwnerForward.Call(ctx, base, run.character, kExtraObjectModel, kExtraObjectItem, flags);
   }
-  const uint32_t made = CallGuest(ctx, base, slots::SpawnObjectForOwnerForward, {run.character, model, item, flags});
+  const uint32_t made = slots::SpawnObjectForOwnerForward.Call(ctx, base, run.character, model, item, flags);
   return AiCondition(run, ctx, base, made != 0);
 }
 
@@ -79,9 +78,8 @@ AiNext clone_character(AiRun& run, PPCContext& ctx, uint8_t* base) {
   auto& target = View<CharacterRecord>(base, t);
   if (t == 0 || (target.flags20 & kCharMayBeCloned) == 0) return AiAdvance(run, 5);
   const int16_t id = static_cast<int16_t>(Load16(base, t));
-  const uint32_t p = CallGuest(ctx, base, slots::SpawnCharacterAtCharacter,
-                               {run.character, target.body, static_cast<uint32_t>(-1),
-                                static_cast<uint32_t>(static_cast<int32_t>(id)), list, 0});
+  const uint32_t p = slots::SpawnCharacterAtCharacter.Call(ctx, base, run.character, target.body,
+                                                           static_cast<uint32_t>(-1), static_cast<uint32_t>(static_cast<int32_t>(id)), list, 0u);
   auto& pr = View<PositionRecord>(base, p);
   if (p == 0) return AiAdvance(run, 5);
   const uint32_t n = pr.owner;
@@ -95,9 +93,8 @@ AiNext clone_character(AiRun& run, PPCContext& ctx, uint8_t* base) {
     const uint32_t o = View<PositionRecord>(base, held).owner;
     originals[hand] = o;
     const auto& item = View<ItemObjectRecord>(base, o);
-    const uint32_t made = CallGuest(ctx, base, slots::SpawnObjectForOwnerForward,
-                                    {n, static_cast<uint16_t>(item.object.model_number), static_cast<uint8_t>(item.code),
-                                     hand == 0 ? 0 : kSecondHandFlag});
+    const uint32_t made = slots::SpawnObjectForOwnerForward.Call(ctx, base, n,
+                                                                 static_cast<uint16_t>(item.object.model_number), static_cast<uint8_t>(item.code), hand == 0 ? 0 : kSecondHandFlag);
     copies[hand] = made == 0 ? 0 : View<PositionRecord>(base, made).owner.get();
   }
   if (originals[0] != 0 && originals[1] != 0 && Load32(base, originals[1] + 132) == originals[0] &&

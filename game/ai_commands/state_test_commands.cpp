@@ -51,15 +51,16 @@ AiNext use_object_at_pad(AiRun& run, PPCContext& ctx, uint8_t* base) {
                      CallGuest(ctx, base, slots::AiStartObjectUse, {run.character, AiOperand16(base, run, 1)}) != 0);
 }
 
-template <rex::GuestFunctionSlot& kRoutine, uint32_t kLength>
+// Signed routines without arguments: a step (void()) or a test (uint32_t()).
+template <auto& kRoutine, uint32_t kLength>
 AiNext plain_step(AiRun& run, PPCContext& ctx, uint8_t* base) {
-  CallGuest(ctx, base, kRoutine, {});
+  kRoutine.Call(ctx, base);
   return AiAdvance(run, kLength);
 }
 
-template <rex::GuestFunctionSlot& kTest>
+template <auto& kTest>
 AiNext plain_test(AiRun& run, PPCContext& ctx, uint8_t* base) {
-  return AiCondition(run, ctx, base, CallGuest(ctx, base, kTest, {}) != 0);
+  return AiCondition(run, ctx, base, kTest.Call(ctx, base) != 0u);
 }
 
 AiNext never(AiRun& run, PPCContext&, uint8_t*) { return AiAdvance(run, 2); }
@@ -67,7 +68,7 @@ AiNext never(AiRun& run, PPCContext&, uint8_t*) { return AiAdvance(run, 2); }
 template <uint32_t kMode>
 AiNext go_to_player(AiRun& run, PPCContext& ctx, uint8_t* base) {
   TB_AI_CHARACTER_ONLY(run, 2);
-  return AiCondition(run, ctx, base, CallGuest(ctx, base, slots::TryGoToPlayer, {run.character, kMode}) != 0);
+  return AiCondition(run, ctx, base, slots::TryGoToPlayer.Call(ctx, base, run.character, kMode) != 0);
 }
 
 template <uint32_t kMode>
@@ -75,7 +76,7 @@ AiNext go_to_character(AiRun& run, PPCContext& ctx, uint8_t* base) {
   TB_AI_CHARACTER_ONLY(run, 3);
   return AiCondition(
       run, ctx, base,
-      CallGuest(ctx, base, slots::TryGoToCharacter, {run.character, AiOperand8(base, run, 1), kMode}) != 0);
+      slots::TryGoToCharacter.Call(ctx, base, run.character, AiOperand8(base, run, 1), kMode) != 0);
 }
 
 template <rex::GuestFunctionSlot& kTest>
@@ -97,8 +98,8 @@ AiNext gone(AiRun& run, PPCContext& ctx, uint8_t* base) {
 
 AiNext random_byte(AiRun& run, PPCContext& ctx, uint8_t* base) {
   TB_AI_CHARACTER_ONLY(run, 1);
-  const uint32_t first = CallGuest(ctx, base, slots::RandomInt, {});
-  const uint32_t second = CallGuest(ctx, base, slots::RandomInt, {});
+  const uint32_t first = slots::RandomInt.Call(ctx, base);
+  const uint32_t second = slots::RandomInt.Call(ctx, base);
   chr(base, run.character).random_byte = static_cast<uint8_t>(second * 2 + (first & 1));
   return AiAdvance(run, 1);
 }
@@ -165,31 +166,23 @@ int32_t truncate(float v) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(TryGoToPlayer) {
-  const uint32_t c = ctx.r3.u32;
-  const uint32_t mode = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(TryGoToPlayer, uint32_t c, uint32_t mode) {
   if (!may_move(base, c)) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
-  ctx.r3.u64 = go_to_position(ctx, base, c, body, mode);
+  return go_to_position(ctx, base, c, body, mode);
 }
 
-TB_GUEST_FUNCTION(TryGoToCharacter) {
-  const uint32_t c = ctx.r3.u32;
-  const uint32_t id = ctx.r4.u32;
-  const uint32_t mode = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(TryGoToCharacter, uint32_t c, uint32_t id, uint32_t mode) {
   if (!may_move(base, c)) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   const uint32_t other = CallGuest(ctx, base, slots::FindCharacterById, {c, id});
   if (other == 0 || chr(base, other).model.get() == 0 || chr(base, other).position.get() == 0) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
-  ctx.r3.u64 = go_to_position(ctx, base, c, chr(base, other).position.get(), mode);
+  return go_to_position(ctx, base, c, chr(base, other).position.get(), mode);
 }
 
 TB_GUEST_FUNCTION(CharacterFlag0002Set) { ctx.r3.u64 = (chr(base, ctx.r3.u32).flags18.get() & kFlag0002) != 0; }
@@ -198,7 +191,7 @@ TB_GUEST_FUNCTION(CharacterStamp240Recent) { ctx.r3.u64 = recent(base, chr(base,
 
 TB_GUEST_FUNCTION(AiSawPlayerRecently) { ctx.r3.u64 = recent(base, chr(base, ctx.r3.u32).player_note.get()); }
 
-TB_GUEST_FUNCTION(StageStateAActiveForward) { TB_CALL(StageStateAActive); }
+TB_GUEST_SIGNED_FUNCTION(StageStateAActiveForward) { return slots::StageStateAActive.Call(ctx, base); }
 
 TB_GUEST_FUNCTION(AiSawCharacterFlinch) { ctx.r3.u64 = chr(base, ctx.r3.u32).noticed[0].get() >= 0; }
 
@@ -297,8 +290,8 @@ TB_GUEST_FUNCTION(AiPlayerSightCheck) {
     }
     const uint32_t m =
         CallGuest(ctx, base, slots::ReduceByCharacterRating, {c, static_cast<uint32_t>(n)}) + 1u;
-    const uint32_t first = CallGuest(ctx, base, slots::RandomInt, {});
-    const uint32_t second = CallGuest(ctx, base, slots::RandomInt, {});
+    const uint32_t first = slots::RandomInt.Call(ctx, base);
+    const uint32_t second = slots::RandomInt.Call(ctx, base);
     const uint32_t draw = (first & 1) + 2 * second;
     // A scaling of -1 leaves no divisor: the draw then decides nothing and
     // the line of sight alone does.

@@ -66,8 +66,7 @@ AiNext blink_text(AiRun& run, PPCContext& ctx, uint8_t* base) {
 
 AiNext play_sound(AiRun& run, PPCContext& ctx, uint8_t* base) {
   const auto sound = static_cast<int16_t>(AiOperand16(base, run, 1));
-  CallGuest(ctx, base, slots::PlayAiSound,
-            {AiOperand8(base, run, 3), static_cast<uint32_t>(static_cast<int32_t>(sound))});
+  slots::PlayAiSound.Call(ctx, base, AiOperand8(base, run, 3), static_cast<uint32_t>(static_cast<int32_t>(sound)));
   return AiAdvance(run, 4);
 }
 
@@ -164,9 +163,7 @@ TB_AI_COMMAND(0xF5, music_stop)
 
 }  // namespace
 
-TB_GUEST_FUNCTION(PlayAiSound) {
-  const uint32_t channel = ctx.r3.u32;
-  const uint32_t sound = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(PlayAiSound, uint32_t channel, uint32_t sound) {
   uint32_t handle_address = 0;
   if (channel < kAiSoundRecordCount) {
     AiSoundChannel& c = channel_record(base, channel);
@@ -183,7 +180,6 @@ TB_GUEST_FUNCTION(PlayAiSound) {
       handle_address = kAiSoundRecords + kAiSoundRecordSize * channel;
     }
   }
-  CallGuest(ctx, base, slots::PlaySoundEffect,
-            {Load32(base, kAudioEngineRecordWord), sound, handle_address, Load32(base, kEffectsBankWord),
-             kConst3C80, kSoundLine});
+  slots::PlaySoundEffect.Call(ctx, base, Load32(base, kAudioEngineRecordWord), sound, handle_address, Load32(base, kEffectsBankWord),
+             kConst3C80, kSoundLine);
 }

@@ -37,7 +37,7 @@ TB_GUEST_FUNCTION(CharacterThrowStep) {
     if (c >= F(base, kThrowArmFrame)) View<ObjectRecord>(base, owner).state &= ~kObjectThrown;
     if (c >= F(base, kThrowFuseFrame)) View<ItemObjectRecord>(base, owner).timer = static_cast<int16_t>(static_cast<uint16_t>(kFuseTicks));
     if (c >= F(base, kThrowReleaseFrame)) {
-      CallGuest(ctx, base, slots::ReleaseAttachedObject, {held, kReleaseThrown});
+      slots::ReleaseAttachedObject.Call(ctx, base, held, kReleaseThrown);
       ch.flags18 |= kReleasedFlag;
     }
   }

@@ -23,15 +23,14 @@ AiNext set_target(AiRun& run, PPCContext& ctx, uint8_t* base) {
 }
 
 AiNext set_other_target(AiRun& run, PPCContext& ctx, uint8_t* base) {
-  CallGuest(ctx, base, slots::SetOtherCharacterTargetId,
-            {run.character, AiOperand8(base, run, 1), AiOperand8(base, run, 2)});
+  slots::SetOtherCharacterTargetId.Call(ctx, base, run.character, AiOperand8(base, run, 1), AiOperand8(base, run, 2));
   return AiAdvance(run, 3);
 }
 
 AiNext set_pad(AiRun& run, PPCContext& ctx, uint8_t* base) {
   const uint32_t pad = AiOperand16(base, run, 1);
   if (run.character != 0) {
-    CallGuest(ctx, base, slots::SetCharacterPadNumber, {run.character, pad});
+    slots::SetCharacterPadNumber.Call(ctx, base, run.character, pad);
   } else if (run.object40 != 0) {
     View<ObjectRecord>(base, run.object40).pad = static_cast<int16_t>(static_cast<uint16_t>(pad));
   }
@@ -106,7 +105,7 @@ AiNext countdown_compare(AiRun& run, PPCContext& ctx, uint8_t* base) {
 
 AiNext start_action18(AiRun& run, PPCContext& ctx, uint8_t* base) {
   TB_AI_CHARACTER_ONLY(run, 1);
-  CallGuest(ctx, base, slots::TryStartAction18, {run.character});
+  slots::TryStartAction18.Call(ctx, base, run.character);
   return AiAdvance(run, 1);
 }
 
@@ -114,7 +113,7 @@ AiNext start_stage_state_b(AiRun& run, PPCContext& ctx, uint8_t* base) {
   GuestFrame frame(ctx, 16);
   const float zero = ImageFloat(base, kConstA80);
   for (uint32_t i = 0; i < 3; ++i) StoreF32(base, frame.locals() + 4 * i, zero);
-  CallGuest(ctx, base, slots::StartStageStateB, {frame.locals()});
+  slots::StartStageStateB.Call(ctx, base, frame.locals());
   return AiAdvance(run, 1);
 }
 
@@ -153,9 +152,9 @@ TB_GUEST_SIGNED_FUNCTION(AiStepTimerScaled, uint32_t rec_address) {
   return static_cast<float>(static_cast<float>(rec.timer.get()) * ImageFloat(base, kConst19B0));
 }
 
-TB_GUEST_FUNCTION(SetCharacterPadNumber) {
-  auto& rec = View<CharacterRecord>(base, ctx.r3.u32);
-  const uint32_t pad = ctx.r4.u32 & 0xFFFF;
+TB_GUEST_SIGNED_FUNCTION(SetCharacterPadNumber, uint32_t chr, uint32_t pad_word) {
+  auto& rec = View<CharacterRecord>(base, chr);
+  const uint32_t pad = pad_word & 0xFFFF;
   if (pad != static_cast<uint32_t>(kOwnPadOperand)) {
     rec.own_pad = static_cast<int16_t>(pad);
   } else if (rec.own_pad.get() < 0) {
@@ -178,9 +177,8 @@ TB_GUEST_SIGNED_FUNCTION(AiSetReferencedCharacter, uint32_t chr, uint32_t arg2) 
   View<CharacterRecord>(base, chr).target_id = static_cast<int16_t>(id);
 }
 
-TB_GUEST_FUNCTION(SetOtherCharacterTargetId) {
-  const uint32_t chr = ctx.r3.u32, value = ctx.r5.u32;
-  const uint32_t other = CallGuest(ctx, base, slots::FindCharacterById, {chr, ctx.r4.u32});
+TB_GUEST_SIGNED_FUNCTION(SetOtherCharacterTargetId, uint32_t chr, uint32_t other_id, uint32_t value) {
+  const uint32_t other = CallGuest(ctx, base, slots::FindCharacterById, {chr, other_id});
   if (other == 0) return;
   const uint32_t id = slots::ResolveCharacterId.Call(ctx, base, chr, value);
   View<CharacterRecord>(base, other).target_id = static_cast<int16_t>(id);

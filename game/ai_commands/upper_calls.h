@@ -22,7 +22,7 @@ struct AiCommandsUpperCalls {
   UpperRoutine<void(uint32_t)> clear_current_player_flags_c;
   UpperRoutine<void(uint32_t)> clear_global_player_flags;
   UpperRoutine<void(uint32_t)> set_current_player_flags_c;
-  UpperRoutine<void(uint32_t)> set_global_player_flags;
+  UpperRoutine<uint32_t(uint32_t)> set_global_player_flags;  // answers the flags it leaves
   UpperRoutine<void()> announce_player_event;
   UpperRoutine<void(uint32_t, uint32_t)> change_current_player_flags_b;
   UpperRoutine<void(uint32_t, uint32_t)> change_current_player_flags_a;

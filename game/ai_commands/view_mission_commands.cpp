@@ -88,7 +88,7 @@ AiNext camera_on_pad(AiRun& run, PPCContext& ctx, uint8_t* base) {
 }
 
 AiNext camera_on_tag(AiRun& run, PPCContext& ctx, uint8_t* base) {
-  const uint32_t tag = CallGuest(ctx, base, slots::FindTagRecord, {AiOperand8(base, run, 1)});
+  const uint32_t tag = slots::FindTagRecord.Call(ctx, base, AiOperand8(base, run, 1));
   if (tag == 0) return AiAdvance(run, 6);
   const auto index = static_cast<int32_t>(CallGuest(ctx, base, slots::FindSetupRecordIndex, {tag}));
   if (index < 0) return AiAdvance(run, 6);

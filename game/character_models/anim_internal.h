@@ -52,7 +52,7 @@ inline uint32_t RootNode(const uint8_t* base, uint32_t model) {
   return first != 0 && View<ModelNode>(base, first).kind == 1 ? first : 0;
 }
 inline uint32_t NodeState(PPCContext& ctx, uint8_t* base, uint32_t model, uint32_t node) {
-  return CallGuest(ctx, base, slots::ModelNodeState, {model, node});
+  return slots::ModelNodeState.Call(ctx, base, model, node);
 }
 
 // Aligns the root state to the animation just started (the last step of

@@ -9,7 +9,7 @@ TB_DECLARE_GUEST_SIGNED(ModelFirstNodeOfKind, 0x8211CBC8, uint32_t(uint32_t, uin
 
 // Model nodes.
 // (model record, node) -> the node's run-time state.
-TB_DECLARE_GUEST(ModelNodeState, 0x82118D48)
+TB_DECLARE_GUEST_SIGNED(ModelNodeState, 0x82118D48, uint32_t(uint32_t, uint32_t))
 // (model record, root node, address of three floats): the root position.
 TB_DECLARE_GUEST_SIGNED(ModelRootPosition, 0x82118EA8, void(uint32_t, uint32_t, uint32_t))
 // (model record): the selector steps run over the whole tree.
@@ -209,7 +209,7 @@ TB_DECLARE_GUEST_SIGNED(ModelRootMotionStep, 0x82119768, void(uint32_t, uint32_t
 // (context, animated model, kind-2 node): angles decoded, blended, matrices built.
 TB_DECLARE_GUEST_SIGNED(ModelBoneStep, 0x8211A338, void(uint32_t, uint32_t, uint32_t))  // also known as ModelJointNodeStep
 // (context, record, kind-2 node, address of 3 angles): main, twist and bend matrices.
-TB_DECLARE_GUEST(ModelBoneMatrices, 0)
+TB_DECLARE_GUEST_SIGNED(ModelBoneMatrices, 0, void(uint32_t, uint32_t, uint32_t, uint32_t))
 // (context, animated model, kind-3 node): the hinge angle, then its matrices.
 TB_DECLARE_GUEST(ModelHingeStep, 0x8211A810)  // also known as ModelHingeNodeStep
 // (record, kind-7 node): the frame picked by the viewing direction.
@@ -240,7 +240,7 @@ TB_DECLARE_GUEST_SIGNED(NodeStateByKind412, 0x8211AB80, void(uint32_t, uint32_t)
 // (record) -> f1 minus the root matrix's z translation, 0.0 without one.
 TB_DECLARE_GUEST_SIGNED(ModelRootNegatedZ, 0x82118D00, double(uint32_t))  // also known as ModelRootViewDepth
 // (index): the current player's view index.
-TB_DECLARE_GUEST(SetCurrentPlayerViewIndex, 0)
+TB_DECLARE_GUEST_SIGNED(SetCurrentPlayerViewIndex, 0, void(uint32_t))
 
 // Selector steps and walks of the draw and refresh passes.
 // (record, kind-9 node): plane side of the view origin, state word, child order.

@@ -119,10 +119,9 @@ TB_GUEST_SIGNED_FUNCTION(BuildJointMatricesFromQuaternion, uint32_t arg1, uint32
   }
 }
 
-TB_GUEST_FUNCTION(ModelBoneMatrices) {
+TB_GUEST_SIGNED_FUNCTION(ModelBoneMatrices, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t angles) {
   GuestFrame frame(ctx, kFrameSize);
-  const Joint j = joint_of(base, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32, frame.locals());
-  const uint32_t angles = ctx.r6.u32;
+  const Joint j = joint_of(base, arg1, arg2, arg3, frame.locals());
   main_matrix(ctx, base, j, slots::MatrixFromEulerAnglesTranslated, angles);
   const uint32_t q = frame.locals() + kOwnQuat;
   if (Flags(base, j.node) & kSecondMatrix)

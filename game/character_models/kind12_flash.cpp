@@ -29,8 +29,8 @@ float guest_trig(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& f
 }
 
 uint32_t draw_pair(PPCContext& ctx, uint8_t* base) {
-  const uint32_t a = CallGuest(ctx, base, slots::RandomInt, {}) & 1;
-  const uint32_t b = CallGuest(ctx, base, slots::RandomInt, {});
+  const uint32_t a = slots::RandomInt.Call(ctx, base) & 1;
+  const uint32_t b = slots::RandomInt.Call(ctx, base);
   return 2 * b + a;
 }
 
@@ -39,7 +39,7 @@ uint32_t draw_pair(PPCContext& ctx, uint8_t* base) {
 TB_GUEST_FUNCTION(DrawModelNodeKind12) {
   const uint32_t c = ctx.r3.u32, r = ctx.r4.u32, node = ctx.r5.u32;
   if ((View<ObjectDrawParams>(base, c).pass & kFlashPass) == 0) return;
-  const uint32_t state = CallGuest(ctx, base, slots::ModelNodeState, {r, node});
+  const uint32_t state = slots::ModelNodeState.Call(ctx, base, r, node);
   if (Load16(base, state) == 0) return;
   // A flash without a positioned part above it has nowhere to be drawn.
   const uint32_t m = slots::ModelPartMatrix.Call(ctx, base, r, node, 0u);

@@ -133,7 +133,7 @@ void link_sub_model(uint8_t* base, uint32_t node, uint32_t sub_header) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(ModelNodeState) { ctx.r3.u64 = node_state(base, ctx.r3.u32, ctx.r4.u32); }
+TB_GUEST_SIGNED_FUNCTION(ModelNodeState, uint32_t record, uint32_t node) { return node_state(base, record, node); }
 
 TB_GUEST_SIGNED_FUNCTION(ModelLayoutNodeStates, uint32_t arg1) { return layout_states(ctx, base, arg1); }
 
@@ -143,7 +143,7 @@ TB_GUEST_SIGNED_FUNCTION(ModelInitNodeStates, uint32_t record, uint32_t first) {
   bounded_walk(base, first, [&](uint32_t node) {
     const uint32_t kind = kind_of(base, node);
     if (kind < 1 || kind > 23) return;
-    const uint32_t s = CallGuest(ctx, base, slots::ModelNodeState, {record, node});
+    const uint32_t s = slots::ModelNodeState.Call(ctx, base, record, node);
     const uint32_t data = data_of(base, node);
     switch (kind) {
       case 1:
@@ -199,7 +199,7 @@ TB_GUEST_SIGNED_FUNCTION(ModelAttachSubModel, uint32_t record, uint32_t header, 
   // The mount's own two words must lie among the words used so far: a mount
   // the layout never reached has none, and the sub-area would start over
   // the words that point at it.
-  const uint32_t s = CallGuest(ctx, base, slots::ModelNodeState, {record, node});
+  const uint32_t s = slots::ModelNodeState.Call(ctx, base, record, node);
   const bool mount_laid = buffer != 0 && used >= 0 && s >= buffer && uint64_t(s) + 8 <= buffer + 4ull * uint32_t(used);
   if (!mount_laid || (m != 0 && used + int32_t(m) > capacity)) {
     rex::GetLogger("models")->warn(
@@ -218,12 +218,12 @@ TB_GUEST_SIGNED_FUNCTION(ModelAttachSubModel, uint32_t record, uint32_t header, 
 }
 
 TB_GUEST_SIGNED_FUNCTION(NodeStateByKind6316, uint32_t model, uint32_t node) {
-  const uint32_t s = CallGuest(ctx, base, slots::ModelNodeState, {model, node});
+  const uint32_t s = slots::ModelNodeState.Call(ctx, base, model, node);
   set_child(base, node, rex::Load32(base, s) != 0 ? rex::Load32(base, data_of(base, node)) : 0);
 }
 
 TB_GUEST_SIGNED_FUNCTION(NodeStateByKind4031, uint32_t model, uint32_t node) {
-  const uint32_t s = CallGuest(ctx, base, slots::ModelNodeState, {model, node});
+  const uint32_t s = slots::ModelNodeState.Call(ctx, base, model, node);
   const uint32_t sub = rex::Load32(base, s);
   if (sub != 0) link_sub_model(base, node, sub);
 }

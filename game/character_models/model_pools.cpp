@@ -15,7 +15,7 @@ using namespace tb;
 constexpr uint32_t kStagePool = 1;
 
 uint32_t stage_alloc(PPCContext& ctx, uint8_t* base, uint32_t size) {
-  return CallGuest(ctx, base, slots::PoolAllocRaw, {size, kStagePool});
+  return slots::PoolAllocRaw.Call(ctx, base, size, kStagePool);
 }
 
 struct PoolRules {

@@ -73,7 +73,7 @@ float slot_angle(PPCContext& ctx, uint8_t* base, uint32_t model, uint32_t joint,
 
 TB_GUEST_FUNCTION(ModelPlacementMatrix) {
   const uint32_t context = ctx.r3.u32, record = ctx.r4.u32, node = ctx.r5.u32;
-  const uint32_t s = CallGuest(ctx, base, slots::ModelNodeState, {record, node});
+  const uint32_t s = slots::ModelNodeState.Call(ctx, base, record, node);
   const auto& root = View<RootState>(base, s);
   GuestFrame frame(ctx, 128);
   uint32_t target = WritablePart(base, record, MainPart(base, node));
@@ -93,7 +93,7 @@ TB_GUEST_FUNCTION(ModelPlacementMatrix) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(ModelRootMotionStep, uint32_t model, uint32_t node) {
-  const uint32_t s = CallGuest(ctx, base, slots::ModelNodeState, {model, node});
+  const uint32_t s = slots::ModelNodeState.Call(ctx, base, model, node);
   auto& root = View<RootState>(base, s);
   if (root.motion_off != 0) return;
   const float zero = zero_of(base);
@@ -153,7 +153,7 @@ TB_GUEST_SIGNED_FUNCTION(ModelBoneStep, uint32_t context, uint32_t model, uint32
   slot_angles(ctx, base, model, joint, kCurrent, current, scratch);
   const float weight = View<AnimatedModel>(base, model).blend_weight;
   if (weight == zero_of(base)) {
-    CallGuest(ctx, base, slots::ModelBoneMatrices, {context, model, node, current});
+    slots::ModelBoneMatrices.Call(ctx, base, context, model, node, current);
     return;
   }
   slot_angles(ctx, base, model, joint, kPrevious, previous, scratch);
@@ -206,7 +206,7 @@ TB_GUEST_SIGNED_FUNCTION(ModelViewSelectStep, uint32_t record, uint32_t node) {
       static_cast<int32_t>(uint32_t(value) - uint32_t(j)) >> shift;  // wraps as the guest's subtract
   const uint32_t pick = uint32_t(cell) + uint32_t(cell_base);
   const uint32_t frame_number = Load8(base, Data(base, node) + 24 + pick);
-  Store32(base, CallGuest(ctx, base, slots::ModelNodeState, {record, node}), frame_number << 24);
+  Store32(base, slots::ModelNodeState.Call(ctx, base, record, node), frame_number << 24);
 }
 
 TB_GUEST_FUNCTION(ModelScaleSignSwitchStep) {
@@ -217,7 +217,7 @@ TB_GUEST_FUNCTION(ModelScaleSignSwitchStep) {
   const auto& d = View<ScaleSwitchNodeData>(base, data);
   const float a = d.a, b = d.b;
   const bool on = (a * scale > zero || a == zero) && b * scale <= zero;
-  const uint32_t s = CallGuest(ctx, base, slots::ModelNodeState, {record, node});
+  const uint32_t s = slots::ModelNodeState.Call(ctx, base, record, node);
   Store32(base, s, on ? 1 : 0);
   SetChild(base, node, on ? d.child.get() : 0);
 }

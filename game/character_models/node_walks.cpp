@@ -16,7 +16,7 @@ using namespace tb::model_tree;
 float zero_of(const uint8_t* base) { return ImageFloat(base, kConstA80); }
 
 uint32_t state_word(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t node) {
-  return Load32(base, CallGuest(ctx, base, slots::ModelNodeState, {record, node}));
+  return Load32(base, slots::ModelNodeState.Call(ctx, base, record, node));
 }
 
 // The record of one key frame of an animation.
@@ -101,7 +101,7 @@ TB_GUEST_SIGNED_FUNCTION(ModelNodeScaledLength, uint32_t record, uint32_t arg2) 
 TB_GUEST_FUNCTION(ModelOrderNodeStep) {
   const uint32_t record = ctx.r3.u32, node = ctx.r4.u32;
   const uint32_t data = Data(base, node);
-  const uint32_t s = CallGuest(ctx, base, slots::ModelNodeState, {record, node});
+  const uint32_t s = slots::ModelNodeState.Call(ctx, base, record, node);
   const uint32_t m = PartMatrix(base, record, NearestPart(base, node));
   // Without a positioned node above it there is no frame to test in: the
   // order stays as the state last chose.

@@ -22,7 +22,7 @@ constexpr uint32_t kPlayerViewIndex = 4420;
 float zero_of(const uint8_t* base) { return ImageFloat(base, kConstA80); }
 
 uint32_t root_state(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t node) {
-  return CallGuest(ctx, base, slots::ModelNodeState, {record, node});
+  return slots::ModelNodeState.Call(ctx, base, record, node);
 }
 
 // Part field of a positioned kind for the variant (0x100 / 0x200 pick the
@@ -139,10 +139,10 @@ TB_GUEST_FUNCTION(ModelPartNodeStep) {
   if (target == 0) target = scratch + 64;  // outside the block: built and dropped
   const uint32_t parent = ParentMatrix(base, context, record, node);
   if (parent == 0) {
-    CallGuest(ctx, base, slots::MatrixTranslation, {data, target});
+    slots::MatrixTranslation.Call(ctx, base, data, target);
     return;
   }
-  CallGuest(ctx, base, slots::MatrixTranslation, {data, scratch});
+  slots::MatrixTranslation.Call(ctx, base, data, scratch);
   slots::MatrixMultiply.Call(ctx, base, parent, scratch, target);
 }
 
@@ -196,7 +196,7 @@ TB_GUEST_SIGNED_FUNCTION(ModelEffectiveScale, uint32_t record) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(NodeStateByKind412, uint32_t record, uint32_t node) {
-  const uint32_t s = CallGuest(ctx, base, slots::ModelNodeState, {record, node});
+  const uint32_t s = slots::ModelNodeState.Call(ctx, base, record, node);
   SetChild(base, node, Load32(base, s) != 0 ? Load32(base, Data(base, node) + 8) : 0);
 }
 
@@ -205,6 +205,6 @@ TB_GUEST_SIGNED_FUNCTION(ModelRootNegatedZ, uint32_t arg1) {
   return m == 0 ? zero_of(base) : -View<Matrix4x4>(base, m).m[3][2];
 }
 
-TB_GUEST_FUNCTION(SetCurrentPlayerViewIndex) {
-  Store32(base, Load32(base, tb::kCurrentPlayerWord) + kPlayerViewIndex, ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(SetCurrentPlayerViewIndex, uint32_t view_index) {
+  Store32(base, Load32(base, tb::kCurrentPlayerWord) + kPlayerViewIndex, view_index);
 }

@@ -158,8 +158,8 @@ TB_GUEST_FUNCTION(CharacterDisarmedPoseStep) {
   away.z = -std::cos(yaw);
   ctx.f1.f64 = F(base, 0x82000B84);
   if (CallGuest(ctx, base, slots::CharacterLineClearAlong, {c.position, back}) != 0) return;
-  const uint32_t first = CallGuest(ctx, base, slots::RandomInt, {});
-  CallGuest(ctx, base, slots::RandomInt, {});
+  const uint32_t first = slots::RandomInt.Call(ctx, base);
+  slots::RandomInt.Call(ctx, base);
   AnimStartCall(ctx, base, model, kBackingAnim, first & 1, F(base, 0x82000C28), F(base, 0x82000A84),
                 F(base, 0x8200378C));
   SetLoop(ctx, base, model, F(base, 0x82000C28), F(base, 0x8200378C));

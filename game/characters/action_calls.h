@@ -70,8 +70,8 @@ inline float Facing(PPCContext& ctx, uint8_t* base, uint32_t model) {
 
 // Two draws; the low bit of the second decides.
 inline uint32_t RandomBitOfSecond(PPCContext& ctx, uint8_t* base) {
-  CallGuest(ctx, base, slots::RandomInt, {});
-  return CallGuest(ctx, base, slots::RandomInt, {}) & 1;
+  slots::RandomInt.Call(ctx, base);
+  return slots::RandomInt.Call(ctx, base) & 1;
 }
 
 inline uint32_t HeldItem(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t hand) {

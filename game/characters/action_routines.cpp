@@ -68,8 +68,7 @@ TB_GUEST_SIGNED_FUNCTION(CharacterSetRouteTarget, uint32_t chr) {
   for (uint32_t k = 0; k < 3; ++k) c.patrol.route.point[k] = LoadF32(base, pad + 4 * k);
 }
 
-TB_GUEST_FUNCTION(CharacterFramesToTarget) {
-  const uint32_t chr = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(CharacterFramesToTarget, uint32_t chr) {
   const auto& rec = View<CharacterRecord>(base, chr);
   GuestFrame frame(ctx, 32);
   const uint32_t target = frame.locals(), word = frame.locals() + 16;
@@ -82,7 +81,7 @@ TB_GUEST_FUNCTION(CharacterFramesToTarget) {
   slots::CharacterAnimMoveSpeed.Call(ctx, base, chr);
   const float ground = static_cast<float>(ctx.f1.f64);
   const float frames = d / (ground * speed);
-  ctx.r3.s64 = to_int_saturating(frames);
+  return to_int_saturating(frames);
 }
 
 TB_GUEST_FUNCTION(CharacterActionFrameLimit) {

@@ -20,18 +20,15 @@ constexpr uint8_t kHasAimPoint = 0x02;
 constexpr uint32_t kNeverAimTarget = 0x0800;
 }  // namespace
 
-TB_GUEST_FUNCTION(CharacterAimPoint) {
-  const uint32_t position = ctx.r3.u32, point = ctx.r4.u32, a = ctx.r5.u32, b = ctx.r6.u32;
+TB_GUEST_SIGNED_FUNCTION(CharacterAimPoint, uint32_t position, uint32_t point, uint32_t a, uint32_t b) {
   auto& point_v = View<Vec3>(base, point);
   const auto& pos = View<PositionRecord>(base, position);
   if ((pos.flags & kHasAimPoint) == 0) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   const auto& rec = View<CharacterRecord>(base, pos.owner.get());
   if (rec.action == 4 || rec.action == 5 || (rec.flags20.get() & kNeverAimTarget) != 0) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   const uint32_t model = rec.model.get();
   auto& am = View<AnimatedModel>(base, model);
@@ -45,14 +42,13 @@ TB_GUEST_FUNCTION(CharacterAimPoint) {
   point_v.z = p[2];
   const float zero = ImageFloat(base, kConstA80);
   if (!(p[2] < zero)) {  // not in front of the viewer
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   point_v.x = p[0];
   point_v.y = p[1];
   for (uint32_t w : {a, a + 4, b, b + 4}) StoreF32(base, w, zero);
   slots::TwoPassObjectStep.Call(ctx, base, model, a + 4, a, b + 4, b);
-  ctx.r3.u64 = 1;
+  return 1;
 }
 
 TB_GUEST_SIGNED_FUNCTION(LastHitWallCrossing, uint32_t origin, uint32_t direction, uint32_t out) {

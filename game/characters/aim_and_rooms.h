@@ -5,7 +5,7 @@
 
 // (position, out point, out pair a (x values), out pair b (heights)) -> 1 when the aim point is
 // usable (also known as CharacterAimShape).
-TB_DECLARE_GUEST(CharacterAimPoint, 0)
+TB_DECLARE_GUEST_SIGNED(CharacterAimPoint, 0, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t))
 
 // (origin, direction, out): where the ray crosses the last wall hit.
 TB_DECLARE_GUEST_SIGNED(LastHitWallCrossing, 0x82121C20,

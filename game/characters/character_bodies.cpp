@@ -57,8 +57,8 @@ uint32_t list_length(const uint8_t* base, uint32_t list) {
 
 // v = (first draw AND 1) + 2 x second draw, the game's pair of draws.
 uint32_t draw_pair(rex::PPCContext& ctx, uint8_t* base) {
-  const uint32_t a = CallGuest(ctx, base, slots::RandomInt, {}) & 1;
-  const uint32_t c = CallGuest(ctx, base, slots::RandomInt, {});
+  const uint32_t a = slots::RandomInt.Call(ctx, base) & 1;
+  const uint32_t c = slots::RandomInt.Call(ctx, base);
   return 2 * c + a;
 }
 
@@ -94,7 +94,7 @@ void report_mesh(const uint8_t* base, uint32_t record, uint32_t file) {
 
 // The mount's state names the head only when the attachment took it.
 bool head_attached(PPCContext& ctx, uint8_t* base, uint32_t r, uint32_t attach, uint32_t hh) {
-  return Load32(base, CallGuest(ctx, base, slots::ModelNodeState, {r, attach})) == hh;
+  return Load32(base, slots::ModelNodeState.Call(ctx, base, r, attach)) == hh;
 }
 
 // The head's node-state words counted into the body's while it is made (sign 1) or taken out again (-1).
@@ -136,7 +136,7 @@ TB_GUEST_SIGNED_FUNCTION(LoadCharacterModelFiles, uint32_t h, uint32_t name, uin
     usable[i] = build_file_name(ctx, base, names + i * kNameBufferSize, formats[i], prefix, name);
   auto open_file = [&](unsigned i, uint32_t size, auto&& open) -> uint32_t {
     if (!usable[i]) return 0;
-    const uint32_t block = CallGuest(ctx, base, slots::GameAlloc, {size});
+    const uint32_t block = slots::GameAlloc.Call(ctx, base, size);
     return block == 0 ? 0 : open(block, names + i * kNameBufferSize);
   };
   header.resource_a = open_file(0, kResourceBlockSize, [&](uint32_t block, uint32_t file) {
@@ -160,8 +160,8 @@ TB_GUEST_SIGNED_FUNCTION(LoadCharacterModelFiles, uint32_t h, uint32_t name, uin
   uint32_t count = 0;
   while (Load32(base, list + 4 * count) != 0) ++count;
   header.extra_part_count = count;
-  header.extra_parts[0] = CallGuest(ctx, base, slots::PoolAllocRaw, {4 * count, 0});
-  header.extra_parts[1] = CallGuest(ctx, base, slots::PoolAllocRaw, {4 * count, 0});
+  header.extra_parts[0] = slots::PoolAllocRaw.Call(ctx, base, 4 * count, static_cast<uint32_t>(0));
+  header.extra_parts[1] = slots::PoolAllocRaw.Call(ctx, base, 4 * count, static_cast<uint32_t>(0));
   for (uint32_t pass = 0; pass < 2; ++pass) {
     const uint32_t array = header.extra_parts[pass], resource = pass == 0 ? header.resource_a : header.resource_c;
     for (uint32_t i = 0; i < count; ++i) {
@@ -215,7 +215,7 @@ TB_GUEST_FUNCTION(CreateCharacterModel) {
     const auto& head = View<ModelHeader>(base, hh);
     const uint32_t optional = View<ModelSpecialNodes>(base, head.special_nodes).optional_part;
     if (head.optional_parts > 0 && optional != 0)
-      Store32(base, CallGuest(ctx, base, slots::ModelNodeState, {r, optional}), 0);
+      Store32(base, slots::ModelNodeState.Call(ctx, base, r, optional), 0);
   }
   ctx.r3.u64 = r;
 }
@@ -233,8 +233,8 @@ TB_GUEST_SIGNED_FUNCTION(CharacterModelAttachPart, uint32_t r, uint32_t attach, 
 
 TB_GUEST_FUNCTION(PickHeadForBody) {
   if (View<BodyModelEntry>(base, body_entry(ctx.r3.s32)).cycling_heads != 0) {
-    CallGuest(ctx, base, slots::RandomInt, {});
-    CallGuest(ctx, base, slots::RandomInt, {});
+    slots::RandomInt.Call(ctx, base);
+    slots::RandomInt.Call(ctx, base);
     const uint32_t count = Load32(base, kCyclingHeadCountWord);
     const uint32_t p = Load32(base, kCyclingHeadNextWord);
     // An empty list hands out no head (and divides by nothing).
@@ -315,8 +315,8 @@ TB_GUEST_FUNCTION(CreateCharacterModelEx) {
   if (flags & kSetupHeadPartOn) {
     keep = 1;
   } else if (flags & kSetupHeadPartRandom) {
-    CallGuest(ctx, base, slots::RandomInt, {});
-    keep = (CallGuest(ctx, base, slots::RandomInt, {}) & 1) == 0 ? 1 : 0;
+    slots::RandomInt.Call(ctx, base);
+    keep = (slots::RandomInt.Call(ctx, base) & 1) == 0 ? 1 : 0;
   }
   const bool builtin = View<BodyModelEntry>(base, body_entry(body)).no_head != 0;
   const uint32_t body_model = View<BodyModelEntry>(base, body_entry(body)).header;

@@ -57,7 +57,7 @@ TB_GUEST_FUNCTION(CharacterSpawnPlacement) {
   }
   ctx.f1.f64 = heading;
   if (CallGuest(ctx, base, slots::CreateCharacterRecord, {position, model, start, 0, triangle, list}) == 0) {
-    CallGuest(ctx, base, slots::ReleasePosition, {position});
+    slots::ReleasePosition.Call(ctx, base, position);
     ctx.r3.u64 = 0;
     return;
   }
@@ -153,7 +153,7 @@ TB_GUEST_FUNCTION(CreateCharacterRecord) {
   c.tracer[0][0] = c.tracer[1][0] = 0xFF;
   c.attached = 0;
   c.mark_count = 0;
-  CallGuest(ctx, base, slots::PositionLightColour, {p, r + uint32_t{offsetof(CharacterRecord, target_light_colour)}});
+  slots::PositionLightColour.Call(ctx, base, p, r + uint32_t{offsetof(CharacterRecord, target_light_colour)});
   std::memcpy(c.light_colour, c.target_light_colour, sizeof c.light_colour);
 
   CallGuest(ctx, base, slots::CharacterGroundPlacement,
@@ -191,7 +191,7 @@ TB_GUEST_SIGNED_FUNCTION(CharacterDropAttachedObjects, uint32_t r) {
     const uint32_t owner = c.owner;
     const bool stays = owner != 0 && (View<ObjectRecord>(base, owner).flags & kStaysAttachedFlag) != 0;
     if (child != worn && child != hand1 && child != hand0 && !stays)
-      CallGuest(ctx, base, slots::ReleaseAttachedObject, {child, 1});
+      slots::ReleaseAttachedObject.Call(ctx, base, child, 1u);
     child = next;
   }
   ch.flags18 |= kCharDropRequest;
@@ -216,7 +216,7 @@ TB_GUEST_SIGNED_FUNCTION(RemoveCharacterFromWorld, uint32_t p) {
       CallGuest(ctx, base, slots::StopSound, {sound});
   }
   slots::ObjectModelNodesStep.Call(ctx, base, m);
-  CallGuest(ctx, base, slots::UpdatePositionRooms, {p});
+  slots::UpdatePositionRooms.Call(ctx, base, p);
   for (uint32_t child = pr.last_child; child != 0;) {
     const auto& c = View<PositionRecord>(base, child);
     const uint32_t next = c.previous;

@@ -97,7 +97,7 @@ TB_GUEST_SIGNED_FUNCTION(DrawCharacterModel, uint32_t p, uint32_t pass) {
     if (q != 0) return;
     const auto& body_header = View<ModelHeader>(base, bh);
     const uint32_t body = Load8(base, kGraphicsMode) != 0 ? body_header.instance_b : body_header.instance_d;
-    CallGuest(ctx, base, slots::ComputeModelNodeMatrices, {m, kBodyMatrices, kMatrixCount, 0, 0});
+    slots::ComputeModelNodeMatrices.Call(ctx, base, m, kBodyMatrices, static_cast<int32_t>(kMatrixCount), 0u, 0u);
     CallGuest(ctx, base, slots::BindModelSceneNodes,
               {body, kBodyMatrices, body_header.extra_part_count, kConst62EB0,
                slots::CurrentPlayerWord4496.Call(ctx, base)});
@@ -177,7 +177,7 @@ TB_GUEST_FUNCTION(CharacterShotTest) {
     for (uint32_t o = 0; o < 48; o += 4) Store32(base, hit + o, 0);
     uint32_t found;
     if (i == 0) {
-      CallGuest(ctx, base, slots::ComputeModelNodeMatrices, {m, kShotMatrices, kMatrixCount, 0, 0});
+      slots::ComputeModelNodeMatrices.Call(ctx, base, m, kShotMatrices, static_cast<int32_t>(kMatrixCount), 0u, 0u);
       SetStackArgument(base, ctx, 9, hit + 36);
       SetStackArgument(base, ctx, 10, hit + 40);
       found = CallGuest(ctx, base, slots::RayTestModelParts,
@@ -201,7 +201,7 @@ TB_GUEST_FUNCTION(CharacterShotTest) {
     best_index = i;
     best_part = View<ModelHitResult>(base, hit).part;
     for (uint32_t o = 0; o < 24; o += 4) Store32(base, best_hit + o, Load32(base, hit + o));
-    CallGuest(ctx, base, slots::Matrix4Inverse, {kShotMatrices, inverse});
+    slots::Matrix4Inverse.Call(ctx, base, kShotMatrices, inverse);
     slots::Matrix4TransformNormal.Call(ctx, base, inverse, best_hit + 12, best_hit + 12);
     slots::Vec3Normalise.Call(ctx, base, best_hit + 12, best_hit + 12);
   }

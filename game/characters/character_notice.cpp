@@ -23,8 +23,7 @@ NoticePoint notice_place(const uint8_t* base, uint32_t position) {
 
 // The character's place: the proximity items are armed against where it
 // stands, whatever its action.
-TB_GUEST_FUNCTION(CharacterReferencePoint) {
-  const uint32_t chr = ctx.r3.u32, out = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(CharacterReferencePoint, uint32_t chr, uint32_t out) {
   auto& out_v = View<Vec3>(base, out);
   const NoticePoint p = notice_place(base, View<CharacterRecord>(base, chr).position);
   out_v.x = p.x;
@@ -34,8 +33,7 @@ TB_GUEST_FUNCTION(CharacterReferencePoint) {
 
 // A hit gives the shooter away: the character hears the nearest present
 // player's body (the first of equals), as it hears a noise.
-TB_GUEST_FUNCTION(CharacterNoticesPlayer) {
-  const uint32_t chr = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(CharacterNoticesPlayer, uint32_t chr) {
   const uint32_t position = View<CharacterRecord>(base, chr).position;
   if (position == 0) return;
   const NoticePoint c = notice_place(base, position);

@@ -256,7 +256,7 @@ struct Shot {
     if (object == 0) return;
     slots::MatrixRotationX.Call(ctx, base, pitch, frame + kFrOrient);
     slots::MatrixRotationY.Call(ctx, base, yaw, frame + kFrTurn);
-    CallGuest(ctx, base, slots::MatrixMultiplyInPlace, {frame + kFrTurn, frame + kFrOrient});
+    slots::MatrixMultiplyInPlace.Call(ctx, base, frame + kFrTurn, frame + kFrOrient);
     const Point3 d = dir();
     const float speed = F(base, grenade ? kConst36D8 : kConst37DC);
     const Point3 v{d.x * speed, d.y * speed, d.z * speed};
@@ -284,9 +284,9 @@ struct Shot {
     store_vec(base, block + 16, v);
     for (const uint32_t handle : {block + 152, block + 156}) {
       if (Load32(base, handle) != 0) continue;
-      CallGuest(ctx, base, slots::PlaySoundEffect,
-                {Load32(base, kAudioEngineRecordWord), 1, handle, Load32(base, kEffectsBankWord), kLaunchSoundSource,
-                 kLaunchSoundLine});
+      slots::PlaySoundEffect.Call(ctx, base, Load32(base, kAudioEngineRecordWord), static_cast<uint32_t>(1), handle,
+                                  Load32(base, kEffectsBankWord), kLaunchSoundSource,
+                 kLaunchSoundLine);
       break;
     }
   }

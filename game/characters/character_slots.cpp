@@ -17,7 +17,7 @@ TB_GUEST_SIGNED_FUNCTION(AllocCharacterSlots, int32_t arg1) {
   const int32_t count = arg1 + static_cast<int32_t>(kExtraCharacterSlots);
   Store32(base, kChrSlotCountWord, static_cast<uint32_t>(count));
   const uint32_t bytes = (static_cast<uint32_t>(count) * kCharacterRecordSize + 15) & ~15u;
-  const uint32_t slots = CallGuest(ctx, base, slots::PoolAllocRaw, {bytes, kStagePool});
+  const uint32_t slots = slots::PoolAllocRaw.Call(ctx, base, bytes, kStagePool);
   Store32(base, kChrSlotsWord, slots);
   // Only the in-use word is set: spawning fills the rest of a slot it takes.
   for (int32_t i = 0; i < count; ++i) View<CharacterRecord>(base, CharacterSlotAddress(base, i)).model = 0;
@@ -30,9 +30,9 @@ TB_GUEST_SIGNED_FUNCTION(CharacterSlotsCleanup) {
     if (chr.model.get() == 0) continue;
     const uint32_t position = chr.position.get();
     slots::RemoveCharacterFromWorld.Call(ctx, base, position);
-    CallGuest(ctx, base, slots::ActiveListRemove, {position});
-    CallGuest(ctx, base, slots::ClearPositionFlag4, {position});
-    CallGuest(ctx, base, slots::ReleasePosition, {position});
+    slots::ActiveListRemove.Call(ctx, base, position);
+    slots::ClearPositionFlag4.Call(ctx, base, position);
+    slots::ReleasePosition.Call(ctx, base, position);
   }
 }
 

@@ -180,18 +180,16 @@ TB_GUEST_SIGNED_FUNCTION(AiSpawnCharacterAtPad, uint32_t owner, uint32_t body, u
   return spawned;
 }
 
-TB_GUEST_FUNCTION(SpawnCharacterAtCharacter) {
-  const uint32_t running = ctx.r3.u32, body = ctx.r4.u32, head = ctx.r5.u32, id = ctx.r6.u32;
-  const uint32_t list = ctx.r7.u32, flags = ctx.r8.u32;
+TB_GUEST_SIGNED_FUNCTION(SpawnCharacterAtCharacter, uint32_t running, uint32_t body, uint32_t head, uint32_t id,
+                         uint32_t list, uint32_t flags) {
   const uint32_t c = CallGuest(ctx, base, slots::FindCharacterById, {running, id});
   auto& ch = View<CharacterRecord>(base, c);
   if (c == 0 || (ch.flags20 & kCharNoSpawnHere) != 0) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   CallGuest(ctx, base, slots::ModelRootStateValue, {ch.model});
   const double angle = ctx.f1.f64;
   const uint32_t p = ch.position;
   auto& pr = View<PositionRecord>(base, p);
-  ctx.r3.u64 = spawn_at(ctx, base, body, head, p + 12, pr.triangle, angle, list, flags);
+  return spawn_at(ctx, base, body, head, p + 12, pr.triangle, angle, list, flags);
 }

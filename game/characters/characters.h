@@ -169,7 +169,7 @@ TB_DECLARE_GUEST(CharacterLineCheckToPoint, 0x82122F18)
 // (record, side, distance) -> 1 when the side-step corridor is clear.
 TB_DECLARE_GUEST(CharacterSideStepClear, 0x82123568)
 // (record, side, out): the unit vector across the character's facing.
-TB_DECLARE_GUEST(CharacterSideVector, 0)
+TB_DECLARE_GUEST_SIGNED(CharacterSideVector, 0, void(uint32_t, uint32_t, uint32_t))
 // (record, side, out): the unit vector across the line to the player's body.
 TB_DECLARE_GUEST_SIGNED(CharacterSideStepDirection, 0x821234D0, uint32_t(uint32_t, uint32_t, uint32_t))
 
@@ -186,7 +186,7 @@ TB_DECLARE_GUEST_SIGNED(CharacterNextGoToWaypoint, 0x82122748, void(uint32_t))
 // (record in action 14): the current patrol pad as the point of the mover at +56.
 TB_DECLARE_GUEST_SIGNED(CharacterSetRouteTarget, 0x82122908, void(uint32_t))
 // (record) -> frames until the route target.
-TB_DECLARE_GUEST(CharacterFramesToTarget, 0)
+TB_DECLARE_GUEST_SIGNED(CharacterFramesToTarget, 0, int32_t(uint32_t))
 // (record, out limit) -> 1 while a hit must wait for the running animation:
 // action 7, or action 10 before its frame limit (written to the float).
 TB_DECLARE_GUEST(CharacterActionFrameLimit, 0x82121E28)  // also known as CharacterHitMustWait
@@ -208,7 +208,7 @@ TB_DECLARE_GUEST(AiCommand11Step, 0x82123730)
 // (record, kind): nearby characters that can see it note its id.
 TB_DECLARE_GUEST(CharacterNotifyWatchers, 0)
 // (record, out): where the character is along its current straight move.
-TB_DECLARE_GUEST(CharacterTravelPoint, 0)
+TB_DECLARE_GUEST_SIGNED(CharacterTravelPoint, 0, void(uint32_t, uint32_t))
 // (record, hand) -> the object held in that hand when its item may be used, else 0.
 TB_DECLARE_GUEST_SIGNED(CharacterHeldItemUse, 0x821202A0, uint32_t(uint32_t, uint32_t))
 // (watcher, point, triangle) -> 1 when the watcher can see the point.
@@ -230,9 +230,9 @@ TB_DECLARE_GUEST(CharacterRandomAnim, 0x82122BE0)
 // (position, hit kind, view point, world point): the hit kind's pending effects.
 TB_DECLARE_GUEST(SpawnHitKindEffects, 0)
 // (out): red, green, blue, alpha of a new hit mark.
-TB_DECLARE_GUEST(PickHitMarkColour, 0)
+TB_DECLARE_GUEST_SIGNED(PickHitMarkColour, 0, void(uint32_t))
 // (record, node id) -> the hit kind of the body node.
-TB_DECLARE_GUEST(BodyPartHitKind, 0)
+TB_DECLARE_GUEST_SIGNED(BodyPartHitKind, 0, uint32_t(uint32_t, int32_t))
 
 // Creation and slots.
 // (model, start point, -, triangle, AI list, f1 heading) -> the new position, 0 when none.
@@ -299,7 +299,7 @@ TB_DECLARE_GUEST(FindSpawnSpot, 0x82127100)
 // (SpawnCharacterAtPad of the AI commands).
 TB_DECLARE_GUEST_SIGNED(AiSpawnCharacterAtPad, 0x821273E8, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
 // (owner, body, head, character id, AI list, flags) -> the new position, or 0.
-TB_DECLARE_GUEST(SpawnCharacterAtCharacter, 0)
+TB_DECLARE_GUEST_SIGNED(SpawnCharacterAtCharacter, 0, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
 
 // Character routines the world calls by position type.
 // (character, ticks): the animation advanced with root motion; the position follows the root.
@@ -342,7 +342,7 @@ TB_DECLARE_GUEST_SIGNED(CharacterAlertWitnesses, 0x82123C90, void(uint32_t, uint
 // (record): the first hit on a character that takes no damage alerts it.
 TB_DECLARE_GUEST(CharacterAlertOnce, 0)
 // (record): a hit character notices the player.
-TB_DECLARE_GUEST(CharacterNoticesPlayer, 0)
+TB_DECLARE_GUEST_SIGNED(CharacterNoticesPlayer, 0, void(uint32_t))
 
 // Routines the AI commands of 0x0E..0x78 call.
 // (character) -> non-zero when the line to the current player's body is clear.

@@ -77,8 +77,7 @@ TB_GUEST_FUNCTION(CharacterNotifyWatchers) {
   if (resume) rec.fall.watcher_index = static_cast<uint32_t>(i);
 }
 
-TB_GUEST_FUNCTION(CharacterTravelPoint) {
-  const uint32_t chr = ctx.r3.u32, out = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(CharacterTravelPoint, uint32_t chr, uint32_t out) {
   const auto& rec = View<CharacterRecord>(base, chr);
   const auto& pos = View<PositionRecord>(base, rec.position.get());
   const float p[3] = {pos.x.get(), pos.y.get(), pos.z.get()};

@@ -75,7 +75,7 @@ void set_on_screen(uint8_t* base, uint32_t position, bool on) {
 
 uint32_t part_block(PPCContext& ctx, uint8_t* base, uint32_t header) {
   const int32_t parts = static_cast<int16_t>(View<ModelHeader>(base, header).part_matrix_count.get());
-  return CallGuest(ctx, base, slots::CurrentPoolAlloc, {static_cast<uint32_t>(64 * parts)});
+  return slots::CurrentPoolAlloc.Call(ctx, base, static_cast<uint32_t>(64 * parts));
 }
 
 class FrameUpdate {
@@ -160,8 +160,8 @@ class FrameUpdate {
   }
 
   bool visible() {
-    slots::ModelEffectiveScale.Call(ctx_, base_, m_);
-    return CallGuest(ctx_, base_, slots::PositionVisibleTest, {p_, p_ + 12, 0, 1}) != 0;
+    const double radius = slots::ModelEffectiveScale.Call(ctx_, base_, m_);
+    return slots::PositionVisibleTest.Call(ctx_, base_, p_, p_ + 12, 0u, 1u, radius) != 0;
   }
   void animate_and_move() {
     slots::CharacterAnimateAndMove.Call(ctx_, base_, cr_, static_cast<uint32_t>(step_));
@@ -196,7 +196,7 @@ class FrameUpdate {
         CallGuest(ctx_, base_, slots::CrtDebugPrint, {kDebugRootFormat});
         slots::ModelGetRootPosition.Call(ctx_, base_, m_, cr_ + 188);
         slots::ModelUpdateRootNode.Call(ctx_, base_, m_);
-        CallGuest(ctx_, base_, slots::PositionLightColour, {p_, cr_ + 248});
+        slots::PositionLightColour.Call(ctx_, base_, p_, cr_ + 248);
         slots::ModelGetRootPosition.Call(ctx_, base_, m_, p_ + 12);
         CallGuest(ctx_, base_, slots::PositionRefreshAfterMove, {cr_});
       }
@@ -263,7 +263,7 @@ class FrameUpdate {
     CallGuest(ctx_, base_, slots::AnimUpdateMatrices, {dc, m_});
     Store32(base_, kJointMatrixHook, 0);
     slots::SetPartScaleFactor.Call(ctx_, base_, ImageFloat(base_, kConstAD8));
-    CallGuest(ctx_, base_, slots::BlendColourTowards, {cr_ + 244, cr_ + 248});
+    slots::BlendColourTowards.Call(ctx_, base_, cr_ + 244, cr_ + 248);
     slots::ModelRootNegatedZ.Call(ctx_, base_, m_);
     position().depth = static_cast<float>(ctx_.f1.f64);
     slots::HeldObjectMatrices.Call(ctx_, base_, p_, 0u);
@@ -271,10 +271,10 @@ class FrameUpdate {
     const uint32_t head_switch = worn_object(dc) ? 0 : 1;
     const uint32_t attach = View<ModelSpecialNodes>(base_, model().header.at(base_).special_nodes).head_attachment;
     if (attach == 0) return;
-    const uint32_t head_header = Load32(base_, CallGuest(ctx_, base_, slots::ModelNodeState, {m_, attach}));
+    const uint32_t head_header = Load32(base_, slots::ModelNodeState.Call(ctx_, base_, m_, attach));
     if (head_header == 0) return;
     const uint32_t toggle = View<ModelSpecialNodes>(base_, View<ModelHeader>(base_, head_header).special_nodes).worn_toggle;
-    if (toggle != 0) Store32(base_, CallGuest(ctx_, base_, slots::ModelNodeState, {m_, toggle}), head_switch);
+    if (toggle != 0) Store32(base_, slots::ModelNodeState.Call(ctx_, base_, m_, toggle), head_switch);
   }
 
   void size_rules() {
@@ -327,7 +327,7 @@ class FrameUpdate {
     GuestFrame frame(ctx_, 2 * 64 + 16);
     const uint32_t t = frame.locals(), temp = t + 64, vec = t + 128;
     for (uint32_t i = 0; i < 3; ++i) StoreF32(base_, vec + 4 * i, offset[i]);
-    CallGuest(ctx_, base_, slots::MatrixTranslation, {vec, t});
+    slots::MatrixTranslation.Call(ctx_, base_, vec, t);
     const SignedGuestSlot<MatrixScaleArgs>* rows[3] = {&slots::MatrixScaleRow0, &slots::MatrixScaleRow1, &slots::MatrixScaleRow2};
     for (uint32_t i = 0; i < 3; ++i) rows[i]->Call(ctx_, base_, scales[i], t);
     const uint32_t first_part = worn.part_matrices;
@@ -358,7 +358,7 @@ TB_GUEST_SIGNED_FUNCTION(CharacterAnimateAndMove, uint32_t cr, uint32_t ticks) {
   slots::ModelGetRootPosition.Call(ctx, base, m, cr + 188);
   slots::AnimAdvance.Call(ctx, base, m, static_cast<int32_t>(ticks), 1u);
   slots::ModelUpdateRootNode.Call(ctx, base, m);
-  CallGuest(ctx, base, slots::PositionLightColour, {p, cr + 248});
+  slots::PositionLightColour.Call(ctx, base, p, cr + 248);
   slots::ModelGetRootPosition.Call(ctx, base, m, p + 12);
   CallGuest(ctx, base, slots::PositionRefreshAfterMove, {cr});
 }
@@ -378,7 +378,7 @@ TB_GUEST_FUNCTION(PositionRefreshAfterMove) {
   high.x = pr.x + r;
   high.y = pr.y + ImageFloat(base, kConstB80);
   high.z = pr.z + r;
-  CallGuest(ctx, base, slots::UpdatePositionRooms, {p});
+  slots::UpdatePositionRooms.Call(ctx, base, p);
   ctx.f1.f64 = r;
   CallGuest(ctx, base, slots::PositionPlacementUpdate, {p, lo, hi});
   slots::UpdatePositionRoomsB.Call(ctx, base, p);

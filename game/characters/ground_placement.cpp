@@ -71,7 +71,7 @@ TB_GUEST_FUNCTION(CharacterResolveMove) {
   Move move{ctx, base, r, tri_word, ctx.r4.u32, o.radius, o.height_ref - margin, margin};
   const float ax = a_v.x, az = a_v.z;
   const float bx = b_v.x, bz = b_v.z;
-  CallGuest(ctx, base, slots::ClearCollisionResult, {});
+  slots::ClearCollisionResult.Call(ctx, base);
   uint32_t result = 0;
   if (move.clear_to(ax, az, bx, bz)) {
     if (record != 0) {
@@ -161,7 +161,7 @@ TB_GUEST_FUNCTION(CharacterGroundPlacement) {
       const float scale = ImageFloat(base, kConst3CFC);
       const uint32_t f20 = ch.flags20;
       if (f20 & kCharPutOnGround) {
-        const uint32_t s = CallGuest(ctx, base, slots::ModelNodeState, {m, model.header.at(base).first_node.get()});
+        const uint32_t s = slots::ModelNodeState.Call(ctx, base, m, model.header.at(base).first_node.get());
         ch.vertical[1] = ch.ground_height;
         ch.flags20 = f20 & ~kCharPutOnGround;
         ch.vertical[0] = scale * ch.ground_height;

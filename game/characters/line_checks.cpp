@@ -79,8 +79,7 @@ TB_GUEST_FUNCTION(CharacterSideStepClear) {
   CallGuest(ctx, base, slots::CharacterLineCheck, {position, target, v});
 }
 
-TB_GUEST_FUNCTION(CharacterSideVector) {
-  const uint32_t chr = ctx.r3.u32, side = ctx.r4.u32, out = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(CharacterSideVector, uint32_t chr, uint32_t side, uint32_t out) {
   auto& out_v = View<Vec3>(base, out);
   CallGuest(ctx, base, slots::ModelRootStateValue, {View<CharacterRecord>(base, chr).model.get()});
   const float a = static_cast<float>(ctx.f1.f64);

@@ -35,8 +35,8 @@ float guest_sin(PPCContext& ctx, uint8_t* base, float x) {
 }
 
 uint32_t draw_mod3(PPCContext& ctx, uint8_t* base) {
-  const uint32_t a = CallGuest(ctx, base, slots::RandomInt, {}) & 1;
-  const uint32_t b = CallGuest(ctx, base, slots::RandomInt, {});
+  const uint32_t a = slots::RandomInt.Call(ctx, base) & 1;
+  const uint32_t b = slots::RandomInt.Call(ctx, base);
   return (2 * b + a) % 3;
 }
 
@@ -74,7 +74,7 @@ namespace {
 void rotate(PPCContext& ctx, uint8_t* base, const SignedGuestSlot<MatrixRotationArgs>& rotation, float angle,
             uint32_t temp, uint32_t x) {
   rotation.Call(ctx, base, angle, temp);
-  CallGuest(ctx, base, slots::MatrixMultiplyInPlace, {temp, x});
+  slots::MatrixMultiplyInPlace.Call(ctx, base, temp, x);
 }
 
 }  // namespace
@@ -154,7 +154,7 @@ TB_GUEST_SIGNED_FUNCTION(CharacterPartCallback, int32_t part, uint32_t x) {
 
   GuestFrame frame(ctx, 64 + 16);
   const uint32_t temp = frame.locals();
-  CallGuest(ctx, base, slots::MatrixMultiplyInPlace, {slots::CurrentPlayerWord4492.Call(ctx, base), x});
+  slots::MatrixMultiplyInPlace.Call(ctx, base, slots::CurrentPlayerWord4492.Call(ctx, base), x);
   auto& row3 = View<Matrix4x4>(base, x).m[3];
   const be<float> saved[3] = {row3[0], row3[1], row3[2]};
   for (uint32_t i = 0; i < 3; ++i) row3[i] = zero;
@@ -172,5 +172,5 @@ TB_GUEST_SIGNED_FUNCTION(CharacterPartCallback, int32_t part, uint32_t x) {
     slots::MatrixScale3x3.Call(ctx, base, s, x);
   }
   for (uint32_t i = 0; i < 3; ++i) row3[i] = saved[i];  // the words as they were
-  CallGuest(ctx, base, slots::MatrixMultiplyInPlace, {slots::CurrentPlayerWord4484.Call(ctx, base), x});
+  slots::MatrixMultiplyInPlace.Call(ctx, base, slots::CurrentPlayerWord4484.Call(ctx, base), x);
 }

@@ -160,9 +160,8 @@ TB_GUEST_SIGNED_FUNCTION(WaypointDistancesInGroup, uint32_t start, uint32_t targ
   }
 }
 
-TB_GUEST_FUNCTION(ExpandGroupLayer) {
-  const Tables t = with_groups(base, ctx.r3.u32);
-  const int32_t d = ctx.r4.s32;
+TB_GUEST_SIGNED_FUNCTION(ExpandGroupLayer, uint32_t array, int32_t d) {
+  const Tables t = with_groups(base, array);
   bool any = false;
   for (int32_t i = 0; i < t.group_count; ++i) {
     const uint32_t group = GroupAt(t, i);
@@ -173,7 +172,7 @@ TB_GUEST_FUNCTION(ExpandGroupLayer) {
       if (next != 0 && Group(base, next).mark < 0) Group(base, next).mark = d + 1;
     }
   }
-  ctx.r3.u64 = any ? 1 : 0;
+  return any ? 1 : 0;
 }
 
 TB_GUEST_SIGNED_FUNCTION(GroupDistances, uint32_t start, uint32_t target, uint32_t array, uint32_t arg4) {
@@ -185,7 +184,7 @@ TB_GUEST_SIGNED_FUNCTION(GroupDistances, uint32_t start, uint32_t target, uint32
   for (int32_t d = 0; d <= t.group_count; ++d) {
     if (!fill && Group(base, target).mark >= 0) break;
     if (result == 0) break;
-    result = CallGuest(ctx, base, slots::ExpandGroupLayer, {array, static_cast<uint32_t>(d)});
+    result = slots::ExpandGroupLayer.Call(ctx, base, array, d);
   }
   return result;
 }

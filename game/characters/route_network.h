@@ -85,7 +85,7 @@ TB_DECLARE_GUEST_SIGNED(GroupDistances, 0x821382D8, uint32_t(uint32_t, uint32_t,
 // (neighbour group list, mark) -> the first listed group with the mark.
 TB_DECLARE_GUEST_SIGNED(FindNeighbourGroupWithMark, 0x821381F8, uint32_t(uint32_t, int32_t))  // also known as FindRouteGroupByMark
 // (group array, distance) -> 1 when a group at that distance exists.
-TB_DECLARE_GUEST(ExpandGroupLayer, 0)
+TB_DECLARE_GUEST_SIGNED(ExpandGroupLayer, 0, uint32_t(uint32_t, int32_t))
 // (from, to, buffer, capacity) -> entries written, the end included.
 TB_DECLARE_GUEST(WaypointRouteInGroup, 0)
 

@@ -117,7 +117,7 @@ TB_GUEST_SIGNED_FUNCTION(CharacterShotImpact, uint32_t shot, uint32_t hit) {
       if (item.object.model != h.detail) continue;
       const int32_t code = item.code;
       if (is_dropped_item(code)) {
-        CallGuest(ctx, base, slots::ReleaseAttachedObject, {object, 1});
+        slots::ReleaseAttachedObject.Call(ctx, base, object, 1u);
         rec.flags18 = rec.flags18.get() | 0x0100;
         const double damage = slots::ItemPropertyFloat.Call(ctx, base, weapon);
         const uint32_t player = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
@@ -132,7 +132,7 @@ TB_GUEST_SIGNED_FUNCTION(CharacterShotImpact, uint32_t shot, uint32_t hit) {
     const int32_t n = rec.mark_count.get();
     const uint32_t k = static_cast<uint32_t>(n < static_cast<int32_t>(kHitMarkSlots) ? n : n - 7);
     for (unsigned c = 0; c < 3; ++c) rec.mark_position[k][c] = LoadF32(base, hit + 64 + 4 * c);
-    CallGuest(ctx, base, slots::PickHitMarkColour, {colour});
+    slots::PickHitMarkColour.Call(ctx, base, colour);
     for (unsigned c = 0; c < 4; ++c) rec.mark_colour[k][c] = LoadF32(base, colour + 4 * c);
     // The counter runs 0..13 then wraps to 7, so slots 0..6 keep the seven newest marks.
     rec.mark_count = n + 1 == 14 ? 7 : n + 1;
@@ -170,8 +170,7 @@ TB_GUEST_FUNCTION(SpawnHitKindEffects) {
   }
 }
 
-TB_GUEST_FUNCTION(PickHitMarkColour) {
-  const uint32_t out = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(PickHitMarkColour, uint32_t out) {
   if (CallGuest(ctx, base, slots::IsModifierActiveForCurrentPlayer, {kBodyMarkModifier}) == 0) {
     auto& colour = View<Vec4>(base, out);
     colour.x = ImageFloat(base, kConst3C78);
@@ -181,34 +180,32 @@ TB_GUEST_FUNCTION(PickHitMarkColour) {
     return;
   }
   for (unsigned c = 0; c < 3; ++c) {
-    CallGuest(ctx, base, slots::RandomInt, {});
-    const bool full = (CallGuest(ctx, base, slots::RandomInt, {}) & 1) != 0;
+    slots::RandomInt.Call(ctx, base);
+    const bool full = (slots::RandomInt.Call(ctx, base) & 1) != 0;
     StoreF32(base, out + 4 * c, ImageFloat(base, full ? kConstAD8 : kConstA80));
   }
   View<Vec4>(base, out).w = ImageFloat(base, kConstAD8);
 }
 
-TB_GUEST_FUNCTION(BodyPartHitKind) {
-  const uint32_t chr = ctx.r3.u32;
-  const int32_t node_id = ctx.r4.s32;
+TB_GUEST_SIGNED_FUNCTION(BodyPartHitKind, uint32_t chr, int32_t node_id) {
   const auto& header = View<CharacterRecord>(base, chr).model.at(base).header.at(base);
   const uint32_t ids = header.extra_parts[Load8(base, tb::kGraphicsMode) != 0 ? 0 : 1];
   const int32_t parts = static_cast<int32_t>(header.extra_part_count.get());
   int32_t i = 0;
   while (i < parts && static_cast<int32_t>(Load32(base, ids + 4 * i)) != node_id) ++i;
-  ctx.r3.u64 = 0;
-  if (i >= parts) return;
+  uint32_t result = 0;
+  if (i >= parts) return result;
   const uint32_t name = Load32(base, View<ModelJoints>(base, header.joints).extra_part_names + 4 * i);
-  if (name == 0) return;
+  if (name == 0) return result;
   const char* text = reinterpret_cast<const char*>(rex::GuestToHost(base, name));
   for (uint32_t k = 0;; ++k) {
     const uint32_t entry = Load32(base, kBodyPartNameList + 4 * k);
-    if (entry == 0) return;
+    if (entry == 0) return result;
     if (std::strcmp(text, reinterpret_cast<const char*>(rex::GuestToHost(base, entry))) == 0) {
-      ctx.r3.u64 = k;
-      return;
+      return k;
     }
   }
+  return result;
 }
 
 namespace {

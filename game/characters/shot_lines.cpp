@@ -172,11 +172,11 @@ TB_GUEST_SIGNED_FUNCTION(CharacterPlayHitSound, uint32_t chr) {
   uint32_t turn = Load32(base, set.counter);
   if (turn >= set.size) turn = 0;  // a counter out of its set starts the set again
   const uint32_t handle =
-      CallGuest(ctx, base, slots::PlaySoundEffect,
-                {Load32(base, kAudioEngineRecordWord), set.first_id + turn, 0, Load32(base, kEffectsBankWord),
-                 kConst6F44, set.line});
+      slots::PlaySoundEffect.Call(ctx, base, Load32(base, kAudioEngineRecordWord), set.first_id + turn,
+                                  static_cast<uint32_t>(0), Load32(base, kEffectsBankWord),
+                 kConst6F44, set.line);
   Store32(base, set.counter, turn + 1 == set.size ? 0 : turn + 1);
-  CallGuest(ctx, base, slots::SetSoundPositionForward, {handle, pos + 12});
+  slots::SetSoundPositionForward.Call(ctx, base, handle, pos + 12);
 }
 
 TB_GUEST_FUNCTION(CharacterAdjustRoot) {

@@ -206,7 +206,7 @@ TB_GUEST_SIGNED_FUNCTION(CharacterFacingSideClear, uint32_t chr, uint32_t side, 
   const float distance = static_cast<float>(float1);
   GuestFrame frame(ctx, 16);
   const uint32_t dir = frame.locals();
-  CallGuest(ctx, base, slots::CharacterSideVector, {chr, side, dir});
+  slots::CharacterSideVector.Call(ctx, base, chr, side, dir);
   return along_clear(ctx, base, ch.position, dir, distance) ? 1 : 0;
 }
 

@@ -24,8 +24,8 @@ int32_t item_code(const uint8_t* base, uint32_t object) {
 
 // Two draws; only the second one's low bit decides.
 uint32_t random_mirror(PPCContext& ctx, uint8_t* base) {
-  CallGuest(ctx, base, slots::RandomInt, {});
-  return CallGuest(ctx, base, slots::RandomInt, {}) & 1;
+  slots::RandomInt.Call(ctx, base);
+  return slots::RandomInt.Call(ctx, base) & 1;
 }
 
 }  // namespace
@@ -59,11 +59,10 @@ TB_GUEST_SIGNED_FUNCTION(CharacterWeaponSoundStep, uint32_t arg1, uint32_t arg2,
   } else {
     return;
   }
-  CallGuest(ctx, base, slots::PlaySoundEffect,
-            {Load32(base, kAudioEngineRecordWord), static_cast<uint32_t>(static_cast<int32_t>(sound)), handle,
-             Load32(base, kEffectsBankWord), kConst3C80, kWeaponSoundLine});
+  slots::PlaySoundEffect.Call(ctx, base, Load32(base, kAudioEngineRecordWord), static_cast<uint32_t>(static_cast<int32_t>(sound)), handle,
+             Load32(base, kEffectsBankWord), kConst3C80, kWeaponSoundLine);
   if (const uint32_t slot = Load32(base, handle); slot != 0) {
-    CallGuest(ctx, base, slots::SetSoundPositionForward, {slot, rec.position.get() + 12});
+    slots::SetSoundPositionForward.Call(ctx, base, slot, rec.position.get() + 12);
   }
   rec.next_sound[hand] = static_cast<int32_t>(static_cast<uint32_t>(Load32(base, kGameTime)) + gap);
   rec.flags18 = rec.flags18.get() | kFiringSoundStarted;

@@ -117,14 +117,12 @@ TB_GUEST_FUNCTION(TreeInsert) {
     current = child;
   }
   if (Node(base, root).colour != tb::kTreeNoRebalance) {
-    ctx.r3.u64 = node;
-    TB_CALL(TreeInsertFixup);
+    slots::TreeInsertFixup.Call(ctx, base, node);
   }
   ctx.r3.u64 = 1;
 }
 
-TB_GUEST_FUNCTION(TreeInsertFixup) {
-  uint32_t z = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(TreeInsertFixup, uint32_t z) {
   while (IsRed(base, Node(base, z).parent)) {
     uint32_t p = Node(base, z).parent;
     uint32_t g = Node(base, p).parent;
@@ -170,8 +168,7 @@ TB_GUEST_FUNCTION(TreeFind) {
   }
 }
 
-TB_GUEST_FUNCTION(TreeRemove) {
-  uint32_t z = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(TreeRemove, uint32_t z) {
   auto& zn = Node(base, z);
   uint32_t y = z;
   uint32_t removed_colour = zn.colour;
@@ -201,16 +198,14 @@ TB_GUEST_FUNCTION(TreeRemove) {
     yn.colour = zn.colour;
   }
   if (removed_colour != kTreeRed) {
-    ctx.r3.u64 = x;
-    TB_CALL(TreeRemoveFixup);
+    slots::TreeRemoveFixup.Call(ctx, base, x);
   }
   zn.parent = 0;
   zn.left = 0;
   zn.right = 0;
 }
 
-TB_GUEST_FUNCTION(TreeRemoveFixup) {
-  uint32_t x = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(TreeRemoveFixup, uint32_t x) {
   while (Node(base, x).parent != kNil && !IsRed(base, x)) {
     uint32_t p = Node(base, x).parent;
     bool is_left = Node(base, p).left == x;

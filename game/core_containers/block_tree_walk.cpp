@@ -92,9 +92,7 @@ TB_GUEST_SIGNED_FUNCTION(TreeIterBegin, uint32_t iterator, uint32_t node, uint32
   it.top = top - 4;
 }
 
-TB_GUEST_FUNCTION(TreeIterNext) {
-  uint32_t iterator = ctx.r3.u32;
-  uint32_t out = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(TreeIterNext, uint32_t iterator, uint32_t out) {
   auto& it = View<TreeIterator>(base, iterator);
   uint32_t stack = it.stack_base;
   if (stack == 0) {

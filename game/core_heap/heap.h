@@ -198,7 +198,7 @@ TB_DECLARE_GUEST(BlockMatchAddress, 0x8239D8D8)
 // Allocation, resizing and release.
 TB_DECLARE_GUEST(HeapAllocate, 0x8239CC38)
 TB_DECLARE_GUEST(HeapAllocateBody, 0x8239D288)
-TB_DECLARE_GUEST(HeapResize, 0x8239CC50)
+TB_DECLARE_GUEST_SIGNED(HeapResize, 0x8239CC50, uint32_t(uint32_t, uint32_t, uint32_t))
 TB_DECLARE_GUEST(HeapRelease, 0x8239CE38)
 TB_DECLARE_GUEST_SIGNED(HeapReleaseAccounting, 0x8239D6D8, void(uint32_t, uint32_t, uint32_t))
 // Debugging aids.

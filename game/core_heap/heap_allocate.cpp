@@ -155,13 +155,10 @@ TB_GUEST_FUNCTION(HeapAllocateBody) {
   ctx.r3.u64 = block;
 }
 
-TB_GUEST_FUNCTION(HeapResize) {
-  uint32_t heap = ctx.r3.u32;
-  uint32_t block = ctx.r4.u32;
-  uint32_t size = ctx.r5.u32 == 0 ? 1 : ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(HeapResize, uint32_t heap, uint32_t block, uint32_t requested_size) {
+  uint32_t size = requested_size == 0 ? 1 : requested_size;
   if (heap == 0) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   uint32_t flags = Record(base, heap).flags;
   uint32_t guard = Record(base, heap).guard_size;
@@ -175,18 +172,16 @@ TB_GUEST_FUNCTION(HeapResize) {
   uint32_t old = CallGuestAddress(ctx, base, TableWord(base, heap, kTableRawSize), {heap, inner});
   uint32_t resize = TableWord(base, heap, kTableRawResize);
   if (resize == 0) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   if ((flags & kHeapFillReleased) && fits && inner_size < old)
     FillBytes(base, inner + inner_size, kFillReleased, old - inner_size);
   uint32_t result = fits ? CallGuestAddress(ctx, base, resize, {heap, inner, inner_size}) : 0;
   auto& r = Record(base, heap);
   if (result == 0) {
-    ctx.r3.u64 = r.resize_fail_hook != 0u
-                     ? CallGuestAddress(ctx, base, r.resize_fail_hook, {heap, block, size})
-                     : 0;
-    return;
+    return r.resize_fail_hook != 0u
+               ? CallGuestAddress(ctx, base, r.resize_fail_hook, {heap, block, size})
+               : 0;
   }
   r.in_use += inner_size - old;
   r.remaining -= inner_size - old;
@@ -201,7 +196,7 @@ TB_GUEST_FUNCTION(HeapResize) {
   r.smallest_size = std::min<uint32_t>(r.smallest_size, size);
   r.largest_size = std::max<uint32_t>(r.largest_size, size);
   if (r.resize_hook != 0u) result = CallGuestAddress(ctx, base, r.resize_hook, {heap, block, size, result});
-  ctx.r3.u64 = result;
+  return result;
 }
 
 TB_GUEST_FUNCTION(HeapRelease) {

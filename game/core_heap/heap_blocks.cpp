@@ -73,7 +73,7 @@ TB_GUEST_SIGNED_FUNCTION(RawBlockAllocate, uint32_t heap, uint32_t size, uint32_
 
 TB_GUEST_SIGNED_FUNCTION(RawBlockFree, uint32_t heap, uint32_t block) {
   auto& h = Header(base, block);
-  CallGuest(ctx, base, slots::TreeRemove, {block - kHeapHeaderSize});
+  slots::TreeRemove.Call(ctx, base, block - kHeapHeaderSize);
   auto& r = Record(base, heap);
   uint32_t taken = h.alignment + kHeapHeaderSize;
   r.overhead -= taken;
@@ -152,7 +152,7 @@ TB_GUEST_FUNCTION(HeapWalkBlocks) {
   uint32_t iterator = frame.at(0);
   uint32_t out = frame.at(sizeof(TreeIterator));
   slots::TreeIterBegin.Call(ctx, base, iterator, heap + kHeapRecordRoot, 0u, 0u);
-  while (CallGuest(ctx, base, slots::TreeIterNext, {iterator, out}), Load32(base, out) != 0) {
+  while (slots::TreeIterNext.Call(ctx, base, iterator, out), Load32(base, out) != 0) {
     uint32_t node = Load32(base, out);
     const auto& h = View<HeapBlockHeader>(base, node);
     if (h.raw == kHeapRootKey) continue;

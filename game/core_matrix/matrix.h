@@ -126,4 +126,4 @@ TB_DECLARE_GUEST(SweptCircleWallTest, 0x8210AA98)  // also known as CircleSegmen
 
 // (f1 value): the value's whole-number part, at most the bound, and 10 into
 // the scene range words.
-TB_DECLARE_GUEST(SetSceneRangeWord, 0)
+TB_DECLARE_GUEST_SIGNED(SetSceneRangeWord, 0, void(double))

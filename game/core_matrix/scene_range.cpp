@@ -19,8 +19,8 @@ int32_t scene_whole_part(float v) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(SetSceneRangeWord) {
-  const float value = static_cast<float>(ctx.f1.f64), limit = LoadF32(base, kSceneRangeLimit);
+TB_GUEST_SIGNED_FUNCTION(SetSceneRangeWord, double range) {
+  const float value = static_cast<float>(range), limit = LoadF32(base, kSceneRangeLimit);
   Store32(base, kSceneRangeWord, static_cast<uint32_t>(scene_whole_part(value > limit ? limit : value)));
   Store32(base, kSceneRangeWordB, static_cast<uint32_t>(kSceneRangeWordBValue));
 }

@@ -50,9 +50,9 @@ TB_DECLARE_GUEST(Matrix4GetScale, 0x8238B7B8)
 // --- inverse ---
 // (src, dst) -> r3 0 when the determinant is exactly 0.0, else 1; dst is
 // written either way and may be src. 16-byte aligned.
-TB_DECLARE_GUEST(Matrix4Inverse, 0x8238BE18)  // also known as Matrix4InvertCopy
+TB_DECLARE_GUEST_SIGNED(Matrix4Inverse, 0x8238BE18, uint32_t(uint32_t, uint32_t))  // also known as Matrix4InvertCopy
 // (src, dst) -> Matrix4Inverse's answer; dst then transposed in place.
-TB_DECLARE_GUEST(Matrix4InverseTranspose, 0x8238C270)
+TB_DECLARE_GUEST_SIGNED(Matrix4InverseTranspose, 0x8238C270, uint32_t(uint32_t, uint32_t))
 // (out, det, the source matrix by value: rows 0..2 in r5..r10 as pairs of
 // floats, the first in the high half; row 3 in stack argument slots 8 and 9).
 TB_DECLARE_GUEST(Matrix4InverseCore, 0x8238BA20)

@@ -87,9 +87,7 @@ TB_GUEST_FUNCTION(Matrix4InverseCore) {
   for (unsigned k = 0; k < 4; ++k) StoreF32(base, VectorRow(det, 0) + 4 * k, d);
 }
 
-TB_GUEST_FUNCTION(Matrix4Inverse) {
-  const uint32_t src = ctx.r3.u32;
-  const uint32_t dst = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(Matrix4Inverse, uint32_t src, uint32_t dst) {
   GuestFrame frame(ctx, kFrameSize, 10);
   const uint32_t copy = frame.locals() + kCopyOffset;
   const uint32_t result = frame.locals() + kResultOffset;
@@ -104,18 +102,16 @@ TB_GUEST_FUNCTION(Matrix4Inverse) {
 
   StoreRows(base, dst, LoadRows(base, result));
   const float d = LoadF32(base, determinant);
-  ctx.r3.u64 = d == ImageFloat(base, kConstA80) ? 0 : 1;
+  return d == ImageFloat(base, kConstA80) ? 0u : 1u;
 }
 
-TB_GUEST_FUNCTION(Matrix4InverseTranspose) {
-  const uint32_t dst = ctx.r4.u32;
-  TB_CALL(Matrix4Inverse);
-  const uint64_t answer = ctx.r3.u64;
+TB_GUEST_SIGNED_FUNCTION(Matrix4InverseTranspose, uint32_t src, uint32_t dst) {
+  const uint32_t answer = slots::Matrix4Inverse.Call(ctx, base, src, dst);
   // Transposed whatever the answer was.
   const Rows inverse = LoadRows(base, dst);
   Rows transposed;
   for (unsigned i = 0; i < 4; ++i)
     for (unsigned j = 0; j < 4; ++j) transposed.m[i][j] = inverse.m[j][i];
   StoreRows(base, dst, transposed);
-  ctx.r3.u64 = answer;
+  return answer;
 }

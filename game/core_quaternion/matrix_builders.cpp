@@ -21,9 +21,9 @@ void product_in_place(PPCContext& ctx, uint8_t* base, uint32_t arg1, uint32_t ar
 
 TB_GUEST_FUNCTION(MatrixCopyTo) { TB_CALL(Matrix4Copy); }
 
-TB_GUEST_FUNCTION(MatrixTranslation) {
-  const auto& v = View<Vec3>(base, ctx.r3.u32);
-  auto& m = View<Matrix4x4>(base, ctx.r4.u32);
+TB_GUEST_SIGNED_FUNCTION(MatrixTranslation, uint32_t v_address, uint32_t m_address) {
+  const auto& v = View<Vec3>(base, v_address);
+  auto& m = View<Matrix4x4>(base, m_address);
   float zero = ImageFloat(base, kConstA80);
   float one = ImageFloat(base, kConstAD8);
   for (int i = 0; i < 3; ++i)
@@ -34,7 +34,8 @@ TB_GUEST_FUNCTION(MatrixTranslation) {
   m.m[3][3] = one;
 }
 
-TB_GUEST_FUNCTION(MatrixMultiplyInPlace) { product_in_place(ctx, base, ctx.r3.u32, ctx.r4.u32, slots::MatrixMultiply, 16); }
+TB_GUEST_SIGNED_FUNCTION(MatrixMultiplyInPlace, uint32_t arg1,
+                         uint32_t arg2) { product_in_place(ctx, base, arg1, arg2, slots::MatrixMultiply, 16); }
 
 TB_GUEST_FUNCTION(MatrixMultiplyInPlaceAlt) {
   product_in_place(ctx, base, ctx.r3.u32, ctx.r4.u32, slots::MatrixMultiplyAlt, 16);

@@ -30,10 +30,10 @@ TB_DECLARE_GUEST(MatrixOrientAlongWithRollScaled, 0x8210C340)  // also known as 
 // (src, dst): copies the sixteen words.
 TB_DECLARE_GUEST(MatrixCopyTo, 0x8210BE08)
 // (v, out): identity with v as the translation.
-TB_DECLARE_GUEST(MatrixTranslation, 0x8210C818)
+TB_DECLARE_GUEST_SIGNED(MatrixTranslation, 0x8210C818, void(uint32_t, uint32_t))
 // (a, b): b = b x a; a may be b. The plain form is affine (fourth column
 // forced to 0, 0, 0, 1), Alt the full 4x4 product, Matrix3 the 3x3 one.
-TB_DECLARE_GUEST(MatrixMultiplyInPlace, 0x8210C778)
+TB_DECLARE_GUEST_SIGNED(MatrixMultiplyInPlace, 0x8210C778, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST(MatrixMultiplyInPlaceAlt, 0x8210C730)
 TB_DECLARE_GUEST_SIGNED(Matrix3MultiplyInPlace, 0x8210C6E8, void(uint32_t, uint32_t))  // also known as Matrix3MultiplyInto
 // (t, angles, out): the Euler-angle rotation with t as the translation.

@@ -32,7 +32,7 @@ static_assert(offsetof(R250State, table) == 16 && offsetof(R250State, locked) ==
 TB_DECLARE_GUEST(InitRandom, 0x8238CF90)
 // () -> the next value of the calling thread's state, 0..0x7FFFFFFF (or
 // 0x80000000 when the table word drawn is exactly that).
-TB_DECLARE_GUEST(RandomInt, 0x8238CE40)
+TB_DECLARE_GUEST_SIGNED(RandomInt, 0x8238CE40, uint32_t())
 // (seed) -> none: reseeds the calling thread's state.
 TB_DECLARE_GUEST_SIGNED(SeedRandom, 0x8238D000, void(uint32_t))
 // (state) -> its next value.
@@ -47,8 +47,8 @@ namespace tb {
 // A 32-bit random word from two draws: the low bit of the first, the second
 // shifted up by one (RandomInt answers 31 bits).
 inline uint32_t RandomWord32(PPCContext& ctx, uint8_t* base) {
-  const uint32_t low = CallGuest(ctx, base, slots::RandomInt, {}) & 1u;
-  return low + 2u * CallGuest(ctx, base, slots::RandomInt, {});
+  const uint32_t low = slots::RandomInt.Call(ctx, base) & 1u;
+  return low + 2u * slots::RandomInt.Call(ctx, base);
 }
 
 }  // namespace tb

@@ -28,9 +28,7 @@ TB_GUEST_FUNCTION(InitRandom) {
   state.seeded = 1;
 }
 
-TB_GUEST_FUNCTION(RandomInt) {
-  slots::R250Next.Call(ctx, base, thread_state(ctx, base));
-}
+TB_GUEST_SIGNED_FUNCTION(RandomInt) { return slots::R250Next.Call(ctx, base, thread_state(ctx, base)); }
 
 TB_GUEST_SIGNED_FUNCTION(SeedRandom, uint32_t seed) {
   const uint32_t state = thread_state(ctx, base);

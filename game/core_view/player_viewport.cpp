@@ -49,7 +49,7 @@ TB_GUEST_FUNCTION(CurrentPlayerSetViewLens) {
 
 // Nothing is guarded: a lens with cos 0 or a half extent of 0 gives infinite
 // scales, which the zoom level then saturates.
-TB_GUEST_FUNCTION(RecalcPlayerViewScales) {
+TB_GUEST_SIGNED_FUNCTION(RecalcPlayerViewScales) {
   const uint32_t player_view = Load32(base, kCurrentPlayerWord) + kPlayerViewBlockOffset;
   const float one = ImageFloat(base, kConstAD8);
   const float zero = ImageFloat(base, kConstA80);

@@ -159,7 +159,7 @@ TB_DECLARE_GUEST(CurrentPlayerSetViewOrigin, 0x8210D3F0)
 // (f1 range value, f2 field of view, f3 aspect ratio).
 TB_DECLARE_GUEST(CurrentPlayerSetViewLens, 0x8210D408)
 // (): scales, zoom and view-space side planes from the lens and half extent.
-TB_DECLARE_GUEST(RecalcPlayerViewScales, 0x8210D428)
+TB_DECLARE_GUEST_SIGNED(RecalcPlayerViewScales, 0x8210D428, void())
 
 // Word accessors: (word) stores, () -> r3 the word.
 TB_DECLARE_GUEST_SIGNED(CurrentPlayerSetWord4476, 0x8210D780, void(uint32_t))

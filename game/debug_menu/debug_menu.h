@@ -236,7 +236,7 @@ TB_DECLARE_GUEST(DebugMenuCompleteNextStage, 0)
 TB_DECLARE_GUEST(DebugMenuToggleFreeCamera, 0x820918B0)
 TB_DECLARE_GUEST(DebugMenuRestartAudio, 0)
 // (sound id): the sound's name, or its number, as the status text.
-TB_DECLARE_GUEST(DebugMenuShowSoundName, 0)
+TB_DECLARE_GUEST_SIGNED(DebugMenuShowSoundName, 0, void(int32_t))
 // Switch routines of the callback items: (item, ignored).
 TB_DECLARE_GUEST_SIGNED(NetDebugSwitchAOn, 0x82092188, void())
 TB_DECLARE_GUEST_SIGNED(NetDebugSwitchAOff, 0x82092198, void())

@@ -87,25 +87,24 @@ TB_GUEST_FUNCTION(DebugMenuSoundStep) {
     id = count - 1;
   }
   Store32(base, kDebugMenuSoundId, static_cast<uint32_t>(id));
-  CallGuest(ctx, base, slots::DebugMenuShowSoundName, {static_cast<uint32_t>(id)});
+  slots::DebugMenuShowSoundName.Call(ctx, base, id);
 }
 
 TB_GUEST_FUNCTION(DebugMenuPlaySelectedSound) {
   const int32_t id = static_cast<int32_t>(Load32(base, kDebugMenuSoundId));
   // The bank's cue table holds the ids 0 .. count - 1 only.
   if (sound_in_range(base, id)) {
-    CallGuest(ctx, base, slots::PlaySoundEffect,
-              {Load32(base, kAudioEngineRecordWord), static_cast<uint32_t>(id), 0, Load32(base, kEffectsBankWord),
-               kDebugMenuSoundSource, kSoundLine});
+    slots::PlaySoundEffect.Call(ctx, base, Load32(base, kAudioEngineRecordWord), static_cast<uint32_t>(id),
+                                static_cast<uint32_t>(0), Load32(base, kEffectsBankWord),
+               kDebugMenuSoundSource, kSoundLine);
   } else {
     rex::GetLogger("game")->warn("Debug menu: sound {} is outside the {} sound ids; not played", id,
                                  static_cast<int32_t>(Load32(base, kEffectSoundCount)));
   }
-  CallGuest(ctx, base, slots::DebugMenuShowSoundName, {static_cast<uint32_t>(id)});
+  slots::DebugMenuShowSoundName.Call(ctx, base, id);
 }
 
-TB_GUEST_FUNCTION(DebugMenuShowSoundName) {
-  const int32_t id = ctx.r3.s32;
+TB_GUEST_SIGNED_FUNCTION(DebugMenuShowSoundName, int32_t id) {
   const uint32_t name = sound_in_range(base, id) ? Load32(base, kEffectCueNames + 4 * static_cast<uint32_t>(id)) : 0;
   if (name != 0) {
     // The buffer holds 49 characters and the terminator; a longer name is cut.

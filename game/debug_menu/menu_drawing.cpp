@@ -228,8 +228,8 @@ TB_GUEST_FUNCTION(DebugMenuByteItemDraw) {
 
 TB_GUEST_SIGNED_FUNCTION(DebugMenuAddMessage, uint32_t text) {
   const uint32_t units = crt::WideLength(base, text) + 1;
-  const uint32_t copy = CallGuest(ctx, base, slots::PoolAlloc, {2 * units, kMessagePool});
-  const uint32_t item = copy != 0 ? CallGuest(ctx, base, slots::PoolAlloc, {16, kMessagePool}) : 0;
+  const uint32_t copy = slots::PoolAlloc.Call(ctx, base, 2 * units, kMessagePool);
+  const uint32_t item = copy != 0 ? slots::PoolAlloc.Call(ctx, base, static_cast<uint32_t>(16), kMessagePool) : 0;
   const uint32_t page = Load32(base, kDebugMenuMessagePage);
   // Before the build there is no page to hold the line.
   if (item != 0 && page != 0) {

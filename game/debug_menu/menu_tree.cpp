@@ -160,7 +160,7 @@ class Builder {
 
   uint32_t alloc(uint32_t size) {
     if (failed_) return 0;
-    const uint32_t block = CallGuest(ctx_, base_, slots::GameAlloc, {size});
+    const uint32_t block = slots::GameAlloc.Call(ctx_, base_, size);
     if (block == 0) {
       failed_ = true;
       rex::GetLogger("game")->error("Debug menu: the game pool has no {}-byte block; the menu keeps what is built",

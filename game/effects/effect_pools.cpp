@@ -23,13 +23,13 @@ constexpr uint32_t kHalfBudgetStageA = 29;
 constexpr uint32_t kHalfBudgetStageB = 30;
 
 uint32_t alloc_stage(PPCContext& ctx, uint8_t* base, uint32_t bytes) {
-  return CallGuest(ctx, base, slots::PoolAllocRaw, {bytes, kEffectStagePool});
+  return slots::PoolAllocRaw.Call(ctx, base, bytes, kEffectStagePool);
 }
 
 void release_position(PPCContext& ctx, uint8_t* base, uint32_t position) {
-  CallGuest(ctx, base, slots::ActiveListRemove, {position});
-  CallGuest(ctx, base, slots::ClearPositionFlag4, {position});
-  CallGuest(ctx, base, slots::ReleasePosition, {position});
+  slots::ActiveListRemove.Call(ctx, base, position);
+  slots::ClearPositionFlag4.Call(ctx, base, position);
+  slots::ReleasePosition.Call(ctx, base, position);
 }
 
 }  // namespace

@@ -98,10 +98,10 @@ TB_GUEST_FUNCTION(StartExplosion) {
 
   const ExplosionType& t = ExplosionTypeOf(base, type);
   if (t.sound != 0) {
-    const uint32_t slot = CallGuest(ctx, base, slots::PlaySoundEffect,
-                                    {Load32(base, kAudioEngineRecordWord), t.sound, 0, Load32(base, kEffectsBankWord),
-                                     kExplosionSourceFile, static_cast<uint32_t>(kExplosionSoundLine)});
-    if (slot != 0) CallGuest(ctx, base, slots::SetSoundPositionForward, {slot, point});
+    const uint32_t slot = slots::PlaySoundEffect.Call(ctx, base, Load32(base, kAudioEngineRecordWord), t.sound,
+                                                      static_cast<uint32_t>(0), Load32(base, kEffectsBankWord),
+                                     kExplosionSourceFile, static_cast<uint32_t>(kExplosionSoundLine));
+    if (slot != 0) slots::SetSoundPositionForward.Call(ctx, base, slot, point);
   }
   if (position == 0) {
     ctx.r3.u64 = 1;

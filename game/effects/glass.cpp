@@ -39,8 +39,8 @@ int32_t to_int(float v) {
 
 // 0..0xFFFFFFFF from two draws: twice the second plus the first's low bit.
 float random_unit(PPCContext& ctx, uint8_t* base) {
-  const uint32_t first = CallGuest(ctx, base, slots::RandomInt, {});
-  const uint32_t second = CallGuest(ctx, base, slots::RandomInt, {});
+  const uint32_t first = slots::RandomInt.Call(ctx, base);
+  const uint32_t second = slots::RandomInt.Call(ctx, base);
   return static_cast<float>(2u * second + (first & 1u)) * ImageFloat(base, kConst36CC);
 }
 
@@ -83,10 +83,10 @@ TB_GUEST_FUNCTION(GlassPaneShatter) {
   const float width = len_a * x1 - len_a * x0, height = len_b * y1 - len_b * y0;
 
   const uint32_t slot =
-      CallGuest(ctx, base, slots::PlaySoundEffect,
-                {Load32(base, kAudioEngineRecordWord), static_cast<uint32_t>(kGlassSound), 0,
-                 Load32(base, kEffectsBankWord), kGlassSoundFile, static_cast<uint32_t>(kGlassSoundLine)});
-  if (slot != 0) CallGuest(ctx, base, slots::SetSoundPositionForward, {slot, at});
+      slots::PlaySoundEffect.Call(ctx, base, Load32(base, kAudioEngineRecordWord), static_cast<uint32_t>(kGlassSound),
+                                  static_cast<uint32_t>(0),
+                 Load32(base, kEffectsBankWord), kGlassSoundFile, static_cast<uint32_t>(kGlassSoundLine));
+  if (slot != 0) slots::SetSoundPositionForward.Call(ctx, base, slot, at);
 
   // A ring of fewer than two shards, or a pane smaller than half the ring,
   // gives cells too large or of no size at all: no shards rather than a
@@ -108,8 +108,8 @@ TB_GUEST_FUNCTION(GlassPaneShatter) {
       for (int n = 0; n < 3; ++n)
         StoreF32(base, frame.locals() + 4 * n,
                  q0[n] + static_cast<float>(j) * fc * a[n] + static_cast<float>(i) * fc * b[n]);
-      const uint32_t first = CallGuest(ctx, base, slots::RandomInt, {});
-      const uint32_t second = CallGuest(ctx, base, slots::RandomInt, {});
+      const uint32_t first = slots::RandomInt.Call(ctx, base);
+      const uint32_t second = slots::RandomInt.Call(ctx, base);
       const float r = static_cast<float>(2u * (second & 0x7FFFFFFFu) + (first & 1u));
       ctx.f1.f64 = facing;
       ctx.f2.f64 = ((r * c3) * c2 + c1) * edge;
@@ -129,7 +129,7 @@ TB_GUEST_SIGNED_FUNCTION(SetUpGlassShardPool) {
   }
   const uint32_t size = (static_cast<uint32_t>(count) * uint32_t{sizeof(GlassShardRecord)} + 15) & ~15u;
   CallGuest(ctx, base, slots::CrtDebugPrint, {kGlassPoolFormat, size});
-  const uint32_t ring = CallGuest(ctx, base, slots::PoolAllocRaw, {size, kEffectStagePool});
+  const uint32_t ring = slots::PoolAllocRaw.Call(ctx, base, size, kEffectStagePool);
   Store32(base, kGlassShards, ring);
   // A ring the pool could not give holds no records.
   if (ring == 0) Store32(base, kGlassShardCount, 0);

@@ -52,7 +52,7 @@ uint32_t node_entry(const uint8_t* base, uint32_t header, uint32_t entry) {
 // are skipped.
 void set_node_state(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t node, uint32_t value) {
   if (node == 0) return;
-  const uint32_t state = CallGuest(ctx, base, slots::ModelNodeState, {record, node});
+  const uint32_t state = slots::ModelNodeState.Call(ctx, base, record, node);
   if (state != 0) Store32(base, state, value);
 }
 
@@ -131,7 +131,7 @@ TB_GUEST_SIGNED_FUNCTION(HandModelPlacement, uint32_t arg1) {
 
   const uint32_t header = instance_rec.header;
   const auto nodes = static_cast<uint32_t>(static_cast<int16_t>(View<ModelHeader>(base, header).part_matrix_count.get()));
-  const uint32_t buffer = CallGuest(ctx, base, slots::CurrentPoolAlloc, {nodes * 64});
+  const uint32_t buffer = slots::CurrentPoolAlloc.Call(ctx, base, nodes * 64);
   instance_rec.part_matrices = buffer;
   // A frame pool that is spent gives no buffer; nothing is written through it.
   if (buffer == 0) return;
@@ -172,7 +172,7 @@ TB_GUEST_SIGNED_FUNCTION(MenuItemModelDraw, uint32_t item, uint32_t m) {
   if ((Load32(base, items::ItemInfoAddress(base, code) + 108) & kNoMenuModel) != 0) return;
 
   const auto parts = static_cast<uint32_t>(static_cast<int16_t>(View<ModelHeader>(base, header).part_matrix_count.get()));
-  const uint32_t matrices = CallGuest(ctx, base, slots::CurrentPoolAlloc, {parts * 64});
+  const uint32_t matrices = slots::CurrentPoolAlloc.Call(ctx, base, parts * 64);
   // A spent frame pool leaves the item undrawn rather than written at 0.
   if (matrices == 0) return;
   for (uint32_t i = 0; i < parts; ++i) slots::MatrixIdentity.Call(ctx, base, matrices + 64 * i);
@@ -192,7 +192,7 @@ TB_GUEST_SIGNED_FUNCTION(MenuItemModelDraw, uint32_t item, uint32_t m) {
 
   // A part at a node's offset inside the frame M: the offset first, then M.
   auto place = [&](uint32_t node, uint32_t part) {
-    CallGuest(ctx, base, slots::MatrixTranslation, {View<ModelNode>(base, node).data.get(), offset});
+    slots::MatrixTranslation.Call(ctx, base, View<ModelNode>(base, node).data.get(), offset);
     slots::MatrixMultiplyAlt.Call(ctx, base, m, offset, matrices + 64 * part);
   };
   auto present = [&](uint32_t entry) { return static_cast<int32_t>(entry) < count ? node_entry(base, header, entry) : 0u; };

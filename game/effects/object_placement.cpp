@@ -68,9 +68,8 @@ bool has_link(const uint8_t* base, uint32_t object) {
 }
 
 uint32_t play_sound(PPCContext& ctx, uint8_t* base, uint32_t sound, uint32_t handle, uint32_t line) {
-  return CallGuest(ctx, base, slots::PlaySoundEffect,
-                   {Load32(base, kAudioEngineRecordWord), sound, handle, Load32(base, kEffectsBankWord),
-                    kConst36A8, line});
+  return slots::PlaySoundEffect.Call(ctx, base, Load32(base, kAudioEngineRecordWord), sound, handle, Load32(base, kEffectsBankWord),
+                    kConst36A8, line);
 }
 
 // The event handlers act in the reporting player's name and give the
@@ -130,7 +129,7 @@ void effect_event_place(PPCContext& ctx, uint8_t* base, const EventFrame& f, uin
 
 void arm_sound(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t line) {
   const uint32_t slot = play_sound(ctx, base, 4, 0, line);
-  if (slot != 0) CallGuest(ctx, base, slots::SetSoundPositionForward, {slot, object + kObjectPlace});
+  if (slot != 0) slots::SetSoundPositionForward.Call(ctx, base, slot, object + kObjectPlace);
 }
 
 uint32_t hand_block(const uint8_t* base, uint32_t hand) {
@@ -329,8 +328,8 @@ TB_GUEST_FUNCTION(NetworkEffectKind6) {
   slots::MatrixRotationZ.Call(ctx, base, ImageFloat(base, kThreeQuarterTurn), f.turn_b());
   CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {f.turn_b(), f.turn_a()});
   CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {f.turn_a(), f.orientation()});
-  const uint32_t first = CallGuest(ctx, base, slots::RandomInt, {});
-  const uint32_t second = CallGuest(ctx, base, slots::RandomInt, {});
+  const uint32_t first = slots::RandomInt.Call(ctx, base);
+  const uint32_t second = slots::RandomInt.Call(ctx, base);
   const float r = static_cast<float>((first & 1u) + 2u * second);
   const float angle =
       ImageFloat(base, kFullTurnDegrees) / (r * ImageFloat(base, kConst36CC) + ImageFloat(base, kConst36C8));
@@ -377,7 +376,7 @@ TB_GUEST_SIGNED_FUNCTION(HandModelNodeStep, uint32_t model, uint32_t value) {
   auto set = [&](uint32_t entry) {
     const uint32_t node = Load32(base, table + 4 * entry);
     if (node == 0) return;
-    const uint32_t state = CallGuest(ctx, base, slots::ModelNodeState, {model, node});
+    const uint32_t state = slots::ModelNodeState.Call(ctx, base, model, node);
     if (state != 0) Store32(base, state, value);
   };
   for (uint32_t entry = 8; entry <= 13; ++entry) set(entry);

@@ -163,9 +163,9 @@ TB_GUEST_FUNCTION(DrawTracer) {
 
   const float local_scale = ImageFloat(base, kConst368C);
   store_v3(base, f + kFramePoint, start);
-  CallGuest(ctx, base, slots::MatrixTranslation, {f + kFramePoint, f + kFrameMatrix});
+  slots::MatrixTranslation.Call(ctx, base, f + kFramePoint, f + kFrameMatrix);
   slots::MatrixScale3x3.Call(ctx, base, local_scale, f + kFrameMatrix);
-  CallGuest(ctx, base, slots::MatrixMultiplyInPlace, {view, f + kFrameMatrix});
+  slots::MatrixMultiplyInPlace.Call(ctx, base, view, f + kFrameMatrix);
 
   V3 streak;
   if (t.kind == kTracerBeam) {

@@ -110,8 +110,8 @@ bool fire_action(PPCContext& ctx, uint8_t* base, uint32_t model) {
     DisplayState(base).action_done = 1;
   }
   if (entry(base).action_shot != 0) {
-    CallGuest(ctx, base, slots::PlaySoundEffect,
-              {Load32(base, kAudioEngineRecordWord), kActionSound, 0, Load32(base, kEffectsBankWord), 0, 0});
+    slots::PlaySoundEffect.Call(ctx, base, Load32(base, kAudioEngineRecordWord), kActionSound,
+                                static_cast<uint32_t>(0), Load32(base, kEffectsBankWord), static_cast<uint32_t>(0), static_cast<uint32_t>(0));
     shot = true;
   }
   DisplayState(base).action_armed = 0;
@@ -124,8 +124,8 @@ void show_effect_nodes(PPCContext& ctx, uint8_t* base, uint32_t prop, uint32_t e
   const int32_t count = header.optional_parts;
   const uint32_t table = header.special_nodes;
   const uint32_t first = count > 0 ? Load32(base, table) : 0, third = count > 2 ? Load32(base, table + 8) : 0;
-  if (first != 0) Store16(base, CallGuest(ctx, base, slots::ModelNodeState, {prop, first}), static_cast<uint16_t>(effect));
-  if (third != 0) Store32(base, CallGuest(ctx, base, slots::ModelNodeState, {prop, third}), effect);
+  if (first != 0) Store16(base, slots::ModelNodeState.Call(ctx, base, prop, first), static_cast<uint16_t>(effect));
+  if (third != 0) Store32(base, slots::ModelNodeState.Call(ctx, base, prop, third), effect);
 }
 
 }  // namespace
@@ -190,7 +190,7 @@ TB_GUEST_FUNCTION(AnimateAndDrawCastModel) {
   draw.word4 = 1;
   draw.flags = 3;
   const uint32_t parts = part_count(base, model);
-  const uint32_t buffer = CallGuest(ctx, base, slots::CurrentPoolAlloc, {64 * parts});
+  const uint32_t buffer = slots::CurrentPoolAlloc.Call(ctx, base, 64 * parts);
   draw.part_matrices = buffer;
   CallGuest(ctx, base, slots::AnimUpdateMatrices, {walk, model});
   // The callback has no guest address the joint walk could call, so it runs
@@ -202,7 +202,7 @@ TB_GUEST_FUNCTION(AnimateAndDrawCastModel) {
     View<ModelDrawContext>(base, walk).base_matrix =
         node != 0 ? slots::ModelPartMatrix.Call(ctx, base, model, node, 0u) : view;
     View<ModelDrawContext>(base, walk).part_matrices =
-        CallGuest(ctx, base, slots::CurrentPoolAlloc, {64 * part_count(base, prop)});
+        slots::CurrentPoolAlloc.Call(ctx, base, 64 * part_count(base, prop));
     slots::ModelTakePartMatrices.Call(ctx, base, walk, prop);
   }
 

@@ -41,8 +41,8 @@ constexpr int32_t kStatusCentreY = 96;
 constexpr uint32_t kStatusColour = 0xC83232FF;
 
 uint32_t random_pair(PPCContext& ctx, uint8_t* base) {
-  const uint32_t first = CallGuest(ctx, base, slots::RandomInt, {}) & 1;
-  const uint32_t second = CallGuest(ctx, base, slots::RandomInt, {});
+  const uint32_t first = slots::RandomInt.Call(ctx, base) & 1;
+  const uint32_t second = slots::RandomInt.Call(ctx, base);
   return 2 * second + first;
 }
 void random_entry(PPCContext& ctx, uint8_t* base) {

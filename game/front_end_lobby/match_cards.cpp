@@ -253,12 +253,8 @@ TB_GUEST_FUNCTION(DrawPlayerCard) {
     const float ny = layout(base, 18) - s * row;
     if (LoadS32(base, kPointerLobbyPlayer) == static_cast<int32_t>(i)) {
       const float margin = layout(base, 8), left = nx - margin, top = ny + layout(base, 9) - margin;
-      const float q[8] = {k0, k0, k0, ka, left, top, left + w + margin * km, top + h + margin * km};
-      for (unsigned j = 0; j < 8; ++j) ctx.fpr(1 + j).f64 = q[j];
-      GuestFrame args(ctx, 0, 10);
-      SetStackArgument(base, ctx, 9, 0);
-      SetStackArgument(base, ctx, 10, 0);
-      TB_CALL(DrawQuadImmediate);
+      slots::DrawQuadImmediate.Call(ctx, base, k0, k0, k0, ka, left, top, left + w + margin * km,
+                                    top + h + margin * km, 0u, 0u);
     }
     name_text(ctx, base, name, nx, ny);
     x += LoadF32(base, kCardGap) + portrait_w + name_w;

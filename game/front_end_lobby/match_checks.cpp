@@ -59,8 +59,8 @@ TB_GUEST_SIGNED_FUNCTION(UpdateViewLayout) {
     netfront::EachNetPlayer(ctx, base, 1, [&](uint32_t, uint32_t o) { object = o; }, 2);
     if (object != 0) {
       const uint32_t player = CallGuest(ctx, base, slots::NetPlayerSettingGet, {object});
-      if (CallGuest(ctx, base, slots::PlayerEliminatedCheck, {player}) != 0 ||
-          CallGuest(ctx, base, slots::InGameCounterPositive, {}) != 0)
+      if (slots::PlayerEliminatedCheck.Call(ctx, base, player) != 0 ||
+          slots::InGameCounterPositive.Call(ctx, base) != 0)
         n = count;
     }
   }

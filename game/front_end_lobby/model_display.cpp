@@ -39,7 +39,7 @@ using display::kStencilMark;
 namespace {
 
 constexpr int16_t kTrailStart = 66, kTrailRestart = 200, kTrailFall = 6;
-constexpr uint32_t kDotGrey = 230, kOpeningColour = static_cast<uint32_t>(-1);
+constexpr int32_t kDotGrey = 230, kOpeningColour = -1;  // a shade below 0: shaded by angle
 constexpr uint32_t kPropStatesAsset = 191;
 constexpr int32_t kWalkLead = 68;
 constexpr uint32_t kStencilReplace = 2, kStencilKeep = 0;
@@ -72,11 +72,7 @@ void stencil(PPCContext& ctx, uint8_t* base, uint32_t enable, const rex::GuestFu
 }
 
 void quad_preset(PPCContext& ctx, uint8_t* base, float r, float g, float b, float a) {
-  ctx.f1.f64 = r;
-  ctx.f2.f64 = g;
-  ctx.f3.f64 = b;
-  ctx.f4.f64 = a;
-  CallGuest(ctx, base, slots::DrawQuadPreset, {});
+  slots::DrawQuadPreset.Call(ctx, base, r, g, b, a);
 }
 
 // A colour as three words, red first.
@@ -104,14 +100,14 @@ void vertex(uint8_t* base, uint32_t& p, float x, float y, float z, uint32_t colo
 int32_t pick_cast(PPCContext& ctx, uint8_t* base) {
   const int32_t visits = DisplayState(base).visit_count;
   if (visits <= 0) return 0;
-  if (visits < 4 && CallGuest(ctx, base, slots::RandomInt, {}) % 3 != 0) return 0;
+  if (visits < 4 && slots::RandomInt.Call(ctx, base) % 3 != 0) return 0;
   if (slots::AnyUserFinishedStage17.Call(ctx, base) == 0) return 0;
   // A table of fewer than two entries has nothing to pick from.
   // The table holds twelve entries whatever the count says.
   int32_t count = DisplaySettings(base).cast_count;
   if (count > static_cast<int32_t>(kCastEntries)) count = kCastEntries;
   if (count < 2) return 0;
-  return 1 + static_cast<int32_t>(CallGuest(ctx, base, slots::RandomInt, {}) % static_cast<uint32_t>(count - 1));
+  return 1 + static_cast<int32_t>(slots::RandomInt.Call(ctx, base) % static_cast<uint32_t>(count - 1));
 }
 
 void orthographic(PPCContext& ctx, uint8_t* base) {
@@ -175,7 +171,7 @@ void make_prop(PPCContext& ctx, uint8_t* base, const CastEntry& entry) {
   CallGuest(ctx, base, slots::StoreFloatAt20, {prop});
   const uint32_t node = CastAttachmentNode(base, model);
   if (node == 0) return;
-  Store32(base, CallGuest(ctx, base, slots::ModelNodeState, {model, node}), prop);
+  Store32(base, slots::ModelNodeState.Call(ctx, base, model, node), prop);
 }
 
 void extra_passes(PPCContext& ctx, uint8_t* base) {
@@ -216,10 +212,11 @@ TB_GUEST_FUNCTION(ModelDisplayEnter) {
   s.dot_y[1] = F(base, kDiscStart + 8);
   s.trail_x = F(base, kDiscStart + 12);
   s.trail_timer = kTrailStart;
-  CallGuest(ctx, base, slots::EllipseStripVertices,
-            {state_field(offsetof(ModelDisplayState, dot_vertices)), kDiscVertices, kDotGrey});
-  CallGuest(ctx, base, slots::EllipseStripVertices,
-            {state_field(offsetof(ModelDisplayState, opening_vertices)), kDiscVertices, kOpeningColour});
+  slots::EllipseStripVertices.Call(ctx, base, state_field(offsetof(ModelDisplayState, dot_vertices)),
+                                   static_cast<int32_t>(kDiscVertices),
+                                   kDotGrey);
+  slots::EllipseStripVertices.Call(ctx, base, state_field(offsetof(ModelDisplayState, opening_vertices)),
+                                   static_cast<int32_t>(kDiscVertices), kOpeningColour);
   const int32_t index = pick_cast(ctx, base);
   DisplayState(base).cast_index = index;
   DisplayState(base).visit_count = DisplayState(base).visit_count + 1;
@@ -288,7 +285,7 @@ TB_GUEST_FUNCTION(ModelDisplayDraw) {
       if (paused(ctx, base)) break;
       s().timer = s().timer - 1;
       if (s().timer < 0) {
-        CallGuest(ctx, base, slots::StepBloodOverlay, {0});
+        slots::StepBloodOverlay.Call(ctx, base, 0u);
         s().overlay_done = 0;
         s().timer = 1;
         next(5);
@@ -298,7 +295,7 @@ TB_GUEST_FUNCTION(ModelDisplayDraw) {
       if (!paused(ctx, base)) {
         s().timer = s().timer - 1;
         if (s().timer == 0) {
-          s().overlay_done = static_cast<int32_t>(CallGuest(ctx, base, slots::StepBloodOverlay, {1}));
+          s().overlay_done = static_cast<int32_t>(slots::StepBloodOverlay.Call(ctx, base, 1u));
           s().timer = 2;
         }
       }

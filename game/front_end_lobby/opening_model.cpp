@@ -32,7 +32,7 @@ void open_model(PPCContext& ctx, uint8_t* base, be<uint32_t>& word, uint32_t nam
     NoteUnplacedZero(kOpeningModelNames, "kOpeningModelNames", "screen 3 shows no turning model");
     return;
   }
-  const uint32_t block = CallGuest(ctx, base, slots::GameAlloc, {kNamedResourceSize});
+  const uint32_t block = slots::GameAlloc.Call(ctx, base, kNamedResourceSize);
   word = block != 0 ? slots::OpenNamedResource.Call(ctx, base, block, name, 0u) : 0;
 }
 
@@ -105,9 +105,6 @@ TB_GUEST_FUNCTION(DrawOpeningModel) {
   if (model != 0) CallGuest(ctx, base, slots::DrawModelParts, {model, 0, model_view, projection, 1, 0});
 
   const float k0 = ImageFloat(base, kConstA80);
-  ctx.f1.f64 = k0;
-  ctx.f2.f64 = k0;
-  ctx.f3.f64 = k0;
-  ctx.f4.f64 = ImageFloat(base, kConstAD8) - static_cast<float>(alpha) * ImageFloat(base, kFadeAlphaScale);
-  CallGuest(ctx, base, slots::DrawQuadPreset, {});
+  slots::DrawQuadPreset.Call(ctx, base, k0, k0, k0,
+                             ImageFloat(base, kConstAD8) - static_cast<float>(alpha) * ImageFloat(base, kFadeAlphaScale));
 }

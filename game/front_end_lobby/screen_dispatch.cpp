@@ -123,7 +123,7 @@ void run(PPCContext& ctx, uint8_t* base, Slot slot) {
 }
 
 void menu_viewport(PPCContext& ctx, uint8_t* base) {
-  for (auto* s : {&slots::ViewportSetSizePair, &slots::ViewportSetPair24, &slots::SetPlayerViewportSize,
+  for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::ViewportSetSizePair, &slots::ViewportSetPair24, &slots::SetPlayerViewportSize,
                   &slots::ViewportSetExtent})
     CallGuest(ctx, base, *s, {440, 330});
   CallGuest(ctx, base, slots::SetPlayerViewportOrigin, {0, 0});

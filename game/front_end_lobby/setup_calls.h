@@ -49,9 +49,8 @@ inline std::pair<int32_t, int32_t> Measured(PPCContext& ctx, uint8_t* base, uint
 
 inline void Bar(PPCContext& ctx, uint8_t* base, int32_t left, int32_t top, int32_t right, int32_t bottom,
                 uint32_t colour) {
-  CallGuest(ctx, base, slots::DrawSelectionBar,
-            {static_cast<uint32_t>(left), static_cast<uint32_t>(top), static_cast<uint32_t>(right),
-             static_cast<uint32_t>(bottom), colour});
+  slots::DrawSelectionBar.Call(ctx, base, static_cast<int32_t>(left), static_cast<int32_t>(top),
+                               static_cast<int32_t>(right), static_cast<int32_t>(bottom), colour);
 }
 
 // A list row: the selection bar first when hovered, then the text.

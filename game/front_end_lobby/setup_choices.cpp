@@ -266,8 +266,7 @@ TB_GUEST_FUNCTION(FrontEndScreen19Draw) {
     const int32_t row = cell / kGridColumns, column = cell % kGridColumns;
     const bool open = stage_open(ctx, base, cell);
     const uint32_t grey = cell == hovered ? 255 : Load32(base, kStageChoiceShades + (open ? 0 : 4));
-    const uint32_t picture = CallGuest(ctx, base, slots::StageSettingsPicture,
-                                       {static_cast<uint32_t>(StageChoiceRow(base, cell).stage.get())});
+    const uint32_t picture = slots::StageSettingsPicture.Call(ctx, base, static_cast<int32_t>(StageChoiceRow(base, cell).stage.get()));
     GuestFrame frame(ctx, 16, 13);
     StoreF32(base, frame.locals(), first_x + k + step * static_cast<float>(column));
     StoreF32(base, frame.locals() + 4,

@@ -53,8 +53,8 @@ void clear_hover(uint8_t* base) {
 
 // x := 2b + (a AND 1) from two draws, as an unsigned word.
 uint32_t random_pair(PPCContext& ctx, uint8_t* base) {
-  const uint32_t a = CallGuest(ctx, base, slots::RandomInt, {});
-  const uint32_t b = CallGuest(ctx, base, slots::RandomInt, {});
+  const uint32_t a = slots::RandomInt.Call(ctx, base);
+  const uint32_t b = slots::RandomInt.Call(ctx, base);
   return 2 * b + (a & 1);
 }
 

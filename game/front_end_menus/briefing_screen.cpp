@@ -154,11 +154,7 @@ TB_GUEST_FUNCTION(FrontEndScreen11Update) {
 
 TB_GUEST_FUNCTION(FrontEndScreen11Draw) {
   const float k0 = ImageFloat(base, kConstA80), k1 = ImageFloat(base, kConstAD8);
-  ctx.f1.f64 = k0;
-  ctx.f2.f64 = k0;
-  ctx.f3.f64 = k0;
-  ctx.f4.f64 = k1;
-  TB_CALL(DrawQuadPreset);
+  slots::DrawQuadPreset.Call(ctx, base, k0, k0, k0, k1);
   TB_CALL(DrawMenuBackdrop);
   GuestFrame frame(ctx, 2 * kPanelBufferUnits);
   const uint32_t buffer = frame.locals();

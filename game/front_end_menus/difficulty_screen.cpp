@@ -183,11 +183,7 @@ TB_GUEST_SIGNED_FUNCTION(FrontEndScreen09Update) {
 TB_GUEST_FUNCTION(FrontEndScreen09Draw) {
   const int32_t n = open_difficulty(ctx, base);
   const float k0 = ImageFloat(base, kConstA80), k1 = ImageFloat(base, kConstAD8);
-  ctx.f1.f64 = k0;
-  ctx.f2.f64 = k0;
-  ctx.f3.f64 = k0;
-  ctx.f4.f64 = k1;
-  TB_CALL(DrawQuadPreset);
+  slots::DrawQuadPreset.Call(ctx, base, k0, k0, k0, k1);
   TB_CALL(DrawMenuBackdrop);
   GuestFrame frame(ctx, 2 * kPanelBufferUnits);
   const uint32_t buffer = frame.locals();
@@ -197,9 +193,9 @@ TB_GUEST_FUNCTION(FrontEndScreen09Draw) {
   const bool variant = Load32(base, kVariantMode) != 0;
   const int32_t hovered = LoadS32(base, kHoveredItem);
   if (hovered >= 0)
-    CallGuest(ctx, base, slots::DrawSelectionBar,
-              {variant ? 76u : 126u, static_cast<uint32_t>(178 + 30 * hovered), 240,
-               static_cast<uint32_t>(195 + 30 * hovered), kBarColour});
+    slots::DrawSelectionBar.Call(ctx, base, static_cast<int32_t>(variant ? 76u : 126u),
+                                 static_cast<int32_t>(178 + 30 * hovered), 240,
+                                 static_cast<int32_t>(195 + 30 * hovered), kBarColour);
   for (int32_t r = 0; r <= 3; ++r) {
     if (r > 0 && r > n) continue;
     const int32_t y = 180 + 30 * r;

@@ -175,9 +175,8 @@ TB_GUEST_FUNCTION(DrawMainMenuItems) {
   const bool hovered = LoadS32(base, kHoveredItem) == slot;
   if (hovered) {
     const int32_t w = Measure(ctx, base, text, font, style, LoadF32(base, kMainMenuPanel)).second;
-    CallGuest(ctx, base, slots::DrawSelectionBar,
-              {static_cast<uint32_t>(l.number_x - 2), static_cast<uint32_t>(y - 2),
-               static_cast<uint32_t>(l.text_x + w + 5), static_cast<uint32_t>(y + 14), kBarColour});
+    slots::DrawSelectionBar.Call(ctx, base, static_cast<int32_t>(l.number_x - 2), static_cast<int32_t>(y - 2),
+                                 static_cast<int32_t>(l.text_x + w + 5), static_cast<int32_t>(y + 14), kBarColour);
   }
   TextBlock(ctx, base, l.text_x, y, text, font, style, colour, width, height);
   if (hovered) {
@@ -211,7 +210,7 @@ TB_GUEST_FUNCTION(DrawMenuBackdrop) {
   GuestFrame frame(ctx, 3 * kMatrixBytes);
   CallGuest(ctx, base, slots::SetMenuCameraMatrices, {frame.locals()});
   const uint32_t nodes = Load16(base, View<AnimatedModel>(base, model).header + 14);
-  const uint32_t matrices = CallGuest(ctx, base, slots::CurrentPoolAlloc, {nodes * kMatrixBytes});
+  const uint32_t matrices = slots::CurrentPoolAlloc.Call(ctx, base, nodes * kMatrixBytes);
   slots::MatrixCopy.Call(ctx, base, frame.locals(), matrices);
   View<AnimatedModel>(base, model).part_matrices = matrices;
   for (uint32_t pass : {0u, 1u}) CallGuest(ctx, base, slots::DrawModel, {model, pass, 255, 1, 0, 0, 0});

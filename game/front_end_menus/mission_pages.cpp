@@ -80,9 +80,8 @@ std::pair<int32_t, int32_t> measure(PPCContext& ctx, uint8_t* base, uint32_t tex
 }
 
 void bar(PPCContext& ctx, uint8_t* base, int64_t x0, int64_t y0, int64_t x1, int64_t y1, uint32_t alpha) {
-  CallGuest(ctx, base, slots::DrawSelectionBar,
-            {static_cast<uint32_t>(x0), static_cast<uint32_t>(y0), static_cast<uint32_t>(x1), static_cast<uint32_t>(y1),
-             alpha});
+  slots::DrawSelectionBar.Call(ctx, base, static_cast<int32_t>(x0), static_cast<int32_t>(y0),
+                               static_cast<int32_t>(x1), static_cast<int32_t>(y1), alpha);
 }
 
 // The C library's wide print into `units` units at `out`, the values as a

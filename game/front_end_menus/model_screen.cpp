@@ -68,11 +68,11 @@ void place_model(PPCContext& ctx, uint8_t* base, uint32_t model) {
   const uint32_t look = (frame.locals() + 15) & ~15u, placed = look + 64;
   for (unsigned i = 0; i < 9; ++i) ctx.fpr(1 + i).f64 = ImageFloat(base, kModelScreenCamera + 4 * i);
   CallGuest(ctx, base, slots::MatrixLookAt, {look});
-  CallGuest(ctx, base, slots::MatrixTranslation, {kMenuModelPosition, placed});
+  slots::MatrixTranslation.Call(ctx, base, kMenuModelPosition, placed);
   slots::MatrixScale3x3.Call(ctx, base, ImageFloat(base, kModelScreenScale), placed);
   CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {look, placed});
   const uint32_t nodes = Load16(base, View<AnimatedModel>(base, model).header + 14);
-  const uint32_t block = CallGuest(ctx, base, slots::CurrentPoolAlloc, {64 * nodes});
+  const uint32_t block = slots::CurrentPoolAlloc.Call(ctx, base, 64 * nodes);
   View<AnimatedModel>(base, model).part_matrices = block;
   if (block == 0) return;
   slots::MatrixCopy.Call(ctx, base, placed, block);

@@ -101,9 +101,8 @@ void setup_row(PPCContext& ctx, uint8_t* base, int32_t entry, bool right) {
                              (!right && CallGuest(ctx, base, slots::CursorOnSecondPrompt, {}) != 0);
     const int32_t left = right ? 218 : 53, extra = right ? 225 : 60;
     if (!over_prompt)
-      CallGuest(ctx, base, slots::DrawSelectionBar,
-                {static_cast<uint32_t>(left), static_cast<uint32_t>(y - 1), static_cast<uint32_t>(w + extra),
-                 static_cast<uint32_t>(y + 14), kBarColour});
+      slots::DrawSelectionBar.Call(ctx, base, static_cast<int32_t>(left), static_cast<int32_t>(y - 1),
+                                   static_cast<int32_t>(w + extra), static_cast<int32_t>(y + 14), kBarColour);
   }
   setup_text(ctx, base, name_x, y, name, colour);
   const bool on = id >= 1 && id <= kModifierIds && Load8(base, kModifierSelection + id) != 0;

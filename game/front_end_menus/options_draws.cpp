@@ -70,11 +70,8 @@ std::pair<int32_t, int32_t> measure(PPCContext& ctx, uint8_t* base, uint32_t tex
 void highlight(PPCContext& ctx, uint8_t* base, uint32_t text, float x, float y) {
   const float m = ImageFloat(base, kImageTwo);
   const auto [w, h] = measure(ctx, base, text);
-  ctx.f1.f64 = x - m;
-  ctx.f2.f64 = y - m;
-  ctx.f3.f64 = static_cast<float>(x - m + static_cast<float>(w) + 4.0f);
-  ctx.f4.f64 = static_cast<float>(y - m + static_cast<float>(h) + 4.0f);
-  CallGuest(ctx, base, slots::DrawBox, {kBoxColour, 0, 0, 0, 0, 0, 0});
+  slots::DrawBox.Call(ctx, base, kBoxColour, x - m, y - m, static_cast<float>(x - m + static_cast<float>(w) + 4.0f),
+                      static_cast<float>(y - m + static_cast<float>(h) + 4.0f), 0u, 0u);
 }
 
 uint32_t text_by_id(PPCContext& ctx, uint8_t* base, uint32_t id) { return CallGuest(ctx, base, slots::TextById, {id}); }
@@ -89,12 +86,7 @@ uint32_t control_layout(PPCContext& ctx, uint8_t* base, uint32_t player) {
 }
 
 void slider_part(PPCContext& ctx, uint8_t* base, float grey, float alpha, float x0, float y0, float x1, float y1) {
-  const double f[8] = {grey, grey, grey, alpha, x0, y0, x1, y1};
-  for (unsigned i = 0; i < 8; ++i) ctx.fpr(1 + i).f64 = f[i];
-  GuestFrame frame(ctx, 0, 10);
-  SetStackArgument(base, ctx, 9, 0);
-  SetStackArgument(base, ctx, 10, 0);
-  TB_CALL(DrawQuadImmediate);
+  slots::DrawQuadImmediate.Call(ctx, base, grey, grey, grey, alpha, x0, y0, x1, y1, 0u, 0u);
 }
 
 void volume_slider(PPCContext& ctx, uint8_t* base, uint32_t row, uint32_t level) {

@@ -49,8 +49,8 @@ void to_main_menu(PPCContext& ctx, uint8_t* base) {
 // One in ten thousand: a special character shows now and then even before
 // the players have earned it.
 bool rare_draw(PPCContext& ctx, uint8_t* base) {
-  const uint32_t b = CallGuest(ctx, base, slots::RandomInt, {}) & 1;
-  const uint32_t x = CallGuest(ctx, base, slots::RandomInt, {}) * 2 + b;
+  const uint32_t b = slots::RandomInt.Call(ctx, base) & 1;
+  const uint32_t x = slots::RandomInt.Call(ctx, base) * 2 + b;
   return x % 10000 == 0;
 }
 

@@ -43,7 +43,7 @@ int32_t cell_state(PPCContext& ctx, uint8_t* base, uint32_t cell) {
 
 void grid_picture(PPCContext& ctx, uint8_t* base, uint32_t cell, const StageRow& row) {
   if (row.stage < 0) return;
-  const uint32_t picture = CallGuest(ctx, base, slots::StageSettingsPicture, {static_cast<uint32_t>(static_cast<int32_t>(row.stage))});
+  const uint32_t picture = slots::StageSettingsPicture.Call(ctx, base, static_cast<int32_t>(row.stage));
   const int32_t state = cell_state(ctx, base, cell);
   const uint32_t which = state < 0 ? 0 : LoadS32(base, kStageGridCell) == static_cast<int32_t>(cell) ? 1 : 2;
   const float b = LoadF32(base, kGridBrightness + 4 * which);
@@ -87,9 +87,8 @@ void grid_name(PPCContext& ctx, uint8_t* base, uint32_t cell, const StageRow& ro
   const uint32_t font = Load32(base, kFontB), style = Load32(base, kStyleB);
   const auto [h, w] = Measure(ctx, base, buffer, font, style, ImageFloat(base, kTextSize));
   const int32_t x = cell_x(base, cell) - 31, y = cell_y(base, cell) - h + 29;
-  CallGuest(ctx, base, slots::DrawSelectionBar,
-            {static_cast<uint32_t>(x), static_cast<uint32_t>(y), static_cast<uint32_t>(x + w),
-             static_cast<uint32_t>(cell_y(base, cell) + 29), 0});
+  slots::DrawSelectionBar.Call(ctx, base, static_cast<int32_t>(x), static_cast<int32_t>(y),
+                               static_cast<int32_t>(x + w), static_cast<int32_t>(cell_y(base, cell) + 29), 0u);
   const uint32_t width = static_cast<uint32_t>(ViewportWord(ctx, base, slots::ViewportWidth));
   const uint32_t height = static_cast<uint32_t>(ViewportWord(ctx, base, slots::ViewportHeight));
   for (uint32_t alpha : {0xFFu, 0x64u}) TextBlock(ctx, base, x, y, buffer, font, style, colour | alpha, width, height);

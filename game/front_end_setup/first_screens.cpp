@@ -74,7 +74,7 @@ void set_root(PPCContext& ctx, uint8_t* base, uint32_t model, float x) {
 
 uint32_t part_matrices(PPCContext& ctx, uint8_t* base, uint32_t model) {
   const uint32_t parts = Load16(base, View<AnimatedModel>(base, model).header + 14);
-  const uint32_t block = CallGuest(ctx, base, slots::CurrentPoolAlloc, {parts * 64});
+  const uint32_t block = slots::CurrentPoolAlloc.Call(ctx, base, parts * 64);
   View<AnimatedModel>(base, model).part_matrices = block;
   return block;
 }
@@ -125,9 +125,8 @@ std::pair<int32_t, int32_t> measure_a(PPCContext& ctx, uint8_t* base, uint32_t t
 void choice(PPCContext& ctx, uint8_t* base, int32_t x, int32_t y, uint32_t text, bool lit) {
   if (lit) {
     const auto [h, w] = measure_a(ctx, base, text);
-    CallGuest(ctx, base, slots::DrawSelectionBar,
-              {static_cast<uint32_t>(x - 1), static_cast<uint32_t>(y - 1), static_cast<uint32_t>(x + w + 3),
-               static_cast<uint32_t>(y + h), kBarColour});
+    slots::DrawSelectionBar.Call(ctx, base, static_cast<int32_t>(x - 1), static_cast<int32_t>(y - 1),
+                                 static_cast<int32_t>(x + w + 3), static_cast<int32_t>(y + h), kBarColour);
   }
   text_at(ctx, base, x, y, text, lit ? kLitColour : kTextColour);
 }
@@ -193,7 +192,8 @@ TB_GUEST_FUNCTION(FrontEndScreen05Draw) {
   for (unsigned i = 0; i < 9; ++i) ctx.fpr(1 + i).f64 = look[i];
   CallGuest(ctx, base, slots::MatrixLookAt, {m});
   const uint32_t model = Load32(base, kFirstScreenModel);
-  const uint32_t parts = CallGuest(ctx, base, slots::CurrentPoolAlloc, {Load16(base, View<AnimatedModel>(base, model).header + 14) * 64u});
+  const uint32_t parts = slots::CurrentPoolAlloc.Call(ctx, base,
+                                                      Load16(base, View<AnimatedModel>(base, model).header + 14) * 64u);
   slots::MatrixScale3x3.Call(ctx, base, ImageFloat(base, kConst3C6C), m);
   slots::MatrixCopy.Call(ctx, base, m, parts);
   View<AnimatedModel>(base, model).part_matrices = parts;
@@ -243,9 +243,8 @@ TB_GUEST_SIGNED_FUNCTION(FrontEndScreen06Draw) {
   const uint32_t line = frame.locals();
   if (mode == 0) {
     Anchor a = anchor(ctx, base);
-    CallGuest(ctx, base, slots::DrawSelectionBar,
-              {static_cast<uint32_t>(a.x - 49), static_cast<uint32_t>(a.y + 25), static_cast<uint32_t>(a.x + 50),
-               static_cast<uint32_t>(a.y + 67), kBarColour});
+    slots::DrawSelectionBar.Call(ctx, base, static_cast<int32_t>(a.x - 49), static_cast<int32_t>(a.y + 25),
+                                 static_cast<int32_t>(a.x + 50), static_cast<int32_t>(a.y + 67), kBarColour);
     a = anchor(ctx, base);
     text_at(ctx, base, a.x - 47, a.y + 30, CallGuest(ctx, base, slots::TextById, {kChoiceHeading}), kTextColour);
     const bool first = Load32(base, kScreen06Choice) != 0;

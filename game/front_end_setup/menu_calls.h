@@ -38,8 +38,8 @@ inline int32_t Truncate(float v) {
 }
 
 inline void Sound(PPCContext& ctx, uint8_t* base, uint32_t sound, uint32_t line) {
-  CallGuest(ctx, base, slots::PlaySoundEffect,
-            {Load32(base, kAudioEngineRecordWord), sound, 0, Load32(base, kEffectsBankWord), kMenuSourceName, line});
+  slots::PlaySoundEffect.Call(ctx, base, Load32(base, kAudioEngineRecordWord), sound, static_cast<uint32_t>(0),
+                              Load32(base, kEffectsBankWord), kMenuSourceName, line);
 }
 
 inline int32_t ViewportWord(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot) {
@@ -110,7 +110,7 @@ inline void SetNodeState(PPCContext& ctx, uint8_t* base, uint32_t model, uint32_
   if (t.count <= 0 || entry >= static_cast<uint32_t>(t.count)) return;
   const uint32_t node = Load32(base, t.address + 4 * entry);
   if (node == 0) return;
-  Store32(base, CallGuest(ctx, base, slots::ModelNodeState, {model, node}), value);
+  Store32(base, slots::ModelNodeState.Call(ctx, base, model, node), value);
 }
 
 }  // namespace tb::menu

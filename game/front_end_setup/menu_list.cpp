@@ -41,8 +41,9 @@ void draw_prompt(PPCContext& ctx, uint8_t* base, const Prompt& p, uint32_t text,
   const auto [h, w] = Measure(ctx, base, text, Load32(base, kFontB), Load32(base, kStyleB), ImageFloat(base, kTextSize));
   const int32_t y = 409 - h / 2;
   if (Load32(base, p.highlight) != 0)
-    CallGuest(ctx, base, slots::DrawSelectionBar,
-              {static_cast<uint32_t>(y - h + 1), p.top, static_cast<uint32_t>(y), p.bottom, kBarColour});
+    slots::DrawSelectionBar.Call(ctx, base, static_cast<int32_t>(y - h + 1), static_cast<int32_t>(p.top),
+                                 static_cast<int32_t>(y),
+                                 static_cast<int32_t>(p.bottom), kBarColour);
   const int32_t x = p.centre - w / 2;
   slots::SetTextDrawFlag.Call(ctx, base, 1u);
   const uint32_t height = static_cast<uint32_t>(ViewportWord(ctx, base, slots::ViewportHeight));
@@ -78,9 +79,8 @@ void help_text(PPCContext& ctx, uint8_t* base, int32_t x, int32_t y, uint32_t te
 }
 
 void bar(PPCContext& ctx, uint8_t* base, int32_t left, int32_t top, int32_t right, int32_t bottom) {
-  CallGuest(ctx, base, slots::DrawSelectionBar,
-            {static_cast<uint32_t>(left), static_cast<uint32_t>(top), static_cast<uint32_t>(right),
-             static_cast<uint32_t>(bottom), kBarColour});
+  slots::DrawSelectionBar.Call(ctx, base, static_cast<int32_t>(left), static_cast<int32_t>(top),
+                               static_cast<int32_t>(right), static_cast<int32_t>(bottom), kBarColour);
 }
 
 bool low_byte(uint64_t r) { return (r & 0xFF) != 0; }

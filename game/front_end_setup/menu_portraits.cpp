@@ -73,7 +73,7 @@ TB_GUEST_FUNCTION(SetMenuCameraMatrices) {
   const float floats[9] = {ex, ey, ez, ex, ey, k0, k0, k1, k0};
   for (unsigned i = 0; i < 9; ++i) ctx.fpr(1 + i).f64 = floats[i];
   CallGuest(ctx, base, slots::MatrixLookAt, {look});
-  CallGuest(ctx, base, slots::MatrixTranslation, {row, out});
+  slots::MatrixTranslation.Call(ctx, base, row, out);
   slots::MatrixScale3x3.Call(ctx, base, ImageFloat(base, kConst3264), out);
   CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {look, out});
 }

@@ -42,7 +42,7 @@ float f(PPCContext& ctx, unsigned n) { return static_cast<float>(ctx.fpr(n).f64)
 
 // The run-time state word of node `node` of the model's table.
 uint32_t node_state(PPCContext& ctx, uint8_t* base, uint32_t model, uint32_t node) {
-  return CallGuest(ctx, base, slots::ModelNodeState, {model, node});
+  return slots::ModelNodeState.Call(ctx, base, model, node);
 }
 
 float axis(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot) {
@@ -162,7 +162,8 @@ TB_GUEST_FUNCTION(DrawPromptThird) {
   const auto [a, b] = Measure(ctx, base, text, Load32(base, kFontB), Load32(base, kStyleB), ImageFloat(base, kTextSize));
   const int32_t ha = a / 2, hb = b / 2, x = 409 - ha;
   if (Load32(base, kBackHighlight) != 0)
-    CallGuest(ctx, base, slots::DrawSelectionBar, {static_cast<uint32_t>(x - a + 1), 241, static_cast<uint32_t>(x), 307, kBarColour});
+    slots::DrawSelectionBar.Call(ctx, base, static_cast<int32_t>(x - a + 1), 241, static_cast<int32_t>(x), 307,
+                                 kBarColour);
   slots::SetTextDrawFlag.Call(ctx, base, 1u);
   const uint32_t height = static_cast<uint32_t>(ViewportWord(ctx, base, slots::ViewportHeight));
   const uint32_t width = static_cast<uint32_t>(ViewportWord(ctx, base, slots::ViewportWidth));

@@ -46,13 +46,13 @@ constexpr int32_t kLineY[3] = {108, 152, 174};
 constexpr int32_t kTextCentre = 315;
 
 uint32_t random_int(PPCContext& ctx, uint8_t* base) {
-  const uint32_t a = CallGuest(ctx, base, slots::RandomInt, {});
-  const uint32_t b = CallGuest(ctx, base, slots::RandomInt, {});
+  const uint32_t a = slots::RandomInt.Call(ctx, base);
+  const uint32_t b = slots::RandomInt.Call(ctx, base);
   return 2 * (b & 0x7FFFFFFF) + (a & 1);
 }
 uint32_t random_bit(PPCContext& ctx, uint8_t* base) {
-  CallGuest(ctx, base, slots::RandomInt, {});
-  return CallGuest(ctx, base, slots::RandomInt, {}) & 1;
+  slots::RandomInt.Call(ctx, base);
+  return slots::RandomInt.Call(ctx, base) & 1;
 }
 float fraction(PPCContext& ctx, uint8_t* base) {
   return static_cast<float>(static_cast<float>(random_int(ctx, base)) * ImageFloat(base, kConst36CC));
@@ -89,12 +89,12 @@ uint32_t technique_set(const uint8_t* base, uint32_t data) {
 }
 
 uint32_t node_state(PPCContext& ctx, uint8_t* base, uint32_t model, uint32_t node) {
-  return Load32(base, CallGuest(ctx, base, slots::ModelNodeState, {model, node}));
+  return Load32(base, slots::ModelNodeState.Call(ctx, base, model, node));
 }
 
 void pose(PPCContext& ctx, uint8_t* base, uint32_t request, uint32_t matrix, uint32_t model, uint32_t parts) {
   auto& draw = View<ModelDrawContext>(base, request);
-  draw.part_matrices = CallGuest(ctx, base, slots::CurrentPoolAlloc, {parts * 64});
+  draw.part_matrices = slots::CurrentPoolAlloc.Call(ctx, base, parts * 64);
   draw.base_matrix = matrix;
   CallGuest(ctx, base, slots::AnimUpdateMatrices, {request, model});
 }
@@ -323,9 +323,8 @@ TB_GUEST_SIGNED_FUNCTION(FrontEndScreen25Draw) {
     const uint32_t text = CallGuest(ctx, base, slots::TextById, {Load16(base, row + 8 + 2 * line)});
     const auto [h, w] = Measure(ctx, base, text, Load32(base, kFontA), Load32(base, kStyleA), k(base, kImageMinusOne));
     const int32_t x = kTextCentre - w / 2, y = kLineY[line];
-    CallGuest(ctx, base, slots::DrawSelectionBar,
-              {static_cast<uint32_t>(x), static_cast<uint32_t>(y), static_cast<uint32_t>(kTextCentre + 1 + w - w / 2),
-               static_cast<uint32_t>(y + 1 + h), 0});
+    slots::DrawSelectionBar.Call(ctx, base, static_cast<int32_t>(x), static_cast<int32_t>(y),
+                                 static_cast<int32_t>(kTextCentre + 1 + w - w / 2), static_cast<int32_t>(y + 1 + h), 0u);
     TextBlock(ctx, base, x, y, text, Load32(base, kFontA), Load32(base, kStyleA), colour,
               static_cast<uint32_t>(ViewportWord(ctx, base, slots::ViewportWidth)),
               static_cast<uint32_t>(ViewportWord(ctx, base, slots::ViewportHeight)));

@@ -69,8 +69,7 @@ void clear_words(uint8_t* base, std::initializer_list<uint32_t> words) {
 void stage_objectives(PPCContext& ctx, uint8_t* base) {
   const StageRow& row = StageRowAt(base, Load32(base, kSelectedStageRow));
   Store32(base, kStageObjectives, row.objectives);
-  const uint32_t bank = CallGuest(ctx, base, slots::TextBankForStage, {static_cast<uint32_t>(static_cast<int32_t>(row.stage))});
-  CallGuest(ctx, base, slots::LoadTextBank, {bank});
+  slots::LoadTextBank.Call(ctx, base, slots::TextBankForStage.Call(ctx, base, static_cast<int32_t>(row.stage)));
 }
 
 void modifier_setup_enter(PPCContext& ctx, uint8_t* base, bool flagged_only) {
@@ -333,13 +332,9 @@ TB_GUEST_FUNCTION(DrawViewLayoutRow) {
     if (Load8(base, kViewLayoutAvailable + i) == 0) continue;
     if (LoadS32(base, kViewLayoutHighlight) == static_cast<int32_t>(i)) {
       const float left = x - ImageFloat(base, kImageTwo);
-      const float box[8] = {k0, k0, k0, ImageFloat(base, kImageHalf), left, ImageFloat(base, kViewBoxTop),
-                            left + ImageFloat(base, kViewBoxWidth), ImageFloat(base, kViewBoxBottom)};
-      for (unsigned j = 0; j < 8; ++j) ctx.fpr(1 + j).f64 = box[j];
-      GuestFrame frame(ctx, 0, 10);
-      SetStackArgument(base, ctx, 9, 0);
-      SetStackArgument(base, ctx, 10, 0);
-      TB_CALL(DrawQuadImmediate);
+      slots::DrawQuadImmediate.Call(ctx, base, k0, k0, k0, ImageFloat(base, kImageHalf), left,
+                                    ImageFloat(base, kViewBoxTop), left + ImageFloat(base, kViewBoxWidth),
+                                    ImageFloat(base, kViewBoxBottom), 0u, 0u);
     }
     const uint32_t colour = LoadS32(base, kViewLayout) == static_cast<int32_t>(i) ? kViewColour : kViewDimmedColour;
     const uint32_t texture =

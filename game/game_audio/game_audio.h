@@ -247,17 +247,17 @@ TB_DECLARE_GUEST_SIGNED(FindFreeSoundHandle, 0x820A3BD8, uint32_t())  // also kn
 // The second sound of PlayRandomSoundAtObject, entered with its registers:
 // r22 the point, r23 the second random value, r24 the sound set, r29 the
 // source-file string.
-TB_DECLARE_GUEST(PlaySecondarySoundAt, 0x820A3E9C)
+TB_DECLARE_GUEST_SIGNED(PlaySecondarySoundAt, 0x820A3E9C, void())
 
 // (engine record, sound number, address of the caller's handle word, sound
 // bank, source-file string, line) -> the sound slot or 0; the slot is also
 // written into the handle word.
-TB_DECLARE_GUEST(PlaySoundEffect, 0x82144920)
+TB_DECLARE_GUEST_SIGNED(PlaySoundEffect, 0x82144920, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
 // (sound slot, address of three floats): the slot plays at that point.
-TB_DECLARE_GUEST(SetSoundPosition, 0x821448F8)
+TB_DECLARE_GUEST_SIGNED(SetSoundPosition, 0x821448F8, void(uint32_t, uint32_t))
 // (sound slot, address of three floats): passed on to SetSoundPosition, for the
 // placed things, effects and characters that place a sound.
-TB_DECLARE_GUEST(SetSoundPositionForward, 0x820DD8D8)
+TB_DECLARE_GUEST_SIGNED(SetSoundPositionForward, 0x820DD8D8, void(uint32_t, uint32_t))
 // (sound slot) -> 0 when null or not playing, else 1 or 2.
 TB_DECLARE_GUEST(GetSoundState, 0x82144970)
 // (sound slot); a null slot is ignored.
@@ -268,7 +268,7 @@ TB_DECLARE_GUEST_SIGNED(GetMusicState, 0x82144C50, uint32_t())
 TB_DECLARE_GUEST_SIGNED(SetMusicState, 0x82144C60, void(uint32_t))
 
 // Start-up: the sound banks and the 3D audio.
-TB_DECLARE_GUEST(AudioInit, 0x82144128)
+TB_DECLARE_GUEST_SIGNED(AudioInit, 0x82144128, void())
 TB_DECLARE_GUEST_SIGNED(AudioFrameUpdate, 0x821445C0, void())
 TB_DECLARE_GUEST_SIGNED(ReleaseAllSounds, 0x82144880, void())
 // (): every sound released, both banks freed and the audio started again.

@@ -148,8 +148,8 @@ TB_GUEST_FUNCTION(PickStageMusicTrack) {
     ctx.r3.s64 = ctx.r4.s32;
     return;
   }
-  const uint32_t r1 = CallGuest(ctx, base, slots::RandomInt, {});
-  const uint32_t r2 = CallGuest(ctx, base, slots::RandomInt, {});
+  const uint32_t r1 = slots::RandomInt.Call(ctx, base);
+  const uint32_t r2 = slots::RandomInt.Call(ctx, base);
   const uint32_t i = ((r1 & 1) + 2 * r2) % count;
   ctx.r3.s64 = static_cast<int16_t>(Load16(base, kRandomMusicList + 2 * i));
 }

@@ -29,17 +29,16 @@ constexpr uint16_t kPointSounds[36] = {19, 20, 21, 22, 23, 24, 25, 26, 23, 24, 2
 // A 32-bit random value from two draws: twice the second plus the low bit
 // of the first.
 uint32_t random_word(PPCContext& ctx, uint8_t* base) {
-  const uint32_t first = CallGuest(ctx, base, slots::RandomInt, {});
-  const uint32_t second = CallGuest(ctx, base, slots::RandomInt, {});
+  const uint32_t first = slots::RandomInt.Call(ctx, base);
+  const uint32_t second = slots::RandomInt.Call(ctx, base);
   return 2 * second + (first & 1);
 }
 
 bool frame_has_step(const uint8_t* base) { return static_cast<int32_t>(Load32(base, kFrameStep)) > 0; }
 
 uint32_t play(PPCContext& ctx, uint8_t* base, uint32_t id, uint32_t handle, int32_t line) {
-  return CallGuest(ctx, base, slots::PlaySoundEffect,
-                   {Load32(base, kAudioEngineRecordWord), id, handle, Load32(base, kEffectsBankWord), kConst36A8,
-                    static_cast<uint32_t>(line)});
+  return slots::PlaySoundEffect.Call(ctx, base, Load32(base, kAudioEngineRecordWord), id, handle, Load32(base, kEffectsBankWord), kConst36A8,
+                    static_cast<uint32_t>(line));
 }
 
 // The second sound: an id of sound set `set` drawn with `draw`, placed at
@@ -54,7 +53,7 @@ void play_from_set(PPCContext& ctx, uint8_t* base, int32_t set, uint32_t draw, u
   const auto id = static_cast<int16_t>(Load16(base, Load32(base, record) + 2 * (draw % static_cast<uint32_t>(count))));
   play(ctx, base, static_cast<uint32_t>(static_cast<int32_t>(id)), handle, line);
   if (const uint32_t slot = Load32(base, handle); slot != 0)
-    CallGuest(ctx, base, slots::SetSoundPositionForward, {slot, point});
+    slots::SetSoundPositionForward.Call(ctx, base, slot, point);
 }
 
 }  // namespace
@@ -69,7 +68,7 @@ TB_GUEST_SIGNED_FUNCTION(FindFreeSoundHandle) {
   return 0;
 }
 
-TB_GUEST_FUNCTION(PlaySecondarySoundAt) {
+TB_GUEST_SIGNED_FUNCTION(PlaySecondarySoundAt) {
   play_from_set(ctx, base, ctx.r24.s32, ctx.r23.u32, ctx.r22.u32, kLineSecondSound);
 }
 
@@ -110,7 +109,7 @@ TB_GUEST_SIGNED_FUNCTION(PlayRandomSoundAtObject, int32_t kind, uint32_t thing, 
         }
         play(ctx, base, id, handle, line);
         if (const uint32_t slot = Load32(base, handle); slot != 0)
-          CallGuest(ctx, base, slots::SetSoundPosition, {slot, point});
+          slots::SetSoundPosition.Call(ctx, base, slot, point);
       }
       TB_CALL(PlaySecondarySoundAt);
     }
@@ -127,7 +126,7 @@ TB_GUEST_SIGNED_FUNCTION(PlayObjectSound, uint32_t point) {
   if (handle == 0) return;
   play(ctx, base, kObjectSound, handle, kLineObjectSound);
   if (const uint32_t slot = Load32(base, handle); slot != 0)
-    CallGuest(ctx, base, slots::SetSoundPositionForward, {slot, point});
+    slots::SetSoundPositionForward.Call(ctx, base, slot, point);
 }
 
 TB_GUEST_SIGNED_FUNCTION(PlayRandomSoundAtPoint, int32_t kind, uint32_t point, int32_t set) {
@@ -142,7 +141,7 @@ TB_GUEST_SIGNED_FUNCTION(PlayRandomSoundAtPoint, int32_t kind, uint32_t point, i
       play(ctx, base, id, handle, kind == 22 ? 4683 : 4700);
     }
     if (const uint32_t slot = Load32(base, handle); slot != 0)
-      CallGuest(ctx, base, slots::SetSoundPositionForward, {slot, point});
+      slots::SetSoundPositionForward.Call(ctx, base, slot, point);
   }
   play_from_set(ctx, base, set, b, point, 4716);
 }

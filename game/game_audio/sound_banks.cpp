@@ -88,7 +88,7 @@ TB_GUEST_FUNCTION(LoadFileToPhysicalMemory) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(BuildCueIndexTable, uint32_t record, uint32_t names, int32_t count) {
-  const uint32_t table = CallGuest(ctx, base, slots::GameAlloc, {static_cast<uint32_t>(count) * 2u});
+  const uint32_t table = slots::GameAlloc.Call(ctx, base, static_cast<uint32_t>(count) * 2u);
   const uint32_t sound_bank = View<SoundBankRecord>(base, record).sound_bank;
   if (table != 0) {
     for (int32_t i = 0; i < count; ++i) {

@@ -44,7 +44,7 @@ void release_slot(PPCContext& ctx, uint8_t* base, uint32_t address) {
 
 uint32_t create_bank(PPCContext& ctx, uint8_t* base, uint32_t wave, uint32_t sound, uint32_t settings,
                      uint32_t names, uint32_t count_word) {
-  const uint32_t record = CallGuest(ctx, base, slots::GameAlloc, {kBankRecordSize});
+  const uint32_t record = slots::GameAlloc.Call(ctx, base, kBankRecordSize);
   if (record == 0) return 0;
   return slots::CreateAudioEngine.Call(ctx, base, record, wave, sound, settings, names, Load32(base, count_word));
 }
@@ -57,7 +57,7 @@ void set_volume(PPCContext& ctx, uint8_t* base, uint32_t level, uint32_t scale, 
 
 }  // namespace
 
-TB_GUEST_FUNCTION(AudioInit) {
+TB_GUEST_SIGNED_FUNCTION(AudioInit) {
   for (uint32_t i = 0; i < kSoundSlotCount; ++i) slot_at(base, i).cue = 0;
   Store32(base, kEffectSoundCount, kSoundBankCount);
   Store32(base, kMusicSoundCount, kMusicCount);
@@ -111,7 +111,7 @@ TB_GUEST_FUNCTION(AudioInit) {
   auto& dsp = View<AudioDspSettings>(base, state_block(kDspSettingsOffset));
   dsp.source_channels = 1;
   dsp.destination_channels = kDspOutputChannels;
-  dsp.matrix = CallGuest(ctx, base, slots::GameAlloc, {kMatrixBlockSize});
+  dsp.matrix = slots::GameAlloc.Call(ctx, base, kMatrixBlockSize);
 }
 
 TB_GUEST_SIGNED_FUNCTION(AllocSoundSlot, uint32_t cue, uint32_t handle, uint32_t file, int32_t line) {
@@ -140,7 +140,7 @@ TB_GUEST_FUNCTION(AudioRestart) {
     const uint32_t record = Load32(base, word);
     if (record == 0) continue;
     CallGuest(ctx, base, slots::ReleaseSoundBank, {record});
-    CallGuest(ctx, base, slots::GameFree, {record});
+    slots::GameFree.Call(ctx, base, record);
     Store32(base, word, 0);
   }
   TB_CALL(AudioInit);
@@ -235,14 +235,15 @@ TB_GUEST_SIGNED_FUNCTION(AudioFrameUpdate) {
   }
 }
 
-TB_GUEST_FUNCTION(SetSoundPosition) {
-  SoundSlot& s = View<SoundSlot>(base, ctx.r3.u32);
-  const uint32_t point = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(SetSoundPosition, uint32_t slot, uint32_t point) {
+  SoundSlot& s = View<SoundSlot>(base, slot);
   s.positional = 1;
   for (uint32_t i = 0; i < 3; ++i) s.position[i] = LoadF32(base, point + 4 * i);
 }
 
-TB_GUEST_FUNCTION(SetSoundPositionForward) { TB_CALL(SetSoundPosition); }
+TB_GUEST_SIGNED_FUNCTION(SetSoundPositionForward, uint32_t slot, uint32_t point) {
+  slots::SetSoundPosition.Call(ctx, base, slot, point);
+}
 
 TB_GUEST_FUNCTION(GetSoundState) {
   const uint32_t address = ctx.r3.u32;
@@ -271,17 +272,15 @@ TB_GUEST_SIGNED_FUNCTION(ReleaseAllSounds) {
     if (slot_at(base, i).cue != 0) release_slot(ctx, base, kSoundSlotTable + 32 * i);
 }
 
-TB_GUEST_FUNCTION(PlaySoundEffect) {
-  const uint32_t id = ctx.r4.u32, handle = ctx.r5.u32, bank = ctx.r6.u32, file = ctx.r7.u32, line = ctx.r8.u32;
+// The engine record is not read: the bank's cue plays on the engine it belongs to.
+TB_GUEST_SIGNED_FUNCTION(PlaySoundEffect, uint32_t, uint32_t id, uint32_t handle, uint32_t bank, uint32_t file,
+                         uint32_t line) {
   const uint32_t cue = CallGuest(ctx, base, slots::PlayBankCue, {bank, id});
-  if (cue == 0) {
-    ctx.r3.u64 = 0;
-    return;
-  }
+  if (cue == 0) return 0;
   const uint32_t slot = slots::AllocSoundSlot.Call(ctx, base, cue, handle, file, static_cast<int32_t>(line));
   // A cue that finds no slot would be unreachable: it is destroyed at once.
   if (slot == 0) CallInterface(ctx, base, cue, audio::slot::kCueDestroy, {});
-  ctx.r3.u64 = slot;
+  return slot;
 }
 
 TB_GUEST_FUNCTION(StopSound) {

@@ -105,9 +105,9 @@ void time_limit(PPCContext& ctx, uint8_t* base, uint32_t count) {
   }
   if (new_time >= limit - kCountdownTicks && Load32(base, kCountdownSound) == 0 &&
       Load32(base, kPauseWord) == 0) {
-    CallGuest(ctx, base, slots::PlaySoundEffect,
-              {0, kCountdownSoundNumber, kCountdownSound, Load32(base, kEffectsBankWord),
-               kImageCountdownSource, kCountdownSourceLine});
+    slots::PlaySoundEffect.Call(ctx, base, static_cast<uint32_t>(0), kCountdownSoundNumber, kCountdownSound,
+                                Load32(base, kEffectsBankWord),
+               kImageCountdownSource, kCountdownSourceLine);
   }
   // A pause silences the countdown; it does not start again while the slot
   // is kept.

@@ -94,8 +94,8 @@ TB_GUEST_SIGNED_FUNCTION(PlayerViewsPrePass) {
     CallGuest(ctx, base, slots::SelectCurrentPlayer, {index});
     ApplyPlayerViewport(ctx, base, Load32(base, kCurrentPlayerWord));
     if (slots::ReadWordDED824.Call(ctx, base) == kViewFrameOn)
-      CallGuest(ctx, base, slots::PlayerViewSetupPass, {});
-    for (uint32_t thing = CallGuest(ctx, base, slots::ActiveListTail, {}); thing != 0;
+      slots::PlayerViewSetupPass.Call(ctx, base);
+    for (uint32_t thing = slots::ActiveListTail.Call(ctx, base); thing != 0;
          thing = View<PositionRecord>(base, thing).previous) {
       const uint8_t kind = View<PositionRecord>(base, thing).type;
       if (kind == 1 || kind == 2 || kind == 4)

@@ -89,14 +89,7 @@ void draw_rate_figure(PPCContext& ctx, uint8_t* base, const FigureLocals& l, flo
 
 void quad(PPCContext& ctx, uint8_t* base, float x0, float y0, float x1, float y1) {
   const float one = ImageFloat(base, kConstAD8);
-  for (unsigned i = 1; i <= 4; ++i) ctx.fpr(i).f64 = one;
-  ctx.f5.f64 = x0;
-  ctx.f6.f64 = y0;
-  ctx.f7.f64 = x1;
-  ctx.f8.f64 = y1;
-  SetStackArgument(base, ctx, 9, 0);
-  SetStackArgument(base, ctx, 10, 0);
-  TB_CALL(DrawQuadImmediate);
+  slots::DrawQuadImmediate.Call(ctx, base, one, one, one, one, x0, y0, x1, y1, 0u, 0u);
 }
 
 float s16_result(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot) {
@@ -155,7 +148,7 @@ TB_GUEST_SIGNED_FUNCTION(RenderFrame) {
   if (!in_front_end(ctx, base)) {
     CallGuest(ctx, base, slots::BeginTiledFrame, {});
     TB_CALL(PlayerViewsPrePass);
-    CallGuest(ctx, base, slots::EndTiledFrame, {0});
+    slots::EndTiledFrame.Call(ctx, base, static_cast<uint32_t>(0));
   }
 
   CallGuest(ctx, base, slots::BeginTiledFrame, {});
@@ -163,7 +156,7 @@ TB_GUEST_SIGNED_FUNCTION(RenderFrame) {
   TB_CALL(ApplyViewRangeSceneParams);
   const uint32_t paused = slots::DebugMenuPausesGame.Call(ctx, base);
   slots::RenderScene.Call(ctx, base, paused);
-  CallGuest(ctx, base, slots::EndTiledFrame, {Load32(base, kSceneCopyTexture)});
+  slots::EndTiledFrame.Call(ctx, base, Load32(base, kSceneCopyTexture));
 
   const uint32_t saved_depth = CallGuest(ctx, base, slots::D3DDevice_GetDepthStencilSurface,
                                          {device(base)});

@@ -58,25 +58,25 @@ void SetMatchMusicChoice(int32_t index) { g_match_music.store(index); }
 int32_t MatchMusicChoice() { return g_match_music.load(); }
 }  // namespace tb
 
-TB_GUEST_FUNCTION(PlaySoundAtCurrentPlayer) {
+TB_GUEST_SIGNED_FUNCTION(PlaySoundAtCurrentPlayer, uint32_t engine, uint32_t id, uint32_t handle, uint32_t bank,
+                         uint32_t file, uint32_t line) {
   Store32(base, kHitSoundFlagWord, 0);
-  TB_CALL(PlaySoundEffect);
-  const uint32_t sound = ctx.r3.u32;
-  if (sound == 0) return;
+  const uint32_t sound = slots::PlaySoundEffect.Call(ctx, base, engine, id, handle, bank, file, line);
+  if (sound == 0) return 0;
   const uint32_t body = placed_sound_body(ctx, base);
-  if (body == 0) return;
-  CallGuest(ctx, base, slots::SetSoundPosition, {sound, body + 12});
-  ctx.r3.u64 = sound;
+  if (body == 0) return sound;
+  slots::SetSoundPosition.Call(ctx, base, sound, body + 12);
+  return sound;
 }
 
 // In a split game the hit is heard as the hurt voice of the player's head,
 // at the body; otherwise the game's own sound plays unplaced.
-TB_GUEST_FUNCTION(PlayNetworkHitSound) {
+TB_GUEST_SIGNED_FUNCTION(PlayNetworkHitSound, uint32_t engine, uint32_t id, uint32_t handle, uint32_t bank,
+                         uint32_t file, uint32_t line) {
   const uint32_t body = placed_sound_body(ctx, base);
   if (body == 0) {
     Store32(base, kHitSoundFlagWord, 0);
-    TB_CALL(PlaySoundEffect);
-    return;
+    return slots::PlaySoundEffect.Call(ctx, base, engine, id, handle, bank, file, line);
   }
   Store32(base, kHitSoundFlagWord, 1);
   const uint32_t head = Load8(base, body + kHeadByte);
@@ -86,15 +86,13 @@ TB_GUEST_FUNCTION(PlayNetworkHitSound) {
   Store32(base, set.counter, turn);
   // The counter's new value picks the voice, so a counter out of its set
   // still gives a voice of the set.
-  ctx.r4.u64 = set.first_id + turn;
-  ctx.r5.u64 = 0;
-  TB_CALL(PlaySoundEffect);
-  const uint32_t sound = ctx.r3.u32;
-  if (sound == 0) return;
+  // The voice replaces the sound asked for, without a handle.
+  const uint32_t sound = slots::PlaySoundEffect.Call(ctx, base, engine, set.first_id + turn, 0u, bank, file, line);
+  if (sound == 0) return 0;
   const uint32_t now = placed_sound_body(ctx, base);
-  if (now == 0) return;
-  CallGuest(ctx, base, slots::SetSoundPosition, {sound, now + 12});
-  ctx.r3.u64 = sound;
+  if (now == 0) return sound;
+  slots::SetSoundPosition.Call(ctx, base, sound, now + 12);
+  return sound;
 }
 
 TB_GUEST_FUNCTION(HitSoundOverrideActive) { ctx.r3.u64 = Load32(base, kHitSoundFlagWord) != 0 ? 1 : 0; }
@@ -105,8 +103,7 @@ TB_GUEST_FUNCTION(SetAudioDistanceScale) {
 
 TB_GUEST_FUNCTION(HitSoundUnpositionedHook) {
   const uint32_t id = ctx.r3.u32, handle = ctx.r4.u32;
-  CallGuest(ctx, base, slots::PlaySoundEffect,
-            {Load32(base, kAudioEngineRecordWord), id, handle, Load32(base, kEffectsBankWord), kConst36A8, kHitSoundLine});
+  slots::PlaySoundEffect.Call(ctx, base, Load32(base, kAudioEngineRecordWord), id, handle, Load32(base, kEffectsBankWord), kConst36A8, kHitSoundLine);
   TB_CALL(PlaySecondarySoundAt);
 }
 

@@ -26,10 +26,11 @@
 #include "render_text/port_hooks.h"
 #include "stage_objects/port_hooks.h"
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 // () -> r3 non-zero when the port drew the frame's post-processing itself;
 // it never does, so the game's modifier tests choose the chain.
-TB_DECLARE_GUEST(PostFxHookPoint, 0)
+TB_DECLARE_GUEST_SIGNED(PostFxHookPoint, 0, uint32_t())
 
 // Loads the screen width into r3 and the height into r4.
 TB_DECLARE_GUEST(ScreenSizeArgsHook, 0)
@@ -40,10 +41,10 @@ TB_DECLARE_GUEST(DebugMenuKeyHook, 0)
 TB_DECLARE_GUEST(StageSetupHook, 0)
 
 // (): the music slots measured against the game's music state.
-TB_DECLARE_GUEST(tb_refresh_xtrack_state, 0)
+TB_DECLARE_GUEST_SIGNED(tb_refresh_xtrack_state, 0, void())
 // (state): the mission music moved to the state, pausing or resuming the
 // primary cue.
-TB_DECLARE_GUEST(tb_set_mission_music_state, 0)
+TB_DECLARE_GUEST_SIGNED(tb_set_mission_music_state, 0, void(uint32_t))
 
 // The hooks built here, each filling a place of the folder that reaches it.
 
@@ -76,7 +77,7 @@ TB_DECLARE_GUEST(ForceOptionBit3Hook, 0)
 TB_DECLARE_GUEST(PlayerOutlineHook, 0)
 // The port's start of a sound at the current player, with the arguments of
 // PlaySoundEffect; in split games it places the sound at the player's body.
-TB_DECLARE_GUEST(PlaySoundAtCurrentPlayer, 0)
+TB_DECLARE_GUEST_SIGNED(PlaySoundAtCurrentPlayer, 0, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
 
 // The AI commands (ai_commands): music slots of the port in place of two
 // commands; each reads its operands at the running list's current command
@@ -89,7 +90,7 @@ TB_DECLARE_GUEST(tb_music_xtrack_stop, 0)
 TB_DECLARE_GUEST(HitSoundOverrideActive, 0)
 // (engine record, sound, handle, bank, source, line): the network hit's hurt
 // sound; the hook picks the hurt voice itself.
-TB_DECLARE_GUEST(PlayNetworkHitSound, 0)
+TB_DECLARE_GUEST_SIGNED(PlayNetworkHitSound, 0, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
 
 // The replication (net_replication). (object record): when a thing taken on
 // another console is hidden for its respawn, an object of kind 21 gives its

@@ -127,7 +127,7 @@ void XtrackTimersTick(PPCContext& ctx, uint8_t* base) {
       }
     }
   }
-  CallGuest(ctx, base, slots::tb_refresh_xtrack_state, {});
+  slots::tb_refresh_xtrack_state.Call(ctx, base);
 }
 
 void ResetMusicForTesting() {
@@ -179,7 +179,7 @@ TB_GUEST_FUNCTION(tb_music_xtrack_stop) {
   TB_CALL(tb_refresh_xtrack_state);
 }
 
-TB_GUEST_FUNCTION(tb_refresh_xtrack_state) {
+TB_GUEST_SIGNED_FUNCTION(tb_refresh_xtrack_state) {
   const int32_t s = music_state(base);
   const bool host_paused = g_last_music_state == 2 || g_last_music_state == 5;
   // Outside the mission music, or resumed by the game itself: what the
@@ -202,11 +202,11 @@ TB_GUEST_FUNCTION(tb_refresh_xtrack_state) {
     if (s == 5) next = 4;
     if (s == 2) next = 1;
   }
-  if (next != s) CallGuest(ctx, base, slots::tb_set_mission_music_state, {static_cast<uint32_t>(next)});
+  if (next != s) slots::tb_set_mission_music_state.Call(ctx, base, static_cast<uint32_t>(next));
 }
 
-TB_GUEST_FUNCTION(tb_set_mission_music_state) {
-  const auto n = static_cast<int32_t>(ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(tb_set_mission_music_state, uint32_t arg1) {
+  const auto n = static_cast<int32_t>(arg1);
   const int32_t o = music_state(base);
   if (n == o) return;
   slots::SetMusicState.Call(ctx, base, static_cast<uint32_t>(n));

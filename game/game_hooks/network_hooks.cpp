@@ -48,13 +48,12 @@ TB_GUEST_FUNCTION(RemoteFireSoundHook) {
     const uint32_t properties = entry.properties;
     const uint32_t sound = entry.uses_default != 0 && properties != 0 ? View<items::ItemPropertyRecord>(base, properties).sound_number.get() : 0;
     if (entry.uses_default != 0 && properties != 0 && sound <= kLastFireSound) {
-      const uint32_t started = CallGuest(ctx, base, slots::PlaySoundEffect,
-                                         {Load32(base, kAudioEngineRecordWord), sound, player + kFireSoundSlotB,
-                                          Load32(base, kEffectsBankWord), kConst36A8, kRemoteFireSoundLine});
+      const uint32_t started = slots::PlaySoundEffect.Call(ctx, base, Load32(base, kAudioEngineRecordWord), sound, player + kFireSoundSlotB,
+                                          Load32(base, kEffectsBankWord), kConst36A8, kRemoteFireSoundLine);
       const uint32_t body = body_of(base, player);
       if (started != 0 && body != 0 && static_cast<uint32_t>(slots::ReadFrontEndWord424.Call(ctx,
                                                                                              base)) == kPlacedSoundLayout)
-        CallGuest(ctx, base, slots::SetSoundPosition, {started, body + kBodyPosition});
+        slots::SetSoundPosition.Call(ctx, base, started, body + kBodyPosition);
     }
   }
   ctx = saved;

@@ -7,7 +7,7 @@
 // near distance the stage gives.
 TB_GUEST_FUNCTION(NearPlaneHook) { ctx.f1.f64 = 2.0; }
 
-TB_GUEST_FUNCTION(PostFxHookPoint) { ctx.r3.u64 = 0; }
+TB_GUEST_SIGNED_FUNCTION(PostFxHookPoint) { return 0; }
 
 TB_GUEST_FUNCTION(FloatFromRecordHook) { ctx.f1.f64 = LoadF32(base, ctx.r3.u32 + kFloatFromRecordOffset); }
 

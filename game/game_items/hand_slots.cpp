@@ -19,13 +19,12 @@ constexpr int32_t kNoItem = -1;
 
 }  // namespace
 
-TB_GUEST_FUNCTION(HandModelReady) {
+TB_GUEST_SIGNED_FUNCTION(HandModelReady, uint32_t h) {
   const uint32_t player = CurrentPlayer(base);
-  const uint32_t h = ctx.r3.u32;
   const auto& slots = ModelSlots(base, player);
   const bool ready = slots.state[h] >= kSlotReady ||
                      (slots.loaded_item[h] == 0 && ModelRequests(base, player).requested_item[h] < 0);
-  ctx.r3.u64 = ready ? 1 : 0;
+  return ready ? 1 : 0;
 }
 
 TB_GUEST_FUNCTION(HandModelRecord) {

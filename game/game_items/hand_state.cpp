@@ -48,8 +48,8 @@ TB_GUEST_FUNCTION(PlayerHandByte) { ctx.r3.s64 = current_hand(base, ctx).shot; }
 
 // The hand's model state, loaded item, requested item and lock back to the
 // start of a life: nothing loaded, no request, the hand locked.
-TB_GUEST_FUNCTION(HandResetState) {
-  const uint32_t player = CurrentPlayer(base), hand = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(HandResetState, uint32_t arg1) {
+  const uint32_t player = CurrentPlayer(base), hand = arg1;
   auto& slots = ModelSlots(base, player);
   auto& requests = ModelRequests(base, player);
   slots.state[hand] = 0;

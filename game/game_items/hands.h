@@ -9,4 +9,4 @@ TB_DECLARE_GUEST(PlayerHandWord, 0x820A0D30)
 TB_DECLARE_GUEST_SIGNED(HandStartAction, 0x820A0CF8, void(uint32_t, uint32_t))
 // (hand) -> the hand's model buffer word; clears a hand's state words.
 TB_DECLARE_GUEST(HandWord2328, 0)
-TB_DECLARE_GUEST(HandResetState, 0)
+TB_DECLARE_GUEST_SIGNED(HandResetState, 0, void(uint32_t))

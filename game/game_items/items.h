@@ -196,7 +196,7 @@ inline const ItemPropertyRecord& ItemProperties(uint8_t* base, int32_t code) {
 // --- hand model slots (hand 0 or 1 first) ---
 // (hand) -> 1 when the slot's model is ready or the slot is empty with no
 // request, else 0. Also known as HandIsReady.
-TB_DECLARE_GUEST(HandModelReady, 0x820A09E0)  // also known as HandIsBusy
+TB_DECLARE_GUEST_SIGNED(HandModelReady, 0x820A09E0, uint32_t(uint32_t))  // also known as HandIsBusy
 // (hand) -> the model record of the slot's loaded item.
 TB_DECLARE_GUEST(HandModelRecord, 0x820A0A38)  // also known as PlayerWordArray2336
 // (hand) -> the slot's per-stage word.

@@ -71,7 +71,7 @@ void call_with_frame_time(PPCContext& ctx, uint8_t* base, const rex::GuestFuncti
 
 // A font in a fresh general-pool block; no block, no font.
 uint32_t load_font(PPCContext& ctx, uint8_t* base, uint32_t name, float parameter) {
-  const uint32_t block = CallGuest(ctx, base, slots::GameAlloc, {kFontBlockSize});
+  const uint32_t block = slots::GameAlloc.Call(ctx, base, kFontBlockSize);
   if (block == 0) return 0;
   ctx.f1.f64 = parameter;
   return CallGuest(ctx, base, slots::LoadFont, {block, name});
@@ -144,8 +144,8 @@ void pad_buttons(PPCContext& ctx, uint8_t* base, uint32_t pressed_word, uint32_t
 void random_sound(PPCContext& ctx, uint8_t* base) {
   const uint32_t draw = CallGuest(ctx, base, slots::CrtRand, {});
   const uint32_t sound = kRandomSoundFirst + static_cast<uint32_t>(static_cast<int32_t>(draw) % kRandomSoundCount);
-  CallGuest(ctx, base, slots::PlaySoundEffect,
-            {0, sound, 0, Load32(base, kEffectsBankWord), kMainSourceTag, kRandomSoundLine});
+  slots::PlaySoundEffect.Call(ctx, base, static_cast<uint32_t>(0), sound, static_cast<uint32_t>(0),
+                              Load32(base, kEffectsBankWord), kMainSourceTag, kRandomSoundLine);
 }
 
 }  // namespace

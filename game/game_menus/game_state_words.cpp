@@ -66,8 +66,8 @@ TB_GUEST_FUNCTION(PickHighestOfFour) {
       best = i;
       top = w[i];
     } else if (w[i] == top) {
-      CallGuest(ctx, base, slots::RandomInt, {});
-      if (CallGuest(ctx, base, slots::RandomInt, {}) & 1) best = i;
+      slots::RandomInt.Call(ctx, base);
+      if (slots::RandomInt.Call(ctx, base) & 1) best = i;
     }
   }
   ctx.r3.u64 = best;
@@ -87,7 +87,7 @@ TB_GUEST_SIGNED_FUNCTION(DebugModeWordsOn) {
 
 TB_GUEST_SIGNED_FUNCTION(IteratorBaseDelete, uint32_t record, uint32_t flags) {
   Store32(base, record, kIteratorBaseTable);
-  if (flags & 1) CallGuest(ctx, base, slots::GameFree, {record});
+  if (flags & 1) slots::GameFree.Call(ctx, base, record);
   return record;
 }
 

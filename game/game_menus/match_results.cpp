@@ -180,8 +180,8 @@ uint32_t index_of_best(PPCContext& ctx, uint8_t* base, int32_t n, const T (&v)[4
     if (better(v[i], v[best])) {
       best = i;
     } else if (v[i] == v[best]) {
-      CallGuest(ctx, base, slots::RandomInt, {});
-      if (CallGuest(ctx, base, slots::RandomInt, {}) & 1) best = i;
+      slots::RandomInt.Call(ctx, base);
+      if (slots::RandomInt.Call(ctx, base) & 1) best = i;
     }
   }
   return best;

@@ -174,9 +174,8 @@ TB_GUEST_SIGNED_FUNCTION(InventoryPageDraw, uint32_t arg1) {
     }
     width = S32(base, sizes.locals());
   }
-  CallGuest(ctx, base, slots::DrawSelectionBar,
-            {75, static_cast<uint32_t>(b + (variant ? 29 : 25)), static_cast<uint32_t>(82 + width),
-             static_cast<uint32_t>(b + (variant ? 41 : 35)), kItemBarColour});
+  slots::DrawSelectionBar.Call(ctx, base, 75, static_cast<int32_t>(b + (variant ? 29 : 25)),
+                               static_cast<int32_t>(82 + width), static_cast<int32_t>(b + (variant ? 41 : 35)), kItemBarColour);
   if (Load32(base, kItemPageScrollSettled) != 0) {
     const uint32_t name = CallGuest(ctx, base, slots::InventoryEntryText, {p});
     const uint32_t colour =

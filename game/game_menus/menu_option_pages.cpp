@@ -41,17 +41,6 @@ constexpr uint32_t kMusicLabel = 44085, kEffectsLabel = 44086, kLayoutLabel = 44
 
 uint32_t font(const uint8_t* base) { return Load32(base, kMessageWord); }
 
-void call_f(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot, std::initializer_list<uint32_t> ints,
-            std::initializer_list<double> floats) {
-  unsigned f = 1;
-  for (double v : floats) ctx.fpr(f++).f64 = v;
-  CallGuest(ctx, base, slot, ints);
-}
-// A routine with declared registers is called through its slot's Call.
-template <typename Signature>
-void call_f(PPCContext&, uint8_t*, const SignedGuestSlot<Signature>&, std::initializer_list<uint32_t>,
-            std::initializer_list<double>) = delete;
-
 int32_t sized_width(PPCContext& ctx, uint8_t* base, uint32_t text) {
   GuestFrame sizes(ctx, 16);
   Store32(base, sizes.locals(), 0);
@@ -123,7 +112,7 @@ void choices(PPCContext& ctx, uint8_t* base, uint32_t record, int32_t value, boo
 }
 
 void box(PPCContext& ctx, uint8_t* base, uint32_t colour, float x0, float y0, float x1, float y1) {
-  call_f(ctx, base, slots::DrawBox, {colour, 0, 0, 0, 0, 0, 0}, {x0, y0, x1, y1});
+  slots::DrawBox.Call(ctx, base, colour, x0, y0, x1, y1, 0u, 0u);
 }
 
 int32_t option_value(PPCContext& ctx, uint8_t* base, uint32_t row, uint32_t user) {

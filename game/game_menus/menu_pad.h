@@ -54,8 +54,8 @@ inline bool Right(PPCContext& ctx, uint8_t* base) {
 // A sound of the effects bank with no handle word; `source`/`line` name the
 // place that asked for it, as the game's own calls do.
 inline void Sound(PPCContext& ctx, uint8_t* base, uint32_t id, uint32_t source, uint32_t line) {
-  CallGuest(ctx, base, slots::PlaySoundEffect,
-            {Load32(base, kAudioEngineRecordWord), id, 0, Load32(base, kEffectsBankWord), source, line});
+  slots::PlaySoundEffect.Call(ctx, base, Load32(base, kAudioEngineRecordWord), id, static_cast<uint32_t>(0),
+                              Load32(base, kEffectsBankWord), source, line);
 }
 
 // The page sound, then the overlay moving to the page's target.

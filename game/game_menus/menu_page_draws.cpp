@@ -135,7 +135,7 @@ Group group_of(int32_t row) {
 }
 
 void box(PPCContext& ctx, uint8_t* base, uint32_t colour, float x0, float y0, float x1, float y1) {
-  call_f(ctx, base, slots::DrawBox, {colour, 0, 0, 0, 0, 0, 0}, {x0, y0, x1, y1});
+  slots::DrawBox.Call(ctx, base, colour, x0, y0, x1, y1, 0u, 0u);
 }
 
 // One block of text through DrawMenuTextBlock at (x, y).

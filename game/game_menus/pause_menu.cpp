@@ -49,9 +49,9 @@ constexpr int32_t kQuitPageLayout = 27;  // the front end's network state after 
 
 
 void pause_sound(PPCContext& ctx, uint8_t* base) {
-  CallGuest(ctx, base, slots::PlaySoundEffect,
-            {Load32(base, kAudioEngineRecordWord), kPauseSound, 0, Load32(base, kEffectsBankWord), kPauseSourceName,
-             kPauseSoundLine});
+  slots::PlaySoundEffect.Call(ctx, base, Load32(base, kAudioEngineRecordWord), kPauseSound, static_cast<uint32_t>(0),
+                              Load32(base, kEffectsBankWord), kPauseSourceName,
+             kPauseSoundLine);
 }
 
 uint32_t current_index(PPCContext& ctx, uint8_t* base) { return CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {}); }

@@ -166,9 +166,8 @@ TB_GUEST_FUNCTION(PauseMenuDraw) {
     const uint32_t prompt = CallGuest(ctx, base, slots::TextById, {40994});
     const Size s = measure(ctx, base, prompt);
     const int32_t x = v.px + (v.x >> 1) - (s.w >> 1), y = v.py + (v.y >> 1) - (s.h >> 1);
-    CallGuest(ctx, base, slots::DrawSelectionBar,
-              {static_cast<uint32_t>(x - 1), static_cast<uint32_t>(y - 1), static_cast<uint32_t>(x + s.w + 1),
-               static_cast<uint32_t>(y + s.h + 1), 0});
+    slots::DrawSelectionBar.Call(ctx, base, static_cast<int32_t>(x - 1), static_cast<int32_t>(y - 1),
+                                 static_cast<int32_t>(x + s.w + 1), static_cast<int32_t>(y + s.h + 1), 0u);
     block(ctx, base, x, y, prompt, kTextColour, v);
     return;
   }

@@ -50,19 +50,12 @@ int32_t viewport_s16(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlo
 }
 
 void radar_bar(PPCContext& ctx, uint8_t* base, int32_t cx, int32_t cy, int32_t half, uint32_t colour) {
-  CallGuest(ctx, base, slots::DrawSelectionBar,
-            {static_cast<uint32_t>(cx - half), static_cast<uint32_t>(cy - half), static_cast<uint32_t>(cx + half),
-             static_cast<uint32_t>(cy + half), colour});
+  slots::DrawSelectionBar.Call(ctx, base, static_cast<int32_t>(cx - half), static_cast<int32_t>(cy - half),
+                               static_cast<int32_t>(cx + half), static_cast<int32_t>(cy + half), colour);
 }
 
 void radar_box(PPCContext& ctx, uint8_t* base, float x, float y, float half, uint32_t colour) {
-  ctx.f1.f64 = x - half;
-  ctx.f2.f64 = y - half;
-  ctx.f3.f64 = x + half;
-  ctx.f4.f64 = y + half;
-  ctx.r8.u64 = 0;
-  ctx.r9.u64 = 0;
-  CallGuest(ctx, base, slots::DrawBox, {colour});
+  slots::DrawBox.Call(ctx, base, colour, x - half, y - half, x + half, y + half, 0u, 0u);
 }
 
 float radar_trig(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot, float t) {

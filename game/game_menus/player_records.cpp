@@ -137,7 +137,7 @@ TB_GUEST_SIGNED_FUNCTION(CreatePlayerRecord, uint32_t index) {
     rex::GetLogger("game")->error("TBPLAYERS player record {} asked for, the table holds 4", index);
     return;
   }
-  const uint32_t record = CallGuest(ctx, base, slots::PoolAllocRaw, {kPlayerRecordSize, 1});
+  const uint32_t record = slots::PoolAllocRaw.Call(ctx, base, kPlayerRecordSize, static_cast<uint32_t>(1));
   Store32(base, kPlayerRecords + 4 * index, record);
   if (record == 0) {
     rex::GetLogger("game")->error("TBPLAYERS no room in pool 1 for player record {}", index);

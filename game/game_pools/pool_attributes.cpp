@@ -16,10 +16,8 @@ TB_GUEST_FUNCTION(AllocWithAttributes) {
     TB_CALL(SystemDefaultAllocate);
     return;
   }
-  TB_CALL(InitGamePools);
-  ctx.r3.u64 = size;
-  ctx.r4.u64 = kPoolGeneral;
-  TB_CALL(PoolAllocRaw);
+  slots::InitGamePools.Call(ctx, base);
+  slots::PoolAllocRaw.Call(ctx, base, size, kPoolGeneral);
 }
 
 TB_GUEST_FUNCTION(FreeWithAttributes) {

@@ -23,7 +23,7 @@ void recreate_pool(PPCContext& ctx, uint8_t* base, uint32_t pool) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(InitGamePools) {
+TB_GUEST_SIGNED_FUNCTION(InitGamePools) {
   if (Load8(base, kPoolsReady) != 0) return;
   for (uint32_t pool = 0; pool < kGamePoolCount; ++pool) create_pool(ctx, base, pool);
   slots::SetLastUsedHeap.Call(ctx, base, Load32(base, PoolHeapWord(kPoolGeneral)));

@@ -38,28 +38,28 @@ inline constexpr uint32_t AllocatorId(uint32_t attributes) { return (attributes 
 
 }  // namespace tb
 
-TB_DECLARE_GUEST(InitGamePools, 0x8209CAB8)
+TB_DECLARE_GUEST_SIGNED(InitGamePools, 0x8209CAB8, void())
 TB_DECLARE_GUEST_SIGNED(FlipFramePool, 0x8209CB28, void())
 // (size, pool) -> block or 0
-TB_DECLARE_GUEST(PoolAllocRaw, 0x8209CBC8)
+TB_DECLARE_GUEST_SIGNED(PoolAllocRaw, 0x8209CBC8, uint32_t(uint32_t, uint32_t))
 // (block, pool)
-TB_DECLARE_GUEST(PoolFree, 0x8209CC20)
+TB_DECLARE_GUEST_SIGNED(PoolFree, 0x8209CC20, void(uint32_t, uint32_t))
 // (block, new size, pool) -> block or 0: resizes the block in place in the
 // pool's heap (the named memory entries' shrink routine comes here).
-TB_DECLARE_GUEST(PoolAllocAligned, 0x8209CC40)
+TB_DECLARE_GUEST_SIGNED(PoolAllocAligned, 0x8209CC40, uint32_t(uint32_t, uint32_t, uint32_t))
 // (source, size, pool) -> a new block holding a copy, or 0
-TB_DECLARE_GUEST(PoolDuplicateBlock, 0x8209CCA0)
+TB_DECLARE_GUEST_SIGNED(PoolDuplicateBlock, 0x8209CCA0, uint32_t(uint32_t, uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(ResetStagePool, 0x8209CD00, void())
 // (size) -> block of the current frame pool or 0
-TB_DECLARE_GUEST(CurrentPoolAlloc, 0x8209CD50)
+TB_DECLARE_GUEST_SIGNED(CurrentPoolAlloc, 0x8209CD50, uint32_t(uint32_t))
 // (size, attributes) -> block or 0; (block, attributes)
 TB_DECLARE_GUEST(AllocWithAttributes, 0x8209D000)
 TB_DECLARE_GUEST(FreeWithAttributes, 0x8209D060)
 // (size) -> pool 0 block or 0, setting the pools up first
-TB_DECLARE_GUEST(GameAlloc, 0x8209D088)
+TB_DECLARE_GUEST_SIGNED(GameAlloc, 0x8209D088, uint32_t(uint32_t))
 // (size, pool) -> block or 0, setting the pools up first
-TB_DECLARE_GUEST(PoolAlloc, 0x8209D0F0)
+TB_DECLARE_GUEST_SIGNED(PoolAlloc, 0x8209D0F0, uint32_t(uint32_t, uint32_t))
 // (block) into pool 0
-TB_DECLARE_GUEST(GameFree, 0x8209D150)
+TB_DECLARE_GUEST_SIGNED(GameFree, 0x8209D150, void(uint32_t))
 // (block): freed to pool 0; the free routine the network and render start-ups install.
 TB_DECLARE_GUEST_SIGNED(PoolFreeDefault, 0x8209E328, void(uint32_t))

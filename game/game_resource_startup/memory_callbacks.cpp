@@ -7,15 +7,15 @@
 #include "game_resource_startup/resource_startup.h"
 
 TB_GUEST_SIGNED_FUNCTION(IoAllocCallback, uint32_t, uint32_t arg2) {
-  return tb::CallGuest(ctx, base, tb::slots::PoolAllocRaw, {arg2, tb::kPoolGeneral});
+  return tb::slots::PoolAllocRaw.Call(ctx, base, arg2, tb::kPoolGeneral);
 }
 
 TB_GUEST_SIGNED_FUNCTION(IoAllocAlignedCallback, uint32_t, uint32_t arg2, uint32_t arg3) {
-  return tb::CallGuest(ctx, base, tb::slots::PoolAllocAligned, {arg2, arg3, tb::kPoolGeneral});
+  return tb::slots::PoolAllocAligned.Call(ctx, base, arg2, arg3, tb::kPoolGeneral);
 }
 
 TB_GUEST_SIGNED_FUNCTION(IoFreeCallback, uint32_t, uint32_t arg2) {
-  tb::CallGuest(ctx, base, tb::slots::PoolFree, {arg2, tb::kPoolGeneral});
+  tb::slots::PoolFree.Call(ctx, base, arg2, tb::kPoolGeneral);
 }
 
 TB_GUEST_SIGNED_FUNCTION(IoWriteCombinedAllocCallback, uint32_t, uint32_t arg2) {

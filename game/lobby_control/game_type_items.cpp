@@ -112,7 +112,7 @@ void equip(PPCContext& ctx, uint8_t* base, uint32_t item) {
 
 // Every pick-up of the item leaves the world, and the peers hear of it.
 void clear_pickups(PPCContext& ctx, uint8_t* base, uint32_t item) {
-  uint32_t r = CallGuest(ctx, base, slots::ActiveListTail, {});
+  uint32_t r = slots::ActiveListTail.Call(ctx, base);
   while (r != 0) {
     const auto& p = View<PositionRecord>(base, r);
     const uint32_t o = p.owner;
@@ -127,7 +127,7 @@ void clear_pickups(PPCContext& ctx, uint8_t* base, uint32_t item) {
     const uint32_t id = static_cast<uint32_t>(valid60 ? p.net_a.get() : p.net_id.get());
     CallGuest(ctx, base, slots::NetEventSendB, {id, kind});
     const uint32_t next = View<PositionRecord>(base, r).previous;
-    for (auto* s : {&slots::UpdatePositionRooms, &slots::ActiveListRemove, &slots::ClearPositionFlag4, &slots::ReleasePosition})
+    for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::UpdatePositionRooms, &slots::ActiveListRemove, &slots::ClearPositionFlag4, &slots::ReleasePosition})
       CallGuest(ctx, base, *s, {r});
     r = next;
   }

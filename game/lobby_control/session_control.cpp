@@ -57,7 +57,7 @@ bool task_finished(const uint8_t* base, uint32_t task) {
 
 void release_task(PPCContext& ctx, uint8_t* base, be<uint32_t>& word) {
   slots::StatsWriteRequestReset.Call(ctx, base, static_cast<uint32_t>(word));
-  CallGuest(ctx, base, slots::GameFree, {word});
+  slots::GameFree.Call(ctx, base, static_cast<uint32_t>(word));
   word = 0;
 }
 
@@ -71,8 +71,8 @@ bool stats_allowed_property(PPCContext& ctx, uint8_t* base) {
 
 void free_request(PPCContext& ctx, uint8_t* base, be<uint32_t>& slot_word) {
   const auto& request = View<ReadRequest>(base, slot_word);
-  if (request.ids != 0) CallGuest(ctx, base, slots::GameFree, {request.ids});
-  CallGuest(ctx, base, slots::GameFree, {slot_word});
+  if (request.ids != 0) slots::GameFree.Call(ctx, base, static_cast<uint32_t>(request.ids));
+  slots::GameFree.Call(ctx, base, static_cast<uint32_t>(slot_word));
   slot_word = 0;
 }
 
@@ -417,7 +417,7 @@ TB_GUEST_SIGNED_FUNCTION(LeaderboardReadStart, uint32_t arg1, uint32_t arg2) {
   if (kind >= kReadKinds) return;
   static const rex::GuestFunctionSlot* const kStart[kReadKinds] = {&slots::StatsReadByUsersConstruct, &slots::StatsEnumByRankConstruct,
                                                                    &slots::StatsEnumByUserConstruct};
-  const uint32_t task = CallGuest(ctx, base, slots::PoolAlloc, {kReadTaskBytes[kind], 0});
+  const uint32_t task = slots::PoolAlloc.Call(ctx, base, kReadTaskBytes[kind], static_cast<uint32_t>(0));
   if (task == 0) return;
   CallGuest(ctx, base, *kStart[kind],
             {task, kStatsTitleId, slots::StatsTaskAlloc.guest_address(), slots::StatsTaskRelease.guest_address()});

@@ -99,7 +99,7 @@ TB_GUEST_FUNCTION(SpawnPointPick) {
     ctx.r3.s64 = -1;
     return;
   }
-  const uint32_t chosen = candidates[CallGuest(ctx, base, slots::RandomInt, {}) % found];
+  const uint32_t chosen = candidates[slots::RandomInt.Call(ctx, base) % found];
   slots_at(base, t).owners[chosen] = id_of(base, object);
   ctx.r3.u64 = chosen;
 }

@@ -94,11 +94,11 @@ TB_GUEST_FUNCTION(NetStageObjectsSetup) {
     table.respawn_words[i] = 0;
   }
   table.count = 0;
-  for (uint32_t r = CallGuest(ctx, base, slots::ActiveListTail, {}); r != 0;) {
+  for (uint32_t r = slots::ActiveListTail.Call(ctx, base); r != 0;) {
     const auto& p = View<PositionRecord>(base, r);
     const uint32_t previous = p.previous;
     if (p.type == kThingObject && table_at(base, t).count < kNetStageObjects &&
-        CallGuest(ctx, base, slots::ObjectHitAllowed, {View<PositionRecord>(base, r).owner.get()}) != 0) {
+        slots::ObjectHitAllowed.Call(ctx, base, View<PositionRecord>(base, r).owner.get()) != 0) {
       auto& tt = table_at(base, t);
       tt.ids[tt.count] = View<PositionRecord>(base, r).net_id;
       tt.count = tt.count + 1;

@@ -21,7 +21,7 @@ constexpr int32_t kBoards[20][3] = {
 
 // A write task from pool 0 set up on `handle`; 0 when none could be had.
 uint32_t new_write_task(PPCContext& ctx, uint8_t* base, uint32_t handle) {
-  const uint32_t task = CallGuest(ctx, base, slots::PoolAlloc, {kWriteTaskBytes, 0});
+  const uint32_t task = slots::PoolAlloc.Call(ctx, base, kWriteTaskBytes, static_cast<uint32_t>(0));
   if (task != 0)
     slots::SessionTaskSetup.Call(ctx, base, task, handle, slots::StatsTaskAlloc.guest_address(),
                                  slots::StatsTaskRelease.guest_address());
@@ -44,7 +44,7 @@ int32_t queue_request(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t 
   auto& r = SessionControlAt(base, record);
   for (uint32_t k = 0; k < kReadSlots; ++k) {
     if (r.read_slots[k] != 0) continue;
-    const uint32_t at = CallGuest(ctx, base, slots::PoolAlloc, {kReadRequestBytes, 0});
+    const uint32_t at = slots::PoolAlloc.Call(ctx, base, kReadRequestBytes, static_cast<uint32_t>(0));
     if (at == 0) return -1;
     auto& request = View<ReadRequest>(base, at);
     request.block = ReadBlockAddress(record, block_index);
@@ -68,9 +68,10 @@ bool slot_free(uint8_t* base, uint32_t record) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(StatsTaskAlloc) { ctx.r3.u64 = CallGuest(ctx, base, slots::PoolAlloc, {ctx.r3.u32, 0}); }
+TB_GUEST_FUNCTION(StatsTaskAlloc) { ctx.r3.u64 = slots::PoolAlloc.Call(ctx, base, ctx.r3.u32,
+                                                                       static_cast<uint32_t>(0)); }
 
-TB_GUEST_SIGNED_FUNCTION(StatsTaskRelease, uint32_t arg1) { CallGuest(ctx, base, slots::GameFree, {arg1}); }
+TB_GUEST_SIGNED_FUNCTION(StatsTaskRelease, uint32_t arg1) { slots::GameFree.Call(ctx, base, arg1); }
 
 namespace {
 
@@ -150,14 +151,14 @@ TB_GUEST_FUNCTION(GamerCardTaskA) {
   if (!slot_free(base, record)) return;
   // A count whose bytes overflow asks for -1 bytes, which no pool gives.
   const uint32_t bytes = count > 0x1FFFFFFF ? 0xFFFFFFFF : 8 * count;
-  const uint32_t ids = CallGuest(ctx, base, slots::PoolAlloc, {bytes, 0});
+  const uint32_t ids = slots::PoolAlloc.Call(ctx, base, bytes, static_cast<uint32_t>(0));
   if (ids == 0) {
     ctx.r3.s64 = -1;
     return;
   }
   for (uint32_t i = 0; i < count; ++i) Store64(base, ids + 8 * i, Load64(base, list + 8 * i));
   const int32_t k = queue_request(ctx, base, record, block, ids, count, 0, 0, context);
-  if (k < 0) CallGuest(ctx, base, slots::GameFree, {ids});
+  if (k < 0) slots::GameFree.Call(ctx, base, ids);
   ctx.r3.s64 = k;
 }
 
@@ -171,13 +172,13 @@ TB_GUEST_FUNCTION(GamerCardTaskC) {
   const uint64_t id = ctx.r5.u64;
   ctx.r3.s64 = -1;
   if (!slot_free(base, record)) return;
-  const uint32_t ids = CallGuest(ctx, base, slots::PoolAlloc, {8, 0});
+  const uint32_t ids = slots::PoolAlloc.Call(ctx, base, static_cast<uint32_t>(8), static_cast<uint32_t>(0));
   if (ids == 0) {
     ctx.r3.s64 = -1;
     return;
   }
   Store64(base, ids, id);
   const int32_t k = queue_request(ctx, base, record, block, ids, 1, 0, count, context);
-  if (k < 0) CallGuest(ctx, base, slots::GameFree, {ids});
+  if (k < 0) slots::GameFree.Call(ctx, base, ids);
   ctx.r3.s64 = k;
 }

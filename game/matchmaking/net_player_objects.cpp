@@ -137,7 +137,7 @@ TB_GUEST_SIGNED_FUNCTION(NetPlayerTableCreate) {
     const int32_t bits = static_cast<int32_t>(bitstream::BitsNeededUnsigned(count - 1));
     if (bits > handler.index_bits) handler.index_bits = bits;
   }
-  const uint32_t table = CallGuest(ctx, base, slots::GameAlloc, {kNetPlayerTableBytes});
+  const uint32_t table = slots::GameAlloc.Call(ctx, base, kNetPlayerTableBytes);
   if (table == 0) {
     Store32(base, kNetPlayerTableWord, 0);
     rex::GetLogger("net")->error("TBNET the network-player table could not be allocated");
@@ -174,13 +174,13 @@ TB_GUEST_FUNCTION(NetPlayerDelete) {
   };
   if ((flags & 2) == 0) {
     destroy(o);
-    if (flags & 1) CallGuest(ctx, base, slots::GameFree, {o});
+    if (flags & 1) slots::GameFree.Call(ctx, base, o);
     ctx.r3.u64 = o;
     return;
   }
   const uint32_t header = o - 8;
   for (uint32_t i = Load32(base, header); i-- > 0;) destroy(player_at(o, i));
-  if (flags & 1) CallGuest(ctx, base, slots::GameFree, {header});
+  if (flags & 1) slots::GameFree.Call(ctx, base, header);
   ctx.r3.u64 = header;
 }
 

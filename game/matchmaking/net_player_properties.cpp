@@ -197,7 +197,7 @@ TB_GUEST_FUNCTION(NetPlayerPropertyDefinitionsDestroy) {
 TB_GUEST_FUNCTION(NetPlayerPropertyDefinitionsDelete) {
   const uint32_t defs = ctx.r3.u32, flags = ctx.r4.u32;
   CallGuest(ctx, base, slots::NetPlayerPropertyDefinitionsDestroy, {defs});
-  if (flags & 1) CallGuest(ctx, base, slots::GameFree, {defs});
+  if (flags & 1) slots::GameFree.Call(ctx, base, defs);
   ctx.r3.u64 = defs;
 }
 
@@ -243,7 +243,7 @@ TB_GUEST_FUNCTION(NetPlayerPropertyBlockDestroy) {
 TB_GUEST_FUNCTION(NetPlayerPropertyBlockDelete) {
   const uint32_t block = block_of(ctx), flags = ctx.r4.u32;
   CallGuest(ctx, base, slots::NetPlayerPropertyBlockDestroy, {block});
-  if (flags & 1) CallGuest(ctx, base, slots::GameFree, {block});
+  if (flags & 1) slots::GameFree.Call(ctx, base, block);
   ctx.r3.u64 = block;
 }
 

@@ -71,14 +71,14 @@ TB_GUEST_SIGNED_FUNCTION(NetRecordDestroy, uint32_t r_address) {
 TB_GUEST_FUNCTION(NetRecordDelete) {
   const uint32_t o = ctx.r3.u32, flags = ctx.r4.u32;
   slots::NetRecordDestroy.Call(ctx, base, o);
-  if (flags & 1) CallGuest(ctx, base, slots::GameFree, {o});
+  if (flags & 1) slots::GameFree.Call(ctx, base, o);
   ctx.r3.u64 = o;
 }
 
 TB_GUEST_FUNCTION(NetRecordBaseDelete) {
   const uint32_t o = ctx.r3.u32, flags = ctx.r4.u32;
   Store32(base, o, kNetRecordBaseClass);
-  if (flags & 1) CallGuest(ctx, base, slots::GameFree, {o});
+  if (flags & 1) slots::GameFree.Call(ctx, base, o);
   ctx.r3.u64 = o;
 }
 
@@ -90,7 +90,7 @@ TB_GUEST_FUNCTION(NetObjectCreateA) {
   const uint32_t o = ctx.r3.u32;
   const bool replica = ctx.r4.u8 != 0;
   const uint32_t size = replica ? kReplicaBytes : kSecondObjectBytes;
-  uint32_t block = CallGuest(ctx, base, slots::PoolAlloc, {size, 0});
+  uint32_t block = slots::PoolAlloc.Call(ctx, base, size, static_cast<uint32_t>(0));
   if (block != 0)
     block = CallGuest(ctx, base, replica ? slots::LocalPlayerMotionRecordInit : slots::RemotePlayerMotionHistoryInit, {block, o});
   Store32(base, o + (replica ? kReplica : kSecondObject), block);
@@ -269,13 +269,13 @@ TB_GUEST_FUNCTION(NetRecordEmptyMethod) {}
 
 TB_GUEST_SIGNED_FUNCTION(PropertyValueDelete, uint32_t v, uint32_t flags) {
   Store32(base, v, kPropertyValueClass);
-  if (flags & 1) CallGuest(ctx, base, slots::GameFree, {v});
+  if (flags & 1) slots::GameFree.Call(ctx, base, v);
   return v;
 }
 
 TB_GUEST_SIGNED_FUNCTION(NetObjectQueryDelete, uint32_t q, uint32_t flags) {
   Store32(base, q, kNetObjectQueryBaseClass);
-  if (flags & 1) CallGuest(ctx, base, slots::GameFree, {q});
+  if (flags & 1) slots::GameFree.Call(ctx, base, q);
   return q;
 }
 

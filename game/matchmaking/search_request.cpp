@@ -195,26 +195,26 @@ TB_GUEST_FUNCTION(SessionSearchFinish) {
 TB_GUEST_FUNCTION(SearchRequestDestroy) {
   auto& s = SearchAt(base, ctx.r3.u32);
   s.class_word = kSearchRequestClass;
-  if (s.results != 0) CallGuest(ctx, base, slots::GameFree, {s.results});
+  if (s.results != 0) slots::GameFree.Call(ctx, base, static_cast<uint32_t>(s.results));
   s.results = 0;
 }
 
 TB_GUEST_FUNCTION(SearchRequestDelete) {
   const uint32_t request = ctx.r3.u32, flags = ctx.r4.u32;
   CallGuest(ctx, base, slots::SearchRequestDestroy, {request});
-  if (flags & 1) CallGuest(ctx, base, slots::GameFree, {request});
+  if (flags & 1) slots::GameFree.Call(ctx, base, request);
   ctx.r3.u64 = request;
 }
 
 TB_GUEST_FUNCTION(SearchResultsAlloc) {
   const uint32_t request = ctx.r3.u32;
-  const uint32_t block = CallGuest(ctx, base, slots::GameAlloc, {ctx.r4.u32});
+  const uint32_t block = slots::GameAlloc.Call(ctx, base, ctx.r4.u32);
   SearchAt(base, request).results = block;
   ctx.r3.u64 = block;
 }
 
 TB_GUEST_FUNCTION(SearchRequestResultsFree) {
   auto& s = SearchAt(base, ctx.r3.u32);
-  if (s.results != 0) CallGuest(ctx, base, slots::GameFree, {s.results});
+  if (s.results != 0) slots::GameFree.Call(ctx, base, static_cast<uint32_t>(s.results));
   s.results = 0;
 }

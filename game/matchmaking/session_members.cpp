@@ -123,7 +123,7 @@ TB_GUEST_FUNCTION(SessionRecordDestroy) {
 TB_GUEST_FUNCTION(SessionRecordDelete) {
   const uint32_t record = ctx.r3.u32, flags = ctx.r4.u32;
   CallGuest(ctx, base, slots::SessionRecordDestroy, {record});
-  if (flags & 1) CallGuest(ctx, base, slots::GameFree, {record});
+  if (flags & 1) slots::GameFree.Call(ctx, base, record);
   ctx.r3.u64 = record;
 }
 

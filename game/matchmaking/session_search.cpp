@@ -268,7 +268,7 @@ TB_GUEST_FUNCTION(SessionSearchDestroy) {
 TB_GUEST_FUNCTION(SessionSearchDelete) {
   const uint32_t search = ctx.r3.u32, flags = ctx.r4.u32;
   CallGuest(ctx, base, slots::SessionSearchDestroy, {search});
-  if (flags & 1) CallGuest(ctx, base, slots::GameFree, {search});
+  if (flags & 1) slots::GameFree.Call(ctx, base, search);
   ctx.r3.u64 = search;
 }
 

@@ -223,7 +223,7 @@ TB_GUEST_FUNCTION(StatsTaskDestroy) {
 TB_GUEST_FUNCTION(StatsRequestDelete) {
   const uint32_t task = ctx.r3.u32, flags = ctx.r4.u32;
   CallGuest(ctx, base, slots::StatsTaskDestroy, {task});
-  if (flags & 1) CallGuest(ctx, base, slots::GameFree, {task});
+  if (flags & 1) slots::GameFree.Call(ctx, base, task);
   ctx.r3.u64 = task;
 }
 
@@ -493,7 +493,7 @@ void enumerator_delete(PPCContext& ctx, uint8_t* base, uint32_t own_class) {
   const uint32_t task = ctx.r3.u32, flags = ctx.r4.u32;
   task_at(base, task).class_word = own_class;
   CallGuest(ctx, base, slots::StatsEnumeratorDestroy, {task});
-  if (flags & 1) CallGuest(ctx, base, slots::GameFree, {task});
+  if (flags & 1) slots::GameFree.Call(ctx, base, task);
   ctx.r3.u64 = task;
 }
 

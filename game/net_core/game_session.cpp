@@ -73,7 +73,8 @@ void send_to_ready(PPCContext& ctx, uint8_t* base, uint32_t record, int32_t kind
 
 void free_registration(PPCContext& ctx, uint8_t* base, uint32_t record) {
   auto& r = rec(base, record);
-  if (r.registration != 0) CallGuest(ctx, base, slots::PoolFree, {r.registration, 0});
+  if (r.registration != 0) slots::PoolFree.Call(ctx, base, static_cast<uint32_t>(r.registration),
+                                                static_cast<uint32_t>(0));
   r.registration = 0;
 }
 
@@ -113,7 +114,7 @@ void registration_start(PPCContext& ctx, uint8_t* base, uint32_t record, bool ho
   const uint32_t size = Load32(base, size_word);
   if (size == 0 || size > kRegistrationBufferSize) return;
   free_registration(ctx, base, record);
-  r.registration = CallGuest(ctx, base, slots::PoolAllocRaw, {kRegistrationBufferSize, 0});
+  r.registration = slots::PoolAllocRaw.Call(ctx, base, kRegistrationBufferSize, static_cast<uint32_t>(0));
   if (r.registration == 0) return;
   rex::FillBytes(base, record + static_cast<uint32_t>(offsetof(GameSessionRecord, request)), 0, sizeof(OverlappedRecord));
   const uint32_t answer = issue(r.registration, record + static_cast<uint32_t>(offsetof(GameSessionRecord, request)));
@@ -312,7 +313,7 @@ TB_GUEST_FUNCTION(GameSessionRecordDestroy) { CallGuest(ctx, base, slots::Sessio
 TB_GUEST_FUNCTION(GameSessionRecordDelete) {
   const uint32_t record = ctx.r3.u32, flags = ctx.r4.u32;
   CallGuest(ctx, base, slots::SessionObjectBaseDestroy, {record});
-  if (flags & 1) CallGuest(ctx, base, slots::GameFree, {record});
+  if (flags & 1) slots::GameFree.Call(ctx, base, record);
   ctx.r3.u64 = record;
 }
 
@@ -633,7 +634,7 @@ TB_GUEST_SIGNED_FUNCTION(SessionHelloMessageRead, uint32_t m, uint32_t s) {
 
 TB_GUEST_SIGNED_FUNCTION(SessionHelloMessageDelete, uint32_t m, uint32_t flags) {
   slots::NetMessageRelease.Call(ctx, base, m);
-  if (flags & 1) CallGuest(ctx, base, slots::GameFree, {m});
+  if (flags & 1) slots::GameFree.Call(ctx, base, m);
   return m;
 }
 

@@ -174,6 +174,6 @@ TB_GUEST_SIGNED_FUNCTION(PeerDefinitionBlockDestroy, uint32_t block) {
 TB_GUEST_SIGNED_FUNCTION(PropertyDefinitionDelete, uint32_t d, uint32_t flags) {
   Store32(base, d, kDefinitionBaseClass);
   Store32(base, d + offsetof(PropertyDefinition, default_value), kPropertyValueClass);
-  if (flags & 1) CallGuest(ctx, base, slots::GameFree, {d});
+  if (flags & 1) slots::GameFree.Call(ctx, base, d);
   return d;
 }

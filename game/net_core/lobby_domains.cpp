@@ -208,7 +208,7 @@ TB_GUEST_FUNCTION(NetObjectHandlerRefRead) {
 TB_GUEST_SIGNED_FUNCTION(NetObjectDomainHandlerDelete, uint32_t handler, uint32_t flags) {
   Store32(base, handler, kObjectDomainHandlerClass);
   slots::LobbyHandlerBaseInit.Call(ctx, base, handler);
-  if (flags & 1) CallGuest(ctx, base, slots::GameFree, {handler});
+  if (flags & 1) slots::GameFree.Call(ctx, base, handler);
   return handler;
 }
 

@@ -81,7 +81,7 @@ uint32_t value_of(PPCContext& ctx, uint8_t* base, uint32_t p) {
 
 TB_GUEST_SIGNED_FUNCTION(LobbyManagerCreate) {
   Store32(base, kLobbyManagerContext + 12, 0);
-  uint32_t m = CallGuest(ctx, base, slots::GameAlloc, {kLobbyManagerSize});
+  uint32_t m = slots::GameAlloc.Call(ctx, base, kLobbyManagerSize);
   if (m != 0) m = slots::LobbyManagerConstruct.Call(ctx, base, m);
   Store32(base, kLobbyManagerInstance, m);
   // Without a record there is nothing to link: the lobby runs without its
@@ -229,14 +229,14 @@ TB_GUEST_SIGNED_FUNCTION(LobbyManagerDestroy, uint32_t m) {
 
 TB_GUEST_SIGNED_FUNCTION(LobbyManagerDelete, uint32_t m, uint32_t flags) {
   slots::LobbyManagerDestroy.Call(ctx, base, m);
-  if (flags & 1) CallGuest(ctx, base, slots::GameFree, {m});
+  if (flags & 1) slots::GameFree.Call(ctx, base, m);
   return m;
 }
 
 TB_GUEST_SIGNED_FUNCTION(BoolPropertyDelete, uint32_t p, uint32_t flags) {
   Store32(base, p, kBytePropertyClass);
   slots::PropertyDestroy.Call(ctx, base, p);
-  if (flags & 1) CallGuest(ctx, base, slots::GameFree, {p});
+  if (flags & 1) slots::GameFree.Call(ctx, base, p);
   return p;
 }
 
@@ -276,7 +276,7 @@ TB_GUEST_SIGNED_FUNCTION(LobbyHandlerNoOp) {}
 TB_GUEST_SIGNED_FUNCTION(LobbyDomainHandlerDelete, uint32_t handler, uint32_t flags) {
   Store32(base, handler, kLobbyDomainHandlerClass);
   slots::LobbyHandlerBaseInit.Call(ctx, base, handler);
-  if (flags & 1) CallGuest(ctx, base, slots::GameFree, {handler});
+  if (flags & 1) slots::GameFree.Call(ctx, base, handler);
   return handler;
 }
 

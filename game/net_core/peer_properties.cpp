@@ -64,7 +64,7 @@ TB_GUEST_SIGNED_FUNCTION(PeerPropertyListDestroy, uint32_t list) {
 TB_GUEST_FUNCTION(PeerPropertyBlockDelete) {
   const uint32_t list = ctx.r3.u32, flags = ctx.r4.u32;
   slots::PeerPropertyListDestroy.Call(ctx, base, list);
-  if (flags & 1) CallGuest(ctx, base, slots::GameFree, {list});
+  if (flags & 1) slots::GameFree.Call(ctx, base, list);
   ctx.r3.u64 = list;
 }
 
@@ -254,7 +254,7 @@ TB_GUEST_FUNCTION(PeerDomainPropertyFind) {
 TB_GUEST_SIGNED_FUNCTION(PeerDomainHandlerDelete, uint32_t handler, uint32_t flags) {
   Store32(base, handler, kPeerDomainHandlerClass);
   slots::LobbyHandlerBaseInit.Call(ctx, base, handler);
-  if (flags & 1) CallGuest(ctx, base, slots::GameFree, {handler});
+  if (flags & 1) slots::GameFree.Call(ctx, base, handler);
   return handler;
 }
 

@@ -106,7 +106,7 @@ void destroy(PPCContext& ctx, uint8_t* base, uint32_t r) {
 
 
 TB_GUEST_SIGNED_FUNCTION(SlotTableCreate) {
-  const uint32_t block = CallGuest(ctx, base, slots::GameAlloc, {kPeerTableBytes});
+  const uint32_t block = slots::GameAlloc.Call(ctx, base, kPeerTableBytes);
   if (block == 0) {
     Store32(base, kPeerTableWord, 0);
     rex::GetLogger("net")->error("The peer table could not be allocated; the network stays off");
@@ -159,7 +159,7 @@ TB_GUEST_FUNCTION(PeerRecordDestroy) {
 
 TB_GUEST_SIGNED_FUNCTION(PeerRecordBaseDelete, uint32_t r, uint32_t flags) {
   Peer(base, r).class_word = kPeerRecordBaseClass;
-  if (flags & 1) CallGuest(ctx, base, slots::GameFree, {r});
+  if (flags & 1) slots::GameFree.Call(ctx, base, r);
   return r;
 }
 
@@ -167,14 +167,14 @@ TB_GUEST_FUNCTION(PeerRecordDelete) {
   const uint32_t r = ctx.r3.u32, flags = ctx.r4.u32;
   if ((flags & 2) == 0) {
     destroy(ctx, base, r);
-    if (flags & 1) CallGuest(ctx, base, slots::GameFree, {r});
+    if (flags & 1) slots::GameFree.Call(ctx, base, r);
     ctx.r3.u64 = r;
     return;
   }
   const uint32_t block = r - 8;
   const uint32_t count = Load32(base, block);
   for (uint32_t i = count; i-- > 0;) destroy(ctx, base, r + i * static_cast<uint32_t>(sizeof(PeerRecord)));
-  if (flags & 1) CallGuest(ctx, base, slots::GameFree, {block});
+  if (flags & 1) slots::GameFree.Call(ctx, base, block);
   ctx.r3.u64 = block;
 }
 

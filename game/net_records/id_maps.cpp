@@ -175,7 +175,7 @@ void block_init(uint8_t* base, uint32_t b) {
 }
 
 uint32_t new_block(PPCContext& ctx, uint8_t* base) {
-  const uint32_t b = CallGuest(ctx, base, slots::GameAlloc, {static_cast<uint32_t>(sizeof(IdNodeBlock))});
+  const uint32_t b = slots::GameAlloc.Call(ctx, base, static_cast<uint32_t>(sizeof(IdNodeBlock)));
   if (b != 0) block_init(base, b);
   return b;
 }
@@ -213,7 +213,7 @@ void node_free(PPCContext& ctx, const Tree& tr, uint32_t node) {
     View<IdNodeBlock>(tr.base, previous).next = block.next;
   else
     tr.t().blocks = block.next;
-  CallGuest(ctx, tr.base, slots::GameFree, {b});
+  slots::GameFree.Call(ctx, tr.base, b);
 }
 
 uint32_t find_node(const Tree& tr, uint32_t key) {
@@ -313,7 +313,7 @@ void map_destroy(PPCContext& ctx, uint8_t* base, uint32_t map) {
 void list_destroy(PPCContext& ctx, uint8_t* base, uint32_t l) {
   auto& list = list_of(base, l);
   if (list.storage == 0) return;
-  CallGuest(ctx, base, slots::GameFree, {list.storage});
+  slots::GameFree.Call(ctx, base, static_cast<uint32_t>(list.storage));
   list.storage = 0;
   list.first = 0;
   list.last = 0;
@@ -355,7 +355,7 @@ TB_GUEST_FUNCTION(IdListInit) {
   auto& list = list_of(base, l);
   list.first_key = first;
   list.count = count;
-  const uint32_t storage = CallGuest(ctx, base, slots::GameAlloc, {count * static_cast<uint32_t>(sizeof(IdListNode))});
+  const uint32_t storage = slots::GameAlloc.Call(ctx, base, count * static_cast<uint32_t>(sizeof(IdListNode)));
   list.storage = storage;
   list.free = 0;
   // A failed allocation leaves an empty list with no nodes to hand out.
@@ -392,7 +392,7 @@ TB_GUEST_FUNCTION(IdListDestroy) { list_destroy(ctx, base, ctx.r3.u32); }
 TB_GUEST_FUNCTION(IdListDelete) {
   const uint32_t l = ctx.r3.u32, flags = ctx.r4.u32;
   list_destroy(ctx, base, l);
-  if (flags & 1) CallGuest(ctx, base, slots::GameFree, {l});
+  if (flags & 1) slots::GameFree.Call(ctx, base, l);
   ctx.r3.u64 = l;
 }
 
@@ -443,6 +443,6 @@ TB_GUEST_FUNCTION(IdMapDestroy) { map_destroy(ctx, base, ctx.r3.u32); }
 TB_GUEST_FUNCTION(IdMapDelete) {
   const uint32_t map = ctx.r3.u32, flags = ctx.r4.u32;
   map_destroy(ctx, base, map);
-  if (flags & 1) CallGuest(ctx, base, slots::GameFree, {map});
+  if (flags & 1) slots::GameFree.Call(ctx, base, map);
   ctx.r3.u64 = map;
 }

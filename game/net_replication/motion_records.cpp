@@ -129,7 +129,7 @@ TB_GUEST_FUNCTION(LocalPlayerMotionRecordDestruct) {
 TB_GUEST_FUNCTION(LocalPlayerMotionRecordDestroy) {
   const uint32_t r = ctx.r3.u32, flags = ctx.r4.u32;
   CallGuest(ctx, base, slots::LocalPlayerMotionRecordDestruct, {r});
-  if (flags & 1) CallGuest(ctx, base, slots::GameFree, {r});
+  if (flags & 1) slots::GameFree.Call(ctx, base, r);
   ctx.r3.u64 = r;
 }
 
@@ -177,7 +177,7 @@ TB_GUEST_FUNCTION(RemotePlayerMotionHistoryDestruct) {
 TB_GUEST_FUNCTION(RemotePlayerMotionHistoryDestroy) {
   const uint32_t r = ctx.r3.u32, flags = ctx.r4.u32;
   CallGuest(ctx, base, slots::RemotePlayerMotionHistoryDestruct, {r});
-  if (flags & 1) CallGuest(ctx, base, slots::GameFree, {r});
+  if (flags & 1) slots::GameFree.Call(ctx, base, r);
   ctx.r3.u64 = r;
 }
 

@@ -57,7 +57,7 @@ void write_class_id(PPCContext& ctx, uint8_t* base, uint32_t m, uint32_t s) {
 // when it cannot be had.
 uint32_t entry_block(PPCContext& ctx, uint8_t* base, uint32_t n) {
   if (n == 0) return 0;
-  const uint32_t block = CallGuest(ctx, base, slots::GameAlloc, {4 + n * static_cast<uint32_t>(sizeof(ReplicaSetupEntry))});
+  const uint32_t block = slots::GameAlloc.Call(ctx, base, 4 + n * static_cast<uint32_t>(sizeof(ReplicaSetupEntry)));
   if (block == 0) return 0;
   Store32(base, block, n);
   for (uint32_t i = 0; i < n; ++i) {
@@ -147,12 +147,12 @@ TB_GUEST_FUNCTION(PeerObjectEntryArrayDelete) {
     const uint32_t n = Load32(base, p - 4);
     for (uint32_t i = n; i-- > 0;)
       Store32(base, p + i * static_cast<uint32_t>(sizeof(ReplicaSetupEntry)) + 4, kReplicaEntryValueClass);
-    if (flags & 1) CallGuest(ctx, base, slots::GameFree, {p - 4});
+    if (flags & 1) slots::GameFree.Call(ctx, base, p - 4);
     ctx.r3.u64 = p - 4;
     return;
   }
   Store32(base, p + 4, kReplicaEntryValueClass);
-  if (flags & 1) CallGuest(ctx, base, slots::GameFree, {p});
+  if (flags & 1) slots::GameFree.Call(ctx, base, p);
   ctx.r3.u64 = p;
 }
 

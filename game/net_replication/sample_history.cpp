@@ -72,11 +72,11 @@ bool grow(PPCContext& ctx, uint8_t* base, uint32_t map, uint32_t needed) {
   const uint32_t capacity = (needed + kSampleMapGrowStep - 1) / kSampleMapGrowStep * kSampleMapGrowStep;
   // The capacity is a 16-bit field: a map past it cannot be kept.
   if (capacity > 0xFFFF) return false;
-  const uint32_t values = CallGuest(ctx, base, slots::GameAlloc, {4 * capacity});
-  const uint32_t keys = values != 0 ? CallGuest(ctx, base, slots::GameAlloc, {4 * capacity}) : 0;
+  const uint32_t values = slots::GameAlloc.Call(ctx, base, 4 * capacity);
+  const uint32_t keys = values != 0 ? slots::GameAlloc.Call(ctx, base, 4 * capacity) : 0;
   if (keys == 0) {
     // The map keeps its arrays, so a refused grow loses nothing.
-    if (values != 0) CallGuest(ctx, base, slots::GameFree, {values});
+    if (values != 0) slots::GameFree.Call(ctx, base, values);
     return false;
   }
   const uint32_t n = static_cast<uint32_t>(std::max<int32_t>(m.count, 0));
@@ -84,8 +84,8 @@ bool grow(PPCContext& ctx, uint8_t* base, uint32_t map, uint32_t needed) {
     move_bytes(base, values, m.values, 4 * n);
     move_bytes(base, keys, m.keys, 4 * n);
   }
-  if (m.values != 0) CallGuest(ctx, base, slots::GameFree, {m.values});
-  if (m.keys != 0) CallGuest(ctx, base, slots::GameFree, {m.keys});
+  if (m.values != 0) slots::GameFree.Call(ctx, base, static_cast<uint32_t>(m.values));
+  if (m.keys != 0) slots::GameFree.Call(ctx, base, static_cast<uint32_t>(m.keys));
   m.values = values;
   m.keys = keys;
   m.capacity = static_cast<uint16_t>(capacity);
@@ -187,8 +187,8 @@ void construct(PPCContext& ctx, uint8_t* base, uint32_t h) {
   CallGuest(ctx, base, slots::TrackedPositionConstruct, {h});
   Store32(base, h, Load32(base, kSampleHistoryClassWord));
   auto& s = History(base, h);
-  const uint32_t values = CallGuest(ctx, base, slots::GameAlloc, {4u * kSampleMapStart});
-  const uint32_t keys = CallGuest(ctx, base, slots::GameAlloc, {4u * kSampleMapStart});
+  const uint32_t values = slots::GameAlloc.Call(ctx, base, 4u * kSampleMapStart);
+  const uint32_t keys = slots::GameAlloc.Call(ctx, base, 4u * kSampleMapStart);
   s.map.values = values;
   s.map.keys = keys;
   // Without both arrays the map holds nothing until a grow succeeds.
@@ -219,8 +219,8 @@ TB_GUEST_FUNCTION(SampleHistoryConstruct) { construct(ctx, base, ctx.r3.u32); }
 TB_GUEST_FUNCTION(SampleHistoryDestruct) {
   const uint32_t h = ctx.r3.u32;
   auto& m = History(base, h).map;
-  if (m.values != 0) CallGuest(ctx, base, slots::GameFree, {m.values});
-  if (m.keys != 0) CallGuest(ctx, base, slots::GameFree, {m.keys});
+  if (m.values != 0) slots::GameFree.Call(ctx, base, static_cast<uint32_t>(m.values));
+  if (m.keys != 0) slots::GameFree.Call(ctx, base, static_cast<uint32_t>(m.keys));
   History(base, h).map.values = 0;
   History(base, h).map.keys = 0;
   History(base, h).map.capacity = 0;
@@ -231,7 +231,7 @@ TB_GUEST_FUNCTION(SampleHistoryDestruct) {
 TB_GUEST_FUNCTION(SampleHistoryDestroy) {
   const uint32_t h = ctx.r3.u32, flags = ctx.r4.u32;
   CallGuest(ctx, base, slots::SampleHistoryDestruct, {h});
-  if (flags & 1) CallGuest(ctx, base, slots::GameFree, {h});
+  if (flags & 1) slots::GameFree.Call(ctx, base, h);
   ctx.r3.u64 = h;
 }
 

@@ -103,7 +103,7 @@ TB_GUEST_FUNCTION(SharedObjectStaticInit) {
 TB_GUEST_SIGNED_FUNCTION(SharedObjectHandlerDelete, uint32_t handler, uint32_t flags) {
   View<LobbyHandler>(base, handler).class_word = kSharedObjectHandlerClass;
   View<LobbyHandler>(base, handler).class_word = kLobbyHandlerBaseClass;
-  if (flags & 1) CallGuest(ctx, base, slots::GameFree, {handler});
+  if (flags & 1) slots::GameFree.Call(ctx, base, handler);
   return handler;
 }
 

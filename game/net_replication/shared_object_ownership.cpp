@@ -164,7 +164,7 @@ TB_GUEST_SIGNED_FUNCTION(OwnershipAnnounceDestroy, uint32_t m) {
     }
   }
   if (const uint32_t block = View<OwnershipAnnounceMessage>(base, m).block) {
-    CallGuest(ctx, base, slots::GameFree, {block});
+    slots::GameFree.Call(ctx, base, block);
     View<OwnershipAnnounceMessage>(base, m).block = 0;
   }
   slots::SharedObjectMessageDestroy.Call(ctx, base, m);

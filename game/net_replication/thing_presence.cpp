@@ -47,16 +47,16 @@ void send_to_peers(PPCContext& ctx, uint8_t* base, uint8_t remove, bool long_id,
 }
 
 void give_up(PPCContext& ctx, uint8_t* base, uint32_t record) {
-  CallGuest(ctx, base, slots::UpdatePositionRooms, {record});
-  CallGuest(ctx, base, slots::ActiveListRemove, {record});
-  CallGuest(ctx, base, slots::ClearPositionFlag4, {record});
-  CallGuest(ctx, base, slots::ReleasePosition, {record});
+  slots::UpdatePositionRooms.Call(ctx, base, record);
+  slots::ActiveListRemove.Call(ctx, base, record);
+  slots::ClearPositionFlag4.Call(ctx, base, record);
+  slots::ReleasePosition.Call(ctx, base, record);
 }
 
 void apply(PPCContext& ctx, uint8_t* base, uint32_t m) {
   const bool long_id = msg(base, m).short_id == -1;
   const int32_t id = long_id ? msg(base, m).long_id : msg(base, m).short_id;
-  uint32_t record = CallGuest(ctx, base, slots::ActiveListTail, {});
+  uint32_t record = slots::ActiveListTail.Call(ctx, base);
   for (; record != 0; record = View<PositionRecord>(base, record).previous) {
     const auto& p = View<PositionRecord>(base, record);
     if ((long_id ? p.net_a.get() : p.net_id.get()) == id) break;
@@ -91,8 +91,8 @@ void apply(PPCContext& ctx, uint8_t* base, uint32_t m) {
   obj.flag_byte = static_cast<uint8_t>(obj.flag_byte & ~kHiddenFlag);
   obj.state = (obj.state & ~kHiddenStateBits) | kWaitingToRespawn;
   ReplicationCallsUp().respawn_pickup.Call(ctx, base, object);
-  CallGuest(ctx, base, slots::UpdatePositionRooms, {record});
-  CallGuest(ctx, base, slots::ClearPositionFlag4, {record});
+  slots::UpdatePositionRooms.Call(ctx, base, record);
+  slots::ClearPositionFlag4.Call(ctx, base, record);
 }
 
 }  // namespace

@@ -119,7 +119,7 @@ TB_GUEST_FUNCTION(TrackedPositionDestruct) {
 TB_GUEST_FUNCTION(TrackedPositionDestroy) {
   const uint32_t o = ctx.r3.u32, flags = ctx.r4.u32;
   CallGuest(ctx, base, slots::TrackedPositionDestruct, {o});
-  if (flags & 1) CallGuest(ctx, base, slots::GameFree, {o});
+  if (flags & 1) slots::GameFree.Call(ctx, base, o);
   ctx.r3.u64 = o;
 }
 

@@ -108,7 +108,7 @@ void replay(PPCContext& ctx, uint8_t* base, uint32_t m, uint32_t object, uint32_
   const Vec far_point{muzzle.x + d.x * kWeaponFireRayLength, muzzle.y + d.y * kWeaponFireRayLength,
                       muzzle.z + d.z * kWeaponFireRayLength};
   store_vec(base, far, far_point);
-  CallGuest(ctx, base, slots::ClearCollisionResult, {});
+  slots::ClearCollisionResult.Call(ctx, base);
   bool world_hit = false;
   if (walk(ctx, base, cell, muzzle.x, muzzle.z, far_point.x, far_point.z) == 0) {
     world_hit = true;

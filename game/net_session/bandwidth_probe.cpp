@@ -171,6 +171,6 @@ TB_GUEST_FUNCTION(BandwidthProbeDelete) {
     CallGuest(ctx, base, slots::__imp__XNetQosRelease, {p.results});
     p.results = 0;
   }
-  if (flags & 1) CallGuest(ctx, base, slots::GameFree, {probe});
+  if (flags & 1) slots::GameFree.Call(ctx, base, probe);
   ctx.r3.u64 = probe;
 }

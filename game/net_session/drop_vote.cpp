@@ -59,7 +59,7 @@ void local_vote(PPCContext& ctx, uint8_t* base) {
     if (candidates.size() < kDropVoteListMax) candidates.push_back(peer);
   });
   if (candidates.empty()) return;
-  const uint32_t pick = CallGuest(ctx, base, slots::RandomInt, {}) % candidates.size();
+  const uint32_t pick = slots::RandomInt.Call(ctx, base) % candidates.size();
   slots::PropertySetInt32.Call(ctx, base, property, static_cast<int32_t>(Peer(base, candidates[pick]).id_entry.key));
 }
 
@@ -106,7 +106,7 @@ void host_count(PPCContext& ctx, uint8_t* base) {
   if (disputed.empty()) return;
   uint32_t kept = disputed[0], best = 0;
   for (size_t i = 0; i < disputed.size(); ++i) {
-    const uint32_t r = CallGuest(ctx, base, slots::RandomInt, {});
+    const uint32_t r = slots::RandomInt.Call(ctx, base);
     if (i == 0 || r > best) {
       best = r;
       kept = disputed[i];

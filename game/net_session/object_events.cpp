@@ -131,7 +131,7 @@ TB_GUEST_FUNCTION(ExplosionMessageHandle) {
   const auto& e = msg(base, m);
   const uint32_t entry = slots::FindTileById.Call(ctx, base, e.room_table, static_cast<uint32_t>(e.room_id));
   if (e.object_id >= 0) {
-    for (uint32_t p = CallGuest(ctx, base, slots::ActiveListTail, {}); p != 0; p = View<PositionRecord>(base, p).previous) {
+    for (uint32_t p = slots::ActiveListTail.Call(ctx, base); p != 0; p = View<PositionRecord>(base, p).previous) {
       if (View<PositionRecord>(base, p).net_id != e.object_id) continue;
       if (const uint32_t owner = View<PositionRecord>(base, p).owner)
         View<ObjectRecord>(base, owner).state = View<ObjectRecord>(base, owner).state | kRemoveBit;

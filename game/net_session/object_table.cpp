@@ -180,7 +180,7 @@ TB_GUEST_FUNCTION(NetObjectTableRebuild) {
   auto& t = View<NetObjectTable>(base, table);
   for (auto& id : t.ids) id = -1;
   t.count = 0;
-  for (uint32_t p = CallGuest(ctx, base, slots::ActiveListTail, {}); p != 0 && t.count < int32_t{kNetTableObjects};
+  for (uint32_t p = slots::ActiveListTail.Call(ctx, base); p != 0 && t.count < int32_t{kNetTableObjects};
        p = View<PositionRecord>(base, p).previous) {
     const auto& record = View<PositionRecord>(base, p);
     const int32_t id = record.net_id;

@@ -41,7 +41,7 @@ TB_GUEST_FUNCTION(LobbyHandlerInit) {
 
 TB_GUEST_SIGNED_FUNCTION(LobbyHandlerDelete, uint32_t handler, uint32_t flags) {
   View<LobbyHandler>(base, handler).class_word = kLobbyHandlerBaseClass;
-  if (flags & 1) CallGuest(ctx, base, slots::GameFree, {handler});
+  if (flags & 1) slots::GameFree.Call(ctx, base, handler);
   return handler;
 }
 

@@ -30,7 +30,7 @@ TB_GUEST_FUNCTION(DeliveryNextSendTimeGet) {
 // never carry what the pool held before.
 TB_GUEST_FUNCTION(AllocFromPoolZero) {
   const uint32_t size = ctx.r3.u32;
-  const uint32_t block = CallGuest(ctx, base, slots::PoolAllocRaw, {size, kPoolGeneral});
+  const uint32_t block = slots::PoolAllocRaw.Call(ctx, base, size, kPoolGeneral);
   if (block != 0 && size != 0) std::memset(rex::GuestToHost(base, block), 0, size);
   ctx.r3.u64 = block;
 }

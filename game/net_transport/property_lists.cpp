@@ -46,14 +46,14 @@ TB_GUEST_FUNCTION(PropertyBlockInit) {
 TB_GUEST_SIGNED_FUNCTION(PropertyBlockDestroy, uint32_t block) {
   View<PropertyBlock>(base, block).class_word = kPropertyBlockClass;
   if (const uint32_t buffer = View<PropertyBlock>(base, block).buffer) {
-    CallGuest(ctx, base, slots::GameFree, {buffer});
+    slots::GameFree.Call(ctx, base, buffer);
     View<PropertyBlock>(base, block).buffer = 0;
   }
 }
 
 TB_GUEST_SIGNED_FUNCTION(PropertyBlockDelete, uint32_t block, uint32_t flags) {
   slots::PropertyBlockDestroy.Call(ctx, base, block);
-  if (flags & 1) CallGuest(ctx, base, slots::GameFree, {block});
+  if (flags & 1) slots::GameFree.Call(ctx, base, block);
   return block;
 }
 
@@ -62,13 +62,13 @@ TB_GUEST_FUNCTION(PropertyBlockAppend) {
   const uint32_t count = View<PropertyBlock>(base, block).count, capacity = View<PropertyBlock>(base, block).capacity;
   if (count >= capacity) {
     const uint32_t grown = capacity + capacity / 4 + 8;
-    const uint32_t buffer = CallGuest(ctx, base, slots::PoolAlloc, {byte_size(grown), 0});
+    const uint32_t buffer = slots::PoolAlloc.Call(ctx, base, byte_size(grown), static_cast<uint32_t>(0));
     // A block that cannot grow stays as it was: the definition is not appended.
     if (buffer == 0) return;
     auto& b = View<PropertyBlock>(base, block);
     const uint32_t old = b.buffer;
     for (uint32_t i = 0; i < grown; ++i) Store32(base, buffer + 4 * i, i < capacity && old != 0 ? Load32(base, old + 4 * i) : 0);
-    if (old != 0) CallGuest(ctx, base, slots::GameFree, {old});
+    if (old != 0) slots::GameFree.Call(ctx, base, old);
     View<PropertyBlock>(base, block).buffer = buffer;
     View<PropertyBlock>(base, block).capacity = grown;
   }
@@ -92,7 +92,7 @@ TB_GUEST_FUNCTION(PropertyListInit) {
   l.block = block;
   l.context = ctx.r5.u32;
   const uint32_t n = block_count(base, block);
-  const uint32_t array = CallGuest(ctx, base, slots::PoolAlloc, {byte_size(n), 0});
+  const uint32_t array = slots::PoolAlloc.Call(ctx, base, byte_size(n), static_cast<uint32_t>(0));
   View<PropertyList>(base, list).array = array;
   if (array != 0)
     for (uint32_t i = 0; i < n; ++i) Store32(base, array + 4 * i, 0);
@@ -156,19 +156,19 @@ TB_GUEST_SIGNED_FUNCTION(PropertyListBaseInit, uint32_t l_address) {
 TB_GUEST_SIGNED_FUNCTION(PropertyListBaseDestroy, uint32_t list) {
   View<PropertyList>(base, list).class_word = kPropertyListBaseClass;
   if (const uint32_t array = View<PropertyList>(base, list).array) {
-    CallGuest(ctx, base, slots::GameFree, {array});
+    slots::GameFree.Call(ctx, base, array);
     View<PropertyList>(base, list).array = 0;
   }
 }
 
 TB_GUEST_SIGNED_FUNCTION(IndexArrayDelete, uint32_t list, uint32_t flags) {
   slots::PropertyListBaseDestroy.Call(ctx, base, list);
-  if (flags & 1) CallGuest(ctx, base, slots::GameFree, {list});
+  if (flags & 1) slots::GameFree.Call(ctx, base, list);
   return list;
 }
 
 TB_GUEST_SIGNED_FUNCTION(PropertyListClear, uint32_t list) {
-  if (const uint32_t array = View<PropertyList>(base, list).array) CallGuest(ctx, base, slots::GameFree, {array});
+  if (const uint32_t array = View<PropertyList>(base, list).array) slots::GameFree.Call(ctx, base, array);
   auto& l = View<PropertyList>(base, list);
   l.array = 0;
   l.block = 0;

@@ -48,7 +48,7 @@ void fill_words(uint8_t* base, uint32_t state, uint32_t definition) {
 }
 
 uint32_t allocate(PPCContext& ctx, uint8_t* base, uint32_t size) {
-  return CallGuest(ctx, base, slots::PoolAllocRaw, {size, 0});
+  return slots::PoolAllocRaw.Call(ctx, base, size, static_cast<uint32_t>(0));
 }
 
 // The SyncToAll object of the definition's value kind, every peer at the
@@ -215,8 +215,8 @@ void free_state(PPCContext& ctx, uint8_t* base, uint32_t property) {
   const uint32_t s = p.sync_state;
   if (s == 0) return;
   const uint32_t mode = p.definition != 0 ? View<PropertyDefinition>(base, p.definition).sync_mode.get() : 0;
-  if (mode >= 1 && mode <= 3) CallGuest(ctx, base, slots::PoolFree, {s, 0});
-  else CallGuest(ctx, base, slots::GameFree, {s});
+  if (mode >= 1 && mode <= 3) slots::PoolFree.Call(ctx, base, s, static_cast<uint32_t>(0));
+  else slots::GameFree.Call(ctx, base, s);
   View<Property>(base, property).sync_state = 0;
 }
 
@@ -351,7 +351,7 @@ TB_GUEST_SIGNED_FUNCTION(PropertyDestroy, uint32_t property) {
 TB_GUEST_FUNCTION(PropertyDelete) {
   const uint32_t property = ctx.r3.u32, flags = ctx.r4.u32;
   slots::PropertyDestroy.Call(ctx, base, property);
-  if (flags & 1) CallGuest(ctx, base, slots::GameFree, {property});
+  if (flags & 1) slots::GameFree.Call(ctx, base, property);
   ctx.r3.u64 = property;
 }
 

@@ -25,7 +25,7 @@ void clear_bytes(uint8_t* base, uint32_t at, uint32_t size) {
 TB_GUEST_FUNCTION(TransportInit) {
   const uint32_t n = ctx.r3.u32, slot_size = ctx.r4.u32;
   const uint32_t size = n > kLargestRecordCount ? 0xFFFFFFFFu : n * kConnectionRecordSize + 4;
-  const uint32_t block = CallGuest(ctx, base, slots::GameAlloc, {size});
+  const uint32_t block = slots::GameAlloc.Call(ctx, base, size);
   TransportBlock& t = Transport(base);
   if (block != 0) {
     Store32(base, block, n);

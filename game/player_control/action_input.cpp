@@ -76,7 +76,7 @@ class MenuSequence {
   }
   uint32_t Held(uint32_t hand) { return CallGuest(ctx_, base_, slots::PlayerHandWord, {hand}); }
   uint32_t Next(uint32_t hand) { return CallGuest(ctx_, base_, slots::HandEffectiveItem, {hand}); }
-  bool Ready(uint32_t hand) { return CallGuest(ctx_, base_, slots::HandModelReady, {hand}) == 1; }
+  bool Ready(uint32_t hand) { return slots::HandModelReady.Call(ctx_, base_, hand) == 1; }
   void Ask(uint32_t hand, uint32_t item) { slots::HandSetState14.Call(ctx_, base_, hand, item); }
   void ClearNext(uint32_t hand) { slots::CommitHandItem.Call(ctx_, base_, hand); }
   bool HandSettled(uint32_t hand) { return Next(hand) == Held(hand) && Ready(hand); }
@@ -89,9 +89,9 @@ class MenuSequence {
     return static_cast<float>(ctx_.f1.f64);
   }
   void Sound(uint32_t sound, uint32_t line) {
-    CallGuest(ctx_, base_, slots::PlaySoundEffect,
-              {Load32(base_, kAudioEngineRecordWord), sound, 0, Load32(base_, kEffectsBankWord),
-               kMenuSoundSource, line});
+    slots::PlaySoundEffect.Call(ctx_, base_, Load32(base_, kAudioEngineRecordWord), sound, static_cast<uint32_t>(0),
+                                Load32(base_, kEffectsBankWord),
+               kMenuSoundSource, line);
   }
   void Freeze(uint32_t clear) {
     slots::ChangeCurrentPlayerFlagsB.Call(ctx_, base_, 8u, clear);

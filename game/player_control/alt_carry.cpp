@@ -54,7 +54,7 @@ struct Carry {
   void PlayBump(uint32_t sound, uint32_t line, uint32_t at) {
     const uint32_t slot = call(slots::PlaySoundEffect, {Load32(base, kAudioEngineRecordWord), sound, 0,
                                                         Load32(base, kEffectsBankWord), kHitSourceName, line});
-    if (slot != 0) call(slots::SetSoundPositionForward, {slot, at});
+    if (slot != 0) slots::SetSoundPositionForward.Call(ctx, base, slot, at);
   }
   void Character(uint32_t position, uint32_t scratch);
   void Object(uint32_t position, uint32_t scratch);
@@ -107,7 +107,7 @@ void Carry::Object(uint32_t position, uint32_t scratch) {
 using namespace tb;
 using namespace tb::life;
 
-TB_GUEST_FUNCTION(AltControlObjectPhase) {
+TB_GUEST_SIGNED_FUNCTION(AltControlObjectPhase) {
   const uint32_t object = View<PositionRecord>(base, Load32(base, kAltControlRecord)).owner;
   const uint32_t own = View<ObjectRecord>(base, object).position;
   const uint32_t player = CurrentPlayerAddress(base);

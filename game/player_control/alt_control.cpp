@@ -196,7 +196,7 @@ void AltStep::Sounds(float& q) {
 using namespace tb;
 using namespace tb::life;
 
-TB_GUEST_FUNCTION(AltControlHeadingPhase) {
+TB_GUEST_SIGNED_FUNCTION(AltControlHeadingPhase) {
   AltStep s{ctx, base};
   GuestFrame frame(ctx, 160);
   const uint32_t b1 = frame.locals(), b2 = b1 + 16, e0 = b1 + 32, e1 = b1 + 48, v = b1 + 64, m = b1 + 80;
@@ -259,7 +259,7 @@ TB_GUEST_FUNCTION(AltControlHeadingPhase) {
   r.yaw = heading;
 }
 
-TB_GUEST_FUNCTION(AltControlMotionPhase) {
+TB_GUEST_SIGNED_FUNCTION(AltControlMotionPhase) {
   AltStep s{ctx, base};
   GuestFrame frame(ctx, 96);
   const uint32_t v = frame.locals(), m = v + 16;
@@ -323,5 +323,5 @@ TB_GUEST_FUNCTION(AltControlMotionPhase) {
     const float measured = std::sqrt(dx * dx + dz * dz) / s.dt;
     q.walk_speed = speed < s.zero ? -measured : measured;
   }
-  ctx.f1.f64 = s.zero;
+  return s.zero;
 }

@@ -17,19 +17,19 @@ constexpr uint32_t kOverlayFilter = 1;
 
 }  // namespace
 
-TB_GUEST_FUNCTION(StepBloodOverlay) {
+TB_GUEST_SIGNED_FUNCTION(StepBloodOverlay, uint32_t continuing) {
   PlayerRecord& p = CurrentPlayerRecord(base);
-  if (ctx.r3.u32 == 0) p.death_view_counter = 0;
+  if (continuing == 0) p.death_view_counter = 0;
   const int32_t n = p.death_view_counter;
   // The callers stop at the first 1, but a step past the end keeps to the
   // last frame rather than reading behind the table.
   const int32_t frame = n / 2 < static_cast<int32_t>(kBloodFrameCount) ? n / 2 : kBloodFrameCount - 1;
   p.death_view_entry = kBloodFrameTextures + 16u * static_cast<uint32_t>(frame < 0 ? 0 : frame);
   p.death_view_counter = n + 1;
-  ctx.r3.u64 = (n + 1) / 2 >= static_cast<int32_t>(kBloodFrameCount) ? 1 : 0;
+  return (n + 1) / 2 >= static_cast<int32_t>(kBloodFrameCount) ? 1 : 0;
 }
 
-TB_GUEST_FUNCTION(DrawBloodOverlay) {
+TB_GUEST_SIGNED_FUNCTION(DrawBloodOverlay) {
   const uint32_t device = Load32(base, kRenderDeviceWord);
   const float colour[4] = {ImageFloat(base, kOverlayRed), ImageFloat(base, kConstA80), ImageFloat(base, kConstA80),
                            ImageFloat(base, kOverlayAlpha)};

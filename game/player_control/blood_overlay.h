@@ -4,11 +4,12 @@
 // front end's model display.
 #include "image_constants.h"
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 // The red overlay animation of the current player: (mode, 0 restarts) -> 1
 // once its last frame is reached; the current frame drawn over the view.
-TB_DECLARE_GUEST(StepBloodOverlay, 0)
-TB_DECLARE_GUEST(DrawBloodOverlay, 0)
+TB_DECLARE_GUEST_SIGNED(StepBloodOverlay, 0, uint32_t(uint32_t))
+TB_DECLARE_GUEST_SIGNED(DrawBloodOverlay, 0, void())
 
 namespace tb {
 

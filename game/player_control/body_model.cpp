@@ -97,8 +97,8 @@ TB_GUEST_FUNCTION(PlayerBodyModelStep) {
 
   uint32_t body_model, head_model, buffer = 0, state_bytes = 0;
   if (one_player) {
-    CallGuest(ctx, base, slots::HandResetState, {1});
-    CallGuest(ctx, base, slots::HandResetState, {0});
+    slots::HandResetState.Call(ctx, base, 1u);
+    slots::HandResetState.Call(ctx, base, 0u);
     buffer = buffer_word;
     p().hands[0].lead[0] = Load32(base, BodyEntry(body_number));
     body_model = p().hands[0].lead[0];

@@ -168,7 +168,7 @@ TB_GUEST_FUNCTION(PlayerLoopSoundStep) {
   stop(hands::Hand(base, player, 1).voice[0]);
   stop(Load32(base, frame::kAltSoundIdle));
   stop(Load32(base, frame::kAltSoundMove));
-  for (uint32_t r = CallGuest(ctx, base, slots::ActiveListTail, {}); r != 0;) {
+  for (uint32_t r = slots::ActiveListTail.Call(ctx, base); r != 0;) {
     const auto& thing = View<PositionRecord>(base, r);
     r = thing.previous;
     if (thing.type != kThingObject) continue;

@@ -59,8 +59,8 @@ float frame_step_float(const uint8_t* base) { return LoadF32(base, kFrameStepFlo
 int32_t frame_step(const uint8_t* base) { return int32_t(Load32(base, kFrameStep)); }
 
 uint32_t random_u32(PPCContext& ctx, uint8_t* base) {
-  const uint32_t first = CallGuest(ctx, base, slots::RandomInt, {});
-  const uint32_t second = CallGuest(ctx, base, slots::RandomInt, {});
+  const uint32_t first = slots::RandomInt.Call(ctx, base);
+  const uint32_t second = slots::RandomInt.Call(ctx, base);
   return (first & 1u) + 2u * second;
 }
 
@@ -98,9 +98,8 @@ TB_GUEST_SIGNED_FUNCTION(HandEffectPieceStep, uint32_t arg1) {
   piece.position[1] = y;
   if (y < float(piece.floor)) {
     if (Load32(base, kLandSoundWord) == 0 && frame_step(base) > 0 && !hand_blocks_land_sound(base)) {
-      CallGuest(ctx, base, slots::PlaySoundEffect,
-                {Load32(base, kAudioEngineRecordWord), kLandSound, kLandSoundWord, Load32(base, kEffectsBankWord),
-                 kPieceSourceTag, kLandSoundLine});
+      slots::PlaySoundEffect.Call(ctx, base, Load32(base, kAudioEngineRecordWord), kLandSound, kLandSoundWord, Load32(base, kEffectsBankWord),
+                 kPieceSourceTag, kLandSoundLine);
     }
     View<HandEffectRecord>(base, record).model = 0;
     return;
@@ -118,7 +117,7 @@ TB_GUEST_SIGNED_FUNCTION(HandEffectPieceStep, uint32_t arg1) {
 TB_GUEST_SIGNED_FUNCTION(HandEffectPieceDraw, uint32_t record) {
   const uint32_t header = View<HandEffectRecord>(base, record).model;
   const uint32_t parts = View<ModelHeader>(base, header).part_matrix_count;
-  const uint32_t mats = CallGuest(ctx, base, slots::CurrentPoolAlloc, {parts * 64});
+  const uint32_t mats = slots::CurrentPoolAlloc.Call(ctx, base, parts * 64);
   GuestFrame frame(ctx, 32 + 64);
   const uint32_t model = frame.locals(), local = frame.locals() + 32;
   slots::ModelPrepareStates.Call(ctx, base, header);
@@ -153,7 +152,7 @@ TB_GUEST_SIGNED_FUNCTION(HandEffectDraw, uint32_t hand, double float1) {
   } else {
     const float scale = ImageFloat(base, kConst3760);
     for (uint32_t i = 0; i < 3; ++i) StoreF32(base, offset + 4 * i, LoadF32(base, node0 + 4 * i) * scale);
-    CallGuest(ctx, base, slots::MatrixTranslation, {offset, start});
+    slots::MatrixTranslation.Call(ctx, base, offset, start);
     CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {block + kHandMatrix, start});
   }
   const uint32_t record = slots::ModelPoolAcquire.Call(ctx, base, model, start);

@@ -160,9 +160,8 @@ bool placed(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t start, uin
 }
 
 uint32_t play_sound(PPCContext& ctx, uint8_t* base, uint32_t sound, uint32_t handle, uint32_t line) {
-  return CallGuest(ctx, base, slots::PlaySoundEffect,
-                   {Load32(base, kAudioEngineRecordWord), sound, handle, Load32(base, kEffectsBankWord), kConst36A8,
-                    line});
+  return slots::PlaySoundEffect.Call(ctx, base, Load32(base, kAudioEngineRecordWord), sound, handle, Load32(base, kEffectsBankWord), kConst36A8,
+                    line);
 }
 
 // The object falls back into the motion that a thrown object gets.
@@ -175,7 +174,7 @@ void thrown_motion(uint8_t* base, uint32_t object, uint32_t float140) {
 
 void positioned_sound_4(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t line) {
   const uint32_t slot = play_sound(ctx, base, 4, 0, line);
-  if (slot != 0) CallGuest(ctx, base, slots::SetSoundPositionForward, {slot, object + kObjectPlace});
+  if (slot != 0) slots::SetSoundPositionForward.Call(ctx, base, slot, object + kObjectPlace);
 }
 
 uint32_t hand_block(uint8_t* base, uint32_t hand) { return hands::HandBlockAddress(CurrentPlayerAddress(base), hand); }
@@ -324,8 +323,8 @@ TB_GUEST_FUNCTION(HandLaunchSpinningObject) {
   CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {f.spare2(), f.spare()});
   CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {f.spare(), f.orientation()});
 
-  const uint32_t first = CallGuest(ctx, base, slots::RandomInt, {});
-  const uint32_t second = CallGuest(ctx, base, slots::RandomInt, {});
+  const uint32_t first = slots::RandomInt.Call(ctx, base);
+  const uint32_t second = slots::RandomInt.Call(ctx, base);
   const uint32_t r = (second & 0x7FFFFFFFu) * 2u + (first & 1u);
   const float angle =
       image(base, kFullTurnDegrees) / (static_cast<float>(r) * image(base, kConst36CC) + image(base, kConst36C8));

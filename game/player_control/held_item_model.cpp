@@ -36,7 +36,7 @@ TB_GUEST_SIGNED_FUNCTION(ModelNodeDrawStep, uint32_t record, uint32_t header, ui
   for (uint32_t k = 0; k < kModeNodeCount; ++k) {
     const uint32_t node = model_node(base, header, first + k);
     if (node == 0) continue;
-    const uint32_t state = CallGuest(ctx, base, slots::ModelNodeState, {record, node});
+    const uint32_t state = slots::ModelNodeState.Call(ctx, base, record, node);
     if (state != 0) Store32(base, state, mode_node_lit(k, mode) ? 1 : 0);
   }
 }

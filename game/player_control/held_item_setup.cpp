@@ -104,8 +104,8 @@ void build_template(HandTemplate& t) {
 }
 
 float random_value(PPCContext& ctx, uint8_t* base) {
-  const uint32_t low = CallGuest(ctx, base, slots::RandomInt, {}) & 1;
-  const uint32_t high = CallGuest(ctx, base, slots::RandomInt, {});
+  const uint32_t low = slots::RandomInt.Call(ctx, base) & 1;
+  const uint32_t high = slots::RandomInt.Call(ctx, base);
   return static_cast<float>(high * 2 + low);
 }
 
@@ -155,10 +155,10 @@ TB_GUEST_SIGNED_FUNCTION(HeldItemStageSetupB) {
   build_template(hand_template);
   const uint32_t player = CurrentPlayerAddress(base);
   auto& pl = View<PlayerRecord>(base, player);
-  const uint32_t buffer = CallGuest(ctx, base, slots::PoolAllocRaw, {Load32(base, kWorkBufferSize), kGamePool});
+  const uint32_t buffer = slots::PoolAllocRaw.Call(ctx, base, Load32(base, kWorkBufferSize), kGamePool);
   pl.hand_model_buffer[0] = buffer;
   if (CallGuest(ctx, base, slots::CountPlayers, {}) == 1) {
-    const uint32_t second = CallGuest(ctx, base, slots::PoolAllocRaw, {Load32(base, kSecondBufferSize), kGamePool});
+    const uint32_t second = slots::PoolAllocRaw.Call(ctx, base, Load32(base, kSecondBufferSize), kGamePool);
     pl.hand_model_buffer[1] = second;
   }
   for (uint32_t offset = 2312; offset <= 2324; offset += 4) Store32(base, player + offset, 0);

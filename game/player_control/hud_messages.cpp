@@ -116,16 +116,16 @@ TB_GUEST_FUNCTION(SetCurrentPlayerFlagsC) {
   ctx.r3.u64 = p.flag_word_c;
 }
 
-TB_GUEST_FUNCTION(ClearCurrentPlayerFlagsC) { CurrentPlayerRecord(base).flag_word_c &= ~ctx.r3.u32; }
+TB_GUEST_SIGNED_FUNCTION(ClearCurrentPlayerFlagsC, uint32_t flags) { CurrentPlayerRecord(base).flag_word_c &= ~flags; }
 
-TB_GUEST_FUNCTION(SetGlobalPlayerFlags) {
-  const uint32_t word = Load32(base, kGlobalPlayerFlags) | ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(SetGlobalPlayerFlags, uint32_t flags) {
+  const uint32_t word = Load32(base, kGlobalPlayerFlags) | flags;
   Store32(base, kGlobalPlayerFlags, word);
-  ctx.r3.u64 = word;
+  return word;
 }
 
-TB_GUEST_FUNCTION(ClearGlobalPlayerFlags) {
-  Store32(base, kGlobalPlayerFlags, Load32(base, kGlobalPlayerFlags) & ~ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(ClearGlobalPlayerFlags, uint32_t flags) {
+  Store32(base, kGlobalPlayerFlags, Load32(base, kGlobalPlayerFlags) & ~flags);
 }
 
 TB_GUEST_SIGNED_FUNCTION(StartTimedPlayerEffect, uint32_t arg1) {

@@ -8,9 +8,9 @@ TB_DECLARE_GUEST_SIGNED(StartTimedPlayerEffect, 0x820B5808, void(uint32_t))
 
 // Flag word C of the current player and the global player flags: (bits).
 TB_DECLARE_GUEST(SetCurrentPlayerFlagsC, 0)
-TB_DECLARE_GUEST(ClearCurrentPlayerFlagsC, 0)
-TB_DECLARE_GUEST(SetGlobalPlayerFlags, 0)
-TB_DECLARE_GUEST(ClearGlobalPlayerFlags, 0)
+TB_DECLARE_GUEST_SIGNED(ClearCurrentPlayerFlagsC, 0, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(SetGlobalPlayerFlags, 0, uint32_t(uint32_t))
+TB_DECLARE_GUEST_SIGNED(ClearGlobalPlayerFlags, 0, void(uint32_t))
 
 // (text): queued as the next blink text.
 TB_DECLARE_GUEST(AiPlayerHelper, 0)

@@ -158,7 +158,7 @@ TB_GUEST_SIGNED_FUNCTION(GiveInventoryItem, uint32_t item) {
   return covered_by_all_items(base, CurrentPlayerRecord(base), item) ? 0 : 1;
 }
 
-TB_GUEST_FUNCTION(InventoryHasItemA) { ctx.r3.u64 = has_item(ctx, base, ctx.r3.u32) != 0 ? 1 : 0; }
+TB_GUEST_SIGNED_FUNCTION(InventoryHasItemA, uint32_t item) { return has_item(ctx, base, item) != 0 ? 1 : 0; }
 
 TB_GUEST_SIGNED_FUNCTION(PlayerHasItem19) { return has_item(ctx, base, 19) != 0 ? 1 : 0; }
 

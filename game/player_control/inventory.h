@@ -55,4 +55,4 @@ TB_DECLARE_GUEST_SIGNED(PlayerHasItem19, 0x820C1600, uint32_t())
 TB_DECLARE_GUEST_SIGNED(GiveInventoryItem, 0x820C0E00, uint32_t(uint32_t))
 
 // (item) -> 1 when PlayerHasItem finds it.
-TB_DECLARE_GUEST(InventoryHasItemA, 0)
+TB_DECLARE_GUEST_SIGNED(InventoryHasItemA, 0, uint32_t(uint32_t))

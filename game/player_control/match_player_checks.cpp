@@ -33,11 +33,10 @@ bool eliminated(PPCContext& ctx, uint8_t* base, uint32_t number) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(PlayerEliminatedCheck) {
-  const uint32_t number = ctx.r3.u32;
-  ctx.r3.u64 = eliminated(ctx, base, number) ? 1 : 0;
+TB_GUEST_SIGNED_FUNCTION(PlayerEliminatedCheck, uint32_t number) {
+  return eliminated(ctx, base, number) ? 1 : 0;
 }
 
-TB_GUEST_FUNCTION(InGameCounterPositive) {
-  ctx.r3.u64 = static_cast<int32_t>(Load32(base, kInGameCounter)) > 0 ? 1 : 0;
+TB_GUEST_SIGNED_FUNCTION(InGameCounterPositive) {
+  return static_cast<int32_t>(Load32(base, kInGameCounter)) > 0 ? 1 : 0;
 }

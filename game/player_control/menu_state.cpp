@@ -27,7 +27,7 @@ void OpenMenu(PPCContext& ctx, uint8_t* base, uint32_t player, uint32_t b) {
   StoreF32(base, kMenuLevel,
            std::min(LoadF32(base, kMenuLevel) * ImageFloat(base, kConst3254), ImageFloat(base, kConst3C10)));
   uint32_t state = 13;
-  if (CallGuest(ctx, base, slots::HandModelReady, {1}) != 0 && CallGuest(ctx, base, slots::HandModelReady, {0}) != 0 &&
+  if (slots::HandModelReady.Call(ctx, base, 1u) != 0 && slots::HandModelReady.Call(ctx, base, 0u) != 0 &&
       !HandChanging(pl.hands[1].state))
     state = 1;
   pl.menu_state = static_cast<int32_t>(state);

@@ -18,14 +18,8 @@ float as_float(int32_t v) { return static_cast<float>(v); }
 
 }  // namespace
 
-TB_GUEST_FUNCTION(DrawSelectionBar) {
-  const int32_t l = ctx.r3.s32, t = ctx.r4.s32, r = ctx.r5.s32, b = ctx.r6.s32;
-  const uint32_t colour = ctx.r7.u32;
-  ctx.f1.f64 = as_float(l);
-  ctx.f2.f64 = as_float(t);
-  ctx.f3.f64 = as_float(r);
-  ctx.f4.f64 = as_float(b);
-  CallGuest(ctx, base, slots::DrawBox, {colour, 0, 0, 0, 0, 0, 0});
+TB_GUEST_SIGNED_FUNCTION(DrawSelectionBar, int32_t l, int32_t t, int32_t r, int32_t b, uint32_t colour) {
+  slots::DrawBox.Call(ctx, base, colour, as_float(l), as_float(t), as_float(r), as_float(b), 0u, 0u);
 }
 
 TB_GUEST_FUNCTION(MeasureText) {

@@ -26,7 +26,7 @@ TB_DECLARE_GUEST(DrawMenuTextLines, 0x8213E398)
 TB_DECLARE_GUEST(DrawMenuTextBlock, 0x8213E0D8)
 
 // (left, top, right, bottom, colour): the filled bar behind a text.
-TB_DECLARE_GUEST(DrawSelectionBar, 0x8213E018)
+TB_DECLARE_GUEST_SIGNED(DrawSelectionBar, 0x8213E018, void(int32_t, int32_t, int32_t, int32_t, uint32_t))
 
 // (flag): the next text blocks rotated.
 TB_DECLARE_GUEST_SIGNED(SetTextDrawFlag, 0x8213E380, void(uint32_t))

@@ -41,9 +41,8 @@ int32_t viewport16(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot&
 void selection_bar(PPCContext& ctx, uint8_t* base, int32_t top, int32_t bottom) {
   const int32_t left = viewport16(ctx, base, slots::ViewportAspectLeft);
   const int32_t right = viewport16(ctx, base, slots::ViewportAspectWidth);
-  CallGuest(ctx, base, slots::DrawSelectionBar,
-            {static_cast<uint32_t>(left), static_cast<uint32_t>(top), static_cast<uint32_t>(right),
-             static_cast<uint32_t>(bottom), kBarStyle});
+  slots::DrawSelectionBar.Call(ctx, base, static_cast<int32_t>(left), static_cast<int32_t>(top),
+                               static_cast<int32_t>(right), static_cast<int32_t>(bottom), kBarStyle);
 }
 
 // The x and y words are written by the caller; the text is clipped to the

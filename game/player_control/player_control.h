@@ -47,19 +47,19 @@ TB_DECLARE_GUEST_SIGNED(BlinkTextTimerStep, 0x820B46A8, void())
 TB_DECLARE_GUEST_SIGNED(PlayerActionInputStep, 0x820B8738, void())
 // The alternate control mode's heading, motion and controlled-object
 // phases of the control step, built with that mode.
-TB_DECLARE_GUEST(AltControlHeadingPhase, 0)
-TB_DECLARE_GUEST(AltControlMotionPhase, 0)
-TB_DECLARE_GUEST(AltControlObjectPhase, 0)
+TB_DECLARE_GUEST_SIGNED(AltControlHeadingPhase, 0, void())
+TB_DECLARE_GUEST_SIGNED(AltControlMotionPhase, 0, double())
+TB_DECLARE_GUEST_SIGNED(AltControlObjectPhase, 0, void())
 // Inside a match: (player number) -> 1 when the player is down and out of
 // play (a local game, or game type 1 with two or more against it); () -> 1
 // while the in-game counter is above 0.
-TB_DECLARE_GUEST(PlayerEliminatedCheck, 0)
-TB_DECLARE_GUEST(InGameCounterPositive, 0)
+TB_DECLARE_GUEST_SIGNED(PlayerEliminatedCheck, 0, uint32_t(uint32_t))
+TB_DECLARE_GUEST_SIGNED(InGameCounterPositive, 0, uint32_t())
 // (r7 victim's player index, r8 death flag; f1 health loss, f2 armour loss,
 // f3, f4 direction x, z): a hit another console reported.
 TB_DECLARE_GUEST(PlayerTakeNetworkHit, 0x820BF2E0)
 // (): the current player dies.
-TB_DECLARE_GUEST(PlayerDeath, 0x820BEBD0)  // also known as PlayerHitCore
+TB_DECLARE_GUEST_SIGNED(PlayerDeath, 0x820BEBD0, void())  // also known as PlayerHitCore
 // (property, byte) -> 1 when the property's value has that low byte.
 TB_DECLARE_GUEST_SIGNED(PropertyValueByteEquals, 0x820AF7E8, uint32_t(uint32_t, uint32_t))
 

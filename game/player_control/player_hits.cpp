@@ -218,7 +218,7 @@ TB_GUEST_SIGNED_FUNCTION(PlayerTakeHit, float damage, float dir_x, float dir_z, 
   }
 }
 
-TB_GUEST_FUNCTION(PlayerDeath) {
+TB_GUEST_SIGNED_FUNCTION(PlayerDeath) {
   HitCalls c{ctx, base};
   const uint32_t player = c.player();
   auto& pl = View<PlayerRecord>(base, player);

@@ -42,8 +42,8 @@ void ReportUnclosedSetupList(uint32_t list) {
 int32_t SetupSelector(PPCContext& ctx, uint8_t* base) { return static_cast<int32_t>(slots::TimedSpriteWordPick.Call(ctx, base)); }
 
 uint32_t RandomWord(PPCContext& ctx, uint8_t* base) {
-  const uint32_t low = CallGuest(ctx, base, slots::RandomInt, {}) & 1;
-  const uint32_t high = CallGuest(ctx, base, slots::RandomInt, {});
+  const uint32_t low = slots::RandomInt.Call(ctx, base) & 1;
+  const uint32_t high = slots::RandomInt.Call(ctx, base);
   return (high << 1) + low;
 }
 

@@ -162,9 +162,8 @@ TB_GUEST_FUNCTION(PlayerMoveProbe) {
   ctx.r3.u64 = answer;
 }
 
-TB_GUEST_FUNCTION(PlayerMoveToWall) {
-  const uint32_t target = ctx.r3.u32, wall_a = ctx.r4.u32, wall_b = ctx.r5.u32;
-  const uint32_t next_a = ctx.r6.u32, next_b = ctx.r7.u32;
+TB_GUEST_SIGNED_FUNCTION(PlayerMoveToWall, uint32_t target, uint32_t wall_a, uint32_t wall_b, uint32_t next_a,
+                         uint32_t next_b) {
   const PlayerRecord& p = current(base);
   const Point t = read_point(base, target), a = read_point(base, wall_a), b = read_point(base, wall_b);
   const float px = p.position[0], pz = p.position[2];
@@ -182,20 +181,18 @@ TB_GUEST_FUNCTION(PlayerMoveToWall) {
   const float approach = ImageFloat(base, kApproachFactor);
   const float nx = std::fma(mx * f, approach, px), nz = std::fma(mz * f, approach, pz);
   if (probe_and_commit(ctx, base, nx, nz)) {
-    ctx.r3.u64 = 1;
-    return;
+    return 1;
   }
   slots::GetCollisionResult.Call(ctx, base, next_a, next_b);
   const Point na = read_point(base, next_a), nb = read_point(base, next_b);
   const bool same = na.x == a.x && na.y == a.y && na.z == a.z && nb.x == b.x && nb.y == b.y && nb.z == b.z;
-  ctx.r3.u64 = same ? static_cast<uint64_t>(-1) : 0;
+  return same ? static_cast<uint64_t>(-1) : 0;
 }
 
-TB_GUEST_FUNCTION(PlayerSlideAlongWall) {
-  const Point t = read_point(base, ctx.r3.u32), a = read_point(base, ctx.r4.u32), b = read_point(base, ctx.r5.u32);
+TB_GUEST_SIGNED_FUNCTION(PlayerSlideAlongWall, uint32_t point, uint32_t wall_a, uint32_t wall_b) {
+  const Point t = read_point(base, point), a = read_point(base, wall_a), b = read_point(base, wall_b);
   if (a.x == b.x && a.z == b.z) {
-    ctx.r3.u64 = static_cast<uint64_t>(-1);
-    return;
+    return static_cast<uint64_t>(-1);
   }
   const PlayerRecord& p = current(base);
   const float px = p.position[0], pz = p.position[2];
@@ -204,7 +201,7 @@ TB_GUEST_FUNCTION(PlayerSlideAlongWall) {
   ux = ux * scale;
   uz = uz * scale;
   const float s = std::fma(ux, t.x - px, uz * (t.z - pz));
-  ctx.r3.u64 = probe_and_commit(ctx, base, std::fma(ux, s, px), std::fma(uz, s, pz)) ? 1 : 0;
+  return probe_and_commit(ctx, base, std::fma(ux, s, px), std::fma(uz, s, pz)) ? 1 : 0;
 }
 
 TB_GUEST_FUNCTION(PlayerSlideAroundCorner) {
@@ -305,8 +302,8 @@ bool contact_pre_step(PPCContext& ctx, uint8_t* base, uint32_t object_position) 
 }
 
 uint32_t random_u32(PPCContext& ctx, uint8_t* base) {
-  const uint32_t first = CallGuest(ctx, base, slots::RandomInt, {});
-  const uint32_t second = CallGuest(ctx, base, slots::RandomInt, {});
+  const uint32_t first = slots::RandomInt.Call(ctx, base);
+  const uint32_t second = slots::RandomInt.Call(ctx, base);
   return (first & 1) + 2 * second;
 }
 
@@ -365,16 +362,18 @@ TB_GUEST_SIGNED_FUNCTION(PlayerMoveWithCollision, uint32_t move, uint32_t slide)
     if (!contact_pre_step(ctx, base, object)) return;
 
   if (CallGuest(ctx, base, slots::TryPlayerPosition, {target, a1, b1}) == 0) {
-    const int32_t r = static_cast<int32_t>(CallGuest(ctx, base, slots::PlayerMoveToWall, {target, a1, b1, a2, b2}));
+    const int32_t r = static_cast<int32_t>(static_cast<uint32_t>(slots::PlayerMoveToWall.Call(ctx, base, target, a1,
+                                                                                              b1, a2, b2)));
     auto slide_along = [&](uint32_t a, uint32_t b) {
-      return static_cast<int32_t>(CallGuest(ctx, base, slots::PlayerSlideAlongWall, {target, a, b})) >= 1;
+      return static_cast<int32_t>(static_cast<uint32_t>(slots::PlayerSlideAlongWall.Call(ctx, base, target, a,
+                                                                                         b))) >= 1;
     };
     auto around = [&](uint32_t a, uint32_t b) {
       return CallGuest(ctx, base, slots::PlayerSlideAroundCorner, {target, a, b}) != 0;
     };
     if (r == 0) {
       // Into a corner: the second wall first.
-      CallGuest(ctx, base, slots::PlayerMoveToWall, {target, a2, b2, a3, b3});
+      slots::PlayerMoveToWall.Call(ctx, base, target, a2, b2, a3, b3);
       if (slide != 0 && !slide_along(a2, b2) && !slide_along(a1, b1) && !around(a2, b2)) around(a1, b1);
     } else if (slide != 0) {
       if (!slide_along(a1, b1)) around(a1, b1);
@@ -397,5 +396,5 @@ TB_GUEST_SIGNED_FUNCTION(PlayerMoveWithCollision, uint32_t move, uint32_t slide)
     CallGuest(ctx, base, slots::PositionRefreshAfterMove, {owner});
   }
   if (p().floor_triangle != 0)
-    CallGuest(ctx, base, slots::CheckReachConditions, {Load8(base, p().floor_triangle + 3)});
+    slots::CheckReachConditions.Call(ctx, base, Load8(base, p().floor_triangle + 3));
 }

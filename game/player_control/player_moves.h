@@ -46,7 +46,7 @@ inline constexpr uint32_t kEdgeSweepKind = 2;
 TB_DECLARE_GUEST(PlayerVerticalStep, 0x820B94C8)  // also known as PlayerCollisionStep
 // (body object, radius out, top out, bottom out): the extent of the player
 // owning the body; nothing is written for a body no player owns.
-TB_DECLARE_GUEST(PlayerCollisionExtent, 0)
+TB_DECLARE_GUEST_SIGNED(PlayerCollisionExtent, 0, void(uint32_t, uint32_t, uint32_t, uint32_t))
 // (): the push away from a touched edge, in network games.
 TB_DECLARE_GUEST(PlayerEdgePushStep, 0x820B5838)  // also known as PlayerPushStep
 // (target point, floor-triangle word out) -> 1 when the player may stand
@@ -54,10 +54,10 @@ TB_DECLARE_GUEST(PlayerEdgePushStep, 0x820B5838)  // also known as PlayerPushSte
 TB_DECLARE_GUEST(PlayerMoveProbe, 0x820B7AF0)  // also known as PlayerMoveTest
 // (target, wall start, wall end, next wall start out, next wall end out) ->
 // 1 moved up to the wall, 0 another wall blocks, -1 the same wall.
-TB_DECLARE_GUEST(PlayerMoveToWall, 0)
+TB_DECLARE_GUEST_SIGNED(PlayerMoveToWall, 0, uint64_t(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
 // (target, wall start, wall end) -> 1 moved, 0 blocked, -1 a wall with no
 // length.
-TB_DECLARE_GUEST(PlayerSlideAlongWall, 0)
+TB_DECLARE_GUEST_SIGNED(PlayerSlideAlongWall, 0, uint64_t(uint32_t, uint32_t, uint32_t))
 // (target, wall start, wall end) -> 1 moved around a wall end, else 0.
 TB_DECLARE_GUEST(PlayerSlideAroundCorner, 0)
 // (move: x at +0, z at +8; slide) the horizontal move of the step; its

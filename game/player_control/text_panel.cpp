@@ -68,9 +68,8 @@ void draw_text(PPCContext& ctx, uint8_t* base, uint16_t id, const Column& column
   CallGuest(ctx, base, slots::MeasureText, {height, width, text, font, word, 0});
   const int32_t w = static_cast<int32_t>(Load32(base, width)), h = static_cast<int32_t>(Load32(base, height));
   const int32_t left = column.Left(w);
-  CallGuest(ctx, base, slots::DrawSelectionBar,
-            {static_cast<uint32_t>(left), static_cast<uint32_t>(y - 1), static_cast<uint32_t>(left + w + 1),
-             static_cast<uint32_t>(y + h + 1), 0});
+  slots::DrawSelectionBar.Call(ctx, base, static_cast<int32_t>(left), static_cast<int32_t>(y - 1),
+                               static_cast<int32_t>(left + w + 1), static_cast<int32_t>(y + h + 1), 0u);
   Store32(base, left_word, static_cast<uint32_t>(left));
   Store32(base, y_word, static_cast<uint32_t>(y));
   const uint32_t clip_w = static_cast<uint32_t>(viewport16(ctx, base, slots::ViewportWidth));

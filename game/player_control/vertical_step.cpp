@@ -90,8 +90,7 @@ TB_GUEST_FUNCTION(PlayerVerticalStep) {
   } else {
     GuestFrame frame(ctx, 16);
     const uint32_t extent = frame.locals(), triangle = extent + 12;
-    CallGuest(ctx, base, slots::PlayerCollisionExtent,
-              {p().body_object.get(), extent, extent + 4, extent + 8});
+    slots::PlayerCollisionExtent.Call(ctx, base, p().body_object.get(), extent, extent + 4, extent + 8);
     const float g = probe_ground(ctx, base, p());
     Store32(base, triangle, p().floor_triangle);
     ctx.r3.u64 = triangle;
@@ -149,9 +148,8 @@ TB_GUEST_FUNCTION(PlayerVerticalStep) {
   dip_ticks(base, p());
 }
 
-TB_GUEST_FUNCTION(PlayerCollisionExtent) {
-  const uint32_t object = ctx.r3.u32;
-  const uint32_t radius_out = ctx.r4.u32, top_out = ctx.r5.u32, bottom_out = ctx.r6.u32;
+TB_GUEST_SIGNED_FUNCTION(PlayerCollisionExtent, uint32_t object, uint32_t radius_out, uint32_t top_out,
+                         uint32_t bottom_out) {
   const int32_t index = static_cast<int32_t>(static_cast<uint32_t>(slots::FindPlayerIndexByObject.Call(ctx, base,
                                                                                                        object)));
   // A body no present player owns has no record to read.
@@ -180,7 +178,7 @@ TB_GUEST_FUNCTION(PlayerEdgePushStep) {
   auto& b_v = View<Vec3>(base, b);
   auto& a_v = View<Vec3>(base, a);
   for (uint32_t k = 0; k < 3; ++k) StoreF32(base, extent + 4 * k, zero);
-  CallGuest(ctx, base, slots::PlayerCollisionExtent, {p().body_object.get(), extent, extent + 4, extent + 8});
+  slots::PlayerCollisionExtent.Call(ctx, base, p().body_object.get(), extent, extent + 4, extent + 8);
   TB_CALL(ClearCollisionResult);
   ctx.r3.u64 = player + offsetof(PlayerRecord, floor_triangle);
   ctx.f1.f64 = p().position[0];

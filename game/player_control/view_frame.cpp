@@ -136,7 +136,7 @@ TB_GUEST_FUNCTION(PlayerViewFrame) {
   Ask(ctx, base, slots::ApplyImmediateRenderStates, {0});
   Ask(ctx, base, slots::D3DDevice_SetRenderState_ZEnable, {Load32(base, kRenderDeviceWord), 0});
   TB_CALL(UpdateViewEffect);
-  if (p().pause_word != 0) Ask(ctx, base, slots::DrawViewFadeQuad, {160});
+  if (p().pause_word != 0) slots::DrawViewFadeQuad.Call(ctx, base, 160u);
 
   const float zero = F(base, kViewZero);
   if (p().hit_display_timer > zero && p().menu_state == 0) {

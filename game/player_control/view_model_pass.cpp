@@ -138,7 +138,7 @@ TB_GUEST_FUNCTION(ViewModelRenderPass) {
   const uint32_t header = CallGuest(ctx, base, slots::HandModelRecord, {kModelHeaderSlot});
   const auto& model_header = View<ModelHeader>(base, header);
   const uint32_t list = model_header.special_nodes;
-  const uint32_t state = CallGuest(ctx, base, slots::ModelNodeState, {model, Load32(base, list + 12)});
+  const uint32_t state = slots::ModelNodeState.Call(ctx, base, model, Load32(base, list + 12));
   Store32(base, state, pl.listed_node_word);
 
   // The root in front of the camera, turned with the player's heading.
@@ -152,11 +152,11 @@ TB_GUEST_FUNCTION(ViewModelRenderPass) {
   const float heading = (image(base, kFullTurnDegrees) - pl.yaw) * image(base, kDegreesToRadians);
   slots::MatrixRotationYTranslation.Call(ctx, base, f + kBlended, heading, root);
   const uint32_t view = slots::CurrentPlayerWord4484.Call(ctx, base);
-  CallGuest(ctx, base, slots::MatrixMultiplyInPlace, {view, root});
+  slots::MatrixMultiplyInPlace.Call(ctx, base, view, root);
 
   const uint32_t parts_count = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(model_header.part_matrix_count.get()))) &
                                0x03FFFFFFu;
-  const uint32_t parts = CallGuest(ctx, base, slots::CurrentPoolAlloc, {parts_count * 64});
+  const uint32_t parts = slots::CurrentPoolAlloc.Call(ctx, base, parts_count * 64);
   fill_pose(base, f + kPose, root, parts, false, 0);
   slots::ModelNodeDrawStep.Call(ctx, base, model, header, 4u);
   CallGuest(ctx, base, slots::AnimUpdateMatrices, {f + kPose, model});
@@ -186,7 +186,7 @@ TB_GUEST_FUNCTION(ViewModelRenderPass) {
 
   // The menu plane: tilted about its own x axis at the third dial's point,
   // in the root's frame, its columns scaled.
-  CallGuest(ctx, base, slots::MatrixTranslation, {node_offset(base, list, 2), f + kMenu});
+  slots::MatrixTranslation.Call(ctx, base, node_offset(base, list, 2), f + kMenu);
   CallWithFloats(ctx, base, slots::Matrix4RotationAxis, {f + kTilt, 'x'}, {image(base, kImageHalfPi)});
   slots::Matrix4MultiplySimd.Call(ctx, base, f + kMenu, f + kTilt, f + kMenu);
   CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {parts, f + kMenu});

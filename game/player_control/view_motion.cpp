@@ -70,8 +70,8 @@ TB_GUEST_SIGNED_FUNCTION(HandSwayStep, float rate, float speed, float look, floa
   p->drift_timer = p->drift_timer + step;
   if (p->drift_timer > k(base, 0x3688)) {
     p->drift_timer = zero;
-    const uint32_t r1 = CallGuest(ctx, base, slots::RandomInt, {});
-    const uint32_t r2 = CallGuest(ctx, base, slots::RandomInt, {});
+    const uint32_t r1 = slots::RandomInt.Call(ctx, base);
+    const uint32_t r2 = slots::RandomInt.Call(ctx, base);
     const float random = static_cast<float>((r1 & 1) + 2 * r2);
     p = &CurrentPlayerRecord(base);
     p->phase_drift = (random * k(base, 0x36CC) - unit) * k(base, 0x37C0);

@@ -56,11 +56,7 @@ float crt_trig(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slo
 }
 
 void draw_box(PPCContext& ctx, uint8_t* base, uint32_t colour, float x0, float y0, float x1, float y1) {
-  ctx.f1.f64 = x0;
-  ctx.f2.f64 = y0;
-  ctx.f3.f64 = x1;
-  ctx.f4.f64 = y1;
-  CallGuest(ctx, base, slots::DrawBox, {colour, 0, 0, 0, 0, 0, 0});
+  slots::DrawBox.Call(ctx, base, colour, x0, y0, x1, y1, 0u, 0u);
 }
 
 void emit_triangle(PPCContext& ctx, uint8_t* base, const float (&p)[6]) {

@@ -97,20 +97,19 @@ TB_GUEST_SIGNED_FUNCTION(GameSetupValueIsTwo) { return layout(ctx, base) == 2 ? 
 
 // The tint over the whole view: byte components scaled to 0..1, the opacity
 // as it is.
-TB_GUEST_FUNCTION(ViewFrameRenderHelper) {
+TB_GUEST_SIGNED_FUNCTION(ViewFrameRenderHelper) {
   const auto& plr = View<PlayerRecord>(base, CurrentPlayerAddress(base));
   const float scale = ImageFloat(base, kImageByteToUnit);
-  for (unsigned k = 0; k < 3; ++k) ctx.fpr(1 + k).f64 = static_cast<float>(plr.tint_colour[k].get()) * scale;
-  ctx.f4.f64 = plr.tint_alpha.get();
-  TB_CALL(DrawQuadPreset);
+  auto channel = [&](unsigned k) { return static_cast<float>(plr.tint_colour[k].get()) * scale; };
+  slots::DrawQuadPreset.Call(ctx, base, channel(0), channel(1), channel(2), plr.tint_alpha.get());
 }
 
-TB_GUEST_FUNCTION(SetViewTint) {
+TB_GUEST_SIGNED_FUNCTION(SetViewTint, uint32_t red, uint32_t green, uint32_t blue, double alpha) {
   auto& plr = CurrentPlayerRecord(base);
-  plr.tint_colour[0] = static_cast<int32_t>(ctx.r3.u32);
-  plr.tint_colour[1] = static_cast<int32_t>(ctx.r4.u32);
-  plr.tint_colour[2] = static_cast<int32_t>(ctx.r5.u32);
-  plr.tint_alpha = static_cast<float>(ctx.f1.f64);
+  plr.tint_colour[0] = static_cast<int32_t>(red);
+  plr.tint_colour[1] = static_cast<int32_t>(green);
+  plr.tint_colour[2] = static_cast<int32_t>(blue);
+  plr.tint_alpha = static_cast<float>(alpha);
 }
 
 namespace {
@@ -137,11 +136,11 @@ TB_GUEST_FUNCTION(StartViewTintFade) {
 }
 
 // The colour stays; only the opacity fades toward f2 over f1.
-TB_GUEST_FUNCTION(StartViewTintAlphaFade) {
+TB_GUEST_SIGNED_FUNCTION(StartViewTintAlphaFade, double duration, double alpha) {
   const auto& tint = CurrentPlayerRecord(base).tint_colour;
   const uint32_t colour[3] = {static_cast<uint32_t>(tint[0].get()), static_cast<uint32_t>(tint[1].get()),
                               static_cast<uint32_t>(tint[2].get())};
-  start_tint_fade(base, colour, ctx.f1.f64, ctx.f2.f64);
+  start_tint_fade(base, colour, duration, alpha);
 }
 
 TB_GUEST_SIGNED_FUNCTION(PlayerUpdatePreStep) {

@@ -15,7 +15,7 @@ TB_DECLARE_GUEST_SIGNED(PlayerUpdatePreStep, 0x820B2130, void())
 // Draw steps of the view frame.
 // (): the two gauge strips under a fixed camera; the darkened border that
 // opens while the player aims; the sprite at the on-screen aim point.
-TB_DECLARE_GUEST(ViewFrameRenderHelper, 0x820B1FA0)
+TB_DECLARE_GUEST_SIGNED(ViewFrameRenderHelper, 0x820B1FA0, void())
 
 // () -> f1
 TB_DECLARE_GUEST(PlayerViewBarAmount, 0x820B1940)
@@ -25,7 +25,7 @@ TB_DECLARE_GUEST_SIGNED(GameSetupValueIsTwo, 0x820B2CB8, uint32_t())
 TB_DECLARE_GUEST_SIGNED(StartZoomRampTimed, 0x820B14A0, void(double, double))  // also known as StartPauseOverlayAnim
 
 // (c1, c2, c3, f1 opacity); (unused, c1, c2, c3, f1 duration, f2 opacity).
-TB_DECLARE_GUEST(SetViewTint, 0x820B2028)  // also known as AiPlayerQueryA
+TB_DECLARE_GUEST_SIGNED(SetViewTint, 0x820B2028, void(uint32_t, uint32_t, uint32_t, double))  // also known as AiPlayerQueryA
 
 // (f1 duration, f2 alpha): the tint fades from its colour to that alpha.
-TB_DECLARE_GUEST(StartViewTintAlphaFade, 0)
+TB_DECLARE_GUEST_SIGNED(StartViewTintAlphaFade, 0, void(double, double))

@@ -24,7 +24,7 @@ float Angle(PPCContext& ctx, uint8_t* base, float s, float c) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(PlayerViewSetupPass) {
+TB_GUEST_SIGNED_FUNCTION(PlayerViewSetupPass) {
   const uint32_t player = CurrentPlayerAddress(base);
   auto p = [&]() -> PlayerRecord& { return View<PlayerRecord>(base, player); };
   const float zero = ImageFloat(base, kViewZero), unit = ImageFloat(base, kViewUnit);
@@ -38,8 +38,7 @@ TB_GUEST_FUNCTION(PlayerViewSetupPass) {
       u[i] = p().fixed_up[i];
     }
   } else {
-    ctx.f1.f64 = zero;
-    TB_CALL(SetSceneRangeWord);
+    slots::SetSceneRangeWord.Call(ctx, base, zero);
     for (int i = 0; i < 3; ++i) {
       e[i] = p().view_eye[i];
       d[i] = p().view_direction[i];

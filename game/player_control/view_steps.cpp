@@ -47,8 +47,8 @@ bool view_bob_on() {
 }
 
 uint32_t random_word(PPCContext& ctx, uint8_t* base) {
-  const uint32_t first = CallGuest(ctx, base, slots::RandomInt, {});
-  const uint32_t second = CallGuest(ctx, base, slots::RandomInt, {});
+  const uint32_t first = slots::RandomInt.Call(ctx, base);
+  const uint32_t second = slots::RandomInt.Call(ctx, base);
   return (first & 1) + 2 * second;
 }
 float unit_random(PPCContext& ctx, uint8_t* base) {

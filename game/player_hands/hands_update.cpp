@@ -93,14 +93,14 @@ void light_colour(const Hands& hands, HandSelection& s) {
   const uint32_t body = CallGuest(hands.ctx, hands.base, slots::GetPlayerBodyObject, {});
   const uint32_t colour = hands.player + kHandSelection + offsetof(HandSelection, light_colour);
   if (s.colour_snap != 0) {
-    CallGuest(hands.ctx, hands.base, slots::PositionLightColour, {body, colour});
+    slots::PositionLightColour.Call(hands.ctx, hands.base, body, colour);
     s.colour_snap = 0;
     return;
   }
   GuestFrame frame(hands.ctx, 16);
   const uint32_t sampled = frame.locals();
-  CallGuest(hands.ctx, hands.base, slots::PositionLightColour, {body, sampled});
-  CallGuest(hands.ctx, hands.base, slots::BlendColourTowards, {colour, sampled});
+  slots::PositionLightColour.Call(hands.ctx, hands.base, body, sampled);
+  slots::BlendColourTowards.Call(hands.ctx, hands.base, colour, sampled);
 }
 
 // Sound 246 runs while item 60 keeps firing and for 300 ticks after.
@@ -120,9 +120,8 @@ void loop_sound(const Hands& hands, int32_t step) {
   }
   if (handle != 0 && playing()) return;
   if (CallGuest(hands.ctx, hands.base, slots::PauseWord, {}) != 0) return;
-  CallGuest(hands.ctx, hands.base, slots::PlaySoundEffect,
-            {Load32(hands.base, kAudioEngineRecordWord), kLoopSound, handle_word, Load32(hands.base, kEffectsBankWord),
-             kConst36A8, kLoopSoundLine});
+  slots::PlaySoundEffect.Call(hands.ctx, hands.base, Load32(hands.base, kAudioEngineRecordWord), kLoopSound, handle_word, Load32(hands.base, kEffectsBankWord),
+             kConst36A8, kLoopSoundLine);
 }
 
 }  // namespace

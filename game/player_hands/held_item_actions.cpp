@@ -75,7 +75,8 @@ TB_GUEST_FUNCTION(HeldItemAction46) {
   if (slots::InventoryLeafB.Call(ctx, base) != 0) {
     show_text(ctx, base, 39128);
     CurrentPlayerRecord(base).objective_word = 1;
-    CallGuest(ctx, base, slots::PlaySoundEffect, {Load32(base, kAudioEngineRecordWord), 245, 0, Load32(base, kEffectsBankWord), 0, 6173});
+    slots::PlaySoundEffect.Call(ctx, base, Load32(base, kAudioEngineRecordWord), static_cast<uint32_t>(245),
+                                static_cast<uint32_t>(0), Load32(base, kEffectsBankWord), static_cast<uint32_t>(0), static_cast<uint32_t>(6173));
     request(base, player, 0, 61);
     request(base, player, 1, 0);
   } else {

@@ -74,7 +74,7 @@ struct HeldItemRun {
   void Sound(uint32_t id, uint32_t handle_word, uint32_t line) const;
   void SoundAtPlayer(uint32_t id, uint32_t line) const;
   int32_t AvailableRounds() const { return static_cast<int32_t>(Call(slots::HandAvailableRounds, {hand})); }
-  bool HandBusy() const { return Call(slots::HandModelReady, {hand}) != 0; }
+  bool HandBusy() const { return slots::HandModelReady.Call(ctx, base, hand) != 0; }
 
   // Key-table pose at a time into the pose matrix: non-zero while the
   // table runs; the pose counts as written while it does.

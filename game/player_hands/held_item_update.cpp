@@ -27,11 +27,11 @@ bool HeldItemRun::EffectsAllowed() const {
 
 bool HeldItemRun::ShotsAllowed() const { return Call(slots::PauseWord, {}) == 0 && PlayerWord(8260) == 0; }
 
-uint32_t HeldItemRun::Random() const { return Call(slots::RandomInt, {}); }
+uint32_t HeldItemRun::Random() const { return slots::RandomInt.Call(ctx, base); }
 
 void HeldItemRun::Sound(uint32_t id, uint32_t handle_word, uint32_t line) const {
-  Call(slots::PlaySoundEffect,
-       {Load32(base, kAudioEngineRecordWord), id, handle_word, Load32(base, kEffectsBankWord), kConst36A8, line});
+  slots::PlaySoundEffect.Call(ctx, base, Load32(base, kAudioEngineRecordWord), id, handle_word,
+                              Load32(base, kEffectsBankWord), kConst36A8, line);
 }
 
 void HeldItemRun::SoundAtPlayer(uint32_t id, uint32_t line) const {
@@ -79,8 +79,7 @@ int32_t first_state(HeldItemRun& run) {
   if (item == 31) return run.Play(kItemOneCharge, static_cast<float>(int32_t(h.ticks))) ? -1 : kFiring;
   if (item == 40) {
     if (h.frames == 0) {
-      run.ctx.f1.f64 = ImageFloat(run.base, kConstAD8);
-      run.Call(slots::SetViewTint, {0, 0, 0});
+      slots::SetViewTint.Call(run.ctx, run.base, 0u, 0u, 0u, ImageFloat(run.base, kConstAD8));
       return -1;
     }
     if (h.ticks <= 0) return -1;

@@ -60,8 +60,8 @@ float frame_step_float(const uint8_t* base) { return LoadF32(base, kFrameStepFlo
 float k(const uint8_t* base, uint32_t address) { return ImageFloat(base, address); }
 
 float random01(PPCContext& ctx, uint8_t* base) {
-  const uint32_t first = CallGuest(ctx, base, slots::RandomInt, {});
-  const uint32_t second = CallGuest(ctx, base, slots::RandomInt, {});
+  const uint32_t first = slots::RandomInt.Call(ctx, base);
+  const uint32_t second = slots::RandomInt.Call(ctx, base);
   return float((first & 1u) + 2u * second) * k(base, kConst36CC);
 }
 
@@ -110,7 +110,7 @@ class HeldItemDrawer {
     CallGuest(ctx_, base_, slot, {});
     return FloatResult(ctx_);
   }
-  void multiply_into_m(uint32_t x) { CallGuest(ctx_, base_, slots::MatrixMultiplyInPlace, {x, fr_.m}); }
+  void multiply_into_m(uint32_t x) { slots::MatrixMultiplyInPlace.Call(ctx_, base_, x, fr_.m); }
 
   void SideShift();
   void Smooth();
@@ -306,7 +306,7 @@ bool HeldItemDrawer::ModelVisible() {
     shown = false;
   } else if (state == 6 || state == 7) {
     shown = false;
-  } else if (CallGuest(ctx_, base_, slots::HandModelReady, {hand_}) == 0) {
+  } else if (slots::HandModelReady.Call(ctx_, base_, hand_) == 0) {
     shown = false;
   } else if (player_.hand_loaded_item[hand_] == 0) {
     shown = false;
@@ -323,7 +323,7 @@ void HeldItemDrawer::StoreSlot(int32_t slot, const rex::GuestFunctionSlot& multi
 }
 
 void HeldItemDrawer::SetState(uint32_t node, uint32_t value) {
-  const uint32_t state = CallGuest(ctx_, base_, slots::ModelNodeState, {block_at_ + kModelRecord, node});
+  const uint32_t state = slots::ModelNodeState.Call(ctx_, base_, block_at_ + kModelRecord, node);
   if (state != 0) Store32(base_, state, value);
 }
 
@@ -360,7 +360,7 @@ void HeldItemDrawer::ModelSetup() {
   auto& model = View<ModelRecord>(base_, record);
   const auto& header = View<ModelHeader>(base_, header_);
   parts_ = header.part_matrix_count;
-  mats_ = CallGuest(ctx_, base_, slots::CurrentPoolAlloc, {parts_ * 64});
+  mats_ = slots::CurrentPoolAlloc.Call(ctx_, base_, parts_ * 64);
   for (uint32_t i = 0; i < parts_; ++i) slots::MatrixIdentity.Call(ctx_, base_, mats_ + 64u * i);
 
   slots::ModelPrepareStates.Call(ctx_, base_, header_);
@@ -371,7 +371,7 @@ void HeldItemDrawer::ModelSetup() {
     // frame from the pool, as it does its part matrices.
     rex::GetLogger("player")->warn("Held item model 0x{:08X} needs {} node state words; the hand holds {}", header_,
                                    words, kNodeStateWords);
-    states = CallGuest(ctx_, base_, slots::CurrentPoolAlloc, {words * 4});
+    states = slots::CurrentPoolAlloc.Call(ctx_, base_, words * 4);
   }
   slots::ModelRecordInit.Call(ctx_, base_, record, header_, states);
   PlayerSupportCallsUp().hand_model_node_step.Call(ctx_, base_, record, 1u);
@@ -416,7 +416,7 @@ void HeldItemDrawer::ModelSetup() {
         slots::MatrixRotationX.Call(ctx_, base_, float(kk) * k(base_, 0x820037E8), fr_.t);
         CallGuest(ctx_, base_, slots::MatrixSetTranslation, {node_data(base_, node5), fr_.t});
       } else {
-        CallGuest(ctx_, base_, slots::MatrixTranslation, {node_data(base_, node5), fr_.t});
+        slots::MatrixTranslation.Call(ctx_, base_, node_data(base_, node5), fr_.t);
       }
       StoreSlot(4, slots::MatrixMultiplyAlt, fr_.t);
     }
@@ -436,7 +436,7 @@ void HeldItemDrawer::ModelSetup() {
       slots::MatrixRotationZ.Call(ctx_, base_, random01(ctx_, base_) * k(base_, 0x820019BC), fr_.t);
       CallGuest(ctx_, base_, slots::MatrixSetTranslation, {d3, fr_.t});
     } else {
-      CallGuest(ctx_, base_, slots::MatrixTranslation, {d3, fr_.t});
+      slots::MatrixTranslation.Call(ctx_, base_, d3, fr_.t);
     }
     slots::MatrixScale3x3.Call(ctx_, base_, s, fr_.t);
     slots::MatrixScaleRow2Full.Call(ctx_, base_, info_f(0), fr_.t);
@@ -479,7 +479,7 @@ void HeldItemDrawer::ModelSetup() {
   if (const uint32_t node7 = node_of(base_, header_, 7)) {
     const int32_t slot = int32_t(static_cast<uint32_t>(slots::ModelFindPartNumber.Call(ctx_, base_, node7, 0u)));
     slots::StepHandCycle.Call(ctx_, base_, hand_);
-    CallGuest(ctx_, base_, slots::MatrixTranslation, {node_data(base_, node7), fr_.t});
+    slots::MatrixTranslation.Call(ctx_, base_, node_data(base_, node7), fr_.t);
     auto& slide = View<Matrix4x4>(base_, fr_.t).m[3][2];
     slide = slide - block_.cycle;
     StoreSlot(slot, slots::MatrixMultiplyAlt, fr_.t);

@@ -33,7 +33,7 @@ TB_GUEST_SIGNED_FUNCTION(AnimRootTravel, uint32_t animation, int32_t first, int3
   }
 }
 
-TB_GUEST_FUNCTION(PlayerModelStageSetup) {
+TB_GUEST_SIGNED_FUNCTION(PlayerModelStageSetup) {
   const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
   const float scale = ImageFloat(base, kConst3760), speed = ImageFloat(base, tb::kImageHalf);
   const uint32_t player = CurrentPlayerAddress(base);

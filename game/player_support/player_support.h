@@ -16,7 +16,7 @@
 
 // Stage set-up of the current player: held items and models (the spawn is
 // PlayerSpawnSetup).
-TB_DECLARE_GUEST(PlayerModelStageSetup, 0x820AF470)
+TB_DECLARE_GUEST_SIGNED(PlayerModelStageSetup, 0x820AF470, void())
 // (hand): places the hand's item before the camera, builds its model's part
 // matrices and node states and starts its firing visuals.
 TB_DECLARE_GUEST_SIGNED(HeldItemDraw, 0x820A9090, void(uint32_t))

@@ -56,7 +56,7 @@ void once_for_the_program(PPCContext& ctx, uint8_t* base) {
   const uint32_t text = CallGuest(ctx, base, slots::TextById, {kContentDisplayNameText});
   slots::BoundedWideCopy.Call(ctx, base, kContentDisplayName, text, static_cast<int32_t>(kContentDisplayNameLength));
   for (uint32_t i = 0; i < kSlotWorkBufferCount; ++i) {
-    const uint32_t buffer = CallGuest(ctx, base, slots::PoolAllocRaw, {kSharedWorkBufferSize, 0});
+    const uint32_t buffer = slots::PoolAllocRaw.Call(ctx, base, kSharedWorkBufferSize, static_cast<uint32_t>(0));
     if (buffer != 0) rex::FillBytes(base, buffer, 0, kSharedWorkBufferSize);
     Store32(base, kSlotWorkBuffers + 4 * i, buffer);
   }
@@ -81,7 +81,7 @@ TB_GUEST_SIGNED_FUNCTION(InitPlayerSlots) {
   Store32(base, kNotifyListener, CallGuest(ctx, base, slots::__imp__XamNotifyCreateListener, {0x6F, 3}));
   bool all = true;
   for (uint32_t i = 0; i < kPlayerSlotCount; ++i) {
-    const uint32_t slot = CallGuest(ctx, base, slots::GameAlloc, {kPlayerSlotSize});
+    const uint32_t slot = slots::GameAlloc.Call(ctx, base, kPlayerSlotSize);
     if (slot != 0) slots::ConstructPlayerSlot.Call(ctx, base, slot);
     Store32(base, kPlayerSlots + 4 * i, slot);
     all = all && slot != 0;
@@ -143,7 +143,7 @@ TB_GUEST_SIGNED_FUNCTION(ConstructPlayerSlot, uint32_t slot) {
   SlotAt(base, slot).work_buffer = 0;
   slots::ClearPlayerSlot.Call(ctx, base, slot);
 
-  const uint32_t buffer = CallGuest(ctx, base, slots::GameAlloc, {kSlotWorkBufferSize});
+  const uint32_t buffer = slots::GameAlloc.Call(ctx, base, kSlotWorkBufferSize);
   auto& after = SlotAt(base, slot);
   after.work_buffer = buffer;
   if (buffer != 0) rex::FillBytes(base, buffer, 0, kSlotWorkBufferSize);

@@ -54,7 +54,7 @@ TB_GUEST_SIGNED_FUNCTION(StartReadProfileSettings, uint32_t slot) {
                 slot + kSlotProfileCompletion);
   const uint32_t size = s.profile_size;
   if (s.word648 == 0) {
-    s.word648 = CallGuest(ctx, base, slots::GameAlloc, {size});
+    s.word648 = slots::GameAlloc.Call(ctx, base, size);
     Store32(base, kProfileResultSize, size);
   }
   const uint32_t block = s.word648;

@@ -64,7 +64,7 @@ TB_GUEST_FUNCTION(ReadStartupFile) {
   }
   const uint32_t size = CallGuest(ctx, base, slots::SystemFileSize, {file, 0});
   Store32(base, kSaveThumbnail + 8, size);
-  const uint32_t block = CallGuest(ctx, base, slots::GameAlloc, {size});
+  const uint32_t block = slots::GameAlloc.Call(ctx, base, size);
   Store32(base, kSaveThumbnail, block);
   if (block == 0) {
     CallGuest(ctx, base, slots::SystemHandleClose, {file});
@@ -79,7 +79,7 @@ TB_GUEST_FUNCTION(ReadStartupFile) {
     ctx.r3.u64 = 1;
     return;
   }
-  CallGuest(ctx, base, slots::GameFree, {block});
+  slots::GameFree.Call(ctx, base, block);
   Store32(base, kSaveThumbnail, 0);
   Store32(base, kSaveThumbnail + 8, 0);
   ctx.r3.u64 = 0;

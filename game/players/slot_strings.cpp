@@ -48,7 +48,7 @@ void make_pools(PPCContext& ctx, uint8_t* base) {
   slots::CreateSmallBlockPool.Call(ctx, base, kStringPool12, kPools[0].count);
   for (size_t i = 1; i < std::size(kPools); ++i) {
     const auto& p = kPools[i];
-    const uint32_t memory = CallGuest(ctx, base, slots::PoolAllocRaw, {p.block_size * p.count, 0});
+    const uint32_t memory = slots::PoolAllocRaw.Call(ctx, base, p.block_size * p.count, static_cast<uint32_t>(0));
     if (memory == 0) continue;  // that class stays empty
     View<FixedBlockPool>(base, p.header).memory = memory;
     slots::SlotListInit.Call(ctx, base, p.header, p.block_size, p.count, memory);
@@ -231,7 +231,7 @@ TB_GUEST_SIGNED_FUNCTION(StringBlockAlloc, uint32_t size) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(CreateSmallBlockPool, uint32_t pool, uint32_t count) {
-  const uint32_t memory = CallGuest(ctx, base, slots::PoolAllocRaw, {count * 12, 0});
+  const uint32_t memory = slots::PoolAllocRaw.Call(ctx, base, count * 12, static_cast<uint32_t>(0));
   if (memory == 0) {
     return 0;
   }

@@ -55,10 +55,10 @@ TB_GUEST_FUNCTION(BeginTiledFrame) {
   if (g.z_pass != 0) CallGuest(ctx, base, slots::D3DDevice_BeginZPass, {g.device, 0});
 }
 
-TB_GUEST_FUNCTION(EndTiledFrame) {
+TB_GUEST_SIGNED_FUNCTION(EndTiledFrame, uint32_t texture) {
   auto& g = Globals(base);
   if (g.tiled_rendering == 0) return;
-  const uint32_t target = ctx.r3.u32 ? ctx.r3.u32 : front_texture(g);
+  const uint32_t target = texture ? texture : front_texture(g);
   if (g.tile_count == 1) {
     // Eleven arguments: the depth in f1 skips position 9, the stencil and
     // the parameters go in the stack slots of positions 10 and 11.

@@ -151,7 +151,7 @@ TB_DECLARE_GUEST_SIGNED(PresentFrame, 0x8238D5A8, void())
 // (): the tiled frame's targets bound and tiling begun.
 TB_DECLARE_GUEST(BeginTiledFrame, 0x8238D968)
 // (destination texture or 0 for the current front texture).
-TB_DECLARE_GUEST(EndTiledFrame, 0x8238DA10)
+TB_DECLARE_GUEST_SIGNED(EndTiledFrame, 0x8238DA10, void(uint32_t))
 
 // The immediate batch on a state record: (record, primitive kind, primitive
 // count) reserves the vertices and puts their write address at +0.
@@ -170,7 +170,7 @@ TB_DECLARE_GUEST_SIGNED(SetImmediateWorldMatrix, 0x8239C368, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(SetImmediateViewMatrix, 0x8239C338, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(SetImmediateProjectionMatrix, 0x8239C308, void(uint32_t))
 // (texture record, sampler index).
-TB_DECLARE_GUEST(BindTexture, 0x8239A518)
+TB_DECLARE_GUEST_SIGNED(BindTexture, 0x8239A518, void(uint32_t, uint32_t))
 // (destination, format word, units per row, rows, row pitch, colour index).
 TB_DECLARE_GUEST_SIGNED(FillTexelsSolid, 0x8239A628, void(uint32_t, uint32_t, int32_t, int32_t, uint32_t, uint32_t))
 // () -> the texture fill mode word.

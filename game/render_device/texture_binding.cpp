@@ -8,8 +8,7 @@ using namespace tb;
 
 }  // namespace
 
-TB_GUEST_FUNCTION(BindTexture) {
-  const uint32_t record = ctx.r3.u32, sampler = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(BindTexture, uint32_t record, uint32_t sampler) {
   const auto& r = View<TextureRecord>(base, record);
   uint32_t texture = 0;
   switch (r.kind) {

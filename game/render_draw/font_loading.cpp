@@ -64,7 +64,7 @@ TB_GUEST_FUNCTION(LoadFont) {
     return;
   }
   const uint32_t element_size = CallGuest(ctx, base, slots::DrawStateFontElementSize, {data});
-  const uint32_t element = CallGuest(ctx, base, slots::PoolAllocRaw, {element_size, kPool});
+  const uint32_t element = slots::PoolAllocRaw.Call(ctx, base, element_size, kPool);
   font.element = element;
   if (element == 0) {
     rex::GetLogger("render")->error("Font: no room for the font element of {} bytes", element_size);
@@ -75,7 +75,7 @@ TB_GUEST_FUNCTION(LoadFont) {
   CallGuest(ctx, base, slots::DrawStateCreateFontElement, {data, element});
 
   const uint32_t block_size = CallGuest(ctx, base, slots::DrawStateBlockSize, {});
-  const uint32_t block = CallGuest(ctx, base, slots::PoolAllocRaw, {block_size, kPool});
+  const uint32_t block = slots::PoolAllocRaw.Call(ctx, base, block_size, kPool);
   font.block = block;
   if (block == 0) {
     rex::GetLogger("render")->error("Font: no room for the draw-state block of {} bytes", block_size);

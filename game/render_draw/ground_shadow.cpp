@@ -56,7 +56,7 @@ TB_GUEST_FUNCTION(DrawModelGroundShadow) {
     for (unsigned b = 0; b < 3; ++b) corner[k]->colour[b] = 0xFF;
   }
 
-  const uint32_t state = CallGuest(ctx, base, slots::ModelNodeState, {model, Load32(base, d + 16)});
+  const uint32_t state = slots::ModelNodeState.Call(ctx, base, model, Load32(base, d + 16));
   const float h = LoadF32(base, state + 12) - LoadF32(base, state + 4);
   const float sx = LoadF32(base, d + 8);
   const float sz = LoadF32(base, d + 12);

@@ -45,14 +45,13 @@ TB_GUEST_FUNCTION(DrawViewEffectMarker) {
   GuestFrame frame(ctx, 6 * 16);
   const uint32_t c = frame.locals(), p = c + 16, q1 = c + 32, q2 = c + 48, v = c + 64, dir = c + 80;
 
-  CallGuest(ctx, base, slots::ProjectPointToScreen, {a, b, target, c});
-  const float w = static_cast<float>(ctx.f1.f64);
+  const float w = slots::ProjectPointToScreen.Call(ctx, base, a, b, target, c);
   const auto& aim = View<Vec3>(base, target);
   const float tx = aim.x, ty = aim.y, tz = aim.z;
   StoreF32(base, p, tx + radius), StoreF32(base, p + 4, ty + radius), StoreF32(base, p + 8, tz + radius);
-  CallGuest(ctx, base, slots::ProjectPointToScreen, {a, b, p, q1});
+  slots::ProjectPointToScreen.Call(ctx, base, a, b, p, q1);
   StoreF32(base, p, tx - radius), StoreF32(base, p + 4, ty + radius), StoreF32(base, p + 8, tz - radius);
-  CallGuest(ctx, base, slots::ProjectPointToScreen, {a, b, p, q2});
+  slots::ProjectPointToScreen.Call(ctx, base, a, b, p, q2);
   CallGuest(ctx, base, slots::Vec3Distance, {c, q1});
   const float d1 = static_cast<float>(ctx.f1.f64);
   CallGuest(ctx, base, slots::Vec3Distance, {c, q2});

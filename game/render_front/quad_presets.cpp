@@ -18,17 +18,14 @@ void colour_floats(PPCContext& ctx, const uint8_t* base, uint32_t colour) {
     ctx.fpr(1 + i).f64 = static_cast<float>(static_cast<float>((colour >> (24 - 8 * i)) & 0xFF) * k);
 }
 
-// The preset quad: the colour already in f1..f4.
-void unit_quad(PPCContext& ctx, uint8_t* base) {
-  const double c0 = ImageFloat(base, kConstA80), c1 = ImageFloat(base, kConstAD8);
-  ctx.f5.f64 = c0;
-  ctx.f6.f64 = c0;
-  ctx.f7.f64 = c1;
-  ctx.f8.f64 = c1;
-  GuestFrame frame(ctx, 0, 10);
-  SetStackArgument(base, ctx, 9, kConst62EB0);
-  SetStackArgument(base, ctx, 10, kScreenUnitMatrix);
-  TB_CALL(DrawQuadImmediate);
+float colour_channel(const uint8_t* base, uint32_t colour, unsigned i) {
+  return static_cast<float>((colour >> (24 - 8 * i)) & 0xFF) * ImageFloat(base, kImageByteToUnit);
+}
+
+// The preset quad: the screen's unit square in the colour.
+void unit_quad(PPCContext& ctx, uint8_t* base, float red, float green, float blue, float alpha) {
+  const float c0 = ImageFloat(base, kConstA80), c1 = ImageFloat(base, kConstAD8);
+  slots::DrawQuadImmediate.Call(ctx, base, red, green, blue, alpha, c0, c0, c1, c1, kConst62EB0, kScreenUnitMatrix);
 }
 
 void one_quad_batch(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& emitter) {
@@ -52,11 +49,13 @@ void face(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& emitter,
 
 }  // namespace
 
-TB_GUEST_FUNCTION(DrawQuadPreset) { unit_quad(ctx, base); }
+TB_GUEST_SIGNED_FUNCTION(DrawQuadPreset, float red, float green, float blue, float alpha) {
+  unit_quad(ctx, base, red, green, blue, alpha);
+}
 
-TB_GUEST_FUNCTION(DrawViewFadeQuad) {
-  colour_floats(ctx, base, ctx.r3.u32);
-  unit_quad(ctx, base);
+TB_GUEST_SIGNED_FUNCTION(DrawViewFadeQuad, uint32_t colour) {
+  unit_quad(ctx, base, colour_channel(base, colour, 0), colour_channel(base, colour, 1),
+            colour_channel(base, colour, 2), colour_channel(base, colour, 3));
 }
 
 TB_GUEST_FUNCTION(DrawDebugTexturedQuad) {

@@ -50,7 +50,7 @@ TB_DECLARE_GUEST(EmitColouredTexturedRect, 0x82097F60)
 // -> the unit-square screen matrix.
 TB_DECLARE_GUEST_SIGNED(GetScreenUnitMatrix, 0x82096170, uint32_t())
 // (matrix a, matrix b, point, out) -> f1 the clip z; out = pixels.
-TB_DECLARE_GUEST(ProjectPointToScreen, 0x82096350)
+TB_DECLARE_GUEST_SIGNED(ProjectPointToScreen, 0x82096350, float(uint32_t, uint32_t, uint32_t, uint32_t))
 // (HLSL text, address of the shader word).
 TB_DECLARE_GUEST_SIGNED(CompileVertexShader, 0x82099A80, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(CompilePixelShader, 0x820999C0, void(uint32_t, uint32_t))  // also known as CompilePixelShaderSource
@@ -72,9 +72,9 @@ TB_DECLARE_GUEST_SIGNED(SceneParamsReset, 0x8209B628, void(uint32_t))  // also k
 TB_DECLARE_GUEST_SIGNED(SetGameWord0480, 0x8209EC08, uint32_t(uint32_t))
 
 // f1..f4 colour: the unit square over the viewport in that colour.
-TB_DECLARE_GUEST(DrawQuadPreset, 0x82098290)
+TB_DECLARE_GUEST_SIGNED(DrawQuadPreset, 0x82098290, void(float, float, float, float))
 // (colour word): the same with the word's bytes, high byte first.
-TB_DECLARE_GUEST(DrawViewFadeQuad, 0x820992C0)
+TB_DECLARE_GUEST_SIGNED(DrawViewFadeQuad, 0x820992C0, void(uint32_t))
 // (texture, colour word, arguments 3..8, f1..f8, two stack words): the
 // textured quad core with the colour's floats and the arguments moved.
 TB_DECLARE_GUEST(DrawDebugTexturedQuad, 0x82099640)

@@ -94,7 +94,7 @@ TB_GUEST_FUNCTION(InitShaders) {
   const uint32_t width = ctx.r3.u32, height = ctx.r4.u32;
   create_screen_texture(ctx, base, width, height, kFormatA8R8G8B8, kSceneColourTexture);
   create_screen_texture(ctx, base, width, height, kFormatD24S8, kSceneDepthTexture);
-  const uint32_t view = CallGuest(ctx, base, slots::GameAlloc, {kDepthColourViewSize});
+  const uint32_t view = slots::GameAlloc.Call(ctx, base, kDepthColourViewSize);
   Store32(base, kDepthColourView, view);
   {
     GuestFrame frame(ctx, 0, 12);

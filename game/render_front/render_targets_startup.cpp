@@ -60,8 +60,8 @@ TB_GUEST_SIGNED_FUNCTION(RenderTargetMode) { return Load32(base, kRenderMode); }
 
 TB_GUEST_SIGNED_FUNCTION(FillRandomTable) {
   while (Load32(base, kRandomCursor) < Load32(base, kRandomEndWord)) {
-    uint32_t w = CallGuest(ctx, base, slots::RandomInt, {}) & 1;
-    w += 2 * CallGuest(ctx, base, slots::RandomInt, {});
+    uint32_t w = slots::RandomInt.Call(ctx, base) & 1;
+    w += 2 * slots::RandomInt.Call(ctx, base);
     const uint32_t cursor = Load32(base, kRandomCursor);
     Store32(base, cursor, w);
     Store32(base, kRandomCursor, cursor + 4);

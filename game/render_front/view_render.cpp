@@ -67,8 +67,7 @@ TB_GUEST_FUNCTION(ApplyViewRender) {
 
 TB_GUEST_SIGNED_FUNCTION(GetScreenUnitMatrix) { return kScreenUnitMatrix; }
 
-TB_GUEST_FUNCTION(ProjectPointToScreen) {
-  const uint32_t a = ctx.r3.u32, b = ctx.r4.u32, point = ctx.r5.u32, out = ctx.r6.u32;
+TB_GUEST_SIGNED_FUNCTION(ProjectPointToScreen, uint32_t a, uint32_t b, uint32_t point, uint32_t out) {
   GuestFrame frame(ctx, 64 + 16 + 64);
   const uint32_t combined = frame.locals(), v = combined + 64, viewport = v + 16;
   const float zero = ImageFloat(base, kConstA80), half = ImageFloat(base, kImageHalf);
@@ -97,5 +96,5 @@ TB_GUEST_FUNCTION(ProjectPointToScreen) {
   screen.m[3][3] = one;
   slots::Matrix4TransformVec4.Call(ctx, base, viewport, v, v);
   for (unsigned i = 0; i < 3; ++i) Store32(base, out + 4 * i, Load32(base, v + 4 * i));
-  ctx.f1.f64 = clip_z;
+  return clip_z;
 }

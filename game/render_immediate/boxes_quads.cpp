@@ -67,17 +67,10 @@ Size texture_size(PPCContext& ctx, uint8_t* base, uint32_t texture) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(DrawBox) {
-  const Channels c = ChannelsFromColourWord(base, ctx.r3.u32);
-  const Rect r{FloatArg(ctx, 1), FloatArg(ctx, 2), FloatArg(ctx, 3), FloatArg(ctx, 4)};
-  const uint32_t view = ctx.r8.u32;
-  const uint32_t world = ctx.r9.u32;
-  GuestFrame frame(ctx, 0, 10);
-  const float floats[8] = {c.r, c.g, c.b, c.a, r.x0, r.y0, r.x1, r.y1};
-  for (unsigned i = 0; i < 8; ++i) ctx.fpr(1 + i).f64 = floats[i];
-  SetStackArgument(base, ctx, 9, view);
-  SetStackArgument(base, ctx, 10, world);
-  TB_CALL(DrawQuadImmediate);
+TB_GUEST_SIGNED_FUNCTION(DrawBox, uint32_t colour, float x0, float y0, float x1, float y1, uint32_t view,
+                         uint32_t world) {
+  const Channels c = ChannelsFromColourWord(base, colour);
+  slots::DrawQuadImmediate.Call(ctx, base, c.r, c.g, c.b, c.a, x0, y0, x1, y1, view, world);
 }
 
 // Corners (x0, y0), (x1, y0), (x1, y1), then (x0, y0), (x1, y1), (x0, y1).
@@ -142,6 +135,6 @@ TB_GUEST_FUNCTION(DrawImageQuadAt) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(BindSurfaceTexture, uint32_t shader, uint32_t texture, uint32_t filter) {
-  CallGuest(ctx, base, slots::BindTexture, {texture, 0});
+  slots::BindTexture.Call(ctx, base, texture, static_cast<uint32_t>(0));
   CallGuest(ctx, base, slots::DrawFullScreenPass, {shader, filter});
 }

@@ -23,8 +23,8 @@ TB_DECLARE_GUEST_SIGNED(ApplyModelRenderStatesA, 0x820979E8, void())
 TB_DECLARE_GUEST_SIGNED(ApplyModelRenderStatesB, 0x82097A90, void())
 
 // (f1..f4 red, green, blue, alpha; f5..f8 x0, y0, x1, y1; view and world
-// matrix or 0 in the stack slots of positions 8 and 9).
-TB_DECLARE_GUEST(DrawQuadImmediate, 0x82096BA8)
+// matrix or 0 in the stack slots of positions 9 and 10).
+TB_DECLARE_GUEST_SIGNED(DrawQuadImmediate, 0x82096BA8, void(float, float, float, float, float, float, float, float, uint32_t, uint32_t))
 // (triangle count; f1..f4 colour; r8 view, r9 world): the caller writes
 // 12-byte positions, then SubmitOverlayBatch.
 TB_DECLARE_GUEST(ImmediateBatchBeginSolidColour, 0x82096DD8)  // also known as DrawViewOverlayQuad

@@ -120,7 +120,7 @@ TB_GUEST_SIGNED_FUNCTION(ApplyFlatDrawStatesNoUv, uint32_t view, uint32_t world)
 
 TB_GUEST_SIGNED_FUNCTION(ApplyTextureAndShaders, uint32_t texture, uint32_t view, uint32_t world, uint32_t filter,
                          uint32_t address) {
-  CallGuest(ctx, base, slots::BindTexture, {texture, 0});
+  slots::BindTexture.Call(ctx, base, texture, static_cast<uint32_t>(0));
   SetupSampler0(ctx, base, filter, filter, address);
   SetImmediateRenderStates(ctx, base, 0);
   textured_shaders(ctx, base);
@@ -132,7 +132,7 @@ TB_GUEST_FUNCTION(ApplyTexturedDrawStates) {
   const uint32_t texture = ctx.r3.u32, view = ctx.r4.u32, world = ctx.r5.u32;
   const uint32_t filter = ctx.r6.u32, address = ctx.r7.u32, flags = ctx.r8.u32;
   SetStride(ctx, base, 24);
-  CallGuest(ctx, base, slots::BindTexture, {texture, 0});
+  slots::BindTexture.Call(ctx, base, texture, static_cast<uint32_t>(0));
   // Anisotropic filtering takes a linear mip filter.
   SetupSampler0(ctx, base, filter, filter == 4 ? 1 : filter, address);
   SetImmediateRenderStates(ctx, base, flags);

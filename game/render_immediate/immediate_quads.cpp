@@ -36,12 +36,10 @@ void write_position(uint8_t* base, uint32_t& p, float x, float y, float z) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(DrawQuadImmediate) {
-  const float colour[4] = {FloatArg(ctx, 1), FloatArg(ctx, 2), FloatArg(ctx, 3), FloatArg(ctx, 4)};
-  const float x0 = FloatArg(ctx, 5), y0 = FloatArg(ctx, 6);
-  const float x1 = FloatArg(ctx, 7), y1 = FloatArg(ctx, 8);
-  // The eight floats take positions 1 to 8: the matrices come on the stack.
-  const uint32_t view = StackArgument(base, ctx, 9), world = StackArgument(base, ctx, 10);
+// The eight floats take positions 1 to 8: the matrices come on the stack.
+TB_GUEST_SIGNED_FUNCTION(DrawQuadImmediate, float red, float green, float blue, float alpha, float x0, float y0,
+                         float x1, float y1, uint32_t view, uint32_t world) {
+  const float colour[4] = {red, green, blue, alpha};
   constant_colour_setup(ctx, base, colour, view, world);
   BeginTriangles(ctx, base, 2);
   const float z = ImageFloat(base, kConstA80);

@@ -87,7 +87,7 @@ TB_DECLARE_GUEST(SetAlphaBlendFactors, 0x82097B50)  // also known as AlphaBlendP
 TB_DECLARE_GUEST(EnableStencilReplace, 0x82099F80)
 
 // (colour word, f1..f4 x0, y0, x1, y1, view or 0, world or 0).
-TB_DECLARE_GUEST(DrawBox, 0x820972F8)
+TB_DECLARE_GUEST_SIGNED(DrawBox, 0x820972F8, void(uint32_t, float, float, float, float, uint32_t, uint32_t))
 // (texture, f1..f4 red, green, blue, alpha, f5..f8 x0, y0, x1, y1,
 // f9..f12 uA, vA, uB, vB, an unread word, view, world, filter, address mode).
 TB_DECLARE_GUEST(DrawTexturedQuadCore, 0x820982E0)

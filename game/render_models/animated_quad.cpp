@@ -134,8 +134,8 @@ void run_script(PPCContext& ctx, uint8_t* base, AnimatedQuadState& st) {
         next = 0;
         break;
       case 10: {
-        const uint32_t a = CallGuest(ctx, base, slots::RandomInt, {});
-        const uint32_t b = CallGuest(ctx, base, slots::RandomInt, {});
+        const uint32_t a = slots::RandomInt.Call(ctx, base);
+        const uint32_t b = slots::RandomInt.Call(ctx, base);
         const uint32_t r = ((b << 1) + (a & 1)) >> 16;
         if (r < op2) {
           st.script = op1;

@@ -77,8 +77,9 @@ TB_GUEST_FUNCTION(DrawModel) {
     CallGuest(ctx, base, slots::D3DDevice_SetRenderState_StencilRef,
               {Load32(base, kRenderDeviceWord), static_cast<uint32_t>(stencil_ref)});
 
-  CallGuest(ctx, base, slots::ComputeModelNodeMatrices,
-            {instance, kNodeMatrixBuffer, kNodeMatrixLimit, root_matrix, node_state});
+  slots::ComputeModelNodeMatrices.Call(ctx, base, instance, kNodeMatrixBuffer, static_cast<int32_t>(kNodeMatrixLimit),
+                                       root_matrix,
+                                       node_state);
 
   uint32_t palette = 0;
   uint32_t base_matrix = kNodeMatrixBuffer;

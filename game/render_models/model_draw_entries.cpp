@@ -117,13 +117,13 @@ TB_GUEST_FUNCTION(DrawCharacterModelPasses) {
   // The body's two switch elements follow the model's switch node 4.
   const uint32_t node = Load32(base, View<ModelRecord>(base, model).header.at(base).special_nodes.get() + 16);
   if (node != 0) {
-    const uint32_t state = CallGuest(ctx, base, slots::ModelNodeState, {model, node});
+    const uint32_t state = slots::ModelNodeState.Call(ctx, base, model, node);
     const uint32_t v = Load32(base, state);
     if (v != 0) {
       const uint32_t x = Load32(base, v + 8);
       const auto sync = [&](uint32_t sub, uint32_t name) {
         if (sub == 0) return;
-        const uint32_t sub_state = CallGuest(ctx, base, slots::ModelNodeState, {model, sub});
+        const uint32_t sub_state = slots::ModelNodeState.Call(ctx, base, model, sub);
         const uint32_t on = Load32(base, sub_state) != 0 ? 1 : 0;
         CallGuest(ctx, base, slots::SelectShaderTechnique,
                   {Load32(base, tb::kModelSceneOverride), name, on});

@@ -71,7 +71,7 @@ TB_GUEST_SIGNED_FUNCTION(ModelInstanceCreate, uint32_t instance, uint32_t name) 
   const uint32_t model = record.model_data;
   if (model != 0) {
     const uint32_t size = CallGuest(ctx, base, slots::ModelInstanceDataSize, {model});
-    const uint32_t block = CallGuest(ctx, base, slots::PoolAllocRaw, {size, 0});
+    const uint32_t block = slots::PoolAllocRaw.Call(ctx, base, size, static_cast<uint32_t>(0));
     record.block = block;
     if (block != 0) slots::ModelTreeWalk.Call(ctx, base, model, block);
   }

@@ -70,9 +70,9 @@ TB_GUEST_FUNCTION(ModelSceneTransformCount) {
 TB_GUEST_SIGNED_FUNCTION(ModelInstanceDestroy, uint32_t instance, uint32_t flags) {
   auto& record = View<ModelInstance>(base, instance);
   record.vtable = kModelInstanceVtable;
-  if (record.block != 0) CallGuest(ctx, base, slots::PoolFree, {record.block, 0});
+  if (record.block != 0) slots::PoolFree.Call(ctx, base, static_cast<uint32_t>(record.block), static_cast<uint32_t>(0));
   if (record.resource != 0) slots::ForEachRegisteredEntry.Call(ctx, base, static_cast<uint32_t>(record.resource));
-  if (flags & 1) CallGuest(ctx, base, slots::GameFree, {instance});
+  if (flags & 1) slots::GameFree.Call(ctx, base, instance);
   return instance;
 }
 
@@ -82,6 +82,6 @@ TB_GUEST_SIGNED_FUNCTION(NamedResourceDestroy, uint32_t object, uint32_t flags) 
   if (data != 0) slots::UnloadModelData.Call(ctx, base, data, Load32(base, object + 12), kGameMemoryCallbacks);
   const uint32_t resource = Load32(base, object + 4);
   if (resource != 0) slots::ForEachRegisteredEntry.Call(ctx, base, resource);
-  if (flags & 1) CallGuest(ctx, base, slots::GameFree, {object});
+  if (flags & 1) slots::GameFree.Call(ctx, base, object);
   return object;
 }

@@ -32,22 +32,13 @@ void copy_scaled(PPCContext& ctx, uint8_t* base, uint32_t src, uint32_t dst, flo
 
 void compute(PPCContext& ctx, uint8_t* base, uint32_t model, uint32_t out, int32_t n,
              uint32_t left, uint32_t right) {
-  ctx.r3.u64 = model;
-  ctx.r4.u64 = out;
-  ctx.r5.u64 = static_cast<uint32_t>(n);
-  ctx.r6.u64 = left;
-  ctx.r7.u64 = right;
-  TB_CALL(ComputeModelNodeMatrices);
+  slots::ComputeModelNodeMatrices.Call(ctx, base, model, out, static_cast<int32_t>(n), left, right);
 }
 
 }  // namespace
 
-TB_GUEST_FUNCTION(ComputeModelNodeMatrices) {
-  const uint32_t model = ctx.r3.u32;
-  const uint32_t out = ctx.r4.u32;
-  const int32_t n = ctx.r5.s32;
-  const uint32_t left = ctx.r6.u32;
-  const uint32_t right = ctx.r7.u32;
+TB_GUEST_SIGNED_FUNCTION(ComputeModelNodeMatrices, uint32_t model, uint32_t out, int32_t n, uint32_t left,
+                         uint32_t right) {
   const uint32_t header = View<ModelRecord>(base, model).header.get();
   const bool first_set = Load8(base, tb::kGraphicsMode) != 0;
   const uint32_t resource = Load32(base, header + (first_set ? 32 : 40));
@@ -109,7 +100,7 @@ TB_GUEST_SIGNED_FUNCTION(ApplyModelNodeSwitches, uint32_t model, uint32_t resour
     if (node == 0) continue;
     const uint16_t kind = Load16(base, node);
     if (kind != 12 && kind != 18) continue;
-    const uint32_t state = CallGuest(ctx, base, slots::ModelNodeState, {model, node});
+    const uint32_t state = slots::ModelNodeState.Call(ctx, base, model, node);
     // Only 0 is off: a negative 16-bit switch state counts as on.
     const bool on = kind == 12 ? Load16(base, state) != 0 : Load32(base, state) != 0;
     CallGuest(ctx, base, slots::SelectShaderTechnique,

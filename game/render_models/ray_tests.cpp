@@ -200,7 +200,7 @@ TB_GUEST_FUNCTION(RayTestModelParts) {
     const uint32_t source = p > 0 ? matrices + 64 * static_cast<uint32_t>(p)
                                   : locals + offsetof(RayLocals, entry) + offsetof(HitEntry, matrix);
     const uint32_t inverse = locals + offsetof(RayLocals, matrix);
-    CallGuest(ctx, base, slots::Matrix4Inverse, {source, inverse});
+    slots::Matrix4Inverse.Call(ctx, base, source, inverse);
     uint32_t from = point;
     if (Load8(base, kGraphicsMode) != 0) {
       // The corner of the hit triangle nearest the hit point; the first of equals.

@@ -183,7 +183,7 @@ TB_DECLARE_GUEST_SIGNED(BindModelScene, 0x8209C450, void(uint32_t, uint32_t, uin
 
 // (model record, matrix buffer, entries to preset, left matrix or 0, right
 // matrix or 0): one matrix per model part.
-TB_DECLARE_GUEST(ComputeModelNodeMatrices, 0x8209A600)
+TB_DECLARE_GUEST_SIGNED(ComputeModelNodeMatrices, 0x8209A600, void(uint32_t, uint32_t, int32_t, uint32_t, uint32_t))
 // (model record, scene resource): scene elements on or off from the switch nodes.
 TB_DECLARE_GUEST_SIGNED(ApplyModelNodeSwitches, 0x820997E0, void(uint32_t, uint32_t))
 // (owner record, model record, matrix buffer, entries to preset).

@@ -97,8 +97,7 @@ TB_GUEST_SIGNED_FUNCTION(TextBankBind, uint32_t resource, uint32_t arg2) {
   handle.strings = header + 8 + kTextRecordSize * (n + 1);
 }
 
-TB_GUEST_FUNCTION(LoadTextBank) {
-  const int32_t bank = ctx.r3.s32;
+TB_GUEST_SIGNED_FUNCTION(LoadTextBank, int32_t bank) {
   if (bank < 0 || bank >= kTextBankCount) {
     rex::GetLogger("game")->error("TBTEXT text bank {} asked for; banks 0 to 44 exist", bank);
     return;
@@ -114,7 +113,7 @@ TB_GUEST_FUNCTION(LoadTextBank) {
   slots::FindNamedResource.Call(ctx, base, name, found_word, resource_word);
   const uint32_t resource = Load32(base, resource_word);
   if (resource == 0) return;
-  const uint32_t handle = CallGuest(ctx, base, slots::PoolAllocRaw, {kHandleBytes, 0});
+  const uint32_t handle = slots::PoolAllocRaw.Call(ctx, base, kHandleBytes, static_cast<uint32_t>(0));
   if (handle == 0) {
     // Without a handle the bank answers the not-loaded text, as one whose
     // resource is missing; a later call tries again.
@@ -127,7 +126,7 @@ TB_GUEST_FUNCTION(LoadTextBank) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(LoadAllTextBanks) {
-  for (int32_t bank = 0; bank < kTextBankCount; ++bank) CallGuest(ctx, base, slots::LoadTextBank, {static_cast<uint32_t>(bank)});
+  for (int32_t bank = 0; bank < kTextBankCount; ++bank) slots::LoadTextBank.Call(ctx, base, bank);
 }
 
 namespace {
@@ -143,15 +142,11 @@ constexpr int32_t kFirstBankStage = 9;
 
 // A stage without a bank is a caller's fault; the port logs it and answers
 // bank 0 instead of stopping the game as the console's assertion does.
-TB_GUEST_FUNCTION(TextBankForStage) {
-  const int32_t stage = ctx.r3.s32;
+TB_GUEST_SIGNED_FUNCTION(TextBankForStage, int32_t stage) {
   const int32_t i = stage - kFirstBankStage;
-  if (i >= 0 && i < static_cast<int32_t>(sizeof kStageBanks) && kStageBanks[i] != 0) {
-    ctx.r3.u64 = kStageBanks[i];
-    return;
-  }
+  if (i >= 0 && i < static_cast<int32_t>(sizeof kStageBanks) && kStageBanks[i] != 0) return static_cast<int32_t>(kStageBanks[i]);
   SetArguments(ctx, {kTextBankStageFormat, static_cast<uint32_t>(stage)});
   TB_CALL(CrtDebugPrint);
   rex::GetLogger("game")->error("TBTEXT stage {} has no mission text bank", stage);
-  ctx.r3.u64 = 0;
+  return 0;
 }

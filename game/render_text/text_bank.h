@@ -36,8 +36,8 @@ TB_DECLARE_GUEST_SIGNED(LoadAllTextBanks, 0x82136B48, void())
 TB_DECLARE_GUEST(TextById, 0x82136AD8)
 
 // (stage) -> its text bank; (bank): loaded.
-TB_DECLARE_GUEST(TextBankForStage, 0x82136728)
-TB_DECLARE_GUEST(LoadTextBank, 0x82136A40)
+TB_DECLARE_GUEST_SIGNED(TextBankForStage, 0x82136728, int32_t(int32_t))
+TB_DECLARE_GUEST_SIGNED(LoadTextBank, 0x82136A40, void(int32_t))
 
 // (resource word, handle, id, out word) -> id, or -1 for an empty text.
 TB_DECLARE_GUEST(StringTableFind, 0x823B2A10)

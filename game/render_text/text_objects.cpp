@@ -32,7 +32,7 @@ uint32_t create_object(PPCContext& ctx, uint8_t* base, uint32_t handle, uint32_t
     Store32(base, handle, 0);
     return 0;
   }
-  const uint32_t object = CallGuest(ctx, base, slots::GameAlloc, {size});
+  const uint32_t object = slots::GameAlloc.Call(ctx, base, size);
   if (object == 0) {
     Store32(base, handle, 0);
     return 0;
@@ -122,7 +122,7 @@ TB_GUEST_SIGNED_FUNCTION(ObjectRelease, uint32_t arg1) {
 
 TB_GUEST_SIGNED_FUNCTION(TextObjectDestroy, uint32_t object, uint32_t flags) {
   View<RefCountedObject>(base, object).table = kBaseObjectTable;
-  if (flags & 1) CallGuest(ctx, base, slots::GameFree, {object});
+  if (flags & 1) slots::GameFree.Call(ctx, base, object);
   return object;
 }
 

@@ -101,17 +101,9 @@ TB_GUEST_FUNCTION(DrawTimedMessageBody) {
   const float k0 = ImageFloat(base, kConstA80), k1 = ImageFloat(base, kConstAD8);
   const float margin = ImageFloat(base, kImageTwo);
   const float left = out(0) - margin, top = out(1) - margin;
-  ctx.f1.f64 = k0;
-  ctx.f2.f64 = k0;
-  ctx.f3.f64 = k0;
-  ctx.f4.f64 = ImageFloat(base, kImageMessageBoxAlpha);
-  ctx.f5.f64 = left;
-  ctx.f6.f64 = top;
-  ctx.f7.f64 = (out(2) + ImageFloat(base, kImageBoxPadWidth)) + left;
-  ctx.f8.f64 = (out(3) + ImageFloat(base, kConst30B4)) + top;
-  SetStackArgument(base, ctx, 9, 0);
-  SetStackArgument(base, ctx, 10, 0);
-  TB_CALL(DrawQuadImmediate);
+  slots::DrawQuadImmediate.Call(ctx, base, k0, k0, k0, ImageFloat(base, kImageMessageBoxAlpha), left, top,
+                                (out(2) + ImageFloat(base, kImageBoxPadWidth)) + left,
+                                (out(3) + ImageFloat(base, kConst30B4)) + top, 0u, 0u);
 
   // The text.
   const uint32_t h0 = handles, h1 = handles + 4, h2 = handles + 8, h3 = handles + 12;

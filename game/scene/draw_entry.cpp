@@ -29,7 +29,7 @@ TB_GUEST_FUNCTION(DrawModelEntry) {
   const uint32_t context = ctx.r3.u32, header = ctx.r4.u32, mask = ctx.r5.u32, block = ctx.r6.u32;
   slots::PrepareModelDraw.Call(ctx, base, context, header, mask, block);
   slots::RunPreDrawCallback.Call(ctx, base, context);
-  CallGuest(ctx, base, slots::ModelDraw, {context, header, mask, block});
+  slots::ModelDraw.Call(ctx, base, context, header, mask, block);
 }
 
 TB_GUEST_SIGNED_FUNCTION(PrepareModelDraw, uint32_t context, uint32_t header, uint32_t, uint32_t block) {

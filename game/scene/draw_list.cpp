@@ -132,8 +132,7 @@ TB_GUEST_SIGNED_FUNCTION(EndOcclusionQuery, uint32_t at) {
   Store32(base, at + 4, kQueryEnded);
 }
 
-TB_GUEST_FUNCTION(ModelDraw) {
-  const uint32_t context = ctx.r3.u32, header = ctx.r4.u32, mask = ctx.r5.u32, block = ctx.r6.u32;
+TB_GUEST_SIGNED_FUNCTION(ModelDraw, uint32_t context, uint32_t header, uint32_t mask, uint32_t block) {
   const uint32_t list = ReadRecord<ModelHeader>(base, header).draw_list;
   const auto& record = View<DrawListRecord>(base, list);
   const uint32_t samplers = record.sampler_blocks, instance = record.instance_data;

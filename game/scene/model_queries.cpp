@@ -87,7 +87,7 @@ void finish(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t tree) {
         slots::Matrix4TransformPoint.Call(ctx, base, hit, hit + 64 + 12 * c, hit + 64 + 12 * c);
       if (i == 0)
         slots::Matrix4TransformPoint.Call(ctx, base, hit, record + kRecordPosition, record + kRecordPosition);
-      CallGuest(ctx, base, slots::Matrix4InverseTranspose, {hit, n});
+      slots::Matrix4InverseTranspose.Call(ctx, base, hit, n);
       for (uint32_t at : {hit + 112, hit + 124}) {
         slots::Matrix4TransformNormal.Call(ctx, base, n, at, at);
         Store3(base, at, Normalise(Load3(base, at)));

@@ -344,7 +344,7 @@ TB_DECLARE_GUEST_SIGNED(SceneGlobalGetC, 0x823A51E8, void(uint32_t))
 
 // --- draw lists ---
 // (context, draw header, draw mask, block).
-TB_DECLARE_GUEST(ModelDraw, 0x823A7330)
+TB_DECLARE_GUEST_SIGNED(ModelDraw, 0x823A7330, void(uint32_t, uint32_t, uint32_t, uint32_t))
 // (context, draw list record) each.
 TB_DECLARE_GUEST_SIGNED(BeginDrawList, 0x823A5740, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(RunDrawCallbacks, 0x823A56A8, void(uint32_t, uint32_t))

@@ -32,7 +32,7 @@ uint32_t local_sphere(PPCContext& ctx, uint8_t* base, uint32_t node, uint32_t sh
                       uint32_t record, uint32_t frame_matrix) {
   GuestFrame frame(ctx, 64 + 16 + 16 + 16 + kEllipsoidShapeSize);
   const uint32_t inv = frame.locals(), scale = inv + 64, p = scale + 16, d = p + 16, local = d + 16;
-  CallGuest(ctx, base, slots::Matrix4Inverse, {frame_matrix, inv});
+  slots::Matrix4Inverse.Call(ctx, base, frame_matrix, inv);
   CallGuest(ctx, base, slots::Matrix4GetScale, {inv, scale});
   slots::Matrix4TransformPoint.Call(ctx, base, inv, shape + kSphereStart, p);
   slots::Matrix4TransformNormal.Call(ctx, base, inv, shape + kSphereMotion, d);
@@ -73,7 +73,7 @@ uint32_t local_segment(PPCContext& ctx, uint8_t* base, uint32_t node, uint32_t s
   GuestFrame frame(ctx, 64 + kSegmentShapeSize + 16);
   const uint32_t inv = frame.locals(), local = inv + 64;
   copy_bytes(base, local, shape, kSegmentShapeSize);
-  CallGuest(ctx, base, slots::Matrix4Inverse, {frame_matrix, inv});
+  slots::Matrix4Inverse.Call(ctx, base, frame_matrix, inv);
   slots::Matrix4TransformPoint.Call(ctx, base, inv, shape + kSegmentStart, local + kSegmentStart);
   slots::Matrix4TransformPoint.Call(ctx, base, inv, shape + kSegmentEnd, local + kSegmentEnd);
   slots::Matrix4TransformNormal.Call(ctx, base, inv, shape + kSegmentDirection, local + kSegmentDirection);

@@ -47,15 +47,14 @@ uint32_t bounds_node_data(const uint8_t* base, uint32_t door) {
 
 void translate_by(PPCContext& ctx, uint8_t* base, uint32_t out, uint32_t scratch, const float v[3]) {
   for (uint32_t k = 0; k < 3; ++k) StoreF32(base, scratch + 64 + 4 * k, v[k]);
-  CallGuest(ctx, base, slots::MatrixTranslation, {scratch + 64, scratch});
+  slots::MatrixTranslation.Call(ctx, base, scratch + 64, scratch);
   CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {scratch, out});
 }
 
 }  // namespace
 }  // namespace tb
 
-TB_GUEST_FUNCTION(ObjectMatrixBuild) {
-  const uint32_t door = ctx.r3.u32, out = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(ObjectMatrixBuild, uint32_t door, uint32_t out) {
   const auto& d = View<DoorRecord>(base, door);
   const float open = d.open;
   const uint16_t type = d.type;
@@ -125,7 +124,7 @@ TB_GUEST_FUNCTION(ObjectFrameGeometry) {
   }
   GuestFrame frame(ctx, 64, 9);
   const uint32_t m = frame.locals();
-  CallGuest(ctx, base, slots::ObjectMatrixBuild, {door, m});
+  slots::ObjectMatrixBuild.Call(ctx, base, door, m);
   for (uint32_t k = 0; k < 6; ++k) ctx.fpr(1 + k).f64 = d.bounds[k];
   SetStackArgument(base, ctx, 9, block);
   CallGuest(ctx, base, slots::ObjectGeometryMath, {0, 0, 0, 0, 0, 0, m, block + 4});
@@ -157,8 +156,7 @@ TB_GUEST_FUNCTION(ObjectFrameGeometry) {
   outline.top = top;
 }
 
-TB_GUEST_FUNCTION(DoorGroupStep) {
-  const uint32_t door = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(DoorGroupStep, uint32_t door) {
   const float zero = ImageFloat(base, kConstA80);
   bool moved = false;
   for_each_in_ring(base, door, [&](uint32_t d) {
@@ -199,7 +197,7 @@ TB_GUEST_FUNCTION(DoorGroupStep) {
         if (room >= 0) slots::SetPortalOpen.Call(ctx, base, static_cast<int32_t>(room), 0u);
       }
       if ((r.object.flags & kKeepColour) == 0) {
-        CallGuest(ctx, base, slots::PositionLightColour, {r.object.position, d + kObjTargetColour});
+        slots::PositionLightColour.Call(ctx, base, static_cast<uint32_t>(r.object.position), d + kObjTargetColour);
         for (uint32_t k = 0; k < 3; ++k) r.object.target_colour[k] = r.object.target_colour[k] >> 1;
       }
     }

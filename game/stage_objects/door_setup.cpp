@@ -98,7 +98,7 @@ TB_GUEST_SIGNED_FUNCTION(CreateDoorInstance, uint32_t door, uint32_t centre, uin
   if (q == 0) {
     return 0;
   }
-  d.object.outline = CallGuest(ctx, base, slots::PoolAllocRaw, {kOutlineSize, kStagePool});
+  d.object.outline = slots::PoolAllocRaw.Call(ctx, base, kOutlineSize, kStagePool);
   slots::MatrixCopy.Call(ctx, base, matrix, door + kObjMatrix);
   slots::MatrixScale3x3.Call(ctx, base, View<AssetRecord>(base, entry).scale.get(), door + kObjMatrix);
   const Point3 slide = LoadPoint3(base, travel);
@@ -123,7 +123,7 @@ TB_GUEST_SIGNED_FUNCTION(CreateDoorInstance, uint32_t door, uint32_t centre, uin
   CallGuest(ctx, base, slots::ObjectFrameGeometry, {door});
   uint8_t* target = d.object.target_colour;
   if ((flags & kDoorNoLight) == 0) {
-    CallGuest(ctx, base, slots::PositionLightColour, {q, door + kObjTargetColour});
+    slots::PositionLightColour.Call(ctx, base, q, door + kObjTargetColour);
     for (uint32_t k = 0; k < 3; ++k) target[k] = target[k] >> 1;
   }
   for (uint32_t k = 0; k < 4; ++k) d.object.colour[k] = target[k];

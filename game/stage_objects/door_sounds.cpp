@@ -69,15 +69,14 @@ int32_t sound_kind(const uint8_t* base, uint32_t door) {
 }
 
 uint32_t play(PPCContext& ctx, uint8_t* base, Sound s, uint32_t handle_at) {
-  return CallGuest(ctx, base, slots::PlaySoundEffect,
-                   {Load32(base, kAudioEngineRecordWord), static_cast<uint32_t>(s.id), handle_at, Load32(base, kEffectsBankWord),
-                    kConst4570, s.line});
+  return slots::PlaySoundEffect.Call(ctx, base, Load32(base, kAudioEngineRecordWord), static_cast<uint32_t>(s.id), handle_at, Load32(base, kEffectsBankWord),
+                    kConst4570, s.line);
 }
 
 void play_spot(PPCContext& ctx, uint8_t* base, uint32_t door, Sound s) {
   if (s.id == 0) return;
   const uint32_t slot = play(ctx, base, s, 0);
-  if (slot != 0) CallGuest(ctx, base, slots::SetSoundPosition, {slot, door_point(base, door)});
+  if (slot != 0) slots::SetSoundPosition.Call(ctx, base, slot, door_point(base, door));
 }
 
 bool playing(PPCContext& ctx, uint8_t* base, uint32_t handle) {
@@ -103,7 +102,7 @@ void start_sounds(PPCContext& ctx, uint8_t* base, uint32_t door, const OpenSound
   const Sound first = set.spot.id != 0 ? set.spot : set.first;
   if (first.id != 0) first_slot = play(ctx, base, first, 0);
   if (set.held.id != 0 && free_at != 0) play(ctx, base, set.held, free_at);
-  if (first_slot != 0) CallGuest(ctx, base, slots::SetSoundPosition, {first_slot, door_point(base, door)});
+  if (first_slot != 0) slots::SetSoundPosition.Call(ctx, base, first_slot, door_point(base, door));
   CallGuest(ctx, base, slots::DoorSoundsFollow, {door});
 }
 
@@ -156,8 +155,8 @@ TB_GUEST_FUNCTION(DoorSoundsFollow) {
   ctx.f2.f64 = ImageFloat(base, kDoorFar);
   const int32_t level = static_cast<int32_t>(CallGuest(ctx, base, slots::ObjectProximityStep, {point}));
   if (CallGuest(ctx, base, slots::PauseWord, {}) != 0 || level < 1) return;
-  if (play_a) CallGuest(ctx, base, slots::SetSoundPosition, {a, point});
-  if (play_b) CallGuest(ctx, base, slots::SetSoundPosition, {b, point});
+  if (play_a) slots::SetSoundPosition.Call(ctx, base, a, point);
+  if (play_b) slots::SetSoundPosition.Call(ctx, base, b, point);
 }
 
 TB_GUEST_FUNCTION(ObjectProximityStep) {

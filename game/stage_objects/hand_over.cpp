@@ -61,9 +61,9 @@ TB_GUEST_SIGNED_FUNCTION(SelectBuiltinSequence, uint32_t block, uint32_t index) 
   b.index = 0;
 }
 
-TB_GUEST_FUNCTION(MarkArrivalConditions) {
-  const int32_t item = static_cast<int32_t>(ctx.r3.u32);
-  const uint8_t room = static_cast<uint8_t>(ctx.r4.u32);
+TB_GUEST_SIGNED_FUNCTION(MarkArrivalConditions, uint32_t arg1, uint32_t arg2) {
+  const int32_t item = static_cast<int32_t>(arg1);
+  const uint8_t room = static_cast<uint8_t>(arg2);
   for (uint32_t c = Load32(base, kArrivalConditionListWord); c != 0; c = Load32(base, c + 16)) {
     if (Load32(base, c + 12) != 0 || static_cast<int32_t>(Load32(base, c + 4)) != item) continue;
     const int32_t pad = static_cast<int32_t>(Load32(base, c + 8));

@@ -62,7 +62,7 @@ TB_GUEST_SIGNED_FUNCTION(HeldObjectMatrices, uint32_t position, uint32_t hand) {
     Store32(base, walk, turn);
   }
   const uint32_t parts = View<ModelRecord>(base, model).header.at(base).part_matrix_count.get();
-  Store32(base, walk + 16, CallGuest(ctx, base, slots::CurrentPoolAlloc, {64 * parts}));
+  Store32(base, walk + 16, slots::CurrentPoolAlloc.Call(ctx, base, 64 * parts));
   slots::ModelTakePartMatrices.Call(ctx, base, walk, model);
 }
 
@@ -83,8 +83,7 @@ TB_GUEST_SIGNED_FUNCTION(DrawActiveThingsPass) {
   }
 }
 
-TB_GUEST_FUNCTION(BlendColourTowards) {
-  const uint32_t colour = ctx.r3.u32, target = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(BlendColourTowards, uint32_t colour, uint32_t target) {
   for (uint32_t i = 0; i < 4; ++i) {
     const int32_t a = Load8(base, colour + i), t = Load8(base, target + i);
     Store8(base, colour + i, uint8_t(a + ((t - a + 7) >> 3)));

@@ -103,7 +103,7 @@ TB_GUEST_SIGNED_FUNCTION(SetupKind13Object, uint32_t stage, uint32_t record, uin
   gun.last_seen = -1;
   gun.tight_aim_at = 0xFFFFFFFF;
   gun.next_sound_at = -1;
-  const uint32_t block = CallGuest(ctx, base, slots::PoolAllocRaw, {kGunBlockSize, kStagePool});
+  const uint32_t block = slots::PoolAllocRaw.Call(ctx, base, kGunBlockSize, kStagePool);
   if (block != 0) Store8(base, block, 0xFF);
   gun.tracer = block;
   const float a = ImageFloat(base, kGunAngleA), b = ImageFloat(base, kGunRateB);

@@ -30,8 +30,8 @@ constexpr uint32_t kSlotFree = 1;
 
 // A fraction from two draws, in the order the game takes them.
 float random_fraction(PPCContext& ctx, uint8_t* base) {
-  const uint32_t a = CallGuest(ctx, base, slots::RandomInt, {});
-  const uint32_t b = CallGuest(ctx, base, slots::RandomInt, {});
+  const uint32_t a = slots::RandomInt.Call(ctx, base);
+  const uint32_t b = slots::RandomInt.Call(ctx, base);
   const uint32_t u = 2u * b + (a & 1u);
   return static_cast<float>(u) * ImageFloat(base, kConst36CC);
 }

@@ -49,10 +49,9 @@ uint32_t kind_value(const uint8_t* base, uint32_t object) {
 }  // namespace
 }  // namespace tb
 
-TB_GUEST_FUNCTION(ObjectKindValue) { ctx.r3.u64 = kind_value(base, ctx.r3.u32); }
+TB_GUEST_SIGNED_FUNCTION(ObjectKindValue, uint32_t object) { return kind_value(base, object); }
 
-TB_GUEST_FUNCTION(ObjectHitAllowed) {
-  const uint32_t object = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(ObjectHitAllowed, uint32_t object) {
   auto& obj = View<ObjectRecord>(base, object);
   const uint8_t kind = obj.kind;
   const uint32_t flags = obj.flags;
@@ -64,7 +63,7 @@ TB_GUEST_FUNCTION(ObjectHitAllowed) {
   } else {
     allowed = (flags & kHitRefused) != 0 ? 0 : 1;
   }
-  ctx.r3.u64 = allowed;
+  return allowed;
 }
 
 TB_GUEST_SIGNED_FUNCTION(ObjectDestroyedTest, uint32_t arg1) {

@@ -58,7 +58,7 @@ TB_GUEST_FUNCTION(CreateObjectInstance) {
   o.outline = 0;
   const uint8_t flags = o.flag_byte;
   if ((o.flags & kObjFlagOutline) != 0) {
-    o.outline = CallGuest(ctx, base, slots::PoolAllocRaw, {kOutlineSize, kStagePool});
+    o.outline = slots::PoolAllocRaw.Call(ctx, base, kOutlineSize, kStagePool);
     o.flag_byte = flags | kObjByteOutline;
   } else {
     o.flag_byte = flags & ~kObjByteOutline;
@@ -165,13 +165,12 @@ TB_GUEST_SIGNED_FUNCTION(CreateObjectInstanceType4, uint32_t arg1, uint32_t arg2
   return position;
 }
 
-TB_GUEST_FUNCTION(CreateHeldObjectInstance) {
-  const uint32_t record = ctx.r3.u32, character = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(CreateHeldObjectInstance, uint32_t record, uint32_t character, uint32_t arg3, uint32_t arg4,
+                         uint32_t arg5) {
   const uint32_t position =
-      CallGuest(ctx, base, slots::CreateObjectInstance, {record, ctx.r5.u32, ctx.r6.u32, ctx.r7.u32});
+      CallGuest(ctx, base, slots::CreateObjectInstance, {record, arg3, arg4, arg5});
   if (position == 0) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   View<PositionRecord>(base, position).type = kThingModelObject;
   slots::ObjectModelKindCheck.Call(ctx, base, position, 0u);
@@ -181,7 +180,7 @@ TB_GUEST_FUNCTION(CreateHeldObjectInstance) {
     store_scale(ctx, base, instance, extra * View<ModelRecord>(base, instance).scale.get());
   }
   CallGuest(ctx, base, slots::PutObjectInCharacterHand, {record, character});
-  ctx.r3.u64 = position;
+  return position;
 }
 
 TB_GUEST_FUNCTION(CreateKind8Extra) {
@@ -195,5 +194,5 @@ TB_GUEST_FUNCTION(CreateKind8Extra) {
     return;
   }
   slots::AssetLoadOnce.Call(ctx, base, static_cast<int32_t>(model));
-  ctx.r3.u64 = CallGuest(ctx, base, slots::CreateHeldObjectInstance, {record, character, asset_header(base, record), 0, 0});
+  ctx.r3.u64 = slots::CreateHeldObjectInstance.Call(ctx, base, record, character, asset_header(base, record), 0u, 0u);
 }

@@ -62,7 +62,7 @@ TB_GUEST_SIGNED_FUNCTION(SetObjectPose, uint32_t object, uint32_t point, uint32_
   StorePoint3(base, position + kPositionPoint, p);
   pos.triangle = triangle;
   if ((obj.flags & kNoColourRefresh) == 0) {
-    CallGuest(ctx, base, slots::PositionLightColour, {position, object + kObjTargetColour});
+    slots::PositionLightColour.Call(ctx, base, position, object + kObjTargetColour);
     for (uint32_t k = 0; k < 3; ++k) obj.target_colour[k] >>= 1;
   }
   for (uint32_t k = 0; k < 4; ++k) obj.colour[k] = obj.target_colour[k];
@@ -181,8 +181,7 @@ TB_GUEST_FUNCTION(FindObjectAtPoint) {
   ctx.r3.u64 = found;
 }
 
-TB_GUEST_FUNCTION(PositionLightColour) {
-  const uint32_t position = ctx.r3.u32, c = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(PositionLightColour, uint32_t position, uint32_t c) {
   auto& pos = View<PositionRecord>(base, position);
   const uint32_t triangle = pos.triangle;
   if (triangle == 0) {
@@ -220,6 +219,6 @@ TB_GUEST_SIGNED_FUNCTION(ObjectLightColourStep, uint32_t position, uint32_t c) {
   const uint32_t owner = pos.owner;
   auto& own = View<ObjectRecord>(base, owner);
   if (owner != 0 && (own.flags & kNoColourRefresh) != 0) return;
-  CallGuest(ctx, base, slots::PositionLightColour, {position, c});
+  slots::PositionLightColour.Call(ctx, base, position, c);
   for (uint32_t k = 0; k < 3; ++k) Store8(base, c + k, Load8(base, c + k) >> 1);
 }

@@ -166,9 +166,9 @@ TB_GUEST_SIGNED_FUNCTION(ObjectModelKindCheck, uint32_t arg1, uint32_t arg2) {
   if (View<ModelHeader>(base, header).joints != kSpecialKindA) return;
   const uint32_t nodes = View<ModelHeader>(base, header).special_nodes;
   if (const uint32_t node = Load32(base, nodes + 0); node != 0)
-    Store16(base, CallGuest(ctx, base, slots::ModelNodeState, {model, node}), static_cast<uint16_t>(value));
+    Store16(base, slots::ModelNodeState.Call(ctx, base, model, node), static_cast<uint16_t>(value));
   if (const uint32_t node = Load32(base, nodes + 8); node != 0)
-    Store32(base, CallGuest(ctx, base, slots::ModelNodeState, {model, node}), value);
+    Store32(base, slots::ModelNodeState.Call(ctx, base, model, node), value);
 }
 
 TB_GUEST_FUNCTION(ObjectModelGroup) {

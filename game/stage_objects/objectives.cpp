@@ -111,20 +111,19 @@ int32_t objective_status(PPCContext& ctx, uint8_t* base, int32_t n) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(PushKind22Tag) { push(base, kTagListWord, ctx.r3.u32, 8); }
-TB_GUEST_FUNCTION(PushKind30Condition) { push(base, kUseConditionListWord, ctx.r3.u32, 12); }
-TB_GUEST_FUNCTION(PushKind32Condition) { push(base, kReachConditionListWord, ctx.r3.u32, 12); }
-TB_GUEST_FUNCTION(PushKind33Condition) { push(base, kArrivalListWord, ctx.r3.u32, 16); }
-TB_GUEST_FUNCTION(PushKind35Record) { push(base, kBriefingTextListWord, ctx.r3.u32, 12); }
-TB_GUEST_FUNCTION(PushDoorLinkA) { push(base, kDoorLinkListA, ctx.r3.u32, 12); }
-TB_GUEST_FUNCTION(PushDoorLinkB) { push(base, kDoorLinkListB, ctx.r3.u32, 12); }
+TB_GUEST_SIGNED_FUNCTION(PushKind22Tag, uint32_t record) { push(base, kTagListWord, record, 8); }
+TB_GUEST_SIGNED_FUNCTION(PushKind30Condition, uint32_t record) { push(base, kUseConditionListWord, record, 12); }
+TB_GUEST_SIGNED_FUNCTION(PushKind32Condition, uint32_t record) { push(base, kReachConditionListWord, record, 12); }
+TB_GUEST_SIGNED_FUNCTION(PushKind33Condition, uint32_t record) { push(base, kArrivalListWord, record, 16); }
+TB_GUEST_SIGNED_FUNCTION(PushKind35Record, uint32_t record) { push(base, kBriefingTextListWord, record, 12); }
+TB_GUEST_SIGNED_FUNCTION(PushDoorLinkA, uint32_t record) { push(base, kDoorLinkListA, record, 12); }
+TB_GUEST_SIGNED_FUNCTION(PushDoorLinkB, uint32_t record) { push(base, kDoorLinkListB, record, 12); }
 TB_GUEST_SIGNED_FUNCTION(PushDoorLinkC, uint32_t arg1) { push(base, kDoorLinkListC, arg1, 16); }
 
-TB_GUEST_FUNCTION(FindTagRecord) { ctx.r3.u64 = find_tag(base, ctx.r3.u32); }
+TB_GUEST_SIGNED_FUNCTION(FindTagRecord, uint32_t id) { return find_tag(base, id); }
 TB_GUEST_SIGNED_FUNCTION(TaggedObject, uint32_t arg1) { return tagged_object(base, arg1); }
 
-TB_GUEST_FUNCTION(RegisterObjectiveStart) {
-  const uint32_t record = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(RegisterObjectiveStart, uint32_t record) {
   const int32_t n = View<ObjectiveStartRecord>(base, record).number;
   if (n < 0 || n >= static_cast<int32_t>(kObjectiveCount)) {
     // Ten objectives at most: a number past them has no entry to take it.
@@ -135,7 +134,7 @@ TB_GUEST_FUNCTION(RegisterObjectiveStart) {
   if (n > static_cast<int32_t>(Load32(base, kLastObjectiveIndex))) Store32(base, kLastObjectiveIndex, n);
 }
 
-TB_GUEST_FUNCTION(ResetObjectives) {
+TB_GUEST_SIGNED_FUNCTION(ResetObjectives) {
   if (static_cast<int32_t>(CallGuest(ctx, base, slots::CurrentStage, {})) != kSummaryStage) {
     Store32(base, kLastObjectiveIndex, 0xFFFFFFFF);
     for (uint32_t i = 0; i < kObjectiveCount; ++i) Store32(base, kObjectiveDefaultStatus + 4 * i, 0);
@@ -166,7 +165,7 @@ TB_GUEST_SIGNED_FUNCTION(AllObjectivesComplete) {
   return 1;
 }
 
-TB_GUEST_FUNCTION(ObjectiveDefaultStatusUpdate) {
+TB_GUEST_SIGNED_FUNCTION(ObjectiveDefaultStatusUpdate) {
   for (uint32_t i = 0; i < kObjectiveCount; ++i) {
     const uint32_t start = Load32(base, kObjectiveStarts + 4 * i);
     if (start != 0 && (View<ObjectiveStartRecord>(base, start).flags & 1) != 0 && Load32(base, kObjectiveDefaultStatus + 4 * i) != 2)
@@ -174,10 +173,9 @@ TB_GUEST_FUNCTION(ObjectiveDefaultStatusUpdate) {
   }
 }
 
-TB_GUEST_FUNCTION(FreezeObjectiveMessages) { Store32(base, kObjectiveStatusFrozen, 1); }
+TB_GUEST_SIGNED_FUNCTION(FreezeObjectiveMessages) { Store32(base, kObjectiveStatusFrozen, 1); }
 
-TB_GUEST_FUNCTION(CheckReachConditions) {
-  const uint32_t room = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(CheckReachConditions, uint32_t room) {
   for (uint32_t r = Load32(base, kReachConditionListWord), n = 0; r != 0 && n < kObjectiveRecordLimit;
        r = View<ConditionRecord>(base, r).next, ++n) {
     auto& reach = View<ConditionRecord>(base, r);

@@ -36,8 +36,8 @@ int32_t truncate_saturating(float v) {
 }
 
 void play(PPCContext& ctx, uint8_t* base, uint32_t id, uint32_t line) {
-  CallGuest(ctx, base, slots::PlaySoundEffect,
-            {Load32(base, kAudioEngineRecordWord), id, 0, Load32(base, kEffectsBankWord), kConst4570, line});
+  slots::PlaySoundEffect.Call(ctx, base, Load32(base, kAudioEngineRecordWord), id, static_cast<uint32_t>(0),
+                              Load32(base, kEffectsBankWord), kConst4570, line);
 }
 
 void append_text_id(PPCContext& ctx, uint8_t* base, uint32_t buffer, int32_t size, uint16_t id) {

@@ -96,8 +96,8 @@ TB_GUEST_FUNCTION(SeparatingEdgeTest) {
   ctx.r3.u64 = 0;
 }
 
-TB_GUEST_FUNCTION(DoorOpeningClass) {
-  const auto& door = View<DoorRecord>(base, View<PositionRecord>(base, ctx.r3.u32).owner.get());
+TB_GUEST_SIGNED_FUNCTION(DoorOpeningClass, uint32_t position) {
+  const auto& door = View<DoorRecord>(base, View<PositionRecord>(base, position).owner.get());
   const float open = door.open;
   uint32_t c = kDoorFullyOpen;
   if (!(open > ImageFloat(base, kConstA80)))
@@ -105,7 +105,7 @@ TB_GUEST_FUNCTION(DoorOpeningClass) {
   else if (door.full_open > open)
     c = kDoorPartlyOpen;
   if ((door.object.exclusion & 0x20000000) != 0) c += kDoorClassBit;
-  ctx.r3.u64 = c;
+  return c;
 }
 
 TB_GUEST_SIGNED_FUNCTION(RoomRectUnion, uint32_t position, uint32_t out) {
@@ -164,7 +164,7 @@ TB_GUEST_FUNCTION(SegmentVersusThings) {
       const auto& o = View<ObjectRecord>(base, owner);
       if ((o.state & kObjectNotHit) != 0 || (o.exclusion & kSkipInSegmentTests) != 0) continue;
       bool taken = p.type == kThingDoor
-                       ? (mask & kKindDoors) != 0 || (CallGuest(ctx, base, slots::DoorOpeningClass, {record}) & mask) != 0
+                       ? (mask & kKindDoors) != 0 || (slots::DoorOpeningClass.Call(ctx, base, record) & mask) != 0
                        : (mask & kKindPlainObjects) != 0;
       if (record == alt && (o.flag_byte & kObjectDisabled) != 0) taken = false;
       if (!taken) continue;

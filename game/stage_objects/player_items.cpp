@@ -99,7 +99,7 @@ TB_GUEST_SIGNED_FUNCTION(AllocPlayerInventory, uint32_t arg1) {
   const uint32_t capacity = arg1 + kEntrySpare;
   View<PlayerRecord>(base, player).inventory_count = static_cast<int32_t>(capacity);
   const uint32_t size = (capacity * kEntrySize + 15) & ~15u;
-  const uint32_t storage = CallGuest(ctx, base, slots::PoolAllocRaw, {size, kInventoryPool});
+  const uint32_t storage = slots::PoolAllocRaw.Call(ctx, base, size, kInventoryPool);
   View<PlayerRecord>(base, player).inventory_pool = storage;
   // A full pool gives no storage: no entries, so nothing is cleared or added at address 0.
   if (storage == 0) View<PlayerRecord>(base, player).inventory_count = 0;

@@ -283,7 +283,8 @@ TB_GUEST_FUNCTION(SegmentVersusCharacterModel) {
     return;
   }
   const HitModel g = hit_model(ctx, base, instance);
-  CallGuest(ctx, base, slots::ComputeModelNodeMatrices, {instance, kSegmentCharacterMatrices, kSegmentMatrixCount, 0, 0});
+  slots::ComputeModelNodeMatrices.Call(ctx, base, instance, kSegmentCharacterMatrices,
+                                       static_cast<int32_t>(kSegmentMatrixCount), 0u, 0u);
   GuestFrame frame(ctx, 96, 10);
   const uint32_t s0 = frame.locals(), s1 = s0 + 16, point = s0 + 32, normal = s0 + 48, part = s0 + 64;
   const uint32_t world_to_view = slots::CurrentPlayerWord4484.Call(ctx, base);

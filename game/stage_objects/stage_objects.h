@@ -14,7 +14,7 @@ TB_DECLARE_GUEST_SIGNED(RemoveSetupObjects, 0x820D0848, void())
 // (bits, clear): the game flag word; clear 0 sets the bits.
 TB_DECLARE_GUEST_SIGNED(ChangeGameFlagBits, 0x820DF8B0, void(uint32_t, uint32_t))
 // (address of three floats): stage state B starts at that position.
-TB_DECLARE_GUEST(StartStageStateB, 0x820DF5C0)
+TB_DECLARE_GUEST_SIGNED(StartStageStateB, 0x820DF5C0, void(uint32_t))
 // The stage timer: f1 time, a running word.
 TB_DECLARE_GUEST_SIGNED(SetStageFloat380, 0x820DF8F0, void(double))
 TB_DECLARE_GUEST_SIGNED(GetStageFloat380, 0x820DF900, double())
@@ -49,7 +49,7 @@ TB_DECLARE_GUEST_SIGNED(PositionRangeScan, 0x820CE060, uint32_t(uint32_t, uint32
 // (vertices A, count A, vertices B, count B) -> 1 when an edge of A separates B.
 TB_DECLARE_GUEST(SeparatingEdgeTest, 0x820D7910)
 // (door position) -> its opening class bits.
-TB_DECLARE_GUEST(DoorOpeningClass, 0)
+TB_DECLARE_GUEST_SIGNED(DoorOpeningClass, 0, uint32_t(uint32_t))
 // (position, out rectangle of four floats) -> 1 when a room gave one.
 TB_DECLARE_GUEST_SIGNED(RoomRectUnion, 0x820DE940, uint32_t(uint32_t, uint32_t))
 // (record left out, start, end, kind mask, out hit A, out hit B, room word
@@ -69,7 +69,7 @@ TB_DECLARE_GUEST(PutObjectInCharacterHand, 0)
 // the table picks sequence 0. Also known as SetObjectPartDisplay.
 TB_DECLARE_GUEST_SIGNED(SelectBuiltinSequence, 0x820D8760, void(uint32_t, uint32_t))  // also known as SelectQuadScript, SetPanelSource
 // (item code, room): arrival conditions of that item in that room are met.
-TB_DECLARE_GUEST(MarkArrivalConditions, 0)
+TB_DECLARE_GUEST_SIGNED(MarkArrivalConditions, 0, void(uint32_t, uint32_t))
 // (release record): its sounds stopped, back to the pool.
 TB_DECLARE_GUEST_SIGNED(ReleaseMotionRecord, 0x820D4870, void(uint32_t))
 
@@ -116,11 +116,11 @@ TB_DECLARE_GUEST(PlacementGroundLookup, 0x820CFF50)
 // (object a, object b) -> a: the two objects made partners.
 TB_DECLARE_GUEST_SIGNED(LinkObjectPair, 0x820DCBE8, uint32_t(uint32_t, uint32_t))
 // (position, position's point, -, 1, f1 radius) -> non-zero when the sphere is in view.
-TB_DECLARE_GUEST(PositionVisibleTest, 0x820DEAE0)  // also known as ObjectMoveStep
+TB_DECLARE_GUEST_SIGNED(PositionVisibleTest, 0x820DEAE0, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t, double))  // also known as ObjectMoveStep
 // (attached child): detached from its holder and put on the ground.
 TB_DECLARE_GUEST_SIGNED(DropObject, 0x820DA640, uint32_t(uint32_t))
 // (colour, target colour): each byte an eighth of the way there.
-TB_DECLARE_GUEST(BlendColourTowards, 0x820D4C88)
+TB_DECLARE_GUEST_SIGNED(BlendColourTowards, 0x820D4C88, void(uint32_t, uint32_t))
 // (object position) -> the group 0..5 of its model, -1 for none.
 TB_DECLARE_GUEST(ObjectModelGroup, 0x820DCF10)
 // (character position, hand): the part matrices of the object the hand holds,
@@ -132,7 +132,7 @@ TB_DECLARE_GUEST_SIGNED(ObjectModelKindCheck, 0x820DCE70, void(uint32_t, uint32_
 // r5 rate address): one rate-limited step of the angle toward the target.
 TB_DECLARE_GUEST(ObjectPartUpdate, 0x820D7060)
 // (): stage state A starts unless it already runs.
-TB_DECLARE_GUEST(StartStageStateA, 0x820DF4E0)
+TB_DECLARE_GUEST_SIGNED(StartStageStateA, 0x820DF4E0, void())
 // (): only stage state A's sound stops; the counter goes on.
 TB_DECLARE_GUEST_SIGNED(StopStageStateASound, 0x820DF500, void())
 // (): stage state B's rise, tint, hurt step and loop sound, once per frame.
@@ -159,7 +159,7 @@ TB_DECLARE_GUEST_SIGNED(SetHeldObjectFlag, 0x820DCD10, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(ObjectLinkStep, 0x820D48F8, void(uint32_t))
 
 // Routines the AI commands of 0x0E..0x78 call.
-TB_DECLARE_GUEST(StopStageStateA, 0x820DF548)
+TB_DECLARE_GUEST_SIGNED(StopStageStateA, 0x820DF548, void())
 // () -> none: state B's looping sound stopped; its words stay as they are.
 TB_DECLARE_GUEST_SIGNED(StopStageStateB, 0x820DF668, void())
 // () -> none: both stage states stopped (stage unload).
@@ -167,18 +167,18 @@ TB_DECLARE_GUEST(StopStageStates, 0)
 // () -> none: flagged characters set off armed proximity items near them;
 // the per-character step of every stage tick.
 TB_DECLARE_GUEST(CharacterProximityTriggers, 0x820DCB78)  // also known as StageStateACharacters
-TB_DECLARE_GUEST(StageStateAActive, 0x820DF5A0)
+TB_DECLARE_GUEST_SIGNED(StageStateAActive, 0x820DF5A0, uint32_t())
 // () -> 1 while stage state B's level is above zero.
-TB_DECLARE_GUEST(StageFloat35CTest, 0x820DF6B0)
+TB_DECLARE_GUEST_SIGNED(StageFloat35CTest, 0x820DF6B0, uint32_t())
 // (object number) -> the object, 0 none.
 TB_DECLARE_GUEST_SIGNED(FindActiveObjectByNumber, 0x820D4770, uint32_t(uint32_t))  // also known as FindObjectById
 TB_DECLARE_GUEST_SIGNED(ObjectStateTest, 0x820DB380, uint32_t(uint32_t))
 TB_DECLARE_GUEST_SIGNED(ObjectStateRequestNet, 0x820DF1B8, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(ObjectDestroyedTest, 0x820D4A28, uint64_t(uint32_t))
 // (object) -> 1 for a pick-up kind, else 0.
-TB_DECLARE_GUEST(ObjectKindValue, 0x820DADF0)
+TB_DECLARE_GUEST_SIGNED(ObjectKindValue, 0x820DADF0, uint32_t(uint32_t))
 // (object) -> 1 when shots and damage may touch it, else 0.
-TB_DECLARE_GUEST(ObjectHitAllowed, 0x820DAE70)
+TB_DECLARE_GUEST_SIGNED(ObjectHitAllowed, 0x820DAE70, uint32_t(uint32_t))
 // (object): its glass pane shattered, the object marked broken.
 TB_DECLARE_GUEST(BreakGlassObject, 0x820DAD58)
 // Shot tests of placed objects, in the current player's view space.
@@ -259,7 +259,7 @@ TB_DECLARE_GUEST_SIGNED(SetupKind13Object, 0x820D1800, void(uint32_t, uint32_t, 
 // (record, character) -> position or 0.
 TB_DECLARE_GUEST(CreateKind8Extra, 0)
 // (record, character, model header, a, b) -> position or 0.
-TB_DECLARE_GUEST(CreateHeldObjectInstance, 0)
+TB_DECLARE_GUEST_SIGNED(CreateHeldObjectInstance, 0, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
 // (record, model header) -> position or 0.
 TB_DECLARE_GUEST_SIGNED(CreateObjectInstanceType4, 0x820E2A88, uint32_t(uint32_t, uint32_t))
 
@@ -273,7 +273,7 @@ TB_DECLARE_GUEST_SIGNED(HideDoorPortal, 0x820DD4E0, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(DoorEmptyRoutineA, 0x820DD4DC, void())
 TB_DECLARE_GUEST_SIGNED(DoorEmptyRoutineB, 0x820DD4F4, void())
 // (position, out four colour bytes).
-TB_DECLARE_GUEST(PositionLightColour, 0x820D4AD0)  // also known as ObjectModelBounds
+TB_DECLARE_GUEST_SIGNED(PositionLightColour, 0x820D4AD0, void(uint32_t, uint32_t))  // also known as ObjectModelBounds
 
 // Geometry routines of the object code.
 // (model record, out largest, out smallest, axis 0 x / 1 y / other z); the
@@ -322,8 +322,8 @@ TB_DECLARE_GUEST_SIGNED(ObjectFloatStep, 0x820DC950, void(uint32_t))
 
 // Door rings: (door) one tick of motion for its whole ring with the undo
 // of a blocked move; (door, out matrix) its world matrix.
-TB_DECLARE_GUEST(DoorGroupStep, 0)
-TB_DECLARE_GUEST(ObjectMatrixBuild, 0)
+TB_DECLARE_GUEST_SIGNED(DoorGroupStep, 0, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(ObjectMatrixBuild, 0, void(uint32_t, uint32_t))
 
 // Moves of objects in motion (state bit 0x80, motion record at +108).
 // (object, target, out hit point, out normal, keep flag, no-move flag) -> 1 no

@@ -75,7 +75,7 @@ void copy_sections(PPCContext& ctx, uint8_t* base, uint32_t header) {
     const uint32_t size = Load32(base, header + kSetupSizesOffset + 4 * i);
     uint32_t copy = 0;
     if (from != 0 && size != 0 && size <= kSetupSectionLimit && from + size > from)
-      copy = CallGuest(ctx, base, slots::PoolDuplicateBlock, {from, size, kStagePool});
+      copy = slots::PoolDuplicateBlock.Call(ctx, base, from, size, kStagePool);
     else if (from != 0 || size != 0)
       log()->warn("Stage set-up: section {} ({} bytes) is left out", i, size);
     Store32(base, kSetupSections + 4 * i, copy);
@@ -233,23 +233,23 @@ void pass_one(PPCContext& ctx, uint8_t* base, uint32_t stage, const Record& r, u
       // keeps its tag record, but no lookup hands it out.
       if (object != 0 && View<ObjectRecord>(base, object).position != 0)
         View<ObjectRecord>(base, object).state |= kObjStateTagged;
-      CallGuest(ctx, base, slots::PushKind22Tag, {record});
+      slots::PushKind22Tag.Call(ctx, base, record);
       break;
     }
     case 23:
-      CallGuest(ctx, base, slots::RegisterObjectiveStart, {record});
+      slots::RegisterObjectiveStart.Call(ctx, base, record);
       break;
     case 30:
-      CallGuest(ctx, base, slots::PushKind30Condition, {record});
+      slots::PushKind30Condition.Call(ctx, base, record);
       break;
     case 32:
-      CallGuest(ctx, base, slots::PushKind32Condition, {record});
+      slots::PushKind32Condition.Call(ctx, base, record);
       break;
     case 33:
-      CallGuest(ctx, base, slots::PushKind33Condition, {record});
+      slots::PushKind33Condition.Call(ctx, base, record);
       break;
     case 35:
-      CallGuest(ctx, base, slots::PushKind35Record, {record});
+      slots::PushKind35Record.Call(ctx, base, record);
       break;
     case 37: {
       auto& entry = View<PlayerEntryRecord>(base, record);
@@ -267,7 +267,7 @@ void pass_one(PPCContext& ctx, uint8_t* base, uint32_t stage, const Record& r, u
         const uint32_t inner = block != 0 ? View<ModelHeader>(base, block).special_nodes.get() : 0;
         const uint32_t node = inner != 0 ? View<ModelNode>(base, inner).first_child.get() : 0;
         if (node != 0) {
-          const uint32_t state = CallGuest(ctx, base, slots::ModelNodeState, {model, node});
+          const uint32_t state = slots::ModelNodeState.Call(ctx, base, model, node);
           if (state != 0) Store32(base, state, (View<ObjectRecord>(base, record).flags.get() & kObjFlagKind) != 0 ? 0 : 1);
         }
       }
@@ -405,7 +405,7 @@ void pass_two(PPCContext& ctx, uint8_t* base, const Record& r) {
       auto& link = View<DoorLinkA>(base, record);
       link.object_position = View<ObjectRecord>(base, first).position.get();
       link.door_position = View<ObjectRecord>(base, door).position.get();
-      CallGuest(ctx, base, slots::PushDoorLinkA, {record});
+      slots::PushDoorLinkA.Call(ctx, base, record);
       View<ObjectRecord>(base, first).state |= kObjStateLinkedA;
       break;
     }
@@ -419,7 +419,7 @@ void pass_two(PPCContext& ctx, uint8_t* base, const Record& r) {
       auto& link = View<DoorLinkB>(base, record);
       link.door = door;
       link.second = second;
-      CallGuest(ctx, base, slots::PushDoorLinkB, {record});
+      slots::PushDoorLinkB.Call(ctx, base, record);
       View<ObjectRecord>(base, door).state |= kObjStateLinkedB;
       break;
     }
@@ -461,7 +461,7 @@ TB_GUEST_SIGNED_FUNCTION(StageObjectSetup, uint32_t stage) {
                                                                                 : slots::CurrentStageWord28, {});
   uint32_t header = 0;
   if (stage < kLastStage && data != 0)
-    header = CallGuest(ctx, base, slots::PoolDuplicateBlock, {data, kSetupHeaderSize, kStagePool});
+    header = slots::PoolDuplicateBlock.Call(ctx, base, data, kSetupHeaderSize, kStagePool);
   Store32(base, kSetupHeaderWord, header);
   if (header == 0) {
     for (uint32_t i = 0; i < 10; ++i) Store32(base, kSetupSections + 4 * i, 0);
@@ -469,7 +469,7 @@ TB_GUEST_SIGNED_FUNCTION(StageObjectSetup, uint32_t stage) {
     slots::AllocModelRecordPool.Call(ctx, base, 0u);
     slots::AllocAnimatedModelPool.Call(ctx, base, 0u);
   } else {
-    CallGuest(ctx, base, slots::LoadTextBank, {CallGuest(ctx, base, slots::TextBankForStage, {stage})});
+    slots::LoadTextBank.Call(ctx, base, slots::TextBankForStage.Call(ctx, base, static_cast<int32_t>(stage)));
     copy_sections(ctx, base, header);
     count_id_lists(base, header);
     if (const uint32_t pads = Load32(base, kSetupPadsWord); pads != 0 && View<StagePad>(base, pads).name != 0)

@@ -40,8 +40,7 @@ constexpr uint16_t kCharacterTriggersProximity = 0x0200;
 float zero(const uint8_t* base) { return ImageFloat(base, kConstA80); }
 
 uint32_t play(PPCContext& ctx, uint8_t* base, uint32_t id, uint32_t handle, uint32_t line) {
-  return CallGuest(ctx, base, slots::PlaySoundEffect,
-                   {Load32(base, kAudioEngineRecordWord), id, handle, Load32(base, kEffectsBankWord), kConst4570, line});
+  return slots::PlaySoundEffect.Call(ctx, base, Load32(base, kAudioEngineRecordWord), id, handle, Load32(base, kEffectsBankWord), kConst4570, line);
 }
 
 void stop_if_playing(PPCContext& ctx, uint8_t* base, uint32_t handle_word) {
@@ -65,21 +64,20 @@ int32_t floor_scaled(const uint8_t* base, float t, uint32_t scale) {
 }  // namespace
 }  // namespace tb
 
-TB_GUEST_FUNCTION(StartStageStateA) {
+TB_GUEST_SIGNED_FUNCTION(StartStageStateA) {
   if (static_cast<int32_t>(Load32(base, kStageStateA)) <= 0) Store32(base, kStageStateA, 1);
 }
 
-TB_GUEST_FUNCTION(StageStateAActive) { ctx.r3.u64 = static_cast<int32_t>(Load32(base, kStageStateA)) > 0 ? 1 : 0; }
+TB_GUEST_SIGNED_FUNCTION(StageStateAActive) { return static_cast<int32_t>(Load32(base, kStageStateA)) > 0 ? 1u : 0u; }
 
 TB_GUEST_SIGNED_FUNCTION(StopStageStateASound) { stop_if_playing(ctx, base, kStateASound); }
 
-TB_GUEST_FUNCTION(StopStageStateA) {
+TB_GUEST_SIGNED_FUNCTION(StopStageStateA) {
   Store32(base, kStageStateA, 0);
   stop_if_playing(ctx, base, kStateASound);
 }
 
-TB_GUEST_FUNCTION(StartStageStateB) {
-  const uint32_t position = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(StartStageStateB, uint32_t position) {
   Store32(base, kStateB, 1);
   StoreF32(base, kBSoundTime, zero(base));
   for (uint32_t i = 0; i < 3; ++i) StoreF32(base, kStageStateBPosition + 4 * i, LoadF32(base, position + 4 * i));
@@ -88,7 +86,7 @@ TB_GUEST_FUNCTION(StartStageStateB) {
   Store32(base, kBHurtEnabled, quiet ? 0 : 1);
 }
 
-TB_GUEST_FUNCTION(StageFloat35CTest) { ctx.r3.u64 = LoadF32(base, kBLevel) > zero(base) ? 1 : 0; }
+TB_GUEST_SIGNED_FUNCTION(StageFloat35CTest) { return LoadF32(base, kBLevel) > zero(base) ? 1u : 0u; }
 
 TB_GUEST_SIGNED_FUNCTION(SetStageFloat380, double float1) { StoreF32(base, kTimer, static_cast<float>(float1)); }
 TB_GUEST_SIGNED_FUNCTION(GetStageFloat380) { return LoadF32(base, kTimer); }
@@ -139,7 +137,7 @@ TB_GUEST_FUNCTION(StageStateBTick) {
     StoreF32(base, kBSoundTime, played + step);
     if (Load32(base, kBSound) == 0 && !paused(ctx, base)) play(ctx, base, 102, kBSound, 13314);
     const uint32_t sound = Load32(base, kBSound);
-    if (sound != 0) CallGuest(ctx, base, slots::SetSoundPosition, {sound, kStageStateBPosition});
+    if (sound != 0) slots::SetSoundPosition.Call(ctx, base, sound, kStageStateBPosition);
   } else {
     stop_if_playing(ctx, base, kBSound);
   }

@@ -12,10 +12,10 @@
 
 using namespace tb;
 
-TB_GUEST_FUNCTION(PositionVisibleTest) {
-  const uint32_t position = ctx.r3.u32, centre = ctx.r4.u32;
-  const bool depth_test = ctx.r6.u32 != 0;
-  const double radius = ctx.f1.f64;
+// The third position is not read.
+TB_GUEST_SIGNED_FUNCTION(PositionVisibleTest, uint32_t position, uint32_t centre, uint32_t, uint32_t depth_test_word,
+                         double radius) {
+  const bool depth_test = depth_test_word != 0;
   GuestFrame frame(ctx, 64);
   const uint32_t rooms = frame.locals(), rect = rooms + 40;
   StageObjectsCallsUp().position_type_step.Call(ctx, base, position, rooms);
@@ -29,26 +29,22 @@ TB_GUEST_FUNCTION(PositionVisibleTest) {
     }
   }
   if (!marked) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   ctx.f1.f64 = radius;
   if (CallGuest(ctx, base, slots::WithinViewCutoff, {centre}) == 0) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   ctx.f1.f64 = radius;
   if (depth_test && CallGuest(ctx, base, slots::ViewDepthTest, {centre}) == 0) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   const uint32_t any = slots::RoomRectUnion.Call(ctx, base, position, rect);
   ctx.f1.f64 = radius;
   const uint32_t v = CallGuest(ctx, base, any == 0 ? slots::PlaneSideTest : slots::ClosestPointsBetweenSegments,
                                {centre, rect, rect});
   if (v == 0) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   const auto& eye = View<Vec3>(base, slots::PlayerViewPosition.Call(ctx, base));
   const auto& c = View<Vec3>(base, centre);
@@ -56,7 +52,7 @@ TB_GUEST_FUNCTION(PositionVisibleTest) {
   const float dz = eye.z - c.z;
   const float dx = eye.x - c.x;
   const float d2 = dy * dy + dz * dz + dx * dx;
-  ctx.r3.u64 = d2 > ImageFloat(base, kSquaredViewLimit) ? 0 : v;
+  return d2 > ImageFloat(base, kSquaredViewLimit) ? 0 : v;
 }
 
 TB_GUEST_FUNCTION(ViewDepthTest) {

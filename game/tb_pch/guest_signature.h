@@ -24,6 +24,10 @@
 
 namespace tb {
 
+// Floats travel in f1..f13, whatever their positions; a further one takes
+// its position's stack slot, as an integer past position 8 does.
+inline constexpr unsigned kFloatArgumentRegisters = 13;
+
 // The kinds an argument or a result may have: a 32-bit integer or guest
 // address, a signed one (sign-extended in its register, as the guest passes
 // it), a whole 64-bit register, a single float or a double in a float
@@ -55,9 +59,23 @@ struct GuestFn<R(Args...)> {
   static_assert((kGuestKind<Args> && ...),
                 "arguments are integers or addresses (uint32_t, int32_t, uint64_t), or floats (float, double)");
   static_assert(std::is_void_v<R> || kGuestKind<R>, "a result is void, a 32-bit integer or a float");
-  static_assert(sizeof...(Args) <= kRegisterArgumentPositions, "later positions travel in stack slots");
 
   using Result = R;
+  // Where each position travels: an integer past position 8, or a float past
+  // the thirteenth float register, in its stack slot (StackArgumentSlot).
+  static constexpr unsigned kLastStackPosition = [] {
+    unsigned position = 0, floats = 0, last = 0;
+    [[maybe_unused]] auto take = [&](bool is_float) {
+      ++position;
+      const bool in_stack =
+          is_float ? ++floats > kFloatArgumentRegisters : position > kRegisterArgumentPositions;
+      if (in_stack) last = position;
+    };
+    (take(kFloatKind<Args>), ...);
+    return last;
+  }();
+  static constexpr bool kRegistersOnly = kLastStackPosition == 0;
+
   // The typed body: the arguments by name, the result returned.
   using Body = R(rex::PPCContext&, uint8_t*, Args...);
 
@@ -73,19 +91,29 @@ struct GuestFn<R(Args...)> {
 
   // Position k (from 1) in r(2+k) for an integer; a float in the next f
   // register, its position's r register 0.
+  // A position in a stack slot goes to the caller's stack argument area at
+  // r1 (which Call takes below the caller's frame), so those forms take base.
+  template <typename... Given>
+    requires(kRegistersOnly && Matches<Given...>())
+  static void Place(rex::PPCContext& ctx, Given... given) {
+    PlaceDeclared(ctx, nullptr, static_cast<Args>(given)...);
+  }
   template <typename... Given>
     requires(Matches<Given...>())
-  static void Place(rex::PPCContext& ctx, Given... given) {
-    PlaceDeclared(ctx, static_cast<Args>(given)...);
+  static void Place(rex::PPCContext& ctx, uint8_t* base, Given... given) {
+    PlaceDeclared(ctx, base, static_cast<Args>(given)...);
   }
-  static void PlaceDeclared(rex::PPCContext& ctx, Args... given) {
+  static void PlaceDeclared(rex::PPCContext& ctx, [[maybe_unused]] uint8_t* base, Args... given) {
     unsigned position = 0, floats = 0;
     [[maybe_unused]] auto place = [&](auto value) {
       ++position;
       using T = decltype(value);
       if constexpr (kFloatKind<T>) {
-        ctx.gpr(2 + position).u64 = 0;
-        ctx.fpr(++floats).f64 = value;
+        if (position <= kRegisterArgumentPositions) ctx.gpr(2 + position).u64 = 0;
+        if (++floats <= kFloatArgumentRegisters) ctx.fpr(floats).f64 = value;
+        else SetStackFloatArgument(base, ctx, position, static_cast<float>(value));
+      } else if (position > kRegisterArgumentPositions) {
+        rex::Store64(base, StackArgumentSlot(ctx.r1.u32, position), static_cast<uint64_t>(value));
       } else if constexpr (std::is_same_v<T, int32_t>) {
         ctx.gpr(2 + position).s64 = value;
       } else {
@@ -95,16 +123,30 @@ struct GuestFn<R(Args...)> {
     (place(given), ...);
   }
 
-  // The arguments as the callee finds them.
-  static std::tuple<Args...> Read(rex::PPCContext& ctx) {
+  // The arguments as the callee finds them, before it takes a frame.
+  static std::tuple<Args...> Read(rex::PPCContext& ctx)
+    requires(kRegistersOnly)
+  {
+    return Read(ctx, nullptr);
+  }
+  static std::tuple<Args...> Read(rex::PPCContext& ctx, [[maybe_unused]] const uint8_t* base) {
     unsigned position = 0, floats = 0;
     [[maybe_unused]] auto read = [&]<typename T>(std::type_identity<T>) -> T {
       ++position;
-      if constexpr (std::is_same_v<T, float>) return static_cast<float>(ctx.fpr(++floats).f64);
-      else if constexpr (std::is_same_v<T, double>) return ctx.fpr(++floats).f64;
-      else if constexpr (std::is_same_v<T, int32_t>) return ctx.gpr(2 + position).s32;
-      else if constexpr (std::is_same_v<T, uint64_t>) return ctx.gpr(2 + position).u64;
-      else return ctx.gpr(2 + position).u32;
+      if constexpr (kFloatKind<T>) {
+        if (++floats > kFloatArgumentRegisters) return StackFloatArgument(base, ctx, position);
+        return static_cast<T>(ctx.fpr(floats).f64);
+      } else if (position > kRegisterArgumentPositions) {
+        const uint32_t slot = StackArgumentSlot(ctx.r1.u32, position);
+        if constexpr (std::is_same_v<T, uint64_t>) return rex::Load64(base, slot);
+        else return static_cast<T>(rex::Load32(base, slot + 4));
+      } else if constexpr (std::is_same_v<T, int32_t>) {
+        return ctx.gpr(2 + position).s32;
+      } else if constexpr (std::is_same_v<T, uint64_t>) {
+        return ctx.gpr(2 + position).u64;
+      } else {
+        return ctx.gpr(2 + position).u32;
+      }
     };
     // Braces keep the reads in order.
     return std::tuple<Args...>{read(std::type_identity<Args>{})...};
@@ -132,14 +174,21 @@ struct GuestFn<R(Args...)> {
   template <typename... Given>
     requires(Matches<Given...>())
   static R Call(rex::PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot, Given... given) {
-    Place(ctx, given...);
-    slot.Call(ctx, base);
+    if constexpr (kRegistersOnly) {
+      Place(ctx, given...);
+      slot.Call(ctx, base);
+    } else {
+      // The stack positions' slots, below whatever the caller keeps at r1.
+      GuestFrame outgoing(ctx, 0, kLastStackPosition);
+      Place(ctx, base, given...);
+      slot.Call(ctx, base);
+    }
     return Taken(ctx);
   }
 
   // Runs a typed body on the registers: its arguments read, its result stored.
   static void Run(rex::PPCContext& ctx, uint8_t* base, Body* body) {
-    auto args = Read(ctx);
+    auto args = Read(ctx, base);
     if constexpr (std::is_void_v<R>) {
       std::apply([&](auto... a) { body(ctx, base, a...); }, args);
     } else {
@@ -178,6 +227,7 @@ class SignedGuestSlot : public rex::GuestFunctionSlot {
     return Signature::Call(ctx, base, *this, given...);
   }
   static auto Read(rex::PPCContext& ctx) { return Signature::Read(ctx); }
+  static auto Read(rex::PPCContext& ctx, const uint8_t* base) { return Signature::Read(ctx, base); }
   template <typename V>
   static void Return(rex::PPCContext& ctx, V value) {
     Signature::Return(ctx, value);

@@ -66,13 +66,13 @@ TB_GUEST_SIGNED_FUNCTION(FontElementSetData, uint32_t arg1, uint32_t arg2) {
 
 TB_GUEST_SIGNED_FUNCTION(FontElementDelete, uint32_t element, uint32_t flags) {
   View<FontElement>(base, element).table = kFontElementTable;
-  if (flags & 1) CallGuest(ctx, base, slots::GameFree, {element});
+  if (flags & 1) slots::GameFree.Call(ctx, base, element);
   return element;
 }
 
 TB_GUEST_SIGNED_FUNCTION(MeshFontElementDelete, uint32_t element, uint32_t flags) {
   slots::MeshFontElementDestruct.Call(ctx, base, element);
-  if (flags & 1) CallGuest(ctx, base, slots::GameFree, {element});
+  if (flags & 1) slots::GameFree.Call(ctx, base, element);
   return element;
 }
 

@@ -288,7 +288,7 @@ TB_GUEST_FUNCTION(ShaderBeginDraw) {
   text::CopyGuest(base, matrix, state, 64);
   const uint32_t style = Load32(base, e.faces + 4 * uint32_t(e.style));
   const uint32_t texture = View<GlyphFace>(base, style).texture;
-  CallGuest(ctx, base, slots::BindTexture, {texture, 0});
+  slots::BindTexture.Call(ctx, base, texture, static_cast<uint32_t>(0));
   if (t.projection != 0) {
     CallGuest(ctx, base, slots::D3DDevice_SetRenderState_ZEnable, {device, 1});
     CallGuest(ctx, base, slots::D3DDevice_SetRenderState_ZFunc, {device, 7});

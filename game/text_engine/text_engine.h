@@ -424,8 +424,8 @@ TB_DECLARE_GUEST_SIGNED(TextTagInsertB, 0x82392EB0, void(uint32_t, uint32_t, uin
 // with inline tags off, so such a text cannot run tags; the block's tag
 // switch is restored afterwards. (block, text); (block, text, width
 // address, height address).
-TB_DECLARE_GUEST(DrawStateDrawPlainText, 0)
-TB_DECLARE_GUEST(DrawStateMeasurePlainText, 0)
+TB_DECLARE_GUEST_SIGNED(DrawStateDrawPlainText, 0, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(DrawStateMeasurePlainText, 0, void(uint32_t))
 
 // The text engine's start-up (the main loop's "render pass shaders" step):
 // (): the tag table cleared, the built-in tags registered and the shaders of

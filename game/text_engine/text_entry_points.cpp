@@ -134,8 +134,7 @@ TB_GUEST_FUNCTION(DrawStateSetColourRgba) {
 namespace {
 
 // Runs `slot` on the block with inline tags off.
-void without_tags(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot) {
-  const uint32_t block = ctx.r3.u32;
+void without_tags(PPCContext& ctx, uint8_t* base, uint32_t block, const rex::GuestFunctionSlot& slot) {
   if (block == 0) {
     slot.Call(ctx, base);  // a block of 0 draws and measures nothing
     return;
@@ -148,8 +147,9 @@ void without_tags(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& 
 
 }  // namespace
 
-TB_GUEST_FUNCTION(DrawStateDrawPlainText) { without_tags(ctx, base, slots::DrawStateDrawText); }
+TB_GUEST_SIGNED_FUNCTION(DrawStateDrawPlainText,
+                         uint32_t block) { without_tags(ctx, base, block, slots::DrawStateDrawText); }
 
-TB_GUEST_FUNCTION(DrawStateMeasurePlainText) {
-  without_tags(ctx, base, slots::DrawStateMeasureText);
+TB_GUEST_SIGNED_FUNCTION(DrawStateMeasurePlainText, uint32_t block) {
+  without_tags(ctx, base, block, slots::DrawStateMeasureText);
 }

@@ -41,8 +41,8 @@ void set_mark(uint8_t* base, uint32_t tile, uint32_t v) {
 }
 
 uint32_t random32(PPCContext& ctx, uint8_t* base) {
-  const uint32_t first = CallGuest(ctx, base, slots::RandomInt, {});
-  const uint32_t second = CallGuest(ctx, base, slots::RandomInt, {});
+  const uint32_t first = slots::RandomInt.Call(ctx, base);
+  const uint32_t second = slots::RandomInt.Call(ctx, base);
   return 2 * second + (first & 1);
 }
 

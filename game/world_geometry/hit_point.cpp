@@ -8,8 +8,7 @@ using namespace tb;
 
 // The height is the edge's at the crossing. Without a recorded edge, or
 // with a line parallel to it, the result is left as it was.
-TB_GUEST_FUNCTION(CollisionHitPoint) {
-  const uint32_t start = ctx.r3.u32, direction = ctx.r4.u32, result = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(CollisionHitPoint, uint32_t start, uint32_t direction, uint32_t result) {
   GuestFrame frame(ctx, 32);
   const uint32_t a = frame.locals(), b = a + 16;
   if (slots::GetCollisionResult.Call(ctx, base, a, b) == 0) return;

@@ -157,7 +157,7 @@ TB_GUEST_FUNCTION(LoadStageRooms) {
     for (uint32_t k = 0; k < 5; ++k) {
       const uint32_t name = frame.locals() + kNameBytes * k;
       const bool model = kStageObjectKinds[k].model;
-      const uint32_t block_at = CallGuest(ctx, base, slots::GameAlloc, {model ? 16u : 272u});
+      const uint32_t block_at = slots::GameAlloc.Call(ctx, base, model ? 16u : 272u);
       uint32_t object = 0;
       if (block_at != 0)
         object = model ? slots::ModelInstanceCreate.Call(ctx, base, block_at, name)

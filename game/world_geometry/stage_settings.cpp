@@ -20,8 +20,7 @@ uint32_t current_record(const uint8_t* base) {
 
 // A stage the table does not hold gets the default picture, not the bytes
 // before the table.
-TB_GUEST_FUNCTION(StageSettingsPicture) {
-  const int32_t key = ctx.r3.s32;
+TB_GUEST_SIGNED_FUNCTION(StageSettingsPicture, int32_t key) {
   uint32_t picture = kDefaultStagePicture;
   for (uint32_t i = 0; key != -1 && i < kStageSettingsCount; ++i) {
     const uint32_t record = kStageSettingsTable + sizeof(StageSettings) * i;
@@ -30,7 +29,7 @@ TB_GUEST_FUNCTION(StageSettingsPicture) {
       break;
     }
   }
-  ctx.r3.u64 = picture;
+  return picture;
 }
 
 TB_GUEST_SIGNED_FUNCTION(CurrentStageFloat12) { return LoadF32(base, kCurrentStageFloat12); }

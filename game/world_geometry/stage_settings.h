@@ -4,7 +4,7 @@
 #include "tb_pch/guest_signature.h"
 
 // (stage, -1 the default) -> the stage's 16-byte picture record.
-TB_DECLARE_GUEST(StageSettingsPicture, 0x82115958)  // also known as FindEnvironmentEntry
+TB_DECLARE_GUEST_SIGNED(StageSettingsPicture, 0x82115958, uint32_t(int32_t))  // also known as FindEnvironmentEntry
 
 // () -> f1 the current stage's +12 float; f1 its +16 / +8.
 TB_DECLARE_GUEST_SIGNED(CurrentStageFloat12, 0x82113110, double())  // also known as EnvironmentFloat

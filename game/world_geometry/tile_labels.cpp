@@ -100,7 +100,7 @@ uint32_t CallTileLabel(PPCContext& ctx, uint8_t* base, uint32_t tile) {
 
 }  // namespace tb::tiles
 
-TB_GUEST_FUNCTION(ClearCollisionResult) {
+TB_GUEST_SIGNED_FUNCTION(ClearCollisionResult) {
   Store32(base, kLastHitEdge, 0);
   Store32(base, kLastHitTile, 0);
   Store32(base, kHitEdgeStored, 0);

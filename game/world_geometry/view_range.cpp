@@ -189,7 +189,7 @@ TB_GUEST_FUNCTION(BlendViewRange) {
   CallGuest(ctx, base, slots::ApplyViewRangeEntry, {kViewBlendEntry});
 }
 
-TB_GUEST_FUNCTION(GetViewRangeState) { ctx.r3.u64 = kViewRangeState; }
+TB_GUEST_SIGNED_FUNCTION(GetViewRangeState) { return kViewRangeState; }
 
 TB_GUEST_SIGNED_FUNCTION(ViewCutoffDistanceSquared) {
   const float v = LoadF32(base, kViewCutoffDistance);

@@ -3,4 +3,4 @@
 #include "tb_pch.h"
 
 // () -> the address of ViewRangeState.
-TB_DECLARE_GUEST(GetViewRangeState, 0x82117908)  // also known as DrawPassStateRecord
+TB_DECLARE_GUEST_SIGNED(GetViewRangeState, 0x82117908, uint32_t())  // also known as DrawPassStateRecord

@@ -88,7 +88,7 @@ TB_DECLARE_GUEST_SIGNED(RoomsShareLink, 0x82113788, uint32_t(uint32_t, uint32_t)
 
 // The last hit and tile labels.
 // () -> none: forgets the last recorded hit.
-TB_DECLARE_GUEST(ClearCollisionResult, 0x8210F8F0)
+TB_DECLARE_GUEST_SIGNED(ClearCollisionResult, 0x8210F8F0, void())
 // (a, b: three floats each) -> 1 with the last hit's edge written to a and b, else 0.
 TB_DECLARE_GUEST_SIGNED(GetCollisionResult, 0x82110500, uint32_t(uint32_t, uint32_t))
 // (tile, edge k, out a, out b): the edge's two ends in world units.
@@ -177,7 +177,7 @@ TB_DECLARE_GUEST(SetWorldScale, 0x821105C0)
 // The draw pass and its neighbours.
 // (start, direction, result: three floats each): the line's hit point on
 // the last result's edge.
-TB_DECLARE_GUEST(CollisionHitPoint, 0)
+TB_DECLARE_GUEST_SIGNED(CollisionHitPoint, 0, void(uint32_t, uint32_t, uint32_t))
 
 // Rooms around a placed thing. (ground word, minimum corner, maximum corner,
 // room words, address of their count, limit, x, z, radius in f1..f3): adds

@@ -142,7 +142,7 @@ std::optional<ScreenBox> ThingScreenBox(rex::PPCContext& ctx, uint8_t* base, uin
   // root matrix, no node state).
   GuestFrame frame(ctx, kNodeMatrices * kMatrixBytes);
   const uint32_t node = frame.locals();
-  CallGuest(ctx, base, slots::ComputeModelNodeMatrices, {instance, node, 1, 0, 0});
+  slots::ComputeModelNodeMatrices.Call(ctx, base, instance, node, 1, 0u, 0u);
   return box_under(base, header, node, projection);
 }
 

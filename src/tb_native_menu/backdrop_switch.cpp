@@ -62,12 +62,8 @@ TB_GUEST_FUNCTION(tb_frontend_backdrop) {
     // The box call must leave the game's registers as they were.
     const rex::PPCContext saved = ctx;
     ctx.r1.u64 = (ctx.r1.u32 - kScratchBytes) & ~15u;
-    ctx.f1.f64 = -400.0;
-    ctx.f2.f64 = -200.0;
-    ctx.f3.f64 = 840.0;
-    ctx.f4.f64 = 530.0;
     const uint32_t colour = BackdropReadyFlag() ? kBoxOverPicture : kBoxDark;
-    CallGuest(ctx, base, tb::slots::DrawBox, {colour, 0, 0, 0, 0, 0, 0});
+    tb::slots::DrawBox.Call(ctx, base, colour, -400.0f, -200.0f, 840.0f, 530.0f, 0u, 0u);
     ctx = saved;
     return;
   }

@@ -258,11 +258,7 @@ std::pair<int32_t, int32_t> MeasureMenuText(PPCContext& ctx, uint8_t* base, uint
 }
 
 void DrawMenuBox(PPCContext& ctx, uint8_t* base, uint32_t colour, float x0, float y0, float x1, float y1) {
-  ctx.f1.f64 = x0;
-  ctx.f2.f64 = y0;
-  ctx.f3.f64 = x1;
-  ctx.f4.f64 = y1;
-  CallGuest(ctx, base, slots::DrawBox, {colour, 0, 0, 0, 0, 0, 0});
+  slots::DrawBox.Call(ctx, base, colour, x0, y0, x1, y1, 0u, 0u);
 }
 
 bool LauncherPresent() {

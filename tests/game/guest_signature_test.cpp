@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <vector>
 
 #include "core_matrix/matrix.h"
 #include "core_quaternion/quaternion.h"
@@ -139,6 +140,119 @@ TEST(GuestSignature, ASignedArgumentIsSignExtendedInItsRegister) {
   EXPECT_EQ(ctx.r3.s64, -1);
   EXPECT_EQ(ctx.r4.u64, 0xFFFFFFFFu);
   EXPECT_EQ(Signed::Read(ctx), std::make_tuple(-1, 0xFFFFFFFFu));
+}
+
+}  // namespace
+
+// Routines of the test's own whose later positions travel in stack slots: ten
+// integer positions (9 and 10 past the registers), and fourteen floats
+// after an address (the fourteenth past f13).
+TB_DECLARE_GUEST_SIGNED(SignatureTestTenWords, 0,
+                        int32_t(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, float, uint32_t,
+                                int32_t))
+TB_GUEST_SIGNED_FUNCTION(SignatureTestTenWords, uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t e, uint32_t f,
+                         uint32_t g, float h, uint32_t ninth, int32_t tenth) {
+  return static_cast<int32_t>(a + b + c + d + e + f + g + ninth) + static_cast<int32_t>(h) * tenth;
+}
+TB_DECLARE_GUEST_SIGNED(SignatureTestFourteenFloats, 0,
+                        float(uint32_t, float, float, float, float, float, float, float, float, float, float, float,
+                              float, float, float))
+TB_GUEST_SIGNED_FUNCTION(SignatureTestFourteenFloats, uint32_t scale_at, float f1, float f2, float f3, float f4,
+                         float f5, float f6, float f7, float f8, float f9, float f10, float f11, float f12, float f13,
+                         float f14) {
+  return rex::LoadF32(base, scale_at) * (f1 + f2 + f3 + f4 + f5 + f6 + f7 + f8 + f9 + f10 + f11 + f12 + f13) - f14;
+}
+
+namespace {
+
+static_assert(tb::GuestFn<void(float, float, float, float, float, float, float, float, uint32_t, uint32_t)>::
+                  kLastStackPosition == 10);  // eight floats, then two integers past the registers
+static_assert(tb::GuestFn<void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t)>::
+                  kRegistersOnly);
+static_assert(tb::GuestFn<void(uint32_t, float, float, float, float, float, float, float, float, float, float, float,
+                               float, float)>::kRegistersOnly);  // floats at positions 9..14 still in f7..f13
+static_assert(decltype(tb::slots::SignatureTestFourteenFloats)::Args::kLastStackPosition == 15);
+static_assert(SlotTakes<tb::slots::SignatureTestTenWords, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t,
+                        uint32_t, float, uint32_t, int32_t>);
+static_assert(!SlotTakes<tb::slots::SignatureTestTenWords, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t,
+                         uint32_t, float, uint32_t>);  // the tenth missing
+static_assert(!SlotTakes<tb::slots::SignatureTestTenWords, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t,
+                         uint32_t, float, uint32_t, uint32_t>);  // the tenth unsigned
+static_assert(!TakesRegistersByHand<tb::slots::SignatureTestTenWords>);
+
+// Guest memory with a stack: the caller's frame at kCallerStack, a word of
+// its own just above the stack pointer.
+constexpr uint32_t kMemory = 0x10000, kCallerStack = 0x8000, kScaleAt = 0x100;
+struct StackCall {
+  std::vector<uint8_t> memory = std::vector<uint8_t>(kMemory);
+  uint8_t* base = memory.data();
+  rex::PPCContext ctx{};
+  StackCall() {
+    ctx.r1.u64 = kCallerStack;
+    rex::Store32(base, kCallerStack, 0xCA11E4);  // the caller's back chain word
+  }
+};
+
+TEST(GuestSignature, PositionsPastTheRegistersTravelInTheCallersStackSlots) {
+  StackCall m;
+  rex::PPCContext seen{};
+  uint32_t slot9_high = 1, slot9 = 0, slot10_high = 0, slot10 = 0;
+  auto& routine = tb::slots::SignatureTestTenWords;
+  rex::SetDouble(routine, [&](rex::PPCContext& c, uint8_t* b) {
+    seen = c;
+    slot9_high = rex::Load32(b, c.r1.u32 + 0x50);
+    slot9 = rex::Load32(b, c.r1.u32 + 0x54);  // a word in its slot's low half
+    slot10_high = rex::Load32(b, c.r1.u32 + 0x58);
+    slot10 = rex::Load32(b, c.r1.u32 + 0x5C);
+    c.r3.u64 = 0x1234;
+  });
+  routine.Call(m.ctx, m.base, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 2.0f, 0x900u, -10);
+  rex::ClearDouble(routine);
+  for (unsigned r = 3; r <= 9; ++r) EXPECT_EQ(seen.gpr(r).u64, r - 2) << "r" << r;
+  EXPECT_EQ(seen.r10.u64, 0u);  // the float's position
+  EXPECT_EQ(seen.f1.f64, 2.0);
+  EXPECT_EQ(slot9, 0x900u);
+  EXPECT_EQ(slot9_high, 0u);  // the whole slot written
+  EXPECT_EQ(slot10, 0xFFFFFFF6u);
+  EXPECT_EQ(slot10_high, 0xFFFFFFFFu);  // a signed word sign-extended, as in its register
+  // The slots lie below the caller's stack pointer, in a frame of the call's
+  // own: the caller's words and its stack pointer are as they were.
+  EXPECT_LE(seen.r1.u32 + 0x60, kCallerStack);
+  EXPECT_EQ(seen.r1.u32 % 16, 0u);
+  EXPECT_EQ(m.ctx.r1.u64, kCallerStack);
+  EXPECT_EQ(rex::Load32(m.base, kCallerStack), 0xCA11E4u);
+}
+
+TEST(GuestSignature, ASignedBodyReadsItsStackPositionsWhereAGuestCallerPlacedThem) {
+  StackCall m;
+  // As the guest calls it: the registers and the slots set by hand.
+  for (unsigned r = 3; r <= 9; ++r) m.ctx.gpr(r).u64 = r;  // 3 + .. + 9 = 42
+  m.ctx.f1.f64 = 3.0;
+  tb::GuestFrame frame(m.ctx, 0, 10);
+  tb::SetStackArgument(m.base, m.ctx, 9, 100);
+  tb::SetStackArgument(m.base, m.ctx, 10, static_cast<uint32_t>(-2));
+  tb::slots::SignatureTestTenWords.CallPlaced(m.ctx, m.base);
+  EXPECT_EQ(m.ctx.r3.s64, 42 + 100 - 6);
+
+  // Through the slot, the round trip gives the same, past f13 too.
+  StackCall n;
+  EXPECT_EQ(tb::slots::SignatureTestTenWords.Call(n.ctx, n.base, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 3.0f, 100u, -2),
+            42 + 100 - 6);
+  rex::StoreF32(n.base, kScaleAt, 2.0f);
+  EXPECT_EQ(tb::slots::SignatureTestFourteenFloats.Call(n.ctx, n.base, kScaleAt, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f,
+                                                        7.0f, 8.0f, 9.0f, 10.0f, 11.0f, 12.0f, 13.0f, 0.5f),
+            2.0f * 91.0f - 0.5f);
+  EXPECT_EQ(n.ctx.r1.u64, kCallerStack);
+
+  // The fourteenth float as the guest places it: a single in its slot's low word.
+  StackCall g;
+  g.ctx.r3.u64 = kScaleAt;
+  rex::StoreF32(g.base, kScaleAt, 1.0f);
+  for (unsigned k = 1; k <= 13; ++k) g.ctx.fpr(k).f64 = 1.0;
+  tb::GuestFrame floats_frame(g.ctx, 0, 15);
+  tb::SetStackFloatArgument(g.base, g.ctx, 15, 4.0f);
+  tb::slots::SignatureTestFourteenFloats.CallPlaced(g.ctx, g.base);
+  EXPECT_EQ(g.ctx.f1.f64, 13.0 - 4.0);
 }
 
 }  // namespace

@@ -87,11 +87,11 @@ void TextChainFixture::SetUp() {
   // The selection bar (a constant-colour rectangle of the immediate batch)
   // and the cursor's sprite (a textured one) are recorded and drawn; image
   // quads, models and sounds stay recorded.
-  for (rex::GuestFunctionSlot* s : {&slots::DrawSelectionBar, &slots::DrawTextureRecordQuad})
+  for (rex::GuestFunctionSlot* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::DrawSelectionBar, &slots::DrawTextureRecordQuad})
     Record(*s, [s](PPCContext& c, uint8_t* b) {
       if (PPCFunc* draw = s->resolved()) draw(c, b);
     });
-  for (rex::GuestFunctionSlot* s : {&slots::DrawImageQuad, &slots::DrawDebugTexturedQuad, &slots::DrawModel,
+  for (rex::GuestFunctionSlot* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::DrawImageQuad, &slots::DrawDebugTexturedQuad, &slots::DrawModel,
                                     &slots::PlaySoundEffect})
     Record(*s);
 

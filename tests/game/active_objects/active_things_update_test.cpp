@@ -101,8 +101,8 @@ TEST_F(ActiveThingsTest, ResultCodesDecideWhatHappensToTheThing) {
     const int32_t code = script.front();
     if (script.size() > 1) script.erase(script.begin());
     if (code == 5) {
-      CallGuest(c, b, slots::ActiveListRemove, {thing});
-      CallGuest(c, b, slots::AttachChildPosition, {thing, stays});
+      slots::ActiveListRemove.Call(c, b, thing);
+      slots::AttachChildPosition.Call(c, b, thing, stays);
     }
     c.r3.u64 = static_cast<uint32_t>(code);
   });

@@ -174,7 +174,7 @@ TEST_F(AimAssistStepTest, FullRatingEndsTheSearchAndFloorRatingsAreNoTarget) {
 // The targets the step offers land in the player's record through the real
 // routines; a new one waits until the kept one's hold ran out.
 TEST_F(AimAssistStepTest, OfferedTargetsLandInThePlayersRecordAfterTheHold) {
-  for (auto* slot : {&slots::AimTargetVertical, &slots::AimTargetHorizontal})
+  for (auto* slot : std::initializer_list<rex::GuestFunctionSlot*>{&slots::AimTargetVertical, &slots::AimTargetHorizontal})
     Double(*slot, [slot](PPCContext& c, uint8_t* b) { slot->CallOriginal(c, b); });
   WriteU32(kFrameStep, 1);
   RecordWords w = words();

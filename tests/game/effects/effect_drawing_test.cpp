@@ -31,10 +31,10 @@ class EffectDrawingTest : public tb::test::EffectsBench {
     WriteF32(kConstAD8, 1.0f);
     WriteF32(kConstB88, 1.0f);
     for (uint32_t i = 0; i < 16; ++i) WriteF32(kIdentity + 4 * i, i % 5 == 0 ? 1.0f : 0.0f);
-    for (auto* s : {&slots::CurrentPlayerWord4484, &slots::CurrentPlayerWord4492, &slots::CurrentPlayerWord4496})
+    for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::CurrentPlayerWord4484, &slots::CurrentPlayerWord4492, &slots::CurrentPlayerWord4496})
       DoubleReturning(*s, kIdentity);
     Double(slots::PlayerViewPosition, [](PPCContext& c, uint8_t*) { c.r3.u64 = kViewer; });
-    for (auto* s : {&slots::ApplyTexturedDrawStates, &slots::BindTexture, &slots::ImmediateBatchFinish})
+    for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::ApplyTexturedDrawStates, &slots::BindTexture, &slots::ImmediateBatchFinish})
       Double(*s);
     triangles_ = &Double(slots::ImmediateBatchBeginTriangles);
     if (DoubleQuads()) quads_ = &Double(slots::DrawEmitterPieceQuad);

@@ -67,7 +67,7 @@ class TracerTest : public tb::test::GuestBench {
     }
     WriteU32(kRenderDeviceWord, kDevice);
     Double(slots::PlayerViewPosition, [](PPCContext& c, uint8_t*) { c.r3.u64 = kViewer; });
-    for (auto* s : {&slots::CurrentPlayerWord4484, &slots::CurrentPlayerWord4492, &slots::CurrentPlayerWord4496})
+    for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::CurrentPlayerWord4484, &slots::CurrentPlayerWord4492, &slots::CurrentPlayerWord4496})
       DoubleReturning(*s, kIdentity);
     Double(slots::RandomInt, [this](PPCContext& c, uint8_t*) {
       c.r3.u64 = randoms_.empty() ? 0 : randoms_.front();

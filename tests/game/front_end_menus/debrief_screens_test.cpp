@@ -102,7 +102,7 @@ TEST_F(DebriefScreensTest, AMissedTargetIsRememberedAndItsReplayReturnsToTheBrie
 }
 
 TEST_F(DebriefScreensTest, BackFromEitherPageReturnsToTheGridCell) {
-  for (auto* update : {&slots::FrontEndScreen13Update, &slots::MissionDebriefUpdate}) {
+  for (auto* update : std::initializer_list<rex::GuestFunctionSlot*>{&slots::FrontEndScreen13Update, &slots::MissionDebriefUpdate}) {
     WriteU32(kSelectedStageRow, 5);
     WriteU32(kMenuConfirmed, 0);
     WriteU32(kMenuBackChosen, 0);

@@ -56,7 +56,7 @@ class MatchResultsTest : public InGameMenuBench {
   // The award rows' winners in table order, in place of the index routines.
   void Winners(std::vector<uint32_t> w) {
     winners_ = std::move(w);
-    for (auto* s : {&slots::PickHighestOfFour, &slots::IndexOfSmallestInt, &slots::IndexOfLargestFloat,
+    for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::PickHighestOfFour, &slots::IndexOfSmallestInt, &slots::IndexOfLargestFloat,
                     &slots::IndexOfSmallestFloat})
       Double(*s, [this](PPCContext& c, uint8_t*) { c.r3.u64 = row_ < winners_.size() ? winners_[row_++] : 0; });
   }

@@ -766,7 +766,7 @@ class TwoPlayerMenuFrameTest : public MenuPageDrawTest {
     WriteU32(0x82DEDD38, 3);
     PauseFields(base(), RecordAddress(1)).open = 1;
     PauseFields(base(), RecordAddress(1)).row = 10;
-    for (auto* s : {&slots::ViewportOriginX, &slots::ViewportOriginY, &slots::ViewportExtentWidth,
+    for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::ViewportOriginX, &slots::ViewportOriginY, &slots::ViewportExtentWidth,
                     &slots::ViewportExtentHeight})
       DoubleReturning(*s, 0);
     DoubleReturning(slots::GameSetupValueIsTwo, 0);
@@ -828,7 +828,7 @@ class ControlsPageLayoutTest : public MenuPageDrawTest {
     WriteU32(0x82424648, 0x66666666);
     WriteF32(0x820019B4, 1.25f);
     Row(504);
-    for (auto* s : {&slots::DrawMenuTextBlock, &slots::DrawMenuTextLinesKeep, &slots::DrawControlLayoutDiagram})
+    for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::DrawMenuTextBlock, &slots::DrawMenuTextLinesKeep, &slots::DrawControlLayoutDiagram})
       Stub(*s, [this, s](PPCContext& c, uint8_t* b) {
         std::vector<uint32_t> words;
         for (unsigned p = 9; p <= 12; ++p) words.push_back(StackArgument(b, c, p));

@@ -28,7 +28,7 @@ class PauseMenuDrawTest : public InGameMenuBench {
   void SetUp() override {
     InGameMenuBench::SetUp();
     Install();
-    for (auto* s : {&slots::ViewportOriginX, &slots::ViewportOriginY, &slots::ViewportExtentWidth,
+    for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::ViewportOriginX, &slots::ViewportOriginY, &slots::ViewportExtentWidth,
                     &slots::ViewportExtentHeight, &slots::ViewportWidth, &slots::ViewportHeight})
       DoubleReturning(*s, 100);
     Double(slots::TextById, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0x50000000 + c.r3.u32; });

@@ -40,7 +40,7 @@ class StageObjectsNetTest : public LobbyCycleBench {
       o.damage = static_cast<float>(c.f1.f64) / kScale * o.strength;
       if (c.r5.u32 & 0xFF) o.flag_byte |= 0x80;
     });
-    for (auto* s : {&slots::ObjectModelNodesStep, &slots::SetPositionFlag4, &slots::PositionRoomsByType}) Double(*s);
+    for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::ObjectModelNodesStep, &slots::SetPositionFlag4, &slots::PositionRoomsByType}) Double(*s);
     StartCycle(consoles);
     for (int i = 0; i < consoles; ++i) {
       uint8_t* b = B(i);

@@ -65,7 +65,7 @@ class GameEventsTest : public PeerBench {
                     &slots::ClearPositionFlag4, &slots::ReleasePosition, &slots::SetPositionFlag4,
                     &slots::PositionRoomsByType, &slots::RespawnPickupHook})
       world_[s] = &Double(*s);
-    for (auto* s : {&slots::NetworkPlaceObjectKind0, &slots::NetworkPlaceObjectKind1, &slots::NetworkEffectKind2,
+    for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::NetworkPlaceObjectKind0, &slots::NetworkPlaceObjectKind1, &slots::NetworkEffectKind2,
                     &slots::NetworkEffectKind5, &slots::NetworkEffectKind6})
       effects_[s] = &Double(*s);
     // The game's maths read polynomial constants of the image; the packing's

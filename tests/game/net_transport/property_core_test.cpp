@@ -99,7 +99,7 @@ TEST_F(PropertyCoreTest, APropertyReceivedFromItsOwnerRefusesEverySet) {
                {kUInt32DefinitionClass, &slots::PropertySetUInt32}};
   for (const Case& c : cases) {
     const uint32_t p = NewProperty(Definition(c.cls, 0, 200, 8));
-    for (auto* init : {&slots::PropertyStateInit, &slots::PropertyStateInitTable}) {
+    for (auto* init : std::initializer_list<rex::GuestFunctionSlot*>{&slots::PropertyStateInit, &slots::PropertyStateInitTable}) {
       Call(*init, {p, 0, owner});
       Call(*c.setter, {p, 7});
       EXPECT_EQ(Word(p) >> (c.cls == kInt32DefinitionClass || c.cls == kUInt32DefinitionClass ? 0 : 24), 0u);

@@ -516,7 +516,7 @@ TEST_F(PlayerHitsBench, AHitStartsTheTintAndTheDisplayOnTheNextEffectsStep) {
   WriteF32(kRampOff, -1.0f);
   WriteF32(kHitIndexScale, 8.0f);
   WriteF32(kFrameStepFloat, 1.0f);
-  for (auto* slot : {&slots::ChangeCurrentPlayerFlagsA, &slots::ChangeCurrentPlayerFlagsB, &slots::ChangeGameFlagBits})
+  for (auto* slot : std::initializer_list<rex::GuestFunctionSlot*>{&slots::ChangeCurrentPlayerFlagsA, &slots::ChangeCurrentPlayerFlagsB, &slots::ChangeGameFlagBits})
     Double(*slot);
   Players(1);
   P(0).hit_tint_index = -7;

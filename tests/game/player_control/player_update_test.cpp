@@ -84,7 +84,7 @@ class PlayerUpdateTest : public GuestBench {
     Double(slots::CountPlayers, [this](PPCContext& c, uint8_t*) { c.r3.u64 = players_; });
     Double(slots::GetCurrentPlayerIndex, [this](PPCContext& c, uint8_t*) { c.r3.u64 = index_; });
     Double(slots::PauseWord, [this](PPCContext& c, uint8_t*) { c.r3.u64 = pause_; });
-    for (auto* s : {&slots::GetPlayerOptionBit4, &slots::GetPlayerOptionBit6, &slots::GetPlayerOptionBit7,
+    for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::GetPlayerOptionBit4, &slots::GetPlayerOptionBit6, &slots::GetPlayerOptionBit7,
                     &slots::GetPlayerOptionBit8}) {
       Double(*s, [this, s](PPCContext& c, uint8_t*) {
         c.r3.u64 = s == &slots::GetPlayerOptionBit4 ? bit4_ : s == &slots::GetPlayerOptionBit6 ? bit6_

@@ -90,7 +90,7 @@ TEST_F(PlacementTest, RoomsFromTheOwnerAreKeptWhenTheBoxAddsNone) {
   WriteU8(position + 49, 1);
   WriteU8(position + 50, kNoRoom);
   PutModelWithBox(base(), kModel, {0, 0, 0}, {1, 1, 1});
-  for (auto* s : {&slots::BoxMinX, &slots::BoxMinY, &slots::BoxMinZ, &slots::BoxMaxX, &slots::BoxMaxY, &slots::BoxMaxZ})
+  for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::BoxMinX, &slots::BoxMinY, &slots::BoxMinZ, &slots::BoxMaxX, &slots::BoxMaxY, &slots::BoxMaxZ})
     Double(*s, [](PPCContext& c, uint8_t*) { c.f1.f64 = 0; });
   Call(slots::PlaceObject, {kObject});
   EXPECT_EQ(Rooms(), (std::vector<uint8_t>{3, 1}));

@@ -567,7 +567,7 @@ class SpawnTest : public ObjectSetupTest {
     setup.Write(base(), kData);  // an empty stage list
     Call(slots::StageObjectSetup, {3});
     removed = &Double(slots::RemoveObject, [](PPCContext& c, uint8_t* b) {
-      CallGuest(c, b, slots::ReleasePosition, {Load32(b, c.r3.u32 + kObjPosition)});
+      slots::ReleasePosition.Call(c, b, Load32(b, c.r3.u32 + kObjPosition));
       Store32(b, c.r3.u32 + kObjPosition, 0);
     });
     Double(slots::ModelRecordFits, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });

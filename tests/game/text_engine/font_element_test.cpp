@@ -24,7 +24,7 @@ class FontElementTest : public TextEngineBench {
     WriteString(kImageMeshFontName, "MeshFont");
     WriteString(kImageAtlasFontSizeName, "AtlasFont:0123456");
     WriteString(kImageAtlasFontName, "AtlasFont:01234567");
-    for (auto* slot : {&slots::CreateShaderFontElement, &slots::CreateMeshFontElement,
+    for (auto* slot : std::initializer_list<rex::GuestFunctionSlot*>{&slots::CreateShaderFontElement, &slots::CreateMeshFontElement,
                        &slots::CreateAtlasFontElement})
       constructed_[slot] = &Double(*slot, [](PPCContext& c, uint8_t*) { /* r3 stays the memory */ });
   }

@@ -81,7 +81,7 @@ TEST_F(MarkupTest, SixteenBuiltinsInTheirOrder) {
 }
 
 TEST_F(MarkupTest, TextRenderingStartRegistersTheTags) {
-  for (auto* slot : {&slots::CreateShaderFontShaders, &slots::CreatePassShaderSet, &slots::CreateAtlasShaders})
+  for (auto* slot : std::initializer_list<rex::GuestFunctionSlot*>{&slots::CreateShaderFontShaders, &slots::CreatePassShaderSet, &slots::CreateAtlasShaders})
     Double(*slot);
   Call(slots::RegisterTextTag, {Text(u"stale", kScratch), 0x1111});
   ASSERT_FALSE(Call(slots::InitTextRendering).stopped);

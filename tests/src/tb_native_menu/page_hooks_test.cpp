@@ -271,7 +271,7 @@ class ExtraRowsTest : public PageHooksTest {
     WriteF32(kOptionRowHeight, 14.0f);  // rows from 2 on 12 apart
     for (uint32_t u = 0; u < 7; ++u)
       for (uint32_t k = 0; k < 4; ++k) WriteU32(0x8272C500 + 16 * u + 4 * k, 300 + 10 * u + k);
-    for (rex::GuestFunctionSlot* s : {&slots::GetPlayerOptionBit6, &slots::GetPlayerOptionBit8, &slots::GetPlayerOptionBit9})
+    for (rex::GuestFunctionSlot* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::GetPlayerOptionBit6, &slots::GetPlayerOptionBit8, &slots::GetPlayerOptionBit9})
       DoubleReturning(*s, 1);
     DoubleReturning(slots::GetPlayerOptionBit18, 0xFFFFFFFF);
     DoubleReturning(slots::GetPrimaryOption11, 2);
@@ -395,7 +395,7 @@ class CentreDotRowTest : public PageHooksTest {
   void SetUp() override {
     PageHooksTest::SetUp();
     DoubleReturning(slots::GetMenuPlayerIndex, 0);
-    for (rex::GuestFunctionSlot* s : {&slots::MenuStickLeft, &slots::MenuStickRight}) DoubleReturning(*s, 0);
+    for (rex::GuestFunctionSlot* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::MenuStickLeft, &slots::MenuStickRight}) DoubleReturning(*s, 0);
     WriteU32(kInGameMenuPage, 3);
   }
   uint32_t Row(uint32_t index) {
@@ -442,7 +442,7 @@ TEST_F(CentreDotRowTest, TheTableGetsThePortsRowAndTheValuesFollowTheMovedRows) 
   struct Case {
     uint32_t row, expected;
   } cases[] = {{2, 77}, {3, 1}, {4, 203}, {8, 207}, {9, 77}};
-  for (auto* hook : {&slots::OptionsItemHook, &slots::OptionsItemHookTwin})
+  for (auto* hook : std::initializer_list<rex::GuestFunctionSlot*>{&slots::OptionsItemHook, &slots::OptionsItemHookTwin})
     for (const Case& c : cases) {
       WriteU32(value, 77);
       WriteU32(row, c.row);
@@ -487,7 +487,7 @@ class OptionsScreensWithPagesTest : public PageHooksTest {
     DoubleReturning(slots::GetPrimaryVolumeA, 0);
     DoubleReturning(slots::GetPrimaryVolumeB, 0);
     DoubleReturning(slots::NetPlayerNumberForUser, 0);
-    for (rex::GuestFunctionSlot* s : {&slots::GetPlayerOptionBit6, &slots::GetPlayerOptionBit8, &slots::GetPlayerOptionBit9,
+    for (rex::GuestFunctionSlot* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::GetPlayerOptionBit6, &slots::GetPlayerOptionBit8, &slots::GetPlayerOptionBit9,
                                       &slots::GetPlayerOptionBit18, &slots::GetPrimaryOption11})
       DoubleReturning(*s, 0);
     WriteF32(kOptionsMenuTop, 100.0f);
