@@ -135,6 +135,26 @@ TEST_F(MusicTest, MusicSlotPlaysItsCueStopsTheOneBeforeAndAMissingTrackStartsNot
   EXPECT_EQ(ReadU32(kMusicSlotSounds), 0u);
 }
 
+// A music cue that finds no free sound slot is destroyed at once; one that
+// finds a slot plays on in it.
+TEST_F(MusicTest, AMusicCueWithoutAFreeSlotIsDestroyed) {
+  MusicFiles({ConstantWave(100, 48000)}, {11});
+  Call(slots::AudioInit);
+  Double(slots::CrtDebugPrint);
+  auto& destroyed = Double(slots::CueDestroy, [](PPCContext& c, uint8_t* b) { tb::CueDestroy(c, b); });
+  constexpr uint32_t kTaken = 0x7FE00800;
+  for (uint32_t i = 0; i < 200; ++i) Slot(SlotAddress(i)).cue = kTaken;
+  Call(slots::PlayMusicCue, {0, 11});
+  EXPECT_EQ(ReadU32(kMusicSlotSounds), 0u);
+  EXPECT_EQ(destroyed.count(), 1u);
+  Slot(SlotAddress(5)).cue = 0;
+  Call(slots::PlayMusicCue, {0, 11});
+  EXPECT_EQ(ReadU32(kMusicSlotSounds), SlotAddress(5));
+  EXPECT_EQ(destroyed.count(), 1u);
+  for (uint32_t i = 0; i < 200; ++i)
+    if (i != 5) Slot(SlotAddress(i)).cue = 0;
+}
+
 TEST_F(MusicTest, StopOnANumberOfMinusOneStillStopsASetHandleButPlayDoesNot) {
   auto& stop = Double(slots::StopSound);
   Double(slots::PlayBankCue);

@@ -151,6 +151,23 @@ TEST_F(PointSoundsTest, ThingSoundDependsOnWhatWasHit) {
   }
 }
 
+// The thing's sound passes its point, draw, set and file to the second sound
+// in r22, r23, r24 and r29; the caller gets its own values of them back.
+TEST_F(PointSoundsTest, TheThingSoundGivesTheCallersRegistersBack) {
+  WriteU8(kThing, 8);
+  for (int32_t kind : {5, 27}) {
+    for (uint32_t i = 0; i < 4; ++i) WriteU32(kPointSoundHandles + 4 * i, 0);
+    draws_ = {1, 0, 0, 0};
+    ctx().r22.u64 = 0x2222;
+    ctx().r23.u64 = 0x2323;
+    ctx().r24.u64 = 0x2424;
+    ctx().r29.u64 = 0x2929;
+    Call(slots::PlayRandomSoundAtObject, {static_cast<uint32_t>(kind), kThing, 3});
+    const std::vector<uint64_t> kept{ctx().r22.u64, ctx().r23.u64, ctx().r24.u64, ctx().r29.u64};
+    EXPECT_EQ(kept, (std::vector<uint64_t>{0x2222, 0x2323, 0x2424, 0x2929})) << kind;
+  }
+}
+
 TEST_F(PointSoundsTest, SilentKindsMakeNoSoundAtAllButStillRecordTheSet) {
   WriteU8(kThing, 8);
   auto& print = Double(slots::CrtDebugPrint);

@@ -96,6 +96,25 @@ TEST_F(GameTypeItemsTest, GameType3HandsTheItemToTheFirstChangedPlayerOnly) {
   EXPECT_EQ(FakeValue(B(kClient), c + kWatchedCopyProperty), 0u);
 }
 
+// The local holder's first hand is started on the item only while that hand
+// holds something else; the second hand is never asked.
+TEST_F(GameTypeItemsTest, GameType2StartsTheHoldersFirstHandOnlyWhenItHoldsSomethingElse) {
+  game_type_ = 2;
+  const uint32_t a = AddPlayer(kHost, 0, true);
+  SetFakeValue(B(kHost), Load32(B(kHost), a + kNetPlayerHolderObject) + kHolderProperty, 1);
+  uint32_t first_hand = kItemGameType2;
+  Double(slots::PlayerHandWord, [&first_hand](PPCContext& c, uint8_t*) { c.r3.u64 = c.r3.u32 == 0 ? first_hand : 0; });
+  auto& started = Double(slots::HandStartAction);
+  M(kHost).ctx().f1.f64 = 0.5;
+  M(kHost).Call(slots::GameType2ItemStep);
+  EXPECT_EQ(started.count(), 0u);
+  first_hand = 0;
+  M(kHost).Call(slots::GameType2ItemStep);
+  ASSERT_EQ(started.count(), 1u);
+  EXPECT_EQ(started.last().r[0], 0u);
+  EXPECT_EQ(started.last().r[1], kItemGameType2);
+}
+
 TEST_F(GameTypeItemsTest, GameType2PublishesHoldTimeAtMostOnceASecond) {
   game_type_ = 2;
   const uint32_t a = AddPlayer(kHost, 0, true);

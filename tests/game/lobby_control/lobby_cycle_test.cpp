@@ -284,6 +284,17 @@ TEST_F(LobbyCycleTest, State4PassesIntoState5AndItsEndTestInOneFrame) {
   EXPECT_EQ(State(kHost), 13u);
 }
 
+TEST_F(LobbyCycleTest, State10PassesToState11AndClearsEveryPlayersStayByte) {
+  StartCycle(1);
+  const uint32_t o = AddPlayer(kHost, 0, true);
+  View<NetPlayer>(B(kHost), o).companion_flag = 1;
+  M(kHost).Call(slots::LobbySubStateSet, {2});
+  M(kHost).Call(slots::LobbyStateSet, {10});
+  M(kHost).Call(slots::LobbyStateMachine);
+  EXPECT_EQ(State(kHost), 11u);
+  EXPECT_EQ(View<NetPlayer>(B(kHost), o).companion_flag, 0);
+}
+
 TEST_F(LobbyCycleTest, HostingStartHandsTheFlagByTheMultiplayerWord) {
   StartCycle(1);
   const uint32_t o = AddPlayer(kHost, 0, true);
@@ -347,6 +358,29 @@ TEST_F(LobbyCycleTest, TheReturnToTheLobbyClearsStartFlagsAndMarksTheMatchEnded)
   EXPECT_EQ(Value(kHost, Record(kHost, kHost) + kPeerMatchRunsProperty) & 0xFF, 1u);
   M(kHost).Call(slots::SessionStageStartFlagsB);
   EXPECT_EQ(Control(kHost).match_started, 0);
+}
+
+// From state 2 the one step a catch-up takes is to the peers' state 3 of the
+// same round, which gives the match up; a peer further on fails it.
+TEST_F(LobbyCycleTest, CatchUpFromState2GivesTheMatchUpOnlyForThePeersState3) {
+  StartCycle(2);
+  std::map<uint32_t, uint32_t> held;
+  Double(slots::PropertyPeerHeldByte, [&held](PPCContext& c, uint8_t*) { c.r3.u64 = held[c.r4.u32]; });
+  struct Case {
+    uint32_t ahead;
+    size_t failures;
+  };
+  for (const Case& c : {Case{3, 0}, Case{4, 1}}) {
+    calls_.clear();
+    held = {{Record(kClient, kClient), PackLobbyState(2, 2)}, {Record(kClient, kHost), PackLobbyState(c.ahead, 2)}};
+    Control(kClient).round = 2;
+    Control(kClient).state = 2;
+    M(kClient).Call(slots::LobbyStateCatchUp);
+    EXPECT_EQ(std::count(calls_.begin(), calls_.end(), "NetEventFlagSet 16"), c.failures) << c.ahead;
+    if (c.failures == 0) {
+      EXPECT_EQ(State(kClient), kLobbyStateAbort);
+    }
+  }
 }
 
 TEST_F(LobbyCycleTest, CatchUpTakesTheNextRoundOnlyWithAHigherState) {

@@ -307,6 +307,19 @@ TEST_F(LobbyMainStepTest, AHandlerNotReadyStopsTheAskingForThatFrame) {
   EXPECT_EQ(Ready(), 1);
 }
 
+// The host's own record is one of the participating peers the walk asks:
+// while its handlers are not ready it is not either, and phase 0 holds.
+TEST_F(LobbyMainStepTest, AHostWhoseHandlersAreNotReadyHoldsPhaseZero) {
+  WriteU8(kLobbyHandlersPending, 1);
+  ready_answer_[1] = 0;
+  Step();
+  EXPECT_EQ(Ready(), 0);
+  EXPECT_EQ(Phase(), 0);
+  ready_answer_[1] = 1;
+  Step();
+  EXPECT_EQ(Phase(), 2) << "ready, then phase 1 and 2 in the same frame";
+}
+
 TEST_F(LobbyMainStepTest, WithNoParticipatingPeersPhaseZeroMovesOnAtOnce) {
   Peer(base(), Own()).flag_a = 0;
   WriteU8(kLobbyHandlersPending, 1);

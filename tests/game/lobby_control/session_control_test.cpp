@@ -120,6 +120,26 @@ class SessionControlTest : public SessionBench {
   size_t walk_ = 0;
 };
 
+// The network may start again over the same record: what the last session
+// prepared is not taken for the next one's results.
+TEST_F(SessionControlTest, AConstructionOverAUsedRecordStartsWithNoResultsPrepared) {
+  Control().results_prepared = 1;
+  Call(slots::SessionControlConstruct, {kControl});
+  EXPECT_EQ(Control().results_prepared, 0);
+}
+
+TEST_F(SessionControlTest, TheDestructionReleasesTheSingleResultTaskOnlyWhenThereIsOne) {
+  Call(slots::SessionControlDestruct, {kControl});
+  EXPECT_TRUE(freed_.empty());
+  Call(slots::SessionControlConstruct, {kControl});
+  const uint32_t task = pool_;
+  pool_ += 0x100;
+  Control().single_task = task;
+  Call(slots::SessionControlDestruct, {kControl});
+  EXPECT_EQ(freed_, std::vector<uint32_t>{task});
+  EXPECT_EQ(Control().single_task, 0u);
+}
+
 TEST_F(SessionControlTest, LeaderboardNumbersFollowTheStageAndDifficultyTable) {
   struct Case {
     int32_t stage;
@@ -526,7 +546,8 @@ TEST_F(LeaderboardReadTest, AUserListReadWithNoAcceptedIdIsDroppedUnstarted) {
   Call(slots::LeaderboardReadStep, {kControl});
   EXPECT_EQ(add.count(), 1u);
   EXPECT_EQ(add.last().r[1], 7u);
-  EXPECT_EQ(remove.size(), 1u);
+  ASSERT_EQ(remove.size(), 1u);
+  EXPECT_EQ(remove.back().r[1], 1u) << "deleted and freed";
   EXPECT_EQ(start.size(), 0u);
   EXPECT_EQ(Control().read_tasks[0], 0u);
   EXPECT_EQ(Control().last_read_time, 0u);

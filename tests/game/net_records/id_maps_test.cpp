@@ -105,6 +105,8 @@ TEST_F(IdMapsTest, TheLastLookupIsCachedUntilTheTreeChanges) {
   EXPECT_EQ(View<IdNode>(base(), cached).key, 8u);
   WriteU32(cached + offsetof(IdNode, value), 0x1234);  // only the cache would still see this
   EXPECT_EQ(Find(8), 0x1234u);
+  EXPECT_EQ(Call(slots::IdMapLookup, {kMap + 4, 8, out}).u32(), 1u) << "found in the cache";
+  EXPECT_EQ(ReadU32(out), 0x1234u);
   Insert(9);
   EXPECT_EQ(Tree().cache, 0u);
   WriteU32(out, 0xAAAA);

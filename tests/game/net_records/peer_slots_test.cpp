@@ -74,6 +74,12 @@ TEST_F(PeerSlotsTest, WalksSurviveRecordsUnlinkedAndLinkedOnTheWay) {
   EXPECT_EQ(seen, (std::vector<uint32_t>{Own(), d}));
 }
 
+TEST_F(PeerSlotsTest, ATakeFromAnEmptyFreeListAnswersNoRecordAndWritesNothing) {
+  PeerList(base()).free = 0;
+  EXPECT_EQ(Call(slots::SlotTake, {0, 5}).u32(), 0u);
+  for (uint32_t a = 0; a < 0x400; a += 4) ASSERT_EQ(ReadU32(a), 0u) << "guest address " << a;
+}
+
 TEST_F(PeerSlotsTest, ALocalRecordLinkedLaterIsTheLocalPeer) {
   const uint32_t second = Take(1, -1);
   Call(slots::SlotListLink, {second});

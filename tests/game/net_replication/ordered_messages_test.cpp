@@ -246,9 +246,10 @@ TEST_F(OrderedMessagesTest, AStateChangeWaitsForThePlaybackAndSetsTheGeneration)
 }
 
 TEST_F(OrderedMessagesTest, StateValuesTravelInOneBitOrNine) {
-  for (uint32_t value : {0u, 200u}) {
+  for (uint32_t value : {0u, 1u, 200u}) {
     const uint32_t m = Create(slots::ObjectStateChangeCreate);
     View<ObjectStateChangeMessage>(base(), m).state_value = value;
+    View<ObjectStateChangeMessage>(base(), m).state_flag = 1;  // the bit after the value
     StreamInit();
     Call(slots::ObjectStateChangeWrite, {m, kStream});
     EXPECT_EQ(Bits(), 8u + 10 + 2 + 32 + 4 + 1 + (value != 0 ? 9 : 1) + 1);
@@ -257,6 +258,7 @@ TEST_F(OrderedMessagesTest, StateValuesTravelInOneBitOrNine) {
     View<ObjectStateChangeMessage>(base(), back).state_value = 77;
     Call(slots::ObjectStateChangeRead, {back, kStream});
     EXPECT_EQ(View<ObjectStateChangeMessage>(base(), back).state_value, value);
+    EXPECT_EQ(View<ObjectStateChangeMessage>(base(), back).state_flag, 1) << value;
   }
 }
 

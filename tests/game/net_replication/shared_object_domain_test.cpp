@@ -99,6 +99,27 @@ TEST_F(SharedObjectDomainTest, AReferenceTakesSixteenBitsForKindZeroAndFiveOther
   }
 }
 
+// A handler with property definitions writes the definition's index first;
+// the reader steps over it whatever its width, down to one bit.
+TEST_F(SharedObjectDomainTest, AReferenceBehindADefinitionIndexReadsBackAtEveryIndexWidth) {
+  const uint32_t ref = 0x5E0F2000, definition = 0x5E0F2300, back = 0x5E0F2100;
+  View<PropertyDefinition>(base(), definition).index = 1;
+  WriteU16(ref + kDomainRefKind, 0);
+  WriteU16(ref + kDomainRefId, 5);
+  for (int32_t bits : {1, 3}) {
+    View<LobbyHandler>(base(), Handler()).index_bits = bits;
+    Stream();
+    Call(slots::SharedObjectRefWrite, {Handler(), kStream, ref, definition});
+    EXPECT_EQ(bitstream::BitPosition(View<BitStream>(base(), kStream)), 16u + static_cast<uint32_t>(bits));
+    View<BitStream>(base(), kStream).byte_index = 0;
+    View<BitStream>(base(), kStream).bit_offset = 0;
+    WriteU16(back + kDomainRefKind, 7);
+    Call(slots::SharedObjectRefRead, {Handler(), kStream, back, 0});
+    EXPECT_EQ(ReadU16(back + kDomainRefKind), 0u) << bits;
+    EXPECT_EQ(ReadU16(back + kDomainRefId), 5u) << bits;
+  }
+}
+
 TEST_F(SharedObjectDomainTest, APropertyMessageOfTheDomainIsDroppedForWantOfADefinition) {
   // Domain 3 in 2 bits, then a reference to object 5.
   Stream();

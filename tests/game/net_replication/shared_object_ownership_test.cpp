@@ -169,6 +169,27 @@ TEST_F(SharedObjectOwnershipTest, ATakeWithEqualSequencesGoesToTheLowerPeerId) {
   EXPECT_EQ(O(win).state, kSharedIdle);
 }
 
+TEST_F(SharedObjectOwnershipTest, ATakeInTheTakeStatesIsAcceptedOnlyWithANewerSequence) {
+  struct Case {
+    uint32_t state, sequence;
+    uint8_t accepted;
+  };
+  uint32_t id = 30;
+  for (const Case& c : {Case{kSharedWaiting, 19, 0}, Case{kSharedWaiting, 21, 1}, Case{kSharedTakeOut, 19, 0},
+                        Case{kSharedTakeOut, 21, 1}}) {
+    const uint32_t o = Object(id, 0, 20);
+    O(o).state = c.state;
+    O(o).asked_sequence = 20;
+    const size_t before = Queued(3).size();
+    Apply(Take(id++, c.sequence, 3));
+    const auto q = Queued(3);
+    ASSERT_EQ(q.size(), before + 1);
+    EXPECT_EQ(ClassOf(q.back()), kTakeReplyClassId);
+    EXPECT_EQ(View<OwnershipTakeReplyMessage>(base(), q.back()).accepted, c.accepted) << c.state << " " << c.sequence;
+    EXPECT_EQ(O(o).state, c.accepted ? uint32_t{kSharedIdle} : c.state) << c.state << " " << c.sequence;
+  }
+}
+
 TEST_F(SharedObjectOwnershipTest, ATakeWithItsFlagSetIsRefusedInTheTakeStates) {
   for (uint32_t state : {kSharedWaiting, kSharedTakeOut}) {
     const uint32_t o = Object(20 + state, 0, 5);
