@@ -203,7 +203,9 @@ def wrap_calls(t, limit=120):
     return "\n".join(out)
 
 
-DECL = re.compile(r"\bTB_DECLARE_GUEST\(\s*(\w+)\s*,\s*(0x[0-9A-Fa-f]+)\s*\)")
+# A port routine without a guest address (0) is signed as any other: its entry still reads
+# the same registers, and the class tables that reach it go through that entry.
+DECL = re.compile(r"\bTB_DECLARE_GUEST\(\s*(\w+)\s*,\s*(0x[0-9A-Fa-f]+|0)\s*\)")
 DECL_SIGNED = re.compile(r"\bTB_DECLARE_GUEST_SIGNED\(\s*(\w+)\s*,")
 BODY = re.compile(r"\bTB_GUEST_FUNCTION\(\s*(\w+)\s*\)\s*\{")
 
