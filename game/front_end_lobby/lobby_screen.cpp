@@ -122,7 +122,7 @@ void guest_input(PPCContext& ctx, uint8_t* base) {
 
 void split_picker(PPCContext& ctx, uint8_t* base) {
   const uint32_t a = slots::NetFlagGet.Call(ctx, base) & 0xFF;
-  const uint32_t b = CallGuest(ctx, base, slots::NetPlayersCountGet, {}) & 0xFF;
+  const uint32_t b = slots::NetPlayersCountGet.Call(ctx, base) & 0xFF;
   const bool shown[4] = {b >= 3, b == 2, b == 2, a == 1};
   uint32_t offered = 0;
   for (uint32_t i = 0; i < 4; ++i) {
@@ -193,7 +193,7 @@ TB_GUEST_SIGNED_FUNCTION(LobbyEnter) {
   Store32(base, kViewLayoutHighlight, static_cast<uint32_t>(-1));
 }
 
-TB_GUEST_FUNCTION(LobbyUpdate) {
+TB_GUEST_SIGNED_FUNCTION(LobbyUpdate) {
   CallGuest(ctx, base, slots::MenuStickInput, {0});
   Store32(base, kBackHighlight, 0);
   Store32(base, kPointerOnPrompt1, 0);

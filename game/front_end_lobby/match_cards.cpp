@@ -152,7 +152,7 @@ void network_names(PPCContext& ctx, uint8_t* base, uint32_t names, uint8_t* pres
   const uint32_t q = frame.locals();
   for (uint32_t k = 0; k < kQueryBytes; k += 4) Store32(base, q + k, 0);
   Store32(base, q, kNetObjectQueryClass);
-  CallGuest(ctx, base, slots::NetObjectQueryFirst, {q, 0, 0, kNetObjectTypePlayer});
+  slots::NetObjectQueryFirst.Call(ctx, base, q, 0u, 0u, kNetObjectTypePlayer);
   for (uint32_t taken = 0; taken < kCards; ++taken) {
     const uint32_t object = Load32(base, q + offsetof(NetObjectQuery, current));
     if (object == 0 || object == Load32(base, q + offsetof(NetObjectQuery, filter))) break;

@@ -231,7 +231,7 @@ TB_GUEST_FUNCTION(MultiplayerMenuDraw) {
   TB_CALL(DrawMenuCursor);
 }
 
-TB_GUEST_FUNCTION(FrontEndScreen15Enter) {
+TB_GUEST_SIGNED_FUNCTION(FrontEndScreen15Enter) {
   clear_menu_words(base);
   if (Load8(base, kUserAssignmentActive) == 0) {
     const int32_t menu_player = LoadS32(base, kMenuPlayerIndex);
@@ -246,9 +246,9 @@ TB_GUEST_FUNCTION(FrontEndScreen15Enter) {
     slots::PlayMusicCue.Call(ctx, base, 0u, static_cast<int32_t>(kMenuMusic));
     Store32(base, kMenuMusicRestart, 0);
   }
-  if (CallGuest(ctx, base, slots::StageAvailable, {Load32(base, fe::kMultiplayerStage)}) == 0) {
+  if (slots::StageAvailable.Call(ctx, base, Load32(base, fe::kMultiplayerStage)) == 0) {
     uint32_t r = 1;
-    while (r <= static_cast<uint32_t>(kLastStageRow) && CallGuest(ctx, base, slots::StageAvailable, {r}) == 0) ++r;
+    while (r <= static_cast<uint32_t>(kLastStageRow) && slots::StageAvailable.Call(ctx, base, r) == 0) ++r;
     Store32(base, fe::kMultiplayerStage, r <= static_cast<uint32_t>(kLastStageRow) ? r : 1);
   }
   clear_hover(base);

@@ -84,7 +84,7 @@ void exchange_players(PPCContext& ctx, uint8_t* base) {
 // The match's players are the network's count, never past the four
 // per-player words the count fills.
 void set_player_count(PPCContext& ctx, uint8_t* base) {
-  const uint32_t n = CallGuest(ctx, base, slots::NetPlayersCountGet, {}) & 0xFF;
+  const uint32_t n = slots::NetPlayersCountGet.Call(ctx, base) & 0xFF;
   slots::SetFrontEndPlayerCount.Call(ctx, base, static_cast<int32_t>(n < kNetSetupPlayers ? n : kNetSetupPlayers));
 }
 
@@ -206,7 +206,7 @@ void client_pass(PPCContext& ctx, uint8_t* base) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(SyncMatchSetup) {
+TB_GUEST_SIGNED_FUNCTION(SyncMatchSetup) {
   const uint32_t mode = CallGuest(ctx, base, slots::NetModeGet, {});
   if (mode == 0) {
     if (Load8(base, fe::kNetNoticePending) != 0) notice_return(ctx, base);
@@ -222,7 +222,7 @@ TB_GUEST_FUNCTION(SyncMatchSetup) {
 
 TB_GUEST_SIGNED_FUNCTION(ResetMatchSetup) { take_host_setup(ctx, base); }
 
-TB_GUEST_FUNCTION(BeginNetworkMatch) {
+TB_GUEST_SIGNED_FUNCTION(BeginNetworkMatch) {
   take_host_setup(ctx, base);
   const int32_t row = LoadS32(base, fe::kMultiplayerStage);
   // A row past the table names no stage.

@@ -110,8 +110,7 @@ uint32_t marks_slot(PPCContext& ctx, uint8_t* base) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(DrawStageInfoPanel) {
-  const uint32_t buffer = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(DrawStageInfoPanel, uint32_t buffer) {
   const int32_t difficulty = LoadS32(base, kSelectedDifficulty);
   if (difficulty >= 0 && difficulty <= 3) {
     PanelLine(base, buffer)
@@ -191,7 +190,7 @@ TB_GUEST_FUNCTION(FrontEndScreen09Draw) {
   TB_CALL(DrawMenuBackdrop);
   GuestFrame frame(ctx, 2 * kPanelBufferUnits);
   const uint32_t buffer = frame.locals();
-  CallGuest(ctx, base, slots::DrawStageInfoPanel, {buffer});
+  slots::DrawStageInfoPanel.Call(ctx, base, buffer);
   panel_text(ctx, base, 55, 143, text_of(ctx, base, kDifficultyTitle), 0x000000FF);
 
   const bool variant = Load32(base, kVariantMode) != 0;

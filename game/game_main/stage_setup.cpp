@@ -199,7 +199,7 @@ TB_GUEST_FUNCTION(StageSetupBody) {
   const auto& state = View<GameStateBlock>(base, kGameStateBlock);
   if (state.loaded_stage != kFrontEndStage) setup_players(ctx, base);
   slots::SetModelSetupPhase.Call(ctx, base, 0u);
-  CallGuest(ctx, base, slots::NetObjectTableRebuild, {slots::NetObjectTableAddr.Call(ctx, base)});
+  slots::NetObjectTableRebuild.Call(ctx, base, slots::NetObjectTableAddr.Call(ctx, base));
   CallGuest(ctx, base, slots::NetStageObjectsSetup, {slots::NetStageObjectTableGet.Call(ctx, base)});
   TB_CALL(PreloadAiPropModels);
   TB_CALL(PreloadAiListModels);

@@ -118,7 +118,7 @@ bool everyone_confirmed_on_network(PPCContext& ctx, uint8_t* base) {
   for (uint32_t k = 0; k < sizeof(NetObjectQuery); k += 4) Store32(base, query + k, 0);
   auto& q = View<NetObjectQuery>(base, query);
   q.class_word = kNetObjectQueryClass;
-  CallGuest(ctx, base, slots::NetObjectQueryFirst, {query, 2, 0, kNetObjectTypePlayer});
+  slots::NetObjectQueryFirst.Call(ctx, base, query, 2u, 0u, kNetObjectTypePlayer);
   bool all = true;
   while (q.current != 0) {
     const uint32_t record = present_record(base, CallGuest(ctx, base, slots::NetPlayerSettingGet, {q.current}));

@@ -54,8 +54,8 @@ TB_GUEST_SIGNED_FUNCTION(ResetPlayerStatFloats) {
 }
 
 TB_GUEST_FUNCTION(CurrentModeEntry) { ctx.r3.u64 = kModeTable + kModeEntrySize * Load32(base, kModeIndexWord); }
-TB_GUEST_FUNCTION(CurrentModeItemSlots) {
-  ctx.r3.u64 = Load32(base, kModeTable + kModeEntrySize * Load32(base, kModeIndexWord) + kModeItemSlotsField);
+TB_GUEST_SIGNED_FUNCTION(CurrentModeItemSlots) {
+  return Load32(base, kModeTable + kModeEntrySize * Load32(base, kModeIndexWord) + kModeItemSlotsField);
 }
 TB_GUEST_SIGNED_FUNCTION(ModeEntry, uint32_t arg1) { return static_cast<uint32_t>(kModeTable + kModeEntrySize * arg1); }
 TB_GUEST_SIGNED_FUNCTION(GetModeIndex) { return static_cast<int32_t>(Load32(base, kModeIndexWord)); }

@@ -34,4 +34,4 @@ TB_DECLARE_GUEST_SIGNED(PlayerWord480Check, 0x820CAAA8, uint32_t(uint32_t))
 TB_DECLARE_GUEST(DrawIconQuad, 0x820CB948)
 
 // () -> the current mode's eight 8-byte item slot records.
-TB_DECLARE_GUEST(CurrentModeItemSlots, 0)
+TB_DECLARE_GUEST_SIGNED(CurrentModeItemSlots, 0, uint32_t())

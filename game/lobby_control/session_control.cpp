@@ -178,7 +178,7 @@ TB_GUEST_SIGNED_FUNCTION(SessionControlDestruct, uint32_t record) {
   for (auto& task : r.match_tasks)
     if (task != 0) release_task(ctx, base, task);
   if (r.single_task != 0) release_task(ctx, base, r.single_task);
-  CallGuest(ctx, base, slots::SessionRecordDestroy, {record + static_cast<uint32_t>(offsetof(SessionControlRecord, session))});
+  slots::SessionRecordDestroy.Call(ctx, base, record + static_cast<uint32_t>(offsetof(SessionControlRecord, session)));
   slots::LeaderboardReadsRelease.Call(ctx, base, record);
 }
 

@@ -268,7 +268,7 @@ TB_GUEST_FUNCTION(ObjectEventMessageApply) {
   ctx.r3.u64 = 1;
 }
 
-TB_GUEST_FUNCTION(LobbyCycleStaticInit) {
+TB_GUEST_SIGNED_FUNCTION(LobbyCycleStaticInit) {
   auto& table = table_at(base, kNetStageObjectTable);
   table.count = 0;
   for (uint32_t i = 0; i < kNetStageObjects; ++i) {

@@ -134,7 +134,7 @@ TB_GUEST_FUNCTION(VoicePacketBatch) {
   slots::OrderedQueueInsert.Call(ctx, base, queue, fresh);
 }
 
-TB_GUEST_FUNCTION(VoiceClassRegister) {
+TB_GUEST_SIGNED_FUNCTION(VoiceClassRegister) {
   slots::NetClassRegister.Call(ctx, base, kVoiceClassRecord, kVoiceClassId, 0u,
                                slots::VoiceMessageCreate.guest_address(), 0u, 0u);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The routines built in net_player_objects.cpp, declared beside their bodies.
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 // Class operations (bodies; reached through the class tables).
 // (object, flags) -> object, or the table's header in the array form (bit 1).
@@ -21,11 +22,11 @@ TB_DECLARE_GUEST(NetPlayerDeactivate, 0)
 TB_DECLARE_GUEST(NetPlayerSessionFlagSet, 0)
 TB_DECLARE_GUEST(NetPlayerLocalPublish, 0)
 TB_DECLARE_GUEST(NetPlayerReadinessCheck, 0)
-TB_DECLARE_GUEST(NetPlayerStateUpdateB, 0)
+TB_DECLARE_GUEST_SIGNED(NetPlayerStateUpdateB, 0, void(uint32_t))
 TB_DECLARE_GUEST(NetPlayerNameAddr, 0)
 
 // (object): its motion reset, so the next placement snaps.
-TB_DECLARE_GUEST(NetPlayerMotionReset, 0)
+TB_DECLARE_GUEST_SIGNED(NetPlayerMotionReset, 0, void(uint32_t))
 
 // Creation: (user, user id as r4, flag, name or 0) -> a local player, or 0
 // when all 36 are in use; its local number -1 past four.
@@ -35,7 +36,7 @@ TB_DECLARE_GUEST(NetPlayerNumberAssign, 0)
 TB_DECLARE_GUEST(NetPlayerQueryForMenu, 0)
 
 // (object, name or 0): at most 15 characters, control characters left out.
-TB_DECLARE_GUEST(NetObjectAssignId, 0)
+TB_DECLARE_GUEST_SIGNED(NetObjectAssignId, 0, void(uint32_t))
 
 // (player index) -> the network player driving it, or 0.
 TB_DECLARE_GUEST(NetPlayerTeamQuery, 0x82159590)
@@ -45,11 +46,11 @@ TB_DECLARE_GUEST(NetPlayerSettingLatch, 0x821590E0)
 
 // () -> 1 when every player's index property reached every peer.
 TB_DECLARE_GUEST(PlayerIndexesReplicatedTest, 0x82159030)
-TB_DECLARE_GUEST(NetPlayersCountGet, 0)
-TB_DECLARE_GUEST(NetUserFlagGet, 0)
+TB_DECLARE_GUEST_SIGNED(NetPlayersCountGet, 0, uint32_t())
+TB_DECLARE_GUEST_SIGNED(NetUserFlagGet, 0, uint32_t(uint32_t))
 
 // () -> the first free object index; (index): given back.
-TB_DECLARE_GUEST(TrackedIdFirstGet, 0)
+TB_DECLARE_GUEST_SIGNED(TrackedIdFirstGet, 0, uint32_t())
 
 // (player, other) -> 1 when a card value of the player names the other.
 TB_DECLARE_GUEST(PeerInfoForCard, 0)

@@ -175,8 +175,8 @@ TB_GUEST_SIGNED_FUNCTION(NetRecordRespawnDefaults, uint32_t o) {
   return call_slot(ctx, base, o, kNetRecordAfterResetSlot);
 }
 
-TB_GUEST_FUNCTION(NetRecordSetup) {
-  auto& r = NetRecordAt(base, ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(NetRecordSetup, uint32_t arg1) {
+  auto& r = NetRecordAt(base, arg1);
   const float d1 = ImageFloat(base, kRecordDefaultD1);
   r.f1 = 0;
   r.w1 = 0;
@@ -222,7 +222,7 @@ TB_GUEST_FUNCTION(NetRecordReset) {
   if (const uint32_t history = r.attached) {
     View<SampleHistory>(base, history).resync_pending = 1;
     while (static_cast<int32_t>(CallGuest(ctx, base, slots::SampleHistoryCount, {history})) > 0)
-      CallGuest(ctx, base, slots::SampleHistoryRemoveAt, {history, 0});
+      slots::SampleHistoryRemoveAt.Call(ctx, base, history, 0);
   }
   r.f2 = 0;
   r.f4 = 1;
@@ -230,9 +230,8 @@ TB_GUEST_FUNCTION(NetRecordReset) {
   r.v5 = ImageFloat(base, kRecordDefaultD3);
 }
 
-TB_GUEST_FUNCTION(NetRecordDetach) {
-  const uint32_t o = ctx.r3.u32;
-  CallGuest(ctx, base, slots::NetObjectListRemove, {o});
+TB_GUEST_SIGNED_FUNCTION(NetRecordDetach, uint32_t o) {
+  slots::NetObjectListRemove.Call(ctx, base, o);
   const int32_t index = NetRecordAt(base, o).local_index;
   if (index >= 0) {
     // An index past the table is only dropped, never used to index it.

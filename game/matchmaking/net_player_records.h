@@ -40,7 +40,7 @@ TB_DECLARE_GUEST(NetPlayerStateUpdate, 0x8214BCC8)
 TB_DECLARE_GUEST_SIGNED(NetRecordRespawnDefaults, 0x8214BE78, uint32_t(uint32_t))
 
 // (object): the record's start values; the player class's reset runs it first.
-TB_DECLARE_GUEST(NetRecordSetup, 0)
+TB_DECLARE_GUEST_SIGNED(NetRecordSetup, 0, void(uint32_t))
 
 // (object): placement and motion history start over, so the next placement
 // snaps. Also known as NetRecordMotionReset.
@@ -49,7 +49,7 @@ TB_DECLARE_GUEST(NetRecordReset, 0)
 // (object): off the object list, its local index and object id given back,
 // its two motion records deleted. Also known as NetObjectRelease and
 // NetRecordDeactivate.
-TB_DECLARE_GUEST(NetRecordDetach, 0)
+TB_DECLARE_GUEST_SIGNED(NetRecordDetach, 0, void(uint32_t))
 
 // (object, a, b, byte c, d, e) -> the chosen slot's result.
 TB_DECLARE_GUEST(NetPlayerFlagByteSet, 0x8214B9E8)

@@ -59,7 +59,7 @@ int32_t spawn_slot(PPCContext& ctx, uint8_t* base, uint32_t o) {
 void place(PPCContext& ctx, uint8_t* base, uint32_t o) {
   const int32_t slot = spawn_slot(ctx, base, o);
   if (View<NetPlayer>(base, o).spawn_pending == 0 || slot < 0) return;
-  if (CallGuest(ctx, base, slots::PlayerObjectStep, {}) != 1) return;
+  if (slots::PlayerObjectStep.Call(ctx, base) != 1) return;
   const uint32_t pad = slots::GetSpawnPad.Call(ctx, base, static_cast<int32_t>(slot));
   const int32_t index = static_cast<int32_t>(CallGuest(ctx, base, slots::NetPlayerSettingGet, {o}));
   if (pad == 0 || index < 0) return;
@@ -116,8 +116,7 @@ TB_GUEST_SIGNED_FUNCTION(NetPlayerRespawn, uint32_t o) {
   CallGuest(ctx, base, point_release, {CallGuest(ctx, base, table_get, {}), o});
 }
 
-TB_GUEST_FUNCTION(NetPlayerRemoteMirror) {
-  const uint32_t o = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(NetPlayerRemoteMirror, uint32_t o) {
   if ((slots::NetObjectIsRemote.Call(ctx, base,
                                      o) & 0xFF) == 0 || CallGuest(ctx, base, slots::IsNetworkGame, {}) == 0 ||
       slots::IsFrontEndStage.Call(ctx, base) != 0)

@@ -180,8 +180,7 @@ TB_GUEST_FUNCTION(SessionSearchOperationSum) {
   ctx.r3.u64 = open + slot_call(ctx, base, request, kSearchSlotAllFilled, {request, i});
 }
 
-TB_GUEST_FUNCTION(SessionSearchFinish) {
-  const uint32_t request = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(SessionSearchFinish, uint32_t request) {
   auto& s = SearchAt(base, request);
   if (s.state == 2) {
     slot_call(ctx, base, request, kSearchSlotRelease, {request});
@@ -192,8 +191,8 @@ TB_GUEST_FUNCTION(SessionSearchFinish) {
   }
 }
 
-TB_GUEST_FUNCTION(SearchRequestDestroy) {
-  auto& s = SearchAt(base, ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(SearchRequestDestroy, uint32_t s_address) {
+  auto& s = SearchAt(base, s_address);
   s.class_word = kSearchRequestClass;
   if (s.results != 0) CallGuest(ctx, base, slots::GameFree, {s.results});
   s.results = 0;
@@ -201,7 +200,7 @@ TB_GUEST_FUNCTION(SearchRequestDestroy) {
 
 TB_GUEST_FUNCTION(SearchRequestDelete) {
   const uint32_t request = ctx.r3.u32, flags = ctx.r4.u32;
-  CallGuest(ctx, base, slots::SearchRequestDestroy, {request});
+  slots::SearchRequestDestroy.Call(ctx, base, request);
   if (flags & 1) CallGuest(ctx, base, slots::GameFree, {request});
   ctx.r3.u64 = request;
 }

@@ -82,7 +82,7 @@ TB_GUEST_FUNCTION(NetLocalPlayerJoin) {
   const uint32_t online = ctx.r5.u8, name = ctx.r6.u32, direct = ctx.r7.u8;
   const uint32_t slot = CallGuest(ctx, base, slots::FindPlayerSlot, {index});
   if (online_play(ctx, base) && (slot == 0 || !slot_byte0(ctx, base, slot))) {
-    CallGuest(ctx, base, slots::UserEventFlagClear, {index, kOtherRefusalReason});
+    slots::UserEventFlagClear.Call(ctx, base, index, kOtherRefusalReason);
     ctx.r3.u64 = 0;
     return;
   }

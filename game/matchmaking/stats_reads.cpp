@@ -155,12 +155,12 @@ void BindStatsTaskOperations(uint8_t* base) {
 
 }  // namespace tb
 
-TB_GUEST_FUNCTION(StatsTaskInit) {
-  auto& t = task_at(base, ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(StatsTaskInit, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4) {
+  auto& t = task_at(base, arg1);
   t.class_word = kStatsRequestClass;
-  t.title = ctx.r4.u32;
-  t.allocate = ctx.r5.u32;
-  t.release = ctx.r6.u32;
+  t.title = arg2;
+  t.allocate = arg3;
+  t.release = arg4;
   t.buffers = 0;
   t.sizes = 0;
   t.specs = 0;
@@ -176,17 +176,16 @@ TB_GUEST_FUNCTION(StatsTaskInit) {
 
 TB_GUEST_SIGNED_FUNCTION(StatsReadByUsersConstruct, uint32_t task, uint32_t arg2, uint32_t arg3, uint32_t arg4) {
   BindStatsTaskOperations(base);
-  CallGuest(ctx, base, slots::StatsTaskInit, {task, arg2, arg3, arg4});
+  slots::StatsTaskInit.Call(ctx, base, task, arg2, arg3, arg4);
   auto& t = task_at(base, task);
   t.class_word = kStatsReadByUsersClass;
   t.handles = 0;
-  CallGuest(ctx, base, slots::StatsReadByUsersReset, {task});
+  slots::StatsReadByUsersReset.Call(ctx, base, task);
   return task;
 }
 
-TB_GUEST_FUNCTION(StatsReadByUsersReset) {
-  const uint32_t task = ctx.r3.u32;
-  CallGuest(ctx, base, slots::StatsRequestReset, {task});
+TB_GUEST_SIGNED_FUNCTION(StatsReadByUsersReset, uint32_t task) {
+  slots::StatsRequestReset.Call(ctx, base, task);
   auto& t = task_at(base, task);
   t.id_count = 0;
   std::memset(t.ids, 0, sizeof t.ids);
@@ -212,8 +211,7 @@ TB_GUEST_FUNCTION(StatsSpecsFree) {
   t.specs = 0;
 }
 
-TB_GUEST_FUNCTION(StatsTaskDestroy) {
-  const uint32_t task = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(StatsTaskDestroy, uint32_t task) {
   task_at(base, task).class_word = kStatsRequestClass;
   CallGuest(ctx, base, slots::StatsTaskBuffersFree, {task});
   CallGuest(ctx, base, slots::StatsSpecsFree, {task});
@@ -222,7 +220,7 @@ TB_GUEST_FUNCTION(StatsTaskDestroy) {
 // The base request and the list task share the destructor.
 TB_GUEST_FUNCTION(StatsRequestDelete) {
   const uint32_t task = ctx.r3.u32, flags = ctx.r4.u32;
-  CallGuest(ctx, base, slots::StatsTaskDestroy, {task});
+  slots::StatsTaskDestroy.Call(ctx, base, task);
   if (flags & 1) CallGuest(ctx, base, slots::GameFree, {task});
   ctx.r3.u64 = task;
 }
@@ -362,7 +360,7 @@ TB_GUEST_SIGNED_FUNCTION(StatsSpecViewIdGet, uint32_t t_address, uint32_t arg2) 
   return held ? Load32(base, t.specs + kStatsSpecBytes * i) : 0;
 }
 
-TB_GUEST_FUNCTION(StatsViewFind) { ctx.r3.u64 = view_find(base, ctx.r3.u32, ctx.r4.u32); }
+TB_GUEST_SIGNED_FUNCTION(StatsViewFind, uint32_t arg1, uint32_t arg2) { return view_find(base, arg1, arg2); }
 
 TB_GUEST_FUNCTION(StatsRowRankGet) {
   const uint32_t row = row_find(base, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32);
@@ -393,8 +391,8 @@ TB_GUEST_SIGNED_FUNCTION(StatsRowNameGet, uint32_t arg1, uint32_t arg2, uint32_t
   return row != 0 ? 1 : 0;
 }
 
-TB_GUEST_FUNCTION(StatsColumnValueFind) {
-  ctx.r3.u64 = column_find(base, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32, ctx.r6.u32);
+TB_GUEST_SIGNED_FUNCTION(StatsColumnValueFind, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4) {
+  return column_find(base, arg1, arg2, arg3, arg4);
 }
 
 TB_GUEST_FUNCTION(StatsValueInt64Get) {
@@ -448,7 +446,7 @@ uint32_t enumerator_construct(PPCContext& ctx, uint8_t* base, uint32_t task, uin
   bind_enumerator_operations(base, kStatsEnumByRankClass, slots::StatsEnumByRankDelete,
                              &ThroughSlot<slots::StatsEnumByRankDelete>, slots::StatsEnumByRankStart,
                              &ThroughSlot<slots::StatsEnumByRankStart>);
-  CallGuest(ctx, base, slots::StatsTaskInit, {task, arg2, arg3, arg4});
+  slots::StatsTaskInit.Call(ctx, base, task, arg2, arg3, arg4);
   auto& t = task_at(base, task);
   t.handles = 0;
   t.class_word = own_class;
@@ -462,7 +460,7 @@ void enumerator_start(PPCContext& ctx, uint8_t* base, uint32_t kind) {
   const uint32_t n = batches_to_ask(ctx, base, task, callback, context);
   if (n == 0) return;
   close_handles(ctx, base, task);
-  CallGuest(ctx, base, slots::StatsEnumHandlesAllocate, {task});
+  slots::StatsEnumHandlesAllocate.Call(ctx, base, task);
   if (t.handles == 0) {
     t.error = kStatsNoMemory;
     finish(ctx, base, task, kStatsTaskFailed, callback, context);
@@ -492,15 +490,14 @@ void enumerator_start(PPCContext& ctx, uint8_t* base, uint32_t kind) {
 void enumerator_delete(PPCContext& ctx, uint8_t* base, uint32_t own_class) {
   const uint32_t task = ctx.r3.u32, flags = ctx.r4.u32;
   task_at(base, task).class_word = own_class;
-  CallGuest(ctx, base, slots::StatsEnumeratorDestroy, {task});
+  slots::StatsEnumeratorDestroy.Call(ctx, base, task);
   if (flags & 1) CallGuest(ctx, base, slots::GameFree, {task});
   ctx.r3.u64 = task;
 }
 
 }  // namespace
 
-TB_GUEST_FUNCTION(StatsRequestReset) {
-  const uint32_t task = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(StatsRequestReset, uint32_t task) {
   stats_slot(ctx, base, task, kStatsSlotFreeBuffers, {task});
   stats_slot(ctx, base, task, kStatsSlotFreeSpecs, {task});
   auto& t = task_at(base, task);
@@ -514,30 +511,27 @@ TB_GUEST_FUNCTION(StatsRequestReset) {
   std::memset(t.overlapped, 0, sizeof t.overlapped);
 }
 
-TB_GUEST_FUNCTION(StatsTaskHandlesFree) { close_handles(ctx, base, ctx.r3.u32); }
+TB_GUEST_SIGNED_FUNCTION(StatsTaskHandlesFree, uint32_t arg1) { close_handles(ctx, base, arg1); }
 
-TB_GUEST_FUNCTION(StatsEnumHandlesAllocate) {
-  auto& t = task_at(base, ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(StatsEnumHandlesAllocate, uint32_t arg1) {
+  auto& t = task_at(base, arg1);
   t.handles = t.batches != 0 ? allocate_zeroed(ctx, base, t, 4 * t.batches) : 0;
 }
 
-TB_GUEST_FUNCTION(StatsEnumeratorReset) {
-  const uint32_t task = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(StatsEnumeratorReset, uint32_t task) {
   // The handles first: the reset forgets how many requests there were.
-  CallGuest(ctx, base, slots::StatsTaskHandlesFree, {task});
-  CallGuest(ctx, base, slots::StatsRequestReset, {task});
+  slots::StatsTaskHandlesFree.Call(ctx, base, task);
+  slots::StatsRequestReset.Call(ctx, base, task);
   task_at(base, task).id_count = 0;
 }
 
-TB_GUEST_FUNCTION(StatsEnumByUserReset) {
-  const uint32_t task = ctx.r3.u32;
-  CallGuest(ctx, base, slots::StatsEnumeratorReset, {task});
+TB_GUEST_SIGNED_FUNCTION(StatsEnumByUserReset, uint32_t task) {
+  slots::StatsEnumeratorReset.Call(ctx, base, task);
   task_at(base, task).ids[0] = 0;  // the pivot user
 }
 
-TB_GUEST_FUNCTION(StatsEnumByRankReset) {
-  const uint32_t task = ctx.r3.u32;
-  CallGuest(ctx, base, slots::StatsEnumeratorReset, {task});
+TB_GUEST_SIGNED_FUNCTION(StatsEnumByRankReset, uint32_t task) {
+  slots::StatsEnumeratorReset.Call(ctx, base, task);
   Store32(base, task + kStatsPivot, 0);
 }
 
@@ -565,11 +559,10 @@ TB_GUEST_FUNCTION(StatsEnumerateStep) {
   finish(ctx, base, task, kStatsTaskFailed, t.callback, t.context);
 }
 
-TB_GUEST_FUNCTION(StatsEnumeratorDestroy) {
-  const uint32_t task = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(StatsEnumeratorDestroy, uint32_t task) {
   task_at(base, task).class_word = kStatsEnumeratorClass;
-  CallGuest(ctx, base, slots::StatsTaskHandlesFree, {task});
-  CallGuest(ctx, base, slots::StatsTaskDestroy, {task});
+  slots::StatsTaskHandlesFree.Call(ctx, base, task);
+  slots::StatsTaskDestroy.Call(ctx, base, task);
 }
 
 TB_GUEST_FUNCTION(StatsEnumByUserDelete) { enumerator_delete(ctx, base, kStatsEnumByUserClass); }

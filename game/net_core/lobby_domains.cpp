@@ -89,7 +89,7 @@ void BindLobbyDomainOperations(uint8_t* base) {
 
 }  // namespace tb
 
-TB_GUEST_FUNCTION(LobbyDomainsStaticInit) {
+TB_GUEST_SIGNED_FUNCTION(LobbyDomainsStaticInit) {
   const std::pair<uint32_t, uint32_t> kHandlers[] = {
       {kLobbyDomainHandler, kLobbyDomainHandlerClass},
       {kObjectDomainHandler, kObjectDomainHandlerClass},
@@ -183,7 +183,7 @@ TB_GUEST_FUNCTION(NetObjectHandlerRefWrite) {
   auto& n = View<NetRef>(base, frame.locals());
   n.kind = View<OwnerReference>(base, ref).second;
   n.index = View<OwnerReference>(base, ref).first;
-  CallGuest(ctx, base, slots::NetRefWrite, {frame.locals(), stream});
+  slots::NetRefWrite.Call(ctx, base, frame.locals(), stream);
   ctx.r3.u64 = 1;
 }
 
@@ -195,7 +195,7 @@ TB_GUEST_FUNCTION(NetObjectHandlerRefRead) {
   auto& n = View<NetRef>(base, frame.locals());
   n.kind = 0;
   n.index = kPeerIdInvalid;
-  CallGuest(ctx, base, slots::NetRefRead, {frame.locals(), stream});
+  slots::NetRefRead.Call(ctx, base, frame.locals(), stream);
   auto& r = View<OwnerReference>(base, ref);
   const uint32_t kind = View<NetRef>(base, frame.locals()).kind;
   r.first = View<NetRef>(base, frame.locals()).index;

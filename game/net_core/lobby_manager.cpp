@@ -132,8 +132,7 @@ TB_GUEST_SIGNED_FUNCTION(LobbyPropertiesBind, uint32_t m, uint32_t owner) {
   for (uint32_t k = 0; k < kLobbyProperties; ++k) bind(ctx, base, property(m, k), LobbyDefinitionOf(k).mode, owner, local);
 }
 
-TB_GUEST_FUNCTION(LobbyPropertiesRebind) {
-  const uint32_t m = ctx.r3.u32, owner = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(LobbyPropertiesRebind, uint32_t m, uint32_t owner) {
   const uint8_t local = Peer(base, owner).local;
   for (uint32_t k = 0; k < kLobbyProperties; ++k) rebind(ctx, base, k, property(m, k), owner, local);
 }
@@ -287,15 +286,15 @@ TB_GUEST_FUNCTION(LobbyDomainRebuild) {
 TB_GUEST_FUNCTION(LobbyDomainStart) {
   const uint32_t handler = ctx.r3.u32;
   if (const uint32_t owner = CallGuest(ctx, base, slots::LobbyManagerGet, {}))
-    CallGuest(ctx, base, slots::LobbyWritersAssign, {handler, owner});
+    slots::LobbyWritersAssign.Call(ctx, base, handler, owner);
 }
 
-TB_GUEST_FUNCTION(LobbyWritersAssign) {
-  if (const uint32_t m = manager(base)) slots::LobbyPropertiesBind.Call(ctx, base, m, ctx.r4.u32);
+TB_GUEST_SIGNED_FUNCTION(LobbyWritersAssign, uint32_t, uint32_t arg2) {
+  if (const uint32_t m = manager(base)) slots::LobbyPropertiesBind.Call(ctx, base, m, arg2);
 }
 
 TB_GUEST_FUNCTION(LobbyWritersReassign) {
-  if (const uint32_t m = manager(base)) CallGuest(ctx, base, slots::LobbyPropertiesRebind, {m, ctx.r4.u32});
+  if (const uint32_t m = manager(base)) slots::LobbyPropertiesRebind.Call(ctx, base, m, ctx.r4.u32);
 }
 
 TB_GUEST_FUNCTION(LobbyHandlerResetAll) {

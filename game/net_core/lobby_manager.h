@@ -97,7 +97,7 @@ void BindLobbyDomainOperations(uint8_t* base);
 
 // (): the three handlers registered, both definition blocks built, the lobby
 // owner reference made: what the game's static initialisers do.
-TB_DECLARE_GUEST(LobbyDomainsStaticInit, 0)
+TB_DECLARE_GUEST_SIGNED(LobbyDomainsStaticInit, 0, void())
 
 // The lobby manager.
 TB_DECLARE_GUEST_SIGNED(LobbyManagerConstruct, 0x8214E590, uint32_t(uint32_t))
@@ -110,7 +110,7 @@ TB_DECLARE_GUEST_SIGNED(LobbyManagerDestroy, 0x8214E8C8, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(LobbyManagerCreateProperties, 0x8214FDB0, void(uint32_t))
 // (manager, owner record): each property's sync state by its mode.
 TB_DECLARE_GUEST_SIGNED(LobbyPropertiesBind, 0x8214F228, void(uint32_t, uint32_t))
-TB_DECLARE_GUEST(LobbyPropertiesRebind, 0)
+TB_DECLARE_GUEST_SIGNED(LobbyPropertiesRebind, 0, void(uint32_t, uint32_t))
 // (manager, byte): the suspended byte of all but properties 21..23 := !byte.
 // Also known as LobbyPropertiesFlagSet.
 TB_DECLARE_GUEST(LobbyPropertiesSuspend, 0x8214F4A8)
@@ -141,7 +141,7 @@ TB_DECLARE_GUEST_SIGNED(LobbyDefinitionsBuild, 0x821504E8, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(LobbyDefinitionsConfigure, 0x8214EDF0, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(LobbyDefinitionBlockDestroy, 0x82150C58, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(PeerDefinitionsBuild, 0x82150F40, void())
-TB_DECLARE_GUEST(PeerDefinitionsConfigure, 0)
+TB_DECLARE_GUEST_SIGNED(PeerDefinitionsConfigure, 0, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(PeerDefinitionBlockDestroy, 0x82151390, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(PropertyDefinitionDelete, 0x82150490, uint32_t(uint32_t, uint32_t))
 
@@ -159,7 +159,7 @@ TB_DECLARE_GUEST(LobbyDomainRebuild, 0)
 // (handler, word): bound to the lobby owner record at network start.
 TB_DECLARE_GUEST(LobbyDomainStart, 0)
 // (handler, owner record).
-TB_DECLARE_GUEST(LobbyWritersAssign, 0)
+TB_DECLARE_GUEST_SIGNED(LobbyWritersAssign, 0, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST(LobbyWritersReassign, 0)
 // (handler, peer record).
 TB_DECLARE_GUEST(LobbyHandlerResetAll, 0)
@@ -214,8 +214,8 @@ TB_DECLARE_GUEST(PeerHandlerResetAll, 0)
 // The peer property list: the class's create slot, its owner bindings, its
 // send filter and its deleting destructor.
 TB_DECLARE_GUEST(PeerPropertiesLink, 0)
-TB_DECLARE_GUEST(PeerPropertiesBind, 0)
-TB_DECLARE_GUEST(PeerPropertiesRebind, 0)
+TB_DECLARE_GUEST_SIGNED(PeerPropertiesBind, 0, void(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(PeerPropertiesRebind, 0, void(uint32_t, uint32_t))
 // (list, property, target peer) -> 1 when the property may go to the target.
 TB_DECLARE_GUEST(PeerPropertySendFilter, 0)
 TB_DECLARE_GUEST(PeerPropertyBlockDelete, 0)

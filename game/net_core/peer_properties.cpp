@@ -95,18 +95,16 @@ TB_GUEST_FUNCTION(PeerPropertiesLink) {
       CallGuest(ctx, base, slots::PropertyStateInit, {p, local, owner});
   }
   if (const uint32_t host = CallGuest(ctx, base, slots::LobbyManagerGet, {}))
-    CallGuest(ctx, base, slots::PeerPropertiesBind, {list, host});
+    slots::PeerPropertiesBind.Call(ctx, base, list, host);
 }
 
-TB_GUEST_FUNCTION(PeerPropertiesBind) {
-  const uint32_t list = ctx.r3.u32, host = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(PeerPropertiesBind, uint32_t list, uint32_t host) {
   const uint8_t local = Peer(base, host).local;
   for (uint32_t k = 0; k < 4; ++k) CallGuest(ctx, base, slots::PropertyStateInitOwned, {peer_property(list, k), inverted(local), host});
   for (uint32_t k = 4; k < kPeerHostProperties; ++k) CallGuest(ctx, base, slots::PropertyStateInit, {peer_property(list, k), local, host});
 }
 
-TB_GUEST_FUNCTION(PeerPropertiesRebind) {
-  const uint32_t list = ctx.r3.u32, host = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(PeerPropertiesRebind, uint32_t list, uint32_t host) {
   const uint8_t local = Peer(base, host).local;
   for (uint32_t k = 0; k < 4; ++k) CallGuest(ctx, base, slots::PropertyStateSwitchOwned, {peer_property(list, k), inverted(local), host});
   for (uint32_t k = 4; k < kPeerHostProperties; ++k) CallGuest(ctx, base, slots::PropertyStateSwitch, {peer_property(list, k), local, host});
@@ -159,7 +157,7 @@ TB_GUEST_FUNCTION(PeerNumbersResetOnChange) {
 
 TB_GUEST_FUNCTION(PeerHandlerWidthInit) {
   const uint32_t handler = ctx.r3.u32;
-  CallGuest(ctx, base, slots::PeerDefinitionsConfigure, {kPeerDefinitionBlock});
+  slots::PeerDefinitionsConfigure.Call(ctx, base, kPeerDefinitionBlock);
   const uint32_t count = View<PropertyBlock>(base, kPeerDefinitionBlock).count;
   View<LobbyHandler>(base, handler).index_bits = static_cast<int32_t>(bitstream::BitsNeededUnsigned(count - 1));
 }
@@ -198,12 +196,12 @@ TB_GUEST_FUNCTION(PeerHandlerOwnerGet) {
 
 TB_GUEST_FUNCTION(PeerHandlerBind) {
   const uint32_t host = ctx.r4.u32;
-  ForEachLivePeer(ctx, base, 0, [&](uint32_t q) { CallGuest(ctx, base, slots::PeerPropertiesBind, {list_of(q), host}); });
+  ForEachLivePeer(ctx, base, 0, [&](uint32_t q) { slots::PeerPropertiesBind.Call(ctx, base, list_of(q), host); });
 }
 
 TB_GUEST_FUNCTION(PeerHandlerRebind) {
   const uint32_t host = ctx.r4.u32;
-  ForEachLivePeer(ctx, base, 0, [&](uint32_t q) { CallGuest(ctx, base, slots::PeerPropertiesRebind, {list_of(q), host}); });
+  ForEachLivePeer(ctx, base, 0, [&](uint32_t q) { slots::PeerPropertiesRebind.Call(ctx, base, list_of(q), host); });
 }
 
 TB_GUEST_FUNCTION(PeerHandlerCleanTest) {

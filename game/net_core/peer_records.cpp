@@ -194,7 +194,7 @@ TB_GUEST_FUNCTION(SlotListLinkAlias) { CallGuest(ctx, base, slots::SlotListLink,
 TB_GUEST_FUNCTION(PeerActivate) {
   const uint32_t r = ctx.r3.u32, id = ctx.r4.u32;
   Peer(base, r).id_entry.key = id;
-  CallGuest(ctx, base, slots::IdListRemove, {kFreePeerIdList, id});
+  slots::IdListRemove.Call(ctx, base, kFreePeerIdList, id);
   Peer(base, r).id_list_selector = 0;
   CallGuest(ctx, base, slots::IdMapInsertObject, {kPeerIdMap, r + static_cast<uint32_t>(offsetof(PeerRecord, id_entry))});
   auto& p = Peer(base, r);
@@ -202,7 +202,7 @@ TB_GUEST_FUNCTION(PeerActivate) {
   p.self_ref.kind = kPeerRefLive;
 }
 
-TB_GUEST_FUNCTION(PeerDeactivate) { deactivate(ctx, base, ctx.r3.u32); }
+TB_GUEST_SIGNED_FUNCTION(PeerDeactivate, uint32_t arg1) { deactivate(ctx, base, arg1); }
 
 TB_GUEST_FUNCTION(PeerIdRelease) {
   const uint32_t id = ctx.r3.u32, selector = ctx.r4.u8;
@@ -212,7 +212,7 @@ TB_GUEST_FUNCTION(PeerIdRelease) {
   const uint32_t range = Load32(base, list + offsetof(IdList, count));
   if (id - Load32(base, list + offsetof(IdList, first_key)) >= range) return;
   if (CallGuest(ctx, base, slots::IdListLacks, {list, id}) != 0)
-    CallGuest(ctx, base, slots::IdListAddUnique, {list, id});
+    slots::IdListAddUnique.Call(ctx, base, list, id);
 }
 
 TB_GUEST_FUNCTION(PeerRecordClear) {

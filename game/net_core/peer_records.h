@@ -30,7 +30,7 @@ TB_DECLARE_GUEST(SlotListLinkAlias, 0)
 
 // (record, peer id); (record).
 TB_DECLARE_GUEST(PeerActivate, 0)
-TB_DECLARE_GUEST(PeerDeactivate, 0)
+TB_DECLARE_GUEST_SIGNED(PeerDeactivate, 0, void(uint32_t))
 
 // (record): inactive, properties reset, unlinked.
 TB_DECLARE_GUEST(PeerRecordClear, 0x821533E8)

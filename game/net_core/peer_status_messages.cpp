@@ -99,7 +99,7 @@ TB_GUEST_SIGNED_FUNCTION(PeerStatusMessageDelete, uint32_t m, uint32_t flags) {
   return m;
 }
 
-TB_GUEST_FUNCTION(PeerStatusClassesRegister) {
+TB_GUEST_SIGNED_FUNCTION(PeerStatusClassesRegister) {
   // The status message's class-id operation has no known address: an image
   // that leaves it empty gets the port's.
   if (Load32(base, kPeerStatusMessageClass + 4 * kMessageOpClassId) == 0)

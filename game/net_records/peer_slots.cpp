@@ -125,14 +125,13 @@ TB_GUEST_SIGNED_FUNCTION(SafeIterNext, uint32_t iterator) {
   skip_not_live(ctx, base, iterator);
 }
 
-TB_GUEST_FUNCTION(ChildListAppend) {
-  const uint32_t parent = ctx.r3.u32, child = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(ChildListAppend, uint32_t parent, uint32_t child) {
   auto& peer = Peer(base, parent);
   auto& links = View<ChildLinks>(base, child + kChildLinksOffset);
   // A player still on a list, this one or another peer's (a host change
   // that hands it over again), leaves it first: linked twice, it would close
   // the lists into a ring that no walk of the players gets out of.
-  if (const uint32_t owner = links.owner; owner != 0) CallGuest(ctx, base, slots::ChildListRemove, {owner, child});
+  if (const uint32_t owner = links.owner; owner != 0) slots::ChildListRemove.Call(ctx, base, owner, child);
   const uint32_t old = peer.last_player;
   if (old != 0) View<ChildLinks>(base, old + kChildLinksOffset).next = child;
   links.previous = old;
@@ -140,11 +139,10 @@ TB_GUEST_FUNCTION(ChildListAppend) {
   links.next = 0;
   if (peer.first_player == 0) peer.first_player = child;
   links.owner = parent;
-  ctx.r3.u64 = parent;
+  return parent;
 }
 
-TB_GUEST_FUNCTION(ChildListRemove) {
-  const uint32_t parent = ctx.r3.u32, child = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(ChildListRemove, uint32_t parent, uint32_t child) {
   auto& peer = Peer(base, parent);
   auto& links = View<ChildLinks>(base, child + kChildLinksOffset);
   const uint32_t next = links.next, previous = links.previous;
@@ -182,7 +180,7 @@ TB_GUEST_FUNCTION(PeerSlotSelect) {
 
 TB_GUEST_FUNCTION(PeerSlotWordGet) { ctx.r3.u64 = Peer(base, ctx.r3.u32).remote_bases[ctx.r4.u32 & 1]; }
 
-TB_GUEST_FUNCTION(PeerStateSetThree) { Peer(base, ctx.r3.u32).connect_retries = 3; }
+TB_GUEST_SIGNED_FUNCTION(PeerStateSetThree, uint32_t arg1) { Peer(base, arg1).connect_retries = 3; }
 
 TB_GUEST_FUNCTION(PeerFindById) {
   const uint32_t ref = CallGuest(ctx, base, slots::IdMapFind, {kPeerIdMap, ctx.r3.u32});

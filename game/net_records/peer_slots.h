@@ -187,9 +187,9 @@ TB_DECLARE_GUEST_SIGNED(SafeIterNext, 0x82152D08, void(uint32_t))
 // (an iterator's all-states byte), then its operation 1 with all three.
 TB_DECLARE_GUEST(ObjectFlagSetNotify, 0)
 // (parent, child) -> parent: the child appended to the parent's players.
-TB_DECLARE_GUEST(ChildListAppend, 0)
+TB_DECLARE_GUEST_SIGNED(ChildListAppend, 0, uint32_t(uint32_t, uint32_t))
 // (parent, child): unlinked, its links and owner cleared.
-TB_DECLARE_GUEST(ChildListRemove, 0)
+TB_DECLARE_GUEST_SIGNED(ChildListRemove, 0, void(uint32_t, uint32_t))
 // (iterator, parent) -> first child; (iterator) -> next child, 0 at the end.
 TB_DECLARE_GUEST(ListIterBegin, 0x821647B8)
 TB_DECLARE_GUEST(ListIterNext, 0x821647C8)

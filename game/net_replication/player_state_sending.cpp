@@ -105,9 +105,7 @@ TB_GUEST_FUNCTION(PlayerStateSend) {
   if (m != 0) CallGuest(ctx, base, slots::NetMessageQueue, {m, static_cast<uint32_t>(connection)});
 }
 
-TB_GUEST_FUNCTION(PlayerStateWordSet) {
-  const uint32_t r = ctx.r3.u32;
-  const int32_t s = ctx.r4.s32;
+TB_GUEST_SIGNED_FUNCTION(PlayerStateWordSet, uint32_t r, int32_t s) {
   const uint32_t owner = rec(base, r).owner;
   if (owner != 0 && NetRecordAt(base, owner).object_id.get() != Load32(base, kInvalidIdWord) &&
       rec(base, r).ring.schedule.state == kStatePlaying && s != static_cast<int32_t>(kStatePlaying)) {
@@ -117,7 +115,7 @@ TB_GUEST_FUNCTION(PlayerStateWordSet) {
       if (connection < 0) return;
       const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(PlayerStateChangeMessage)});
       if (m == 0) return;
-      CallGuest(ctx, base, slots::PlayerStateChangeInit, {m, owner, now, static_cast<uint32_t>(s), r});
+      slots::PlayerStateChangeInit.Call(ctx, base, m, owner, now, static_cast<int32_t>(s), r);
       CallGuest(ctx, base, slots::NetMessageSetDelivery, {m, kMotionResendMs, 0xFFFFFFFFu});
       CallGuest(ctx, base, slots::NetMessageQueue, {m, static_cast<uint32_t>(connection)});
     });
@@ -125,10 +123,9 @@ TB_GUEST_FUNCTION(PlayerStateWordSet) {
   rec(base, r).ring.schedule.state = static_cast<uint32_t>(s);
 }
 
-TB_GUEST_FUNCTION(LocalMotionCreateStateMessage) {
-  const uint32_t r = ctx.r3.u32;
-  const uint32_t buffer = ctx.r4.u32, qx = ctx.r5.u32, qy = ctx.r6.u32, qz = ctx.r7.u32, time = ctx.r8.u32;
+TB_GUEST_SIGNED_FUNCTION(LocalMotionCreateStateMessage, uint32_t r, uint32_t buffer, uint32_t qx, uint32_t qy,
+                         uint32_t qz, uint32_t time) {
   const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(PositionBaselineMessage)});
   if (m != 0) CallGuest(ctx, base, slots::PositionBaselineMessageInit, {m, rec(base, r).owner, buffer, qx, qy, qz, time});
-  ctx.r3.u64 = m;
+  return m;
 }

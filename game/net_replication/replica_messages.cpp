@@ -193,7 +193,7 @@ TB_GUEST_FUNCTION(ReplicaSetupMessageWrite) {
     for (uint32_t i = 0; i < n; ++i) {
       const uint32_t at = r.entries + i * static_cast<uint32_t>(sizeof(ReplicaSetupEntry));
       const auto& e = View<ReplicaSetupEntry>(base, at);
-      CallGuest(ctx, base, slots::NetRefWrite, {at, s});
+      slots::NetRefWrite.Call(ctx, base, at, s);
       bitstream::Writer fields(base, s);  // the entry's own fields in one pass
       for (int k = 0; k < 3; ++k) fields.Put(static_cast<uint32_t>(static_cast<int32_t>(e.values[k])), width);
       fields.Put(e.flag != 0 ? 1 : 0, 1);
@@ -228,9 +228,9 @@ TB_GUEST_FUNCTION(ReplicaSetupMessageRead) {
       const uint32_t at = r.entries != 0 ? r.entries + i * static_cast<uint32_t>(sizeof(ReplicaSetupEntry)) : 0;
       if (at == 0) {
         GuestFrame frame(ctx, sizeof(ReplicaSetupEntry));
-        CallGuest(ctx, base, slots::NetRefRead, {frame.locals(), s});
+        slots::NetRefRead.Call(ctx, base, frame.locals(), s);
       } else {
-        CallGuest(ctx, base, slots::NetRefRead, {at, s});
+        slots::NetRefRead.Call(ctx, base, at, s);
       }
       int32_t values[3];
       bitstream::Reader fields(base, s);  // the entry's own fields in one pass
@@ -263,8 +263,8 @@ TB_GUEST_SIGNED_FUNCTION(NetObjectBaseInit, uint32_t m, uint32_t peer, uint32_t 
 }
 
 TB_GUEST_FUNCTION(HistoryResendMessageClassId) { ctx.r3.u64 = kHistoryResendClassId; }
-TB_GUEST_FUNCTION(HistoryResendMessageCreate) {
-  ctx.r3.u64 = create(ctx, base, sizeof(HistoryResendMessage), kHistoryResendClassWord);
+TB_GUEST_SIGNED_FUNCTION(HistoryResendMessageCreate) {
+  return create(ctx, base, sizeof(HistoryResendMessage), kHistoryResendClassWord);
 }
 
 TB_GUEST_FUNCTION(HistoryResendMessageWrite) {
@@ -286,18 +286,16 @@ TB_GUEST_FUNCTION(HistoryResendMessageRead) {
 }
 
 TB_GUEST_FUNCTION(PeerReadyMessageClassId) { ctx.r3.u64 = kPeerReadyClassId; }
-TB_GUEST_FUNCTION(PeerReadyMessageCreate) {
-  ctx.r3.u64 = create(ctx, base, sizeof(PeerReadyMessage), Load32(base, kPeerReadyClassWord));
+TB_GUEST_SIGNED_FUNCTION(PeerReadyMessageCreate) {
+  return create(ctx, base, sizeof(PeerReadyMessage), Load32(base, kPeerReadyClassWord));
 }
 
-TB_GUEST_FUNCTION(PeerReadyMessageWrite) {
-  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(PeerReadyMessageWrite, uint32_t m, uint32_t s) {
   write_class_id(ctx, base, m, s);
   bitstream::Write(base, s, View<PeerReadyMessage>(base, m).peer_id, kReplicaPeerIdBits);
 }
 
-TB_GUEST_FUNCTION(PeerReadyMessageRead) {
-  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(PeerReadyMessageRead, uint32_t m, uint32_t s) {
   bitstream::Read(base, s, kClassIdBits);
   View<PeerReadyMessage>(base, m).peer_id = bitstream::Read(base, s, kReplicaPeerIdBits);
 }
@@ -436,7 +434,7 @@ void rm_bind_class(uint8_t* base, uint32_t table, std::initializer_list<rm_Repli
 
 }  // namespace
 
-TB_GUEST_FUNCTION(ReplicaClassesRegister) {
+TB_GUEST_SIGNED_FUNCTION(ReplicaClassesRegister) {
   rm_bind_class(base, kReplicaSetupClassWord,
              {{kMessageOpDestroy, slots::PeerObjectsMessageDelete, &ThroughSlot<slots::PeerObjectsMessageDelete>},
               {kMessageOpClassId, slots::ReplicaSetupMessageClassId, &ThroughSlot<slots::ReplicaSetupMessageClassId>},

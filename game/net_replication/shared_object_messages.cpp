@@ -168,7 +168,7 @@ TB_GUEST_SIGNED_FUNCTION(SharedObjectPinMessageCreate) {
   }
   return m;
 }
-TB_GUEST_FUNCTION(SharedObjectPinMessageClassId) { ctx.r3.u64 = kPinClassId; }
+TB_GUEST_SIGNED_FUNCTION(SharedObjectPinMessageClassId) { return kPinClassId; }
 TB_GUEST_SIGNED_FUNCTION(SharedObjectPinMessageWrite, uint32_t m, uint32_t s) {
   so_write_class_id(ctx, base, m, s);
   so_ref_write(ctx, base, m + uint32_t{offsetof(SharedObjectPinMessage, ref)}, s);

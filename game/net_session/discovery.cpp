@@ -201,5 +201,5 @@ TB_GUEST_SIGNED_FUNCTION(DiscoveryElapsedMs) {
   return static_cast<uint32_t>(now - Discovery(base).start);
 }
 
-TB_GUEST_FUNCTION(DiscoveryProbeClassId) { ctx.r3.u64 = kDiscoveryProbeClassId; }
+TB_GUEST_SIGNED_FUNCTION(DiscoveryProbeClassId) { return kDiscoveryProbeClassId; }
 TB_GUEST_FUNCTION(DiscoveryReplyClassId) { ctx.r3.u64 = kDiscoveryReplyClassId; }

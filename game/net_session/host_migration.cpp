@@ -42,7 +42,7 @@ bool mig_usable(PPCContext& ctx, uint8_t* base, uint32_t peer) {
 }
 
 float mig_now_seconds(PPCContext& ctx, uint8_t* base) {
-  CallGuest(ctx, base, slots::NetTimeElapsedSeconds, {});
+  slots::NetTimeElapsedSeconds.Call(ctx, base);
   return static_cast<float>(ctx.f1.f64);
 }
 
@@ -114,8 +114,7 @@ TB_GUEST_SIGNED_FUNCTION(MigrationQuorumCheck) {
   return 1;
 }
 
-TB_GUEST_FUNCTION(AddressSwitchAckApply) {
-  const int32_t connection = ctx.r3.s32;
+TB_GUEST_SIGNED_FUNCTION(AddressSwitchAckApply, int32_t connection) {
   if (connection < 0) return;
   const uint32_t peer = CallGuest(ctx, base, slots::SlotPeerGet, {static_cast<uint32_t>(connection)});
   if (peer != 0 && Peer(base, peer).hand_over_state == kHandOverSwitchSent) Peer(base, peer).hand_over_state = kHandOverSwitched;
@@ -129,7 +128,7 @@ TB_GUEST_SIGNED_FUNCTION(MigrationCommit) {
   if (SessionAt(base, other).state != kSessionNone) CallGuest(ctx, base, slots::SessionSetOpen, {other, 0});
   CallGuest(ctx, base, slots::SessionSetOpen, {current, 1});
   state.connect = current;
-  if (SessionAt(base, other).state != kSessionNone) CallGuest(ctx, base, slots::SessionDeleteRequest, {other});
+  if (SessionAt(base, other).state != kSessionNone) slots::SessionDeleteRequest.Call(ctx, base, other);
   state.online_phase = 0;
   state.host_migration = 0;
   slots::LobbyAuxSet.Call(ctx, base, 0u);

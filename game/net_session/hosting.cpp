@@ -136,8 +136,8 @@ void host_session_setup(PPCContext& ctx, uint8_t* base, uint32_t system_link, ui
     slots::OpenBroadcastSocket.Call(ctx, base);
     const uint32_t slot = CallGuest(ctx, base, slots::PrimaryPlayerSlot, {});
     if (slot != 0 && NetState(base).title_address_known == 1)
-      CallGuest(ctx, base, slots::SessionCreateForHost,
-                {record, 0, kNetStateBlock + uint32_t{offsetof(NetStateBlock, title_address)}});
+      slots::SessionCreateForHost.Call(ctx, base, record, 0,
+                                       kNetStateBlock + uint32_t{offsetof(NetStateBlock, title_address)});
     const uint32_t l = Load32(base, kLobbyManagerInstance);
     if (l != 0) CallGuest(ctx, base, slots::PropertySetBool, {l + kRankedOption, 0});
     return;
@@ -146,20 +146,21 @@ void host_session_setup(PPCContext& ctx, uint8_t* base, uint32_t system_link, ui
   if (slot == 0) return;
   const uint32_t user = Load32(base, slot + uint32_t{offsetof(PlayerSlot, user_index)});
   if (slots::PlayerSlotOnlineFlag.Call(ctx, base) & 0xFF) option_set_true(ctx, base, kOptionFlagA);
-  CallGuest(ctx, base, slots::SessionFixedPropertySetB, {record, user, NetState(base).config});
+  slots::SessionFixedPropertySetB.Call(ctx, base, record, user, static_cast<uint32_t>(NetState(base).config));
   {
     GuestFrame frame(ctx, kNetPlayerNameBytes);
     Store8(base, frame.locals(), 0);
     CallGuest(ctx, base, slots::NarrowNameCopy,
               {CallGuest(ctx, base, slots::PlayerSlotField1276, {slot}), frame.locals(), kNetPlayerNameBytes});
-    CallGuest(ctx, base, slots::SessionPropertiesApply, {record, user, frame.locals()});
+    slots::SessionPropertiesApply.Call(ctx, base, record, user, frame.locals());
   }
   const uint32_t ranked = option(ctx, base, kRankedOption) & 0xFF;
   CallGuest(ctx, base, slots::SessionUsersContextSet, {record, ranked});
-  CallGuest(ctx, base, slots::SessionOptionApplyMode, {record, user, option(ctx, base, kGameModeOption) & 0xFF});
+  slots::SessionOptionApplyMode.Call(ctx, base, record, user,
+                                     static_cast<int32_t>(option(ctx, base, kGameModeOption) & 0xFF));
   CallGuest(ctx, base, slots::SessionContextWrite, {record, user, ranked});
   slots::SessionOptionApplyA.Call(ctx, base, record, user, option(ctx, base, kOptionValueD) & 0xFF);
-  CallGuest(ctx, base, slots::SessionOptionApplyB, {record, user, option(ctx, base, kOptionValueE) & 0xFF});
+  slots::SessionOptionApplyB.Call(ctx, base, record, user, option(ctx, base, kOptionValueE) & 0xFF);
   const uint32_t flag_a = option(ctx, base, kOptionFlagA) & 0xFF;
   CallGuest(ctx, base, slots::SessionOptionApplyFlag, {record, user, flag_a});
   {
@@ -187,11 +188,11 @@ void lobby_host_start(PPCContext& ctx, uint8_t* base, uint32_t system_link, uint
   slots::LocalUsersJoinCheck.Call(ctx, base, 1u);
   for (uint32_t o : local_players(ctx, base, local)) {
     if (View<NetRecord>(base, o).object_id == Load32(base, kInvalidIdWord))
-      set_object_id(ctx, base, o, CallGuest(ctx, base, slots::TrackedIdFirstGet, {}));
+      set_object_id(ctx, base, o, slots::TrackedIdFirstGet.Call(ctx, base));
     View<NetPlayer>(base, o).joined_active = 0;
   }
   NetState(base).host_migration = 0;
-  CallGuest(ctx, base, slots::TimeSyncReset, {});
+  slots::TimeSyncReset.Call(ctx, base);
   TB_CALL(OrderHistoryReset);
   slots::LobbyHandlersRun.Call(ctx, base);
   CallGuest(ctx, base, slots::LobbyModeEnter, {});
@@ -201,7 +202,7 @@ void lobby_host_start(PPCContext& ctx, uint8_t* base, uint32_t system_link, uint
   for (uint32_t o : local_players(ctx, base, local)) {
     flag_operation(ctx, base, o, 1);
     View<NetRecord>(base, o).self_kind = 2;
-    CallGuest(ctx, base, slots::NetObjectAssignId, {o});
+    slots::NetObjectAssignId.Call(ctx, base, o);
     match_fields_start(base, o);
   }
   NetState(base).mode = 1;
@@ -221,7 +222,7 @@ void session_join_start(PPCContext& ctx, uint8_t* base, uint32_t session_id, uin
   }
   const uint32_t record = Load32(base, kCurrentSessionRecordPtr);
   if (system_link != 0) {
-    CallGuest(ctx, base, slots::SessionJoinLinkTask, {record, session_id, key, host_address});
+    slots::SessionJoinLinkTask.Call(ctx, base, record, session_id, key, host_address);
   } else if (const uint32_t slot = slots::FindOnlinePlayerSlot.Call(ctx, base)) {
     const uint32_t user = Load32(base, slot + uint32_t{offsetof(PlayerSlot, user_index)});
     const uint32_t ranked = option(ctx, base, kRankedOption) & 0xFF;
@@ -273,7 +274,7 @@ void session_join_start(PPCContext& ctx, uint8_t* base, uint32_t session_id, uin
     View<NetPlayer>(base, o).joined_active = 0;
   }
   slots::LobbyHandlersNotify.Call(ctx, base);
-  CallGuest(ctx, base, slots::TimeSyncReset, {});
+  slots::TimeSyncReset.Call(ctx, base);
   TB_CALL(OrderHistoryReset);
   slots::LobbyHandlersRun.Call(ctx, base);
   CallGuest(ctx, base, slots::LobbyModeEnter, {});
@@ -284,12 +285,12 @@ void session_join_start(PPCContext& ctx, uint8_t* base, uint32_t session_id, uin
 uint32_t peer_join_accept(PPCContext& ctx, uint8_t* base, uint32_t user, uint64_t user_id, uint32_t online,
                           uint32_t name) {
   bool ok = true;
-  if ((CallGuest(ctx, base, slots::SessionStateBelow3Test, {kGameSessionRecord}) & 0xFF) == 0) {
-    CallGuest(ctx, base, slots::UserEventFlagSet, {user, 7});
+  if ((slots::SessionStateBelow3Test.Call(ctx, base, kGameSessionRecord) & 0xFF) == 0) {
+    slots::UserEventFlagSet.Call(ctx, base, user, 7u);
     ok = false;
   }
-  if (ok && (CallGuest(ctx, base, slots::LobbyHasRoom, {1}) & 0xFF) == 0) {
-    CallGuest(ctx, base, slots::UserEventFlagSet, {user, 1});
+  if (ok && (slots::LobbyHasRoom.Call(ctx, base, 1u) & 0xFF) == 0) {
+    slots::UserEventFlagSet.Call(ctx, base, user, 1u);
     ok = false;
   }
   if (CallGuest(ctx, base, slots::NetObjectFindByUserWord, {user}) != 0) ok = false;
@@ -299,9 +300,9 @@ uint32_t peer_join_accept(PPCContext& ctx, uint8_t* base, uint32_t user, uint64_
   TB_CALL(NetPlayerNumberAssign);
   const uint32_t o = ctx.r3.u32;
   if (o == 0) return 0;
-  set_object_id(ctx, base, o, CallGuest(ctx, base, slots::TrackedIdFirstGet, {}));
+  set_object_id(ctx, base, o, slots::TrackedIdFirstGet.Call(ctx, base));
   View<NetRecord>(base, o).self_kind = 2;
-  CallGuest(ctx, base, slots::NetObjectAssignId, {o});
+  slots::NetObjectAssignId.Call(ctx, base, o);
   View<NetPlayer>(base, o).joined_active = slots::NetStateActiveTest.Call(ctx, base) & 0xFF ? 1 : 0;
   slots::NetMarkFlagSet.Call(ctx, base, o);
   CallGuest(ctx, base, slots::PropertySetBool, {View<NetRecord>(base, o).property_list + kNetPlayerNewFlag, 1});
@@ -325,9 +326,9 @@ TB_GUEST_FUNCTION(PeerJoinAccept) {
   ctx.r3.u64 = peer_join_accept(ctx, base, ctx.r3.u32, ctx.r4.u64, ctx.r5.u8, ctx.r6.u32);
 }
 
-TB_GUEST_FUNCTION(HostSessionSetup) { host_session_setup(ctx, base, ctx.r3.u32, ctx.r4.u32); }
+TB_GUEST_SIGNED_FUNCTION(HostSessionSetup, uint32_t arg1, uint32_t arg2) { host_session_setup(ctx, base, arg1, arg2); }
 
-TB_GUEST_FUNCTION(BecomeHost) {
+TB_GUEST_SIGNED_FUNCTION(BecomeHost) {
   if (CallGuest(ctx, base, slots::NetSessionActiveGet, {}) & 0xFF) return;
   NetState(base).online_phase = 1;
   uint32_t record = Load32(base, kCurrentSessionRecordPtr);

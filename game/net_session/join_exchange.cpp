@@ -95,7 +95,7 @@ bool address_taken_elsewhere(PPCContext& ctx, uint8_t* base, int32_t connection)
 
 uint32_t refusal_code(PPCContext& ctx, uint8_t* base, int32_t connection, uint32_t count) {
   if (address_taken_elsewhere(ctx, base, connection)) return kJoinDuplicate;
-  if (CallGuest(ctx, base, slots::SessionStateBelow3Test, {kGameSessionRecord}) == 0 ||
+  if (slots::SessionStateBelow3Test.Call(ctx, base, kGameSessionRecord) == 0 ||
       slots::NetStateActiveTest.Call(ctx, base) != 0 || CallGuest(ctx, base, slots::LocalStartFlagGet, {}) != 0)
     return kJoinGameRunning;
   if (CallGuest(ctx, base, slots::LobbyPeerWalk, {}) + count > player_limit(ctx, base)) return kJoinLobbyFull;
@@ -229,7 +229,7 @@ TB_GUEST_FUNCTION(JoinRequestApply) {
       // same peer is a second console on its connection.
       if (Peer(base, peer).peer_key != nonce) {
         send_reply(ctx, base, connection, nonce, kJoinDuplicate, kPeerIdInvalid, kPeerIdInvalid);
-        CallGuest(ctx, base, slots::PeerStateSetThree, {peer});
+        slots::PeerStateSetThree.Call(ctx, base, peer);
       }
     } else if (const uint32_t code = refusal_code(ctx, base, connection, count); code != kJoinAccepted) {
       refuse(ctx, base, peer, connection, nonce, code);
@@ -291,7 +291,7 @@ TB_GUEST_SIGNED_FUNCTION(LocalUsersJoinCheck, uint32_t argument) {
   const int32_t primary_user = primary != 0 ? View<PlayerSlot>(base, primary).user_index.get() : -1;
   for (uint32_t user = 0; user < kLocalUsers; ++user) {
     if (static_cast<int32_t>(user) == primary_user) continue;
-    if (CallGuest(ctx, base, slots::NetUserFlagGet, {user}) == 0) continue;
+    if (slots::NetUserFlagGet.Call(ctx, base, user) == 0) continue;
     bool may_join = NetState(base).multiplayer != 2;
     if (!may_join) {
       const uint32_t slot = CallGuest(ctx, base, slots::FindPlayerSlot, {user});

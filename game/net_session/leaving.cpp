@@ -15,12 +15,12 @@ using namespace tb;
 namespace {
 
 float now_seconds(PPCContext& ctx, uint8_t* base) {
-  CallGuest(ctx, base, slots::NetTimeElapsedSeconds, {});
+  slots::NetTimeElapsedSeconds.Call(ctx, base);
   return static_cast<float>(ctx.f1.f64);
 }
 
 void send_leave(PPCContext& ctx, uint8_t* base, int32_t connection) {
-  const uint32_t m = CallGuest(ctx, base, slots::PeerKeyMessageCreate, {});
+  const uint32_t m = slots::PeerKeyMessageCreate.Call(ctx, base);
   if (m == 0) return;
   View<PeerKeyMessage>(base, m).key = NetState(base).join_nonce.get();
   CallGuest(ctx, base, slots::NetMessageSetDelivery, {m, 300, 0xFFFFFFFF});

@@ -81,17 +81,17 @@ bool local_players_gone(PPCContext& ctx, uint8_t* base) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(NetStaticInit) {
-  CallGuest(ctx, base, slots::IdListInit, {kFreePeerIdList, 0, kPeerIds});
-  CallGuest(ctx, base, slots::IdListInit, {kParkedPeerIdList, 0, kParkedPeerIds});
+TB_GUEST_SIGNED_FUNCTION(NetStaticInit) {
+  slots::IdListInit.Call(ctx, base, kFreePeerIdList, 0u, kPeerIds);
+  slots::IdListInit.Call(ctx, base, kParkedPeerIdList, 0u, kParkedPeerIds);
   CallGuest(ctx, base, slots::IdMapInit, {kPeerIdMap});
   CallGuest(ctx, base, slots::IdMapInit, {kObjectIdMap});
-  CallGuest(ctx, base, slots::IdListInit, {kFreeObjectIndices, 0, kObjectIndices});
+  slots::IdListInit.Call(ctx, base, kFreeObjectIndices, 0u, kObjectIndices);
   slots::SessionRecordInit.Call(ctx, base, kSessionRecordA);
   slots::SessionRecordInit.Call(ctx, base, kSessionRecordB);
   slots::SessionControlConstruct.Call(ctx, base, kSessionControl);
-  CallGuest(ctx, base, slots::SessionQueryInit, {kNetStatusBlock});
-  CallGuest(ctx, base, slots::QosHostProbeInit, {kQosHostProbe});
+  slots::SessionQueryInit.Call(ctx, base, kNetStatusBlock);
+  slots::QosHostProbeInit.Call(ctx, base, kQosHostProbe);
   TB_CALL(TransportClassesRegister);
   TB_CALL(PeerKeyClassesRegister);
   TB_CALL(SystemLinkClassesRegister);

@@ -70,12 +70,12 @@ TB_GUEST_FUNCTION(ObjectEventMessageWrite) {
   event_write(ctx, base, s, static_cast<uint32_t>(View<ObjectEventMessage>(base, m).id.get()), 7);
 }
 
-TB_GUEST_FUNCTION(ExplosionMessageClassId) { ctx.r3.u64 = kExplosionClassId; }
+TB_GUEST_SIGNED_FUNCTION(ExplosionMessageClassId) { return kExplosionClassId; }
 
-TB_GUEST_FUNCTION(ExplosionMessageCreate) {
+TB_GUEST_SIGNED_FUNCTION(ExplosionMessageCreate) {
   const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(ExplosionMessage)});
   if (m != 0) MessageHeaderDefaults(base, m, Load32(base, kExplosionClassWord));
-  ctx.r3.u64 = m;
+  return m;
 }
 
 TB_GUEST_FUNCTION(ExplosionMessageInit) {
@@ -150,7 +150,7 @@ TB_GUEST_FUNCTION(ExplosionMessageHandle) {
   ctx.r3.u64 = 1;
 }
 
-TB_GUEST_FUNCTION(ObjectTableClassesRegister) {
+TB_GUEST_SIGNED_FUNCTION(ObjectTableClassesRegister) {
   UsePortClassTable(base, kExplosionClassWord, kExplosionClassTable,
                     {{kMessageOpClassId, &slots::ExplosionMessageClassId},
                      {kMessageOpWrite, &slots::ExplosionMessageWrite},

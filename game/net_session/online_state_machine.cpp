@@ -45,7 +45,7 @@ namespace {
 constexpr uint32_t kHandOverResendMs = 300;
 
 float osm_now_seconds(PPCContext& ctx, uint8_t* base) {
-  CallGuest(ctx, base, slots::NetTimeElapsedSeconds, {});
+  slots::NetTimeElapsedSeconds.Call(ctx, base);
   return static_cast<float>(ctx.f1.f64);
 }
 
@@ -158,8 +158,8 @@ void session_change(PPCContext& ctx, uint8_t* base) {
           Peer(base, p).hand_over_state = kHandOverKeySent;
           const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(SessionJoinInfoMessage)});
           if (m == 0) continue;
-          CallGuest(ctx, base, slots::SessionKeyMessageInit,
-                    {m, osm_session_id_of(record), record + static_cast<uint32_t>(offsetof(SessionRecord, info.key)), osm_session_id_of(x)});
+          slots::SessionKeyMessageInit.Call(ctx, base, m, osm_session_id_of(record),
+                                            record + static_cast<uint32_t>(offsetof(SessionRecord, info.key)), osm_session_id_of(x));
           osm_queue(ctx, base, m, Peer(base, p).connection);
         }
         state.online_phase = 2;
@@ -195,7 +195,7 @@ void session_change(PPCContext& ctx, uint8_t* base) {
         if (peer.hand_over_state != kHandOverJoined) continue;
         const uint32_t xnaddr = CallGuest(ctx, base, slots::ConnectionXnAddrGet, {static_cast<uint32_t>(peer.connection)});
         if (CallGuest(ctx, base, slots::__imp__XNetXnAddrToInAddr, {xnaddr, osm_session_id_of(record), frame.locals()}) == 0)
-          CallGuest(ctx, base, slots::ConnectionInAddrSet, {static_cast<uint32_t>(peer.connection), frame.locals()});
+          slots::ConnectionInAddrSet.Call(ctx, base, static_cast<int32_t>(peer.connection), frame.locals());
         peer.hand_over_state = kHandOverSwitchSent;
         if (const uint32_t m = osm_header_message(ctx, base, sizeof(NetMessage), kPeerAddressRequestClassWord))
           osm_queue(ctx, base, m, peer.connection);
@@ -318,9 +318,9 @@ TB_GUEST_FUNCTION(OnlineStateUpdate) {
   CallGuest(ctx, base, slots::QosListenUpdate, {kSessionRecordA});
   CallGuest(ctx, base, slots::QosListenUpdate, {kSessionRecordB});
   CallGuest(ctx, base, slots::QosSearchUpdate, {kNetStatusBlock});
-  CallGuest(ctx, base, slots::QosHostProbeUpdate, {kQosHostProbe});
+  slots::QosHostProbeUpdate.Call(ctx, base, kQosHostProbe);
   slots::SessionHandle.Call(ctx, base, kGameSessionRecord);
-  slots::BandwidthProbeUpdate.Call(ctx, base, CallGuest(ctx, base, slots::BandwidthProbeGet, {}));
+  slots::BandwidthProbeUpdate.Call(ctx, base, slots::BandwidthProbeGet.Call(ctx, base));
   own_addresses(ctx, base);
   auto& state = NetState(base);
   if (state.mode == 4 && CallGuest(ctx, base, slots::NetSessionActiveGet, {}) != 0 &&

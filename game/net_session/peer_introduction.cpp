@@ -117,4 +117,4 @@ uint32_t handle(PPCContext& ctx, uint8_t* base, uint32_t m) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(PeerIntroMessageHandle) { ctx.r3.u64 = handle(ctx, base, ctx.r3.u32); }
+TB_GUEST_SIGNED_FUNCTION(PeerIntroMessageHandle, uint32_t arg1) { return handle(ctx, base, arg1); }

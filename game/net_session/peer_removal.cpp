@@ -69,7 +69,7 @@ void teardown(PPCContext& ctx, uint8_t* base, uint32_t object) {
     if (NetState(base).system_link == 0 && user_id != 0)
       call_with_u64(ctx, base, slots::SessionLeaveIfActive, kGameSessionRecord, user_id);
     const uint32_t owner = View<NetRecord>(base, object).owner.get();
-    if (owner != 0) CallGuest(ctx, base, slots::ChildListRemove, {owner, object});
+    if (owner != 0) slots::ChildListRemove.Call(ctx, base, owner, object);
   }
   CallVirtual(ctx, base, object, kReleaseSlotA);
   CallVirtual(ctx, base, object, kReleaseSlotB);
@@ -150,6 +150,6 @@ void remove_peer(PPCContext& ctx, uint8_t* base, uint32_t peer, bool announce) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(NetPlayerUniqueId) { ctx.r3.u64 = unique_id(base, ctx.r3.u32); }
+TB_GUEST_SIGNED_FUNCTION(NetPlayerUniqueId, uint32_t arg1) { return unique_id(base, arg1); }
 TB_GUEST_SIGNED_FUNCTION(NetObjectTeardown, uint32_t arg1) { teardown(ctx, base, arg1); }
 TB_GUEST_FUNCTION(PeerRemove) { remove_peer(ctx, base, ctx.r3.u32, ctx.r4.u8 != 0); }

@@ -33,7 +33,7 @@ using namespace tb;
 namespace {
 
 float sup_now_seconds(PPCContext& ctx, uint8_t* base) {
-  CallGuest(ctx, base, slots::NetTimeElapsedSeconds, {});
+  slots::NetTimeElapsedSeconds.Call(ctx, base);
   return static_cast<float>(ctx.f1.f64);
 }
 
@@ -88,13 +88,13 @@ void sup_announce_players(PPCContext& ctx, uint8_t* base) {
   const int32_t host = static_cast<int32_t>(CallGuest(ctx, base, slots::LobbyOwnerIdGet, {}));
   for (uint32_t o : sup_objects(ctx, base, 2, kNetObjectTypePlayer)) {
     if (View<NetRecord>(base, o).self_kind.get() != kAnnounceWaiting) continue;
-    CallGuest(ctx, base, slots::NetObjectAssignId, {o});
+    slots::NetObjectAssignId.Call(ctx, base, o);
     // No host link or no message: the player stays unannounced and is
     // offered again next frame, so it is never left out of the host's lobby.
     if (host < 0) continue;
-    const uint32_t m = CallGuest(ctx, base, slots::PlayerJoinRequestCreate, {});
+    const uint32_t m = slots::PlayerJoinRequestCreate.Call(ctx, base);
     if (m == 0) continue;
-    CallGuest(ctx, base, slots::PlayerJoinRequestInit, {m, o});
+    slots::PlayerJoinRequestInit.Call(ctx, base, m, o);
     View<NetRecord>(base, o).self_kind = kAnnounceSent;
     CallGuest(ctx, base, slots::NetMessageSetDelivery, {m, kSupResendMs, 0xFFFFFFFFu});
     CallGuest(ctx, base, slots::NetMessageQueue, {m, static_cast<uint32_t>(host)});
@@ -129,7 +129,7 @@ void sup_remove_marked(PPCContext& ctx, uint8_t* base) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(PeerSupervise) {
+TB_GUEST_SIGNED_FUNCTION(PeerSupervise) {
   const auto& state = NetState(base);
   if (state.mode == 5) return;
   const bool hosting = CallGuest(ctx, base, slots::NetSessionActiveGet, {}) != 0;

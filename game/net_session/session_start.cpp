@@ -166,7 +166,7 @@ TB_GUEST_SIGNED_FUNCTION(NetSessionReset) {
     query.class_word = kNetObjectQueryClass;
     query.current = 0;
     query.filter = 0;
-    CallGuest(ctx, base, slots::NetObjectQueryFirst, {q, 1, 0, kNetObjectTypeAny});
+    slots::NetObjectQueryFirst.Call(ctx, base, q, 1u, 0u, kNetObjectTypeAny);
     while (const uint32_t object = View<NetObjectQuery>(base, q).current) {
       const uint32_t owner = View<NetRecord>(base, object).object_id.get();
       if (owner != kPeerIdInvalid &&
@@ -185,7 +185,7 @@ TB_GUEST_SIGNED_FUNCTION(NetSessionReset) {
   CallGuest(ctx, base, slots::SharedObjectsDeleteAll, {});
   if (own != 0 && Peer(base, own).id_entry.key != kPeerIdInvalid) {
     CallGuest(ctx, base, slots::PeerIdRelease, {Peer(base, own).id_entry.key, Peer(base, own).id_list_selector});
-    CallGuest(ctx, base, slots::PeerDeactivate, {own});
+    slots::PeerDeactivate.Call(ctx, base, own);
   }
   TB_CALL(OrderHistoryClear);
   slots::LobbyHandlersRun.Call(ctx, base);

@@ -120,18 +120,16 @@ TB_GUEST_SIGNED_FUNCTION(DiscoveryProbeCreate) {
   return m;
 }
 
-TB_GUEST_FUNCTION(DiscoveryReplyCreate) {
-  ctx.r3.u64 = create(ctx, base, sizeof(DiscoveryReplyMessage), kDiscoveryReplyClassWord);
+TB_GUEST_SIGNED_FUNCTION(DiscoveryReplyCreate) {
+  return create(ctx, base, sizeof(DiscoveryReplyMessage), kDiscoveryReplyClassWord);
 }
 
-TB_GUEST_FUNCTION(DiscoveryProbeInit) {
-  const uint32_t m = ctx.r3.u32;
-  probe_init(ctx, base, m, ctx.r4.u64);
-  ctx.r3.u64 = m;
+TB_GUEST_SIGNED_FUNCTION(DiscoveryProbeInit, uint32_t m, uint64_t arg2) {
+  probe_init(ctx, base, m, arg2);
+  return m;
 }
 
-TB_GUEST_FUNCTION(DiscoveryReplyInit) {
-  const uint32_t m = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(DiscoveryReplyInit, uint32_t m) {
   MessageHeaderDefaults(base, m, Load32(base, kDiscoveryReplyClassWord));
   auto& r = View<DiscoveryReplyMessage>(base, m);
   r.complete = 0;
@@ -140,11 +138,10 @@ TB_GUEST_FUNCTION(DiscoveryReplyInit) {
   r.host_online = 0;
   std::memset(r.host_name, 0, sizeof r.host_name);
   r.config = CallGuest(ctx, base, slots::NetConfigGet, {});
-  ctx.r3.u64 = m;
+  return m;
 }
 
-TB_GUEST_FUNCTION(DiscoveryProbeRead) {
-  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(DiscoveryProbeRead, uint32_t m, uint32_t s) {
   auto left = [&] { return bitstream::BitsLeft(View<BitStream>(base, s)); };
   const bool has_id = left() >= kClassIdBits;
   bitstream::Read(base, s, kClassIdBits);

@@ -77,9 +77,9 @@ TB_GUEST_FUNCTION(NetMessageQueue) {
   CallGuest(ctx, base, slots::NetMessageQueueAt, {connection, m});
 }
 
-TB_GUEST_FUNCTION(NetMessageIsReliable) {
-  const uint32_t d = View<NetMessage>(base, ctx.r3.u32).delivery;
-  ctx.r3.u64 = d != 0 && View<NetDeliveryRecord>(base, d).resend_interval >= 0 ? 1 : 0;
+TB_GUEST_SIGNED_FUNCTION(NetMessageIsReliable, uint32_t arg1) {
+  const uint32_t d = View<NetMessage>(base, arg1).delivery;
+  return d != 0 && View<NetDeliveryRecord>(base, d).resend_interval >= 0 ? 1 : 0;
 }
 
 TB_GUEST_FUNCTION(DeliveryResendIntervalGet) {
@@ -87,7 +87,7 @@ TB_GUEST_FUNCTION(DeliveryResendIntervalGet) {
   ctx.r3.s64 = d != 0 ? View<NetDeliveryRecord>(base, d).resend_interval.get() : 0;
 }
 
-TB_GUEST_FUNCTION(DeliverySendCountIncrement) { delivery_of(base, ctx.r3.u32).send_count += 1; }
+TB_GUEST_SIGNED_FUNCTION(DeliverySendCountIncrement, uint32_t arg1) { delivery_of(base, arg1).send_count += 1; }
 
 TB_GUEST_FUNCTION(DeliveryScheduleNext) {
   const uint32_t m = ctx.r3.u32;
@@ -98,13 +98,13 @@ TB_GUEST_FUNCTION(DeliveryScheduleNext) {
   if (r.lifetime >= 0 && r.deadline == -1) r.deadline = now + r.lifetime;
 }
 
-TB_GUEST_FUNCTION(DeliveryDatagramRecord) {
-  auto& r = delivery_of(base, ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(DeliveryDatagramRecord, uint32_t r_address, uint32_t arg2) {
+  auto& r = delivery_of(base, r_address);
   const int32_t ring = static_cast<int32_t>(kDeliveryRingSize);
   const int32_t newest = (r.newest + 1) % ring;
   if (r.oldest == -1 || newest == r.oldest) r.oldest = (r.oldest + 1) % ring;
   r.newest = newest;
-  r.ring[newest] = ctx.r4.u32;
+  r.ring[newest] = arg2;
 }
 
 TB_GUEST_SIGNED_FUNCTION(DeliveryDatagramFind, uint32_t arg1, uint32_t arg2) {
@@ -172,8 +172,8 @@ TB_GUEST_FUNCTION(NetHandlerCall) {
   CallRoutine(ctx, base, factory, {});
 }
 
-TB_GUEST_FUNCTION(TransportFreeIfSet) {
-  if (ctx.r3.u32 != 0) slots::TransportFree.Call(ctx, base, ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(TransportFreeIfSet, uint32_t arg1) {
+  if (arg1 != 0) slots::TransportFree.Call(ctx, base, arg1);
 }
 
 TB_GUEST_SIGNED_FUNCTION(NetClassListInstall) {

@@ -201,7 +201,7 @@ TB_GUEST_SIGNED_FUNCTION(PropertyAnnounceMessageDelete, uint32_t m, uint32_t fla
   return m;
 }
 
-TB_GUEST_FUNCTION(PropertyMessageClassesRegister) {
+TB_GUEST_SIGNED_FUNCTION(PropertyMessageClassesRegister) {
   slots::NetClassRegister.Call(ctx, base, kPropertyValueClassRecord, kPropertyValueClassId, 0u,
                                slots::PropertyValueMessageCreate.guest_address(), 0u, 0u);
   slots::NetClassRegister.Call(ctx, base, kPropertyAnnounceClassRecord, kPropertyAnnounceClassId, 0u,

@@ -27,7 +27,7 @@ uint32_t walk_net_players(PPCContext& ctx, uint8_t* base, uint32_t argument, Mat
   const uint32_t query = frame.locals();
   for (uint32_t k = 0; k < kQueryBytes; k += 4) Store32(base, query + k, 0);
   Store32(base, query, Load32(base, kNetObjectQueryClass));
-  CallGuest(ctx, base, slots::NetObjectQueryFirst, {query, argument, 0, kQueryMode});
+  slots::NetObjectQueryFirst.Call(ctx, base, query, argument, 0u, kQueryMode);
   for (;;) {
     const auto& walk = View<NetObjectQuery>(base, query);
     const uint32_t object = walk.current;
