@@ -262,7 +262,7 @@ TB_GUEST_FUNCTION(NetPlayerSessionFlagSet) {
 
 TB_GUEST_FUNCTION(NetPlayerNameAddr) { ctx.r3.u64 = ctx.r3.u32 + kName; }
 
-TB_GUEST_SIGNED_FUNCTION(NetPlayerMotionReset, uint32_t arg1) { CallGuest(ctx, base, slots::NetRecordReset, {arg1}); }
+TB_GUEST_SIGNED_FUNCTION(NetPlayerMotionReset, uint32_t arg1) { slots::NetRecordReset.Call(ctx, base, arg1); }
 
 TB_GUEST_FUNCTION(NetPlayerLocalPublish) {
   const uint32_t o = ctx.r3.u32;

@@ -210,8 +210,7 @@ TB_GUEST_SIGNED_FUNCTION(NetRecordSetup, uint32_t arg1) {
   r.v5 = ImageFloat(base, kRecordDefaultD3);
 }
 
-TB_GUEST_FUNCTION(NetRecordReset) {
-  const uint32_t o = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(NetRecordReset, uint32_t o) {
   auto& r = NetRecordAt(base, o);
   const float d1 = ImageFloat(base, kRecordDefaultD1);
   r.f0 = 1;

@@ -44,7 +44,7 @@ TB_DECLARE_GUEST_SIGNED(NetRecordSetup, 0, void(uint32_t))
 
 // (object): placement and motion history start over, so the next placement
 // snaps. Also known as NetRecordMotionReset.
-TB_DECLARE_GUEST(NetRecordReset, 0)
+TB_DECLARE_GUEST_SIGNED(NetRecordReset, 0, void(uint32_t))
 
 // (object): off the object list, its local index and object id given back,
 // its two motion records deleted. Also known as NetObjectRelease and

@@ -116,7 +116,7 @@ TB_GUEST_SIGNED_FUNCTION(SessionRecordInit, uint32_t record) {
 
 TB_GUEST_SIGNED_FUNCTION(SessionRecordDestroy, uint32_t record) {
   Store32(base, record, kSessionRecordClass);
-  CallGuest(ctx, base, slots::SessionObjectBaseDestroy, {record});
+  slots::SessionObjectBaseDestroy.Call(ctx, base, record);
 }
 
 TB_GUEST_FUNCTION(SessionRecordDelete) {

@@ -281,7 +281,7 @@ TB_GUEST_FUNCTION(SessionDeleteTask) {
 
 TB_GUEST_SIGNED_FUNCTION(SessionRecordFlagSet, uint32_t record) { SessionAt(base, record).start_wanted = 1; }
 TB_GUEST_SIGNED_FUNCTION(SessionRecordFlagReset, uint32_t arg1) { SessionAt(base, arg1).start_wanted = 0; }
-TB_GUEST_FUNCTION(SessionObjectBaseDestroy) { Store32(base, ctx.r3.u32, kSessionBaseClass); }
+TB_GUEST_SIGNED_FUNCTION(SessionObjectBaseDestroy, uint32_t record) { Store32(base, record, kSessionBaseClass); }
 
 TB_GUEST_FUNCTION(SessionJoinLocal) {
   const uint32_t record = ctx.r3.u32, user = ctx.r4.u32, flag = ctx.r5.u8;

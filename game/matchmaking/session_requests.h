@@ -18,7 +18,7 @@ TB_DECLARE_GUEST_SIGNED(SessionDeleteRequest, 0, void(uint32_t))
 TB_DECLARE_GUEST(SessionDeleteTask, 0)
 TB_DECLARE_GUEST_SIGNED(SessionRecordFlagSet, 0x823BB8F8, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(SessionRecordFlagReset, 0, void(uint32_t))
-TB_DECLARE_GUEST(SessionObjectBaseDestroy, 0)
+TB_DECLARE_GUEST_SIGNED(SessionObjectBaseDestroy, 0, void(uint32_t))
 
 // (record, user, private flag); (record, 64-bit id in r4, private flag); (record, user)
 TB_DECLARE_GUEST(SessionJoinLocal, 0x823BB6D8)

@@ -309,10 +309,10 @@ TB_GUEST_SIGNED_FUNCTION(GameSessionRecordConstruct, uint32_t record) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(GameSessionRecordDestroy,
-                         uint32_t arg1) { CallGuest(ctx, base, slots::SessionObjectBaseDestroy, {arg1}); }
+                         uint32_t arg1) { slots::SessionObjectBaseDestroy.Call(ctx, base, arg1); }
 
 TB_GUEST_SIGNED_FUNCTION(GameSessionRecordDelete, uint32_t record, uint32_t flags) {
-  CallGuest(ctx, base, slots::SessionObjectBaseDestroy, {record});
+  slots::SessionObjectBaseDestroy.Call(ctx, base, record);
   if (flags & 1) CallGuest(ctx, base, slots::GameFree, {record});
   return record;
 }

@@ -203,7 +203,7 @@ TB_GUEST_FUNCTION(MotionSampleAdd) {
   sample.state_byte = state_byte;
   sample.state_word = state_word;
   if (CallGuest(ctx, base, slots::SampleHistoryAdd, {r, s}) == 0)
-    CallGuest(ctx, base, slots::SlotListRemoveFirst, {free_list_of(r), s});
+    slots::SlotListRemoveFirst.Call(ctx, base, free_list_of(r), s);
 }
 
 TB_GUEST_SIGNED_FUNCTION(MotionEventRecord, uint32_t r, uint32_t t, int32_t k) {
@@ -249,7 +249,7 @@ TB_GUEST_SIGNED_FUNCTION(RemoteMotionSampleTime, uint32_t r, uint32_t s, uint32_
 }
 
 TB_GUEST_SIGNED_FUNCTION(RemoteMotionReleaseSample, uint32_t arg1, uint32_t arg2) {
-  CallGuest(ctx, base, slots::SlotListRemoveFirst, {free_list_of(arg1), arg2});
+  slots::SlotListRemoveFirst.Call(ctx, base, free_list_of(arg1), arg2);
 }
 
 TB_GUEST_SIGNED_FUNCTION(RemoteMotionMayJump, uint32_t arg1) { return remote(base, arg1).event_pending == 0 ? 1 : 0; }
