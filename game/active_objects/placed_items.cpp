@@ -190,7 +190,7 @@ void clear_drawn(uint8_t* base, uint32_t position) {
 
 TB_GUEST_FUNCTION(PlacedItemStep) {
   const uint32_t position = ctx.r3.u32;
-  const uint32_t index = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
+  const uint32_t index = slots::GetCurrentPlayerIndex.Call(ctx, base);
   if (slots::PlayerOrdinal.Call(ctx, base, static_cast<int32_t>(index)) != 0) return;
   const uint32_t o = View<PositionRecord>(base, position).owner.get();
   auto& obj = View<ObjectRecord>(base, o);

@@ -39,8 +39,8 @@ TB_GUEST_FUNCTION(CharacterNoticesPlayer) {
   const uint32_t position = View<CharacterRecord>(base, chr).position;
   if (position == 0) return;
   const NoticePoint c = notice_place(base, position);
-  const uint32_t saved = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
-  const uint32_t players = CallGuest(ctx, base, slots::CountPlayers, {});
+  const uint32_t saved = slots::GetCurrentPlayerIndex.Call(ctx, base);
+  const uint32_t players = slots::CountPlayers.Call(ctx, base);
   int32_t nearest = -1;
   float best = 0.0f;
   for (uint32_t i = 0; i < players; ++i) {

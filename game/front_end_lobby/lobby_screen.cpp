@@ -146,13 +146,14 @@ void split_picker(PPCContext& ctx, uint8_t* base) {
     Store32(base, kViewLayoutHighlight, static_cast<uint32_t>(item));
     if (!pressed(ctx, base, kSelectButtons)) return;
     const uint32_t slot = CallGuest(ctx, base, slots::PrimaryPlayerSlot, {});
-    if (a != b) CallGuest(ctx, base, slots::SetPlayerOptionBit, {slot, kLayoutFollowsBit, a == kViewsOfItem[item] ? 1u : 0u});
+    if (a != b) slots::SetPlayerOptionBit.Call(ctx, base, slot, static_cast<int32_t>(kLayoutFollowsBit),
+                                               a == kViewsOfItem[item] ? 1u : 0u);
     if (item == 1) {
-      CallGuest(ctx, base, slots::SetPlayerOptionBit, {slot, kSplitBitA, 0});
-      CallGuest(ctx, base, slots::SetPlayerOptionBit, {slot, kSplitBitB, 1});
+      slots::SetPlayerOptionBit.Call(ctx, base, slot, static_cast<int32_t>(kSplitBitA), static_cast<uint32_t>(0));
+      slots::SetPlayerOptionBit.Call(ctx, base, slot, static_cast<int32_t>(kSplitBitB), static_cast<uint32_t>(1));
     } else if (item == 2) {
-      CallGuest(ctx, base, slots::SetPlayerOptionBit, {slot, kSplitBitB, 0});
-      CallGuest(ctx, base, slots::SetPlayerOptionBit, {slot, kSplitBitA, 1});
+      slots::SetPlayerOptionBit.Call(ctx, base, slot, static_cast<int32_t>(kSplitBitB), static_cast<uint32_t>(0));
+      slots::SetPlayerOptionBit.Call(ctx, base, slot, static_cast<int32_t>(kSplitBitA), static_cast<uint32_t>(1));
     }
     return;
   }

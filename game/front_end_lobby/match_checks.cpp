@@ -32,7 +32,7 @@ int32_t match_count(PPCContext& ctx, uint8_t* base) {
 }
 
 bool option_bit(PPCContext& ctx, uint8_t* base, uint32_t slot, uint32_t bit) {
-  return slot != 0 && CallGuest(ctx, base, slots::TestPlayerOptionBit, {slot, bit}) != 0;
+  return slot != 0 && slots::TestPlayerOptionBit.Call(ctx, base, slot, static_cast<int32_t>(bit)) != 0;
 }
 
 }  // namespace

@@ -123,10 +123,10 @@ void run(PPCContext& ctx, uint8_t* base, Slot slot) {
 }
 
 void menu_viewport(PPCContext& ctx, uint8_t* base) {
-  for (auto* s : {&slots::ViewportSetSizePair, &slots::ViewportSetPair24, &slots::SetPlayerViewportSize,
+  for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::ViewportSetSizePair, &slots::ViewportSetPair24, &slots::SetPlayerViewportSize,
                   &slots::ViewportSetExtent})
     CallGuest(ctx, base, *s, {440, 330});
-  CallGuest(ctx, base, slots::SetPlayerViewportOrigin, {0, 0});
+  slots::SetPlayerViewportOrigin.Call(ctx, base, static_cast<uint32_t>(0), static_cast<uint32_t>(0));
   CallGuest(ctx, base, slots::ViewportSetOrigin, {0, 0});
 }
 

@@ -146,8 +146,8 @@ void split_picker(PPCContext& ctx, uint8_t* base) {
   if (!screen::Pressed(ctx, base, kSelectButtons)) return;
   const uint32_t slot = CallGuest(ctx, base, slots::PrimaryPlayerSlot, {});
   const uint32_t off = choice == 1 ? kSplitBitB : kSplitBitA, on = choice == 1 ? kSplitBitA : kSplitBitB;
-  CallGuest(ctx, base, slots::SetPlayerOptionBit, {slot, off, 0});
-  CallGuest(ctx, base, slots::SetPlayerOptionBit, {slot, on, 1});
+  slots::SetPlayerOptionBit.Call(ctx, base, slot, static_cast<int32_t>(off), static_cast<uint32_t>(0));
+  slots::SetPlayerOptionBit.Call(ctx, base, slot, static_cast<int32_t>(on), static_cast<uint32_t>(1));
 }
 
 uint32_t modifier_count_text(PPCContext& ctx, uint8_t* base, uint32_t buffer) {

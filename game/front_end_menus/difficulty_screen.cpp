@@ -103,7 +103,7 @@ void stage_line(PPCContext& ctx, uint8_t* base, uint32_t buffer, int32_t y, uint
 // one when that slot asks for it (option bit 2).
 uint32_t marks_slot(PPCContext& ctx, uint8_t* base) {
   const uint32_t slot = CallGuest(ctx, base, slots::FindPlayerSlot, {Load32(base, kMenuPadWord)});
-  if (slot != 0 && CallGuest(ctx, base, slots::TestPlayerOptionBit, {slot, 2}) != 0)
+  if (slot != 0 && slots::TestPlayerOptionBit.Call(ctx, base, slot, 2) != 0)
     return CallGuest(ctx, base, slots::PrimaryPlayerSlot, {});
   return slot;
 }

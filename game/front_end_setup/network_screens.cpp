@@ -236,7 +236,8 @@ TB_GUEST_SIGNED_FUNCTION(PrepareNetworkMatchStart) {
   if (LoadS32(base, kSetupPlayerCount) < 2) Store32(base, kSetupPlayerCount, 4);
   if (net_mode(ctx, base) != 0) return;
   const uint32_t slot = CallGuest(ctx, base, slots::FindPlayerSlot, {screen::MenuPad(base)});
-  auto signed_out = [&] { return CallGuest(ctx, base, slots::TestPlayerOptionBit, {slot, kSignInOptionBit}) != 0; };
+  auto signed_out = [&] { return slots::TestPlayerOptionBit.Call(ctx, base, slot,
+                                                                 static_cast<int32_t>(kSignInOptionBit)) != 0; };
   auto ui_showing = [&] { return slots::AnySlotFlagSet.Call(ctx, base) != 0; };
   switch (Load32(base, kMatchStartState)) {
     case 0:

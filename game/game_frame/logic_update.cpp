@@ -147,7 +147,7 @@ void elimination(PPCContext& ctx, uint8_t* base) {
   if (CallGuest(ctx, base, slots::NetModeGet, {}) != 0) return;
   if (static_cast<uint32_t>(slots::GetGameTypeIndex.Call(ctx, base)) != 1 || Load32(base, kFrameStep) == 0)
     return;
-  const int32_t n = static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {}));
+  const int32_t n = static_cast<int32_t>(slots::CountPlayers.Call(ctx, base));
   int32_t alive = 0;
   for (int32_t i = 0; i < n; ++i) {
     const uint32_t p = PlayerRecordWord(base, static_cast<uint32_t>(i));
@@ -189,7 +189,7 @@ TB_GUEST_SIGNED_FUNCTION(GameLogicUpdate) {
   const int32_t step = advance_clock(ctx, base);
   start_modifiers(ctx, base, step);
 
-  const uint32_t count = CallGuest(ctx, base, slots::CountPlayers, {});
+  const uint32_t count = slots::CountPlayers.Call(ctx, base);
   if (static_cast<int32_t>(count) >= 2 && load_s32(base, kGameStateBlock) != kFrontEndStage) {
     music_after_deaths(ctx, base, count);
     time_limit(ctx, base, count);

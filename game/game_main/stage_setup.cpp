@@ -118,7 +118,7 @@ void stats_from_setup(PPCContext& ctx, uint8_t* base) {
 
 void setup_statistics(PPCContext& ctx, uint8_t* base) {
   for (uint32_t k = 0; k < 4; ++k) {
-    if (CallGuest(ctx, base, slots::CountPlayers, {}) == 1) {
+    if (slots::CountPlayers.Call(ctx, base) == 1) {
       auto& r = stats(base, k);
       r.damage_scale = ImageFloat(base, kConstAD8);
       r.factor_b = ImageFloat(base, kConstAD8);
@@ -149,7 +149,7 @@ void setup_players(PPCContext& ctx, uint8_t* base) {
   TB_CALL(RouteNetworkSetup);
   TB_CALL(HeldItemStageSetupA);
   // The count is asked again after every player.
-  for (int32_t j = 0; j < static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {})); ++j) {
+  for (int32_t j = 0; j < static_cast<int32_t>(slots::CountPlayers.Call(ctx, base)); ++j) {
     CallGuest(ctx, base, slots::SelectCurrentPlayer, {static_cast<uint32_t>(j)});
     TB_CALL(ResetPlayerItemSlots);
     TB_CALL(HeldItemStageSetupB);

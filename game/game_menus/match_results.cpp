@@ -208,7 +208,7 @@ TB_GUEST_FUNCTION(IndexOfSmallestFloat) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(GameStateTransition) {
-  const uint32_t n = CallGuest(ctx, base, slots::CountPlayers, {});
+  const uint32_t n = slots::CountPlayers.Call(ctx, base);
   const int32_t stamp = static_cast<int32_t>(slots::GetFrameStamp.Call(ctx, base));
   slots::SetMusicState.Call(ctx, base, 0u);
   Store32(base, kMusicSlotWords, 0);
@@ -220,7 +220,7 @@ TB_GUEST_SIGNED_FUNCTION(GameStateTransition) {
   Store32(base, kBlinkSlowTicks, 20);
   Store32(base, kBlinkFast, 0);
   Store32(base, kBlinkFastTicks, 0);
-  const uint32_t saved = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
+  const uint32_t saved = slots::GetCurrentPlayerIndex.Call(ctx, base);
   const uint32_t players = std::min<uint32_t>(n, kMaxLocalPlayers);
   GuestFrame frame(ctx, kSummarySize * kMaxLocalPlayers + 8);
   const uint32_t summaries = frame.locals(), pair = summaries + kSummarySize * kMaxLocalPlayers;
@@ -258,7 +258,7 @@ TB_GUEST_SIGNED_FUNCTION(GameStateTransition) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(PlayerScore, uint32_t p) {
-  const uint32_t n = std::min<uint32_t>(CallGuest(ctx, base, slots::CountPlayers, {}), kMaxLocalPlayers);
+  const uint32_t n = std::min<uint32_t>(slots::CountPlayers.Call(ctx, base), kMaxLocalPlayers);
   const uint32_t type = slots::GetGameTypeIndex.Call(ctx, base);
   uint32_t score = 0;
   if (p >= kMaxLocalPlayers) {

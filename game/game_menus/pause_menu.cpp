@@ -54,7 +54,7 @@ void pause_sound(PPCContext& ctx, uint8_t* base) {
              kPauseSoundLine});
 }
 
-uint32_t current_index(PPCContext& ctx, uint8_t* base) { return CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {}); }
+uint32_t current_index(PPCContext& ctx, uint8_t* base) { return slots::GetCurrentPlayerIndex.Call(ctx, base); }
 uint32_t user_of(PPCContext& ctx, uint8_t* base, uint32_t player) {
   return CallGuest(ctx, base, slots::UserIndexForPlayer, {player});
 }
@@ -62,7 +62,7 @@ bool pressed(PPCContext& ctx, uint8_t* base, uint32_t user, uint32_t mask) {
   return CallGuest(ctx, base, slots::PadButtonPressed, {user, mask}) != 0;
 }
 bool network_mode(PPCContext& ctx, uint8_t* base) {
-  return CallGuest(ctx, base, slots::IsNetworkGame, {}) != 0 && CallGuest(ctx, base, slots::NetModeGet, {}) != 0;
+  return slots::IsNetworkGame.Call(ctx, base) != 0 && CallGuest(ctx, base, slots::NetModeGet, {}) != 0;
 }
 
 // A virtual byte answer of an object embedded in a lobby record.
@@ -72,7 +72,7 @@ bool lobby_ready(PPCContext& ctx, uint8_t* base, uint32_t object) {
 }
 
 void net_end_wait(PPCContext& ctx, uint8_t* base) {
-  if (CallGuest(ctx, base, slots::IsNetworkGame, {}) == 0 || CallGuest(ctx, base, slots::NetModeGet, {}) == 0 ||
+  if (slots::IsNetworkGame.Call(ctx, base) == 0 || CallGuest(ctx, base, slots::NetModeGet, {}) == 0 ||
       CallGuest(ctx, base, slots::NetSessionActiveGet, {}) != 0)
     return;
   if (Load32(base, kNetEndWaitStart) == 0) {
@@ -227,7 +227,7 @@ void quit(PPCContext& ctx, uint8_t* base, PauseMenuFields& me) {
 
 TB_GUEST_SIGNED_FUNCTION(PauseMenuUpdate) {
   const uint32_t player = current_index(ctx, base);
-  const uint32_t count = CallGuest(ctx, base, slots::CountPlayers, {});
+  const uint32_t count = slots::CountPlayers.Call(ctx, base);
   const uint32_t user = user_of(ctx, base, player);
   const bool has_pad = static_cast<int32_t>(user) >= 0;
   int32_t a = 0, b = 0;

@@ -72,13 +72,13 @@ TB_GUEST_SIGNED_FUNCTION(PlayerWord480Check, uint32_t p) {
   if (player == 0 || View<PlayerRecord>(base, player).death_state == 0) {
     return 0;
   }
-  if (CallGuest(ctx, base, slots::IsNetworkGame, {}) == 0) {
+  if (slots::IsNetworkGame.Call(ctx, base) == 0) {
     return 1;
   }
   if (static_cast<uint32_t>(slots::GetGameTypeIndex.Call(ctx, base)) != 1) {
     return 0;
   }
-  const int32_t n = static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {}));
+  const int32_t n = static_cast<int32_t>(slots::CountPlayers.Call(ctx, base));
   uint32_t sum = 0;
   for (int32_t i = 0; i < n; ++i) {
     sum += Load32(base, PlayerStatsRecordAt(i) + kStatKillsAgainst + 4 * p);

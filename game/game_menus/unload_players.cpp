@@ -8,8 +8,8 @@
 using namespace tb;
 
 TB_GUEST_SIGNED_FUNCTION(UnloadPlayersStep) {
-  const int32_t n = static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {}));
-  const uint32_t saved = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
+  const int32_t n = static_cast<int32_t>(slots::CountPlayers.Call(ctx, base));
+  const uint32_t saved = slots::GetCurrentPlayerIndex.Call(ctx, base);
   GuestFrame frame(ctx, 16);
   const uint32_t pair = frame.locals();
   for (int32_t i = 0; i < n; ++i) {

@@ -87,7 +87,7 @@ inline void SetState(PPCContext& ctx, uint8_t* base, uint32_t s) { CallGuest(ctx
 // State 9's test on both sides: no local network player still busy online
 // and no session work outstanding (always true outside network games).
 inline bool SessionIdle(PPCContext& ctx, uint8_t* base) {
-  if (CallGuest(ctx, base, slots::IsNetworkGame, {}) == 0) return true;
+  if (slots::IsNetworkGame.Call(ctx, base) == 0) return true;
   bool any = false;
   if (CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) == kMultiplayerOnline)
     ForEachNetPlayer(ctx, base, kLocalPlayers, [&](uint32_t o) {

@@ -124,7 +124,7 @@ void place_at_spawn(PPCContext& ctx, uint8_t* base, uint32_t o, bool host) {
   const uint32_t position = frame.locals();
   for (uint32_t k = 0; k < 3; ++k) StoreF32(base, position + 4 * k, LoadF32(base, pad + 4 * k));
   const uint32_t room = Load32(base, pad + kSpawnRoomKey);
-  const uint32_t saved = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
+  const uint32_t saved = slots::GetCurrentPlayerIndex.Call(ctx, base);
   CallGuest(ctx, base, slots::SelectCurrentPlayer, {i});
   ctx.r3.u64 = position;
   ctx.r6.u64 = room != 0 ? Load8(base, room + 2) : 0;
@@ -151,7 +151,7 @@ void match_step(PPCContext& ctx, uint8_t* base) {
 TB_GUEST_FUNCTION(NetGameFrameUpdate) {
   const double dt = ctx.f1.f64;
   const uint32_t lobby = Lobby(base);
-  const bool network = CallGuest(ctx, base, slots::IsNetworkGame, {}) != 0;
+  const bool network = slots::IsNetworkGame.Call(ctx, base) != 0;
   const bool session = CallGuest(ctx, base, slots::NetModeGet, {}) == kNetModeSession;
   if (network && session && !IsHost(ctx, base) && lobby != 0) follow_game_type(ctx, base, lobby);
   const bool front_end = static_cast<int32_t>(CallGuest(ctx, base, slots::CurrentStage, {})) == kFrontEndStageNumber;

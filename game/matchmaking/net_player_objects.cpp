@@ -266,13 +266,13 @@ TB_GUEST_SIGNED_FUNCTION(NetPlayerMotionReset, uint32_t arg1) { slots::NetRecord
 
 TB_GUEST_FUNCTION(NetPlayerLocalPublish) {
   const uint32_t o = ctx.r3.u32;
-  if (CallGuest(ctx, base, slots::IsNetworkGame, {}) == 0 || !local_player(ctx, base, o) ||
+  if (slots::IsNetworkGame.Call(ctx, base) == 0 || !local_player(ctx, base, o) ||
       slots::IsFrontEndStage.Call(ctx, base) != 0)
     return;
   const uint32_t index = CallGuest(ctx, base, slots::NetPlayerSettingGet, {o});
   // An index from a replicated property indexes the four records only when valid.
   const uint32_t p = index < 4 ? PlayerRecordWord(base, index) : 0;
-  const uint32_t remembered = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
+  const uint32_t remembered = slots::GetCurrentPlayerIndex.Call(ctx, base);
   if (index < 4) CallGuest(ctx, base, slots::SelectCurrentPlayer, {index});
   if (p != 0) {
     const uint32_t a = CallGuest(ctx, base, slots::PlayerHandWord, {1}) & 0xFF;

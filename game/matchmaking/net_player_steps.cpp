@@ -64,7 +64,7 @@ void place(PPCContext& ctx, uint8_t* base, uint32_t o) {
   const int32_t index = static_cast<int32_t>(CallGuest(ctx, base, slots::NetPlayerSettingGet, {o}));
   if (pad == 0 || index < 0) return;
   const uint32_t room = Load32(base, pad + kSpawnRoomKey);
-  const uint32_t remembered = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
+  const uint32_t remembered = slots::GetCurrentPlayerIndex.Call(ctx, base);
   CallGuest(ctx, base, slots::SelectCurrentPlayer, {static_cast<uint32_t>(index)});
   SetArguments(ctx, {pad, 0, 0, room != 0 ? Load8(base, room + 2) : 0u, room != 0 ? Load16(base, room) : 0u});
   ctx.f1.f64 = kSpawnFacing;
@@ -104,7 +104,7 @@ TB_GUEST_SIGNED_FUNCTION(NetPlayerRespawn, uint32_t o) {
                              : View<NetPlayer>(base, o).player_index.get();
   // The index may come from a peer: only one of the four players respawns.
   if (index < kLocalNumbers) {
-    const uint32_t remembered = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
+    const uint32_t remembered = slots::GetCurrentPlayerIndex.Call(ctx, base);
     CallGuest(ctx, base, slots::SelectCurrentPlayer, {index});
     slots::PlayerRespawn.Call(ctx, base);
     CallGuest(ctx, base, slots::SelectCurrentPlayer, {remembered});
@@ -118,13 +118,13 @@ TB_GUEST_SIGNED_FUNCTION(NetPlayerRespawn, uint32_t o) {
 
 TB_GUEST_SIGNED_FUNCTION(NetPlayerRemoteMirror, uint32_t o) {
   if ((slots::NetObjectIsRemote.Call(ctx, base,
-                                     o) & 0xFF) == 0 || CallGuest(ctx, base, slots::IsNetworkGame, {}) == 0 ||
+                                     o) & 0xFF) == 0 || slots::IsNetworkGame.Call(ctx, base) == 0 ||
       slots::IsFrontEndStage.Call(ctx, base) != 0)
     return;
   const uint32_t index = View<NetPlayer>(base, o).player_index;
   // The index is a copy of a replicated property: only the four records.
   const uint32_t p = index < kLocalNumbers ? PlayerRecordWord(base, index) : 0;
-  const uint32_t remembered = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
+  const uint32_t remembered = slots::GetCurrentPlayerIndex.Call(ctx, base);
   if (index < kLocalNumbers) CallGuest(ctx, base, slots::SelectCurrentPlayer, {index});
   if (p != 0 && View<PlayerRecord>(base, p).body_object.get() != 0) {
     for (auto [hand, k] : {std::pair{1u, kPropHand1Item}, std::pair{0u, kPropHand0Item}}) {

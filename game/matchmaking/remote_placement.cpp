@@ -109,7 +109,7 @@ TB_GUEST_FUNCTION(RemotePlayersPlace) {
   NetRecord& net = View<NetRecord>(base, record);
   const uint32_t history = net.attached;
   if (history == 0 || static_cast<int16_t>(CallGuest(ctx, base, slots::SampleHistoryCount, {history})) < 1) return;
-  const uint32_t remembered = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
+  const uint32_t remembered = slots::GetCurrentPlayerIndex.Call(ctx, base);
   const int32_t index = static_cast<int32_t>(CallGuest(ctx, base, slots::NetPlayerSettingGet, {record}));
   // Only the four player slots can be driven.
   if (index < 0 || index > 3) return;

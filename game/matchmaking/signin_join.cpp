@@ -46,7 +46,7 @@ bool slot_byte0(PPCContext& ctx, uint8_t* base, uint32_t slot) {
 }
 
 uint32_t check(PPCContext& ctx, uint8_t* base, uint32_t index, uint32_t direct) {
-  if (CallGuest(ctx, base, slots::IsNetworkGame, {}) == 0) return 0;
+  if (slots::IsNetworkGame.Call(ctx, base) == 0) return 0;
   const uint32_t slot = CallGuest(ctx, base, slots::FindPlayerSlot, {index});
   if (Load8(base, kMatchStartedByte) != 0 && match_property(ctx, base, kMatchJoinOpenProperty) == 0) return 0;
   if (slots::NetPendingTest.Call(ctx, base) != 0) return 0;

@@ -59,7 +59,7 @@ bool capture(PPCContext& ctx, uint8_t* base, uint32_t r, uint32_t i) {
   // A player index outside the four records names no player to read.
   const uint32_t player = index < 4 ? PlayerRecordWord(base, index) : 0;
   if (player == 0) return false;
-  const uint32_t remembered = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
+  const uint32_t remembered = slots::GetCurrentPlayerIndex.Call(ctx, base);
   CallGuest(ctx, base, slots::SelectCurrentPlayer, {index});
   const float full = ImageFloat(base, kMotionFullTurn), zero = ImageFloat(base, kMotionZero);
   const float to_angle = ImageFloat(base, kDegreesToMotionAngle);

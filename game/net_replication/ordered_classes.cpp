@@ -403,7 +403,7 @@ TB_GUEST_FUNCTION(ObjectStateChangeApply) {
   }
   const auto& c = View<ObjectStateChangeMessage>(base, m);
   const uint32_t object = ReplicationCallsUp().net_ref_resolve.Call(ctx, base, m + kSubjectRef);
-  if (CallGuest(ctx, base, slots::IsNetworkGame, {}) != 0 && object != 0 && sent_by_owner(ctx, base, m, object)) {
+  if (slots::IsNetworkGame.Call(ctx, base) != 0 && object != 0 && sent_by_owner(ctx, base, m, object)) {
     const uint32_t g = CallGuest(ctx, base, slots::GenerationCompare, {c.new_generation, object});
     if (g >= 8) {
       ctx.r3.u64 = 0;

@@ -36,7 +36,7 @@ void setup(PPCContext& ctx, uint8_t* base, uint32_t m, uint8_t remove, bool long
 }
 
 void send_to_peers(PPCContext& ctx, uint8_t* base, uint8_t remove, bool long_id, int32_t id) {
-  if (CallGuest(ctx, base, slots::NetModeGet, {}) != 4 || CallGuest(ctx, base, slots::IsNetworkGame, {}) == 0) return;
+  if (CallGuest(ctx, base, slots::NetModeGet, {}) != 4 || slots::IsNetworkGame.Call(ctx, base) == 0) return;
   ForEachLivePeer(ctx, base, 1, [&](uint32_t peer) {
     const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(ThingPresenceMessage)});
     if (m == 0) return;

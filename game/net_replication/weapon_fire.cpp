@@ -146,7 +146,7 @@ void replay(PPCContext& ctx, uint8_t* base, uint32_t m, uint32_t object, uint32_
     SetStackArgument(base, ctx, 9, 0xFFFFFFFFu);
     SetStackArgument(base, ctx, 10, 0);
     CallGuest(ctx, base, slots::StartExplosion,
-              {0, hit, reached, 1, 0, CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {}), surface_record, 0});
+              {0, hit, reached, 1, 0, static_cast<uint32_t>(slots::GetCurrentPlayerIndex.Call(ctx, base)), surface_record, 0});
     const float pull = LoadF32(base, kShotPullBack);
     store_vec(base, mark, {tracer_end.x - d.x * pull, tracer_end.y - d.y * pull, tracer_end.z - d.z * pull});
     static const rex::GuestFunctionSlot& register_entry = SlotNamed("RegisterPendingEntry");

@@ -286,7 +286,7 @@ TB_GUEST_FUNCTION(JoinReplyApply) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(LocalUsersJoinCheck, uint32_t argument) {
-  if (CallGuest(ctx, base, slots::IsNetworkGame, {}) == 0) return;
+  if (slots::IsNetworkGame.Call(ctx, base) == 0) return;
   const uint32_t primary = CallGuest(ctx, base, slots::PrimaryPlayerSlot, {});
   const int32_t primary_user = primary != 0 ? View<PlayerSlot>(base, primary).user_index.get() : -1;
   for (uint32_t user = 0; user < kLocalUsers; ++user) {

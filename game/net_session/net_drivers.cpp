@@ -164,11 +164,11 @@ TB_GUEST_SIGNED_FUNCTION(NetFrameReceive, double step) {
   TB_CALL(LinkStatusPoll);
   TB_CALL(ReceivePump);
   TB_CALL(OnlineStateUpdate);
-  if (CallGuest(ctx, base, slots::IsNetworkGame, {}) == 0) return;
+  if (slots::IsNetworkGame.Call(ctx, base) == 0) return;
   if (!local_players_gone(ctx, base)) return;
   const int32_t mode = static_cast<int32_t>(CallGuest(ctx, base, slots::NetModeGet, {}));
   if (mode != 5 && mode != 0) TB_CALL(LobbyMessageSend);
-  if (CallGuest(ctx, base, slots::IsNetworkGame, {}) != 0 && CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != 0 &&
+  if (slots::IsNetworkGame.Call(ctx, base) != 0 && CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != 0 &&
       CallGuest(ctx, base, slots::CurrentStage, {}) != static_cast<uint32_t>(game_main::kFrontEndStage)) {
     slots::SetFrontEndNoticeByte.Call(ctx, base, 1u);
     slots::SetFrontEndNetState.Call(ctx, base, kFrontEndNetStateLocalsGone);

@@ -52,7 +52,7 @@ uint32_t room_count(const ExplosionMessage& e) {
 
 TB_GUEST_FUNCTION(NetEventSendA) {
   const int32_t value = ctx.r3.s32, code = ctx.r4.s32;
-  if (CallGuest(ctx, base, slots::NetModeGet, {}) != 4 || CallGuest(ctx, base, slots::IsNetworkGame, {}) == 0) return;
+  if (CallGuest(ctx, base, slots::NetModeGet, {}) != 4 || slots::IsNetworkGame.Call(ctx, base) == 0) return;
   ForEachLivePeer(ctx, base, 1, [&](uint32_t peer) {
     const uint32_t m = slots::ObjectEventCreate.Call(ctx, base);
     if (m == 0) return;

@@ -206,7 +206,7 @@ TB_GUEST_SIGNED_FUNCTION(ObjectStatePropertySetState, uint32_t, uint32_t index, 
 
 TB_GUEST_FUNCTION(ObjectStateNetHandle) {
   const uint32_t table = ctx.r3.u32;
-  if (CallGuest(ctx, base, slots::IsNetworkGame, {}) == 0 || slots::IsFrontEndStage.Call(ctx, base) != 0) return;
+  if (slots::IsNetworkGame.Call(ctx, base) == 0 || slots::IsFrontEndStage.Call(ctx, base) != 0) return;
   if (CallGuest(ctx, base, slots::NetSessionActiveGet, {}) != 0)
     host_phase(ctx, base, table);
   else

@@ -75,7 +75,7 @@ TB_GUEST_FUNCTION(FindNetPlayerByUserIndex) {
 
 TB_GUEST_FUNCTION(NetPlayerNumberForUser) {
   const uint32_t user = ctx.r3.u32;
-  if (CallGuest(ctx, base, slots::IsNetworkGame, {}) == 0) {
+  if (slots::IsNetworkGame.Call(ctx, base) == 0) {
     ctx.r3.u64 = 0;
     return;
   }
@@ -101,7 +101,7 @@ TB_GUEST_FUNCTION(PlayerNetValue) {
 
 TB_GUEST_FUNCTION(UserIndexForPlayer) {
   const uint32_t player = ctx.r3.u32;
-  if (CallGuest(ctx, base, slots::IsNetworkGame, {}) == 0) {
+  if (slots::IsNetworkGame.Call(ctx, base) == 0) {
     const int32_t menu_user = static_cast<int32_t>(static_cast<uint32_t>(slots::GetMenuPlayerIndex.Call(ctx, base)));
     ctx.r3.s64 = menu_user < 0 ? 0 : menu_user;
     return;

@@ -355,16 +355,12 @@ TB_GUEST_SIGNED_FUNCTION(SetControlLayoutBits, uint32_t arg1, uint32_t arg2) {
   Store16(base, word, static_cast<uint16_t>((Load16(base, word) & ~kControlLayoutMask) | (arg2 & kControlLayoutMask)));
 }
 
-TB_GUEST_FUNCTION(TestPlayerOptionBit) {
-  const uint32_t slot = ctx.r3.u32;
-  const int32_t n = ctx.r4.s32;
-  ctx.r3.u64 = (Load32(base, option_word(slot, n)) & option_mask(n)) != 0 ? 1 : 0;
+TB_GUEST_SIGNED_FUNCTION(TestPlayerOptionBit, uint32_t slot, int32_t n) {
+  return (Load32(base, option_word(slot, n)) & option_mask(n)) != 0 ? 1 : 0;
 }
 
-TB_GUEST_FUNCTION(SetPlayerOptionBit) {
-  const uint32_t slot = ctx.r3.u32;
-  const int32_t n = ctx.r4.s32;
-  const bool value = ctx.r5.u32 != 0;
+TB_GUEST_SIGNED_FUNCTION(SetPlayerOptionBit, uint32_t slot, int32_t n, uint32_t on) {
+  const bool value = on != 0;
   const uint32_t word = option_word(slot, n);
   const uint32_t mask = option_mask(n);
   const uint32_t old = Load32(base, word);

@@ -241,9 +241,9 @@ TB_DECLARE_GUEST_SIGNED(FillDefaultSettingsBlock, 0x820E8FA0, void(uint32_t))
 // (block, layout): the low three bits of the block's +4.
 TB_DECLARE_GUEST_SIGNED(SetControlLayoutBits, 0x820E9138, void(uint32_t, uint32_t))
 // (slot, option) -> 0 or 1.
-TB_DECLARE_GUEST(TestPlayerOptionBit, 0x82183F28)
+TB_DECLARE_GUEST_SIGNED(TestPlayerOptionBit, 0x82183F28, uint32_t(uint32_t, int32_t))
 // (slot, option, 0 or 1): marks a change.
-TB_DECLARE_GUEST(SetPlayerOptionBit, 0x82184F98)
+TB_DECLARE_GUEST_SIGNED(SetPlayerOptionBit, 0x82184F98, void(uint32_t, int32_t, uint32_t))
 // (slot)
 TB_DECLARE_GUEST_SIGNED(MarkPlayerSettingsChanged, 0x82183FC8, void(uint32_t))
 // (slot, byte): change-marking setters.

@@ -20,7 +20,7 @@ bool scripted(const PlayerRecord& p) { return static_cast<int32_t>(p.view_mode_w
 // An aim option: alone the player's own word, with more players the match's
 // statistics byte +106.
 void aim_option(PPCContext& ctx, uint8_t* base, be<uint32_t> PlayerRecord::*own_word) {
-  if (CallGuest(ctx, base, slots::CountPlayers, {}) == 1) { ctx.r3.u64 = answer(ctx, current(base).*own_word); return; }
+  if (slots::CountPlayers.Call(ctx, base) == 1) { ctx.r3.u64 = answer(ctx, current(base).*own_word); return; }
   ctx.r3.u64 = answer(ctx, Load8(base, Load32(base, kMissionStats) + 106));
 }
 
@@ -132,7 +132,7 @@ TB_GUEST_FUNCTION(PlayerCollisionShape) {
   const auto& p = View<PlayerRecord>(base, player);
   const uint32_t record = pr.owner;
   const bool hidden = record != 0 && (Load32(base, record + 20) & kBodyHidden) != 0;
-  if (p.position_enabled == 0 || (CallGuest(ctx, base, slots::CountPlayers, {}) != 1 && p.death_state != 0) || scripted(p) ||
+  if (p.position_enabled == 0 || (slots::CountPlayers.Call(ctx, base) != 1 && p.death_state != 0) || scripted(p) ||
       hidden) {
     Store32(base, count, 0);
     return;

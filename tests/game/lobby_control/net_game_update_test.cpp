@@ -29,7 +29,7 @@ class NetGameUpdateTest : public LobbyCycleBench {
     countdown_ = &Double(slots::LobbyCountdownEnter);
     place_ = &Double(slots::NetworkPlayerRoutine, [this](PPCContext& c, uint8_t* b) { placed_x_ = LoadF32(b, c.r3.u32); });
     send_c_ = &Double(slots::NetEventSendC);
-    for (auto* s : {&slots::GetCurrentPlayerIndex, &slots::SelectCurrentPlayer}) Double(*s);
+    for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::GetCurrentPlayerIndex, &slots::SelectCurrentPlayer}) Double(*s);
   }
   void Update(int i) {
     M(i).ctx().f1.f64 = 0.016;
