@@ -405,11 +405,11 @@ TB_GUEST_SIGNED_FUNCTION(CharacterTakeHit, uint32_t chr, int32_t arg2, uint32_t 
     if (!remote) {
       const uint32_t idx = slots::GetCurrentPlayerIndex.Call(ctx, base);
       const uint32_t victim = slots::FindPlayerIndexByObject.Call(ctx, base, pos);
-      CallGuest(ctx, base, slots::SelectCurrentPlayer, {victim});
+      slots::SelectCurrentPlayer.Call(ctx, base, victim);
       const auto& v = View<Vec3>(base, vector);
       StageObjectsCallsUp().player_take_hit.Call(ctx, base, static_cast<float>(damage * F(base, kPlayerHitFactor)),
                                                  float(v.x), float(v.z), static_cast<int32_t>(idx), 1u);
-      CallGuest(ctx, base, slots::SelectCurrentPlayer, {idx});
+      slots::SelectCurrentPlayer.Call(ctx, base, idx);
     }
   } else {
     if (CallGuest(ctx, base, slots::IsModifierActiveForCurrentPlayer, {76}) == 0) {

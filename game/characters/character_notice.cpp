@@ -44,7 +44,7 @@ TB_GUEST_FUNCTION(CharacterNoticesPlayer) {
   int32_t nearest = -1;
   float best = 0.0f;
   for (uint32_t i = 0; i < players; ++i) {
-    CallGuest(ctx, base, slots::SelectCurrentPlayer, {i});
+    slots::SelectCurrentPlayer.Call(ctx, base, i);
     const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
     if (body == 0) continue;
     const NoticePoint b = notice_place(base, body);
@@ -56,10 +56,10 @@ TB_GUEST_FUNCTION(CharacterNoticesPlayer) {
     }
   }
   if (nearest >= 0) {
-    CallGuest(ctx, base, slots::SelectCurrentPlayer, {static_cast<uint32_t>(nearest)});
+    slots::SelectCurrentPlayer.Call(ctx, base, static_cast<uint32_t>(nearest));
     slots::CharacterHearPlayer.Call(ctx, base, chr);
   }
-  CallGuest(ctx, base, slots::SelectCurrentPlayer, {saved});
+  slots::SelectCurrentPlayer.Call(ctx, base, saved);
 }
 
 namespace {

@@ -424,10 +424,10 @@ struct Shot {
     // A body no player owns has no one to hit; selecting player -1 would
     // point the current player outside the player table.
     if (owner < 0) return;
-    CallGuest(ctx, base, slots::SelectCurrentPlayer, {static_cast<uint32_t>(owner)});
+    slots::SelectCurrentPlayer.Call(ctx, base, static_cast<uint32_t>(owner));
     StageObjectsCallsUp().player_take_hit.Call(ctx, base, damage, float(d.x), float(d.z),
                                                static_cast<int32_t>(previous), 1u);
-    CallGuest(ctx, base, slots::SelectCurrentPlayer, {previous});
+    slots::SelectCurrentPlayer.Call(ctx, base, previous);
   }
 
   void leave_tracer() {

@@ -246,11 +246,11 @@ TB_GUEST_FUNCTION(ExplosionAreaStep) {
     }
     const uint32_t current = slots::GetCurrentPlayerIndex.Call(ctx, base);
     const uint32_t hit = slots::FindPlayerIndexByObject.Call(ctx, base, thing);
-    CallGuest(ctx, base, slots::SelectCurrentPlayer, {hit});
+    slots::SelectCurrentPlayer.Call(ctx, base, hit);
     if (slots::CountPlayers.Call(ctx, base) == 1) damage *= LoadF32(base, kOnePlayerBlastFactor);
     if (slots::GetAltControlMode.Call(ctx, base) == 1) damage *= ImageFloat(base, kImageTwo);
     slots::PlayerTakeHit.Call(ctx, base, damage, hx, hz, static_cast<int32_t>(rec.causer), 1u);
-    CallGuest(ctx, base, slots::SelectCurrentPlayer, {current});
+    slots::SelectCurrentPlayer.Call(ctx, base, current);
   }
   rec.next_area_step = static_cast<int16_t>(rec.age + e.duration / 4);
 }

@@ -79,9 +79,9 @@ class ActingPlayer {
  public:
   ActingPlayer(PPCContext& ctx, uint8_t* base, uint32_t player) : ctx_(ctx), base_(base) {
     saved_ = slots::GetCurrentPlayerIndex.Call(ctx, base);
-    CallGuest(ctx, base, slots::SelectCurrentPlayer, {player});
+    slots::SelectCurrentPlayer.Call(ctx, base, player);
   }
-  ~ActingPlayer() { CallGuest(ctx_, base_, slots::SelectCurrentPlayer, {saved_}); }
+  ~ActingPlayer() { slots::SelectCurrentPlayer.Call(ctx_, base_, saved_); }
   ActingPlayer(const ActingPlayer&) = delete;
   ActingPlayer& operator=(const ActingPlayer&) = delete;
 

@@ -46,7 +46,7 @@ uint32_t random_pair(PPCContext& ctx, uint8_t* base) {
   return 2 * second + first;
 }
 void random_entry(PPCContext& ctx, uint8_t* base) {
-  CallGuest(ctx, base, slots::SetModeIndex, {random_pair(ctx, base) % 14 + 2});
+  slots::SetModeIndex.Call(ctx, base, random_pair(ctx, base) % 14 + 2);
 }
 
 bool pressed(PPCContext& ctx, uint8_t* base, uint32_t mask) { return screen::Pressed(ctx, base, mask); }
@@ -170,7 +170,7 @@ uint32_t guest_status(PPCContext& ctx, uint8_t* base, uint32_t name, uint32_t ou
   const int32_t t = LoadS32(base, kGameTypeIndex);
   const int32_t minimum = t >= 0 && t < kGameTypes ? GameType(base, t).minimum : 0;
   if (static_cast<int32_t>(CallGuest(ctx, base, slots::LobbyPlayerQuery, {})) < minimum) return Text(ctx, base, 40255);
-  const uint32_t manager = CallGuest(ctx, base, slots::LobbyManagerGet, {});
+  const uint32_t manager = slots::LobbyManagerGet.Call(ctx, base);
   const uint32_t host = manager != 0 ? Load32(base, manager + kLobbyHostObject) : 0;
   if (host == 0) return Text(ctx, base, 40257);
   PeerNameToText(base, name, kNameUnits, host + kNetPlayerName, kNameUnits);
@@ -259,8 +259,7 @@ TB_GUEST_FUNCTION(LobbyDraw) {
   uint32_t offered = 0;
   for (uint32_t i = 0; i < 4; ++i) offered += Load8(base, kViewLayoutAvailable + i) != 0 ? 1 : 0;
   if (offered > 1) {
-    ctx.f1.f64 = x;
-    TB_CALL(DrawViewLayoutRow);
+    slots::DrawViewLayoutRow.Call(ctx, base, x);
   }
   const bool idle = LoadS32(base, kViewLayoutHighlight) < 0 && Load32(base, kPointerOnPrompt1) == 0 &&
                     Load32(base, kBackHighlight) == 0 && LoadS32(base, kPointerLobbyPlayer) < 0;

@@ -225,7 +225,7 @@ TB_GUEST_SIGNED_FUNCTION(ModelDisplayEnter) {
   DisplayState(base).visit_count = DisplayState(base).visit_count + 1;
   const CastEntry entry = DisplaySettings(base).cast[index];
   make_character(ctx, base, entry);
-  if (entry.modifier != 0) CallGuest(ctx, base, slots::ApplyModifier, {static_cast<uint32_t>(int32_t{entry.modifier})});
+  if (entry.modifier != 0) slots::ApplyModifier.Call(ctx, base, static_cast<uint32_t>(int32_t{entry.modifier}));
   if (DisplayState(base).character_model != 0) start_walk(ctx, base);
   make_prop(ctx, base, entry);
 }
@@ -364,7 +364,7 @@ TB_GUEST_SIGNED_FUNCTION(ModelDisplayLeave) {
   const int32_t index = DisplayState(base).cast_index;
   if (index < 0 || index >= static_cast<int32_t>(kCastEntries)) return;
   const int32_t modifier = DisplaySettings(base).cast[index].modifier;
-  if (modifier != 0) CallGuest(ctx, base, slots::RevertModifier, {static_cast<uint32_t>(modifier)});
+  if (modifier != 0) slots::RevertModifier.Call(ctx, base, static_cast<uint32_t>(modifier));
 }
 
 TB_GUEST_SIGNED_FUNCTION(DrawDisplayDots) {

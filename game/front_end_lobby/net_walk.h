@@ -37,7 +37,7 @@ uint32_t EachNetPlayer(PPCContext& ctx, uint8_t* base, uint32_t limit, F&& visit
     const uint32_t object = Load32(base, q + offsetof(NetObjectQuery, current));
     if (object == 0 || object == Load32(base, q + offsetof(NetObjectQuery, filter))) break;
     visit(i, object);
-    CallGuest(ctx, base, slots::NetObjectQueryNext, {q});
+    slots::NetObjectQueryNext.Call(ctx, base, q);
   }
   Store32(base, q, kNetObjectQueryBaseClass);
   return i;

@@ -39,12 +39,12 @@ uint32_t caption(PPCContext& ctx, uint8_t* base, uint32_t text, int32_t x, int32
                     static_cast<uint32_t>(value_x), static_cast<uint32_t>(step), style});
 }
 void panel(PPCContext& ctx, uint8_t* base, uint32_t text, bool selected, bool enabled, uint32_t style) {
-  CallGuest(ctx, base, slots::DrawLobbyPanel, {text, selected ? 1u : 0u, enabled ? 1u : 0u, style});
+  slots::DrawLobbyPanel.Call(ctx, base, text, selected ? 1u : 0u, enabled ? 1u : 0u, style);
 }
 // A panel of text a peer or the online service sent: the font's inline
 // tags stay off for it.
 void plain_panel(PPCContext& ctx, uint8_t* base, uint32_t text, bool selected, bool enabled, uint32_t style) {
-  CallGuest(ctx, base, slots::DrawLobbyPanelPlain, {text, selected ? 1u : 0u, enabled ? 1u : 0u, style});
+  slots::DrawLobbyPanelPlain.Call(ctx, base, text, selected ? 1u : 0u, enabled ? 1u : 0u, style);
 }
 
 // The numbered two- and three-entry choices of screens 38, 42 and 45.

@@ -189,7 +189,7 @@ void enter(PPCContext& ctx, uint8_t* base, int32_t screen) {
       StoreS32(base, kQuickSearchState, 0);
       return;
     case 42:
-      CallGuest(ctx, base, slots::PropertySetBool, {Load32(base, kLobbyManagerInstance), 0});
+      slots::PropertySetBool.Call(ctx, base, Load32(base, kLobbyManagerInstance), static_cast<uint32_t>(0));
       return;
     default:
       run(ctx, base, h->enter);

@@ -40,7 +40,7 @@ void lower_limit(uint8_t* base, int32_t from) {
 
 void lower_mode_entry(PPCContext& ctx, uint8_t* base) {
   if (static_cast<int32_t>(static_cast<uint32_t>(slots::GetModeIndex.Call(ctx, base))) >= kModeEntries)
-    CallGuest(ctx, base, slots::SetModeIndex, {15});
+    slots::SetModeIndex.Call(ctx, base, static_cast<uint32_t>(15));
 }
 
 bool mode_entry_open(PPCContext& ctx, uint8_t* base, int32_t e) {
@@ -72,14 +72,14 @@ TB_GUEST_SIGNED_FUNCTION(ApplyGameType, int32_t t) {
       break;
     case 3:
       lower_limit(base, 7);
-      CallGuest(ctx, base, slots::SetModeIndex, {14});
+      slots::SetModeIndex.Call(ctx, base, static_cast<uint32_t>(14));
       set_flag(base, kRandomEntryBit, false);
       Store8(base, kAnyModeEntry, 0);
       Store32(base, ItemEnableWord(3), 0);
       break;
     case 4:
       lower_limit(base, 7);
-      CallGuest(ctx, base, slots::SetModeIndex, {2});
+      slots::SetModeIndex.Call(ctx, base, static_cast<uint32_t>(2));
       Store32(base, ItemEnableWord(5), 0);
       break;
     default:
@@ -389,7 +389,7 @@ TB_GUEST_FUNCTION(FrontEndScreen32Update) {
   if (screen::Pressed(ctx, base, kSelectButtons)) {
     if (Load32(base, kBackHighlight) == 0) {
       const int32_t e = LoadS32(base, kHoveredModeEntry);
-      CallGuest(ctx, base, slots::SetModeIndex, {static_cast<uint32_t>(e)});
+      slots::SetModeIndex.Call(ctx, base, static_cast<uint32_t>(e));
       set_flag(base, kRandomEntryBit, e == 0);
       if (InHistory(base, kSearchSetupScreen)) Store8(base, kAnyModeEntry, e == 0 ? 1 : 0);
     }

@@ -35,7 +35,7 @@ TB_DECLARE_GUEST_SIGNED(FrontEndScreen05Update, 0x820F6C60, void())
 // count of items drawn so far) and the draw's tail.
 TB_DECLARE_GUEST_SIGNED(MainMenuUpdate, 0x820F73F8, void())
 TB_DECLARE_GUEST(MainMenuDraw, 0x820F7968)
-TB_DECLARE_GUEST(DrawMainMenuItems, 0x820F79F0)
+TB_DECLARE_GUEST_SIGNED(DrawMainMenuItems, 0x820F79F0, int32_t(int32_t, int32_t))
 TB_DECLARE_GUEST(DrawMainMenuBackground, 0x820F7D0C)
 // (): the 3D menu model behind the menus.
 TB_DECLARE_GUEST(DrawMenuBackdrop, 0x820F5898)

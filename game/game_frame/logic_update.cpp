@@ -71,7 +71,8 @@ void start_modifiers(PPCContext& ctx, uint8_t* base, int32_t step) {
   for (uint32_t m = 1; m <= kModifierCount; ++m) {
     if (slots::IsModifierCode28.Call(ctx, base, m) != 0) continue;
     const bool selected = Load8(base, kModifierSelection + m) != 0;
-    CallGuest(ctx, base, selected ? slots::ApplyModifiersForAllPlayers : slots::RevertModifier, {m});
+    if (selected) slots::ApplyModifiersForAllPlayers.Call(ctx, base, m);
+    else slots::RevertModifier.Call(ctx, base, m);
   }
 }
 
@@ -98,7 +99,7 @@ void time_limit(PPCContext& ctx, uint8_t* base, uint32_t count) {
   const int32_t warning = limit - kTimeWarningTicks;
   if (old_time < warning && warning <= new_time) {
     for (uint32_t i = 0; i < count; ++i) {
-      CallGuest(ctx, base, slots::SelectCurrentPlayer, {i});
+      slots::SelectCurrentPlayer.Call(ctx, base, i);
       const uint32_t text = CallGuest(ctx, base, slots::TextById, {kTimeWarningText});
       slots::ShowOnScreenMessage.Call(ctx, base, text);
     }

@@ -91,7 +91,7 @@ TB_GUEST_SIGNED_FUNCTION(PlayerViewsPrePass) {
   CallGuest(ctx, base, slots::EnableStencilReplace, {});
   for (int32_t i = 0; i < players; ++i) {
     const uint32_t index = slots::NthPresentPlayer.Call(ctx, base, static_cast<int32_t>(uint32_t(i)));
-    CallGuest(ctx, base, slots::SelectCurrentPlayer, {index});
+    slots::SelectCurrentPlayer.Call(ctx, base, index);
     ApplyPlayerViewport(ctx, base, Load32(base, kCurrentPlayerWord));
     if (slots::ReadWordDED824.Call(ctx, base) == kViewFrameOn)
       CallGuest(ctx, base, slots::PlayerViewSetupPass, {});

@@ -43,12 +43,12 @@ void draw_player_views(PPCContext& ctx, uint8_t* base) {
   const int32_t players = static_cast<int32_t>(slots::CountPlayers.Call(ctx, base));
   for (int32_t i = 0; i < players; ++i) {
     const uint32_t index = slots::NthPresentPlayer.Call(ctx, base, static_cast<int32_t>(uint32_t(i)));
-    CallGuest(ctx, base, slots::SelectCurrentPlayer, {index});
+    slots::SelectCurrentPlayer.Call(ctx, base, index);
     ApplyPlayerViewport(ctx, base, Load32(base, kCurrentPlayerWord));
     CallGuest(ctx, base, slots::ApplyViewRender, {});
     if (slots::ReadWordDED824.Call(ctx, base) == kViewFrameOn)
       CallGuest(ctx, base, slots::PlayerViewFrame, {});
-    CallGuest(ctx, base, slots::PauseMenuDraw, {});
+    slots::PauseMenuDraw.Call(ctx, base);
   }
 }
 

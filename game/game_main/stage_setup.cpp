@@ -135,9 +135,9 @@ void setup_stage_branch(PPCContext& ctx, uint8_t* base, uint32_t stage) {
   Store32(base, kModifierJustUnlocked, 0);
   if (Load32(base, kModifierSwitch) != 0) {
     if (Load8(base, kModifierSelection + kStageStartModifier) == 0)
-      CallGuest(ctx, base, slots::RevertModifier, {kStageStartModifier});
+      slots::RevertModifier.Call(ctx, base, kStageStartModifier);
     else
-      CallGuest(ctx, base, slots::ApplyModifiersForAllPlayers, {kStageStartModifier});
+      slots::ApplyModifiersForAllPlayers.Call(ctx, base, kStageStartModifier);
   }
   CallGuest(ctx, base, slots::LoadStageRooms, {stage});
   TB_CALL(ApplyPlayerSettingsAtStageStart);
@@ -150,7 +150,7 @@ void setup_players(PPCContext& ctx, uint8_t* base) {
   TB_CALL(HeldItemStageSetupA);
   // The count is asked again after every player.
   for (int32_t j = 0; j < static_cast<int32_t>(slots::CountPlayers.Call(ctx, base)); ++j) {
-    CallGuest(ctx, base, slots::SelectCurrentPlayer, {static_cast<uint32_t>(j)});
+    slots::SelectCurrentPlayer.Call(ctx, base, static_cast<uint32_t>(j));
     TB_CALL(ResetPlayerItemSlots);
     TB_CALL(HeldItemStageSetupB);
     TB_CALL(PlayerSpawnSetup);
@@ -158,7 +158,7 @@ void setup_players(PPCContext& ctx, uint8_t* base) {
     TB_CALL(PlayerBodyStageSetup);
     TB_CALL(PlayerModelStageSetup);
   }
-  CallGuest(ctx, base, slots::SelectCurrentPlayer, {0});
+  slots::SelectCurrentPlayer.Call(ctx, base, static_cast<uint32_t>(0));
 }
 
 }  // namespace

@@ -74,7 +74,7 @@ TB_GUEST_SIGNED_FUNCTION(StageStart) {
     }
   }
   if (LoadS32(base, kCurrentStage) != kFrontEndStage) {
-    const uint32_t session = CallGuest(ctx, base, slots::SessionControlGet, {});
+    const uint32_t session = slots::SessionControlGet.Call(ctx, base);
     CallGuest(ctx, base, slots::NetStageStartPlayers, {session});
   }
   // The frame after a start steps one tick, whatever the load took.

@@ -226,7 +226,7 @@ TB_GUEST_SIGNED_FUNCTION(GameStateTransition) {
   const uint32_t summaries = frame.locals(), pair = summaries + kSummarySize * kMaxLocalPlayers;
   for (uint32_t k = 0; k < kSummarySize * kMaxLocalPlayers; k += 4) Store32(base, summaries + k, 0);
   for (uint32_t i = 0; i < players; ++i) {
-    CallGuest(ctx, base, slots::SelectCurrentPlayer, {i});
+    slots::SelectCurrentPlayer.Call(ctx, base, i);
     auto& p = PauseFields(base, CurrentPlayerAddress(base));
     p.open = 1;
     p.cursor = 3;
@@ -237,7 +237,7 @@ TB_GUEST_SIGNED_FUNCTION(GameStateTransition) {
     slots::RecordPlayerItemPair.Call(ctx, base, Load32(base, pair), Load32(base, pair + 4));
     fill_summary(ctx, base, View<MatchSummary>(base, summaries + kSummarySize * i), i, stamp);
   }
-  CallGuest(ctx, base, slots::SelectCurrentPlayer, {saved});
+  slots::SelectCurrentPlayer.Call(ctx, base, saved);
   for (uint32_t bit = 0; bit < sizeof kAwardRows / sizeof kAwardRows[0]; ++bit) {
     const AwardRow& row = kAwardRows[bit];
     const uint32_t w = winner(ctx, base, row, summaries, n);

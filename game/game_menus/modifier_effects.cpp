@@ -65,8 +65,7 @@ struct Effects {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(ApplyModifier) {
-  const uint32_t c = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(ApplyModifier, uint32_t c) {
   const uint32_t flags = has_active_byte(c) ? flags_of(base, c) : kFlagOneShot;
   const uint32_t cur = slots::GetCurrentPlayerIndex.Call(ctx, base);
   const uint32_t n = slots::CountPlayers.Call(ctx, base);
@@ -177,8 +176,7 @@ TB_GUEST_FUNCTION(ApplyModifier) {
   }
 }
 
-TB_GUEST_FUNCTION(RevertModifier) {
-  const uint32_t m = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(RevertModifier, uint32_t m) {
   const uint32_t flags = has_active_byte(m) ? flags_of(base, m) : kFlagOneShot;
   const uint32_t p = slots::GetCurrentPlayerIndex.Call(ctx, base);
   const uint32_t n = slots::CountPlayers.Call(ctx, base);

@@ -84,7 +84,7 @@ TB_GUEST_SIGNED_FUNCTION(ChangeOptionByIndex, uint32_t player, uint32_t arg2) {
     action = Action::kSelect;
   }
   if (action == Action::kNone) return;
-  const int32_t v = static_cast<int32_t>(CallGuest(ctx, base, slots::GetPlayerOptionByIndex, {player, index}));
+  const int32_t v = static_cast<int32_t>(slots::GetPlayerOptionByIndex.Call(ctx, base, player, index));
   const bool three_valued = Load16(base, kOptionThirdValueFlags + 8 * index) != 0;
   const int32_t next = changed_value(action, v, three_valued);
   if (next < 0) return;

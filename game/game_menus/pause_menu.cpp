@@ -76,7 +76,7 @@ void net_end_wait(PPCContext& ctx, uint8_t* base) {
       CallGuest(ctx, base, slots::NetSessionActiveGet, {}) != 0)
     return;
   if (Load32(base, kNetEndWaitStart) == 0) {
-    const uint32_t manager = CallGuest(ctx, base, slots::LobbyManagerGet, {});
+    const uint32_t manager = slots::LobbyManagerGet.Call(ctx, base);
     if (manager == 0 || !lobby_ready(ctx, base, manager + kLobbyObjectOffset)) return;
     // The iterator takes the manager itself (its list starts at +20) and
     // answers each element in r3.
@@ -126,7 +126,7 @@ bool everyone_confirmed_on_network(PPCContext& ctx, uint8_t* base) {
       all = false;
       break;
     }
-    CallGuest(ctx, base, slots::NetObjectQueryNext, {query});
+    slots::NetObjectQueryNext.Call(ctx, base, query);
   }
   q.class_word = kNetObjectQueryBaseClass;
   return all;

@@ -144,7 +144,7 @@ void panel(PPCContext& ctx, uint8_t* base, uint32_t cell, int32_t x, int32_t y, 
 
 }  // namespace
 
-TB_GUEST_FUNCTION(PauseMenuDraw) {
+TB_GUEST_SIGNED_FUNCTION(PauseMenuDraw) {
   const uint32_t player = slots::GetCurrentPlayerIndex.Call(ctx, base);
   const uint32_t count = slots::CountPlayers.Call(ctx, base);
   if (count == 1 || player >= kMaxLocalPlayers) return;

@@ -59,7 +59,7 @@ TB_GUEST_SIGNED_FUNCTION(CurrentModeItemSlots) {
 }
 TB_GUEST_SIGNED_FUNCTION(ModeEntry, uint32_t arg1) { return static_cast<uint32_t>(kModeTable + kModeEntrySize * arg1); }
 TB_GUEST_SIGNED_FUNCTION(GetModeIndex) { return static_cast<int32_t>(Load32(base, kModeIndexWord)); }
-TB_GUEST_FUNCTION(SetModeIndex) { Store32(base, kModeIndexWord, ctx.r3.u32); }
+TB_GUEST_SIGNED_FUNCTION(SetModeIndex, uint32_t mode) { Store32(base, kModeIndexWord, mode); }
 
 TB_GUEST_SIGNED_FUNCTION(ModeEntryAvailable, uint32_t arg1) {
   const uint32_t entry = kModeTable + kModeEntrySize * arg1;

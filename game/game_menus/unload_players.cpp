@@ -13,9 +13,9 @@ TB_GUEST_SIGNED_FUNCTION(UnloadPlayersStep) {
   GuestFrame frame(ctx, 16);
   const uint32_t pair = frame.locals();
   for (int32_t i = 0; i < n; ++i) {
-    CallGuest(ctx, base, slots::SelectCurrentPlayer, {static_cast<uint32_t>(i)});
+    slots::SelectCurrentPlayer.Call(ctx, base, static_cast<uint32_t>(i));
     slots::MostUsedItemPair.Call(ctx, base, pair, pair + 4);
     slots::RecordPlayerItemPair.Call(ctx, base, Load32(base, pair), Load32(base, pair + 4));
   }
-  CallGuest(ctx, base, slots::SelectCurrentPlayer, {saved});
+  slots::SelectCurrentPlayer.Call(ctx, base, saved);
 }

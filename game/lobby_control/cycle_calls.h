@@ -35,7 +35,7 @@ inline bool AllHold(PPCContext& ctx, uint8_t* base, uint32_t property) {
   return CallGuest(ctx, base, slots::AllPeersPropertyTest, {property}) != 0;
 }
 inline void SetBool(PPCContext& ctx, uint8_t* base, uint32_t property, uint32_t v) {
-  CallGuest(ctx, base, slots::PropertySetBool, {property, v});
+  slots::PropertySetBool.Call(ctx, base, property, v);
 }
 inline uint32_t OwnPeer(PPCContext& ctx, uint8_t* base) {
   return CallGuest(ctx, base, slots::NetSessionObjectGetAlias, {});
@@ -93,7 +93,7 @@ inline bool SessionIdle(PPCContext& ctx, uint8_t* base) {
     ForEachNetPlayer(ctx, base, kLocalPlayers, [&](uint32_t o) {
       if (View<NetPlayer>(base, o).byte848 != 0) any = true;
     });
-  return slots::SessionWorkPending.Call(ctx, base, CallGuest(ctx, base, slots::SessionControlGet, {})) == 0 &&
+  return slots::SessionWorkPending.Call(ctx, base, slots::SessionControlGet.Call(ctx, base)) == 0 &&
          !any;
 }
 

@@ -141,9 +141,9 @@ void as_player_of(PPCContext& ctx, uint8_t* base, uint32_t o, F&& f) {
   Value(ctx, base, o + kPlayerIndexProperty);
   const uint32_t player = Value(ctx, base, o + kPlayerIndexProperty) & 0xFF;
   if (player >= kNetPlayers) return;
-  CallGuest(ctx, base, slots::SelectCurrentPlayer, {player});
+  slots::SelectCurrentPlayer.Call(ctx, base, player);
   f();
-  CallGuest(ctx, base, slots::SelectCurrentPlayer, {saved});
+  slots::SelectCurrentPlayer.Call(ctx, base, saved);
 }
 
 uint32_t current_player(const uint8_t* base) { return CurrentPlayerAddress(base); }
@@ -260,7 +260,7 @@ TB_GUEST_FUNCTION(RemotePlayerHitApply) {
   if (p == 0 || View<PlayerRecord>(base, p).death_state != 0) return;
   if (slots::NetObjectIsRemote.Call(ctx, base, o) == 0) return;
   const uint32_t saved = slots::GetCurrentPlayerIndex.Call(ctx, base);
-  CallGuest(ctx, base, slots::SelectCurrentPlayer, {i});
+  slots::SelectCurrentPlayer.Call(ctx, base, i);
   const uint32_t type = game_type(ctx, base);
   const bool holds = holder_value(ctx, base, o) != 0;
   if (type == 2 && holds) Store8(base, kItemDropPending88 + i, 1);
@@ -271,7 +271,7 @@ TB_GUEST_FUNCTION(RemotePlayerHitApply) {
     r.armour = ImageFloat(base, kConstA80);
   }
   TB_CALL(PlayerDeath);
-  CallGuest(ctx, base, slots::SelectCurrentPlayer, {saved});
+  slots::SelectCurrentPlayer.Call(ctx, base, saved);
 }
 
 TB_GUEST_FUNCTION(ItemDropRequestsStep) {

@@ -173,7 +173,7 @@ TB_GUEST_SIGNED_FUNCTION(LobbyStateMachine) {
   if (State(base) == 8 && AllHold(ctx, base, match_state) && all_report(ctx, base, kRemotePeers, 8)) {
     SetState(ctx, base, 9);
     if (slots::IsNetworkGame.Call(ctx, base) != 0)
-      CallGuest(ctx, base, slots::MatchStatsMarkAll, {CallGuest(ctx, base, slots::SessionControlGet, {})});
+      CallGuest(ctx, base, slots::MatchStatsMarkAll, {slots::SessionControlGet.Call(ctx, base)});
   }
   if (State(base) == 9) {
     const bool ok = SessionIdle(ctx, base);

@@ -20,7 +20,7 @@ bool in_lobby(uint32_t s) { return s == 0 || s == 11; }
 
 void stats_end_step(PPCContext& ctx, uint8_t* base) {
   if (slots::IsNetworkGame.Call(ctx, base) != 0)
-    CallGuest(ctx, base, slots::MatchStatsMarkAll, {CallGuest(ctx, base, slots::SessionControlGet, {})});
+    CallGuest(ctx, base, slots::MatchStatsMarkAll, {slots::SessionControlGet.Call(ctx, base)});
 }
 
 void enter_6(PPCContext& ctx, uint8_t* base) {

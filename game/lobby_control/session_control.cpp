@@ -134,7 +134,7 @@ uint32_t write_start(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t r
 
 }  // namespace
 
-TB_GUEST_FUNCTION(SessionControlGet) { ctx.r3.u64 = kSessionControl; }
+TB_GUEST_SIGNED_FUNCTION(SessionControlGet) { return kSessionControl; }
 
 TB_GUEST_SIGNED_FUNCTION(SessionControlConstruct, uint32_t record) {
   auto& r = SessionControlAt(base, record);

@@ -273,7 +273,7 @@ TB_GUEST_FUNCTION(NetPlayerLocalPublish) {
   // An index from a replicated property indexes the four records only when valid.
   const uint32_t p = index < 4 ? PlayerRecordWord(base, index) : 0;
   const uint32_t remembered = slots::GetCurrentPlayerIndex.Call(ctx, base);
-  if (index < 4) CallGuest(ctx, base, slots::SelectCurrentPlayer, {index});
+  if (index < 4) slots::SelectCurrentPlayer.Call(ctx, base, index);
   if (p != 0) {
     const uint32_t a = CallGuest(ctx, base, slots::PlayerHandWord, {1}) & 0xFF;
     const uint32_t b = CallGuest(ctx, base, slots::PlayerHandWord, {0}) & 0xFF;
@@ -282,10 +282,10 @@ TB_GUEST_FUNCTION(NetPlayerLocalPublish) {
     const PlayerRecord& player = View<PlayerRecord>(base, p);
     const items::HandBlock& hand = player.hands[0];
     const uint32_t x = b == 3 ? (hand.state != 0 || hand.rounds != 0 ? 1 : 0) : 1;
-    CallGuest(ctx, base, slots::PropertySetBool, {NetPlayerProperty(o, kPropHand0State), x});
-    CallGuest(ctx, base, slots::PropertySetBool, {NetPlayerProperty(o, kPropLocalPublish), player.stance != 2 ? 1u : 0u});
+    slots::PropertySetBool.Call(ctx, base, NetPlayerProperty(o, kPropHand0State), x);
+    slots::PropertySetBool.Call(ctx, base, NetPlayerProperty(o, kPropLocalPublish), player.stance != 2 ? 1u : 0u);
   }
-  CallGuest(ctx, base, slots::SelectCurrentPlayer, {remembered});
+  slots::SelectCurrentPlayer.Call(ctx, base, remembered);
 }
 
 TB_GUEST_FUNCTION(NetPlayerReadinessCheck) {
@@ -378,10 +378,10 @@ TB_GUEST_SIGNED_FUNCTION(NetObjectAssignId, uint32_t o) {
   Store32(base, kNetIdSerial, (serial + 1) % kNetIdSerials);
 }
 
-TB_GUEST_FUNCTION(NetObjectMapFind) {
-  const uint32_t node = CallGuest(ctx, base, slots::IdMapFind, {kObjectIdMap, ctx.r3.u32});
+TB_GUEST_SIGNED_FUNCTION(NetObjectMapFind, uint32_t id) {
+  const uint32_t node = CallGuest(ctx, base, slots::IdMapFind, {kObjectIdMap, id});
   const uint32_t o = node != 0 ? Load32(base, node + 8) : 0;
-  ctx.r3.u64 = o != 0 && View<NetRecord>(base, o).self_kind == 2 ? o : 0;
+  return o != 0 && View<NetRecord>(base, o).self_kind == 2 ? o : 0;
 }
 
 TB_GUEST_FUNCTION(NetObjectFindById) {
@@ -438,8 +438,7 @@ TB_GUEST_SIGNED_FUNCTION(TrackedIdFirstGet) {
   return first != 0 ? Load32(base, first) : no_id(base);
 }
 
-TB_GUEST_FUNCTION(TrackedIdAdd) {
-  const uint32_t index = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(TrackedIdAdd, uint32_t index) {
   if (CallGuest(ctx, base, slots::IdListLacks, {kFreeObjectIndices, index}) != 0)
     slots::IdListAddUnique.Call(ctx, base, kFreeObjectIndices, index);
 }

@@ -62,10 +62,10 @@ TB_DECLARE_GUEST(NetNameCopy, 0x82157FD8)
 TB_DECLARE_GUEST(NetObjectFindByUserWord, 0x82158600)
 
 // (object id) -> the registered object in state 2, or 0.
-TB_DECLARE_GUEST(NetObjectMapFind, 0x82158AB8)
+TB_DECLARE_GUEST_SIGNED(NetObjectMapFind, 0x82158AB8, uint32_t(uint32_t))
 
 // () -> the first free object index; (index): given back.
-TB_DECLARE_GUEST(TrackedIdAdd, 0)
+TB_DECLARE_GUEST_SIGNED(TrackedIdAdd, 0, void(uint32_t))
 
 // (player-state object) -> its player index setting.
 TB_DECLARE_GUEST(NetPlayerSettingGet, 0x82159128)

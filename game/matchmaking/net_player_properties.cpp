@@ -148,7 +148,7 @@ void link_one(PPCContext& ctx, uint8_t* base, uint32_t block, uint32_t defs, uin
   uint32_t peer = owner_peer(base, block);
   // The player index is the lobby owner's to give (see NetPlayerIndexBindToLobbyOwner).
   if (index == kPropPlayerIndex)
-    if (const uint32_t owner = CallGuest(ctx, base, slots::LobbyManagerGet, {}); owner != 0) peer = owner;
+    if (const uint32_t owner = slots::LobbyManagerGet.Call(ctx, base); owner != 0) peer = owner;
   const uint32_t local = peer != 0 ? Peer(base, peer).local : 1;
   switch (kInfo[index].scope) {
     case 1: CallGuest(ctx, base, slots::PropertyStateInit, {p, local, peer}); break;
@@ -166,7 +166,7 @@ namespace tb {
 const NetPlayerPropertyInfo& NetPlayerPropertyAt(uint32_t index) { return kInfo[index < kNetPlayerPropertyCount ? index : 0]; }
 
 void NetPlayerIndexBindToLobbyOwner(PPCContext& ctx, uint8_t* base, uint32_t player) {
-  const uint32_t owner = CallGuest(ctx, base, slots::LobbyManagerGet, {});
+  const uint32_t owner = slots::LobbyManagerGet.Call(ctx, base);
   if (owner == 0) return;
   CallGuest(ctx, base, slots::PropertyStateSwitch,
             {NetPlayerProperty(player, kPropPlayerIndex), Peer(base, owner).local, owner});

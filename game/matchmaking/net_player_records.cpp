@@ -68,18 +68,16 @@ TB_GUEST_SIGNED_FUNCTION(NetRecordDestroy, uint32_t r_address) {
   r.class_word = kNetRecordBaseClass;
 }
 
-TB_GUEST_FUNCTION(NetRecordDelete) {
-  const uint32_t o = ctx.r3.u32, flags = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(NetRecordDelete, uint32_t o, uint32_t flags) {
   slots::NetRecordDestroy.Call(ctx, base, o);
   if (flags & 1) CallGuest(ctx, base, slots::GameFree, {o});
-  ctx.r3.u64 = o;
+  return o;
 }
 
-TB_GUEST_FUNCTION(NetRecordBaseDelete) {
-  const uint32_t o = ctx.r3.u32, flags = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(NetRecordBaseDelete, uint32_t o, uint32_t flags) {
   Store32(base, o, kNetRecordBaseClass);
   if (flags & 1) CallGuest(ctx, base, slots::GameFree, {o});
-  ctx.r3.u64 = o;
+  return o;
 }
 
 TB_GUEST_SIGNED_FUNCTION(NetRecordFieldSet, uint32_t arg1,
@@ -92,7 +90,8 @@ TB_GUEST_FUNCTION(NetObjectCreateA) {
   const uint32_t size = replica ? kReplicaBytes : kSecondObjectBytes;
   uint32_t block = CallGuest(ctx, base, slots::PoolAlloc, {size, 0});
   if (block != 0)
-    block = CallGuest(ctx, base, replica ? slots::LocalPlayerMotionRecordInit : slots::RemotePlayerMotionHistoryInit, {block, o});
+    block = replica ? slots::LocalPlayerMotionRecordInit.Call(ctx, base, block, o)
+                    : slots::RemotePlayerMotionHistoryInit.Call(ctx, base, block, o);
   Store32(base, o + (replica ? kReplica : kSecondObject), block);
 }
 
@@ -294,7 +293,8 @@ TB_GUEST_SIGNED_FUNCTION(LocalIndexAssign, uint32_t o) {
 
 TB_GUEST_FUNCTION(NetRefResolve) {
   const auto& ref = View<NetRef>(base, ctx.r3.u32);
-  ctx.r3.u64 = ref.kind == kNetRefObject ? CallGuest(ctx, base, slots::NetObjectMapFind, {ref.index}) : 0;
+  ctx.r3.u64 = ref.kind == kNetRefObject ? slots::NetObjectMapFind.Call(ctx, base,
+                                                                        static_cast<uint32_t>(ref.index)) : 0;
 }
 
 // The replication layer below reaches these through its interface.

@@ -5,8 +5,8 @@
 
 // (object, flags) -> object: the deleting destructors of the record class and
 // of its base class (slot 0 of each); bit 0 of the flags frees the object.
-TB_DECLARE_GUEST(NetRecordDelete, 0)
-TB_DECLARE_GUEST(NetRecordBaseDelete, 0)
+TB_DECLARE_GUEST_SIGNED(NetRecordDelete, 0, uint32_t(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(NetRecordBaseDelete, 0, uint32_t(uint32_t, uint32_t))
 
 // (object, value).
 TB_DECLARE_GUEST(NetPlayerResetWithValue, 0x8214BE00)

@@ -47,7 +47,7 @@ constexpr float kSpawnFacing = 0.0f;
 constexpr uint32_t kSpawnRoomKey = 40;
 
 int32_t spawn_slot(PPCContext& ctx, uint8_t* base, uint32_t o) {
-  const uint32_t lobby = CallGuest(ctx, base, slots::LobbyManagerGet, {});
+  const uint32_t lobby = slots::LobbyManagerGet.Call(ctx, base);
   if (lobby == 0) return -1;
   const uint32_t p = NetPlayerProperty(o, kPropSpawnSlot);
   const uint32_t v = CallGuest(ctx, base, slots::NetSessionActiveGet, {}) != 0
@@ -65,12 +65,12 @@ void place(PPCContext& ctx, uint8_t* base, uint32_t o) {
   if (pad == 0 || index < 0) return;
   const uint32_t room = Load32(base, pad + kSpawnRoomKey);
   const uint32_t remembered = slots::GetCurrentPlayerIndex.Call(ctx, base);
-  CallGuest(ctx, base, slots::SelectCurrentPlayer, {static_cast<uint32_t>(index)});
+  slots::SelectCurrentPlayer.Call(ctx, base, static_cast<uint32_t>(index));
   SetArguments(ctx, {pad, 0, 0, room != 0 ? Load8(base, room + 2) : 0u, room != 0 ? Load16(base, room) : 0u});
   ctx.f1.f64 = kSpawnFacing;
   ctx.f2.f64 = kSpawnFacing;
   TB_CALL(NetworkPlayerRoutine);
-  CallGuest(ctx, base, slots::SelectCurrentPlayer, {remembered});
+  slots::SelectCurrentPlayer.Call(ctx, base, remembered);
   CallVirtual(ctx, base, o, 4 * kNetPlayerSlotSpawned);
   CallGuest(ctx, base, slots::NetEventSendC, {o, 0, 0, 0});
   View<NetPlayer>(base, o).spawn_pending = 0;
@@ -105,9 +105,9 @@ TB_GUEST_SIGNED_FUNCTION(NetPlayerRespawn, uint32_t o) {
   // The index may come from a peer: only one of the four players respawns.
   if (index < kLocalNumbers) {
     const uint32_t remembered = slots::GetCurrentPlayerIndex.Call(ctx, base);
-    CallGuest(ctx, base, slots::SelectCurrentPlayer, {index});
+    slots::SelectCurrentPlayer.Call(ctx, base, index);
     slots::PlayerRespawn.Call(ctx, base);
-    CallGuest(ctx, base, slots::SelectCurrentPlayer, {remembered});
+    slots::SelectCurrentPlayer.Call(ctx, base, remembered);
   }
   // The spawn slots it held go back (on the host); they stand in the lobby
   // control above the matchmaking.
@@ -125,7 +125,7 @@ TB_GUEST_SIGNED_FUNCTION(NetPlayerRemoteMirror, uint32_t o) {
   // The index is a copy of a replicated property: only the four records.
   const uint32_t p = index < kLocalNumbers ? PlayerRecordWord(base, index) : 0;
   const uint32_t remembered = slots::GetCurrentPlayerIndex.Call(ctx, base);
-  if (index < kLocalNumbers) CallGuest(ctx, base, slots::SelectCurrentPlayer, {index});
+  if (index < kLocalNumbers) slots::SelectCurrentPlayer.Call(ctx, base, index);
   if (p != 0 && View<PlayerRecord>(base, p).body_object.get() != 0) {
     for (auto [hand, k] : {std::pair{1u, kPropHand1Item}, std::pair{0u, kPropHand0Item}}) {
       const uint32_t v = CallVirtual(ctx, base, NetPlayerProperty(o, k), kPropertyValueSlot) & 0xFF;
@@ -141,5 +141,5 @@ TB_GUEST_SIGNED_FUNCTION(NetPlayerRemoteMirror, uint32_t o) {
     const bool flag = (CallVirtual(ctx, base, NetPlayerProperty(o, kPropLocalPublish), kPropertyValueSlot) & 0xFF) != 0;
     CallGuest(ctx, base, slots::AddPlayerScoreValue, {static_cast<uint32_t>(flag ? -2 : 2), 0});
   }
-  CallGuest(ctx, base, slots::SelectCurrentPlayer, {remembered});
+  slots::SelectCurrentPlayer.Call(ctx, base, remembered);
 }

@@ -113,7 +113,7 @@ TB_GUEST_FUNCTION(RemotePlayersPlace) {
   const int32_t index = static_cast<int32_t>(CallGuest(ctx, base, slots::NetPlayerSettingGet, {record}));
   // Only the four player slots can be driven.
   if (index < 0 || index > 3) return;
-  CallGuest(ctx, base, slots::SelectCurrentPlayer, {static_cast<uint32_t>(index)});
+  slots::SelectCurrentPlayer.Call(ctx, base, static_cast<uint32_t>(index));
   const Motion motion = read_motion(ctx, base, history);
   const float unit_angle = ImageFloat(base, kPlacementAngleUnit);
   const float yaw = motion.yaw * unit_angle, pitch = motion.pitch * unit_angle;
@@ -194,7 +194,7 @@ TB_GUEST_FUNCTION(RemotePlayersPlace) {
       }
     }
   }
-  CallGuest(ctx, base, slots::SelectCurrentPlayer, {remembered});
+  slots::SelectCurrentPlayer.Call(ctx, base, remembered);
 }
 
 // The pad step reaches this through its interface.

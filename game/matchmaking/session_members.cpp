@@ -382,8 +382,7 @@ TB_GUEST_FUNCTION(PropertyValueIs) {
   ctx.r3.u64 = (current & 0xFF) == value ? 1 : 0;
 }
 
-TB_GUEST_FUNCTION(QosListenUpdate) {
-  const uint32_t record = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(QosListenUpdate, uint32_t record) {
   CallGuest(ctx, base, slots::SessionMembersSync, {record});
   slots::SessionLifecycleDriver.Call(ctx, base, record);
   auto& r = SessionAt(base, record);

@@ -30,7 +30,7 @@ TB_DECLARE_GUEST(ContextValueCheck15, 0)
 TB_DECLARE_GUEST(QosListenDataByteSet, 0)
 
 // (record): members, life cycle and listening, once a frame.
-TB_DECLARE_GUEST(QosListenUpdate, 0)
+TB_DECLARE_GUEST_SIGNED(QosListenUpdate, 0, void(uint32_t))
 
 // (record, user, id, key, host, eight setting bytes, count, private): positions 14 and 15 on the stack.
 TB_DECLARE_GUEST(SessionSettingsApply, 0)

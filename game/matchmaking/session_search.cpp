@@ -172,8 +172,7 @@ TB_GUEST_SIGNED_FUNCTION(SearchStart, uint32_t search, uint32_t user, uint32_t u
   s.requested = 1;
 }
 
-TB_GUEST_FUNCTION(QosSearchUpdate) {
-  const uint32_t search = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(QosSearchUpdate, uint32_t search) {
   CallGuest(ctx, base, slots::SessionSearchPoll, {search});
   auto& s = SearchAt(base, search);
   if (s.state == 0 && s.requested) {

@@ -213,7 +213,7 @@ TB_DECLARE_GUEST_SIGNED(SessionContextApplyC, 0x821561C8, void(uint32_t, uint32_
 // (search, user, users, most results): a search asked for.
 TB_DECLARE_GUEST_SIGNED(SearchStart, 0x82156200, void(uint32_t, uint32_t, uint32_t, uint32_t))
 // (search): the per-frame step; the completion (slot 23); the reset.
-TB_DECLARE_GUEST(QosSearchUpdate, 0)
+TB_DECLARE_GUEST_SIGNED(QosSearchUpdate, 0, void(uint32_t))
 TB_DECLARE_GUEST(SessionSearchComplete, 0)
 TB_DECLARE_GUEST_SIGNED(SessionSearchReset, 0, void(uint32_t))
 // (search): the search object's destructor, a lookup released, then the

@@ -59,7 +59,7 @@ uint32_t check(PPCContext& ctx, uint8_t* base, uint32_t index, uint32_t direct) 
     const uint32_t name = frame.locals();
     Store8(base, name, 0);
     const uint32_t wide = CallGuest(ctx, base, slots::PlayerSlotField1276, {slot});
-    CallGuest(ctx, base, slots::NarrowNameCopy, {wide, name, kNetPlayerNameBytes});
+    slots::NarrowNameCopy.Call(ctx, base, wide, name, kNetPlayerNameBytes);
     Store8(base, name + kNetPlayerNameBytes - 1, 0);
     CallGuest(ctx, base, slots::PlayerSlotUserId, {slot});
     const uint64_t user_id = ctx.r3.u64;

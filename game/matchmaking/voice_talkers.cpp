@@ -213,8 +213,7 @@ TB_GUEST_FUNCTION(VoiceSendListCountGet) { ctx.r3.u64 = VoiceUser(base, ctx.r3.u
 
 // Each removal takes the first id; a removal that takes nothing (no engine
 // any more) ends the loop instead of spinning on a count that stays.
-TB_GUEST_FUNCTION(UserListsClear) {
-  const uint32_t user = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(UserListsClear, uint32_t user) {
   if (user >= kVoiceLocalUsers) return;
   auto& u = VoiceUser(base, user);
   auto sends = [&] { return CallGuest(ctx, base, slots::VoiceSendListCountGet, {user}); };

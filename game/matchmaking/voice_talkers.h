@@ -91,7 +91,7 @@ TB_DECLARE_GUEST(UserListIdAtA, 0)
 TB_DECLARE_GUEST(VoiceHearListCountGet, 0)
 TB_DECLARE_GUEST(VoiceSendListCountGet, 0)
 // (user): both of the user's lists emptied, first entry first.
-TB_DECLARE_GUEST(UserListsClear, 0)
+TB_DECLARE_GUEST_SIGNED(UserListsClear, 0, void(uint32_t))
 // (user) -> the user's registered byte; (user): a registered user's local
 // talker stopped and unregistered, the byte cleared.
 TB_DECLARE_GUEST(VoiceUserRegisteredGet, 0)

@@ -48,7 +48,7 @@ bool ready(PPCContext& ctx, uint8_t* base, uint32_t peer) {
 }
 
 void send_kind(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t peer, int32_t kind, uint8_t success = 0) {
-  const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(SessionHelloMessage)});
+  const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base, static_cast<uint32_t>(sizeof(SessionHelloMessage)));
   if (m == 0) return;
   const uint32_t id = record + static_cast<uint32_t>(offsetof(SessionRecord, info.id));
   const uint32_t key = record + static_cast<uint32_t>(offsetof(SessionRecord, info.key));
@@ -178,7 +178,7 @@ void remove_unregistered(PPCContext& ctx, uint8_t* base, uint32_t record) {
       r.removal_count = r.removal_count + 1;
     }
     send_kind(ctx, base, record, peer, kHelloNotRegistered);
-    CallGuest(ctx, base, slots::PropertySetBool, {PeerProperty(peer, kPeerDropProperty), 1});
+    slots::PropertySetBool.Call(ctx, base, PeerProperty(peer, kPeerDropProperty), static_cast<uint32_t>(1));
   });
 }
 
@@ -213,7 +213,7 @@ void handle_step(PPCContext& ctx, uint8_t* base, uint32_t record) {
       if (r.request_pending != 0) return;
       r.state = r.request_succeeded != 0 ? 5 : 2;
       free_registration(ctx, base, record);
-      const uint32_t owner = CallGuest(ctx, base, slots::LobbyManagerGet, {});
+      const uint32_t owner = slots::LobbyManagerGet.Call(ctx, base);
       if (owner != 0 && Peer(base, owner).local == 0)
         send_kind(ctx, base, record, owner, kHelloRegistrationResult, r.state == 5 ? 1 : 0);
       return;
@@ -560,7 +560,7 @@ TB_GUEST_FUNCTION(SessionHelloMessageInit) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(SessionHelloMessageCreate) {
-  const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(SessionHelloMessage)});
+  const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base, static_cast<uint32_t>(sizeof(SessionHelloMessage)));
   if (m != 0) {
     hello_defaults(base, m);
     View<SessionHelloMessage>(base, m).kind = -1;

@@ -181,7 +181,7 @@ TB_GUEST_SIGNED_FUNCTION(PeerTimeBaseSend, uint32_t peer) {
   if (now - p.time_base_delivered <= kTimeBaseEveryMs) return;
   // The message first: a base flipped without one would leave the peer a
   // base behind for good.
-  const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(PeerTimeStampMessage)});
+  const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base, static_cast<uint32_t>(sizeof(PeerTimeStampMessage)));
   if (m == 0) return;
   PeerRecord& q = Peer(base, peer);
   const uint32_t selector = q.local_base_selector;
@@ -199,7 +199,7 @@ TB_GUEST_FUNCTION(PeerLinkUpkeep) {
   const uint32_t now = CallGuest(ctx, base, slots::NetTimeCachedGet, {});
   PeerRecord& p = Peer(base, peer);
   if (p.pending_heartbeat == 0 && now - p.send_time >= kHeartbeatAfterMs && p.connection >= 0) {
-    const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(PeerStatusMessage)});
+    const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base, static_cast<uint32_t>(sizeof(PeerStatusMessage)));
     if (m != 0) {
       MessageHeaderDefaults(base, m, kPeerStatusMessageClass);
       View<PeerStatusMessage>(base, m).status = 1;

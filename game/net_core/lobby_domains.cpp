@@ -164,7 +164,7 @@ TB_GUEST_SIGNED_FUNCTION(NetObjectDomainFindProperty, uint32_t, uint32_t ref, ui
   const auto& r = View<OwnerReference>(base, ref);
   uint32_t result = 0;
   if (r.second == kNetRefKindObject && d != 0) {
-    const uint32_t o = CallGuest(ctx, base, slots::NetObjectMapFind, {r.first});
+    const uint32_t o = slots::NetObjectMapFind.Call(ctx, base, static_cast<uint32_t>(r.first));
     if (o != 0)
       if (const uint32_t list = View<NetRecord>(base, o).property_list.get())
         result = slots::PropertyListGet.Call(ctx, base, list,

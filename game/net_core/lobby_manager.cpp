@@ -123,7 +123,7 @@ TB_GUEST_SIGNED_FUNCTION(LobbyManagerCreateProperties, uint32_t m) {
   }
   Store8(base, m + kLobbySnapshotFlag, 0);
   Store8(base, m + kLobbyArmedExtra, 0);
-  if (const uint32_t owner = CallGuest(ctx, base, slots::LobbyManagerGet, {}))
+  if (const uint32_t owner = slots::LobbyManagerGet.Call(ctx, base))
     slots::LobbyPropertiesBind.Call(ctx, base, m, owner);
 }
 
@@ -239,8 +239,8 @@ TB_GUEST_SIGNED_FUNCTION(BoolPropertyDelete, uint32_t p, uint32_t flags) {
   return p;
 }
 
-TB_GUEST_FUNCTION(LobbyPropertyRecordDelete) {
-  ctx.r3.u64 = CallGuest(ctx, base, slots::PropertyDelete, {ctx.r3.u32, ctx.r4.u32});
+TB_GUEST_SIGNED_FUNCTION(LobbyPropertyRecordDelete, uint32_t property, uint32_t flags) {
+  return slots::PropertyDelete.Call(ctx, base, property, flags);
 }
 
 TB_GUEST_FUNCTION(LobbyManagerScopeTest) { ctx.r3.u64 = 1; }
@@ -285,7 +285,7 @@ TB_GUEST_FUNCTION(LobbyDomainRebuild) {
 
 TB_GUEST_FUNCTION(LobbyDomainStart) {
   const uint32_t handler = ctx.r3.u32;
-  if (const uint32_t owner = CallGuest(ctx, base, slots::LobbyManagerGet, {}))
+  if (const uint32_t owner = slots::LobbyManagerGet.Call(ctx, base))
     slots::LobbyWritersAssign.Call(ctx, base, handler, owner);
 }
 

@@ -134,7 +134,7 @@ TB_DECLARE_GUEST(LobbyManagerScopeTest, 0)
 TB_DECLARE_GUEST_SIGNED(BoolPropertyDelete, 0x8214E4D0, uint32_t(uint32_t, uint32_t))
 // (property, flags) -> property: the lobby's own property classes' deleting
 // destructor, the property base's destruction and free.
-TB_DECLARE_GUEST(LobbyPropertyRecordDelete, 0)
+TB_DECLARE_GUEST_SIGNED(LobbyPropertyRecordDelete, 0, uint32_t(uint32_t, uint32_t))
 
 // Definitions.
 TB_DECLARE_GUEST_SIGNED(LobbyDefinitionsBuild, 0x821504E8, void(uint32_t))

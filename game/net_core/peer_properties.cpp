@@ -94,7 +94,7 @@ TB_GUEST_FUNCTION(PeerPropertiesLink) {
     else
       CallGuest(ctx, base, slots::PropertyStateInit, {p, local, owner});
   }
-  if (const uint32_t host = CallGuest(ctx, base, slots::LobbyManagerGet, {}))
+  if (const uint32_t host = slots::LobbyManagerGet.Call(ctx, base))
     slots::PeerPropertiesBind.Call(ctx, base, list, host);
 }
 
@@ -164,7 +164,7 @@ TB_GUEST_FUNCTION(PeerHandlerWidthInit) {
 
 TB_GUEST_FUNCTION(PeerDomainStart) {
   const uint32_t handler = ctx.r3.u32;
-  if (const uint32_t host = CallGuest(ctx, base, slots::LobbyManagerGet, {}))
+  if (const uint32_t host = slots::LobbyManagerGet.Call(ctx, base))
     CallGuest(ctx, base, slots::PeerHandlerBind, {handler, host});
 }
 

@@ -244,7 +244,7 @@ TB_GUEST_FUNCTION(LobbyManagerSetActive) {
   if (flag != 0) Store32(base, kLobbyManagerPtr, r);
 }
 
-TB_GUEST_FUNCTION(LobbyAuxGet) { ctx.r3.u64 = Load32(base, kLobbyAuxWord); }
+TB_GUEST_SIGNED_FUNCTION(LobbyAuxGet) { return Load32(base, kLobbyAuxWord); }
 TB_GUEST_SIGNED_FUNCTION(LobbyAuxSet, uint32_t arg1) { Store32(base, kLobbyAuxWord, arg1); }
 
 TB_GUEST_FUNCTION(PeerHostRankKey) {
@@ -303,8 +303,7 @@ TB_GUEST_SIGNED_FUNCTION(PeerTimeStampRecord, uint32_t arg1, uint32_t arg2) {
   p.remote_bases[1 - c] = s;
 }
 
-TB_GUEST_FUNCTION(PeerAddressText) {
-  const uint32_t address = ctx.r3.u32, buffer = ctx.r4.u32, size = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(PeerAddressText, uint32_t address, uint32_t buffer, uint32_t size) {
   if (size == 0) return;
   if (CallGuest(ctx, base, slots::__imp__XNetInAddrToString, {Load32(base, address), buffer, size}) != 0) {
     uint32_t i = 0;

@@ -40,7 +40,7 @@ TB_DECLARE_GUEST(SlotRelease, 0x82151C70)
 
 // (record, host flag).
 TB_DECLARE_GUEST(LobbyManagerSetActive, 0x82151FE8)
-TB_DECLARE_GUEST(LobbyAuxGet, 0x82151C40)
+TB_DECLARE_GUEST_SIGNED(LobbyAuxGet, 0x82151C40, uint32_t())
 TB_DECLARE_GUEST_SIGNED(LobbyAuxSet, 0x82151C50, void(uint32_t))
 
 // (record) -> s32: peer id + 128 x rank, -1 when it cannot stand.
@@ -65,7 +65,7 @@ TB_DECLARE_GUEST_SIGNED(PeerTimeStampRecord, 0x821525B8, void(uint32_t, uint32_t
 
 // (address of an IPv4 word, buffer, size): the address as text, else the
 // fallback text; always terminated.
-TB_DECLARE_GUEST(PeerAddressText, 0x82152788)
+TB_DECLARE_GUEST_SIGNED(PeerAddressText, 0x82152788, void(uint32_t, uint32_t, uint32_t))
 
 // (peer id, list selector): back at the end of the free or the parked list.
 TB_DECLARE_GUEST(PeerIdRelease, 0x82152148)

@@ -37,7 +37,7 @@ void ForEachLivePeer(PPCContext& ctx, uint8_t* base, uint32_t mode, const std::f
 TB_GUEST_FUNCTION(NetSessionObjectGet) { ctx.r3.u64 = PeerList(base).local; }
 TB_GUEST_FUNCTION(NetSessionObjectGetAlias) { ctx.r3.u64 = PeerList(base).local; }
 
-TB_GUEST_FUNCTION(LobbyManagerGet) { ctx.r3.u64 = Load32(base, kLobbyManagerPtr); }
+TB_GUEST_SIGNED_FUNCTION(LobbyManagerGet) { return Load32(base, kLobbyManagerPtr); }
 
 TB_GUEST_FUNCTION(SlotListLink) {
   const uint32_t r = ctx.r3.u32;
@@ -106,17 +106,15 @@ TB_GUEST_SIGNED_FUNCTION(SafeIterAdvance, uint32_t it_address) {
   if (it.mode == 1) skip_local(base, it);
 }
 
-TB_GUEST_FUNCTION(ObjectFlagSetNotify) {
-  const uint32_t object = ctx.r3.u32, argument = ctx.r4.u32;
-  const uint8_t flag = ctx.r5.u8;
+TB_GUEST_SIGNED_FUNCTION(ObjectFlagSetNotify, uint32_t object, uint32_t argument, uint32_t flag_word) {
+  const uint8_t flag = static_cast<uint8_t>(flag_word);
   View<SlotIterator>(base, object).all_states = flag;
   SetArguments(ctx, {object, argument, flag});
   rex::CallIndirect(ctx, base, Load32(base, Load32(base, object) + kSlotIteratorAttachSlot));
 }
 
-TB_GUEST_FUNCTION(SafeIterFirst) {
-  const uint32_t iterator = ctx.r3.u32;
-  slots::SafeIterAttach.Call(ctx, base, iterator, ctx.r4.u32);
+TB_GUEST_SIGNED_FUNCTION(SafeIterFirst, uint32_t iterator, uint32_t mode) {
+  slots::SafeIterAttach.Call(ctx, base, iterator, mode);
   skip_not_live(ctx, base, iterator);
 }
 

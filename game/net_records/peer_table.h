@@ -51,7 +51,7 @@ inline constexpr uint32_t kPropertyGetValueSlot = 24;
 }  // namespace tb
 
 // () -> the lobby manager, 0 while none is made.
-TB_DECLARE_GUEST(LobbyManagerGet, 0x82151C30)
+TB_DECLARE_GUEST_SIGNED(LobbyManagerGet, 0x82151C30, uint32_t())
 // (record, out selector) -> the local time base outgoing times refer to.
 TB_DECLARE_GUEST(PeerSlotSelect, 0)
 // (record, i) -> remote time base i.

@@ -55,7 +55,7 @@ void copy_vec(uint8_t* base, be<float>* to, uint32_t from) {
 
 void send(PPCContext& ctx, uint8_t* base, const EventArgs& a) {
   ForEachLivePeer(ctx, base, 1, [&](uint32_t peer) {
-    const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(EffectEventMessage)});
+    const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base, static_cast<uint32_t>(sizeof(EffectEventMessage)));
     if (m == 0) return;
     defaults(base, m);
     auto& e = msg(base, m);
@@ -139,7 +139,7 @@ TB_GUEST_SIGNED_FUNCTION(DirectionUnpack, uint32_t arg1, uint32_t arg2, uint32_t
 // ---- The class --------------------------------------------------------------
 
 TB_GUEST_SIGNED_FUNCTION(EffectEventCreate) {
-  const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(EffectEventMessage)});
+  const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base, static_cast<uint32_t>(sizeof(EffectEventMessage)));
   if (m != 0) defaults(base, m);
   return m;
 }

@@ -23,7 +23,7 @@ constexpr uint32_t kRecords = kLobbyLinkBlock + 0x40;
 constexpr uint32_t kNames = kLobbyLinkBlock + 0xC0;
 
 uint32_t create(PPCContext& ctx, uint8_t* base, uint32_t size, uint32_t class_word_at) {
-  const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {size});
+  const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base, size);
   if (m != 0) MessageHeaderDefaults(base, m, Load32(base, class_word_at));
   return m;
 }

@@ -60,7 +60,7 @@ bool capture(PPCContext& ctx, uint8_t* base, uint32_t r, uint32_t i) {
   const uint32_t player = index < 4 ? PlayerRecordWord(base, index) : 0;
   if (player == 0) return false;
   const uint32_t remembered = slots::GetCurrentPlayerIndex.Call(ctx, base);
-  CallGuest(ctx, base, slots::SelectCurrentPlayer, {index});
+  slots::SelectCurrentPlayer.Call(ctx, base, index);
   const float full = ImageFloat(base, kMotionFullTurn), zero = ImageFloat(base, kMotionZero);
   const float to_angle = ImageFloat(base, kDegreesToMotionAngle);
   const auto& pl = View<PlayerRecord>(base, player);
@@ -89,7 +89,7 @@ bool capture(PPCContext& ctx, uint8_t* base, uint32_t r, uint32_t i) {
   const uint32_t named = body != 0 ? View<PositionRecord>(base, body).owner.get() : 0;
   s.state_word = named != 0 ? Load16(base, named) : 0;
   s.state_byte = named != 0 ? Load8(base, named + 2) : 0;
-  CallGuest(ctx, base, slots::SelectCurrentPlayer, {remembered});
+  slots::SelectCurrentPlayer.Call(ctx, base, remembered);
   return true;
 }
 
@@ -97,8 +97,7 @@ bool capture(PPCContext& ctx, uint8_t* base, uint32_t r, uint32_t i) {
 
 // ---- Send side ------------------------------------------------------------
 
-TB_GUEST_FUNCTION(LocalPlayerMotionRecordInit) {
-  const uint32_t r = ctx.r3.u32, owner = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(LocalPlayerMotionRecordInit, uint32_t r, uint32_t owner) {
   slots::PeerStateRingConstruct.Call(ctx, base, r);
   auto& rec = local(base, r);
   rec.owner = owner;
@@ -110,7 +109,7 @@ TB_GUEST_FUNCTION(LocalPlayerMotionRecordInit) {
     local(base, r).last_sent_x[k] = zero;
     local(base, r).last_sent_z[k] = zero;
   }
-  ctx.r3.u64 = r;
+  return r;
 }
 
 TB_GUEST_FUNCTION(LocalPlayerMotionRecordDestruct) {
@@ -148,8 +147,7 @@ TB_GUEST_SIGNED_FUNCTION(LocalPlayerMotionWants) { return 0; }
 
 // ---- Receive side -----------------------------------------------------------
 
-TB_GUEST_FUNCTION(RemotePlayerMotionHistoryInit) {
-  const uint32_t r = ctx.r3.u32, owner = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(RemotePlayerMotionHistoryInit, uint32_t r, uint32_t owner) {
   slots::SampleHistoryConstruct.Call(ctx, base, r);
   Store32(base, r, Load32(base, kRemoteMotionClassWord));
   remote(base, r).owner = owner;
@@ -163,7 +161,7 @@ TB_GUEST_FUNCTION(RemotePlayerMotionHistoryInit) {
   h.event_kind = kEventNone;
   h.event_reached = 0;
   h.reached_time = 0;
-  ctx.r3.u64 = r;
+  return r;
 }
 
 TB_GUEST_SIGNED_FUNCTION(RemotePlayerMotionHistoryDestruct, uint32_t r) {

@@ -45,7 +45,7 @@ uint32_t read(PPCContext& ctx, uint8_t* base, uint32_t s, uint32_t bits) {
 }
 
 uint32_t alloc(PPCContext& ctx, uint8_t* base, uint32_t size) {
-  return CallGuest(ctx, base, slots::AllocFromPoolZero, {size});
+  return slots::AllocFromPoolZero.Call(ctx, base, size);
 }
 void set_class(uint8_t* base, uint32_t m, uint32_t index) {
   View<NetMessage>(base, m).class_word = Load32(base, SharedWorldClassWordAt(index));

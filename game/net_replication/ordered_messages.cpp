@@ -150,7 +150,7 @@ TB_GUEST_SIGNED_FUNCTION(OrderHistoryAppend, uint32_t m) {
 TB_GUEST_FUNCTION(OrderedMessageClone) {
   const uint32_t master = ctx.r3.u32;
   const uint32_t id = CallMessageOp(ctx, base, master, kMessageOpClassId);
-  const uint32_t copy = CallGuest(ctx, base, slots::NetHandlerCall, {id});
+  const uint32_t copy = slots::NetHandlerCall.Call(ctx, base, id);
   if (copy != 0) {
     CallMessageOp(ctx, base, copy, kMessageOpCopyFrom, {master});
     auto& c = ordered(base, copy);
@@ -225,13 +225,13 @@ TB_GUEST_FUNCTION(OrderHistoryReset) {
 TB_GUEST_SIGNED_FUNCTION(BoolPropertySetOn) {
   const uint32_t manager = lobby_manager(base);
   if (manager != 0 && !property_true(ctx, base, manager + kReplicationWantedProperty))
-    CallGuest(ctx, base, slots::PropertySetBool, {manager + kReplicationWantedProperty, 1});
+    slots::PropertySetBool.Call(ctx, base, manager + kReplicationWantedProperty, static_cast<uint32_t>(1));
 }
 
 TB_GUEST_SIGNED_FUNCTION(BoolPropertySetOff) {
   const uint32_t manager = lobby_manager(base);
   if (manager != 0 && property_true(ctx, base, manager + kReplicationWantedProperty))
-    CallGuest(ctx, base, slots::PropertySetBool, {manager + kReplicationWantedProperty, 0});
+    slots::PropertySetBool.Call(ctx, base, manager + kReplicationWantedProperty, static_cast<uint32_t>(0));
 }
 
 TB_GUEST_SIGNED_FUNCTION(SessionFlagsFromFrame) {
@@ -244,10 +244,10 @@ TB_GUEST_SIGNED_FUNCTION(SessionFlagsFromFrame) {
   if (property_true(ctx, base, wanted)) {
     if (active) return;
     Store8(base, kReplicationActive, 1);
-    CallGuest(ctx, base, slots::PropertySetBool, {manager + kReplicationRunningProperty, 1});
+    slots::PropertySetBool.Call(ctx, base, manager + kReplicationRunningProperty, static_cast<uint32_t>(1));
   } else if (active && !copies_alive(base)) {
     Store8(base, kReplicationActive, 0);
-    CallGuest(ctx, base, slots::PropertySetBool, {manager + kReplicationRunningProperty, 0});
+    slots::PropertySetBool.Call(ctx, base, manager + kReplicationRunningProperty, static_cast<uint32_t>(0));
   }
 }
 

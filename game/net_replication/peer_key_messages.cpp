@@ -16,7 +16,7 @@ using namespace tb;
 namespace {
 
 uint32_t create_key_message(PPCContext& ctx, uint8_t* base, uint32_t class_word_at) {
-  const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(PeerKeyMessage)});
+  const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base, static_cast<uint32_t>(sizeof(PeerKeyMessage)));
   if (m != 0) {
     MessageHeaderDefaults(base, m, Load32(base, class_word_at));
     View<PeerKeyMessage>(base, m).key = 0;

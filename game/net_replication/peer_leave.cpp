@@ -67,7 +67,7 @@ TB_GUEST_FUNCTION(PeerLeaveNotify) {
   ForEachLivePeer(ctx, base, 1, [&](uint32_t peer) {
     const int32_t to = Peer(base, peer).connection;
     if (to == connection || to < 0) return;
-    const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(PeerLeaveMessage)});
+    const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base, static_cast<uint32_t>(sizeof(PeerLeaveMessage)));
     if (m == 0) return;
     construct(base, m, connection, peer_id, count, indices, id_list_byte, previous);
     previous = m;
@@ -87,7 +87,7 @@ TB_GUEST_FUNCTION(PeerLeaveConstruct) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(PeerLeaveCreate) {
-  const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(PeerLeaveMessage)});
+  const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base, static_cast<uint32_t>(sizeof(PeerLeaveMessage)));
   if (m != 0) {
     MessageHeaderDefaults(base, m, Load32(base, kPeerLeaveClassWord));
     View<PeerLeaveMessage>(base, m).leaving_connection = -1;

@@ -47,7 +47,7 @@ TB_GUEST_FUNCTION(PeerReadyMessageApply) {
     ForEachLivePeer(ctx, base, 1, [&](uint32_t other) {
       const int32_t connection = Peer(base, other).connection;
       if (connection == arrival) return;
-      const uint32_t copy = CallGuest(ctx, base, slots::AllocFromPoolZero, {uint32_t{sizeof(PeerReadyMessage)}});
+      const uint32_t copy = slots::AllocFromPoolZero.Call(ctx, base, uint32_t{sizeof(PeerReadyMessage)});
       if (copy == 0) return;
       slots::PeerReadyMessageInit.Call(ctx, base, copy, peer);
       CallGuest(ctx, base, slots::NetMessageSetDelivery, {copy, kReadyDeliveryMs, 0xFFFFFFFFu});

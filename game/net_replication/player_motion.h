@@ -397,7 +397,7 @@ TB_DECLARE_GUEST_SIGNED(PlayerMotionClassesRegister, 0, void())
 
 // ---- Local motion record and remote motion history ---------------------
 // (record, owner) -> record: the send-side record of a local player.
-TB_DECLARE_GUEST(LocalPlayerMotionRecordInit, 0x82169160)  // also known as NetObjectInitFields
+TB_DECLARE_GUEST_SIGNED(LocalPlayerMotionRecordInit, 0x82169160, uint32_t(uint32_t, uint32_t))  // also known as NetObjectInitFields
 TB_DECLARE_GUEST(LocalPlayerMotionRecordDestruct, 0)
 // (record, flags).
 TB_DECLARE_GUEST_SIGNED(LocalPlayerMotionRecordDestroy, 0, uint32_t(uint32_t, uint32_t))
@@ -408,7 +408,7 @@ TB_DECLARE_GUEST_SIGNED(LocalPlayerMotionPeerReset, 0, void(uint32_t, uint32_t))
 // () -> 0: a motion record is never budgeted.
 TB_DECLARE_GUEST_SIGNED(LocalPlayerMotionWants, 0, uint32_t())
 // (record, owner) -> record: the receive-side record of a remote player.
-TB_DECLARE_GUEST(RemotePlayerMotionHistoryInit, 0x8216A5B0)  // also known as NetObjectConstruct
+TB_DECLARE_GUEST_SIGNED(RemotePlayerMotionHistoryInit, 0x8216A5B0, uint32_t(uint32_t, uint32_t))  // also known as NetObjectConstruct
 TB_DECLARE_GUEST_SIGNED(RemotePlayerMotionHistoryDestruct, 0, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(RemotePlayerMotionHistoryDestroy, 0, uint32_t(uint32_t, uint32_t))
 // (record, time, position, f1 yaw, f2 pitch, ref, state byte, state word).

@@ -134,7 +134,7 @@ void base_defaults(uint8_t* base, uint32_t m, uint32_t class_word) {
 }
 
 uint32_t create(PPCContext& ctx, uint8_t* base, uint32_t size, uint32_t class_word_at) {
-  const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {size});
+  const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base, size);
   if (m != 0) base_defaults(base, m, Load32(base, class_word_at));
   return m;
 }
@@ -297,7 +297,7 @@ TB_GUEST_SIGNED_FUNCTION(PlayerStateRefMessageConstruct, uint32_t m) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(PlayerStateRefMessageCreate) {
-  const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(PlayerStateRefMessage)});
+  const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base, static_cast<uint32_t>(sizeof(PlayerStateRefMessage)));
   if (m != 0) slots::PlayerStateRefMessageConstruct.Call(ctx, base, m);
   return m;
 }
@@ -344,7 +344,7 @@ TB_GUEST_SIGNED_FUNCTION(PlayerStateRefMessageApply, uint32_t m) {
 // ---- 0x20 ----------------------------------------------------------------
 
 TB_GUEST_SIGNED_FUNCTION(PlayerStateChangeMessageCreate) {
-  const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(PlayerStateChangeMessage)});
+  const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base, static_cast<uint32_t>(sizeof(PlayerStateChangeMessage)));
   if (m != 0) {
     MessageHeaderDefaults(base, m, Load32(base, kPlayerStateChangeClassWord));
     auto& c = View<PlayerStateChangeMessage>(base, m);

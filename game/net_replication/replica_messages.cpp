@@ -41,7 +41,7 @@ bool HistoryResendCanBeMade(uint32_t u, uint32_t next, uint32_t first, uint32_t 
 namespace {
 
 uint32_t create(PPCContext& ctx, uint8_t* base, uint32_t size, uint32_t class_word) {
-  const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {size});
+  const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base, size);
   if (m != 0) {
     MessageHeaderDefaults(base, m, class_word);
     Store32(base, m + 40, kPeerIdInvalid);

@@ -53,7 +53,7 @@ int32_t read_list(uint8_t* base, uint32_t s, be<uint32_t>* entries) {
 }  // namespace
 
 TB_GUEST_SIGNED_FUNCTION(SessionPlayerListCreate) {
-  const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(SessionPlayerListMessage)});
+  const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base, static_cast<uint32_t>(sizeof(SessionPlayerListMessage)));
   if (m != 0) list_defaults(base, m);
   return m;
 }

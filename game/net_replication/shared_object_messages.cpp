@@ -40,7 +40,7 @@ void so_ref_read(PPCContext& ctx, uint8_t* base, uint32_t ref, uint32_t stream) 
 }
 
 uint32_t so_create(PPCContext& ctx, uint8_t* base, uint32_t size, uint32_t class_word) {
-  const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {size});
+  const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base, size);
   if (m != 0) {
     std::memset(rex::GuestToHost(base, m), 0, size);
     MessageHeaderDefaults(base, m, class_word);

@@ -131,7 +131,7 @@ TB_GUEST_SIGNED_FUNCTION(StateMessageDestruct, uint32_t m) {
 // ---- Class 0x1f ------------------------------------------------------------
 
 TB_GUEST_SIGNED_FUNCTION(PositionBaselineMessageCreate) {
-  const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(PositionBaselineMessage)});
+  const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base, static_cast<uint32_t>(sizeof(PositionBaselineMessage)));
   if (m != 0) {
     state_defaults(base, m, 0, 0, nullptr, 0);
     Store32(base, m, Load32(base, kPositionBaselineClassWord));

@@ -38,7 +38,7 @@ void setup(PPCContext& ctx, uint8_t* base, uint32_t m, uint8_t remove, bool long
 void send_to_peers(PPCContext& ctx, uint8_t* base, uint8_t remove, bool long_id, int32_t id) {
   if (CallGuest(ctx, base, slots::NetModeGet, {}) != 4 || slots::IsNetworkGame.Call(ctx, base) == 0) return;
   ForEachLivePeer(ctx, base, 1, [&](uint32_t peer) {
-    const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(ThingPresenceMessage)});
+    const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base, static_cast<uint32_t>(sizeof(ThingPresenceMessage)));
     if (m == 0) return;
     setup(ctx, base, m, remove, long_id, id);
     CallGuest(ctx, base, slots::NetMessageSetDelivery, {m, 300, static_cast<uint32_t>(-1)});
@@ -103,7 +103,7 @@ TB_GUEST_SIGNED_FUNCTION(ThingPresenceInit, uint32_t m) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(ThingPresenceCreate) {
-  const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(ThingPresenceMessage)});
+  const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base, static_cast<uint32_t>(sizeof(ThingPresenceMessage)));
   if (m != 0) slots::ThingPresenceInit.Call(ctx, base, m);
   return m;
 }

@@ -146,7 +146,8 @@ void replay(PPCContext& ctx, uint8_t* base, uint32_t m, uint32_t object, uint32_
     SetStackArgument(base, ctx, 9, 0xFFFFFFFFu);
     SetStackArgument(base, ctx, 10, 0);
     CallGuest(ctx, base, slots::StartExplosion,
-              {0, hit, reached, 1, 0, static_cast<uint32_t>(slots::GetCurrentPlayerIndex.Call(ctx, base)), surface_record, 0});
+              {0, hit, reached, 1, 0, static_cast<uint32_t>(slots::GetCurrentPlayerIndex.Call(ctx,
+                                                                                              base)), surface_record, 0});
     const float pull = LoadF32(base, kShotPullBack);
     store_vec(base, mark, {tracer_end.x - d.x * pull, tracer_end.y - d.y * pull, tracer_end.z - d.z * pull});
     static const rex::GuestFunctionSlot& register_entry = SlotNamed("RegisterPendingEntry");
@@ -169,7 +170,7 @@ void replay(PPCContext& ctx, uint8_t* base, uint32_t m, uint32_t object, uint32_
 }  // namespace
 
 TB_GUEST_SIGNED_FUNCTION(WeaponFireCreate) {
-  const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(WeaponFireMessage)});
+  const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base, static_cast<uint32_t>(sizeof(WeaponFireMessage)));
   if (m != 0) {
     MessageHeaderDefaults(base, m, Load32(base, SharedWorldClassWordAt(kClassWeaponFire)));
     NetRefClear(base, m + kTargetRef);
@@ -261,7 +262,7 @@ TB_GUEST_FUNCTION(ItemEffectEventSend) {
   const uint16_t yaw = Load16(base, words), pitch = Load16(base, words + 2);
   ForEachLivePeer(ctx, base, 1, [&](uint32_t peer) {
     if (PeerReplicationReady(base, peer) == 0) return;
-    const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(WeaponFireMessage)});
+    const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base, static_cast<uint32_t>(sizeof(WeaponFireMessage)));
     if (m == 0) return;
     CallGuest(ctx, base, slots::WeaponFireBuild, {m, object, yaw, pitch, first, kind});
     slots::WeaponFireQueue.Call(ctx, base, m, static_cast<uint32_t>(Peer(base, peer).connection.get()));

@@ -31,7 +31,7 @@ bool vote_failed(PPCContext& ctx, uint8_t* base, uint32_t peer) {
 }
 
 void set_dropped(PPCContext& ctx, uint8_t* base, uint32_t peer) {
-  CallGuest(ctx, base, slots::PropertySetBool, {PeerProperty(peer, kPeerDropProperty), 1});
+  slots::PropertySetBool.Call(ctx, base, PeerProperty(peer, kPeerDropProperty), static_cast<uint32_t>(1));
 }
 
 void add_unique(std::vector<uint32_t>& list, uint32_t peer) {

@@ -70,7 +70,7 @@ TB_GUEST_SIGNED_FUNCTION(HostMigrationStep) {
       slots::LobbyAuxSet.Call(ctx, base, x);
       state.host_migration = 5;
       StoreF32(base, kPhaseStamp, mig_now_seconds(ctx, base));
-      CallGuest(ctx, base, slots::PropertySetBool, {PeerProperty(x, kPeerHostAcceptProperty), 1});
+      slots::PropertySetBool.Call(ctx, base, PeerProperty(x, kPeerHostAcceptProperty), static_cast<uint32_t>(1));
     }
     if (state.host_migration == 1) {
       bool waiting = false;
@@ -170,7 +170,7 @@ TB_GUEST_SIGNED_FUNCTION(MigrationMembershipApply, uint32_t peer_count, uint32_t
       slots::NetObjectTeardown.Call(ctx, base, o);
   }
   for (uint32_t i = 0; i < objects && !mismatch; ++i)
-    if (CallGuest(ctx, base, slots::NetObjectMapFind, {Load32(base, object_ids + 4 * i)}) == 0) mismatch = true;
+    if (slots::NetObjectMapFind.Call(ctx, base, Load32(base, object_ids + 4 * i)) == 0) mismatch = true;
   if (mismatch) {
     NetState(base).pending = 1;
     slots::NetEventFlagSet.Call(ctx, base, kFlagSessionChangeFailed);

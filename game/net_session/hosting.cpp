@@ -58,7 +58,7 @@ uint32_t option(PPCContext& ctx, uint8_t* base, uint32_t offset) {
 
 void option_set_true(PPCContext& ctx, uint8_t* base, uint32_t offset) {
   const uint32_t l = Load32(base, kLobbyManagerInstance);
-  if (l != 0) CallGuest(ctx, base, slots::PropertySetBool, {l + offset, 1});
+  if (l != 0) slots::PropertySetBool.Call(ctx, base, l + offset, static_cast<uint32_t>(1));
 }
 
 void set_object_id(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t id) {
@@ -94,8 +94,7 @@ uint32_t local_player(PPCContext& ctx, uint8_t* base, uint32_t slot, uint32_t us
   GuestFrame frame(ctx, kNetPlayerNameBytes);
   const uint32_t name = frame.locals();
   Store8(base, name, 0);
-  CallGuest(ctx, base, slots::NarrowNameCopy,
-            {CallGuest(ctx, base, slots::PlayerSlotField1276, {slot}), name, kNetPlayerNameBytes});
+  slots::NarrowNameCopy.Call(ctx, base, CallGuest(ctx, base, slots::PlayerSlotField1276, {slot}), name, kNetPlayerNameBytes);
   Store8(base, name + kNetPlayerNameBytes - 1, 0);
   CallGuest(ctx, base, slots::PlayerSlotUserId, {slot});
   const uint64_t user_id = ctx.r3.u64;
@@ -118,7 +117,7 @@ std::vector<uint32_t> local_players(PPCContext& ctx, uint8_t* base, uint32_t loc
 void announce(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t except) {
   ForEachLivePeer(ctx, base, 1, [&](uint32_t peer) {
     if (peer == except || Peer(base, peer).flag_a == 0 || Peer(base, peer).connection < 0) return;
-    const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(PlayerAnnounceMessage)});
+    const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base, static_cast<uint32_t>(sizeof(PlayerAnnounceMessage)));
     if (m == 0) return;
     CallGuest(ctx, base, slots::PlayerAnnounceMessageInit, {m, object, 0});
     CallGuest(ctx, base, slots::NetMessageSetDelivery, {m, 300, 0xFFFFFFFF});
@@ -139,7 +138,7 @@ void host_session_setup(PPCContext& ctx, uint8_t* base, uint32_t system_link, ui
       slots::SessionCreateForHost.Call(ctx, base, record, 0,
                                        kNetStateBlock + uint32_t{offsetof(NetStateBlock, title_address)});
     const uint32_t l = Load32(base, kLobbyManagerInstance);
-    if (l != 0) CallGuest(ctx, base, slots::PropertySetBool, {l + kRankedOption, 0});
+    if (l != 0) slots::PropertySetBool.Call(ctx, base, l + kRankedOption, static_cast<uint32_t>(0));
     return;
   }
   const uint32_t slot = slots::FindOnlinePlayerSlot.Call(ctx, base);
@@ -150,8 +149,7 @@ void host_session_setup(PPCContext& ctx, uint8_t* base, uint32_t system_link, ui
   {
     GuestFrame frame(ctx, kNetPlayerNameBytes);
     Store8(base, frame.locals(), 0);
-    CallGuest(ctx, base, slots::NarrowNameCopy,
-              {CallGuest(ctx, base, slots::PlayerSlotField1276, {slot}), frame.locals(), kNetPlayerNameBytes});
+    slots::NarrowNameCopy.Call(ctx, base, CallGuest(ctx, base, slots::PlayerSlotField1276, {slot}), frame.locals(), kNetPlayerNameBytes);
     slots::SessionPropertiesApply.Call(ctx, base, record, user, frame.locals());
   }
   const uint32_t ranked = option(ctx, base, kRankedOption) & 0xFF;
@@ -305,7 +303,8 @@ uint32_t peer_join_accept(PPCContext& ctx, uint8_t* base, uint32_t user, uint64_
   slots::NetObjectAssignId.Call(ctx, base, o);
   View<NetPlayer>(base, o).joined_active = slots::NetStateActiveTest.Call(ctx, base) & 0xFF ? 1 : 0;
   slots::NetMarkFlagSet.Call(ctx, base, o);
-  CallGuest(ctx, base, slots::PropertySetBool, {View<NetRecord>(base, o).property_list + kNetPlayerNewFlag, 1});
+  slots::PropertySetBool.Call(ctx, base, View<NetRecord>(base, o).property_list + kNetPlayerNewFlag,
+                              static_cast<uint32_t>(1));
   announce(ctx, base, o, 0);
   return o;
 }
@@ -341,7 +340,7 @@ TB_GUEST_SIGNED_FUNCTION(BecomeHost) {
   CallGuest(ctx, base, slots::LobbyManagerSetActive, {local, 1});
   slots::LobbyHandlersCallA.Call(ctx, base, 0u);
   slots::LobbyHandlersRun.Call(ctx, base);
-  CallGuest(ctx, base, slots::LobbyHandlersCallB, {CallGuest(ctx, base, slots::LobbyManagerGet, {})});
+  CallGuest(ctx, base, slots::LobbyHandlersCallB, {slots::LobbyManagerGet.Call(ctx, base)});
   host_session_setup(ctx, base, NetState(base).system_link, 0);
 }
 

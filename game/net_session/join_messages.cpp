@@ -37,7 +37,7 @@ constexpr uint32_t kNameLengthBits = 4;
 uint32_t invalid_id(const uint8_t* base) { return Load32(base, kInvalidIdWord); }
 
 uint32_t create(PPCContext& ctx, uint8_t* base, uint32_t size, uint32_t class_word_at) {
-  const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {size});
+  const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base, size);
   if (m != 0) MessageHeaderDefaults(base, m, Load32(base, class_word_at));
   return m;
 }
@@ -59,7 +59,8 @@ void set_object_id(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t id)
 
 void mark_new(PPCContext& ctx, uint8_t* base, uint32_t object) {
   slots::NetMarkFlagSet.Call(ctx, base, object);
-  CallGuest(ctx, base, slots::PropertySetBool, {View<NetRecord>(base, object).property_list + kNetPlayerNewFlag, 1});
+  slots::PropertySetBool.Call(ctx, base, View<NetRecord>(base, object).property_list + kNetPlayerNewFlag,
+                              static_cast<uint32_t>(1));
 }
 
 uint32_t player_limit(PPCContext& ctx, uint8_t* base) {
@@ -293,7 +294,7 @@ TB_GUEST_FUNCTION(HostPlayerAdd) {
   mark_new(ctx, base, object);
   ForEachLivePeer(ctx, base, 1, [&](uint32_t other) {
     if (other == peer || Peer(base, other).flag_a == 0 || Peer(base, other).connection < 0) return;
-    const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(PlayerAnnounceMessage)});
+    const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base, static_cast<uint32_t>(sizeof(PlayerAnnounceMessage)));
     if (m == 0) return;
     CallGuest(ctx, base, slots::PlayerAnnounceMessageInit, {m, object, 0});
     send(ctx, base, m, Peer(base, other).connection);

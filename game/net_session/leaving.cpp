@@ -41,7 +41,7 @@ TB_GUEST_SIGNED_FUNCTION(NetLeaveAnnounce) {
     return;
   }
   const int32_t owner = static_cast<int32_t>(CallGuest(ctx, base, slots::LobbyOwnerIdGet, {}));
-  if (NetState(base).host_migration == 0 && CallGuest(ctx, base, slots::LobbyManagerGet, {}) != 0 && owner >= 0) {
+  if (NetState(base).host_migration == 0 && slots::LobbyManagerGet.Call(ctx, base) != 0 && owner >= 0) {
     StoreF32(base, kLeaveDeadline, now_seconds(ctx, base) + kLeaveGraceSeconds);
     send_leave(ctx, base, owner);
     return;

@@ -140,8 +140,8 @@ uint32_t accept_new_sender(PPCContext& ctx, uint8_t* base, int32_t connection, u
   for (auto& w : slot.words) w = 0;
   slot.close_request = 0;
   const uint32_t text = Transport(base).slots + i * Transport(base).slot_size + offsetof(ConnectionSlot, address_text);
-  CallGuest(ctx, base, slots::PeerAddressText,
-            {CallGuest(ctx, base, slots::ConnectionXnAddrGet, {i}), text, sizeof slot.address_text});
+  const uint32_t xn_address = CallGuest(ctx, base, slots::ConnectionXnAddrGet, {i});
+  slots::PeerAddressText.Call(ctx, base, xn_address, text, uint32_t{sizeof slot.address_text});
   return 1;
 }
 
@@ -173,7 +173,8 @@ TB_GUEST_SIGNED_FUNCTION(LobbyManagerInit) {
   Peer(base, own).live_state = kPeerLive;
   CallGuest(ctx, base, slots::LobbyManagerSetActive, {own, 1});
   CallGuest(ctx, base, slots::SlotListLinkAlias, {own});
-  TB_CALL(LobbyHandlersStart);
+  // The handlers' start word is what the link left in r3; no start handler reads it.
+  slots::LobbyHandlersStart.Call(ctx, base, ctx.r3.u32);
 }
 
 TB_GUEST_SIGNED_FUNCTION(ConnectionAcceptHook, int32_t arg1,

@@ -73,7 +73,7 @@ TB_GUEST_FUNCTION(ObjectEventMessageWrite) {
 TB_GUEST_SIGNED_FUNCTION(ExplosionMessageClassId) { return kExplosionClassId; }
 
 TB_GUEST_SIGNED_FUNCTION(ExplosionMessageCreate) {
-  const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(ExplosionMessage)});
+  const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base, static_cast<uint32_t>(sizeof(ExplosionMessage)));
   if (m != 0) MessageHeaderDefaults(base, m, Load32(base, kExplosionClassWord));
   return m;
 }

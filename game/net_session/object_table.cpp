@@ -95,7 +95,7 @@ void host_phase(PPCContext& ctx, uint8_t* base, uint32_t table) {
 }
 
 void requester_phase(PPCContext& ctx, uint8_t* base, uint32_t table) {
-  const uint32_t owner = CallGuest(ctx, base, slots::LobbyManagerGet, {});
+  const uint32_t owner = slots::LobbyManagerGet.Call(ctx, base);
   if (owner == 0) return;
   const int32_t owner_id = static_cast<int32_t>(Peer(base, owner).id_entry.key.get());
   for (uint32_t e = 0; e < kPendingRequests; ++e) {

@@ -57,7 +57,7 @@ bool adm_reaches(uint8_t* base, uint32_t to) { return Peer(base, to).connection 
 void adm_send_init(PPCContext& ctx, uint8_t* base, uint32_t size, const rex::GuestFunctionSlot& init, uint32_t a,
                    uint32_t b, uint32_t to) {
   if (!adm_reaches(base, to)) return;
-  const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {size});
+  const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base, size);
   if (m == 0) return;
   CallGuest(ctx, base, init, {m, a, b});
   adm_send(ctx, base, m, to);

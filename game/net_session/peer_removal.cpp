@@ -63,7 +63,7 @@ void teardown(PPCContext& ctx, uint8_t* base, uint32_t object) {
         call_with_u64(ctx, base, slots::UserListIdRemove, their_user, id);
         call_with_u64(ctx, base, slots::UserListIdRemoveB, their_user, id);
       }
-      if (local && user >= 0) CallGuest(ctx, base, slots::UserListsClear, {static_cast<uint32_t>(user)});
+      if (local && user >= 0) slots::UserListsClear.Call(ctx, base, static_cast<uint32_t>(user));
     }
     const uint64_t user_id = View<NetPlayer>(base, object).user_id.get();
     if (NetState(base).system_link == 0 && user_id != 0)
@@ -145,7 +145,7 @@ void remove_peer(PPCContext& ctx, uint8_t* base, uint32_t peer, bool announce) {
   }
   close_connection(base, ctx, connection);
   if (peer_id != Load32(base, kInvalidIdWord)) CallGuest(ctx, base, slots::PeerIdRelease, {peer_id, selector});
-  for (uint32_t i = 0; i < collected; ++i) CallGuest(ctx, base, slots::TrackedIdAdd, {ids[i]});
+  for (uint32_t i = 0; i < collected; ++i) slots::TrackedIdAdd.Call(ctx, base, ids[i]);
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ std::vector<uint32_t> remote_records(PPCContext& ctx, uint8_t* base) {
   auto& it = View<SlotIterator>(base, iterator);
   it.class_word = kSlotIteratorClass;
   BindSlotIteratorOperations(base);
-  CallGuest(ctx, base, slots::ObjectFlagSetNotify, {iterator, 1, 1});
+  slots::ObjectFlagSetNotify.Call(ctx, base, iterator, static_cast<uint32_t>(1), static_cast<uint32_t>(1));
   while (it.current != 0) {
     out.push_back(it.current);
     slots::SafeIterNext.Call(ctx, base, iterator);
@@ -121,7 +121,7 @@ void sup_remove_marked(PPCContext& ctx, uint8_t* base) {
       const uint32_t id = View<NetRecord>(base, o).object_id.get();
       if (id != Load32(base, kInvalidIdWord) &&
           CallVirtual(ctx, base, o, kNetRecordClassIdSlot) == kNetObjectTypePlayer)
-        CallGuest(ctx, base, slots::TrackedIdAdd, {id});
+        slots::TrackedIdAdd.Call(ctx, base, id);
       slots::NetObjectTeardown.Call(ctx, base, o);
     }
   }
@@ -133,14 +133,14 @@ TB_GUEST_SIGNED_FUNCTION(PeerSupervise) {
   const auto& state = NetState(base);
   if (state.mode == 5) return;
   const bool hosting = CallGuest(ctx, base, slots::NetSessionActiveGet, {}) != 0;
-  const uint32_t aux = CallGuest(ctx, base, slots::LobbyAuxGet, {});
+  const uint32_t aux = slots::LobbyAuxGet.Call(ctx, base);
   for (uint32_t x : remote_records(ctx, base)) {
     const bool failed = slots::PeerConnectStep.Call(ctx, base, x) == 1;
     if (hosting) {
       const bool drop = host_wants_drop(ctx, base, x, failed);
       if (Peer(base, x).live_state == kPeerLive) {
         // Marked first; removed once every other peer has the mark.
-        if (drop) CallGuest(ctx, base, slots::PropertySetBool, {PeerProperty(x, kPeerDropProperty), 1});
+        if (drop) slots::PropertySetBool.Call(ctx, base, PeerProperty(x, kPeerDropProperty), static_cast<uint32_t>(1));
         if (sup_dropped(ctx, base, x) && CallGuest(ctx, base, slots::PeerDropAgreedTest, {x}) == 1)
           CallGuest(ctx, base, slots::PeerRemove, {x, 1});
       } else if (drop) {

@@ -45,7 +45,7 @@ uint32_t sc_option(PPCContext& ctx, uint8_t* base, uint32_t offset) {
 
 // The aux record's connection, or -2 (never a sender) when there is none.
 int32_t sc_aux_connection(PPCContext& ctx, uint8_t* base) {
-  const uint32_t aux = CallGuest(ctx, base, slots::LobbyAuxGet, {});
+  const uint32_t aux = slots::LobbyAuxGet.Call(ctx, base);
   return aux != 0 ? Peer(base, aux).connection.get() : -2;
 }
 
@@ -132,7 +132,7 @@ TB_GUEST_FUNCTION(HostSessionKeyApply) {
   }
 
   if (sc_open(base, cur)) {
-    const uint32_t owner = CallGuest(ctx, base, slots::LobbyManagerGet, {});
+    const uint32_t owner = slots::LobbyManagerGet.Call(ctx, base);
     if (owner != 0) CallGuest(ctx, base, slots::LobbyManagerSetActive, {owner, 0});
     const uint32_t host = CallGuest(ctx, base, slots::SlotPeerGet, {static_cast<uint32_t>(sender)});
     CallGuest(ctx, base, slots::LobbyManagerSetActive, {host, 1});
@@ -155,7 +155,7 @@ TB_GUEST_SIGNED_FUNCTION(SessionAddressSwitchApply, int32_t sender) {
     sc_switch_addresses(ctx, base, sc_session_id(cur), frame.locals());
   }
   state.connect = cur;
-  const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(NetMessage)});
+  const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base, static_cast<uint32_t>(sizeof(NetMessage)));
   if (m == 0) return;
   MessageHeaderDefaults(base, m, Load32(base, kPeerAddressReplyClassWord));
   CallGuest(ctx, base, slots::NetMessageSetDelivery, {m, kAckResendMs, 0xFFFFFFFFu});

@@ -66,7 +66,7 @@ void for_each_remote_peer(PPCContext& ctx, uint8_t* base, const std::function<vo
     auto& it = View<SlotIterator>(base, iterator);
     it.class_word = kSlotIteratorClass;
     it.all_states = 1;
-    CallGuest(ctx, base, slots::SafeIterFirst, {iterator, 1});
+    slots::SafeIterFirst.Call(ctx, base, iterator, static_cast<uint32_t>(1));
     while (it.current != 0 && peers.size() < kPeerRecords) {
       peers.push_back(it.current);
       slots::SafeIterNext.Call(ctx, base, iterator);
@@ -171,9 +171,9 @@ TB_GUEST_SIGNED_FUNCTION(NetSessionReset) {
       const uint32_t owner = View<NetRecord>(base, object).object_id.get();
       if (owner != kPeerIdInvalid &&
           CallGuestAddress(ctx, base, Load32(base, Load32(base, object) + kNetObjectOwnerOp), {object}) == kOwnerTracked)
-        CallGuest(ctx, base, slots::TrackedIdAdd, {owner});
+        slots::TrackedIdAdd.Call(ctx, base, owner);
       slots::NetObjectTeardown.Call(ctx, base, object);
-      CallGuest(ctx, base, slots::NetObjectQueryNext, {q});
+      slots::NetObjectQueryNext.Call(ctx, base, q);
     }
     View<NetObjectQuery>(base, q).class_word = kNetObjectQueryBaseClass;
   }

@@ -34,7 +34,7 @@ uint32_t lobby_value(PPCContext& ctx, uint8_t* base, uint32_t offset) {
 }
 
 uint32_t create(PPCContext& ctx, uint8_t* base, uint32_t size, uint32_t class_word_at) {
-  const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {size});
+  const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base, size);
   if (m != 0) MessageHeaderDefaults(base, m, Load32(base, class_word_at));
   return m;
 }
@@ -85,7 +85,7 @@ TB_GUEST_SIGNED_FUNCTION(DiscoveryProbeSend) {
   d.start = slots::NetTimeElapsedMs.Call(ctx, base);
   d.count = 0;
   CallGuest(ctx, base, slots::__imp__XNetRandom, {kDiscoveryState + uint32_t{offsetof(DiscoveryState, nonce)}, 8});
-  const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(DiscoveryProbeMessage)});
+  const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base, static_cast<uint32_t>(sizeof(DiscoveryProbeMessage)));
   if (m == 0) return;
   probe_init(ctx, base, m, Discovery(base).nonce);
   CallGuest(ctx, base, slots::NetMessageQueue, {m, static_cast<uint32_t>(connection)});
@@ -156,7 +156,8 @@ TB_GUEST_FUNCTION(DiscoveryProbeApply) {
   if (refusal != nullptr) rex::GetLogger("net")->debug("A game search is not answered: {}", refusal);
   if (refusal == nullptr) {
     rex::GetLogger("net")->debug("A game search is answered");
-    const uint32_t reply = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(DiscoveryReplyMessage)});
+    const uint32_t reply = slots::AllocFromPoolZero.Call(ctx, base,
+                                                         static_cast<uint32_t>(sizeof(DiscoveryReplyMessage)));
     if (reply != 0) {
       const uint32_t record = slots::NetTitleWordGet.Call(ctx, base);
       const auto& probe = View<DiscoveryProbeMessage>(base, m);

@@ -24,7 +24,7 @@ namespace {
 constexpr uint32_t kIdBits = 7;
 
 uint32_t create(PPCContext& ctx, uint8_t* base, uint32_t size, uint32_t class_word_at) {
-  const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {size});
+  const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base, size);
   if (m != 0) MessageHeaderDefaults(base, m, Load32(base, class_word_at));
   return m;
 }
@@ -45,7 +45,7 @@ uint32_t arrival_peer(PPCContext& ctx, uint8_t* base, uint32_t m) {
 // A flag notice stands only when the host or the peer it concerns sent it.
 bool sender_may_name(PPCContext& ctx, uint8_t* base, uint32_t m, uint32_t concerned) {
   const uint32_t sender = arrival_peer(ctx, base, m);
-  if (sender != 0 && (sender == concerned || sender == CallGuest(ctx, base, slots::LobbyManagerGet, {}))) return true;
+  if (sender != 0 && (sender == concerned || sender == slots::LobbyManagerGet.Call(ctx, base))) return true;
   rex::GetLogger("net")->debug("A flag notice of class {} from a peer it does not concern was dropped",
                CallMessageOp(ctx, base, m, kMessageOpClassId));
   return false;
@@ -58,7 +58,7 @@ void relay(PPCContext& ctx, uint8_t* base, uint32_t m, uint32_t size, const std:
   ForEachLivePeer(ctx, base, 1, [&](uint32_t peer) {
     const int32_t connection = Peer(base, peer).connection;
     if (connection == arrival) return;
-    const uint32_t copy = CallGuest(ctx, base, slots::AllocFromPoolZero, {size});
+    const uint32_t copy = slots::AllocFromPoolZero.Call(ctx, base, size);
     if (copy == 0) return;
     fill(copy);
     CallGuest(ctx, base, slots::NetMessageSetDelivery, {copy, 300, static_cast<uint32_t>(-1)});
@@ -96,7 +96,7 @@ bool from_host_outside_migration(PPCContext& ctx, uint8_t* base, uint32_t m) {
 }
 
 uint32_t object_flag_handle(PPCContext& ctx, uint8_t* base, uint32_t m) {
-  const uint32_t object = CallGuest(ctx, base, slots::NetObjectMapFind, {View<IdMessage>(base, m).id});
+  const uint32_t object = slots::NetObjectMapFind.Call(ctx, base, static_cast<uint32_t>(View<IdMessage>(base, m).id));
   if (object == 0 || !sender_may_name(ctx, base, m, View<NetRecord>(base, object).owner)) return 1;
   CallGuestAddress(ctx, base, Load32(base, Load32(base, object) + 4 * kNetObjectFlagSlot), {object, 1});
   if (CallGuest(ctx, base, slots::NetObjectIsLocal, {object}) & 0xFF) {
@@ -126,7 +126,8 @@ uint32_t player_announce_handle(PPCContext& ctx, uint8_t* base, uint32_t m) {
   if (View<PlayerAnnounceMessage>(base, m).activate != 0)
     CallGuestAddress(ctx, base, Load32(base, Load32(base, object) + 4 * kNetObjectFlagSlot), {object, 1});
   slots::NetMarkFlagSet.Call(ctx, base, object);
-  CallGuest(ctx, base, slots::PropertySetBool, {View<NetRecord>(base, object).property_list + kNetPlayerNewFlag, 1});
+  slots::PropertySetBool.Call(ctx, base, View<NetRecord>(base, object).property_list + kNetPlayerNewFlag,
+                              static_cast<uint32_t>(1));
   return 1;
 }
 

@@ -9,7 +9,7 @@ using namespace tb;
 
 namespace {
 uint32_t make_value_message(PPCContext& ctx, uint8_t* base, uint32_t class_word, uint32_t value) {
-  const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {kValueMessageBytes});
+  const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base, kValueMessageBytes);
   if (m == 0) return 0;
   auto& message = View<NetMessage>(base, m);
   message.class_word = class_word;
@@ -20,12 +20,12 @@ uint32_t make_value_message(PPCContext& ctx, uint8_t* base, uint32_t class_word,
 }
 }  // namespace
 
-TB_GUEST_FUNCTION(TransportValueMessageMakeA) {
-  ctx.r3.u64 = make_value_message(ctx, base, kDatagramNumberClass, ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(TransportValueMessageMakeA, uint32_t value) {
+  return make_value_message(ctx, base, kDatagramNumberClass, value);
 }
 
-TB_GUEST_FUNCTION(TransportValueMessageMakeB) {
-  ctx.r3.u64 = make_value_message(ctx, base, kAcknowledgementClass, ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(TransportValueMessageMakeB, uint32_t value) {
+  return make_value_message(ctx, base, kAcknowledgementClass, value);
 }
 
 TB_GUEST_SIGNED_FUNCTION(TransportValueMessageCreateA) {
@@ -54,7 +54,7 @@ TB_GUEST_SIGNED_FUNCTION(TransportEmptyMessageRead, uint32_t, uint32_t arg2) {
 
 TB_GUEST_SIGNED_FUNCTION(TransportEmptyMessageClassId) { return 2; }
 
-TB_GUEST_FUNCTION(TransportEmptyMessageMake) { ctx.r3.u64 = make_value_message(ctx, base, kFillerClass, 0); }
+TB_GUEST_SIGNED_FUNCTION(TransportEmptyMessageMake) { return make_value_message(ctx, base, kFillerClass, 0); }
 
 TB_GUEST_SIGNED_FUNCTION(TransportEmptyMessageCreate) { return make_value_message(ctx, base, kFillerClass, 0); }
 

@@ -28,11 +28,10 @@ TB_GUEST_FUNCTION(DeliveryNextSendTimeGet) {
 
 // The block is cleared: a message's fields beyond those its factory sets
 // never carry what the pool held before.
-TB_GUEST_FUNCTION(AllocFromPoolZero) {
-  const uint32_t size = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(AllocFromPoolZero, uint32_t size) {
   const uint32_t block = CallGuest(ctx, base, slots::PoolAllocRaw, {size, kPoolGeneral});
   if (block != 0 && size != 0) std::memset(rex::GuestToHost(base, block), 0, size);
-  ctx.r3.u64 = block;
+  return block;
 }
 
 namespace {
@@ -158,18 +157,15 @@ TB_GUEST_FUNCTION(NetMessageDispatch) {
     ctx.r3.u64 = 0;
     return;
   }
-  CallGuest(ctx, base, slots::NetHandlerCall, {id});
+  slots::NetHandlerCall.Call(ctx, base, id);
 }
 
-TB_GUEST_FUNCTION(NetHandlerCall) {
-  const uint32_t factory = Load32(base, Transport(base).factories + 4 * ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(NetHandlerCall, uint32_t class_id) {
+  const uint32_t factory = Load32(base, Transport(base).factories + 4 * class_id);
   // The class id comes off the wire: a factory word that reaches no function
   // makes no message rather than stopping the guest.
-  if (factory != 0 && !rex::IndirectTargetResolves(base, factory)) {
-    ctx.r3.u64 = 0;
-    return;
-  }
-  CallRoutine(ctx, base, factory, {});
+  if (factory != 0 && !rex::IndirectTargetResolves(base, factory)) return 0;
+  return CallRoutine(ctx, base, factory, {});
 }
 
 TB_GUEST_SIGNED_FUNCTION(TransportFreeIfSet, uint32_t arg1) {

@@ -88,7 +88,7 @@ TB_DECLARE_GUEST(DeliveryDeadlineGet, 0x823B7258)
 TB_DECLARE_GUEST(DeliveryNextSendTimeGet, 0)
 // (size) -> a zero-filled block of game heap pool 0, or 0: the allocator of
 // every network message.
-TB_DECLARE_GUEST(AllocFromPoolZero, 0x8215C528)
+TB_DECLARE_GUEST_SIGNED(AllocFromPoolZero, 0x8215C528, uint32_t(uint32_t))
 // (message): the base step of every message destructor.
 TB_DECLARE_GUEST_SIGNED(NetMessageRelease, 0x823B7118, void(uint32_t))
 // (message, now): the on-queued operation of the paced classes: the queue
@@ -119,7 +119,7 @@ TB_DECLARE_GUEST_SIGNED(DeliveryDatagramFind, 0x823B73D0, uint32_t(uint32_t, uin
 // (stream, connection) -> a new message of the class whose id comes next, or 0.
 TB_DECLARE_GUEST(NetMessageDispatch, 0x823B7E28)
 // (class id) -> a new message from the class's factory, or 0.
-TB_DECLARE_GUEST(NetHandlerCall, 0)
+TB_DECLARE_GUEST_SIGNED(NetHandlerCall, 0, uint32_t(uint32_t))
 // (block): freed unless 0.
 TB_DECLARE_GUEST_SIGNED(TransportFreeIfSet, 0, void(uint32_t))
 // (message, flags): the base class's deleting destructor.
@@ -159,11 +159,11 @@ TB_DECLARE_GUEST_SIGNED(SequenceAckApply, 0x823B7C90, void(uint32_t, uint32_t, u
 
 // The transport hooks the network start-up installs for the control classes.
 // (value) -> a class-0 message carrying it: the datagram number.
-TB_DECLARE_GUEST(TransportValueMessageMakeA, 0x8215F778)
+TB_DECLARE_GUEST_SIGNED(TransportValueMessageMakeA, 0x8215F778, uint32_t(uint32_t))
 // (value) -> a class-1 message carrying it: the acknowledgement.
-TB_DECLARE_GUEST(TransportValueMessageMakeB, 0x8215F808)
+TB_DECLARE_GUEST_SIGNED(TransportValueMessageMakeB, 0x8215F808, uint32_t(uint32_t))
 // () -> a class-2 message: the filler.
-TB_DECLARE_GUEST(TransportEmptyMessageMake, 0x8215F898)
+TB_DECLARE_GUEST_SIGNED(TransportEmptyMessageMake, 0x8215F898, uint32_t())
 
 // The same routines under the names the transport's other callers use.
 namespace tb::slots {

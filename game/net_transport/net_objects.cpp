@@ -107,7 +107,7 @@ void ForEachNetObject(PPCContext& ctx, uint8_t* base, uint32_t mode, uint32_t ty
     }
     seen[count++] = o;
     f(o);
-    CallGuest(ctx, base, slots::NetObjectQueryNext, {query});
+    slots::NetObjectQueryNext.Call(ctx, base, query);
   }
   q.class_word = kNetObjectQueryBaseClass;
 }
@@ -189,8 +189,7 @@ TB_GUEST_SIGNED_FUNCTION(NetObjectQueryFirst, uint32_t query, uint32_t arg2, uin
   advance(ctx, base, query);
 }
 
-TB_GUEST_FUNCTION(NetObjectQueryNext) {
-  const uint32_t query = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(NetObjectQueryNext, uint32_t query) {
   auto& q = View<NetObjectQuery>(base, query);
   q.current = object(base, q.current).next;
   advance(ctx, base, query);

@@ -38,4 +38,4 @@ TB_DECLARE_GUEST_SIGNED(NetObjectIsRemote, 0x8216C150, uint32_t(uint32_t))
 // (query, mode, filter object, type): the query's current moves to the
 // first matching network object, 0 when none; Next moves it on.
 TB_DECLARE_GUEST_SIGNED(NetObjectQueryFirst, 0x8216C178, void(uint32_t, uint32_t, uint32_t, uint32_t))
-TB_DECLARE_GUEST(NetObjectQueryNext, 0x8216C2A8)
+TB_DECLARE_GUEST_SIGNED(NetObjectQueryNext, 0x8216C2A8, void(uint32_t))

@@ -73,7 +73,7 @@ TB_GUEST_FUNCTION(NetSessionActiveGet) {
 }
 
 TB_GUEST_FUNCTION(LobbyOwnerIdGet) {
-  const uint32_t owner = CallGuest(ctx, base, slots::LobbyManagerGet, {});
+  const uint32_t owner = slots::LobbyManagerGet.Call(ctx, base);
   ctx.r3.s64 = owner != 0 ? Peer(base, owner).connection : -1;
 }
 
@@ -88,5 +88,5 @@ TB_GUEST_FUNCTION(NetStatusRecordSet) {
 
 TB_GUEST_FUNCTION(SessionFlagPropertySet) {
   const uint32_t list = Load32(base, ctx.r3.u32 + kNetObjectPropertyList);
-  CallGuest(ctx, base, slots::PropertySetBool, {list + kNetObjectRemovalProperty, 1});
+  slots::PropertySetBool.Call(ctx, base, list + kNetObjectRemovalProperty, static_cast<uint32_t>(1));
 }

@@ -17,7 +17,7 @@ using namespace tb;
 namespace {
 
 uint32_t create(PPCContext& ctx, uint8_t* base, uint32_t class_word_at) {
-  const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(NetMessage)});
+  const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base, static_cast<uint32_t>(sizeof(NetMessage)));
   if (m != 0) MessageHeaderDefaults(base, m, Load32(base, class_word_at));
   return m;
 }
@@ -46,7 +46,7 @@ TB_GUEST_SIGNED_FUNCTION(TimeSyncUpdate) {
     return;
   }
   if (t.synced != 0 || t.pending != 0) return;
-  const uint32_t host = CallGuest(ctx, base, slots::LobbyManagerGet, {});
+  const uint32_t host = slots::LobbyManagerGet.Call(ctx, base);
   if (host == 0 || static_cast<int32_t>(CallGuest(ctx, base, slots::NetModeGet, {})) != 4) return;
   if (Peer(base, host).connection < 0) return;
   const uint32_t m = create(ctx, base, kTimeRequestClassWord);

@@ -102,7 +102,7 @@ void choose_motion(PPCContext& ctx, uint8_t* base, PlayerRecord& pl, int32_t ind
   float f;
   const bool in_band = k2 < L && L < k3;
   auto fast_allowed = [&] {
-    return pl.motion_anim != 0 || CallGuest(ctx, base, slots::PlayerNetValue, {static_cast<uint32_t>(index)}) == 0;
+    return pl.motion_anim != 0 || slots::PlayerNetValue.Call(ctx, base, static_cast<uint32_t>(index)) == 0;
   };
   if (s == 0 || s == 1) {
     m = 5;

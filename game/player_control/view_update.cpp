@@ -204,10 +204,10 @@ void EnterReplay(PPCContext& ctx, uint8_t* base) {
 
 void EnterEveryPlayerBlack(PPCContext& ctx, uint8_t* base) {
   for (uint32_t i = 0; i < PlayerCount(ctx, base); ++i) {
-    CallGuest(ctx, base, slots::SelectCurrentPlayer, {i});
+    slots::SelectCurrentPlayer.Call(ctx, base, i);
     FadeToBlack(base, CurrentPlayerRecord(base));
   }
-  CallGuest(ctx, base, slots::SelectCurrentPlayer, {0});
+  slots::SelectCurrentPlayer.Call(ctx, base, static_cast<uint32_t>(0));
 }
 
 }  // namespace

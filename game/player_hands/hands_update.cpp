@@ -142,7 +142,7 @@ TB_GUEST_SIGNED_FUNCTION(HandsUpdate, int32_t trigger) {
       CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != 0 &&
       CallGuest(ctx, base, slots::CurrentPlayerNetValue, {}) != 0) {
     const uint32_t state = CallGuest(ctx, base, slots::FindNetPlayerStateForCurrentPlayer, {});
-    if (state != 0) CallGuest(ctx, base, slots::PropertySetBool, {state + kNetTriggerProperty, trigger != 0 ? 1u : 0u});
+    if (state != 0) slots::PropertySetBool.Call(ctx, base, state + kNetTriggerProperty, trigger != 0 ? 1u : 0u);
   }
   if (s.trigger == 0 && s.trigger_previous != 0) s.trigger_released = 1;
 

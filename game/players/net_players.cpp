@@ -33,7 +33,7 @@ uint32_t walk_net_players(PPCContext& ctx, uint8_t* base, uint32_t argument, Mat
     const uint32_t object = walk.current;
     if (object == 0 || object == walk.filter) return 0;
     if (match(object)) return object;
-    CallGuest(ctx, base, slots::NetObjectQueryNext, {query});
+    slots::NetObjectQueryNext.Call(ctx, base, query);
   }
 }
 
@@ -94,9 +94,9 @@ TB_GUEST_FUNCTION(CurrentPlayerNetValue) {
   ctx.r3.u64 = object == 0 ? 1 : CallGuest(ctx, base, slots::NetObjectIsLocal, {object});
 }
 
-TB_GUEST_FUNCTION(PlayerNetValue) {
-  const uint32_t object = find_by_player(ctx, base, ctx.r3.u32);
-  ctx.r3.u64 = object == 0 ? 1 : CallGuest(ctx, base, slots::NetObjectIsLocal, {object});
+TB_GUEST_SIGNED_FUNCTION(PlayerNetValue, uint32_t player) {
+  const uint32_t object = find_by_player(ctx, base, player);
+  return object == 0 ? 1 : CallGuest(ctx, base, slots::NetObjectIsLocal, {object});
 }
 
 TB_GUEST_FUNCTION(UserIndexForPlayer) {

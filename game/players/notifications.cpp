@@ -153,7 +153,7 @@ void refresh_player_objects(PPCContext& ctx, uint8_t* base, uint32_t user, uint3
   rex::FillBytes(base, query, 0, 20);
   Store32(base, query, ImageWord(base, kNetObjectQueryClass));
   slots::NetObjectQueryFirst.Call(ctx, base, query, 2u, 0u, 2u);
-  for (uint32_t object; (object = View<NetObjectQuery>(base, query).current) != 0; CallGuest(ctx, base, slots::NetObjectQueryNext, {query})) {
+  for (uint32_t object; (object = View<NetObjectQuery>(base, query).current) != 0; slots::NetObjectQueryNext.Call(ctx, base, query)) {
     NetPlayer& player = View<NetPlayer>(base, object);
     if (player.user_gone != 0) continue;
     const bool same_user = player.user_word == user;

@@ -110,18 +110,14 @@ TB_GUEST_SIGNED_FUNCTION(GetPrimaryVolumeB) { return get_volume(ctx, base, slots
 TB_GUEST_SIGNED_FUNCTION(SetPrimaryVolumeA, uint32_t level) { set_volume(ctx, base, level, slots::SetPlayerVolumeA); }
 TB_GUEST_SIGNED_FUNCTION(SetPrimaryVolumeB, uint32_t level) { set_volume(ctx, base, level, slots::SetPlayerVolumeB); }
 
-TB_GUEST_FUNCTION(GetPlayerOptionByIndex) {
+TB_GUEST_SIGNED_FUNCTION(GetPlayerOptionByIndex, uint32_t player, uint32_t index) {
   static const rex::GuestFunctionSlot* const kGetters[] = {
       &slots::GetPlayerOptionBit3, &slots::GetPlayerOptionBit4, &slots::GetPlayerOptionBit5,
       &slots::GetPlayerOptionBit6, &slots::GetPlayerOptionBit7, &slots::GetPlayerOptionBit8,
       &slots::GetPlayerOptionBit9, &slots::GetPlayerOptionBit18, &slots::GetPrimaryOption11,
       &slots::GetPrimaryOption13};
-  const uint32_t index = ctx.r4.u32;
-  if (index >= 10) {
-    ctx.r3.u64 = 0;
-    return;
-  }
-  kGetters[index]->Call(ctx, base);
+  if (index >= 10) return 0;
+  return CallGuest(ctx, base, *kGetters[index], {player});
 }
 
 TB_GUEST_FUNCTION(GetCurrentPlayerControlLayout) {

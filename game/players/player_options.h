@@ -42,4 +42,4 @@ TB_DECLARE_GUEST_SIGNED(SetPrimaryVolumeA, 0x820C5830, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(SetPrimaryVolumeB, 0x820C5898, void(uint32_t))
 
 // (player index, option index 0..9) -> that option's value, 0 for other indexes.
-TB_DECLARE_GUEST(GetPlayerOptionByIndex, 0x820C5B28)
+TB_DECLARE_GUEST_SIGNED(GetPlayerOptionByIndex, 0x820C5B28, uint32_t(uint32_t, uint32_t))

@@ -411,17 +411,11 @@ TB_GUEST_SIGNED_FUNCTION(PlayerSlotEntry3272, uint32_t slot, uint64_t id) {
 }
 
 // Privilege 2 answers for everyone; else privilege 7 answers for friends.
-TB_GUEST_FUNCTION(PlayerSlotFlags42520) {
-  const auto& s = SlotAt(base, ctx.r3.u32);
-  if (s.privileges[2] != 0) {
-    ctx.r3.u64 = s.privileges[2];
-    return;
-  }
-  if (s.privileges[7] == 0) {
-    ctx.r3.u64 = 0;
-    return;
-  }
-  slots::PlayerSlotEntry3272.Call(ctx, base, ctx.r3.u32, ctx.r4.u64);
+TB_GUEST_SIGNED_FUNCTION(PlayerSlotFlags42520, uint32_t slot, uint64_t id) {
+  const auto& s = SlotAt(base, slot);
+  if (s.privileges[2] != 0) return s.privileges[2];
+  if (s.privileges[7] == 0) return 0;
+  return slots::PlayerSlotEntry3272.Call(ctx, base, slot, id);
 }
 
 TB_GUEST_SIGNED_FUNCTION(AnySlotFlagSet) { return Load32(base, kSystemUiNotifyValue) != 0 ? 1 : 0; }

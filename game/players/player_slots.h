@@ -261,6 +261,6 @@ TB_DECLARE_GUEST(PlayerSlotByte880, 0x82183D50)
 TB_DECLARE_GUEST_SIGNED(PlayerSlotWord3276, 0x82183FE0, uint32_t(uint32_t))   // -> friends in the current list
 TB_DECLARE_GUEST(PlayerSlotCount3276, 0x82183FE8)  // (slot, entry) -> its address or 0
 TB_DECLARE_GUEST_SIGNED(PlayerSlotEntry3272, 0x82184018, uint32_t(uint32_t, uint64_t))  // (slot, 64-bit id) -> 1 when a friend
-TB_DECLARE_GUEST(PlayerSlotFlags42520, 0x82184780)  // (slot, 64-bit id)
+TB_DECLARE_GUEST_SIGNED(PlayerSlotFlags42520, 0x82184780, uint32_t(uint32_t, uint64_t))  // (slot, 64-bit id)
 // () -> 1 when the last system-UI notification value is non-zero.
 TB_DECLARE_GUEST_SIGNED(AnySlotFlagSet, 0x821835E8, uint32_t())

@@ -19,10 +19,9 @@ TB_GUEST_SIGNED_FUNCTION(CountPlayers) {
 // Network events hand in player numbers from peers: an index that names no
 // present player is refused, so the current player never becomes a record
 // the table does not hold (or a word past the table).
-TB_GUEST_FUNCTION(SelectCurrentPlayer) {
-  const uint32_t index = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(SelectCurrentPlayer, uint32_t index) {
   if (index >= kMaxLocalPlayers || PlayerRecordWord(base, index) == 0) {
-    rex::GetLogger("game")->warn("TBPLAYERS player {} is not present; the current player stays {}", ctx.r3.s32,
+    rex::GetLogger("game")->warn("TBPLAYERS player {} is not present; the current player stays {}", static_cast<int32_t>(index),
                 static_cast<int32_t>(Load32(base, kControlPlayerIndex)));
     return;
   }

@@ -47,14 +47,14 @@ inline constexpr uint32_t kNetPropertySize = 52;
 TB_DECLARE_GUEST_SIGNED(CountPlayers, 0x820C9AF0, uint32_t())
 
 // (player index): that player becomes current
-TB_DECLARE_GUEST(SelectCurrentPlayer, 0x820C9B40)
+TB_DECLARE_GUEST_SIGNED(SelectCurrentPlayer, 0x820C9B40, void(uint32_t))
 
 // -> index of the current player
 TB_DECLARE_GUEST_SIGNED(GetCurrentPlayerIndex, 0x820C9B80, int32_t())
 
 // (player index) -> 1 when the player has no player-state object or its
 // owner is this console, else 0.
-TB_DECLARE_GUEST(PlayerNetValue, 0x820CA560)
+TB_DECLARE_GUEST_SIGNED(PlayerNetValue, 0x820CA560, uint32_t(uint32_t))
 
 // (player index) -> the user index that player's pad belongs to
 TB_DECLARE_GUEST(UserIndexForPlayer, 0x820CA110)

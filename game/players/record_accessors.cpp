@@ -115,10 +115,9 @@ TB_GUEST_SIGNED_FUNCTION(SetCurrentPlayerByte4998,
                          uint32_t arg1) { current(base).start_byte4998 = static_cast<uint8_t>(arg1 & 0xFF); }
 TB_GUEST_SIGNED_FUNCTION(PlayerSupportNoOp) {}
 
-TB_GUEST_FUNCTION(PlayerCollisionShape) {
-  const uint32_t position = ctx.r3.u32, outline = ctx.r4.u32, count = ctx.r5.u32, top = ctx.r6.u32;
+TB_GUEST_SIGNED_FUNCTION(PlayerCollisionShape, uint32_t position, uint32_t outline, uint32_t count, uint32_t top,
+                         uint32_t bottom) {
   auto& pr = View<PositionRecord>(base, position);
-  const uint32_t bottom = ctx.r7.u32;
   const int32_t index = static_cast<int32_t>(static_cast<uint32_t>(slots::FindPlayerIndexByObject.Call(ctx, base,
                                                                                                        position)));
   // A body no present player owns has no shape to give.

@@ -482,7 +482,7 @@ TB_GUEST_SIGNED_FUNCTION(StageObjectSetup, uint32_t stage) {
     slots::AllocModelRecordPool.Call(ctx, base, models);
     slots::AllocAnimatedModelPool.Call(ctx, base, count_kind(ctx, base, 9) + count_kind(ctx, base, 40));
     for (uint32_t p = 0; static_cast<int32_t>(p) < static_cast<int32_t>(players); ++p) {
-      CallGuest(ctx, base, slots::SelectCurrentPlayer, {p});
+      slots::SelectCurrentPlayer.Call(ctx, base, p);
       slots::AllocPlayerInventory.Call(ctx, base, count_kind(ctx, base, 14));
     }
     if (Load32(base, kSetupListWord) != 0) {

@@ -229,7 +229,7 @@ TEST_F(MatchCardsTest, TooManyFlagsForTheShortFormGiveOneCountRow) {
 // Screen 43 whole: backdrop, back prompt and cards, the title at the
 // image's place, the modifier list editable outside the lobby, the cursor.
 TEST_F(MatchCardsTest, TheMatchOptionsDrawTheirTitleAndListOverTheCards) {
-  for (auto* s : {&slots::DrawMenuBackdrop, &slots::DrawPromptThird, &slots::DrawPlayerCard, &slots::DrawMenuCursor})
+  for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::DrawMenuBackdrop, &slots::DrawPromptThird, &slots::DrawPlayerCard, &slots::DrawMenuCursor})
     Record(*s);
   uint32_t counter = 0xFFFF;
   Record(slots::DrawModifierNameList, [&counter](PPCContext& c, uint8_t* b) { counter = rex::Load32(b, c.r5.u32); });

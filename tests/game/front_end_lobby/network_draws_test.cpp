@@ -313,7 +313,7 @@ TEST_F(NetworkDrawsTest, TheSearchSetupDrawsItsSixRowsUnderItsCaption) {
 // (none for a value outside the choices, none on 28 while the back prompt
 // is pointed at).
 TEST_F(NetworkDrawsTest, TheChoiceScreensDrawTheirHeadingAndEntries) {
-  for (auto* s : {&slots::DrawMenuBackdrop, &slots::DrawPromptThird, &slots::DrawMenuCaption, &slots::DrawLobbyPanel,
+  for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::DrawMenuBackdrop, &slots::DrawPromptThird, &slots::DrawMenuCaption, &slots::DrawLobbyPanel,
                   &slots::DrawMenuCursor})
     Record(*s);
   struct Case {
@@ -417,7 +417,7 @@ TEST_F(NetworkDrawsTest, TheSearchScreensDrawEachStatesTexts) {
 // and with none found the join-by-name row, whose bar gives way to the
 // refresh entry, the start prompt and the back prompt.
 TEST_F(NetworkDrawsTest, TheLanJoinScreenDrawsEachStatesTexts) {
-  for (auto* s : {&slots::DrawMenuBackdrop, &slots::DrawPromptThird, &slots::DrawMenuCursor, &slots::LanRefreshDrawHook})
+  for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::DrawMenuBackdrop, &slots::DrawPromptThird, &slots::DrawMenuCursor, &slots::LanRefreshDrawHook})
     Record(*s);
   bool on_refresh = false;
   Double(slots::PointerOnRefreshHook, [&on_refresh](PPCContext& c, uint8_t*) { c.r3.u64 = on_refresh ? 1 : 0; });
@@ -474,7 +474,7 @@ TEST_F(NetworkDrawsTest, TheLanJoinScreenDrawsEachStatesTexts) {
 // board, the icon at its place, and the page panels enabled by what lies
 // before and after the page.
 TEST_F(NetworkDrawsTest, TheScoreBoardDrawsItsPageOfNamesValuesAndPanels) {
-  for (auto* s : {&slots::DrawMenuBackdrop, &slots::DrawPromptThird, &slots::DrawMenuCaption, &slots::DrawLobbyPanel,
+  for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::DrawMenuBackdrop, &slots::DrawPromptThird, &slots::DrawMenuCaption, &slots::DrawLobbyPanel,
                   &slots::DrawLobbyPanelPlain, &slots::DrawMenuCursor})
     Record(*s);
   Double(slots::FormatText, [this](PPCContext& c, uint8_t* b) {
@@ -540,7 +540,7 @@ TEST_F(NetworkDrawsTest, TheScoreBoardDrawsItsPageOfNamesValuesAndPanels) {
 // 2), the stage the board's key names last (by its short name when it has
 // one), the difficulty, and before the rows arrive every cell empty.
 TEST_F(NetworkDrawsTest, TheTimeBoardDrawsItsRowsTimesStageAndDifficulty) {
-  for (auto* s : {&slots::DrawMenuBackdrop, &slots::DrawPromptThird, &slots::DrawMenuCaption, &slots::DrawLobbyPanel,
+  for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::DrawMenuBackdrop, &slots::DrawPromptThird, &slots::DrawMenuCaption, &slots::DrawLobbyPanel,
                   &slots::DrawLobbyPanelPlain, &slots::DrawMenuCursor})
     Record(*s);
   Double(slots::FormatText, [this](PPCContext& c, uint8_t* b) {

@@ -118,7 +118,7 @@ TEST_F(ModifierSetupDrawTest, RowsStatesAndTheSecondPromptOnlyWithAModifierOn) {
   RecordDrawing();
   Record(slots::DrawMenuHelpText);
   Record(slots::DrawPromptSecond);
-  for (auto* s : {&slots::DrawMenuBackdrop, &slots::DrawMenuCursor, &slots::DrawPromptThird}) Double(*s);
+  for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::DrawMenuBackdrop, &slots::DrawMenuCursor, &slots::DrawPromptThird}) Double(*s);
   Double(slots::ModifierNameText, [this](PPCContext& c, uint8_t*) { c.r3.u64 = TextAddress(1000 + c.r3.u32); });
   std::vector<uint32_t> ids;
   for (uint32_t i = 1; i <= 13; ++i) ids.push_back(i == 2 ? 23 : i);

@@ -21,7 +21,7 @@ class StageGridTest : public tb::test::FrontEndBench {
   void SetUp() override {
     FrontEndBench::SetUp();
     RecordDrawing();
-    for (auto* s : {&slots::DrawMenuBackdrop, &slots::DrawMenuCursor, &slots::DrawPromptThird}) Double(*s);
+    for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::DrawMenuBackdrop, &slots::DrawMenuCursor, &slots::DrawPromptThird}) Double(*s);
     Double(slots::StageAvailableState, [this](PPCContext& c, uint8_t*) { c.r3.s64 = c.r3.u32 == closed_ ? -1 : 0; });
     Double(slots::StageSettingsPicture, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0x42600000 + c.r3.u32; });
     for (uint32_t i = 0; i < 3; ++i) WriteF32(fe::kGridBrightness + 4 * i, 0.25f * static_cast<float>(i + 1));

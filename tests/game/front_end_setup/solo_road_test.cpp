@@ -213,7 +213,7 @@ TEST_F(StageListTest, TheBackRegionTakesSelectAndCellsWithoutARowDoNothing) {
 // the hovered word still holds.
 TEST_F(StageListTest, TheDrawLightsTheCellTheUpdatePicked) {
   Open({1, 8});
-  for (auto* s : {&slots::DrawMenuBackdrop, &slots::DrawMenuCursor, &slots::DrawPromptThird}) Double(*s);
+  for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::DrawMenuBackdrop, &slots::DrawMenuCursor, &slots::DrawPromptThird}) Double(*s);
   for (uint32_t i = 0; i < 3; ++i) WriteF32(fe::kGridBrightness + 4 * i, 0.25f * static_cast<float>(i + 1));
   WriteU32(fe::kHoveredItem, 0);
   for (const auto& [x, y, cell] : {std::tuple{220.0f, 140.0f, 7}, {270.0f, 80.0f, 1}}) {

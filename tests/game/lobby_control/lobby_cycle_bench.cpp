@@ -120,7 +120,7 @@ void LobbyCycleBench::StartCycle(int consoles) {
     advance(b, c.r3.u32, k + 1);
   });
   // Setters on fixture properties store in place; the rest run as built.
-  for (auto* s : {&slots::PropertySetBool, &slots::PropertySetInt8, &slots::PropertySetUInt8, &slots::PropertySetUInt32}) {
+  for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::PropertySetBool, &slots::PropertySetInt8, &slots::PropertySetUInt8, &slots::PropertySetUInt32}) {
     PPCFunc* built = s->implementation();
     const bool signed_byte = s == &slots::PropertySetInt8;
     const bool word = s == &slots::PropertySetUInt32;

@@ -113,7 +113,7 @@ TEST_F(LanCardTest, TheRefreshEntrySitsBelowTheListedGames) {
 // The list's draw runs the entry after its rows; with no games the pointer
 // on the entry takes the highlight from the game's own second text.
 TEST_F(LanCardTest, TheListsDrawAddsTheEntryAndYieldsItsHighlight) {
-  for (auto* s : {&slots::DrawMenuBackdrop, &slots::DrawPromptThird, &slots::DrawMenuCursor}) Double(*s);
+  for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::DrawMenuBackdrop, &slots::DrawPromptThird, &slots::DrawMenuCursor}) Double(*s);
   WriteU32(kLanJoinState, 2);
   net_.FoundGames(*me_, {"one", "two", "three"}, 3);
   Call(slots::LanJoinDraw);
@@ -243,7 +243,7 @@ TEST_F(LanCardTest, TypingKeepsFifteenCharactersAndThenCoolsDown) {
 // The card's draw hands its converted name to the hook: the name being
 // typed is what the card shows, and the arrows sit beside the name.
 TEST_F(LanCardTest, TheCardsDrawShowsTheTypedNameWithTheArrowsAround) {
-  for (auto* s : {&slots::DrawMenuBackdrop, &slots::DrawPlayerCard, &slots::DrawPromptThird, &slots::DrawMenuCursor,
+  for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::DrawMenuBackdrop, &slots::DrawPlayerCard, &slots::DrawPromptThird, &slots::DrawMenuCursor,
                   &slots::DrawIconQuad, &slots::PortraitNameTextHook, &slots::SlotControlLayout,
                   &slots::GetPlayerOptionBit3, &slots::GetPlayerOptionBit4})
     Double(*s);
