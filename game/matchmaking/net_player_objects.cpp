@@ -184,8 +184,7 @@ TB_GUEST_FUNCTION(NetPlayerDelete) {
   ctx.r3.u64 = header;
 }
 
-TB_GUEST_FUNCTION(NetPlayerRecordReset) {
-  const uint32_t o = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(NetPlayerRecordReset, uint32_t o) {
   slots::NetRecordSetup.Call(ctx, base, o);
   auto& player = View<NetPlayer>(base, o);
   player.record.respawn[0] = ImageFloat(base, kConstB80);
@@ -205,8 +204,8 @@ TB_GUEST_FUNCTION(NetPlayerRecordReset) {
     *word = 0;
 }
 
-TB_GUEST_FUNCTION(NetPlayerSparePush) { slots::NetObjectSparePush.Call(ctx, base, ctx.r3.u32); }
-TB_GUEST_FUNCTION(NetPlayerGetType) { ctx.r3.u64 = kNetObjectTypePlayer; }
+TB_GUEST_SIGNED_FUNCTION(NetPlayerSparePush, uint32_t arg1) { slots::NetObjectSparePush.Call(ctx, base, arg1); }
+TB_GUEST_SIGNED_FUNCTION(NetPlayerGetType) { return kNetObjectTypePlayer; }
 
 TB_GUEST_FUNCTION(NetPlayerAttach) {
   const uint32_t o = ctx.r3.u32;
@@ -225,16 +224,14 @@ TB_GUEST_FUNCTION(NetPlayerRegister) {
   handle[3] = 1;
 }
 
-TB_GUEST_FUNCTION(NetPlayerRelease) {
-  const uint32_t o = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(NetPlayerRelease, uint32_t o) {
   CallGuest(ctx, base, slots::IdMapEraseObject, {kObjectIdMap, o + kMapNode});
   slots::NetRecordFieldSetB.Call(ctx, base, o);
   View<NetRecord>(base, o).handle[3] = 4;
   slots::PropertyListReleaseAll.Call(ctx, base, block_of(o));
 }
 
-TB_GUEST_FUNCTION(NetPlayerDeactivate) {
-  const uint32_t o = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(NetPlayerDeactivate, uint32_t o) {
   if (const uint32_t owner = View<NetRecord>(base, o).owner) slots::ChildListRemove.Call(ctx, base, owner, o);
   // Off the list, its local index back in the table, out of the id map
   // (the release slot), its motion records freed.

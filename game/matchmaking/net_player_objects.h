@@ -6,17 +6,17 @@
 // Class operations (bodies; reached through the class tables).
 // (object, flags) -> object, or the table's header in the array form (bit 1).
 TB_DECLARE_GUEST(NetPlayerDelete, 0)
-TB_DECLARE_GUEST(NetPlayerRecordReset, 0)
-TB_DECLARE_GUEST(NetPlayerSparePush, 0)
-TB_DECLARE_GUEST(NetPlayerGetType, 0)
+TB_DECLARE_GUEST_SIGNED(NetPlayerRecordReset, 0, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(NetPlayerSparePush, 0, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(NetPlayerGetType, 0, uint32_t())
 
 // (object, owner's local byte): the sub-object made; its word +48 cleared.
 TB_DECLARE_GUEST(NetPlayerAttach, 0)
 
 // (object, 7-bit object index): entered in the object map.
 TB_DECLARE_GUEST(NetPlayerRegister, 0)
-TB_DECLARE_GUEST(NetPlayerRelease, 0)
-TB_DECLARE_GUEST(NetPlayerDeactivate, 0)
+TB_DECLARE_GUEST_SIGNED(NetPlayerRelease, 0, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(NetPlayerDeactivate, 0, void(uint32_t))
 
 // (object, byte): the in-session flag; set, the player joins the session.
 TB_DECLARE_GUEST(NetPlayerSessionFlagSet, 0)

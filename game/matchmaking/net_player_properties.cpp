@@ -244,28 +244,26 @@ TB_GUEST_SIGNED_FUNCTION(NetPlayerPropertyBlockDelete, uint32_t arg1, uint32_t a
   return block;
 }
 
-TB_GUEST_FUNCTION(NetPlayerPropertyLink) {
-  const uint32_t block = block_of(ctx, ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(NetPlayerPropertyLink, uint32_t arg1) {
+  const uint32_t block = block_of(ctx, arg1);
   for (uint32_t i : kBaseOrder) link_one(ctx, base, block, kNetPlayerDefinitions, i);
   for (uint32_t i = kNetPlayerBaseProperties; i < kNetPlayerPropertyCount; ++i)
     link_one(ctx, base, block, kNetPlayerDefinitions, i);
 }
 
-TB_GUEST_FUNCTION(NetPlayerPropertyCheck) {
-  const uint32_t block = block_of(ctx, ctx.r3.u32), property = ctx.r4.u32, peer = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(NetPlayerPropertyCheck, uint32_t arg1, uint32_t arg2, uint32_t arg3) {
+  const uint32_t block = block_of(ctx, arg1), property = arg2, peer = arg3;
   const uint32_t owner = View<NetPlayerPropertyBlock>(base, block).owner;
   if (owner == 0) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   if (property != property_at(block, kPropAnnounce)) {
     const bool in_session = View<NetRecord>(base, owner).joined != 0;
     if (!in_session || (peer != 0 && Peer(base, peer).flag_b == 0)) {
-      ctx.r3.u64 = 0;
-      return;
+      return 0;
     }
   }
-  ctx.r3.u64 = View<NetRecord>(base, owner).object_id != Load32(base, kInvalidIdWord) ? 1 : 0;
+  return View<NetRecord>(base, owner).object_id != Load32(base, kInvalidIdWord) ? 1 : 0;
 }
 
 TB_GUEST_SIGNED_FUNCTION(NetPlayerPropertiesReset, uint32_t arg1) {

@@ -18,10 +18,10 @@ TB_DECLARE_GUEST_SIGNED(NetPlayerPropertyBlockDestroy, 0, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(NetPlayerPropertyBlockDelete, 0, uint32_t(uint32_t, uint32_t))
 
 // (block): the class's create slot: every property linked at its default.
-TB_DECLARE_GUEST(NetPlayerPropertyLink, 0)
+TB_DECLARE_GUEST_SIGNED(NetPlayerPropertyLink, 0, void(uint32_t))
 
 // (block, property, peer or 0) -> 1 when the property may pass.
-TB_DECLARE_GUEST(NetPlayerPropertyCheck, 0)
+TB_DECLARE_GUEST_SIGNED(NetPlayerPropertyCheck, 0, uint32_t(uint32_t, uint32_t, uint32_t))
 
 // (block): the spawn slot and property 18 back to their defaults.
 TB_DECLARE_GUEST_SIGNED(NetPlayerPropertiesReset, 0, void(uint32_t))

@@ -119,11 +119,10 @@ TB_GUEST_SIGNED_FUNCTION(SessionRecordDestroy, uint32_t record) {
   slots::SessionObjectBaseDestroy.Call(ctx, base, record);
 }
 
-TB_GUEST_FUNCTION(SessionRecordDelete) {
-  const uint32_t record = ctx.r3.u32, flags = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(SessionRecordDelete, uint32_t record, uint32_t flags) {
   slots::SessionRecordDestroy.Call(ctx, base, record);
   if (flags & 1) CallGuest(ctx, base, slots::GameFree, {record});
-  ctx.r3.u64 = record;
+  return record;
 }
 
 TB_GUEST_FUNCTION(SessionRecordJoin) {
@@ -140,12 +139,12 @@ TB_GUEST_FUNCTION(SessionRecordCreateFromInfo) {
 
 TB_GUEST_FUNCTION(SessionRecordModify) { TB_CALL(SessionSettingsRequest); }
 
-TB_GUEST_FUNCTION(SessionRecordUserPropertySet) {
-  CallGuest(ctx, base, slots::UserPropertySetTask, {0, ctx.r4.u32, ctx.r5.u32, ctx.r6.u32, ctx.r7.u32});
+TB_GUEST_SIGNED_FUNCTION(SessionRecordUserPropertySet, uint32_t, uint32_t arg2, uint32_t arg3, uint32_t arg4,
+                         uint32_t arg5) {
+  CallGuest(ctx, base, slots::UserPropertySetTask, {0, arg2, arg3, arg4, arg5});
 }
 
-TB_GUEST_FUNCTION(SessionRecordContextSet) {
-  const uint32_t record = ctx.r3.u32, user = ctx.r4.u32, id = ctx.r5.u32, value = ctx.r6.u32;
+TB_GUEST_SIGNED_FUNCTION(SessionRecordContextSet, uint32_t record, uint32_t user, uint32_t id, uint32_t value) {
   if (id != kContextGameType && id != kContextGameMode) {
     slots::LookupIdTable.Call(ctx, base, user, id, value);
     return;
@@ -165,7 +164,7 @@ TB_GUEST_FUNCTION(SessionRecordContextSet) {
   if (changed) slots::UserContextSetTask.Call(ctx, base, record, user, id, value);
 }
 
-TB_GUEST_FUNCTION(SessionRecordNoOp) {}
+TB_GUEST_SIGNED_FUNCTION(SessionRecordNoOp) {}
 TB_GUEST_SIGNED_FUNCTION(SessionRecordResumeSync, uint32_t arg1) { SessionAt(base, arg1).sync_suspended = 0; }
 
 TB_GUEST_FUNCTION(SessionRecordFlagClear) {

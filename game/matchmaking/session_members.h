@@ -6,13 +6,13 @@
 // The record's own operations, settings and membership.
 TB_DECLARE_GUEST_SIGNED(SessionRecordInit, 0x82155FA8, uint32_t(uint32_t))  // also known as SessionTaskObjectInit
 TB_DECLARE_GUEST_SIGNED(SessionRecordDestroy, 0, void(uint32_t))
-TB_DECLARE_GUEST(SessionRecordDelete, 0)
+TB_DECLARE_GUEST_SIGNED(SessionRecordDelete, 0, uint32_t(uint32_t, uint32_t))
 TB_DECLARE_GUEST(SessionRecordJoin, 0)
 TB_DECLARE_GUEST(SessionRecordCreateFromInfo, 0)
 TB_DECLARE_GUEST(SessionRecordModify, 0)
-TB_DECLARE_GUEST(SessionRecordUserPropertySet, 0)
-TB_DECLARE_GUEST(SessionRecordContextSet, 0)
-TB_DECLARE_GUEST(SessionRecordNoOp, 0)
+TB_DECLARE_GUEST_SIGNED(SessionRecordUserPropertySet, 0, void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(SessionRecordContextSet, 0, void(uint32_t, uint32_t, uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(SessionRecordNoOp, 0, void())
 TB_DECLARE_GUEST_SIGNED(SessionRecordResumeSync, 0, void(uint32_t))
 TB_DECLARE_GUEST(SessionRecordFlagClear, 0)
 TB_DECLARE_GUEST_SIGNED(SessionRecordReopen, 0, void(uint32_t, int32_t, int32_t, int32_t, int32_t))

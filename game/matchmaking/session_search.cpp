@@ -261,11 +261,10 @@ TB_GUEST_SIGNED_FUNCTION(SessionSearchDestroy, uint32_t search) {
   slots::SearchRequestDestroy.Call(ctx, base, search);
 }
 
-TB_GUEST_FUNCTION(SessionSearchDelete) {
-  const uint32_t search = ctx.r3.u32, flags = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(SessionSearchDelete, uint32_t search, uint32_t flags) {
   slots::SessionSearchDestroy.Call(ctx, base, search);
   if (flags & 1) CallGuest(ctx, base, slots::GameFree, {search});
-  ctx.r3.u64 = search;
+  return search;
 }
 
 TB_GUEST_FUNCTION(SearchResultCountGet) { ctx.r3.u64 = SearchAt(base, ctx.r3.u32).entry_count; }

@@ -180,15 +180,15 @@ TB_DECLARE_GUEST(SessionSearchPoll, 0)
 TB_DECLARE_GUEST(SessionSearchInit, 0)
 TB_DECLARE_GUEST_SIGNED(SessionQueryInit, 0, uint32_t(uint32_t))
 // Base bodies of the request's slots 3..11, 13..19 and 21, 22.
-TB_DECLARE_GUEST(SearchRequestResultCount, 0)
-TB_DECLARE_GUEST(SearchRequestPropertyFind, 0)
+TB_DECLARE_GUEST_SIGNED(SearchRequestResultCount, 0, uint32_t(uint32_t))
+TB_DECLARE_GUEST_SIGNED(SearchRequestPropertyFind, 0, uint32_t(uint32_t, uint32_t, uint32_t))
 TB_DECLARE_GUEST(SearchRequestInt32Get, 0)
-TB_DECLARE_GUEST(SearchRequestContextGet, 0)
+TB_DECLARE_GUEST_SIGNED(SearchRequestContextGet, 0, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t))
 TB_DECLARE_GUEST(SearchRequestResultAddr, 0)
 TB_DECLARE_GUEST(SearchRequestKeyAddr, 0)
 TB_DECLARE_GUEST(SearchRequestHostAddr, 0)
-TB_DECLARE_GUEST(SearchResultsAlloc, 0)
-TB_DECLARE_GUEST(SearchRequestResultsFree, 0)
+TB_DECLARE_GUEST_SIGNED(SearchResultsAlloc, 0, uint32_t(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(SearchRequestResultsFree, 0, void(uint32_t))
 // (request, i): the filled private slots of result i, its fourth word;
 // (request, i): slot 19 + slot 18, all the slots of result i.
 TB_DECLARE_GUEST(SessionSearchResultWordD, 0)
@@ -199,7 +199,7 @@ TB_DECLARE_GUEST_SIGNED(SessionSearchFinish, 0, void(uint32_t))
 // (request): the base destructor, the results freed (also known as the
 // request's SessionSearchDestroy); (request, flags: 1 frees) -> request.
 TB_DECLARE_GUEST_SIGNED(SearchRequestDestroy, 0, void(uint32_t))
-TB_DECLARE_GUEST(SearchRequestDelete, 0)
+TB_DECLARE_GUEST_SIGNED(SearchRequestDelete, 0, uint32_t(uint32_t, uint32_t))
 
 // (search, id, value): set or add one of at most 15.
 TB_DECLARE_GUEST_SIGNED(SearchPropertySet, 0, void(uint32_t, uint32_t, uint32_t))
@@ -219,7 +219,7 @@ TB_DECLARE_GUEST_SIGNED(SessionSearchReset, 0, void(uint32_t))
 // (search): the search object's destructor, a lookup released, then the
 // base's; (search, flags: 1 frees) -> search.
 TB_DECLARE_GUEST_SIGNED(SessionSearchDestroy, 0, void(uint32_t))
-TB_DECLARE_GUEST(SessionSearchDelete, 0)
+TB_DECLARE_GUEST_SIGNED(SessionSearchDelete, 0, uint32_t(uint32_t, uint32_t))
 // The entries: (search) -> count; (search, i) -> data word, session id,
 // key and host address; (search, i, out): the four descriptive properties,
 // the host's name of 16 bytes (also known as StatusEntryDrawValue, the

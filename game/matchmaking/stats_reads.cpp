@@ -191,8 +191,8 @@ TB_GUEST_SIGNED_FUNCTION(StatsReadByUsersReset, uint32_t task) {
   std::memset(t.ids, 0, sizeof t.ids);
 }
 
-TB_GUEST_FUNCTION(StatsTaskBuffersFree) {
-  auto& t = task_at(base, ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(StatsTaskBuffersFree, uint32_t arg1) {
+  auto& t = task_at(base, arg1);
   if (t.buffers != 0) {
     for (uint32_t i = 0; i < t.batches; ++i) {
       release(ctx, base, t, Load32(base, t.buffers + 4 * i));
@@ -205,16 +205,16 @@ TB_GUEST_FUNCTION(StatsTaskBuffersFree) {
   t.sizes = 0;
 }
 
-TB_GUEST_FUNCTION(StatsSpecsFree) {
-  auto& t = task_at(base, ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(StatsSpecsFree, uint32_t arg1) {
+  auto& t = task_at(base, arg1);
   release(ctx, base, t, t.specs);
   t.specs = 0;
 }
 
 TB_GUEST_SIGNED_FUNCTION(StatsTaskDestroy, uint32_t task) {
   task_at(base, task).class_word = kStatsRequestClass;
-  CallGuest(ctx, base, slots::StatsTaskBuffersFree, {task});
-  CallGuest(ctx, base, slots::StatsSpecsFree, {task});
+  slots::StatsTaskBuffersFree.Call(ctx, base, task);
+  slots::StatsSpecsFree.Call(ctx, base, task);
 }
 
 // The base request and the list task share the destructor.
@@ -240,8 +240,8 @@ TB_GUEST_FUNCTION(StatsRequestReserve) {
   t.sizes = allocate_zeroed(ctx, base, t, 4 * t.batches);
   // Without its arrays the request holds nothing to read with.
   if (t.specs == 0 || t.buffers == 0 || t.sizes == 0) {
-    CallGuest(ctx, base, slots::StatsTaskBuffersFree, {task});
-    CallGuest(ctx, base, slots::StatsSpecsFree, {task});
+    slots::StatsTaskBuffersFree.Call(ctx, base, task);
+    slots::StatsSpecsFree.Call(ctx, base, task);
     t.capacity = 0;
     t.batches = 0;
     ctx.r3.u64 = 0;
@@ -291,15 +291,13 @@ TB_GUEST_SIGNED_FUNCTION(StatsSpecColumnAdd, uint32_t task, uint32_t view, uint3
   return 1;
 }
 
-TB_GUEST_FUNCTION(StatsBufferAllocate) {
-  const uint32_t task = ctx.r3.u32, size = ctx.r4.u32, i = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(StatsBufferAllocate, uint32_t task, uint32_t size, uint32_t i) {
   auto& t = task_at(base, task);
   if (t.buffers == 0 || i >= t.batches) return;
   Store32(base, t.buffers + 4 * i, allocate_zeroed(ctx, base, t, size));
 }
 
-TB_GUEST_FUNCTION(StatsReadByIdsStart) {
-  const uint32_t task = ctx.r3.u32, callback = ctx.r4.u32, context = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(StatsReadByIdsStart, uint32_t task, uint32_t callback, uint32_t context) {
   auto& t = task_at(base, task);
   const uint32_t n = batches_to_ask(ctx, base, task, callback, context);
   if (n == 0) return;
@@ -321,8 +319,7 @@ TB_GUEST_FUNCTION(StatsReadByIdsStart) {
   issue_first_batch(ctx, base, task, callback, context);
 }
 
-TB_GUEST_FUNCTION(StatsReadByUsersIssue) {
-  const uint32_t task = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(StatsReadByUsersIssue, uint32_t task) {
   auto& t = task_at(base, task);
   std::memset(t.overlapped, 0, sizeof t.overlapped);
   const uint32_t i = t.batch;
@@ -454,8 +451,8 @@ uint32_t enumerator_construct(PPCContext& ctx, uint8_t* base, uint32_t task, uin
   return task;
 }
 
-void enumerator_start(PPCContext& ctx, uint8_t* base, uint32_t kind) {
-  const uint32_t task = ctx.r3.u32, callback = ctx.r4.u32, context = ctx.r5.u32;
+void enumerator_start(PPCContext& ctx, uint8_t* base, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t kind) {
+  const uint32_t task = arg1, callback = arg2, context = arg3;
   auto& t = task_at(base, task);
   const uint32_t n = batches_to_ask(ctx, base, task, callback, context);
   if (n == 0) return;
@@ -487,12 +484,12 @@ void enumerator_start(PPCContext& ctx, uint8_t* base, uint32_t kind) {
   issue_first_batch(ctx, base, task, callback, context);
 }
 
-void enumerator_delete(PPCContext& ctx, uint8_t* base, uint32_t own_class) {
-  const uint32_t task = ctx.r3.u32, flags = ctx.r4.u32;
+uint32_t enumerator_delete(PPCContext& ctx, uint8_t* base, uint32_t arg1, uint32_t arg2, uint32_t own_class) {
+  const uint32_t task = arg1, flags = arg2;
   task_at(base, task).class_word = own_class;
   slots::StatsEnumeratorDestroy.Call(ctx, base, task);
   if (flags & 1) CallGuest(ctx, base, slots::GameFree, {task});
-  ctx.r3.u64 = task;
+  return task;
 }
 
 }  // namespace
@@ -540,11 +537,12 @@ TB_GUEST_SIGNED_FUNCTION(StatsEnumByUserConstruct, uint32_t task, uint32_t arg2,
 TB_GUEST_SIGNED_FUNCTION(StatsEnumByRankConstruct, uint32_t task, uint32_t arg2, uint32_t arg3,
                          uint32_t arg4) { return enumerator_construct(ctx, base, task, arg2, arg3, arg4, kStatsEnumByRankClass, slots::StatsEnumByRankReset); }
 
-TB_GUEST_FUNCTION(StatsEnumByUserStart) { enumerator_start(ctx, base, sessions::kStatsEnumerateAroundUser); }
-TB_GUEST_FUNCTION(StatsEnumByRankStart) { enumerator_start(ctx, base, sessions::kStatsEnumerateFromRank); }
+TB_GUEST_SIGNED_FUNCTION(StatsEnumByUserStart, uint32_t arg1, uint32_t arg2,
+                         uint32_t arg3) { enumerator_start(ctx, base, arg1, arg2, arg3, sessions::kStatsEnumerateAroundUser); }
+TB_GUEST_SIGNED_FUNCTION(StatsEnumByRankStart, uint32_t arg1, uint32_t arg2,
+                         uint32_t arg3) { enumerator_start(ctx, base, arg1, arg2, arg3, sessions::kStatsEnumerateFromRank); }
 
-TB_GUEST_FUNCTION(StatsEnumerateStep) {
-  const uint32_t task = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(StatsEnumerateStep, uint32_t task) {
   auto& t = task_at(base, task);
   std::memset(t.overlapped, 0, sizeof t.overlapped);
   const uint32_t i = t.batch;
@@ -565,5 +563,7 @@ TB_GUEST_SIGNED_FUNCTION(StatsEnumeratorDestroy, uint32_t task) {
   slots::StatsTaskDestroy.Call(ctx, base, task);
 }
 
-TB_GUEST_FUNCTION(StatsEnumByUserDelete) { enumerator_delete(ctx, base, kStatsEnumByUserClass); }
-TB_GUEST_FUNCTION(StatsEnumByRankDelete) { enumerator_delete(ctx, base, kStatsEnumByRankClass); }
+TB_GUEST_SIGNED_FUNCTION(StatsEnumByUserDelete, uint32_t arg1,
+                         uint32_t arg2) { return enumerator_delete(ctx, base, arg1, arg2, kStatsEnumByUserClass); }
+TB_GUEST_SIGNED_FUNCTION(StatsEnumByRankDelete, uint32_t arg1,
+                         uint32_t arg2) { return enumerator_delete(ctx, base, arg1, arg2, kStatsEnumByRankClass); }

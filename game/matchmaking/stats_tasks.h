@@ -139,17 +139,17 @@ TB_DECLARE_GUEST_SIGNED(StatsReadSetupD, 0x823B94F0, uint32_t(uint32_t, uint64_t
 // (task): buffers and their arrays freed; (task): the destructor.
 TB_DECLARE_GUEST_SIGNED(StatsTaskInit, 0, void(uint32_t, uint32_t, uint32_t, uint32_t))
 TB_DECLARE_GUEST(StatsTaskPoll, 0)
-TB_DECLARE_GUEST(StatsTaskBuffersFree, 0)
-TB_DECLARE_GUEST(StatsSpecsFree, 0)
+TB_DECLARE_GUEST_SIGNED(StatsTaskBuffersFree, 0, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(StatsSpecsFree, 0, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(StatsTaskDestroy, 0, void(uint32_t))
 TB_DECLARE_GUEST(StatsReadByUsersDelete, 0)
 // (task, flags: 1 frees) -> task: the base request's deleting destructor.
 TB_DECLARE_GUEST(StatsRequestDelete, 0)
 // (task, callback, context): the list read started; (task): its current request sent;
 // (task, size, i): result buffer i.
-TB_DECLARE_GUEST(StatsReadByIdsStart, 0)
-TB_DECLARE_GUEST(StatsReadByUsersIssue, 0)
-TB_DECLARE_GUEST(StatsBufferAllocate, 0)
+TB_DECLARE_GUEST_SIGNED(StatsReadByIdsStart, 0, void(uint32_t, uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(StatsReadByUsersIssue, 0, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(StatsBufferAllocate, 0, void(uint32_t, uint32_t, uint32_t))
 // Reading: (task, i) -> the view id of specification i, 0 past the count
 // (also known as StatsRowWordGet); (task, view) -> the view or 0;
 // (task, view, row, out) -> 1 when stored; (task, view, row, column) -> the
@@ -180,13 +180,13 @@ TB_DECLARE_GUEST_SIGNED(StatsReadByUsersReset, 0, void(uint32_t))
 // (task, callback, context): one enumeration per request made with the
 // size of its page, then the first request stepped; (task): the current
 // request's page asked for.
-TB_DECLARE_GUEST(StatsEnumByUserStart, 0)
-TB_DECLARE_GUEST(StatsEnumByRankStart, 0)
-TB_DECLARE_GUEST(StatsEnumerateStep, 0)
+TB_DECLARE_GUEST_SIGNED(StatsEnumByUserStart, 0, void(uint32_t, uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(StatsEnumByRankStart, 0, void(uint32_t, uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(StatsEnumerateStep, 0, void(uint32_t))
 // (task): the destructor; (task, flags: 1 frees) -> task.
 TB_DECLARE_GUEST_SIGNED(StatsEnumeratorDestroy, 0, void(uint32_t))
-TB_DECLARE_GUEST(StatsEnumByUserDelete, 0)
-TB_DECLARE_GUEST(StatsEnumByRankDelete, 0)
+TB_DECLARE_GUEST_SIGNED(StatsEnumByUserDelete, 0, uint32_t(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(StatsEnumByRankDelete, 0, uint32_t(uint32_t, uint32_t))
 
 namespace tb::slots {
 inline ::rex::GuestFunctionSlot& StatsReadTaskResetC = StatsEnumByRankReset;

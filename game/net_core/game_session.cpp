@@ -635,7 +635,7 @@ TB_GUEST_SIGNED_FUNCTION(SessionHelloMessageDelete, uint32_t m, uint32_t flags) 
   return m;
 }
 
-TB_GUEST_FUNCTION(SessionHelloMessageReceive) { ctx.r3.u64 = hello_receive(ctx, base, ctx.r3.u32); }
+TB_GUEST_SIGNED_FUNCTION(SessionHelloMessageReceive, uint32_t arg1) { return hello_receive(ctx, base, arg1); }
 
 TB_GUEST_SIGNED_FUNCTION(SessionHelloClassRegister) {
   BindSessionHelloOperations(base);

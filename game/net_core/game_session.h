@@ -153,7 +153,7 @@ TB_DECLARE_GUEST(SessionHelloMessageWrite, 0x8214D5B0)
 // (message, flags) -> message.
 TB_DECLARE_GUEST_SIGNED(SessionHelloMessageDelete, 0x8214CC30, uint32_t(uint32_t, uint32_t))
 // (message) -> 1 done, 0 held for later.
-TB_DECLARE_GUEST(SessionHelloMessageReceive, 0)
+TB_DECLARE_GUEST_SIGNED(SessionHelloMessageReceive, 0, uint32_t(uint32_t))
 // (): class 0x58 registered; at start-up.
 TB_DECLARE_GUEST_SIGNED(SessionHelloClassRegister, 0, void())
 // (stream, destination, count, address of the enough byte or 0): reads at

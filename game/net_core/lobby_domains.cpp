@@ -141,8 +141,7 @@ TB_GUEST_SIGNED_FUNCTION(NetObjectDomainResetForPeer, uint32_t, uint32_t peer) {
   each_object_list(ctx, base, [&](uint32_t list) { slots::PropertyListResetAll.Call(ctx, base, list, peer); });
 }
 
-TB_GUEST_FUNCTION(NetObjectDomainForgetPeer) {
-  const uint32_t peer = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(NetObjectDomainForgetPeer, uint32_t, uint32_t peer) {
   each_object_list(ctx, base, [&](uint32_t list) { slots::PropertyListForgetPeer.Call(ctx, base, list, peer); });
 }
 
@@ -154,7 +153,7 @@ TB_GUEST_FUNCTION(NetObjectHandlerCleanTest) {
   ctx.r3.u64 = clean;
 }
 
-TB_GUEST_FUNCTION(NetObjectHandlerCommit) {
+TB_GUEST_SIGNED_FUNCTION(NetObjectHandlerCommit) {
   each_object_list(ctx, base, [&](uint32_t list) { CallGuest(ctx, base, slots::PropertyListDiscardPending, {list}); });
 }
 
@@ -173,8 +172,7 @@ TB_GUEST_SIGNED_FUNCTION(NetObjectDomainFindProperty, uint32_t, uint32_t ref, ui
   return result;
 }
 
-TB_GUEST_FUNCTION(NetObjectHandlerRefWrite) {
-  const uint32_t handler = ctx.r3.u32, stream = ctx.r4.u32, ref = ctx.r5.u32, d = ctx.r6.u32;
+TB_GUEST_SIGNED_FUNCTION(NetObjectHandlerRefWrite, uint32_t handler, uint32_t stream, uint32_t ref, uint32_t d) {
   const int32_t bits = View<LobbyHandler>(base, handler).index_bits;
   if (bits > 0)
     CallGuest(ctx, base, slots::BitStreamWrite,
@@ -184,11 +182,11 @@ TB_GUEST_FUNCTION(NetObjectHandlerRefWrite) {
   n.kind = View<OwnerReference>(base, ref).second;
   n.index = View<OwnerReference>(base, ref).first;
   slots::NetRefWrite.Call(ctx, base, frame.locals(), stream);
-  ctx.r3.u64 = 1;
+  return 1;
 }
 
-TB_GUEST_FUNCTION(NetObjectHandlerRefRead) {
-  const uint32_t handler = ctx.r3.u32, stream = ctx.r4.u32, ref = ctx.r5.u32, definition_at = ctx.r6.u32;
+TB_GUEST_SIGNED_FUNCTION(NetObjectHandlerRefRead, uint32_t handler, uint32_t stream, uint32_t ref,
+                         uint32_t definition_at) {
   const int32_t bits = View<LobbyHandler>(base, handler).index_bits;
   const uint32_t index = bits > 0 ? CallGuest(ctx, base, slots::BitStreamRead, {stream, static_cast<uint32_t>(bits)}) : 0;
   GuestFrame frame(ctx, sizeof(NetRef));

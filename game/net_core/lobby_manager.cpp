@@ -243,7 +243,7 @@ TB_GUEST_SIGNED_FUNCTION(LobbyPropertyRecordDelete, uint32_t property, uint32_t 
   return slots::PropertyDelete.Call(ctx, base, property, flags);
 }
 
-TB_GUEST_FUNCTION(LobbyManagerScopeTest) { ctx.r3.u64 = 1; }
+TB_GUEST_SIGNED_FUNCTION(LobbyManagerScopeTest) { return 1; }
 
 // ---- The lobby domain's handler ---------------------------------------------
 
@@ -279,7 +279,7 @@ TB_GUEST_SIGNED_FUNCTION(LobbyDomainHandlerDelete, uint32_t handler, uint32_t fl
   return handler;
 }
 
-TB_GUEST_FUNCTION(LobbyDomainRebuild) {
+TB_GUEST_SIGNED_FUNCTION(LobbyDomainRebuild) {
   if (const uint32_t m = manager(base)) slots::PropertyListRebuild.Call(ctx, base, m);
 }
 
@@ -293,16 +293,16 @@ TB_GUEST_SIGNED_FUNCTION(LobbyWritersAssign, uint32_t, uint32_t arg2) {
   if (const uint32_t m = manager(base)) slots::LobbyPropertiesBind.Call(ctx, base, m, arg2);
 }
 
-TB_GUEST_FUNCTION(LobbyWritersReassign) {
-  if (const uint32_t m = manager(base)) slots::LobbyPropertiesRebind.Call(ctx, base, m, ctx.r4.u32);
+TB_GUEST_SIGNED_FUNCTION(LobbyWritersReassign, uint32_t, uint32_t arg2) {
+  if (const uint32_t m = manager(base)) slots::LobbyPropertiesRebind.Call(ctx, base, m, arg2);
 }
 
-TB_GUEST_FUNCTION(LobbyHandlerResetAll) {
-  if (const uint32_t m = manager(base)) slots::PropertyListResetAll.Call(ctx, base, m, ctx.r4.u32);
+TB_GUEST_SIGNED_FUNCTION(LobbyHandlerResetAll, uint32_t, uint32_t arg2) {
+  if (const uint32_t m = manager(base)) slots::PropertyListResetAll.Call(ctx, base, m, arg2);
 }
 
-TB_GUEST_FUNCTION(LobbyDomainForgetPeer) {
-  if (const uint32_t m = manager(base)) slots::PropertyListForgetPeer.Call(ctx, base, m, ctx.r4.u32);
+TB_GUEST_SIGNED_FUNCTION(LobbyDomainForgetPeer, uint32_t, uint32_t arg2) {
+  if (const uint32_t m = manager(base)) slots::PropertyListForgetPeer.Call(ctx, base, m, arg2);
 }
 
 TB_GUEST_FUNCTION(LobbyHandlerPropertyGet) {
@@ -322,8 +322,7 @@ TB_GUEST_FUNCTION(LobbyHandlerRefWrite) {
                            {stream, static_cast<uint32_t>(View<PropertyDefinition>(base, d).index.get()), static_cast<uint32_t>(bits)});
 }
 
-TB_GUEST_FUNCTION(LobbyHandlerRefRead) {
-  const uint32_t handler = ctx.r3.u32, stream = ctx.r4.u32, ref = ctx.r5.u32, definition_at = ctx.r6.u32;
+TB_GUEST_SIGNED_FUNCTION(LobbyHandlerRefRead, uint32_t handler, uint32_t stream, uint32_t ref, uint32_t definition_at) {
   const int32_t bits = View<LobbyHandler>(base, handler).index_bits;
   const uint32_t index = bits > 0 ? CallGuest(ctx, base, slots::BitStreamRead, {stream, static_cast<uint32_t>(bits)}) : 0;
   Store32(base, definition_at, CallGuest(ctx, base, slots::PropertyBlockGet, {kLobbyDefinitionBlock, index}));

@@ -150,7 +150,7 @@ TB_GUEST_SIGNED_FUNCTION(PeerRecordConstruct, uint32_t r) {
   return r;
 }
 
-TB_GUEST_FUNCTION(PeerRecordRestart) { restart(ctx, base, ctx.r3.u32); }
+TB_GUEST_SIGNED_FUNCTION(PeerRecordRestart, uint32_t arg1) { restart(ctx, base, arg1); }
 
 TB_GUEST_FUNCTION(PeerRecordDestroy) {
   destroy(ctx, base, ctx.r3.u32);
@@ -163,19 +163,17 @@ TB_GUEST_SIGNED_FUNCTION(PeerRecordBaseDelete, uint32_t r, uint32_t flags) {
   return r;
 }
 
-TB_GUEST_FUNCTION(PeerRecordDelete) {
-  const uint32_t r = ctx.r3.u32, flags = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(PeerRecordDelete, uint32_t r, uint32_t flags) {
   if ((flags & 2) == 0) {
     destroy(ctx, base, r);
     if (flags & 1) CallGuest(ctx, base, slots::GameFree, {r});
-    ctx.r3.u64 = r;
-    return;
+    return r;
   }
   const uint32_t block = r - 8;
   const uint32_t count = Load32(base, block);
   for (uint32_t i = count; i-- > 0;) destroy(ctx, base, r + i * static_cast<uint32_t>(sizeof(PeerRecord)));
   if (flags & 1) CallGuest(ctx, base, slots::GameFree, {block});
-  ctx.r3.u64 = block;
+  return block;
 }
 
 TB_GUEST_FUNCTION(SlotAllocate) {

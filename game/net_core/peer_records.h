@@ -10,10 +10,10 @@ TB_DECLARE_GUEST_SIGNED(SlotTableCreate, 0x82153228, void())
 TB_DECLARE_GUEST_SIGNED(PeerRecordConstruct, 0x82151D40, uint32_t(uint32_t))
 
 // (record): slot 1, every restart value set.
-TB_DECLARE_GUEST(PeerRecordRestart, 0)
+TB_DECLARE_GUEST_SIGNED(PeerRecordRestart, 0, void(uint32_t))
 
 // (record, flags) -> record: slot 0; bit 1 tears a whole table down.
-TB_DECLARE_GUEST(PeerRecordDelete, 0)
+TB_DECLARE_GUEST_SIGNED(PeerRecordDelete, 0, uint32_t(uint32_t, uint32_t))
 
 // (record) -> record.
 TB_DECLARE_GUEST(PeerRecordDestroy, 0x82151E08)

@@ -135,7 +135,7 @@ TB_GUEST_SIGNED_FUNCTION(PeerObjectsMessageInit, uint32_t m, uint32_t peer, uint
   return m;
 }
 
-TB_GUEST_FUNCTION(ReplicaSetupMessageClassId) { ctx.r3.u64 = kReplicaSetupClassId; }
+TB_GUEST_SIGNED_FUNCTION(ReplicaSetupMessageClassId) { return kReplicaSetupClassId; }
 
 TB_GUEST_SIGNED_FUNCTION(ReplicaSetupMessageCreate) {
   return create(ctx, base, sizeof(ReplicaSetupMessage), kReplicaSetupClassWord);
@@ -156,8 +156,7 @@ TB_GUEST_FUNCTION(PeerObjectEntryArrayDelete) {
   ctx.r3.u64 = p;
 }
 
-TB_GUEST_FUNCTION(PeerObjectsMessageDelete) {
-  const uint32_t m = ctx.r3.u32, flags = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(PeerObjectsMessageDelete, uint32_t m, uint32_t flags) {
   auto& r = View<ReplicaSetupMessage>(base, m);
   r.header.class_word = kReplicaSetupClassWord;
   if (r.entries != 0) {
@@ -167,11 +166,10 @@ TB_GUEST_FUNCTION(PeerObjectsMessageDelete) {
   r.header.class_word = kMessageBaseClass;
   slots::NetMessageRelease.Call(ctx, base, m);
   if (flags & 1) slots::PoolFreeDefault.Call(ctx, base, m);
-  ctx.r3.u64 = m;
+  return m;
 }
 
-TB_GUEST_FUNCTION(ReplicaSetupMessageWrite) {
-  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(ReplicaSetupMessageWrite, uint32_t m, uint32_t s) {
   auto& r = View<ReplicaSetupMessage>(base, m);
   write_class_id(ctx, base, m, s);
   bitstream::Write(base, s, r.sync, kSyncBits);
@@ -210,8 +208,7 @@ TB_GUEST_FUNCTION(ReplicaSetupMessageWrite) {
   }
 }
 
-TB_GUEST_FUNCTION(ReplicaSetupMessageRead) {
-  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(ReplicaSetupMessageRead, uint32_t m, uint32_t s) {
   auto& r = View<ReplicaSetupMessage>(base, m);
   bitstream::Read(base, s, kClassIdBits);
   r.sync = bitstream::Read(base, s, kSyncBits);
@@ -267,8 +264,7 @@ TB_GUEST_SIGNED_FUNCTION(HistoryResendMessageCreate) {
   return create(ctx, base, sizeof(HistoryResendMessage), kHistoryResendClassWord);
 }
 
-TB_GUEST_FUNCTION(HistoryResendMessageWrite) {
-  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(HistoryResendMessageWrite, uint32_t m, uint32_t s) {
   const auto& r = View<HistoryResendMessage>(base, m);
   write_class_id(ctx, base, m, s);
   bitstream::Write(base, s, r.sync, kSyncBits);
@@ -276,8 +272,7 @@ TB_GUEST_FUNCTION(HistoryResendMessageWrite) {
   bitstream::Write(base, s, r.order, kOrderBits);
 }
 
-TB_GUEST_FUNCTION(HistoryResendMessageRead) {
-  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(HistoryResendMessageRead, uint32_t m, uint32_t s) {
   auto& r = View<HistoryResendMessage>(base, m);
   bitstream::Read(base, s, kClassIdBits);
   r.sync = bitstream::Read(base, s, kSyncBits);

@@ -69,8 +69,7 @@ void write_message_tables(uint8_t* b) {
   netconsoles::WriteMessageClasses(b, {kPropertyValueMessageClass, kPropertyAnnounceMessageClass},
                                    {zero, one, interval, on_queued, read_value});
   Store32(b, kMessageBaseClass + 4 * kMessageOpDestroy, slots::NetMessageDestroy.guest_address());
-  Store32(b, kPeerRecordClass + 4, BindHost(b, +[](PPCContext& c, uint8_t* m) { slots::PeerRecordRestart.Call(c,
-                                                                                                              m); }));
+  Store32(b, kPeerRecordClass + 4, BindHost(b, +[](PPCContext& c, uint8_t* m) { slots::PeerRecordRestart.CallPlaced(c, m); }));
 }
 
 }  // namespace
