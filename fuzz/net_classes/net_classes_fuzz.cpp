@@ -233,8 +233,7 @@ void write_message_tables(uint8_t* b) {
     Store32(b, cls + 4 * (number ? kMessageOpWantsAck : kMessageOpIsAck), one);
     Store32(b, cls + 4 * kMessageOpOnQueued, on_queued);
   }
-  Store32(b, kPeerRecordClass + 4, BindHost(b, +[](PPCContext& c, uint8_t* m) { slots::PeerRecordRestart.Call(c,
-                                                                                                              m); }));
+  Store32(b, kPeerRecordClass + 4, BindHost(b, +[](PPCContext& c, uint8_t* m) { slots::PeerRecordRestart.CallPlaced(c, m); }));
 }
 
 // An image table: the given operations, the base class's where it names none.
