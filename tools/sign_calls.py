@@ -203,6 +203,8 @@ def wrap_calls(t, limit=120):
     return "\n".join(out)
 
 
+# A port routine without a guest address (0) is signed as any other: its entry still reads
+# the same registers, and the class tables that reach it go through that entry.
 DECL = re.compile(r"\bTB_DECLARE_GUEST\(\s*(\w+)\s*,\s*(0x[0-9A-Fa-f]+|0)\s*\)")
 DECL_SIGNED = re.compile(r"\bTB_DECLARE_GUEST_SIGNED\(\s*(\w+)\s*,")
 BODY = re.compile(r"\bTB_GUEST_FUNCTION\(\s*(\w+)\s*\)\s*\{")
@@ -1433,7 +1435,10 @@ def convert_callers(tree, r, report):
             after = m[um.end():um.end() + 20]
             pc, _ = prev_char(m, um.start())
             nc, _ = next_char(m, um.end())
-            if pc == "<" or (nc == ">" and not m.startswith(">>", um.end())) or re.match(r"\s*,\s*(true|false)\s*>", after):
+            # ThroughSlot takes a signed slot: the class table's caller places the registers.
+            through = m[max(0, um.start() - 40):um.start()].rstrip().endswith("ThroughSlot<") and nc == ">"
+            if not through and (pc == "<" or (nc == ">" and not m.startswith(">>", um.end())) or
+                                re.match(r"\s*,\s*(true|false)\s*>", after)):
                 return f"used as a template argument ({rel(tree, path)}:{line_of(t, um.start())})"
             if re.match(r"\s*,\s*\{", after) and re.search(r"\.\s*Call\s*\(\s*$", m[max(0, um.start() - 30):um.start()]):
                 return f"a call wrapper places the registers ({rel(tree, path)}:{line_of(t, um.start())})"

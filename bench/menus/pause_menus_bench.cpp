@@ -164,7 +164,7 @@ struct PauseMenus {
   void Frame() {
     uint8_t* base = memory.base();
     for (uint32_t i = 0; i < kPlayers; ++i) {
-      CallGuest(ctx, base, slots::SelectCurrentPlayer, {i});
+      slots::SelectCurrentPlayer.Call(ctx, base, i);
       auto& p = PauseFields(base, kRecords + kStride * i);
       p.open = 1;
       p.row = kResultsRow;
@@ -174,7 +174,7 @@ struct PauseMenus {
       ctx.r1.u64 = kStackTop;
       slots::PauseMenuUpdate.Call(ctx, base);
       CallGuest(ctx, base, slots::InGameOptionsInput, {});
-      CallGuest(ctx, base, slots::PauseMenuDraw, {});
+      slots::PauseMenuDraw.Call(ctx, base);
     }
   }
 
@@ -182,7 +182,7 @@ struct PauseMenus {
   void PageDraws() {
     uint8_t* base = memory.base();
     for (uint32_t i = 0; i < kPlayers; ++i) {
-      CallGuest(ctx, base, slots::SelectCurrentPlayer, {i});
+      slots::SelectCurrentPlayer.Call(ctx, base, i);
       Store32(base, kInGameMenuPage, 3);
       Store32(base, kOptionsPageRow, 5);
       ctx.r1.u64 = kStackTop;

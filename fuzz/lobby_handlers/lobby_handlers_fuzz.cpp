@@ -292,7 +292,7 @@ void install(uint8_t* b) {
                   &slots::PropertyStateSwitch})
     noop(*s);
   // Stand-ins: addressed routines this target does not otherwise run.
-  rex::SetDouble(slots::HandFireEventSend, [](PPCContext& c, uint8_t* m) { slots::PeerRecordRestart.Call(c, m); });
+  rex::SetDouble(slots::HandFireEventSend, [](PPCContext& c, uint8_t* m) { slots::PeerRecordRestart.CallPlaced(c, m); });
   rex::SetDouble(slots::PlayerEventSendA, [](PPCContext& c, uint8_t*) { c.r3.u64 = kJoinReplyClassId; });
   rex::SetDouble(slots::PlayerEventSendB, [](PPCContext& c, uint8_t*) { c.r3.u64 = g_limit; });
   // The shared object's class: its reference names it by its id word; a new
@@ -429,9 +429,10 @@ void build_lobby(uint8_t* b) {
   call(b, slots::SlotAllocate, {0, static_cast<uint32_t>(kLastConnection)});
   // One player in the online session for each console.
   const uint32_t table = g_player_table = alloc(b, 64);
-  for (auto [slot, routine] : {std::pair{kNetPlayerSlotType, &slots::NetPlayerGetType},
-                               std::pair{kNetPlayerSlotRegister, &slots::NetPlayerRegister},
-                               std::pair{kNetPlayerSlotSession, &slots::NetPlayerSessionFlagSet}})
+  using Entry = std::pair<uint32_t, rex::GuestFunctionSlot*>;
+  for (auto [slot, routine] : {Entry{kNetPlayerSlotType, &slots::NetPlayerGetType},
+                               Entry{kNetPlayerSlotRegister, &slots::NetPlayerRegister},
+                               Entry{kNetPlayerSlotSession, &slots::NetPlayerSessionFlagSet}})
     Store32(b, table + 4 * slot, rex::GuestRoutineAddress(*routine));
   for (int32_t c = -1; c <= 3; c = c < 0 ? 1 : c + 1) {
     const uint32_t peer = c < 0 ? own : call(b, slots::SlotPeerGet, {static_cast<uint32_t>(c)});

@@ -209,8 +209,7 @@ void write_message_tables(uint8_t* b) {
   const uint32_t on_queued = BindHost(b, +[](PPCContext& c, uint8_t* m) {
     View<NetMessage>(m, c.r3.u32).queue_key = static_cast<int32_t>(c.r4.u32);
   });
-  const uint32_t read_value = BindHost(b, +[](PPCContext& c, uint8_t* m) { slots::TransportValueMessageRead.Call(c,
-                                                                                                                 m); });
+  const uint32_t read_value = BindHost(b, +[](PPCContext& c, uint8_t* m) { slots::TransportValueMessageRead.CallPlaced(c, m); });
   for (uint32_t op = 0; op < kMessageClassSlots; ++op) Store32(b, kMessageBaseClass + 4 * op, zero);
   Store32(b, kMessageBaseClass + 4 * kMessageOpDestroy, slots::NetMessageDestroy.guest_address());
   for (uint32_t op : {15u, 16u, 17u}) Store32(b, kMessageBaseClass + 4 * op, one);
@@ -234,8 +233,7 @@ void write_message_tables(uint8_t* b) {
     Store32(b, cls + 4 * (number ? kMessageOpWantsAck : kMessageOpIsAck), one);
     Store32(b, cls + 4 * kMessageOpOnQueued, on_queued);
   }
-  Store32(b, kPeerRecordClass + 4, BindHost(b, +[](PPCContext& c, uint8_t* m) { slots::PeerRecordRestart.Call(c,
-                                                                                                              m); }));
+  Store32(b, kPeerRecordClass + 4, BindHost(b, +[](PPCContext& c, uint8_t* m) { slots::PeerRecordRestart.CallPlaced(c, m); }));
 }
 
 // An image table: the given operations, the base class's where it names none.

@@ -190,7 +190,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Store32(base, kControlPlayerIndex, viewer);
   Store32(base, kMissionStats, kPlayerStatsRecords + kPlayerStatsRecordSize * viewer);
   g->ctx.r1.u64 = kStackTop - 0x100;
-  CallGuest(g->ctx, base, slots::PauseMenuDraw, {});
+  slots::PauseMenuDraw.Call(g->ctx, base);
   // The ranked table asks its cells for the present players only; the split
   // screen's grid has a fixed layout: two cells for two players, four for
   // four, else three (one player still gets the cells of players 1 and 2).

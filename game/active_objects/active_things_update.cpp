@@ -85,7 +85,7 @@ TB_GUEST_FUNCTION(UpdateActiveThings) {
     slots::DeactivatePosition.Call(ctx, base, thing, static_cast<uint32_t>(code));
     thing = previous;
   }
-  const uint32_t player = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
+  const uint32_t player = slots::GetCurrentPlayerIndex.Call(ctx, base);
   if (slots::PlayerOrdinal.Call(ctx, base, static_cast<int32_t>(player)) == 0) {
     CallGuest(ctx, base, slots::StageStateTick, {});
     slots::CompactRoomLists.Call(ctx, base);

@@ -63,7 +63,7 @@ bool is_candidate(PPCContext& ctx, uint8_t* base, uint32_t thing) {
   if (p.type == kThingPlayerBody) {
     if (p.owner.get() == 0) return false;
     if (static_cast<uint32_t>(slots::FindPlayerIndexByObject.Call(ctx, base, thing)) ==
-        CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {}))
+        static_cast<uint32_t>(slots::GetCurrentPlayerIndex.Call(ctx, base)))
       return false;
   } else if (p.type != kThingCharacter) {
     return false;
@@ -155,7 +155,7 @@ TB_GUEST_FUNCTION(AimTargetRating) {
   if (sideways) {
     if (!(left <= xr && xl <= right)) return answer(rejected);
     t = ImageFloat(base, kAimTolerance) * (right - left);
-    if (CallGuest(ctx, base, slots::CountPlayers, {}) == 1) t *= LoadF32(base, kWorldFactor);
+    if (slots::CountPlayers.Call(ctx, base) == 1) t *= LoadF32(base, kWorldFactor);
     const float mid = (left + right) * half;
     if (!(mid - t <= cx && cx <= mid + t)) return answer(rejected);
     if (!(xl <= c.x && c.x <= xr)) return answer(rejected);

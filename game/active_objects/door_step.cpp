@@ -68,7 +68,7 @@ void door_kind_step(ObjectFrame& f) {
   const uint32_t door = f.object;
   auto& d = View<DoorRecord>(base, door);
   previous_open() = d.open;
-  const bool network = CallGuest(ctx, base, slots::IsNetworkGame, {}) != 0;
+  const bool network = slots::IsNetworkGame.Call(ctx, base) != 0;
   const bool multiplayer = network && CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != 0;
   const bool session = network && CallGuest(ctx, base, slots::NetSessionActiveGet, {}) != 0;
   if (!(multiplayer && !session)) {
@@ -116,7 +116,7 @@ void door_rooms(ObjectFrame& f) {
   ctx.f3.f64 = ImageFloat(base, kConstA80);
   const int32_t level = static_cast<int32_t>(CallGuest(ctx, base, slots::PlayerDistanceLevel, {door + kObjPlace}));
   d.distance_level = static_cast<uint16_t>(level);
-  if (static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {})) != 1) return;
+  if (static_cast<int32_t>(slots::CountPlayers.Call(ctx, base)) != 1) return;
   bool hide = level == 255 && shut(base, door);
   const uint32_t header = View<ModelRecord>(base, f.model).header;
   const uint32_t windowed = Load32(base, kWindowedDoorHeaderWord);

@@ -93,7 +93,7 @@ float call_float(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& s
 bool another_players_body(PPCContext& ctx, uint8_t* base, uint32_t thing) {
   return View<PositionRecord>(base, thing).owner != 0 && static_cast<uint32_t>(slots::FindPlayerIndexByObject.Call(ctx,
                                                                                                                    base, thing)) !=
-                                             CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
+                                             static_cast<uint32_t>(slots::GetCurrentPlayerIndex.Call(ctx, base));
 }
 
 struct Extent {

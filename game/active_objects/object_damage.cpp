@@ -59,7 +59,7 @@ struct Damage {
   int32_t stage() const { return truncate_saturating(account()) >> 2; }
   bool just_destroyed() const { return destroyed() && stage() == 0; }
   bool networked() {
-    return CallGuest(ctx, base, slots::IsNetworkGame, {}) != 0 && CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != 0;
+    return slots::IsNetworkGame.Call(ctx, base) != 0 && CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != 0;
   }
   uint32_t position() const { return record().position; }
 };
@@ -83,7 +83,7 @@ bool accepted(Damage& d, uint32_t weapon, uint32_t source) {
         case 26: case 27: case 28: case 29: case 33: case 34: case 86: case 87:
           placed.timer = 0;
           if ((item == 27 || item == 28 || item == 29) && d.networked() && placed.hold != 0 &&
-              CallGuest(d.ctx, d.base, slots::PlayerNetValue, {source}) != 0)
+              slots::PlayerNetValue.Call(d.ctx, d.base, source) != 0)
             placed.hold = 0;
           break;
         default:

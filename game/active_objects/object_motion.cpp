@@ -229,7 +229,7 @@ void Step::contact_with(uint32_t hit, bool& done) {
     bool target = h.type == kThingCharacter;
     if (h.type == kThingPlayerBody) {
       const uint32_t player = slots::FindPlayerIndexByObject.Call(ctx, base, owner);
-      target = player != CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
+      target = player != static_cast<uint32_t>(slots::GetCurrentPlayerIndex.Call(ctx, base));
     }
     if (target && (m.flags() & kMoveFlight) != 0 && m.i(kBounces) > 0 && (state() & kObjectMayHurt) != 0 &&
         ActiveObjectsCallsUp().character_take_hit.Call(

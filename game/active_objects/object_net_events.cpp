@@ -31,7 +31,7 @@ constexpr uint32_t kMessageDropId = 40;
 constexpr uint32_t kMessageItemCode = 44;
 
 bool multiplayer_network(PPCContext& ctx, uint8_t* base) {
-  return CallGuest(ctx, base, slots::IsNetworkGame, {}) != 0 && CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != 0;
+  return slots::IsNetworkGame.Call(ctx, base) != 0 && CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != 0;
 }
 
 // The model of an item's pick-up, -1 none. Codes outside the item table are
@@ -93,7 +93,7 @@ TB_GUEST_SIGNED_FUNCTION(PlayerObjectNetEvent) {
     const uint32_t p = drop_item(ctx, base, owner, model, code);
     if (p == 0) continue;
     if (multiplayer_network(ctx, base) && CallGuest(ctx, base, slots::CurrentPlayerNetValue, {}) != 0) {
-      const uint32_t index = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
+      const uint32_t index = slots::GetCurrentPlayerIndex.Call(ctx, base);
       const uint32_t id = CallGuest(ctx, base, slots::SequenceCounterNext, {index, 0});
       View<PositionRecord>(base, p).net_a = static_cast<int32_t>(id);
       ActiveObjectsCallsUp().net_event_send_a.Call(ctx, base, id, static_cast<uint32_t>(code));

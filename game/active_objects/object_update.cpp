@@ -58,9 +58,9 @@ bool owning_pass(ObjectFrame& f) {
   auto& obj = View<ObjectRecord>(f.base, f.object);
   PPCContext& ctx = f.ctx;
   uint8_t* base = f.base;
-  const int32_t players = static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {}));
+  const int32_t players = static_cast<int32_t>(slots::CountPlayers.Call(ctx, base));
   if (players == 1) return true;
-  const uint32_t index = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
+  const uint32_t index = slots::GetCurrentPlayerIndex.Call(ctx, base);
   bool owning = slots::PlayerOrdinal.Call(ctx, base, static_cast<int32_t>(index)) == 0;
   if (players > 1 && (state_of(f) & kObjectLoose) != 0 && obj.linked != 0) {
     // A thrown object moves in its thrower's pass.
@@ -219,7 +219,7 @@ TB_GUEST_FUNCTION(UpdateActiveObject) {
     ctx.f3.f64 = switcher.placement_value;
     switcher.distance_level = CallGuest(ctx, base, slots::PlayerDistanceLevel, {object + kObjPlace});
     const int32_t room = switcher.portal;
-    if (room >= 0 && static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {})) == 1)
+    if (room >= 0 && static_cast<int32_t>(slots::CountPlayers.Call(ctx, base)) == 1)
       slots::SetPortalOpen.Call(ctx, base, static_cast<int32_t>(room), 1u);
     f.view_test = false;
   } else if (kind == kKindDoor) {

@@ -189,7 +189,7 @@ void clear_drawn(uint8_t* base, uint32_t position) {
 }  // namespace tb
 
 TB_GUEST_SIGNED_FUNCTION(PlacedItemStep, uint32_t position) {
-  const uint32_t index = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
+  const uint32_t index = slots::GetCurrentPlayerIndex.Call(ctx, base);
   if (slots::PlayerOrdinal.Call(ctx, base, static_cast<int32_t>(index)) != 0) return;
   const uint32_t o = View<PositionRecord>(base, position).owner.get();
   auto& obj = View<ObjectRecord>(base, o);

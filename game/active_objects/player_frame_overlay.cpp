@@ -39,7 +39,7 @@ int32_t s16(uint32_t r3) { return static_cast<int16_t>(r3 & 0xFFFF); }
 }  // namespace tb
 
 TB_GUEST_FUNCTION(PlayerFrameOverlayStep) {
-  const uint32_t players = CallGuest(ctx, base, slots::CountPlayers, {});
+  const uint32_t players = slots::CountPlayers.Call(ctx, base);
   if (players == 1) return;
   const uint32_t player = Load32(base, kCurrentPlayerWord);
   const auto& record = View<PlayerRecord>(base, player);
@@ -53,7 +53,7 @@ TB_GUEST_FUNCTION(PlayerFrameOverlayStep) {
   int32_t x = saturate(static_cast<float>(left + width - 25) - s);
   const int32_t top = s16(slots::ViewportOriginY.Call(ctx, base));
   const int32_t y = saturate(static_cast<float>(top + 10) + s);
-  const uint32_t index = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
+  const uint32_t index = slots::GetCurrentPlayerIndex.Call(ctx, base);
   if (players >= 3 && index % 2 == 0) x += 15;
 
   const uint32_t number = CallGuest(ctx, base, slots::PlayerCharacterByte3, {index});

@@ -33,7 +33,7 @@ void outline(PPCContext& ctx, uint8_t* base, uint32_t position, uint32_t vertice
       if (player_hook)
         ActiveObjectsCallsUp().player_outline.Call(ctx, base, position, vertices, count, top, bottom);
       else
-        CallGuest(ctx, base, slots::PlayerCollisionShape, args);
+        slots::PlayerCollisionShape.Call(ctx, base, position, vertices, count, top, bottom);
       break;
     case kThingObject:
     case kThingDoor:

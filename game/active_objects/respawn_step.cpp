@@ -159,7 +159,7 @@ bool countdown_step(PPCContext& ctx, uint8_t* base, uint32_t thing) {
     return false;
   }
   if (c >= kReturnWindow || late) return false;
-  const NetState net{CallGuest(ctx, base, slots::IsNetworkGame, {}) != 0,
+  const NetState net{slots::IsNetworkGame.Call(ctx, base) != 0,
                      CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != 0,
                      CallGuest(ctx, base, slots::NetSessionActiveGet, {}) != 0};
   const Returned r = return_object(ctx, base, thing, net);
@@ -196,7 +196,7 @@ StepResult step_thing(PPCContext& ctx, uint8_t* base, uint32_t thing) {
         if (player != 0) effect_variants(ctx, base, player, kPlayerEffectA, kPlayerEffectB);
       }
       const uint32_t owner = p.owner.get();
-      if (owner != 0 && static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {})) >= 2)
+      if (owner != 0 && static_cast<int32_t>(slots::CountPlayers.Call(ctx, base)) >= 2)
         effect_variants(ctx, base, owner, kCharacterEffectA, kCharacterEffectB);
       break;
     }
@@ -256,7 +256,7 @@ TB_GUEST_FUNCTION(ActiveThingsRespawnStep) {
 TB_GUEST_SIGNED_FUNCTION(RespawnSpotClear, uint32_t thing) {
   const auto& t = at(base, thing);
   const float radius = ImageFloat(base, kClearanceRadius);
-  const auto players = static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {}));
+  const auto players = static_cast<int32_t>(slots::CountPlayers.Call(ctx, base));
   for (int32_t i = 0; i < players && i < static_cast<int32_t>(kMaxLocalPlayers); ++i) {
     const uint32_t player = PlayerRecordWord(base, static_cast<uint32_t>(i));
     const uint32_t body = player != 0 ? View<PlayerRecord>(base, player).body_object.get() : 0;

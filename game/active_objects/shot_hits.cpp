@@ -60,7 +60,7 @@ float random_fraction(PPCContext& ctx, uint8_t* base) {
 }
 
 bool networked(PPCContext& ctx, uint8_t* base) {
-  return CallGuest(ctx, base, slots::IsNetworkGame, {}) != 0 && CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != 0;
+  return slots::IsNetworkGame.Call(ctx, base) != 0 && CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != 0;
 }
 
 // A destroyed object still counted as whole: its account truncates to -4..-1.
@@ -183,7 +183,7 @@ TB_GUEST_FUNCTION(ShotHitsObject) {
 
   const float damage = shot_damage(ctx, base, object, item, m, special);
   if ((obj.exclusion & kNoDamageFromShots) == 0) {
-    const uint32_t player = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
+    const uint32_t player = slots::GetCurrentPlayerIndex.Call(ctx, base);
     slots::DamageObject.Call(ctx, base, object, damage, point, static_cast<uint32_t>(item), player);
   }
 

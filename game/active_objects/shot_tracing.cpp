@@ -68,7 +68,7 @@ struct TraceFrame {
 bool another_players_body(PPCContext& ctx, uint8_t* base, uint32_t thing) {
   return View<PositionRecord>(base, thing).owner != 0 && static_cast<uint32_t>(slots::FindPlayerIndexByObject.Call(ctx,
                                                                                                                    base, thing)) !=
-                                             CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
+                                             static_cast<uint32_t>(slots::GetCurrentPlayerIndex.Call(ctx, base));
 }
 
 }  // namespace
@@ -211,7 +211,7 @@ TB_GUEST_FUNCTION(TraceShot) {
                                        static_cast<int32_t>(static_cast<int32_t>(surface_hit ? material : 0)));
     Store8(base, f.rooms, room);
     Store8(base, f.rooms + 1, kNoRoom);
-    const uint32_t player = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
+    const uint32_t player = static_cast<uint32_t>(slots::GetCurrentPlayerIndex.Call(ctx, base));
     SetStackArgument(base, ctx, 9, 0xFFFFFFFFu);
     SetStackArgument(base, ctx, 10, 0);
     ActiveObjectsCallsUp().start_explosion.Call(ctx, base, 0u, f.impact, ground_record, kWorldImpactExplosion, 0u,

@@ -117,7 +117,7 @@ AiNext drop_held(AiRun& run, PPCContext& ctx, uint8_t* base) {
 }
 
 AiNext fewer_players(AiRun& run, PPCContext& ctx, uint8_t* base) {
-  const auto players = static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {}));
+  const auto players = static_cast<int32_t>(slots::CountPlayers.Call(ctx, base));
   return AiCondition(run, ctx, base, players < signed8(base, run, 1));
 }
 

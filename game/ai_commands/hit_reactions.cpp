@@ -144,7 +144,7 @@ TB_GUEST_SIGNED_FUNCTION(CharacterReactToHit, uint32_t chr, uint32_t dir, float 
   auto& c = View<CharacterRecord>(base, chr);
   const uint32_t pos = c.position;
   auto& pos_rec = View<PositionRecord>(base, pos);
-  if (pos_rec.type == kPlayerBodyType && CallGuest(ctx, base, slots::CountPlayers, {}) > 1) return;
+  if (pos_rec.type == kPlayerBodyType && slots::CountPlayers.Call(ctx, base) > 1) return;
   const bool repeat = static_cast<uint8_t>(c.action) == kActionFlinch &&
                       c.flinch.start_tick == Load32(base, kGameTime);
   const uint32_t capture = repeat ? 0 : 1;
@@ -361,7 +361,7 @@ TB_GUEST_SIGNED_FUNCTION(CharacterTakeHit, uint32_t chr, int32_t arg2, uint32_t 
     return 1;
   }
   float damage = slots::ItemPropertyFloat.Call(ctx, base, item);
-  if (counted != 0 && CallGuest(ctx, base, slots::CountPlayers, {}) == 1) damage *= LoadF32(base, kDifficultyHitScale);
+  if (counted != 0 && slots::CountPlayers.Call(ctx, base) == 1) damage *= LoadF32(base, kDifficultyHitScale);
   GuestFrame frame(ctx, 16);
   const uint32_t from = frame.locals();
   for (uint32_t i = 0; i < 3; ++i) {
@@ -399,17 +399,17 @@ TB_GUEST_SIGNED_FUNCTION(CharacterTakeHit, uint32_t chr, int32_t arg2, uint32_t 
   const uint32_t frame_word = from + 12;
   if (pos_rec.type == kPlayerBodyType) {
     // Only the machine that owns the players applies hits on them.
-    const bool remote = CallGuest(ctx, base, slots::IsNetworkGame, {}) != 0 &&
+    const bool remote = slots::IsNetworkGame.Call(ctx, base) != 0 &&
                         CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != 0 &&
                         CallGuest(ctx, base, slots::CurrentPlayerNetValue, {}) == 0;
     if (!remote) {
-      const uint32_t idx = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
+      const uint32_t idx = slots::GetCurrentPlayerIndex.Call(ctx, base);
       const uint32_t victim = slots::FindPlayerIndexByObject.Call(ctx, base, pos);
-      CallGuest(ctx, base, slots::SelectCurrentPlayer, {victim});
+      slots::SelectCurrentPlayer.Call(ctx, base, victim);
       const auto& v = View<Vec3>(base, vector);
       StageObjectsCallsUp().player_take_hit.Call(ctx, base, static_cast<float>(damage * F(base, kPlayerHitFactor)),
                                                  float(v.x), float(v.z), static_cast<int32_t>(idx), 1u);
-      CallGuest(ctx, base, slots::SelectCurrentPlayer, {idx});
+      slots::SelectCurrentPlayer.Call(ctx, base, idx);
     }
   } else {
     if (CallGuest(ctx, base, slots::IsModifierActiveForCurrentPlayer, {76}) == 0) {

@@ -37,12 +37,12 @@ TB_GUEST_SIGNED_FUNCTION(CharacterNoticesPlayer, uint32_t chr) {
   const uint32_t position = View<CharacterRecord>(base, chr).position;
   if (position == 0) return;
   const NoticePoint c = notice_place(base, position);
-  const uint32_t saved = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
-  const uint32_t players = CallGuest(ctx, base, slots::CountPlayers, {});
+  const uint32_t saved = slots::GetCurrentPlayerIndex.Call(ctx, base);
+  const uint32_t players = slots::CountPlayers.Call(ctx, base);
   int32_t nearest = -1;
   float best = 0.0f;
   for (uint32_t i = 0; i < players; ++i) {
-    CallGuest(ctx, base, slots::SelectCurrentPlayer, {i});
+    slots::SelectCurrentPlayer.Call(ctx, base, i);
     const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
     if (body == 0) continue;
     const NoticePoint b = notice_place(base, body);
@@ -54,10 +54,10 @@ TB_GUEST_SIGNED_FUNCTION(CharacterNoticesPlayer, uint32_t chr) {
     }
   }
   if (nearest >= 0) {
-    CallGuest(ctx, base, slots::SelectCurrentPlayer, {static_cast<uint32_t>(nearest)});
+    slots::SelectCurrentPlayer.Call(ctx, base, static_cast<uint32_t>(nearest));
     slots::CharacterHearPlayer.Call(ctx, base, chr);
   }
-  CallGuest(ctx, base, slots::SelectCurrentPlayer, {saved});
+  slots::SelectCurrentPlayer.Call(ctx, base, saved);
 }
 
 namespace {

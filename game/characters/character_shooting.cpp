@@ -340,7 +340,7 @@ struct Shot {
     if (type == kThingCharacter) {
       if ((character().flags20 & kChrHitsCharacters) != 0) hit_character(View<PositionRecord>(base, h).owner);
     } else if (type == 1 || type == 4) {
-      const uint32_t player = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
+      const uint32_t player = slots::GetCurrentPlayerIndex.Call(ctx, base);
       const float damage = item_damage(ctx, base, item);
       ctx.f1.f64 = damage;
       CallGuest(ctx, base, slots::DamageObjectForward,
@@ -414,20 +414,20 @@ struct Shot {
   }
 
   void hit_player_body(uint32_t body, float damage, Point3 d) {
-    if (CallGuest(ctx, base, slots::IsNetworkGame, {}) != 0 && CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != 0 &&
+    if (slots::IsNetworkGame.Call(ctx, base) != 0 && CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != 0 &&
         CallGuest(ctx, base, slots::CurrentPlayerNetValue, {}) == 0) {
       return;
     }
-    const uint32_t previous = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
+    const uint32_t previous = slots::GetCurrentPlayerIndex.Call(ctx, base);
     const int32_t owner = static_cast<int32_t>(static_cast<uint32_t>(slots::FindPlayerIndexByObject.Call(ctx, base,
                                                                                                          body)));
     // A body no player owns has no one to hit; selecting player -1 would
     // point the current player outside the player table.
     if (owner < 0) return;
-    CallGuest(ctx, base, slots::SelectCurrentPlayer, {static_cast<uint32_t>(owner)});
+    slots::SelectCurrentPlayer.Call(ctx, base, static_cast<uint32_t>(owner));
     StageObjectsCallsUp().player_take_hit.Call(ctx, base, damage, float(d.x), float(d.z),
                                                static_cast<int32_t>(previous), 1u);
-    CallGuest(ctx, base, slots::SelectCurrentPlayer, {previous});
+    slots::SelectCurrentPlayer.Call(ctx, base, previous);
   }
 
   void leave_tracer() {

@@ -120,7 +120,7 @@ TB_GUEST_SIGNED_FUNCTION(CharacterShotImpact, uint32_t shot, uint32_t hit) {
         slots::ReleaseAttachedObject.Call(ctx, base, object, 1u);
         rec.flags18 = rec.flags18.get() | 0x0100;
         const double damage = slots::ItemPropertyFloat.Call(ctx, base, weapon);
-        const uint32_t player = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
+        const uint32_t player = slots::GetCurrentPlayerIndex.Call(ctx, base);
         slots::DamageObject.Call(ctx, base, owner, static_cast<float>(damage), view, weapon, player);
       } else {
         spawn_object_effect(ctx, base, hit, object);

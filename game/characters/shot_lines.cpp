@@ -161,7 +161,7 @@ TB_GUEST_SIGNED_FUNCTION(CharacterPlayHitSound, uint32_t chr) {
     if (player != 0 && View<PlayerRecord>(base, player).death_state != 0) return;
   }
   uint32_t voice;
-  if (body && CallGuest(ctx, base, slots::CountPlayers, {}) != 1) {
+  if (body && slots::CountPlayers.Call(ctx, base) != 1) {
     const uint32_t index = slots::FindPlayerIndexByObject.Call(ctx, base, pos);
     voice = CallGuest(ctx, base, slots::PlayerCharacterByte2, {index}) & 0xFF;
   } else {

@@ -35,8 +35,7 @@ void complete_stages(PPCContext& ctx, uint8_t* base, uint32_t tested_difficulty,
   for (uint32_t stage = 0; stage < kCompletionStages; ++stage) {
     const uint32_t slot = slots::MenuPlayerSlot.Call(ctx, base);
     if (CallGuest(ctx, base, slots::StageCompletionState, {slot, stage, tested_difficulty}) == 3) continue;
-    CallGuest(ctx, base, slots::RecordStageCompletion,
-              {slots::MenuPlayerSlot.Call(ctx, base), stage, 3, kNoTime});
+    slots::RecordStageCompletion.Call(ctx, base, slots::MenuPlayerSlot.Call(ctx, base), stage, 3u, kNoTime);
     if (first_only) return;
   }
 }
@@ -67,7 +66,8 @@ TB_GUEST_FUNCTION(DebugMenuLinkItemActivate) {
 TB_GUEST_FUNCTION(DebugMenuModifierItemActivate) {
   const uint32_t code = View<DebugMenuModifierItem>(base, ctx.r3.u32).code;
   const bool active = CallGuest(ctx, base, slots::IsModifierActiveForCurrentPlayer, {code}) != 0;
-  CallGuest(ctx, base, active ? slots::RevertModifier : slots::ApplyModifier, {code});
+  if (active) slots::RevertModifier.Call(ctx, base, code);
+  else slots::ApplyModifier.Call(ctx, base, code);
 }
 
 TB_GUEST_FUNCTION(DebugMenuBodyItemActivate) {

@@ -61,7 +61,7 @@ TB_GUEST_SIGNED_FUNCTION(DebugMenuPausesGame) {
   if (Load8(base, kDebugMenuOpenByte) == 0) {
     return 0;
   }
-  if (CallGuest(ctx, base, slots::IsNetworkGame, {}) == 0) {
+  if (slots::IsNetworkGame.Call(ctx, base) == 0) {
     return 1;
   }
   return CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) == 0 ? 1 : 0;

@@ -102,7 +102,7 @@ TB_GUEST_FUNCTION(ItemExtraEffectDraw) {
   if (!(shot.x * shot.x + shot.y * shot.y + shot.z * shot.z > ImageFloat(base, kConstA80))) return;
   CallGuest(ctx, base, slots::EffectStartRandomized, {block + static_cast<uint32_t>(offsetof(hands::HandBlock, tracer)), kind, muzzle, impact});
 
-  if (CallGuest(ctx, base, slots::IsNetworkGame, {}) != 0 &&
+  if (slots::IsNetworkGame.Call(ctx, base) != 0 &&
       CallGuest(ctx, base, slots::NetModeGet, {}) == kNetModeInGame &&
       CallGuest(ctx, base, slots::CurrentPlayerNetValue, {}) != 0) {
     const uint32_t object = CallGuest(ctx, base, slots::FindNetPlayerStateForCurrentPlayer, {});
@@ -112,7 +112,7 @@ TB_GUEST_FUNCTION(ItemExtraEffectDraw) {
   const uint32_t body = View<PlayerRecord>(base, player).body_object.get();
   auto& body_rec = View<PositionRecord>(base, body);
   if (body == 0 || body_rec.owner == 0) return;
-  if (CallGuest(ctx, base, slots::CountPlayers, {}) <= 1) return;
+  if (slots::CountPlayers.Call(ctx, base) <= 1) return;
   // The view looks down its negative z axis: the third column of the world
   // to view matrix, negated, is the way the player faces.
   const uint32_t view = slots::CurrentPlayerWord4484.Call(ctx, base);

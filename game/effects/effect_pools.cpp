@@ -37,7 +37,7 @@ void release_position(PPCContext& ctx, uint8_t* base, uint32_t position) {
 // The particle ring is 400 records shared by the players; with no player
 // present it stays empty instead of dividing by zero.
 int32_t tb::DebrisBudget(PPCContext& ctx, uint8_t* base) {
-  const auto players = static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {}));
+  const auto players = static_cast<int32_t>(slots::CountPlayers.Call(ctx, base));
   int32_t count = players > 0 ? kDebrisBudget / players : 0;
   if (slots::GameWordE704.Call(ctx, base) == kHalfBudgetStageA ||
       slots::GameWordE704.Call(ctx, base) == kHalfBudgetStageB)

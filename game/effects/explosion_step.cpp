@@ -244,13 +244,13 @@ TB_GUEST_FUNCTION(ExplosionAreaStep) {
       hx = dx / len;
       hz = dz / len;
     }
-    const uint32_t current = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
+    const uint32_t current = slots::GetCurrentPlayerIndex.Call(ctx, base);
     const uint32_t hit = slots::FindPlayerIndexByObject.Call(ctx, base, thing);
-    CallGuest(ctx, base, slots::SelectCurrentPlayer, {hit});
-    if (CallGuest(ctx, base, slots::CountPlayers, {}) == 1) damage *= LoadF32(base, kOnePlayerBlastFactor);
+    slots::SelectCurrentPlayer.Call(ctx, base, hit);
+    if (slots::CountPlayers.Call(ctx, base) == 1) damage *= LoadF32(base, kOnePlayerBlastFactor);
     if (slots::GetAltControlMode.Call(ctx, base) == 1) damage *= ImageFloat(base, kImageTwo);
     slots::PlayerTakeHit.Call(ctx, base, damage, hx, hz, static_cast<int32_t>(rec.causer), 1u);
-    CallGuest(ctx, base, slots::SelectCurrentPlayer, {current});
+    slots::SelectCurrentPlayer.Call(ctx, base, current);
   }
   rec.next_area_step = static_cast<int16_t>(rec.age + e.duration / 4);
 }

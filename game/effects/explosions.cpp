@@ -177,7 +177,7 @@ TB_GUEST_FUNCTION(StartExplosion) {
     CallGuest(ctx, base, slots::ExplosionDebrisSpawn, {point});
   }
 
-  if (CallGuest(ctx, base, slots::IsNetworkGame, {}) != 0 && CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != 0 &&
+  if (slots::IsNetworkGame.Call(ctx, base) != 0 && CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != 0 &&
       from_peer == 0 && r.type != kShotExplosion) {
     GuestFrame frame(ctx, 16);
     const uint32_t at = frame.locals();

@@ -118,7 +118,7 @@ TB_GUEST_FUNCTION(GlassPaneShatter) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(SetUpGlassShardPool) {
-  const auto players = static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {}));
+  const auto players = static_cast<int32_t>(slots::CountPlayers.Call(ctx, base));
   // With no player the ring stays empty instead of dividing by zero.
   int32_t count = players > 0 ? kGlassBudget / players : 0;
   Store32(base, kGlassShardCount, static_cast<uint32_t>(count));

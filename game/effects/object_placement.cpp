@@ -77,10 +77,10 @@ uint32_t play_sound(PPCContext& ctx, uint8_t* base, uint32_t sound, uint32_t han
 class ActingPlayer {
  public:
   ActingPlayer(PPCContext& ctx, uint8_t* base, uint32_t player) : ctx_(ctx), base_(base) {
-    saved_ = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
-    CallGuest(ctx, base, slots::SelectCurrentPlayer, {player});
+    saved_ = slots::GetCurrentPlayerIndex.Call(ctx, base);
+    slots::SelectCurrentPlayer.Call(ctx, base, player);
   }
-  ~ActingPlayer() { CallGuest(ctx_, base_, slots::SelectCurrentPlayer, {saved_}); }
+  ~ActingPlayer() { slots::SelectCurrentPlayer.Call(ctx_, base_, saved_); }
   ActingPlayer(const ActingPlayer&) = delete;
   ActingPlayer& operator=(const ActingPlayer&) = delete;
 
@@ -108,7 +108,7 @@ void player_orientation(PPCContext& ctx, uint8_t* base, uint32_t out) {
 }
 
 void claim(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t clear) {
-  const uint32_t index = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
+  const uint32_t index = slots::GetCurrentPlayerIndex.Call(ctx, base);
   const uint32_t a = object + kObjectStateWordOffset;
   Store32(base, a, (Load32(base, a) & ~clear) | (index << kObjectOwnerShift));
 }
@@ -305,7 +305,7 @@ TB_GUEST_FUNCTION(NetworkEffectKind5) {
   auto& object_rec = View<ObjectRecord>(base, object);
   if (object == 0) return;
   uint16_t life = 240;
-  if (subtype >= 27 && subtype <= 29) life = CallGuest(ctx, base, slots::CountPlayers, {}) == 1 ? 300 : 180;
+  if (subtype >= 27 && subtype <= 29) life = slots::CountPlayers.Call(ctx, base) == 1 ? 300 : 180;
   View<ItemObjectRecord>(base, object).timer = static_cast<int16_t>(static_cast<uint16_t>(life));
   effect_event_place(ctx, base, f, object, parameter);
   if (has_link(base, object)) {

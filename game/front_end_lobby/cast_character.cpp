@@ -196,7 +196,8 @@ TB_GUEST_FUNCTION(AnimateAndDrawCastModel) {
   // The callback has no guest address the joint walk could call, so it runs
   // over the finished part matrices, in part order.
   if (buffer != 0)
-    for (uint32_t part = 0; part < parts; ++part) CallGuest(ctx, base, slots::CastJointScaleCallback, {part, buffer + 64 * part});
+    for (uint32_t part = 0; part < parts; ++part) slots::CastJointScaleCallback.Call(ctx, base, part,
+                                                                                     buffer + 64 * part);
   if (prop != 0) {
     const uint32_t node = CastAttachmentNode(base, model);
     View<ModelDrawContext>(base, walk).base_matrix =
@@ -219,8 +220,7 @@ TB_GUEST_FUNCTION(AnimateAndDrawCastModel) {
   CallGuest(ctx, base, slots::D3DDevice_SetRenderState_StencilRef, {display::Device(base), 0});
 }
 
-TB_GUEST_FUNCTION(CastJointScaleCallback) {
-  const uint32_t part = ctx.r3.u32, matrix = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(CastJointScaleCallback, uint32_t part, uint32_t matrix) {
   if (CallGuest(ctx, base, slots::IsModifierActiveForCurrentPlayer, {kBigHeadModifier}) == 0) return;
   const uint32_t factor = part == 0 ? kPartScales : part == 2 || part == 3 ? kPartScales + 4 : kPartScales + 8;
   slots::MatrixScale3x3.Call(ctx, base, F(base, factor), matrix);

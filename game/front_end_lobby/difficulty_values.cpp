@@ -8,7 +8,7 @@
 using namespace tb;
 
 TB_GUEST_SIGNED_FUNCTION(RecordPlayerItemPair, uint32_t first, uint32_t second) {
-  const uint32_t player = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
+  const uint32_t player = slots::GetCurrentPlayerIndex.Call(ctx, base);
   if (player > 3) return;  // four entries only
   Store32(base, kPlayerCarryPairs + 8 * player, first);
   Store32(base, kPlayerCarryPairs + 8 * player + 4, second);

@@ -16,7 +16,7 @@ TB_DECLARE_GUEST(FrontEndUpdateDispatch, 0x82107970)
 TB_DECLARE_GUEST_SIGNED(ResetMatchSetup, 0x82101E68, void())
 // (): every machine's final set-up and the move to screen 12, whose enter
 // hands the match's stage to the stage switch; the lobby's match start calls it.
-TB_DECLARE_GUEST(BeginNetworkMatch, 0)
+TB_DECLARE_GUEST_SIGNED(BeginNetworkMatch, 0, void())
 
 // Match set-up checks: () -> 1 when the match's player count suits the game
 // type; (): the split-screen layout worked out; (multiplayer stage row) -> 1
@@ -26,5 +26,5 @@ TB_DECLARE_GUEST(BeginNetworkMatch, 0)
 TB_DECLARE_GUEST_SIGNED(EnoughPlayersForGameType, 0x82103278, uint32_t())
 // UpdateViewLayout is also named LobbyLocalPlayerCheck (the frame update's call).
 TB_DECLARE_GUEST_SIGNED(UpdateViewLayout, 0x82103300, void())
-TB_DECLARE_GUEST(StageAvailable, 0)
-TB_DECLARE_GUEST(ModelDisplayStateIs9, 0)
+TB_DECLARE_GUEST_SIGNED(StageAvailable, 0, uint32_t(uint32_t))
+TB_DECLARE_GUEST_SIGNED(ModelDisplayStateIs9, 0, uint32_t())

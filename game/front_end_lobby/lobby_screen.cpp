@@ -46,7 +46,7 @@ uint32_t random_pair(PPCContext& ctx, uint8_t* base) {
   return 2 * second + first;
 }
 void random_entry(PPCContext& ctx, uint8_t* base) {
-  CallGuest(ctx, base, slots::SetModeIndex, {random_pair(ctx, base) % 14 + 2});
+  slots::SetModeIndex.Call(ctx, base, random_pair(ctx, base) % 14 + 2);
 }
 
 bool pressed(PPCContext& ctx, uint8_t* base, uint32_t mask) { return screen::Pressed(ctx, base, mask); }
@@ -122,7 +122,7 @@ void guest_input(PPCContext& ctx, uint8_t* base) {
 
 void split_picker(PPCContext& ctx, uint8_t* base) {
   const uint32_t a = slots::NetFlagGet.Call(ctx, base) & 0xFF;
-  const uint32_t b = CallGuest(ctx, base, slots::NetPlayersCountGet, {}) & 0xFF;
+  const uint32_t b = slots::NetPlayersCountGet.Call(ctx, base) & 0xFF;
   const bool shown[4] = {b >= 3, b == 2, b == 2, a == 1};
   uint32_t offered = 0;
   for (uint32_t i = 0; i < 4; ++i) {
@@ -146,13 +146,14 @@ void split_picker(PPCContext& ctx, uint8_t* base) {
     Store32(base, kViewLayoutHighlight, static_cast<uint32_t>(item));
     if (!pressed(ctx, base, kSelectButtons)) return;
     const uint32_t slot = CallGuest(ctx, base, slots::PrimaryPlayerSlot, {});
-    if (a != b) CallGuest(ctx, base, slots::SetPlayerOptionBit, {slot, kLayoutFollowsBit, a == kViewsOfItem[item] ? 1u : 0u});
+    if (a != b) slots::SetPlayerOptionBit.Call(ctx, base, slot, static_cast<int32_t>(kLayoutFollowsBit),
+                                               a == kViewsOfItem[item] ? 1u : 0u);
     if (item == 1) {
-      CallGuest(ctx, base, slots::SetPlayerOptionBit, {slot, kSplitBitA, 0});
-      CallGuest(ctx, base, slots::SetPlayerOptionBit, {slot, kSplitBitB, 1});
+      slots::SetPlayerOptionBit.Call(ctx, base, slot, static_cast<int32_t>(kSplitBitA), static_cast<uint32_t>(0));
+      slots::SetPlayerOptionBit.Call(ctx, base, slot, static_cast<int32_t>(kSplitBitB), static_cast<uint32_t>(1));
     } else if (item == 2) {
-      CallGuest(ctx, base, slots::SetPlayerOptionBit, {slot, kSplitBitB, 0});
-      CallGuest(ctx, base, slots::SetPlayerOptionBit, {slot, kSplitBitA, 1});
+      slots::SetPlayerOptionBit.Call(ctx, base, slot, static_cast<int32_t>(kSplitBitB), static_cast<uint32_t>(0));
+      slots::SetPlayerOptionBit.Call(ctx, base, slot, static_cast<int32_t>(kSplitBitA), static_cast<uint32_t>(1));
     }
     return;
   }
@@ -169,7 +170,7 @@ uint32_t guest_status(PPCContext& ctx, uint8_t* base, uint32_t name, uint32_t ou
   const int32_t t = LoadS32(base, kGameTypeIndex);
   const int32_t minimum = t >= 0 && t < kGameTypes ? GameType(base, t).minimum : 0;
   if (static_cast<int32_t>(CallGuest(ctx, base, slots::LobbyPlayerQuery, {})) < minimum) return Text(ctx, base, 40255);
-  const uint32_t manager = CallGuest(ctx, base, slots::LobbyManagerGet, {});
+  const uint32_t manager = slots::LobbyManagerGet.Call(ctx, base);
   const uint32_t host = manager != 0 ? Load32(base, manager + kLobbyHostObject) : 0;
   if (host == 0) return Text(ctx, base, 40257);
   PeerNameToText(base, name, kNameUnits, host + kNetPlayerName, kNameUnits);
@@ -193,7 +194,7 @@ TB_GUEST_SIGNED_FUNCTION(LobbyEnter) {
   Store32(base, kViewLayoutHighlight, static_cast<uint32_t>(-1));
 }
 
-TB_GUEST_FUNCTION(LobbyUpdate) {
+TB_GUEST_SIGNED_FUNCTION(LobbyUpdate) {
   CallGuest(ctx, base, slots::MenuStickInput, {0});
   Store32(base, kBackHighlight, 0);
   Store32(base, kPointerOnPrompt1, 0);
@@ -258,8 +259,7 @@ TB_GUEST_FUNCTION(LobbyDraw) {
   uint32_t offered = 0;
   for (uint32_t i = 0; i < 4; ++i) offered += Load8(base, kViewLayoutAvailable + i) != 0 ? 1 : 0;
   if (offered > 1) {
-    ctx.f1.f64 = x;
-    TB_CALL(DrawViewLayoutRow);
+    slots::DrawViewLayoutRow.Call(ctx, base, x);
   }
   const bool idle = LoadS32(base, kViewLayoutHighlight) < 0 && Load32(base, kPointerOnPrompt1) == 0 &&
                     Load32(base, kBackHighlight) == 0 && LoadS32(base, kPointerLobbyPlayer) < 0;

@@ -152,7 +152,7 @@ void network_names(PPCContext& ctx, uint8_t* base, uint32_t names, uint8_t* pres
   const uint32_t q = frame.locals();
   for (uint32_t k = 0; k < kQueryBytes; k += 4) Store32(base, q + k, 0);
   Store32(base, q, kNetObjectQueryClass);
-  CallGuest(ctx, base, slots::NetObjectQueryFirst, {q, 0, 0, kNetObjectTypePlayer});
+  slots::NetObjectQueryFirst.Call(ctx, base, q, 0u, 0u, kNetObjectTypePlayer);
   for (uint32_t taken = 0; taken < kCards; ++taken) {
     const uint32_t object = Load32(base, q + offsetof(NetObjectQuery, current));
     if (object == 0 || object == Load32(base, q + offsetof(NetObjectQuery, filter))) break;
@@ -162,7 +162,7 @@ void network_names(PPCContext& ctx, uint8_t* base, uint32_t names, uint8_t* pres
       widen(base, names + kNameBytes * p, object + kNetPlayerName);
       present[p] = 1;
     }
-    CallGuest(ctx, base, slots::NetObjectQueryNext, {q});
+    slots::NetObjectQueryNext.Call(ctx, base, q);
   }
   Store32(base, q, kNetObjectQueryBaseClass);
 }
@@ -190,7 +190,7 @@ uint32_t frame_colour(const uint8_t* base, uint32_t i, bool present, bool teams)
 TB_GUEST_FUNCTION(DrawPlayerCard) {
   GuestFrame frame(ctx, 3 * 64 + kCards * kNameBytes + 16);
   const uint32_t matrices = frame.locals(), names = matrices + 3 * 64, measures = names + kCards * kNameBytes;
-  CallGuest(ctx, base, slots::SetMenuCameraMatrices, {matrices});
+  slots::SetMenuCameraMatrices.Call(ctx, base, matrices);
   uint8_t present[kCards] = {};
   for (uint32_t p = 0; p < kCards; ++p) {
     for (uint32_t b = 0; b < kNameBytes; ++b) Store8(base, names + kNameBytes * p + b, 0);
@@ -226,11 +226,8 @@ TB_GUEST_FUNCTION(DrawPlayerCard) {
       x = layout(base, 20);
       row += layout(base, 1);
     }
-    ctx.f1.f64 = x + fox;
-    ctx.f2.f64 = row + foy;
-    ctx.f3.f64 = frame_w;
-    ctx.f4.f64 = layout(base, 13);
-    CallGuest(ctx, base, slots::DrawSlantedPanel, {0, 0, 0, 0, frame_colour(base, i, present[i] != 0, teams), matrices});
+    slots::DrawSlantedPanel.Call(ctx, base, x + fox, row + foy, frame_w, layout(base, 13),
+                                 frame_colour(base, i, present[i] != 0, teams), matrices);
     if (present[i] != 0) {
       const int32_t chosen = LoadS32(base, PlayerWord(kPlayerCharacter, i));
       const uint32_t c = chosen < 0 ? i : static_cast<uint32_t>(chosen);

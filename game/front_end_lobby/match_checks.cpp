@@ -32,7 +32,7 @@ int32_t match_count(PPCContext& ctx, uint8_t* base) {
 }
 
 bool option_bit(PPCContext& ctx, uint8_t* base, uint32_t slot, uint32_t bit) {
-  return slot != 0 && CallGuest(ctx, base, slots::TestPlayerOptionBit, {slot, bit}) != 0;
+  return slot != 0 && slots::TestPlayerOptionBit.Call(ctx, base, slot, static_cast<int32_t>(bit)) != 0;
 }
 
 }  // namespace
@@ -83,7 +83,7 @@ bool stage_available(PPCContext& ctx, uint8_t* base, uint32_t r) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(StageAvailable) { ctx.r3.u64 = stage_available(ctx, base, ctx.r3.u32) ? 1 : 0; }
+TB_GUEST_SIGNED_FUNCTION(StageAvailable, uint32_t arg1) { return stage_available(ctx, base, arg1) ? 1 : 0; }
 
 TB_GUEST_SIGNED_FUNCTION(SavePrimaryPlayerSettings) {
   slots::StoreProfileSlot.Call(ctx, base, slots::ActiveProfileSlot.Call(ctx, base));

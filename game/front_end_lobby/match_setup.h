@@ -6,20 +6,21 @@
 #include "front_end_menus/front_end_state.h"
 #include "front_end_setup/later_screens.h"
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 // Screen 27: the set-up defaults of every multiplayer set-up, then the menu.
 TB_DECLARE_GUEST(MultiplayerMenuEnter, 0x820FFAD8)
 TB_DECLARE_GUEST(InitMultiplayerSetup, 0)
 TB_DECLARE_GUEST(MultiplayerMenuDraw, 0)
 // Screen 15, the set-up hub.
-TB_DECLARE_GUEST(FrontEndScreen15Enter, 0)
+TB_DECLARE_GUEST_SIGNED(FrontEndScreen15Enter, 0, void())
 TB_DECLARE_GUEST(FrontEndScreen15Update, 0)
 TB_DECLARE_GUEST(FrontEndScreen15Draw, 0)
 // Screen 20: (game type) its consequences on the set-up; () -> the type's
 // minimum players (4 for type 6 with the fourth player on the second side).
 TB_DECLARE_GUEST(FrontEndScreen20Update, 0)
 TB_DECLARE_GUEST(FrontEndScreen20Draw, 0)
-TB_DECLARE_GUEST(ApplyGameType, 0)
+TB_DECLARE_GUEST_SIGNED(ApplyGameType, 0, void(int32_t))
 TB_DECLARE_GUEST(GameTypeMinPlayers, 0)
 // Screens 19 (stage grid), 21 (teams), 32 (mode-table entry).
 TB_DECLARE_GUEST(FrontEndScreen19Update, 0)
@@ -44,7 +45,7 @@ TB_DECLARE_GUEST(DrawPlayerCard, 0x820F5978)
 TB_DECLARE_GUEST(DrawMatchSetupSummary, 0)
 // (): the set-up kept in agreement between the machines of a session; the
 // set-up screens run it each frame while network play is on.
-TB_DECLARE_GUEST(SyncMatchSetup, 0)
+TB_DECLARE_GUEST_SIGNED(SyncMatchSetup, 0, void())
 
 namespace tb::mp {
 

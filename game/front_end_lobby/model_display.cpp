@@ -200,10 +200,10 @@ uint32_t CastAttachmentNode(uint8_t* base, uint32_t model) {
 }
 }  // namespace tb
 
-TB_GUEST_FUNCTION(ModelDisplayStateIs2) { ctx.r3.u64 = DisplaySettings(base).state == 2 ? 1 : 0; }
-TB_GUEST_FUNCTION(ModelDisplayStateIs9) { ctx.r3.u64 = DisplaySettings(base).state == 9 ? 1 : 0; }
+TB_GUEST_SIGNED_FUNCTION(ModelDisplayStateIs2) { return DisplaySettings(base).state == 2 ? 1 : 0; }
+TB_GUEST_SIGNED_FUNCTION(ModelDisplayStateIs9) { return DisplaySettings(base).state == 9 ? 1 : 0; }
 
-TB_GUEST_FUNCTION(ModelDisplayEnter) {
+TB_GUEST_SIGNED_FUNCTION(ModelDisplayEnter) {
   DisplaySettings(base).state = 2;
   orthographic(ctx, base);
   ModelDisplayState& s = DisplayState(base);
@@ -222,12 +222,12 @@ TB_GUEST_FUNCTION(ModelDisplayEnter) {
   DisplayState(base).visit_count = DisplayState(base).visit_count + 1;
   const CastEntry entry = DisplaySettings(base).cast[index];
   make_character(ctx, base, entry);
-  if (entry.modifier != 0) CallGuest(ctx, base, slots::ApplyModifier, {static_cast<uint32_t>(int32_t{entry.modifier})});
+  if (entry.modifier != 0) slots::ApplyModifier.Call(ctx, base, static_cast<uint32_t>(int32_t{entry.modifier}));
   if (DisplayState(base).character_model != 0) start_walk(ctx, base);
   make_prop(ctx, base, entry);
 }
 
-TB_GUEST_FUNCTION(ModelDisplayUpdate) {
+TB_GUEST_SIGNED_FUNCTION(ModelDisplayUpdate) {
   slots::ViewportSetWord36.Call(ctx, base, 0u);
   if (DisplaySettings(base).state == 9) {
     start_over(base, 5);
@@ -332,7 +332,7 @@ TB_GUEST_FUNCTION(ModelDisplayDraw) {
       extra_passes(ctx, base);
       TB_CALL(DrawDisplayRedTint);
       if (!still) s().timer = s().timer + 4;
-      CallGuest(ctx, base, slots::DrawDisplayFade, {static_cast<uint32_t>(int32_t{s().timer})});
+      slots::DrawDisplayFade.Call(ctx, base, static_cast<int32_t>(int32_t{s().timer}));
       if (s().timer >= 247) {
         s().timer = 0;
         next(8);
@@ -353,7 +353,7 @@ TB_GUEST_FUNCTION(ModelDisplayDraw) {
   }
 }
 
-TB_GUEST_FUNCTION(ModelDisplayLeave) {
+TB_GUEST_SIGNED_FUNCTION(ModelDisplayLeave) {
   const ModelDisplayState& s = DisplayState(base);
   if (s.character_model != 0) slots::ModelRecordClearHeader.Call(ctx, base, static_cast<uint32_t>(s.character_model));
   if (DisplayState(base).prop_model != 0)
@@ -361,10 +361,10 @@ TB_GUEST_FUNCTION(ModelDisplayLeave) {
   const int32_t index = DisplayState(base).cast_index;
   if (index < 0 || index >= static_cast<int32_t>(kCastEntries)) return;
   const int32_t modifier = DisplaySettings(base).cast[index].modifier;
-  if (modifier != 0) CallGuest(ctx, base, slots::RevertModifier, {static_cast<uint32_t>(modifier)});
+  if (modifier != 0) slots::RevertModifier.Call(ctx, base, static_cast<uint32_t>(modifier));
 }
 
-TB_GUEST_FUNCTION(DrawDisplayDots) {
+TB_GUEST_SIGNED_FUNCTION(DrawDisplayDots) {
   const ModelDisplaySettings& k = DisplaySettings(base);
   const uint32_t a = ParityHalf(base, offsetof(ModelDisplayState, matrix_a));
   const uint32_t b = ParityHalf(base, offsetof(ModelDisplayState, matrix_b));
@@ -437,11 +437,11 @@ TB_GUEST_FUNCTION(DrawGradientQuad) {
   slots::ImmediateBatchEnd.Call(ctx, base);
 }
 
-TB_GUEST_FUNCTION(DrawDisplayRedTint) {
+TB_GUEST_SIGNED_FUNCTION(DrawDisplayRedTint) {
   quad_preset(ctx, base, F(base, kOverlayRed), zero(base), zero(base), F(base, kOverlayAlpha));
 }
 
-TB_GUEST_FUNCTION(DrawDisplayFade) {
-  const float alpha = static_cast<float>(ctx.r3.s32) * F(base, kFadeAlphaScale);
+TB_GUEST_SIGNED_FUNCTION(DrawDisplayFade, int32_t arg1) {
+  const float alpha = static_cast<float>(arg1) * F(base, kFadeAlphaScale);
   quad_preset(ctx, base, zero(base), zero(base), zero(base), alpha);
 }

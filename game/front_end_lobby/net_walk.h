@@ -31,13 +31,13 @@ uint32_t EachNetPlayer(PPCContext& ctx, uint8_t* base, uint32_t limit, F&& visit
   const uint32_t q = frame.locals();
   for (uint32_t k = 0; k < sizeof(NetObjectQuery); k += 4) Store32(base, q + k, 0);
   Store32(base, q, kNetObjectQueryClass);
-  CallGuest(ctx, base, slots::NetObjectQueryFirst, {q, mode, 0, kNetObjectTypePlayer});
+  slots::NetObjectQueryFirst.Call(ctx, base, q, mode, 0u, kNetObjectTypePlayer);
   uint32_t i = 0;
   for (; i < limit; ++i) {
     const uint32_t object = Load32(base, q + offsetof(NetObjectQuery, current));
     if (object == 0 || object == Load32(base, q + offsetof(NetObjectQuery, filter))) break;
     visit(i, object);
-    CallGuest(ctx, base, slots::NetObjectQueryNext, {q});
+    slots::NetObjectQueryNext.Call(ctx, base, q);
   }
   Store32(base, q, kNetObjectQueryBaseClass);
   return i;

@@ -39,12 +39,12 @@ uint32_t caption(PPCContext& ctx, uint8_t* base, uint32_t text, int32_t x, int32
                     static_cast<uint32_t>(value_x), static_cast<uint32_t>(step), style});
 }
 void panel(PPCContext& ctx, uint8_t* base, uint32_t text, bool selected, bool enabled, uint32_t style) {
-  CallGuest(ctx, base, slots::DrawLobbyPanel, {text, selected ? 1u : 0u, enabled ? 1u : 0u, style});
+  slots::DrawLobbyPanel.Call(ctx, base, text, selected ? 1u : 0u, enabled ? 1u : 0u, style);
 }
 // A panel of text a peer or the online service sent: the font's inline
 // tags stay off for it.
 void plain_panel(PPCContext& ctx, uint8_t* base, uint32_t text, bool selected, bool enabled, uint32_t style) {
-  CallGuest(ctx, base, slots::DrawLobbyPanelPlain, {text, selected ? 1u : 0u, enabled ? 1u : 0u, style});
+  slots::DrawLobbyPanelPlain.Call(ctx, base, text, selected ? 1u : 0u, enabled ? 1u : 0u, style);
 }
 
 // The numbered two- and three-entry choices of screens 38, 42 and 45.
@@ -109,7 +109,7 @@ void search_screen(PPCContext& ctx, uint8_t* base, uint32_t heading, uint32_t st
         const uint32_t raw = frame.locals(), text = raw + kValueBytes;
         for (uint32_t i = 0; i < rows; ++i) {
           for (uint32_t k = 0; k < kValueBytes; k += 4) Store32(base, raw + k, 0);
-          CallGuest(ctx, base, slots::SearchEntryPropertiesGet, {st, i, raw});
+          slots::SearchEntryPropertiesGet.Call(ctx, base, st, i, raw);
           PeerNameToText(base, text, kNameUnits, raw, kValueBytes);
           PlainMenuText plain(base);
           const int32_t y = 115 + 20 * static_cast<int32_t>(i);
@@ -145,17 +145,17 @@ TB_GUEST_FUNCTION(FrontEndScreen28Draw) {
   TB_CALL(DrawMenuCursor);
 }
 
-TB_GUEST_FUNCTION(FrontEndScreen38Draw) {
+TB_GUEST_SIGNED_FUNCTION(FrontEndScreen38Draw) {
   const int32_t row = LoadS32(base, kOnlineMenuHighlight);
   choice_screen(ctx, base, 40313, {{40314, row == 0}, {40315, row == 1}, {40311, row == 2}});
 }
 
-TB_GUEST_FUNCTION(FrontEndScreen42Draw) {
+TB_GUEST_SIGNED_FUNCTION(FrontEndScreen42Draw) {
   const bool first = Load8(base, kYesNoChoice) != 0;
   choice_screen(ctx, base, 40337, {{40320, first}, {40319, !first}});
 }
 
-TB_GUEST_FUNCTION(FrontEndScreen45Draw) {
+TB_GUEST_SIGNED_FUNCTION(FrontEndScreen45Draw) {
   const int32_t choice = LoadS32(base, kGamerCardKind);
   choice_screen(ctx, base, 40238, {{40385, choice == 0}, {40386, choice == 1}});
 }
@@ -245,11 +245,11 @@ TB_GUEST_FUNCTION(LanJoinDraw) {
   TB_CALL(DrawMenuCursor);
 }
 
-TB_GUEST_FUNCTION(FrontEndScreen40Draw) {
+TB_GUEST_SIGNED_FUNCTION(FrontEndScreen40Draw) {
   search_screen(ctx, base, 40334, Load32(base, kSessionSearchState), true);
 }
 
-TB_GUEST_FUNCTION(FrontEndScreen41Draw) {
+TB_GUEST_SIGNED_FUNCTION(FrontEndScreen41Draw) {
   search_screen(ctx, base, 40336, Load32(base, kQuickSearchState), false);
 }
 

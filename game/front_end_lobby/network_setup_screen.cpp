@@ -81,7 +81,7 @@ void row_action(PPCContext& ctx, uint8_t* base, int32_t r) {
   } else if (r == kSessionRow) {
     Store8(base, kSessionOptionFlag, Load8(base, kSessionOptionFlag) != 0 ? 0 : 1);
     const bool on = Load8(base, kSessionOptionFlag) != 0 || Load8(base, kSessionJoinedFlag) != 0;
-    CallGuest(ctx, base, slots::PropertySetBool, {Load32(base, kLobbyManagerInstance) + kSessionFlagsProperty, on ? 1u : 0u});
+    slots::PropertySetBool.Call(ctx, base, Load32(base, kLobbyManagerInstance) + kSessionFlagsProperty, on ? 1u : 0u);
   } else {
     Store32(base, kRequestedScreen, kRowScreens[r]);
   }

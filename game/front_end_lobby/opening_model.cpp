@@ -50,7 +50,7 @@ TB_GUEST_SIGNED_FUNCTION(OpenFrontEndResources) {
   s.timer = 0;
 }
 
-TB_GUEST_FUNCTION(FrontEndScreen03Draw) {
+TB_GUEST_SIGNED_FUNCTION(FrontEndScreen03Draw) {
   ModelDisplayState& s = DisplayState(base);
   s.frame_parity = 1 - s.frame_parity;
   const uint8_t state = DisplaySettings(base).state;

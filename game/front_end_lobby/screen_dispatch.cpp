@@ -126,7 +126,7 @@ void menu_viewport(PPCContext& ctx, uint8_t* base) {
   for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::ViewportSetSizePair, &slots::ViewportSetPair24, &slots::SetPlayerViewportSize,
                   &slots::ViewportSetExtent})
     CallGuest(ctx, base, *s, {440, 330});
-  CallGuest(ctx, base, slots::SetPlayerViewportOrigin, {0, 0});
+  slots::SetPlayerViewportOrigin.Call(ctx, base, static_cast<uint32_t>(0), static_cast<uint32_t>(0));
   CallGuest(ctx, base, slots::ViewportSetOrigin, {0, 0});
 }
 
@@ -189,7 +189,7 @@ void enter(PPCContext& ctx, uint8_t* base, int32_t screen) {
       StoreS32(base, kQuickSearchState, 0);
       return;
     case 42:
-      CallGuest(ctx, base, slots::PropertySetBool, {Load32(base, kLobbyManagerInstance), 0});
+      slots::PropertySetBool.Call(ctx, base, Load32(base, kLobbyManagerInstance), static_cast<uint32_t>(0));
       return;
     default:
       run(ctx, base, h->enter);

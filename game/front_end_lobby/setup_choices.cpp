@@ -40,7 +40,7 @@ void lower_limit(uint8_t* base, int32_t from) {
 
 void lower_mode_entry(PPCContext& ctx, uint8_t* base) {
   if (static_cast<int32_t>(static_cast<uint32_t>(slots::GetModeIndex.Call(ctx, base))) >= kModeEntries)
-    CallGuest(ctx, base, slots::SetModeIndex, {15});
+    slots::SetModeIndex.Call(ctx, base, static_cast<uint32_t>(15));
 }
 
 bool mode_entry_open(PPCContext& ctx, uint8_t* base, int32_t e) {
@@ -55,8 +55,7 @@ TB_GUEST_FUNCTION(GameTypeMinPlayers) {
   else ctx.r3.u64 = t >= 0 && t < kGameTypes ? GameType(base, t).minimum : 0;
 }
 
-TB_GUEST_FUNCTION(ApplyGameType) {
-  const int32_t t = ctx.r3.s32;
+TB_GUEST_SIGNED_FUNCTION(ApplyGameType, int32_t t) {
   const int32_t old = LoadS32(base, kGameTypeIndex);
   Store32(base, kGameTypeIndex, static_cast<uint32_t>(t));
   for (uint32_t w = 0; w < kSetupEnableWords - 1; ++w) Store32(base, kSetupItemEnabled + 4 * w, 1);
@@ -73,14 +72,14 @@ TB_GUEST_FUNCTION(ApplyGameType) {
       break;
     case 3:
       lower_limit(base, 7);
-      CallGuest(ctx, base, slots::SetModeIndex, {14});
+      slots::SetModeIndex.Call(ctx, base, static_cast<uint32_t>(14));
       set_flag(base, kRandomEntryBit, false);
       Store8(base, kAnyModeEntry, 0);
       Store32(base, ItemEnableWord(3), 0);
       break;
     case 4:
       lower_limit(base, 7);
-      CallGuest(ctx, base, slots::SetModeIndex, {2});
+      slots::SetModeIndex.Call(ctx, base, static_cast<uint32_t>(2));
       Store32(base, ItemEnableWord(5), 0);
       break;
     default:
@@ -132,11 +131,11 @@ TB_GUEST_FUNCTION(FrontEndScreen20Update) {
       Store32(base, kMenuBackChosen, 1);
     } else if (hovered == -1) {
       Store8(base, kAnyGameType, 1);
-      CallGuest(ctx, base, slots::ApplyGameType, {0});
+      slots::ApplyGameType.Call(ctx, base, 0);
       Store32(base, kMenuBackChosen, 1);
     } else {
       Store8(base, kAnyGameType, 0);
-      CallGuest(ctx, base, slots::ApplyGameType, {static_cast<uint32_t>(hovered)});
+      slots::ApplyGameType.Call(ctx, base, static_cast<int32_t>(hovered));
       to_teams = !search && (hovered == kTeamTypeA || hovered == kTeamTypeB);
       if (!to_teams) Store32(base, kMenuBackChosen, 1);
     }
@@ -194,7 +193,7 @@ int32_t pointer_column(const uint8_t* base) {
 }
 
 bool stage_open(PPCContext& ctx, uint8_t* base, int32_t cell) {
-  return CallGuest(ctx, base, slots::StageAvailable, {static_cast<uint32_t>(cell)}) != 0;
+  return slots::StageAvailable.Call(ctx, base, static_cast<uint32_t>(cell)) != 0;
 }
 
 }  // namespace
@@ -389,7 +388,7 @@ TB_GUEST_FUNCTION(FrontEndScreen32Update) {
   if (screen::Pressed(ctx, base, kSelectButtons)) {
     if (Load32(base, kBackHighlight) == 0) {
       const int32_t e = LoadS32(base, kHoveredModeEntry);
-      CallGuest(ctx, base, slots::SetModeIndex, {static_cast<uint32_t>(e)});
+      slots::SetModeIndex.Call(ctx, base, static_cast<uint32_t>(e));
       set_flag(base, kRandomEntryBit, e == 0);
       if (InHistory(base, kSearchSetupScreen)) Store8(base, kAnyModeEntry, e == 0 ? 1 : 0);
     }

@@ -68,13 +68,13 @@ void draw_mode_entry(PPCContext& ctx, uint8_t* base) {
   for (uint32_t n = 0; n < kModeDrawLimit; ++n) {
     const uint32_t e = random_pair(ctx, base) % 14 + 2;
     if (entry_available(ctx, base, e)) {
-      CallGuest(ctx, base, slots::SetModeIndex, {e});
+      slots::SetModeIndex.Call(ctx, base, e);
       return;
     }
   }
   for (uint32_t e = 2; e < static_cast<uint32_t>(kModeEntries); ++e)
     if (entry_available(ctx, base, e)) {
-      CallGuest(ctx, base, slots::SetModeIndex, {e});
+      slots::SetModeIndex.Call(ctx, base, e);
       return;
     }
 }
@@ -146,8 +146,8 @@ void split_picker(PPCContext& ctx, uint8_t* base) {
   if (!screen::Pressed(ctx, base, kSelectButtons)) return;
   const uint32_t slot = CallGuest(ctx, base, slots::PrimaryPlayerSlot, {});
   const uint32_t off = choice == 1 ? kSplitBitB : kSplitBitA, on = choice == 1 ? kSplitBitA : kSplitBitB;
-  CallGuest(ctx, base, slots::SetPlayerOptionBit, {slot, off, 0});
-  CallGuest(ctx, base, slots::SetPlayerOptionBit, {slot, on, 1});
+  slots::SetPlayerOptionBit.Call(ctx, base, slot, static_cast<int32_t>(off), static_cast<uint32_t>(0));
+  slots::SetPlayerOptionBit.Call(ctx, base, slot, static_cast<int32_t>(on), static_cast<uint32_t>(1));
 }
 
 uint32_t modifier_count_text(PPCContext& ctx, uint8_t* base, uint32_t buffer) {
@@ -206,7 +206,7 @@ TB_GUEST_FUNCTION(InitMultiplayerSetup) {
   for (uint32_t w = 0; w < kSetupEnableWords - 1; ++w) Store32(base, kSetupItemEnabled + 4 * w, 1);
   Store32(base, kSetupItemEnabled + 24, Load8(base, kYesNoChoice) == 0 ? 1 : 0);
   if (static_cast<int32_t>(static_cast<uint32_t>(slots::GetModeIndex.Call(ctx, base))) >= kModeEntries)
-    CallGuest(ctx, base, slots::SetModeIndex, {15});
+    slots::SetModeIndex.Call(ctx, base, static_cast<uint32_t>(15));
   Store32(base, kSetupPlayerCount, 4);
   Store32(base, kSetupRowIndex, 2);
   Store8(base, kSessionOptionFlag, 0);
@@ -226,12 +226,14 @@ TB_GUEST_FUNCTION(MultiplayerMenuDraw) {
   CallGuest(ctx, base, slots::DrawMenuCaption, {Text(ctx, base, 40306), 50, 115, 20, 200, 200, 0});
   ListArea(base).row_marker = 1;
   const int32_t choice = LoadS32(base, kMultiplayerMenuHighlight);
-  CallGuest(ctx, base, slots::DrawLobbyPanel, {Text(ctx, base, 40307), choice == 1 ? 1u : 0u, 1, 0});
-  CallGuest(ctx, base, slots::DrawLobbyPanel, {Text(ctx, base, 40308), choice == 2 ? 1u : 0u, 1, 0});
+  slots::DrawLobbyPanel.Call(ctx, base, Text(ctx, base, 40307), choice == 1 ? 1u : 0u, static_cast<uint32_t>(1),
+                             static_cast<uint32_t>(0));
+  slots::DrawLobbyPanel.Call(ctx, base, Text(ctx, base, 40308), choice == 2 ? 1u : 0u, static_cast<uint32_t>(1),
+                             static_cast<uint32_t>(0));
   TB_CALL(DrawMenuCursor);
 }
 
-TB_GUEST_FUNCTION(FrontEndScreen15Enter) {
+TB_GUEST_SIGNED_FUNCTION(FrontEndScreen15Enter) {
   clear_menu_words(base);
   if (Load8(base, kUserAssignmentActive) == 0) {
     const int32_t menu_player = LoadS32(base, kMenuPlayerIndex);
@@ -246,9 +248,9 @@ TB_GUEST_FUNCTION(FrontEndScreen15Enter) {
     slots::PlayMusicCue.Call(ctx, base, 0u, static_cast<int32_t>(kMenuMusic));
     Store32(base, kMenuMusicRestart, 0);
   }
-  if (CallGuest(ctx, base, slots::StageAvailable, {Load32(base, fe::kMultiplayerStage)}) == 0) {
+  if (slots::StageAvailable.Call(ctx, base, Load32(base, fe::kMultiplayerStage)) == 0) {
     uint32_t r = 1;
-    while (r <= static_cast<uint32_t>(kLastStageRow) && CallGuest(ctx, base, slots::StageAvailable, {r}) == 0) ++r;
+    while (r <= static_cast<uint32_t>(kLastStageRow) && slots::StageAvailable.Call(ctx, base, r) == 0) ++r;
     Store32(base, fe::kMultiplayerStage, r <= static_cast<uint32_t>(kLastStageRow) ? r : 1);
   }
   clear_hover(base);
@@ -320,8 +322,7 @@ TB_GUEST_FUNCTION(FrontEndScreen15Draw) {
     if (value != 0) HelpText(ctx, base, kHubValueX, item_y(base, k), value, item_enabled(base, k) ? kOpaque : kDimmed);
   }
   if (LoadS32(base, kFrontEndMode) == kNetworkMode && LoadS32(base, fe::kMatchPlayerCount) == 2) {
-    ctx.f1.f64 = LoadF32(base, kSplitPickerX);
-    TB_CALL(DrawViewLayoutRow);
+    slots::DrawViewLayoutRow.Call(ctx, base, LoadF32(base, kSplitPickerX));
   }
   TB_CALL(DrawPromptThird);
   if (enough_players(ctx, base)) TB_CALL(DrawPromptFirst);

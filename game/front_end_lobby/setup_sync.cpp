@@ -84,7 +84,7 @@ void exchange_players(PPCContext& ctx, uint8_t* base) {
 // The match's players are the network's count, never past the four
 // per-player words the count fills.
 void set_player_count(PPCContext& ctx, uint8_t* base) {
-  const uint32_t n = CallGuest(ctx, base, slots::NetPlayersCountGet, {}) & 0xFF;
+  const uint32_t n = slots::NetPlayersCountGet.Call(ctx, base) & 0xFF;
   slots::SetFrontEndPlayerCount.Call(ctx, base, static_cast<int32_t>(n < kNetSetupPlayers ? n : kNetSetupPlayers));
 }
 
@@ -144,9 +144,7 @@ void publish_changed(PPCContext& ctx, uint8_t* base, uint32_t property, uint32_t
 
 void host_pass(PPCContext& ctx, uint8_t* base) {
   const uint32_t m = lobby(base);
-  CallGuest(ctx, base, slots::PropertySetBool,
-            {m + kSessionFlagsProperty,
-             Load8(base, mp::kSessionOptionFlag) != 0 || Load8(base, kSessionJoinedFlag) != 0 ? 1u : 0u});
+  slots::PropertySetBool.Call(ctx, base, m + kSessionFlagsProperty, Load8(base, mp::kSessionOptionFlag) != 0 || Load8(base, kSessionJoinedFlag) != 0 ? 1u : 0u);
   uint32_t players[4] = {0, 0, 0, 0};
   int8_t assigned[4] = {kNoAssignment, kNoAssignment, kNoAssignment, kNoAssignment};
   int8_t requested[4] = {0, 0, 0, 0};
@@ -175,7 +173,7 @@ void host_pass(PPCContext& ctx, uint8_t* base) {
 // The set-up the host published, in the order the match start reads it.
 void take_setup(PPCContext& ctx, uint8_t* base, uint32_t m) {
   Store32(base, fe::kMultiplayerStage, byte_of(ctx, base, m + kStageProperty));
-  CallGuest(ctx, base, slots::SetModeIndex, {byte_of(ctx, base, m + kModeEntryProperty)});
+  slots::SetModeIndex.Call(ctx, base, byte_of(ctx, base, m + kModeEntryProperty));
   Store8(base, kSetupFlagsByte, static_cast<uint8_t>(byte_of(ctx, base, m + kSetupFlagsProperty)));
   CallGuest(ctx, base, slots::ResetModifierSelection, {byte_of(ctx, base, m + kModifierMaskProperty)});
   set_teams(base, byte_of(ctx, base, m + kTeamMaskProperty));
@@ -206,7 +204,7 @@ void client_pass(PPCContext& ctx, uint8_t* base) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(SyncMatchSetup) {
+TB_GUEST_SIGNED_FUNCTION(SyncMatchSetup) {
   const uint32_t mode = CallGuest(ctx, base, slots::NetModeGet, {});
   if (mode == 0) {
     if (Load8(base, fe::kNetNoticePending) != 0) notice_return(ctx, base);
@@ -222,7 +220,7 @@ TB_GUEST_FUNCTION(SyncMatchSetup) {
 
 TB_GUEST_SIGNED_FUNCTION(ResetMatchSetup) { take_host_setup(ctx, base); }
 
-TB_GUEST_FUNCTION(BeginNetworkMatch) {
+TB_GUEST_SIGNED_FUNCTION(BeginNetworkMatch) {
   take_host_setup(ctx, base);
   const int32_t row = LoadS32(base, fe::kMultiplayerStage);
   // A row past the table names no stage.

@@ -115,7 +115,7 @@ void page_back(uint8_t* base) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(FrontEndScreen11Update) {
+TB_GUEST_SIGNED_FUNCTION(FrontEndScreen11Update) {
   briefing_hover(base);
   if (briefing_pressed(ctx, base, kStartButton)) {
     Store32(base, kMenuConfirmed, 1);
@@ -158,7 +158,7 @@ TB_GUEST_FUNCTION(FrontEndScreen11Draw) {
   TB_CALL(DrawMenuBackdrop);
   GuestFrame frame(ctx, 2 * kPanelBufferUnits);
   const uint32_t buffer = frame.locals();
-  CallGuest(ctx, base, slots::DrawStageInfoPanel, {buffer});
+  slots::DrawStageInfoPanel.Call(ctx, base, buffer);
   const int32_t page = LoadS32(base, kBriefingPage);
   if (page >= 0 && page <= 4)
     briefing_text(ctx, base, 55, 143, CallGuest(ctx, base, slots::TextById, {kPageTitles + static_cast<uint32_t>(page)}),

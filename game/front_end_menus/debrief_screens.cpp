@@ -121,7 +121,7 @@ void debrief_continue(PPCContext& ctx, uint8_t* base) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(FrontEndScreen13Update) {
+TB_GUEST_SIGNED_FUNCTION(FrontEndScreen13Update) {
   after_mission_input(ctx, base);
   if (Load32(base, kMenuConfirmed) != 0) {
     Store32(base, kBackSteps, 1);
@@ -132,7 +132,7 @@ TB_GUEST_FUNCTION(FrontEndScreen13Update) {
   }
 }
 
-TB_GUEST_FUNCTION(MissionDebriefUpdate) {
+TB_GUEST_SIGNED_FUNCTION(MissionDebriefUpdate) {
   target_bookkeeping(ctx, base);
   after_mission_input(ctx, base);
   if (Load32(base, kMenuConfirmed) != 0) debrief_continue(ctx, base);

@@ -103,15 +103,14 @@ void stage_line(PPCContext& ctx, uint8_t* base, uint32_t buffer, int32_t y, uint
 // one when that slot asks for it (option bit 2).
 uint32_t marks_slot(PPCContext& ctx, uint8_t* base) {
   const uint32_t slot = CallGuest(ctx, base, slots::FindPlayerSlot, {Load32(base, kMenuPadWord)});
-  if (slot != 0 && CallGuest(ctx, base, slots::TestPlayerOptionBit, {slot, 2}) != 0)
+  if (slot != 0 && slots::TestPlayerOptionBit.Call(ctx, base, slot, 2) != 0)
     return CallGuest(ctx, base, slots::PrimaryPlayerSlot, {});
   return slot;
 }
 
 }  // namespace
 
-TB_GUEST_FUNCTION(DrawStageInfoPanel) {
-  const uint32_t buffer = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(DrawStageInfoPanel, uint32_t buffer) {
   const int32_t difficulty = LoadS32(base, kSelectedDifficulty);
   if (difficulty >= 0 && difficulty <= 3) {
     PanelLine(base, buffer)
@@ -187,7 +186,7 @@ TB_GUEST_FUNCTION(FrontEndScreen09Draw) {
   TB_CALL(DrawMenuBackdrop);
   GuestFrame frame(ctx, 2 * kPanelBufferUnits);
   const uint32_t buffer = frame.locals();
-  CallGuest(ctx, base, slots::DrawStageInfoPanel, {buffer});
+  slots::DrawStageInfoPanel.Call(ctx, base, buffer);
   panel_text(ctx, base, 55, 143, text_of(ctx, base, kDifficultyTitle), 0x000000FF);
 
   const bool variant = Load32(base, kVariantMode) != 0;

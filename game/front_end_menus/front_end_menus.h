@@ -11,31 +11,31 @@ TB_DECLARE_GUEST_SIGNED(FrontEndScreen09Update, 0x820F7D20, void())
 TB_DECLARE_GUEST_SIGNED(RecordMissionResult, 0x82108D50, void())
 TB_DECLARE_GUEST(FrontEndScreen09Draw, 0)
 // (3000-unit text buffer): the mission screens' heading lines.
-TB_DECLARE_GUEST(DrawStageInfoPanel, 0)
+TB_DECLARE_GUEST_SIGNED(DrawStageInfoPanel, 0, void(uint32_t))
 // (first line y, text buffer of 200 units, show status): the chosen stage's
 // objectives at the chosen difficulty, lettered.
 TB_DECLARE_GUEST(DrawObjectivesPanel, 0)
 // Handlers of screen 11, the briefing.
-TB_DECLARE_GUEST(FrontEndScreen11Update, 0)
+TB_DECLARE_GUEST_SIGNED(FrontEndScreen11Update, 0, void())
 TB_DECLARE_GUEST(FrontEndScreen11Draw, 0)
 // Update handlers of the mission status (13) and the debrief (14).
-TB_DECLARE_GUEST(FrontEndScreen13Update, 0)
-TB_DECLARE_GUEST(MissionDebriefUpdate, 0)
+TB_DECLARE_GUEST_SIGNED(FrontEndScreen13Update, 0, void())
+TB_DECLARE_GUEST_SIGNED(MissionDebriefUpdate, 0, void())
 // Update and draw handlers of the modifier set-up (22).
 TB_DECLARE_GUEST(ModifierSetupUpdate, 0)
 TB_DECLARE_GUEST(ModifierSetupDraw, 0)
 TB_DECLARE_GUEST(StageListDraw, 0x820FD910)
 
 // Update handlers of the title road: screens 1, 2, 3 and 5.
-TB_DECLARE_GUEST(FrontEndScreen01Update, 0)
-TB_DECLARE_GUEST(FrontEndScreen02Update, 0)
-TB_DECLARE_GUEST(FrontEndScreen03Update, 0)
+TB_DECLARE_GUEST_SIGNED(FrontEndScreen01Update, 0, void())
+TB_DECLARE_GUEST_SIGNED(FrontEndScreen02Update, 0, void())
+TB_DECLARE_GUEST_SIGNED(FrontEndScreen03Update, 0, void())
 TB_DECLARE_GUEST_SIGNED(FrontEndScreen05Update, 0x820F6C60, void())
 // The main menu (screen 7): update, draw, one item slot (r3 slot, r4 the
 // count of items drawn so far) and the draw's tail.
 TB_DECLARE_GUEST_SIGNED(MainMenuUpdate, 0x820F73F8, void())
 TB_DECLARE_GUEST(MainMenuDraw, 0x820F7968)
-TB_DECLARE_GUEST(DrawMainMenuItems, 0x820F79F0)
+TB_DECLARE_GUEST_SIGNED(DrawMainMenuItems, 0x820F79F0, int32_t(int32_t, int32_t))
 TB_DECLARE_GUEST(DrawMainMenuBackground, 0x820F7D0C)
 // (): the 3D menu model behind the menus.
 TB_DECLARE_GUEST(DrawMenuBackdrop, 0x820F5898)

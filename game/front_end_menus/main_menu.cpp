@@ -104,7 +104,7 @@ TB_GUEST_SIGNED_FUNCTION(MainMenuUpdate) {
   Store32(base, kNetworkMultiplayerChosen, 0);
   Store32(base, kAnyModifierAvailable, 0);
   for (uint32_t i = 1; i <= kModifierPositions; ++i) {
-    const bool on = CallGuest(ctx, base, slots::ModifierListEntry, {i}) != 0;
+    const bool on = slots::ModifierListEntry.Call(ctx, base, i) != 0;
     Store8(base, kModifierAvailable + i, on ? 1 : 0);
     if (on) Store32(base, kAnyModifierAvailable, 1);
   }
@@ -153,14 +153,9 @@ TB_GUEST_SIGNED_FUNCTION(MainMenuUpdate) {
   }
 }
 
-TB_GUEST_FUNCTION(DrawMainMenuItems) {
-  const int32_t slot = ctx.r3.s32, drawn = ctx.r4.s32;
-  ctx.r3.s64 = drawn;
-  if (slot < 0 || slot > 7 || slot == 3 || slot == 4 || slot == 6) return;
-  if (MainMenuCallsUp().item_hidden.Call(ctx, base, slot_shown(base, slot) ? 1u : 0u) != 0) {
-    ctx.r3.s64 = drawn;
-    return;
-  }
+TB_GUEST_SIGNED_FUNCTION(DrawMainMenuItems, int32_t slot, int32_t drawn) {
+  if (slot < 0 || slot > 7 || slot == 3 || slot == 4 || slot == 6) return drawn;
+  if (MainMenuCallsUp().item_hidden.Call(ctx, base, slot_shown(base, slot) ? 1u : 0u) != 0) return drawn;
   const Layout l = layout(base);
   const int32_t y = l.first_y + l.row_height * drawn;
   const uint32_t colour = kShownColour;  // every shown slot is enabled
@@ -192,7 +187,7 @@ TB_GUEST_FUNCTION(DrawMainMenuItems) {
               kDescriptionColour, static_cast<uint32_t>(Truncate(panel(base, 6))), height);
   }
   MainMenuCallsUp().item_drawn.Call(ctx, base);
-  ctx.r3.s64 = drawn + 1;
+  return drawn + 1;
 }
 
 TB_GUEST_FUNCTION(DrawMainMenuBackground) { TB_CALL(DrawMenuCursor); }
@@ -208,7 +203,7 @@ TB_GUEST_FUNCTION(DrawMenuBackdrop) {
   EnsureMenuModel(ctx, base);
   const uint32_t model = Load32(base, kFrontEndModel);
   GuestFrame frame(ctx, 3 * kMatrixBytes);
-  CallGuest(ctx, base, slots::SetMenuCameraMatrices, {frame.locals()});
+  slots::SetMenuCameraMatrices.Call(ctx, base, frame.locals());
   const uint32_t nodes = Load16(base, View<AnimatedModel>(base, model).header + 14);
   const uint32_t matrices = slots::CurrentPoolAlloc.Call(ctx, base, nodes * kMatrixBytes);
   slots::MatrixCopy.Call(ctx, base, frame.locals(), matrices);

@@ -142,7 +142,7 @@ TB_GUEST_FUNCTION(FrontEndScreen10Draw) {
   TB_CALL(DrawMenuBackdrop);
   GuestFrame frame(ctx, 2 * kPanelBufferUnits);
   const uint32_t buffer = frame.locals();
-  CallGuest(ctx, base, slots::DrawStageInfoPanel, {buffer});
+  slots::DrawStageInfoPanel.Call(ctx, base, buffer);
   page_text(ctx, base, 55, 143, text_of(ctx, base, kCustomTitle));
   const float square = ImageFloat(base, kCustomFillSquare), width = ImageFloat(base, kCustomFillWidth);
   const float scale = ImageFloat(base, kCustomValueScale);
@@ -170,7 +170,7 @@ TB_GUEST_FUNCTION(FrontEndScreen13Draw) {
   TB_CALL(DrawMenuBackdrop);
   GuestFrame frame(ctx, 2 * kPanelBufferUnits);
   const uint32_t buffer = frame.locals();
-  CallGuest(ctx, base, slots::DrawStageInfoPanel, {buffer});
+  slots::DrawStageInfoPanel.Call(ctx, base, buffer);
   page_text(ctx, base, 55, 143, text_of(ctx, base, kStatusTitle));
   const uint32_t lead = text_of(ctx, base, kStatusLead);
   const int32_t w = measure(ctx, base, lead).second;
@@ -192,7 +192,7 @@ TB_GUEST_FUNCTION(MissionDebriefDraw) {
   for (uint32_t i = 0; i < 7; ++i) counter[i] = static_cast<int32_t>(slots::GetStatisticCounter.Call(ctx, base, i));
   GuestFrame frame(ctx, 2 * kPanelBufferUnits);
   const uint32_t buffer = frame.locals();
-  CallGuest(ctx, base, slots::DrawStageInfoPanel, {buffer});
+  slots::DrawStageInfoPanel.Call(ctx, base, buffer);
 
   const uint32_t title = text_of(ctx, base, kDebriefTitle);
   page_text(ctx, base, 55, 143, title);

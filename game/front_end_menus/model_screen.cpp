@@ -156,7 +156,7 @@ void browse(PPCContext& ctx, uint8_t* base, uint32_t model) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(FrontEndScreen06Update) {
+TB_GUEST_SIGNED_FUNCTION(FrontEndScreen06Update) {
   count_idle(ctx, base);
   const uint32_t model = Load32(base, kFrontEndModel);
   if (model != 0) {

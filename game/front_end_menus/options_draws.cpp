@@ -188,8 +188,8 @@ TB_GUEST_FUNCTION(OptionsScreenDraw) {
       if (selected == static_cast<int32_t>(r)) highlight(ctx, base, label, x, y);
       draw_text(ctx, base, label, x, y);
     }
-    volume_slider(ctx, base, 0, CallGuest(ctx, base, slots::GetPrimaryVolumeB, {}));
-    volume_slider(ctx, base, 1, CallGuest(ctx, base, slots::GetPrimaryVolumeA, {}));
+    volume_slider(ctx, base, 0, slots::GetPrimaryVolumeB.Call(ctx, base));
+    volume_slider(ctx, base, 1, slots::GetPrimaryVolumeA.Call(ctx, base));
     TB_CALL(ExtraRowsDrawHook);
   }
   TB_CALL(DrawMenuCursor);

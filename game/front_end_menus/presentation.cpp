@@ -92,9 +92,9 @@ void set_viewport(PPCContext& ctx, uint8_t* base) {
   slots::ViewportSetWord36.Call(ctx, base, 1u);
   ctx.f1.f64 = ImageFloat(base, kPresentationAspect);
   CallGuest(ctx, base, slots::ViewportSetFloat12, {});
-  CallGuest(ctx, base, slots::SetPlayerViewportSize, {kMenuWidth, kMenuHeight});
+  slots::SetPlayerViewportSize.Call(ctx, base, static_cast<uint32_t>(kMenuWidth), static_cast<uint32_t>(kMenuHeight));
   CallGuest(ctx, base, slots::ViewportSetExtent, {kMenuWidth, kMenuHeight});
-  CallGuest(ctx, base, slots::SetPlayerViewportOrigin, {0, 0});
+  slots::SetPlayerViewportOrigin.Call(ctx, base, static_cast<uint32_t>(0), static_cast<uint32_t>(0));
   CallGuest(ctx, base, slots::ViewportSetOrigin, {0, 0});
 }
 

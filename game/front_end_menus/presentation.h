@@ -39,4 +39,4 @@ inline PresentationEntry& PresentationAt(uint8_t* base, uint32_t i) {
 }  // namespace tb
 
 TB_DECLARE_GUEST_SIGNED(FrontEndScreen25Update, 0x820FD530, void())
-TB_DECLARE_GUEST(FrontEndScreen06Update, 0)
+TB_DECLARE_GUEST_SIGNED(FrontEndScreen06Update, 0, void())

@@ -52,14 +52,14 @@ void walk_on(PPCContext& ctx, uint8_t* base, bool timed_out, int32_t next, bool 
 
 }  // namespace
 
-TB_GUEST_FUNCTION(FrontEndScreen01Update) { walk_on(ctx, base, add_frame_step(base) > 240, 2, false); }
+TB_GUEST_SIGNED_FUNCTION(FrontEndScreen01Update) { walk_on(ctx, base, add_frame_step(base) > 240, 2, false); }
 
-TB_GUEST_FUNCTION(FrontEndScreen02Update) { walk_on(ctx, base, add_frame_step(base) > 500, 3, true); }
+TB_GUEST_SIGNED_FUNCTION(FrontEndScreen02Update) { walk_on(ctx, base, add_frame_step(base) > 500, 3, true); }
 
-TB_GUEST_FUNCTION(FrontEndScreen03Update) {
+TB_GUEST_SIGNED_FUNCTION(FrontEndScreen03Update) {
   add_frame_step(base);
   slots::ViewportSetWord36.Call(ctx, base, 0u);
-  walk_on(ctx, base, CallGuest(ctx, base, slots::ModelDisplayStateIs2, {}) != 0, 4, true);
+  walk_on(ctx, base, slots::ModelDisplayStateIs2.Call(ctx, base) != 0, 4, true);
 }
 
 TB_GUEST_SIGNED_FUNCTION(FrontEndScreen05Update) {

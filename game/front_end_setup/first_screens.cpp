@@ -184,7 +184,7 @@ TB_GUEST_SIGNED_FUNCTION(FrontEndScreen05Enter) {
   set_root(ctx, base, model, ImageFloat(base, kSearchRiseLow));
 }
 
-TB_GUEST_FUNCTION(FrontEndScreen05Draw) {
+TB_GUEST_SIGNED_FUNCTION(FrontEndScreen05Draw) {
   const float k0 = ImageFloat(base, kConstA80), k2 = ImageFloat(base, kConstAD8);
   GuestFrame frame(ctx, 96);
   const uint32_t m = frame.locals(), words = m + 64;

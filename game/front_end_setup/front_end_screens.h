@@ -11,7 +11,7 @@ TB_DECLARE_GUEST_SIGNED(FrontEndScreen01Draw, 0x820ED288, void())
 TB_DECLARE_GUEST_SIGNED(FrontEndScreen02Draw, 0x820ED378, void())
 TB_DECLARE_GUEST(FrontEndScreen03Enter, 0x820ED438)
 TB_DECLARE_GUEST_SIGNED(FrontEndScreen05Enter, 0x820ED490, void())
-TB_DECLARE_GUEST(FrontEndScreen05Draw, 0x820ED520)
+TB_DECLARE_GUEST_SIGNED(FrontEndScreen05Draw, 0x820ED520, void())
 TB_DECLARE_GUEST(FrontEndScreen06Enter, 0x820ED6F8)
 TB_DECLARE_GUEST(FrontEndScreen06Leave, 0x820ED810)
 TB_DECLARE_GUEST_SIGNED(FrontEndScreen06Draw, 0x820ED870, void())
@@ -27,7 +27,7 @@ TB_DECLARE_GUEST(FrontEndScreen11Leave, 0x820EEA20)
 TB_DECLARE_GUEST(FrontEndScreen13Enter, 0x820EEA98)
 TB_DECLARE_GUEST(ModifierListEnter, 0x820EEB98)
 // (f1 x): the lobby's view layout row with its icons.
-TB_DECLARE_GUEST(DrawViewLayoutRow, 0x820EEC78)
+TB_DECLARE_GUEST_SIGNED(DrawViewLayoutRow, 0x820EEC78, void(float))
 // () -> set-up options and pack modifiers in force.
 TB_DECLARE_GUEST_SIGNED(CountSelectedModifierFlags, 0x820EEE80, uint32_t())
 

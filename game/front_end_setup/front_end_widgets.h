@@ -15,9 +15,9 @@ TB_DECLARE_GUEST_SIGNED(DrawPromptSecond, 0x820EAE68, void(uint64_t))
 TB_DECLARE_GUEST(FormatShortText, 0x820F5478)
 
 // (output matrix): the menu backdrop's camera.
-TB_DECLARE_GUEST(SetMenuCameraMatrices, 0x820EB288)
+TB_DECLARE_GUEST_SIGNED(SetMenuCameraMatrices, 0x820EB288, void(uint32_t))
 // (f1 x, f2 y, f3 width, f4 height, colour, shader word).
-TB_DECLARE_GUEST(DrawSlantedPanel, 0x820EB358)
+TB_DECLARE_GUEST_SIGNED(DrawSlantedPanel, 0x820EB358, void(float, float, float, float, uint32_t, uint32_t))
 // (clip left, clip right, centre x, centre y, character, enlargement, test
 // routine): one portrait faded at the clip edges.
 TB_DECLARE_GUEST_SIGNED(DrawCharacterPortrait, 0x820EBC28, void(int32_t, int32_t, int32_t, int32_t, uint32_t, int32_t, uint32_t))
@@ -33,9 +33,9 @@ TB_DECLARE_GUEST_SIGNED(ResetModelNodesOfKind18, 0x820EC288, void(uint32_t))
 TB_DECLARE_GUEST(SetModelNodesOfKind18, 0x820EC308)
 // (scale pair or 0): the cursor moved by the menu pad's sticks.
 TB_DECLARE_GUEST(MenuStickInput, 0x820EC448)
-TB_DECLARE_GUEST(DrawMenuCursor, 0x820EC700)  // also known as DrawFrontEndBackground
+TB_DECLARE_GUEST_SIGNED(DrawMenuCursor, 0x820EC700, void())  // also known as DrawFrontEndBackground
 // (): the back prompt.
-TB_DECLARE_GUEST(DrawPromptThird, 0x820EC830)
+TB_DECLARE_GUEST_SIGNED(DrawPromptThird, 0x820EC830, void())
 // (the text block's arguments, f1 size): block or line form.
 TB_DECLARE_GUEST(DrawMenuHelpText, 0x820EC9C0)
 // (point index): the cursor on a projected point of the menu model.
@@ -48,17 +48,17 @@ TB_DECLARE_GUEST_SIGNED(SetFrontEndPlayerCount, 0x820ECC28, void(int32_t))
 // () -> 1 when every objective that applies at the difficulty is complete.
 TB_DECLARE_GUEST(StageObjectivesAllComplete, 0x820ECC88)
 // (menu modifier id) -> 1 when the primary profile may use it.
-TB_DECLARE_GUEST(ModifierListEntry, 0x820ECD28)
+TB_DECLARE_GUEST_SIGNED(ModifierListEntry, 0x820ECD28, uint32_t(uint32_t))
 TB_DECLARE_GUEST(CursorOnBackRegion, 0x820ED138)
 TB_DECLARE_GUEST(CursorOnSecondPrompt, 0x820ED178)
 // (item count): the highlight below the visible items.
 TB_DECLARE_GUEST_SIGNED(LayoutMenuItems, 0x820EE118, void(int32_t))
 
 // (text, highlight, enabled, small): one list row, the list area moved on.
-TB_DECLARE_GUEST(DrawLobbyPanel, 0x820F5558)
+TB_DECLARE_GUEST_SIGNED(DrawLobbyPanel, 0x820F5558, void(uint32_t, uint32_t, uint32_t, uint32_t))
 // Port routine: the same row for a text from outside the game (a player's
 // name), drawn and measured with inline tags off.
-TB_DECLARE_GUEST(DrawLobbyPanelPlain, 0)
+TB_DECLARE_GUEST_SIGNED(DrawLobbyPanelPlain, 0, void(uint32_t, uint32_t, uint32_t, uint32_t))
 // (text, enabled): highlighted when first enabled at or below the pointer.
 TB_DECLARE_GUEST_SIGNED(DrawPointedListRow, 0x820F5848, void(uint32_t, uint32_t))
 // (text): in the value column beside the last row.

@@ -53,7 +53,7 @@ TB_DECLARE_GUEST_SIGNED(PostNetworkStatusMessages, 0x820F4610, void())
 // Player card (37), statistics boards (44, 45).
 TB_DECLARE_GUEST_SIGNED(PlayerCardEnter, 0x820F25E0, void())
 TB_DECLARE_GUEST_SIGNED(GamerCardScreenEnter, 0x820F4B78, void())
-TB_DECLARE_GUEST(GamerCardScreenUpdate, 0x820F4E70)
+TB_DECLARE_GUEST_SIGNED(GamerCardScreenUpdate, 0x820F4E70, void())
 TB_DECLARE_GUEST_SIGNED(FrontEndScreen45Enter, 0x820F4960, void())
 TB_DECLARE_GUEST_SIGNED(FrontEndScreen45Update, 0x820F49C0, void())
 TB_DECLARE_GUEST_SIGNED(GamerCardNextView, 0x820F4C20, void())

@@ -135,9 +135,9 @@ TB_GUEST_SIGNED_FUNCTION(DrawPromptSecond, uint64_t arg1) {
   draw_prompt(ctx, base, kSecond, CallGuest(ctx, base, slots::TextById, {kSecond.text_id}), icon);
 }
 
-TB_GUEST_FUNCTION(DrawLobbyPanel) {
-  const uint32_t text = ctx.r3.u32;
-  const bool highlight = low_byte(ctx.r4.u64), enabled = low_byte(ctx.r5.u64), small = low_byte(ctx.r6.u64);
+TB_GUEST_SIGNED_FUNCTION(DrawLobbyPanel, uint32_t text, uint32_t highlight_word, uint32_t enabled_word,
+                         uint32_t small_word) {
+  const bool highlight = low_byte(highlight_word), enabled = low_byte(enabled_word), small = low_byte(small_word);
   uint32_t colour = kDimmedColour;
   if (highlight) {
     colour = kRowColour;
@@ -185,24 +185,26 @@ TB_GUEST_FUNCTION(DrawLobbyPanel) {
   }
 }
 
-TB_GUEST_FUNCTION(DrawLobbyPanelPlain) {
+TB_GUEST_SIGNED_FUNCTION(DrawLobbyPanelPlain, uint32_t text, uint32_t highlight, uint32_t enabled, uint32_t small) {
   // A name from the network must not run inline tags: the font's block draws
   // and measures this row with them off.
   const uint32_t block = View<FontRecord>(base, Load32(base, kFontA)).block;
   if (block == 0) {
-    TB_CALL(DrawLobbyPanel);
+    slots::DrawLobbyPanel.Call(ctx, base, static_cast<uint32_t>(text), static_cast<uint32_t>(highlight),
+                               static_cast<uint32_t>(enabled), static_cast<uint32_t>(small));
     return;
   }
   const uint8_t tags = View<DrawStateBlock>(base, block).tags_on;
   View<DrawStateBlock>(base, block).tags_on = 0;
-  TB_CALL(DrawLobbyPanel);
+  slots::DrawLobbyPanel.Call(ctx, base, static_cast<uint32_t>(text), static_cast<uint32_t>(highlight),
+                             static_cast<uint32_t>(enabled), static_cast<uint32_t>(small));
   View<DrawStateBlock>(base, block).tags_on = tags;
 }
 
 TB_GUEST_SIGNED_FUNCTION(DrawPointedListRow, uint32_t text, uint32_t enabled) {
   const bool highlight = low_byte(enabled) && ListArea(base).rows >= LoadS32(base, kMenuPointerRow) &&
                          Load32(base, kRowHighlighted) == 0;
-  CallGuest(ctx, base, slots::DrawLobbyPanel, {text, highlight ? 1u : 0u, enabled, 0});
+  slots::DrawLobbyPanel.Call(ctx, base, text, highlight ? 1u : 0u, enabled, static_cast<uint32_t>(0));
 }
 
 TB_GUEST_SIGNED_FUNCTION(DrawRowValueText, uint32_t text) {

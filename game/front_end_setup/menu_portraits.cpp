@@ -60,8 +60,7 @@ uint32_t alpha_at(int32_t x, int32_t clip_left, int32_t clip_right) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(SetMenuCameraMatrices) {
-  const uint32_t out = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(SetMenuCameraMatrices, uint32_t out) {
   const uint32_t row = kCameraRows + 12 * Load32(base, kScreen06CursorPoint);
   const float k0 = ImageFloat(base, kConstA80), k1 = ImageFloat(base, kConstAD8);
   const Vec3& camera = View<Vec3>(base, row);  // the row's three floats
@@ -78,10 +77,8 @@ TB_GUEST_FUNCTION(SetMenuCameraMatrices) {
   CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {look, out});
 }
 
-TB_GUEST_FUNCTION(DrawSlantedPanel) {
-  const float x = static_cast<float>(ctx.f1.f64), y = static_cast<float>(ctx.f2.f64);
-  const float w = static_cast<float>(ctx.f3.f64), h = static_cast<float>(ctx.f4.f64);
-  const uint32_t colour = std::rotr(ctx.r7.u32, 8), word = ctx.r8.u32;
+TB_GUEST_SIGNED_FUNCTION(DrawSlantedPanel, float x, float y, float w, float h, uint32_t rgba, uint32_t word) {
+  const uint32_t colour = std::rotr(rgba, 8);
   const uint32_t texture = CallGuest(ctx, base, slots::PickAlternateOrDefault, {kPanelTexture});
   slots::ApplyTextureAndShaders.Call(ctx, base, texture, word, 0u, 1u, 0u);
   const float k0 = ImageFloat(base, kConstA80);

@@ -125,7 +125,7 @@ TB_GUEST_FUNCTION(MenuStickInput) {
   TB_CALL(ClampMenuCursorY);
 }
 
-TB_GUEST_FUNCTION(DrawMenuCursor) {
+TB_GUEST_SIGNED_FUNCTION(DrawMenuCursor) {
   slots::CurrentPlayerFloat4424.Call(ctx, base);
   const float sw = ImageFloat(base, kConst3724) * f(ctx, 1);
   slots::CurrentPlayerFloat4428.Call(ctx, base);
@@ -156,7 +156,7 @@ TB_GUEST_FUNCTION(DrawMenuCursor) {
   }
 }
 
-TB_GUEST_FUNCTION(DrawPromptThird) {
+TB_GUEST_SIGNED_FUNCTION(DrawPromptThird) {
   const uint32_t text = CallGuest(ctx, base, slots::TextById, {kBackPromptTextId});
   Store32(base, kBackPromptText, text);
   const auto [a, b] = Measure(ctx, base, text, Load32(base, kFontB), Load32(base, kStyleB), ImageFloat(base, kTextSize));
@@ -252,19 +252,15 @@ TB_GUEST_FUNCTION(StageObjectivesAllComplete) {
   ctx.r3.u64 = 1;
 }
 
-TB_GUEST_FUNCTION(ModifierListEntry) {
-  const uint32_t id = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(ModifierListEntry, uint32_t id) {
   const uint32_t slot = CallGuest(ctx, base, slots::PrimaryPlayerSlot, {});
-  if (id - 1 > 79) {
-    ctx.r3.u64 = 0;
-    return;
-  }
+  if (id - 1 > 79) return 0;
   const int32_t bit = unlock_bit(id);
-  if (bit >= 0) ctx.r3.u64 = CallGuest(ctx, base, slots::IsModifierAvailable, {slot, static_cast<uint32_t>(bit)});
-  else if (id == 17) ctx.r3.u64 = CallGuest(ctx, base, slots::FinishedStage17, {slot});
-  else if (id == 18) ctx.r3.u64 = CallGuest(ctx, base, slots::FinishedStage18, {slot});
-  else if (id == 19) ctx.r3.u64 = CallGuest(ctx, base, slots::FinishedStage19, {slot});
-  else ctx.r3.u64 = 0;
+  if (bit >= 0) return CallGuest(ctx, base, slots::IsModifierAvailable, {slot, static_cast<uint32_t>(bit)});
+  if (id == 17) return CallGuest(ctx, base, slots::FinishedStage17, {slot});
+  if (id == 18) return CallGuest(ctx, base, slots::FinishedStage18, {slot});
+  if (id == 19) return CallGuest(ctx, base, slots::FinishedStage19, {slot});
+  return 0;
 }
 
 TB_GUEST_FUNCTION(CursorOnBackRegion) {

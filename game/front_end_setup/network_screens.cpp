@@ -236,7 +236,8 @@ TB_GUEST_SIGNED_FUNCTION(PrepareNetworkMatchStart) {
   if (LoadS32(base, kSetupPlayerCount) < 2) Store32(base, kSetupPlayerCount, 4);
   if (net_mode(ctx, base) != 0) return;
   const uint32_t slot = CallGuest(ctx, base, slots::FindPlayerSlot, {screen::MenuPad(base)});
-  auto signed_out = [&] { return CallGuest(ctx, base, slots::TestPlayerOptionBit, {slot, kSignInOptionBit}) != 0; };
+  auto signed_out = [&] { return slots::TestPlayerOptionBit.Call(ctx, base, slot,
+                                                                 static_cast<int32_t>(kSignInOptionBit)) != 0; };
   auto ui_showing = [&] { return slots::AnySlotFlagSet.Call(ctx, base) != 0; };
   switch (Load32(base, kMatchStartState)) {
     case 0:
@@ -248,7 +249,8 @@ TB_GUEST_SIGNED_FUNCTION(PrepareNetworkMatchStart) {
       if (!signed_out() || !ui_showing()) Store32(base, kMatchStartState, 2);
       break;
     default:
-      CallGuest(ctx, base, slots::PropertySetBool, {Load32(base, kLobbyManagerInstance) + kHostingProperty, 1});
+      slots::PropertySetBool.Call(ctx, base, Load32(base, kLobbyManagerInstance) + kHostingProperty,
+                                  static_cast<uint32_t>(1));
       CallGuest(ctx, base, slots::MatchStartPlayersSetup, {screen::MenuPad(base)});
       CallGuest(ctx, base, slots::MatchStartPrepare, {});
       break;
@@ -547,7 +549,7 @@ TB_GUEST_SIGNED_FUNCTION(FrontEndScreen42Update) {
   const uint32_t first = cursor_y(base) > band(base, kYesNoTop, kBandFirst) ? 0 : 1;
   Store8(base, kYesNoChoice, first);
   if (screen::Pressed(ctx, base, kSelectButtons) && net_mode(ctx, base) == 0) {
-    CallGuest(ctx, base, slots::PropertySetBool, {Load32(base, kLobbyManagerInstance) + kSearchProperty, first});
+    slots::PropertySetBool.Call(ctx, base, Load32(base, kLobbyManagerInstance) + kSearchProperty, first);
     request(base, 38);
   }
 }
@@ -557,7 +559,7 @@ TB_GUEST_FUNCTION(StartSessionSearch) {
   search_common(ctx, base, st);
   const uint32_t option = Load8(base, kSearchOptionByte);
   CallGuest(ctx, base, slots::SessionContextSetA, {st, option});
-  CallGuest(ctx, base, slots::PropertySetBool, {Load32(base, kLobbyManagerInstance) + kSearchProperty, option});
+  slots::PropertySetBool.Call(ctx, base, Load32(base, kLobbyManagerInstance) + kSearchProperty, option);
   if (Load8(base, kSearchSkipB) == 0)
     slots::SessionContextApplyB.Call(ctx, base, st, Load32(base, kSearchSetupWord));
   if (Load8(base, kSearchSkipA) == 0)

@@ -307,10 +307,10 @@ TB_GUEST_FUNCTION(OptionsScreenUpdate) {
       const uint32_t level = level_of(static_cast<float>(v * ImageFloat(base, kVolumeScale)));
       if (row == 0) {
         slots::SetPrimaryVolumeB.Call(ctx, base, level);
-        slots::SetMusicVolume.Call(ctx, base, CallGuest(ctx, base, slots::GetPrimaryVolumeB, {}));
+        slots::SetMusicVolume.Call(ctx, base, slots::GetPrimaryVolumeB.Call(ctx, base));
       } else {
         slots::SetPrimaryVolumeA.Call(ctx, base, level);
-        slots::SetSoundEffectsVolume.Call(ctx, base, CallGuest(ctx, base, slots::GetPrimaryVolumeA, {}));
+        slots::SetSoundEffectsVolume.Call(ctx, base, slots::GetPrimaryVolumeA.Call(ctx, base));
       }
       if (press) Sound(ctx, base, kMenuSound, 11786);
     } else if (press) {
@@ -326,10 +326,10 @@ TB_GUEST_FUNCTION(OptionsScreenUpdate) {
           case 4: toggle(ctx, base, slots::GetPlayerOptionBit9, slots::SetPlayerOptionBit9, player); break;
           case 5: toggle(ctx, base, slots::GetPlayerOptionBit18, slots::SetPlayerOptionBit18, player); break;
           case 6:
-            CallGuest(ctx, base, slots::SetPrimaryOption11, {(CallGuest(ctx, base, slots::GetPrimaryOption11, {}) + 1) % 3});
+            slots::SetPrimaryOption11.Call(ctx, base, (CallGuest(ctx, base, slots::GetPrimaryOption11, {}) + 1) % 3);
             break;
           default:
-            CallGuest(ctx, base, slots::SetPrimaryOption13, {(slots::GetPrimaryOption13.Call(ctx, base) + 1) % 3});
+            slots::SetPrimaryOption13.Call(ctx, base, (slots::GetPrimaryOption13.Call(ctx, base) + 1) % 3);
             break;
         }
         Sound(ctx, base, kOptionSound, 11797 + 5 * game_row);

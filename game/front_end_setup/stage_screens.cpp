@@ -76,7 +76,7 @@ void modifier_setup_enter(PPCContext& ctx, uint8_t* base, bool flagged_only) {
   clear_words(base, {kMenuAltChosen, kModifierSetupCount, kMenuConfirmed, kMenuBackChosen, kBackHighlight,
                      kPointerOnPrompt2, kPointerOnPrompt1});
   for (uint32_t id = 1; id <= kModifierIds; ++id) {
-    const bool open = CallGuest(ctx, base, slots::ModifierListEntry, {id}) != 0;
+    const bool open = slots::ModifierListEntry.Call(ctx, base, id) != 0;
     Store8(base, kModifierAvailable + id, open ? 1 : 0);
     if (open) Store32(base, kAnyModifierAvailable, 1);
   }
@@ -317,8 +317,7 @@ TB_GUEST_FUNCTION(ModifierListEnter) {
 TB_GUEST_SIGNED_FUNCTION(ModifierSetupEnter) { modifier_setup_enter(ctx, base, false); }
 TB_GUEST_SIGNED_FUNCTION(ModifierSetupAltEnter) { modifier_setup_enter(ctx, base, true); }
 
-TB_GUEST_FUNCTION(DrawViewLayoutRow) {
-  const float x0 = static_cast<float>(ctx.f1.f64);
+TB_GUEST_SIGNED_FUNCTION(DrawViewLayoutRow, float x0) {
   {
     const uint32_t text = CallGuest(ctx, base, slots::TextById, {kViewLayoutText});
     TextChain chain(ctx, base);

@@ -220,9 +220,9 @@ TB_GUEST_SIGNED_FUNCTION(GamerCardReadDone, uint32_t result, uint32_t task, uint
 
 // The gamer card opened is the shown row's: the first row shown plus the hot
 // item, inside the board.
-TB_GUEST_FUNCTION(GamerCardScreenUpdate) {
+TB_GUEST_SIGNED_FUNCTION(GamerCardScreenUpdate) {
   CallGuest(ctx, base, slots::MenuStickInput, {0});
-  const uint32_t control = CallGuest(ctx, base, slots::SessionControlGet, {});
+  const uint32_t control = slots::SessionControlGet.Call(ctx, base);
   if (screen::InBackRegion(base)) {
     if (screen::Pressed(ctx, base, kSelectButtons)) screen::GoBack(base, 7);
     screen::ModelSwitches(ctx, base, {0, 1, 3, 5});
@@ -251,12 +251,7 @@ TB_GUEST_FUNCTION(GamerCardScreenUpdate) {
       if (rows != 0 && index >= 0 && index < static_cast<int32_t>(kGamerCardRows)) {
         const uint64_t id = Load64(base, rows + kGamerCardRowSize * static_cast<uint32_t>(index));
         bool allowed = false;
-        if (id != 0) {
-          SetArguments(ctx, {slot, 0});
-          ctx.r4.u64 = id;
-          slots::PlayerSlotFlags42520.Call(ctx, base);
-          allowed = ctx.r3.u32 != 0;
-        }
+        if (id != 0) allowed = slots::PlayerSlotFlags42520.Call(ctx, base, slot, id) != 0;
         if (allowed) {
           ctx.r3.u64 = static_cast<uint32_t>(View<PlayerSlot>(base, slot).user_index);
           ctx.r4.u64 = id;

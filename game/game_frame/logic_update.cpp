@@ -71,7 +71,8 @@ void start_modifiers(PPCContext& ctx, uint8_t* base, int32_t step) {
   for (uint32_t m = 1; m <= kModifierCount; ++m) {
     if (slots::IsModifierCode28.Call(ctx, base, m) != 0) continue;
     const bool selected = Load8(base, kModifierSelection + m) != 0;
-    CallGuest(ctx, base, selected ? slots::ApplyModifiersForAllPlayers : slots::RevertModifier, {m});
+    if (selected) slots::ApplyModifiersForAllPlayers.Call(ctx, base, m);
+    else slots::RevertModifier.Call(ctx, base, m);
   }
 }
 
@@ -98,7 +99,7 @@ void time_limit(PPCContext& ctx, uint8_t* base, uint32_t count) {
   const int32_t warning = limit - kTimeWarningTicks;
   if (old_time < warning && warning <= new_time) {
     for (uint32_t i = 0; i < count; ++i) {
-      CallGuest(ctx, base, slots::SelectCurrentPlayer, {i});
+      slots::SelectCurrentPlayer.Call(ctx, base, i);
       const uint32_t text = CallGuest(ctx, base, slots::TextById, {kTimeWarningText});
       slots::ShowOnScreenMessage.Call(ctx, base, text);
     }
@@ -147,7 +148,7 @@ void elimination(PPCContext& ctx, uint8_t* base) {
   if (CallGuest(ctx, base, slots::NetModeGet, {}) != 0) return;
   if (static_cast<uint32_t>(slots::GetGameTypeIndex.Call(ctx, base)) != 1 || Load32(base, kFrameStep) == 0)
     return;
-  const int32_t n = static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {}));
+  const int32_t n = static_cast<int32_t>(slots::CountPlayers.Call(ctx, base));
   int32_t alive = 0;
   for (int32_t i = 0; i < n; ++i) {
     const uint32_t p = PlayerRecordWord(base, static_cast<uint32_t>(i));
@@ -189,7 +190,7 @@ TB_GUEST_SIGNED_FUNCTION(GameLogicUpdate) {
   const int32_t step = advance_clock(ctx, base);
   start_modifiers(ctx, base, step);
 
-  const uint32_t count = CallGuest(ctx, base, slots::CountPlayers, {});
+  const uint32_t count = slots::CountPlayers.Call(ctx, base);
   if (static_cast<int32_t>(count) >= 2 && load_s32(base, kGameStateBlock) != kFrontEndStage) {
     music_after_deaths(ctx, base, count);
     time_limit(ctx, base, count);

@@ -56,7 +56,7 @@ void draw_body(PPCContext& ctx, uint8_t* base, uint32_t thing, uint8_t kind) {
   if (value == kNotInPrePass) return;
   if (character.flags20 & kBodyNotDrawn) return;
   if (static_cast<uint32_t>(slots::FindPlayerIndexByObject.Call(ctx, base, thing)) ==
-      CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {}))
+      static_cast<uint32_t>(slots::GetCurrentPlayerIndex.Call(ctx, base)))
     return;
   if (kind == 6) {
     t.flags = t.flags | 2;
@@ -87,11 +87,11 @@ void tb::ApplyPlayerViewport(PPCContext& ctx, uint8_t* base, uint32_t player) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(PlayerViewsPrePass) {
-  const int32_t players = static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {}));
+  const int32_t players = static_cast<int32_t>(slots::CountPlayers.Call(ctx, base));
   CallGuest(ctx, base, slots::EnableStencilReplace, {});
   for (int32_t i = 0; i < players; ++i) {
     const uint32_t index = slots::NthPresentPlayer.Call(ctx, base, static_cast<int32_t>(uint32_t(i)));
-    CallGuest(ctx, base, slots::SelectCurrentPlayer, {index});
+    slots::SelectCurrentPlayer.Call(ctx, base, index);
     ApplyPlayerViewport(ctx, base, Load32(base, kCurrentPlayerWord));
     if (slots::ReadWordDED824.Call(ctx, base) == kViewFrameOn)
       slots::PlayerViewSetupPass.Call(ctx, base);

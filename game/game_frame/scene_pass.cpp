@@ -128,7 +128,7 @@ TB_GUEST_FUNCTION(ScenePass) {
     call(ctx, base, slots::FrontEndDrawDispatch);
     return;
   }
-  const auto players = static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {}));
+  const auto players = static_cast<int32_t>(slots::CountPlayers.Call(ctx, base));
   for (int32_t i = 0; i < players; ++i)
     first_player_passes(ctx, base, select_present_player(ctx, base, i), keep_active_things);
 

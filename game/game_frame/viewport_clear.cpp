@@ -34,7 +34,7 @@ TB_GUEST_FUNCTION(ClearPlayerViewports) {
   const uint32_t state = slots::GetViewRangeState.Call(ctx, base);
   const auto& range = View<ViewRangeState>(base, state);
   const uint32_t colour = (uint32_t{range.colour1[0]} << 16) | (uint32_t{range.colour1[1]} << 8) | range.colour1[2];
-  const int32_t players = static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {}));
+  const int32_t players = static_cast<int32_t>(slots::CountPlayers.Call(ctx, base));
 
   GuestFrame frame(ctx, kMaxPlayers * kRectBytes + 16);
   const uint32_t rects = frame.locals();

@@ -32,7 +32,8 @@ TB_GUEST_FUNCTION(MainMenuDrawLoopHook) {
   Store32(base, index, 0);
   uint32_t drawn = 0;
   do {
-    drawn = CallGuest(ctx, base, slots::DrawMainMenuItems, {Load32(base, index), drawn});
+    drawn = slots::DrawMainMenuItems.Call(ctx, base, static_cast<int32_t>(Load32(base, index)),
+                                          static_cast<int32_t>(drawn));
   } while (CallGuest(ctx, base, slots::MainMenuItemSkipHook, {index}) != 0);
   if (LoadS32(base, tb::draw::kCurrentScreen) == kMainMenuScreen) TB_CALL(VersionTextHook);
   TB_CALL(DrawMainMenuBackground);

@@ -22,7 +22,7 @@ TB_GUEST_FUNCTION(LobbyCheckHook) {
 
 // With the flag set the caller's outline words keep what they hold.
 TB_GUEST_FUNCTION(PlayerOutlineHook) {
-  if (!single_view(base)) TB_CALL(PlayerCollisionShape);
+  if (!single_view(base)) slots::PlayerCollisionShape.CallPlaced(ctx, base);
 }
 
 TB_GUEST_FUNCTION(ForceOptionBit3Hook) { Store32(base, ctx.r3.u32, 1); }

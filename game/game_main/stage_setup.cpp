@@ -118,7 +118,7 @@ void stats_from_setup(PPCContext& ctx, uint8_t* base) {
 
 void setup_statistics(PPCContext& ctx, uint8_t* base) {
   for (uint32_t k = 0; k < 4; ++k) {
-    if (CallGuest(ctx, base, slots::CountPlayers, {}) == 1) {
+    if (slots::CountPlayers.Call(ctx, base) == 1) {
       auto& r = stats(base, k);
       r.damage_scale = ImageFloat(base, kConstAD8);
       r.factor_b = ImageFloat(base, kConstAD8);
@@ -135,9 +135,9 @@ void setup_stage_branch(PPCContext& ctx, uint8_t* base, uint32_t stage) {
   Store32(base, kModifierJustUnlocked, 0);
   if (Load32(base, kModifierSwitch) != 0) {
     if (Load8(base, kModifierSelection + kStageStartModifier) == 0)
-      CallGuest(ctx, base, slots::RevertModifier, {kStageStartModifier});
+      slots::RevertModifier.Call(ctx, base, kStageStartModifier);
     else
-      CallGuest(ctx, base, slots::ApplyModifiersForAllPlayers, {kStageStartModifier});
+      slots::ApplyModifiersForAllPlayers.Call(ctx, base, kStageStartModifier);
   }
   CallGuest(ctx, base, slots::LoadStageRooms, {stage});
   TB_CALL(ApplyPlayerSettingsAtStageStart);
@@ -149,8 +149,8 @@ void setup_players(PPCContext& ctx, uint8_t* base) {
   TB_CALL(RouteNetworkSetup);
   TB_CALL(HeldItemStageSetupA);
   // The count is asked again after every player.
-  for (int32_t j = 0; j < static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {})); ++j) {
-    CallGuest(ctx, base, slots::SelectCurrentPlayer, {static_cast<uint32_t>(j)});
+  for (int32_t j = 0; j < static_cast<int32_t>(slots::CountPlayers.Call(ctx, base)); ++j) {
+    slots::SelectCurrentPlayer.Call(ctx, base, static_cast<uint32_t>(j));
     TB_CALL(ResetPlayerItemSlots);
     TB_CALL(HeldItemStageSetupB);
     TB_CALL(PlayerSpawnSetup);
@@ -158,7 +158,7 @@ void setup_players(PPCContext& ctx, uint8_t* base) {
     TB_CALL(PlayerBodyStageSetup);
     TB_CALL(PlayerModelStageSetup);
   }
-  CallGuest(ctx, base, slots::SelectCurrentPlayer, {0});
+  slots::SelectCurrentPlayer.Call(ctx, base, static_cast<uint32_t>(0));
 }
 
 }  // namespace
@@ -199,7 +199,7 @@ TB_GUEST_FUNCTION(StageSetupBody) {
   const auto& state = View<GameStateBlock>(base, kGameStateBlock);
   if (state.loaded_stage != kFrontEndStage) setup_players(ctx, base);
   slots::SetModelSetupPhase.Call(ctx, base, 0u);
-  CallGuest(ctx, base, slots::NetObjectTableRebuild, {slots::NetObjectTableAddr.Call(ctx, base)});
+  slots::NetObjectTableRebuild.Call(ctx, base, slots::NetObjectTableAddr.Call(ctx, base));
   CallGuest(ctx, base, slots::NetStageObjectsSetup, {slots::NetStageObjectTableGet.Call(ctx, base)});
   TB_CALL(PreloadAiPropModels);
   TB_CALL(PreloadAiListModels);

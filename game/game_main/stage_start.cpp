@@ -31,7 +31,7 @@ using namespace tb::game_main;
 // Players of the stage about to start: none in the front end.
 int32_t stage_player_count(PPCContext& ctx, uint8_t* base) {
   if (LoadS32(base, kCurrentStage) == kFrontEndStage) return 0;
-  if (CallGuest(ctx, base, slots::IsNetworkGame, {}) != 0) {
+  if (slots::IsNetworkGame.Call(ctx, base) != 0) {
     int32_t n = static_cast<int32_t>(static_cast<uint32_t>(slots::GetMatchPlayerCount.Call(ctx, base)));
     if (n < 2 && CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != 0) n = 2;
     return n;
@@ -64,7 +64,7 @@ TB_GUEST_SIGNED_FUNCTION(StageStart) {
   CallGuest(ctx, base, slots::StageSetup, {Load32(base, kCurrentStage)});
   if (CallGuest(ctx, base, slots::NetworkGameStartFlag, {}) != 0) TB_CALL(SetPlayerCharacterNetFlag);
   const bool front_end = LoadS32(base, kCurrentStage) == kFrontEndStage;
-  if (CallGuest(ctx, base, slots::IsNetworkGame, {}) != 0) {
+  if (slots::IsNetworkGame.Call(ctx, base) != 0) {
     if (front_end) {
       TB_CALL(SessionStageStartFlagsB);
       TB_CALL(NetPlayersStageStartB);
@@ -74,7 +74,7 @@ TB_GUEST_SIGNED_FUNCTION(StageStart) {
     }
   }
   if (LoadS32(base, kCurrentStage) != kFrontEndStage) {
-    const uint32_t session = CallGuest(ctx, base, slots::SessionControlGet, {});
+    const uint32_t session = slots::SessionControlGet.Call(ctx, base);
     CallGuest(ctx, base, slots::NetStageStartPlayers, {session});
   }
   // The frame after a start steps one tick, whatever the load took.

@@ -85,9 +85,9 @@ TB_GUEST_FUNCTION(GameFrameUpdate) {
   TB_CALL(UpdateViewLayout);
   TB_CALL(NumberLocalPlayers);
   // The count is asked again after every player: one may leave in the loop.
-  for (int32_t i = 0; i < static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {})); ++i) {
+  for (int32_t i = 0; i < static_cast<int32_t>(slots::CountPlayers.Call(ctx, base)); ++i) {
     const uint32_t player = slots::NthPresentPlayer.Call(ctx, base, static_cast<int32_t>(i));
-    CallGuest(ctx, base, slots::SelectCurrentPlayer, {player});
+    slots::SelectCurrentPlayer.Call(ctx, base, player);
     const auto& record = View<PlayerRecord>(base, Load32(base, kCurrentPlayerWord));
     CallGuest(ctx, base, slots::ViewportSetExtent, {record.view_width, record.view_height});
     CallGuest(ctx, base, slots::ViewportSetOrigin, {record.view_left, record.view_top});

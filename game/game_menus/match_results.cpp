@@ -208,7 +208,7 @@ TB_GUEST_FUNCTION(IndexOfSmallestFloat) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(GameStateTransition) {
-  const uint32_t n = CallGuest(ctx, base, slots::CountPlayers, {});
+  const uint32_t n = slots::CountPlayers.Call(ctx, base);
   const int32_t stamp = static_cast<int32_t>(slots::GetFrameStamp.Call(ctx, base));
   slots::SetMusicState.Call(ctx, base, 0u);
   Store32(base, kMusicSlotWords, 0);
@@ -220,13 +220,13 @@ TB_GUEST_SIGNED_FUNCTION(GameStateTransition) {
   Store32(base, kBlinkSlowTicks, 20);
   Store32(base, kBlinkFast, 0);
   Store32(base, kBlinkFastTicks, 0);
-  const uint32_t saved = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
+  const uint32_t saved = slots::GetCurrentPlayerIndex.Call(ctx, base);
   const uint32_t players = std::min<uint32_t>(n, kMaxLocalPlayers);
   GuestFrame frame(ctx, kSummarySize * kMaxLocalPlayers + 8);
   const uint32_t summaries = frame.locals(), pair = summaries + kSummarySize * kMaxLocalPlayers;
   for (uint32_t k = 0; k < kSummarySize * kMaxLocalPlayers; k += 4) Store32(base, summaries + k, 0);
   for (uint32_t i = 0; i < players; ++i) {
-    CallGuest(ctx, base, slots::SelectCurrentPlayer, {i});
+    slots::SelectCurrentPlayer.Call(ctx, base, i);
     auto& p = PauseFields(base, CurrentPlayerAddress(base));
     p.open = 1;
     p.cursor = 3;
@@ -237,7 +237,7 @@ TB_GUEST_SIGNED_FUNCTION(GameStateTransition) {
     slots::RecordPlayerItemPair.Call(ctx, base, Load32(base, pair), Load32(base, pair + 4));
     fill_summary(ctx, base, View<MatchSummary>(base, summaries + kSummarySize * i), i, stamp);
   }
-  CallGuest(ctx, base, slots::SelectCurrentPlayer, {saved});
+  slots::SelectCurrentPlayer.Call(ctx, base, saved);
   for (uint32_t bit = 0; bit < sizeof kAwardRows / sizeof kAwardRows[0]; ++bit) {
     const AwardRow& row = kAwardRows[bit];
     const uint32_t w = winner(ctx, base, row, summaries, n);
@@ -258,7 +258,7 @@ TB_GUEST_SIGNED_FUNCTION(GameStateTransition) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(PlayerScore, uint32_t p) {
-  const uint32_t n = std::min<uint32_t>(CallGuest(ctx, base, slots::CountPlayers, {}), kMaxLocalPlayers);
+  const uint32_t n = std::min<uint32_t>(slots::CountPlayers.Call(ctx, base), kMaxLocalPlayers);
   const uint32_t type = slots::GetGameTypeIndex.Call(ctx, base);
   uint32_t score = 0;
   if (p >= kMaxLocalPlayers) {

@@ -224,9 +224,9 @@ TB_GUEST_FUNCTION(DrawControlsPage) {
   if ((guard & 4) == 0) Store32(base, kControlsLabelCopy, Load32(base, kMenuTextColour));
   Store32(base, kControlsColourGuard, guard | 7);
 
-  const uint32_t me = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
+  const uint32_t me = slots::GetCurrentPlayerIndex.Call(ctx, base);
   const uint32_t slot = CallGuest(ctx, base, slots::PlayerSlotByPlayer, {me});
-  const uint32_t second_form = slot != 0 ? CallGuest(ctx, base, slots::TestPlayerOptionBit, {slot, 3}) : 0;
+  const uint32_t second_form = slot != 0 ? slots::TestPlayerOptionBit.Call(ctx, base, slot, 3) : 0;
   const uint32_t layout = slots::GetPlayerControlLayout.Call(ctx, base, me);
   GuestFrame frame(ctx, 16, 11);
   SetStackArgument(base, ctx, 9, font(base));

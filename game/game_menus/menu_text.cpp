@@ -123,7 +123,7 @@ TB_GUEST_FUNCTION(PlayerLabelText) {
   const uint32_t buffer = ctx.r3.u32, size = ctx.r4.u32;
   const int32_t player = ctx.r5.s32;
   const uint32_t type = slots::GetGameTypeIndex.Call(ctx, base);
-  const int32_t n = std::min<int32_t>(static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {})), 4);
+  const int32_t n = std::min<int32_t>(static_cast<int32_t>(slots::CountPlayers.Call(ctx, base)), 4);
   int32_t value[4] = {}, order[4] = {};
   for (int32_t i = 0; i < n; ++i) {
     value[i] = static_cast<int32_t>(slots::PlayerScore.Call(ctx, base, static_cast<uint32_t>(i)));

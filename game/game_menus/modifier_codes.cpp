@@ -32,47 +32,46 @@ uint32_t player_bit(uint8_t* base) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(ApplyModifiersForAllPlayers) {
-  const uint32_t m = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(ApplyModifiersForAllPlayers, uint32_t m) {
   const uint32_t flags = m >= 1 && m <= kModifierWalkEnd ? flags_of(base, m) : 0;
-  const uint32_t saved = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
-  const int32_t n = static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {}));
+  const uint32_t saved = static_cast<uint32_t>(slots::GetCurrentPlayerIndex.Call(ctx, base));
+  const int32_t n = static_cast<int32_t>(slots::CountPlayers.Call(ctx, base));
   if (n == 1) {
-    CallGuest(ctx, base, slots::ApplyModifier, {m});
+    slots::ApplyModifier.Call(ctx, base, m);
     return;
   }
   if ((flags & kFlagSeveralPlayers) == 0) return;
   if (flags & kFlagShared) {
-    CallGuest(ctx, base, slots::ApplyModifier, {m});
+    slots::ApplyModifier.Call(ctx, base, m);
     return;
   }
   for (int32_t i = 0; i < n; ++i) {
-    CallGuest(ctx, base, slots::SelectCurrentPlayer, {static_cast<uint32_t>(i)});
-    CallGuest(ctx, base, slots::ApplyModifier, {m});
+    slots::SelectCurrentPlayer.Call(ctx, base, static_cast<uint32_t>(i));
+    slots::ApplyModifier.Call(ctx, base, m);
   }
-  CallGuest(ctx, base, slots::SelectCurrentPlayer, {saved});
+  slots::SelectCurrentPlayer.Call(ctx, base, saved);
 }
 
 // The walk ends after modifier 80: the bytes past the 80 active bytes are
 // other game words.
 TB_GUEST_SIGNED_FUNCTION(RevertModifiersForAllPlayers) {
-  const int32_t n = static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {}));
-  const uint32_t saved = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
+  const int32_t n = static_cast<int32_t>(slots::CountPlayers.Call(ctx, base));
+  const uint32_t saved = static_cast<uint32_t>(slots::GetCurrentPlayerIndex.Call(ctx, base));
   for (int32_t i = 0; i < n; ++i) {
-    CallGuest(ctx, base, slots::SelectCurrentPlayer, {static_cast<uint32_t>(i)});
+    slots::SelectCurrentPlayer.Call(ctx, base, static_cast<uint32_t>(i));
     for (uint32_t m = 1; m <= kModifierWalkEnd; ++m) {
       if ((flags_of(base, m) & kFlagRevertAtUnload) == 0) continue;
       if ((Load8(base, kModifierActiveBits + m) & player_bit(base)) == 0) continue;
-      CallGuest(ctx, base, slots::RevertModifier, {m});
+      slots::RevertModifier.Call(ctx, base, m);
     }
   }
-  CallGuest(ctx, base, slots::SelectCurrentPlayer, {saved});
+  slots::SelectCurrentPlayer.Call(ctx, base, saved);
 }
 
 TB_GUEST_FUNCTION(MatchModifierButtonCodes) {
   uint32_t context = kFlagSeveralPlayers;
   if (static_cast<int32_t>(slots::GameWordE704.Call(ctx, base)) == kFrontEndStage) context = kFlagFrontEnd;
-  else if (CallGuest(ctx, base, slots::CountPlayers, {}) == 1) context = kFlagOnePlayer;
+  else if (slots::CountPlayers.Call(ctx, base) == 1) context = kFlagOnePlayer;
   if (Load8(base, entry(1)) == 0) return;
   uint32_t record = CurrentPlayerAddress(base);
   for (uint32_t id = 1; id <= kModifierWalkEnd && Load8(base, entry(id)) != 0; ++id) {
@@ -93,14 +92,15 @@ TB_GUEST_FUNCTION(MatchModifierButtonCodes) {
     View<PlayerRecord>(base, record).press_count = 0;
     const uint32_t m = Load8(base, e);
     const bool on = m <= kModifierWalkEnd && (Load8(base, kModifierActiveBits + m) & player_bit(base)) != 0;
-    CallGuest(ctx, base, on && (flags & kFlagOneShot) == 0 ? slots::RevertModifier : slots::ApplyModifier, {m});
+    if (on && (flags & kFlagOneShot) == 0) slots::RevertModifier.Call(ctx, base, m);
+    else slots::ApplyModifier.Call(ctx, base, m);
     record = CurrentPlayerAddress(base);
   }
 }
 
 TB_GUEST_SIGNED_FUNCTION(ModifierCodeInputStep) {
   const int32_t user = static_cast<int32_t>(
-      CallGuest(ctx, base, slots::UserIndexForPlayer, {CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {})}));
+      CallGuest(ctx, base, slots::UserIndexForPlayer, {static_cast<uint32_t>(slots::GetCurrentPlayerIndex.Call(ctx, base))}));
   if (user == -1) return;
   const uint32_t held = CallGuest(ctx, base, slots::PadButtonsHeld, {static_cast<uint32_t>(user), 0xFFFFFFFFu});
   const uint32_t chord = held & kChordKeys;

@@ -65,11 +65,10 @@ struct Effects {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(ApplyModifier) {
-  const uint32_t c = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(ApplyModifier, uint32_t c) {
   const uint32_t flags = has_active_byte(c) ? flags_of(base, c) : kFlagOneShot;
-  const uint32_t cur = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
-  const uint32_t n = CallGuest(ctx, base, slots::CountPlayers, {});
+  const uint32_t cur = slots::GetCurrentPlayerIndex.Call(ctx, base);
+  const uint32_t n = slots::CountPlayers.Call(ctx, base);
   if ((flags & kFlagOneShot) == 0) {
     const uint32_t at = kModifierActiveBits + c;
     if (flags & kFlagShared) Store8(base, at, static_cast<uint8_t>((1u << (n & 31)) - 1));
@@ -177,11 +176,10 @@ TB_GUEST_FUNCTION(ApplyModifier) {
   }
 }
 
-TB_GUEST_FUNCTION(RevertModifier) {
-  const uint32_t m = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(RevertModifier, uint32_t m) {
   const uint32_t flags = has_active_byte(m) ? flags_of(base, m) : kFlagOneShot;
-  const uint32_t p = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
-  const uint32_t n = CallGuest(ctx, base, slots::CountPlayers, {});
+  const uint32_t p = slots::GetCurrentPlayerIndex.Call(ctx, base);
+  const uint32_t n = slots::CountPlayers.Call(ctx, base);
   if ((flags & kFlagOneShot) == 0) {
     const uint32_t at = kModifierActiveBits + m;
     if (flags & kFlagShared) Store8(base, at, 0);

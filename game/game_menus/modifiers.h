@@ -6,10 +6,10 @@
 #include "tb_pch/guest_signature.h"
 
 // (modifier)
-TB_DECLARE_GUEST(RevertModifier, 0x82137968)
+TB_DECLARE_GUEST_SIGNED(RevertModifier, 0x82137968, void(uint32_t))
 // (modifier): on for the current player, with its effect.
-TB_DECLARE_GUEST(ApplyModifier, 0x82136FE8)
+TB_DECLARE_GUEST_SIGNED(ApplyModifier, 0x82136FE8, void(uint32_t))
 
-TB_DECLARE_GUEST(ApplyModifiersForAllPlayers, 0x82138080)
+TB_DECLARE_GUEST_SIGNED(ApplyModifiersForAllPlayers, 0x82138080, void(uint32_t))
 
 TB_DECLARE_GUEST_SIGNED(RevertModifiersForAllPlayers, 0x82137CF8, void())

@@ -51,7 +51,7 @@ int32_t changed_value(Action a, int32_t v, bool three_valued) {
 
 void set_primary_bit(PPCContext& ctx, uint8_t* base, uint32_t bit, bool on) {
   const uint32_t slot = CallGuest(ctx, base, slots::PrimaryPlayerSlot, {});
-  if (slot != 0) CallGuest(ctx, base, slots::SetPlayerOptionBit, {slot, bit, on ? 1u : 0u});
+  if (slot != 0) slots::SetPlayerOptionBit.Call(ctx, base, slot, static_cast<int32_t>(bit), on ? 1u : 0u);
 }
 
 void box(PPCContext& ctx, uint8_t* base, uint32_t colour, float x0, float y0, float x1, float y1) {
@@ -80,13 +80,14 @@ TB_GUEST_SIGNED_FUNCTION(ChangeOptionByIndex, uint32_t player, uint32_t arg2) {
     action = Action::kSelect;
   }
   if (action == Action::kNone) return;
-  const int32_t v = static_cast<int32_t>(CallGuest(ctx, base, slots::GetPlayerOptionByIndex, {player, index}));
+  const int32_t v = static_cast<int32_t>(slots::GetPlayerOptionByIndex.Call(ctx, base, player, index));
   const bool three_valued = Load16(base, kOptionThirdValueFlags + 8 * index) != 0;
   const int32_t next = changed_value(action, v, three_valued);
   if (next < 0) return;
   if (index < 8) {
     const uint32_t slot = CallGuest(ctx, base, slots::PlayerSlotByPlayer, {player});
-    if (slot != 0) CallGuest(ctx, base, slots::SetPlayerOptionBit, {slot, kOptionBitOfIndex[index], next == 1 ? 1u : 0u});
+    if (slot != 0) slots::SetPlayerOptionBit.Call(ctx, base, slot, static_cast<int32_t>(kOptionBitOfIndex[index]),
+                                                  next == 1 ? 1u : 0u);
   } else if (index == 8) {
     set_primary_bit(ctx, base, 11, next == 2);
     set_primary_bit(ctx, base, 10, next == 1);
@@ -124,7 +125,7 @@ TB_GUEST_FUNCTION(AdjustMenuLevel) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(ControlLayoutSelector, int32_t y) {
-  const uint32_t me = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
+  const uint32_t me = slots::GetCurrentPlayerIndex.Call(ctx, base);
   int32_t layout = static_cast<int32_t>(slots::GetPlayerControlLayout.Call(ctx, base, me));
   const bool focused = Load32(base, kInGameMenuFocus) == 0;
   if (focused) {

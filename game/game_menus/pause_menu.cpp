@@ -54,7 +54,7 @@ void pause_sound(PPCContext& ctx, uint8_t* base) {
              kPauseSoundLine);
 }
 
-uint32_t current_index(PPCContext& ctx, uint8_t* base) { return CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {}); }
+uint32_t current_index(PPCContext& ctx, uint8_t* base) { return slots::GetCurrentPlayerIndex.Call(ctx, base); }
 uint32_t user_of(PPCContext& ctx, uint8_t* base, uint32_t player) {
   return CallGuest(ctx, base, slots::UserIndexForPlayer, {player});
 }
@@ -62,7 +62,7 @@ bool pressed(PPCContext& ctx, uint8_t* base, uint32_t user, uint32_t mask) {
   return CallGuest(ctx, base, slots::PadButtonPressed, {user, mask}) != 0;
 }
 bool network_mode(PPCContext& ctx, uint8_t* base) {
-  return CallGuest(ctx, base, slots::IsNetworkGame, {}) != 0 && CallGuest(ctx, base, slots::NetModeGet, {}) != 0;
+  return slots::IsNetworkGame.Call(ctx, base) != 0 && CallGuest(ctx, base, slots::NetModeGet, {}) != 0;
 }
 
 // A virtual byte answer of an object embedded in a lobby record.
@@ -72,11 +72,11 @@ bool lobby_ready(PPCContext& ctx, uint8_t* base, uint32_t object) {
 }
 
 void net_end_wait(PPCContext& ctx, uint8_t* base) {
-  if (CallGuest(ctx, base, slots::IsNetworkGame, {}) == 0 || CallGuest(ctx, base, slots::NetModeGet, {}) == 0 ||
+  if (slots::IsNetworkGame.Call(ctx, base) == 0 || CallGuest(ctx, base, slots::NetModeGet, {}) == 0 ||
       CallGuest(ctx, base, slots::NetSessionActiveGet, {}) != 0)
     return;
   if (Load32(base, kNetEndWaitStart) == 0) {
-    const uint32_t manager = CallGuest(ctx, base, slots::LobbyManagerGet, {});
+    const uint32_t manager = slots::LobbyManagerGet.Call(ctx, base);
     if (manager == 0 || !lobby_ready(ctx, base, manager + kLobbyObjectOffset)) return;
     // The iterator takes the manager itself (its list starts at +20) and
     // answers each element in r3.
@@ -118,7 +118,7 @@ bool everyone_confirmed_on_network(PPCContext& ctx, uint8_t* base) {
   for (uint32_t k = 0; k < sizeof(NetObjectQuery); k += 4) Store32(base, query + k, 0);
   auto& q = View<NetObjectQuery>(base, query);
   q.class_word = kNetObjectQueryClass;
-  CallGuest(ctx, base, slots::NetObjectQueryFirst, {query, 2, 0, kNetObjectTypePlayer});
+  slots::NetObjectQueryFirst.Call(ctx, base, query, 2u, 0u, kNetObjectTypePlayer);
   bool all = true;
   while (q.current != 0) {
     const uint32_t record = present_record(base, CallGuest(ctx, base, slots::NetPlayerSettingGet, {q.current}));
@@ -126,7 +126,7 @@ bool everyone_confirmed_on_network(PPCContext& ctx, uint8_t* base) {
       all = false;
       break;
     }
-    CallGuest(ctx, base, slots::NetObjectQueryNext, {query});
+    slots::NetObjectQueryNext.Call(ctx, base, query);
   }
   q.class_word = kNetObjectQueryBaseClass;
   return all;
@@ -227,7 +227,7 @@ void quit(PPCContext& ctx, uint8_t* base, PauseMenuFields& me) {
 
 TB_GUEST_SIGNED_FUNCTION(PauseMenuUpdate) {
   const uint32_t player = current_index(ctx, base);
-  const uint32_t count = CallGuest(ctx, base, slots::CountPlayers, {});
+  const uint32_t count = slots::CountPlayers.Call(ctx, base);
   const uint32_t user = user_of(ctx, base, player);
   const bool has_pad = static_cast<int32_t>(user) >= 0;
   int32_t a = 0, b = 0;

@@ -85,6 +85,6 @@ TB_DECLARE_GUEST(IndexOfSmallestInt, 0x82139798)
 TB_DECLARE_GUEST(IndexOfLargestFloat, 0x82139858)
 TB_DECLARE_GUEST(IndexOfSmallestFloat, 0x82139948)
 // (): the current player's menu drawn in its view.
-TB_DECLARE_GUEST(PauseMenuDraw, 0x8213C680)
+TB_DECLARE_GUEST_SIGNED(PauseMenuDraw, 0x8213C680, void())
 // (cell routine, x, y, player, four values, stack: own, ally, other style).
 TB_DECLARE_GUEST(PauseMenuPanelDraw, 0x8213ABA0)

@@ -144,9 +144,9 @@ void panel(PPCContext& ctx, uint8_t* base, uint32_t cell, int32_t x, int32_t y, 
 
 }  // namespace
 
-TB_GUEST_FUNCTION(PauseMenuDraw) {
-  const uint32_t player = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
-  const uint32_t count = CallGuest(ctx, base, slots::CountPlayers, {});
+TB_GUEST_SIGNED_FUNCTION(PauseMenuDraw) {
+  const uint32_t player = slots::GetCurrentPlayerIndex.Call(ctx, base);
+  const uint32_t count = slots::CountPlayers.Call(ctx, base);
   if (count == 1 || player >= kMaxLocalPlayers) return;
   const uint32_t record = CurrentPlayerAddress(base);
   auto& me = PauseFields(base, record);
@@ -254,7 +254,7 @@ TB_GUEST_FUNCTION(PauseMenuPanelDraw) {
   const uint32_t viewer = ctx.r6.u32;
   const int32_t values[4] = {ctx.r7.s32, ctx.r8.s32, ctx.r9.s32, ctx.r10.s32};
   const uint32_t styles[3] = {StackArgument(base, ctx, 9), StackArgument(base, ctx, 10), StackArgument(base, ctx, 11)};
-  const uint32_t n = std::min<uint32_t>(CallGuest(ctx, base, slots::CountPlayers, {}), kMaxLocalPlayers);
+  const uint32_t n = std::min<uint32_t>(slots::CountPlayers.Call(ctx, base), kMaxLocalPlayers);
   const int32_t a = LoadS32(base, kTableA), b = LoadS32(base, kTableB), c = LoadS32(base, kTableC),
                 d = LoadS32(base, kTableD);
   auto style_of = [&](uint32_t p) {

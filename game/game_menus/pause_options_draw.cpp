@@ -73,8 +73,7 @@ uint32_t value_text(PPCContext& ctx, uint8_t* base, int32_t id, uint32_t player)
   };
   switch (id) {
     case 16:
-      return CallGuest(ctx, base, slots::ControlLayoutNameText,
-                       {slots::GetPlayerControlLayout.Call(ctx, base, player)});
+      return slots::ControlLayoutNameText.Call(ctx, base, slots::GetPlayerControlLayout.Call(ctx, base, player));
     case 17: return CallGuest(ctx, base, slots::TextById, {bit(slots::GetPlayerOptionBit3) ? 44059u : 44060u});
     case 19: return CallGuest(ctx, base, slots::TextById, {bit(slots::GetPlayerOptionBit5) ? 44061u : 44062u});
     case 18: return on_off(slots::GetPlayerOptionBit4);
@@ -89,7 +88,7 @@ uint32_t value_text(PPCContext& ctx, uint8_t* base, int32_t id, uint32_t player)
 }  // namespace
 
 TB_GUEST_FUNCTION(PauseOptionsDraw) {
-  const uint32_t player = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
+  const uint32_t player = slots::GetCurrentPlayerIndex.Call(ctx, base);
   const uint32_t me = CurrentPlayerAddress(base);
   const uint32_t selected = slots::FindOptionEntry.Call(ctx, base,
                                                         static_cast<int32_t>(PauseFields(base, me).row.get()));

@@ -68,8 +68,8 @@ float radar_trig(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& s
 
 TB_GUEST_FUNCTION(DrawPlayerOverlayIcons) {
   const uint32_t type = slots::GetGameTypeIndex.Call(ctx, base);
-  const uint32_t me = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
-  const int32_t count = static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {}));
+  const uint32_t me = slots::GetCurrentPlayerIndex.Call(ctx, base);
+  const int32_t count = static_cast<int32_t>(slots::CountPlayers.Call(ctx, base));
   const PlayerRecord& own = CurrentPlayerRecord(base);
   if (count == 1 || own.pause_word != 0 || own.death_state != 0) return;
   if (CallGuest(ctx, base, slots::IsModifierActiveForCurrentPlayer, {kNoRadarModifier}) != 0) return;

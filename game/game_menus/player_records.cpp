@@ -110,7 +110,7 @@ void convert_narrow_name(uint8_t* base, uint32_t record, uint32_t source) {
 }
 
 void set_name(PPCContext& ctx, uint8_t* base, uint32_t index, uint32_t record) {
-  if (CallGuest(ctx, base, slots::IsNetworkGame, {}) == 0) {
+  if (slots::IsNetworkGame.Call(ctx, base) == 0) {
     Store16(base, record + kPlayerName, 0);
     return;
   }

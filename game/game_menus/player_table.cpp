@@ -54,12 +54,12 @@ TB_GUEST_SIGNED_FUNCTION(ResetPlayerStatFloats) {
 }
 
 TB_GUEST_FUNCTION(CurrentModeEntry) { ctx.r3.u64 = kModeTable + kModeEntrySize * Load32(base, kModeIndexWord); }
-TB_GUEST_FUNCTION(CurrentModeItemSlots) {
-  ctx.r3.u64 = Load32(base, kModeTable + kModeEntrySize * Load32(base, kModeIndexWord) + kModeItemSlotsField);
+TB_GUEST_SIGNED_FUNCTION(CurrentModeItemSlots) {
+  return Load32(base, kModeTable + kModeEntrySize * Load32(base, kModeIndexWord) + kModeItemSlotsField);
 }
 TB_GUEST_SIGNED_FUNCTION(ModeEntry, uint32_t arg1) { return static_cast<uint32_t>(kModeTable + kModeEntrySize * arg1); }
 TB_GUEST_SIGNED_FUNCTION(GetModeIndex) { return static_cast<int32_t>(Load32(base, kModeIndexWord)); }
-TB_GUEST_FUNCTION(SetModeIndex) { Store32(base, kModeIndexWord, ctx.r3.u32); }
+TB_GUEST_SIGNED_FUNCTION(SetModeIndex, uint32_t mode) { Store32(base, kModeIndexWord, mode); }
 
 TB_GUEST_SIGNED_FUNCTION(ModeEntryAvailable, uint32_t arg1) {
   const uint32_t entry = kModeTable + kModeEntrySize * arg1;
@@ -72,13 +72,13 @@ TB_GUEST_SIGNED_FUNCTION(PlayerWord480Check, uint32_t p) {
   if (player == 0 || View<PlayerRecord>(base, player).death_state == 0) {
     return 0;
   }
-  if (CallGuest(ctx, base, slots::IsNetworkGame, {}) == 0) {
+  if (slots::IsNetworkGame.Call(ctx, base) == 0) {
     return 1;
   }
   if (static_cast<uint32_t>(slots::GetGameTypeIndex.Call(ctx, base)) != 1) {
     return 0;
   }
-  const int32_t n = static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {}));
+  const int32_t n = static_cast<int32_t>(slots::CountPlayers.Call(ctx, base));
   uint32_t sum = 0;
   for (int32_t i = 0; i < n; ++i) {
     sum += Load32(base, PlayerStatsRecordAt(i) + kStatKillsAgainst + 4 * p);

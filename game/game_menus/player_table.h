@@ -23,7 +23,7 @@ TB_DECLARE_GUEST(CurrentModeEntry, 0x820C9990)
 TB_DECLARE_GUEST_SIGNED(ModeEntry, 0x820C99B8, uint32_t(uint32_t))
 TB_DECLARE_GUEST_SIGNED(ModeEntryAvailable, 0x820C99D8, uint32_t(uint32_t))
 TB_DECLARE_GUEST_SIGNED(GetModeIndex, 0x820C9AB0, int32_t())
-TB_DECLARE_GUEST(SetModeIndex, 0x820C9AA0)
+TB_DECLARE_GUEST_SIGNED(SetModeIndex, 0x820C9AA0, void(uint32_t))
 
 // (player index) -> 1 when the player's +480 is set and, in a network game of
 // type 1, more than one kill stands against it.
@@ -34,4 +34,4 @@ TB_DECLARE_GUEST_SIGNED(PlayerWord480Check, 0x820CAAA8, uint32_t(uint32_t))
 TB_DECLARE_GUEST(DrawIconQuad, 0x820CB948)
 
 // () -> the current mode's eight 8-byte item slot records.
-TB_DECLARE_GUEST(CurrentModeItemSlots, 0)
+TB_DECLARE_GUEST_SIGNED(CurrentModeItemSlots, 0, uint32_t())

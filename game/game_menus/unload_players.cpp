@@ -8,14 +8,14 @@
 using namespace tb;
 
 TB_GUEST_SIGNED_FUNCTION(UnloadPlayersStep) {
-  const int32_t n = static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {}));
-  const uint32_t saved = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
+  const int32_t n = static_cast<int32_t>(slots::CountPlayers.Call(ctx, base));
+  const uint32_t saved = slots::GetCurrentPlayerIndex.Call(ctx, base);
   GuestFrame frame(ctx, 16);
   const uint32_t pair = frame.locals();
   for (int32_t i = 0; i < n; ++i) {
-    CallGuest(ctx, base, slots::SelectCurrentPlayer, {static_cast<uint32_t>(i)});
+    slots::SelectCurrentPlayer.Call(ctx, base, static_cast<uint32_t>(i));
     slots::MostUsedItemPair.Call(ctx, base, pair, pair + 4);
     slots::RecordPlayerItemPair.Call(ctx, base, Load32(base, pair), Load32(base, pair + 4));
   }
-  CallGuest(ctx, base, slots::SelectCurrentPlayer, {saved});
+  slots::SelectCurrentPlayer.Call(ctx, base, saved);
 }

@@ -169,7 +169,7 @@ void game_type_statistics(PPCContext& ctx, uint8_t* base) {
 }  // namespace
 
 TB_GUEST_SIGNED_FUNCTION(PlayerInputStep, double frame_time) {
-  const uint32_t player = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
+  const uint32_t player = slots::GetCurrentPlayerIndex.Call(ctx, base);
   static const rex::GuestFunctionSlot& modifier_code_input = SlotNamed("ModifierCodeInputStep");
   CallGuest(ctx, base, modifier_code_input, {player});
   // The index goes on as a signed byte; it is 0..3.

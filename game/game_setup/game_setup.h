@@ -76,7 +76,7 @@ TB_DECLARE_GUEST_SIGNED(GetGameTypeIndex, 0x820EC268, int32_t())
 TB_DECLARE_GUEST_SIGNED(SetGameTypeIndex, 0x820EC278, void(uint32_t))
 
 // -> 1 in a network game
-TB_DECLARE_GUEST(IsNetworkGame, 0x820EBB98)
+TB_DECLARE_GUEST_SIGNED(IsNetworkGame, 0x820EBB98, uint32_t())
 // -> players of the match (1 outside a network game)
 TB_DECLARE_GUEST_SIGNED(GetMatchPlayerCount, 0x820F6290, int32_t())
 

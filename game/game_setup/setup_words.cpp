@@ -15,7 +15,7 @@ uint32_t setup_row(const uint8_t* base) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(IsNetworkGame) { ctx.r3.u64 = LoadS32(base, kFrontEndMode) == kNetworkMode ? 1 : 0; }
+TB_GUEST_SIGNED_FUNCTION(IsNetworkGame) { return LoadS32(base, kFrontEndMode) == kNetworkMode ? 1 : 0; }
 
 TB_GUEST_FUNCTION(NetworkGameStartFlag) {
   ctx.r3.u64 = LoadS32(base, kFrontEndMode) == kNetworkMode && Load32(base, kNetworkMultiplayerChosen) != 0;

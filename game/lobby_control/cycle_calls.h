@@ -35,7 +35,7 @@ inline bool AllHold(PPCContext& ctx, uint8_t* base, uint32_t property) {
   return CallGuest(ctx, base, slots::AllPeersPropertyTest, {property}) != 0;
 }
 inline void SetBool(PPCContext& ctx, uint8_t* base, uint32_t property, uint32_t v) {
-  CallGuest(ctx, base, slots::PropertySetBool, {property, v});
+  slots::PropertySetBool.Call(ctx, base, property, v);
 }
 inline uint32_t OwnPeer(PPCContext& ctx, uint8_t* base) {
   return CallGuest(ctx, base, slots::NetSessionObjectGetAlias, {});
@@ -87,13 +87,13 @@ inline void SetState(PPCContext& ctx, uint8_t* base, uint32_t s) { CallGuest(ctx
 // State 9's test on both sides: no local network player still busy online
 // and no session work outstanding (always true outside network games).
 inline bool SessionIdle(PPCContext& ctx, uint8_t* base) {
-  if (CallGuest(ctx, base, slots::IsNetworkGame, {}) == 0) return true;
+  if (slots::IsNetworkGame.Call(ctx, base) == 0) return true;
   bool any = false;
   if (CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) == kMultiplayerOnline)
     ForEachNetPlayer(ctx, base, kLocalPlayers, [&](uint32_t o) {
       if (View<NetPlayer>(base, o).byte848 != 0) any = true;
     });
-  return slots::SessionWorkPending.Call(ctx, base, CallGuest(ctx, base, slots::SessionControlGet, {})) == 0 &&
+  return slots::SessionWorkPending.Call(ctx, base, slots::SessionControlGet.Call(ctx, base)) == 0 &&
          !any;
 }
 

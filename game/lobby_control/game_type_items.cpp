@@ -56,7 +56,7 @@ T saturate(float v) {
 
 
 bool in_match(PPCContext& ctx, uint8_t* base) {
-  return CallGuest(ctx, base, slots::IsNetworkGame, {}) != 0 &&
+  return slots::IsNetworkGame.Call(ctx, base) != 0 &&
          static_cast<int32_t>(CallGuest(ctx, base, slots::CurrentStage, {})) != kFrontEndStageNumber &&
          CallGuest(ctx, base, slots::NetModeGet, {}) == kNetModeSession;
 }
@@ -137,13 +137,13 @@ void clear_pickups(PPCContext& ctx, uint8_t* base, uint32_t item) {
 // f; an index past the four players is passed over.
 template <typename F>
 void as_player_of(PPCContext& ctx, uint8_t* base, uint32_t o, F&& f) {
-  const uint32_t saved = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
+  const uint32_t saved = slots::GetCurrentPlayerIndex.Call(ctx, base);
   Value(ctx, base, o + kPlayerIndexProperty);
   const uint32_t player = Value(ctx, base, o + kPlayerIndexProperty) & 0xFF;
   if (player >= kNetPlayers) return;
-  CallGuest(ctx, base, slots::SelectCurrentPlayer, {player});
+  slots::SelectCurrentPlayer.Call(ctx, base, player);
   f();
-  CallGuest(ctx, base, slots::SelectCurrentPlayer, {saved});
+  slots::SelectCurrentPlayer.Call(ctx, base, saved);
 }
 
 uint32_t current_player(const uint8_t* base) { return CurrentPlayerAddress(base); }
@@ -234,7 +234,7 @@ TB_GUEST_FUNCTION(GameType2ItemStep) {
 
 TB_GUEST_FUNCTION(GameType1PlaceStep) {
   if (!in_match(ctx, base) || game_type(ctx, base) != 1 || !IsHost(ctx, base)) return;
-  const int32_t n = std::min<int32_t>(static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {})), kNetPlayers);
+  const int32_t n = std::min<int32_t>(static_cast<int32_t>(slots::CountPlayers.Call(ctx, base)), kNetPlayers);
   for (int32_t i = 0; i < n; ++i) {
     int32_t total = 0, alive = 0;
     for (int32_t j = 0; j < n; ++j) {
@@ -259,8 +259,8 @@ TB_GUEST_FUNCTION(RemotePlayerHitApply) {
   const uint32_t p = PlayerRecordAt(base, i);
   if (p == 0 || View<PlayerRecord>(base, p).death_state != 0) return;
   if (slots::NetObjectIsRemote.Call(ctx, base, o) == 0) return;
-  const uint32_t saved = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
-  CallGuest(ctx, base, slots::SelectCurrentPlayer, {i});
+  const uint32_t saved = slots::GetCurrentPlayerIndex.Call(ctx, base);
+  slots::SelectCurrentPlayer.Call(ctx, base, i);
   const uint32_t type = game_type(ctx, base);
   const bool holds = holder_value(ctx, base, o) != 0;
   if (type == 2 && holds) Store8(base, kItemDropPending88 + i, 1);
@@ -271,7 +271,7 @@ TB_GUEST_FUNCTION(RemotePlayerHitApply) {
     r.armour = ImageFloat(base, kConstA80);
   }
   TB_CALL(PlayerDeath);
-  CallGuest(ctx, base, slots::SelectCurrentPlayer, {saved});
+  slots::SelectCurrentPlayer.Call(ctx, base, saved);
 }
 
 TB_GUEST_FUNCTION(ItemDropRequestsStep) {

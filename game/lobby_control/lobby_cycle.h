@@ -217,7 +217,7 @@ TB_DECLARE_GUEST_SIGNED(ObjectEventMessageCreate, 0x82181C10, uint32_t())
 TB_DECLARE_GUEST(ObjectEventMessageApply, 0x82182408)
 // (): class 0x5d entered and the stage object table emptied, as the
 // game's static set-up does.
-TB_DECLARE_GUEST(LobbyCycleStaticInit, 0)
+TB_DECLARE_GUEST_SIGNED(LobbyCycleStaticInit, 0, void())
 
 // Spawn slots: () -> table; (table); (table, object); (table, object) -> index.
 TB_DECLARE_GUEST_SIGNED(SpawnSlotTableGet, 0x82182470, uint32_t())

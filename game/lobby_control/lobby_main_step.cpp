@@ -47,7 +47,7 @@ TB_GUEST_SIGNED_FUNCTION(LobbyMainStep) {
   const uint32_t phase_property = lobby + kLobbySyncPhaseProperty;
   if (Load8(base, kLobbyHandlersPending) != 0) {
     if (handlers_ready(ctx, base) && lobby != 0)
-      CallGuest(ctx, base, slots::PropertySetBool, {lobby + kLobbyHandlersReadyProperty, 1});
+      slots::PropertySetBool.Call(ctx, base, lobby + kLobbyHandlersReadyProperty, static_cast<uint32_t>(1));
     if (lobby != 0 && CallGuest(ctx, base, slots::NetSessionActiveGet, {}) != 0 && value_of(ctx, base, phase_property) == 0 &&
         peers_ready(ctx, base, lobby))
       CallGuest(ctx, base, slots::PropertySetUInt8, {phase_property, 1});

@@ -71,7 +71,7 @@ TB_GUEST_SIGNED_FUNCTION(LobbyPendingWordSet) { LobbyControl(base).pending_word 
 TB_GUEST_SIGNED_FUNCTION(LobbyPendingWordTest) { return LobbyControl(base).pending_word != 0 ? 1 : 0; }
 
 TB_GUEST_SIGNED_FUNCTION(LobbyFrameUpdate) {
-  if (CallGuest(ctx, base, slots::IsNetworkGame, {}) == 0 || CallGuest(ctx, base, slots::NetModeGet, {}) == 0) return;
+  if (slots::IsNetworkGame.Call(ctx, base) == 0 || CallGuest(ctx, base, slots::NetModeGet, {}) == 0) return;
   TB_CALL(LobbyEndScanStep);
   const uint32_t lobby = Lobby(base);
   if (lobby == 0) return;
@@ -172,8 +172,8 @@ TB_GUEST_SIGNED_FUNCTION(LobbyStateMachine) {
   }
   if (State(base) == 8 && AllHold(ctx, base, match_state) && all_report(ctx, base, kRemotePeers, 8)) {
     SetState(ctx, base, 9);
-    if (CallGuest(ctx, base, slots::IsNetworkGame, {}) != 0)
-      CallGuest(ctx, base, slots::MatchStatsMarkAll, {CallGuest(ctx, base, slots::SessionControlGet, {})});
+    if (slots::IsNetworkGame.Call(ctx, base) != 0)
+      CallGuest(ctx, base, slots::MatchStatsMarkAll, {slots::SessionControlGet.Call(ctx, base)});
   }
   if (State(base) == 9) {
     const bool ok = SessionIdle(ctx, base);

@@ -19,8 +19,8 @@ namespace {
 bool in_lobby(uint32_t s) { return s == 0 || s == 11; }
 
 void stats_end_step(PPCContext& ctx, uint8_t* base) {
-  if (CallGuest(ctx, base, slots::IsNetworkGame, {}) != 0)
-    CallGuest(ctx, base, slots::MatchStatsMarkAll, {CallGuest(ctx, base, slots::SessionControlGet, {})});
+  if (slots::IsNetworkGame.Call(ctx, base) != 0)
+    CallGuest(ctx, base, slots::MatchStatsMarkAll, {slots::SessionControlGet.Call(ctx, base)});
 }
 
 void enter_6(PPCContext& ctx, uint8_t* base) {

@@ -201,7 +201,7 @@ TB_GUEST_FUNCTION(MatchClockStart) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(SessionStageStartFlags) {
-  if (CallGuest(ctx, base, slots::IsNetworkGame, {}) == 0) return;
+  if (slots::IsNetworkGame.Call(ctx, base) == 0) return;
   LobbyControl(base).match_ended = 0;
   LobbyControl(base).match_started = 1;
   SetOwnPeerBool(ctx, base, kPeerInLobbyProperty, 0);

@@ -81,7 +81,7 @@ void front_end_step(PPCContext& ctx, uint8_t* base, uint32_t lobby) {
   const bool host = IsHost(ctx, base);
   exchange_holders(ctx, base, host);
   if (lobby == 0) return;
-  const uint32_t session = CallGuest(ctx, base, slots::SessionControlGet, {});
+  const uint32_t session = slots::SessionControlGet.Call(ctx, base);
   if (slots::SessionWorkPending.Call(ctx, base, session) != 0 ||
       slots::LobbyPendingWordTest.Call(ctx, base) != 0)
     return;
@@ -113,7 +113,7 @@ void place_at_spawn(PPCContext& ctx, uint8_t* base, uint32_t o, bool host) {
   const uint32_t state = Load32(base, body + offsetof(PositionRecord, owner));
   if (state == 0 || (Load8(base, state + kBodyStateRequestByte) & kPlacementRequest) == 0) return;
   int32_t s = -1;
-  if (const uint32_t m = CallGuest(ctx, base, slots::LobbyManagerGet, {})) {
+  if (const uint32_t m = slots::LobbyManagerGet.Call(ctx, base)) {
     const uint32_t property = o + kSpawnIndexProperty;
     s = static_cast<int8_t>((host ? Value(ctx, base, property) : ValueFor(ctx, base, property, m)) & 0xFF);
   }
@@ -124,15 +124,15 @@ void place_at_spawn(PPCContext& ctx, uint8_t* base, uint32_t o, bool host) {
   const uint32_t position = frame.locals();
   for (uint32_t k = 0; k < 3; ++k) StoreF32(base, position + 4 * k, LoadF32(base, pad + 4 * k));
   const uint32_t room = Load32(base, pad + kSpawnRoomKey);
-  const uint32_t saved = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
-  CallGuest(ctx, base, slots::SelectCurrentPlayer, {i});
+  const uint32_t saved = slots::GetCurrentPlayerIndex.Call(ctx, base);
+  slots::SelectCurrentPlayer.Call(ctx, base, i);
   ctx.r3.u64 = position;
   ctx.r6.u64 = room != 0 ? Load8(base, room + 2) : 0;
   ctx.r7.u64 = room != 0 ? Load16(base, room) : 0;
   ctx.f1.f64 = ImageFloat(base, kConstA80);
   ctx.f2.f64 = ImageFloat(base, kConstA80);
   TB_CALL(NetworkPlayerRoutine);
-  CallGuest(ctx, base, slots::SelectCurrentPlayer, {saved});
+  slots::SelectCurrentPlayer.Call(ctx, base, saved);
   CallVirtual(ctx, base, o, 4 * kNetPlayerSlotSpawned);
   CallGuest(ctx, base, slots::NetEventSendC, {o, 0, 0, 0});
   Store8(base, state + kBodyStateRequestByte, Load8(base, state + kBodyStateRequestByte) & ~kPlacementRequest);
@@ -151,7 +151,7 @@ void match_step(PPCContext& ctx, uint8_t* base) {
 TB_GUEST_FUNCTION(NetGameFrameUpdate) {
   const double dt = ctx.f1.f64;
   const uint32_t lobby = Lobby(base);
-  const bool network = CallGuest(ctx, base, slots::IsNetworkGame, {}) != 0;
+  const bool network = slots::IsNetworkGame.Call(ctx, base) != 0;
   const bool session = CallGuest(ctx, base, slots::NetModeGet, {}) == kNetModeSession;
   if (network && session && !IsHost(ctx, base) && lobby != 0) follow_game_type(ctx, base, lobby);
   const bool front_end = static_cast<int32_t>(CallGuest(ctx, base, slots::CurrentStage, {})) == kFrontEndStageNumber;

@@ -134,7 +134,7 @@ uint32_t write_start(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t r
 
 }  // namespace
 
-TB_GUEST_FUNCTION(SessionControlGet) { ctx.r3.u64 = kSessionControl; }
+TB_GUEST_SIGNED_FUNCTION(SessionControlGet) { return kSessionControl; }
 
 TB_GUEST_SIGNED_FUNCTION(SessionControlConstruct, uint32_t record) {
   auto& r = SessionControlAt(base, record);
@@ -178,7 +178,7 @@ TB_GUEST_SIGNED_FUNCTION(SessionControlDestruct, uint32_t record) {
   for (auto& task : r.match_tasks)
     if (task != 0) release_task(ctx, base, task);
   if (r.single_task != 0) release_task(ctx, base, r.single_task);
-  CallGuest(ctx, base, slots::SessionRecordDestroy, {record + static_cast<uint32_t>(offsetof(SessionControlRecord, session))});
+  slots::SessionRecordDestroy.Call(ctx, base, record + static_cast<uint32_t>(offsetof(SessionControlRecord, session)));
   slots::LeaderboardReadsRelease.Call(ctx, base, record);
 }
 
@@ -222,7 +222,7 @@ TB_GUEST_SIGNED_FUNCTION(MatchResultCollect, uint32_t record) {
 }
 
 TB_GUEST_FUNCTION(NetStageStartPlayers) {
-  if (CallGuest(ctx, base, slots::IsNetworkGame, {}) != 0) return;
+  if (slots::IsNetworkGame.Call(ctx, base) != 0) return;
   static const rex::GuestFunctionSlot& menu_slot = SlotNamed("MenuPlayerSlot");
   const uint32_t slot = CallGuest(ctx, base, menu_slot, {});
   if (slot == 0 || slots::IsPlayerSlotOnline.Call(ctx, base, slot) == 0) return;
@@ -237,7 +237,7 @@ TB_GUEST_FUNCTION(SinglePlayerResultStep) {
   static const rex::GuestFunctionSlot& menu_slot = SlotNamed("MenuPlayerSlot");
   const uint32_t slot = CallGuest(ctx, base, menu_slot, {});
   const bool online = slot != 0 && slots::IsPlayerSlotOnline.Call(ctx, base, slot) != 0;
-  if (CallGuest(ctx, base, slots::IsNetworkGame, {}) == 0 && slots::IsFrontEndStage.Call(ctx, base) == 0 &&
+  if (slots::IsNetworkGame.Call(ctx, base) == 0 && slots::IsFrontEndStage.Call(ctx, base) == 0 &&
       slots::MissionCompleteFlag.Call(ctx, base) == 0 && slot != 0 && !online)
     View<PlayerSlot>(base, slot).bytes0[2] = 0;
   auto& r = SessionControlAt(base, record);
@@ -281,7 +281,7 @@ TB_GUEST_FUNCTION(SinglePlayerResultStep) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(MatchStatsStep, uint32_t record) {
-  if (CallGuest(ctx, base, slots::IsNetworkGame, {}) == 0) return;
+  if (slots::IsNetworkGame.Call(ctx, base) == 0) return;
   auto& r = SessionControlAt(base, record);
   if (slots::LobbyStateIs9To11.Call(ctx, base) != 0 && slots::LobbyEndScanDoneGet.Call(ctx, base) != 0 &&
       !r.results_prepared) {
@@ -364,7 +364,7 @@ TB_GUEST_SIGNED_FUNCTION(SessionWorkPending, uint32_t record) {
   for (uint64_t id : r.zero_ids)
     if (id != 0) pending = true;
   if (!pending) {
-    if (CallGuest(ctx, base, slots::IsNetworkGame, {}) != 0) pending = net_players_pending(ctx, base);
+    if (slots::IsNetworkGame.Call(ctx, base) != 0) pending = net_players_pending(ctx, base);
     else pending = r.result_pending != 0;
   }
   return pending ? 1 : 0;

@@ -126,7 +126,7 @@ TB_DECLARE_GUEST(StatsTaskAlloc, 0x8217BCA8)
 TB_DECLARE_GUEST_SIGNED(StatsTaskRelease, 0x8216AA80, void(uint32_t))
 
 // -> the session control record
-TB_DECLARE_GUEST(SessionControlGet, 0x8217C108)
+TB_DECLARE_GUEST_SIGNED(SessionControlGet, 0x8217C108, uint32_t())
 
 // (session control record): the match result gathered into it.
 TB_DECLARE_GUEST_SIGNED(MatchResultCollect, 0x8217BCB0, void(uint32_t))

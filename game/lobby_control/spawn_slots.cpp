@@ -109,7 +109,7 @@ TB_GUEST_FUNCTION(SpawnPointAssignStep) {
   if (!IsHost(ctx, base)) return;
   for (uint32_t i = 0; i < kSpawnSlots; ++i) {
     const int32_t owner = slots_at(base, t).owners[i];
-    if (owner != kFree && CallGuest(ctx, base, slots::NetObjectMapFind, {static_cast<uint32_t>(owner)}) == 0)
+    if (owner != kFree && slots::NetObjectMapFind.Call(ctx, base, static_cast<uint32_t>(owner)) == 0)
       slots_at(base, t).owners[i] = kFree;
   }
   ForEachNetPlayer(ctx, base, kAllPlayers, [&](uint32_t o) {

@@ -70,7 +70,7 @@ void remote_step(PPCContext& ctx, uint8_t* base, uint32_t object, float level, u
 }
 
 uint32_t message_new(PPCContext& ctx, uint8_t* base) {
-  const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(StageObjectEventMessage)});
+  const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base, static_cast<uint32_t>(sizeof(StageObjectEventMessage)));
   if (m == 0) return 0;
   std::memset(rex::GuestToHost(base, m), 0, sizeof(StageObjectEventMessage));
   MessageHeaderDefaults(base, m, kObjectEventMessageClass);
@@ -137,7 +137,7 @@ TB_GUEST_FUNCTION(ObjectDamageSend) {
     CallGuest(ctx, base, slots::ObjectDamageReportApply, {t, static_cast<uint32_t>(i), level, destroyed, 1});
     return;
   }
-  const uint32_t host = CallGuest(ctx, base, slots::LobbyManagerGet, {});
+  const uint32_t host = slots::LobbyManagerGet.Call(ctx, base);
   if (host == 0) return;
   const uint32_t m = message_new(ctx, base);
   if (m == 0) return;
@@ -259,7 +259,7 @@ TB_GUEST_FUNCTION(ObjectEventMessageApply) {
   const bool host = IsHost(ctx, base);
   if (e.kind == kObjectEventRespawn) {
     const uint32_t sender = CallGuest(ctx, base, slots::SlotPeerGet, {static_cast<uint32_t>(View<NetMessage>(base, m).connection.get())});
-    if (!host && sender != 0 && sender == CallGuest(ctx, base, slots::LobbyManagerGet, {}))
+    if (!host && sender != 0 && sender == slots::LobbyManagerGet.Call(ctx, base))
       CallGuest(ctx, base, slots::ObjectRespawnApply, {kNetStageObjectTable, e.object_index, e.respawn_toggle & 1});
   } else if (host) {
     CallGuest(ctx, base, slots::ObjectDamageReportApply,
@@ -268,7 +268,7 @@ TB_GUEST_FUNCTION(ObjectEventMessageApply) {
   ctx.r3.u64 = 1;
 }
 
-TB_GUEST_FUNCTION(LobbyCycleStaticInit) {
+TB_GUEST_SIGNED_FUNCTION(LobbyCycleStaticInit) {
   auto& table = table_at(base, kNetStageObjectTable);
   table.count = 0;
   for (uint32_t i = 0; i < kNetStageObjects; ++i) {

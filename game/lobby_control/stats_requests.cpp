@@ -94,8 +94,8 @@ bool match_write(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t rank,
   slots::SessionTaskRecordReset.Call(ctx, base, task);
   begin(ctx, base, task, 1, id);
   slots::StatsWriteViewSet.Call(ctx, base, task, kSkillView, 2u);
-  CallGuest(ctx, base, slots::StatsWriteValueSetInt32, {task, kSkillView, kSkillRank, rank});
-  CallGuest(ctx, base, slots::StatsWriteValueSetInt32, {task, kSkillView, kSkillTeam, team});
+  slots::StatsWriteValueSetInt32.Call(ctx, base, task, kSkillView, kSkillRank, rank);
+  slots::StatsWriteValueSetInt32.Call(ctx, base, task, kSkillView, kSkillTeam, team);
   CallGuest(ctx, base, slots::SessionWriteStatsTask, {task, 0, 0});
   return true;
 }

@@ -26,7 +26,7 @@ uint32_t packet_at(uint32_t message, uint32_t i) {
 }  // namespace
 
 TB_GUEST_SIGNED_FUNCTION(VoiceMessageCreate) {
-  const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(VoiceMessage)});
+  const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base, static_cast<uint32_t>(sizeof(VoiceMessage)));
   if (m != 0) {
     MessageHeaderDefaults(base, m, kVoiceMessageClass);
     auto& v = View<VoiceMessage>(base, m);
@@ -50,7 +50,7 @@ TB_GUEST_FUNCTION(VoicePacketsApply) {
   const auto& m = View<VoiceMessage>(base, message);
   const uint32_t talker = m.talker, flag = m.talker_flag;
   const uint32_t count = std::min<uint32_t>(m.count, kVoicePacketsPerMessage);
-  if (const uint32_t object = CallGuest(ctx, base, slots::NetObjectMapFind, {talker}))
+  if (const uint32_t object = slots::NetObjectMapFind.Call(ctx, base, talker))
     for (uint32_t i = 0; i < count; ++i)
       CallGuest(ctx, base, slots::VoicePacketReceive, {object, packet_at(message, i), kVoicePacketBytes, flag});
   ctx.r3.u64 = 1;
@@ -134,7 +134,7 @@ TB_GUEST_FUNCTION(VoicePacketBatch) {
   slots::OrderedQueueInsert.Call(ctx, base, queue, fresh);
 }
 
-TB_GUEST_FUNCTION(VoiceClassRegister) {
+TB_GUEST_SIGNED_FUNCTION(VoiceClassRegister) {
   slots::NetClassRegister.Call(ctx, base, kVoiceClassRecord, kVoiceClassId, 0u,
                                slots::VoiceMessageCreate.guest_address(), 0u, 0u);
 }

@@ -63,7 +63,7 @@ TB_DECLARE_GUEST(VoicePacketReceive, 0x8217B228)
 // game, else its network id + 1, 0 for none.
 TB_DECLARE_GUEST(TalkerKeyGet, 0x821606B8)
 // (): class 0x22 entered in the transport's class list.
-TB_DECLARE_GUEST(VoiceClassRegister, 0)
+TB_DECLARE_GUEST_SIGNED(VoiceClassRegister, 0, void())
 
 namespace tb {
 

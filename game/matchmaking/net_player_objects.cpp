@@ -67,7 +67,7 @@ void bump(uint8_t* base, uint32_t counter, int delta) {
 // given its tally index, owned by `owner` and bound to the definitions.
 // 0 when all 36 are in use.
 uint32_t take_player(PPCContext& ctx, uint8_t* base, uint32_t owner, int32_t number) {
-  const uint32_t o = CallGuest(ctx, base, slots::NetObjectSpareTake, {kNetObjectTypePlayer});
+  const uint32_t o = slots::NetObjectSpareTake.Call(ctx, base, static_cast<int32_t>(kNetObjectTypePlayer));
   if (o == 0) {
     rex::GetLogger("net")->warn("TBNET all {} network players are in use; a player is refused", kNetPlayerCount);
     return 0;
@@ -75,10 +75,10 @@ uint32_t take_player(PPCContext& ctx, uint8_t* base, uint32_t owner, int32_t num
   View<NetPlayer>(base, o).player_number = number;
   bump(base, kNetPlayersInUse, 1);
   if (number >= 0) bump(base, kNetPlayersNumbered, 1);
-  CallGuest(ctx, base, slots::NetObjectListAdd, {o});
+  slots::NetObjectListAdd.Call(ctx, base, o);
   slots::LocalIndexAssign.Call(ctx, base, o);
   call_slot(ctx, base, o, kNetPlayerSlotSetUp);
-  CallGuest(ctx, base, slots::ChildListAppend, {owner, o});
+  slots::ChildListAppend.Call(ctx, base, owner, o);
   CallGuest(ctx, base, slots::PropertyListInit, {block_of(o), kNetPlayerDefinitions, o + kHandle});
   call_slot(ctx, base, o, kNetPlayerSlotAttach, {Peer(base, owner).local});
   return o;
@@ -128,8 +128,8 @@ void BindNetPlayerOperations(uint8_t* base) {
 TB_GUEST_SIGNED_FUNCTION(NetPlayerTableCreate) {
   BindNetPlayerOperations(base);
   // The definitions every block is bound to, built once before the first is.
-  CallGuest(ctx, base, slots::NetPlayerPropertyDefinitionsInit,
-            {kNetPlayerDefinitions, Load32(base, kNetPlayerDefinitionsHeader)});
+  slots::NetPlayerPropertyDefinitionsInit.Call(ctx, base, kNetPlayerDefinitions,
+                                               Load32(base, kNetPlayerDefinitionsHeader));
   // The object domain sized its index width at start-up, before these
   // existed: with no width every property would name definition 0.
   if (const uint32_t count = View<PropertyBlock>(base, kNetPlayerDefinitions).count; count > 1) {
@@ -152,7 +152,7 @@ TB_GUEST_SIGNED_FUNCTION(NetPlayerTableCreate) {
     player.user_id = 0;
     player.creation_flag = 0;
     player.record.class_word = kNetPlayerClass;
-    CallGuest(ctx, base, slots::NetPlayerPropertyBlockInit, {block_of(o)});
+    slots::NetPlayerPropertyBlockInit.Call(ctx, base, block_of(o));
     Store32(base, block_of(o) + kBlockOwner, o);
     player.name[0] = 0;
     player.record.self_kind = 2;
@@ -169,7 +169,7 @@ TB_GUEST_FUNCTION(NetPlayerDelete) {
   const uint32_t o = ctx.r3.u32, flags = ctx.r4.u32;
   auto destroy = [&](uint32_t p) {
     Store32(base, p, kNetPlayerClass);
-    CallGuest(ctx, base, slots::NetPlayerPropertyBlockDestroy, {block_of(p)});
+    slots::NetPlayerPropertyBlockDestroy.Call(ctx, base, block_of(p));
     slots::NetRecordDestroy.Call(ctx, base, p);
   };
   if ((flags & 2) == 0) {
@@ -184,9 +184,8 @@ TB_GUEST_FUNCTION(NetPlayerDelete) {
   ctx.r3.u64 = header;
 }
 
-TB_GUEST_FUNCTION(NetPlayerRecordReset) {
-  const uint32_t o = ctx.r3.u32;
-  CallGuest(ctx, base, slots::NetRecordSetup, {o});
+TB_GUEST_SIGNED_FUNCTION(NetPlayerRecordReset, uint32_t o) {
+  slots::NetRecordSetup.Call(ctx, base, o);
   auto& player = View<NetPlayer>(base, o);
   player.record.respawn[0] = ImageFloat(base, kConstB80);
   player.record.respawn[1] = ImageFloat(base, kConstB80);
@@ -205,8 +204,8 @@ TB_GUEST_FUNCTION(NetPlayerRecordReset) {
     *word = 0;
 }
 
-TB_GUEST_FUNCTION(NetPlayerSparePush) { CallGuest(ctx, base, slots::NetObjectSparePush, {ctx.r3.u32}); }
-TB_GUEST_FUNCTION(NetPlayerGetType) { ctx.r3.u64 = kNetObjectTypePlayer; }
+TB_GUEST_SIGNED_FUNCTION(NetPlayerSparePush, uint32_t arg1) { slots::NetObjectSparePush.Call(ctx, base, arg1); }
+TB_GUEST_SIGNED_FUNCTION(NetPlayerGetType) { return kNetObjectTypePlayer; }
 
 TB_GUEST_FUNCTION(NetPlayerAttach) {
   const uint32_t o = ctx.r3.u32;
@@ -218,27 +217,25 @@ TB_GUEST_FUNCTION(NetPlayerRegister) {
   const uint32_t o = ctx.r3.u32, index = ctx.r4.u32;
   slots::NetRecordFieldSet.Call(ctx, base, o, index);
   CallGuest(ctx, base, slots::IdMapInsertObject, {kObjectIdMap, o + kMapNode});
-  CallGuest(ctx, base, slots::IdListRemove, {kFreeObjectIndices, index});
+  slots::IdListRemove.Call(ctx, base, kFreeObjectIndices, index);
   auto& handle = View<NetRecord>(base, o).handle;
   handle[1] = index;
   handle[2] = call_slot(ctx, base, o, kNetPlayerSlotType);
   handle[3] = 1;
 }
 
-TB_GUEST_FUNCTION(NetPlayerRelease) {
-  const uint32_t o = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(NetPlayerRelease, uint32_t o) {
   CallGuest(ctx, base, slots::IdMapEraseObject, {kObjectIdMap, o + kMapNode});
   slots::NetRecordFieldSetB.Call(ctx, base, o);
   View<NetRecord>(base, o).handle[3] = 4;
   slots::PropertyListReleaseAll.Call(ctx, base, block_of(o));
 }
 
-TB_GUEST_FUNCTION(NetPlayerDeactivate) {
-  const uint32_t o = ctx.r3.u32;
-  if (const uint32_t owner = View<NetRecord>(base, o).owner) CallGuest(ctx, base, slots::ChildListRemove, {owner, o});
+TB_GUEST_SIGNED_FUNCTION(NetPlayerDeactivate, uint32_t o) {
+  if (const uint32_t owner = View<NetRecord>(base, o).owner) slots::ChildListRemove.Call(ctx, base, owner, o);
   // Off the list, its local index back in the table, out of the id map
   // (the release slot), its motion records freed.
-  CallGuest(ctx, base, slots::NetRecordDetach, {o});
+  slots::NetRecordDetach.Call(ctx, base, o);
   slots::PropertyListReleaseAll.Call(ctx, base, block_of(o));
   slots::PropertyListClear.Call(ctx, base, block_of(o));
   if (auto& number = View<NetPlayer>(base, o).player_number; number >= 0) {
@@ -262,18 +259,18 @@ TB_GUEST_FUNCTION(NetPlayerSessionFlagSet) {
 
 TB_GUEST_FUNCTION(NetPlayerNameAddr) { ctx.r3.u64 = ctx.r3.u32 + kName; }
 
-TB_GUEST_FUNCTION(NetPlayerMotionReset) { CallGuest(ctx, base, slots::NetRecordReset, {ctx.r3.u32}); }
+TB_GUEST_SIGNED_FUNCTION(NetPlayerMotionReset, uint32_t arg1) { slots::NetRecordReset.Call(ctx, base, arg1); }
 
 TB_GUEST_FUNCTION(NetPlayerLocalPublish) {
   const uint32_t o = ctx.r3.u32;
-  if (CallGuest(ctx, base, slots::IsNetworkGame, {}) == 0 || !local_player(ctx, base, o) ||
+  if (slots::IsNetworkGame.Call(ctx, base) == 0 || !local_player(ctx, base, o) ||
       slots::IsFrontEndStage.Call(ctx, base) != 0)
     return;
   const uint32_t index = CallGuest(ctx, base, slots::NetPlayerSettingGet, {o});
   // An index from a replicated property indexes the four records only when valid.
   const uint32_t p = index < 4 ? PlayerRecordWord(base, index) : 0;
-  const uint32_t remembered = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
-  if (index < 4) CallGuest(ctx, base, slots::SelectCurrentPlayer, {index});
+  const uint32_t remembered = slots::GetCurrentPlayerIndex.Call(ctx, base);
+  if (index < 4) slots::SelectCurrentPlayer.Call(ctx, base, index);
   if (p != 0) {
     const uint32_t a = CallGuest(ctx, base, slots::PlayerHandWord, {1}) & 0xFF;
     const uint32_t b = CallGuest(ctx, base, slots::PlayerHandWord, {0}) & 0xFF;
@@ -282,10 +279,10 @@ TB_GUEST_FUNCTION(NetPlayerLocalPublish) {
     const PlayerRecord& player = View<PlayerRecord>(base, p);
     const items::HandBlock& hand = player.hands[0];
     const uint32_t x = b == 3 ? (hand.state != 0 || hand.rounds != 0 ? 1 : 0) : 1;
-    CallGuest(ctx, base, slots::PropertySetBool, {NetPlayerProperty(o, kPropHand0State), x});
-    CallGuest(ctx, base, slots::PropertySetBool, {NetPlayerProperty(o, kPropLocalPublish), player.stance != 2 ? 1u : 0u});
+    slots::PropertySetBool.Call(ctx, base, NetPlayerProperty(o, kPropHand0State), x);
+    slots::PropertySetBool.Call(ctx, base, NetPlayerProperty(o, kPropLocalPublish), player.stance != 2 ? 1u : 0u);
   }
-  CallGuest(ctx, base, slots::SelectCurrentPlayer, {remembered});
+  slots::SelectCurrentPlayer.Call(ctx, base, remembered);
 }
 
 TB_GUEST_FUNCTION(NetPlayerReadinessCheck) {
@@ -304,8 +301,7 @@ TB_GUEST_FUNCTION(NetPlayerReadinessCheck) {
   if (all) call_slot(ctx, base, o, kNetPlayerSlotSession, {1});
 }
 
-TB_GUEST_FUNCTION(NetPlayerStateUpdateB) {
-  const uint32_t o = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(NetPlayerStateUpdateB, uint32_t o) {
   CallGuest(ctx, base, slots::NetPlayerStateUpdate, {o});
   View<NetPlayer>(base, o).spawn_pending = 0;
 }
@@ -332,7 +328,7 @@ TB_GUEST_FUNCTION(NetPlayerNumberAssign) {
     set_identity(ctx, base, o, user_id, flag, name);
     View<NetPlayer>(base, o).user_word = static_cast<uint32_t>(user);
     for (uint32_t code = 0; code < kUserJoinCodes; ++code)
-      CallGuest(ctx, base, slots::UserEventFlagClear, {static_cast<uint32_t>(user), code});
+      slots::UserEventFlagClear.Call(ctx, base, static_cast<uint32_t>(user), code);
   }
   ctx.r3.u64 = o;
 }
@@ -369,8 +365,7 @@ TB_GUEST_FUNCTION(NetNameCopy) {
   for (; n < kNameBytes; ++n) Store8(base, o + kName + n, 0);
 }
 
-TB_GUEST_FUNCTION(NetObjectAssignId) {
-  const uint32_t o = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(NetObjectAssignId, uint32_t o) {
   auto& player = View<NetPlayer>(base, o);
   if (player.network_id >= 0) return;
   const uint32_t owner = player.record.owner;
@@ -380,10 +375,10 @@ TB_GUEST_FUNCTION(NetObjectAssignId) {
   Store32(base, kNetIdSerial, (serial + 1) % kNetIdSerials);
 }
 
-TB_GUEST_FUNCTION(NetObjectMapFind) {
-  const uint32_t node = CallGuest(ctx, base, slots::IdMapFind, {kObjectIdMap, ctx.r3.u32});
+TB_GUEST_SIGNED_FUNCTION(NetObjectMapFind, uint32_t id) {
+  const uint32_t node = CallGuest(ctx, base, slots::IdMapFind, {kObjectIdMap, id});
   const uint32_t o = node != 0 ? Load32(base, node + 8) : 0;
-  ctx.r3.u64 = o != 0 && View<NetRecord>(base, o).self_kind == 2 ? o : 0;
+  return o != 0 && View<NetRecord>(base, o).self_kind == 2 ? o : 0;
 }
 
 TB_GUEST_FUNCTION(NetObjectFindById) {
@@ -424,11 +419,10 @@ TB_GUEST_FUNCTION(PlayerIndexesReplicatedTest) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(NetFlagGet) { return Load8(base, kNetPlayersNumbered); }
-TB_GUEST_FUNCTION(NetPlayersCountGet) { ctx.r3.u64 = Load8(base, kNetPlayersInUse); }
+TB_GUEST_SIGNED_FUNCTION(NetPlayersCountGet) { return Load8(base, kNetPlayersInUse); }
 
-TB_GUEST_FUNCTION(NetUserFlagGet) {
-  const uint32_t user = ctx.r3.u32;
-  ctx.r3.u64 = user < kNetUsers ? Load8(base, kNetUserJoined + user) : 0;
+TB_GUEST_SIGNED_FUNCTION(NetUserFlagGet, uint32_t user) {
+  return user < kNetUsers ? Load8(base, kNetUserJoined + user) : 0;
 }
 
 TB_GUEST_FUNCTION(NetUserFlagSet) {
@@ -436,15 +430,14 @@ TB_GUEST_FUNCTION(NetUserFlagSet) {
   if (user < kNetUsers) Store8(base, kNetUserJoined + user, ctx.r4.u8);
 }
 
-TB_GUEST_FUNCTION(TrackedIdFirstGet) {
+TB_GUEST_SIGNED_FUNCTION(TrackedIdFirstGet) {
   const uint32_t first = View<IdList>(base, kFreeObjectIndices).first;
-  ctx.r3.u64 = first != 0 ? Load32(base, first) : no_id(base);
+  return first != 0 ? Load32(base, first) : no_id(base);
 }
 
-TB_GUEST_FUNCTION(TrackedIdAdd) {
-  const uint32_t index = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(TrackedIdAdd, uint32_t index) {
   if (CallGuest(ctx, base, slots::IdListLacks, {kFreeObjectIndices, index}) != 0)
-    CallGuest(ctx, base, slots::IdListAddUnique, {kFreeObjectIndices, index});
+    slots::IdListAddUnique.Call(ctx, base, kFreeObjectIndices, index);
 }
 
 TB_GUEST_FUNCTION(PeerInfoForCard) {

@@ -1,31 +1,32 @@
 #pragma once
 // The routines built in net_player_objects.cpp, declared beside their bodies.
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 // Class operations (bodies; reached through the class tables).
 // (object, flags) -> object, or the table's header in the array form (bit 1).
 TB_DECLARE_GUEST(NetPlayerDelete, 0)
-TB_DECLARE_GUEST(NetPlayerRecordReset, 0)
-TB_DECLARE_GUEST(NetPlayerSparePush, 0)
-TB_DECLARE_GUEST(NetPlayerGetType, 0)
+TB_DECLARE_GUEST_SIGNED(NetPlayerRecordReset, 0, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(NetPlayerSparePush, 0, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(NetPlayerGetType, 0, uint32_t())
 
 // (object, owner's local byte): the sub-object made; its word +48 cleared.
 TB_DECLARE_GUEST(NetPlayerAttach, 0)
 
 // (object, 7-bit object index): entered in the object map.
 TB_DECLARE_GUEST(NetPlayerRegister, 0)
-TB_DECLARE_GUEST(NetPlayerRelease, 0)
-TB_DECLARE_GUEST(NetPlayerDeactivate, 0)
+TB_DECLARE_GUEST_SIGNED(NetPlayerRelease, 0, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(NetPlayerDeactivate, 0, void(uint32_t))
 
 // (object, byte): the in-session flag; set, the player joins the session.
 TB_DECLARE_GUEST(NetPlayerSessionFlagSet, 0)
 TB_DECLARE_GUEST(NetPlayerLocalPublish, 0)
 TB_DECLARE_GUEST(NetPlayerReadinessCheck, 0)
-TB_DECLARE_GUEST(NetPlayerStateUpdateB, 0)
+TB_DECLARE_GUEST_SIGNED(NetPlayerStateUpdateB, 0, void(uint32_t))
 TB_DECLARE_GUEST(NetPlayerNameAddr, 0)
 
 // (object): its motion reset, so the next placement snaps.
-TB_DECLARE_GUEST(NetPlayerMotionReset, 0)
+TB_DECLARE_GUEST_SIGNED(NetPlayerMotionReset, 0, void(uint32_t))
 
 // Creation: (user, user id as r4, flag, name or 0) -> a local player, or 0
 // when all 36 are in use; its local number -1 past four.
@@ -35,7 +36,7 @@ TB_DECLARE_GUEST(NetPlayerNumberAssign, 0)
 TB_DECLARE_GUEST(NetPlayerQueryForMenu, 0)
 
 // (object, name or 0): at most 15 characters, control characters left out.
-TB_DECLARE_GUEST(NetObjectAssignId, 0)
+TB_DECLARE_GUEST_SIGNED(NetObjectAssignId, 0, void(uint32_t))
 
 // (player index) -> the network player driving it, or 0.
 TB_DECLARE_GUEST(NetPlayerTeamQuery, 0x82159590)
@@ -45,11 +46,11 @@ TB_DECLARE_GUEST(NetPlayerSettingLatch, 0x821590E0)
 
 // () -> 1 when every player's index property reached every peer.
 TB_DECLARE_GUEST(PlayerIndexesReplicatedTest, 0x82159030)
-TB_DECLARE_GUEST(NetPlayersCountGet, 0)
-TB_DECLARE_GUEST(NetUserFlagGet, 0)
+TB_DECLARE_GUEST_SIGNED(NetPlayersCountGet, 0, uint32_t())
+TB_DECLARE_GUEST_SIGNED(NetUserFlagGet, 0, uint32_t(uint32_t))
 
 // () -> the first free object index; (index): given back.
-TB_DECLARE_GUEST(TrackedIdFirstGet, 0)
+TB_DECLARE_GUEST_SIGNED(TrackedIdFirstGet, 0, uint32_t())
 
 // (player, other) -> 1 when a card value of the player names the other.
 TB_DECLARE_GUEST(PeerInfoForCard, 0)
@@ -61,10 +62,10 @@ TB_DECLARE_GUEST(NetNameCopy, 0x82157FD8)
 TB_DECLARE_GUEST(NetObjectFindByUserWord, 0x82158600)
 
 // (object id) -> the registered object in state 2, or 0.
-TB_DECLARE_GUEST(NetObjectMapFind, 0x82158AB8)
+TB_DECLARE_GUEST_SIGNED(NetObjectMapFind, 0x82158AB8, uint32_t(uint32_t))
 
 // () -> the first free object index; (index): given back.
-TB_DECLARE_GUEST(TrackedIdAdd, 0)
+TB_DECLARE_GUEST_SIGNED(TrackedIdAdd, 0, void(uint32_t))
 
 // (player-state object) -> its player index setting.
 TB_DECLARE_GUEST(NetPlayerSettingGet, 0x82159128)

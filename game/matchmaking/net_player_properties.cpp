@@ -148,7 +148,7 @@ void link_one(PPCContext& ctx, uint8_t* base, uint32_t block, uint32_t defs, uin
   uint32_t peer = owner_peer(base, block);
   // The player index is the lobby owner's to give (see NetPlayerIndexBindToLobbyOwner).
   if (index == kPropPlayerIndex)
-    if (const uint32_t owner = CallGuest(ctx, base, slots::LobbyManagerGet, {}); owner != 0) peer = owner;
+    if (const uint32_t owner = slots::LobbyManagerGet.Call(ctx, base); owner != 0) peer = owner;
   const uint32_t local = peer != 0 ? Peer(base, peer).local : 1;
   switch (kInfo[index].scope) {
     case 1: CallGuest(ctx, base, slots::PropertyStateInit, {p, local, peer}); break;
@@ -158,7 +158,7 @@ void link_one(PPCContext& ctx, uint8_t* base, uint32_t block, uint32_t defs, uin
   }
 }
 
-uint32_t block_of(PPCContext& ctx) { return ctx.r3.u32; }
+uint32_t block_of(PPCContext& ctx, uint32_t arg1) { return arg1; }
 
 }  // namespace
 
@@ -166,25 +166,23 @@ namespace tb {
 const NetPlayerPropertyInfo& NetPlayerPropertyAt(uint32_t index) { return kInfo[index < kNetPlayerPropertyCount ? index : 0]; }
 
 void NetPlayerIndexBindToLobbyOwner(PPCContext& ctx, uint8_t* base, uint32_t player) {
-  const uint32_t owner = CallGuest(ctx, base, slots::LobbyManagerGet, {});
+  const uint32_t owner = slots::LobbyManagerGet.Call(ctx, base);
   if (owner == 0) return;
   CallGuest(ctx, base, slots::PropertyStateSwitch,
             {NetPlayerProperty(player, kPropPlayerIndex), Peer(base, owner).local, owner});
 }
 }  // namespace tb
 
-TB_GUEST_FUNCTION(NetPlayerPropertyDefinitionsInit) {
-  const uint32_t defs = ctx.r3.u32, header = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(NetPlayerPropertyDefinitionsInit, uint32_t defs, uint32_t header) {
   CallGuest(ctx, base, slots::PropertyBlockInit, {defs, kNetPlayerDomain, header});
   Store32(base, defs, kNetPlayerDefinitionsBaseClass);
   Store32(base, defs, kNetPlayerDefinitionsClass);
   for (uint32_t i = 0; i < kNetPlayerPropertyCount; ++i) build_definition(base, defs, i);
-  CallGuest(ctx, base, slots::NetPlayerPropertyDefine, {defs});
-  ctx.r3.u64 = defs;
+  slots::NetPlayerPropertyDefine.Call(ctx, base, defs);
+  return defs;
 }
 
-TB_GUEST_FUNCTION(NetPlayerPropertyDefinitionsDestroy) {
-  const uint32_t defs = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(NetPlayerPropertyDefinitionsDestroy, uint32_t defs) {
   for (uint32_t i = kNetPlayerPropertyCount; i-- > 0;) {
     const uint32_t d = definition_at(defs, i);
     Store32(base, d, kDefinitionBaseClass);
@@ -194,23 +192,22 @@ TB_GUEST_FUNCTION(NetPlayerPropertyDefinitionsDestroy) {
   slots::PropertyBlockDestroy.Call(ctx, base, defs);
 }
 
-TB_GUEST_FUNCTION(NetPlayerPropertyDefinitionsDelete) {
-  const uint32_t defs = ctx.r3.u32, flags = ctx.r4.u32;
-  CallGuest(ctx, base, slots::NetPlayerPropertyDefinitionsDestroy, {defs});
+TB_GUEST_SIGNED_FUNCTION(NetPlayerPropertyDefinitionsDelete, uint32_t defs, uint32_t flags) {
+  slots::NetPlayerPropertyDefinitionsDestroy.Call(ctx, base, defs);
   if (flags & 1) slots::GameFree.Call(ctx, base, defs);
-  ctx.r3.u64 = defs;
+  return defs;
 }
 
-TB_GUEST_FUNCTION(NetPlayerBasePropertyDefine) { define(ctx, base, ctx.r3.u32, 0, kNetPlayerBaseProperties - 1); }
+TB_GUEST_SIGNED_FUNCTION(NetPlayerBasePropertyDefine,
+                         uint32_t arg1) { define(ctx, base, arg1, 0, kNetPlayerBaseProperties - 1); }
 
-TB_GUEST_FUNCTION(NetPlayerPropertyDefine) {
-  const uint32_t defs = ctx.r3.u32;
-  CallGuest(ctx, base, slots::NetPlayerBasePropertyDefine, {defs});
+TB_GUEST_SIGNED_FUNCTION(NetPlayerPropertyDefine, uint32_t defs) {
+  slots::NetPlayerBasePropertyDefine.Call(ctx, base, defs);
   define(ctx, base, defs, kNetPlayerBaseProperties, kNetPlayerPropertyCount - 1);
 }
 
-TB_GUEST_FUNCTION(NetPlayerPropertyBaseInit) {
-  const uint32_t block = block_of(ctx);
+TB_GUEST_SIGNED_FUNCTION(NetPlayerPropertyBaseInit, uint32_t arg1) {
+  const uint32_t block = block_of(ctx, arg1);
   slots::PropertyListBaseInit.Call(ctx, base, block);
   for (uint32_t i : kBaseOrder) init_record(ctx, base, block, i);
   auto& b = View<NetPlayerPropertyBlock>(base, block);
@@ -221,16 +218,16 @@ TB_GUEST_FUNCTION(NetPlayerPropertyBaseInit) {
   Store32(base, block, kNetPlayerBlockBaseClass);
 }
 
-TB_GUEST_FUNCTION(NetPlayerPropertyBlockInit) {
-  const uint32_t block = block_of(ctx);
-  CallGuest(ctx, base, slots::NetPlayerPropertyBaseInit, {block});
+TB_GUEST_SIGNED_FUNCTION(NetPlayerPropertyBlockInit, uint32_t arg1) {
+  const uint32_t block = block_of(ctx, arg1);
+  slots::NetPlayerPropertyBaseInit.Call(ctx, base, block);
   Store32(base, block, kNetPlayerBlockClass);
   for (uint32_t i = kNetPlayerBaseProperties; i < kNetPlayerPropertyCount; ++i) init_record(ctx, base, block, i);
-  ctx.r3.u64 = block;
+  return block;
 }
 
-TB_GUEST_FUNCTION(NetPlayerPropertyBlockDestroy) {
-  const uint32_t block = block_of(ctx);
+TB_GUEST_SIGNED_FUNCTION(NetPlayerPropertyBlockDestroy, uint32_t arg1) {
+  const uint32_t block = block_of(ctx, arg1);
   Store32(base, block, kNetPlayerBlockClass);
   for (uint32_t i = kNetPlayerPropertyCount; i-- > kNetPlayerBaseProperties;)
     slots::PropertyDestroy.Call(ctx, base, property_at(block, i));
@@ -240,64 +237,61 @@ TB_GUEST_FUNCTION(NetPlayerPropertyBlockDestroy) {
   slots::PropertyListBaseDestroy.Call(ctx, base, block);
 }
 
-TB_GUEST_FUNCTION(NetPlayerPropertyBlockDelete) {
-  const uint32_t block = block_of(ctx), flags = ctx.r4.u32;
-  CallGuest(ctx, base, slots::NetPlayerPropertyBlockDestroy, {block});
+TB_GUEST_SIGNED_FUNCTION(NetPlayerPropertyBlockDelete, uint32_t arg1, uint32_t arg2) {
+  const uint32_t block = block_of(ctx, arg1), flags = arg2;
+  slots::NetPlayerPropertyBlockDestroy.Call(ctx, base, block);
   if (flags & 1) slots::GameFree.Call(ctx, base, block);
-  ctx.r3.u64 = block;
+  return block;
 }
 
-TB_GUEST_FUNCTION(NetPlayerPropertyLink) {
-  const uint32_t block = block_of(ctx);
+TB_GUEST_SIGNED_FUNCTION(NetPlayerPropertyLink, uint32_t arg1) {
+  const uint32_t block = block_of(ctx, arg1);
   for (uint32_t i : kBaseOrder) link_one(ctx, base, block, kNetPlayerDefinitions, i);
   for (uint32_t i = kNetPlayerBaseProperties; i < kNetPlayerPropertyCount; ++i)
     link_one(ctx, base, block, kNetPlayerDefinitions, i);
 }
 
-TB_GUEST_FUNCTION(NetPlayerPropertyCheck) {
-  const uint32_t block = block_of(ctx), property = ctx.r4.u32, peer = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(NetPlayerPropertyCheck, uint32_t arg1, uint32_t arg2, uint32_t arg3) {
+  const uint32_t block = block_of(ctx, arg1), property = arg2, peer = arg3;
   const uint32_t owner = View<NetPlayerPropertyBlock>(base, block).owner;
   if (owner == 0) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   if (property != property_at(block, kPropAnnounce)) {
     const bool in_session = View<NetRecord>(base, owner).joined != 0;
     if (!in_session || (peer != 0 && Peer(base, peer).flag_b == 0)) {
-      ctx.r3.u64 = 0;
-      return;
+      return 0;
     }
   }
-  ctx.r3.u64 = View<NetRecord>(base, owner).object_id != Load32(base, kInvalidIdWord) ? 1 : 0;
+  return View<NetRecord>(base, owner).object_id != Load32(base, kInvalidIdWord) ? 1 : 0;
 }
 
-TB_GUEST_FUNCTION(NetPlayerPropertiesReset) {
-  const uint32_t block = block_of(ctx);
+TB_GUEST_SIGNED_FUNCTION(NetPlayerPropertiesReset, uint32_t arg1) {
+  const uint32_t block = block_of(ctx, arg1);
   CallGuest(ctx, base, slots::PropertySetUInt8,
             {property_at(block, 18), static_cast<uint32_t>(kInfo[18].fallback) & 0xFF});
   CallGuest(ctx, base, slots::PropertySetInt8,
             {property_at(block, kPropSpawnSlot), static_cast<uint32_t>(kInfo[kPropSpawnSlot].fallback) & 0xFF});
 }
 
-TB_GUEST_FUNCTION(NetPlayerPropertyCountersReset) {
-  const uint32_t block = block_of(ctx);
+TB_GUEST_SIGNED_FUNCTION(NetPlayerPropertyCountersReset, uint32_t arg1) {
+  const uint32_t block = block_of(ctx, arg1);
   for (uint32_t i : kCounters)
     slots::PropertySetInt32.Call(ctx, base, property_at(block, i), static_cast<int32_t>(kInfo[i].fallback));
 }
 
-TB_GUEST_FUNCTION(NetPlayerAgreementTestA) {
-  const uint32_t block = block_of(ctx);
+TB_GUEST_SIGNED_FUNCTION(NetPlayerAgreementTestA, uint32_t arg1) {
+  const uint32_t block = block_of(ctx, arg1);
   uint32_t all = 1;
   for (uint32_t i : kCounters)
     if (CallGuest(ctx, base, slots::AllPeersPropertyTest, {property_at(block, i)}) == 0) all = 0;
-  ctx.r3.u64 = all;
+  return all;
 }
 
-TB_GUEST_FUNCTION(NetPlayerAgreementTestB) {
-  const uint32_t block = block_of(ctx);
+TB_GUEST_SIGNED_FUNCTION(NetPlayerAgreementTestB, uint32_t arg1) {
+  const uint32_t block = block_of(ctx, arg1);
   if (CallGuest(ctx, base, slots::AllPeersSyncedTest, {property_at(block, kPropSpawnSlot)}) == 0) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
-  ctx.r3.u64 = CallGuest(ctx, base, slots::AllPeersPropertyTest, {property_at(block, 18)}) != 0 ? 1 : 0;
+  return CallGuest(ctx, base, slots::AllPeersPropertyTest, {property_at(block, 18)}) != 0 ? 1 : 0;
 }

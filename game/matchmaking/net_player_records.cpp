@@ -68,18 +68,16 @@ TB_GUEST_SIGNED_FUNCTION(NetRecordDestroy, uint32_t r_address) {
   r.class_word = kNetRecordBaseClass;
 }
 
-TB_GUEST_FUNCTION(NetRecordDelete) {
-  const uint32_t o = ctx.r3.u32, flags = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(NetRecordDelete, uint32_t o, uint32_t flags) {
   slots::NetRecordDestroy.Call(ctx, base, o);
   if (flags & 1) slots::GameFree.Call(ctx, base, o);
-  ctx.r3.u64 = o;
+  return o;
 }
 
-TB_GUEST_FUNCTION(NetRecordBaseDelete) {
-  const uint32_t o = ctx.r3.u32, flags = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(NetRecordBaseDelete, uint32_t o, uint32_t flags) {
   Store32(base, o, kNetRecordBaseClass);
   if (flags & 1) slots::GameFree.Call(ctx, base, o);
-  ctx.r3.u64 = o;
+  return o;
 }
 
 TB_GUEST_SIGNED_FUNCTION(NetRecordFieldSet, uint32_t arg1,
@@ -92,7 +90,8 @@ TB_GUEST_FUNCTION(NetObjectCreateA) {
   const uint32_t size = replica ? kReplicaBytes : kSecondObjectBytes;
   uint32_t block = slots::PoolAlloc.Call(ctx, base, size, static_cast<uint32_t>(0));
   if (block != 0)
-    block = CallGuest(ctx, base, replica ? slots::LocalPlayerMotionRecordInit : slots::RemotePlayerMotionHistoryInit, {block, o});
+    block = replica ? slots::LocalPlayerMotionRecordInit.Call(ctx, base, block, o)
+                    : slots::RemotePlayerMotionHistoryInit.Call(ctx, base, block, o);
   Store32(base, o + (replica ? kReplica : kSecondObject), block);
 }
 
@@ -175,8 +174,8 @@ TB_GUEST_SIGNED_FUNCTION(NetRecordRespawnDefaults, uint32_t o) {
   return call_slot(ctx, base, o, kNetRecordAfterResetSlot);
 }
 
-TB_GUEST_FUNCTION(NetRecordSetup) {
-  auto& r = NetRecordAt(base, ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(NetRecordSetup, uint32_t arg1) {
+  auto& r = NetRecordAt(base, arg1);
   const float d1 = ImageFloat(base, kRecordDefaultD1);
   r.f1 = 0;
   r.w1 = 0;
@@ -210,8 +209,7 @@ TB_GUEST_FUNCTION(NetRecordSetup) {
   r.v5 = ImageFloat(base, kRecordDefaultD3);
 }
 
-TB_GUEST_FUNCTION(NetRecordReset) {
-  const uint32_t o = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(NetRecordReset, uint32_t o) {
   auto& r = NetRecordAt(base, o);
   const float d1 = ImageFloat(base, kRecordDefaultD1);
   r.f0 = 1;
@@ -222,7 +220,7 @@ TB_GUEST_FUNCTION(NetRecordReset) {
   if (const uint32_t history = r.attached) {
     View<SampleHistory>(base, history).resync_pending = 1;
     while (static_cast<int32_t>(CallGuest(ctx, base, slots::SampleHistoryCount, {history})) > 0)
-      CallGuest(ctx, base, slots::SampleHistoryRemoveAt, {history, 0});
+      slots::SampleHistoryRemoveAt.Call(ctx, base, history, 0);
   }
   r.f2 = 0;
   r.f4 = 1;
@@ -230,9 +228,8 @@ TB_GUEST_FUNCTION(NetRecordReset) {
   r.v5 = ImageFloat(base, kRecordDefaultD3);
 }
 
-TB_GUEST_FUNCTION(NetRecordDetach) {
-  const uint32_t o = ctx.r3.u32;
-  CallGuest(ctx, base, slots::NetObjectListRemove, {o});
+TB_GUEST_SIGNED_FUNCTION(NetRecordDetach, uint32_t o) {
+  slots::NetObjectListRemove.Call(ctx, base, o);
   const int32_t index = NetRecordAt(base, o).local_index;
   if (index >= 0) {
     // An index past the table is only dropped, never used to index it.
@@ -296,7 +293,8 @@ TB_GUEST_SIGNED_FUNCTION(LocalIndexAssign, uint32_t o) {
 
 TB_GUEST_FUNCTION(NetRefResolve) {
   const auto& ref = View<NetRef>(base, ctx.r3.u32);
-  ctx.r3.u64 = ref.kind == kNetRefObject ? CallGuest(ctx, base, slots::NetObjectMapFind, {ref.index}) : 0;
+  ctx.r3.u64 = ref.kind == kNetRefObject ? slots::NetObjectMapFind.Call(ctx, base,
+                                                                        static_cast<uint32_t>(ref.index)) : 0;
 }
 
 // The replication layer below reaches these through its interface.

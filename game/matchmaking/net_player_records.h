@@ -5,8 +5,8 @@
 
 // (object, flags) -> object: the deleting destructors of the record class and
 // of its base class (slot 0 of each); bit 0 of the flags frees the object.
-TB_DECLARE_GUEST(NetRecordDelete, 0)
-TB_DECLARE_GUEST(NetRecordBaseDelete, 0)
+TB_DECLARE_GUEST_SIGNED(NetRecordDelete, 0, uint32_t(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(NetRecordBaseDelete, 0, uint32_t(uint32_t, uint32_t))
 
 // (object, value).
 TB_DECLARE_GUEST(NetPlayerResetWithValue, 0x8214BE00)
@@ -40,16 +40,16 @@ TB_DECLARE_GUEST(NetPlayerStateUpdate, 0x8214BCC8)
 TB_DECLARE_GUEST_SIGNED(NetRecordRespawnDefaults, 0x8214BE78, uint32_t(uint32_t))
 
 // (object): the record's start values; the player class's reset runs it first.
-TB_DECLARE_GUEST(NetRecordSetup, 0)
+TB_DECLARE_GUEST_SIGNED(NetRecordSetup, 0, void(uint32_t))
 
 // (object): placement and motion history start over, so the next placement
 // snaps. Also known as NetRecordMotionReset.
-TB_DECLARE_GUEST(NetRecordReset, 0)
+TB_DECLARE_GUEST_SIGNED(NetRecordReset, 0, void(uint32_t))
 
 // (object): off the object list, its local index and object id given back,
 // its two motion records deleted. Also known as NetObjectRelease and
 // NetRecordDeactivate.
-TB_DECLARE_GUEST(NetRecordDetach, 0)
+TB_DECLARE_GUEST_SIGNED(NetRecordDetach, 0, void(uint32_t))
 
 // (object, a, b, byte c, d, e) -> the chosen slot's result.
 TB_DECLARE_GUEST(NetPlayerFlagByteSet, 0x8214B9E8)

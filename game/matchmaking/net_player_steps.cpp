@@ -47,7 +47,7 @@ constexpr float kSpawnFacing = 0.0f;
 constexpr uint32_t kSpawnRoomKey = 40;
 
 int32_t spawn_slot(PPCContext& ctx, uint8_t* base, uint32_t o) {
-  const uint32_t lobby = CallGuest(ctx, base, slots::LobbyManagerGet, {});
+  const uint32_t lobby = slots::LobbyManagerGet.Call(ctx, base);
   if (lobby == 0) return -1;
   const uint32_t p = NetPlayerProperty(o, kPropSpawnSlot);
   const uint32_t v = CallGuest(ctx, base, slots::NetSessionActiveGet, {}) != 0
@@ -59,18 +59,18 @@ int32_t spawn_slot(PPCContext& ctx, uint8_t* base, uint32_t o) {
 void place(PPCContext& ctx, uint8_t* base, uint32_t o) {
   const int32_t slot = spawn_slot(ctx, base, o);
   if (View<NetPlayer>(base, o).spawn_pending == 0 || slot < 0) return;
-  if (CallGuest(ctx, base, slots::PlayerObjectStep, {}) != 1) return;
+  if (slots::PlayerObjectStep.Call(ctx, base) != 1) return;
   const uint32_t pad = slots::GetSpawnPad.Call(ctx, base, static_cast<int32_t>(slot));
   const int32_t index = static_cast<int32_t>(CallGuest(ctx, base, slots::NetPlayerSettingGet, {o}));
   if (pad == 0 || index < 0) return;
   const uint32_t room = Load32(base, pad + kSpawnRoomKey);
-  const uint32_t remembered = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
-  CallGuest(ctx, base, slots::SelectCurrentPlayer, {static_cast<uint32_t>(index)});
+  const uint32_t remembered = slots::GetCurrentPlayerIndex.Call(ctx, base);
+  slots::SelectCurrentPlayer.Call(ctx, base, static_cast<uint32_t>(index));
   SetArguments(ctx, {pad, 0, 0, room != 0 ? Load8(base, room + 2) : 0u, room != 0 ? Load16(base, room) : 0u});
   ctx.f1.f64 = kSpawnFacing;
   ctx.f2.f64 = kSpawnFacing;
   TB_CALL(NetworkPlayerRoutine);
-  CallGuest(ctx, base, slots::SelectCurrentPlayer, {remembered});
+  slots::SelectCurrentPlayer.Call(ctx, base, remembered);
   CallVirtual(ctx, base, o, 4 * kNetPlayerSlotSpawned);
   CallGuest(ctx, base, slots::NetEventSendC, {o, 0, 0, 0});
   View<NetPlayer>(base, o).spawn_pending = 0;
@@ -104,10 +104,10 @@ TB_GUEST_SIGNED_FUNCTION(NetPlayerRespawn, uint32_t o) {
                              : View<NetPlayer>(base, o).player_index.get();
   // The index may come from a peer: only one of the four players respawns.
   if (index < kLocalNumbers) {
-    const uint32_t remembered = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
-    CallGuest(ctx, base, slots::SelectCurrentPlayer, {index});
+    const uint32_t remembered = slots::GetCurrentPlayerIndex.Call(ctx, base);
+    slots::SelectCurrentPlayer.Call(ctx, base, index);
     slots::PlayerRespawn.Call(ctx, base);
-    CallGuest(ctx, base, slots::SelectCurrentPlayer, {remembered});
+    slots::SelectCurrentPlayer.Call(ctx, base, remembered);
   }
   // The spawn slots it held go back (on the host); they stand in the lobby
   // control above the matchmaking.
@@ -116,17 +116,16 @@ TB_GUEST_SIGNED_FUNCTION(NetPlayerRespawn, uint32_t o) {
   CallGuest(ctx, base, point_release, {CallGuest(ctx, base, table_get, {}), o});
 }
 
-TB_GUEST_FUNCTION(NetPlayerRemoteMirror) {
-  const uint32_t o = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(NetPlayerRemoteMirror, uint32_t o) {
   if ((slots::NetObjectIsRemote.Call(ctx, base,
-                                     o) & 0xFF) == 0 || CallGuest(ctx, base, slots::IsNetworkGame, {}) == 0 ||
+                                     o) & 0xFF) == 0 || slots::IsNetworkGame.Call(ctx, base) == 0 ||
       slots::IsFrontEndStage.Call(ctx, base) != 0)
     return;
   const uint32_t index = View<NetPlayer>(base, o).player_index;
   // The index is a copy of a replicated property: only the four records.
   const uint32_t p = index < kLocalNumbers ? PlayerRecordWord(base, index) : 0;
-  const uint32_t remembered = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
-  if (index < kLocalNumbers) CallGuest(ctx, base, slots::SelectCurrentPlayer, {index});
+  const uint32_t remembered = slots::GetCurrentPlayerIndex.Call(ctx, base);
+  if (index < kLocalNumbers) slots::SelectCurrentPlayer.Call(ctx, base, index);
   if (p != 0 && View<PlayerRecord>(base, p).body_object.get() != 0) {
     for (auto [hand, k] : {std::pair{1u, kPropHand1Item}, std::pair{0u, kPropHand0Item}}) {
       const uint32_t v = CallVirtual(ctx, base, NetPlayerProperty(o, k), kPropertyValueSlot) & 0xFF;
@@ -142,5 +141,5 @@ TB_GUEST_FUNCTION(NetPlayerRemoteMirror) {
     const bool flag = (CallVirtual(ctx, base, NetPlayerProperty(o, kPropLocalPublish), kPropertyValueSlot) & 0xFF) != 0;
     CallGuest(ctx, base, slots::AddPlayerScoreValue, {static_cast<uint32_t>(flag ? -2 : 2), 0});
   }
-  CallGuest(ctx, base, slots::SelectCurrentPlayer, {remembered});
+  slots::SelectCurrentPlayer.Call(ctx, base, remembered);
 }

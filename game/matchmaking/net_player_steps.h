@@ -8,4 +8,4 @@ TB_DECLARE_GUEST_SIGNED(NetPlayerRespawn, 0x82159BE0, void(uint32_t))
 
 // (object): a remote player's replicated hands, flag and ammunition rule
 // copied into the game's player it drives.
-TB_DECLARE_GUEST(NetPlayerRemoteMirror, 0)
+TB_DECLARE_GUEST_SIGNED(NetPlayerRemoteMirror, 0, void(uint32_t))

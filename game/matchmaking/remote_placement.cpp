@@ -109,11 +109,11 @@ TB_GUEST_FUNCTION(RemotePlayersPlace) {
   NetRecord& net = View<NetRecord>(base, record);
   const uint32_t history = net.attached;
   if (history == 0 || static_cast<int16_t>(CallGuest(ctx, base, slots::SampleHistoryCount, {history})) < 1) return;
-  const uint32_t remembered = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
+  const uint32_t remembered = slots::GetCurrentPlayerIndex.Call(ctx, base);
   const int32_t index = static_cast<int32_t>(CallGuest(ctx, base, slots::NetPlayerSettingGet, {record}));
   // Only the four player slots can be driven.
   if (index < 0 || index > 3) return;
-  CallGuest(ctx, base, slots::SelectCurrentPlayer, {static_cast<uint32_t>(index)});
+  slots::SelectCurrentPlayer.Call(ctx, base, static_cast<uint32_t>(index));
   const Motion motion = read_motion(ctx, base, history);
   const float unit_angle = ImageFloat(base, kPlacementAngleUnit);
   const float yaw = motion.yaw * unit_angle, pitch = motion.pitch * unit_angle;
@@ -194,7 +194,7 @@ TB_GUEST_FUNCTION(RemotePlayersPlace) {
       }
     }
   }
-  CallGuest(ctx, base, slots::SelectCurrentPlayer, {remembered});
+  slots::SelectCurrentPlayer.Call(ctx, base, remembered);
 }
 
 // The pad step reaches this through its interface.

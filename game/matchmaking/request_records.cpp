@@ -66,7 +66,7 @@ TB_GUEST_SIGNED_FUNCTION(SessionTaskSetup, uint32_t record, uint32_t arg2, uint3
 }
 
 TB_GUEST_SIGNED_FUNCTION(SessionTaskRecordReset, uint32_t record) {
-  CallGuest(ctx, base, slots::StatsWriteViewsFree, {record});
+  slots::StatsWriteViewsFree.Call(ctx, base, record);
   auto& r = View<RequestRecord>(base, record);
   r.state = 0;
   r.view_count = 0;
@@ -76,8 +76,7 @@ TB_GUEST_SIGNED_FUNCTION(SessionTaskRecordReset, uint32_t record) {
   ClearOverlapped(r.overlapped);
 }
 
-TB_GUEST_FUNCTION(StatsWriteViewsFree) {
-  const uint32_t record = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(StatsWriteViewsFree, uint32_t record) {
   auto& r = View<RequestRecord>(base, record);
   if (r.views == 0) return;
   for (uint32_t v = 0; v < r.view_count; ++v) {
@@ -93,7 +92,7 @@ TB_GUEST_FUNCTION(StatsWriteViewsFree) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(StatsWriteViewsBegin, uint32_t record, uint32_t count, uint64_t user) {
-  CallGuest(ctx, base, slots::StatsWriteViewsFree, {record});
+  slots::StatsWriteViewsFree.Call(ctx, base, record);
   auto& r = View<RequestRecord>(base, record);
   // An allocation that fails leaves the request with no views rather than a
   // view count over nothing.
@@ -139,15 +138,14 @@ TB_GUEST_FUNCTION(StatsWritePropertyFind) {
   }
 }
 
-TB_GUEST_FUNCTION(StatsWriteValueSetInt32) {
-  const uint32_t record = ctx.r3.u32, view = ctx.r4.u32, id = ctx.r5.u32, value = ctx.r6.u32;
+TB_GUEST_SIGNED_FUNCTION(StatsWriteValueSetInt32, uint32_t record, uint32_t view, uint32_t id, uint32_t value) {
   const uint32_t slot = CallGuest(ctx, base, slots::StatsWritePropertyFind, {record, view, id});
   if (slot != 0) {
     auto& v = View<StatsValue>(base, slot);
     v.int32 = value;
     v.type = 1;
   }
-  ctx.r3.u64 = slot != 0 ? 1 : 0;
+  return slot != 0 ? 1 : 0;
 }
 
 TB_GUEST_FUNCTION(StatsWriteValueSetInt64) {

@@ -9,10 +9,10 @@ TB_DECLARE_GUEST_SIGNED(SessionTaskResultCollect, 0x823B9930, void(uint32_t))
 // (record, handle word address, allocate, free) -> record
 TB_DECLARE_GUEST_SIGNED(SessionTaskSetup, 0x823BA6C0, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(SessionTaskRecordReset, 0x823BA258, void(uint32_t))
-TB_DECLARE_GUEST(StatsWriteViewsFree, 0)
+TB_DECLARE_GUEST_SIGNED(StatsWriteViewsFree, 0, void(uint32_t))
 
 // (record, view, property, value) -> 1 when placed; the 64-bit value in r6.
-TB_DECLARE_GUEST(StatsWriteValueSetInt32, 0)
+TB_DECLARE_GUEST_SIGNED(StatsWriteValueSetInt32, 0, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t))
 TB_DECLARE_GUEST(StatsWriteValueSetInt64, 0)
 
 // (record, callback, context)

@@ -123,37 +123,34 @@ TB_GUEST_FUNCTION(SessionSearchPoll) {
   slot_call(ctx, base, request, kSearchSlotComplete, {request});
 }
 
-TB_GUEST_FUNCTION(SearchRequestResultCount) {
-  const auto& s = SearchAt(base, ctx.r3.u32);
-  ctx.r3.u64 = s.state == 2 && s.results != 0 ? Load32(base, s.results) : 0;
+TB_GUEST_SIGNED_FUNCTION(SearchRequestResultCount, uint32_t arg1) {
+  const auto& s = SearchAt(base, arg1);
+  return s.state == 2 && s.results != 0 ? Load32(base, s.results) : 0;
 }
 
-TB_GUEST_FUNCTION(SearchRequestPropertyFind) {
-  const uint32_t request = ctx.r3.u32, i = ctx.r4.u32, id = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(SearchRequestPropertyFind, uint32_t request, uint32_t i, uint32_t id) {
   const auto& r = result_of(base, request, i);
-  ctx.r3.u64 = 0;
+  uint32_t result = 0;
   for (uint32_t p = 0; p < r.property_count && p < kSearchMostEntries; ++p) {
     const uint32_t at = r.properties + 24 * p;
     if (Load32(base, at) == id) {
-      ctx.r3.u64 = at;
-      return;
+      return at;
     }
   }
+  return result;
 }
 
 TB_GUEST_FUNCTION(SearchRequestInt32Get) { typed_property(ctx, base, 1, false); }
 
-TB_GUEST_FUNCTION(SearchRequestContextGet) {
-  const uint32_t request = ctx.r3.u32, i = ctx.r4.u32, id = ctx.r5.u32, found = ctx.r6.u32;
+TB_GUEST_SIGNED_FUNCTION(SearchRequestContextGet, uint32_t request, uint32_t i, uint32_t id, uint32_t found) {
   const auto& r = result_of(base, request, i);
   for (uint32_t c = 0; c < r.context_count && c < kSearchMostEntries; ++c) {
     if (Load32(base, r.contexts + 8 * c) != id) continue;
     if (found != 0) Store8(base, found, 1);
-    ctx.r3.u64 = Load32(base, r.contexts + 8 * c + 4);
-    return;
+    return Load32(base, r.contexts + 8 * c + 4);
   }
   if (found != 0) Store8(base, found, 0);
-  ctx.r3.u64 = 0;
+  return 0;
 }
 
 TB_GUEST_FUNCTION(SearchRequestResultAddr) {
@@ -180,8 +177,7 @@ TB_GUEST_FUNCTION(SessionSearchOperationSum) {
   ctx.r3.u64 = open + slot_call(ctx, base, request, kSearchSlotAllFilled, {request, i});
 }
 
-TB_GUEST_FUNCTION(SessionSearchFinish) {
-  const uint32_t request = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(SessionSearchFinish, uint32_t request) {
   auto& s = SearchAt(base, request);
   if (s.state == 2) {
     slot_call(ctx, base, request, kSearchSlotRelease, {request});
@@ -192,29 +188,27 @@ TB_GUEST_FUNCTION(SessionSearchFinish) {
   }
 }
 
-TB_GUEST_FUNCTION(SearchRequestDestroy) {
-  auto& s = SearchAt(base, ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(SearchRequestDestroy, uint32_t s_address) {
+  auto& s = SearchAt(base, s_address);
   s.class_word = kSearchRequestClass;
   if (s.results != 0) slots::GameFree.Call(ctx, base, static_cast<uint32_t>(s.results));
   s.results = 0;
 }
 
-TB_GUEST_FUNCTION(SearchRequestDelete) {
-  const uint32_t request = ctx.r3.u32, flags = ctx.r4.u32;
-  CallGuest(ctx, base, slots::SearchRequestDestroy, {request});
+TB_GUEST_SIGNED_FUNCTION(SearchRequestDelete, uint32_t request, uint32_t flags) {
+  slots::SearchRequestDestroy.Call(ctx, base, request);
   if (flags & 1) slots::GameFree.Call(ctx, base, request);
-  ctx.r3.u64 = request;
+  return request;
 }
 
-TB_GUEST_FUNCTION(SearchResultsAlloc) {
-  const uint32_t request = ctx.r3.u32;
-  const uint32_t block = slots::GameAlloc.Call(ctx, base, ctx.r4.u32);
+TB_GUEST_SIGNED_FUNCTION(SearchResultsAlloc, uint32_t request, uint32_t arg2) {
+  const uint32_t block = slots::GameAlloc.Call(ctx, base, arg2);
   SearchAt(base, request).results = block;
-  ctx.r3.u64 = block;
+  return block;
 }
 
-TB_GUEST_FUNCTION(SearchRequestResultsFree) {
-  auto& s = SearchAt(base, ctx.r3.u32);
-  if (s.results != 0) slots::GameFree.Call(ctx, base, static_cast<uint32_t>(s.results));
+TB_GUEST_SIGNED_FUNCTION(SearchRequestResultsFree, uint32_t arg1) {
+  auto& s = SearchAt(base, arg1);
+  if (s.results != 0) slots::GameFree.Call(ctx, base, s.results);
   s.results = 0;
 }

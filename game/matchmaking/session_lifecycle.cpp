@@ -66,8 +66,7 @@ TB_GUEST_SIGNED_FUNCTION(SessionBaseInit, uint32_t record) {
   return record;
 }
 
-TB_GUEST_FUNCTION(SessionLifecycleDriver) {
-  const uint32_t record = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(SessionLifecycleDriver, uint32_t record) {
   auto& r = SessionAt(base, record);
   CallGuest(ctx, base, slots::SessionDeleteTask, {record});
 
@@ -95,7 +94,7 @@ TB_GUEST_FUNCTION(SessionLifecycleDriver) {
     reset_to_idle(r);
   }
 
-  CallGuest(ctx, base, slots::SessionCreateTask, {record});
+  slots::SessionCreateTask.Call(ctx, base, record);
 
   if ((r.state == kSessionCreating || r.state == kSessionJoining) && r.request.status != kSysPending) {
     if (OverlappedResult(ctx, base, request) == kSysSuccess) {
@@ -109,12 +108,11 @@ TB_GUEST_FUNCTION(SessionLifecycleDriver) {
   }
 
   if (r.state == kSessionHosting || r.state == kSessionJoined)
-    CallGuest(ctx, base, slots::SessionUpdateSettingsTask, {record});
+    slots::SessionUpdateSettingsTask.Call(ctx, base, record);
   play_step(ctx, base, record);
 }
 
-TB_GUEST_FUNCTION(SessionUpdateSettingsTask) {
-  const uint32_t record = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(SessionUpdateSettingsTask, uint32_t record) {
   auto& r = SessionAt(base, record);
   if ((r.state != kSessionHosting && r.state != kSessionJoined) || !r.system_session || r.settings_pending) return;
   if (std::memcmp(r.current_settings + 4, r.wanted_settings + 4, 4) == 0 && r.current_public == r.wanted_public &&
@@ -154,18 +152,17 @@ TB_GUEST_FUNCTION(SessionSettingsRequest) {
   r.wanted_settings[7] = ctx.r7.u8;
   r.wanted_public = ctx.r8.u32;
   r.wanted_private = ctx.r9.u32;
-  CallGuest(ctx, base, slots::SessionUpdateSettingsTask, {record});
+  slots::SessionUpdateSettingsTask.Call(ctx, base, record);
 }
 
-TB_GUEST_FUNCTION(SessionCreateForHost) {
-  const uint32_t record = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(SessionCreateForHost, uint32_t record, int32_t arg2, uint32_t arg3) {
   auto& r = SessionAt(base, record);
-  r.request_user = ctx.r4.s32;
+  r.request_user = arg2;
   r.join_request = 0;
   r.host_request = 1;
   r.through_system = 0;
-  rex::ReadBytes(base, ctx.r5.u32, r.target_host, sizeof r.target_host);
-  CallGuest(ctx, base, slots::SessionCreateTask, {record});
+  rex::ReadBytes(base, arg3, r.target_host, sizeof r.target_host);
+  slots::SessionCreateTask.Call(ctx, base, record);
 }
 
 TB_GUEST_FUNCTION(SessionLeaveRemote) {
@@ -184,8 +181,7 @@ TB_GUEST_FUNCTION(SessionLeaveRemote) {
   SessionMessage(ctx, base, r.handle, kMsgSessionLeave, block, 20, 0);
 }
 
-TB_GUEST_FUNCTION(SessionUserPropertySet) {
-  const uint32_t record = ctx.r3.u32, user = ctx.r4.u32, id = ctx.r5.u32, value = ctx.r6.u32;
+TB_GUEST_SIGNED_FUNCTION(SessionUserPropertySet, uint32_t record, uint32_t user, uint32_t id, uint32_t value) {
   GuestFrame frame(ctx, 16);
   const uint32_t word = frame.locals();
   Store32(base, word, value);

@@ -114,17 +114,15 @@ TB_GUEST_SIGNED_FUNCTION(SessionRecordInit, uint32_t record) {
   return record;
 }
 
-TB_GUEST_FUNCTION(SessionRecordDestroy) {
-  const uint32_t record = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(SessionRecordDestroy, uint32_t record) {
   Store32(base, record, kSessionRecordClass);
-  CallGuest(ctx, base, slots::SessionObjectBaseDestroy, {record});
+  slots::SessionObjectBaseDestroy.Call(ctx, base, record);
 }
 
-TB_GUEST_FUNCTION(SessionRecordDelete) {
-  const uint32_t record = ctx.r3.u32, flags = ctx.r4.u32;
-  CallGuest(ctx, base, slots::SessionRecordDestroy, {record});
+TB_GUEST_SIGNED_FUNCTION(SessionRecordDelete, uint32_t record, uint32_t flags) {
+  slots::SessionRecordDestroy.Call(ctx, base, record);
   if (flags & 1) slots::GameFree.Call(ctx, base, record);
-  ctx.r3.u64 = record;
+  return record;
 }
 
 TB_GUEST_FUNCTION(SessionRecordJoin) {
@@ -141,12 +139,12 @@ TB_GUEST_FUNCTION(SessionRecordCreateFromInfo) {
 
 TB_GUEST_FUNCTION(SessionRecordModify) { TB_CALL(SessionSettingsRequest); }
 
-TB_GUEST_FUNCTION(SessionRecordUserPropertySet) {
-  CallGuest(ctx, base, slots::UserPropertySetTask, {0, ctx.r4.u32, ctx.r5.u32, ctx.r6.u32, ctx.r7.u32});
+TB_GUEST_SIGNED_FUNCTION(SessionRecordUserPropertySet, uint32_t, uint32_t arg2, uint32_t arg3, uint32_t arg4,
+                         uint32_t arg5) {
+  CallGuest(ctx, base, slots::UserPropertySetTask, {0, arg2, arg3, arg4, arg5});
 }
 
-TB_GUEST_FUNCTION(SessionRecordContextSet) {
-  const uint32_t record = ctx.r3.u32, user = ctx.r4.u32, id = ctx.r5.u32, value = ctx.r6.u32;
+TB_GUEST_SIGNED_FUNCTION(SessionRecordContextSet, uint32_t record, uint32_t user, uint32_t id, uint32_t value) {
   if (id != kContextGameType && id != kContextGameMode) {
     slots::LookupIdTable.Call(ctx, base, user, id, value);
     return;
@@ -163,11 +161,11 @@ TB_GUEST_FUNCTION(SessionRecordContextSet) {
       stored = value;
     }
   }
-  if (changed) CallGuest(ctx, base, slots::UserContextSetTask, {record, user, id, value});
+  if (changed) slots::UserContextSetTask.Call(ctx, base, record, user, id, value);
 }
 
-TB_GUEST_FUNCTION(SessionRecordNoOp) {}
-TB_GUEST_FUNCTION(SessionRecordResumeSync) { SessionAt(base, ctx.r3.u32).sync_suspended = 0; }
+TB_GUEST_SIGNED_FUNCTION(SessionRecordNoOp) {}
+TB_GUEST_SIGNED_FUNCTION(SessionRecordResumeSync, uint32_t arg1) { SessionAt(base, arg1).sync_suspended = 0; }
 
 TB_GUEST_FUNCTION(SessionRecordFlagClear) {
   const uint32_t record = ctx.r3.u32;
@@ -177,12 +175,10 @@ TB_GUEST_FUNCTION(SessionRecordFlagClear) {
     r.play_step = 0;
     return;
   }
-  CallGuest(ctx, base, slots::SessionRecordFlagReset, {record});
+  slots::SessionRecordFlagReset.Call(ctx, base, record);
 }
 
-TB_GUEST_FUNCTION(SessionRecordReopen) {
-  const uint32_t record = ctx.r3.u32;
-  const int32_t a = ctx.r4.s32, b = ctx.r5.s32, c = ctx.r6.s32, d = ctx.r7.s32;
+TB_GUEST_SIGNED_FUNCTION(SessionRecordReopen, uint32_t record, int32_t a, int32_t b, int32_t c, int32_t d) {
   if (!((a > 0 && d > 0) || (c > 0 && b > 0))) return;
   auto& r = SessionAt(base, record);
   const uint8_t was_open = r.open;
@@ -200,9 +196,8 @@ TB_GUEST_SIGNED_FUNCTION(SessionOptionApplyA, uint32_t record, uint32_t user, ui
   context(ctx, base, record, user, kContextA, value);
 }
 
-TB_GUEST_FUNCTION(SessionOptionApplyB) {
-  const uint32_t record = ctx.r3.u32, user = ctx.r4.u32;
-  const uint32_t value = CallGuest(ctx, base, slots::ContextValueCheck15, {ctx.r5.u32});
+TB_GUEST_SIGNED_FUNCTION(SessionOptionApplyB, uint32_t record, uint32_t user, uint32_t arg3) {
+  const uint32_t value = CallGuest(ctx, base, slots::ContextValueCheck15, {arg3});
   context(ctx, base, record, user, kContextB, value);
 }
 
@@ -221,10 +216,9 @@ TB_GUEST_SIGNED_FUNCTION(SessionGameModeClear, uint32_t record, uint32_t user) {
   CallGuest(ctx, base, slots::QosListenDataByteSet, {record, 0});
 }
 
-TB_GUEST_FUNCTION(SessionFixedPropertySetB) {
-  const uint32_t record = ctx.r3.u32, user = ctx.r4.u32, value = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(SessionFixedPropertySetB, uint32_t record, uint32_t user, uint32_t value) {
   rex::GetLogger("net")->debug("Session property {:X} = {}", kTitleProperty, value);
-  CallGuest(ctx, base, slots::SessionUserPropertySet, {record, user, kTitleProperty, value});
+  slots::SessionUserPropertySet.Call(ctx, base, record, user, kTitleProperty, value);
 }
 
 TB_GUEST_FUNCTION(QosListenDataByteSet) {
@@ -352,8 +346,7 @@ TB_GUEST_FUNCTION(SessionCreate) {
   CallWithArguments(ctx, base, 0, &slots::SessionHostTask, args);
 }
 
-TB_GUEST_FUNCTION(SessionEnd) {
-  const uint32_t record = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(SessionEnd, uint32_t record) {
   auto& r = SessionAt(base, record);
   if (r.qos_listening) {
     if (r.state == kSessionHosting || r.state == kSessionJoined)
@@ -366,21 +359,18 @@ TB_GUEST_FUNCTION(SessionEnd) {
   CallGuest(ctx, base, slots::SessionMembersSync, {record});
   r.game_type_known = 0;
   r.game_mode_known = 0;
-  CallGuest(ctx, base, slots::SessionDeleteRequest, {record});
+  slots::SessionDeleteRequest.Call(ctx, base, record);
 }
 
-TB_GUEST_FUNCTION(SessionPropertiesApply) {
-  const uint32_t record = ctx.r3.u32, user = ctx.r4.u32, name = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(SessionPropertiesApply, uint32_t record, uint32_t user, uint32_t name) {
   for (uint32_t k = 0; k < 4; ++k) {
     uint32_t value = 0;
     for (uint32_t i = 0; i < 4; ++i) value |= uint32_t{Load8(base, name + 4 * k + i)} << (8 * i);
-    CallGuest(ctx, base, slots::SessionUserPropertySet, {record, user, kNameProperty + k, value});
+    slots::SessionUserPropertySet.Call(ctx, base, record, user, kNameProperty + k, value);
   }
 }
 
-TB_GUEST_FUNCTION(SessionOptionApplyMode) {
-  const uint32_t record = ctx.r3.u32, user = ctx.r4.u32;
-  const int32_t mode = ctx.r5.s32;
+TB_GUEST_SIGNED_FUNCTION(SessionOptionApplyMode, uint32_t record, uint32_t user, int32_t mode) {
   context(ctx, base, record, user, kContextMode, mode >= 0 && mode <= 6 ? static_cast<uint32_t>(mode) : 0);
   context(ctx, base, record, user, kContextGameMode, 1);
 }
@@ -391,10 +381,9 @@ TB_GUEST_FUNCTION(PropertyValueIs) {
   ctx.r3.u64 = (current & 0xFF) == value ? 1 : 0;
 }
 
-TB_GUEST_FUNCTION(QosListenUpdate) {
-  const uint32_t record = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(QosListenUpdate, uint32_t record) {
   CallGuest(ctx, base, slots::SessionMembersSync, {record});
-  CallGuest(ctx, base, slots::SessionLifecycleDriver, {record});
+  slots::SessionLifecycleDriver.Call(ctx, base, record);
   auto& r = SessionAt(base, record);
   if (r.qos_listening || current_session(ctx, base) != record) return;
   const bool system = r.system_session != 0;

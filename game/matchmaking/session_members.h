@@ -5,32 +5,32 @@
 
 // The record's own operations, settings and membership.
 TB_DECLARE_GUEST_SIGNED(SessionRecordInit, 0x82155FA8, uint32_t(uint32_t))  // also known as SessionTaskObjectInit
-TB_DECLARE_GUEST(SessionRecordDestroy, 0)
-TB_DECLARE_GUEST(SessionRecordDelete, 0)
+TB_DECLARE_GUEST_SIGNED(SessionRecordDestroy, 0, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(SessionRecordDelete, 0, uint32_t(uint32_t, uint32_t))
 TB_DECLARE_GUEST(SessionRecordJoin, 0)
 TB_DECLARE_GUEST(SessionRecordCreateFromInfo, 0)
 TB_DECLARE_GUEST(SessionRecordModify, 0)
-TB_DECLARE_GUEST(SessionRecordUserPropertySet, 0)
-TB_DECLARE_GUEST(SessionRecordContextSet, 0)
-TB_DECLARE_GUEST(SessionRecordNoOp, 0)
-TB_DECLARE_GUEST(SessionRecordResumeSync, 0)
+TB_DECLARE_GUEST_SIGNED(SessionRecordUserPropertySet, 0, void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(SessionRecordContextSet, 0, void(uint32_t, uint32_t, uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(SessionRecordNoOp, 0, void())
+TB_DECLARE_GUEST_SIGNED(SessionRecordResumeSync, 0, void(uint32_t))
 TB_DECLARE_GUEST(SessionRecordFlagClear, 0)
-TB_DECLARE_GUEST(SessionRecordReopen, 0)
+TB_DECLARE_GUEST_SIGNED(SessionRecordReopen, 0, void(uint32_t, int32_t, int32_t, int32_t, int32_t))
 
 // (record, user, value)
-TB_DECLARE_GUEST(SessionOptionApplyB, 0)
+TB_DECLARE_GUEST_SIGNED(SessionOptionApplyB, 0, void(uint32_t, uint32_t, uint32_t))
 TB_DECLARE_GUEST(SessionOptionApplyFlag, 0)
 
 // (record, user): context 0x800B of the joining user cleared.
 TB_DECLARE_GUEST_SIGNED(SessionGameModeClear, 0x82155198, void(uint32_t, uint32_t))  // also known as SessionContextWriteB
-TB_DECLARE_GUEST(SessionFixedPropertySetB, 0)
+TB_DECLARE_GUEST_SIGNED(SessionFixedPropertySetB, 0, void(uint32_t, uint32_t, uint32_t))
 TB_DECLARE_GUEST(ContextValueCheck7, 0)
 TB_DECLARE_GUEST(ContextValueCheck12, 0)
 TB_DECLARE_GUEST(ContextValueCheck15, 0)
 TB_DECLARE_GUEST(QosListenDataByteSet, 0)
 
 // (record): members, life cycle and listening, once a frame.
-TB_DECLARE_GUEST(QosListenUpdate, 0)
+TB_DECLARE_GUEST_SIGNED(QosListenUpdate, 0, void(uint32_t))
 
 // (record, user, id, key, host, eight setting bytes, count, private): positions 14 and 15 on the stack.
 TB_DECLARE_GUEST(SessionSettingsApply, 0)
@@ -43,13 +43,13 @@ TB_DECLARE_GUEST(SessionMembersSync, 0)
 // (record, user, six flag bytes, two flag bytes, capacity, slot mode)
 TB_DECLARE_GUEST(SessionMembersReset, 0x821551E8)
 TB_DECLARE_GUEST(SessionCreate, 0)
-TB_DECLARE_GUEST(SessionEnd, 0)
+TB_DECLARE_GUEST_SIGNED(SessionEnd, 0, void(uint32_t))
 
 // (record, user, address of the 16-byte name)
-TB_DECLARE_GUEST(SessionPropertiesApply, 0)
+TB_DECLARE_GUEST_SIGNED(SessionPropertiesApply, 0, void(uint32_t, uint32_t, uint32_t))
 
 // (record, user, mode)
-TB_DECLARE_GUEST(SessionOptionApplyMode, 0)
+TB_DECLARE_GUEST_SIGNED(SessionOptionApplyMode, 0, void(uint32_t, uint32_t, int32_t))
 
 // (property, byte) -> 1 when the property's low byte equals it.
 TB_DECLARE_GUEST(PropertyValueIs, 0)

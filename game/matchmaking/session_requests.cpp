@@ -119,19 +119,17 @@ void member_request(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t me
 
 }  // namespace
 
-TB_GUEST_FUNCTION(SessionHostTask) {
-  const uint32_t record = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(SessionHostTask, uint32_t record) {
   auto& r = SessionAt(base, record);
   store_wanted(ctx, base, r, 3);
   r.request_user = ctx.r4.s32;
   r.host_request = 1;
   r.through_system = 1;
   r.join_request = 0;
-  CallGuest(ctx, base, slots::SessionCreateTask, {record});
+  slots::SessionCreateTask.Call(ctx, base, record);
 }
 
-TB_GUEST_FUNCTION(SessionJoinTask) {
-  const uint32_t record = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(SessionJoinTask, uint32_t record) {
   auto& r = SessionAt(base, record);
   store_wanted(ctx, base, r, 6);
   r.request_user = ctx.r4.s32;
@@ -139,17 +137,16 @@ TB_GUEST_FUNCTION(SessionJoinTask) {
   r.join_request = 1;
   r.through_system = 1;
   r.host_request = 0;
-  CallGuest(ctx, base, slots::SessionCreateTask, {record});
+  slots::SessionCreateTask.Call(ctx, base, record);
 }
 
-TB_GUEST_FUNCTION(SessionJoinLinkTask) {
-  const uint32_t record = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(SessionJoinLinkTask, uint32_t record, uint32_t arg2, uint32_t arg3, uint32_t arg4) {
   auto& r = SessionAt(base, record);
-  copy_target(base, r, ctx.r4.u32, ctx.r5.u32, ctx.r6.u32);
+  copy_target(base, r, arg2, arg3, arg4);
   r.join_request = 1;
   r.host_request = 0;
   r.through_system = 0;
-  CallGuest(ctx, base, slots::SessionCreateTask, {record});
+  slots::SessionCreateTask.Call(ctx, base, record);
 }
 
 TB_GUEST_FUNCTION(SessionCreateNoKeyTask) {
@@ -188,8 +185,7 @@ TB_GUEST_FUNCTION(SessionCreateNoKeyTask) {
   take_wanted_as_current(r);
 }
 
-TB_GUEST_FUNCTION(SessionCreateTask) {
-  const uint32_t record = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(SessionCreateTask, uint32_t record) {
   auto& r = SessionAt(base, record);
   if (r.state != kSessionNone) return;
   const uint32_t request = record + static_cast<uint32_t>(offsetof(SessionRecord, request));
@@ -241,8 +237,7 @@ TB_GUEST_FUNCTION(SessionCreateTask) {
   }
 }
 
-TB_GUEST_FUNCTION(SessionDeleteRequest) {
-  const uint32_t record = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(SessionDeleteRequest, uint32_t record) {
   auto& r = SessionAt(base, record);
   r.host_request = 0;
   r.join_request = 0;
@@ -285,8 +280,8 @@ TB_GUEST_FUNCTION(SessionDeleteTask) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(SessionRecordFlagSet, uint32_t record) { SessionAt(base, record).start_wanted = 1; }
-TB_GUEST_FUNCTION(SessionRecordFlagReset) { SessionAt(base, ctx.r3.u32).start_wanted = 0; }
-TB_GUEST_FUNCTION(SessionObjectBaseDestroy) { Store32(base, ctx.r3.u32, kSessionBaseClass); }
+TB_GUEST_SIGNED_FUNCTION(SessionRecordFlagReset, uint32_t arg1) { SessionAt(base, arg1).start_wanted = 0; }
+TB_GUEST_SIGNED_FUNCTION(SessionObjectBaseDestroy, uint32_t record) { Store32(base, record, kSessionBaseClass); }
 
 TB_GUEST_FUNCTION(SessionJoinLocal) {
   const uint32_t record = ctx.r3.u32, user = ctx.r4.u32, flag = ctx.r5.u8;
@@ -319,8 +314,7 @@ TB_GUEST_FUNCTION(UserPropertySetTask) {
   CallGuest(ctx, base, slots::__imp__XMsgStartIORequest, {kSessionServiceId, kMsgUserProperty, 0, block, 32});
 }
 
-TB_GUEST_FUNCTION(UserContextSetTask) {
-  const uint32_t user = ctx.r4.u32, id = ctx.r5.u32, value = ctx.r6.u32;
+TB_GUEST_SIGNED_FUNCTION(UserContextSetTask, uint32_t, uint32_t user, uint32_t id, uint32_t value) {
   rex::GetLogger("net")->debug("User context {:X} = {}", id, value);
   GuestFrame frame(ctx, 32);
   const uint32_t block = frame.locals();

@@ -114,8 +114,7 @@ void BindSessionSearchOperations(uint8_t* base) {
 
 }  // namespace tb
 
-TB_GUEST_FUNCTION(SessionQueryInit) {
-  const uint32_t search = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(SessionQueryInit, uint32_t search) {
   BindSessionSearchOperations(base);
   CallGuest(ctx, base, slots::SessionSearchInit, {search});
   auto& s = SearchAt(base, search);
@@ -132,12 +131,12 @@ TB_GUEST_FUNCTION(SessionQueryInit) {
   s.user = 0;
   s.users = 0;
   s.max_results = 0;
-  ctx.r3.u64 = search;
+  return search;
 }
 
-TB_GUEST_FUNCTION(SearchPropertySet) {
-  auto& s = SearchAt(base, ctx.r3.u32);
-  set_entry(s.property_count, s.properties, ctx.r4.u32, ctx.r5.u32, true);
+TB_GUEST_SIGNED_FUNCTION(SearchPropertySet, uint32_t s_address, uint32_t arg2, uint32_t arg3) {
+  auto& s = SearchAt(base, s_address);
+  set_entry(s.property_count, s.properties, arg2, arg3, true);
 }
 
 TB_GUEST_FUNCTION(SearchContextSet) {
@@ -146,7 +145,7 @@ TB_GUEST_FUNCTION(SearchContextSet) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(SessionFixedPropertySet, uint32_t arg1, uint32_t arg2) {
-  CallGuest(ctx, base, slots::SearchPropertySet, {arg1, kNetConfigProperty, arg2});
+  slots::SearchPropertySet.Call(ctx, base, arg1, kNetConfigProperty, arg2);
 }
 TB_GUEST_FUNCTION(SessionContextSetA) {
   CallGuest(ctx, base, slots::SearchContextSet, {ctx.r3.u32, kContextGameType, ctx.r4.u8 == 0 ? 1u : 0u});
@@ -173,8 +172,7 @@ TB_GUEST_SIGNED_FUNCTION(SearchStart, uint32_t search, uint32_t user, uint32_t u
   s.requested = 1;
 }
 
-TB_GUEST_FUNCTION(QosSearchUpdate) {
-  const uint32_t search = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(QosSearchUpdate, uint32_t search) {
   CallGuest(ctx, base, slots::SessionSearchPoll, {search});
   auto& s = SearchAt(base, search);
   if (s.state == 0 && s.requested) {
@@ -244,9 +242,8 @@ TB_GUEST_FUNCTION(SessionSearchComplete) {
   else s.lookup_count = 0;
 }
 
-TB_GUEST_FUNCTION(SessionSearchReset) {
-  const uint32_t search = ctx.r3.u32;
-  CallGuest(ctx, base, slots::SessionSearchFinish, {search});
+TB_GUEST_SIGNED_FUNCTION(SessionSearchReset, uint32_t search) {
+  slots::SessionSearchFinish.Call(ctx, base, search);
   auto& s = SearchAt(base, search);
   s.entry_count = 0;
   s.property_count = 0;
@@ -257,19 +254,17 @@ TB_GUEST_FUNCTION(SessionSearchReset) {
   s.requested = 0;
 }
 
-TB_GUEST_FUNCTION(SessionSearchDestroy) {
-  const uint32_t search = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(SessionSearchDestroy, uint32_t search) {
   auto& s = SearchAt(base, search);
   s.class_word = kSessionSearchClass;
   release_lookup(ctx, base, s);
-  CallGuest(ctx, base, slots::SearchRequestDestroy, {search});
+  slots::SearchRequestDestroy.Call(ctx, base, search);
 }
 
-TB_GUEST_FUNCTION(SessionSearchDelete) {
-  const uint32_t search = ctx.r3.u32, flags = ctx.r4.u32;
-  CallGuest(ctx, base, slots::SessionSearchDestroy, {search});
+TB_GUEST_SIGNED_FUNCTION(SessionSearchDelete, uint32_t search, uint32_t flags) {
+  slots::SessionSearchDestroy.Call(ctx, base, search);
   if (flags & 1) slots::GameFree.Call(ctx, base, search);
-  ctx.r3.u64 = search;
+  return search;
 }
 
 TB_GUEST_FUNCTION(SearchResultCountGet) { ctx.r3.u64 = SearchAt(base, ctx.r3.u32).entry_count; }
@@ -284,25 +279,24 @@ TB_GUEST_SIGNED_FUNCTION(SearchEntryHostAddressGet, uint32_t search, uint32_t ar
   return search_slot(ctx, base, search, kSearchSlotHost, {search, SearchAt(base, search).entry_result[arg2 % kSearchEntries]});
 }
 
-TB_GUEST_FUNCTION(SearchEntryPropertiesGet) {
-  const uint32_t search = ctx.r3.u32, out = ctx.r5.u32;
-  const uint32_t r = SearchAt(base, search).entry_result[ctx.r4.u32 % kSearchEntries];
+TB_GUEST_SIGNED_FUNCTION(SearchEntryPropertiesGet, uint32_t search, uint32_t arg2, uint32_t out) {
+  const uint32_t r = SearchAt(base, search).entry_result[arg2 % kSearchEntries];
   for (uint32_t k = 0; k < 4; ++k) {
     const uint32_t value = search_slot(ctx, base, search, kSearchSlotInt32, {search, r, kEntryProperties[k], 0});
     for (uint32_t b = 0; b < 4; ++b) Store8(base, out + 4 * k + b, static_cast<uint8_t>(value >> (8 * b)));
   }
 }
 
-TB_GUEST_FUNCTION(QosHostProbeInit) {
-  auto& probe = View<QosHostProbeRecord>(base, ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(QosHostProbeInit, uint32_t probe_address) {
+  auto& probe = View<QosHostProbeRecord>(base, probe_address);
   probe.class_word = kQosHostProbeClass;
   probe.answered = 0;
   probe.running = 0;
   probe.qos = 0;
 }
 
-TB_GUEST_FUNCTION(QosHostProbeUpdate) {
-  auto& probe = View<QosHostProbeRecord>(base, ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(QosHostProbeUpdate, uint32_t probe_address) {
+  auto& probe = View<QosHostProbeRecord>(base, probe_address);
   if (probe.running == 0) return;
   const uint32_t q = probe.qos;
   const auto& head = View<QosResultHead>(base, q);

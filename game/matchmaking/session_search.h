@@ -178,31 +178,31 @@ TB_DECLARE_GUEST(SessionSearchPoll, 0)
 // (request): the base construction; the search object's (with its flag of
 // probing on).
 TB_DECLARE_GUEST(SessionSearchInit, 0)
-TB_DECLARE_GUEST(SessionQueryInit, 0)
+TB_DECLARE_GUEST_SIGNED(SessionQueryInit, 0, uint32_t(uint32_t))
 // Base bodies of the request's slots 3..11, 13..19 and 21, 22.
-TB_DECLARE_GUEST(SearchRequestResultCount, 0)
-TB_DECLARE_GUEST(SearchRequestPropertyFind, 0)
+TB_DECLARE_GUEST_SIGNED(SearchRequestResultCount, 0, uint32_t(uint32_t))
+TB_DECLARE_GUEST_SIGNED(SearchRequestPropertyFind, 0, uint32_t(uint32_t, uint32_t, uint32_t))
 TB_DECLARE_GUEST(SearchRequestInt32Get, 0)
-TB_DECLARE_GUEST(SearchRequestContextGet, 0)
+TB_DECLARE_GUEST_SIGNED(SearchRequestContextGet, 0, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t))
 TB_DECLARE_GUEST(SearchRequestResultAddr, 0)
 TB_DECLARE_GUEST(SearchRequestKeyAddr, 0)
 TB_DECLARE_GUEST(SearchRequestHostAddr, 0)
-TB_DECLARE_GUEST(SearchResultsAlloc, 0)
-TB_DECLARE_GUEST(SearchRequestResultsFree, 0)
+TB_DECLARE_GUEST_SIGNED(SearchResultsAlloc, 0, uint32_t(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(SearchRequestResultsFree, 0, void(uint32_t))
 // (request, i): the filled private slots of result i, its fourth word;
 // (request, i): slot 19 + slot 18, all the slots of result i.
 TB_DECLARE_GUEST(SessionSearchResultWordD, 0)
 TB_DECLARE_GUEST(SessionSearchOperationSum, 0)
 // (request): results given back when present, else an abandon asked for
 // while the request is out; the base reset (also known as SearchRequestReset).
-TB_DECLARE_GUEST(SessionSearchFinish, 0)
+TB_DECLARE_GUEST_SIGNED(SessionSearchFinish, 0, void(uint32_t))
 // (request): the base destructor, the results freed (also known as the
 // request's SessionSearchDestroy); (request, flags: 1 frees) -> request.
-TB_DECLARE_GUEST(SearchRequestDestroy, 0)
-TB_DECLARE_GUEST(SearchRequestDelete, 0)
+TB_DECLARE_GUEST_SIGNED(SearchRequestDestroy, 0, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(SearchRequestDelete, 0, uint32_t(uint32_t, uint32_t))
 
 // (search, id, value): set or add one of at most 15.
-TB_DECLARE_GUEST(SearchPropertySet, 0)
+TB_DECLARE_GUEST_SIGNED(SearchPropertySet, 0, void(uint32_t, uint32_t, uint32_t))
 TB_DECLARE_GUEST(SearchContextSet, 0)
 // The front end's setters: (search, value).
 TB_DECLARE_GUEST_SIGNED(SessionFixedPropertySet, 0x82156130, void(uint32_t, uint32_t))
@@ -213,13 +213,13 @@ TB_DECLARE_GUEST_SIGNED(SessionContextApplyC, 0x821561C8, void(uint32_t, uint32_
 // (search, user, users, most results): a search asked for.
 TB_DECLARE_GUEST_SIGNED(SearchStart, 0x82156200, void(uint32_t, uint32_t, uint32_t, uint32_t))
 // (search): the per-frame step; the completion (slot 23); the reset.
-TB_DECLARE_GUEST(QosSearchUpdate, 0)
+TB_DECLARE_GUEST_SIGNED(QosSearchUpdate, 0, void(uint32_t))
 TB_DECLARE_GUEST(SessionSearchComplete, 0)
-TB_DECLARE_GUEST(SessionSearchReset, 0)
+TB_DECLARE_GUEST_SIGNED(SessionSearchReset, 0, void(uint32_t))
 // (search): the search object's destructor, a lookup released, then the
 // base's; (search, flags: 1 frees) -> search.
-TB_DECLARE_GUEST(SessionSearchDestroy, 0)
-TB_DECLARE_GUEST(SessionSearchDelete, 0)
+TB_DECLARE_GUEST_SIGNED(SessionSearchDestroy, 0, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(SessionSearchDelete, 0, uint32_t(uint32_t, uint32_t))
 // The entries: (search) -> count; (search, i) -> data word, session id,
 // key and host address; (search, i, out): the four descriptive properties,
 // the host's name of 16 bytes (also known as StatusEntryDrawValue, the
@@ -229,7 +229,7 @@ TB_DECLARE_GUEST(SearchEntryDataWordGet, 0x82155DD0)
 TB_DECLARE_GUEST_SIGNED(SearchEntrySessionIdGet, 0x82155C40, uint32_t(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(StatusEntryCallB, 0x82155C60, uint32_t(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(SearchEntryHostAddressGet, 0x82155C80, uint32_t(uint32_t, uint32_t))
-TB_DECLARE_GUEST(SearchEntryPropertiesGet, 0)
+TB_DECLARE_GUEST_SIGNED(SearchEntryPropertiesGet, 0, void(uint32_t, uint32_t, uint32_t))
 // The single-host probe: (probe).
-TB_DECLARE_GUEST(QosHostProbeInit, 0)
-TB_DECLARE_GUEST(QosHostProbeUpdate, 0)
+TB_DECLARE_GUEST_SIGNED(QosHostProbeInit, 0, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(QosHostProbeUpdate, 0, void(uint32_t))

@@ -46,7 +46,7 @@ bool slot_byte0(PPCContext& ctx, uint8_t* base, uint32_t slot) {
 }
 
 uint32_t check(PPCContext& ctx, uint8_t* base, uint32_t index, uint32_t direct) {
-  if (CallGuest(ctx, base, slots::IsNetworkGame, {}) == 0) return 0;
+  if (slots::IsNetworkGame.Call(ctx, base) == 0) return 0;
   const uint32_t slot = CallGuest(ctx, base, slots::FindPlayerSlot, {index});
   if (Load8(base, kMatchStartedByte) != 0 && match_property(ctx, base, kMatchJoinOpenProperty) == 0) return 0;
   if (slots::NetPendingTest.Call(ctx, base) != 0) return 0;
@@ -59,7 +59,7 @@ uint32_t check(PPCContext& ctx, uint8_t* base, uint32_t index, uint32_t direct) 
     const uint32_t name = frame.locals();
     Store8(base, name, 0);
     const uint32_t wide = CallGuest(ctx, base, slots::PlayerSlotField1276, {slot});
-    CallGuest(ctx, base, slots::NarrowNameCopy, {wide, name, kNetPlayerNameBytes});
+    slots::NarrowNameCopy.Call(ctx, base, wide, name, kNetPlayerNameBytes);
     Store8(base, name + kNetPlayerNameBytes - 1, 0);
     CallGuest(ctx, base, slots::PlayerSlotUserId, {slot});
     const uint64_t user_id = ctx.r3.u64;
@@ -82,7 +82,7 @@ TB_GUEST_FUNCTION(NetLocalPlayerJoin) {
   const uint32_t online = ctx.r5.u8, name = ctx.r6.u32, direct = ctx.r7.u8;
   const uint32_t slot = CallGuest(ctx, base, slots::FindPlayerSlot, {index});
   if (online_play(ctx, base) && (slot == 0 || !slot_byte0(ctx, base, slot))) {
-    CallGuest(ctx, base, slots::UserEventFlagClear, {index, kOtherRefusalReason});
+    slots::UserEventFlagClear.Call(ctx, base, index, kOtherRefusalReason);
     ctx.r3.u64 = 0;
     return;
   }

@@ -155,12 +155,12 @@ void BindStatsTaskOperations(uint8_t* base) {
 
 }  // namespace tb
 
-TB_GUEST_FUNCTION(StatsTaskInit) {
-  auto& t = task_at(base, ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(StatsTaskInit, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4) {
+  auto& t = task_at(base, arg1);
   t.class_word = kStatsRequestClass;
-  t.title = ctx.r4.u32;
-  t.allocate = ctx.r5.u32;
-  t.release = ctx.r6.u32;
+  t.title = arg2;
+  t.allocate = arg3;
+  t.release = arg4;
   t.buffers = 0;
   t.sizes = 0;
   t.specs = 0;
@@ -176,24 +176,23 @@ TB_GUEST_FUNCTION(StatsTaskInit) {
 
 TB_GUEST_SIGNED_FUNCTION(StatsReadByUsersConstruct, uint32_t task, uint32_t arg2, uint32_t arg3, uint32_t arg4) {
   BindStatsTaskOperations(base);
-  CallGuest(ctx, base, slots::StatsTaskInit, {task, arg2, arg3, arg4});
+  slots::StatsTaskInit.Call(ctx, base, task, arg2, arg3, arg4);
   auto& t = task_at(base, task);
   t.class_word = kStatsReadByUsersClass;
   t.handles = 0;
-  CallGuest(ctx, base, slots::StatsReadByUsersReset, {task});
+  slots::StatsReadByUsersReset.Call(ctx, base, task);
   return task;
 }
 
-TB_GUEST_FUNCTION(StatsReadByUsersReset) {
-  const uint32_t task = ctx.r3.u32;
-  CallGuest(ctx, base, slots::StatsRequestReset, {task});
+TB_GUEST_SIGNED_FUNCTION(StatsReadByUsersReset, uint32_t task) {
+  slots::StatsRequestReset.Call(ctx, base, task);
   auto& t = task_at(base, task);
   t.id_count = 0;
   std::memset(t.ids, 0, sizeof t.ids);
 }
 
-TB_GUEST_FUNCTION(StatsTaskBuffersFree) {
-  auto& t = task_at(base, ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(StatsTaskBuffersFree, uint32_t arg1) {
+  auto& t = task_at(base, arg1);
   if (t.buffers != 0) {
     for (uint32_t i = 0; i < t.batches; ++i) {
       release(ctx, base, t, Load32(base, t.buffers + 4 * i));
@@ -206,23 +205,22 @@ TB_GUEST_FUNCTION(StatsTaskBuffersFree) {
   t.sizes = 0;
 }
 
-TB_GUEST_FUNCTION(StatsSpecsFree) {
-  auto& t = task_at(base, ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(StatsSpecsFree, uint32_t arg1) {
+  auto& t = task_at(base, arg1);
   release(ctx, base, t, t.specs);
   t.specs = 0;
 }
 
-TB_GUEST_FUNCTION(StatsTaskDestroy) {
-  const uint32_t task = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(StatsTaskDestroy, uint32_t task) {
   task_at(base, task).class_word = kStatsRequestClass;
-  CallGuest(ctx, base, slots::StatsTaskBuffersFree, {task});
-  CallGuest(ctx, base, slots::StatsSpecsFree, {task});
+  slots::StatsTaskBuffersFree.Call(ctx, base, task);
+  slots::StatsSpecsFree.Call(ctx, base, task);
 }
 
 // The base request and the list task share the destructor.
 TB_GUEST_FUNCTION(StatsRequestDelete) {
   const uint32_t task = ctx.r3.u32, flags = ctx.r4.u32;
-  CallGuest(ctx, base, slots::StatsTaskDestroy, {task});
+  slots::StatsTaskDestroy.Call(ctx, base, task);
   if (flags & 1) slots::GameFree.Call(ctx, base, task);
   ctx.r3.u64 = task;
 }
@@ -242,8 +240,8 @@ TB_GUEST_FUNCTION(StatsRequestReserve) {
   t.sizes = allocate_zeroed(ctx, base, t, 4 * t.batches);
   // Without its arrays the request holds nothing to read with.
   if (t.specs == 0 || t.buffers == 0 || t.sizes == 0) {
-    CallGuest(ctx, base, slots::StatsTaskBuffersFree, {task});
-    CallGuest(ctx, base, slots::StatsSpecsFree, {task});
+    slots::StatsTaskBuffersFree.Call(ctx, base, task);
+    slots::StatsSpecsFree.Call(ctx, base, task);
     t.capacity = 0;
     t.batches = 0;
     ctx.r3.u64 = 0;
@@ -293,15 +291,13 @@ TB_GUEST_SIGNED_FUNCTION(StatsSpecColumnAdd, uint32_t task, uint32_t view, uint3
   return 1;
 }
 
-TB_GUEST_FUNCTION(StatsBufferAllocate) {
-  const uint32_t task = ctx.r3.u32, size = ctx.r4.u32, i = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(StatsBufferAllocate, uint32_t task, uint32_t size, uint32_t i) {
   auto& t = task_at(base, task);
   if (t.buffers == 0 || i >= t.batches) return;
   Store32(base, t.buffers + 4 * i, allocate_zeroed(ctx, base, t, size));
 }
 
-TB_GUEST_FUNCTION(StatsReadByIdsStart) {
-  const uint32_t task = ctx.r3.u32, callback = ctx.r4.u32, context = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(StatsReadByIdsStart, uint32_t task, uint32_t callback, uint32_t context) {
   auto& t = task_at(base, task);
   const uint32_t n = batches_to_ask(ctx, base, task, callback, context);
   if (n == 0) return;
@@ -323,8 +319,7 @@ TB_GUEST_FUNCTION(StatsReadByIdsStart) {
   issue_first_batch(ctx, base, task, callback, context);
 }
 
-TB_GUEST_FUNCTION(StatsReadByUsersIssue) {
-  const uint32_t task = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(StatsReadByUsersIssue, uint32_t task) {
   auto& t = task_at(base, task);
   std::memset(t.overlapped, 0, sizeof t.overlapped);
   const uint32_t i = t.batch;
@@ -362,7 +357,7 @@ TB_GUEST_SIGNED_FUNCTION(StatsSpecViewIdGet, uint32_t t_address, uint32_t arg2) 
   return held ? Load32(base, t.specs + kStatsSpecBytes * i) : 0;
 }
 
-TB_GUEST_FUNCTION(StatsViewFind) { ctx.r3.u64 = view_find(base, ctx.r3.u32, ctx.r4.u32); }
+TB_GUEST_SIGNED_FUNCTION(StatsViewFind, uint32_t arg1, uint32_t arg2) { return view_find(base, arg1, arg2); }
 
 TB_GUEST_FUNCTION(StatsRowRankGet) {
   const uint32_t row = row_find(base, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32);
@@ -393,8 +388,8 @@ TB_GUEST_SIGNED_FUNCTION(StatsRowNameGet, uint32_t arg1, uint32_t arg2, uint32_t
   return row != 0 ? 1 : 0;
 }
 
-TB_GUEST_FUNCTION(StatsColumnValueFind) {
-  ctx.r3.u64 = column_find(base, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32, ctx.r6.u32);
+TB_GUEST_SIGNED_FUNCTION(StatsColumnValueFind, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4) {
+  return column_find(base, arg1, arg2, arg3, arg4);
 }
 
 TB_GUEST_FUNCTION(StatsValueInt64Get) {
@@ -448,7 +443,7 @@ uint32_t enumerator_construct(PPCContext& ctx, uint8_t* base, uint32_t task, uin
   bind_enumerator_operations(base, kStatsEnumByRankClass, slots::StatsEnumByRankDelete,
                              &ThroughSlot<slots::StatsEnumByRankDelete>, slots::StatsEnumByRankStart,
                              &ThroughSlot<slots::StatsEnumByRankStart>);
-  CallGuest(ctx, base, slots::StatsTaskInit, {task, arg2, arg3, arg4});
+  slots::StatsTaskInit.Call(ctx, base, task, arg2, arg3, arg4);
   auto& t = task_at(base, task);
   t.handles = 0;
   t.class_word = own_class;
@@ -456,13 +451,13 @@ uint32_t enumerator_construct(PPCContext& ctx, uint8_t* base, uint32_t task, uin
   return task;
 }
 
-void enumerator_start(PPCContext& ctx, uint8_t* base, uint32_t kind) {
-  const uint32_t task = ctx.r3.u32, callback = ctx.r4.u32, context = ctx.r5.u32;
+void enumerator_start(PPCContext& ctx, uint8_t* base, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t kind) {
+  const uint32_t task = arg1, callback = arg2, context = arg3;
   auto& t = task_at(base, task);
   const uint32_t n = batches_to_ask(ctx, base, task, callback, context);
   if (n == 0) return;
   close_handles(ctx, base, task);
-  CallGuest(ctx, base, slots::StatsEnumHandlesAllocate, {task});
+  slots::StatsEnumHandlesAllocate.Call(ctx, base, task);
   if (t.handles == 0) {
     t.error = kStatsNoMemory;
     finish(ctx, base, task, kStatsTaskFailed, callback, context);
@@ -489,18 +484,17 @@ void enumerator_start(PPCContext& ctx, uint8_t* base, uint32_t kind) {
   issue_first_batch(ctx, base, task, callback, context);
 }
 
-void enumerator_delete(PPCContext& ctx, uint8_t* base, uint32_t own_class) {
-  const uint32_t task = ctx.r3.u32, flags = ctx.r4.u32;
+uint32_t enumerator_delete(PPCContext& ctx, uint8_t* base, uint32_t arg1, uint32_t arg2, uint32_t own_class) {
+  const uint32_t task = arg1, flags = arg2;
   task_at(base, task).class_word = own_class;
-  CallGuest(ctx, base, slots::StatsEnumeratorDestroy, {task});
+  slots::StatsEnumeratorDestroy.Call(ctx, base, task);
   if (flags & 1) slots::GameFree.Call(ctx, base, task);
-  ctx.r3.u64 = task;
+  return task;
 }
 
 }  // namespace
 
-TB_GUEST_FUNCTION(StatsRequestReset) {
-  const uint32_t task = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(StatsRequestReset, uint32_t task) {
   stats_slot(ctx, base, task, kStatsSlotFreeBuffers, {task});
   stats_slot(ctx, base, task, kStatsSlotFreeSpecs, {task});
   auto& t = task_at(base, task);
@@ -514,30 +508,27 @@ TB_GUEST_FUNCTION(StatsRequestReset) {
   std::memset(t.overlapped, 0, sizeof t.overlapped);
 }
 
-TB_GUEST_FUNCTION(StatsTaskHandlesFree) { close_handles(ctx, base, ctx.r3.u32); }
+TB_GUEST_SIGNED_FUNCTION(StatsTaskHandlesFree, uint32_t arg1) { close_handles(ctx, base, arg1); }
 
-TB_GUEST_FUNCTION(StatsEnumHandlesAllocate) {
-  auto& t = task_at(base, ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(StatsEnumHandlesAllocate, uint32_t arg1) {
+  auto& t = task_at(base, arg1);
   t.handles = t.batches != 0 ? allocate_zeroed(ctx, base, t, 4 * t.batches) : 0;
 }
 
-TB_GUEST_FUNCTION(StatsEnumeratorReset) {
-  const uint32_t task = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(StatsEnumeratorReset, uint32_t task) {
   // The handles first: the reset forgets how many requests there were.
-  CallGuest(ctx, base, slots::StatsTaskHandlesFree, {task});
-  CallGuest(ctx, base, slots::StatsRequestReset, {task});
+  slots::StatsTaskHandlesFree.Call(ctx, base, task);
+  slots::StatsRequestReset.Call(ctx, base, task);
   task_at(base, task).id_count = 0;
 }
 
-TB_GUEST_FUNCTION(StatsEnumByUserReset) {
-  const uint32_t task = ctx.r3.u32;
-  CallGuest(ctx, base, slots::StatsEnumeratorReset, {task});
+TB_GUEST_SIGNED_FUNCTION(StatsEnumByUserReset, uint32_t task) {
+  slots::StatsEnumeratorReset.Call(ctx, base, task);
   task_at(base, task).ids[0] = 0;  // the pivot user
 }
 
-TB_GUEST_FUNCTION(StatsEnumByRankReset) {
-  const uint32_t task = ctx.r3.u32;
-  CallGuest(ctx, base, slots::StatsEnumeratorReset, {task});
+TB_GUEST_SIGNED_FUNCTION(StatsEnumByRankReset, uint32_t task) {
+  slots::StatsEnumeratorReset.Call(ctx, base, task);
   Store32(base, task + kStatsPivot, 0);
 }
 
@@ -546,11 +537,12 @@ TB_GUEST_SIGNED_FUNCTION(StatsEnumByUserConstruct, uint32_t task, uint32_t arg2,
 TB_GUEST_SIGNED_FUNCTION(StatsEnumByRankConstruct, uint32_t task, uint32_t arg2, uint32_t arg3,
                          uint32_t arg4) { return enumerator_construct(ctx, base, task, arg2, arg3, arg4, kStatsEnumByRankClass, slots::StatsEnumByRankReset); }
 
-TB_GUEST_FUNCTION(StatsEnumByUserStart) { enumerator_start(ctx, base, sessions::kStatsEnumerateAroundUser); }
-TB_GUEST_FUNCTION(StatsEnumByRankStart) { enumerator_start(ctx, base, sessions::kStatsEnumerateFromRank); }
+TB_GUEST_SIGNED_FUNCTION(StatsEnumByUserStart, uint32_t arg1, uint32_t arg2,
+                         uint32_t arg3) { enumerator_start(ctx, base, arg1, arg2, arg3, sessions::kStatsEnumerateAroundUser); }
+TB_GUEST_SIGNED_FUNCTION(StatsEnumByRankStart, uint32_t arg1, uint32_t arg2,
+                         uint32_t arg3) { enumerator_start(ctx, base, arg1, arg2, arg3, sessions::kStatsEnumerateFromRank); }
 
-TB_GUEST_FUNCTION(StatsEnumerateStep) {
-  const uint32_t task = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(StatsEnumerateStep, uint32_t task) {
   auto& t = task_at(base, task);
   std::memset(t.overlapped, 0, sizeof t.overlapped);
   const uint32_t i = t.batch;
@@ -565,12 +557,13 @@ TB_GUEST_FUNCTION(StatsEnumerateStep) {
   finish(ctx, base, task, kStatsTaskFailed, t.callback, t.context);
 }
 
-TB_GUEST_FUNCTION(StatsEnumeratorDestroy) {
-  const uint32_t task = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(StatsEnumeratorDestroy, uint32_t task) {
   task_at(base, task).class_word = kStatsEnumeratorClass;
-  CallGuest(ctx, base, slots::StatsTaskHandlesFree, {task});
-  CallGuest(ctx, base, slots::StatsTaskDestroy, {task});
+  slots::StatsTaskHandlesFree.Call(ctx, base, task);
+  slots::StatsTaskDestroy.Call(ctx, base, task);
 }
 
-TB_GUEST_FUNCTION(StatsEnumByUserDelete) { enumerator_delete(ctx, base, kStatsEnumByUserClass); }
-TB_GUEST_FUNCTION(StatsEnumByRankDelete) { enumerator_delete(ctx, base, kStatsEnumByRankClass); }
+TB_GUEST_SIGNED_FUNCTION(StatsEnumByUserDelete, uint32_t arg1,
+                         uint32_t arg2) { return enumerator_delete(ctx, base, arg1, arg2, kStatsEnumByUserClass); }
+TB_GUEST_SIGNED_FUNCTION(StatsEnumByRankDelete, uint32_t arg1,
+                         uint32_t arg2) { return enumerator_delete(ctx, base, arg1, arg2, kStatsEnumByRankClass); }

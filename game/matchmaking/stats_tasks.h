@@ -137,19 +137,19 @@ TB_DECLARE_GUEST_SIGNED(StatsReadSetupD, 0x823B94F0, uint32_t(uint32_t, uint64_t
 
 // (task, title id, allocate, free): the base constructed; (task): its poll;
 // (task): buffers and their arrays freed; (task): the destructor.
-TB_DECLARE_GUEST(StatsTaskInit, 0)
+TB_DECLARE_GUEST_SIGNED(StatsTaskInit, 0, void(uint32_t, uint32_t, uint32_t, uint32_t))
 TB_DECLARE_GUEST(StatsTaskPoll, 0)
-TB_DECLARE_GUEST(StatsTaskBuffersFree, 0)
-TB_DECLARE_GUEST(StatsSpecsFree, 0)
-TB_DECLARE_GUEST(StatsTaskDestroy, 0)
+TB_DECLARE_GUEST_SIGNED(StatsTaskBuffersFree, 0, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(StatsSpecsFree, 0, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(StatsTaskDestroy, 0, void(uint32_t))
 TB_DECLARE_GUEST(StatsReadByUsersDelete, 0)
 // (task, flags: 1 frees) -> task: the base request's deleting destructor.
 TB_DECLARE_GUEST(StatsRequestDelete, 0)
 // (task, callback, context): the list read started; (task): its current request sent;
 // (task, size, i): result buffer i.
-TB_DECLARE_GUEST(StatsReadByIdsStart, 0)
-TB_DECLARE_GUEST(StatsReadByUsersIssue, 0)
-TB_DECLARE_GUEST(StatsBufferAllocate, 0)
+TB_DECLARE_GUEST_SIGNED(StatsReadByIdsStart, 0, void(uint32_t, uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(StatsReadByUsersIssue, 0, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(StatsBufferAllocate, 0, void(uint32_t, uint32_t, uint32_t))
 // Reading: (task, i) -> the view id of specification i, 0 past the count
 // (also known as StatsRowWordGet); (task, view) -> the view or 0;
 // (task, view, row, out) -> 1 when stored; (task, view, row, column) -> the
@@ -157,9 +157,9 @@ TB_DECLARE_GUEST(StatsBufferAllocate, 0)
 // (rank), B (rating), C (name) and D (user id), the 64-bit column getter as
 // StatsValueGetE: the front end's board fills its rows with them.
 TB_DECLARE_GUEST_SIGNED(StatsSpecViewIdGet, 0x823B9238, uint32_t(uint32_t, uint32_t))
-TB_DECLARE_GUEST(StatsViewFind, 0)
+TB_DECLARE_GUEST_SIGNED(StatsViewFind, 0, uint32_t(uint32_t, uint32_t))
 TB_DECLARE_GUEST(StatsRowRankGet, 0x823B9E10)
-TB_DECLARE_GUEST(StatsColumnValueFind, 0)
+TB_DECLARE_GUEST_SIGNED(StatsColumnValueFind, 0, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t))
 TB_DECLARE_GUEST(StatsValueInt64Get, 0x823BA418)
 TB_DECLARE_GUEST_SIGNED(StatsRowPlayerIdGet, 0x823B9F90, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t))  // also known as StatsColumnValueD
 TB_DECLARE_GUEST_SIGNED(StatsRowValueGet, 0x823B9E88, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t))  // also known as StatsColumnValueB
@@ -168,25 +168,25 @@ TB_DECLARE_GUEST_SIGNED(StatsRowNameGet, 0x823B9F00, uint32_t(uint32_t, uint32_t
 // Leaderboard pages. (task): the base reset (buffers and specifications
 // freed, the counts and state cleared); the enumerations closed and their
 // array freed; the array made for every request; the resets.
-TB_DECLARE_GUEST(StatsRequestReset, 0)
-TB_DECLARE_GUEST(StatsTaskHandlesFree, 0)
-TB_DECLARE_GUEST(StatsEnumHandlesAllocate, 0)
-TB_DECLARE_GUEST(StatsEnumeratorReset, 0)
-TB_DECLARE_GUEST(StatsEnumByUserReset, 0)
+TB_DECLARE_GUEST_SIGNED(StatsRequestReset, 0, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(StatsTaskHandlesFree, 0, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(StatsEnumHandlesAllocate, 0, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(StatsEnumeratorReset, 0, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(StatsEnumByUserReset, 0, void(uint32_t))
 // Also known as StatsReadTaskResetC: the enumerator reset, then the first rank.
-TB_DECLARE_GUEST(StatsEnumByRankReset, 0)
+TB_DECLARE_GUEST_SIGNED(StatsEnumByRankReset, 0, void(uint32_t))
 // (task): the base reset, then no users.
-TB_DECLARE_GUEST(StatsReadByUsersReset, 0)
+TB_DECLARE_GUEST_SIGNED(StatsReadByUsersReset, 0, void(uint32_t))
 // (task, callback, context): one enumeration per request made with the
 // size of its page, then the first request stepped; (task): the current
 // request's page asked for.
-TB_DECLARE_GUEST(StatsEnumByUserStart, 0)
-TB_DECLARE_GUEST(StatsEnumByRankStart, 0)
-TB_DECLARE_GUEST(StatsEnumerateStep, 0)
+TB_DECLARE_GUEST_SIGNED(StatsEnumByUserStart, 0, void(uint32_t, uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(StatsEnumByRankStart, 0, void(uint32_t, uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(StatsEnumerateStep, 0, void(uint32_t))
 // (task): the destructor; (task, flags: 1 frees) -> task.
-TB_DECLARE_GUEST(StatsEnumeratorDestroy, 0)
-TB_DECLARE_GUEST(StatsEnumByUserDelete, 0)
-TB_DECLARE_GUEST(StatsEnumByRankDelete, 0)
+TB_DECLARE_GUEST_SIGNED(StatsEnumeratorDestroy, 0, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(StatsEnumByUserDelete, 0, uint32_t(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(StatsEnumByRankDelete, 0, uint32_t(uint32_t, uint32_t))
 
 namespace tb::slots {
 inline ::rex::GuestFunctionSlot& StatsReadTaskResetC = StatsEnumByRankReset;

@@ -71,8 +71,7 @@ TB_GUEST_FUNCTION(VoiceTalkerAdd) {
   ctx.r3.s64 = n;
 }
 
-TB_GUEST_FUNCTION(VoiceTalkerRemoveAt) {
-  const int32_t index = ctx.r3.s32;
+TB_GUEST_SIGNED_FUNCTION(VoiceTalkerRemoveAt, int32_t index) {
   const uint32_t n = talker_count(base);
   if (index < 0 || static_cast<uint32_t>(index) >= n) return;
   const uint32_t at = talker_at(base, static_cast<uint32_t>(index));
@@ -106,7 +105,7 @@ TB_GUEST_FUNCTION(VoiceTalkerFindOrAdd) {
       }
     }
     if (oldest >= 0 && oldest_age > kVoiceEvictMs)
-      CallGuest(ctx, base, slots::VoiceTalkerRemoveAt, {static_cast<uint32_t>(oldest)});
+      slots::VoiceTalkerRemoveAt.Call(ctx, base, static_cast<int32_t>(oldest));
     if (talker_count(base) >= Load32(base, kVoiceTalkerCapacity)) {
       ctx.r3.s64 = -1;
       return;
@@ -155,7 +154,7 @@ TB_GUEST_SIGNED_FUNCTION(VoiceHearListRemove, uint32_t user, uint64_t id) {
   bool still = false;
   for (uint32_t j = 0; j < kVoiceLocalUsers; ++j) still = still || hears(base, j, id);
   if (still) set_priority(ctx, base, id, user, kVoicePriorityNever);
-  else CallGuest(ctx, base, slots::VoiceTalkerRemoveAt, {static_cast<uint32_t>(talker)});
+  else slots::VoiceTalkerRemoveAt.Call(ctx, base, static_cast<int32_t>(talker));
 }
 
 TB_GUEST_FUNCTION(VoiceSendListAdd) {
@@ -214,8 +213,7 @@ TB_GUEST_FUNCTION(VoiceSendListCountGet) { ctx.r3.u64 = VoiceUser(base, ctx.r3.u
 
 // Each removal takes the first id; a removal that takes nothing (no engine
 // any more) ends the loop instead of spinning on a count that stays.
-TB_GUEST_FUNCTION(UserListsClear) {
-  const uint32_t user = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(UserListsClear, uint32_t user) {
   if (user >= kVoiceLocalUsers) return;
   auto& u = VoiceUser(base, user);
   auto sends = [&] { return CallGuest(ctx, base, slots::VoiceSendListCountGet, {user}); };
@@ -261,8 +259,7 @@ TB_GUEST_FUNCTION(VoiceUserRegisteredGet) {
 }
 
 // The registration undone in reverse: processing stopped, then the talker.
-TB_GUEST_FUNCTION(UserListEntryUpdate) {
-  const uint32_t user = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(UserListEntryUpdate, uint32_t user) {
   if (engine(base) == 0 || user >= kVoiceLocalUsers) return;
   auto& u = VoiceUser(base, user);
   if (!u.registered) return;
@@ -277,7 +274,7 @@ TB_GUEST_FUNCTION(UserListEntryUpdate) {
 // The engine's packets of each registered user go to the send callback here,
 // on the game's thread inside the network frame, since the callback queues
 // messages on the transport's connections.
-TB_GUEST_FUNCTION(VoiceLocalDataPoll) {
+TB_GUEST_SIGNED_FUNCTION(VoiceLocalDataPoll) {
   if (engine(base) == 0) return;
   const uint32_t callback = Load32(base, kVoiceSendCallback);
   GuestFrame frame(ctx, kVoiceLocalDataBytes + 16);

@@ -65,7 +65,7 @@ inline constexpr uint32_t kVoiceLocalDataBytes = 100, kVoiceLocalPacketBytes = 1
 TB_DECLARE_GUEST(VoiceTalkerFindOrAdd, 0)
 TB_DECLARE_GUEST(VoiceTalkerAdd, 0)
 // (index): unregistered and removed, the last talker moved into its place.
-TB_DECLARE_GUEST(VoiceTalkerRemoveAt, 0)
+TB_DECLARE_GUEST_SIGNED(VoiceTalkerRemoveAt, 0, void(int32_t))
 // (u64 id in r3, data, size): a received packet for the engine when a local user hears its talker.
 TB_DECLARE_GUEST(VoiceChatDataSubmit, 0x823B84B0)
 // (user, u64 id in r4) -> 1 when the user hears it; (user, u64 id in r4): no
@@ -82,7 +82,7 @@ TB_DECLARE_GUEST(VoiceSendListAdd, 0)
 TB_DECLARE_GUEST(VoiceLocalTalkerRegister, 0)
 // (): each registered user's packets of the frame to the send callback,
 // with the user's send list.
-TB_DECLARE_GUEST(VoiceLocalDataPoll, 0)
+TB_DECLARE_GUEST_SIGNED(VoiceLocalDataPoll, 0, void())
 // (user, u64 id in r4): the id out of the user's send list; (user, position)
 // -> the id there, 0 without an engine.
 TB_DECLARE_GUEST(UserListIdRemove, 0)
@@ -91,11 +91,11 @@ TB_DECLARE_GUEST(UserListIdAtA, 0)
 TB_DECLARE_GUEST(VoiceHearListCountGet, 0)
 TB_DECLARE_GUEST(VoiceSendListCountGet, 0)
 // (user): both of the user's lists emptied, first entry first.
-TB_DECLARE_GUEST(UserListsClear, 0)
+TB_DECLARE_GUEST_SIGNED(UserListsClear, 0, void(uint32_t))
 // (user) -> the user's registered byte; (user): a registered user's local
 // talker stopped and unregistered, the byte cleared.
 TB_DECLARE_GUEST(VoiceUserRegisteredGet, 0)
-TB_DECLARE_GUEST(UserListEntryUpdate, 0)
+TB_DECLARE_GUEST_SIGNED(UserListEntryUpdate, 0, void(uint32_t))
 // (send capacity, hear capacity, talker capacity, allocate, free): the
 // voice state's lists allocated and the engine asked for.
 TB_DECLARE_GUEST(CreateVoiceEngine, 0x823B7F50)

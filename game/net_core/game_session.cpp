@@ -48,7 +48,7 @@ bool ready(PPCContext& ctx, uint8_t* base, uint32_t peer) {
 }
 
 void send_kind(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t peer, int32_t kind, uint8_t success = 0) {
-  const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(SessionHelloMessage)});
+  const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base, static_cast<uint32_t>(sizeof(SessionHelloMessage)));
   if (m == 0) return;
   const uint32_t id = record + static_cast<uint32_t>(offsetof(SessionRecord, info.id));
   const uint32_t key = record + static_cast<uint32_t>(offsetof(SessionRecord, info.key));
@@ -172,14 +172,14 @@ void remove_unregistered(PPCContext& ctx, uint8_t* base, uint32_t record) {
   r.removal_count = 0;
   ForEachLivePeer(ctx, base, 0, [&](uint32_t peer) {
     auto& p = Peer(base, peer);
-    if (p.local != 0 || CallGuest(ctx, base, slots::PeerRegisteredTest, {record, peer}) != 0) return;
+    if (p.local != 0 || slots::PeerRegisteredTest.Call(ctx, base, record, peer) != 0) return;
     const uint32_t id = p.id_entry.key;
     if (id != kPeerIdInvalid && r.removal_count < static_cast<int32_t>(kSessionRemovalLimit)) {
       r.removals[r.removal_count] = id;
       r.removal_count = r.removal_count + 1;
     }
     send_kind(ctx, base, record, peer, kHelloNotRegistered);
-    CallGuest(ctx, base, slots::PropertySetBool, {PeerProperty(peer, kPeerDropProperty), 1});
+    slots::PropertySetBool.Call(ctx, base, PeerProperty(peer, kPeerDropProperty), static_cast<uint32_t>(1));
   });
 }
 
@@ -214,7 +214,7 @@ void handle_step(PPCContext& ctx, uint8_t* base, uint32_t record) {
       if (r.request_pending != 0) return;
       r.state = r.request_succeeded != 0 ? 5 : 2;
       free_registration(ctx, base, record);
-      const uint32_t owner = CallGuest(ctx, base, slots::LobbyManagerGet, {});
+      const uint32_t owner = slots::LobbyManagerGet.Call(ctx, base);
       if (owner != 0 && Peer(base, owner).local == 0)
         send_kind(ctx, base, record, owner, kHelloRegistrationResult, r.state == 5 ? 1 : 0);
       return;
@@ -225,7 +225,8 @@ void handle_step(PPCContext& ctx, uint8_t* base, uint32_t record) {
         if (Peer(base, peer).registration_acked == 0 && ready(ctx, base, peer)) waiting = true;
       });
       const uint32_t now = slots::NetTimeElapsedMs.Call(ctx, base);
-      if (!waiting || now - r.wait_start > kRegistrationAckWaitMs) CallGuest(ctx, base, slots::SessionHostRegistrationStart, {record});
+      if (!waiting || now - r.wait_start > kRegistrationAckWaitMs) slots::SessionHostRegistrationStart.Call(ctx, base,
+                                                                                                            record);
       return;
     }
     case 7:
@@ -235,7 +236,7 @@ void handle_step(PPCContext& ctx, uint8_t* base, uint32_t record) {
         return;
       }
       free_registration(ctx, base, record);
-      CallGuest(ctx, base, slots::SessionRecordFlagReset, {record});
+      slots::SessionRecordFlagReset.Call(ctx, base, record);
       r.state = 15;
       return;
     case 8:
@@ -262,13 +263,13 @@ void handle_step(PPCContext& ctx, uint8_t* base, uint32_t record) {
     }
     case 14:
       if (r.request_pending != 0) return;
-      CallGuest(ctx, base, slots::SessionRecordFlagReset, {record});
+      slots::SessionRecordFlagReset.Call(ctx, base, record);
       r.state = 15;
       return;
     case 15:
       if (t.play_step != 0) return;
       while (r.member_count > 0) call_with_id(ctx, base, slots::SessionMemberLeave, record, r.members[0].id);
-      CallGuest(ctx, base, slots::SessionDeleteRequest, {record});
+      slots::SessionDeleteRequest.Call(ctx, base, record);
       r.state = 16;
       return;
     case 16:
@@ -308,13 +309,13 @@ TB_GUEST_SIGNED_FUNCTION(GameSessionRecordConstruct, uint32_t record) {
   r.removal_count = 0;
 }
 
-TB_GUEST_FUNCTION(GameSessionRecordDestroy) { CallGuest(ctx, base, slots::SessionObjectBaseDestroy, {ctx.r3.u32}); }
+TB_GUEST_SIGNED_FUNCTION(GameSessionRecordDestroy,
+                         uint32_t arg1) { slots::SessionObjectBaseDestroy.Call(ctx, base, arg1); }
 
-TB_GUEST_FUNCTION(GameSessionRecordDelete) {
-  const uint32_t record = ctx.r3.u32, flags = ctx.r4.u32;
-  CallGuest(ctx, base, slots::SessionObjectBaseDestroy, {record});
+TB_GUEST_SIGNED_FUNCTION(GameSessionRecordDelete, uint32_t record, uint32_t flags) {
+  slots::SessionObjectBaseDestroy.Call(ctx, base, record);
   if (flags & 1) slots::GameFree.Call(ctx, base, record);
-  ctx.r3.u64 = record;
+  return record;
 }
 
 TB_GUEST_FUNCTION(SessionMemberJoin) {
@@ -395,7 +396,7 @@ TB_GUEST_FUNCTION(SessionJoinIfActive) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(SessionHandle, uint32_t record) {
-  CallGuest(ctx, base, slots::SessionLifecycleDriver, {record});
+  slots::SessionLifecycleDriver.Call(ctx, base, record);
   auto& r = rec(base, record);
   if (r.request_pending != 0 && r.request.status != kSysPending) {
     r.request_pending = 0;
@@ -428,11 +429,10 @@ TB_GUEST_FUNCTION(SessionClientCreate) {
   rec(base, record).state = 1;
 }
 
-TB_GUEST_FUNCTION(SessionRegistrationStart) { registration_start(ctx, base, ctx.r3.u32, false); }
-TB_GUEST_FUNCTION(SessionHostRegistrationStart) { registration_start(ctx, base, ctx.r3.u32, true); }
+TB_GUEST_SIGNED_FUNCTION(SessionRegistrationStart, uint32_t arg1) { registration_start(ctx, base, arg1, false); }
+TB_GUEST_SIGNED_FUNCTION(SessionHostRegistrationStart, uint32_t arg1) { registration_start(ctx, base, arg1, true); }
 
-TB_GUEST_FUNCTION(PeerHelloSend) {
-  const uint32_t record = ctx.r3.u32, peer = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(PeerHelloSend, uint32_t record, uint32_t peer) {
   const int32_t s = rec(base, record).state;
   if ((s != 2 && s != 3) || task(base, record).state != kSessionHosting) return;
   if (!ready(ctx, base, peer) || Peer(base, peer).local != 0) return;
@@ -444,16 +444,14 @@ TB_GUEST_SIGNED_FUNCTION(SessionStateSetClosing, uint32_t r_address) {
   if (r.state != 0) r.state = 13;
 }
 
-TB_GUEST_FUNCTION(SessionStateBelow3Test) {
-  const int32_t s = rec(base, ctx.r3.u32).state;
-  ctx.r3.u64 = s >= 0 && s <= 2 ? 1 : 0;
+TB_GUEST_SIGNED_FUNCTION(SessionStateBelow3Test, uint32_t arg1) {
+  const int32_t s = rec(base, arg1).state;
+  return s >= 0 && s <= 2 ? 1 : 0;
 }
 
-TB_GUEST_FUNCTION(PeerRegisteredTest) {
-  const uint32_t record = ctx.r3.u32, peer = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(PeerRegisteredTest, uint32_t record, uint32_t peer) {
   if (Peer(base, peer).registration_acked == 0) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   GuestFrame frame(ctx, sizeof(ChildListIterator));
   const uint32_t it = frame.locals();
@@ -461,16 +459,16 @@ TB_GUEST_FUNCTION(PeerRegisteredTest) {
   for (uint32_t o = CallGuest(ctx, base, slots::ListIterBegin, {it, peer}); o != 0;
        o = CallGuest(ctx, base, slots::ListIterNext, {it})) {
     any = true;
-    if (CallGuest(ctx, base, slots::RegistrationResultsHasUser, {record, o}) == 0) {
+    if (slots::RegistrationResultsHasUser.Call(ctx, base, record, o) == 0) {
       all = false;
       break;
     }
   }
-  ctx.r3.u64 = any && all ? 1 : 0;
+  return any && all ? 1 : 0;
 }
 
-TB_GUEST_FUNCTION(RegistrationResultsHasUser) {
-  ctx.r3.u64 = registered_user(base, ctx.r3.u32, Load64(base, ctx.r4.u32 + netplayer::kUserId)) ? 1 : 0;
+TB_GUEST_SIGNED_FUNCTION(RegistrationResultsHasUser, uint32_t arg1, uint32_t arg2) {
+  return registered_user(base, arg1, Load64(base, arg2 + netplayer::kUserId)) ? 1 : 0;
 }
 
 // Class 0x58.
@@ -515,14 +513,14 @@ uint32_t hello_receive(PPCContext& ctx, uint8_t* base, uint32_t m) {
       if (same_bytes(base, address, record + static_cast<uint32_t>(offsetof(SessionRecord, info.host)), kXnAddrSize) &&
           h.nonce == r.nonce)
         return 1;
-      if (t.state == kSessionJoined) CallGuest(ctx, base, slots::SessionDeleteRequest, {record});
+      if (t.state == kSessionJoined) slots::SessionDeleteRequest.Call(ctx, base, record);
       return 0;
     }
     case kHelloRegister:
       if (!from_host) return 1;
       if (h.nonce != r.nonce) return 0;
       if (r.state == 2) {
-        CallGuest(ctx, base, slots::SessionRegistrationStart, {record});
+        slots::SessionRegistrationStart.Call(ctx, base, record);
         return 1;
       }
       return r.state == 0 || r.state == 1 ? 0 : 1;
@@ -563,7 +561,7 @@ TB_GUEST_FUNCTION(SessionHelloMessageInit) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(SessionHelloMessageCreate) {
-  const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(SessionHelloMessage)});
+  const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base, static_cast<uint32_t>(sizeof(SessionHelloMessage)));
   if (m != 0) {
     hello_defaults(base, m);
     View<SessionHelloMessage>(base, m).kind = -1;
@@ -638,9 +636,9 @@ TB_GUEST_SIGNED_FUNCTION(SessionHelloMessageDelete, uint32_t m, uint32_t flags) 
   return m;
 }
 
-TB_GUEST_FUNCTION(SessionHelloMessageReceive) { ctx.r3.u64 = hello_receive(ctx, base, ctx.r3.u32); }
+TB_GUEST_SIGNED_FUNCTION(SessionHelloMessageReceive, uint32_t arg1) { return hello_receive(ctx, base, arg1); }
 
-TB_GUEST_FUNCTION(SessionHelloClassRegister) {
+TB_GUEST_SIGNED_FUNCTION(SessionHelloClassRegister) {
   BindSessionHelloOperations(base);
   slots::NetClassRegister.Call(ctx, base, kSessionHelloClassRecord, kSessionHelloClassId, 0u,
                                slots::SessionHelloMessageCreate.guest_address(), 0u, 0u);

@@ -105,8 +105,8 @@ void BindSessionHelloOperations(uint8_t* base);
 // The record and its members.
 TB_DECLARE_GUEST_SIGNED(GameSessionRecordConstruct, 0x8214CD48, void(uint32_t))
 // (record): the task record's class word back; (record, flags) -> record: bit 0 frees.
-TB_DECLARE_GUEST(GameSessionRecordDestroy, 0)
-TB_DECLARE_GUEST(GameSessionRecordDelete, 0)
+TB_DECLARE_GUEST_SIGNED(GameSessionRecordDestroy, 0, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(GameSessionRecordDelete, 0, uint32_t(uint32_t, uint32_t))
 // (record, user id as r4, local, user index): once per id, at most 64,
 // joined to the system session by user index or id.
 TB_DECLARE_GUEST(SessionMemberJoin, 0x8214CDC0)
@@ -130,17 +130,17 @@ TB_DECLARE_GUEST_SIGNED(SessionHandle, 0x8214DB38, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(SessionHostCreate, 0x8214D120, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST(SessionClientCreate, 0)
 // (record): the registration request, client and host.
-TB_DECLARE_GUEST(SessionRegistrationStart, 0)
-TB_DECLARE_GUEST(SessionHostRegistrationStart, 0)
+TB_DECLARE_GUEST_SIGNED(SessionRegistrationStart, 0, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(SessionHostRegistrationStart, 0, void(uint32_t))
 // (record, peer): kind 0 to one newly introduced peer.
-TB_DECLARE_GUEST(PeerHelloSend, 0)
+TB_DECLARE_GUEST_SIGNED(PeerHelloSend, 0, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(SessionStateSetClosing, 0x8214D518, void(uint32_t))
 // (record) -> 1 in states 0..2.
-TB_DECLARE_GUEST(SessionStateBelow3Test, 0)
+TB_DECLARE_GUEST_SIGNED(SessionStateBelow3Test, 0, uint32_t(uint32_t))
 // (record, peer) -> 1 when every player of the peer is in the registration results.
-TB_DECLARE_GUEST(PeerRegisteredTest, 0)
+TB_DECLARE_GUEST_SIGNED(PeerRegisteredTest, 0, uint32_t(uint32_t, uint32_t))
 // (record, network player object) -> 1 when its user id is registered.
-TB_DECLARE_GUEST(RegistrationResultsHasUser, 0)
+TB_DECLARE_GUEST_SIGNED(RegistrationResultsHasUser, 0, uint32_t(uint32_t, uint32_t))
 
 // Class 0x58.
 // (message, kind, id address, key address, nonce as r7) -> message.
@@ -153,9 +153,9 @@ TB_DECLARE_GUEST(SessionHelloMessageWrite, 0x8214D5B0)
 // (message, flags) -> message.
 TB_DECLARE_GUEST_SIGNED(SessionHelloMessageDelete, 0x8214CC30, uint32_t(uint32_t, uint32_t))
 // (message) -> 1 done, 0 held for later.
-TB_DECLARE_GUEST(SessionHelloMessageReceive, 0)
+TB_DECLARE_GUEST_SIGNED(SessionHelloMessageReceive, 0, uint32_t(uint32_t))
 // (): class 0x58 registered; at start-up.
-TB_DECLARE_GUEST(SessionHelloClassRegister, 0)
+TB_DECLARE_GUEST_SIGNED(SessionHelloClassRegister, 0, void())
 // (stream, destination, count, address of the enough byte or 0): reads at
 // most what is left; the byte says whether all of it was there.
 TB_DECLARE_GUEST_SIGNED(NetBlobRead, 0x8214CBC8, void(uint32_t, uint32_t, uint32_t, uint32_t))

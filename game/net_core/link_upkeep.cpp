@@ -32,7 +32,7 @@ void reconnect(PPCContext& ctx, uint8_t* base, uint32_t peer) {
   const uint32_t xnaddr = CallGuest(ctx, base, slots::ConnectionXnAddrGet, {c});
   if (xnaddr == 0) return;
   if (CallGuest(ctx, base, slots::__imp__XNetXnAddrToInAddr, {xnaddr, record + kSessionIdAt, address}) != 0) return;
-  CallGuest(ctx, base, slots::ConnectionInAddrSet, {c, address});
+  slots::ConnectionInAddrSet.Call(ctx, base, static_cast<int32_t>(c), address);
   CallGuest(ctx, base, slots::__imp__XNetConnect, {Load32(base, address)});
 }
 
@@ -88,7 +88,7 @@ uint32_t connect_step(PPCContext& ctx, uint8_t* base, uint32_t peer) {
   if (p.connect_retries >= kConnectAttempts) return 1;
   if (p.connection < 0) return fail(p);
   const uint32_t c = static_cast<uint32_t>(p.connection.get());
-  if (CallGuest(ctx, base, slots::ConnectionIsLost, {c}) != 0) {
+  if (slots::ConnectionIsLost.Call(ctx, base, static_cast<int32_t>(c)) != 0) {
     p.connect_retries = p.connect_retries + 1;
     if (p.connect_retries > kConnectAttempts - 1) return 1;
     reconnect(ctx, base, peer);
@@ -110,7 +110,7 @@ uint32_t connect_step(PPCContext& ctx, uint8_t* base, uint32_t peer) {
   // is acknowledged and the estimate is back under the time-out.
   if (p.latency > static_cast<float>(kConnectTimeoutMs)) return p.retry_started != 0 ? 0 : fail(p);
   if (p.retry_started != 0 && waits_from_silence(ctx, base, c)) return 0;
-  if (CallGuest(ctx, base, slots::ConnectionIsConnected, {c}) != 0) {
+  if (slots::ConnectionIsConnected.Call(ctx, base, static_cast<int32_t>(c)) != 0) {
     if (p.connect_retries != 0) p.connect_retries = 0;
     if (p.retry_started != 0) p.retry_started = 0;
   }
@@ -144,7 +144,7 @@ void timers(PPCContext& ctx, uint8_t* base, PeerRecord& p) {
 void latency(PPCContext& ctx, uint8_t* base, PeerRecord& p) {
   if (p.connection < 0) return;
   const uint32_t c = static_cast<uint32_t>(p.connection.get());
-  CallGuest(ctx, base, slots::ConnectionStatsRead, {c, kLatencyStatistic, kLatencySeconds});
+  slots::ConnectionStatsRead.Call(ctx, base, c, kLatencyStatistic, kLatencySeconds);
   const float s = static_cast<float>(ctx.f1.f64);
   p.latency = s;
   if (s > kPeerFloatStart) return;
@@ -166,13 +166,12 @@ void latency(PPCContext& ctx, uint8_t* base, PeerRecord& p) {
 
 TB_GUEST_SIGNED_FUNCTION(PeerConnectStep, uint32_t arg1) { return connect_step(ctx, base, arg1); }
 
-TB_GUEST_FUNCTION(PeerActiveTest) {
-  const PeerRecord& p = Peer(base, ctx.r3.u32);
-  ctx.r3.u64 = p.local == 0 && (p.connect_retries > 0 || p.retry_started > 0) ? 1 : 0;
+TB_GUEST_SIGNED_FUNCTION(PeerActiveTest, uint32_t arg1) {
+  const PeerRecord& p = Peer(base, arg1);
+  return p.local == 0 && (p.connect_retries > 0 || p.retry_started > 0) ? 1 : 0;
 }
 
-TB_GUEST_FUNCTION(PeerTimeBaseSend) {
-  const uint32_t peer = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(PeerTimeBaseSend, uint32_t peer) {
   const uint32_t own = CallGuest(ctx, base, slots::NetSessionObjectGet, {});
   PeerRecord& p = Peer(base, peer);
   if (own == 0 || Peer(base, own).flag_a == 0 || p.flag_a == 0 || p.pending_time_base != 0) return;
@@ -182,7 +181,7 @@ TB_GUEST_FUNCTION(PeerTimeBaseSend) {
   if (now - p.time_base_delivered <= kTimeBaseEveryMs) return;
   // The message first: a base flipped without one would leave the peer a
   // base behind for good.
-  const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(PeerTimeStampMessage)});
+  const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base, static_cast<uint32_t>(sizeof(PeerTimeStampMessage)));
   if (m == 0) return;
   PeerRecord& q = Peer(base, peer);
   const uint32_t selector = q.local_base_selector;
@@ -196,11 +195,11 @@ TB_GUEST_FUNCTION(PeerTimeBaseSend) {
 
 TB_GUEST_FUNCTION(PeerLinkUpkeep) {
   const uint32_t peer = ctx.r3.u32;
-  CallGuest(ctx, base, slots::PeerTimeBaseSend, {peer});
+  slots::PeerTimeBaseSend.Call(ctx, base, peer);
   const uint32_t now = CallGuest(ctx, base, slots::NetTimeCachedGet, {});
   PeerRecord& p = Peer(base, peer);
   if (p.pending_heartbeat == 0 && now - p.send_time >= kHeartbeatAfterMs && p.connection >= 0) {
-    const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(PeerStatusMessage)});
+    const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base, static_cast<uint32_t>(sizeof(PeerStatusMessage)));
     if (m != 0) {
       MessageHeaderDefaults(base, m, kPeerStatusMessageClass);
       View<PeerStatusMessage>(base, m).status = 1;

@@ -28,8 +28,8 @@ inline constexpr float kPeerFloatStart = 0.0f;
 // (peer) -> 1 once the link failed for good; 0 for this console's record.
 TB_DECLARE_GUEST_SIGNED(PeerConnectStep, 0x821521D0, uint32_t(uint32_t))
 // (peer) -> 1 while a retry is under way.
-TB_DECLARE_GUEST(PeerActiveTest, 0)
+TB_DECLARE_GUEST_SIGNED(PeerActiveTest, 0, uint32_t(uint32_t))
 // (peer): time base, heartbeat, timers and latency.
 TB_DECLARE_GUEST(PeerLinkUpkeep, 0)
 // (peer): a new time base when the last is 30 s old.
-TB_DECLARE_GUEST(PeerTimeBaseSend, 0)
+TB_DECLARE_GUEST_SIGNED(PeerTimeBaseSend, 0, void(uint32_t))

@@ -159,8 +159,7 @@ TB_GUEST_SIGNED_FUNCTION(PeerDefinitionsBuild) {
   for (uint32_t k = 0; k < kPeerDefinitions; ++k) build_definition(base, block + PeerDefinitionOffset(k), PeerDefinitionOf(k));
 }
 
-TB_GUEST_FUNCTION(PeerDefinitionsConfigure) {
-  const uint32_t block = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(PeerDefinitionsConfigure, uint32_t block) {
   for (uint32_t k = 0; k < kPeerDefinitions; ++k)
     configure_definition(ctx, base, block, block + PeerDefinitionOffset(k), PeerDefinitionOf(k));
 }

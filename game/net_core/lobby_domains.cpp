@@ -89,7 +89,7 @@ void BindLobbyDomainOperations(uint8_t* base) {
 
 }  // namespace tb
 
-TB_GUEST_FUNCTION(LobbyDomainsStaticInit) {
+TB_GUEST_SIGNED_FUNCTION(LobbyDomainsStaticInit) {
   const std::pair<uint32_t, uint32_t> kHandlers[] = {
       {kLobbyDomainHandler, kLobbyDomainHandlerClass},
       {kObjectDomainHandler, kObjectDomainHandlerClass},
@@ -141,8 +141,7 @@ TB_GUEST_SIGNED_FUNCTION(NetObjectDomainResetForPeer, uint32_t, uint32_t peer) {
   each_object_list(ctx, base, [&](uint32_t list) { slots::PropertyListResetAll.Call(ctx, base, list, peer); });
 }
 
-TB_GUEST_FUNCTION(NetObjectDomainForgetPeer) {
-  const uint32_t peer = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(NetObjectDomainForgetPeer, uint32_t, uint32_t peer) {
   each_object_list(ctx, base, [&](uint32_t list) { slots::PropertyListForgetPeer.Call(ctx, base, list, peer); });
 }
 
@@ -154,7 +153,7 @@ TB_GUEST_FUNCTION(NetObjectHandlerCleanTest) {
   ctx.r3.u64 = clean;
 }
 
-TB_GUEST_FUNCTION(NetObjectHandlerCommit) {
+TB_GUEST_SIGNED_FUNCTION(NetObjectHandlerCommit) {
   each_object_list(ctx, base, [&](uint32_t list) { CallGuest(ctx, base, slots::PropertyListDiscardPending, {list}); });
 }
 
@@ -164,7 +163,7 @@ TB_GUEST_SIGNED_FUNCTION(NetObjectDomainFindProperty, uint32_t, uint32_t ref, ui
   const auto& r = View<OwnerReference>(base, ref);
   uint32_t result = 0;
   if (r.second == kNetRefKindObject && d != 0) {
-    const uint32_t o = CallGuest(ctx, base, slots::NetObjectMapFind, {r.first});
+    const uint32_t o = slots::NetObjectMapFind.Call(ctx, base, static_cast<uint32_t>(r.first));
     if (o != 0)
       if (const uint32_t list = View<NetRecord>(base, o).property_list.get())
         result = slots::PropertyListGet.Call(ctx, base, list,
@@ -173,8 +172,7 @@ TB_GUEST_SIGNED_FUNCTION(NetObjectDomainFindProperty, uint32_t, uint32_t ref, ui
   return result;
 }
 
-TB_GUEST_FUNCTION(NetObjectHandlerRefWrite) {
-  const uint32_t handler = ctx.r3.u32, stream = ctx.r4.u32, ref = ctx.r5.u32, d = ctx.r6.u32;
+TB_GUEST_SIGNED_FUNCTION(NetObjectHandlerRefWrite, uint32_t handler, uint32_t stream, uint32_t ref, uint32_t d) {
   const int32_t bits = View<LobbyHandler>(base, handler).index_bits;
   if (bits > 0)
     CallGuest(ctx, base, slots::BitStreamWrite,
@@ -183,19 +181,19 @@ TB_GUEST_FUNCTION(NetObjectHandlerRefWrite) {
   auto& n = View<NetRef>(base, frame.locals());
   n.kind = View<OwnerReference>(base, ref).second;
   n.index = View<OwnerReference>(base, ref).first;
-  CallGuest(ctx, base, slots::NetRefWrite, {frame.locals(), stream});
-  ctx.r3.u64 = 1;
+  slots::NetRefWrite.Call(ctx, base, frame.locals(), stream);
+  return 1;
 }
 
-TB_GUEST_FUNCTION(NetObjectHandlerRefRead) {
-  const uint32_t handler = ctx.r3.u32, stream = ctx.r4.u32, ref = ctx.r5.u32, definition_at = ctx.r6.u32;
+TB_GUEST_SIGNED_FUNCTION(NetObjectHandlerRefRead, uint32_t handler, uint32_t stream, uint32_t ref,
+                         uint32_t definition_at) {
   const int32_t bits = View<LobbyHandler>(base, handler).index_bits;
   const uint32_t index = bits > 0 ? CallGuest(ctx, base, slots::BitStreamRead, {stream, static_cast<uint32_t>(bits)}) : 0;
   GuestFrame frame(ctx, sizeof(NetRef));
   auto& n = View<NetRef>(base, frame.locals());
   n.kind = 0;
   n.index = kPeerIdInvalid;
-  CallGuest(ctx, base, slots::NetRefRead, {frame.locals(), stream});
+  slots::NetRefRead.Call(ctx, base, frame.locals(), stream);
   auto& r = View<OwnerReference>(base, ref);
   const uint32_t kind = View<NetRef>(base, frame.locals()).kind;
   r.first = View<NetRef>(base, frame.locals()).index;

@@ -123,7 +123,7 @@ TB_GUEST_SIGNED_FUNCTION(LobbyManagerCreateProperties, uint32_t m) {
   }
   Store8(base, m + kLobbySnapshotFlag, 0);
   Store8(base, m + kLobbyArmedExtra, 0);
-  if (const uint32_t owner = CallGuest(ctx, base, slots::LobbyManagerGet, {}))
+  if (const uint32_t owner = slots::LobbyManagerGet.Call(ctx, base))
     slots::LobbyPropertiesBind.Call(ctx, base, m, owner);
 }
 
@@ -132,8 +132,7 @@ TB_GUEST_SIGNED_FUNCTION(LobbyPropertiesBind, uint32_t m, uint32_t owner) {
   for (uint32_t k = 0; k < kLobbyProperties; ++k) bind(ctx, base, property(m, k), LobbyDefinitionOf(k).mode, owner, local);
 }
 
-TB_GUEST_FUNCTION(LobbyPropertiesRebind) {
-  const uint32_t m = ctx.r3.u32, owner = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(LobbyPropertiesRebind, uint32_t m, uint32_t owner) {
   const uint8_t local = Peer(base, owner).local;
   for (uint32_t k = 0; k < kLobbyProperties; ++k) rebind(ctx, base, k, property(m, k), owner, local);
 }
@@ -240,11 +239,11 @@ TB_GUEST_SIGNED_FUNCTION(BoolPropertyDelete, uint32_t p, uint32_t flags) {
   return p;
 }
 
-TB_GUEST_FUNCTION(LobbyPropertyRecordDelete) {
-  ctx.r3.u64 = CallGuest(ctx, base, slots::PropertyDelete, {ctx.r3.u32, ctx.r4.u32});
+TB_GUEST_SIGNED_FUNCTION(LobbyPropertyRecordDelete, uint32_t property, uint32_t flags) {
+  return slots::PropertyDelete.Call(ctx, base, property, flags);
 }
 
-TB_GUEST_FUNCTION(LobbyManagerScopeTest) { ctx.r3.u64 = 1; }
+TB_GUEST_SIGNED_FUNCTION(LobbyManagerScopeTest) { return 1; }
 
 // ---- The lobby domain's handler ---------------------------------------------
 
@@ -280,30 +279,30 @@ TB_GUEST_SIGNED_FUNCTION(LobbyDomainHandlerDelete, uint32_t handler, uint32_t fl
   return handler;
 }
 
-TB_GUEST_FUNCTION(LobbyDomainRebuild) {
+TB_GUEST_SIGNED_FUNCTION(LobbyDomainRebuild) {
   if (const uint32_t m = manager(base)) slots::PropertyListRebuild.Call(ctx, base, m);
 }
 
 TB_GUEST_FUNCTION(LobbyDomainStart) {
   const uint32_t handler = ctx.r3.u32;
-  if (const uint32_t owner = CallGuest(ctx, base, slots::LobbyManagerGet, {}))
-    CallGuest(ctx, base, slots::LobbyWritersAssign, {handler, owner});
+  if (const uint32_t owner = slots::LobbyManagerGet.Call(ctx, base))
+    slots::LobbyWritersAssign.Call(ctx, base, handler, owner);
 }
 
-TB_GUEST_FUNCTION(LobbyWritersAssign) {
-  if (const uint32_t m = manager(base)) slots::LobbyPropertiesBind.Call(ctx, base, m, ctx.r4.u32);
+TB_GUEST_SIGNED_FUNCTION(LobbyWritersAssign, uint32_t, uint32_t arg2) {
+  if (const uint32_t m = manager(base)) slots::LobbyPropertiesBind.Call(ctx, base, m, arg2);
 }
 
-TB_GUEST_FUNCTION(LobbyWritersReassign) {
-  if (const uint32_t m = manager(base)) CallGuest(ctx, base, slots::LobbyPropertiesRebind, {m, ctx.r4.u32});
+TB_GUEST_SIGNED_FUNCTION(LobbyWritersReassign, uint32_t, uint32_t arg2) {
+  if (const uint32_t m = manager(base)) slots::LobbyPropertiesRebind.Call(ctx, base, m, arg2);
 }
 
-TB_GUEST_FUNCTION(LobbyHandlerResetAll) {
-  if (const uint32_t m = manager(base)) slots::PropertyListResetAll.Call(ctx, base, m, ctx.r4.u32);
+TB_GUEST_SIGNED_FUNCTION(LobbyHandlerResetAll, uint32_t, uint32_t arg2) {
+  if (const uint32_t m = manager(base)) slots::PropertyListResetAll.Call(ctx, base, m, arg2);
 }
 
-TB_GUEST_FUNCTION(LobbyDomainForgetPeer) {
-  if (const uint32_t m = manager(base)) slots::PropertyListForgetPeer.Call(ctx, base, m, ctx.r4.u32);
+TB_GUEST_SIGNED_FUNCTION(LobbyDomainForgetPeer, uint32_t, uint32_t arg2) {
+  if (const uint32_t m = manager(base)) slots::PropertyListForgetPeer.Call(ctx, base, m, arg2);
 }
 
 TB_GUEST_FUNCTION(LobbyHandlerPropertyGet) {
@@ -323,8 +322,7 @@ TB_GUEST_FUNCTION(LobbyHandlerRefWrite) {
                            {stream, static_cast<uint32_t>(View<PropertyDefinition>(base, d).index.get()), static_cast<uint32_t>(bits)});
 }
 
-TB_GUEST_FUNCTION(LobbyHandlerRefRead) {
-  const uint32_t handler = ctx.r3.u32, stream = ctx.r4.u32, ref = ctx.r5.u32, definition_at = ctx.r6.u32;
+TB_GUEST_SIGNED_FUNCTION(LobbyHandlerRefRead, uint32_t handler, uint32_t stream, uint32_t ref, uint32_t definition_at) {
   const int32_t bits = View<LobbyHandler>(base, handler).index_bits;
   const uint32_t index = bits > 0 ? CallGuest(ctx, base, slots::BitStreamRead, {stream, static_cast<uint32_t>(bits)}) : 0;
   Store32(base, definition_at, CallGuest(ctx, base, slots::PropertyBlockGet, {kLobbyDefinitionBlock, index}));

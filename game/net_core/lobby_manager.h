@@ -97,7 +97,7 @@ void BindLobbyDomainOperations(uint8_t* base);
 
 // (): the three handlers registered, both definition blocks built, the lobby
 // owner reference made: what the game's static initialisers do.
-TB_DECLARE_GUEST(LobbyDomainsStaticInit, 0)
+TB_DECLARE_GUEST_SIGNED(LobbyDomainsStaticInit, 0, void())
 
 // The lobby manager.
 TB_DECLARE_GUEST_SIGNED(LobbyManagerConstruct, 0x8214E590, uint32_t(uint32_t))
@@ -110,7 +110,7 @@ TB_DECLARE_GUEST_SIGNED(LobbyManagerDestroy, 0x8214E8C8, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(LobbyManagerCreateProperties, 0x8214FDB0, void(uint32_t))
 // (manager, owner record): each property's sync state by its mode.
 TB_DECLARE_GUEST_SIGNED(LobbyPropertiesBind, 0x8214F228, void(uint32_t, uint32_t))
-TB_DECLARE_GUEST(LobbyPropertiesRebind, 0)
+TB_DECLARE_GUEST_SIGNED(LobbyPropertiesRebind, 0, void(uint32_t, uint32_t))
 // (manager, byte): the suspended byte of all but properties 21..23 := !byte.
 // Also known as LobbyPropertiesFlagSet.
 TB_DECLARE_GUEST(LobbyPropertiesSuspend, 0x8214F4A8)
@@ -129,19 +129,19 @@ TB_DECLARE_GUEST(SnapshotPropertyValueGet, 0x8214EC10)
 // byte only when the owner is this console's record.
 TB_DECLARE_GUEST(LobbyOptionGet, 0)
 // (manager, property, peer) -> 1: every peer may hold the lobby's values.
-TB_DECLARE_GUEST(LobbyManagerScopeTest, 0)
+TB_DECLARE_GUEST_SIGNED(LobbyManagerScopeTest, 0, uint32_t())
 // (property, flags) -> property: the byte property class's deleting destructor.
 TB_DECLARE_GUEST_SIGNED(BoolPropertyDelete, 0x8214E4D0, uint32_t(uint32_t, uint32_t))
 // (property, flags) -> property: the lobby's own property classes' deleting
 // destructor, the property base's destruction and free.
-TB_DECLARE_GUEST(LobbyPropertyRecordDelete, 0)
+TB_DECLARE_GUEST_SIGNED(LobbyPropertyRecordDelete, 0, uint32_t(uint32_t, uint32_t))
 
 // Definitions.
 TB_DECLARE_GUEST_SIGNED(LobbyDefinitionsBuild, 0x821504E8, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(LobbyDefinitionsConfigure, 0x8214EDF0, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(LobbyDefinitionBlockDestroy, 0x82150C58, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(PeerDefinitionsBuild, 0x82150F40, void())
-TB_DECLARE_GUEST(PeerDefinitionsConfigure, 0)
+TB_DECLARE_GUEST_SIGNED(PeerDefinitionsConfigure, 0, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(PeerDefinitionBlockDestroy, 0x82151390, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(PropertyDefinitionDelete, 0x82150490, uint32_t(uint32_t, uint32_t))
 
@@ -155,20 +155,20 @@ TB_DECLARE_GUEST(LobbyDomainSessionRefresh, 0x8214EC90)
 TB_DECLARE_GUEST_SIGNED(LobbyHandlerNoOp, 0x8214ECB4, void())
 TB_DECLARE_GUEST_SIGNED(LobbyDomainHandlerDelete, 0x8214E530, uint32_t(uint32_t, uint32_t))
 // (handler): the manager's properties re-linked with their defaults.
-TB_DECLARE_GUEST(LobbyDomainRebuild, 0)
+TB_DECLARE_GUEST_SIGNED(LobbyDomainRebuild, 0, void())
 // (handler, word): bound to the lobby owner record at network start.
 TB_DECLARE_GUEST(LobbyDomainStart, 0)
 // (handler, owner record).
-TB_DECLARE_GUEST(LobbyWritersAssign, 0)
-TB_DECLARE_GUEST(LobbyWritersReassign, 0)
+TB_DECLARE_GUEST_SIGNED(LobbyWritersAssign, 0, void(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(LobbyWritersReassign, 0, void(uint32_t, uint32_t))
 // (handler, peer record).
-TB_DECLARE_GUEST(LobbyHandlerResetAll, 0)
-TB_DECLARE_GUEST(LobbyDomainForgetPeer, 0)
+TB_DECLARE_GUEST_SIGNED(LobbyHandlerResetAll, 0, void(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(LobbyDomainForgetPeer, 0, void(uint32_t, uint32_t))
 // (handler, reference, definition) -> property; (handler, stream, reference,
 // definition); (handler, stream, reference out, definition word out).
 TB_DECLARE_GUEST(LobbyHandlerPropertyGet, 0)
 TB_DECLARE_GUEST(LobbyHandlerRefWrite, 0)
-TB_DECLARE_GUEST(LobbyHandlerRefRead, 0)
+TB_DECLARE_GUEST_SIGNED(LobbyHandlerRefRead, 0, void(uint32_t, uint32_t, uint32_t, uint32_t))
 
 // The network-object domain (handler 1).
 TB_DECLARE_GUEST_SIGNED(NetObjectDomainHandlerDelete, 0x8214B1D8, uint32_t(uint32_t, uint32_t))
@@ -180,10 +180,10 @@ TB_DECLARE_GUEST(NetObjectDomainCallB, 0x8214B4C0)
 TB_DECLARE_GUEST_SIGNED(NetObjectDomainResetForPeer, 0x8214B688, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(NetObjectDomainFindProperty, 0x8214C050, uint32_t(uint32_t, uint32_t, uint32_t))
 TB_DECLARE_GUEST(NetObjectHandlerCleanTest, 0)
-TB_DECLARE_GUEST(NetObjectHandlerCommit, 0)
-TB_DECLARE_GUEST(NetObjectDomainForgetPeer, 0)
-TB_DECLARE_GUEST(NetObjectHandlerRefWrite, 0)
-TB_DECLARE_GUEST(NetObjectHandlerRefRead, 0)
+TB_DECLARE_GUEST_SIGNED(NetObjectHandlerCommit, 0, void())
+TB_DECLARE_GUEST_SIGNED(NetObjectDomainForgetPeer, 0, void(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(NetObjectHandlerRefWrite, 0, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(NetObjectHandlerRefRead, 0, void(uint32_t, uint32_t, uint32_t, uint32_t))
 
 // ({peer record, now}, array of object addresses, low, high): the objects
 // between both indexes sent to the peer longest ago first. Also known as
@@ -199,10 +199,10 @@ TB_DECLARE_GUEST_SIGNED(PeerDomainHandlerDelete, 0x82150EE0, uint32_t(uint32_t, 
 TB_DECLARE_GUEST_SIGNED(PeerDomainNoOpA, 0x82150E94, void())
 TB_DECLARE_GUEST_SIGNED(PeerDomainNoOpB, 0x82152A74, void())
 TB_DECLARE_GUEST_SIGNED(PeerDomainNoOpC, 0x82152AF0, void())
-TB_DECLARE_GUEST(PeerHandlerWidthInit, 0)
+TB_DECLARE_GUEST_SIGNED(PeerHandlerWidthInit, 0, void(uint32_t))
 TB_DECLARE_GUEST(PeerDomainStart, 0)
 TB_DECLARE_GUEST(PeerHandlerRefWrite, 0)
-TB_DECLARE_GUEST(PeerHandlerRefRead, 0)
+TB_DECLARE_GUEST_SIGNED(PeerHandlerRefRead, 0, void(uint32_t, uint32_t, uint32_t, uint32_t))
 // (property) -> the peer that owns it, or 0.
 TB_DECLARE_GUEST(PeerHandlerOwnerGet, 0)
 TB_DECLARE_GUEST(PeerHandlerBind, 0)
@@ -213,12 +213,12 @@ TB_DECLARE_GUEST(PeerHandlerResetAll, 0)
 
 // The peer property list: the class's create slot, its owner bindings, its
 // send filter and its deleting destructor.
-TB_DECLARE_GUEST(PeerPropertiesLink, 0)
-TB_DECLARE_GUEST(PeerPropertiesBind, 0)
-TB_DECLARE_GUEST(PeerPropertiesRebind, 0)
+TB_DECLARE_GUEST_SIGNED(PeerPropertiesLink, 0, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(PeerPropertiesBind, 0, void(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(PeerPropertiesRebind, 0, void(uint32_t, uint32_t))
 // (list, property, target peer) -> 1 when the property may go to the target.
 TB_DECLARE_GUEST(PeerPropertySendFilter, 0)
-TB_DECLARE_GUEST(PeerPropertyBlockDelete, 0)
+TB_DECLARE_GUEST_SIGNED(PeerPropertyBlockDelete, 0, uint32_t(uint32_t, uint32_t))
 // (peer): property 5 advanced, -1, 0 .. 30, 0 ...
 TB_DECLARE_GUEST(PeerSlotNumberSet, 0x82154080)
 // (peer) -> 1 when every staying peer holds every drop under way;

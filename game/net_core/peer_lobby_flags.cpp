@@ -25,7 +25,7 @@ bool owner_is_local(const uint8_t* base, uint32_t list) {
 
 TB_GUEST_SIGNED_FUNCTION(LobbyPropertyFlagSet, uint32_t list) {
   if (!owner_is_local(base, list)) return;
-  CallGuest(ctx, base, slots::PropertySetBool, {list + kListProperty16, Load8(base, kPeerDefinition16Default)});
+  slots::PropertySetBool.Call(ctx, base, list + kListProperty16, Load8(base, kPeerDefinition16Default));
 }
 
 TB_GUEST_SIGNED_FUNCTION(LobbyAgreementTest, uint32_t list) {

@@ -61,15 +61,13 @@ TB_GUEST_SIGNED_FUNCTION(PeerPropertyListDestroy, uint32_t list) {
   slots::PropertyListBaseDestroy.Call(ctx, base, list);
 }
 
-TB_GUEST_FUNCTION(PeerPropertyBlockDelete) {
-  const uint32_t list = ctx.r3.u32, flags = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(PeerPropertyBlockDelete, uint32_t list, uint32_t flags) {
   slots::PeerPropertyListDestroy.Call(ctx, base, list);
   if (flags & 1) slots::GameFree.Call(ctx, base, list);
-  ctx.r3.u64 = list;
+  return list;
 }
 
-TB_GUEST_FUNCTION(PeerPropertiesLink) {
-  const uint32_t list = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(PeerPropertiesLink, uint32_t list) {
   const uint32_t owner = owner_of(base, list);
   const uint8_t local = Peer(base, owner).local;
   const uint32_t block = View<PropertyList>(base, list).block, context = View<PropertyList>(base, list).context;
@@ -94,19 +92,17 @@ TB_GUEST_FUNCTION(PeerPropertiesLink) {
     else
       CallGuest(ctx, base, slots::PropertyStateInit, {p, local, owner});
   }
-  if (const uint32_t host = CallGuest(ctx, base, slots::LobbyManagerGet, {}))
-    CallGuest(ctx, base, slots::PeerPropertiesBind, {list, host});
+  if (const uint32_t host = slots::LobbyManagerGet.Call(ctx, base))
+    slots::PeerPropertiesBind.Call(ctx, base, list, host);
 }
 
-TB_GUEST_FUNCTION(PeerPropertiesBind) {
-  const uint32_t list = ctx.r3.u32, host = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(PeerPropertiesBind, uint32_t list, uint32_t host) {
   const uint8_t local = Peer(base, host).local;
   for (uint32_t k = 0; k < 4; ++k) CallGuest(ctx, base, slots::PropertyStateInitOwned, {peer_property(list, k), inverted(local), host});
   for (uint32_t k = 4; k < kPeerHostProperties; ++k) CallGuest(ctx, base, slots::PropertyStateInit, {peer_property(list, k), local, host});
 }
 
-TB_GUEST_FUNCTION(PeerPropertiesRebind) {
-  const uint32_t list = ctx.r3.u32, host = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(PeerPropertiesRebind, uint32_t list, uint32_t host) {
   const uint8_t local = Peer(base, host).local;
   for (uint32_t k = 0; k < 4; ++k) CallGuest(ctx, base, slots::PropertyStateSwitchOwned, {peer_property(list, k), inverted(local), host});
   for (uint32_t k = 4; k < kPeerHostProperties; ++k) CallGuest(ctx, base, slots::PropertyStateSwitch, {peer_property(list, k), local, host});
@@ -157,16 +153,15 @@ TB_GUEST_FUNCTION(PeerNumbersResetOnChange) {
 
 // ---- The peer domain's handler ----------------------------------------------
 
-TB_GUEST_FUNCTION(PeerHandlerWidthInit) {
-  const uint32_t handler = ctx.r3.u32;
-  CallGuest(ctx, base, slots::PeerDefinitionsConfigure, {kPeerDefinitionBlock});
+TB_GUEST_SIGNED_FUNCTION(PeerHandlerWidthInit, uint32_t handler) {
+  slots::PeerDefinitionsConfigure.Call(ctx, base, kPeerDefinitionBlock);
   const uint32_t count = View<PropertyBlock>(base, kPeerDefinitionBlock).count;
   View<LobbyHandler>(base, handler).index_bits = static_cast<int32_t>(bitstream::BitsNeededUnsigned(count - 1));
 }
 
 TB_GUEST_FUNCTION(PeerDomainStart) {
   const uint32_t handler = ctx.r3.u32;
-  if (const uint32_t host = CallGuest(ctx, base, slots::LobbyManagerGet, {}))
+  if (const uint32_t host = slots::LobbyManagerGet.Call(ctx, base))
     CallGuest(ctx, base, slots::PeerHandlerBind, {handler, host});
 }
 
@@ -179,8 +174,7 @@ TB_GUEST_FUNCTION(PeerHandlerRefWrite) {
   ctx.r3.u64 = CallGuest(ctx, base, slots::BitStreamWrite, {stream, View<OwnerReference>(base, ref).first, kPeerIdBits});
 }
 
-TB_GUEST_FUNCTION(PeerHandlerRefRead) {
-  const uint32_t handler = ctx.r3.u32, stream = ctx.r4.u32, ref = ctx.r5.u32, definition_at = ctx.r6.u32;
+TB_GUEST_SIGNED_FUNCTION(PeerHandlerRefRead, uint32_t handler, uint32_t stream, uint32_t ref, uint32_t definition_at) {
   const int32_t bits = View<LobbyHandler>(base, handler).index_bits;
   const uint32_t index = bits > 0 ? CallGuest(ctx, base, slots::BitStreamRead, {stream, static_cast<uint32_t>(bits)}) : 0;
   Store32(base, definition_at, CallGuest(ctx, base, slots::PropertyBlockGet, {kPeerDefinitionBlock, index}));
@@ -198,12 +192,12 @@ TB_GUEST_FUNCTION(PeerHandlerOwnerGet) {
 
 TB_GUEST_FUNCTION(PeerHandlerBind) {
   const uint32_t host = ctx.r4.u32;
-  ForEachLivePeer(ctx, base, 0, [&](uint32_t q) { CallGuest(ctx, base, slots::PeerPropertiesBind, {list_of(q), host}); });
+  ForEachLivePeer(ctx, base, 0, [&](uint32_t q) { slots::PeerPropertiesBind.Call(ctx, base, list_of(q), host); });
 }
 
 TB_GUEST_FUNCTION(PeerHandlerRebind) {
   const uint32_t host = ctx.r4.u32;
-  ForEachLivePeer(ctx, base, 0, [&](uint32_t q) { CallGuest(ctx, base, slots::PeerPropertiesRebind, {list_of(q), host}); });
+  ForEachLivePeer(ctx, base, 0, [&](uint32_t q) { slots::PeerPropertiesRebind.Call(ctx, base, list_of(q), host); });
 }
 
 TB_GUEST_FUNCTION(PeerHandlerCleanTest) {

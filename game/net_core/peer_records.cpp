@@ -150,7 +150,7 @@ TB_GUEST_SIGNED_FUNCTION(PeerRecordConstruct, uint32_t r) {
   return r;
 }
 
-TB_GUEST_FUNCTION(PeerRecordRestart) { restart(ctx, base, ctx.r3.u32); }
+TB_GUEST_SIGNED_FUNCTION(PeerRecordRestart, uint32_t arg1) { restart(ctx, base, arg1); }
 
 TB_GUEST_FUNCTION(PeerRecordDestroy) {
   destroy(ctx, base, ctx.r3.u32);
@@ -163,19 +163,17 @@ TB_GUEST_SIGNED_FUNCTION(PeerRecordBaseDelete, uint32_t r, uint32_t flags) {
   return r;
 }
 
-TB_GUEST_FUNCTION(PeerRecordDelete) {
-  const uint32_t r = ctx.r3.u32, flags = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(PeerRecordDelete, uint32_t r, uint32_t flags) {
   if ((flags & 2) == 0) {
     destroy(ctx, base, r);
     if (flags & 1) slots::GameFree.Call(ctx, base, r);
-    ctx.r3.u64 = r;
-    return;
+    return r;
   }
   const uint32_t block = r - 8;
   const uint32_t count = Load32(base, block);
   for (uint32_t i = count; i-- > 0;) destroy(ctx, base, r + i * static_cast<uint32_t>(sizeof(PeerRecord)));
   if (flags & 1) slots::GameFree.Call(ctx, base, block);
-  ctx.r3.u64 = block;
+  return block;
 }
 
 TB_GUEST_FUNCTION(SlotAllocate) {
@@ -194,7 +192,7 @@ TB_GUEST_FUNCTION(SlotListLinkAlias) { CallGuest(ctx, base, slots::SlotListLink,
 TB_GUEST_FUNCTION(PeerActivate) {
   const uint32_t r = ctx.r3.u32, id = ctx.r4.u32;
   Peer(base, r).id_entry.key = id;
-  CallGuest(ctx, base, slots::IdListRemove, {kFreePeerIdList, id});
+  slots::IdListRemove.Call(ctx, base, kFreePeerIdList, id);
   Peer(base, r).id_list_selector = 0;
   CallGuest(ctx, base, slots::IdMapInsertObject, {kPeerIdMap, r + static_cast<uint32_t>(offsetof(PeerRecord, id_entry))});
   auto& p = Peer(base, r);
@@ -202,7 +200,7 @@ TB_GUEST_FUNCTION(PeerActivate) {
   p.self_ref.kind = kPeerRefLive;
 }
 
-TB_GUEST_FUNCTION(PeerDeactivate) { deactivate(ctx, base, ctx.r3.u32); }
+TB_GUEST_SIGNED_FUNCTION(PeerDeactivate, uint32_t arg1) { deactivate(ctx, base, arg1); }
 
 TB_GUEST_FUNCTION(PeerIdRelease) {
   const uint32_t id = ctx.r3.u32, selector = ctx.r4.u8;
@@ -212,7 +210,7 @@ TB_GUEST_FUNCTION(PeerIdRelease) {
   const uint32_t range = Load32(base, list + offsetof(IdList, count));
   if (id - Load32(base, list + offsetof(IdList, first_key)) >= range) return;
   if (CallGuest(ctx, base, slots::IdListLacks, {list, id}) != 0)
-    CallGuest(ctx, base, slots::IdListAddUnique, {list, id});
+    slots::IdListAddUnique.Call(ctx, base, list, id);
 }
 
 TB_GUEST_FUNCTION(PeerRecordClear) {
@@ -244,7 +242,7 @@ TB_GUEST_FUNCTION(LobbyManagerSetActive) {
   if (flag != 0) Store32(base, kLobbyManagerPtr, r);
 }
 
-TB_GUEST_FUNCTION(LobbyAuxGet) { ctx.r3.u64 = Load32(base, kLobbyAuxWord); }
+TB_GUEST_SIGNED_FUNCTION(LobbyAuxGet) { return Load32(base, kLobbyAuxWord); }
 TB_GUEST_SIGNED_FUNCTION(LobbyAuxSet, uint32_t arg1) { Store32(base, kLobbyAuxWord, arg1); }
 
 TB_GUEST_FUNCTION(PeerHostRankKey) {
@@ -303,8 +301,7 @@ TB_GUEST_SIGNED_FUNCTION(PeerTimeStampRecord, uint32_t arg1, uint32_t arg2) {
   p.remote_bases[1 - c] = s;
 }
 
-TB_GUEST_FUNCTION(PeerAddressText) {
-  const uint32_t address = ctx.r3.u32, buffer = ctx.r4.u32, size = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(PeerAddressText, uint32_t address, uint32_t buffer, uint32_t size) {
   if (size == 0) return;
   if (CallGuest(ctx, base, slots::__imp__XNetInAddrToString, {Load32(base, address), buffer, size}) != 0) {
     uint32_t i = 0;

@@ -10,10 +10,10 @@ TB_DECLARE_GUEST_SIGNED(SlotTableCreate, 0x82153228, void())
 TB_DECLARE_GUEST_SIGNED(PeerRecordConstruct, 0x82151D40, uint32_t(uint32_t))
 
 // (record): slot 1, every restart value set.
-TB_DECLARE_GUEST(PeerRecordRestart, 0)
+TB_DECLARE_GUEST_SIGNED(PeerRecordRestart, 0, void(uint32_t))
 
 // (record, flags) -> record: slot 0; bit 1 tears a whole table down.
-TB_DECLARE_GUEST(PeerRecordDelete, 0)
+TB_DECLARE_GUEST_SIGNED(PeerRecordDelete, 0, uint32_t(uint32_t, uint32_t))
 
 // (record) -> record.
 TB_DECLARE_GUEST(PeerRecordDestroy, 0x82151E08)
@@ -30,7 +30,7 @@ TB_DECLARE_GUEST(SlotListLinkAlias, 0)
 
 // (record, peer id); (record).
 TB_DECLARE_GUEST(PeerActivate, 0)
-TB_DECLARE_GUEST(PeerDeactivate, 0)
+TB_DECLARE_GUEST_SIGNED(PeerDeactivate, 0, void(uint32_t))
 
 // (record): inactive, properties reset, unlinked.
 TB_DECLARE_GUEST(PeerRecordClear, 0x821533E8)
@@ -40,7 +40,7 @@ TB_DECLARE_GUEST(SlotRelease, 0x82151C70)
 
 // (record, host flag).
 TB_DECLARE_GUEST(LobbyManagerSetActive, 0x82151FE8)
-TB_DECLARE_GUEST(LobbyAuxGet, 0x82151C40)
+TB_DECLARE_GUEST_SIGNED(LobbyAuxGet, 0x82151C40, uint32_t())
 TB_DECLARE_GUEST_SIGNED(LobbyAuxSet, 0x82151C50, void(uint32_t))
 
 // (record) -> s32: peer id + 128 x rank, -1 when it cannot stand.
@@ -65,7 +65,7 @@ TB_DECLARE_GUEST_SIGNED(PeerTimeStampRecord, 0x821525B8, void(uint32_t, uint32_t
 
 // (address of an IPv4 word, buffer, size): the address as text, else the
 // fallback text; always terminated.
-TB_DECLARE_GUEST(PeerAddressText, 0x82152788)
+TB_DECLARE_GUEST_SIGNED(PeerAddressText, 0x82152788, void(uint32_t, uint32_t, uint32_t))
 
 // (peer id, list selector): back at the end of the free or the parked list.
 TB_DECLARE_GUEST(PeerIdRelease, 0x82152148)

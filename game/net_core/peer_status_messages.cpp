@@ -16,7 +16,7 @@ using namespace tb;
 namespace {
 
 uint32_t status_create(PPCContext& ctx, uint8_t* base, uint32_t class_word) {
-  const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {44});
+  const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base, static_cast<uint32_t>(44));
   if (m != 0) {
     MessageHeaderDefaults(base, m, class_word);
     Store32(base, m + 40, 0);
@@ -99,7 +99,7 @@ TB_GUEST_SIGNED_FUNCTION(PeerStatusMessageDelete, uint32_t m, uint32_t flags) {
   return m;
 }
 
-TB_GUEST_FUNCTION(PeerStatusClassesRegister) {
+TB_GUEST_SIGNED_FUNCTION(PeerStatusClassesRegister) {
   // The status message's class-id operation has no known address: an image
   // that leaves it empty gets the port's.
   if (Load32(base, kPeerStatusMessageClass + 4 * kMessageOpClassId) == 0)

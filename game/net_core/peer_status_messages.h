@@ -57,4 +57,4 @@ TB_DECLARE_GUEST(PeerStatusMessageInterval, 0x8217AAA8)
 TB_DECLARE_GUEST_SIGNED(PeerStatusMessageDelete, 0x8217A918, uint32_t(uint32_t, uint32_t))
 
 // (): both classes entered in the transport's class list.
-TB_DECLARE_GUEST(PeerStatusClassesRegister, 0)
+TB_DECLARE_GUEST_SIGNED(PeerStatusClassesRegister, 0, void())

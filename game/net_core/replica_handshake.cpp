@@ -37,7 +37,7 @@ std::vector<uint32_t> members(PPCContext& ctx, uint8_t* base, uint32_t mode) {
 
 // A message that cannot be had is skipped; the other of its pair still goes.
 void send_objects(PPCContext& ctx, uint8_t* base, uint32_t described, int32_t cycle, uint32_t to) {
-  const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {kReplicaMessageSize});
+  const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base, kReplicaMessageSize);
   if (m == 0) return;
   slots::PeerObjectsMessageInit.Call(ctx, base, m, described, static_cast<uint32_t>(cycle));
   CallGuest(ctx, base, slots::NetMessageSetDelivery, {m, kHandshakeResendMs, 0xFFFFFFFFu});
@@ -45,7 +45,7 @@ void send_objects(PPCContext& ctx, uint8_t* base, uint32_t described, int32_t cy
 }
 
 void send_resend(PPCContext& ctx, uint8_t* base, uint32_t named, int32_t cycle, uint32_t word, uint32_t to) {
-  const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {kResendMessageSize});
+  const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base, kResendMessageSize);
   if (m == 0) return;
   slots::NetObjectBaseInit.Call(ctx, base, m, named, static_cast<uint32_t>(cycle), word);
   CallGuest(ctx, base, slots::NetMessageSetDelivery, {m, kHandshakeResendMs, 0xFFFFFFFFu});

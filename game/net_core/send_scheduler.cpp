@@ -87,7 +87,7 @@ float ss_net_float(PPCContext& ctx, uint8_t* base) {
 TB_GUEST_FUNCTION(NetFrameSend) {
   StoreF32(base, kNetSendRate, ImageFloat(base, kNetSendRateNormal));
   Store32(base, kNetSendCandidateCount, 0);
-  if (CallGuest(ctx, base, slots::IsNetworkGame, {}) == 0 || CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) == 0) {
+  if (slots::IsNetworkGame.Call(ctx, base) == 0 || CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) == 0) {
     TB_CALL(SendPump);
     return;
   }

@@ -350,8 +350,7 @@ uint32_t IdTreeBlackHeight(const uint8_t* base, uint32_t tree) {
 
 }  // namespace tb
 
-TB_GUEST_FUNCTION(IdListInit) {
-  const uint32_t l = ctx.r3.u32, first = ctx.r4.u32, count = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(IdListInit, uint32_t l, uint32_t first, uint32_t count) {
   auto& list = list_of(base, l);
   list.first_key = first;
   list.count = count;
@@ -373,8 +372,8 @@ TB_GUEST_FUNCTION(IdListInit) {
   list.last = storage + (count - 1) * sizeof(IdListNode);
 }
 
-TB_GUEST_FUNCTION(IdListAddUnique) { list_add_unique(base, ctx.r3.u32, ctx.r4.u32); }
-TB_GUEST_FUNCTION(IdListRemove) { list_remove(base, ctx.r3.u32, ctx.r4.u32); }
+TB_GUEST_SIGNED_FUNCTION(IdListAddUnique, uint32_t arg1, uint32_t arg2) { list_add_unique(base, arg1, arg2); }
+TB_GUEST_SIGNED_FUNCTION(IdListRemove, uint32_t arg1, uint32_t arg2) { list_remove(base, arg1, arg2); }
 
 TB_GUEST_FUNCTION(IdListLacks) {
   const uint32_t key = ctx.r4.u32;
@@ -387,13 +386,12 @@ TB_GUEST_FUNCTION(IdListLacks) {
   ctx.r3.u64 = lacks;
 }
 
-TB_GUEST_FUNCTION(IdListDestroy) { list_destroy(ctx, base, ctx.r3.u32); }
+TB_GUEST_SIGNED_FUNCTION(IdListDestroy, uint32_t arg1) { list_destroy(ctx, base, arg1); }
 
-TB_GUEST_FUNCTION(IdListDelete) {
-  const uint32_t l = ctx.r3.u32, flags = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(IdListDelete, uint32_t l, uint32_t flags) {
   list_destroy(ctx, base, l);
   if (flags & 1) slots::GameFree.Call(ctx, base, l);
-  ctx.r3.u64 = l;
+  return l;
 }
 
 TB_GUEST_FUNCTION(IdMapInit) {
@@ -414,12 +412,11 @@ TB_GUEST_FUNCTION(IdMapInit) {
   if (b != 0) View<IdMap>(base, map).tree.blocks = b;
 }
 
-TB_GUEST_FUNCTION(IdMapLookup) {
-  const uint32_t out = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(IdMapLookup, uint32_t arg1, uint32_t arg2, uint32_t out) {
   uint32_t value = 0;
-  const uint32_t found = lookup(base, ctx.r3.u32, ctx.r4.u32, &value);
+  const uint32_t found = lookup(base, arg1, arg2, &value);
   if (found) Store32(base, out, value);
-  ctx.r3.u64 = found;
+  return found;
 }
 
 TB_GUEST_FUNCTION(IdMapFind) {
@@ -438,11 +435,10 @@ TB_GUEST_FUNCTION(IdMapEraseObject) {
   ctx.r3.u64 = tree_erase(ctx, Tree{base, map + kIdMapTree}, Load32(base, handle + 4));
 }
 
-TB_GUEST_FUNCTION(IdMapDestroy) { map_destroy(ctx, base, ctx.r3.u32); }
+TB_GUEST_SIGNED_FUNCTION(IdMapDestroy, uint32_t arg1) { map_destroy(ctx, base, arg1); }
 
-TB_GUEST_FUNCTION(IdMapDelete) {
-  const uint32_t map = ctx.r3.u32, flags = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(IdMapDelete, uint32_t map, uint32_t flags) {
   map_destroy(ctx, base, map);
   if (flags & 1) slots::GameFree.Call(ctx, base, map);
-  ctx.r3.u64 = map;
+  return map;
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb {
 
@@ -83,24 +84,24 @@ uint32_t IdTreeBlackHeight(const uint8_t* base, uint32_t tree);
 }  // namespace tb
 
 // (list, first key, count): first .. first + count - 1 in order.
-TB_DECLARE_GUEST(IdListInit, 0)
+TB_DECLARE_GUEST_SIGNED(IdListInit, 0, void(uint32_t, uint32_t, uint32_t))
 // (list, key): appended unless present; a full list keeps its keys.
-TB_DECLARE_GUEST(IdListAddUnique, 0)
+TB_DECLARE_GUEST_SIGNED(IdListAddUnique, 0, void(uint32_t, uint32_t))
 // (list, key): the first key takes the removed one's place.
-TB_DECLARE_GUEST(IdListRemove, 0)
+TB_DECLARE_GUEST_SIGNED(IdListRemove, 0, void(uint32_t, uint32_t))
 // (list, key) -> 1 when absent.
 TB_DECLARE_GUEST(IdListLacks, 0)
-TB_DECLARE_GUEST(IdListDestroy, 0)
+TB_DECLARE_GUEST_SIGNED(IdListDestroy, 0, void(uint32_t))
 // (list, flags) -> list.
-TB_DECLARE_GUEST(IdListDelete, 0)
+TB_DECLARE_GUEST_SIGNED(IdListDelete, 0, uint32_t(uint32_t, uint32_t))
 TB_DECLARE_GUEST(IdMapInit, 0)
 // (map, key) -> the handle filed under it, or 0.
 TB_DECLARE_GUEST(IdMapFind, 0x8216ABF8)
 // (tree, key, out) -> 1 and the value through out, else 0.
-TB_DECLARE_GUEST(IdMapLookup, 0)
+TB_DECLARE_GUEST_SIGNED(IdMapLookup, 0, uint32_t(uint32_t, uint32_t, uint32_t))
 // (map, handle) -> 1 filed under the handle's key (+4), 0 when present or no node.
 TB_DECLARE_GUEST(IdMapInsertObject, 0)
 // (map, handle) -> 1 removed, 0 absent.
 TB_DECLARE_GUEST(IdMapEraseObject, 0)
-TB_DECLARE_GUEST(IdMapDestroy, 0)
-TB_DECLARE_GUEST(IdMapDelete, 0)
+TB_DECLARE_GUEST_SIGNED(IdMapDestroy, 0, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(IdMapDelete, 0, uint32_t(uint32_t, uint32_t))

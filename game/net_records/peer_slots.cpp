@@ -37,7 +37,7 @@ void ForEachLivePeer(PPCContext& ctx, uint8_t* base, uint32_t mode, const std::f
 TB_GUEST_FUNCTION(NetSessionObjectGet) { ctx.r3.u64 = PeerList(base).local; }
 TB_GUEST_FUNCTION(NetSessionObjectGetAlias) { ctx.r3.u64 = PeerList(base).local; }
 
-TB_GUEST_FUNCTION(LobbyManagerGet) { ctx.r3.u64 = Load32(base, kLobbyManagerPtr); }
+TB_GUEST_SIGNED_FUNCTION(LobbyManagerGet) { return Load32(base, kLobbyManagerPtr); }
 
 TB_GUEST_FUNCTION(SlotListLink) {
   const uint32_t r = ctx.r3.u32;
@@ -106,17 +106,15 @@ TB_GUEST_SIGNED_FUNCTION(SafeIterAdvance, uint32_t it_address) {
   if (it.mode == 1) skip_local(base, it);
 }
 
-TB_GUEST_FUNCTION(ObjectFlagSetNotify) {
-  const uint32_t object = ctx.r3.u32, argument = ctx.r4.u32;
-  const uint8_t flag = ctx.r5.u8;
+TB_GUEST_SIGNED_FUNCTION(ObjectFlagSetNotify, uint32_t object, uint32_t argument, uint32_t flag_word) {
+  const uint8_t flag = static_cast<uint8_t>(flag_word);
   View<SlotIterator>(base, object).all_states = flag;
   SetArguments(ctx, {object, argument, flag});
   rex::CallIndirect(ctx, base, Load32(base, Load32(base, object) + kSlotIteratorAttachSlot));
 }
 
-TB_GUEST_FUNCTION(SafeIterFirst) {
-  const uint32_t iterator = ctx.r3.u32;
-  slots::SafeIterAttach.Call(ctx, base, iterator, ctx.r4.u32);
+TB_GUEST_SIGNED_FUNCTION(SafeIterFirst, uint32_t iterator, uint32_t mode) {
+  slots::SafeIterAttach.Call(ctx, base, iterator, mode);
   skip_not_live(ctx, base, iterator);
 }
 
@@ -125,14 +123,13 @@ TB_GUEST_SIGNED_FUNCTION(SafeIterNext, uint32_t iterator) {
   skip_not_live(ctx, base, iterator);
 }
 
-TB_GUEST_FUNCTION(ChildListAppend) {
-  const uint32_t parent = ctx.r3.u32, child = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(ChildListAppend, uint32_t parent, uint32_t child) {
   auto& peer = Peer(base, parent);
   auto& links = View<ChildLinks>(base, child + kChildLinksOffset);
   // A player still on a list, this one or another peer's (a host change
   // that hands it over again), leaves it first: linked twice, it would close
   // the lists into a ring that no walk of the players gets out of.
-  if (const uint32_t owner = links.owner; owner != 0) CallGuest(ctx, base, slots::ChildListRemove, {owner, child});
+  if (const uint32_t owner = links.owner; owner != 0) slots::ChildListRemove.Call(ctx, base, owner, child);
   const uint32_t old = peer.last_player;
   if (old != 0) View<ChildLinks>(base, old + kChildLinksOffset).next = child;
   links.previous = old;
@@ -140,11 +137,10 @@ TB_GUEST_FUNCTION(ChildListAppend) {
   links.next = 0;
   if (peer.first_player == 0) peer.first_player = child;
   links.owner = parent;
-  ctx.r3.u64 = parent;
+  return parent;
 }
 
-TB_GUEST_FUNCTION(ChildListRemove) {
-  const uint32_t parent = ctx.r3.u32, child = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(ChildListRemove, uint32_t parent, uint32_t child) {
   auto& peer = Peer(base, parent);
   auto& links = View<ChildLinks>(base, child + kChildLinksOffset);
   const uint32_t next = links.next, previous = links.previous;
@@ -182,7 +178,7 @@ TB_GUEST_FUNCTION(PeerSlotSelect) {
 
 TB_GUEST_FUNCTION(PeerSlotWordGet) { ctx.r3.u64 = Peer(base, ctx.r3.u32).remote_bases[ctx.r4.u32 & 1]; }
 
-TB_GUEST_FUNCTION(PeerStateSetThree) { Peer(base, ctx.r3.u32).connect_retries = 3; }
+TB_GUEST_SIGNED_FUNCTION(PeerStateSetThree, uint32_t arg1) { Peer(base, arg1).connect_retries = 3; }
 
 TB_GUEST_FUNCTION(PeerFindById) {
   const uint32_t ref = CallGuest(ctx, base, slots::IdMapFind, {kPeerIdMap, ctx.r3.u32});

@@ -181,15 +181,15 @@ TB_DECLARE_GUEST_SIGNED(SafeIterAdvance, 0x82164770, void(uint32_t))
 // (iterator with class word and all-states byte set, mode): current := the
 // first wanted record; (iterator): the next one. Without all-states only
 // records in the live state are wanted.
-TB_DECLARE_GUEST(SafeIterFirst, 0x82152C88)
+TB_DECLARE_GUEST_SIGNED(SafeIterFirst, 0x82152C88, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(SafeIterNext, 0x82152D08, void(uint32_t))
 // (object, argument, flag byte): the flag stored in the object's flag byte
 // (an iterator's all-states byte), then its operation 1 with all three.
-TB_DECLARE_GUEST(ObjectFlagSetNotify, 0)
+TB_DECLARE_GUEST_SIGNED(ObjectFlagSetNotify, 0, void(uint32_t, uint32_t, uint32_t))
 // (parent, child) -> parent: the child appended to the parent's players.
-TB_DECLARE_GUEST(ChildListAppend, 0)
+TB_DECLARE_GUEST_SIGNED(ChildListAppend, 0, uint32_t(uint32_t, uint32_t))
 // (parent, child): unlinked, its links and owner cleared.
-TB_DECLARE_GUEST(ChildListRemove, 0)
+TB_DECLARE_GUEST_SIGNED(ChildListRemove, 0, void(uint32_t, uint32_t))
 // (iterator, parent) -> first child; (iterator) -> next child, 0 at the end.
 TB_DECLARE_GUEST(ListIterBegin, 0x821647B8)
 TB_DECLARE_GUEST(ListIterNext, 0x821647C8)
@@ -206,7 +206,7 @@ void WalkLivePeers(PPCContext& ctx, uint8_t* base, uint32_t mode, F&& f) {
   auto& it = View<SlotIterator>(base, iterator);
   it.class_word = kSlotIteratorClass;
   it.all_states = 0;
-  CallGuest(ctx, base, slots::SafeIterFirst, {iterator, mode});
+  slots::SafeIterFirst.Call(ctx, base, iterator, mode);
   while (it.current != 0) {
     if (!f(static_cast<uint32_t>(it.current))) break;
     slots::SafeIterNext.Call(ctx, base, iterator);

@@ -4,6 +4,7 @@
 // filed in the peer id map, the lobby owner record and the small per-peer
 // operations.
 #include "net_records/peer_slots.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb {
 
@@ -50,12 +51,12 @@ inline constexpr uint32_t kPropertyGetValueSlot = 24;
 }  // namespace tb
 
 // () -> the lobby manager, 0 while none is made.
-TB_DECLARE_GUEST(LobbyManagerGet, 0x82151C30)
+TB_DECLARE_GUEST_SIGNED(LobbyManagerGet, 0x82151C30, uint32_t())
 // (record, out selector) -> the local time base outgoing times refer to.
 TB_DECLARE_GUEST(PeerSlotSelect, 0)
 // (record, i) -> remote time base i.
 TB_DECLARE_GUEST(PeerSlotWordGet, 0)
-TB_DECLARE_GUEST(PeerStateSetThree, 0)
+TB_DECLARE_GUEST_SIGNED(PeerStateSetThree, 0, void(uint32_t))
 // (peer id) -> record or 0.
 TB_DECLARE_GUEST(PeerFindById, 0x821520D8)
 // (record, byte) -> byte: flag A.

@@ -55,7 +55,7 @@ void copy_vec(uint8_t* base, be<float>* to, uint32_t from) {
 
 void send(PPCContext& ctx, uint8_t* base, const EventArgs& a) {
   ForEachLivePeer(ctx, base, 1, [&](uint32_t peer) {
-    const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(EffectEventMessage)});
+    const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base, static_cast<uint32_t>(sizeof(EffectEventMessage)));
     if (m == 0) return;
     defaults(base, m);
     auto& e = msg(base, m);
@@ -96,8 +96,7 @@ void PackDirection(float dx, float dy, float dz, uint16_t& yaw, uint16_t& pitch)
 
 }  // namespace tb
 
-TB_GUEST_FUNCTION(DirectionPack) {
-  const uint32_t from = ctx.r3.u32, to = ctx.r4.u32, yaw_out = ctx.r5.u32, pitch_out = ctx.r6.u32;
+TB_GUEST_SIGNED_FUNCTION(DirectionPack, uint32_t from, uint32_t to, uint32_t yaw_out, uint32_t pitch_out) {
   const float zero = LoadF32(base, kConstA80);
   float d[3];
   for (uint32_t i = 0; i < 3; ++i) d[i] = LoadF32(base, to + 4 * i) - LoadF32(base, from + 4 * i);
@@ -122,8 +121,8 @@ TB_GUEST_FUNCTION(DirectionPack) {
   Store16(base, pitch_out, static_cast<uint16_t>(TruncToInt(p)));
 }
 
-TB_GUEST_FUNCTION(DirectionUnpack) {
-  const uint32_t yaw_word = ctx.r3.u32 & 0xFFFF, pitch_word = ctx.r4.u32 & 0xFFFF, out = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(DirectionUnpack, uint32_t arg1, uint32_t arg2, uint32_t arg3) {
+  const uint32_t yaw_word = arg1 & 0xFFFF, pitch_word = arg2 & 0xFFFF, out = arg3;
   const float yaw = static_cast<float>(yaw_word) * kWordToAngle;
   const float pitch = std::fma(static_cast<float>(pitch_word), kWordToAngle, -kPitchOffset);
   const float cy = call_float(ctx, base, slots::FloatCosine, {yaw});
@@ -139,13 +138,13 @@ TB_GUEST_FUNCTION(DirectionUnpack) {
 
 // ---- The class --------------------------------------------------------------
 
-TB_GUEST_FUNCTION(EffectEventCreate) {
-  const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(EffectEventMessage)});
+TB_GUEST_SIGNED_FUNCTION(EffectEventCreate) {
+  const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base, static_cast<uint32_t>(sizeof(EffectEventMessage)));
   if (m != 0) defaults(base, m);
-  ctx.r3.u64 = m;
+  return m;
 }
 
-TB_GUEST_FUNCTION(EffectEventClassId) { ctx.r3.u64 = kEffectEventClassId; }
+TB_GUEST_SIGNED_FUNCTION(EffectEventClassId) { return kEffectEventClassId; }
 
 TB_GUEST_FUNCTION(EffectEventWrite) {
   const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
@@ -168,7 +167,7 @@ TB_GUEST_FUNCTION(EffectEventWrite) {
     StoreF32(base, origin + 4 * i, zero);
     StoreF32(base, dir + 4 * i, e.direction[i]);
   }
-  CallGuest(ctx, base, slots::DirectionPack, {origin, dir, words, words + 2});
+  slots::DirectionPack.Call(ctx, base, origin, dir, words, words + 2);
   // Two bytes each, high byte first.
   CallGuest(ctx, base, slots::BitStreamWriteBytes, {s, words, 4});
   CallGuest(ctx, base, slots::BitStreamWrite, {s, static_cast<uint32_t>(e.player.get()) & 3, 2});
@@ -177,8 +176,7 @@ TB_GUEST_FUNCTION(EffectEventWrite) {
   if (e.extra >= 0) CallGuest(ctx, base, slots::BitStreamWrite, {s, static_cast<uint32_t>(e.extra.get()), kExtraBits});
 }
 
-TB_GUEST_FUNCTION(EffectEventRead) {
-  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(EffectEventRead, uint32_t m, uint32_t s) {
   auto& e = msg(base, m);
   CallGuest(ctx, base, slots::BitStreamRead, {s, kClassIdBits});
   const uint32_t n = CallGuest(ctx, base, slots::BitStreamRead, {s, 5}) + 1;
@@ -190,7 +188,7 @@ TB_GUEST_FUNCTION(EffectEventRead) {
   GuestFrame f(ctx, 16);
   const uint32_t words = f.locals();
   slots::BitStreamReadBytes.Call(ctx, base, s, words, 4u);
-  CallGuest(ctx, base, slots::DirectionUnpack, {Load16(base, words), Load16(base, words + 2), m + 64});
+  slots::DirectionUnpack.Call(ctx, base, Load16(base, words), Load16(base, words + 2), m + 64);
   e.player = static_cast<int32_t>(CallGuest(ctx, base, slots::BitStreamRead, {s, 2}));
   e.kind = static_cast<int32_t>(CallGuest(ctx, base, slots::BitStreamRead, {s, 3}));
   e.extra = CallGuest(ctx, base, slots::BitStreamRead, {s, 1}) != 0
@@ -198,8 +196,7 @@ TB_GUEST_FUNCTION(EffectEventRead) {
                 : -1;
 }
 
-TB_GUEST_FUNCTION(EffectEventApply) {
-  const uint32_t m = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(EffectEventApply, uint32_t m) {
   const auto& e = msg(base, m);
   const uint32_t a = m + offsetof(EffectEventMessage, point_a), b = m + offsetof(EffectEventMessage, point_b);
   const uint32_t dir = m + offsetof(EffectEventMessage, direction);
@@ -217,7 +214,7 @@ TB_GUEST_FUNCTION(EffectEventApply) {
       default: break;
     }
   }
-  ctx.r3.u64 = 1;
+  return 1;
 }
 
 TB_GUEST_SIGNED_FUNCTION(HandFireEventSend, uint32_t arg1, uint32_t arg2, uint32_t arg3, int32_t arg4) {

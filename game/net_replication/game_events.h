@@ -55,26 +55,26 @@ void PackDirection(float dx, float dy, float dz, uint16_t& yaw, uint16_t& pitch)
 }  // namespace tb
 
 // (from, to, yaw out, pitch out): the vector between the points as two words.
-TB_DECLARE_GUEST(DirectionPack, 0)
+TB_DECLARE_GUEST_SIGNED(DirectionPack, 0, void(uint32_t, uint32_t, uint32_t, uint32_t))
 // (yaw word, pitch word, out): the words back into a unit direction.
-TB_DECLARE_GUEST(DirectionUnpack, 0)
+TB_DECLARE_GUEST_SIGNED(DirectionUnpack, 0, void(uint32_t, uint32_t, uint32_t))
 
 // Thing presence (0x59).
-TB_DECLARE_GUEST(ThingPresenceCreate, 0)
-TB_DECLARE_GUEST(ThingPresenceInit, 0)
+TB_DECLARE_GUEST_SIGNED(ThingPresenceCreate, 0, uint32_t())
+TB_DECLARE_GUEST_SIGNED(ThingPresenceInit, 0, void(uint32_t))
 // (message, remove, long, id).
 TB_DECLARE_GUEST(ThingPresenceSetup, 0)
-TB_DECLARE_GUEST(ThingPresenceClassId, 0)
+TB_DECLARE_GUEST_SIGNED(ThingPresenceClassId, 0, uint32_t())
 TB_DECLARE_GUEST(ThingPresenceWrite, 0)
-TB_DECLARE_GUEST(ThingPresenceRead, 0)
-TB_DECLARE_GUEST(ThingPresenceApply, 0)
+TB_DECLARE_GUEST_SIGNED(ThingPresenceRead, 0, void(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(ThingPresenceApply, 0, uint32_t(uint32_t))
 
 // Held-item effect events (0x5c).
-TB_DECLARE_GUEST(EffectEventCreate, 0)
-TB_DECLARE_GUEST(EffectEventClassId, 0)
+TB_DECLARE_GUEST_SIGNED(EffectEventCreate, 0, uint32_t())
+TB_DECLARE_GUEST_SIGNED(EffectEventClassId, 0, uint32_t())
 TB_DECLARE_GUEST(EffectEventWrite, 0)
-TB_DECLARE_GUEST(EffectEventRead, 0)
-TB_DECLARE_GUEST(EffectEventApply, 0)
+TB_DECLARE_GUEST_SIGNED(EffectEventRead, 0, void(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(EffectEventApply, 0, uint32_t(uint32_t))
 
 namespace tb {
 
@@ -98,16 +98,16 @@ inline constexpr float kWeaponFireRayLength = kYawWrapLimit;
 }  // namespace tb
 
 // Weapon fire (0x31).
-TB_DECLARE_GUEST(WeaponFireCreate, 0)
+TB_DECLARE_GUEST_SIGNED(WeaponFireCreate, 0, uint32_t())
 // (message, object, yaw word, pitch word, first hand, effect kind).
 TB_DECLARE_GUEST(WeaponFireBuild, 0)
 // (message, connection): queued once, without a delivery record.
-TB_DECLARE_GUEST(WeaponFireQueue, 0)
-TB_DECLARE_GUEST(WeaponFireDestroy, 0)
-TB_DECLARE_GUEST(WeaponFireClassId, 0)
+TB_DECLARE_GUEST_SIGNED(WeaponFireQueue, 0, void(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(WeaponFireDestroy, 0, void(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(WeaponFireClassId, 0, uint32_t())
 TB_DECLARE_GUEST(WeaponFireWrite, 0)
-TB_DECLARE_GUEST(WeaponFireRead, 0)
+TB_DECLARE_GUEST_SIGNED(WeaponFireRead, 0, void(uint32_t, uint32_t))
 // (message) -> 1 done, 0 wait: one replay per player and network time step.
-TB_DECLARE_GUEST(WeaponFireArrive, 0)
+TB_DECLARE_GUEST_SIGNED(WeaponFireArrive, 0, uint32_t(uint32_t))
 // (message, object, direction): the shot's look replayed here.
 TB_DECLARE_GUEST_SIGNED(RemoteWeaponFireApply, 0x8216E1D0, void(uint32_t, uint32_t, uint32_t))

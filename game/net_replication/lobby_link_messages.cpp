@@ -23,7 +23,7 @@ constexpr uint32_t kRecords = kLobbyLinkBlock + 0x40;
 constexpr uint32_t kNames = kLobbyLinkBlock + 0xC0;
 
 uint32_t create(PPCContext& ctx, uint8_t* base, uint32_t size, uint32_t class_word_at) {
-  const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {size});
+  const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base, size);
   if (m != 0) MessageHeaderDefaults(base, m, Load32(base, class_word_at));
   return m;
 }
@@ -42,29 +42,26 @@ void write_class_id(PPCContext& ctx, uint8_t* base, uint32_t m, uint32_t s) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(SessionJoinInfoCreate) {
-  ctx.r3.u64 = create(ctx, base, sizeof(SessionJoinInfoMessage), kSessionJoinInfoClassWord);
+TB_GUEST_SIGNED_FUNCTION(SessionJoinInfoCreate) {
+  return create(ctx, base, sizeof(SessionJoinInfoMessage), kSessionJoinInfoClassWord);
 }
-TB_GUEST_FUNCTION(SessionJoinInfoClassId) { ctx.r3.u64 = kSessionJoinInfoClassId; }
+TB_GUEST_SIGNED_FUNCTION(SessionJoinInfoClassId) { return kSessionJoinInfoClassId; }
 
-TB_GUEST_FUNCTION(SessionJoinInfoWrite) {
-  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(SessionJoinInfoWrite, uint32_t m, uint32_t s) {
   write_class_id(ctx, base, m, s);
   bitstream::WriteBytes(base, s, m + uint32_t{offsetof(SessionJoinInfoMessage, session_id)}, 8);
   bitstream::WriteBytes(base, s, m + uint32_t{offsetof(SessionJoinInfoMessage, session_key)}, 16);
   bitstream::WriteBytes(base, s, m + uint32_t{offsetof(SessionJoinInfoMessage, second_session_id)}, 8);
 }
 
-TB_GUEST_FUNCTION(SessionJoinInfoRead) {
-  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(SessionJoinInfoRead, uint32_t m, uint32_t s) {
   bitstream::Read(base, s, kClassIdBits);
   bitstream::ReadBytes(base, s, m + uint32_t{offsetof(SessionJoinInfoMessage, session_id)}, 8);
   bitstream::ReadBytes(base, s, m + uint32_t{offsetof(SessionJoinInfoMessage, session_key)}, 16);
   bitstream::ReadBytes(base, s, m + uint32_t{offsetof(SessionJoinInfoMessage, second_session_id)}, 8);
 }
 
-TB_GUEST_FUNCTION(SessionJoinInfoApply) {
-  const uint32_t m = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(SessionJoinInfoApply, uint32_t m) {
   // The session change counts only from the host this console accepted,
   // which the apply checks: the lobby's owner is the lost host by then. The
   // session change stands in the session layer above the replication.
@@ -73,20 +70,18 @@ TB_GUEST_FUNCTION(SessionJoinInfoApply) {
             {static_cast<uint32_t>(source_of(base, m)), m + uint32_t{offsetof(SessionJoinInfoMessage, session_id)},
              m + uint32_t{offsetof(SessionJoinInfoMessage, session_key)},
              m + uint32_t{offsetof(SessionJoinInfoMessage, second_session_id)}});
-  ctx.r3.u64 = 1;
+  return 1;
 }
 
-TB_GUEST_FUNCTION(PeerKeySetCreate) { ctx.r3.u64 = create(ctx, base, sizeof(PeerKeySetMessage), kPeerKeySetClassWord); }
+TB_GUEST_SIGNED_FUNCTION(PeerKeySetCreate) { return create(ctx, base, sizeof(PeerKeySetMessage), kPeerKeySetClassWord); }
 TB_GUEST_FUNCTION(PeerKeySetClassId) { ctx.r3.u64 = kPeerKeySetClassId; }
 
-TB_GUEST_FUNCTION(PeerKeySetWrite) {
-  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(PeerKeySetWrite, uint32_t m, uint32_t s) {
   write_class_id(ctx, base, m, s);
   bitstream::Write64(base, s, View<PeerKeySetMessage>(base, m).announced_key, 64);
 }
 
-TB_GUEST_FUNCTION(PeerKeySetRead) {
-  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(PeerKeySetRead, uint32_t m, uint32_t s) {
   bitstream::Read(base, s, kClassIdBits);
   View<PeerKeySetMessage>(base, m).announced_key = bitstream::Read64(base, s, 64);
 }
@@ -112,35 +107,33 @@ TB_GUEST_FUNCTION(PeerKeySetApply) {
 
 // Classes 0x0d and 0x0e carry only their class id; the filler's writer
 // would send them as the filler.
-TB_GUEST_FUNCTION(LobbyLinkHeaderWrite) { write_class_id(ctx, base, ctx.r3.u32, ctx.r4.u32); }
+TB_GUEST_SIGNED_FUNCTION(LobbyLinkHeaderWrite, uint32_t arg1, uint32_t arg2) { write_class_id(ctx, base, arg1, arg2); }
 
-TB_GUEST_FUNCTION(PeerAddressRequestCreate) {
-  ctx.r3.u64 = create(ctx, base, sizeof(NetMessage), kPeerAddressRequestClassWord);
+TB_GUEST_SIGNED_FUNCTION(PeerAddressRequestCreate) {
+  return create(ctx, base, sizeof(NetMessage), kPeerAddressRequestClassWord);
 }
-TB_GUEST_FUNCTION(PeerAddressRequestClassId) { ctx.r3.u64 = kPeerAddressRequestClassId; }
+TB_GUEST_SIGNED_FUNCTION(PeerAddressRequestClassId) { return kPeerAddressRequestClassId; }
 
-TB_GUEST_FUNCTION(PeerAddressRequestApply) {
-  const uint32_t m = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(PeerAddressRequestApply, uint32_t m) {
   // From the chosen host only, which the session layer's apply checks.
   static const rex::GuestFunctionSlot& switch_apply = SlotNamed("SessionAddressSwitchApply");
   CallGuest(ctx, base, switch_apply, {static_cast<uint32_t>(source_of(base, m))});
-  ctx.r3.u64 = 1;
+  return 1;
 }
 
-TB_GUEST_FUNCTION(PeerAddressReplyCreate) {
-  ctx.r3.u64 = create(ctx, base, sizeof(NetMessage), kPeerAddressReplyClassWord);
+TB_GUEST_SIGNED_FUNCTION(PeerAddressReplyCreate) {
+  return create(ctx, base, sizeof(NetMessage), kPeerAddressReplyClassWord);
 }
 TB_GUEST_FUNCTION(PeerAddressReplyClassId) { ctx.r3.u64 = kPeerAddressReplyClassId; }
 
-TB_GUEST_FUNCTION(PeerAddressReplyApply) {
-  const uint32_t m = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(PeerAddressReplyApply, uint32_t m) {
   // The acknowledgement goes to the host migration of the session layer.
   static const rex::GuestFunctionSlot& ack_apply = SlotNamed("AddressSwitchAckApply");
   if (from_peer(ctx, base, m)) CallGuest(ctx, base, ack_apply, {static_cast<uint32_t>(source_of(base, m))});
-  ctx.r3.u64 = 1;
+  return 1;
 }
 
-TB_GUEST_FUNCTION(LobbyLinkClassesRegister) {
+TB_GUEST_SIGNED_FUNCTION(LobbyLinkClassesRegister) {
   struct Class {
     uint32_t id;
     const char* name;

@@ -4,6 +4,7 @@
 // the lobby's connection protocol (0x0b to 0x0e), which hand their contents
 // to the transport's step for them.
 #include "net_transport/transport_state.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb {
 
@@ -56,38 +57,38 @@ inline constexpr uint32_t kPeerAddressReplyClassWord = kLobbyLinkBlock + 16;
 TB_DECLARE_GUEST(PeerLeaveNotify, 0)
 // (message, connection, peer id, count, indices, id-list byte, previous notice).
 TB_DECLARE_GUEST(PeerLeaveConstruct, 0)
-TB_DECLARE_GUEST(PeerLeaveCreate, 0)
-TB_DECLARE_GUEST(PeerLeaveClassId, 0)
+TB_DECLARE_GUEST_SIGNED(PeerLeaveCreate, 0, uint32_t())
+TB_DECLARE_GUEST_SIGNED(PeerLeaveClassId, 0, uint32_t())
 TB_DECLARE_GUEST(PeerLeaveWrite, 0)
-TB_DECLARE_GUEST(PeerLeaveRead, 0)
+TB_DECLARE_GUEST_SIGNED(PeerLeaveRead, 0, void(uint32_t, uint32_t))
 // (message) -> 1: the named peer removed, from the lobby owner only.
-TB_DECLARE_GUEST(PeerLeaveArrive, 0)
+TB_DECLARE_GUEST_SIGNED(PeerLeaveArrive, 0, uint32_t(uint32_t))
 // (message): the chain's last notice cleans up; (message, flags) -> message.
-TB_DECLARE_GUEST(PeerLeaveDestruct, 0)
-TB_DECLARE_GUEST(PeerLeaveDelete, 0)
+TB_DECLARE_GUEST_SIGNED(PeerLeaveDestruct, 0, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(PeerLeaveDelete, 0, uint32_t(uint32_t, uint32_t))
 
 // Classes 0x0b to 0x0e: () -> a message or 0; () -> the class id;
 // (message, stream); (message) -> 1.
-TB_DECLARE_GUEST(SessionJoinInfoCreate, 0)
-TB_DECLARE_GUEST(SessionJoinInfoClassId, 0)
-TB_DECLARE_GUEST(SessionJoinInfoWrite, 0)
-TB_DECLARE_GUEST(SessionJoinInfoRead, 0)
-TB_DECLARE_GUEST(SessionJoinInfoApply, 0)
-TB_DECLARE_GUEST(PeerKeySetCreate, 0)
+TB_DECLARE_GUEST_SIGNED(SessionJoinInfoCreate, 0, uint32_t())
+TB_DECLARE_GUEST_SIGNED(SessionJoinInfoClassId, 0, uint32_t())
+TB_DECLARE_GUEST_SIGNED(SessionJoinInfoWrite, 0, void(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(SessionJoinInfoRead, 0, void(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(SessionJoinInfoApply, 0, uint32_t(uint32_t))
+TB_DECLARE_GUEST_SIGNED(PeerKeySetCreate, 0, uint32_t())
 TB_DECLARE_GUEST(PeerKeySetClassId, 0)
-TB_DECLARE_GUEST(PeerKeySetWrite, 0)
-TB_DECLARE_GUEST(PeerKeySetRead, 0)
+TB_DECLARE_GUEST_SIGNED(PeerKeySetWrite, 0, void(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(PeerKeySetRead, 0, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST(PeerKeySetApply, 0)
 // (message, stream): the class id of 0x0d or 0x0e, nothing else.
-TB_DECLARE_GUEST(LobbyLinkHeaderWrite, 0)
-TB_DECLARE_GUEST(PeerAddressRequestCreate, 0)
-TB_DECLARE_GUEST(PeerAddressRequestClassId, 0)
-TB_DECLARE_GUEST(PeerAddressRequestApply, 0)
-TB_DECLARE_GUEST(PeerAddressReplyCreate, 0)
+TB_DECLARE_GUEST_SIGNED(LobbyLinkHeaderWrite, 0, void(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(PeerAddressRequestCreate, 0, uint32_t())
+TB_DECLARE_GUEST_SIGNED(PeerAddressRequestClassId, 0, uint32_t())
+TB_DECLARE_GUEST_SIGNED(PeerAddressRequestApply, 0, uint32_t(uint32_t))
+TB_DECLARE_GUEST_SIGNED(PeerAddressReplyCreate, 0, uint32_t())
 TB_DECLARE_GUEST(PeerAddressReplyClassId, 0)
-TB_DECLARE_GUEST(PeerAddressReplyApply, 0)
+TB_DECLARE_GUEST_SIGNED(PeerAddressReplyApply, 0, uint32_t(uint32_t))
 // (): the five classes entered in the class list.
-TB_DECLARE_GUEST(LobbyLinkClassesRegister, 0)
+TB_DECLARE_GUEST_SIGNED(LobbyLinkClassesRegister, 0, void())
 
 // Built with the join exchange above; the connection step's message calls it.
 // (connection slot, u64 value in r4): a peer in connection state 2 takes the

@@ -35,7 +35,7 @@ uint32_t op(uint32_t message_slot) { return 4 * message_slot; }
 
 }  // namespace
 
-TB_GUEST_FUNCTION(PlayerMotionClassesRegister) {
+TB_GUEST_SIGNED_FUNCTION(PlayerMotionClassesRegister) {
   uint32_t t = kMotionClassTables;
   auto next = [&]() {
     const uint32_t at = t;

@@ -59,8 +59,8 @@ bool capture(PPCContext& ctx, uint8_t* base, uint32_t r, uint32_t i) {
   // A player index outside the four records names no player to read.
   const uint32_t player = index < 4 ? PlayerRecordWord(base, index) : 0;
   if (player == 0) return false;
-  const uint32_t remembered = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
-  CallGuest(ctx, base, slots::SelectCurrentPlayer, {index});
+  const uint32_t remembered = slots::GetCurrentPlayerIndex.Call(ctx, base);
+  slots::SelectCurrentPlayer.Call(ctx, base, index);
   const float full = ImageFloat(base, kMotionFullTurn), zero = ImageFloat(base, kMotionZero);
   const float to_angle = ImageFloat(base, kDegreesToMotionAngle);
   const auto& pl = View<PlayerRecord>(base, player);
@@ -89,7 +89,7 @@ bool capture(PPCContext& ctx, uint8_t* base, uint32_t r, uint32_t i) {
   const uint32_t named = body != 0 ? View<PositionRecord>(base, body).owner.get() : 0;
   s.state_word = named != 0 ? Load16(base, named) : 0;
   s.state_byte = named != 0 ? Load8(base, named + 2) : 0;
-  CallGuest(ctx, base, slots::SelectCurrentPlayer, {remembered});
+  slots::SelectCurrentPlayer.Call(ctx, base, remembered);
   return true;
 }
 
@@ -97,9 +97,8 @@ bool capture(PPCContext& ctx, uint8_t* base, uint32_t r, uint32_t i) {
 
 // ---- Send side ------------------------------------------------------------
 
-TB_GUEST_FUNCTION(LocalPlayerMotionRecordInit) {
-  const uint32_t r = ctx.r3.u32, owner = ctx.r4.u32;
-  CallGuest(ctx, base, slots::PeerStateRingConstruct, {r});
+TB_GUEST_SIGNED_FUNCTION(LocalPlayerMotionRecordInit, uint32_t r, uint32_t owner) {
+  slots::PeerStateRingConstruct.Call(ctx, base, r);
   auto& rec = local(base, r);
   rec.owner = owner;
   Store32(base, r, Load32(base, kLocalMotionClassWord));
@@ -110,7 +109,7 @@ TB_GUEST_FUNCTION(LocalPlayerMotionRecordInit) {
     local(base, r).last_sent_x[k] = zero;
     local(base, r).last_sent_z[k] = zero;
   }
-  ctx.r3.u64 = r;
+  return r;
 }
 
 TB_GUEST_FUNCTION(LocalPlayerMotionRecordDestruct) {
@@ -123,21 +122,20 @@ TB_GUEST_FUNCTION(LocalPlayerMotionRecordDestruct) {
   }
   local(base, r).change_messages = 0;
   for (uint32_t i = kCaptureRing; i-- > 0;) local(base, r).samples[i].link = Load32(base, kObjectRootClassWord);
-  CallGuest(ctx, base, slots::PeerStateRingDestruct, {r});
+  slots::PeerStateRingDestruct.Call(ctx, base, r);
 }
 
-TB_GUEST_FUNCTION(LocalPlayerMotionRecordDestroy) {
-  const uint32_t r = ctx.r3.u32, flags = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(LocalPlayerMotionRecordDestroy, uint32_t r, uint32_t flags) {
   CallGuest(ctx, base, slots::LocalPlayerMotionRecordDestruct, {r});
   if (flags & 1) slots::GameFree.Call(ctx, base, r);
-  ctx.r3.u64 = r;
+  return r;
 }
 
-TB_GUEST_FUNCTION(StoreRingEntry) { ctx.r3.u64 = capture(ctx, base, ctx.r3.u32, ctx.r4.u32) ? 1 : 0; }
+TB_GUEST_SIGNED_FUNCTION(StoreRingEntry, uint32_t arg1,
+                         uint32_t arg2) { return capture(ctx, base, arg1, arg2) ? 1 : 0; }
 
-TB_GUEST_FUNCTION(LocalPlayerMotionPeerReset) {
-  const uint32_t r = ctx.r3.u32, peer = ctx.r4.u32;
-  CallGuest(ctx, base, slots::BaselineEntryReset, {r, peer});
+TB_GUEST_SIGNED_FUNCTION(LocalPlayerMotionPeerReset, uint32_t r, uint32_t peer) {
+  slots::BaselineEntryReset.Call(ctx, base, r, peer);
   if (peer == 0) return;
   const int32_t k = Peer(base, peer).connection;
   if (k < 0 || k >= static_cast<int32_t>(kBaselineEntries)) return;
@@ -145,13 +143,12 @@ TB_GUEST_FUNCTION(LocalPlayerMotionPeerReset) {
   local(base, r).last_sent_z[k] = ImageFloat(base, kMotionZero);
 }
 
-TB_GUEST_FUNCTION(LocalPlayerMotionWants) { ctx.r3.u64 = 0; }
+TB_GUEST_SIGNED_FUNCTION(LocalPlayerMotionWants) { return 0; }
 
 // ---- Receive side -----------------------------------------------------------
 
-TB_GUEST_FUNCTION(RemotePlayerMotionHistoryInit) {
-  const uint32_t r = ctx.r3.u32, owner = ctx.r4.u32;
-  CallGuest(ctx, base, slots::SampleHistoryConstruct, {r});
+TB_GUEST_SIGNED_FUNCTION(RemotePlayerMotionHistoryInit, uint32_t r, uint32_t owner) {
+  slots::SampleHistoryConstruct.Call(ctx, base, r);
   Store32(base, r, Load32(base, kRemoteMotionClassWord));
   remote(base, r).owner = owner;
   for (auto& s : remote(base, r).samples) fresh_sample(base, s, Load32(base, kMotionSampleClassWord));
@@ -164,21 +161,19 @@ TB_GUEST_FUNCTION(RemotePlayerMotionHistoryInit) {
   h.event_kind = kEventNone;
   h.event_reached = 0;
   h.reached_time = 0;
-  ctx.r3.u64 = r;
+  return r;
 }
 
-TB_GUEST_FUNCTION(RemotePlayerMotionHistoryDestruct) {
-  const uint32_t r = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(RemotePlayerMotionHistoryDestruct, uint32_t r) {
   slots::SlotListClear.Call(ctx, base, free_list_of(r));
   for (uint32_t i = kRemoteSamples; i-- > 0;) remote(base, r).samples[i].link = Load32(base, kObjectRootClassWord);
-  CallGuest(ctx, base, slots::SampleHistoryDestruct, {r});
+  slots::SampleHistoryDestruct.Call(ctx, base, r);
 }
 
-TB_GUEST_FUNCTION(RemotePlayerMotionHistoryDestroy) {
-  const uint32_t r = ctx.r3.u32, flags = ctx.r4.u32;
-  CallGuest(ctx, base, slots::RemotePlayerMotionHistoryDestruct, {r});
+TB_GUEST_SIGNED_FUNCTION(RemotePlayerMotionHistoryDestroy, uint32_t r, uint32_t flags) {
+  slots::RemotePlayerMotionHistoryDestruct.Call(ctx, base, r);
   if (flags & 1) slots::GameFree.Call(ctx, base, r);
-  ctx.r3.u64 = r;
+  return r;
 }
 
 TB_GUEST_FUNCTION(MotionSampleAdd) {
@@ -188,8 +183,9 @@ TB_GUEST_FUNCTION(MotionSampleAdd) {
   const uint16_t state_word = static_cast<uint16_t>(ctx.r10.u32);
   uint32_t s = slots::SlotListTake.Call(ctx, base, free_list_of(r));
   if (s == 0) {
-    const int32_t oldest = static_cast<int32_t>(CallGuest(ctx, base, slots::SampleHistoryOldestIndex, {r}));
-    if (oldest >= 0) CallGuest(ctx, base, slots::SampleHistoryRemoveAt, {r, static_cast<uint32_t>(oldest)});
+    const int32_t oldest = static_cast<int32_t>(static_cast<uint32_t>(slots::SampleHistoryOldestIndex.Call(ctx, base,
+                                                                                                           r)));
+    if (oldest >= 0) slots::SampleHistoryRemoveAt.Call(ctx, base, r, static_cast<int32_t>(oldest));
     s = slots::SlotListTake.Call(ctx, base, free_list_of(r));
     if (s == 0) return;
   }
@@ -205,12 +201,10 @@ TB_GUEST_FUNCTION(MotionSampleAdd) {
   sample.state_byte = state_byte;
   sample.state_word = state_word;
   if (CallGuest(ctx, base, slots::SampleHistoryAdd, {r, s}) == 0)
-    CallGuest(ctx, base, slots::SlotListRemoveFirst, {free_list_of(r), s});
+    slots::SlotListRemoveFirst.Call(ctx, base, free_list_of(r), s);
 }
 
-TB_GUEST_FUNCTION(MotionEventRecord) {
-  const uint32_t r = ctx.r3.u32, t = ctx.r4.u32;
-  const int32_t k = ctx.r5.s32;
+TB_GUEST_SIGNED_FUNCTION(MotionEventRecord, uint32_t r, uint32_t t, int32_t k) {
   auto& h = remote(base, r);
   bool accept = h.event_pending == 0 || t - h.event_time < kMrHalfRange;
   if (h.event_reached != 0 && h.reached_time - t < kMrHalfRange) accept = false;
@@ -226,12 +220,10 @@ TB_GUEST_FUNCTION(MotionEventRecord) {
   if (old >= 0 && old <= 4) h.event_kind = kMerge[k][old];
 }
 
-TB_GUEST_FUNCTION(RemoteMotionSampleTime) {
-  const uint32_t r = ctx.r3.u32, s = ctx.r4.u32, p = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(RemoteMotionSampleTime, uint32_t r, uint32_t s, uint32_t p) {
   const uint32_t st = View<MotionSample>(base, s).time;
   if (p == 0) {
-    ctx.r3.u64 = st;
-    return;
+    return st;
   }
   const uint32_t pt = View<MotionSample>(base, p).time;
   const auto& h = remote(base, r);
@@ -251,11 +243,11 @@ TB_GUEST_FUNCTION(RemoteMotionSampleTime) {
     // No lag is measured across the event.
     t = !bounded ? st : (e - pt < kMrHalfRange ? st : pt);
   }
-  ctx.r3.u64 = st - t > kLagWindowMs ? st : t;
+  return st - t > kLagWindowMs ? st : t;
 }
 
-TB_GUEST_FUNCTION(RemoteMotionReleaseSample) {
-  CallGuest(ctx, base, slots::SlotListRemoveFirst, {free_list_of(ctx.r3.u32), ctx.r4.u32});
+TB_GUEST_SIGNED_FUNCTION(RemoteMotionReleaseSample, uint32_t arg1, uint32_t arg2) {
+  slots::SlotListRemoveFirst.Call(ctx, base, free_list_of(arg1), arg2);
 }
 
-TB_GUEST_FUNCTION(RemoteMotionMayJump) { ctx.r3.u64 = remote(base, ctx.r3.u32).event_pending == 0 ? 1 : 0; }
+TB_GUEST_SIGNED_FUNCTION(RemoteMotionMayJump, uint32_t arg1) { return remote(base, arg1).event_pending == 0 ? 1 : 0; }

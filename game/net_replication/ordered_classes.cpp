@@ -45,7 +45,7 @@ uint32_t read(PPCContext& ctx, uint8_t* base, uint32_t s, uint32_t bits) {
 }
 
 uint32_t alloc(PPCContext& ctx, uint8_t* base, uint32_t size) {
-  return CallGuest(ctx, base, slots::AllocFromPoolZero, {size});
+  return slots::AllocFromPoolZero.Call(ctx, base, size);
 }
 void set_class(uint8_t* base, uint32_t m, uint32_t index) {
   View<NetMessage>(base, m).class_word = Load32(base, SharedWorldClassWordAt(index));
@@ -58,7 +58,7 @@ uint32_t order_check(PPCContext& ctx, uint8_t* base, uint32_t m) {
 // wait, stale ones and those without a peer are dropped.
 uint32_t not_due_answer(uint32_t order) { return order == kEarly ? 0 : 1; }
 uint32_t order_advance(PPCContext& ctx, uint8_t* base, uint32_t m) {
-  CallGuest(ctx, base, slots::OrderAdvance, {m});
+  slots::OrderAdvance.Call(ctx, base, m);
   return 1;
 }
 
@@ -97,7 +97,7 @@ void copy_ref(uint8_t* base, uint32_t to, uint32_t from) { NetRefCopy(base, to, 
 uint32_t create_amount(PPCContext& ctx, uint8_t* base, uint32_t index) {
   const uint32_t m = alloc(ctx, base, sizeof(ObjectAmountMessage));
   if (m == 0) return 0;
-  CallGuest(ctx, base, slots::OrderedMessageConstruct, {m});
+  slots::OrderedMessageConstruct.Call(ctx, base, m);
   set_class(base, m, index);
   NetRefClear(base, m + kSubjectRef);
   return m;
@@ -127,7 +127,7 @@ uint32_t amount_apply(PPCContext& ctx, uint8_t* base, uint32_t m, float sign) {
 TB_GUEST_FUNCTION(PlayerHitMessageCreate) {
   const uint32_t m = alloc(ctx, base, sizeof(PlayerHitMessage));
   if (m != 0) {
-    CallGuest(ctx, base, slots::OrderedMessageConstruct, {m});
+    slots::OrderedMessageConstruct.Call(ctx, base, m);
     set_class(base, m, kClassPlayerHit);
     NetRefClear(base, m + kHitAttackerRef);
     NetRefClear(base, m + kHitTargetRef);
@@ -142,7 +142,7 @@ TB_GUEST_FUNCTION(PlayerHitMessageBuild) {
   const uint32_t m = ctx.r3.u32, attacker = ctx.r4.u32, target = ctx.r5.u32;
   const uint8_t final_hit = ctx.r6.u8, pass_a = ctx.r7.u8, pass_b = ctx.r8.u8;
   const float a = static_cast<float>(ctx.f1.f64), b = static_cast<float>(ctx.f2.f64);
-  CallGuest(ctx, base, slots::OrderedMessageConstruct, {m});
+  slots::OrderedMessageConstruct.Call(ctx, base, m);
   set_class(base, m, kClassPlayerHit);
   NetRefToObject(ctx, base, m + kHitAttackerRef, attacker);
   NetRefToObject(ctx, base, m + kHitTargetRef, target);
@@ -158,8 +158,7 @@ TB_GUEST_FUNCTION(PlayerHitMessageBuild) {
   h.chain_previous = 0;
 }
 
-TB_GUEST_FUNCTION(PlayerHitMessageDestruct) {
-  const uint32_t m = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(PlayerHitMessageDestruct, uint32_t m) {
   auto& h = View<PlayerHitMessage>(base, m);
   const int32_t connection = h.ordered.header.connection;
   if (h.chained != 0 && ConnectionIndexValid(base, connection)) {
@@ -173,23 +172,22 @@ TB_GUEST_FUNCTION(PlayerHitMessageDestruct) {
   }
   h.attacker.handle_class = kPropertyValueClass;
   h.target.handle_class = kPropertyValueClass;
-  CallGuest(ctx, base, slots::OrderedMessageDestruct, {m});
+  slots::OrderedMessageDestruct.Call(ctx, base, m);
 }
 
-TB_GUEST_FUNCTION(PlayerHitMessageDestroy) {
-  const uint32_t m = ctx.r3.u32, flags = ctx.r4.u32;
-  CallGuest(ctx, base, slots::PlayerHitMessageDestruct, {m});
+TB_GUEST_SIGNED_FUNCTION(PlayerHitMessageDestroy, uint32_t m, uint32_t flags) {
+  slots::PlayerHitMessageDestruct.Call(ctx, base, m);
   if (flags & 1) slots::PoolFreeDefault.Call(ctx, base, m);
 }
 
-TB_GUEST_FUNCTION(PlayerHitMessageClassId) { ctx.r3.u64 = kPlayerHitClassId; }
+TB_GUEST_SIGNED_FUNCTION(PlayerHitMessageClassId) { return kPlayerHitClassId; }
 
 TB_GUEST_FUNCTION(PlayerHitMessageWrite) {
   const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
   write(ctx, base, s, CallMessageOp(ctx, base, m, kMessageOpClassId), kClassIdBits);
-  CallGuest(ctx, base, slots::OrderNumberWrite, {m, s});
-  CallGuest(ctx, base, slots::NetRefWrite, {m + kHitAttackerRef, s});
-  CallGuest(ctx, base, slots::NetRefWrite, {m + kHitTargetRef, s});
+  slots::OrderNumberWrite.Call(ctx, base, m, s);
+  slots::NetRefWrite.Call(ctx, base, m + kHitAttackerRef, s);
+  slots::NetRefWrite.Call(ctx, base, m + kHitTargetRef, s);
   const auto& h = View<PlayerHitMessage>(base, m);
   write(ctx, base, s, h.target_generation & (kGenerations - 1), kGenerationBits);
   write(ctx, base, s, Load32(base, m + kHitAmountA), 32);
@@ -200,9 +198,9 @@ TB_GUEST_FUNCTION(PlayerHitMessageWrite) {
 TB_GUEST_FUNCTION(PlayerHitMessageRead) {
   const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
   read(ctx, base, s, kClassIdBits);
-  CallGuest(ctx, base, slots::OrderNumberRead, {m, s});
-  CallGuest(ctx, base, slots::NetRefRead, {m + kHitAttackerRef, s});
-  CallGuest(ctx, base, slots::NetRefRead, {m + kHitTargetRef, s});
+  slots::OrderNumberRead.Call(ctx, base, m, s);
+  slots::NetRefRead.Call(ctx, base, m + kHitAttackerRef, s);
+  slots::NetRefRead.Call(ctx, base, m + kHitTargetRef, s);
   auto& h = View<PlayerHitMessage>(base, m);
   h.target_generation = read(ctx, base, s, kGenerationBits);
   Store32(base, m + kHitAmountA, read(ctx, base, s, 32));
@@ -212,9 +210,8 @@ TB_GUEST_FUNCTION(PlayerHitMessageRead) {
   h.pass_b = read(ctx, base, s, 1) != 0 ? 1 : 0;
 }
 
-TB_GUEST_FUNCTION(PlayerHitMessageCopyFrom) {
-  const uint32_t m = ctx.r3.u32, from = ctx.r4.u32;
-  CallGuest(ctx, base, slots::OrderedCopyFrom, {m, from});
+TB_GUEST_SIGNED_FUNCTION(PlayerHitMessageCopyFrom, uint32_t m, uint32_t from) {
+  slots::OrderedCopyFrom.Call(ctx, base, m, from);
   copy_ref(base, m + kHitAttackerRef, from + kHitAttackerRef);
   copy_ref(base, m + kHitTargetRef, from + kHitTargetRef);
   auto& h = View<PlayerHitMessage>(base, m);
@@ -231,7 +228,7 @@ TB_GUEST_FUNCTION(PlayerHitSend) {
   const uint32_t attacker = ctx.r3.u32, target = ctx.r4.u32;
   const uint8_t final_hit = ctx.r7.u8, pass_a = ctx.r8.u8, pass_b = ctx.r9.u8, force = ctx.r10.u8;
   const float a = static_cast<float>(ctx.f1.f64), b = static_cast<float>(ctx.f2.f64);
-  if (CallGuest(ctx, base, slots::PlayerObjectStep, {}) == 0 || target == 0) return;
+  if (slots::PlayerObjectStep.Call(ctx, base) == 0 || target == 0) return;
   const float k = LoadF32(base, kHitThreshold);
   if ((force != 0 || a > k || b > k || final_hit != 0) && attacker != 0 && owned_here(ctx, base, attacker) &&
       own_ready(ctx, base)) {
@@ -239,7 +236,7 @@ TB_GUEST_FUNCTION(PlayerHitSend) {
     const uint32_t m = alloc(ctx, base, sizeof(PlayerHitMessage));
     if (m != 0) {
       CallWithFloats(ctx, base, slots::PlayerHitMessageBuild, {m, attacker, target, final_hit, pass_a, pass_b}, {a, b});
-      CallGuest(ctx, base, slots::OrderHistoryAppend, {m});
+      slots::OrderHistoryAppend.Call(ctx, base, m);
       CallGuest(ctx, base, slots::OrderedSendToPeers, {m});
     }
   }
@@ -305,22 +302,22 @@ TB_GUEST_FUNCTION(PlayerHitDirectionApply) {
 
 // ---- Object state changes ---------------------------------------------------
 
-TB_GUEST_FUNCTION(ObjectStateChangeCreate) {
+TB_GUEST_SIGNED_FUNCTION(ObjectStateChangeCreate) {
   const uint32_t m = alloc(ctx, base, sizeof(ObjectStateChangeMessage));
   if (m != 0) {
-    CallGuest(ctx, base, slots::OrderedMessageConstruct, {m});
+    slots::OrderedMessageConstruct.Call(ctx, base, m);
     set_class(base, m, kClassStateChange);
     NetRefClear(base, m + kSubjectRef);
     View<ObjectStateChangeMessage>(base, m).created_time = CallGuest(ctx, base, slots::NetTimeCachedGet, {});
   }
-  ctx.r3.u64 = m;
+  return m;
 }
 
 TB_GUEST_FUNCTION(ObjectStateChangeBuild) {
   const uint32_t m = ctx.r3.u32, object = ctx.r4.u32, time = ctx.r5.u32;
   const uint8_t select = ctx.r6.u8, flag = ctx.r8.u8;
   const uint32_t value = ctx.r7.u32;
-  CallGuest(ctx, base, slots::OrderedMessageConstruct, {m});
+  slots::OrderedMessageConstruct.Call(ctx, base, m);
   set_class(base, m, kClassStateChange);
   NetRefCopySelf(base, m + kSubjectRef, object);
   auto& c = View<ObjectStateChangeMessage>(base, m);
@@ -332,10 +329,9 @@ TB_GUEST_FUNCTION(ObjectStateChangeBuild) {
   c.created_time = CallGuest(ctx, base, slots::NetTimeCachedGet, {});
 }
 
-TB_GUEST_FUNCTION(ObjectStateChangeDestroy) {
-  const uint32_t m = ctx.r3.u32, flags = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(ObjectStateChangeDestroy, uint32_t m, uint32_t flags) {
   View<ObjectStateChangeMessage>(base, m).subject.handle_class = kPropertyValueClass;
-  CallGuest(ctx, base, slots::OrderedMessageDestruct, {m});
+  slots::OrderedMessageDestruct.Call(ctx, base, m);
   if (flags & 1) slots::PoolFreeDefault.Call(ctx, base, m);
 }
 
@@ -344,8 +340,8 @@ TB_GUEST_FUNCTION(ObjectStateChangeClassId) { ctx.r3.u64 = kObjectStateChangeCla
 TB_GUEST_FUNCTION(ObjectStateChangeWrite) {
   const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
   write(ctx, base, s, CallMessageOp(ctx, base, m, kMessageOpClassId), kClassIdBits);
-  CallGuest(ctx, base, slots::OrderNumberWrite, {m, s});
-  CallGuest(ctx, base, slots::NetRefWrite, {m + kSubjectRef, s});
+  slots::OrderNumberWrite.Call(ctx, base, m, s);
+  slots::NetRefWrite.Call(ctx, base, m + kSubjectRef, s);
   const auto& c = View<ObjectStateChangeMessage>(base, m);
   write(ctx, base, s, c.change_time, 32);
   write(ctx, base, s, c.new_generation & (kGenerations - 1), kGenerationBits);
@@ -355,11 +351,10 @@ TB_GUEST_FUNCTION(ObjectStateChangeWrite) {
   write(ctx, base, s, c.state_flag != 0 ? 1 : 0, 1);
 }
 
-TB_GUEST_FUNCTION(ObjectStateChangeRead) {
-  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(ObjectStateChangeRead, uint32_t m, uint32_t s) {
   read(ctx, base, s, kClassIdBits);
-  CallGuest(ctx, base, slots::OrderNumberRead, {m, s});
-  CallGuest(ctx, base, slots::NetRefRead, {m + kSubjectRef, s});
+  slots::OrderNumberRead.Call(ctx, base, m, s);
+  slots::NetRefRead.Call(ctx, base, m + kSubjectRef, s);
   auto& c = View<ObjectStateChangeMessage>(base, m);
   c.change_time = read(ctx, base, s, 32);
   c.new_generation = read(ctx, base, s, kGenerationBits);
@@ -368,9 +363,8 @@ TB_GUEST_FUNCTION(ObjectStateChangeRead) {
   c.state_flag = read(ctx, base, s, 1) != 0 ? 1 : 0;
 }
 
-TB_GUEST_FUNCTION(ObjectStateChangeCopyFrom) {
-  const uint32_t m = ctx.r3.u32, from = ctx.r4.u32;
-  CallGuest(ctx, base, slots::OrderedCopyFrom, {m, from});
+TB_GUEST_SIGNED_FUNCTION(ObjectStateChangeCopyFrom, uint32_t m, uint32_t from) {
+  slots::OrderedCopyFrom.Call(ctx, base, m, from);
   copy_ref(base, m + kSubjectRef, from + kSubjectRef);
   auto& c = View<ObjectStateChangeMessage>(base, m);
   const auto& f = View<ObjectStateChangeMessage>(base, from);
@@ -385,14 +379,14 @@ TB_GUEST_FUNCTION(NetEventSendC) {
   const uint32_t object = ctx.r3.u32, value = ctx.r5.u32;
   const uint8_t select = ctx.r4.u8, flag = ctx.r6.u8;
   if (object == 0 || !own_ready(ctx, base) || CallGuest(ctx, base, slots::NetModeGet, {}) == 0 ||
-      CallGuest(ctx, base, slots::PlayerObjectStep, {}) == 0)
+      slots::PlayerObjectStep.Call(ctx, base) == 0)
     return;
   Store32(base, object + netobject::kGeneration, (Load32(base, object + netobject::kGeneration) + 1) % kGenerations);
   const uint32_t m = alloc(ctx, base, sizeof(ObjectStateChangeMessage));
   if (m == 0) return;
   const uint32_t now = CallGuest(ctx, base, slots::NetTimeCachedGet, {});
   CallGuest(ctx, base, slots::ObjectStateChangeBuild, {m, object, now, select, value, flag});
-  CallGuest(ctx, base, slots::OrderHistoryAppend, {m});
+  slots::OrderHistoryAppend.Call(ctx, base, m);
   CallGuest(ctx, base, slots::OrderedSendToPeers, {m});
 }
 
@@ -409,7 +403,7 @@ TB_GUEST_FUNCTION(ObjectStateChangeApply) {
   }
   const auto& c = View<ObjectStateChangeMessage>(base, m);
   const uint32_t object = ReplicationCallsUp().net_ref_resolve.Call(ctx, base, m + kSubjectRef);
-  if (CallGuest(ctx, base, slots::IsNetworkGame, {}) != 0 && object != 0 && sent_by_owner(ctx, base, m, object)) {
+  if (slots::IsNetworkGame.Call(ctx, base) != 0 && object != 0 && sent_by_owner(ctx, base, m, object)) {
     const uint32_t g = CallGuest(ctx, base, slots::GenerationCompare, {c.new_generation, object});
     if (g >= 8) {
       ctx.r3.u64 = 0;
@@ -418,7 +412,8 @@ TB_GUEST_FUNCTION(ObjectStateChangeApply) {
     if (g != 0) {
       // Without a motion history there is no playback to wait for.
       const uint32_t history = Load32(base, object + netplayer::kSecondObject);
-      if (history != 0 && CallGuest(ctx, base, slots::SampleHistoryReached, {history, c.change_time}) == 0) {
+      if (history != 0 && slots::SampleHistoryReached.Call(ctx, base, history,
+                                                           static_cast<uint32_t>(c.change_time)) == 0) {
         ctx.r3.u64 = 0;
         return;
       }
@@ -432,59 +427,55 @@ TB_GUEST_FUNCTION(ObjectStateChangeApply) {
 
 // ---- Amounts and generation waits -------------------------------------------
 
-TB_GUEST_FUNCTION(ObjectAmountAddCreate) { ctx.r3.u64 = create_amount(ctx, base, kClassAmountAdd); }
-TB_GUEST_FUNCTION(ObjectAmountSubtractCreate) { ctx.r3.u64 = create_amount(ctx, base, kClassAmountSubtract); }
+TB_GUEST_SIGNED_FUNCTION(ObjectAmountAddCreate) { return create_amount(ctx, base, kClassAmountAdd); }
+TB_GUEST_SIGNED_FUNCTION(ObjectAmountSubtractCreate) { return create_amount(ctx, base, kClassAmountSubtract); }
 
-TB_GUEST_FUNCTION(ObjectAmountDestroy) {
-  const uint32_t m = ctx.r3.u32, flags = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(ObjectAmountDestroy, uint32_t m, uint32_t flags) {
   View<ObjectAmountMessage>(base, m).subject.handle_class = kPropertyValueClass;
-  CallGuest(ctx, base, slots::OrderedMessageDestruct, {m});
+  slots::OrderedMessageDestruct.Call(ctx, base, m);
   if (flags & 1) slots::PoolFreeDefault.Call(ctx, base, m);
 }
 
-TB_GUEST_FUNCTION(ObjectAmountAddClassId) { ctx.r3.u64 = kAmountAddClassId; }
+TB_GUEST_SIGNED_FUNCTION(ObjectAmountAddClassId) { return kAmountAddClassId; }
 TB_GUEST_FUNCTION(ObjectAmountSubtractClassId) { ctx.r3.u64 = kAmountSubtractClassId; }
 
 TB_GUEST_FUNCTION(ObjectAmountWrite) {
   const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
   write(ctx, base, s, CallMessageOp(ctx, base, m, kMessageOpClassId), kClassIdBits);
-  CallGuest(ctx, base, slots::OrderNumberWrite, {m, s});
-  CallGuest(ctx, base, slots::NetRefWrite, {m + kSubjectRef, s});
+  slots::OrderNumberWrite.Call(ctx, base, m, s);
+  slots::NetRefWrite.Call(ctx, base, m + kSubjectRef, s);
   const auto& a = View<ObjectAmountMessage>(base, m);
   write(ctx, base, s, a.generation & (kGenerations - 1), kGenerationBits);
   write(ctx, base, s, a.amount & 0xFF, 8);
 }
 
-TB_GUEST_FUNCTION(ObjectAmountRead) {
-  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(ObjectAmountRead, uint32_t m, uint32_t s) {
   read(ctx, base, s, kClassIdBits);
-  CallGuest(ctx, base, slots::OrderNumberRead, {m, s});
-  CallGuest(ctx, base, slots::NetRefRead, {m + kSubjectRef, s});
+  slots::OrderNumberRead.Call(ctx, base, m, s);
+  slots::NetRefRead.Call(ctx, base, m + kSubjectRef, s);
   auto& a = View<ObjectAmountMessage>(base, m);
   a.generation = read(ctx, base, s, kGenerationBits);
   a.amount = read(ctx, base, s, 8);
 }
 
-TB_GUEST_FUNCTION(ObjectAmountCopyFrom) {
-  const uint32_t m = ctx.r3.u32, from = ctx.r4.u32;
-  CallGuest(ctx, base, slots::OrderedCopyFrom, {m, from});
+TB_GUEST_SIGNED_FUNCTION(ObjectAmountCopyFrom, uint32_t m, uint32_t from) {
+  slots::OrderedCopyFrom.Call(ctx, base, m, from);
   copy_ref(base, m + kSubjectRef, from + kSubjectRef);
   View<ObjectAmountMessage>(base, m).generation = View<ObjectAmountMessage>(base, from).generation.get();
   View<ObjectAmountMessage>(base, m).amount = View<ObjectAmountMessage>(base, from).amount.get();
 }
 
-TB_GUEST_FUNCTION(ObjectAmountAddApply) { ctx.r3.u64 = amount_apply(ctx, base, ctx.r3.u32, 1.0f); }
-TB_GUEST_FUNCTION(ObjectAmountSubtractApply) { ctx.r3.u64 = amount_apply(ctx, base, ctx.r3.u32, -1.0f); }
+TB_GUEST_SIGNED_FUNCTION(ObjectAmountAddApply, uint32_t arg1) { return amount_apply(ctx, base, arg1, 1.0f); }
+TB_GUEST_SIGNED_FUNCTION(ObjectAmountSubtractApply, uint32_t arg1) { return amount_apply(ctx, base, arg1, -1.0f); }
 
-TB_GUEST_FUNCTION(ObjectGenerationWaitCreate) {
+TB_GUEST_SIGNED_FUNCTION(ObjectGenerationWaitCreate) {
   const uint32_t m = create_amount(ctx, base, kClassGenerationWait);
   if (m != 0) Store8(base, m + kWaitFlagB, 1);
-  ctx.r3.u64 = m;
+  return m;
 }
 
-TB_GUEST_FUNCTION(ObjectGenerationWaitBuild) {
-  const uint32_t m = ctx.r3.u32, object = ctx.r4.u32, flags = ctx.r5.u32;
-  CallGuest(ctx, base, slots::OrderedMessageConstruct, {m});
+TB_GUEST_SIGNED_FUNCTION(ObjectGenerationWaitBuild, uint32_t m, uint32_t object, uint32_t flags) {
+  slots::OrderedMessageConstruct.Call(ctx, base, m);
   set_class(base, m, kClassGenerationWait);
   NetRefCopySelf(base, m + kSubjectRef, object);
   View<ObjectAmountMessage>(base, m).generation = Load32(base, object + netobject::kGeneration);
@@ -497,51 +488,46 @@ TB_GUEST_FUNCTION(ObjectGenerationWaitSend) {
   const uint32_t object = ctx.r3.u32, flags = ctx.r5.u32;
   const uint32_t m = alloc(ctx, base, sizeof(ObjectAmountMessage));
   if (m == 0) return;
-  CallGuest(ctx, base, slots::ObjectGenerationWaitBuild, {m, object, flags});
-  CallGuest(ctx, base, slots::OrderHistoryAppend, {m});
+  slots::ObjectGenerationWaitBuild.Call(ctx, base, m, object, flags);
+  slots::OrderHistoryAppend.Call(ctx, base, m);
   CallGuest(ctx, base, slots::OrderedSendToPeers, {m});
 }
 
-TB_GUEST_FUNCTION(ObjectGenerationWaitClassId) { ctx.r3.u64 = kGenerationWaitClassId; }
+TB_GUEST_SIGNED_FUNCTION(ObjectGenerationWaitClassId) { return kGenerationWaitClassId; }
 
 TB_GUEST_FUNCTION(ObjectGenerationWaitWrite) {
   const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
   write(ctx, base, s, CallMessageOp(ctx, base, m, kMessageOpClassId), kClassIdBits);
-  CallGuest(ctx, base, slots::OrderNumberWrite, {m, s});
-  CallGuest(ctx, base, slots::NetRefWrite, {m + kSubjectRef, s});
+  slots::OrderNumberWrite.Call(ctx, base, m, s);
+  slots::NetRefWrite.Call(ctx, base, m + kSubjectRef, s);
   write(ctx, base, s, View<ObjectAmountMessage>(base, m).generation & (kGenerations - 1), kGenerationBits);
 }
 
-TB_GUEST_FUNCTION(ObjectGenerationWaitRead) {
-  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(ObjectGenerationWaitRead, uint32_t m, uint32_t s) {
   read(ctx, base, s, kClassIdBits);
-  CallGuest(ctx, base, slots::OrderNumberRead, {m, s});
-  CallGuest(ctx, base, slots::NetRefRead, {m + kSubjectRef, s});
+  slots::OrderNumberRead.Call(ctx, base, m, s);
+  slots::NetRefRead.Call(ctx, base, m + kSubjectRef, s);
   View<ObjectAmountMessage>(base, m).generation = read(ctx, base, s, kGenerationBits);
 }
 
-TB_GUEST_FUNCTION(ObjectGenerationWaitCopyFrom) {
-  const uint32_t m = ctx.r3.u32, from = ctx.r4.u32;
-  CallGuest(ctx, base, slots::OrderedCopyFrom, {m, from});
+TB_GUEST_SIGNED_FUNCTION(ObjectGenerationWaitCopyFrom, uint32_t m, uint32_t from) {
+  slots::OrderedCopyFrom.Call(ctx, base, m, from);
   copy_ref(base, m + kSubjectRef, from + kSubjectRef);
   View<ObjectAmountMessage>(base, m).generation = View<ObjectAmountMessage>(base, from).generation.get();
 }
 
-TB_GUEST_FUNCTION(ObjectGenerationWaitApply) {
-  const uint32_t m = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(ObjectGenerationWaitApply, uint32_t m) {
   const uint32_t order = order_check(ctx, base, m);
   if (order != kDue) {
-    ctx.r3.u64 = not_due_answer(order);
-    return;
+    return not_due_answer(order);
   }
   const uint32_t object = ReplicationCallsUp().net_ref_resolve.Call(ctx, base, m + kSubjectRef);
   if (object != 0) {
     const uint32_t g =
         CallGuest(ctx, base, slots::GenerationCompare, {View<ObjectAmountMessage>(base, m).generation, object});
     if (g >= 1 && g <= 7) {
-      ctx.r3.u64 = 0;
-      return;
+      return 0;
     }
   }
-  ctx.r3.u64 = order_advance(ctx, base, m);
+  return order_advance(ctx, base, m);
 }

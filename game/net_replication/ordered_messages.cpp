@@ -86,16 +86,14 @@ void NetRefCopySelf(uint8_t* base, uint32_t ref, uint32_t object) {
 
 }  // namespace tb
 
-TB_GUEST_FUNCTION(OrderedMessageConstruct) {
-  const uint32_t m = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(OrderedMessageConstruct, uint32_t m) {
   MessageHeaderDefaults(base, m, Load32(base, SharedWorldClassWordAt(kClassOrderedBase)));
   ordered(base, m).order_number = 0xFFFFFFFFu;
   ordered(base, m).next_copy = 0;
   ordered(base, m).previous_copy = 0;
 }
 
-TB_GUEST_FUNCTION(OrderedMessageDestruct) {
-  const uint32_t m = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(OrderedMessageDestruct, uint32_t m) {
   auto& o = ordered(base, m);
   o.header.class_word = Load32(base, SharedWorldClassWordAt(kClassOrderedBase));
   const uint32_t next = o.next_copy, previous = o.previous_copy;
@@ -106,26 +104,24 @@ TB_GUEST_FUNCTION(OrderedMessageDestruct) {
   slots::NetMessageRelease.Call(ctx, base, m);
 }
 
-TB_GUEST_FUNCTION(OrderedMessageDestroy) {
-  const uint32_t m = ctx.r3.u32, flags = ctx.r4.u32;
-  CallGuest(ctx, base, slots::OrderedMessageDestruct, {m});
+TB_GUEST_SIGNED_FUNCTION(OrderedMessageDestroy, uint32_t m, uint32_t flags) {
+  slots::OrderedMessageDestruct.Call(ctx, base, m);
   if (flags & 1) slots::PoolFreeDefault.Call(ctx, base, m);
 }
 
-TB_GUEST_FUNCTION(OrderNumberWrite) {
+TB_GUEST_SIGNED_FUNCTION(OrderNumberWrite, uint32_t arg1, uint32_t arg2) {
   CallGuest(ctx, base, slots::BitStreamWrite,
-            {ctx.r4.u32, ordered(base, ctx.r3.u32).order_number & (kOrderNumbers - 1), kOrderNumberBits});
+            {arg2, ordered(base, arg1).order_number & (kOrderNumbers - 1), kOrderNumberBits});
 }
 
-TB_GUEST_FUNCTION(OrderNumberRead) {
-  const uint32_t m = ctx.r3.u32;
-  ordered(base, m).order_number = CallGuest(ctx, base, slots::BitStreamRead, {ctx.r4.u32, kOrderNumberBits});
+TB_GUEST_SIGNED_FUNCTION(OrderNumberRead, uint32_t m, uint32_t arg2) {
+  ordered(base, m).order_number = CallGuest(ctx, base, slots::BitStreamRead, {arg2, kOrderNumberBits});
 }
 
-TB_GUEST_FUNCTION(OrderedCopyFrom) { ordered(base, ctx.r3.u32).order_number = ordered(base, ctx.r4.u32).order_number.get(); }
+TB_GUEST_SIGNED_FUNCTION(OrderedCopyFrom, uint32_t arg1,
+                         uint32_t arg2) { ordered(base, arg1).order_number = ordered(base, arg2).order_number.get(); }
 
-TB_GUEST_FUNCTION(OrderHistoryAppend) {
-  const uint32_t m = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(OrderHistoryAppend, uint32_t m) {
   auto& count = View<be<int32_t>>(base, kOrderHistoryCount);
   if (count > kOrderHistoryKeep) {
     const uint32_t oldest = history(base).first;
@@ -154,7 +150,7 @@ TB_GUEST_FUNCTION(OrderHistoryAppend) {
 TB_GUEST_FUNCTION(OrderedMessageClone) {
   const uint32_t master = ctx.r3.u32;
   const uint32_t id = CallMessageOp(ctx, base, master, kMessageOpClassId);
-  const uint32_t copy = CallGuest(ctx, base, slots::NetHandlerCall, {id});
+  const uint32_t copy = slots::NetHandlerCall.Call(ctx, base, id);
   if (copy != 0) {
     CallMessageOp(ctx, base, copy, kMessageOpCopyFrom, {master});
     auto& c = ordered(base, copy);
@@ -198,8 +194,8 @@ TB_GUEST_FUNCTION(OrderCheck) {
   ctx.r3.u64 = d == 0 ? 0 : d <= kOrderWindow ? 1 : 2;
 }
 
-TB_GUEST_FUNCTION(OrderAdvance) {
-  const int32_t connection = View<NetMessage>(base, ctx.r3.u32).connection;
+TB_GUEST_SIGNED_FUNCTION(OrderAdvance, uint32_t arg1) {
+  const int32_t connection = View<NetMessage>(base, arg1).connection;
   if (!ConnectionIndexValid(base, connection)) return;
   const uint32_t peer = CallGuest(ctx, base, slots::SlotPeerGet, {static_cast<uint32_t>(connection)});
   if (peer != 0) PeerExpectedOrder(base, peer) = (PeerExpectedOrder(base, peer) + 1) % kOrderNumbers;
@@ -210,7 +206,7 @@ TB_GUEST_FUNCTION(GenerationCompare) {
   ctx.r3.u64 = (g - Load32(base, object + netobject::kGeneration)) % kGenerations;
 }
 
-TB_GUEST_FUNCTION(OrderHistoryClear) {
+TB_GUEST_SIGNED_FUNCTION(OrderHistoryClear) {
   Store8(base, kReplicationActive, 0);
   while (const uint32_t m = history(base).first) {
     slots::OrderedQueueRemove.Call(ctx, base, kOrderHistory, m);
@@ -229,13 +225,13 @@ TB_GUEST_FUNCTION(OrderHistoryReset) {
 TB_GUEST_SIGNED_FUNCTION(BoolPropertySetOn) {
   const uint32_t manager = lobby_manager(base);
   if (manager != 0 && !property_true(ctx, base, manager + kReplicationWantedProperty))
-    CallGuest(ctx, base, slots::PropertySetBool, {manager + kReplicationWantedProperty, 1});
+    slots::PropertySetBool.Call(ctx, base, manager + kReplicationWantedProperty, static_cast<uint32_t>(1));
 }
 
 TB_GUEST_SIGNED_FUNCTION(BoolPropertySetOff) {
   const uint32_t manager = lobby_manager(base);
   if (manager != 0 && property_true(ctx, base, manager + kReplicationWantedProperty))
-    CallGuest(ctx, base, slots::PropertySetBool, {manager + kReplicationWantedProperty, 0});
+    slots::PropertySetBool.Call(ctx, base, manager + kReplicationWantedProperty, static_cast<uint32_t>(0));
 }
 
 TB_GUEST_SIGNED_FUNCTION(SessionFlagsFromFrame) {
@@ -248,19 +244,19 @@ TB_GUEST_SIGNED_FUNCTION(SessionFlagsFromFrame) {
   if (property_true(ctx, base, wanted)) {
     if (active) return;
     Store8(base, kReplicationActive, 1);
-    CallGuest(ctx, base, slots::PropertySetBool, {manager + kReplicationRunningProperty, 1});
+    slots::PropertySetBool.Call(ctx, base, manager + kReplicationRunningProperty, static_cast<uint32_t>(1));
   } else if (active && !copies_alive(base)) {
     Store8(base, kReplicationActive, 0);
-    CallGuest(ctx, base, slots::PropertySetBool, {manager + kReplicationRunningProperty, 0});
+    slots::PropertySetBool.Call(ctx, base, manager + kReplicationRunningProperty, static_cast<uint32_t>(0));
   }
 }
 
-TB_GUEST_FUNCTION(PlayerObjectStep) {
+TB_GUEST_SIGNED_FUNCTION(PlayerObjectStep) {
   const uint32_t manager = lobby_manager(base);
-  ctx.r3.u64 = Load8(base, kReplicationActive) != 0 && manager != 0 &&
-                       property_true(ctx, base, manager + kReplicationWantedProperty)
-                   ? 1
-                   : 0;
+  return Load8(base, kReplicationActive) != 0 && manager != 0 &&
+                 property_true(ctx, base, manager + kReplicationWantedProperty)
+             ? 1
+             : 0;
 }
 
 TB_GUEST_SIGNED_FUNCTION(LobbyAgreementStepA) { return agreement(ctx, base, true); }

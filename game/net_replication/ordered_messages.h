@@ -139,18 +139,18 @@ void NetRefCopy(uint8_t* base, uint32_t to, uint32_t from);
 }  // namespace tb
 
 // (message): the ordered header, order number 0xFFFFFFFF, no copies.
-TB_DECLARE_GUEST(OrderedMessageConstruct, 0)
+TB_DECLARE_GUEST_SIGNED(OrderedMessageConstruct, 0, void(uint32_t))
 // (message): out of its copy chain, then the base destruction.
-TB_DECLARE_GUEST(OrderedMessageDestruct, 0)
+TB_DECLARE_GUEST_SIGNED(OrderedMessageDestruct, 0, void(uint32_t))
 // (message, flags): destructed, freed when bit 0 is set.
-TB_DECLARE_GUEST(OrderedMessageDestroy, 0)
+TB_DECLARE_GUEST_SIGNED(OrderedMessageDestroy, 0, void(uint32_t, uint32_t))
 // (message, stream): the order number in 10 bits.
-TB_DECLARE_GUEST(OrderNumberWrite, 0)
-TB_DECLARE_GUEST(OrderNumberRead, 0)
+TB_DECLARE_GUEST_SIGNED(OrderNumberWrite, 0, void(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(OrderNumberRead, 0, void(uint32_t, uint32_t))
 // (message, source): the order number.
-TB_DECLARE_GUEST(OrderedCopyFrom, 0)
+TB_DECLARE_GUEST_SIGNED(OrderedCopyFrom, 0, void(uint32_t, uint32_t))
 // (message): numbered and appended to the history, the oldest evicted past 513.
-TB_DECLARE_GUEST(OrderHistoryAppend, 0)
+TB_DECLARE_GUEST_SIGNED(OrderHistoryAppend, 0, void(uint32_t))
 // (master) -> a new copy linked after the master, or 0.
 TB_DECLARE_GUEST(OrderedMessageClone, 0)
 // (master): one reliable copy to each connected peer taking part.
@@ -158,11 +158,11 @@ TB_DECLARE_GUEST(OrderedSendToPeers, 0)
 // (message) -> 0 due, 1 early (hold), 2 stale (drop), 3 no peer (drop).
 TB_DECLARE_GUEST(OrderCheck, 0)
 // (message): its peer's expected order number moved on.
-TB_DECLARE_GUEST(OrderAdvance, 0)
+TB_DECLARE_GUEST_SIGNED(OrderAdvance, 0, void(uint32_t))
 // (message generation, object) -> (generation - object's) mod 16.
 TB_DECLARE_GUEST(GenerationCompare, 0)
 // (): the history emptied and replication stopped.
-TB_DECLARE_GUEST(OrderHistoryClear, 0)
+TB_DECLARE_GUEST_SIGNED(OrderHistoryClear, 0, void())
 // (): numbering back to 0, then cleared.
 TB_DECLARE_GUEST(OrderHistoryReset, 0)
 
@@ -183,45 +183,45 @@ TB_DECLARE_GUEST(PlayerHitSend, 0x8216FA70)
 TB_DECLARE_GUEST(PlayerHitMessageCreate, 0)
 // (message, attacker, target, final, pass A, pass B; f1, f2 amounts).
 TB_DECLARE_GUEST(PlayerHitMessageBuild, 0)
-TB_DECLARE_GUEST(PlayerHitMessageDestruct, 0)
-TB_DECLARE_GUEST(PlayerHitMessageDestroy, 0)
-TB_DECLARE_GUEST(PlayerHitMessageClassId, 0)
+TB_DECLARE_GUEST_SIGNED(PlayerHitMessageDestruct, 0, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(PlayerHitMessageDestroy, 0, void(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(PlayerHitMessageClassId, 0, uint32_t())
 TB_DECLARE_GUEST(PlayerHitMessageWrite, 0)
 TB_DECLARE_GUEST(PlayerHitMessageRead, 0)
-TB_DECLARE_GUEST(PlayerHitMessageCopyFrom, 0)
+TB_DECLARE_GUEST_SIGNED(PlayerHitMessageCopyFrom, 0, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST(PlayerHitApply, 0)
 // (attacker, target, f1 amount A, f2 amount B, final): the hit handed to the player code.
 TB_DECLARE_GUEST(PlayerHitDirectionApply, 0)
 
 // Object state changes (0x32).
-TB_DECLARE_GUEST(ObjectStateChangeCreate, 0)
+TB_DECLARE_GUEST_SIGNED(ObjectStateChangeCreate, 0, uint32_t())
 // (message, object, time, select flag, state value, state flag).
 TB_DECLARE_GUEST(ObjectStateChangeBuild, 0)
-TB_DECLARE_GUEST(ObjectStateChangeDestroy, 0)
+TB_DECLARE_GUEST_SIGNED(ObjectStateChangeDestroy, 0, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST(ObjectStateChangeClassId, 0)
 TB_DECLARE_GUEST(ObjectStateChangeWrite, 0)
-TB_DECLARE_GUEST(ObjectStateChangeRead, 0)
-TB_DECLARE_GUEST(ObjectStateChangeCopyFrom, 0)
+TB_DECLARE_GUEST_SIGNED(ObjectStateChangeRead, 0, void(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(ObjectStateChangeCopyFrom, 0, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST(ObjectStateChangeApply, 0)
 
 // Object amounts (0x33, 0x34) and generation waits (0x4c).
-TB_DECLARE_GUEST(ObjectAmountAddCreate, 0)
-TB_DECLARE_GUEST(ObjectAmountSubtractCreate, 0)
-TB_DECLARE_GUEST(ObjectAmountDestroy, 0)
-TB_DECLARE_GUEST(ObjectAmountAddClassId, 0)
+TB_DECLARE_GUEST_SIGNED(ObjectAmountAddCreate, 0, uint32_t())
+TB_DECLARE_GUEST_SIGNED(ObjectAmountSubtractCreate, 0, uint32_t())
+TB_DECLARE_GUEST_SIGNED(ObjectAmountDestroy, 0, void(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(ObjectAmountAddClassId, 0, uint32_t())
 TB_DECLARE_GUEST(ObjectAmountSubtractClassId, 0)
 TB_DECLARE_GUEST(ObjectAmountWrite, 0)
-TB_DECLARE_GUEST(ObjectAmountRead, 0)
-TB_DECLARE_GUEST(ObjectAmountCopyFrom, 0)
-TB_DECLARE_GUEST(ObjectAmountAddApply, 0)
-TB_DECLARE_GUEST(ObjectAmountSubtractApply, 0)
+TB_DECLARE_GUEST_SIGNED(ObjectAmountRead, 0, void(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(ObjectAmountCopyFrom, 0, void(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(ObjectAmountAddApply, 0, uint32_t(uint32_t))
+TB_DECLARE_GUEST_SIGNED(ObjectAmountSubtractApply, 0, uint32_t(uint32_t))
 // (object, -, flags: two bytes, -): a wait for the object's generation to every peer.
 TB_DECLARE_GUEST(ObjectGenerationWaitSend, 0)
-TB_DECLARE_GUEST(ObjectGenerationWaitCreate, 0)
+TB_DECLARE_GUEST_SIGNED(ObjectGenerationWaitCreate, 0, uint32_t())
 // (message, object, flags).
-TB_DECLARE_GUEST(ObjectGenerationWaitBuild, 0)
-TB_DECLARE_GUEST(ObjectGenerationWaitClassId, 0)
+TB_DECLARE_GUEST_SIGNED(ObjectGenerationWaitBuild, 0, void(uint32_t, uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(ObjectGenerationWaitClassId, 0, uint32_t())
 TB_DECLARE_GUEST(ObjectGenerationWaitWrite, 0)
-TB_DECLARE_GUEST(ObjectGenerationWaitRead, 0)
-TB_DECLARE_GUEST(ObjectGenerationWaitCopyFrom, 0)
-TB_DECLARE_GUEST(ObjectGenerationWaitApply, 0)
+TB_DECLARE_GUEST_SIGNED(ObjectGenerationWaitRead, 0, void(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(ObjectGenerationWaitCopyFrom, 0, void(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(ObjectGenerationWaitApply, 0, uint32_t(uint32_t))

@@ -16,7 +16,7 @@ using namespace tb;
 namespace {
 
 uint32_t create_key_message(PPCContext& ctx, uint8_t* base, uint32_t class_word_at) {
-  const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(PeerKeyMessage)});
+  const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base, static_cast<uint32_t>(sizeof(PeerKeyMessage)));
   if (m != 0) {
     MessageHeaderDefaults(base, m, Load32(base, class_word_at));
     View<PeerKeyMessage>(base, m).key = 0;
@@ -30,7 +30,7 @@ uint32_t key_apply(PPCContext& ctx, uint8_t* base, uint32_t m) {
   const uint32_t peer = CallGuest(ctx, base, slots::SlotPeerGet, {static_cast<uint32_t>(connection)});
   if (peer == 0) return 1;
   if (CallGuest(ctx, base, slots::NetSessionActiveGet, {}) == 0) {
-    if (Peer(base, peer).lobby_owner != 0) CallGuest(ctx, base, slots::PeerStateSetThree, {peer});
+    if (Peer(base, peer).lobby_owner != 0) slots::PeerStateSetThree.Call(ctx, base, peer);
     return 1;
   }
   const uint64_t key = View<PeerKeyMessage>(base, m).key;
@@ -41,7 +41,7 @@ uint32_t key_apply(PPCContext& ctx, uint8_t* base, uint32_t m) {
   }
   if (Peer(base, peer).check_byte == 0) {
     Peer(base, peer).check_byte = 1;
-    CallGuest(ctx, base, slots::NetTimeElapsedSeconds, {});
+    slots::NetTimeElapsedSeconds.Call(ctx, base);
     Peer(base, peer).last_float = static_cast<float>(ctx.f1.f64);
   }
   return 1;
@@ -59,10 +59,10 @@ uint32_t key_ack_apply(PPCContext& ctx, uint8_t* base, uint32_t m) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(PeerKeyMessageClassId) { ctx.r3.u64 = kPeerKeyClassId; }
+TB_GUEST_SIGNED_FUNCTION(PeerKeyMessageClassId) { return kPeerKeyClassId; }
 TB_GUEST_FUNCTION(PeerKeyAckMessageClassId) { ctx.r3.u64 = kPeerKeyAckClassId; }
-TB_GUEST_FUNCTION(PeerKeyMessageCreate) { ctx.r3.u64 = create_key_message(ctx, base, kPeerKeyClassWord); }
-TB_GUEST_FUNCTION(PeerKeyAckMessageCreate) { ctx.r3.u64 = create_key_message(ctx, base, kPeerKeyAckClassWord); }
+TB_GUEST_SIGNED_FUNCTION(PeerKeyMessageCreate) { return create_key_message(ctx, base, kPeerKeyClassWord); }
+TB_GUEST_SIGNED_FUNCTION(PeerKeyAckMessageCreate) { return create_key_message(ctx, base, kPeerKeyAckClassWord); }
 
 TB_GUEST_FUNCTION(PeerKeyMessageWrite) {
   const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
@@ -70,16 +70,15 @@ TB_GUEST_FUNCTION(PeerKeyMessageWrite) {
   bitstream::Write64(base, s, View<PeerKeyMessage>(base, m).key, 64);
 }
 
-TB_GUEST_FUNCTION(PeerKeyMessageRead) {
-  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(PeerKeyMessageRead, uint32_t m, uint32_t s) {
   CallGuest(ctx, base, slots::BitStreamRead, {s, kClassIdBits});
   View<PeerKeyMessage>(base, m).key = bitstream::Read64(base, s, 64);
 }
 
-TB_GUEST_FUNCTION(PeerKeyMessageApply) { ctx.r3.u64 = key_apply(ctx, base, ctx.r3.u32); }
-TB_GUEST_FUNCTION(PeerKeyAckMessageApply) { ctx.r3.u64 = key_ack_apply(ctx, base, ctx.r3.u32); }
+TB_GUEST_SIGNED_FUNCTION(PeerKeyMessageApply, uint32_t arg1) { return key_apply(ctx, base, arg1); }
+TB_GUEST_SIGNED_FUNCTION(PeerKeyAckMessageApply, uint32_t arg1) { return key_ack_apply(ctx, base, arg1); }
 
-TB_GUEST_FUNCTION(PeerKeyClassesRegister) {
+TB_GUEST_SIGNED_FUNCTION(PeerKeyClassesRegister) {
   // Their tables follow the transport's six in the port's block.
   const uint32_t tables = kPortClassTables + 6 * 4 * kMessageClassSlots;
   UsePortClassTable(base, kPeerKeyClassWord, tables,

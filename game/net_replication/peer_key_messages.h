@@ -2,6 +2,7 @@
 // Classes 9 and 10: a leaving console's key to every peer, and the peer's
 // echo of it, which tells the leaver its leave was heard.
 #include "net_transport/transport_state.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb {
 
@@ -22,14 +23,14 @@ inline constexpr uint32_t kPeerKeyClassNames = kUnplacedBase + 0xF4D5B0;  // 12 
 }  // namespace tb
 
 // () -> 9, 10.
-TB_DECLARE_GUEST(PeerKeyMessageClassId, 0)
+TB_DECLARE_GUEST_SIGNED(PeerKeyMessageClassId, 0, uint32_t())
 TB_DECLARE_GUEST(PeerKeyAckMessageClassId, 0)
 // () -> a message with key 0, or 0.
-TB_DECLARE_GUEST(PeerKeyMessageCreate, 0)
-TB_DECLARE_GUEST(PeerKeyAckMessageCreate, 0)
+TB_DECLARE_GUEST_SIGNED(PeerKeyMessageCreate, 0, uint32_t())
+TB_DECLARE_GUEST_SIGNED(PeerKeyAckMessageCreate, 0, uint32_t())
 // (message, stream): the class id, then the key, high half first; both classes.
 TB_DECLARE_GUEST(PeerKeyMessageWrite, 0)
-TB_DECLARE_GUEST(PeerKeyMessageRead, 0)
+TB_DECLARE_GUEST_SIGNED(PeerKeyMessageRead, 0, void(uint32_t, uint32_t))
 // (message) -> 1.
-TB_DECLARE_GUEST(PeerKeyMessageApply, 0)
-TB_DECLARE_GUEST(PeerKeyAckMessageApply, 0)
+TB_DECLARE_GUEST_SIGNED(PeerKeyMessageApply, 0, uint32_t(uint32_t))
+TB_DECLARE_GUEST_SIGNED(PeerKeyAckMessageApply, 0, uint32_t(uint32_t))

@@ -67,7 +67,7 @@ TB_GUEST_FUNCTION(PeerLeaveNotify) {
   ForEachLivePeer(ctx, base, 1, [&](uint32_t peer) {
     const int32_t to = Peer(base, peer).connection;
     if (to == connection || to < 0) return;
-    const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(PeerLeaveMessage)});
+    const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base, static_cast<uint32_t>(sizeof(PeerLeaveMessage)));
     if (m == 0) return;
     construct(base, m, connection, peer_id, count, indices, id_list_byte, previous);
     previous = m;
@@ -86,17 +86,17 @@ TB_GUEST_FUNCTION(PeerLeaveConstruct) {
   ctx.r3.u64 = m;
 }
 
-TB_GUEST_FUNCTION(PeerLeaveCreate) {
-  const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(PeerLeaveMessage)});
+TB_GUEST_SIGNED_FUNCTION(PeerLeaveCreate) {
+  const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base, static_cast<uint32_t>(sizeof(PeerLeaveMessage)));
   if (m != 0) {
     MessageHeaderDefaults(base, m, Load32(base, kPeerLeaveClassWord));
     View<PeerLeaveMessage>(base, m).leaving_connection = -1;
     View<PeerLeaveMessage>(base, m).peer_id = Load32(base, kInvalidIdWord);
   }
-  ctx.r3.u64 = m;
+  return m;
 }
 
-TB_GUEST_FUNCTION(PeerLeaveClassId) { ctx.r3.u64 = kPeerLeaveClassId; }
+TB_GUEST_SIGNED_FUNCTION(PeerLeaveClassId) { return kPeerLeaveClassId; }
 
 TB_GUEST_FUNCTION(PeerLeaveWrite) {
   const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
@@ -104,14 +104,12 @@ TB_GUEST_FUNCTION(PeerLeaveWrite) {
   bitstream::Write(base, s, View<PeerLeaveMessage>(base, m).peer_id & 0x7F, kPeerIdBits);
 }
 
-TB_GUEST_FUNCTION(PeerLeaveRead) {
-  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(PeerLeaveRead, uint32_t m, uint32_t s) {
   bitstream::Read(base, s, kClassIdBits);
   View<PeerLeaveMessage>(base, m).peer_id = bitstream::Read(base, s, kPeerIdBits);
 }
 
-TB_GUEST_FUNCTION(PeerLeaveArrive) {
-  const uint32_t m = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(PeerLeaveArrive, uint32_t m) {
   const int32_t source = View<NetMessage>(base, m).connection;
   // From the lobby owner only, checked before the id is looked at.
   if (!session_active(ctx, base) && source == static_cast<int32_t>(CallGuest(ctx, base, slots::LobbyOwnerIdGet, {})) &&
@@ -122,11 +120,10 @@ TB_GUEST_FUNCTION(PeerLeaveArrive) {
     if (peer != 0 && Peer(base, peer).local == 0 && Peer(base, peer).connection != source)
       CallGuest(ctx, base, peer_remove, {peer, 0});
   }
-  ctx.r3.u64 = 1;
+  return 1;
 }
 
-TB_GUEST_FUNCTION(PeerLeaveDestruct) {
-  const uint32_t m = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(PeerLeaveDestruct, uint32_t m) {
   auto& n = View<PeerLeaveMessage>(base, m);
   if (!session_active(ctx, base) || n.owns_cleanup == 0) return;
   const uint32_t previous = n.prev_notice, next = n.next_notice;
@@ -142,10 +139,9 @@ TB_GUEST_FUNCTION(PeerLeaveDestruct) {
   n.next_notice = 0;
 }
 
-TB_GUEST_FUNCTION(PeerLeaveDelete) {
-  const uint32_t m = ctx.r3.u32, flags = ctx.r4.u32;
-  CallGuest(ctx, base, slots::PeerLeaveDestruct, {m});
+TB_GUEST_SIGNED_FUNCTION(PeerLeaveDelete, uint32_t m, uint32_t flags) {
+  slots::PeerLeaveDestruct.Call(ctx, base, m);
   slots::NetMessageRelease.Call(ctx, base, m);
   if (flags & 1) slots::PoolFreeDefault.Call(ctx, base, m);
-  ctx.r3.u64 = m;
+  return m;
 }

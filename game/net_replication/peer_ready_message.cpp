@@ -27,11 +27,10 @@ bool pr_sender_may_name(PPCContext& ctx, uint8_t* base, int32_t connection, uint
 
 }  // namespace
 
-TB_GUEST_FUNCTION(PeerReadyMessageInit) {
-  const uint32_t m = ctx.r3.u32, peer = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(PeerReadyMessageInit, uint32_t m, uint32_t peer) {
   MessageHeaderDefaults(base, m, Load32(base, kPeerReadyClassWord));
   View<PeerReadyMessage>(base, m).peer_id = Peer(base, peer).id_entry.key;
-  ctx.r3.u64 = m;
+  return m;
 }
 
 TB_GUEST_FUNCTION(PeerReadyMessageApply) {
@@ -48,9 +47,9 @@ TB_GUEST_FUNCTION(PeerReadyMessageApply) {
     ForEachLivePeer(ctx, base, 1, [&](uint32_t other) {
       const int32_t connection = Peer(base, other).connection;
       if (connection == arrival) return;
-      const uint32_t copy = CallGuest(ctx, base, slots::AllocFromPoolZero, {uint32_t{sizeof(PeerReadyMessage)}});
+      const uint32_t copy = slots::AllocFromPoolZero.Call(ctx, base, uint32_t{sizeof(PeerReadyMessage)});
       if (copy == 0) return;
-      CallGuest(ctx, base, slots::PeerReadyMessageInit, {copy, peer});
+      slots::PeerReadyMessageInit.Call(ctx, base, copy, peer);
       CallGuest(ctx, base, slots::NetMessageSetDelivery, {copy, kReadyDeliveryMs, 0xFFFFFFFFu});
       CallGuest(ctx, base, slots::NetMessageQueue, {copy, static_cast<uint32_t>(connection)});
     });

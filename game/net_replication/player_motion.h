@@ -283,69 +283,69 @@ inline constexpr uint32_t kFineWidthLimit = 24;
 
 // ---- Sample history (the base of the remote motion history) ------------
 // (map, key) -> greatest index at or below key, -1 none; the mirror.
-TB_DECLARE_GUEST(SampleMapFindFloor, 0)
-TB_DECLARE_GUEST(SampleMapFindCeil, 0)
+TB_DECLARE_GUEST_SIGNED(SampleMapFindFloor, 0, int32_t(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(SampleMapFindCeil, 0, int32_t(uint32_t, uint32_t))
 // (map, sample, key) -> index, -1 when the key is present or the map cannot grow.
-TB_DECLARE_GUEST(SampleMapInsert, 0)
+TB_DECLARE_GUEST_SIGNED(SampleMapInsert, 0, int32_t(uint32_t, uint32_t, uint32_t))
 // (map, index).
-TB_DECLARE_GUEST(SampleMapRemoveAt, 0)
+TB_DECLARE_GUEST_SIGNED(SampleMapRemoveAt, 0, void(uint32_t, int32_t))
 // (map, needed) -> 1, 0 when the arrays cannot be had (the map is kept).
-TB_DECLARE_GUEST(SampleMapGrow, 0)
+TB_DECLARE_GUEST_SIGNED(SampleMapGrow, 0, uint32_t(uint32_t, uint32_t))
 // (history).
-TB_DECLARE_GUEST(SampleHistoryConstruct, 0)
-TB_DECLARE_GUEST(SampleHistoryDestruct, 0)
+TB_DECLARE_GUEST_SIGNED(SampleHistoryConstruct, 0, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(SampleHistoryDestruct, 0, void(uint32_t))
 // (history, flags).
-TB_DECLARE_GUEST(SampleHistoryDestroy, 0)
-TB_DECLARE_GUEST(SampleHistoryClear, 0)
+TB_DECLARE_GUEST_SIGNED(SampleHistoryDestroy, 0, uint32_t(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(SampleHistoryClear, 0, void(uint32_t))
 // (history, sample) -> 1 added, 0 refused.
 TB_DECLARE_GUEST(SampleHistoryAdd, 0)
 TB_DECLARE_GUEST(SampleHistoryCount, 0)
-TB_DECLARE_GUEST(SampleHistoryValueAt, 0)
-TB_DECLARE_GUEST(SampleHistoryRemoveAt, 0)
-TB_DECLARE_GUEST(SampleHistoryNewestIndex, 0)
-TB_DECLARE_GUEST(SampleHistoryOldestIndex, 0)
+TB_DECLARE_GUEST_SIGNED(SampleHistoryValueAt, 0, uint32_t(uint32_t, int32_t))
+TB_DECLARE_GUEST_SIGNED(SampleHistoryRemoveAt, 0, void(uint32_t, int32_t))
+TB_DECLARE_GUEST_SIGNED(SampleHistoryNewestIndex, 0, int32_t(uint32_t))
+TB_DECLARE_GUEST_SIGNED(SampleHistoryOldestIndex, 0, int32_t(uint32_t))
 // (history): the playback clock's frame step; the tracked step of a history.
 TB_DECLARE_GUEST(SampleHistoryAdvance, 0)
 // (history, out from, out to, out fraction f32, out at-newest u8).
 TB_DECLARE_GUEST(SampleHistoryInterpolate, 0)
 // (history, time) -> 1 when the sample under playback is at or after time.
-TB_DECLARE_GUEST(SampleHistoryReached, 0)
+TB_DECLARE_GUEST_SIGNED(SampleHistoryReached, 0, uint32_t(uint32_t, uint32_t))
 // The base's answers: (history, sample, previous) -> time; (history) -> 1; (history).
-TB_DECLARE_GUEST(SampleHistorySampleTime, 0)
-TB_DECLARE_GUEST(SampleHistoryMayJump, 0)
-TB_DECLARE_GUEST(SampleHistoryNoOp, 0)
+TB_DECLARE_GUEST_SIGNED(SampleHistorySampleTime, 0, uint32_t(uint32_t, uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(SampleHistoryMayJump, 0, uint32_t())
+TB_DECLARE_GUEST_SIGNED(SampleHistoryNoOp, 0, void())
 
 // ---- Tracked objects, send schedules, baselines ------------------------
 // () -> the tracked-object list record.
-TB_DECLARE_GUEST(TrackedObjectListAddress, 0)
+TB_DECLARE_GUEST_SIGNED(TrackedObjectListAddress, 0, uint32_t())
 // (peer record): every tracked object forgets the peer.
 TB_DECLARE_GUEST(TrackedObjectsForgetPeer, 0)
 // (): every tracked object's frame step; run once a frame after the receive.
 TB_DECLARE_GUEST(TrackedObjectsFrameStep, 0)
 // (argument): every send schedule's walk operation.
 TB_DECLARE_GUEST(SendScheduleWalk, 0)
-TB_DECLARE_GUEST(TrackedPositionConstruct, 0)
-TB_DECLARE_GUEST(TrackedPositionDestruct, 0)
+TB_DECLARE_GUEST_SIGNED(TrackedPositionConstruct, 0, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(TrackedPositionDestruct, 0, void(uint32_t))
 // (object, flags).
-TB_DECLARE_GUEST(TrackedPositionDestroy, 0)
+TB_DECLARE_GUEST_SIGNED(TrackedPositionDestroy, 0, uint32_t(uint32_t, uint32_t))
 // (object, peer).
-TB_DECLARE_GUEST(TrackedPositionForgetPeer, 0)
+TB_DECLARE_GUEST_SIGNED(TrackedPositionForgetPeer, 0, void(uint32_t, uint32_t))
 // (object, peer, slot, position, time).
-TB_DECLARE_GUEST(TrackedPositionStore, 0)
+TB_DECLARE_GUEST_SIGNED(TrackedPositionStore, 0, void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
 // (object, peer, slot, time, out position) -> 1 or 0.
-TB_DECLARE_GUEST(TrackedPositionGet, 0)
-TB_DECLARE_GUEST(PeerBaselineConstruct, 0)
+TB_DECLARE_GUEST_SIGNED(TrackedPositionGet, 0, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(PeerBaselineConstruct, 0, uint32_t(uint32_t))
 TB_DECLARE_GUEST(PeerBaselineDestruct, 0)
 // (baseline, peer).
-TB_DECLARE_GUEST(BaselineEntryReset, 0)
+TB_DECLARE_GUEST_SIGNED(BaselineEntryReset, 0, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST(BaselineEntrySettled, 0)
 // (baseline, peer, out buffer, out position).
-TB_DECLARE_GUEST(BaselineEntryGet, 0)
+TB_DECLARE_GUEST_SIGNED(BaselineEntryGet, 0, void(uint32_t, uint32_t, uint32_t, uint32_t))
 // (baseline, peer, f1 x, f2 y, f3 z).
 TB_DECLARE_GUEST(BaselineSend, 0)
-TB_DECLARE_GUEST(PeerStateRingConstruct, 0)
-TB_DECLARE_GUEST(PeerStateRingDestruct, 0)
-TB_DECLARE_GUEST(PeerStateRingReset, 0)
+TB_DECLARE_GUEST_SIGNED(PeerStateRingConstruct, 0, uint32_t(uint32_t))
+TB_DECLARE_GUEST_SIGNED(PeerStateRingDestruct, 0, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(PeerStateRingReset, 0, void(uint32_t))
 // (ring) -> the capture's result.
 TB_DECLARE_GUEST(PeerStateRingAdvance, 0)
 
@@ -354,71 +354,71 @@ TB_DECLARE_GUEST(StateMessageInit, 0)
 // (message, baseline, buffer, qx, qy, qz, time).
 TB_DECLARE_GUEST(StateMessageInitWith, 0)
 TB_DECLARE_GUEST(StateMessageWrite, 0)
-TB_DECLARE_GUEST(StateMessageRead, 0)
+TB_DECLARE_GUEST_SIGNED(StateMessageRead, 0, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST(StateMessageArrive, 0)
-TB_DECLARE_GUEST(StateMessageDestruct, 0)
-TB_DECLARE_GUEST(PositionBaselineMessageCreate, 0)
-TB_DECLARE_GUEST(PositionBaselineMessageClassId, 0)
-TB_DECLARE_GUEST(PositionBaselineMessageWrite, 0)
-TB_DECLARE_GUEST(PositionBaselineMessageRead, 0)
-TB_DECLARE_GUEST(PositionBaselineMessageOnQueued, 0)
+TB_DECLARE_GUEST_SIGNED(StateMessageDestruct, 0, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(PositionBaselineMessageCreate, 0, uint32_t())
+TB_DECLARE_GUEST_SIGNED(PositionBaselineMessageClassId, 0, uint32_t())
+TB_DECLARE_GUEST_SIGNED(PositionBaselineMessageWrite, 0, void(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(PositionBaselineMessageRead, 0, void(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(PositionBaselineMessageOnQueued, 0, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST(PositionBaselineMessageTarget, 0)
-TB_DECLARE_GUEST(PositionBaselineMessageDestroy, 0)
+TB_DECLARE_GUEST_SIGNED(PositionBaselineMessageDestroy, 0, uint32_t(uint32_t, uint32_t))
 // (message, object, buffer, qx, qy, qz, time).
 TB_DECLARE_GUEST(PositionBaselineMessageInit, 0)
 
 // ---- Player state messages (0x1d, 0x1e) and state change (0x20) --------
 TB_DECLARE_GUEST(PlayerStateMessageCreate, 0)
-TB_DECLARE_GUEST(PlayerStateMessageClassId, 0)
+TB_DECLARE_GUEST_SIGNED(PlayerStateMessageClassId, 0, uint32_t())
 TB_DECLARE_GUEST(PlayerStateMessageWrite, 0)
-TB_DECLARE_GUEST(PlayerStateMessageRead, 0)
+TB_DECLARE_GUEST_SIGNED(PlayerStateMessageRead, 0, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST(PlayerStateMessageApply, 0)
 // (message, flags): both classes.
-TB_DECLARE_GUEST(PlayerStateMessageDestroy, 0)
+TB_DECLARE_GUEST_SIGNED(PlayerStateMessageDestroy, 0, uint32_t(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(PlayerStateRefMessageCreate, 0x821689C8, uint32_t())
 TB_DECLARE_GUEST_SIGNED(PlayerStateRefMessageConstruct, 0x82168908, uint32_t(uint32_t))
 TB_DECLARE_GUEST(PlayerStateRefMessageClassId, 0)
 TB_DECLARE_GUEST(PlayerStateRefMessageWrite, 0x82168A10)
 TB_DECLARE_GUEST_SIGNED(PlayerStateRefMessageRead, 0x82168CE8, void(uint32_t, uint32_t))
-TB_DECLARE_GUEST(PlayerStateRefMessageApply, 0)
-TB_DECLARE_GUEST(PlayerStateChangeMessageCreate, 0)
+TB_DECLARE_GUEST_SIGNED(PlayerStateRefMessageApply, 0, uint32_t(uint32_t))
+TB_DECLARE_GUEST_SIGNED(PlayerStateChangeMessageCreate, 0, uint32_t())
 TB_DECLARE_GUEST(PlayerStateChangeMessageClassId, 0)
 TB_DECLARE_GUEST(PlayerStateChangeMessageWrite, 0)
-TB_DECLARE_GUEST(PlayerStateChangeMessageRead, 0)
-TB_DECLARE_GUEST(PlayerStateChangeMessageApply, 0)
-TB_DECLARE_GUEST(PlayerStateChangeMessageDestroy, 0)
+TB_DECLARE_GUEST_SIGNED(PlayerStateChangeMessageRead, 0, void(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(PlayerStateChangeMessageApply, 0, uint32_t(uint32_t))
+TB_DECLARE_GUEST_SIGNED(PlayerStateChangeMessageDestroy, 0, uint32_t(uint32_t, uint32_t))
 // (message, object, f1 yaw, f2 x, f3 y, f4 z, f5 pitch, time, state byte, state word).
 TB_DECLARE_GUEST(PlayerStateMessageInit, 0)
 // (message, object, time, state, owner record).
-TB_DECLARE_GUEST(PlayerStateChangeInit, 0)
+TB_DECLARE_GUEST_SIGNED(PlayerStateChangeInit, 0, void(uint32_t, uint32_t, uint32_t, int32_t, uint32_t))
 // (): the four classes' tables built and registered, as the game's static
 // start-up does before the main program.
-TB_DECLARE_GUEST(PlayerMotionClassesRegister, 0)
+TB_DECLARE_GUEST_SIGNED(PlayerMotionClassesRegister, 0, void())
 
 // ---- Local motion record and remote motion history ---------------------
 // (record, owner) -> record: the send-side record of a local player.
-TB_DECLARE_GUEST(LocalPlayerMotionRecordInit, 0x82169160)  // also known as NetObjectInitFields
+TB_DECLARE_GUEST_SIGNED(LocalPlayerMotionRecordInit, 0x82169160, uint32_t(uint32_t, uint32_t))  // also known as NetObjectInitFields
 TB_DECLARE_GUEST(LocalPlayerMotionRecordDestruct, 0)
 // (record, flags).
-TB_DECLARE_GUEST(LocalPlayerMotionRecordDestroy, 0)
+TB_DECLARE_GUEST_SIGNED(LocalPlayerMotionRecordDestroy, 0, uint32_t(uint32_t, uint32_t))
 // (record, index) -> 1 captured, 0 when the owner is no network player.
-TB_DECLARE_GUEST(StoreRingEntry, 0)
+TB_DECLARE_GUEST_SIGNED(StoreRingEntry, 0, uint32_t(uint32_t, uint32_t))
 // (record, peer): the baseline entry and the peer's last sent x and z.
-TB_DECLARE_GUEST(LocalPlayerMotionPeerReset, 0)
+TB_DECLARE_GUEST_SIGNED(LocalPlayerMotionPeerReset, 0, void(uint32_t, uint32_t))
 // () -> 0: a motion record is never budgeted.
-TB_DECLARE_GUEST(LocalPlayerMotionWants, 0)
+TB_DECLARE_GUEST_SIGNED(LocalPlayerMotionWants, 0, uint32_t())
 // (record, owner) -> record: the receive-side record of a remote player.
-TB_DECLARE_GUEST(RemotePlayerMotionHistoryInit, 0x8216A5B0)  // also known as NetObjectConstruct
-TB_DECLARE_GUEST(RemotePlayerMotionHistoryDestruct, 0)
-TB_DECLARE_GUEST(RemotePlayerMotionHistoryDestroy, 0)
+TB_DECLARE_GUEST_SIGNED(RemotePlayerMotionHistoryInit, 0x8216A5B0, uint32_t(uint32_t, uint32_t))  // also known as NetObjectConstruct
+TB_DECLARE_GUEST_SIGNED(RemotePlayerMotionHistoryDestruct, 0, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(RemotePlayerMotionHistoryDestroy, 0, uint32_t(uint32_t, uint32_t))
 // (record, time, position, f1 yaw, f2 pitch, ref, state byte, state word).
 TB_DECLARE_GUEST(MotionSampleAdd, 0)
 // (record, time, kind).
-TB_DECLARE_GUEST(MotionEventRecord, 0)
+TB_DECLARE_GUEST_SIGNED(MotionEventRecord, 0, void(uint32_t, uint32_t, int32_t))
 // The record's answers: (record, sample, previous) -> time; (record, sample); (record) -> u8.
-TB_DECLARE_GUEST(RemoteMotionSampleTime, 0)
-TB_DECLARE_GUEST(RemoteMotionReleaseSample, 0)
-TB_DECLARE_GUEST(RemoteMotionMayJump, 0)
+TB_DECLARE_GUEST_SIGNED(RemoteMotionSampleTime, 0, uint32_t(uint32_t, uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(RemoteMotionReleaseSample, 0, void(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(RemoteMotionMayJump, 0, uint32_t(uint32_t))
 // (history, position, yaw, pitch, at-newest, event-reached, kind-2, kind-3,
 // tag; stack: state byte, state word, span): the pose to draw this frame.
 TB_DECLARE_GUEST(RemotePlayerMotion, 0)
@@ -427,6 +427,6 @@ TB_DECLARE_GUEST(RemotePlayerMotion, 0)
 // (record, peer record).
 TB_DECLARE_GUEST(PlayerStateSend, 0)
 // (record, state).
-TB_DECLARE_GUEST(PlayerStateWordSet, 0)
+TB_DECLARE_GUEST_SIGNED(PlayerStateWordSet, 0, void(uint32_t, int32_t))
 // (record, buffer, qx, qy, qz, time) -> a baseline message or 0.
-TB_DECLARE_GUEST(LocalMotionCreateStateMessage, 0)
+TB_DECLARE_GUEST_SIGNED(LocalMotionCreateStateMessage, 0, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))

@@ -89,7 +89,7 @@ uint32_t read_time(PPCContext& ctx, uint8_t* base, uint32_t s, uint32_t peer) {
 
 void read_angles_head(PPCContext& ctx, uint8_t* base, uint32_t m, uint32_t s) {
   get(ctx, base, s, kClassIdBits);
-  CallGuest(ctx, base, slots::NetRefRead, {m + uint32_t{offsetof(PlayerStateMessageBase, object)}, s});
+  slots::NetRefRead.Call(ctx, base, m + uint32_t{offsetof(PlayerStateMessageBase, object)}, s);
   msg(base, m).yaw = static_cast<float>(get(ctx, base, s, 9)) * ImageFloat(base, kStateYawStep);
 }
 
@@ -134,7 +134,7 @@ void base_defaults(uint8_t* base, uint32_t m, uint32_t class_word) {
 }
 
 uint32_t create(PPCContext& ctx, uint8_t* base, uint32_t size, uint32_t class_word_at) {
-  const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {size});
+  const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base, size);
   if (m != 0) base_defaults(base, m, Load32(base, class_word_at));
   return m;
 }
@@ -179,12 +179,11 @@ TB_GUEST_FUNCTION(PlayerStateMessageInit) {
   b.valid = 1;
 }
 
-TB_GUEST_FUNCTION(PlayerStateMessageDestroy) {
-  const uint32_t m = ctx.r3.u32, flags = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(PlayerStateMessageDestroy, uint32_t m, uint32_t flags) {
   msg(base, m).object.handle_class = kPropertyValueClass;
   slots::NetMessageRelease.Call(ctx, base, m);
   if (flags & 1) slots::PoolFreeDefault.Call(ctx, base, m);
-  ctx.r3.u64 = m;
+  return m;
 }
 
 // ---- 0x1d ----------------------------------------------------------------
@@ -194,13 +193,13 @@ TB_GUEST_FUNCTION(PlayerStateMessageCreate) {
   if (m != 0) View<PlayerStateMessage>(base, m).fine = 0;
   ctx.r3.u64 = m;
 }
-TB_GUEST_FUNCTION(PlayerStateMessageClassId) { ctx.r3.u64 = kPlayerStateClassId; }
+TB_GUEST_SIGNED_FUNCTION(PlayerStateMessageClassId) { return kPlayerStateClassId; }
 
 TB_GUEST_FUNCTION(PlayerStateMessageWrite) {
   // The send engine passes no third argument: the peer is always looked up.
   const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
   put(ctx, base, s, CallMessageOp(ctx, base, m, kMessageOpClassId), kClassIdBits);
-  CallGuest(ctx, base, slots::NetRefWrite, {m + uint32_t{offsetof(PlayerStateMessageBase, object)}, s});
+  slots::NetRefWrite.Call(ctx, base, m + uint32_t{offsetof(PlayerStateMessageBase, object)}, s);
   write_yaw(ctx, base, m, s);
   const uint32_t peer = peer_of(ctx, base, msg(base, m).header.connection);
   const uint32_t o = ReplicationCallsUp().net_ref_resolve.Call(ctx, base, m + uint32_t{offsetof(PlayerStateMessageBase, object)});
@@ -209,7 +208,7 @@ TB_GUEST_FUNCTION(PlayerStateMessageWrite) {
   for (uint32_t i = 0; i < 3; ++i) origin[i] = LoadF32(base, kMotionDefaultPosition + 4 * i);
   if (peer != 0 && o != 0 && NetRecordAt(base, o).owned.get() != 0) {
     GuestFrame frame(ctx, 16);
-    CallGuest(ctx, base, slots::BaselineEntryGet, {NetRecordAt(base, o).owned.get(), peer, frame.locals(), frame.locals() + 4});
+    slots::BaselineEntryGet.Call(ctx, base, NetRecordAt(base, o).owned.get(), peer, frame.locals(), frame.locals() + 4);
     buffer = Load32(base, frame.locals()) & 1;
     for (uint32_t i = 0; i < 3; ++i) origin[i] = LoadF32(base, frame.locals() + 4 + 4 * i);
   }
@@ -246,8 +245,7 @@ TB_GUEST_FUNCTION(PlayerStateMessageWrite) {
   put(ctx, base, s, msg(base, m).state_byte, 8);
 }
 
-TB_GUEST_FUNCTION(PlayerStateMessageRead) {
-  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(PlayerStateMessageRead, uint32_t m, uint32_t s) {
   read_angles_head(ctx, base, m, s);
   const bool fine = get(ctx, base, s, 1) != 0;
   View<PlayerStateMessage>(base, m).fine = fine ? 1 : 0;
@@ -268,7 +266,8 @@ TB_GUEST_FUNCTION(PlayerStateMessageRead) {
   bool ok = false;
   if (history != 0) {
     GuestFrame frame(ctx, 16);
-    ok = CallGuest(ctx, base, slots::TrackedPositionGet, {history, peer, buffer, msg(base, m).time, frame.locals()}) != 0;
+    ok = slots::TrackedPositionGet.Call(ctx, base, history, peer, buffer, static_cast<uint32_t>(msg(base, m).time),
+                                        frame.locals()) != 0;
     if (ok) {
       msg(base, m).position[0] = LoadF32(base, frame.locals()) + x;
       msg(base, m).position[1] = LoadF32(base, frame.locals() + 4) + y;
@@ -298,7 +297,7 @@ TB_GUEST_SIGNED_FUNCTION(PlayerStateRefMessageConstruct, uint32_t m) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(PlayerStateRefMessageCreate) {
-  const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(PlayerStateRefMessage)});
+  const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base, static_cast<uint32_t>(sizeof(PlayerStateRefMessage)));
   if (m != 0) slots::PlayerStateRefMessageConstruct.Call(ctx, base, m);
   return m;
 }
@@ -307,7 +306,7 @@ TB_GUEST_FUNCTION(PlayerStateRefMessageClassId) { ctx.r3.u64 = kPlayerStateRefCl
 TB_GUEST_FUNCTION(PlayerStateRefMessageWrite) {
   const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
   put(ctx, base, s, CallMessageOp(ctx, base, m, kMessageOpClassId), kClassIdBits);
-  CallGuest(ctx, base, slots::NetRefWrite, {m + uint32_t{offsetof(PlayerStateMessageBase, object)}, s});
+  slots::NetRefWrite.Call(ctx, base, m + uint32_t{offsetof(PlayerStateMessageBase, object)}, s);
   write_yaw(ctx, base, m, s);
   const uint32_t peer = peer_of(ctx, base, msg(base, m).header.connection);
   const float round = ImageFloat(base, kStateRoundOffset);
@@ -337,16 +336,15 @@ TB_GUEST_SIGNED_FUNCTION(PlayerStateRefMessageRead, uint32_t m, uint32_t s) {
   }
 }
 
-TB_GUEST_FUNCTION(PlayerStateRefMessageApply) {
-  const uint32_t m = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(PlayerStateRefMessageApply, uint32_t m) {
   add_sample(ctx, base, m, m + uint32_t{offsetof(PlayerStateRefMessage, ref)});
-  ctx.r3.u64 = 1;
+  return 1;
 }
 
 // ---- 0x20 ----------------------------------------------------------------
 
-TB_GUEST_FUNCTION(PlayerStateChangeMessageCreate) {
-  const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(PlayerStateChangeMessage)});
+TB_GUEST_SIGNED_FUNCTION(PlayerStateChangeMessageCreate) {
+  const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base, static_cast<uint32_t>(sizeof(PlayerStateChangeMessage)));
   if (m != 0) {
     MessageHeaderDefaults(base, m, Load32(base, kPlayerStateChangeClassWord));
     auto& c = View<PlayerStateChangeMessage>(base, m);
@@ -357,40 +355,37 @@ TB_GUEST_FUNCTION(PlayerStateChangeMessageCreate) {
     c.list_next = 0;
     c.list_prev = 0;
   }
-  ctx.r3.u64 = m;
+  return m;
 }
 TB_GUEST_FUNCTION(PlayerStateChangeMessageClassId) { ctx.r3.u64 = kPlayerStateChangeClassId; }
 
 TB_GUEST_FUNCTION(PlayerStateChangeMessageWrite) {
   const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
   put(ctx, base, s, CallMessageOp(ctx, base, m, kMessageOpClassId), kClassIdBits);
-  CallGuest(ctx, base, slots::NetRefWrite, {m + uint32_t{offsetof(PlayerStateChangeMessage, object)}, s});
+  slots::NetRefWrite.Call(ctx, base, m + uint32_t{offsetof(PlayerStateChangeMessage, object)}, s);
   const auto& c = View<PlayerStateChangeMessage>(base, m);
   write_time(ctx, base, c.time, peer_of(ctx, base, c.header.connection), s);
   put(ctx, base, s, static_cast<uint32_t>(View<PlayerStateChangeMessage>(base, m).state) & 7, 3);
 }
 
-TB_GUEST_FUNCTION(PlayerStateChangeMessageRead) {
-  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(PlayerStateChangeMessageRead, uint32_t m, uint32_t s) {
   get(ctx, base, s, kClassIdBits);
-  CallGuest(ctx, base, slots::NetRefRead, {m + uint32_t{offsetof(PlayerStateChangeMessage, object)}, s});
+  slots::NetRefRead.Call(ctx, base, m + uint32_t{offsetof(PlayerStateChangeMessage, object)}, s);
   const uint32_t peer = peer_of(ctx, base, View<PlayerStateChangeMessage>(base, m).header.connection);
   View<PlayerStateChangeMessage>(base, m).time = read_time(ctx, base, s, peer);
   View<PlayerStateChangeMessage>(base, m).state = static_cast<int32_t>(get(ctx, base, s, 3));
 }
 
-TB_GUEST_FUNCTION(PlayerStateChangeMessageApply) {
-  const uint32_t m = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(PlayerStateChangeMessageApply, uint32_t m) {
   const uint32_t history = history_of(ctx, base, m + uint32_t{offsetof(PlayerStateChangeMessage, object)});
   if (history != 0) {
     const auto& c = View<PlayerStateChangeMessage>(base, m);
-    CallGuest(ctx, base, slots::MotionEventRecord, {history, c.time, static_cast<uint32_t>(c.state)});
+    slots::MotionEventRecord.Call(ctx, base, history, static_cast<uint32_t>(c.time), static_cast<int32_t>(c.state));
   }
-  ctx.r3.u64 = 1;
+  return 1;
 }
 
-TB_GUEST_FUNCTION(PlayerStateChangeMessageDestroy) {
-  const uint32_t m = ctx.r3.u32, flags = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(PlayerStateChangeMessageDestroy, uint32_t m, uint32_t flags) {
   auto& c = View<PlayerStateChangeMessage>(base, m);
   if (c.list_next != 0) View<PlayerStateChangeMessage>(base, c.list_next).list_prev = c.list_prev;
   if (c.list_prev != 0) View<PlayerStateChangeMessage>(base, c.list_prev).list_next = c.list_next;
@@ -399,12 +394,11 @@ TB_GUEST_FUNCTION(PlayerStateChangeMessageDestroy) {
   c.object.handle_class = kPropertyValueClass;
   slots::NetMessageRelease.Call(ctx, base, m);
   if (flags & 1) slots::PoolFreeDefault.Call(ctx, base, m);
-  ctx.r3.u64 = m;
+  return m;
 }
 
-TB_GUEST_FUNCTION(PlayerStateChangeInit) {
-  const uint32_t m = ctx.r3.u32, o = ctx.r4.u32, time = ctx.r5.u32, owner = ctx.r7.u32;
-  const int32_t new_state = ctx.r6.s32;
+TB_GUEST_SIGNED_FUNCTION(PlayerStateChangeInit, uint32_t m, uint32_t o, uint32_t time, int32_t new_state,
+                         uint32_t owner) {
   MessageHeaderDefaults(base, m, Load32(base, kPlayerStateChangeClassWord));
   auto& c = View<PlayerStateChangeMessage>(base, m);
   psm_object_ref(ctx, base, c.object, o);

@@ -84,7 +84,7 @@ TB_GUEST_FUNCTION(PlayerStateSend) {
     const uint32_t k = slot_ok ? static_cast<uint32_t>(connection) : 0;
     const bool fine = slot_ok && std::fabs(rec(base, r).last_sent_x[k] - sample.position[0]) < radius &&
                       std::fabs(rec(base, r).last_sent_z[k] - sample.position[2]) < radius;
-    m = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(PlayerStateMessage)});
+    m = slots::AllocFromPoolZero.Call(ctx, base, static_cast<uint32_t>(sizeof(PlayerStateMessage)));
     if (m != 0) {
       init_state_message(ctx, base, m, owner, sample);
       View<PlayerStateMessage>(base, m).fine = fine ? 1 : 0;
@@ -95,7 +95,7 @@ TB_GUEST_FUNCTION(PlayerStateSend) {
       rec(base, r).last_sent_z[k] = sample.position[2];
     }
   } else {
-    m = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(PlayerStateRefMessage)});
+    m = slots::AllocFromPoolZero.Call(ctx, base, static_cast<uint32_t>(sizeof(PlayerStateRefMessage)));
     if (m != 0) {
       init_state_message(ctx, base, m, owner, sample);
       Store32(base, m, Load32(base, kPlayerStateRefClassWord));
@@ -105,9 +105,7 @@ TB_GUEST_FUNCTION(PlayerStateSend) {
   if (m != 0) CallGuest(ctx, base, slots::NetMessageQueue, {m, static_cast<uint32_t>(connection)});
 }
 
-TB_GUEST_FUNCTION(PlayerStateWordSet) {
-  const uint32_t r = ctx.r3.u32;
-  const int32_t s = ctx.r4.s32;
+TB_GUEST_SIGNED_FUNCTION(PlayerStateWordSet, uint32_t r, int32_t s) {
   const uint32_t owner = rec(base, r).owner;
   if (owner != 0 && NetRecordAt(base, owner).object_id.get() != Load32(base, kInvalidIdWord) &&
       rec(base, r).ring.schedule.state == kStatePlaying && s != static_cast<int32_t>(kStatePlaying)) {
@@ -115,9 +113,10 @@ TB_GUEST_FUNCTION(PlayerStateWordSet) {
     ForEachLivePeer(ctx, base, 1, [&](uint32_t peer) {
       const int32_t connection = Peer(base, peer).connection;
       if (connection < 0) return;
-      const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(PlayerStateChangeMessage)});
+      const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base,
+                                                       static_cast<uint32_t>(sizeof(PlayerStateChangeMessage)));
       if (m == 0) return;
-      CallGuest(ctx, base, slots::PlayerStateChangeInit, {m, owner, now, static_cast<uint32_t>(s), r});
+      slots::PlayerStateChangeInit.Call(ctx, base, m, owner, now, static_cast<int32_t>(s), r);
       CallGuest(ctx, base, slots::NetMessageSetDelivery, {m, kMotionResendMs, 0xFFFFFFFFu});
       CallGuest(ctx, base, slots::NetMessageQueue, {m, static_cast<uint32_t>(connection)});
     });
@@ -125,10 +124,9 @@ TB_GUEST_FUNCTION(PlayerStateWordSet) {
   rec(base, r).ring.schedule.state = static_cast<uint32_t>(s);
 }
 
-TB_GUEST_FUNCTION(LocalMotionCreateStateMessage) {
-  const uint32_t r = ctx.r3.u32;
-  const uint32_t buffer = ctx.r4.u32, qx = ctx.r5.u32, qy = ctx.r6.u32, qz = ctx.r7.u32, time = ctx.r8.u32;
-  const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(PositionBaselineMessage)});
+TB_GUEST_SIGNED_FUNCTION(LocalMotionCreateStateMessage, uint32_t r, uint32_t buffer, uint32_t qx, uint32_t qy,
+                         uint32_t qz, uint32_t time) {
+  const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base, static_cast<uint32_t>(sizeof(PositionBaselineMessage)));
   if (m != 0) CallGuest(ctx, base, slots::PositionBaselineMessageInit, {m, rec(base, r).owner, buffer, qx, qy, qz, time});
-  ctx.r3.u64 = m;
+  return m;
 }

@@ -52,8 +52,8 @@ TB_GUEST_FUNCTION(RemotePlayerMotion) {
 
   auto& r = View<RemotePlayerMotionHistory>(base, h);
   if (r.event_pending != 0 && static_cast<int16_t>(CallGuest(ctx, base, slots::SampleHistoryCount, {h})) > 0) {
-    const uint32_t newest = CallGuest(ctx, base, slots::SampleHistoryNewestIndex, {h});
-    const uint32_t sample = CallGuest(ctx, base, slots::SampleHistoryValueAt, {h, newest});
+    const uint32_t newest = slots::SampleHistoryNewestIndex.Call(ctx, base, h);
+    const uint32_t sample = slots::SampleHistoryValueAt.Call(ctx, base, h, static_cast<int32_t>(newest));
     if (static_cast<int32_t>(View<MotionSample>(base, sample).time - r.event_time) >= 0) {
       // Playback re-anchors on the newest sample at the discontinuity.
       View<RemotePlayerMotionHistory>(base, h).history.started = 0;

@@ -41,7 +41,7 @@ bool HistoryResendCanBeMade(uint32_t u, uint32_t next, uint32_t first, uint32_t 
 namespace {
 
 uint32_t create(PPCContext& ctx, uint8_t* base, uint32_t size, uint32_t class_word) {
-  const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {size});
+  const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base, size);
   if (m != 0) {
     MessageHeaderDefaults(base, m, class_word);
     Store32(base, m + 40, kPeerIdInvalid);
@@ -135,7 +135,7 @@ TB_GUEST_SIGNED_FUNCTION(PeerObjectsMessageInit, uint32_t m, uint32_t peer, uint
   return m;
 }
 
-TB_GUEST_FUNCTION(ReplicaSetupMessageClassId) { ctx.r3.u64 = kReplicaSetupClassId; }
+TB_GUEST_SIGNED_FUNCTION(ReplicaSetupMessageClassId) { return kReplicaSetupClassId; }
 
 TB_GUEST_SIGNED_FUNCTION(ReplicaSetupMessageCreate) {
   return create(ctx, base, sizeof(ReplicaSetupMessage), kReplicaSetupClassWord);
@@ -156,8 +156,7 @@ TB_GUEST_FUNCTION(PeerObjectEntryArrayDelete) {
   ctx.r3.u64 = p;
 }
 
-TB_GUEST_FUNCTION(PeerObjectsMessageDelete) {
-  const uint32_t m = ctx.r3.u32, flags = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(PeerObjectsMessageDelete, uint32_t m, uint32_t flags) {
   auto& r = View<ReplicaSetupMessage>(base, m);
   r.header.class_word = kReplicaSetupClassWord;
   if (r.entries != 0) {
@@ -167,11 +166,10 @@ TB_GUEST_FUNCTION(PeerObjectsMessageDelete) {
   r.header.class_word = kMessageBaseClass;
   slots::NetMessageRelease.Call(ctx, base, m);
   if (flags & 1) slots::PoolFreeDefault.Call(ctx, base, m);
-  ctx.r3.u64 = m;
+  return m;
 }
 
-TB_GUEST_FUNCTION(ReplicaSetupMessageWrite) {
-  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(ReplicaSetupMessageWrite, uint32_t m, uint32_t s) {
   auto& r = View<ReplicaSetupMessage>(base, m);
   write_class_id(ctx, base, m, s);
   bitstream::Write(base, s, r.sync, kSyncBits);
@@ -193,7 +191,7 @@ TB_GUEST_FUNCTION(ReplicaSetupMessageWrite) {
     for (uint32_t i = 0; i < n; ++i) {
       const uint32_t at = r.entries + i * static_cast<uint32_t>(sizeof(ReplicaSetupEntry));
       const auto& e = View<ReplicaSetupEntry>(base, at);
-      CallGuest(ctx, base, slots::NetRefWrite, {at, s});
+      slots::NetRefWrite.Call(ctx, base, at, s);
       bitstream::Writer fields(base, s);  // the entry's own fields in one pass
       for (int k = 0; k < 3; ++k) fields.Put(static_cast<uint32_t>(static_cast<int32_t>(e.values[k])), width);
       fields.Put(e.flag != 0 ? 1 : 0, 1);
@@ -210,8 +208,7 @@ TB_GUEST_FUNCTION(ReplicaSetupMessageWrite) {
   }
 }
 
-TB_GUEST_FUNCTION(ReplicaSetupMessageRead) {
-  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(ReplicaSetupMessageRead, uint32_t m, uint32_t s) {
   auto& r = View<ReplicaSetupMessage>(base, m);
   bitstream::Read(base, s, kClassIdBits);
   r.sync = bitstream::Read(base, s, kSyncBits);
@@ -228,9 +225,9 @@ TB_GUEST_FUNCTION(ReplicaSetupMessageRead) {
       const uint32_t at = r.entries != 0 ? r.entries + i * static_cast<uint32_t>(sizeof(ReplicaSetupEntry)) : 0;
       if (at == 0) {
         GuestFrame frame(ctx, sizeof(ReplicaSetupEntry));
-        CallGuest(ctx, base, slots::NetRefRead, {frame.locals(), s});
+        slots::NetRefRead.Call(ctx, base, frame.locals(), s);
       } else {
-        CallGuest(ctx, base, slots::NetRefRead, {at, s});
+        slots::NetRefRead.Call(ctx, base, at, s);
       }
       int32_t values[3];
       bitstream::Reader fields(base, s);  // the entry's own fields in one pass
@@ -263,12 +260,11 @@ TB_GUEST_SIGNED_FUNCTION(NetObjectBaseInit, uint32_t m, uint32_t peer, uint32_t 
 }
 
 TB_GUEST_FUNCTION(HistoryResendMessageClassId) { ctx.r3.u64 = kHistoryResendClassId; }
-TB_GUEST_FUNCTION(HistoryResendMessageCreate) {
-  ctx.r3.u64 = create(ctx, base, sizeof(HistoryResendMessage), kHistoryResendClassWord);
+TB_GUEST_SIGNED_FUNCTION(HistoryResendMessageCreate) {
+  return create(ctx, base, sizeof(HistoryResendMessage), kHistoryResendClassWord);
 }
 
-TB_GUEST_FUNCTION(HistoryResendMessageWrite) {
-  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(HistoryResendMessageWrite, uint32_t m, uint32_t s) {
   const auto& r = View<HistoryResendMessage>(base, m);
   write_class_id(ctx, base, m, s);
   bitstream::Write(base, s, r.sync, kSyncBits);
@@ -276,8 +272,7 @@ TB_GUEST_FUNCTION(HistoryResendMessageWrite) {
   bitstream::Write(base, s, r.order, kOrderBits);
 }
 
-TB_GUEST_FUNCTION(HistoryResendMessageRead) {
-  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(HistoryResendMessageRead, uint32_t m, uint32_t s) {
   auto& r = View<HistoryResendMessage>(base, m);
   bitstream::Read(base, s, kClassIdBits);
   r.sync = bitstream::Read(base, s, kSyncBits);
@@ -286,18 +281,16 @@ TB_GUEST_FUNCTION(HistoryResendMessageRead) {
 }
 
 TB_GUEST_FUNCTION(PeerReadyMessageClassId) { ctx.r3.u64 = kPeerReadyClassId; }
-TB_GUEST_FUNCTION(PeerReadyMessageCreate) {
-  ctx.r3.u64 = create(ctx, base, sizeof(PeerReadyMessage), Load32(base, kPeerReadyClassWord));
+TB_GUEST_SIGNED_FUNCTION(PeerReadyMessageCreate) {
+  return create(ctx, base, sizeof(PeerReadyMessage), Load32(base, kPeerReadyClassWord));
 }
 
-TB_GUEST_FUNCTION(PeerReadyMessageWrite) {
-  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(PeerReadyMessageWrite, uint32_t m, uint32_t s) {
   write_class_id(ctx, base, m, s);
   bitstream::Write(base, s, View<PeerReadyMessage>(base, m).peer_id, kReplicaPeerIdBits);
 }
 
-TB_GUEST_FUNCTION(PeerReadyMessageRead) {
-  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(PeerReadyMessageRead, uint32_t m, uint32_t s) {
   bitstream::Read(base, s, kClassIdBits);
   View<PeerReadyMessage>(base, m).peer_id = bitstream::Read(base, s, kReplicaPeerIdBits);
 }
@@ -436,7 +429,7 @@ void rm_bind_class(uint8_t* base, uint32_t table, std::initializer_list<rm_Repli
 
 }  // namespace
 
-TB_GUEST_FUNCTION(ReplicaClassesRegister) {
+TB_GUEST_SIGNED_FUNCTION(ReplicaClassesRegister) {
   rm_bind_class(base, kReplicaSetupClassWord,
              {{kMessageOpDestroy, slots::PeerObjectsMessageDelete, &ThroughSlot<slots::PeerObjectsMessageDelete>},
               {kMessageOpClassId, slots::ReplicaSetupMessageClassId, &ThroughSlot<slots::ReplicaSetupMessageClassId>},

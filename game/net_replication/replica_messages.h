@@ -89,14 +89,14 @@ bool HistoryResendCanBeMade(uint32_t u, uint32_t next, uint32_t first, uint32_t 
 }  // namespace tb
 
 // Class 0x18: () -> 24; () -> a message or 0; (message, flags) -> message.
-TB_DECLARE_GUEST(ReplicaSetupMessageClassId, 0x82170F00)
+TB_DECLARE_GUEST_SIGNED(ReplicaSetupMessageClassId, 0x82170F00, uint32_t())
 TB_DECLARE_GUEST_SIGNED(ReplicaSetupMessageCreate, 0x82170F08, uint32_t())
-TB_DECLARE_GUEST(PeerObjectsMessageDelete, 0x82172170)
+TB_DECLARE_GUEST_SIGNED(PeerObjectsMessageDelete, 0x82172170, uint32_t(uint32_t, uint32_t))
 // (first entry, flags) -> the block (first entry - 4) for an array, else the entry.
 TB_DECLARE_GUEST(PeerObjectEntryArrayDelete, 0x821720A8)
 // (message, stream).
-TB_DECLARE_GUEST(ReplicaSetupMessageWrite, 0)
-TB_DECLARE_GUEST(ReplicaSetupMessageRead, 0)
+TB_DECLARE_GUEST_SIGNED(ReplicaSetupMessageWrite, 0, void(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(ReplicaSetupMessageRead, 0, void(uint32_t, uint32_t))
 // (message) -> 1: from the lobby's owner only; the described peer's
 // set-up, its players' states and the match clock taken over.
 TB_DECLARE_GUEST(ReplicaSetupMessageApply, 0)
@@ -108,22 +108,22 @@ TB_DECLARE_GUEST_SIGNED(PeerObjectsMessageInit, 0x82171CC0, uint32_t(uint32_t, u
 // Class 0x19: (message, peer record, sync number, order number) -> message.
 TB_DECLARE_GUEST_SIGNED(NetObjectBaseInit, 0x82171600, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t))
 TB_DECLARE_GUEST(HistoryResendMessageClassId, 0)
-TB_DECLARE_GUEST(HistoryResendMessageCreate, 0)
-TB_DECLARE_GUEST(HistoryResendMessageWrite, 0)
-TB_DECLARE_GUEST(HistoryResendMessageRead, 0)
+TB_DECLARE_GUEST_SIGNED(HistoryResendMessageCreate, 0, uint32_t())
+TB_DECLARE_GUEST_SIGNED(HistoryResendMessageWrite, 0, void(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(HistoryResendMessageRead, 0, void(uint32_t, uint32_t))
 // (message) -> 1, or 0 to be offered again while the named peer's cycle
 // is unknown: this console's order history resent to that peer.
 TB_DECLARE_GUEST(HistoryResendMessageApply, 0)
 // (): classes 0x18 to 0x1a entered in the class list; at start-up.
-TB_DECLARE_GUEST(ReplicaClassesRegister, 0)
+TB_DECLARE_GUEST_SIGNED(ReplicaClassesRegister, 0, void())
 
 // Class 0x1a, a peer's flag-C notice.
 TB_DECLARE_GUEST(PeerReadyMessageClassId, 0)
-TB_DECLARE_GUEST(PeerReadyMessageCreate, 0)
+TB_DECLARE_GUEST_SIGNED(PeerReadyMessageCreate, 0, uint32_t())
 // (message, peer record) -> message: the class's header and the peer's id.
-TB_DECLARE_GUEST(PeerReadyMessageInit, 0)
-TB_DECLARE_GUEST(PeerReadyMessageWrite, 0)
-TB_DECLARE_GUEST(PeerReadyMessageRead, 0)
+TB_DECLARE_GUEST_SIGNED(PeerReadyMessageInit, 0, uint32_t(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(PeerReadyMessageWrite, 0, void(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(PeerReadyMessageRead, 0, void(uint32_t, uint32_t))
 // (message) -> 1: the named peer's flag C set, from the host or that peer
 // only; when it names this console, its own readiness goes to every other
 // peer but the sender.

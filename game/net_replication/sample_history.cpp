@@ -184,7 +184,7 @@ int32_t to_int(float v) {
 }
 
 void construct(PPCContext& ctx, uint8_t* base, uint32_t h) {
-  CallGuest(ctx, base, slots::TrackedPositionConstruct, {h});
+  slots::TrackedPositionConstruct.Call(ctx, base, h);
   Store32(base, h, Load32(base, kSampleHistoryClassWord));
   auto& s = History(base, h);
   const uint32_t values = slots::GameAlloc.Call(ctx, base, 4u * kSampleMapStart);
@@ -204,20 +204,20 @@ void construct(PPCContext& ctx, uint8_t* base, uint32_t h) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(SampleMapFindFloor) {
-  ctx.r3.s64 = find_floor(base, View<SampleMap>(base, ctx.r3.u32), ctx.r4.u32);
+TB_GUEST_SIGNED_FUNCTION(SampleMapFindFloor, uint32_t arg1, uint32_t arg2) {
+  return find_floor(base, View<SampleMap>(base, arg1), arg2);
 }
-TB_GUEST_FUNCTION(SampleMapFindCeil) {
-  ctx.r3.s64 = find_ceil(base, View<SampleMap>(base, ctx.r3.u32), ctx.r4.u32);
+TB_GUEST_SIGNED_FUNCTION(SampleMapFindCeil, uint32_t arg1, uint32_t arg2) {
+  return find_ceil(base, View<SampleMap>(base, arg1), arg2);
 }
-TB_GUEST_FUNCTION(SampleMapInsert) { ctx.r3.s64 = insert(ctx, base, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32); }
-TB_GUEST_FUNCTION(SampleMapRemoveAt) { remove_at(base, ctx.r3.u32, ctx.r4.s32); }
-TB_GUEST_FUNCTION(SampleMapGrow) { ctx.r3.u64 = grow(ctx, base, ctx.r3.u32, ctx.r4.u32) ? 1 : 0; }
+TB_GUEST_SIGNED_FUNCTION(SampleMapInsert, uint32_t arg1, uint32_t arg2,
+                         uint32_t arg3) { return insert(ctx, base, arg1, arg2, arg3); }
+TB_GUEST_SIGNED_FUNCTION(SampleMapRemoveAt, uint32_t arg1, int32_t arg2) { remove_at(base, arg1, arg2); }
+TB_GUEST_SIGNED_FUNCTION(SampleMapGrow, uint32_t arg1, uint32_t arg2) { return grow(ctx, base, arg1, arg2) ? 1 : 0; }
 
-TB_GUEST_FUNCTION(SampleHistoryConstruct) { construct(ctx, base, ctx.r3.u32); }
+TB_GUEST_SIGNED_FUNCTION(SampleHistoryConstruct, uint32_t arg1) { construct(ctx, base, arg1); }
 
-TB_GUEST_FUNCTION(SampleHistoryDestruct) {
-  const uint32_t h = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(SampleHistoryDestruct, uint32_t h) {
   auto& m = History(base, h).map;
   if (m.values != 0) slots::GameFree.Call(ctx, base, static_cast<uint32_t>(m.values));
   if (m.keys != 0) slots::GameFree.Call(ctx, base, static_cast<uint32_t>(m.keys));
@@ -225,18 +225,16 @@ TB_GUEST_FUNCTION(SampleHistoryDestruct) {
   History(base, h).map.keys = 0;
   History(base, h).map.capacity = 0;
   History(base, h).map.count = 0;
-  CallGuest(ctx, base, slots::TrackedPositionDestruct, {h});
+  slots::TrackedPositionDestruct.Call(ctx, base, h);
 }
 
-TB_GUEST_FUNCTION(SampleHistoryDestroy) {
-  const uint32_t h = ctx.r3.u32, flags = ctx.r4.u32;
-  CallGuest(ctx, base, slots::SampleHistoryDestruct, {h});
+TB_GUEST_SIGNED_FUNCTION(SampleHistoryDestroy, uint32_t h, uint32_t flags) {
+  slots::SampleHistoryDestruct.Call(ctx, base, h);
   if (flags & 1) slots::GameFree.Call(ctx, base, h);
-  ctx.r3.u64 = h;
+  return h;
 }
 
-TB_GUEST_FUNCTION(SampleHistoryClear) {
-  const uint32_t h = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(SampleHistoryClear, uint32_t h) {
   while (History(base, h).map.count > 0) release_at(ctx, base, h, 0);
   auto& s = History(base, h);
   s.started = 0;
@@ -281,12 +279,12 @@ TB_GUEST_FUNCTION(SampleHistoryAdd) {
 }
 
 TB_GUEST_FUNCTION(SampleHistoryCount) { ctx.r3.s64 = History(base, ctx.r3.u32).map.count; }
-TB_GUEST_FUNCTION(SampleHistoryValueAt) {
-  ctx.r3.u64 = value_at(base, History(base, ctx.r3.u32).map, ctx.r4.s32);
+TB_GUEST_SIGNED_FUNCTION(SampleHistoryValueAt, uint32_t arg1, int32_t arg2) {
+  return value_at(base, History(base, arg1).map, arg2);
 }
-TB_GUEST_FUNCTION(SampleHistoryRemoveAt) { release_at(ctx, base, ctx.r3.u32, ctx.r4.s32); }
-TB_GUEST_FUNCTION(SampleHistoryNewestIndex) { ctx.r3.s64 = newest_index(base, ctx.r3.u32); }
-TB_GUEST_FUNCTION(SampleHistoryOldestIndex) { ctx.r3.s64 = oldest_index(base, ctx.r3.u32); }
+TB_GUEST_SIGNED_FUNCTION(SampleHistoryRemoveAt, uint32_t arg1, int32_t arg2) { release_at(ctx, base, arg1, arg2); }
+TB_GUEST_SIGNED_FUNCTION(SampleHistoryNewestIndex, uint32_t arg1) { return newest_index(base, arg1); }
+TB_GUEST_SIGNED_FUNCTION(SampleHistoryOldestIndex, uint32_t arg1) { return oldest_index(base, arg1); }
 
 TB_GUEST_FUNCTION(SampleHistoryAdvance) {
   const uint32_t h = ctx.r3.u32;
@@ -375,8 +373,7 @@ TB_GUEST_FUNCTION(SampleHistoryInterpolate) {
   StoreF32(base, fraction, static_cast<float>(t - ka) / static_cast<float>(kb - ka));
 }
 
-TB_GUEST_FUNCTION(SampleHistoryReached) {
-  const uint32_t h = ctx.r3.u32, time = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(SampleHistoryReached, uint32_t h, uint32_t time) {
   uint32_t reached = 0;
   if (History(base, h).map.count > 0) {
     const uint32_t t = net_now(ctx, base) + static_cast<uint32_t>(History(base, h).playback_offset);
@@ -384,12 +381,11 @@ TB_GUEST_FUNCTION(SampleHistoryReached) {
     if (current >= 0)
       reached = static_cast<int32_t>(sample_key(base, value_at(base, History(base, h).map, current)) - time) >= 0 ? 1 : 0;
   }
-  ctx.r3.u64 = reached;
+  return reached;
 }
 
-TB_GUEST_FUNCTION(SampleHistorySampleTime) {
-  const uint32_t sample = ctx.r4.u32, previous = ctx.r5.u32;
-  ctx.r3.u64 = sample_key(base, previous != 0 ? previous : sample);
+TB_GUEST_SIGNED_FUNCTION(SampleHistorySampleTime, uint32_t, uint32_t sample, uint32_t previous) {
+  return sample_key(base, previous != 0 ? previous : sample);
 }
-TB_GUEST_FUNCTION(SampleHistoryMayJump) { ctx.r3.u64 = 1; }
-TB_GUEST_FUNCTION(SampleHistoryNoOp) {}
+TB_GUEST_SIGNED_FUNCTION(SampleHistoryMayJump) { return 1; }
+TB_GUEST_SIGNED_FUNCTION(SampleHistoryNoOp) {}

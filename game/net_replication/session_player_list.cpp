@@ -52,21 +52,20 @@ int32_t read_list(uint8_t* base, uint32_t s, be<uint32_t>* entries) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(SessionPlayerListCreate) {
-  const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(SessionPlayerListMessage)});
+TB_GUEST_SIGNED_FUNCTION(SessionPlayerListCreate) {
+  const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base, static_cast<uint32_t>(sizeof(SessionPlayerListMessage)));
   if (m != 0) list_defaults(base, m);
-  ctx.r3.u64 = m;
+  return m;
 }
 
-TB_GUEST_FUNCTION(SessionPlayerListDestroy) {
-  const uint32_t m = ctx.r3.u32, flags = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(SessionPlayerListDestroy, uint32_t m, uint32_t flags) {
   Store32(base, kSessionListCount, Load32(base, kSessionListCount) - 1);
   slots::NetMessageRelease.Call(ctx, base, m);
   if (flags & 1) slots::PoolFreeDefault.Call(ctx, base, m);
-  ctx.r3.u64 = m;
+  return m;
 }
 
-TB_GUEST_FUNCTION(SessionPlayerListClassId) { ctx.r3.u64 = kSessionListClassId; }
+TB_GUEST_SIGNED_FUNCTION(SessionPlayerListClassId) { return kSessionListClassId; }
 
 TB_GUEST_FUNCTION(SessionPlayerListBuild) {
   const uint32_t m = ctx.r3.u32;
@@ -99,28 +98,26 @@ TB_GUEST_FUNCTION(SessionPlayerListWrite) {
   write_list(base, s, l.player_count, l.player_indices);
 }
 
-TB_GUEST_FUNCTION(SessionPlayerListRead) {
-  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(SessionPlayerListRead, uint32_t m, uint32_t s) {
   auto& l = View<SessionPlayerListMessage>(base, m);
   bitstream::Read(base, s, kClassIdBits);
   l.peer_count = read_list(base, s, l.peer_ids);
   l.player_count = read_list(base, s, l.player_indices);
 }
 
-TB_GUEST_FUNCTION(SessionPlayerListApply) {
-  const uint32_t m = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(SessionPlayerListApply, uint32_t m) {
   const auto& l = View<SessionPlayerListMessage>(base, m);
   const uint32_t lists = m + static_cast<uint32_t>(offsetof(SessionPlayerListMessage, peer_ids));
   const uint32_t players = m + static_cast<uint32_t>(offsetof(SessionPlayerListMessage, player_indices));
   ReplicationCallsUp().peer_list_update_forward.Call(ctx, base, static_cast<uint32_t>(l.header.connection),
                                                      static_cast<uint32_t>(l.peer_count), lists,
                                                      static_cast<uint32_t>(l.player_count), players);
-  ctx.r3.u64 = 1;
+  return 1;
 }
 
-TB_GUEST_FUNCTION(SessionPlayerListCountGet) { ctx.r3.u64 = Load32(base, kSessionListCount); }
+TB_GUEST_SIGNED_FUNCTION(SessionPlayerListCountGet) { return Load32(base, kSessionListCount); }
 
-TB_GUEST_FUNCTION(SessionPlayerListClassRegister) {
+TB_GUEST_SIGNED_FUNCTION(SessionPlayerListClassRegister) {
   UsePortClassTable(base, kSessionListClassWord, kSessionListClassTable,
                     {{kMessageOpDestroy, &slots::SessionPlayerListDestroy},
                      {kMessageOpClassId, &slots::SessionPlayerListClassId},

@@ -3,6 +3,7 @@
 // of their players in the online session, sent by the lobby's console to a
 // peer at the end of a session change; and the count of such lists alive.
 #include "net_transport/transport_state.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb {
 
@@ -28,20 +29,20 @@ inline constexpr uint32_t kSessionListClassTable = kUnplacedBase + 0xF5A200;   /
 }  // namespace tb
 
 // () -> a list with no entries, or 0; (message, flags) -> message.
-TB_DECLARE_GUEST(SessionPlayerListCreate, 0)
-TB_DECLARE_GUEST(SessionPlayerListDestroy, 0)
-TB_DECLARE_GUEST(SessionPlayerListClassId, 0)
+TB_DECLARE_GUEST_SIGNED(SessionPlayerListCreate, 0, uint32_t())
+TB_DECLARE_GUEST_SIGNED(SessionPlayerListDestroy, 0, uint32_t(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(SessionPlayerListClassId, 0, uint32_t())
 // (message, stream): an empty list travels as one entry of id 127, which
 // names no peer and no player and is dropped on reading.
 TB_DECLARE_GUEST(SessionPlayerListWrite, 0)
-TB_DECLARE_GUEST(SessionPlayerListRead, 0)
+TB_DECLARE_GUEST_SIGNED(SessionPlayerListRead, 0, void(uint32_t, uint32_t))
 // (message) -> 1: the lists handed to the transport (from the chosen host
 // in phase 6 only).
-TB_DECLARE_GUEST(SessionPlayerListApply, 0)
+TB_DECLARE_GUEST_SIGNED(SessionPlayerListApply, 0, uint32_t(uint32_t))
 // (message, online step) -> message: class 15 with the peers and players in the game.
 TB_DECLARE_GUEST(SessionPlayerListBuild, 0)
 // () -> the lists alive on this console.
-TB_DECLARE_GUEST(SessionPlayerListCountGet, 0)
+TB_DECLARE_GUEST_SIGNED(SessionPlayerListCountGet, 0, uint32_t())
 // (): class 0x0f registered; at start-up.
-TB_DECLARE_GUEST(SessionPlayerListClassRegister, 0)
+TB_DECLARE_GUEST_SIGNED(SessionPlayerListClassRegister, 0, void())
 

@@ -201,7 +201,7 @@ TB_GUEST_SIGNED_FUNCTION(PresenceQueryApply, uint32_t m) {
   auto& q = View<PresenceQueryMessage>(base, m);
   if (q.query != 0) {
     const uint8_t present = sd_presence_lookup(ctx, base, m) != 0 ? 1 : 0;
-    const uint32_t a = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(PresenceQueryMessage)});
+    const uint32_t a = slots::AllocFromPoolZero.Call(ctx, base, static_cast<uint32_t>(sizeof(PresenceQueryMessage)));
     if (a != 0) {
       std::memset(rex::GuestToHost(base, a), 0, sizeof(PresenceQueryMessage));
       MessageHeaderDefaults(base, a, kPresenceMessageClass);

@@ -40,7 +40,7 @@ void so_ref_read(PPCContext& ctx, uint8_t* base, uint32_t ref, uint32_t stream) 
 }
 
 uint32_t so_create(PPCContext& ctx, uint8_t* base, uint32_t size, uint32_t class_word) {
-  const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {size});
+  const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base, size);
   if (m != 0) {
     std::memset(rex::GuestToHost(base, m), 0, size);
     MessageHeaderDefaults(base, m, class_word);
@@ -168,7 +168,7 @@ TB_GUEST_SIGNED_FUNCTION(SharedObjectPinMessageCreate) {
   }
   return m;
 }
-TB_GUEST_FUNCTION(SharedObjectPinMessageClassId) { ctx.r3.u64 = kPinClassId; }
+TB_GUEST_SIGNED_FUNCTION(SharedObjectPinMessageClassId) { return kPinClassId; }
 TB_GUEST_SIGNED_FUNCTION(SharedObjectPinMessageWrite, uint32_t m, uint32_t s) {
   so_write_class_id(ctx, base, m, s);
   so_ref_write(ctx, base, m + uint32_t{offsetof(SharedObjectPinMessage, ref)}, s);

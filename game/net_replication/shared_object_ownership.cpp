@@ -56,7 +56,7 @@ void so_send(PPCContext& ctx, uint8_t* base, uint32_t m, int32_t connection) {
 }
 
 void so_announce_to(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t peer) {
-  const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(OwnershipAnnounceMessage)});
+  const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base, static_cast<uint32_t>(sizeof(OwnershipAnnounceMessage)));
   if (m == 0) return;
   slots::OwnershipAnnounceInit.Call(ctx, base, m, object, peer);
   so_send(ctx, base, m, Peer(base, peer).connection);
@@ -77,7 +77,7 @@ uint32_t so_arrival_peer(PPCContext& ctx, uint8_t* base, uint32_t m) {
 
 // A reply to the connection a message came on, its reference copied.
 uint32_t so_reply_create(PPCContext& ctx, uint8_t* base, uint32_t size, uint32_t class_word, uint32_t ref_from) {
-  const uint32_t r = CallGuest(ctx, base, slots::AllocFromPoolZero, {size});
+  const uint32_t r = slots::AllocFromPoolZero.Call(ctx, base, size);
   if (r == 0) return 0;
   std::memset(rex::GuestToHost(base, r), 0, size);
   MessageHeaderDefaults(base, r, class_word);

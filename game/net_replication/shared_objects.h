@@ -263,7 +263,7 @@ TB_DECLARE_GUEST_SIGNED(LinkedMessageDelete, 0x82171C20, uint32_t(uint32_t, uint
 // (message, stream) write -> last write's result; read; apply -> 1 done;
 // destructors (message[, flags]).
 TB_DECLARE_GUEST_SIGNED(SharedObjectPinMessageCreate, 0x82172798, uint32_t())
-TB_DECLARE_GUEST(SharedObjectPinMessageClassId, 0)
+TB_DECLARE_GUEST_SIGNED(SharedObjectPinMessageClassId, 0, uint32_t())
 TB_DECLARE_GUEST_SIGNED(SharedObjectPinMessageWrite, 0x82172838, uint32_t(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(SharedObjectPinMessageRead, 0x821728D8, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(SharedObjectPinApply, 0x82172948, uint32_t(uint32_t))

@@ -73,8 +73,7 @@ TB_GUEST_FUNCTION(StateMessageWrite) {
   write_bits(ctx, base, s, state(base, m).time, 32);
 }
 
-TB_GUEST_FUNCTION(StateMessageRead) {
-  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(StateMessageRead, uint32_t m, uint32_t s) {
   CallGuest(ctx, base, slots::BitStreamRead, {s, kClassIdBits});
   state(base, m).buffer = static_cast<int32_t>(CallGuest(ctx, base, slots::BitStreamRead, {s, 1}));
   const uint32_t w = CallGuest(ctx, base, slots::BitStreamRead, {s, 5}) + 1;
@@ -97,14 +96,13 @@ TB_GUEST_FUNCTION(StateMessageArrive) {
     const float dequant = ImageFloat(base, kBaselineDequantScale);
     for (uint32_t i = 0; i < 3; ++i)
       StoreF32(base, frame.locals() + 4 * i, static_cast<float>(state(base, m).qpos[i]) * dequant);
-    CallGuest(ctx, base, slots::TrackedPositionStore,
-              {target, peer, static_cast<uint32_t>(state(base, m).buffer) & 1, frame.locals(), state(base, m).time});
+    slots::TrackedPositionStore.Call(ctx, base, target, peer, static_cast<uint32_t>(state(base, m).buffer) & 1,
+                                     frame.locals(), static_cast<uint32_t>(state(base, m).time));
   }
   ctx.r3.u64 = 1;
 }
 
-TB_GUEST_FUNCTION(StateMessageDestruct) {
-  const uint32_t m = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(StateMessageDestruct, uint32_t m) {
   const uint32_t baseline = state(base, m).baseline;
   const int32_t connection = state(base, m).header.connection;
   if (baseline != 0 && connection != -1) {
@@ -132,32 +130,29 @@ TB_GUEST_FUNCTION(StateMessageDestruct) {
 
 // ---- Class 0x1f ------------------------------------------------------------
 
-TB_GUEST_FUNCTION(PositionBaselineMessageCreate) {
-  const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(PositionBaselineMessage)});
+TB_GUEST_SIGNED_FUNCTION(PositionBaselineMessageCreate) {
+  const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base, static_cast<uint32_t>(sizeof(PositionBaselineMessage)));
   if (m != 0) {
     state_defaults(base, m, 0, 0, nullptr, 0);
     Store32(base, m, Load32(base, kPositionBaselineClassWord));
     stm_empty_ref(base, View<PositionBaselineMessage>(base, m).object);
   }
-  ctx.r3.u64 = m;
+  return m;
 }
 
-TB_GUEST_FUNCTION(PositionBaselineMessageClassId) { ctx.r3.u64 = kPositionBaselineClassId; }
+TB_GUEST_SIGNED_FUNCTION(PositionBaselineMessageClassId) { return kPositionBaselineClassId; }
 
-TB_GUEST_FUNCTION(PositionBaselineMessageWrite) {
-  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(PositionBaselineMessageWrite, uint32_t m, uint32_t s) {
   CallGuest(ctx, base, slots::StateMessageWrite, {m, s});
-  CallGuest(ctx, base, slots::NetRefWrite, {m + uint32_t{offsetof(PositionBaselineMessage, object)}, s});
+  slots::NetRefWrite.Call(ctx, base, m + uint32_t{offsetof(PositionBaselineMessage, object)}, s);
 }
 
-TB_GUEST_FUNCTION(PositionBaselineMessageRead) {
-  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
-  CallGuest(ctx, base, slots::StateMessageRead, {m, s});
-  CallGuest(ctx, base, slots::NetRefRead, {m + uint32_t{offsetof(PositionBaselineMessage, object)}, s});
+TB_GUEST_SIGNED_FUNCTION(PositionBaselineMessageRead, uint32_t m, uint32_t s) {
+  slots::StateMessageRead.Call(ctx, base, m, s);
+  slots::NetRefRead.Call(ctx, base, m + uint32_t{offsetof(PositionBaselineMessage, object)}, s);
 }
 
-TB_GUEST_FUNCTION(PositionBaselineMessageOnQueued) {
-  const uint32_t m = ctx.r3.u32, now = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(PositionBaselineMessageOnQueued, uint32_t m, uint32_t now) {
   if (View<NetMessage>(base, m).delivery != 0 && slots::NetMessageDeliveryGet.Call(ctx, base, m) != 0)
     slots::MessageDueTimeSet.Call(ctx, base, m, static_cast<int32_t>(now));
   else
@@ -170,12 +165,11 @@ TB_GUEST_FUNCTION(PositionBaselineMessageTarget) {
   ctx.r3.u64 = o != 0 && slots::NetObjectIsRemote.Call(ctx, base, o) != 0 ? NetRecordAt(base, o).attached.get() : 0;
 }
 
-TB_GUEST_FUNCTION(PositionBaselineMessageDestroy) {
-  const uint32_t m = ctx.r3.u32, flags = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(PositionBaselineMessageDestroy, uint32_t m, uint32_t flags) {
   View<PositionBaselineMessage>(base, m).object.handle_class = kPropertyValueClass;
-  CallGuest(ctx, base, slots::StateMessageDestruct, {m});
+  slots::StateMessageDestruct.Call(ctx, base, m);
   if (flags & 1) slots::PoolFreeDefault.Call(ctx, base, m);
-  ctx.r3.u64 = m;
+  return m;
 }
 
 TB_GUEST_FUNCTION(PositionBaselineMessageInit) {

@@ -36,9 +36,9 @@ void setup(PPCContext& ctx, uint8_t* base, uint32_t m, uint8_t remove, bool long
 }
 
 void send_to_peers(PPCContext& ctx, uint8_t* base, uint8_t remove, bool long_id, int32_t id) {
-  if (CallGuest(ctx, base, slots::NetModeGet, {}) != 4 || CallGuest(ctx, base, slots::IsNetworkGame, {}) == 0) return;
+  if (CallGuest(ctx, base, slots::NetModeGet, {}) != 4 || slots::IsNetworkGame.Call(ctx, base) == 0) return;
   ForEachLivePeer(ctx, base, 1, [&](uint32_t peer) {
-    const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(ThingPresenceMessage)});
+    const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base, static_cast<uint32_t>(sizeof(ThingPresenceMessage)));
     if (m == 0) return;
     setup(ctx, base, m, remove, long_id, id);
     CallGuest(ctx, base, slots::NetMessageSetDelivery, {m, 300, static_cast<uint32_t>(-1)});
@@ -97,23 +97,22 @@ void apply(PPCContext& ctx, uint8_t* base, uint32_t m) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(ThingPresenceInit) {
-  const uint32_t m = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(ThingPresenceInit, uint32_t m) {
   setup(ctx, base, m, 0, false, -1);
   msg(base, m).long_id = -1;
 }
 
-TB_GUEST_FUNCTION(ThingPresenceCreate) {
-  const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(ThingPresenceMessage)});
-  if (m != 0) CallGuest(ctx, base, slots::ThingPresenceInit, {m});
-  ctx.r3.u64 = m;
+TB_GUEST_SIGNED_FUNCTION(ThingPresenceCreate) {
+  const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base, static_cast<uint32_t>(sizeof(ThingPresenceMessage)));
+  if (m != 0) slots::ThingPresenceInit.Call(ctx, base, m);
+  return m;
 }
 
 TB_GUEST_FUNCTION(ThingPresenceSetup) {
   setup(ctx, base, ctx.r3.u32, ctx.r4.u8, ctx.r5.u8 != 0, ctx.r6.s32);
 }
 
-TB_GUEST_FUNCTION(ThingPresenceClassId) { ctx.r3.u64 = kThingPresenceClassId; }
+TB_GUEST_SIGNED_FUNCTION(ThingPresenceClassId) { return kThingPresenceClassId; }
 
 TB_GUEST_FUNCTION(ThingPresenceWrite) {
   const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
@@ -127,8 +126,7 @@ TB_GUEST_FUNCTION(ThingPresenceWrite) {
     CallGuest(ctx, base, slots::BitStreamWrite, {s, static_cast<uint32_t>(msg(base, m).short_id.get()), kShortIdBits});
 }
 
-TB_GUEST_FUNCTION(ThingPresenceRead) {
-  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(ThingPresenceRead, uint32_t m, uint32_t s) {
   CallGuest(ctx, base, slots::BitStreamRead, {s, kClassIdBits});
   msg(base, m).remove = CallGuest(ctx, base, slots::BitStreamRead, {s, 1}) == 1 ? 1 : 0;
   if (CallGuest(ctx, base, slots::BitStreamRead, {s, 1}) != 0) {
@@ -140,9 +138,9 @@ TB_GUEST_FUNCTION(ThingPresenceRead) {
   }
 }
 
-TB_GUEST_FUNCTION(ThingPresenceApply) {
-  apply(ctx, base, ctx.r3.u32);
-  ctx.r3.u64 = 1;
+TB_GUEST_SIGNED_FUNCTION(ThingPresenceApply, uint32_t arg1) {
+  apply(ctx, base, arg1);
+  return 1;
 }
 
 TB_GUEST_FUNCTION(RespawnEventSend) { send_to_peers(ctx, base, 0, false, ctx.r3.s32); }

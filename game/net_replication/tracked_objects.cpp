@@ -71,7 +71,7 @@ void link_remove(uint8_t* base, uint32_t o) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(TrackedObjectListAddress) { ctx.r3.u64 = kTrackedObjectList; }
+TB_GUEST_SIGNED_FUNCTION(TrackedObjectListAddress) { return kTrackedObjectList; }
 
 TB_GUEST_FUNCTION(TrackedObjectsForgetPeer) {
   const uint32_t peer = ctx.r3.u32;
@@ -96,8 +96,7 @@ TB_GUEST_FUNCTION(SendScheduleWalk) {
   }
 }
 
-TB_GUEST_FUNCTION(TrackedPositionConstruct) {
-  const uint32_t o = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(TrackedPositionConstruct, uint32_t o) {
   Store32(base, o, Load32(base, kTrackedLinkClassWord));
   link_append(base, o);
   Store32(base, o, Load32(base, kTrackedPositionClassWord));
@@ -109,23 +108,21 @@ TB_GUEST_FUNCTION(TrackedPositionConstruct) {
   }
 }
 
-TB_GUEST_FUNCTION(TrackedPositionDestruct) {
-  const uint32_t o = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(TrackedPositionDestruct, uint32_t o) {
   Store32(base, o, Load32(base, kTrackedPositionClassWord));
   link_remove(base, o);
   Store32(base, o, Load32(base, kTrackedLinkClassWord));
 }
 
-TB_GUEST_FUNCTION(TrackedPositionDestroy) {
-  const uint32_t o = ctx.r3.u32, flags = ctx.r4.u32;
-  CallGuest(ctx, base, slots::TrackedPositionDestruct, {o});
+TB_GUEST_SIGNED_FUNCTION(TrackedPositionDestroy, uint32_t o, uint32_t flags) {
+  slots::TrackedPositionDestruct.Call(ctx, base, o);
   if (flags & 1) slots::GameFree.Call(ctx, base, o);
-  ctx.r3.u64 = o;
+  return o;
 }
 
-TB_GUEST_FUNCTION(TrackedPositionForgetPeer) {
-  auto& t = tracked(base, ctx.r3.u32);
-  const uint32_t peer = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(TrackedPositionForgetPeer, uint32_t t_address, uint32_t arg2) {
+  auto& t = tracked(base, t_address);
+  const uint32_t peer = arg2;
   for (uint32_t s = 0; s < 2; ++s) {
     if (t.slot_owner[s] != peer) continue;
     t.slot_owner[s] = 0;
@@ -134,9 +131,10 @@ TB_GUEST_FUNCTION(TrackedPositionForgetPeer) {
   }
 }
 
-TB_GUEST_FUNCTION(TrackedPositionStore) {
-  auto& t = tracked(base, ctx.r3.u32);
-  const uint32_t peer = ctx.r4.u32, slot = ctx.r5.u32 & 1, position = ctx.r6.u32, time = ctx.r7.u32;
+TB_GUEST_SIGNED_FUNCTION(TrackedPositionStore, uint32_t t_address, uint32_t arg2, uint32_t arg3, uint32_t arg4,
+                         uint32_t arg5) {
+  auto& t = tracked(base, t_address);
+  const uint32_t peer = arg2, slot = arg3 & 1, position = arg4, time = arg5;
   if (t.slot_owner[slot] == peer) {
     // The same peer's older or equal time is refused.
     const uint32_t d = time - t.slot_time[slot];
@@ -147,20 +145,20 @@ TB_GUEST_FUNCTION(TrackedPositionStore) {
   t.slot_time[slot] = time;
 }
 
-TB_GUEST_FUNCTION(TrackedPositionGet) {
-  const auto& t = tracked(base, ctx.r3.u32);
-  const uint32_t peer = ctx.r4.u32, slot = ctx.r5.u32 & 1, time = ctx.r6.u32, out = ctx.r7.u32;
+TB_GUEST_SIGNED_FUNCTION(TrackedPositionGet, uint32_t t_address, uint32_t arg2, uint32_t arg3, uint32_t arg4,
+                         uint32_t arg5) {
+  const auto& t = tracked(base, t_address);
+  const uint32_t peer = arg2, slot = arg3 & 1, time = arg4, out = arg5;
   const bool ok = t.slot_owner[slot] == peer && time - t.slot_time[slot] < 0x80000000u;
   for (uint32_t i = 0; i < 3; ++i)
     StoreF32(base, out + 4 * i, ok ? static_cast<float>(t.slot_position[slot][i]) : LoadF32(base, kMotionDefaultPosition + 4 * i));
-  ctx.r3.u64 = ok ? 1 : 0;
+  return ok ? 1 : 0;
 }
 
-TB_GUEST_FUNCTION(PeerBaselineConstruct) {
-  const uint32_t o = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(PeerBaselineConstruct, uint32_t o) {
   CallGuest(ctx, base, slots::SendObjectInit, {o});
   for (auto& e : ring_of(base, o).entries) reset_entry(base, e);
-  ctx.r3.u64 = o;
+  return o;
 }
 
 TB_GUEST_FUNCTION(PeerBaselineDestruct) {
@@ -173,8 +171,8 @@ TB_GUEST_FUNCTION(PeerBaselineDestruct) {
   slots::SendObjectUnlink.Call(ctx, base, o);
 }
 
-TB_GUEST_FUNCTION(BaselineEntryReset) {
-  if (PeerBaselineEntry* e = entry_of(base, ctx.r3.u32, ctx.r4.u32)) reset_entry(base, *e);
+TB_GUEST_SIGNED_FUNCTION(BaselineEntryReset, uint32_t arg1, uint32_t arg2) {
+  if (PeerBaselineEntry* e = entry_of(base, arg1, arg2)) reset_entry(base, *e);
 }
 
 TB_GUEST_FUNCTION(BaselineEntrySettled) {
@@ -182,9 +180,8 @@ TB_GUEST_FUNCTION(BaselineEntrySettled) {
   ctx.r3.u64 = e != nullptr ? e->settled : 0;
 }
 
-TB_GUEST_FUNCTION(BaselineEntryGet) {
-  const uint32_t out_buffer = ctx.r5.u32, out_position = ctx.r6.u32;
-  const PeerBaselineEntry* e = entry_of(base, ctx.r3.u32, ctx.r4.u32);
+TB_GUEST_SIGNED_FUNCTION(BaselineEntryGet, uint32_t arg1, uint32_t arg2, uint32_t out_buffer, uint32_t out_position) {
+  const PeerBaselineEntry* e = entry_of(base, arg1, arg2);
   if (e == nullptr) {
     Store32(base, out_buffer, 0);
     for (uint32_t i = 0; i < 3; ++i) StoreF32(base, out_position + 4 * i, LoadF32(base, kMotionDefaultPosition + 4 * i));
@@ -223,19 +220,19 @@ TB_GUEST_FUNCTION(BaselineSend) {
   for (uint32_t i = 0; i < 3; ++i) e->position[buffer][i] = rebuilt[i];
 }
 
-TB_GUEST_FUNCTION(PeerStateRingConstruct) {
-  const uint32_t o = ctx.r3.u32;
-  CallGuest(ctx, base, slots::PeerBaselineConstruct, {o});
+TB_GUEST_SIGNED_FUNCTION(PeerStateRingConstruct, uint32_t o) {
+  slots::PeerBaselineConstruct.Call(ctx, base, o);
   ring_of(base, o).ring_head = -1;
   ring_of(base, o).ring_tail = -1;
-  ctx.r3.u64 = o;
+  return o;
 }
 
-TB_GUEST_FUNCTION(PeerStateRingDestruct) { CallGuest(ctx, base, slots::PeerBaselineDestruct, {ctx.r3.u32}); }
+TB_GUEST_SIGNED_FUNCTION(PeerStateRingDestruct,
+                         uint32_t arg1) { CallGuest(ctx, base, slots::PeerBaselineDestruct, {arg1}); }
 
-TB_GUEST_FUNCTION(PeerStateRingReset) {
-  ring_of(base, ctx.r3.u32).ring_head = -1;
-  ring_of(base, ctx.r3.u32).ring_tail = -1;
+TB_GUEST_SIGNED_FUNCTION(PeerStateRingReset, uint32_t arg1) {
+  ring_of(base, arg1).ring_head = -1;
+  ring_of(base, arg1).ring_tail = -1;
 }
 
 TB_GUEST_FUNCTION(PeerStateRingAdvance) {

@@ -146,7 +146,8 @@ void replay(PPCContext& ctx, uint8_t* base, uint32_t m, uint32_t object, uint32_
     SetStackArgument(base, ctx, 9, 0xFFFFFFFFu);
     SetStackArgument(base, ctx, 10, 0);
     CallGuest(ctx, base, slots::StartExplosion,
-              {0, hit, reached, 1, 0, CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {}), surface_record, 0});
+              {0, hit, reached, 1, 0, static_cast<uint32_t>(slots::GetCurrentPlayerIndex.Call(ctx,
+                                                                                              base)), surface_record, 0});
     const float pull = LoadF32(base, kShotPullBack);
     store_vec(base, mark, {tracer_end.x - d.x * pull, tracer_end.y - d.y * pull, tracer_end.z - d.z * pull});
     static const rex::GuestFunctionSlot& register_entry = SlotNamed("RegisterPendingEntry");
@@ -168,13 +169,13 @@ void replay(PPCContext& ctx, uint8_t* base, uint32_t m, uint32_t object, uint32_
 
 }  // namespace
 
-TB_GUEST_FUNCTION(WeaponFireCreate) {
-  const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(WeaponFireMessage)});
+TB_GUEST_SIGNED_FUNCTION(WeaponFireCreate) {
+  const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base, static_cast<uint32_t>(sizeof(WeaponFireMessage)));
   if (m != 0) {
     MessageHeaderDefaults(base, m, Load32(base, SharedWorldClassWordAt(kClassWeaponFire)));
     NetRefClear(base, m + kTargetRef);
   }
-  ctx.r3.u64 = m;
+  return m;
 }
 
 TB_GUEST_FUNCTION(WeaponFireBuild) {
@@ -182,33 +183,32 @@ TB_GUEST_FUNCTION(WeaponFireBuild) {
         ctx.r7.u8, ctx.r8.u32);
 }
 
-TB_GUEST_FUNCTION(WeaponFireQueue) { CallGuest(ctx, base, slots::NetMessageQueue, {ctx.r3.u32, ctx.r4.u32}); }
+TB_GUEST_SIGNED_FUNCTION(WeaponFireQueue, uint32_t arg1,
+                         uint32_t arg2) { CallGuest(ctx, base, slots::NetMessageQueue, {arg1, arg2}); }
 
-TB_GUEST_FUNCTION(WeaponFireDestroy) {
-  const uint32_t m = ctx.r3.u32, flags = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(WeaponFireDestroy, uint32_t m, uint32_t flags) {
   msg(base, m).target.handle_class = kPropertyValueClass;
   slots::NetMessageRelease.Call(ctx, base, m);
   if (flags & 1) slots::PoolFreeDefault.Call(ctx, base, m);
 }
 
-TB_GUEST_FUNCTION(WeaponFireClassId) { ctx.r3.u64 = kWeaponFireClassId; }
+TB_GUEST_SIGNED_FUNCTION(WeaponFireClassId) { return kWeaponFireClassId; }
 
 TB_GUEST_FUNCTION(WeaponFireWrite) {
   const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
   const auto& w = msg(base, m);
   CallGuest(ctx, base, slots::BitStreamWrite, {s, CallMessageOp(ctx, base, m, kMessageOpClassId), kClassIdBits});
-  CallGuest(ctx, base, slots::NetRefWrite, {m + kTargetRef, s});
+  slots::NetRefWrite.Call(ctx, base, m + kTargetRef, s);
   CallGuest(ctx, base, slots::BitStreamWrite, {s, w.yaw, 16});
   CallGuest(ctx, base, slots::BitStreamWrite, {s, w.pitch & 0x7FFFu, 15});
   CallGuest(ctx, base, slots::BitStreamWrite, {s, w.first_hand != 0 ? 1u : 0u, 1});
   CallGuest(ctx, base, slots::BitStreamWrite, {s, w.effect_kind & 0x7Fu, 7});
 }
 
-TB_GUEST_FUNCTION(WeaponFireRead) {
-  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(WeaponFireRead, uint32_t m, uint32_t s) {
   auto& w = msg(base, m);
   CallGuest(ctx, base, slots::BitStreamRead, {s, kClassIdBits});
-  CallGuest(ctx, base, slots::NetRefRead, {m + kTargetRef, s});
+  slots::NetRefRead.Call(ctx, base, m + kTargetRef, s);
   w.yaw = static_cast<uint16_t>(CallGuest(ctx, base, slots::BitStreamRead, {s, 16}));
   w.pitch = static_cast<uint16_t>(CallGuest(ctx, base, slots::BitStreamRead, {s, 15}));
   w.first_hand = CallGuest(ctx, base, slots::BitStreamRead, {s, 1}) != 0 ? 1 : 0;
@@ -235,7 +235,8 @@ uint32_t arrive(PPCContext& ctx, uint8_t* base, uint32_t m) {
   fields.last_weapon_fire = now;
   GuestFrame f(ctx, 16);
   const uint32_t direction = f.locals();
-  CallGuest(ctx, base, slots::DirectionUnpack, {msg(base, m).yaw, msg(base, m).pitch, direction});
+  slots::DirectionUnpack.Call(ctx, base, static_cast<uint32_t>(msg(base, m).yaw),
+                              static_cast<uint32_t>(msg(base, m).pitch), direction);
   // The line the system-link run waits on: another console's shot is played here.
   rex::GetLogger("net")->info("TBLINK the shot of connection {} is replayed", connection);
   CallMessageOp(ctx, base, m, kWeaponFireReplaySlot, {object, direction});
@@ -244,7 +245,7 @@ uint32_t arrive(PPCContext& ctx, uint8_t* base, uint32_t m) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(WeaponFireArrive) { ctx.r3.u64 = arrive(ctx, base, ctx.r3.u32); }
+TB_GUEST_SIGNED_FUNCTION(WeaponFireArrive, uint32_t arg1) { return arrive(ctx, base, arg1); }
 
 TB_GUEST_SIGNED_FUNCTION(RemoteWeaponFireApply, uint32_t arg1, uint32_t arg2,
                          uint32_t arg3) { replay(ctx, base, arg1, arg2, arg3); }
@@ -256,15 +257,15 @@ TB_GUEST_FUNCTION(ItemEffectEventSend) {
   const uint32_t words = f.locals();
   Store16(base, words, 0);
   Store16(base, words + 2, 0);
-  if (from != 0) CallGuest(ctx, base, slots::DirectionPack, {from, to, words, words + 2});
+  if (from != 0) slots::DirectionPack.Call(ctx, base, from, to, words, words + 2);
   if (object == 0 || from == 0) return;
   const uint16_t yaw = Load16(base, words), pitch = Load16(base, words + 2);
   ForEachLivePeer(ctx, base, 1, [&](uint32_t peer) {
     if (PeerReplicationReady(base, peer) == 0) return;
-    const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(WeaponFireMessage)});
+    const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base, static_cast<uint32_t>(sizeof(WeaponFireMessage)));
     if (m == 0) return;
     CallGuest(ctx, base, slots::WeaponFireBuild, {m, object, yaw, pitch, first, kind});
-    CallGuest(ctx, base, slots::WeaponFireQueue, {m, static_cast<uint32_t>(Peer(base, peer).connection.get())});
+    slots::WeaponFireQueue.Call(ctx, base, m, static_cast<uint32_t>(Peer(base, peer).connection.get()));
   });
 }
 

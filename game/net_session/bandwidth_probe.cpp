@@ -76,7 +76,7 @@ void collect_probe(PPCContext& ctx, uint8_t* base, BandwidthProbe& p) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(BandwidthProbeGet) { ctx.r3.u64 = kBandwidthProbe; }
+TB_GUEST_SIGNED_FUNCTION(BandwidthProbeGet) { return kBandwidthProbe; }
 
 TB_GUEST_FUNCTION(BandwidthProbeConstruct) {
   const uint32_t probe = ctx.r3.u32;
@@ -163,8 +163,7 @@ TB_GUEST_FUNCTION(PeerSendBudgetCompute) {
   });
 }
 
-TB_GUEST_FUNCTION(BandwidthProbeDelete) {
-  const uint32_t probe = ctx.r3.u32, flags = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(BandwidthProbeDelete, uint32_t probe, uint32_t flags) {
   auto& p = View<BandwidthProbe>(base, probe);
   if (p.probing != 0) {
     p.probing = 0;
@@ -172,5 +171,5 @@ TB_GUEST_FUNCTION(BandwidthProbeDelete) {
     p.results = 0;
   }
   if (flags & 1) slots::GameFree.Call(ctx, base, probe);
-  ctx.r3.u64 = probe;
+  return probe;
 }

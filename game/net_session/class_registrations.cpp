@@ -93,7 +93,7 @@ void build_class_tables(uint8_t* base) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(TransportClassesRegister) {
+TB_GUEST_SIGNED_FUNCTION(TransportClassesRegister) {
   build_class_tables(base);
   const Registration registrations[] = {
       {kDatagramNumberClassId, "DgramNumber", &slots::TransportValueMessageCreateA, 0, 0},

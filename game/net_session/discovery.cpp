@@ -113,8 +113,7 @@ TB_GUEST_FUNCTION(DiscoveryReplyBuild) {
       rex::ReadBytes(base, kDefaultHostName, name, kHostNameMax);
       copy_name(View<DiscoveryReplyMessage>(base, m).host_name, name);
     } else {
-      CallGuest(ctx, base, slots::NarrowNameCopy,
-                {slot + static_cast<uint32_t>(offsetof(PlayerSlot, name)), name_at, kHostNameMax + 1});
+      slots::NarrowNameCopy.Call(ctx, base, slot + static_cast<uint32_t>(offsetof(PlayerSlot, name)), name_at, kHostNameMax + 1);
       Store8(base, name_at + kHostNameMax, 0);
       SetArguments(ctx, {slot});
       TB_CALL(PlayerSlotUserId);
@@ -201,5 +200,5 @@ TB_GUEST_SIGNED_FUNCTION(DiscoveryElapsedMs) {
   return static_cast<uint32_t>(now - Discovery(base).start);
 }
 
-TB_GUEST_FUNCTION(DiscoveryProbeClassId) { ctx.r3.u64 = kDiscoveryProbeClassId; }
+TB_GUEST_SIGNED_FUNCTION(DiscoveryProbeClassId) { return kDiscoveryProbeClassId; }
 TB_GUEST_FUNCTION(DiscoveryReplyClassId) { ctx.r3.u64 = kDiscoveryReplyClassId; }

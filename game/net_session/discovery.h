@@ -110,5 +110,5 @@ TB_DECLARE_GUEST(DiscoveryActiveGet, 0x8215E570)
 // () -> milliseconds since the probe went out.
 TB_DECLARE_GUEST_SIGNED(DiscoveryElapsedMs, 0x8215E580, uint32_t())
 // () -> 3; () -> 4.
-TB_DECLARE_GUEST(DiscoveryProbeClassId, 0)
+TB_DECLARE_GUEST_SIGNED(DiscoveryProbeClassId, 0, uint32_t())
 TB_DECLARE_GUEST(DiscoveryReplyClassId, 0)

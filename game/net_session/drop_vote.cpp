@@ -31,7 +31,7 @@ bool vote_failed(PPCContext& ctx, uint8_t* base, uint32_t peer) {
 }
 
 void set_dropped(PPCContext& ctx, uint8_t* base, uint32_t peer) {
-  CallGuest(ctx, base, slots::PropertySetBool, {PeerProperty(peer, kPeerDropProperty), 1});
+  slots::PropertySetBool.Call(ctx, base, PeerProperty(peer, kPeerDropProperty), static_cast<uint32_t>(1));
 }
 
 void add_unique(std::vector<uint32_t>& list, uint32_t peer) {
@@ -88,7 +88,7 @@ void host_count(PPCContext& ctx, uint8_t* base) {
     }
     if (now - voter.vote_seen_time < kDropVoteHoldMs) return;
     // A voter whose target the host reaches without trouble is disputed too.
-    if (CallGuest(ctx, base, slots::PeerActiveTest, {t}) == 0) add_unique(disputed, p);
+    if (slots::PeerActiveTest.Call(ctx, base, t) == 0) add_unique(disputed, p);
     add_unique(disputed, t);
     for (auto& [peer, count] : targets)
       if (peer == t) {
@@ -117,7 +117,7 @@ void host_count(PPCContext& ctx, uint8_t* base) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(DropVoteUpdate) {
+TB_GUEST_SIGNED_FUNCTION(DropVoteUpdate) {
   const auto& state = NetState(base);
   if (state.mode != 4) return;
   if (CallGuest(ctx, base, slots::NetSessionActiveGet, {}) != 0 && state.online_phase == 0)

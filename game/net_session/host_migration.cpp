@@ -42,7 +42,7 @@ bool mig_usable(PPCContext& ctx, uint8_t* base, uint32_t peer) {
 }
 
 float mig_now_seconds(PPCContext& ctx, uint8_t* base) {
-  CallGuest(ctx, base, slots::NetTimeElapsedSeconds, {});
+  slots::NetTimeElapsedSeconds.Call(ctx, base);
   return static_cast<float>(ctx.f1.f64);
 }
 
@@ -70,7 +70,7 @@ TB_GUEST_SIGNED_FUNCTION(HostMigrationStep) {
       slots::LobbyAuxSet.Call(ctx, base, x);
       state.host_migration = 5;
       StoreF32(base, kPhaseStamp, mig_now_seconds(ctx, base));
-      CallGuest(ctx, base, slots::PropertySetBool, {PeerProperty(x, kPeerHostAcceptProperty), 1});
+      slots::PropertySetBool.Call(ctx, base, PeerProperty(x, kPeerHostAcceptProperty), static_cast<uint32_t>(1));
     }
     if (state.host_migration == 1) {
       bool waiting = false;
@@ -114,8 +114,7 @@ TB_GUEST_SIGNED_FUNCTION(MigrationQuorumCheck) {
   return 1;
 }
 
-TB_GUEST_FUNCTION(AddressSwitchAckApply) {
-  const int32_t connection = ctx.r3.s32;
+TB_GUEST_SIGNED_FUNCTION(AddressSwitchAckApply, int32_t connection) {
   if (connection < 0) return;
   const uint32_t peer = CallGuest(ctx, base, slots::SlotPeerGet, {static_cast<uint32_t>(connection)});
   if (peer != 0 && Peer(base, peer).hand_over_state == kHandOverSwitchSent) Peer(base, peer).hand_over_state = kHandOverSwitched;
@@ -129,7 +128,7 @@ TB_GUEST_SIGNED_FUNCTION(MigrationCommit) {
   if (SessionAt(base, other).state != kSessionNone) CallGuest(ctx, base, slots::SessionSetOpen, {other, 0});
   CallGuest(ctx, base, slots::SessionSetOpen, {current, 1});
   state.connect = current;
-  if (SessionAt(base, other).state != kSessionNone) CallGuest(ctx, base, slots::SessionDeleteRequest, {other});
+  if (SessionAt(base, other).state != kSessionNone) slots::SessionDeleteRequest.Call(ctx, base, other);
   state.online_phase = 0;
   state.host_migration = 0;
   slots::LobbyAuxSet.Call(ctx, base, 0u);
@@ -171,7 +170,7 @@ TB_GUEST_SIGNED_FUNCTION(MigrationMembershipApply, uint32_t peer_count, uint32_t
       slots::NetObjectTeardown.Call(ctx, base, o);
   }
   for (uint32_t i = 0; i < objects && !mismatch; ++i)
-    if (CallGuest(ctx, base, slots::NetObjectMapFind, {Load32(base, object_ids + 4 * i)}) == 0) mismatch = true;
+    if (slots::NetObjectMapFind.Call(ctx, base, Load32(base, object_ids + 4 * i)) == 0) mismatch = true;
   if (mismatch) {
     NetState(base).pending = 1;
     slots::NetEventFlagSet.Call(ctx, base, kFlagSessionChangeFailed);

@@ -58,7 +58,7 @@ uint32_t option(PPCContext& ctx, uint8_t* base, uint32_t offset) {
 
 void option_set_true(PPCContext& ctx, uint8_t* base, uint32_t offset) {
   const uint32_t l = Load32(base, kLobbyManagerInstance);
-  if (l != 0) CallGuest(ctx, base, slots::PropertySetBool, {l + offset, 1});
+  if (l != 0) slots::PropertySetBool.Call(ctx, base, l + offset, static_cast<uint32_t>(1));
 }
 
 void set_object_id(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t id) {
@@ -94,8 +94,7 @@ uint32_t local_player(PPCContext& ctx, uint8_t* base, uint32_t slot, uint32_t us
   GuestFrame frame(ctx, kNetPlayerNameBytes);
   const uint32_t name = frame.locals();
   Store8(base, name, 0);
-  CallGuest(ctx, base, slots::NarrowNameCopy,
-            {CallGuest(ctx, base, slots::PlayerSlotField1276, {slot}), name, kNetPlayerNameBytes});
+  slots::NarrowNameCopy.Call(ctx, base, CallGuest(ctx, base, slots::PlayerSlotField1276, {slot}), name, kNetPlayerNameBytes);
   Store8(base, name + kNetPlayerNameBytes - 1, 0);
   CallGuest(ctx, base, slots::PlayerSlotUserId, {slot});
   const uint64_t user_id = ctx.r3.u64;
@@ -118,7 +117,7 @@ std::vector<uint32_t> local_players(PPCContext& ctx, uint8_t* base, uint32_t loc
 void announce(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t except) {
   ForEachLivePeer(ctx, base, 1, [&](uint32_t peer) {
     if (peer == except || Peer(base, peer).flag_a == 0 || Peer(base, peer).connection < 0) return;
-    const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(PlayerAnnounceMessage)});
+    const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base, static_cast<uint32_t>(sizeof(PlayerAnnounceMessage)));
     if (m == 0) return;
     CallGuest(ctx, base, slots::PlayerAnnounceMessageInit, {m, object, 0});
     CallGuest(ctx, base, slots::NetMessageSetDelivery, {m, 300, 0xFFFFFFFF});
@@ -136,30 +135,30 @@ void host_session_setup(PPCContext& ctx, uint8_t* base, uint32_t system_link, ui
     slots::OpenBroadcastSocket.Call(ctx, base);
     const uint32_t slot = CallGuest(ctx, base, slots::PrimaryPlayerSlot, {});
     if (slot != 0 && NetState(base).title_address_known == 1)
-      CallGuest(ctx, base, slots::SessionCreateForHost,
-                {record, 0, kNetStateBlock + uint32_t{offsetof(NetStateBlock, title_address)}});
+      slots::SessionCreateForHost.Call(ctx, base, record, 0,
+                                       kNetStateBlock + uint32_t{offsetof(NetStateBlock, title_address)});
     const uint32_t l = Load32(base, kLobbyManagerInstance);
-    if (l != 0) CallGuest(ctx, base, slots::PropertySetBool, {l + kRankedOption, 0});
+    if (l != 0) slots::PropertySetBool.Call(ctx, base, l + kRankedOption, static_cast<uint32_t>(0));
     return;
   }
   const uint32_t slot = slots::FindOnlinePlayerSlot.Call(ctx, base);
   if (slot == 0) return;
   const uint32_t user = Load32(base, slot + uint32_t{offsetof(PlayerSlot, user_index)});
   if (slots::PlayerSlotOnlineFlag.Call(ctx, base) & 0xFF) option_set_true(ctx, base, kOptionFlagA);
-  CallGuest(ctx, base, slots::SessionFixedPropertySetB, {record, user, NetState(base).config});
+  slots::SessionFixedPropertySetB.Call(ctx, base, record, user, static_cast<uint32_t>(NetState(base).config));
   {
     GuestFrame frame(ctx, kNetPlayerNameBytes);
     Store8(base, frame.locals(), 0);
-    CallGuest(ctx, base, slots::NarrowNameCopy,
-              {CallGuest(ctx, base, slots::PlayerSlotField1276, {slot}), frame.locals(), kNetPlayerNameBytes});
-    CallGuest(ctx, base, slots::SessionPropertiesApply, {record, user, frame.locals()});
+    slots::NarrowNameCopy.Call(ctx, base, CallGuest(ctx, base, slots::PlayerSlotField1276, {slot}), frame.locals(), kNetPlayerNameBytes);
+    slots::SessionPropertiesApply.Call(ctx, base, record, user, frame.locals());
   }
   const uint32_t ranked = option(ctx, base, kRankedOption) & 0xFF;
   CallGuest(ctx, base, slots::SessionUsersContextSet, {record, ranked});
-  CallGuest(ctx, base, slots::SessionOptionApplyMode, {record, user, option(ctx, base, kGameModeOption) & 0xFF});
+  slots::SessionOptionApplyMode.Call(ctx, base, record, user,
+                                     static_cast<int32_t>(option(ctx, base, kGameModeOption) & 0xFF));
   CallGuest(ctx, base, slots::SessionContextWrite, {record, user, ranked});
   slots::SessionOptionApplyA.Call(ctx, base, record, user, option(ctx, base, kOptionValueD) & 0xFF);
-  CallGuest(ctx, base, slots::SessionOptionApplyB, {record, user, option(ctx, base, kOptionValueE) & 0xFF});
+  slots::SessionOptionApplyB.Call(ctx, base, record, user, option(ctx, base, kOptionValueE) & 0xFF);
   const uint32_t flag_a = option(ctx, base, kOptionFlagA) & 0xFF;
   CallGuest(ctx, base, slots::SessionOptionApplyFlag, {record, user, flag_a});
   {
@@ -187,11 +186,11 @@ void lobby_host_start(PPCContext& ctx, uint8_t* base, uint32_t system_link, uint
   slots::LocalUsersJoinCheck.Call(ctx, base, 1u);
   for (uint32_t o : local_players(ctx, base, local)) {
     if (View<NetRecord>(base, o).object_id == Load32(base, kInvalidIdWord))
-      set_object_id(ctx, base, o, CallGuest(ctx, base, slots::TrackedIdFirstGet, {}));
+      set_object_id(ctx, base, o, slots::TrackedIdFirstGet.Call(ctx, base));
     View<NetPlayer>(base, o).joined_active = 0;
   }
   NetState(base).host_migration = 0;
-  CallGuest(ctx, base, slots::TimeSyncReset, {});
+  slots::TimeSyncReset.Call(ctx, base);
   TB_CALL(OrderHistoryReset);
   slots::LobbyHandlersRun.Call(ctx, base);
   CallGuest(ctx, base, slots::LobbyModeEnter, {});
@@ -201,7 +200,7 @@ void lobby_host_start(PPCContext& ctx, uint8_t* base, uint32_t system_link, uint
   for (uint32_t o : local_players(ctx, base, local)) {
     flag_operation(ctx, base, o, 1);
     View<NetRecord>(base, o).self_kind = 2;
-    CallGuest(ctx, base, slots::NetObjectAssignId, {o});
+    slots::NetObjectAssignId.Call(ctx, base, o);
     match_fields_start(base, o);
   }
   NetState(base).mode = 1;
@@ -221,7 +220,7 @@ void session_join_start(PPCContext& ctx, uint8_t* base, uint32_t session_id, uin
   }
   const uint32_t record = Load32(base, kCurrentSessionRecordPtr);
   if (system_link != 0) {
-    CallGuest(ctx, base, slots::SessionJoinLinkTask, {record, session_id, key, host_address});
+    slots::SessionJoinLinkTask.Call(ctx, base, record, session_id, key, host_address);
   } else if (const uint32_t slot = slots::FindOnlinePlayerSlot.Call(ctx, base)) {
     const uint32_t user = Load32(base, slot + uint32_t{offsetof(PlayerSlot, user_index)});
     const uint32_t ranked = option(ctx, base, kRankedOption) & 0xFF;
@@ -273,7 +272,7 @@ void session_join_start(PPCContext& ctx, uint8_t* base, uint32_t session_id, uin
     View<NetPlayer>(base, o).joined_active = 0;
   }
   slots::LobbyHandlersNotify.Call(ctx, base);
-  CallGuest(ctx, base, slots::TimeSyncReset, {});
+  slots::TimeSyncReset.Call(ctx, base);
   TB_CALL(OrderHistoryReset);
   slots::LobbyHandlersRun.Call(ctx, base);
   CallGuest(ctx, base, slots::LobbyModeEnter, {});
@@ -284,12 +283,12 @@ void session_join_start(PPCContext& ctx, uint8_t* base, uint32_t session_id, uin
 uint32_t peer_join_accept(PPCContext& ctx, uint8_t* base, uint32_t user, uint64_t user_id, uint32_t online,
                           uint32_t name) {
   bool ok = true;
-  if ((CallGuest(ctx, base, slots::SessionStateBelow3Test, {kGameSessionRecord}) & 0xFF) == 0) {
-    CallGuest(ctx, base, slots::UserEventFlagSet, {user, 7});
+  if ((slots::SessionStateBelow3Test.Call(ctx, base, kGameSessionRecord) & 0xFF) == 0) {
+    slots::UserEventFlagSet.Call(ctx, base, user, 7u);
     ok = false;
   }
-  if (ok && (CallGuest(ctx, base, slots::LobbyHasRoom, {1}) & 0xFF) == 0) {
-    CallGuest(ctx, base, slots::UserEventFlagSet, {user, 1});
+  if (ok && (slots::LobbyHasRoom.Call(ctx, base, 1u) & 0xFF) == 0) {
+    slots::UserEventFlagSet.Call(ctx, base, user, 1u);
     ok = false;
   }
   if (CallGuest(ctx, base, slots::NetObjectFindByUserWord, {user}) != 0) ok = false;
@@ -299,12 +298,13 @@ uint32_t peer_join_accept(PPCContext& ctx, uint8_t* base, uint32_t user, uint64_
   TB_CALL(NetPlayerNumberAssign);
   const uint32_t o = ctx.r3.u32;
   if (o == 0) return 0;
-  set_object_id(ctx, base, o, CallGuest(ctx, base, slots::TrackedIdFirstGet, {}));
+  set_object_id(ctx, base, o, slots::TrackedIdFirstGet.Call(ctx, base));
   View<NetRecord>(base, o).self_kind = 2;
-  CallGuest(ctx, base, slots::NetObjectAssignId, {o});
+  slots::NetObjectAssignId.Call(ctx, base, o);
   View<NetPlayer>(base, o).joined_active = slots::NetStateActiveTest.Call(ctx, base) & 0xFF ? 1 : 0;
   slots::NetMarkFlagSet.Call(ctx, base, o);
-  CallGuest(ctx, base, slots::PropertySetBool, {View<NetRecord>(base, o).property_list + kNetPlayerNewFlag, 1});
+  slots::PropertySetBool.Call(ctx, base, View<NetRecord>(base, o).property_list + kNetPlayerNewFlag,
+                              static_cast<uint32_t>(1));
   announce(ctx, base, o, 0);
   return o;
 }
@@ -325,9 +325,9 @@ TB_GUEST_FUNCTION(PeerJoinAccept) {
   ctx.r3.u64 = peer_join_accept(ctx, base, ctx.r3.u32, ctx.r4.u64, ctx.r5.u8, ctx.r6.u32);
 }
 
-TB_GUEST_FUNCTION(HostSessionSetup) { host_session_setup(ctx, base, ctx.r3.u32, ctx.r4.u32); }
+TB_GUEST_SIGNED_FUNCTION(HostSessionSetup, uint32_t arg1, uint32_t arg2) { host_session_setup(ctx, base, arg1, arg2); }
 
-TB_GUEST_FUNCTION(BecomeHost) {
+TB_GUEST_SIGNED_FUNCTION(BecomeHost) {
   if (CallGuest(ctx, base, slots::NetSessionActiveGet, {}) & 0xFF) return;
   NetState(base).online_phase = 1;
   uint32_t record = Load32(base, kCurrentSessionRecordPtr);
@@ -340,7 +340,7 @@ TB_GUEST_FUNCTION(BecomeHost) {
   CallGuest(ctx, base, slots::LobbyManagerSetActive, {local, 1});
   slots::LobbyHandlersCallA.Call(ctx, base, 0u);
   slots::LobbyHandlersRun.Call(ctx, base);
-  CallGuest(ctx, base, slots::LobbyHandlersCallB, {CallGuest(ctx, base, slots::LobbyManagerGet, {})});
+  CallGuest(ctx, base, slots::LobbyHandlersCallB, {slots::LobbyManagerGet.Call(ctx, base)});
   host_session_setup(ctx, base, NetState(base).system_link, 0);
 }
 

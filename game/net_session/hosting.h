@@ -14,7 +14,7 @@ TB_DECLARE_GUEST_SIGNED(SessionOptionsRefresh, 0x82160AC0, void())
 TB_DECLARE_GUEST(SessionJoinStart, 0x82164120)
 
 // (system link, open): sockets and the system session of a host.
-TB_DECLARE_GUEST(HostSessionSetup, 0)
+TB_DECLARE_GUEST_SIGNED(HostSessionSetup, 0, void(uint32_t, uint32_t))
 
 // (): this console the host of a replacement session.
-TB_DECLARE_GUEST(BecomeHost, 0)
+TB_DECLARE_GUEST_SIGNED(BecomeHost, 0, void())

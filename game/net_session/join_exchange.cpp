@@ -60,7 +60,7 @@ uint32_t player_limit(PPCContext& ctx, uint8_t* base) {
 
 void send_reply(PPCContext& ctx, uint8_t* base, int32_t connection, uint64_t nonce, uint32_t code, uint32_t joiner,
                 uint32_t host) {
-  const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(JoinReplyMessage)});
+  const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base, static_cast<uint32_t>(sizeof(JoinReplyMessage)));
   if (m == 0) return;
   MessageHeaderDefaults(base, m, Load32(base, kJoinReplyClassWord));
   auto& reply = View<JoinReplyMessage>(base, m);
@@ -73,7 +73,7 @@ void send_reply(PPCContext& ctx, uint8_t* base, int32_t connection, uint64_t non
 
 void announce(PPCContext& ctx, uint8_t* base, uint32_t peer, uint32_t a, uint32_t b, uint32_t c, uint32_t joiner,
               int32_t to) {
-  const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(PeerIntroMessage)});
+  const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base, static_cast<uint32_t>(sizeof(PeerIntroMessage)));
   if (m == 0) return;
   CallGuest(ctx, base, slots::PeerAnnounceBuild, {m, peer, a, b, c, joiner});
   send_reliable(ctx, base, m, to);
@@ -95,7 +95,7 @@ bool address_taken_elsewhere(PPCContext& ctx, uint8_t* base, int32_t connection)
 
 uint32_t refusal_code(PPCContext& ctx, uint8_t* base, int32_t connection, uint32_t count) {
   if (address_taken_elsewhere(ctx, base, connection)) return kJoinDuplicate;
-  if (CallGuest(ctx, base, slots::SessionStateBelow3Test, {kGameSessionRecord}) == 0 ||
+  if (slots::SessionStateBelow3Test.Call(ctx, base, kGameSessionRecord) == 0 ||
       slots::NetStateActiveTest.Call(ctx, base) != 0 || CallGuest(ctx, base, slots::LocalStartFlagGet, {}) != 0)
     return kJoinGameRunning;
   if (CallGuest(ctx, base, slots::LobbyPeerWalk, {}) + count > player_limit(ctx, base)) return kJoinLobbyFull;
@@ -122,7 +122,7 @@ void accept(PPCContext& ctx, uint8_t* base, uint32_t peer, int32_t connection, u
     return;
   }
   CallGuest(ctx, base, slots::PeerActivate, {peer, id});
-  const uint32_t manager = CallGuest(ctx, base, slots::LobbyManagerGet, {});
+  const uint32_t manager = slots::LobbyManagerGet.Call(ctx, base);
   send_reply(ctx, base, connection, nonce, kJoinAccepted, id,
              manager != 0 ? Peer(base, manager).id_entry.key.get() : kPeerIdInvalid);
   // The joiner learns of every peer already in the game.
@@ -135,7 +135,7 @@ void accept(PPCContext& ctx, uint8_t* base, uint32_t peer, int32_t connection, u
   CallGuest(ctx, base, slots::LobbyHandlersCallC, {peer});
   CallGuest(ctx, base, slots::SendScheduleWalk, {peer});
   // The host's side of the joiner's admission; the joiner answers for the host.
-  CallGuest(ctx, base, slots::PropertySetBool, {PeerProperty(peer, kPeerAdmitProperty), 1});
+  slots::PropertySetBool.Call(ctx, base, PeerProperty(peer, kPeerAdmitProperty), static_cast<uint32_t>(1));
   auto& p = Peer(base, peer);
   p.live_state = kJoinWordJoined;
   p.peer_key = nonce;
@@ -153,14 +153,14 @@ void accept(PPCContext& ctx, uint8_t* base, uint32_t peer, int32_t connection, u
 TB_GUEST_SIGNED_FUNCTION(JoinRequestMessageClassId) { return kJoinRequestClass; }
 
 TB_GUEST_SIGNED_FUNCTION(JoinRequestMessageCreate) {
-  const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(JoinRequestMessage)});
+  const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base, static_cast<uint32_t>(sizeof(JoinRequestMessage)));
   if (m != 0) MessageHeaderDefaults(base, m, Load32(base, kJoinRequestClassWord));
   return m;
 }
 
 TB_GUEST_FUNCTION(JoinRequestSend) {
   const uint32_t record = Load32(base, kCurrentSessionRecordPtr);
-  const uint32_t manager = CallGuest(ctx, base, slots::LobbyManagerGet, {});
+  const uint32_t manager = slots::LobbyManagerGet.Call(ctx, base);
   if (record == 0 || manager == 0) {
     rex::GetLogger("net")->warn("No join request: no game record or no lobby manager");
     return;
@@ -176,11 +176,12 @@ TB_GUEST_FUNCTION(JoinRequestSend) {
       const uint32_t c = static_cast<uint32_t>(connection);
       CallGuest(ctx, base, slots::ConnectionAddressSet, {c, address});
       const uint32_t slots_at = Transport(base).slots;
-      if (slots_at != 0)
-        CallGuest(ctx, base, slots::PeerAddressText,
-                  {CallGuest(ctx, base, slots::ConnectionXnAddrGet, {c}),
-                   slots_at + c * Transport(base).slot_size + static_cast<uint32_t>(offsetof(ConnectionSlot, address_text)),
-                   sizeof(ConnectionSlot::address_text)});
+      if (slots_at != 0) {
+        const uint32_t xn_address = CallGuest(ctx, base, slots::ConnectionXnAddrGet, {c});
+        const uint32_t text =
+            slots_at + c * Transport(base).slot_size + static_cast<uint32_t>(offsetof(ConnectionSlot, address_text));
+        slots::PeerAddressText.Call(ctx, base, xn_address, text, uint32_t{sizeof(ConnectionSlot::address_text)});
+      }
     }
   }
   NetState(base).mode = kNetModeJoining;
@@ -192,7 +193,7 @@ TB_GUEST_FUNCTION(JoinRequestSend) {
   CallGuest(ctx, base, slots::__imp__XNetRandom,
             {kNetStateBlock + static_cast<uint32_t>(offsetof(NetStateBlock, join_nonce)), 8});
 
-  const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(JoinRequestMessage)});
+  const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base, static_cast<uint32_t>(sizeof(JoinRequestMessage)));
   if (m == 0) return;
   const uint32_t players = CallGuest(ctx, base, slots::LobbyPlayerQuery, {});
   SetArguments(ctx, {m});
@@ -229,7 +230,7 @@ TB_GUEST_FUNCTION(JoinRequestApply) {
       // same peer is a second console on its connection.
       if (Peer(base, peer).peer_key != nonce) {
         send_reply(ctx, base, connection, nonce, kJoinDuplicate, kPeerIdInvalid, kPeerIdInvalid);
-        CallGuest(ctx, base, slots::PeerStateSetThree, {peer});
+        slots::PeerStateSetThree.Call(ctx, base, peer);
       }
     } else if (const uint32_t code = refusal_code(ctx, base, connection, count); code != kJoinAccepted) {
       refuse(ctx, base, peer, connection, nonce, code);
@@ -275,23 +276,23 @@ TB_GUEST_FUNCTION(JoinReplyApply) {
   }
   slots::NetModeSet.Call(ctx, base, static_cast<int32_t>(kNetModeJoined));
   CallGuest(ctx, base, slots::PeerActivate, {CallGuest(ctx, base, slots::NetSessionObjectGet, {}), joiner});
-  if (const uint32_t manager = CallGuest(ctx, base, slots::LobbyManagerGet, {}); manager != 0) {
+  if (const uint32_t manager = slots::LobbyManagerGet.Call(ctx, base); manager != 0) {
     CallGuest(ctx, base, slots::PeerActivate, {manager, host});
     CallGuest(ctx, base, slots::PeerFlagSet, {manager, 1});
     Peer(base, manager).flag_b = 1;
     CallGuest(ctx, base, slots::PeerFlagSetAndNotify, {manager, 1});
-    CallGuest(ctx, base, slots::PropertySetBool, {PeerProperty(manager, kPeerAdmitProperty), 1});
+    slots::PropertySetBool.Call(ctx, base, PeerProperty(manager, kPeerAdmitProperty), static_cast<uint32_t>(1));
   }
   ctx.r3.u64 = 1;
 }
 
 TB_GUEST_SIGNED_FUNCTION(LocalUsersJoinCheck, uint32_t argument) {
-  if (CallGuest(ctx, base, slots::IsNetworkGame, {}) == 0) return;
+  if (slots::IsNetworkGame.Call(ctx, base) == 0) return;
   const uint32_t primary = CallGuest(ctx, base, slots::PrimaryPlayerSlot, {});
   const int32_t primary_user = primary != 0 ? View<PlayerSlot>(base, primary).user_index.get() : -1;
   for (uint32_t user = 0; user < kLocalUsers; ++user) {
     if (static_cast<int32_t>(user) == primary_user) continue;
-    if (CallGuest(ctx, base, slots::NetUserFlagGet, {user}) == 0) continue;
+    if (slots::NetUserFlagGet.Call(ctx, base, user) == 0) continue;
     bool may_join = NetState(base).multiplayer != 2;
     if (!may_join) {
       const uint32_t slot = CallGuest(ctx, base, slots::FindPlayerSlot, {user});
@@ -302,7 +303,7 @@ TB_GUEST_SIGNED_FUNCTION(LocalUsersJoinCheck, uint32_t argument) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(PeerListUpdateForward, uint32_t id, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
-  const uint32_t aux = CallGuest(ctx, base, slots::LobbyAuxGet, {});
+  const uint32_t aux = slots::LobbyAuxGet.Call(ctx, base);
   if (aux == 0 || Load32(base, aux + 16) != id || NetState(base).online_phase != kPhaseAwaitingList) return;
   slots::MigrationMembershipApply.Call(ctx, base, a, b, c, d);
   slots::MigrationCommit.Call(ctx, base);

@@ -37,7 +37,7 @@ constexpr uint32_t kNameLengthBits = 4;
 uint32_t invalid_id(const uint8_t* base) { return Load32(base, kInvalidIdWord); }
 
 uint32_t create(PPCContext& ctx, uint8_t* base, uint32_t size, uint32_t class_word_at) {
-  const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {size});
+  const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base, size);
   if (m != 0) MessageHeaderDefaults(base, m, Load32(base, class_word_at));
   return m;
 }
@@ -59,7 +59,8 @@ void set_object_id(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t id)
 
 void mark_new(PPCContext& ctx, uint8_t* base, uint32_t object) {
   slots::NetMarkFlagSet.Call(ctx, base, object);
-  CallGuest(ctx, base, slots::PropertySetBool, {View<NetRecord>(base, object).property_list + kNetPlayerNewFlag, 1});
+  slots::PropertySetBool.Call(ctx, base, View<NetRecord>(base, object).property_list + kNetPlayerNewFlag,
+                              static_cast<uint32_t>(1));
 }
 
 uint32_t player_limit(PPCContext& ctx, uint8_t* base) {
@@ -81,7 +82,7 @@ uint32_t player_join_request_apply(PPCContext& ctx, uint8_t* base, uint32_t m) {
   const auto& request = View<PlayerJoinRequestMessage>(base, m);
   uint32_t result = 3, object_id = 0;
   uint8_t joined_active = 0;
-  if (CallGuest(ctx, base, slots::SessionStateBelow3Test, {kGameSessionRecord}) & 0xFF) {
+  if (slots::SessionStateBelow3Test.Call(ctx, base, kGameSessionRecord) & 0xFF) {
     SetArguments(ctx, {peer, request.network_id});
     ctx.r5.u64 = request.user_id;
     ctx.r6.u64 = request.user_flag;
@@ -128,7 +129,7 @@ uint32_t player_join_reply_apply(PPCContext& ctx, uint8_t* base, uint32_t m) {
       case 4: reason = 5; break;
       default: break;
     }
-    CallGuest(ctx, base, slots::UserEventFlagSet, {user, reason});
+    slots::UserEventFlagSet.Call(ctx, base, user, reason);
     if (result == 4) {
       slots::NetEventFlagSet.Call(ctx, base, 5u);
       slots::NetPendingFlagSet.Call(ctx, base);
@@ -160,15 +161,14 @@ TB_GUEST_FUNCTION(JoinRequestMessageInit) {
   ctx.r3.u64 = m;
 }
 
-TB_GUEST_FUNCTION(JoinRequestMessageWrite) {
-  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(JoinRequestMessageWrite, uint32_t m, uint32_t s) {
   write_class_id(ctx, base, m, s);
   bitstream::Write64(base, s, View<JoinRequestMessage>(base, m).nonce, 64);
   // Three bits: eight players arrive as none.
   bitstream::Write(base, s, View<JoinRequestMessage>(base, m).player_count & 7, kJoinCountBits);
 }
 
-TB_GUEST_FUNCTION(JoinReplyMessageClassId) { ctx.r3.u64 = kJoinReplyClassId; }
+TB_GUEST_SIGNED_FUNCTION(JoinReplyMessageClassId) { return kJoinReplyClassId; }
 
 TB_GUEST_SIGNED_FUNCTION(JoinReplyMessageCreate) {
   const uint32_t m = create(ctx, base, sizeof(JoinReplyMessage), kJoinReplyClassWord);
@@ -179,8 +179,7 @@ TB_GUEST_SIGNED_FUNCTION(JoinReplyMessageCreate) {
   return m;
 }
 
-TB_GUEST_FUNCTION(JoinReplyMessageRead) {
-  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(JoinReplyMessageRead, uint32_t m, uint32_t s) {
   auto& r = View<JoinReplyMessage>(base, m);
   bitstream::Read(base, s, kClassIdBits);
   r.nonce = bitstream::Read64(base, s, 64);
@@ -190,16 +189,15 @@ TB_GUEST_FUNCTION(JoinReplyMessageRead) {
   r.host_id = bitstream::Read(base, s, kPeerIdWireBits);
 }
 
-TB_GUEST_FUNCTION(PlayerJoinRequestClassId) { ctx.r3.u64 = kPlayerJoinRequestClassId; }
+TB_GUEST_SIGNED_FUNCTION(PlayerJoinRequestClassId) { return kPlayerJoinRequestClassId; }
 
-TB_GUEST_FUNCTION(PlayerJoinRequestCreate) {
+TB_GUEST_SIGNED_FUNCTION(PlayerJoinRequestCreate) {
   const uint32_t m = create(ctx, base, sizeof(PlayerJoinRequestMessage), kPlayerJoinRequestClassWord);
   if (m != 0) View<PlayerJoinRequestMessage>(base, m).network_id = 0xFFFFFFFF;
-  ctx.r3.u64 = m;
+  return m;
 }
 
-TB_GUEST_FUNCTION(PlayerJoinRequestInit) {
-  const uint32_t m = ctx.r3.u32, object = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(PlayerJoinRequestInit, uint32_t m, uint32_t object) {
   MessageHeaderDefaults(base, m, Load32(base, kPlayerJoinRequestClassWord));
   auto& r = View<PlayerJoinRequestMessage>(base, m);
   const NetPlayer& player = View<NetPlayer>(base, object);
@@ -213,11 +211,10 @@ TB_GUEST_FUNCTION(PlayerJoinRequestInit) {
     r.name[i] = c;
   }
   for (; i < sizeof r.name; ++i) r.name[i] = 0;
-  ctx.r3.u64 = m;
+  return m;
 }
 
-TB_GUEST_FUNCTION(PlayerJoinRequestWrite) {
-  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(PlayerJoinRequestWrite, uint32_t m, uint32_t s) {
   const auto& r = View<PlayerJoinRequestMessage>(base, m);
   write_class_id(ctx, base, m, s);
   bitstream::Write(base, s, r.network_id, network_id_bits());
@@ -228,8 +225,7 @@ TB_GUEST_FUNCTION(PlayerJoinRequestWrite) {
   bitstream::WriteBytes(base, s, m + uint32_t{offsetof(PlayerJoinRequestMessage, name)}, n);
 }
 
-TB_GUEST_FUNCTION(PlayerJoinRequestRead) {
-  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(PlayerJoinRequestRead, uint32_t m, uint32_t s) {
   auto& r = View<PlayerJoinRequestMessage>(base, m);
   bitstream::Read(base, s, kClassIdBits);
   r.network_id = bitstream::Read(base, s, network_id_bits());
@@ -242,18 +238,17 @@ TB_GUEST_FUNCTION(PlayerJoinRequestRead) {
   StripControlCharacters(View<PlayerJoinRequestMessage>(base, m).name, sizeof r.name);
 }
 
-TB_GUEST_FUNCTION(PlayerJoinRequestApply) { ctx.r3.u64 = player_join_request_apply(ctx, base, ctx.r3.u32); }
+TB_GUEST_SIGNED_FUNCTION(PlayerJoinRequestApply, uint32_t arg1) { return player_join_request_apply(ctx, base, arg1); }
 
 TB_GUEST_FUNCTION(PlayerJoinReplyClassId) { ctx.r3.u64 = kPlayerJoinReplyClassId; }
 
-TB_GUEST_FUNCTION(PlayerJoinReplyCreate) {
+TB_GUEST_SIGNED_FUNCTION(PlayerJoinReplyCreate) {
   const uint32_t m = create(ctx, base, sizeof(PlayerJoinReplyMessage), kPlayerJoinReplyClassWord);
   if (m != 0) View<PlayerJoinReplyMessage>(base, m).network_id = 0xFFFFFFFF;
-  ctx.r3.u64 = m;
+  return m;
 }
 
-TB_GUEST_FUNCTION(PlayerJoinReplyWrite) {
-  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(PlayerJoinReplyWrite, uint32_t m, uint32_t s) {
   const auto& r = View<PlayerJoinReplyMessage>(base, m);
   write_class_id(ctx, base, m, s);
   bitstream::Write(base, s, r.network_id, network_id_bits());
@@ -263,8 +258,7 @@ TB_GUEST_FUNCTION(PlayerJoinReplyWrite) {
   bitstream::Write(base, s, r.joined_while_active != 0 ? 1 : 0, 1);
 }
 
-TB_GUEST_FUNCTION(PlayerJoinReplyRead) {
-  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(PlayerJoinReplyRead, uint32_t m, uint32_t s) {
   auto& r = View<PlayerJoinReplyMessage>(base, m);
   bitstream::Read(base, s, kClassIdBits);
   r.network_id = bitstream::Read(base, s, network_id_bits());
@@ -274,18 +268,18 @@ TB_GUEST_FUNCTION(PlayerJoinReplyRead) {
   r.joined_while_active = bitstream::Read(base, s, 1) != 0 ? 1 : 0;
 }
 
-TB_GUEST_FUNCTION(PlayerJoinReplyApply) { ctx.r3.u64 = player_join_reply_apply(ctx, base, ctx.r3.u32); }
+TB_GUEST_SIGNED_FUNCTION(PlayerJoinReplyApply, uint32_t arg1) { return player_join_reply_apply(ctx, base, arg1); }
 
 TB_GUEST_FUNCTION(HostPlayerAdd) {
   const uint32_t peer = ctx.r3.u32, network_id = ctx.r4.u32;
   const uint64_t user_id = ctx.r5.u64;
   const uint32_t user_flag = ctx.r6.u8, name = ctx.r7.u32;
   if (CallGuest(ctx, base, slots::NetObjectFindById, {network_id}) != 0 ||
-      (CallGuest(ctx, base, slots::LobbyHasRoom, {1}) & 0xFF) == 0) {
+      (slots::LobbyHasRoom.Call(ctx, base, 1u) & 0xFF) == 0) {
     ctx.r3.u64 = 0;
     return;
   }
-  const uint32_t object_id = CallGuest(ctx, base, slots::TrackedIdFirstGet, {});
+  const uint32_t object_id = slots::TrackedIdFirstGet.Call(ctx, base);
   SetArguments(ctx, {peer});
   ctx.r4.u64 = user_id;
   ctx.r5.u64 = user_flag;
@@ -300,7 +294,7 @@ TB_GUEST_FUNCTION(HostPlayerAdd) {
   mark_new(ctx, base, object);
   ForEachLivePeer(ctx, base, 1, [&](uint32_t other) {
     if (other == peer || Peer(base, other).flag_a == 0 || Peer(base, other).connection < 0) return;
-    const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(PlayerAnnounceMessage)});
+    const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base, static_cast<uint32_t>(sizeof(PlayerAnnounceMessage)));
     if (m == 0) return;
     CallGuest(ctx, base, slots::PlayerAnnounceMessageInit, {m, object, 0});
     send(ctx, base, m, Peer(base, other).connection);
@@ -308,10 +302,9 @@ TB_GUEST_FUNCTION(HostPlayerAdd) {
   ctx.r3.u64 = object;
 }
 
-TB_GUEST_FUNCTION(LobbyHasRoom) {
-  const uint32_t n = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(LobbyHasRoom, uint32_t n) {
   const uint32_t count = CallGuest(ctx, base, slots::LobbyPeerWalk, {});
-  ctx.r3.u64 = uint64_t{count} + n <= player_limit(ctx, base) ? 1 : 0;
+  return uint64_t{count} + n <= player_limit(ctx, base) ? 1 : 0;
 }
 
 TB_GUEST_FUNCTION(LobbyPlayerQuery) {

@@ -8,35 +8,35 @@
 TB_DECLARE_GUEST(JoinRequestMessageInit, 0x82164850)  // also known as JoinRequestBuild
 
 // (message, stream).
-TB_DECLARE_GUEST(JoinRequestMessageWrite, 0)
-TB_DECLARE_GUEST(JoinReplyMessageClassId, 0)
+TB_DECLARE_GUEST_SIGNED(JoinRequestMessageWrite, 0, void(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(JoinReplyMessageClassId, 0, uint32_t())
 TB_DECLARE_GUEST_SIGNED(JoinReplyMessageCreate, 0x82164A08, uint32_t())
-TB_DECLARE_GUEST(JoinReplyMessageRead, 0)
-TB_DECLARE_GUEST(PlayerJoinRequestClassId, 0)
-TB_DECLARE_GUEST(PlayerJoinRequestCreate, 0)
+TB_DECLARE_GUEST_SIGNED(JoinReplyMessageRead, 0, void(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(PlayerJoinRequestClassId, 0, uint32_t())
+TB_DECLARE_GUEST_SIGNED(PlayerJoinRequestCreate, 0, uint32_t())
 
 // (message, network player).
-TB_DECLARE_GUEST(PlayerJoinRequestInit, 0)
-TB_DECLARE_GUEST(PlayerJoinRequestWrite, 0)
-TB_DECLARE_GUEST(PlayerJoinRequestRead, 0)
+TB_DECLARE_GUEST_SIGNED(PlayerJoinRequestInit, 0, uint32_t(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(PlayerJoinRequestWrite, 0, void(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(PlayerJoinRequestRead, 0, void(uint32_t, uint32_t))
 
 // (message) -> 1: on the host, the player admitted or refused.
-TB_DECLARE_GUEST(PlayerJoinRequestApply, 0)
+TB_DECLARE_GUEST_SIGNED(PlayerJoinRequestApply, 0, uint32_t(uint32_t))
 TB_DECLARE_GUEST(PlayerJoinReplyClassId, 0)
-TB_DECLARE_GUEST(PlayerJoinReplyCreate, 0)
-TB_DECLARE_GUEST(PlayerJoinReplyWrite, 0)
+TB_DECLARE_GUEST_SIGNED(PlayerJoinReplyCreate, 0, uint32_t())
+TB_DECLARE_GUEST_SIGNED(PlayerJoinReplyWrite, 0, void(uint32_t, uint32_t))
 
 // (message, stream): the reader of class 8, after the wire form.
-TB_DECLARE_GUEST(PlayerJoinReplyRead, 0)
+TB_DECLARE_GUEST_SIGNED(PlayerJoinReplyRead, 0, void(uint32_t, uint32_t))
 
 // (message) -> 1: on the joiner, the player's admission or refusal.
-TB_DECLARE_GUEST(PlayerJoinReplyApply, 0)
+TB_DECLARE_GUEST_SIGNED(PlayerJoinReplyApply, 0, uint32_t(uint32_t))
 
 // (peer, network id, user id as r5, user flag, name) -> the player, or 0.
 TB_DECLARE_GUEST(HostPlayerAdd, 0)
 
 // (n) -> 1 when n more players fit the lobby's limit.
-TB_DECLARE_GUEST(LobbyHasRoom, 0)
+TB_DECLARE_GUEST_SIGNED(LobbyHasRoom, 0, uint32_t(uint32_t))
 
 // () -> the network players of the lobby.
 TB_DECLARE_GUEST(LobbyPlayerQuery, 0x8215FD60)

@@ -15,12 +15,12 @@ using namespace tb;
 namespace {
 
 float now_seconds(PPCContext& ctx, uint8_t* base) {
-  CallGuest(ctx, base, slots::NetTimeElapsedSeconds, {});
+  slots::NetTimeElapsedSeconds.Call(ctx, base);
   return static_cast<float>(ctx.f1.f64);
 }
 
 void send_leave(PPCContext& ctx, uint8_t* base, int32_t connection) {
-  const uint32_t m = CallGuest(ctx, base, slots::PeerKeyMessageCreate, {});
+  const uint32_t m = slots::PeerKeyMessageCreate.Call(ctx, base);
   if (m == 0) return;
   View<PeerKeyMessage>(base, m).key = NetState(base).join_nonce.get();
   CallGuest(ctx, base, slots::NetMessageSetDelivery, {m, 300, 0xFFFFFFFF});
@@ -41,7 +41,7 @@ TB_GUEST_SIGNED_FUNCTION(NetLeaveAnnounce) {
     return;
   }
   const int32_t owner = static_cast<int32_t>(CallGuest(ctx, base, slots::LobbyOwnerIdGet, {}));
-  if (NetState(base).host_migration == 0 && CallGuest(ctx, base, slots::LobbyManagerGet, {}) != 0 && owner >= 0) {
+  if (NetState(base).host_migration == 0 && slots::LobbyManagerGet.Call(ctx, base) != 0 && owner >= 0) {
     StoreF32(base, kLeaveDeadline, now_seconds(ctx, base) + kLeaveGraceSeconds);
     send_leave(ctx, base, owner);
     return;

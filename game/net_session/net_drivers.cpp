@@ -81,17 +81,17 @@ bool local_players_gone(PPCContext& ctx, uint8_t* base) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(NetStaticInit) {
-  CallGuest(ctx, base, slots::IdListInit, {kFreePeerIdList, 0, kPeerIds});
-  CallGuest(ctx, base, slots::IdListInit, {kParkedPeerIdList, 0, kParkedPeerIds});
+TB_GUEST_SIGNED_FUNCTION(NetStaticInit) {
+  slots::IdListInit.Call(ctx, base, kFreePeerIdList, 0u, kPeerIds);
+  slots::IdListInit.Call(ctx, base, kParkedPeerIdList, 0u, kParkedPeerIds);
   CallGuest(ctx, base, slots::IdMapInit, {kPeerIdMap});
   CallGuest(ctx, base, slots::IdMapInit, {kObjectIdMap});
-  CallGuest(ctx, base, slots::IdListInit, {kFreeObjectIndices, 0, kObjectIndices});
+  slots::IdListInit.Call(ctx, base, kFreeObjectIndices, 0u, kObjectIndices);
   slots::SessionRecordInit.Call(ctx, base, kSessionRecordA);
   slots::SessionRecordInit.Call(ctx, base, kSessionRecordB);
   slots::SessionControlConstruct.Call(ctx, base, kSessionControl);
-  CallGuest(ctx, base, slots::SessionQueryInit, {kNetStatusBlock});
-  CallGuest(ctx, base, slots::QosHostProbeInit, {kQosHostProbe});
+  slots::SessionQueryInit.Call(ctx, base, kNetStatusBlock);
+  slots::QosHostProbeInit.Call(ctx, base, kQosHostProbe);
   TB_CALL(TransportClassesRegister);
   TB_CALL(PeerKeyClassesRegister);
   TB_CALL(SystemLinkClassesRegister);
@@ -164,11 +164,11 @@ TB_GUEST_SIGNED_FUNCTION(NetFrameReceive, double step) {
   TB_CALL(LinkStatusPoll);
   TB_CALL(ReceivePump);
   TB_CALL(OnlineStateUpdate);
-  if (CallGuest(ctx, base, slots::IsNetworkGame, {}) == 0) return;
+  if (slots::IsNetworkGame.Call(ctx, base) == 0) return;
   if (!local_players_gone(ctx, base)) return;
   const int32_t mode = static_cast<int32_t>(CallGuest(ctx, base, slots::NetModeGet, {}));
   if (mode != 5 && mode != 0) TB_CALL(LobbyMessageSend);
-  if (CallGuest(ctx, base, slots::IsNetworkGame, {}) != 0 && CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != 0 &&
+  if (slots::IsNetworkGame.Call(ctx, base) != 0 && CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != 0 &&
       CallGuest(ctx, base, slots::CurrentStage, {}) != static_cast<uint32_t>(game_main::kFrontEndStage)) {
     slots::SetFrontEndNoticeByte.Call(ctx, base, 1u);
     slots::SetFrontEndNetState.Call(ctx, base, kFrontEndNetStateLocalsGone);

@@ -5,7 +5,7 @@
 
 // (): the id lists and maps, and the message classes' registrations, that
 // the game's static initialisers make before the main program runs.
-TB_DECLARE_GUEST(NetStaticInit, 0)
+TB_DECLARE_GUEST_SIGNED(NetStaticInit, 0, void())
 
 // (): the network figures over the frame while their debug toggle is on.
 TB_DECLARE_GUEST(NetStatsOverlayDraw, 0x8214C5A8)

@@ -65,12 +65,12 @@ uint32_t apply_pass(PPCContext& ctx, uint8_t* base, uint32_t connection, int tes
   GuestFrame frame(ctx, 16);
   const uint32_t it = frame.locals();
   Store32(base, it, connection);
-  CallGuest(ctx, base, slots::ReceivedListIterBegin, {it});
+  slots::ReceivedListIterBegin.Call(ctx, base, it);
   uint32_t applied = 0;
   while (const uint32_t m = Load32(base, it + 4)) {
     if (unadmitted(ctx, base, connection) && CallMessageOp(ctx, base, m, kMessageOpClassId) != kJoinRequestClass) {
       if (test_slot >= 0) {
-        CallGuest(ctx, base, slots::ReceivedListIterNext, {it});
+        slots::ReceivedListIterNext.Call(ctx, base, it);
         continue;
       }
       CallGuest(ctx, base, slots::ReceivedListUnlink, {it});
@@ -85,7 +85,7 @@ uint32_t apply_pass(PPCContext& ctx, uint8_t* base, uint32_t connection, int tes
       ++applied;
       continue;
     }
-    CallGuest(ctx, base, slots::ReceivedListIterNext, {it});
+    slots::ReceivedListIterNext.Call(ctx, base, it);
   }
   return applied;
 }
@@ -94,7 +94,7 @@ void discard_all(PPCContext& ctx, uint8_t* base, uint32_t connection) {
   GuestFrame frame(ctx, 16);
   const uint32_t it = frame.locals();
   Store32(base, it, connection);
-  CallGuest(ctx, base, slots::ReceivedListIterBegin, {it});
+  slots::ReceivedListIterBegin.Call(ctx, base, it);
   while (Load32(base, it + 4) != 0) DestroyMessage(ctx, base, CallGuest(ctx, base, slots::ReceivedListUnlink, {it}));
 }
 
@@ -140,8 +140,8 @@ uint32_t accept_new_sender(PPCContext& ctx, uint8_t* base, int32_t connection, u
   for (auto& w : slot.words) w = 0;
   slot.close_request = 0;
   const uint32_t text = Transport(base).slots + i * Transport(base).slot_size + offsetof(ConnectionSlot, address_text);
-  CallGuest(ctx, base, slots::PeerAddressText,
-            {CallGuest(ctx, base, slots::ConnectionXnAddrGet, {i}), text, sizeof slot.address_text});
+  const uint32_t xn_address = CallGuest(ctx, base, slots::ConnectionXnAddrGet, {i});
+  slots::PeerAddressText.Call(ctx, base, xn_address, text, uint32_t{sizeof slot.address_text});
   return 1;
 }
 
@@ -173,16 +173,14 @@ TB_GUEST_SIGNED_FUNCTION(LobbyManagerInit) {
   Peer(base, own).live_state = kPeerLive;
   CallGuest(ctx, base, slots::LobbyManagerSetActive, {own, 1});
   CallGuest(ctx, base, slots::SlotListLinkAlias, {own});
-  TB_CALL(LobbyHandlersStart);
+  // The handlers' start word is what the link left in r3; no start handler reads it.
+  slots::LobbyHandlersStart.Call(ctx, base, ctx.r3.u32);
 }
 
 TB_GUEST_SIGNED_FUNCTION(ConnectionAcceptHook, int32_t arg1,
                          uint32_t arg2) { return accept_new_sender(ctx, base, arg1, arg2); }
 
-TB_GUEST_FUNCTION(ConnectionOrderSort) {
-  const uint32_t pairs = ctx.r3.u32;
-  int32_t low = ctx.r4.s32;
-  const int32_t high = ctx.r5.s32;
+TB_GUEST_SIGNED_FUNCTION(ConnectionOrderSort, uint32_t pairs, int32_t low, int32_t high) {
   auto pair = [&](int32_t i) -> OrderPair& { return View<OrderPair>(base, pairs + static_cast<uint32_t>(i) * 8); };
   while (low < high) {
     const uint32_t pivot = pair((low + high) / 2).key;
@@ -197,7 +195,8 @@ TB_GUEST_FUNCTION(ConnectionOrderSort) {
         --j;
       }
     }
-    if (low < j) CallGuest(ctx, base, slots::ConnectionOrderSort, {pairs, static_cast<uint32_t>(low), static_cast<uint32_t>(j)});
+    if (low < j) slots::ConnectionOrderSort.Call(ctx, base, pairs, static_cast<int32_t>(low),
+                                                 static_cast<int32_t>(j));
     low = i;
   }
 }
@@ -214,7 +213,7 @@ TB_GUEST_SIGNED_FUNCTION(ReceivedMessagesDispatch) {
     CallGuest(ctx, base, slots::__imp__XNetRandom, {pairs + n * 8 + 4, 4});
     ++n;
   }
-  if (n > 1) CallGuest(ctx, base, slots::ConnectionOrderSort, {pairs, 0, n - 1});
+  if (n > 1) slots::ConnectionOrderSort.Call(ctx, base, pairs, 0, static_cast<int32_t>(n - 1));
   auto connection_at = [&](uint32_t k) { return Load32(base, pairs + k * 8); };
   for (uint32_t k = 0; k < n; ++k) {
     const uint32_t c = connection_at(k);

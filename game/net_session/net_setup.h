@@ -31,4 +31,4 @@ TB_DECLARE_GUEST_SIGNED(ConnectionAcceptHook, 0x821606F8, uint32_t(int32_t, uint
 // (): closes, early pass, replica lists, late passes, closes.
 TB_DECLARE_GUEST_SIGNED(ReceivedMessagesDispatch, 0x821616F0, void())
 // (pairs, low, high): by key, unsigned, ascending.
-TB_DECLARE_GUEST(ConnectionOrderSort, 0)
+TB_DECLARE_GUEST_SIGNED(ConnectionOrderSort, 0, void(uint32_t, int32_t, int32_t))

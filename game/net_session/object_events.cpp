@@ -52,7 +52,7 @@ uint32_t room_count(const ExplosionMessage& e) {
 
 TB_GUEST_FUNCTION(NetEventSendA) {
   const int32_t value = ctx.r3.s32, code = ctx.r4.s32;
-  if (CallGuest(ctx, base, slots::NetModeGet, {}) != 4 || CallGuest(ctx, base, slots::IsNetworkGame, {}) == 0) return;
+  if (CallGuest(ctx, base, slots::NetModeGet, {}) != 4 || slots::IsNetworkGame.Call(ctx, base) == 0) return;
   ForEachLivePeer(ctx, base, 1, [&](uint32_t peer) {
     const uint32_t m = slots::ObjectEventCreate.Call(ctx, base);
     if (m == 0) return;
@@ -70,12 +70,12 @@ TB_GUEST_FUNCTION(ObjectEventMessageWrite) {
   event_write(ctx, base, s, static_cast<uint32_t>(View<ObjectEventMessage>(base, m).id.get()), 7);
 }
 
-TB_GUEST_FUNCTION(ExplosionMessageClassId) { ctx.r3.u64 = kExplosionClassId; }
+TB_GUEST_SIGNED_FUNCTION(ExplosionMessageClassId) { return kExplosionClassId; }
 
-TB_GUEST_FUNCTION(ExplosionMessageCreate) {
-  const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(ExplosionMessage)});
+TB_GUEST_SIGNED_FUNCTION(ExplosionMessageCreate) {
+  const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base, static_cast<uint32_t>(sizeof(ExplosionMessage)));
   if (m != 0) MessageHeaderDefaults(base, m, Load32(base, kExplosionClassWord));
-  ctx.r3.u64 = m;
+  return m;
 }
 
 TB_GUEST_FUNCTION(ExplosionMessageInit) {
@@ -150,7 +150,7 @@ TB_GUEST_FUNCTION(ExplosionMessageHandle) {
   ctx.r3.u64 = 1;
 }
 
-TB_GUEST_FUNCTION(ObjectTableClassesRegister) {
+TB_GUEST_SIGNED_FUNCTION(ObjectTableClassesRegister) {
   UsePortClassTable(base, kExplosionClassWord, kExplosionClassTable,
                     {{kMessageOpClassId, &slots::ExplosionMessageClassId},
                      {kMessageOpWrite, &slots::ExplosionMessageWrite},

@@ -95,7 +95,7 @@ void host_phase(PPCContext& ctx, uint8_t* base, uint32_t table) {
 }
 
 void requester_phase(PPCContext& ctx, uint8_t* base, uint32_t table) {
-  const uint32_t owner = CallGuest(ctx, base, slots::LobbyManagerGet, {});
+  const uint32_t owner = slots::LobbyManagerGet.Call(ctx, base);
   if (owner == 0) return;
   const int32_t owner_id = static_cast<int32_t>(Peer(base, owner).id_entry.key.get());
   for (uint32_t e = 0; e < kPendingRequests; ++e) {
@@ -175,8 +175,7 @@ uint32_t table_read(PPCContext& ctx, uint8_t* base, uint32_t s, uint32_t bits) {
 
 TB_GUEST_SIGNED_FUNCTION(NetObjectTableAddr) { return kNetObjectTable; }
 
-TB_GUEST_FUNCTION(NetObjectTableRebuild) {
-  const uint32_t table = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(NetObjectTableRebuild, uint32_t table) {
   auto& t = View<NetObjectTable>(base, table);
   for (auto& id : t.ids) id = -1;
   t.count = 0;
@@ -207,7 +206,7 @@ TB_GUEST_SIGNED_FUNCTION(ObjectStatePropertySetState, uint32_t, uint32_t index, 
 
 TB_GUEST_FUNCTION(ObjectStateNetHandle) {
   const uint32_t table = ctx.r3.u32;
-  if (CallGuest(ctx, base, slots::IsNetworkGame, {}) == 0 || slots::IsFrontEndStage.Call(ctx, base) != 0) return;
+  if (slots::IsNetworkGame.Call(ctx, base) == 0 || slots::IsFrontEndStage.Call(ctx, base) != 0) return;
   if (CallGuest(ctx, base, slots::NetSessionActiveGet, {}) != 0)
     host_phase(ctx, base, table);
   else
@@ -250,8 +249,7 @@ TB_GUEST_FUNCTION(ObjectStateMessageWrite) {
   table_write(ctx, base, s, static_cast<uint32_t>(msg.object_index.get()) & (kNetTableObjects - 1), kObjectIndexBits);
 }
 
-TB_GUEST_FUNCTION(ObjectStateMessageRead) {
-  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(ObjectStateMessageRead, uint32_t m, uint32_t s) {
   auto& msg = View<ObjectStateMessage>(base, m);
   table_read(ctx, base, s, kClassIdBits);
   msg.ack = table_read(ctx, base, s, 1) != 0 ? 1 : 0;

@@ -91,12 +91,12 @@ TB_DECLARE_GUEST_SIGNED(ObjectStatePropertySetState, 0x8215CB30, void(uint32_t, 
 TB_DECLARE_GUEST(ObjectStateApply, 0x8215D138)  // also known as ObjectStateHostApply
 // (message, stream): class 90's wire form.
 TB_DECLARE_GUEST(ObjectStateMessageWrite, 0)
-TB_DECLARE_GUEST(ObjectStateMessageRead, 0)
+TB_DECLARE_GUEST_SIGNED(ObjectStateMessageRead, 0, void(uint32_t, uint32_t))
 // (message, stream): class 91's writer.
 TB_DECLARE_GUEST(ObjectEventMessageWrite, 0)
 // () -> 53; () -> a new message, or 0.
-TB_DECLARE_GUEST(ExplosionMessageClassId, 0)
-TB_DECLARE_GUEST(ExplosionMessageCreate, 0)
+TB_DECLARE_GUEST_SIGNED(ExplosionMessageClassId, 0, uint32_t())
+TB_DECLARE_GUEST_SIGNED(ExplosionMessageCreate, 0, uint32_t())
 // (message, position, room table, room id, kind, flag A, flag B, rooms;
 // stack: object id).
 TB_DECLARE_GUEST(ExplosionMessageInit, 0x8215DD50)
@@ -104,10 +104,10 @@ TB_DECLARE_GUEST(ExplosionMessageWrite, 0x8215DE00)
 // (message) -> 1: the explosion started here.
 TB_DECLARE_GUEST(ExplosionMessageHandle, 0)
 // (): class 53 registered, as the game's static start-up does.
-TB_DECLARE_GUEST(ObjectTableClassesRegister, 0)
+TB_DECLARE_GUEST_SIGNED(ObjectTableClassesRegister, 0, void())
 
 // (table): refilled from the active list
-TB_DECLARE_GUEST(NetObjectTableRebuild, 0)
+TB_DECLARE_GUEST_SIGNED(NetObjectTableRebuild, 0, void(uint32_t))
 
 // (network object table): the host's completions, the requester's sends and
 // every console's objects driven towards their properties, once a frame;

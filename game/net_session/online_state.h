@@ -120,7 +120,7 @@ uint32_t RateUnits(uint32_t bits_per_second);
 
 // Bandwidth probe and send budgets.
 // () -> the probe.
-TB_DECLARE_GUEST(BandwidthProbeGet, 0)
+TB_DECLARE_GUEST_SIGNED(BandwidthProbeGet, 0, uint32_t())
 // (probe): class table, thresholds and the default rates; at start-up.
 TB_DECLARE_GUEST(BandwidthProbeConstruct, 0)
 // (probe, on, down, up).
@@ -131,12 +131,12 @@ TB_DECLARE_GUEST_SIGNED(BandwidthProbeUpdate, 0x8215BDE8, void(uint32_t))
 // (probe): every peer's send budget from the rate classes.
 TB_DECLARE_GUEST(PeerSendBudgetCompute, 0)
 // (probe, flags) -> probe: a running probe's results released; bit 0 frees.
-TB_DECLARE_GUEST(BandwidthProbeDelete, 0)
+TB_DECLARE_GUEST_SIGNED(BandwidthProbeDelete, 0, uint32_t(uint32_t, uint32_t))
 
 // Peer-drop vote.
 // (): in mode 4 the host's count (phase 0), else a console's own vote
 // while no migration runs.
-TB_DECLARE_GUEST(DropVoteUpdate, 0)
+TB_DECLARE_GUEST_SIGNED(DropVoteUpdate, 0, void())
 
 // Host migration.
 // (): the election step of every frame.
@@ -144,30 +144,30 @@ TB_DECLARE_GUEST_SIGNED(HostMigrationStep, 0x821621A8, void())
 // () -> 1 to go on, 0 when too few usable peers are left (the game ended).
 TB_DECLARE_GUEST_SIGNED(MigrationQuorumCheck, 0x82161D90, uint32_t())
 // (sender connection): class 0x0e on the new host, 5 -> 6.
-TB_DECLARE_GUEST(AddressSwitchAckApply, 0)
+TB_DECLARE_GUEST_SIGNED(AddressSwitchAckApply, 0, void(int32_t))
 // (): the session change ends on both sides.
 TB_DECLARE_GUEST_SIGNED(MigrationCommit, 0x82162060, void())
 
 // Supervision and upkeep.
 // (): the host drops failed, silent and leaving peers; a client watches its host.
-TB_DECLARE_GUEST(PeerSupervise, 0)
+TB_DECLARE_GUEST_SIGNED(PeerSupervise, 0, void())
 // (): every remote peer's link upkeep, the migration step, a joined client's
 // request for each new local player, and the teardown of marked objects.
 TB_DECLARE_GUEST(SessionUpkeep, 0)
 // (): the per-user voice talker lists.
 TB_DECLARE_GUEST(TalkerListsUpdate, 0)
 // (): the host's admission of new peers (flags A, B, C).
-TB_DECLARE_GUEST(PeerAdmissionStep, 0)
+TB_DECLARE_GUEST_SIGNED(PeerAdmissionStep, 0, void())
 
 // (message, session id address, key address, address key id address) ->
 // message: class 0x0b.
-TB_DECLARE_GUEST(SessionKeyMessageInit, 0)
+TB_DECLARE_GUEST_SIGNED(SessionKeyMessageInit, 0, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t))
 // (sender connection, session id, key, address key id addresses): from the
 // chosen host only; the links re-keyed and the new session joined (phase 3).
 TB_DECLARE_GUEST(HostSessionKeyApply, 0)
 // (sender connection): from the chosen host in phase 4; links switched into
 // the new session (phase 6) and acknowledged with class 0x0e.
-TB_DECLARE_GUEST(SessionAddressSwitchApply, 0)
+TB_DECLARE_GUEST_SIGNED(SessionAddressSwitchApply, 0, void(int32_t))
 // (peer id count, peer ids, object id count, object ids): a peer's apply of
 // the membership list in phase 6.
 TB_DECLARE_GUEST_SIGNED(MigrationMembershipApply, 0x821614C8, void(uint32_t, uint32_t, uint32_t, uint32_t))  // also known as PeerListUpdate

@@ -45,7 +45,7 @@ namespace {
 constexpr uint32_t kHandOverResendMs = 300;
 
 float osm_now_seconds(PPCContext& ctx, uint8_t* base) {
-  CallGuest(ctx, base, slots::NetTimeElapsedSeconds, {});
+  slots::NetTimeElapsedSeconds.Call(ctx, base);
   return static_cast<float>(ctx.f1.f64);
 }
 
@@ -57,7 +57,7 @@ void osm_queue(PPCContext& ctx, uint8_t* base, uint32_t m, int32_t connection) {
 }
 
 uint32_t osm_header_message(PPCContext& ctx, uint8_t* base, uint32_t size, uint32_t class_word_at) {
-  const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {size});
+  const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base, size);
   if (m != 0) MessageHeaderDefaults(base, m, Load32(base, class_word_at));
   return m;
 }
@@ -102,7 +102,7 @@ void link_watch(PPCContext& ctx, uint8_t* base) {
 
 void front_end_return(PPCContext& ctx, uint8_t* base) {
   if (CallGuest(ctx, base, slots::CurrentStage, {}) == kFrontEndStage) return;
-  if (CallGuest(ctx, base, slots::IsNetworkGame, {}) == 0 || NetState(base).multiplayer == 0) return;
+  if (slots::IsNetworkGame.Call(ctx, base) == 0 || NetState(base).multiplayer == 0) return;
   // Only the lowest raised flag decides.
   for (uint32_t i = 0; i < kNetEventFlagCount; ++i) {
     if (CallGuest(ctx, base, slots::NetEventFlagGet, {i}) == 0) continue;
@@ -156,10 +156,11 @@ void session_change(PPCContext& ctx, uint8_t* base) {
         const uint32_t x = state.connect != 0 && SessionAt(base, state.connect).state != 0 ? static_cast<uint32_t>(state.connect) : record;
         for (uint32_t p : osm_live_peers(ctx, base)) {
           Peer(base, p).hand_over_state = kHandOverKeySent;
-          const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(SessionJoinInfoMessage)});
+          const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base,
+                                                           static_cast<uint32_t>(sizeof(SessionJoinInfoMessage)));
           if (m == 0) continue;
-          CallGuest(ctx, base, slots::SessionKeyMessageInit,
-                    {m, osm_session_id_of(record), record + static_cast<uint32_t>(offsetof(SessionRecord, info.key)), osm_session_id_of(x)});
+          slots::SessionKeyMessageInit.Call(ctx, base, m, osm_session_id_of(record),
+                                            record + static_cast<uint32_t>(offsetof(SessionRecord, info.key)), osm_session_id_of(x));
           osm_queue(ctx, base, m, Peer(base, p).connection);
         }
         state.online_phase = 2;
@@ -179,7 +180,7 @@ void session_change(PPCContext& ctx, uint8_t* base) {
         }
         if (const uint32_t m = osm_header_message(ctx, base, sizeof(PeerKeySetMessage), kPeerKeySetClassWord)) {
           View<PeerKeySetMessage>(base, m).announced_key = state.join_nonce;
-          const uint32_t owner = CallGuest(ctx, base, slots::LobbyManagerGet, {});
+          const uint32_t owner = slots::LobbyManagerGet.Call(ctx, base);
           if (owner != 0) osm_queue(ctx, base, m, Peer(base, owner).connection);
         }
       } else if (session_state == kSessionNone) {
@@ -195,7 +196,7 @@ void session_change(PPCContext& ctx, uint8_t* base) {
         if (peer.hand_over_state != kHandOverJoined) continue;
         const uint32_t xnaddr = CallGuest(ctx, base, slots::ConnectionXnAddrGet, {static_cast<uint32_t>(peer.connection)});
         if (CallGuest(ctx, base, slots::__imp__XNetXnAddrToInAddr, {xnaddr, osm_session_id_of(record), frame.locals()}) == 0)
-          CallGuest(ctx, base, slots::ConnectionInAddrSet, {static_cast<uint32_t>(peer.connection), frame.locals()});
+          slots::ConnectionInAddrSet.Call(ctx, base, static_cast<int32_t>(peer.connection), frame.locals());
         peer.hand_over_state = kHandOverSwitchSent;
         if (const uint32_t m = osm_header_message(ctx, base, sizeof(NetMessage), kPeerAddressRequestClassWord))
           osm_queue(ctx, base, m, peer.connection);
@@ -211,7 +212,7 @@ void session_change(PPCContext& ctx, uint8_t* base) {
         auto& peer = Peer(base, p);
         if (peer.hand_over_state != kHandOverSwitched) continue;
         peer.hand_over_state = 0;
-        const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {kMembershipListSize});
+        const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base, kMembershipListSize);
         if (m == 0) continue;
         CallGuest(ctx, base, slots::SessionPlayerListBuild, {m, 1});
         // No player in the session: nothing to tell, and an empty list has no wire form.
@@ -260,7 +261,7 @@ void mode_supervision(PPCContext& ctx, uint8_t* base) {
       if (CallGuest(ctx, base, slots::NetSessionActiveGet, {}) != 0) return;
       const uint32_t manager = Load32(base, kLobbyManagerInstance);
       if (CallVirtual(ctx, base, manager + kLobbyDismissalProperty, kPropertyValueSlot) != 0) {
-        CallGuest(ctx, base, slots::PropertySetBool, {manager + kLobbyLeftProperty, 1});
+        slots::PropertySetBool.Call(ctx, base, manager + kLobbyLeftProperty, static_cast<uint32_t>(1));
         TB_CALL(NetLeaveAnnounce);
         osm_raise(ctx, base, kFlagDismissed);
         return;
@@ -315,17 +316,18 @@ TB_GUEST_FUNCTION(OnlineStateUpdate) {
   link_watch(ctx, base);
   front_end_return(ctx, base);
   TB_CALL(SessionOptionsRefresh);
-  CallGuest(ctx, base, slots::QosListenUpdate, {kSessionRecordA});
-  CallGuest(ctx, base, slots::QosListenUpdate, {kSessionRecordB});
-  CallGuest(ctx, base, slots::QosSearchUpdate, {kNetStatusBlock});
-  CallGuest(ctx, base, slots::QosHostProbeUpdate, {kQosHostProbe});
+  slots::QosListenUpdate.Call(ctx, base, kSessionRecordA);
+  slots::QosListenUpdate.Call(ctx, base, kSessionRecordB);
+  slots::QosSearchUpdate.Call(ctx, base, kNetStatusBlock);
+  slots::QosHostProbeUpdate.Call(ctx, base, kQosHostProbe);
   slots::SessionHandle.Call(ctx, base, kGameSessionRecord);
-  slots::BandwidthProbeUpdate.Call(ctx, base, CallGuest(ctx, base, slots::BandwidthProbeGet, {}));
+  slots::BandwidthProbeUpdate.Call(ctx, base, slots::BandwidthProbeGet.Call(ctx, base));
   own_addresses(ctx, base);
   auto& state = NetState(base);
   if (state.mode == 4 && CallGuest(ctx, base, slots::NetSessionActiveGet, {}) != 0 &&
       slots::PlayerSlotOnlineFlag.Call(ctx, base) != 0)
-    CallGuest(ctx, base, slots::PropertySetBool, {Load32(base, kLobbyManagerInstance) + kLobbyHostOnlineProperty, 1});
+    slots::PropertySetBool.Call(ctx, base, Load32(base, kLobbyManagerInstance) + kLobbyHostOnlineProperty,
+                                static_cast<uint32_t>(1));
   session_change(ctx, base);
   TB_CALL(TalkerListsUpdate);
   TB_CALL(DropVoteUpdate);

@@ -57,7 +57,7 @@ bool adm_reaches(uint8_t* base, uint32_t to) { return Peer(base, to).connection 
 void adm_send_init(PPCContext& ctx, uint8_t* base, uint32_t size, const rex::GuestFunctionSlot& init, uint32_t a,
                    uint32_t b, uint32_t to) {
   if (!adm_reaches(base, to)) return;
-  const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {size});
+  const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base, size);
   if (m == 0) return;
   CallGuest(ctx, base, init, {m, a, b});
   adm_send(ctx, base, m, to);
@@ -68,7 +68,7 @@ bool adm_reachable(PPCContext& ctx, uint8_t* base, uint32_t q) {
   if (r.local != 0) return true;
   const int32_t c = r.connection;
   return c >= 0 && CallGuest(ctx, base, slots::ConnectionInUseGet, {static_cast<uint32_t>(c)}) != 0 &&
-         CallGuest(ctx, base, slots::ConnectionIsLost, {static_cast<uint32_t>(c)}) == 0;
+         slots::ConnectionIsLost.Call(ctx, base, static_cast<int32_t>(c)) == 0;
 }
 
 void adm_introduce(PPCContext& ctx, uint8_t* base, uint32_t p) {
@@ -81,7 +81,7 @@ void adm_introduce(PPCContext& ctx, uint8_t* base, uint32_t p) {
       adm_send_init(ctx, base, kAnnounceMessageSize, slots::PlayerAnnounceMessageInit, x,
                     Load8(base, x + netplayer::kInSession), p);
   }
-  CallGuest(ctx, base, slots::PeerHelloSend, {kGameSessionRecord, p});
+  slots::PeerHelloSend.Call(ctx, base, kGameSessionRecord, p);
 }
 
 void adm_advance(PPCContext& ctx, uint8_t* base, uint32_t p) {
@@ -106,8 +106,8 @@ void adm_advance(PPCContext& ctx, uint8_t* base, uint32_t p) {
     slots::ReplicaSyncPass.Call(ctx, base, p);
     if (peer.flag_c == 0) return;
     if (!adm_reaches(base, p)) return;
-    if (const uint32_t m = CallGuest(ctx, base, slots::PeerReadyMessageCreate, {})) {
-      CallGuest(ctx, base, slots::PeerReadyMessageInit, {m, p});
+    if (const uint32_t m = slots::PeerReadyMessageCreate.Call(ctx, base)) {
+      slots::PeerReadyMessageInit.Call(ctx, base, m, p);
       adm_send(ctx, base, m, p);
     }
   }
@@ -115,7 +115,7 @@ void adm_advance(PPCContext& ctx, uint8_t* base, uint32_t p) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(PeerAdmissionStep) {
+TB_GUEST_SIGNED_FUNCTION(PeerAdmissionStep) {
   const auto& state = NetState(base);
   if (state.mode != 4 || state.online_phase != 0 || CallGuest(ctx, base, slots::NetSessionActiveGet, {}) == 0) return;
   for (uint32_t p : adm_records(ctx, base, 0)) {
@@ -145,7 +145,7 @@ TB_GUEST_FUNCTION(TalkerListsUpdate) {
         TB_CALL(UserListEntryScan);
       });
     } else if ((CallGuest(ctx, base, slots::UserListEntryWordA, {u}) & 0xFF) != 0) {
-      CallGuest(ctx, base, slots::UserListEntryUpdate, {u});
+      slots::UserListEntryUpdate.Call(ctx, base, u);
     }
   }
 }

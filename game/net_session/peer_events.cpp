@@ -34,7 +34,7 @@ uint32_t sender_peer(PPCContext& ctx, uint8_t* base, uint32_t m) {
 }
 
 uint32_t create(PPCContext& ctx, uint8_t* base, uint32_t size, uint32_t class_word_at) {
-  const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {size});
+  const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base, size);
   if (m != 0) MessageHeaderDefaults(base, m, Load32(base, class_word_at));
   return m;
 }
@@ -89,7 +89,7 @@ TB_GUEST_FUNCTION(ExplosionEventSend) {
   const uint32_t position = ctx.r3.u32, kind = ctx.r4.u32, b = ctx.r5.u32, c = ctx.r6.u32, d = ctx.r7.u32,
                  e = ctx.r8.u32, list = ctx.r9.u32, f = ctx.r10.u32;
   ForEachLivePeer(ctx, base, 1, [&](uint32_t peer) {
-    const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(ExplosionMessage)});
+    const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base, static_cast<uint32_t>(sizeof(ExplosionMessage)));
     if (m == 0) return;
     GuestFrame frame(ctx, 0, 9);
     SetStackArgument(base, ctx, 9, f);
@@ -123,7 +123,7 @@ TB_GUEST_FUNCTION(ObjectStateSend) {
                  : 0;
   if (pending < kObjectStateOpen) predict(ctx, base, object_id, open, third, group);
   uint32_t host_id = kPeerIdInvalid;
-  if (const uint32_t manager = CallGuest(ctx, base, slots::LobbyManagerGet, {}); manager != 0) {
+  if (const uint32_t manager = slots::LobbyManagerGet.Call(ctx, base); manager != 0) {
     if (const uint32_t m = create(ctx, base, sizeof(ObjectStateRequestMessage), kObjectStateRequestClassWord); m != 0) {
       auto& r = View<ObjectStateRequestMessage>(base, m);
       r.mode = open ? 1 : 0;

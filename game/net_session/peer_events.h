@@ -92,7 +92,7 @@ TB_DECLARE_GUEST_SIGNED(VirtualCall76, 0x8215C568, uint32_t(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(ObjectStateRequestCreate, 0x8215CAA0, uint32_t())
 // (): the peer layer's classes registered, each once every operation it
 // names is built.
-TB_DECLARE_GUEST(PeerLayerClassesRegister, 0)
+TB_DECLARE_GUEST_SIGNED(PeerLayerClassesRegister, 0, void())
 
 // (point, tile sub-id, tile id, type, ground flag, inherited flag, rooms,
 // destroyed object's id): one explosion message to every peer.

@@ -41,7 +41,7 @@ void send(PPCContext& ctx, uint8_t* base, uint32_t m, int32_t connection) {
 // failed allocation skips it.
 void send_filled(PPCContext& ctx, uint8_t* base, int32_t connection, uint32_t size, rex::GuestFunctionSlot& init,
                  uint32_t argument) {
-  const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {size});
+  const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base, size);
   if (m == 0) return;
   CallGuest(ctx, base, init, {m, argument});
   send(ctx, base, m, connection);
@@ -96,8 +96,7 @@ uint32_t handle(PPCContext& ctx, uint8_t* base, uint32_t m) {
     auto& s = View<ConnectionSlot>(base, slot);
     for (auto& w : s.words) w = 0;
     s.close_request = 0;
-    CallGuest(ctx, base, slots::PeerAddressText,
-              {address, slot + uint32_t{offsetof(ConnectionSlot, address_text)}, kAddressTextBytes});
+    slots::PeerAddressText.Call(ctx, base, address, slot + uint32_t{offsetof(ConnectionSlot, address_text)}, kAddressTextBytes);
   }
   CallGuest(ctx, base, slots::LobbyHandlersCallC, {peer});
   CallGuest(ctx, base, slots::SendScheduleWalk, {peer});
@@ -107,14 +106,14 @@ uint32_t handle(PPCContext& ctx, uint8_t* base, uint32_t m) {
   if (b) Peer(base, peer).flag_b = 1;
   if (c) CallGuest(ctx, base, slots::PeerFlagSetAndNotify, {peer, 1});
   if (connection >= 0) open_conversation(ctx, base, connection);
-  CallGuest(ctx, base, slots::PropertySetBool, {PeerProperty(peer, 0), 1});
+  slots::PropertySetBool.Call(ctx, base, PeerProperty(peer, 0), static_cast<uint32_t>(1));
   // This console's side of the two peers' admission to each other, as a join
   // sets it between the joiner and the host; the host admits a new client only
   // once every admitted client has it both ways.
-  CallGuest(ctx, base, slots::PropertySetBool, {PeerProperty(peer, kPeerAdmitProperty), 1});
+  slots::PropertySetBool.Call(ctx, base, PeerProperty(peer, kPeerAdmitProperty), static_cast<uint32_t>(1));
   return 1;
 }
 
 }  // namespace
 
-TB_GUEST_FUNCTION(PeerIntroMessageHandle) { ctx.r3.u64 = handle(ctx, base, ctx.r3.u32); }
+TB_GUEST_SIGNED_FUNCTION(PeerIntroMessageHandle, uint32_t arg1) { return handle(ctx, base, arg1); }

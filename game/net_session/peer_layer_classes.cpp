@@ -37,7 +37,7 @@ bool built(const rex::GuestFunctionSlot& slot) { return slot.resolved() != nullp
 
 }  // namespace
 
-TB_GUEST_FUNCTION(PeerLayerClassesRegister) {
+TB_GUEST_SIGNED_FUNCTION(PeerLayerClassesRegister) {
   const PeerLayerClass classes[] = {
       {kDiscoveryProbeClassId, "Probe", &slots::DiscoveryProbeCreate, 1, kDiscoveryProbeClassWord,
        {{kMessageOpClassId, &slots::DiscoveryProbeClassId}, {kMessageOpWrite, &slots::DiscoveryProbeWrite},

@@ -63,13 +63,13 @@ void teardown(PPCContext& ctx, uint8_t* base, uint32_t object) {
         call_with_u64(ctx, base, slots::UserListIdRemove, their_user, id);
         call_with_u64(ctx, base, slots::UserListIdRemoveB, their_user, id);
       }
-      if (local && user >= 0) CallGuest(ctx, base, slots::UserListsClear, {static_cast<uint32_t>(user)});
+      if (local && user >= 0) slots::UserListsClear.Call(ctx, base, static_cast<uint32_t>(user));
     }
     const uint64_t user_id = View<NetPlayer>(base, object).user_id.get();
     if (NetState(base).system_link == 0 && user_id != 0)
       call_with_u64(ctx, base, slots::SessionLeaveIfActive, kGameSessionRecord, user_id);
     const uint32_t owner = View<NetRecord>(base, object).owner.get();
-    if (owner != 0) CallGuest(ctx, base, slots::ChildListRemove, {owner, object});
+    if (owner != 0) slots::ChildListRemove.Call(ctx, base, owner, object);
   }
   CallVirtual(ctx, base, object, kReleaseSlotA);
   CallVirtual(ctx, base, object, kReleaseSlotB);
@@ -145,11 +145,11 @@ void remove_peer(PPCContext& ctx, uint8_t* base, uint32_t peer, bool announce) {
   }
   close_connection(base, ctx, connection);
   if (peer_id != Load32(base, kInvalidIdWord)) CallGuest(ctx, base, slots::PeerIdRelease, {peer_id, selector});
-  for (uint32_t i = 0; i < collected; ++i) CallGuest(ctx, base, slots::TrackedIdAdd, {ids[i]});
+  for (uint32_t i = 0; i < collected; ++i) slots::TrackedIdAdd.Call(ctx, base, ids[i]);
 }
 
 }  // namespace
 
-TB_GUEST_FUNCTION(NetPlayerUniqueId) { ctx.r3.u64 = unique_id(base, ctx.r3.u32); }
+TB_GUEST_SIGNED_FUNCTION(NetPlayerUniqueId, uint32_t arg1) { return unique_id(base, arg1); }
 TB_GUEST_SIGNED_FUNCTION(NetObjectTeardown, uint32_t arg1) { teardown(ctx, base, arg1); }
 TB_GUEST_FUNCTION(PeerRemove) { remove_peer(ctx, base, ctx.r3.u32, ctx.r4.u8 != 0); }

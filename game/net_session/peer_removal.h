@@ -10,4 +10,4 @@ TB_DECLARE_GUEST(PeerRemove, 0x821612F8)
 // (object): a network object's teardown, with a network player's extra work.
 TB_DECLARE_GUEST_SIGNED(NetObjectTeardown, 0x821610D8, void(uint32_t))
 // (network player) -> u64: 0 without a network id, else network id + 1.
-TB_DECLARE_GUEST(NetPlayerUniqueId, 0)
+TB_DECLARE_GUEST_SIGNED(NetPlayerUniqueId, 0, uint64_t(uint32_t))

@@ -33,7 +33,7 @@ using namespace tb;
 namespace {
 
 float sup_now_seconds(PPCContext& ctx, uint8_t* base) {
-  CallGuest(ctx, base, slots::NetTimeElapsedSeconds, {});
+  slots::NetTimeElapsedSeconds.Call(ctx, base);
   return static_cast<float>(ctx.f1.f64);
 }
 
@@ -50,7 +50,7 @@ std::vector<uint32_t> remote_records(PPCContext& ctx, uint8_t* base) {
   auto& it = View<SlotIterator>(base, iterator);
   it.class_word = kSlotIteratorClass;
   BindSlotIteratorOperations(base);
-  CallGuest(ctx, base, slots::ObjectFlagSetNotify, {iterator, 1, 1});
+  slots::ObjectFlagSetNotify.Call(ctx, base, iterator, static_cast<uint32_t>(1), static_cast<uint32_t>(1));
   while (it.current != 0) {
     out.push_back(it.current);
     slots::SafeIterNext.Call(ctx, base, iterator);
@@ -88,13 +88,13 @@ void sup_announce_players(PPCContext& ctx, uint8_t* base) {
   const int32_t host = static_cast<int32_t>(CallGuest(ctx, base, slots::LobbyOwnerIdGet, {}));
   for (uint32_t o : sup_objects(ctx, base, 2, kNetObjectTypePlayer)) {
     if (View<NetRecord>(base, o).self_kind.get() != kAnnounceWaiting) continue;
-    CallGuest(ctx, base, slots::NetObjectAssignId, {o});
+    slots::NetObjectAssignId.Call(ctx, base, o);
     // No host link or no message: the player stays unannounced and is
     // offered again next frame, so it is never left out of the host's lobby.
     if (host < 0) continue;
-    const uint32_t m = CallGuest(ctx, base, slots::PlayerJoinRequestCreate, {});
+    const uint32_t m = slots::PlayerJoinRequestCreate.Call(ctx, base);
     if (m == 0) continue;
-    CallGuest(ctx, base, slots::PlayerJoinRequestInit, {m, o});
+    slots::PlayerJoinRequestInit.Call(ctx, base, m, o);
     View<NetRecord>(base, o).self_kind = kAnnounceSent;
     CallGuest(ctx, base, slots::NetMessageSetDelivery, {m, kSupResendMs, 0xFFFFFFFFu});
     CallGuest(ctx, base, slots::NetMessageQueue, {m, static_cast<uint32_t>(host)});
@@ -121,7 +121,7 @@ void sup_remove_marked(PPCContext& ctx, uint8_t* base) {
       const uint32_t id = View<NetRecord>(base, o).object_id.get();
       if (id != Load32(base, kInvalidIdWord) &&
           CallVirtual(ctx, base, o, kNetRecordClassIdSlot) == kNetObjectTypePlayer)
-        CallGuest(ctx, base, slots::TrackedIdAdd, {id});
+        slots::TrackedIdAdd.Call(ctx, base, id);
       slots::NetObjectTeardown.Call(ctx, base, o);
     }
   }
@@ -129,18 +129,18 @@ void sup_remove_marked(PPCContext& ctx, uint8_t* base) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(PeerSupervise) {
+TB_GUEST_SIGNED_FUNCTION(PeerSupervise) {
   const auto& state = NetState(base);
   if (state.mode == 5) return;
   const bool hosting = CallGuest(ctx, base, slots::NetSessionActiveGet, {}) != 0;
-  const uint32_t aux = CallGuest(ctx, base, slots::LobbyAuxGet, {});
+  const uint32_t aux = slots::LobbyAuxGet.Call(ctx, base);
   for (uint32_t x : remote_records(ctx, base)) {
     const bool failed = slots::PeerConnectStep.Call(ctx, base, x) == 1;
     if (hosting) {
       const bool drop = host_wants_drop(ctx, base, x, failed);
       if (Peer(base, x).live_state == kPeerLive) {
         // Marked first; removed once every other peer has the mark.
-        if (drop) CallGuest(ctx, base, slots::PropertySetBool, {PeerProperty(x, kPeerDropProperty), 1});
+        if (drop) slots::PropertySetBool.Call(ctx, base, PeerProperty(x, kPeerDropProperty), static_cast<uint32_t>(1));
         if (sup_dropped(ctx, base, x) && CallGuest(ctx, base, slots::PeerDropAgreedTest, {x}) == 1)
           CallGuest(ctx, base, slots::PeerRemove, {x, 1});
       } else if (drop) {

@@ -45,7 +45,7 @@ uint32_t sc_option(PPCContext& ctx, uint8_t* base, uint32_t offset) {
 
 // The aux record's connection, or -2 (never a sender) when there is none.
 int32_t sc_aux_connection(PPCContext& ctx, uint8_t* base) {
-  const uint32_t aux = CallGuest(ctx, base, slots::LobbyAuxGet, {});
+  const uint32_t aux = slots::LobbyAuxGet.Call(ctx, base);
   return aux != 0 ? Peer(base, aux).connection.get() : -2;
 }
 
@@ -57,20 +57,19 @@ void sc_switch_addresses(PPCContext& ctx, uint8_t* base, uint32_t id, uint32_t s
     if (c < 0) return;
     const uint32_t xnaddr = CallGuest(ctx, base, slots::ConnectionXnAddrGet, {static_cast<uint32_t>(c)});
     if (xnaddr != 0 && CallGuest(ctx, base, slots::__imp__XNetXnAddrToInAddr, {xnaddr, id, scratch}) == 0)
-      CallGuest(ctx, base, slots::ConnectionInAddrSet, {static_cast<uint32_t>(c), scratch});
+      slots::ConnectionInAddrSet.Call(ctx, base, static_cast<int32_t>(c), scratch);
   });
 }
 
 }  // namespace
 
-TB_GUEST_FUNCTION(SessionKeyMessageInit) {
-  const uint32_t m = ctx.r3.u32, id = ctx.r4.u32, key = ctx.r5.u32, extra = ctx.r6.u32;
+TB_GUEST_SIGNED_FUNCTION(SessionKeyMessageInit, uint32_t m, uint32_t id, uint32_t key, uint32_t extra) {
   MessageHeaderDefaults(base, m, Load32(base, kSessionJoinInfoClassWord));
   auto& k = View<SessionJoinInfoMessage>(base, m);
   rex::ReadBytes(base, id, k.session_id, sizeof k.session_id);
   rex::ReadBytes(base, key, k.session_key, sizeof k.session_key);
   rex::ReadBytes(base, extra, k.second_session_id, sizeof k.second_session_id);
-  ctx.r3.u64 = m;
+  return m;
 }
 
 TB_GUEST_FUNCTION(HostSessionKeyApply) {
@@ -93,7 +92,7 @@ TB_GUEST_FUNCTION(HostSessionKeyApply) {
       return;
     const uint32_t stored = CallGuest(ctx, base, slots::ConnectionXnAddrGet, {static_cast<uint32_t>(c)});
     if (stored != 0 && CallGuest(ctx, base, slots::__imp__XNetXnAddrToInAddr, {stored, key_id, scratch}) == 0)
-      CallGuest(ctx, base, slots::ConnectionInAddrSet, {static_cast<uint32_t>(c), scratch});
+      slots::ConnectionInAddrSet.Call(ctx, base, static_cast<int32_t>(c), scratch);
   });
 
   auto& state = NetState(base);
@@ -102,14 +101,14 @@ TB_GUEST_FUNCTION(HostSessionKeyApply) {
   if (sc_same_id(base, sc_session_id(cur), key_id)) {
     state.connect = cur;
   } else if (sc_open(base, other) && sc_same_id(base, sc_session_id(other), key_id)) {
-    CallGuest(ctx, base, slots::SessionDeleteRequest, {cur});
+    slots::SessionDeleteRequest.Call(ctx, base, cur);
     Store32(base, kCurrentSessionRecordPtr, other);
     state.connect = other;
     cur = other;
   } else {
     state.connect = 0;
   }
-  if (sc_open(base, sc_other_record(cur))) CallGuest(ctx, base, slots::SessionDeleteRequest, {sc_other_record(cur)});
+  if (sc_open(base, sc_other_record(cur))) slots::SessionDeleteRequest.Call(ctx, base, sc_other_record(cur));
   state.online_phase = 3;
   // The new session takes the free record.
   if (sc_open(base, cur)) {
@@ -119,7 +118,7 @@ TB_GUEST_FUNCTION(HostSessionKeyApply) {
 
   const uint32_t host_address = CallGuest(ctx, base, slots::ConnectionXnAddrGet, {static_cast<uint32_t>(sender)});
   if (state.system_link != 0) {
-    CallGuest(ctx, base, slots::SessionJoinLinkTask, {cur, id, key, host_address});
+    slots::SessionJoinLinkTask.Call(ctx, base, cur, id, key, host_address);
   } else if (const uint32_t slot = slots::FindOnlinePlayerSlot.Call(ctx, base)) {
     const uint32_t user = Load32(base, slot + uint32_t{offsetof(PlayerSlot, user_index)});
     const uint32_t ranked = sc_option(ctx, base, kRankedOption) & 0xFF;
@@ -133,7 +132,7 @@ TB_GUEST_FUNCTION(HostSessionKeyApply) {
   }
 
   if (sc_open(base, cur)) {
-    const uint32_t owner = CallGuest(ctx, base, slots::LobbyManagerGet, {});
+    const uint32_t owner = slots::LobbyManagerGet.Call(ctx, base);
     if (owner != 0) CallGuest(ctx, base, slots::LobbyManagerSetActive, {owner, 0});
     const uint32_t host = CallGuest(ctx, base, slots::SlotPeerGet, {static_cast<uint32_t>(sender)});
     CallGuest(ctx, base, slots::LobbyManagerSetActive, {host, 1});
@@ -146,8 +145,7 @@ TB_GUEST_FUNCTION(HostSessionKeyApply) {
   state.online_phase = 0;
 }
 
-TB_GUEST_FUNCTION(SessionAddressSwitchApply) {
-  const int32_t sender = ctx.r3.s32;
+TB_GUEST_SIGNED_FUNCTION(SessionAddressSwitchApply, int32_t sender) {
   auto& state = NetState(base);
   if (sender < 0 || sender != sc_aux_connection(ctx, base) || state.online_phase != 4) return;
   state.online_phase = 6;
@@ -157,7 +155,7 @@ TB_GUEST_FUNCTION(SessionAddressSwitchApply) {
     sc_switch_addresses(ctx, base, sc_session_id(cur), frame.locals());
   }
   state.connect = cur;
-  const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(NetMessage)});
+  const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base, static_cast<uint32_t>(sizeof(NetMessage)));
   if (m == 0) return;
   MessageHeaderDefaults(base, m, Load32(base, kPeerAddressReplyClassWord));
   CallGuest(ctx, base, slots::NetMessageSetDelivery, {m, kAckResendMs, 0xFFFFFFFFu});

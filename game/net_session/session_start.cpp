@@ -66,7 +66,7 @@ void for_each_remote_peer(PPCContext& ctx, uint8_t* base, const std::function<vo
     auto& it = View<SlotIterator>(base, iterator);
     it.class_word = kSlotIteratorClass;
     it.all_states = 1;
-    CallGuest(ctx, base, slots::SafeIterFirst, {iterator, 1});
+    slots::SafeIterFirst.Call(ctx, base, iterator, static_cast<uint32_t>(1));
     while (it.current != 0 && peers.size() < kPeerRecords) {
       peers.push_back(it.current);
       slots::SafeIterNext.Call(ctx, base, iterator);
@@ -166,14 +166,14 @@ TB_GUEST_SIGNED_FUNCTION(NetSessionReset) {
     query.class_word = kNetObjectQueryClass;
     query.current = 0;
     query.filter = 0;
-    CallGuest(ctx, base, slots::NetObjectQueryFirst, {q, 1, 0, kNetObjectTypeAny});
+    slots::NetObjectQueryFirst.Call(ctx, base, q, 1u, 0u, kNetObjectTypeAny);
     while (const uint32_t object = View<NetObjectQuery>(base, q).current) {
       const uint32_t owner = View<NetRecord>(base, object).object_id.get();
       if (owner != kPeerIdInvalid &&
           CallGuestAddress(ctx, base, Load32(base, Load32(base, object) + kNetObjectOwnerOp), {object}) == kOwnerTracked)
-        CallGuest(ctx, base, slots::TrackedIdAdd, {owner});
+        slots::TrackedIdAdd.Call(ctx, base, owner);
       slots::NetObjectTeardown.Call(ctx, base, object);
-      CallGuest(ctx, base, slots::NetObjectQueryNext, {q});
+      slots::NetObjectQueryNext.Call(ctx, base, q);
     }
     View<NetObjectQuery>(base, q).class_word = kNetObjectQueryBaseClass;
   }
@@ -185,7 +185,7 @@ TB_GUEST_SIGNED_FUNCTION(NetSessionReset) {
   CallGuest(ctx, base, slots::SharedObjectsDeleteAll, {});
   if (own != 0 && Peer(base, own).id_entry.key != kPeerIdInvalid) {
     CallGuest(ctx, base, slots::PeerIdRelease, {Peer(base, own).id_entry.key, Peer(base, own).id_list_selector});
-    CallGuest(ctx, base, slots::PeerDeactivate, {own});
+    slots::PeerDeactivate.Call(ctx, base, own);
   }
   TB_CALL(OrderHistoryClear);
   slots::LobbyHandlersRun.Call(ctx, base);

@@ -29,7 +29,7 @@ struct SystemLinkClass {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(SystemLinkClassesRegister) {
+TB_GUEST_SIGNED_FUNCTION(SystemLinkClassesRegister) {
   const SystemLinkClass classes[] = {
       {kDiscoveryProbeClassId, "Probe", kDiscoveryProbeClassWord, &slots::DiscoveryProbeCreate, 0, 1,
        {{kMessageOpClassId, &slots::DiscoveryProbeClassId},

@@ -34,7 +34,7 @@ uint32_t lobby_value(PPCContext& ctx, uint8_t* base, uint32_t offset) {
 }
 
 uint32_t create(PPCContext& ctx, uint8_t* base, uint32_t size, uint32_t class_word_at) {
-  const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {size});
+  const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base, size);
   if (m != 0) MessageHeaderDefaults(base, m, Load32(base, class_word_at));
   return m;
 }
@@ -85,7 +85,7 @@ TB_GUEST_SIGNED_FUNCTION(DiscoveryProbeSend) {
   d.start = slots::NetTimeElapsedMs.Call(ctx, base);
   d.count = 0;
   CallGuest(ctx, base, slots::__imp__XNetRandom, {kDiscoveryState + uint32_t{offsetof(DiscoveryState, nonce)}, 8});
-  const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(DiscoveryProbeMessage)});
+  const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base, static_cast<uint32_t>(sizeof(DiscoveryProbeMessage)));
   if (m == 0) return;
   probe_init(ctx, base, m, Discovery(base).nonce);
   CallGuest(ctx, base, slots::NetMessageQueue, {m, static_cast<uint32_t>(connection)});
@@ -120,18 +120,16 @@ TB_GUEST_SIGNED_FUNCTION(DiscoveryProbeCreate) {
   return m;
 }
 
-TB_GUEST_FUNCTION(DiscoveryReplyCreate) {
-  ctx.r3.u64 = create(ctx, base, sizeof(DiscoveryReplyMessage), kDiscoveryReplyClassWord);
+TB_GUEST_SIGNED_FUNCTION(DiscoveryReplyCreate) {
+  return create(ctx, base, sizeof(DiscoveryReplyMessage), kDiscoveryReplyClassWord);
 }
 
-TB_GUEST_FUNCTION(DiscoveryProbeInit) {
-  const uint32_t m = ctx.r3.u32;
-  probe_init(ctx, base, m, ctx.r4.u64);
-  ctx.r3.u64 = m;
+TB_GUEST_SIGNED_FUNCTION(DiscoveryProbeInit, uint32_t m, uint64_t arg2) {
+  probe_init(ctx, base, m, arg2);
+  return m;
 }
 
-TB_GUEST_FUNCTION(DiscoveryReplyInit) {
-  const uint32_t m = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(DiscoveryReplyInit, uint32_t m) {
   MessageHeaderDefaults(base, m, Load32(base, kDiscoveryReplyClassWord));
   auto& r = View<DiscoveryReplyMessage>(base, m);
   r.complete = 0;
@@ -140,11 +138,10 @@ TB_GUEST_FUNCTION(DiscoveryReplyInit) {
   r.host_online = 0;
   std::memset(r.host_name, 0, sizeof r.host_name);
   r.config = CallGuest(ctx, base, slots::NetConfigGet, {});
-  ctx.r3.u64 = m;
+  return m;
 }
 
-TB_GUEST_FUNCTION(DiscoveryProbeRead) {
-  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(DiscoveryProbeRead, uint32_t m, uint32_t s) {
   auto left = [&] { return bitstream::BitsLeft(View<BitStream>(base, s)); };
   const bool has_id = left() >= kClassIdBits;
   bitstream::Read(base, s, kClassIdBits);
@@ -159,7 +156,8 @@ TB_GUEST_FUNCTION(DiscoveryProbeApply) {
   if (refusal != nullptr) rex::GetLogger("net")->debug("A game search is not answered: {}", refusal);
   if (refusal == nullptr) {
     rex::GetLogger("net")->debug("A game search is answered");
-    const uint32_t reply = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(DiscoveryReplyMessage)});
+    const uint32_t reply = slots::AllocFromPoolZero.Call(ctx, base,
+                                                         static_cast<uint32_t>(sizeof(DiscoveryReplyMessage)));
     if (reply != 0) {
       const uint32_t record = slots::NetTitleWordGet.Call(ctx, base);
       const auto& probe = View<DiscoveryProbeMessage>(base, m);

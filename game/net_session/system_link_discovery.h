@@ -16,16 +16,16 @@ TB_DECLARE_GUEST(FoundGameEntry, 0x8215E5C0)
 
 // () -> a message with the header defaults, or 0.
 TB_DECLARE_GUEST_SIGNED(DiscoveryProbeCreate, 0x8215E600, uint32_t())
-TB_DECLARE_GUEST(DiscoveryReplyCreate, 0)
+TB_DECLARE_GUEST_SIGNED(DiscoveryReplyCreate, 0, uint32_t())
 
 // (message, nonce as r4): header, nonce, our configuration word.
-TB_DECLARE_GUEST(DiscoveryProbeInit, 0)
+TB_DECLARE_GUEST_SIGNED(DiscoveryProbeInit, 0, uint32_t(uint32_t, uint64_t))
 
 // (message): header, empty fields, our configuration word.
-TB_DECLARE_GUEST(DiscoveryReplyInit, 0)
+TB_DECLARE_GUEST_SIGNED(DiscoveryReplyInit, 0, uint32_t(uint32_t))
 
 // (message, stream): each field only when its bits are there.
-TB_DECLARE_GUEST(DiscoveryProbeRead, 0)
+TB_DECLARE_GUEST_SIGNED(DiscoveryProbeRead, 0, void(uint32_t, uint32_t))
 
 // (message) -> 1: a host with room answers.
 TB_DECLARE_GUEST(DiscoveryProbeApply, 0x8215F190)

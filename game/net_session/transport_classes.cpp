@@ -24,7 +24,7 @@ namespace {
 constexpr uint32_t kIdBits = 7;
 
 uint32_t create(PPCContext& ctx, uint8_t* base, uint32_t size, uint32_t class_word_at) {
-  const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {size});
+  const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base, size);
   if (m != 0) MessageHeaderDefaults(base, m, Load32(base, class_word_at));
   return m;
 }
@@ -45,7 +45,7 @@ uint32_t arrival_peer(PPCContext& ctx, uint8_t* base, uint32_t m) {
 // A flag notice stands only when the host or the peer it concerns sent it.
 bool sender_may_name(PPCContext& ctx, uint8_t* base, uint32_t m, uint32_t concerned) {
   const uint32_t sender = arrival_peer(ctx, base, m);
-  if (sender != 0 && (sender == concerned || sender == CallGuest(ctx, base, slots::LobbyManagerGet, {}))) return true;
+  if (sender != 0 && (sender == concerned || sender == slots::LobbyManagerGet.Call(ctx, base))) return true;
   rex::GetLogger("net")->debug("A flag notice of class {} from a peer it does not concern was dropped",
                CallMessageOp(ctx, base, m, kMessageOpClassId));
   return false;
@@ -58,7 +58,7 @@ void relay(PPCContext& ctx, uint8_t* base, uint32_t m, uint32_t size, const std:
   ForEachLivePeer(ctx, base, 1, [&](uint32_t peer) {
     const int32_t connection = Peer(base, peer).connection;
     if (connection == arrival) return;
-    const uint32_t copy = CallGuest(ctx, base, slots::AllocFromPoolZero, {size});
+    const uint32_t copy = slots::AllocFromPoolZero.Call(ctx, base, size);
     if (copy == 0) return;
     fill(copy);
     CallGuest(ctx, base, slots::NetMessageSetDelivery, {copy, 300, static_cast<uint32_t>(-1)});
@@ -96,7 +96,7 @@ bool from_host_outside_migration(PPCContext& ctx, uint8_t* base, uint32_t m) {
 }
 
 uint32_t object_flag_handle(PPCContext& ctx, uint8_t* base, uint32_t m) {
-  const uint32_t object = CallGuest(ctx, base, slots::NetObjectMapFind, {View<IdMessage>(base, m).id});
+  const uint32_t object = slots::NetObjectMapFind.Call(ctx, base, static_cast<uint32_t>(View<IdMessage>(base, m).id));
   if (object == 0 || !sender_may_name(ctx, base, m, View<NetRecord>(base, object).owner)) return 1;
   CallGuestAddress(ctx, base, Load32(base, Load32(base, object) + 4 * kNetObjectFlagSlot), {object, 1});
   if (CallGuest(ctx, base, slots::NetObjectIsLocal, {object}) & 0xFF) {
@@ -126,7 +126,8 @@ uint32_t player_announce_handle(PPCContext& ctx, uint8_t* base, uint32_t m) {
   if (View<PlayerAnnounceMessage>(base, m).activate != 0)
     CallGuestAddress(ctx, base, Load32(base, Load32(base, object) + 4 * kNetObjectFlagSlot), {object, 1});
   slots::NetMarkFlagSet.Call(ctx, base, object);
-  CallGuest(ctx, base, slots::PropertySetBool, {View<NetRecord>(base, object).property_list + kNetPlayerNewFlag, 1});
+  slots::PropertySetBool.Call(ctx, base, View<NetRecord>(base, object).property_list + kNetPlayerNewFlag,
+                              static_cast<uint32_t>(1));
   return 1;
 }
 
@@ -137,17 +138,17 @@ uint32_t ref_values_handle(PPCContext& ctx, uint8_t* base, uint32_t m) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(PeerIntroMessageClassId) { ctx.r3.u64 = kPeerIntroClassId; }
+TB_GUEST_SIGNED_FUNCTION(PeerIntroMessageClassId) { return kPeerIntroClassId; }
 TB_GUEST_FUNCTION(PeerFlagAMessageClassId) { ctx.r3.u64 = kPeerFlagAClassId; }
 TB_GUEST_FUNCTION(PlayerAnnounceMessageClassId) { ctx.r3.u64 = kPlayerAnnounceClassId; }
-TB_GUEST_FUNCTION(ObjectFlagMessageClassId) { ctx.r3.u64 = kObjectFlagClassId; }
+TB_GUEST_SIGNED_FUNCTION(ObjectFlagMessageClassId) { return kObjectFlagClassId; }
 TB_GUEST_FUNCTION(PeerFlagBMessageClassId) { ctx.r3.u64 = kPeerFlagBClassId; }
 TB_GUEST_FUNCTION(RefValuesMessageClassId) { ctx.r3.u64 = kRefValuesClassId; }
 
-TB_GUEST_FUNCTION(PeerIntroMessageCreate) {
+TB_GUEST_SIGNED_FUNCTION(PeerIntroMessageCreate) {
   const uint32_t m = create(ctx, base, sizeof(PeerIntroMessage), kPeerIntroClassWord);
   if (m != 0) View<PeerIntroMessage>(base, m).peer_id = kPeerIdInvalid;
-  ctx.r3.u64 = m;
+  return m;
 }
 
 TB_GUEST_SIGNED_FUNCTION(PeerFlagAMessageCreate) {
@@ -156,19 +157,19 @@ TB_GUEST_SIGNED_FUNCTION(PeerFlagAMessageCreate) {
   return m;
 }
 
-TB_GUEST_FUNCTION(ObjectFlagMessageCreate) {
+TB_GUEST_SIGNED_FUNCTION(ObjectFlagMessageCreate) {
   const uint32_t m = create(ctx, base, sizeof(IdMessage), kObjectFlagClassWord);
   if (m != 0) View<IdMessage>(base, m).id = kPeerIdInvalid;
-  ctx.r3.u64 = m;
+  return m;
 }
 
-TB_GUEST_FUNCTION(PeerFlagBMessageCreate) {
+TB_GUEST_SIGNED_FUNCTION(PeerFlagBMessageCreate) {
   const uint32_t m = create(ctx, base, sizeof(IdMessage), kPeerFlagBClassWord);
   if (m != 0) View<IdMessage>(base, m).id = kPeerIdInvalid;
-  ctx.r3.u64 = m;
+  return m;
 }
 
-TB_GUEST_FUNCTION(PlayerAnnounceMessageCreate) {
+TB_GUEST_SIGNED_FUNCTION(PlayerAnnounceMessageCreate) {
   const uint32_t m = create(ctx, base, sizeof(PlayerAnnounceMessage), kPlayerAnnounceClassWord);
   if (m != 0) {
     auto& a = View<PlayerAnnounceMessage>(base, m);
@@ -176,13 +177,13 @@ TB_GUEST_FUNCTION(PlayerAnnounceMessageCreate) {
     a.object_id = kPeerIdInvalid;
     a.owner_peer_id = kPeerIdInvalid;
   }
-  ctx.r3.u64 = m;
+  return m;
 }
 
-TB_GUEST_FUNCTION(RefValuesMessageCreate) {
+TB_GUEST_SIGNED_FUNCTION(RefValuesMessageCreate) {
   const uint32_t m = create(ctx, base, sizeof(RefValuesMessage), kRefValuesClassWord);
   if (m != 0) View<RefValuesMessage>(base, m).ref[2] = kPeerIdInvalid;
-  ctx.r3.u64 = m;
+  return m;
 }
 
 TB_GUEST_FUNCTION(PeerAnnounceBuild) {
@@ -205,11 +206,11 @@ TB_GUEST_FUNCTION(PeerAnnounceBuild) {
 TB_GUEST_SIGNED_FUNCTION(PeerFlagAMessageInit, uint32_t arg1, uint32_t arg2) {
   id_init(base, arg1, kPeerFlagAClassWord, Peer(base, arg2).id_entry.key);
 }
-TB_GUEST_FUNCTION(PeerFlagBMessageInit) {
-  id_init(base, ctx.r3.u32, kPeerFlagBClassWord, Peer(base, ctx.r4.u32).id_entry.key);
+TB_GUEST_SIGNED_FUNCTION(PeerFlagBMessageInit, uint32_t arg1, uint32_t arg2) {
+  id_init(base, arg1, kPeerFlagBClassWord, Peer(base, arg2).id_entry.key);
 }
-TB_GUEST_FUNCTION(ObjectFlagMessageInit) {
-  id_init(base, ctx.r3.u32, kObjectFlagClassWord, View<NetRecord>(base, ctx.r4.u32).object_id.get());
+TB_GUEST_SIGNED_FUNCTION(ObjectFlagMessageInit, uint32_t arg1, uint32_t arg2) {
+  id_init(base, arg1, kObjectFlagClassWord, View<NetRecord>(base, arg2).object_id.get());
 }
 
 TB_GUEST_FUNCTION(PeerAnnounceWrite) {
@@ -241,8 +242,7 @@ TB_GUEST_FUNCTION(IdMessageWrite) {
   write(ctx, base, s, View<IdMessage>(base, m).id & 0x7F, kIdBits);
 }
 
-TB_GUEST_FUNCTION(IdMessageRead) {
-  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(IdMessageRead, uint32_t m, uint32_t s) {
   read(ctx, base, s, kClassIdBits);
   View<IdMessage>(base, m).id = read(ctx, base, s, kIdBits);
 }
@@ -264,12 +264,11 @@ TB_GUEST_FUNCTION(PlayerAnnounceMessageWrite) {
   write(ctx, base, s, msg.activate != 0 ? 1 : 0, 1);
 }
 
-TB_GUEST_FUNCTION(MessageForwardA) {
-  CallGuest(ctx, base, slots::PlayerAnnounceMessageWrite, {ctx.r3.u32, ctx.r4.u32, 0});
+TB_GUEST_SIGNED_FUNCTION(MessageForwardA, uint32_t arg1, uint32_t arg2) {
+  CallGuest(ctx, base, slots::PlayerAnnounceMessageWrite, {arg1, arg2, 0});
 }
 
-TB_GUEST_FUNCTION(PlayerAnnounceMessageRead) {
-  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(PlayerAnnounceMessageRead, uint32_t m, uint32_t s) {
   read(ctx, base, s, kClassIdBits);
   View<PlayerAnnounceMessage>(base, m).network_id = read(ctx, base, s, bitstream::BitsNeededUnsigned(kNetworkIdLimit));
   View<PlayerAnnounceMessage>(base, m).object_id = read(ctx, base, s, kIdBits);
@@ -286,7 +285,7 @@ TB_GUEST_FUNCTION(PlayerAnnounceMessageRead) {
 TB_GUEST_FUNCTION(RefValuesMessageWrite) {
   const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
   write(ctx, base, s, CallMessageOp(ctx, base, m, kMessageOpClassId), kClassIdBits);
-  CallGuest(ctx, base, slots::NetRefWrite, {m + static_cast<uint32_t>(offsetof(RefValuesMessage, ref)), s});
+  slots::NetRefWrite.Call(ctx, base, m + static_cast<uint32_t>(offsetof(RefValuesMessage, ref)), s);
   const int32_t a = View<RefValuesMessage>(base, m).value_a, b = View<RefValuesMessage>(base, m).value_b;
   const int32_t hi = std::max({0, a, b}), lo = std::min({0, a, b});
   const uint32_t w = std::max({1u, bitstream::BitsNeededSigned(hi), bitstream::BitsNeededSigned(lo)});
@@ -297,22 +296,21 @@ TB_GUEST_FUNCTION(RefValuesMessageWrite) {
 
 TB_GUEST_SIGNED_FUNCTION(RefValuesMessageRead, uint32_t m, uint32_t s) {
   read(ctx, base, s, kClassIdBits);
-  CallGuest(ctx, base, slots::NetRefRead, {m + static_cast<uint32_t>(offsetof(RefValuesMessage, ref)), s});
+  slots::NetRefRead.Call(ctx, base, m + static_cast<uint32_t>(offsetof(RefValuesMessage, ref)), s);
   const uint32_t w = read(ctx, base, s, 5) + 1;
   View<RefValuesMessage>(base, m).value_a = static_cast<int32_t>(CallGuest(ctx, base, slots::BitStreamReadSigned, {s, w}));
   View<RefValuesMessage>(base, m).value_b = static_cast<int32_t>(CallGuest(ctx, base, slots::BitStreamReadSigned, {s, w}));
 }
 
-TB_GUEST_FUNCTION(PeerFlagAMessageHandle) { ctx.r3.u64 = peer_flag_handle(ctx, base, ctx.r3.u32, true); }
+TB_GUEST_SIGNED_FUNCTION(PeerFlagAMessageHandle, uint32_t arg1) { return peer_flag_handle(ctx, base, arg1, true); }
 TB_GUEST_SIGNED_FUNCTION(PeerFlagBMessageHandle, uint32_t arg1) { return peer_flag_handle(ctx, base, arg1, false); }
 
-TB_GUEST_FUNCTION(ObjectFlagMessageHandle) { ctx.r3.u64 = object_flag_handle(ctx, base, ctx.r3.u32); }
+TB_GUEST_SIGNED_FUNCTION(ObjectFlagMessageHandle, uint32_t arg1) { return object_flag_handle(ctx, base, arg1); }
 
-TB_GUEST_FUNCTION(PlayerAnnounceMessageHandle) { ctx.r3.u64 = player_announce_handle(ctx, base, ctx.r3.u32); }
+TB_GUEST_SIGNED_FUNCTION(PlayerAnnounceMessageHandle, uint32_t arg1) { return player_announce_handle(ctx, base, arg1); }
 
-TB_GUEST_FUNCTION(RefValuesMessageHandle) { ctx.r3.u64 = ref_values_handle(ctx, base, ctx.r3.u32); }
+TB_GUEST_SIGNED_FUNCTION(RefValuesMessageHandle, uint32_t arg1) { return ref_values_handle(ctx, base, arg1); }
 
-TB_GUEST_FUNCTION(DeleteIfSet) {
-  const uint32_t object = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(DeleteIfSet, uint32_t object) {
   if (object != 0) CallGuestAddress(ctx, base, Load32(base, Load32(base, object)), {object, 1});
 }

@@ -72,25 +72,25 @@ inline constexpr uint32_t kRefValuesClassWord = kUnplacedBase + 0xF3ECC4;
 }  // namespace tb
 
 // Class ids: () -> 18, 20, 21, 22, 23, 77.
-TB_DECLARE_GUEST(PeerIntroMessageClassId, 0)
+TB_DECLARE_GUEST_SIGNED(PeerIntroMessageClassId, 0, uint32_t())
 TB_DECLARE_GUEST(PeerFlagAMessageClassId, 0)
 TB_DECLARE_GUEST(PlayerAnnounceMessageClassId, 0)
-TB_DECLARE_GUEST(ObjectFlagMessageClassId, 0)
+TB_DECLARE_GUEST_SIGNED(ObjectFlagMessageClassId, 0, uint32_t())
 TB_DECLARE_GUEST(PeerFlagBMessageClassId, 0)
 TB_DECLARE_GUEST(RefValuesMessageClassId, 0x8215AC78)
 // Factories: () -> a message with the class's defaults, or 0.
-TB_DECLARE_GUEST(PeerIntroMessageCreate, 0)
+TB_DECLARE_GUEST_SIGNED(PeerIntroMessageCreate, 0, uint32_t())
 TB_DECLARE_GUEST_SIGNED(PeerFlagAMessageCreate, 0x8215A4E8, uint32_t())
-TB_DECLARE_GUEST(PlayerAnnounceMessageCreate, 0)
-TB_DECLARE_GUEST(ObjectFlagMessageCreate, 0)
-TB_DECLARE_GUEST(PeerFlagBMessageCreate, 0)
-TB_DECLARE_GUEST(RefValuesMessageCreate, 0)
+TB_DECLARE_GUEST_SIGNED(PlayerAnnounceMessageCreate, 0, uint32_t())
+TB_DECLARE_GUEST_SIGNED(ObjectFlagMessageCreate, 0, uint32_t())
+TB_DECLARE_GUEST_SIGNED(PeerFlagBMessageCreate, 0, uint32_t())
+TB_DECLARE_GUEST_SIGNED(RefValuesMessageCreate, 0, uint32_t())
 // (message, peer record, flags A, B, C, D) -> message.
 TB_DECLARE_GUEST(PeerAnnounceBuild, 0x8215A160)
 // (message, peer record) -> message; (message, network object) -> message.
 TB_DECLARE_GUEST_SIGNED(PeerFlagAMessageInit, 0x8215A4A0, void(uint32_t, uint32_t))  // also known as PeerReadyBuild
-TB_DECLARE_GUEST(PeerFlagBMessageInit, 0)
-TB_DECLARE_GUEST(ObjectFlagMessageInit, 0)
+TB_DECLARE_GUEST_SIGNED(PeerFlagBMessageInit, 0, void(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(ObjectFlagMessageInit, 0, void(uint32_t, uint32_t))
 // (message, network player, activate byte) -> message: the player announced.
 TB_DECLARE_GUEST(PlayerAnnounceMessageInit, 0)
 // (message, stream).
@@ -100,18 +100,18 @@ TB_DECLARE_GUEST_SIGNED(PeerAnnounceRead, 0x8215A3B0, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST(IdMessageWrite, 0)
 // (message, stream, compact flag); the class's plain write passes 0.
 TB_DECLARE_GUEST(PlayerAnnounceMessageWrite, 0)
-TB_DECLARE_GUEST(MessageForwardA, 0)
-TB_DECLARE_GUEST(PlayerAnnounceMessageRead, 0)
+TB_DECLARE_GUEST_SIGNED(MessageForwardA, 0, void(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(PlayerAnnounceMessageRead, 0, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST(RefValuesMessageWrite, 0)
 TB_DECLARE_GUEST_SIGNED(RefValuesMessageRead, 0x8215AD60, void(uint32_t, uint32_t))
 // Applies: (message) -> 1 done with, 0 to be offered again.
-TB_DECLARE_GUEST(PeerFlagAMessageHandle, 0)
-TB_DECLARE_GUEST(ObjectFlagMessageHandle, 0)
+TB_DECLARE_GUEST_SIGNED(PeerFlagAMessageHandle, 0, uint32_t(uint32_t))
+TB_DECLARE_GUEST_SIGNED(ObjectFlagMessageHandle, 0, uint32_t(uint32_t))
 TB_DECLARE_GUEST_SIGNED(PeerFlagBMessageHandle, 0x8215AF08, uint32_t(uint32_t))  // also known as PeerReadyDeliver
-TB_DECLARE_GUEST(PlayerAnnounceMessageHandle, 0)
-TB_DECLARE_GUEST(RefValuesMessageHandle, 0)
+TB_DECLARE_GUEST_SIGNED(PlayerAnnounceMessageHandle, 0, uint32_t(uint32_t))
+TB_DECLARE_GUEST_SIGNED(RefValuesMessageHandle, 0, uint32_t(uint32_t))
 // (object): its destroy operation with flags 1, unless 0.
-TB_DECLARE_GUEST(DeleteIfSet, 0)
+TB_DECLARE_GUEST_SIGNED(DeleteIfSet, 0, void(uint32_t))
 
 // The same routines under the names the transport's other callers use.
 namespace tb::slots {
@@ -121,4 +121,4 @@ inline ::rex::GuestFunctionSlot& RefPairRead = RefValuesMessageRead;
 
 // (message, stream): the class id dropped, then 7 bits into the message's
 // one id field: the reader of classes 20, 22 and 23.
-TB_DECLARE_GUEST(IdMessageRead, 0)
+TB_DECLARE_GUEST_SIGNED(IdMessageRead, 0, void(uint32_t, uint32_t))

@@ -367,9 +367,9 @@ TB_GUEST_FUNCTION(BitStreamReset) {
   s.byte_index = 0;
 }
 
-TB_GUEST_FUNCTION(BitStreamSeekByte) {
-  auto& s = View<BitStream>(base, ctx.r3.u32);
-  s.byte_index = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(BitStreamSeekByte, uint32_t arg1, uint32_t arg2) {
+  auto& s = View<BitStream>(base, arg1);
+  s.byte_index = arg2;
   s.bit_offset = 0;
 }
 

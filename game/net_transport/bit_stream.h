@@ -215,7 +215,7 @@ TB_DECLARE_GUEST(BitStreamInit, 0x823B2A68)
 // (stream): position 0, storage kept.
 TB_DECLARE_GUEST(BitStreamReset, 0x823B2A80)
 // (stream, byte index): bit offset 0.
-TB_DECLARE_GUEST(BitStreamSeekByte, 0)
+TB_DECLARE_GUEST_SIGNED(BitStreamSeekByte, 0, void(uint32_t, uint32_t))
 // (stream) -> bytes written or read, a partly used byte counted.
 TB_DECLARE_GUEST(BitStreamBytesUsed, 0)
 // (stream) -> capacity bytes; (stream, bytes); (stream) -> bits.

@@ -75,11 +75,11 @@ TB_GUEST_FUNCTION(ConnectionInAddrGet) {
                    : 0;
 }
 
-TB_GUEST_FUNCTION(ConnectionInAddrSet) {
-  ConnectionRecord& r = Connection(base, ctx.r3.s32);
+TB_GUEST_SIGNED_FUNCTION(ConnectionInAddrSet, int32_t arg1, uint32_t arg2) {
+  ConnectionRecord& r = Connection(base, arg1);
   r.address.family = 2;
   r.address.port = kDatagramPort;
-  r.address.address = Load32(base, ctx.r4.u32);
+  r.address.address = Load32(base, arg2);
 }
 
 TB_GUEST_FUNCTION(ConnectionAddressSet) {
@@ -195,20 +195,20 @@ TB_GUEST_FUNCTION(ConnectionClose) {
   if (r.address.address != 0) CallGuest(ctx, base, slots::__imp__XNetUnregisterInAddr, {r.address.address});
 }
 
-TB_GUEST_FUNCTION(ConnectionIsConnected) {
-  ctx.r3.u64 = connect_status(ctx, base, ctx.r3.s32) == netlib::kConnectConnected ? 1 : 0;
+TB_GUEST_SIGNED_FUNCTION(ConnectionIsConnected, int32_t arg1) {
+  return connect_status(ctx, base, arg1) == netlib::kConnectConnected ? 1 : 0;
 }
 
-TB_GUEST_FUNCTION(ConnectionIsLost) {
-  ctx.r3.u64 = connect_status(ctx, base, ctx.r3.s32) == netlib::kConnectLost ? 1 : 0;
+TB_GUEST_SIGNED_FUNCTION(ConnectionIsLost, int32_t arg1) {
+  return connect_status(ctx, base, arg1) == netlib::kConnectLost ? 1 : 0;
 }
 
 TB_GUEST_SIGNED_FUNCTION(ConnectionSendQueueGet, int32_t arg1) {
   return list_address(base, arg1, offsetof(ConnectionRecord, send_queue));
 }
 
-TB_GUEST_FUNCTION(ConnectionResendListGet) {
-  ctx.r3.u64 = list_address(base, ctx.r3.s32, offsetof(ConnectionRecord, resend_list));
+TB_GUEST_SIGNED_FUNCTION(ConnectionResendListGet, int32_t arg1) {
+  return list_address(base, arg1, offsetof(ConnectionRecord, resend_list));
 }
 
 TB_GUEST_SIGNED_FUNCTION(ConnectionQueueIterBegin, uint32_t it) {
@@ -233,13 +233,12 @@ TB_GUEST_SIGNED_FUNCTION(QueueIterNext, uint32_t it) {
   return next;
 }
 
-TB_GUEST_FUNCTION(ReceivedListIterBegin) {
-  const uint32_t it = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(ReceivedListIterBegin, uint32_t it) {
   Store32(base, it + 4, Connection(base, static_cast<int32_t>(Load32(base, it))).received.first);
 }
 
-TB_GUEST_FUNCTION(ReceivedListIterNext) {
-  const uint32_t it = ctx.r3.u32, current = Load32(base, it + 4);
+TB_GUEST_SIGNED_FUNCTION(ReceivedListIterNext, uint32_t arg1) {
+  const uint32_t it = arg1, current = Load32(base, it + 4);
   Store32(base, it + 4, current != 0 ? View<NetMessage>(base, current).next.get() : 0);
 }
 
@@ -297,8 +296,7 @@ TB_GUEST_FUNCTION(NetMessageQueueAt) {
   View<NetMessage>(base, m).queued_ms = now;
 }
 
-TB_GUEST_FUNCTION(ResendListInsert) {
-  const uint32_t list_at = ctx.r3.u32, m = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(ResendListInsert, uint32_t list_at, uint32_t m) {
   auto& list = View<MessageList>(base, list_at);
   const int32_t due = static_cast<int32_t>(CallGuest(ctx, base, slots::DeliveryNextSendTimeGet, {m}));
   uint32_t at = list.last;

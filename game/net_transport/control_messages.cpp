@@ -9,7 +9,7 @@ using namespace tb;
 
 namespace {
 uint32_t make_value_message(PPCContext& ctx, uint8_t* base, uint32_t class_word, uint32_t value) {
-  const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {kValueMessageBytes});
+  const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base, kValueMessageBytes);
   if (m == 0) return 0;
   auto& message = View<NetMessage>(base, m);
   message.class_word = class_word;
@@ -20,20 +20,20 @@ uint32_t make_value_message(PPCContext& ctx, uint8_t* base, uint32_t class_word,
 }
 }  // namespace
 
-TB_GUEST_FUNCTION(TransportValueMessageMakeA) {
-  ctx.r3.u64 = make_value_message(ctx, base, kDatagramNumberClass, ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(TransportValueMessageMakeA, uint32_t value) {
+  return make_value_message(ctx, base, kDatagramNumberClass, value);
 }
 
-TB_GUEST_FUNCTION(TransportValueMessageMakeB) {
-  ctx.r3.u64 = make_value_message(ctx, base, kAcknowledgementClass, ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(TransportValueMessageMakeB, uint32_t value) {
+  return make_value_message(ctx, base, kAcknowledgementClass, value);
 }
 
-TB_GUEST_FUNCTION(TransportValueMessageCreateA) {
-  ctx.r3.u64 = make_value_message(ctx, base, kDatagramNumberClass, 0);
+TB_GUEST_SIGNED_FUNCTION(TransportValueMessageCreateA) {
+  return make_value_message(ctx, base, kDatagramNumberClass, 0);
 }
 
-TB_GUEST_FUNCTION(TransportValueMessageCreateB) {
-  ctx.r3.u64 = make_value_message(ctx, base, kAcknowledgementClass, 0);
+TB_GUEST_SIGNED_FUNCTION(TransportValueMessageCreateB) {
+  return make_value_message(ctx, base, kAcknowledgementClass, 0);
 }
 
 TB_GUEST_FUNCTION(ReferenceMessageWrite) {
@@ -43,21 +43,20 @@ TB_GUEST_FUNCTION(ReferenceMessageWrite) {
   CallGuest(ctx, base, slots::BitStreamWrite, {stream, View<NetMessage>(base, m).value, 32});
 }
 
-TB_GUEST_FUNCTION(TransportValueMessageRead) {
-  const uint32_t m = ctx.r3.u32, stream = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(TransportValueMessageRead, uint32_t m, uint32_t stream) {
   CallGuest(ctx, base, slots::BitStreamRead, {stream, kClassIdBits});
   View<NetMessage>(base, m).value = CallGuest(ctx, base, slots::BitStreamRead, {stream, 32});
 }
 
-TB_GUEST_FUNCTION(TransportEmptyMessageRead) {
-  CallGuest(ctx, base, slots::BitStreamRead, {ctx.r4.u32, kClassIdBits});
+TB_GUEST_SIGNED_FUNCTION(TransportEmptyMessageRead, uint32_t, uint32_t arg2) {
+  CallGuest(ctx, base, slots::BitStreamRead, {arg2, kClassIdBits});
 }
 
-TB_GUEST_FUNCTION(TransportEmptyMessageClassId) { ctx.r3.u64 = 2; }
+TB_GUEST_SIGNED_FUNCTION(TransportEmptyMessageClassId) { return 2; }
 
-TB_GUEST_FUNCTION(TransportEmptyMessageMake) { ctx.r3.u64 = make_value_message(ctx, base, kFillerClass, 0); }
+TB_GUEST_SIGNED_FUNCTION(TransportEmptyMessageMake) { return make_value_message(ctx, base, kFillerClass, 0); }
 
-TB_GUEST_FUNCTION(TransportEmptyMessageCreate) { ctx.r3.u64 = make_value_message(ctx, base, kFillerClass, 0); }
+TB_GUEST_SIGNED_FUNCTION(TransportEmptyMessageCreate) { return make_value_message(ctx, base, kFillerClass, 0); }
 
 // Shared by every class without fields, so the id is the message's own:
 // a fixed 2 would make the receiver take the message for the filler.
@@ -67,7 +66,7 @@ TB_GUEST_FUNCTION(TransportEmptyMessageWrite) {
   CallGuest(ctx, base, slots::BitStreamWrite, {stream, id, kClassIdBits});
 }
 
-TB_GUEST_FUNCTION(TransportEmptyMessageIsFiller) { ctx.r3.u64 = 1; }
+TB_GUEST_SIGNED_FUNCTION(TransportEmptyMessageIsFiller) { return 1; }
 
 TB_GUEST_FUNCTION(ReceiveErrorHook) {
   const int32_t connection = ctx.r3.s32, id = ctx.r4.s32;

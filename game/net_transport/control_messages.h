@@ -59,22 +59,22 @@ inline void WriteClassName(uint8_t* base, uint32_t at, const char* name) {
 }  // namespace tb
 
 // () -> a new class-0 or class-1 message with no value, or 0: the factories.
-TB_DECLARE_GUEST(TransportValueMessageCreateA, 0)
-TB_DECLARE_GUEST(TransportValueMessageCreateB, 0)
+TB_DECLARE_GUEST_SIGNED(TransportValueMessageCreateA, 0, uint32_t())
+TB_DECLARE_GUEST_SIGNED(TransportValueMessageCreateB, 0, uint32_t())
 // (message, stream): the class id then the 32-bit value; serves classes 0 and 1.
 TB_DECLARE_GUEST(ReferenceMessageWrite, 0x8215F5A8)
 // (message, stream): the class id dropped, then the value.
-TB_DECLARE_GUEST(TransportValueMessageRead, 0)
+TB_DECLARE_GUEST_SIGNED(TransportValueMessageRead, 0, void(uint32_t, uint32_t))
 // (message, stream): the class id dropped; class 2 carries nothing else.
-TB_DECLARE_GUEST(TransportEmptyMessageRead, 0)
+TB_DECLARE_GUEST_SIGNED(TransportEmptyMessageRead, 0, void(uint32_t, uint32_t))
 // () -> 2.
-TB_DECLARE_GUEST(TransportEmptyMessageClassId, 0)
+TB_DECLARE_GUEST_SIGNED(TransportEmptyMessageClassId, 0, uint32_t())
 // () -> a new filler, or 0: its factory.
-TB_DECLARE_GUEST(TransportEmptyMessageCreate, 0)
+TB_DECLARE_GUEST_SIGNED(TransportEmptyMessageCreate, 0, uint32_t())
 // (message, stream): the message's class id alone (2 for the filler).
 TB_DECLARE_GUEST(TransportEmptyMessageWrite, 0)
 // (message) -> 1: a filler ends the datagram's messages.
-TB_DECLARE_GUEST(TransportEmptyMessageIsFiller, 0)
+TB_DECLARE_GUEST_SIGNED(TransportEmptyMessageIsFiller, 0, uint32_t())
 // (connection, class id or -1) -> the class's 12-byte name for a class of a
 // peer's connection, else nothing: the receive engine's error hook.
 TB_DECLARE_GUEST(ReceiveErrorHook, 0x8215F728)

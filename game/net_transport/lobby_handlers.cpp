@@ -46,7 +46,7 @@ TB_GUEST_SIGNED_FUNCTION(LobbyHandlerDelete, uint32_t handler, uint32_t flags) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(LobbyHandlersNotify) { broadcast(ctx, base, kHandlerRebuildSlot); }
-TB_GUEST_FUNCTION(LobbyHandlersStart) { broadcast(ctx, base, kHandlerStartSlot, ctx.r3.u32); }
+TB_GUEST_SIGNED_FUNCTION(LobbyHandlersStart, uint32_t word) { broadcast(ctx, base, kHandlerStartSlot, word); }
 TB_GUEST_SIGNED_FUNCTION(LobbyHandlersCallA, uint32_t arg1) { broadcast(ctx, base, kHandlerCallASlot, arg1); }
 TB_GUEST_FUNCTION(LobbyHandlersCallB) { broadcast(ctx, base, kHandlerCallBSlot, ctx.r3.u32); }
 TB_GUEST_FUNCTION(LobbyHandlersCallC) { broadcast(ctx, base, kHandlerResetPeerSlot, ctx.r3.u32); }

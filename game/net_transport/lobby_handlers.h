@@ -13,7 +13,7 @@ TB_DECLARE_GUEST_SIGNED(LobbyHandlersPeerRemoved, 0x82178320, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(LobbyHandlersRun, 0x82178378, void())
 
 // The four lobby handlers: (): each told of a new peer.
-TB_DECLARE_GUEST(LobbyHandlersStart, 0x821781C0)
+TB_DECLARE_GUEST_SIGNED(LobbyHandlersStart, 0x821781C0, void(uint32_t))
 
 // Lobby handlers.
 TB_DECLARE_GUEST(LobbyHandlerInit, 0x82178D10)

@@ -53,7 +53,7 @@ int32_t send_interval(PPCContext& ctx, uint8_t* base, uint32_t conn) {
 // acknowledgement, when the statistics hold no acknowledgement times.
 float waiting_age(PPCContext& ctx, uint8_t* base, uint32_t conn) {
   const uint32_t now = slots::NetTimeElapsedMs.Call(ctx, base);
-  const uint32_t list = CallGuest(ctx, base, slots::ConnectionResendListGet, {conn});
+  const uint32_t list = slots::ConnectionResendListGet.Call(ctx, base, static_cast<int32_t>(conn));
   float sum = kRateSumStart;
   uint32_t count = 0;
   for (uint32_t m = Load32(base, list); m != 0 && count < kRoundTripSamples; m = View<NetMessage>(base, m).next) {

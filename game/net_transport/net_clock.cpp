@@ -136,9 +136,9 @@ TB_GUEST_SIGNED_FUNCTION(NetTimeElapsedMs) {
   return static_cast<uint32_t>((time_now(base) - NetClockRecord(base).base_time) / 1000);
 }
 
-TB_GUEST_FUNCTION(NetTimeElapsedSeconds) {
+TB_GUEST_SIGNED_FUNCTION(NetTimeElapsedSeconds) {
   const uint64_t ms = (time_now(base) - NetClockRecord(base).base_time) / 1000;
-  ctx.f1.f64 = static_cast<float>(ms) * kMillisecondsToSeconds;
+  return static_cast<float>(ms) * kMillisecondsToSeconds;
 }
 
 TB_GUEST_FUNCTION(NetTimeCachedGet) { ctx.r3.u64 = NetClockRecord(base).cached_ms; }

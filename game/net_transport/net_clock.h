@@ -64,7 +64,7 @@ TB_DECLARE_GUEST(NetTimeSinceBase, 0x823B34F8)
 // -> u32 milliseconds since the base, read now (wraps after 49.7 days).
 TB_DECLARE_GUEST_SIGNED(NetTimeElapsedMs, 0x823B3528, uint32_t())
 // -> f1 seconds since the base, read now, to the millisecond.
-TB_DECLARE_GUEST(NetTimeElapsedSeconds, 0)
+TB_DECLARE_GUEST_SIGNED(NetTimeElapsedSeconds, 0, double())
 // -> u32 milliseconds since the base as of the last update.
 TB_DECLARE_GUEST(NetTimeCachedGet, 0x823B3600)
 

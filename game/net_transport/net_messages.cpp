@@ -28,11 +28,10 @@ TB_GUEST_FUNCTION(DeliveryNextSendTimeGet) {
 
 // The block is cleared: a message's fields beyond those its factory sets
 // never carry what the pool held before.
-TB_GUEST_FUNCTION(AllocFromPoolZero) {
-  const uint32_t size = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(AllocFromPoolZero, uint32_t size) {
   const uint32_t block = slots::PoolAllocRaw.Call(ctx, base, size, kPoolGeneral);
   if (block != 0 && size != 0) std::memset(rex::GuestToHost(base, block), 0, size);
-  ctx.r3.u64 = block;
+  return block;
 }
 
 namespace {
@@ -77,9 +76,9 @@ TB_GUEST_FUNCTION(NetMessageQueue) {
   CallGuest(ctx, base, slots::NetMessageQueueAt, {connection, m});
 }
 
-TB_GUEST_FUNCTION(NetMessageIsReliable) {
-  const uint32_t d = View<NetMessage>(base, ctx.r3.u32).delivery;
-  ctx.r3.u64 = d != 0 && View<NetDeliveryRecord>(base, d).resend_interval >= 0 ? 1 : 0;
+TB_GUEST_SIGNED_FUNCTION(NetMessageIsReliable, uint32_t arg1) {
+  const uint32_t d = View<NetMessage>(base, arg1).delivery;
+  return d != 0 && View<NetDeliveryRecord>(base, d).resend_interval >= 0 ? 1 : 0;
 }
 
 TB_GUEST_FUNCTION(DeliveryResendIntervalGet) {
@@ -87,7 +86,7 @@ TB_GUEST_FUNCTION(DeliveryResendIntervalGet) {
   ctx.r3.s64 = d != 0 ? View<NetDeliveryRecord>(base, d).resend_interval.get() : 0;
 }
 
-TB_GUEST_FUNCTION(DeliverySendCountIncrement) { delivery_of(base, ctx.r3.u32).send_count += 1; }
+TB_GUEST_SIGNED_FUNCTION(DeliverySendCountIncrement, uint32_t arg1) { delivery_of(base, arg1).send_count += 1; }
 
 TB_GUEST_FUNCTION(DeliveryScheduleNext) {
   const uint32_t m = ctx.r3.u32;
@@ -98,13 +97,13 @@ TB_GUEST_FUNCTION(DeliveryScheduleNext) {
   if (r.lifetime >= 0 && r.deadline == -1) r.deadline = now + r.lifetime;
 }
 
-TB_GUEST_FUNCTION(DeliveryDatagramRecord) {
-  auto& r = delivery_of(base, ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(DeliveryDatagramRecord, uint32_t r_address, uint32_t arg2) {
+  auto& r = delivery_of(base, r_address);
   const int32_t ring = static_cast<int32_t>(kDeliveryRingSize);
   const int32_t newest = (r.newest + 1) % ring;
   if (r.oldest == -1 || newest == r.oldest) r.oldest = (r.oldest + 1) % ring;
   r.newest = newest;
-  r.ring[newest] = ctx.r4.u32;
+  r.ring[newest] = arg2;
 }
 
 TB_GUEST_SIGNED_FUNCTION(DeliveryDatagramFind, uint32_t arg1, uint32_t arg2) {
@@ -158,22 +157,19 @@ TB_GUEST_FUNCTION(NetMessageDispatch) {
     ctx.r3.u64 = 0;
     return;
   }
-  CallGuest(ctx, base, slots::NetHandlerCall, {id});
+  slots::NetHandlerCall.Call(ctx, base, id);
 }
 
-TB_GUEST_FUNCTION(NetHandlerCall) {
-  const uint32_t factory = Load32(base, Transport(base).factories + 4 * ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(NetHandlerCall, uint32_t class_id) {
+  const uint32_t factory = Load32(base, Transport(base).factories + 4 * class_id);
   // The class id comes off the wire: a factory word that reaches no function
   // makes no message rather than stopping the guest.
-  if (factory != 0 && !rex::IndirectTargetResolves(base, factory)) {
-    ctx.r3.u64 = 0;
-    return;
-  }
-  CallRoutine(ctx, base, factory, {});
+  if (factory != 0 && !rex::IndirectTargetResolves(base, factory)) return 0;
+  return CallRoutine(ctx, base, factory, {});
 }
 
-TB_GUEST_FUNCTION(TransportFreeIfSet) {
-  if (ctx.r3.u32 != 0) slots::TransportFree.Call(ctx, base, ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(TransportFreeIfSet, uint32_t arg1) {
+  if (arg1 != 0) slots::TransportFree.Call(ctx, base, arg1);
 }
 
 TB_GUEST_SIGNED_FUNCTION(NetClassListInstall) {

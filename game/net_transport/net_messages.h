@@ -88,7 +88,7 @@ TB_DECLARE_GUEST(DeliveryDeadlineGet, 0x823B7258)
 TB_DECLARE_GUEST(DeliveryNextSendTimeGet, 0)
 // (size) -> a zero-filled block of game heap pool 0, or 0: the allocator of
 // every network message.
-TB_DECLARE_GUEST(AllocFromPoolZero, 0x8215C528)
+TB_DECLARE_GUEST_SIGNED(AllocFromPoolZero, 0x8215C528, uint32_t(uint32_t))
 // (message): the base step of every message destructor.
 TB_DECLARE_GUEST_SIGNED(NetMessageRelease, 0x823B7118, void(uint32_t))
 // (message, now): the on-queued operation of the paced classes: the queue
@@ -105,23 +105,23 @@ TB_DECLARE_GUEST(NetMessageSetDelivery, 0x823B7198)
 // (message, connection): stamped and put in the connection's send queue.
 TB_DECLARE_GUEST(NetMessageQueue, 0x823B7430)
 // (message) -> 1 when it has a delivery record with an interval of 0 or more.
-TB_DECLARE_GUEST(NetMessageIsReliable, 0)
+TB_DECLARE_GUEST_SIGNED(NetMessageIsReliable, 0, uint32_t(uint32_t))
 // (message) -> the resend interval, 0 without a delivery record.
 TB_DECLARE_GUEST(DeliveryResendIntervalGet, 0)
 // (message): send count + 1.
-TB_DECLARE_GUEST(DeliverySendCountIncrement, 0)
+TB_DECLARE_GUEST_SIGNED(DeliverySendCountIncrement, 0, void(uint32_t))
 // (message, now): next send time and, once, the deadline.
 TB_DECLARE_GUEST(DeliveryScheduleNext, 0)
 // (message, datagram number): into the ring of the last 20.
-TB_DECLARE_GUEST(DeliveryDatagramRecord, 0)
+TB_DECLARE_GUEST_SIGNED(DeliveryDatagramRecord, 0, void(uint32_t, uint32_t))
 // (message, datagram number) -> 1 when the ring holds it.
 TB_DECLARE_GUEST_SIGNED(DeliveryDatagramFind, 0x823B73D0, uint32_t(uint32_t, uint32_t))  // also known as NetMessageAckMatches
 // (stream, connection) -> a new message of the class whose id comes next, or 0.
 TB_DECLARE_GUEST(NetMessageDispatch, 0x823B7E28)
 // (class id) -> a new message from the class's factory, or 0.
-TB_DECLARE_GUEST(NetHandlerCall, 0)
+TB_DECLARE_GUEST_SIGNED(NetHandlerCall, 0, uint32_t(uint32_t))
 // (block): freed unless 0.
-TB_DECLARE_GUEST(TransportFreeIfSet, 0)
+TB_DECLARE_GUEST_SIGNED(TransportFreeIfSet, 0, void(uint32_t))
 // (message, flags): the base class's deleting destructor.
 TB_DECLARE_GUEST_SIGNED(NetMessageDestroy, 0x8215F470, void(uint32_t, uint32_t))
 
@@ -129,7 +129,7 @@ TB_DECLARE_GUEST_SIGNED(NetMessageDestroy, 0x8215F470, void(uint32_t, uint32_t))
 // () -> a connection's new sequence window table.
 TB_DECLARE_GUEST_SIGNED(SequenceWindowsCreate, 0x823B7530, uint32_t())  // also known as ClassSequenceStateCreate
 // (class id) -> its sequence width; (class id) -> 2^width.
-TB_DECLARE_GUEST(ClassSequenceBits, 0)
+TB_DECLARE_GUEST_SIGNED(ClassSequenceBits, 0, uint32_t(uint32_t))
 TB_DECLARE_GUEST(ClassSequenceSpace, 0)
 // (table, class id) -> a window field.
 TB_DECLARE_GUEST(SequenceNextGet, 0)
@@ -137,21 +137,21 @@ TB_DECLARE_GUEST(SequenceAckedGet, 0x823B79D8)
 TB_DECLARE_GUEST(SequenceOldestGet, 0)
 TB_DECLARE_GUEST(SequenceReceivedHighGet, 0)
 // (table, class id, value).
-TB_DECLARE_GUEST(SequenceAckedSet, 0)
+TB_DECLARE_GUEST_SIGNED(SequenceAckedSet, 0, void(uint32_t, uint32_t, uint32_t))
 // (table, class id): next + 1, wrapping.
-TB_DECLARE_GUEST(SequenceNextAdvance, 0)
+TB_DECLARE_GUEST_SIGNED(SequenceNextAdvance, 0, void(uint32_t, uint32_t))
 // (table, class id, number) -> 1 when the number may be handed out now.
-TB_DECLARE_GUEST(SequenceSendAllowed, 0)
+TB_DECLARE_GUEST_SIGNED(SequenceSendAllowed, 0, uint32_t(uint32_t, uint32_t, uint32_t))
 // (table, send queue, resend list): the oldest outstanding numbers; (table, list).
-TB_DECLARE_GUEST(SequenceOldestRecalc, 0)
-TB_DECLARE_GUEST(SequenceOldestScan, 0)
+TB_DECLARE_GUEST_SIGNED(SequenceOldestRecalc, 0, void(uint32_t, uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(SequenceOldestScan, 0, void(uint32_t, uint32_t))
 // (table, class id, number): its received bit set; -> the bit.
 TB_DECLARE_GUEST_SIGNED(SequenceMarkReceived, 0x823B76B0, void(uint32_t, uint32_t, uint32_t))  // also known as ReceiveWindowMark
 TB_DECLARE_GUEST(SequenceReceivedTest, 0x823B76E0)
 // (table, class id, number): the window's top moved to the number.
 TB_DECLARE_GUEST_SIGNED(SequenceReceiveAdvance, 0x823B77F8, void(uint32_t, uint32_t, uint32_t))  // also known as ReceiveWindowAdvance
 // (connection, class id, byte): one lost number per set bit.
-TB_DECLARE_GUEST(SequenceLostCount, 0)
+TB_DECLARE_GUEST_SIGNED(SequenceLostCount, 0, void(uint32_t, uint32_t, uint32_t))
 // (table, class id, number) -> 1 accepted, 0 a duplicate or outside the window.
 TB_DECLARE_GUEST_SIGNED(SequenceReceiveCheck, 0x823B7CF0, uint32_t(uint32_t, uint32_t, uint32_t))
 // (table, class id, number): acknowledged := number inside (acknowledged, next).
@@ -159,11 +159,11 @@ TB_DECLARE_GUEST_SIGNED(SequenceAckApply, 0x823B7C90, void(uint32_t, uint32_t, u
 
 // The transport hooks the network start-up installs for the control classes.
 // (value) -> a class-0 message carrying it: the datagram number.
-TB_DECLARE_GUEST(TransportValueMessageMakeA, 0x8215F778)
+TB_DECLARE_GUEST_SIGNED(TransportValueMessageMakeA, 0x8215F778, uint32_t(uint32_t))
 // (value) -> a class-1 message carrying it: the acknowledgement.
-TB_DECLARE_GUEST(TransportValueMessageMakeB, 0x8215F808)
+TB_DECLARE_GUEST_SIGNED(TransportValueMessageMakeB, 0x8215F808, uint32_t(uint32_t))
 // () -> a class-2 message: the filler.
-TB_DECLARE_GUEST(TransportEmptyMessageMake, 0x8215F898)
+TB_DECLARE_GUEST_SIGNED(TransportEmptyMessageMake, 0x8215F898, uint32_t())
 
 // The same routines under the names the transport's other callers use.
 namespace tb::slots {

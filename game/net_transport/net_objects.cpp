@@ -95,7 +95,7 @@ void ForEachNetObject(PPCContext& ctx, uint8_t* base, uint32_t mode, uint32_t ty
   const uint32_t query = frame.locals();
   auto& q = View<NetObjectQuery>(base, query);
   q.class_word = kNetObjectQueryClass;
-  CallGuest(ctx, base, slots::NetObjectQueryFirst, {query, mode, 0, type});
+  slots::NetObjectQueryFirst.Call(ctx, base, query, mode, 0u, type);
   // A ring comes back to an object already handed out.
   uint32_t seen[kNetObjectWalkLimit];
   uint32_t count = 0;
@@ -107,7 +107,7 @@ void ForEachNetObject(PPCContext& ctx, uint8_t* base, uint32_t mode, uint32_t ty
     }
     seen[count++] = o;
     f(o);
-    CallGuest(ctx, base, slots::NetObjectQueryNext, {query});
+    slots::NetObjectQueryNext.Call(ctx, base, query);
   }
   q.class_word = kNetObjectQueryBaseClass;
 }
@@ -120,8 +120,7 @@ TB_GUEST_SIGNED_FUNCTION(NetObjectListsInit) {
 
 // An object added twice would close the list into a ring; one still on the
 // spare list would carry that list into this one. Both are refused.
-TB_GUEST_FUNCTION(NetObjectListAdd) {
-  const uint32_t o = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(NetObjectListAdd, uint32_t o) {
   auto& list = object_list(base);
   if (listed(base, o) || spare(base, o)) {
     rex::GetLogger("net")->error("TBNET a network object already listed or spare is not listed again");
@@ -136,8 +135,7 @@ TB_GUEST_FUNCTION(NetObjectListAdd) {
   count_type(ctx, base, o, 1);
 }
 
-TB_GUEST_FUNCTION(NetObjectListRemove) {
-  const uint32_t o = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(NetObjectListRemove, uint32_t o) {
   auto& list = object_list(base);
   const uint32_t next = object(base, o).next, previous = object(base, o).previous;
   if (next != 0) object(base, next).previous = previous;
@@ -152,8 +150,7 @@ TB_GUEST_FUNCTION(NetObjectListRemove) {
 // An object pushed twice would point at itself, and one still listed would
 // be handed out while in play: both are refused. The link is written even
 // at the list's end, so no stale link runs on past it.
-TB_GUEST_FUNCTION(NetObjectSparePush) {
-  const uint32_t o = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(NetObjectSparePush, uint32_t o) {
   if (listed(base, o) || spare(base, o)) {
     rex::GetLogger("net")->error("TBNET a network object still listed or already spare is not made spare again");
     return;
@@ -162,8 +159,7 @@ TB_GUEST_FUNCTION(NetObjectSparePush) {
   Store32(base, kNetObjectSpareHead, o);
 }
 
-TB_GUEST_FUNCTION(NetObjectSpareTake) {
-  const int32_t type = ctx.r3.s32;
+TB_GUEST_SIGNED_FUNCTION(NetObjectSpareTake, int32_t type) {
   uint32_t link = kNetObjectSpareHead;
   uint32_t steps = 0;
   for (uint32_t o = Load32(base, link); o != 0; link = o + 4, o = Load32(base, link)) {
@@ -175,43 +171,39 @@ TB_GUEST_FUNCTION(NetObjectSpareTake) {
     Store32(base, link, object(base, o).next);
     object(base, o).next = 0;
     CallGuestAddress(ctx, base, Load32(base, object(base, o).table + 4 * kNetObjectSlotTaken), {o});
-    ctx.r3.u64 = o;
-    return;
+    return o;
   }
-  ctx.r3.u64 = 0;
+  return 0;
 }
 
 TB_GUEST_FUNCTION(NetObjectIsLocal) { ctx.r3.u64 = Peer(base, object(base, ctx.r3.u32).owner).local; }
 TB_GUEST_SIGNED_FUNCTION(NetObjectIsRemote, uint32_t arg1) { return owned_here(base, arg1) ? 0 : 1; }
 TB_GUEST_FUNCTION(NodeOwnerWordGet) { ctx.r3.s64 = Peer(base, object(base, ctx.r3.u32).owner).connection; }
 
-TB_GUEST_FUNCTION(NetObjectQueryFirst) {
-  const uint32_t query = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(NetObjectQueryFirst, uint32_t query, uint32_t arg2, uint32_t arg3, uint32_t arg4) {
   auto& q = View<NetObjectQuery>(base, query);
-  q.mode = ctx.r4.u32;
-  q.filter = ctx.r5.u32;
-  q.type = ctx.r6.u32;
+  q.mode = arg2;
+  q.filter = arg3;
+  q.type = arg4;
   q.current = object_list(base).head;
   advance(ctx, base, query);
 }
 
-TB_GUEST_FUNCTION(NetObjectQueryNext) {
-  const uint32_t query = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(NetObjectQueryNext, uint32_t query) {
   auto& q = View<NetObjectQuery>(base, query);
   q.current = object(base, q.current).next;
   advance(ctx, base, query);
 }
 
-TB_GUEST_FUNCTION(NetRefWrite) {
-  const auto& ref = View<NetRef>(base, ctx.r3.u32);
-  const uint32_t stream = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(NetRefWrite, uint32_t ref_address, uint32_t arg2) {
+  const auto& ref = View<NetRef>(base, ref_address);
+  const uint32_t stream = arg2;
   const uint32_t kind = ref.kind;
   CallGuest(ctx, base, slots::BitStreamWrite, {stream, kind & 3, 2});
   if (kind == kNetRefObject) CallGuest(ctx, base, slots::BitStreamWrite, {stream, ref.index & 0x7F, 7});
 }
 
-TB_GUEST_FUNCTION(NetRefRead) {
-  const uint32_t r = ctx.r3.u32, stream = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(NetRefRead, uint32_t r, uint32_t stream) {
   const uint32_t kind = CallGuest(ctx, base, slots::BitStreamRead, {stream, 2});
   View<NetRef>(base, r).kind = kind;
   if (kind == kNetRefObject) View<NetRef>(base, r).index = CallGuest(ctx, base, slots::BitStreamRead, {stream, 7});

@@ -18,16 +18,16 @@ void ForEachNetObject(PPCContext& ctx, uint8_t* base, uint32_t mode, uint32_t ty
 // (): the three type counts cleared.
 TB_DECLARE_GUEST_SIGNED(NetObjectListsInit, 0x8216BE88, void())
 // (object): appended; its type counted. (object): unlinked; its type uncounted.
-TB_DECLARE_GUEST(NetObjectListAdd, 0)
-TB_DECLARE_GUEST(NetObjectListRemove, 0)
+TB_DECLARE_GUEST_SIGNED(NetObjectListAdd, 0, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(NetObjectListRemove, 0, void(uint32_t))
 // (object): the front of the spare list. (type) -> the latest spare of that type, or 0.
-TB_DECLARE_GUEST(NetObjectSparePush, 0)
-TB_DECLARE_GUEST(NetObjectSpareTake, 0)
+TB_DECLARE_GUEST_SIGNED(NetObjectSparePush, 0, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(NetObjectSpareTake, 0, uint32_t(int32_t))
 // (network object) -> the owner's connection index, negative for this console.
 TB_DECLARE_GUEST(NodeOwnerWordGet, 0x8216C168)
 // (reference, stream): 2-bit kind, then the 7-bit index for kind 2.
-TB_DECLARE_GUEST(NetRefWrite, 0)
-TB_DECLARE_GUEST(NetRefRead, 0)
+TB_DECLARE_GUEST_SIGNED(NetRefWrite, 0, void(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(NetRefRead, 0, void(uint32_t, uint32_t))
 
 // (network object) -> 1 when this peer owns it.
 TB_DECLARE_GUEST(NetObjectIsLocal, 0x8216C140)
@@ -37,5 +37,5 @@ TB_DECLARE_GUEST_SIGNED(NetObjectIsRemote, 0x8216C150, uint32_t(uint32_t))
 
 // (query, mode, filter object, type): the query's current moves to the
 // first matching network object, 0 when none; Next moves it on.
-TB_DECLARE_GUEST(NetObjectQueryFirst, 0x8216C178)
-TB_DECLARE_GUEST(NetObjectQueryNext, 0x8216C2A8)
+TB_DECLARE_GUEST_SIGNED(NetObjectQueryFirst, 0x8216C178, void(uint32_t, uint32_t, uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(NetObjectQueryNext, 0x8216C2A8, void(uint32_t))

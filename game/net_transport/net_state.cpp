@@ -60,11 +60,11 @@ TB_GUEST_FUNCTION(NetEventFlagGet) {
 TB_GUEST_SIGNED_FUNCTION(NetEventFlagsClearAll) {
   std::memset(NetState(base).event_flags, 0, kNetEventFlagCount);
 }
-TB_GUEST_FUNCTION(UserEventFlagSet) {
-  if (uint8_t* f = user_event_flag(base, ctx.r3.u32, ctx.r4.u32)) *f = 1;
+TB_GUEST_SIGNED_FUNCTION(UserEventFlagSet, uint32_t arg1, uint32_t arg2) {
+  if (uint8_t* f = user_event_flag(base, arg1, arg2)) *f = 1;
 }
-TB_GUEST_FUNCTION(UserEventFlagClear) {
-  if (uint8_t* f = user_event_flag(base, ctx.r3.u32, ctx.r4.u32)) *f = 0;
+TB_GUEST_SIGNED_FUNCTION(UserEventFlagClear, uint32_t arg1, uint32_t arg2) {
+  if (uint8_t* f = user_event_flag(base, arg1, arg2)) *f = 0;
 }
 
 TB_GUEST_FUNCTION(NetSessionActiveGet) {
@@ -73,7 +73,7 @@ TB_GUEST_FUNCTION(NetSessionActiveGet) {
 }
 
 TB_GUEST_FUNCTION(LobbyOwnerIdGet) {
-  const uint32_t owner = CallGuest(ctx, base, slots::LobbyManagerGet, {});
+  const uint32_t owner = slots::LobbyManagerGet.Call(ctx, base);
   ctx.r3.s64 = owner != 0 ? Peer(base, owner).connection : -1;
 }
 
@@ -88,5 +88,5 @@ TB_GUEST_FUNCTION(NetStatusRecordSet) {
 
 TB_GUEST_FUNCTION(SessionFlagPropertySet) {
   const uint32_t list = Load32(base, ctx.r3.u32 + kNetObjectPropertyList);
-  CallGuest(ctx, base, slots::PropertySetBool, {list + kNetObjectRemovalProperty, 1});
+  slots::PropertySetBool.Call(ctx, base, list + kNetObjectRemovalProperty, static_cast<uint32_t>(1));
 }

@@ -76,8 +76,8 @@ TB_DECLARE_GUEST(NetWord64Get, 0)
 TB_DECLARE_GUEST(NetLocalAddressAddr, 0)
 // (user, reason): users past 3 and reasons past 19 are ignored. The clear is
 // also known as PlayerNumberTableClear.
-TB_DECLARE_GUEST(UserEventFlagSet, 0)
-TB_DECLARE_GUEST(UserEventFlagClear, 0)
+TB_DECLARE_GUEST_SIGNED(UserEventFlagSet, 0, void(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(UserEventFlagClear, 0, void(uint32_t, uint32_t))
 // () -> the connection of the lobby owner's record, -1 when none or ours.
 TB_DECLARE_GUEST(LobbyOwnerIdGet, 0)
 // () -> 1 for a system-link game.

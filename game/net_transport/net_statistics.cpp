@@ -91,12 +91,12 @@ TB_GUEST_FUNCTION(ExtraStatCount) {
   TB_CALL(ExtraStatAdd);
 }
 
-TB_GUEST_FUNCTION(NetStatMax) {
+TB_GUEST_SIGNED_FUNCTION(NetStatMax, uint32_t arg1, uint32_t arg2, int32_t arg3) {
   const TransportBlock& t = Transport(base);
-  const uint32_t i = ctx.r3.u32, k = ctx.r4.u32;
+  const uint32_t i = arg1, k = arg2;
   if (t.stats_enabled == 0 || !counter_ok(k)) return;
-  if (connection_ok(base, i)) keep_max(base, connection_stats(base, i), k, ctx.r5.s32, t.history_slot);
-  keep_max(base, kGlobalStats, k, ctx.r5.s32, t.history_slot);
+  if (connection_ok(base, i)) keep_max(base, connection_stats(base, i), k, arg3, t.history_slot);
+  keep_max(base, kGlobalStats, k, arg3, t.history_slot);
 }
 
 TB_GUEST_FUNCTION(NetStatsTick) {
@@ -114,17 +114,15 @@ TB_GUEST_FUNCTION(NetStatsTick) {
       clear_slot(base, t.class_stats + b * uint32_t{sizeof(StatsBlock)}, slot);
 }
 
-TB_GUEST_FUNCTION(StatsHistoryAverage) {
-  const uint32_t k = ctx.r4.u32;
-  ctx.f1.f64 = counter_ok(k) ? history_average(base, ctx.r3.u32, k, ctx.r5.u32) : 0.0f;
+TB_GUEST_SIGNED_FUNCTION(StatsHistoryAverage, uint32_t arg1, uint32_t k, uint32_t arg3) {
+  return counter_ok(k) ? history_average(base, arg1, k, arg3) : 0.0f;
 }
 
-TB_GUEST_FUNCTION(ConnectionStatsRead) {
-  const uint32_t k = ctx.r4.u32;
-  ctx.f1.f64 = counter_ok(k) ? history_average(base, connection_stats(base, ctx.r3.u32), k, ctx.r5.u32) : 0.0f;
+TB_GUEST_SIGNED_FUNCTION(ConnectionStatsRead, uint32_t arg1, uint32_t k, uint32_t arg3) {
+  return counter_ok(k) ? history_average(base, connection_stats(base, arg1), k, arg3) : 0.0f;
 }
 
 TB_GUEST_SIGNED_FUNCTION(StatsBlockClear,
                          uint32_t arg1) { std::memset(rex::GuestToHost(base, arg1), 0, sizeof(StatsBlock)); }
 
-TB_GUEST_FUNCTION(GlobalStatsClear) { slots::StatsBlockClear.Call(ctx, base, kGlobalStats); }
+TB_GUEST_SIGNED_FUNCTION(GlobalStatsClear) { slots::StatsBlockClear.Call(ctx, base, kGlobalStats); }

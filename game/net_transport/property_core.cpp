@@ -150,7 +150,9 @@ TB_GUEST_FUNCTION(PropertyLinkInit) {
   p.announce_pending = 0;
 }
 
-TB_GUEST_FUNCTION(PropertySetBool) { store_if_changed(ctx, base, ctx.r3.u32, ctx.r4.u32 & 0xFF, false); }
+TB_GUEST_SIGNED_FUNCTION(PropertySetBool, uint32_t property, uint32_t value) {
+  store_if_changed(ctx, base, property, value & 0xFF, false);
+}
 
 TB_GUEST_FUNCTION(PropertySetInt8) {
   const uint32_t property = ctx.r3.u32, v = ctx.r4.u32 & 0xFF;

@@ -43,4 +43,4 @@ TB_DECLARE_GUEST(PropertyGetByte, 0x82177050)
 TB_DECLARE_GUEST(PropertyGetByteForPeer, 0x821770F8)
 
 // (property object, value): sets a boolean network property.
-TB_DECLARE_GUEST(PropertySetBool, 0x82176C80)
+TB_DECLARE_GUEST_SIGNED(PropertySetBool, 0x82176C80, void(uint32_t, uint32_t))

@@ -40,7 +40,7 @@ void init_common(uint8_t* base, uint32_t m, uint32_t class_word, uint32_t proper
 }
 
 uint32_t message_create(PPCContext& ctx, uint8_t* base, uint32_t size, uint32_t class_word) {
-  const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {size});
+  const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base, size);
   if (m == 0) return 0;
   MessageHeaderDefaults(base, m, class_word);
   auto& a = View<PropertyAnnounceMessage>(base, m);
@@ -201,7 +201,7 @@ TB_GUEST_SIGNED_FUNCTION(PropertyAnnounceMessageDelete, uint32_t m, uint32_t fla
   return m;
 }
 
-TB_GUEST_FUNCTION(PropertyMessageClassesRegister) {
+TB_GUEST_SIGNED_FUNCTION(PropertyMessageClassesRegister) {
   slots::NetClassRegister.Call(ctx, base, kPropertyValueClassRecord, kPropertyValueClassId, 0u,
                                slots::PropertyValueMessageCreate.guest_address(), 0u, 0u);
   slots::NetClassRegister.Call(ctx, base, kPropertyAnnounceClassRecord, kPropertyAnnounceClassId, 0u,

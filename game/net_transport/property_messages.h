@@ -22,4 +22,4 @@ TB_DECLARE_GUEST(PropertyAnnounceApply, 0x821780E0)
 TB_DECLARE_GUEST_SIGNED(PropertyAnnounceMessageDelete, 0x821791E8, uint32_t(uint32_t, uint32_t))
 
 // (): both classes entered in the transport's class list.
-TB_DECLARE_GUEST(PropertyMessageClassesRegister, 0)
+TB_DECLARE_GUEST_SIGNED(PropertyMessageClassesRegister, 0, void())

@@ -41,7 +41,7 @@ void announce(PPCContext& ctx, uint8_t* base, uint32_t property, uint32_t peer, 
   if (p.announcement != 0) return;
   const uint32_t owner = owner_peer(base, property);
   if (owner == 0 || owner != peer) return;
-  const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {uint32_t{sizeof(PropertyAnnounceMessage)}});
+  const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base, uint32_t{sizeof(PropertyAnnounceMessage)});
   if (m == 0) return;
   slots::PropertyAnnounceMessageInit.Call(ctx, base, m, property, property + kPropertyValueAt);
   queue(ctx, base, m, Peer(base, peer).connection);
@@ -51,7 +51,7 @@ void announce(PPCContext& ctx, uint8_t* base, uint32_t property, uint32_t peer, 
 bool same_word(const uint8_t* a, const uint8_t* b) { return std::memcmp(a, b, 4) == 0; }
 
 uint32_t new_value_message(PPCContext& ctx, uint8_t* base) {
-  return CallGuest(ctx, base, slots::AllocFromPoolZero, {uint32_t{sizeof(PropertyValueMessage)}});
+  return slots::AllocFromPoolZero.Call(ctx, base, uint32_t{sizeof(PropertyValueMessage)});
 }
 
 // A queued message still carrying the current value: nothing to do. One

@@ -261,7 +261,7 @@ TB_GUEST_FUNCTION(NetReceiveEngine) {
       ctx.r3.u64 = 1;
       return;
     }
-    CallGuest(ctx, base, slots::BitStreamSeekByte, {stream, 2});
+    slots::BitStreamSeekByte.Call(ctx, base, stream, 2u);
     end_bits = (game_bytes + 2) * 8;
   }
   // Header fields are read against the section's end, payloads against the datagram's.
@@ -285,7 +285,7 @@ TB_GUEST_FUNCTION(NetReceiveEngine) {
     CallMessageOp(ctx, base, m, kMessageOpRead, {stream});
     const uint32_t k = CallMessageOp(ctx, base, m, kMessageOpClassId);
     if (slots::ClassIsSequenced.Call(ctx, base, k) != 0) {
-      const uint32_t width = CallGuest(ctx, base, slots::ClassSequenceBits, {k});
+      const uint32_t width = slots::ClassSequenceBits.Call(ctx, base, k);
       const uint32_t s = CallGuest(ctx, base, slots::BitStreamRead, {stream, width});
       View<NetMessage>(base, m).sequenced = 1;
       View<NetMessage>(base, m).sequence = static_cast<uint16_t>(s);
@@ -324,7 +324,7 @@ TB_GUEST_FUNCTION(NetReceiveEngine) {
   if (vdp) {
     // The secondary parts start behind the game data, whatever stopped the
     // header loop.
-    CallGuest(ctx, base, slots::BitStreamSeekByte, {stream, end_bits / 8});
+    slots::BitStreamSeekByte.Call(ctx, base, stream, end_bits / 8);
     for (uint32_t p = View<MessageList>(base, pending).first; p != 0; p = View<NetMessage>(base, p).next) {
       const uint32_t before = CallGuest(ctx, base, slots::BitStreamBitPosition, {stream});
       CallMessageOp(ctx, base, p, kMessageOpReadSecondary, {stream});

@@ -60,7 +60,7 @@ void copy_stream(PPCContext& ctx, uint8_t* base, uint32_t datagram, uint32_t str
   const uint32_t whole = bits / 8, rest = bits % 8;
   CallGuest(ctx, base, slots::BitStreamWriteBytes, {datagram, storage, whole});
   if (rest) {
-    CallGuest(ctx, base, slots::BitStreamSeekByte, {stream, whole});
+    slots::BitStreamSeekByte.Call(ctx, base, stream, whole);
     const uint32_t v = CallGuest(ctx, base, slots::BitStreamRead, {stream, rest});
     CallGuest(ctx, base, slots::BitStreamWrite, {datagram, v, rest});
   }
@@ -69,10 +69,10 @@ void copy_stream(PPCContext& ctx, uint8_t* base, uint32_t datagram, uint32_t str
 void park_or_drop(PPCContext& ctx, uint8_t* base, int32_t c, uint32_t m, uint32_t now) {
   const uint32_t queue = ConnectionAddress(base, c) + uint32_t{offsetof(ConnectionRecord, send_queue)};
   slots::OrderedQueueRemove.Call(ctx, base, queue, m);
-  if (CallGuest(ctx, base, slots::NetMessageIsReliable, {m}) != 0) {
+  if (slots::NetMessageIsReliable.Call(ctx, base, m) != 0) {
     CallGuest(ctx, base, slots::DeliveryScheduleNext, {m, now});
-    CallGuest(ctx, base, slots::ResendListInsert,
-              {ConnectionAddress(base, c) + uint32_t{offsetof(ConnectionRecord, resend_list)}, m});
+    slots::ResendListInsert.Call(ctx, base,
+                                 ConnectionAddress(base, c) + uint32_t{offsetof(ConnectionRecord, resend_list)}, m);
   } else {
     DestroyMessage(ctx, base, m);
   }
@@ -142,22 +142,22 @@ TB_GUEST_FUNCTION(NetSendEngine) {
         continue;
       }
       const uint32_t k = CallMessageOp(ctx, base, m, kMessageOpClassId);
-      const uint32_t width = CallGuest(ctx, base, slots::ClassSequenceBits, {k});
+      const uint32_t width = slots::ClassSequenceBits.Call(ctx, base, k);
       const uint32_t windows = Connection(base, c).sequence_windows;
       bool assigned = false;
       // What an earlier, refused message wrote beyond the recorded positions goes.
-      CallGuest(ctx, base, slots::BitStreamSeekByte, {game, game_at / 8});
+      slots::BitStreamSeekByte.Call(ctx, base, game, game_at / 8);
       if (game_at % 8) CallGuest(ctx, base, slots::BitStreamRead, {game, game_at % 8});
-      CallGuest(ctx, base, slots::BitStreamSeekByte, {secondary, secondary_at / 8});
+      slots::BitStreamSeekByte.Call(ctx, base, secondary, secondary_at / 8);
       if (secondary_at % 8) CallGuest(ctx, base, slots::BitStreamRead, {secondary, secondary_at % 8});
       if (width > 0) {
         if (!recalculated) {
-          CallGuest(ctx, base, slots::SequenceOldestRecalc, {windows, queue, resend});
+          slots::SequenceOldestRecalc.Call(ctx, base, windows, queue, resend);
           recalculated = true;
         }
         if (!View<NetMessage>(base, m).sequenced) {
           const uint32_t s = CallGuest(ctx, base, slots::SequenceNextGet, {windows, k});
-          if (CallGuest(ctx, base, slots::SequenceSendAllowed, {windows, k, s}) == 0) {
+          if (slots::SequenceSendAllowed.Call(ctx, base, windows, k, s) == 0) {
             send_count_both(ctx, base, ci, k, 34, 1);
             park_or_drop(ctx, base, c, m, now);
             m = successor;
@@ -183,7 +183,7 @@ TB_GUEST_FUNCTION(NetSendEngine) {
         give_back();
         break;
       }
-      if (number_message == 0 && CallGuest(ctx, base, slots::NetMessageIsReliable, {m}) != 0) {
+      if (number_message == 0 && slots::NetMessageIsReliable.Call(ctx, base, m) != 0) {
         const uint32_t maker = Transport(base).value_maker_a;
         const uint32_t counter = Connection(base, c).datagram_counter;
         const uint32_t n = maker != 0 ? CallGuestAddress(ctx, base, maker, {counter}) : 0;
@@ -244,7 +244,7 @@ TB_GUEST_FUNCTION(NetSendEngine) {
         send_count_both(ctx, base, ci, k, 35, 1);
         send_count_both(ctx, base, ci, k, 36, width);
       }
-      if (assigned) CallGuest(ctx, base, slots::SequenceNextAdvance, {windows, k});
+      if (assigned) slots::SequenceNextAdvance.Call(ctx, base, windows, k);
       game_at = game_end;
       secondary_at = secondary_end;
       CallMessageOp(ctx, base, m, kMessageOpOnSent, {game});
@@ -299,11 +299,11 @@ TB_GUEST_FUNCTION(NetSendEngine) {
         CallGuest(ctx, base, slots::ExtraStatAdd, {k, 43, waited, 1});
       }
       slots::OrderedQueueRemove.Call(ctx, base, list, d);
-      if (CallGuest(ctx, base, slots::NetMessageIsReliable, {d}) != 0) {
-        CallGuest(ctx, base, slots::DeliveryDatagramRecord, {d, number});
-        CallGuest(ctx, base, slots::DeliverySendCountIncrement, {d});
+      if (slots::NetMessageIsReliable.Call(ctx, base, d) != 0) {
+        slots::DeliveryDatagramRecord.Call(ctx, base, d, number);
+        slots::DeliverySendCountIncrement.Call(ctx, base, d);
         CallGuest(ctx, base, slots::DeliveryScheduleNext, {d, now});
-        CallGuest(ctx, base, slots::ResendListInsert, {resend, d});
+        slots::ResendListInsert.Call(ctx, base, resend, d);
       } else {
         DestroyMessage(ctx, base, d);
       }
@@ -332,7 +332,7 @@ TB_GUEST_FUNCTION(NetSendEngine) {
     send_count(ctx, base, ci, first_stat + 3, secondary_at);
     send_count(ctx, base, ci, first_stat + 4, fill * 8 + padding);
     if (first_stat == 0) {
-      CallGuest(ctx, base, slots::NetStatMax, {ci, 41, payload});
+      slots::NetStatMax.Call(ctx, base, ci, 41u, static_cast<int32_t>(payload));
       send_count(ctx, base, ci, 42, payload, 1);
     }
   }

@@ -103,41 +103,41 @@ TB_GUEST_SIGNED_FUNCTION(SequenceWindowsCreate) {
   return table;
 }
 
-TB_GUEST_FUNCTION(ClassSequenceBits) { ctx.r3.u64 = width_of(base, ctx.r3.u32); }
+TB_GUEST_SIGNED_FUNCTION(ClassSequenceBits, uint32_t arg1) { return width_of(base, arg1); }
 TB_GUEST_FUNCTION(ClassSequenceSpace) { ctx.r3.u64 = 1u << width_of(base, ctx.r3.u32); }
 
 TB_GUEST_FUNCTION(SequenceNextGet) { ctx.r3.u64 = window(base, ctx.r3.u32, ctx.r4.u32).next; }
 TB_GUEST_FUNCTION(SequenceAckedGet) { ctx.r3.u64 = window(base, ctx.r3.u32, ctx.r4.u32).acknowledged; }
 TB_GUEST_FUNCTION(SequenceOldestGet) { ctx.r3.u64 = window(base, ctx.r3.u32, ctx.r4.u32).oldest; }
 TB_GUEST_FUNCTION(SequenceReceivedHighGet) { ctx.r3.u64 = window(base, ctx.r3.u32, ctx.r4.u32).highest; }
-TB_GUEST_FUNCTION(SequenceAckedSet) { window(base, ctx.r3.u32, ctx.r4.u32).acknowledged = ctx.r5.u32; }
+TB_GUEST_SIGNED_FUNCTION(SequenceAckedSet, uint32_t arg1, uint32_t arg2,
+                         uint32_t arg3) { window(base, arg1, arg2).acknowledged = arg3; }
 
-TB_GUEST_FUNCTION(SequenceNextAdvance) {
-  const uint32_t space = 1u << width_of(base, ctx.r4.u32);
-  SequenceWindow& w = window(base, ctx.r3.u32, ctx.r4.u32);
+TB_GUEST_SIGNED_FUNCTION(SequenceNextAdvance, uint32_t arg1, uint32_t arg2) {
+  const uint32_t space = 1u << width_of(base, arg2);
+  SequenceWindow& w = window(base, arg1, arg2);
   w.next = (w.next + 1) & (space - 1);
 }
 
-TB_GUEST_FUNCTION(SequenceSendAllowed) {
-  const uint32_t space = 1u << width_of(base, ctx.r4.u32), s = ctx.r5.u32;
-  const SequenceWindow& w = window(base, ctx.r3.u32, ctx.r4.u32);
+TB_GUEST_SIGNED_FUNCTION(SequenceSendAllowed, uint32_t arg1, uint32_t arg2, uint32_t arg3) {
+  const uint32_t space = 1u << width_of(base, arg2), s = arg3;
+  const SequenceWindow& w = window(base, arg1, arg2);
   const uint32_t mask = space - 1;
-  ctx.r3.u64 = in_closed(w.acknowledged, (w.acknowledged + space / 4) & mask, s, space) &&
-                       in_half_open(w.oldest, (w.oldest + space / 2) & mask, s, space)
-                   ? 1
-                   : 0;
+  return in_closed(w.acknowledged, (w.acknowledged + space / 4) & mask, s, space) &&
+                 in_half_open(w.oldest, (w.oldest + space / 2) & mask, s, space)
+             ? 1
+             : 0;
 }
 
-TB_GUEST_FUNCTION(SequenceOldestRecalc) {
-  const uint32_t table = ctx.r3.u32, queue = ctx.r4.u32, resend = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(SequenceOldestRecalc, uint32_t table, uint32_t queue, uint32_t resend) {
   const uint32_t count = Transport(base).class_count;
   for (uint32_t k = 0; k < count; ++k)
     if (window_at(base, table, k) != 0) window(base, table, k).oldest = window(base, table, k).next.get();
-  CallGuest(ctx, base, slots::SequenceOldestScan, {table, queue});
-  CallGuest(ctx, base, slots::SequenceOldestScan, {table, resend});
+  slots::SequenceOldestScan.Call(ctx, base, table, queue);
+  slots::SequenceOldestScan.Call(ctx, base, table, resend);
 }
 
-TB_GUEST_FUNCTION(SequenceOldestScan) { scan_list(ctx, base, ctx.r3.u32, ctx.r4.u32); }
+TB_GUEST_SIGNED_FUNCTION(SequenceOldestScan, uint32_t arg1, uint32_t arg2) { scan_list(ctx, base, arg1, arg2); }
 
 TB_GUEST_SIGNED_FUNCTION(SequenceMarkReceived, uint32_t arg1, uint32_t arg2, uint32_t arg3) {
   SequenceWindow& w = window(base, arg1, arg2);
@@ -167,14 +167,14 @@ TB_GUEST_SIGNED_FUNCTION(SequenceReceiveAdvance, uint32_t table, uint32_t k, uin
     }
     SequenceWindow& now = window(base, table, k);
     const uint8_t lost = static_cast<uint8_t>(range & ~now.bitmap[byte]);
-    if (lost) CallGuest(ctx, base, slots::SequenceLostCount, {connection, k, lost});
+    if (lost) slots::SequenceLostCount.Call(ctx, base, connection, k, lost);
     SequenceWindow& after = window(base, table, k);
     after.bitmap[byte] = static_cast<uint8_t>(after.bitmap[byte] & ~range);
   }
 }
 
-TB_GUEST_FUNCTION(SequenceLostCount) {
-  const uint32_t connection = ctx.r3.u32, k = ctx.r4.u32, bits = static_cast<uint32_t>(__builtin_popcount(ctx.r5.u32 & 0xFF));
+TB_GUEST_SIGNED_FUNCTION(SequenceLostCount, uint32_t arg1, uint32_t arg2, uint32_t arg3) {
+  const uint32_t connection = arg1, k = arg2, bits = static_cast<uint32_t>(__builtin_popcount(arg3 & 0xFF));
   for (uint32_t i = 0; i < bits; ++i) {
     CallGuest(ctx, base, slots::NetStatCount, {connection, 31, 1});
     CallGuest(ctx, base, slots::ExtraStatCount, {k, 31, 1});

@@ -348,11 +348,10 @@ TB_GUEST_SIGNED_FUNCTION(PropertyDestroy, uint32_t property) {
   View<Property>(base, property).value.class_word = kPropertyValueClass;
 }
 
-TB_GUEST_FUNCTION(PropertyDelete) {
-  const uint32_t property = ctx.r3.u32, flags = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(PropertyDelete, uint32_t property, uint32_t flags) {
   slots::PropertyDestroy.Call(ctx, base, property);
   if (flags & 1) slots::GameFree.Call(ctx, base, property);
-  ctx.r3.u64 = property;
+  return property;
 }
 
 TB_GUEST_SIGNED_FUNCTION(PropertyForgetPeer, uint32_t property, uint32_t peer) {

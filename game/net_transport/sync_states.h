@@ -49,4 +49,4 @@ TB_DECLARE_GUEST(PropertyStateSwitchTable, 0x82179F88)
 // (property): queued values cancelled, off the dirty list, state freed.
 TB_DECLARE_GUEST_SIGNED(PropertyStateRelease, 0x82178930, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(PropertyDestroy, 0x821786E8, void(uint32_t))
-TB_DECLARE_GUEST(PropertyDelete, 0x82179840)
+TB_DECLARE_GUEST_SIGNED(PropertyDelete, 0x82179840, uint32_t(uint32_t, uint32_t))

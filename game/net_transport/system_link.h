@@ -6,6 +6,7 @@
 #include "net_transport/net_messages.h"
 #include "net_transport/net_state.h"
 #include "net_transport/transport_state.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb {
 
@@ -75,21 +76,21 @@ void StripControlCharacters(char* text, size_t size);
 
 // Time alignment.
 // (): the frame's step.
-TB_DECLARE_GUEST(TimeSyncUpdate, 0)
-TB_DECLARE_GUEST(TimeRequestMessageCreate, 0)
-TB_DECLARE_GUEST(TimeRequestMessageClassId, 0)
+TB_DECLARE_GUEST_SIGNED(TimeSyncUpdate, 0, void())
+TB_DECLARE_GUEST_SIGNED(TimeRequestMessageCreate, 0, uint32_t())
+TB_DECLARE_GUEST_SIGNED(TimeRequestMessageClassId, 0, uint32_t())
 // (message, flags) -> message.
-TB_DECLARE_GUEST(TimeRequestMessageDestroy, 0)
+TB_DECLARE_GUEST_SIGNED(TimeRequestMessageDestroy, 0, uint32_t(uint32_t, uint32_t))
 // (message) -> 1.
-TB_DECLARE_GUEST(TimeRequestMessageHandle, 0)
-TB_DECLARE_GUEST(TimeReplyMessageCreate, 0)
+TB_DECLARE_GUEST_SIGNED(TimeRequestMessageHandle, 0, uint32_t(uint32_t))
+TB_DECLARE_GUEST_SIGNED(TimeReplyMessageCreate, 0, uint32_t())
 TB_DECLARE_GUEST(TimeReplyMessageClassId, 0)
 // (message, stream): the class id, then our network time in 32 bits.
 TB_DECLARE_GUEST(TimeReplyMessageWrite, 0)
 // (message, stream): the time into the header's value word.
-TB_DECLARE_GUEST(TimeReplyMessageRead, 0)
+TB_DECLARE_GUEST_SIGNED(TimeReplyMessageRead, 0, void(uint32_t, uint32_t))
 // (message) -> 1: the offset taken from the host's reply only.
-TB_DECLARE_GUEST(TimeReplyMessageApply, 0)
+TB_DECLARE_GUEST_SIGNED(TimeReplyMessageApply, 0, uint32_t(uint32_t))
 // (): the synced byte cleared as hosting or joining starts.
-TB_DECLARE_GUEST(TimeSyncReset, 0)
+TB_DECLARE_GUEST_SIGNED(TimeSyncReset, 0, void())
 

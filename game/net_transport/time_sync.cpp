@@ -17,7 +17,7 @@ using namespace tb;
 namespace {
 
 uint32_t create(PPCContext& ctx, uint8_t* base, uint32_t class_word_at) {
-  const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(NetMessage)});
+  const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base, static_cast<uint32_t>(sizeof(NetMessage)));
   if (m != 0) MessageHeaderDefaults(base, m, Load32(base, class_word_at));
   return m;
 }
@@ -33,7 +33,7 @@ bool hosting(PPCContext& ctx, uint8_t* base) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(TimeSyncUpdate) {
+TB_GUEST_SIGNED_FUNCTION(TimeSyncUpdate) {
   TimeSyncRecord& t = TimeSync(base);
   if (hosting(ctx, base)) {
     if (t.synced != 0) return;
@@ -46,7 +46,7 @@ TB_GUEST_FUNCTION(TimeSyncUpdate) {
     return;
   }
   if (t.synced != 0 || t.pending != 0) return;
-  const uint32_t host = CallGuest(ctx, base, slots::LobbyManagerGet, {});
+  const uint32_t host = slots::LobbyManagerGet.Call(ctx, base);
   if (host == 0 || static_cast<int32_t>(CallGuest(ctx, base, slots::NetModeGet, {})) != 4) return;
   if (Peer(base, host).connection < 0) return;
   const uint32_t m = create(ctx, base, kTimeRequestClassWord);
@@ -55,27 +55,25 @@ TB_GUEST_FUNCTION(TimeSyncUpdate) {
   TimeSync(base).pending = m;
 }
 
-TB_GUEST_FUNCTION(TimeRequestMessageCreate) { ctx.r3.u64 = create(ctx, base, kTimeRequestClassWord); }
-TB_GUEST_FUNCTION(TimeRequestMessageClassId) { ctx.r3.u64 = kTimeRequestClassId; }
+TB_GUEST_SIGNED_FUNCTION(TimeRequestMessageCreate) { return create(ctx, base, kTimeRequestClassWord); }
+TB_GUEST_SIGNED_FUNCTION(TimeRequestMessageClassId) { return kTimeRequestClassId; }
 
-TB_GUEST_FUNCTION(TimeRequestMessageDestroy) {
-  const uint32_t m = ctx.r3.u32, flags = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(TimeRequestMessageDestroy, uint32_t m, uint32_t flags) {
   if (TimeSync(base).pending == m) TimeSync(base).pending = 0;
   slots::NetMessageRelease.Call(ctx, base, m);
   if (flags & 1) slots::PoolFreeDefault.Call(ctx, base, m);
-  ctx.r3.u64 = m;
+  return m;
 }
 
-TB_GUEST_FUNCTION(TimeRequestMessageHandle) {
-  const uint32_t m = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(TimeRequestMessageHandle, uint32_t m) {
   if (hosting(ctx, base) && TimeSync(base).synced != 0) {
     if (const uint32_t reply = create(ctx, base, kTimeReplyClassWord))
       send(ctx, base, reply, View<NetMessage>(base, m).connection);
   }
-  ctx.r3.u64 = 1;
+  return 1;
 }
 
-TB_GUEST_FUNCTION(TimeReplyMessageCreate) { ctx.r3.u64 = create(ctx, base, kTimeReplyClassWord); }
+TB_GUEST_SIGNED_FUNCTION(TimeReplyMessageCreate) { return create(ctx, base, kTimeReplyClassWord); }
 TB_GUEST_FUNCTION(TimeReplyMessageClassId) { ctx.r3.u64 = kTimeReplyClassId; }
 
 TB_GUEST_FUNCTION(TimeReplyMessageWrite) {
@@ -85,14 +83,12 @@ TB_GUEST_FUNCTION(TimeReplyMessageWrite) {
   bitstream::Write(base, s, now + static_cast<uint32_t>(TimeSync(base).offset.get()), 32);
 }
 
-TB_GUEST_FUNCTION(TimeReplyMessageRead) {
-  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(TimeReplyMessageRead, uint32_t m, uint32_t s) {
   bitstream::Read(base, s, kClassIdBits);
   View<NetMessage>(base, m).value = bitstream::Read(base, s, 32);
 }
 
-TB_GUEST_FUNCTION(TimeReplyMessageApply) {
-  const uint32_t m = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(TimeReplyMessageApply, uint32_t m) {
   const int32_t connection = View<NetMessage>(base, m).connection;
   // Only the host's time counts, checked before the value is used.
   const uint32_t peer = ConnectionIndexValid(base, connection)
@@ -103,7 +99,7 @@ TB_GUEST_FUNCTION(TimeReplyMessageApply) {
     TimeSync(base).offset =
         static_cast<int32_t>(View<NetMessage>(base, m).value.get() - CallGuest(ctx, base, slots::NetTimeCachedGet, {}));
   }
-  ctx.r3.u64 = 1;
+  return 1;
 }
 
-TB_GUEST_FUNCTION(TimeSyncReset) { TimeSync(base).synced = 0; }
+TB_GUEST_SIGNED_FUNCTION(TimeSyncReset) { TimeSync(base).synced = 0; }

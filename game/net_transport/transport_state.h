@@ -229,23 +229,23 @@ TB_DECLARE_GUEST(ConnectionOpen, 0)
 // (address of an IPv4 address) -> the record of that peer, opened when new, or -1.
 TB_DECLARE_GUEST(ConnectionOpenForInAddr, 0)
 // (i) -> 1 when the address is known and the library reports it connected / lost.
-TB_DECLARE_GUEST(ConnectionIsConnected, 0)
-TB_DECLARE_GUEST(ConnectionIsLost, 0)
+TB_DECLARE_GUEST_SIGNED(ConnectionIsConnected, 0, uint32_t(int32_t))
+TB_DECLARE_GUEST_SIGNED(ConnectionIsLost, 0, uint32_t(int32_t))
 // (i) -> address of the record's IPv4 address when in use, else 0.
 TB_DECLARE_GUEST(ConnectionInAddrGet, 0)
 // (i, address of an IPv4 address): the destination, port 1000.
-TB_DECLARE_GUEST(ConnectionInAddrSet, 0)
+TB_DECLARE_GUEST_SIGNED(ConnectionInAddrSet, 0, void(int32_t, uint32_t))
 // (i) -> the send queue header; the resend list header.
 TB_DECLARE_GUEST_SIGNED(ConnectionSendQueueGet, 0x823B3EA8, uint32_t(int32_t))  // also known as ConnectionRecordAddr
-TB_DECLARE_GUEST(ConnectionResendListGet, 0)
+TB_DECLARE_GUEST_SIGNED(ConnectionResendListGet, 0, uint32_t(int32_t))
 // (iterator {connection, current}) -> the first message of the send queue,
 // else of the resend list; QueueIterNext walks on through both.
 TB_DECLARE_GUEST_SIGNED(ConnectionQueueIterBegin, 0x823B3E30, uint32_t(uint32_t))  // also known as ConnectionRecordOfPeer
 TB_DECLARE_GUEST_SIGNED(QueueIterNext, 0x823B3E60, uint32_t(uint32_t))  // also known as ConnectionLookup
 // (iterator): current := the first message of the connection's received list;
 // current := its next.
-TB_DECLARE_GUEST(ReceivedListIterBegin, 0)
-TB_DECLARE_GUEST(ReceivedListIterNext, 0)
+TB_DECLARE_GUEST_SIGNED(ReceivedListIterBegin, 0, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(ReceivedListIterNext, 0, void(uint32_t))
 // (iterator) -> the current message, unlinked from the received list; the
 // iterator moves on.
 TB_DECLARE_GUEST(ReceivedListUnlink, 0x823B3D98)
@@ -262,7 +262,7 @@ TB_DECLARE_GUEST_SIGNED(ListAppendAll, 0x823B36C8, void(uint32_t, uint32_t))
 // (i, message): stamped and put in the connection's send queue by key.
 TB_DECLARE_GUEST(NetMessageQueueAt, 0)
 // (list, message): by next send time, after equal ones.
-TB_DECLARE_GUEST(ResendListInsert, 0)
+TB_DECLARE_GUEST_SIGNED(ResendListInsert, 0, void(uint32_t, uint32_t))
 // (): every incoming list onto its received list, then the after-receive hook.
 TB_DECLARE_GUEST_SIGNED(ReceivedListsMerge, 0x823B3CF8, void())  // also known as ReceiveQueuesMerge
 
@@ -287,16 +287,16 @@ TB_DECLARE_GUEST(NetStatCount, 0x823B42A0)
 TB_DECLARE_GUEST(ExtraStatAdd, 0x823B42A8)  // also known as ClassStatAdd
 TB_DECLARE_GUEST(ExtraStatCount, 0x823B4330)  // also known as ClassStatCount
 // (i, counter, value): the largest value kept.
-TB_DECLARE_GUEST(NetStatMax, 0)
+TB_DECLARE_GUEST_SIGNED(NetStatMax, 0, void(uint32_t, uint32_t, int32_t))
 // (): the history moves one slot when the network second changed.
 TB_DECLARE_GUEST(NetStatsTick, 0x823B40A8)
 // (block, counter, seconds) -> f1 the mean over the completed seconds.
-TB_DECLARE_GUEST(StatsHistoryAverage, 0)
+TB_DECLARE_GUEST_SIGNED(StatsHistoryAverage, 0, double(uint32_t, uint32_t, uint32_t))
 // (i, counter, seconds) -> f1 the same over a connection's block.
-TB_DECLARE_GUEST(ConnectionStatsRead, 0)
+TB_DECLARE_GUEST_SIGNED(ConnectionStatsRead, 0, double(uint32_t, uint32_t, uint32_t))
 // (block).
 TB_DECLARE_GUEST_SIGNED(StatsBlockClear, 0x823B3F08, void(uint32_t))  // also known as NetStatsBlockClear
-TB_DECLARE_GUEST(GlobalStatsClear, 0)
+TB_DECLARE_GUEST_SIGNED(GlobalStatsClear, 0, void())
 
 // The same routines under the names the transport's other callers use.
 namespace tb::slots {

@@ -102,7 +102,7 @@ void choose_motion(PPCContext& ctx, uint8_t* base, PlayerRecord& pl, int32_t ind
   float f;
   const bool in_band = k2 < L && L < k3;
   auto fast_allowed = [&] {
-    return pl.motion_anim != 0 || CallGuest(ctx, base, slots::PlayerNetValue, {static_cast<uint32_t>(index)}) == 0;
+    return pl.motion_anim != 0 || slots::PlayerNetValue.Call(ctx, base, static_cast<uint32_t>(index)) == 0;
   };
   if (s == 0 || s == 1) {
     m = 5;
@@ -316,7 +316,7 @@ TB_GUEST_FUNCTION(PlayerBodyFrameUpdate) {
                                                                                                        body)));
   const uint32_t character = b.owner;
   if (character == 0) return not_drawn();
-  const uint32_t current = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
+  const uint32_t current = slots::GetCurrentPlayerIndex.Call(ctx, base);
   const bool first_view = slots::PlayerOrdinal.Call(ctx, base, static_cast<int32_t>(current)) == 0;
   if (first_view) set_flags16(base, character + 18, 0, kFollowedFlag);
   // A body that belongs to no player slot has nothing to follow.
@@ -329,7 +329,7 @@ TB_GUEST_FUNCTION(PlayerBodyFrameUpdate) {
     ctx.r3.u64 = body_leads(ctx, base, body, player);
     return;
   }
-  if (static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {})) < 2 ||
+  if (static_cast<int32_t>(slots::CountPlayers.Call(ctx, base)) < 2 ||
       static_cast<uint32_t>(index) == current)
     return not_drawn();
   ctx.r3.u64 = player_leads(ctx, base, body, character, index, first_view);

@@ -82,14 +82,14 @@ TB_GUEST_FUNCTION(PlayerBodyModelStep) {
   uint32_t item = CallGuest(ctx, base, slots::HandEffectiveItem, {0});
   slots::PositionRoomStep.Call(ctx, base, body, static_cast<uint32_t>(p().body_room));
   p().body_room = 0xFFFF;
-  const bool one_player = CallGuest(ctx, base, slots::CountPlayers, {}) == 1;
+  const bool one_player = slots::CountPlayers.Call(ctx, base) == 1;
   uint32_t body_number, head;
   if (one_player) {
     const Outfit o = OnePlayerOutfit(p().outfit);
     body_number = o.body;
     head = o.head;
   } else {
-    const uint32_t index = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
+    const uint32_t index = slots::GetCurrentPlayerIndex.Call(ctx, base);
     head = CallGuest(ctx, base, slots::PlayerCharacterHalf6, {index});
     body_number = CallGuest(ctx, base, slots::PlayerCharacterHalf4, {index});
   }

@@ -141,7 +141,7 @@ TB_GUEST_SIGNED_FUNCTION(HandEffectDraw, uint32_t hand, double float1) {
   const uint32_t block = HandItemsAddress(base, hand);
   const int32_t item = HandItems(base, hand).item;
   const uint32_t model = Load32(base, items::ItemInfoAddress(base, item) + kInfoEjectModel);
-  if (model == 0 || int32_t(CallGuest(ctx, base, slots::CountPlayers, {})) >= 2) return;
+  if (model == 0 || int32_t(slots::CountPlayers.Call(ctx, base)) >= 2) return;
 
   GuestFrame frame(ctx, 64 + 64 + 16 + 16);
   const uint32_t start = frame.locals(), rotation = start + 64, offset = rotation + 64, angles = offset + 16;

@@ -96,12 +96,12 @@ struct LaunchFrame {
 };
 
 bool network_play(PPCContext& ctx, uint8_t* base) {
-  return CallGuest(ctx, base, slots::IsNetworkGame, {}) != 0 &&
+  return slots::IsNetworkGame.Call(ctx, base) != 0 &&
          CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != 0;
 }
 
 uint32_t player_index(PPCContext& ctx, uint8_t* base) {
-  return CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
+  return slots::GetCurrentPlayerIndex.Call(ctx, base);
 }
 
 // The hand's aimed direction from the shot spread, turned into world space.
@@ -417,7 +417,7 @@ TB_GUEST_FUNCTION(HandThrowObject) {
     if (object == 0) return;
   }
   uint16_t count = kind.count;
-  if (count == 0) count = CallGuest(ctx, base, slots::CountPlayers, {}) == 1 ? 300 : 180;
+  if (count == 0) count = slots::CountPlayers.Call(ctx, base) == 1 ? 300 : 180;
   View<ItemObjectRecord>(base, object).timer = static_cast<int16_t>(count);
   claim_for_player(ctx, base, object);
   if (placed(ctx, base, object, f.start(), f.orientation(), f.velocity(), f.second())) {

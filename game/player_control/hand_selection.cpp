@@ -70,7 +70,7 @@ TB_GUEST_SIGNED_FUNCTION(RequestHandItem, uint32_t hand, int32_t item, int32_t t
   if (HandSwitching(HandItems(base, hand))) {
     // Every new request during a change pushes its deadline again.
     HandItems(base, hand).wait_ticks = HandItems(base, hand).ticks;
-    const bool one_player = CallGuest(ctx, base, slots::CountPlayers, {}) == 1;
+    const bool one_player = slots::CountPlayers.Call(ctx, base) == 1;
     hands::HandBlock& h = HandItems(base, hand);
     h.wait_ticks = h.wait_ticks + kSwitchTicks + (one_player ? kSwitchTicksOnePlayer : 0);
   }

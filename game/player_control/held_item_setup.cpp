@@ -157,7 +157,7 @@ TB_GUEST_SIGNED_FUNCTION(HeldItemStageSetupB) {
   auto& pl = View<PlayerRecord>(base, player);
   const uint32_t buffer = slots::PoolAllocRaw.Call(ctx, base, Load32(base, kWorkBufferSize), kGamePool);
   pl.hand_model_buffer[0] = buffer;
-  if (CallGuest(ctx, base, slots::CountPlayers, {}) == 1) {
+  if (slots::CountPlayers.Call(ctx, base) == 1) {
     const uint32_t second = slots::PoolAllocRaw.Call(ctx, base, Load32(base, kSecondBufferSize), kGamePool);
     pl.hand_model_buffer[1] = second;
   }

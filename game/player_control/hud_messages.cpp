@@ -35,11 +35,11 @@ TB_GUEST_FUNCTION(PlayerMessageDraw) {
   const PlayerRecord& p = CurrentPlayerRecord(base);
   if (p.flag_word_c != 0 || p.hud_message_ticks < 0 || p.pause_word != 0) return;
   uint32_t slot;
-  if (CallGuest(ctx, base, slots::CountPlayers, {}) == 1) {
+  if (slots::CountPlayers.Call(ctx, base) == 1) {
     slot = Load32(base, frame::kMessageHead);
     if (Load16(base, frame::kMessageTexts + frame::kMessageSlotBytes * slot) == 0) return;
   } else {
-    slot = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
+    slot = slots::GetCurrentPlayerIndex.Call(ctx, base);
     Store32(base, frame::kMessageHead, slot);
   }
   const uint32_t text = frame::kMessageTexts + frame::kMessageSlotBytes * slot;
@@ -54,7 +54,7 @@ TB_GUEST_FUNCTION(PlayerMessageDraw) {
   const int32_t height = S32(base, measures);
 
   const uint32_t layout = slots::ReadFrontEndWord424.Call(ctx, base);
-  const uint32_t index = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
+  const uint32_t index = slots::GetCurrentPlayerIndex.Call(ctx, base);
   const bool full_width = layout == 3 || layout == 1;
   const int32_t left = Viewport16(ctx, base, slots::ViewportOriginX);
   const int32_t x = left + (full_width || index % 2 == 0 ? 30 : 10);

@@ -202,7 +202,7 @@ TB_GUEST_SIGNED_FUNCTION(ShowOnScreenMessage, uint32_t text) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(QueueOnScreenMessage, uint32_t text, uint32_t font) {
-  const bool one_player = static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {})) == 1;
+  const bool one_player = static_cast<int32_t>(slots::CountPlayers.Call(ctx, base)) == 1;
   int32_t slot;
   if (one_player) {
     const int32_t count = static_cast<int32_t>(Load32(base, frame::kMessageCount));
@@ -211,7 +211,7 @@ TB_GUEST_SIGNED_FUNCTION(QueueOnScreenMessage, uint32_t text, uint32_t font) {
     const int32_t head = static_cast<int32_t>(Load32(base, frame::kMessageHead));
     slot = ((head + count) % 5 + 5) % 5;
   } else {
-    slot = static_cast<int32_t>(CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {}));
+    slot = static_cast<int32_t>(slots::GetCurrentPlayerIndex.Call(ctx, base));
     if (slot < 0 || slot >= static_cast<int32_t>(frame::kMessageSlots)) {
       rex::GetLogger("player")->warn("On-screen message for player slot {} dropped", slot);
       return;

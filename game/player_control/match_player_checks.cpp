@@ -22,9 +22,9 @@ bool eliminated(PPCContext& ctx, uint8_t* base, uint32_t number) {
   if (number >= 4) return false;  // a number from the network names no record beyond the four
   const uint32_t player = PlayerRecordWord(base, number);
   if (player == 0 || View<PlayerRecord>(base, player).death_state == 0) return false;
-  if (CallGuest(ctx, base, slots::IsNetworkGame, {}) == 0) return true;
+  if (slots::IsNetworkGame.Call(ctx, base) == 0) return true;
   if (static_cast<uint32_t>(slots::GetGameTypeIndex.Call(ctx, base)) != kLastStandingGameType) return false;
-  const uint32_t count = std::min<uint32_t>(CallGuest(ctx, base, slots::CountPlayers, {}), 4);
+  const uint32_t count = std::min<uint32_t>(slots::CountPlayers.Call(ctx, base), 4);
   int64_t sum = 0;  // tallies read from the records, summed without overflow
   for (uint32_t k = 0; k < count; ++k)
     sum += static_cast<int32_t>(Load32(base, PlayerStatsRecordAt(k) + kTallyOffset + 4 * number));

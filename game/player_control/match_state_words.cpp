@@ -32,7 +32,7 @@ TB_GUEST_FUNCTION(PlayerMenuShowing) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(CheckPlayerWord8260) {
-  if (CallGuest(ctx, base, slots::CountPlayers, {}) == 1) {
+  if (slots::CountPlayers.Call(ctx, base) == 1) {
     return 1;
   }
   if (Load32(base, kGameStateChangeA) != 0) {

@@ -149,7 +149,7 @@ int32_t measured_width(PPCContext& ctx, uint8_t* base, uint32_t text) {
 }
 
 void clock_text(PPCContext& ctx, uint8_t* base, int32_t x, int32_t y) {
-  const uint32_t index = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
+  const uint32_t index = slots::GetCurrentPlayerIndex.Call(ctx, base);
   // The statistics record's ticks are the item-88 clock.
   const float ticks = static_cast<float>(View<PlayerStatsRecord>(base, PlayerStatsRecordAt(index)).ticks.get());
   const int32_t minutes = view_detail::TruncateToS32(std::floor(ticks * ImageFloat(base, kConst3784)));
@@ -181,7 +181,7 @@ struct Margins {
 };
 Margins side_margins(PPCContext& ctx, uint8_t* base) {
   if (slots::GameSetupValueIsThreeOrOne.Call(ctx, base) == 1) return {59, 59};
-  if (CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {}) % 2 != 0) return {127, 43};
+  if (slots::GetCurrentPlayerIndex.Call(ctx, base) % 2 != 0) return {127, 43};
   return {109, 59};
 }
 

@@ -109,7 +109,7 @@ TB_GUEST_SIGNED_FUNCTION(PlayerRespawn) {
 
   // In a running network game with a network mode the network code places
   // the player.
-  const bool network_places = CallGuest(ctx, base, slots::IsNetworkGame, {}) != 0 && CallGuest(ctx, base, slots::NetModeGet, {}) != 0;
+  const bool network_places = slots::IsNetworkGame.Call(ctx, base) != 0 && CallGuest(ctx, base, slots::NetModeGet, {}) != 0;
   if (!network_places) place_on_spawn_point(ctx, base, player);
 
   slots::ClearPlayerInventory.Call(ctx, base);
@@ -158,7 +158,7 @@ TB_GUEST_SIGNED_FUNCTION(PlayerBodyStageSetup) {
   plr.life_start = static_cast<int32_t>(Load32(base, kFrameStamp));
   pl.health_display_ticks = 0;
   slots::GiveInventoryItem.Call(ctx, base, 1u);
-  if (static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {})) < 2) return;
+  if (static_cast<int32_t>(slots::CountPlayers.Call(ctx, base)) < 2) return;
   slots::HandStartAction.Call(ctx, base, 1u, Load32(base, kStartItemHand1));
   slots::HandStartAction.Call(ctx, base, 0u, Load32(base, kStartItemHand0));
   if (pl.body_model != 0) CallGuest(ctx, base, slots::PlayerBodyModelStep, {});

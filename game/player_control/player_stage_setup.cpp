@@ -142,7 +142,7 @@ void stage_entry(PPCContext& ctx, uint8_t* base, uint32_t e, int32_t type, uint3
       if (Load32(base, kPathPoints) == 0) Store32(base, kPathPoints, e);
       // The values are converted in place, so only the first player's walk
       // may convert them: a second walk would scale floats read as integers.
-      if (CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {}) != 0) return;
+      if (slots::GetCurrentPlayerIndex.Call(ctx, base) != 0) return;
       const float scale = ImageFloat(base, kConst3D04);
       for (uint32_t o = 8; o <= 24; o += 4) int_to_scaled_float(base, e + o, scale);
       return;
@@ -154,7 +154,7 @@ void stage_entry(PPCContext& ctx, uint8_t* base, uint32_t e, int32_t type, uint3
       pl.outfit = static_cast<int32_t>(View<SetupWordEntry>(base, e).value);
       return;
     case kSetupIntroView: {
-      if (CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {}) != 0) return;
+      if (slots::GetCurrentPlayerIndex.Call(ctx, base) != 0) return;
       auto& intro = View<SetupIntroEntry>(base, e);
       intro.next = Load32(base, kIntroEntryList);
       Store32(base, kIntroEntryList, e);
@@ -261,7 +261,7 @@ TB_GUEST_SIGNED_FUNCTION(PlayerStageSetup) {
   ScaleViewPoint(base, player);
 
   slots::PlayerViewUpdate.Call(ctx, base,
-                               static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {})) < 2 ? 1 : 9);
+                               static_cast<int32_t>(slots::CountPlayers.Call(ctx, base)) < 2 ? 1 : 9);
   uint32_t poses = 0;
   while (Load32(base, kBodyPoseList + 4 * poses) != 0) ++poses;
   Store32(base, kBodyPoseCount, poses);

@@ -44,7 +44,7 @@ constexpr uint32_t kStatsSplitFlag = 107;
 
 int32_t half(uint32_t r3) { return static_cast<int16_t>(r3 & 0xFFFF); }
 
-bool one_player(PPCContext& ctx, uint8_t* base) { return CallGuest(ctx, base, slots::CountPlayers, {}) == 1; }
+bool one_player(PPCContext& ctx, uint8_t* base) { return slots::CountPlayers.Call(ctx, base) == 1; }
 
 // The closing fade once the mission is over: from clear to full black, or a
 // fade toward clear turned round where it stands.
@@ -95,10 +95,10 @@ TB_GUEST_SIGNED_FUNCTION(PlayerUpdateAll, uint32_t, uint32_t, uint32_t held, dou
   slots::SetCurrentPlayerFactorB.Call(ctx, base, aspect);
   CallWithFloats(ctx, base, slots::ViewportSetFloat12, {}, {aspect});
 
-  CallGuest(ctx, base, slots::SetPlayerViewportSize, {static_cast<uint32_t>(w), static_cast<uint32_t>(h)});
+  slots::SetPlayerViewportSize.Call(ctx, base, static_cast<uint32_t>(w), static_cast<uint32_t>(h));
   const int32_t left = half(CallGuest(ctx, base, slots::PlayerViewportLeft, {}));
   const int32_t top = half(CallGuest(ctx, base, slots::PlayerPaneTop, {}));
-  CallGuest(ctx, base, slots::SetPlayerViewportOrigin, {static_cast<uint32_t>(left), static_cast<uint32_t>(top)});
+  slots::SetPlayerViewportOrigin.Call(ctx, base, static_cast<uint32_t>(left), static_cast<uint32_t>(top));
 
   const bool large = static_cast<int32_t>(CallGuest(ctx, base, slots::CurrentStage, {})) == kLargeScreenStage;
   const uint32_t full_w = large ? 440 : 320, full_h = large ? 330 : 240;
@@ -112,13 +112,13 @@ TB_GUEST_SIGNED_FUNCTION(PlayerUpdateAll, uint32_t, uint32_t, uint32_t held, dou
   TB_CALL(MessageQueueStep);
   TB_CALL(BlinkTextTimerStep);
 
-  const uint32_t index = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
+  const uint32_t index = slots::GetCurrentPlayerIndex.Call(ctx, base);
   CurrentPlayerRecord(base).vertical_aim_enable = CallGuest(ctx, base, slots::GetPlayerOptionBit4, {index});
   CurrentPlayerRecord(base).horizontal_aim_enable = CallGuest(ctx, base, slots::GetPlayerOptionBit4, {index});
   CurrentPlayerRecord(base).centre_on_move[0] = CallGuest(ctx, base, slots::GetPlayerOptionBit7, {index});
   slots::ChangeCurrentPlayerFlagsA.Call(ctx, base, 1u, CallGuest(ctx, base, slots::GetPlayerOptionBit8, {index}));
 
-  const int32_t players = static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {}));
+  const int32_t players = static_cast<int32_t>(slots::CountPlayers.Call(ctx, base));
   bool split = false;
   if (players == 1) {
     split = CallGuest(ctx, base, slots::GetPlayerOptionBit6, {index}) != 0;
@@ -130,7 +130,7 @@ TB_GUEST_SIGNED_FUNCTION(PlayerUpdateAll, uint32_t, uint32_t, uint32_t held, dou
   const int32_t mode = LoadS32(base, kViewMode);
   const uint32_t previous = CurrentPlayerRecord(base).previous_buttons;
   if (mode == 0 || mode == 10 || (mode == 4 && Load32(base, kPlayerControlActive) != 0)) {
-    if (CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {}) == 0) {
+    if (slots::GetCurrentPlayerIndex.Call(ctx, base) == 0) {
       Store32(base, kFrameStamp, Load32(base, kFrameStamp) + Load32(base, kFrameStep));
     }
     slots::PlayerControlStep.Call(ctx, base, 0u, 0u, held, previous, look_x, look_y, move_x, move_y);

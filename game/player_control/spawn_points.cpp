@@ -109,8 +109,8 @@ bool PadIsClear(const uint8_t* base, uint32_t pad, uint32_t me, int32_t players,
 using namespace tb;
 
 TB_GUEST_SIGNED_FUNCTION(PlayerSpawnSetup) {
-  if (static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {})) >= 2) {
-    const uint32_t index = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
+  if (static_cast<int32_t>(slots::CountPlayers.Call(ctx, base)) >= 2) {
+    const uint32_t index = slots::GetCurrentPlayerIndex.Call(ctx, base);
     const uint32_t layout = slots::GetPlayerControlLayout.Call(ctx, base, index);
     slots::SetCurrentPlayerControlLayout.Call(ctx, base, layout);
   }
@@ -137,8 +137,8 @@ TB_GUEST_SIGNED_FUNCTION(GetSpawnPad, int32_t n) {
 TB_GUEST_SIGNED_FUNCTION(GetSpawnPadCount) { return Load32(base, kSpawnPadCount); }
 
 TB_GUEST_FUNCTION(PlayerSpawnPointPick) {
-  const uint32_t me = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
-  const int32_t players = static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {}));
+  const uint32_t me = slots::GetCurrentPlayerIndex.Call(ctx, base);
+  const int32_t players = static_cast<int32_t>(slots::CountPlayers.Call(ctx, base));
   auto& last_tried = CurrentPlayerRecord(base).last_spawn_tried;
   const int32_t count = UsablePadCount(base);
   if (count <= 0) {

@@ -45,7 +45,7 @@ void SlotStep(const uint8_t* base, be<float>& slot_value, be<uint32_t>& slot_id,
 using namespace tb;
 
 TB_GUEST_FUNCTION(ObjectPlayerValue) {
-  if (CallGuest(ctx, base, slots::CountPlayers, {}) == 1) {
+  if (slots::CountPlayers.Call(ctx, base) == 1) {
     ctx.r3.u64 = CurrentPlayerRecord(base).vertical_aim_enable.get();
   } else {
     ctx.r3.u64 = Load8(base, Load32(base, kMissionStats) + kStatPlayerValueByte);

@@ -233,7 +233,7 @@ void IntroPath(PPCContext& ctx, uint8_t* base, const Results& out, PlayerRecord&
 }
 
 void MultiplayerStart(PPCContext& ctx, uint8_t* base, const Results& out, const PlayerRecord& p) {
-  const uint32_t index = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
+  const uint32_t index = slots::GetCurrentPlayerIndex.Call(ctx, base);
   const int32_t ordinal = static_cast<int32_t>(slots::PlayerOrdinal.Call(ctx, base, static_cast<int32_t>(index)));
   float a = F(base, kViewMpStartValueA), ra = F(base, kMpStartRateA);
   float d = F(base, kMpStartValueB), rd = F(base, kMpStartRateB);
@@ -271,7 +271,7 @@ void MultiplayerStart(PPCContext& ctx, uint8_t* base, const Results& out, const 
   Set3(base, out.target, px, py, pz);
   Store32(base, out.room, Load32(base, p.body_object.get() + 24));
   Set3(base, out.anchor, px, py + h, pz);
-  const int32_t count = static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {}));
+  const int32_t count = static_cast<int32_t>(slots::CountPlayers.Call(ctx, base));
   if (ordinal == count - 1 && d < F(base, kMpStartEndDistance)) Pending(base);
 }
 

@@ -68,7 +68,7 @@ TB_GUEST_FUNCTION(PlayerPaneHeight) {
 TB_GUEST_FUNCTION(PlayerPaneTop) {
   const int32_t pane = LoadS32(base, CurrentPlayerAddress(base) + kPlayerLocalOrdinal);
   if (pane == -1) return answer(ctx, kOffScreen);
-  if (CallGuest(ctx, base, slots::IsNetworkGame, {}) != 0 && CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != 0) {
+  if (slots::IsNetworkGame.Call(ctx, base) != 0 && CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != 0) {
     const uint32_t player = CurrentPlayerAddress(base);
     auto& pl = View<PlayerRecord>(base, player);
     const uint32_t body = player != 0 ? pl.body_object.get() : 0;

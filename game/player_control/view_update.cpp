@@ -61,7 +61,7 @@ void SelectViewRange(PPCContext& ctx, uint8_t* base, uint32_t intro) {
   CallGuest(ctx, base, slots::SelectStageViewRange, {stage, intro});
 }
 
-uint32_t PlayerCount(PPCContext& ctx, uint8_t* base) { return CallGuest(ctx, base, slots::CountPlayers, {}); }
+uint32_t PlayerCount(PPCContext& ctx, uint8_t* base) { return slots::CountPlayers.Call(ctx, base); }
 
 void BodyFade(PPCContext& ctx, uint8_t* base, float duration, float target) {
   slots::StartPlayerBodyFade.Call(ctx, base, duration, target);
@@ -192,7 +192,7 @@ void EnterReplay(PPCContext& ctx, uint8_t* base) {
   }
   if (S32(base, kDeathReplayCount) == 0) rex::GetLogger("player")->info("Player: death replay view");
   if (alt) {
-    const uint32_t index = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
+    const uint32_t index = slots::GetCurrentPlayerIndex.Call(ctx, base);
     GuestFrame frame(ctx, 0, 10);
     SetStackArgument(base, ctx, 9, 0xFFFFFFFFu);  // no destroyed object's id
     SetStackArgument(base, ctx, 10, 0);           // not from a peer
@@ -204,10 +204,10 @@ void EnterReplay(PPCContext& ctx, uint8_t* base) {
 
 void EnterEveryPlayerBlack(PPCContext& ctx, uint8_t* base) {
   for (uint32_t i = 0; i < PlayerCount(ctx, base); ++i) {
-    CallGuest(ctx, base, slots::SelectCurrentPlayer, {i});
+    slots::SelectCurrentPlayer.Call(ctx, base, i);
     FadeToBlack(base, CurrentPlayerRecord(base));
   }
-  CallGuest(ctx, base, slots::SelectCurrentPlayer, {0});
+  slots::SelectCurrentPlayer.Call(ctx, base, static_cast<uint32_t>(0));
 }
 
 }  // namespace

@@ -137,11 +137,11 @@ TB_GUEST_SIGNED_FUNCTION(HandsUpdate, int32_t trigger) {
   s.trigger_previous = int32_t(s.trigger);
   s.trigger = trigger;
   // The other consoles see the trigger through the player's network state.
-  if (CallGuest(ctx, base, slots::IsNetworkGame, {}) != 0 &&
+  if (slots::IsNetworkGame.Call(ctx, base) != 0 &&
       CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != 0 &&
       CallGuest(ctx, base, slots::CurrentPlayerNetValue, {}) != 0) {
     const uint32_t state = CallGuest(ctx, base, slots::FindNetPlayerStateForCurrentPlayer, {});
-    if (state != 0) CallGuest(ctx, base, slots::PropertySetBool, {state + kNetTriggerProperty, trigger != 0 ? 1u : 0u});
+    if (state != 0) slots::PropertySetBool.Call(ctx, base, state + kNetTriggerProperty, trigger != 0 ? 1u : 0u);
   }
   if (s.trigger == 0 && s.trigger_previous != 0) s.trigger_released = 1;
 
@@ -201,7 +201,7 @@ TB_GUEST_FUNCTION(ChangeHandItem) {
     Store32(base, pool, Load32(base, pool) + static_cast<uint32_t>(int32_t(h.rounds)));
   }
   if (old < 33 && old != 1) h.previous_item = old;
-  if (CallGuest(ctx, base, slots::CountPlayers, {}) > 1) CallGuest(ctx, base, slots::RemoveHeldItemObject, {hand});
+  if (slots::CountPlayers.Call(ctx, base) > 1) CallGuest(ctx, base, slots::RemoveHeldItemObject, {hand});
   if (h.model_object != 0) {
     slots::RemoveObjectPlain.Call(ctx, base, h.model_object.get(), 1u);
     h.model_object = 0;

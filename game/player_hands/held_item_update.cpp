@@ -18,7 +18,7 @@
 
 namespace tb::hands {
 
-uint32_t HeldItemRun::Players() const { return Call(slots::CountPlayers, {}); }
+uint32_t HeldItemRun::Players() const { return slots::CountPlayers.Call(ctx, base); }
 
 bool HeldItemRun::EffectsAllowed() const {
   if (Players() == 1) return true;
@@ -98,7 +98,7 @@ int32_t first_state(HeldItemRun& run) {
 }
 
 bool net_game(HeldItemRun& run) {
-  return run.Call(slots::IsNetworkGame, {}) != 0 && run.Call(slots::NetMultiplayerFlagGet, {}) != 0 &&
+  return slots::IsNetworkGame.Call(run.ctx, run.base) != 0 && run.Call(slots::NetMultiplayerFlagGet, {}) != 0 &&
          run.Call(slots::CurrentPlayerNetValue, {}) != 0;
 }
 

@@ -128,7 +128,7 @@ void firing(HeldItemRun& run) {
 
   if (h.shot != 0) {
     if (item != 40) {
-      const uint32_t user = run.Call(slots::UserIndexForPlayer, {run.Call(slots::GetCurrentPlayerIndex, {})});
+      const uint32_t user = run.Call(slots::UserIndexForPlayer, {static_cast<uint32_t>(slots::GetCurrentPlayerIndex.Call(run.ctx, run.base))});
       run.ctx.f1.f64 = ImageFloat(run.base, kConst368C);
       run.Call(slots::PadRumble, {user});
     }

@@ -27,13 +27,13 @@ uint32_t walk_net_players(PPCContext& ctx, uint8_t* base, uint32_t argument, Mat
   const uint32_t query = frame.locals();
   for (uint32_t k = 0; k < kQueryBytes; k += 4) Store32(base, query + k, 0);
   Store32(base, query, Load32(base, kNetObjectQueryClass));
-  CallGuest(ctx, base, slots::NetObjectQueryFirst, {query, argument, 0, kQueryMode});
+  slots::NetObjectQueryFirst.Call(ctx, base, query, argument, 0u, kQueryMode);
   for (;;) {
     const auto& walk = View<NetObjectQuery>(base, query);
     const uint32_t object = walk.current;
     if (object == 0 || object == walk.filter) return 0;
     if (match(object)) return object;
-    CallGuest(ctx, base, slots::NetObjectQueryNext, {query});
+    slots::NetObjectQueryNext.Call(ctx, base, query);
   }
 }
 
@@ -75,7 +75,7 @@ TB_GUEST_FUNCTION(FindNetPlayerByUserIndex) {
 
 TB_GUEST_FUNCTION(NetPlayerNumberForUser) {
   const uint32_t user = ctx.r3.u32;
-  if (CallGuest(ctx, base, slots::IsNetworkGame, {}) == 0) {
+  if (slots::IsNetworkGame.Call(ctx, base) == 0) {
     ctx.r3.u64 = 0;
     return;
   }
@@ -94,14 +94,14 @@ TB_GUEST_FUNCTION(CurrentPlayerNetValue) {
   ctx.r3.u64 = object == 0 ? 1 : CallGuest(ctx, base, slots::NetObjectIsLocal, {object});
 }
 
-TB_GUEST_FUNCTION(PlayerNetValue) {
-  const uint32_t object = find_by_player(ctx, base, ctx.r3.u32);
-  ctx.r3.u64 = object == 0 ? 1 : CallGuest(ctx, base, slots::NetObjectIsLocal, {object});
+TB_GUEST_SIGNED_FUNCTION(PlayerNetValue, uint32_t player) {
+  const uint32_t object = find_by_player(ctx, base, player);
+  return object == 0 ? 1 : CallGuest(ctx, base, slots::NetObjectIsLocal, {object});
 }
 
 TB_GUEST_FUNCTION(UserIndexForPlayer) {
   const uint32_t player = ctx.r3.u32;
-  if (CallGuest(ctx, base, slots::IsNetworkGame, {}) == 0) {
+  if (slots::IsNetworkGame.Call(ctx, base) == 0) {
     const int32_t menu_user = static_cast<int32_t>(static_cast<uint32_t>(slots::GetMenuPlayerIndex.Call(ctx, base)));
     ctx.r3.s64 = menu_user < 0 ? 0 : menu_user;
     return;

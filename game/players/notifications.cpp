@@ -152,8 +152,8 @@ uint32_t drain_queue(PPCContext& ctx, uint8_t* base, uint32_t words) {
 void refresh_player_objects(PPCContext& ctx, uint8_t* base, uint32_t user, uint32_t slot, uint32_t query) {
   rex::FillBytes(base, query, 0, 20);
   Store32(base, query, ImageWord(base, kNetObjectQueryClass));
-  CallGuest(ctx, base, slots::NetObjectQueryFirst, {query, 2, 0, 2});
-  for (uint32_t object; (object = View<NetObjectQuery>(base, query).current) != 0; CallGuest(ctx, base, slots::NetObjectQueryNext, {query})) {
+  slots::NetObjectQueryFirst.Call(ctx, base, query, 2u, 0u, 2u);
+  for (uint32_t object; (object = View<NetObjectQuery>(base, query).current) != 0; slots::NetObjectQueryNext.Call(ctx, base, query)) {
     NetPlayer& player = View<NetPlayer>(base, object);
     if (player.user_gone != 0) continue;
     const bool same_user = player.user_word == user;

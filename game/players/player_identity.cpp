@@ -42,9 +42,9 @@ void rename_in_place(PPCContext& ctx, uint8_t* base, uint32_t slot, uint32_t nam
       ctx, base, static_cast<uint32_t>(SlotAt(base, slot).user_index.get()));
   if (object == 0) return;
   PlayersCallsUp().net_name_copy.Call(ctx, base, object, name);
-  CallGuest(ctx, base, slots::SafeIterFirst, {iterator, 1});
+  slots::SafeIterFirst.Call(ctx, base, iterator, static_cast<uint32_t>(1));
   for (uint32_t entry; (entry = Load32(base, iterator + 8)) != 0; slots::SafeIterNext.Call(ctx, base, iterator)) {
-    const uint32_t memory = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(PlayerNameMessage)});
+    const uint32_t memory = slots::AllocFromPoolZero.Call(ctx, base, static_cast<uint32_t>(sizeof(PlayerNameMessage)));
     if (memory == 0) continue;
     const uint32_t message = slots::InitPlayerNameMessage.Call(ctx, base, memory, object);
     CallGuest(ctx, base, slots::NetMessageSetDelivery, {message, 300, 0xFFFFFFFFu});
@@ -150,18 +150,12 @@ TB_GUEST_SIGNED_FUNCTION(PlayerSlotOnlineFlag) {
 
 TB_GUEST_FUNCTION(PlayerSlotUserId) { ctx.r3.u64 = SlotAt(base, ctx.r3.u32).online_id; }
 
-TB_GUEST_FUNCTION(NarrowNameCopy) {
-  const uint32_t string = ctx.r3.u32;
-  const uint32_t dest = ctx.r4.u32;
-  const uint32_t size = ctx.r5.u32;
-  if (size == 0) {
-    ctx.r3.u64 = 0;
-    return;
-  }
+TB_GUEST_SIGNED_FUNCTION(NarrowNameCopy, uint32_t string, uint32_t dest, uint32_t size) {
+  if (size == 0) return 0;
   const auto& s = View<SlotString>(base, string);
   const int64_t length = s.length;
   slots::NarrowNameChars.Call(ctx, base, dest, static_cast<uint32_t>(s.chars), size);
-  ctx.r3.u64 = static_cast<int64_t>(size) >= length + 1 ? 1 : 0;
+  return static_cast<int64_t>(size) >= length + 1 ? 1 : 0;
 }
 
 TB_GUEST_SIGNED_FUNCTION(NarrowNameChars, uint32_t dest, uint32_t src, uint32_t size) {
@@ -176,7 +170,7 @@ TB_GUEST_SIGNED_FUNCTION(NarrowNameChars, uint32_t dest, uint32_t src, uint32_t 
 }
 
 TB_GUEST_SIGNED_FUNCTION(CreatePlayerNameMessage) {
-  const uint32_t memory = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(PlayerNameMessage)});
+  const uint32_t memory = slots::AllocFromPoolZero.Call(ctx, base, static_cast<uint32_t>(sizeof(PlayerNameMessage)));
   if (memory != 0) {
     auto& m = View<PlayerNameMessage>(base, memory);
     message_header(m);

@@ -52,7 +52,7 @@ TB_DECLARE_GUEST_SIGNED(PlayerSlotOnlineFlag, 0x82185020, uint32_t())
 // (slot) -> its 64-bit online id.
 TB_DECLARE_GUEST(PlayerSlotUserId, 0x82183858)
 // (string, destination, size) -> 1 when the whole name fitted.
-TB_DECLARE_GUEST(NarrowNameCopy, 0x82182938)
+TB_DECLARE_GUEST_SIGNED(NarrowNameCopy, 0x82182938, uint32_t(uint32_t, uint32_t, uint32_t))
 // (destination, UTF-16 source, size)
 TB_DECLARE_GUEST_SIGNED(NarrowNameChars, 0x82183588, void(uint32_t, uint32_t, uint32_t))
 // The player-name message class: factory, class id, set-up for sending,

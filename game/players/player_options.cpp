@@ -23,7 +23,7 @@ uint32_t slot_of(PPCContext& ctx, uint8_t* base, uint32_t player) {
 }
 
 uint32_t test_bit(PPCContext& ctx, uint8_t* base, uint32_t slot, uint32_t bit) {
-  return slot != 0 && (CallGuest(ctx, base, slots::TestPlayerOptionBit, {slot, bit}) & 0xFF) != 0 ? 1 : 0;
+  return slot != 0 && (slots::TestPlayerOptionBit.Call(ctx, base, slot, static_cast<int32_t>(bit)) & 0xFF) != 0 ? 1 : 0;
 }
 
 void get_bit(PPCContext& ctx, uint8_t* base, uint32_t bit) {
@@ -33,7 +33,7 @@ void get_bit(PPCContext& ctx, uint8_t* base, uint32_t bit) {
 // Only the value 1 sets a bit.
 void set_bit(PPCContext& ctx, uint8_t* base, uint32_t arg1, uint32_t value, uint32_t bit) {
   const uint32_t slot = slot_of(ctx, base, arg1);
-  if (slot != 0) CallGuest(ctx, base, slots::SetPlayerOptionBit, {slot, bit, value == 1 ? 1u : 0u});
+  if (slot != 0) slots::SetPlayerOptionBit.Call(ctx, base, slot, static_cast<int32_t>(bit), value == 1 ? 1u : 0u);
 }
 
 uint32_t primary(PPCContext& ctx, uint8_t* base) { return CallGuest(ctx, base, slots::PrimaryPlayerSlot, {}); }
@@ -41,13 +41,13 @@ uint32_t primary(PPCContext& ctx, uint8_t* base) { return CallGuest(ctx, base, s
 void set_primary_pair(PPCContext& ctx, uint8_t* base, uint32_t high, bool high_on, uint32_t low, bool low_on) {
   const uint32_t slot = primary(ctx, base);
   if (slot == 0) return;
-  CallGuest(ctx, base, slots::SetPlayerOptionBit, {slot, high, high_on ? 1u : 0u});
-  CallGuest(ctx, base, slots::SetPlayerOptionBit, {slot, low, low_on ? 1u : 0u});
+  slots::SetPlayerOptionBit.Call(ctx, base, slot, static_cast<int32_t>(high), high_on ? 1u : 0u);
+  slots::SetPlayerOptionBit.Call(ctx, base, slot, static_cast<int32_t>(low), low_on ? 1u : 0u);
 }
 
-void get_volume(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& getter) {
+uint32_t get_volume(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& getter) {
   const uint32_t slot = primary(ctx, base);
-  ctx.r3.u64 = slot == 0 ? 0 : ((CallGuest(ctx, base, getter, {slot}) & 0xFF) * 256u) & 0xFFFF;
+  return slot == 0 ? 0 : ((CallGuest(ctx, base, getter, {slot}) & 0xFF) * 256u) & 0xFFFF;
 }
 
 void set_volume(PPCContext& ctx, uint8_t* base, uint32_t level, const rex::GuestFunctionSlot& setter) {
@@ -97,48 +97,42 @@ TB_GUEST_FUNCTION(DisplayAspectFactor) {
   ctx.f1.f64 = LoadF32(base, factor);
 }
 
-TB_GUEST_FUNCTION(SetPrimaryOption11) {
-  const uint32_t v = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(SetPrimaryOption11, uint32_t v) {
   set_primary_pair(ctx, base, 11, v == 2, 10, v == 1);
 }
 
-TB_GUEST_FUNCTION(SetPrimaryOption13) {
-  const uint32_t v = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(SetPrimaryOption13, uint32_t v) {
   set_primary_pair(ctx, base, 13, v == 1, 12, v == 2);
 }
 
-TB_GUEST_FUNCTION(GetPrimaryVolumeA) { get_volume(ctx, base, slots::GetPlayerVolumeA); }
-TB_GUEST_FUNCTION(GetPrimaryVolumeB) { get_volume(ctx, base, slots::GetPlayerVolumeB); }
+TB_GUEST_SIGNED_FUNCTION(GetPrimaryVolumeA) { return get_volume(ctx, base, slots::GetPlayerVolumeA); }
+TB_GUEST_SIGNED_FUNCTION(GetPrimaryVolumeB) { return get_volume(ctx, base, slots::GetPlayerVolumeB); }
 TB_GUEST_SIGNED_FUNCTION(SetPrimaryVolumeA, uint32_t level) { set_volume(ctx, base, level, slots::SetPlayerVolumeA); }
 TB_GUEST_SIGNED_FUNCTION(SetPrimaryVolumeB, uint32_t level) { set_volume(ctx, base, level, slots::SetPlayerVolumeB); }
 
-TB_GUEST_FUNCTION(GetPlayerOptionByIndex) {
+TB_GUEST_SIGNED_FUNCTION(GetPlayerOptionByIndex, uint32_t player, uint32_t index) {
   static const rex::GuestFunctionSlot* const kGetters[] = {
       &slots::GetPlayerOptionBit3, &slots::GetPlayerOptionBit4, &slots::GetPlayerOptionBit5,
       &slots::GetPlayerOptionBit6, &slots::GetPlayerOptionBit7, &slots::GetPlayerOptionBit8,
       &slots::GetPlayerOptionBit9, &slots::GetPlayerOptionBit18, &slots::GetPrimaryOption11,
       &slots::GetPrimaryOption13};
-  const uint32_t index = ctx.r4.u32;
-  if (index >= 10) {
-    ctx.r3.u64 = 0;
-    return;
-  }
-  kGetters[index]->Call(ctx, base);
+  if (index >= 10) return 0;
+  return CallGuest(ctx, base, *kGetters[index], {player});
 }
 
 TB_GUEST_FUNCTION(GetCurrentPlayerControlLayout) {
-  ctx.r3.u64 = slots::GetPlayerControlLayout.Call(ctx, base, CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {}));
+  ctx.r3.u64 = slots::GetPlayerControlLayout.Call(ctx, base, static_cast<uint32_t>(slots::GetCurrentPlayerIndex.Call(ctx, base)));
 }
 
-TB_GUEST_FUNCTION(ControlLayoutNameText) {
-  const uint32_t row = kControlLayoutTable + 20 * ctx.r3.u32;
-  CallGuest(ctx, base, slots::TextById, {Load16(base, row)});
+TB_GUEST_SIGNED_FUNCTION(ControlLayoutNameText, uint32_t layout) {
+  const uint32_t row = kControlLayoutTable + 20 * layout;
+  return CallGuest(ctx, base, slots::TextById, {Load16(base, row)});
 }
 
 // The layout reaches the profile slot and the current player's record; the
 // record keeps it as a word, a float and a list offset of one row per layout.
 TB_GUEST_SIGNED_FUNCTION(SetCurrentPlayerControlLayout, uint32_t layout) {
-  slots::SetPlayerControlLayout.Call(ctx, base, CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {}), layout);
+  slots::SetPlayerControlLayout.Call(ctx, base, static_cast<uint32_t>(slots::GetCurrentPlayerIndex.Call(ctx, base)), layout);
   auto& player = CurrentPlayerRecord(base);
   const int32_t l = static_cast<int32_t>(layout);
   const int32_t step = Load32(base, kVariantMode) != 0 ? 14 : 10;

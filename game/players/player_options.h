@@ -11,7 +11,7 @@ inline constexpr uint32_t kPlayerControlLayout = offsetof(PlayerRecord, control_
 }  // namespace tb
 
 // (layout) -> the text of the layout's name.
-TB_DECLARE_GUEST(ControlLayoutNameText, 0x820C28E0)
+TB_DECLARE_GUEST_SIGNED(ControlLayoutNameText, 0x820C28E0, uint32_t(uint32_t))
 
 // () -> f1 the display aspect factor that the primary player's screen-ratio
 // option chooses.
@@ -31,15 +31,15 @@ TB_DECLARE_GUEST_SIGNED(SetPlayerOptionBit18, 0x820C30A8, void(uint32_t, uint32_
 TB_DECLARE_GUEST(GetPrimaryOptionBit, 0x820C2BC0)
 
 // (value 0..2): the primary slot's two bits of option 11 / 13.
-TB_DECLARE_GUEST(SetPrimaryOption11, 0x820C3158)
-TB_DECLARE_GUEST(SetPrimaryOption13, 0x820C3240)
+TB_DECLARE_GUEST_SIGNED(SetPrimaryOption11, 0x820C3158, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(SetPrimaryOption13, 0x820C3240, void(uint32_t))
 
 // () -> the primary slot's first / second volume byte as a 16-bit level;
 // (level).
-TB_DECLARE_GUEST(GetPrimaryVolumeA, 0x820C5800)
-TB_DECLARE_GUEST(GetPrimaryVolumeB, 0x820C5868)
+TB_DECLARE_GUEST_SIGNED(GetPrimaryVolumeA, 0x820C5800, uint32_t())
+TB_DECLARE_GUEST_SIGNED(GetPrimaryVolumeB, 0x820C5868, uint32_t())
 TB_DECLARE_GUEST_SIGNED(SetPrimaryVolumeA, 0x820C5830, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(SetPrimaryVolumeB, 0x820C5898, void(uint32_t))
 
 // (player index, option index 0..9) -> that option's value, 0 for other indexes.
-TB_DECLARE_GUEST(GetPlayerOptionByIndex, 0x820C5B28)
+TB_DECLARE_GUEST_SIGNED(GetPlayerOptionByIndex, 0x820C5B28, uint32_t(uint32_t, uint32_t))

@@ -355,16 +355,12 @@ TB_GUEST_SIGNED_FUNCTION(SetControlLayoutBits, uint32_t arg1, uint32_t arg2) {
   Store16(base, word, static_cast<uint16_t>((Load16(base, word) & ~kControlLayoutMask) | (arg2 & kControlLayoutMask)));
 }
 
-TB_GUEST_FUNCTION(TestPlayerOptionBit) {
-  const uint32_t slot = ctx.r3.u32;
-  const int32_t n = ctx.r4.s32;
-  ctx.r3.u64 = (Load32(base, option_word(slot, n)) & option_mask(n)) != 0 ? 1 : 0;
+TB_GUEST_SIGNED_FUNCTION(TestPlayerOptionBit, uint32_t slot, int32_t n) {
+  return (Load32(base, option_word(slot, n)) & option_mask(n)) != 0 ? 1 : 0;
 }
 
-TB_GUEST_FUNCTION(SetPlayerOptionBit) {
-  const uint32_t slot = ctx.r3.u32;
-  const int32_t n = ctx.r4.s32;
-  const bool value = ctx.r5.u32 != 0;
+TB_GUEST_SIGNED_FUNCTION(SetPlayerOptionBit, uint32_t slot, int32_t n, uint32_t on) {
+  const bool value = on != 0;
   const uint32_t word = option_word(slot, n);
   const uint32_t mask = option_mask(n);
   const uint32_t old = Load32(base, word);
@@ -415,17 +411,11 @@ TB_GUEST_SIGNED_FUNCTION(PlayerSlotEntry3272, uint32_t slot, uint64_t id) {
 }
 
 // Privilege 2 answers for everyone; else privilege 7 answers for friends.
-TB_GUEST_FUNCTION(PlayerSlotFlags42520) {
-  const auto& s = SlotAt(base, ctx.r3.u32);
-  if (s.privileges[2] != 0) {
-    ctx.r3.u64 = s.privileges[2];
-    return;
-  }
-  if (s.privileges[7] == 0) {
-    ctx.r3.u64 = 0;
-    return;
-  }
-  slots::PlayerSlotEntry3272.Call(ctx, base, ctx.r3.u32, ctx.r4.u64);
+TB_GUEST_SIGNED_FUNCTION(PlayerSlotFlags42520, uint32_t slot, uint64_t id) {
+  const auto& s = SlotAt(base, slot);
+  if (s.privileges[2] != 0) return s.privileges[2];
+  if (s.privileges[7] == 0) return 0;
+  return slots::PlayerSlotEntry3272.Call(ctx, base, slot, id);
 }
 
 TB_GUEST_SIGNED_FUNCTION(AnySlotFlagSet) { return Load32(base, kSystemUiNotifyValue) != 0 ? 1 : 0; }

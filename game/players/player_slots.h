@@ -241,9 +241,9 @@ TB_DECLARE_GUEST_SIGNED(FillDefaultSettingsBlock, 0x820E8FA0, void(uint32_t))
 // (block, layout): the low three bits of the block's +4.
 TB_DECLARE_GUEST_SIGNED(SetControlLayoutBits, 0x820E9138, void(uint32_t, uint32_t))
 // (slot, option) -> 0 or 1.
-TB_DECLARE_GUEST(TestPlayerOptionBit, 0x82183F28)
+TB_DECLARE_GUEST_SIGNED(TestPlayerOptionBit, 0x82183F28, uint32_t(uint32_t, int32_t))
 // (slot, option, 0 or 1): marks a change.
-TB_DECLARE_GUEST(SetPlayerOptionBit, 0x82184F98)
+TB_DECLARE_GUEST_SIGNED(SetPlayerOptionBit, 0x82184F98, void(uint32_t, int32_t, uint32_t))
 // (slot)
 TB_DECLARE_GUEST_SIGNED(MarkPlayerSettingsChanged, 0x82183FC8, void(uint32_t))
 // (slot, byte): change-marking setters.
@@ -261,6 +261,6 @@ TB_DECLARE_GUEST(PlayerSlotByte880, 0x82183D50)
 TB_DECLARE_GUEST_SIGNED(PlayerSlotWord3276, 0x82183FE0, uint32_t(uint32_t))   // -> friends in the current list
 TB_DECLARE_GUEST(PlayerSlotCount3276, 0x82183FE8)  // (slot, entry) -> its address or 0
 TB_DECLARE_GUEST_SIGNED(PlayerSlotEntry3272, 0x82184018, uint32_t(uint32_t, uint64_t))  // (slot, 64-bit id) -> 1 when a friend
-TB_DECLARE_GUEST(PlayerSlotFlags42520, 0x82184780)  // (slot, 64-bit id)
+TB_DECLARE_GUEST_SIGNED(PlayerSlotFlags42520, 0x82184780, uint32_t(uint32_t, uint64_t))  // (slot, 64-bit id)
 // () -> 1 when the last system-UI notification value is non-zero.
 TB_DECLARE_GUEST_SIGNED(AnySlotFlagSet, 0x821835E8, uint32_t())

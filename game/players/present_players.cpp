@@ -10,37 +10,36 @@
 
 using namespace tb;
 
-TB_GUEST_FUNCTION(CountPlayers) {
+TB_GUEST_SIGNED_FUNCTION(CountPlayers) {
   uint32_t n = 0;
   for (uint32_t i = 0; i < kMaxLocalPlayers; ++i) n += PlayerRecordWord(base, i) != 0;
-  ctx.r3.u64 = n;
+  return n;
 }
 
 // Network events hand in player numbers from peers: an index that names no
 // present player is refused, so the current player never becomes a record
 // the table does not hold (or a word past the table).
-TB_GUEST_FUNCTION(SelectCurrentPlayer) {
-  const uint32_t index = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(SelectCurrentPlayer, uint32_t index) {
   if (index >= kMaxLocalPlayers || PlayerRecordWord(base, index) == 0) {
-    rex::GetLogger("game")->warn("TBPLAYERS player {} is not present; the current player stays {}", ctx.r3.s32,
+    rex::GetLogger("game")->warn("TBPLAYERS player {} is not present; the current player stays {}", static_cast<int32_t>(index),
                 static_cast<int32_t>(Load32(base, kControlPlayerIndex)));
     return;
   }
   MakePlayerCurrent(base, index);
 }
 
-TB_GUEST_FUNCTION(GetCurrentPlayerIndex) { ctx.r3.s64 = static_cast<int32_t>(Load32(base, kControlPlayerIndex)); }
+TB_GUEST_SIGNED_FUNCTION(GetCurrentPlayerIndex) { return static_cast<int32_t>(Load32(base, kControlPlayerIndex)); }
 
-TB_GUEST_FUNCTION(SetPlayerViewportSize) {
+TB_GUEST_SIGNED_FUNCTION(SetPlayerViewportSize, uint32_t width, uint32_t height) {
   auto& player = CurrentPlayerRecord(base);
-  player.view_width = static_cast<uint16_t>(ctx.r3.u32);
-  player.view_height = static_cast<uint16_t>(ctx.r4.u32);
+  player.view_width = static_cast<uint16_t>(width);
+  player.view_height = static_cast<uint16_t>(height);
 }
 
-TB_GUEST_FUNCTION(SetPlayerViewportOrigin) {
+TB_GUEST_SIGNED_FUNCTION(SetPlayerViewportOrigin, uint32_t left, uint32_t top) {
   auto& player = CurrentPlayerRecord(base);
-  player.view_left = static_cast<uint16_t>(ctx.r3.u32);
-  player.view_top = static_cast<uint16_t>(ctx.r4.u32);
+  player.view_left = static_cast<uint16_t>(left);
+  player.view_top = static_cast<uint16_t>(top);
 }
 
 TB_GUEST_SIGNED_FUNCTION(SetCurrentPlayerFactor, double float1) {
@@ -63,7 +62,7 @@ TB_GUEST_SIGNED_FUNCTION(PlayerOrdinal, int32_t p) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(FindPlayerIndexByObject, uint32_t object) {
-  const int32_t n = static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {}));
+  const int32_t n = static_cast<int32_t>(slots::CountPlayers.Call(ctx, base));
   for (int32_t i = 0; i < n && i < static_cast<int32_t>(kMaxLocalPlayers); ++i) {
     const uint32_t player = PlayerRecordWord(base, i);
     if (player != 0 && View<PlayerRecord>(base, player).body_object.get() == object) {

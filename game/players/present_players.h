@@ -44,17 +44,17 @@ inline constexpr uint32_t kNetPropertySize = 52;
 }  // namespace tb
 
 // -> present players
-TB_DECLARE_GUEST(CountPlayers, 0x820C9AF0)
+TB_DECLARE_GUEST_SIGNED(CountPlayers, 0x820C9AF0, uint32_t())
 
 // (player index): that player becomes current
-TB_DECLARE_GUEST(SelectCurrentPlayer, 0x820C9B40)
+TB_DECLARE_GUEST_SIGNED(SelectCurrentPlayer, 0x820C9B40, void(uint32_t))
 
 // -> index of the current player
-TB_DECLARE_GUEST(GetCurrentPlayerIndex, 0x820C9B80)
+TB_DECLARE_GUEST_SIGNED(GetCurrentPlayerIndex, 0x820C9B80, int32_t())
 
 // (player index) -> 1 when the player has no player-state object or its
 // owner is this console, else 0.
-TB_DECLARE_GUEST(PlayerNetValue, 0x820CA560)
+TB_DECLARE_GUEST_SIGNED(PlayerNetValue, 0x820CA560, uint32_t(uint32_t))
 
 // (player index) -> the user index that player's pad belongs to
 TB_DECLARE_GUEST(UserIndexForPlayer, 0x820CA110)
@@ -81,6 +81,6 @@ TB_DECLARE_GUEST_SIGNED(CopyNetPlayerStats, 0x820CA958, void())
 TB_DECLARE_GUEST_SIGNED(SetCurrentPlayerFactor, 0x820C9C30, void(double))
 TB_DECLARE_GUEST_SIGNED(SetCurrentPlayerFactorB, 0x820C9C40, void(double))
 // (width, height), (left, top) -> player +2304.. / +2308..
-TB_DECLARE_GUEST(SetPlayerViewportSize, 0x820C9C00)
-TB_DECLARE_GUEST(SetPlayerViewportOrigin, 0x820C9C18)
+TB_DECLARE_GUEST_SIGNED(SetPlayerViewportSize, 0x820C9C00, void(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(SetPlayerViewportOrigin, 0x820C9C18, void(uint32_t, uint32_t))
 

@@ -112,9 +112,7 @@ TB_GUEST_SIGNED_FUNCTION(StoreStageTimeIfBetter, uint32_t slot, uint32_t stage, 
   if (old == 0 || time < old) call(ctx, base, slots::StoreStageTime, {slot, stage, difficulty, static_cast<uint32_t>(time)});
 }
 
-TB_GUEST_FUNCTION(RecordStageCompletion) {
-  const uint32_t slot = ctx.r3.u32, stage = ctx.r4.u32, difficulty = ctx.r5.u32;
-  const uint32_t time = ctx.r6.u32;
+TB_GUEST_SIGNED_FUNCTION(RecordStageCompletion, uint32_t slot, uint32_t stage, uint32_t difficulty, uint32_t time) {
   if (slot == 0 || stage >= kProgressStages || difficulty > kQ88Difficulty) return;
   for (int32_t d = static_cast<int32_t>(difficulty); d >= 0; --d)
     call(ctx, base, slots::StoreStageTimeIfBetter,

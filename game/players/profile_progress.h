@@ -59,7 +59,7 @@ TB_DECLARE_GUEST(HasStageTime, 0x820E9580)
 TB_DECLARE_GUEST_SIGNED(StoreStageTimeIfBetter, 0x820E95D0, void(uint32_t, uint32_t, uint32_t, int32_t))
 // (slot, stage, difficulty, time): the time there, every lower difficulty
 // completed, and the profile saved.
-TB_DECLARE_GUEST(RecordStageCompletion, 0x820E9910)
+TB_DECLARE_GUEST_SIGNED(RecordStageCompletion, 0x820E9910, void(uint32_t, uint32_t, uint32_t, uint32_t))
 // () -> the word that opens every stage at difficulty 0; at every difficulty.
 TB_DECLARE_GUEST_SIGNED(ReadStagesOpenAtDifficulty0, 0x82139380, uint32_t())
 TB_DECLARE_GUEST_SIGNED(ReadStagesOpenAtAllDifficulties, 0x82139390, uint32_t())

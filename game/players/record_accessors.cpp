@@ -20,7 +20,7 @@ bool scripted(const PlayerRecord& p) { return static_cast<int32_t>(p.view_mode_w
 // An aim option: alone the player's own word, with more players the match's
 // statistics byte +106.
 void aim_option(PPCContext& ctx, uint8_t* base, be<uint32_t> PlayerRecord::*own_word) {
-  if (CallGuest(ctx, base, slots::CountPlayers, {}) == 1) { ctx.r3.u64 = answer(ctx, current(base).*own_word); return; }
+  if (slots::CountPlayers.Call(ctx, base) == 1) { ctx.r3.u64 = answer(ctx, current(base).*own_word); return; }
   ctx.r3.u64 = answer(ctx, Load8(base, Load32(base, kMissionStats) + 106));
 }
 
@@ -115,10 +115,9 @@ TB_GUEST_SIGNED_FUNCTION(SetCurrentPlayerByte4998,
                          uint32_t arg1) { current(base).start_byte4998 = static_cast<uint8_t>(arg1 & 0xFF); }
 TB_GUEST_SIGNED_FUNCTION(PlayerSupportNoOp) {}
 
-TB_GUEST_FUNCTION(PlayerCollisionShape) {
-  const uint32_t position = ctx.r3.u32, outline = ctx.r4.u32, count = ctx.r5.u32, top = ctx.r6.u32;
+TB_GUEST_SIGNED_FUNCTION(PlayerCollisionShape, uint32_t position, uint32_t outline, uint32_t count, uint32_t top,
+                         uint32_t bottom) {
   auto& pr = View<PositionRecord>(base, position);
-  const uint32_t bottom = ctx.r7.u32;
   const int32_t index = static_cast<int32_t>(static_cast<uint32_t>(slots::FindPlayerIndexByObject.Call(ctx, base,
                                                                                                        position)));
   // A body no present player owns has no shape to give.
@@ -132,7 +131,7 @@ TB_GUEST_FUNCTION(PlayerCollisionShape) {
   const auto& p = View<PlayerRecord>(base, player);
   const uint32_t record = pr.owner;
   const bool hidden = record != 0 && (Load32(base, record + 20) & kBodyHidden) != 0;
-  if (p.position_enabled == 0 || (CallGuest(ctx, base, slots::CountPlayers, {}) != 1 && p.death_state != 0) || scripted(p) ||
+  if (p.position_enabled == 0 || (slots::CountPlayers.Call(ctx, base) != 1 && p.death_state != 0) || scripted(p) ||
       hidden) {
     Store32(base, count, 0);
     return;

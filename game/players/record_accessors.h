@@ -37,7 +37,7 @@ TB_DECLARE_GUEST_SIGNED(SetPlayerImpactPoint, 0x820A4540, void(uint32_t))
 TB_DECLARE_GUEST(GetCurrentPlayerFloat484, 0x820B40A0)
 TB_DECLARE_GUEST(GetCurrentPlayerFloat488, 0x820B40B0)
 // (position, out vertices, out count, out top, out bottom): the player's outline.
-TB_DECLARE_GUEST(PlayerCollisionShape, 0x820B3E90)  // also known as RoomVisibleForPlayers
+TB_DECLARE_GUEST_SIGNED(PlayerCollisionShape, 0x820B3E90, void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))  // also known as RoomVisibleForPlayers
 // () -> the record under the player's alternate control, or 0; () -> the mode.
 TB_DECLARE_GUEST_SIGNED(GetAltControlRecord, 0x820B1020, uint32_t())
 TB_DECLARE_GUEST_SIGNED(GetAltControlMode, 0x820B1010, uint32_t())

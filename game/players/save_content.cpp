@@ -405,7 +405,7 @@ TB_GUEST_FUNCTION(StartWriteSaveContent) {
   const uint32_t slot = ctx.r3.u32;
   const uint32_t request = slot + kSlotRequest;
   rex::FillBytes(base, request, 0, sizeof(SaveRequest));
-  CallGuest(ctx, base, slots::SetPlayerOptionBit, {slot, 2, 0});
+  slots::SetPlayerOptionBit.Call(ctx, base, slot, 2, static_cast<uint32_t>(0));
   SlotAt(base, slot).settings.magic = kSaveMagic;
   const uint32_t buffer = borrow_buffer(base);
   if (buffer == 0) {

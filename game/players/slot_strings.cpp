@@ -243,7 +243,7 @@ TB_GUEST_SIGNED_FUNCTION(CreateSmallBlockPool, uint32_t pool, uint32_t count) {
 TB_GUEST_SIGNED_FUNCTION(FreeStringBlock, uint32_t block) {
   for (const auto& p : kPools) {
     if (slots::SlotListOwns.Call(ctx, base, p.header, block) != 0) {
-      CallGuest(ctx, base, slots::SlotListRemoveFirst, {p.header, block});
+      slots::SlotListRemoveFirst.Call(ctx, base, p.header, block);
       return;
     }
   }
@@ -275,9 +275,8 @@ TB_GUEST_SIGNED_FUNCTION(SlotListTake, uint32_t arg1) {
 
 TB_GUEST_FUNCTION(SlotListTakeForward) { slots::SlotListTake.Call(ctx, base, ctx.r3.u32); }
 
-TB_GUEST_FUNCTION(SlotListRemoveFirst) {
-  auto& pool = View<FixedBlockPool>(base, ctx.r3.u32);
-  const uint32_t block = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(SlotListRemoveFirst, uint32_t pool_address, uint32_t block) {
+  auto& pool = View<FixedBlockPool>(base, pool_address);
   Store32(base, block, pool.free_head);
   pool.free_head = block;
   pool.taken -= 1;

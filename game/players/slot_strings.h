@@ -78,7 +78,7 @@ TB_DECLARE_GUEST_SIGNED(SlotListInit, 0x82183410, void(uint32_t, uint32_t, uint3
 TB_DECLARE_GUEST_SIGNED(SlotListTake, 0x82183348, uint32_t(uint32_t))
 TB_DECLARE_GUEST(SlotListTakeForward, 0x82183340)
 // (pool, block): the block is free again.
-TB_DECLARE_GUEST(SlotListRemoveFirst, 0x82183378)
+TB_DECLARE_GUEST_SIGNED(SlotListRemoveFirst, 0x82183378, void(uint32_t, uint32_t))
 // (pool)
 TB_DECLARE_GUEST_SIGNED(SlotListClear, 0x82183470, void(uint32_t))
 // (pool, address) -> 1 when the address is one of the pool's blocks

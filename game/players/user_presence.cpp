@@ -67,7 +67,7 @@ TB_GUEST_FUNCTION(UpdatePresence) {
     slots::SetPresenceMode.Call(ctx, base, slot, mode);
     return;
   }
-  if (CallGuest(ctx, base, slots::IsNetworkGame, {}) != 0) {
+  if (slots::IsNetworkGame.Call(ctx, base) != 0) {
     slots::SetPresenceMode.Call(ctx, base, slot, kPresenceNetworkGame);
     const uint32_t object = Load32(base, kLobbyManagerInstance);
     const uint32_t iface = Load32(base, object + kSessionInterfaceOffset);

@@ -163,7 +163,7 @@ TB_GUEST_FUNCTION(ObjectProximityStep) {
   const uint32_t point = ctx.r3.u32;
   const float n = static_cast<float>(ctx.f1.f64), f = static_cast<float>(ctx.f2.f64);
   float m = f;
-  const int32_t players = static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {}));
+  const int32_t players = static_cast<int32_t>(slots::CountPlayers.Call(ctx, base));
   for (int32_t i = 0; i < players && i < 4; ++i) {
     const uint32_t player = PlayerRecordWord(base, static_cast<uint32_t>(i));
     const uint32_t body = player != 0 ? View<PlayerRecord>(base, player).body_object.get() : 0;

@@ -78,7 +78,7 @@ TB_GUEST_SIGNED_FUNCTION(DrawActiveThingsPass) {
       draw_body_effects(ctx, base, owner);
     } else if (p.type == kThingPlayerBody && owner != 0) {
       const uint32_t index = slots::FindPlayerIndexByObject.Call(ctx, base, r);
-      if (index != CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {})) draw_body_effects(ctx, base, owner);
+      if (index != static_cast<uint32_t>(slots::GetCurrentPlayerIndex.Call(ctx, base))) draw_body_effects(ctx, base, owner);
     }
   }
 }

@@ -61,7 +61,7 @@ TB_GUEST_SIGNED_FUNCTION(SetupKind8Item, uint32_t stage, uint32_t record, uint32
     return;
   }
   bool create = true;
-  if (static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {})) >= 2) {
+  if (static_cast<int32_t>(slots::CountPlayers.Call(ctx, base)) >= 2) {
     Store32(base, kCurrentItemSlot, 0xFFFFFFFF);
     const uint8_t code = static_cast<uint8_t>(item.code);
     if (code == kTypeTwoOnlyCode) {

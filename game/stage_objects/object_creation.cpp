@@ -135,7 +135,7 @@ TB_GUEST_FUNCTION(CreateObjectFromSetup) {
   const uint32_t header = Load32(base, entry);
   SetupIntegerToFloat(o.strength, ImageFloat(base, kConst3D04));
   const float extra = ImageFloat(base, kConst40DC) * static_cast<float>(o.extra_scale.get());
-  if (CallGuest(ctx, base, slots::CountPlayers, {}) > 1) {
+  if (slots::CountPlayers.Call(ctx, base) > 1) {
     const bool shared = (static_cast<uint32_t>(slots::GetGameTypeIndex.Call(ctx,
                                                                             base)) == 2 && model == kSharedModelA) ||
                         (static_cast<uint32_t>(slots::GetGameTypeIndex.Call(ctx, base)) == 3 && model == kSharedModelB);

@@ -70,7 +70,7 @@ Rounds base_rounds(int32_t type, bool weapon) {
 
 int32_t pickup_rounds(PPCContext& ctx, uint8_t* base, int32_t type, bool weapon) {
   const Rounds r = base_rounds(type, weapon);
-  if (!r.scaled || CallGuest(ctx, base, slots::CountPlayers, {}) != 1) return r.amount;
+  if (!r.scaled || slots::CountPlayers.Call(ctx, base) != 1) return r.amount;
   return truncate_saturating(LoadF32(base, kPickupFactor) * static_cast<float>(r.amount));
 }
 
@@ -162,7 +162,7 @@ TB_GUEST_SIGNED_FUNCTION(FormatAmmoMessage, uint32_t buffer, int32_t size, uint3
       append_text_id(ctx, base, buffer, size, kTextLeadIn);
     AppendText16(base, buffer, size, kPickupClosingText);
   } else {
-    if (static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {})) <= 2) {
+    if (static_cast<int32_t>(slots::CountPlayers.Call(ctx, base)) <= 2) {
       append_text_id(ctx, base, buffer, size, kTextLeadIn);
       slots::AppendAmmoUnitText.Call(ctx, base, buffer, static_cast<int32_t>(size), static_cast<int32_t>(type),
                                      static_cast<int32_t>(amount));

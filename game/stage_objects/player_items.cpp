@@ -196,7 +196,7 @@ TB_GUEST_FUNCTION(ScanPlayerItemList) {
     Store32(base, pb, static_cast<uint32_t>(y));
   };
   if (View<PlayerRecord>(base, player).all_items.get() == 0 || a > kFixedCodes) return write(a, b);
-  if (CallGuest(ctx, base, slots::CountPlayers, {}) == 1 &&
+  if (slots::CountPlayers.Call(ctx, base) == 1 &&
       slots::ItemHasFlag.Call(ctx, base, static_cast<uint32_t>(a0), kSameItemBothHands) != 0 && b0 < a0 &&
       usable(ctx, base, check, a0) && (a != a0 || b > a0) && (!variant(base) || a0 != 2))
     return write(a0, a0);

@@ -116,7 +116,7 @@ TB_GUEST_FUNCTION(SetupMountedObject) {
     slots::AssetLoadOnce.Call(ctx, base, static_cast<int32_t>(model));
     convert_strength(base, record);
     const float extra = ImageFloat(base, kConst40DC) * static_cast<float>(o.extra_scale.get());
-    if (CallGuest(ctx, base, slots::CountPlayers, {}) > 1) o.flag_byte |= kObjByteMultiplayer;
+    if (slots::CountPlayers.Call(ctx, base) > 1) o.flag_byte |= kObjByteMultiplayer;
     const uint32_t t = CallGuest(ctx, base, slots::CreateObjectInstanceFromAsset, {record});
     const uint32_t s = slots::TakeAttachmentSlot.Call(ctx, base);
     o.linked = s;

@@ -130,7 +130,7 @@ void resolve_pads(PPCContext& ctx, uint8_t* base, uint32_t header, bool bound) {
 
 uint32_t exclusion_mask(PPCContext& ctx, uint8_t* base) {
   const uint32_t difficulty = CallGuest(ctx, base, slots::CurrentDifficulty, {});
-  const uint32_t players = CallGuest(ctx, base, slots::CountPlayers, {});
+  const uint32_t players = slots::CountPlayers.Call(ctx, base);
   uint32_t mask = difficulty + 4 < 32 ? 1u << (difficulty + 4) : 0;
   if (static_cast<int32_t>(players) >= 2 && players + 20 < 32) mask |= 1u << (players + 20);
   return mask;
@@ -205,7 +205,7 @@ void pass_one(PPCContext& ctx, uint8_t* base, uint32_t stage, const Record& r, u
     }
     case 20: {
       bool skip = false;
-      if (static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {})) >= 2)
+      if (static_cast<int32_t>(slots::CountPlayers.Call(ctx, base)) >= 2)
         kind20_slot_step(ctx, base, record, r.index, skip);
       if (skip || excluded) break;
       for (uint32_t i = 0; i < kSlotPairs; ++i) {
@@ -453,10 +453,10 @@ uint32_t count_kind(PPCContext& ctx, uint8_t* base, uint32_t kind) {
 }  // namespace
 
 TB_GUEST_SIGNED_FUNCTION(StageObjectSetup, uint32_t stage) {
-  const bool network = CallGuest(ctx, base, slots::IsNetworkGame, {}) != 0;
+  const bool network = slots::IsNetworkGame.Call(ctx, base) != 0;
   if (network) CallGuest(ctx, base, slots::NetSetupByteStore, {1});
   StoreF32(base, kDoorPadScale, ImageFloat(base, kConstAD8));
-  const uint32_t players = CallGuest(ctx, base, slots::CountPlayers, {});
+  const uint32_t players = slots::CountPlayers.Call(ctx, base);
   const uint32_t data = CallGuest(ctx, base, static_cast<int32_t>(players) < 2 ? slots::CurrentStageWord24
                                                                                 : slots::CurrentStageWord28, {});
   uint32_t header = 0;
@@ -482,7 +482,7 @@ TB_GUEST_SIGNED_FUNCTION(StageObjectSetup, uint32_t stage) {
     slots::AllocModelRecordPool.Call(ctx, base, models);
     slots::AllocAnimatedModelPool.Call(ctx, base, count_kind(ctx, base, 9) + count_kind(ctx, base, 40));
     for (uint32_t p = 0; static_cast<int32_t>(p) < static_cast<int32_t>(players); ++p) {
-      CallGuest(ctx, base, slots::SelectCurrentPlayer, {p});
+      slots::SelectCurrentPlayer.Call(ctx, base, p);
       slots::AllocPlayerInventory.Call(ctx, base, count_kind(ctx, base, 14));
     }
     if (Load32(base, kSetupListWord) != 0) {

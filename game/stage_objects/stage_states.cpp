@@ -101,7 +101,7 @@ TB_GUEST_SIGNED_FUNCTION(ChangeGameFlagBits, uint32_t arg1, uint32_t arg2) {
 TB_GUEST_SIGNED_FUNCTION(GameFlagsAllClear) { return Load32(base, kGameFlagWord) == 0 ? 1 : 0; }
 
 TB_GUEST_SIGNED_FUNCTION(SetPlayerBitAndPlaySound) {
-  const uint32_t index = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
+  const uint32_t index = slots::GetCurrentPlayerIndex.Call(ctx, base);
   Store32(base, kDetonatePlayerBits, Load32(base, kDetonatePlayerBits) | (1u << (index & 31)));
   play(ctx, base, 229, 0, 11241);
 }

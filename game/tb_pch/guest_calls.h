@@ -5,6 +5,7 @@
 #include <cassert>
 #include <cstring>
 #include <initializer_list>
+#include <type_traits>
 
 #include "rex/function_table.h"
 #include "rex/memory.h"
@@ -117,10 +118,12 @@ class GuestFrame {
 // A class table of the image names routines the port builds without their
 // addresses: each entry's target answers with the port's routine while no
 // function answers there yet. `ThroughSlot<S>` is such a routine for slot S;
-// it keeps the slot's doubles in force.
-template <rex::GuestFunctionSlot& S>
+// it keeps the slot's doubles in force. A signed slot passes too: the table's
+// caller has placed the registers its entry reads.
+template <auto& S>
+  requires std::is_base_of_v<rex::GuestFunctionSlot, std::remove_cvref_t<decltype(S)>>
 void ThroughSlot(rex::PPCContext& ctx, uint8_t* base) {
-  S.Call(ctx, base);
+  static_cast<const rex::GuestFunctionSlot&>(S).Call(ctx, base);
 }
 
 inline void BindIndirectEntry(uint8_t* base, uint32_t target, rex::PPCFunc* fn) {

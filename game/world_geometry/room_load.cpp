@@ -275,7 +275,7 @@ TB_GUEST_SIGNED_FUNCTION(UnloadStageRooms) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(ResetRoomDrawState) {
-  for (uint32_t i = 0; i < CallGuest(ctx, base, slots::CountPlayers, {}) && i < 4; ++i) {
+  for (uint32_t i = 0; i < slots::CountPlayers.Call(ctx, base) && i < 4; ++i) {
     const uint32_t player = PlayerRecordWord(base, i);
     if (player != 0) Store32(base, player + 4420, 0xFFFFFFFFu);
   }

@@ -66,7 +66,7 @@ TB_GUEST_SIGNED_FUNCTION(DebugStepStage, int32_t step) {
     else if (i >= static_cast<int32_t>(kStageSettingsCount))
       i = 0;
     const auto& s = View<StageSettings>(base, kStageSettingsTable + 56 * static_cast<uint32_t>(i));
-    const bool one = CallGuest(ctx, base, slots::CountPlayers, {}) == 1;
+    const bool one = slots::CountPlayers.Call(ctx, base) == 1;
     if ((one ? s.one_player.get() : s.several_players.get()) != 0) {
       slots::SetNextStage.Call(ctx, base, static_cast<uint32_t>(s.key.get()));
       return;

@@ -97,7 +97,7 @@ TB_GUEST_FUNCTION(SelectStageViewRange) {
   const int32_t stage = ctx.r3.s32;
   const uint32_t alternate = ctx.r4.u32;
   // The port's fix: index 2 for any count but one, so 1 never occurs.
-  const int32_t index = CallGuest(ctx, base, slots::CountPlayers, {}) == 1 ? 0 : 2;
+  const int32_t index = slots::CountPlayers.Call(ctx, base) == 1 ? 0 : 2;
   StoreF32(base, kViewCutoffDistance, range_const(base, kConst6484));
   StoreF32(base, kViewFadeStart, range_const(base, kConstA80));
 

@@ -231,7 +231,7 @@ TB_GUEST_FUNCTION(BuildVisibleRoomList) {
 TB_GUEST_SIGNED_FUNCTION(DrawPassForPlayer) {
   Store32(base, kProgramRoomCount, 0);
   if (slots::PlayerOrdinal.Call(ctx, base,
-                                static_cast<int32_t>(CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {}))) == 0)
+                                static_cast<int32_t>(slots::GetCurrentPlayerIndex.Call(ctx, base))) == 0)
     TB_CALL(AgeRoomStates);
   const uint32_t control = slots::GetControlStateWord.Call(ctx, base);
   const bool full = control == 1 || control == 2 || control == 3 || control == 7 || control == 9;

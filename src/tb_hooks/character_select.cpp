@@ -149,6 +149,6 @@ void ResetCharacterSelectForTesting() { g_select = {}; }
 TB_GUEST_FUNCTION(CharSelCursorDrawHook) {
   if (!tb::hooks::Settings().mouselook_enable) return;
   const rex::PPCContext saved = ctx;
-  tb::CallGuest(ctx, base, tb::slots::DrawMenuCursor, {});
+  tb::slots::DrawMenuCursor.Call(ctx, base);
   ctx = saved;
 }

@@ -52,7 +52,7 @@ void item_value(PPCContext& ctx, uint8_t* base) {
   }
   if (row <= kCentreDotRow || row > kLastShiftedRow) return;
   PPCContext saved = ctx;  // the drawing's registers stay as they were
-  Store32(base, value_word, CallGuest(saved, base, slots::GetPlayerOptionByIndex, {Load32(base, user_word), row - 1}));
+  Store32(base, value_word, slots::GetPlayerOptionByIndex.Call(saved, base, Load32(base, user_word), row - 1));
 }
 
 }  // namespace

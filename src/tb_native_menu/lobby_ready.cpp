@@ -63,7 +63,7 @@ bool enough_players(PPCContext& ctx, uint8_t* base) {
   return slots::EnoughPlayersForGameType.Call(ctx, base) != 0;
 }
 uint32_t host_object(PPCContext& ctx, uint8_t* base) {
-  const uint32_t manager = CallGuest(ctx, base, slots::LobbyManagerGet, {});
+  const uint32_t manager = slots::LobbyManagerGet.Call(ctx, base);
   return manager != 0 ? Load32(base, manager + netfront::kLobbyHostObject) : 0;
 }
 bool in_box(const uint8_t* base) {

@@ -153,7 +153,7 @@ TEST_F(LobbyScreenTest, TheSplitPickerOffersWhatThePlayersAllow) {
 TEST_F(LobbyScreenTest, TheRandomEntryIsDrawnBeforeTheStartOfTheSameFrame) {
   Player({.number = 0, .local = true});
   WriteU8(kSetupFlagsByte, mp::kRandomEntryBit);
-  CallGuest(ctx(), base(), slots::SetModeIndex, {0});
+  slots::SetModeIndex.Call(ctx(), base(), 0u);
   uint32_t entry_at_start = 0;
   Double(slots::tb_lobby_host_start, [&](PPCContext& c, uint8_t* b) {
     entry_at_start = static_cast<uint32_t>(slots::GetModeIndex.Call(c, b));

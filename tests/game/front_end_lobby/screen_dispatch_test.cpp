@@ -194,7 +194,7 @@ TEST_F(ScreenDispatchTest, AnIdleMenuPadRumblesThenAMovingPadTakesOver) {
 }
 
 TEST_F(ScreenDispatchTest, SomeScreensNeverChangeTheMenuPad) {
-  for (auto* slot : std::initializer_list<rex::GuestFunctionSlot*>{&slots::FrontEndScreen11Update, &slots::FrontEndScreen11Draw, &slots::FrontEndScreen13Update,
+  for (rex::GuestFunctionSlot* slot : std::initializer_list<rex::GuestFunctionSlot*>{&slots::FrontEndScreen11Update, &slots::FrontEndScreen11Draw, &slots::FrontEndScreen13Update,
                      &slots::MissionDebriefUpdate, &slots::ModifierSetupUpdate, &slots::ModifierSetupDraw})
     Double(*slot);
   for (int32_t screen : {7, 8, 11, 14, 15, 16, 18, 19, 22}) {

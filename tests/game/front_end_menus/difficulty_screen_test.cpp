@@ -26,7 +26,7 @@ class DifficultyScreenTest : public tb::test::FrontEndBench {
     RecordDrawing();
     Record(slots::DrawMenuHelpText);
     Record(slots::MenuGridEntry);
-    for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::DrawMenuBackdrop, &slots::DrawMenuCursor, &slots::DrawPromptThird}) Double(*s);
+    for (rex::GuestFunctionSlot* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::DrawMenuBackdrop, &slots::DrawMenuCursor, &slots::DrawPromptThird}) Double(*s);
     Double(slots::StageAvailableState, [this](PPCContext& c, uint8_t*) { c.r3.s64 = open_; });
     Double(slots::StageCompletionState, [this](PPCContext& c, uint8_t*) { c.r3.u64 = completed_ ? 3 : 1; });
     Double(slots::IsModifierActiveForCurrentPlayer, [this](PPCContext& c, uint8_t*) { c.r3.u64 = every_row_; });
@@ -155,7 +155,7 @@ TEST_F(DifficultyScreenTest, TheHeadingPanelNamesTheChosenStage) {
 // row's label and name, the back prompt, the marks of completed rows 0..2
 // and the cursor.
 TEST_F(DifficultyScreenTest, TheScreenDrawsItsRowsBarAndMarksWhereTheyBelong) {
-  for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::DrawMenuBackdrop, &slots::DrawMenuCursor, &slots::DrawPromptThird, &slots::DrawStageInfoPanel,
+  for (rex::GuestFunctionSlot* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::DrawMenuBackdrop, &slots::DrawMenuCursor, &slots::DrawPromptThird, &slots::DrawStageInfoPanel,
                   &slots::DrawQuadPreset})
     Record(*s);
   struct Mark {

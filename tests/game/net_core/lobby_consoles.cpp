@@ -58,8 +58,7 @@ void write_message_tables(uint8_t* b) {
   const uint32_t on_queued = BindHost(b, +[](PPCContext& c, uint8_t* m) {
     View<NetMessage>(m, c.r3.u32).queue_key = static_cast<int32_t>(c.r4.u32);
   });
-  const uint32_t read_value = BindHost(b, +[](PPCContext& c, uint8_t* m) { slots::TransportValueMessageRead.Call(c,
-                                                                                                                 m); });
+  const uint32_t read_value = BindHost(b, +[](PPCContext& c, uint8_t* m) { slots::TransportValueMessageRead.CallPlaced(c, m); });
   // The base class, which the port's class tables start from: a message is
   // freed, keyed when queued, ready and applied at once.
   for (uint32_t op = 0; op < 18; ++op) Store32(b, kMessageBaseClass + 4 * op, zero);
@@ -70,8 +69,7 @@ void write_message_tables(uint8_t* b) {
   netconsoles::WriteMessageClasses(b, {kPropertyValueMessageClass, kPropertyAnnounceMessageClass},
                                    {zero, one, interval, on_queued, read_value});
   Store32(b, kMessageBaseClass + 4 * kMessageOpDestroy, slots::NetMessageDestroy.guest_address());
-  Store32(b, kPeerRecordClass + 4, BindHost(b, +[](PPCContext& c, uint8_t* m) { slots::PeerRecordRestart.Call(c,
-                                                                                                              m); }));
+  Store32(b, kPeerRecordClass + 4, BindHost(b, +[](PPCContext& c, uint8_t* m) { slots::PeerRecordRestart.CallPlaced(c, m); }));
 }
 
 }  // namespace

@@ -176,7 +176,7 @@ class ReplicaArrivalTest : public ReplicaMessagesTest {
     Double(slots::NetRefResolve, [this](PPCContext& c, uint8_t* b) { c.r3.u64 = resolved_[Load32(b, c.r3.u32 + 8)]; });
     queued_ = &Double(slots::NetMessageQueue);
     Double(slots::OrderedMessageClone, [](PPCContext& c, uint8_t* b) {
-      c.r3.u64 = CallGuest(c, b, slots::AllocFromPoolZero, {sizeof(OrderedMessage)});
+      c.r3.u64 = slots::AllocFromPoolZero.Call(c, b, static_cast<uint32_t>(sizeof(OrderedMessage)));
     });
     InstallFunctionTable();
     host_ = Remote(1, 1);

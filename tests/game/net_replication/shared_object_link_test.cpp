@@ -68,8 +68,8 @@ class SharedObjectLinkTest : public NetConsolesTest {
       c.r3.s64 = d ? View<NetDeliveryRecord>(b, d).resend_interval.get() : 0;
     });
     on_queued_ = StandIn([](PPCContext& c, uint8_t* b) { View<NetMessage>(b, c.r3.u32).queue_key = static_cast<int32_t>(c.r4.u32); });
-    restart_ = StandIn([](PPCContext& c, uint8_t* b) { slots::PeerRecordRestart.Call(c, b); });
-    read_value_ = StandIn([](PPCContext& c, uint8_t* b) { slots::TransportValueMessageRead.Call(c, b); });
+    restart_ = StandIn([](PPCContext& c, uint8_t* b) { slots::PeerRecordRestart.CallPlaced(c, b); });
+    read_value_ = StandIn([](PPCContext& c, uint8_t* b) { slots::TransportValueMessageRead.CallPlaced(c, b); });
     factory_a_ = StandIn([](PPCContext& c, uint8_t* b) { slots::TransportValueMessageCreateA.Call(c, b); });
     factory_b_ = StandIn([](PPCContext& c, uint8_t* b) { slots::TransportValueMessageCreateB.Call(c, b); });
     pin_id_ = StandIn([](PPCContext& c, uint8_t* b) { slots::SharedObjectPinMessageClassId.Call(c, b); });

@@ -42,7 +42,7 @@ class PeerAdmissionTest : public OnlineBench {
     Double(slots::ConnectionInUseGet, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
     Double(slots::ConnectionIsLost, [this](PPCContext& c, uint8_t*) { c.r3.u64 = lost_.contains(c.r3.s32) ? 1 : 0; });
     Double(slots::PeerReadyMessageCreate, [](PPCContext& c, uint8_t* b) {
-      c.r3.u64 = CallGuest(c, b, slots::AllocFromPoolZero, {sizeof(IdMessage)});
+      c.r3.u64 = slots::AllocFromPoolZero.Call(c, b, static_cast<uint32_t>(sizeof(IdMessage)));
     });
     Double(slots::PeerReadyMessageInit, [](PPCContext& c, uint8_t* b) { Store32(b, c.r3.u32 + 40, 26); });
     hello_ = &Double(slots::PeerHelloSend);

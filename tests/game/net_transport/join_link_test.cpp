@@ -144,7 +144,7 @@ class JoinLinkTest : public NetConsolesTest {
       c.r3.u64 = m;
     });
     limit_op_ = StandIn([this](PPCContext& c, uint8_t*) { c.r3.u64 = limit_; });
-    restart_ = StandIn([](PPCContext& c, uint8_t* b) { slots::PeerRecordRestart.Call(c, b); });
+    restart_ = StandIn([](PPCContext& c, uint8_t* b) { slots::PeerRecordRestart.CallPlaced(c, b); });
   }
 
   void StartConsole(int i) {

@@ -208,7 +208,7 @@ void HostMigrationConsolesTest::ExpectClientsMoveIntoNewSession() {
   EXPECT_EQ(SessionAt(B(host), hosted).state, kSessionHosting);
   EXPECT_EQ(SessionAt(B(other), joined).state, kSessionJoined);
   EXPECT_EQ(std::memcmp(SessionAt(B(host), hosted).info.id, SessionAt(B(other), joined).info.id, 8), 0);
-  EXPECT_EQ(CallGuest(M(other).ctx(), B(other), slots::LobbyManagerGet, {}), Record(other, host));
+  EXPECT_EQ(slots::LobbyManagerGet.Call(M(other).ctx(), B(other)), Record(other, host));
   for (int i : {1, 2}) {
     EXPECT_EQ(S(i).mode, 4u) << i;
     EXPECT_EQ(S(i).online_phase, 0u) << i;
@@ -218,8 +218,8 @@ void HostMigrationConsolesTest::ExpectClientsMoveIntoNewSession() {
     // lost host's player is gone.
     EXPECT_EQ(Peer(B(i), Record(i, 3 - i)).live_state, kPeerLive) << i;
     for (int j : {1, 2}) EXPECT_NE(Load8(B(i), players_of_[i][j] + netplayer::kInSession), 0) << i << " holds " << j;
-    EXPECT_EQ(CallGuest(M(i).ctx(), B(i), slots::NetObjectMapFind, {kPlayerIndexBase + kHost}), 0u) << i;
-    EXPECT_NE(CallGuest(M(i).ctx(), B(i), slots::NetObjectMapFind, {kPlayerIndexBase + static_cast<uint32_t>(3 - i)}), 0u) << i;
+    EXPECT_EQ(slots::NetObjectMapFind.Call(M(i).ctx(), B(i), kPlayerIndexBase + kHost), 0u) << i;
+    EXPECT_NE(slots::NetObjectMapFind.Call(M(i).ctx(), B(i), kPlayerIndexBase + static_cast<uint32_t>(3 - i)), 0u) << i;
   }
   EXPECT_TRUE(stopped_.empty());
 }

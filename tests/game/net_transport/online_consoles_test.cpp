@@ -217,8 +217,8 @@ TEST_F(HostMigrationConsolesTest, AKilledHostsClientsElectOneNewHostThatLeadsThe
   EXPECT_EQ(phases_[other], (std::set<uint32_t>{0, 4, 6}));
   EXPECT_NE(CallGuest(M(host).ctx(), B(host), slots::NetSessionActiveGet, {}), 0u) << "the new host hosts";
   const uint32_t chosen = Record(other, host);
-  EXPECT_EQ(CallGuest(M(other).ctx(), B(other), slots::LobbyAuxGet, {}), chosen);
-  EXPECT_EQ(CallGuest(M(other).ctx(), B(other), slots::LobbyManagerGet, {}), chosen) << "the new host owns the lobby";
+  EXPECT_EQ(slots::LobbyAuxGet.Call(M(other).ctx(), B(other)), chosen);
+  EXPECT_EQ(slots::LobbyManagerGet.Call(M(other).ctx(), B(other)), chosen) << "the new host owns the lobby";
   // Both stand in the new session: the host's record and the other's joined copy.
   const uint32_t hosted = Load32(B(host), kCurrentSessionRecordPtr), joined = Load32(B(other), kCurrentSessionRecordPtr);
   EXPECT_EQ(SessionAt(B(host), hosted).state, kSessionHosting);

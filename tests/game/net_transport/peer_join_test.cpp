@@ -116,7 +116,7 @@ class PeerJoinTest : public NetConsolesTest {
       View<NetMessage>(b, m).connection = -1;
       c.r3.u64 = m;
     });
-    restart_ = StandIn([](PPCContext& c, uint8_t* b) { slots::PeerRecordRestart.Call(c, b); });
+    restart_ = StandIn([](PPCContext& c, uint8_t* b) { slots::PeerRecordRestart.CallPlaced(c, b); });
   }
 
   void StartConsole(int i) {

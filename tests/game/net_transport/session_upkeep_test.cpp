@@ -42,7 +42,8 @@ class SessionUpkeepTest : public OnlineBench {
     });
     agreed_ = &Double(slots::AllPeersPropertyTest, [this](PPCContext& c, uint8_t*) { c.r3.u64 = agreed_marks_.contains(c.r3.u32) ? 1 : 0; });
     tracked_ = &Double(slots::TrackedIdAdd);
-    torn_ = &Double(slots::NetObjectTeardown, [](PPCContext& c, uint8_t* b) { CallGuest(c, b, slots::NetObjectListRemove, {c.r3.u32}); });
+    torn_ = &Double(slots::NetObjectTeardown, [](PPCContext& c, uint8_t* b) { slots::NetObjectListRemove.Call(c, b,
+                                                                                                              c.r3.u32); });
     InstallFunctionTable();
     WriteU32(kInvalidIdWord, kPeerIdInvalid);
     // The class tables: slot 5 answers the class id (2 for network players).

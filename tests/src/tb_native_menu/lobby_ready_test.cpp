@@ -274,7 +274,7 @@ TEST_F(LobbyReadyTest, TheLobbysStartRunsTheHandshake) {
 // port's button, and the game's back handling does not run that frame.
 TEST_F(LobbyReadyTest, AGuestsStartInTheLobbyTogglesItsReadyFlag) {
   TwoConsoles();
-  for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::SyncMatchSetup, &slots::MenuStickInput}) Double(*s);
+  for (rex::GuestFunctionSlot* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::SyncMatchSetup, &slots::MenuStickInput}) Double(*s);
   Double(slots::LobbyPlayerScan, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
   Store32(client_.base(), kMenuPadWord, 0);
   Store32(client_.base(), kBackSteps, 0);
