@@ -161,6 +161,7 @@ class RumbleRecorder {
     if (started_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
   }
   bool attached() const { return instance_ >= 0; }
+  SDL_JoystickID instance() const { return instance_; }
 
   std::vector<Call> calls;
 
@@ -183,6 +184,10 @@ TEST(HostPadSource, AControllerVibratesAsAskedAndNotBefore) {
   host->Rumble(1, 0x2000, 0x2000);  // no controller there
   host->Read(0);
   EXPECT_EQ(pad.calls, (std::vector<RumbleRecorder::Call>{{0xFFFF, 0x0100}, {0, 0x0100}}));
+  // The source's controller is its own: it goes with the source.
+  EXPECT_NE(SDL_GameControllerFromInstanceID(pad.instance()), nullptr);
+  host.reset();
+  EXPECT_EQ(SDL_GameControllerFromInstanceID(pad.instance()), nullptr) << "the controller was left open";
 }
 
 }  // namespace

@@ -113,6 +113,9 @@ TEST_F(FunctionSeamTest, TableIsSortedUniqueInsideCodeAndTerminated) {
   EXPECT_EQ(rex::LookupFunction(table.data(), 0x82410DE0), nullptr);
   EXPECT_EQ(rex::LookupFunction(table.data(), 0xFFFFFFFF), nullptr);
   EXPECT_EQ(rex::LookupFunction(table.data(), 0x82100004), nullptr);  // inside, no function
+  // A table ends at its first empty pair, also when that is its first.
+  const rex::GuestFunctionPair empty[] = {{0, 0}, {0x8240F6CC, table[0].host}, {0, 0}};
+  EXPECT_EQ(rex::LookupFunction(empty, 0x8240F6CC), nullptr);
 }
 
 TEST_F(FunctionSeamTest, IndirectTableHoldsEveryFunctionAtItsOffset) {
@@ -210,10 +213,12 @@ TEST_F(FunctionSeamTest, AStopAtAnIndirectCallNamesTheRoutineThatMadeIt) {
     EXPECT_TRUE(log.Contains("in SeamCallsThroughPointer; guest call stopped")) << std::hex << target;
   }
   // Written in host code: the function and its place.
+  const unsigned line = __LINE__ + 1;
   const auto host = stop_of([&] { rex::CallIndirect(ctx(), base(), 0); });
   EXPECT_EQ(host.caller_address, 0u);
   const std::string text = rex::DescribeStop(host);
   EXPECT_EQ(text.rfind("TestBody (function_table_test.cpp:", 0), 0u) << text;
+  EXPECT_EQ(text.rfind("TestBody (function_table_test.cpp:" + std::to_string(line) + ")", 0), 0u) << "the call's line";
   EXPECT_NE(text.find("), whose indirect call to guest 0x00000000 reaches no function"), std::string::npos) << text;
   // A direct call keeps its form.
   const auto direct = stop_of([&] { tb::slots::SeamCallsMissing.Call(ctx(), base()); });

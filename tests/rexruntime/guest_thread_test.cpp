@@ -16,6 +16,7 @@ TB_DECLARE_GUEST(ThreadEntryCallsMissing, 0)
 TB_DECLARE_GUEST(ThreadMissingCallee, 0)
 TB_DECLARE_GUEST(ThreadEntryEndsOnRequest, 0)
 TB_DECLARE_GUEST(ThreadEntryWaitsForRelease, 0)
+TB_DECLARE_GUEST(ThreadEntryAnswersItsStackSize, 0)
 
 namespace {
 std::atomic<bool> g_thread_release{false};
@@ -33,6 +34,7 @@ TB_GUEST_FUNCTION(ThreadEntryEndsOnRequest) {
   ctx.r3.u64 = 7;
   throw rex::GuestThreadExit{};
 }
+TB_GUEST_FUNCTION(ThreadEntryAnswersItsStackSize) { ctx.r3.u64 = rex::ThreadState::Get()->stack_size(); }
 TB_GUEST_FUNCTION(ThreadEntryWaitsForRelease) {
   while (!g_thread_release) std::this_thread::yield();
 }
@@ -52,6 +54,16 @@ TEST_F(GuestThreadTest, RunsEntryWithArgumentsOnItsOwnStack) {
   EXPECT_EQ(a.result(), 5u);
   EXPECT_EQ(b.result(), 30u);
   EXPECT_EQ(rex::ThreadState::Get(), nullptr);  // the test's thread runs no guest code
+}
+
+// A thread's stack is the whole pages it asked for, no more.
+TEST_F(GuestThreadTest, AThreadsStackIsItsWholePages) {
+  for (auto [asked, pages] : {std::pair<uint32_t, uint32_t>{0x5001, 0x6000}, {0x6000, 0x6000}}) {
+    rex::GuestThread t(base(), tb::slots::ThreadEntryAnswersItsStackSize, {}, asked);
+    ASSERT_TRUE(t.Start());
+    EXPECT_TRUE(t.Join());
+    EXPECT_EQ(t.result(), pages) << asked;
+  }
 }
 
 TEST_F(GuestThreadTest, StoppedGuestCallEndsThreadAndIsReported) {
@@ -151,6 +163,34 @@ TEST(GuestWaitTest, ATimeoutLastsItsWholeMicroseconds) {
   };
   for (auto [timeout, microseconds] : cases)
     EXPECT_EQ(rex::system::WaitLimit(timeout).count(), microseconds) << timeout;
+}
+
+// A stack's size is whole pages: a request a byte past a page takes the
+// next one, and a stack given back serves any request of its pages.
+TEST(GuestStackTest, StacksAreWholePages) {
+  const uint32_t a = rex::AllocateGuestStack(0x3001);  // sizes no other test asks for
+  const uint32_t b = rex::AllocateGuestStack(0x3001);
+  ASSERT_NE(a, 0u);
+  ASSERT_NE(b, 0u);
+  EXPECT_EQ(a % 0x1000, 0u);
+  EXPECT_EQ(a - b, 0x4000u);
+  rex::ReleaseGuestStack(b, 0x3001);
+  EXPECT_EQ(rex::AllocateGuestStack(0x3F00), b);
+  rex::ReleaseGuestStack(a, 0x4000);
+  rex::ReleaseGuestStack(b, 0x4000);
+}
+
+// A thread state that goes is no longer this thread's; one that was not
+// bound leaves the bound one alone.
+TEST(GuestThreadStateTest, AGoneStateIsNoLongerBound) {
+  auto bound = std::make_unique<rex::ThreadState>(nullptr, 900, 0x70000000, 0x1000);
+  rex::ThreadState* const before = rex::ThreadState::Get();
+  rex::ThreadState::Bind(bound.get());
+  std::make_unique<rex::ThreadState>(nullptr, 901, 0x70010000, 0x1000).reset();
+  EXPECT_EQ(rex::ThreadState::Get(), bound.get());
+  bound.reset();
+  EXPECT_EQ(rex::ThreadState::Get(), nullptr);
+  rex::ThreadState::Bind(before);
 }
 
 TEST(GuestStackTest, StacksAreReusedAfterRelease) {

@@ -1,4 +1,8 @@
 // Kind-12 flashes: drawn only lit and in the flash pass, as two triangles.
+#include <array>
+#include <cmath>
+#include <vector>
+
 #include "character_models/character_models.h"
 #include "core_random/core_random.h"
 #include "core_view/view.h"
@@ -75,6 +79,34 @@ TEST_F(FlashBench, LitFlashSendsTwoTrianglesWithItsTexture) {
   EXPECT_EQ(vertices_[0], vertices_[5]);
   EXPECT_EQ(vertex_->last().r[0], kMatrix);
   EXPECT_EQ(finish_->count(), 1u);
+}
+
+// Sizes 1, 2 and 3 and draw 127 (f = 1 + 127 x 0.01): whatever way the quad
+// faces, its centre stands half the drawn width (f x the first size) behind
+// the node's point on x, and its texture corners lie round the texture
+// centre at the radius.
+TEST_F(FlashBench, TheQuadIsCentredBehindItsPointAndTexturedRoundTheCentre) {
+  WriteF32(kData + 12, 1.0f);
+  WriteF32(kData + 16, 2.0f);
+  WriteF32(kData + 20, 3.0f);
+  WriteF64(0x82006E08, 0.5);   // texture centre
+  WriteF64(0x82006E10, 0.25);  // texture radius
+  WriteU32(kContext + 8, 2);
+  WriteU16(kState, 1);
+  std::vector<std::array<float, 5>> sent;
+  Double(slots::ImmediateBatchVertexTransformed, [&](PPCContext& c, uint8_t* b) {
+    const uint32_t v = c.r4.u32;
+    sent.push_back({LoadF32(b, v), LoadF32(b, v + 4), LoadF32(b, v + 8), LoadF32(b, v + 16), LoadF32(b, v + 20)});
+  });
+  Call(slots::DrawModelNodeKind12, {kContext, kRecord, kNode});
+  ASSERT_EQ(sent.size(), 6u);
+  std::array<float, 5> mean{};
+  for (uint32_t k : {0u, 1u, 2u, 4u})  // the four corners, without the repeated two
+    for (uint32_t a = 0; a < 5; ++a) mean[a] += sent[k][a] / 4;
+  const std::array<float, 5> centre = {-0.5f * 2.27f, 0, 0, 0.5f, 0.5f};
+  for (uint32_t a = 0; a < 5; ++a) EXPECT_NEAR(mean[a], centre[a], 1e-5) << a;
+  for (uint32_t k : {0u, 1u, 2u, 4u})
+    EXPECT_NEAR(std::hypot(sent[k][3] - 0.5f, sent[k][4] - 0.5f), 0.25f, 1e-6) << k;
 }
 
 }  // namespace

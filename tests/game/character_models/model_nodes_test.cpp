@@ -78,6 +78,12 @@ TEST_F(ModelNodesTest, SubModelsKeepTheirStatesInTheirOwnArea) {
   WriteU32(kBuffer + 4 * 26, 0);
   Call(tb::slots::NodeStateByKind6316, {kRecord, toggle});
   EXPECT_EQ(Child(toggle), 0u);
+
+  // The mount's step hangs the attached sub-model below it again.
+  WriteU32(group + 8, 0);
+  Call(tb::slots::NodeStateByKind4031, {kRecord, mount});
+  EXPECT_EQ(Child(mount), group);
+  EXPECT_EQ(ReadU32(group + 8), mount);
 }
 
 TEST_F(ModelNodesTest, AttachRefusesASubModelBeyondTheRecordsBuffer) {

@@ -264,6 +264,14 @@ TEST_F(SelectorWalkTest, OrderNodeTestsTheViewOriginAgainstItsPlane) {
     EXPECT_EQ(ReadU32(State(order)), c.state);
     EXPECT_EQ(ReadU32(order + 20), c.state ? a : b);
   }
+  // An axis takes its one row: the vector's other values count only without one.
+  WriteVec3(data + 12, {1, 0, 1});
+  WriteVec3(data, {-10, 0, 5});
+  for (auto [axis, state] : {std::pair<uint16_t, uint32_t>{0x300, 0}, {0, 1}}) {
+    WriteU16(data + 32, axis);
+    Call(tb::slots::ModelOrderNodeStep, {kModel, order});
+    EXPECT_EQ(ReadU32(State(order)), state) << axis;
+  }
   // Without a part matrix above it the node keeps its last choice.
   WriteU16(Data(part) + 12, 0xFFFF);
   WriteU32(State(order), 1);

@@ -119,6 +119,23 @@ TEST_F(AnimRootMotionTest, AClampedAnimationStopsTheRootAtItsLastFrame) {
   EXPECT_FLOAT_EQ(Root().key_b.z, 30.0f);
 }
 
+// A root whose state is locked moves nothing; both slots still take their
+// new frames, the blend source's its own.
+TEST_F(AnimRootMotionTest, ALockedRootSetsBothSlotsFramesWithoutMoving) {
+  WriteWalk(kAnimA, 10);
+  WriteWalk(kAnimB, 10, 20);
+  Start(kAnimA, 0.0f, 1.0f, 0.0f);
+  Advance(1, true);
+  Start(kAnimB, 0.0f, 1.0f, 4.0f);  // cross-fading from A
+  ASSERT_NE(M().previous_anim, 0u);
+  WriteU8(kBuffer, 1);
+  const float z = Root().key_b.z;
+  Call(slots::AnimAdvanceRootMotion, {kModel}, {1.0, 3.0, 4.0, 6.0});
+  EXPECT_FLOAT_EQ(M().current.frame, 3.0f);
+  EXPECT_FLOAT_EQ(M().previous.frame, 6.0f);
+  EXPECT_FLOAT_EQ(Root().key_b.z, z);
+}
+
 // Key steps turn by the anchor's heading as it stood on entry; without an
 // alignment the first step moves the anchor itself, by the root's heading.
 TEST_F(AnimRootMotionTest, StepHeadingsOfAnchorAndOrigin) {

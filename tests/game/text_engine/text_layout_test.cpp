@@ -145,8 +145,12 @@ TEST_F(TextLayoutTest, LinesPastFiftyGrowThroughTheHooks) {
   EXPECT_NE(records.more_lines, 0u);
   EXPECT_EQ(Lines()[50].start, 99u);
   EXPECT_EQ(Lines()[120].start, 239u);
-  // Drawing reads them back from the further array.
+  // Drawing reads them back from the further array; the drawing's own layout
+  // gives its further array back when it is done.
+  const size_t freed = frees_->count();
   Call(slots::DrawStateDrawText, {kBlock, Text(text)});
+  ASSERT_EQ(frees_->count() - freed, 1u);
+  EXPECT_EQ(block_sizes_.count(static_cast<uint32_t>(frees_->last().r[0])), 1u) << "an array the growth handed out";
   EXPECT_EQ(runs_.size(), 120u);
   EXPECT_EQ(runs_[60].line_y, 60 * kHeight + kDepth);
   Call(slots::TextLayoutFreeOverflow, {layout() + 8});

@@ -126,6 +126,19 @@ TEST_F(LauncherMainTest, UnattendedImportFromTheCommandLine) {
   EXPECT_EQ(WaitForGameStart(), paths_.runtime.string() + "\n--fast=1\n");
 }
 
+// An extra that could not be applied is said on the output and in the log;
+// the import itself stands.
+TEST_F(LauncherMainTest, UnattendedExtraThatFailsIsSaid) {
+  fs::path package = WritePackage();
+  testing::internal::CaptureStdout();
+  int code = Run({"--unattended", "--package", package.string(), "--extras", "shortcut", "--shortcut-folder",
+                  (desktop_ / "no such folder").string()});
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(code, 0) << SetupLogText();
+  EXPECT_NE(out.find("The desktop shortcut could not be created.\n"), std::string::npos) << out;
+  EXPECT_NE(SetupLogText().find("Unattended: The desktop shortcut could not be created."), std::string::npos);
+}
+
 TEST_F(LauncherMainTest, UnattendedExitCodes) {
   EXPECT_EQ(Run({"--unattended"}), 3);
   EXPECT_NE(SetupLogText().find("Unattended: no package found"), std::string::npos);
