@@ -209,16 +209,124 @@ DECL = re.compile(r"\bTB_DECLARE_GUEST\(\s*(\w+)\s*,\s*(0x[0-9A-Fa-f]+|0)\s*\)")
 DECL_SIGNED = re.compile(r"\bTB_DECLARE_GUEST_SIGNED\(\s*(\w+)\s*,")
 BODY = re.compile(r"\bTB_GUEST_FUNCTION\(\s*(\w+)\s*\)\s*\{")
 
-PROLOGUE_TYPES = {"uint32_t": "u32", "int32_t": "s32", "uint64_t": "u64", "double": "f64", "float": "f32"}
+PROLOGUE_TYPES = {"uint32_t": "u32", "int32_t": "s32", "uint64_t": "u64", "double": "f64", "float": "f32",
+                  "uint8_t": "u8", "uint16_t": "u16", "int16_t": "s16"}
 # one declarator: name = source
-SRC = (r"(?:ctx\.(?P<reg>[rf]\d+)\.(?P<kind>u32|s32|u64|f64)"
+SRC = (r"(?:ctx\.(?P<reg>[rf]\d+)\.(?P<kind>u32|s32|u64|f64|u8|u16|s16)"
        r"|static_cast<float>\(\s*ctx\.(?P<freg>f\d+)\.f64\s*\)"
        r"|FloatArg\(\s*ctx\s*,\s*(?P<farg>\d)\s*\))")
 DECLARATOR = re.compile(r"\s*(?P<name>[a-z_]\w*)\s*=\s*" + SRC + r"\s*")
-PROLOGUE_HEAD = re.compile(r"\s*(?P<const>const\s+)?(?P<type>uint32_t|int32_t|uint64_t|double|float)\s+")
+PROLOGUE_HEAD = re.compile(r"\s*(?P<const>const\s+)?(?P<type>uint32_t|int32_t|uint64_t|double|float|uint8_t|uint16_t|int16_t)\s+")
+
+# a call that hands the registers on as they stand: a bare slot call, a routine or shared helper
+# called with ctx and base alone, an upper place's call, an indirect call
+BARE = re.compile(r"\bTB_CALL(?P<orig>_ORIGINAL)?\(\s*(?P<tb>\w+)\s*\)|\bTB_CALL_INDIRECT\("
+                  r"|(?P<slot>(?:(?:::)?tb::)?slots::\w+)\s*\.\s*Call\s*\(\s*ctx\s*,\s*base\s*\)"
+                  r"|\.\s*(?P<upper>\w+)\s*\.\s*Call\s*\(\s*ctx\s*,\s*base\s*\)"
+                  r"|\.\s*(Call|CallOriginal|CallPlaced)\s*\(\s*ctx\s*,\s*base\s*\)"
+                  r"|(?<![\w.:>])(?:(?:::)?tb::)?(?P<direct>[A-Z]\w*)\(\s*ctx\s*,\s*base\s*\)|CallIndirect\(")
+SIGNED_SIGS = {}  # routine -> (result, [argument types]) as declared
+UPPER_SIGS = {}  # an upper interface's place -> (result, [argument types]); None where two places differ
+SHARED_HELPERS = {}  # name -> the headers that define a function of that name taking ctx
+
+
+def parse_sig(sig):
+    sm = re.fullmatch(r"\s*([\w:]+)\s*\((.*)\)\s*", sig)
+    if not sm:
+        return None
+    args = [a.strip() for a in split_top(sm.group(2))] if sm.group(2).strip() else []
+    known = set(PROLOGUE_TYPES) | {"void"}
+    if sm.group(1) not in known or any(a not in PROLOGUE_TYPES for a in args):
+        return None
+    return sm.group(1), args
+
+
+def index_signatures(tree):
+    for p in tree.game_files():
+        m = tree.masked[p]
+        for d in re.finditer(r"\bTB_DECLARE_GUEST_SIGNED\(\s*(\w+)\s*,\s*\w+\s*,", m):
+            close = match_close(m, m.index("(", d.start()))
+            SIGNED_SIGS[d.group(1)] = parse_sig(m[d.end():close])
+        for u in re.finditer(r"\bUpperRoutine<", m):
+            j = u.end() - 1
+            depth = 0
+            for k in range(j, len(m)):
+                depth += {"<": 1, ">": -1}.get(m[k], 0)
+                if depth == 0:
+                    break
+            fm = re.match(r">\s*(\w+)\s*;", m[k:])
+            if not fm:
+                continue
+            sig = parse_sig(m[j + 1:k])
+            nm = fm.group(1)
+            if nm in UPPER_SIGS and UPPER_SIGS[nm] != sig:
+                UPPER_SIGS[nm] = None
+            else:
+                UPPER_SIGS.setdefault(nm, sig)
+        if p.suffix == ".h":
+            for d in re.finditer(r"\b([A-Za-z_]\w*)\s*\(([^;{}]*?)\)\s*(?:const\s*)?\{", m):
+                if "PPCContext" in d.group(2):
+                    SHARED_HELPERS.setdefault(d.group(1), set()).add(p)
+
+
+def shared_helper(tree, path, name):
+    """The headers that define the ctx-taking function `name` that `path` calls, when the file itself does not."""
+    if re.search(HELPER_DEF.format(re.escape(name)), tree.masked[path]):
+        return None
+    hs = SHARED_HELPERS.get(name, set())
+    return sorted(hs) if hs else None
+
+
+SHARED_SEEN = {}
+
+
+def shared_takes_no_registers(tree, hps, name):
+    """Whether every header's helper of the name reads no argument register before it calls."""
+    key = (tuple(hps), name)
+    if key not in SHARED_SEEN:
+        SHARED_SEEN[key] = False  # while it is followed
+        SHARED_SEEN[key] = all(_follow_helper(tree, hp, name, shared=True) == "reads no argument register before a call"
+                               for hp in hps)
+    return SHARED_SEEN[key]
+
+
+def bare_callee(tree, path, rest, bare):
+    """What a bare call hands the registers on to: "no registers" when it takes none, (name, result,
+    [argument types]) for a signed slot call that takes them, or a reason."""
+    if bare.group("tb") or bare.group("slot"):
+        name = bare.group("tb") or bare.group("slot").split("::")[-1]
+        sig = SIGNED_SIGS.get(name)
+        if not sig:
+            return f"{name} is not signed"
+        if bare.group("orig"):
+            return "calls an original" if sig[1] else "no registers"
+        return "no registers" if not sig[1] else (name,) + sig
+    if bare.group("upper"):
+        sig = UPPER_SIGS.get(bare.group("upper"))
+        return "no registers" if sig and not sig[1] else "an upper place that takes registers"
+    if bare.group("direct"):
+        name = bare.group("direct")
+        sig = SIGNED_SIGS.get(name)
+        if sig is not None:
+            return "no registers" if not sig[1] else f"{name} called directly"
+        hps = shared_helper(tree, path, name)
+        if hps and shared_takes_no_registers(tree, hps, name):
+            return "no registers"
+        return f"{name} not followed"
+    return None
+
+
+def helper_clobbers_at(tree, path, rest, bare):
+    """Whether a call that takes no registers may change them (every routine does; a shared helper when it calls)."""
+    name = bare.group("direct")
+    if name and name not in SIGNED_SIGS:
+        hps = shared_helper(tree, path, name)
+        return not hps or any(helper_clobbers(tree, hp, name) for hp in hps)
+    return True
+
 
 REG_USE = re.compile(r"\bctx\.(?P<reg>[rf]\d+)\.(?P<kind>\w+)")
-FLOATARG = re.compile(r"\bFloatArg\(\s*ctx\s*,\s*(\d)\s*\)")
+FLOATARG = re.compile(r"\b(?:\w+::)*FloatArg\(\s*ctx\s*,\s*(\d)\s*\)")
 GUEST_CALL = re.compile(r"\b(?:CallGuest\w*|CallWithFloats|CallRoutine|CallIndirect|TB_CALL\w*|SetArguments)\s*\(|"
                         r"\.\s*(?:Call|CallOriginal|CallPlaced)\s*\(")
 CTX_PASS = re.compile(r"\b(\w+)\s*\(\s*ctx\s*[,)]")
@@ -337,6 +445,364 @@ def kind_of_expr(expr, body_masked, params):
     return None
 
 
+# ---------------------------------------------------------------- the type of a result expression
+# C++'s own rules for an integer expression's type, over the names the tree declares: the kind a
+# register store of it gives (u8..u32 and bool zero-extend, s8..s32 sign-extend, 64-bit whole).
+FINE = {"uint8_t": "u8", "uint16_t": "u16", "uint32_t": "u32", "unsigned": "u32", "unsigned int": "u32",
+        "int8_t": "s8", "int16_t": "s16", "int32_t": "s32", "int": "s32", "bool": "bool",
+        "uint64_t": "u64", "size_t": "u64", "int64_t": "s64", "float": "f", "double": "f"}
+FIELD_TYPES = {}  # field name -> its fine type when every struct that declares one agrees, else None
+FINE_NAMES = {}  # constant or function name -> its fine type (None when two declarations differ)
+STRUCT_FIELDS = {}  # (struct, field, an array) -> its fine type
+STRUCT_OF_FUNCTION = {}  # function -> the struct it answers a reference or pointer to (None when two differ)
+
+
+def _agree(table, key, value):
+    if key in table and table[key] != value:
+        table[key] = None
+    else:
+        table[key] = value
+RANK = {"s32": 1, "u32": 2, "s64": 3, "u64": 4}
+
+
+def fine_of_type(ty):
+    ty = re.sub(r"\b(const|constexpr|static|inline|volatile|std::|::)\b", " ", ty).replace("std::", "")
+    ty = " ".join(ty.split())
+    bm = re.fullmatch(r"(?:tb::)?be\s*<\s*(\w+)\s*>", ty)
+    if bm:
+        ty = bm.group(1)
+    return FINE.get(ty)
+
+
+def index_fine(tree):
+    field = re.compile(r"^[ \t]*((?:const\s+)?[\w:]+(?:\s*<[\w:\s,]*>)?)\s+(\w+)\s*(\[[^\]\n]*\])?\s*(:\s*\d+)?\s*(?:=[^;]*|\{[^;]*\})?;",
+                       re.M)
+    named = re.compile(r"^\s*(?:(?:inline|static|constexpr|const|extern)\s+)*((?:tb::)?be\s*<\s*\w+\s*>|unsigned int|"
+                       r"[\w:]+)\s+(?:tb::)?(\w+)\s*(\(|=|\{|\[)", re.M)
+    # every struct the game's code may reach: the tree's and the runtime's
+    texts = [tree.masked[p] for p in tree.text]
+    texts += [mask(h.read_text(errors="replace")) for h in sorted((tree.root / "rexruntime").rglob("*.h"))]
+    for m in texts:
+        for s in re.finditer(r"\b(?:struct|union|class)\s+(?:alignas\s*\(\s*\w+\s*\)\s*)?(\w+)[^;{()]*\{", m):
+            close = match_close(m, s.end() - 1)
+            if close < 0:
+                continue
+            body = m[s.end():close]
+            # the members at the struct's own level
+            flat = []
+            depth = 0
+            for ch in body:
+                if ch == "{":
+                    depth += 1
+                elif ch == "}":
+                    depth -= 1
+                    flat.append(" ")
+                    continue
+                flat.append(ch if depth == 0 else " ")
+            for f in field.finditer("".join(flat)):
+                ty = fine_of_type(f.group(1))
+                if f.group(4):
+                    ty = None  # a bit-field promotes by its width
+                key = (f.group(2), bool(f.group(3)))
+                _agree(FIELD_TYPES, key, ty)
+                _agree(STRUCT_FIELDS, (s.group(1),) + key, ty)
+    for p in tree.game_files():
+        m = tree.masked[p]
+        for f in re.finditer(r"^\s*(?:(?:inline|static|constexpr)\s+)*(?:const\s+)?(?:\w+::)*(\w+)\s*[&*]\s*(\w+)\s*\(",
+                             m, re.M):
+            if f.group(1) not in ("return", "else", "auto", "void", "char", "uint8_t"):
+                _agree(STRUCT_OF_FUNCTION, f.group(2), f.group(1))
+        # the names after the first of a declaration that declares several
+        for d in re.finditer(r"^\s*(?:(?:inline|static|constexpr|const)\s+)+(u?int(?:8|16|32|64)_t|bool|int|unsigned)\s+"
+                             r"(\w+\s*=[^;{}]*);", m, re.M):
+            for part in split_top(d.group(2))[1:]:
+                nm_ = re.match(r"(\w+)\s*=", part)
+                if nm_:
+                    _agree(FINE_NAMES, nm_.group(1), fine_of_type(d.group(1)))
+        for n in named.finditer(m):
+            if n.group(1) in ("return", "else", "case", "new", "delete", "using", "namespace", "struct", "class"):
+                continue
+            if n.group(3) == "[":
+                continue
+            ty = fine_of_type(n.group(1))
+            nm = n.group(2)
+            if nm in FINE_NAMES and FINE_NAMES[nm] != ty:
+                FINE_NAMES[nm] = None
+            else:
+                FINE_NAMES[nm] = ty
+
+
+def promote(ty):
+    return "s32" if ty in ("u8", "u16", "s8", "s16", "bool") else ty
+
+
+def arith(a, b):
+    """The usual arithmetic conversions."""
+    if a is None or b is None:
+        return None
+    if "f" in (a, b):
+        return "f"
+    a, b = promote(a), promote(b)
+    if a == b:
+        return a
+    hi, lo = (a, b) if RANK[a] >= RANK[b] else (b, a)
+    if hi == "s64" and lo == "u32":
+        return "s64"
+    return hi
+
+
+def literal_type(e):
+    lm = re.fullmatch(r"(0[xX][0-9A-Fa-f]+|\d+)([uU]?)([lL]{0,2})([uU]?)", e)
+    if not lm:
+        return None
+    v = int(lm.group(1), 16) if lm.group(1)[:2] in ("0x", "0X") else int(lm.group(1), 8 if lm.group(1).startswith("0") and len(lm.group(1)) > 1 else 10)
+    unsigned = bool(lm.group(2) or lm.group(4))
+    wide = bool(lm.group(3))
+    hexa = lm.group(1)[:2] in ("0x", "0X") or (lm.group(1).startswith("0") and len(lm.group(1)) > 1)
+    if not wide:
+        if not unsigned and v < 2 ** 31:
+            return "s32"
+        if (unsigned or hexa) and v < 2 ** 32:
+            return "u32"
+    if not unsigned and v < 2 ** 63:
+        return "s64"
+    return "u64"
+
+
+BINARY_LEVELS = [("||",), ("&&",), ("|",), ("^",), ("&",), ("==", "!="), ("<=", ">=", "<", ">"), ("<<", ">>"),
+                 ("+", "-"), ("*", "/", "%")]
+
+
+def split_binary(e, ops):
+    """The position of the last top-level binary operator of the level in e (they group left to right)."""
+    depth = 0
+    found = None
+    i = 0
+    n = len(e)
+    while i < n:
+        c = e[i]
+        if c in "([{":
+            depth += 1
+        elif c in ")]}":
+            depth -= 1
+        elif depth == 0:
+            tok = re.match(r"<<=|>>=|->|&&|\|\||==|!=|<=|>=|<<|>>|\+\+|--|[-+*/%&|^<>=!~?:]", e[i:])
+            if tok:
+                op = tok.group(0)
+                k = i - 1
+                while k >= 0 and e[k] == " ":
+                    k -= 1
+                unary = k < 0 or e[k] in "+-*/%&|^!~<>=?:(,"
+                if op in ops and not unary:
+                    found = (i, op)
+                i += len(op)
+                continue
+        i += 1
+    return found
+
+
+def ternary_split(e):
+    """The positions of the top-level `?` and its `:`."""
+    depth = 0
+    q = -1
+    nest = 0
+    for i, c in enumerate(e):
+        if c in "([{":
+            depth += 1
+        elif c in ")]}":
+            depth -= 1
+        elif depth == 0 and c == "?":
+            if q < 0:
+                q = i
+            else:
+                nest += 1
+        elif depth == 0 and c == ":" and q >= 0 and e[i - 1:i] != ":" and e[i + 1:i + 2] != ":":
+            if nest == 0:
+                return q, i
+            nest -= 1
+    return None
+
+
+TEMPLATE_ID = re.compile(r"\b(static_cast|View|be|Load\w*|std::\w+)\s*<[\w:\s,*&]*>")
+
+
+def expr_type(e, body, params, depth=0):
+    """The fine type of an expression (or None)."""
+    e = e.strip()
+    if depth > 12 or not e:
+        return None
+    while e.startswith("(") and match_close(e, 0) == len(e) - 1:
+        e = e[1:-1].strip()
+    lt = literal_type(e)
+    if lt:
+        return lt
+    if e in ("true", "false"):
+        return "bool"
+    masked_e = TEMPLATE_ID.sub(lambda x: x.group(0)[0] + "#" * (len(x.group(0)) - 1), e)
+    t3 = ternary_split(masked_e)
+    if t3:
+        q, colon = t3
+        ta = expr_type(e[q + 1:colon], body, params, depth + 1)
+        tb = expr_type(e[colon + 1:], body, params, depth + 1)
+        if ta == "bool" and tb == "bool":
+            return "bool"
+        if expr_type(e[:q], body, params, depth + 1) is None:
+            return None
+        return arith(ta, tb)
+    for ops in BINARY_LEVELS:
+        sp = split_binary(masked_e, ops)
+        if sp:
+            oi, op = sp
+            left, right = e[:oi], e[oi + len(op):]
+            tl, tr = expr_type(left, body, params, depth + 1), expr_type(right, body, params, depth + 1)
+            if tl is None or tr is None:
+                return None
+            if op in ("||", "&&", "==", "!=", "<", ">", "<=", ">="):
+                return "bool"
+            if op in ("<<", ">>"):
+                return promote(tl) if "f" not in (tl, tr) else None
+            return arith(tl, tr)
+    if e.startswith("!"):
+        return "bool" if expr_type(e[1:], body, params, depth + 1) else None
+    if e.startswith(("~", "-", "+")) and not e.startswith(("--", "++")):
+        t_ = expr_type(e[1:], body, params, depth + 1)
+        return promote(t_) if t_ else None
+    cm = re.fullmatch(r"static_cast<\s*([\w:]+(?:\s+int)?)\s*>\s*\((.*)\)", e, re.S)
+    if cm and match_close(e, e.index("(")) == len(e) - 1:
+        return fine_of_type(cm.group(1))
+    fm = re.fullmatch(r"(u?int(?:8|16|32|64)_t|bool|unsigned|int)\s*[({](.*)[)}]", e, re.S)
+    if fm and match_close(e, len(fm.group(1))) == len(e) - 1:
+        return fine_of_type(fm.group(1))
+    lm = re.fullmatch(r"(?:tb::|rex::)?(Load(?:S)?(?:8|16|32|64)|LoadF32|LoadF64)\s*\(.*\)", e, re.S)
+    if lm and match_close(e, e.index("(")) == len(e) - 1:
+        return {"Load8": "u8", "Load16": "u16", "Load32": "u32", "Load64": "u64", "LoadS8": "s8", "LoadS16": "s16",
+                "LoadS32": "s32", "LoadS64": "s64", "LoadF32": "f", "LoadF64": "f"}[lm.group(1)]
+    sm = re.fullmatch(r"(?:(?:::)?tb::)?slots::(\w+)\s*\.\s*Call\s*\(.*\)", e, re.S)
+    if sm and match_close(e, e.index("(")) == len(e) - 1:
+        sig = SIGNED_SIGS.get(sm.group(1))
+        return FINE.get(sig[0]) if sig else None
+    if re.fullmatch(r"(?:(?:::)?tb::)?(CallGuest|CallGuestAddress|CallWithFloats)\s*\(.*\)", e, re.S) and \
+            match_close(e, e.index("(")) == len(e) - 1:
+        return "u32"
+    if re.fullmatch(r"sizeof\s*\(.*\)|offsetof\s*\(.*\)", e, re.S) and match_close(e, e.index("(")) == len(e) - 1:
+        return "u64"
+    rm = re.fullmatch(r"ctx\.[rf]\d+\.(u8|u16|u32|u64|s8|s16|s32|s64|f32|f64)", e)
+    if rm:
+        return "f" if rm.group(1)[0] == "f" else rm.group(1)
+    # a member: a field (an element of an array field), a big-endian field's value
+    mm = re.fullmatch(r"(.+?)\s*(?:\.|->)\s*([a-z_]\w*)\s*(\[.*\])?\s*(\.\s*get\s*\(\s*\))?", masked_e, re.S)
+    if mm:
+        base_ = mm.group(1)
+        if base_.count("(") == base_.count(")") and base_.count("[") == base_.count("]"):
+            idx = mm.group(3)
+            if idx and match_close(masked_e, mm.start(3)) != mm.end(3) - 1:
+                return None
+            s_ = struct_of(e[:mm.end(1)], body)
+            if s_ is not None:
+                return STRUCT_FIELDS.get((s_, mm.group(2), bool(idx)))
+            if mm.group(2) in ("first", "second"):
+                return None
+            return FIELD_TYPES.get((mm.group(2), bool(idx)))
+    if re.fullmatch(r"(?:tb::)?[A-Za-z_]\w*", e):
+        nm = e.split("::")[-1]
+        for ty, n_, _ in params:
+            if n_ == nm:
+                return fine_of_type(ty)
+        decl = set(re.findall(r"\b(?:const\s+)?(u?int(?:8|16|32|64)_t|bool|int|unsigned|size_t|float|double)\s+" +
+                              re.escape(nm) + r"\s*[=;{(]", body))
+        if decl:
+            return fine_of_type(decl.pop()) if len(decl) == 1 else None
+        if re.search(r"\bauto\b[^;]*\b" + re.escape(nm) + r"\b", body):
+            return None
+        return FINE_NAMES.get(nm) if nm.startswith("k") else None
+    fn = re.fullmatch(r"(?:\w+::)*([A-Za-z_]\w*)\s*\(.*\)", e, re.S)
+    if fn and match_close(e, e.index("(")) == len(e) - 1:
+        nm = fn.group(1)
+        own = [fine_of_type(x.group(1)) for x in re.finditer(
+            r"(?:^|[\s;{}])((?:tb::)?be\s*<\s*\w+\s*>|[A-Za-z_][\w:]*)\s+" + re.escape(nm) + r"\s*\([^;{}]*\)\s*(?:const\s*)?\{",
+            CURRENT_FILE[0]) if x.group(1) not in ("return", "else", "new", "case")]
+        if own:
+            return own[0] if len(set(own)) == 1 else None
+        if re.search(r"\b" + re.escape(nm) + r"\s*=\s*\[|\bauto\s+" + re.escape(nm) + r"\b", CURRENT_FILE[0]):
+            return None
+        return FINE_NAMES.get(nm)
+    return None
+
+
+def struct_of(e, body, depth=0):
+    """The struct an expression names a record of: View<S>(...), a function answering S&, a local bound to one."""
+    e = e.strip()
+    while e.startswith("(") and match_close(e, 0) == len(e) - 1:
+        e = e[1:-1].strip()
+    if depth > 4:
+        return None
+    vm = re.fullmatch(r"(?:\w+::)*(?:View|ReadRecord)\s*<\s*(?:const\s+)?(?:\w+::)*(\w+)\s*>\s*\(.*\)", e, re.S)
+    if vm and match_close(e, e.index("(")) == len(e) - 1:
+        return vm.group(1)
+    fm = re.fullmatch(r"(?:\w+::)*(\w+)\s*\(.*\)", e, re.S)
+    if fm and match_close(e, e.index("(")) == len(e) - 1:
+        return STRUCT_OF_FUNCTION.get(fm.group(1))
+    if re.fullmatch(r"[a-z_]\w*", e):
+        ds = re.findall(r"(?:const\s+)?((?:\w+::)*\w+)\s*[&*]\s*" + e + r"\s*=\s*([^;]*);", body)
+        if len(ds) == 1:
+            ty, rhs = ds[0]
+            if ty == "auto":
+                return struct_of(rhs.lstrip("*&"), body, depth + 1) if not rhs.startswith("&") else None
+            return ty.split("::")[-1]
+    return None
+
+
+def nonneg(e, body, params, depth=0):
+    """Whether a signed int expression's value is never negative (a promoted byte or half-word, a mask of
+    one, a comparison): its register then reads the same zero- or sign-extended."""
+    e = e.strip()
+    while e.startswith("(") and match_close(e, 0) == len(e) - 1:
+        e = e[1:-1].strip()
+    if depth > 12:
+        return False
+    if literal_type(e) or re.fullmatch(r"(sizeof|offsetof)\s*\(.*\)", e, re.S) and match_close(e, e.index("(")) == len(e) - 1:
+        return True
+    me = TEMPLATE_ID.sub(lambda x: x.group(0)[0] + "#" * (len(x.group(0)) - 1), e)
+    t3 = ternary_split(me)
+    if t3:
+        q, colon = t3
+        return nonneg(e[q + 1:colon], body, params, depth + 1) and nonneg(e[colon + 1:], body, params, depth + 1)
+    for ops in BINARY_LEVELS:
+        sp = split_binary(me, ops)
+        if sp:
+            oi, op = sp
+            left, right = e[:oi], e[oi + len(op):]
+            if op in ("||", "&&", "==", "!=", "<", ">", "<=", ">="):
+                return True
+            if op == "&":
+                return nonneg(left, body, params, depth + 1) or nonneg(right, body, params, depth + 1)
+            if op in ("|", "^", "/", "%"):
+                return nonneg(left, body, params, depth + 1) and nonneg(right, body, params, depth + 1)
+            if op == ">>":
+                return nonneg(left, body, params, depth + 1)
+            return False
+    if e.startswith("!"):
+        return True
+    return expr_type(e, body, params) in ("u8", "u16", "bool")
+
+
+def kind_by_type(e, body, params):
+    """kind_of_expr's answer from the expression's C++ type."""
+    ty = expr_type(e, body, params)
+    if ty is None or ty == "f":
+        return None
+    s = e.strip()
+    while s.startswith("(") and match_close(s, 0) == len(s) - 1:
+        s = s[1:-1].strip()
+    if literal_type(s) == "s32" or re.fullmatch(r"(sizeof|offsetof)\s*\(.*\)", s, re.S) and \
+            match_close(s, s.index("(")) == len(s) - 1:
+        return "lit"
+    if ty in ("s8", "s16", "s32") and nonneg(e, body, params):
+        return "u"
+    return {"u8": "u", "u16": "u", "u32": "u", "bool": "u", "s8": "s", "s16": "s", "s32": "s", "u64": "64",
+            "s64": "64"}[ty]
+
+
 def helper_reads_args(tree, path, name, seen=None):
     """Whether a helper taking ctx, defined in the same file, touches argument or result registers, itself or
     through the helpers of the file it passes ctx to."""
@@ -348,11 +814,27 @@ def helper_reads_args(tree, path, name, seen=None):
             continue
         close = match_close(m, d.end() - 1)
         inner = m[d.end():close]
-        if re.search(r"\bctx\.(r([3-9]|10)|f[1-8])\.|\bFloatArg|\bReturnInt|\bReturnFloat|\bStackArgument|ctx\.gpr|ctx\.fpr",
-                     inner):
+        if re.search(r"\bctx\.(r([3-9]|10)|f[1-8])\.|\bFloatArg|\bReturnInt|\bReturnFloat|\bStack(Float)?Argument|ctx\.gpr|ctx\.fpr",
+                     inner) or late_ctx_calls(inner):
             return True
+        for b in BARE.finditer(inner):
+            # a call that takes the registers as they came in reads them, unless the helper placed them
+            if re.search(r"\bctx\.[rf]\d+\.\w+\s*=(?!=)", inner[:b.start()]):
+                break
+            if (path, b.group("direct")) in seen or b.group("direct") in seen:
+                continue
+            seen.add(b.group("direct"))
+            if bare_callee(tree, path, inner, b) != "no registers":
+                return True
         for c in CTX_PASS.finditer(inner):
             nm = c.group(1)
+            if re.match(r"[A-Z]", nm) and nm not in seen and nm not in SIGNED_SIGS and nm not in KNOWN_CTX:
+                hps = shared_helper(tree, path, nm)
+                if hps:
+                    seen.add(nm)
+                    if not shared_takes_no_registers(tree, hps, nm):
+                        return True
+                    continue
             if nm in KNOWN_CTX or re.match(r"[A-Z]", nm) or nm in seen:
                 continue
             if FRAME.search(inner, max(0, c.start() - 40), c.end() + 1):
@@ -364,7 +846,11 @@ def helper_reads_args(tree, path, name, seen=None):
 
 
 # ---------------------------------------------------------------- helpers that read the argument registers
-ARG_READ_KINDS = {"u32": "uint32_t", "s32": "int32_t", "u64": "uint64_t", "f64": "double", "f32": "float"}
+ARG_READ_KINDS = {"u32": "uint32_t", "s32": "int32_t", "u64": "uint64_t", "f64": "double", "f32": "float",
+                  "u8": "uint8_t", "u16": "uint16_t", "s16": "int16_t"}
+# the kinds a register is read as: whole or low words, and the low byte or half-word that the
+# signature reads the same way
+READ_KINDS = ("u32", "s32", "u64", "f64", "u8", "u16", "s16")
 HELPER_DEF = r"\b{}\s*\(([^;{{]*?)\)\s*(?:const\s*)?\{{"
 
 
@@ -442,14 +928,15 @@ def follow_helper(tree, path, name, cache):
     return res
 
 
-def _follow_helper(tree, path, name):
+def _follow_helper(tree, path, name, shared=False):
+    """shared: a helper of a header, asked only whether it reads an argument register before it calls."""
     m = tree.masked[path]
     t = tree.text[path]
     defs = [d for d in re.finditer(HELPER_DEF.format(re.escape(name)), m) if "PPCContext" in d.group(1)]
     if len(defs) != 1:
         return "defined more than once"
     d = defs[0]
-    if not any(a < d.start() < b for a, b in anonymous_ranges(m)):
+    if not shared and not any(a < d.start() < b for a, b in anonymous_ranges(m)):
         return "not of the file alone"
     head_params = split_top(m[d.start(1):d.end(1)])
     if not head_params or not re.fullmatch(r"(?:const\s+)?(?:(?:tb|rex)::)?PPCContext\s*&\s*ctx", head_params[0]):
@@ -461,6 +948,11 @@ def _follow_helper(tree, path, name):
     bclose = match_close(m, bopen)
     inner = m[bopen + 1:bclose]
     stop, nested = first_clobber(tree, path, inner, name)
+    for b in BARE.finditer(inner[:stop + 1]):
+        if re.search(r"\bctx\.[rf]\d+\.\w+\s*=(?!=)", inner[:b.start()]):
+            break
+        if b.group("direct") != name and bare_callee(tree, path, inner, b) != "no registers":
+            return "passes its registers on to a call"
     reads = []  # (start, end, reg, kind) in file coordinates
     for u in REG_USE.finditer(inner, 0, stop):
         reg, kind = u.group("reg"), u.group("kind")
@@ -468,15 +960,21 @@ def _follow_helper(tree, path, name):
             continue
         if re.search(r"\bctx\." + reg + r"\.\w+\s*(=(?!=)|[-+*/|&^]=|<<=|>>=|\+\+|--)", inner[:u.start()]):
             continue  # the helper's own value
-        if kind not in ("u32", "s32", "u64", "f64"):
+        if kind not in READ_KINDS or (kind in ("u8", "u16", "s16") and reg[0] != "r"):
             return f"reads {reg}.{kind}"
         reads.append((bopen + 1 + u.start(), bopen + 1 + u.end(), reg, kind))
     for u in FLOATARG.finditer(inner, 0, stop):
         if re.search(r"\bctx\.f" + u.group(1) + r"\.\w+\s*(=(?!=)|[-+*/|&^]=)", inner[:u.start()]):
             continue
         reads.append((bopen + 1 + u.start(), bopen + 1 + u.end(), f"f{u.group(1)}", "f32"))
-    if re.search(r"\bctx\.(gpr|fpr)\(|StackArgument", inner[:stop]):
+    if re.search(r"\bctx\.(gpr|fpr)\(|Stack(Float)?Argument", inner[:stop]):
         return "reads indexed registers"
+    if any(at < stop for _, at in late_ctx_calls(inner)):
+        return "passes ctx on after other arguments"
+    if shared:
+        if nested is not None:
+            return f"passes ctx on to {nested}, which reads registers"
+        return "reads registers" if reads else "reads no argument register before a call"
     staying = []
     for w in re.finditer(r"\bctx\.(r3|f1)\.\w+\s*=(?!=)|\bReturn(Int|Float)\s*\(", inner):
         # a store that a call after it reads places an argument; one that stays is the result
@@ -510,7 +1008,7 @@ def _follow_helper(tree, path, name):
     local = {}
     for reg, kind in kinds.items():
         lm = None
-        for x in re.finditer(r"(?m)^[ \t]*(?:const\s+)?(uint32_t|int32_t|uint64_t|double|float)\s+([a-z_]\w*)\s*=\s*"
+        for x in re.finditer(r"(?m)^[ \t]*(?:const\s+)?(uint32_t|int32_t|uint64_t|double|float|uint8_t|uint16_t|int16_t)\s+([a-z_]\w*)\s*=\s*"
                              + (rf"ctx\.{reg}\.{kind}" if kind != "f32" else rf"FloatArg\(\s*ctx\s*,\s*{reg[1:]}\s*\)")
                              + r"\s*;[ \t]*\n", m[bopen + 1:bclose]):
             if ARG_READ_KINDS[kind] == x.group(1) and x.start() < stop:
@@ -656,7 +1154,7 @@ def helper_result(m, d, bopen, bclose, head_params):
             pm = re.fullmatch(r"(?:const\s+)?(uint32_t|int32_t|uint64_t)\s+(\w+)", hp.strip())
             if pm:
                 params.append((pm.group(1), pm.group(2), None))
-        k = kind_of_expr(expr, inner, params)
+        k = kind_of_expr(expr, inner, params) or kind_by_type(expr, inner, params)
         ty = {"u": "uint32_t", "lit": "uint32_t", "s": "int32_t", "64": "uint64_t"}.get(k)
         if ty is None:
             return "result kind unknown"
@@ -778,6 +1276,9 @@ def analyse(tree, r, path, bstart, bopen, bclose, known_routines):
             break
         if not ok or body[p:p + 1] != ";":
             break
+        narrow = ("uint8_t", "uint16_t", "int16_t", "u8", "u16", "s16")
+        if any(kind != PROLOGUE_TYPES[ty] and (kind in narrow or ty in narrow) for _, _, kind in decls):
+            break  # a narrowed word: read in the body, as the statement reads it
         for name, reg, kind in decls:
             want = PROLOGUE_TYPES[ty]
             if not ((want == kind) or (want == "f64" and kind == "f64" and reg[0] == "f")):
@@ -796,8 +1297,9 @@ def analyse(tree, r, path, bstart, bopen, bclose, known_routines):
     if len(set(regs_seen)) != len(regs_seen):
         return "prologue reads a register twice"
 
-    if re.search(r"\bStackArgument\w*\s*\(|ctx\.gpr\(|ctx\.fpr\(|\bSetArguments\b", rest):
+    if re.search(r"\bStack(?:Float)?Argument\w*\s*\(|ctx\.gpr\(|ctx\.fpr\(|\bSetArguments\b", rest):
         return "reads stack or indexed registers"
+    late = late_ctx_calls(rest)
     if re.search(r"\bva_|\bVariadic", rest):
         return "variadic"
 
@@ -805,12 +1307,25 @@ def analyse(tree, r, path, bstart, bopen, bclose, known_routines):
     fc = len(rest)
     if first_call:
         fc = match_close(rest, first_call.end() - 1)
+    wrapped = None  # the signed call the body hands its registers on to: (start, end, name, signature)
     if first_call or fc < len(rest):
         head = rest[:fc + 1]
-        bare = re.search(r"\bTB_CALL\w*\(\s*\w+\s*\)|\.\s*(Call|CallOriginal|CallPlaced)\s*\(\s*ctx\s*,\s*base\s*\)"
-                         r"|\b[A-Z]\w*\(\s*ctx\s*,\s*base\s*\)|CallIndirect\(", head)
-        if bare:
-            return "passes its registers on to a call"
+        for bare in BARE.finditer(head):
+            what = bare_callee(tree, path, rest, bare)
+            if what == "no registers":
+                # a call that takes no argument register: the first call, or a helper that makes none
+                if helper_clobbers_at(tree, path, rest, bare):
+                    fc = min(fc, bare.end() - 1)
+                    break
+                continue
+            if isinstance(what, tuple):
+                wrapped = (bare.start(), bare.end()) + what
+                fc = min(fc, bare.end() - 1)
+                break
+            return "passes its registers on to a call" + (f" ({what})" if what else "")
+    for nm, at in late:
+        if at < fc:
+            return f"passes ctx to {nm} after other arguments"
     helper_sites = []  # (start in rest, Helper, whether it reads the arguments)
     for c in CTX_PASS.finditer(rest):
         nm = c.group(1)
@@ -827,6 +1342,14 @@ def analyse(tree, r, path, bstart, bopen, bclose, known_routines):
                 helper_sites.append((c.start(), fh, False))
             continue
         h = helper_reads_args(tree, path, nm)
+        hps = shared_helper(tree, path, nm) if h is None else None
+        if hps:
+            # a helper of a header: followed for what it reads, not turned into parameters
+            if not shared_takes_no_registers(tree, hps, nm):
+                return f"passes ctx to {nm}, a shared helper that reads registers"
+            if any(helper_clobbers(tree, hp, nm) for hp in hps):
+                fc = min(fc, match_close(rest, rest.index("(", c.start())))
+            continue
         if h is None:
             return f"passes ctx to {nm} (not followed)"
         if h:
@@ -894,15 +1417,62 @@ def analyse(tree, r, path, bstart, bopen, bclose, known_routines):
             if reg in inline_regs and inline_regs[reg] != kind:
                 return f"reads {reg} as two kinds"
             inline_regs[reg] = kind
+    wrap_args = []  # the wrapped call's arguments: ("text", E) placed right before it, ("reg", r) as it came in
+    wrap_stores = []  # (start, end) in file coordinates of the stores the call's arguments take over
+    if wrapped is not None:
+        ws, we, wname, wres, wtypes = wrapped
+        where = f"{rel(tree, path)}:{line_of(t, roff + ws)}"
+        if not is_statement(m, roff + ws, roff + we):
+            return f"hands its registers on inside an expression ({where})"
+        if in_loop_with(rest, ws, ws):
+            return "hands its registers on in a loop"
+        stored = {reg: (kind, s_, e_, expr) for reg, kind, s_, e_, expr in gather_stores(m, t, roff + ws, "ctx")}
+        layout = []
+        floats = 0
+        for k, ty in enumerate(wtypes, 1):
+            if ty in ("float", "double"):
+                floats += 1
+                layout.append((f"f{floats}", ty))
+            else:
+                layout.append((f"r{2 + k}", ty))
+        extra = set(stored) - {reg for reg, _ in layout}
+        if extra:
+            return (f"a caller places {sorted(stored)} right before, the body reads "
+                    f"{sorted(reg for reg, _ in layout)} ({where})")
+        for reg, ty in layout:
+            if reg in stored:
+                kind, s_, e_, expr = stored[reg]
+                if (reg[0] == "r" and kind not in ("u64", "s64", "u32")) or (reg[0] == "f" and kind != "f64"):
+                    return f"stores {reg}.{kind} for a signed call"
+                if re.search(r"//|/\*", t[s_:e_]) or re.search(r"//|/\*", line_rest(t, e_)):
+                    return "comments beside the stores of a call it makes"
+                wrap_args.append(("text", literal_for(expr, ty)))
+                wrap_stores.append((s_, e_))
+                continue
+            if written_before(rest, reg, ws):
+                return f"hands on {reg} after writing it"
+            kind = PROLOGUE_TYPES[ty]
+            if reg in params:
+                pty, pname, _, const = params[reg]
+                if not const or PROLOGUE_TYPES[pty] != kind:
+                    return f"reads {reg} again"
+                wrap_args.append(("text", pname))
+                continue
+            if reg in inline_regs and inline_regs[reg] != kind:
+                return f"reads {reg} as two kinds"
+            inline_regs[reg] = kind
+            wrap_args.append(("reg", reg))
+        if not order_safe([a for w_, a in wrap_args if w_ == "text"]):
+            return "arguments whose order of evaluation matters"
     for s_, e_, what in inline:
         if fc < len(rest) and in_loop_with(rest, s_, fc):
             return "reads an argument in a loop that calls"
     for reg, kind in inline_regs.items():
-        if kind not in ("u32", "s32", "u64", "f64", "f32"):
+        if kind not in READ_KINDS + ("f32",) or (kind in ("u8", "u16", "s16") and reg[0] != "r"):
             return f"reads {reg}.{kind}"
 
     # the parameter list
-    ty_of = {"u32": "uint32_t", "s32": "int32_t", "u64": "uint64_t", "f64": "double", "f32": "float"}
+    ty_of = ARG_READ_KINDS
     named = {}
     for ty, name, reg, const in prologue:
         named[reg] = (ty, name)
@@ -967,6 +1537,10 @@ def analyse(tree, r, path, bstart, bopen, bclose, known_routines):
 
     inline_repl = [(roff + s_, roff + e_, what if isinstance(what, str) else inline_names[what[0]])
                    for s_, e_, what in inline]
+    if wrapped is not None:
+        call = f"slots::{wname}.Call(ctx, base" + "".join(
+            ", " + (a if w_ == "text" else named[a][1]) for w_, a in wrap_args) + ")"
+        inline_repl.append((roff + ws, roff + we, call))
     r.helpers = []
     for site, fh, early in helper_sites:
         at = dict(fh.calls).get(roff + site)
@@ -998,6 +1572,8 @@ def analyse(tree, r, path, bstart, bopen, bclose, known_routines):
             continue
         if a == "compound":
             return f"changes {u.group(1)} in place"
+        if any(s_ == roff + u.start() for s_, _ in wrap_stores):
+            continue  # an argument of the call it makes
         stores.append((u.start(), u.group(1), u.group(2), "reg"))
     for u in re.finditer(r"\b(ReturnInt|ReturnFloat)\s*\(\s*ctx\s*,", rest):
         stores.append((u.start(), "r3" if u.group(1) == "ReturnInt" else "f1", u.group(1), "helper"))
@@ -1011,16 +1587,31 @@ def analyse(tree, r, path, bstart, bopen, bclose, known_routines):
             returned.append((s_ - roff, reg, fh.result))
         else:
             stores.append((site, reg, fh.result, "rhelper"))
+    # a store that the next call takes as its argument is no result
+    stores = [s_ for s_ in stores if not (s_[3] == "reg" and feeds_call(rest, s_[0]))]
+    if wrapped is not None and wres != "void":
+        # a call that ends the body gives its result
+        nc, nj = next_char(rest, find_stmt_end(rest, we) + 1)
+        if nj >= len(rest.rstrip()) and depth_at(rest, ws) == 0:
+            stores.append((ws, "f1" if wres in ("float", "double") else "r3", wres, "tail"))
     stores.sort()
     result = "void"
     if stores or returned:
-        if re.search(r"\[[&=\w, ]*\]\s*(\(|\{|mutable)", rest):
-            return "result with a lambda in the body"
+        # a lambda's own `return`s are not the body's; one that touches the result registers is not followed
+        outside = rest
+        for lm in re.finditer(r"\[[&=\w, ]*\]\s*(\([^()]*(?:\([^()]*\)[^()]*)*\))?\s*(mutable\s*)?(->\s*[\w:<>]+\s*)?\{", rest):
+            lclose = match_close(rest, lm.end() - 1)
+            if lclose < 0:
+                return "result with a lambda in the body"
+            inner_l = rest[lm.end():lclose]
+            if re.search(r"\bctx\.(r3|f1)\b|\bReturn(Int|Float)\b", inner_l):
+                return "result with a lambda in the body that touches the result registers"
+            outside = outside[:lm.end()] + re.sub(r"\S", " ", inner_l) + outside[lclose:]
         if len({s[1] for s in stores} | {x[1] for x in returned}) > 1:
             return "stores both r3 and f1"
         kinds = {RESULT_KIND[x[2]] for x in returned}
-        returns = [x.start() for x in re.finditer(r"\breturn\s*;", rest)]
-        plain = rest
+        returns = [x.start() for x in re.finditer(r"\breturn\s*;", outside)]
+        plain = outside
         for x in returned:
             plain = plain[:x[0]] + " " * 6 + plain[x[0] + 6:]
         if re.search(r"\breturn\s+[^;]", plain):
@@ -1046,6 +1637,8 @@ def analyse(tree, r, path, bstart, bopen, bclose, known_routines):
                 else:
                     k = kind_of_expr(rest[expr_s:expr_e], body, [(a, b, c_) for a, b, c_ in plist])
                     if k is None:
+                        k = kind_by_type(rest[expr_s:expr_e], body, plist)
+                    if k is None:
                         return "result kind unknown (" + " ".join(rest[expr_s:expr_e].split())[:60] + ")"
             elif how == "helper":
                 op = rest.index("(", st)
@@ -1056,6 +1649,10 @@ def analyse(tree, r, path, bstart, bopen, bclose, known_routines):
                 if rest[cl + 1:semi].strip():
                     return "result helper inside an expression"
                 k = "uint32_t" if kind == "ReturnInt" else "float"
+            elif how == "tail":
+                expr_s, expr_e = st, we
+                semi = find_stmt_end(rest, we)
+                k = RESULT_KIND[kind]
             elif how == "rhelper":
                 op = rest.index("(", st)
                 cl = match_close(rest, op)
@@ -1148,8 +1745,56 @@ def analyse(tree, r, path, bstart, bopen, bclose, known_routines):
     for s_, e_, nm in inline_repl:
         if (s_, e_) not in consumed:
             body_edits.append((s_, e_, nm))
+    for s_, e_ in wrap_stores:
+        body_edits.append(whole_lines(t, s_, e_, ""))
     r.edits = body_edits + edits
     return None
+
+
+def late_ctx_calls(m):
+    """The functions that take ctx after another argument (`entry_of(base, ctx)`), which may read any register:
+    the tool follows only helpers that take it first."""
+    out = []
+    for u in re.finditer(r"(?<![\w.])ctx\s*[,)]", m):
+        c, j = prev_char(m, u.start())
+        if c != ",":
+            continue
+        depth = 0
+        k = j
+        while k >= 0:
+            ch = m[k]
+            if ch in ")]}":
+                depth += 1
+            elif ch in "([{":
+                if depth == 0:
+                    break
+                depth -= 1
+            k -= 1
+        if k < 0 or m[k] != "(":
+            continue
+        nm = re.search(r"(\w+)\s*(?:<[^<>]*>)?\s*$", m[:k])
+        name = nm.group(1) if nm else "?"
+        if name not in ("SetStackArgument", "SetStackFloatArgument"):
+            out.append((name, k))
+    return out
+
+
+def feeds_call(rest, st):
+    """Whether the register store at `st` places an argument: only register stores stand between it and the
+    next statement, which calls."""
+    j = find_stmt_end(rest, st) + 1
+    while True:
+        c, k = next_char(rest, j)
+        if c in ("}", "{", ""):
+            return False
+        e = find_stmt_end(rest, k)
+        stmt = rest[k:e]
+        if re.match(r"ctx\.[rf]\d+\.\w+\s*=(?!=)", stmt):
+            j = e + 1
+            continue
+        if re.match(r"(if|for|while|do|switch|return|else|case|default)\b", stmt):
+            return False
+        return bool(GUEST_CALL.search(stmt) or BARE.search(stmt))
 
 
 def written_before(rest, reg, i):
@@ -1249,6 +1894,9 @@ def slot_ref(name):
     return r"(?:::)?(?:tb::)?slots::" + re.escape(name) + r"\b"
 
 
+NARROW_BITS = {"uint8_t": (0, 0xFF), "uint16_t": (0, 0xFFFF), "int16_t": (-0x8000, 0x7FFF)}
+
+
 def literal_for(arg, ty):
     a = arg.strip()
     if ty == "uint32_t" and re.fullmatch(r"(0x[0-9A-Fa-f]+|\d+)", a):
@@ -1259,6 +1907,11 @@ def literal_for(arg, ty):
             return a[:-1]
     if ty == "uint64_t" and re.fullmatch(r"(0x[0-9A-Fa-f]+|\d+)", a):
         return a + "u"
+    if ty in NARROW_BITS and re.fullmatch(r"-?(0x[0-9A-Fa-f]+|\d+)[uU]?", a):
+        v = int(a.rstrip("uU").replace("-", ""), 0) * (-1 if a.startswith("-") else 1)
+        lo, hi = NARROW_BITS[ty]
+        if lo <= v <= hi:
+            return f"{ty}{{{a.rstrip('uU')}}}"
     if ty == "float" and re.fullmatch(r"-?\d+\.\d*(e-?\d+)?", a):
         return a + "f"
     if ty in ("float", "double") and re.fullmatch(r"-?\d+", a):
@@ -1313,8 +1966,16 @@ def convert_callers(tree, r, report):
             iargs = split_top(lists[0][1:-1])
             fargs = split_top(lists[1][1:-1]) if cm.group(1) == "CallWithFloats" else []
             where = f"{rel(tree, path)}:{line_of(t, cm.start())}"
+            float_stores = []
+            if len(iargs) == nint and not fargs and flts and cm.group(1) == "CallGuest":
+                # the floats stored by hand right before the statement that makes the call
+                fargs, float_stores = floats_stored_before(m, t, cm.start(), cm.group(2), [reg for _, _, reg in flts])
             if len(iargs) != nint or len(fargs) != len(flts):
                 return f"a caller places {len(iargs)}+{len(fargs)} registers, the body reads {nint}+{len(flts)} ({where})"
+            for s_, e_ in float_stores:
+                if re.search(r"//|/\*", t[s_:e_]) or re.search(r"//|/\*", line_rest(t, e_)):
+                    return f"comments beside the stores ({where})"
+                edits.append((path,) + whole_lines(t, s_, e_, ""))
             stmt = is_statement(m, cm.start(), cl + 1)
             if not stmt and r.result == "void":
                 return f"a caller uses the value of a void body ({where})"
@@ -1378,7 +2039,7 @@ def convert_callers(tree, r, report):
                 bad = None
                 for ty, _, reg in r.params:
                     if reg in passed:
-                        args.append(f"FloatArg({ctxn}, {reg[1:]})" if ty == "float" else
+                        args.append(f"static_cast<float>({ctxn}.{reg}.f64)" if ty == "float" else
                                     f"{ctxn}.{reg}.{PROLOGUE_TYPES[ty]}")
                         continue
                     kind, s_, e_, expr = stored[reg]
@@ -1430,7 +2091,8 @@ def convert_callers(tree, r, report):
             if um.start() in handled or any(um.start() == h for h in handled):
                 continue
             line = m[m.rfind("\n", 0, um.start()) + 1:m.find("\n", um.start())]
-            if "UpperRoutineFill" in line or re.search(r"\bUpperRoutineFill\b", m[max(0, um.start() - 120):um.start()]):
+            stmt_from = max(m.rfind(";", 0, um.start()), m.rfind("}", 0, um.start()), 0)
+            if "UpperRoutineFill" in line or re.search(r"\bUpperRoutineFill\b", m[stmt_from:um.start()]):
                 return f"fills an upper interface ({rel(tree, path)}:{line_of(t, um.start())})"
             after = m[um.end():um.end() + 20]
             pc, _ = prev_char(m, um.start())
@@ -1441,13 +2103,57 @@ def convert_callers(tree, r, report):
                                 re.match(r"\s*,\s*(true|false)\s*>", after)):
                 return f"used as a template argument ({rel(tree, path)}:{line_of(t, um.start())})"
             if re.match(r"\s*,\s*\{", after) and re.search(r"\.\s*Call\s*\(\s*$", m[max(0, um.start() - 30):um.start()]):
-                return f"a call wrapper places the registers ({rel(tree, path)}:{line_of(t, um.start())})"
+                # a test's or a bench's machine places the registers as the guest would: the routine's count
+                where = f"{rel(tree, path)}:{line_of(t, um.start())}"
+                if not is_test:
+                    return f"a call wrapper places the registers ({where})"
+                op = m.rfind("(", 0, um.start())
+                lists = split_top(m[um.end():match_close(m, op)])
+                lists = [x for x in lists if x]
+                if not lists or not all(x.startswith("{") and x.endswith("}") for x in lists) or len(lists) > 2:
+                    return f"a call wrapper places the registers ({where})"
+                placed_ints = len(split_top(lists[0][1:-1]))
+                placed_floats = len(split_top(lists[1][1:-1])) if len(lists) == 2 else None
+                if placed_ints != nint or (placed_floats is not None and placed_floats != len(flts)):
+                    return (f"a caller places {placed_ints}+{placed_floats or 0} registers, the body reads "
+                            f"{nint}+{len(flts)} ({where})")
+                continue
             if re.match(r"\s*\.\s*Call\s*\(", after):
                 return f"a slot call of another form ({rel(tree, path)}:{line_of(t, um.start())})"
+            if pc == "?" or (pc == ":" and "?" in m[stmt_from:um.start()] and
+                             not m[max(0, um.start() - 2):um.start()].endswith("::")):
+                return f"a slot chosen by a condition ({rel(tree, path)}:{line_of(t, um.start())})"
             before = m[max(0, um.start() - 80):um.start()]
             if re.search(r"\b(CallGuest|CallWithFloats)\s*\([^;]*$", before):
                 return f"a hand-placed call of another form ({rel(tree, path)}:{line_of(t, um.start())})"
     return edits
+
+
+def floats_stored_before(m, t, call, ctxn, regs):
+    """The float arguments a hand-placed call's statement takes from the stores right before it: (their
+    expressions in register order, the stores' spans), or ([], []) when they are not exactly `regs`."""
+    k = call - 1
+    depth = 0
+    while k >= 0:
+        ch = m[k]
+        if ch in ")]":
+            depth += 1
+        elif ch in "([":
+            if depth == 0 and ch == "[":
+                return [], []
+            depth -= 1 if depth else 0
+        elif depth == 0 and ch in ";{}":
+            break
+        k -= 1
+    prefix = m[k + 1:call]
+    # nothing that calls or changes registers between the stores and the call
+    if GUEST_CALL.search(prefix) or CTX_PASS.search(prefix) or re.search(r"\bctx\b", prefix):
+        return [], []
+    stmt_start = k + 1 + (len(prefix) - len(prefix.lstrip()))
+    stored = {reg: (kind, s_, e_, expr) for reg, kind, s_, e_, expr in gather_stores(m, t, stmt_start, ctxn)}
+    if set(stored) != set(regs) or any(stored[reg][0] != "f64" for reg in regs):
+        return [], []
+    return [stored[reg][3] for reg in regs], [(stored[reg][1], stored[reg][2]) for reg in regs]
 
 
 def passed_through(m, call, ctxn, regs):
@@ -1472,6 +2178,8 @@ def passed_through(m, call, ctxn, regs):
     before = m[bopen + 1:call]
     if GUEST_CALL.search(before) or re.search(r"\bReturn(Int|Float)\s*\(|\[[&=\w, ]*\]\s*(\(|\{)", before):
         return {}
+    if re.search(r"\bctx\.(gpr|fpr)\s*\(|\bSetArguments\b", before):
+        return {}  # registers placed by number
     for c in CTX_PASS.finditer(before):
         if c.group(1) != "FloatArg" and not FRAME.search(before, max(0, c.start() - 40), c.end() + 1):
             return {}
@@ -1599,6 +2307,8 @@ def main():
         return restore_signatures(tree, args.signatures_from, args.dry)
 
     index_names(tree)
+    index_signatures(tree)
+    index_fine(tree)
     folders = set(f for f in args.folders.split(",") if f)
     only = set(x for x in args.only.split(",") if x)
     exclude = set(x for x in args.exclude.split(",") if x)
@@ -1724,6 +2434,8 @@ def restore_signatures(tree, rev, dry):
 
 
 def reason_class(why):
+    if why.startswith("result kind unknown"):
+        return "result kind unknown"
     w = re.sub(r"\(.*?\)", "", why)
     w = re.sub(r"\b(r|f)\d+\b", "rN", w)
     w = re.sub(r"\d+\+\d+", "n", w)
@@ -1758,12 +2470,17 @@ def given_text_norm(g):
 def passes(ty, given):
     g = re.sub(r"\bconst\b|&", "", given).strip()
     g = {"unsigned int": "uint32_t", "int": "int32_t", "uint8_t": "uint8_t", "unsigned char": "uint8_t",
-         "short unsigned int": "uint16_t", "long unsigned int": "uint64_t"}.get(g, g)
+         "short unsigned int": "uint16_t", "long unsigned int": "uint64_t", "short int": "int16_t",
+         "signed char": "int8_t"}.get(g, g)
     if g == ty:
         return True
     if ty == "uint32_t" and g in ("uint8_t", "uint16_t"):
         return True
     if ty == "int32_t" and g in ("int8_t", "int16_t", "short int", "signed char"):
+        return True
+    if ty == "uint16_t" and g == "uint8_t":
+        return True
+    if ty == "int16_t" and g == "int8_t":
         return True
     return ty == "double" and g == "float"
 
@@ -1784,7 +2501,8 @@ def fix_log(tree, log, dry):
             sm = re.fullmatch(r"(.+?)\((.*)\)", sig)
             decl = [x.strip() for x in split_top(sm.group(2))] if sm.group(2).strip() else []
             decl = [{"unsigned int": "uint32_t", "int": "int32_t", "long unsigned int": "uint64_t",
-                     "float": "float", "double": "double"}.get(x, x) for x in decl]
+                     "float": "float", "double": "double", "unsigned char": "uint8_t",
+                     "short unsigned int": "uint16_t", "short int": "int16_t"}.get(x, x) for x in decl]
             t = tree.text[p]
             m = tree.masked[p]
             # the call on that line (or starting a few lines above)

@@ -36,6 +36,12 @@ template <typename T>
 inline constexpr bool kGuestKind = std::is_same_v<T, uint32_t> || std::is_same_v<T, int32_t> ||
                                    std::is_same_v<T, uint64_t> || std::is_same_v<T, float> ||
                                    std::is_same_v<T, double>;
+// An argument may also be a byte or a half-word that the callee takes from
+// the low bits of its register (a flag byte, a 16-bit index), as the guest
+// reads it; it is placed widened as its kind widens (zero or sign).
+template <typename T>
+inline constexpr bool kNarrowKind =
+    std::is_same_v<T, uint8_t> || std::is_same_v<T, uint16_t> || std::is_same_v<T, int16_t>;
 template <typename T>
 inline constexpr bool kFloatKind = std::is_same_v<T, float> || std::is_same_v<T, double>;
 
@@ -47,6 +53,8 @@ constexpr bool Takes() {
   else if constexpr (std::is_same_v<Arg, uint32_t>) return std::is_integral_v<Given> && std::is_unsigned_v<Given> && sizeof(Given) <= 4;
   else if constexpr (std::is_same_v<Arg, int32_t>) return std::is_integral_v<Given> && std::is_signed_v<Given> && sizeof(Given) <= 4;
   else if constexpr (std::is_same_v<Arg, uint64_t>) return std::is_integral_v<Given> && std::is_unsigned_v<Given>;
+  else if constexpr (std::is_same_v<Arg, uint16_t>) return std::is_integral_v<Given> && std::is_unsigned_v<Given> && sizeof(Given) <= 2;
+  else if constexpr (std::is_same_v<Arg, int16_t>) return std::is_integral_v<Given> && std::is_signed_v<Given> && sizeof(Given) <= 2;
   else if constexpr (std::is_same_v<Arg, double>) return std::is_same_v<Given, float>;
   else return false;
 }
@@ -56,8 +64,9 @@ struct GuestFn;
 
 template <typename R, typename... Args>
 struct GuestFn<R(Args...)> {
-  static_assert((kGuestKind<Args> && ...),
-                "arguments are integers or addresses (uint32_t, int32_t, uint64_t), or floats (float, double)");
+  static_assert(((kGuestKind<Args> || kNarrowKind<Args>) && ...),
+                "arguments are integers or addresses (uint32_t, int32_t, uint64_t, or uint8_t, uint16_t, int16_t "
+                "from the low bits), or floats (float, double)");
   static_assert(std::is_void_v<R> || kGuestKind<R>, "a result is void, a 32-bit integer or a float");
 
   using Result = R;
@@ -81,7 +90,8 @@ struct GuestFn<R(Args...)> {
 
   // True when each of `Given` is its position's kind, or turns into it
   // without loss: an unsigned integer of 32 bits or fewer for a uint32_t, a
-  // signed one for an int32_t, a float for a double. An integer never
+  // signed one for an int32_t (of 16 bits or fewer for a uint16_t or an
+  // int16_t, a uint8_t alone for a uint8_t), a float for a double. An integer never
   // passes as a float nor a float as an integer, and nothing is narrowed.
   template <typename... Given>
   static constexpr bool Matches() {
@@ -114,7 +124,7 @@ struct GuestFn<R(Args...)> {
         else SetStackFloatArgument(base, ctx, position, static_cast<float>(value));
       } else if (position > kRegisterArgumentPositions) {
         rex::Store64(base, StackArgumentSlot(ctx.r1.u32, position), static_cast<uint64_t>(value));
-      } else if constexpr (std::is_same_v<T, int32_t>) {
+      } else if constexpr (std::is_same_v<T, int32_t> || std::is_same_v<T, int16_t>) {
         ctx.gpr(2 + position).s64 = value;
       } else {
         ctx.gpr(2 + position).u64 = value;
@@ -144,6 +154,12 @@ struct GuestFn<R(Args...)> {
         return ctx.gpr(2 + position).s32;
       } else if constexpr (std::is_same_v<T, uint64_t>) {
         return ctx.gpr(2 + position).u64;
+      } else if constexpr (std::is_same_v<T, uint8_t>) {
+        return ctx.gpr(2 + position).u8;
+      } else if constexpr (std::is_same_v<T, uint16_t>) {
+        return ctx.gpr(2 + position).u16;
+      } else if constexpr (std::is_same_v<T, int16_t>) {
+        return ctx.gpr(2 + position).s16;
       } else {
         return ctx.gpr(2 + position).u32;
       }

@@ -142,6 +142,30 @@ TEST(GuestSignature, ASignedArgumentIsSignExtendedInItsRegister) {
   EXPECT_EQ(Signed::Read(ctx), std::make_tuple(-1, 0xFFFFFFFFu));
 }
 
+// A byte or half-word position: the callee takes the low bits of whatever
+// the guest left in the register, and a typed call widens its value as its
+// kind widens.
+using Narrow = tb::GuestFn<void(uint8_t, uint16_t, int16_t)>;
+static_assert(CallableWith<Narrow, uint8_t, uint8_t, int8_t>);
+static_assert(!CallableWith<Narrow, uint32_t, uint16_t, int16_t>);  // a word for a byte
+static_assert(!CallableWith<Narrow, uint8_t, uint32_t, int16_t>);   // a word for a half-word
+static_assert(!CallableWith<Narrow, uint8_t, int16_t, int16_t>);    // sign lost
+static_assert(!CallableWith<Narrow, uint8_t, uint16_t, uint16_t>);  // sign gained
+static_assert(!CallableWith<Narrow, int8_t, uint16_t, int16_t>);
+static_assert(!CallableWith<Narrow, bool, uint16_t, int16_t>);
+
+TEST(GuestSignature, ANarrowArgumentIsTheLowBitsOfItsRegister) {
+  rex::PPCContext ctx{};
+  ctx.r3.u64 = 0xFFFFFFFF12345680u;
+  ctx.r4.u64 = 0xABCD0000FFFEu;
+  ctx.r5.u64 = 0x12348001u;
+  EXPECT_EQ(Narrow::Read(ctx), std::make_tuple(uint8_t{0x80}, uint16_t{0xFFFE}, int16_t{-32767}));
+  Narrow::Place(ctx, uint8_t{0x80}, uint16_t{0xFFFE}, int16_t{-2});
+  EXPECT_EQ(ctx.r3.u64, 0x80u);
+  EXPECT_EQ(ctx.r4.u64, 0xFFFEu);
+  EXPECT_EQ(ctx.r5.s64, -2);
+}
+
 }  // namespace
 
 // Routines of the test's own whose later positions travel in stack slots: ten
