@@ -106,7 +106,7 @@ struct Scene {
     slots::ModelUpdateRootNode.CallPlaced(ctx, base);
     Store32(base, kContext + 16, kBlock);
     SetArguments(ctx, {kContext, kModel});
-    slots::AnimUpdateMatrices.Call(ctx, base);
+    slots::AnimUpdateMatrices.CallPlaced(ctx, base);
   }
 
   // The last joint's main matrix stays finite.

@@ -46,7 +46,7 @@ void BM_BlockDecode(benchmark::State& state) {
     ctx.r6.u64 = 0x10000;
     ctx.r7.u64 = kIn;
     ctx.r8.u64 = chunk.size();
-    tb::slots::BlockDecode.Call(ctx, base);
+    tb::slots::BlockDecode.CallPlaced(ctx, base);
     if (ctx.r3.s32 != int32_t(data.size())) state.SkipWithError("decode failed");
     benchmark::DoNotOptimize(base + kOut);
   }

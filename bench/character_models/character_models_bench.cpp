@@ -89,7 +89,7 @@ void BM_AnimatedModelUpdate(benchmark::State& state) {
     Store32(base, kContext + 16, kBlock);
     model.ctx.r1.u64 = kStackTop;
     SetArguments(model.ctx, {kContext, kModel});
-    slots::AnimUpdateMatrices.Call(model.ctx, base);
+    slots::AnimUpdateMatrices.CallPlaced(model.ctx, base);
   }
   benchmark::DoNotOptimize(LoadF32(base, kBlock + 64 * (kParts - 1) + 48));
   state.SetItemsProcessed(state.iterations());

@@ -84,7 +84,7 @@ struct Frame {
       ctx.f2.f64 = 1.0;
       ctx.f3.f64 = 2.0;
       ctx.f4.f64 = 3.0;
-      slots::ExplosionDebrisSpawn.Call(ctx, base);
+      slots::ExplosionDebrisSpawn.CallPlaced(ctx, base);
     }
     Store32(base, kFrameStep, 1);
     g_emitted.reserve(static_cast<size_t>(kExplosions * kDebrisEach) * 6 * kVertexBytes);

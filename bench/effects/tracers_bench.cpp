@@ -139,8 +139,8 @@ void BM_TracerAndSpriteFrame(benchmark::State& state) {
     }
     for (uint32_t i = 0; i < kEffectCount; ++i) {
       const uint32_t thing = kThings + 80 * i;
-      CallGuest(f.ctx, base, slots::SpriteEffectStep, {thing});
-      CallGuest(f.ctx, base, slots::SpriteEffectBounds, {thing});
+      slots::SpriteEffectStep.Call(f.ctx, base, thing);
+      slots::SpriteEffectBounds.Call(f.ctx, base, thing);
       slots::DrawSpriteEffect.Call(f.ctx, base, thing, 1u);
     }
     benchmark::DoNotOptimize(g_emitted.data());

@@ -173,7 +173,7 @@ struct PauseMenus {
       Store32(base, kOptionsPageRow, 5);
       ctx.r1.u64 = kStackTop;
       slots::PauseMenuUpdate.Call(ctx, base);
-      CallGuest(ctx, base, slots::InGameOptionsInput, {});
+      slots::InGameOptionsInput.Call(ctx, base);
       slots::PauseMenuDraw.Call(ctx, base);
     }
   }

@@ -57,8 +57,8 @@ void BM_EmitQuadBatch(benchmark::State& state) {
   for (auto _ : state) {
     CallGuest(d.ctx, base, slots::ImmediateBatchBegin, {tb::kImmediateDrawState, 4, kTriangles});
     for (uint32_t q = 0; q < kQuads; ++q) {
-      CallGuest(d.ctx, base, slots::ImmediateBatchAdvance, {tb::kImmediateDrawState});
-      CallGuest(d.ctx, base, slots::ImmediateBatchAdvance, {tb::kImmediateDrawState});
+      slots::ImmediateBatchAdvance.Call(d.ctx, base, tb::kImmediateDrawState);
+      slots::ImmediateBatchAdvance.Call(d.ctx, base, tb::kImmediateDrawState);
       for (unsigned i = 1; i <= 12; ++i) d.ctx.fpr(i).f64 = 0.25 * i;
       tb::EmitColouredTexturedRect(d.ctx, base);
     }

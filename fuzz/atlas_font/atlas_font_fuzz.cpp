@@ -115,8 +115,7 @@ void draw_run(rex::PPCContext& ctx, uint8_t* base, uint32_t device, uint32_t id)
   const char16_t run[] = u"A C\u3042z\u00A0Q\r\tAa";
   const uint32_t count = sizeof(run) / 2 - 1;
   for (uint32_t i = 0; i <= count; ++i) Store16(base, kRun + 2 * i, run[i]);
-  ctx.f1.f64 = 0.5;
-  CallGuest(ctx, base, slots::AtlasDrawEntry, {kElement, kRun, count, kState, kBlock});
+  slots::AtlasDrawEntry.Call(ctx, base, kElement, kRun, count, kState, kBlock, 0.5);
 }
 
 }  // namespace

@@ -59,14 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   rex::FillBytes(base, kOut - kGuard, 0xA5, out_area + kGuard);
   if (mode == 0) {
     rex::WriteBytes(base, kIn, body, body_size);
-    ctx.r3.u64 = 1;
-    ctx.r4.u64 = kOut;
-    ctx.r5.u64 = n;
-    ctx.r6.u64 = largest;
-    ctx.r7.u64 = kIn;
-    ctx.r8.u64 = body_size;
-    tb::slots::BlockDecode.Call(ctx, base);
-    int32_t r = ctx.r3.s32;
+    int32_t r = tb::slots::BlockDecode.Call(ctx, base, 1u, kOut, n, largest, kIn, body_size);
     // The decode never gives (nor writes) more than the output size, the
     // largest output allowed, or a block's 64 KiB. (A negative largest
     // output comes back as it is when there is nothing to decode.)
@@ -81,11 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint32_t in = mode == 1 ? kIn : ((kOut + (room > body_size ? room - body_size : 0) + 67) & ~3u);
   rex::WriteBytes(base, in, body, body_size);
   rex::Store32(base, kCountWord, room);
-  ctx.r3.u64 = in;
-  ctx.r4.u64 = body_size;
-  ctx.r5.u64 = kOut;
-  ctx.r6.u64 = kCountWord;
-  tb::slots::ReadCompressedBlocks.Call(ctx, base);
+  tb::slots::ReadCompressedBlocks.Call(ctx, base, in, body_size, kOut, kCountWord);
   uint32_t produced = rex::Load32(base, kCountWord);
   if (produced > room) std::abort();
   check_fill(base, kOut - kGuard, kGuard, 0xA5);

@@ -34,7 +34,7 @@ void ReadObjectEvent(uint8_t* base, const uint8_t* data, size_t size) {
   s.capacity = static_cast<uint32_t>(size);
   PPCContext ctx{};
   ctx.r1.u64 = kStackTop - 0x1000;
-  CallGuest(ctx, base, slots::StageObjectEventRead, {kMessage, kStream});
+  slots::StageObjectEventRead.Call(ctx, base, kMessage, kStream);
   const auto& e = View<StageObjectEventMessage>(base, kMessage);
   check(bitstream::Failed(s) || bitstream::BitPosition(s) <= bitstream::CapacityBits(s));
   check(e.object_index < kNetStageObjects && e.respawn_toggle <= 1 && e.kind <= 1 && e.destroyed <= 1);

@@ -180,8 +180,8 @@ uint32_t open_routed(rex::PPCContext& ctx, uint8_t* base, uint32_t word, uint32_
 uint32_t read_decompress(rex::PPCContext& ctx, uint8_t* base, uint32_t io, uint32_t offset, uint32_t count,
                          uint32_t dest, uint32_t unpacked) {
   if (count > 0x08000000) return 1;
-  if (tb::CallGuest(ctx, base, tb::slots::IoReadCallback, {io, offset, count, kScratch, 0}) != 0) return 1;
-  return tb::CallGuest(ctx, base, tb::slots::IoReadCompressedCallback, {io, kScratch, count, dest, unpacked});
+  if (tb::slots::IoReadCallback.Call(ctx, base, io, offset, count, kScratch, 0u) != 0) return 1;
+  return tb::slots::IoReadCompressedCallback.Call(ctx, base, io, kScratch, count, dest, unpacked);
 }
 
 }  // namespace
@@ -202,7 +202,7 @@ TB_GUEST_FUNCTION(FuzzAsyncOpen) {
 TB_GUEST_FUNCTION(FuzzAsyncRead) {
   uint32_t io = ctx.r3.u32, offset = ctx.r4.u32, count = ctx.r5.u32, dest = ctx.r6.u32;
   uint32_t next = ctx.r7.u32, handle = ctx.r8.u32;
-  uint32_t r = tb::CallGuest(ctx, base, tb::slots::IoReadCallback, {io, offset, count, dest, 0});
+  uint32_t r = tb::slots::IoReadCallback.Call(ctx, base, io, offset, count, dest, 0u);
   complete(ctx, base, next, handle, r);
 }
 
@@ -215,11 +215,11 @@ TB_GUEST_FUNCTION(FuzzAsyncReadDecompress) {
 TB_GUEST_FUNCTION(FuzzAsyncDecompress) {
   uint32_t io = ctx.r3.u32, source = ctx.r4.u32, packed = ctx.r5.u32, dest = ctx.r6.u32;
   uint32_t unpacked = ctx.r7.u32, next = ctx.r8.u32, handle = ctx.r9.u32;
-  uint32_t r = tb::CallGuest(ctx, base, tb::slots::IoReadCompressedCallback, {io, source, packed, dest, unpacked});
+  uint32_t r = tb::slots::IoReadCompressedCallback.Call(ctx, base, io, source, packed, dest, unpacked);
   complete(ctx, base, next, handle, r);
 }
 
-TB_GUEST_FUNCTION(FuzzAsyncClose) { tb::CallGuest(ctx, base, tb::slots::IoCloseCallback, {ctx.r3.u32}); }
+TB_GUEST_FUNCTION(FuzzAsyncClose) { tb::slots::IoCloseCallback.Call(ctx, base, ctx.r3.u32); }
 
 TB_GUEST_FUNCTION(FuzzCompletion) {
   ++g_state->completions;

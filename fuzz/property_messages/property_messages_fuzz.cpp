@@ -84,7 +84,7 @@ void install(uint8_t* b) {
     const uint32_t index = bitstream::Read(m, stream, 8);
     View<OwnerReference>(m, ref).domain = View<LobbyHandler>(m, handler).domain;
     SetArguments(c, {kBlock, index});
-    slots::PropertyBlockGet.Call(c, m);
+    slots::PropertyBlockGet.CallPlaced(c, m);
     Store32(m, definition_at, c.r3.u32);
   });
   rex::SetDouble(g_find, [](PPCContext& c, uint8_t* m) {

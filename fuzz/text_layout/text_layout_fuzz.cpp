@@ -258,7 +258,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   g_heap = kHeap;
 
   slots::DrawStateBlockReset.Call(ctx, b, kBlock);
-  CallGuest(ctx, b, slots::DrawStateSetFontElement, {kBlock, kElement});
+  slots::DrawStateSetFontElement.Call(ctx, b, kBlock, kElement);
   slots::RegisterBuiltinMarkupCommands.Call(ctx, b);
   CallGuest(ctx, b, slots::DrawStateSetWrapFlag, {kBlock, options & 1u});
   ctx.f1.f64 = wrap;
@@ -284,7 +284,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else {
       use_table_font(ctx, b, device, data[1] & 1);
     }
-    CallGuest(ctx, b, slots::DrawStateSetFontElement, {kBlock, kRealElement});
+    slots::DrawStateSetFontElement.Call(ctx, b, kBlock, kRealElement);
     slots::DrawStateMeasureText.Call(ctx, b, kBlock, kText, out, out + 4);
     slots::DrawStateBegin.Call(ctx, b, device, kBlock);
     slots::DrawStateDrawText.Call(ctx, b, kBlock, kText);

@@ -14,7 +14,7 @@ TB_DECLARE_GUEST(AimTargetRating, 0x820CE230)
 TB_DECLARE_GUEST_SIGNED(DamageObject, 0x820E3598, void(uint32_t, float, uint32_t, uint32_t, uint32_t))
 // (position, f1 damage, point, weapon item code, player index): the position's
 // children, then its owner; the same registers as DamageObject.
-TB_DECLARE_GUEST(DamageObjectTree, 0x820E7EB0)
+TB_DECLARE_GUEST_SIGNED(DamageObjectTree, 0x820E7EB0, void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, double))
 // (object, point, player index): breaks the object once its damage passed its limit.
 TB_DECLARE_GUEST_SIGNED(ObjectDestructionStep, 0, void(uint32_t, uint32_t, uint32_t))
 // (object, f1 level, r5 destroyed): a peer's damage notice applied.
@@ -76,13 +76,13 @@ TB_DECLARE_GUEST_SIGNED(StepPartAttachedTree, 0, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(DropAttachedTree, 0, void(uint32_t))
 
 // (owner character, model number, object flags) -> the attached object, or 0.
-TB_DECLARE_GUEST(SpawnObjectAi, 0)
+TB_DECLARE_GUEST_SIGNED(SpawnObjectAi, 0, uint32_t(uint32_t, int32_t, uint32_t))
 // Routines the AI commands of 0x0E..0x78 call.
 // (model number, argument byte) -> the new object, 0 none.
 TB_DECLARE_GUEST(SpawnObjectFromModel, 0x820E2BE8)
 // (object, -, impact point, item code, player index, f1 damage): DamageObject
 // unless the object ignores direct shots.
-TB_DECLARE_GUEST(DamageObjectForward, 0x820E7F50)
+TB_DECLARE_GUEST_SIGNED(DamageObjectForward, 0x820E7F50, void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, double))
 // Pick-ups and door use by the current player. Results for DeactivatePosition:
 // 0 nothing taken, 1 taken and removed, 4 taken into the inventory.
 // (position, show messages).
@@ -96,7 +96,7 @@ TB_DECLARE_GUEST_SIGNED(DoorUseStep, 0, uint32_t(uint32_t))
 
 TB_DECLARE_GUEST(PlayerFrameOverlayStep, 0x820CBD58)
 // (owner, type, item, 0, storage, model record): a run-time object for the owner.
-TB_DECLARE_GUEST(SpawnObjectForOwner, 0x820E2DE0)
+TB_DECLARE_GUEST_SIGNED(SpawnObjectForOwner, 0x820E2DE0, uint32_t(uint32_t, int32_t, uint8_t, uint32_t, uint32_t, uint32_t))
 
 // (need position, need model record, model header) -> the record to fill, or 0.
 TB_DECLARE_GUEST(TakeSpawnSlot8, 0)
@@ -108,7 +108,7 @@ TB_DECLARE_GUEST_SIGNED(DoorLinkCondition, 0, uint32_t(uint32_t))
 TB_DECLARE_GUEST_SIGNED(PlayerObjectNetEvent, 0x820E33A0, void())
 // (): the game-step walk of the active list: stage-script runners, effect
 // variants, and the return of objects held out of play.
-TB_DECLARE_GUEST(ActiveThingsRespawnStep, 0x820CF580)
+TB_DECLARE_GUEST_SIGNED(ActiveThingsRespawnStep, 0x820CF580, void())
 // (thing) -> 1 when no present player's body is within the clearance radius.
 TB_DECLARE_GUEST_SIGNED(RespawnSpotClear, 0, uint32_t(uint32_t))
 
@@ -137,7 +137,7 @@ inline constexpr uint32_t kFlyCameraViewBlock = 0x825C1110;
 
 // (drop id, item code): a peer's drop recreated at the body of the player
 // whose index the id's low two bits carry.
-TB_DECLARE_GUEST(ApplyRemoteObjectEvent, 0x820E34E0)
+TB_DECLARE_GUEST_SIGNED(ApplyRemoteObjectEvent, 0x820E34E0, void(uint32_t, int32_t))
 
 namespace tb {
 // Who sent a received item-drop message: the player index of the sending
@@ -172,7 +172,7 @@ TB_DECLARE_GUEST(NearbyObjectCheck, 0x820CDE10)
 
 // Hand firing of the current player.
 // (hand): the shot, strike or item action of a hand whose fire byte is set.
-TB_DECLARE_GUEST(HandFireStep, 0x820CDC70)
+TB_DECLARE_GUEST_SIGNED(HandFireStep, 0x820CDC70, void(uint32_t))
 // (): item 40 completes the use conditions whose object it sees whole.
 TB_DECLARE_GUEST_SIGNED(HandItemAction, 0, void())
 // (position, root out, x extent out, y extent out) -> 1 when the drawn

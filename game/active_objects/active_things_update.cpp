@@ -87,7 +87,7 @@ TB_GUEST_FUNCTION(UpdateActiveThings) {
   }
   const uint32_t player = slots::GetCurrentPlayerIndex.Call(ctx, base);
   if (slots::PlayerOrdinal.Call(ctx, base, static_cast<int32_t>(player)) == 0) {
-    CallGuest(ctx, base, slots::StageStateTick, {});
+    slots::StageStateTick.Call(ctx, base);
     slots::CompactRoomLists.Call(ctx, base);
   }
 }
@@ -115,7 +115,7 @@ TB_GUEST_SIGNED_FUNCTION(DeactivatePosition, uint32_t thing, uint32_t arg2) {
     leave_world(ctx, base, thing);
     slots::DetachPositionFromParent.Call(ctx, base, thing);
     slots::ReleaseObjectLinks.Call(ctx, base, thing);
-    const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
+    const uint32_t body = slots::GetPlayerBodyObject.Call(ctx, base);
     LinkChildPosition(base, thing, body);
   }
 }

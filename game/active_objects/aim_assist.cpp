@@ -166,7 +166,7 @@ TB_GUEST_FUNCTION(AimTargetRating) {
   }
 
   // Line of sight from the player's body, which must not meet itself.
-  const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
+  const uint32_t body = slots::GetPlayerBodyObject.Call(ctx, base);
   const auto& b = View<PositionRecord>(base, body);
   const auto& target = View<PositionRecord>(base, thing);
   Store32(base, ground, b.triangle.get());

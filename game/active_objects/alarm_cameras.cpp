@@ -106,7 +106,7 @@ void AlarmCameraStep(ObjectFrame& f) {
   auto& c = View<CameraRecord>(base, f.object);
   if ((c.object.flags & kCameraSwitchedOff) != 0) return;
   const float target = c.sweep_targets[c.sweep_side == 0 ? 1 : 0];
-  const uint32_t body = CallGuest(f.ctx, base, slots::GetPlayerBodyObject, {});
+  const uint32_t body = slots::GetPlayerBodyObject.Call(f.ctx, base);
   if (body != 0 && player_in_sight(f, body)) {
     const int32_t seen = c.seen_ticks + static_cast<int32_t>(Load32(base, kFrameStep));
     const int32_t sight =

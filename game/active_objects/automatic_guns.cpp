@@ -89,8 +89,7 @@ float angle_of(PPCContext& ctx, uint8_t* base, float s, float c) {
 }
 
 float tolerance(PPCContext& ctx, uint8_t* base, float squared) {
-  ctx.f1.f64 = squared;
-  CallGuest(ctx, base, slots::AimSpreadForDistance, {});
+  slots::AimSpreadForDistance.Call(ctx, base, squared);
   return static_cast<float>(ctx.f1.f64);
 }
 
@@ -288,7 +287,8 @@ void firing_sound(ObjectFrame& f) {
     line = kFiringLineB;
   }
   if (handle != 0) {
-    slots::PlaySoundEffect.Call(ctx, base, Load32(base, kAudioEngineRecordWord), kFiringSound, handle, Load32(base, kEffectsBankWord),
+    slots::PlaySoundEffect.Call(ctx, base, Load32(base, kAudioEngineRecordWord), kFiringSound, handle,
+                                Load32(base, kEffectsBankWord),
                kImageMachineSource, line);
     const uint32_t slot = Load32(base, handle);
     if (slot != 0) slots::SetSoundPosition.Call(ctx, base, slot, o + kObjPlace);
@@ -384,7 +384,7 @@ void AutomaticGunStep(ObjectFrame& f) {
     look_around(f);
     return;
   }
-  const uint32_t body = CallGuest(f.ctx, base, slots::GetPlayerBodyObject, {});
+  const uint32_t body = slots::GetPlayerBodyObject.Call(f.ctx, base);
   if (body != 0) track(f, body);
 }
 
@@ -428,7 +428,7 @@ void AutomaticGunFire(ObjectFrame& f) {
     }
     const Vec e = load_vec(base, end);
 
-    const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
+    const uint32_t body = slots::GetPlayerBodyObject.Call(ctx, base);
     bool hit = false;
     if (body != 0 && g.tight_aim_at == Load32(base, kGameTime)) {
       const Vec to_body = sub(load_vec(base, body + kPositionPoint), muzzle), line = sub(e, muzzle);

@@ -111,10 +111,8 @@ void door_rooms(ObjectFrame& f) {
   const uint32_t door = f.object;
   auto& d = View<DoorRecord>(base, door);
   if ((d.door_flags & kHideRooms) == 0) return;
-  ctx.f1.f64 = static_cast<float>(d.hide_near.get());
-  ctx.f2.f64 = static_cast<float>(d.hide_far.get());
-  ctx.f3.f64 = ImageFloat(base, kConstA80);
-  const int32_t level = static_cast<int32_t>(CallGuest(ctx, base, slots::PlayerDistanceLevel, {door + kObjPlace}));
+  const int32_t level = static_cast<int32_t>(slots::PlayerDistanceLevel.Call(ctx, base, door + kObjPlace,
+                                                                             static_cast<float>(d.hide_near.get()), static_cast<float>(d.hide_far.get()), ImageFloat(base, kConstA80)));
   d.distance_level = static_cast<uint16_t>(level);
   if (static_cast<int32_t>(slots::CountPlayers.Call(ctx, base)) != 1) return;
   bool hide = level == 255 && shut(base, door);
@@ -165,7 +163,7 @@ void door_parts(ObjectFrame& f) {
   }
 }
 
-void door_owning(ObjectFrame& f) { CallGuest(f.ctx, f.base, slots::DoorSoundsFollow, {f.object}); }
+void door_owning(ObjectFrame& f) { slots::DoorSoundsFollow.Call(f.ctx, f.base, f.object); }
 
 [[maybe_unused]] const bool registered = [] {
   SetObjectKindSteps(1, ObjectKindSteps{door_kind_step, door_rooms, door_parts, door_owning});

@@ -59,12 +59,12 @@ void trace_bullets(PPCContext& ctx, uint8_t* base, uint32_t hand, int32_t code, 
 }  // namespace
 
 TB_GUEST_SIGNED_FUNCTION(HandFireSteps) {
-  CallGuest(ctx, base, slots::HandFireStep, {0});
-  CallGuest(ctx, base, slots::HandFireStep, {1});
+  slots::HandFireStep.Call(ctx, base, 0u);
+  slots::HandFireStep.Call(ctx, base, 1u);
 }
 
-TB_GUEST_FUNCTION(HandFireStep) {
-  const uint32_t hand = ctx.r3.u32 != 0 ? 1 : 0;
+TB_GUEST_SIGNED_FUNCTION(HandFireStep, uint32_t arg1) {
+  const uint32_t hand = arg1 != 0 ? 1 : 0;
   const uint32_t player = CurrentPlayerAddress(base);
   const hands::HandBlock& block = hands::Hand(base, player, hand);
   if (block.shot == 0) return;
@@ -181,7 +181,7 @@ TB_GUEST_FUNCTION(HandMeleeStrike) {
   const int32_t code = ctx.r4.s32;
   GuestFrame frame(ctx, 64, kLineMaskPosition);
   const uint32_t box = frame.locals(), ground = box + 8, start = box + 16, direction = box + 32;
-  const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
+  const uint32_t body = slots::GetPlayerBodyObject.Call(ctx, base);
   CallGuest(ctx, base, slots::PlayerEyeLevel, {CurrentPlayerAddress(base)});
   const float eye = static_cast<float>(ctx.f1.f64);
   const float origin = ImageFloat(base, kShotOrigin);

@@ -37,17 +37,17 @@ uint32_t owner_of_current(uint8_t* base) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(MapItemCodeToType) { ctx.r3.s64 = model_of(ctx.r3.u32); }
+TB_GUEST_SIGNED_FUNCTION(MapItemCodeToType, uint32_t arg1) { return model_of(arg1); }
 
 TB_GUEST_FUNCTION(SpawnHeldItemObject) {
   const uint32_t hand = ctx.r3.u32;
   const uint32_t owner = owner_of_current(base);
   if (owner == 0 || hand > 1 || Load32(base, owner + kOwnerHeldObjects + 4 * hand) != 0) return;
   const uint32_t code = CallGuest(ctx, base, slots::PlayerHandWord, {hand});
-  const int32_t model = static_cast<int32_t>(CallGuest(ctx, base, slots::MapItemCodeToType, {code}));
+  const int32_t model = static_cast<int32_t>(static_cast<uint32_t>(slots::MapItemCodeToType.Call(ctx, base, code)));
   if (model < 0) return;
-  CallGuest(ctx, base, slots::SpawnObjectForOwner,
-            {owner, static_cast<uint32_t>(model), code, hand != 0 ? kSecondHandFlag : 0u, 0, 0});
+  slots::SpawnObjectForOwner.Call(ctx, base, owner, static_cast<uint32_t>(model), code,
+                                  hand != 0 ? kSecondHandFlag : 0u, 0u, 0u);
 }
 
 TB_GUEST_FUNCTION(RemoveHeldItemObject) {

@@ -1,9 +1,10 @@
 #pragma once
 // The routines built in held_item_models.cpp, declared beside their bodies.
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 // (item code) -> the model asset type, -1 none.
-TB_DECLARE_GUEST(MapItemCodeToType, 0x820C9C50)
+TB_DECLARE_GUEST_SIGNED(MapItemCodeToType, 0x820C9C50, int32_t(uint32_t))
 
 // Held objects of the player's body and the held-item bookkeeping, for the
 // hands. (hand): marks the body's object of that hand for removal; (hand):

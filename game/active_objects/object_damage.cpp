@@ -170,7 +170,7 @@ void release_smaller_object(Damage& d) {
         released.ammo_type = static_cast<int32_t>(i + 1 == 2 ? 1 : i + 1);
         // A model number without an asset makes nothing: the record stays free.
         const uint32_t entry = AssetEntry(d.base, model);
-        if (entry != 0 && CallGuest(d.ctx, d.base, slots::CreateObjectInstance, {r, Load32(d.base, entry), 0, 0}) != 0)
+        if (entry != 0 && slots::CreateObjectInstance.Call(d.ctx, d.base, r, Load32(d.base, entry), 0u, 0u) != 0)
           slots::AttachChildPosition.Call(d.ctx, d.base, static_cast<uint32_t>(released.object.position), d.position());
         return;
       }
@@ -264,24 +264,22 @@ TB_GUEST_SIGNED_FUNCTION(DamageObject, uint32_t object, float damage, uint32_t p
 }
 
 // Both routines take the same arguments, passed on as they came.
-TB_GUEST_FUNCTION(DamageObjectForward) {
-  const uint32_t object = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(DamageObjectForward, uint32_t object, uint32_t, uint32_t arg3, uint32_t arg4, uint32_t arg5,
+                         double float1) {
   auto& obj = View<ObjectRecord>(base, object);
   if (obj.exclusion & kIgnoresDirectShots) return;
-  slots::DamageObject.Call(ctx, base, object, static_cast<float>(ctx.f1.f64), ctx.r5.u32, ctx.r6.u32, ctx.r7.u32);
+  slots::DamageObject.Call(ctx, base, object, static_cast<float>(float1), arg3, arg4, arg5);
 }
 
-TB_GUEST_FUNCTION(DamageObjectTree) {
-  const uint32_t position = ctx.r3.u32, point = ctx.r5.u32, weapon = ctx.r6.u32, source = ctx.r7.u32;
-  const double damage = ctx.f1.f64;
+TB_GUEST_SIGNED_FUNCTION(DamageObjectTree, uint32_t position, uint32_t, uint32_t point, uint32_t weapon,
+                         uint32_t source, double damage) {
   const uint32_t object = View<PositionRecord>(base, position).owner;
   auto& obj = View<ObjectRecord>(base, object);
   record_source(base, object, source);
   if (obj.state & kTreeProof) return;
   for (uint32_t child = View<PositionRecord>(base, position).last_child; child != 0;) {
     const uint32_t next = View<PositionRecord>(base, child).previous;
-    ctx.f1.f64 = damage;
-    CallGuest(ctx, base, slots::DamageObjectTree, {child, 0, point, weapon, source});
+    slots::DamageObjectTree.Call(ctx, base, child, 0u, point, weapon, source, damage);
     child = next;
   }
   slots::DamageObject.Call(ctx, base, object, static_cast<float>(damage), point, weapon, source);

@@ -89,7 +89,7 @@ struct Step {
     slots::BoxMinY.Call(ctx, base, bounds, f.object + 24);
     return static_cast<float>(ctx.f1.f64);
   }
-  uint32_t bounds() { return CallGuest(ctx, base, slots::ModelInstanceQuery, {View<ModelRecord>(base, f.model).header}); }
+  uint32_t bounds() { return slots::ModelInstanceQuery.Call(ctx, base, View<ModelRecord>(base, f.model).header); }
   void set_height(float y) {
     thing().y = y;
     View<ObjectRecord>(base, f.object).place[1] = y;
@@ -459,7 +459,7 @@ void ObjectMotionStep(ObjectFrame& f) {
   }
   if (!moved) return;
   CallGuest(ctx, base, slots::ObjectMatrixStep, {f.object});
-  CallGuest(ctx, base, slots::PlaceObject, {f.object});
+  slots::PlaceObject.Call(ctx, base, f.object);
   slots::ObjectLightColourStep.Call(ctx, base, f.thing, f.object + 124);
   slots::ObjectFloatStep.Call(ctx, base, f.object + 88);
 }

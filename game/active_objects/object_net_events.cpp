@@ -38,13 +38,14 @@ bool multiplayer_network(PPCContext& ctx, uint8_t* base) {
 // refused before the table is read: a peer's message may carry any value.
 int32_t pickup_model(PPCContext& ctx, uint8_t* base, int32_t code) {
   if (code < kFirstItemCode || code > kLastItemCode) return -1;
-  return static_cast<int32_t>(CallGuest(ctx, base, slots::MapItemCodeToType, {static_cast<uint32_t>(code)}));
+  return static_cast<int32_t>(static_cast<uint32_t>(slots::MapItemCodeToType.Call(ctx, base,
+                                                                                  static_cast<uint32_t>(code))));
 }
 
 // Spawns the item at the owner and lets it fall: the new PositionRecord, or 0.
 uint32_t drop_item(PPCContext& ctx, uint8_t* base, uint32_t owner, int32_t model, int32_t code) {
-  const uint32_t p = CallGuest(ctx, base, slots::SpawnObjectForOwner,
-                               {owner, static_cast<uint32_t>(model), static_cast<uint32_t>(code), kDropFlags, 0, 0});
+  const uint32_t p = slots::SpawnObjectForOwner.Call(ctx, base, owner, static_cast<uint32_t>(model),
+                                                     static_cast<uint32_t>(code), kDropFlags, 0u, 0u);
   if (p == 0) return 0;
   slots::ReleaseAttachedObject.Call(ctx, base, p, 1u);
   slots::DropObject.Call(ctx, base, p);
@@ -65,7 +66,7 @@ bool ApplyItemDropMessage(PPCContext& ctx, uint8_t* base, uint32_t message, cons
                                     sender.player_index);
     return false;
   }
-  CallGuest(ctx, base, slots::ApplyRemoteObjectEvent, {id, code});
+  slots::ApplyRemoteObjectEvent.Call(ctx, base, id, code);
   return true;
 }
 
@@ -101,9 +102,7 @@ TB_GUEST_SIGNED_FUNCTION(PlayerObjectNetEvent) {
   }
 }
 
-TB_GUEST_FUNCTION(ApplyRemoteObjectEvent) {
-  const uint32_t id = ctx.r3.u32;
-  const int32_t code = ctx.r4.s32;
+TB_GUEST_SIGNED_FUNCTION(ApplyRemoteObjectEvent, uint32_t id, int32_t code) {
   if (!multiplayer_network(ctx, base)) return;
   const uint32_t player = PlayerRecordWord(base, id & kDropPlayerMask);
   if (player == 0) return;

@@ -214,10 +214,8 @@ TB_GUEST_FUNCTION(UpdateActiveObject) {
   run(steps.step, f);
   if (kind == kKindRoomSwitch) {
     auto& switcher = View<BoundPadObjectRecord>(base, object);
-    ctx.f1.f64 = static_cast<float>(switcher.near_distance.get());
-    ctx.f2.f64 = static_cast<float>(switcher.far_distance.get());
-    ctx.f3.f64 = switcher.placement_value;
-    switcher.distance_level = CallGuest(ctx, base, slots::PlayerDistanceLevel, {object + kObjPlace});
+    switcher.distance_level = slots::PlayerDistanceLevel.Call(ctx, base, object + kObjPlace,
+                                                              static_cast<float>(switcher.near_distance.get()), static_cast<float>(switcher.far_distance.get()), switcher.placement_value);
     const int32_t room = switcher.portal;
     if (room >= 0 && static_cast<int32_t>(slots::CountPlayers.Call(ctx, base)) == 1)
       slots::SetPortalOpen.Call(ctx, base, static_cast<int32_t>(room), 1u);

@@ -119,7 +119,7 @@ TB_GUEST_FUNCTION(TimedSpriteDraw) {
   ctx.f1.f64 = e.speed;
   if (CallGuest(ctx, base, slots::PlaneSideTest, {address + 16}) == 0) return;
   const uint32_t axes = slots::CurrentPlayerWord4492.Call(ctx, base);
-  const uint32_t origin = CallGuest(ctx, base, slots::RoomPositionAddress, {static_cast<uint32_t>(e.value.get())});
+  const uint32_t origin = slots::RoomPositionAddress.Call(ctx, base, static_cast<uint32_t>(e.value.get()));
   float a[3], b[3], o[3], p[3];
   for (uint32_t k = 0; k < 3; ++k) {
     a[k] = LoadF32(base, axes + 4 * k) * e.velocity[0];

@@ -78,7 +78,7 @@ void proximity_item(PPCContext& ctx, uint8_t* base, uint32_t position, uint32_t 
     return;
   }
   if (timer(base, o) == 1) {
-    const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
+    const uint32_t body = slots::GetPlayerBodyObject.Call(ctx, base);
     if (squared_distance(base, body + 12, position + 12) < ImageFloat(base, kImageProximityTrigger))
       set_timer(base, o, 0);
   }

@@ -54,10 +54,9 @@ TB_GUEST_FUNCTION(SegmentPassesNearPointXZ) {
   TB_CALL(RayPassesNearPointXZ);
 }
 
-TB_GUEST_FUNCTION(AimSpreadForDistance) {
-  const float s = static_cast<float>(ctx.f1.f64);
+TB_GUEST_SIGNED_FUNCTION(AimSpreadForDistance, float s) {
   unsigned band = 0;
   while (band < 4 && !(s > ImageFloat(base, kConst3C10 + 4 * band))) ++band;
-  ctx.f1.f64 = ImageFloat(base, kAimSpreadValues + 4 * band);
+  return ImageFloat(base, kAimSpreadValues + 4 * band);
 }
 

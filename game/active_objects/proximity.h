@@ -1,13 +1,14 @@
 #pragma once
 // The routines built in proximity.cpp, declared beside their bodies.
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 // (start, direction, point, radius) -> 1 when the ray passes within radius.
 TB_DECLARE_GUEST(RayPassesNearPointXZ, 0)
 // (a, b, point, radius) -> 1 when the segment's ray passes within radius.
 TB_DECLARE_GUEST(SegmentPassesNearPointXZ, 0)
 // (squared distance) -> the shot spread for it.
-TB_DECLARE_GUEST(AimSpreadForDistance, 0)
+TB_DECLARE_GUEST_SIGNED(AimSpreadForDistance, 0, double(float))
 
 namespace tb {
 // The shot spreads of the distance bands (floats), at a placeholder address.

@@ -106,7 +106,8 @@ Returned return_object(PPCContext& ctx, uint8_t* base, uint32_t thing, const Net
     slots::UpdatePositionRooms.Call(ctx, base, thing);
     slots::ActiveListRemove.Call(ctx, base, thing);
     set_bit(base, o + kObjState, kStateAwaitingReturn, false);
-    const int32_t own = static_cast<int32_t>(CallGuest(ctx, base, slots::FindSetupRecordIndexB, {thing}));
+    const int32_t own = static_cast<int32_t>(static_cast<uint32_t>(slots::FindSetupRecordIndexB.Call(ctx, base,
+                                                                                                     thing)));
     const int32_t index = own + obj.pad;
     const uint32_t carrier = slots::ObjectRecordByIndex.Call(ctx, base, static_cast<int32_t>(index));
     auto& car = View<ObjectRecord>(base, carrier);
@@ -126,7 +127,7 @@ Returned return_object(PPCContext& ctx, uint8_t* base, uint32_t thing, const Net
          (item == kTeamItemB && static_cast<uint32_t>(slots::GetGameTypeIndex.Call(ctx, base)) == kTeamItemBGameType));
     if (!stays_out) {
       p.flags |= kPositionFlagInWorld;
-      if (p.type == kThingObject || p.type == kThingModelObject) CallGuest(ctx, base, slots::PlaceObject, {o});
+      if (p.type == kThingObject || p.type == kThingModelObject) slots::PlaceObject.Call(ctx, base, o);
       set_bit(base, o + kObjState, kStateAwaitingReturn, false);
       if (kind == kKindStateA || kind == kKindStateB)
         ActiveObjectsCallsUp().respawn_state_send.Call(
@@ -225,7 +226,7 @@ StepResult step_thing(PPCContext& ctx, uint8_t* base, uint32_t thing) {
 }  // namespace
 }  // namespace tb
 
-TB_GUEST_FUNCTION(ActiveThingsRespawnStep) {
+TB_GUEST_SIGNED_FUNCTION(ActiveThingsRespawnStep) {
   ActiveObjectsCallsUp().tick_stage_script_runners.Call(ctx, base);
   std::vector<uint32_t> moved;  // a thing that asks again twice stays put
   for (uint32_t thing = Load32(base, kActiveTailWord); thing != 0;) {

@@ -170,7 +170,7 @@ TB_GUEST_SIGNED_FUNCTION(PositionRoomsByType, uint32_t p_address) {
   if (p.type == kThingCharacter)
     ActiveObjectsCallsUp().position_refresh_after_move.Call(ctx, base, p.owner.get());
   else if (p.type == kThingObject || p.type == kThingModelObject)
-    CallGuest(ctx, base, slots::PlaceObject, {p.owner.get()});
+    slots::PlaceObject.Call(ctx, base, p.owner.get());
 }
 
 TB_GUEST_SIGNED_FUNCTION(RoomVisibilityQuery, uint32_t list) {

@@ -130,7 +130,7 @@ void RotorObjectParts(ObjectFrame& f) {
     const uint32_t request = frame.locals();
     const uint32_t words[12] = {slots::CurrentPlayerWord4484.Call(ctx, base), 1, 3, 0, buffer};
     for (uint32_t i = 0; i < 12; ++i) Store32(base, request + 4 * i, words[i]);
-    CallGuest(ctx, base, slots::AnimUpdateMatrices, {request, model});
+    slots::AnimUpdateMatrices.Call(ctx, base, request, model);
   }
   const uint32_t list = View<ModelHeader>(base, header).special_nodes;
   const auto node = [&](uint32_t entry) { return list == 0 ? 0u : Load32(base, list + 4 * entry); };

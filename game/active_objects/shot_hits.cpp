@@ -225,6 +225,6 @@ TB_GUEST_SIGNED_FUNCTION(ShotKnockObject, uint32_t object, uint32_t direction) {
   const auto& turned = View<Vec3>(base, d);
   r.velocity[0] += turned.x * speed;
   r.velocity[2] += turned.z * speed;
-  r.word136 = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
+  r.word136 = slots::GetPlayerBodyObject.Call(ctx, base);
   r.word144 = 1;
 }

@@ -66,5 +66,5 @@ TB_GUEST_SIGNED_FUNCTION(ShotEffectTransform, uint32_t origin, uint32_t directio
   auto& at = View<Vec2>(base, point);
   at.x = x;
   at.y = y;
-  CallWithFloats(ctx, base, slots::ScreenPointToViewVector, {point, direction}, {ImageFloat(base, kConstAD8)});
+  slots::ScreenPointToViewVector.Call(ctx, base, point, direction, ImageFloat(base, kConstAD8));
 }

@@ -107,7 +107,7 @@ TB_GUEST_FUNCTION(TraceShot) {
   Vec impact = we;
 
   // 3.-6. Walls and surfaces, only when the way from the body to the muzzle is open.
-  const auto& body = View<PositionRecord>(base, CallGuest(ctx, base, slots::GetPlayerBodyObject, {}));
+  const auto& body = View<PositionRecord>(base, slots::GetPlayerBodyObject.Call(ctx, base));
   Store32(base, f.ground, body.triangle.get());
   if (walk(ctx, base, f.ground, body.x.get(), body.z.get(), ws.x, ws.z) != 0) {
     slots::ClearCollisionResult.Call(ctx, base);

@@ -162,24 +162,19 @@ TB_GUEST_FUNCTION(SpawnObjectFromModel) {
   slot_rec.pad = 1;
   View<ItemObjectRecord>(base, t.slot).code = static_cast<int8_t>(code);
   slot_rec.model_number = static_cast<uint16_t>(model);
-  if (const uint32_t p = CallGuest(ctx, base, slots::CreateObjectInstance, {t.slot, header, t.position, t.model}); p != 0) {
+  if (const uint32_t p = slots::CreateObjectInstance.Call(ctx, base, t.slot, header, t.position, t.model); p != 0) {
     Store8(base, p, kThingModelObject);
     slots::ObjectModelKindCheck.Call(ctx, base, p, 0u);
   }
   ctx.r3.u64 = t.slot;
 }
 
-TB_GUEST_FUNCTION(SpawnObjectForOwner) {
-  const uint32_t owner = ctx.r3.u32;
-  const int32_t model = ctx.r4.s32;
-  const uint8_t code = ctx.r5.u8;
-  const uint32_t flags = ctx.r6.u32, given = ctx.r7.u32;
-  uint32_t header = ctx.r8.u32;
+TB_GUEST_SIGNED_FUNCTION(SpawnObjectForOwner, uint32_t owner, int32_t model, uint8_t code, uint32_t flags,
+                         uint32_t given, uint32_t header) {
   if (header == 0) header = model_header(ctx, base, model);
   const Taken t = header != 0 ? take_all(ctx, base, kRing8, header, given) : Taken{};
   if (t.slot == 0) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   auto& slot_rec = View<ObjectRecord>(base, t.slot);
   build_template(base, t.slot, kRing8);
@@ -188,27 +183,23 @@ TB_GUEST_FUNCTION(SpawnObjectForOwner) {
   slot_rec.model_number = static_cast<uint16_t>(model);
   slot_rec.flags = flags | kObjFlagCharacterCarried;
   slot_rec.pad = Load16(base, owner);
-  ctx.r3.u64 = slots::CreateHeldObjectInstance.Call(ctx, base, t.slot, owner, header, t.position, t.model);
+  return slots::CreateHeldObjectInstance.Call(ctx, base, t.slot, owner, header, t.position, t.model);
 }
 
 TB_GUEST_SIGNED_FUNCTION(SpawnObjectForOwnerForward, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4) {
-  return CallGuest(ctx, base, slots::SpawnObjectForOwner, {arg1, arg2, arg3, arg4, 0, 0});
+  return slots::SpawnObjectForOwner.Call(ctx, base, arg1, arg2, arg3, arg4, 0u, 0u);
 }
 
-TB_GUEST_FUNCTION(SpawnObjectAi) {
-  const uint32_t owner = ctx.r3.u32;
-  const int32_t model = ctx.r4.s32;
-  const uint32_t flags = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(SpawnObjectAi, uint32_t owner, int32_t model, uint32_t flags) {
   const uint32_t header = model_header(ctx, base, model);
   const Taken t = header != 0 ? take_all(ctx, base, kRing17, header, 0) : Taken{};
   if (t.slot == 0) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   auto& slot_rec = View<ObjectRecord>(base, t.slot);
   build_template(base, t.slot, kRing17);
   slot_rec.flags = flags | kObjFlagCharacterCarried;
   slot_rec.model_number = static_cast<uint16_t>(model);
   slot_rec.pad = Load16(base, owner);
-  ctx.r3.u64 = slots::CreateAttachedInstance.Call(ctx, base, t.slot, owner, header, t.position, t.model);
+  return slots::CreateAttachedInstance.Call(ctx, base, t.slot, owner, header, t.position, t.model);
 }

@@ -104,7 +104,7 @@ bool footprint_on_floor(ObjectFrame& f) {
   PPCContext& ctx = f.ctx;
   uint8_t* base = f.base;
   const uint32_t o = f.object;
-  const uint32_t box = CallGuest(ctx, base, slots::ModelInstanceQuery, {View<ModelRecord>(base, f.model).header});
+  const uint32_t box = slots::ModelInstanceQuery.Call(ctx, base, View<ModelRecord>(base, f.model).header);
   if (box == 0) return true;
   const auto& bounds = View<ModelBounds>(base, box);
   const float x0 = bounds.x_min, x1 = bounds.x_max;
@@ -137,7 +137,7 @@ void set_place(ObjectFrame& f, uint32_t triangle, float thing_x, float thing_z, 
   place[0] = x;
   place[2] = z;
   CallGuest(f.ctx, base, slots::ObjectMatrixStep, {f.object});
-  CallGuest(f.ctx, base, slots::PlaceObject, {f.object});
+  slots::PlaceObject.Call(f.ctx, base, f.object);
 }
 
 }  // namespace
@@ -233,7 +233,7 @@ void VehicleStep(ObjectFrame& f) {
         0) {
       set_place(f, Load32(base, word), nx, nz, nx, nz);
       moved = true;
-      free = CallGuest(ctx, base, slots::ActiveObjectContactStep, {f.thing}) != 0 && footprint_on_floor(f);
+      free = slots::ActiveObjectContactStep.Call(ctx, base, f.thing) != 0 && footprint_on_floor(f);
     }
   }
   if (free) {

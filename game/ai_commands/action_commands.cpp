@@ -144,7 +144,7 @@ bool holds_usable_item(PPCContext& ctx, uint8_t* base, uint32_t character) {
 // Squared distance from the character to the current player's body, rounded
 // after each step as the guest computes it.
 float player_distance_squared(PPCContext& ctx, uint8_t* base, uint32_t character) {
-  const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
+  const uint32_t body = slots::GetPlayerBodyObject.Call(ctx, base);
   auto& bp = View<PositionRecord>(base, body);
   const uint32_t own = chr(base, character).position.get();
   auto& op = View<PositionRecord>(base, own);
@@ -164,7 +164,7 @@ TB_GUEST_FUNCTION(CharacterSetStandTarget) {
     ctx.r3.u64 = 0;
     return;
   }
-  if (chr(base, c).action != 1) CallGuest(ctx, base, slots::CharacterReturnToStand, {c});
+  if (chr(base, c).action != 1) slots::CharacterReturnToStand.Call(ctx, base, c);
   chr(base, c).stand.target_flags = a;
   chr(base, c).stand.target_value = b;
   chr(base, c).stand.turning = 0;
@@ -191,7 +191,7 @@ TB_GUEST_FUNCTION(TryStartAction16) {
     ctx.r3.u64 = 0;
     return;
   }
-  CallGuest(ctx, base, slots::CharacterStartDisarmedPose, {c});
+  slots::CharacterStartDisarmedPose.Call(ctx, base, c);
   ctx.r3.u64 = 1;
 }
 
@@ -224,7 +224,7 @@ TB_GUEST_FUNCTION(AiStartPlayerReaction) { guarded_start(ctx, base, slots::TurnT
 TB_GUEST_FUNCTION(AiStartFadeOut) {
   const uint32_t c = ctx.r3.u32;
   if (chr(base, c).action != 5) {
-    CallGuest(ctx, base, slots::CharacterResetAction, {c});
+    slots::CharacterResetAction.Call(ctx, base, c);
     chr(base, c).action = 5;
     chr(base, c).death.fade_ticks = -1;
     chr(base, c).ai_delay = 0;
@@ -277,7 +277,7 @@ TB_GUEST_FUNCTION(AiTryAttackToSide) {
     for (const uint32_t s : {side, 1 - side}) {
       ctx.f1.f64 = ImageFloat(base, kConstB7C);
       if (CallGuest(ctx, base, slots::CharacterSideStepClear, {c, s}) != 0) {
-        CallGuest(ctx, base, slots::CharacterStartAttackToSide, {c, s});
+        slots::CharacterStartAttackToSide.Call(ctx, base, c, s);
         return true;
       }
     }
@@ -296,6 +296,6 @@ TB_GUEST_FUNCTION(AiRetargetAttack) {
   }
   chr(base, c).attack.target_flags = flags;
   chr(base, c).attack.target_value = value;
-  CallGuest(ctx, base, slots::CharacterAnimEndStep, {c});
+  slots::CharacterAnimEndStep.Call(ctx, base, c);
   ctx.r3.u64 = 1;
 }

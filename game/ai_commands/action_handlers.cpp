@@ -43,7 +43,7 @@ void play_impact(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t line) {
 // Where the player was when the action ended.
 void note_player(PPCContext& ctx, uint8_t* base, uint32_t chr) {
   auto& c = View<CharacterRecord>(base, chr);
-  const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
+  const uint32_t body = slots::GetPlayerBodyObject.Call(ctx, base);
   auto& bp = View<PositionRecord>(base, body);
   c.player_note = static_cast<int32_t>(Load32(base, kGameTime));
   auto& noted = View<CharacterRecord>(base, chr).noted_player;
@@ -55,12 +55,11 @@ void note_player(PPCContext& ctx, uint8_t* base, uint32_t chr) {
 }
 
 void init_first_action(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t blend) {
-  ctx.f1.f64 = F(base, blend);
-  CallGuest(ctx, base, slots::CharacterInitFirstAction, {chr});
+  slots::CharacterInitFirstAction.Call(ctx, base, chr, F(base, blend));
 }
 
 void return_to_stand(PPCContext& ctx, uint8_t* base, uint32_t chr) {
-  CallGuest(ctx, base, slots::CharacterReturnToStand, {chr});
+  slots::CharacterReturnToStand.Call(ctx, base, chr);
 }
 
 }  // namespace
@@ -110,7 +109,7 @@ TB_GUEST_FUNCTION(CharacterFallStep) {
     slots::AnimRampSpeed.Call(ctx, base, model, F(base, 0x82000A84), d);
     return;
   }
-  CallGuest(ctx, base, slots::StartAction5, {chr});
+  slots::StartAction5.Call(ctx, base, chr);
   slots::CharacterAlertWitnesses.Call(ctx, base, chr, 1u);
 }
 

@@ -36,10 +36,9 @@ void store_look_countdown(PPCContext& ctx, uint8_t* base, uint32_t chr) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(CharacterInitFirstAction) {
-  const uint32_t chr = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(CharacterInitFirstAction, uint32_t chr, double float1) {
   auto& ch = View<CharacterRecord>(base, chr);
-  const float blend = static_cast<float>(ctx.f1.f64);
+  const float blend = static_cast<float>(float1);
   ResetAction(ctx, base, chr);
   ch.stand.settling = 0;
   ch.action = static_cast<int8_t>(kActionStand);
@@ -57,12 +56,10 @@ TB_GUEST_FUNCTION(CharacterInitFirstAction) {
   CallGuest(ctx, base, slots::CharacterAnimForAction, {chr});
 }
 
-TB_GUEST_FUNCTION(CharacterReturnToStand) {
-  const uint32_t chr = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(CharacterReturnToStand, uint32_t chr) {
   auto& ch = View<CharacterRecord>(base, chr);
   if (static_cast<uint8_t>(ch.action) != kActionHoldPose) {
-    ctx.f1.f64 = F(base, kConst378C);
-    CallGuest(ctx, base, slots::CharacterInitFirstAction, {chr});
+    slots::CharacterInitFirstAction.Call(ctx, base, chr, F(base, kConst378C));
     return;
   }
   ResetAction(ctx, base, chr);
@@ -85,8 +82,7 @@ TB_GUEST_FUNCTION(CharacterReturnToStand) {
   }
 }
 
-TB_GUEST_FUNCTION(CharacterStartHoldPose) {
-  const uint32_t chr = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(CharacterStartHoldPose, uint32_t chr) {
   auto& ch = View<CharacterRecord>(base, chr);
   const uint32_t h1 = HeldItem(ctx, base, chr, 1), h0 = HeldItem(ctx, base, chr, 0);
   ResetAction(ctx, base, chr);
@@ -136,8 +132,7 @@ TB_GUEST_FUNCTION(CharacterStartPlayAnimation) {
   ch.ai_delay = static_cast<int8_t>((flags & 0x10) != 0 ? static_cast<uint8_t>(blend) : 0);
 }
 
-TB_GUEST_FUNCTION(CharacterStartReaction) {
-  const uint32_t chr = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(CharacterStartReaction, uint32_t chr) {
   auto& ch = View<CharacterRecord>(base, chr);
   const uint32_t k = RandomWord32(ctx, base) % 3;
   ResetAction(ctx, base, chr);
@@ -150,8 +145,7 @@ TB_GUEST_FUNCTION(CharacterStartReaction) {
   SetEndFrame(ctx, base, model, LerpBySkill(ctx, base, chr, F(base, a), F(base, 0x82002FF0)));
 }
 
-TB_GUEST_FUNCTION(CharacterStartDisarmedPose) {
-  const uint32_t chr = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(CharacterStartDisarmedPose, uint32_t chr) {
   auto& ch = View<CharacterRecord>(base, chr);
   if (static_cast<uint8_t>(ch.action) == kActionDisarmed) return;
   const uint32_t h1 = HeldItem(ctx, base, chr, 1), h0 = HeldItem(ctx, base, chr, 0);
@@ -174,8 +168,7 @@ TB_GUEST_FUNCTION(CharacterStartDisarmedPose) {
   slots::CharacterDropAttachedObjects.Call(ctx, base, chr);
 }
 
-TB_GUEST_FUNCTION(CharacterStartSidestep) {
-  const uint32_t chr = ctx.r3.u32, side = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(CharacterStartSidestep, uint32_t chr, uint32_t side) {
   auto& ch = View<CharacterRecord>(base, chr);
   const uint32_t h1 = HeldItem(ctx, base, chr, 1), h0 = HeldItem(ctx, base, chr, 0);
   uint32_t m;
@@ -207,8 +200,7 @@ TB_GUEST_FUNCTION(CharacterStartSidestep) {
   SetEndFrame(ctx, base, model, F(base, end));
 }
 
-TB_GUEST_FUNCTION(StartAction5) {
-  const uint32_t chr = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(StartAction5, uint32_t chr) {
   auto& ch = View<CharacterRecord>(base, chr);
   if (static_cast<uint8_t>(ch.action) == kActionDead) return;
   ResetAction(ctx, base, chr);
@@ -217,27 +209,24 @@ TB_GUEST_FUNCTION(StartAction5) {
   ch.ai_delay = 0;
 }
 
-TB_GUEST_FUNCTION(TurnTowardPlayerOrIdle) {
-  const uint32_t chr = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(TurnTowardPlayerOrIdle, uint32_t chr) {
   auto& ch = View<CharacterRecord>(base, chr);
-  const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
+  const uint32_t body = slots::GetPlayerBodyObject.Call(ctx, base);
   slots::CharacterHeadingToPoint.Call(ctx, base, chr, body + 12);
   const float b = FloatResult(ctx);
   if (b < F(base, kTurnWindowLow) || b > F(base, kTurnWindowHigh)) {
-    ctx.f1.f64 = F(base, kConst378C);
-    CallGuest(ctx, base, slots::CharacterStartActionAnimC, {chr});
+    slots::CharacterStartActionAnimC.Call(ctx, base, chr, F(base, kConst378C));
     ResetAction(ctx, base, chr);
     ch.action = static_cast<int8_t>(kActionReaction);
     ch.ai_delay = 0;
     return;
   }
   if (CallGuest(ctx, base, slots::AiActionFinished, {chr}) == 0) {
-    CallGuest(ctx, base, slots::CharacterReturnToStand, {chr});
+    slots::CharacterReturnToStand.Call(ctx, base, chr);
   }
 }
 
-TB_GUEST_FUNCTION(StartAction19) {
-  const uint32_t chr = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(StartAction19, uint32_t chr) {
   auto& ch = View<CharacterRecord>(base, chr);
   const uint32_t h1 = HeldItem(ctx, base, chr, 1), h0 = HeldItem(ctx, base, chr, 0);
   const uint32_t side = (h0 != 0) != (h1 != 0) ? (h1 != 0 ? 1 : 0) : RandomBitOfSecond(ctx, base);

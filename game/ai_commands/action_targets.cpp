@@ -49,7 +49,7 @@ TB_GUEST_SIGNED_FUNCTION(ActionTargetPosition, uint32_t chr, uint32_t flags, uin
     Store32(base, room_out, View<StagePad>(base, record).floor);
     return record;
   }
-  const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
+  const uint32_t body = slots::GetPlayerBodyObject.Call(ctx, base);
   return position_target(base, body, room_out);
 }
 

@@ -325,22 +325,22 @@ TB_DECLARE_GUEST(AiStartHoldPose, 0x8212BCD8)
 TB_DECLARE_GUEST(AiStartPlayerReaction, 0x8212BB88)
 // The starters behind them.
 TB_DECLARE_GUEST(CharacterStartPlayAnimation, 0x82127AB8)
-TB_DECLARE_GUEST(CharacterStartReaction, 0x82127E20)
+TB_DECLARE_GUEST_SIGNED(CharacterStartReaction, 0x82127E20, void(uint32_t))
 // (record): standing again; from a held pose the rest of the pose plays first.
 // The action handlers knew it as CharacterStopToIdle.
-TB_DECLARE_GUEST(CharacterReturnToStand, 0x82127808)
-TB_DECLARE_GUEST(CharacterStartHoldPose, 0x82127970)
+TB_DECLARE_GUEST_SIGNED(CharacterReturnToStand, 0x82127808, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(CharacterStartHoldPose, 0x82127970, void(uint32_t))
 // (record): lets go of the held objects for good (action 16; also known as StartAction16).
-TB_DECLARE_GUEST(CharacterStartDisarmedPose, 0x82127F08)
+TB_DECLARE_GUEST_SIGNED(CharacterStartDisarmedPose, 0x82127F08, void(uint32_t))
 // (record, side 0/1).
-TB_DECLARE_GUEST(CharacterStartSidestep, 0x82128320)
+TB_DECLARE_GUEST_SIGNED(CharacterStartSidestep, 0x82128320, void(uint32_t, uint32_t))
 // (record): the dead action (fading), unless already dead.
-TB_DECLARE_GUEST(StartAction5, 0x82128078)
+TB_DECLARE_GUEST_SIGNED(StartAction5, 0x82128078, void(uint32_t))
 // (record): action 18 turning toward the player when outside its window,
 // else standing when no longer busy.
-TB_DECLARE_GUEST(TurnTowardPlayerOrIdle, 0x82127CB8)  // also known as CharacterStartPlayerReaction
+TB_DECLARE_GUEST_SIGNED(TurnTowardPlayerOrIdle, 0x82127CB8, void(uint32_t))  // also known as CharacterStartPlayerReaction
 // (record): action 19 (an object use).
-TB_DECLARE_GUEST(StartAction19, 0x82127C00)  // also known as CharacterStartObjectUse
+TB_DECLARE_GUEST_SIGNED(StartAction19, 0x82127C00, void(uint32_t))  // also known as CharacterStartObjectUse
 // (asker, target flags, target value, address of a room word) -> address of
 // the target's x, y, z; the room word receives the target's room.
 TB_DECLARE_GUEST_SIGNED(ActionTargetPosition, 0x8212B640, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t))
@@ -349,7 +349,7 @@ TB_DECLARE_GUEST(ActionTargetHeading, 0x8212C140)
 
 // --- values, counters and health ---
 // (character) -> the signed byte +10.
-TB_DECLARE_GUEST(GetCharacterByte10, 0)
+TB_DECLARE_GUEST_SIGNED(GetCharacterByte10, 0, int32_t(uint32_t))
 
 // --- flag bits ---
 // (character, mask) on the flag byte +270.
@@ -366,7 +366,7 @@ TB_DECLARE_GUEST(ClearAiGlobalFlags, 0)
 
 // --- timer and stored targets ---
 // (character): timer 0 and running.
-TB_DECLARE_GUEST(StartCharacterTimer, 0)
+TB_DECLARE_GUEST_SIGNED(StartCharacterTimer, 0, uint32_t(uint32_t))
 // (character) -> f1 the timer in timer units.
 TB_DECLARE_GUEST_SIGNED(AiStepTimerScaled, 0x82126878, double(uint32_t))
 // (character, pad): the own pad, 9000 leaves it.
@@ -383,18 +383,18 @@ TB_DECLARE_GUEST_SIGNED(SetOtherCharacterTargetId, 0, void(uint32_t, uint32_t, u
 TB_DECLARE_GUEST(TryStartAction11, 0)
 TB_DECLARE_GUEST(TryStartAction12, 0x8212A3C0)
 // (character, side 0/1).
-TB_DECLARE_GUEST(StartAction11, 0)
+TB_DECLARE_GUEST_SIGNED(StartAction11, 0, void(uint32_t, uint32_t))
 // Action 13: a walk to a clear point beside the line to the player.
 TB_DECLARE_GUEST(TryStartAction13, 0)
 // (character, address of the point's x, y, z).
-TB_DECLARE_GUEST(StartAction13, 0)
+TB_DECLARE_GUEST_SIGNED(StartAction13, 0, void(uint32_t, uint32_t))
 // Action 20: a throw, by the character's throw chance.
 TB_DECLARE_GUEST(TryStartAction20, 0)
 TB_DECLARE_GUEST_SIGNED(TryStartAction18, 0, uint32_t(uint32_t))
 TB_DECLARE_GUEST_SIGNED(StartAction18, 0, void(uint32_t))
 
 // --- the tick and the action handlers ---
-TB_DECLARE_GUEST(CharacterStandStep, 0x8212F880)
+TB_DECLARE_GUEST_SIGNED(CharacterStandStep, 0x8212F880, void(uint32_t))
 // (record, mode, f1 frame limit, f2 factor, f3 offset) -> 3 facing the
 // target, 2 past the frame limit (or mode 2), else mode: one turning step.
 TB_DECLARE_GUEST(CharacterTurnTowardTarget, 0x8212CBD0)
@@ -404,23 +404,23 @@ TB_DECLARE_GUEST(CharacterPlayAnimationStep, 0x8212A960)
 TB_DECLARE_GUEST(CharacterFallStep, 0x8212AAD0)
 TB_DECLARE_GUEST(CharacterFlinchStep, 0x8212AD58)
 TB_DECLARE_GUEST(CharacterDeferredHitStep, 0x8212AE28)
-TB_DECLARE_GUEST(CharacterAttackStep, 0x8212E868)
+TB_DECLARE_GUEST_SIGNED(CharacterAttackStep, 0x8212E868, void(uint32_t))
 // (record, action 8 or 10): turning, aiming and the hands' fire requests of one step.
-TB_DECLARE_GUEST(CharacterAttackFireStep, 0x8212E248)
+TB_DECLARE_GUEST_SIGNED(CharacterAttackFireStep, 0x8212E248, void(uint32_t))
 // (record, attack entry or 0, hand-1 selector, hand-0 selector, f1 spread) ->
 // 1, or 0 when the yaw was held at the entry's limit.
-TB_DECLARE_GUEST(CharacterAimAtTarget, 0x8212CD48)
+TB_DECLARE_GUEST_SIGNED(CharacterAimAtTarget, 0x8212CD48, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t, double))
 // (first entry of an attack table) -> entries done; their root turn rates set.
 TB_DECLARE_GUEST_SIGNED(AttackAnimTableTurnRates, 0x821303E0, uint32_t(uint32_t))
 // (animation, first frame, end frame) -> the 16-bit sum of its root channel.
 TB_DECLARE_GUEST_SIGNED(AnimRootSum16, 0x82130300, uint32_t(uint32_t, int32_t, int32_t))
-TB_DECLARE_GUEST(CharacterAttackInPlaceStep, 0x8212F0B8)
-TB_DECLARE_GUEST(CharacterAnimSequenceStep, 0x8212EB28)
+TB_DECLARE_GUEST_SIGNED(CharacterAttackInPlaceStep, 0x8212F0B8, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(CharacterAnimSequenceStep, 0x8212EB28, void(uint32_t))
 TB_DECLARE_GUEST(CharacterAction11Step, 0x8212AEB0)
 TB_DECLARE_GUEST(CharacterSidestepStep, 0x8212AF58)
 TB_DECLARE_GUEST(CharacterMoveToPointStep, 0x8212B260)
 TB_DECLARE_GUEST_SIGNED(CharacterPatrolStep, 0x8212B498, void(uint32_t))
-TB_DECLARE_GUEST(CharacterGoToStep, 0x8212F480)
+TB_DECLARE_GUEST_SIGNED(CharacterGoToStep, 0x8212F480, void(uint32_t))
 TB_DECLARE_GUEST(CharacterAction18Step, 0x8212B0E0)
 TB_DECLARE_GUEST(CharacterAction19Step, 0x8212B058)
 TB_DECLARE_GUEST(CharacterThrowStep, 0x8212EF48)
@@ -464,14 +464,14 @@ TB_DECLARE_GUEST_SIGNED(StartAttackAction, 0x8212C200, void(uint32_t, uint32_t, 
 // (character) -> 1; the fade-out of action 5 unless already in it.
 TB_DECLARE_GUEST(AiStartFadeOut, 0x8212B928)
 // (character, object number) -> 1 when action 19 started on the object.
-TB_DECLARE_GUEST(AiStartObjectUse, 0x8212BDB8)
+TB_DECLARE_GUEST_SIGNED(AiStartObjectUse, 0x8212BDB8, uint32_t(uint32_t, uint32_t))
 // (character, pad, gait) -> 1 when on its way (to a point in front of the pad
 // when the pad faces down enough).
 TB_DECLARE_GUEST_SIGNED(AiStartGoToPad, 0x8212A760, uint32_t(uint32_t, int32_t, uint32_t))
 // (character, stage path entry or 0) -> 1 when the patrol started.
 TB_DECLARE_GUEST_SIGNED(AiStartPatrol, 0x8212A8E8, uint32_t(uint32_t, uint32_t))
 // (character, stage path entry): action 14 from the nearest waypoint of the path.
-TB_DECLARE_GUEST(CharacterStartPatrol, 0x82129D80)
+TB_DECLARE_GUEST_SIGNED(CharacterStartPatrol, 0x82129D80, void(uint32_t, uint32_t))
 // (character, point, room, mode) -> 1 when a route was planned.
 TB_DECLARE_GUEST_SIGNED(CharacterGoToPosition, 0x82129B68, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t))
 // (character): the re-plan timer of action 15.
@@ -479,7 +479,7 @@ TB_DECLARE_GUEST_SIGNED(CharacterRouteRefreshStep, 0, void(uint32_t))
 // (character, mover state, -, point, its room, f1 walk factor): the straight
 // approach grows; at its end the character is put on the point and the next
 // segment chosen.
-TB_DECLARE_GUEST(CharacterPathSegmentStep, 0x82129918)
+TB_DECLARE_GUEST_SIGNED(CharacterPathSegmentStep, 0x82129918, void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, double))
 
 // --- animation measures ---
 // (table of 32 record addresses): records not yet measured get their measure.
@@ -519,7 +519,7 @@ TB_DECLARE_GUEST(AiCharacterNearby, 0x82126D20)
 // (character, pad) -> f1 distance from the player's body to the pad.
 TB_DECLARE_GUEST_SIGNED(AiPlayerDistanceToPad, 0x82126600, double(uint32_t, uint32_t))
 // (character, id, pad) / (character, pad) -> 1 when in the pad's room.
-TB_DECLARE_GUEST(AiCharacterInPadRoom, 0x82127510)
+TB_DECLARE_GUEST_SIGNED(AiCharacterInPadRoom, 0x82127510, uint32_t(uint32_t, uint32_t, uint32_t))
 TB_DECLARE_GUEST(AiPlayerInPadRoom, 0x821275D0)
 // (character, pad) -> the room flag byte of the pad's room, 0 without a room.
 TB_DECLARE_GUEST_SIGNED(AiPadRoomFlag, 0x8212B7F0, uint32_t(uint32_t, uint32_t))

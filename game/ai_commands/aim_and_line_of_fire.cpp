@@ -132,10 +132,10 @@ bool muzzle_point(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t scra
 }  // namespace
 }  // namespace tb
 
-TB_GUEST_FUNCTION(CharacterAimAtTarget) {
-  const uint32_t chr = ctx.r3.u32, entry = ctx.r4.u32, sel1 = ctx.r5.u32, sel0 = ctx.r6.u32;
+TB_GUEST_SIGNED_FUNCTION(CharacterAimAtTarget, uint32_t chr, uint32_t entry, uint32_t sel1, uint32_t sel0,
+                         double float1) {
   auto& ch = View<CharacterRecord>(base, chr);
-  const float spread = static_cast<float>(ctx.f1.f64);
+  const float spread = static_cast<float>(float1);
   const Target t = target_of(base, chr);
   const float zero = F(base, kConstA80), full = F(base, kFullTurnRadians), half = F(base, kHalfTurn);
   float pitch = zero, aim = zero;
@@ -144,7 +144,7 @@ TB_GUEST_FUNCTION(CharacterAimAtTarget) {
     const uint32_t model = Model(base, chr);
     auto& am = View<AnimatedModel>(base, model);
     const Vec cpos = vec_at(base, ch.position + 12);
-    const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
+    const uint32_t body = slots::GetPlayerBodyObject.Call(ctx, base);
     const Vec ppos = vec_at(base, body + 12);
     float dx = ppos.x - cpos.x, dy = ppos.y - cpos.y, dz = ppos.z - cpos.z;
     const float d2 = std::fma(dx, dx, std::fma(dz, dz, dy * dy));
@@ -171,7 +171,7 @@ TB_GUEST_FUNCTION(CharacterAimAtTarget) {
       if (!(pitch < half)) pitch -= full;
     }
     if (visible) {
-      CallGuest(ctx, base, slots::CharacterFacingYaw, {chr});
+      slots::CharacterFacingYaw.Call(ctx, base, chr);
       const float facing = FloatResult(ctx);
       const uint32_t hand = sel0 == 0 ? 1 : 0;
       const uint32_t held = HeldItem(ctx, base, chr, hand);
@@ -238,7 +238,7 @@ TB_GUEST_FUNCTION(CharacterAimAtTarget) {
   slots::CharacterApplyAimAngle.Call(ctx, base, chr, entry, sel1, sel0, pitch);
   ch.aim_target[3] = aim;
   ch.aim_blend = 10;
-  ctx.r3.u64 = result;
+  return result;
 }
 
 TB_GUEST_FUNCTION(CharacterLineOfFireClear) {

@@ -56,9 +56,8 @@ void zero_aim(uint8_t* base, uint32_t chr) {
 }
 
 uint32_t aim(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t entry, float rate) {
-  ctx.f1.f64 = rate;
-  return CallGuest(ctx, base, slots::CharacterAimAtTarget,
-                   {chr, entry, signed_byte(base, chr + 57), signed_byte(base, chr + 56)});
+  return slots::CharacterAimAtTarget.Call(ctx, base, chr, entry, signed_byte(base, chr + 57),
+                                          signed_byte(base, chr + 56), rate);
 }
 
 void ramp(PPCContext& ctx, uint8_t* base, uint32_t model, float speed) {
@@ -150,8 +149,7 @@ void refire(PPCContext& ctx, uint8_t* base, uint32_t chr) {
 }  // namespace
 }  // namespace tb
 
-TB_GUEST_FUNCTION(CharacterAttackStep) {
-  const uint32_t chr = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(CharacterAttackStep, uint32_t chr) {
   auto& ch = View<CharacterRecord>(base, chr);
   const uint32_t model = Model(base, chr);
   const float f = CurrentFrame(ctx, base, model);
@@ -194,11 +192,10 @@ TB_GUEST_FUNCTION(CharacterAttackStep) {
     else if (!(e.end_frame < zero))
       SetEndFrame(ctx, base, model, e.end_frame);
   }
-  CallGuest(ctx, base, slots::CharacterAttackFireStep, {chr});
+  slots::CharacterAttackFireStep.Call(ctx, base, chr);
 }
 
-TB_GUEST_FUNCTION(CharacterAttackFireStep) {
-  const uint32_t chr = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(CharacterAttackFireStep, uint32_t chr) {
   auto& ch = View<CharacterRecord>(base, chr);
   const uint32_t model = Model(base, chr);
   auto& am = View<AnimatedModel>(base, model);
@@ -213,8 +210,8 @@ TB_GUEST_FUNCTION(CharacterAttackFireStep) {
     if (stamp < last - kInterruptTicks && View<AnimatedModel>(base, model).previous_anim.get() == 0 && f > e.fire_from + F(base, kConstB88) &&
         f < e.fire_until && (e.loop_frame < zero || f < e.loop_frame)) {
       if (ch.attack.closing != 0) {
-        CallGuest(ctx, base, slots::CharacterAttackRestartBurst, {chr});
-      } else if (CallGuest(ctx, base, slots::CharacterAttackSwitchBurstEntry, {chr}) == 0) {
+        slots::CharacterAttackRestartBurst.Call(ctx, base, chr);
+      } else if (slots::CharacterAttackSwitchBurstEntry.Call(ctx, base, chr) == 0) {
         restart(ctx, base, model, e.fire_until, attack_speed(ctx, base, chr), F(base, kConst2FF0));
         if (!(e.end_frame < zero)) SetEndFrame(ctx, base, model, e.end_frame);
       }
@@ -228,18 +225,18 @@ TB_GUEST_FUNCTION(CharacterAttackFireStep) {
     if (ch.attack.end_at_fire_window == 0 && shots <= burst) {
       if (shots == burst) {
         ch.attack.shots_fired = static_cast<uint8_t>(shots + 1);
-        CallGuest(ctx, base, slots::CharacterAttackRestartBurst, {chr});
+        slots::CharacterAttackRestartBurst.Call(ctx, base, chr);
         f = CurrentFrame(ctx, base, model);
       } else if (ch.attack.shot_taken != 0) {
         refire(ctx, base, chr);
         f = CurrentFrame(ctx, base, model);
       }
-    } else if (CallGuest(ctx, base, slots::CharacterAttackSwitchBurstEntry, {chr}) != 0) {
+    } else if (slots::CharacterAttackSwitchBurstEntry.Call(ctx, base, chr) != 0) {
       f = CurrentFrame(ctx, base, model);
     } else {
       if ((ch.attack.target_flags & kTargetPlayer) != 0)
         slots::CharacterNotePlayerPosition.Call(ctx, base, chr);
-      CallGuest(ctx, base, slots::CharacterReturnToStand, {chr});
+      slots::CharacterReturnToStand.Call(ctx, base, chr);
       ch.stand.look_around = 1;
       return;
     }

@@ -28,7 +28,7 @@ uint32_t mirror_byte(const uint8_t* base, uint32_t model) {
 
 
 void stand(PPCContext& ctx, uint8_t* base, uint32_t chr) {
-  CallGuest(ctx, base, slots::CharacterReturnToStand, {chr});
+  slots::CharacterReturnToStand.Call(ctx, base, chr);
   View<CharacterRecord>(base, chr).stand.look_around = 1;
 }
 
@@ -106,15 +106,14 @@ void start_step(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t step) {
 }  // namespace
 }  // namespace tb
 
-TB_GUEST_FUNCTION(CharacterAttackInPlaceStep) {
-  const uint32_t chr = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(CharacterAttackInPlaceStep, uint32_t chr) {
   auto& ch = View<CharacterRecord>(base, chr);
   const uint32_t model = Model(base, chr);
   const int32_t ticks = LoadS32(base, kGameTime);
   const int32_t time = static_cast<int32_t>(ch.attack_in_place.elapsed) + LoadS32(base, kFrameStep);
   ch.attack_in_place.elapsed = static_cast<uint32_t>(time);
   ch.stamp200 = static_cast<int32_t>(ticks);
-  const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
+  const uint32_t body = slots::GetPlayerBodyObject.Call(ctx, base);
   auto& bp = View<PositionRecord>(base, body);
   if (ch.move_result == 1 || ch.stamp204 < ticks - kStaleTicks || time > static_cast<int32_t>(ch.attack_in_place.give_up)) {
     // Play the running animation on to a resting frame before standing.
@@ -139,15 +138,13 @@ TB_GUEST_FUNCTION(CharacterAttackInPlaceStep) {
     stand(ctx, base, chr);
     return;
   }
-  if (CallGuest(ctx, base, slots::CharacterTurnToPoint, {chr, body + 12, 0, chr + 84}) != 0) ch.attack_in_place.facing = 1;
+  if (slots::CharacterTurnToPoint.Call(ctx, base, chr, body + 12, 0, chr + 84) != 0) ch.attack_in_place.facing = 1;
   if (time < kAimFromTick) {
     for (uint32_t off : {336u, 340u, 344u, 348u}) StoreF32(base, chr + off, F(base, kConstA80));
     ch.aim_blend = 10;
   } else {
-    ctx.f1.f64 = F(base, kAttackAimRate);
-    CallGuest(ctx, base, slots::CharacterAimAtTarget,
-              {chr, ch.attack_in_place.entry, static_cast<uint32_t>(static_cast<int8_t>(ch.attack_in_place.hand_fires[1])),
-               static_cast<uint32_t>(static_cast<int8_t>(ch.attack_in_place.hand_fires[0]))});
+    slots::CharacterAimAtTarget.Call(ctx, base, chr, ch.attack_in_place.entry,
+                                     static_cast<uint32_t>(static_cast<int8_t>(ch.attack_in_place.hand_fires[1])), static_cast<uint32_t>(static_cast<int8_t>(ch.attack_in_place.hand_fires[0])), F(base, kAttackAimRate));
   }
   if (ch.attack_in_place.facing == 0 || time < kFireFromTick) {
     hold(ctx, base, chr, 1);
@@ -172,8 +169,7 @@ TB_GUEST_FUNCTION(CharacterAttackInPlaceStep) {
   }
 }
 
-TB_GUEST_FUNCTION(CharacterAnimSequenceStep) {
-  const uint32_t chr = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(CharacterAnimSequenceStep, uint32_t chr) {
   auto& ch = View<CharacterRecord>(base, chr);
   if (ch.attack.armed != 0) {
     const uint32_t model = Model(base, chr);
@@ -200,5 +196,5 @@ TB_GUEST_FUNCTION(CharacterAnimSequenceStep) {
       }
     }
   }
-  CallGuest(ctx, base, slots::CharacterAttackFireStep, {chr});
+  slots::CharacterAttackFireStep.Call(ctx, base, chr);
 }

@@ -46,8 +46,7 @@ TB_GUEST_FUNCTION(CharacterTick) {
   if (rec.action == 0) {
     // The mark is set first: the first-action routine already sees it.
     rec.flags20 = rec.flags20.get() | kFirstActionStarted;
-    ctx.f1.f64 = ImageFloat(base, kConstA80);
-    CallGuest(ctx, base, slots::CharacterInitFirstAction, {chr});
+    slots::CharacterInitFirstAction.Call(ctx, base, chr, ImageFloat(base, kConstA80));
     rec.ai_delay = 0;
   }
   if ((rec.flags18.get() & kTimerRuns) != 0) rec.timer = rec.timer.get() + step;

@@ -39,7 +39,7 @@ void enter(PPCContext& ctx, uint8_t* base, uint32_t chr, int8_t action) {
 
 // The player's bearing from the facing, in [0, full turn).
 float player_bearing(PPCContext& ctx, uint8_t* base, uint32_t chr) {
-  const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
+  const uint32_t body = slots::GetPlayerBodyObject.Call(ctx, base);
   slots::CharacterHeadingToPoint.Call(ctx, base, chr, body + 12);
   return FloatResult(ctx);
 }
@@ -78,8 +78,7 @@ TB_GUEST_FUNCTION(TryStartAction12) {
   ctx.r3.u64 = try_side_action(ctx, base, ctx.r3.u32, kSidestepSideDistance, slots::CharacterStartSidestep);
 }
 
-TB_GUEST_FUNCTION(StartAction11) {
-  const uint32_t chr = ctx.r3.u32, side = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(StartAction11, uint32_t chr, uint32_t side) {
   const uint32_t h1 = HeldItem(ctx, base, chr, 1), h0 = HeldItem(ctx, base, chr, 0);
   uint32_t hand = 0, armed = 0;
   if (h0 != 0 && h1 != 0) {
@@ -138,13 +137,13 @@ uint32_t try_side_walk(PPCContext& ctx, uint8_t* base, uint32_t chr) {
       dir_v.y = -dir_v.y;
       dir_v.z = -dz;
     }
-    if (CallGuest(ctx, base, slots::CharacterLineCheck, {pos, point, dir}) != 0) {
+    if (slots::CharacterLineCheck.Call(ctx, base, pos, point, dir) != 0) {
       clear = true;
       break;
     }
   }
   if (!clear) return 0;
-  CallGuest(ctx, base, slots::StartAction13, {chr, point});
+  slots::StartAction13.Call(ctx, base, chr, point);
   return 1;
 }
 
@@ -152,8 +151,7 @@ uint32_t try_side_walk(PPCContext& ctx, uint8_t* base, uint32_t chr) {
 
 TB_GUEST_FUNCTION(TryStartAction13) { ctx.r3.u64 = try_side_walk(ctx, base, ctx.r3.u32); }
 
-TB_GUEST_FUNCTION(StartAction13) {
-  const uint32_t chr = ctx.r3.u32, target = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(StartAction13, uint32_t chr, uint32_t target) {
   auto& target_v = View<Vec3>(base, target);
   auto& c = View<CharacterRecord>(base, chr);
   const uint32_t pos = c.position;

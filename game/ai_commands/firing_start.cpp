@@ -118,7 +118,7 @@ TB_GUEST_SIGNED_FUNCTION(StartAttackAction, uint32_t chr, uint32_t set, uint32_t
   const auto& e = View<AttackAnimEntry>(base, entry);
   AnimStartCall(ctx, base, Model(base, chr), e.animation, hand, e.start_frame, speed,
                 F(base, kConst378C));
-  CallGuest(ctx, base, slots::CharacterAnimEndStep, {chr});
+  slots::CharacterAnimEndStep.Call(ctx, base, chr);
 }
 
 TB_GUEST_FUNCTION(CharacterStartAttackA) {

@@ -69,7 +69,7 @@ void replan(PPCContext& ctx, uint8_t* base, uint32_t chr) {
 }
 void stop_to_idle(PPCContext& ctx, uint8_t* base, uint32_t chr) {
   auto& c = View<CharacterRecord>(base, chr);
-  CallGuest(ctx, base, slots::CharacterReturnToStand, {chr});
+  slots::CharacterReturnToStand.Call(ctx, base, chr);
   c.stand.look_around = 1;
 }
 
@@ -82,8 +82,8 @@ bool short_cut_clear(PPCContext& ctx, uint8_t* base, uint32_t chr, Goal to) {
   if (slots::CharacterLineClear.Call(ctx, base, chr, pos + 12, room, to.point, to.room, kPathMask) == 0) {
     return false;
   }
-  ctx.f1.f64 = c.radius * F(base, kConst3C6C);
-  return CallGuest(ctx, base, slots::CharacterCorridorClear, {chr, pos + 12, room, to.point, to.room, kPathMask}) !=
+  return slots::CharacterCorridorClear.Call(ctx, base, chr, pos + 12, room, to.point, to.room, kPathMask,
+                                            c.radius * F(base, kConst3C6C)) !=
          0;
 }
 
@@ -139,7 +139,7 @@ uint32_t go_to_position(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t t
     const int8_t body = static_cast<int8_t>(c.body);
     const uint8_t body_class =
         Load8(base, kBodyModelTable + kBodyModelEntrySize * static_cast<uint32_t>(static_cast<int32_t>(body)) + 24);
-    CallGuest(ctx, base, slots::CharacterRandomAnim, {chr, mode, body_class});
+    slots::CharacterRandomAnim.Call(ctx, base, chr, mode, body_class);
   }
   next_point(ctx, base, chr, point, point_room);
   if (!skips_straight_tests(base, chr) && reachable(ctx, base, chr, point, Load32(base, point_room))) {
@@ -175,8 +175,7 @@ TB_GUEST_SIGNED_FUNCTION(CharacterRouteRefreshStep, uint32_t chr) {
   }
 }
 
-TB_GUEST_FUNCTION(CharacterGoToStep) {
-  const uint32_t chr = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(CharacterGoToStep, uint32_t chr) {
   auto& c = View<CharacterRecord>(base, chr);
   const uint32_t mover = chr + kMover;
   c.go_to.route_state.counter = c.go_to.route_state.counter + 1;
@@ -204,8 +203,7 @@ TB_GUEST_FUNCTION(CharacterGoToStep) {
     const uint32_t room = Load32(base, point_room);
     if (adjusted || (!skips_straight_tests(base, chr) && reachable(ctx, base, chr, point, room))) {
       slots::CharacterAnimMoveSpeed.Call(ctx, base, chr);
-      ctx.f1.f64 = FloatResult(ctx);
-      CallGuest(ctx, base, slots::CharacterPathSegmentStep, {chr, mover, 0, point, room});
+      slots::CharacterPathSegmentStep.Call(ctx, base, chr, mover, 0u, point, room, FloatResult(ctx));
     } else {
       slots::CharacterSetGoToWaypoint.Call(ctx, base, chr);
       c.blocked_stamp = Load32(base, kGameTime);

@@ -89,7 +89,7 @@ AiNext part_display(AiRun& run, PPCContext& ctx, uint8_t* base) {
 
 AiNext body_below(AiRun& run, PPCContext& ctx, uint8_t* base) {
   const float height = static_cast<float>(static_cast<int16_t>(AiOperand16(base, run, 1)));
-  const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
+  const uint32_t body = slots::GetPlayerBodyObject.Call(ctx, base);
   return AiCondition(run, ctx, base, body != 0 && View<PositionRecord>(base, body).y.get() < height);
 }
 

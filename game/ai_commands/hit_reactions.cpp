@@ -126,11 +126,7 @@ void set_flinch_end(PPCContext& ctx, uint8_t* base, uint32_t chr, float end) {
 }
 
 float shot_line(PPCContext& ctx, uint8_t* base, uint32_t pos, float heading, float top, float bottom) {
-  ctx.f1.f64 = heading;
-  ctx.f2.f64 = F(base, 0x82000BD8);
-  ctx.f3.f64 = top;
-  ctx.f4.f64 = bottom;
-  CallGuest(ctx, base, slots::CharacterShotLineTest, {pos, 0, 0, 31});
+  slots::CharacterShotLineTest.Call(ctx, base, pos, 0u, 0u, 31u, heading, F(base, 0x82000BD8), top, bottom);
   return FloatResult(ctx);
 }
 
@@ -353,7 +349,7 @@ TB_GUEST_SIGNED_FUNCTION(CharacterTakeHit, uint32_t chr, int32_t arg2, uint32_t 
   c.hit_counter = static_cast<int8_t>(c.hit_counter + 1);
   c.flags20 |= kHitLatch;
   if ((c.flags20 & kIgnoresHits) != 0) {
-    CallGuest(ctx, base, slots::CharacterAlertOnce, {chr});
+    slots::CharacterAlertOnce.Call(ctx, base, chr);
     return 0;
   }
   const uint8_t action = static_cast<uint8_t>(c.action);
@@ -419,7 +415,7 @@ TB_GUEST_SIGNED_FUNCTION(CharacterTakeHit, uint32_t chr, int32_t arg2, uint32_t 
     if (c.damage < F(base, kConstA80)) {
       StoreF32(base, frame_word, F(base, kImageMinusOne));
       if (CallGuest(ctx, base, slots::CharacterActionFrameLimit, {chr, frame_word}) == 0) {
-        CallGuest(ctx, base, slots::CharacterAlertOnce, {chr});
+        slots::CharacterAlertOnce.Call(ctx, base, chr);
         return 0;
       }
     }

@@ -116,6 +116,6 @@ TB_GUEST_FUNCTION(TryStartAction18WithAnim) {
     ctx.r3.u64 = 0;
     return;
   }
-  CallGuest(ctx, base, slots::CharacterStartReaction, {chr});
+  slots::CharacterStartReaction.Call(ctx, base, chr);
   ctx.r3.u64 = 1;
 }

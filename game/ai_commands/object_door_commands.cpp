@@ -55,11 +55,11 @@ uint32_t find(PPCContext& ctx, uint8_t* base, const AiRun& run, uint32_t at) {
 AiNext carried_by_player(AiRun& run, PPCContext& ctx, uint8_t* base) {
   const uint32_t object = placed(ctx, base, run, 1);
   return AiCondition(run, ctx, base,
-                     object != 0 && CallGuest(ctx, base, slots::PlayerListHasValue, {position_of(base, object)}) != 0);
+                     object != 0 && slots::PlayerListHasValue.Call(ctx, base, position_of(base, object)) != 0);
 }
 
 AiNext value_test(AiRun& run, PPCContext& ctx, uint8_t* base) {
-  return AiCondition(run, ctx, base, CallGuest(ctx, base, slots::FindKind8ObjectInWorld, {AiOperand8(base, run, 1)}) != 0);
+  return AiCondition(run, ctx, base, slots::FindKind8ObjectInWorld.Call(ctx, base, AiOperand8(base, run, 1)) != 0);
 }
 
 AiNext carries_item(AiRun& run, PPCContext& ctx, uint8_t* base) {
@@ -222,7 +222,7 @@ AiNext move_to_pad(AiRun& run, PPCContext& ctx, uint8_t* base) {
     slots::MatrixScale3x3.Call(ctx, base, View<ModelRecord>(base, instance).scale.get(), matrix);
   }
   slots::SetObjectPose.Call(ctx, base, object, pad, matrix, static_cast<uint32_t>(pad_rec.floor));
-  CallGuest(ctx, base, slots::PlaceObject, {object});
+  slots::PlaceObject.Call(ctx, base, object);
   return AiAdvance(run, 4);
 }
 

@@ -31,7 +31,7 @@ bool compare(int32_t result, uint8_t operand) {
 
 AiNext objective_complete(AiRun& run, PPCContext& ctx, uint8_t* base) {
   const uint8_t number = AiOperand8(base, run, 1);
-  const auto count = static_cast<int32_t>(CallGuest(ctx, base, slots::ObjectiveCount, {}));
+  const auto count = static_cast<int32_t>(static_cast<uint32_t>(slots::ObjectiveCount.Call(ctx, base)));
   const bool complete =
       static_cast<int32_t>(number) < count && static_cast<uint32_t>(slots::ObjectiveStatus.Call(ctx, base,
                                                                                                 static_cast<int32_t>(number))) == 1;
@@ -102,7 +102,7 @@ TB_GUEST_FUNCTION(CharacterPickPad) {
   auto& op = View<PositionRecord>(base, own);
   if (mode == kRouteToward || mode == kRouteNext) {
     const uint32_t from = CallGuest(ctx, base, slots::FindWaypointNearPoint, {own + 12, op.triangle});
-    const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
+    const uint32_t body = slots::GetPlayerBodyObject.Call(ctx, base);
     auto& bp = View<PositionRecord>(base, body);
     const uint32_t to = CallGuest(ctx, base, slots::FindWaypointNearPoint, {body + 12, bp.triangle});
     if (from == 0 || to == 0) {
@@ -137,7 +137,7 @@ TB_GUEST_FUNCTION(AiChoosePadNearPlayer) {
   }
   TB_CALL(CurrentPlayerHeadingRadians);
   const auto heading = static_cast<float>(ctx.f1.f64);
-  const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
+  const uint32_t body = slots::GetPlayerBodyObject.Call(ctx, base);
   auto& bp = View<PositionRecord>(base, body);
   const uint32_t pad = find_in_direction(ctx, base, body + 12, bp.triangle, mode, heading);
   ctx.r3.u64 = store_pad(base, c, static_cast<int32_t>(pad));

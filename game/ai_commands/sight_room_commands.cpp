@@ -61,8 +61,8 @@ AiNext line_to_character(AiRun& run, PPCContext& ctx, uint8_t* base) {
   const uint32_t other = find(ctx, base, run, 1);
   const uint32_t position = other != 0 ? chr(base, other).position.get() : 0;
   auto& p = View<PositionRecord>(base, position);
-  const bool clear = position != 0 && CallGuest(ctx, base, slots::CharacterLineCheckToPoint,
-                                                {run.character, position + 12, p.triangle}) != 0;
+  const bool clear = position != 0 && slots::CharacterLineCheckToPoint.Call(ctx, base, run.character, position + 12,
+                                                                            p.triangle) != 0;
   return AiCondition(run, ctx, base, clear);
 }
 
@@ -139,8 +139,8 @@ AiNext player_pad_distance(AiRun& run, PPCContext& ctx, uint8_t* base) {
 
 AiNext character_in_pad_room(AiRun& run, PPCContext& ctx, uint8_t* base) {
   TB_AI_CHARACTER_ONLY(run, 5);
-  const uint32_t in = CallGuest(ctx, base, slots::AiCharacterInPadRoom,
-                                {run.character, AiOperand8(base, run, 1), AiOperand16(base, run, 2)});
+  const uint32_t in = slots::AiCharacterInPadRoom.Call(ctx, base, run.character, AiOperand8(base, run, 1),
+                                                       AiOperand16(base, run, 2));
   return AiCondition(run, ctx, base, in != 0);
 }
 
@@ -197,7 +197,7 @@ TB_GUEST_SIGNED_FUNCTION(AiPadNumber, uint32_t c, uint32_t arg2) {
 
 TB_GUEST_FUNCTION(CharacterBearingToPlayer) {
   const uint32_t c = ctx.r3.u32;
-  const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
+  const uint32_t body = slots::GetPlayerBodyObject.Call(ctx, base);
   slots::CharacterHeadingToPoint.Call(ctx, base, c, body + 12);
 }
 
@@ -218,13 +218,13 @@ TB_GUEST_FUNCTION(AiPerStepFlagTest) { ctx.r3.u64 = (chr(base, ctx.r3.u32).flags
 
 TB_GUEST_FUNCTION(AiDistanceToPlayer) {
   const uint32_t c = ctx.r3.u32;
-  const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
+  const uint32_t body = slots::GetPlayerBodyObject.Call(ctx, base);
   ctx.f1.f64 = distance(base, body + 12, chr(base, c).position.get() + 12);
 }
 
 TB_GUEST_FUNCTION(AiBearingFromPlayer) {
   const uint32_t c = ctx.r3.u32;
-  const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
+  const uint32_t body = slots::GetPlayerBodyObject.Call(ctx, base);
   auto& bp = View<PositionRecord>(base, body);
   const uint32_t own = chr(base, c).position.get();
   auto& op = View<PositionRecord>(base, own);
@@ -270,26 +270,24 @@ TB_GUEST_FUNCTION(AiCharacterNearby) {
 
 TB_GUEST_SIGNED_FUNCTION(AiPlayerDistanceToPad, uint32_t c, uint32_t arg2) {
   const uint32_t pad = own_pad_record(ctx, base, c, arg2);
-  const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
+  const uint32_t body = slots::GetPlayerBodyObject.Call(ctx, base);
   return pad == 0 ? kNoPadDistance : distance(base, pad, body + 12);
 }
 
-TB_GUEST_FUNCTION(AiCharacterInPadRoom) {
-  const uint32_t c = ctx.r3.u32;
-  const uint32_t pad_number = ctx.r5.u32;
-  const uint32_t other = CallGuest(ctx, base, slots::FindCharacterById, {c, ctx.r4.u32});
+TB_GUEST_SIGNED_FUNCTION(AiCharacterInPadRoom, uint32_t c, uint32_t arg2, uint32_t pad_number) {
+  const uint32_t other = CallGuest(ctx, base, slots::FindCharacterById, {c, arg2});
   const uint32_t pad = own_pad_record(ctx, base, c, pad_number);
   auto& pad_rec = View<StagePad>(base, pad);
   const uint32_t pad_triangle = pad != 0 ? pad_rec.floor : 0;
   const uint32_t position = other != 0 ? chr(base, other).position.get() : 0;
   auto& p = View<PositionRecord>(base, position);
   const uint32_t triangle = position != 0 ? p.triangle : 0;
-  ctx.r3.u64 = pad_triangle != 0 && triangle != 0 && room_number(base, pad_triangle) == room_number(base, triangle);
+  return pad_triangle != 0 && triangle != 0 && room_number(base, pad_triangle) == room_number(base, triangle);
 }
 
 TB_GUEST_FUNCTION(AiPlayerInPadRoom) {
   const uint32_t c = ctx.r3.u32;
-  const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
+  const uint32_t body = slots::GetPlayerBodyObject.Call(ctx, base);
   auto& bp = View<PositionRecord>(base, body);
   const uint32_t pad = own_pad_record(ctx, base, c, ctx.r4.u32);
   auto& pad_rec = View<StagePad>(base, pad);

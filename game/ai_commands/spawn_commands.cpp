@@ -67,8 +67,8 @@ AiNext give_held_object(AiRun& run, PPCContext& ctx, uint8_t* base) {
 
 AiNext give_attached_object(AiRun& run, PPCContext& ctx, uint8_t* base) {
   if (!character_with_model(base, run)) return AiAdvance(run, 8);
-  const uint32_t made = CallGuest(ctx, base, slots::SpawnObjectAi,
-                                  {run.character, AiOperand16(base, run, 1), AiOperand32(base, run, 3)});
+  const uint32_t made = slots::SpawnObjectAi.Call(ctx, base, run.character, AiOperand16(base, run, 1),
+                                                  AiOperand32(base, run, 3));
   return AiCondition(run, ctx, base, made != 0);
 }
 
@@ -103,7 +103,7 @@ AiNext clone_character(AiRun& run, PPCContext& ctx, uint8_t* base) {
   const uint32_t worn = target.attached;
   if (worn != 0) {
     const auto& object = View<ObjectRecord>(base, View<PositionRecord>(base, worn).owner);
-    CallGuest(ctx, base, slots::SpawnObjectAi, {n, static_cast<uint16_t>(object.model_number), 0});
+    slots::SpawnObjectAi.Call(ctx, base, n, static_cast<uint16_t>(object.model_number), 0u);
   }
   return AiCondition(run, ctx, base, true);
 }
@@ -125,8 +125,7 @@ AiNext teleport_character(AiRun& run, PPCContext& ctx, uint8_t* base) {
   const uint32_t pos = target.position;
   auto& p = View<PositionRecord>(base, pos);
   slots::SetPositionEnabled.Call(ctx, base, pos, 0u);
-  ctx.f1.f64 = angle;
-  const bool moved = CallGuest(ctx, base, slots::FindSpawnSpot, {point, word, 0, 1}) == 1;
+  const bool moved = slots::FindSpawnSpot.Call(ctx, base, point, word, 0u, 1u, angle) == 1;
   if (moved) {
     for (uint32_t i = 0; i < 12; i += 4) Store32(base, pos + 12 + i, Load32(base, point + i));
     p.triangle = Load32(base, word);

@@ -83,11 +83,8 @@ void look_around(PPCContext& ctx, uint8_t* base, uint32_t chr) {
   for (int i = 0; i < kDirections; ++i) {
     float angle = facing + static_cast<float>(i) * step;
     if (angle >= full) angle -= full;
-    ctx.f1.f64 = angle;
-    ctx.f2.f64 = F(base, kConst371C);
-    ctx.f3.f64 = F(base, kConstA80);
-    ctx.f4.f64 = F(base, kConstAD8);
-    CallGuest(ctx, base, slots::CharacterShotLineTest, {pos, 0, 0, 0});
+    slots::CharacterShotLineTest.Call(ctx, base, pos, 0u, 0u, 0u, angle, F(base, kConst371C), F(base, kConstA80),
+                                      F(base, kConstAD8));
     dist[i] = FloatResult(ctx);
   }
   int order[kDirections];
@@ -133,8 +130,7 @@ void look_around(PPCContext& ctx, uint8_t* base, uint32_t chr) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(CharacterStandStep) {
-  const uint32_t chr = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(CharacterStandStep, uint32_t chr) {
   auto& c = View<CharacterRecord>(base, chr);
   if (c.ai_delay > 0) return;
   const uint32_t model = Model(base, chr);

@@ -48,7 +48,7 @@ AiNext mark_character(AiRun& run, PPCContext& ctx, uint8_t* base) {
 AiNext use_object_at_pad(AiRun& run, PPCContext& ctx, uint8_t* base) {
   TB_AI_CHARACTER_ONLY(run, 4);
   return AiCondition(run, ctx, base,
-                     CallGuest(ctx, base, slots::AiStartObjectUse, {run.character, AiOperand16(base, run, 1)}) != 0);
+                     slots::AiStartObjectUse.Call(ctx, base, run.character, AiOperand16(base, run, 1)) != 0);
 }
 
 // Signed routines without arguments: a step (void()) or a test (uint32_t()).
@@ -170,7 +170,7 @@ TB_GUEST_SIGNED_FUNCTION(TryGoToPlayer, uint32_t c, uint32_t mode) {
   if (!may_move(base, c)) {
     return 0;
   }
-  const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
+  const uint32_t body = slots::GetPlayerBodyObject.Call(ctx, base);
   return go_to_position(ctx, base, c, body, mode);
 }
 
@@ -230,9 +230,8 @@ TB_GUEST_FUNCTION(AiActionFinished) {
   }
 }
 
-TB_GUEST_FUNCTION(AiStartObjectUse) {
-  const uint32_t c = ctx.r3.u32;
-  const uint32_t operand = ctx.r4.u32 & 0xFFFF;
+TB_GUEST_SIGNED_FUNCTION(AiStartObjectUse, uint32_t c, uint32_t arg2) {
+  const uint32_t operand = arg2 & 0xFFFF;
   const auto started = [&] {
     uint32_t number = operand;
     if (number == static_cast<uint32_t>(kOwnPadOperand)) {
@@ -243,15 +242,15 @@ TB_GUEST_FUNCTION(AiStartObjectUse) {
     if (!CharacterFreeForAction(base, c)) return false;
     const uint32_t object = slots::FindActiveObjectByNumber.Call(ctx, base, number);
     if (object == 0 || slots::ObjectStateTest.Call(ctx, base, object) == 0) return false;
-    CallGuest(ctx, base, slots::StartAction19, {c});
+    slots::StartAction19.Call(ctx, base, c);
     return true;
   }();
-  ctx.r3.u64 = started ? 1 : 0;
+  return started ? 1 : 0;
 }
 
 TB_GUEST_FUNCTION(AiPlayerSightCheck) {
   const uint32_t c = ctx.r3.u32;
-  const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
+  const uint32_t body = slots::GetPlayerBodyObject.Call(ctx, base);
   auto& bp = View<PositionRecord>(base, body);
   const uint32_t own = chr(base, c).position.get();
   auto& op = View<PositionRecord>(base, own);
@@ -289,7 +288,7 @@ TB_GUEST_FUNCTION(AiPlayerSightCheck) {
       n = static_cast<int32_t>(static_cast<uint32_t>(odds) * (1u - static_cast<uint32_t>(q)));
     }
     const uint32_t m =
-        CallGuest(ctx, base, slots::ReduceByCharacterRating, {c, static_cast<uint32_t>(n)}) + 1u;
+        slots::ReduceByCharacterRating.Call(ctx, base, c, static_cast<uint32_t>(n)) + 1u;
     const uint32_t first = slots::RandomInt.Call(ctx, base);
     const uint32_t second = slots::RandomInt.Call(ctx, base);
     const uint32_t draw = (first & 1) + 2 * second;
@@ -302,7 +301,7 @@ TB_GUEST_FUNCTION(AiPlayerSightCheck) {
   }
   const uint32_t seen = CallGuest(ctx, base, slots::CharacterCanSeePlayer, {c});
   if (seen != 0) {
-    const uint32_t now = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
+    const uint32_t now = slots::GetPlayerBodyObject.Call(ctx, base);
     chr(base, c).player_note = static_cast<int32_t>(Load32(base, kGameTime));
     for (uint32_t k = 0; k < 16; k += 4) Store32(base, c + 216 + k, Load32(base, now + 12 + k));
   }
@@ -311,7 +310,7 @@ TB_GUEST_FUNCTION(AiPlayerSightCheck) {
 
 TB_GUEST_FUNCTION(AiPlayerReachable) {
   const uint32_t c = ctx.r3.u32;
-  const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
+  const uint32_t body = slots::GetPlayerBodyObject.Call(ctx, base);
   auto& bp = View<PositionRecord>(base, body);
   const uint32_t own = chr(base, c).position.get();
   auto& op = View<PositionRecord>(base, own);

@@ -51,7 +51,7 @@ TB_GUEST_FUNCTION(CharacterThrowStep) {
     }
     return;
   }
-  CallGuest(ctx, base, slots::CharacterReturnToStand, {chr});
+  slots::CharacterReturnToStand.Call(ctx, base, chr);
   ch.stand.look_around = 1;
 }
 
@@ -74,7 +74,7 @@ TB_GUEST_FUNCTION(CharacterTurnTowardTarget) {
     const uint32_t at = action == 8 ? 76 : 48;
     CallGuest(ctx, base, slots::ActionTargetHeading, {chr, Load32(base, chr + at), Load32(base, chr + at + 4)});
   } else {
-    const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
+    const uint32_t body = slots::GetPlayerBodyObject.Call(ctx, base);
     slots::CharacterHeadingToPoint.Call(ctx, base, chr, body + 12);
   }
   const float full = F(base, kFullTurnRadians);

@@ -48,7 +48,7 @@ AiNext text(AiRun& run, PPCContext& ctx, uint8_t* base) {
 
 AiNext timer_start(AiRun& run, PPCContext& ctx, uint8_t* base) {
   TB_AI_CHARACTER_ONLY(run, 1);
-  CallGuest(ctx, base, slots::StartCharacterTimer, {run.character});
+  slots::StartCharacterTimer.Call(ctx, base, run.character);
   return AiAdvance(run, 1);
 }
 
@@ -140,11 +140,11 @@ TB_AI_COMMAND(0xFB, start_stage_state_b)
 
 }  // namespace
 
-TB_GUEST_FUNCTION(StartCharacterTimer) {
-  auto& rec = View<CharacterRecord>(base, ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(StartCharacterTimer, uint32_t arg1) {
+  auto& rec = View<CharacterRecord>(base, arg1);
   rec.timer = 0;
   rec.flags18 = static_cast<uint16_t>(rec.flags18.get() | kTimerRuns);
-  ctx.r3.u64 = rec.flags18.get();
+  return rec.flags18.get();
 }
 
 TB_GUEST_SIGNED_FUNCTION(AiStepTimerScaled, uint32_t rec_address) {

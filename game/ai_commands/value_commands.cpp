@@ -20,7 +20,8 @@ AiNext hit_counter_above(AiRun& run, PPCContext& ctx, uint8_t* base) {
 template <bool kBelow>
 AiNext state_byte_compare(AiRun& run, PPCContext& ctx, uint8_t* base) {
   TB_AI_CHARACTER_ONLY(run, 3);
-  const int32_t value = static_cast<int32_t>(CallGuest(ctx, base, slots::GetCharacterByte10, {run.character}));
+  const int32_t value = static_cast<int32_t>(static_cast<uint32_t>(slots::GetCharacterByte10.Call(ctx, base,
+                                                                                                  run.character)));
   const int32_t operand = AiOperand8(base, run, 1);
   return AiCondition(run, ctx, base, kBelow ? value < operand : value > operand);
 }
@@ -162,6 +163,6 @@ TB_AI_COMMAND(0xE8, firing)
 
 }  // namespace
 
-TB_GUEST_FUNCTION(GetCharacterByte10) {
-  ctx.r3.s64 = View<CharacterRecord>(base, ctx.r3.u32).state_byte;
+TB_GUEST_SIGNED_FUNCTION(GetCharacterByte10, uint32_t arg1) {
+  return View<CharacterRecord>(base, arg1).state_byte;
 }

@@ -90,7 +90,7 @@ AiNext camera_on_pad(AiRun& run, PPCContext& ctx, uint8_t* base) {
 AiNext camera_on_tag(AiRun& run, PPCContext& ctx, uint8_t* base) {
   const uint32_t tag = slots::FindTagRecord.Call(ctx, base, AiOperand8(base, run, 1));
   if (tag == 0) return AiAdvance(run, 6);
-  const auto index = static_cast<int32_t>(CallGuest(ctx, base, slots::FindSetupRecordIndex, {tag}));
+  const auto index = static_cast<int32_t>(static_cast<uint32_t>(slots::FindSetupRecordIndex.Call(ctx, base, tag)));
   if (index < 0) return AiAdvance(run, 6);
   const int32_t spot_index = index + static_cast<int16_t>(Load16(base, tag + 6));
   const uint32_t spot = slots::SetupRecordByIndex.Call(ctx, base, static_cast<int32_t>(spot_index));

@@ -76,12 +76,11 @@ bool passed_near(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t point, f
 }
 void approach(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t mover, uint32_t point, uint32_t room,
               float factor) {
-  ctx.f1.f64 = factor;
-  CallGuest(ctx, base, slots::CharacterPathSegmentStep, {chr, mover, 0, point, room});
+  slots::CharacterPathSegmentStep.Call(ctx, base, chr, mover, 0u, point, room, factor);
 }
 void stop_to_idle(PPCContext& ctx, uint8_t* base, uint32_t chr) {
   auto& c = View<CharacterRecord>(base, chr);
-  CallGuest(ctx, base, slots::CharacterReturnToStand, {chr});
+  slots::CharacterReturnToStand.Call(ctx, base, chr);
   c.stand.look_around = 1;
 }
 
@@ -92,12 +91,11 @@ TB_GUEST_SIGNED_FUNCTION(AiStartPatrol, uint32_t chr, uint32_t path) {
   if (path == 0 || !CharacterFreeForAction(base, chr)) {
     return 0;
   }
-  CallGuest(ctx, base, slots::CharacterStartPatrol, {chr, path});
+  slots::CharacterStartPatrol.Call(ctx, base, chr, path);
   return 1;
 }
 
-TB_GUEST_FUNCTION(CharacterStartPatrol) {
-  const uint32_t chr = ctx.r3.u32, path = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(CharacterStartPatrol, uint32_t chr, uint32_t path) {
   auto& c = View<CharacterRecord>(base, chr);
   const uint32_t pos = position_of(base, chr);
   auto& p = View<PositionRecord>(base, pos);
@@ -148,7 +146,7 @@ TB_GUEST_FUNCTION(CharacterStartPatrol) {
   c.patrol.route.detour_set = 0;
   for (uint32_t k = 0; k < 3; ++k) c.patrol.route.point[k] = LoadF32(base, target + 4 * k);
   c.ai_delay = 0;
-  CallGuest(ctx, base, slots::CharacterStartPatrolWalk, {chr});
+  slots::CharacterStartPatrolWalk.Call(ctx, base, chr);
   const uint32_t pad = path_pad(base, path, patrol_index(ctx, base, chr));
   if (!skips_straight_tests(base, chr) && rooms_open(ctx, base, chr, pad, View<StagePad>(base, pad).floor.get())) {
     adjust_root(ctx, base, chr, chr + kPatrolMover, pad);
@@ -203,11 +201,11 @@ TB_GUEST_SIGNED_FUNCTION(AiStartGoToPad, uint32_t arg1, int32_t arg2, uint32_t a
   return start_go_to_pad(ctx, base, arg1, arg2, arg3);
 }
 
-TB_GUEST_FUNCTION(CharacterPathSegmentStep) {
-  const uint32_t chr = ctx.r3.u32, mover = ctx.r4.u32, end = ctx.r6.u32, end_triangle = ctx.r7.u32;
+TB_GUEST_SIGNED_FUNCTION(CharacterPathSegmentStep, uint32_t chr, uint32_t mover, uint32_t, uint32_t end,
+                         uint32_t end_triangle, double float1) {
   auto& m = View<RouteMoveState>(base, mover);
   auto& c = View<CharacterRecord>(base, chr);
-  const float factor = static_cast<float>(ctx.f1.f64);
+  const float factor = static_cast<float>(float1);
   c.move_result = 0;
   c.stamp204 = Load32(base, kGameTime);
   const uint32_t model = Model(base, chr);
@@ -237,7 +235,7 @@ TB_GUEST_FUNCTION(CharacterPathSegmentStep) {
     for (uint32_t k = 0; k < 12; k += 4) Store32(base, pos + 12 + k, Load32(base, end + k));
     c.flags20 |= kGroundPending;
     slots::ModelSetRootPosition.Call(ctx, base, model, pos + 12);
-    CallGuest(ctx, base, slots::CharacterGroundPlacement, {model, pos + 12, pos + 12, chr + 172});
+    slots::CharacterGroundPlacement.Call(ctx, base, model, pos + 12, pos + 12, chr + 172);
     CallGuest(ctx, base, slots::PositionRefreshAfterMove, {chr});
     if (action == kActionPatrol) {
       c.patrol.index = static_cast<uint32_t>(patrol_step(ctx, base, chr, chr + 52, 1));
@@ -256,7 +254,7 @@ TB_GUEST_FUNCTION(CharacterPathSegmentStep) {
           TB_CALL(AngleOfVector2);
           slots::ModelSetRootAngle.Call(ctx, base, model, FloatResult(ctx));
         }
-        CallGuest(ctx, base, slots::CharacterReturnToStand, {chr});
+        slots::CharacterReturnToStand.Call(ctx, base, chr);
         c.stand.look_around = 1;
       } else {
         slots::CharacterNextGoToWaypoint.Call(ctx, base, chr);
@@ -330,7 +328,7 @@ TB_GUEST_FUNCTION(CharacterMoveToPointStep) {
     stop_to_idle(ctx, base, chr);
     return;
   }
-  CallGuest(ctx, base, slots::CharacterTurnToPoint, {chr, chr + 44, 1, chr + 64});
+  slots::CharacterTurnToPoint.Call(ctx, base, chr, chr + 44, 1, chr + 64);
   const int32_t left = static_cast<int32_t>(c.move_to_point.ticks_left);
   if (left > 0) {
     c.move_to_point.ticks_left = static_cast<uint32_t>(left - static_cast<int32_t>(Load32(base, kFrameStep)));

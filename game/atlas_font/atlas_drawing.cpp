@@ -24,10 +24,7 @@ bool lower_to_capital(uint32_t c) {
 bool draw_if_found(PPCContext& ctx, uint8_t* base, uint32_t cursor, uint32_t state, uint32_t c,
                    float& x, float g) {
   if ((slots::GlyphLookupFind.Call(ctx, base, cursor, c) & 0xFF) != 1) return false;
-  ctx.f1.f64 = x;
-  ctx.f2.f64 = f32(base, state + 340);
-  ctx.f3.f64 = g;
-  CallGuest(ctx, base, slots::AtlasDrawGlyph, {cursor, 0, 0, state});
+  slots::AtlasDrawGlyph.Call(ctx, base, cursor, 0u, 0u, state, x, f32(base, state + 340), g);
   x = float(x + float(ctx.f1.f64));
   return true;
 }
@@ -48,9 +45,9 @@ TB_GUEST_SIGNED_FUNCTION(GlyphCacheFontLineHeight, uint32_t element) {
 TB_GUEST_SIGNED_FUNCTION(AtlasLineHeightEntry,
                          uint32_t arg1) { slots::GlyphCacheFontLineHeight.Call(ctx, base, arg1); }
 
-TB_GUEST_FUNCTION(AtlasDrawGlyph) {
-  const uint32_t cursor = ctx.r3.u32, t = ctx.r6.u32;
-  const float x = float(ctx.f1.f64), y = float(ctx.f2.f64), g = float(ctx.f3.f64);
+TB_GUEST_SIGNED_FUNCTION(AtlasDrawGlyph, uint32_t cursor, uint32_t, uint32_t, uint32_t t, double float1, double float2,
+                         double float3) {
+  const float x = float(float1), y = float(float2), g = float(float3);
   const auto& c = View<AtlasGlyphCursor>(base, cursor);
   const uint32_t element = c.element, slot = c.slot;
   const auto& e = View<AtlasFontElement>(base, element);
@@ -61,8 +58,7 @@ TB_GUEST_FUNCTION(AtlasDrawGlyph) {
   const float line = float(ctx.f1.f64);
   const float gs = float(View<AtlasGlyphCursor>(base, cursor).scale) * g;
   if (slot == 0 || Load8(base, slot) == kSlotAwaitingHeader) {
-    ctx.f1.f64 = f32(base, kConstA80);
-    return;
+    return f32(base, kConstA80);
   }
   const auto& s = View<GlyphSlot>(base, slot);
   const float a = float(s.bearing), w = float(s.width), trailing = float(s.trailing);
@@ -109,13 +105,12 @@ TB_GUEST_FUNCTION(AtlasDrawGlyph) {
     advance = float(float(left + float(float(w + trailing) * gs) * sx) - x) * sx;
   else
     advance = f32(base, t + 420) * sx;
-  ctx.f1.f64 = advance + f32(base, t + 360) * f32(base, t + 356);
+  return advance + f32(base, t + 360) * f32(base, t + 356);
 }
 
-TB_GUEST_FUNCTION(AtlasDrawText) {
-  const uint32_t element = ctx.r3.u32, text = ctx.r4.u32, count = ctx.r5.u32;
-  const uint32_t cursor = ctx.r6.u32, t = ctx.r7.u32, block = ctx.r8.u32;
-  const float gap = float(ctx.f1.f64);
+TB_GUEST_SIGNED_FUNCTION(AtlasDrawText, uint32_t element, uint32_t text, uint32_t count, uint32_t cursor, uint32_t t,
+                         uint32_t block, double float1) {
+  const float gap = float(float1);
   GuestFrame frame(ctx, 16);
   const uint32_t pen = frame.locals();
   auto& style = View<TextState>(base, t);
@@ -160,14 +155,11 @@ TB_GUEST_FUNCTION(AtlasDrawText) {
   style.pen_x = x;
 }
 
-TB_GUEST_FUNCTION(AtlasDrawEntry) {
-  const uint32_t element = ctx.r3.u32, text = ctx.r4.u32, count = ctx.r5.u32;
-  const uint32_t state = ctx.r6.u32, block = ctx.r7.u32;
-  const double gap = ctx.f1.f64;
+TB_GUEST_SIGNED_FUNCTION(AtlasDrawEntry, uint32_t element, uint32_t text, uint32_t count, uint32_t state,
+                         uint32_t block, double gap) {
   GuestFrame frame(ctx, 16);
   const uint32_t cursor = MakeAtlasGlyphCursor(base, frame, element);
   slots::RequestGlyphs.Call(ctx, base, Load32(base, kGlyphAtlasWord), text,
                             View<AtlasFontElement>(base, element).definition.get());
-  ctx.f1.f64 = gap;
-  CallGuest(ctx, base, slots::AtlasDrawText, {element, text, count, cursor, state, block});
+  slots::AtlasDrawText.Call(ctx, base, element, text, count, cursor, state, block, gap);
 }

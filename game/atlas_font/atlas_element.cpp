@@ -149,11 +149,10 @@ TB_GUEST_SIGNED_FUNCTION(CreateAtlasFontElement, uint32_t element, uint32_t suff
   return element;
 }
 
-TB_GUEST_FUNCTION(AtlasHasGlyph) {
-  const uint32_t element = ctx.r3.u32, c = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(AtlasHasGlyph, uint32_t element, uint32_t c) {
   GuestFrame frame(ctx, 16);
   const uint32_t cursor = MakeAtlasGlyphCursor(base, frame, element);
-  ctx.r3.u64 = slots::GlyphLookupFind.Call(ctx, base, cursor, c) & 0xFF;
+  return slots::GlyphLookupFind.Call(ctx, base, cursor, c) & 0xFF;
 }
 
 TB_GUEST_FUNCTION(AtlasSpaceAdvance) {

@@ -186,7 +186,7 @@ TB_DECLARE_GUEST(ScheduleGlyphReads, 0x82398E48)
 // (-, -, block): the window's bitmaps inflated into the atlas; block freed.
 TB_DECLARE_GUEST_SIGNED(TextureInflateLoad, 0x823988E0, void(uint32_t, uint32_t, uint32_t))
 // (opaque, items, size) -> memory; (opaque, memory).
-TB_DECLARE_GUEST(GlyphZAlloc, 0x82394CD0)
+TB_DECLARE_GUEST_SIGNED(GlyphZAlloc, 0x82394CD0, uint32_t(uint32_t, uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(GlyphZFree, 0x82394CF0, void(uint32_t, uint32_t))
 
 namespace tb {
@@ -247,7 +247,7 @@ TB_DECLARE_GUEST_SIGNED(GlyphCacheFontWaitForGlyphs, 0x8238E8D8, void(uint32_t, 
 // (name, length): definitions, atlas and request set made once.
 TB_DECLARE_GUEST_SIGNED(LoadGlyphAtlas, 0x8238E830, void(uint32_t, uint32_t))
 // (element, character) -> 1 when the atlas holds a usable glyph.
-TB_DECLARE_GUEST(AtlasHasGlyph, 0x8238EA58)
+TB_DECLARE_GUEST_SIGNED(AtlasHasGlyph, 0x8238EA58, uint32_t(uint32_t, uint32_t))
 // (element) -> f1 the space's advance.
 TB_DECLARE_GUEST(AtlasSpaceAdvance, 0x8238E9D8)
 // (element): samplers 0 and 1 emptied.
@@ -271,16 +271,16 @@ TB_DECLARE_GUEST_SIGNED(GlyphCacheFontLineHeight, 0x8238E988, double(uint32_t)) 
 TB_DECLARE_GUEST_SIGNED(AtlasLineHeightEntry, 0x8238F328, void(uint32_t))
 // (cursor, -, -, text state; f1 x, f2 y, f3 scale) -> f1 the advance: one
 // glyph quad drawn.
-TB_DECLARE_GUEST(AtlasDrawGlyph, 0x8238EEF0)
+TB_DECLARE_GUEST_SIGNED(AtlasDrawGlyph, 0x8238EEF0, double(uint32_t, uint32_t, uint32_t, uint32_t, double, double, double))
 // (element, text, count, cursor, text state, block; f1 gap): a run drawn.
-TB_DECLARE_GUEST(AtlasDrawText, 0x8238F3F0)
+TB_DECLARE_GUEST_SIGNED(AtlasDrawText, 0x8238F3F0, void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, double))
 // (element, text, count, text state, block; f1 gap): glyphs requested, then
 // the run drawn with a fresh cursor.
-TB_DECLARE_GUEST(AtlasDrawEntry, 0x8238F638)
+TB_DECLARE_GUEST_SIGNED(AtlasDrawEntry, 0x8238F638, void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, double))
 
 // (font, character, cursor, text state, handler table, out advance, out line
 // height, out third metric): one character measured.
-TB_DECLARE_GUEST(GlyphCacheFontMeasureChar, 0x8238EAE8)  // also known as AtlasLayoutText
+TB_DECLARE_GUEST_SIGNED(GlyphCacheFontMeasureChar, 0x8238EAE8, void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))  // also known as AtlasLayoutText
 // (element, character, text state, handler table, three result addresses):
 // the measure with a fresh cursor.
 TB_DECLARE_GUEST_SIGNED(AtlasLayoutEntry, 0x8238F2C0, void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))

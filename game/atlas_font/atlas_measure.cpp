@@ -22,10 +22,9 @@ bool found(PPCContext& ctx, uint8_t* base, uint32_t lookup, uint32_t c) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(GlyphCacheFontMeasureChar) {
-  const uint32_t font = ctx.r3.u32, lookup = ctx.r5.u32, s = ctx.r6.u32, handlers = ctx.r7.u32;
-  const uint32_t advance = ctx.r8.u32, line = ctx.r9.u32, third = ctx.r10.u32;
-  uint32_t c = ctx.r4.u32 & 0xFFFF;
+TB_GUEST_SIGNED_FUNCTION(GlyphCacheFontMeasureChar, uint32_t font, uint32_t arg2, uint32_t lookup, uint32_t s,
+                         uint32_t handlers, uint32_t advance, uint32_t line, uint32_t third) {
+  uint32_t c = arg2 & 0xFFFF;
   auto st = [&](uint32_t offset) { return LoadF32(base, s + offset); };
   StoreF32(base, advance, LoadF32(base, kConstA80));
   const float h = text::CallFloatSlot(ctx, base, font, kSlotHeight);
@@ -79,6 +78,5 @@ TB_GUEST_SIGNED_FUNCTION(AtlasLayoutEntry, uint32_t element, uint32_t c, uint32_
                          uint32_t out1, uint32_t out2, uint32_t out3) {
   GuestFrame frame(ctx, 16);
   const uint32_t cursor = MakeAtlasGlyphCursor(base, frame, element);
-  CallGuest(ctx, base, slots::GlyphCacheFontMeasureChar,
-            {element, c, cursor, state, handlers, out1, out2, out3});
+  slots::GlyphCacheFontMeasureChar.Call(ctx, base, element, c, cursor, state, handlers, out1, out2, out3);
 }

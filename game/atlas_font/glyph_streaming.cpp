@@ -76,8 +76,8 @@ uint32_t find_slot(PPCContext& ctx, uint8_t* base, uint32_t atlas, uint32_t requ
 
 }  // namespace
 
-TB_GUEST_FUNCTION(GlyphZAlloc) {
-  ctx.r3.u64 = CallGuest(ctx, base, slots::AllocTracked, {ctx.r4.u32 * ctx.r5.u32, 0, 26});
+TB_GUEST_SIGNED_FUNCTION(GlyphZAlloc, uint32_t, uint32_t arg2, uint32_t arg3) {
+  return CallGuest(ctx, base, slots::AllocTracked, {arg2 * arg3, 0, 26});
 }
 
 TB_GUEST_SIGNED_FUNCTION(GlyphZFree, uint32_t, uint32_t arg2) { release(ctx, base, arg2); }

@@ -81,10 +81,10 @@ TB_GUEST_FUNCTION(AnimChannelValue) {
   ctx.r3.u64 = v[3];
 }
 
-TB_GUEST_FUNCTION(ReadPackedBits) {
-  const uint32_t n = ctx.r4.u32 & 0xFF;
-  const uint32_t v = read_field(base, ctx.r3.u32, ctx.r5.u32, n);
-  ctx.r3.u64 = n >= 16 ? v : (v << (16 - n)) & 0xFFFF;
+TB_GUEST_SIGNED_FUNCTION(ReadPackedBits, uint32_t arg1, uint32_t arg2, uint32_t arg3) {
+  const uint32_t n = arg2 & 0xFF;
+  const uint32_t v = read_field(base, arg1, arg3, n);
+  return n >= 16 ? v : (v << (16 - n)) & 0xFFFF;
 }
 
 TB_GUEST_SIGNED_FUNCTION(DecodeJointAngles3, uint32_t joint, uint32_t variant, uint32_t map, uint32_t anim,
@@ -92,7 +92,7 @@ TB_GUEST_SIGNED_FUNCTION(DecodeJointAngles3, uint32_t joint, uint32_t variant, u
   const uint32_t bits = View<AnimationHead>(base, anim).angle_bits;
   const uint32_t at = joint_channel(base, joint, variant, map) * bits;
   for (uint32_t i = 0; i < 3; ++i) {
-    const uint32_t w = CallGuest(ctx, base, slots::ReadPackedBits, {frame, bits, at + i * bits});
+    const uint32_t w = slots::ReadPackedBits.Call(ctx, base, frame, bits, at + i * bits);
     // The first angle is never mirrored.
     rex::StoreF32(base, out + 4 * i, angle_of(base, w, variant != 0 && i != 0));
   }
@@ -102,6 +102,6 @@ TB_GUEST_SIGNED_FUNCTION(DecodeJointAngle1, uint32_t arg1, uint32_t variant, uin
                          uint32_t frame) {
   const uint32_t bits = View<AnimationHead>(base, anim).angle_bits;
   const uint32_t at = joint_channel(base, arg1, variant, arg3) * bits;
-  const uint32_t w = CallGuest(ctx, base, slots::ReadPackedBits, {frame, bits, at});
+  const uint32_t w = slots::ReadPackedBits.Call(ctx, base, frame, bits, at);
   return angle_of(base, w, variant != 0);
 }

@@ -88,9 +88,7 @@ void advance_root_motion(PPCContext& ctx, uint8_t* base, uint32_t model, float f
 }
 
 void capture_blend_source(PPCContext& ctx, uint8_t* base, uint32_t model, float duration) {
-  ctx.r3.u64 = model;
-  ctx.f1.f64 = duration;
-  TB_CALL(AnimCaptureBlendSource);
+  slots::AnimCaptureBlendSource.Call(ctx, base, model, duration);
 }
 
 void begin_playback(PPCContext& ctx, uint8_t* base, uint32_t model, uint32_t anim, uint32_t mirror,
@@ -163,9 +161,7 @@ TB_GUEST_SIGNED_FUNCTION(AnimRampTimeRate, uint32_t model, double target, double
 
 TB_GUEST_SIGNED_FUNCTION(AnimSetEndCallback, uint32_t arg1, uint32_t arg2) { Model(base, arg1).loop_callback = arg2; }
 
-TB_GUEST_FUNCTION(AnimCaptureBlendSource) {
-  const uint32_t model = ctx.r3.u32;
-  const float duration = static_cast<float>(ctx.f1.f64);
+TB_GUEST_SIGNED_FUNCTION(AnimCaptureBlendSource, uint32_t model, float duration) {
   AnimatedModel& m = Model(base, model);
   if (!(duration > ImageFloat(base, kConstA80)) || m.anim == 0) {
     m.previous_anim = 0;

@@ -23,7 +23,7 @@ TB_DECLARE_GUEST_SIGNED(AnimDecodeFrameBits, 0x821194B8, uint32_t(uint32_t, uint
 // (bone, mirror flag, bone map, animation, frame, out three u16) -> the fourth value.
 TB_DECLARE_GUEST(AnimChannelValue, 0x821195F0)
 // (bytes, bit count, bit offset) -> the field, left-aligned to 16 bits.
-TB_DECLARE_GUEST(ReadPackedBits, 0x8211A0F8)
+TB_DECLARE_GUEST_SIGNED(ReadPackedBits, 0x8211A0F8, uint32_t(uint32_t, uint32_t, uint32_t))
 // (joint, variant, joint map, animation, key frame, out three floats).
 TB_DECLARE_GUEST_SIGNED(DecodeJointAngles3, 0x8211A1C8, void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
 // (joint, variant, joint map, animation, key frame) -> f1 the angle.
@@ -101,7 +101,7 @@ TB_DECLARE_GUEST_SIGNED(AnimSetEndCallback, 0x8211B238, void(uint32_t, uint32_t)
 // As AnimStart, with r9 = 0 keeping the blend source as it is.
 TB_DECLARE_GUEST(AnimStartWithCaptureFlag, 0x8211D6C0)
 // (model, f1 blend ticks): the current slot becomes the blend source.
-TB_DECLARE_GUEST(AnimCaptureBlendSource, 0x8211B120)
+TB_DECLARE_GUEST_SIGNED(AnimCaptureBlendSource, 0x8211B120, void(uint32_t, float))
 // (model, animation, mirror, f1 start, f2 speed, f3 blend ticks).
 TB_DECLARE_GUEST(AnimBeginPlayback, 0x8211D430)
 // (model, ticks, root-motion flag).
@@ -124,7 +124,7 @@ TB_DECLARE_GUEST(AnimAdvanceRootMotion, 0x8211B638)
 // (f1 a, f2 b, f3 t) -> f1, the shorter way round.
 TB_DECLARE_GUEST(AngleLerpShortest, 0x82119348)  // also known as AnimNodeValueHelper
 // (three angles in and out, three targets, f1 t).
-TB_DECLARE_GUEST(AngleLerpShortest3, 0x821193A8)
+TB_DECLARE_GUEST_SIGNED(AngleLerpShortest3, 0x821193A8, void(uint32_t, uint32_t, double))
 TB_DECLARE_GUEST_SIGNED(SetRootMotionBlend, 0x8211B618, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(GetRootMotionBlend, 0x8211B628, uint32_t())  // also known as SetGlobalWord82c86818
 
@@ -135,7 +135,7 @@ inline constexpr uint32_t kRoomEntrySize = 24;
 inline constexpr uint32_t kStageInverseScale = 0x82857F44;  // float, 1 / stage scale
 }  // namespace tb
 // (room) -> address of the room's position.
-TB_DECLARE_GUEST(RoomPositionAddress, 0x821184A0)  // also known as IndexedRecordTail
+TB_DECLARE_GUEST_SIGNED(RoomPositionAddress, 0x821184A0, uint32_t(uint32_t))  // also known as IndexedRecordTail
 // (room, out three floats): the position times the stage's inverse scale.
 TB_DECLARE_GUEST_SIGNED(RoomPositionScaled, 0x821184C0, void(uint32_t, uint32_t))
 
@@ -219,10 +219,10 @@ TB_DECLARE_GUEST(ModelScaleSignSwitchStep, 0x8211AAF0)  // also known as ModelSw
 // (context, record, kind-2 node, address of a quaternion w x y z).
 TB_DECLARE_GUEST_SIGNED(BuildJointMatricesFromQuaternion, 0x82119E40, void(uint32_t, uint32_t, uint32_t, uint32_t))
 // (context, record, kind-3 node, f1 angle about Y).
-TB_DECLARE_GUEST(BuildJointMatricesFromAngle, 0x8211A4D0)
+TB_DECLARE_GUEST_SIGNED(BuildJointMatricesFromAngle, 0x8211A4D0, void(uint32_t, uint32_t, uint32_t, double))
 
 // (context, animated model): key frame records, a fresh part block, the node pass.
-TB_DECLARE_GUEST(AnimUpdateMatrices, 0x8211D328)
+TB_DECLARE_GUEST_SIGNED(AnimUpdateMatrices, 0x8211D328, void(uint32_t, uint32_t))
 // (context, record): every node's step, in pre-order.
 TB_DECLARE_GUEST_SIGNED(ModelUpdateNodeTree, 0x8211D170, void(uint32_t, uint32_t))
 // (record, node) -> f1 the nearest length-carrying node's length times the scale.
@@ -253,7 +253,7 @@ TB_DECLARE_GUEST_SIGNED(ModelWalkNodes, 0x8211C460, void(uint32_t, uint32_t))
 // ModelNodeTreeWalkA.
 TB_DECLARE_GUEST_SIGNED(ModelRefreshSubtreeSelectors, 0x8211CEF0, void(uint32_t, uint32_t))
 // (context, record, kind-12 node): draws the node's flash.
-TB_DECLARE_GUEST(DrawModelNodeKind12, 0x8211BD68)
+TB_DECLARE_GUEST_SIGNED(DrawModelNodeKind12, 0x8211BD68, void(uint32_t, uint32_t, uint32_t))
 
 // (f1 factor): the part scale factor of the matrix pass.
 TB_DECLARE_GUEST_SIGNED(SetPartScaleFactor, 0x82118AB8, void(double))

@@ -125,15 +125,15 @@ TB_GUEST_SIGNED_FUNCTION(ModelBoneMatrices, uint32_t arg1, uint32_t arg2, uint32
   main_matrix(ctx, base, j, slots::MatrixFromEulerAnglesTranslated, angles);
   const uint32_t q = frame.locals() + kOwnQuat;
   if (Flags(base, j.node) & kSecondMatrix)
-    CallGuest(ctx, base, slots::MatrixFromEulerAnglesAlt, {angles, q});
+    slots::MatrixFromEulerAnglesAlt.Call(ctx, base, angles, q);
   // The bend of the Euler form is its second angle.
   quaternion_joint(ctx, base, j, q, View<Vec3>(base, angles).y);
 }
 
-TB_GUEST_FUNCTION(BuildJointMatricesFromAngle) {
+TB_GUEST_SIGNED_FUNCTION(BuildJointMatricesFromAngle, uint32_t arg1, uint32_t arg2, uint32_t arg3, double float1) {
   GuestFrame frame(ctx, kFrameSize);
-  const Joint j = joint_of(base, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32, frame.locals());
-  const float a = static_cast<float>(ctx.f1.f64);
+  const Joint j = joint_of(base, arg1, arg2, arg3, frame.locals());
+  const float a = static_cast<float>(float1);
   const uint32_t m0 = part_slot(base, j, 14);
   slots::MatrixRotationYTranslation.Call(ctx, base, j.data, a, build_at(j, m0));
   place(ctx, base, j, m0);

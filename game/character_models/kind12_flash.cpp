@@ -36,8 +36,7 @@ uint32_t draw_pair(PPCContext& ctx, uint8_t* base) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(DrawModelNodeKind12) {
-  const uint32_t c = ctx.r3.u32, r = ctx.r4.u32, node = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(DrawModelNodeKind12, uint32_t c, uint32_t r, uint32_t node) {
   if ((View<ObjectDrawParams>(base, c).pass & kFlashPass) == 0) return;
   const uint32_t state = slots::ModelNodeState.Call(ctx, base, r, node);
   if (Load16(base, state) == 0) return;

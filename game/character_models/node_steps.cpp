@@ -52,8 +52,7 @@ void slot_angles(PPCContext& ctx, uint8_t* base, uint32_t model, uint32_t joint,
   const float t = LoadF32(base, model + slot.fraction);
   if (t == zero) return;
   slots::DecodeJointAngles3.Call(ctx, base, joint, mirror, map, anim, Load32(base, model + slot.key_b), scratch);
-  ctx.f1.f64 = t;
-  CallGuest(ctx, base, slots::AngleLerpShortest3, {out, scratch});
+  slots::AngleLerpShortest3.Call(ctx, base, out, scratch, t);
 }
 
 float slot_angle(PPCContext& ctx, uint8_t* base, uint32_t model, uint32_t joint, const Slot& slot) {
@@ -157,8 +156,8 @@ TB_GUEST_SIGNED_FUNCTION(ModelBoneStep, uint32_t context, uint32_t model, uint32
     return;
   }
   slot_angles(ctx, base, model, joint, kPrevious, previous, scratch);
-  CallGuest(ctx, base, slots::MatrixFromEulerAnglesAlt, {current, q_current});
-  CallGuest(ctx, base, slots::MatrixFromEulerAnglesAlt, {previous, q_previous});
+  slots::MatrixFromEulerAnglesAlt.Call(ctx, base, current, q_current);
+  slots::MatrixFromEulerAnglesAlt.Call(ctx, base, previous, q_previous);
   slots::QuaternionBlendLinear.Call(ctx, base, q_current, q_previous);
   QuaternionSlerpArgs::Call(ctx, base, slots::QuaternionSlerp, q_current, q_previous, weight, q);
   slots::BuildJointMatricesFromQuaternion.Call(ctx, base, context, model, node, q);
@@ -171,8 +170,7 @@ TB_GUEST_FUNCTION(ModelHingeStep) {
   const float weight = View<AnimatedModel>(base, model).blend_weight;
   if (weight != zero_of(base))
     angle = LerpAngle(ctx, base, angle, slot_angle(ctx, base, model, joint, kPrevious), weight);
-  ctx.f1.f64 = angle;
-  CallGuest(ctx, base, slots::BuildJointMatricesFromAngle, {context, model, node});
+  slots::BuildJointMatricesFromAngle.Call(ctx, base, context, model, node, angle);
 }
 
 TB_GUEST_SIGNED_FUNCTION(ModelViewSelectStep, uint32_t record, uint32_t node) {

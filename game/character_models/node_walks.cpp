@@ -56,8 +56,7 @@ TB_GUEST_SIGNED_FUNCTION(ModelUpdateNodeTree, uint32_t context, uint32_t model) 
   });
 }
 
-TB_GUEST_FUNCTION(AnimUpdateMatrices) {
-  const uint32_t context = ctx.r3.u32, model = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(AnimUpdateMatrices, uint32_t context, uint32_t model) {
   const auto& m = View<AnimatedModel>(base, model);
   if (m.anim != 0) {
     point_slot(base, model, 32, 48, 44, 52);
@@ -145,7 +144,7 @@ TB_GUEST_SIGNED_FUNCTION(ModelDrawNodeStep, uint32_t context, uint32_t record, u
     case 9:
       CallGuest(ctx, base, slots::ModelOrderChildLists, {node, state_word(ctx, base, record, node)});
       break;
-    case 12: CallGuest(ctx, base, slots::DrawModelNodeKind12, {context, record, node}); break;
+    case 12: slots::DrawModelNodeKind12.Call(ctx, base, context, record, node); break;
     case 18: slots::NodeStateByKind6316.Call(ctx, base, record, node); break;
     case 23: slots::NodeStateByKind4031.Call(ctx, base, record, node); break;
     default: break;

@@ -3,8 +3,8 @@
 #include "character_models/character_models.h"
 #include "tb_pch/math_types.h"
 
-TB_GUEST_FUNCTION(RoomPositionAddress) {
-  ctx.r3.u64 = uint32_t(tb::Load32(base, tb::kRoomTable) + tb::kRoomEntrySize * ctx.r3.u32 + 12);
+TB_GUEST_SIGNED_FUNCTION(RoomPositionAddress, uint32_t arg1) {
+  return uint32_t(tb::Load32(base, tb::kRoomTable) + tb::kRoomEntrySize * arg1 + 12);
 }
 
 TB_GUEST_SIGNED_FUNCTION(RoomPositionScaled, uint32_t arg1, uint32_t arg2) {

@@ -143,10 +143,10 @@ TB_GUEST_FUNCTION(AngleLerpShortest) {
                              static_cast<float>(ctx.f3.f64));
 }
 
-TB_GUEST_FUNCTION(AngleLerpShortest3) {
+TB_GUEST_SIGNED_FUNCTION(AngleLerpShortest3, uint32_t arg1, uint32_t arg2, double float1) {
   const Constants k(base);
-  const uint32_t a = ctx.r3.u32, b = ctx.r4.u32;
-  const float t = static_cast<float>(ctx.f1.f64);
+  const uint32_t a = arg1, b = arg2;
+  const float t = static_cast<float>(float1);
   for (uint32_t i = 0; i < 3; ++i)
     StoreF32(base, a + 4 * i, lerp_shortest(k, LoadF32(base, a + 4 * i), LoadF32(base, b + 4 * i), t));
 }

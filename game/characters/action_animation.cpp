@@ -54,9 +54,7 @@ TB_GUEST_FUNCTION(CharacterAnimForAction) {
   SetLoop(ctx, base, model, F(base, kConstA80), F(base, 0x8200378C));
 }
 
-TB_GUEST_FUNCTION(CharacterStartActionAnimC) {
-  const uint32_t chr = ctx.r3.u32;
-  const float blend = static_cast<float>(ctx.f1.f64);
+TB_GUEST_SIGNED_FUNCTION(CharacterStartActionAnimC, uint32_t chr, float blend) {
   const uint32_t h1 = HeldItem(ctx, base, chr, 1), h0 = HeldItem(ctx, base, chr, 0);
   uint32_t mirror;
   if ((h0 != 0) != (h1 != 0)) {
@@ -70,8 +68,7 @@ TB_GUEST_FUNCTION(CharacterStartActionAnimC) {
   SetEndFrame(ctx, base, model, F(base, 0x82003B2C));
 }
 
-TB_GUEST_FUNCTION(CharacterAnimEndStep) {
-  const uint32_t chr = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(CharacterAnimEndStep, uint32_t chr) {
   auto& c = View<CharacterRecord>(base, chr);
   const uint32_t entry = c.attack.entry;
   const auto& e = View<AttackAnimEntry>(base, entry);
@@ -90,16 +87,15 @@ TB_GUEST_FUNCTION(CharacterAnimEndStep) {
   SetEndFrame(ctx, base, Model(base, chr), end);
 }
 
-TB_GUEST_FUNCTION(CharacterLerpBySecondSkill) {
-  const uint32_t chr = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(CharacterLerpBySecondSkill, uint32_t chr, double float1, double float2) {
   auto& c = View<CharacterRecord>(base, chr);
-  const float a = static_cast<float>(ctx.f1.f64), b = static_cast<float>(ctx.f2.f64);
+  const float a = static_cast<float>(float1), b = static_cast<float>(float2);
   const float s = static_cast<float>(static_cast<int8_t>(c.byte13));
   TB_CALL(AnimationRateForDifficulty);
   const float rate = FloatResult(ctx);
   const float w = std::fmaf(rate, F(base, 0x82000B80) - s, s);
   const float p = w * (b - a);
-  ctx.f1.f64 = std::fmaf(p, F(base, 0x82000F40), a);
+  return std::fmaf(p, F(base, 0x82000F40), a);
 }
 
 TB_GUEST_SIGNED_FUNCTION(CharacterIsDown, uint32_t arg1) {
@@ -107,8 +103,7 @@ TB_GUEST_SIGNED_FUNCTION(CharacterIsDown, uint32_t arg1) {
   return (action == 4 || action == 5) ? 1 : 0;
 }
 
-TB_GUEST_FUNCTION(CharacterResetAction) {
-  const uint32_t chr = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(CharacterResetAction, uint32_t chr) {
   auto& ch = View<CharacterRecord>(base, chr);
   for (uint32_t hand = 0; hand < 2; ++hand) {
     if (const uint32_t object = HeldItem(ctx, base, chr, hand); object != 0) {
@@ -140,8 +135,7 @@ TB_GUEST_SIGNED_FUNCTION(CharacterDeathStep, uint32_t chr) {
   }
 }
 
-TB_GUEST_FUNCTION(CharacterDisarmedPoseStep) {
-  const uint32_t chr = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(CharacterDisarmedPoseStep, uint32_t chr) {
   auto& c = View<CharacterRecord>(base, chr);
   if (c.ai_delay >= 1) return;
   c.ai_delay = 16;
@@ -156,8 +150,7 @@ TB_GUEST_FUNCTION(CharacterDisarmedPoseStep) {
   away.x = -std::sin(yaw);
   away.y = F(base, kConstA80);
   away.z = -std::cos(yaw);
-  ctx.f1.f64 = F(base, 0x82000B84);
-  if (CallGuest(ctx, base, slots::CharacterLineClearAlong, {c.position, back}) != 0) return;
+  if (slots::CharacterLineClearAlong.Call(ctx, base, c.position, back, F(base, 0x82000B84)) != 0) return;
   const uint32_t first = slots::RandomInt.Call(ctx, base);
   slots::RandomInt.Call(ctx, base);
   AnimStartCall(ctx, base, model, kBackingAnim, first & 1, F(base, 0x82000C28), F(base, 0x82000A84),
@@ -165,9 +158,7 @@ TB_GUEST_FUNCTION(CharacterDisarmedPoseStep) {
   SetLoop(ctx, base, model, F(base, 0x82000C28), F(base, 0x8200378C));
 }
 
-TB_GUEST_FUNCTION(CharacterTurnToPoint) {
-  const uint32_t chr = ctx.r3.u32, point = ctx.r4.u32, rate = ctx.r6.u32;
-  const int32_t gait = ctx.r5.s32;
+TB_GUEST_SIGNED_FUNCTION(CharacterTurnToPoint, uint32_t chr, uint32_t point, int32_t gait, uint32_t rate) {
   const uint32_t model = Model(base, chr);
   auto& am = View<AnimatedModel>(base, model);
   const float h = heading_to(ctx, base, chr, point);
@@ -206,7 +197,7 @@ TB_GUEST_FUNCTION(CharacterTurnToPoint) {
     arrived = 1;
   }
   slots::ModelSetRootAngle.Call(ctx, base, model, turned);
-  ctx.r3.u64 = arrived;
+  return arrived;
 }
 
 TB_GUEST_SIGNED_FUNCTION(CharacterHeadingToPoint, uint32_t chr, uint32_t point) {

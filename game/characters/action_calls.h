@@ -95,20 +95,16 @@ inline int32_t ToIntSaturating(double v) {
 }
 
 inline float LerpBySkill(PPCContext& ctx, uint8_t* base, uint32_t chr, float a, float b) {
-  ctx.f1.f64 = a;
-  ctx.f2.f64 = b;
-  CallGuest(ctx, base, slots::BlendByCharacterRating, {chr});
+  slots::BlendByCharacterRating.Call(ctx, base, chr, a, b);
   return FloatResult(ctx);
 }
 inline float LerpBySecondSkill(PPCContext& ctx, uint8_t* base, uint32_t chr, float a, float b) {
-  ctx.f1.f64 = a;
-  ctx.f2.f64 = b;
-  CallGuest(ctx, base, slots::CharacterLerpBySecondSkill, {chr});
+  slots::CharacterLerpBySecondSkill.Call(ctx, base, chr, a, b);
   return FloatResult(ctx);
 }
 
 inline void ResetAction(PPCContext& ctx, uint8_t* base, uint32_t chr) {
-  CallGuest(ctx, base, slots::CharacterResetAction, {chr});
+  slots::CharacterResetAction.Call(ctx, base, chr);
 }
 
 // Animations the action starters and handlers share.

@@ -119,25 +119,21 @@ TB_GUEST_FUNCTION(CharacterActionFrameLimit) {
   }
 }
 
-TB_GUEST_FUNCTION(BlendByCharacterRating) {
-  const uint32_t chr = ctx.r3.u32;
-  const float a = static_cast<float>(ctx.f1.f64), b = static_cast<float>(ctx.f2.f64);
+TB_GUEST_SIGNED_FUNCTION(BlendByCharacterRating, uint32_t chr, float a, float b) {
   const float g = static_cast<float>(View<CharacterRecord>(base, chr).rating);
   const float r = difficulty_rate(ctx, base);
   // The full scale (100) and the percent scale (1/100) of the image.
   const float p = g + r * (ImageFloat(base, kConstB80) - g);
-  ctx.f1.f64 = a + (p * (b - a)) * ImageFloat(base, kConstF40);
+  return a + (p * (b - a)) * ImageFloat(base, kConstF40);
 }
 
-TB_GUEST_FUNCTION(ReduceByCharacterRating) {
-  const uint32_t chr = ctx.r3.u32;
-  const int32_t n = ctx.r4.s32;
+TB_GUEST_SIGNED_FUNCTION(ReduceByCharacterRating, uint32_t chr, int32_t n) {
   const int32_t g = View<CharacterRecord>(base, chr).rating;
   const float r = difficulty_rate(ctx, base);
   const int32_t w = to_int_saturating(static_cast<float>(r * static_cast<float>(100 - g)));
   // 32-bit wrap as the console multiplies; the division rounds toward zero.
   const int32_t kept = static_cast<int32_t>(static_cast<uint32_t>(n) * static_cast<uint32_t>(100 - g - w));
-  ctx.r3.s64 = kept / 100;
+  return kept / 100;
 }
 
 TB_GUEST_FUNCTION(AiCommand90Step) {

@@ -113,8 +113,7 @@ TB_GUEST_SIGNED_FUNCTION(CharacterStartAttackInPlace, uint32_t arg1, uint32_t ar
   start_entry(ctx, base, chr, entry, c.hand, F(base, kImageHalf));
 }
 
-TB_GUEST_FUNCTION(CharacterStartAttackToSide) {
-  const uint32_t chr = ctx.r3.u32, side = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(CharacterStartAttackToSide, uint32_t chr, uint32_t side) {
   auto& ch = View<CharacterRecord>(base, chr);
   const Choice c = choose_hands(ctx, base, chr);
   const bool plain = c.style == kPlain;

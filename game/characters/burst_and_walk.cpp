@@ -26,8 +26,7 @@ void end_if_set(PPCContext& ctx, uint8_t* base, uint32_t model, uint32_t entry) 
 
 }  // namespace
 
-TB_GUEST_FUNCTION(CharacterAttackRestartBurst) {
-  const uint32_t chr = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(CharacterAttackRestartBurst, uint32_t chr) {
   auto& c = View<CharacterRecord>(base, chr);
   const uint32_t entry = c.attack.entry, model = Model(base, chr);
   auto& am = View<AnimatedModel>(base, model);
@@ -40,13 +39,11 @@ TB_GUEST_FUNCTION(CharacterAttackRestartBurst) {
   end_if_set(ctx, base, model, entry);
 }
 
-TB_GUEST_FUNCTION(CharacterAttackSwitchBurstEntry) {
-  const uint32_t chr = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(CharacterAttackSwitchBurstEntry, uint32_t chr) {
   auto& c = View<CharacterRecord>(base, chr);
   const uint32_t entry = c.attack.entry;
   if (entry != kSwitchFromA && entry != kSwitchFromB) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   c.attack.phase = 2;
   c.ai_delay = 0;
@@ -56,11 +53,10 @@ TB_GUEST_FUNCTION(CharacterAttackSwitchBurstEntry) {
   AnimStartCall(ctx, base, model, Load32(base, kSwitchTo), mirror_of(base, model), LoadF32(base, kSwitchTo + 28),
                 speed, F(base, kSwitchBlend));
   end_if_set(ctx, base, model, kSwitchTo);
-  ctx.r3.u64 = 1;
+  return 1;
 }
 
-TB_GUEST_FUNCTION(CharacterStartPatrolWalk) {
-  const uint32_t chr = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(CharacterStartPatrolWalk, uint32_t chr) {
   const uint32_t h1 = HeldItem(ctx, base, chr, 1), h0 = HeldItem(ctx, base, chr, 0);
   uint32_t mirror;
   bool walk_a = true;

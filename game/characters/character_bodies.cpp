@@ -205,8 +205,7 @@ TB_GUEST_FUNCTION(CreateCharacterModel) {
       return;
     }
   }
-  ctx.f1.f64 = scale;
-  CallGuest(ctx, base, slots::StoreFloatAt20, {r});
+  slots::StoreFloatAt20.Call(ctx, base, r, scale);
   slots::AnimSetRootScale.Call(ctx, base, r, root);
   const bool attached = hh != 0 && head_prepared;
   if (head_prepared) add_state_words(base, bh, hh, -1);
@@ -369,9 +368,8 @@ TB_GUEST_FUNCTION(SpawnGuardFromSetup) {
   CallGuest(ctx, base, slots::AngleOfVector2, {});
   const double angle = ctx.f1.f64;
   const uint32_t list = StageObjectsCallsUp().find_ai_list.Call(ctx, base, static_cast<uint32_t>(setup_rec.ai_list));
-  ctx.f1.f64 = angle;
   const uint32_t position =
-      CallGuest(ctx, base, slots::CharacterSpawnPlacement, {model, ground, 0, Load32(base, room), list});
+      slots::CharacterSpawnPlacement.Call(ctx, base, model, ground, 0u, Load32(base, room), list, angle);
   if (position == 0) return;
   slots::ActiveListAppend.Call(ctx, base, position);
   slots::SetPositionFlag4.Call(ctx, base, position);

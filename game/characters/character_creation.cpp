@@ -44,35 +44,29 @@ uint32_t first_free_slot(const uint8_t* base) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(CharacterSpawnPlacement) {
-  const uint32_t model = ctx.r3.u32, start = ctx.r4.u32, triangle = ctx.r6.u32, list = ctx.r7.u32;
-  const double heading = ctx.f1.f64;
+TB_GUEST_SIGNED_FUNCTION(CharacterSpawnPlacement, uint32_t model, uint32_t start, uint32_t, uint32_t triangle,
+                         uint32_t list, double heading) {
   const uint32_t position = slots::TakeFreePosition.Call(ctx, base);
   if (position == 0) {
     // The model was taken for this character: back to its pool, so that
     // failed spawns do not drain the reserve.
     slots::ModelRecordClearHeader.Call(ctx, base, model);
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
-  ctx.f1.f64 = heading;
-  if (CallGuest(ctx, base, slots::CreateCharacterRecord, {position, model, start, 0, triangle, list}) == 0) {
+  if (slots::CreateCharacterRecord.Call(ctx, base, position, model, start, 0u, triangle, list, heading) == 0) {
     slots::ReleasePosition.Call(ctx, base, position);
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
-  ctx.r3.u64 = position;
+  return position;
 }
 
-TB_GUEST_FUNCTION(CreateCharacterRecord) {
-  const uint32_t p = ctx.r3.u32, m = ctx.r4.u32, s = ctx.r5.u32, triangle = ctx.r7.u32, list = ctx.r8.u32;
-  const double heading = ctx.f1.f64;
+TB_GUEST_SIGNED_FUNCTION(CreateCharacterRecord, uint32_t p, uint32_t m, uint32_t s, uint32_t, uint32_t triangle,
+                         uint32_t list, double heading) {
   const uint32_t r = first_free_slot(base);
   if (r == 0) {
     // Every slot is in use: nothing is written and the model goes back.
     slots::ModelRecordClearHeader.Call(ctx, base, m);
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   const Vec3 start = ReadRecord<Vec3>(base, s);
   auto& pos = View<PositionRecord>(base, p);
@@ -156,10 +150,10 @@ TB_GUEST_FUNCTION(CreateCharacterRecord) {
   slots::PositionLightColour.Call(ctx, base, p, r + uint32_t{offsetof(CharacterRecord, target_light_colour)});
   std::memcpy(c.light_colour, c.target_light_colour, sizeof c.light_colour);
 
-  CallGuest(ctx, base, slots::CharacterGroundPlacement,
-            {m, p + kPositionPoint, p + kPositionPoint, r + uint32_t{offsetof(CharacterRecord, ground_height)}});
+  slots::CharacterGroundPlacement.Call(ctx, base, m, p + kPositionPoint, p + kPositionPoint,
+                                       r + uint32_t{offsetof(CharacterRecord, ground_height)});
   CallGuest(ctx, base, slots::PositionRefreshAfterMove, {r});
-  ctx.r3.u64 = p;
+  return p;
 }
 
 TB_GUEST_SIGNED_FUNCTION(ResetCharacterGlobals) {

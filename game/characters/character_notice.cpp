@@ -43,7 +43,7 @@ TB_GUEST_SIGNED_FUNCTION(CharacterNoticesPlayer, uint32_t chr) {
   float best = 0.0f;
   for (uint32_t i = 0; i < players; ++i) {
     slots::SelectCurrentPlayer.Call(ctx, base, i);
-    const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
+    const uint32_t body = slots::GetPlayerBodyObject.Call(ctx, base);
     if (body == 0) continue;
     const NoticePoint b = notice_place(base, body);
     const float dx = b.x - c.x, dy = b.y - c.y, dz = b.z - c.z;

@@ -342,9 +342,8 @@ struct Shot {
     } else if (type == 1 || type == 4) {
       const uint32_t player = slots::GetCurrentPlayerIndex.Call(ctx, base);
       const float damage = item_damage(ctx, base, item);
-      ctx.f1.f64 = damage;
-      CallGuest(ctx, base, slots::DamageObjectForward,
-                {View<PositionRecord>(base, h).owner.get(), 0, frame + kFrImpact, static_cast<uint32_t>(item), player});
+      slots::DamageObjectForward.Call(ctx, base, View<PositionRecord>(base, h).owner.get(), 0u, frame + kFrImpact,
+                                      static_cast<uint32_t>(item), player, damage);
     }
   }
 
@@ -443,7 +442,7 @@ struct Shot {
     const uint32_t held = HeldItem(ctx, base, chr, hand);
     if (held == 0) return;
     item = HeldItemCode(base, held);
-    const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
+    const uint32_t body = slots::GetPlayerBodyObject.Call(ctx, base);
     const bool may_hit = action() == 8 ? (character().attack.target_flags & 1) != 0 : true;
     // Without a recent sight of the player only continuous fire goes on.
     const int32_t seen = character().clear_line;
@@ -459,7 +458,7 @@ struct Shot {
   // Returns true when a bullet went on to the tracer step.
   bool fire_bullet_or_launch(bool may_hit, uint32_t body) {
     if (!rate_allows()) return false;
-    CallGuest(ctx, base, slots::CharacterFacingYaw, {chr});
+    slots::CharacterFacingYaw.Call(ctx, base, chr);
     yaw = FloatResult(ctx);
     pitch = character().aim[1] + character().aim[2];
     if (pitch < F(base, kConstA80)) pitch += F(base, kFullTurnRadians);
@@ -494,8 +493,7 @@ TB_GUEST_SIGNED_FUNCTION(CharacterShootAt, uint32_t arg1, uint32_t arg2) {
   shot.run();
 }
 
-TB_GUEST_FUNCTION(CharacterFacingYaw) {
-  const uint32_t chr = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(CharacterFacingYaw, uint32_t chr) {
   auto& ch = View<CharacterRecord>(base, chr);
   const float full = F(base, kFullTurnRadians), zero = F(base, kConstA80);
   float yaw = Facing(ctx, base, Model(base, chr)) + ch.aim[3];
@@ -514,7 +512,7 @@ TB_GUEST_FUNCTION(CharacterFacingYaw) {
       if (!(yaw < full)) yaw -= full;
     }
   }
-  ctx.f1.f64 = yaw;
+  return yaw;
 }
 
 TB_GUEST_FUNCTION(CharacterHeldItemPoint) {

@@ -51,23 +51,18 @@ int32_t spot_test(PPCContext& ctx, uint8_t* base, uint32_t word, float x, float 
 
 uint32_t spawn_at(PPCContext& ctx, uint8_t* base, uint32_t body, uint32_t head, uint32_t point, uint32_t triangle,
                   double heading, uint32_t list, uint32_t flags) {
-  ctx.f1.f64 = heading;
-  return CallGuest(ctx, base, slots::SpawnCharacterAt, {body, head, point, triangle, 0, list, flags});
+  return slots::SpawnCharacterAt.Call(ctx, base, body, head, point, triangle, 0u, list, flags, heading);
 }
 
 }  // namespace
 
-TB_GUEST_FUNCTION(SpawnPointHidden) {
-  const uint32_t point = ctx.r3.u32, triangle = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(SpawnPointHidden, uint32_t point, uint32_t triangle) {
   const uint32_t room = View<CollisionTile>(base, triangle).room;
   if (Load8(base, kRoomStateTable + kRoomStateSize * room) == 0) {
-    ctx.r3.u64 = 1;
-    return;
+    return 1;
   }
-  ctx.f1.f64 = ImageFloat(base, kConstA80);
-  if (CallGuest(ctx, base, slots::WithinViewCutoff, {point}) == 0) {
-    ctx.r3.u64 = 1;
-    return;
+  if (slots::WithinViewCutoff.Call(ctx, base, point, ImageFloat(base, kConstA80)) == 0) {
+    return 1;
   }
   GuestFrame frame(ctx, 16);
   const uint32_t entry = frame.locals();
@@ -75,22 +70,20 @@ TB_GUEST_FUNCTION(SpawnPointHidden) {
   ctx.f1.f64 = ImageFloat(base, kConstB7C);
   const uint32_t seen = found == 0 ? CallGuest(ctx, base, slots::PlaneSideTest, {point})
                                    : CallGuest(ctx, base, slots::ClosestPointsBetweenSegments, {point, 0, entry});
-  ctx.r3.u64 = seen == 0 ? 1 : 0;
+  return seen == 0 ? 1 : 0;
 }
 
-TB_GUEST_FUNCTION(FindSpawnSpot) {
-  const uint32_t point = ctx.r3.u32, word = ctx.r4.u32, any_spot = ctx.r6.u32;
+TB_GUEST_SIGNED_FUNCTION(FindSpawnSpot, uint32_t point, uint32_t word, uint32_t, uint32_t any_spot, double float1) {
   auto& point_v = View<Vec3>(base, point);
-  float angle = static_cast<float>(ctx.f1.f64);
+  float angle = static_cast<float>(float1);
   const float x = point_v.x, y = point_v.y, z = point_v.z;
   GuestFrame frame(ctx, 32, characters_detail::kLineTestLastPosition);
   const uint32_t work = frame.locals(), candidate = work + 4;
   auto accepted = [&](uint32_t at, uint32_t tri) {
-    return any_spot != 0 || CallGuest(ctx, base, slots::SpawnPointHidden, {at, tri}) != 0;
+    return any_spot != 0 || slots::SpawnPointHidden.Call(ctx, base, at, tri) != 0;
   };
   if (spot_test(ctx, base, word, x, z) < 0 && accepted(point, Load32(base, word))) {
-    ctx.r3.u64 = 1;
-    return;
+    return 1;
   }
   const float radius = ImageFloat(base, kConst4184), step = ImageFloat(base, kSearchStep);
   const float full = ImageFloat(base, kFullTurnRadians);
@@ -113,23 +106,19 @@ TB_GUEST_FUNCTION(FindSpawnSpot) {
         point_v.x = cx;
         point_v.z = cz;
         Store32(base, word, Load32(base, work));
-        ctx.r3.u64 = 1;
-        return;
+        return 1;
       }
     }
     angle += step;
     if (!(angle < full)) angle -= full;
   }
-  ctx.r3.u64 = 0;
+  return 0;
 }
 
-TB_GUEST_FUNCTION(SpawnCharacterAt) {
-  const uint32_t body = ctx.r3.u32, point = ctx.r5.u32, triangle = ctx.r6.u32, list = ctx.r8.u32, flags = ctx.r9.u32;
-  int32_t head = ctx.r4.s32;
-  const double heading = ctx.f1.f64;
+TB_GUEST_SIGNED_FUNCTION(SpawnCharacterAt, uint32_t body, int32_t head, uint32_t point, uint32_t triangle, uint32_t,
+                         uint32_t list, uint32_t flags, double heading) {
   if (slots::CountFreeCharacterSlots.Call(ctx, base) <= kSpawnReserveSlots) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   if (head < 0 && Load8(base, kBodyModelTable + kBodyModelEntrySize * body + 25) == 0)
     head = static_cast<int32_t>(CallGuest(ctx, base, slots::PickHeadForBody, {body}));
@@ -137,25 +126,20 @@ TB_GUEST_FUNCTION(SpawnCharacterAt) {
   const uint32_t spot = frame.locals(), spot_triangle = spot + 12;
   for (uint32_t i = 0; i < 12; i += 4) Store32(base, spot + i, Load32(base, point + i));
   Store32(base, spot_triangle, triangle);
-  ctx.f1.f64 = heading;
-  if (CallGuest(ctx, base, slots::FindSpawnSpot, {spot, spot_triangle, 0, (flags & kSpawnAnySpot) ? 1u : 0u}) ==
+  if (slots::FindSpawnSpot.Call(ctx, base, spot, spot_triangle, 0u, (flags & kSpawnAnySpot) ? 1u : 0u, heading) ==
       0) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   const uint32_t model =
       CallGuest(ctx, base, slots::CreateCharacterModelEx, {body, static_cast<uint32_t>(head), flags});
   if (model == 0) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   // A placement that fails gives the model back itself.
-  ctx.f1.f64 = heading;
   const uint32_t pos =
-      CallGuest(ctx, base, slots::CharacterSpawnPlacement, {model, spot, 0, Load32(base, spot_triangle), list});
+      slots::CharacterSpawnPlacement.Call(ctx, base, model, spot, 0u, Load32(base, spot_triangle), list, heading);
   if (pos == 0) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   slots::ActiveListPrepend.Call(ctx, base, pos);
   slots::SetPositionFlag4.Call(ctx, base, pos);
@@ -163,7 +147,7 @@ TB_GUEST_FUNCTION(SpawnCharacterAt) {
   auto& ch = View<CharacterRecord>(base, c);
   ch.head = static_cast<uint8_t>(head);
   ch.body = static_cast<uint8_t>(body);
-  ctx.r3.u64 = pos;
+  return pos;
 }
 
 TB_GUEST_SIGNED_FUNCTION(AiSpawnCharacterAtPad, uint32_t owner, uint32_t body, uint32_t head, uint32_t arg4,

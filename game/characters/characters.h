@@ -153,9 +153,9 @@ TB_DECLARE_GUEST_SIGNED(RemoveCharacterFromWorld, 0x8211DE90, void(uint32_t))
 // (main part number, its matrix): adjusts a joint of the character being updated.
 TB_DECLARE_GUEST_SIGNED(CharacterPartCallback, 0x8211E318, void(int32_t, uint32_t))
 // (animated model, current position, proposed position, height offset) -> 0 refuses the move.
-TB_DECLARE_GUEST(CharacterGroundPlacement, 0x82120820)
+TB_DECLARE_GUEST_SIGNED(CharacterGroundPlacement, 0x82120820, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t))
 // (record, triangle, start, end, record a free move) -> the triangle at the accepted end, 0 refused.
-TB_DECLARE_GUEST(CharacterResolveMove, 0x821204F8)
+TB_DECLARE_GUEST_SIGNED(CharacterResolveMove, 0x821204F8, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
 // (position) -> f1 the ground height under the character.
 TB_DECLARE_GUEST_SIGNED(CharacterGroundHeight, 0x821203F8, double(uint32_t))
 
@@ -163,9 +163,9 @@ TB_DECLARE_GUEST_SIGNED(CharacterGroundHeight, 0x821203F8, double(uint32_t))
 
 // Line checks.
 // (position, target, direction) -> 1 when the character's corridor is clear.
-TB_DECLARE_GUEST(CharacterLineCheck, 0x82123128)
+TB_DECLARE_GUEST_SIGNED(CharacterLineCheck, 0x82123128, uint32_t(uint32_t, uint32_t, uint32_t))
 // (record, point, expected triangle) -> 1 when the line is clear and ends there.
-TB_DECLARE_GUEST(CharacterLineCheckToPoint, 0x82122F18)
+TB_DECLARE_GUEST_SIGNED(CharacterLineCheckToPoint, 0x82122F18, uint32_t(uint32_t, uint32_t, uint32_t))
 // (record, side, distance) -> 1 when the side-step corridor is clear.
 TB_DECLARE_GUEST(CharacterSideStepClear, 0x82123568)
 // (record, side, out): the unit vector across the character's facing.
@@ -192,10 +192,10 @@ TB_DECLARE_GUEST_SIGNED(CharacterFramesToTarget, 0, int32_t(uint32_t))
 TB_DECLARE_GUEST(CharacterActionFrameLimit, 0x82121E28)  // also known as CharacterHitMustWait
 // (record, f1 a, f2 b) -> f1 a blended toward b by the rating (skill byte +3)
 // and the difficulty; the action starters knew it as CharacterLerpBySkill.
-TB_DECLARE_GUEST(BlendByCharacterRating, 0x82121140)
+TB_DECLARE_GUEST_SIGNED(BlendByCharacterRating, 0x82121140, double(uint32_t, float, float))
 // (record, n) -> the part of n the rating keeps; also known as
 // CharacterSkillScaleCount.
-TB_DECLARE_GUEST(ReduceByCharacterRating, 0x821211C0)
+TB_DECLARE_GUEST_SIGNED(ReduceByCharacterRating, 0x821211C0, int32_t(uint32_t, int32_t))
 // (record, amount): lowers the damage taken.
 TB_DECLARE_GUEST(AiCommand90Step, 0)
 // (record, f1 amount): health = the amount scaled by the difficulty rate.
@@ -206,7 +206,7 @@ TB_DECLARE_GUEST(AiCommand8FStep, 0x8211DE08)
 // CharacterAiTargetHelper).
 TB_DECLARE_GUEST(AiCommand11Step, 0x82123730)
 // (record, kind): nearby characters that can see it note its id.
-TB_DECLARE_GUEST(CharacterNotifyWatchers, 0)
+TB_DECLARE_GUEST_SIGNED(CharacterNotifyWatchers, 0, void(uint32_t, uint32_t))
 // (record, out): where the character is along its current straight move.
 TB_DECLARE_GUEST_SIGNED(CharacterTravelPoint, 0, void(uint32_t, uint32_t))
 // (record, hand) -> the object held in that hand when its item may be used, else 0.
@@ -224,7 +224,7 @@ TB_DECLARE_GUEST_SIGNED(RoomObjectsClear, 0x82122998, uint32_t(uint32_t, uint32_
 // (record, hand, play): the firing sound of the held item, paced per hand.
 TB_DECLARE_GUEST_SIGNED(CharacterWeaponSoundStep, 0x82123DB8, void(uint32_t, uint32_t, uint32_t))
 // (record, selector a, selector b): one of eight animations by what it holds.
-TB_DECLARE_GUEST(CharacterRandomAnim, 0x82122BE0)
+TB_DECLARE_GUEST_SIGNED(CharacterRandomAnim, 0x82122BE0, void(uint32_t, int32_t, uint32_t))
 
 // Shot impact.
 // (position, hit kind, view point, world point): the hit kind's pending effects.
@@ -236,10 +236,10 @@ TB_DECLARE_GUEST_SIGNED(BodyPartHitKind, 0, uint32_t(uint32_t, int32_t))
 
 // Creation and slots.
 // (model, start point, -, triangle, AI list, f1 heading) -> the new position, 0 when none.
-TB_DECLARE_GUEST(CharacterSpawnPlacement, 0x82120E20)
+TB_DECLARE_GUEST_SIGNED(CharacterSpawnPlacement, 0x82120E20, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, double))
 // (position, model, start point, -, triangle, AI list, f1 heading) -> the position, 0 with no free slot
 // (also known as PlaceCharacterInSlot).
-TB_DECLARE_GUEST(CreateCharacterRecord, 0x82120B38)
+TB_DECLARE_GUEST_SIGNED(CreateCharacterRecord, 0x82120B38, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, double))
 // Stage set-up: ids from 5000, no slots, the AI globals reset (also known as AiFrameStartStep).
 TB_DECLARE_GUEST_SIGNED(ResetCharacterGlobals, 0x82120F10, void())
 // First-stage start-up: the animation measures worked out.
@@ -274,7 +274,7 @@ TB_DECLARE_GUEST(CreateCharacterModelPlain, 0x821360E8)
 
 // Part adjustments.
 // (record) -> f1 the facing yaw: root heading plus twist, wrapped.
-TB_DECLARE_GUEST(CharacterFacingYaw, 0x82123F28)
+TB_DECLARE_GUEST_SIGNED(CharacterFacingYaw, 0x82123F28, double(uint32_t))
 // (record, hand 0 / 1): one shot of the held object.
 TB_DECLARE_GUEST_SIGNED(CharacterShootAt, 0x8212D5F0, void(uint32_t, uint32_t))
 // (record, hand, out three floats) -> 1 when the held object's muzzle point was written.
@@ -289,12 +289,12 @@ TB_DECLARE_GUEST_SIGNED(CharacterStartFlinch, 0x8211E0E8, void(uint32_t))
 // Spawning.
 // (body, head, point, triangle, -, AI list, flags, f1 heading) -> the new position, or 0.
 // The AI commands know it as SpawnCharacter.
-TB_DECLARE_GUEST(SpawnCharacterAt, 0x821272D0)
+TB_DECLARE_GUEST_SIGNED(SpawnCharacterAt, 0x821272D0, uint32_t(uint32_t, int32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, double))
 // (point, triangle) -> 1 when the player cannot see the spot.
-TB_DECLARE_GUEST(SpawnPointHidden, 0x82127050)
+TB_DECLARE_GUEST_SIGNED(SpawnPointHidden, 0x82127050, uint32_t(uint32_t, uint32_t))
 // (point, triangle word, -, accept seen spots, f1 heading) -> 1 when a free spot was found
 // (FindFreeSpotNear of the AI commands).
-TB_DECLARE_GUEST(FindSpawnSpot, 0x82127100)
+TB_DECLARE_GUEST_SIGNED(FindSpawnSpot, 0x82127100, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t, double))
 // (owner, body, head, pad number, AI list, flags) -> the new position, or 0
 // (SpawnCharacterAtPad of the AI commands).
 TB_DECLARE_GUEST_SIGNED(AiSpawnCharacterAtPad, 0x821273E8, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
@@ -311,24 +311,24 @@ TB_DECLARE_GUEST_SIGNED(CharacterBlendAim, 0x8211E018, void(uint32_t))
 // (record, f1 blend): the looping standing animation by what the hands hold.
 TB_DECLARE_GUEST(CharacterAnimForAction, 0x82121008)
 // (record, f1 blend): the reaction animation of the player-reaction starter.
-TB_DECLARE_GUEST(CharacterStartActionAnimC, 0x821212D0)
+TB_DECLARE_GUEST_SIGNED(CharacterStartActionAnimC, 0x821212D0, void(uint32_t, float))
 // (record in action 8): the attack animation's end frame from its entry.
-TB_DECLARE_GUEST(CharacterAnimEndStep, 0x82121388)
+TB_DECLARE_GUEST_SIGNED(CharacterAnimEndStep, 0x82121388, void(uint32_t))
 // (record, f1 a, f2 b) -> f1 between a and b by the second skill.
-TB_DECLARE_GUEST(CharacterLerpBySecondSkill, 0x82121250)
+TB_DECLARE_GUEST_SIGNED(CharacterLerpBySecondSkill, 0x82121250, double(uint32_t, double, double))
 // (record) -> 1 while falling or dead.
 TB_DECLARE_GUEST_SIGNED(CharacterIsDown, 0x82123708, uint32_t(uint32_t))
 // (record): firing display off, aim targets back to zero over 10 ticks.
-TB_DECLARE_GUEST(CharacterResetAction, 0x821240B8)
+TB_DECLARE_GUEST_SIGNED(CharacterResetAction, 0x821240B8, void(uint32_t))
 // (record, point, gait, address of the rate float) -> 1 when the facing reached
 // the point, the rate then zero (also known as CharacterRootFollow, its gait the mode).
-TB_DECLARE_GUEST(CharacterTurnToPoint, 0x82124710)
+TB_DECLARE_GUEST_SIGNED(CharacterTurnToPoint, 0x82124710, uint32_t(uint32_t, uint32_t, int32_t, uint32_t))
 // (record, point) -> f1 the point's heading from the facing, 0..full turn.
 TB_DECLARE_GUEST_SIGNED(CharacterHeadingToPoint, 0x82126230, double(uint32_t, uint32_t))
 // (position, direction, f1 distance) -> non-zero when the way is clear.
-TB_DECLARE_GUEST(CharacterLineClearAlong, 0x821232E0)
+TB_DECLARE_GUEST_SIGNED(CharacterLineClearAlong, 0x821232E0, uint32_t(uint32_t, uint32_t, double))
 // (position, f1 heading, f2 limit, f3/f4 height band, r6 mask) -> f1 free distance.
-TB_DECLARE_GUEST(CharacterShotLineTest, 0x82121D00)
+TB_DECLARE_GUEST_SIGNED(CharacterShotLineTest, 0x82121D00, double(uint32_t, uint32_t, uint32_t, uint32_t, double, double, double, double))
 // (record): the next cry of the character's voice set.
 TB_DECLARE_GUEST_SIGNED(CharacterPlayHitSound, 0x82121F40, void(uint32_t))
 // (f1 noise level): every character in hearing range hears the player.
@@ -340,7 +340,7 @@ TB_DECLARE_GUEST(CharacterAdjustRoot, 0x821223B8)
 // (record, 0 flinch / 1 fall): nearby characters notice.
 TB_DECLARE_GUEST_SIGNED(CharacterAlertWitnesses, 0x82123C90, void(uint32_t, uint32_t))
 // (record): the first hit on a character that takes no damage alerts it.
-TB_DECLARE_GUEST(CharacterAlertOnce, 0)
+TB_DECLARE_GUEST_SIGNED(CharacterAlertOnce, 0, void(uint32_t))
 // (record): a hit character notices the player.
 TB_DECLARE_GUEST_SIGNED(CharacterNoticesPlayer, 0, void(uint32_t))
 
@@ -353,12 +353,12 @@ TB_DECLARE_GUEST_SIGNED(CharacterTwoLegClear, 0x82124CB0, uint32_t(uint32_t, uin
 // (character, r4) -> the attack in place (action 9; also known as CharacterStartHeldItemAnim) /
 // toward side r4 (action 10).
 TB_DECLARE_GUEST_SIGNED(CharacterStartAttackInPlace, 0x82121420, void(uint32_t, uint32_t))
-TB_DECLARE_GUEST(CharacterStartAttackToSide, 0x82121730)
+TB_DECLARE_GUEST_SIGNED(CharacterStartAttackToSide, 0x82121730, void(uint32_t, uint32_t))
 // Line clearance for walking: (record, a, a's triangle, b, expected end
 // triangle or 0, mask) / (record, a, triangle, b, r7 unused, mask, f1
 // half-width) / (record, a, triangle, middle, b, expected or 0, mask) -> 1 when clear.
 TB_DECLARE_GUEST_SIGNED(CharacterLineClear, 0x82124A20, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
-TB_DECLARE_GUEST(CharacterCorridorClear, 0x82124AD8)
+TB_DECLARE_GUEST_SIGNED(CharacterCorridorClear, 0x82124AD8, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, float))
 // (shooter, address of the aim-cone word, address of the player-hit word,
 // item code): the player hit-chance accumulator.
 TB_DECLARE_GUEST(CharacterShotHitsPlayer, 0x821241B8)
@@ -370,11 +370,11 @@ TB_DECLARE_GUEST_SIGNED(CharacterHearPlayer, 0x82123388, void(uint32_t))
 // (record, side, f1 distance) -> 1 when the step across the facing is clear.
 TB_DECLARE_GUEST_SIGNED(CharacterFacingSideClear, 0x82123690, uint32_t(uint32_t, uint32_t, double))
 // (record): the attack animation again from the entry's loop or fire-window frame.
-TB_DECLARE_GUEST(CharacterAttackRestartBurst, 0x82124650)
+TB_DECLARE_GUEST_SIGNED(CharacterAttackRestartBurst, 0x82124650, void(uint32_t))
 // (record) -> 1 when the entry was one of the two that switch to a third and restart.
-TB_DECLARE_GUEST(CharacterAttackSwitchBurstEntry, 0x82124580)
+TB_DECLARE_GUEST_SIGNED(CharacterAttackSwitchBurstEntry, 0x82124580, uint32_t(uint32_t))
 // (record): the walk animation by what the hands hold.
-TB_DECLARE_GUEST(CharacterStartPatrolWalk, 0x82122D28)
+TB_DECLARE_GUEST_SIGNED(CharacterStartPatrolWalk, 0x82122D28, void(uint32_t))
 
 // Waypoints and room paths.
 // (collision triangle) -> the first waypoint whose pad stands on it, else 0.
@@ -423,7 +423,7 @@ TB_DECLARE_GUEST(DetourSideProbe, 0x821256D0)
 
 TB_DECLARE_GUEST_SIGNED(CharacterDeathStep, 0x82123C20, void(uint32_t))
 
-TB_DECLARE_GUEST(CharacterDisarmedPoseStep, 0x82123AD8)
+TB_DECLARE_GUEST_SIGNED(CharacterDisarmedPoseStep, 0x82123AD8, void(uint32_t))
 
 
 // (coordinate, speed, f1 time step): both advanced under the constant pull.

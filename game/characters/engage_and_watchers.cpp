@@ -29,7 +29,7 @@ TB_GUEST_FUNCTION(AiCommand11Step) {
     ctx.r3.u64 = 0;
     return;
   }
-  const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
+  const uint32_t body = slots::GetPlayerBodyObject.Call(ctx, base);
   if (slots::CharacterHeldItemUse.Call(ctx, base, chr, 0u) == 0 &&
       slots::CharacterHeldItemUse.Call(ctx, base, chr, 1u) == 0) {
     ctx.r3.u64 = 0;
@@ -50,8 +50,7 @@ TB_GUEST_FUNCTION(AiCommand11Step) {
   ctx.r3.u64 = 1;
 }
 
-TB_GUEST_FUNCTION(CharacterNotifyWatchers) {
-  const uint32_t chr = ctx.r3.u32, kind = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(CharacterNotifyWatchers, uint32_t chr, uint32_t kind) {
   const int32_t n = static_cast<int32_t>(slots::CharacterSlotCount.Call(ctx, base));
   auto& rec = View<CharacterRecord>(base, chr);
   const bool resume = resumes_scan(rec.action);

@@ -260,7 +260,7 @@ class FrameUpdate {
       if (flinch >= kFlinchEnd) flinch = -1;
       ch_.alert = flinch;
     }
-    CallGuest(ctx_, base_, slots::AnimUpdateMatrices, {dc, m_});
+    slots::AnimUpdateMatrices.Call(ctx_, base_, dc, m_);
     Store32(base_, kJointMatrixHook, 0);
     slots::SetPartScaleFactor.Call(ctx_, base_, ImageFloat(base_, kConstAD8));
     slots::BlendColourTowards.Call(ctx_, base_, cr_ + 244, cr_ + 248);
@@ -285,16 +285,14 @@ class FrameUpdate {
       const uint32_t f = flags();
       if (f & kOnceSizeChange) {
         ch_.flags20 = f & ~kOnceSizeChange;
-        ctx_.f1.f64 = model().scale * ImageFloat(base_, kConst2EF8);
-        CallGuest(ctx_, base_, slots::StoreFloatAt20, {m_});
+        slots::StoreFloatAt20.Call(ctx_, base_, m_, model().scale * ImageFloat(base_, kConst2EF8));
       }
     }
-    if (CallGuest(ctx_, base_, slots::UseCharacterFloats, {}) != 0) return;
+    if (slots::UseCharacterFloats.Call(ctx_, base_) != 0) return;
     const uint32_t first = model().header.at(base_).first_node;
     for (const auto& fixed : kFixedSizes) {
       if (first != fixed[0]) continue;
-      ctx_.f1.f64 = LoadF32(base_, fixed[1]);
-      CallGuest(ctx_, base_, slots::StoreFloatAt20, {m_});
+      slots::StoreFloatAt20.Call(ctx_, base_, m_, LoadF32(base_, fixed[1]));
     }
   }
 
@@ -379,8 +377,7 @@ TB_GUEST_FUNCTION(PositionRefreshAfterMove) {
   high.y = pr.y + ImageFloat(base, kConstB80);
   high.z = pr.z + r;
   slots::UpdatePositionRooms.Call(ctx, base, p);
-  ctx.f1.f64 = r;
-  CallGuest(ctx, base, slots::PositionPlacementUpdate, {p, lo, hi});
+  slots::PositionPlacementUpdate.Call(ctx, base, p, lo, hi, r);
   slots::UpdatePositionRoomsB.Call(ctx, base, p);
 }
 

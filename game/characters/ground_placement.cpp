@@ -58,8 +58,7 @@ struct Move {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(CharacterResolveMove) {
-  const uint32_t r = ctx.r3.u32, a = ctx.r5.u32, b = ctx.r6.u32, record = ctx.r7.u32;
+TB_GUEST_SIGNED_FUNCTION(CharacterResolveMove, uint32_t r, uint32_t arg2, uint32_t a, uint32_t b, uint32_t record) {
   auto& b_v = View<Vec3>(base, b);
   auto& a_v = View<Vec3>(base, a);
   auto& ch = View<CharacterRecord>(base, r);
@@ -68,7 +67,7 @@ TB_GUEST_FUNCTION(CharacterResolveMove) {
   ch.flags18 |= kCharNotCollidable;
   const auto& o = View<CharacterRecord>(base, ch.position.at(base).owner);
   const float margin = ImageFloat(base, kConstB84);
-  Move move{ctx, base, r, tri_word, ctx.r4.u32, o.radius, o.height_ref - margin, margin};
+  Move move{ctx, base, r, tri_word, arg2, o.radius, o.height_ref - margin, margin};
   const float ax = a_v.x, az = a_v.z;
   const float bx = b_v.x, bz = b_v.z;
   slots::ClearCollisionResult.Call(ctx, base);
@@ -117,11 +116,10 @@ TB_GUEST_FUNCTION(CharacterResolveMove) {
   }
   ch.flags18 &= ~kCharNotCollidable;
   if (result == 0) ch.move_result = kMoveRefused;
-  ctx.r3.u64 = result;
+  return result;
 }
 
-TB_GUEST_FUNCTION(CharacterGroundPlacement) {
-  const uint32_t m = ctx.r3.u32, cur = ctx.r4.u32, next = ctx.r5.u32, out = ctx.r6.u32;
+TB_GUEST_SIGNED_FUNCTION(CharacterGroundPlacement, uint32_t m, uint32_t cur, uint32_t next, uint32_t out) {
   auto& cur_v = View<Vec3>(base, cur);
   auto& model = View<AnimatedModel>(base, m);
   auto& next_v = View<Vec3>(base, next);
@@ -145,7 +143,7 @@ TB_GUEST_FUNCTION(CharacterGroundPlacement) {
     const float dt = LoadF32(base, kFrameStepFloat);
     next_v.x = next_v.x + ch.velocity[0] * dt;
     next_v.z = next_v.z + ch.velocity[2] * dt;
-    const uint32_t t = CallGuest(ctx, base, slots::CharacterResolveMove, {r, p_rec.triangle, cur, next, 1});
+    const uint32_t t = slots::CharacterResolveMove.Call(ctx, base, r, p_rec.triangle, cur, next, 1u);
     if (t != 0) {
       p_rec.triangle = t;
       moved = true;
@@ -202,7 +200,7 @@ TB_GUEST_FUNCTION(CharacterGroundPlacement) {
     next_v.x = cur_v.x;
     next_v.z = cur_v.z;
   }
-  ctx.r3.u64 = 1;
+  return 1;
 }
 
 TB_GUEST_SIGNED_FUNCTION(CharacterCollisionShape, uint32_t pos, uint32_t points, uint32_t count, uint32_t top,

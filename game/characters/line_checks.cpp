@@ -14,8 +14,7 @@ using tb::characters_detail::kLineTestLastPosition;
 using tb::characters_detail::LineTest;
 using tb::characters_detail::SetCollidable;
 
-TB_GUEST_FUNCTION(CharacterLineCheck) {
-  const uint32_t position = ctx.r3.u32, target = ctx.r4.u32, direction = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(CharacterLineCheck, uint32_t position, uint32_t target, uint32_t direction) {
   auto& direction_v = View<Vec3>(base, direction);
   auto& target_v = View<Vec3>(base, target);
   GuestFrame frame(ctx, 32, kLineTestLastPosition);
@@ -39,11 +38,10 @@ TB_GUEST_FUNCTION(CharacterLineCheck) {
             LineTest(ctx, base, word, sm_x, sm_z, em_x, em_z, band, kCorridorKindMask);
   }
   SetCollidable(ctx, base, chr, 1);
-  ctx.r3.u64 = clear ? 1 : 0;
+  return clear ? 1 : 0;
 }
 
-TB_GUEST_FUNCTION(CharacterLineCheckToPoint) {
-  const uint32_t chr = ctx.r3.u32, point = ctx.r4.u32, expected = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(CharacterLineCheckToPoint, uint32_t chr, uint32_t point, uint32_t expected) {
   auto& point_v = View<Vec3>(base, point);
   GuestFrame frame(ctx, 16, kLineTestLastPosition);
   const uint32_t word = frame.locals();
@@ -56,7 +54,7 @@ TB_GUEST_FUNCTION(CharacterLineCheckToPoint) {
                                   point_v.z, {h, h}, kSightKindMask);
   const uint32_t result = clear != 0 && Load32(base, word) == expected ? 1 : 0;
   SetCollidable(ctx, base, chr, 1);
-  ctx.r3.u64 = result;
+  return result;
 }
 
 TB_GUEST_FUNCTION(CharacterSideStepClear) {
@@ -76,7 +74,7 @@ TB_GUEST_FUNCTION(CharacterSideStepClear) {
   target_v.x = pos.x.get() + v_v.x * distance;
   target_v.y = pos.y.get();
   target_v.z = pos.z.get() + v_v.z * distance;
-  CallGuest(ctx, base, slots::CharacterLineCheck, {position, target, v});
+  slots::CharacterLineCheck.Call(ctx, base, position, target, v);
 }
 
 TB_GUEST_SIGNED_FUNCTION(CharacterSideVector, uint32_t chr, uint32_t side, uint32_t out) {

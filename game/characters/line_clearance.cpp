@@ -49,9 +49,8 @@ TB_GUEST_SIGNED_FUNCTION(CharacterLineClear, uint32_t chr, uint32_t a, uint32_t 
   return clear ? 1 : 0;
 }
 
-TB_GUEST_FUNCTION(CharacterCorridorClear) {
-  const uint32_t chr = ctx.r3.u32, a = ctx.r4.u32, triangle = ctx.r5.u32, b = ctx.r6.u32, mask = ctx.r8.u32;
-  const float w = static_cast<float>(ctx.f1.f64);
+TB_GUEST_SIGNED_FUNCTION(CharacterCorridorClear, uint32_t chr, uint32_t a, uint32_t triangle, uint32_t b, uint32_t,
+                         uint32_t mask, float w) {
   GuestFrame frame(ctx, 32, kLineTestLastPosition);
   const uint32_t word = frame.locals(), scratch = frame.locals() + 16;
   const HeightBand band = band_of(ctx, base, chr, scratch);
@@ -59,8 +58,7 @@ TB_GUEST_FUNCTION(CharacterCorridorClear) {
   const float dx = pb.x - pa.x, dz = pb.z - pa.z;
   const float zero = ImageFloat(base, kConstA80);
   if (dx == zero && dz == zero) {
-    ctx.r3.u64 = 1;
-    return;
+    return 1;
   }
   const float k = ImageFloat(base, kConstAD8) / std::sqrt(dz * dz + dx * dx);
   const float ux = dx * k, uz = dz * k;
@@ -76,7 +74,7 @@ TB_GUEST_FUNCTION(CharacterCorridorClear) {
     }
   }
   SetCollidable(ctx, base, chr, 1);
-  ctx.r3.u64 = clear ? 1 : 0;
+  return clear ? 1 : 0;
 }
 
 TB_GUEST_SIGNED_FUNCTION(CharacterTwoLegClear, uint32_t chr, uint32_t a, uint32_t triangle, uint32_t v, uint32_t b,

@@ -146,7 +146,7 @@ TB_GUEST_SIGNED_FUNCTION(CharacterPartCallback, int32_t part, uint32_t x) {
     }
   }
   if (pitch == zero && twist == zero && roll == zero && s == s0) return;
-  CallGuest(ctx, base, slots::CharacterFacingYaw, {cr});
+  slots::CharacterFacingYaw.Call(ctx, base, cr);
   const float facing = static_cast<float>(ctx.f1.f64);
   const float full = ImageFloat(base, kFullTurnRadians);
   pitch = pitch < zero ? -pitch : full - pitch;

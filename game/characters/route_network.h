@@ -87,7 +87,7 @@ TB_DECLARE_GUEST_SIGNED(FindNeighbourGroupWithMark, 0x821381F8, uint32_t(uint32_
 // (group array, distance) -> 1 when a group at that distance exists.
 TB_DECLARE_GUEST_SIGNED(ExpandGroupLayer, 0, uint32_t(uint32_t, int32_t))
 // (from, to, buffer, capacity) -> entries written, the end included.
-TB_DECLARE_GUEST(WaypointRouteInGroup, 0)
+TB_DECLARE_GUEST_SIGNED(WaypointRouteInGroup, 0, uint32_t(uint32_t, uint32_t, uint32_t, int32_t))
 
 // (from waypoint, to waypoint, buffer, capacity): a path toward the destination.
 TB_DECLARE_GUEST(WaypointPathStep, 0)

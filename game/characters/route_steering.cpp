@@ -396,11 +396,11 @@ TB_GUEST_FUNCTION(CharacterMoveStep) {
     if (upkeep) {
       if (is_standing(base, model)) {
         if (patrol) {
-          CallGuest(ctx, base, slots::CharacterStartPatrolWalk, {chr});
+          slots::CharacterStartPatrolWalk.Call(ctx, base, chr);
         } else {
           const int32_t body = static_cast<int8_t>(ch.body);
-          CallGuest(ctx, base, slots::CharacterRandomAnim,
-                    {chr, gait, Load8(base, kHeadVoiceTable + kBodyModelEntrySize * static_cast<uint32_t>(body))});
+          slots::CharacterRandomAnim.Call(ctx, base, chr, gait,
+                                          Load8(base, kHeadVoiceTable + kBodyModelEntrySize * static_cast<uint32_t>(body)));
         }
       }
       if (door == 0) ch.flags18 &= ~kWideMaskFlag;
@@ -409,10 +409,10 @@ TB_GUEST_FUNCTION(CharacterMoveStep) {
 
   // 5. Turning, and the walk's speed by whether the character still turns.
   if (patrol) {
-    CallGuest(ctx, base, slots::CharacterTurnToPoint, {chr, st + 44, 0, chr + 124});
+    slots::CharacterTurnToPoint.Call(ctx, base, chr, st + 44, 0, chr + 124);
     return;
   }
-  CallGuest(ctx, base, slots::CharacterTurnToPoint, {chr, st + 44, gait, chr + 160});
+  slots::CharacterTurnToPoint.Call(ctx, base, chr, st + 44, gait, chr + 160);
   const bool turning = !(ch.turn_rate == ImageFloat(base, kConstA80));
   uint32_t speed = 0;
   if (gait == 2) {

@@ -53,7 +53,7 @@ TB_GUEST_FUNCTION(CharacterShotHitsPlayer) {
   const uint32_t chr = ctx.r3.u32, cone_word = ctx.r4.u32, hit_word = ctx.r5.u32;
   auto& ch = View<CharacterRecord>(base, chr);
   const int32_t item = ctx.r6.s32;
-  const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
+  const uint32_t body = slots::GetPlayerBodyObject.Call(ctx, base);
   auto& bp = View<PositionRecord>(base, body);
   const uint32_t pos = ch.position;
   auto& pr = View<PositionRecord>(base, pos);

@@ -85,12 +85,12 @@ uint32_t player_record(const uint8_t* base, int32_t index) {
 }  // namespace
 }  // namespace tb
 
-TB_GUEST_FUNCTION(CharacterShotLineTest) {
-  const uint32_t pos = ctx.r3.u32, mask = ctx.r6.u32;
+TB_GUEST_SIGNED_FUNCTION(CharacterShotLineTest, uint32_t pos, uint32_t, uint32_t, uint32_t mask, double float1,
+                         double float2, double float3, double float4) {
   auto& p = View<PositionRecord>(base, pos);
-  const float heading = static_cast<float>(ctx.f1.f64);
-  float dist = static_cast<float>(ctx.f2.f64);
-  const characters_detail::HeightBand band{static_cast<float>(ctx.f3.f64), static_cast<float>(ctx.f4.f64)};
+  const float heading = static_cast<float>(float1);
+  float dist = static_cast<float>(float2);
+  const characters_detail::HeightBand band{static_cast<float>(float3), static_cast<float>(float4)};
   const uint32_t chr = p.owner;
   GuestFrame frame(ctx, 64, characters_detail::kLineTestLastPosition);
   const uint32_t tri = frame.locals(), dir = tri + 16, edge_a = tri + 32, edge_b = tri + 48, hit = tri + 4;
@@ -113,7 +113,7 @@ TB_GUEST_FUNCTION(CharacterShotLineTest) {
     dist = std::sqrt(hx * hx + hz * hz);
   }
   characters_detail::SetCollidable(ctx, base, chr, 1);
-  ctx.f1.f64 = dist;
+  return dist;
 }
 
 TB_GUEST_SIGNED_FUNCTION(CollisionEdgeCrossing, uint32_t o, uint32_t d, uint32_t out) {

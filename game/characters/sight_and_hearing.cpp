@@ -34,7 +34,7 @@ Spot spot_of(const uint8_t* base, uint32_t position) {
           pr.triangle};
 }
 
-uint32_t body(PPCContext& ctx, uint8_t* base) { return CallGuest(ctx, base, slots::GetPlayerBodyObject, {}); }
+uint32_t body(PPCContext& ctx, uint8_t* base) { return slots::GetPlayerBodyObject.Call(ctx, base); }
 
 void body_collidable(PPCContext& ctx, uint8_t* base, uint32_t b, uint32_t on) {
   slots::SetPlayerPositionEnabled.Call(ctx, base, b, on);
@@ -57,7 +57,7 @@ bool along_clear(PPCContext& ctx, uint8_t* base, uint32_t position, uint32_t dir
   point_v.x = p.x + dir_v.x * distance;
   point_v.y = p.y;
   point_v.z = p.z + dir_v.z * distance;
-  return CallGuest(ctx, base, slots::CharacterLineCheck, {position, point, dir}) != 0;
+  return slots::CharacterLineCheck.Call(ctx, base, position, point, dir) != 0;
 }
 
 }  // namespace
@@ -117,14 +117,14 @@ TB_GUEST_FUNCTION(CharacterCanSeePoint) {
     ctx.r3.u64 = 0;
     return;
   }
-  CallGuest(ctx, base, slots::CharacterLineCheckToPoint, {chr, point, expected});
+  slots::CharacterLineCheckToPoint.Call(ctx, base, chr, point, expected);
 }
 
 // Once only, while the alert byte is negative: the alert set and the top
 // four flag bits drawn again, one of 0x1000, 0x2000 or neither, then one of
 // 0x4000, 0x8000 or neither.
-TB_GUEST_FUNCTION(CharacterAlertOnce) {
-  auto& ch = View<CharacterRecord>(base, ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(CharacterAlertOnce, uint32_t ch_address) {
+  auto& ch = View<CharacterRecord>(base, ch_address);
   if (ch.alert >= 0) return;
   ch.alert = 1;
   uint16_t flags = ch.flags18.get() & 0x0FFF;
@@ -210,7 +210,6 @@ TB_GUEST_SIGNED_FUNCTION(CharacterFacingSideClear, uint32_t chr, uint32_t side, 
   return along_clear(ctx, base, ch.position, dir, distance) ? 1 : 0;
 }
 
-TB_GUEST_FUNCTION(CharacterLineClearAlong) {
-  const uint32_t position = ctx.r3.u32, dir = ctx.r4.u32;
-  ctx.r3.u64 = along_clear(ctx, base, position, dir, static_cast<float>(ctx.f1.f64)) ? 1 : 0;
+TB_GUEST_SIGNED_FUNCTION(CharacterLineClearAlong, uint32_t position, uint32_t dir, double float1) {
+  return along_clear(ctx, base, position, dir, static_cast<float>(float1)) ? 1 : 0;
 }

@@ -13,13 +13,10 @@ uint32_t group_of(uint8_t* base, const Tables& t, uint32_t node) { return GroupA
 
 }  // namespace
 
-TB_GUEST_FUNCTION(WaypointRouteInGroup) {
-  const uint32_t from = ctx.r3.u32, to = ctx.r4.u32, buffer = ctx.r5.u32;
-  const int32_t capacity = ctx.r6.s32;
+TB_GUEST_SIGNED_FUNCTION(WaypointRouteInGroup, uint32_t from, uint32_t to, uint32_t buffer, int32_t capacity) {
   if (capacity < 2) {
     Store32(base, buffer, 0);
-    ctx.r3.u64 = 1;
-    return;
+    return 1;
   }
   slots::MarkRouteNodePath.Call(ctx, base, from, to);
   Store32(base, buffer, from);
@@ -38,7 +35,7 @@ TB_GUEST_FUNCTION(WaypointRouteInGroup) {
     }
   }
   Store32(base, cursor, 0);
-  ctx.r3.u64 = (cursor - buffer) / 4 + 1;
+  return (cursor - buffer) / 4 + 1;
 }
 
 TB_GUEST_FUNCTION(WaypointPathStep) {
@@ -65,14 +62,14 @@ TB_GUEST_FUNCTION(WaypointPathStep) {
     const uint32_t exit = Load32(base, exit_word), entry = Load32(base, entry_word);
     if (exit == 0) break;
     const int32_t n = static_cast<int32_t>(
-        CallGuest(ctx, base, slots::WaypointRouteInGroup, {current, exit, cursor, static_cast<uint32_t>(left)}));
+        slots::WaypointRouteInGroup.Call(ctx, base, current, exit, cursor, static_cast<uint32_t>(left)));
     cursor += 4 * (n - 1);
     left -= n - 1;
     current = entry;
     g = next;
   }
   const int32_t n = static_cast<int32_t>(
-      CallGuest(ctx, base, slots::WaypointRouteInGroup, {current, target, cursor, static_cast<uint32_t>(left)}));
+      slots::WaypointRouteInGroup.Call(ctx, base, current, target, cursor, static_cast<uint32_t>(left)));
   cursor += 4 * (n - 1);
   Store32(base, cursor, 0);
   ctx.r3.u64 = (cursor - buffer) / 4 + 1;
@@ -121,7 +118,7 @@ TB_GUEST_FUNCTION(NextWaypointAwayFrom) {
       ctx.r3.u64 = 0;
       return;
     }
-    const uint32_t n = CallGuest(ctx, base, slots::WaypointRouteInGroup, {s, exit, route, 3});
+    const uint32_t n = slots::WaypointRouteInGroup.Call(ctx, base, s, exit, route, 3);
     ctx.r3.u64 = n > 2 ? Load32(base, route + 4) : 0;
     return;
   }

@@ -75,8 +75,7 @@ TB_GUEST_FUNCTION(FindWaypointNearPoint) {
   const uint32_t point = ctx.r3.u32, start = ctx.r4.u32;
   auto& point_v = View<Vec3>(base, point);
   const float px = point_v.x, pz = point_v.z;
-  const uint32_t found = CallGuest(ctx, base, slots::FindNearestTileWhere,
-                                   {start, slots::TriangleHasWaypoint.guest_address()});
+  const uint32_t found = slots::FindNearestTileWhere.Call(ctx, base, start, slots::TriangleHasWaypoint.guest_address());
   const uint32_t w = found == 0 ? 0 : slots::FindWaypointForTriangle.Call(ctx, base, found);
   ctx.r3.u64 = w;
   if (w == 0) return;

@@ -59,7 +59,8 @@ TB_GUEST_SIGNED_FUNCTION(CharacterWeaponSoundStep, uint32_t arg1, uint32_t arg2,
   } else {
     return;
   }
-  slots::PlaySoundEffect.Call(ctx, base, Load32(base, kAudioEngineRecordWord), static_cast<uint32_t>(static_cast<int32_t>(sound)), handle,
+  slots::PlaySoundEffect.Call(ctx, base, Load32(base, kAudioEngineRecordWord),
+                              static_cast<uint32_t>(static_cast<int32_t>(sound)), handle,
              Load32(base, kEffectsBankWord), kConst3C80, kWeaponSoundLine);
   if (const uint32_t slot = Load32(base, handle); slot != 0) {
     slots::SetSoundPositionForward.Call(ctx, base, slot, rec.position.get() + 12);
@@ -68,10 +69,7 @@ TB_GUEST_SIGNED_FUNCTION(CharacterWeaponSoundStep, uint32_t arg1, uint32_t arg2,
   rec.flags18 = rec.flags18.get() | kFiringSoundStarted;
 }
 
-TB_GUEST_FUNCTION(CharacterRandomAnim) {
-  const uint32_t chr = ctx.r3.u32;
-  const int32_t selector_a = ctx.r4.s32;
-  const uint32_t selector_b = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(CharacterRandomAnim, uint32_t chr, int32_t selector_a, uint32_t selector_b) {
   const uint32_t right = slots::CharacterHeldItem.Call(ctx, base, chr, 1u);
   const uint32_t left = slots::CharacterHeldItem.Call(ctx, base, chr, 0u);
   bool group_g = true;

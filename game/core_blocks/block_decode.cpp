@@ -6,28 +6,21 @@ namespace {
 constexpr uint32_t kFrameSize = (tb::kBlockDecoderStateSize + 255 + 64) & ~255u;
 }
 
-TB_GUEST_FUNCTION(BlockDecode) {
-  uint32_t output = ctx.r4.u32;
-  int32_t output_size = ctx.r5.s32;
-  int32_t largest = ctx.r6.s32;
-  uint32_t packed = ctx.r7.u32;
-  int32_t packed_size = ctx.r8.s32;
+TB_GUEST_SIGNED_FUNCTION(BlockDecode, uint32_t, uint32_t output, int32_t output_size, int32_t largest, uint32_t packed,
+                         int32_t packed_size) {
 
   int32_t n = largest < output_size ? largest : output_size;
   if (packed_size == output_size || n == 0) {
-    ctx.r3.s64 = n;
-    return;
+    return n;
   }
   if (packed_size > output_size || packed_size < 0 || output_size <= 261 ||
       uint32_t(packed_size) < 261 || uint32_t(output_size) > tb::kBlockMaxOutput || n < 0) {
-    ctx.r3.s64 = -1;
-    return;
+    return -1;
   }
   // Ranges that would run past the end of the address space are not data.
   if (uint64_t(output) + uint32_t(output_size) > rex::kGuestAddressSpace ||
       uint64_t(packed) + uint32_t(packed_size) > rex::kGuestAddressSpace) {
-    ctx.r3.s64 = -1;
-    return;
+    return -1;
   }
 
   uint64_t saved_sp = ctx.r1.u64;
@@ -51,25 +44,20 @@ TB_GUEST_FUNCTION(BlockDecode) {
   state.end_marker = 0;
   state.in_place = (output < input_end && packed < output + uint32_t(output_size)) ? 1 : 0;
 
-  ctx.r3.u64 = record + offsetof(tb::BlockDecoderState, table);
-  ctx.r4.u64 = packed;
-  TB_CALL(BlockDecodeTables);
+  slots::BlockDecodeTables.Call(ctx, base, record + offsetof(tb::BlockDecoderState, table), packed);
   if (ctx.r3.u32 == 0) {
     ctx.r1.u64 = saved_sp;
-    ctx.r3.s64 = -1;
-    return;
+    return -1;
   }
   slots::BlockDecodeLoop.Call(ctx, base, record);
   ctx.r1.u64 = saved_sp;
 
   if (state.loop_result == 0 || state.output_final > state.output_limit ||
       state.input_final > state.input_end) {
-    ctx.r3.s64 = -1;
-    return;
+    return -1;
   }
   if (state.output_final == state.output_end) {
-    ctx.r3.s64 = state.end_marker ? n : -1;
-    return;
+    return state.end_marker ? n : -1;
   }
-  ctx.r3.s64 = n;
+  return n;
 }

@@ -22,9 +22,9 @@ uint16_t load_entry(const uint8_t* table, uint32_t index) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(BlockDecodeTables) {
-  uint8_t* table = rex::GuestToHost(base, ctx.r3.u32);
-  const uint8_t* header = rex::GuestToHost(base, ctx.r4.u32);
+TB_GUEST_SIGNED_FUNCTION(BlockDecodeTables, uint32_t arg1, uint32_t arg2) {
+  uint8_t* table = rex::GuestToHost(base, arg1);
+  const uint8_t* header = rex::GuestToHost(base, arg2);
 
   std::array<uint8_t, kBlockSymbolCount> lengths{};
   std::array<uint32_t, 16> counts{};
@@ -37,20 +37,17 @@ TB_GUEST_FUNCTION(BlockDecodeTables) {
   // No symbol at all cannot describe even the end marker, and one symbol is
   // no prefix code: both headers are refused.
   if (counts[0] >= kBlockSymbolCount - 1) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   // The lengths must form a complete prefix code.
   uint32_t t = 0;
   for (uint32_t len = 15; len >= 1; --len) {
     t += counts[len];
     if (t & 1) {
-      ctx.r3.u64 = 0;
-      return;
+      return 0;
     }
     if (len == 1 && t != 2) {
-      ctx.r3.u64 = 0;
-      return;
+      return 0;
     }
     t /= 2;
   }
@@ -114,5 +111,5 @@ TB_GUEST_FUNCTION(BlockDecodeTables) {
     }
     ++code;
   }
-  ctx.r3.u64 = 1;
+  return 1;
 }

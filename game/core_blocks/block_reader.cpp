@@ -4,7 +4,7 @@
 
 TB_GUEST_SIGNED_FUNCTION(BlockDecoderReady) { return 1; }
 
-TB_GUEST_FUNCTION(InitBlockDecoder) {
+TB_GUEST_SIGNED_FUNCTION(InitBlockDecoder) {
   if (Load32(base, tb::kBlockDecoderHandle) != 0) return;
   ctx.r3.u64 = 0;
   ctx.r4.u64 = tb::slots::AllocThroughCallback.guest_address();
@@ -20,11 +20,10 @@ TB_GUEST_FUNCTION(InitBlockDecoder) {
 // may lie under the stream itself (an item expanded in place towards the
 // start of its block): a block may then overwrite only stream bytes already
 // read.
-TB_GUEST_FUNCTION(ReadCompressedBlocks) {
-  uint32_t cursor = ctx.r3.u32;
-  uint64_t end = uint64_t(cursor) + ctx.r4.u32;
-  uint32_t output = ctx.r5.u32;
-  uint32_t count_word = ctx.r6.u32;
+TB_GUEST_SIGNED_FUNCTION(ReadCompressedBlocks, uint32_t cursor, uint32_t arg2, uint32_t arg3, uint32_t arg4) {
+  uint64_t end = uint64_t(cursor) + arg2;
+  uint32_t output = arg3;
+  uint32_t count_word = arg4;
   uint64_t room = count_word ? Load32(base, count_word) : 0;
   uint32_t produced = 0;
 
@@ -44,13 +43,8 @@ TB_GUEST_FUNCTION(ReadCompressedBlocks) {
       std::memmove(rex::GuestToHost(base, out), rex::GuestToHost(base, data), out_size);
     } else {
       uint64_t saved_sp = ctx.r1.u64;
-      ctx.r3.u64 = Load32(base, tb::kBlockDecoderHandle);
-      ctx.r4.u64 = out;
-      ctx.r5.u64 = out_size;
-      ctx.r6.u64 = tb::kBlockMaxOutput;
-      ctx.r7.u64 = data;
-      ctx.r8.u64 = packed_size;
-      TB_CALL(BlockDecode);
+      slots::BlockDecode.Call(ctx, base, Load32(base, tb::kBlockDecoderHandle), out, out_size, tb::kBlockMaxOutput,
+                              data, packed_size);
       ctx.r1.u64 = saved_sp;
       if (ctx.r3.s32 != int32_t(out_size)) break;
     }
@@ -58,5 +52,5 @@ TB_GUEST_FUNCTION(ReadCompressedBlocks) {
     cursor = static_cast<uint32_t>(next);
   }
   if (count_word) Store32(base, count_word, produced);
-  ctx.r3.u64 = cursor == end ? 0 : 1;
+  return cursor == end ? 0 : 1;
 }

@@ -52,17 +52,17 @@ inline constexpr uint32_t kBlockDecoderStateSize = sizeof(BlockDecoderState);
 }  // namespace tb
 
 // () -> none: fills g_BlockDecoderHandle once.
-TB_DECLARE_GUEST(InitBlockDecoder, 0x823A19C0)
+TB_DECLARE_GUEST_SIGNED(InitBlockDecoder, 0x823A19C0, void())
 // (flags, allocation routine) -> 1
 TB_DECLARE_GUEST_SIGNED(BlockDecoderReady, 0x82410DD8, uint32_t())
 // (stream, stream length, output, address of the output capacity word) -> 0
 // when the stream was whole blocks to its end, else 1. The word holds the
 // room at output on entry and receives the bytes produced; the stream stops
 // at its first bad block.
-TB_DECLARE_GUEST(ReadCompressedBlocks, 0x823A1A08)
+TB_DECLARE_GUEST_SIGNED(ReadCompressedBlocks, 0x823A1A08, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t))
 // (handle, output, output size, largest output, packed, packed size) -> n or -1
-TB_DECLARE_GUEST(BlockDecode, 0x82410C70)
+TB_DECLARE_GUEST_SIGNED(BlockDecode, 0x82410C70, int32_t(uint32_t, uint32_t, int32_t, int32_t, uint32_t, int32_t))
 // (decode table, length header) -> 1 usable, 0 bad
-TB_DECLARE_GUEST(BlockDecodeTables, 0x82410400)
+TB_DECLARE_GUEST_SIGNED(BlockDecodeTables, 0x82410400, uint32_t(uint32_t, uint32_t))
 // (state) -> none; results in the state record
 TB_DECLARE_GUEST_SIGNED(BlockDecodeLoop, 0x824106B8, void(uint32_t))

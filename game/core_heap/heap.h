@@ -169,7 +169,7 @@ static_assert(offsetof(HeapBlockInfo, label_copy) == 304);
 // Creation, destruction and settings.
 TB_DECLARE_GUEST_SIGNED(HeapCreate, 0x8239CB20, void(uint32_t, uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(HeapDestroy, 0x8239C818, void(uint32_t))
-TB_DECLARE_GUEST(HeapSetAlignment, 0x8239C430)
+TB_DECLARE_GUEST_SIGNED(HeapSetAlignment, 0x8239C430, uint32_t(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(SetLastUsedHeap, 0x8239C408, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(CopyHeapStats, 0x8239C418, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(HeapRecordInit, 0x8239C6C8, void(uint32_t, uint32_t, uint32_t))
@@ -192,7 +192,7 @@ TB_DECLARE_GUEST(HeapWalkBlocks, 0x8239D958)
 // failure hooks, the resource system's empty hook).
 TB_DECLARE_GUEST_SIGNED(SharedReturnZero, 0x82345D68, uint32_t())
 // Block tree ordering.
-TB_DECLARE_GUEST(BlockOrderInsert, 0x8239C868)
+TB_DECLARE_GUEST_SIGNED(BlockOrderInsert, 0x8239C868, int32_t(uint32_t, uint32_t))
 TB_DECLARE_GUEST(BlockOrderFind, 0x8239C890)
 TB_DECLARE_GUEST(BlockMatchAddress, 0x8239D8D8)
 // Allocation, resizing and release.
@@ -202,16 +202,16 @@ TB_DECLARE_GUEST_SIGNED(HeapResize, 0x8239CC50, uint32_t(uint32_t, uint32_t, uin
 TB_DECLARE_GUEST(HeapRelease, 0x8239CE38)
 TB_DECLARE_GUEST_SIGNED(HeapReleaseAccounting, 0x8239D6D8, void(uint32_t, uint32_t, uint32_t))
 // Debugging aids.
-TB_DECLARE_GUEST(CheckFillPattern, 0x8239CF38)
+TB_DECLARE_GUEST_SIGNED(CheckFillPattern, 0x8239CF38, uint32_t(uint32_t, uint32_t, uint8_t, uint32_t, uint32_t))
 TB_DECLARE_GUEST(CheckBlockGuards, 0x8239D198)
 TB_DECLARE_GUEST_SIGNED(HeapWalkReport, 0x8239D038, void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
 TB_DECLARE_GUEST(HeapReportBlock, 0x8239C588)
 TB_DECLARE_GUEST(HeapReportRelease, 0x8239C688)
-TB_DECLARE_GUEST(HeapHookPassResult, 0x8239C4B8)
+TB_DECLARE_GUEST_SIGNED(HeapHookPassResult, 0x8239C4B8, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t))
 TB_DECLARE_GUEST(HeapDebugPrint, 0x8239C518)
 TB_DECLARE_GUEST_SIGNED(HeapCopyLabel, 0x8239D838, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(HeapCopyContextStack, 0x8239D870, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(HeapCurrentTag, 0x8239D890, uint32_t())
-TB_DECLARE_GUEST(HeapTagList, 0x8239D8A0)
+TB_DECLARE_GUEST_SIGNED(HeapTagList, 0x8239D8A0, uint32_t(int32_t))
 TB_DECLARE_GUEST(HeapContextBytes, 0x8239D7E8)
 TB_DECLARE_GUEST_SIGNED(HeapPendingSource, 0x8239D818, void(uint32_t, uint32_t))

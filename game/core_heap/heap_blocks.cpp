@@ -19,10 +19,10 @@ int32_t order(uint32_t a, uint32_t b) { return a > b ? -1 : (a < b ? 1 : 0); }
 
 TB_GUEST_SIGNED_FUNCTION(SharedReturnZero) { return 0; }
 
-TB_GUEST_FUNCTION(BlockOrderInsert) {
-  uint32_t node = View<HeapBlockHeader>(base, ctx.r3.u32).raw;
-  uint32_t key = View<HeapBlockHeader>(base, ctx.r4.u32).raw;
-  ctx.r3.s64 = order(node, key);
+TB_GUEST_SIGNED_FUNCTION(BlockOrderInsert, uint32_t arg1, uint32_t arg2) {
+  uint32_t node = View<HeapBlockHeader>(base, arg1).raw;
+  uint32_t key = View<HeapBlockHeader>(base, arg2).raw;
+  return order(node, key);
 }
 
 TB_GUEST_FUNCTION(BlockOrderFind) {

@@ -99,12 +99,9 @@ TB_GUEST_SIGNED_FUNCTION(HeapRecordInit, uint32_t record, uint32_t size, uint32_
   slots::ListInsertFront.Call(ctx, base, kHeapList, record);
 }
 
-TB_GUEST_FUNCTION(HeapSetAlignment) {
-  uint32_t heap = ctx.r3.u32;
-  uint32_t alignment = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(HeapSetAlignment, uint32_t heap, uint32_t alignment) {
   if (heap == 0) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   uint32_t delegate = heap::TableWord(base, heap, kTableSetAlignment);
   if (delegate != 0) {
@@ -121,7 +118,7 @@ TB_GUEST_FUNCTION(HeapSetAlignment) {
     Record(base, heap).alignment_log2 = count;
   }
   uint8_t log2 = Record(base, heap).alignment_log2;
-  ctx.r3.u64 = log2 < 32 ? (1u << log2) : 0;
+  return log2 < 32 ? (1u << log2) : 0;
 }
 
 TB_GUEST_SIGNED_FUNCTION(SetLastUsedHeap, uint32_t arg1) { Store32(base, kLastUsedHeap, arg1); }

@@ -34,12 +34,8 @@ uint32_t record_of(PPCContext& ctx, uint8_t* base, uint32_t heap, uint32_t block
 
 }  // namespace
 
-TB_GUEST_FUNCTION(CheckFillPattern) {
-  uint32_t address = ctx.r3.u32;
-  uint32_t count = ctx.r4.u32;
-  uint8_t fill = ctx.r5.u8;
-  uint32_t bad_out = ctx.r6.u32;
-  uint32_t run_out = ctx.r7.u32;
+TB_GUEST_SIGNED_FUNCTION(CheckFillPattern, uint32_t address, uint32_t count, uint8_t fill, uint32_t bad_out,
+                         uint32_t run_out) {
   const uint8_t* p = rex::GuestToHost(base, address);
   uint32_t i = 0;
   // Bytes up to a word boundary, whole words while four remain, the rest.
@@ -55,14 +51,13 @@ TB_GUEST_FUNCTION(CheckFillPattern) {
   }
   while (i < count && p[i] == fill) ++i;
   if (i == count) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   uint32_t run = 0;
   while (i + run < count && p[i + run] != fill) ++run;
   Store32(base, bad_out, address + i);
   Store32(base, run_out, run);
-  ctx.r3.u64 = 1;
+  return 1;
 }
 
 TB_GUEST_FUNCTION(CheckBlockGuards) {
@@ -76,7 +71,7 @@ TB_GUEST_FUNCTION(CheckBlockGuards) {
   GuestStackFrame frame(ctx, 8);
   uint32_t bad = frame.at(0), run = frame.at(4);
   auto check = [&](uint32_t start, uint8_t fill, uint32_t message) {
-    if (CallGuest(ctx, base, slots::CheckFillPattern, {start, guard, fill, bad, run}) == 0) return;
+    if (slots::CheckFillPattern.Call(ctx, base, start, guard, fill, bad, run) == 0) return;
     uint32_t report = Load32(base, kHeapGuardReport);
     if (report != 0)
       CallGuestAddress(ctx, base, report,
@@ -161,7 +156,7 @@ TB_GUEST_FUNCTION(HeapReportRelease) {
   debug_print(ctx, base, {kHeapTextNewline});
 }
 
-TB_GUEST_FUNCTION(HeapHookPassResult) { ctx.r3.u64 = ctx.r6.u32; }
+TB_GUEST_SIGNED_FUNCTION(HeapHookPassResult, uint32_t, uint32_t, uint32_t, uint32_t arg4) { return arg4; }
 
 TB_GUEST_FUNCTION(HeapDebugPrint) {
   // The values go to the argument slots of the caller's frame, as a
@@ -204,10 +199,9 @@ TB_GUEST_SIGNED_FUNCTION(HeapCopyContextStack, uint32_t buffer, uint32_t arg2) {
 
 TB_GUEST_SIGNED_FUNCTION(HeapCurrentTag) { return Load32(base, kHeapCurrentTag); }
 
-TB_GUEST_FUNCTION(HeapTagList) {
-  int32_t tag = ctx.r3.s32;
+TB_GUEST_SIGNED_FUNCTION(HeapTagList, int32_t tag) {
   int32_t max = static_cast<int32_t>(Load32(base, kHeapTagMax));
-  ctx.r3.u64 = (tag >= 0 && tag <= max) ? Load32(base, kHeapTagLists) + 8u * uint32_t(tag) : 0;
+  return (tag >= 0 && tag <= max) ? Load32(base, kHeapTagLists) + 8u * uint32_t(tag) : 0;
 }
 
 TB_GUEST_FUNCTION(HeapContextBytes) {

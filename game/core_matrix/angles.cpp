@@ -41,18 +41,17 @@ TB_GUEST_FUNCTION(AngleFromCosine) {
     const float scaled = x * ImageFloat(base, kConstA88);
     u = truncate_saturating(scaled);
   }
-  ctx.r3.u64 = static_cast<uint32_t>(u) & 0xFFFF;
-  TB_CALL(AcosFixed);
+  slots::AcosFixed.Call(ctx, base, static_cast<uint32_t>(u) & 0xFFFF);
   const float units = static_cast<float>(ctx.r3.u32);
   ctx.f1.f64 = units * ImageFloat(base, kImageAcosUnit);
 }
 
-TB_GUEST_FUNCTION(AcosFixed) {
-  const int16_t v = static_cast<int16_t>(ctx.r3.u32 & 0xFFFF);
+TB_GUEST_SIGNED_FUNCTION(AcosFixed, uint32_t arg1) {
+  const int16_t v = static_cast<int16_t>(arg1 & 0xFFFF);
   const int32_t x = v < 0 ? -int32_t{v} : int32_t{v};
   const uint32_t r = slots::AcosTableLookup.Call(ctx, base, x);
   // acos(-x) = pi - acos(x), with pi = 0xFFFF.
-  ctx.r3.u64 = (v < 0 ? 0xFFFFu - r : r) & 0xFFFF;
+  return (v < 0 ? 0xFFFFu - r : r) & 0xFFFF;
 }
 
 TB_GUEST_SIGNED_FUNCTION(AcosTableLookup, int32_t x) {

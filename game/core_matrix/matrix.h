@@ -77,7 +77,7 @@ TB_DECLARE_GUEST_SIGNED(MatrixScale3x3, 0x8210BCC8, MatrixScaleArgs)       // +0
 // (x) -> f1 = arc cosine of x through the fixed-point tables.
 TB_DECLARE_GUEST(AngleFromCosine, 0x8210ACB8)
 // (n: low 16 bits a signed fixed-point cosine) -> r3 = angle, 0xFFFF = pi.
-TB_DECLARE_GUEST(AcosFixed, 0x8210ADC0)
+TB_DECLARE_GUEST_SIGNED(AcosFixed, 0x8210ADC0, uint32_t(uint32_t))
 // (x: 0..0x8000) -> r3 = angle of the non-negative fixed-point cosine.
 TB_DECLARE_GUEST_SIGNED(AcosTableLookup, 0x8210AD40, int32_t(int32_t))
 // (s, c) -> f1 = angle in [0, 2 pi) with sine side s and cosine side c.

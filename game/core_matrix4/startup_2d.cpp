@@ -37,10 +37,9 @@ TB_GUEST_SIGNED_FUNCTION(TextPrintStateInit, uint32_t state_address) {
   state.word_60 = 0;
 }
 
-TB_GUEST_FUNCTION(CreateFontResources) {
-  const uint32_t bitmap = ctx.r3.u32;
-  const uint32_t width = ctx.r4.u16;
-  const uint32_t height = ctx.r5.u16;
+TB_GUEST_SIGNED_FUNCTION(CreateFontResources, uint32_t bitmap, uint16_t arg2, uint16_t arg3) {
+  const uint32_t width = arg2;
+  const uint32_t height = arg3;
   auto& font = View<FontResources>(base, kFontResources);
   font.texture_width = width;
   font.texture_height = height;
@@ -74,7 +73,7 @@ TB_GUEST_FUNCTION(Init2DProjection) {
   state.write = kTextPrintBuffer;
   state.buffer = kTextPrintBuffer;
   state.buffer_size = kTextPrintBufferSize;
-  CallGuest(ctx, base, slots::CreateFontResources, {kFontBitmap, kFontBitmapWidth, kFontBitmapHeight});
+  slots::CreateFontResources.Call(ctx, base, kFontBitmap, kFontBitmapWidth, kFontBitmapHeight);
 
   const float zero = ImageFloat(base, kConstA80);
   const float one = ImageFloat(base, kConstAD8);

@@ -82,5 +82,5 @@ TB_DECLARE_GUEST(Init2DProjection, 0x8238AC10)
 TB_DECLARE_GUEST_SIGNED(TextPrintStateInit, 0x8238AB88, void(uint32_t))
 // (bitmap, width, height; low 16 bits): the font texture and shaders into
 // the font resources block.
-TB_DECLARE_GUEST(CreateFontResources, 0x8238ACF0)
+TB_DECLARE_GUEST_SIGNED(CreateFontResources, 0x8238ACF0, void(uint32_t, uint16_t, uint16_t))
 

@@ -50,10 +50,9 @@ TB_GUEST_SIGNED_FUNCTION(MatrixFromEulerAnglesTranslated, uint32_t t, uint32_t a
   quat::CopyWords(base, out + 48, t, 3);
 }
 
-TB_GUEST_FUNCTION(SqrtOnePlusTangent) {
-  float x = static_cast<float>(ctx.f1.f64);
+TB_GUEST_SIGNED_FUNCTION(SqrtOnePlusTangent, float x) {
   float s = quat::Sine(ctx, base, x);
   float c = quat::Cosine(ctx, base, x);
   // Unguarded: a tangent below -1 gives NaN, a zero cosine infinity.
-  ctx.f1.f64 = std::sqrt(s / c + ImageFloat(base, kConstAD8));
+  return std::sqrt(s / c + ImageFloat(base, kConstAD8));
 }

@@ -11,9 +11,7 @@ using tb::quat::Q;
 
 }  // namespace
 
-TB_GUEST_FUNCTION(MatrixFromEulerAnglesAlt) {
-  uint32_t angles = ctx.r3.u32;
-  uint32_t out = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(MatrixFromEulerAnglesAlt, uint32_t angles, uint32_t out) {
   float half = ImageFloat(base, kImageHalf);
   const auto& a = View<Vec3>(base, angles);
   float hx = a.x * half, hy = a.y * half, hz = a.z * half;

@@ -39,11 +39,11 @@ TB_DECLARE_GUEST_SIGNED(Matrix3MultiplyInPlace, 0x8210C6E8, void(uint32_t, uint3
 // (t, angles, out): the Euler-angle rotation with t as the translation.
 TB_DECLARE_GUEST_SIGNED(MatrixFromEulerAnglesTranslated, 0x8210C7C0, void(uint32_t, uint32_t, uint32_t))
 // (x) -> f1 = sqrt(1 + sin x / cos x), unguarded.
-TB_DECLARE_GUEST(SqrtOnePlusTangent, 0x8210D360)  // also known as QuaternionFromAxisAngle
+TB_DECLARE_GUEST_SIGNED(SqrtOnePlusTangent, 0x8210D360, double(float))  // also known as QuaternionFromAxisAngle
 
 // --- quaternions (w, x, y, z) ---
 // (angles, out): Rx(x) Ry(y) Rz(z) as a quaternion; out may be angles.
-TB_DECLARE_GUEST(MatrixFromEulerAnglesAlt, 0x8210C888)  // also known as QuaternionFromEulerAngles
+TB_DECLARE_GUEST_SIGNED(MatrixFromEulerAnglesAlt, 0x8210C888, void(uint32_t, uint32_t))  // also known as QuaternionFromEulerAngles
 // (a, b, out): out = a (x) b; out must differ from a and b.
 TB_DECLARE_GUEST_SIGNED(QuaternionMultiply, 0x8210CE08, void(uint32_t, uint32_t, uint32_t))
 // (a, b): negates b in place when a . b < 0.
@@ -64,14 +64,14 @@ TB_DECLARE_GUEST_SIGNED(QuaternionSlerp, 0x8210CAB0, QuaternionSlerpArgs)
 TB_DECLARE_GUEST_SIGNED(QuaternionSlerpAlt, 0x8210CC78, QuaternionSlerpAltArgs)
 // (q, out) and (v, out); out may be the input.
 TB_DECLARE_GUEST_SIGNED(QuaternionLog, 0x8210CEE0, void(uint32_t, uint32_t))
-TB_DECLARE_GUEST(QuaternionExp, 0x8210CF80)
+TB_DECLARE_GUEST_SIGNED(QuaternionExp, 0x8210CF80, void(uint32_t, uint32_t))
 // (prev, cur, next, out): out must differ from cur.
 TB_DECLARE_GUEST_SIGNED(QuaternionSquadControlPoint, 0x8210D048, void(uint32_t, uint32_t, uint32_t, uint32_t))
 // (q1, s1, s2, q2, t, out): out in r8; may negate q2 and s2 in place.
-TB_DECLARE_GUEST(QuaternionSquad, 0x8210D158)
+TB_DECLARE_GUEST_SIGNED(QuaternionSquad, 0x8210D158, void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, float))
 // (q0, q1, q2, q3, t, out): out in r8; squad between q1 and q2; may negate
 // q2 in place.
-TB_DECLARE_GUEST(QuaternionSquadFromKeys, 0x8210D2F8)  // also known as QuaternionSpline
+TB_DECLARE_GUEST_SIGNED(QuaternionSquadFromKeys, 0x8210D2F8, void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, float))  // also known as QuaternionSpline
 
 // --- inverses (out must differ from m) ---
 // (m, out): inverse of an affine matrix by cofactors.

@@ -90,9 +90,8 @@ TB_GUEST_SIGNED_FUNCTION(QuaternionLog, uint32_t arg1, uint32_t out) {
   quat::Store(View<Quaternion>(base, out), r);
 }
 
-TB_GUEST_FUNCTION(QuaternionExp) {
-  uint32_t out = ctx.r4.u32;
-  const auto& v = View<Quaternion>(base, ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(QuaternionExp, uint32_t v_address, uint32_t out) {
+  const auto& v = View<Quaternion>(base, v_address);
   float x = v.x, y = v.y, z = v.z;  // w is not part of the vector
   float zero = ImageFloat(base, kConstA80);
   float theta = std::sqrt(quat::Dot3(x, y, z, x, y, z));

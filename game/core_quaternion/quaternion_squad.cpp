@@ -54,14 +54,13 @@ TB_GUEST_SIGNED_FUNCTION(QuaternionSquadControlPoint, uint32_t prev, uint32_t cu
   sum.x = (la.x + lb.x) * factor;
   sum.y = (la.y + lb.y) * factor;
   sum.z = (la.z + lb.z) * factor;
-  CallGuest(ctx, base, slots::QuaternionExp, {v, a});
+  slots::QuaternionExp.Call(ctx, base, v, a);
   call3(ctx, base, slots::QuaternionMultiply, cur, a, out);
 }
 
-TB_GUEST_FUNCTION(QuaternionSquad) {
+TB_GUEST_SIGNED_FUNCTION(QuaternionSquad, uint32_t q1, uint32_t s1, uint32_t s2, uint32_t q2, uint32_t, uint32_t out,
+                         float t) {
   // t is the fifth argument, so out comes in r8.
-  uint32_t q1 = ctx.r3.u32, s1 = ctx.r4.u32, s2 = ctx.r5.u32, q2 = ctx.r6.u32, out = ctx.r8.u32;
-  float t = static_cast<float>(ctx.f1.f64);
   GuestFrame frame(ctx, 32);
   uint32_t a = frame.locals(), b = a + 16;
   // The caller's q2 and s2 are flipped in place, as the game does.
@@ -75,14 +74,12 @@ TB_GUEST_FUNCTION(QuaternionSquad) {
   call_slerp(ctx, base, a, b, u, out);
 }
 
-TB_GUEST_FUNCTION(QuaternionSquadFromKeys) {
-  uint32_t q0 = ctx.r3.u32, q1 = ctx.r4.u32, q2 = ctx.r5.u32, q3 = ctx.r6.u32, out = ctx.r8.u32;
-  float t = static_cast<float>(ctx.f1.f64);
+TB_GUEST_SIGNED_FUNCTION(QuaternionSquadFromKeys, uint32_t q0, uint32_t q1, uint32_t q2, uint32_t q3, uint32_t,
+                         uint32_t out, float t) {
   GuestFrame frame(ctx, 32);
   uint32_t s1 = frame.locals(), s2 = s1 + 16;
   slots::QuaternionSquadControlPoint.Call(ctx, base, q0, q1, q2, s1);
   slots::QuaternionSquadControlPoint.Call(ctx, base, q1, q2, q3, s2);
   // t holds the fifth position: r7 is skipped.
-  ctx.f1.f64 = t;
-  CallGuest(ctx, base, slots::QuaternionSquad, {q1, s1, s2, q2, 0, out});
+  slots::QuaternionSquad.Call(ctx, base, q1, s1, s2, q2, 0u, out, t);
 }

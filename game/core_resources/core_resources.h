@@ -304,9 +304,9 @@ TB_DECLARE_GUEST_SIGNED(PackageNeedsSwap, 0x8239E290, uint32_t(uint32_t))
 
 // Handle, header and regions.
 TB_DECLARE_GUEST_SIGNED(RegistryLookupByName, 0x8239F698, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
-TB_DECLARE_GUEST(StartPackageLoad, 0x8239F538)
+TB_DECLARE_GUEST_SIGNED(StartPackageLoad, 0x8239F538, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(CreatePackageHandle, 0x8239DC58, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
-TB_DECLARE_GUEST(ReadPackageHeader, 0x8239F460)
+TB_DECLARE_GUEST_SIGNED(ReadPackageHeader, 0x8239F460, uint32_t(uint32_t, uint32_t, uint32_t))
 TB_DECLARE_GUEST(CheckPackageMagic, 0x8239F378)
 TB_DECLARE_GUEST_SIGNED(LoadPackageRegions, 0x8239F120, uint32_t(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(VerifyPackageHeader, 0x823A0D68, uint32_t(uint32_t))
@@ -315,11 +315,11 @@ TB_DECLARE_GUEST(RegionReadDone, 0x8239EF10)
 TB_DECLARE_GUEST_SIGNED(CopyRegionPrefixes, 0x8239DEB8, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(FailPackageLoad, 0x8239E7B8, uint32_t(uint32_t, uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(ReleasePackage, 0x8239E3B0, void(uint32_t))
-TB_DECLARE_GUEST(PackageLoaded, 0x8239F7D0)
+TB_DECLARE_GUEST_SIGNED(PackageLoaded, 0x8239F7D0, uint32_t(uint32_t))
 
 // Patch packages: the payload into an image handle, then the older package
 // rebuilt into the newer one.
-TB_DECLARE_GUEST(LoadPatchPackage, 0x823A0290)
+TB_DECLARE_GUEST_SIGNED(LoadPatchPackage, 0x823A0290, uint32_t(uint32_t, uint32_t))
 // (source handle, extra size, link handle, out word) -> 0, or 1 without memory
 TB_DECLARE_GUEST_SIGNED(CreateImageHandle, 0x8239F7E0, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(PatchPayloadRead, 0x823A0190, uint32_t(uint32_t, uint32_t, uint32_t))
@@ -339,13 +339,13 @@ TB_DECLARE_GUEST_SIGNED(ApplyDeltaPatch, 0x823A1A90, uint32_t(uint32_t, uint32_t
 TB_DECLARE_GUEST_SIGNED(ReadSignMagnitudeLE32, 0x823A1B80, uint64_t(uint32_t))
 
 // Sections, relocation and completion.
-TB_DECLARE_GUEST(RegionsExpanded, 0x8239EC70)
+TB_DECLARE_GUEST_SIGNED(RegionsExpanded, 0x8239EC70, uint32_t(uint32_t, uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(SetupPackageTables, 0x823A0538, uint32_t(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(AllocateSections, 0x8239DD18, uint32_t(uint32_t))
-TB_DECLARE_GUEST(FindSectionByAllocator, 0x8239F6F8)
-TB_DECLARE_GUEST(SectionReadDone, 0x8239EA28)
+TB_DECLARE_GUEST_SIGNED(FindSectionByAllocator, 0x8239F6F8, uint32_t(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(SectionReadDone, 0x8239EA28, uint32_t(uint32_t, uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(CopySectionPrefixes, 0x8239DFE0, void(uint32_t))
-TB_DECLARE_GUEST(FinishPackageLoad, 0x8239E8B0)
+TB_DECLARE_GUEST_SIGNED(FinishPackageLoad, 0x8239E8B0, uint32_t(uint32_t, uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(RelocatePackage, 0x823A0E90, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(ApplySwapDescriptors, 0x823A0B90, void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(ApplyPointerFixups, 0x823A0CA8, void(uint32_t, uint32_t, uint32_t, uint32_t))

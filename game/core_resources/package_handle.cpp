@@ -25,14 +25,12 @@ TB_GUEST_SIGNED_FUNCTION(RegistryLookupByName, uint32_t name, uint32_t completio
   if (granularity & (granularity - 1)) granularity = 1;
   uint32_t flags =
       (Load32(base, tb::kIoReadDecompressWord) != 0 && granularity_arg <= 1) ? tb::kStatReaderExpands : 0;
-  return tb::CallGuest(ctx, base, tb::slots::StartPackageLoad,
-                       {0, name, completion, io, out, flags, granularity, 0});
+  return tb::slots::StartPackageLoad.Call(ctx, base, 0u, name, completion, io, out, flags, granularity, 0u);
 }
 
-TB_GUEST_FUNCTION(StartPackageLoad) {
-  uint32_t object = ctx.r3.u32, name = ctx.r4.u32, completion = ctx.r5.u32, io = ctx.r6.u32;
-  uint32_t inout = ctx.r7.u32, flags = ctx.r8.u32, granularity = ctx.r9.u32;
-  bool reuse = (ctx.r10.u32 & 0xFF) != 0;
+TB_GUEST_SIGNED_FUNCTION(StartPackageLoad, uint32_t object, uint32_t name, uint32_t completion, uint32_t io,
+                         uint32_t inout, uint32_t flags, uint32_t granularity, uint32_t arg8) {
+  bool reuse = (arg8 & 0xFF) != 0;
 
   tb::GuestFrame frame(ctx, 16);
   uint32_t alt_word = frame.locals();
@@ -45,8 +43,7 @@ TB_GUEST_FUNCTION(StartPackageLoad) {
   uint32_t failed = tb::slots::CreatePackageHandle.Call(ctx, base, name, completion, io, inout, flags, granularity);
   uint32_t handle = Load32(base, inout);
   if (failed) {
-    ctx.r3.u64 = tb::slots::FailPackageLoad.Call(ctx, base, object, handle, completion);
-    return;
+    return tb::slots::FailPackageLoad.Call(ctx, base, object, handle, completion);
   }
   PackageHandle& h = Handle(base, handle);
   h.alt_io_context = alt;
@@ -55,17 +52,15 @@ TB_GUEST_FUNCTION(StartPackageLoad) {
   if (object == 0) {
     uint32_t open = Load32(base, tb::kIoOpenWord);
     uint32_t r = open ? tb::CallRoutine(ctx, base, open, {file_io, file_name}) : 0;
-    ctx.r3.u64 = Continue(ctx, base, tb::slots::ReadPackageHeader, object, handle, r);
-    return;
+    return Continue(ctx, base, tb::slots::ReadPackageHeader, object, handle, r);
   }
   uint32_t open = Load32(base, object + tb::kAsyncOpen);
   if (open == 0) {
-    ctx.r3.u64 = Continue(ctx, base, tb::slots::ReadPackageHeader, object, handle, 0);
-    return;
+    return Continue(ctx, base, tb::slots::ReadPackageHeader, object, handle, 0);
   }
   tb::CallRoutine(ctx, base, open,
                   {file_io, file_name, tb::slots::ReadPackageHeader.guest_address(), handle});
-  ctx.r3.u64 = 0;
+  return 0;
 }
 
 TB_GUEST_SIGNED_FUNCTION(CreatePackageHandle, uint32_t name, uint32_t completion, uint32_t io, uint32_t inout,
@@ -98,26 +93,23 @@ TB_GUEST_SIGNED_FUNCTION(CreatePackageHandle, uint32_t name, uint32_t completion
   return 0;
 }
 
-TB_GUEST_FUNCTION(ReadPackageHeader) {
-  uint32_t object = ctx.r3.u32, handle = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(ReadPackageHeader, uint32_t object, uint32_t handle, uint32_t arg3) {
   PackageHandle& h = Handle(base, handle);
-  if (ctx.r5.u32) h.errors |= tb::kErrOpen;
+  if (arg3) h.errors |= tb::kErrOpen;
   if (h.errors) {
-    ctx.r3.u64 = Fail(ctx, base, object, handle);
-    return;
+    return Fail(ctx, base, object, handle);
   }
   uint32_t n = FirstReadSize(h.granularity);
   uint32_t offset = h.file_offset;
   h.file_offset = offset + n;
   if (object) {
     ReadAsync(ctx, base, object, handle, offset, n, h.header, false, 0, tb::slots::CheckPackageMagic);
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   uint32_t r = ReadSync(ctx, base, handle, offset, n, h.header, false, 0);
   // Whatever else the first read brings, it must hold the whole header.
   if (r == 0 && Bookkeeping(base, h).last_read < tb::kPackageHeaderSize) r = 1;
-  ctx.r3.u64 = Continue(ctx, base, tb::slots::CheckPackageMagic, object, handle, r);
+  return Continue(ctx, base, tb::slots::CheckPackageMagic, object, handle, r);
 }
 
 TB_GUEST_FUNCTION(CheckPackageMagic) {
@@ -133,7 +125,7 @@ TB_GUEST_FUNCTION(CheckPackageMagic) {
   if (std::memcmp(magic, rex::GuestToHost(base, tb::kPackageMagic), 4) == 0) {
     ctx.r3.u64 = tb::slots::LoadPackageRegions.Call(ctx, base, object, handle);
   } else if (std::memcmp(magic, rex::GuestToHost(base, tb::kPatchMagic), 4) == 0) {
-    ctx.r3.u64 = tb::CallGuest(ctx, base, tb::slots::LoadPatchPackage, {object, handle});
+    ctx.r3.u64 = tb::slots::LoadPatchPackage.Call(ctx, base, object, handle);
   } else {
     h.errors |= tb::kErrBadHeader;
     ctx.r3.u64 = Fail(ctx, base, object, handle);
@@ -193,6 +185,6 @@ TB_GUEST_SIGNED_FUNCTION(ReleasePackage, uint32_t handle) {
   if (h.status & tb::kStatOwnedHandle) tb::slots::FreeDefault.Call(ctx, base, io, handle);
 }
 
-TB_GUEST_FUNCTION(PackageLoaded) {
-  ctx.r3.u64 = Handle(base, ctx.r3.u32).status & tb::kStatLoaded;
+TB_GUEST_SIGNED_FUNCTION(PackageLoaded, uint32_t arg1) {
+  return Handle(base, arg1).status & tb::kStatLoaded;
 }

@@ -21,29 +21,24 @@ bool compressed(const uint8_t* base, const PackageHandle& h, uint32_t i) {
 }  // namespace
 }  // namespace tb
 
-TB_GUEST_FUNCTION(RegionsExpanded) {
-  uint32_t object = ctx.r3.u32, handle = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(RegionsExpanded, uint32_t object, uint32_t handle, uint32_t arg3) {
   PackageHandle& h = Handle(base, handle);
-  if (ctx.r5.u32) h.errors |= tb::kErrRegionExpand;
+  if (arg3) h.errors |= tb::kErrRegionExpand;
   h.regions_pending -= 1;
   if (h.regions_pending != 0) {
-    ctx.r3.u64 = h.errors;
-    return;
+    return h.errors;
   }
   if (h.errors) {
-    ctx.r3.u64 = Fail(ctx, base, object, handle);
-    return;
+    return Fail(ctx, base, object, handle);
   }
   h.status |= tb::kStatRegionsExpanded;
   if (tb::slots::SetupPackageTables.Call(ctx, base, handle, h.linked ? 0u : 1u) != 0) {
     h.errors |= tb::kErrRegions;
-    ctx.r3.u64 = Fail(ctx, base, object, handle);
-    return;
+    return Fail(ctx, base, object, handle);
   }
   if (tb::slots::AllocateSections.Call(ctx, base, handle) == 1) {
     h.errors |= tb::kErrSectionBlock;
-    ctx.r3.u64 = Fail(ctx, base, object, handle);
-    return;
+    return Fail(ctx, base, object, handle);
   }
   uint32_t count = Header(base, h).section_count;
   uint32_t pending = 0;
@@ -52,8 +47,7 @@ TB_GUEST_FUNCTION(RegionsExpanded) {
   h.sections_pending = pending;
   if (pending == 0) {
     h.sections_pending = 1;
-    ctx.r3.u64 = Continue(ctx, base, tb::slots::SectionReadDone, object, handle, 0);
-    return;
+    return Continue(ctx, base, tb::slots::SectionReadDone, object, handle, 0);
   }
   uint32_t result = 0;
   for (uint32_t i = 0; i < count; ++i) {
@@ -74,7 +68,7 @@ TB_GUEST_FUNCTION(RegionsExpanded) {
     result = Continue(ctx, base, tb::slots::SectionReadDone, object, handle, r);
     if (--pending == 0) break;
   }
-  ctx.r3.u64 = result;
+  return result;
 }
 
 TB_GUEST_SIGNED_FUNCTION(AllocateSections, uint32_t handle) {
@@ -125,38 +119,34 @@ TB_GUEST_SIGNED_FUNCTION(AllocateSections, uint32_t handle) {
   h.swapped[0] = h.swapped[1] = 0;
   h.relocated[0] = h.relocated[1] = 0;
   h.default_section = static_cast<uint8_t>(
-      tb::CallGuest(ctx, base, tb::slots::FindSectionByAllocator, {handle, tb::kConst918}));
+      tb::slots::FindSectionByAllocator.Call(ctx, base, handle, tb::kConst918));
   return 0;
 }
 
-TB_GUEST_FUNCTION(FindSectionByAllocator) {
-  PackageHandle& h = Handle(base, ctx.r3.u32);
-  const char* name = reinterpret_cast<const char*>(rex::GuestToHost(base, ctx.r4.u32));
+TB_GUEST_SIGNED_FUNCTION(FindSectionByAllocator, uint32_t arg1, uint32_t arg2) {
+  PackageHandle& h = Handle(base, arg1);
+  const char* name = reinterpret_cast<const char*>(rex::GuestToHost(base, arg2));
   uint32_t count = Header(base, h).section_count;
   for (uint32_t i = 0; i < count; ++i) {
     const char* section =
         reinterpret_cast<const char*>(rex::GuestToHost(base, h.strings + SectionField(base, h, i, tb::kSectionName)));
     if (std::strcmp(section, name) == 0) {
-      ctx.r3.u64 = i + 1;
-      return;
+      return i + 1;
     }
   }
-  ctx.r3.u64 = 0;
+  return 0;
 }
 
-TB_GUEST_FUNCTION(SectionReadDone) {
-  uint32_t object = ctx.r3.u32, handle = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(SectionReadDone, uint32_t object, uint32_t handle, uint32_t arg3) {
   PackageHandle& h = Handle(base, handle);
-  if (ctx.r5.u32) h.errors |= tb::kErrSectionRead;
+  if (arg3) h.errors |= tb::kErrSectionRead;
   h.sections_pending -= 1;
   if (h.sections_pending != 0) {
-    ctx.r3.u64 = h.errors;
-    return;
+    return h.errors;
   }
   if (StoredBytesEnd(base, h, true) > Bookkeeping(base, h).file_end) h.errors |= tb::kErrSectionRead;
   if (h.errors) {
-    ctx.r3.u64 = Fail(ctx, base, object, handle);
-    return;
+    return Fail(ctx, base, object, handle);
   }
   h.status |= tb::kStatSectionsRead;
   tb::slots::CopySectionPrefixes.Call(ctx, base, handle);
@@ -168,8 +158,7 @@ TB_GUEST_FUNCTION(SectionReadDone) {
   h.sections_pending = pending;
   if (pending == 0 || (h.status & tb::kStatReaderExpands)) {
     h.sections_pending = 1;
-    ctx.r3.u64 = Continue(ctx, base, tb::slots::FinishPackageLoad, object, handle, 0);
-    return;
+    return Continue(ctx, base, tb::slots::FinishPackageLoad, object, handle, 0);
   }
   uint32_t result = 0;
   for (uint32_t i = 0; i < count; ++i) {
@@ -185,7 +174,7 @@ TB_GUEST_FUNCTION(SectionReadDone) {
     result = Continue(ctx, base, tb::slots::FinishPackageLoad, object, handle, r);
     if (--pending == 0) break;
   }
-  ctx.r3.u64 = result;
+  return result;
 }
 
 TB_GUEST_SIGNED_FUNCTION(CopySectionPrefixes, uint32_t arg1) {
@@ -205,18 +194,15 @@ TB_GUEST_SIGNED_FUNCTION(CopySectionPrefixes, uint32_t arg1) {
   }
 }
 
-TB_GUEST_FUNCTION(FinishPackageLoad) {
-  uint32_t object = ctx.r3.u32, handle = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(FinishPackageLoad, uint32_t object, uint32_t handle, uint32_t arg3) {
   PackageHandle& h = Handle(base, handle);
-  if (ctx.r5.u32) h.errors |= tb::kErrSectionExpand;
+  if (arg3) h.errors |= tb::kErrSectionExpand;
   h.sections_pending -= 1;
   if (h.sections_pending != 0) {
-    ctx.r3.u64 = h.errors;
-    return;
+    return h.errors;
   }
   if (h.errors) {
-    ctx.r3.u64 = Fail(ctx, base, object, handle);
-    return;
+    return Fail(ctx, base, object, handle);
   }
   h.status |= tb::kStatSectionsExpanded;
   if (h.linked) tb::slots::LinkWithPatch.Call(ctx, base, handle);
@@ -235,8 +221,7 @@ TB_GUEST_FUNCTION(FinishPackageLoad) {
   // The file is closed and the load counted: a failure from here on only
   // hands the blocks back.
   if (h.errors) {
-    ctx.r3.u64 = FailAfterClose(ctx, base, handle);
-    return;
+    return FailAfterClose(ctx, base, handle);
   }
   h.status |= tb::kStatComplete | tb::kStatLoaded;
   tb::slots::ShrinkRegionBlock.Call(ctx, base, handle);
@@ -247,11 +232,10 @@ TB_GUEST_FUNCTION(FinishPackageLoad) {
   // it stay behind.
   if (h.errors) {
     h.status &= ~tb::kStatLoaded;
-    ctx.r3.u64 = FailAfterClose(ctx, base, handle);
-    return;
+    return FailAfterClose(ctx, base, handle);
   }
   uint32_t errors = h.errors;
   if (uint32_t completion = h.completion)
     tb::CallRoutine(ctx, base, completion, {handle, h.io_context, errors});
-  ctx.r3.u64 = errors;
+  return errors;
 }

@@ -55,8 +55,7 @@ uint32_t fail_image(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t im
 }  // namespace
 }  // namespace tb
 
-TB_GUEST_FUNCTION(LoadPatchPackage) {
-  uint32_t object = ctx.r3.u32, handle = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(LoadPatchPackage, uint32_t object, uint32_t handle) {
   PackageHandle& h = Handle(base, handle);
   uint32_t header = h.header;
   h.status |= tb::kStatPatch;
@@ -67,8 +66,7 @@ TB_GUEST_FUNCTION(LoadPatchPackage) {
                                   tb::kPatchSignatureSize) == 0;
   if (!signed_patch || h.linked != 0) {
     h.errors |= tb::kErrPatchHeader;
-    ctx.r3.u64 = Fail(ctx, base, object, handle);
-    return;
+    return Fail(ctx, base, object, handle);
   }
   if (Load8(base, header + tb::kPatchConsoleOrder) != 1)
     for (uint32_t field : {36u, 40u, 44u, 48u, 52u})
@@ -78,8 +76,7 @@ TB_GUEST_FUNCTION(LoadPatchPackage) {
   // A payload never stores more than it holds.
   if (stored > unpacked) {
     h.errors |= tb::kErrPatchHeader;
-    ctx.r3.u64 = Fail(ctx, base, object, handle);
-    return;
+    return Fail(ctx, base, object, handle);
   }
   // The payload's first bytes came with the header read, whatever its size.
   uint32_t a = h.granularity;
@@ -89,16 +86,14 @@ TB_GUEST_FUNCTION(LoadPatchPackage) {
   uint32_t first_bytes = stored - r;
   if (object == 0 && Bookkeeping(base, h).last_read < tb::kPatchHeaderSize + first_bytes) {
     h.errors |= tb::kErrPatchRead;
-    ctx.r3.u64 = Fail(ctx, base, object, handle);
-    return;
+    return Fail(ctx, base, object, handle);
   }
   uint64_t extra = uint64_t(unpacked) + RoundUp(r, a) - r + 72;
   if (extra > 0xFFFFFFFFu ||
       tb::slots::CreateImageHandle.Call(ctx, base, handle, static_cast<uint32_t>(extra), handle,
                                         handle + kLinkedField) != 0) {
     h.errors |= tb::kErrNoImage;
-    ctx.r3.u64 = Fail(ctx, base, object, handle);
-    return;
+    return Fail(ctx, base, object, handle);
   }
   uint32_t image = h.linked;
   PackageHandle& img = Handle(base, image);
@@ -117,8 +112,7 @@ TB_GUEST_FUNCTION(LoadPatchPackage) {
   uint32_t at = payload_position(base, copy);
   std::memmove(rex::GuestToHost(base, at), rex::GuestToHost(base, header + tb::kPatchHeaderSize), first_bytes);
   if (r == 0) {
-    ctx.r3.u64 = Continue(ctx, base, tb::slots::PatchPayloadRead, object, image, 0);
-    return;
+    return Continue(ctx, base, tb::slots::PatchPayloadRead, object, image, 0);
   }
   uint32_t offset = img.file_offset;
   img.file_offset = offset + r;
@@ -126,8 +120,7 @@ TB_GUEST_FUNCTION(LoadPatchPackage) {
   uint32_t dest = at + first_bytes;
   if (object) {
     ReadAsync(ctx, base, object, image, offset, count, dest, false, 0, tb::slots::PatchPayloadRead);
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   uint32_t read = Load32(base, tb::kIoReadWord);
   uint32_t failed = 1;
@@ -139,7 +132,7 @@ TB_GUEST_FUNCTION(LoadPatchPackage) {
     // The file must hold the whole payload.
     if (failed == 0 && Load32(base, got) < r) failed = 1;
   }
-  ctx.r3.u64 = Continue(ctx, base, tb::slots::PatchPayloadRead, object, image, failed);
+  return Continue(ctx, base, tb::slots::PatchPayloadRead, object, image, failed);
 }
 
 TB_GUEST_SIGNED_FUNCTION(CreateImageHandle, uint32_t source, uint32_t extra, uint32_t link, uint32_t out) {
@@ -218,7 +211,6 @@ TB_GUEST_SIGNED_FUNCTION(PatchPayloadExpanded, uint32_t object, uint32_t image, 
   uint32_t handle = img.linked;
   PackageHandle& h = Handle(base, handle);
   h.alt_io_context = 0;
-  return CallGuest(ctx, base, tb::slots::StartPackageLoad,
-                   {object, h.name, h.completion, h.io_context, image + kLinkedField,
-                    h.status, h.granularity, 1});
+  return tb::slots::StartPackageLoad.Call(ctx, base, object, h.name, h.completion, h.io_context, image + kLinkedField,
+                                          h.status, h.granularity, 1u);
 }

@@ -55,12 +55,10 @@ TB_GUEST_FUNCTION(FloatSine) {
               static_cast<float>(out_of_range(base, a) ? ImageDouble(base, kConst62F80) : v));
 }
 
-TB_GUEST_FUNCTION(ArcTangentApprox) {
-  const float y = FloatArg(ctx, 1), x = FloatArg(ctx, 2);
+TB_GUEST_SIGNED_FUNCTION(ArcTangentApprox, float y, float x) {
   const float zero = ImageFloat(base, kConstA80);
   if (y == zero && x == zero) {
-    ReturnFloat(ctx, zero);
-    return;
+    return zero;
   }
   const float ay = std::fabs(y), ax = std::fabs(x);
   // The ratio is at most 1: the polynomial covers [0, 1] only.
@@ -82,5 +80,5 @@ TB_GUEST_FUNCTION(ArcTangentApprox) {
   } else {
     angle = y < zero ? q - pi : pi - q;
   }
-  ReturnFloat(ctx, angle);
+  return angle;
 }

@@ -55,6 +55,6 @@ TB_DECLARE_GUEST_SIGNED(FloatCosine, 0x8238CA68, float(double))
 // (x) -> sin(x), polynomial approximation.
 TB_DECLARE_GUEST(FloatSine, 0x8238CB58)
 // (y, x) -> the angle of (x, y) from the positive x axis, -pi..pi.
-TB_DECLARE_GUEST(ArcTangentApprox, 0x8238CC60)
+TB_DECLARE_GUEST_SIGNED(ArcTangentApprox, 0x8238CC60, float(float, float))
 // (x, y) -> x to the power y.
 TB_DECLARE_GUEST_SIGNED(FloatPower, 0x8238C818, float(float, float))  // also known as FloatPow

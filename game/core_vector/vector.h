@@ -14,7 +14,7 @@ namespace tb {
 // (dst, x, y, z, w)
 TB_DECLARE_GUEST(Vec4Set, 0x8238C380)
 // (src, dst, s): dst = src x s
-TB_DECLARE_GUEST(Vec4Scale, 0x8238C398)
+TB_DECLARE_GUEST_SIGNED(Vec4Scale, 0x8238C398, void(uint32_t, uint32_t, float))
 // (src, dst): no zero guard, a zero vector gives NaN
 TB_DECLARE_GUEST_SIGNED(Vec4Normalise, 0x8238C3D0, void(uint32_t, uint32_t))
 // (dst, x, y)
@@ -30,7 +30,7 @@ TB_DECLARE_GUEST_SIGNED(Vec3Cross, 0x8238C518, void(uint32_t, uint32_t, uint32_t
 // (a, b) -> f1 a . b
 TB_DECLARE_GUEST_SIGNED(Vec3Dot, 0x8238C558, float(uint32_t, uint32_t))
 // (src, dst, s): dst = src x s
-TB_DECLARE_GUEST(Vec3Scale, 0x8238C580)
+TB_DECLARE_GUEST_SIGNED(Vec3Scale, 0x8238C580, void(uint32_t, uint32_t, float))
 // (a, b) -> f1 |a - b|^2
 TB_DECLARE_GUEST(Vec3DistanceSquared, 0x8238C5A8)
 // (v) -> f1 |v|^2

@@ -18,9 +18,8 @@ void zero(uint8_t* base, uint32_t dst, unsigned count) {
   for (unsigned k = 0; k < count; ++k) Store32(base, dst + 4 * k, word);
 }
 
-void scale(PPCContext& ctx, uint8_t* base, unsigned count) {
-  const uint32_t src = ctx.r3.u32, dst = ctx.r4.u32;
-  const float s = FloatArg(ctx, 1);
+void scale(PPCContext& ctx, uint8_t* base, uint32_t arg1, uint32_t arg2, float s, unsigned count) {
+  const uint32_t src = arg1, dst = arg2;
   for (unsigned k = 0; k < count; ++k) SetElement(base, dst, k, Element(base, src, k) * s);
 }
 
@@ -33,8 +32,8 @@ TB_GUEST_FUNCTION(Vec2Set) { set_from_floats(ctx, base, ctx.r3.u32, 2); }
 TB_GUEST_SIGNED_FUNCTION(Vec3Zero, uint32_t arg1) { zero(base, arg1, 3); }
 TB_GUEST_SIGNED_FUNCTION(Vec2Zero, uint32_t arg1) { zero(base, arg1, 2); }
 
-TB_GUEST_FUNCTION(Vec4Scale) { scale(ctx, base, 4); }
-TB_GUEST_FUNCTION(Vec3Scale) { scale(ctx, base, 3); }
+TB_GUEST_SIGNED_FUNCTION(Vec4Scale, uint32_t arg1, uint32_t arg2, float s) { scale(ctx, base, arg1, arg2, s, 4); }
+TB_GUEST_SIGNED_FUNCTION(Vec3Scale, uint32_t arg1, uint32_t arg2, float s) { scale(ctx, base, arg1, arg2, s, 3); }
 
 // Words, not floats: NaN payloads and denormals pass unchanged.
 TB_GUEST_SIGNED_FUNCTION(Vec3Copy, uint32_t src, uint32_t dst) {

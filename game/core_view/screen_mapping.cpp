@@ -22,10 +22,10 @@ void to_screen(uint8_t* base, uint32_t point, uint32_t out, float q) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(ScreenPointToViewVector) {
+TB_GUEST_SIGNED_FUNCTION(ScreenPointToViewVector, uint32_t arg1, uint32_t arg2, float float1) {
   const auto& view = CurrentPlayerView(base);
-  const uint32_t point = ctx.r3.u32, out = ctx.r4.u32;
-  const float length = FloatArg(ctx, 1);
+  const uint32_t point = arg1, out = arg2;
+  const float length = float1;
   const auto& p = View<Vec2>(base, point);
   const float x = p.x, y = p.y;
   const float a = static_cast<float>(view.scale_x) * ((x - view.origin_x) - view.half_width);

@@ -200,8 +200,8 @@ TB_DECLARE_GUEST_SIGNED(ViewportExtentHeight, 0x8210E218, uint32_t())  // +30; a
 TB_DECLARE_GUEST_SIGNED(ViewportOriginX, 0x8210E280, uint32_t())       // +32; also known as ViewportLeft, ViewportLeftPixels, ViewportPixelWidth
 TB_DECLARE_GUEST_SIGNED(ViewportOriginY, 0x8210E2F0, uint32_t())       // +34; also known as ViewportPixelHeight, ViewportTop, ViewportTopPixels
 // (a, b): low 16 bits of each.
-TB_DECLARE_GUEST(ViewportSetPair24, 0x8210E158)
-TB_DECLARE_GUEST(ViewportSetSizePair, 0x8210E170)
+TB_DECLARE_GUEST_SIGNED(ViewportSetPair24, 0x8210E158, void(int16_t, int16_t))
+TB_DECLARE_GUEST_SIGNED(ViewportSetSizePair, 0x8210E170, void(int16_t, int16_t))
 // (word).
 TB_DECLARE_GUEST_SIGNED(ViewportSetWord36, 0x8210E300, void(uint32_t))
 // () -> f1 the field of view.
@@ -214,9 +214,9 @@ TB_DECLARE_GUEST(ViewportSetExtent, 0x8210E1A8)  // also known as ViewportSetAre
 TB_DECLARE_GUEST(ViewportSetOrigin, 0x8210E228)  // also known as ViewportSetAreaOrigin
 // (f1 field of view), (f1 aspect ratio), (f1 first, f2 second): the lens;
 // the player's lens and scales follow.
-TB_DECLARE_GUEST(ViewportSetFloat8, 0x8210E310)
+TB_DECLARE_GUEST_SIGNED(ViewportSetFloat8, 0x8210E310, void(float))
 TB_DECLARE_GUEST(ViewportSetFloat12, 0x8210E350)
-TB_DECLARE_GUEST(ViewportSetRange, 0x8210E3A0)
+TB_DECLARE_GUEST_SIGNED(ViewportSetRange, 0x8210E3A0, void(float, float))
 // () -> r3 the extent width scaled for the display aspect, zero-extended.
 TB_DECLARE_GUEST_SIGNED(ViewportAspectWidth, 0x8210E290, uint32_t())  // also known as ViewportApplyA, ViewportScaledWidth
 // () -> r3 the left edge that centres the scaled width, sign-extended.
@@ -233,7 +233,7 @@ TB_DECLARE_GUEST(PlaneSideTest, 0x8210DB48)  // also known as SphereInViewFrustu
 // above, inside the rectangle.
 TB_DECLARE_GUEST(ClosestPointsBetweenSegments, 0x8210DC70)  // also known as SphereInScreenRect
 // (screen point, out Vec3, f1 length): the view-space vector through it.
-TB_DECLARE_GUEST(ScreenPointToViewVector, 0x8210D5E0)  // also known as ScreenPointToViewDirection
+TB_DECLARE_GUEST_SIGNED(ScreenPointToViewVector, 0x8210D5E0, void(uint32_t, uint32_t, float))  // also known as ScreenPointToViewDirection
 // (view-space point, out two floats): its screen position.
 TB_DECLARE_GUEST_SIGNED(ViewPointToScreen, 0x8210D660, void(uint32_t, uint32_t))  // also known as MatrixRoutineD660
 // As ViewPointToScreen, with a fixed factor in place of 1/z at z = 0.

@@ -30,16 +30,16 @@ TB_GUEST_SIGNED_FUNCTION(ViewportExtentHeight) { return return_u16(ctx, CurrentV
 TB_GUEST_SIGNED_FUNCTION(ViewportOriginX) { return return_u16(ctx, CurrentViewport(base).origin_x); }
 TB_GUEST_SIGNED_FUNCTION(ViewportOriginY) { return return_u16(ctx, CurrentViewport(base).origin_y); }
 
-TB_GUEST_FUNCTION(ViewportSetPair24) {
+TB_GUEST_SIGNED_FUNCTION(ViewportSetPair24, int16_t arg1, int16_t arg2) {
   auto& viewport = CurrentViewport(base);
-  viewport.pair24[0] = ctx.r3.s16;
-  viewport.pair24[1] = ctx.r4.s16;
+  viewport.pair24[0] = arg1;
+  viewport.pair24[1] = arg2;
 }
 
-TB_GUEST_FUNCTION(ViewportSetSizePair) {
+TB_GUEST_SIGNED_FUNCTION(ViewportSetSizePair, int16_t arg1, int16_t arg2) {
   auto& viewport = CurrentViewport(base);
-  viewport.layout_width = ctx.r3.s16;
-  viewport.layout_height = ctx.r4.s16;
+  viewport.layout_width = arg1;
+  viewport.layout_height = arg2;
 }
 
 TB_GUEST_SIGNED_FUNCTION(ViewportSetWord36, uint32_t arg1) { CurrentViewport(base).word36 = arg1; }
@@ -73,8 +73,8 @@ TB_GUEST_FUNCTION(ViewportSetOrigin) {
   TB_CALL(CurrentPlayerSetViewOrigin);
 }
 
-TB_GUEST_FUNCTION(ViewportSetFloat8) {
-  CurrentViewport(base).field_of_view = FloatArg(ctx, 1);
+TB_GUEST_SIGNED_FUNCTION(ViewportSetFloat8, float float1) {
+  CurrentViewport(base).field_of_view = float1;
   update_player_lens(ctx, base);
 }
 
@@ -83,9 +83,9 @@ TB_GUEST_FUNCTION(ViewportSetFloat12) {
   update_player_lens(ctx, base);
 }
 
-TB_GUEST_FUNCTION(ViewportSetRange) {
+TB_GUEST_SIGNED_FUNCTION(ViewportSetRange, float float1, float float2) {
   auto& viewport = CurrentViewport(base);
-  viewport.range[0] = FloatArg(ctx, 1);
-  viewport.range[1] = FloatArg(ctx, 2);
+  viewport.range[0] = float1;
+  viewport.range[1] = float2;
   update_player_lens(ctx, base);
 }

@@ -181,7 +181,7 @@ void BindDebugMenuOperations(uint8_t* base);
 // from the game while the menu is open (the pads and the set-up screens ask
 // it through their upper interfaces); () -> 1 while the open menu holds the
 // game still.
-TB_DECLARE_GUEST(DebugMenuSetOpen, 0x82091FA0)
+TB_DECLARE_GUEST_SIGNED(DebugMenuSetOpen, 0x82091FA0, void(uint32_t, uint8_t))
 TB_DECLARE_GUEST_SIGNED(DebugMenuIsOpen, 0x82091FB8, uint32_t())
 TB_DECLARE_GUEST_SIGNED(DebugMenuPausesGame, 0x82091FC8, uint32_t())
 // (): the frame step of the open menu.
@@ -213,28 +213,28 @@ TB_DECLARE_GUEST(DebugMenuFloatItemDraw, 0x82092618)
 TB_DECLARE_GUEST(DebugMenuByteItemDraw, 0x82092B40)
 
 // Value items: (item).
-TB_DECLARE_GUEST(DebugMenuFloatItemUpdate, 0)
-TB_DECLARE_GUEST(DebugMenuFloatItemActivate, 0)
-TB_DECLARE_GUEST(DebugMenuIntItemUpdate, 0)
-TB_DECLARE_GUEST(DebugMenuIntItemActivate, 0)
-TB_DECLARE_GUEST(DebugMenuByteItemUpdate, 0)
-TB_DECLARE_GUEST(DebugMenuByteItemActivate, 0)
+TB_DECLARE_GUEST_SIGNED(DebugMenuFloatItemUpdate, 0, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(DebugMenuFloatItemActivate, 0, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(DebugMenuIntItemUpdate, 0, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(DebugMenuIntItemActivate, 0, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(DebugMenuByteItemUpdate, 0, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(DebugMenuByteItemActivate, 0, void(uint32_t))
 
 // Actions: (item).
-TB_DECLARE_GUEST(DebugMenuItemNoUpdate, 0)
-TB_DECLARE_GUEST(DebugMenuToggleItemActivate, 0)
-TB_DECLARE_GUEST(DebugMenuCallbackItemActivate, 0)
-TB_DECLARE_GUEST(DebugMenuLinkItemActivate, 0)
-TB_DECLARE_GUEST(DebugMenuModifierItemActivate, 0)
-TB_DECLARE_GUEST(DebugMenuBodyItemActivate, 0)
-TB_DECLARE_GUEST(DebugMenuModelItemActivate, 0)
-TB_DECLARE_GUEST(DebugMenuSoundStep, 0)
-TB_DECLARE_GUEST(DebugMenuStageStep, 0)
-TB_DECLARE_GUEST(DebugMenuPlaySelectedSound, 0)
-TB_DECLARE_GUEST(DebugMenuCompleteAllStages, 0)
-TB_DECLARE_GUEST(DebugMenuCompleteNextStage, 0)
-TB_DECLARE_GUEST(DebugMenuToggleFreeCamera, 0x820918B0)
-TB_DECLARE_GUEST(DebugMenuRestartAudio, 0)
+TB_DECLARE_GUEST_SIGNED(DebugMenuItemNoUpdate, 0, void())
+TB_DECLARE_GUEST_SIGNED(DebugMenuToggleItemActivate, 0, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(DebugMenuCallbackItemActivate, 0, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(DebugMenuLinkItemActivate, 0, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(DebugMenuModifierItemActivate, 0, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(DebugMenuBodyItemActivate, 0, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(DebugMenuModelItemActivate, 0, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(DebugMenuSoundStep, 0, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(DebugMenuStageStep, 0, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(DebugMenuPlaySelectedSound, 0, void())
+TB_DECLARE_GUEST_SIGNED(DebugMenuCompleteAllStages, 0, void())
+TB_DECLARE_GUEST_SIGNED(DebugMenuCompleteNextStage, 0, void())
+TB_DECLARE_GUEST_SIGNED(DebugMenuToggleFreeCamera, 0x820918B0, void())
+TB_DECLARE_GUEST_SIGNED(DebugMenuRestartAudio, 0, void())
 // (sound id): the sound's name, or its number, as the status text.
 TB_DECLARE_GUEST_SIGNED(DebugMenuShowSoundName, 0, void(int32_t))
 // Switch routines of the callback items: (item, ignored).

@@ -43,44 +43,43 @@ void complete_stages(PPCContext& ctx, uint8_t* base, uint32_t tested_difficulty,
 }  // namespace
 }  // namespace tb
 
-TB_GUEST_FUNCTION(DebugMenuItemNoUpdate) {}
+TB_GUEST_SIGNED_FUNCTION(DebugMenuItemNoUpdate) {}
 
-TB_GUEST_FUNCTION(DebugMenuToggleItemActivate) {
-  const uint32_t flag = View<DebugMenuToggleItem>(base, ctx.r3.u32).flag;
+TB_GUEST_SIGNED_FUNCTION(DebugMenuToggleItemActivate, uint32_t arg1) {
+  const uint32_t flag = View<DebugMenuToggleItem>(base, arg1).flag;
   Store8(base, flag, Load8(base, flag) == 0 ? 1 : 0);
 }
 
-TB_GUEST_FUNCTION(DebugMenuCallbackItemActivate) {
-  const uint32_t item = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(DebugMenuCallbackItemActivate, uint32_t item) {
   auto& c = View<DebugMenuCallbackItem>(base, item);
   c.state = c.state == 0 ? 1 : 0;
   CallRoutine(ctx, base, c.state == 1 ? uint32_t(c.on) : uint32_t(c.off), {item});
 }
 
-TB_GUEST_FUNCTION(DebugMenuLinkItemActivate) {
-  const uint32_t target = View<DebugMenuLinkItem>(base, ctx.r3.u32).target;
+TB_GUEST_SIGNED_FUNCTION(DebugMenuLinkItemActivate, uint32_t arg1) {
+  const uint32_t target = View<DebugMenuLinkItem>(base, arg1).target;
   View<DebugMenuPage>(base, target).back = Load32(base, kDebugMenuCurrentPage);
   Store32(base, kDebugMenuCurrentPage, target);
 }
 
-TB_GUEST_FUNCTION(DebugMenuModifierItemActivate) {
-  const uint32_t code = View<DebugMenuModifierItem>(base, ctx.r3.u32).code;
+TB_GUEST_SIGNED_FUNCTION(DebugMenuModifierItemActivate, uint32_t arg1) {
+  const uint32_t code = View<DebugMenuModifierItem>(base, arg1).code;
   const bool active = CallGuest(ctx, base, slots::IsModifierActiveForCurrentPlayer, {code}) != 0;
   if (active) slots::RevertModifier.Call(ctx, base, code);
   else slots::ApplyModifier.Call(ctx, base, code);
 }
 
-TB_GUEST_FUNCTION(DebugMenuBodyItemActivate) {
-  flip_row(base, kBodyOverrideRow, View<DebugMenuRowItem>(base, ctx.r3.u32).row);
+TB_GUEST_SIGNED_FUNCTION(DebugMenuBodyItemActivate, uint32_t arg1) {
+  flip_row(base, kBodyOverrideRow, View<DebugMenuRowItem>(base, arg1).row);
 }
 
-TB_GUEST_FUNCTION(DebugMenuModelItemActivate) {
-  flip_row(base, kCarriedModelOverride, View<DebugMenuRowItem>(base, ctx.r3.u32).row);
+TB_GUEST_SIGNED_FUNCTION(DebugMenuModelItemActivate, uint32_t arg1) {
+  flip_row(base, kCarriedModelOverride, View<DebugMenuRowItem>(base, arg1).row);
 }
 
-TB_GUEST_FUNCTION(DebugMenuSoundStep) {
+TB_GUEST_SIGNED_FUNCTION(DebugMenuSoundStep, uint32_t arg1) {
   const int32_t count = static_cast<int32_t>(Load32(base, kEffectSoundCount));
-  int32_t id = static_cast<int32_t>(Load32(base, kDebugMenuSoundId)) + View<DebugMenuStepItem>(base, ctx.r3.u32).step;
+  int32_t id = static_cast<int32_t>(Load32(base, kDebugMenuSoundId)) + View<DebugMenuStepItem>(base, arg1).step;
   if (id > count - 1) {
     id = 0;
   } else if (id < 0) {
@@ -90,7 +89,7 @@ TB_GUEST_FUNCTION(DebugMenuSoundStep) {
   slots::DebugMenuShowSoundName.Call(ctx, base, id);
 }
 
-TB_GUEST_FUNCTION(DebugMenuPlaySelectedSound) {
+TB_GUEST_SIGNED_FUNCTION(DebugMenuPlaySelectedSound) {
   const int32_t id = static_cast<int32_t>(Load32(base, kDebugMenuSoundId));
   // The bank's cue table holds the ids 0 .. count - 1 only.
   if (sound_in_range(base, id)) {
@@ -123,17 +122,17 @@ TB_GUEST_SIGNED_FUNCTION(DebugMenuShowSoundName, int32_t id) {
   Store32(base, kDebugMenuStatusText, kDebugMenuStatusBuffer);
 }
 
-TB_GUEST_FUNCTION(DebugMenuStageStep) {
-  slots::DebugStepStage.Call(ctx, base, static_cast<int32_t>(View<DebugMenuStepItem>(base, ctx.r3.u32).step));
+TB_GUEST_SIGNED_FUNCTION(DebugMenuStageStep, uint32_t arg1) {
+  slots::DebugStepStage.Call(ctx, base, static_cast<int32_t>(View<DebugMenuStepItem>(base, arg1).step));
   Store8(base, kDebugMenuOpenByte, 0);
   g_debug_menu_closed_by_item = true;
 }
 
-TB_GUEST_FUNCTION(DebugMenuCompleteAllStages) { complete_stages(ctx, base, 3, false); }
+TB_GUEST_SIGNED_FUNCTION(DebugMenuCompleteAllStages) { complete_stages(ctx, base, 3, false); }
 
-TB_GUEST_FUNCTION(DebugMenuCompleteNextStage) { complete_stages(ctx, base, 2, true); }
+TB_GUEST_SIGNED_FUNCTION(DebugMenuCompleteNextStage) { complete_stages(ctx, base, 2, true); }
 
-TB_GUEST_FUNCTION(DebugMenuToggleFreeCamera) {
+TB_GUEST_SIGNED_FUNCTION(DebugMenuToggleFreeCamera) {
   if (slots::ReadWordDEDBC4.Call(ctx, base) != 0) {
     TB_CALL(DebugModeWordsOff);
   } else {
@@ -141,7 +140,7 @@ TB_GUEST_FUNCTION(DebugMenuToggleFreeCamera) {
   }
 }
 
-TB_GUEST_FUNCTION(DebugMenuRestartAudio) { TB_CALL(AudioRestart); }
+TB_GUEST_SIGNED_FUNCTION(DebugMenuRestartAudio) { TB_CALL(AudioRestart); }
 
 TB_GUEST_SIGNED_FUNCTION(NetDebugSwitchAOn) { Store8(base, kNetDebugSwitchA, 1); }
 TB_GUEST_SIGNED_FUNCTION(NetDebugSwitchAOff) { Store8(base, kNetDebugSwitchA, 0); }

@@ -19,7 +19,7 @@ float axis(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot) {
 }
 
 uint32_t pressed(PPCContext& ctx, uint8_t* base, uint32_t mask) {
-  return CallGuest(ctx, base, slots::PadButtonPressed, {menu_pad(base), mask});
+  return slots::PadButtonPressed.Call(ctx, base, menu_pad(base), mask);
 }
 
 // Calls one operation of the item's kind with the item.
@@ -45,9 +45,9 @@ int32_t held_step(uint8_t* base, DebugMenuPage& page, bool held, int32_t directi
 }  // namespace
 }  // namespace tb
 
-TB_GUEST_FUNCTION(DebugMenuSetOpen) {
-  Store32(base, kDebugMenuPad, ctx.r3.u32);
-  Store8(base, kDebugMenuOpenByte, ctx.r4.u8);
+TB_GUEST_SIGNED_FUNCTION(DebugMenuSetOpen, uint32_t arg1, uint8_t arg2) {
+  Store32(base, kDebugMenuPad, arg1);
+  Store8(base, kDebugMenuOpenByte, arg2);
 }
 
 TB_GUEST_SIGNED_FUNCTION(DebugMenuIsOpen) { return Load8(base, kDebugMenuOpenByte); }

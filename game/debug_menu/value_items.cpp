@@ -103,40 +103,37 @@ void update(PPCContext& ctx, uint8_t* base, uint32_t accumulator_address, Variab
 }  // namespace
 }  // namespace tb
 
-TB_GUEST_FUNCTION(DebugMenuFloatItemUpdate) {
-  const uint32_t item = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(DebugMenuFloatItemUpdate, uint32_t item) {
   const auto& f = View<DebugMenuFloatItem>(base, item);
   const float lower = f.lower, upper = f.upper;
   update<float>(ctx, base, item + offsetof(DebugMenuFloatItem, accumulator), {base, f.variable}, f.step, lower,
                 upper, upper - lower, kDebugMenuFloatRate);
 }
 
-TB_GUEST_FUNCTION(DebugMenuIntItemUpdate) {
-  const uint32_t item = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(DebugMenuIntItemUpdate, uint32_t item) {
   const auto& n = View<DebugMenuIntItem>(base, item);
   const int32_t lower = n.lower, upper = n.upper;
   update<int32_t>(ctx, base, item + offsetof(DebugMenuIntItem, accumulator), {base, n.variable}, n.step, lower,
                   upper, static_cast<float>(sub(upper, lower)), kDebugMenuIntRate);
 }
 
-TB_GUEST_FUNCTION(DebugMenuByteItemUpdate) {
-  const uint32_t item = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(DebugMenuByteItemUpdate, uint32_t item) {
   const auto& b = View<DebugMenuByteItem>(base, item);
   update<uint8_t>(ctx, base, item + offsetof(DebugMenuByteItem, accumulator), {base, b.variable}, b.step, b.lower,
                   b.upper, static_cast<float>(int32_t(b.upper) - int32_t(b.lower)), kDebugMenuByteRate);
 }
 
-TB_GUEST_FUNCTION(DebugMenuFloatItemActivate) {
-  const auto& f = View<DebugMenuFloatItem>(base, ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(DebugMenuFloatItemActivate, uint32_t f_address) {
+  const auto& f = View<DebugMenuFloatItem>(base, f_address);
   StoreF32(base, f.variable, LoadF32(base, f.variable) + f.step);
 }
 
-TB_GUEST_FUNCTION(DebugMenuIntItemActivate) {
-  const auto& n = View<DebugMenuIntItem>(base, ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(DebugMenuIntItemActivate, uint32_t n_address) {
+  const auto& n = View<DebugMenuIntItem>(base, n_address);
   Store32(base, n.variable, Load32(base, n.variable) + static_cast<uint32_t>(int32_t(n.step)));
 }
 
-TB_GUEST_FUNCTION(DebugMenuByteItemActivate) {
-  const auto& b = View<DebugMenuByteItem>(base, ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(DebugMenuByteItemActivate, uint32_t b_address) {
+  const auto& b = View<DebugMenuByteItem>(base, b_address);
   Store8(base, b.variable, static_cast<uint8_t>(Load8(base, b.variable) + b.step));
 }

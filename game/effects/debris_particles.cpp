@@ -41,11 +41,11 @@ float whole_units(float v) { return static_cast<float>(static_cast<int16_t>(floa
 
 }  // namespace
 
-TB_GUEST_FUNCTION(ExplosionDebrisSpawn) {
-  const uint32_t centre = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(ExplosionDebrisSpawn, uint32_t centre, double float1, double float2, double float3,
+                         double float4) {
   auto& centre_v = View<Vec3>(base, centre);
-  const auto radius = static_cast<float>(ctx.f1.f64), speed = static_cast<float>(ctx.f2.f64);
-  const auto lift = static_cast<float>(ctx.f3.f64), size = static_cast<float>(ctx.f4.f64);
+  const auto radius = static_cast<float>(float1), speed = static_cast<float>(float2);
+  const auto lift = static_cast<float>(float3), size = static_cast<float>(float4);
   const auto count = static_cast<int32_t>(Load32(base, kDebrisParticleCount));
   const uint32_t pool = Load32(base, kDebrisParticles);
   auto next = static_cast<int32_t>(Load32(base, kDebrisParticleNext));

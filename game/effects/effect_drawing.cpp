@@ -44,7 +44,7 @@ V3 load_v3(const uint8_t* base, uint32_t at) {
 }
 
 uint32_t room_origin(PPCContext& ctx, uint8_t* base, uint32_t thing) {
-  return CallGuest(ctx, base, slots::RoomPositionAddress, {View<PositionRecord>(base, thing).rooms[0]});
+  return slots::RoomPositionAddress.Call(ctx, base, View<PositionRecord>(base, thing).rooms[0]);
 }
 
 // The view matrix taken to stage units around the room origin: a vertex

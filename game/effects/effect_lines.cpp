@@ -103,7 +103,7 @@ TB_GUEST_FUNCTION(ItemExtraEffectDraw) {
   CallGuest(ctx, base, slots::EffectStartRandomized, {block + static_cast<uint32_t>(offsetof(hands::HandBlock, tracer)), kind, muzzle, impact});
 
   if (slots::IsNetworkGame.Call(ctx, base) != 0 &&
-      CallGuest(ctx, base, slots::NetModeGet, {}) == kNetModeInGame &&
+      static_cast<uint32_t>(slots::NetModeGet.Call(ctx, base)) == kNetModeInGame &&
       CallGuest(ctx, base, slots::CurrentPlayerNetValue, {}) != 0) {
     const uint32_t object = CallGuest(ctx, base, slots::FindNetPlayerStateForCurrentPlayer, {});
     EffectsCallsUp().item_effect_event_send.Call(ctx, base, object, impact, muzzle, hand == 0 ? 1u : 0u, kind);

@@ -93,7 +93,7 @@ TB_GUEST_SIGNED_FUNCTION(EffectPoolSetupA) {
   Store32(base, kDebrisParticles, particles);
 }
 
-TB_GUEST_FUNCTION(EffectMatrixReset) {
+TB_GUEST_SIGNED_FUNCTION(EffectMatrixReset) {
   const float s = ImageFloat(base, kConst368C);
   ctx.f1.f64 = s;
   ctx.f2.f64 = s;
@@ -137,9 +137,9 @@ TB_GUEST_SIGNED_FUNCTION(EmitterObjectStep, uint32_t position) {
   if (static_cast<int32_t>(Load32(base, kFrameStep)) == 0) {
     return 0;
   }
-  CallGuest(ctx, base, slots::SpriteEffectStep, {position});
-  CallGuest(ctx, base, slots::EmitterEmitStep, {position});
-  CallGuest(ctx, base, slots::SpriteEffectBounds, {position});
+  slots::SpriteEffectStep.Call(ctx, base, position);
+  slots::EmitterEmitStep.Call(ctx, base, position);
+  slots::SpriteEffectBounds.Call(ctx, base, position);
   const uint32_t e = View<PositionRecord>(base, position).owner;
   const auto& emitter = View<SpriteEffectRecord>(base, e);
   const auto age = static_cast<int16_t>(emitter.age.get());

@@ -191,19 +191,19 @@ bool PeerExplosionAcceptable(const uint8_t* base, int32_t type, uint32_t rooms);
 
 // --- pools ---
 TB_DECLARE_GUEST_SIGNED(EffectPoolSetupA, 0x82143A68, void())
-TB_DECLARE_GUEST(EffectMatrixReset, 0x82143A48)
+TB_DECLARE_GUEST_SIGNED(EffectMatrixReset, 0x82143A48, void())
 // Stage tear-down: the running explosions and emitters leave the world.
 TB_DECLARE_GUEST_SIGNED(ReleaseEffectObjects, 0x82143960, void())  // also known as EffectObjectTick
 // (type 8 position): the pieces, their emission and placement.
-TB_DECLARE_GUEST(SpriteEffectStep, 0x8213F598)  // also known as EmitterPiecesStep
-TB_DECLARE_GUEST(EmitterEmitStep, 0x8213F750)
-TB_DECLARE_GUEST(SpriteEffectBounds, 0x8213F428)  // also known as EmitterPlacementStep
+TB_DECLARE_GUEST_SIGNED(SpriteEffectStep, 0x8213F598, void(uint32_t))  // also known as EmitterPiecesStep
+TB_DECLARE_GUEST_SIGNED(EmitterEmitStep, 0x8213F750, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(SpriteEffectBounds, 0x8213F428, void(uint32_t))  // also known as EmitterPlacementStep
 
 // --- explosions ---
 // (type 7 position, f1 horizontal half-size, f2 vertical half-size).
-TB_DECLARE_GUEST(ExplosionAreaStep, 0x8213E648)  // also known as ExplosionRadiusStep
+TB_DECLARE_GUEST_SIGNED(ExplosionAreaStep, 0x8213E648, void(uint32_t, double, double))  // also known as ExplosionRadiusStep
 // (centre; f1 radius, f2 horizontal speed, f3 vertical speed, f4 size).
-TB_DECLARE_GUEST(ExplosionDebrisSpawn, 0x8213FD60)  // also known as SpawnExplosionParticles
+TB_DECLARE_GUEST_SIGNED(ExplosionDebrisSpawn, 0x8213FD60, void(uint32_t, double, double, double, double))  // also known as SpawnExplosionParticles
 // Once per game update (drawn: DrawParticles).
 TB_DECLARE_GUEST(UpdateParticles, 0x82140740)  // also known as FrontEndParticles, WorldParticleStep
 
@@ -211,6 +211,6 @@ TB_DECLARE_GUEST(UpdateParticles, 0x82140740)  // also known as FrontEndParticle
 // (ring index just made the next one).
 TB_DECLARE_GUEST_SIGNED(FadeOldImpactQuads, 0x82141610, void(uint32_t))
 // (mark index, pass, f1 height limit) -> 1 to draw.
-TB_DECLARE_GUEST(ImpactMarkDrawTest, 0x82142300)
+TB_DECLARE_GUEST_SIGNED(ImpactMarkDrawTest, 0x82142300, uint32_t(uint32_t, uint32_t, double))
 // (ground point, -, room, f1 size): the point is rewritten in the room's frame.
-TB_DECLARE_GUEST(SpawnGroundMark, 0x82140B70)  // also known as AddRoomMark
+TB_DECLARE_GUEST_SIGNED(SpawnGroundMark, 0x82140B70, void(uint32_t, uint32_t, int16_t, double))  // also known as AddRoomMark

@@ -115,13 +115,10 @@ void grow(PPCContext& ctx, uint8_t* base, uint32_t position, ExplosionRecord& x,
     high.y = p.y + ry;
     high.z = p.z + rx;
     // The box's horizontal half-size as the placement's reach.
-    ctx.f1.f64 = rx;
-    CallGuest(ctx, base, slots::PositionPlacementUpdate, {position, lo, hi});
+    slots::PositionPlacementUpdate.Call(ctx, base, position, lo, hi, rx);
   }
   const float radius = k.radius_start + (k.radius_end - k.radius_start) * fage / duration;
-  ctx.f1.f64 = radius;
-  ctx.f2.f64 = radius;
-  CallGuest(ctx, base, slots::ExplosionAreaStep, {position});
+  slots::ExplosionAreaStep.Call(ctx, base, position, radius, radius);
 }
 
 void start_emitter(PPCContext& ctx, uint8_t* base, uint32_t position, const ExplosionRecord& x, const ExplosionType& k) {
@@ -162,10 +159,8 @@ TB_GUEST_FUNCTION(ExplosionObjectStep) {
     if ((rising && age == kRisingEmitterAge) || (!rising && age == duration - kEmitterBeforeEnd))
       start_emitter(ctx, base, position, x, k);
     if (age == (duration >> 1) && x.ground != 0) {
-      ctx.f1.f64 = k.drift_scale * ImageFloat(base, kConst30B4);
-      CallGuest(ctx, base, slots::SpawnGroundMark,
-                {View<PositionRecord>(base, position).owner + static_cast<uint32_t>(offsetof(ExplosionRecord, ground_point)), 0,
-                 static_cast<uint32_t>(static_cast<int32_t>(x.ground_room.get()))});
+      slots::SpawnGroundMark.Call(ctx, base,
+                                  View<PositionRecord>(base, position).owner + static_cast<uint32_t>(offsetof(ExplosionRecord, ground_point)), 0u, static_cast<uint32_t>(static_cast<int32_t>(x.ground_room.get())), k.drift_scale * ImageFloat(base, kConst30B4));
     }
   }
   const int32_t margin = to_s32(k.end_margin * ImageFloat(base, kExplosionEndScale));
@@ -177,9 +172,8 @@ TB_GUEST_FUNCTION(ExplosionObjectStep) {
   ctx.r3.u64 = 0;
 }
 
-TB_GUEST_FUNCTION(ExplosionAreaStep) {
-  const uint32_t position = ctx.r3.u32;
-  const auto reach = static_cast<float>(ctx.f1.f64), height = static_cast<float>(ctx.f2.f64);
+TB_GUEST_SIGNED_FUNCTION(ExplosionAreaStep, uint32_t position, double float1, double float2) {
+  const auto reach = static_cast<float>(float1), height = static_cast<float>(float2);
   const auto& p = View<PositionRecord>(base, position);
   auto& rec = View<ExplosionRecord>(base, p.owner);
   const ExplosionType& e = ExplosionTypeOf(base, rec.type);
@@ -225,10 +219,8 @@ TB_GUEST_FUNCTION(ExplosionAreaStep) {
       if ((object_rec.state & kObjectUnhurt) != 0 || (object_rec.exclusion & kObjectBlastProof) != 0) continue;
       const uint32_t r = slots::NextRandomFromTable.Call(ctx, base);
       const float factor = static_cast<float>(r) * ImageFloat(base, kConst36CC) * ImageFloat(base, kImageHalf) + k;
-      ctx.f1.f64 = damage * factor;
-      CallGuest(ctx, base, slots::DamageObjectTree,
-                {thing, 0, owner + 88, static_cast<uint32_t>(kObjectDamageKind),
-                 static_cast<uint32_t>(static_cast<int32_t>(rec.causer))});
+      slots::DamageObjectTree.Call(ctx, base, thing, 0u, owner + 88, static_cast<uint32_t>(kObjectDamageKind),
+                                   static_cast<uint32_t>(static_cast<int32_t>(rec.causer)), damage * factor);
       continue;
     }
     if ((p.flags & kSparesBodies) != 0) continue;

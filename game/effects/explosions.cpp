@@ -155,7 +155,7 @@ TB_GUEST_FUNCTION(StartExplosion) {
     slots::TileFloorHeight.Call(ctx, base, ground_tile, gx, gz);
     r.ground_point[1] = static_cast<float>(ctx.f1.f64) + ImageFloat(base, kConst30B4);
     r.ground_point[2] = gz;
-    r.ground_room = static_cast<int16_t>(CallGuest(ctx, base, slots::TileRoom, {ground_tile}) & 0xFFFF);
+    r.ground_room = static_cast<int16_t>(slots::TileRoom.Call(ctx, base, ground_tile) & 0xFFFF);
   }
 
   // Flame 0.
@@ -170,11 +170,7 @@ TB_GUEST_FUNCTION(StartExplosion) {
   flame.z = point_v.z;
 
   for (int32_t n = trunc_s32(static_cast<float>(t.debris_count.get()) * LoadF32(base, kDebrisCountScale)); n > 0; --n) {
-    ctx.f1.f64 = t.debris_radius;
-    ctx.f2.f64 = t.debris_speed;
-    ctx.f3.f64 = t.debris_lift;
-    ctx.f4.f64 = t.debris_size;
-    CallGuest(ctx, base, slots::ExplosionDebrisSpawn, {point});
+    slots::ExplosionDebrisSpawn.Call(ctx, base, point, t.debris_radius, t.debris_speed, t.debris_lift, t.debris_size);
   }
 
   if (slots::IsNetworkGame.Call(ctx, base) != 0 && CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != 0 &&

@@ -111,9 +111,7 @@ TB_GUEST_FUNCTION(GlassPaneShatter) {
       const uint32_t first = slots::RandomInt.Call(ctx, base);
       const uint32_t second = slots::RandomInt.Call(ctx, base);
       const float r = static_cast<float>(2u * (second & 0x7FFFFFFFu) + (first & 1u));
-      ctx.f1.f64 = facing;
-      ctx.f2.f64 = ((r * c3) * c2 + c1) * edge;
-      CallGuest(ctx, base, slots::SpawnGlassShard, {frame.locals()});
+      slots::SpawnGlassShard.Call(ctx, base, frame.locals(), facing, ((r * c3) * c2 + c1) * edge);
     }
 }
 
@@ -137,9 +135,7 @@ TB_GUEST_SIGNED_FUNCTION(SetUpGlassShardPool) {
   Store32(base, kGlassShardNext, 0);
 }
 
-TB_GUEST_FUNCTION(SpawnGlassShard) {
-  const uint32_t at = ctx.r3.u32;
-  const float facing = static_cast<float>(ctx.f1.f64), size = static_cast<float>(ctx.f2.f64);
+TB_GUEST_SIGNED_FUNCTION(SpawnGlassShard, uint32_t at, float facing, float size) {
   const int32_t count = shard_count(base);
   const auto next = static_cast<int32_t>(Load32(base, kGlassShardNext));
   // An empty ring, or a next index it does not hold, takes no shard.

@@ -13,7 +13,7 @@ TB_DECLARE_GUEST_SIGNED(SetUpGlassShardPool, 0x82146310, void())
 TB_DECLARE_GUEST_SIGNED(DrawGlassShards, 0x82145ED8, void())  // also known as SceneEffectDrawC
 
 // (position, f1 facing angle, f2 size): the next record of the shard ring.
-TB_DECLARE_GUEST(SpawnGlassShard, 0x82145570)  // also known as GlassShardSetup
+TB_DECLARE_GUEST_SIGNED(SpawnGlassShard, 0x82145570, void(uint32_t, float, float))  // also known as GlassShardSetup
 
 // (position, row A, row B, row C; f1..f6 x0, x1, y0, y1, z0, z1): the pane's
 // shards and its breaking sound.

@@ -46,10 +46,8 @@ float whole16(float v) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(SpawnGroundMark) {
-  const uint32_t point = ctx.r3.u32;
-  const int16_t room = ctx.r5.s16;
-  const auto size = static_cast<float>(ctx.f1.f64);
+TB_GUEST_SIGNED_FUNCTION(SpawnGroundMark, uint32_t point, uint32_t, int16_t room, double float1) {
+  const auto size = static_cast<float>(float1);
   const uint32_t marks = Load32(base, kGroundMarks);
   if (marks == 0) return;
   const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
@@ -59,7 +57,7 @@ TB_GUEST_FUNCTION(SpawnGroundMark) {
       static_cast<uint8_t>(255 - slots::NextRandomFromTable.Call(ctx, base) % kGroundMarkAlphaSpread);
 
   const float k = LoadF32(base, kStageScale);
-  const uint32_t origin = CallGuest(ctx, base, slots::RoomPositionAddress, {static_cast<uint32_t>(static_cast<int32_t>(room))});
+  const uint32_t origin = slots::RoomPositionAddress.Call(ctx, base, static_cast<uint32_t>(static_cast<int32_t>(room)));
   float c[3];
   for (uint32_t i = 0; i < 3; ++i) {
     c[i] = k * LoadF32(base, point + 4 * i) - LoadF32(base, origin + 4 * i);
@@ -111,7 +109,7 @@ TB_GUEST_SIGNED_FUNCTION(DrawRoomMarks) {
     std::memmove(rex::GuestToHost(base, matrix), rex::GuestToHost(base, view), 64);
     const float s = LoadF32(base, kStageInverseScale);
     slots::Matrix4PreScale.Call(ctx, base, matrix, matrix, s, s, s);
-    const uint32_t origin = CallGuest(ctx, base, slots::RoomPositionAddress, {static_cast<uint32_t>(room)});
+    const uint32_t origin = slots::RoomPositionAddress.Call(ctx, base, static_cast<uint32_t>(room));
     auto& origin_v = View<Vec3>(base, origin);
     slots::Matrix4PreTranslate.Call(ctx, base, matrix, matrix, float(origin_v.x), float(origin_v.y), float(origin_v.z));
     const uint32_t texture = CallGuest(ctx, base, slots::PickAlternateOrDefault, {kGroundMarkTexturePair});

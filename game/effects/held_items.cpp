@@ -116,7 +116,7 @@ TB_GUEST_SIGNED_FUNCTION(HandModelPlacement, uint32_t arg1) {
   const auto& object_rec = View<ObjectRecord>(base, object);
   const uint32_t position = object_rec.position;
   if (position == 0) return;
-  const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
+  const uint32_t body = slots::GetPlayerBodyObject.Call(ctx, base);
   auto& bp = View<PositionRecord>(base, body);
   const uint32_t instance = object_rec.model;
   auto& instance_rec = View<ModelRecord>(base, instance);

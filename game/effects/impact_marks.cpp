@@ -107,7 +107,8 @@ TB_GUEST_FUNCTION(SpawnImpactEffect) {
   float a, b;
   if (owner == 0) {
     const float k = LoadF32(base, kStageScale);
-    const V3 origin = load_v3(base, CallGuest(ctx, base, slots::RoomPositionAddress, {static_cast<uint32_t>(static_cast<int32_t>(room))}));
+    const V3 origin = load_v3(base, slots::RoomPositionAddress.Call(ctx, base,
+                                                                    static_cast<uint32_t>(static_cast<int32_t>(room))));
     centre = centre * k - origin;
     a = k * w;
     b = k * h;
@@ -180,15 +181,15 @@ TB_GUEST_SIGNED_FUNCTION(FadeOldImpactQuads, uint32_t arg1) {
   }
 }
 
-TB_GUEST_FUNCTION(ImpactMarkDrawTest) {
-  const auto& q = quad_at(base, ring_address(base), ctx.r3.u32);
-  const bool second_pass = ctx.r4.u32 != 0;
-  const auto limit = static_cast<float>(ctx.f1.f64);
-  ctx.r3.u64 = 0;
-  if ((kind_draw_mode(base, q) == kDrawModeSecondPass) != second_pass) return;
+TB_GUEST_SIGNED_FUNCTION(ImpactMarkDrawTest, uint32_t arg1, uint32_t arg2, double float1) {
+  const auto& q = quad_at(base, ring_address(base), arg1);
+  const bool second_pass = arg2 != 0;
+  const auto limit = static_cast<float>(float1);
+  uint32_t result = 0;
+  if ((kind_draw_mode(base, q) == kDrawModeSecondPass) != second_pass) return result;
   for (const auto& corner : q.corners)
-    if (corner.y > limit) return;
-  ctx.r3.u64 = 1;
+    if (corner.y > limit) return result;
+  return 1;
 }
 
 TB_GUEST_FUNCTION(DrawImpactMarks) {
@@ -214,8 +215,7 @@ TB_GUEST_FUNCTION(DrawImpactMarks) {
   for (uint32_t i = 0; i < kImpactQuadCount; ++i) {
     const auto& q = quad_at(base, ring, i);
     if (q.owner != thing || q.room < 0) continue;
-    ctx.f1.f64 = limit;
-    if (CallGuest(ctx, base, slots::ImpactMarkDrawTest, {i, pass}) == 0) continue;
+    if (slots::ImpactMarkDrawTest.Call(ctx, base, i, pass, limit) == 0) continue;
     found = true;
     // Kinds past the texture list have no texture to draw with.
     const auto kind = static_cast<uint32_t>(static_cast<int32_t>(q.kind.get()));
@@ -248,12 +248,11 @@ TB_GUEST_FUNCTION(DrawImpactMarks) {
         const float s = LoadF32(base, kStageInverseScale);
         slots::Matrix4PreScale.Call(ctx, base, matrix, matrix, s, s, s);
         const uint32_t origin =
-            CallGuest(ctx, base, slots::RoomPositionAddress, {static_cast<uint32_t>(static_cast<int32_t>(quad.room.get()))});
+            slots::RoomPositionAddress.Call(ctx, base, static_cast<uint32_t>(static_cast<int32_t>(quad.room.get())));
         const auto& o = View<Vec3>(base, origin);
         slots::Matrix4PreTranslate.Call(ctx, base, matrix, matrix, float(o.x), float(o.y), float(o.z));
       }
-      ctx.f1.f64 = limit;
-      if (CallGuest(ctx, base, slots::ImpactMarkDrawTest, {i, pass}) == 0) continue;
+      if (slots::ImpactMarkDrawTest.Call(ctx, base, i, pass, limit) == 0) continue;
       for (uint32_t c : {0u, 1u, 2u, 0u, 2u, 3u})
         slots::ImmediateBatchVertexTransformed.Call(ctx, base, matrix,
                                                     q + static_cast<uint32_t>(offsetof(ImpactQuad, corners) + sizeof(EffectVertex) * c));

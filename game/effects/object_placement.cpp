@@ -68,7 +68,8 @@ bool has_link(const uint8_t* base, uint32_t object) {
 }
 
 uint32_t play_sound(PPCContext& ctx, uint8_t* base, uint32_t sound, uint32_t handle, uint32_t line) {
-  return slots::PlaySoundEffect.Call(ctx, base, Load32(base, kAudioEngineRecordWord), sound, handle, Load32(base, kEffectsBankWord),
+  return slots::PlaySoundEffect.Call(ctx, base, Load32(base, kAudioEngineRecordWord), sound, handle,
+                                     Load32(base, kEffectsBankWord),
                     kConst36A8, line);
 }
 
@@ -143,7 +144,7 @@ TB_GUEST_SIGNED_FUNCTION(PlaceObjectFromPlayer, uint32_t object, uint32_t point,
   auto& object_rec = View<ObjectRecord>(base, object);
   const uint32_t flag = arg6;
   if (object_rec.position == 0) return;
-  const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
+  const uint32_t body = slots::GetPlayerBodyObject.Call(ctx, base);
   CallGuest(ctx, base, slots::GetPlayerFloat376, {CurrentPlayerAddress(base)});
   const float h = FloatResult(ctx);
   const auto& b = View<PositionRecord>(base, body);
@@ -195,7 +196,7 @@ TB_GUEST_SIGNED_FUNCTION(EffectRoomObjectQuery, uint32_t object, uint32_t point,
   const uint32_t model = object_rec.model;
   slots::MatrixScale3x3.Call(ctx, base, View<ModelRecord>(base, model).scale.get(), m);
   slots::SetObjectPose.Call(ctx, base, object, point, m, tile);
-  CallGuest(ctx, base, slots::PlaceObject, {object});
+  slots::PlaceObject.Call(ctx, base, object);
   CallGuest(ctx, base, slots::ObjectMatrixStep, {object});
   slots::ObjectReleaseStep.Call(ctx, base, p);
   if (!has_link(base, object)) return;
@@ -217,8 +218,8 @@ TB_GUEST_FUNCTION(NetworkPlaceObjectKind0) {
   slots::MatrixIdentity.Call(ctx, base, f.second());
   player_orientation(ctx, base, f.orientation());
   store_vec(base, f.point(), load_vec(base, vector_b));
-  CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
-  CallGuest(ctx, base, slots::CurrentPlayerSubRecord1328, {});
+  slots::GetPlayerBodyObject.Call(ctx, base);
+  slots::CurrentPlayerSubRecord1328.Call(ctx, base);
   const float k = ImageFloat(base, kConst36D8);
   const Vec a = load_vec(base, vector_a);
   const Vec velocity{a.x * k, a.y * k, a.z * k};

@@ -72,8 +72,8 @@ TB_GUEST_SIGNED_FUNCTION(SpawnSpriteEffect, uint32_t point, uint32_t tile, uint3
   e.kind = static_cast<int16_t>(kind);
 }
 
-TB_GUEST_FUNCTION(SpriteEffectStep) {
-  auto& e = effect_of(base, ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(SpriteEffectStep, uint32_t e_address) {
+  auto& e = effect_of(base, e_address);
   const auto& k = kind_of(base, e.kind);
   const int32_t steps = frame_steps(base);
   const float zero = ImageFloat(base, kConstA80);
@@ -99,8 +99,7 @@ TB_GUEST_FUNCTION(SpriteEffectStep) {
   }
 }
 
-TB_GUEST_FUNCTION(SpriteEffectBounds) {
-  const uint32_t position = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(SpriteEffectBounds, uint32_t position) {
   const auto& p = View<PositionRecord>(base, position);
   const auto& e = effect_of(base, position);
   const float k = ImageFloat(base, kConstAD8), zero = ImageFloat(base, kConstA80);
@@ -128,12 +127,10 @@ TB_GUEST_FUNCTION(SpriteEffectBounds) {
     StoreF32(base, frame.locals() + 4 * a, lo[a]);
     StoreF32(base, frame.locals() + 16 + 4 * a, hi[a]);
   }
-  ctx.f1.f64 = radius;
-  CallGuest(ctx, base, slots::PositionPlacementUpdate, {position, frame.locals(), frame.locals() + 16});
+  slots::PositionPlacementUpdate.Call(ctx, base, position, frame.locals(), frame.locals() + 16, radius);
 }
 
-TB_GUEST_FUNCTION(EmitterEmitStep) {
-  const uint32_t position = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(EmitterEmitStep, uint32_t position) {
   const auto& p = View<PositionRecord>(base, position);
   auto& e = effect_of(base, position);
   const auto& k = kind_of(base, e.kind);

@@ -158,13 +158,12 @@ TB_GUEST_FUNCTION(DrawDisplayCharacter) {
   const uint32_t saved_projection = slots::CurrentPlayerWord4484.Call(ctx, base);
   slots::CurrentPlayerSetWord4484.Call(ctx, base, projection);
   slots::CurrentPlayerSetWord4492.Call(ctx, base, view);
-  CallGuest(ctx, base, slots::AnimateAndDrawCastModel, {1, view});
+  slots::AnimateAndDrawCastModel.Call(ctx, base, 1u, view);
   slots::CurrentPlayerSetWord4492.Call(ctx, base, saved_view);
   slots::CurrentPlayerSetWord4484.Call(ctx, base, saved_projection);
 }
 
-TB_GUEST_FUNCTION(AnimateAndDrawCastModel) {
-  const uint32_t steps = ctx.r3.u32, view = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(AnimateAndDrawCastModel, uint32_t steps, uint32_t view) {
   const uint32_t model = DisplayState(base).character_model;
   if (model == 0) return;
   bool effect = false;
@@ -192,7 +191,7 @@ TB_GUEST_FUNCTION(AnimateAndDrawCastModel) {
   const uint32_t parts = part_count(base, model);
   const uint32_t buffer = slots::CurrentPoolAlloc.Call(ctx, base, 64 * parts);
   draw.part_matrices = buffer;
-  CallGuest(ctx, base, slots::AnimUpdateMatrices, {walk, model});
+  slots::AnimUpdateMatrices.Call(ctx, base, walk, model);
   // The callback has no guest address the joint walk could call, so it runs
   // over the finished part matrices, in part order.
   if (buffer != 0)

@@ -182,7 +182,7 @@ uint32_t guest_status(PPCContext& ctx, uint8_t* base, uint32_t name, uint32_t ou
 
 TB_GUEST_SIGNED_FUNCTION(LobbyEnter) {
   Store8(base, fe::kNetNoticePending, 0);
-  Store32(base, kLobbyEnterTime, CallGuest(ctx, base, slots::NetTimeCachedGet, {}));
+  Store32(base, kLobbyEnterTime, slots::NetTimeCachedGet.Call(ctx, base));
   Store8(base, kSessionJoinedFlag, 0);
   if ((Load8(base, kSetupFlagsByte) & kRandomStageBit) != 0)
     Store32(base, fe::kMultiplayerStage, random_pair(ctx, base) % 14 + 1);
@@ -195,13 +195,13 @@ TB_GUEST_SIGNED_FUNCTION(LobbyEnter) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(LobbyUpdate) {
-  CallGuest(ctx, base, slots::MenuStickInput, {0});
+  slots::MenuStickInput.Call(ctx, base, 0u);
   Store32(base, kBackHighlight, 0);
   Store32(base, kPointerOnPrompt1, 0);
   menu::EnsureMenuModel(ctx, base);
   screen::ModelSwitches(ctx, base, {0, 1, 5});
   if (NetworkPlay(ctx, base)) TB_CALL(SyncMatchSetup);
-  if (CallGuest(ctx, base, slots::NetModeGet, {}) == kSessionMode) {
+  if (static_cast<uint32_t>(slots::NetModeGet.Call(ctx, base)) == kSessionMode) {
     if (CallGuest(ctx, base, slots::NetSessionActiveGet, {}) != 0) host_input(ctx, base);
     else guest_input(ctx, base);
   }
@@ -263,6 +263,6 @@ TB_GUEST_FUNCTION(LobbyDraw) {
   }
   const bool idle = LoadS32(base, kViewLayoutHighlight) < 0 && Load32(base, kPointerOnPrompt1) == 0 &&
                     Load32(base, kBackHighlight) == 0 && LoadS32(base, kPointerLobbyPlayer) < 0;
-  CallGuest(ctx, base, slots::DrawMatchSetupSummary, {idle ? 6u : static_cast<uint32_t>(-1), 0});
+  slots::DrawMatchSetupSummary.Call(ctx, base, idle ? 6u : static_cast<uint32_t>(-1), 0u);
   TB_CALL(DrawMenuCursor);
 }

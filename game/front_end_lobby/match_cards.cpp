@@ -40,7 +40,9 @@ TB_GUEST_FUNCTION(ModifierSetupAltUpdate) {
   for (uint32_t w : {kPointerOnPrompt2, kBackHighlight, kPointerOnPrompt1}) Store32(base, w, 0);
   const bool from_lobby = InHistory(base, kLobbyScreen);
   SyncWhileNetworked(ctx, base);
-  if (CallGuest(ctx, base, slots::NetModeGet, {}) == kSessionMode && slots::LobbyPlayerScan.Call(ctx, base) != 0 &&
+  if (static_cast<uint32_t>(slots::NetModeGet.Call(ctx,
+                                                   base)) == kSessionMode && slots::LobbyPlayerScan.Call(ctx,
+                                                                                                         base) != 0 &&
       screen::Pressed(ctx, base, kSelectButtons) && LoadS32(base, kPointerLobbyPlayer) >= 0) {
     Store32(base, kRequestedScreen, kCardScreen);
     PressSound(ctx, base);
@@ -82,7 +84,7 @@ TB_GUEST_FUNCTION(ModifierSetupAltUpdate) {
     PressSound(ctx, base);
   }
   screen::ModelSwitches(ctx, base, {0, 1, 6});
-  CallGuest(ctx, base, slots::MenuStickInput, {0});
+  slots::MenuStickInput.Call(ctx, base, 0u);
   if (Load32(base, kMenuBackChosen) != 0) screen::GoBack(base, 15);
 }
 
@@ -282,9 +284,7 @@ struct Summary {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(DrawMatchSetupSummary) {
-  const int32_t highlight = ctx.r3.s32;
-  const uint32_t form = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(DrawMatchSetupSummary, int32_t highlight, uint32_t form) {
   const bool full = (form & 0xFF) != 0;
   const uint32_t a = full ? kFullAlpha : kDimAlpha;
   GuestFrame frame(ctx, 16 + 8 + 2 * 30);
@@ -308,7 +308,7 @@ TB_GUEST_FUNCTION(DrawMatchSetupSummary) {
   s.row(3, Text(ctx, base, 40015),
         stage >= 0 && stage <= kLastStageRow ? Text(ctx, base, StageChoiceRow(base, stage).name) : 0, a);
   const uint32_t entry = (flags & kRandomEntryBit) != 0 ? slots::ModeEntry.Call(ctx, base, 0u)
-                                                        : CallGuest(ctx, base, slots::CurrentModeEntry, {});
+                                                        : slots::CurrentModeEntry.Call(ctx, base);
   s.row(4, Text(ctx, base, 40017), Text(ctx, base, Load16(base, entry)),
         full && Load32(base, ItemEnableWord(3)) != 0 ? kFullAlpha : kDimAlpha);
   const uint32_t net = CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {});

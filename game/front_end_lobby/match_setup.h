@@ -9,12 +9,12 @@
 #include "tb_pch/guest_signature.h"
 
 // Screen 27: the set-up defaults of every multiplayer set-up, then the menu.
-TB_DECLARE_GUEST(MultiplayerMenuEnter, 0x820FFAD8)
-TB_DECLARE_GUEST(InitMultiplayerSetup, 0)
+TB_DECLARE_GUEST_SIGNED(MultiplayerMenuEnter, 0x820FFAD8, void())
+TB_DECLARE_GUEST_SIGNED(InitMultiplayerSetup, 0, void())
 TB_DECLARE_GUEST(MultiplayerMenuDraw, 0)
 // Screen 15, the set-up hub.
 TB_DECLARE_GUEST_SIGNED(FrontEndScreen15Enter, 0, void())
-TB_DECLARE_GUEST(FrontEndScreen15Update, 0)
+TB_DECLARE_GUEST_SIGNED(FrontEndScreen15Update, 0, void())
 TB_DECLARE_GUEST(FrontEndScreen15Draw, 0)
 // Screen 20: (game type) its consequences on the set-up; () -> the type's
 // minimum players (4 for type 6 with the fourth player on the second side).
@@ -42,7 +42,7 @@ TB_DECLARE_GUEST(ModifierSetupAltDraw, 0)
 // (): the row of up to four player cards; (highlighted item 0..6, full form
 // when the low byte is not 0): the set-up's values as label and value rows.
 TB_DECLARE_GUEST(DrawPlayerCard, 0x820F5978)
-TB_DECLARE_GUEST(DrawMatchSetupSummary, 0)
+TB_DECLARE_GUEST_SIGNED(DrawMatchSetupSummary, 0, void(int32_t, uint32_t))
 // (): the set-up kept in agreement between the machines of a session; the
 // set-up screens run it each frame while network play is on.
 TB_DECLARE_GUEST_SIGNED(SyncMatchSetup, 0, void())

@@ -133,8 +133,7 @@ void make_character(PPCContext& ctx, uint8_t* base, const CastEntry& entry) {
   s.action_armed = 0;
   s.action_done = 0;
   if (model == 0) return;  // nothing to pose; the draw skips a missing character
-  ctx.f1.f64 = F(base, kCharacterScale);
-  CallGuest(ctx, base, slots::StoreFloatAt20, {model});
+  slots::StoreFloatAt20.Call(ctx, base, model, F(base, kCharacterScale));
   slots::AnimSetRootScale.Call(ctx, base, model, one(base));
   GuestFrame frame(ctx, 16);
   StoreF32(base, frame.locals(), zero(base));
@@ -167,8 +166,7 @@ void make_prop(PPCContext& ctx, uint8_t* base, const CastEntry& entry) {
   DisplayState(base).walk_frame = 0;
   const uint32_t model = DisplayState(base).character_model;
   if (prop == 0 || model == 0) return;
-  ctx.f1.f64 = F(base, kCharacterScale);
-  CallGuest(ctx, base, slots::StoreFloatAt20, {prop});
+  slots::StoreFloatAt20.Call(ctx, base, prop, F(base, kCharacterScale));
   const uint32_t node = CastAttachmentNode(base, model);
   if (node == 0) return;
   Store32(base, slots::ModelNodeState.Call(ctx, base, model, node), prop);
@@ -231,7 +229,7 @@ TB_GUEST_SIGNED_FUNCTION(ModelDisplayUpdate) {
   slots::ViewportSetWord36.Call(ctx, base, 0u);
   if (DisplaySettings(base).state == 9) {
     start_over(base, 5);
-  } else if (CallGuest(ctx, base, slots::PadButtonPressed, {Load32(base, kMenuPadWord), kAnyButton}) != 0) {
+  } else if (slots::PadButtonPressed.Call(ctx, base, Load32(base, kMenuPadWord), kAnyButton) != 0) {
     if (Load32(base, kTitleScreensWord) != 0) {
       Store32(base, kFirstScreensWord, 1);
       start_over(base, 5);
@@ -242,7 +240,7 @@ TB_GUEST_SIGNED_FUNCTION(ModelDisplayUpdate) {
   }
 }
 
-TB_GUEST_FUNCTION(ModelDisplayDraw) {
+TB_GUEST_SIGNED_FUNCTION(ModelDisplayDraw) {
   DisplayState(base).frame_parity = 1 - DisplayState(base).frame_parity;
   auto s = [&]() -> ModelDisplayState& { return DisplayState(base); };
   auto next = [&](uint8_t state) { DisplaySettings(base).state = state; };
@@ -376,7 +374,7 @@ TB_GUEST_SIGNED_FUNCTION(DrawDisplayDots) {
   slots::DrawMenuBatch.Call(ctx, base, b, ortho, dots, static_cast<int32_t>(kDiscVertices));
 }
 
-TB_GUEST_FUNCTION(DrawDisplayOpening) {
+TB_GUEST_SIGNED_FUNCTION(DrawDisplayOpening) {
   const uint32_t a = ParityHalf(base, offsetof(ModelDisplayState, matrix_a));
   const uint32_t b = ParityHalf(base, offsetof(ModelDisplayState, matrix_b));
   const float drop = Load8(base, kGraphicsMode) != 0 ? zero(base) : static_cast<float>(DisplayState(base).drop_offset);
@@ -398,7 +396,7 @@ TB_GUEST_FUNCTION(DrawDisplayOpening) {
   stencil(ctx, base, 0, slots::D3DDevice_SetRenderState_StencilPass, kStencilKeep, 0);
 }
 
-TB_GUEST_FUNCTION(DrawDisplayGradient) {
+TB_GUEST_SIGNED_FUNCTION(DrawDisplayGradient) {
   const float w = static_cast<float>(static_cast<int16_t>(slots::ViewportWidth.Call(ctx, base)));
   const float h = static_cast<float>(static_cast<int16_t>(slots::ViewportHeight.Call(ctx, base)));
   GuestFrame frame(ctx, 32);
@@ -407,15 +405,12 @@ TB_GUEST_FUNCTION(DrawDisplayGradient) {
     Store32(base, black + 4 * i, 0);
     Store32(base, white + 4 * i, 255);
   }
-  ctx.f1.f64 = w * DisplayState(base).lead_x * F(base, kGradientScale);
-  ctx.f2.f64 = h * DisplayState(base).drop_offset * F(base, kGradientScale + 4);
-  CallGuest(ctx, base, slots::DrawGradientQuad, {0, 0, black, white});
+  slots::DrawGradientQuad.Call(ctx, base, 0u, 0u, black, white,
+                               w * DisplayState(base).lead_x * F(base, kGradientScale), h * DisplayState(base).drop_offset * F(base, kGradientScale + 4));
 }
 
-TB_GUEST_FUNCTION(DrawGradientQuad) {
-  const float x = static_cast<float>(ctx.f1.f64);
-  float y = static_cast<float>(ctx.f2.f64);
-  const uint32_t first = packed(base, ctx.r5.u32), second = packed(base, ctx.r6.u32);
+TB_GUEST_SIGNED_FUNCTION(DrawGradientQuad, uint32_t, uint32_t, uint32_t arg3, uint32_t arg4, float x, float y) {
+  const uint32_t first = packed(base, arg3), second = packed(base, arg4);
   const uint32_t texture = CallGuest(ctx, base, slots::PickAlternateOrDefault, {kDisplayGradientTexture});
   slots::ApplyTextureAndShaders.Call(ctx, base, texture, 0u, 0u, 1u, 0u);
   if (Load8(base, kGraphicsMode) != 0) y = zero(base);

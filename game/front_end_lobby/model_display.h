@@ -166,22 +166,22 @@ inline constexpr uint32_t kStencilMark = 70;
 
 // Screen 3: the draw handler, the turning model (depth, alpha 0..255).
 TB_DECLARE_GUEST_SIGNED(FrontEndScreen03Draw, 0, void())
-TB_DECLARE_GUEST(DrawOpeningModel, 0)
+TB_DECLARE_GUEST_SIGNED(DrawOpeningModel, 0, void(int32_t, int32_t))
 // Screen 4's handlers and drawing passes.
 TB_DECLARE_GUEST_SIGNED(ModelDisplayEnter, 0, void())
 TB_DECLARE_GUEST_SIGNED(ModelDisplayUpdate, 0, void())
-TB_DECLARE_GUEST(ModelDisplayDraw, 0)
+TB_DECLARE_GUEST_SIGNED(ModelDisplayDraw, 0, void())
 TB_DECLARE_GUEST_SIGNED(ModelDisplayLeave, 0, void())
 TB_DECLARE_GUEST_SIGNED(DrawDisplayDots, 0, void())
-TB_DECLARE_GUEST(DrawDisplayOpening, 0)
-TB_DECLARE_GUEST(DrawDisplayGradient, 0)
+TB_DECLARE_GUEST_SIGNED(DrawDisplayOpening, 0, void())
+TB_DECLARE_GUEST_SIGNED(DrawDisplayGradient, 0, void())
 // (f1 x, f2 y, first colour, second colour): colours as three words 0..255.
-TB_DECLARE_GUEST(DrawGradientQuad, 0)
+TB_DECLARE_GUEST_SIGNED(DrawGradientQuad, 0, void(uint32_t, uint32_t, uint32_t, uint32_t, float, float))
 TB_DECLARE_GUEST_SIGNED(DrawDisplayRedTint, 0, void())
 // (alpha 0..255).
 TB_DECLARE_GUEST_SIGNED(DrawDisplayFade, 0, void(int32_t))
 // The cast character: camera and matrices, its script and drawing (steps,
 // view matrix), and the part scaling of modifier 12 (part, part matrix).
 TB_DECLARE_GUEST(DrawDisplayCharacter, 0)
-TB_DECLARE_GUEST(AnimateAndDrawCastModel, 0)
+TB_DECLARE_GUEST_SIGNED(AnimateAndDrawCastModel, 0, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(CastJointScaleCallback, 0, void(uint32_t, uint32_t))

@@ -100,7 +100,7 @@ void search_screen(PPCContext& ctx, uint8_t* base, uint32_t heading, uint32_t st
       break;
     case 2: {
       const uint32_t st = slots::NetStatusBlockAddr.Call(ctx, base);
-      const int32_t n = static_cast<int32_t>(CallGuest(ctx, base, slots::SearchResultCountGet, {st}));
+      const int32_t n = static_cast<int32_t>(slots::SearchResultCountGet.Call(ctx, base, st));
       if (n > 0) {
         if (!list) break;
         // The entries asked for are ten; the strings are the online service's.
@@ -175,7 +175,7 @@ TB_GUEST_FUNCTION(FrontEndScreen39Draw) {
                                                                 : 0;
   const uint32_t entry_name = Load8(base, kAnyModeEntry) != 0
                                   ? Text(ctx, base, kAnyText)
-                                  : Text(ctx, base, Load16(base, CallGuest(ctx, base, slots::CurrentModeEntry, {})));
+                                  : Text(ctx, base, Load16(base, slots::CurrentModeEntry.Call(ctx, base)));
   const uint32_t kind_name = Text(ctx, base, Load8(base, kSearchOptionByte) != 0 ? 40320 : 40319);
   const std::pair<uint32_t, uint32_t> rows[4] = {
       {40015, stage_name}, {40014, type_name}, {40017, entry_name}, {40318, kind_name}};
@@ -213,13 +213,13 @@ TB_GUEST_FUNCTION(LanJoinDraw) {
       HelpText(ctx, base, 50, 115, status_event_text(ctx, base), kDimmed);
       break;
     case 2: {
-      const int32_t found = static_cast<int32_t>(CallGuest(ctx, base, slots::FoundGamesCount, {}));
+      const int32_t found = static_cast<int32_t>(slots::FoundGamesCount.Call(ctx, base));
       if (found > 0) {
         const uint32_t rows = found > static_cast<int32_t>(kLanRowLimit) ? kLanRowLimit : static_cast<uint32_t>(found);
         GuestFrame frame(ctx, 2 * kNameUnits);
         const uint32_t name = frame.locals();
         for (uint32_t i = 0; i < rows && 114 + 20 * static_cast<int32_t>(i) < kLanRowBaseLimit; ++i) {
-          const uint32_t entry = CallGuest(ctx, base, slots::FoundGameEntry, {i});
+          const uint32_t entry = slots::FoundGameEntry.Call(ctx, base, i);
           if (entry == 0) break;
           PeerNameToText(base, name, kNameUnits, entry, kNameUnits);
           PlainMenuText plain(base);

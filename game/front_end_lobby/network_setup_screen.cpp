@@ -26,7 +26,7 @@ constexpr int32_t kRows = 7, kSessionRow = 5, kModifierRow = 6, kRowStep = 20, k
 constexpr uint32_t kRowScreens[kRows] = {0, 20, 0, 19, 32, 0, 43};
 
 uint32_t play_word(PPCContext& ctx, uint8_t* base) { return CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}); }
-uint32_t net_mode(PPCContext& ctx, uint8_t* base) { return CallGuest(ctx, base, slots::NetModeGet, {}); }
+uint32_t net_mode(PPCContext& ctx, uint8_t* base) { return static_cast<uint32_t>(slots::NetModeGet.Call(ctx, base)); }
 
 int32_t type_maximum(const uint8_t* base) {
   const int32_t t = LoadS32(base, kGameTypeIndex);
@@ -103,7 +103,7 @@ bool on_second_prompt(const uint8_t* base) {
 }  // namespace
 
 TB_GUEST_SIGNED_FUNCTION(FrontEndScreen29Update) {
-  CallGuest(ctx, base, slots::MenuStickInput, {0});
+  slots::MenuStickInput.Call(ctx, base, 0u);
   TB_CALL(PrepareNetworkMatchStart);
   Store32(base, kBackHighlight, 0);
   Store32(base, kPointerOnPrompt2, 0);
@@ -156,7 +156,7 @@ TB_GUEST_FUNCTION(FrontEndScreen29Draw) {
   slots::DrawPromptSecond.Call(ctx, base, 1u);
   const uint32_t word = play_word(ctx, base);
   HelpText(ctx, base, 50, 96, Text(ctx, base, word == 1 ? 40248 : 40333), kOpaque);
-  if (net_mode(ctx, base) == kSessionMode) CallGuest(ctx, base, slots::DrawMatchSetupSummary, {Load32(base, kNetSetupRow), 1});
+  if (net_mode(ctx, base) == kSessionMode) slots::DrawMatchSetupSummary.Call(ctx, base, Load32(base, kNetSetupRow), 1u);
   else HelpText(ctx, base, 50, 115, Text(ctx, base, 40252), 0xFFFFFF90);
   if (Load8(base, kSessionJoinedFlag) != 0 && word == 2) {
     TextChain chain(ctx, base);

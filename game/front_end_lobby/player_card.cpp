@@ -94,7 +94,7 @@ void choose_character(PPCContext& ctx, uint8_t* base, bool confirm, bool back) {
     if (valid(p)) {
       Store32(base, PlayerWord(kRequestedCharacter, p), static_cast<uint32_t>(c));
       const uint32_t slot = CallGuest(ctx, base, slots::PlayerSlotByPlayer, {p});
-      if (slot != 0) CallGuest(ctx, base, slots::SetPlayerSlotByte880, {slot, 255});
+      if (slot != 0) slots::SetPlayerSlotByte880.Call(ctx, base, slot, uint8_t{255});
     }
     set_row(base, kAwaitCharacter);
     return;
@@ -116,7 +116,7 @@ void await_character(PPCContext& ctx, uint8_t* base) {
       return;
     }
     const uint32_t slot = CallGuest(ctx, base, slots::PlayerSlotByPlayer, {p});
-    if (slot != 0) CallGuest(ctx, base, slots::SetPlayerSlotByte880, {slot, static_cast<uint32_t>(c)});
+    if (slot != 0) slots::SetPlayerSlotByte880.Call(ctx, base, slot, static_cast<uint32_t>(c));
     PressSound(ctx, base);
     set_row(base, -1);
     return;
@@ -153,7 +153,7 @@ int32_t pointer_row(PPCContext& ctx, uint8_t* base) {
   const float top = static_cast<float>(layout(base, kFirstY) + LoadS32(base, kCardBandOffset));
   const float step = static_cast<float>(layout(base, kStep));
   auto band = [&](uint32_t k) { return top + step * LoadF32(base, kCardBandFactors + 4 * k); };
-  if (CallGuest(ctx, base, slots::NetObjectIsLocal, {card(base)}) == 0)
+  if (slots::NetObjectIsLocal.Call(ctx, base, card(base)) == 0)
     return y <= band(0) ? kRemoteRow : static_cast<int32_t>(screen::ThroughHook(ctx, base, LobbyScreensCallsUp().player_card_state.slot(), kRemoteFurtherRow).first);
   const uint8_t flags = Load8(base, kSetupFlagsByte);
   if ((flags & kValueRowBit) != 0 && y < static_cast<float>(layout(base, kFirstY)) &&
@@ -171,7 +171,7 @@ void row_action(PPCContext& ctx, uint8_t* base) {
     case kLayoutRow: {
       const uint32_t slot = valid(p) ? CallGuest(ctx, base, slots::PlayerSlotByPlayer, {p}) : 0;
       if (slot == 0) return;
-      uint32_t next = CallGuest(ctx, base, slots::SlotControlLayout, {slot}) + 1;
+      uint32_t next = slots::SlotControlLayout.Call(ctx, base, slot) + 1;
       if (next >= static_cast<uint32_t>(kLayouts)) next = 0;
       slots::SetSlotControlLayout.Call(ctx, base, slot, static_cast<int32_t>(next));
       return;
@@ -227,7 +227,7 @@ void choose_row(PPCContext& ctx, uint8_t* base, bool confirm, bool back) {
     }
   }
   TB_CALL(UpdateViewLayout);
-  CallGuest(ctx, base, slots::MenuStickInput, {0});
+  slots::MenuStickInput.Call(ctx, base, 0u);
 }
 
 // The draw's parts. Texts are menu texts by id in the menu font.
@@ -342,7 +342,7 @@ void draw_local_rows(PPCContext& ctx, uint8_t* base, uint32_t p) {
   row_line(ctx, base, kCharacterRow, y, Text(ctx, base, 40266),
            character_row(c) ? card_character_name(ctx, base, static_cast<uint32_t>(c)) : 0, kOpaque);
   const uint32_t slot = CallGuest(ctx, base, slots::PlayerSlotByPlayer, {p});
-  uint32_t scheme = slot != 0 ? CallGuest(ctx, base, slots::SlotControlLayout, {slot}) : 0;
+  uint32_t scheme = slot != 0 ? slots::SlotControlLayout.Call(ctx, base, slot) : 0;
   if (scheme >= kLayoutNames) scheme = 0;  // a stored layout past the names shows the first
   row_line(ctx, base, kLayoutRow, y + step, Text(ctx, base, 40296),
            Text(ctx, base, Load16(base, kLayoutNameTable + 4 * scheme)), kOpaque);
@@ -358,7 +358,7 @@ void draw_remote_row(PPCContext& ctx, uint8_t* base) {
   const int32_t x = layout(base, kLabelX), y = layout(base, kFirstY);
   const uint32_t label = Text(ctx, base, 40271);
   ListRow(ctx, base, x, y, label, kOpaque, row(base) == kRemoteRow);
-  const uint32_t own = CallGuest(ctx, base, slots::NetPlayerQueryForMenu, {screen::MenuPad(base)});
+  const uint32_t own = slots::NetPlayerQueryForMenu.Call(ctx, base, screen::MenuPad(base));
   if (own == 0 || CallGuest(ctx, base, slots::PeerInfoForCard, {own, card(base)}) == 0) return;
   const uint32_t texture = CallGuest(
       ctx, base, slots::PickAlternateOrDefault, {kFrontEndTextureTable + 16 * Load32(base, kCardPeerIconEntry)});
@@ -375,7 +375,7 @@ void draw_remote_row(PPCContext& ctx, uint8_t* base) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(PlayerCardUpdate) {
+TB_GUEST_SIGNED_FUNCTION(PlayerCardUpdate) {
   const bool confirm = pressed(ctx, base, kSelectButtons), back = pressed(ctx, base, kBackButton);
   screen::ModelSwitches(ctx, base, {0, 1, 2});
   if (NetworkPlay(ctx, base)) TB_CALL(SyncMatchSetup);
@@ -408,7 +408,7 @@ TB_GUEST_FUNCTION(PlayerCardDraw) {
     if (mode == kChooseCharacter || mode == kAwaitCharacter) draw_strip(ctx, base);
     else if (mode == kEditValue) draw_value_choice(ctx, base, p);
     else draw_head(ctx, base, p);
-    if (CallGuest(ctx, base, slots::NetObjectIsLocal, {card(base)}) != 0) draw_local_rows(ctx, base, p);
+    if (slots::NetObjectIsLocal.Call(ctx, base, card(base)) != 0) draw_local_rows(ctx, base, p);
     else draw_remote_row(ctx, base);
   }
   TB_CALL(DrawPromptThird);

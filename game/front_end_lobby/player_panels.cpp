@@ -27,7 +27,7 @@ uint32_t pad_of(PPCContext& ctx, uint8_t* base, uint32_t player) {
 }
 
 bool pad_pressed(PPCContext& ctx, uint8_t* base, uint32_t pad, uint32_t mask) {
-  return CallGuest(ctx, base, slots::PadButtonPressed, {pad, mask}) != 0;
+  return slots::PadButtonPressed.Call(ctx, base, pad, mask) != 0;
 }
 
 // -2 left, -1 and 0 the neutral band, 1 right.
@@ -255,7 +255,7 @@ TB_GUEST_FUNCTION(FrontEndScreen17Draw) {
 namespace {
 
 uint32_t layout_of(PPCContext& ctx, uint8_t* base, uint32_t slot) {
-  return slot == 0 ? 0 : CallGuest(ctx, base, slots::SlotControlLayout, {slot});
+  return slot == 0 ? 0 : slots::SlotControlLayout.Call(ctx, base, slot);
 }
 
 uint32_t slot_of(PPCContext& ctx, uint8_t* base, uint32_t player) {

@@ -273,7 +273,7 @@ void follow_menu_pad(PPCContext& ctx, uint8_t* base) {
   for (int32_t p = 0; p < 4; ++p) {
     if (Load8(base, kUserAssignmentActive) != 0 && LoadS32(base, kUserPlayerIndex + 4 * p) == -1) continue;
     if (network == 2) continue;
-    if (network == 1 && CallGuest(ctx, base, slots::NetPlayerQueryForMenu, {static_cast<uint32_t>(p)}) == 0)
+    if (network == 1 && slots::NetPlayerQueryForMenu.Call(ctx, base, static_cast<uint32_t>(p)) == 0)
       continue;
     if (!stick_moves(ctx, base, p)) continue;
     if (idle == kPadIdleRumble) {
@@ -418,11 +418,8 @@ TB_GUEST_FUNCTION(FrontEndUpdateDispatch) {
 TB_GUEST_FUNCTION(FrontEndDrawDispatch) {
   menu_aspect(ctx, base);
   const int32_t screen = LoadS32(base, draw::kCurrentScreen);
-  ctx.f1.f64 = screen == 25 ? kPresentationFieldOfView : kMenuFieldOfView;
-  TB_CALL(ViewportSetFloat8);
-  ctx.f1.f64 = kMenuNear;
-  ctx.f2.f64 = kMenuFar;
-  TB_CALL(ViewportSetRange);
+  slots::ViewportSetFloat8.Call(ctx, base, screen == 25 ? kPresentationFieldOfView : kMenuFieldOfView);
+  slots::ViewportSetRange.Call(ctx, base, kMenuNear, kMenuFar);
   slots::ViewportSetWord36.Call(ctx, base, 0u);
   menu_viewport(ctx, base);
   TB_CALL(ApplyViewportAndProjection);

@@ -145,7 +145,7 @@ TB_GUEST_FUNCTION(FrontEndScreen20Update) {
     PressSound(ctx, base);
   }
   screen::ModelSwitches(ctx, base, {0, 1, 3, 6});
-  CallGuest(ctx, base, slots::MenuStickInput, {0});
+  slots::MenuStickInput.Call(ctx, base, 0u);
   if (to_teams) Store32(base, kRequestedScreen, kTeamScreen);
   else if (Load32(base, kMenuBackChosen) != 0) screen::GoBack(base, 15);
 }
@@ -227,7 +227,7 @@ TB_GUEST_FUNCTION(FrontEndScreen19Update) {
     PressSound(ctx, base);
   }
   screen::ModelSwitches(ctx, base, {0, 42, 3});
-  CallGuest(ctx, base, slots::MenuStickInput, {0});
+  slots::MenuStickInput.Call(ctx, base, 0u);
   if (Load32(base, kMenuConfirmed) != 0 || Load32(base, kMenuBackChosen) != 0) screen::GoBack(base, 15);
 }
 
@@ -265,7 +265,8 @@ TB_GUEST_FUNCTION(FrontEndScreen19Draw) {
     const int32_t row = cell / kGridColumns, column = cell % kGridColumns;
     const bool open = stage_open(ctx, base, cell);
     const uint32_t grey = cell == hovered ? 255 : Load32(base, kStageChoiceShades + (open ? 0 : 4));
-    const uint32_t picture = slots::StageSettingsPicture.Call(ctx, base, static_cast<int32_t>(StageChoiceRow(base, cell).stage.get()));
+    const uint32_t picture = slots::StageSettingsPicture.Call(ctx, base,
+                                                              static_cast<int32_t>(StageChoiceRow(base, cell).stage.get()));
     GuestFrame frame(ctx, 16, 13);
     StoreF32(base, frame.locals(), first_x + k + step * static_cast<float>(column));
     StoreF32(base, frame.locals() + 4,
@@ -329,7 +330,7 @@ TB_GUEST_FUNCTION(FrontEndScreen21Update) {
     PressSound(ctx, base);
   }
   screen::ModelSwitches(ctx, base, {0, 42});
-  CallGuest(ctx, base, slots::MenuStickInput, {0});
+  slots::MenuStickInput.Call(ctx, base, 0u);
   for (uint32_t i = 0; i < 4; ++i) Store8(base, fe::kPlayerTeams + i, second_side(i, moved, type_a) ? 1 : 0);
   if (screen::Pressed(ctx, base, kSelectButtons)) {
     const int32_t m = static_cast<int32_t>(CallGuest(ctx, base, slots::GameTypeMinPlayers, {}));
@@ -399,7 +400,7 @@ TB_GUEST_FUNCTION(FrontEndScreen32Update) {
     PressSound(ctx, base);
   }
   screen::ModelSwitches(ctx, base, {0, 1, 3, 6});
-  CallGuest(ctx, base, slots::MenuStickInput, {0});
+  slots::MenuStickInput.Call(ctx, base, 0u);
   if (Load32(base, kMenuBackChosen) != 0) screen::GoBack(base, 15);
 }
 

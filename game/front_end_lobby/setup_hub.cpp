@@ -177,7 +177,7 @@ uint32_t item_value(PPCContext& ctx, uint8_t* base, uint32_t k) {
     default:
       return entry_name(ctx, base,
                         (flags & kRandomEntryBit) != 0 ? slots::ModeEntry.Call(ctx, base, 0u)
-                                                       : CallGuest(ctx, base, slots::CurrentModeEntry, {}));
+                                                       : slots::CurrentModeEntry.Call(ctx, base));
   }
 }
 
@@ -201,7 +201,7 @@ void start_warning(PPCContext& ctx, uint8_t* base) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(InitMultiplayerSetup) {
+TB_GUEST_SIGNED_FUNCTION(InitMultiplayerSetup) {
   Store32(base, kGameTypeIndex, 0);
   for (uint32_t w = 0; w < kSetupEnableWords - 1; ++w) Store32(base, kSetupItemEnabled + 4 * w, 1);
   Store32(base, kSetupItemEnabled + 24, Load8(base, kYesNoChoice) == 0 ? 1 : 0);
@@ -214,7 +214,7 @@ TB_GUEST_FUNCTION(InitMultiplayerSetup) {
   for (uint32_t m : kMultiplayerModifiers) Store8(base, kModifierSelection + m, 0);
 }
 
-TB_GUEST_FUNCTION(MultiplayerMenuEnter) {
+TB_GUEST_SIGNED_FUNCTION(MultiplayerMenuEnter) {
   menu::EnsureMenuModel(ctx, base);
   slots::NetMultiplayerFlagSet.Call(ctx, base, 0u);
   TB_CALL(InitMultiplayerSetup);
@@ -258,7 +258,7 @@ TB_GUEST_SIGNED_FUNCTION(FrontEndScreen15Enter) {
   menu::EnsureMenuModel(ctx, base);
 }
 
-TB_GUEST_FUNCTION(FrontEndScreen15Update) {
+TB_GUEST_SIGNED_FUNCTION(FrontEndScreen15Update) {
   Store32(base, kSetupItemEnabled + 24, slots::NetworkKindCheck.Call(ctx, base) != 0 ? 0 : 1);
   TB_CALL(LobbyPlayerScan);
   local_players(ctx, base);
@@ -290,7 +290,7 @@ TB_GUEST_FUNCTION(FrontEndScreen15Update) {
   }
 
   screen::ModelSwitches(ctx, base, {0, 1, 5});
-  CallGuest(ctx, base, slots::MenuStickInput, {0});
+  slots::MenuStickInput.Call(ctx, base, 0u);
 
   if (Load32(base, kMenuBackChosen) != 0) {
     screen::GoBack(base, 27);

@@ -39,7 +39,7 @@ constexpr uint8_t kNoAssignment = 127;
 
 uint32_t byte_of(PPCContext& ctx, uint8_t* base, uint32_t property) { return PropertyByte(ctx, base, property); }
 void set_byte(PPCContext& ctx, uint8_t* base, uint32_t property, uint32_t v) {
-  CallGuest(ctx, base, slots::PropertySetUInt8, {property, v & 0xFF});
+  slots::PropertySetUInt8.Call(ctx, base, property, v & 0xFF);
 }
 uint32_t lobby(const uint8_t* base) { return Load32(base, kLobbyManagerInstance); }
 uint32_t player_prop(uint32_t object, uint32_t index) { return NetPlayerProperty(object, index); }
@@ -64,10 +64,10 @@ void exchange_players(PPCContext& ctx, uint8_t* base) {
     // A number past the four per-player words names no player here.
     if (p >= kNetSetupPlayers) return;
     Store32(base, mp::PlayerWord(kPlayerCharacter, p), byte_of(ctx, base, player_prop(object, kAssignedCharacterIndex)));
-    if (CallGuest(ctx, base, slots::NetObjectIsLocal, {object}) != 0) {
+    if (slots::NetObjectIsLocal.Call(ctx, base, object) != 0) {
       const uint32_t slot = CallGuest(ctx, base, slots::PlayerSlotByPlayer, {p});
       if (slot != 0) {
-        const uint32_t c = CallGuest(ctx, base, slots::PlayerSlotByte880, {slot}) & 0xFF;
+        const uint32_t c = slots::PlayerSlotByte880.Call(ctx, base, slot) & 0xFF;
         if (c != 0xFF) Store32(base, mp::PlayerWord(kRequestedCharacter, p), c);
       }
       set_byte(ctx, base, player_prop(object, kSetupValueIndex), Load32(base, mp::PlayerWord(kPlayerSetupValue, p)));
@@ -144,7 +144,8 @@ void publish_changed(PPCContext& ctx, uint8_t* base, uint32_t property, uint32_t
 
 void host_pass(PPCContext& ctx, uint8_t* base) {
   const uint32_t m = lobby(base);
-  slots::PropertySetBool.Call(ctx, base, m + kSessionFlagsProperty, Load8(base, mp::kSessionOptionFlag) != 0 || Load8(base, kSessionJoinedFlag) != 0 ? 1u : 0u);
+  slots::PropertySetBool.Call(ctx, base, m + kSessionFlagsProperty,
+                              Load8(base, mp::kSessionOptionFlag) != 0 || Load8(base, kSessionJoinedFlag) != 0 ? 1u : 0u);
   uint32_t players[4] = {0, 0, 0, 0};
   int8_t assigned[4] = {kNoAssignment, kNoAssignment, kNoAssignment, kNoAssignment};
   int8_t requested[4] = {0, 0, 0, 0};
@@ -175,7 +176,7 @@ void take_setup(PPCContext& ctx, uint8_t* base, uint32_t m) {
   Store32(base, fe::kMultiplayerStage, byte_of(ctx, base, m + kStageProperty));
   slots::SetModeIndex.Call(ctx, base, byte_of(ctx, base, m + kModeEntryProperty));
   Store8(base, kSetupFlagsByte, static_cast<uint8_t>(byte_of(ctx, base, m + kSetupFlagsProperty)));
-  CallGuest(ctx, base, slots::ResetModifierSelection, {byte_of(ctx, base, m + kModifierMaskProperty)});
+  slots::ResetModifierSelection.Call(ctx, base, byte_of(ctx, base, m + kModifierMaskProperty));
   set_teams(base, byte_of(ctx, base, m + kTeamMaskProperty));
 }
 
@@ -205,13 +206,13 @@ void client_pass(PPCContext& ctx, uint8_t* base) {
 }  // namespace
 
 TB_GUEST_SIGNED_FUNCTION(SyncMatchSetup) {
-  const uint32_t mode = CallGuest(ctx, base, slots::NetModeGet, {});
+  const uint32_t mode = slots::NetModeGet.Call(ctx, base);
   if (mode == 0) {
     if (Load8(base, fe::kNetNoticePending) != 0) notice_return(ctx, base);
     return;
   }
   if (mode != kSessionMode) return;
-  const uint32_t session = CallGuest(ctx, base, slots::NetSessionObjectGetAlias, {});
+  const uint32_t session = slots::NetSessionObjectGetAlias.Call(ctx, base);
   if (session != 0 && byte_of(ctx, base, session + kStartPreparedProperty) == 0) TB_CALL(MatchStartPrepare);
   exchange_players(ctx, base);
   if (CallGuest(ctx, base, slots::NetSessionActiveGet, {}) != 0) host_pass(ctx, base);

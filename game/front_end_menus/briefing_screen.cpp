@@ -37,7 +37,7 @@ constexpr uint32_t kBriefingParts[] = {0, 1, 3, 6};
 constexpr uint32_t kStartButton = 0x1000;
 
 bool briefing_pressed(PPCContext& ctx, uint8_t* base, uint32_t mask) {
-  return CallGuest(ctx, base, slots::PadButtonPressed, {Load32(base, kMenuPadWord), mask}) != 0;
+  return slots::PadButtonPressed.Call(ctx, base, Load32(base, kMenuPadWord), mask) != 0;
 }
 
 void briefing_text(PPCContext& ctx, uint8_t* base, int32_t x, int32_t y, uint32_t text, uint32_t colour,
@@ -137,7 +137,7 @@ TB_GUEST_SIGNED_FUNCTION(FrontEndScreen11Update) {
   SetNodeState(ctx, base, model, 12, first_page);
   if (stage >= 0) SetNodeState(ctx, base, model, 22 + static_cast<uint32_t>(stage), first_page);
   for (uint32_t part : kBriefingParts) SetNodeState(ctx, base, model, part, 1);
-  CallGuest(ctx, base, slots::MenuStickInput, {0});
+  slots::MenuStickInput.Call(ctx, base, 0u);
 
   if (Load32(base, kMenuConfirmed) != 0) {
     Store32(base, fe::kGameStartFlag, 1);
@@ -152,7 +152,7 @@ TB_GUEST_SIGNED_FUNCTION(FrontEndScreen11Update) {
   }
 }
 
-TB_GUEST_FUNCTION(FrontEndScreen11Draw) {
+TB_GUEST_SIGNED_FUNCTION(FrontEndScreen11Draw) {
   const float k0 = ImageFloat(base, kConstA80), k1 = ImageFloat(base, kConstAD8);
   slots::DrawQuadPreset.Call(ctx, base, k0, k0, k0, k1);
   TB_CALL(DrawMenuBackdrop);
@@ -165,7 +165,7 @@ TB_GUEST_FUNCTION(FrontEndScreen11Draw) {
                   kBlack);
   const uint32_t briefing = Load32(base, kCurrentBriefing);
   if (page == 0) {
-    CallGuest(ctx, base, slots::DrawObjectivesPanel, {167, buffer, 0});
+    slots::DrawObjectivesPanel.Call(ctx, base, 167, buffer, 0u);
   } else if (page >= 1 && page <= 4 && briefing != 0) {
     const uint32_t id = Load16(base, briefing + 2 * static_cast<uint32_t>(page - 1));
     bounded_copy(base, buffer, kPanelBufferUnits, CallGuest(ctx, base, slots::TextById, {id}));
@@ -178,10 +178,8 @@ TB_GUEST_FUNCTION(FrontEndScreen11Draw) {
 }
 
 // A briefing record without entries (no stage chosen) lists nothing.
-TB_GUEST_FUNCTION(DrawObjectivesPanel) {
-  const int32_t first_y = ctx.r3.s32;
-  const uint32_t buffer = ctx.r4.u32;
-  const bool status = ctx.r5.u32 != 0;
+TB_GUEST_SIGNED_FUNCTION(DrawObjectivesPanel, int32_t first_y, uint32_t buffer, uint32_t arg3) {
+  const bool status = arg3 != 0;
   const uint32_t briefing = Load32(base, kCurrentBriefing);
   if (briefing == 0) return;
   const int32_t difficulty = LoadS32(base, kSelectedDifficulty);

@@ -21,7 +21,7 @@ constexpr uint32_t kDebriefParts[] = {0, 1, 3, 6};
 constexpr int32_t kStageBeforeLast = 17, kFirstBonusStage = 18;
 
 bool debrief_pressed(PPCContext& ctx, uint8_t* base, uint32_t mask) {
-  return CallGuest(ctx, base, slots::PadButtonPressed, {Load32(base, kMenuPadWord), mask}) != 0;
+  return slots::PadButtonPressed.Call(ctx, base, Load32(base, kMenuPadWord), mask) != 0;
 }
 
 bool chosen_row(const uint8_t* base, int32_t& row) {
@@ -49,7 +49,7 @@ void after_mission_input(PPCContext& ctx, uint8_t* base) {
   const uint32_t model = Load32(base, kFrontEndModel);
   slots::ResetModelNodesOfKind18.Call(ctx, base, model);
   for (uint32_t part : kDebriefParts) SetNodeState(ctx, base, model, part, 1);
-  CallGuest(ctx, base, slots::MenuStickInput, {0});
+  slots::MenuStickInput.Call(ctx, base, 0u);
 }
 
 // Back to the stage list with its cursor on the mission just played.
@@ -90,7 +90,7 @@ void target_bookkeeping(PPCContext& ctx, uint8_t* base) {
   const int32_t t = chosen_progress(base);
   if (!mission_won(ctx, base) || target_seconds(base, t, difficulty) <= 0) return;
   const uint32_t slot = slots::MenuPlayerSlot.Call(ctx, base);
-  if (slot != 0 && CallGuest(ctx, base, slots::IsModifierAvailable, {slot, static_cast<uint32_t>(t)}) == 0)
+  if (slot != 0 && slots::IsModifierAvailable.Call(ctx, base, slot, static_cast<uint32_t>(t)) == 0)
     Store32(base, kUnlockNoticeRow, Load32(base, kSelectedStageRow));
 }
 

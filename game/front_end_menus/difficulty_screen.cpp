@@ -32,7 +32,7 @@ constexpr uint32_t kCompleted = 3;
 constexpr uint32_t kPanelX = 55;
 
 bool pad_pressed(PPCContext& ctx, uint8_t* base, uint32_t mask) {
-  return CallGuest(ctx, base, slots::PadButtonPressed, {Load32(base, kMenuPadWord), mask}) != 0;
+  return slots::PadButtonPressed.Call(ctx, base, Load32(base, kMenuPadWord), mask) != 0;
 }
 
 // The chosen row's highest open difficulty, -1 when it is not open.
@@ -163,7 +163,7 @@ TB_GUEST_SIGNED_FUNCTION(FrontEndScreen09Update) {
     Store32(base, kMenuBackChosen, 1);
     Sound(ctx, base, kMenuSound, 0);
   }
-  CallGuest(ctx, base, slots::MenuStickInput, {0});
+  slots::MenuStickInput.Call(ctx, base, 0u);
 
   if (Load32(base, kMenuConfirmed) != 0) {
     Store32(base, kRequestedScreen, LoadS32(base, kSelectedDifficulty) == 3 ? 10 : 11);
@@ -179,7 +179,7 @@ TB_GUEST_SIGNED_FUNCTION(FrontEndScreen09Update) {
   }
 }
 
-TB_GUEST_FUNCTION(FrontEndScreen09Draw) {
+TB_GUEST_SIGNED_FUNCTION(FrontEndScreen09Draw) {
   const int32_t n = open_difficulty(ctx, base);
   const float k0 = ImageFloat(base, kConstA80), k1 = ImageFloat(base, kConstAD8);
   slots::DrawQuadPreset.Call(ctx, base, k0, k0, k0, k1);

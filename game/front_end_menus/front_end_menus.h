@@ -9,20 +9,20 @@ TB_DECLARE_GUEST_SIGNED(FrontEndScreen09Update, 0x820F7D20, void())
 // (mission_result.cpp); the mission's end reaches it through
 // player_control/upper_calls.h.
 TB_DECLARE_GUEST_SIGNED(RecordMissionResult, 0x82108D50, void())
-TB_DECLARE_GUEST(FrontEndScreen09Draw, 0)
+TB_DECLARE_GUEST_SIGNED(FrontEndScreen09Draw, 0, void())
 // (3000-unit text buffer): the mission screens' heading lines.
 TB_DECLARE_GUEST_SIGNED(DrawStageInfoPanel, 0, void(uint32_t))
 // (first line y, text buffer of 200 units, show status): the chosen stage's
 // objectives at the chosen difficulty, lettered.
-TB_DECLARE_GUEST(DrawObjectivesPanel, 0)
+TB_DECLARE_GUEST_SIGNED(DrawObjectivesPanel, 0, void(int32_t, uint32_t, uint32_t))
 // Handlers of screen 11, the briefing.
 TB_DECLARE_GUEST_SIGNED(FrontEndScreen11Update, 0, void())
-TB_DECLARE_GUEST(FrontEndScreen11Draw, 0)
+TB_DECLARE_GUEST_SIGNED(FrontEndScreen11Draw, 0, void())
 // Update handlers of the mission status (13) and the debrief (14).
 TB_DECLARE_GUEST_SIGNED(FrontEndScreen13Update, 0, void())
 TB_DECLARE_GUEST_SIGNED(MissionDebriefUpdate, 0, void())
 // Update and draw handlers of the modifier set-up (22).
-TB_DECLARE_GUEST(ModifierSetupUpdate, 0)
+TB_DECLARE_GUEST_SIGNED(ModifierSetupUpdate, 0, void())
 TB_DECLARE_GUEST(ModifierSetupDraw, 0)
 TB_DECLARE_GUEST(StageListDraw, 0x820FD910)
 
@@ -36,6 +36,6 @@ TB_DECLARE_GUEST_SIGNED(FrontEndScreen05Update, 0x820F6C60, void())
 TB_DECLARE_GUEST_SIGNED(MainMenuUpdate, 0x820F73F8, void())
 TB_DECLARE_GUEST(MainMenuDraw, 0x820F7968)
 TB_DECLARE_GUEST_SIGNED(DrawMainMenuItems, 0x820F79F0, int32_t(int32_t, int32_t))
-TB_DECLARE_GUEST(DrawMainMenuBackground, 0x820F7D0C)
+TB_DECLARE_GUEST_SIGNED(DrawMainMenuBackground, 0x820F7D0C, void())
 // (): the 3D menu model behind the menus.
 TB_DECLARE_GUEST(DrawMenuBackdrop, 0x820F5898)

@@ -37,7 +37,7 @@ bool slot_shown(const uint8_t* base, int32_t slot) {
 }
 
 bool pressed(PPCContext& ctx, uint8_t* base, uint32_t mask) {
-  return CallGuest(ctx, base, slots::PadButtonPressed, {Load32(base, kMenuPadWord), mask}) != 0;
+  return slots::PadButtonPressed.Call(ctx, base, Load32(base, kMenuPadWord), mask) != 0;
 }
 
 bool stick_outside(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& axis) {
@@ -130,7 +130,7 @@ TB_GUEST_SIGNED_FUNCTION(MainMenuUpdate) {
     Store32(base, kMenuBackChosen, 1);
     Sound(ctx, base, kMenuSound, 0);
   }
-  CallGuest(ctx, base, slots::MenuStickInput, {0});
+  slots::MenuStickInput.Call(ctx, base, 0u);
 
   switch (LoadS32(base, kFrontEndMode)) {
     case 0:
@@ -190,7 +190,7 @@ TB_GUEST_SIGNED_FUNCTION(DrawMainMenuItems, int32_t slot, int32_t drawn) {
   return drawn + 1;
 }
 
-TB_GUEST_FUNCTION(DrawMainMenuBackground) { TB_CALL(DrawMenuCursor); }
+TB_GUEST_SIGNED_FUNCTION(DrawMainMenuBackground) { TB_CALL(DrawMenuCursor); }
 
 TB_GUEST_FUNCTION(MainMenuDraw) {
   TB_CALL(DrawMenuBackdrop);

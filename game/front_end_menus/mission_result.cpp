@@ -38,10 +38,11 @@ TB_GUEST_SIGNED_FUNCTION(RecordMissionResult) {
     target = static_cast<int16_t>(Load16(base, kTargetTimeTable + 2 * (3 * t + difficulty)));
   uint32_t slot = menu_slot(ctx, base);
   if (slot == 0) return;
-  slots::RecordStageCompletion.Call(ctx, base, slot, static_cast<uint32_t>(t), static_cast<uint32_t>(difficulty), static_cast<uint32_t>(mission_seconds(ctx, base)));
+  slots::RecordStageCompletion.Call(ctx, base, slot, static_cast<uint32_t>(t), static_cast<uint32_t>(difficulty),
+                                    static_cast<uint32_t>(mission_seconds(ctx, base)));
   if (mission_seconds(ctx, base) > target) return;
   slot = menu_slot(ctx, base);
-  if (slot == 0 || CallGuest(ctx, base, slots::IsModifierAvailable, {slot, static_cast<uint32_t>(t)}) != 0) return;
+  if (slot == 0 || slots::IsModifierAvailable.Call(ctx, base, slot, static_cast<uint32_t>(t)) != 0) return;
   slot = menu_slot(ctx, base);
   if (slot == 0) return;
   slots::UnlockModifier.Call(ctx, base, slot, static_cast<uint32_t>(t));

@@ -48,7 +48,7 @@ float axis(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot) {
   return static_cast<float>(ctx.f1.f64);
 }
 bool pressed(PPCContext& ctx, uint8_t* base, uint32_t mask) {
-  return CallGuest(ctx, base, slots::PadButtonPressed, {Load32(base, kMenuPadWord), mask}) != 0;
+  return slots::PadButtonPressed.Call(ctx, base, Load32(base, kMenuPadWord), mask) != 0;
 }
 void sound(PPCContext& ctx, uint8_t* base, uint32_t id) { Sound(ctx, base, id, 0); }
 void cursor_on(PPCContext& ctx, uint8_t* base, uint32_t point) {
@@ -151,7 +151,7 @@ void browse(PPCContext& ctx, uint8_t* base, uint32_t model) {
     Store32(base, kArmed, 0);
     sound(ctx, base, kLeaveSound);
   }
-  CallGuest(ctx, base, slots::MenuStickInput, {0});
+  slots::MenuStickInput.Call(ctx, base, 0u);
 }
 
 }  // namespace

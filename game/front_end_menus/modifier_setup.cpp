@@ -31,7 +31,7 @@ constexpr uint32_t kOnText = 40051, kOffText = 40052;
 constexpr uint32_t kRowColour = 0x000000FF, kDimmedRow = 0x00000070, kOnColour = 0xA00000FF;
 
 bool setup_pressed(PPCContext& ctx, uint8_t* base, uint32_t mask) {
-  return CallGuest(ctx, base, slots::PadButtonPressed, {Load32(base, kMenuPadWord), mask}) != 0;
+  return slots::PadButtonPressed.Call(ctx, base, Load32(base, kMenuPadWord), mask) != 0;
 }
 
 uint32_t listed(const uint8_t* base, int32_t entry) { return Load32(base, kModifierSetupList + 4 * static_cast<uint32_t>(entry)); }
@@ -123,7 +123,7 @@ TB_GUEST_FUNCTION(ModifierSetupDraw) {
   TB_CALL(DrawMenuCursor);
 }
 
-TB_GUEST_FUNCTION(ModifierSetupUpdate) {
+TB_GUEST_SIGNED_FUNCTION(ModifierSetupUpdate) {
   Store32(base, kSetupToggleRequest, 0);
   Store32(base, kAnyModifierAvailable, 1);
   bool any_on = false;
@@ -149,7 +149,7 @@ TB_GUEST_FUNCTION(ModifierSetupUpdate) {
   const uint32_t model = Load32(base, kFrontEndModel);
   slots::ResetModelNodesOfKind18.Call(ctx, base, model);
   for (uint32_t part : kSetupParts) SetNodeState(ctx, base, model, part, 1);
-  CallGuest(ctx, base, slots::MenuStickInput, {0});
+  slots::MenuStickInput.Call(ctx, base, 0u);
 
   if (Load32(base, kMenuConfirmed) != 0) {
     Store32(base, kRequestedScreen, 8);

@@ -82,7 +82,7 @@ uint32_t menu_player(PPCContext& ctx, uint8_t* base) {
 
 uint32_t control_layout(PPCContext& ctx, uint8_t* base, uint32_t player) {
   const uint32_t slot = CallGuest(ctx, base, slots::PlayerSlotByPlayer, {player});
-  return slot == 0 ? 0 : CallGuest(ctx, base, slots::SlotControlLayout, {slot});
+  return slot == 0 ? 0 : slots::SlotControlLayout.Call(ctx, base, slot);
 }
 
 void slider_part(PPCContext& ctx, uint8_t* base, float grey, float alpha, float x0, float y0, float x1, float y1) {

@@ -84,11 +84,9 @@ void end_of_run(PPCContext& ctx, uint8_t* base) {
 }
 
 void set_viewport(PPCContext& ctx, uint8_t* base) {
-  ctx.f1.f64 = ImageFloat(base, kPresentationProjection);
-  CallGuest(ctx, base, slots::ViewportSetFloat8, {});
-  ctx.f1.f64 = ImageFloat(base, kPresentationRange);
-  ctx.f2.f64 = ImageFloat(base, kPresentationRange + 4);
-  CallGuest(ctx, base, slots::ViewportSetRange, {});
+  slots::ViewportSetFloat8.Call(ctx, base, ImageFloat(base, kPresentationProjection));
+  slots::ViewportSetRange.Call(ctx, base, ImageFloat(base, kPresentationRange),
+                               ImageFloat(base, kPresentationRange + 4));
   slots::ViewportSetWord36.Call(ctx, base, 1u);
   ctx.f1.f64 = ImageFloat(base, kPresentationAspect);
   CallGuest(ctx, base, slots::ViewportSetFloat12, {});
@@ -106,7 +104,7 @@ TB_GUEST_SIGNED_FUNCTION(FrontEndScreen25Update) {
   Store32(base, kScreenTicks, static_cast<uint32_t>(t));
   if (t >= kModelDrawFrames) slots::SetModelDrawFlag.Call(ctx, base, 0u);
 
-  if (CallGuest(ctx, base, slots::PadButtonPressed, {Load32(base, kMenuPadWord), 0xFFFFFFFFu}) != 0) {
+  if (slots::PadButtonPressed.Call(ctx, base, Load32(base, kMenuPadWord), 0xFFFFFFFFu) != 0) {
     if (Load32(base, kPresentationFromOptions) != 0) {
       back_to_options(base);
     } else if (Load32(base, kPresentationAfterMission) != 0) {

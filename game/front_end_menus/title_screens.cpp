@@ -22,7 +22,7 @@ int32_t add_frame_step(uint8_t* base) {
 }
 
 bool any_button(PPCContext& ctx, uint8_t* base) {
-  return CallGuest(ctx, base, slots::PadButtonPressed, {Load32(base, kMenuPadWord), 0xFFFF}) != 0;
+  return slots::PadButtonPressed.Call(ctx, base, Load32(base, kMenuPadWord), 0xFFFFu) != 0;
 }
 
 bool first_run(const uint8_t* base) { return Load32(base, kTitleScreensWord) != 0; }

@@ -58,8 +58,7 @@ uint32_t first_screen_model(PPCContext& ctx, uint8_t* base, uint32_t asset) {
   slots::ModelPrepareStates.Call(ctx, base, AssetHeader(base, asset));
   const uint32_t model = CallGuest(ctx, base, slots::AllocModelRecord, {AssetHeader(base, asset)});
   Store32(base, kFirstScreenModel, model);
-  ctx.f1.f64 = ImageFloat(base, kConstAD8);
-  CallGuest(ctx, base, slots::StoreFloatAt20, {model});
+  slots::StoreFloatAt20.Call(ctx, base, model, ImageFloat(base, kConstAD8));
   return model;
 }
 
@@ -153,9 +152,8 @@ TB_GUEST_SIGNED_FUNCTION(FrontEndScreen01Draw) {
   for (uint32_t i = 0; i < kTitleTextRows; ++i) {
     const auto& row = View<TitleTextRow>(base, kTitleTextTable + 20 * i);
     const uint32_t text = CallGuest(ctx, base, slots::TextById, {row.text_id.get()});
-    CallGuest(ctx, base, slots::DrawTitleScreenText,
-              {row.words[0].get(), row.words[1].get(), row.words[2].get(), row.words[3].get(), text,
-               Load32(base, kFontA), Load32(base, kStyleA)});
+    slots::DrawTitleScreenText.Call(ctx, base, row.words[0].get(), row.words[1].get(), row.words[2].get(),
+                                    row.words[3].get(), text, Load32(base, kFontA), Load32(base, kStyleA));
   }
 }
 
@@ -168,11 +166,11 @@ TB_GUEST_SIGNED_FUNCTION(FrontEndScreen02Draw) {
   crt::Memcpy(base, a, kScreen02TextA, 108);
   crt::Memcpy(base, b, kScreen02TextB, 70);
   const uint32_t font = Load32(base, kFontA), style = Load32(base, kStyleA);
-  CallGuest(ctx, base, slots::DrawTitleScreenText, {20, 120, 0, 0, a, font, style});
-  CallGuest(ctx, base, slots::DrawTitleScreenText, {20, 150, 0, 0, b, font, style});
+  slots::DrawTitleScreenText.Call(ctx, base, 20, 120, 0, 0, a, font, style);
+  slots::DrawTitleScreenText.Call(ctx, base, 20, 150, 0, 0, b, font, style);
 }
 
-TB_GUEST_FUNCTION(FrontEndScreen03Enter) {
+TB_GUEST_SIGNED_FUNCTION(FrontEndScreen03Enter) {
   Store32(base, kScreenTicks, 0);
   TB_CALL(OpenFrontEndResources);
   Sound(ctx, base, kResourcesSound, kResourcesSoundLine);
@@ -219,7 +217,7 @@ TB_GUEST_SIGNED_FUNCTION(FrontEndScreen05Draw) {
   slots::ObjectRelease.Call(ctx, base, handle);
 }
 
-TB_GUEST_FUNCTION(FrontEndScreen06Enter) {
+TB_GUEST_SIGNED_FUNCTION(FrontEndScreen06Enter) {
   Store32(base, kFirstScreensWord, 0);
   if (LoadS32(base, kScreen06CursorPoint) < 0) Store32(base, kScreen06CursorPoint, 0);
   Store32(base, kMenuConfirmed, 0);
@@ -232,7 +230,7 @@ TB_GUEST_FUNCTION(FrontEndScreen06Enter) {
   clear_modifier_selection(base);
 }
 
-TB_GUEST_FUNCTION(FrontEndScreen06Leave) {
+TB_GUEST_SIGNED_FUNCTION(FrontEndScreen06Leave) {
   // Only the way back to the title screen gives the menu model up.
   if (LoadS32(base, kJumpScreen) == 1 || LoadS32(base, kRequestedScreen) == 1) ReleaseMenuModel(ctx, base);
 }
@@ -254,7 +252,7 @@ TB_GUEST_SIGNED_FUNCTION(FrontEndScreen06Draw) {
     const int32_t second_x = Load32(base, kVariantMode) == 0 ? a.x - 2 : a.x + 22;
     choice(ctx, base, second_x, a.y + 50, CallGuest(ctx, base, slots::TextById, {kChoiceSecond}), !first);
   } else {
-    const uint32_t difficulty = CallGuest(ctx, base, slots::DifficultyNameText, {0});
+    const uint32_t difficulty = slots::DifficultyNameText.Call(ctx, base, 0u);
     if (difficulty != 0) {
       wide_copy(ctx, base, line, difficulty);
       wide_append(base, line, kPickupClosingText);
@@ -297,7 +295,7 @@ TB_GUEST_SIGNED_FUNCTION(FrontEndScreen06Draw) {
   if (mode < 0) TB_CALL(DrawMenuCursor);
 }
 
-TB_GUEST_FUNCTION(MainMenuEnter) {
+TB_GUEST_SIGNED_FUNCTION(MainMenuEnter) {
   Store32(base, kFrontEndMode, static_cast<uint32_t>(-1));
   Store32(base, kMenuConfirmed, 0);
   Store32(base, kMenuBackChosen, 0);

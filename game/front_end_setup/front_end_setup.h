@@ -24,4 +24,4 @@ TB_DECLARE_GUEST(FormatText, 0x820EA440)
 // highest difficulty that may start, -1 none; (difficulty) -> its name text,
 // 0 outside 0..3.
 TB_DECLARE_GUEST_SIGNED(StageAvailableState, 0x820EB6F8, int32_t(uint32_t))
-TB_DECLARE_GUEST(DifficultyNameText, 0x820EB050)
+TB_DECLARE_GUEST_SIGNED(DifficultyNameText, 0x820EB050, uint32_t(uint32_t))

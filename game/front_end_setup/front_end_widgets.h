@@ -32,7 +32,7 @@ TB_DECLARE_GUEST_SIGNED(FrontEndEmptyB, 0x820EB0B8, void())
 TB_DECLARE_GUEST_SIGNED(ResetModelNodesOfKind18, 0x820EC288, void(uint32_t))
 TB_DECLARE_GUEST(SetModelNodesOfKind18, 0x820EC308)
 // (scale pair or 0): the cursor moved by the menu pad's sticks.
-TB_DECLARE_GUEST(MenuStickInput, 0x820EC448)
+TB_DECLARE_GUEST_SIGNED(MenuStickInput, 0x820EC448, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(DrawMenuCursor, 0x820EC700, void())  // also known as DrawFrontEndBackground
 // (): the back prompt.
 TB_DECLARE_GUEST_SIGNED(DrawPromptThird, 0x820EC830, void())
@@ -41,7 +41,7 @@ TB_DECLARE_GUEST(DrawMenuHelpText, 0x820EC9C0)
 // (point index): the cursor on a projected point of the menu model.
 TB_DECLARE_GUEST_SIGNED(PlaceCursorOnMenuPoint, 0x820ECA70, void(uint32_t))
 // (x, y, alignment x, alignment y, text, font, style).
-TB_DECLARE_GUEST(DrawTitleScreenText, 0x820ECAE0)
+TB_DECLARE_GUEST_SIGNED(DrawTitleScreenText, 0x820ECAE0, void(int32_t, int32_t, int32_t, int32_t, uint32_t, uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(NextSetupRow, 0x820ECBB8, void())
 // (count): per-player defaults filled up to the count.
 TB_DECLARE_GUEST_SIGNED(SetFrontEndPlayerCount, 0x820ECC28, void(int32_t))

@@ -11,23 +11,23 @@
 
 // Set-up entries of screens 16 to 21.
 TB_DECLARE_GUEST_SIGNED(CharacterSelectEnter, 0x820EF2E0, void())
-TB_DECLARE_GUEST(FrontEndScreen17Enter, 0x820EF548)
-TB_DECLARE_GUEST(FrontEndScreen18Enter, 0x820EF610)
-TB_DECLARE_GUEST(FrontEndScreen19Enter, 0x820EF6F8)
-TB_DECLARE_GUEST(Screens20And32Enter, 0x820EEFC8)
-TB_DECLARE_GUEST(FrontEndScreen21Enter, 0x820EF488)
+TB_DECLARE_GUEST_SIGNED(FrontEndScreen17Enter, 0x820EF548, void())
+TB_DECLARE_GUEST_SIGNED(FrontEndScreen18Enter, 0x820EF610, void())
+TB_DECLARE_GUEST_SIGNED(FrontEndScreen19Enter, 0x820EF6F8, void())
+TB_DECLARE_GUEST_SIGNED(Screens20And32Enter, 0x820EEFC8, void())
+TB_DECLARE_GUEST_SIGNED(FrontEndScreen21Enter, 0x820EF488, void())
 // (character) -> 1 when a set-up player holds it.
 TB_DECLARE_GUEST_SIGNED(CharacterTaken, 0x820EF170, uint32_t(int32_t))
 // (character) -> 1 when a confirmed player has it as character and appearance.
 TB_DECLARE_GUEST_SIGNED(CharacterPairTaken, 0x820EF228, uint32_t(int32_t))
 
 // The character showcase, screen 25.
-TB_DECLARE_GUEST(FrontEndScreen25Enter, 0x820EF8C8)
+TB_DECLARE_GUEST_SIGNED(FrontEndScreen25Enter, 0x820EF8C8, void())
 TB_DECLARE_GUEST_SIGNED(FrontEndScreen25Leave, 0x820EFF48, void())
 TB_DECLARE_GUEST_SIGNED(FrontEndScreen25Draw, 0x820EFF90, void())
 
 // Options menu (33), controls (34), options page (35), four pages (36).
-TB_DECLARE_GUEST(OptionsMenuEnter, 0x820F11A8)
+TB_DECLARE_GUEST_SIGNED(OptionsMenuEnter, 0x820F11A8, void())
 TB_DECLARE_GUEST(OptionsMenuUpdate, 0x820F1248)  // also known as AchievementsScreenUpdate
 TB_DECLARE_GUEST(ControlsScreenUpdate, 0x820F15B8)
 // (layout, second overlay form, f1 x, f2 y, f3 scale, f4 text scale, body
@@ -60,7 +60,7 @@ TB_DECLARE_GUEST_SIGNED(GamerCardNextView, 0x820F4C20, void())
 TB_DECLARE_GUEST_SIGNED(GamerCardNextBoard, 0x820F4CA8, void())
 TB_DECLARE_GUEST_SIGNED(GamerCardNextVariant, 0x820F4DE0, void())
 TB_DECLARE_GUEST_SIGNED(GamerCardPageUp, 0x820F4D90, void())
-TB_DECLARE_GUEST(GamerCardPageDown, 0x820F4D38)
+TB_DECLARE_GUEST_SIGNED(GamerCardPageDown, 0x820F4D38, void())
 // () -> leading non-empty rows of the kind's board, at most 101.
 TB_DECLARE_GUEST_SIGNED(GamerCardRowCount, 0x820F4750, uint32_t())
 // (result record, task slot, success byte): the read's completion.
@@ -72,8 +72,8 @@ TB_DECLARE_GUEST_SIGNED(FrontEndScreen39Update, 0x820F38A0, void())
 TB_DECLARE_GUEST_SIGNED(FrontEndScreen40Update, 0x820F3D18, void())
 TB_DECLARE_GUEST_SIGNED(FrontEndScreen41Update, 0x820F40F0, void())
 TB_DECLARE_GUEST_SIGNED(FrontEndScreen42Update, 0x820F4388, void())
-TB_DECLARE_GUEST(StartSessionSearch, 0x820F3C08)
-TB_DECLARE_GUEST(StartQuickSearch, 0x820F4040)
+TB_DECLARE_GUEST_SIGNED(StartSessionSearch, 0x820F3C08, void())
+TB_DECLARE_GUEST_SIGNED(StartQuickSearch, 0x820F4040, void())
 
 namespace tb {
 

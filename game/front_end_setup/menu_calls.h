@@ -81,8 +81,7 @@ inline void EnsureMenuModel(PPCContext& ctx, uint8_t* base) {
   if (Load32(base, kFrontEndModel) != 0) return;
   slots::AssetLoadOnce.Call(ctx, base, static_cast<int32_t>(kMenuModelAsset));
   Store32(base, kFrontEndModel, CallGuest(ctx, base, slots::AllocAnimatedModel, {AssetHeader(base, kMenuModelAsset)}));
-  ctx.f1.f64 = ImageFloat(base, kConstAD8);
-  CallGuest(ctx, base, slots::StoreFloatAt20, {Load32(base, kFrontEndModel)});
+  slots::StoreFloatAt20.Call(ctx, base, Load32(base, kFrontEndModel), ImageFloat(base, kConstAD8));
 }
 
 inline void ReleaseMenuModel(PPCContext& ctx, uint8_t* base) {

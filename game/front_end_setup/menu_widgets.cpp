@@ -76,8 +76,7 @@ TB_GUEST_FUNCTION(SetModelNodesOfKind18) {
   for (uint32_t e : kHiddenSwitches) SetNodeState(ctx, base, model, e, 0);
 }
 
-TB_GUEST_FUNCTION(MenuStickInput) {
-  const uint32_t scale = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(MenuStickInput, uint32_t scale) {
   if (SetupScreensCallsUp().debug_menu_is_open.Call(ctx, base) != 0) return;
   float x = axis(ctx, base, slots::PadAxis0), y = -axis(ctx, base, slots::PadAxis1);
   const float a = axis(ctx, base, slots::PadAxis4), b = -axis(ctx, base, slots::PadAxis5);
@@ -212,9 +211,8 @@ TB_GUEST_SIGNED_FUNCTION(PlaceCursorOnMenuPoint, uint32_t k) {
   StoreF32(base, kFrontEndCursorY, LoadF32(base, frame.locals() + 4) + ImageFloat(base, kConstB84));
 }
 
-TB_GUEST_FUNCTION(DrawTitleScreenText) {
-  const int32_t x = ctx.r3.s32, y = ctx.r4.s32, ax = ctx.r5.s32, ay = ctx.r6.s32;
-  const uint32_t text = ctx.r7.u32, font = ctx.r8.u32, style = ctx.r9.u32;
+TB_GUEST_SIGNED_FUNCTION(DrawTitleScreenText, int32_t x, int32_t y, int32_t ax, int32_t ay, uint32_t text,
+                         uint32_t font, uint32_t style) {
   const auto [a, b] = Measure(ctx, base, text, Load32(base, kFontA), Load32(base, kStyleA), ImageFloat(base, kTextSize));
   const int32_t width = static_cast<uint32_t>(ViewportWord(ctx, base, slots::ViewportWidth));
   const int32_t height = static_cast<uint32_t>(ViewportWord(ctx, base, slots::ViewportHeight));
@@ -256,10 +254,10 @@ TB_GUEST_SIGNED_FUNCTION(ModifierListEntry, uint32_t id) {
   const uint32_t slot = CallGuest(ctx, base, slots::PrimaryPlayerSlot, {});
   if (id - 1 > 79) return 0;
   const int32_t bit = unlock_bit(id);
-  if (bit >= 0) return CallGuest(ctx, base, slots::IsModifierAvailable, {slot, static_cast<uint32_t>(bit)});
-  if (id == 17) return CallGuest(ctx, base, slots::FinishedStage17, {slot});
-  if (id == 18) return CallGuest(ctx, base, slots::FinishedStage18, {slot});
-  if (id == 19) return CallGuest(ctx, base, slots::FinishedStage19, {slot});
+  if (bit >= 0) return slots::IsModifierAvailable.Call(ctx, base, slot, static_cast<uint32_t>(bit));
+  if (id == 17) return slots::FinishedStage17.Call(ctx, base, slot);
+  if (id == 18) return slots::FinishedStage18.Call(ctx, base, slot);
+  if (id == 19) return slots::FinishedStage19.Call(ctx, base, slot);
   return 0;
 }
 
@@ -307,6 +305,6 @@ TB_GUEST_SIGNED_FUNCTION(LobbyEntryDelayPassed) {
   if (CallGuest(ctx, base, slots::NetSessionActiveGet, {}) == 0) {
     return 1;
   }
-  const uint32_t elapsed = CallGuest(ctx, base, slots::NetTimeCachedGet, {}) - Load32(base, kLobbyEnterTime);
+  const uint32_t elapsed = slots::NetTimeCachedGet.Call(ctx, base) - Load32(base, kLobbyEnterTime);
   return elapsed >= kLobbyDelay ? 1 : 0;
 }

@@ -9,14 +9,13 @@ TB_GUEST_SIGNED_FUNCTION(Screens22And43Leave) {
   for (uint32_t id = 1; id <= kModifierIds; ++id) {
     if (Load8(base, kModifierSelection + id) == 0) continue;
     any = 1;
-    if (CallGuest(ctx, base, slots::ModifierFlagBit2, {id}) != 0) flagged = 1;
+    if (slots::ModifierFlagBit2.Call(ctx, base, id) != 0) flagged = 1;
   }
   Store32(base, kModifierSwitch, any);
   Store32(base, kFlaggedModifierSelected, flagged);
 }
 
-TB_GUEST_FUNCTION(ResetModifierSelection) {
-  const uint32_t mask = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(ResetModifierSelection, uint32_t mask) {
   for (uint32_t id = 1; id <= kModifierIds; ++id) Store8(base, kModifierSelection + id, 0);
   Store32(base, kModifierSwitch, 0);
   Store32(base, kFlaggedModifierSelected, 0);

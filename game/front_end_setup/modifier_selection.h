@@ -19,6 +19,6 @@ inline constexpr uint8_t kModifierPack[5] = {11, 12, 15, 23, 24};
 // screens 22 and 43.
 TB_DECLARE_GUEST_SIGNED(Screens22And43Leave, 0x820EB0C0, void())
 // (pack mask): only the pack members of the mask selected.
-TB_DECLARE_GUEST(ResetModifierSelection, 0x820EB1C0)
+TB_DECLARE_GUEST_SIGNED(ResetModifierSelection, 0x820EB1C0, void(uint32_t))
 // () -> the pack mask of the selection.
 TB_DECLARE_GUEST_SIGNED(SelectedModifierPackMask, 0x820EB128, uint32_t())

@@ -51,14 +51,14 @@ float band(const uint8_t* base, uint32_t top_word, int32_t offset) {
   return static_cast<float>(LoadS32(base, top_word) + offset);
 }
 void request(uint8_t* base, uint32_t screen) { Store32(base, kRequestedScreen, screen); }
-uint32_t net_mode(PPCContext& ctx, uint8_t* base) { return CallGuest(ctx, base, slots::NetModeGet, {}); }
+uint32_t net_mode(PPCContext& ctx, uint8_t* base) { return static_cast<uint32_t>(slots::NetModeGet.Call(ctx, base)); }
 
 
 // The join is complete once the network mode is the joined one and the
 // session object says it is ready.
 bool joined(PPCContext& ctx, uint8_t* base) {
   if (net_mode(ctx, base) != kJoinedMode) return false;
-  const uint32_t session = CallGuest(ctx, base, slots::NetSessionObjectGetAlias, {});
+  const uint32_t session = slots::NetSessionObjectGetAlias.Call(ctx, base);
   return session != 0 && Load8(base, session + kSessionReadyByte) != 0;
 }
 
@@ -80,17 +80,17 @@ bool search_back(PPCContext& ctx, uint8_t* base, uint32_t fallback) {
 // results asked for are ten, and an empty entry is never called through.
 bool join_session(PPCContext& ctx, uint8_t* base, uint32_t st, uint32_t i) {
   if (i >= kSearchResultsAsked) return false;
-  const uint32_t word = CallGuest(ctx, base, slots::SearchEntryDataWordGet, {st, i});
+  const uint32_t word = slots::SearchEntryDataWordGet.Call(ctx, base, st, i);
   if (word == 0) return false;
   const uint32_t c = slots::SearchEntryHostAddressGet.Call(ctx, base, st, i);
   const uint32_t b = slots::StatusEntryCallB.Call(ctx, base, st, i);
   const uint32_t a = slots::SearchEntrySessionIdGet.Call(ctx, base, st, i);
-  CallGuest(ctx, base, slots::SessionJoinStart, {a, b, c, word, 0});
+  slots::SessionJoinStart.Call(ctx, base, a, b, c, word, 0u);
   return true;
 }
 
 uint32_t sessions_found(PPCContext& ctx, uint8_t* base, uint32_t st) {
-  const int32_t n = static_cast<int32_t>(CallGuest(ctx, base, slots::SearchResultCountGet, {st}));
+  const int32_t n = static_cast<int32_t>(slots::SearchResultCountGet.Call(ctx, base, st));
   return n <= 0 ? 0 : n > static_cast<int32_t>(kSearchResultsAsked) ? kSearchResultsAsked : static_cast<uint32_t>(n);
 }
 
@@ -100,12 +100,12 @@ bool search_done(PPCContext& ctx, uint8_t* base, uint32_t st) {
   const auto& search = View<SessionSearchRecord>(base, st);
   const uint32_t status = search.state;
   if (status != 0 && status != 2) return false;
-  return search.lookup_running == 0 || CallGuest(ctx, base, slots::SearchResultCountGet, {st}) >= 1;
+  return search.lookup_running == 0 || slots::SearchResultCountGet.Call(ctx, base, st) >= 1;
 }
 
 void join_step(PPCContext& ctx, uint8_t* base, uint32_t state_word) {
   if (joined(ctx, base)) {
-    CallGuest(ctx, base, slots::MatchStartPrepare, {});
+    slots::MatchStartPrepare.Call(ctx, base);
     request(base, kLobbyScreen);
   } else if (net_mode(ctx, base) == 0) {
     Store32(base, state_word, 4);
@@ -126,7 +126,7 @@ uint32_t virtual_call(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t 
 void search_common(PPCContext& ctx, uint8_t* base, uint32_t st) {
   slots::NetEventFlagsClearAll.Call(ctx, base);
   virtual_call(ctx, base, st, 8);
-  slots::SessionFixedPropertySet.Call(ctx, base, st, CallGuest(ctx, base, slots::NetConfigGet, {}));
+  slots::SessionFixedPropertySet.Call(ctx, base, st, slots::NetConfigGet.Call(ctx, base));
 }
 
 void search_request(PPCContext& ctx, uint8_t* base, uint32_t st, uint32_t state_word) {
@@ -165,7 +165,7 @@ void post_status(PPCContext& ctx, uint8_t* base, uint32_t code) {
 }  // namespace
 
 TB_GUEST_SIGNED_FUNCTION(MultiplayerMenuUpdate) {
-  CallGuest(ctx, base, slots::MenuStickInput, {0});
+  slots::MenuStickInput.Call(ctx, base, 0u);
   if (screen::InBackRegion(base)) {
     Store32(base, kBackHighlight, 1);
     Store32(base, kMultiplayerMenuHighlight, static_cast<uint32_t>(-1));
@@ -206,7 +206,7 @@ TB_GUEST_SIGNED_FUNCTION(MultiplayerMenuUpdate) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(FrontEndScreen28Update) {
-  CallGuest(ctx, base, slots::MenuStickInput, {0});
+  slots::MenuStickInput.Call(ctx, base, 0u);
   Store32(base, kBackHighlight, 0);
   Store32(base, kStageGridCell, static_cast<uint32_t>(-1));
   screen::ModelSwitches(ctx, base, {0, 1, 3, 5});
@@ -251,8 +251,8 @@ TB_GUEST_SIGNED_FUNCTION(PrepareNetworkMatchStart) {
     default:
       slots::PropertySetBool.Call(ctx, base, Load32(base, kLobbyManagerInstance) + kHostingProperty,
                                   static_cast<uint32_t>(1));
-      CallGuest(ctx, base, slots::MatchStartPlayersSetup, {screen::MenuPad(base)});
-      CallGuest(ctx, base, slots::MatchStartPrepare, {});
+      slots::MatchStartPlayersSetup.Call(ctx, base, screen::MenuPad(base));
+      slots::MatchStartPrepare.Call(ctx, base);
       break;
   }
 }
@@ -261,7 +261,7 @@ TB_GUEST_SIGNED_FUNCTION(PrepareNetworkMatchStart) {
 // the press is not joined.
 TB_GUEST_SIGNED_FUNCTION(LanJoinUpdate) {
   if ((CallGuest(ctx, base, slots::tb_lan_refresh_update, {}) & 0xFF) != 0) return;
-  CallGuest(ctx, base, slots::MenuStickInput, {0});
+  slots::MenuStickInput.Call(ctx, base, 0u);
   Store32(base, kBackHighlight, 0);
   if (Load32(base, kLanJoinState) != 4) Store32(base, kLanJoinDetail, 0);
   uint32_t mask = kBackButton;
@@ -282,11 +282,11 @@ TB_GUEST_SIGNED_FUNCTION(LanJoinUpdate) {
       slots::NetEventFlagsClearAll.Call(ctx, base);
       break;
     case 1:
-      if (CallGuest(ctx, base, slots::DiscoveryActiveGet, {}) == 0) Store32(base, kLanJoinState, 0);
+      if (slots::DiscoveryActiveGet.Call(ctx, base) == 0) Store32(base, kLanJoinState, 0);
       else if (slots::DiscoveryElapsedMs.Call(ctx, base) > 2000) Store32(base, kLanJoinState, 2);
       break;
     case 2: {
-      const int32_t found = static_cast<int32_t>(CallGuest(ctx, base, slots::FoundGamesCount, {}));
+      const int32_t found = static_cast<int32_t>(slots::FoundGamesCount.Call(ctx, base));
       const uint32_t n = found <= 0 ? 0 : found > static_cast<int32_t>(kLanListedGames) ? kLanListedGames : static_cast<uint32_t>(found);
       if (n > 0 && Load32(base, kBackHighlight) == 0) {
         const float y = cursor_y(base);
@@ -300,9 +300,9 @@ TB_GUEST_SIGNED_FUNCTION(LanJoinUpdate) {
         }
         Store32(base, kLanJoinHighlight, row);
         if (screen::Pressed(ctx, base, kSelectButtons)) {
-          const uint32_t e = CallGuest(ctx, base, slots::FoundGameEntry, {row});
+          const uint32_t e = slots::FoundGameEntry.Call(ctx, base, row);
           if (e != 0) {
-            CallGuest(ctx, base, slots::SessionJoinStart, {e + 8, e + 16, e + 32, Load32(base, e), 1});
+            slots::SessionJoinStart.Call(ctx, base, e + 8, e + 16, e + 32, Load32(base, e), 1u);
             Store32(base, kLanJoinState, 3);
           }
         }
@@ -382,7 +382,7 @@ TB_GUEST_SIGNED_FUNCTION(PostNetworkStatusMessages) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(FrontEndScreen38Update) {
-  CallGuest(ctx, base, slots::MenuStickInput, {0});
+  slots::MenuStickInput.Call(ctx, base, 0u);
   Store32(base, kBackHighlight, 0);
   Store32(base, kStageGridCell, static_cast<uint32_t>(-1));
   if (screen::InBackRegion(base)) {
@@ -415,7 +415,7 @@ TB_GUEST_SIGNED_FUNCTION(FrontEndScreen38Update) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(FrontEndScreen39Update) {
-  CallGuest(ctx, base, slots::MenuStickInput, {0});
+  slots::MenuStickInput.Call(ctx, base, 0u);
   Store32(base, kPointerOnPrompt1, 0);
   Store32(base, kBackHighlight, 0);
   screen::ModelSwitches(ctx, base, {0, 1, 3, 5});
@@ -452,14 +452,14 @@ TB_GUEST_SIGNED_FUNCTION(FrontEndScreen39Update) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(FrontEndScreen40Update) {
-  CallGuest(ctx, base, slots::MenuStickInput, {0});
+  slots::MenuStickInput.Call(ctx, base, 0u);
   Store32(base, kPointerOnPrompt1, 0);
   Store32(base, kBackHighlight, 0);
   const uint32_t st = slots::NetStatusBlockAddr.Call(ctx, base);
   if (search_back(ctx, base, 39)) return;
   switch (Load32(base, kSessionSearchState)) {
     case 0:
-      CallGuest(ctx, base, slots::StartSessionSearch, {});
+      slots::StartSessionSearch.Call(ctx, base);
       break;
     case 1:
       if (search_done(ctx, base, st)) Store32(base, kSessionSearchState, 2);
@@ -500,14 +500,14 @@ TB_GUEST_SIGNED_FUNCTION(FrontEndScreen40Update) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(FrontEndScreen41Update) {
-  CallGuest(ctx, base, slots::MenuStickInput, {0});
+  slots::MenuStickInput.Call(ctx, base, 0u);
   Store32(base, kPointerOnPrompt1, 0);
   Store32(base, kBackHighlight, 0);
   const uint32_t st = slots::NetStatusBlockAddr.Call(ctx, base);
   if (search_back(ctx, base, 39)) return;
   switch (Load32(base, kQuickSearchState)) {
     case 0:
-      CallGuest(ctx, base, slots::StartQuickSearch, {});
+      slots::StartQuickSearch.Call(ctx, base);
       break;
     case 1:
       if (search_done(ctx, base, st)) Store32(base, kQuickSearchState, 2);
@@ -533,7 +533,7 @@ TB_GUEST_SIGNED_FUNCTION(FrontEndScreen41Update) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(FrontEndScreen42Update) {
-  CallGuest(ctx, base, slots::MenuStickInput, {0});
+  slots::MenuStickInput.Call(ctx, base, 0u);
   Store32(base, kPointerOnPrompt1, 0);
   Store32(base, kBackHighlight, 0);
   slots::NetStatusBlockAddr.Call(ctx, base);
@@ -554,11 +554,11 @@ TB_GUEST_SIGNED_FUNCTION(FrontEndScreen42Update) {
   }
 }
 
-TB_GUEST_FUNCTION(StartSessionSearch) {
+TB_GUEST_SIGNED_FUNCTION(StartSessionSearch) {
   const uint32_t st = slots::NetStatusBlockAddr.Call(ctx, base);
   search_common(ctx, base, st);
   const uint32_t option = Load8(base, kSearchOptionByte);
-  CallGuest(ctx, base, slots::SessionContextSetA, {st, option});
+  slots::SessionContextSetA.Call(ctx, base, st, option);
   slots::PropertySetBool.Call(ctx, base, Load32(base, kLobbyManagerInstance) + kSearchProperty, option);
   if (Load8(base, kSearchSkipB) == 0)
     slots::SessionContextApplyB.Call(ctx, base, st, Load32(base, kSearchSetupWord));
@@ -569,10 +569,10 @@ TB_GUEST_FUNCTION(StartSessionSearch) {
   search_request(ctx, base, st, kSessionSearchState);
 }
 
-TB_GUEST_FUNCTION(StartQuickSearch) {
+TB_GUEST_SIGNED_FUNCTION(StartQuickSearch) {
   const uint32_t st = slots::NetStatusBlockAddr.Call(ctx, base);
   search_common(ctx, base, st);
   const uint32_t v = virtual_call(ctx, base, Load32(base, kLobbyManagerInstance) + kSearchProperty, 24);
-  CallGuest(ctx, base, slots::SessionContextSetA, {st, v});
+  slots::SessionContextSetA.Call(ctx, base, st, v);
   search_request(ctx, base, st, kQuickSearchState);
 }

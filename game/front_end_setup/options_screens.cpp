@@ -69,7 +69,7 @@ float slider_fraction(const uint8_t* base) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(OptionsMenuEnter) {
+TB_GUEST_SIGNED_FUNCTION(OptionsMenuEnter) {
   EnsureMenuModel(ctx, base);
   Store32(base, kOptionsMenuHighlight, static_cast<uint32_t>(-1));
   StoreF32(base, kFrontEndCursorX, static_cast<float>(ImageFloat(base, kOptionsMenuX) - ImageFloat(base, kConstB84)));
@@ -121,7 +121,7 @@ TB_GUEST_FUNCTION(OptionsMenuUpdate) {
     Sound(ctx, base, kMenuSound, kItemLines[4]);
   }
   screen::ModelSwitches(ctx, base, {0, 1, 3, 2, 12, 22});
-  if (!back) CallGuest(ctx, base, slots::MenuStickInput, {0});
+  if (!back) slots::MenuStickInput.Call(ctx, base, 0u);
 }
 
 TB_GUEST_FUNCTION(ControlsScreenUpdate) {
@@ -150,7 +150,7 @@ TB_GUEST_FUNCTION(ControlsScreenUpdate) {
       case 0: {
         const uint32_t slot = CallGuest(ctx, base, slots::PlayerSlotByPlayer, {player});
         if (slot != 0) {
-          const uint32_t layout = CallGuest(ctx, base, slots::SlotControlLayout, {slot});
+          const uint32_t layout = slots::SlotControlLayout.Call(ctx, base, slot);
           slots::SetSlotControlLayout.Call(ctx, base, slot, static_cast<int32_t>((layout + 1) & 3));
         }
         line = 11427;
@@ -178,7 +178,7 @@ TB_GUEST_FUNCTION(ControlsScreenUpdate) {
     if (line != 0) Sound(ctx, base, kOptionSound, line);
   }
   screen::ModelSwitches(ctx, base, {0, 42});
-  CallGuest(ctx, base, slots::MenuStickInput, {0});
+  slots::MenuStickInput.Call(ctx, base, 0u);
 }
 
 TB_GUEST_FUNCTION(DrawControlLayoutDiagram) {
@@ -337,7 +337,7 @@ TB_GUEST_FUNCTION(OptionsScreenUpdate) {
     }
   }
   screen::ModelSwitches(ctx, base, {0, 1, 3});
-  CallGuest(ctx, base, slots::MenuStickInput, {0});
+  slots::MenuStickInput.Call(ctx, base, 0u);
 }
 
 TB_GUEST_FUNCTION(FrontEndScreen36Update) {
@@ -362,5 +362,5 @@ TB_GUEST_FUNCTION(FrontEndScreen36Update) {
     }
   }
   screen::ModelSwitches(ctx, base, {0, 1, 3, 6, 12, 22});
-  CallGuest(ctx, base, slots::MenuStickInput, {0});
+  slots::MenuStickInput.Call(ctx, base, 0u);
 }

@@ -16,7 +16,7 @@ namespace tb::screen {
 
 inline uint32_t MenuPad(const uint8_t* base) { return Load32(base, kMenuPadWord); }
 inline bool Pressed(PPCContext& ctx, uint8_t* base, uint32_t mask) {
-  return CallGuest(ctx, base, slots::PadButtonPressed, {MenuPad(base), mask}) != 0;
+  return slots::PadButtonPressed.Call(ctx, base, MenuPad(base), mask) != 0;
 }
 inline bool Held(PPCContext& ctx, uint8_t* base, uint32_t mask) {
   return CallGuest(ctx, base, slots::PadButtonsHeld, {MenuPad(base), mask}) != 0;

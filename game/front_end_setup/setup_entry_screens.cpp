@@ -85,7 +85,7 @@ TB_GUEST_SIGNED_FUNCTION(CharacterSelectEnter) {
   EnsureMenuModel(ctx, base);
 }
 
-TB_GUEST_FUNCTION(FrontEndScreen17Enter) {
+TB_GUEST_SIGNED_FUNCTION(FrontEndScreen17Enter) {
   clear_screen_flags(base);
   clear_four(base, kSetupPlayerStickFree);
   clear_four(base, kSetupPlayerConfirmed);
@@ -93,7 +93,7 @@ TB_GUEST_FUNCTION(FrontEndScreen17Enter) {
   EnsureMenuModel(ctx, base);
 }
 
-TB_GUEST_FUNCTION(FrontEndScreen18Enter) {
+TB_GUEST_SIGNED_FUNCTION(FrontEndScreen18Enter) {
   for (uint32_t k = 0; k < kSetupPlayers; ++k) Store32(base, player_word(kControlSetupRow, k), 2);
   clear_screen_flags(base);
   clear_four(base, kSetupPlayerStickFree);
@@ -102,18 +102,18 @@ TB_GUEST_FUNCTION(FrontEndScreen18Enter) {
   EnsureMenuModel(ctx, base);
 }
 
-TB_GUEST_FUNCTION(FrontEndScreen19Enter) {
+TB_GUEST_SIGNED_FUNCTION(FrontEndScreen19Enter) {
   clear_screen_flags(base);
   Store32(base, kScreen19Highlight, static_cast<uint32_t>(-1));
   EnsureMenuModel(ctx, base);
 }
 
-TB_GUEST_FUNCTION(Screens20And32Enter) {
+TB_GUEST_SIGNED_FUNCTION(Screens20And32Enter) {
   clear_screen_flags(base);
   EnsureMenuModel(ctx, base);
 }
 
-TB_GUEST_FUNCTION(FrontEndScreen21Enter) {
+TB_GUEST_SIGNED_FUNCTION(FrontEndScreen21Enter) {
   clear_screen_flags(base);
   Store32(base, kScreen21OptionBits, Load32(base, kGameTypeIndex) == kNoFixedType ? 0 : 3);
   Store32(base, kScreen21BlinkCounter, 0);

@@ -29,9 +29,9 @@ TB_GUEST_SIGNED_FUNCTION(CurrentModeRowValue) {
   return LoadS32(base, kModeRows + kSetupRowBytes * Load32(base, kModeIndexWord) + 4);
 }
 
-TB_GUEST_FUNCTION(PlayerItemName) {
-  const uint32_t code = Load32(base, kPlayerCarryPairs + 4 * (2 * ctx.r3.u32 + ctx.r4.u32));
-  ctx.r3.u64 = slots::ItemNameText.Call(ctx, base, code);
+TB_GUEST_SIGNED_FUNCTION(PlayerItemName, uint32_t arg1, uint32_t arg2) {
+  const uint32_t code = Load32(base, kPlayerCarryPairs + 4 * (2 * arg1 + arg2));
+  return slots::ItemNameText.Call(ctx, base, code);
 }
 
 TB_GUEST_SIGNED_FUNCTION(ClearScreenHistory) {

@@ -96,7 +96,7 @@ void pose(PPCContext& ctx, uint8_t* base, uint32_t request, uint32_t matrix, uin
   auto& draw = View<ModelDrawContext>(base, request);
   draw.part_matrices = slots::CurrentPoolAlloc.Call(ctx, base, parts * 64);
   draw.base_matrix = matrix;
-  CallGuest(ctx, base, slots::AnimUpdateMatrices, {request, model});
+  slots::AnimUpdateMatrices.Call(ctx, base, request, model);
 }
 
 void draw_model(PPCContext& ctx, uint8_t* base, uint32_t m, float ex, float ez, float lx, float lz) {
@@ -150,8 +150,8 @@ void draw_model(PPCContext& ctx, uint8_t* base, uint32_t m, float ex, float ez, 
   pose(ctx, base, request, view, m, parts);
 
   const uint32_t set = technique_set(base, data);
-  CallGuest(ctx, base, slots::SelectShaderTechnique, {set, kTechniqueNameA, 0});
-  CallGuest(ctx, base, slots::SelectShaderTechnique, {set, kTechniqueNameB, 0});
+  slots::SelectShaderTechnique.Call(ctx, base, set, kTechniqueNameA, uint8_t{0});
+  slots::SelectShaderTechnique.Call(ctx, base, set, kTechniqueNameB, uint8_t{0});
   CallGuest(ctx, base, slots::DrawModel, {m, 0, 255, 1, 0, 0, 0});
 
   const int32_t head = LoadS32(base, kShowcaseHead);
@@ -167,11 +167,11 @@ void draw_model(PPCContext& ctx, uint8_t* base, uint32_t m, float ex, float ez, 
         const uint32_t list = Load32(base, r + 8);
         const uint32_t l1 = Load32(base, list + 4), l0 = Load32(base, list);
         if (l1 != 0)
-          CallGuest(ctx, base, slots::SelectShaderTechnique,
-                    {set2, kTechniqueSwitchA, node_state(ctx, base, m, l1) != 0 ? 1u : 0u});
+          slots::SelectShaderTechnique.Call(ctx, base, set2, kTechniqueSwitchA,
+                                            node_state(ctx, base, m, l1) != 0 ? 1u : 0u);
         if (l0 != 0)
-          CallGuest(ctx, base, slots::SelectShaderTechnique,
-                    {set2, kTechniqueSwitchB, node_state(ctx, base, m, l0) != 0 ? 1u : 0u});
+          slots::SelectShaderTechnique.Call(ctx, base, set2, kTechniqueSwitchB,
+                                            node_state(ctx, base, m, l0) != 0 ? 1u : 0u);
       }
       CallGuest(ctx, base, slots::DrawModel, {m, 0, 255, 1, 0, 0, 8});
     }
@@ -182,7 +182,7 @@ void draw_model(PPCContext& ctx, uint8_t* base, uint32_t m, float ex, float ez, 
 }  // namespace
 
 // An empty pose list starts no pose: the model stands in its bind pose.
-TB_GUEST_FUNCTION(FrontEndScreen25Enter) {
+TB_GUEST_SIGNED_FUNCTION(FrontEndScreen25Enter) {
   GuestFrame frame(ctx, 16);
   const uint32_t origin = frame.locals();
   store_vec(base, origin, {0.0f, 0.0f, 0.0f});
@@ -241,8 +241,7 @@ TB_GUEST_FUNCTION(FrontEndScreen25Enter) {
   Store32(base, kShowcaseItemModel, 0);
   if (m != 0) {
     const float scale = k(base, kConst368C);
-    ctx.f1.f64 = scale;
-    CallGuest(ctx, base, slots::StoreFloatAt20, {m});
+    slots::StoreFloatAt20.Call(ctx, base, m, scale);
     slots::AnimSetRootScale.Call(ctx, base, m, scale);
     slots::ModelSetRootPosition.Call(ctx, base, m, origin);
     slots::ModelSetRootAngle.Call(ctx, base, m, k(base, kConstA80));

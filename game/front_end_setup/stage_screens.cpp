@@ -30,7 +30,7 @@ constexpr uint32_t kMultiplayerMenu = 27;
 uint32_t pad(const uint8_t* base) { return Load32(base, kMenuPadWord); }
 
 bool pressed(PPCContext& ctx, uint8_t* base, uint32_t mask) {
-  return CallGuest(ctx, base, slots::PadButtonPressed, {pad(base), mask}) != 0;
+  return slots::PadButtonPressed.Call(ctx, base, pad(base), mask) != 0;
 }
 bool held(PPCContext& ctx, uint8_t* base, uint32_t mask) {
   return CallGuest(ctx, base, slots::PadButtonsHeld, {pad(base), mask}) != 0;
@@ -83,7 +83,7 @@ void modifier_setup_enter(PPCContext& ctx, uint8_t* base, bool flagged_only) {
   for (uint32_t id = 1; id <= kModifierIds; ++id) {
     if (Load8(base, kModifierAvailable + id) == 0) continue;
     const bool restrict = flagged_only || slots::ScreenHistoryContains.Call(ctx, base, kMultiplayerMenu) != 0;
-    if (restrict && CallGuest(ctx, base, slots::ModifierFlagBit2, {id}) == 0) continue;
+    if (restrict && slots::ModifierFlagBit2.Call(ctx, base, id) == 0) continue;
     const uint32_t n = Load32(base, kModifierSetupCount);
     Store32(base, kModifierSetupList + 4 * n, id);
     Store32(base, kModifierSetupCount, n + 1);
@@ -159,7 +159,7 @@ TB_GUEST_SIGNED_FUNCTION(StageListUpdate) {
     Sound(ctx, base, kMenuSound, 11017);
   }
 
-  CallGuest(ctx, base, slots::MenuStickInput, {0});
+  slots::MenuStickInput.Call(ctx, base, 0u);
 
   if (Load32(base, kMenuConfirmed) != 0) {
     Store32(base, kRequestedScreen, 9);
@@ -207,7 +207,7 @@ TB_GUEST_SIGNED_FUNCTION(FrontEndScreen12Enter) {
   Store8(base, kScreen12Byte, 0);
 }
 
-TB_GUEST_FUNCTION(FrontEndScreen09Enter) {
+TB_GUEST_SIGNED_FUNCTION(FrontEndScreen09Enter) {
   Store32(base, kSelectedDifficulty, static_cast<uint32_t>(-1));
   clear_words(base, {kMenuConfirmed, kMenuBackChosen});
   EnsureMenuModel(ctx, base);
@@ -215,7 +215,7 @@ TB_GUEST_FUNCTION(FrontEndScreen09Enter) {
   difficulty_highlight(base, available(ctx, base, static_cast<uint32_t>(static_cast<int32_t>(row.progress))));
 }
 
-TB_GUEST_FUNCTION(FrontEndScreen10Enter) {
+TB_GUEST_SIGNED_FUNCTION(FrontEndScreen10Enter) {
   clear_words(base, {kMenuAltChosen, kMenuConfirmed, kMenuBackChosen, kBackHighlight, kPointerOnPrompt2,
                      kPointerOnPrompt1, kQ88Row4Hover, kQ88Row1Hover, kQ88Row2Hover, kQ88Row3Hover});
   EnsureMenuModel(ctx, base);
@@ -268,7 +268,7 @@ TB_GUEST_SIGNED_FUNCTION(FrontEndScreen10Update) {
   const uint32_t model = Load32(base, kFrontEndModel);
   slots::ResetModelNodesOfKind18.Call(ctx, base, model);
   for (uint32_t e : {0u, 1u, 3u, 6u}) SetNodeState(ctx, base, Load32(base, kFrontEndModel), e, 1);
-  CallGuest(ctx, base, slots::MenuStickInput, {0});
+  slots::MenuStickInput.Call(ctx, base, 0u);
   if (Load32(base, kMenuAltChosen) != 0) {
     Store32(base, kQ88AltFlag, 1);
     Store32(base, kJumpScreen, 12);
@@ -282,7 +282,7 @@ TB_GUEST_SIGNED_FUNCTION(FrontEndScreen10Update) {
   }
 }
 
-TB_GUEST_FUNCTION(FrontEndScreen11Enter) {
+TB_GUEST_SIGNED_FUNCTION(FrontEndScreen11Enter) {
   clear_words(base, {kMenuConfirmed, kMenuBackChosen});
   Store32(base, kScreen11WordA, 5);
   Store32(base, kScreen11WordB, 0);
@@ -290,11 +290,11 @@ TB_GUEST_FUNCTION(FrontEndScreen11Enter) {
   stage_objectives(ctx, base);
 }
 
-TB_GUEST_FUNCTION(FrontEndScreen11Leave) {
+TB_GUEST_SIGNED_FUNCTION(FrontEndScreen11Leave) {
   if (LoadS32(base, kJumpScreen) >= 0) ReleaseMenuModel(ctx, base);
 }
 
-TB_GUEST_FUNCTION(FrontEndScreen13Enter) {
+TB_GUEST_SIGNED_FUNCTION(FrontEndScreen13Enter) {
   clear_words(base, {kMenuConfirmed, kMenuBackChosen});
   EnsureMenuModel(ctx, base);
   stage_objectives(ctx, base);
@@ -307,7 +307,7 @@ TB_GUEST_FUNCTION(FrontEndScreen13Enter) {
   }
 }
 
-TB_GUEST_FUNCTION(ModifierListEnter) {
+TB_GUEST_SIGNED_FUNCTION(ModifierListEnter) {
   clear_words(base, {kMenuConfirmed, kMenuBackChosen});
   EnsureMenuModel(ctx, base);
   stage_objectives(ctx, base);

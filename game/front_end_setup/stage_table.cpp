@@ -37,7 +37,6 @@ TB_GUEST_SIGNED_FUNCTION(StageAvailableState, uint32_t progress) {
   return -1;
 }
 
-TB_GUEST_FUNCTION(DifficultyNameText) {
-  const uint32_t n = ctx.r3.u32;
-  ctx.r3.u64 = n <= 3 ? CallGuest(ctx, base, slots::TextById, {kDifficultyNames + n}) : 0;
+TB_GUEST_SIGNED_FUNCTION(DifficultyNameText, uint32_t n) {
+  return n <= 3 ? CallGuest(ctx, base, slots::TextById, {kDifficultyNames + n}) : 0;
 }

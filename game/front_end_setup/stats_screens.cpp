@@ -34,8 +34,7 @@ void ensure_board_model(PPCContext& ctx, uint8_t* base) {
   if (Load32(base, kFrontEndModel) != 0) return;
   slots::AssetLoadOnce.Call(ctx, base, static_cast<int32_t>(kMenuModelAsset));
   Store32(base, kFrontEndModel, CallGuest(ctx, base, slots::AllocAnimatedModel, {Load32(base, kMenuModelAssetWord)}));
-  ctx.f1.f64 = ImageFloat(base, kConstAD8);
-  CallGuest(ctx, base, slots::StoreFloatAt20, {Load32(base, kFrontEndModel)});
+  slots::StoreFloatAt20.Call(ctx, base, Load32(base, kFrontEndModel), ImageFloat(base, kConstAD8));
 }
 
 void clear_rows(uint8_t* base) {
@@ -85,7 +84,7 @@ void issue_read(PPCContext& ctx, uint8_t* base, uint32_t control, uint32_t slot)
     const int32_t friends = static_cast<int32_t>(slots::PlayerSlotWord3276.Call(ctx, base, slot));
     uint32_t n = 1;
     for (int32_t i = 0; i < friends && n < kFriendIds; ++i) {
-      const uint32_t record = CallGuest(ctx, base, slots::PlayerSlotCount3276, {slot, static_cast<uint32_t>(i)});
+      const uint32_t record = slots::PlayerSlotCount3276.Call(ctx, base, slot, static_cast<uint32_t>(i));
       if (record == 0) break;
       Store64(base, list + 8 * n++, Load64(base, record));
     }
@@ -139,7 +138,7 @@ TB_GUEST_SIGNED_FUNCTION(GamerCardScreenEnter) {
 TB_GUEST_SIGNED_FUNCTION(FrontEndScreen45Enter) { ensure_board_model(ctx, base); }
 
 TB_GUEST_SIGNED_FUNCTION(FrontEndScreen45Update) {
-  CallGuest(ctx, base, slots::MenuStickInput, {0});
+  slots::MenuStickInput.Call(ctx, base, 0u);
   if (screen::InBackRegion(base)) {
     if (screen::Pressed(ctx, base, kSelectButtons)) screen::GoBack(base, 7);
   } else if (screen::Pressed(ctx, base, kBackButton)) {
@@ -178,7 +177,7 @@ TB_GUEST_SIGNED_FUNCTION(GamerCardPageUp) {
   Store32(base, kGamerCardFirstRow, first <= 9 ? 0 : static_cast<uint32_t>(first - 10));
 }
 
-TB_GUEST_FUNCTION(GamerCardPageDown) {
+TB_GUEST_SIGNED_FUNCTION(GamerCardPageDown) {
   if (Load32(base, kGamerCardView) != 0 || Load8(base, kGamerCardResultsReady) == 0) return;
   const int32_t first = LoadS32(base, kGamerCardFirstRow);
   if (static_cast<int32_t>(slots::GamerCardRowCount.Call(ctx, base)) > first + 10)
@@ -210,8 +209,8 @@ TB_GUEST_SIGNED_FUNCTION(GamerCardReadDone, uint32_t result, uint32_t task, uint
         continue;
       }
       slots::StatsRowNameGet.Call(ctx, base, result, h, i, row + 8);
-      CallGuest(ctx, base, slots::StatsRowRankGet, {result, h, i, row + 32});
-      if (kind == 0) CallGuest(ctx, base, slots::StatsValueInt64Get, {result, h, i, kRankColumn, row + 24});
+      slots::StatsRowRankGet.Call(ctx, base, result, h, i, row + 32);
+      if (kind == 0) slots::StatsValueInt64Get.Call(ctx, base, result, h, i, kRankColumn, row + 24);
       else slots::StatsRowValueGet.Call(ctx, base, result, h, i, row + 24);
     }
   }
@@ -221,7 +220,7 @@ TB_GUEST_SIGNED_FUNCTION(GamerCardReadDone, uint32_t result, uint32_t task, uint
 // The gamer card opened is the shown row's: the first row shown plus the hot
 // item, inside the board.
 TB_GUEST_SIGNED_FUNCTION(GamerCardScreenUpdate) {
-  CallGuest(ctx, base, slots::MenuStickInput, {0});
+  slots::MenuStickInput.Call(ctx, base, 0u);
   const uint32_t control = slots::SessionControlGet.Call(ctx, base);
   if (screen::InBackRegion(base)) {
     if (screen::Pressed(ctx, base, kSelectButtons)) screen::GoBack(base, 7);

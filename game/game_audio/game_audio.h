@@ -202,9 +202,9 @@ inline constexpr uint32_t kSoundSetText = 0x820036F8;
 // count) -> the record.
 TB_DECLARE_GUEST_SIGNED(CreateAudioEngine, 0x82090998, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
 // (file name, address of the buffer word, address of the size word or 0) -> status.
-TB_DECLARE_GUEST(LoadFileToHeap, 0x82090618)
+TB_DECLARE_GUEST_SIGNED(LoadFileToHeap, 0x82090618, uint32_t(uint32_t, uint32_t, uint32_t))
 // (file name, buffer word, size word or 0, alignment) -> status.
-TB_DECLARE_GUEST(LoadFileToPhysicalMemory, 0x82090518)
+TB_DECLARE_GUEST_SIGNED(LoadFileToPhysicalMemory, 0x82090518, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t))
 // (record, cue-name table, count) -> the cue-index table.
 TB_DECLARE_GUEST_SIGNED(BuildCueIndexTable, 0x820907D8, uint32_t(uint32_t, uint32_t, int32_t))
 // (record, game number) -> the cue, or 0.
@@ -235,7 +235,7 @@ TB_DECLARE_GUEST_SIGNED(StageMusicTrackB, 0x821454C0, int32_t(int32_t))
 // (stage key) -> the stage's third track, or -1.
 TB_DECLARE_GUEST_SIGNED(StageMusicTrackC, 0x82145518, int32_t(int32_t))
 // (stage key) -> the stage's track, or one of the random list.
-TB_DECLARE_GUEST(PickStageMusicTrack, 0x821453C0)
+TB_DECLARE_GUEST_SIGNED(PickStageMusicTrack, 0x821453C0, int32_t(int32_t))
 // (music slot).
 TB_DECLARE_GUEST_SIGNED(StopMusicSlot, 0x82144A80, void(uint32_t))
 // () -> the music level option.
@@ -272,7 +272,7 @@ TB_DECLARE_GUEST_SIGNED(AudioInit, 0x82144128, void())
 TB_DECLARE_GUEST_SIGNED(AudioFrameUpdate, 0x821445C0, void())
 TB_DECLARE_GUEST_SIGNED(ReleaseAllSounds, 0x82144880, void())
 // (): every sound released, both banks freed and the audio started again.
-TB_DECLARE_GUEST(AudioRestart, 0x82144B20)
+TB_DECLARE_GUEST_SIGNED(AudioRestart, 0x82144B20, void())
 // (stage): the stage's music tracks.
 TB_DECLARE_GUEST_SIGNED(ResetStageMusic, 0x82145130, void(int32_t))
 // (item code, position, handle address or -1): a random variant of the item's sound at the position.

@@ -58,7 +58,8 @@ void play_in(PPCContext& ctx, uint8_t* base, uint32_t n, int32_t music) {
 }
 
 void start_a(PPCContext& ctx, uint8_t* base, int32_t key) {
-  play_in(ctx, base, 0, static_cast<int32_t>(CallGuest(ctx, base, slots::PickStageMusicTrack, {static_cast<uint32_t>(key)})));
+  play_in(ctx, base, 0, static_cast<int32_t>(static_cast<uint32_t>(slots::PickStageMusicTrack.Call(ctx, base,
+                                                                                                   static_cast<uint32_t>(key)))));
 }
 
 void start_b(PPCContext& ctx, uint8_t* base, int32_t key) {
@@ -130,28 +131,24 @@ TB_GUEST_SIGNED_FUNCTION(StageMusicTrackC, int32_t arg1) { return track_at(base,
 // A tail call: the level stays in r3 as the profile's getter leaves it.
 TB_GUEST_FUNCTION(MusicOptionLevel) { AudioCallsUp().primary_volume_b.slot().Call(ctx, base); }
 
-TB_GUEST_FUNCTION(PickStageMusicTrack) {
-  const int32_t key = ctx.r3.s32;
+TB_GUEST_SIGNED_FUNCTION(PickStageMusicTrack, int32_t key) {
   const uint32_t r = find_record(base, key);
   if (r != 0 && View<StageMusicRecord>(base, r).track_a != -1) {
-    ctx.r3.s64 = View<StageMusicRecord>(base, r).track_a;
-    return;
+    return View<StageMusicRecord>(base, r).track_a;
   }
   uint32_t count = 0;
   while (Load16(base, kRandomMusicList + 2 * count) != 0) ++count;
   // An empty list has nothing to choose from: no music.
   if (count == 0) {
-    ctx.r3.s64 = kNone;
-    return;
+    return kNone;
   }
   if (AudioCallsUp().match_music.Call(ctx, base, kRandomMusicList, count) != 0) {
-    ctx.r3.s64 = ctx.r4.s32;
-    return;
+    return ctx.r4.s32;
   }
   const uint32_t r1 = slots::RandomInt.Call(ctx, base);
   const uint32_t r2 = slots::RandomInt.Call(ctx, base);
   const uint32_t i = ((r1 & 1) + 2 * r2) % count;
-  ctx.r3.s64 = static_cast<int16_t>(Load16(base, kRandomMusicList + 2 * i));
+  return static_cast<int16_t>(Load16(base, kRandomMusicList + 2 * i));
 }
 
 TB_GUEST_SIGNED_FUNCTION(StopMusicSlot, uint32_t n) {

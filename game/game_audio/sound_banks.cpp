@@ -69,22 +69,21 @@ uint32_t load_file(PPCContext& ctx, uint8_t* base, uint32_t name, uint32_t buffe
 
 }  // namespace
 
-TB_GUEST_FUNCTION(LoadFileToHeap) {
-  ctx.r3.u64 = load_file(
-      ctx, base, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32,
-      [&](uint32_t size) { return CallGuest(ctx, base, slots::SystemDefaultAllocate, {size, 0}); },
-      [&](uint32_t block) { CallGuest(ctx, base, slots::SystemDefaultFree, {block, 0}); });
+TB_GUEST_SIGNED_FUNCTION(LoadFileToHeap, uint32_t arg1, uint32_t arg2, uint32_t arg3) {
+  return load_file(
+ctx, base, arg1, arg2, arg3,
+[&](uint32_t size) { return CallGuest(ctx, base, slots::SystemDefaultAllocate, {size, 0}); },
+[&](uint32_t block) { CallGuest(ctx, base, slots::SystemDefaultFree, {block, 0}); });
 }
 
-TB_GUEST_FUNCTION(LoadFileToPhysicalMemory) {
-  const uint32_t alignment = ctx.r6.u32;
-  ctx.r3.u64 = load_file(
-      ctx, base, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32,
-      [&](uint32_t size) {
-        return CallGuest(ctx, base, slots::SystemPhysicalAlloc,
-                         {size, kAnyPhysicalAddress, alignment, physmem::kProtectReadWrite});
-      },
-      [&](uint32_t block) { CallGuest(ctx, base, slots::SystemPhysicalFree, {block}); });
+TB_GUEST_SIGNED_FUNCTION(LoadFileToPhysicalMemory, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t alignment) {
+  return load_file(
+ctx, base, arg1, arg2, arg3,
+[&](uint32_t size) {
+  return CallGuest(ctx, base, slots::SystemPhysicalAlloc,
+                   {size, kAnyPhysicalAddress, alignment, physmem::kProtectReadWrite});
+},
+[&](uint32_t block) { CallGuest(ctx, base, slots::SystemPhysicalFree, {block}); });
 }
 
 TB_GUEST_SIGNED_FUNCTION(BuildCueIndexTable, uint32_t record, uint32_t names, int32_t count) {
@@ -119,7 +118,7 @@ TB_GUEST_SIGNED_FUNCTION(CreateAudioEngine, uint32_t record, uint32_t wave_name,
 
   r.settings_buffer = 0;
   Store32(base, size_word, 0);
-  status = CallGuest(ctx, base, slots::LoadFileToHeap, {settings_name, record + 16, size_word});
+  status = slots::LoadFileToHeap.Call(ctx, base, settings_name, record + 16, size_word);
   if (failed(status)) print_status(ctx, base, kSettingsLoadFailedText, settings_name);
 
   if (r.engine != 0) {
@@ -132,7 +131,7 @@ TB_GUEST_SIGNED_FUNCTION(CreateAudioEngine, uint32_t record, uint32_t wave_name,
 
   r.wave_bank_buffer = 0;
   Store32(base, size_word, 0);
-  status = CallGuest(ctx, base, slots::LoadFileToPhysicalMemory, {wave_name, record + 20, size_word, 0});
+  status = slots::LoadFileToPhysicalMemory.Call(ctx, base, wave_name, record + 20, size_word, 0u);
   if (failed(status)) {
     return record;
   }
@@ -143,7 +142,7 @@ TB_GUEST_SIGNED_FUNCTION(CreateAudioEngine, uint32_t record, uint32_t wave_name,
 
   r.sound_bank_buffer = 0;
   Store32(base, size_word, 0);
-  status = CallGuest(ctx, base, slots::LoadFileToHeap, {sound_name, record + 24, size_word});
+  status = slots::LoadFileToHeap.Call(ctx, base, sound_name, record + 24, size_word);
   if (failed(status)) {
     return record;
   }

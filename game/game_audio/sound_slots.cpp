@@ -134,7 +134,7 @@ TB_GUEST_SIGNED_FUNCTION(AllocSoundSlot, uint32_t cue, uint32_t handle, uint32_t
   return 0;
 }
 
-TB_GUEST_FUNCTION(AudioRestart) {
+TB_GUEST_SIGNED_FUNCTION(AudioRestart) {
   TB_CALL(ReleaseAllSounds);
   for (uint32_t word : {kEffectsBankWord, kMusicBankWord}) {
     const uint32_t record = Load32(base, word);

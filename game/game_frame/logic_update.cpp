@@ -117,7 +117,7 @@ void time_limit(PPCContext& ctx, uint8_t* base, uint32_t count) {
     if (sound != 0 && CallGuest(ctx, base, slots::GetSoundState, {sound}) != 0)
       CallGuest(ctx, base, slots::StopSound, {sound});
   }
-  if (CallGuest(ctx, base, slots::NetModeGet, {}) == 0 && old_time < limit && limit <= new_time)
+  if (static_cast<uint32_t>(slots::NetModeGet.Call(ctx, base)) == 0 && old_time < limit && limit <= new_time)
     slots::GameStateTransition.Call(ctx, base);
 }
 
@@ -132,7 +132,7 @@ void decide_match(PPCContext& ctx, uint8_t* base, bool settled) {
 }
 
 void score_limit(PPCContext& ctx, uint8_t* base, uint32_t count) {
-  if (CallGuest(ctx, base, slots::NetModeGet, {}) != 0) return;
+  if (static_cast<uint32_t>(slots::NetModeGet.Call(ctx, base)) != 0) return;
   const int32_t limit = load_s32(base, kMatchScoreLimit);
   if (limit <= 0 || Load32(base, kFrameStep) == 0) return;
   uint32_t unsettled = 0, reached = 0;
@@ -145,7 +145,7 @@ void score_limit(PPCContext& ctx, uint8_t* base, uint32_t count) {
 }
 
 void elimination(PPCContext& ctx, uint8_t* base) {
-  if (CallGuest(ctx, base, slots::NetModeGet, {}) != 0) return;
+  if (static_cast<uint32_t>(slots::NetModeGet.Call(ctx, base)) != 0) return;
   if (static_cast<uint32_t>(slots::GetGameTypeIndex.Call(ctx, base)) != 1 || Load32(base, kFrameStep) == 0)
     return;
   const int32_t n = static_cast<int32_t>(slots::CountPlayers.Call(ctx, base));
@@ -210,5 +210,5 @@ TB_GUEST_SIGNED_FUNCTION(GameLogicUpdate) {
   TB_CALL(ModelPoolUpdateStep);
   TB_CALL(UpdateGlassShards);
   TB_CALL(UpdateParticles);
-  CallGuest(ctx, base, slots::ActiveThingsRespawnStep, {});
+  slots::ActiveThingsRespawnStep.Call(ctx, base);
 }

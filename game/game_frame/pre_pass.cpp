@@ -79,8 +79,7 @@ void tb::ApplyPlayerViewport(PPCContext& ctx, uint8_t* base, uint32_t player) {
   const auto& p = View<PlayerRecord>(base, player);
   CallGuest(ctx, base, slots::ViewportSetExtent, {p.view_width.get(), p.view_height.get()});
   CallGuest(ctx, base, slots::ViewportSetOrigin, {p.view_left.get(), p.view_top.get()});
-  ctx.f1.f64 = p.view_angle;
-  TB_CALL(ViewportSetFloat8);
+  slots::ViewportSetFloat8.Call(ctx, base, p.view_angle);
   ctx.f1.f64 = p.view_aspect;
   TB_CALL(ViewportSetFloat12);
   TB_CALL(ApplyViewportAndProjection);
@@ -88,7 +87,7 @@ void tb::ApplyPlayerViewport(PPCContext& ctx, uint8_t* base, uint32_t player) {
 
 TB_GUEST_SIGNED_FUNCTION(PlayerViewsPrePass) {
   const int32_t players = static_cast<int32_t>(slots::CountPlayers.Call(ctx, base));
-  CallGuest(ctx, base, slots::EnableStencilReplace, {});
+  slots::EnableStencilReplace.Call(ctx, base);
   for (int32_t i = 0; i < players; ++i) {
     const uint32_t index = slots::NthPresentPlayer.Call(ctx, base, static_cast<int32_t>(uint32_t(i)));
     slots::SelectCurrentPlayer.Call(ctx, base, index);

@@ -45,19 +45,19 @@ void draw_player_views(PPCContext& ctx, uint8_t* base) {
     const uint32_t index = slots::NthPresentPlayer.Call(ctx, base, static_cast<int32_t>(uint32_t(i)));
     slots::SelectCurrentPlayer.Call(ctx, base, index);
     ApplyPlayerViewport(ctx, base, Load32(base, kCurrentPlayerWord));
-    CallGuest(ctx, base, slots::ApplyViewRender, {});
+    slots::ApplyViewRender.Call(ctx, base);
     if (slots::ReadWordDED824.Call(ctx, base) == kViewFrameOn)
-      CallGuest(ctx, base, slots::PlayerViewFrame, {});
+      slots::PlayerViewFrame.Call(ctx, base);
     slots::PauseMenuDraw.Call(ctx, base);
   }
 }
 
 void full_screen_viewport(PPCContext& ctx, uint8_t* base) {
   CallGuest(ctx, base, slots::ViewportSetExtent, {320, 240});
-  CallGuest(ctx, base, slots::ViewportSetSizePair, {320, 240});
+  slots::ViewportSetSizePair.Call(ctx, base, int16_t{320}, int16_t{240});
   CallGuest(ctx, base, slots::ViewportSetOrigin, {0, 0});
   TB_CALL(ApplyViewportAndProjection);
-  CallGuest(ctx, base, slots::ApplyViewRender, {});
+  slots::ApplyViewRender.Call(ctx, base);
 }
 
 // Locals of the frame-rate figures: the text and four handle slots.
@@ -152,7 +152,7 @@ TB_GUEST_SIGNED_FUNCTION(RenderFrame) {
   }
 
   CallGuest(ctx, base, slots::BeginTiledFrame, {});
-  CallGuest(ctx, base, slots::ClearPlayerViewports, {});
+  slots::ClearPlayerViewports.Call(ctx, base);
   TB_CALL(ApplyViewRangeSceneParams);
   const uint32_t paused = slots::DebugMenuPausesGame.Call(ctx, base);
   slots::RenderScene.Call(ctx, base, paused);

@@ -12,4 +12,4 @@ TB_DECLARE_GUEST(PresentStep, 0)
 // full-screen pass, a depth clear, then each player's hands and view model.
 TB_DECLARE_GUEST(ScenePass, 0x8209EC28)
 // (): colour and depth of the present players' viewports (viewport_clear.cpp).
-TB_DECLARE_GUEST(ClearPlayerViewports, 0x8209A090)
+TB_DECLARE_GUEST_SIGNED(ClearPlayerViewports, 0x8209A090, void())

@@ -30,7 +30,7 @@ int32_t to_pixels(int32_t units, float scale) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(ClearPlayerViewports) {
+TB_GUEST_SIGNED_FUNCTION(ClearPlayerViewports) {
   const uint32_t state = slots::GetViewRangeState.Call(ctx, base);
   const auto& range = View<ViewRangeState>(base, state);
   const uint32_t colour = (uint32_t{range.colour1[0]} << 16) | (uint32_t{range.colour1[1]} << 8) | range.colour1[2];

@@ -51,7 +51,7 @@ TB_GUEST_FUNCTION(EvaluateHandPath) {
   uint32_t q[4];
   for (uint32_t i = 0; i < 4; ++i) {
     q[i] = frame.locals() + 16 * i;
-    CallGuest(ctx, base, slots::MatrixFromEulerAnglesAlt, {angles_of(entry_address(path, k - 1 + i)), q[i]});
+    slots::MatrixFromEulerAnglesAlt.Call(ctx, base, angles_of(entry_address(path, k - 1 + i)), q[i]);
   }
   const uint32_t rotation = frame.locals() + 64;
   const uint32_t position = frame.locals() + 80;
@@ -60,8 +60,7 @@ TB_GUEST_FUNCTION(EvaluateHandPath) {
   slots::QuaternionBlendLinear.Call(ctx, base, q[1], q[0]);
   // Each float takes an argument position of its own: the out words follow
   // in r8 and r9.
-  ctx.f1.f64 = s;
-  CallGuest(ctx, base, slots::QuaternionSquadFromKeys, {q[0], q[1], q[2], q[3], 0, rotation});
+  slots::QuaternionSquadFromKeys.Call(ctx, base, q[0], q[1], q[2], q[3], 0u, rotation, s);
   slots::Vec3CardinalSpline.Call(ctx, base, position_of(entry_address(path, k - 1)),
                                  position_of(entry_address(path, k)),
                                  position_of(entry_address(path, k + 1)), position_of(entry_address(path, k + 2)), s,

@@ -27,12 +27,12 @@ TB_GUEST_SIGNED_FUNCTION(HandModelReady, uint32_t h) {
   return ready ? 1 : 0;
 }
 
-TB_GUEST_FUNCTION(HandModelRecord) {
-  ctx.r3.u64 = ModelSlots(base, CurrentPlayer(base)).model_record[ctx.r3.u32];
+TB_GUEST_SIGNED_FUNCTION(HandModelRecord, uint32_t arg1) {
+  return ModelSlots(base, CurrentPlayer(base)).model_record[arg1];
 }
 
-TB_GUEST_FUNCTION(HandSlotWord) {
-  ctx.r3.u64 = ModelSlots(base, CurrentPlayer(base)).slot_word[ctx.r3.u32];
+TB_GUEST_SIGNED_FUNCTION(HandSlotWord, uint32_t arg1) {
+  return ModelSlots(base, CurrentPlayer(base)).slot_word[arg1];
 }
 
 TB_GUEST_SIGNED_FUNCTION(ResetHandModelSlot, uint32_t arg1) {

@@ -59,4 +59,5 @@ TB_GUEST_SIGNED_FUNCTION(HandResetState, uint32_t arg1) {
 }
 
 // For hand 0 the storage of the one-player body model.
-TB_GUEST_FUNCTION(HandWord2328) { ctx.r3.u64 = ModelSlots(base, CurrentPlayer(base)).slot_word[ctx.r3.u32].get(); }
+TB_GUEST_SIGNED_FUNCTION(HandWord2328,
+                         uint32_t arg1) { return ModelSlots(base, CurrentPlayer(base)).slot_word[arg1].get(); }

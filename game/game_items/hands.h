@@ -8,5 +8,5 @@ TB_DECLARE_GUEST(PlayerHandWord, 0x820A0D30)
 // (hand, value): hand state 5 with the value as its argument
 TB_DECLARE_GUEST_SIGNED(HandStartAction, 0x820A0CF8, void(uint32_t, uint32_t))
 // (hand) -> the hand's model buffer word; clears a hand's state words.
-TB_DECLARE_GUEST(HandWord2328, 0)
+TB_DECLARE_GUEST_SIGNED(HandWord2328, 0, uint32_t(uint32_t))
 TB_DECLARE_GUEST_SIGNED(HandResetState, 0, void(uint32_t))

@@ -198,9 +198,9 @@ inline const ItemPropertyRecord& ItemProperties(uint8_t* base, int32_t code) {
 // request, else 0. Also known as HandIsReady.
 TB_DECLARE_GUEST_SIGNED(HandModelReady, 0x820A09E0, uint32_t(uint32_t))  // also known as HandIsBusy
 // (hand) -> the model record of the slot's loaded item.
-TB_DECLARE_GUEST(HandModelRecord, 0x820A0A38)  // also known as PlayerWordArray2336
+TB_DECLARE_GUEST_SIGNED(HandModelRecord, 0x820A0A38, uint32_t(uint32_t))  // also known as PlayerWordArray2336
 // (hand) -> the slot's per-stage word.
-TB_DECLARE_GUEST(HandSlotWord, 0x820A0A50)
+TB_DECLARE_GUEST_SIGNED(HandSlotWord, 0x820A0A50, uint32_t(uint32_t))
 // (hand): idle, empty, no request, locked.
 TB_DECLARE_GUEST_SIGNED(ResetHandModelSlot, 0x820A0A80, void(uint32_t))
 // (hand, item): starts or redirects a switch of the slot's model.

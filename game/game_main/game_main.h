@@ -54,7 +54,7 @@ TB_DECLARE_GUEST_SIGNED(UnloadStage, 0x8209F4E0, void())
 
 // Stage start: the one-time start-up ending with the first stage, the start
 // of g_CurrentStage, and the stage set-up (stage in r3).
-TB_DECLARE_GUEST(FirstStageStart, 0x820AE398)
+TB_DECLARE_GUEST_SIGNED(FirstStageStart, 0x820AE398, void())
 TB_DECLARE_GUEST_SIGNED(StageStart, 0x820AE118, void())
 TB_DECLARE_GUEST(StageSetup, 0x8209F5D8)
 TB_DECLARE_GUEST(StageSetupBody, 0x8209F5F4)

@@ -73,8 +73,7 @@ void call_with_frame_time(PPCContext& ctx, uint8_t* base, const rex::GuestFuncti
 uint32_t load_font(PPCContext& ctx, uint8_t* base, uint32_t name, float parameter) {
   const uint32_t block = slots::GameAlloc.Call(ctx, base, kFontBlockSize);
   if (block == 0) return 0;
-  ctx.f1.f64 = parameter;
-  return CallGuest(ctx, base, slots::LoadFont, {block, name});
+  return slots::LoadFont.Call(ctx, base, block, name, parameter);
 }
 
 void create_screen_targets(PPCContext& ctx, uint8_t* base) {
@@ -128,12 +127,12 @@ void update_frame_rate(uint8_t* base, float frame_time) {
 
 void pad_buttons(PPCContext& ctx, uint8_t* base, uint32_t pressed_word, uint32_t pad_word) {
   for (uint32_t pad = 0; pad < kPadCount; ++pad) {
-    const uint32_t pressed = CallGuest(ctx, base, slots::PadPressedButtons, {pad});
+    const uint32_t pressed = slots::PadPressedButtons.Call(ctx, base, pad);
     Store32(base, pressed_word, pressed);
     Store32(base, pad_word, pad);
     if (CallGuest(ctx, base, slots::DebugMenuKeyHook, {pressed_word, pad_word}) != 0) {
       const uint32_t open = slots::DebugMenuIsOpen.Call(ctx, base) == 0 ? 1 : 0;
-      CallGuest(ctx, base, slots::DebugMenuSetOpen, {pad, open});
+      slots::DebugMenuSetOpen.Call(ctx, base, pad, open);
     }
     if ((pressed & kOptionButton) != 0 &&
         static_cast<int32_t>(CallGuest(ctx, base, slots::CurrentStage, {})) != game_main::kFrontEndStage)

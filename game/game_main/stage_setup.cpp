@@ -139,7 +139,7 @@ void setup_stage_branch(PPCContext& ctx, uint8_t* base, uint32_t stage) {
     else
       slots::ApplyModifiersForAllPlayers.Call(ctx, base, kStageStartModifier);
   }
-  CallGuest(ctx, base, slots::LoadStageRooms, {stage});
+  slots::LoadStageRooms.Call(ctx, base, stage);
   TB_CALL(ApplyPlayerSettingsAtStageStart);
   slots::ResetStageMusic.Call(ctx, base, static_cast<int32_t>(stage));
   setup_statistics(ctx, base);
@@ -178,7 +178,7 @@ TB_GUEST_FUNCTION(StageSetupBody) {
   TB_CALL(LoadFrontEndTextures);
   if (static_cast<int32_t>(stage) == kFrontEndStage) {
     // The front end has rooms too; its view range reads the stage's scale.
-    CallGuest(ctx, base, slots::LoadStageRooms, {stage});
+    slots::LoadStageRooms.Call(ctx, base, stage);
     CallGuest(ctx, base, slots::SelectStageViewRange, {CallGuest(ctx, base, slots::CurrentStage, {}), 0});
     TB_CALL(ClearScreenHistory);
   } else {
@@ -200,7 +200,7 @@ TB_GUEST_FUNCTION(StageSetupBody) {
   if (state.loaded_stage != kFrontEndStage) setup_players(ctx, base);
   slots::SetModelSetupPhase.Call(ctx, base, 0u);
   slots::NetObjectTableRebuild.Call(ctx, base, slots::NetObjectTableAddr.Call(ctx, base));
-  CallGuest(ctx, base, slots::NetStageObjectsSetup, {slots::NetStageObjectTableGet.Call(ctx, base)});
+  slots::NetStageObjectsSetup.Call(ctx, base, slots::NetStageObjectTableGet.Call(ctx, base));
   TB_CALL(PreloadAiPropModels);
   TB_CALL(PreloadAiListModels);
   StoreF32(base, kStageSetupRecord, ImageFloat(base, kConstAD8));

@@ -42,7 +42,7 @@ int32_t stage_player_count(PPCContext& ctx, uint8_t* base) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(FirstStageStart) {
+TB_GUEST_SIGNED_FUNCTION(FirstStageStart) {
   TB_CALL(LoadAllTextBanks);
   TB_CALL(ResetPlayerStatFloats);
   TB_CALL(FrameClockReset);
@@ -60,9 +60,9 @@ TB_GUEST_FUNCTION(FirstStageStart) {
 TB_GUEST_SIGNED_FUNCTION(StageStart) {
   Store8(base, kMissionComplete, 0);
   const int32_t players = stage_player_count(ctx, base);
-  CallGuest(ctx, base, slots::BuildPlayerOrder, {static_cast<uint32_t>(players)});
+  slots::BuildPlayerOrder.Call(ctx, base, static_cast<uint32_t>(players));
   CallGuest(ctx, base, slots::StageSetup, {Load32(base, kCurrentStage)});
-  if (CallGuest(ctx, base, slots::NetworkGameStartFlag, {}) != 0) TB_CALL(SetPlayerCharacterNetFlag);
+  if (slots::NetworkGameStartFlag.Call(ctx, base) != 0) TB_CALL(SetPlayerCharacterNetFlag);
   const bool front_end = LoadS32(base, kCurrentStage) == kFrontEndStage;
   if (slots::IsNetworkGame.Call(ctx, base) != 0) {
     if (front_end) {

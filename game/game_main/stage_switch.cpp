@@ -76,7 +76,7 @@ TB_GUEST_FUNCTION(FrameUpdateRunner) {
 
 TB_GUEST_FUNCTION(GameFrameUpdate) {
   const double frame_time = ctx.f1.f64;
-  CallGuest(ctx, base, slots::FrameClockTick, {ctx.r3.u32});
+  slots::FrameClockTick.Call(ctx, base, ctx.r3.u32);
   slots::UpdatePadBlock.Call(ctx, base);
   TB_CALL(FlipFramePool);
   TB_CALL(GameLogicUpdate);

@@ -30,8 +30,8 @@ inline constexpr uint32_t kPlayerCarryPairs = 0x82F60F70;
 // Step clock: () the stamps; (ticks) the step's ticks; (ticks) the per-step
 // entry that also raises the tick flag.
 TB_DECLARE_GUEST_SIGNED(FrameClockReset, 0x82136B88, void())
-TB_DECLARE_GUEST(StepTicksSet, 0x82136BC0)
-TB_DECLARE_GUEST(FrameClockTick, 0x82136C50)
+TB_DECLARE_GUEST_SIGNED(StepTicksSet, 0x82136BC0, void(int32_t))
+TB_DECLARE_GUEST_SIGNED(FrameClockTick, 0x82136C50, void(int32_t))
 TB_DECLARE_GUEST_SIGNED(UnloadPlayersStep, 0x820C21D8, void())
 
 // (player index)
@@ -47,13 +47,13 @@ TB_DECLARE_GUEST_SIGNED(DrawTimeText, 0x8213A650, void(int32_t, int32_t, int32_t
 // (x, y, value, style, size) -> drawn.
 TB_DECLARE_GUEST(NumberCellDraw, 0x8213A5F0)
 // (buffer, size, player): the player's placement text.
-TB_DECLARE_GUEST(PlayerLabelText, 0x8213A8A8)
+TB_DECLARE_GUEST_SIGNED(PlayerLabelText, 0x8213A8A8, void(uint32_t, uint32_t, int32_t))
 // (player index) -> the player's value for the results' ranking.
 TB_DECLARE_GUEST_SIGNED(PlayerScore, 0x8213A720, uint32_t(uint32_t))  // also known as PlayerMenuStateUpdate
 // () -> 0 for game type 1, 1 for the others up to 6.
 TB_DECLARE_GUEST(GameTypeCheckB, 0x8213AB28)
 
-TB_DECLARE_GUEST(InGameOptionsInput, 0x820C7C20)
+TB_DECLARE_GUEST_SIGNED(InGameOptionsInput, 0x820C7C20, void())
 
 // (count, four values) -> the index of the greatest, ties at random.
 TB_DECLARE_GUEST(PickHighestOfFour, 0x821396D8)  // also known as IndexOfLargestInt

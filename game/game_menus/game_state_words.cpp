@@ -31,15 +31,14 @@ namespace {
 }  // namespace
 
 TB_GUEST_SIGNED_FUNCTION(FrameClockReset) {
-  const uint32_t now = CallGuest(ctx, base, slots::NetTimeSinceBase, {});
+  const uint32_t now = slots::NetTimeSinceBase.Call(ctx, base);
   Store32(base, kFrameStampLast, now);
   Store32(base, kFrameStampPrev, now);
 }
 
-TB_GUEST_FUNCTION(StepTicksSet) {
-  const int32_t n = ctx.r3.s32;
+TB_GUEST_SIGNED_FUNCTION(StepTicksSet, int32_t n) {
   Store32(base, kFrameStampPrev, Load32(base, kFrameStampLast));
-  Store32(base, kFrameStampLast, CallGuest(ctx, base, slots::NetTimeSinceBase, {}));
+  Store32(base, kFrameStampLast, static_cast<uint32_t>(slots::NetTimeSinceBase.Call(ctx, base)));
   const uint32_t total = Load32(base, kTickTotal);
   Store32(base, kTickTotalPrev, total);
   Store32(base, kTickTotal, total + static_cast<uint32_t>(n));
@@ -48,9 +47,9 @@ TB_GUEST_FUNCTION(StepTicksSet) {
   StoreF32(base, frame::kFloatClockStep, static_cast<float>(n));
 }
 
-TB_GUEST_FUNCTION(FrameClockTick) {
+TB_GUEST_SIGNED_FUNCTION(FrameClockTick, int32_t arg1) {
   Store32(base, kFrameTickFlag, 1);
-  TB_CALL(StepTicksSet);
+  slots::StepTicksSet.Call(ctx, base, arg1);
 }
 
 // w1 is compared whatever the count; a tie costs two draws, the second's low

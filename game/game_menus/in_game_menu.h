@@ -94,9 +94,9 @@ TB_DECLARE_GUEST_SIGNED(MenuStickRight, 0x820C3388, uint32_t())  // also known a
 TB_DECLARE_GUEST_SIGNED(MenuStickUp, 0x820C33F0, uint32_t())
 TB_DECLARE_GUEST_SIGNED(MenuStickDown, 0x820C3458, uint32_t())
 // (): a random static level, with the static sound below 152.
-TB_DECLARE_GUEST(MenuStaticBurst, 0x820C34C0)  // also known as MenuRandomExtraSound
+TB_DECLARE_GUEST_SIGNED(MenuStaticBurst, 0x820C34C0, void())  // also known as MenuRandomExtraSound
 // (): the page sound, the horizontal latch cleared, sometimes a burst.
-TB_DECLARE_GUEST(MenuSelectFeedback, 0x820C3558)  // also known as MenuPageChangeSound
+TB_DECLARE_GUEST_SIGNED(MenuSelectFeedback, 0x820C3558, void())  // also known as MenuPageChangeSound
 // Page 2 sub-state 0 and 2 steps.
 TB_DECLARE_GUEST_SIGNED(ControlsPageItemInput, 0x820C3650, void())
 TB_DECLARE_GUEST(OptionsFocusReset, 0x820C36E8)  // also known as ControlsSubPageInput
@@ -120,11 +120,11 @@ TB_DECLARE_GUEST_SIGNED(ControlLayoutSelector, 0x820C58D0, void(int32_t))
 TB_DECLARE_GUEST_SIGNED(ChangeOptionByIndex, 0x820C5BA0, void(uint32_t, uint32_t))  // also known as OptionRowInput
 // The main list's item input and its two continuations after a move (r11 the
 // new row, r10 0, r30/r29 the group's first/last row, r28 the menu player).
-TB_DECLARE_GUEST(InGameMainPageInput, 0x820C7390)  // also known as MainPageInput, OptionsRowDownHook, OptionsRowUpHook
+TB_DECLARE_GUEST_SIGNED(InGameMainPageInput, 0x820C7390, void())  // also known as MainPageInput, OptionsRowDownHook, OptionsRowUpHook
 TB_DECLARE_GUEST(InGameMenuInput, 0x820C7430)
 TB_DECLARE_GUEST(InGameMenuInputAlt, 0x820C7454)
 // Page switching of the ring, one per page.
-TB_DECLARE_GUEST(MainPageSwitchInput, 0x820C76A8)  // also known as MainPageStep
+TB_DECLARE_GUEST_SIGNED(MainPageSwitchInput, 0x820C76A8, void())  // also known as MainPageStep
 TB_DECLARE_GUEST_SIGNED(InventoryPageSwitchInput, 0x820C7790, void())  // also known as ItemsPageKeys
 TB_DECLARE_GUEST(ControlsPageSwitchInput, 0x820C78C8)  // also known as ControlsPageKeys
 TB_DECLARE_GUEST(OptionsPageKeys, 0x820C79C0)  // also known as OptionsPageSwitchInput

@@ -36,7 +36,7 @@ int32_t whole(float p) { return ToS32(p); }
 }  // namespace
 
 TB_GUEST_SIGNED_FUNCTION(ItemPageInput) {
-  const int32_t n = static_cast<int32_t>(CallGuest(ctx, base, slots::CountInventoryEntries, {}));
+  const int32_t n = static_cast<int32_t>(slots::CountInventoryEntries.Call(ctx, base));
   float p = LoadF32(base, kItemPagePosition);
   const bool free = Load32(base, kMenuSubState) == 0;
   const float step = ImageFloat(base, kItemPageStep), r = ImageFloat(base, kRowCentre);
@@ -116,9 +116,9 @@ TB_GUEST_FUNCTION(ItemPageSelect) {
   const uint32_t row = Load32(base, kItemPageCursor);
   if (!Pressed(ctx, base, kTakeButtons)) {
     if (!Pressed(ctx, base, kTakeIfOther)) return;
-    if (CallGuest(ctx, base, slots::ItemCodeAtListIndex, {row}) == CallGuest(ctx, base, slots::PlayerHandWord, {0})) return;
+    if (slots::ItemCodeAtListIndex.Call(ctx, base, row) == CallGuest(ctx, base, slots::PlayerHandWord, {0})) return;
   }
-  const uint32_t code = CallGuest(ctx, base, slots::ItemCodeAtListIndex, {row});
+  const uint32_t code = slots::ItemCodeAtListIndex.Call(ctx, base, row);
   CallGuest(ctx, base, slots::ChangeHandItem, {0, code});
   CallGuest(ctx, base, slots::ChangeHandItem, {1, 0});
   Store32(base, CurrentPlayerAddress(base) + kSelectionWord, row);

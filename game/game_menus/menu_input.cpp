@@ -66,13 +66,13 @@ TB_GUEST_SIGNED_FUNCTION(MenuStickDown) {
   return stick_fires(ctx, base, slots::PadAxis1, slots::PadAxis5, false, kMenuStickReadyV) ? 1 : 0;
 }
 
-TB_GUEST_FUNCTION(MenuStaticBurst) {
+TB_GUEST_SIGNED_FUNCTION(MenuStaticBurst) {
   const uint32_t level = RandomWord32(ctx, base) % 96u + 128u;
   Store32(base, kMenuFlicker, level);
   if (level < kStaticSoundBelow) Sound(ctx, base, kMenuStaticSound, kInGameMenuSourceName, 870);
 }
 
-TB_GUEST_FUNCTION(MenuSelectFeedback) {
+TB_GUEST_SIGNED_FUNCTION(MenuSelectFeedback) {
   Store32(base, kMenuStickReadyH, 0);
   Sound(ctx, base, kMenuPageSound, kInGameMenuSourceName, 876);
   const uint32_t r = RandomWord32(ctx, base);

@@ -120,7 +120,7 @@ TB_GUEST_SIGNED_FUNCTION(InventoryPageDraw, uint32_t arg1) {
   const float r = call_float(ctx, base, slots::ItemListFloatAt52, p);
   const float spin = call_float(ctx, base, slots::ItemListFloatAt36, p);
   const float tilt = call_float(ctx, base, slots::InventoryItemFloatAt32, p);
-  const uint32_t key = CallGuest(ctx, base, slots::ItemCodeAtListIndex, {p});
+  const uint32_t key = slots::ItemCodeAtListIndex.Call(ctx, base, p);
 
   if (slots::ItemViewEditMode.Call(ctx, base) != 0) TuneHeldItemView(ctx, base, 44, 44, 48, 52, kItemPageTuneFormat);
 
@@ -155,7 +155,7 @@ TB_GUEST_SIGNED_FUNCTION(InventoryPageDraw, uint32_t arg1) {
   const float list_x = ImageFloat(base, kItemListX);
   const int32_t top = S32(base, kItemPageBandTop), bottom = S32(base, kItemPageBandBottom);
   Store16(base, names, 0);
-  for (uint32_t i = 0; i < CallGuest(ctx, base, slots::CountInventoryEntries, {}); ++i) {
+  for (uint32_t i = 0; i < slots::CountInventoryEntries.Call(ctx, base); ++i) {
     const uint32_t name = CallGuest(ctx, base, slots::InventoryEntryText, {i});
     append(ctx, base, names, kNameBufferUnits, name);
     const int32_t y = S32(base, kItemPageScroll) + kItemRowStep * static_cast<int32_t>(i) + b;
@@ -200,7 +200,7 @@ TB_GUEST_SIGNED_FUNCTION(BriefingPageDraw, uint32_t arg1) {
   Store16(base, section, 0);
   append(ctx, base, section, kSectionUnits, kPickupClosingText);
 
-  const uint32_t title = CallGuest(ctx, base, slots::BriefingText, {0});
+  const uint32_t title = slots::BriefingText.Call(ctx, base, 0u);
   const Size t = measure(ctx, base, title);
   Store32(base, x_word, static_cast<uint32_t>(75 + (170 - t.w) / 2));
   Store32(base, y_word, 30);
@@ -215,7 +215,7 @@ TB_GUEST_SIGNED_FUNCTION(BriefingPageDraw, uint32_t arg1) {
     const uint32_t text = CallGuest(ctx, base, slots::TextById, {kSectionHeading + cursor});
     CallGuest(ctx, base, slots::CrtWideSnprintf, {heading, kHeadingUnits, text});
     Store16(base, section, 0);
-    append(ctx, base, section, kSectionUnits, CallGuest(ctx, base, slots::BriefingText, {cursor + 1}));
+    append(ctx, base, section, kSectionUnits, slots::BriefingText.Call(ctx, base, cursor + 1));
     static const rex::GuestFunctionSlot* const kSteps[4] = {&slots::MenuSectionMove0, &slots::BriefingSection1Input,
                                                            &slots::MenuSectionMove2, &slots::MenuSectionMove3};
     CallGuest(ctx, base, *kSteps[cursor], {});
@@ -225,7 +225,7 @@ TB_GUEST_SIGNED_FUNCTION(BriefingPageDraw, uint32_t arg1) {
     int32_t lines = 1, count = 0;
     uint32_t colour = 0;
     const uint32_t normal = Load32(base, kMenuTextColour), high = Load32(base, kMenuTextColourHigh);
-    for (uint32_t i = 0; i < CallGuest(ctx, base, slots::ObjectiveCount, {}); ++i) {
+    for (uint32_t i = 0; i < static_cast<uint32_t>(slots::ObjectiveCount.Call(ctx, base)); ++i) {
       const auto start = static_cast<int32_t>(static_cast<uint32_t>(slots::ObjectiveStartField.Call(ctx, base,
                                                                                                     static_cast<int32_t>(i))));
       if (start > static_cast<int32_t>(CallGuest(ctx, base, slots::CurrentDifficulty, {}))) continue;
@@ -239,7 +239,7 @@ TB_GUEST_SIGNED_FUNCTION(BriefingPageDraw, uint32_t arg1) {
       CallGuest(ctx, base, slots::CrtWideSnprintf,
                 {letter, kLetterUnits, kBriefingLetterFormat, static_cast<uint32_t>('a' + count)});
       append(ctx, base, line, kLineUnits, letter);
-      append(ctx, base, line, kLineUnits, CallGuest(ctx, base, slots::ObjectiveDescription, {i}));
+      append(ctx, base, line, kLineUnits, slots::ObjectiveDescription.Call(ctx, base, i));
       const int32_t y = title_bottom + (variant ? 1 : 5);
       const int16_t vw = viewport_width(ctx, base);
       Store32(base, row_x, 60);

@@ -169,7 +169,7 @@ TB_GUEST_FUNCTION(DrawMusicVolumeBar) {
   box(ctx, base, kEmptyBar, filled, y0, filled + (ImageFloat(base, kConstAD8) - frac) * width, y0 + height);
 }
 
-TB_GUEST_FUNCTION(DrawOptionRows) {
+TB_GUEST_SIGNED_FUNCTION(DrawOptionRows) {
   const uint32_t user = CallGuest(ctx, base, slots::NetPlayerNumberForUser, {MenuPlayer(ctx, base)});
   GuestFrame frame(ctx, 16);
   const uint32_t value_word = frame.locals(), row_word = value_word + 4, user_word = value_word + 8;
@@ -196,8 +196,8 @@ TB_GUEST_FUNCTION(DrawOptionRows) {
   }
 }
 
-TB_GUEST_FUNCTION(DrawControlsPage) {
-  slots::DrawInGameMenuFrame.Call(ctx, base, ctx.r3.u32, 0u);
+TB_GUEST_SIGNED_FUNCTION(DrawControlsPage, uint32_t arg1) {
+  slots::DrawInGameMenuFrame.Call(ctx, base, arg1, 0u);
   const bool moving = OverlayMoving(ctx, base);
   if ((CallGuest(ctx, base, slots::KeyboardControlsHook, {}) & 0xFF) != 0 || moving) return;
   const uint32_t focus = Load32(base, kInGameMenuFocus);

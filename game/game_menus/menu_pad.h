@@ -19,7 +19,7 @@ inline uint32_t MenuPlayer(PPCContext& ctx, uint8_t* base) { return static_cast<
 
 inline bool Pressed(PPCContext& ctx, uint8_t* base, uint32_t mask) {
   const uint32_t pad = MenuPlayer(ctx, base);
-  return CallGuest(ctx, base, slots::PadButtonPressed, {pad, mask}) != 0;
+  return slots::PadButtonPressed.Call(ctx, base, pad, mask) != 0;
 }
 
 inline bool Held(PPCContext& ctx, uint8_t* base, uint32_t mask) {

@@ -296,8 +296,8 @@ TB_GUEST_SIGNED_FUNCTION(DrawMainPageTitles) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(DrawSelectedItemView) {
-  const uint32_t s = CallGuest(ctx, base, slots::GetItemListSelection, {});
-  const uint32_t code = CallGuest(ctx, base, slots::ItemCodeAtListIndex, {s});
+  const uint32_t s = slots::GetItemListSelection.Call(ctx, base);
+  const uint32_t code = slots::ItemCodeAtListIndex.Call(ctx, base, s);
   auto value = [&](const rex::GuestFunctionSlot& slot) {
     CallGuest(ctx, base, slot, {s});
     return static_cast<float>(ctx.f1.f64);

@@ -70,7 +70,7 @@ TB_DECLARE_GUEST_SIGNED(DrawMenuNoiseOverlay, 0x820C4E38, void())
 // The six pages, each (matrix).
 TB_DECLARE_GUEST_SIGNED(MainPageDraw, 0x820C5030, void(uint32_t))  // also known as DrawMainPage
 TB_DECLARE_GUEST_SIGNED(InventoryPageDraw, 0x820C5158, void(uint32_t))  // also known as DrawItemsPage
-TB_DECLARE_GUEST(DrawControlsPage, 0x820C8420)  // also known as ControlsPageDraw
+TB_DECLARE_GUEST_SIGNED(DrawControlsPage, 0x820C8420, void(uint32_t))  // also known as ControlsPageDraw
 TB_DECLARE_GUEST_SIGNED(DrawOptionsPage, 0x820C8D58, void(uint32_t))  // also known as OptionsPageDraw
 TB_DECLARE_GUEST_SIGNED(BriefingPageDraw, 0x820C6A18, void(uint32_t))  // also known as DrawObjectivesPage
 TB_DECLARE_GUEST(DrawTextPage, 0x820C7110)
@@ -80,6 +80,6 @@ TB_DECLARE_GUEST_SIGNED(DrawMainPageTitles, 0x820C4938, void())  // also known a
 TB_DECLARE_GUEST_SIGNED(DrawSelectedItemView, 0x820C4A68, void())  // also known as MainPageItemViewDraw
 // Page 3's pieces: (matrix, projection) the music bar; () the option rows.
 TB_DECLARE_GUEST(DrawMusicVolumeBar, 0x820C82B0)
-TB_DECLARE_GUEST(DrawOptionRows, 0x820C61A8)  // also known as OptionsListDraw, OptionsRowTextHook
+TB_DECLARE_GUEST_SIGNED(DrawOptionRows, 0x820C61A8, void())  // also known as OptionsListDraw, OptionsRowTextHook
 // (value to answer, then DrawMenuTextLines' arguments but the last) -> the value.
 TB_DECLARE_GUEST(DrawMenuTextLinesKeep, 0x820C2868)

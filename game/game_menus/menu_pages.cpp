@@ -208,7 +208,7 @@ void main_list_finish(PPCContext& ctx, uint8_t* base, Group g, uint32_t player) 
 
 }  // namespace
 
-TB_GUEST_FUNCTION(InGameOptionsInput) {
+TB_GUEST_SIGNED_FUNCTION(InGameOptionsInput) {
   if (slots::TimedOverlayActive.Call(ctx, base) != 0) return;
   if (Pressed(ctx, base, menu_pad::kClose)) TB_CALL(SetCurrentPlayerFlag752);
   rearm(ctx, base, kMenuStickReadyH, slots::PadAxis0, slots::PadAxis2, slots::PadAxis4, slots::PadAxis6);
@@ -243,7 +243,7 @@ TB_GUEST_FUNCTION(InGameOptionsInput) {
   }
 }
 
-TB_GUEST_FUNCTION(MainPageSwitchInput) {
+TB_GUEST_SIGNED_FUNCTION(MainPageSwitchInput) {
   if (Load32(base, kMenuSubState) != 0) return;
   if (!edit_mode(ctx, base)) {
     // Both keys may act in one pass; the later one keeps the page.
@@ -326,7 +326,7 @@ TB_GUEST_FUNCTION(TextPageKeys) {
   PageChange(ctx, base, kMenuPageTargetMain);
 }
 
-TB_GUEST_FUNCTION(InGameMainPageInput) {
+TB_GUEST_SIGNED_FUNCTION(InGameMainPageInput) {
   const uint32_t player = MenuPlayer(ctx, base);
   const int32_t row = S32(base, kInGameMenuRow);
   const Group g = group_of(row);

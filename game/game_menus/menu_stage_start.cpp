@@ -31,7 +31,7 @@ constexpr uint32_t kQuietFlicker = 224, kExtraSoundChance = 0xF800, kStartSectio
 
 // Every stage opens the menu closed on its main list, whatever page the last
 // stage left it on.
-TB_GUEST_FUNCTION(ApplyPlayerSettingsAtStageStart) {
+TB_GUEST_SIGNED_FUNCTION(ApplyPlayerSettingsAtStageStart) {
   const uint32_t zero_float = Load32(base, kConstA80);
   for (uint32_t a : {kInGameMenuPage, kInGameMenuFocus, kOptionsPageRow, kInGameMenuRow, kMenuSubState,
                      kItemPageScroll, kItemPageScrollTarget, kItemPageCursor, kItemPageScrollSettled,

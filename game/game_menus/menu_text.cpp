@@ -119,9 +119,7 @@ TB_GUEST_FUNCTION(NumberCellDraw) {
   ctx.r3.u64 = CallGuest(ctx, base, slots::DrawMenuTextStyled, {x, y, buffer, style, 1, size});
 }
 
-TB_GUEST_FUNCTION(PlayerLabelText) {
-  const uint32_t buffer = ctx.r3.u32, size = ctx.r4.u32;
-  const int32_t player = ctx.r5.s32;
+TB_GUEST_SIGNED_FUNCTION(PlayerLabelText, uint32_t buffer, uint32_t size, int32_t player) {
   const uint32_t type = slots::GetGameTypeIndex.Call(ctx, base);
   const int32_t n = std::min<int32_t>(static_cast<int32_t>(slots::CountPlayers.Call(ctx, base)), 4);
   int32_t value[4] = {}, order[4] = {};

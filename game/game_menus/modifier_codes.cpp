@@ -68,7 +68,7 @@ TB_GUEST_SIGNED_FUNCTION(RevertModifiersForAllPlayers) {
   slots::SelectCurrentPlayer.Call(ctx, base, saved);
 }
 
-TB_GUEST_FUNCTION(MatchModifierButtonCodes) {
+TB_GUEST_SIGNED_FUNCTION(MatchModifierButtonCodes) {
   uint32_t context = kFlagSeveralPlayers;
   if (static_cast<int32_t>(slots::GameWordE704.Call(ctx, base)) == kFrontEndStage) context = kFlagFrontEnd;
   else if (slots::CountPlayers.Call(ctx, base) == 1) context = kFlagOnePlayer;
@@ -100,11 +100,12 @@ TB_GUEST_FUNCTION(MatchModifierButtonCodes) {
 
 TB_GUEST_SIGNED_FUNCTION(ModifierCodeInputStep) {
   const int32_t user = static_cast<int32_t>(
-      CallGuest(ctx, base, slots::UserIndexForPlayer, {static_cast<uint32_t>(slots::GetCurrentPlayerIndex.Call(ctx, base))}));
+      CallGuest(ctx, base, slots::UserIndexForPlayer, {static_cast<uint32_t>(slots::GetCurrentPlayerIndex.Call(ctx,
+                                                                                                               base))}));
   if (user == -1) return;
   const uint32_t held = CallGuest(ctx, base, slots::PadButtonsHeld, {static_cast<uint32_t>(user), 0xFFFFFFFFu});
   const uint32_t chord = held & kChordKeys;
-  const uint32_t pressed = CallGuest(ctx, base, slots::PadButtonPressed, {static_cast<uint32_t>(user), 0xFFFFFFFFu}) & ~chord;
+  const uint32_t pressed = slots::PadButtonPressed.Call(ctx, base, static_cast<uint32_t>(user), 0xFFFFFFFFu) & ~chord;
   if (pressed != 0) {
     const uint32_t record = CurrentPlayerAddress(base);
     const uint32_t others = held & ~kChordKeys;

@@ -3,6 +3,7 @@
 // the button codes a player enters.
 #include "game_menus/modifiers.h"
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb {
 
@@ -17,4 +18,4 @@ inline constexpr uint32_t kChordKeys = 0x30;
 
 // ApplyModifier is declared in modifiers.h.
 // (): the current player's ring against every modifier's code.
-TB_DECLARE_GUEST(MatchModifierButtonCodes, 0x82137DA8)  // also known as ModifierCodeCheck
+TB_DECLARE_GUEST_SIGNED(MatchModifierButtonCodes, 0x82137DA8, void())  // also known as ModifierCodeCheck

@@ -70,13 +70,13 @@ TB_GUEST_SIGNED_FUNCTION(ChangeOptionByIndex, uint32_t player, uint32_t arg2) {
   }
   const uint32_t pad = CallGuest(ctx, base, slots::UserIndexForPlayer, {player});
   Action action = Action::kNone;
-  if (CallGuest(ctx, base, slots::PadButtonPressed, {pad, menu_pad::kLeft}) != 0 ||
+  if (slots::PadButtonPressed.Call(ctx, base, pad, menu_pad::kLeft) != 0 ||
       Test(ctx, base, slots::MenuStickLeft)) {
     action = Action::kLeft;
-  } else if (CallGuest(ctx, base, slots::PadButtonPressed, {pad, menu_pad::kRight}) != 0 ||
+  } else if (slots::PadButtonPressed.Call(ctx, base, pad, menu_pad::kRight) != 0 ||
              Test(ctx, base, slots::MenuStickRight)) {
     action = Action::kRight;
-  } else if (CallGuest(ctx, base, slots::PadButtonPressed, {pad, menu_pad::kSelect}) != 0) {
+  } else if (slots::PadButtonPressed.Call(ctx, base, pad, menu_pad::kSelect) != 0) {
     action = Action::kSelect;
   }
   if (action == Action::kNone) return;

@@ -59,10 +59,10 @@ uint32_t user_of(PPCContext& ctx, uint8_t* base, uint32_t player) {
   return CallGuest(ctx, base, slots::UserIndexForPlayer, {player});
 }
 bool pressed(PPCContext& ctx, uint8_t* base, uint32_t user, uint32_t mask) {
-  return CallGuest(ctx, base, slots::PadButtonPressed, {user, mask}) != 0;
+  return slots::PadButtonPressed.Call(ctx, base, user, mask) != 0;
 }
 bool network_mode(PPCContext& ctx, uint8_t* base) {
-  return slots::IsNetworkGame.Call(ctx, base) != 0 && CallGuest(ctx, base, slots::NetModeGet, {}) != 0;
+  return slots::IsNetworkGame.Call(ctx, base) != 0 && static_cast<uint32_t>(slots::NetModeGet.Call(ctx, base)) != 0;
 }
 
 // A virtual byte answer of an object embedded in a lobby record.
@@ -72,7 +72,7 @@ bool lobby_ready(PPCContext& ctx, uint8_t* base, uint32_t object) {
 }
 
 void net_end_wait(PPCContext& ctx, uint8_t* base) {
-  if (slots::IsNetworkGame.Call(ctx, base) == 0 || CallGuest(ctx, base, slots::NetModeGet, {}) == 0 ||
+  if (slots::IsNetworkGame.Call(ctx, base) == 0 || static_cast<uint32_t>(slots::NetModeGet.Call(ctx, base)) == 0 ||
       CallGuest(ctx, base, slots::NetSessionActiveGet, {}) != 0)
     return;
   if (Load32(base, kNetEndWaitStart) == 0) {
@@ -83,13 +83,13 @@ void net_end_wait(PPCContext& ctx, uint8_t* base) {
     GuestFrame frame(ctx, 16);
     const uint32_t it = frame.locals();
     Store32(base, it, 0);
-    uint32_t element = CallGuest(ctx, base, slots::ListIterBegin, {it, manager});
+    uint32_t element = slots::ListIterBegin.Call(ctx, base, it, manager);
     for (uint32_t n = 0; element != 0 && n < kListWalkLimit; ++n) {
       if (!lobby_ready(ctx, base, element + kLobbyElementObjectOffset)) return;
-      element = CallGuest(ctx, base, slots::ListIterNext, {it});
+      element = slots::ListIterNext.Call(ctx, base, it);
     }
-    Store32(base, kNetEndWaitStart, CallGuest(ctx, base, slots::NetTimeCachedGet, {}));
-  } else if (CallGuest(ctx, base, slots::NetTimeCachedGet, {}) - Load32(base, kNetEndWaitStart) >= kNetEndWaitMs) {
+    Store32(base, kNetEndWaitStart, slots::NetTimeCachedGet.Call(ctx, base));
+  } else if (slots::NetTimeCachedGet.Call(ctx, base) - Load32(base, kNetEndWaitStart) >= kNetEndWaitMs) {
     Store32(base, kNetEndWaitStart, 0);
     slots::SetNextStage.Call(ctx, base, static_cast<uint32_t>(kPauseFrontEndStage));
   }
@@ -334,10 +334,9 @@ TB_GUEST_FUNCTION(PlayerMenuStateCheck) {
   }
 }
 
-TB_GUEST_FUNCTION(GameTypeCheck) {
-  const uint32_t v = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(GameTypeCheck, uint32_t v) {
   const uint32_t type = slots::GetGameTypeIndex.Call(ctx, base);
-  ctx.r3.u64 = type == 1 ? (v == 0 ? 1 : 0) : type <= 6 ? 1 : 0;
+  return type == 1 ? (v == 0 ? 1 : 0) : type <= 6 ? 1 : 0;
 }
 
 TB_GUEST_SIGNED_FUNCTION(PauseOptionsUpdate) {

@@ -76,7 +76,7 @@ TB_DECLARE_GUEST_SIGNED(ClosePauseMenu, 0x8213A278, void())
 // () -> 1 when the current player's results cursor may step back.
 TB_DECLARE_GUEST(PlayerMenuStateCheck, 0x82139418)  // also known as PauseCursorCanGoBack
 // (value) -> 1 when the game type lets the sub-page go on.
-TB_DECLARE_GUEST(GameTypeCheck, 0x8213AA88)  // also known as GameTypeCheckA
+TB_DECLARE_GUEST_SIGNED(GameTypeCheck, 0x8213AA88, uint32_t(uint32_t))  // also known as GameTypeCheckA
 // (): every player into the results, with awards.
 TB_DECLARE_GUEST_SIGNED(GameStateTransition, 0x82139AD8, void())
 // (count, four values) -> the index of the smallest / largest / smallest,

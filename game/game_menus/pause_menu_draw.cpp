@@ -195,10 +195,10 @@ TB_GUEST_SIGNED_FUNCTION(PauseMenuDraw) {
 
   const uint32_t gate = !results && Load32(base, kGameStateChangeA) == 0 ? 1 : 0;
   auto name_line = [&]() {
-    if (CallGuest(ctx, base, slots::GameTypeCheck, {gate}) == 0) return;
+    if (slots::GameTypeCheck.Call(ctx, base, gate) == 0) return;
     GuestFrame frame(ctx, 2 * kHeadingUnits + 16);
     Store16(base, frame.locals(), 0);
-    CallGuest(ctx, base, slots::PlayerLabelText, {frame.locals(), kHeadingUnits, player});
+    slots::PlayerLabelText.Call(ctx, base, frame.locals(), kHeadingUnits, player);
     centred(ctx, base, v.px + LoadS32(base, kNameX) + xo, v.py + LoadS32(base, kNameY) + yo, frame.locals(),
             kTextColour, v);
   };
@@ -239,7 +239,7 @@ TB_GUEST_SIGNED_FUNCTION(PauseMenuDraw) {
       const int32_t row = v.py + LoadS32(base, kNameY) + yo;
       centred(ctx, base, cx, row - 5, CallGuest(ctx, base, slots::TextById, {40991}), kTextColour, v);
       const int32_t line = row + 3 + (Load32(base, kVariantMode) != 0 ? 4 : 0);
-      centred(ctx, base, cx, line, CallGuest(ctx, base, slots::PlayerItemName, {player, 0}), kTextColour, v);
+      centred(ctx, base, cx, line, slots::PlayerItemName.Call(ctx, base, player, 0u), kTextColour, v);
       if (me.award_text[0] != 0) centred(ctx, base, cx, v.py + yo + 75, me.award_text[0], kTextColour, v);
       if (me.award_text[1] != 0) centred(ctx, base, cx, v.py + yo + 88, me.award_text[1], kTextColour, v);
       break;

@@ -114,8 +114,8 @@ void set_name(PPCContext& ctx, uint8_t* base, uint32_t index, uint32_t record) {
     Store16(base, record + kPlayerName, 0);
     return;
   }
-  if (static_cast<int32_t>(CallGuest(ctx, base, slots::NetModeGet, {})) == kOnlineMode) {
-    const uint32_t object = CallGuest(ctx, base, slots::NetPlayerTeamQuery, {index});
+  if (static_cast<int32_t>(static_cast<uint32_t>(slots::NetModeGet.Call(ctx, base))) == kOnlineMode) {
+    const uint32_t object = slots::NetPlayerTeamQuery.Call(ctx, base, index);
     if (object != 0) {
       convert_narrow_name(base, record, object + kNetPlayerName);
       return;

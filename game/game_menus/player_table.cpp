@@ -34,7 +34,7 @@ TB_GUEST_SIGNED_FUNCTION(NthPresentPlayer, int32_t n) {
 }
 
 // Eight draws every call, also at the last position where the swap is a no-op.
-TB_GUEST_FUNCTION(ShufflePlayerOrder) {
+TB_GUEST_SIGNED_FUNCTION(ShufflePlayerOrder) {
   for (uint32_t i = 0; i < kMaxLocalPlayers; ++i) Store32(base, kPlayerOrder + 4 * i, i);
   for (uint32_t i = 0; i < kMaxLocalPlayers; ++i) {
     const uint32_t x = RandomWord32(ctx, base);
@@ -53,7 +53,7 @@ TB_GUEST_SIGNED_FUNCTION(ResetPlayerStatFloats) {
   }
 }
 
-TB_GUEST_FUNCTION(CurrentModeEntry) { ctx.r3.u64 = kModeTable + kModeEntrySize * Load32(base, kModeIndexWord); }
+TB_GUEST_SIGNED_FUNCTION(CurrentModeEntry) { return kModeTable + kModeEntrySize * Load32(base, kModeIndexWord); }
 TB_GUEST_SIGNED_FUNCTION(CurrentModeItemSlots) {
   return Load32(base, kModeTable + kModeEntrySize * Load32(base, kModeIndexWord) + kModeItemSlotsField);
 }
@@ -90,13 +90,13 @@ TB_GUEST_SIGNED_FUNCTION(PlayerWord480Check, uint32_t p) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(NumberLocalPlayers) {
-  const int32_t limit = static_cast<int32_t>(CallGuest(ctx, base, slots::FrontEndViewCount, {}));
+  const int32_t limit = static_cast<int32_t>(slots::FrontEndViewCount.Call(ctx, base));
   const int32_t count = static_cast<int32_t>(static_cast<uint32_t>(slots::GetMatchPlayerCount.Call(ctx, base)));
   int32_t ordinal = 0;
   for (int32_t e = 0; e < count && e < static_cast<int32_t>(kMaxLocalPlayers); ++e) {
     const uint32_t state = slots::FindNetPlayerStateForPlayer.Call(ctx, base, static_cast<uint32_t>(e));
     bool local = limit >= count;
-    if (!local && state != 0) local = CallGuest(ctx, base, slots::NetObjectIsLocal, {state}) != 0;
+    if (!local && state != 0) local = slots::NetObjectIsLocal.Call(ctx, base, state) != 0;
     const uint32_t player = PlayerRecordWord(base, e);
     // A match player whose record is missing has nothing to number.
     if (player == 0) continue;
@@ -104,8 +104,7 @@ TB_GUEST_SIGNED_FUNCTION(NumberLocalPlayers) {
   }
 }
 
-TB_GUEST_FUNCTION(BuildPlayerOrder) {
-  const int32_t n = ctx.r3.s32;
+TB_GUEST_SIGNED_FUNCTION(BuildPlayerOrder, int32_t n) {
   for (uint32_t i = 0; i < kMaxLocalPlayers; ++i) Store32(base, kPlayerRecords + 4 * i, 0);
   Store32(base, kNextPlayerSerial, RandomWord32(ctx, base) & 0xFF);
   const int32_t made = n > 0 ? std::min<int32_t>(n, kMaxLocalPlayers) : 1;

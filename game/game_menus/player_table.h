@@ -3,7 +3,7 @@
 #include "tb_pch.h"
 #include "tb_pch/guest_signature.h"
 
-TB_DECLARE_GUEST(ShufflePlayerOrder, 0x820C9FC8)
+TB_DECLARE_GUEST_SIGNED(ShufflePlayerOrder, 0x820C9FC8, void())
 
 // (): +8528 of every match player, the running number of this console's players.
 TB_DECLARE_GUEST_SIGNED(NumberLocalPlayers, 0x820CAB70, void())
@@ -12,14 +12,14 @@ TB_DECLARE_GUEST_SIGNED(NumberLocalPlayers, 0x820CAB70, void())
 TB_DECLARE_GUEST_SIGNED(NthPresentPlayer, 0x820CA0B0, uint32_t(int32_t))
 
 // (players): the stage's player records, player 0 current.
-TB_DECLARE_GUEST(BuildPlayerOrder, 0x820CB848)
+TB_DECLARE_GUEST_SIGNED(BuildPlayerOrder, 0x820CB848, void(int32_t))
 
 // (): +92 and +100 of the four statistics records to 1.0.
 TB_DECLARE_GUEST_SIGNED(ResetPlayerStatFloats, 0x820C9AC0, void())
 
 // The mode table: () -> the selected entry; (index) -> entry; (index) -> 0
 // when a network kind of game may not choose it; () -> index; (index).
-TB_DECLARE_GUEST(CurrentModeEntry, 0x820C9990)
+TB_DECLARE_GUEST_SIGNED(CurrentModeEntry, 0x820C9990, uint32_t())
 TB_DECLARE_GUEST_SIGNED(ModeEntry, 0x820C99B8, uint32_t(uint32_t))
 TB_DECLARE_GUEST_SIGNED(ModeEntryAvailable, 0x820C99D8, uint32_t(uint32_t))
 TB_DECLARE_GUEST_SIGNED(GetModeIndex, 0x820C9AB0, int32_t())

@@ -99,15 +99,12 @@ TB_GUEST_FUNCTION(PadButtonsHeld) {
   ctx.r3.u64 = answers_idle(ctx, base, pad, block.idle_held) ? 0 : block.held[pad] & mask;
 }
 
-TB_GUEST_FUNCTION(PadButtonPressed) {
-  uint32_t pad = ctx.r3.u32;
-  uint32_t mask = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(PadButtonPressed, uint32_t pad, uint32_t mask) {
   if (PadCallsUp().debug_menu_is_open.Call(ctx, base) != 0) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   auto& block = pad_block(base);
-  ctx.r3.u64 = answers_idle(ctx, base, pad, block.idle_pressed) ? 0 : block.pressed[pad] & mask;
+  return answers_idle(ctx, base, pad, block.idle_pressed) ? 0 : block.pressed[pad] & mask;
 }
 
 TB_GUEST_FUNCTION(PadStickLerpX) { stick_lerp(ctx, base, slots::PadAxis0); }

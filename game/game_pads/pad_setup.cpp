@@ -34,7 +34,7 @@ void start_filter_record(uint8_t* base, uint32_t record) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(PadSetup) {
+TB_GUEST_SIGNED_FUNCTION(PadSetup) {
   // The reset fills the hook words with the pad layer's own hooks; the game's
   // replace them afterwards.
   TB_CALL(ResetPads);
@@ -54,9 +54,8 @@ TB_GUEST_SIGNED_FUNCTION(StickFloatScale, uint32_t, uint32_t arg2, uint32_t arg3
   StoreF32(base, y, LoadF32(base, y) * factor);
 }
 
-TB_GUEST_FUNCTION(SetStickFilterFlag) {
-  uint32_t record = ctx.r3.u32;
-  if (ctx.r4.u8 != 0) record += kRightStickRecords;
+TB_GUEST_SIGNED_FUNCTION(SetStickFilterFlag, uint32_t record, uint8_t arg2, uint8_t arg3) {
+  if (arg2 != 0) record += kRightStickRecords;
   // The index is not tested, as in the game.
-  View<StickFilterRecord>(base, StickFilterRecordAddress(record)).learning = ctx.r5.u8;
+  View<StickFilterRecord>(base, StickFilterRecordAddress(record)).learning = arg3;
 }

@@ -90,7 +90,7 @@ TB_DECLARE_GUEST_SIGNED(PadAxis7, 0x820A04C8, double(uint32_t))  // right y, pre
 // PadButtonsHeld, (pad, mask) -> held buttons AND mask: render_text/pad_buttons.h
 // (pad, mask) -> buttons pressed in this update AND mask; none while the
 // debug menu is open.
-TB_DECLARE_GUEST(PadButtonPressed, 0x820A05B8)
+TB_DECLARE_GUEST_SIGNED(PadButtonPressed, 0x820A05B8, uint32_t(uint32_t, uint32_t))
 // (pad, a, b) -> a value between a and b from the left stick's x or y, for
 // menu stepping.
 TB_DECLARE_GUEST(PadStickLerpX, 0x820A0648)  // also known as PadStickPushedA
@@ -103,11 +103,11 @@ TB_DECLARE_GUEST_SIGNED(CountConnectedPads, 0x8209FE50, uint32_t())
 TB_DECLARE_GUEST_SIGNED(PadConnected, 0x8209FEB0, uint32_t(uint32_t))  // also known as PadStateForPlayer
 
 // Pad layer reset, the game's four stick hooks, filter records' start.
-TB_DECLARE_GUEST(PadSetup, 0x82091220)
+TB_DECLARE_GUEST_SIGNED(PadSetup, 0x82091220, void())
 // (pad, address of x, address of y): float stick hook, scales both in place.
 TB_DECLARE_GUEST_SIGNED(StickFloatScale, 0x82090FC8, void(uint32_t, uint32_t, uint32_t))
 // (record, right, value): the learning flag of a stick filter record.
-TB_DECLARE_GUEST(SetStickFilterFlag, 0x82090B68)
+TB_DECLARE_GUEST_SIGNED(SetStickFilterFlag, 0x82090B68, void(uint32_t, uint8_t, uint8_t))
 // (address of x, address of y): stretches a stick pair towards the square.
 // Also known as StickResponseCurveB: the pad control shapes the walking stick
 // of layouts 0 and 2 with it.

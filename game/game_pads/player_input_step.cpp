@@ -109,7 +109,7 @@ void hand_on_input(PPCContext& ctx, uint8_t* base, int32_t pad, double frame_tim
   if (mode != kModePlayerControl) return;
 
   const int32_t sub = static_cast<int32_t>(slots::ReadWordDEDBC8.Call(ctx, base));
-  if (sub == kSubModeButtons && CallGuest(ctx, base, slots::NetworkGameStartFlag, {}) != 0) {
+  if (sub == kSubModeButtons && slots::NetworkGameStartFlag.Call(ctx, base) != 0) {
     network_step(ctx, base, pad, frame_time);
   } else {
     // The sticks-only path hands on no buttons, whatever is held.
@@ -125,8 +125,8 @@ void set_filter_flags(PPCContext& ctx, uint8_t* base, uint32_t player_index) {
   uint32_t player = Load32(base, kCurrentPlayerWord);
   uint32_t learning = (player == 0 || View<PlayerRecord>(base, player).aim_flag == 0) ? 1 : 0;
   // Indexed by the player, not by the pad.
-  CallGuest(ctx, base, slots::SetStickFilterFlag, {player_index, 0, learning});
-  CallGuest(ctx, base, slots::SetStickFilterFlag, {player_index, 1, learning});
+  slots::SetStickFilterFlag.Call(ctx, base, player_index, uint8_t{0}, learning);
+  slots::SetStickFilterFlag.Call(ctx, base, player_index, uint8_t{1}, learning);
 }
 
 // Distance on the ground plane since the position the movement step saved.

@@ -14,9 +14,8 @@ TB_GUEST_FUNCTION(IoOpenCallback) {
 
 // A read that ends early at the end of the file succeeds; the loader, which
 // knows what it still needs, gets the count through the fifth argument.
-TB_GUEST_FUNCTION(IoReadCallback) {
-  uint32_t handle_word = ctx.r3.u32, offset = ctx.r4.u32, count = ctx.r5.u32, buffer = ctx.r6.u32;
-  uint32_t count_out = ctx.r7.u32;
+TB_GUEST_SIGNED_FUNCTION(IoReadCallback, uint32_t handle_word, uint32_t offset, uint32_t count, uint32_t buffer,
+                         uint32_t count_out) {
   tb::GuestFrame frame(ctx, 32);
   uint32_t bytes_read = frame.locals();
   uint32_t overlapped = frame.locals() + 8;
@@ -26,21 +25,21 @@ TB_GUEST_FUNCTION(IoReadCallback) {
   uint32_t ok = tb::CallGuest(ctx, base, tb::slots::SystemFileRead,
                               {Load32(base, handle_word), buffer, count, bytes_read, overlapped});
   if (count_out) Store32(base, count_out, Load32(base, bytes_read));
-  ctx.r3.u64 = ok == 0 ? tb::kIoFailed : tb::kIoOk;
+  return ok == 0 ? tb::kIoFailed : tb::kIoOk;
 }
 
 // An item expanded whole fills exactly its size and its stream ends where
 // the item's stored bytes end; anything else is a damaged item.
-TB_GUEST_FUNCTION(IoReadCompressedCallback) {
-  uint32_t source = ctx.r4.u32, size = ctx.r5.u32, dest = ctx.r6.u32, expected = ctx.r7.u32;
+TB_GUEST_SIGNED_FUNCTION(IoReadCompressedCallback, uint32_t, uint32_t source, uint32_t size, uint32_t dest,
+                         uint32_t expected) {
   tb::GuestFrame frame(ctx, 16);
   uint32_t length_word = frame.locals();
   Store32(base, length_word, expected);
-  uint32_t broken = tb::CallGuest(ctx, base, tb::slots::ReadCompressedBlocks, {source, size, dest, length_word});
-  ctx.r3.u64 = broken == 0 && Load32(base, length_word) == expected ? tb::kIoOk : tb::kIoFailed;
+  uint32_t broken = tb::slots::ReadCompressedBlocks.Call(ctx, base, source, size, dest, length_word);
+  return broken == 0 && Load32(base, length_word) == expected ? tb::kIoOk : tb::kIoFailed;
 }
 
-TB_GUEST_FUNCTION(IoCloseCallback) {
-  uint32_t ok = tb::CallGuest(ctx, base, tb::slots::SystemHandleClose, {Load32(base, ctx.r3.u32)});
-  ctx.r3.u64 = ok == 0 ? tb::kIoFailed : tb::kIoOk;
+TB_GUEST_SIGNED_FUNCTION(IoCloseCallback, uint32_t arg1) {
+  uint32_t ok = tb::CallGuest(ctx, base, tb::slots::SystemHandleClose, {Load32(base, arg1)});
+  return ok == 0 ? tb::kIoFailed : tb::kIoOk;
 }

@@ -20,7 +20,7 @@ TB_GUEST_SIGNED_FUNCTION(ResourceSystemStartup) {
   using tb::CallGuest;
   namespace s = tb::slots;
   s::SetResourceAllocCallbacks.Call(ctx, base, kExpanderAllocRoutine, s::FreeToOwningHeap.guest_address());
-  CallGuest(ctx, base, s::InitBlockDecoder, {});
+  s::InitBlockDecoder.Call(ctx, base);
   s::RegisterIoCallbacks.Call(ctx, base, s::IoOpenCallback.guest_address(), s::IoReadCallback.guest_address(), s::IoReadCompressedCallback.guest_address(), s::IoCloseCallback.guest_address(), 0u);
 
   const uint32_t alloc = s::IoAllocCallback.guest_address();

@@ -39,13 +39,13 @@ TB_DECLARE_GUEST(IoOpenCallback, 0x820900A8)
 // (address of a handle word, file offset, count, buffer, address of a word
 // that receives the bytes read or 0) -> 0 read (perhaps short at the end of
 // the file), 1 failed
-TB_DECLARE_GUEST(IoReadCallback, 0x82090108)
+TB_DECLARE_GUEST_SIGNED(IoReadCallback, 0x82090108, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
 // (context, packed, packed size, destination, expected size) -> 0 when
 // exactly the expected size was produced by a stream of whole blocks that
 // ends with the packed size, else 1
-TB_DECLARE_GUEST(IoReadCompressedCallback, 0x82090158)
+TB_DECLARE_GUEST_SIGNED(IoReadCompressedCallback, 0x82090158, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
 // (address of a handle word) -> 0 closed, 1 not
-TB_DECLARE_GUEST(IoCloseCallback, 0x820901B0)
+TB_DECLARE_GUEST_SIGNED(IoCloseCallback, 0x820901B0, uint32_t(uint32_t))
 // (context, size) -> pool 0 block or 0
 TB_DECLARE_GUEST_SIGNED(IoAllocCallback, 0x820901E0, uint32_t(uint32_t, uint32_t))
 // (context, block, new size): resizes a pool 0 block in place; the named

@@ -69,7 +69,7 @@ static_assert(sizeof(CharacterRow) == 12);
 }  // namespace tb
 
 // -> 1 in a network game once its network item was chosen
-TB_DECLARE_GUEST(NetworkGameStartFlag, 0x820EBBF8)  // also known as NetworkPlayActive
+TB_DECLARE_GUEST_SIGNED(NetworkGameStartFlag, 0x820EBBF8, uint32_t())  // also known as NetworkPlayActive
 
 // -> the selected game-type index; (type).
 TB_DECLARE_GUEST_SIGNED(GetGameTypeIndex, 0x820EC268, int32_t())
@@ -87,7 +87,7 @@ TB_DECLARE_GUEST_SIGNED(SetFrontEndNetState, 0x820EA498, void(uint32_t))
 // -> words +8, +4 and (+4 / 60) x 1000 of the current set-up row.
 TB_DECLARE_GUEST_SIGNED(CurrentSetupRowValue, 0x820EBB70, int32_t())
 TB_DECLARE_GUEST_SIGNED(CurrentSetupRowTime, 0x820EBB00, int32_t())
-TB_DECLARE_GUEST(CurrentSetupRowTimeMs, 0x820EBB28)  // also known as SetupTimeLimitMs
+TB_DECLARE_GUEST_SIGNED(CurrentSetupRowTimeMs, 0x820EBB28, int32_t())  // also known as SetupTimeLimitMs
 
 // () -> f1 the custom difficulty's values while the difficulty is 3, else
 // neutral: the animation rate (0.0), the character factor, the damage and
@@ -100,7 +100,7 @@ TB_DECLARE_GUEST_SIGNED(ReadFrontEndWord424, 0x820EB800, int32_t())
 TB_DECLARE_GUEST_SIGNED(GetMenuPlayerIndex, 0x820EA698, int32_t())
 
 // () -> 1 when set-up flag bit 5 picks the per-character floats.
-TB_DECLARE_GUEST(UseCharacterFloats, 0x820EBA90)  // also known as GameOptionBit5Set
+TB_DECLARE_GUEST_SIGNED(UseCharacterFloats, 0x820EBA90, uint32_t())  // also known as GameOptionBit5Set
 
 // () -> the current mode's eight 8-byte item slot records.
 TB_DECLARE_GUEST_SIGNED(ShotHitRateFactorForDifficulty, 0x82108D08, double())  // also known as ShotAccuracyFactor
@@ -112,14 +112,14 @@ TB_DECLARE_GUEST_SIGNED(ShotDamageFactorForDifficulty, 0x82108CC0, double())  //
 TB_DECLARE_GUEST_SIGNED(NetworkKindCheck, 0x820EBBB0, uint32_t())
 
 // () -> how many views the layout holds: 4, 2 or 1.
-TB_DECLARE_GUEST(FrontEndViewCount, 0x820EB810)  // also known as PlayerLimitFromSetup
+TB_DECLARE_GUEST_SIGNED(FrontEndViewCount, 0x820EB810, uint32_t())  // also known as PlayerLimitFromSetup
 
 // (first, second): the current player's item pair, which the menus name.
 // Also known as SetPlayerItemPair and StorePlayerCarryPair.
 TB_DECLARE_GUEST_SIGNED(RecordPlayerItemPair, 0x82108ED0, void(uint32_t, uint32_t))
 
 // (player, slot 0..1) -> the name text of the player's item.
-TB_DECLARE_GUEST(PlayerItemName, 0x820EAA98)  // also known as PlayerTableText
+TB_DECLARE_GUEST_SIGNED(PlayerItemName, 0x820EAA98, uint32_t(uint32_t, uint32_t))  // also known as PlayerTableText
 
 // (): the selectable character count becomes 64.
 TB_DECLARE_GUEST_SIGNED(SetSelectableCharacterCount64, 0x820EB958, void())  // also known as SetFrontEndWord64

@@ -17,8 +17,8 @@ uint32_t setup_row(const uint8_t* base) {
 
 TB_GUEST_SIGNED_FUNCTION(IsNetworkGame) { return LoadS32(base, kFrontEndMode) == kNetworkMode ? 1 : 0; }
 
-TB_GUEST_FUNCTION(NetworkGameStartFlag) {
-  ctx.r3.u64 = LoadS32(base, kFrontEndMode) == kNetworkMode && Load32(base, kNetworkMultiplayerChosen) != 0;
+TB_GUEST_SIGNED_FUNCTION(NetworkGameStartFlag) {
+  return LoadS32(base, kFrontEndMode) == kNetworkMode && Load32(base, kNetworkMultiplayerChosen) != 0;
 }
 
 TB_GUEST_SIGNED_FUNCTION(GetGameTypeIndex) { return LoadS32(base, kGameTypeIndex); }
@@ -29,16 +29,16 @@ TB_GUEST_SIGNED_FUNCTION(SetFrontEndNoticeByte,
 TB_GUEST_SIGNED_FUNCTION(SetFrontEndNetState, uint32_t arg1) { Store32(base, kFrontEndNetState, arg1); }
 TB_GUEST_SIGNED_FUNCTION(ReadFrontEndWord424) { return LoadS32(base, kViewLayout); }
 
-TB_GUEST_FUNCTION(FrontEndViewCount) {
+TB_GUEST_SIGNED_FUNCTION(FrontEndViewCount) {
   const uint32_t layout = Load32(base, kViewLayout);  // unsigned: negative layouts give 1
-  ctx.r3.u64 = layout == 0 ? 4 : layout <= 2 ? 2 : 1;
+  return layout == 0 ? 4 : layout <= 2 ? 2 : 1;
 }
 
 TB_GUEST_SIGNED_FUNCTION(CurrentSetupRowValue) { return LoadS32(base, setup_row(base) + 8); }
 TB_GUEST_SIGNED_FUNCTION(CurrentSetupRowTime) { return LoadS32(base, setup_row(base) + 4); }
-TB_GUEST_FUNCTION(CurrentSetupRowTimeMs) { ctx.r3.s64 = LoadS32(base, setup_row(base) + 4) / 60 * 1000; }
+TB_GUEST_SIGNED_FUNCTION(CurrentSetupRowTimeMs) { return LoadS32(base, setup_row(base) + 4) / 60 * 1000; }
 
-TB_GUEST_FUNCTION(UseCharacterFloats) { ctx.r3.u64 = (Load8(base, kSetupFlagsByte) >> 5) & 1; }
+TB_GUEST_SIGNED_FUNCTION(UseCharacterFloats) { return (Load8(base, kSetupFlagsByte) >> 5) & 1; }
 TB_GUEST_SIGNED_FUNCTION(SetSelectableCharacterCount64) { Store32(base, kSelectableCharacterCount, 64); }
 
 TB_GUEST_SIGNED_FUNCTION(GetMatchPlayerCount) {

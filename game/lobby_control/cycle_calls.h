@@ -23,7 +23,7 @@ namespace tb::cycle {
 
 inline uint32_t Lobby(const uint8_t* base) { return Load32(base, kLobbyManagerInstance); }
 inline bool IsHost(PPCContext& ctx, uint8_t* base) { return CallGuest(ctx, base, slots::NetSessionActiveGet, {}) != 0; }
-inline uint32_t Now(PPCContext& ctx, uint8_t* base) { return CallGuest(ctx, base, slots::NetTimeCachedGet, {}); }
+inline uint32_t Now(PPCContext& ctx, uint8_t* base) { return slots::NetTimeCachedGet.Call(ctx, base); }
 inline uint32_t Value(PPCContext& ctx, uint8_t* base, uint32_t property) {
   return CallVirtual(ctx, base, property, kPropertyValueSlot);
 }
@@ -38,7 +38,7 @@ inline void SetBool(PPCContext& ctx, uint8_t* base, uint32_t property, uint32_t 
   slots::PropertySetBool.Call(ctx, base, property, v);
 }
 inline uint32_t OwnPeer(PPCContext& ctx, uint8_t* base) {
-  return CallGuest(ctx, base, slots::NetSessionObjectGetAlias, {});
+  return slots::NetSessionObjectGetAlias.Call(ctx, base);
 }
 // A property of this console's own peer record, asked for afresh each time.
 inline void SetOwnPeerBool(PPCContext& ctx, uint8_t* base, uint32_t offset, uint32_t v) {
@@ -82,7 +82,7 @@ inline constexpr uint32_t kTitleCloseSlot = 36;
 inline constexpr uint32_t kHolderByte = 105, kTallyWords = 36;
 
 inline uint32_t State(uint8_t* base) { return LobbyControl(base).state; }
-inline void SetState(PPCContext& ctx, uint8_t* base, uint32_t s) { CallGuest(ctx, base, slots::LobbyStateSet, {s}); }
+inline void SetState(PPCContext& ctx, uint8_t* base, uint32_t s) { slots::LobbyStateSet.Call(ctx, base, s); }
 
 // State 9's test on both sides: no local network player still busy online
 // and no session work outstanding (always true outside network games).

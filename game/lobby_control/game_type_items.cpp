@@ -58,7 +58,7 @@ T saturate(float v) {
 bool in_match(PPCContext& ctx, uint8_t* base) {
   return slots::IsNetworkGame.Call(ctx, base) != 0 &&
          static_cast<int32_t>(CallGuest(ctx, base, slots::CurrentStage, {})) != kFrontEndStageNumber &&
-         CallGuest(ctx, base, slots::NetModeGet, {}) == kNetModeSession;
+         static_cast<uint32_t>(slots::NetModeGet.Call(ctx, base)) == kNetModeSession;
 }
 
 uint32_t game_type(PPCContext& ctx, uint8_t* base) { return static_cast<uint32_t>(slots::GetGameTypeIndex.Call(ctx,
@@ -94,10 +94,10 @@ void hand_over(PPCContext& ctx, uint8_t* base, uint32_t o, uint32_t held, bool& 
   uint32_t i;
   if ((Value(ctx, base, held) & 0xFF) != 1 && !seen && index_of(ctx, base, o, i)) {
     Store8(base, PlayerStatsRecordAt(i) + kHolderByte, 1);
-    if (const uint32_t h = holder(base, o)) CallGuest(ctx, base, slots::PropertySetInt8, {h, 1});
+    if (const uint32_t h = holder(base, o)) slots::PropertySetInt8.Call(ctx, base, h, 1u);
     seen = true;
   }
-  CallGuest(ctx, base, slots::PropertySetUInt8, {o + kWatchedCopyProperty, Value(ctx, base, o + kWatchedProperty)});
+  slots::PropertySetUInt8.Call(ctx, base, o + kWatchedCopyProperty, Value(ctx, base, o + kWatchedProperty));
 }
 
 void equip(PPCContext& ctx, uint8_t* base, uint32_t item) {
@@ -150,7 +150,7 @@ uint32_t current_player(const uint8_t* base) { return CurrentPlayerAddress(base)
 
 }  // namespace
 
-TB_GUEST_FUNCTION(GameType3ItemStep) {
+TB_GUEST_SIGNED_FUNCTION(GameType3ItemStep) {
   if (!in_match(ctx, base) || game_type(ctx, base) != 3) return;
   const bool host = IsHost(ctx, base);
   bool seen = false;
@@ -170,8 +170,7 @@ TB_GUEST_FUNCTION(GameType3ItemStep) {
   });
 }
 
-TB_GUEST_FUNCTION(GameType2ItemStep) {
-  const float dt = static_cast<float>(ctx.f1.f64);
+TB_GUEST_SIGNED_FUNCTION(GameType2ItemStep, float dt) {
   if (!in_match(ctx, base) || game_type(ctx, base) != 2) return;
   const bool host = IsHost(ctx, base);
   const uint32_t lobby = Lobby(base);
@@ -210,7 +209,7 @@ TB_GUEST_FUNCTION(GameType2ItemStep) {
       if (Now(ctx, base) - Load32(base, kHoldTimeStamps + 4 * i) > kHoldTimePublishMs) {
         Store32(base, kHoldTimeStamps + 4 * i, Now(ctx, base));
         if (lobby != 0)
-          CallGuest(ctx, base, slots::PropertySetUInt32, {lobby + kHoldTimeProperties + kLobbyPropertyStride * i, value});
+          slots::PropertySetUInt32.Call(ctx, base, lobby + kHoldTimeProperties + kLobbyPropertyStride * i, value);
       }
     });
   }
@@ -232,7 +231,7 @@ TB_GUEST_FUNCTION(GameType2ItemStep) {
   });
 }
 
-TB_GUEST_FUNCTION(GameType1PlaceStep) {
+TB_GUEST_SIGNED_FUNCTION(GameType1PlaceStep) {
   if (!in_match(ctx, base) || game_type(ctx, base) != 1 || !IsHost(ctx, base)) return;
   const int32_t n = std::min<int32_t>(static_cast<int32_t>(slots::CountPlayers.Call(ctx, base)), kNetPlayers);
   for (int32_t i = 0; i < n; ++i) {
@@ -248,12 +247,11 @@ TB_GUEST_FUNCTION(GameType1PlaceStep) {
   ForEachNetPlayer(ctx, base, kAllPlayers, [&](uint32_t o) {
     uint32_t i;
     if (index_of(ctx, base, o, i))
-      CallGuest(ctx, base, slots::PropertySetUInt8, {o + kPlaceProperty, Load8(base, PlayerStatsRecordAt(i) + kPlaceByte)});
+      slots::PropertySetUInt8.Call(ctx, base, o + kPlaceProperty, Load8(base, PlayerStatsRecordAt(i) + kPlaceByte));
   });
 }
 
-TB_GUEST_FUNCTION(RemotePlayerHitApply) {
-  const uint32_t o = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(RemotePlayerHitApply, uint32_t o) {
   uint32_t i;
   if (!index_of(ctx, base, o, i)) return;
   const uint32_t p = PlayerRecordAt(base, i);
@@ -274,12 +272,12 @@ TB_GUEST_FUNCTION(RemotePlayerHitApply) {
   slots::SelectCurrentPlayer.Call(ctx, base, saved);
 }
 
-TB_GUEST_FUNCTION(ItemDropRequestsStep) {
-  if (!IsHost(ctx, base) || CallGuest(ctx, base, slots::NetModeGet, {}) != kNetModeSession) return;
+TB_GUEST_SIGNED_FUNCTION(ItemDropRequestsStep) {
+  if (!IsHost(ctx, base) || static_cast<uint32_t>(slots::NetModeGet.Call(ctx, base)) != kNetModeSession) return;
   for (uint32_t i = 0; i < kNetPlayers; ++i) {
     for (auto [table, item] : {std::pair{kItemDropPending88, kItemGameType2}, std::pair{kItemDropPending19, kItemGameType3}}) {
-      if (Load8(base, table + i) == 0 || CallGuest(ctx, base, slots::NetPlayerTeamQuery, {i}) != 0) continue;
-      CallGuest(ctx, base, slots::ApplyRemoteObjectEvent, {i | kDropForLeftPlayer, item});
+      if (Load8(base, table + i) == 0 || slots::NetPlayerTeamQuery.Call(ctx, base, i) != 0) continue;
+      slots::ApplyRemoteObjectEvent.Call(ctx, base, i | kDropForLeftPlayer, item);
       LobbyCallsUp().net_event_send_a.Call(ctx, base, i | kDropForLeftPlayer, item);
       Store8(base, table + i, 0);
     }

@@ -154,30 +154,30 @@ TB_DECLARE_GUEST(PlayersStartFlagSetAll, 0x8217D900)
 TB_DECLARE_GUEST_SIGNED(PlayersStartFlagClearAll, 0x8217DA10, void())
 // () -> the first local network player's start flag, 0 with none.
 TB_DECLARE_GUEST(LocalStartFlagGet, 0x8217D990)
-TB_DECLARE_GUEST(MatchStartPrepare, 0x8217F020)
+TB_DECLARE_GUEST_SIGNED(MatchStartPrepare, 0x8217F020, void())
 // (argument passed on to the hosting start).
-TB_DECLARE_GUEST(MatchStartPlayersSetup, 0x8217EF58)
+TB_DECLARE_GUEST_SIGNED(MatchStartPlayersSetup, 0x8217EF58, void(uint32_t))
 
 // Lobby state words: (state); (round); and the tests.
-TB_DECLARE_GUEST(LobbyStateSet, 0x8217F0D0)
-TB_DECLARE_GUEST(LobbySubStateSet, 0x8217F178)
+TB_DECLARE_GUEST_SIGNED(LobbyStateSet, 0x8217F0D0, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(LobbySubStateSet, 0x8217F178, void(uint32_t))
 TB_DECLARE_GUEST(NetStateWordGet, 0x8217F168)
 TB_DECLARE_GUEST_SIGNED(NetStateActiveTest, 0x8217F200, uint32_t())
 TB_DECLARE_GUEST_SIGNED(LobbyStateIs5, 0x8217F228, uint32_t())
 TB_DECLARE_GUEST_SIGNED(LobbyStateIs6To11, 0x8217F240, uint32_t())
 TB_DECLARE_GUEST_SIGNED(LobbyStateIs9To11, 0x8217F288, uint32_t())
 TB_DECLARE_GUEST_SIGNED(LobbyStateIs5To9, 0x8217F2B8, uint32_t())
-TB_DECLARE_GUEST(NetByteFlagBGet, 0x8217F2F8)
-TB_DECLARE_GUEST(NetByteFlagGet, 0x8217F308)
+TB_DECLARE_GUEST_SIGNED(NetByteFlagBGet, 0x8217F2F8, uint32_t())
+TB_DECLARE_GUEST_SIGNED(NetByteFlagGet, 0x8217F308, uint32_t())
 
 // Game-type items.
-TB_DECLARE_GUEST(GameType3ItemStep, 0x8217DAD8)
-TB_DECLARE_GUEST(GameType1PlaceStep, 0x8217DED0)
+TB_DECLARE_GUEST_SIGNED(GameType3ItemStep, 0x8217DAD8, void())
+TB_DECLARE_GUEST_SIGNED(GameType1PlaceStep, 0x8217DED0, void())
 // f1 the frame time step.
-TB_DECLARE_GUEST(GameType2ItemStep, 0x8217E080)
-TB_DECLARE_GUEST(ItemDropRequestsStep, 0x8217DA18)
+TB_DECLARE_GUEST_SIGNED(GameType2ItemStep, 0x8217E080, void(float))
+TB_DECLARE_GUEST_SIGNED(ItemDropRequestsStep, 0x8217DA18, void())
 // (network player hit).
-TB_DECLARE_GUEST(RemotePlayerHitApply, 0x8217ED30)
+TB_DECLARE_GUEST_SIGNED(RemotePlayerHitApply, 0x8217ED30, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(HoldTimeTablesClear, 0x8217E038, void())
 
 // Host state machine and lobby steps.
@@ -186,33 +186,33 @@ TB_DECLARE_GUEST_SIGNED(LobbyEndScanStep, 0x8217FE20, void())
 TB_DECLARE_GUEST_SIGNED(LobbyEndScanDoneGet, 0x8217FE10, uint32_t())
 TB_DECLARE_GUEST_SIGNED(LobbyPendingWordSet, 0x8217F7E0, void())
 TB_DECLARE_GUEST_SIGNED(LobbyPendingWordTest, 0x8217F7F0, uint32_t())
-TB_DECLARE_GUEST(LobbyModeEnter, 0x8217FA78)
+TB_DECLARE_GUEST_SIGNED(LobbyModeEnter, 0x8217FA78, void())
 TB_DECLARE_GUEST_SIGNED(LobbyCountdownEnter, 0x8217FAF0, void())  // also known as MatchStartStep
 TB_DECLARE_GUEST(MatchReadyCheck, 0x8217F4B8)
 TB_DECLARE_GUEST_SIGNED(MatchRoundReset, 0x8217F318, void())
 TB_DECLARE_GUEST_SIGNED(MatchResetToLobby, 0x8217F620, void())
 TB_DECLARE_GUEST(LobbyEnterState3, 0x8217FB78)
-TB_DECLARE_GUEST(LobbyEnterState5, 0x8217FC18)
-TB_DECLARE_GUEST(LobbyEnterState10, 0x8217FCD8)
-TB_DECLARE_GUEST(MatchEndCheck, 0x8217FF98)
+TB_DECLARE_GUEST_SIGNED(LobbyEnterState5, 0x8217FC18, void())
+TB_DECLARE_GUEST_SIGNED(LobbyEnterState10, 0x8217FCD8, void())
+TB_DECLARE_GUEST_SIGNED(MatchEndCheck, 0x8217FF98, uint32_t())
 // (elapsed ms); () -> elapsed ms.
-TB_DECLARE_GUEST(MatchClockStart, 0x8217FD38)
-TB_DECLARE_GUEST(MatchClockRead, 0x8217FDA8)
+TB_DECLARE_GUEST_SIGNED(MatchClockStart, 0x8217FD38, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(MatchClockRead, 0x8217FDA8, uint32_t())
 
 // Follower.
-TB_DECLARE_GUEST(MatchFlowControl, 0x821814E8)
+TB_DECLARE_GUEST_SIGNED(MatchFlowControl, 0x821814E8, void())
 // () -> 1 when the local state is inconsistent with the host's.
-TB_DECLARE_GUEST(LobbyStateMismatchTest, 0x8217F808)  // also known as MatchSettingsTest
+TB_DECLARE_GUEST_SIGNED(LobbyStateMismatchTest, 0x8217F808, uint32_t())  // also known as MatchSettingsTest
 
 // Stage objects: (table, index, level, destroyed, local); (table, index,
 // toggle); (table).
 TB_DECLARE_GUEST(ObjectDamageReportApply, 0x82182020)
-TB_DECLARE_GUEST(ObjectRespawnApply, 0x82181CA0)
-TB_DECLARE_GUEST(RemoteObjectStatesApply, 0x82181E68)
+TB_DECLARE_GUEST_SIGNED(ObjectRespawnApply, 0x82181CA0, void(uint32_t, uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(RemoteObjectStatesApply, 0x82181E68, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(StageObjectEventClassId, 0x82181A88, uint32_t())
 // (message, stream).
-TB_DECLARE_GUEST(StageObjectEventWrite, 0x82181A90)
-TB_DECLARE_GUEST(StageObjectEventRead, 0x82181B58)
+TB_DECLARE_GUEST_SIGNED(StageObjectEventWrite, 0x82181A90, uint32_t(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(StageObjectEventRead, 0x82181B58, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(ObjectEventMessageCreate, 0x82181C10, uint32_t())
 TB_DECLARE_GUEST(ObjectEventMessageApply, 0x82182408)
 // (): class 0x5d entered and the stage object table emptied, as the
@@ -221,8 +221,8 @@ TB_DECLARE_GUEST_SIGNED(LobbyCycleStaticInit, 0, void())
 
 // Spawn slots: () -> table; (table); (table, object); (table, object) -> index.
 TB_DECLARE_GUEST_SIGNED(SpawnSlotTableGet, 0x82182470, uint32_t())
-TB_DECLARE_GUEST(SpawnSlotTableReset, 0x82182780)
+TB_DECLARE_GUEST_SIGNED(SpawnSlotTableReset, 0x82182780, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(SpawnSlotRelease, 0x821826D8, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST(SpawnPointPick, 0x82182480)
-TB_DECLARE_GUEST(SpawnPointAssignStep, 0x821827A8)
-TB_DECLARE_GUEST(SpawnPointRelease, 0x82182728)
+TB_DECLARE_GUEST_SIGNED(SpawnPointAssignStep, 0x821827A8, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(SpawnPointRelease, 0x82182728, void(uint32_t, uint32_t))

@@ -50,7 +50,7 @@ TB_GUEST_SIGNED_FUNCTION(LobbyMainStep) {
       slots::PropertySetBool.Call(ctx, base, lobby + kLobbyHandlersReadyProperty, static_cast<uint32_t>(1));
     if (lobby != 0 && CallGuest(ctx, base, slots::NetSessionActiveGet, {}) != 0 && value_of(ctx, base, phase_property) == 0 &&
         peers_ready(ctx, base, lobby))
-      CallGuest(ctx, base, slots::PropertySetUInt8, {phase_property, 1});
+      slots::PropertySetUInt8.Call(ctx, base, phase_property, 1u);
     if (lobby != 0 && value_of(ctx, base, phase_property) == 1) Store8(base, kLobbyHandlersPending, 0);
   }
   if (lobby == 0 || CallGuest(ctx, base, slots::NetSessionActiveGet, {}) == 0) return;
@@ -60,11 +60,11 @@ TB_GUEST_SIGNED_FUNCTION(LobbyMainStep) {
           (CallGuest(ctx, base, slots::LobbyStateCatchUp, {}) & 0xFF) == 0)
         return;
       if (CallGuest(ctx, base, slots::AllPeersPropertyTest, {phase_property}) != 0)
-        CallGuest(ctx, base, slots::PropertySetUInt8, {phase_property, 2});
+        slots::PropertySetUInt8.Call(ctx, base, phase_property, 2u);
       break;
     case 2:
       if (CallGuest(ctx, base, slots::AllPeersPropertyTest, {phase_property}) != 0)
-        CallGuest(ctx, base, slots::PropertySetUInt8, {phase_property, 0});
+        slots::PropertySetUInt8.Call(ctx, base, phase_property, 0u);
       break;
     default: break;
   }

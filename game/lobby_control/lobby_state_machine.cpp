@@ -22,7 +22,7 @@ constexpr uint32_t kSessionStateStarted = 12;
 
 
 bool pass_b(PPCContext& ctx, uint8_t* base, uint32_t lobby, uint32_t peer) {
-  return CallGuest(ctx, base, slots::LobbyPropertyPassB, {lobby, peer}) != 0;
+  return slots::LobbyPropertyPassB.Call(ctx, base, lobby, peer) != 0;
 }
 
 void pre_pass(PPCContext& ctx, uint8_t* base, uint32_t lobby) {
@@ -71,7 +71,8 @@ TB_GUEST_SIGNED_FUNCTION(LobbyPendingWordSet) { LobbyControl(base).pending_word 
 TB_GUEST_SIGNED_FUNCTION(LobbyPendingWordTest) { return LobbyControl(base).pending_word != 0 ? 1 : 0; }
 
 TB_GUEST_SIGNED_FUNCTION(LobbyFrameUpdate) {
-  if (slots::IsNetworkGame.Call(ctx, base) == 0 || CallGuest(ctx, base, slots::NetModeGet, {}) == 0) return;
+  if (slots::IsNetworkGame.Call(ctx,
+                                base) == 0 || static_cast<uint32_t>(slots::NetModeGet.Call(ctx, base)) == 0) return;
   TB_CALL(LobbyEndScanStep);
   const uint32_t lobby = Lobby(base);
   if (lobby == 0) return;
@@ -111,7 +112,7 @@ TB_GUEST_SIGNED_FUNCTION(LobbyStateMachine) {
     }
   }
   if (const uint32_t s = State(base); (s == 2 || s == 4 || s == 5) && c.match_started == 0 && c.match_ended == 0 &&
-                                      CallGuest(ctx, base, slots::NetModeGet, {}) == kNetModeSession &&
+                                      static_cast<uint32_t>(slots::NetModeGet.Call(ctx, base)) == kNetModeSession &&
                                       CallGuest(ctx, base, slots::LocalStartFlagGet, {}) != 0 && c.catch_up == 0)
     TB_CALL(MatchResetToLobby);
 
@@ -135,7 +136,7 @@ TB_GUEST_SIGNED_FUNCTION(LobbyStateMachine) {
   if (State(base) == 3) {
     const uint32_t info = slots::NetSessionInfoAddr.Call(ctx, base);
     const uint32_t session_state = info != 0 ? Load32(base, info + kSessionStateWord) : 0;
-    if (CallGuest(ctx, base, slots::NetSystemLinkGet, {}) != 0 || !Reads(ctx, base, lobby + kSessionStartProperty) ||
+    if (slots::NetSystemLinkGet.Call(ctx, base) != 0 || !Reads(ctx, base, lobby + kSessionStartProperty) ||
         session_state == kSessionStateStarted) {
       SetState(ctx, base, 4);
       TB_CALL(BoolPropertySetOn);
@@ -151,7 +152,7 @@ TB_GUEST_SIGNED_FUNCTION(LobbyStateMachine) {
       slots::LobbyAgreementStepA.Call(ctx, base) != 0 && c.match_started != 0 &&
       all_report(ctx, base, kRemotePeers, 4))
     TB_CALL(LobbyEnterState5);
-  if (State(base) == 5 && AllHold(ctx, base, match_state) && CallGuest(ctx, base, slots::MatchEndCheck, {}) != 0) {
+  if (State(base) == 5 && AllHold(ctx, base, match_state) && slots::MatchEndCheck.Call(ctx, base) != 0) {
     SetState(ctx, base, 6);
     c.match_end_time = Now(ctx, base);
     SetOwnPeerBool(ctx, base, kPeerMatchRunsProperty, 0);

@@ -44,7 +44,7 @@ uint32_t next_round(uint32_t r) { return r >= kLobbyRounds ? 1 : r + 1; }
 
 }  // namespace
 
-TB_GUEST_FUNCTION(MatchFlowControl) {
+TB_GUEST_SIGNED_FUNCTION(MatchFlowControl) {
   const uint32_t lobby = Lobby(base);
   if (lobby == 0) return;
   const uint32_t h = Value(ctx, base, lobby + kMatchStateProperty) & 15;
@@ -239,12 +239,11 @@ TB_GUEST_FUNCTION(LobbyStateCatchUp) {
   ctx.r3.u64 = 1;
 }
 
-TB_GUEST_FUNCTION(LobbyStateMismatchTest) {
+TB_GUEST_SIGNED_FUNCTION(LobbyStateMismatchTest) {
   const uint32_t v = Value(ctx, base, Lobby(base) + kMatchStateProperty);
   const uint32_t h = v & 15, round = (v >> 4) & 7;
   if (round != LobbyControl(base).round) {
-    ctx.r3.u64 = 1;
-    return;
+    return 1;
   }
   // Per local state, the host states that fit it (bit h).
   static constexpr uint16_t kAccepted[kLobbyStateCount] = {
@@ -252,5 +251,5 @@ TB_GUEST_FUNCTION(LobbyStateMismatchTest) {
       1 << 5 | 1 << 6,           1 << 6 | 1 << 7, 1 << 7 | 1 << 8,          1 << 8 | 1 << 9 | 1 << 10,
       1 << 9 | 1 << 10,          1 << 0 | 1 << 10 | 1 << 11, 1 << 0 | 1 << 1 | 1 << 11, 0xFFFF};
   const uint32_t s = State(base);
-  ctx.r3.u64 = s < kLobbyStateCount && (kAccepted[s] >> h & 1) != 0 ? 0 : 1;
+  return s < kLobbyStateCount && (kAccepted[s] >> h & 1) != 0 ? 0 : 1;
 }

@@ -39,10 +39,10 @@ uint32_t list_call(PPCContext& ctx, uint8_t* base, uint32_t o, uint32_t slot) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(LobbyModeEnter) {
+TB_GUEST_SIGNED_FUNCTION(LobbyModeEnter) {
   SetState(ctx, base, 0);
-  CallGuest(ctx, base, slots::LobbySubStateSet, {0});
-  CallGuest(ctx, base, slots::LobbySlotScan, {Lobby(base)});
+  slots::LobbySubStateSet.Call(ctx, base, 0u);
+  slots::LobbySlotScan.Call(ctx, base, Lobby(base));
   auto& c = LobbyControl(base);
   c.match_ended = 0;
   c.match_started = 0;
@@ -65,14 +65,14 @@ TB_GUEST_SIGNED_FUNCTION(LobbyCountdownEnter) {
   } else {
     r = (Value(ctx, base, Lobby(base) + kMatchStateProperty) >> 4) & 7;
   }
-  CallGuest(ctx, base, slots::LobbySubStateSet, {r});
+  slots::LobbySubStateSet.Call(ctx, base, r);
 }
 
 TB_GUEST_FUNCTION(MatchReadyCheck) {
   const bool host = IsHost(ctx, base);
-  bool ok = CallGuest(ctx, base, slots::AllPeersReadyCheck, {Lobby(base)}) != 0;
+  bool ok = slots::AllPeersReadyCheck.Call(ctx, base, Lobby(base)) != 0;
   ForEachNetPlayer(ctx, base, kAllPlayers, [&](uint32_t o) {
-    if (CallGuest(ctx, base, slots::NetObjectIsLocal, {o}) != 0 && list_call(ctx, base, o, kListReadySlot) == 0) ok = false;
+    if (slots::NetObjectIsLocal.Call(ctx, base, o) != 0 && list_call(ctx, base, o, kListReadySlot) == 0) ok = false;
     if (host && list_call(ctx, base, o, kListHostReadySlot) == 0) ok = false;
   });
   WalkLivePeers(ctx, base, kAllPeers, [&](uint32_t peer) {
@@ -85,16 +85,16 @@ TB_GUEST_FUNCTION(MatchReadyCheck) {
 TB_GUEST_SIGNED_FUNCTION(MatchRoundReset) {
   const uint32_t lobby = Lobby(base);
   LobbyControl(base).catch_up = 0;
-  CallGuest(ctx, base, slots::SessionPropertiesReset, {lobby});
+  slots::SessionPropertiesReset.Call(ctx, base, lobby);
   TB_CALL(HoldTimeTablesClear);
   TB_CALL(NetCounterReset);
   TB_CALL(NetCounterTableReset);
   TB_CALL(SequenceCountersReset);
-  CallGuest(ctx, base, slots::SpawnSlotTableReset, {kSpawnSlotTable});
+  slots::SpawnSlotTableReset.Call(ctx, base, kSpawnSlotTable);
   const bool host = IsHost(ctx, base);
   ForEachNetPlayer(ctx, base, kAllPlayers, [&](uint32_t o) {
     CallVirtual(ctx, base, o, kNetPlayerRoundResetSlot);
-    if (CallGuest(ctx, base, slots::NetObjectIsLocal, {o}) != 0) list_call(ctx, base, o, kListResetSlot);
+    if (slots::NetObjectIsLocal.Call(ctx, base, o) != 0) list_call(ctx, base, o, kListResetSlot);
     if (host) list_call(ctx, base, o, kListHostResetSlot);
     auto& record = View<NetRecord>(base, o);
     record.respawn[2] = ImageFloat(base, kConstA80);
@@ -115,7 +115,7 @@ TB_GUEST_SIGNED_FUNCTION(MatchRoundReset) {
 
 TB_GUEST_SIGNED_FUNCTION(MatchResetToLobby) {
   CallGuest(ctx, base, slots::PlayersStartFlagSetAll, {0});
-  CallGuest(ctx, base, slots::LobbyRecordSetup, {Lobby(base)});
+  slots::LobbyRecordSetup.Call(ctx, base, Lobby(base));
   SetOwnPeerBool(ctx, base, kPeerJoinedProperty, 0);
   SetOwnPeerBool(ctx, base, kPeerInLobbyProperty, 1);
   SetOwnPeerBool(ctx, base, kPeerOnStageProperty, 0);
@@ -131,7 +131,7 @@ TB_GUEST_SIGNED_FUNCTION(MatchResetToLobby) {
 namespace {
 
 void online_session_start(PPCContext& ctx, uint8_t* base) {
-  if (!IsHost(ctx, base) || CallGuest(ctx, base, slots::NetSystemLinkGet, {}) != 0 ||
+  if (!IsHost(ctx, base) || slots::NetSystemLinkGet.Call(ctx, base) != 0 ||
       CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != kMultiplayerOnline ||
       !Reads(ctx, base, Lobby(base) + kSessionStartProperty))
     return;
@@ -153,7 +153,7 @@ TB_GUEST_FUNCTION(LobbyEnterState3) {
   begin_match.Call(ctx, base);
 }
 
-TB_GUEST_FUNCTION(LobbyEnterState5) {
+TB_GUEST_SIGNED_FUNCTION(LobbyEnterState5) {
   SetState(ctx, base, 5);
   auto& c = LobbyControl(base);
   if (c.match_started != 0) SetOwnPeerBool(ctx, base, kPeerMatchRunsProperty, 1);
@@ -172,7 +172,7 @@ TB_GUEST_FUNCTION(LobbyEnterState5) {
     slots::SessionRecordFlagSet.Call(ctx, base, slots::NetTitleWordGet.Call(ctx, base));
 }
 
-TB_GUEST_FUNCTION(LobbyEnterState10) {
+TB_GUEST_SIGNED_FUNCTION(LobbyEnterState10) {
   SetState(ctx, base, 10);
   if (CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != kMultiplayerOnline) return;
   if (const uint32_t title = slots::NetTitleWordGet.Call(ctx, base)) CallVirtual(ctx, base, title, kTitleCloseSlot);
@@ -180,15 +180,14 @@ TB_GUEST_FUNCTION(LobbyEnterState10) {
     slots::SessionStateSetClosing.Call(ctx, base, slots::NetSessionInfoAddr.Call(ctx, base));
 }
 
-TB_GUEST_FUNCTION(MatchClockRead) {
+TB_GUEST_SIGNED_FUNCTION(MatchClockRead) {
   const auto& c = LobbyControl(base);
   const uint32_t start = c.match_start_time;
   const uint32_t end = State(base) == 5 ? Now(ctx, base) : LobbyControl(base).match_end_time.get();
-  ctx.r3.u64 = end - start;
+  return end - start;
 }
 
-TB_GUEST_FUNCTION(MatchClockStart) {
-  const uint32_t elapsed = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(MatchClockStart, uint32_t elapsed) {
   const uint32_t t = Now(ctx, base) - elapsed;
   auto& c = LobbyControl(base);
   if (State(base) == 5) {
@@ -209,21 +208,20 @@ TB_GUEST_SIGNED_FUNCTION(SessionStageStartFlags) {
   if (State(base) == 5) SetOwnPeerBool(ctx, base, kPeerMatchRunsProperty, 1);
 }
 
-TB_GUEST_FUNCTION(SessionStageStartFlagsB) {
+TB_GUEST_SIGNED_FUNCTION(SessionStageStartFlagsB) {
   LobbyControl(base).match_ended = 0;
   LobbyControl(base).match_started = 0;
   SetOwnPeerBool(ctx, base, kPeerOnStageProperty, 0);
   SetOwnPeerBool(ctx, base, kPeerFrontEndProperty, 1);
 }
 
-TB_GUEST_FUNCTION(MatchEndCheck) {
+TB_GUEST_SIGNED_FUNCTION(MatchEndCheck) {
   if (LobbyControl(base).catch_up != 0) {
-    ctx.r3.u64 = 1;
-    return;
+    return 1;
   }
   bool end = false;
-  const int32_t limit = static_cast<int32_t>(CallGuest(ctx, base, slots::CurrentSetupRowTimeMs, {}));
-  if (limit > 0 && CallGuest(ctx, base, slots::MatchClockRead, {}) >= static_cast<uint32_t>(limit)) end = true;
+  const int32_t limit = static_cast<int32_t>(static_cast<uint32_t>(slots::CurrentSetupRowTimeMs.Call(ctx, base)));
+  if (limit > 0 && slots::MatchClockRead.Call(ctx, base) >= static_cast<uint32_t>(limit)) end = true;
   const int32_t score = static_cast<int32_t>(static_cast<uint32_t>(slots::CurrentSetupRowValue.Call(ctx, base)));
   if (score > 0) {
     int32_t count = 0;
@@ -250,5 +248,5 @@ TB_GUEST_FUNCTION(MatchEndCheck) {
     }
     if (m >= n - 1) end = true;
   }
-  ctx.r3.u64 = end ? 1 : 0;
+  return end ? 1 : 0;
 }

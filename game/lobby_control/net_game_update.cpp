@@ -46,8 +46,8 @@ void exchange_holders(PPCContext& ctx, uint8_t* base, bool host) {
     const uint32_t i = PlayerIndexOf(ctx, base, o), h = View<NetRecord>(base, o).property_list;
     if (i >= kNetPlayers || h == 0) return;
     if (host)
-      CallGuest(ctx, base, slots::PropertySetInt8,
-                {h + kHolderProperty, static_cast<uint32_t>(static_cast<int8_t>(Load8(base, PlayerStatsRecordAt(i) + kHolderByte)))});
+      slots::PropertySetInt8.Call(ctx, base, h + kHolderProperty,
+                                  static_cast<uint32_t>(static_cast<int8_t>(Load8(base, PlayerStatsRecordAt(i) + kHolderByte))));
     else
       Store8(base, PlayerStatsRecordAt(i) + kHolderByte, static_cast<uint8_t>(Value(ctx, base, h + kHolderProperty)));
   });
@@ -134,32 +134,32 @@ void place_at_spawn(PPCContext& ctx, uint8_t* base, uint32_t o, bool host) {
   TB_CALL(NetworkPlayerRoutine);
   slots::SelectCurrentPlayer.Call(ctx, base, saved);
   CallVirtual(ctx, base, o, 4 * kNetPlayerSlotSpawned);
-  CallGuest(ctx, base, slots::NetEventSendC, {o, 0, 0, 0});
+  slots::NetEventSendC.Call(ctx, base, o, uint8_t{0}, 0u, uint8_t{0});
   Store8(base, state + kBodyStateRequestByte, Load8(base, state + kBodyStateRequestByte) & ~kPlacementRequest);
 }
 
 void match_step(PPCContext& ctx, uint8_t* base) {
-  CallGuest(ctx, base, slots::SpawnPointAssignStep, {slots::SpawnSlotTableGet.Call(ctx, base)});
+  slots::SpawnPointAssignStep.Call(ctx, base, slots::SpawnSlotTableGet.Call(ctx, base));
   LobbyCallsUp().object_state_net_handle.Call(ctx, base, LobbyCallsUp().net_object_table_addr.Call(ctx, base));
-  CallGuest(ctx, base, slots::RemoteObjectStatesApply, {slots::NetStageObjectTableGet.Call(ctx, base)});
+  slots::RemoteObjectStatesApply.Call(ctx, base, slots::NetStageObjectTableGet.Call(ctx, base));
   const bool host = IsHost(ctx, base);
   ForEachNetPlayer(ctx, base, kLocalPlayers, [&](uint32_t o) { place_at_spawn(ctx, base, o, host); });
 }
 
 }  // namespace
 
-TB_GUEST_FUNCTION(NetGameFrameUpdate) {
-  const double dt = ctx.f1.f64;
+TB_GUEST_SIGNED_FUNCTION(NetGameFrameUpdate, double dt) {
   const uint32_t lobby = Lobby(base);
   const bool network = slots::IsNetworkGame.Call(ctx, base) != 0;
-  const bool session = CallGuest(ctx, base, slots::NetModeGet, {}) == kNetModeSession;
+  const bool session = static_cast<uint32_t>(slots::NetModeGet.Call(ctx, base)) == kNetModeSession;
   if (network && session && !IsHost(ctx, base) && lobby != 0) follow_game_type(ctx, base, lobby);
   const bool front_end = static_cast<int32_t>(CallGuest(ctx, base, slots::CurrentStage, {})) == kFrontEndStageNumber;
-  if (front_end && CallGuest(ctx, base, slots::NetModeGet, {}) == kNetModeSession) front_end_step(ctx, base, lobby);
-  if (network && !front_end && CallGuest(ctx, base, slots::NetModeGet, {}) == kNetModeSession) match_step(ctx, base);
+  if (front_end && static_cast<uint32_t>(slots::NetModeGet.Call(ctx,
+                                                                base)) == kNetModeSession) front_end_step(ctx, base, lobby);
+  if (network && !front_end && static_cast<uint32_t>(slots::NetModeGet.Call(ctx,
+                                                                            base)) == kNetModeSession) match_step(ctx, base);
   TB_CALL(GameType3ItemStep);
   TB_CALL(GameType1PlaceStep);
-  ctx.f1.f64 = dt;
-  TB_CALL(GameType2ItemStep);
+  slots::GameType2ItemStep.Call(ctx, base, dt);
   TB_CALL(ItemDropRequestsStep);
 }

@@ -246,12 +246,12 @@ TB_GUEST_FUNCTION(SinglePlayerResultStep) {
   const uint32_t state = r.session.state;
   if (state == kSessionNone && r.result_pending) {
     const uint32_t user = static_cast<uint32_t>(View<PlayerSlot>(base, slot).user_index);
-    CallGuest(ctx, base, slots::UserSigninStateGet, {session, 0});
+    slots::UserSigninStateGet.Call(ctx, base, session, uint8_t{0});
     create_result_session(ctx, base, session, user);
   } else if (state == kSessionHosting && r.result_pending) {
     const uint32_t user = static_cast<uint32_t>(View<PlayerSlot>(base, slot).user_index);
     if (r.session.play_step == 0) {
-      CallGuest(ctx, base, slots::SessionJoinLocal, {session, user, 1});
+      slots::SessionJoinLocal.Call(ctx, base, session, user, uint8_t{1});
       slots::SessionGameModeClear.Call(ctx, base, session, user);
       slots::SessionRecordFlagSet.Call(ctx, base, session);
     } else if (r.session.play_step == 2) {
@@ -286,7 +286,7 @@ TB_GUEST_SIGNED_FUNCTION(MatchStatsStep, uint32_t record) {
   if (slots::LobbyStateIs9To11.Call(ctx, base) != 0 && slots::LobbyEndScanDoneGet.Call(ctx, base) != 0 &&
       !r.results_prepared) {
     r.results_prepared = 1;
-    CallGuest(ctx, base, slots::MatchResultsPrepare, {record});
+    slots::MatchResultsPrepare.Call(ctx, base, record);
   }
   const bool allowed =
       stats_allowed_property(ctx, base) || CallGuest(ctx, base, slots::NetSessionActiveGet, {}) != 0;
@@ -314,8 +314,7 @@ TB_GUEST_SIGNED_FUNCTION(ResultKeySort, uint32_t, uint32_t array, int32_t first,
   if (first < last) sort_by_key(base, array, first, last);
 }
 
-TB_GUEST_FUNCTION(MatchResultsPrepare) {
-  const uint32_t record = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(MatchResultsPrepare, uint32_t record) {
   const uint32_t type = slots::GetGameTypeIndex.Call(ctx, base);
   std::vector<uint32_t> players;
   ForEachNetObject(ctx, base, 2, kNetObjectTypePlayer, [&](uint32_t o) {
@@ -348,7 +347,7 @@ TB_GUEST_FUNCTION(MatchResultsPrepare) {
   uint32_t next = 0;
   // Four words hold the members: any past them are not written.
   for (uint32_t e = 0; e < entries_in && next < kZeroIds; ++e) {
-    if ((CallGuest(ctx, base, slots::SessionEntryByteGet, {info, e}) & 0xFF) == 0) continue;
+    if ((slots::SessionEntryByteGet.Call(ctx, base, info, e) & 0xFF) == 0) continue;
     slots::SessionEntryIdGet.Call(ctx, base, info, e);
     r.zero_ids[next++] = ctx.r3.u64;
   }
@@ -382,7 +381,7 @@ TB_GUEST_FUNCTION(MatchStatsMarkAll) {
 TB_GUEST_SIGNED_FUNCTION(LeaderboardReadStep, uint32_t record) {
   auto& r = SessionControlAt(base, record);
   if (r.read_tasks[0] == 0 && r.read_tasks[1] == 0 && r.read_tasks[2] == 0) {
-    if (r.last_read_time != 0 && CallGuest(ctx, base, slots::NetTimeCachedGet, {}) - r.last_read_time <= kReadIntervalMs)
+    if (r.last_read_time != 0 && slots::NetTimeCachedGet.Call(ctx, base) - r.last_read_time <= kReadIntervalMs)
       return;
     if (r.read_slots[r.current_slot % kReadSlots] == 0) advance_to_request(r);
     if (r.read_slots[r.current_slot % kReadSlots] != 0)
@@ -453,7 +452,7 @@ TB_GUEST_SIGNED_FUNCTION(LeaderboardReadStart, uint32_t arg1, uint32_t arg2) {
     }
   }
   virtual_call(ctx, base, task, kTaskStartSlot, {task, request.context, request.slot});
-  r.last_read_time = CallGuest(ctx, base, slots::NetTimeCachedGet, {});
+  r.last_read_time = slots::NetTimeCachedGet.Call(ctx, base);
 }
 
 // The player's support code reaches these through its interface.

@@ -94,7 +94,7 @@ TB_DECLARE_GUEST(SinglePlayerResultStep, 0x8217D4C8)
 TB_DECLARE_GUEST_SIGNED(MatchStatsStep, 0x8217D720, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(LeaderboardReadStep, 0x8217CEE0, void(uint32_t))
 // (record): ranks the network players into +852 and +856.
-TB_DECLARE_GUEST(MatchResultsPrepare, 0x8217D318)
+TB_DECLARE_GUEST_SIGNED(MatchResultsPrepare, 0x8217D318, void(uint32_t))
 // (ignored, array of {s32 key, u32 value}, first, last): largest key first.
 TB_DECLARE_GUEST_SIGNED(ResultKeySort, 0x8217CBD0, void(uint32_t, uint32_t, int32_t, int32_t))
 // (record) -> 1 while any session work is outstanding. Also known as

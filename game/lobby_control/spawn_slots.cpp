@@ -57,8 +57,8 @@ bool someone_near(PPCContext& ctx, uint8_t* base, uint32_t point, uint32_t own, 
 
 TB_GUEST_SIGNED_FUNCTION(SpawnSlotTableGet) { return kSpawnSlotTable; }
 
-TB_GUEST_FUNCTION(SpawnSlotTableReset) {
-  auto& s = slots_at(base, ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(SpawnSlotTableReset, uint32_t s_address) {
+  auto& s = slots_at(base, s_address);
   for (uint32_t i = 0; i < kSpawnSlots; ++i) {
     s.owners[i] = kFree;
     s.release_times[i] = 0;
@@ -67,10 +67,9 @@ TB_GUEST_FUNCTION(SpawnSlotTableReset) {
 
 TB_GUEST_SIGNED_FUNCTION(SpawnSlotRelease, uint32_t arg1, uint32_t arg2) { release(ctx, base, arg1, arg2); }
 
-TB_GUEST_FUNCTION(SpawnPointRelease) {
-  const uint32_t t = ctx.r3.u32, object = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(SpawnPointRelease, uint32_t t, uint32_t object) {
   if (!IsHost(ctx, base)) return;
-  CallGuest(ctx, base, slots::PropertySetInt8, {object + kSpawnIndexProperty, 0xFF});
+  slots::PropertySetInt8.Call(ctx, base, object + kSpawnIndexProperty, 0xFFu);
   release(ctx, base, t, object);
 }
 
@@ -104,8 +103,7 @@ TB_GUEST_FUNCTION(SpawnPointPick) {
   ctx.r3.u64 = chosen;
 }
 
-TB_GUEST_FUNCTION(SpawnPointAssignStep) {
-  const uint32_t t = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(SpawnPointAssignStep, uint32_t t) {
   if (!IsHost(ctx, base)) return;
   for (uint32_t i = 0; i < kSpawnSlots; ++i) {
     const int32_t owner = slots_at(base, t).owners[i];
@@ -122,7 +120,7 @@ TB_GUEST_FUNCTION(SpawnPointAssignStep) {
     }
     const int8_t picked = static_cast<int8_t>(CallGuest(ctx, base, slots::SpawnPointPick, {t, o}) & 0xFF);
     if (picked == -1) return;
-    CallGuest(ctx, base, slots::PropertySetInt8, {o + kSpawnIndexProperty, static_cast<uint8_t>(picked)});
+    slots::PropertySetInt8.Call(ctx, base, o + kSpawnIndexProperty, static_cast<uint8_t>(picked));
     View<NetRecord>(base, o).f4 = 0;
   });
 }

@@ -78,16 +78,15 @@ uint32_t message_new(PPCContext& ctx, uint8_t* base) {
 }
 
 void send(PPCContext& ctx, uint8_t* base, uint32_t m, uint32_t peer) {
-  CallGuest(ctx, base, slots::NetMessageSetDelivery, {m, kDelivery, 0xFFFFFFFFu});
-  CallGuest(ctx, base, slots::NetMessageQueue, {m, static_cast<uint32_t>(Peer(base, peer).connection.get())});
+  slots::NetMessageSetDelivery.Call(ctx, base, m, kDelivery, 0xFFFFFFFFu);
+  slots::NetMessageQueue.Call(ctx, base, m, static_cast<uint32_t>(Peer(base, peer).connection.get()));
 }
 
 }  // namespace
 
 TB_GUEST_SIGNED_FUNCTION(NetStageObjectTableGet) { return kNetStageObjectTable; }
 
-TB_GUEST_FUNCTION(NetStageObjectsSetup) {
-  const uint32_t t = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(NetStageObjectsSetup, uint32_t t) {
   auto& table = table_at(base, t);
   for (uint32_t i = 0; i < kNetStageObjects; ++i) {
     table.ids[i] = -1;
@@ -116,7 +115,7 @@ TB_GUEST_FUNCTION(RespawnStateSend) {
   auto& word = table_at(base, t).respawn_words[i];
   const uint32_t toggle = (word - 1) & 1;
   word = toggle;
-  CallGuest(ctx, base, slots::PropertySetUInt32, {state_property(base, i), toggle * 2});
+  slots::PropertySetUInt32.Call(ctx, base, state_property(base, i), toggle * 2);
   WalkLivePeers(ctx, base, kRemotePeers, [&](uint32_t peer) {
     const uint32_t m = message_new(ctx, base);
     if (m == 0) return true;
@@ -164,11 +163,11 @@ TB_GUEST_FUNCTION(ObjectDamageReportApply) {
   // A NaN level (no capacity) publishes as 0.
   const uint32_t n = std::isnan(l) ? 0 : static_cast<uint32_t>(static_cast<int32_t>(l));
   const uint32_t toggle = table_at(base, t).respawn_words[index] & 1;
-  CallGuest(ctx, base, slots::PropertySetUInt32, {state_property(base, index), (((n << 2) | (toggle << 1)) & 0xFF) | (destroyed & 1)});
+  slots::PropertySetUInt32.Call(ctx, base, state_property(base, index),
+                                (((n << 2) | (toggle << 1)) & 0xFF) | (destroyed & 1));
 }
 
-TB_GUEST_FUNCTION(ObjectRespawnApply) {
-  const uint32_t t = ctx.r3.u32, index = ctx.r4.u32, toggle = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(ObjectRespawnApply, uint32_t t, uint32_t index, uint32_t toggle) {
   if (!in_table(base, t, index)) return;
   auto& word = table_at(base, t).respawn_words[index];
   if (word == toggle) return;
@@ -191,8 +190,7 @@ TB_GUEST_FUNCTION(ObjectRespawnApply) {
   p.setting_b = ImageFloat(base, kConst3F0C);
 }
 
-TB_GUEST_FUNCTION(RemoteObjectStatesApply) {
-  const uint32_t t = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(RemoteObjectStatesApply, uint32_t t) {
   if (Lobby(base) == 0) return;
   const uint32_t n = std::min<uint32_t>(table_at(base, t).count, kNetStageObjects);
   const float k = ImageFloat(base, kConstB80), tolerance = ImageFloat(base, kConstAD8);
@@ -217,10 +215,9 @@ TB_GUEST_FUNCTION(RemoteObjectStatesApply) {
 
 TB_GUEST_SIGNED_FUNCTION(StageObjectEventClassId) { return kStageObjectEventClassId; }
 
-TB_GUEST_FUNCTION(StageObjectEventWrite) {
-  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(StageObjectEventWrite, uint32_t m, uint32_t s) {
   const auto e = View<StageObjectEventMessage>(base, m);
-  auto write = [&](uint32_t v, uint32_t bits) { CallGuest(ctx, base, slots::BitStreamWrite, {s, v, bits}); };
+  auto write = [&](uint32_t v, uint32_t bits) { slots::BitStreamWrite.Call(ctx, base, s, v, bits); };
   write(kStageObjectEventClassId, kClassIdBits);
   write(e.respawn_toggle & 1, 1);
   write(e.object_index & ((1u << kStageObjectIndexBits) - 1), kStageObjectIndexBits);
@@ -229,12 +226,11 @@ TB_GUEST_FUNCTION(StageObjectEventWrite) {
     write(e.destroyed != 0 ? 1 : 0, 1);
     write(e.damage_level, 8);
   }
-  ctx.r3.u64 = 1;
+  return 1;
 }
 
-TB_GUEST_FUNCTION(StageObjectEventRead) {
-  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
-  auto read = [&](uint32_t bits) { return CallGuest(ctx, base, slots::BitStreamRead, {s, bits}); };
+TB_GUEST_SIGNED_FUNCTION(StageObjectEventRead, uint32_t m, uint32_t s) {
+  auto read = [&](uint32_t bits) { return slots::BitStreamRead.Call(ctx, base, s, bits); };
   read(kClassIdBits);
   const uint32_t toggle = read(1), index = read(kStageObjectIndexBits), kind = read(1);
   auto& e = View<StageObjectEventMessage>(base, m);
@@ -258,9 +254,10 @@ TB_GUEST_FUNCTION(ObjectEventMessageApply) {
   const auto e = View<StageObjectEventMessage>(base, m);
   const bool host = IsHost(ctx, base);
   if (e.kind == kObjectEventRespawn) {
-    const uint32_t sender = CallGuest(ctx, base, slots::SlotPeerGet, {static_cast<uint32_t>(View<NetMessage>(base, m).connection.get())});
+    const uint32_t sender = slots::SlotPeerGet.Call(ctx, base,
+                                                    static_cast<uint32_t>(View<NetMessage>(base, m).connection.get()));
     if (!host && sender != 0 && sender == slots::LobbyManagerGet.Call(ctx, base))
-      CallGuest(ctx, base, slots::ObjectRespawnApply, {kNetStageObjectTable, e.object_index, e.respawn_toggle & 1});
+      slots::ObjectRespawnApply.Call(ctx, base, kNetStageObjectTable, e.object_index, e.respawn_toggle & 1);
   } else if (host) {
     CallGuest(ctx, base, slots::ObjectDamageReportApply,
               {kNetStageObjectTable, e.object_index, e.damage_level, e.destroyed, 0});

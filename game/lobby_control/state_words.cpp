@@ -23,8 +23,8 @@ void publish(PPCContext& ctx, uint8_t* base, bool own_always) {
   const uint32_t lobby = Lobby(base);
   if (lobby == 0) return;
   if (own_always || Load32(base, lobby + kPeerStateSyncWord) != 0)
-    CallGuest(ctx, base, slots::PropertySetUInt8, {lobby + kPeerStateProperty, packed(base)});
-  if (IsHost(ctx, base)) CallGuest(ctx, base, slots::PropertySetUInt8, {lobby + kMatchStateProperty, packed(base)});
+    slots::PropertySetUInt8.Call(ctx, base, lobby + kPeerStateProperty, packed(base));
+  if (IsHost(ctx, base)) slots::PropertySetUInt8.Call(ctx, base, lobby + kMatchStateProperty, packed(base));
 }
 
 
@@ -47,7 +47,7 @@ TB_GUEST_FUNCTION(LocalStartFlagGet) {
   ctx.r3.u64 = first != 0 ? Value(ctx, base, first + kStartFlagProperty) : 0;
 }
 
-TB_GUEST_FUNCTION(MatchStartPrepare) {
+TB_GUEST_SIGNED_FUNCTION(MatchStartPrepare) {
   uint32_t flag = 0;
   if (!IsHost(ctx, base) && slots::NetStateActiveTest.Call(ctx, base) == 0)
     flag = Reads(ctx, base, Lobby(base) + kClientStartProperty) ? 0 : 1;
@@ -58,8 +58,7 @@ TB_GUEST_FUNCTION(MatchStartPrepare) {
   Store32(base, kMatchStartHostFlag, CallGuest(ctx, base, slots::NetSessionActiveGet, {}));
 }
 
-TB_GUEST_FUNCTION(MatchStartPlayersSetup) {
-  const uint32_t arg = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(MatchStartPlayersSetup, uint32_t arg) {
   for (uint32_t i = 0; i < kMatchIds; ++i) Store32(base, kMatchIdTable + 4 * i, 0xFFFFFFFFu);
   const uint32_t flag = CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != kMultiplayerOnline ? 1 : 0;
   LobbyCallsUp().lobby_host_start.Call(ctx, base, flag, arg);
@@ -68,13 +67,13 @@ TB_GUEST_FUNCTION(MatchStartPlayersSetup) {
 
 TB_GUEST_SIGNED_FUNCTION(NetMarkFlagSet, uint32_t arg1) { View<NetRecord>(base, arg1).f4 = 1; }
 
-TB_GUEST_FUNCTION(LobbyStateSet) {
-  LobbyControl(base).state = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(LobbyStateSet, uint32_t arg1) {
+  LobbyControl(base).state = arg1;
   publish(ctx, base, false);
 }
 
-TB_GUEST_FUNCTION(LobbySubStateSet) {
-  LobbyControl(base).round = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(LobbySubStateSet, uint32_t arg1) {
+  LobbyControl(base).round = arg1;
   publish(ctx, base, true);
 }
 
@@ -84,5 +83,5 @@ TB_GUEST_SIGNED_FUNCTION(LobbyStateIs5) { return State(base) == 5 ? 1 : 0; }
 TB_GUEST_SIGNED_FUNCTION(LobbyStateIs6To11) { return State(base) >= 6 && State(base) <= 11 ? 1 : 0; }
 TB_GUEST_SIGNED_FUNCTION(LobbyStateIs9To11) { return State(base) >= 9 && State(base) <= 11 ? 1 : 0; }
 TB_GUEST_SIGNED_FUNCTION(LobbyStateIs5To9) { return State(base) >= 5 && State(base) <= 9 ? 1 : 0; }
-TB_GUEST_FUNCTION(NetByteFlagBGet) { ctx.r3.u64 = LobbyControl(base).match_ended; }
-TB_GUEST_FUNCTION(NetByteFlagGet) { ctx.r3.u64 = LobbyControl(base).match_started; }
+TB_GUEST_SIGNED_FUNCTION(NetByteFlagBGet) { return LobbyControl(base).match_ended; }
+TB_GUEST_SIGNED_FUNCTION(NetByteFlagGet) { return LobbyControl(base).match_started; }

@@ -96,7 +96,7 @@ bool match_write(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t rank,
   slots::StatsWriteViewSet.Call(ctx, base, task, kSkillView, 2u);
   slots::StatsWriteValueSetInt32.Call(ctx, base, task, kSkillView, kSkillRank, rank);
   slots::StatsWriteValueSetInt32.Call(ctx, base, task, kSkillView, kSkillTeam, team);
-  CallGuest(ctx, base, slots::SessionWriteStatsTask, {task, 0, 0});
+  slots::SessionWriteStatsTask.Call(ctx, base, task, 0u, 0u);
   return true;
 }
 
@@ -116,7 +116,7 @@ bool result_write(PPCContext& ctx, uint8_t* base, uint32_t record, uint64_t id, 
   write64(ctx, base, task, board, kStageTime, -static_cast<int64_t>(time));
   slots::StatsWriteViewSet.Call(ctx, base, task, kOverallBoard, 1u);
   write64(ctx, base, task, kOverallBoard, kOverallValue, static_cast<int32_t>(value));
-  CallGuest(ctx, base, slots::SessionWriteStatsTask, {task, 0, 0});
+  slots::SessionWriteStatsTask.Call(ctx, base, task, 0u, 0u);
   return true;
 }
 

@@ -46,8 +46,8 @@ std::vector<int32_t> muted_on(PPCContext& ctx, uint8_t* base, uint32_t listener,
   GuestFrame frame(ctx, 16);
   const uint32_t it = frame.locals(), result = it + sizeof(ChildListIterator);
   const uint32_t user = View<NetPlayer>(base, listener).user_word;
-  for (uint32_t w = CallGuest(ctx, base, slots::ListIterBegin, {it, peer}); w != 0;
-       w = CallGuest(ctx, base, slots::ListIterNext, {it})) {
+  for (uint32_t w = slots::ListIterBegin.Call(ctx, base, it, peer); w != 0;
+       w = slots::ListIterNext.Call(ctx, base, it)) {
     Store32(base, result, 0);
     SetArguments(ctx, {user, 0, result});
     ctx.r4.u64 = Load64(base, w + netplayer::kUserId);
@@ -61,7 +61,7 @@ std::vector<int32_t> muted_on(PPCContext& ctx, uint8_t* base, uint32_t listener,
 void blocked_upkeep(PPCContext& ctx, uint8_t* base) {
   ForEachNetObject(ctx, base, 2, kNetObjectTypePlayer, [&](uint32_t e) {
     ForEachLivePeer(ctx, base, 0, [&](uint32_t p) {
-      if (CallGuest(ctx, base, slots::NetSystemLinkGet, {}) != 0) {
+      if (slots::NetSystemLinkGet.Call(ctx, base) != 0) {
         for (uint32_t k = 0; k < kBlockedTalkerCount; ++k) set_for_peer(ctx, base, blocked_at(e, k), -1, p);
         return;
       }
@@ -100,7 +100,7 @@ void ring_drain(PPCContext& ctx, uint8_t* base) {
     }
     Store8(base, pending_at, 1);
     uint32_t flag = 0;
-    if (CallGuest(ctx, base, slots::NetSystemLinkGet, {}) == 0) {
+    if (slots::NetSystemLinkGet.Call(ctx, base) == 0) {
       const uint32_t slot = CallGuest(ctx, base, slots::FindPlayerSlot, {u});
       if (slot != 0 && slots::IsPlayerSlotOnline.Call(ctx, base, slot) != 0 &&
           slots::PlayerSlotByteAt.Call(ctx, base, slot, 1u) == 0 &&
@@ -117,7 +117,8 @@ void ring_drain(PPCContext& ctx, uint8_t* base) {
         break;
       }
       ForEachLivePeer(ctx, base, 1, [&](uint32_t p) {
-        CallGuest(ctx, base, slots::VoicePacketBatch, {id, record, flag, static_cast<uint32_t>(Peer(base, p).connection.get())});
+        slots::VoicePacketBatch.Call(ctx, base, id, record, flag,
+                                     static_cast<uint32_t>(Peer(base, p).connection.get()));
       });
       send = (send + 1) % kVoiceRingRecords;
       Store32(base, send_at, send);
@@ -127,7 +128,7 @@ void ring_drain(PPCContext& ctx, uint8_t* base) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(VoiceFrameUpdate) {
+TB_GUEST_SIGNED_FUNCTION(VoiceFrameUpdate) {
   blocked_upkeep(ctx, base);
   // The engine's callback runs here, on the game's thread, not on the
   // engine's: it queues messages on the transport's connections.
@@ -153,9 +154,9 @@ TB_GUEST_SIGNED_FUNCTION(VoiceStart) {
     s.word8 = 0;
     CallGuest(ctx, base, slots::AudioVoiceSetup, {setup});
   }
-  CallGuest(ctx, base, slots::VoiceWordSet, {slots::VoicePacketCallback.guest_address()});
-  CallGuest(ctx, base, slots::CreateVoiceEngine,
-            {4, 4, 6, slots::AllocFromPoolZero.guest_address(), slots::PoolFreeDefault.guest_address()});
+  slots::VoiceWordSet.Call(ctx, base, slots::VoicePacketCallback.guest_address());
+  slots::CreateVoiceEngine.Call(ctx, base, 4u, 4u, 6u, slots::AllocFromPoolZero.guest_address(),
+                                slots::PoolFreeDefault.guest_address());
   if (const uint32_t thread = slots::VoiceWordGet.Call(ctx, base))
     CallGuest(ctx, base, slots::ThreadProcessorSet, {thread, 4});
 }

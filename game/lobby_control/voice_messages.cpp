@@ -16,7 +16,7 @@ namespace {
 
 // The head of connection slot `slot`'s voice list.
 uint32_t voice_head_at(PPCContext& ctx, uint8_t* base, uint32_t slot) {
-  return CallGuest(ctx, base, slots::ConnectionSlotAddr, {slot}) + static_cast<uint32_t>(offsetof(ConnectionSlot, words));
+  return slots::ConnectionSlotAddr.Call(ctx, base, slot) + static_cast<uint32_t>(offsetof(ConnectionSlot, words));
 }
 
 uint32_t packet_at(uint32_t message, uint32_t i) {
@@ -45,15 +45,14 @@ TB_GUEST_SIGNED_FUNCTION(VoiceMessageQueueKey, uint32_t arg1, uint32_t arg2) {
   View<NetMessage>(base, arg1).queue_key = static_cast<int32_t>(arg2) + kVoiceBatchMs;
 }
 
-TB_GUEST_FUNCTION(VoicePacketsApply) {
-  const uint32_t message = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(VoicePacketsApply, uint32_t message) {
   const auto& m = View<VoiceMessage>(base, message);
   const uint32_t talker = m.talker, flag = m.talker_flag;
   const uint32_t count = std::min<uint32_t>(m.count, kVoicePacketsPerMessage);
   if (const uint32_t object = slots::NetObjectMapFind.Call(ctx, base, talker))
     for (uint32_t i = 0; i < count; ++i)
-      CallGuest(ctx, base, slots::VoicePacketReceive, {object, packet_at(message, i), kVoicePacketBytes, flag});
-  ctx.r3.u64 = 1;
+      slots::VoicePacketReceive.Call(ctx, base, object, packet_at(message, i), kVoicePacketBytes, flag);
+  return 1;
 }
 
 // A newer message of a talker waits while an older one of the same talker
@@ -94,8 +93,8 @@ TB_GUEST_SIGNED_FUNCTION(VoiceMessageDelete, uint32_t message, uint32_t flags) {
   return message;
 }
 
-TB_GUEST_FUNCTION(VoicePacketBatch) {
-  const uint32_t talker = ctx.r3.u32, packet = ctx.r4.u32, flag = ctx.r5.u8, slot = ctx.r6.u32;
+TB_GUEST_SIGNED_FUNCTION(VoicePacketBatch, uint32_t arg1, uint32_t arg2, uint8_t arg3, uint32_t arg4) {
+  const uint32_t talker = arg1, packet = arg2, flag = arg3, slot = arg4;
   const uint32_t head = voice_head_at(ctx, base, slot);
   uint32_t found = 0;
   for (uint32_t at = Load32(base, head), steps = 0; at != 0 && steps < 4096; at = View<VoiceMessage>(base, at).next, ++steps)
@@ -125,7 +124,7 @@ TB_GUEST_FUNCTION(VoicePacketBatch) {
   m.next = old_head;
   if (old_head != 0) View<VoiceMessage>(base, old_head).previous = fresh;
   Store32(base, head, fresh);
-  CallGuest(ctx, base, slots::NetMessageQueue, {fresh, slot});
+  slots::NetMessageQueue.Call(ctx, base, fresh, slot);
   if (found == 0) return;
   // After a full message: leave a full message's worth of voice after it.
   const uint32_t queue = slots::ConnectionSendQueueGet.Call(ctx, base, static_cast<int32_t>(slot));

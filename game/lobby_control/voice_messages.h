@@ -47,21 +47,21 @@ TB_DECLARE_GUEST_SIGNED(VoiceMessageWriteHeader, 0x8217ABF0, uint32_t(uint32_t, 
 TB_DECLARE_GUEST_SIGNED(VoiceMessageWriteBody, 0x8217AD10, uint32_t(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(VoiceMessageReadHeader, 0x8217AD88, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(VoiceMessageReadBody, 0x8217AE28, void(uint32_t, uint32_t))
-TB_DECLARE_GUEST(VoicePacketsApply, 0x8217BC38)
+TB_DECLARE_GUEST_SIGNED(VoicePacketsApply, 0x8217BC38, uint32_t(uint32_t))
 TB_DECLARE_GUEST_SIGNED(VoiceMessageSuperseded, 0x8217B1E8, uint32_t(uint32_t))
 TB_DECLARE_GUEST_SIGNED(VoiceMessageDestroy, 0x8217AAD8, uint32_t(uint32_t))
 TB_DECLARE_GUEST_SIGNED(VoiceMessageDelete, 0x8217ABA0, uint32_t(uint32_t, uint32_t))
 // (talker id, address of a 10-byte packet, talker flag, connection slot).
-TB_DECLARE_GUEST(VoicePacketBatch, 0x8217AFA8)
+TB_DECLARE_GUEST_SIGNED(VoicePacketBatch, 0x8217AFA8, void(uint32_t, uint32_t, uint8_t, uint32_t))
 // (local user, target count, address of the u64 keys, packet, size): the
 // engine's callback for a packet it made.
-TB_DECLARE_GUEST(VoicePacketCallback, 0x8217B520)
+TB_DECLARE_GUEST_SIGNED(VoicePacketCallback, 0x8217B520, void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
 // (talker's network player, packet, size, flag): each local listener allowed
 // or denied the talker, then the packet to the engine.
-TB_DECLARE_GUEST(VoicePacketReceive, 0x8217B228)
+TB_DECLARE_GUEST_SIGNED(VoicePacketReceive, 0x8217B228, void(uint32_t, uint32_t, uint32_t, uint8_t))
 // (network player) -> its talker key (u64): the online user id in an online
 // game, else its network id + 1, 0 for none.
-TB_DECLARE_GUEST(TalkerKeyGet, 0x821606B8)
+TB_DECLARE_GUEST_SIGNED(TalkerKeyGet, 0x821606B8, uint64_t(uint32_t))
 // (): class 0x22 entered in the transport's class list.
 TB_DECLARE_GUEST_SIGNED(VoiceClassRegister, 0, void())
 

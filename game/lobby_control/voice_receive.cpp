@@ -27,7 +27,7 @@ namespace {
 constexpr uint32_t kOnlineMultiplayer = 2;
 
 uint64_t talker_key(PPCContext& ctx, uint8_t* base, uint32_t object) {
-  CallGuest(ctx, base, slots::TalkerKeyGet, {object});
+  slots::TalkerKeyGet.Call(ctx, base, object);
   return ctx.r3.u64;
 }
 
@@ -43,7 +43,7 @@ bool finds_friend(PPCContext& ctx, uint8_t* base, uint32_t slot, uint64_t id) {
 }
 
 bool audible(PPCContext& ctx, uint8_t* base, uint32_t talker, uint32_t listener, uint32_t flag) {
-  bool heard = (CallGuest(ctx, base, slots::NetObjectIsLocal, {talker}) & 0xFF) == 0;
+  bool heard = (slots::NetObjectIsLocal.Call(ctx, base, talker) & 0xFF) == 0;
   if (CallGuest(ctx, base, slots::NetPendingWordGet, {}) != 0) return heard;
   const uint64_t talker_id = Load64(base, talker + netplayer::kUserId);
   const uint32_t slot = CallGuest(ctx, base, slots::FindPlayerSlot, {View<NetPlayer>(base, listener).user_word.get()});
@@ -80,18 +80,16 @@ void submit(PPCContext& ctx, uint8_t* base, uint64_t key, uint32_t packet, uint3
 
 }  // namespace
 
-TB_GUEST_FUNCTION(TalkerKeyGet) {
-  const uint32_t object = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(TalkerKeyGet, uint32_t object) {
   if (NetState(base).multiplayer == kOnlineMultiplayer) {
-    ctx.r3.u64 = Load64(base, object + netplayer::kUserId);
-    return;
+    return Load64(base, object + netplayer::kUserId);
   }
   const uint32_t id = Load32(base, object + netplayer::kRecordId);
-  ctx.r3.u64 = id == Load32(base, kInvalidIdWord) ? 0 : uint64_t{static_cast<uint32_t>(id + 1)};
+  return id == Load32(base, kInvalidIdWord) ? 0 : uint64_t{static_cast<uint32_t>(id + 1)};
 }
 
-TB_GUEST_FUNCTION(VoicePacketReceive) {
-  const uint32_t talker = ctx.r3.u32, packet = ctx.r4.u32, size = ctx.r5.u32, flag = ctx.r6.u8;
+TB_GUEST_SIGNED_FUNCTION(VoicePacketReceive, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint8_t arg4) {
+  const uint32_t talker = arg1, packet = arg2, size = arg3, flag = arg4;
   const uint64_t key = talker_key(ctx, base, talker);
   if (key == 0) return;
   std::vector<uint32_t> listeners;
@@ -104,10 +102,10 @@ TB_GUEST_FUNCTION(VoicePacketReceive) {
   submit(ctx, base, key, packet, size);
 }
 
-TB_GUEST_FUNCTION(VoicePacketCallback) {
-  const uint32_t user = ctx.r3.u32, keys = ctx.r5.u32, packet = ctx.r6.u32, size = ctx.r7.u32;
+TB_GUEST_SIGNED_FUNCTION(VoicePacketCallback, uint32_t user, uint32_t arg2, uint32_t keys, uint32_t packet,
+                         uint32_t size) {
   // The engine names at most one target per remote talker it may know.
-  const uint32_t targets = std::min<uint32_t>(ctx.r4.u32, kVoiceTargetsMost);
+  const uint32_t targets = std::min<uint32_t>(arg2, kVoiceTargetsMost);
   const uint32_t talker = CallGuest(ctx, base, slots::NetObjectFindByUserWord, {user});
   if (talker == 0) return;
   std::vector<uint32_t> players;
@@ -122,12 +120,12 @@ TB_GUEST_FUNCTION(VoicePacketCallback) {
         break;
       }
     if (target == 0) continue;
-    const int32_t slot = static_cast<int32_t>(CallGuest(ctx, base, slots::NodeOwnerWordGet, {target}));
+    const int32_t slot = static_cast<int32_t>(static_cast<uint32_t>(slots::NodeOwnerWordGet.Call(ctx, base, target)));
     if (std::find(used.begin(), used.end(), slot) != used.end()) continue;
     used.push_back(slot);
     if (slot >= 0) {
-      CallGuest(ctx, base, slots::VoicePacketBatch,
-                {Load32(base, talker + netplayer::kRecordId), packet, 0, static_cast<uint32_t>(slot)});
+      slots::VoicePacketBatch.Call(ctx, base, Load32(base, talker + netplayer::kRecordId), packet, uint8_t{0},
+                                   static_cast<uint32_t>(slot));
     } else if (const uint64_t own = talker_key(ctx, base, talker); own != 0) {
       submit(ctx, base, own, packet, size);
     }

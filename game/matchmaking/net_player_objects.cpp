@@ -79,7 +79,7 @@ uint32_t take_player(PPCContext& ctx, uint8_t* base, uint32_t owner, int32_t num
   slots::LocalIndexAssign.Call(ctx, base, o);
   call_slot(ctx, base, o, kNetPlayerSlotSetUp);
   slots::ChildListAppend.Call(ctx, base, owner, o);
-  CallGuest(ctx, base, slots::PropertyListInit, {block_of(o), kNetPlayerDefinitions, o + kHandle});
+  slots::PropertyListInit.Call(ctx, base, block_of(o), kNetPlayerDefinitions, o + kHandle);
   call_slot(ctx, base, o, kNetPlayerSlotAttach, {Peer(base, owner).local});
   return o;
 }
@@ -92,7 +92,7 @@ void set_identity(PPCContext& ctx, uint8_t* base, uint32_t o, uint64_t user_id, 
 }
 
 bool local_player(PPCContext& ctx, uint8_t* base, uint32_t o) {
-  return (CallGuest(ctx, base, slots::NetObjectIsLocal, {o}) & 0xFF) != 0;
+  return (slots::NetObjectIsLocal.Call(ctx, base, o) & 0xFF) != 0;
 }
 
 }  // namespace
@@ -165,8 +165,7 @@ TB_GUEST_SIGNED_FUNCTION(NetPlayerTableCreate) {
   for (uint32_t i = kNetPlayerCount; i-- > 0;) call_slot(ctx, base, player_at(first, i), kNetPlayerSlotSpare);
 }
 
-TB_GUEST_FUNCTION(NetPlayerDelete) {
-  const uint32_t o = ctx.r3.u32, flags = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(NetPlayerDelete, uint32_t o, uint32_t flags) {
   auto destroy = [&](uint32_t p) {
     Store32(base, p, kNetPlayerClass);
     slots::NetPlayerPropertyBlockDestroy.Call(ctx, base, block_of(p));
@@ -175,13 +174,12 @@ TB_GUEST_FUNCTION(NetPlayerDelete) {
   if ((flags & 2) == 0) {
     destroy(o);
     if (flags & 1) slots::GameFree.Call(ctx, base, o);
-    ctx.r3.u64 = o;
-    return;
+    return o;
   }
   const uint32_t header = o - 8;
   for (uint32_t i = Load32(base, header); i-- > 0;) destroy(player_at(o, i));
   if (flags & 1) slots::GameFree.Call(ctx, base, header);
-  ctx.r3.u64 = header;
+  return header;
 }
 
 TB_GUEST_SIGNED_FUNCTION(NetPlayerRecordReset, uint32_t o) {
@@ -207,16 +205,14 @@ TB_GUEST_SIGNED_FUNCTION(NetPlayerRecordReset, uint32_t o) {
 TB_GUEST_SIGNED_FUNCTION(NetPlayerSparePush, uint32_t arg1) { slots::NetObjectSparePush.Call(ctx, base, arg1); }
 TB_GUEST_SIGNED_FUNCTION(NetPlayerGetType) { return kNetObjectTypePlayer; }
 
-TB_GUEST_FUNCTION(NetPlayerAttach) {
-  const uint32_t o = ctx.r3.u32;
-  CallGuest(ctx, base, slots::NetObjectCreateA, {o, ctx.r4.u8});
+TB_GUEST_SIGNED_FUNCTION(NetPlayerAttach, uint32_t o, uint8_t arg2) {
+  slots::NetObjectCreateA.Call(ctx, base, o, arg2);
   if (const uint32_t attached = View<NetRecord>(base, o).owned) Store32(base, attached + 48, 0);
 }
 
-TB_GUEST_FUNCTION(NetPlayerRegister) {
-  const uint32_t o = ctx.r3.u32, index = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(NetPlayerRegister, uint32_t o, uint32_t index) {
   slots::NetRecordFieldSet.Call(ctx, base, o, index);
-  CallGuest(ctx, base, slots::IdMapInsertObject, {kObjectIdMap, o + kMapNode});
+  slots::IdMapInsertObject.Call(ctx, base, kObjectIdMap, o + kMapNode);
   slots::IdListRemove.Call(ctx, base, kFreeObjectIndices, index);
   auto& handle = View<NetRecord>(base, o).handle;
   handle[1] = index;
@@ -225,7 +221,7 @@ TB_GUEST_FUNCTION(NetPlayerRegister) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(NetPlayerRelease, uint32_t o) {
-  CallGuest(ctx, base, slots::IdMapEraseObject, {kObjectIdMap, o + kMapNode});
+  slots::IdMapEraseObject.Call(ctx, base, kObjectIdMap, o + kMapNode);
   slots::NetRecordFieldSetB.Call(ctx, base, o);
   View<NetRecord>(base, o).handle[3] = 4;
   slots::PropertyListReleaseAll.Call(ctx, base, block_of(o));
@@ -245,24 +241,21 @@ TB_GUEST_SIGNED_FUNCTION(NetPlayerDeactivate, uint32_t o) {
   bump(base, kNetPlayersInUse, -1);
 }
 
-TB_GUEST_FUNCTION(NetPlayerSessionFlagSet) {
-  const uint32_t o = ctx.r3.u32;
-  const uint8_t flag = ctx.r4.u8;
-  CallGuest(ctx, base, slots::NetPlayerFlagByteSet, {o, flag});
-  if (flag == 0 || CallGuest(ctx, base, slots::NetSystemLinkGet, {}) != 0) return;
+TB_GUEST_SIGNED_FUNCTION(NetPlayerSessionFlagSet, uint32_t o, uint8_t flag) {
+  slots::NetPlayerFlagByteSet.Call(ctx, base, o, flag);
+  if (flag == 0 || slots::NetSystemLinkGet.Call(ctx, base) != 0) return;
   const uint32_t info = slots::NetSessionInfoAddr.Call(ctx, base);
-  const uint32_t local = CallGuest(ctx, base, slots::NetObjectIsLocal, {o}) & 0xFF;
+  const uint32_t local = slots::NetObjectIsLocal.Call(ctx, base, o) & 0xFF;
   const auto& player = View<NetPlayer>(base, o);
   MatchmakingCallsUp().session_join_if_active.Call(ctx, base, info, static_cast<uint64_t>(player.user_id), local,
                                                    static_cast<uint32_t>(player.user_word));
 }
 
-TB_GUEST_FUNCTION(NetPlayerNameAddr) { ctx.r3.u64 = ctx.r3.u32 + kName; }
+TB_GUEST_SIGNED_FUNCTION(NetPlayerNameAddr, uint32_t arg1) { return arg1 + kName; }
 
 TB_GUEST_SIGNED_FUNCTION(NetPlayerMotionReset, uint32_t arg1) { slots::NetRecordReset.Call(ctx, base, arg1); }
 
-TB_GUEST_FUNCTION(NetPlayerLocalPublish) {
-  const uint32_t o = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(NetPlayerLocalPublish, uint32_t o) {
   if (slots::IsNetworkGame.Call(ctx, base) == 0 || !local_player(ctx, base, o) ||
       slots::IsFrontEndStage.Call(ctx, base) != 0)
     return;
@@ -274,8 +267,8 @@ TB_GUEST_FUNCTION(NetPlayerLocalPublish) {
   if (p != 0) {
     const uint32_t a = CallGuest(ctx, base, slots::PlayerHandWord, {1}) & 0xFF;
     const uint32_t b = CallGuest(ctx, base, slots::PlayerHandWord, {0}) & 0xFF;
-    CallGuest(ctx, base, slots::PropertySetUInt8, {NetPlayerProperty(o, kPropHand1Item), a});
-    CallGuest(ctx, base, slots::PropertySetUInt8, {NetPlayerProperty(o, kPropHand0Item), b});
+    slots::PropertySetUInt8.Call(ctx, base, NetPlayerProperty(o, kPropHand1Item), a);
+    slots::PropertySetUInt8.Call(ctx, base, NetPlayerProperty(o, kPropHand0Item), b);
     const PlayerRecord& player = View<PlayerRecord>(base, p);
     const items::HandBlock& hand = player.hands[0];
     const uint32_t x = b == 3 ? (hand.state != 0 || hand.rounds != 0 ? 1 : 0) : 1;
@@ -310,7 +303,7 @@ TB_GUEST_FUNCTION(NetPlayerNumberAssign) {
   const int32_t user = ctx.r3.s32;
   const uint64_t user_id = ctx.r4.u64;
   const uint32_t flag = ctx.r5.u8, name = ctx.r6.u32;
-  const uint32_t local = CallGuest(ctx, base, slots::NetSessionObjectGet, {});
+  const uint32_t local = slots::NetSessionObjectGet.Call(ctx, base);
   bool used[kLocalNumbers] = {};
   ForEachNetObject(ctx, base, 2, kNetObjectTypePlayer, [&](uint32_t o) {
     const int32_t n = View<NetPlayer>(base, o).player_number;
@@ -345,9 +338,8 @@ TB_GUEST_FUNCTION(PlayerListSetup) {
   ctx.r3.u64 = o;
 }
 
-TB_GUEST_FUNCTION(NetPlayerQueryForMenu) {
-  const int32_t n = ctx.r3.s32;
-  ctx.r3.u64 = find_player(ctx, base, 2, [&](uint32_t o) { return View<NetPlayer>(base, o).player_number == n; });
+TB_GUEST_SIGNED_FUNCTION(NetPlayerQueryForMenu, int32_t n) {
+  return find_player(ctx, base, 2, [&](uint32_t o) { return View<NetPlayer>(base, o).player_number == n; });
 }
 
 TB_GUEST_FUNCTION(NetNameCopy) {
@@ -376,14 +368,13 @@ TB_GUEST_SIGNED_FUNCTION(NetObjectAssignId, uint32_t o) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(NetObjectMapFind, uint32_t id) {
-  const uint32_t node = CallGuest(ctx, base, slots::IdMapFind, {kObjectIdMap, id});
+  const uint32_t node = slots::IdMapFind.Call(ctx, base, kObjectIdMap, id);
   const uint32_t o = node != 0 ? Load32(base, node + 8) : 0;
   return o != 0 && View<NetRecord>(base, o).self_kind == 2 ? o : 0;
 }
 
-TB_GUEST_FUNCTION(NetObjectFindById) {
-  const uint32_t id = ctx.r3.u32;
-  ctx.r3.u64 = find_player(ctx, base, 0, [&](uint32_t o) { return static_cast<uint32_t>(View<NetPlayer>(base, o).network_id) == id; });
+TB_GUEST_SIGNED_FUNCTION(NetObjectFindById, uint32_t id) {
+  return find_player(ctx, base, 0, [&](uint32_t o) { return static_cast<uint32_t>(View<NetPlayer>(base, o).network_id) == id; });
 }
 
 TB_GUEST_FUNCTION(NetObjectFindByUserWord) {
@@ -405,9 +396,8 @@ TB_GUEST_FUNCTION(NetPlayerSettingLatch) {
   View<NetPlayer>(base, o).player_index = v;
 }
 
-TB_GUEST_FUNCTION(NetPlayerTeamQuery) {
-  const uint32_t index = ctx.r3.u32;
-  ctx.r3.u64 = find_player(ctx, base, 0, [&](uint32_t o) { return CallGuest(ctx, base, slots::NetPlayerSettingGet, {o}) == index; });
+TB_GUEST_SIGNED_FUNCTION(NetPlayerTeamQuery, uint32_t index) {
+  return find_player(ctx, base, 0, [&](uint32_t o) { return CallGuest(ctx, base, slots::NetPlayerSettingGet, {o}) == index; });
 }
 
 TB_GUEST_FUNCTION(PlayerIndexesReplicatedTest) {
@@ -425,9 +415,8 @@ TB_GUEST_SIGNED_FUNCTION(NetUserFlagGet, uint32_t user) {
   return user < kNetUsers ? Load8(base, kNetUserJoined + user) : 0;
 }
 
-TB_GUEST_FUNCTION(NetUserFlagSet) {
-  const uint32_t user = ctx.r3.u32;
-  if (user < kNetUsers) Store8(base, kNetUserJoined + user, ctx.r4.u8);
+TB_GUEST_SIGNED_FUNCTION(NetUserFlagSet, uint32_t user, uint8_t arg2) {
+  if (user < kNetUsers) Store8(base, kNetUserJoined + user, arg2);
 }
 
 TB_GUEST_SIGNED_FUNCTION(TrackedIdFirstGet) {
@@ -436,7 +425,7 @@ TB_GUEST_SIGNED_FUNCTION(TrackedIdFirstGet) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(TrackedIdAdd, uint32_t index) {
-  if (CallGuest(ctx, base, slots::IdListLacks, {kFreeObjectIndices, index}) != 0)
+  if (slots::IdListLacks.Call(ctx, base, kFreeObjectIndices, index) != 0)
     slots::IdListAddUnique.Call(ctx, base, kFreeObjectIndices, index);
 }
 

@@ -5,25 +5,25 @@
 
 // Class operations (bodies; reached through the class tables).
 // (object, flags) -> object, or the table's header in the array form (bit 1).
-TB_DECLARE_GUEST(NetPlayerDelete, 0)
+TB_DECLARE_GUEST_SIGNED(NetPlayerDelete, 0, uint32_t(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(NetPlayerRecordReset, 0, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(NetPlayerSparePush, 0, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(NetPlayerGetType, 0, uint32_t())
 
 // (object, owner's local byte): the sub-object made; its word +48 cleared.
-TB_DECLARE_GUEST(NetPlayerAttach, 0)
+TB_DECLARE_GUEST_SIGNED(NetPlayerAttach, 0, void(uint32_t, uint8_t))
 
 // (object, 7-bit object index): entered in the object map.
-TB_DECLARE_GUEST(NetPlayerRegister, 0)
+TB_DECLARE_GUEST_SIGNED(NetPlayerRegister, 0, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(NetPlayerRelease, 0, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(NetPlayerDeactivate, 0, void(uint32_t))
 
 // (object, byte): the in-session flag; set, the player joins the session.
-TB_DECLARE_GUEST(NetPlayerSessionFlagSet, 0)
-TB_DECLARE_GUEST(NetPlayerLocalPublish, 0)
+TB_DECLARE_GUEST_SIGNED(NetPlayerSessionFlagSet, 0, void(uint32_t, uint8_t))
+TB_DECLARE_GUEST_SIGNED(NetPlayerLocalPublish, 0, void(uint32_t))
 TB_DECLARE_GUEST(NetPlayerReadinessCheck, 0)
 TB_DECLARE_GUEST_SIGNED(NetPlayerStateUpdateB, 0, void(uint32_t))
-TB_DECLARE_GUEST(NetPlayerNameAddr, 0)
+TB_DECLARE_GUEST_SIGNED(NetPlayerNameAddr, 0, uint32_t(uint32_t))
 
 // (object): its motion reset, so the next placement snaps.
 TB_DECLARE_GUEST_SIGNED(NetPlayerMotionReset, 0, void(uint32_t))
@@ -33,13 +33,13 @@ TB_DECLARE_GUEST_SIGNED(NetPlayerMotionReset, 0, void(uint32_t))
 TB_DECLARE_GUEST(NetPlayerNumberAssign, 0)
 
 // (local number) -> the local network player with it, or 0.
-TB_DECLARE_GUEST(NetPlayerQueryForMenu, 0)
+TB_DECLARE_GUEST_SIGNED(NetPlayerQueryForMenu, 0, uint32_t(int32_t))
 
 // (object, name or 0): at most 15 characters, control characters left out.
 TB_DECLARE_GUEST_SIGNED(NetObjectAssignId, 0, void(uint32_t))
 
 // (player index) -> the network player driving it, or 0.
-TB_DECLARE_GUEST(NetPlayerTeamQuery, 0x82159590)
+TB_DECLARE_GUEST_SIGNED(NetPlayerTeamQuery, 0x82159590, uint32_t(uint32_t))
 
 // (object): the plain player index latched from its property.
 TB_DECLARE_GUEST(NetPlayerSettingLatch, 0x821590E0)

@@ -119,13 +119,13 @@ void define(PPCContext& ctx, uint8_t* base, uint32_t defs, uint32_t first, uint3
       w.maximum = static_cast<uint32_t>(info.maximum);
       w.bits = info.bits;
     }
-    CallGuest(ctx, base, slots::PropertyBlockAppend, {defs, d});
+    slots::PropertyBlockAppend.Call(ctx, base, defs, d);
   }
 }
 
 void init_record(PPCContext& ctx, uint8_t* base, uint32_t block, uint32_t index) {
   const uint32_t p = property_at(block, index);
-  CallGuest(ctx, base, slots::PropertyRecordInit, {p, kInfo[index].kind});
+  slots::PropertyRecordInit.Call(ctx, base, p, kInfo[index].kind);
   Store32(base, p, kInfo[index].kind == kValueInt32 ? kWordPropertyClass : kBytePropertyClass);
 }
 
@@ -140,8 +140,8 @@ uint32_t owner_peer(uint8_t* base, uint32_t block) {
 void link_one(PPCContext& ctx, uint8_t* base, uint32_t block, uint32_t defs, uint32_t index) {
   const uint32_t p = property_at(block, index), d = definition_at(defs, index);
   const int32_t at = View<PropertyDefinition>(base, d).index;
-  if (at >= 0) CallGuest(ctx, base, slots::PropertyListSet, {block, p, static_cast<uint32_t>(at)});
-  CallGuest(ctx, base, slots::PropertyLinkInit, {p, block, d, View<PropertyList>(base, block).context});
+  if (at >= 0) slots::PropertyListSet.Call(ctx, base, block, p, static_cast<uint32_t>(at));
+  slots::PropertyLinkInit.Call(ctx, base, p, block, d, View<PropertyList>(base, block).context);
   auto& v = View<Property>(base, p).value;
   v.kind = View<PropertyDefinition>(base, d).default_value.kind;
   Store32(base, p + kPropertyValueAt + kValueBytesAt, Load32(base, d + 24));
@@ -151,10 +151,10 @@ void link_one(PPCContext& ctx, uint8_t* base, uint32_t block, uint32_t defs, uin
     if (const uint32_t owner = slots::LobbyManagerGet.Call(ctx, base); owner != 0) peer = owner;
   const uint32_t local = peer != 0 ? Peer(base, peer).local : 1;
   switch (kInfo[index].scope) {
-    case 1: CallGuest(ctx, base, slots::PropertyStateInit, {p, local, peer}); break;
+    case 1: slots::PropertyStateInit.Call(ctx, base, p, local, peer); break;
     // Each peer tells the owner: the owner collects, the others send to it.
-    case 2: CallGuest(ctx, base, slots::PropertyStateInitOwned, {p, local ? 0u : 1u, peer}); break;
-    default: CallGuest(ctx, base, slots::PropertyStateInitTable, {p, local, peer}); break;
+    case 2: slots::PropertyStateInitOwned.Call(ctx, base, p, local ? 0u : 1u, peer); break;
+    default: slots::PropertyStateInitTable.Call(ctx, base, p, local, peer); break;
   }
 }
 
@@ -168,13 +168,13 @@ const NetPlayerPropertyInfo& NetPlayerPropertyAt(uint32_t index) { return kInfo[
 void NetPlayerIndexBindToLobbyOwner(PPCContext& ctx, uint8_t* base, uint32_t player) {
   const uint32_t owner = slots::LobbyManagerGet.Call(ctx, base);
   if (owner == 0) return;
-  CallGuest(ctx, base, slots::PropertyStateSwitch,
-            {NetPlayerProperty(player, kPropPlayerIndex), Peer(base, owner).local, owner});
+  slots::PropertyStateSwitch.Call(ctx, base, NetPlayerProperty(player, kPropPlayerIndex), Peer(base, owner).local,
+                                  owner);
 }
 }  // namespace tb
 
 TB_GUEST_SIGNED_FUNCTION(NetPlayerPropertyDefinitionsInit, uint32_t defs, uint32_t header) {
-  CallGuest(ctx, base, slots::PropertyBlockInit, {defs, kNetPlayerDomain, header});
+  slots::PropertyBlockInit.Call(ctx, base, defs, kNetPlayerDomain, header);
   Store32(base, defs, kNetPlayerDefinitionsBaseClass);
   Store32(base, defs, kNetPlayerDefinitionsClass);
   for (uint32_t i = 0; i < kNetPlayerPropertyCount; ++i) build_definition(base, defs, i);
@@ -268,10 +268,9 @@ TB_GUEST_SIGNED_FUNCTION(NetPlayerPropertyCheck, uint32_t arg1, uint32_t arg2, u
 
 TB_GUEST_SIGNED_FUNCTION(NetPlayerPropertiesReset, uint32_t arg1) {
   const uint32_t block = block_of(ctx, arg1);
-  CallGuest(ctx, base, slots::PropertySetUInt8,
-            {property_at(block, 18), static_cast<uint32_t>(kInfo[18].fallback) & 0xFF});
-  CallGuest(ctx, base, slots::PropertySetInt8,
-            {property_at(block, kPropSpawnSlot), static_cast<uint32_t>(kInfo[kPropSpawnSlot].fallback) & 0xFF});
+  slots::PropertySetUInt8.Call(ctx, base, property_at(block, 18), static_cast<uint32_t>(kInfo[18].fallback) & 0xFF);
+  slots::PropertySetInt8.Call(ctx, base, property_at(block, kPropSpawnSlot),
+                              static_cast<uint32_t>(kInfo[kPropSpawnSlot].fallback) & 0xFF);
 }
 
 TB_GUEST_SIGNED_FUNCTION(NetPlayerPropertyCountersReset, uint32_t arg1) {

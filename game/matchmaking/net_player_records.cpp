@@ -27,7 +27,7 @@ using namespace tb::netplayer;
 namespace {
 
 uint32_t no_id(uint8_t* base) { return Load32(base, kInvalidIdWord); }
-uint32_t now_ms(PPCContext& ctx, uint8_t* base) { return CallGuest(ctx, base, slots::NetTimeCachedGet, {}); }
+uint32_t now_ms(PPCContext& ctx, uint8_t* base) { return slots::NetTimeCachedGet.Call(ctx, base); }
 
 uint32_t call_slot(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t slot, std::initializer_list<uint32_t> rest = {}) {
   SetArguments(ctx, {object});
@@ -84,9 +84,8 @@ TB_GUEST_SIGNED_FUNCTION(NetRecordFieldSet, uint32_t arg1,
                          uint32_t arg2) { View<NetRecord>(base, arg1).object_id = arg2; }
 TB_GUEST_SIGNED_FUNCTION(NetRecordFieldSetB, uint32_t arg1) { View<NetRecord>(base, arg1).object_id = no_id(base); }
 
-TB_GUEST_FUNCTION(NetObjectCreateA) {
-  const uint32_t o = ctx.r3.u32;
-  const bool replica = ctx.r4.u8 != 0;
+TB_GUEST_SIGNED_FUNCTION(NetObjectCreateA, uint32_t o, uint8_t arg2) {
+  const bool replica = arg2 != 0;
   const uint32_t size = replica ? kReplicaBytes : kSecondObjectBytes;
   uint32_t block = slots::PoolAlloc.Call(ctx, base, size, static_cast<uint32_t>(0));
   if (block != 0)
@@ -137,7 +136,7 @@ TB_GUEST_FUNCTION(NetPlayerStateUpdate) {
     Store32(base, o + kTallyATimes + 4 * s, 0);
     Store32(base, o + kTallyBTimes + 4 * s, 0);
   }
-  if (CallGuest(ctx, base, slots::NetObjectIsLocal, {o}) & 0xFF) {
+  if (slots::NetObjectIsLocal.Call(ctx, base, o) & 0xFF) {
     const uint32_t replica = View<NetRecord>(base, o).owned;
     if (replica != 0) {
       if (Load32(base, replica + kReplicaStateWord) == kReplicaNew) call_slot(ctx, base, replica, kReplicaStateSlot, {2});
@@ -161,7 +160,7 @@ TB_GUEST_FUNCTION(NetPlayerResetWithValue) {
 TB_GUEST_SIGNED_FUNCTION(NetRecordRespawnDefaults, uint32_t o) {
   auto& r = NetRecordAt(base, o);
   // A remote record whose owner marked its respawn keeps the owner's values.
-  if ((CallGuest(ctx, base, slots::NetObjectIsLocal, {o}) & 0xFF) != 0 || r.remote_respawn_mark == 0) {
+  if ((slots::NetObjectIsLocal.Call(ctx, base, o) & 0xFF) != 0 || r.remote_respawn_mark == 0) {
     const float d2 = ImageFloat(base, kRecordDefaultD2);
     const uint32_t lobby = Load32(base, kLobbyManagerInstance);
     const bool option = lobby != 0 && Load8(base, lobby + kLobbySnapshot) != 0;
@@ -255,7 +254,8 @@ TB_GUEST_FUNCTION(NetPlayerDispatch) {
     ctx.r3.u64 = call_slot(ctx, base, o, c ? kNetRecordDispatchSlotC : kNetRecordDispatchSlot, {a, b});
 }
 
-TB_GUEST_FUNCTION(NetPlayerFlagByteSet) { View<NetRecord>(base, ctx.r3.u32).joined = ctx.r4.u8; }
+TB_GUEST_SIGNED_FUNCTION(NetPlayerFlagByteSet, uint32_t arg1,
+                         uint8_t arg2) { View<NetRecord>(base, arg1).joined = arg2; }
 
 TB_GUEST_SIGNED_FUNCTION(OwnerIdValidTest, uint32_t arg1) {
   const uint32_t object = View<NetPlayerPropertyBlock>(base, arg1).owner;

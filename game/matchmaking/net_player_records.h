@@ -29,7 +29,7 @@ TB_DECLARE_GUEST_SIGNED(NetRecordFieldSet, 0x8214BB88, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(NetRecordFieldSetB, 0x8214BB90, void(uint32_t))
 
 // (object, byte): non-zero makes the player-state replica, zero the second object.
-TB_DECLARE_GUEST(NetObjectCreateA, 0x8214BAE0)
+TB_DECLARE_GUEST_SIGNED(NetObjectCreateA, 0x8214BAE0, void(uint32_t, uint8_t))
 
 // (object hit, source object; f1 amount, f2 weight).
 TB_DECLARE_GUEST(NetPlayerStateUpdate, 0x8214BCC8)
@@ -52,7 +52,7 @@ TB_DECLARE_GUEST_SIGNED(NetRecordReset, 0, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(NetRecordDetach, 0, void(uint32_t))
 
 // (object, a, b, byte c, d, e) -> the chosen slot's result.
-TB_DECLARE_GUEST(NetPlayerFlagByteSet, 0x8214B9E8)
+TB_DECLARE_GUEST_SIGNED(NetPlayerFlagByteSet, 0x8214B9E8, void(uint32_t, uint8_t))
 TB_DECLARE_GUEST(NetRecordEmptyMethod, 0x8214B894)
 
 // (object): the first free tally index when it has none.

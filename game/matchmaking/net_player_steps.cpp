@@ -72,7 +72,7 @@ void place(PPCContext& ctx, uint8_t* base, uint32_t o) {
   TB_CALL(NetworkPlayerRoutine);
   slots::SelectCurrentPlayer.Call(ctx, base, remembered);
   CallVirtual(ctx, base, o, 4 * kNetPlayerSlotSpawned);
-  CallGuest(ctx, base, slots::NetEventSendC, {o, 0, 0, 0});
+  slots::NetEventSendC.Call(ctx, base, o, uint8_t{0}, 0u, uint8_t{0});
   View<NetPlayer>(base, o).spawn_pending = 0;
 }
 
@@ -86,13 +86,13 @@ TB_GUEST_SIGNED_FUNCTION(NetPlayerInputUpdate) {
     for (uint32_t o : players) place(ctx, base, o);
     return;
   }
-  if (CallGuest(ctx, base, slots::NetModeGet, {}) == 0) return;
+  if (static_cast<uint32_t>(slots::NetModeGet.Call(ctx, base)) == 0) return;
   for (uint32_t user = 0; user < kNetUsers; ++user) {
     if ((CallGuest(ctx, base, slots::IsPadConnected, {user}) & 0xFF) == 0) continue;
-    if (CallGuest(ctx, base, slots::PadButtonPressed, {user, kJoinButton}) == 0) continue;
+    if (slots::PadButtonPressed.Call(ctx, base, user, kJoinButton) == 0) continue;
     if (CallGuest(ctx, base, slots::NetObjectFindByUserWord, {user}) != 0) continue;
     if (CallGuest(ctx, base, slots::SigninAndJoinCheck, {user, 0}) == 0) continue;
-    CallGuest(ctx, base, slots::NetUserFlagSet, {user, 1});
+    slots::NetUserFlagSet.Call(ctx, base, user, uint8_t{1});
   }
 }
 

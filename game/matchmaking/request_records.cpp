@@ -118,11 +118,10 @@ TB_GUEST_SIGNED_FUNCTION(StatsWriteViewSet, uint32_t record, uint32_t id, uint32
   }
 }
 
-TB_GUEST_FUNCTION(StatsWritePropertyFind) {
-  const uint32_t record = ctx.r3.u32, view_id = ctx.r4.u32, id = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(StatsWritePropertyFind, uint32_t record, uint32_t view_id, uint32_t id) {
   const auto& r = View<RequestRecord>(base, record);
-  ctx.r3.u64 = 0;
-  if (r.views == 0) return;
+  uint32_t result = 0;
+  if (r.views == 0) return result;
   for (uint32_t v = 0; v < r.view_count; ++v) {
     const auto& view = View<StatsViewEntry>(base, r.views + 12 * v);
     if (view.id != view_id || view.properties == 0) continue;
@@ -131,15 +130,15 @@ TB_GUEST_FUNCTION(StatsWritePropertyFind) {
       auto& property = View<StatsProperty>(base, at);
       if (property.id == 0) property.id = id;
       if (property.id == id) {
-        ctx.r3.u64 = at + 8;
-        return;
+        return at + 8;
       }
     }
   }
+  return result;
 }
 
 TB_GUEST_SIGNED_FUNCTION(StatsWriteValueSetInt32, uint32_t record, uint32_t view, uint32_t id, uint32_t value) {
-  const uint32_t slot = CallGuest(ctx, base, slots::StatsWritePropertyFind, {record, view, id});
+  const uint32_t slot = slots::StatsWritePropertyFind.Call(ctx, base, record, view, id);
   if (slot != 0) {
     auto& v = View<StatsValue>(base, slot);
     v.int32 = value;
@@ -151,7 +150,7 @@ TB_GUEST_SIGNED_FUNCTION(StatsWriteValueSetInt32, uint32_t record, uint32_t view
 TB_GUEST_FUNCTION(StatsWriteValueSetInt64) {
   const uint32_t record = ctx.r3.u32, view = ctx.r4.u32, id = ctx.r5.u32;
   const uint64_t value = ctx.r6.u64;
-  const uint32_t slot = CallGuest(ctx, base, slots::StatsWritePropertyFind, {record, view, id});
+  const uint32_t slot = slots::StatsWritePropertyFind.Call(ctx, base, record, view, id);
   if (slot != 0) {
     auto& v = View<StatsValue>(base, slot);
     v.int64 = value;
@@ -160,8 +159,7 @@ TB_GUEST_FUNCTION(StatsWriteValueSetInt64) {
   ctx.r3.u64 = slot != 0 ? 1 : 0;
 }
 
-TB_GUEST_FUNCTION(SessionWriteStatsTask) {
-  const uint32_t record = ctx.r3.u32, callback = ctx.r4.u32, context = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(SessionWriteStatsTask, uint32_t record, uint32_t callback, uint32_t context) {
   auto& r = View<RequestRecord>(base, record);
   ClearOverlapped(r.overlapped);
   GuestFrame frame(ctx, 32);
@@ -209,7 +207,7 @@ TB_GUEST_SIGNED_FUNCTION(PlayerSlotSessionReset, uint32_t record) {
   return record;
 }
 
-TB_GUEST_FUNCTION(LinkStatusPoll) {
+TB_GUEST_SIGNED_FUNCTION(LinkStatusPoll) {
   TB_CALL(NetTimeElapsedSeconds);
   const float now = static_cast<float>(ctx.f1.f64);
   if (!(now - LoadF32(base, kLinkCheckTime) > kLinkCheckSeconds)) return;

@@ -16,7 +16,7 @@ TB_DECLARE_GUEST_SIGNED(StatsWriteValueSetInt32, 0, uint32_t(uint32_t, uint32_t,
 TB_DECLARE_GUEST(StatsWriteValueSetInt64, 0)
 
 // (record, callback, context)
-TB_DECLARE_GUEST(SessionWriteStatsTask, 0x823B99D8)
+TB_DECLARE_GUEST_SIGNED(SessionWriteStatsTask, 0x823B99D8, void(uint32_t, uint32_t, uint32_t))
 
 // (record, view count, 64-bit user id in r5)
 TB_DECLARE_GUEST_SIGNED(StatsWriteViewsBegin, 0x823BA2B0, void(uint32_t, uint32_t, uint64_t))  // also known as SessionTaskBegin
@@ -25,7 +25,7 @@ TB_DECLARE_GUEST_SIGNED(StatsWriteViewsBegin, 0x823BA2B0, void(uint32_t, uint32_
 TB_DECLARE_GUEST_SIGNED(StatsWriteViewSet, 0x823B9AE0, void(uint32_t, uint32_t, uint32_t))  // also known as SessionTaskStep
 
 // (record, view id, property id) -> address of the typed value, or 0.
-TB_DECLARE_GUEST(StatsWritePropertyFind, 0)
+TB_DECLARE_GUEST_SIGNED(StatsWritePropertyFind, 0, uint32_t(uint32_t, uint32_t, uint32_t))
 
 // (record, view id, property id) -> address of the typed value, or 0.
 TB_DECLARE_GUEST_SIGNED(PlayerSlotSessionClear, 0x823BC338, void(uint32_t))

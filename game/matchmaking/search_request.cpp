@@ -67,14 +67,14 @@ void typed_property(PPCContext& ctx, uint8_t* base, uint8_t type, bool wide) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(SessionSearchInit) {
-  auto& s = SearchAt(base, ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(SessionSearchInit, uint32_t arg1) {
+  auto& s = SearchAt(base, arg1);
   s.class_word = kSearchRequestClass;
   s.state = 0;
   s.results = 0;
   ClearOverlapped(s.request);
   s.cancel = 0;
-  ctx.r3.u64 = ctx.r3.u32;
+  return arg1;
 }
 
 TB_GUEST_FUNCTION(SessionSearchTask) {
@@ -153,28 +153,24 @@ TB_GUEST_SIGNED_FUNCTION(SearchRequestContextGet, uint32_t request, uint32_t i, 
   return 0;
 }
 
-TB_GUEST_FUNCTION(SearchRequestResultAddr) {
-  ctx.r3.u64 = Load32(base, SearchAt(base, ctx.r3.u32).results + 4) + kSearchResultBytes * ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(SearchRequestResultAddr, uint32_t arg1, uint32_t arg2) {
+  return Load32(base, SearchAt(base, arg1).results + 4) + kSearchResultBytes * arg2;
 }
-TB_GUEST_FUNCTION(SearchRequestKeyAddr) {
-  const uint32_t request = ctx.r3.u32;
-  ctx.r3.u64 = slot_call(ctx, base, request, kSearchSlotResult, {request, ctx.r4.u32}) + 44;
+TB_GUEST_SIGNED_FUNCTION(SearchRequestKeyAddr, uint32_t request, uint32_t arg2) {
+  return slot_call(ctx, base, request, kSearchSlotResult, {request, arg2}) + 44;
 }
-TB_GUEST_FUNCTION(SearchRequestHostAddr) {
-  const uint32_t request = ctx.r3.u32;
-  ctx.r3.u64 = slot_call(ctx, base, request, kSearchSlotResult, {request, ctx.r4.u32}) + 8;
+TB_GUEST_SIGNED_FUNCTION(SearchRequestHostAddr, uint32_t request, uint32_t arg2) {
+  return slot_call(ctx, base, request, kSearchSlotResult, {request, arg2}) + 8;
 }
 
-TB_GUEST_FUNCTION(SessionSearchResultWordD) {
-  const uint32_t request = ctx.r3.u32;
-  ctx.r3.u64 = View<SearchResult>(base, slot_call(ctx, base, request, kSearchSlotResult, {request, ctx.r4.u32})).filled_private;
+TB_GUEST_SIGNED_FUNCTION(SessionSearchResultWordD, uint32_t request, uint32_t arg2) {
+  return View<SearchResult>(base, slot_call(ctx, base, request, kSearchSlotResult, {request, arg2})).filled_private;
 }
 
 // Through the table, so a derived class's counts change the sum too.
-TB_GUEST_FUNCTION(SessionSearchOperationSum) {
-  const uint32_t request = ctx.r3.u32, i = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(SessionSearchOperationSum, uint32_t request, uint32_t i) {
   const uint32_t open = slot_call(ctx, base, request, kSearchSlotAllOpen, {request, i});
-  ctx.r3.u64 = open + slot_call(ctx, base, request, kSearchSlotAllFilled, {request, i});
+  return open + slot_call(ctx, base, request, kSearchSlotAllFilled, {request, i});
 }
 
 TB_GUEST_SIGNED_FUNCTION(SessionSearchFinish, uint32_t request) {

@@ -165,9 +165,7 @@ TB_GUEST_SIGNED_FUNCTION(SessionCreateForHost, uint32_t record, int32_t arg2, ui
   slots::SessionCreateTask.Call(ctx, base, record);
 }
 
-TB_GUEST_FUNCTION(SessionLeaveRemote) {
-  const uint32_t record = ctx.r3.u32;
-  const uint64_t id = ctx.r4.u64;
+TB_GUEST_SIGNED_FUNCTION(SessionLeaveRemote, uint32_t record, uint64_t id) {
   auto& r = SessionAt(base, record);
   if (r.state != kSessionHosting && r.state != kSessionJoined) return;
   GuestFrame frame(ctx, 32);
@@ -188,9 +186,7 @@ TB_GUEST_SIGNED_FUNCTION(SessionUserPropertySet, uint32_t record, uint32_t user,
   CallGuestAddress(ctx, base, SessionVirtual(base, record, kSlotUserProperty), {record, user, id, 4, word});
 }
 
-TB_GUEST_FUNCTION(UserSigninStateGet) {
-  const uint32_t record = ctx.r3.u32;
-  const uint8_t flag = ctx.r4.u8;
+TB_GUEST_SIGNED_FUNCTION(UserSigninStateGet, uint32_t record, uint8_t flag) {
   SessionAt(base, record).user_context_flag = flag;
   for (uint32_t user = 0; user < 4; ++user) {
     if (CallGuest(ctx, base, slots::__imp__XamUserGetSigninState, {user}) != 2) continue;

@@ -40,9 +40,7 @@ void clear_member(SessionRecord& r, uint32_t i) {
 }
 
 void leave_remote(PPCContext& ctx, uint8_t* base, uint32_t record, uint64_t id) {
-  ctx.r3.u64 = record;
-  ctx.r4.u64 = id;
-  TB_CALL(SessionLeaveRemote);
+  slots::SessionLeaveRemote.Call(ctx, base, record, id);
 }
 
 void leave_member(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t i) {
@@ -141,7 +139,7 @@ TB_GUEST_FUNCTION(SessionRecordModify) { TB_CALL(SessionSettingsRequest); }
 
 TB_GUEST_SIGNED_FUNCTION(SessionRecordUserPropertySet, uint32_t, uint32_t arg2, uint32_t arg3, uint32_t arg4,
                          uint32_t arg5) {
-  CallGuest(ctx, base, slots::UserPropertySetTask, {0, arg2, arg3, arg4, arg5});
+  slots::UserPropertySetTask.Call(ctx, base, 0u, arg2, arg3, arg4, arg5);
 }
 
 TB_GUEST_SIGNED_FUNCTION(SessionRecordContextSet, uint32_t record, uint32_t user, uint32_t id, uint32_t value) {
@@ -167,8 +165,7 @@ TB_GUEST_SIGNED_FUNCTION(SessionRecordContextSet, uint32_t record, uint32_t user
 TB_GUEST_SIGNED_FUNCTION(SessionRecordNoOp) {}
 TB_GUEST_SIGNED_FUNCTION(SessionRecordResumeSync, uint32_t arg1) { SessionAt(base, arg1).sync_suspended = 0; }
 
-TB_GUEST_FUNCTION(SessionRecordFlagClear) {
-  const uint32_t record = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(SessionRecordFlagClear, uint32_t record) {
   auto& r = SessionAt(base, record);
   if (r.system_session && slots::FindOnlinePlayerSlot.Call(ctx, base) == 0) {
     r.start_wanted = 0;
@@ -183,37 +180,37 @@ TB_GUEST_SIGNED_FUNCTION(SessionRecordReopen, uint32_t record, int32_t a, int32_
   auto& r = SessionAt(base, record);
   const uint8_t was_open = r.open;
   r.sync_suspended = 1;
-  CallGuest(ctx, base, slots::SessionSetOpen, {record, 0});
-  CallGuest(ctx, base, slots::SessionSetOpen, {record, was_open});
+  slots::SessionSetOpen.Call(ctx, base, record, uint8_t{0});
+  slots::SessionSetOpen.Call(ctx, base, record, was_open);
 }
 
-TB_GUEST_FUNCTION(ContextValueCheck7) { ctx.r3.u64 = ctx.r3.u32 < 7 ? ctx.r3.u32 : 0; }
-TB_GUEST_FUNCTION(ContextValueCheck12) { ctx.r3.u64 = ctx.r3.u32 < 12 ? ctx.r3.u32 : 0; }
-TB_GUEST_FUNCTION(ContextValueCheck15) { ctx.r3.u64 = ctx.r3.u32 < 15 ? ctx.r3.u32 : 0; }
+TB_GUEST_SIGNED_FUNCTION(ContextValueCheck7, uint32_t arg1) { return arg1 < 7 ? arg1 : 0; }
+TB_GUEST_SIGNED_FUNCTION(ContextValueCheck12, uint32_t arg1) { return arg1 < 12 ? arg1 : 0; }
+TB_GUEST_SIGNED_FUNCTION(ContextValueCheck15, uint32_t arg1) { return arg1 < 15 ? arg1 : 0; }
 
 TB_GUEST_SIGNED_FUNCTION(SessionOptionApplyA, uint32_t record, uint32_t user, uint32_t arg3) {
-  const uint32_t value = CallGuest(ctx, base, slots::ContextValueCheck12, {arg3});
+  const uint32_t value = slots::ContextValueCheck12.Call(ctx, base, arg3);
   context(ctx, base, record, user, kContextA, value);
 }
 
 TB_GUEST_SIGNED_FUNCTION(SessionOptionApplyB, uint32_t record, uint32_t user, uint32_t arg3) {
-  const uint32_t value = CallGuest(ctx, base, slots::ContextValueCheck15, {arg3});
+  const uint32_t value = slots::ContextValueCheck15.Call(ctx, base, arg3);
   context(ctx, base, record, user, kContextB, value);
 }
 
-TB_GUEST_FUNCTION(SessionOptionApplyFlag) {
-  context(ctx, base, ctx.r3.u32, ctx.r4.u32, kContextFlag, ctx.r5.u8 != 0 ? 1 : 0);
+TB_GUEST_SIGNED_FUNCTION(SessionOptionApplyFlag, uint32_t arg1, uint32_t arg2, uint8_t arg3) {
+  context(ctx, base, arg1, arg2, kContextFlag, arg3 != 0 ? 1 : 0);
 }
 
-TB_GUEST_FUNCTION(SessionRankedSet) {
-  const uint32_t record = ctx.r3.u32, user = ctx.r4.u32, ranked = ctx.r5.u8;
+TB_GUEST_SIGNED_FUNCTION(SessionRankedSet, uint32_t arg1, uint32_t arg2, uint8_t arg3) {
+  const uint32_t record = arg1, user = arg2, ranked = arg3;
   context(ctx, base, record, user, kContextGameType, ranked != 0 ? 0 : 1);
-  CallGuest(ctx, base, slots::QosListenDataByteSet, {record, ranked});
+  slots::QosListenDataByteSet.Call(ctx, base, record, ranked);
 }
 
 TB_GUEST_SIGNED_FUNCTION(SessionGameModeClear, uint32_t record, uint32_t user) {
   context(ctx, base, record, user, kContextGameMode, 0);
-  CallGuest(ctx, base, slots::QosListenDataByteSet, {record, 0});
+  slots::QosListenDataByteSet.Call(ctx, base, record, uint8_t{0});
 }
 
 TB_GUEST_SIGNED_FUNCTION(SessionFixedPropertySetB, uint32_t record, uint32_t user, uint32_t value) {
@@ -221,9 +218,7 @@ TB_GUEST_SIGNED_FUNCTION(SessionFixedPropertySetB, uint32_t record, uint32_t use
   slots::SessionUserPropertySet.Call(ctx, base, record, user, kTitleProperty, value);
 }
 
-TB_GUEST_FUNCTION(QosListenDataByteSet) {
-  const uint32_t record = ctx.r3.u32;
-  const uint8_t byte = ctx.r4.u8;
+TB_GUEST_SIGNED_FUNCTION(QosListenDataByteSet, uint32_t record, uint8_t byte) {
   auto& r = SessionAt(base, record);
   if (byte == r.listen_ranked) return;
   r.listen_ranked = byte;
@@ -264,9 +259,7 @@ TB_GUEST_FUNCTION(SessionSlotConfigSet) {
   CallGuestAddress(ctx, base, SessionVirtual(base, record, kSlotModify), {record, b0, b1, b2, b3, pub, priv});
 }
 
-TB_GUEST_FUNCTION(SessionSetOpen) {
-  const uint32_t record = ctx.r3.u32;
-  const uint8_t open = ctx.r4.u8;
+TB_GUEST_SIGNED_FUNCTION(SessionSetOpen, uint32_t record, uint8_t open) {
   auto& r = SessionAt(base, record);
   if (open == r.open) return;
   r.open = open;
@@ -309,12 +302,12 @@ TB_GUEST_FUNCTION(SessionMembersSync) {
     const uint32_t slot = View<NetRecord>(base, player).object_id;
     if (slot == kNoSessionSlot || slot >= kSessionMembers || r.member_ids[slot] != 0) continue;
     const uint32_t user = View<NetPlayer>(base, player).user_word;
-    const bool local = CallGuest(ctx, base, slots::NetObjectIsLocal, {player}) != 0;
+    const bool local = slots::NetObjectIsLocal.Call(ctx, base, player) != 0;
     r.member_ids[slot] = id;
     r.member_local[slot] = local;
     r.member_user[slot] = static_cast<int32_t>(user);
     if (local) {
-      CallGuest(ctx, base, slots::SessionJoinLocal, {record, user, r.private_slots});
+      slots::SessionJoinLocal.Call(ctx, base, record, user, r.private_slots);
     } else {
       SetArguments(ctx, {record, 0, r.private_slots});
       ctx.r4.u64 = id;
@@ -355,7 +348,7 @@ TB_GUEST_SIGNED_FUNCTION(SessionEnd, uint32_t record) {
   }
   r.private_slots = 0;
   r.slot_count = 64;
-  CallGuest(ctx, base, slots::SessionSetOpen, {record, 0});
+  slots::SessionSetOpen.Call(ctx, base, record, uint8_t{0});
   CallGuest(ctx, base, slots::SessionMembersSync, {record});
   r.game_type_known = 0;
   r.game_mode_known = 0;
@@ -375,10 +368,10 @@ TB_GUEST_SIGNED_FUNCTION(SessionOptionApplyMode, uint32_t record, uint32_t user,
   context(ctx, base, record, user, kContextGameMode, 1);
 }
 
-TB_GUEST_FUNCTION(PropertyValueIs) {
-  const uint32_t property = ctx.r3.u32, value = ctx.r4.u8;
+TB_GUEST_SIGNED_FUNCTION(PropertyValueIs, uint32_t arg1, uint8_t arg2) {
+  const uint32_t property = arg1, value = arg2;
   const uint32_t current = CallGuestAddress(ctx, base, SessionVirtual(base, property, kPropertyGetSlot), {property});
-  ctx.r3.u64 = (current & 0xFF) == value ? 1 : 0;
+  return (current & 0xFF) == value ? 1 : 0;
 }
 
 TB_GUEST_SIGNED_FUNCTION(QosListenUpdate, uint32_t record) {
@@ -389,7 +382,7 @@ TB_GUEST_SIGNED_FUNCTION(QosListenUpdate, uint32_t record) {
   const bool system = r.system_session != 0;
   const bool allowed = system ? r.state == kSessionHosting : r.state == kSessionHosting || r.state == kSessionJoined;
   if (!allowed) return;
-  r.listen_config = CallGuest(ctx, base, slots::NetConfigGet, {});
+  r.listen_config = slots::NetConfigGet.Call(ctx, base);
   const uint32_t id = record + static_cast<uint32_t>(offsetof(SessionRecord, info)), data = record + static_cast<uint32_t>(offsetof(SessionRecord, listen_config));
   if (CallGuest(ctx, base, slots::__imp__XNetQosListen, {id, data, 12, system ? 4096u : 16384u, 13}) == 0)
     r.qos_listening = 1;

@@ -283,8 +283,8 @@ TB_GUEST_SIGNED_FUNCTION(SessionRecordFlagSet, uint32_t record) { SessionAt(base
 TB_GUEST_SIGNED_FUNCTION(SessionRecordFlagReset, uint32_t arg1) { SessionAt(base, arg1).start_wanted = 0; }
 TB_GUEST_SIGNED_FUNCTION(SessionObjectBaseDestroy, uint32_t record) { Store32(base, record, kSessionBaseClass); }
 
-TB_GUEST_FUNCTION(SessionJoinLocal) {
-  const uint32_t record = ctx.r3.u32, user = ctx.r4.u32, flag = ctx.r5.u8;
+TB_GUEST_SIGNED_FUNCTION(SessionJoinLocal, uint32_t arg1, uint32_t arg2, uint8_t arg3) {
+  const uint32_t record = arg1, user = arg2, flag = arg3;
   rex::GetLogger("net")->debug("Session join of local user {} (private {})", user, flag);
   member_request(ctx, base, record, kMsgSessionJoin, false, user, true, flag);
 }
@@ -301,8 +301,7 @@ TB_GUEST_SIGNED_FUNCTION(SessionLeaveLocal, uint32_t record, uint32_t user) {
   member_request(ctx, base, record, kMsgSessionLeave, false, user, false, 0);
 }
 
-TB_GUEST_FUNCTION(UserPropertySetTask) {
-  const uint32_t user = ctx.r4.u32, id = ctx.r5.u32, size = ctx.r6.u32, value = ctx.r7.u32;
+TB_GUEST_SIGNED_FUNCTION(UserPropertySetTask, uint32_t, uint32_t user, uint32_t id, uint32_t size, uint32_t value) {
   GuestFrame frame(ctx, 32);
   const uint32_t block = frame.locals();
   auto& request = View<UserValueBlock>(base, block);

@@ -21,12 +21,12 @@ TB_DECLARE_GUEST_SIGNED(SessionRecordFlagReset, 0, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(SessionObjectBaseDestroy, 0, void(uint32_t))
 
 // (record, user, private flag); (record, 64-bit id in r4, private flag); (record, user)
-TB_DECLARE_GUEST(SessionJoinLocal, 0x823BB6D8)
+TB_DECLARE_GUEST_SIGNED(SessionJoinLocal, 0x823BB6D8, void(uint32_t, uint32_t, uint8_t))
 TB_DECLARE_GUEST(SessionJoinRemote, 0x823BB730)
 TB_DECLARE_GUEST_SIGNED(SessionLeaveLocal, 0x823BB788, void(uint32_t, uint32_t))
 
 // (ignored, user, id, size, value address); (ignored, user, id, value)
-TB_DECLARE_GUEST(UserPropertySetTask, 0)
+TB_DECLARE_GUEST_SIGNED(UserPropertySetTask, 0, void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(UserContextSetTask, 0, void(uint32_t, uint32_t, uint32_t, uint32_t))
 
 // (a, b) -> 1 when the 8 bytes agree.

@@ -116,7 +116,7 @@ void BindSessionSearchOperations(uint8_t* base) {
 
 TB_GUEST_SIGNED_FUNCTION(SessionQueryInit, uint32_t search) {
   BindSessionSearchOperations(base);
-  CallGuest(ctx, base, slots::SessionSearchInit, {search});
+  slots::SessionSearchInit.Call(ctx, base, search);
   auto& s = SearchAt(base, search);
   s.class_word = kSessionSearchClass;
   s.entry_count = 0;
@@ -139,32 +139,32 @@ TB_GUEST_SIGNED_FUNCTION(SearchPropertySet, uint32_t s_address, uint32_t arg2, u
   set_entry(s.property_count, s.properties, arg2, arg3, true);
 }
 
-TB_GUEST_FUNCTION(SearchContextSet) {
-  auto& s = SearchAt(base, ctx.r3.u32);
-  set_entry(s.context_count, s.contexts, ctx.r4.u32, ctx.r5.u32, false);
+TB_GUEST_SIGNED_FUNCTION(SearchContextSet, uint32_t arg1, uint32_t arg2, uint32_t arg3) {
+  auto& s = SearchAt(base, arg1);
+  set_entry(s.context_count, s.contexts, arg2, arg3, false);
 }
 
 TB_GUEST_SIGNED_FUNCTION(SessionFixedPropertySet, uint32_t arg1, uint32_t arg2) {
   slots::SearchPropertySet.Call(ctx, base, arg1, kNetConfigProperty, arg2);
 }
-TB_GUEST_FUNCTION(SessionContextSetA) {
-  CallGuest(ctx, base, slots::SearchContextSet, {ctx.r3.u32, kContextGameType, ctx.r4.u8 == 0 ? 1u : 0u});
+TB_GUEST_SIGNED_FUNCTION(SessionContextSetA, uint32_t arg1, uint8_t arg2) {
+  slots::SearchContextSet.Call(ctx, base, arg1, kContextGameType, arg2 == 0 ? 1u : 0u);
 }
 TB_GUEST_SIGNED_FUNCTION(SessionContextApplyA, uint32_t search, uint32_t arg2) {
-  const uint32_t value = CallGuest(ctx, base, slots::ContextValueCheck7, {arg2});
-  CallGuest(ctx, base, slots::SearchContextSet, {search, 1, value});
+  const uint32_t value = slots::ContextValueCheck7.Call(ctx, base, arg2);
+  slots::SearchContextSet.Call(ctx, base, search, 1u, value);
 }
 TB_GUEST_SIGNED_FUNCTION(SessionContextApplyB, uint32_t search, uint32_t arg2) {
-  const uint32_t value = CallGuest(ctx, base, slots::ContextValueCheck12, {arg2});
-  CallGuest(ctx, base, slots::SearchContextSet, {search, 0, value});
+  const uint32_t value = slots::ContextValueCheck12.Call(ctx, base, arg2);
+  slots::SearchContextSet.Call(ctx, base, search, 0u, value);
 }
 TB_GUEST_SIGNED_FUNCTION(SessionContextApplyC, uint32_t search, uint32_t arg2) {
-  const uint32_t value = CallGuest(ctx, base, slots::ContextValueCheck15, {arg2});
-  CallGuest(ctx, base, slots::SearchContextSet, {search, 2, value});
+  const uint32_t value = slots::ContextValueCheck15.Call(ctx, base, arg2);
+  slots::SearchContextSet.Call(ctx, base, search, 2u, value);
 }
 
 TB_GUEST_SIGNED_FUNCTION(SearchStart, uint32_t search, uint32_t user, uint32_t users, uint32_t most) {
-  CallGuest(ctx, base, slots::SearchContextSet, {search, kSearchUsersContext, 1});
+  slots::SearchContextSet.Call(ctx, base, search, kSearchUsersContext, 1u);
   auto& s = SearchAt(base, search);
   s.user = user;
   s.users = users;
@@ -204,7 +204,7 @@ TB_GUEST_FUNCTION(SessionSearchComplete) {
   // The service never answers more than were asked for; a count past that
   // is not read.
   const uint32_t count = std::min<uint32_t>(search_slot(ctx, base, search, kSearchSlotCount, {search}), s.max_results);
-  const uint32_t config = CallGuest(ctx, base, slots::NetConfigGet, {});
+  const uint32_t config = slots::NetConfigGet.Call(ctx, base);
   GuestFrame frame(ctx, 8);
   const uint32_t found = frame.locals();
   for (uint32_t i = 0; i < count; ++i) {
@@ -267,8 +267,9 @@ TB_GUEST_SIGNED_FUNCTION(SessionSearchDelete, uint32_t search, uint32_t flags) {
   return search;
 }
 
-TB_GUEST_FUNCTION(SearchResultCountGet) { ctx.r3.u64 = SearchAt(base, ctx.r3.u32).entry_count; }
-TB_GUEST_FUNCTION(SearchEntryDataWordGet) { ctx.r3.u64 = SearchAt(base, ctx.r3.u32).entry_data[ctx.r4.u32 % kSearchEntries]; }
+TB_GUEST_SIGNED_FUNCTION(SearchResultCountGet, uint32_t arg1) { return SearchAt(base, arg1).entry_count; }
+TB_GUEST_SIGNED_FUNCTION(SearchEntryDataWordGet, uint32_t arg1,
+                         uint32_t arg2) { return SearchAt(base, arg1).entry_data[arg2 % kSearchEntries]; }
 TB_GUEST_SIGNED_FUNCTION(SearchEntrySessionIdGet, uint32_t search, uint32_t arg2) {
   return search_slot(ctx, base, search, kSearchSlotResult, {search, SearchAt(base, search).entry_result[arg2 % kSearchEntries]});
 }

@@ -177,22 +177,22 @@ TB_DECLARE_GUEST(SessionSearchTask, 0)
 TB_DECLARE_GUEST(SessionSearchPoll, 0)
 // (request): the base construction; the search object's (with its flag of
 // probing on).
-TB_DECLARE_GUEST(SessionSearchInit, 0)
+TB_DECLARE_GUEST_SIGNED(SessionSearchInit, 0, uint32_t(uint32_t))
 TB_DECLARE_GUEST_SIGNED(SessionQueryInit, 0, uint32_t(uint32_t))
 // Base bodies of the request's slots 3..11, 13..19 and 21, 22.
 TB_DECLARE_GUEST_SIGNED(SearchRequestResultCount, 0, uint32_t(uint32_t))
 TB_DECLARE_GUEST_SIGNED(SearchRequestPropertyFind, 0, uint32_t(uint32_t, uint32_t, uint32_t))
 TB_DECLARE_GUEST(SearchRequestInt32Get, 0)
 TB_DECLARE_GUEST_SIGNED(SearchRequestContextGet, 0, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t))
-TB_DECLARE_GUEST(SearchRequestResultAddr, 0)
-TB_DECLARE_GUEST(SearchRequestKeyAddr, 0)
-TB_DECLARE_GUEST(SearchRequestHostAddr, 0)
+TB_DECLARE_GUEST_SIGNED(SearchRequestResultAddr, 0, uint32_t(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(SearchRequestKeyAddr, 0, uint32_t(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(SearchRequestHostAddr, 0, uint32_t(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(SearchResultsAlloc, 0, uint32_t(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(SearchRequestResultsFree, 0, void(uint32_t))
 // (request, i): the filled private slots of result i, its fourth word;
 // (request, i): slot 19 + slot 18, all the slots of result i.
-TB_DECLARE_GUEST(SessionSearchResultWordD, 0)
-TB_DECLARE_GUEST(SessionSearchOperationSum, 0)
+TB_DECLARE_GUEST_SIGNED(SessionSearchResultWordD, 0, uint32_t(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(SessionSearchOperationSum, 0, uint32_t(uint32_t, uint32_t))
 // (request): results given back when present, else an abandon asked for
 // while the request is out; the base reset (also known as SearchRequestReset).
 TB_DECLARE_GUEST_SIGNED(SessionSearchFinish, 0, void(uint32_t))
@@ -203,10 +203,10 @@ TB_DECLARE_GUEST_SIGNED(SearchRequestDelete, 0, uint32_t(uint32_t, uint32_t))
 
 // (search, id, value): set or add one of at most 15.
 TB_DECLARE_GUEST_SIGNED(SearchPropertySet, 0, void(uint32_t, uint32_t, uint32_t))
-TB_DECLARE_GUEST(SearchContextSet, 0)
+TB_DECLARE_GUEST_SIGNED(SearchContextSet, 0, void(uint32_t, uint32_t, uint32_t))
 // The front end's setters: (search, value).
 TB_DECLARE_GUEST_SIGNED(SessionFixedPropertySet, 0x82156130, void(uint32_t, uint32_t))
-TB_DECLARE_GUEST(SessionContextSetA, 0x82156140)
+TB_DECLARE_GUEST_SIGNED(SessionContextSetA, 0x82156140, void(uint32_t, uint8_t))
 TB_DECLARE_GUEST_SIGNED(SessionContextApplyA, 0x82156158, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(SessionContextApplyB, 0x82156190, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(SessionContextApplyC, 0x821561C8, void(uint32_t, uint32_t))
@@ -224,8 +224,8 @@ TB_DECLARE_GUEST_SIGNED(SessionSearchDelete, 0, uint32_t(uint32_t, uint32_t))
 // key and host address; (search, i, out): the four descriptive properties,
 // the host's name of 16 bytes (also known as StatusEntryDrawValue, the
 // search list's row text).
-TB_DECLARE_GUEST(SearchResultCountGet, 0x82155C38)
-TB_DECLARE_GUEST(SearchEntryDataWordGet, 0x82155DD0)
+TB_DECLARE_GUEST_SIGNED(SearchResultCountGet, 0x82155C38, uint32_t(uint32_t))
+TB_DECLARE_GUEST_SIGNED(SearchEntryDataWordGet, 0x82155DD0, uint32_t(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(SearchEntrySessionIdGet, 0x82155C40, uint32_t(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(StatusEntryCallB, 0x82155C60, uint32_t(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(SearchEntryHostAddressGet, 0x82155C80, uint32_t(uint32_t, uint32_t))

@@ -52,13 +52,13 @@ uint32_t check(PPCContext& ctx, uint8_t* base, uint32_t index, uint32_t direct) 
   if (slots::NetPendingTest.Call(ctx, base) != 0) return 0;
   const bool online = online_play(ctx, base);
   if (online && match_property(ctx, base, kMatchClosedProperty) == 1) return 0;
-  if (slot != 0 && (CallGuest(ctx, base, slots::PlayerSlotKeepsProfile, {slot}) & 0xFF) != 0) {
+  if (slot != 0 && (slots::PlayerSlotKeepsProfile.Call(ctx, base, slot) & 0xFF) != 0) {
     const bool slot_online = (slots::IsPlayerSlotOnline.Call(ctx, base, slot) & 0xFF) != 0;
     if (online && (!slot_byte0(ctx, base, slot) || !slot_online)) return 0;
     GuestFrame frame(ctx, kNetPlayerNameBytes);
     const uint32_t name = frame.locals();
     Store8(base, name, 0);
-    const uint32_t wide = CallGuest(ctx, base, slots::PlayerSlotField1276, {slot});
+    const uint32_t wide = slots::PlayerSlotField1276.Call(ctx, base, slot);
     slots::NarrowNameCopy.Call(ctx, base, wide, name, kNetPlayerNameBytes);
     Store8(base, name + kNetPlayerNameBytes - 1, 0);
     CallGuest(ctx, base, slots::PlayerSlotUserId, {slot});

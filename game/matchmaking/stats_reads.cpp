@@ -359,10 +359,10 @@ TB_GUEST_SIGNED_FUNCTION(StatsSpecViewIdGet, uint32_t t_address, uint32_t arg2) 
 
 TB_GUEST_SIGNED_FUNCTION(StatsViewFind, uint32_t arg1, uint32_t arg2) { return view_find(base, arg1, arg2); }
 
-TB_GUEST_FUNCTION(StatsRowRankGet) {
-  const uint32_t row = row_find(base, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32);
-  if (row != 0) Store32(base, ctx.r6.u32, ReadRecord<StatsRow>(base, row).rank);
-  ctx.r3.u64 = row != 0 ? 1 : 0;
+TB_GUEST_SIGNED_FUNCTION(StatsRowRankGet, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4) {
+  const uint32_t row = row_find(base, arg1, arg2, arg3);
+  if (row != 0) Store32(base, arg4, ReadRecord<StatsRow>(base, row).rank);
+  return row != 0 ? 1 : 0;
 }
 
 TB_GUEST_SIGNED_FUNCTION(StatsRowPlayerIdGet, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4) {
@@ -392,11 +392,12 @@ TB_GUEST_SIGNED_FUNCTION(StatsColumnValueFind, uint32_t arg1, uint32_t arg2, uin
   return column_find(base, arg1, arg2, arg3, arg4);
 }
 
-TB_GUEST_FUNCTION(StatsValueInt64Get) {
-  const uint32_t value = column_find(base, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32, ctx.r6.u32), out = ctx.r7.u32;
+TB_GUEST_SIGNED_FUNCTION(StatsValueInt64Get, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4,
+                         uint32_t arg5) {
+  const uint32_t value = column_find(base, arg1, arg2, arg3, arg4), out = arg5;
   const bool ok = value != 0 && ReadRecord<StatsValue>(base, value).type == 2;
   if (ok) Store64(base, out, ReadRecord<StatsValue>(base, value).int64);
-  ctx.r3.u64 = ok ? 1 : 0;
+  return ok ? 1 : 0;
 }
 
 // Pages of a leaderboard: from a rank, or around a user. Each request of 14

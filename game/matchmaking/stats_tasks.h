@@ -158,9 +158,9 @@ TB_DECLARE_GUEST_SIGNED(StatsBufferAllocate, 0, void(uint32_t, uint32_t, uint32_
 // StatsValueGetE: the front end's board fills its rows with them.
 TB_DECLARE_GUEST_SIGNED(StatsSpecViewIdGet, 0x823B9238, uint32_t(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(StatsViewFind, 0, uint32_t(uint32_t, uint32_t))
-TB_DECLARE_GUEST(StatsRowRankGet, 0x823B9E10)
+TB_DECLARE_GUEST_SIGNED(StatsRowRankGet, 0x823B9E10, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(StatsColumnValueFind, 0, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t))
-TB_DECLARE_GUEST(StatsValueInt64Get, 0x823BA418)
+TB_DECLARE_GUEST_SIGNED(StatsValueInt64Get, 0x823BA418, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(StatsRowPlayerIdGet, 0x823B9F90, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t))  // also known as StatsColumnValueD
 TB_DECLARE_GUEST_SIGNED(StatsRowValueGet, 0x823B9E88, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t))  // also known as StatsColumnValueB
 TB_DECLARE_GUEST_SIGNED(StatsRowNameGet, 0x823B9F00, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t))  // also known as StatsColumnValueC

@@ -133,9 +133,8 @@ TB_GUEST_FUNCTION(VoiceChatDataSubmit) {
   engine_call(ctx, base, kEngineSubmit, id, {data, bytes});
 }
 
-TB_GUEST_FUNCTION(VoiceHearListContains) {
-  const uint32_t user = ctx.r3.u32;
-  ctx.r3.u64 = engine(base) != 0 && user < kVoiceLocalUsers && hears(base, user, ctx.r4.u64) ? 1 : 0;
+TB_GUEST_SIGNED_FUNCTION(VoiceHearListContains, uint32_t user, uint64_t arg2) {
+  return engine(base) != 0 && user < kVoiceLocalUsers && hears(base, user, arg2) ? 1 : 0;
 }
 
 TB_GUEST_SIGNED_FUNCTION(VoiceHearListRemove, uint32_t user, uint64_t id) {
@@ -157,9 +156,7 @@ TB_GUEST_SIGNED_FUNCTION(VoiceHearListRemove, uint32_t user, uint64_t id) {
   else slots::VoiceTalkerRemoveAt.Call(ctx, base, static_cast<int32_t>(talker));
 }
 
-TB_GUEST_FUNCTION(VoiceSendListAdd) {
-  const uint32_t user = ctx.r3.u32;
-  const uint64_t id = ctx.r4.u64;
+TB_GUEST_SIGNED_FUNCTION(VoiceSendListAdd, uint32_t user, uint64_t id) {
   if (engine(base) == 0 || user >= kVoiceLocalUsers) return;
   auto& u = VoiceUser(base, user);
   const uint32_t n = std::min<uint32_t>(u.send_count, Load32(base, kVoiceSendCapacity));
@@ -197,29 +194,27 @@ TB_GUEST_FUNCTION(UserListIdRemove) {
     }
 }
 
-TB_GUEST_FUNCTION(UserListIdAtA) {
-  const uint32_t user = ctx.r3.u32, position = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(UserListIdAtA, uint32_t user, uint32_t position) {
   if (engine(base) == 0 || user >= kVoiceLocalUsers) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   const auto& u = VoiceUser(base, user);
   const uint32_t n = std::min<uint32_t>(u.send_count, Load32(base, kVoiceSendCapacity));
-  ctx.r3.u64 = position < n ? Load64(base, u.send + 8 * position) : 0;
+  return position < n ? Load64(base, u.send + 8 * position) : 0;
 }
 
-TB_GUEST_FUNCTION(VoiceHearListCountGet) { ctx.r3.u64 = VoiceUser(base, ctx.r3.u32).hear_count; }
-TB_GUEST_FUNCTION(VoiceSendListCountGet) { ctx.r3.u64 = VoiceUser(base, ctx.r3.u32).send_count; }
+TB_GUEST_SIGNED_FUNCTION(VoiceHearListCountGet, uint32_t arg1) { return VoiceUser(base, arg1).hear_count; }
+TB_GUEST_SIGNED_FUNCTION(VoiceSendListCountGet, uint32_t arg1) { return VoiceUser(base, arg1).send_count; }
 
 // Each removal takes the first id; a removal that takes nothing (no engine
 // any more) ends the loop instead of spinning on a count that stays.
 TB_GUEST_SIGNED_FUNCTION(UserListsClear, uint32_t user) {
   if (user >= kVoiceLocalUsers) return;
   auto& u = VoiceUser(base, user);
-  auto sends = [&] { return CallGuest(ctx, base, slots::VoiceSendListCountGet, {user}); };
-  auto hears = [&] { return CallGuest(ctx, base, slots::VoiceHearListCountGet, {user}); };
+  auto sends = [&] { return slots::VoiceSendListCountGet.Call(ctx, base, user); };
+  auto hears = [&] { return slots::VoiceHearListCountGet.Call(ctx, base, user); };
   for (uint32_t before = sends(); before > 0; before = sends()) {
-    CallGuest(ctx, base, slots::UserListIdAtA, {user, 0});
+    slots::UserListIdAtA.Call(ctx, base, user, 0u);
     const uint64_t first = ctx.r3.u64;
     SetArguments(ctx, {user, 0});
     ctx.r4.u64 = first;
@@ -236,8 +231,7 @@ TB_GUEST_SIGNED_FUNCTION(UserListsClear, uint32_t user) {
   }
 }
 
-TB_GUEST_FUNCTION(VoiceLocalTalkerRegister) {
-  const uint32_t user = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(VoiceLocalTalkerRegister, uint32_t user) {
   if (engine(base) == 0 || user >= kVoiceLocalUsers) return;
   auto& u = VoiceUser(base, user);
   if (u.registered) return;
@@ -253,9 +247,8 @@ TB_GUEST_FUNCTION(VoiceLocalTalkerRegister) {
   }
 }
 
-TB_GUEST_FUNCTION(VoiceUserRegisteredGet) {
-  const uint32_t user = ctx.r3.u32;
-  ctx.r3.u64 = user < kVoiceLocalUsers ? VoiceUser(base, user).registered : 0;
+TB_GUEST_SIGNED_FUNCTION(VoiceUserRegisteredGet, uint32_t user) {
+  return user < kVoiceLocalUsers ? VoiceUser(base, user).registered : 0;
 }
 
 // The registration undone in reverse: processing stopped, then the talker.
@@ -294,11 +287,11 @@ TB_GUEST_SIGNED_FUNCTION(VoiceLocalDataPoll) {
   }
 }
 
-TB_GUEST_FUNCTION(VoiceWordSet) { Store32(base, kVoiceSendCallback, ctx.r3.u32); }
+TB_GUEST_SIGNED_FUNCTION(VoiceWordSet, uint32_t arg1) { Store32(base, kVoiceSendCallback, arg1); }
 TB_GUEST_SIGNED_FUNCTION(VoiceWordGet) { return Load32(base, kVoiceThread); }
 
-TB_GUEST_FUNCTION(CreateVoiceEngine) {
-  const uint32_t send = ctx.r3.u32, hear = ctx.r4.u32, talkers = ctx.r5.u32, allocate = ctx.r6.u32, release = ctx.r7.u32;
+TB_GUEST_SIGNED_FUNCTION(CreateVoiceEngine, uint32_t send, uint32_t hear, uint32_t talkers, uint32_t allocate,
+                         uint32_t release) {
   Store32(base, kVoiceSendCapacity, send);
   Store32(base, kVoiceHearCapacity, hear);
   Store32(base, kVoiceTalkerCapacity, talkers);

@@ -70,37 +70,37 @@ TB_DECLARE_GUEST_SIGNED(VoiceTalkerRemoveAt, 0, void(int32_t))
 TB_DECLARE_GUEST(VoiceChatDataSubmit, 0x823B84B0)
 // (user, u64 id in r4) -> 1 when the user hears it; (user, u64 id in r4): no
 // longer (the talker dropped when no local user hears it any more).
-TB_DECLARE_GUEST(VoiceHearListContains, 0)
+TB_DECLARE_GUEST_SIGNED(VoiceHearListContains, 0, uint32_t(uint32_t, uint64_t))
 TB_DECLARE_GUEST_SIGNED(VoiceHearListRemove, 0x823B8B30, void(uint32_t, uint64_t))
 // (user, u64 id in r4): the user hears it, audible at once when the engine
 // knows the talker; a full list or a known id changes nothing.
 TB_DECLARE_GUEST_SIGNED(UserListIdAddB, 0x823B8810, void(uint32_t, uint64_t))
 // (user, u64 id in r4): the user's voice goes to it too.
-TB_DECLARE_GUEST(VoiceSendListAdd, 0)
+TB_DECLARE_GUEST_SIGNED(VoiceSendListAdd, 0, void(uint32_t, uint64_t))
 // (user): registered with the engine as a local talker once, each known
 // talker's priority set from the user's hear list.
-TB_DECLARE_GUEST(VoiceLocalTalkerRegister, 0)
+TB_DECLARE_GUEST_SIGNED(VoiceLocalTalkerRegister, 0, void(uint32_t))
 // (): each registered user's packets of the frame to the send callback,
 // with the user's send list.
 TB_DECLARE_GUEST_SIGNED(VoiceLocalDataPoll, 0, void())
 // (user, u64 id in r4): the id out of the user's send list; (user, position)
 // -> the id there, 0 without an engine.
 TB_DECLARE_GUEST(UserListIdRemove, 0)
-TB_DECLARE_GUEST(UserListIdAtA, 0)
+TB_DECLARE_GUEST_SIGNED(UserListIdAtA, 0, uint64_t(uint32_t, uint32_t))
 // (user) -> the number of ids on the user's hear list / send list.
-TB_DECLARE_GUEST(VoiceHearListCountGet, 0)
-TB_DECLARE_GUEST(VoiceSendListCountGet, 0)
+TB_DECLARE_GUEST_SIGNED(VoiceHearListCountGet, 0, uint32_t(uint32_t))
+TB_DECLARE_GUEST_SIGNED(VoiceSendListCountGet, 0, uint32_t(uint32_t))
 // (user): both of the user's lists emptied, first entry first.
 TB_DECLARE_GUEST_SIGNED(UserListsClear, 0, void(uint32_t))
 // (user) -> the user's registered byte; (user): a registered user's local
 // talker stopped and unregistered, the byte cleared.
-TB_DECLARE_GUEST(VoiceUserRegisteredGet, 0)
+TB_DECLARE_GUEST_SIGNED(VoiceUserRegisteredGet, 0, uint32_t(uint32_t))
 TB_DECLARE_GUEST_SIGNED(UserListEntryUpdate, 0, void(uint32_t))
 // (send capacity, hear capacity, talker capacity, allocate, free): the
 // voice state's lists allocated and the engine asked for.
-TB_DECLARE_GUEST(CreateVoiceEngine, 0x823B7F50)
+TB_DECLARE_GUEST_SIGNED(CreateVoiceEngine, 0x823B7F50, void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
 // (routine): the engine's packet callback; () -> the engine's worker thread.
-TB_DECLARE_GUEST(VoiceWordSet, 0x823B83A8)
+TB_DECLARE_GUEST_SIGNED(VoiceWordSet, 0x823B83A8, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(VoiceWordGet, 0x823B8398, uint32_t())
 
 // The same routines under the names the voice receive and the player

@@ -61,8 +61,8 @@ void send_kind(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t peer, i
     std::memset(h.key, 0, sizeof h.key);
   }
   View<SessionHelloMessage>(base, m).success = success;
-  CallGuest(ctx, base, slots::NetMessageSetDelivery, {m, kHelloResendMs, 0xFFFFFFFFu});
-  CallGuest(ctx, base, slots::NetMessageQueue, {m, static_cast<uint32_t>(Peer(base, peer).connection)});
+  slots::NetMessageSetDelivery.Call(ctx, base, m, kHelloResendMs, 0xFFFFFFFFu);
+  slots::NetMessageQueue.Call(ctx, base, m, static_cast<uint32_t>(Peer(base, peer).connection));
 }
 
 void send_to_ready(PPCContext& ctx, uint8_t* base, uint32_t record, int32_t kind) {
@@ -90,7 +90,7 @@ void reset_for_create(PPCContext& ctx, uint8_t* base, uint32_t record) {
 void add_joined_players(PPCContext& ctx, uint8_t* base, uint32_t record) {
   ForEachNetObject(ctx, base, 0, kNetObjectTypePlayer, [&](uint32_t o) {
     if (View<NetRecord>(base, o).joined == 0) return;
-    const uint32_t local = CallGuest(ctx, base, slots::NetObjectIsLocal, {o}) & 0xFF;
+    const uint32_t local = slots::NetObjectIsLocal.Call(ctx, base, o) & 0xFF;
     call_with_id(ctx, base, slots::SessionMemberJoin, record, Load64(base, o + netplayer::kUserId), local,
                  Load32(base, o + netplayer::kUserWord));
   });
@@ -334,7 +334,7 @@ TB_GUEST_FUNCTION(SessionMemberJoin) {
   m.leave_pending = 0;
   r.member_count = n + 1;
   if (local != 0)
-    CallGuest(ctx, base, slots::SessionJoinLocal, {record, user, 0});
+    slots::SessionJoinLocal.Call(ctx, base, record, user, uint8_t{0});
   else
     call_with_id(ctx, base, slots::SessionJoinRemote, record, id, 0);
 }
@@ -368,9 +368,8 @@ TB_GUEST_SIGNED_FUNCTION(SessionLeaveIfActive, uint32_t record, uint64_t id) {
     }
 }
 
-TB_GUEST_FUNCTION(SessionEntryByteGet) {
-  const uint32_t i = ctx.r4.u32;
-  ctx.r3.u64 = i < kSessionMemberLimit ? rec(base, ctx.r3.u32).members[i].leave_pending : 0;
+TB_GUEST_SIGNED_FUNCTION(SessionEntryByteGet, uint32_t arg1, uint32_t i) {
+  return i < kSessionMemberLimit ? rec(base, arg1).members[i].leave_pending : 0;
 }
 
 TB_GUEST_SIGNED_FUNCTION(SessionDirtyFlagSet, uint32_t arg1) { rec(base, arg1).gather = 1; }
@@ -456,8 +455,8 @@ TB_GUEST_SIGNED_FUNCTION(PeerRegisteredTest, uint32_t record, uint32_t peer) {
   GuestFrame frame(ctx, sizeof(ChildListIterator));
   const uint32_t it = frame.locals();
   bool any = false, all = true;
-  for (uint32_t o = CallGuest(ctx, base, slots::ListIterBegin, {it, peer}); o != 0;
-       o = CallGuest(ctx, base, slots::ListIterNext, {it})) {
+  for (uint32_t o = slots::ListIterBegin.Call(ctx, base, it, peer); o != 0;
+       o = slots::ListIterNext.Call(ctx, base, it)) {
     any = true;
     if (slots::RegistrationResultsHasUser.Call(ctx, base, record, o) == 0) {
       all = false;
@@ -492,14 +491,14 @@ uint32_t hello_receive(PPCContext& ctx, uint8_t* base, uint32_t m) {
   auto& r = rec(base, record);
   const int32_t connection = h.header.connection;
   const uint32_t sender =
-      connection >= 0 ? CallGuest(ctx, base, slots::SlotPeerGet, {static_cast<uint32_t>(connection)}) : 0;
+      connection >= 0 ? slots::SlotPeerGet.Call(ctx, base, static_cast<uint32_t>(connection)) : 0;
   const bool from_host = sender != 0 && Peer(base, sender).lobby_owner != 0;
   switch (h.kind) {
     case kHelloSessionInfo: {
       if (!from_host) return 1;
       const uint32_t slot = slots::FindOnlinePlayerSlot.Call(ctx, base);
       if (slot == 0) return 1;
-      const uint32_t address = CallGuest(ctx, base, slots::ConnectionXnAddrGet, {static_cast<uint32_t>(connection)});
+      const uint32_t address = slots::ConnectionXnAddrGet.Call(ctx, base, static_cast<uint32_t>(connection));
       if (address == 0) return 1;
       auto& t = task(base, record);
       if (t.state == kSessionNone) {

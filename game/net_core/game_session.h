@@ -116,7 +116,7 @@ TB_DECLARE_GUEST_SIGNED(GameSessionNoOp, 0x8214CE9C, void())
 // (record, user id as r4): at once in states 0, 1, 2, 15, 16, else marked.
 TB_DECLARE_GUEST_SIGNED(SessionLeaveIfActive, 0x8214D0A0, void(uint32_t, uint64_t))
 // (record, index) -> the entry's leave-pending byte.
-TB_DECLARE_GUEST(SessionEntryByteGet, 0x8214CF70)
+TB_DECLARE_GUEST_SIGNED(SessionEntryByteGet, 0x8214CF70, uint32_t(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(SessionDirtyFlagSet, 0x8214D270, void(uint32_t))
 // (record) -> the member count; (record, index) -> the entry's u64 user id.
 TB_DECLARE_GUEST_SIGNED(SessionMemberCountGet, 0x8214CF50, uint32_t(uint32_t))  // also known as NetRecordWordGet

@@ -20,16 +20,16 @@ namespace {
 constexpr uint32_t kSessionStateWord = 8, kSessionIdAt = 17;
 
 void reconnect(PPCContext& ctx, uint8_t* base, uint32_t peer) {
-  const uint32_t record = CallGuest(ctx, base, slots::NetConnectWordGet, {});
+  const uint32_t record = slots::NetConnectWordGet.Call(ctx, base);
   if (record == 0 || Load32(base, record + kSessionStateWord) == 0) return;
   const uint32_t c = static_cast<uint32_t>(Peer(base, peer).connection.get());
-  if (CallGuest(ctx, base, slots::ConnectionInUseGet, {c}) != 0) {
-    const uint32_t at = CallGuest(ctx, base, slots::ConnectionInAddrGet, {c});
+  if (slots::ConnectionInUseGet.Call(ctx, base, c) != 0) {
+    const uint32_t at = slots::ConnectionInAddrGet.Call(ctx, base, c);
     if (at != 0 && Load32(base, at) != 0) CallGuest(ctx, base, slots::__imp__XNetUnregisterInAddr, {Load32(base, at)});
   }
   GuestFrame frame(ctx, 16);
   const uint32_t address = frame.locals();
-  const uint32_t xnaddr = CallGuest(ctx, base, slots::ConnectionXnAddrGet, {c});
+  const uint32_t xnaddr = slots::ConnectionXnAddrGet.Call(ctx, base, c);
   if (xnaddr == 0) return;
   if (CallGuest(ctx, base, slots::__imp__XNetXnAddrToInAddr, {xnaddr, record + kSessionIdAt, address}) != 0) return;
   slots::ConnectionInAddrSet.Call(ctx, base, static_cast<int32_t>(c), address);
@@ -84,7 +84,7 @@ uint32_t fail(PeerRecord& p) {
 uint32_t connect_step(PPCContext& ctx, uint8_t* base, uint32_t peer) {
   PeerRecord& p = Peer(base, peer);
   if (p.local != 0) return 0;
-  const uint32_t now = CallGuest(ctx, base, slots::NetTimeCachedGet, {});
+  const uint32_t now = slots::NetTimeCachedGet.Call(ctx, base);
   if (p.connect_retries >= kConnectAttempts) return 1;
   if (p.connection < 0) return fail(p);
   const uint32_t c = static_cast<uint32_t>(p.connection.get());
@@ -118,8 +118,8 @@ uint32_t connect_step(PPCContext& ctx, uint8_t* base, uint32_t peer) {
 }
 
 void send(PPCContext& ctx, uint8_t* base, uint32_t m, int32_t connection) {
-  CallGuest(ctx, base, slots::NetMessageSetDelivery, {m, 300, 0xFFFFFFFF});
-  CallGuest(ctx, base, slots::NetMessageQueue, {m, static_cast<uint32_t>(connection)});
+  slots::NetMessageSetDelivery.Call(ctx, base, m, 300, 0xFFFFFFFF);
+  slots::NetMessageQueue.Call(ctx, base, m, static_cast<uint32_t>(connection));
 }
 
 float step_seconds(PPCContext& ctx, uint8_t* base) {
@@ -172,12 +172,12 @@ TB_GUEST_SIGNED_FUNCTION(PeerActiveTest, uint32_t arg1) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(PeerTimeBaseSend, uint32_t peer) {
-  const uint32_t own = CallGuest(ctx, base, slots::NetSessionObjectGet, {});
+  const uint32_t own = slots::NetSessionObjectGet.Call(ctx, base);
   PeerRecord& p = Peer(base, peer);
   if (own == 0 || Peer(base, own).flag_a == 0 || p.flag_a == 0 || p.pending_time_base != 0) return;
   // No connection, no record to queue on.
   if (p.connection < 0) return;
-  const uint32_t now = CallGuest(ctx, base, slots::NetTimeCachedGet, {});
+  const uint32_t now = slots::NetTimeCachedGet.Call(ctx, base);
   if (now - p.time_base_delivered <= kTimeBaseEveryMs) return;
   // The message first: a base flipped without one would leave the peer a
   // base behind for good.
@@ -193,10 +193,9 @@ TB_GUEST_SIGNED_FUNCTION(PeerTimeBaseSend, uint32_t peer) {
   send(ctx, base, m, Peer(base, peer).connection);
 }
 
-TB_GUEST_FUNCTION(PeerLinkUpkeep) {
-  const uint32_t peer = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(PeerLinkUpkeep, uint32_t peer) {
   slots::PeerTimeBaseSend.Call(ctx, base, peer);
-  const uint32_t now = CallGuest(ctx, base, slots::NetTimeCachedGet, {});
+  const uint32_t now = slots::NetTimeCachedGet.Call(ctx, base);
   PeerRecord& p = Peer(base, peer);
   if (p.pending_heartbeat == 0 && now - p.send_time >= kHeartbeatAfterMs && p.connection >= 0) {
     const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base, static_cast<uint32_t>(sizeof(PeerStatusMessage)));

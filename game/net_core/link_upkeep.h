@@ -30,6 +30,6 @@ TB_DECLARE_GUEST_SIGNED(PeerConnectStep, 0x821521D0, uint32_t(uint32_t))
 // (peer) -> 1 while a retry is under way.
 TB_DECLARE_GUEST_SIGNED(PeerActiveTest, 0, uint32_t(uint32_t))
 // (peer): time base, heartbeat, timers and latency.
-TB_DECLARE_GUEST(PeerLinkUpkeep, 0)
+TB_DECLARE_GUEST_SIGNED(PeerLinkUpkeep, 0, void(uint32_t))
 // (peer): a new time base when the last is 30 s old.
 TB_DECLARE_GUEST_SIGNED(PeerTimeBaseSend, 0, void(uint32_t))

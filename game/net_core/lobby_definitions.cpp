@@ -78,7 +78,7 @@ void configure_definition(PPCContext& ctx, uint8_t* base, uint32_t block, uint32
     w.maximum = static_cast<uint32_t>(s.maximum);
     w.bits = bitstream::BitsNeededUnsigned(static_cast<uint32_t>(s.maximum) - static_cast<uint32_t>(s.minimum));
   }
-  CallGuest(ctx, base, slots::PropertyBlockAppend, {block, d});
+  slots::PropertyBlockAppend.Call(ctx, base, block, d);
 }
 
 void restore_classes(uint8_t* base, uint32_t block, uint32_t count, uint32_t (*offset)(uint32_t)) {
@@ -136,7 +136,7 @@ uint32_t PeerDefinitionOffset(uint32_t k) {
 }  // namespace tb
 
 TB_GUEST_SIGNED_FUNCTION(LobbyDefinitionsBuild, uint32_t block) {
-  CallGuest(ctx, base, slots::PropertyBlockInit, {block, 0, 1});
+  slots::PropertyBlockInit.Call(ctx, base, block, 0u, 1u);
   Store32(base, block, kLobbyDefinitionBlockClass);
   for (uint32_t k = 0; k < kLobbyProperties; ++k) build_definition(base, block + LobbyDefinitionOffset(k), LobbyDefinitionOf(k));
 }
@@ -154,7 +154,7 @@ TB_GUEST_SIGNED_FUNCTION(LobbyDefinitionBlockDestroy, uint32_t block) {
 
 TB_GUEST_SIGNED_FUNCTION(PeerDefinitionsBuild) {
   const uint32_t block = kPeerDefinitionBlock;
-  CallGuest(ctx, base, slots::PropertyBlockInit, {block, 2, kPeerOwnerLimit});
+  slots::PropertyBlockInit.Call(ctx, base, block, 2u, kPeerOwnerLimit);
   Store32(base, block, kPeerDefinitionBlockClass);
   for (uint32_t k = 0; k < kPeerDefinitions; ++k) build_definition(base, block + PeerDefinitionOffset(k), PeerDefinitionOf(k));
 }

@@ -95,7 +95,7 @@ TB_GUEST_SIGNED_FUNCTION(LobbyDomainsStaticInit) {
       {kObjectDomainHandler, kObjectDomainHandlerClass},
       {kPeerDomainHandler, kPeerDomainHandlerClass}};
   for (uint32_t d = 0; d < 3; ++d) {
-    CallGuest(ctx, base, slots::LobbyHandlerInit, {kHandlers[d].first, d});
+    slots::LobbyHandlerInit.Call(ctx, base, kHandlers[d].first, d);
     Store32(base, kHandlers[d].first, kHandlers[d].second);
   }
   slots::LobbyDefinitionsBuild.Call(ctx, base, kLobbyDefinitionBlock);
@@ -145,16 +145,16 @@ TB_GUEST_SIGNED_FUNCTION(NetObjectDomainForgetPeer, uint32_t, uint32_t peer) {
   each_object_list(ctx, base, [&](uint32_t list) { slots::PropertyListForgetPeer.Call(ctx, base, list, peer); });
 }
 
-TB_GUEST_FUNCTION(NetObjectHandlerCleanTest) {
+TB_GUEST_SIGNED_FUNCTION(NetObjectHandlerCleanTest) {
   uint32_t clean = 1;
   each_object_list(ctx, base, [&](uint32_t list) {
-    if (clean != 0 && CallGuest(ctx, base, slots::NoneFlaggedTest, {list}) == 0) clean = 0;
+    if (clean != 0 && slots::NoneFlaggedTest.Call(ctx, base, list) == 0) clean = 0;
   });
-  ctx.r3.u64 = clean;
+  return clean;
 }
 
 TB_GUEST_SIGNED_FUNCTION(NetObjectHandlerCommit) {
-  each_object_list(ctx, base, [&](uint32_t list) { CallGuest(ctx, base, slots::PropertyListDiscardPending, {list}); });
+  each_object_list(ctx, base, [&](uint32_t list) { slots::PropertyListDiscardPending.Call(ctx, base, list); });
 }
 
 // The owner named on the wire is found through the object map only: an id
@@ -175,8 +175,8 @@ TB_GUEST_SIGNED_FUNCTION(NetObjectDomainFindProperty, uint32_t, uint32_t ref, ui
 TB_GUEST_SIGNED_FUNCTION(NetObjectHandlerRefWrite, uint32_t handler, uint32_t stream, uint32_t ref, uint32_t d) {
   const int32_t bits = View<LobbyHandler>(base, handler).index_bits;
   if (bits > 0)
-    CallGuest(ctx, base, slots::BitStreamWrite,
-              {stream, static_cast<uint32_t>(View<PropertyDefinition>(base, d).index.get()), static_cast<uint32_t>(bits)});
+    slots::BitStreamWrite.Call(ctx, base, stream, static_cast<uint32_t>(View<PropertyDefinition>(base, d).index.get()),
+                               static_cast<uint32_t>(bits));
   GuestFrame frame(ctx, sizeof(NetRef));
   auto& n = View<NetRef>(base, frame.locals());
   n.kind = View<OwnerReference>(base, ref).second;
@@ -188,7 +188,7 @@ TB_GUEST_SIGNED_FUNCTION(NetObjectHandlerRefWrite, uint32_t handler, uint32_t st
 TB_GUEST_SIGNED_FUNCTION(NetObjectHandlerRefRead, uint32_t handler, uint32_t stream, uint32_t ref,
                          uint32_t definition_at) {
   const int32_t bits = View<LobbyHandler>(base, handler).index_bits;
-  const uint32_t index = bits > 0 ? CallGuest(ctx, base, slots::BitStreamRead, {stream, static_cast<uint32_t>(bits)}) : 0;
+  const uint32_t index = bits > 0 ? slots::BitStreamRead.Call(ctx, base, stream, static_cast<uint32_t>(bits)) : 0;
   GuestFrame frame(ctx, sizeof(NetRef));
   auto& n = View<NetRef>(base, frame.locals());
   n.kind = 0;
@@ -200,7 +200,7 @@ TB_GUEST_SIGNED_FUNCTION(NetObjectHandlerRefRead, uint32_t handler, uint32_t str
   r.second = kind;
   r.domain = 1;
   if (kind == kNetRefKindObject)
-    Store32(base, definition_at, CallGuest(ctx, base, slots::PropertyBlockGet, {kObjectDefinitionBlock, index}));
+    Store32(base, definition_at, slots::PropertyBlockGet.Call(ctx, base, kObjectDefinitionBlock, index));
 }
 
 TB_GUEST_SIGNED_FUNCTION(NetObjectDomainHandlerDelete, uint32_t handler, uint32_t flags) {

@@ -51,9 +51,9 @@ bool handshake(uint32_t k) { return k >= 21 && k <= 23; }
 // inverted) or one value per peer set by the host (C).
 void bind(PPCContext& ctx, uint8_t* base, uint32_t p, uint32_t mode, uint32_t owner, uint8_t local) {
   switch (mode) {
-    case 1: CallGuest(ctx, base, slots::PropertyStateInit, {p, local, owner}); break;
-    case 2: CallGuest(ctx, base, slots::PropertyStateInitOwned, {p, local == 0 ? 1u : 0u, owner}); break;
-    default: CallGuest(ctx, base, slots::PropertyStateInitTable, {p, local, owner}); break;
+    case 1: slots::PropertyStateInit.Call(ctx, base, p, local, owner); break;
+    case 2: slots::PropertyStateInitOwned.Call(ctx, base, p, local == 0 ? 1u : 0u, owner); break;
+    default: slots::PropertyStateInitTable.Call(ctx, base, p, local, owner); break;
   }
 }
 
@@ -67,9 +67,9 @@ void rebind(PPCContext& ctx, uint8_t* base, uint32_t k, uint32_t p, uint32_t own
     return;
   }
   switch (mode) {
-    case 1: CallGuest(ctx, base, slots::PropertyStateSwitch, {p, local, owner}); break;
-    case 2: CallGuest(ctx, base, slots::PropertyStateSwitchOwned, {p, local == 0 ? 1u : 0u, owner}); break;
-    default: CallGuest(ctx, base, slots::PropertyStateSwitchTable, {p, local, owner}); break;
+    case 1: slots::PropertyStateSwitch.Call(ctx, base, p, local, owner); break;
+    case 2: slots::PropertyStateSwitchOwned.Call(ctx, base, p, local == 0 ? 1u : 0u, owner); break;
+    default: slots::PropertyStateSwitchTable.Call(ctx, base, p, local, owner); break;
   }
 }
 
@@ -90,14 +90,14 @@ TB_GUEST_SIGNED_FUNCTION(LobbyManagerCreate) {
     rex::GetLogger("net")->error("TBLOBBY The lobby manager could not be allocated; the lobby's settings are not shared");
     return;
   }
-  CallGuest(ctx, base, slots::PropertyListInit, {m, kLobbyDefinitionBlock, kLobbyManagerContext});
+  slots::PropertyListInit.Call(ctx, base, m, kLobbyDefinitionBlock, kLobbyManagerContext);
 }
 
 TB_GUEST_SIGNED_FUNCTION(LobbyManagerConstruct, uint32_t m) {
   slots::PropertyListBaseInit.Call(ctx, base, m);
   Store32(base, m, kLobbyManagerClass);
   for (uint32_t k = 0; k < kLobbyProperties; ++k) {
-    CallGuest(ctx, base, slots::PropertyRecordInit, {property(m, k), LobbyDefinitionOf(k).kind});
+    slots::PropertyRecordInit.Call(ctx, base, property(m, k), LobbyDefinitionOf(k).kind);
     Store32(base, property(m, k), property_class(k));
   }
   return m;
@@ -107,10 +107,10 @@ TB_GUEST_SIGNED_FUNCTION(LobbyManagerCreateProperties, uint32_t m) {
   const uint32_t block = View<PropertyList>(base, m).block, context = View<PropertyList>(base, m).context;
   for (uint32_t k = 0; k < kLobbyProperties; ++k) {
     const uint32_t p = property(m, k);
-    const uint32_t d = CallGuest(ctx, base, slots::PropertyBlockGet, {block, k});
+    const uint32_t d = slots::PropertyBlockGet.Call(ctx, base, block, k);
     if (d == 0) continue;  // a block that could not grow: the property stays unlinked
-    CallGuest(ctx, base, slots::PropertyListSet, {m, p, static_cast<uint32_t>(View<PropertyDefinition>(base, d).index.get())});
-    CallGuest(ctx, base, slots::PropertyLinkInit, {p, m, d, context});
+    slots::PropertyListSet.Call(ctx, base, m, p, static_cast<uint32_t>(View<PropertyDefinition>(base, d).index.get()));
+    slots::PropertyLinkInit.Call(ctx, base, p, m, d, context);
     if (word_kind(k))
       Store32(base, p + kPropertyValueAt + kValueBytesAt, Load32(base, fallback_at(d)));
     else
@@ -137,35 +137,31 @@ TB_GUEST_SIGNED_FUNCTION(LobbyPropertiesRebind, uint32_t m, uint32_t owner) {
   for (uint32_t k = 0; k < kLobbyProperties; ++k) rebind(ctx, base, k, property(m, k), owner, local);
 }
 
-TB_GUEST_FUNCTION(LobbyPropertiesSuspend) {
-  const uint32_t m = ctx.r3.u32;
-  const uint8_t suspended = ctx.r4.u8 == 0 ? 1 : 0;
+TB_GUEST_SIGNED_FUNCTION(LobbyPropertiesSuspend, uint32_t m, uint8_t arg2) {
+  const uint8_t suspended = arg2 == 0 ? 1 : 0;
   for (uint32_t k = 0; k < kLobbyProperties; ++k)
     if (!handshake(k)) View<Property>(base, property(m, k)).suspended = suspended;
 }
 
-TB_GUEST_FUNCTION(LobbyRecordSetup) {
-  const uint32_t m = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(LobbyRecordSetup, uint32_t m) {
   // The live values, not the snapshot the option classes answer with during a match.
   for (uint32_t j = 0; j < kOptions; ++j)
     Store8(base, m + kLobbySnapshot + j, CallGuest(ctx, base, slots::PropertyGetByte, {property(m, kFirstOption + j)}) & 0xFF);
 }
 
-TB_GUEST_FUNCTION(LobbyPropertyPassB) {
-  const uint32_t m = ctx.r3.u32, peer = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(LobbyPropertyPassB, uint32_t m, uint32_t peer) {
   uint32_t all = 1;
   for (uint32_t k = kFirstOption - 1; k < kFirstOption + kOptions; ++k)
     if (slots::PropertyPeerHoldsValue.Call(ctx, base, property(m, k), peer) == 0) all = 0;
-  ctx.r3.u64 = all;
+  return all;
 }
 
-TB_GUEST_FUNCTION(AllPeersReadyCheck) {
-  const uint32_t m = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(AllPeersReadyCheck, uint32_t m) {
   uint32_t all = 1;
   if (CallGuest(ctx, base, slots::NetSessionActiveGet, {}) != 0)
     for (uint32_t k = kObjectStateFirst; k < kLobbyProperties; ++k)
       if (CallGuest(ctx, base, slots::AllPeersPropertyTest, {property(m, k)}) == 0) all = 0;
-  ctx.r3.u64 = all;
+  return all;
 }
 
 TB_GUEST_FUNCTION(AllPeersMatchFlagClearTest) {
@@ -182,42 +178,36 @@ TB_GUEST_FUNCTION(AllPeersMatchFlagClearTest) {
   ctx.r3.u64 = clear ? 1 : 0;
 }
 
-TB_GUEST_FUNCTION(LobbySlotScan) {
-  const uint32_t m = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(LobbySlotScan, uint32_t m) {
   for (uint32_t j = 0; j < kOptions; ++j) Store8(base, m + kLobbySnapshot + j, Load8(base, static_fallback_at(kFirstOption + j)));
   Store8(base, m + kLobbySnapshotFlag, 0);
 }
 
-TB_GUEST_FUNCTION(SessionPropertiesReset) {
-  const uint32_t m = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(SessionPropertiesReset, uint32_t m) {
   if (CallGuest(ctx, base, slots::NetSessionActiveGet, {}) != 0) {
     for (uint32_t k = kObjectStateFirst; k < kHoldTimeFirst; ++k)
-      CallGuest(ctx, base, slots::PropertySetUInt8, {property(m, k), Load8(base, static_fallback_at(k))});
+      slots::PropertySetUInt8.Call(ctx, base, property(m, k), Load8(base, static_fallback_at(k)));
     for (uint32_t k = kHoldTimeFirst; k < kLobbyProperties; ++k)
-      CallGuest(ctx, base, slots::PropertySetUInt32, {property(m, k), Load32(base, static_fallback_at(k))});
+      slots::PropertySetUInt32.Call(ctx, base, property(m, k), Load32(base, static_fallback_at(k)));
   }
   Store8(base, m + kLobbySnapshotFlag, 0);
 }
 
-TB_GUEST_FUNCTION(SnapshotPropertyValueGet) {
-  const uint32_t p = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(SnapshotPropertyValueGet, uint32_t p) {
   const uint32_t byte = Load32(base, p + kSnapshotWordAt);
   if (byte != 0 && (Load8(base, kMatchEndedByte) != 0 || Load8(base, kMatchStartedByte) != 0)) {
-    ctx.r3.u64 = Load8(base, byte);
-    return;
+    return Load8(base, byte);
   }
-  ctx.r3.u64 = CallGuest(ctx, base, slots::PropertyGetByte, {p});
+  return CallGuest(ctx, base, slots::PropertyGetByte, {p});
 }
 
-TB_GUEST_FUNCTION(LobbyOptionGet) {
-  const uint32_t p = ctx.r3.u32, owner = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(LobbyOptionGet, uint32_t p, uint32_t owner) {
   const uint32_t byte = Load32(base, p + kSnapshotWordAt);
   if (owner != 0 && Peer(base, owner).local != 0 && byte != 0 &&
       (Load8(base, kMatchEndedByte) != 0 || Load8(base, kMatchStartedByte) != 0)) {
-    ctx.r3.u64 = Load8(base, byte);
-    return;
+    return Load8(base, byte);
   }
-  ctx.r3.u64 = CallGuest(ctx, base, slots::PropertyGetByteForPeer, {p, owner});
+  return CallGuest(ctx, base, slots::PropertyGetByteForPeer, {p, owner});
 }
 
 TB_GUEST_SIGNED_FUNCTION(LobbyManagerDestroy, uint32_t m) {
@@ -253,22 +243,22 @@ TB_GUEST_SIGNED_FUNCTION(LobbyDomainPrepare, uint32_t handler) {
   View<LobbyHandler>(base, handler).index_bits = static_cast<int32_t>(bitstream::BitsNeededUnsigned(count - 1));
 }
 
-TB_GUEST_FUNCTION(LobbyDomainReadyTest) {
+TB_GUEST_SIGNED_FUNCTION(LobbyDomainReadyTest) {
   const uint32_t m = manager(base);
-  ctx.r3.u64 = m == 0 ? 1 : (CallGuest(ctx, base, slots::NoneFlaggedTest, {m}) != 0 ? 1 : 0);
+  return m == 0 ? 1 : (slots::NoneFlaggedTest.Call(ctx, base, m) != 0 ? 1 : 0);
 }
 
 TB_GUEST_SIGNED_FUNCTION(LobbyDomainDiscardPending) {
-  if (const uint32_t m = manager(base)) CallGuest(ctx, base, slots::PropertyListDiscardPending, {m});
+  if (const uint32_t m = manager(base)) slots::PropertyListDiscardPending.Call(ctx, base, m);
 }
 
-TB_GUEST_FUNCTION(LobbyDomainValuesEnable) {
-  if (const uint32_t m = manager(base)) CallGuest(ctx, base, slots::LobbyPropertiesSuspend, {m, ctx.r4.u8});
+TB_GUEST_SIGNED_FUNCTION(LobbyDomainValuesEnable, uint32_t, uint8_t arg2) {
+  if (const uint32_t m = manager(base)) slots::LobbyPropertiesSuspend.Call(ctx, base, m, arg2);
 }
 
-TB_GUEST_FUNCTION(LobbyDomainPhaseForward) { TB_CALL(LobbyPhaseDoneNotify); }
+TB_GUEST_SIGNED_FUNCTION(LobbyDomainPhaseForward) { TB_CALL(LobbyPhaseDoneNotify); }
 
-TB_GUEST_FUNCTION(LobbyDomainSessionRefresh) { NetCoreCallsUp().session_options_refresh.Call(ctx, base); }
+TB_GUEST_SIGNED_FUNCTION(LobbyDomainSessionRefresh) { NetCoreCallsUp().session_options_refresh.Call(ctx, base); }
 
 TB_GUEST_SIGNED_FUNCTION(LobbyHandlerNoOp) {}
 
@@ -283,8 +273,7 @@ TB_GUEST_SIGNED_FUNCTION(LobbyDomainRebuild) {
   if (const uint32_t m = manager(base)) slots::PropertyListRebuild.Call(ctx, base, m);
 }
 
-TB_GUEST_FUNCTION(LobbyDomainStart) {
-  const uint32_t handler = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(LobbyDomainStart, uint32_t handler) {
   if (const uint32_t owner = slots::LobbyManagerGet.Call(ctx, base))
     slots::LobbyWritersAssign.Call(ctx, base, handler, owner);
 }
@@ -318,13 +307,13 @@ TB_GUEST_FUNCTION(LobbyHandlerRefWrite) {
   const int32_t bits = View<LobbyHandler>(base, handler).index_bits;
   ctx.r3.u64 = 1;
   if (bits > 0)
-    ctx.r3.u64 = CallGuest(ctx, base, slots::BitStreamWrite,
-                           {stream, static_cast<uint32_t>(View<PropertyDefinition>(base, d).index.get()), static_cast<uint32_t>(bits)});
+    ctx.r3.u64 = slots::BitStreamWrite.Call(ctx, base, stream,
+                                            static_cast<uint32_t>(View<PropertyDefinition>(base, d).index.get()), static_cast<uint32_t>(bits));
 }
 
 TB_GUEST_SIGNED_FUNCTION(LobbyHandlerRefRead, uint32_t handler, uint32_t stream, uint32_t ref, uint32_t definition_at) {
   const int32_t bits = View<LobbyHandler>(base, handler).index_bits;
-  const uint32_t index = bits > 0 ? CallGuest(ctx, base, slots::BitStreamRead, {stream, static_cast<uint32_t>(bits)}) : 0;
-  Store32(base, definition_at, CallGuest(ctx, base, slots::PropertyBlockGet, {kLobbyDefinitionBlock, index}));
+  const uint32_t index = bits > 0 ? slots::BitStreamRead.Call(ctx, base, stream, static_cast<uint32_t>(bits)) : 0;
+  Store32(base, definition_at, slots::PropertyBlockGet.Call(ctx, base, kLobbyDefinitionBlock, index));
   View<OwnerReference>(base, ref).domain = 0;
 }

@@ -113,21 +113,21 @@ TB_DECLARE_GUEST_SIGNED(LobbyPropertiesBind, 0x8214F228, void(uint32_t, uint32_t
 TB_DECLARE_GUEST_SIGNED(LobbyPropertiesRebind, 0, void(uint32_t, uint32_t))
 // (manager, byte): the suspended byte of all but properties 21..23 := !byte.
 // Also known as LobbyPropertiesFlagSet.
-TB_DECLARE_GUEST(LobbyPropertiesSuspend, 0x8214F4A8)
+TB_DECLARE_GUEST_SIGNED(LobbyPropertiesSuspend, 0x8214F4A8, void(uint32_t, uint8_t))
 // (manager): the snapshot from properties 10..20. Also known as LobbyOptionsCapture.
-TB_DECLARE_GUEST(LobbyRecordSetup, 0x8214FAE8)
+TB_DECLARE_GUEST_SIGNED(LobbyRecordSetup, 0x8214FAE8, void(uint32_t))
 // (manager, peer) -> 1 when the peer holds properties 9..20.
-TB_DECLARE_GUEST(LobbyPropertyPassB, 0x8214F908)
+TB_DECLARE_GUEST_SIGNED(LobbyPropertyPassB, 0x8214F908, uint32_t(uint32_t, uint32_t))
 // (manager) -> 1 off the host, else when every peer holds the three tables.
-TB_DECLARE_GUEST(AllPeersReadyCheck, 0x8214FCF0)
+TB_DECLARE_GUEST_SIGNED(AllPeersReadyCheck, 0x8214FCF0, uint32_t(uint32_t))
 TB_DECLARE_GUEST(AllPeersMatchFlagClearTest, 0x8214F828)
-TB_DECLARE_GUEST(LobbySlotScan, 0x8214FA78)
-TB_DECLARE_GUEST(SessionPropertiesReset, 0x8214FC40)
+TB_DECLARE_GUEST_SIGNED(LobbySlotScan, 0x8214FA78, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(SessionPropertiesReset, 0x8214FC40, void(uint32_t))
 // (option property) -> its snapshot byte while a match runs, else its value.
-TB_DECLARE_GUEST(SnapshotPropertyValueGet, 0x8214EC10)
+TB_DECLARE_GUEST_SIGNED(SnapshotPropertyValueGet, 0x8214EC10, uint32_t(uint32_t))
 // (option property, owner record) -> the same for an owner: the snapshot
 // byte only when the owner is this console's record.
-TB_DECLARE_GUEST(LobbyOptionGet, 0)
+TB_DECLARE_GUEST_SIGNED(LobbyOptionGet, 0, uint32_t(uint32_t, uint32_t))
 // (manager, property, peer) -> 1: every peer may hold the lobby's values.
 TB_DECLARE_GUEST_SIGNED(LobbyManagerScopeTest, 0, uint32_t())
 // (property, flags) -> property: the byte property class's deleting destructor.
@@ -147,17 +147,17 @@ TB_DECLARE_GUEST_SIGNED(PropertyDefinitionDelete, 0x82150490, uint32_t(uint32_t,
 
 // The lobby domain (handler 0).
 TB_DECLARE_GUEST_SIGNED(LobbyDomainPrepare, 0x82150E00, void(uint32_t))
-TB_DECLARE_GUEST(LobbyDomainReadyTest, 0x8214ECB8)
+TB_DECLARE_GUEST_SIGNED(LobbyDomainReadyTest, 0x8214ECB8, uint32_t())
 TB_DECLARE_GUEST_SIGNED(LobbyDomainDiscardPending, 0x8214ED08, void())
-TB_DECLARE_GUEST(LobbyDomainValuesEnable, 0x82150E68)
-TB_DECLARE_GUEST(LobbyDomainPhaseForward, 0x8214EC98)
-TB_DECLARE_GUEST(LobbyDomainSessionRefresh, 0x8214EC90)
+TB_DECLARE_GUEST_SIGNED(LobbyDomainValuesEnable, 0x82150E68, void(uint32_t, uint8_t))
+TB_DECLARE_GUEST_SIGNED(LobbyDomainPhaseForward, 0x8214EC98, void())
+TB_DECLARE_GUEST_SIGNED(LobbyDomainSessionRefresh, 0x8214EC90, void())
 TB_DECLARE_GUEST_SIGNED(LobbyHandlerNoOp, 0x8214ECB4, void())
 TB_DECLARE_GUEST_SIGNED(LobbyDomainHandlerDelete, 0x8214E530, uint32_t(uint32_t, uint32_t))
 // (handler): the manager's properties re-linked with their defaults.
 TB_DECLARE_GUEST_SIGNED(LobbyDomainRebuild, 0, void())
 // (handler, word): bound to the lobby owner record at network start.
-TB_DECLARE_GUEST(LobbyDomainStart, 0)
+TB_DECLARE_GUEST_SIGNED(LobbyDomainStart, 0, void(uint32_t))
 // (handler, owner record).
 TB_DECLARE_GUEST_SIGNED(LobbyWritersAssign, 0, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(LobbyWritersReassign, 0, void(uint32_t, uint32_t))
@@ -179,7 +179,7 @@ TB_DECLARE_GUEST(NetObjectDomainCallA, 0x8214B428)
 TB_DECLARE_GUEST(NetObjectDomainCallB, 0x8214B4C0)
 TB_DECLARE_GUEST_SIGNED(NetObjectDomainResetForPeer, 0x8214B688, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(NetObjectDomainFindProperty, 0x8214C050, uint32_t(uint32_t, uint32_t, uint32_t))
-TB_DECLARE_GUEST(NetObjectHandlerCleanTest, 0)
+TB_DECLARE_GUEST_SIGNED(NetObjectHandlerCleanTest, 0, uint32_t())
 TB_DECLARE_GUEST_SIGNED(NetObjectHandlerCommit, 0, void())
 TB_DECLARE_GUEST_SIGNED(NetObjectDomainForgetPeer, 0, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(NetObjectHandlerRefWrite, 0, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t))
@@ -194,17 +194,17 @@ TB_DECLARE_GUEST_SIGNED(SendCandidateSort, 0x8214C5C0, void(uint32_t, uint32_t, 
 TB_DECLARE_GUEST(PeerDomainRebuild, 0x82153AC0)
 TB_DECLARE_GUEST(PeerDomainValuesEnable, 0x82153C28)
 TB_DECLARE_GUEST(PeerDomainForgetPeer, 0x82153FC0)
-TB_DECLARE_GUEST(PeerDomainPropertyFind, 0x82152B48)
+TB_DECLARE_GUEST_SIGNED(PeerDomainPropertyFind, 0x82152B48, uint32_t(uint32_t, uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(PeerDomainHandlerDelete, 0x82150EE0, uint32_t(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(PeerDomainNoOpA, 0x82150E94, void())
 TB_DECLARE_GUEST_SIGNED(PeerDomainNoOpB, 0x82152A74, void())
 TB_DECLARE_GUEST_SIGNED(PeerDomainNoOpC, 0x82152AF0, void())
 TB_DECLARE_GUEST_SIGNED(PeerHandlerWidthInit, 0, void(uint32_t))
-TB_DECLARE_GUEST(PeerDomainStart, 0)
-TB_DECLARE_GUEST(PeerHandlerRefWrite, 0)
+TB_DECLARE_GUEST_SIGNED(PeerDomainStart, 0, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(PeerHandlerRefWrite, 0, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(PeerHandlerRefRead, 0, void(uint32_t, uint32_t, uint32_t, uint32_t))
 // (property) -> the peer that owns it, or 0.
-TB_DECLARE_GUEST(PeerHandlerOwnerGet, 0)
+TB_DECLARE_GUEST_SIGNED(PeerHandlerOwnerGet, 0, uint32_t(uint32_t))
 TB_DECLARE_GUEST(PeerHandlerBind, 0)
 TB_DECLARE_GUEST(PeerHandlerRebind, 0)
 TB_DECLARE_GUEST(PeerHandlerCleanTest, 0)
@@ -217,10 +217,10 @@ TB_DECLARE_GUEST_SIGNED(PeerPropertiesLink, 0, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(PeerPropertiesBind, 0, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(PeerPropertiesRebind, 0, void(uint32_t, uint32_t))
 // (list, property, target peer) -> 1 when the property may go to the target.
-TB_DECLARE_GUEST(PeerPropertySendFilter, 0)
+TB_DECLARE_GUEST_SIGNED(PeerPropertySendFilter, 0, uint32_t(uint32_t, uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(PeerPropertyBlockDelete, 0, uint32_t(uint32_t, uint32_t))
 // (peer): property 5 advanced, -1, 0 .. 30, 0 ...
-TB_DECLARE_GUEST(PeerSlotNumberSet, 0x82154080)
+TB_DECLARE_GUEST_SIGNED(PeerSlotNumberSet, 0x82154080, void(uint32_t))
 // (peer) -> 1 when every staying peer holds every drop under way;
 // (peer) -> 1 once the peer reports the lobby's state, or 5,000 ms after it
 // began to wait.
@@ -231,4 +231,4 @@ TB_DECLARE_GUEST(PeerLobbyStateTest, 0)
 TB_DECLARE_GUEST_SIGNED(PeerNumbersReset, 0x821538A8, void(uint32_t))
 // (property): PeerNumbersReset of the peer that owns the changed property;
 // a peer property class's change operation.
-TB_DECLARE_GUEST(PeerNumbersResetOnChange, 0x82153A78)
+TB_DECLARE_GUEST_SIGNED(PeerNumbersResetOnChange, 0x82153A78, void(uint32_t))

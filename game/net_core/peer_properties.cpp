@@ -46,7 +46,7 @@ TB_GUEST_SIGNED_FUNCTION(PeerPropertyListConstruct, uint32_t list) {
   slots::PropertyListBaseInit.Call(ctx, base, list);
   Store32(base, list, kPeerPropertyListClass);
   for (uint32_t k = 0; k < kPeerPropertyCount; ++k) {
-    CallGuest(ctx, base, slots::PropertyRecordInit, {peer_property(list, k), PeerDefinitionOf(k).kind});
+    slots::PropertyRecordInit.Call(ctx, base, peer_property(list, k), PeerDefinitionOf(k).kind);
     Store32(base, peer_property(list, k), peer_property_class(k));
   }
   return list;
@@ -73,10 +73,11 @@ TB_GUEST_SIGNED_FUNCTION(PeerPropertiesLink, uint32_t list) {
   const uint32_t block = View<PropertyList>(base, list).block, context = View<PropertyList>(base, list).context;
   for (uint32_t k = 0; k < kPeerPropertyCount; ++k) {
     const uint32_t p = peer_property(list, k);
-    const uint32_t d = CallGuest(ctx, base, slots::PropertyBlockGet, {block, k});
+    const uint32_t d = slots::PropertyBlockGet.Call(ctx, base, block, k);
     if (d == 0) continue;
-    CallGuest(ctx, base, slots::PropertyListSet, {list, p, static_cast<uint32_t>(View<PropertyDefinition>(base, d).index.get())});
-    CallGuest(ctx, base, slots::PropertyLinkInit, {p, list, d, context});
+    slots::PropertyListSet.Call(ctx, base, list, p,
+                                static_cast<uint32_t>(View<PropertyDefinition>(base, d).index.get()));
+    slots::PropertyLinkInit.Call(ctx, base, p, list, d, context);
     const uint32_t fallback = d + offsetof(PropertyDefinition, default_value) + kValueBytesAt;
     if (PeerDefinitionOf(k).kind == kValueUInt32)
       Store32(base, p + kPropertyValueAt + kValueBytesAt, Load32(base, fallback));
@@ -86,11 +87,11 @@ TB_GUEST_SIGNED_FUNCTION(PeerPropertiesLink, uint32_t list) {
     if (k == 0 || k == 1 || k == kDropProperty) View<Property>(base, p).early = 1;
     if (k < kPeerHostProperties) continue;
     if (k == 7)
-      CallGuest(ctx, base, slots::PropertyStateInitTable, {p, local, owner});
+      slots::PropertyStateInitTable.Call(ctx, base, p, local, owner);
     else if (k == 8)
-      CallGuest(ctx, base, slots::PropertyStateInitOwned, {p, inverted(local), owner});
+      slots::PropertyStateInitOwned.Call(ctx, base, p, inverted(local), owner);
     else
-      CallGuest(ctx, base, slots::PropertyStateInit, {p, local, owner});
+      slots::PropertyStateInit.Call(ctx, base, p, local, owner);
   }
   if (const uint32_t host = slots::LobbyManagerGet.Call(ctx, base))
     slots::PeerPropertiesBind.Call(ctx, base, list, host);
@@ -98,18 +99,21 @@ TB_GUEST_SIGNED_FUNCTION(PeerPropertiesLink, uint32_t list) {
 
 TB_GUEST_SIGNED_FUNCTION(PeerPropertiesBind, uint32_t list, uint32_t host) {
   const uint8_t local = Peer(base, host).local;
-  for (uint32_t k = 0; k < 4; ++k) CallGuest(ctx, base, slots::PropertyStateInitOwned, {peer_property(list, k), inverted(local), host});
-  for (uint32_t k = 4; k < kPeerHostProperties; ++k) CallGuest(ctx, base, slots::PropertyStateInit, {peer_property(list, k), local, host});
+  for (uint32_t k = 0; k < 4; ++k) slots::PropertyStateInitOwned.Call(ctx, base, peer_property(list, k),
+                                                                      inverted(local), host);
+  for (uint32_t k = 4; k < kPeerHostProperties; ++k) slots::PropertyStateInit.Call(ctx, base, peer_property(list, k),
+                                                                                   local, host);
 }
 
 TB_GUEST_SIGNED_FUNCTION(PeerPropertiesRebind, uint32_t list, uint32_t host) {
   const uint8_t local = Peer(base, host).local;
-  for (uint32_t k = 0; k < 4; ++k) CallGuest(ctx, base, slots::PropertyStateSwitchOwned, {peer_property(list, k), inverted(local), host});
-  for (uint32_t k = 4; k < kPeerHostProperties; ++k) CallGuest(ctx, base, slots::PropertyStateSwitch, {peer_property(list, k), local, host});
+  for (uint32_t k = 0; k < 4; ++k) slots::PropertyStateSwitchOwned.Call(ctx, base, peer_property(list, k),
+                                                                        inverted(local), host);
+  for (uint32_t k = 4; k < kPeerHostProperties; ++k) slots::PropertyStateSwitch.Call(ctx, base, peer_property(list, k),
+                                                                                     local, host);
 }
 
-TB_GUEST_FUNCTION(PeerPropertySendFilter) {
-  const uint32_t list = ctx.r3.u32, p = ctx.r4.u32, target = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(PeerPropertySendFilter, uint32_t list, uint32_t p, uint32_t target) {
   const uint32_t owner = owner_of(base, list);
   uint32_t result;
   if (p == peer_property(list, 0)) {
@@ -122,32 +126,31 @@ TB_GUEST_FUNCTION(PeerPropertySendFilter) {
   } else {
     result = View<Property>(base, p).early != 0 || owner == 0 || Peer(base, owner).flag_a != 0 ? 1 : 0;
   }
-  ctx.r3.u64 = result;
+  return result;
 }
 
-TB_GUEST_FUNCTION(PeerSlotNumberSet) {
-  const uint32_t peer = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(PeerSlotNumberSet, uint32_t peer) {
   Peer(base, peer).counter_advanced = 1;
   const uint32_t p = peer_property(list_of(peer), kCounterProperty);
   int32_t v = static_cast<int8_t>(peer_value_of(ctx, base, p) + 1);
   if (v >= 31) v = 0;
-  CallGuest(ctx, base, slots::PropertySetInt8, {p, static_cast<uint32_t>(v) & 0xFF});
+  slots::PropertySetInt8.Call(ctx, base, p, static_cast<uint32_t>(v) & 0xFF);
   slots::PeerNumbersReset.Call(ctx, base, peer);
 }
 
 TB_GUEST_SIGNED_FUNCTION(PeerNumbersReset, uint32_t peer) {
-  CallGuest(ctx, base, slots::PropertySetInt8, {peer_property(list_of(peer), 2), 0});
+  slots::PropertySetInt8.Call(ctx, base, peer_property(list_of(peer), 2), 0u);
   Peer(base, peer).counter_clear = 0;
   if (Peer(base, peer).local == 0) return;
   ForEachLivePeer(ctx, base, 0, [&](uint32_t q) {
-    CallGuest(ctx, base, slots::PropertySetInt8, {peer_property(list_of(q), 3), 0});
+    slots::PropertySetInt8.Call(ctx, base, peer_property(list_of(q), 3), 0u);
     Peer(base, q).counter_byte = 0;
     Peer(base, q).counter_word = 0;
   });
 }
 
-TB_GUEST_FUNCTION(PeerNumbersResetOnChange) {
-  if (const uint32_t q = CallGuest(ctx, base, slots::PeerHandlerOwnerGet, {ctx.r3.u32}))
+TB_GUEST_SIGNED_FUNCTION(PeerNumbersResetOnChange, uint32_t arg1) {
+  if (const uint32_t q = slots::PeerHandlerOwnerGet.Call(ctx, base, arg1))
     slots::PeerNumbersReset.Call(ctx, base, q);
 }
 
@@ -159,35 +162,33 @@ TB_GUEST_SIGNED_FUNCTION(PeerHandlerWidthInit, uint32_t handler) {
   View<LobbyHandler>(base, handler).index_bits = static_cast<int32_t>(bitstream::BitsNeededUnsigned(count - 1));
 }
 
-TB_GUEST_FUNCTION(PeerDomainStart) {
-  const uint32_t handler = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(PeerDomainStart, uint32_t handler) {
   if (const uint32_t host = slots::LobbyManagerGet.Call(ctx, base))
     CallGuest(ctx, base, slots::PeerHandlerBind, {handler, host});
 }
 
-TB_GUEST_FUNCTION(PeerHandlerRefWrite) {
-  const uint32_t handler = ctx.r3.u32, stream = ctx.r4.u32, ref = ctx.r5.u32, d = ctx.r6.u32;
+TB_GUEST_SIGNED_FUNCTION(PeerHandlerRefWrite, uint32_t handler, uint32_t stream, uint32_t ref, uint32_t d) {
   const int32_t bits = View<LobbyHandler>(base, handler).index_bits;
   if (bits > 0)
-    CallGuest(ctx, base, slots::BitStreamWrite,
-              {stream, static_cast<uint32_t>(View<PropertyDefinition>(base, d).index.get()), static_cast<uint32_t>(bits)});
-  ctx.r3.u64 = CallGuest(ctx, base, slots::BitStreamWrite, {stream, View<OwnerReference>(base, ref).first, kPeerIdBits});
+    slots::BitStreamWrite.Call(ctx, base, stream, static_cast<uint32_t>(View<PropertyDefinition>(base, d).index.get()),
+                               static_cast<uint32_t>(bits));
+  return slots::BitStreamWrite.Call(ctx, base, stream, View<OwnerReference>(base, ref).first, kPeerIdBits);
 }
 
 TB_GUEST_SIGNED_FUNCTION(PeerHandlerRefRead, uint32_t handler, uint32_t stream, uint32_t ref, uint32_t definition_at) {
   const int32_t bits = View<LobbyHandler>(base, handler).index_bits;
-  const uint32_t index = bits > 0 ? CallGuest(ctx, base, slots::BitStreamRead, {stream, static_cast<uint32_t>(bits)}) : 0;
-  Store32(base, definition_at, CallGuest(ctx, base, slots::PropertyBlockGet, {kPeerDefinitionBlock, index}));
+  const uint32_t index = bits > 0 ? slots::BitStreamRead.Call(ctx, base, stream, static_cast<uint32_t>(bits)) : 0;
+  Store32(base, definition_at, slots::PropertyBlockGet.Call(ctx, base, kPeerDefinitionBlock, index));
   auto& r = View<OwnerReference>(base, ref);
-  r.first = CallGuest(ctx, base, slots::BitStreamRead, {stream, kPeerIdBits});
+  r.first = slots::BitStreamRead.Call(ctx, base, stream, kPeerIdBits);
   r.domain = kPeerRefKindPeer;
 }
 
-TB_GUEST_FUNCTION(PeerHandlerOwnerGet) {
-  const uint32_t ref = View<Property>(base, ctx.r3.u32).owner_ref;
-  ctx.r3.u64 = ref == 0 || View<PeerRefNode>(base, ref).kind != kPeerRefKindPeer
-                   ? 0
-                   : CallGuest(ctx, base, slots::PeerFindById, {View<PeerRefNode>(base, ref).key});
+TB_GUEST_SIGNED_FUNCTION(PeerHandlerOwnerGet, uint32_t arg1) {
+  const uint32_t ref = View<Property>(base, arg1).owner_ref;
+  return ref == 0 || View<PeerRefNode>(base, ref).kind != kPeerRefKindPeer
+             ? 0
+             : slots::PeerFindById.Call(ctx, base, View<PeerRefNode>(base, ref).key);
 }
 
 TB_GUEST_FUNCTION(PeerHandlerBind) {
@@ -203,13 +204,13 @@ TB_GUEST_FUNCTION(PeerHandlerRebind) {
 TB_GUEST_FUNCTION(PeerHandlerCleanTest) {
   uint32_t clean = 1;
   ForEachLivePeer(ctx, base, 0, [&](uint32_t q) {
-    if (clean != 0 && CallGuest(ctx, base, slots::NoneFlaggedTest, {list_of(q)}) == 0) clean = 0;
+    if (clean != 0 && slots::NoneFlaggedTest.Call(ctx, base, list_of(q)) == 0) clean = 0;
   });
   ctx.r3.u64 = clean;
 }
 
 TB_GUEST_FUNCTION(PeerHandlerCommit) {
-  ForEachLivePeer(ctx, base, 0, [&](uint32_t q) { CallGuest(ctx, base, slots::PropertyListDiscardPending, {list_of(q)}); });
+  ForEachLivePeer(ctx, base, 0, [&](uint32_t q) { slots::PropertyListDiscardPending.Call(ctx, base, list_of(q)); });
 }
 
 TB_GUEST_FUNCTION(PeerHandlerResetAll) {
@@ -235,14 +236,13 @@ TB_GUEST_FUNCTION(PeerDomainForgetPeer) {
 
 // The id from the wire names a peer only through the id map; an id that
 // names none gives no property.
-TB_GUEST_FUNCTION(PeerDomainPropertyFind) {
-  const uint32_t ref = ctx.r4.u32, d = ctx.r5.u32;
-  const uint32_t entry = CallGuest(ctx, base, slots::IdMapFind, {kPeerIdMap, View<OwnerReference>(base, ref).first});
+TB_GUEST_SIGNED_FUNCTION(PeerDomainPropertyFind, uint32_t, uint32_t ref, uint32_t d) {
+  const uint32_t entry = slots::IdMapFind.Call(ctx, base, kPeerIdMap, View<OwnerReference>(base, ref).first);
   const uint32_t peer = entry != 0 ? Load32(base, entry + 8) : 0;
-  ctx.r3.u64 = peer == 0 || d == 0
-                   ? 0
-                   : slots::PropertyListGet.Call(ctx, base, list_of(peer),
-                                                 static_cast<uint32_t>(View<PropertyDefinition>(base, d).index.get()));
+  return peer == 0 || d == 0
+             ? 0
+             : slots::PropertyListGet.Call(ctx, base, list_of(peer),
+                                           static_cast<uint32_t>(View<PropertyDefinition>(base, d).index.get()));
 }
 
 TB_GUEST_SIGNED_FUNCTION(PeerDomainHandlerDelete, uint32_t handler, uint32_t flags) {
@@ -289,7 +289,7 @@ TB_GUEST_FUNCTION(PeerLobbyStateTest) {
         reported(m + kLobbyProperty25)) {
       result = 1;
     } else {
-      const uint32_t now = CallGuest(ctx, base, slots::NetTimeCachedGet, {});
+      const uint32_t now = slots::NetTimeCachedGet.Call(ctx, base);
       result = now - Peer(base, peer).wait_start >= kPeerLobbyStateWaitMs ? 1 : 0;
     }
   }

@@ -22,7 +22,7 @@ namespace {
 constexpr uint32_t kProperty6 = 6, kProperty9 = 9, kProperty10 = 10;
 
 float start_float(uint8_t* base) { return LoadF32(base, kPeerStartFloat); }
-uint32_t now_ms(PPCContext& ctx, uint8_t* base) { return CallGuest(ctx, base, slots::NetTimeCachedGet, {}); }
+uint32_t now_ms(PPCContext& ctx, uint8_t* base) { return slots::NetTimeCachedGet.Call(ctx, base); }
 uint32_t property_block(uint32_t r) { return r + kPeerProperties; }
 
 void restart(PPCContext& ctx, uint8_t* base, uint32_t r) {
@@ -80,13 +80,13 @@ void restart(PPCContext& ctx, uint8_t* base, uint32_t r) {
   p.counter_clear = 0;
   p.check_byte = 0;
   p.last_float = z;
-  CallGuest(ctx, base, slots::PropertyListInit,
-            {property_block(r), kPeerDefinitionBlock, r + static_cast<uint32_t>(offsetof(PeerRecord, self_ref))});
+  slots::PropertyListInit.Call(ctx, base, property_block(r), kPeerDefinitionBlock,
+                               r + static_cast<uint32_t>(offsetof(PeerRecord, self_ref)));
   Peer(base, r).id_list_selector = 0;
 }
 
 void deactivate(PPCContext& ctx, uint8_t* base, uint32_t r) {
-  CallGuest(ctx, base, slots::IdMapEraseObject, {kPeerIdMap, r + static_cast<uint32_t>(offsetof(PeerRecord, id_entry))});
+  slots::IdMapEraseObject.Call(ctx, base, kPeerIdMap, r + static_cast<uint32_t>(offsetof(PeerRecord, id_entry)));
   auto& p = Peer(base, r);
   p.self_ref.kind = kPeerRefStale;
   p.id_entry.key = kPeerIdInvalid;
@@ -152,9 +152,9 @@ TB_GUEST_SIGNED_FUNCTION(PeerRecordConstruct, uint32_t r) {
 
 TB_GUEST_SIGNED_FUNCTION(PeerRecordRestart, uint32_t arg1) { restart(ctx, base, arg1); }
 
-TB_GUEST_FUNCTION(PeerRecordDestroy) {
-  destroy(ctx, base, ctx.r3.u32);
-  ctx.r3.u64 = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(PeerRecordDestroy, uint32_t arg1) {
+  destroy(ctx, base, arg1);
+  return ctx.r3.u32;
 }
 
 TB_GUEST_SIGNED_FUNCTION(PeerRecordBaseDelete, uint32_t r, uint32_t flags) {
@@ -176,25 +176,24 @@ TB_GUEST_SIGNED_FUNCTION(PeerRecordDelete, uint32_t r, uint32_t flags) {
   return block;
 }
 
-TB_GUEST_FUNCTION(SlotAllocate) {
-  const uint32_t local = ctx.r3.u8;
-  const int32_t connection = ctx.r4.s32;
-  const uint32_t r = CallGuest(ctx, base, slots::SlotTake, {local, static_cast<uint32_t>(connection)});
+TB_GUEST_SIGNED_FUNCTION(SlotAllocate, uint8_t arg1, int32_t arg2) {
+  const uint32_t local = arg1;
+  const int32_t connection = arg2;
+  const uint32_t r = slots::SlotTake.Call(ctx, base, local, static_cast<uint32_t>(connection));
   if (r != 0 && connection >= 0) {
-    const uint32_t slot = CallGuest(ctx, base, slots::ConnectionSlotAddr, {static_cast<uint32_t>(connection)});
+    const uint32_t slot = slots::ConnectionSlotAddr.Call(ctx, base, static_cast<uint32_t>(connection));
     Store32(base, slot, r);
   }
-  ctx.r3.u64 = r;
+  return r;
 }
 
-TB_GUEST_FUNCTION(SlotListLinkAlias) { CallGuest(ctx, base, slots::SlotListLink, {ctx.r3.u32}); }
+TB_GUEST_SIGNED_FUNCTION(SlotListLinkAlias, uint32_t arg1) { slots::SlotListLink.Call(ctx, base, arg1); }
 
-TB_GUEST_FUNCTION(PeerActivate) {
-  const uint32_t r = ctx.r3.u32, id = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(PeerActivate, uint32_t r, uint32_t id) {
   Peer(base, r).id_entry.key = id;
   slots::IdListRemove.Call(ctx, base, kFreePeerIdList, id);
   Peer(base, r).id_list_selector = 0;
-  CallGuest(ctx, base, slots::IdMapInsertObject, {kPeerIdMap, r + static_cast<uint32_t>(offsetof(PeerRecord, id_entry))});
+  slots::IdMapInsertObject.Call(ctx, base, kPeerIdMap, r + static_cast<uint32_t>(offsetof(PeerRecord, id_entry)));
   auto& p = Peer(base, r);
   p.self_ref.key = id;
   p.self_ref.kind = kPeerRefLive;
@@ -209,33 +208,29 @@ TB_GUEST_FUNCTION(PeerIdRelease) {
   // An id no node of the list can hold is not given back.
   const uint32_t range = Load32(base, list + offsetof(IdList, count));
   if (id - Load32(base, list + offsetof(IdList, first_key)) >= range) return;
-  if (CallGuest(ctx, base, slots::IdListLacks, {list, id}) != 0)
+  if (slots::IdListLacks.Call(ctx, base, list, id) != 0)
     slots::IdListAddUnique.Call(ctx, base, list, id);
 }
 
-TB_GUEST_FUNCTION(PeerRecordClear) {
-  const uint32_t r = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(PeerRecordClear, uint32_t r) {
   if (Peer(base, r).id_entry.key != kPeerIdInvalid) deactivate(ctx, base, r);
   slots::PropertyListReleaseAll.Call(ctx, base, property_block(r));
   slots::PropertyListClear.Call(ctx, base, property_block(r));
   slots::SlotListUnlink.Call(ctx, base, r);
 }
 
-TB_GUEST_FUNCTION(SlotRelease) {
-  const uint32_t r = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(SlotRelease, uint32_t r) {
   if (Load32(base, kLobbyManagerPtr) == r) Store32(base, kLobbyManagerPtr, 0);
   if (Load32(base, kLobbyAuxWord) == r) Store32(base, kLobbyAuxWord, 0);
   const int32_t connection = Peer(base, r).connection;
   if (connection >= 0) {
-    const uint32_t slot = CallGuest(ctx, base, slots::ConnectionSlotAddr, {static_cast<uint32_t>(connection)});
+    const uint32_t slot = slots::ConnectionSlotAddr.Call(ctx, base, static_cast<uint32_t>(connection));
     Store32(base, slot, 0);
   }
   slots::SlotFreeListPush.Call(ctx, base, r);
 }
 
-TB_GUEST_FUNCTION(LobbyManagerSetActive) {
-  const uint32_t r = ctx.r3.u32;
-  const uint8_t flag = ctx.r4.u8;
+TB_GUEST_SIGNED_FUNCTION(LobbyManagerSetActive, uint32_t r, uint8_t flag) {
   auto& p = Peer(base, r);
   if (p.lobby_owner != 0) Store32(base, kLobbyManagerPtr, 0);
   p.lobby_owner = flag;
@@ -245,13 +240,11 @@ TB_GUEST_FUNCTION(LobbyManagerSetActive) {
 TB_GUEST_SIGNED_FUNCTION(LobbyAuxGet) { return Load32(base, kLobbyAuxWord); }
 TB_GUEST_SIGNED_FUNCTION(LobbyAuxSet, uint32_t arg1) { Store32(base, kLobbyAuxWord, arg1); }
 
-TB_GUEST_FUNCTION(PeerHostRankKey) {
-  const uint32_t r = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(PeerHostRankKey, uint32_t r) {
   const uint32_t id = Peer(base, r).id_entry.key;
   const uint32_t p6 = PeerProperty(r, kProperty6);
   if (id == kPeerIdInvalid || Load32(base, p6 + kPropertySyncState) == 0) {
-    ctx.r3.s64 = -1;
-    return;
+    return -1;
   }
   const uint32_t get_value = Load32(base, Load32(base, p6) + kPropertyGetValueSlot);
   int32_t k = 1;
@@ -261,10 +254,10 @@ TB_GUEST_FUNCTION(PeerHostRankKey) {
     k = 3;
   else if (Load8(base, PeerProperty(r, kProperty10) + kPropertyValueByte) != 0)
     k = 2;
-  ctx.r3.s64 = static_cast<int32_t>(id) + 128 * k;
+  return static_cast<int32_t>(id) + 128 * k;
 }
 
-TB_GUEST_FUNCTION(PeerByteGet) { ctx.r3.u64 = Peer(base, ctx.r3.u32).wait_flag; }
+TB_GUEST_SIGNED_FUNCTION(PeerByteGet, uint32_t arg1) { return Peer(base, arg1).wait_flag; }
 
 TB_GUEST_SIGNED_FUNCTION(PeerRecordStateWrite, uint32_t p_address) {
   auto& p = Peer(base, p_address);

@@ -16,38 +16,38 @@ TB_DECLARE_GUEST_SIGNED(PeerRecordRestart, 0, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(PeerRecordDelete, 0, uint32_t(uint32_t, uint32_t))
 
 // (record) -> record.
-TB_DECLARE_GUEST(PeerRecordDestroy, 0x82151E08)
+TB_DECLARE_GUEST_SIGNED(PeerRecordDestroy, 0x82151E08, uint32_t(uint32_t))
 
 // (record, flags) -> record.
 TB_DECLARE_GUEST_SIGNED(PeerRecordBaseDelete, 0x82150E98, uint32_t(uint32_t, uint32_t))
 
 // (local byte, connection) -> a restarted record or 0; the connection's slot
 // holds it.
-TB_DECLARE_GUEST(SlotAllocate, 0)
+TB_DECLARE_GUEST_SIGNED(SlotAllocate, 0, uint32_t(uint8_t, int32_t))
 
 // (record): SlotListLink's second entry.
-TB_DECLARE_GUEST(SlotListLinkAlias, 0)
+TB_DECLARE_GUEST_SIGNED(SlotListLinkAlias, 0, void(uint32_t))
 
 // (record, peer id); (record).
-TB_DECLARE_GUEST(PeerActivate, 0)
+TB_DECLARE_GUEST_SIGNED(PeerActivate, 0, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(PeerDeactivate, 0, void(uint32_t))
 
 // (record): inactive, properties reset, unlinked.
-TB_DECLARE_GUEST(PeerRecordClear, 0x821533E8)
+TB_DECLARE_GUEST_SIGNED(PeerRecordClear, 0x821533E8, void(uint32_t))
 
 // (record): the record back on the free list.
-TB_DECLARE_GUEST(SlotRelease, 0x82151C70)
+TB_DECLARE_GUEST_SIGNED(SlotRelease, 0x82151C70, void(uint32_t))
 
 // (record, host flag).
-TB_DECLARE_GUEST(LobbyManagerSetActive, 0x82151FE8)
+TB_DECLARE_GUEST_SIGNED(LobbyManagerSetActive, 0x82151FE8, void(uint32_t, uint8_t))
 TB_DECLARE_GUEST_SIGNED(LobbyAuxGet, 0x82151C40, uint32_t())
 TB_DECLARE_GUEST_SIGNED(LobbyAuxSet, 0x82151C50, void(uint32_t))
 
 // (record) -> s32: peer id + 128 x rank, -1 when it cannot stand.
-TB_DECLARE_GUEST(PeerHostRankKey, 0)
+TB_DECLARE_GUEST_SIGNED(PeerHostRankKey, 0, int32_t(uint32_t))
 
 // (record, i) -> remote time base i.
-TB_DECLARE_GUEST(PeerByteGet, 0)
+TB_DECLARE_GUEST_SIGNED(PeerByteGet, 0, uint32_t(uint32_t))
 
 TB_DECLARE_GUEST_SIGNED(PeerRecordStateWrite, 0x821528B8, void(uint32_t))
 

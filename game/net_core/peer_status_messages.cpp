@@ -25,7 +25,7 @@ uint32_t status_create(PPCContext& ctx, uint8_t* base, uint32_t class_word) {
 }
 
 uint32_t status_peer(PPCContext& ctx, uint8_t* base, uint32_t m) {
-  return CallGuest(ctx, base, slots::SlotPeerGet, {static_cast<uint32_t>(View<NetMessage>(base, m).connection.get())});
+  return slots::SlotPeerGet.Call(ctx, base, static_cast<uint32_t>(View<NetMessage>(base, m).connection.get()));
 }
 
 }  // namespace
@@ -41,13 +41,13 @@ TB_GUEST_SIGNED_FUNCTION(PeerTimeStampMessageClassId) { return kPeerTimeStampCla
 
 TB_GUEST_FUNCTION(PeerTimeStampMessageWrite) {
   const uint32_t m = ctx.r3.u32, stream = ctx.r4.u32;
-  CallGuest(ctx, base, slots::BitStreamWrite, {stream, CallMessageOp(ctx, base, m, kMessageOpClassId), kClassIdBits});
-  ctx.r3.u64 = CallGuest(ctx, base, slots::BitStreamWrite, {stream, View<PeerTimeStampMessage>(base, m).stamp, 32});
+  slots::BitStreamWrite.Call(ctx, base, stream, CallMessageOp(ctx, base, m, kMessageOpClassId), kClassIdBits);
+  ctx.r3.u64 = slots::BitStreamWrite.Call(ctx, base, stream, View<PeerTimeStampMessage>(base, m).stamp, 32u);
 }
 
 TB_GUEST_SIGNED_FUNCTION(PeerTimeStampMessageRead, uint32_t m, uint32_t stream) {
-  CallGuest(ctx, base, slots::BitStreamRead, {stream, kClassIdBits});
-  View<PeerTimeStampMessage>(base, m).stamp = CallGuest(ctx, base, slots::BitStreamRead, {stream, 32});
+  slots::BitStreamRead.Call(ctx, base, stream, kClassIdBits);
+  View<PeerTimeStampMessage>(base, m).stamp = slots::BitStreamRead.Call(ctx, base, stream, 32u);
 }
 
 TB_GUEST_SIGNED_FUNCTION(PeerTimeStampApply, uint32_t m) {
@@ -66,11 +66,12 @@ TB_GUEST_SIGNED_FUNCTION(PeerTimeStampMessageDelete, uint32_t m, uint32_t flags)
 }
 
 TB_GUEST_SIGNED_FUNCTION(PeerStatusMessageCreate) { return status_create(ctx, base, kPeerStatusMessageClass); }
-TB_GUEST_FUNCTION(PeerStatusMessageClassId) { ctx.r3.u64 = kPeerStatusClassId; }
+TB_GUEST_SIGNED_FUNCTION(PeerStatusMessageClassId) { return kPeerStatusClassId; }
 
 TB_GUEST_FUNCTION(PeerStatusMessageWrite) {
   const uint32_t m = ctx.r3.u32, stream = ctx.r4.u32;
-  ctx.r3.u64 = CallGuest(ctx, base, slots::BitStreamWrite, {stream, CallMessageOp(ctx, base, m, kMessageOpClassId), kClassIdBits});
+  ctx.r3.u64 = slots::BitStreamWrite.Call(ctx, base, stream, CallMessageOp(ctx, base, m, kMessageOpClassId),
+                                          kClassIdBits);
 }
 
 TB_GUEST_SIGNED_FUNCTION(ReturnOne) { return 1; }

@@ -49,7 +49,7 @@ TB_DECLARE_GUEST_SIGNED(PeerTimeStampMessageDelete, 0x82175328, uint32_t(uint32_
 // (message, value) -> the pacing interval, at most 1,000 ms;
 // (message, flags) -> message: the peer's outstanding status cleared.
 TB_DECLARE_GUEST_SIGNED(PeerStatusMessageCreate, 0x8217A978, uint32_t())
-TB_DECLARE_GUEST(PeerStatusMessageClassId, 0)
+TB_DECLARE_GUEST_SIGNED(PeerStatusMessageClassId, 0, uint32_t())
 TB_DECLARE_GUEST(PeerStatusMessageWrite, 0x8217A9F8)
 TB_DECLARE_GUEST_SIGNED(ReturnOne, 0x8217AA40, uint32_t())
 TB_DECLARE_GUEST_SIGNED(PeerStatusMessageQueueKey, 0x8217AA48, void(uint32_t, uint32_t))

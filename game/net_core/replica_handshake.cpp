@@ -40,16 +40,16 @@ void send_objects(PPCContext& ctx, uint8_t* base, uint32_t described, int32_t cy
   const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base, kReplicaMessageSize);
   if (m == 0) return;
   slots::PeerObjectsMessageInit.Call(ctx, base, m, described, static_cast<uint32_t>(cycle));
-  CallGuest(ctx, base, slots::NetMessageSetDelivery, {m, kHandshakeResendMs, 0xFFFFFFFFu});
-  CallGuest(ctx, base, slots::NetMessageQueue, {m, static_cast<uint32_t>(Peer(base, to).connection)});
+  slots::NetMessageSetDelivery.Call(ctx, base, m, kHandshakeResendMs, 0xFFFFFFFFu);
+  slots::NetMessageQueue.Call(ctx, base, m, static_cast<uint32_t>(Peer(base, to).connection));
 }
 
 void send_resend(PPCContext& ctx, uint8_t* base, uint32_t named, int32_t cycle, uint32_t word, uint32_t to) {
   const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base, kResendMessageSize);
   if (m == 0) return;
   slots::NetObjectBaseInit.Call(ctx, base, m, named, static_cast<uint32_t>(cycle), word);
-  CallGuest(ctx, base, slots::NetMessageSetDelivery, {m, kHandshakeResendMs, 0xFFFFFFFFu});
-  CallGuest(ctx, base, slots::NetMessageQueue, {m, static_cast<uint32_t>(Peer(base, to).connection)});
+  slots::NetMessageSetDelivery.Call(ctx, base, m, kHandshakeResendMs, 0xFFFFFFFFu);
+  slots::NetMessageQueue.Call(ctx, base, m, static_cast<uint32_t>(Peer(base, to).connection));
 }
 
 int32_t cycle_of(PPCContext& ctx, uint8_t* base, uint32_t peer) {
@@ -90,7 +90,7 @@ TB_GUEST_SIGNED_FUNCTION(ReplicaSyncPass, uint32_t p) {
       if (q == p) continue;
       if (Peer(base, q).local != 0) {
         send_objects(ctx, base, q, v, p);
-        CallGuest(ctx, base, slots::PropertySetInt8, {PeerProperty(p, kPeerSeenProperty), 1});
+        slots::PropertySetInt8.Call(ctx, base, PeerProperty(p, kPeerSeenProperty), 1u);
         peer.counter_clear = 1;
       } else if (Peer(base, q).flag_a != 0 && value(ctx, base, q, kPeerExemptIndex) == 0) {
         send_objects(ctx, base, q, v, p);
@@ -111,9 +111,9 @@ TB_GUEST_SIGNED_FUNCTION(ReplicaSyncPass, uint32_t p) {
   }
   if (!ok) return;
   if (any2)
-    CallGuest(ctx, base, slots::PeerSlotNumberSet, {p});
+    slots::PeerSlotNumberSet.Call(ctx, base, p);
   else
-    CallGuest(ctx, base, slots::PeerFlagSetAndNotify, {p, 1});
+    slots::PeerFlagSetAndNotify.Call(ctx, base, p, uint8_t{1});
 }
 
 TB_GUEST_FUNCTION(PeerListUpdateStep) {

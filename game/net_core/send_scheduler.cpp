@@ -92,12 +92,12 @@ TB_GUEST_FUNCTION(NetFrameSend) {
     return;
   }
   const bool front_end = slots::IsFrontEndStage.Call(ctx, base) != 0;
-  const bool objects = !front_end && ss_participates(base, CallGuest(ctx, base, slots::NetSessionObjectGetAlias, {}));
+  const bool objects = !front_end && ss_participates(base, slots::NetSessionObjectGetAlias.Call(ctx, base));
   if (objects)
     for (uint32_t o = SendObjects(base).head; o != 0; o = View<SendObject>(base, o).next)
       CallVirtual(ctx, base, o, kSendObjectPrepareSlot);
 
-  const uint32_t now = CallGuest(ctx, base, slots::NetTimeCachedGet, {});
+  const uint32_t now = slots::NetTimeCachedGet.Call(ctx, base);
   std::array<SendCandidate, kMaxSendPeers> candidates{};
   uint32_t c = 0;
   ForEachLivePeer(ctx, base, 1, [&](uint32_t peer) {
@@ -107,7 +107,7 @@ TB_GUEST_FUNCTION(NetFrameSend) {
   });
   Store32(base, kNetSendCandidateCount, c);
 
-  const bool pending = CallGuest(ctx, base, slots::NetSystemLinkGet, {}) != 0;
+  const bool pending = slots::NetSystemLinkGet.Call(ctx, base) != 0;
   const float rate = ImageFloat(base, pending ? kNetSendRatePending : kNetSendRateNormal);
   StoreF32(base, kNetSendRate, rate);
   float turns = static_cast<float>(std::fma(static_cast<double>(ss_net_float(ctx, base)), static_cast<double>(rate),
@@ -128,7 +128,7 @@ TB_GUEST_FUNCTION(NetFrameSend) {
   for (int32_t i = 0; i < n; ++i) {
     const uint32_t peer = candidates[static_cast<uint32_t>(i)].peer;
     if (objects && ss_participates(base, peer)) ss_serve_objects(ctx, base, peer, now, m);
-    CallGuest(ctx, base, slots::LobbyPropertyTick, {peer});
+    slots::LobbyPropertyTick.Call(ctx, base, peer);
     Store32(base, peer + kPeerLastTurn, now);
     Store32(base, peer + kPeerTurnOrder, static_cast<uint32_t>(i));
   }

@@ -375,15 +375,14 @@ TB_GUEST_SIGNED_FUNCTION(IdListInit, uint32_t l, uint32_t first, uint32_t count)
 TB_GUEST_SIGNED_FUNCTION(IdListAddUnique, uint32_t arg1, uint32_t arg2) { list_add_unique(base, arg1, arg2); }
 TB_GUEST_SIGNED_FUNCTION(IdListRemove, uint32_t arg1, uint32_t arg2) { list_remove(base, arg1, arg2); }
 
-TB_GUEST_FUNCTION(IdListLacks) {
-  const uint32_t key = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(IdListLacks, uint32_t arg1, uint32_t key) {
   uint32_t lacks = 1;
-  for (uint32_t n = list_of(base, ctx.r3.u32).first; n != 0; n = lnode(base, n).next)
+  for (uint32_t n = list_of(base, arg1).first; n != 0; n = lnode(base, n).next)
     if (lnode(base, n).key == key) {
       lacks = 0;
       break;
     }
-  ctx.r3.u64 = lacks;
+  return lacks;
 }
 
 TB_GUEST_SIGNED_FUNCTION(IdListDestroy, uint32_t arg1) { list_destroy(ctx, base, arg1); }
@@ -394,8 +393,7 @@ TB_GUEST_SIGNED_FUNCTION(IdListDelete, uint32_t l, uint32_t flags) {
   return l;
 }
 
-TB_GUEST_FUNCTION(IdMapInit) {
-  const uint32_t map = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(IdMapInit, uint32_t map) {
   auto& t = View<IdMap>(base, map).tree;
   const uint32_t nil = map + kIdMapTree + uint32_t{offsetof(IdTree, nil_node)};
   t.nil_node.left = 0;
@@ -419,20 +417,18 @@ TB_GUEST_SIGNED_FUNCTION(IdMapLookup, uint32_t arg1, uint32_t arg2, uint32_t out
   return found;
 }
 
-TB_GUEST_FUNCTION(IdMapFind) {
+TB_GUEST_SIGNED_FUNCTION(IdMapFind, uint32_t arg1, uint32_t arg2) {
   uint32_t value = 0;
-  lookup(base, ctx.r3.u32 + kIdMapTree, ctx.r4.u32, &value);
-  ctx.r3.u64 = value;
+  lookup(base, arg1 + kIdMapTree, arg2, &value);
+  return value;
 }
 
-TB_GUEST_FUNCTION(IdMapInsertObject) {
-  const uint32_t map = ctx.r3.u32, handle = ctx.r4.u32;
-  ctx.r3.u64 = tree_insert(ctx, Tree{base, map + kIdMapTree}, Load32(base, handle + 4), handle);
+TB_GUEST_SIGNED_FUNCTION(IdMapInsertObject, uint32_t map, uint32_t handle) {
+  return tree_insert(ctx, Tree{base, map + kIdMapTree}, Load32(base, handle + 4), handle);
 }
 
-TB_GUEST_FUNCTION(IdMapEraseObject) {
-  const uint32_t map = ctx.r3.u32, handle = ctx.r4.u32;
-  ctx.r3.u64 = tree_erase(ctx, Tree{base, map + kIdMapTree}, Load32(base, handle + 4));
+TB_GUEST_SIGNED_FUNCTION(IdMapEraseObject, uint32_t map, uint32_t handle) {
+  return tree_erase(ctx, Tree{base, map + kIdMapTree}, Load32(base, handle + 4));
 }
 
 TB_GUEST_SIGNED_FUNCTION(IdMapDestroy, uint32_t arg1) { map_destroy(ctx, base, arg1); }

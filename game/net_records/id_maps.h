@@ -90,18 +90,18 @@ TB_DECLARE_GUEST_SIGNED(IdListAddUnique, 0, void(uint32_t, uint32_t))
 // (list, key): the first key takes the removed one's place.
 TB_DECLARE_GUEST_SIGNED(IdListRemove, 0, void(uint32_t, uint32_t))
 // (list, key) -> 1 when absent.
-TB_DECLARE_GUEST(IdListLacks, 0)
+TB_DECLARE_GUEST_SIGNED(IdListLacks, 0, uint32_t(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(IdListDestroy, 0, void(uint32_t))
 // (list, flags) -> list.
 TB_DECLARE_GUEST_SIGNED(IdListDelete, 0, uint32_t(uint32_t, uint32_t))
-TB_DECLARE_GUEST(IdMapInit, 0)
+TB_DECLARE_GUEST_SIGNED(IdMapInit, 0, void(uint32_t))
 // (map, key) -> the handle filed under it, or 0.
-TB_DECLARE_GUEST(IdMapFind, 0x8216ABF8)
+TB_DECLARE_GUEST_SIGNED(IdMapFind, 0x8216ABF8, uint32_t(uint32_t, uint32_t))
 // (tree, key, out) -> 1 and the value through out, else 0.
 TB_DECLARE_GUEST_SIGNED(IdMapLookup, 0, uint32_t(uint32_t, uint32_t, uint32_t))
 // (map, handle) -> 1 filed under the handle's key (+4), 0 when present or no node.
-TB_DECLARE_GUEST(IdMapInsertObject, 0)
+TB_DECLARE_GUEST_SIGNED(IdMapInsertObject, 0, uint32_t(uint32_t, uint32_t))
 // (map, handle) -> 1 removed, 0 absent.
-TB_DECLARE_GUEST(IdMapEraseObject, 0)
+TB_DECLARE_GUEST_SIGNED(IdMapEraseObject, 0, uint32_t(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(IdMapDestroy, 0, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(IdMapDelete, 0, uint32_t(uint32_t, uint32_t))

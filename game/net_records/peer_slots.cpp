@@ -34,13 +34,12 @@ void ForEachLivePeer(PPCContext& ctx, uint8_t* base, uint32_t mode, const std::f
 
 }  // namespace tb
 
-TB_GUEST_FUNCTION(NetSessionObjectGet) { ctx.r3.u64 = PeerList(base).local; }
-TB_GUEST_FUNCTION(NetSessionObjectGetAlias) { ctx.r3.u64 = PeerList(base).local; }
+TB_GUEST_SIGNED_FUNCTION(NetSessionObjectGet) { return PeerList(base).local; }
+TB_GUEST_SIGNED_FUNCTION(NetSessionObjectGetAlias) { return PeerList(base).local; }
 
 TB_GUEST_SIGNED_FUNCTION(LobbyManagerGet) { return Load32(base, kLobbyManagerPtr); }
 
-TB_GUEST_FUNCTION(SlotListLink) {
-  const uint32_t r = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(SlotListLink, uint32_t r) {
   auto& list = PeerList(base);
   auto& record = Peer(base, r);
   const uint32_t old = list.newest;
@@ -74,14 +73,11 @@ TB_GUEST_SIGNED_FUNCTION(SlotFreeListPush, uint32_t r) {
   if (old != 0) Peer(base, r).next = old;
 }
 
-TB_GUEST_FUNCTION(SlotTake) {
-  const uint8_t local = ctx.r3.u8;
-  const int32_t connection = ctx.r4.s32;
+TB_GUEST_SIGNED_FUNCTION(SlotTake, uint8_t local, int32_t connection) {
   auto& list = PeerList(base);
   const uint32_t r = list.free;
   if (r == 0) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   auto& record = Peer(base, r);
   record.local = local;
@@ -90,7 +86,7 @@ TB_GUEST_FUNCTION(SlotTake) {
   record.next = 0;
   // Slot 1 of the record's class: the restart.
   CallRoutine(ctx, base, Load32(base, record.class_word + 4), {r});
-  ctx.r3.u64 = r;
+  return r;
 }
 
 TB_GUEST_SIGNED_FUNCTION(SafeIterAttach, uint32_t it_address, uint32_t arg2) {
@@ -153,39 +149,39 @@ TB_GUEST_SIGNED_FUNCTION(ChildListRemove, uint32_t parent, uint32_t child) {
   links.owner = 0;
 }
 
-TB_GUEST_FUNCTION(ListIterBegin) {
-  auto& it = View<ChildListIterator>(base, ctx.r3.u32);
-  it.parent = ctx.r4.u32;
-  it.current = Peer(base, ctx.r4.u32).first_player;
-  ctx.r3.u64 = it.current;
+TB_GUEST_SIGNED_FUNCTION(ListIterBegin, uint32_t arg1, uint32_t arg2) {
+  auto& it = View<ChildListIterator>(base, arg1);
+  it.parent = arg2;
+  it.current = Peer(base, arg2).first_player;
+  return it.current;
 }
 
-TB_GUEST_FUNCTION(ListIterNext) {
-  auto& it = View<ChildListIterator>(base, ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(ListIterNext, uint32_t arg1) {
+  auto& it = View<ChildListIterator>(base, arg1);
   it.current = View<ChildLinks>(base, it.current + kChildLinksOffset).next;
-  ctx.r3.u64 = it.current;
+  return it.current;
 }
 
 // The peer records' own reads and writes, which every network layer asks.
-TB_GUEST_FUNCTION(PeerSlotSelect) {
-  const uint32_t r = ctx.r3.u32, out = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(PeerSlotSelect, uint32_t r, uint32_t out) {
   const auto& p = Peer(base, r);
   uint32_t selector = p.local_base_selector;
   if (p.pending_time_base != 0) selector = 1 - selector;
   Store32(base, out, selector);
-  ctx.r3.u64 = p.local_bases[selector & 1];
+  return p.local_bases[selector & 1];
 }
 
-TB_GUEST_FUNCTION(PeerSlotWordGet) { ctx.r3.u64 = Peer(base, ctx.r3.u32).remote_bases[ctx.r4.u32 & 1]; }
+TB_GUEST_SIGNED_FUNCTION(PeerSlotWordGet, uint32_t arg1,
+                         uint32_t arg2) { return Peer(base, arg1).remote_bases[arg2 & 1]; }
 
 TB_GUEST_SIGNED_FUNCTION(PeerStateSetThree, uint32_t arg1) { Peer(base, arg1).connect_retries = 3; }
 
-TB_GUEST_FUNCTION(PeerFindById) {
-  const uint32_t ref = CallGuest(ctx, base, slots::IdMapFind, {kPeerIdMap, ctx.r3.u32});
-  ctx.r3.u64 = ref != 0 ? Load32(base, ref + 8) : 0;
+TB_GUEST_SIGNED_FUNCTION(PeerFindById, uint32_t arg1) {
+  const uint32_t ref = slots::IdMapFind.Call(ctx, base, kPeerIdMap, arg1);
+  return ref != 0 ? Load32(base, ref + 8) : 0;
 }
 
-TB_GUEST_FUNCTION(PeerFlagSet) {
-  Peer(base, ctx.r3.u32).flag_a = ctx.r4.u8;
-  ctx.r3.u64 = ctx.r4.u8;
+TB_GUEST_SIGNED_FUNCTION(PeerFlagSet, uint32_t arg1, uint8_t arg2) {
+  Peer(base, arg1).flag_a = arg2;
+  return arg2;
 }

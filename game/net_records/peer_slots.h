@@ -164,17 +164,17 @@ void ForEachLivePeer(PPCContext& ctx, uint8_t* base, uint32_t mode, const std::f
 }  // namespace tb
 
 // () -> this console's own record on the list, 0 when none.
-TB_DECLARE_GUEST(NetSessionObjectGet, 0x82164500)
+TB_DECLARE_GUEST_SIGNED(NetSessionObjectGet, 0x82164500, uint32_t())
 // () -> the same record, through the second copy of this accessor.
-TB_DECLARE_GUEST(NetSessionObjectGetAlias, 0x82151C68)
+TB_DECLARE_GUEST_SIGNED(NetSessionObjectGetAlias, 0x82151C68, uint32_t())
 // (record): linked as the newest; the local peer when its local byte is set.
-TB_DECLARE_GUEST(SlotListLink, 0x82164510)
+TB_DECLARE_GUEST_SIGNED(SlotListLink, 0x82164510, void(uint32_t))
 // (record): unlinked; both its links cleared.
 TB_DECLARE_GUEST_SIGNED(SlotListUnlink, 0x82164568, void(uint32_t))
 // (record): the first unused record.
 TB_DECLARE_GUEST_SIGNED(SlotFreeListPush, 0x821645F0, void(uint32_t))
 // (local byte, connection) -> the first unused record, restarted, or 0.
-TB_DECLARE_GUEST(SlotTake, 0)
+TB_DECLARE_GUEST_SIGNED(SlotTake, 0, uint32_t(uint8_t, int32_t))
 // (iterator, mode); (iterator).
 TB_DECLARE_GUEST_SIGNED(SafeIterAttach, 0x82164728, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(SafeIterAdvance, 0x82164770, void(uint32_t))
@@ -191,8 +191,8 @@ TB_DECLARE_GUEST_SIGNED(ChildListAppend, 0, uint32_t(uint32_t, uint32_t))
 // (parent, child): unlinked, its links and owner cleared.
 TB_DECLARE_GUEST_SIGNED(ChildListRemove, 0, void(uint32_t, uint32_t))
 // (iterator, parent) -> first child; (iterator) -> next child, 0 at the end.
-TB_DECLARE_GUEST(ListIterBegin, 0x821647B8)
-TB_DECLARE_GUEST(ListIterNext, 0x821647C8)
+TB_DECLARE_GUEST_SIGNED(ListIterBegin, 0x821647B8, uint32_t(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(ListIterNext, 0x821647C8, uint32_t(uint32_t))
 
 namespace tb {
 

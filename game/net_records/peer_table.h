@@ -53,11 +53,11 @@ inline constexpr uint32_t kPropertyGetValueSlot = 24;
 // () -> the lobby manager, 0 while none is made.
 TB_DECLARE_GUEST_SIGNED(LobbyManagerGet, 0x82151C30, uint32_t())
 // (record, out selector) -> the local time base outgoing times refer to.
-TB_DECLARE_GUEST(PeerSlotSelect, 0)
+TB_DECLARE_GUEST_SIGNED(PeerSlotSelect, 0, uint32_t(uint32_t, uint32_t))
 // (record, i) -> remote time base i.
-TB_DECLARE_GUEST(PeerSlotWordGet, 0)
+TB_DECLARE_GUEST_SIGNED(PeerSlotWordGet, 0, uint32_t(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(PeerStateSetThree, 0, void(uint32_t))
 // (peer id) -> record or 0.
-TB_DECLARE_GUEST(PeerFindById, 0x821520D8)
+TB_DECLARE_GUEST_SIGNED(PeerFindById, 0x821520D8, uint32_t(uint32_t))
 // (record, byte) -> byte: flag A.
-TB_DECLARE_GUEST(PeerFlagSet, 0x82152638)
+TB_DECLARE_GUEST_SIGNED(PeerFlagSet, 0x82152638, uint32_t(uint32_t, uint8_t))

@@ -65,8 +65,8 @@ void send(PPCContext& ctx, uint8_t* base, const EventArgs& a) {
     e.player = a.player;
     e.kind = a.kind;
     e.extra = a.extra;
-    CallGuest(ctx, base, slots::NetMessageSetDelivery, {m, 300, static_cast<uint32_t>(-1)});
-    CallGuest(ctx, base, slots::NetMessageQueue, {m, static_cast<uint32_t>(Peer(base, peer).connection.get())});
+    slots::NetMessageSetDelivery.Call(ctx, base, m, 300, static_cast<uint32_t>(-1));
+    slots::NetMessageQueue.Call(ctx, base, m, static_cast<uint32_t>(Peer(base, peer).connection.get()));
   });
 }
 
@@ -149,7 +149,7 @@ TB_GUEST_SIGNED_FUNCTION(EffectEventClassId) { return kEffectEventClassId; }
 TB_GUEST_FUNCTION(EffectEventWrite) {
   const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
   const auto& e = msg(base, m);
-  CallGuest(ctx, base, slots::BitStreamWrite, {s, CallMessageOp(ctx, base, m, kMessageOpClassId), kClassIdBits});
+  slots::BitStreamWrite.Call(ctx, base, s, CallMessageOp(ctx, base, m, kMessageOpClassId), kClassIdBits);
   const float r = LoadF32(base, kImageHalf);
   int32_t q[6];
   for (uint32_t i = 0; i < 3; ++i) {
@@ -158,8 +158,8 @@ TB_GUEST_FUNCTION(EffectEventWrite) {
   }
   uint32_t n = 1;
   for (int32_t v : q) n = std::max(n, bitstream::BitsNeededSigned(v));
-  CallGuest(ctx, base, slots::BitStreamWrite, {s, n - 1, 5});
-  for (int32_t v : q) CallGuest(ctx, base, slots::BitStreamWrite, {s, static_cast<uint32_t>(v), n});
+  slots::BitStreamWrite.Call(ctx, base, s, n - 1, 5u);
+  for (int32_t v : q) slots::BitStreamWrite.Call(ctx, base, s, static_cast<uint32_t>(v), n);
   GuestFrame f(ctx, 32);
   const uint32_t origin = f.locals(), dir = f.locals() + 12, words = f.locals() + 24;
   const float zero = LoadF32(base, kConstA80);
@@ -169,30 +169,32 @@ TB_GUEST_FUNCTION(EffectEventWrite) {
   }
   slots::DirectionPack.Call(ctx, base, origin, dir, words, words + 2);
   // Two bytes each, high byte first.
-  CallGuest(ctx, base, slots::BitStreamWriteBytes, {s, words, 4});
-  CallGuest(ctx, base, slots::BitStreamWrite, {s, static_cast<uint32_t>(e.player.get()) & 3, 2});
-  CallGuest(ctx, base, slots::BitStreamWrite, {s, static_cast<uint32_t>(e.kind.get()) & 7, 3});
-  CallGuest(ctx, base, slots::BitStreamWrite, {s, e.extra >= 0 ? 1u : 0u, 1});
-  if (e.extra >= 0) CallGuest(ctx, base, slots::BitStreamWrite, {s, static_cast<uint32_t>(e.extra.get()), kExtraBits});
+  slots::BitStreamWriteBytes.Call(ctx, base, s, words, 4u);
+  slots::BitStreamWrite.Call(ctx, base, s, static_cast<uint32_t>(e.player.get()) & 3, 2u);
+  slots::BitStreamWrite.Call(ctx, base, s, static_cast<uint32_t>(e.kind.get()) & 7, 3u);
+  slots::BitStreamWrite.Call(ctx, base, s, e.extra >= 0 ? 1u : 0u, 1u);
+  if (e.extra >= 0) slots::BitStreamWrite.Call(ctx, base, s, static_cast<uint32_t>(e.extra.get()), kExtraBits);
 }
 
 TB_GUEST_SIGNED_FUNCTION(EffectEventRead, uint32_t m, uint32_t s) {
   auto& e = msg(base, m);
-  CallGuest(ctx, base, slots::BitStreamRead, {s, kClassIdBits});
-  const uint32_t n = CallGuest(ctx, base, slots::BitStreamRead, {s, 5}) + 1;
+  slots::BitStreamRead.Call(ctx, base, s, kClassIdBits);
+  const uint32_t n = slots::BitStreamRead.Call(ctx, base, s, 5u) + 1;
   for (uint32_t i = 0; i < 3; ++i)
-    e.point_a[i] = static_cast<float>(static_cast<int32_t>(CallGuest(ctx, base, slots::BitStreamReadSigned, {s, n})));
+    e.point_a[i] = static_cast<float>(static_cast<int32_t>(static_cast<uint32_t>(slots::BitStreamReadSigned.Call(ctx,
+                                                                                                                 base, s, n))));
   for (uint32_t i = 0; i < 3; ++i)
-    e.point_b[i] = static_cast<float>(static_cast<int32_t>(CallGuest(ctx, base, slots::BitStreamReadSigned, {s, n}))) *
+    e.point_b[i] = static_cast<float>(static_cast<int32_t>(static_cast<uint32_t>(slots::BitStreamReadSigned.Call(ctx,
+                                                                                                                 base, s, n)))) *
                    kEventVectorDecodeScale;
   GuestFrame f(ctx, 16);
   const uint32_t words = f.locals();
   slots::BitStreamReadBytes.Call(ctx, base, s, words, 4u);
   slots::DirectionUnpack.Call(ctx, base, Load16(base, words), Load16(base, words + 2), m + 64);
-  e.player = static_cast<int32_t>(CallGuest(ctx, base, slots::BitStreamRead, {s, 2}));
-  e.kind = static_cast<int32_t>(CallGuest(ctx, base, slots::BitStreamRead, {s, 3}));
-  e.extra = CallGuest(ctx, base, slots::BitStreamRead, {s, 1}) != 0
-                ? static_cast<int32_t>(CallGuest(ctx, base, slots::BitStreamRead, {s, kExtraBits}))
+  e.player = static_cast<int32_t>(slots::BitStreamRead.Call(ctx, base, s, 2u));
+  e.kind = static_cast<int32_t>(slots::BitStreamRead.Call(ctx, base, s, 3u));
+  e.extra = slots::BitStreamRead.Call(ctx, base, s, 1u) != 0
+                ? static_cast<int32_t>(slots::BitStreamRead.Call(ctx, base, s, kExtraBits))
                 : -1;
 }
 

@@ -63,7 +63,7 @@ TB_DECLARE_GUEST_SIGNED(DirectionUnpack, 0, void(uint32_t, uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(ThingPresenceCreate, 0, uint32_t())
 TB_DECLARE_GUEST_SIGNED(ThingPresenceInit, 0, void(uint32_t))
 // (message, remove, long, id).
-TB_DECLARE_GUEST(ThingPresenceSetup, 0)
+TB_DECLARE_GUEST_SIGNED(ThingPresenceSetup, 0, void(uint32_t, uint8_t, uint8_t, int32_t))
 TB_DECLARE_GUEST_SIGNED(ThingPresenceClassId, 0, uint32_t())
 TB_DECLARE_GUEST(ThingPresenceWrite, 0)
 TB_DECLARE_GUEST_SIGNED(ThingPresenceRead, 0, void(uint32_t, uint32_t))
@@ -100,7 +100,7 @@ inline constexpr float kWeaponFireRayLength = kYawWrapLimit;
 // Weapon fire (0x31).
 TB_DECLARE_GUEST_SIGNED(WeaponFireCreate, 0, uint32_t())
 // (message, object, yaw word, pitch word, first hand, effect kind).
-TB_DECLARE_GUEST(WeaponFireBuild, 0)
+TB_DECLARE_GUEST_SIGNED(WeaponFireBuild, 0, void(uint32_t, uint32_t, uint32_t, uint32_t, uint8_t, uint32_t))
 // (message, connection): queued once, without a delivery record.
 TB_DECLARE_GUEST_SIGNED(WeaponFireQueue, 0, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(WeaponFireDestroy, 0, void(uint32_t, uint32_t))

@@ -33,11 +33,11 @@ int32_t source_of(const uint8_t* base, uint32_t m) { return View<NetMessage>(bas
 // A sender that is one of our peers.
 bool from_peer(PPCContext& ctx, uint8_t* base, uint32_t m) {
   const int32_t c = source_of(base, m);
-  return ConnectionIndexValid(base, c) && CallGuest(ctx, base, slots::SlotPeerGet, {static_cast<uint32_t>(c)}) != 0;
+  return ConnectionIndexValid(base, c) && slots::SlotPeerGet.Call(ctx, base, static_cast<uint32_t>(c)) != 0;
 }
 
 void write_class_id(PPCContext& ctx, uint8_t* base, uint32_t m, uint32_t s) {
-  CallGuest(ctx, base, slots::BitStreamWrite, {s, CallMessageOp(ctx, base, m, kMessageOpClassId), kClassIdBits});
+  slots::BitStreamWrite.Call(ctx, base, s, CallMessageOp(ctx, base, m, kMessageOpClassId), kClassIdBits);
 }
 
 }  // namespace
@@ -74,7 +74,7 @@ TB_GUEST_SIGNED_FUNCTION(SessionJoinInfoApply, uint32_t m) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(PeerKeySetCreate) { return create(ctx, base, sizeof(PeerKeySetMessage), kPeerKeySetClassWord); }
-TB_GUEST_FUNCTION(PeerKeySetClassId) { ctx.r3.u64 = kPeerKeySetClassId; }
+TB_GUEST_SIGNED_FUNCTION(PeerKeySetClassId) { return kPeerKeySetClassId; }
 
 TB_GUEST_SIGNED_FUNCTION(PeerKeySetWrite, uint32_t m, uint32_t s) {
   write_class_id(ctx, base, m, s);
@@ -89,7 +89,7 @@ TB_GUEST_SIGNED_FUNCTION(PeerKeySetRead, uint32_t m, uint32_t s) {
 TB_GUEST_FUNCTION(PeerStateAdvance) {
   const uint32_t slot = ctx.r3.u32;
   const uint64_t value = ctx.r4.u64;
-  const uint32_t peer = CallGuest(ctx, base, slots::SlotPeerGet, {slot});
+  const uint32_t peer = slots::SlotPeerGet.Call(ctx, base, slot);
   if (peer == 0 || Peer(base, peer).hand_over_state != 2) return;
   Peer(base, peer).peer_key = value;
   Peer(base, peer).hand_over_state = 4;
@@ -124,7 +124,7 @@ TB_GUEST_SIGNED_FUNCTION(PeerAddressRequestApply, uint32_t m) {
 TB_GUEST_SIGNED_FUNCTION(PeerAddressReplyCreate) {
   return create(ctx, base, sizeof(NetMessage), kPeerAddressReplyClassWord);
 }
-TB_GUEST_FUNCTION(PeerAddressReplyClassId) { ctx.r3.u64 = kPeerAddressReplyClassId; }
+TB_GUEST_SIGNED_FUNCTION(PeerAddressReplyClassId) { return kPeerAddressReplyClassId; }
 
 TB_GUEST_SIGNED_FUNCTION(PeerAddressReplyApply, uint32_t m) {
   // The acknowledgement goes to the host migration of the session layer.

@@ -54,9 +54,9 @@ inline constexpr uint32_t kPeerAddressReplyClassWord = kLobbyLinkBlock + 16;
 
 // Class 0x11.
 // (leaving connection, peer id, index count, indices, id-list byte).
-TB_DECLARE_GUEST(PeerLeaveNotify, 0)
+TB_DECLARE_GUEST_SIGNED(PeerLeaveNotify, 0, void(int32_t, uint32_t, int32_t, uint32_t, uint8_t))
 // (message, connection, peer id, count, indices, id-list byte, previous notice).
-TB_DECLARE_GUEST(PeerLeaveConstruct, 0)
+TB_DECLARE_GUEST_SIGNED(PeerLeaveConstruct, 0, uint32_t(uint32_t, int32_t, uint32_t, int32_t, uint32_t, uint8_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(PeerLeaveCreate, 0, uint32_t())
 TB_DECLARE_GUEST_SIGNED(PeerLeaveClassId, 0, uint32_t())
 TB_DECLARE_GUEST(PeerLeaveWrite, 0)
@@ -75,7 +75,7 @@ TB_DECLARE_GUEST_SIGNED(SessionJoinInfoWrite, 0, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(SessionJoinInfoRead, 0, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(SessionJoinInfoApply, 0, uint32_t(uint32_t))
 TB_DECLARE_GUEST_SIGNED(PeerKeySetCreate, 0, uint32_t())
-TB_DECLARE_GUEST(PeerKeySetClassId, 0)
+TB_DECLARE_GUEST_SIGNED(PeerKeySetClassId, 0, uint32_t())
 TB_DECLARE_GUEST_SIGNED(PeerKeySetWrite, 0, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(PeerKeySetRead, 0, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST(PeerKeySetApply, 0)
@@ -85,7 +85,7 @@ TB_DECLARE_GUEST_SIGNED(PeerAddressRequestCreate, 0, uint32_t())
 TB_DECLARE_GUEST_SIGNED(PeerAddressRequestClassId, 0, uint32_t())
 TB_DECLARE_GUEST_SIGNED(PeerAddressRequestApply, 0, uint32_t(uint32_t))
 TB_DECLARE_GUEST_SIGNED(PeerAddressReplyCreate, 0, uint32_t())
-TB_DECLARE_GUEST(PeerAddressReplyClassId, 0)
+TB_DECLARE_GUEST_SIGNED(PeerAddressReplyClassId, 0, uint32_t())
 TB_DECLARE_GUEST_SIGNED(PeerAddressReplyApply, 0, uint32_t(uint32_t))
 // (): the five classes entered in the class list.
 TB_DECLARE_GUEST_SIGNED(LobbyLinkClassesRegister, 0, void())

@@ -84,7 +84,7 @@ bool capture(PPCContext& ctx, uint8_t* base, uint32_t r, uint32_t i) {
   s.ref.kind = none.kind;
   s.ref.id = none.id;
   s.ref.flag = none.flag;
-  s.time = CallGuest(ctx, base, slots::NetTimeCachedGet, {});
+  s.time = slots::NetTimeCachedGet.Call(ctx, base);
   const uint32_t body = pl.body_object;
   const uint32_t named = body != 0 ? View<PositionRecord>(base, body).owner.get() : 0;
   s.state_word = named != 0 ? Load16(base, named) : 0;
@@ -112,8 +112,7 @@ TB_GUEST_SIGNED_FUNCTION(LocalPlayerMotionRecordInit, uint32_t r, uint32_t owner
   return r;
 }
 
-TB_GUEST_FUNCTION(LocalPlayerMotionRecordDestruct) {
-  const uint32_t r = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(LocalPlayerMotionRecordDestruct, uint32_t r) {
   Store32(base, r, Load32(base, kLocalMotionClassWord));
   for (uint32_t m = local(base, r).change_messages; m != 0;) {
     const uint32_t next = View<PlayerStateChangeMessage>(base, m).list_next;
@@ -126,7 +125,7 @@ TB_GUEST_FUNCTION(LocalPlayerMotionRecordDestruct) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(LocalPlayerMotionRecordDestroy, uint32_t r, uint32_t flags) {
-  CallGuest(ctx, base, slots::LocalPlayerMotionRecordDestruct, {r});
+  slots::LocalPlayerMotionRecordDestruct.Call(ctx, base, r);
   if (flags & 1) slots::GameFree.Call(ctx, base, r);
   return r;
 }

@@ -38,10 +38,10 @@ static_assert(kSubjectRef == offsetof(ObjectStateChangeMessage, subject));
 enum Order : uint32_t { kDue = 0, kEarly = 1, kStale = 2, kNoPeer = 3 };
 
 void write(PPCContext& ctx, uint8_t* base, uint32_t s, uint32_t v, uint32_t bits) {
-  CallGuest(ctx, base, slots::BitStreamWrite, {s, v, bits});
+  slots::BitStreamWrite.Call(ctx, base, s, v, bits);
 }
 uint32_t read(PPCContext& ctx, uint8_t* base, uint32_t s, uint32_t bits) {
-  return CallGuest(ctx, base, slots::BitStreamRead, {s, bits});
+  return slots::BitStreamRead.Call(ctx, base, s, bits);
 }
 
 uint32_t alloc(PPCContext& ctx, uint8_t* base, uint32_t size) {
@@ -52,7 +52,7 @@ void set_class(uint8_t* base, uint32_t m, uint32_t index) {
 }
 
 uint32_t order_check(PPCContext& ctx, uint8_t* base, uint32_t m) {
-  return CallGuest(ctx, base, slots::OrderCheck, {m});
+  return slots::OrderCheck.Call(ctx, base, m);
 }
 // Answers for a message whose order test did not find it due: early ones
 // wait, stale ones and those without a peer are dropped.
@@ -63,10 +63,10 @@ uint32_t order_advance(PPCContext& ctx, uint8_t* base, uint32_t m) {
 }
 
 bool owned_here(PPCContext& ctx, uint8_t* base, uint32_t object) {
-  return CallGuest(ctx, base, slots::NetObjectIsLocal, {object}) != 0;
+  return slots::NetObjectIsLocal.Call(ctx, base, object) != 0;
 }
 bool own_ready(PPCContext& ctx, uint8_t* base) {
-  const uint32_t own = CallGuest(ctx, base, slots::NetSessionObjectGet, {});
+  const uint32_t own = slots::NetSessionObjectGet.Call(ctx, base);
   return own != 0 && PeerReplicationReady(base, own) != 0;
 }
 
@@ -75,7 +75,7 @@ bool own_ready(PPCContext& ctx, uint8_t* base) {
 bool sent_by_owner(PPCContext& ctx, uint8_t* base, uint32_t m, uint32_t object) {
   const int32_t connection = View<NetMessage>(base, m).connection;
   if (!ConnectionIndexValid(base, connection)) return false;
-  const uint32_t peer = CallGuest(ctx, base, slots::SlotPeerGet, {static_cast<uint32_t>(connection)});
+  const uint32_t peer = slots::SlotPeerGet.Call(ctx, base, static_cast<uint32_t>(connection));
   return peer != 0 && NetRecordAt(base, object).owner == peer;
 }
 
@@ -110,7 +110,7 @@ uint32_t amount_apply(PPCContext& ctx, uint8_t* base, uint32_t m, float sign) {
   auto& a = View<ObjectAmountMessage>(base, m);
   const uint32_t object = ReplicationCallsUp().net_ref_resolve.Call(ctx, base, m + kSubjectRef);
   if (object != 0) {
-    const uint32_t g = CallGuest(ctx, base, slots::GenerationCompare, {a.generation, object});
+    const uint32_t g = slots::GenerationCompare.Call(ctx, base, a.generation, object);
     if (g >= 1 && g <= 7) return 0;
     if (g == 0) {
       const float v = LoadF32(base, object + netobject::kAmountValue);
@@ -124,7 +124,7 @@ uint32_t amount_apply(PPCContext& ctx, uint8_t* base, uint32_t m, float sign) {
 
 // ---- Player hits ------------------------------------------------------------
 
-TB_GUEST_FUNCTION(PlayerHitMessageCreate) {
+TB_GUEST_SIGNED_FUNCTION(PlayerHitMessageCreate) {
   const uint32_t m = alloc(ctx, base, sizeof(PlayerHitMessage));
   if (m != 0) {
     slots::OrderedMessageConstruct.Call(ctx, base, m);
@@ -135,13 +135,11 @@ TB_GUEST_FUNCTION(PlayerHitMessageCreate) {
     h.amount_a = LoadF32(base, kHitThreshold);
     h.amount_b = LoadF32(base, kHitThreshold);
   }
-  ctx.r3.u64 = m;
+  return m;
 }
 
-TB_GUEST_FUNCTION(PlayerHitMessageBuild) {
-  const uint32_t m = ctx.r3.u32, attacker = ctx.r4.u32, target = ctx.r5.u32;
-  const uint8_t final_hit = ctx.r6.u8, pass_a = ctx.r7.u8, pass_b = ctx.r8.u8;
-  const float a = static_cast<float>(ctx.f1.f64), b = static_cast<float>(ctx.f2.f64);
+TB_GUEST_SIGNED_FUNCTION(PlayerHitMessageBuild, uint32_t m, uint32_t attacker, uint32_t target, uint8_t final_hit,
+                         uint8_t pass_a, uint8_t pass_b, float a, float b) {
   slots::OrderedMessageConstruct.Call(ctx, base, m);
   set_class(base, m, kClassPlayerHit);
   NetRefToObject(ctx, base, m + kHitAttackerRef, attacker);
@@ -163,7 +161,7 @@ TB_GUEST_SIGNED_FUNCTION(PlayerHitMessageDestruct, uint32_t m) {
   const int32_t connection = h.ordered.header.connection;
   if (h.chained != 0 && ConnectionIndexValid(base, connection)) {
     // The connection slot keeps the newest hit in its first word.
-    const uint32_t slot = CallGuest(ctx, base, slots::ConnectionSlotAddr, {static_cast<uint32_t>(connection)});
+    const uint32_t slot = slots::ConnectionSlotAddr.Call(ctx, base, static_cast<uint32_t>(connection));
     if (slot != 0 && Load32(base, slot) == m) Store32(base, slot, h.chain_previous);
     if (h.chain_next != 0) View<PlayerHitMessage>(base, h.chain_next).chain_previous = h.chain_previous.get();
     if (h.chain_previous != 0) View<PlayerHitMessage>(base, h.chain_previous).chain_next = h.chain_next.get();
@@ -195,8 +193,7 @@ TB_GUEST_FUNCTION(PlayerHitMessageWrite) {
   for (uint8_t f : {h.final_hit, h.pass_a, h.pass_b}) write(ctx, base, s, f != 0 ? 1 : 0, 1);
 }
 
-TB_GUEST_FUNCTION(PlayerHitMessageRead) {
-  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(PlayerHitMessageRead, uint32_t m, uint32_t s) {
   read(ctx, base, s, kClassIdBits);
   slots::OrderNumberRead.Call(ctx, base, m, s);
   slots::NetRefRead.Call(ctx, base, m + kHitAttackerRef, s);
@@ -235,7 +232,7 @@ TB_GUEST_FUNCTION(PlayerHitSend) {
     ReplicationCallsUp().net_object_timed_update.Call(ctx, base, target, attacker, a, k);
     const uint32_t m = alloc(ctx, base, sizeof(PlayerHitMessage));
     if (m != 0) {
-      CallWithFloats(ctx, base, slots::PlayerHitMessageBuild, {m, attacker, target, final_hit, pass_a, pass_b}, {a, b});
+      slots::PlayerHitMessageBuild.Call(ctx, base, m, attacker, target, final_hit, pass_a, pass_b, a, b);
       slots::OrderHistoryAppend.Call(ctx, base, m);
       CallGuest(ctx, base, slots::OrderedSendToPeers, {m});
     }
@@ -246,40 +243,37 @@ TB_GUEST_FUNCTION(PlayerHitSend) {
 // The player's hits send through their folder's place.
 const tb::UpperRoutineFill fill_player_hit_send{tb::PlayerControlCallsUp().player_hit_send, tb::slots::PlayerHitSend};
 
-TB_GUEST_FUNCTION(PlayerHitApply) {
-  const uint32_t m = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(PlayerHitApply, uint32_t m) {
   const uint32_t order = order_check(ctx, base, m);
   if (order != kDue) {
-    ctx.r3.u64 = not_due_answer(order);
-    return;
+    return not_due_answer(order);
   }
   const auto& h = View<PlayerHitMessage>(base, m);
   const uint32_t attacker = ReplicationCallsUp().net_ref_resolve.Call(ctx, base, m + kHitAttackerRef);
   const uint32_t target = ReplicationCallsUp().net_ref_resolve.Call(ctx, base, m + kHitTargetRef);
   if (attacker == 0 || target == 0 || !sent_by_owner(ctx, base, m, attacker)) {
-    ctx.r3.u64 = order_advance(ctx, base, m);
-    return;
+    return order_advance(ctx, base, m);
   }
-  const uint32_t g = CallGuest(ctx, base, slots::GenerationCompare, {h.target_generation, target});
+  const uint32_t g = slots::GenerationCompare.Call(ctx, base, h.target_generation, target);
   if (g >= 1 && g <= 7) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   const float a = h.amount_a, b = h.amount_b;
   if (g == 0 && std::isfinite(a) && std::isfinite(b)) {
     const uint32_t player = player_of(ctx, base, target);
     if (player != 0 && View<PlayerRecord>(base, player).death_state == 0) {
       const uint8_t final_hit = h.final_hit, pass_a = h.pass_a, pass_b = h.pass_b;
-      CallWithFloats(ctx, base, slots::PlayerHitDirectionApply, {attacker, target, 0, 0, final_hit}, {a, b});
+      slots::PlayerHitDirectionApply.Call(ctx, base, attacker, target, 0u, 0u, final_hit, a, b);
       if (final_hit != 0 && owned_here(ctx, base, target)) send_generation_wait(ctx, base, target, pass_a, pass_b);
     }
   }
-  ctx.r3.u64 = order_advance(ctx, base, m);
+  return order_advance(ctx, base, m);
 }
 
-TB_GUEST_FUNCTION(PlayerHitDirectionApply) {
-  const uint32_t attacker = ctx.r3.u32, target = ctx.r4.u32, final_hit = ctx.r7.u8;
-  const float a = static_cast<float>(ctx.f1.f64), b = static_cast<float>(ctx.f2.f64);
+TB_GUEST_SIGNED_FUNCTION(PlayerHitDirectionApply, uint32_t arg1, uint32_t arg2, uint32_t, uint32_t, uint8_t arg5,
+                         double float1, double float2) {
+  const uint32_t attacker = arg1, target = arg2, final_hit = arg5;
+  const float a = static_cast<float>(float1), b = static_cast<float>(float2);
   const uint32_t pa = player_of(ctx, base, attacker), pt = player_of(ctx, base, target);
   float dx = LoadF32(base, kHitThreshold), dz = dx;
   const uint32_t body_a = pa != 0 ? View<PlayerRecord>(base, pa).body_object.get() : 0;
@@ -308,15 +302,13 @@ TB_GUEST_SIGNED_FUNCTION(ObjectStateChangeCreate) {
     slots::OrderedMessageConstruct.Call(ctx, base, m);
     set_class(base, m, kClassStateChange);
     NetRefClear(base, m + kSubjectRef);
-    View<ObjectStateChangeMessage>(base, m).created_time = CallGuest(ctx, base, slots::NetTimeCachedGet, {});
+    View<ObjectStateChangeMessage>(base, m).created_time = slots::NetTimeCachedGet.Call(ctx, base);
   }
   return m;
 }
 
-TB_GUEST_FUNCTION(ObjectStateChangeBuild) {
-  const uint32_t m = ctx.r3.u32, object = ctx.r4.u32, time = ctx.r5.u32;
-  const uint8_t select = ctx.r6.u8, flag = ctx.r8.u8;
-  const uint32_t value = ctx.r7.u32;
+TB_GUEST_SIGNED_FUNCTION(ObjectStateChangeBuild, uint32_t m, uint32_t object, uint32_t time, uint8_t select,
+                         uint32_t value, uint8_t flag) {
   slots::OrderedMessageConstruct.Call(ctx, base, m);
   set_class(base, m, kClassStateChange);
   NetRefCopySelf(base, m + kSubjectRef, object);
@@ -326,7 +318,7 @@ TB_GUEST_FUNCTION(ObjectStateChangeBuild) {
   c.select_flag = select;
   c.state_value = value;
   c.state_flag = flag;
-  c.created_time = CallGuest(ctx, base, slots::NetTimeCachedGet, {});
+  c.created_time = slots::NetTimeCachedGet.Call(ctx, base);
 }
 
 TB_GUEST_SIGNED_FUNCTION(ObjectStateChangeDestroy, uint32_t m, uint32_t flags) {
@@ -335,7 +327,7 @@ TB_GUEST_SIGNED_FUNCTION(ObjectStateChangeDestroy, uint32_t m, uint32_t flags) {
   if (flags & 1) slots::PoolFreeDefault.Call(ctx, base, m);
 }
 
-TB_GUEST_FUNCTION(ObjectStateChangeClassId) { ctx.r3.u64 = kObjectStateChangeClassId; }
+TB_GUEST_SIGNED_FUNCTION(ObjectStateChangeClassId) { return kObjectStateChangeClassId; }
 
 TB_GUEST_FUNCTION(ObjectStateChangeWrite) {
   const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
@@ -375,54 +367,47 @@ TB_GUEST_SIGNED_FUNCTION(ObjectStateChangeCopyFrom, uint32_t m, uint32_t from) {
   c.state_flag = f.state_flag;
 }
 
-TB_GUEST_FUNCTION(NetEventSendC) {
-  const uint32_t object = ctx.r3.u32, value = ctx.r5.u32;
-  const uint8_t select = ctx.r4.u8, flag = ctx.r6.u8;
-  if (object == 0 || !own_ready(ctx, base) || CallGuest(ctx, base, slots::NetModeGet, {}) == 0 ||
+TB_GUEST_SIGNED_FUNCTION(NetEventSendC, uint32_t object, uint8_t select, uint32_t value, uint8_t flag) {
+  if (object == 0 || !own_ready(ctx, base) || static_cast<uint32_t>(slots::NetModeGet.Call(ctx, base)) == 0 ||
       slots::PlayerObjectStep.Call(ctx, base) == 0)
     return;
   Store32(base, object + netobject::kGeneration, (Load32(base, object + netobject::kGeneration) + 1) % kGenerations);
   const uint32_t m = alloc(ctx, base, sizeof(ObjectStateChangeMessage));
   if (m == 0) return;
-  const uint32_t now = CallGuest(ctx, base, slots::NetTimeCachedGet, {});
-  CallGuest(ctx, base, slots::ObjectStateChangeBuild, {m, object, now, select, value, flag});
+  const uint32_t now = slots::NetTimeCachedGet.Call(ctx, base);
+  slots::ObjectStateChangeBuild.Call(ctx, base, m, object, now, select, value, flag);
   slots::OrderHistoryAppend.Call(ctx, base, m);
   CallGuest(ctx, base, slots::OrderedSendToPeers, {m});
 }
 
-TB_GUEST_FUNCTION(ObjectStateChangeApply) {
-  const uint32_t m = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(ObjectStateChangeApply, uint32_t m) {
   if (!own_ready(ctx, base) || slots::IsFrontEndStage.Call(ctx, base) != 0) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   const uint32_t order = order_check(ctx, base, m);
   if (order != kDue) {
-    ctx.r3.u64 = not_due_answer(order);
-    return;
+    return not_due_answer(order);
   }
   const auto& c = View<ObjectStateChangeMessage>(base, m);
   const uint32_t object = ReplicationCallsUp().net_ref_resolve.Call(ctx, base, m + kSubjectRef);
   if (slots::IsNetworkGame.Call(ctx, base) != 0 && object != 0 && sent_by_owner(ctx, base, m, object)) {
-    const uint32_t g = CallGuest(ctx, base, slots::GenerationCompare, {c.new_generation, object});
+    const uint32_t g = slots::GenerationCompare.Call(ctx, base, c.new_generation, object);
     if (g >= 8) {
-      ctx.r3.u64 = 0;
-      return;
+      return 0;
     }
     if (g != 0) {
       // Without a motion history there is no playback to wait for.
       const uint32_t history = Load32(base, object + netplayer::kSecondObject);
       if (history != 0 && slots::SampleHistoryReached.Call(ctx, base, history,
                                                            static_cast<uint32_t>(c.change_time)) == 0) {
-        ctx.r3.u64 = 0;
-        return;
+        return 0;
       }
       ReplicationCallsUp().net_player_dispatch.Call(
           ctx, base, object, static_cast<uint32_t>(c.change_time), static_cast<uint32_t>(c.new_generation),
           static_cast<uint32_t>(c.select_flag), static_cast<uint32_t>(c.state_value), static_cast<uint32_t>(c.state_flag));
     }
   }
-  ctx.r3.u64 = order_advance(ctx, base, m);
+  return order_advance(ctx, base, m);
 }
 
 // ---- Amounts and generation waits -------------------------------------------
@@ -437,7 +422,7 @@ TB_GUEST_SIGNED_FUNCTION(ObjectAmountDestroy, uint32_t m, uint32_t flags) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(ObjectAmountAddClassId) { return kAmountAddClassId; }
-TB_GUEST_FUNCTION(ObjectAmountSubtractClassId) { ctx.r3.u64 = kAmountSubtractClassId; }
+TB_GUEST_SIGNED_FUNCTION(ObjectAmountSubtractClassId) { return kAmountSubtractClassId; }
 
 TB_GUEST_FUNCTION(ObjectAmountWrite) {
   const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
@@ -524,7 +509,7 @@ TB_GUEST_SIGNED_FUNCTION(ObjectGenerationWaitApply, uint32_t m) {
   const uint32_t object = ReplicationCallsUp().net_ref_resolve.Call(ctx, base, m + kSubjectRef);
   if (object != 0) {
     const uint32_t g =
-        CallGuest(ctx, base, slots::GenerationCompare, {View<ObjectAmountMessage>(base, m).generation, object});
+        slots::GenerationCompare.Call(ctx, base, View<ObjectAmountMessage>(base, m).generation, object);
     if (g >= 1 && g <= 7) {
       return 0;
     }

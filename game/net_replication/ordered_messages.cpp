@@ -110,12 +110,11 @@ TB_GUEST_SIGNED_FUNCTION(OrderedMessageDestroy, uint32_t m, uint32_t flags) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(OrderNumberWrite, uint32_t arg1, uint32_t arg2) {
-  CallGuest(ctx, base, slots::BitStreamWrite,
-            {arg2, ordered(base, arg1).order_number & (kOrderNumbers - 1), kOrderNumberBits});
+  slots::BitStreamWrite.Call(ctx, base, arg2, ordered(base, arg1).order_number & (kOrderNumbers - 1), kOrderNumberBits);
 }
 
 TB_GUEST_SIGNED_FUNCTION(OrderNumberRead, uint32_t m, uint32_t arg2) {
-  ordered(base, m).order_number = CallGuest(ctx, base, slots::BitStreamRead, {arg2, kOrderNumberBits});
+  ordered(base, m).order_number = slots::BitStreamRead.Call(ctx, base, arg2, kOrderNumberBits);
 }
 
 TB_GUEST_SIGNED_FUNCTION(OrderedCopyFrom, uint32_t arg1,
@@ -169,41 +168,37 @@ TB_GUEST_FUNCTION(OrderedSendToPeers) {
     if (PeerReplicationReady(base, peer) == 0 && PeerHistorySynced(base, peer) == 0) return;
     const uint32_t copy = CallGuest(ctx, base, slots::OrderedMessageClone, {master});
     if (copy == 0) return;
-    CallGuest(ctx, base, slots::NetMessageSetDelivery, {copy, 300, static_cast<uint32_t>(-1)});
-    CallGuest(ctx, base, slots::NetMessageQueue, {copy, static_cast<uint32_t>(Peer(base, peer).connection.get())});
+    slots::NetMessageSetDelivery.Call(ctx, base, copy, 300, static_cast<uint32_t>(-1));
+    slots::NetMessageQueue.Call(ctx, base, copy, static_cast<uint32_t>(Peer(base, peer).connection.get()));
   });
 }
 
-TB_GUEST_FUNCTION(OrderCheck) {
-  const uint32_t m = ctx.r3.u32;
-  const uint32_t own = CallGuest(ctx, base, slots::NetSessionObjectGet, {});
+TB_GUEST_SIGNED_FUNCTION(OrderCheck, uint32_t m) {
+  const uint32_t own = slots::NetSessionObjectGet.Call(ctx, base);
   if (own == 0 || PeerReplicationReady(base, own) == 0) {
-    ctx.r3.u64 = 1;
-    return;
+    return 1;
   }
   const int32_t connection = View<NetMessage>(base, m).connection;
   const uint32_t peer = ConnectionIndexValid(base, connection)
-                            ? CallGuest(ctx, base, slots::SlotPeerGet, {static_cast<uint32_t>(connection)})
+                            ? slots::SlotPeerGet.Call(ctx, base, static_cast<uint32_t>(connection))
                             : 0;
   // Nothing can number a message from a connection without a peer.
   if (peer == 0) {
-    ctx.r3.u64 = 3;
-    return;
+    return 3;
   }
   const uint32_t d = (ordered(base, m).order_number - PeerExpectedOrder(base, peer)) % kOrderNumbers;
-  ctx.r3.u64 = d == 0 ? 0 : d <= kOrderWindow ? 1 : 2;
+  return d == 0 ? 0 : d <= kOrderWindow ? 1 : 2;
 }
 
 TB_GUEST_SIGNED_FUNCTION(OrderAdvance, uint32_t arg1) {
   const int32_t connection = View<NetMessage>(base, arg1).connection;
   if (!ConnectionIndexValid(base, connection)) return;
-  const uint32_t peer = CallGuest(ctx, base, slots::SlotPeerGet, {static_cast<uint32_t>(connection)});
+  const uint32_t peer = slots::SlotPeerGet.Call(ctx, base, static_cast<uint32_t>(connection));
   if (peer != 0) PeerExpectedOrder(base, peer) = (PeerExpectedOrder(base, peer) + 1) % kOrderNumbers;
 }
 
-TB_GUEST_FUNCTION(GenerationCompare) {
-  const uint32_t g = ctx.r3.u32, object = ctx.r4.u32;
-  ctx.r3.u64 = (g - Load32(base, object + netobject::kGeneration)) % kGenerations;
+TB_GUEST_SIGNED_FUNCTION(GenerationCompare, uint32_t g, uint32_t object) {
+  return (g - Load32(base, object + netobject::kGeneration)) % kGenerations;
 }
 
 TB_GUEST_SIGNED_FUNCTION(OrderHistoryClear) {
@@ -215,7 +210,7 @@ TB_GUEST_SIGNED_FUNCTION(OrderHistoryClear) {
   Store32(base, kOrderHistoryCount, 0);
 }
 
-TB_GUEST_FUNCTION(OrderHistoryReset) {
+TB_GUEST_SIGNED_FUNCTION(OrderHistoryReset) {
   Store32(base, kOrderNext, 0);
   TB_CALL(OrderHistoryClear);
 }

@@ -156,15 +156,15 @@ TB_DECLARE_GUEST(OrderedMessageClone, 0)
 // (master): one reliable copy to each connected peer taking part.
 TB_DECLARE_GUEST(OrderedSendToPeers, 0)
 // (message) -> 0 due, 1 early (hold), 2 stale (drop), 3 no peer (drop).
-TB_DECLARE_GUEST(OrderCheck, 0)
+TB_DECLARE_GUEST_SIGNED(OrderCheck, 0, uint32_t(uint32_t))
 // (message): its peer's expected order number moved on.
 TB_DECLARE_GUEST_SIGNED(OrderAdvance, 0, void(uint32_t))
 // (message generation, object) -> (generation - object's) mod 16.
-TB_DECLARE_GUEST(GenerationCompare, 0)
+TB_DECLARE_GUEST_SIGNED(GenerationCompare, 0, uint32_t(uint32_t, uint32_t))
 // (): the history emptied and replication stopped.
 TB_DECLARE_GUEST_SIGNED(OrderHistoryClear, 0, void())
 // (): numbering back to 0, then cleared.
-TB_DECLARE_GUEST(OrderHistoryReset, 0)
+TB_DECLARE_GUEST_SIGNED(OrderHistoryReset, 0, void())
 
 // The replication switch.
 TB_DECLARE_GUEST_SIGNED(BoolPropertySetOn, 0x82170868, void())
@@ -180,36 +180,36 @@ TB_DECLARE_GUEST_SIGNED(LobbyAgreementStepB, 0x82170A18, uint32_t())
 // (PlayerHitNotice: eight integer positions beside two floats).
 TB_DECLARE_GUEST(PlayerHitSend, 0x8216FA70)
 // () -> a new message, or 0.
-TB_DECLARE_GUEST(PlayerHitMessageCreate, 0)
+TB_DECLARE_GUEST_SIGNED(PlayerHitMessageCreate, 0, uint32_t())
 // (message, attacker, target, final, pass A, pass B; f1, f2 amounts).
-TB_DECLARE_GUEST(PlayerHitMessageBuild, 0)
+TB_DECLARE_GUEST_SIGNED(PlayerHitMessageBuild, 0, void(uint32_t, uint32_t, uint32_t, uint8_t, uint8_t, uint8_t, float, float))
 TB_DECLARE_GUEST_SIGNED(PlayerHitMessageDestruct, 0, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(PlayerHitMessageDestroy, 0, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(PlayerHitMessageClassId, 0, uint32_t())
 TB_DECLARE_GUEST(PlayerHitMessageWrite, 0)
-TB_DECLARE_GUEST(PlayerHitMessageRead, 0)
+TB_DECLARE_GUEST_SIGNED(PlayerHitMessageRead, 0, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(PlayerHitMessageCopyFrom, 0, void(uint32_t, uint32_t))
-TB_DECLARE_GUEST(PlayerHitApply, 0)
+TB_DECLARE_GUEST_SIGNED(PlayerHitApply, 0, uint32_t(uint32_t))
 // (attacker, target, f1 amount A, f2 amount B, final): the hit handed to the player code.
-TB_DECLARE_GUEST(PlayerHitDirectionApply, 0)
+TB_DECLARE_GUEST_SIGNED(PlayerHitDirectionApply, 0, void(uint32_t, uint32_t, uint32_t, uint32_t, uint8_t, double, double))
 
 // Object state changes (0x32).
 TB_DECLARE_GUEST_SIGNED(ObjectStateChangeCreate, 0, uint32_t())
 // (message, object, time, select flag, state value, state flag).
-TB_DECLARE_GUEST(ObjectStateChangeBuild, 0)
+TB_DECLARE_GUEST_SIGNED(ObjectStateChangeBuild, 0, void(uint32_t, uint32_t, uint32_t, uint8_t, uint32_t, uint8_t))
 TB_DECLARE_GUEST_SIGNED(ObjectStateChangeDestroy, 0, void(uint32_t, uint32_t))
-TB_DECLARE_GUEST(ObjectStateChangeClassId, 0)
+TB_DECLARE_GUEST_SIGNED(ObjectStateChangeClassId, 0, uint32_t())
 TB_DECLARE_GUEST(ObjectStateChangeWrite, 0)
 TB_DECLARE_GUEST_SIGNED(ObjectStateChangeRead, 0, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(ObjectStateChangeCopyFrom, 0, void(uint32_t, uint32_t))
-TB_DECLARE_GUEST(ObjectStateChangeApply, 0)
+TB_DECLARE_GUEST_SIGNED(ObjectStateChangeApply, 0, uint32_t(uint32_t))
 
 // Object amounts (0x33, 0x34) and generation waits (0x4c).
 TB_DECLARE_GUEST_SIGNED(ObjectAmountAddCreate, 0, uint32_t())
 TB_DECLARE_GUEST_SIGNED(ObjectAmountSubtractCreate, 0, uint32_t())
 TB_DECLARE_GUEST_SIGNED(ObjectAmountDestroy, 0, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(ObjectAmountAddClassId, 0, uint32_t())
-TB_DECLARE_GUEST(ObjectAmountSubtractClassId, 0)
+TB_DECLARE_GUEST_SIGNED(ObjectAmountSubtractClassId, 0, uint32_t())
 TB_DECLARE_GUEST(ObjectAmountWrite, 0)
 TB_DECLARE_GUEST_SIGNED(ObjectAmountRead, 0, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(ObjectAmountCopyFrom, 0, void(uint32_t, uint32_t))

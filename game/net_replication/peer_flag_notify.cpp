@@ -6,9 +6,7 @@
 
 using namespace tb;
 
-TB_GUEST_FUNCTION(PeerFlagSetAndNotify) {
-  const uint32_t peer = ctx.r3.u32;
-  const uint8_t value = ctx.r4.u8;
+TB_GUEST_SIGNED_FUNCTION(PeerFlagSetAndNotify, uint32_t peer, uint8_t value) {
   Peer(base, peer).flag_c = value;
   if (value == 0) return;
   for (uint32_t o = Load32(base, slots::SharedObjectListAddr.Call(ctx, base)); o != 0;) {

@@ -27,7 +27,7 @@ uint32_t create_key_message(PPCContext& ctx, uint8_t* base, uint32_t class_word_
 uint32_t key_apply(PPCContext& ctx, uint8_t* base, uint32_t m) {
   const int32_t connection = View<NetMessage>(base, m).connection;
   if (!ConnectionIndexValid(base, connection)) return 1;
-  const uint32_t peer = CallGuest(ctx, base, slots::SlotPeerGet, {static_cast<uint32_t>(connection)});
+  const uint32_t peer = slots::SlotPeerGet.Call(ctx, base, static_cast<uint32_t>(connection));
   if (peer == 0) return 1;
   if (CallGuest(ctx, base, slots::NetSessionActiveGet, {}) == 0) {
     if (Peer(base, peer).lobby_owner != 0) slots::PeerStateSetThree.Call(ctx, base, peer);
@@ -37,7 +37,7 @@ uint32_t key_apply(PPCContext& ctx, uint8_t* base, uint32_t m) {
   if (Peer(base, peer).peer_key != key) return 1;
   if (const uint32_t ack = create_key_message(ctx, base, kPeerKeyAckClassWord)) {
     View<PeerKeyMessage>(base, ack).key = key;
-    CallGuest(ctx, base, slots::NetMessageQueue, {ack, static_cast<uint32_t>(connection)});
+    slots::NetMessageQueue.Call(ctx, base, ack, static_cast<uint32_t>(connection));
   }
   if (Peer(base, peer).check_byte == 0) {
     Peer(base, peer).check_byte = 1;
@@ -49,10 +49,10 @@ uint32_t key_apply(PPCContext& ctx, uint8_t* base, uint32_t m) {
 
 uint32_t key_ack_apply(PPCContext& ctx, uint8_t* base, uint32_t m) {
   if (CallGuest(ctx, base, slots::NetSessionActiveGet, {}) != 0) return 1;
-  if (static_cast<int32_t>(CallGuest(ctx, base, slots::NetModeGet, {})) != 5) return 1;
-  if (View<NetMessage>(base, m).connection != static_cast<int32_t>(CallGuest(ctx, base, slots::LobbyOwnerIdGet, {})))
+  if (static_cast<int32_t>(static_cast<uint32_t>(slots::NetModeGet.Call(ctx, base))) != 5) return 1;
+  if (View<NetMessage>(base, m).connection != static_cast<int32_t>(static_cast<uint32_t>(slots::LobbyOwnerIdGet.Call(ctx, base))))
     return 1;
-  CallGuest(ctx, base, slots::NetWord64Get, {});
+  slots::NetWord64Get.Call(ctx, base);
   if (View<PeerKeyMessage>(base, m).key == ctx.r3.u64) slots::NetPendingFlagSet.Call(ctx, base);
   return 1;
 }
@@ -60,18 +60,18 @@ uint32_t key_ack_apply(PPCContext& ctx, uint8_t* base, uint32_t m) {
 }  // namespace
 
 TB_GUEST_SIGNED_FUNCTION(PeerKeyMessageClassId) { return kPeerKeyClassId; }
-TB_GUEST_FUNCTION(PeerKeyAckMessageClassId) { ctx.r3.u64 = kPeerKeyAckClassId; }
+TB_GUEST_SIGNED_FUNCTION(PeerKeyAckMessageClassId) { return kPeerKeyAckClassId; }
 TB_GUEST_SIGNED_FUNCTION(PeerKeyMessageCreate) { return create_key_message(ctx, base, kPeerKeyClassWord); }
 TB_GUEST_SIGNED_FUNCTION(PeerKeyAckMessageCreate) { return create_key_message(ctx, base, kPeerKeyAckClassWord); }
 
 TB_GUEST_FUNCTION(PeerKeyMessageWrite) {
   const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
-  CallGuest(ctx, base, slots::BitStreamWrite, {s, CallMessageOp(ctx, base, m, kMessageOpClassId), kClassIdBits});
+  slots::BitStreamWrite.Call(ctx, base, s, CallMessageOp(ctx, base, m, kMessageOpClassId), kClassIdBits);
   bitstream::Write64(base, s, View<PeerKeyMessage>(base, m).key, 64);
 }
 
 TB_GUEST_SIGNED_FUNCTION(PeerKeyMessageRead, uint32_t m, uint32_t s) {
-  CallGuest(ctx, base, slots::BitStreamRead, {s, kClassIdBits});
+  slots::BitStreamRead.Call(ctx, base, s, kClassIdBits);
   View<PeerKeyMessage>(base, m).key = bitstream::Read64(base, s, 64);
 }
 

@@ -24,7 +24,7 @@ inline constexpr uint32_t kPeerKeyClassNames = kUnplacedBase + 0xF4D5B0;  // 12 
 
 // () -> 9, 10.
 TB_DECLARE_GUEST_SIGNED(PeerKeyMessageClassId, 0, uint32_t())
-TB_DECLARE_GUEST(PeerKeyAckMessageClassId, 0)
+TB_DECLARE_GUEST_SIGNED(PeerKeyAckMessageClassId, 0, uint32_t())
 // () -> a message with key 0, or 0.
 TB_DECLARE_GUEST_SIGNED(PeerKeyMessageCreate, 0, uint32_t())
 TB_DECLARE_GUEST_SIGNED(PeerKeyAckMessageCreate, 0, uint32_t())

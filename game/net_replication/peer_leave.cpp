@@ -30,7 +30,7 @@ bool session_active(PPCContext& ctx, uint8_t* base) {
 void cleanup(PPCContext& ctx, uint8_t* base, int32_t connection, uint32_t peer_id, int32_t count,
              const uint32_t* indices, uint8_t id_list_byte) {
   if (connection >= 0) {
-    const uint32_t slot = CallGuest(ctx, base, slots::ConnectionSlotAddr, {static_cast<uint32_t>(connection)});
+    const uint32_t slot = slots::ConnectionSlotAddr.Call(ctx, base, static_cast<uint32_t>(connection));
     View<ConnectionSlot>(base, slot).close_request = 1;
   }
   if (peer_id != Load32(base, kInvalidIdWord)) ReplicationCallsUp().peer_id_release.Call(ctx, base, peer_id, id_list_byte);
@@ -56,12 +56,11 @@ void construct(uint8_t* base, uint32_t m, int32_t connection, uint32_t peer_id, 
 
 }  // namespace
 
-TB_GUEST_FUNCTION(PeerLeaveNotify) {
-  const int32_t connection = ctx.r3.s32;
-  const uint32_t peer_id = ctx.r4.u32;
-  const int32_t count = std::clamp<int32_t>(ctx.r5.s32, 0, kLeaveObjectIndicesMax);
-  const uint32_t indices = ctx.r6.u32;
-  const uint8_t id_list_byte = ctx.r7.u8;
+TB_GUEST_SIGNED_FUNCTION(PeerLeaveNotify, int32_t connection, uint32_t peer_id, int32_t arg3, uint32_t arg4,
+                         uint8_t arg5) {
+  const int32_t count = std::clamp<int32_t>(arg3, 0, kLeaveObjectIndicesMax);
+  const uint32_t indices = arg4;
+  const uint8_t id_list_byte = arg5;
   if (!session_active(ctx, base)) return;
   uint32_t previous = 0;
   ForEachLivePeer(ctx, base, 1, [&](uint32_t peer) {
@@ -71,8 +70,8 @@ TB_GUEST_FUNCTION(PeerLeaveNotify) {
     if (m == 0) return;
     construct(base, m, connection, peer_id, count, indices, id_list_byte, previous);
     previous = m;
-    CallGuest(ctx, base, slots::NetMessageSetDelivery, {m, 300, 0xFFFFFFFF});
-    CallGuest(ctx, base, slots::NetMessageQueue, {m, static_cast<uint32_t>(to)});
+    slots::NetMessageSetDelivery.Call(ctx, base, m, 300, 0xFFFFFFFF);
+    slots::NetMessageQueue.Call(ctx, base, m, static_cast<uint32_t>(to));
   });
   if (previous != 0) return;
   uint32_t copy[kLeaveObjectIndicesMax] = {};
@@ -80,10 +79,10 @@ TB_GUEST_FUNCTION(PeerLeaveNotify) {
   cleanup(ctx, base, connection, peer_id, count, copy, id_list_byte);
 }
 
-TB_GUEST_FUNCTION(PeerLeaveConstruct) {
-  const uint32_t m = ctx.r3.u32;
-  construct(base, m, ctx.r4.s32, ctx.r5.u32, ctx.r6.s32, ctx.r7.u32, ctx.r8.u8, ctx.r9.u32);
-  ctx.r3.u64 = m;
+TB_GUEST_SIGNED_FUNCTION(PeerLeaveConstruct, uint32_t m, int32_t arg2, uint32_t arg3, int32_t arg4, uint32_t arg5,
+                         uint8_t arg6, uint32_t arg7) {
+  construct(base, m, arg2, arg3, arg4, arg5, arg6, arg7);
+  return m;
 }
 
 TB_GUEST_SIGNED_FUNCTION(PeerLeaveCreate) {
@@ -100,7 +99,7 @@ TB_GUEST_SIGNED_FUNCTION(PeerLeaveClassId) { return kPeerLeaveClassId; }
 
 TB_GUEST_FUNCTION(PeerLeaveWrite) {
   const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
-  CallGuest(ctx, base, slots::BitStreamWrite, {s, CallMessageOp(ctx, base, m, kMessageOpClassId), kClassIdBits});
+  slots::BitStreamWrite.Call(ctx, base, s, CallMessageOp(ctx, base, m, kMessageOpClassId), kClassIdBits);
   bitstream::Write(base, s, View<PeerLeaveMessage>(base, m).peer_id & 0x7F, kPeerIdBits);
 }
 
@@ -112,9 +111,9 @@ TB_GUEST_SIGNED_FUNCTION(PeerLeaveRead, uint32_t m, uint32_t s) {
 TB_GUEST_SIGNED_FUNCTION(PeerLeaveArrive, uint32_t m) {
   const int32_t source = View<NetMessage>(base, m).connection;
   // From the lobby owner only, checked before the id is looked at.
-  if (!session_active(ctx, base) && source == static_cast<int32_t>(CallGuest(ctx, base, slots::LobbyOwnerIdGet, {})) &&
+  if (!session_active(ctx, base) && source == static_cast<int32_t>(static_cast<uint32_t>(slots::LobbyOwnerIdGet.Call(ctx, base))) &&
       slots::NetPendingTest.Call(ctx, base) == 0) {
-    const uint32_t peer = CallGuest(ctx, base, slots::PeerFindById, {View<PeerLeaveMessage>(base, m).peer_id});
+    const uint32_t peer = slots::PeerFindById.Call(ctx, base, View<PeerLeaveMessage>(base, m).peer_id);
     // The removal stands in the session layer above the replication.
     static const rex::GuestFunctionSlot& peer_remove = SlotNamed("PeerRemove");
     if (peer != 0 && Peer(base, peer).local == 0 && Peer(base, peer).connection != source)

@@ -20,7 +20,7 @@ constexpr uint32_t kReadyDeliveryMs = 300;
 // The host's word counts outside a migration; otherwise only the named
 // peer may say it is ready.
 bool pr_sender_may_name(PPCContext& ctx, uint8_t* base, int32_t connection, uint32_t peer) {
-  const int32_t owner = static_cast<int32_t>(CallGuest(ctx, base, slots::LobbyOwnerIdGet, {}));
+  const int32_t owner = static_cast<int32_t>(static_cast<uint32_t>(slots::LobbyOwnerIdGet.Call(ctx, base)));
   if (owner >= 0 && connection == owner && slots::NetPendingTest.Call(ctx, base) == 0) return true;
   return connection >= 0 && Peer(base, peer).connection == connection;
 }
@@ -33,16 +33,14 @@ TB_GUEST_SIGNED_FUNCTION(PeerReadyMessageInit, uint32_t m, uint32_t peer) {
   return m;
 }
 
-TB_GUEST_FUNCTION(PeerReadyMessageApply) {
-  const uint32_t m = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(PeerReadyMessageApply, uint32_t m) {
   const int32_t arrival = View<NetMessage>(base, m).connection;
-  const uint32_t peer = CallGuest(ctx, base, slots::PeerFindById, {View<PeerReadyMessage>(base, m).peer_id});
+  const uint32_t peer = slots::PeerFindById.Call(ctx, base, View<PeerReadyMessage>(base, m).peer_id);
   if (peer == 0 || CallGuest(ctx, base, slots::NetSessionActiveGet, {}) != 0 ||
       !pr_sender_may_name(ctx, base, arrival, peer)) {
-    ctx.r3.u64 = 1;
-    return;
+    return 1;
   }
-  CallGuest(ctx, base, slots::PeerFlagSetAndNotify, {peer, 1});
+  slots::PeerFlagSetAndNotify.Call(ctx, base, peer, uint8_t{1});
   if (Peer(base, peer).local != 0) {
     ForEachLivePeer(ctx, base, 1, [&](uint32_t other) {
       const int32_t connection = Peer(base, other).connection;
@@ -50,9 +48,9 @@ TB_GUEST_FUNCTION(PeerReadyMessageApply) {
       const uint32_t copy = slots::AllocFromPoolZero.Call(ctx, base, uint32_t{sizeof(PeerReadyMessage)});
       if (copy == 0) return;
       slots::PeerReadyMessageInit.Call(ctx, base, copy, peer);
-      CallGuest(ctx, base, slots::NetMessageSetDelivery, {copy, kReadyDeliveryMs, 0xFFFFFFFFu});
-      CallGuest(ctx, base, slots::NetMessageQueue, {copy, static_cast<uint32_t>(connection)});
+      slots::NetMessageSetDelivery.Call(ctx, base, copy, kReadyDeliveryMs, 0xFFFFFFFFu);
+      slots::NetMessageQueue.Call(ctx, base, copy, static_cast<uint32_t>(connection));
     });
   }
-  ctx.r3.u64 = 1;
+  return 1;
 }

@@ -305,9 +305,9 @@ TB_DECLARE_GUEST_SIGNED(SampleHistoryRemoveAt, 0, void(uint32_t, int32_t))
 TB_DECLARE_GUEST_SIGNED(SampleHistoryNewestIndex, 0, int32_t(uint32_t))
 TB_DECLARE_GUEST_SIGNED(SampleHistoryOldestIndex, 0, int32_t(uint32_t))
 // (history): the playback clock's frame step; the tracked step of a history.
-TB_DECLARE_GUEST(SampleHistoryAdvance, 0)
+TB_DECLARE_GUEST_SIGNED(SampleHistoryAdvance, 0, void(uint32_t))
 // (history, out from, out to, out fraction f32, out at-newest u8).
-TB_DECLARE_GUEST(SampleHistoryInterpolate, 0)
+TB_DECLARE_GUEST_SIGNED(SampleHistoryInterpolate, 0, void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
 // (history, time) -> 1 when the sample under playback is at or after time.
 TB_DECLARE_GUEST_SIGNED(SampleHistoryReached, 0, uint32_t(uint32_t, uint32_t))
 // The base's answers: (history, sample, previous) -> time; (history) -> 1; (history).
@@ -335,7 +335,7 @@ TB_DECLARE_GUEST_SIGNED(TrackedPositionStore, 0, void(uint32_t, uint32_t, uint32
 // (object, peer, slot, time, out position) -> 1 or 0.
 TB_DECLARE_GUEST_SIGNED(TrackedPositionGet, 0, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(PeerBaselineConstruct, 0, uint32_t(uint32_t))
-TB_DECLARE_GUEST(PeerBaselineDestruct, 0)
+TB_DECLARE_GUEST_SIGNED(PeerBaselineDestruct, 0, void(uint32_t))
 // (baseline, peer).
 TB_DECLARE_GUEST_SIGNED(BaselineEntryReset, 0, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST(BaselineEntrySettled, 0)
@@ -350,9 +350,9 @@ TB_DECLARE_GUEST_SIGNED(PeerStateRingReset, 0, void(uint32_t))
 TB_DECLARE_GUEST(PeerStateRingAdvance, 0)
 
 // ---- State message and position baseline (0x1f) ------------------------
-TB_DECLARE_GUEST(StateMessageInit, 0)
+TB_DECLARE_GUEST_SIGNED(StateMessageInit, 0, uint32_t(uint32_t))
 // (message, baseline, buffer, qx, qy, qz, time).
-TB_DECLARE_GUEST(StateMessageInitWith, 0)
+TB_DECLARE_GUEST_SIGNED(StateMessageInitWith, 0, uint32_t(uint32_t, uint32_t, int32_t, int32_t, int32_t, int32_t, uint32_t))
 TB_DECLARE_GUEST(StateMessageWrite, 0)
 TB_DECLARE_GUEST_SIGNED(StateMessageRead, 0, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST(StateMessageArrive, 0)
@@ -362,27 +362,27 @@ TB_DECLARE_GUEST_SIGNED(PositionBaselineMessageClassId, 0, uint32_t())
 TB_DECLARE_GUEST_SIGNED(PositionBaselineMessageWrite, 0, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(PositionBaselineMessageRead, 0, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(PositionBaselineMessageOnQueued, 0, void(uint32_t, uint32_t))
-TB_DECLARE_GUEST(PositionBaselineMessageTarget, 0)
+TB_DECLARE_GUEST_SIGNED(PositionBaselineMessageTarget, 0, uint32_t(uint32_t))
 TB_DECLARE_GUEST_SIGNED(PositionBaselineMessageDestroy, 0, uint32_t(uint32_t, uint32_t))
 // (message, object, buffer, qx, qy, qz, time).
 TB_DECLARE_GUEST(PositionBaselineMessageInit, 0)
 
 // ---- Player state messages (0x1d, 0x1e) and state change (0x20) --------
-TB_DECLARE_GUEST(PlayerStateMessageCreate, 0)
+TB_DECLARE_GUEST_SIGNED(PlayerStateMessageCreate, 0, uint32_t())
 TB_DECLARE_GUEST_SIGNED(PlayerStateMessageClassId, 0, uint32_t())
 TB_DECLARE_GUEST(PlayerStateMessageWrite, 0)
 TB_DECLARE_GUEST_SIGNED(PlayerStateMessageRead, 0, void(uint32_t, uint32_t))
-TB_DECLARE_GUEST(PlayerStateMessageApply, 0)
+TB_DECLARE_GUEST_SIGNED(PlayerStateMessageApply, 0, uint32_t(uint32_t))
 // (message, flags): both classes.
 TB_DECLARE_GUEST_SIGNED(PlayerStateMessageDestroy, 0, uint32_t(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(PlayerStateRefMessageCreate, 0x821689C8, uint32_t())
 TB_DECLARE_GUEST_SIGNED(PlayerStateRefMessageConstruct, 0x82168908, uint32_t(uint32_t))
-TB_DECLARE_GUEST(PlayerStateRefMessageClassId, 0)
+TB_DECLARE_GUEST_SIGNED(PlayerStateRefMessageClassId, 0, uint32_t())
 TB_DECLARE_GUEST(PlayerStateRefMessageWrite, 0x82168A10)
 TB_DECLARE_GUEST_SIGNED(PlayerStateRefMessageRead, 0x82168CE8, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(PlayerStateRefMessageApply, 0, uint32_t(uint32_t))
 TB_DECLARE_GUEST_SIGNED(PlayerStateChangeMessageCreate, 0, uint32_t())
-TB_DECLARE_GUEST(PlayerStateChangeMessageClassId, 0)
+TB_DECLARE_GUEST_SIGNED(PlayerStateChangeMessageClassId, 0, uint32_t())
 TB_DECLARE_GUEST(PlayerStateChangeMessageWrite, 0)
 TB_DECLARE_GUEST_SIGNED(PlayerStateChangeMessageRead, 0, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(PlayerStateChangeMessageApply, 0, uint32_t(uint32_t))
@@ -398,7 +398,7 @@ TB_DECLARE_GUEST_SIGNED(PlayerMotionClassesRegister, 0, void())
 // ---- Local motion record and remote motion history ---------------------
 // (record, owner) -> record: the send-side record of a local player.
 TB_DECLARE_GUEST_SIGNED(LocalPlayerMotionRecordInit, 0x82169160, uint32_t(uint32_t, uint32_t))  // also known as NetObjectInitFields
-TB_DECLARE_GUEST(LocalPlayerMotionRecordDestruct, 0)
+TB_DECLARE_GUEST_SIGNED(LocalPlayerMotionRecordDestruct, 0, void(uint32_t))
 // (record, flags).
 TB_DECLARE_GUEST_SIGNED(LocalPlayerMotionRecordDestroy, 0, uint32_t(uint32_t, uint32_t))
 // (record, index) -> 1 captured, 0 when the owner is no network player.

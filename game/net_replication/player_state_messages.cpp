@@ -28,13 +28,13 @@ namespace {
 PlayerStateMessageBase& msg(uint8_t* base, uint32_t m) { return View<PlayerStateMessageBase>(base, m); }
 
 void put(PPCContext& ctx, uint8_t* base, uint32_t s, uint32_t value, uint32_t width) {
-  CallGuest(ctx, base, slots::BitStreamWrite, {s, value, width});
+  slots::BitStreamWrite.Call(ctx, base, s, value, width);
 }
 uint32_t get(PPCContext& ctx, uint8_t* base, uint32_t s, uint32_t width) {
-  return CallGuest(ctx, base, slots::BitStreamRead, {s, width});
+  return slots::BitStreamRead.Call(ctx, base, s, width);
 }
 int32_t get_signed(PPCContext& ctx, uint8_t* base, uint32_t s, uint32_t width) {
-  return static_cast<int32_t>(CallGuest(ctx, base, slots::BitStreamReadSigned, {s, width}));
+  return static_cast<int32_t>(static_cast<uint32_t>(slots::BitStreamReadSigned.Call(ctx, base, s, width)));
 }
 
 // floor, saturating at the 32-bit limits (NaN to 0).
@@ -49,7 +49,7 @@ int32_t floor_int(float v) {
 uint32_t bits(int32_t v) { return bitstream::BitsNeededSigned(v); }
 
 uint32_t peer_of(PPCContext& ctx, uint8_t* base, int32_t connection) {
-  return connection >= 0 ? CallGuest(ctx, base, slots::SlotPeerGet, {static_cast<uint32_t>(connection)}) : 0;
+  return connection >= 0 ? slots::SlotPeerGet.Call(ctx, base, static_cast<uint32_t>(connection)) : 0;
 }
 
 void write_yaw(PPCContext& ctx, uint8_t* base, uint32_t m, uint32_t s) {
@@ -69,7 +69,7 @@ void write_time(PPCContext& ctx, uint8_t* base, uint32_t time, uint32_t peer, ui
   uint32_t index = 0, time_base = 0;
   if (peer != 0) {
     GuestFrame frame(ctx, 16);
-    time_base = CallGuest(ctx, base, slots::PeerSlotSelect, {peer, frame.locals()});
+    time_base = slots::PeerSlotSelect.Call(ctx, base, peer, frame.locals());
     index = Load32(base, frame.locals()) & 1;
   }
   const int32_t d = static_cast<int32_t>(time - time_base);
@@ -83,7 +83,7 @@ uint32_t read_time(PPCContext& ctx, uint8_t* base, uint32_t s, uint32_t peer) {
   const uint32_t index = get(ctx, base, s, 1);
   const uint32_t w = get(ctx, base, s, 5) + 1;
   const int32_t d = get_signed(ctx, base, s, w);
-  const uint32_t time_base = peer != 0 ? CallGuest(ctx, base, slots::PeerSlotWordGet, {peer, index}) : 0;
+  const uint32_t time_base = peer != 0 ? slots::PeerSlotWordGet.Call(ctx, base, peer, index) : 0;
   return static_cast<uint32_t>(d) + time_base;
 }
 
@@ -188,10 +188,10 @@ TB_GUEST_SIGNED_FUNCTION(PlayerStateMessageDestroy, uint32_t m, uint32_t flags) 
 
 // ---- 0x1d ----------------------------------------------------------------
 
-TB_GUEST_FUNCTION(PlayerStateMessageCreate) {
+TB_GUEST_SIGNED_FUNCTION(PlayerStateMessageCreate) {
   const uint32_t m = create(ctx, base, sizeof(PlayerStateMessage), kPlayerStateClassWord);
   if (m != 0) View<PlayerStateMessage>(base, m).fine = 0;
-  ctx.r3.u64 = m;
+  return m;
 }
 TB_GUEST_SIGNED_FUNCTION(PlayerStateMessageClassId) { return kPlayerStateClassId; }
 
@@ -279,10 +279,9 @@ TB_GUEST_SIGNED_FUNCTION(PlayerStateMessageRead, uint32_t m, uint32_t s) {
   msg(base, m).state_byte = static_cast<uint8_t>(get(ctx, base, s, 8));
 }
 
-TB_GUEST_FUNCTION(PlayerStateMessageApply) {
-  const uint32_t m = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(PlayerStateMessageApply, uint32_t m) {
   add_sample(ctx, base, m, slots::EmptySharedObjectRefGet.Call(ctx, base));
-  ctx.r3.u64 = 1;
+  return 1;
 }
 
 // ---- 0x1e ----------------------------------------------------------------
@@ -301,7 +300,7 @@ TB_GUEST_SIGNED_FUNCTION(PlayerStateRefMessageCreate) {
   if (m != 0) slots::PlayerStateRefMessageConstruct.Call(ctx, base, m);
   return m;
 }
-TB_GUEST_FUNCTION(PlayerStateRefMessageClassId) { ctx.r3.u64 = kPlayerStateRefClassId; }
+TB_GUEST_SIGNED_FUNCTION(PlayerStateRefMessageClassId) { return kPlayerStateRefClassId; }
 
 TB_GUEST_FUNCTION(PlayerStateRefMessageWrite) {
   const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
@@ -357,7 +356,7 @@ TB_GUEST_SIGNED_FUNCTION(PlayerStateChangeMessageCreate) {
   }
   return m;
 }
-TB_GUEST_FUNCTION(PlayerStateChangeMessageClassId) { ctx.r3.u64 = kPlayerStateChangeClassId; }
+TB_GUEST_SIGNED_FUNCTION(PlayerStateChangeMessageClassId) { return kPlayerStateChangeClassId; }
 
 TB_GUEST_FUNCTION(PlayerStateChangeMessageWrite) {
   const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;

@@ -102,14 +102,14 @@ TB_GUEST_FUNCTION(PlayerStateSend) {
       View<PlayerStateRefMessage>(base, m).ref = sample.ref;
     }
   }
-  if (m != 0) CallGuest(ctx, base, slots::NetMessageQueue, {m, static_cast<uint32_t>(connection)});
+  if (m != 0) slots::NetMessageQueue.Call(ctx, base, m, static_cast<uint32_t>(connection));
 }
 
 TB_GUEST_SIGNED_FUNCTION(PlayerStateWordSet, uint32_t r, int32_t s) {
   const uint32_t owner = rec(base, r).owner;
   if (owner != 0 && NetRecordAt(base, owner).object_id.get() != Load32(base, kInvalidIdWord) &&
       rec(base, r).ring.schedule.state == kStatePlaying && s != static_cast<int32_t>(kStatePlaying)) {
-    const uint32_t now = CallGuest(ctx, base, slots::NetTimeCachedGet, {});
+    const uint32_t now = slots::NetTimeCachedGet.Call(ctx, base);
     ForEachLivePeer(ctx, base, 1, [&](uint32_t peer) {
       const int32_t connection = Peer(base, peer).connection;
       if (connection < 0) return;
@@ -117,8 +117,8 @@ TB_GUEST_SIGNED_FUNCTION(PlayerStateWordSet, uint32_t r, int32_t s) {
                                                        static_cast<uint32_t>(sizeof(PlayerStateChangeMessage)));
       if (m == 0) return;
       slots::PlayerStateChangeInit.Call(ctx, base, m, owner, now, static_cast<int32_t>(s), r);
-      CallGuest(ctx, base, slots::NetMessageSetDelivery, {m, kMotionResendMs, 0xFFFFFFFFu});
-      CallGuest(ctx, base, slots::NetMessageQueue, {m, static_cast<uint32_t>(connection)});
+      slots::NetMessageSetDelivery.Call(ctx, base, m, kMotionResendMs, 0xFFFFFFFFu);
+      slots::NetMessageQueue.Call(ctx, base, m, static_cast<uint32_t>(connection));
     });
   }
   rec(base, r).ring.schedule.state = static_cast<uint32_t>(s);

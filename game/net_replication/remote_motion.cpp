@@ -57,7 +57,7 @@ TB_GUEST_FUNCTION(RemotePlayerMotion) {
     if (static_cast<int32_t>(View<MotionSample>(base, sample).time - r.event_time) >= 0) {
       // Playback re-anchors on the newest sample at the discontinuity.
       View<RemotePlayerMotionHistory>(base, h).history.started = 0;
-      CallGuest(ctx, base, slots::SampleHistoryAdvance, {h});
+      slots::SampleHistoryAdvance.Call(ctx, base, h);
       auto& e = View<RemotePlayerMotionHistory>(base, h);
       const int32_t kind = e.event_kind;
       if (kind == 1 || kind == 2 || kind == 3) Store8(base, out_event, 1);
@@ -75,7 +75,7 @@ TB_GUEST_FUNCTION(RemotePlayerMotion) {
   {
     GuestFrame frame(ctx, 16);
     const uint32_t l = frame.locals();
-    CallGuest(ctx, base, slots::SampleHistoryInterpolate, {h, l, l + 4, l + 8, out_newest});
+    slots::SampleHistoryInterpolate.Call(ctx, base, h, l, l + 4, l + 8, out_newest);
     // The interpolation's answers: the two samples and the fraction between them.
     struct Between {
       be<uint32_t> first, second;

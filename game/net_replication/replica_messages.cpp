@@ -130,7 +130,7 @@ TB_GUEST_SIGNED_FUNCTION(PeerObjectsMessageInit, uint32_t m, uint32_t peer, uint
   }
   // The lobby cycle and its match clock stand in the lobby control above the replication.
   static const rex::GuestFunctionSlot& running_test = SlotNamed("LobbyStateIs5");
-  if (p.lobby_owner != 0 && CallGuest(ctx, base, slots::NetSessionObjectGetAlias, {}) == peer)
+  if (p.lobby_owner != 0 && slots::NetSessionObjectGetAlias.Call(ctx, base) == peer)
     r.has_time = CallGuest(ctx, base, running_test, {}) & 0xFF;
   return m;
 }
@@ -141,26 +141,24 @@ TB_GUEST_SIGNED_FUNCTION(ReplicaSetupMessageCreate) {
   return create(ctx, base, sizeof(ReplicaSetupMessage), kReplicaSetupClassWord);
 }
 
-TB_GUEST_FUNCTION(PeerObjectEntryArrayDelete) {
-  const uint32_t p = ctx.r3.u32, flags = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(PeerObjectEntryArrayDelete, uint32_t p, uint32_t flags) {
   if (flags & 2) {
     const uint32_t n = Load32(base, p - 4);
     for (uint32_t i = n; i-- > 0;)
       Store32(base, p + i * static_cast<uint32_t>(sizeof(ReplicaSetupEntry)) + 4, kReplicaEntryValueClass);
     if (flags & 1) slots::GameFree.Call(ctx, base, p - 4);
-    ctx.r3.u64 = p - 4;
-    return;
+    return p - 4;
   }
   Store32(base, p + 4, kReplicaEntryValueClass);
   if (flags & 1) slots::GameFree.Call(ctx, base, p);
-  ctx.r3.u64 = p;
+  return p;
 }
 
 TB_GUEST_SIGNED_FUNCTION(PeerObjectsMessageDelete, uint32_t m, uint32_t flags) {
   auto& r = View<ReplicaSetupMessage>(base, m);
   r.header.class_word = kReplicaSetupClassWord;
   if (r.entries != 0) {
-    CallGuest(ctx, base, slots::PeerObjectEntryArrayDelete, {r.entries, 3});
+    slots::PeerObjectEntryArrayDelete.Call(ctx, base, r.entries, 3u);
     r.entries = 0;
   }
   r.header.class_word = kMessageBaseClass;
@@ -259,7 +257,7 @@ TB_GUEST_SIGNED_FUNCTION(NetObjectBaseInit, uint32_t m, uint32_t peer, uint32_t 
   return m;
 }
 
-TB_GUEST_FUNCTION(HistoryResendMessageClassId) { ctx.r3.u64 = kHistoryResendClassId; }
+TB_GUEST_SIGNED_FUNCTION(HistoryResendMessageClassId) { return kHistoryResendClassId; }
 TB_GUEST_SIGNED_FUNCTION(HistoryResendMessageCreate) {
   return create(ctx, base, sizeof(HistoryResendMessage), kHistoryResendClassWord);
 }
@@ -280,7 +278,7 @@ TB_GUEST_SIGNED_FUNCTION(HistoryResendMessageRead, uint32_t m, uint32_t s) {
   r.order = bitstream::Read(base, s, kOrderBits);
 }
 
-TB_GUEST_FUNCTION(PeerReadyMessageClassId) { ctx.r3.u64 = kPeerReadyClassId; }
+TB_GUEST_SIGNED_FUNCTION(PeerReadyMessageClassId) { return kPeerReadyClassId; }
 TB_GUEST_SIGNED_FUNCTION(PeerReadyMessageCreate) {
   return create(ctx, base, sizeof(PeerReadyMessage), Load32(base, kPeerReadyClassWord));
 }
@@ -303,7 +301,7 @@ constexpr uint32_t kResendDeliveryMs = 300;
 // console that does not host and is not ending its session.
 bool rm_from_host_in_session(PPCContext& ctx, uint8_t* base, uint32_t m) {
   if (CallGuest(ctx, base, slots::NetSessionActiveGet, {}) != 0) return false;
-  const int32_t owner = static_cast<int32_t>(CallGuest(ctx, base, slots::LobbyOwnerIdGet, {}));
+  const int32_t owner = static_cast<int32_t>(static_cast<uint32_t>(slots::LobbyOwnerIdGet.Call(ctx, base)));
   if (owner < 0 || View<NetMessage>(base, m).connection != owner) return false;
   return slots::NetPendingTest.Call(ctx, base) == 0;
 }
@@ -326,8 +324,8 @@ bool rm_resend_history(PPCContext& ctx, uint8_t* base, uint32_t u, uint32_t peer
   for (uint32_t m = from; m != 0; m = View<NetMessage>(base, m).next) {
     const uint32_t copy = CallGuest(ctx, base, slots::OrderedMessageClone, {m});
     if (copy == 0) continue;
-    CallGuest(ctx, base, slots::NetMessageSetDelivery, {copy, kResendDeliveryMs, 0xFFFFFFFFu});
-    CallGuest(ctx, base, slots::NetMessageQueue, {copy, static_cast<uint32_t>(Peer(base, peer).connection)});
+    slots::NetMessageSetDelivery.Call(ctx, base, copy, kResendDeliveryMs, 0xFFFFFFFFu);
+    slots::NetMessageQueue.Call(ctx, base, copy, static_cast<uint32_t>(Peer(base, peer).connection));
   }
   return true;
 }
@@ -339,22 +337,22 @@ TB_GUEST_FUNCTION(ReplicaSetupMessageApply) {
   ctx.r3.u64 = 1;
   if (!rm_from_host_in_session(ctx, base, m)) return;
   const auto& r = View<ReplicaSetupMessage>(base, m);
-  const uint32_t own = CallGuest(ctx, base, slots::NetSessionObjectGet, {});
-  if (own != 0) CallGuest(ctx, base, slots::PeerFlagSet, {own, 1});
-  const uint32_t peer = CallGuest(ctx, base, slots::PeerFindById, {r.peer_id});
+  const uint32_t own = slots::NetSessionObjectGet.Call(ctx, base);
+  if (own != 0) slots::PeerFlagSet.Call(ctx, base, own, uint8_t{1});
+  const uint32_t peer = slots::PeerFindById.Call(ctx, base, r.peer_id);
   if (peer == 0 || PeerSetupApplied(base, peer) != 0) {
     ctx.r3.u64 = 1;
     return;
   }
-  CallGuest(ctx, base, slots::PeerFlagSet, {peer, 1});
+  slots::PeerFlagSet.Call(ctx, base, peer, uint8_t{1});
   if (own == 0 || rm_sync_byte(ctx, base, own) != (r.sync & 0xFF)) {
     ctx.r3.u64 = 1;
     return;
   }
-  if (r.peer_ready != 0) CallGuest(ctx, base, slots::PeerFlagSetAndNotify, {peer, 1});
+  if (r.peer_ready != 0) slots::PeerFlagSetAndNotify.Call(ctx, base, peer, uint8_t{1});
   PeerSetupApplied(base, peer) = 1;
   PeerExpectedOrder(base, peer) = r.order;
-  CallGuest(ctx, base, slots::PropertySetInt8, {PeerProperty(peer, kPeerSetupStateProperty), 1});
+  slots::PropertySetInt8.Call(ctx, base, PeerProperty(peer, kPeerSetupStateProperty), 1u);
   // A count past the array (one that could not be had) applies none.
   const uint32_t n = r.entries != 0 ? r.entry_count.get() : 0;
   for (uint32_t i = 0; i < n; ++i) {
@@ -381,13 +379,14 @@ TB_GUEST_FUNCTION(HistoryResendMessageApply) {
   if (!rm_from_host_in_session(ctx, base, m)) return;
   const auto& r = View<HistoryResendMessage>(base, m);
   const uint32_t sync = r.sync, order = r.order;
-  if (const uint32_t own = CallGuest(ctx, base, slots::NetSessionObjectGet, {})) CallGuest(ctx, base, slots::PeerFlagSet, {own, 1});
-  const uint32_t peer = CallGuest(ctx, base, slots::PeerFindById, {r.peer_id});
+  if (const uint32_t own = slots::NetSessionObjectGet.Call(ctx,
+                                                           base)) slots::PeerFlagSet.Call(ctx, base, own, uint8_t{1});
+  const uint32_t peer = slots::PeerFindById.Call(ctx, base, r.peer_id);
   if (peer == 0) {
     ctx.r3.u64 = 1;
     return;
   }
-  CallGuest(ctx, base, slots::PeerFlagSet, {peer, 1});
+  slots::PeerFlagSet.Call(ctx, base, peer, uint8_t{1});
   if (PeerHistorySynced(base, peer) != 0) {
     ctx.r3.u64 = 1;
     return;
@@ -404,7 +403,7 @@ TB_GUEST_FUNCTION(HistoryResendMessageApply) {
   }
   const bool made = rm_resend_history(ctx, base, order, peer);
   if (made) PeerHistorySynced(base, peer) = 1;
-  CallGuest(ctx, base, slots::PropertySetInt8, {PeerProperty(peer, kPeerResendStateProperty), made ? 1u : 2u});
+  slots::PropertySetInt8.Call(ctx, base, PeerProperty(peer, kPeerResendStateProperty), made ? 1u : 2u);
   ctx.r3.u64 = 1;
 }
 

@@ -93,7 +93,7 @@ TB_DECLARE_GUEST_SIGNED(ReplicaSetupMessageClassId, 0x82170F00, uint32_t())
 TB_DECLARE_GUEST_SIGNED(ReplicaSetupMessageCreate, 0x82170F08, uint32_t())
 TB_DECLARE_GUEST_SIGNED(PeerObjectsMessageDelete, 0x82172170, uint32_t(uint32_t, uint32_t))
 // (first entry, flags) -> the block (first entry - 4) for an array, else the entry.
-TB_DECLARE_GUEST(PeerObjectEntryArrayDelete, 0x821720A8)
+TB_DECLARE_GUEST_SIGNED(PeerObjectEntryArrayDelete, 0x821720A8, uint32_t(uint32_t, uint32_t))
 // (message, stream).
 TB_DECLARE_GUEST_SIGNED(ReplicaSetupMessageWrite, 0, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(ReplicaSetupMessageRead, 0, void(uint32_t, uint32_t))
@@ -107,7 +107,7 @@ TB_DECLARE_GUEST_SIGNED(PeerObjectsMessageInit, 0x82171CC0, uint32_t(uint32_t, u
 
 // Class 0x19: (message, peer record, sync number, order number) -> message.
 TB_DECLARE_GUEST_SIGNED(NetObjectBaseInit, 0x82171600, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t))
-TB_DECLARE_GUEST(HistoryResendMessageClassId, 0)
+TB_DECLARE_GUEST_SIGNED(HistoryResendMessageClassId, 0, uint32_t())
 TB_DECLARE_GUEST_SIGNED(HistoryResendMessageCreate, 0, uint32_t())
 TB_DECLARE_GUEST_SIGNED(HistoryResendMessageWrite, 0, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(HistoryResendMessageRead, 0, void(uint32_t, uint32_t))
@@ -118,7 +118,7 @@ TB_DECLARE_GUEST(HistoryResendMessageApply, 0)
 TB_DECLARE_GUEST_SIGNED(ReplicaClassesRegister, 0, void())
 
 // Class 0x1a, a peer's flag-C notice.
-TB_DECLARE_GUEST(PeerReadyMessageClassId, 0)
+TB_DECLARE_GUEST_SIGNED(PeerReadyMessageClassId, 0, uint32_t())
 TB_DECLARE_GUEST_SIGNED(PeerReadyMessageCreate, 0, uint32_t())
 // (message, peer record) -> message: the class's header and the peer's id.
 TB_DECLARE_GUEST_SIGNED(PeerReadyMessageInit, 0, uint32_t(uint32_t, uint32_t))
@@ -127,4 +127,4 @@ TB_DECLARE_GUEST_SIGNED(PeerReadyMessageRead, 0, void(uint32_t, uint32_t))
 // (message) -> 1: the named peer's flag C set, from the host or that peer
 // only; when it names this console, its own readiness goes to every other
 // peer but the sender.
-TB_DECLARE_GUEST(PeerReadyMessageApply, 0)
+TB_DECLARE_GUEST_SIGNED(PeerReadyMessageApply, 0, uint32_t(uint32_t))

@@ -167,7 +167,7 @@ int32_t current_index(uint8_t* base, uint32_t h, uint32_t t) {
   return i >= 0 ? i : find_floor(base, m, 0xFFFFFFFFu);
 }
 
-uint32_t net_now(PPCContext& ctx, uint8_t* base) { return CallGuest(ctx, base, slots::NetTimeCachedGet, {}); }
+uint32_t net_now(PPCContext& ctx, uint8_t* base) { return slots::NetTimeCachedGet.Call(ctx, base); }
 
 void release_at(PPCContext& ctx, uint8_t* base, uint32_t h, int32_t index) {
   const uint32_t sample = value_at(base, History(base, h).map, index);
@@ -286,8 +286,7 @@ TB_GUEST_SIGNED_FUNCTION(SampleHistoryRemoveAt, uint32_t arg1, int32_t arg2) { r
 TB_GUEST_SIGNED_FUNCTION(SampleHistoryNewestIndex, uint32_t arg1) { return newest_index(base, arg1); }
 TB_GUEST_SIGNED_FUNCTION(SampleHistoryOldestIndex, uint32_t arg1) { return oldest_index(base, arg1); }
 
-TB_GUEST_FUNCTION(SampleHistoryAdvance) {
-  const uint32_t h = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(SampleHistoryAdvance, uint32_t h) {
   if (History(base, h).map.count <= 0) return;
   const uint32_t now = net_now(ctx, base);
   const int32_t newest = newest_index(base, h), oldest = oldest_index(base, h);
@@ -349,8 +348,8 @@ TB_GUEST_FUNCTION(SampleHistoryAdvance) {
   }
 }
 
-TB_GUEST_FUNCTION(SampleHistoryInterpolate) {
-  const uint32_t h = ctx.r3.u32, from = ctx.r4.u32, to = ctx.r5.u32, fraction = ctx.r6.u32, at_newest = ctx.r7.u32;
+TB_GUEST_SIGNED_FUNCTION(SampleHistoryInterpolate, uint32_t h, uint32_t from, uint32_t to, uint32_t fraction,
+                         uint32_t at_newest) {
   Store8(base, at_newest, 0);
   Store32(base, from, 0);
   Store32(base, to, 0);

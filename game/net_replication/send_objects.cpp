@@ -16,8 +16,7 @@ uint32_t so_send_time_of(uint8_t* base, uint32_t object, uint32_t peer) {
 
 TB_GUEST_SIGNED_FUNCTION(NetObjectRecordAddrA) { return kSendObjectList; }
 
-TB_GUEST_FUNCTION(SendObjectInit) {
-  const uint32_t o = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(SendObjectInit, uint32_t o) {
   auto& list = SendObjects(base);
   auto& s = View<SendObject>(base, o);
   s.class_word = kSendObjectClass;
@@ -28,9 +27,9 @@ TB_GUEST_FUNCTION(SendObjectInit) {
   else list.head = o;
   list.tail = o;
   s.budgeted = 1;
-  const uint32_t now = CallGuest(ctx, base, slots::NetTimeCachedGet, {});
+  const uint32_t now = slots::NetTimeCachedGet.Call(ctx, base);
   for (auto& t : View<SendObject>(base, o).sent_at) t = now;
-  ctx.r3.u64 = o;
+  return o;
 }
 
 TB_GUEST_SIGNED_FUNCTION(SendObjectUnlink, uint32_t o) {

@@ -44,7 +44,7 @@ inline SendObjectList& SendObjects(uint8_t* base) { return View<SendObjectList>(
 TB_DECLARE_GUEST_SIGNED(NetObjectRecordAddrA, 0x82165FB8, uint32_t())
 // (object) -> object: the base part made and appended to the list, new,
 // budgeted, every send time now.
-TB_DECLARE_GUEST(SendObjectInit, 0x82165FC8)
+TB_DECLARE_GUEST_SIGNED(SendObjectInit, 0x82165FC8, uint32_t(uint32_t))
 // (object): off the list, its links cleared.
 TB_DECLARE_GUEST_SIGNED(SendObjectUnlink, 0x82166068, void(uint32_t))
 // (object, time, peer record): the time it last went to that peer.

@@ -75,8 +75,8 @@ TB_GUEST_FUNCTION(SessionPlayerListBuild) {
     if (Peer(base, peer).flag_c == 0) return;
     bool found = false;
     GuestFrame frame(ctx, sizeof(ChildListIterator));
-    for (uint32_t o = CallGuest(ctx, base, slots::ListIterBegin, {frame.locals(), peer}); o != 0;
-         o = CallGuest(ctx, base, slots::ListIterNext, {frame.locals()})) {
+    for (uint32_t o = slots::ListIterBegin.Call(ctx, base, frame.locals(), peer); o != 0;
+         o = slots::ListIterNext.Call(ctx, base, frame.locals())) {
       if (Load8(base, o + netplayer::kInSession) == 0 || l.player_count >= static_cast<int32_t>(kSessionListEntries)) continue;
       l.player_indices[l.player_count] = Load32(base, o + netplayer::kHandleIndex);
       l.player_count = l.player_count + 1;

@@ -32,7 +32,7 @@ void sd_each_shared_list(uint8_t* base, F&& f) {
 }
 
 uint32_t sd_shared_by_id(PPCContext& ctx, uint8_t* base, uint32_t id) {
-  const uint32_t entry = CallGuest(ctx, base, slots::IdMapFind, {kSharedObjectMap, id});
+  const uint32_t entry = slots::IdMapFind.Call(ctx, base, kSharedObjectMap, id);
   return entry != 0 ? Load32(base, entry + 8) : 0;
 }
 
@@ -59,7 +59,7 @@ uint32_t sd_presence_lookup(PPCContext& ctx, uint8_t* base, uint32_t m) {
   return slots::ObjectIdMapLookup.Call(ctx, base, m + static_cast<uint32_t>(offsetof(PresenceQueryMessage, ref)));
 }
 uint32_t sd_presence_peer(PPCContext& ctx, uint8_t* base, uint32_t m) {
-  return CallGuest(ctx, base, slots::SlotPeerGet, {static_cast<uint32_t>(View<NetMessage>(base, m).connection.get())});
+  return slots::SlotPeerGet.Call(ctx, base, static_cast<uint32_t>(View<NetMessage>(base, m).connection.get()));
 }
 
 // An answer: 1 once done with, 0 to be held and applied again.
@@ -86,7 +86,7 @@ uint32_t sd_presence_answer_apply(PPCContext& ctx, uint8_t* base, uint32_t m) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(SharedObjectStaticInit) {
+TB_GUEST_SIGNED_FUNCTION(SharedObjectStaticInit) {
   TB_CALL(SharedObjectMapInit);
   TB_CALL(SharedObjectNotifyClassRegister);
   TB_CALL(SharedObjectPinClassRegister);
@@ -96,7 +96,7 @@ TB_GUEST_FUNCTION(SharedObjectStaticInit) {
   TB_CALL(OwnershipTakeClassRegister);
   TB_CALL(OwnershipTakeReplyClassRegister);
   TB_CALL(PresenceQueryClassRegister);
-  CallGuest(ctx, base, slots::LobbyHandlerInit, {kSharedObjectHandler, kSharedObjectDomain});
+  slots::LobbyHandlerInit.Call(ctx, base, kSharedObjectHandler, kSharedObjectDomain);
   View<LobbyHandler>(base, kSharedObjectHandler).class_word = kSharedObjectHandlerClass;
 }
 
@@ -119,13 +119,13 @@ TB_GUEST_SIGNED_FUNCTION(SharedObjectsStart, uint32_t, uint32_t arg2) { sd_each_
 TB_GUEST_SIGNED_FUNCTION(SharedObjectsCallA, uint32_t, uint32_t arg2) { sd_each_list_virtual(ctx, base, 16, arg2); }
 TB_GUEST_SIGNED_FUNCTION(SharedObjectsCallB, uint32_t, uint32_t arg2) { sd_each_list_virtual(ctx, base, 20, arg2); }
 
-TB_GUEST_FUNCTION(SharedObjectsReady) {
+TB_GUEST_SIGNED_FUNCTION(SharedObjectsReady) {
   uint32_t ready = 1;
   sd_each_shared_list(base, [&](uint32_t, uint32_t list) {
-    if ((CallGuest(ctx, base, slots::NoneFlaggedTest, {list}) & 0xFF) == 0) ready = 0;
+    if ((slots::NoneFlaggedTest.Call(ctx, base, list) & 0xFF) == 0) ready = 0;
     return ready != 0;
   });
-  ctx.r3.u64 = ready;
+  return ready;
 }
 
 TB_GUEST_SIGNED_FUNCTION(SharedObjectsDiscardPending) { sd_each_list_call(ctx, base, slots::PropertyListDiscardPending, 0); }
@@ -137,21 +137,21 @@ TB_GUEST_SIGNED_FUNCTION(SharedObjectsForgetPeer, uint32_t,
 TB_GUEST_SIGNED_FUNCTION(SharedObjectRefWrite, uint32_t handler, uint32_t stream, uint32_t ref, uint32_t definition) {
   const int32_t bits = View<LobbyHandler>(base, handler).index_bits;
   if (bits > 0)
-    CallGuest(ctx, base, slots::BitStreamWrite,
-              {stream, static_cast<uint32_t>(View<PropertyDefinition>(base, definition).index.get()), static_cast<uint32_t>(bits)});
+    slots::BitStreamWrite.Call(ctx, base, stream,
+                               static_cast<uint32_t>(View<PropertyDefinition>(base, definition).index.get()), static_cast<uint32_t>(bits));
   const auto& r = View<SharedObjectDomainRef>(base, ref);
   const uint32_t kind = r.kind;
-  CallGuest(ctx, base, slots::BitStreamWrite, {stream, kind, kRefKindBits});
-  if (kind == 0) CallGuest(ctx, base, slots::BitStreamWrite, {stream, r.id, kRefIdBits});
+  slots::BitStreamWrite.Call(ctx, base, stream, kind, kRefKindBits);
+  if (kind == 0) slots::BitStreamWrite.Call(ctx, base, stream, r.id, kRefIdBits);
 }
 
 // The definition word is left as it is: the wire names no definition of a
 // shared object's property, so the property message reader drops the message.
 TB_GUEST_SIGNED_FUNCTION(SharedObjectRefRead, uint32_t handler, uint32_t stream, uint32_t ref) {
   const int32_t bits = View<LobbyHandler>(base, handler).index_bits;
-  if (bits > 0) CallGuest(ctx, base, slots::BitStreamRead, {stream, static_cast<uint32_t>(bits)});
-  const uint32_t kind = CallGuest(ctx, base, slots::BitStreamRead, {stream, kRefKindBits});
-  const uint32_t id = kind == 0 ? CallGuest(ctx, base, slots::BitStreamRead, {stream, kRefIdBits}) : 0;
+  if (bits > 0) slots::BitStreamRead.Call(ctx, base, stream, static_cast<uint32_t>(bits));
+  const uint32_t kind = slots::BitStreamRead.Call(ctx, base, stream, kRefKindBits);
+  const uint32_t id = kind == 0 ? slots::BitStreamRead.Call(ctx, base, stream, kRefIdBits) : 0;
   auto& r = View<SharedObjectDomainRef>(base, ref);
   r.id = static_cast<uint16_t>(id);
   r.kind = static_cast<uint16_t>(kind);
@@ -178,7 +178,8 @@ TB_GUEST_SIGNED_FUNCTION(SharedObjectPropertyValueApply, uint32_t handler, uint3
   const uint32_t property = CallVirtual(ctx, base, handler, kHandlerFindSlot, {owner_ref, Load32(base, m + kMessageDefinitionAt)});
   uint32_t result = 1;
   if (object != 0 && property != 0) {
-    const uint32_t sender = CallGuest(ctx, base, slots::SlotPeerGet, {static_cast<uint32_t>(View<NetMessage>(base, m).connection.get())});
+    const uint32_t sender = slots::SlotPeerGet.Call(ctx, base,
+                                                    static_cast<uint32_t>(View<NetMessage>(base, m).connection.get()));
     if (sender != 0) {
       const uint32_t owner = Shared(base, object).owner;
       const bool allowed = View<Property>(base, property).spare34 == 0
@@ -210,9 +211,8 @@ TB_GUEST_SIGNED_FUNCTION(PresenceQueryApply, uint32_t m) {
       answer.ref = View<PresenceQueryMessage>(base, m).ref;
       answer.waited = ImageFloat(base, kPresenceWaitStart);
       answer.present = present;
-      CallGuest(ctx, base, slots::NetMessageSetDelivery, {a, kPropertyResendMs, 0xFFFFFFFFu});
-      CallGuest(ctx, base, slots::NetMessageQueue,
-                {a, static_cast<uint32_t>(View<NetMessage>(base, m).connection.get())});
+      slots::NetMessageSetDelivery.Call(ctx, base, a, kPropertyResendMs, 0xFFFFFFFFu);
+      slots::NetMessageQueue.Call(ctx, base, a, static_cast<uint32_t>(View<NetMessage>(base, m).connection.get()));
     }
     return 1;
   }

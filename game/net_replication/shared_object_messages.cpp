@@ -15,10 +15,10 @@ using namespace tb;
 namespace {
 
 uint32_t so_write(PPCContext& ctx, uint8_t* base, uint32_t stream, uint32_t value, uint32_t bits) {
-  return CallGuest(ctx, base, slots::BitStreamWrite, {stream, value, bits});
+  return slots::BitStreamWrite.Call(ctx, base, stream, value, bits);
 }
 uint32_t so_read(PPCContext& ctx, uint8_t* base, uint32_t stream, uint32_t bits) {
-  return CallGuest(ctx, base, slots::BitStreamRead, {stream, bits});
+  return slots::BitStreamRead.Call(ctx, base, stream, bits);
 }
 uint32_t so_write_class_id(PPCContext& ctx, uint8_t* base, uint32_t m, uint32_t stream) {
   return so_write(ctx, base, stream, CallMessageOp(ctx, base, m, kMessageOpClassId), kClassIdBits);
@@ -89,7 +89,7 @@ TB_GUEST_SIGNED_FUNCTION(ObjectIdMapLookup, uint32_t r_address) {
   const auto& r = View<SharedObjectRef>(base, r_address);
   uint32_t object = 0;
   if (r.kind == 0) {
-    const uint32_t entry = CallGuest(ctx, base, slots::IdMapFind, {kSharedObjectMap, r.id});
+    const uint32_t entry = slots::IdMapFind.Call(ctx, base, kSharedObjectMap, r.id);
     if (entry != 0) object = Load32(base, entry + 8);
   }
   return object;
@@ -111,8 +111,7 @@ TB_GUEST_SIGNED_FUNCTION(SharedObjectIdLimit) { return kSharedObjectIdCount; }
 
 // ---- The owned-message base -------------------------------------------
 
-TB_GUEST_FUNCTION(SharedObjectMessageInit) {
-  const uint32_t m = ctx.r3.u32, owner = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(SharedObjectMessageInit, uint32_t m, uint32_t owner) {
   auto& o = View<OwnedMessageBase>(base, m);
   o.owner = owner;
   MessageHeaderDefaults(base, m, kOwnedMessageClass);
@@ -125,7 +124,7 @@ TB_GUEST_FUNCTION(SharedObjectMessageInit) {
   } else {
     o.older = 0;
   }
-  ctx.r3.u64 = m;
+  return m;
 }
 
 TB_GUEST_SIGNED_FUNCTION(SharedObjectMessageDestroy, uint32_t m) {
@@ -202,7 +201,7 @@ TB_GUEST_SIGNED_FUNCTION(OwnershipRequestMessageCreate) {
   if (m != 0) so_ref_default(base, View<OwnershipRequestMessage>(base, m).ref);
   return m;
 }
-TB_GUEST_FUNCTION(OwnershipRequestMessageClassId) { ctx.r3.u64 = kRequestClassId; }
+TB_GUEST_SIGNED_FUNCTION(OwnershipRequestMessageClassId) { return kRequestClassId; }
 TB_GUEST_SIGNED_FUNCTION(OwnershipRequestMessageWrite, uint32_t m, uint32_t s) {
   so_write_class_id(ctx, base, m, s);
   so_ref_write(ctx, base, m + uint32_t{offsetof(OwnershipRequestMessage, ref)}, s);
@@ -230,7 +229,7 @@ TB_GUEST_SIGNED_FUNCTION(OwnershipReplyMessageCreate) {
   }
   return m;
 }
-TB_GUEST_FUNCTION(OwnershipReplyMessageClassId) { ctx.r3.u64 = kReplyClassId; }
+TB_GUEST_SIGNED_FUNCTION(OwnershipReplyMessageClassId) { return kReplyClassId; }
 TB_GUEST_SIGNED_FUNCTION(OwnershipReplyMessageWrite, uint32_t m, uint32_t s) {
   so_write_class_id(ctx, base, m, s);
   so_ref_write(ctx, base, m + uint32_t{offsetof(OwnershipReplyMessage, ref)}, s);
@@ -256,7 +255,7 @@ TB_GUEST_SIGNED_FUNCTION(OwnershipAnnounceMessageCreate) {
   }
   return m;
 }
-TB_GUEST_FUNCTION(OwnershipAnnounceMessageClassId) { ctx.r3.u64 = kAnnounceClassId; }
+TB_GUEST_SIGNED_FUNCTION(OwnershipAnnounceMessageClassId) { return kAnnounceClassId; }
 TB_GUEST_SIGNED_FUNCTION(OwnershipAnnounceMessageWrite, uint32_t m, uint32_t s) {
   so_write_class_id(ctx, base, m, s);
   so_ref_write(ctx, base, m + uint32_t{offsetof(OwnershipAnnounceMessage, ref)}, s);
@@ -303,7 +302,7 @@ TB_GUEST_SIGNED_FUNCTION(OwnershipTakeMessageDestroy, uint32_t m) {
   t.header.class_word = kTakeMessageClass;
   if (t.counted != 0 && t.header.connection >= 0) {
     t.counted = 0;
-    const uint32_t slot = CallGuest(ctx, base, slots::ConnectionSlotAddr, {static_cast<uint32_t>(t.header.connection.get())});
+    const uint32_t slot = slots::ConnectionSlotAddr.Call(ctx, base, static_cast<uint32_t>(t.header.connection.get()));
     if (slot != 0) Store32(base, slot + 16, Load32(base, slot + 16) - 1);
   }
   so_release(ctx, base, m);
@@ -321,7 +320,7 @@ TB_GUEST_SIGNED_FUNCTION(OwnershipTakeReplyMessageCreate) {
   if (m != 0) so_ref_default(base, View<OwnershipTakeReplyMessage>(base, m).ref);
   return m;
 }
-TB_GUEST_FUNCTION(OwnershipTakeReplyMessageClassId) { ctx.r3.u64 = kTakeReplyClassId; }
+TB_GUEST_SIGNED_FUNCTION(OwnershipTakeReplyMessageClassId) { return kTakeReplyClassId; }
 TB_GUEST_SIGNED_FUNCTION(OwnershipTakeReplyMessageWrite, uint32_t m, uint32_t s) {
   so_write_class_id(ctx, base, m, s);
   so_ref_write(ctx, base, m + uint32_t{offsetof(OwnershipTakeReplyMessage, ref)}, s);
@@ -348,7 +347,7 @@ TB_GUEST_SIGNED_FUNCTION(PresenceQueryMessageCreate) {
   }
   return m;
 }
-TB_GUEST_FUNCTION(PresenceQueryMessageClassId) { ctx.r3.u64 = kPresenceClassId; }
+TB_GUEST_SIGNED_FUNCTION(PresenceQueryMessageClassId) { return kPresenceClassId; }
 TB_GUEST_SIGNED_FUNCTION(PresenceQueryMessageWrite, uint32_t m, uint32_t s) {
   so_write_class_id(ctx, base, m, s);
   so_write(ctx, base, s, so_flag(View<PresenceQueryMessage>(base, m).query), 1);
@@ -377,7 +376,7 @@ TB_GUEST_SIGNED_FUNCTION(SharedObjectNotifyMessageCreate) {
   }
   return m;
 }
-TB_GUEST_FUNCTION(SharedObjectNotifyMessageClassId) { ctx.r3.u64 = kNotifyClassId; }
+TB_GUEST_SIGNED_FUNCTION(SharedObjectNotifyMessageClassId) { return kNotifyClassId; }
 TB_GUEST_SIGNED_FUNCTION(SharedObjectNotifyMessageWrite, uint32_t m, uint32_t s) {
   so_write_class_id(ctx, base, m, s);
   so_ref_write(ctx, base, m + uint32_t{offsetof(SharedObjectNotifyMessage, ref)}, s);
@@ -403,7 +402,7 @@ void so_register(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t id, u
 }
 }  // namespace
 
-TB_GUEST_SIGNED_FUNCTION(SharedObjectMapInit) { CallGuest(ctx, base, slots::IdMapInit, {kSharedObjectMap}); }
+TB_GUEST_SIGNED_FUNCTION(SharedObjectMapInit) { slots::IdMapInit.Call(ctx, base, kSharedObjectMap); }
 TB_GUEST_SIGNED_FUNCTION(SharedObjectNotifyClassRegister) {
   so_register(ctx, base, kNotifyClassRecord, kNotifyClassId, kNotifyClassName, slots::SharedObjectNotifyMessageCreate);
 }

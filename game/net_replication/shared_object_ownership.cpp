@@ -51,8 +51,8 @@ void so_set_owner(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t peer
 // Delivery (300, -1) on a connection; an allocation that failed sends nothing.
 void so_send(PPCContext& ctx, uint8_t* base, uint32_t m, int32_t connection) {
   if (m == 0) return;
-  CallGuest(ctx, base, slots::NetMessageSetDelivery, {m, kPropertyResendMs, 0xFFFFFFFFu});
-  CallGuest(ctx, base, slots::NetMessageQueue, {m, static_cast<uint32_t>(connection)});
+  slots::NetMessageSetDelivery.Call(ctx, base, m, kPropertyResendMs, 0xFFFFFFFFu);
+  slots::NetMessageQueue.Call(ctx, base, m, static_cast<uint32_t>(connection));
 }
 
 void so_announce_to(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t peer) {
@@ -72,7 +72,7 @@ uint32_t so_lookup(PPCContext& ctx, uint8_t* base, uint32_t ref) {
   return slots::ObjectIdMapLookup.Call(ctx, base, ref);
 }
 uint32_t so_arrival_peer(PPCContext& ctx, uint8_t* base, uint32_t m) {
-  return CallGuest(ctx, base, slots::SlotPeerGet, {static_cast<uint32_t>(View<NetMessage>(base, m).connection.get())});
+  return slots::SlotPeerGet.Call(ctx, base, static_cast<uint32_t>(View<NetMessage>(base, m).connection.get()));
 }
 
 // A reply to the connection a message came on, its reference copied.
@@ -89,7 +89,7 @@ uint32_t so_reply_create(PPCContext& ctx, uint8_t* base, uint32_t size, uint32_t
 void so_give_way(PPCContext& ctx, uint8_t* base, uint32_t object) {
   so_set_state(base, object, kSharedIdle);
   so_purge(ctx, base, object);
-  CallGuest(ctx, base, slots::SharedObjectLockSet, {object, 0});
+  slots::SharedObjectLockSet.Call(ctx, base, object, uint8_t{0});
 }
 
 // The take's answer by the object's state: 1 accepted, 0 refused.
@@ -117,7 +117,7 @@ uint32_t so_take_answer(PPCContext& ctx, uint8_t* base, uint32_t object, const O
       const bool equal = (a == 0 && h == 0) || (a != 0 && h != 0 && SequenceDifference(a, h) == 0);
       const bool newer = a != 0 && (h == 0 || SequenceNewer(a, h));
       if (equal) {
-        const uint32_t local = CallGuest(ctx, base, slots::NetSessionObjectGetAlias, {});
+        const uint32_t local = slots::NetSessionObjectGetAlias.Call(ctx, base);
         if (local == 0 || Peer(base, sender).id_entry.key >= Peer(base, local).id_entry.key) return 0;
       } else if (!newer) {
         return 0;
@@ -132,7 +132,7 @@ uint32_t so_take_answer(PPCContext& ctx, uint8_t* base, uint32_t object, const O
 }  // namespace
 
 TB_GUEST_SIGNED_FUNCTION(OwnershipAnnounceInit, uint32_t m, uint32_t object, uint32_t peer) {
-  CallGuest(ctx, base, slots::SharedObjectMessageInit, {m, object});
+  slots::SharedObjectMessageInit.Call(ctx, base, m, object);
   auto& a = View<OwnershipAnnounceMessage>(base, m);
   a.base.header.class_word = kAnnounceMessageClass;
   a.ref.kind = 0;
@@ -182,7 +182,7 @@ TB_GUEST_SIGNED_FUNCTION(PeerFlagMessageSend, uint32_t object, uint32_t peer) {
 TB_GUEST_FUNCTION(OwnershipAnnounceApply) {
   const uint32_t m = ctx.r3.u32;
   const auto& a = View<OwnershipAnnounceMessage>(base, m);
-  const uint32_t owner = CallGuest(ctx, base, slots::PeerFindById, {a.owner_id});
+  const uint32_t owner = slots::PeerFindById.Call(ctx, base, a.owner_id);
   const uint32_t object = so_lookup(ctx, base, m + uint32_t{offsetof(OwnershipAnnounceMessage, ref)});
   ctx.r3.u64 = 1;
   if (owner == 0 || object == 0) return;
@@ -241,7 +241,7 @@ TB_GUEST_FUNCTION(OwnershipReplyApply) {
   switch (result) {
     case 0:
       if (owner_match) {
-        const uint32_t local = CallGuest(ctx, base, slots::NetSessionObjectGetAlias, {});
+        const uint32_t local = slots::NetSessionObjectGetAlias.Call(ctx, base);
         so_set_owner(ctx, base, object, local, SequenceStep(Shared(base, object).sequence));
         so_announce_to_others(ctx, base, object, peer);
         so_set_state(base, object, kSharedIdle);
@@ -255,7 +255,7 @@ TB_GUEST_FUNCTION(OwnershipReplyApply) {
       if (pending) {
         so_set_state(base, object, kSharedIdle);
         so_purge(ctx, base, object);
-        if (owner_match) CallGuest(ctx, base, slots::SharedObjectLockSet, {object, 0});
+        if (owner_match) slots::SharedObjectLockSet.Call(ctx, base, object, uint8_t{0});
       }
       break;
     case 2:
@@ -344,10 +344,8 @@ TB_GUEST_SIGNED_FUNCTION(SharedObjectPeerRemoved, uint32_t object, uint32_t peer
   so_set_bit(base, p.query, peer, false);
 }
 
-TB_GUEST_FUNCTION(SharedObjectLockSet) {
-  const uint32_t object = ctx.r3.u32;
-  uint8_t stored = ctx.r4.u8;
+TB_GUEST_SIGNED_FUNCTION(SharedObjectLockSet, uint32_t object, uint8_t stored) {
   if (so_own_local(base, object) && Shared(base, object).pinned != 0) stored = 1;
   Shared(base, object).lock = stored;
-  ctx.r3.u64 = stored;
+  return stored;
 }

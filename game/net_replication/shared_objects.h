@@ -252,7 +252,7 @@ TB_DECLARE_GUEST_SIGNED(EmptySharedObjectRefGet, 0x82173D10, uint32_t())
 TB_DECLARE_GUEST_SIGNED(SharedObjectListAddr, 0x821724A0, uint32_t())
 TB_DECLARE_GUEST_SIGNED(SharedObjectIdLimit, 0x82172258, uint32_t())
 // (record, owner or 0): the owned-message base, linked as the owner's newest.
-TB_DECLARE_GUEST(SharedObjectMessageInit, 0x82172988)
+TB_DECLARE_GUEST_SIGNED(SharedObjectMessageInit, 0x82172988, uint32_t(uint32_t, uint32_t))
 // (message): unlinked from its owner's list and released.
 TB_DECLARE_GUEST_SIGNED(SharedObjectMessageDestroy, 0x82172A00, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(SharedObjectMessageDelete, 0x821744F8, uint32_t(uint32_t, uint32_t))
@@ -271,20 +271,20 @@ TB_DECLARE_GUEST_SIGNED(SharedObjectPinMessageDestroy, 0x82172720, void(uint32_t
 TB_DECLARE_GUEST_SIGNED(SharedObjectPinMessageDelete, 0x821744A8, uint32_t(uint32_t, uint32_t))
 
 TB_DECLARE_GUEST_SIGNED(OwnershipRequestMessageCreate, 0x82172A80, uint32_t())
-TB_DECLARE_GUEST(OwnershipRequestMessageClassId, 0x82172A78)
+TB_DECLARE_GUEST_SIGNED(OwnershipRequestMessageClassId, 0x82172A78, uint32_t())
 TB_DECLARE_GUEST_SIGNED(OwnershipRequestMessageWrite, 0x82172B20, uint32_t(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(OwnershipRequestMessageRead, 0x82172BB0, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(OwnershipRequestApply, 0x82174548, uint32_t(uint32_t))
 TB_DECLARE_GUEST_SIGNED(OwnershipRequestMessageDelete, 0x82173CB0, uint32_t(uint32_t, uint32_t))
 
 TB_DECLARE_GUEST_SIGNED(OwnershipReplyMessageCreate, 0x82172C28, uint32_t())
-TB_DECLARE_GUEST(OwnershipReplyMessageClassId, 0x82172C20)
+TB_DECLARE_GUEST_SIGNED(OwnershipReplyMessageClassId, 0x82172C20, uint32_t())
 TB_DECLARE_GUEST_SIGNED(OwnershipReplyMessageWrite, 0x82172CC8, uint32_t(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(OwnershipReplyMessageRead, 0x82172D68, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST(OwnershipReplyApply, 0x82174758)
 
 TB_DECLARE_GUEST_SIGNED(OwnershipAnnounceMessageCreate, 0x82172FA8, uint32_t())
-TB_DECLARE_GUEST(OwnershipAnnounceMessageClassId, 0x82172DE8)
+TB_DECLARE_GUEST_SIGNED(OwnershipAnnounceMessageClassId, 0x82172DE8, uint32_t())
 TB_DECLARE_GUEST_SIGNED(OwnershipAnnounceMessageWrite, 0x82173060, uint32_t(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(OwnershipAnnounceMessageRead, 0x82173120, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST(OwnershipAnnounceApply, 0x821731B8)
@@ -302,13 +302,13 @@ TB_DECLARE_GUEST_SIGNED(OwnershipTakeMessageDestroy, 0x821732F0, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(OwnershipTakeMessageDelete, 0x82174C18, uint32_t(uint32_t, uint32_t))
 
 TB_DECLARE_GUEST_SIGNED(OwnershipTakeReplyMessageCreate, 0x82173550, uint32_t())
-TB_DECLARE_GUEST(OwnershipTakeReplyMessageClassId, 0x82173548)
+TB_DECLARE_GUEST_SIGNED(OwnershipTakeReplyMessageClassId, 0x82173548, uint32_t())
 TB_DECLARE_GUEST_SIGNED(OwnershipTakeReplyMessageWrite, 0x821735F0, uint32_t(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(OwnershipTakeReplyMessageRead, 0x821736B0, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(OwnershipTakeReplyApply, 0x82173750, uint32_t(uint32_t))
 
 TB_DECLARE_GUEST_SIGNED(PresenceQueryMessageCreate, 0x82173910, uint32_t())
-TB_DECLARE_GUEST(PresenceQueryMessageClassId, 0x82173860)
+TB_DECLARE_GUEST_SIGNED(PresenceQueryMessageClassId, 0x82173860, uint32_t())
 TB_DECLARE_GUEST_SIGNED(PresenceQueryMessageWrite, 0x821739B8, uint32_t(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(PresenceQueryMessageRead, 0x82173A70, void(uint32_t, uint32_t))
 // -> 1 done, 0 to be applied again later.
@@ -317,7 +317,7 @@ TB_DECLARE_GUEST_SIGNED(PresenceQueryDestroy, 0x82173868, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(PresenceQueryMessageDelete, 0x821750B0, uint32_t(uint32_t, uint32_t))
 
 TB_DECLARE_GUEST_SIGNED(SharedObjectNotifyMessageCreate, 0x821724B0, uint32_t())
-TB_DECLARE_GUEST(SharedObjectNotifyMessageClassId, 0x82172718)
+TB_DECLARE_GUEST_SIGNED(SharedObjectNotifyMessageClassId, 0x82172718, uint32_t())
 TB_DECLARE_GUEST_SIGNED(SharedObjectNotifyMessageWrite, 0x82172550, uint32_t(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(SharedObjectNotifyMessageRead, 0x82172608, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(SharedObjectNotifyApply, 0x82172698, uint32_t(uint32_t))
@@ -333,7 +333,7 @@ TB_DECLARE_GUEST_SIGNED(OwnershipAnnounceClassRegister, 0x8240E568, void())
 TB_DECLARE_GUEST_SIGNED(OwnershipTakeClassRegister, 0x8240E5B8, void())
 TB_DECLARE_GUEST_SIGNED(OwnershipTakeReplyClassRegister, 0x8240E608, void())
 TB_DECLARE_GUEST_SIGNED(PresenceQueryClassRegister, 0x8240E658, void())
-TB_DECLARE_GUEST(SharedObjectStaticInit, 0)
+TB_DECLARE_GUEST_SIGNED(SharedObjectStaticInit, 0, void())
 
 // Ownership.
 // (object, peer): an announcement to a peer that just took part.
@@ -341,7 +341,7 @@ TB_DECLARE_GUEST_SIGNED(PeerFlagMessageSend, 0x82174258, void(uint32_t, uint32_t
 // (object, leaving peer).
 TB_DECLARE_GUEST_SIGNED(SharedObjectPeerRemoved, 0x82174358, void(uint32_t, uint32_t))
 // (object, byte) -> the byte stored (1 while owned here and pinned).
-TB_DECLARE_GUEST(SharedObjectLockSet, 0x82172450)
+TB_DECLARE_GUEST_SIGNED(SharedObjectLockSet, 0x82172450, uint32_t(uint32_t, uint8_t))
 
 // The domain-3 handler's slots and the deletion of every shared object.
 TB_DECLARE_GUEST_SIGNED(SharedObjectHandlerDelete, 0x821721F8, uint32_t(uint32_t, uint32_t))
@@ -349,7 +349,7 @@ TB_DECLARE_GUEST_SIGNED(SharedObjectsRebuild, 0x82173DA0, void())
 TB_DECLARE_GUEST_SIGNED(SharedObjectsStart, 0x82173E10, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(SharedObjectsCallA, 0x82173E80, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(SharedObjectsCallB, 0x82173EF0, void(uint32_t, uint32_t))
-TB_DECLARE_GUEST(SharedObjectsReady, 0x82173F60)
+TB_DECLARE_GUEST_SIGNED(SharedObjectsReady, 0x82173F60, uint32_t())
 TB_DECLARE_GUEST_SIGNED(SharedObjectsDiscardPending, 0x82173FD8, void())
 TB_DECLARE_GUEST_SIGNED(SharedObjectsResetForPeer, 0x82174028, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(SharedObjectsForgetPeer, 0x82174088, void(uint32_t, uint32_t))

@@ -30,7 +30,7 @@ void install(uint8_t* base, const ClassSpec& c) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(SharedWorldClassesRegister) {
+TB_GUEST_SIGNED_FUNCTION(SharedWorldClassesRegister) {
   const ClassSpec classes[] = {
       {kClassOrderedBase, 0, nullptr, nullptr, 0, {{kMessageOpDestroy, &slots::OrderedMessageDestroy}}, &slots::OrderedCopyFrom},
       {kClassPlayerHit,

@@ -23,7 +23,7 @@ namespace {
 StateMessage& state(uint8_t* base, uint32_t m) { return View<StateMessage>(base, m); }
 
 void write_bits(PPCContext& ctx, uint8_t* base, uint32_t s, uint32_t value, uint32_t width) {
-  CallGuest(ctx, base, slots::BitStreamWrite, {s, value, width});
+  slots::BitStreamWrite.Call(ctx, base, s, value, width);
 }
 
 uint32_t width_of(const int32_t* v, uint32_t n) {
@@ -51,15 +51,16 @@ void state_defaults(uint8_t* base, uint32_t m, uint32_t baseline, int32_t buffer
 
 }  // namespace
 
-TB_GUEST_FUNCTION(StateMessageInit) {
-  state_defaults(base, ctx.r3.u32, 0, 0, nullptr, 0);
-  ctx.r3.u64 = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(StateMessageInit, uint32_t arg1) {
+  state_defaults(base, arg1, 0, 0, nullptr, 0);
+  return arg1;
 }
 
-TB_GUEST_FUNCTION(StateMessageInitWith) {
-  const int32_t q[3] = {ctx.r6.s32, ctx.r7.s32, ctx.r8.s32};
-  state_defaults(base, ctx.r3.u32, ctx.r4.u32, ctx.r5.s32, q, ctx.r9.u32);
-  ctx.r3.u64 = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(StateMessageInitWith, uint32_t arg1, uint32_t arg2, int32_t arg3, int32_t arg4, int32_t arg5,
+                         int32_t arg6, uint32_t arg7) {
+  const int32_t q[3] = {arg4, arg5, arg6};
+  state_defaults(base, arg1, arg2, arg3, q, arg7);
+  return arg1;
 }
 
 TB_GUEST_FUNCTION(StateMessageWrite) {
@@ -74,12 +75,13 @@ TB_GUEST_FUNCTION(StateMessageWrite) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(StateMessageRead, uint32_t m, uint32_t s) {
-  CallGuest(ctx, base, slots::BitStreamRead, {s, kClassIdBits});
-  state(base, m).buffer = static_cast<int32_t>(CallGuest(ctx, base, slots::BitStreamRead, {s, 1}));
-  const uint32_t w = CallGuest(ctx, base, slots::BitStreamRead, {s, 5}) + 1;
+  slots::BitStreamRead.Call(ctx, base, s, kClassIdBits);
+  state(base, m).buffer = static_cast<int32_t>(slots::BitStreamRead.Call(ctx, base, s, 1u));
+  const uint32_t w = slots::BitStreamRead.Call(ctx, base, s, 5u) + 1;
   for (uint32_t i = 0; i < 3; ++i)
-    state(base, m).qpos[i] = static_cast<int32_t>(CallGuest(ctx, base, slots::BitStreamReadSigned, {s, w}));
-  state(base, m).time = CallGuest(ctx, base, slots::BitStreamRead, {s, 32});
+    state(base, m).qpos[i] = static_cast<int32_t>(static_cast<uint32_t>(slots::BitStreamReadSigned.Call(ctx, base, s,
+                                                                                                        w)));
+  state(base, m).time = slots::BitStreamRead.Call(ctx, base, s, 32u);
 }
 
 TB_GUEST_FUNCTION(StateMessageArrive) {
@@ -90,7 +92,7 @@ TB_GUEST_FUNCTION(StateMessageArrive) {
     return;
   }
   const int32_t connection = state(base, m).header.connection;
-  const uint32_t peer = connection >= 0 ? CallGuest(ctx, base, slots::SlotPeerGet, {static_cast<uint32_t>(connection)}) : 0;
+  const uint32_t peer = connection >= 0 ? slots::SlotPeerGet.Call(ctx, base, static_cast<uint32_t>(connection)) : 0;
   if (peer != 0) {
     GuestFrame frame(ctx, 16);
     const float dequant = ImageFloat(base, kBaselineDequantScale);
@@ -108,7 +110,7 @@ TB_GUEST_SIGNED_FUNCTION(StateMessageDestruct, uint32_t m) {
   if (baseline != 0 && connection != -1) {
     auto& ring = View<PeerStateRing>(base, baseline);
     PeerBaselineEntry* e = nullptr;
-    const uint32_t peer = connection >= 0 ? CallGuest(ctx, base, slots::SlotPeerGet, {static_cast<uint32_t>(connection)}) : 0;
+    const uint32_t peer = connection >= 0 ? slots::SlotPeerGet.Call(ctx, base, static_cast<uint32_t>(connection)) : 0;
     if (peer != 0) {
       const int32_t slot = Peer(base, peer).connection;
       if (slot >= 0 && slot < static_cast<int32_t>(kBaselineEntries)) e = &ring.entries[slot];
@@ -122,7 +124,7 @@ TB_GUEST_SIGNED_FUNCTION(StateMessageDestruct, uint32_t m) {
     if (e != nullptr) {
       e->settled = 1;
       e->outstanding = 0;
-      e->settled_time = CallGuest(ctx, base, slots::NetTimeCachedGet, {});
+      e->settled_time = slots::NetTimeCachedGet.Call(ctx, base);
     }
   }
   slots::NetMessageRelease.Call(ctx, base, m);
@@ -159,10 +161,9 @@ TB_GUEST_SIGNED_FUNCTION(PositionBaselineMessageOnQueued, uint32_t m, uint32_t n
     View<NetMessage>(base, m).queue_key = static_cast<int32_t>(now);
 }
 
-TB_GUEST_FUNCTION(PositionBaselineMessageTarget) {
-  const uint32_t m = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(PositionBaselineMessageTarget, uint32_t m) {
   const uint32_t o = ReplicationCallsUp().net_ref_resolve.Call(ctx, base, m + uint32_t{offsetof(PositionBaselineMessage, object)});
-  ctx.r3.u64 = o != 0 && slots::NetObjectIsRemote.Call(ctx, base, o) != 0 ? NetRecordAt(base, o).attached.get() : 0;
+  return o != 0 && slots::NetObjectIsRemote.Call(ctx, base, o) != 0 ? NetRecordAt(base, o).attached.get() : 0;
 }
 
 TB_GUEST_SIGNED_FUNCTION(PositionBaselineMessageDestroy, uint32_t m, uint32_t flags) {

@@ -32,17 +32,18 @@ void setup(PPCContext& ctx, uint8_t* base, uint32_t m, uint8_t remove, bool long
   msg(base, m).remove = remove;
   msg(base, m).short_id = long_id ? -1 : id;
   msg(base, m).long_id = long_id ? id : -1;
-  CallGuest(ctx, base, slots::NetMessageSetDelivery, {m, 300, static_cast<uint32_t>(-1)});
+  slots::NetMessageSetDelivery.Call(ctx, base, m, 300, static_cast<uint32_t>(-1));
 }
 
 void send_to_peers(PPCContext& ctx, uint8_t* base, uint8_t remove, bool long_id, int32_t id) {
-  if (CallGuest(ctx, base, slots::NetModeGet, {}) != 4 || slots::IsNetworkGame.Call(ctx, base) == 0) return;
+  if (static_cast<uint32_t>(slots::NetModeGet.Call(ctx,
+                                                   base)) != 4 || slots::IsNetworkGame.Call(ctx, base) == 0) return;
   ForEachLivePeer(ctx, base, 1, [&](uint32_t peer) {
     const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base, static_cast<uint32_t>(sizeof(ThingPresenceMessage)));
     if (m == 0) return;
     setup(ctx, base, m, remove, long_id, id);
-    CallGuest(ctx, base, slots::NetMessageSetDelivery, {m, 300, static_cast<uint32_t>(-1)});
-    CallGuest(ctx, base, slots::NetMessageQueue, {m, static_cast<uint32_t>(Peer(base, peer).connection.get())});
+    slots::NetMessageSetDelivery.Call(ctx, base, m, 300, static_cast<uint32_t>(-1));
+    slots::NetMessageQueue.Call(ctx, base, m, static_cast<uint32_t>(Peer(base, peer).connection.get()));
   });
 }
 
@@ -108,32 +109,32 @@ TB_GUEST_SIGNED_FUNCTION(ThingPresenceCreate) {
   return m;
 }
 
-TB_GUEST_FUNCTION(ThingPresenceSetup) {
-  setup(ctx, base, ctx.r3.u32, ctx.r4.u8, ctx.r5.u8 != 0, ctx.r6.s32);
+TB_GUEST_SIGNED_FUNCTION(ThingPresenceSetup, uint32_t arg1, uint8_t arg2, uint8_t arg3, int32_t arg4) {
+  setup(ctx, base, arg1, arg2, arg3 != 0, arg4);
 }
 
 TB_GUEST_SIGNED_FUNCTION(ThingPresenceClassId) { return kThingPresenceClassId; }
 
 TB_GUEST_FUNCTION(ThingPresenceWrite) {
   const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
-  CallGuest(ctx, base, slots::BitStreamWrite, {s, CallMessageOp(ctx, base, m, kMessageOpClassId), kClassIdBits});
+  slots::BitStreamWrite.Call(ctx, base, s, CallMessageOp(ctx, base, m, kMessageOpClassId), kClassIdBits);
   const bool long_id = msg(base, m).long_id != -1;
-  CallGuest(ctx, base, slots::BitStreamWrite, {s, msg(base, m).remove & 1u, 1});
-  CallGuest(ctx, base, slots::BitStreamWrite, {s, long_id ? 1u : 0u, 1});
+  slots::BitStreamWrite.Call(ctx, base, s, msg(base, m).remove & 1u, 1u);
+  slots::BitStreamWrite.Call(ctx, base, s, long_id ? 1u : 0u, 1u);
   if (long_id)
-    CallGuest(ctx, base, slots::BitStreamWrite, {s, static_cast<uint32_t>(msg(base, m).long_id.get()), kLongIdBits});
+    slots::BitStreamWrite.Call(ctx, base, s, static_cast<uint32_t>(msg(base, m).long_id.get()), kLongIdBits);
   else
-    CallGuest(ctx, base, slots::BitStreamWrite, {s, static_cast<uint32_t>(msg(base, m).short_id.get()), kShortIdBits});
+    slots::BitStreamWrite.Call(ctx, base, s, static_cast<uint32_t>(msg(base, m).short_id.get()), kShortIdBits);
 }
 
 TB_GUEST_SIGNED_FUNCTION(ThingPresenceRead, uint32_t m, uint32_t s) {
-  CallGuest(ctx, base, slots::BitStreamRead, {s, kClassIdBits});
-  msg(base, m).remove = CallGuest(ctx, base, slots::BitStreamRead, {s, 1}) == 1 ? 1 : 0;
-  if (CallGuest(ctx, base, slots::BitStreamRead, {s, 1}) != 0) {
-    msg(base, m).long_id = static_cast<int32_t>(CallGuest(ctx, base, slots::BitStreamRead, {s, kLongIdBits}));
+  slots::BitStreamRead.Call(ctx, base, s, kClassIdBits);
+  msg(base, m).remove = slots::BitStreamRead.Call(ctx, base, s, 1u) == 1 ? 1 : 0;
+  if (slots::BitStreamRead.Call(ctx, base, s, 1u) != 0) {
+    msg(base, m).long_id = static_cast<int32_t>(slots::BitStreamRead.Call(ctx, base, s, kLongIdBits));
     msg(base, m).short_id = -1;
   } else {
-    msg(base, m).short_id = static_cast<int32_t>(CallGuest(ctx, base, slots::BitStreamRead, {s, kShortIdBits}));
+    msg(base, m).short_id = static_cast<int32_t>(slots::BitStreamRead.Call(ctx, base, s, kShortIdBits));
     msg(base, m).long_id = -1;
   }
 }

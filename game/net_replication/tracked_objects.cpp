@@ -156,13 +156,12 @@ TB_GUEST_SIGNED_FUNCTION(TrackedPositionGet, uint32_t t_address, uint32_t arg2, 
 }
 
 TB_GUEST_SIGNED_FUNCTION(PeerBaselineConstruct, uint32_t o) {
-  CallGuest(ctx, base, slots::SendObjectInit, {o});
+  slots::SendObjectInit.Call(ctx, base, o);
   for (auto& e : ring_of(base, o).entries) reset_entry(base, e);
   return o;
 }
 
-TB_GUEST_FUNCTION(PeerBaselineDestruct) {
-  const uint32_t o = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(PeerBaselineDestruct, uint32_t o) {
   for (uint32_t i = 0; i < kBaselineEntries; ++i) {
     const uint32_t m = ring_of(base, o).entries[i].outstanding;
     if (m != 0) DestroyMessage(ctx, base, m);
@@ -198,7 +197,7 @@ TB_GUEST_FUNCTION(BaselineSend) {
   const float p[3] = {static_cast<float>(ctx.f1.f64), static_cast<float>(ctx.f2.f64), static_cast<float>(ctx.f3.f64)};
   PeerBaselineEntry* e = entry_of(base, o, peer);
   if (e == nullptr || e->outstanding != 0) return;
-  const uint32_t now = CallGuest(ctx, base, slots::NetTimeCachedGet, {});
+  const uint32_t now = slots::NetTimeCachedGet.Call(ctx, base);
   if (now - e->settled_time <= kLagWindowMs) return;
   int32_t q[3];
   float rebuilt[3];
@@ -213,8 +212,8 @@ TB_GUEST_FUNCTION(BaselineSend) {
   e = entry_of(base, o, peer);
   e->outstanding = m;
   if (m == 0) return;
-  CallGuest(ctx, base, slots::NetMessageSetDelivery, {m, kMotionResendMs, 0xFFFFFFFFu});
-  CallGuest(ctx, base, slots::NetMessageQueue, {m, static_cast<uint32_t>(Peer(base, peer).connection)});
+  slots::NetMessageSetDelivery.Call(ctx, base, m, kMotionResendMs, 0xFFFFFFFFu);
+  slots::NetMessageQueue.Call(ctx, base, m, static_cast<uint32_t>(Peer(base, peer).connection));
   e = entry_of(base, o, peer);
   e->current = static_cast<uint8_t>(buffer);
   for (uint32_t i = 0; i < 3; ++i) e->position[buffer][i] = rebuilt[i];
@@ -228,7 +227,7 @@ TB_GUEST_SIGNED_FUNCTION(PeerStateRingConstruct, uint32_t o) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(PeerStateRingDestruct,
-                         uint32_t arg1) { CallGuest(ctx, base, slots::PeerBaselineDestruct, {arg1}); }
+                         uint32_t arg1) { slots::PeerBaselineDestruct.Call(ctx, base, arg1); }
 
 TB_GUEST_SIGNED_FUNCTION(PeerStateRingReset, uint32_t arg1) {
   ring_of(base, arg1).ring_head = -1;

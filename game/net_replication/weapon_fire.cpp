@@ -116,7 +116,7 @@ void replay(PPCContext& ctx, uint8_t* base, uint32_t m, uint32_t object, uint32_
     slots::LastHitWallCrossing.Call(ctx, base, start, direction, crossing);
   }
   const uint32_t reached = Load32(base, cell);
-  const uint32_t surface = reached != 0 ? CallGuest(ctx, base, slots::TileRoom, {reached}) & 0xFF : 0;
+  const uint32_t surface = reached != 0 ? slots::TileRoom.Call(ctx, base, reached) & 0xFF : 0;
 
   slots::CurrentStageRatio.Call(ctx, base);
   const float k = LoadF32(base, kConstF40) * static_cast<float>(ctx.f1.f64);
@@ -178,13 +178,14 @@ TB_GUEST_SIGNED_FUNCTION(WeaponFireCreate) {
   return m;
 }
 
-TB_GUEST_FUNCTION(WeaponFireBuild) {
-  build(ctx, base, ctx.r3.u32, ctx.r4.u32, static_cast<uint16_t>(ctx.r5.u32), static_cast<uint16_t>(ctx.r6.u32),
-        ctx.r7.u8, ctx.r8.u32);
+TB_GUEST_SIGNED_FUNCTION(WeaponFireBuild, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4, uint8_t arg5,
+                         uint32_t arg6) {
+  build(ctx, base, arg1, arg2, static_cast<uint16_t>(arg3), static_cast<uint16_t>(arg4),
+        arg5, arg6);
 }
 
 TB_GUEST_SIGNED_FUNCTION(WeaponFireQueue, uint32_t arg1,
-                         uint32_t arg2) { CallGuest(ctx, base, slots::NetMessageQueue, {arg1, arg2}); }
+                         uint32_t arg2) { slots::NetMessageQueue.Call(ctx, base, arg1, arg2); }
 
 TB_GUEST_SIGNED_FUNCTION(WeaponFireDestroy, uint32_t m, uint32_t flags) {
   msg(base, m).target.handle_class = kPropertyValueClass;
@@ -197,22 +198,22 @@ TB_GUEST_SIGNED_FUNCTION(WeaponFireClassId) { return kWeaponFireClassId; }
 TB_GUEST_FUNCTION(WeaponFireWrite) {
   const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
   const auto& w = msg(base, m);
-  CallGuest(ctx, base, slots::BitStreamWrite, {s, CallMessageOp(ctx, base, m, kMessageOpClassId), kClassIdBits});
+  slots::BitStreamWrite.Call(ctx, base, s, CallMessageOp(ctx, base, m, kMessageOpClassId), kClassIdBits);
   slots::NetRefWrite.Call(ctx, base, m + kTargetRef, s);
-  CallGuest(ctx, base, slots::BitStreamWrite, {s, w.yaw, 16});
-  CallGuest(ctx, base, slots::BitStreamWrite, {s, w.pitch & 0x7FFFu, 15});
-  CallGuest(ctx, base, slots::BitStreamWrite, {s, w.first_hand != 0 ? 1u : 0u, 1});
-  CallGuest(ctx, base, slots::BitStreamWrite, {s, w.effect_kind & 0x7Fu, 7});
+  slots::BitStreamWrite.Call(ctx, base, s, w.yaw, 16u);
+  slots::BitStreamWrite.Call(ctx, base, s, w.pitch & 0x7FFFu, 15u);
+  slots::BitStreamWrite.Call(ctx, base, s, w.first_hand != 0 ? 1u : 0u, 1u);
+  slots::BitStreamWrite.Call(ctx, base, s, w.effect_kind & 0x7Fu, 7u);
 }
 
 TB_GUEST_SIGNED_FUNCTION(WeaponFireRead, uint32_t m, uint32_t s) {
   auto& w = msg(base, m);
-  CallGuest(ctx, base, slots::BitStreamRead, {s, kClassIdBits});
+  slots::BitStreamRead.Call(ctx, base, s, kClassIdBits);
   slots::NetRefRead.Call(ctx, base, m + kTargetRef, s);
-  w.yaw = static_cast<uint16_t>(CallGuest(ctx, base, slots::BitStreamRead, {s, 16}));
-  w.pitch = static_cast<uint16_t>(CallGuest(ctx, base, slots::BitStreamRead, {s, 15}));
-  w.first_hand = CallGuest(ctx, base, slots::BitStreamRead, {s, 1}) != 0 ? 1 : 0;
-  w.effect_kind = CallGuest(ctx, base, slots::BitStreamRead, {s, 7});
+  w.yaw = static_cast<uint16_t>(slots::BitStreamRead.Call(ctx, base, s, 16u));
+  w.pitch = static_cast<uint16_t>(slots::BitStreamRead.Call(ctx, base, s, 15u));
+  w.first_hand = slots::BitStreamRead.Call(ctx, base, s, 1u) != 0 ? 1 : 0;
+  w.effect_kind = slots::BitStreamRead.Call(ctx, base, s, 7u);
 }
 
 namespace {
@@ -226,11 +227,11 @@ uint32_t arrive(PPCContext& ctx, uint8_t* base, uint32_t m) {
   // Only the console that owns the player fires its weapon.
   const int32_t connection = View<NetMessage>(base, m).connection;
   const uint32_t sender = ConnectionIndexValid(base, connection)
-                              ? CallGuest(ctx, base, slots::SlotPeerGet, {static_cast<uint32_t>(connection)})
+                              ? slots::SlotPeerGet.Call(ctx, base, static_cast<uint32_t>(connection))
                               : 0;
   auto& fields = NetRecordAt(base, object);
   if (sender == 0 || fields.owner != sender) return 1;
-  const uint32_t now = CallGuest(ctx, base, slots::NetTimeCachedGet, {});
+  const uint32_t now = slots::NetTimeCachedGet.Call(ctx, base);
   if (fields.last_weapon_fire == now) return 0;
   fields.last_weapon_fire = now;
   GuestFrame f(ctx, 16);
@@ -264,7 +265,7 @@ TB_GUEST_FUNCTION(ItemEffectEventSend) {
     if (PeerReplicationReady(base, peer) == 0) return;
     const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base, static_cast<uint32_t>(sizeof(WeaponFireMessage)));
     if (m == 0) return;
-    CallGuest(ctx, base, slots::WeaponFireBuild, {m, object, yaw, pitch, first, kind});
+    slots::WeaponFireBuild.Call(ctx, base, m, object, yaw, pitch, first, kind);
     slots::WeaponFireQueue.Call(ctx, base, m, static_cast<uint32_t>(Peer(base, peer).connection.get()));
   });
 }

@@ -78,8 +78,7 @@ void collect_probe(PPCContext& ctx, uint8_t* base, BandwidthProbe& p) {
 
 TB_GUEST_SIGNED_FUNCTION(BandwidthProbeGet) { return kBandwidthProbe; }
 
-TB_GUEST_FUNCTION(BandwidthProbeConstruct) {
-  const uint32_t probe = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(BandwidthProbeConstruct, uint32_t probe) {
   Store32(base, kBandwidthProbeClass, rex::GuestRoutineAddress(slots::BandwidthProbeDelete));
   rex::FillBytes(base, probe, 0, sizeof(BandwidthProbe));
   auto& p = View<BandwidthProbe>(base, probe);
@@ -89,23 +88,23 @@ TB_GUEST_FUNCTION(BandwidthProbeConstruct) {
   for (uint32_t j = 0; j < kRateClasses; ++j) p.rate_classes[j] = kRateClassTable[j];
 }
 
-TB_GUEST_FUNCTION(BandwidthOverrideSet) {
-  auto& p = View<BandwidthProbe>(base, ctx.r3.u32);
-  p.override_on = ctx.r4.u8;
-  p.override_down = ctx.r5.u32;
-  p.override_up = ctx.r6.u32;
+TB_GUEST_SIGNED_FUNCTION(BandwidthOverrideSet, uint32_t p_address, uint8_t arg2, uint32_t arg3, uint32_t arg4) {
+  auto& p = View<BandwidthProbe>(base, p_address);
+  p.override_on = arg2;
+  p.override_down = arg3;
+  p.override_up = arg4;
 }
 
 TB_GUEST_SIGNED_FUNCTION(BandwidthProbeUpdate, uint32_t probe) {
   auto& p = View<BandwidthProbe>(base, probe);
-  if (p.measured == 0 && p.probing == 0) CallGuest(ctx, base, slots::QosServiceLookupStart, {probe});
+  if (p.measured == 0 && p.probing == 0) slots::QosServiceLookupStart.Call(ctx, base, probe);
   if (p.probing != 0) collect_probe(ctx, base, p);
 
   uint32_t down = kRateUnitsDefault, up = kRateUnitsDefault;
   if (p.override_on != 0) {
     down = RateUnits(p.override_down);
     up = RateUnits(p.override_up);
-  } else if (CallGuest(ctx, base, slots::NetSystemLinkGet, {}) != 0) {
+  } else if (slots::NetSystemLinkGet.Call(ctx, base) != 0) {
     if (p.alternative_valid != 0) {
       down = RateUnits(p.alternative_down);
       up = RateUnits(p.alternative_up);
@@ -117,8 +116,8 @@ TB_GUEST_SIGNED_FUNCTION(BandwidthProbeUpdate, uint32_t probe) {
   p.down_bits = down * kRateUnitBits;
   p.up_bits = up * kRateUnitBits;
 
-  const uint32_t local = CallGuest(ctx, base, slots::NetSessionObjectGet, {});
-  const uint32_t now = CallGuest(ctx, base, slots::NetTimeCachedGet, {});
+  const uint32_t local = slots::NetSessionObjectGet.Call(ctx, base);
+  const uint32_t now = slots::NetTimeCachedGet.Call(ctx, base);
   if (local != 0) {
     const uint32_t down_property = PeerProperty(local, kPeerDownRateProperty);
     const uint32_t up_property = PeerProperty(local, kPeerUpRateProperty);
@@ -127,8 +126,8 @@ TB_GUEST_SIGNED_FUNCTION(BandwidthProbeUpdate, uint32_t probe) {
     // A change waits until ten seconds after the last publish.
     if (!same && (p.last_publish == 0 || now - p.last_publish > kRatePublishMs)) {
       p.last_publish = now;
-      CallGuest(ctx, base, slots::PropertySetUInt8, {down_property, down});
-      CallGuest(ctx, base, slots::PropertySetUInt8, {up_property, up});
+      slots::PropertySetUInt8.Call(ctx, base, down_property, down);
+      slots::PropertySetUInt8.Call(ctx, base, up_property, up);
     }
   }
   if (p.last_budget != 0 && now - p.last_budget <= kBudgetIntervalMs) return;

@@ -78,7 +78,7 @@ TB_GUEST_FUNCTION(DiscoveryReplyBuild) {
     r.complete = 1;
     r.nonce = nonce;
   }
-  View<DiscoveryReplyMessage>(base, m).config = CallGuest(ctx, base, slots::NetConfigGet, {});
+  View<DiscoveryReplyMessage>(base, m).config = slots::NetConfigGet.Call(ctx, base);
   auto& r = View<DiscoveryReplyMessage>(base, m);
   rex::ReadBytes(base, session_id, r.session_id, sizeof r.session_id);
   rex::ReadBytes(base, key, r.session_key, sizeof r.session_key);
@@ -95,7 +95,7 @@ TB_GUEST_FUNCTION(DiscoveryReplyBuild) {
     settings.player_limit = c;
   }
 
-  const uint32_t own = CallGuest(ctx, base, slots::NetSessionObjectGet, {});
+  const uint32_t own = slots::NetSessionObjectGet.Call(ctx, base);
   const uint32_t player = own != 0 ? Peer(base, own).first_player.get() : 0;
   const uint32_t name_at = m + static_cast<uint32_t>(offsetof(DiscoveryReplyMessage, host_name));
   if (player != 0) {
@@ -113,7 +113,8 @@ TB_GUEST_FUNCTION(DiscoveryReplyBuild) {
       rex::ReadBytes(base, kDefaultHostName, name, kHostNameMax);
       copy_name(View<DiscoveryReplyMessage>(base, m).host_name, name);
     } else {
-      slots::NarrowNameCopy.Call(ctx, base, slot + static_cast<uint32_t>(offsetof(PlayerSlot, name)), name_at, kHostNameMax + 1);
+      slots::NarrowNameCopy.Call(ctx, base, slot + static_cast<uint32_t>(offsetof(PlayerSlot, name)), name_at,
+                                 kHostNameMax + 1);
       Store8(base, name_at + kHostNameMax, 0);
       SetArguments(ctx, {slot});
       TB_CALL(PlayerSlotUserId);
@@ -193,7 +194,7 @@ TB_GUEST_SIGNED_FUNCTION(DiscoveryReplyApply, uint32_t reply_address) {
   return result;
 }
 
-TB_GUEST_FUNCTION(DiscoveryActiveGet) { ctx.r3.u64 = Discovery(base).active; }
+TB_GUEST_SIGNED_FUNCTION(DiscoveryActiveGet) { return Discovery(base).active; }
 
 TB_GUEST_SIGNED_FUNCTION(DiscoveryElapsedMs) {
   const uint32_t now = slots::NetTimeElapsedMs.Call(ctx, base);
@@ -201,4 +202,4 @@ TB_GUEST_SIGNED_FUNCTION(DiscoveryElapsedMs) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(DiscoveryProbeClassId) { return kDiscoveryProbeClassId; }
-TB_GUEST_FUNCTION(DiscoveryReplyClassId) { ctx.r3.u64 = kDiscoveryReplyClassId; }
+TB_GUEST_SIGNED_FUNCTION(DiscoveryReplyClassId) { return kDiscoveryReplyClassId; }

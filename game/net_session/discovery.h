@@ -106,9 +106,9 @@ TB_DECLARE_GUEST_SIGNED(DiscoveryReplyRead, 0x8215EA00, void(uint32_t, uint32_t)
 // (reply) -> 1: a complete answer to the current search merged into the
 // found games, one entry per host address.
 TB_DECLARE_GUEST_SIGNED(DiscoveryReplyApply, 0x8215EDF0, uint32_t(uint32_t))
-TB_DECLARE_GUEST(DiscoveryActiveGet, 0x8215E570)
+TB_DECLARE_GUEST_SIGNED(DiscoveryActiveGet, 0x8215E570, uint32_t())
 // () -> milliseconds since the probe went out.
 TB_DECLARE_GUEST_SIGNED(DiscoveryElapsedMs, 0x8215E580, uint32_t())
 // () -> 3; () -> 4.
 TB_DECLARE_GUEST_SIGNED(DiscoveryProbeClassId, 0, uint32_t())
-TB_DECLARE_GUEST(DiscoveryReplyClassId, 0)
+TB_DECLARE_GUEST_SIGNED(DiscoveryReplyClassId, 0, uint32_t())

@@ -45,7 +45,7 @@ void local_vote(PPCContext& ctx, uint8_t* base) {
   const uint32_t property = vote_property(base);
   const int32_t v = static_cast<int32_t>(CallVirtual(ctx, base, property, kPropertyValueSlot));
   if (v >= 0) {
-    const uint32_t t = CallGuest(ctx, base, slots::PeerFindById, {static_cast<uint32_t>(v)});
+    const uint32_t t = slots::PeerFindById.Call(ctx, base, static_cast<uint32_t>(v));
     // A vote stays only while the connection to its target is failed and
     // the target is not yet marked.
     if (t == 0 || !vote_failed(ctx, base, t) || vote_dropped(ctx, base, t))
@@ -64,7 +64,7 @@ void local_vote(PPCContext& ctx, uint8_t* base) {
 }
 
 void host_count(PPCContext& ctx, uint8_t* base) {
-  const uint32_t now = CallGuest(ctx, base, slots::NetTimeCachedGet, {});
+  const uint32_t now = slots::NetTimeCachedGet.Call(ctx, base);
   const uint32_t property = vote_property(base);
   int32_t n = 1;
   std::vector<uint32_t> disputed;
@@ -75,7 +75,7 @@ void host_count(PPCContext& ctx, uint8_t* base) {
     ++n;
     const int32_t v = static_cast<int32_t>(CallVirtual(ctx, base, property, kPropertyValueForPeerSlot, {p}));
     if (v < 0) return;
-    const uint32_t t = CallGuest(ctx, base, slots::PeerFindById, {static_cast<uint32_t>(v)});
+    const uint32_t t = slots::PeerFindById.Call(ctx, base, static_cast<uint32_t>(v));
     if (t == 0 || vote_failed(ctx, base, t) || vote_dropped(ctx, base, t) || Peer(base, t).local != 0) {
       voter.counted_vote = kPeerIdInvalid;
       voter.vote_seen_time = 0;

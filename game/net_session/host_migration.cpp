@@ -84,7 +84,7 @@ TB_GUEST_SIGNED_FUNCTION(HostMigrationStep) {
     return;
   }
   if (s != 2) return;
-  const uint32_t own = CallGuest(ctx, base, slots::NetSessionObjectGet, {});
+  const uint32_t own = slots::NetSessionObjectGet.Call(ctx, base);
   const uint32_t accept = PeerProperty(own, kPeerHostAcceptProperty);
   auto accepted = [&](uint32_t x) { return CallVirtual(ctx, base, accept, kPropertyValueForPeerSlot, {x}) != 0; };
   bool waiting = false;
@@ -95,7 +95,7 @@ TB_GUEST_SIGNED_FUNCTION(HostMigrationStep) {
   for (uint32_t x : mig_live_peers(ctx, base, 1))
     if (!accepted(x) || Peer(base, x).flag_c == 0 || mig_property_value(ctx, base, x, kPeerDropProperty) != 0 ||
         slots::PeerConnectStep.Call(ctx, base, x) != 0)
-      CallGuest(ctx, base, slots::PeerRemove, {x, 0});
+      slots::PeerRemove.Call(ctx, base, x, uint8_t{0});
   TB_CALL(BecomeHost);
 }
 
@@ -116,7 +116,7 @@ TB_GUEST_SIGNED_FUNCTION(MigrationQuorumCheck) {
 
 TB_GUEST_SIGNED_FUNCTION(AddressSwitchAckApply, int32_t connection) {
   if (connection < 0) return;
-  const uint32_t peer = CallGuest(ctx, base, slots::SlotPeerGet, {static_cast<uint32_t>(connection)});
+  const uint32_t peer = slots::SlotPeerGet.Call(ctx, base, static_cast<uint32_t>(connection));
   if (peer != 0 && Peer(base, peer).hand_over_state == kHandOverSwitchSent) Peer(base, peer).hand_over_state = kHandOverSwitched;
 }
 
@@ -125,15 +125,15 @@ TB_GUEST_SIGNED_FUNCTION(MigrationCommit) {
   auto& state = NetState(base);
   const uint32_t current = Load32(base, kCurrentSessionRecordPtr);
   const uint32_t other = mig_other_record(current);
-  if (SessionAt(base, other).state != kSessionNone) CallGuest(ctx, base, slots::SessionSetOpen, {other, 0});
-  CallGuest(ctx, base, slots::SessionSetOpen, {current, 1});
+  if (SessionAt(base, other).state != kSessionNone) slots::SessionSetOpen.Call(ctx, base, other, uint8_t{0});
+  slots::SessionSetOpen.Call(ctx, base, current, uint8_t{1});
   state.connect = current;
   if (SessionAt(base, other).state != kSessionNone) slots::SessionDeleteRequest.Call(ctx, base, other);
   state.online_phase = 0;
   state.host_migration = 0;
   slots::LobbyAuxSet.Call(ctx, base, 0u);
-  const uint32_t own = CallGuest(ctx, base, slots::NetSessionObjectGet, {});
-  if (own != 0) CallGuest(ctx, base, slots::PropertySetUInt8, {PeerProperty(own, kPeerMigrationProperty), 0});
+  const uint32_t own = slots::NetSessionObjectGet.Call(ctx, base);
+  if (own != 0) slots::PropertySetUInt8.Call(ctx, base, PeerProperty(own, kPeerMigrationProperty), 0u);
   slots::LobbyHandlersPendingSet.Call(ctx, base);
 }
 
@@ -149,22 +149,22 @@ TB_GUEST_SIGNED_FUNCTION(MigrationMembershipApply, uint32_t peer_count, uint32_t
   bool mismatch = false;
   for (uint32_t x : mig_live_peers(ctx, base, 0)) {
     if (listed(peer_ids, peers, Peer(base, x).id_entry.key)) {
-      CallGuest(ctx, base, slots::PeerFlagSet, {x, 1});
-      CallGuest(ctx, base, slots::PeerFlagSetAndNotify, {x, 1});
+      slots::PeerFlagSet.Call(ctx, base, x, uint8_t{1});
+      slots::PeerFlagSetAndNotify.Call(ctx, base, x, uint8_t{1});
     } else if (Peer(base, x).local != 0) {
       mismatch = true;
     } else {
-      CallGuest(ctx, base, slots::PeerRemove, {x, 0});
+      slots::PeerRemove.Call(ctx, base, x, uint8_t{0});
     }
   }
   for (uint32_t i = 0; i < peers && !mismatch; ++i)
-    if (CallGuest(ctx, base, slots::PeerFindById, {Load32(base, peer_ids + 4 * i)}) == 0) mismatch = true;
+    if (slots::PeerFindById.Call(ctx, base, Load32(base, peer_ids + 4 * i)) == 0) mismatch = true;
   std::vector<uint32_t> players;
   ForEachNetObject(ctx, base, 0, kNetObjectTypePlayer, [&](uint32_t o) { players.push_back(o); });
   for (uint32_t o : players) {
     if (listed(object_ids, objects, Load32(base, o + netplayer::kHandleIndex)))
       CallVirtual(ctx, base, o, kNetObjectConfirmSlot, {1});
-    else if (CallGuest(ctx, base, slots::NetObjectIsLocal, {o}) != 0)
+    else if (slots::NetObjectIsLocal.Call(ctx, base, o) != 0)
       mismatch = true;
     else
       slots::NetObjectTeardown.Call(ctx, base, o);

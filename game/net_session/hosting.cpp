@@ -94,7 +94,8 @@ uint32_t local_player(PPCContext& ctx, uint8_t* base, uint32_t slot, uint32_t us
   GuestFrame frame(ctx, kNetPlayerNameBytes);
   const uint32_t name = frame.locals();
   Store8(base, name, 0);
-  slots::NarrowNameCopy.Call(ctx, base, CallGuest(ctx, base, slots::PlayerSlotField1276, {slot}), name, kNetPlayerNameBytes);
+  slots::NarrowNameCopy.Call(ctx, base, static_cast<uint32_t>(slots::PlayerSlotField1276.Call(ctx, base, slot)), name,
+                             kNetPlayerNameBytes);
   Store8(base, name + kNetPlayerNameBytes - 1, 0);
   CallGuest(ctx, base, slots::PlayerSlotUserId, {slot});
   const uint64_t user_id = ctx.r3.u64;
@@ -108,8 +109,8 @@ uint32_t local_player(PPCContext& ctx, uint8_t* base, uint32_t slot, uint32_t us
 std::vector<uint32_t> local_players(PPCContext& ctx, uint8_t* base, uint32_t local) {
   std::vector<uint32_t> out;
   GuestFrame frame(ctx, sizeof(ChildListIterator));
-  for (uint32_t o = CallGuest(ctx, base, slots::ListIterBegin, {frame.locals(), local}); o != 0;
-       o = CallGuest(ctx, base, slots::ListIterNext, {frame.locals()}))
+  for (uint32_t o = slots::ListIterBegin.Call(ctx, base, frame.locals(), local); o != 0;
+       o = slots::ListIterNext.Call(ctx, base, frame.locals()))
     out.push_back(o);
   return out;
 }
@@ -119,9 +120,9 @@ void announce(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t except) 
     if (peer == except || Peer(base, peer).flag_a == 0 || Peer(base, peer).connection < 0) return;
     const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base, static_cast<uint32_t>(sizeof(PlayerAnnounceMessage)));
     if (m == 0) return;
-    CallGuest(ctx, base, slots::PlayerAnnounceMessageInit, {m, object, 0});
-    CallGuest(ctx, base, slots::NetMessageSetDelivery, {m, 300, 0xFFFFFFFF});
-    CallGuest(ctx, base, slots::NetMessageQueue, {m, static_cast<uint32_t>(Peer(base, peer).connection.get())});
+    slots::PlayerAnnounceMessageInit.Call(ctx, base, m, object, uint8_t{0});
+    slots::NetMessageSetDelivery.Call(ctx, base, m, 300, 0xFFFFFFFF);
+    slots::NetMessageQueue.Call(ctx, base, m, static_cast<uint32_t>(Peer(base, peer).connection.get()));
   });
 }
 
@@ -149,7 +150,8 @@ void host_session_setup(PPCContext& ctx, uint8_t* base, uint32_t system_link, ui
   {
     GuestFrame frame(ctx, kNetPlayerNameBytes);
     Store8(base, frame.locals(), 0);
-    slots::NarrowNameCopy.Call(ctx, base, CallGuest(ctx, base, slots::PlayerSlotField1276, {slot}), frame.locals(), kNetPlayerNameBytes);
+    slots::NarrowNameCopy.Call(ctx, base, static_cast<uint32_t>(slots::PlayerSlotField1276.Call(ctx, base, slot)),
+                               frame.locals(), kNetPlayerNameBytes);
     slots::SessionPropertiesApply.Call(ctx, base, record, user, frame.locals());
   }
   const uint32_t ranked = option(ctx, base, kRankedOption) & 0xFF;
@@ -160,7 +162,7 @@ void host_session_setup(PPCContext& ctx, uint8_t* base, uint32_t system_link, ui
   slots::SessionOptionApplyA.Call(ctx, base, record, user, option(ctx, base, kOptionValueD) & 0xFF);
   slots::SessionOptionApplyB.Call(ctx, base, record, user, option(ctx, base, kOptionValueE) & 0xFF);
   const uint32_t flag_a = option(ctx, base, kOptionFlagA) & 0xFF;
-  CallGuest(ctx, base, slots::SessionOptionApplyFlag, {record, user, flag_a});
+  slots::SessionOptionApplyFlag.Call(ctx, base, record, user, flag_a);
   {
     GuestFrame frame(ctx, 0, 12);
     SetStackArgument(base, ctx, 9, 0);
@@ -170,7 +172,7 @@ void host_session_setup(PPCContext& ctx, uint8_t* base, uint32_t system_link, ui
     SetArguments(ctx, {record, user, 1, 1, 1, ranked != 0 ? 1u : 0u, 1, 0});
     TB_CALL(SessionMembersReset);
   }
-  CallGuest(ctx, base, slots::SessionSetOpen, {record, open});
+  slots::SessionSetOpen.Call(ctx, base, record, open);
   CallGuest(ctx, base, slots::PlayerSlotUserId, {slot});
   NetState(base).host_user_id = ctx.r3.u64;
 }
@@ -178,11 +180,11 @@ void host_session_setup(PPCContext& ctx, uint8_t* base, uint32_t system_link, ui
 void lobby_host_start(PPCContext& ctx, uint8_t* base, uint32_t system_link, uint32_t user) {
   if (NetState(base).mode != 0) slots::NetSessionReset.Call(ctx, base);
   NetState(base).system_link = system_link;
-  const uint32_t local = CallGuest(ctx, base, slots::NetSessionObjectGet, {});
+  const uint32_t local = slots::NetSessionObjectGet.Call(ctx, base);
   const uint32_t slot = CallGuest(ctx, base, slots::FindPlayerSlot, {user});
   if (slot == 0 || local == 0) return fail_start(ctx, base, "no player slot for the host");
   local_player(ctx, base, slot, user);
-  CallGuest(ctx, base, slots::PeerActivate, {local, slots::FreePeerIdFirst.Call(ctx, base)});
+  slots::PeerActivate.Call(ctx, base, local, slots::FreePeerIdFirst.Call(ctx, base));
   slots::LocalUsersJoinCheck.Call(ctx, base, 1u);
   for (uint32_t o : local_players(ctx, base, local)) {
     if (View<NetRecord>(base, o).object_id == Load32(base, kInvalidIdWord))
@@ -193,10 +195,10 @@ void lobby_host_start(PPCContext& ctx, uint8_t* base, uint32_t system_link, uint
   slots::TimeSyncReset.Call(ctx, base);
   TB_CALL(OrderHistoryReset);
   slots::LobbyHandlersRun.Call(ctx, base);
-  CallGuest(ctx, base, slots::LobbyModeEnter, {});
-  CallGuest(ctx, base, slots::PeerFlagSet, {local, 1});
+  slots::LobbyModeEnter.Call(ctx, base);
+  slots::PeerFlagSet.Call(ctx, base, local, uint8_t{1});
   Peer(base, local).flag_b = 1;
-  CallGuest(ctx, base, slots::PeerFlagSetAndNotify, {local, 1});
+  slots::PeerFlagSetAndNotify.Call(ctx, base, local, uint8_t{1});
   for (uint32_t o : local_players(ctx, base, local)) {
     flag_operation(ctx, base, o, 1);
     View<NetRecord>(base, o).self_kind = 2;
@@ -204,7 +206,7 @@ void lobby_host_start(PPCContext& ctx, uint8_t* base, uint32_t system_link, uint
     match_fields_start(base, o);
   }
   NetState(base).mode = 1;
-  CallGuest(ctx, base, slots::LobbyManagerSetActive, {local, 1});
+  slots::LobbyManagerSetActive.Call(ctx, base, local, uint8_t{1});
   NetState(base).connect = Load32(base, kCurrentSessionRecordPtr);
   host_session_setup(ctx, base, system_link, 1);
   CallGuest(ctx, base, slots::__imp__XNetRandom, {kNetStateBlock + uint32_t{offsetof(NetStateBlock, join_nonce)}, 8});
@@ -233,7 +235,7 @@ void session_join_start(PPCContext& ctx, uint8_t* base, uint32_t session_id, uin
       SetStackArgument(base, ctx, position, value);
     SetArguments(ctx, {record, user, session_id, key, host_address, 1, 1, 1});
     TB_CALL(SessionSettingsApply);
-    CallGuest(ctx, base, slots::SessionSetOpen, {record, 1});
+    slots::SessionSetOpen.Call(ctx, base, record, uint8_t{1});
   }
   NetState(base).connect = record;
   NetState(base).host_user_id = 0;
@@ -245,25 +247,25 @@ void session_join_start(PPCContext& ctx, uint8_t* base, uint32_t session_id, uin
   NetState(base).system_link = system_link;
   const int32_t c = static_cast<int32_t>(CallGuest(ctx, base, slots::ConnectionOpen, {}));
   if (c < 0) return;
-  auto& cs = View<ConnectionSlot>(base, CallGuest(ctx, base, slots::ConnectionSlotAddr, {static_cast<uint32_t>(c)}));
+  auto& cs = View<ConnectionSlot>(base, slots::ConnectionSlotAddr.Call(ctx, base, static_cast<uint32_t>(c)));
   cs.peer = 0;
   for (auto& w : cs.words) w = 0;
   cs.close_request = 0;
   cs.address_text[0] = 0;
   NetState(base).mode = 2;
-  const uint32_t local = CallGuest(ctx, base, slots::NetSessionObjectGet, {});
-  CallGuest(ctx, base, slots::LobbyManagerSetActive, {local, 0});
-  CallGuest(ctx, base, slots::PeerFlagSet, {local, 0});
+  const uint32_t local = slots::NetSessionObjectGet.Call(ctx, base);
+  slots::LobbyManagerSetActive.Call(ctx, base, local, uint8_t{0});
+  slots::PeerFlagSet.Call(ctx, base, local, uint8_t{0});
   Peer(base, local).flag_b = 0;
-  CallGuest(ctx, base, slots::PeerFlagSetAndNotify, {local, 0});
+  slots::PeerFlagSetAndNotify.Call(ctx, base, local, uint8_t{0});
   NetState(base).host_migration = 0;
   const uint32_t slot = CallGuest(ctx, base, slots::PrimaryPlayerSlot, {});
   if (slot != 0) local_player(ctx, base, slot, 0);
-  const uint32_t host = CallGuest(ctx, base, slots::SlotAllocate, {0, static_cast<uint32_t>(c)});
+  const uint32_t host = slots::SlotAllocate.Call(ctx, base, uint8_t{0}, static_cast<uint32_t>(c));
   if (host == 0) return fail_start(ctx, base, "no free peer record for the host");
   Peer(base, host).live_state = kPeerLive;
-  CallGuest(ctx, base, slots::LobbyManagerSetActive, {host, 1});
-  CallGuest(ctx, base, slots::SlotListLinkAlias, {host});
+  slots::LobbyManagerSetActive.Call(ctx, base, host, uint8_t{1});
+  slots::SlotListLinkAlias.Call(ctx, base, host);
   slots::LocalUsersJoinCheck.Call(ctx, base, 0u);
   for (uint32_t o : local_players(ctx, base, local)) {
     flag_operation(ctx, base, o, 0);
@@ -275,7 +277,7 @@ void session_join_start(PPCContext& ctx, uint8_t* base, uint32_t session_id, uin
   slots::TimeSyncReset.Call(ctx, base);
   TB_CALL(OrderHistoryReset);
   slots::LobbyHandlersRun.Call(ctx, base);
-  CallGuest(ctx, base, slots::LobbyModeEnter, {});
+  slots::LobbyModeEnter.Call(ctx, base);
   NetState(base).join_refused = 0;
   if (View<SessionRecord>(base, record).state.get() == 4) CallGuest(ctx, base, slots::JoinRequestSend, {});
 }
@@ -316,8 +318,7 @@ TB_GUEST_FUNCTION(LobbyHostStart) {
   lobby_host_start(ctx, base, system_link, user);
 }
 
-TB_GUEST_FUNCTION(SessionJoinStart) {
-  const uint32_t id = ctx.r3.u32, key = ctx.r4.u32, host = ctx.r5.u32, config = ctx.r6.u32, link = ctx.r7.u32;
+TB_GUEST_SIGNED_FUNCTION(SessionJoinStart, uint32_t id, uint32_t key, uint32_t host, uint32_t config, uint32_t link) {
   session_join_start(ctx, base, id, key, host, config, link);
 }
 
@@ -336,11 +337,11 @@ TB_GUEST_SIGNED_FUNCTION(BecomeHost) {
     Store32(base, kCurrentSessionRecordPtr, record);
   }
   if (record != 0 && View<SessionRecord>(base, record).state.get() != 0) CallVirtual(ctx, base, record, 4 * kSlotDelete);
-  const uint32_t local = CallGuest(ctx, base, slots::NetSessionObjectGet, {});
-  CallGuest(ctx, base, slots::LobbyManagerSetActive, {local, 1});
+  const uint32_t local = slots::NetSessionObjectGet.Call(ctx, base);
+  slots::LobbyManagerSetActive.Call(ctx, base, local, uint8_t{1});
   slots::LobbyHandlersCallA.Call(ctx, base, 0u);
   slots::LobbyHandlersRun.Call(ctx, base);
-  CallGuest(ctx, base, slots::LobbyHandlersCallB, {slots::LobbyManagerGet.Call(ctx, base)});
+  slots::LobbyHandlersCallB.Call(ctx, base, slots::LobbyManagerGet.Call(ctx, base));
   host_session_setup(ctx, base, NetState(base).system_link, 0);
 }
 
@@ -360,7 +361,8 @@ TB_GUEST_SIGNED_FUNCTION(SessionOptionsRefresh) {
   CallGuest(ctx, base, slots::SessionSlotConfigSet,
             {record, ranked != 0 ? 1u : 0u, 0, 0, 0, option(ctx, base, kOptionByteC) & 0xFF, flag_a});
   if (const uint32_t slot = slots::FindOnlinePlayerSlot.Call(ctx, base))
-    CallGuest(ctx, base, slots::SessionOptionApplyFlag, {record, Load32(base, slot + uint32_t{offsetof(PlayerSlot, user_index)}), flag_a});
+    slots::SessionOptionApplyFlag.Call(ctx, base, record,
+                                       Load32(base, slot + uint32_t{offsetof(PlayerSlot, user_index)}), flag_a);
 }
 
 // The lobby, the network players and the lobby manager below run these

@@ -11,7 +11,7 @@ TB_DECLARE_GUEST(PeerJoinAccept, 0)
 TB_DECLARE_GUEST_SIGNED(SessionOptionsRefresh, 0x82160AC0, void())
 
 // (session id, session key, host address, host configuration, system link).
-TB_DECLARE_GUEST(SessionJoinStart, 0x82164120)
+TB_DECLARE_GUEST_SIGNED(SessionJoinStart, 0x82164120, void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
 
 // (system link, open): sockets and the system session of a host.
 TB_DECLARE_GUEST_SIGNED(HostSessionSetup, 0, void(uint32_t, uint32_t))

@@ -47,8 +47,8 @@ constexpr uint32_t kReliableResend = 300;
 constexpr uint32_t kPhaseAwaitingList = 6;
 
 void send_reliable(PPCContext& ctx, uint8_t* base, uint32_t m, int32_t connection) {
-  CallGuest(ctx, base, slots::NetMessageSetDelivery, {m, kReliableResend, static_cast<uint32_t>(-1)});
-  CallGuest(ctx, base, slots::NetMessageQueue, {m, static_cast<uint32_t>(connection)});
+  slots::NetMessageSetDelivery.Call(ctx, base, m, kReliableResend, static_cast<uint32_t>(-1));
+  slots::NetMessageQueue.Call(ctx, base, m, static_cast<uint32_t>(connection));
 }
 
 uint32_t player_limit(PPCContext& ctx, uint8_t* base) {
@@ -75,18 +75,18 @@ void announce(PPCContext& ctx, uint8_t* base, uint32_t peer, uint32_t a, uint32_
               int32_t to) {
   const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base, static_cast<uint32_t>(sizeof(PeerIntroMessage)));
   if (m == 0) return;
-  CallGuest(ctx, base, slots::PeerAnnounceBuild, {m, peer, a, b, c, joiner});
+  slots::PeerAnnounceBuild.Call(ctx, base, m, peer, a, b, c, joiner);
   send_reliable(ctx, base, m, to);
 }
 
 // Another connection in use from the same console.
 bool address_taken_elsewhere(PPCContext& ctx, uint8_t* base, int32_t connection) {
-  const uint32_t own = CallGuest(ctx, base, slots::ConnectionXnAddrGet, {static_cast<uint32_t>(connection)});
+  const uint32_t own = slots::ConnectionXnAddrGet.Call(ctx, base, static_cast<uint32_t>(connection));
   if (own == 0) return false;
-  const uint32_t count = CallGuest(ctx, base, slots::ConnectionCount, {});
+  const uint32_t count = slots::ConnectionCount.Call(ctx, base);
   for (uint32_t i = 0; i < count; ++i) {
-    if (static_cast<int32_t>(i) == connection || CallGuest(ctx, base, slots::ConnectionInUseGet, {i}) == 0) continue;
-    const uint32_t other = CallGuest(ctx, base, slots::ConnectionXnAddrGet, {i});
+    if (static_cast<int32_t>(i) == connection || slots::ConnectionInUseGet.Call(ctx, base, i) == 0) continue;
+    const uint32_t other = slots::ConnectionXnAddrGet.Call(ctx, base, i);
     if (other != 0 && std::memcmp(rex::GuestToHost(base, own), rex::GuestToHost(base, other), kXnAddrSize) == 0)
       return true;
   }
@@ -98,7 +98,7 @@ uint32_t refusal_code(PPCContext& ctx, uint8_t* base, int32_t connection, uint32
   if (slots::SessionStateBelow3Test.Call(ctx, base, kGameSessionRecord) == 0 ||
       slots::NetStateActiveTest.Call(ctx, base) != 0 || CallGuest(ctx, base, slots::LocalStartFlagGet, {}) != 0)
     return kJoinGameRunning;
-  if (CallGuest(ctx, base, slots::LobbyPeerWalk, {}) + count > player_limit(ctx, base)) return kJoinLobbyFull;
+  if (slots::LobbyPeerWalk.Call(ctx, base) + count > player_limit(ctx, base)) return kJoinLobbyFull;
   return kJoinAccepted;
 }
 
@@ -121,7 +121,7 @@ void accept(PPCContext& ctx, uint8_t* base, uint32_t peer, int32_t connection, u
     refuse(ctx, base, peer, connection, nonce, kJoinLobbyFull);
     return;
   }
-  CallGuest(ctx, base, slots::PeerActivate, {peer, id});
+  slots::PeerActivate.Call(ctx, base, peer, id);
   const uint32_t manager = slots::LobbyManagerGet.Call(ctx, base);
   send_reply(ctx, base, connection, nonce, kJoinAccepted, id,
              manager != 0 ? Peer(base, manager).id_entry.key.get() : kPeerIdInvalid);
@@ -129,10 +129,10 @@ void accept(PPCContext& ctx, uint8_t* base, uint32_t peer, int32_t connection, u
   ForEachLivePeer(ctx, base, 1, [&](uint32_t other) {
     const auto& o = Peer(base, other);
     if (other == peer || o.local != 0 || o.connection < 0) return;
-    if (CallGuest(ctx, base, slots::ConnectionInUseGet, {static_cast<uint32_t>(o.connection.get())}) == 0) return;
+    if (slots::ConnectionInUseGet.Call(ctx, base, static_cast<uint32_t>(o.connection.get())) == 0) return;
     announce(ctx, base, other, o.flag_a, o.flag_b, o.flag_c, 0, connection);
   });
-  CallGuest(ctx, base, slots::LobbyHandlersCallC, {peer});
+  slots::LobbyHandlersCallC.Call(ctx, base, peer);
   CallGuest(ctx, base, slots::SendScheduleWalk, {peer});
   // The host's side of the joiner's admission; the joiner answers for the host.
   slots::PropertySetBool.Call(ctx, base, PeerProperty(peer, kPeerAdmitProperty), static_cast<uint32_t>(1));
@@ -174,10 +174,10 @@ TB_GUEST_FUNCTION(JoinRequestSend) {
               {record + kGameRecordHostAddress, record + kGameRecordSessionId, address});
     if (ConnectionIndexValid(base, connection)) {
       const uint32_t c = static_cast<uint32_t>(connection);
-      CallGuest(ctx, base, slots::ConnectionAddressSet, {c, address});
+      slots::ConnectionAddressSet.Call(ctx, base, c, address);
       const uint32_t slots_at = Transport(base).slots;
       if (slots_at != 0) {
-        const uint32_t xn_address = CallGuest(ctx, base, slots::ConnectionXnAddrGet, {c});
+        const uint32_t xn_address = slots::ConnectionXnAddrGet.Call(ctx, base, c);
         const uint32_t text =
             slots_at + c * Transport(base).slot_size + static_cast<uint32_t>(offsetof(ConnectionSlot, address_text));
         slots::PeerAddressText.Call(ctx, base, xn_address, text, uint32_t{sizeof(ConnectionSlot::address_text)});
@@ -221,7 +221,8 @@ TB_GUEST_FUNCTION(JoinRequestApply) {
   }
   const int32_t connection = View<NetMessage>(base, m).connection;
   const uint32_t peer =
-      ConnectionIndexValid(base, connection) ? CallGuest(ctx, base, slots::SlotPeerGet, {static_cast<uint32_t>(connection)}) : 0;
+      ConnectionIndexValid(base, connection) ? slots::SlotPeerGet.Call(ctx, base,
+                                                                       static_cast<uint32_t>(connection)) : 0;
   const uint64_t nonce = View<JoinRequestMessage>(base, m).nonce;
   const uint32_t count = View<JoinRequestMessage>(base, m).player_count;
   if (peer != 0) {
@@ -262,7 +263,7 @@ TB_GUEST_FUNCTION(JoinReplyApply) {
   const int32_t connection = reply.header.connection;
   ctx.r3.u64 = 1;
   if (CallGuest(ctx, base, slots::NetSessionActiveGet, {}) != 0 || NetState(base).mode != kNetModeJoining) return;
-  if (connection != static_cast<int32_t>(CallGuest(ctx, base, slots::LobbyOwnerIdGet, {})) ||
+  if (connection != static_cast<int32_t>(static_cast<uint32_t>(slots::LobbyOwnerIdGet.Call(ctx, base))) ||
       nonce != NetState(base).join_nonce.get()) {
     ctx.r3.u64 = 1;
     return;
@@ -275,12 +276,12 @@ TB_GUEST_FUNCTION(JoinReplyApply) {
     return;
   }
   slots::NetModeSet.Call(ctx, base, static_cast<int32_t>(kNetModeJoined));
-  CallGuest(ctx, base, slots::PeerActivate, {CallGuest(ctx, base, slots::NetSessionObjectGet, {}), joiner});
+  slots::PeerActivate.Call(ctx, base, slots::NetSessionObjectGet.Call(ctx, base), joiner);
   if (const uint32_t manager = slots::LobbyManagerGet.Call(ctx, base); manager != 0) {
-    CallGuest(ctx, base, slots::PeerActivate, {manager, host});
-    CallGuest(ctx, base, slots::PeerFlagSet, {manager, 1});
+    slots::PeerActivate.Call(ctx, base, manager, host);
+    slots::PeerFlagSet.Call(ctx, base, manager, uint8_t{1});
     Peer(base, manager).flag_b = 1;
-    CallGuest(ctx, base, slots::PeerFlagSetAndNotify, {manager, 1});
+    slots::PeerFlagSetAndNotify.Call(ctx, base, manager, uint8_t{1});
     slots::PropertySetBool.Call(ctx, base, PeerProperty(manager, kPeerAdmitProperty), static_cast<uint32_t>(1));
   }
   ctx.r3.u64 = 1;

@@ -43,12 +43,12 @@ uint32_t create(PPCContext& ctx, uint8_t* base, uint32_t size, uint32_t class_wo
 }
 
 void send(PPCContext& ctx, uint8_t* base, uint32_t m, int32_t connection) {
-  CallGuest(ctx, base, slots::NetMessageSetDelivery, {m, 300, 0xFFFFFFFF});
-  CallGuest(ctx, base, slots::NetMessageQueue, {m, static_cast<uint32_t>(connection)});
+  slots::NetMessageSetDelivery.Call(ctx, base, m, 300, 0xFFFFFFFF);
+  slots::NetMessageQueue.Call(ctx, base, m, static_cast<uint32_t>(connection));
 }
 
 void write_class_id(PPCContext& ctx, uint8_t* base, uint32_t m, uint32_t s) {
-  CallGuest(ctx, base, slots::BitStreamWrite, {s, CallMessageOp(ctx, base, m, kMessageOpClassId), kClassIdBits});
+  slots::BitStreamWrite.Call(ctx, base, s, CallMessageOp(ctx, base, m, kMessageOpClassId), kClassIdBits);
 }
 
 uint32_t network_id_bits() { return bitstream::BitsNeededUnsigned(kNetworkIdLimit); }
@@ -72,7 +72,7 @@ uint32_t player_join_request_apply(PPCContext& ctx, uint8_t* base, uint32_t m) {
   if ((CallGuest(ctx, base, slots::NetSessionActiveGet, {}) & 0xFF) == 0) return 1;
   const int32_t connection = View<NetMessage>(base, m).connection;
   if (!ConnectionIndexValid(base, connection)) return 1;
-  const uint32_t peer = CallGuest(ctx, base, slots::SlotPeerGet, {static_cast<uint32_t>(connection)});
+  const uint32_t peer = slots::SlotPeerGet.Call(ctx, base, static_cast<uint32_t>(connection));
   if (peer == 0) return 1;
   PeerRecord& p = Peer(base, peer);
   if (p.countdown_active > 0) {
@@ -112,10 +112,11 @@ uint32_t player_join_request_apply(PPCContext& ctx, uint8_t* base, uint32_t m) {
 uint32_t player_join_reply_apply(PPCContext& ctx, uint8_t* base, uint32_t m) {
   if ((CallGuest(ctx, base, slots::NetSessionActiveGet, {}) & 0xFF) != 0) return 1;
   const auto& r = View<PlayerJoinReplyMessage>(base, m);
-  if (r.header.connection != static_cast<int32_t>(CallGuest(ctx, base, slots::LobbyOwnerIdGet, {}))) return 1;
-  const uint32_t object = CallGuest(ctx, base, slots::NetObjectFindById, {r.network_id});
+  if (r.header.connection != static_cast<int32_t>(static_cast<uint32_t>(slots::LobbyOwnerIdGet.Call(ctx,
+                                                                                                    base)))) return 1;
+  const uint32_t object = slots::NetObjectFindById.Call(ctx, base, r.network_id);
   if (object == 0) return 1;
-  if ((CallGuest(ctx, base, slots::NetObjectIsLocal, {object}) & 0xFF) == 0) return 1;
+  if ((slots::NetObjectIsLocal.Call(ctx, base, object) & 0xFF) == 0) return 1;
   if (View<NetRecord>(base, object).object_id != invalid_id(base)) return 1;
   const uint32_t user = View<NetPlayer>(base, object).user_word;
   const uint32_t result = View<PlayerJoinReplyMessage>(base, m).result;
@@ -240,7 +241,7 @@ TB_GUEST_SIGNED_FUNCTION(PlayerJoinRequestRead, uint32_t m, uint32_t s) {
 
 TB_GUEST_SIGNED_FUNCTION(PlayerJoinRequestApply, uint32_t arg1) { return player_join_request_apply(ctx, base, arg1); }
 
-TB_GUEST_FUNCTION(PlayerJoinReplyClassId) { ctx.r3.u64 = kPlayerJoinReplyClassId; }
+TB_GUEST_SIGNED_FUNCTION(PlayerJoinReplyClassId) { return kPlayerJoinReplyClassId; }
 
 TB_GUEST_SIGNED_FUNCTION(PlayerJoinReplyCreate) {
   const uint32_t m = create(ctx, base, sizeof(PlayerJoinReplyMessage), kPlayerJoinReplyClassWord);
@@ -274,7 +275,7 @@ TB_GUEST_FUNCTION(HostPlayerAdd) {
   const uint32_t peer = ctx.r3.u32, network_id = ctx.r4.u32;
   const uint64_t user_id = ctx.r5.u64;
   const uint32_t user_flag = ctx.r6.u8, name = ctx.r7.u32;
-  if (CallGuest(ctx, base, slots::NetObjectFindById, {network_id}) != 0 ||
+  if (slots::NetObjectFindById.Call(ctx, base, network_id) != 0 ||
       (slots::LobbyHasRoom.Call(ctx, base, 1u) & 0xFF) == 0) {
     ctx.r3.u64 = 0;
     return;
@@ -296,14 +297,14 @@ TB_GUEST_FUNCTION(HostPlayerAdd) {
     if (other == peer || Peer(base, other).flag_a == 0 || Peer(base, other).connection < 0) return;
     const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base, static_cast<uint32_t>(sizeof(PlayerAnnounceMessage)));
     if (m == 0) return;
-    CallGuest(ctx, base, slots::PlayerAnnounceMessageInit, {m, object, 0});
+    slots::PlayerAnnounceMessageInit.Call(ctx, base, m, object, uint8_t{0});
     send(ctx, base, m, Peer(base, other).connection);
   });
   ctx.r3.u64 = object;
 }
 
 TB_GUEST_SIGNED_FUNCTION(LobbyHasRoom, uint32_t n) {
-  const uint32_t count = CallGuest(ctx, base, slots::LobbyPeerWalk, {});
+  const uint32_t count = slots::LobbyPeerWalk.Call(ctx, base);
   return uint64_t{count} + n <= player_limit(ctx, base) ? 1 : 0;
 }
 
@@ -313,8 +314,8 @@ TB_GUEST_FUNCTION(LobbyPlayerQuery) {
   ctx.r3.u64 = count;
 }
 
-TB_GUEST_FUNCTION(LobbyPeerWalk) {
+TB_GUEST_SIGNED_FUNCTION(LobbyPeerWalk) {
   uint32_t count = CallGuest(ctx, base, slots::LobbyPlayerQuery, {});
   ForEachLivePeer(ctx, base, 0, [&](uint32_t peer) { count += static_cast<uint32_t>(Peer(base, peer).countdown_active.get()); });
-  ctx.r3.u64 = count;
+  return count;
 }

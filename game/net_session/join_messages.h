@@ -22,7 +22,7 @@ TB_DECLARE_GUEST_SIGNED(PlayerJoinRequestRead, 0, void(uint32_t, uint32_t))
 
 // (message) -> 1: on the host, the player admitted or refused.
 TB_DECLARE_GUEST_SIGNED(PlayerJoinRequestApply, 0, uint32_t(uint32_t))
-TB_DECLARE_GUEST(PlayerJoinReplyClassId, 0)
+TB_DECLARE_GUEST_SIGNED(PlayerJoinReplyClassId, 0, uint32_t())
 TB_DECLARE_GUEST_SIGNED(PlayerJoinReplyCreate, 0, uint32_t())
 TB_DECLARE_GUEST_SIGNED(PlayerJoinReplyWrite, 0, void(uint32_t, uint32_t))
 
@@ -42,4 +42,4 @@ TB_DECLARE_GUEST_SIGNED(LobbyHasRoom, 0, uint32_t(uint32_t))
 TB_DECLARE_GUEST(LobbyPlayerQuery, 0x8215FD60)
 
 // () -> those players and the places the peers' countdowns hold.
-TB_DECLARE_GUEST(LobbyPeerWalk, 0x8215FDE8)
+TB_DECLARE_GUEST_SIGNED(LobbyPeerWalk, 0x8215FDE8, uint32_t())

@@ -23,8 +23,8 @@ void send_leave(PPCContext& ctx, uint8_t* base, int32_t connection) {
   const uint32_t m = slots::PeerKeyMessageCreate.Call(ctx, base);
   if (m == 0) return;
   View<PeerKeyMessage>(base, m).key = NetState(base).join_nonce.get();
-  CallGuest(ctx, base, slots::NetMessageSetDelivery, {m, 300, 0xFFFFFFFF});
-  CallGuest(ctx, base, slots::NetMessageQueue, {m, static_cast<uint32_t>(connection)});
+  slots::NetMessageSetDelivery.Call(ctx, base, m, 300, 0xFFFFFFFF);
+  slots::NetMessageQueue.Call(ctx, base, m, static_cast<uint32_t>(connection));
 }
 
 }  // namespace
@@ -40,7 +40,7 @@ TB_GUEST_SIGNED_FUNCTION(NetLeaveAnnounce) {
     });
     return;
   }
-  const int32_t owner = static_cast<int32_t>(CallGuest(ctx, base, slots::LobbyOwnerIdGet, {}));
+  const int32_t owner = static_cast<int32_t>(static_cast<uint32_t>(slots::LobbyOwnerIdGet.Call(ctx, base)));
   if (NetState(base).host_migration == 0 && slots::LobbyManagerGet.Call(ctx, base) != 0 && owner >= 0) {
     StoreF32(base, kLeaveDeadline, now_seconds(ctx, base) + kLeaveGraceSeconds);
     send_leave(ctx, base, owner);

@@ -72,8 +72,8 @@ bool local_players_gone(PPCContext& ctx, uint8_t* base) {
       return;
     }
     if (slots::NetFlagGet.Call(ctx, base) >= 2) {
-      CallGuest(ctx, base, slots::SessionFlagPropertySet, {o});
-      CallGuest(ctx, base, slots::NetUserFlagSet, {View<NetPlayer>(base, o).user_word.get() & 0xFF, 0});
+      slots::SessionFlagPropertySet.Call(ctx, base, o);
+      slots::NetUserFlagSet.Call(ctx, base, View<NetPlayer>(base, o).user_word.get() & 0xFF, uint8_t{0});
     }
   });
   return all_gone;
@@ -84,8 +84,8 @@ bool local_players_gone(PPCContext& ctx, uint8_t* base) {
 TB_GUEST_SIGNED_FUNCTION(NetStaticInit) {
   slots::IdListInit.Call(ctx, base, kFreePeerIdList, 0u, kPeerIds);
   slots::IdListInit.Call(ctx, base, kParkedPeerIdList, 0u, kParkedPeerIds);
-  CallGuest(ctx, base, slots::IdMapInit, {kPeerIdMap});
-  CallGuest(ctx, base, slots::IdMapInit, {kObjectIdMap});
+  slots::IdMapInit.Call(ctx, base, kPeerIdMap);
+  slots::IdMapInit.Call(ctx, base, kObjectIdMap);
   slots::IdListInit.Call(ctx, base, kFreeObjectIndices, 0u, kObjectIndices);
   slots::SessionRecordInit.Call(ctx, base, kSessionRecordA);
   slots::SessionRecordInit.Call(ctx, base, kSessionRecordB);
@@ -106,17 +106,17 @@ TB_GUEST_SIGNED_FUNCTION(NetStaticInit) {
   TB_CALL(SessionHelloClassRegister);
   TB_CALL(SessionPlayerListClassRegister);
   TB_CALL(ReplicaClassesRegister);
-  CallGuest(ctx, base, slots::BandwidthProbeConstruct, {kBandwidthProbe});
+  slots::BandwidthProbeConstruct.Call(ctx, base, kBandwidthProbe);
   TB_CALL(SharedWorldClassesRegister);
   TB_CALL(ObjectTableClassesRegister);
   TB_CALL(VoiceClassRegister);
 }
 
-TB_GUEST_FUNCTION(NetStartup) {
+TB_GUEST_SIGNED_FUNCTION(NetStartup) {
   // The game's static initialisers run before its main program;
   // nothing of the network is used before this point.
   TB_CALL(NetStaticInit);
-  CallGuest(ctx, base, slots::NetClockInit, {0, 60});
+  slots::NetClockInit.Call(ctx, base, 0u, 60u);
   {
     GuestFrame frame(ctx, 16);
     const uint32_t block = frame.locals();
@@ -129,12 +129,12 @@ TB_GUEST_FUNCTION(NetStartup) {
   }
   TB_CALL(NetSocketsStartup);
   const uint32_t alloc = slots::AllocFromPoolZero.guest_address(), release = slots::PoolFreeDefault.guest_address();
-  CallGuest(ctx, base, slots::TransportAllocSet, {alloc});
-  CallGuest(ctx, base, slots::TransportFreeSet, {release});
+  slots::TransportAllocSet.Call(ctx, base, alloc);
+  slots::TransportFreeSet.Call(ctx, base, release);
   slots::TransportAllocSetB.Call(ctx, base, alloc);
   slots::TransportFreeSetB.Call(ctx, base, release);
-  CallGuest(ctx, base, slots::TransportInit, {kConnectionRecords, kConnectionSlotSize});
-  CallGuest(ctx, base, slots::MessageTableInit, {kMessageClasses, kClassIdWidth});
+  slots::TransportInit.Call(ctx, base, kConnectionRecords, kConnectionSlotSize);
+  slots::MessageTableInit.Call(ctx, base, kMessageClasses, kClassIdWidth);
   static const rex::GuestFunctionSlot& empty_routine = SlotNamed("SharedEmptyRoutine");
   const uint32_t empty = empty_routine.guest_address();
   slots::TransportCallbackSetA.Call(ctx, base, empty);
@@ -148,16 +148,15 @@ TB_GUEST_FUNCTION(NetStartup) {
 
 TB_GUEST_SIGNED_FUNCTION(NetFrameReceive, double step) {
   call_with_step(ctx, base, slots::NetTimerWrap, step);
-  CallGuest(ctx, base, slots::BandwidthOverrideSet,
-            {kBandwidthProbe, Load8(base, kNetFixedRateSwitch) != 0 ? 1u : 0u, kFixedRateBits, kFixedRateBits});
+  slots::BandwidthOverrideSet.Call(ctx, base, kBandwidthProbe, Load8(base, kNetFixedRateSwitch) != 0 ? 1u : 0u,
+                                   kFixedRateBits, kFixedRateBits);
   slots::TransportWordSetA.Call(ctx, base, Load8(base, kNetDebugSwitchA));
   slots::TransportWordSetB.Call(ctx, base, Load8(base, kNetDebugSwitchB));
   slots::TransportWordSetC.Call(ctx, base, Load8(base, kNetSwitchC));
   slots::TransportWordSetD.Call(ctx, base, Load8(base, kNetSwitchD));
   Store8(base, kNetStatusBlock + kNetStatusRecordByte, Load8(base, kNetStatusImageByte) != 0 ? 1 : 0);
   const uint32_t front_end = slots::NetFrontEndRecordAddr.Call(ctx, base);
-  CallGuest(ctx, base, slots::NetStatusRecordSet,
-            {front_end, Load8(base, kNetSwitchE) != 0 ? 1u : 0u, 0x10000, 0x10000});
+  slots::NetStatusRecordSet.Call(ctx, base, front_end, Load8(base, kNetSwitchE) != 0 ? 1u : 0u, 0x10000u, 0x10000u);
   if (Load8(base, kSessionDebugSwitch) != 0) TB_CALL(SessionDebugPass);
   TB_CALL(VoiceFrameUpdate);
   TB_CALL(SessionFlagsFromFrame);
@@ -166,7 +165,7 @@ TB_GUEST_SIGNED_FUNCTION(NetFrameReceive, double step) {
   TB_CALL(OnlineStateUpdate);
   if (slots::IsNetworkGame.Call(ctx, base) == 0) return;
   if (!local_players_gone(ctx, base)) return;
-  const int32_t mode = static_cast<int32_t>(CallGuest(ctx, base, slots::NetModeGet, {}));
+  const int32_t mode = static_cast<int32_t>(static_cast<uint32_t>(slots::NetModeGet.Call(ctx, base)));
   if (mode != 5 && mode != 0) TB_CALL(LobbyMessageSend);
   if (slots::IsNetworkGame.Call(ctx, base) != 0 && CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != 0 &&
       CallGuest(ctx, base, slots::CurrentStage, {}) != static_cast<uint32_t>(game_main::kFrontEndStage)) {
@@ -176,9 +175,10 @@ TB_GUEST_SIGNED_FUNCTION(NetFrameReceive, double step) {
   }
 }
 
-TB_GUEST_FUNCTION(NetPlayersFrameUpdate) {
+TB_GUEST_SIGNED_FUNCTION(NetPlayersFrameUpdate) {
   TB_CALL(NetPlayerInputUpdate);
-  if (slots::IsFrontEndStage.Call(ctx, base) != 0 || CallGuest(ctx, base, slots::NetModeGet, {}) == 0) return;
+  if (slots::IsFrontEndStage.Call(ctx,
+                                  base) != 0 || static_cast<uint32_t>(slots::NetModeGet.Call(ctx, base)) == 0) return;
   ForEachNetObject(ctx, base, 0, kNetObjectTypeAny, [&](uint32_t o) {
     const uint32_t table = Load32(base, o);
     CallGuestAddress(ctx, base, Load32(base, table + 40), {o});

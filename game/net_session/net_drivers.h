@@ -9,8 +9,8 @@ TB_DECLARE_GUEST_SIGNED(NetStaticInit, 0, void())
 
 // (): the network figures over the frame while their debug toggle is on.
 TB_DECLARE_GUEST(NetStatsOverlayDraw, 0x8214C5A8)
-TB_DECLARE_GUEST(NetStartup, 0x8214C2D8)
+TB_DECLARE_GUEST_SIGNED(NetStartup, 0x8214C2D8, void())
 
 // f1 frame time, each.
 TB_DECLARE_GUEST_SIGNED(NetFrameReceive, 0x8214C3C0, void(double))
-TB_DECLARE_GUEST(NetPlayersFrameUpdate, 0x8214B898)
+TB_DECLARE_GUEST_SIGNED(NetPlayersFrameUpdate, 0x8214B898, void())

@@ -45,14 +45,14 @@ void close_requested(PPCContext& ctx, uint8_t* base) {
   for (uint32_t i = 0; i < count; ++i) {
     if (!in_use(base, i) || slot_of(base, i).close_request == 0) continue;
     slot_of(base, i).close_request = 0;
-    CallGuest(ctx, base, slots::ConnectionClose, {i});
+    slots::ConnectionClose.Call(ctx, base, i);
   }
 }
 
 // A peer record the accept hook took for a sender whose join request was
 // not accepted yet (or was refused).
 bool unadmitted(PPCContext& ctx, uint8_t* base, uint32_t connection) {
-  const uint32_t peer = CallGuest(ctx, base, slots::SlotPeerGet, {connection});
+  const uint32_t peer = slots::SlotPeerGet.Call(ctx, base, connection);
   return peer != 0 && Peer(base, peer).live_state != kPeerLive;
 }
 
@@ -99,13 +99,13 @@ void discard_all(PPCContext& ctx, uint8_t* base, uint32_t connection) {
 }
 
 bool has_peer(PPCContext& ctx, uint8_t* base, uint32_t connection) {
-  return CallGuest(ctx, base, slots::SlotPeerGet, {connection}) != 0;
+  return slots::SlotPeerGet.Call(ctx, base, connection) != 0;
 }
 
 // A host takes at most kNewSendersPerSecond new senders a second: a flood
 // of new addresses cannot fill the peer table or keep the hook busy.
 bool new_sender_allowed(PPCContext& ctx, uint8_t* base) {
-  const uint32_t second = CallGuest(ctx, base, slots::NetTimeCachedGet, {}) / 1000;
+  const uint32_t second = slots::NetTimeCachedGet.Call(ctx, base) / 1000;
   if (Load32(base, kNewSenderSecond) != second) {
     Store32(base, kNewSenderSecond, second);
     Store32(base, kNewSenderCount, 0);
@@ -133,14 +133,14 @@ uint32_t accept_new_sender(PPCContext& ctx, uint8_t* base, int32_t connection, u
     return 0;
   }
   const uint32_t i = static_cast<uint32_t>(connection);
-  const uint32_t record = CallGuest(ctx, base, slots::SlotAllocate, {0, i});
+  const uint32_t record = slots::SlotAllocate.Call(ctx, base, uint8_t{0}, i);
   if (record == 0) return 0;
-  CallGuest(ctx, base, slots::SlotListLinkAlias, {record});
+  slots::SlotListLinkAlias.Call(ctx, base, record);
   auto& slot = slot_of(base, i);
   for (auto& w : slot.words) w = 0;
   slot.close_request = 0;
   const uint32_t text = Transport(base).slots + i * Transport(base).slot_size + offsetof(ConnectionSlot, address_text);
-  const uint32_t xn_address = CallGuest(ctx, base, slots::ConnectionXnAddrGet, {i});
+  const uint32_t xn_address = slots::ConnectionXnAddrGet.Call(ctx, base, i);
   slots::PeerAddressText.Call(ctx, base, xn_address, text, uint32_t{sizeof slot.address_text});
   return 1;
 }
@@ -153,9 +153,9 @@ TB_GUEST_SIGNED_FUNCTION(LobbyManagerInit) {
   slots::TransportAcceptHookSet.Call(ctx, base, slots::ConnectionAcceptHook.guest_address());
   slots::TransportErrorHookSet.Call(ctx, base, slots::ReceiveErrorHook.guest_address());
   slots::TransportAfterReceiveHookSet.Call(ctx, base, slots::ReceivedMessagesDispatch.guest_address());
-  CallGuest(ctx, base, slots::TransportValueMakerSetA, {slots::TransportValueMessageMakeA.guest_address()});
-  CallGuest(ctx, base, slots::TransportValueMakerSetB, {slots::TransportValueMessageMakeB.guest_address()});
-  CallGuest(ctx, base, slots::TransportFillerMakerSet, {slots::TransportEmptyMessageMake.guest_address(), kFillerMinBits});
+  slots::TransportValueMakerSetA.Call(ctx, base, slots::TransportValueMessageMakeA.guest_address());
+  slots::TransportValueMakerSetB.Call(ctx, base, slots::TransportValueMessageMakeB.guest_address());
+  slots::TransportFillerMakerSet.Call(ctx, base, slots::TransportEmptyMessageMake.guest_address(), kFillerMinBits);
   slots::TransportSendHookSet.Call(ctx, base, slots::PeerSendTimeHook.guest_address());
   slots::TransportSeenHookSet.Call(ctx, base, slots::PeerSeenTimeHook.guest_address());
   TB_CALL(NetClassListInstall);
@@ -164,15 +164,15 @@ TB_GUEST_SIGNED_FUNCTION(LobbyManagerInit) {
   TB_CALL(SlotTableCreate);
   TB_CALL(LocalIndexTableClear);
   TB_CALL(NetPlayerTableCreate);
-  const uint32_t own = CallGuest(ctx, base, slots::SlotAllocate, {1, static_cast<uint32_t>(-1)});
+  const uint32_t own = slots::SlotAllocate.Call(ctx, base, uint8_t{1}, static_cast<uint32_t>(-1));
   if (own == 0) {
     // No table: the network stays off rather than work on a record it lacks.
     rex::GetLogger("net")->error("No peer record for this console; the network stays off");
     return;
   }
   Peer(base, own).live_state = kPeerLive;
-  CallGuest(ctx, base, slots::LobbyManagerSetActive, {own, 1});
-  CallGuest(ctx, base, slots::SlotListLinkAlias, {own});
+  slots::LobbyManagerSetActive.Call(ctx, base, own, uint8_t{1});
+  slots::SlotListLinkAlias.Call(ctx, base, own);
   // The handlers' start word is what the link left in r3; no start handler reads it.
   slots::LobbyHandlersStart.Call(ctx, base, ctx.r3.u32);
 }

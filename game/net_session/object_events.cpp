@@ -37,7 +37,7 @@ constexpr uint32_t kObjectIdBits = 13, kKindBits = 5, kRoomCountBits = 3;
 ExplosionMessage& msg(uint8_t* base, uint32_t m) { return View<ExplosionMessage>(base, m); }
 
 void event_write(PPCContext& ctx, uint8_t* base, uint32_t s, uint32_t v, uint32_t bits) {
-  CallGuest(ctx, base, slots::BitStreamWrite, {s, v, bits});
+  slots::BitStreamWrite.Call(ctx, base, s, v, bits);
 }
 
 int32_t rounded(uint8_t* base, float v) { return TruncToInt(v + LoadF32(base, kImageHalf)); }
@@ -52,14 +52,15 @@ uint32_t room_count(const ExplosionMessage& e) {
 
 TB_GUEST_FUNCTION(NetEventSendA) {
   const int32_t value = ctx.r3.s32, code = ctx.r4.s32;
-  if (CallGuest(ctx, base, slots::NetModeGet, {}) != 4 || slots::IsNetworkGame.Call(ctx, base) == 0) return;
+  if (static_cast<uint32_t>(slots::NetModeGet.Call(ctx,
+                                                   base)) != 4 || slots::IsNetworkGame.Call(ctx, base) == 0) return;
   ForEachLivePeer(ctx, base, 1, [&](uint32_t peer) {
     const uint32_t m = slots::ObjectEventCreate.Call(ctx, base);
     if (m == 0) return;
     View<ObjectEventMessage>(base, m).value = value;
     View<ObjectEventMessage>(base, m).id = code;
-    CallGuest(ctx, base, slots::NetMessageSetDelivery, {m, 300, static_cast<uint32_t>(-1)});
-    CallGuest(ctx, base, slots::NetMessageQueue, {m, static_cast<uint32_t>(Peer(base, peer).connection.get())});
+    slots::NetMessageSetDelivery.Call(ctx, base, m, 300, static_cast<uint32_t>(-1));
+    slots::NetMessageQueue.Call(ctx, base, m, static_cast<uint32_t>(Peer(base, peer).connection.get()));
   });
 }
 
@@ -122,11 +123,9 @@ TB_GUEST_FUNCTION(ExplosionMessageWrite) {
   if (e.object_id >= 0) event_write(ctx, base, s, static_cast<uint32_t>(e.object_id.get()), kObjectIdBits);
 }
 
-TB_GUEST_FUNCTION(ExplosionMessageHandle) {
-  const uint32_t m = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(ExplosionMessageHandle, uint32_t m) {
   if (slots::IsFrontEndStage.Call(ctx, base) != 0) {
-    ctx.r3.u64 = 1;
-    return;
+    return 1;
   }
   const auto& e = msg(base, m);
   const uint32_t entry = slots::FindTileById.Call(ctx, base, e.room_table, static_cast<uint32_t>(e.room_id));
@@ -147,7 +146,7 @@ TB_GUEST_FUNCTION(ExplosionMessageHandle) {
             {0, m + static_cast<uint32_t>(offsetof(ExplosionMessage, position)), entry,
              static_cast<uint32_t>(e.kind.get()) & 0xFFFF, e.flag_a, static_cast<uint32_t>(-1),
              m + static_cast<uint32_t>(offsetof(ExplosionMessage, rooms)), e.flag_b});
-  ctx.r3.u64 = 1;
+  return 1;
 }
 
 TB_GUEST_SIGNED_FUNCTION(ObjectTableClassesRegister) {

@@ -40,7 +40,7 @@ uint32_t value_of(PPCContext& ctx, uint8_t* base, uint32_t property) {
   return property != 0 ? CallVirtual(ctx, base, property, kPropertyValueSlot) & 0xFF : 0;
 }
 void set_value(PPCContext& ctx, uint8_t* base, uint32_t property, uint32_t v) {
-  if (property != 0) CallGuest(ctx, base, slots::PropertySetUInt8, {property, v & 0xFF});
+  if (property != 0) slots::PropertySetUInt8.Call(ctx, base, property, v & 0xFF);
 }
 
 DoorRecord& door(uint8_t* base, uint32_t object) { return View<DoorRecord>(base, object); }
@@ -62,8 +62,8 @@ bool whole_ring(uint8_t* base, uint32_t object, F&& test) {
 }
 
 void queue_reliable(PPCContext& ctx, uint8_t* base, uint32_t m, int32_t connection) {
-  CallGuest(ctx, base, slots::NetMessageSetDelivery, {m, 300, static_cast<uint32_t>(-1)});
-  CallGuest(ctx, base, slots::NetMessageQueue, {m, static_cast<uint32_t>(connection)});
+  slots::NetMessageSetDelivery.Call(ctx, base, m, 300, static_cast<uint32_t>(-1));
+  slots::NetMessageQueue.Call(ctx, base, m, static_cast<uint32_t>(connection));
 }
 
 uint32_t new_request(PPCContext& ctx, uint8_t* base) { return slots::ObjectStateRequestCreate.Call(ctx, base); }
@@ -88,8 +88,8 @@ void host_phase(PPCContext& ctx, uint8_t* base, uint32_t table) {
   for (uint32_t e = 0; e < kPendingRequests; ++e) {
     if (tb.pending[e].in_use == 0) continue;
     const auto& r = View<NetObjectTable>(base, table).pending[e];
-    CallGuest(ctx, base, slots::ObjectStateApply,
-              {table, r.open, 0, r.object_flag, r.lead, static_cast<uint32_t>(r.object_index.get()), 0});
+    slots::ObjectStateApply.Call(ctx, base, table, r.open, uint8_t{0}, r.object_flag, r.lead,
+                                 static_cast<uint32_t>(r.object_index.get()), 0u);
     View<NetObjectTable>(base, table).pending[e].in_use = 0;
   }
 }
@@ -165,10 +165,10 @@ void drive_object(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t valu
 }
 
 void table_write(PPCContext& ctx, uint8_t* base, uint32_t s, uint32_t v, uint32_t bits) {
-  CallGuest(ctx, base, slots::BitStreamWrite, {s, v, bits});
+  slots::BitStreamWrite.Call(ctx, base, s, v, bits);
 }
 uint32_t table_read(PPCContext& ctx, uint8_t* base, uint32_t s, uint32_t bits) {
-  return CallGuest(ctx, base, slots::BitStreamRead, {s, bits});
+  return slots::BitStreamRead.Call(ctx, base, s, bits);
 }
 
 }  // namespace
@@ -217,9 +217,10 @@ TB_GUEST_FUNCTION(ObjectStateNetHandle) {
   }
 }
 
-TB_GUEST_FUNCTION(ObjectStateApply) {
-  const uint32_t table = ctx.r3.u32, open = ctx.r4.u8, clear = ctx.r5.u8, flag = ctx.r6.u8, lead = ctx.r7.u8;
-  const uint32_t index = ctx.r8.u32, peer = ctx.r9.u32;
+TB_GUEST_SIGNED_FUNCTION(ObjectStateApply, uint32_t arg1, uint8_t arg2, uint8_t arg3, uint8_t arg4, uint8_t arg5,
+                         uint32_t arg6, uint32_t arg7) {
+  const uint32_t table = arg1, open = arg2, clear = arg3, flag = arg4, lead = arg5;
+  const uint32_t index = arg6, peer = arg7;
   if (clear != 0) {
     for (auto& e : View<NetObjectTable>(base, table).pending)
       if (e.in_use != 0 && static_cast<uint32_t>(e.object_index.get()) == index) e.in_use = 0;

@@ -88,7 +88,7 @@ inline NetObjectTable& ObjectTable(uint8_t* base) { return View<NetObjectTable>(
 TB_DECLARE_GUEST_SIGNED(ObjectStatePropertySetState, 0x8215CB30, void(uint32_t, uint32_t, uint32_t))
 // (table, open, clear pending, object flag, lead, object index, peer): a
 // request on the host, or an acknowledgement's clearing on its requester.
-TB_DECLARE_GUEST(ObjectStateApply, 0x8215D138)  // also known as ObjectStateHostApply
+TB_DECLARE_GUEST_SIGNED(ObjectStateApply, 0x8215D138, void(uint32_t, uint8_t, uint8_t, uint8_t, uint8_t, uint32_t, uint32_t))  // also known as ObjectStateHostApply
 // (message, stream): class 90's wire form.
 TB_DECLARE_GUEST(ObjectStateMessageWrite, 0)
 TB_DECLARE_GUEST_SIGNED(ObjectStateMessageRead, 0, void(uint32_t, uint32_t))
@@ -102,7 +102,7 @@ TB_DECLARE_GUEST_SIGNED(ExplosionMessageCreate, 0, uint32_t())
 TB_DECLARE_GUEST(ExplosionMessageInit, 0x8215DD50)
 TB_DECLARE_GUEST(ExplosionMessageWrite, 0x8215DE00)
 // (message) -> 1: the explosion started here.
-TB_DECLARE_GUEST(ExplosionMessageHandle, 0)
+TB_DECLARE_GUEST_SIGNED(ExplosionMessageHandle, 0, uint32_t(uint32_t))
 // (): class 53 registered, as the game's static start-up does.
 TB_DECLARE_GUEST_SIGNED(ObjectTableClassesRegister, 0, void())
 

@@ -122,9 +122,9 @@ uint32_t RateUnits(uint32_t bits_per_second);
 // () -> the probe.
 TB_DECLARE_GUEST_SIGNED(BandwidthProbeGet, 0, uint32_t())
 // (probe): class table, thresholds and the default rates; at start-up.
-TB_DECLARE_GUEST(BandwidthProbeConstruct, 0)
+TB_DECLARE_GUEST_SIGNED(BandwidthProbeConstruct, 0, void(uint32_t))
 // (probe, on, down, up).
-TB_DECLARE_GUEST(BandwidthOverrideSet, 0)
+TB_DECLARE_GUEST_SIGNED(BandwidthOverrideSet, 0, void(uint32_t, uint8_t, uint32_t, uint32_t))
 // (probe): probe start and collection, the rates in use, their publishing
 // and, at most once a second, the budgets.
 TB_DECLARE_GUEST_SIGNED(BandwidthProbeUpdate, 0x8215BDE8, void(uint32_t))

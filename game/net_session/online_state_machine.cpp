@@ -52,8 +52,8 @@ float osm_now_seconds(PPCContext& ctx, uint8_t* base) {
 void osm_raise(PPCContext& ctx, uint8_t* base, uint32_t flag) { slots::NetEventFlagSet.Call(ctx, base, flag); }
 
 void osm_queue(PPCContext& ctx, uint8_t* base, uint32_t m, int32_t connection) {
-  CallGuest(ctx, base, slots::NetMessageSetDelivery, {m, kHandOverResendMs, 0xFFFFFFFFu});
-  CallGuest(ctx, base, slots::NetMessageQueue, {m, static_cast<uint32_t>(connection)});
+  slots::NetMessageSetDelivery.Call(ctx, base, m, kHandOverResendMs, 0xFFFFFFFFu);
+  slots::NetMessageQueue.Call(ctx, base, m, static_cast<uint32_t>(connection));
 }
 
 uint32_t osm_header_message(PPCContext& ctx, uint8_t* base, uint32_t size, uint32_t class_word_at) {
@@ -135,11 +135,11 @@ bool all_reached(PPCContext& ctx, uint8_t* base, int32_t awaited) {
   bool ready = true;
   for (uint32_t p : osm_live_peers(ctx, base)) {
     if (slots::PeerConnectStep.Call(ctx, base, p) == 1 || osm_dropped(ctx, base, p))
-      CallGuest(ctx, base, slots::PeerRemove, {p, 0});
+      slots::PeerRemove.Call(ctx, base, p, uint8_t{0});
     else if (Peer(base, p).hand_over_state == awaited)
       continue;
     else if (!(elapsed < kMigrationTimeoutSeconds))
-      CallGuest(ctx, base, slots::PeerRemove, {p, 0});
+      slots::PeerRemove.Call(ctx, base, p, uint8_t{0});
     else
       ready = false;
   }
@@ -175,7 +175,8 @@ void session_change(PPCContext& ctx, uint8_t* base) {
         state.online_phase = 4;
         GuestFrame frame(ctx, 16);
         for (uint32_t p : osm_live_peers(ctx, base)) {
-          const uint32_t xnaddr = CallGuest(ctx, base, slots::ConnectionXnAddrGet, {static_cast<uint32_t>(Peer(base, p).connection)});
+          const uint32_t xnaddr = slots::ConnectionXnAddrGet.Call(ctx, base,
+                                                                  static_cast<uint32_t>(Peer(base, p).connection));
           CallGuest(ctx, base, slots::__imp__XNetXnAddrToInAddr, {xnaddr, osm_session_id_of(record), frame.locals()});
         }
         if (const uint32_t m = osm_header_message(ctx, base, sizeof(PeerKeySetMessage), kPeerKeySetClassWord)) {
@@ -194,7 +195,7 @@ void session_change(PPCContext& ctx, uint8_t* base) {
       for (uint32_t p : osm_live_peers(ctx, base)) {
         auto& peer = Peer(base, p);
         if (peer.hand_over_state != kHandOverJoined) continue;
-        const uint32_t xnaddr = CallGuest(ctx, base, slots::ConnectionXnAddrGet, {static_cast<uint32_t>(peer.connection)});
+        const uint32_t xnaddr = slots::ConnectionXnAddrGet.Call(ctx, base, static_cast<uint32_t>(peer.connection));
         if (CallGuest(ctx, base, slots::__imp__XNetXnAddrToInAddr, {xnaddr, osm_session_id_of(record), frame.locals()}) == 0)
           slots::ConnectionInAddrSet.Call(ctx, base, static_cast<int32_t>(peer.connection), frame.locals());
         peer.hand_over_state = kHandOverSwitchSent;
@@ -266,7 +267,7 @@ void mode_supervision(PPCContext& ctx, uint8_t* base) {
         osm_raise(ctx, base, kFlagDismissed);
         return;
       }
-      const uint32_t own = CallGuest(ctx, base, slots::NetSessionObjectGet, {});
+      const uint32_t own = slots::NetSessionObjectGet.Call(ctx, base);
       if (own == 0) return;
       if (Peer(base, own).flag_a == 0)
         client_deadline(ctx, base, kSessionEntryDeadline);

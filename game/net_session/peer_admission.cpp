@@ -38,16 +38,16 @@ std::vector<uint32_t> adm_records(PPCContext& ctx, uint8_t* base, uint32_t mode)
 std::vector<uint32_t> adm_players_of(PPCContext& ctx, uint8_t* base, uint32_t peer) {
   std::vector<uint32_t> out;
   GuestFrame frame(ctx, sizeof(ChildListIterator));
-  for (uint32_t o = CallGuest(ctx, base, slots::ListIterBegin, {frame.locals(), peer}); o != 0;
-       o = CallGuest(ctx, base, slots::ListIterNext, {frame.locals()}))
+  for (uint32_t o = slots::ListIterBegin.Call(ctx, base, frame.locals(), peer); o != 0;
+       o = slots::ListIterNext.Call(ctx, base, frame.locals()))
     out.push_back(o);
   return out;
 }
 
 // Queued reliably to the peer.
 void adm_send(PPCContext& ctx, uint8_t* base, uint32_t m, uint32_t to) {
-  CallGuest(ctx, base, slots::NetMessageSetDelivery, {m, kAdmissionResendMs, 0xFFFFFFFFu});
-  CallGuest(ctx, base, slots::NetMessageQueue, {m, static_cast<uint32_t>(Peer(base, to).connection.get())});
+  slots::NetMessageSetDelivery.Call(ctx, base, m, kAdmissionResendMs, 0xFFFFFFFFu);
+  slots::NetMessageQueue.Call(ctx, base, m, static_cast<uint32_t>(Peer(base, to).connection.get()));
 }
 
 // No message is built for a peer without a connection (this console).
@@ -67,7 +67,7 @@ bool adm_reachable(PPCContext& ctx, uint8_t* base, uint32_t q) {
   const auto& r = Peer(base, q);
   if (r.local != 0) return true;
   const int32_t c = r.connection;
-  return c >= 0 && CallGuest(ctx, base, slots::ConnectionInUseGet, {static_cast<uint32_t>(c)}) != 0 &&
+  return c >= 0 && slots::ConnectionInUseGet.Call(ctx, base, static_cast<uint32_t>(c)) != 0 &&
          slots::ConnectionIsLost.Call(ctx, base, static_cast<int32_t>(c)) == 0;
 }
 
@@ -90,7 +90,7 @@ void adm_advance(PPCContext& ctx, uint8_t* base, uint32_t p) {
     CallGuest(ctx, base, slots::NetPlayerReadinessCheck, {x});
     if (Load8(base, x + netplayer::kInSession) == 0) continue;
     // A remote player's activation goes to its owner, a local one to everyone.
-    if (CallGuest(ctx, base, slots::NetObjectIsLocal, {x}) == 0) {
+    if (slots::NetObjectIsLocal.Call(ctx, base, x) == 0) {
       adm_send_init(ctx, base, kIdMessageSize, slots::ObjectFlagMessageInit, x, 0, p);
     } else {
       for (uint32_t r : adm_records(ctx, base, 1)) adm_send_init(ctx, base, kIdMessageSize, slots::ObjectFlagMessageInit, x, 0, r);
@@ -101,7 +101,7 @@ void adm_advance(PPCContext& ctx, uint8_t* base, uint32_t p) {
     CallGuest(ctx, base, slots::PeerListUpdateStep, {p});
     if (peer.flag_b == 0) return;
     adm_send_init(ctx, base, kIdMessageSize, slots::PeerFlagBMessageInit, p, 0, p);
-    CallGuest(ctx, base, slots::PeerSlotNumberSet, {p});
+    slots::PeerSlotNumberSet.Call(ctx, base, p);
   } else if (peer.flag_c == 0) {
     slots::ReplicaSyncPass.Call(ctx, base, p);
     if (peer.flag_c == 0) return;

@@ -30,7 +30,7 @@ constexpr uint32_t kObjectValueBits = 13, kObjectIdBits = 7, kReplyCodeBits = 3;
 uint32_t sender_peer(PPCContext& ctx, uint8_t* base, uint32_t m) {
   const int32_t connection = View<NetMessage>(base, m).connection;
   if (!ConnectionIndexValid(base, connection)) return 0;
-  return CallGuest(ctx, base, slots::SlotPeerGet, {static_cast<uint32_t>(connection)});
+  return slots::SlotPeerGet.Call(ctx, base, static_cast<uint32_t>(connection));
 }
 
 uint32_t create(PPCContext& ctx, uint8_t* base, uint32_t size, uint32_t class_word_at) {
@@ -42,8 +42,8 @@ uint32_t create(PPCContext& ctx, uint8_t* base, uint32_t size, uint32_t class_wo
 constexpr uint32_t kReliableResend = 300;
 
 void send_reliable(PPCContext& ctx, uint8_t* base, uint32_t m, int32_t connection) {
-  CallGuest(ctx, base, slots::NetMessageSetDelivery, {m, kReliableResend, static_cast<uint32_t>(-1)});
-  CallGuest(ctx, base, slots::NetMessageQueue, {m, static_cast<uint32_t>(connection)});
+  slots::NetMessageSetDelivery.Call(ctx, base, m, kReliableResend, static_cast<uint32_t>(-1));
+  slots::NetMessageQueue.Call(ctx, base, m, static_cast<uint32_t>(connection));
 }
 
 // The client's own guess at the request's outcome, before the host answers:
@@ -115,7 +115,7 @@ TB_GUEST_FUNCTION(ObjectStateSend) {
   if (CallGuest(ctx, base, slots::NetSessionActiveGet, {}) != 0) {
     const uint32_t value = (third ? kObjectStateThird : 0) | (open ? kObjectStateOpen : kObjectStateClose) |
                            (group ? 0 : kObjectStateSingle);
-    if (match != 0) CallGuest(ctx, base, slots::PropertySetUInt8, {property, value});
+    if (match != 0) slots::PropertySetUInt8.Call(ctx, base, property, value);
     return;
   }
   const uint32_t pending =
@@ -177,7 +177,7 @@ TB_GUEST_SIGNED_FUNCTION(ObjectStateRequestDeliver, uint32_t m) {
   // no peer, or past the table, is dropped.
   const uint32_t peer = sender_peer(ctx, base, m);
   if (index < kNetObjectSlots && peer != 0) {
-    CallGuest(ctx, base, slots::ObjectStateApply, {kNetObjectTable, mode, spare, third, group, index, peer});
+    slots::ObjectStateApply.Call(ctx, base, kNetObjectTable, mode, spare, third, group, index, peer);
   } else {
     rex::GetLogger("net")->debug("An object state request for index {} without a peer or past the table was dropped",
                                  index);
@@ -185,7 +185,7 @@ TB_GUEST_SIGNED_FUNCTION(ObjectStateRequestDeliver, uint32_t m) {
   return 1;
 }
 
-TB_GUEST_FUNCTION(ObjectEventClassId) { ctx.r3.u64 = kObjectEventClassId; }
+TB_GUEST_SIGNED_FUNCTION(ObjectEventClassId) { return kObjectEventClassId; }
 
 TB_GUEST_SIGNED_FUNCTION(ObjectEventCreate) {
   return create(ctx, base, sizeof(ObjectEventMessage), kObjectEventClassWord);
@@ -201,7 +201,7 @@ TB_GUEST_SIGNED_FUNCTION(ObjectEventRead, uint32_t m, uint32_t s) {
 
 TB_GUEST_SIGNED_FUNCTION(ObjectEventDeliver, uint32_t e_address) {
   const auto& e = View<ObjectEventMessage>(base, e_address);
-  CallGuest(ctx, base, slots::ApplyRemoteObjectEvent, {e.value, e.id});
+  slots::ApplyRemoteObjectEvent.Call(ctx, base, e.value, e.id);
   return 1;
 }
 
@@ -217,7 +217,7 @@ TB_GUEST_SIGNED_FUNCTION(ClockSyncRead, uint32_t m, uint32_t s) {
   if (bitstream::Failed(View<BitStream>(base, s))) return;
   const uint32_t peer = sender_peer(ctx, base, m);
   if (peer == 0 || Peer(base, peer).lobby_owner == 0) return;
-  const uint32_t offset = clock - CallGuest(ctx, base, slots::NetTimeCachedGet, {});
+  const uint32_t offset = clock - slots::NetTimeCachedGet.Call(ctx, base);
   Store8(base, kClockOffsetValid, 1);
   Store32(base, kClockOffset, offset);
   // The host's time reply is this class (81, registered first, so its reader

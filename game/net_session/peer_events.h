@@ -71,7 +71,7 @@ TB_DECLARE_GUEST_SIGNED(ObjectStateRequestClassId, 0x8215C8F0, uint32_t())
 // (request) -> 1: on the host, a request for a table index below 64 from a
 // peer handed to the host's handler.
 TB_DECLARE_GUEST_SIGNED(ObjectStateRequestDeliver, 0x8215D2A0, uint32_t(uint32_t))
-TB_DECLARE_GUEST(ObjectEventClassId, 0x8215DAB0)
+TB_DECLARE_GUEST_SIGNED(ObjectEventClassId, 0x8215DAB0, uint32_t())
 // () -> a class 0x5b message, or 0.
 TB_DECLARE_GUEST_SIGNED(ObjectEventCreate, 0x8215DCC0, uint32_t())
 TB_DECLARE_GUEST_SIGNED(ObjectEventRead, 0x8215DC28, void(uint32_t, uint32_t))

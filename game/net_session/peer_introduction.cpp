@@ -33,8 +33,8 @@ constexpr uint32_t kSessionIdAt = 17;
 constexpr uint32_t kAddressTextBytes = 20;
 
 void send(PPCContext& ctx, uint8_t* base, uint32_t m, int32_t connection) {
-  CallGuest(ctx, base, slots::NetMessageSetDelivery, {m, 300, 0xFFFFFFFF});
-  CallGuest(ctx, base, slots::NetMessageQueue, {m, static_cast<uint32_t>(connection)});
+  slots::NetMessageSetDelivery.Call(ctx, base, m, 300, 0xFFFFFFFF);
+  slots::NetMessageQueue.Call(ctx, base, m, static_cast<uint32_t>(connection));
 }
 
 // One message of `size` filled by `init`(message, argument) and sent; a
@@ -50,7 +50,7 @@ void send_filled(PPCContext& ctx, uint8_t* base, int32_t connection, uint32_t si
 void open_conversation(PPCContext& ctx, uint8_t* base, int32_t connection) {
   const uint32_t heartbeat = slots::PeerStatusMessageCreate.Call(ctx, base);
   if (heartbeat != 0) send(ctx, base, heartbeat, connection);
-  const uint32_t own = CallGuest(ctx, base, slots::NetSessionObjectGet, {});
+  const uint32_t own = slots::NetSessionObjectGet.Call(ctx, base);
   const bool has_id = own != 0 && Peer(base, own).id_entry.key != Load32(base, kInvalidIdWord);
   if (has_id && Peer(base, own).flag_a != 0)
     send_filled(ctx, base, connection, sizeof(IdMessage), slots::PeerFlagAMessageInit, own);
@@ -70,41 +70,43 @@ void open_conversation(PPCContext& ctx, uint8_t* base, int32_t connection) {
 uint32_t handle(PPCContext& ctx, uint8_t* base, uint32_t m) {
   if (CallGuest(ctx, base, slots::NetSessionActiveGet, {}) & 0xFF) return 1;
   const auto& intro = View<PeerIntroMessage>(base, m);
-  if (intro.header.connection != static_cast<int32_t>(CallGuest(ctx, base, slots::LobbyOwnerIdGet, {}))) return 1;
+  if (intro.header.connection != static_cast<int32_t>(static_cast<uint32_t>(slots::LobbyOwnerIdGet.Call(ctx,
+                                                                                                        base)))) return 1;
   if (slots::NetPendingTest.Call(ctx, base) != 0) return 1;
-  if (CallGuest(ctx, base, slots::PeerFindById, {intro.peer_id}) != 0) return 1;
-  if (static_cast<int32_t>(CallGuest(ctx, base, slots::NetModeGet, {})) != 4) return 0;
+  if (slots::PeerFindById.Call(ctx, base, intro.peer_id) != 0) return 1;
+  if (static_cast<int32_t>(static_cast<uint32_t>(slots::NetModeGet.Call(ctx, base))) != 4) return 0;
   int32_t connection = -1;
   GuestFrame frame(ctx, 16);
   const uint32_t address = frame.locals();
   const uint32_t record = slots::NetTitleWordGet.Call(ctx, base);
   if (CallGuest(ctx, base, slots::__imp__XNetXnAddrToInAddr,
                 {m + uint32_t{offsetof(PeerIntroMessage, address)}, record + kSessionIdAt, address}) == 0)
-    connection = static_cast<int32_t>(CallGuest(ctx, base, slots::ConnectionOpenForInAddr, {address}));
-  const uint32_t peer = CallGuest(ctx, base, slots::SlotAllocate, {0, static_cast<uint32_t>(connection)});
+    connection = static_cast<int32_t>(static_cast<uint32_t>(slots::ConnectionOpenForInAddr.Call(ctx, base, address)));
+  const uint32_t peer = slots::SlotAllocate.Call(ctx, base, uint8_t{0}, static_cast<uint32_t>(connection));
   if (peer == 0) {
     rex::GetLogger("net")->warn("Peer introduction for id {} dropped: no free peer record",
                                    View<PeerIntroMessage>(base, m).peer_id.get());
     return 1;
   }
   Peer(base, peer).peer_key = View<PeerIntroMessage>(base, m).peer_key.get();
-  CallGuest(ctx, base, slots::PeerActivate, {peer, View<PeerIntroMessage>(base, m).peer_id});
+  slots::PeerActivate.Call(ctx, base, peer, View<PeerIntroMessage>(base, m).peer_id);
   Peer(base, peer).live_state = kPeerLive;
-  CallGuest(ctx, base, slots::SlotListLinkAlias, {peer});
+  slots::SlotListLinkAlias.Call(ctx, base, peer);
   if (connection >= 0) {
-    const uint32_t slot = CallGuest(ctx, base, slots::ConnectionSlotAddr, {static_cast<uint32_t>(connection)});
+    const uint32_t slot = slots::ConnectionSlotAddr.Call(ctx, base, static_cast<uint32_t>(connection));
     auto& s = View<ConnectionSlot>(base, slot);
     for (auto& w : s.words) w = 0;
     s.close_request = 0;
-    slots::PeerAddressText.Call(ctx, base, address, slot + uint32_t{offsetof(ConnectionSlot, address_text)}, kAddressTextBytes);
+    slots::PeerAddressText.Call(ctx, base, address, slot + uint32_t{offsetof(ConnectionSlot, address_text)},
+                                kAddressTextBytes);
   }
-  CallGuest(ctx, base, slots::LobbyHandlersCallC, {peer});
+  slots::LobbyHandlersCallC.Call(ctx, base, peer);
   CallGuest(ctx, base, slots::SendScheduleWalk, {peer});
   const auto& flags = View<PeerIntroMessage>(base, m);
   const bool a = flags.flag_a != 0, b = flags.flag_b != 0, c = flags.flag_c != 0;
-  if (a) CallGuest(ctx, base, slots::PeerFlagSet, {peer, 1});
+  if (a) slots::PeerFlagSet.Call(ctx, base, peer, uint8_t{1});
   if (b) Peer(base, peer).flag_b = 1;
-  if (c) CallGuest(ctx, base, slots::PeerFlagSetAndNotify, {peer, 1});
+  if (c) slots::PeerFlagSetAndNotify.Call(ctx, base, peer, uint8_t{1});
   if (connection >= 0) open_conversation(ctx, base, connection);
   slots::PropertySetBool.Call(ctx, base, PeerProperty(peer, 0), static_cast<uint32_t>(1));
   // This console's side of the two peers' admission to each other, as a join

@@ -49,10 +49,10 @@ void call_with_u64(PPCContext& ctx, uint8_t* base, rex::GuestFunctionSlot& slot,
 
 void teardown(PPCContext& ctx, uint8_t* base, uint32_t object) {
   if (CallVirtual(ctx, base, object, kNetRecordClassIdSlot) == kPlayerClassId) {
-    const bool local = (CallGuest(ctx, base, slots::NetObjectIsLocal, {object}) & 0xFF) != 0;
+    const bool local = (slots::NetObjectIsLocal.Call(ctx, base, object) & 0xFF) != 0;
     const int32_t user = static_cast<int32_t>(View<NetPlayer>(base, object).user_word.get());
-    if (local && user >= 0) CallGuest(ctx, base, slots::NetUserFlagSet, {static_cast<uint32_t>(user), 0});
-    CallGuest(ctx, base, slots::RemotePlayerHitApply, {object});
+    if (local && user >= 0) slots::NetUserFlagSet.Call(ctx, base, static_cast<uint32_t>(user), uint8_t{0});
+    slots::RemotePlayerHitApply.Call(ctx, base, object);
     if (const uint64_t id = unique_id(base, object)) {
       std::vector<uint32_t> others;
       ForEachNetObject(ctx, base, 2, kNetObjectTypePlayer, [&](uint32_t o) {
@@ -77,7 +77,7 @@ void teardown(PPCContext& ctx, uint8_t* base, uint32_t object) {
 
 void close_connection(uint8_t* base, PPCContext& ctx, int32_t connection) {
   if (connection < 0) return;
-  const uint32_t slot = CallGuest(ctx, base, slots::ConnectionSlotAddr, {static_cast<uint32_t>(connection)});
+  const uint32_t slot = slots::ConnectionSlotAddr.Call(ctx, base, static_cast<uint32_t>(connection));
   View<ConnectionSlot>(base, slot).close_request = 1;
 }
 
@@ -87,8 +87,8 @@ void close_connection(uint8_t* base, PPCContext& ctx, int32_t connection) {
 void let_go(PPCContext& ctx, uint8_t* base, uint32_t peer) {
   const int32_t connection = Peer(base, peer).connection;
   rex::GetLogger("net")->debug("TBLINK a sender that was never admitted is let go (connection {})", connection);
-  CallGuest(ctx, base, slots::PeerRecordClear, {peer});
-  CallGuest(ctx, base, slots::SlotRelease, {peer});
+  slots::PeerRecordClear.Call(ctx, base, peer);
+  slots::SlotRelease.Call(ctx, base, peer);
   close_connection(base, ctx, connection);
 }
 
@@ -106,7 +106,7 @@ void remove_peer(PPCContext& ctx, uint8_t* base, uint32_t peer, bool announce) {
   {
     GuestFrame frame(ctx, sizeof(ChildListIterator));
     const uint32_t it = frame.locals();
-    uint32_t object = CallGuest(ctx, base, slots::ListIterBegin, {it, peer});
+    uint32_t object = slots::ListIterBegin.Call(ctx, base, it, peer);
     // A peer owns no more players than the table holds: a list that runs
     // on past them loops, and the walk stops.
     for (uint32_t n = 0; object != 0; ++n) {
@@ -115,7 +115,7 @@ void remove_peer(PPCContext& ctx, uint8_t* base, uint32_t peer, bool announce) {
                                      kNetPlayerCount);
         break;
       }
-      const uint32_t next = CallGuest(ctx, base, slots::ListIterNext, {it});
+      const uint32_t next = slots::ListIterNext.Call(ctx, base, it);
       if (collected < kCollectedIds) ids[collected++] = uint32_t(View<NetPlayer>(base, object).network_id.get());
       teardown(ctx, base, object);
       object = next;
@@ -134,13 +134,13 @@ void remove_peer(PPCContext& ctx, uint8_t* base, uint32_t peer, bool announce) {
     slots::SharedObjectPeerRemoved.Call(ctx, base, o, peer);
     o = next;
   }
-  CallGuest(ctx, base, slots::PeerRecordClear, {peer});
-  CallGuest(ctx, base, slots::SlotRelease, {peer});
+  slots::PeerRecordClear.Call(ctx, base, peer);
+  slots::SlotRelease.Call(ctx, base, peer);
   if (announce) {
     GuestFrame frame(ctx, 16);
     const uint32_t list = frame.locals();
     for (uint32_t i = 0; i < kCollectedIds; ++i) Store32(base, list + 4 * i, ids[i]);
-    CallGuest(ctx, base, slots::PeerLeaveNotify, {static_cast<uint32_t>(connection), peer_id, collected, list, selector});
+    slots::PeerLeaveNotify.Call(ctx, base, static_cast<uint32_t>(connection), peer_id, collected, list, selector);
     return;
   }
   close_connection(base, ctx, connection);
@@ -152,4 +152,4 @@ void remove_peer(PPCContext& ctx, uint8_t* base, uint32_t peer, bool announce) {
 
 TB_GUEST_SIGNED_FUNCTION(NetPlayerUniqueId, uint32_t arg1) { return unique_id(base, arg1); }
 TB_GUEST_SIGNED_FUNCTION(NetObjectTeardown, uint32_t arg1) { teardown(ctx, base, arg1); }
-TB_GUEST_FUNCTION(PeerRemove) { remove_peer(ctx, base, ctx.r3.u32, ctx.r4.u8 != 0); }
+TB_GUEST_SIGNED_FUNCTION(PeerRemove, uint32_t arg1, uint8_t arg2) { remove_peer(ctx, base, arg1, arg2 != 0); }

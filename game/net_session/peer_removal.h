@@ -6,7 +6,7 @@
 #include "tb_pch/guest_signature.h"
 
 // (peer, announce byte).
-TB_DECLARE_GUEST(PeerRemove, 0x821612F8)
+TB_DECLARE_GUEST_SIGNED(PeerRemove, 0x821612F8, void(uint32_t, uint8_t))
 // (object): a network object's teardown, with a network player's extra work.
 TB_DECLARE_GUEST_SIGNED(NetObjectTeardown, 0x821610D8, void(uint32_t))
 // (network player) -> u64: 0 without a network id, else network id + 1.

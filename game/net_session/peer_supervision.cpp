@@ -83,9 +83,9 @@ void sup_announce_players(PPCContext& ctx, uint8_t* base) {
   const auto& state = NetState(base);
   if (state.mode != 4 || state.host_migration != 0) return;
   if (CallGuest(ctx, base, slots::NetSessionActiveGet, {}) != 0) return;
-  const uint32_t local = CallGuest(ctx, base, slots::NetSessionObjectGet, {});
+  const uint32_t local = slots::NetSessionObjectGet.Call(ctx, base);
   if (local == 0 || Peer(base, local).flag_a == 0) return;
-  const int32_t host = static_cast<int32_t>(CallGuest(ctx, base, slots::LobbyOwnerIdGet, {}));
+  const int32_t host = static_cast<int32_t>(static_cast<uint32_t>(slots::LobbyOwnerIdGet.Call(ctx, base)));
   for (uint32_t o : sup_objects(ctx, base, 2, kNetObjectTypePlayer)) {
     if (View<NetRecord>(base, o).self_kind.get() != kAnnounceWaiting) continue;
     slots::NetObjectAssignId.Call(ctx, base, o);
@@ -96,8 +96,8 @@ void sup_announce_players(PPCContext& ctx, uint8_t* base) {
     if (m == 0) continue;
     slots::PlayerJoinRequestInit.Call(ctx, base, m, o);
     View<NetRecord>(base, o).self_kind = kAnnounceSent;
-    CallGuest(ctx, base, slots::NetMessageSetDelivery, {m, kSupResendMs, 0xFFFFFFFFu});
-    CallGuest(ctx, base, slots::NetMessageQueue, {m, static_cast<uint32_t>(host)});
+    slots::NetMessageSetDelivery.Call(ctx, base, m, kSupResendMs, 0xFFFFFFFFu);
+    slots::NetMessageQueue.Call(ctx, base, m, static_cast<uint32_t>(host));
   }
 }
 
@@ -142,9 +142,9 @@ TB_GUEST_SIGNED_FUNCTION(PeerSupervise) {
         // Marked first; removed once every other peer has the mark.
         if (drop) slots::PropertySetBool.Call(ctx, base, PeerProperty(x, kPeerDropProperty), static_cast<uint32_t>(1));
         if (sup_dropped(ctx, base, x) && CallGuest(ctx, base, slots::PeerDropAgreedTest, {x}) == 1)
-          CallGuest(ctx, base, slots::PeerRemove, {x, 1});
+          slots::PeerRemove.Call(ctx, base, x, uint8_t{1});
       } else if (drop) {
-        CallGuest(ctx, base, slots::PeerRemove, {x, 0});
+        slots::PeerRemove.Call(ctx, base, x, uint8_t{0});
       }
       continue;
     }
@@ -158,7 +158,7 @@ TB_GUEST_SIGNED_FUNCTION(PeerSupervise) {
 }
 
 TB_GUEST_FUNCTION(SessionUpkeep) {
-  ForEachLivePeer(ctx, base, 1, [&](uint32_t peer) { CallGuest(ctx, base, slots::PeerLinkUpkeep, {peer}); });
+  ForEachLivePeer(ctx, base, 1, [&](uint32_t peer) { slots::PeerLinkUpkeep.Call(ctx, base, peer); });
   TB_CALL(HostMigrationStep);
   sup_announce_players(ctx, base);
   sup_remove_marked(ctx, base);

@@ -6,9 +6,7 @@
 using namespace tb;
 using namespace tb::netplayer;
 
-TB_GUEST_FUNCTION(PlayerAnnounceMessageInit) {
-  const uint32_t m = ctx.r3.u32, player = ctx.r4.u32;
-  const uint8_t activate = ctx.r5.u8;
+TB_GUEST_SIGNED_FUNCTION(PlayerAnnounceMessageInit, uint32_t m, uint32_t player, uint8_t activate) {
   MessageHeaderDefaults(base, m, Load32(base, kPlayerAnnounceClassWord));
   auto& msg = View<PlayerAnnounceMessage>(base, m);
   msg.activate = activate != 0 ? 1 : 0;
@@ -26,5 +24,5 @@ TB_GUEST_FUNCTION(PlayerAnnounceMessageInit) {
   for (; i < kPlayerNameBytes; ++i) msg.name[i] = 0;
   const uint32_t owner = View<NetRecord>(base, player).owner.get();
   msg.owner_peer_id = owner != 0 ? Peer(base, owner).id_entry.key.get() : Load32(base, kInvalidIdWord);
-  ctx.r3.u64 = m;
+  return m;
 }

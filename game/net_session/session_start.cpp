@@ -84,7 +84,7 @@ void game_record_close(PPCContext& ctx, uint8_t* base, uint32_t record) {
 }  // namespace
 
 TB_GUEST_SIGNED_FUNCTION(SessionStartStep) {
-  const uint32_t own = CallGuest(ctx, base, slots::NetSessionObjectGet, {});
+  const uint32_t own = slots::NetSessionObjectGet.Call(ctx, base);
   if (own == 0 || Peer(base, own).flag_c == 0) {
     slots::NetPendingFlagSet.Call(ctx, base);
     slots::NetEventFlagSet.Call(ctx, base, kStartRefusedFlag);
@@ -106,23 +106,24 @@ TB_GUEST_SIGNED_FUNCTION(SessionStartStep) {
   NetState(base).host_migration = kStartBegun;
   stamp_phase(ctx, base);
   uint32_t order_class = 1;
-  if (CallGuest(ctx, base, slots::LobbyStateMismatchTest, {}) & 0xFF)
+  if (slots::LobbyStateMismatchTest.Call(ctx, base) & 0xFF)
     order_class = 4;
   else if (property_value(ctx, base, own + kPeerClassCProperty) & 0xFF)
     order_class = 3;
   else if (property_value(ctx, base, own + kPeerClassBProperty) & 0xFF)
     order_class = 2;
-  CallGuest(ctx, base, slots::PropertySetUInt8, {own + kPeerOrderClassProperty, order_class});
+  slots::PropertySetUInt8.Call(ctx, base, own + kPeerOrderClassProperty, order_class);
   slots::LobbyPendingWordSet.Call(ctx, base);
 }
 
 TB_GUEST_FUNCTION(PeerOrderCheck) {
   if ((slots::MigrationQuorumCheck.Call(ctx, base) & 0xFF) == 0) return;
-  const uint32_t own = CallGuest(ctx, base, slots::NetSessionObjectGet, {});
-  const uint32_t own_key = CallGuest(ctx, base, slots::PeerHostRankKey, {own});
+  const uint32_t own = slots::NetSessionObjectGet.Call(ctx, base);
+  const uint32_t own_key = slots::PeerHostRankKey.Call(ctx, base, own);
   bool first = true;
   ForEachLivePeer(ctx, base, 1, [&](uint32_t peer) {
-    if (eligible(ctx, base, peer) && CallGuest(ctx, base, slots::PeerHostRankKey, {peer}) < own_key) first = false;
+    if (eligible(ctx, base, peer) && static_cast<uint32_t>(slots::PeerHostRankKey.Call(ctx, base,
+                                                                                       peer)) < own_key) first = false;
   });
   if (!first) {
     slots::LobbyAuxSet.Call(ctx, base, 0u);
@@ -147,8 +148,7 @@ TB_GUEST_SIGNED_FUNCTION(SessionSlotConfigRefresh) {
   CallGuest(ctx, base, slots::SessionSlotConfigSet, {record, is_private, 0, 0, 0, limit, slot_word});
 }
 
-TB_GUEST_FUNCTION(QosServiceLookupStart) {
-  const uint32_t lookup = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(QosServiceLookupStart, uint32_t lookup) {
   const uint32_t slot = slots::FindOnlinePlayerSlot.Call(ctx, base);
   if (slot == 0 || (slots::IsPlayerSlotOnline.Call(ctx, base, slot) & 0xFF) == 0) return;
   if (Load8(base, lookup + 4) != 0) return;
@@ -156,9 +156,9 @@ TB_GUEST_FUNCTION(QosServiceLookupStart) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(NetSessionReset) {
-  for_each_remote_peer(ctx, base, [&](uint32_t peer) { CallGuest(ctx, base, slots::PeerRemove, {peer, 0}); });
-  const uint32_t own = CallGuest(ctx, base, slots::NetSessionObjectGet, {});
-  if (own != 0) CallGuest(ctx, base, slots::LobbyManagerSetActive, {own, 1});
+  for_each_remote_peer(ctx, base, [&](uint32_t peer) { slots::PeerRemove.Call(ctx, base, peer, uint8_t{0}); });
+  const uint32_t own = slots::NetSessionObjectGet.Call(ctx, base);
+  if (own != 0) slots::LobbyManagerSetActive.Call(ctx, base, own, uint8_t{1});
   {
     GuestFrame frame(ctx, sizeof(NetObjectQuery));
     const uint32_t q = frame.locals();
@@ -196,5 +196,5 @@ TB_GUEST_SIGNED_FUNCTION(NetSessionReset) {
   state.host_migration = kStartIdle;
   state.byte8f = 0;
   slots::PlayersStartFlagClearAll.Call(ctx, base);
-  CallGuest(ctx, base, slots::LobbyModeEnter, {});
+  slots::LobbyModeEnter.Call(ctx, base);
 }

@@ -31,7 +31,7 @@ TB_DECLARE_GUEST_SIGNED(SessionStartStep, 0x821603F0, void())
 TB_DECLARE_GUEST(PeerOrderCheck, 0x82161E90)
 TB_DECLARE_GUEST_SIGNED(SessionSlotConfigRefresh, 0x8215FA58, void())
 // (lookup record: +4 started byte, +8 result).
-TB_DECLARE_GUEST(QosServiceLookupStart, 0x8215B600)
+TB_DECLARE_GUEST_SIGNED(QosServiceLookupStart, 0x8215B600, void(uint32_t))
 // (): every peer removed and the console back in its own lobby.
 TB_DECLARE_GUEST_SIGNED(NetSessionReset, 0x82161B80, void())
 

@@ -43,17 +43,17 @@ void probe_init(PPCContext& ctx, uint8_t* base, uint32_t m, uint64_t nonce) {
   MessageHeaderDefaults(base, m, Load32(base, kDiscoveryProbeClassWord));
   auto& p = View<DiscoveryProbeMessage>(base, m);
   p.nonce = nonce;
-  p.config = CallGuest(ctx, base, slots::NetConfigGet, {});
+  p.config = slots::NetConfigGet.Call(ctx, base);
 }
 
 // Why this console does not answer a probe, or null when it does.
 const char* probe_refusal(PPCContext& ctx, uint8_t* base) {
-  if (static_cast<int32_t>(CallGuest(ctx, base, slots::NetModeGet, {})) != 4) return "not in a session";
+  if (static_cast<int32_t>(static_cast<uint32_t>(slots::NetModeGet.Call(ctx, base))) != 4) return "not in a session";
   if ((CallGuest(ctx, base, slots::NetSessionActiveGet, {}) & 0xFF) == 0) return "not hosting";
-  if (CallGuest(ctx, base, slots::NetSystemLinkGet, {}) == 0) return "not a system-link game";
+  if (slots::NetSystemLinkGet.Call(ctx, base) == 0) return "not a system-link game";
   if (CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) == 0) return "not a multiplayer game";
   const uint32_t limit = lobby_value(ctx, base, kPlayerLimitProperty) & 0xFF;
-  if (CallGuest(ctx, base, slots::LobbyPeerWalk, {}) >= limit) return "the lobby is full";
+  if (slots::LobbyPeerWalk.Call(ctx, base) >= limit) return "the lobby is full";
   // Answers wait until the console's own address is known.
   if (NetState(base).title_address_known == 0) return "its own address is not known yet";
   const uint32_t record = slots::NetTitleWordGet.Call(ctx, base);
@@ -88,7 +88,7 @@ TB_GUEST_SIGNED_FUNCTION(DiscoveryProbeSend) {
   const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base, static_cast<uint32_t>(sizeof(DiscoveryProbeMessage)));
   if (m == 0) return;
   probe_init(ctx, base, m, Discovery(base).nonce);
-  CallGuest(ctx, base, slots::NetMessageQueue, {m, static_cast<uint32_t>(connection)});
+  slots::NetMessageQueue.Call(ctx, base, m, static_cast<uint32_t>(connection));
 }
 
 TB_GUEST_SIGNED_FUNCTION(FoundGamesClear) {
@@ -96,19 +96,17 @@ TB_GUEST_SIGNED_FUNCTION(FoundGamesClear) {
   Discovery(base).count = 0;
 }
 
-TB_GUEST_FUNCTION(FoundGamesCount) { ctx.r3.s64 = Discovery(base).count; }
+TB_GUEST_SIGNED_FUNCTION(FoundGamesCount) { return Discovery(base).count; }
 
-TB_GUEST_FUNCTION(FoundGameEntry) {
-  const int32_t i = ctx.r3.s32;
+TB_GUEST_SIGNED_FUNCTION(FoundGameEntry, int32_t i) {
   const bool inside = i >= 0 && static_cast<uint32_t>(i) < Discovery(base).count && i < static_cast<int32_t>(kFoundGamesMax);
   if (!inside) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   // The name came from the wire: what the list shows is printable.
   FoundGameRecord& entry = FoundGame(base, static_cast<uint32_t>(i));
   StripControlCharacters(entry.host_name, sizeof entry.host_name);
-  ctx.r3.u64 = kFoundGamesTable + static_cast<uint32_t>(i) * uint32_t{sizeof(FoundGameRecord)};
+  return kFoundGamesTable + static_cast<uint32_t>(i) * uint32_t{sizeof(FoundGameRecord)};
 }
 
 TB_GUEST_SIGNED_FUNCTION(DiscoveryProbeCreate) {
@@ -137,7 +135,7 @@ TB_GUEST_SIGNED_FUNCTION(DiscoveryReplyInit, uint32_t m) {
   r.host_user_id = 0;
   r.host_online = 0;
   std::memset(r.host_name, 0, sizeof r.host_name);
-  r.config = CallGuest(ctx, base, slots::NetConfigGet, {});
+  r.config = slots::NetConfigGet.Call(ctx, base);
   return m;
 }
 
@@ -170,8 +168,7 @@ TB_GUEST_FUNCTION(DiscoveryProbeApply) {
       // The searcher copies the echo word unchanged: the probe's
       // configuration is the one value the host has for it.
       View<DiscoveryReplyMessage>(base, reply).extra = View<DiscoveryProbeMessage>(base, m).config.get();
-      CallGuest(ctx, base, slots::NetMessageQueue,
-                {reply, static_cast<uint32_t>(View<NetMessage>(base, m).connection.get())});
+      slots::NetMessageQueue.Call(ctx, base, reply, static_cast<uint32_t>(View<NetMessage>(base, m).connection.get()));
     }
   }
   ctx.r3.u64 = 1;
@@ -181,7 +178,7 @@ TB_GUEST_FUNCTION(DiscoveryProbeApply) {
 TB_GUEST_FUNCTION(DiscoveryReplyWrite) {
   const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
   const auto& r = View<DiscoveryReplyMessage>(base, m);
-  CallGuest(ctx, base, slots::BitStreamWrite, {s, CallMessageOp(ctx, base, m, kMessageOpClassId), kClassIdBits});
+  slots::BitStreamWrite.Call(ctx, base, s, CallMessageOp(ctx, base, m, kMessageOpClassId), kClassIdBits);
   bitstream::Write64(base, s, r.nonce, 64);
   bitstream::Write(base, s, r.config, 32);
   bitstream::WriteBytes(base, s, m + uint32_t{offsetof(DiscoveryReplyMessage, session_id)}, 8);

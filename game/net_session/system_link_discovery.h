@@ -9,10 +9,10 @@ TB_DECLARE_GUEST_SIGNED(DiscoveryProbeSend, 0x8215E4C0, void())
 
 // (): the search ended, the table emptied.
 TB_DECLARE_GUEST_SIGNED(FoundGamesClear, 0x8215E558, void())
-TB_DECLARE_GUEST(FoundGamesCount, 0x8215E5B0)
+TB_DECLARE_GUEST_SIGNED(FoundGamesCount, 0x8215E5B0, uint32_t())
 
 // (i) -> entry i, 0 outside 0..count-1.
-TB_DECLARE_GUEST(FoundGameEntry, 0x8215E5C0)
+TB_DECLARE_GUEST_SIGNED(FoundGameEntry, 0x8215E5C0, uint32_t(int32_t))
 
 // () -> a message with the header defaults, or 0.
 TB_DECLARE_GUEST_SIGNED(DiscoveryProbeCreate, 0x8215E600, uint32_t())

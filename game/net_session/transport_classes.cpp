@@ -30,16 +30,16 @@ uint32_t create(PPCContext& ctx, uint8_t* base, uint32_t size, uint32_t class_wo
 }
 
 void write(PPCContext& ctx, uint8_t* base, uint32_t stream, uint32_t value, uint32_t bits) {
-  CallGuest(ctx, base, slots::BitStreamWrite, {stream, value, bits});
+  slots::BitStreamWrite.Call(ctx, base, stream, value, bits);
 }
 uint32_t read(PPCContext& ctx, uint8_t* base, uint32_t stream, uint32_t bits) {
-  return CallGuest(ctx, base, slots::BitStreamRead, {stream, bits});
+  return slots::BitStreamRead.Call(ctx, base, stream, bits);
 }
 
 uint32_t arrival_peer(PPCContext& ctx, uint8_t* base, uint32_t m) {
   const int32_t connection = View<NetMessage>(base, m).connection;
   if (!ConnectionIndexValid(base, connection)) return 0;
-  return CallGuest(ctx, base, slots::SlotPeerGet, {static_cast<uint32_t>(connection)});
+  return slots::SlotPeerGet.Call(ctx, base, static_cast<uint32_t>(connection));
 }
 
 // A flag notice stands only when the host or the peer it concerns sent it.
@@ -61,8 +61,8 @@ void relay(PPCContext& ctx, uint8_t* base, uint32_t m, uint32_t size, const std:
     const uint32_t copy = slots::AllocFromPoolZero.Call(ctx, base, size);
     if (copy == 0) return;
     fill(copy);
-    CallGuest(ctx, base, slots::NetMessageSetDelivery, {copy, 300, static_cast<uint32_t>(-1)});
-    CallGuest(ctx, base, slots::NetMessageQueue, {copy, static_cast<uint32_t>(connection)});
+    slots::NetMessageSetDelivery.Call(ctx, base, copy, 300, static_cast<uint32_t>(-1));
+    slots::NetMessageQueue.Call(ctx, base, copy, static_cast<uint32_t>(connection));
   });
 }
 
@@ -73,10 +73,10 @@ void id_init(uint8_t* base, uint32_t m, uint32_t class_word_at, uint32_t id) {
 
 uint32_t peer_flag_handle(PPCContext& ctx, uint8_t* base, uint32_t m, bool flag_a) {
   const uint32_t id = View<IdMessage>(base, m).id;
-  const uint32_t peer = CallGuest(ctx, base, slots::PeerFindById, {id});
+  const uint32_t peer = slots::PeerFindById.Call(ctx, base, id);
   if (peer == 0 || !sender_may_name(ctx, base, m, peer)) return 1;
   if (flag_a)
-    CallGuest(ctx, base, slots::PeerFlagSet, {peer, 1});
+    slots::PeerFlagSet.Call(ctx, base, peer, uint8_t{1});
   else
     Peer(base, peer).flag_b = 1;
   if (Peer(base, peer).local != 0)
@@ -90,7 +90,7 @@ uint32_t peer_flag_handle(PPCContext& ctx, uint8_t* base, uint32_t m, bool flag_
 // while a host migration runs.
 bool from_host_outside_migration(PPCContext& ctx, uint8_t* base, uint32_t m) {
   if (CallGuest(ctx, base, slots::NetSessionActiveGet, {}) != 0) return false;
-  if (View<NetMessage>(base, m).connection != static_cast<int32_t>(CallGuest(ctx, base, slots::LobbyOwnerIdGet, {})))
+  if (View<NetMessage>(base, m).connection != static_cast<int32_t>(static_cast<uint32_t>(slots::LobbyOwnerIdGet.Call(ctx, base))))
     return false;
   return slots::NetPendingTest.Call(ctx, base) == 0;
 }
@@ -99,7 +99,7 @@ uint32_t object_flag_handle(PPCContext& ctx, uint8_t* base, uint32_t m) {
   const uint32_t object = slots::NetObjectMapFind.Call(ctx, base, static_cast<uint32_t>(View<IdMessage>(base, m).id));
   if (object == 0 || !sender_may_name(ctx, base, m, View<NetRecord>(base, object).owner)) return 1;
   CallGuestAddress(ctx, base, Load32(base, Load32(base, object) + 4 * kNetObjectFlagSlot), {object, 1});
-  if (CallGuest(ctx, base, slots::NetObjectIsLocal, {object}) & 0xFF) {
+  if (slots::NetObjectIsLocal.Call(ctx, base, object) & 0xFF) {
     const uint32_t id = View<NetRecord>(base, object).object_id.get();
     relay(ctx, base, m, sizeof(IdMessage), [&](uint32_t copy) { id_init(base, copy, kObjectFlagClassWord, id); });
   }
@@ -110,8 +110,8 @@ uint32_t player_announce_handle(PPCContext& ctx, uint8_t* base, uint32_t m) {
   if (!from_host_outside_migration(ctx, base, m)) return 1;
   const auto& msg = View<PlayerAnnounceMessage>(base, m);
   const uint32_t network_id = msg.network_id;
-  if (CallGuest(ctx, base, slots::NetObjectFindById, {network_id}) != 0) return 1;
-  const uint32_t owner = CallGuest(ctx, base, slots::PeerFindById, {msg.owner_peer_id});
+  if (slots::NetObjectFindById.Call(ctx, base, network_id) != 0) return 1;
+  const uint32_t owner = slots::PeerFindById.Call(ctx, base, msg.owner_peer_id);
   if (owner == 0) return 0;
   SetArguments(ctx, {owner});
   ctx.r4.u64 = View<PlayerAnnounceMessage>(base, m).user_id;
@@ -139,11 +139,11 @@ uint32_t ref_values_handle(PPCContext& ctx, uint8_t* base, uint32_t m) {
 }  // namespace
 
 TB_GUEST_SIGNED_FUNCTION(PeerIntroMessageClassId) { return kPeerIntroClassId; }
-TB_GUEST_FUNCTION(PeerFlagAMessageClassId) { ctx.r3.u64 = kPeerFlagAClassId; }
-TB_GUEST_FUNCTION(PlayerAnnounceMessageClassId) { ctx.r3.u64 = kPlayerAnnounceClassId; }
+TB_GUEST_SIGNED_FUNCTION(PeerFlagAMessageClassId) { return kPeerFlagAClassId; }
+TB_GUEST_SIGNED_FUNCTION(PlayerAnnounceMessageClassId) { return kPlayerAnnounceClassId; }
 TB_GUEST_SIGNED_FUNCTION(ObjectFlagMessageClassId) { return kObjectFlagClassId; }
-TB_GUEST_FUNCTION(PeerFlagBMessageClassId) { ctx.r3.u64 = kPeerFlagBClassId; }
-TB_GUEST_FUNCTION(RefValuesMessageClassId) { ctx.r3.u64 = kRefValuesClassId; }
+TB_GUEST_SIGNED_FUNCTION(PeerFlagBMessageClassId) { return kPeerFlagBClassId; }
+TB_GUEST_SIGNED_FUNCTION(RefValuesMessageClassId) { return kRefValuesClassId; }
 
 TB_GUEST_SIGNED_FUNCTION(PeerIntroMessageCreate) {
   const uint32_t m = create(ctx, base, sizeof(PeerIntroMessage), kPeerIntroClassWord);
@@ -186,9 +186,7 @@ TB_GUEST_SIGNED_FUNCTION(RefValuesMessageCreate) {
   return m;
 }
 
-TB_GUEST_FUNCTION(PeerAnnounceBuild) {
-  const uint32_t m = ctx.r3.u32, peer = ctx.r4.u32;
-  const uint8_t a = ctx.r5.u8, b = ctx.r6.u8, c = ctx.r7.u8, d = ctx.r8.u8;
+TB_GUEST_SIGNED_FUNCTION(PeerAnnounceBuild, uint32_t m, uint32_t peer, uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
   MessageHeaderDefaults(base, m, Load32(base, kPeerIntroClassWord));
   auto& msg = View<PeerIntroMessage>(base, m);
   msg.flag_a = a;
@@ -198,9 +196,9 @@ TB_GUEST_FUNCTION(PeerAnnounceBuild) {
   msg.peer_key = Peer(base, peer).peer_key;
   msg.peer_id = Peer(base, peer).id_entry.key;
   const uint32_t xnaddr =
-      CallGuest(ctx, base, slots::ConnectionXnAddrGet, {static_cast<uint32_t>(Peer(base, peer).connection.get())});
+      slots::ConnectionXnAddrGet.Call(ctx, base, static_cast<uint32_t>(Peer(base, peer).connection.get()));
   if (xnaddr != 0) rex::ReadBytes(base, xnaddr, View<PeerIntroMessage>(base, m).address, kXnAddrSize);
-  ctx.r3.u64 = m;
+  return m;
 }
 
 TB_GUEST_SIGNED_FUNCTION(PeerFlagAMessageInit, uint32_t arg1, uint32_t arg2) {
@@ -219,7 +217,8 @@ TB_GUEST_FUNCTION(PeerAnnounceWrite) {
   const auto& msg = View<PeerIntroMessage>(base, m);
   bitstream::Write64(base, s, msg.peer_key, 64);
   write(ctx, base, s, msg.peer_id & 0x7F, kIdBits);
-  CallGuest(ctx, base, slots::BitStreamWriteBytes, {s, m + static_cast<uint32_t>(offsetof(PeerIntroMessage, address)), kXnAddrSize});
+  slots::BitStreamWriteBytes.Call(ctx, base, s, m + static_cast<uint32_t>(offsetof(PeerIntroMessage, address)),
+                                  kXnAddrSize);
   for (uint8_t f : {msg.flag_a, msg.flag_b, msg.flag_c, msg.flag_d}) write(ctx, base, s, f != 0 ? 1 : 0, 1);
 }
 
@@ -298,8 +297,8 @@ TB_GUEST_SIGNED_FUNCTION(RefValuesMessageRead, uint32_t m, uint32_t s) {
   read(ctx, base, s, kClassIdBits);
   slots::NetRefRead.Call(ctx, base, m + static_cast<uint32_t>(offsetof(RefValuesMessage, ref)), s);
   const uint32_t w = read(ctx, base, s, 5) + 1;
-  View<RefValuesMessage>(base, m).value_a = static_cast<int32_t>(CallGuest(ctx, base, slots::BitStreamReadSigned, {s, w}));
-  View<RefValuesMessage>(base, m).value_b = static_cast<int32_t>(CallGuest(ctx, base, slots::BitStreamReadSigned, {s, w}));
+  View<RefValuesMessage>(base, m).value_a = static_cast<int32_t>(static_cast<uint32_t>(slots::BitStreamReadSigned.Call(ctx, base, s, w)));
+  View<RefValuesMessage>(base, m).value_b = static_cast<int32_t>(static_cast<uint32_t>(slots::BitStreamReadSigned.Call(ctx, base, s, w)));
 }
 
 TB_GUEST_SIGNED_FUNCTION(PeerFlagAMessageHandle, uint32_t arg1) { return peer_flag_handle(ctx, base, arg1, true); }

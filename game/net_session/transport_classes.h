@@ -73,11 +73,11 @@ inline constexpr uint32_t kRefValuesClassWord = kUnplacedBase + 0xF3ECC4;
 
 // Class ids: () -> 18, 20, 21, 22, 23, 77.
 TB_DECLARE_GUEST_SIGNED(PeerIntroMessageClassId, 0, uint32_t())
-TB_DECLARE_GUEST(PeerFlagAMessageClassId, 0)
-TB_DECLARE_GUEST(PlayerAnnounceMessageClassId, 0)
+TB_DECLARE_GUEST_SIGNED(PeerFlagAMessageClassId, 0, uint32_t())
+TB_DECLARE_GUEST_SIGNED(PlayerAnnounceMessageClassId, 0, uint32_t())
 TB_DECLARE_GUEST_SIGNED(ObjectFlagMessageClassId, 0, uint32_t())
-TB_DECLARE_GUEST(PeerFlagBMessageClassId, 0)
-TB_DECLARE_GUEST(RefValuesMessageClassId, 0x8215AC78)
+TB_DECLARE_GUEST_SIGNED(PeerFlagBMessageClassId, 0, uint32_t())
+TB_DECLARE_GUEST_SIGNED(RefValuesMessageClassId, 0x8215AC78, uint32_t())
 // Factories: () -> a message with the class's defaults, or 0.
 TB_DECLARE_GUEST_SIGNED(PeerIntroMessageCreate, 0, uint32_t())
 TB_DECLARE_GUEST_SIGNED(PeerFlagAMessageCreate, 0x8215A4E8, uint32_t())
@@ -86,13 +86,13 @@ TB_DECLARE_GUEST_SIGNED(ObjectFlagMessageCreate, 0, uint32_t())
 TB_DECLARE_GUEST_SIGNED(PeerFlagBMessageCreate, 0, uint32_t())
 TB_DECLARE_GUEST_SIGNED(RefValuesMessageCreate, 0, uint32_t())
 // (message, peer record, flags A, B, C, D) -> message.
-TB_DECLARE_GUEST(PeerAnnounceBuild, 0x8215A160)
+TB_DECLARE_GUEST_SIGNED(PeerAnnounceBuild, 0x8215A160, uint32_t(uint32_t, uint32_t, uint8_t, uint8_t, uint8_t, uint8_t))
 // (message, peer record) -> message; (message, network object) -> message.
 TB_DECLARE_GUEST_SIGNED(PeerFlagAMessageInit, 0x8215A4A0, void(uint32_t, uint32_t))  // also known as PeerReadyBuild
 TB_DECLARE_GUEST_SIGNED(PeerFlagBMessageInit, 0, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(ObjectFlagMessageInit, 0, void(uint32_t, uint32_t))
 // (message, network player, activate byte) -> message: the player announced.
-TB_DECLARE_GUEST(PlayerAnnounceMessageInit, 0)
+TB_DECLARE_GUEST_SIGNED(PlayerAnnounceMessageInit, 0, uint32_t(uint32_t, uint32_t, uint8_t))
 // (message, stream).
 TB_DECLARE_GUEST(PeerAnnounceWrite, 0x8215A2B8)
 TB_DECLARE_GUEST_SIGNED(PeerAnnounceRead, 0x8215A3B0, void(uint32_t, uint32_t))

@@ -353,16 +353,16 @@ uint32_t BitsNeededSigned(int32_t value) {
 
 using namespace tb;
 
-TB_GUEST_FUNCTION(BitStreamInit) {
-  auto& s = View<BitStream>(base, ctx.r3.u32);
-  s.buffer = ctx.r4.u32;
-  s.capacity = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(BitStreamInit, uint32_t arg1, uint32_t arg2, uint32_t arg3) {
+  auto& s = View<BitStream>(base, arg1);
+  s.buffer = arg2;
+  s.capacity = arg3;
   s.bit_offset = 0;
   s.byte_index = 0;
 }
 
-TB_GUEST_FUNCTION(BitStreamReset) {
-  auto& s = View<BitStream>(base, ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(BitStreamReset, uint32_t arg1) {
+  auto& s = View<BitStream>(base, arg1);
   s.bit_offset = 0;
   s.byte_index = 0;
 }
@@ -373,35 +373,37 @@ TB_GUEST_SIGNED_FUNCTION(BitStreamSeekByte, uint32_t arg1, uint32_t arg2) {
   s.bit_offset = 0;
 }
 
-TB_GUEST_FUNCTION(BitStreamBytesUsed) {
-  const auto& s = View<BitStream>(base, ctx.r3.u32);
-  ctx.r3.u64 = uint32_t(s.byte_index + (s.bit_offset != 0 ? 1 : 0));
+TB_GUEST_SIGNED_FUNCTION(BitStreamBytesUsed, uint32_t arg1) {
+  const auto& s = View<BitStream>(base, arg1);
+  return uint32_t(s.byte_index + (s.bit_offset != 0 ? 1 : 0));
 }
 
-TB_GUEST_FUNCTION(BitStreamCapacity) { ctx.r3.u64 = View<BitStream>(base, ctx.r3.u32).capacity; }
+TB_GUEST_SIGNED_FUNCTION(BitStreamCapacity, uint32_t arg1) { return View<BitStream>(base, arg1).capacity; }
 TB_GUEST_SIGNED_FUNCTION(BitStreamSetCapacity, uint32_t arg1,
                          uint32_t arg2) { View<BitStream>(base, arg1).capacity = arg2; }
 
-TB_GUEST_FUNCTION(BitStreamBitPosition) {
-  ctx.r3.u64 = static_cast<uint32_t>(bitstream::BitPosition(View<BitStream>(base, ctx.r3.u32)));
+TB_GUEST_SIGNED_FUNCTION(BitStreamBitPosition, uint32_t arg1) {
+  return static_cast<uint32_t>(bitstream::BitPosition(View<BitStream>(base, arg1)));
 }
 
 TB_GUEST_SIGNED_FUNCTION(BitStreamCapacityBits, uint32_t arg1) {
   return static_cast<uint32_t>(bitstream::CapacityBits(View<BitStream>(base, arg1)));
 }
 
-TB_GUEST_FUNCTION(BitStreamWrite) { ctx.r3.u64 = bitstream::Write(base, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32); }
-TB_GUEST_FUNCTION(BitStreamWrite64) { ctx.r3.u64 = bitstream::Write64(base, ctx.r3.u32, ctx.r4.u64, ctx.r5.u32); }
+TB_GUEST_SIGNED_FUNCTION(BitStreamWrite, uint32_t arg1, uint32_t arg2,
+                         uint32_t arg3) { return bitstream::Write(base, arg1, arg2, arg3); }
+TB_GUEST_SIGNED_FUNCTION(BitStreamWrite64, uint32_t arg1, uint64_t arg2,
+                         uint32_t arg3) { return bitstream::Write64(base, arg1, arg2, arg3); }
 
-TB_GUEST_FUNCTION(BitStreamWriteBytesAligned) {
-  ctx.r3.u64 = bitstream::WriteBytesAligned(base, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32);
+TB_GUEST_SIGNED_FUNCTION(BitStreamWriteBytesAligned, uint32_t arg1, uint32_t arg2, uint32_t arg3) {
+  return bitstream::WriteBytesAligned(base, arg1, arg2, arg3);
 }
 
-TB_GUEST_FUNCTION(BitStreamRead) { ctx.r3.u64 = bitstream::Read(base, ctx.r3.u32, ctx.r4.u32); }
-TB_GUEST_FUNCTION(BitStreamRead64) { ctx.r3.u64 = bitstream::Read64(base, ctx.r3.u32, ctx.r4.u32); }
+TB_GUEST_SIGNED_FUNCTION(BitStreamRead, uint32_t arg1, uint32_t arg2) { return bitstream::Read(base, arg1, arg2); }
+TB_GUEST_SIGNED_FUNCTION(BitStreamRead64, uint32_t arg1, uint32_t arg2) { return bitstream::Read64(base, arg1, arg2); }
 
-TB_GUEST_FUNCTION(BitStreamReadSigned) {
-  ctx.r3.s64 = bitstream::ReadSigned(base, ctx.r3.u32, ctx.r4.u32);
+TB_GUEST_SIGNED_FUNCTION(BitStreamReadSigned, uint32_t arg1, uint32_t arg2) {
+  return bitstream::ReadSigned(base, arg1, arg2);
 }
 
 TB_GUEST_SIGNED_FUNCTION(BitStreamReadBytes, uint32_t arg1, uint32_t arg2,
@@ -416,9 +418,9 @@ TB_GUEST_SIGNED_FUNCTION(BitStreamPeek, uint32_t s_address, uint32_t arg2) {
   return value;
 }
 
-TB_GUEST_FUNCTION(BitsNeededUnsigned) { ctx.r3.u64 = bitstream::BitsNeededUnsigned(ctx.r3.u32); }
-TB_GUEST_FUNCTION(BitsNeededSigned) { ctx.r3.u64 = bitstream::BitsNeededSigned(ctx.r3.s32); }
+TB_GUEST_SIGNED_FUNCTION(BitsNeededUnsigned, uint32_t arg1) { return bitstream::BitsNeededUnsigned(arg1); }
+TB_GUEST_SIGNED_FUNCTION(BitsNeededSigned, int32_t arg1) { return bitstream::BitsNeededSigned(arg1); }
 
-TB_GUEST_FUNCTION(BitStreamWriteBytes) {
-  ctx.r3.u64 = bitstream::WriteBytes(base, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32);
+TB_GUEST_SIGNED_FUNCTION(BitStreamWriteBytes, uint32_t arg1, uint32_t arg2, uint32_t arg3) {
+  return bitstream::WriteBytes(base, arg1, arg2, arg3);
 }

@@ -211,39 +211,39 @@ class Reader {
 }  // namespace tb
 
 // (stream, buffer, capacity bytes): position 0.
-TB_DECLARE_GUEST(BitStreamInit, 0x823B2A68)
+TB_DECLARE_GUEST_SIGNED(BitStreamInit, 0x823B2A68, void(uint32_t, uint32_t, uint32_t))
 // (stream): position 0, storage kept.
-TB_DECLARE_GUEST(BitStreamReset, 0x823B2A80)
+TB_DECLARE_GUEST_SIGNED(BitStreamReset, 0x823B2A80, void(uint32_t))
 // (stream, byte index): bit offset 0.
 TB_DECLARE_GUEST_SIGNED(BitStreamSeekByte, 0, void(uint32_t, uint32_t))
 // (stream) -> bytes written or read, a partly used byte counted.
-TB_DECLARE_GUEST(BitStreamBytesUsed, 0)
+TB_DECLARE_GUEST_SIGNED(BitStreamBytesUsed, 0, uint32_t(uint32_t))
 // (stream) -> capacity bytes; (stream, bytes); (stream) -> bits.
-TB_DECLARE_GUEST(BitStreamCapacity, 0x823B2AC0)
+TB_DECLARE_GUEST_SIGNED(BitStreamCapacity, 0x823B2AC0, uint32_t(uint32_t))
 TB_DECLARE_GUEST_SIGNED(BitStreamSetCapacity, 0x823B2AC8, void(uint32_t, uint32_t))
-TB_DECLARE_GUEST(BitStreamBitPosition, 0x823B2AD0)
+TB_DECLARE_GUEST_SIGNED(BitStreamBitPosition, 0x823B2AD0, uint32_t(uint32_t))
 // (stream) -> capacity x 8.
 TB_DECLARE_GUEST_SIGNED(BitStreamCapacityBits, 0x823B2AE8, uint32_t(uint32_t))
 // (stream, value, width 0..32) -> 1, or 0 with nothing written when the
 // bits do not fit whole.
-TB_DECLARE_GUEST(BitStreamWrite, 0x823B2AF8)
+TB_DECLARE_GUEST_SIGNED(BitStreamWrite, 0x823B2AF8, uint32_t(uint32_t, uint32_t, uint32_t))
 // (stream, 64-bit value, width 0..64) -> 1/0: the part above 32 bits first.
-TB_DECLARE_GUEST(BitStreamWrite64, 0)
+TB_DECLARE_GUEST_SIGNED(BitStreamWrite64, 0, uint32_t(uint32_t, uint64_t, uint32_t))
 // (stream, source, count) -> 1/0: a byte copy at a byte boundary.
-TB_DECLARE_GUEST(BitStreamWriteBytesAligned, 0x823B2CC0)
+TB_DECLARE_GUEST_SIGNED(BitStreamWriteBytesAligned, 0x823B2CC0, uint32_t(uint32_t, uint32_t, uint32_t))
 // (stream, width 0..32) -> the bits, zero-extended.
-TB_DECLARE_GUEST(BitStreamRead, 0x823B2D28)
+TB_DECLARE_GUEST_SIGNED(BitStreamRead, 0x823B2D28, uint32_t(uint32_t, uint32_t))
 // (stream, width 0..64) -> 64-bit value, the part above 32 bits first.
-TB_DECLARE_GUEST(BitStreamRead64, 0)
+TB_DECLARE_GUEST_SIGNED(BitStreamRead64, 0, uint64_t(uint32_t, uint32_t))
 // (stream, width 1..32) -> the bits sign-extended from bit width - 1.
-TB_DECLARE_GUEST(BitStreamReadSigned, 0x823B2E50)
+TB_DECLARE_GUEST_SIGNED(BitStreamReadSigned, 0x823B2E50, int32_t(uint32_t, uint32_t))
 // (stream, destination, count): count bytes of 8 bits at any offset.
 TB_DECLARE_GUEST_SIGNED(BitStreamReadBytes, 0x823B2E98, void(uint32_t, uint32_t, uint32_t))
 // (stream, width) -> what BitStreamRead would answer; the stream stays.
 TB_DECLARE_GUEST_SIGNED(BitStreamPeek, 0x823B2EF8, uint32_t(uint32_t, uint32_t))
 // (value) -> significant bits, 0 for 0.
-TB_DECLARE_GUEST(BitsNeededUnsigned, 0x823B2F40)
+TB_DECLARE_GUEST_SIGNED(BitsNeededUnsigned, 0x823B2F40, uint32_t(uint32_t))
 // (signed value) -> two's complement bits, 1..32.
-TB_DECLARE_GUEST(BitsNeededSigned, 0x823B2F68)
+TB_DECLARE_GUEST_SIGNED(BitsNeededSigned, 0x823B2F68, uint32_t(int32_t))
 // (stream, source, count) -> 1/0: count bytes of 8 bits at any offset.
-TB_DECLARE_GUEST(BitStreamWriteBytes, 0x823B2FB0)
+TB_DECLARE_GUEST_SIGNED(BitStreamWriteBytes, 0x823B2FB0, uint32_t(uint32_t, uint32_t, uint32_t))

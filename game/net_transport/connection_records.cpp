@@ -51,28 +51,26 @@ void advance_to_in_use(uint8_t* base, uint32_t index_at, int32_t i) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(ConnectionCount) { ctx.r3.u64 = Transport(base).record_count; }
+TB_GUEST_SIGNED_FUNCTION(ConnectionCount) { return Transport(base).record_count; }
 
-TB_GUEST_FUNCTION(ConnectionSlotAddr) {
+TB_GUEST_SIGNED_FUNCTION(ConnectionSlotAddr, uint32_t arg1) {
   const TransportBlock& t = Transport(base);
-  ctx.r3.u64 = t.slots + ctx.r3.u32 * t.slot_size;
+  return t.slots + arg1 * t.slot_size;
 }
 
-TB_GUEST_FUNCTION(SlotPeerGet) {
-  const uint32_t slot = CallGuest(ctx, base, slots::ConnectionSlotAddr, {ctx.r3.u32});
-  ctx.r3.u64 = Load32(base, slot);
+TB_GUEST_SIGNED_FUNCTION(SlotPeerGet, uint32_t arg1) {
+  const uint32_t slot = slots::ConnectionSlotAddr.Call(ctx, base, arg1);
+  return Load32(base, slot);
 }
 
-TB_GUEST_FUNCTION(ConnectionXnAddrGet) {
-  const int32_t i = ctx.r3.s32;
-  ctx.r3.u64 = Connection(base, i).in_use != 0 ? ConnectionAddress(base, i) + offsetof(ConnectionRecord, xnaddr) : 0;
+TB_GUEST_SIGNED_FUNCTION(ConnectionXnAddrGet, int32_t i) {
+  return Connection(base, i).in_use != 0 ? ConnectionAddress(base, i) + offsetof(ConnectionRecord, xnaddr) : 0;
 }
 
-TB_GUEST_FUNCTION(ConnectionInAddrGet) {
-  const int32_t i = ctx.r3.s32;
-  ctx.r3.u64 = Connection(base, i).in_use != 0
-                   ? ConnectionAddress(base, i) + offsetof(ConnectionRecord, address) + offsetof(GuestSockaddrIn, address)
-                   : 0;
+TB_GUEST_SIGNED_FUNCTION(ConnectionInAddrGet, int32_t i) {
+  return Connection(base, i).in_use != 0
+             ? ConnectionAddress(base, i) + offsetof(ConnectionRecord, address) + offsetof(GuestSockaddrIn, address)
+             : 0;
 }
 
 TB_GUEST_SIGNED_FUNCTION(ConnectionInAddrSet, int32_t arg1, uint32_t arg2) {
@@ -82,9 +80,8 @@ TB_GUEST_SIGNED_FUNCTION(ConnectionInAddrSet, int32_t arg1, uint32_t arg2) {
   r.address.address = Load32(base, arg2);
 }
 
-TB_GUEST_FUNCTION(ConnectionAddressSet) {
-  const int32_t i = ctx.r3.s32;
-  const uint32_t address = Load32(base, ctx.r4.u32);
+TB_GUEST_SIGNED_FUNCTION(ConnectionAddressSet, int32_t i, uint32_t arg2) {
+  const uint32_t address = Load32(base, arg2);
   GuestFrame frame(ctx, 48);
   const uint32_t xnaddr = frame.locals(), key_id = frame.locals() + 40;
   if (CallGuest(ctx, base, slots::__imp__XNetInAddrToXnAddr, {address, xnaddr, key_id}) != 0) return;
@@ -105,7 +102,7 @@ TB_GUEST_SIGNED_FUNCTION(FirstActiveConnection) {
   return -1;
 }
 
-TB_GUEST_FUNCTION(ConnectionInUseGet) { ctx.r3.u64 = Connection(base, ctx.r3.s32).in_use; }
+TB_GUEST_SIGNED_FUNCTION(ConnectionInUseGet, int32_t arg1) { return Connection(base, arg1).in_use; }
 
 TB_GUEST_SIGNED_FUNCTION(ConnectionIsActive, int32_t arg1) {
   const ConnectionRecord& r = Connection(base, arg1);
@@ -151,19 +148,17 @@ TB_GUEST_FUNCTION(ConnectionOpen) {
   ctx.r3.s64 = i;
 }
 
-TB_GUEST_FUNCTION(ConnectionOpenForInAddr) {
-  const uint32_t address = Load32(base, ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(ConnectionOpenForInAddr, uint32_t arg1) {
+  const uint32_t address = Load32(base, arg1);
   GuestFrame frame(ctx, 48);
   const uint32_t xnaddr = frame.locals(), key_id = frame.locals() + 40;
   if (CallGuest(ctx, base, slots::__imp__XNetInAddrToXnAddr, {address, xnaddr, key_id}) != 0) {
-    ctx.r3.s64 = -1;
-    return;
+    return -1;
   }
   const int32_t found = static_cast<int32_t>(static_cast<uint32_t>(slots::ConnectionFindByXnAddr.Call(ctx, base,
                                                                                                       xnaddr)));
   if (found >= 0) {
-    ctx.r3.s64 = found;
-    return;
+    return found;
   }
   const int32_t i = static_cast<int32_t>(CallGuest(ctx, base, slots::ConnectionOpen, {}));
   if (i >= 0) {
@@ -172,11 +167,10 @@ TB_GUEST_FUNCTION(ConnectionOpenForInAddr) {
     rex::ReadBytes(base, xnaddr, r.xnaddr, kXnAddrSize);
     r.address_known = 1;
   }
-  ctx.r3.s64 = i;
+  return i;
 }
 
-TB_GUEST_FUNCTION(ConnectionClose) {
-  const int32_t i = ctx.r3.s32;
+TB_GUEST_SIGNED_FUNCTION(ConnectionClose, int32_t i) {
   if (Connection(base, i).in_use == 0) return;
   const uint32_t windows = Connection(base, i).sequence_windows;
   if (windows != 0) {
@@ -287,9 +281,7 @@ TB_GUEST_SIGNED_FUNCTION(ListAppendAll, uint32_t d_address, uint32_t s_address) 
   s.count = 0;
 }
 
-TB_GUEST_FUNCTION(NetMessageQueueAt) {
-  const int32_t i = ctx.r3.s32;
-  const uint32_t m = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(NetMessageQueueAt, int32_t i, uint32_t m) {
   const uint32_t now = slots::NetTimeElapsedMs.Call(ctx, base);
   CallGuestAddress(ctx, base, MessageOperation(base, m, kMessageOpOnQueued), {m, now});
   slots::OrderedQueueInsert.Call(ctx, base, list_address(base, i, offsetof(ConnectionRecord, send_queue)), m);
@@ -298,9 +290,10 @@ TB_GUEST_FUNCTION(NetMessageQueueAt) {
 
 TB_GUEST_SIGNED_FUNCTION(ResendListInsert, uint32_t list_at, uint32_t m) {
   auto& list = View<MessageList>(base, list_at);
-  const int32_t due = static_cast<int32_t>(CallGuest(ctx, base, slots::DeliveryNextSendTimeGet, {m}));
+  const int32_t due = static_cast<int32_t>(static_cast<uint32_t>(slots::DeliveryNextSendTimeGet.Call(ctx, base, m)));
   uint32_t at = list.last;
-  while (at != 0 && static_cast<int32_t>(CallGuest(ctx, base, slots::DeliveryNextSendTimeGet, {at})) > due)
+  while (at != 0 && static_cast<int32_t>(static_cast<uint32_t>(slots::DeliveryNextSendTimeGet.Call(ctx, base,
+                                                                                                   at))) > due)
     at = View<NetMessage>(base, at).previous;
   NetMessage& n = View<NetMessage>(base, m);
   if (at != 0) {

@@ -39,17 +39,17 @@ TB_GUEST_SIGNED_FUNCTION(TransportValueMessageCreateB) {
 TB_GUEST_FUNCTION(ReferenceMessageWrite) {
   const uint32_t m = ctx.r3.u32, stream = ctx.r4.u32;
   const uint32_t id = CallMessageOp(ctx, base, m, kMessageOpClassId);
-  CallGuest(ctx, base, slots::BitStreamWrite, {stream, id, kClassIdBits});
-  CallGuest(ctx, base, slots::BitStreamWrite, {stream, View<NetMessage>(base, m).value, 32});
+  slots::BitStreamWrite.Call(ctx, base, stream, id, kClassIdBits);
+  slots::BitStreamWrite.Call(ctx, base, stream, View<NetMessage>(base, m).value, 32u);
 }
 
 TB_GUEST_SIGNED_FUNCTION(TransportValueMessageRead, uint32_t m, uint32_t stream) {
-  CallGuest(ctx, base, slots::BitStreamRead, {stream, kClassIdBits});
-  View<NetMessage>(base, m).value = CallGuest(ctx, base, slots::BitStreamRead, {stream, 32});
+  slots::BitStreamRead.Call(ctx, base, stream, kClassIdBits);
+  View<NetMessage>(base, m).value = slots::BitStreamRead.Call(ctx, base, stream, 32u);
 }
 
 TB_GUEST_SIGNED_FUNCTION(TransportEmptyMessageRead, uint32_t, uint32_t arg2) {
-  CallGuest(ctx, base, slots::BitStreamRead, {arg2, kClassIdBits});
+  slots::BitStreamRead.Call(ctx, base, arg2, kClassIdBits);
 }
 
 TB_GUEST_SIGNED_FUNCTION(TransportEmptyMessageClassId) { return 2; }
@@ -63,34 +63,33 @@ TB_GUEST_SIGNED_FUNCTION(TransportEmptyMessageCreate) { return make_value_messag
 TB_GUEST_FUNCTION(TransportEmptyMessageWrite) {
   const uint32_t m = ctx.r3.u32, stream = ctx.r4.u32;
   const uint32_t id = CallMessageOp(ctx, base, m, kMessageOpClassId);
-  CallGuest(ctx, base, slots::BitStreamWrite, {stream, id, kClassIdBits});
+  slots::BitStreamWrite.Call(ctx, base, stream, id, kClassIdBits);
 }
 
 TB_GUEST_SIGNED_FUNCTION(TransportEmptyMessageIsFiller) { return 1; }
 
-TB_GUEST_FUNCTION(ReceiveErrorHook) {
-  const int32_t connection = ctx.r3.s32, id = ctx.r4.s32;
+TB_GUEST_SIGNED_FUNCTION(ReceiveErrorHook, int32_t connection, int32_t id) {
   const int32_t broadcast = static_cast<int32_t>(static_cast<uint32_t>(slots::FirstActiveConnection.Call(ctx, base)));
   if (connection == broadcast || id < 0) return;
-  CallGuest(ctx, base, slots::MessageClassName, {static_cast<uint32_t>(id)});
+  slots::MessageClassName.Call(ctx, base, static_cast<uint32_t>(id));
 }
 
 namespace {
 uint32_t hooked_peer(PPCContext& ctx, uint8_t* base, int32_t connection) {
   if (!ConnectionIndexValid(base, connection)) return 0;
   if (connection == static_cast<int32_t>(static_cast<uint32_t>(slots::FirstActiveConnection.Call(ctx, base)))) return 0;
-  return CallGuest(ctx, base, slots::SlotPeerGet, {static_cast<uint32_t>(connection)});
+  return slots::SlotPeerGet.Call(ctx, base, static_cast<uint32_t>(connection));
 }
 }  // namespace
 
 TB_GUEST_SIGNED_FUNCTION(PeerSendTimeHook, int32_t arg1) {
   if (const uint32_t peer = hooked_peer(ctx, base, arg1))
-    Peer(base, peer).send_time = CallGuest(ctx, base, slots::NetTimeCachedGet, {});
+    Peer(base, peer).send_time = slots::NetTimeCachedGet.Call(ctx, base);
 }
 
 TB_GUEST_SIGNED_FUNCTION(PeerSeenTimeHook, int32_t arg1) {
   if (const uint32_t peer = hooked_peer(ctx, base, arg1)) {
-    Peer(base, peer).seen_time = CallGuest(ctx, base, slots::NetTimeCachedGet, {});
+    Peer(base, peer).seen_time = slots::NetTimeCachedGet.Call(ctx, base);
     if (Peer(base, peer).seen == 0) Peer(base, peer).seen = 1;
   }
 }

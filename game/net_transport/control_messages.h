@@ -77,7 +77,7 @@ TB_DECLARE_GUEST(TransportEmptyMessageWrite, 0)
 TB_DECLARE_GUEST_SIGNED(TransportEmptyMessageIsFiller, 0, uint32_t())
 // (connection, class id or -1) -> the class's 12-byte name for a class of a
 // peer's connection, else nothing: the receive engine's error hook.
-TB_DECLARE_GUEST(ReceiveErrorHook, 0x8215F728)
+TB_DECLARE_GUEST_SIGNED(ReceiveErrorHook, 0x8215F728, void(int32_t, int32_t))
 // (connection): the peer's send time, or its seen time and seen flag, set to
 // the frame's network time; nothing for the broadcast connection or a slot
 // without a peer.

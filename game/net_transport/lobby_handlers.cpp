@@ -29,14 +29,13 @@ uint8_t value_of(PPCContext& ctx, uint8_t* base, uint32_t property) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(LobbyHandlerInit) {
-  const uint32_t handler = ctx.r3.u32, index = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(LobbyHandlerInit, uint32_t handler, uint32_t index) {
   auto& h = View<LobbyHandler>(base, handler);
   h.class_word = kLobbyHandlerBaseClass;
   h.domain = index;
   h.index_bits = 0;
   if (index < kLobbyDomains) Store32(base, kLobbyHandlerTable + 4 * index, handler);
-  ctx.r3.u64 = handler;
+  return handler;
 }
 
 TB_GUEST_SIGNED_FUNCTION(LobbyHandlerDelete, uint32_t handler, uint32_t flags) {
@@ -48,8 +47,8 @@ TB_GUEST_SIGNED_FUNCTION(LobbyHandlerDelete, uint32_t handler, uint32_t flags) {
 TB_GUEST_SIGNED_FUNCTION(LobbyHandlersNotify) { broadcast(ctx, base, kHandlerRebuildSlot); }
 TB_GUEST_SIGNED_FUNCTION(LobbyHandlersStart, uint32_t word) { broadcast(ctx, base, kHandlerStartSlot, word); }
 TB_GUEST_SIGNED_FUNCTION(LobbyHandlersCallA, uint32_t arg1) { broadcast(ctx, base, kHandlerCallASlot, arg1); }
-TB_GUEST_FUNCTION(LobbyHandlersCallB) { broadcast(ctx, base, kHandlerCallBSlot, ctx.r3.u32); }
-TB_GUEST_FUNCTION(LobbyHandlersCallC) { broadcast(ctx, base, kHandlerResetPeerSlot, ctx.r3.u32); }
+TB_GUEST_SIGNED_FUNCTION(LobbyHandlersCallB, uint32_t arg1) { broadcast(ctx, base, kHandlerCallBSlot, arg1); }
+TB_GUEST_SIGNED_FUNCTION(LobbyHandlersCallC, uint32_t arg1) { broadcast(ctx, base, kHandlerResetPeerSlot, arg1); }
 TB_GUEST_SIGNED_FUNCTION(LobbyHandlersPeerRemoved,
                          uint32_t arg1) { broadcast(ctx, base, kHandlerForgetPeerSlot, arg1); }
 

@@ -7,8 +7,8 @@
 TB_DECLARE_GUEST_SIGNED(LobbyHandlerDelete, 0x82178D40, uint32_t(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(LobbyHandlersNotify, 0x82178158, void())
 TB_DECLARE_GUEST_SIGNED(LobbyHandlersCallA, 0x82178218, void(uint32_t))
-TB_DECLARE_GUEST(LobbyHandlersCallB, 0x82178270)
-TB_DECLARE_GUEST(LobbyHandlersCallC, 0x821782C8)
+TB_DECLARE_GUEST_SIGNED(LobbyHandlersCallB, 0x82178270, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(LobbyHandlersCallC, 0x821782C8, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(LobbyHandlersPeerRemoved, 0x82178320, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(LobbyHandlersRun, 0x82178378, void())
 
@@ -16,5 +16,5 @@ TB_DECLARE_GUEST_SIGNED(LobbyHandlersRun, 0x82178378, void())
 TB_DECLARE_GUEST_SIGNED(LobbyHandlersStart, 0x821781C0, void(uint32_t))
 
 // Lobby handlers.
-TB_DECLARE_GUEST(LobbyHandlerInit, 0x82178D10)
+TB_DECLARE_GUEST_SIGNED(LobbyHandlerInit, 0x82178D10, uint32_t(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(LobbyPhaseDoneNotify, 0x82178698, void())

@@ -22,7 +22,7 @@ int32_t to_int_saturated(double v) {
   return static_cast<int32_t>(v);
 }
 
-uint32_t clock_count(PPCContext& ctx, uint8_t* base) { return CallGuest(ctx, base, slots::NetClockUpdateCountGet, {}); }
+uint32_t clock_count(PPCContext& ctx, uint8_t* base) { return slots::NetClockUpdateCountGet.Call(ctx, base); }
 
 float float_result(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot,
                    std::initializer_list<uint32_t> args) {
@@ -38,7 +38,7 @@ int32_t send_interval(PPCContext& ctx, uint8_t* base, uint32_t conn) {
   Store32(base, entry(kPacingSendIntervalStamp, conn), now);
   const auto peers = static_cast<float>(static_cast<int32_t>(slots::NetSendCandidateCountGet.Call(ctx, base)));
   float f = peers / float_result(ctx, base, slots::NetTuningFloatGet, {});
-  if (const uint32_t peer = CallGuest(ctx, base, slots::SlotPeerGet, {conn})) {
+  if (const uint32_t peer = slots::SlotPeerGet.Call(ctx, base, conn)) {
     f = f * Peer(base, peer).send_interval_factor.get();
   }
   // No candidates at a rate of 0 (outside a network game): due at once.

@@ -63,10 +63,10 @@ using namespace tb;
 
 TB_GUEST_SIGNED_FUNCTION(NetTimeNow) { return time_now(base); }
 
-TB_GUEST_FUNCTION(NetClockInit) {
+TB_GUEST_SIGNED_FUNCTION(NetClockInit, uint32_t arg1, uint32_t arg2) {
   NetClock& c = NetClockRecord(base);
-  c.mode = ctx.r3.u32;
-  Store32(base, kNetClockFixedRate, ctx.r4.u32);
+  c.mode = arg1;
+  Store32(base, kNetClockFixedRate, arg2);
   const uint64_t now = time_now(base);
   c.base_time = now;
   c.last_update = now;
@@ -127,10 +127,10 @@ TB_GUEST_FUNCTION(NetTimerWrap) {
   TB_CALL(NetClockUpdate);
 }
 
-TB_GUEST_FUNCTION(NetClockUpdateCountGet) { ctx.r3.u64 = NetClockRecord(base).update_count; }
+TB_GUEST_SIGNED_FUNCTION(NetClockUpdateCountGet) { return NetClockRecord(base).update_count; }
 TB_GUEST_SIGNED_FUNCTION(NetFloatGet) { return NetClockRecord(base).step_seconds; }
 
-TB_GUEST_FUNCTION(NetTimeSinceBase) { ctx.r3.u64 = time_now(base) - NetClockRecord(base).base_time; }
+TB_GUEST_SIGNED_FUNCTION(NetTimeSinceBase) { return time_now(base) - NetClockRecord(base).base_time; }
 
 TB_GUEST_SIGNED_FUNCTION(NetTimeElapsedMs) {
   return static_cast<uint32_t>((time_now(base) - NetClockRecord(base).base_time) / 1000);
@@ -141,4 +141,4 @@ TB_GUEST_SIGNED_FUNCTION(NetTimeElapsedSeconds) {
   return static_cast<float>(ms) * kMillisecondsToSeconds;
 }
 
-TB_GUEST_FUNCTION(NetTimeCachedGet) { ctx.r3.u64 = NetClockRecord(base).cached_ms; }
+TB_GUEST_SIGNED_FUNCTION(NetTimeCachedGet) { return NetClockRecord(base).cached_ms; }

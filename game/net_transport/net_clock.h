@@ -50,23 +50,23 @@ inline NetClock& NetClockRecord(uint8_t* base) { return View<NetClock>(base, kNe
 // -> u64 microseconds of the console's time base.
 TB_DECLARE_GUEST_SIGNED(NetTimeNow, 0x823B3048, uint64_t())
 // (mode 0 measured / else fixed, fixed rate): the base is now.
-TB_DECLARE_GUEST(NetClockInit, 0x823B3088)
+TB_DECLARE_GUEST_SIGNED(NetClockInit, 0x823B3088, void(uint32_t, uint32_t))
 // (): the clock brought up to date; run by NetTimerWrap.
 TB_DECLARE_GUEST(NetClockUpdate, 0x823B3108)
 // (f1 frame step in seconds): the step for the next update, then the update.
 TB_DECLARE_GUEST(NetTimerWrap, 0x823B34C0)
 // -> the number of updates since start.
-TB_DECLARE_GUEST(NetClockUpdateCountGet, 0x823B34D8)
+TB_DECLARE_GUEST_SIGNED(NetClockUpdateCountGet, 0x823B34D8, uint32_t())
 // -> f1 the last step in seconds.
 TB_DECLARE_GUEST_SIGNED(NetFloatGet, 0x823B34E8, double())
 // -> r3 the 64-bit time in microseconds since the base time, read now.
-TB_DECLARE_GUEST(NetTimeSinceBase, 0x823B34F8)
+TB_DECLARE_GUEST_SIGNED(NetTimeSinceBase, 0x823B34F8, uint64_t())
 // -> u32 milliseconds since the base, read now (wraps after 49.7 days).
 TB_DECLARE_GUEST_SIGNED(NetTimeElapsedMs, 0x823B3528, uint32_t())
 // -> f1 seconds since the base, read now, to the millisecond.
 TB_DECLARE_GUEST_SIGNED(NetTimeElapsedSeconds, 0, double())
 // -> u32 milliseconds since the base as of the last update.
-TB_DECLARE_GUEST(NetTimeCachedGet, 0x823B3600)
+TB_DECLARE_GUEST_SIGNED(NetTimeCachedGet, 0x823B3600, uint32_t())
 
 // The same routines under the names the transport's other callers use.
 namespace tb::slots {

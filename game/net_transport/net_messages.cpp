@@ -18,12 +18,12 @@ TB_GUEST_SIGNED_FUNCTION(NetMessageDeliveryGet, uint32_t arg1) {
   return delivery ? static_cast<uint32_t>(View<NetDeliveryRecord>(base, delivery).send_count.get()) : 0;
 }
 
-TB_GUEST_FUNCTION(DeliveryDeadlineGet) {
-  ctx.r3.s64 = delivery_of(base, ctx.r3.u32).deadline;
+TB_GUEST_SIGNED_FUNCTION(DeliveryDeadlineGet, uint32_t arg1) {
+  return delivery_of(base, arg1).deadline;
 }
 
-TB_GUEST_FUNCTION(DeliveryNextSendTimeGet) {
-  ctx.r3.s64 = delivery_of(base, ctx.r3.u32).next_send;
+TB_GUEST_SIGNED_FUNCTION(DeliveryNextSendTimeGet, uint32_t arg1) {
+  return delivery_of(base, arg1).next_send;
 }
 
 // The block is cleared: a message's fields beyond those its factory sets
@@ -50,9 +50,7 @@ TB_GUEST_SIGNED_FUNCTION(NetClassRegister, uint32_t record, uint32_t arg2, uint3
   Store32(base, kClassListHead, record);
 }
 
-TB_GUEST_FUNCTION(NetMessageSetDelivery) {
-  const uint32_t m = ctx.r3.u32;
-  const int32_t interval = ctx.r4.s32, lifetime = ctx.r5.s32;
+TB_GUEST_SIGNED_FUNCTION(NetMessageSetDelivery, uint32_t m, int32_t interval, int32_t lifetime) {
   auto& message = View<NetMessage>(base, m);
   if (message.delivery == 0) {
     const uint32_t d = CallGuest(ctx, base, slots::TransportAlloc, {uint32_t{sizeof(NetDeliveryRecord)}});
@@ -70,10 +68,9 @@ TB_GUEST_FUNCTION(NetMessageSetDelivery) {
   r.lifetime = lifetime;
 }
 
-TB_GUEST_FUNCTION(NetMessageQueue) {
-  const uint32_t m = ctx.r3.u32, connection = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(NetMessageQueue, uint32_t m, uint32_t connection) {
   View<NetMessage>(base, m).connection = static_cast<int32_t>(connection);
-  CallGuest(ctx, base, slots::NetMessageQueueAt, {connection, m});
+  slots::NetMessageQueueAt.Call(ctx, base, connection, m);
 }
 
 TB_GUEST_SIGNED_FUNCTION(NetMessageIsReliable, uint32_t arg1) {
@@ -81,9 +78,9 @@ TB_GUEST_SIGNED_FUNCTION(NetMessageIsReliable, uint32_t arg1) {
   return d != 0 && View<NetDeliveryRecord>(base, d).resend_interval >= 0 ? 1 : 0;
 }
 
-TB_GUEST_FUNCTION(DeliveryResendIntervalGet) {
-  const uint32_t d = View<NetMessage>(base, ctx.r3.u32).delivery;
-  ctx.r3.s64 = d != 0 ? View<NetDeliveryRecord>(base, d).resend_interval.get() : 0;
+TB_GUEST_SIGNED_FUNCTION(DeliveryResendIntervalGet, uint32_t arg1) {
+  const uint32_t d = View<NetMessage>(base, arg1).delivery;
+  return d != 0 ? View<NetDeliveryRecord>(base, d).resend_interval.get() : 0;
 }
 
 TB_GUEST_SIGNED_FUNCTION(DeliverySendCountIncrement, uint32_t arg1) { delivery_of(base, arg1).send_count += 1; }
@@ -180,7 +177,7 @@ TB_GUEST_SIGNED_FUNCTION(NetClassListInstall) {
     const NetClassInfo& info = View<NetClassInfo>(base, record);
     const uint32_t id = info.class_id, name = info.name, next = info.next;
     if (id < Transport(base).class_count) {
-      CallGuest(ctx, base, slots::MessageClassSet, {id, info.factory, info.sequence_width, info.broadcast});
+      slots::MessageClassSet.Call(ctx, base, id, info.factory, info.sequence_width, info.broadcast);
       slots::MessageClassSetName.Call(ctx, base, static_cast<int32_t>(id), name);
     }
     record = next;

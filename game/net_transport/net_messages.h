@@ -83,9 +83,9 @@ inline void DestroyMessage(PPCContext& ctx, uint8_t* base, uint32_t message) {
 // (message) -> the send count of its delivery record, 0 without one.
 TB_DECLARE_GUEST_SIGNED(NetMessageDeliveryGet, 0x823B7320, uint32_t(uint32_t))
 // (message) -> the deadline of its delivery record (it must have one).
-TB_DECLARE_GUEST(DeliveryDeadlineGet, 0x823B7258)
+TB_DECLARE_GUEST_SIGNED(DeliveryDeadlineGet, 0x823B7258, int32_t(uint32_t))
 // (message) -> the next send time of its delivery record (it must have one).
-TB_DECLARE_GUEST(DeliveryNextSendTimeGet, 0)
+TB_DECLARE_GUEST_SIGNED(DeliveryNextSendTimeGet, 0, int32_t(uint32_t))
 // (size) -> a zero-filled block of game heap pool 0, or 0: the allocator of
 // every network message.
 TB_DECLARE_GUEST_SIGNED(AllocFromPoolZero, 0x8215C528, uint32_t(uint32_t))
@@ -101,13 +101,13 @@ TB_DECLARE_GUEST_SIGNED(NetClassRegister, 0x8215C868, void(uint32_t, uint32_t, u
 // name copied into the class tables.
 TB_DECLARE_GUEST_SIGNED(NetClassListInstall, 0x8215C890, void())  // also known as NetClassTableInstall
 // (message, resend interval, lifetime): its delivery record, made on first use.
-TB_DECLARE_GUEST(NetMessageSetDelivery, 0x823B7198)
+TB_DECLARE_GUEST_SIGNED(NetMessageSetDelivery, 0x823B7198, void(uint32_t, int32_t, int32_t))
 // (message, connection): stamped and put in the connection's send queue.
-TB_DECLARE_GUEST(NetMessageQueue, 0x823B7430)
+TB_DECLARE_GUEST_SIGNED(NetMessageQueue, 0x823B7430, void(uint32_t, uint32_t))
 // (message) -> 1 when it has a delivery record with an interval of 0 or more.
 TB_DECLARE_GUEST_SIGNED(NetMessageIsReliable, 0, uint32_t(uint32_t))
 // (message) -> the resend interval, 0 without a delivery record.
-TB_DECLARE_GUEST(DeliveryResendIntervalGet, 0)
+TB_DECLARE_GUEST_SIGNED(DeliveryResendIntervalGet, 0, int32_t(uint32_t))
 // (message): send count + 1.
 TB_DECLARE_GUEST_SIGNED(DeliverySendCountIncrement, 0, void(uint32_t))
 // (message, now): next send time and, once, the deadline.
@@ -130,12 +130,12 @@ TB_DECLARE_GUEST_SIGNED(NetMessageDestroy, 0x8215F470, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(SequenceWindowsCreate, 0x823B7530, uint32_t())  // also known as ClassSequenceStateCreate
 // (class id) -> its sequence width; (class id) -> 2^width.
 TB_DECLARE_GUEST_SIGNED(ClassSequenceBits, 0, uint32_t(uint32_t))
-TB_DECLARE_GUEST(ClassSequenceSpace, 0)
+TB_DECLARE_GUEST_SIGNED(ClassSequenceSpace, 0, uint32_t(uint32_t))
 // (table, class id) -> a window field.
-TB_DECLARE_GUEST(SequenceNextGet, 0)
-TB_DECLARE_GUEST(SequenceAckedGet, 0x823B79D8)
-TB_DECLARE_GUEST(SequenceOldestGet, 0)
-TB_DECLARE_GUEST(SequenceReceivedHighGet, 0)
+TB_DECLARE_GUEST_SIGNED(SequenceNextGet, 0, uint32_t(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(SequenceAckedGet, 0x823B79D8, uint32_t(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(SequenceOldestGet, 0, uint32_t(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(SequenceReceivedHighGet, 0, uint32_t(uint32_t, uint32_t))
 // (table, class id, value).
 TB_DECLARE_GUEST_SIGNED(SequenceAckedSet, 0, void(uint32_t, uint32_t, uint32_t))
 // (table, class id): next + 1, wrapping.
@@ -147,7 +147,7 @@ TB_DECLARE_GUEST_SIGNED(SequenceOldestRecalc, 0, void(uint32_t, uint32_t, uint32
 TB_DECLARE_GUEST_SIGNED(SequenceOldestScan, 0, void(uint32_t, uint32_t))
 // (table, class id, number): its received bit set; -> the bit.
 TB_DECLARE_GUEST_SIGNED(SequenceMarkReceived, 0x823B76B0, void(uint32_t, uint32_t, uint32_t))  // also known as ReceiveWindowMark
-TB_DECLARE_GUEST(SequenceReceivedTest, 0x823B76E0)
+TB_DECLARE_GUEST_SIGNED(SequenceReceivedTest, 0x823B76E0, uint32_t(uint32_t, uint32_t, uint32_t))
 // (table, class id, number): the window's top moved to the number.
 TB_DECLARE_GUEST_SIGNED(SequenceReceiveAdvance, 0x823B77F8, void(uint32_t, uint32_t, uint32_t))  // also known as ReceiveWindowAdvance
 // (connection, class id, byte): one lost number per set bit.

@@ -176,9 +176,9 @@ TB_GUEST_SIGNED_FUNCTION(NetObjectSpareTake, int32_t type) {
   return 0;
 }
 
-TB_GUEST_FUNCTION(NetObjectIsLocal) { ctx.r3.u64 = Peer(base, object(base, ctx.r3.u32).owner).local; }
+TB_GUEST_SIGNED_FUNCTION(NetObjectIsLocal, uint32_t arg1) { return Peer(base, object(base, arg1).owner).local; }
 TB_GUEST_SIGNED_FUNCTION(NetObjectIsRemote, uint32_t arg1) { return owned_here(base, arg1) ? 0 : 1; }
-TB_GUEST_FUNCTION(NodeOwnerWordGet) { ctx.r3.s64 = Peer(base, object(base, ctx.r3.u32).owner).connection; }
+TB_GUEST_SIGNED_FUNCTION(NodeOwnerWordGet, uint32_t arg1) { return Peer(base, object(base, arg1).owner).connection; }
 
 TB_GUEST_SIGNED_FUNCTION(NetObjectQueryFirst, uint32_t query, uint32_t arg2, uint32_t arg3, uint32_t arg4) {
   auto& q = View<NetObjectQuery>(base, query);
@@ -199,12 +199,12 @@ TB_GUEST_SIGNED_FUNCTION(NetRefWrite, uint32_t ref_address, uint32_t arg2) {
   const auto& ref = View<NetRef>(base, ref_address);
   const uint32_t stream = arg2;
   const uint32_t kind = ref.kind;
-  CallGuest(ctx, base, slots::BitStreamWrite, {stream, kind & 3, 2});
-  if (kind == kNetRefObject) CallGuest(ctx, base, slots::BitStreamWrite, {stream, ref.index & 0x7F, 7});
+  slots::BitStreamWrite.Call(ctx, base, stream, kind & 3, 2u);
+  if (kind == kNetRefObject) slots::BitStreamWrite.Call(ctx, base, stream, ref.index & 0x7F, 7u);
 }
 
 TB_GUEST_SIGNED_FUNCTION(NetRefRead, uint32_t r, uint32_t stream) {
-  const uint32_t kind = CallGuest(ctx, base, slots::BitStreamRead, {stream, 2});
+  const uint32_t kind = slots::BitStreamRead.Call(ctx, base, stream, 2u);
   View<NetRef>(base, r).kind = kind;
-  if (kind == kNetRefObject) View<NetRef>(base, r).index = CallGuest(ctx, base, slots::BitStreamRead, {stream, 7});
+  if (kind == kNetRefObject) View<NetRef>(base, r).index = slots::BitStreamRead.Call(ctx, base, stream, 7u);
 }

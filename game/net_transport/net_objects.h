@@ -24,13 +24,13 @@ TB_DECLARE_GUEST_SIGNED(NetObjectListRemove, 0, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(NetObjectSparePush, 0, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(NetObjectSpareTake, 0, uint32_t(int32_t))
 // (network object) -> the owner's connection index, negative for this console.
-TB_DECLARE_GUEST(NodeOwnerWordGet, 0x8216C168)
+TB_DECLARE_GUEST_SIGNED(NodeOwnerWordGet, 0x8216C168, int32_t(uint32_t))
 // (reference, stream): 2-bit kind, then the 7-bit index for kind 2.
 TB_DECLARE_GUEST_SIGNED(NetRefWrite, 0, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(NetRefRead, 0, void(uint32_t, uint32_t))
 
 // (network object) -> 1 when this peer owns it.
-TB_DECLARE_GUEST(NetObjectIsLocal, 0x8216C140)
+TB_DECLARE_GUEST_SIGNED(NetObjectIsLocal, 0x8216C140, uint32_t(uint32_t))
 
 // (network object) -> 1 when another peer owns it
 TB_DECLARE_GUEST_SIGNED(NetObjectIsRemote, 0x8216C150, uint32_t(uint32_t))

@@ -21,18 +21,18 @@ uint8_t* user_event_flag(uint8_t* base, uint32_t user, uint32_t reason) {
 }
 }  // namespace
 
-TB_GUEST_FUNCTION(NetConfigGet) { ctx.r3.u64 = NetState(base).config; }
-TB_GUEST_FUNCTION(NetModeGet) { ctx.r3.s64 = NetState(base).mode; }
+TB_GUEST_SIGNED_FUNCTION(NetConfigGet) { return NetState(base).config; }
+TB_GUEST_SIGNED_FUNCTION(NetModeGet) { return NetState(base).mode; }
 TB_GUEST_SIGNED_FUNCTION(NetModeSet, int32_t arg1) { NetState(base).mode = arg1; }
 TB_GUEST_SIGNED_FUNCTION(NetTitleWordGet) { return Load32(base, kCurrentSessionRecordPtr); }
-TB_GUEST_FUNCTION(NetConnectWordGet) { ctx.r3.u64 = NetState(base).connect; }
+TB_GUEST_SIGNED_FUNCTION(NetConnectWordGet) { return NetState(base).connect; }
 TB_GUEST_SIGNED_FUNCTION(NetStatusBlockAddr) { return kNetStatusBlock; }
 TB_GUEST_SIGNED_FUNCTION(NetSessionInfoAddr) { return kGameSessionRecord; }
-TB_GUEST_FUNCTION(NetWord64Get) { ctx.r3.u64 = NetState(base).join_nonce; }
-TB_GUEST_FUNCTION(NetLocalAddressAddr) { ctx.r3.u64 = kNetStateBlock + offsetof(NetStateBlock, title_address); }
+TB_GUEST_SIGNED_FUNCTION(NetWord64Get) { return NetState(base).join_nonce; }
+TB_GUEST_SIGNED_FUNCTION(NetLocalAddressAddr) { return kNetStateBlock + offsetof(NetStateBlock, title_address); }
 TB_GUEST_SIGNED_FUNCTION(JoinRefusedFlagSet) { NetState(base).join_refused = 1; }
-TB_GUEST_FUNCTION(TitleAddressKnownGet) { ctx.r3.u64 = NetState(base).title_address_known; }
-TB_GUEST_FUNCTION(NetSystemLinkGet) { ctx.r3.u64 = NetState(base).system_link; }
+TB_GUEST_SIGNED_FUNCTION(TitleAddressKnownGet) { return NetState(base).title_address_known; }
+TB_GUEST_SIGNED_FUNCTION(NetSystemLinkGet) { return NetState(base).system_link; }
 TB_GUEST_SIGNED_FUNCTION(NetPendingFlagSet) { NetState(base).pending = 1; }
 TB_GUEST_SIGNED_FUNCTION(NetPendingTest) { return NetState(base).host_migration != 0 ? 1 : 0; }
 TB_GUEST_SIGNED_FUNCTION(NetMultiplayerFlagSet, uint32_t arg1) { NetState(base).multiplayer = arg1; }
@@ -68,25 +68,24 @@ TB_GUEST_SIGNED_FUNCTION(UserEventFlagClear, uint32_t arg1, uint32_t arg2) {
 }
 
 TB_GUEST_FUNCTION(NetSessionActiveGet) {
-  const uint32_t own = CallGuest(ctx, base, slots::NetSessionObjectGet, {});
+  const uint32_t own = slots::NetSessionObjectGet.Call(ctx, base);
   ctx.r3.u64 = own != 0 ? Peer(base, own).lobby_owner : 0;
 }
 
-TB_GUEST_FUNCTION(LobbyOwnerIdGet) {
+TB_GUEST_SIGNED_FUNCTION(LobbyOwnerIdGet) {
   const uint32_t owner = slots::LobbyManagerGet.Call(ctx, base);
-  ctx.r3.s64 = owner != 0 ? Peer(base, owner).connection : -1;
+  return owner != 0 ? Peer(base, owner).connection : -1;
 }
 
 TB_GUEST_SIGNED_FUNCTION(NetFrontEndRecordAddr) { return kNetFrontEndRecord; }
 
-TB_GUEST_FUNCTION(NetStatusRecordSet) {
-  const uint32_t r = ctx.r3.u32;
-  Store8(base, r + 132, ctx.r4.u8);
-  Store32(base, r + 136, ctx.r5.u32);
-  Store32(base, r + 140, ctx.r6.u32);
+TB_GUEST_SIGNED_FUNCTION(NetStatusRecordSet, uint32_t r, uint8_t arg2, uint32_t arg3, uint32_t arg4) {
+  Store8(base, r + 132, arg2);
+  Store32(base, r + 136, arg3);
+  Store32(base, r + 140, arg4);
 }
 
-TB_GUEST_FUNCTION(SessionFlagPropertySet) {
-  const uint32_t list = Load32(base, ctx.r3.u32 + kNetObjectPropertyList);
+TB_GUEST_SIGNED_FUNCTION(SessionFlagPropertySet, uint32_t arg1) {
+  const uint32_t list = Load32(base, arg1 + kNetObjectPropertyList);
   slots::PropertySetBool.Call(ctx, base, list + kNetObjectRemovalProperty, static_cast<uint32_t>(1));
 }

@@ -55,10 +55,10 @@ inline NetStateBlock& NetState(uint8_t* base) { return View<NetStateBlock>(base,
 
 }  // namespace tb
 
-TB_DECLARE_GUEST(NetConfigGet, 0x8215F9D0)
+TB_DECLARE_GUEST_SIGNED(NetConfigGet, 0x8215F9D0, uint32_t())
 // -> CurrentSessionRecordPtr.
 TB_DECLARE_GUEST_SIGNED(NetTitleWordGet, 0x8215F9E0, uint32_t())
-TB_DECLARE_GUEST(NetConnectWordGet, 0x8215F9F0)
+TB_DECLARE_GUEST_SIGNED(NetConnectWordGet, 0x8215F9F0, uint32_t())
 TB_DECLARE_GUEST_SIGNED(NetStatusBlockAddr, 0x8215FA00, uint32_t())
 TB_DECLARE_GUEST_SIGNED(NetSessionInfoAddr, 0x8215FA10, uint32_t())
 TB_DECLARE_GUEST_SIGNED(JoinRefusedFlagSet, 0x8215FB28, void())
@@ -72,17 +72,17 @@ TB_DECLARE_GUEST_SIGNED(NetEventFlagsClearAll, 0x8215FBF0, void())
 // (mode).
 TB_DECLARE_GUEST_SIGNED(NetModeSet, 0x8215FC98, void(int32_t))
 // () -> the join nonce.
-TB_DECLARE_GUEST(NetWord64Get, 0)
-TB_DECLARE_GUEST(NetLocalAddressAddr, 0)
+TB_DECLARE_GUEST_SIGNED(NetWord64Get, 0, uint64_t())
+TB_DECLARE_GUEST_SIGNED(NetLocalAddressAddr, 0, uint64_t())
 // (user, reason): users past 3 and reasons past 19 are ignored. The clear is
 // also known as PlayerNumberTableClear.
 TB_DECLARE_GUEST_SIGNED(UserEventFlagSet, 0, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(UserEventFlagClear, 0, void(uint32_t, uint32_t))
 // () -> the connection of the lobby owner's record, -1 when none or ours.
-TB_DECLARE_GUEST(LobbyOwnerIdGet, 0)
+TB_DECLARE_GUEST_SIGNED(LobbyOwnerIdGet, 0, int32_t())
 // () -> 1 for a system-link game.
-TB_DECLARE_GUEST(NetSystemLinkGet, 0x8215FD20)
-TB_DECLARE_GUEST(TitleAddressKnownGet, 0x8215FD30)
+TB_DECLARE_GUEST_SIGNED(NetSystemLinkGet, 0x8215FD20, uint32_t())
+TB_DECLARE_GUEST_SIGNED(TitleAddressKnownGet, 0x8215FD30, uint32_t())
 TB_DECLARE_GUEST_SIGNED(NetPendingFlagSet, 0x8215FD50, void())
 // (value).
 TB_DECLARE_GUEST_SIGNED(NetMultiplayerFlagSet, 0x82160598, void(uint32_t))
@@ -90,9 +90,9 @@ TB_DECLARE_GUEST_SIGNED(NetMultiplayerFlagSet, 0x82160598, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(NetPendingTest, 0x821603D8, uint32_t())
 // () -> the network front-end record; (record, byte, w1, w2): +132, +136, +140.
 TB_DECLARE_GUEST_SIGNED(NetFrontEndRecordAddr, 0x8215B5F0, uint32_t())
-TB_DECLARE_GUEST(NetStatusRecordSet, 0x8215B670)
+TB_DECLARE_GUEST_SIGNED(NetStatusRecordSet, 0x8215B670, void(uint32_t, uint8_t, uint32_t, uint32_t))
 // (network object): the boolean property +68 of its property list set.
-TB_DECLARE_GUEST(SessionFlagPropertySet, 0x821603C8)
+TB_DECLARE_GUEST_SIGNED(SessionFlagPropertySet, 0x821603C8, void(uint32_t))
 
 // The same routines under the names the transport's other callers use.
 namespace tb::slots {

@@ -99,7 +99,7 @@ TB_GUEST_SIGNED_FUNCTION(NetStatMax, uint32_t arg1, uint32_t arg2, int32_t arg3)
   keep_max(base, kGlobalStats, k, arg3, t.history_slot);
 }
 
-TB_GUEST_FUNCTION(NetStatsTick) {
+TB_GUEST_SIGNED_FUNCTION(NetStatsTick) {
   const uint32_t second = slots::NetTimeElapsedMs.Call(ctx, base) / 1000;
   TransportBlock& t = Transport(base);
   if (second == t.history_second) return;

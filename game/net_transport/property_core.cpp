@@ -22,7 +22,7 @@ namespace {
 
 // This console's own peer index, 64 or more when it has none.
 uint32_t local_index(PPCContext& ctx, uint8_t* base) {
-  const uint32_t own = CallGuest(ctx, base, slots::NetSessionObjectGetAlias, {});
+  const uint32_t own = slots::NetSessionObjectGetAlias.Call(ctx, base);
   return own != 0 ? static_cast<uint32_t>(Peer(base, own).record_index.get()) : kPeerIndexLimit;
 }
 
@@ -94,7 +94,7 @@ bool per_peer_state(uint8_t* base, uint32_t property) {
 void get_value(PPCContext& ctx, uint8_t* base, bool word) {
   const uint32_t property = ctx.r3.u32;
   if (per_peer_state(base, property)) {
-    const uint32_t own = CallGuest(ctx, base, slots::NetSessionObjectGetAlias, {});
+    const uint32_t own = slots::NetSessionObjectGetAlias.Call(ctx, base);
     CallVirtual(ctx, base, property, kPropertyValueForPeerSlot, {own});
     return;
   }
@@ -124,11 +124,11 @@ void set_for_peer(PPCContext& ctx, uint8_t* base, uint32_t property, uint32_t v,
 
 }  // namespace
 
-TB_GUEST_FUNCTION(PropertyRecordInit) {
-  auto& p = View<Property>(base, ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(PropertyRecordInit, uint32_t p_address, uint32_t arg2) {
+  auto& p = View<Property>(base, p_address);
   p.class_word = kPropertyBaseClass;
   p.value.class_word = kPropertyValueClass;
-  p.value.kind = ctx.r4.u32;
+  p.value.kind = arg2;
   p.owner_ref = 0;
   p.definition = 0;
   p.scope = 0;
@@ -140,11 +140,11 @@ TB_GUEST_FUNCTION(PropertyRecordInit) {
   p.spare48 = 0;
 }
 
-TB_GUEST_FUNCTION(PropertyLinkInit) {
-  auto& p = View<Property>(base, ctx.r3.u32);
-  p.scope = ctx.r4.u32;
-  p.definition = ctx.r5.u32;
-  p.owner_ref = ctx.r6.u32;
+TB_GUEST_SIGNED_FUNCTION(PropertyLinkInit, uint32_t p_address, uint32_t arg2, uint32_t arg3, uint32_t arg4) {
+  auto& p = View<Property>(base, p_address);
+  p.scope = arg2;
+  p.definition = arg3;
+  p.owner_ref = arg4;
   p.early = 0;
   p.suspended = 0;
   p.announce_pending = 0;
@@ -154,14 +154,14 @@ TB_GUEST_SIGNED_FUNCTION(PropertySetBool, uint32_t property, uint32_t value) {
   store_if_changed(ctx, base, property, value & 0xFF, false);
 }
 
-TB_GUEST_FUNCTION(PropertySetInt8) {
-  const uint32_t property = ctx.r3.u32, v = ctx.r4.u32 & 0xFF;
+TB_GUEST_SIGNED_FUNCTION(PropertySetInt8, uint32_t arg1, uint32_t arg2) {
+  const uint32_t property = arg1, v = arg2 & 0xFF;
   if (!int8_in_limits(base, property, v)) return;
   store_if_changed(ctx, base, property, v, false);
 }
 
-TB_GUEST_FUNCTION(PropertySetUInt8) {
-  const uint32_t property = ctx.r3.u32, v = ctx.r4.u32 & 0xFF;
+TB_GUEST_SIGNED_FUNCTION(PropertySetUInt8, uint32_t arg1, uint32_t arg2) {
+  const uint32_t property = arg1, v = arg2 & 0xFF;
   const ByteDefinition* d = byte_definition(base, property);
   if (!d || v < d->minimum || v > d->maximum) return;
   store_if_changed(ctx, base, property, v, false);
@@ -173,8 +173,7 @@ TB_GUEST_SIGNED_FUNCTION(PropertySetInt32, uint32_t property, int32_t v) {
   store_if_changed(ctx, base, property, static_cast<uint32_t>(v), true);
 }
 
-TB_GUEST_FUNCTION(PropertySetUInt32) {
-  const uint32_t property = ctx.r3.u32, v = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(PropertySetUInt32, uint32_t property, uint32_t v) {
   const WordDefinition* d = word_definition(base, property);
   if (!d || v < d->minimum || v > d->maximum) return;
   store_if_changed(ctx, base, property, v, true);

@@ -20,20 +20,20 @@ TB_DECLARE_GUEST_SIGNED(PropertyValueDiffers, 0x821753B0, uint32_t(uint32_t, uin
 
 // Record and setters.
 // (property, kind); (property, scope object, definition, owner reference).
-TB_DECLARE_GUEST(PropertyRecordInit, 0x82175860)
-TB_DECLARE_GUEST(PropertyLinkInit, 0x821758B8)
+TB_DECLARE_GUEST_SIGNED(PropertyRecordInit, 0x82175860, void(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(PropertyLinkInit, 0x821758B8, void(uint32_t, uint32_t, uint32_t, uint32_t))
 
 // (property, value): stored only where this console owns the value, within
 // the definition's limits; announced through slot +16 and marked dirty.
-TB_DECLARE_GUEST(PropertySetUInt32, 0x821776C0)
+TB_DECLARE_GUEST_SIGNED(PropertySetUInt32, 0x821776C0, void(uint32_t, uint32_t))
 
 // (property, value): a network property set within its limits; the 32-bit
 // one is also marked for sending.
-TB_DECLARE_GUEST(PropertySetInt8, 0x82176E40)
+TB_DECLARE_GUEST_SIGNED(PropertySetInt8, 0x82176E40, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(PropertySetInt32, 0x82177480, void(uint32_t, int32_t))
 
 // (property object, value): sets a byte property within its limits.
-TB_DECLARE_GUEST(PropertySetUInt8, 0x82177218)
+TB_DECLARE_GUEST_SIGNED(PropertySetUInt8, 0x82177218, void(uint32_t, uint32_t))
 
 // (property, value, peer record): the value held for one peer.
 TB_DECLARE_GUEST(PropertySetByteForPeer, 0x82176D88)

@@ -33,11 +33,11 @@ void each_property(uint8_t* base, uint32_t list, F&& op) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(PropertyBlockInit) {
-  auto& b = View<PropertyBlock>(base, ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(PropertyBlockInit, uint32_t b_address, uint32_t arg2, uint32_t arg3) {
+  auto& b = View<PropertyBlock>(base, b_address);
   b.class_word = kPropertyBlockClass;
-  b.domain = ctx.r4.u32;
-  b.second = ctx.r5.u32;
+  b.domain = arg2;
+  b.second = arg3;
   b.count = 0;
   b.capacity = 0;
   b.buffer = 0;
@@ -57,8 +57,7 @@ TB_GUEST_SIGNED_FUNCTION(PropertyBlockDelete, uint32_t block, uint32_t flags) {
   return block;
 }
 
-TB_GUEST_FUNCTION(PropertyBlockAppend) {
-  const uint32_t block = ctx.r3.u32, definition = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(PropertyBlockAppend, uint32_t block, uint32_t definition) {
   const uint32_t count = View<PropertyBlock>(base, block).count, capacity = View<PropertyBlock>(base, block).capacity;
   if (count >= capacity) {
     const uint32_t grown = capacity + capacity / 4 + 8;
@@ -80,17 +79,16 @@ TB_GUEST_FUNCTION(PropertyBlockAppend) {
   d.domain = b.domain;
 }
 
-TB_GUEST_FUNCTION(PropertyBlockGet) {
-  const auto& b = View<PropertyBlock>(base, ctx.r3.u32);
-  const uint32_t i = ctx.r4.u32;
-  ctx.r3.u64 = i < b.count && b.buffer != 0 ? Load32(base, b.buffer + 4 * i) : 0;
+TB_GUEST_SIGNED_FUNCTION(PropertyBlockGet, uint32_t b_address, uint32_t arg2) {
+  const auto& b = View<PropertyBlock>(base, b_address);
+  const uint32_t i = arg2;
+  return i < b.count && b.buffer != 0 ? Load32(base, b.buffer + 4 * i) : 0;
 }
 
-TB_GUEST_FUNCTION(PropertyListInit) {
-  const uint32_t list = ctx.r3.u32, block = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(PropertyListInit, uint32_t list, uint32_t block, uint32_t arg3) {
   auto& l = View<PropertyList>(base, list);
   l.block = block;
-  l.context = ctx.r5.u32;
+  l.context = arg3;
   const uint32_t n = block_count(base, block);
   const uint32_t array = slots::PoolAlloc.Call(ctx, base, byte_size(n), static_cast<uint32_t>(0));
   View<PropertyList>(base, list).array = array;
@@ -101,8 +99,7 @@ TB_GUEST_FUNCTION(PropertyListInit) {
 
 TB_GUEST_SIGNED_FUNCTION(PropertyListGet, uint32_t arg1, uint32_t arg2) { return list_entry(base, arg1, arg2); }
 
-TB_GUEST_FUNCTION(PropertyListSet) {
-  const uint32_t list = ctx.r3.u32, property = ctx.r4.u32, i = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(PropertyListSet, uint32_t list, uint32_t property, uint32_t i) {
   const auto& l = View<PropertyList>(base, list);
   if (l.array != 0 && i < block_count(base, l.block)) Store32(base, l.array + 4 * i, property);
 }
@@ -111,17 +108,15 @@ TB_GUEST_SIGNED_FUNCTION(PropertyListResetAll, uint32_t list, uint32_t peer) {
   each_property(base, list, [&](uint32_t, uint32_t p) { CallGuest(ctx, base, slots::PropertyPeerReset, {p, peer}); });
 }
 
-TB_GUEST_FUNCTION(NoneFlaggedTest) {
-  const uint32_t list = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(NoneFlaggedTest, uint32_t list) {
   uint32_t none = 1;
   each_property(base, list, [&](uint32_t, uint32_t p) {
     if (View<Property>(base, p).announce_pending != 0) none = 0;
   });
-  ctx.r3.u64 = none;
+  return none;
 }
 
-TB_GUEST_FUNCTION(PropertyListDiscardPending) {
-  const uint32_t list = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(PropertyListDiscardPending, uint32_t list) {
   each_property(base, list, [&](uint32_t, uint32_t p) {
     if (const uint32_t m = View<Property>(base, p).announcement) DestroyMessage(ctx, base, m);
     View<Property>(base, p).announcement = 0;

@@ -10,18 +10,18 @@ TB_DECLARE_GUEST_SIGNED(PropertyBlockDelete, 0x82178D88, uint32_t(uint32_t, uint
 TB_DECLARE_GUEST_SIGNED(IndexArrayDelete, 0x82178DF8, uint32_t(uint32_t, uint32_t))
 
 // Blocks and lists.
-TB_DECLARE_GUEST(PropertyBlockInit, 0x821778C0)
+TB_DECLARE_GUEST_SIGNED(PropertyBlockInit, 0x821778C0, void(uint32_t, uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(PropertyBlockDestroy, 0x821778E8, void(uint32_t))
-TB_DECLARE_GUEST(PropertyBlockAppend, 0x82177938)
-TB_DECLARE_GUEST(PropertyBlockGet, 0x82177A40)
+TB_DECLARE_GUEST_SIGNED(PropertyBlockAppend, 0x82177938, void(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(PropertyBlockGet, 0x82177A40, uint32_t(uint32_t, uint32_t))
 
 // (list, block, context): the array made, then the owner's slot +8.
-TB_DECLARE_GUEST(PropertyListInit, 0x82177AD8)
+TB_DECLARE_GUEST_SIGNED(PropertyListInit, 0x82177AD8, void(uint32_t, uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(PropertyListGet, 0x82177BA0, uint32_t(uint32_t, uint32_t))
-TB_DECLARE_GUEST(PropertyListSet, 0x82177B80)
+TB_DECLARE_GUEST_SIGNED(PropertyListSet, 0x82177B80, void(uint32_t, uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(PropertyListResetAll, 0x82177BC8, void(uint32_t, uint32_t))
-TB_DECLARE_GUEST(NoneFlaggedTest, 0x82177C38)
-TB_DECLARE_GUEST(PropertyListDiscardPending, 0x82177C98)
+TB_DECLARE_GUEST_SIGNED(NoneFlaggedTest, 0x82177C38, uint32_t(uint32_t))
+TB_DECLARE_GUEST_SIGNED(PropertyListDiscardPending, 0x82177C98, void(uint32_t))
 
 // (list): every property's state released, the array emptied.
 TB_DECLARE_GUEST_SIGNED(PropertyListReleaseAll, 0x82178E68, void(uint32_t))

@@ -57,12 +57,12 @@ uint32_t message_write(PPCContext& ctx, uint8_t* base, uint32_t m, uint32_t stre
   auto& a = View<PropertyAnnounceMessage>(base, m);
   const uint32_t handler = handler_of(base, a.owner.domain);
   if (handler == 0 || a.definition == 0) return 0;
-  CallGuest(ctx, base, slots::BitStreamWrite, {stream, CallMessageOp(ctx, base, m, kMessageOpClassId), kClassIdBits});
-  CallGuest(ctx, base, slots::BitStreamWrite, {stream, View<PropertyAnnounceMessage>(base, m).owner.domain, kDomainBits});
+  slots::BitStreamWrite.Call(ctx, base, stream, CallMessageOp(ctx, base, m, kMessageOpClassId), kClassIdBits);
+  slots::BitStreamWrite.Call(ctx, base, stream, View<PropertyAnnounceMessage>(base, m).owner.domain, kDomainBits);
   const uint32_t definition = View<PropertyAnnounceMessage>(base, m).definition;
   CallVirtual(ctx, base, handler, kHandlerWriteRefSlot, {stream, m + kMessageOwnerAt, definition});
   if (with_sequence)
-    CallGuest(ctx, base, slots::BitStreamWrite, {stream, View<PropertyValueMessage>(base, m).sequence, 8});
+    slots::BitStreamWrite.Call(ctx, base, stream, View<PropertyValueMessage>(base, m).sequence, 8u);
   return CallVirtual(ctx, base, definition, kDefinitionWriteSlot, {stream, m + kMessageValueAt});
 }
 
@@ -84,9 +84,9 @@ bool reaches(const uint8_t* base, uint32_t object, uint32_t slot) {
 }
 
 void message_read(PPCContext& ctx, uint8_t* base, uint32_t m, uint32_t stream, bool with_sequence) {
-  CallGuest(ctx, base, slots::BitStreamRead, {stream, kClassIdBits});
+  slots::BitStreamRead.Call(ctx, base, stream, kClassIdBits);
   View<PropertyAnnounceMessage>(base, m).definition = 0;
-  const uint32_t domain = CallGuest(ctx, base, slots::BitStreamRead, {stream, kDomainBits});
+  const uint32_t domain = slots::BitStreamRead.Call(ctx, base, stream, kDomainBits);
   const uint32_t handler = handler_of(base, domain);
   if (handler == 0 || !reaches(base, handler, kHandlerReadRefSlot)) return reject(base, stream);
   CallVirtual(ctx, base, handler, kHandlerReadRefSlot,
@@ -95,7 +95,8 @@ void message_read(PPCContext& ctx, uint8_t* base, uint32_t m, uint32_t stream, b
   if (a.definition == 0 || a.owner.domain != domain || !reaches(base, a.definition, kDefinitionReadSlot))
     return reject(base, stream);
   if (with_sequence)
-    View<PropertyValueMessage>(base, m).sequence = static_cast<uint8_t>(CallGuest(ctx, base, slots::BitStreamRead, {stream, 8}));
+    View<PropertyValueMessage>(base, m).sequence = static_cast<uint8_t>(slots::BitStreamRead.Call(ctx, base, stream,
+                                                                                                  8u));
   CallVirtual(ctx, base, View<PropertyAnnounceMessage>(base, m).definition, kDefinitionReadSlot,
               {stream, m + kMessageValueAt});
 }
@@ -110,19 +111,19 @@ void release_embedded(PPCContext& ctx, uint8_t* base, uint32_t m) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(PropertyValueMessageInitRaw) {
-  const uint32_t m = ctx.r3.u32;
-  init_common(base, m, kPropertyValueMessageClass, ctx.r4.u32, ctx.r5.u32, ctx.r6.u32);
-  View<PropertyValueMessage>(base, m).sequence = ctx.r7.u8;
-  View<PropertyValueMessage>(base, m).peer_index = ctx.r8.u32;
+TB_GUEST_SIGNED_FUNCTION(PropertyValueMessageInitRaw, uint32_t m, uint32_t arg2, uint32_t arg3, uint32_t arg4,
+                         uint8_t arg5, uint32_t arg6) {
+  init_common(base, m, kPropertyValueMessageClass, arg2, arg3, arg4);
+  View<PropertyValueMessage>(base, m).sequence = arg5;
+  View<PropertyValueMessage>(base, m).peer_index = arg6;
 }
 
-TB_GUEST_FUNCTION(PropertyValueMessageInit) {
-  const uint32_t m = ctx.r3.u32, value = ctx.r5.u32;
-  init_common(base, m, kPropertyValueMessageClass, ctx.r4.u32, View<PropertyValue>(base, value).kind,
+TB_GUEST_SIGNED_FUNCTION(PropertyValueMessageInit, uint32_t m, uint32_t arg2, uint32_t value, uint8_t arg4,
+                         uint32_t arg5) {
+  init_common(base, m, kPropertyValueMessageClass, arg2, View<PropertyValue>(base, value).kind,
               value + kValueBytesAt);
-  View<PropertyValueMessage>(base, m).sequence = ctx.r6.u8;
-  View<PropertyValueMessage>(base, m).peer_index = ctx.r7.u32;
+  View<PropertyValueMessage>(base, m).sequence = arg4;
+  View<PropertyValueMessage>(base, m).peer_index = arg5;
 }
 
 TB_GUEST_SIGNED_FUNCTION(PropertyValueMessageCreate) {
@@ -168,7 +169,7 @@ TB_GUEST_SIGNED_FUNCTION(PropertyAnnounceMessageCreate) {
   return message_create(ctx, base, sizeof(PropertyAnnounceMessage), kPropertyAnnounceMessageClass);
 }
 
-TB_GUEST_FUNCTION(PropertyAnnounceMessageClassId) { ctx.r3.u64 = kPropertyAnnounceClassId; }
+TB_GUEST_SIGNED_FUNCTION(PropertyAnnounceMessageClassId) { return kPropertyAnnounceClassId; }
 TB_GUEST_SIGNED_FUNCTION(PropertyAnnounceMessageWrite, uint32_t arg1,
                          uint32_t arg2) { return message_write(ctx, base, arg1, arg2, false); }
 TB_GUEST_SIGNED_FUNCTION(PropertyAnnounceMessageRead, uint32_t arg1,

@@ -4,8 +4,8 @@
 #include "tb_pch/guest_signature.h"
 
 // Messages.
-TB_DECLARE_GUEST(PropertyValueMessageInitRaw, 0x82177D80)
-TB_DECLARE_GUEST(PropertyValueMessageInit, 0x82178FF0)
+TB_DECLARE_GUEST_SIGNED(PropertyValueMessageInitRaw, 0x82177D80, void(uint32_t, uint32_t, uint32_t, uint32_t, uint8_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(PropertyValueMessageInit, 0x82178FF0, void(uint32_t, uint32_t, uint32_t, uint8_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(PropertyValueMessageCreate, 0x82177EA8, uint32_t())
 TB_DECLARE_GUEST_SIGNED(PropertyValueMessageClassId, 0x82177D78, uint32_t())
 TB_DECLARE_GUEST_SIGNED(PropertyValueMessageWrite, 0x82179098, uint32_t(uint32_t, uint32_t))
@@ -15,7 +15,7 @@ TB_DECLARE_GUEST_SIGNED(PropertyValueMessageDestroy, 0x82177E30, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(PropertyValueMessageDelete, 0x82178FA0, uint32_t(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(PropertyAnnounceMessageInit, 0x82177F90, void(uint32_t, uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(PropertyAnnounceMessageCreate, 0x82178030, uint32_t())
-TB_DECLARE_GUEST(PropertyAnnounceMessageClassId, 0x82177F88)
+TB_DECLARE_GUEST_SIGNED(PropertyAnnounceMessageClassId, 0x82177F88, uint32_t())
 TB_DECLARE_GUEST_SIGNED(PropertyAnnounceMessageWrite, 0x82179290, uint32_t(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(PropertyAnnounceMessageRead, 0x82179330, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST(PropertyAnnounceApply, 0x821780E0)

@@ -17,8 +17,8 @@ using namespace tb;
 namespace {
 
 void queue(PPCContext& ctx, uint8_t* base, uint32_t m, int32_t connection) {
-  CallGuest(ctx, base, slots::NetMessageSetDelivery, {m, kPropertyResendMs, 0xFFFFFFFF});
-  CallGuest(ctx, base, slots::NetMessageQueue, {m, static_cast<uint32_t>(connection)});
+  slots::NetMessageSetDelivery.Call(ctx, base, m, kPropertyResendMs, 0xFFFFFFFF);
+  slots::NetMessageQueue.Call(ctx, base, m, static_cast<uint32_t>(connection));
 }
 
 uint32_t owner_peer(uint8_t* base, uint32_t property) {
@@ -81,9 +81,9 @@ void send_to_all(PPCContext& ctx, uint8_t* base, uint32_t property, uint32_t pee
     return;
   }
   const uint32_t sequence = CallVirtual(ctx, base, a, kSyncSeqGetSlot, {i}) & 0xFF;
-  CallGuest(ctx, base, slots::PropertyValueMessageInit, {m, property, value, sequence, i});
+  slots::PropertyValueMessageInit.Call(ctx, base, m, property, value, sequence, i);
   queue(ctx, base, m, Peer(base, peer).connection);
-  CallGuest(ctx, base, slots::PropertyPeerOutstandingSet, {property, i, 1});
+  slots::PropertyPeerOutstandingSet.Call(ctx, base, property, i, uint8_t{1});
   CallVirtual(ctx, base, a, kSyncStoreSlot, {i, value});
 }
 
@@ -101,11 +101,10 @@ void send_to_one(PPCContext& ctx, uint8_t* base, uint32_t property, uint32_t pee
     View<SyncToOneState>(base, o).sequence = static_cast<uint8_t>(View<SyncToOneState>(base, o).sequence - 1);
     return;
   }
-  CallGuest(ctx, base, slots::PropertyValueMessageInit,
-            {m, property, property + kPropertyValueAt, View<SyncToOneState>(base, o).sequence,
-             static_cast<uint32_t>(Peer(base, peer).record_index.get())});
+  slots::PropertyValueMessageInit.Call(ctx, base, m, property, property + kPropertyValueAt,
+                                       View<SyncToOneState>(base, o).sequence, static_cast<uint32_t>(Peer(base, peer).record_index.get()));
   queue(ctx, base, m, Peer(base, peer).connection);
-  CallGuest(ctx, base, slots::PropertyOneOutstandingSet, {property, 1});
+  slots::PropertyOneOutstandingSet.Call(ctx, base, property, uint8_t{1});
   std::memcpy(View<SyncToOneState>(base, o).sent, View<Property>(base, property).value.bytes, 4);
 }
 
@@ -126,11 +125,10 @@ void send_to_each(PPCContext& ctx, uint8_t* base, uint32_t property, uint32_t pe
     s = static_cast<uint8_t>(s - 1);
     return;
   }
-  CallGuest(ctx, base, slots::PropertyValueMessageInitRaw,
-            {m, property, View<Property>(base, property).value.kind, e + kToEachValuesAt + 4 * i,
-             View<SyncToEachPeerState>(base, e).sequence[i], i});
+  slots::PropertyValueMessageInitRaw.Call(ctx, base, m, property, View<Property>(base, property).value.kind,
+                                          e + kToEachValuesAt + 4 * i, View<SyncToEachPeerState>(base, e).sequence[i], i);
   queue(ctx, base, m, Peer(base, peer).connection);
-  CallGuest(ctx, base, slots::PropertyPeerOutstandingSet, {property, i, 1});
+  slots::PropertyPeerOutstandingSet.Call(ctx, base, property, i, uint8_t{1});
   auto& s = View<SyncToEachPeerState>(base, e);
   std::memcpy(s.held[i], s.values[i], 4);
 }
@@ -159,7 +157,7 @@ TB_GUEST_FUNCTION(PropertySyncToPeer) {
   const auto& p = View<Property>(base, property);
   if (!in_scope || p.suspended != 0) return;
   if (p.early == 0) {
-    const uint32_t own = CallGuest(ctx, base, slots::NetSessionObjectGetAlias, {});
+    const uint32_t own = slots::NetSessionObjectGetAlias.Call(ctx, base);
     if (own == 0 || Peer(base, own).flag_a == 0 || Peer(base, peer).flag_a == 0) return;
   }
   if (const uint32_t a = PropertySyncAs(base, property, SyncKind::kToAll)) send_to_all(ctx, base, property, peer, a);
@@ -167,8 +165,7 @@ TB_GUEST_FUNCTION(PropertySyncToPeer) {
   else if (const uint32_t e = PropertySyncAs(base, property, SyncKind::kToEachPeer)) send_to_each(ctx, base, property, peer, e);
 }
 
-TB_GUEST_FUNCTION(LobbyPropertyTick) {
-  const uint32_t peer = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(LobbyPropertyTick, uint32_t peer) {
   for (uint32_t property = Load32(base, kPropertyDirtyHead); property != 0;) {
     const uint32_t next = View<Property>(base, property).dirty_next;
     CallGuest(ctx, base, slots::PropertySyncToPeer, {property, peer});

@@ -56,7 +56,7 @@ bool takes_part(uint8_t* base, uint32_t property, uint32_t peer, uint32_t own) {
 }
 
 bool holds_value(PPCContext& ctx, uint8_t* base, uint32_t property, uint32_t peer) {
-  const uint32_t own = CallGuest(ctx, base, slots::NetSessionObjectGetAlias, {});
+  const uint32_t own = slots::NetSessionObjectGetAlias.Call(ctx, base);
   if (!takes_part(base, property, peer, own)) return false;
   const uint32_t i = PeerIndexOf(base, peer);
   if (const uint32_t a = PropertySyncAs(base, property, SyncKind::kToAll)) {
@@ -76,7 +76,7 @@ bool holds_value(PPCContext& ctx, uint8_t* base, uint32_t property, uint32_t pee
 uint32_t sender_of(PPCContext& ctx, uint8_t* base, uint32_t message) {
   const int32_t connection = View<NetMessage>(base, message).connection;
   if (!ConnectionIndexValid(base, connection)) return 0;
-  return CallGuest(ctx, base, slots::SlotPeerGet, {static_cast<uint32_t>(connection)});
+  return slots::SlotPeerGet.Call(ctx, base, static_cast<uint32_t>(connection));
 }
 
 // 1..127 ahead of the last accepted sequence: newer.
@@ -177,16 +177,15 @@ void receive_announcement(PPCContext& ctx, uint8_t* base, uint32_t property, uin
 TB_GUEST_SIGNED_FUNCTION(PropertyPeerOutstandingTest, uint32_t arg1,
                          uint32_t arg2) { return peer_outstanding(base, arg1, arg2) ? 1 : 0; }
 
-TB_GUEST_FUNCTION(PropertyPeerOutstandingSet) {
-  const uint32_t i = ctx.r4.u32;
-  uint8_t* bits = outstanding_bits(base, ctx.r3.u32);
-  if (bits != nullptr && i < kPeerIndexLimit) SetPeerBit(bits, i, ctx.r5.u8 != 0);
+TB_GUEST_SIGNED_FUNCTION(PropertyPeerOutstandingSet, uint32_t arg1, uint32_t i, uint8_t arg3) {
+  uint8_t* bits = outstanding_bits(base, arg1);
+  if (bits != nullptr && i < kPeerIndexLimit) SetPeerBit(bits, i, arg3 != 0);
 }
 
 TB_GUEST_SIGNED_FUNCTION(PropertyOneOutstandingTest, uint32_t arg1) { return one_outstanding(base, arg1); }
 
-TB_GUEST_FUNCTION(PropertyOneOutstandingSet) {
-  if (const uint32_t o = PropertySyncAs(base, ctx.r3.u32, SyncKind::kToOne)) View<SyncToOneState>(base, o).outstanding = ctx.r4.u8;
+TB_GUEST_SIGNED_FUNCTION(PropertyOneOutstandingSet, uint32_t arg1, uint8_t arg2) {
+  if (const uint32_t o = PropertySyncAs(base, arg1, SyncKind::kToOne)) View<SyncToOneState>(base, o).outstanding = arg2;
 }
 
 TB_GUEST_SIGNED_FUNCTION(PropertyAnyOutstandingTest, uint32_t property) {
@@ -202,9 +201,9 @@ TB_GUEST_SIGNED_FUNCTION(PropertyOutstandingClear, uint32_t property, uint32_t m
   const auto& m = View<PropertyValueMessage>(base, message);
   if (outstanding_bits(base, property) != nullptr) {
     if (m.header.connection != -1 && static_cast<int32_t>(m.peer_index.get()) >= 0)
-      CallGuest(ctx, base, slots::PropertyPeerOutstandingSet, {property, m.peer_index, 0});
+      slots::PropertyPeerOutstandingSet.Call(ctx, base, property, m.peer_index, uint8_t{0});
   } else if (PropertySyncAs(base, property, SyncKind::kToOne)) {
-    CallGuest(ctx, base, slots::PropertyOneOutstandingSet, {property, 0});
+    slots::PropertyOneOutstandingSet.Call(ctx, base, property, uint8_t{0});
   }
 }
 
@@ -244,7 +243,7 @@ TB_GUEST_SIGNED_FUNCTION(PropertyOneSyncedTest, uint32_t property) {
   if (const uint32_t o = PropertySyncAs(base, property, SyncKind::kToOne)) {
     const auto& s = View<SyncToOneState>(base, o);
     const uint32_t d = s.destination;
-    const uint32_t own = CallGuest(ctx, base, slots::NetSessionObjectGetAlias, {});
+    const uint32_t own = slots::NetSessionObjectGetAlias.Call(ctx, base);
     if (d != 0 && takes_part(base, property, d, own)) {
       if (Peer(base, d).local != 0) result = 1;
       else if (s.outstanding == 0) result = std::memcmp(s.sent, View<Property>(base, property).value.bytes, 4) == 0;

@@ -5,9 +5,9 @@
 
 // Outstanding marks, queued messages, sync tests and receiving.
 TB_DECLARE_GUEST_SIGNED(PropertyPeerOutstandingTest, 0x821758D8, uint32_t(uint32_t, uint32_t))
-TB_DECLARE_GUEST(PropertyPeerOutstandingSet, 0x82175C10)
+TB_DECLARE_GUEST_SIGNED(PropertyPeerOutstandingSet, 0x82175C10, void(uint32_t, uint32_t, uint8_t))
 TB_DECLARE_GUEST_SIGNED(PropertyOneOutstandingTest, 0x821759E0, uint32_t(uint32_t))
-TB_DECLARE_GUEST(PropertyOneOutstandingSet, 0x82175D18)
+TB_DECLARE_GUEST_SIGNED(PropertyOneOutstandingSet, 0x82175D18, void(uint32_t, uint8_t))
 TB_DECLARE_GUEST_SIGNED(PropertyAnyOutstandingTest, 0x82175A78, uint32_t(uint32_t))
 TB_DECLARE_GUEST_SIGNED(PropertyOutstandingClear, 0x821767B0, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(PropertyQueuedValueFind, 0x82175DA0, uint32_t(uint32_t, uint32_t))

@@ -10,10 +10,10 @@ using namespace tb;
 namespace {
 
 uint32_t wire_write(PPCContext& ctx, uint8_t* base, uint32_t stream, uint32_t value, uint32_t bits) {
-  return CallGuest(ctx, base, slots::BitStreamWrite, {stream, value, bits});
+  return slots::BitStreamWrite.Call(ctx, base, stream, value, bits);
 }
 uint32_t wire_read(PPCContext& ctx, uint8_t* base, uint32_t stream, uint32_t bits) {
-  return CallGuest(ctx, base, slots::BitStreamRead, {stream, bits});
+  return slots::BitStreamRead.Call(ctx, base, stream, bits);
 }
 uint32_t value_word(uint8_t* base, uint32_t value) { return View<PropertyValue>(base, value).word; }
 
@@ -35,8 +35,8 @@ void write_word(PPCContext& ctx, uint8_t* base, bool is_signed) {
     ctx.r3.u64 = wire_write(ctx, base, stream, v - d.minimum, d.bits);
     return;
   }
-  const uint32_t n = is_signed ? CallGuest(ctx, base, slots::BitsNeededSigned, {v})
-                               : CallGuest(ctx, base, slots::BitsNeededUnsigned, {v});
+  const uint32_t n = is_signed ? slots::BitsNeededSigned.Call(ctx, base, v)
+                               : slots::BitsNeededUnsigned.Call(ctx, base, v);
   const uint32_t length = n > 0 ? n - 1 : 0;
   wire_write(ctx, base, stream, length, 5);
   ctx.r3.u64 = wire_write(ctx, base, stream, v, length + 1);
@@ -50,7 +50,7 @@ void read_word(PPCContext& ctx, uint8_t* base, uint32_t arg1, uint32_t arg2, uin
     v = wire_read(ctx, base, stream, d.bits) + d.minimum;
   } else {
     const uint32_t length = wire_read(ctx, base, stream, 5);
-    v = is_signed ? CallGuest(ctx, base, slots::BitStreamReadSigned, {stream, length + 1})
+    v = is_signed ? static_cast<uint32_t>(slots::BitStreamReadSigned.Call(ctx, base, stream, length + 1))
                   : wire_read(ctx, base, stream, length + 1);
   }
   if (value == 0) return;

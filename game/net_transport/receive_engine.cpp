@@ -147,13 +147,13 @@ int32_t take_new_sender(PPCContext& ctx, uint8_t* base, uint32_t frame_at) {
   const uint32_t stream = frame_at + offsetof(ReceiveFrame, stream);
   const uint32_t hook = Transport(base).accept_hook;
   if (hook != 0) {
-    CallGuest(ctx, base, slots::BitStreamRead, {stream, 16});
+    slots::BitStreamRead.Call(ctx, base, stream, 16u);
     const uint32_t accepted = CallGuestAddress(ctx, base, hook, {static_cast<uint32_t>(c), stream});
-    CallGuest(ctx, base, slots::BitStreamReset, {stream});
+    slots::BitStreamReset.Call(ctx, base, stream);
     if (accepted == 0) {
       dropped(base, netlib::DropCause::kUnknownSender, "the accept hook refused a new sender");
       receive_count(ctx, base, c, kStatRefused, 1);
-      CallGuest(ctx, base, slots::ConnectionClose, {static_cast<uint32_t>(c)});
+      slots::ConnectionClose.Call(ctx, base, static_cast<uint32_t>(c));
       return -1;
     }
   }
@@ -163,12 +163,12 @@ int32_t take_new_sender(PPCContext& ctx, uint8_t* base, uint32_t frame_at) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(ReceivePump) {
+TB_GUEST_SIGNED_FUNCTION(ReceivePump) {
   TB_CALL(ReceiveDriver);
   TB_CALL(ReceivedListsMerge);
 }
 
-TB_GUEST_FUNCTION(ReceiveDriver) {
+TB_GUEST_SIGNED_FUNCTION(ReceiveDriver) {
   const uint32_t start = slots::NetTimeElapsedMs.Call(ctx, base);
   auto within_budget = [&] { return slots::NetTimeElapsedMs.Call(ctx, base) - start < kReceiveBudgetMs; };
   const uint32_t vdp = Load32(base, kDatagramSocket);
@@ -201,7 +201,7 @@ TB_GUEST_FUNCTION(NetReceiveEngine) {
     f.flags = 0;
     f.pending = {};
   }
-  CallGuest(ctx, base, slots::BitStreamInit, {stream, at + uint32_t{offsetof(ReceiveFrame, buffer)}, kDatagramBytes});
+  slots::BitStreamInit.Call(ctx, base, stream, at + uint32_t{offsetof(ReceiveFrame, buffer)}, kDatagramBytes);
   SetArguments(ctx, {socket, at + uint32_t{offsetof(ReceiveFrame, wsabuf)}, 1, at + uint32_t{offsetof(ReceiveFrame, received)},
                      at + uint32_t{offsetof(ReceiveFrame, flags)}, at + uint32_t{offsetof(ReceiveFrame, from)},
                      at + uint32_t{offsetof(ReceiveFrame, from_length)}, 0});
@@ -245,9 +245,9 @@ TB_GUEST_FUNCTION(NetReceiveEngine) {
   const bool vdp = Connection(base, c).broadcast == 0;
   const uint32_t seen = Transport(base).seen_hook;
   if (seen != 0) {
-    if (vdp) CallGuest(ctx, base, slots::BitStreamRead, {stream, 16});
+    if (vdp) slots::BitStreamRead.Call(ctx, base, stream, 16u);
     CallGuestAddress(ctx, base, seen, {static_cast<uint32_t>(c), stream});
-    CallGuest(ctx, base, slots::BitStreamReset, {stream});
+    slots::BitStreamReset.Call(ctx, base, stream);
   }
   // The header section's end. A count that reaches past the bytes that
   // arrived names bytes that are not there: the datagram is dropped.
@@ -268,7 +268,7 @@ TB_GUEST_FUNCTION(NetReceiveEngine) {
   slots::BitStreamSetCapacity.Call(ctx, base, stream, end_bits / 8);
   const TransportBlock& t = Transport(base);
   const uint32_t minimum = t.filler_maker != 0 ? t.filler_min_bits.get() : kClassIdBits;
-  uint32_t position = CallGuest(ctx, base, slots::BitStreamBitPosition, {stream});
+  uint32_t position = slots::BitStreamBitPosition.Call(ctx, base, stream);
   uint32_t m = CallGuest(ctx, base, slots::NetMessageDispatch, {stream, static_cast<uint32_t>(c)});
   bool failed = false;
   if (m == 0 && bitstream::BitsLeft(View<BitStream>(base, stream)) >= kClassIdBits)
@@ -286,7 +286,7 @@ TB_GUEST_FUNCTION(NetReceiveEngine) {
     const uint32_t k = CallMessageOp(ctx, base, m, kMessageOpClassId);
     if (slots::ClassIsSequenced.Call(ctx, base, k) != 0) {
       const uint32_t width = slots::ClassSequenceBits.Call(ctx, base, k);
-      const uint32_t s = CallGuest(ctx, base, slots::BitStreamRead, {stream, width});
+      const uint32_t s = slots::BitStreamRead.Call(ctx, base, stream, width);
       View<NetMessage>(base, m).sequenced = 1;
       View<NetMessage>(base, m).sequence = static_cast<uint16_t>(s);
       receive_count(ctx, base, c, 39, 1);
@@ -294,7 +294,7 @@ TB_GUEST_FUNCTION(NetReceiveEngine) {
       receive_count_class(ctx, base, k, 39, 1);
       receive_count_class(ctx, base, k, 40, width);
     }
-    const uint32_t after = CallGuest(ctx, base, slots::BitStreamBitPosition, {stream});
+    const uint32_t after = slots::BitStreamBitPosition.Call(ctx, base, stream);
     receive_count_class(ctx, base, k, 21, after - position);
     // A read short of bits fails the stream; the message says so and ends
     // the datagram, the ones before it still count.
@@ -318,7 +318,7 @@ TB_GUEST_FUNCTION(NetReceiveEngine) {
     CallGuestAddress(ctx, base, Transport(base).error_hook, {static_cast<uint32_t>(c), last_class});
   }
   slots::BitStreamSetCapacity.Call(ctx, base, stream, bytes);
-  const uint32_t header_end = CallGuest(ctx, base, slots::BitStreamBitPosition, {stream});
+  const uint32_t header_end = slots::BitStreamBitPosition.Call(ctx, base, stream);
   const uint32_t pad = header_end < end_bits ? end_bits - header_end : 0;
   uint32_t secondary_bits = 0;
   if (vdp) {
@@ -326,9 +326,9 @@ TB_GUEST_FUNCTION(NetReceiveEngine) {
     // header loop.
     slots::BitStreamSeekByte.Call(ctx, base, stream, end_bits / 8);
     for (uint32_t p = View<MessageList>(base, pending).first; p != 0; p = View<NetMessage>(base, p).next) {
-      const uint32_t before = CallGuest(ctx, base, slots::BitStreamBitPosition, {stream});
+      const uint32_t before = slots::BitStreamBitPosition.Call(ctx, base, stream);
       CallMessageOp(ctx, base, p, kMessageOpReadSecondary, {stream});
-      const uint32_t read = CallGuest(ctx, base, slots::BitStreamBitPosition, {stream}) - before;
+      const uint32_t read = slots::BitStreamBitPosition.Call(ctx, base, stream) - before;
       receive_count_class(ctx, base, CallMessageOp(ctx, base, p, kMessageOpClassId), 22, read);
       secondary_bits += read;
     }

@@ -46,7 +46,7 @@ void send_count_class(PPCContext& ctx, uint8_t* base, uint32_t k, uint32_t count
 }
 
 uint32_t position(PPCContext& ctx, uint8_t* base, uint32_t stream) {
-  return CallGuest(ctx, base, slots::BitStreamBitPosition, {stream});
+  return slots::BitStreamBitPosition.Call(ctx, base, stream);
 }
 
 // Bits the datagram needs for game data up to `game` bits and secondary data
@@ -58,11 +58,11 @@ uint32_t need(uint32_t game, uint32_t secondary, bool vdp) {
 // The whole bytes of a staging stream up to `bits`, then the last 1..7 bits.
 void copy_stream(PPCContext& ctx, uint8_t* base, uint32_t datagram, uint32_t stream, uint32_t storage, uint32_t bits) {
   const uint32_t whole = bits / 8, rest = bits % 8;
-  CallGuest(ctx, base, slots::BitStreamWriteBytes, {datagram, storage, whole});
+  slots::BitStreamWriteBytes.Call(ctx, base, datagram, storage, whole);
   if (rest) {
     slots::BitStreamSeekByte.Call(ctx, base, stream, whole);
-    const uint32_t v = CallGuest(ctx, base, slots::BitStreamRead, {stream, rest});
-    CallGuest(ctx, base, slots::BitStreamWrite, {datagram, v, rest});
+    const uint32_t v = slots::BitStreamRead.Call(ctx, base, stream, rest);
+    slots::BitStreamWrite.Call(ctx, base, datagram, v, rest);
   }
 }
 
@@ -80,7 +80,7 @@ void park_or_drop(PPCContext& ctx, uint8_t* base, int32_t c, uint32_t m, uint32_
 
 }  // namespace
 
-TB_GUEST_FUNCTION(SendPump) {
+TB_GUEST_SIGNED_FUNCTION(SendPump) {
   TB_CALL(NetStatsTick);
   TB_CALL(NetSendAll);
 }
@@ -105,9 +105,10 @@ TB_GUEST_FUNCTION(NetSendEngine) {
   while (true) {
     const uint32_t m = Load32(base, resend);
     if (m == 0) break;
-    if (static_cast<int32_t>(CallGuest(ctx, base, slots::DeliveryNextSendTimeGet, {m})) > static_cast<int32_t>(now)) break;
+    if (static_cast<int32_t>(static_cast<uint32_t>(slots::DeliveryNextSendTimeGet.Call(ctx, base,
+                                                                                       m))) > static_cast<int32_t>(now)) break;
     slots::OrderedQueueRemove.Call(ctx, base, resend, m);
-    const int32_t deadline = static_cast<int32_t>(CallGuest(ctx, base, slots::DeliveryDeadlineGet, {m}));
+    const int32_t deadline = static_cast<int32_t>(static_cast<uint32_t>(slots::DeliveryDeadlineGet.Call(ctx, base, m)));
     if (deadline >= 0 && deadline <= static_cast<int32_t>(now) && CallMessageOp(ctx, base, m, kMessageOpOnExpired) != 0) {
       DestroyMessage(ctx, base, m);
       continue;
@@ -126,9 +127,9 @@ TB_GUEST_FUNCTION(NetSendEngine) {
   while (true) {
     const uint32_t head = Load32(base, queue);
     if (head == 0 || View<NetMessage>(base, head).queue_key > static_cast<int32_t>(now)) break;
-    CallGuest(ctx, base, slots::BitStreamInit, {datagram, at + uint32_t{offsetof(SendFrame, datagram)}, kDatagramBytes});
-    CallGuest(ctx, base, slots::BitStreamInit, {game, at + uint32_t{offsetof(SendFrame, game)}, kStagingBytes});
-    CallGuest(ctx, base, slots::BitStreamInit, {secondary, at + uint32_t{offsetof(SendFrame, secondary)}, kStagingBytes});
+    slots::BitStreamInit.Call(ctx, base, datagram, at + uint32_t{offsetof(SendFrame, datagram)}, kDatagramBytes);
+    slots::BitStreamInit.Call(ctx, base, game, at + uint32_t{offsetof(SendFrame, game)}, kStagingBytes);
+    slots::BitStreamInit.Call(ctx, base, secondary, at + uint32_t{offsetof(SendFrame, secondary)}, kStagingBytes);
     View<MessageList>(base, list) = {};
     uint32_t game_at = 0, secondary_at = 0, number_message = 0, number = 0;
     bool recalculated = false;
@@ -147,16 +148,16 @@ TB_GUEST_FUNCTION(NetSendEngine) {
       bool assigned = false;
       // What an earlier, refused message wrote beyond the recorded positions goes.
       slots::BitStreamSeekByte.Call(ctx, base, game, game_at / 8);
-      if (game_at % 8) CallGuest(ctx, base, slots::BitStreamRead, {game, game_at % 8});
+      if (game_at % 8) slots::BitStreamRead.Call(ctx, base, game, game_at % 8);
       slots::BitStreamSeekByte.Call(ctx, base, secondary, secondary_at / 8);
-      if (secondary_at % 8) CallGuest(ctx, base, slots::BitStreamRead, {secondary, secondary_at % 8});
+      if (secondary_at % 8) slots::BitStreamRead.Call(ctx, base, secondary, secondary_at % 8);
       if (width > 0) {
         if (!recalculated) {
           slots::SequenceOldestRecalc.Call(ctx, base, windows, queue, resend);
           recalculated = true;
         }
         if (!View<NetMessage>(base, m).sequenced) {
-          const uint32_t s = CallGuest(ctx, base, slots::SequenceNextGet, {windows, k});
+          const uint32_t s = slots::SequenceNextGet.Call(ctx, base, windows, k);
           if (slots::SequenceSendAllowed.Call(ctx, base, windows, k, s) == 0) {
             send_count_both(ctx, base, ci, k, 34, 1);
             park_or_drop(ctx, base, c, m, now);
@@ -170,7 +171,7 @@ TB_GUEST_FUNCTION(NetSendEngine) {
       }
       CallMessageOp(ctx, base, m, kMessageOpWrite, {game});
       if (vdp) CallMessageOp(ctx, base, m, kMessageOpWriteSecondary, {secondary});
-      if (width > 0) CallGuest(ctx, base, slots::BitStreamWrite, {game, View<NetMessage>(base, m).sequence, width});
+      if (width > 0) slots::BitStreamWrite.Call(ctx, base, game, View<NetMessage>(base, m).sequence, width);
       auto give_back = [&] {
         if (assigned) {
           View<NetMessage>(base, m).sequenced = 0;
@@ -272,8 +273,8 @@ TB_GUEST_FUNCTION(NetSendEngine) {
     // Assembly.
     const uint32_t game_bytes = (game_at + 7) / 8;
     if (vdp) {
-      CallGuest(ctx, base, slots::BitStreamWrite, {datagram, game_bytes >> 8, 8});
-      CallGuest(ctx, base, slots::BitStreamWrite, {datagram, game_bytes & 0xFF, 8});
+      slots::BitStreamWrite.Call(ctx, base, datagram, game_bytes >> 8, 8u);
+      slots::BitStreamWrite.Call(ctx, base, datagram, game_bytes & 0xFF, 8u);
     }
     copy_stream(ctx, base, datagram, game, at + uint32_t{offsetof(SendFrame, game)}, game_at);
     const TransportBlock& t = Transport(base);
@@ -287,7 +288,7 @@ TB_GUEST_FUNCTION(NetSendEngine) {
       }
     }
     const uint32_t padding = (8 - View<BitStream>(base, datagram).bit_offset) % 8;
-    if (padding) CallGuest(ctx, base, slots::BitStreamWrite, {datagram, 0, padding});
+    if (padding) slots::BitStreamWrite.Call(ctx, base, datagram, 0u, padding);
     if (vdp) copy_stream(ctx, base, datagram, secondary, at + uint32_t{offsetof(SendFrame, secondary)}, secondary_at);
     while (const uint32_t d = View<MessageList>(base, list).first) {
       const uint32_t k = CallMessageOp(ctx, base, d, kMessageOpClassId);
@@ -311,7 +312,7 @@ TB_GUEST_FUNCTION(NetSendEngine) {
     if (t.send_hook != 0) CallGuestAddress(ctx, base, t.send_hook, {ci, datagram});
 
     // Sending.
-    const uint32_t bytes = CallGuest(ctx, base, slots::BitStreamBytesUsed, {datagram});
+    const uint32_t bytes = slots::BitStreamBytesUsed.Call(ctx, base, datagram);
     const uint32_t payload = vdp ? bytes - 2 : bytes, fill = (8 - payload % 8) % 8;
     auto& f = View<SendFrame>(base, at);
     f.wsabuf[0] = bytes;

@@ -104,12 +104,14 @@ TB_GUEST_SIGNED_FUNCTION(SequenceWindowsCreate) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(ClassSequenceBits, uint32_t arg1) { return width_of(base, arg1); }
-TB_GUEST_FUNCTION(ClassSequenceSpace) { ctx.r3.u64 = 1u << width_of(base, ctx.r3.u32); }
+TB_GUEST_SIGNED_FUNCTION(ClassSequenceSpace, uint32_t arg1) { return 1u << width_of(base, arg1); }
 
-TB_GUEST_FUNCTION(SequenceNextGet) { ctx.r3.u64 = window(base, ctx.r3.u32, ctx.r4.u32).next; }
-TB_GUEST_FUNCTION(SequenceAckedGet) { ctx.r3.u64 = window(base, ctx.r3.u32, ctx.r4.u32).acknowledged; }
-TB_GUEST_FUNCTION(SequenceOldestGet) { ctx.r3.u64 = window(base, ctx.r3.u32, ctx.r4.u32).oldest; }
-TB_GUEST_FUNCTION(SequenceReceivedHighGet) { ctx.r3.u64 = window(base, ctx.r3.u32, ctx.r4.u32).highest; }
+TB_GUEST_SIGNED_FUNCTION(SequenceNextGet, uint32_t arg1, uint32_t arg2) { return window(base, arg1, arg2).next; }
+TB_GUEST_SIGNED_FUNCTION(SequenceAckedGet, uint32_t arg1,
+                         uint32_t arg2) { return window(base, arg1, arg2).acknowledged; }
+TB_GUEST_SIGNED_FUNCTION(SequenceOldestGet, uint32_t arg1, uint32_t arg2) { return window(base, arg1, arg2).oldest; }
+TB_GUEST_SIGNED_FUNCTION(SequenceReceivedHighGet, uint32_t arg1,
+                         uint32_t arg2) { return window(base, arg1, arg2).highest; }
 TB_GUEST_SIGNED_FUNCTION(SequenceAckedSet, uint32_t arg1, uint32_t arg2,
                          uint32_t arg3) { window(base, arg1, arg2).acknowledged = arg3; }
 
@@ -145,7 +147,8 @@ TB_GUEST_SIGNED_FUNCTION(SequenceMarkReceived, uint32_t arg1, uint32_t arg2, uin
   w.bitmap[s / 8] = static_cast<uint8_t>(w.bitmap[s / 8] | (1u << (s % 8)));
 }
 
-TB_GUEST_FUNCTION(SequenceReceivedTest) { ctx.r3.u64 = bit(window(base, ctx.r3.u32, ctx.r4.u32), ctx.r5.u32); }
+TB_GUEST_SIGNED_FUNCTION(SequenceReceivedTest, uint32_t arg1, uint32_t arg2,
+                         uint32_t arg3) { return bit(window(base, arg1, arg2), arg3); }
 
 TB_GUEST_SIGNED_FUNCTION(SequenceReceiveAdvance, uint32_t table, uint32_t k, uint32_t s) {
   const uint32_t space = 1u << width_of(base, k), mask = space - 1;

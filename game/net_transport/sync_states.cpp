@@ -129,9 +129,9 @@ void copy_default(uint8_t* base, uint32_t property) {
   put_word(p.value.bytes, default_word(base, d));
 }
 
-void state_init(PPCContext& ctx, uint8_t* base, Family family) {
-  const uint32_t property = ctx.r3.u32, owner = ctx.r5.u32;
-  const bool flag = ctx.r4.u8 != 0;
+void state_init(PPCContext& ctx, uint8_t* base, uint32_t arg1, uint8_t arg2, uint32_t arg3, Family family) {
+  const uint32_t property = arg1, owner = arg3;
+  const bool flag = arg2 != 0;
   auto& p = View<Property>(base, property);
   const uint32_t d = p.definition;
   copy_default(base, property);
@@ -157,9 +157,9 @@ void announce_if_not_default(PPCContext& ctx, uint8_t* base, uint32_t property) 
   slots::PropertyMarkDirty.Call(ctx, base, property);
 }
 
-void state_switch(PPCContext& ctx, uint8_t* base, Family family) {
-  const uint32_t property = ctx.r3.u32, owner = ctx.r5.u32;
-  const bool flag = ctx.r4.u8 != 0;
+void state_switch(PPCContext& ctx, uint8_t* base, uint32_t arg1, uint8_t arg2, uint32_t arg3, Family family) {
+  const uint32_t property = arg1, owner = arg3;
+  const bool flag = arg2 != 0;
   slots::PropertyStateRelease.Call(ctx, base, property);
   auto& p = View<Property>(base, property);
   const uint32_t d = p.definition;
@@ -225,12 +225,18 @@ bool bool_value(uint8_t* base, uint32_t state, uint32_t i) { return PeerBit(valu
 
 }  // namespace
 
-TB_GUEST_FUNCTION(PropertyStateInit) { state_init(ctx, base, kFamilyA); }
-TB_GUEST_FUNCTION(PropertyStateInitOwned) { state_init(ctx, base, kFamilyB); }
-TB_GUEST_FUNCTION(PropertyStateInitTable) { state_init(ctx, base, kFamilyC); }
-TB_GUEST_FUNCTION(PropertyStateSwitch) { state_switch(ctx, base, kFamilyA); }
-TB_GUEST_FUNCTION(PropertyStateSwitchOwned) { state_switch(ctx, base, kFamilyB); }
-TB_GUEST_FUNCTION(PropertyStateSwitchTable) { state_switch(ctx, base, kFamilyC); }
+TB_GUEST_SIGNED_FUNCTION(PropertyStateInit, uint32_t arg1, uint8_t arg2,
+                         uint32_t arg3) { state_init(ctx, base, arg1, arg2, arg3, kFamilyA); }
+TB_GUEST_SIGNED_FUNCTION(PropertyStateInitOwned, uint32_t arg1, uint8_t arg2,
+                         uint32_t arg3) { state_init(ctx, base, arg1, arg2, arg3, kFamilyB); }
+TB_GUEST_SIGNED_FUNCTION(PropertyStateInitTable, uint32_t arg1, uint8_t arg2,
+                         uint32_t arg3) { state_init(ctx, base, arg1, arg2, arg3, kFamilyC); }
+TB_GUEST_SIGNED_FUNCTION(PropertyStateSwitch, uint32_t arg1, uint8_t arg2,
+                         uint32_t arg3) { state_switch(ctx, base, arg1, arg2, arg3, kFamilyA); }
+TB_GUEST_SIGNED_FUNCTION(PropertyStateSwitchOwned, uint32_t arg1, uint8_t arg2,
+                         uint32_t arg3) { state_switch(ctx, base, arg1, arg2, arg3, kFamilyB); }
+TB_GUEST_SIGNED_FUNCTION(PropertyStateSwitchTable, uint32_t arg1, uint8_t arg2,
+                         uint32_t arg3) { state_switch(ctx, base, arg1, arg2, arg3, kFamilyC); }
 
 TB_GUEST_FUNCTION(SyncToAllInt8Init) {
   clear_header(base, ctx.r3.u32, kSyncToAllInt8Class);
@@ -246,7 +252,8 @@ TB_GUEST_FUNCTION(SyncToAllWordInit) {
 }
 
 // Every per-peer operation below takes an index under 64; callers stop first.
-TB_GUEST_FUNCTION(SyncToAllSeqGet) { ctx.r3.u64 = View<SyncToAllState>(base, ctx.r3.u32).sequence[seq_index(ctx, ctx.r4.u32) & 63]; }
+TB_GUEST_SIGNED_FUNCTION(SyncToAllSeqGet, uint32_t arg1,
+                         uint32_t arg2) { return View<SyncToAllState>(base, arg1).sequence[seq_index(ctx, arg2) & 63]; }
 TB_GUEST_SIGNED_FUNCTION(SyncToAllSeqClear, uint32_t arg1,
                          uint32_t arg2) { View<SyncToAllState>(base, arg1).sequence[seq_index(ctx, arg2) & 63] = 0; }
 TB_GUEST_SIGNED_FUNCTION(SyncToAllSeqBump, uint32_t arg1, uint32_t arg2) {
@@ -271,10 +278,11 @@ TB_GUEST_SIGNED_FUNCTION(SyncToAllWordStore, uint32_t arg1, uint32_t arg2, uint3
   Store32(base, s + kSyncValues + 4 * i, View<PropertyValue>(base, v).word);
 }
 
-TB_GUEST_FUNCTION(SyncToAllBoolSet) {
-  SetPeerBit(values(base, ctx.r3.u32), ctx.r4.u32 & 63, ctx.r5.u8 != 0);
+TB_GUEST_SIGNED_FUNCTION(SyncToAllBoolSet, uint32_t arg1, uint32_t arg2, uint8_t arg3) {
+  SetPeerBit(values(base, arg1), arg2 & 63, arg3 != 0);
 }
-TB_GUEST_FUNCTION(SyncToAllByteSet) { values(base, ctx.r3.u32)[ctx.r4.u32 & 63] = ctx.r5.u8; }
+TB_GUEST_SIGNED_FUNCTION(SyncToAllByteSet, uint32_t arg1, uint32_t arg2,
+                         uint8_t arg3) { values(base, arg1)[arg2 & 63] = arg3; }
 TB_GUEST_SIGNED_FUNCTION(SyncToAllBoolGet, uint32_t arg1,
                          uint32_t arg2) { return bool_value(base, arg1, arg2 & 63) ? 1 : 0; }
 TB_GUEST_FUNCTION(SyncToAllByteGet) { ctx.r3.u64 = values(base, ctx.r3.u32)[ctx.r4.u32 & 63]; }
@@ -327,7 +335,8 @@ TB_GUEST_SIGNED_FUNCTION(SyncToAllWordSetFloat, uint32_t arg1, uint32_t arg2, do
 }
 TB_GUEST_SIGNED_FUNCTION(SyncToAllWordGetFloat, uint32_t arg1,
                          uint32_t arg2) { return LoadF32(base, arg1 + kSyncValues + 4 * (arg2 & 63)); }
-TB_GUEST_FUNCTION(SyncToAllWordSetByte) { values(base, ctx.r3.u32)[4 * (ctx.r4.u32 & 63)] = ctx.r5.u8; }
+TB_GUEST_SIGNED_FUNCTION(SyncToAllWordSetByte, uint32_t arg1, uint32_t arg2,
+                         uint8_t arg3) { values(base, arg1)[4 * (arg2 & 63)] = arg3; }
 TB_GUEST_FUNCTION(SyncToAllWordGetByte) { ctx.r3.u64 = values(base, ctx.r3.u32)[4 * (ctx.r4.u32 & 63)]; }
 
 TB_GUEST_SIGNED_FUNCTION(PropertyStateRelease, uint32_t property) {

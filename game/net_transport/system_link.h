@@ -84,7 +84,7 @@ TB_DECLARE_GUEST_SIGNED(TimeRequestMessageDestroy, 0, uint32_t(uint32_t, uint32_
 // (message) -> 1.
 TB_DECLARE_GUEST_SIGNED(TimeRequestMessageHandle, 0, uint32_t(uint32_t))
 TB_DECLARE_GUEST_SIGNED(TimeReplyMessageCreate, 0, uint32_t())
-TB_DECLARE_GUEST(TimeReplyMessageClassId, 0)
+TB_DECLARE_GUEST_SIGNED(TimeReplyMessageClassId, 0, uint32_t())
 // (message, stream): the class id, then our network time in 32 bits.
 TB_DECLARE_GUEST(TimeReplyMessageWrite, 0)
 // (message, stream): the time into the header's value word.

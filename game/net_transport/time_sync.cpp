@@ -23,8 +23,8 @@ uint32_t create(PPCContext& ctx, uint8_t* base, uint32_t class_word_at) {
 }
 
 void send(PPCContext& ctx, uint8_t* base, uint32_t m, int32_t connection) {
-  CallGuest(ctx, base, slots::NetMessageSetDelivery, {m, 300, 0xFFFFFFFF});
-  CallGuest(ctx, base, slots::NetMessageQueue, {m, static_cast<uint32_t>(connection)});
+  slots::NetMessageSetDelivery.Call(ctx, base, m, 300, 0xFFFFFFFF);
+  slots::NetMessageQueue.Call(ctx, base, m, static_cast<uint32_t>(connection));
 }
 
 bool hosting(PPCContext& ctx, uint8_t* base) {
@@ -47,7 +47,7 @@ TB_GUEST_SIGNED_FUNCTION(TimeSyncUpdate) {
   }
   if (t.synced != 0 || t.pending != 0) return;
   const uint32_t host = slots::LobbyManagerGet.Call(ctx, base);
-  if (host == 0 || static_cast<int32_t>(CallGuest(ctx, base, slots::NetModeGet, {})) != 4) return;
+  if (host == 0 || static_cast<int32_t>(static_cast<uint32_t>(slots::NetModeGet.Call(ctx, base))) != 4) return;
   if (Peer(base, host).connection < 0) return;
   const uint32_t m = create(ctx, base, kTimeRequestClassWord);
   if (m == 0) return;
@@ -74,12 +74,12 @@ TB_GUEST_SIGNED_FUNCTION(TimeRequestMessageHandle, uint32_t m) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(TimeReplyMessageCreate) { return create(ctx, base, kTimeReplyClassWord); }
-TB_GUEST_FUNCTION(TimeReplyMessageClassId) { ctx.r3.u64 = kTimeReplyClassId; }
+TB_GUEST_SIGNED_FUNCTION(TimeReplyMessageClassId) { return kTimeReplyClassId; }
 
 TB_GUEST_FUNCTION(TimeReplyMessageWrite) {
   const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
-  CallGuest(ctx, base, slots::BitStreamWrite, {s, CallMessageOp(ctx, base, m, kMessageOpClassId), kClassIdBits});
-  const uint32_t now = CallGuest(ctx, base, slots::NetTimeCachedGet, {});
+  slots::BitStreamWrite.Call(ctx, base, s, CallMessageOp(ctx, base, m, kMessageOpClassId), kClassIdBits);
+  const uint32_t now = slots::NetTimeCachedGet.Call(ctx, base);
   bitstream::Write(base, s, now + static_cast<uint32_t>(TimeSync(base).offset.get()), 32);
 }
 
@@ -92,12 +92,12 @@ TB_GUEST_SIGNED_FUNCTION(TimeReplyMessageApply, uint32_t m) {
   const int32_t connection = View<NetMessage>(base, m).connection;
   // Only the host's time counts, checked before the value is used.
   const uint32_t peer = ConnectionIndexValid(base, connection)
-                            ? CallGuest(ctx, base, slots::SlotPeerGet, {static_cast<uint32_t>(connection)})
+                            ? slots::SlotPeerGet.Call(ctx, base, static_cast<uint32_t>(connection))
                             : 0;
   if (peer != 0 && Peer(base, peer).lobby_owner != 0) {
     TimeSync(base).synced = 1;
     TimeSync(base).offset =
-        static_cast<int32_t>(View<NetMessage>(base, m).value.get() - CallGuest(ctx, base, slots::NetTimeCachedGet, {}));
+        static_cast<int32_t>(View<NetMessage>(base, m).value.get() - slots::NetTimeCachedGet.Call(ctx, base));
   }
   return 1;
 }

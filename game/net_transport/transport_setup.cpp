@@ -22,8 +22,7 @@ void clear_bytes(uint8_t* base, uint32_t at, uint32_t size) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(TransportInit) {
-  const uint32_t n = ctx.r3.u32, slot_size = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(TransportInit, uint32_t n, uint32_t slot_size) {
   const uint32_t size = n > kLargestRecordCount ? 0xFFFFFFFFu : n * kConnectionRecordSize + 4;
   const uint32_t block = slots::GameAlloc.Call(ctx, base, size);
   TransportBlock& t = Transport(base);
@@ -56,7 +55,7 @@ TB_GUEST_FUNCTION(TransportInit) {
   TB_CALL(TransportStatsReset);
 }
 
-TB_GUEST_FUNCTION(TransportStatsReset) {
+TB_GUEST_SIGNED_FUNCTION(TransportStatsReset) {
   TB_CALL(NetStatsResetAll);
   TransportBlock& t = Transport(base);
   t.history_slot = 0;
@@ -65,7 +64,7 @@ TB_GUEST_FUNCTION(TransportStatsReset) {
   slots::NetStatsEnableSet.Call(ctx, base, 1u);
 }
 
-TB_GUEST_FUNCTION(NetStatsResetAll) {
+TB_GUEST_SIGNED_FUNCTION(NetStatsResetAll) {
   TB_CALL(GlobalStatsClear);
   const TransportBlock& t = Transport(base);
   if (t.records != 0)
@@ -75,8 +74,7 @@ TB_GUEST_FUNCTION(NetStatsResetAll) {
       slots::StatsBlockClear.Call(ctx, base, t.class_stats + k * uint32_t{sizeof(StatsBlock)});
 }
 
-TB_GUEST_FUNCTION(MessageTableInit) {
-  const uint32_t n = ctx.r3.u32, width = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(MessageTableInit, uint32_t n, uint32_t width) {
   TransportBlock& t = Transport(base);
   t.class_count = n;
   t.class_id_width = width;
@@ -116,12 +114,11 @@ TB_GUEST_SIGNED_FUNCTION(ClassStatTablesInit, uint32_t n) {
   }
 }
 
-TB_GUEST_FUNCTION(MessageClassSet) {
-  const uint32_t k = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(MessageClassSet, uint32_t k, uint32_t arg2, uint32_t arg3, uint32_t arg4) {
   const TransportBlock& t = Transport(base);
-  Store32(base, t.factories + 4 * k, ctx.r4.u32);
-  Store32(base, t.sequence_widths + 4 * k, ctx.r5.u32);
-  Store8(base, t.broadcast_bytes + k, static_cast<uint8_t>(ctx.r6.u32));
+  Store32(base, t.factories + 4 * k, arg2);
+  Store32(base, t.sequence_widths + 4 * k, arg3);
+  Store8(base, t.broadcast_bytes + k, static_cast<uint8_t>(arg4));
 }
 
 TB_GUEST_SIGNED_FUNCTION(ClassIsSequenced, uint32_t arg1) {
@@ -146,8 +143,8 @@ TB_GUEST_SIGNED_FUNCTION(MessageClassSetName, int32_t k, uint32_t text) {
   if (i < kClassNameSize - 1) Store8(base, name + i, 0);
 }
 
-TB_GUEST_FUNCTION(MessageClassName) {
-  ctx.r3.u64 = Transport(base).class_names + ctx.r3.u32 * kClassNameSize;
+TB_GUEST_SIGNED_FUNCTION(MessageClassName, uint32_t arg1) {
+  return Transport(base).class_names + arg1 * kClassNameSize;
 }
 
 TB_GUEST_FUNCTION(TransportAlloc) {
@@ -162,8 +159,8 @@ TB_GUEST_SIGNED_FUNCTION(TransportFree, uint32_t arg1) { CallRoutine(ctx, base, 
 TB_GUEST_SIGNED_FUNCTION(TransportAcceptHookSet, uint32_t arg1) { Transport(base).accept_hook = arg1; }
 TB_GUEST_SIGNED_FUNCTION(TransportErrorHookSet, uint32_t arg1) { Transport(base).error_hook = arg1; }
 TB_GUEST_SIGNED_FUNCTION(TransportAfterReceiveHookSet, uint32_t arg1) { Transport(base).after_receive_hook = arg1; }
-TB_GUEST_FUNCTION(TransportValueMakerSetA) { Transport(base).value_maker_a = ctx.r3.u32; }
-TB_GUEST_FUNCTION(TransportValueMakerSetB) { Transport(base).value_maker_b = ctx.r3.u32; }
+TB_GUEST_SIGNED_FUNCTION(TransportValueMakerSetA, uint32_t arg1) { Transport(base).value_maker_a = arg1; }
+TB_GUEST_SIGNED_FUNCTION(TransportValueMakerSetB, uint32_t arg1) { Transport(base).value_maker_b = arg1; }
 TB_GUEST_SIGNED_FUNCTION(TransportSendHookSet, uint32_t arg1) { Transport(base).send_hook = arg1; }
 TB_GUEST_SIGNED_FUNCTION(TransportSeenHookSet, uint32_t arg1) { Transport(base).seen_hook = arg1; }
 TB_GUEST_SIGNED_FUNCTION(TransportWordSetA, uint32_t arg1) { Transport(base).word_a = arg1; }
@@ -173,17 +170,17 @@ TB_GUEST_SIGNED_FUNCTION(TransportWordSetD, uint32_t arg1) { Transport(base).kee
 TB_GUEST_SIGNED_FUNCTION(TransportCallbackSetA, uint32_t arg1) { Transport(base).callback_a = arg1; }
 TB_GUEST_SIGNED_FUNCTION(TransportCallbackSetB, uint32_t arg1) { Transport(base).callback_b = arg1; }
 TB_GUEST_SIGNED_FUNCTION(TransportCallbackSetC, uint32_t arg1) { Transport(base).callback_c = arg1; }
-TB_GUEST_FUNCTION(TransportAllocSet) { Transport(base).alloc = ctx.r3.u32; }
-TB_GUEST_FUNCTION(TransportFreeSet) { Transport(base).free = ctx.r3.u32; }
+TB_GUEST_SIGNED_FUNCTION(TransportAllocSet, uint32_t arg1) { Transport(base).alloc = arg1; }
+TB_GUEST_SIGNED_FUNCTION(TransportFreeSet, uint32_t arg1) { Transport(base).free = arg1; }
 TB_GUEST_SIGNED_FUNCTION(TransportAllocSetB, uint32_t arg1) { Transport(base).alloc_b = arg1; }
 TB_GUEST_SIGNED_FUNCTION(TransportFreeSetB, uint32_t arg1) { Transport(base).free_b = arg1; }
 TB_GUEST_SIGNED_FUNCTION(NetStatsEnableSet, uint32_t arg1) { Transport(base).stats_enabled = arg1; }
 TB_GUEST_SIGNED_FUNCTION(ReceiveConnectionSet, uint32_t arg1) { Transport(base).receive_connection = arg1; }
 
-TB_GUEST_FUNCTION(TransportFillerMakerSet) {
-  Transport(base).filler_maker = ctx.r3.u32;
-  Transport(base).filler_min_bits = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(TransportFillerMakerSet, uint32_t arg1, uint32_t arg2) {
+  Transport(base).filler_maker = arg1;
+  Transport(base).filler_min_bits = arg2;
 }
 
-TB_GUEST_FUNCTION(ReceiveConnectionGet) { ctx.r3.s64 = Transport(base).receive_connection; }
+TB_GUEST_SIGNED_FUNCTION(ReceiveConnectionGet) { return Transport(base).receive_connection; }
 TB_GUEST_SIGNED_FUNCTION(TransportDeletingSet, uint32_t arg1) { Transport(base).deleting = static_cast<uint8_t>(arg1); }

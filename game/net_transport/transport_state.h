@@ -145,23 +145,23 @@ void OpenVdpSocket(PPCContext& ctx, uint8_t* base);
 
 // Set-up, called once by the network start-up.
 // (record count, slot size): records, slots and statistics.
-TB_DECLARE_GUEST(TransportInit, 0x823B6FA8)
+TB_DECLARE_GUEST_SIGNED(TransportInit, 0x823B6FA8, void(uint32_t, uint32_t))
 // (): every statistics block cleared, history at slot 0, statistics on.
-TB_DECLARE_GUEST(TransportStatsReset, 0x823B6F40)
+TB_DECLARE_GUEST_SIGNED(TransportStatsReset, 0x823B6F40, void())
 // (): the global, every connection's and every class's statistics cleared.
-TB_DECLARE_GUEST(NetStatsResetAll, 0x823B6EC8)  // also known as NetStatsClearAll
+TB_DECLARE_GUEST_SIGNED(NetStatsResetAll, 0x823B6EC8, void())  // also known as NetStatsClearAll
 // (class count, class-id width): the per-class tables, cleared.
-TB_DECLARE_GUEST(MessageTableInit, 0x823B7448)
+TB_DECLARE_GUEST_SIGNED(MessageTableInit, 0x823B7448, void(uint32_t, uint32_t))
 // (class count): a statistics block and a 12-byte name per class.
 TB_DECLARE_GUEST_SIGNED(ClassStatTablesInit, 0x823B3F78, void(uint32_t))
 // (class id, factory, sequence width, broadcast byte); no range check.
-TB_DECLARE_GUEST(MessageClassSet, 0x823B74E0)
+TB_DECLARE_GUEST_SIGNED(MessageClassSet, 0x823B74E0, void(uint32_t, uint32_t, uint32_t, uint32_t))
 // (class id) -> 1 when its sequence width is above 0.
 TB_DECLARE_GUEST_SIGNED(ClassIsSequenced, 0x823B7A08, uint32_t(uint32_t))
 // (class id, text): at most 11 characters; ids past the count are ignored.
 TB_DECLARE_GUEST_SIGNED(MessageClassSetName, 0x823B4010, void(int32_t, uint32_t))
 // (class id) -> the address of its 12-byte name.
-TB_DECLARE_GUEST(MessageClassName, 0x823B4088)
+TB_DECLARE_GUEST_SIGNED(MessageClassName, 0x823B4088, uint32_t(uint32_t))
 // (size) -> block from the second allocate routine when set, else the first.
 TB_DECLARE_GUEST(TransportAlloc, 0x823B7F20)
 // (block): to the free routine.
@@ -171,10 +171,10 @@ TB_DECLARE_GUEST_SIGNED(TransportFree, 0x823B7F10, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(TransportAcceptHookSet, 0x823B38D8, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(TransportErrorHookSet, 0x823B38E8, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(TransportAfterReceiveHookSet, 0x823B38F8, void(uint32_t))
-TB_DECLARE_GUEST(TransportValueMakerSetA, 0x823B3908)
-TB_DECLARE_GUEST(TransportValueMakerSetB, 0x823B3918)
+TB_DECLARE_GUEST_SIGNED(TransportValueMakerSetA, 0x823B3908, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(TransportValueMakerSetB, 0x823B3918, void(uint32_t))
 // (maker, minimum bits).
-TB_DECLARE_GUEST(TransportFillerMakerSet, 0x823B3928)
+TB_DECLARE_GUEST_SIGNED(TransportFillerMakerSet, 0x823B3928, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(TransportSendHookSet, 0x823B3940, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(TransportSeenHookSet, 0x823B3950, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(TransportWordSetA, 0x823B44E8, void(uint32_t))
@@ -184,14 +184,14 @@ TB_DECLARE_GUEST_SIGNED(TransportWordSetD, 0x823B4548, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(TransportCallbackSetA, 0x823B44F8, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(TransportCallbackSetB, 0x823B4508, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(TransportCallbackSetC, 0x823B4518, void(uint32_t))
-TB_DECLARE_GUEST(TransportAllocSet, 0x823B7EC0)
-TB_DECLARE_GUEST(TransportFreeSet, 0x823B7ED0)
+TB_DECLARE_GUEST_SIGNED(TransportAllocSet, 0x823B7EC0, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(TransportFreeSet, 0x823B7ED0, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(TransportAllocSetB, 0x823B7EE0, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(TransportFreeSetB, 0x823B7EF0, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(NetStatsEnableSet, 0x823B3ED8, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(ReceiveConnectionSet, 0x823B3EE8, void(uint32_t))
 // -> the connection whose datagram the receive engine is reading.
-TB_DECLARE_GUEST(ReceiveConnectionGet, 0x823B3EF8)
+TB_DECLARE_GUEST_SIGNED(ReceiveConnectionGet, 0x823B3EF8, int32_t())
 // (byte).
 TB_DECLARE_GUEST_SIGNED(TransportDeletingSet, 0x823B7E18, void(uint32_t))
 
@@ -204,35 +204,35 @@ TB_DECLARE_GUEST(OpenDatagramSocket, 0x823B3960)
 TB_DECLARE_GUEST_SIGNED(OpenBroadcastSocket, 0x823B4778, int32_t())
 
 // Connection records; an index given by the game is trusted.
-TB_DECLARE_GUEST(ConnectionCount, 0x823B3828)
+TB_DECLARE_GUEST_SIGNED(ConnectionCount, 0x823B3828, uint32_t())
 // (i) -> connection slots + i x slot size.
-TB_DECLARE_GUEST(ConnectionSlotAddr, 0x823B3838)
+TB_DECLARE_GUEST_SIGNED(ConnectionSlotAddr, 0x823B3838, uint32_t(uint32_t))
 // (connection) -> its peer record (the word in its slot), or 0.
-TB_DECLARE_GUEST(SlotPeerGet, 0x82151C08)
+TB_DECLARE_GUEST_SIGNED(SlotPeerGet, 0x82151C08, uint32_t(uint32_t))
 // (i) -> the record's secure address when in use, else 0.
-TB_DECLARE_GUEST(ConnectionXnAddrGet, 0x823B38B0)  // also known as ConnectionRecordGet
+TB_DECLARE_GUEST_SIGNED(ConnectionXnAddrGet, 0x823B38B0, uint64_t(int32_t))  // also known as ConnectionRecordGet
 // (i, address of an IPv4 address): the addresses stored when the library
 // knows the secure address.
-TB_DECLARE_GUEST(ConnectionAddressSet, 0x823B3A30)  // also known as TransportBind
+TB_DECLARE_GUEST_SIGNED(ConnectionAddressSet, 0x823B3A30, void(int32_t, uint32_t))  // also known as TransportBind
 // () -> the first record in use with its broadcast word set, or -1.
 TB_DECLARE_GUEST_SIGNED(FirstActiveConnection, 0x823B3AC0, int32_t())
 // (i) -> the in-use word.
-TB_DECLARE_GUEST(ConnectionInUseGet, 0x823B3B18)
+TB_DECLARE_GUEST_SIGNED(ConnectionInUseGet, 0x823B3B18, uint32_t(int32_t))
 // (i) -> 1 when in use and its address is known.
 TB_DECLARE_GUEST_SIGNED(ConnectionIsActive, 0x823B3B30, uint32_t(int32_t))
 // (secure address) -> lowest record in use that holds it, or -1.
 TB_DECLARE_GUEST_SIGNED(ConnectionFindByXnAddr, 0x823B3C08, int32_t(uint32_t))  // also known as ConnectionFindByAddress
 // (i): messages destroyed, window table freed, record free again.
-TB_DECLARE_GUEST(ConnectionClose, 0x823B4960)  // also known as ConnectionRelease
+TB_DECLARE_GUEST_SIGNED(ConnectionClose, 0x823B4960, void(int32_t))  // also known as ConnectionRelease
 // () -> index of a newly opened record, or -1 when all are in use.
 TB_DECLARE_GUEST(ConnectionOpen, 0)
 // (address of an IPv4 address) -> the record of that peer, opened when new, or -1.
-TB_DECLARE_GUEST(ConnectionOpenForInAddr, 0)
+TB_DECLARE_GUEST_SIGNED(ConnectionOpenForInAddr, 0, int32_t(uint32_t))
 // (i) -> 1 when the address is known and the library reports it connected / lost.
 TB_DECLARE_GUEST_SIGNED(ConnectionIsConnected, 0, uint32_t(int32_t))
 TB_DECLARE_GUEST_SIGNED(ConnectionIsLost, 0, uint32_t(int32_t))
 // (i) -> address of the record's IPv4 address when in use, else 0.
-TB_DECLARE_GUEST(ConnectionInAddrGet, 0)
+TB_DECLARE_GUEST_SIGNED(ConnectionInAddrGet, 0, uint64_t(int32_t))
 // (i, address of an IPv4 address): the destination, port 1000.
 TB_DECLARE_GUEST_SIGNED(ConnectionInAddrSet, 0, void(int32_t, uint32_t))
 // (i) -> the send queue header; the resend list header.
@@ -260,7 +260,7 @@ TB_DECLARE_GUEST_SIGNED(ConnectionIndexNext, 0x8215F318, void(uint32_t))
 // (destination, source): every message moved to the destination's end.
 TB_DECLARE_GUEST_SIGNED(ListAppendAll, 0x823B36C8, void(uint32_t, uint32_t))
 // (i, message): stamped and put in the connection's send queue by key.
-TB_DECLARE_GUEST(NetMessageQueueAt, 0)
+TB_DECLARE_GUEST_SIGNED(NetMessageQueueAt, 0, void(int32_t, uint32_t))
 // (list, message): by next send time, after equal ones.
 TB_DECLARE_GUEST_SIGNED(ResendListInsert, 0, void(uint32_t, uint32_t))
 // (): every incoming list onto its received list, then the after-receive hook.
@@ -268,13 +268,13 @@ TB_DECLARE_GUEST_SIGNED(ReceivedListsMerge, 0x823B3CF8, void())  // also known a
 
 // Receiving and sending, once a frame.
 // (): the receive engine over both sockets, then the lists merged.
-TB_DECLARE_GUEST(ReceivePump, 0x823B70C8)
+TB_DECLARE_GUEST_SIGNED(ReceivePump, 0x823B70C8, void())
 // (): every waiting datagram of both sockets, for at most 100 ms.
-TB_DECLARE_GUEST(ReceiveDriver, 0x823B6DD0)
+TB_DECLARE_GUEST_SIGNED(ReceiveDriver, 0x823B6DD0, void())
 // (socket, connection or -1) -> 1 when a datagram was taken, 0 when none waited.
 TB_DECLARE_GUEST(NetReceiveEngine, 0x823B5E88)
 // (): the statistics history, then every active connection's datagrams.
-TB_DECLARE_GUEST(SendPump, 0x823B70F0)
+TB_DECLARE_GUEST_SIGNED(SendPump, 0x823B70F0, void())
 TB_DECLARE_GUEST_SIGNED(NetSendAll, 0x823B5E20, void())  // also known as SendDriver
 // (connection): every due datagram of the connection.
 TB_DECLARE_GUEST(NetSendEngine, 0x823B4CB8)
@@ -289,7 +289,7 @@ TB_DECLARE_GUEST(ExtraStatCount, 0x823B4330)  // also known as ClassStatCount
 // (i, counter, value): the largest value kept.
 TB_DECLARE_GUEST_SIGNED(NetStatMax, 0, void(uint32_t, uint32_t, int32_t))
 // (): the history moves one slot when the network second changed.
-TB_DECLARE_GUEST(NetStatsTick, 0x823B40A8)
+TB_DECLARE_GUEST_SIGNED(NetStatsTick, 0x823B40A8, void())
 // (block, counter, seconds) -> f1 the mean over the completed seconds.
 TB_DECLARE_GUEST_SIGNED(StatsHistoryAverage, 0, double(uint32_t, uint32_t, uint32_t))
 // (i, counter, seconds) -> f1 the same over a connection's block.

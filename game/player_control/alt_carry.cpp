@@ -96,8 +96,8 @@ void Carry::Object(uint32_t position, uint32_t scratch) {
   const uint32_t points = Load32(base, scratch);
   if (call(slots::OutlinesOverlap, {points, static_cast<uint32_t>(count), corners, kFootprintCorners}) == 0) return;
   const uint32_t owner = pr.owner;
-  CallWithFloats(ctx, base, slots::DamageObjectTree,
-                 {position, 0, owner + 88, kDamageKind, call(slots::GetCurrentPlayerIndex)}, {image(kConst36E8)});
+  slots::DamageObjectTree.Call(ctx, base, position, 0u, owner + 88, kDamageKind, call(slots::GetCurrentPlayerIndex),
+                               image(kConst36E8));
   Store32(base, kAltImpactTimer, kImpactTicks);
 }
 
@@ -155,7 +155,7 @@ TB_GUEST_SIGNED_FUNCTION(AltControlObjectPhase) {
     StoreF32(base, own + 12 + 4 * k, pivot[k]);
     o.object.place[k] = pivot[k];
   }
-  CallGuest(ctx, base, slots::PlaceObject, {object});
+  slots::PlaceObject.Call(ctx, base, object);
   CallGuest(ctx, base, slots::ObjectMatrixStep, {object});
 
   slots::AltFootprintCorners.Call(ctx, base, corners, player + uint32_t(offsetof(PlayerRecord, position)),

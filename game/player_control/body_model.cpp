@@ -51,8 +51,7 @@ void SeatRoot(PPCContext& ctx, uint8_t* base, uint32_t model, uint32_t body, flo
 }
 
 void FirstAction(PPCContext& ctx, uint8_t* base, uint32_t character) {
-  ctx.f1.f64 = ImageFloat(base, kViewZero);
-  CallGuest(ctx, base, slots::CharacterInitFirstAction, {character});
+  slots::CharacterInitFirstAction.Call(ctx, base, character, ImageFloat(base, kViewZero));
 }
 
 void SetCharacterBit0(uint8_t* base, uint32_t character) {
@@ -78,7 +77,7 @@ TB_GUEST_FUNCTION(PlayerBodyModelStep) {
     return;
   }
 
-  const uint32_t buffer_word = CallGuest(ctx, base, slots::HandWord2328, {0});
+  const uint32_t buffer_word = slots::HandWord2328.Call(ctx, base, 0u);
   uint32_t item = CallGuest(ctx, base, slots::HandEffectiveItem, {0});
   slots::PositionRoomStep.Call(ctx, base, body, static_cast<uint32_t>(p().body_room));
   p().body_room = 0xFFFF;
@@ -123,10 +122,8 @@ TB_GUEST_FUNCTION(PlayerBodyModelStep) {
   }
   const uint32_t model = CallGuest(ctx, base, slots::CreateCharacterModel, {body_number, head, body_model, head_model, 0, buffer});
   p().body_model = model;
-  ctx.f1.f64 = ImageFloat(base, kBodyScale) * View<AnimatedModel>(base, model).scale;
-  CallGuest(ctx, base, slots::StoreFloatAt20, {model});
-  ctx.f1.f64 = heading;
-  CallGuest(ctx, base, slots::CreateCharacterRecord, {body, model, body + 12, 0, b.triangle, 0});
+  slots::StoreFloatAt20.Call(ctx, base, model, ImageFloat(base, kBodyScale) * View<AnimatedModel>(base, model).scale);
+  slots::CreateCharacterRecord.Call(ctx, base, body, model, body + 12, 0u, b.triangle, 0u, heading);
 
   // Without a free character slot the body object has no character to set up.
   const uint32_t character = b.owner;
@@ -138,7 +135,7 @@ TB_GUEST_FUNCTION(PlayerBodyModelStep) {
   ch.body = static_cast<uint8_t>(body_number);
   SeatRoot(ctx, base, model, body, heading);
 
-  const int32_t type = static_cast<int32_t>(CallGuest(ctx, base, slots::MapItemCodeToType, {item}));
+  const int32_t type = static_cast<int32_t>(static_cast<uint32_t>(slots::MapItemCodeToType.Call(ctx, base, item)));
   if (type >= 0) {
     uint32_t storage = 0, item_model = 0;
     if (one_player) {
@@ -148,8 +145,7 @@ TB_GUEST_FUNCTION(PlayerBodyModelStep) {
       slots::ModelPrepareStates.Call(ctx, base, item_model);
       storage = buffer + state_bytes;
     }
-    CallGuest(ctx, base, slots::SpawnObjectForOwner,
-              {character, static_cast<uint32_t>(type), item, 0, storage, item_model});
+    slots::SpawnObjectForOwner.Call(ctx, base, character, static_cast<uint32_t>(type), item, 0u, storage, item_model);
   }
   FirstAction(ctx, base, character);
 }

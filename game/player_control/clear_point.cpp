@@ -54,10 +54,8 @@ struct Search {
 
 using namespace tb;
 
-TB_GUEST_FUNCTION(FindClearPointAround) {
-  const uint32_t followed = ctx.r3.u32, centre = ctx.r4.u32, ignored = ctx.r5.u32, start = ctx.r6.u32;
-  const uint32_t room = ctx.r7.u32;
-  const float minimum = static_cast<float>(ctx.f1.f64);
+TB_GUEST_SIGNED_FUNCTION(FindClearPointAround, uint32_t followed, uint32_t centre, uint32_t ignored, uint32_t start,
+                         uint32_t room, float minimum) {
   Store32(base, kViewLookAtObject, followed);
 
   GuestFrame frame(ctx, 4 + 12 + 12, 10);
@@ -115,5 +113,5 @@ TB_GUEST_FUNCTION(FindClearPointAround) {
       }
     }
   }
-  ctx.r3.u64 = found ? 1 : 0;
+  return found ? 1 : 0;
 }

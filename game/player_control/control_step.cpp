@@ -330,7 +330,7 @@ TB_GUEST_SIGNED_FUNCTION(PlayerControlStep, uint32_t, uint32_t, uint32_t held, u
   if (Load32(base, kAltControlRecord) != 0 && step.alt_mode() == 1 && Load32(base, kAltControlState) == 2) {
     TB_CALL(AltControlObjectPhase);
   }
-  CallWithFloats(ctx, base, slots::PlayerVerticalStep, {step.blocked}, {step.slide});
+  slots::PlayerVerticalStep.Call(ctx, base, step.blocked, step.slide);
   TB_CALL(PlayerViewPositionStep);
   TB_CALL(PlayerFootprintUpdate);
   TB_CALL(PlayerEdgePushStep);

@@ -66,7 +66,8 @@ TB_GUEST_SIGNED_FUNCTION(CrosshairAimUpdate, float tx, float ty, float a, float 
 
   GuestFrame frame(ctx, 16);
   const uint32_t d = frame.locals();
-  CallWithFloats(ctx, base, slots::ScreenPointToViewVector, {player + static_cast<uint32_t>(offsetof(PlayerRecord, item_screen_point)), d}, {ImageFloat(base, kConst371C)});
+  slots::ScreenPointToViewVector.Call(ctx, base,
+                                      player + static_cast<uint32_t>(offsetof(PlayerRecord, item_screen_point)), d, ImageFloat(base, kConst371C));
   auto& q = CurrentPlayerRecord(base);
   for (uint32_t hand = 0; hand < 2; ++hand) {
     const auto& aim = View<Vec3>(base, d);

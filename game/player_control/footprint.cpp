@@ -66,7 +66,7 @@ TB_GUEST_SIGNED_FUNCTION(AltFootprintCorners, uint32_t out, uint32_t position, f
   const auto& place = View<Vec3>(base, position);
   const float px = place.x, pz = place.z;
   const uint32_t object = SteeredObject(base);
-  const uint32_t box = object != 0 ? CallGuest(ctx, base, slots::ObjectModelQuery, {object}) : 0;
+  const uint32_t box = object != 0 ? slots::ObjectModelQuery.Call(ctx, base, object) : 0;
   if (box == 0) {
     // Nothing steered, or an object without a box: a footprint of no size.
     for (uint32_t i = 0; i < 4; ++i) {
@@ -110,9 +110,8 @@ TB_GUEST_FUNCTION(FootprintEdgeClear) {
   ctx.r3.u64 = clear;
 }
 
-TB_GUEST_FUNCTION(AltFootprintClear) {
-  const uint32_t position = ctx.r3.u32, room = ctx.r4.u32, out1 = ctx.r6.u32, out2 = ctx.r7.u32;
-  const float a = static_cast<float>(ctx.f1.f64);
+TB_GUEST_SIGNED_FUNCTION(AltFootprintClear, uint32_t position, uint32_t room, uint32_t, uint32_t out1, uint32_t out2,
+                         float a) {
   GuestFrame frame(ctx, 32 + 4 + 16 + kMatrixBytes);
   const uint32_t corners = frame.locals(), room_word = corners + 32, v = room_word + 4, m = v + 16;
   slots::AltFootprintCorners.Call(ctx, base, corners, position, a);
@@ -153,10 +152,10 @@ TB_GUEST_FUNCTION(AltFootprintClear) {
     free = EdgeClear(ctx, base, room_word, px, pz, ex, ez, out1, out2);
   }
   if (record != 0) slots::SetPositionEnabled.Call(ctx, base, record, 1u);
-  ctx.r3.u64 = free ? 1 : 0;
+  return free ? 1 : 0;
 }
 
-TB_GUEST_FUNCTION(PlayerLoopSoundStep) {
+TB_GUEST_SIGNED_FUNCTION(PlayerLoopSoundStep) {
   TB_CALL(StopStageStateA);
   TB_CALL(StopStageStateB);
   const auto stop = [&](uint32_t handle) {

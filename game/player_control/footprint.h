@@ -5,12 +5,12 @@
 
 // (position, room word, segment out a, segment out b, f1 heading) -> non-zero
 // when the steered object's footprint is free there.
-TB_DECLARE_GUEST(AltFootprintClear, 0x820B0CC8)  // also known as PlayerBodyPoseStep
+TB_DECLARE_GUEST_SIGNED(AltFootprintClear, 0x820B0CC8, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, float))  // also known as PlayerBodyPoseStep
 
 // (corners out, position, f1 heading): the steered object's four corners.
 TB_DECLARE_GUEST_SIGNED(AltFootprintCorners, 0x820B0AE0, void(uint32_t, uint32_t, float))
 
-TB_DECLARE_GUEST(PlayerLoopSoundStep, 0x820B19A0)
+TB_DECLARE_GUEST_SIGNED(PlayerLoopSoundStep, 0x820B19A0, void())
 
 // (f1 phase, f2 speed, f3 sway blend, f4 turn rate)
 TB_DECLARE_GUEST_SIGNED(PlayerFootprintUpdate, 0x820B3F80, void())

@@ -114,8 +114,8 @@ void aimed_direction(PPCContext& ctx, uint8_t* base, const LaunchFrame& f, uint3
 // The player's own motion of this step, added so the object leaves with it.
 void add_player_motion(PPCContext& ctx, uint8_t* base, uint32_t velocity) {
   if (static_cast<int32_t>(Load32(base, tb::kFrameStep)) <= 0) return;
-  const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
-  const uint32_t reference = CallGuest(ctx, base, slots::CurrentPlayerSubRecord1328, {});
+  const uint32_t body = slots::GetPlayerBodyObject.Call(ctx, base);
+  const uint32_t reference = slots::CurrentPlayerSubRecord1328.Call(ctx, base);
   const float k = image(base, kConstAD8) / LoadF32(base, tb::kFrameStepFloat);
   const Vec b = load_vec(base, body + 12), r = load_vec(base, reference);
   Vec v = load_vec(base, velocity);
@@ -160,7 +160,8 @@ bool placed(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t start, uin
 }
 
 uint32_t play_sound(PPCContext& ctx, uint8_t* base, uint32_t sound, uint32_t handle, uint32_t line) {
-  return slots::PlaySoundEffect.Call(ctx, base, Load32(base, kAudioEngineRecordWord), sound, handle, Load32(base, kEffectsBankWord), kConst36A8,
+  return slots::PlaySoundEffect.Call(ctx, base, Load32(base, kAudioEngineRecordWord), sound, handle,
+                                     Load32(base, kEffectsBankWord), kConst36A8,
                     line);
 }
 
@@ -189,8 +190,7 @@ void alt_fire_aim(PPCContext& ctx, uint8_t* base, const LaunchFrame& f) {
   if (steered) {
     slots::AltControlAimDirection.Call(ctx, base, f.direction());
   } else {
-    CallWithFloats(ctx, base, slots::ScreenPointToViewVector, {player + 4256, f.direction()},
-                   {image(base, kConstAD8)});
+    slots::ScreenPointToViewVector.Call(ctx, base, player + 4256, f.direction(), image(base, kConstAD8));
     slots::MatrixRotateVector.Call(ctx, base, view, f.direction());
   }
   const float k = image(base, kAltFireSpeed);
@@ -202,7 +202,7 @@ void alt_fire_aim(PPCContext& ctx, uint8_t* base, const LaunchFrame& f) {
     store_vec(base, f.start(), load_vec(base, mount + 304));
     CallGuest(ctx, base, slots::MatrixTransformPoint, {view, f.start()});
   } else {
-    const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
+    const uint32_t body = slots::GetPlayerBodyObject.Call(ctx, base);
     store_vec(base, f.start(), load_vec(base, body + 12));
   }
   PlayerControlCallsUp().hand_fire_effect_leaf.Call(ctx, base);
@@ -212,8 +212,8 @@ void alt_fire_aim(PPCContext& ctx, uint8_t* base, const LaunchFrame& f) {
 }  // namespace
 }  // namespace tb
 
-TB_GUEST_FUNCTION(CurrentPlayerSubRecord1328) {
-  ctx.r3.u64 = CurrentPlayerAddress(base) + uint32_t(offsetof(PlayerRecord, previous_position));
+TB_GUEST_SIGNED_FUNCTION(CurrentPlayerSubRecord1328) {
+  return CurrentPlayerAddress(base) + uint32_t(offsetof(PlayerRecord, previous_position));
 }
 
 // (hand): the firing object of items 25 and 32, the hand's own object when it

@@ -1,6 +1,7 @@
 #pragma once
 // The words of the hand launches, and the routines built in hand_launch.cpp.
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb {
 inline constexpr uint32_t kHandThrowSpeed = 0x820037D0;  // also the timed object's
@@ -13,7 +14,7 @@ TB_DECLARE_GUEST(HandLaunchTimedObject, 0x820A7A90)
 TB_DECLARE_GUEST(HandLaunchSpinningObject, 0x820A7E50)
 
 // () -> the address of the current player's position before the move (+1328).
-TB_DECLARE_GUEST(CurrentPlayerSubRecord1328, 0x820B3E00)
+TB_DECLARE_GUEST_SIGNED(CurrentPlayerSubRecord1328, 0x820B3E00, uint32_t())
 
 // (hand): the firing effect of item 32.
 TB_DECLARE_GUEST(HandFireEffectStep, 0x820A8B20)

@@ -95,7 +95,7 @@ TB_GUEST_FUNCTION(PadItemCycleA) {
   }
   if (scan) {
     CodePair codes(ctx, base, a, b);
-    CallGuest(ctx, base, slots::ScanPlayerItemList, {codes.first(), codes.second(), 0, 0});
+    slots::ScanPlayerItemList.Call(ctx, base, codes.first(), codes.second(), 0u, 0u);
     a = codes.a();
     b = codes.b();
   }
@@ -132,7 +132,7 @@ TB_GUEST_FUNCTION(PadItemCycleC) {
   }
   if (scan) {
     CodePair codes(ctx, base, a, b);
-    CallGuest(ctx, base, slots::ScanPlayerItemList, {codes.first(), codes.second(), 0, 1});
+    slots::ScanPlayerItemList.Call(ctx, base, codes.first(), codes.second(), 0u, 1u);
     a = codes.a();
     b = codes.b();
   }
@@ -150,7 +150,7 @@ TB_GUEST_FUNCTION(PadItemCycleD) {
     b = 0;
   } else {
     CodePair codes(ctx, base, a, b);
-    CallGuest(ctx, base, slots::ScanPlayerItemList, {codes.first(), codes.second(), 1, 0});
+    slots::ScanPlayerItemList.Call(ctx, base, codes.first(), codes.second(), 1u, 0u);
     if (codes.a() < o0 || (codes.a() == o0 && codes.b() <= o1)) {
       // Nothing usable follows: step back to the previous usable entry.
       Store32(base, codes.first(), uint32_t(o0));

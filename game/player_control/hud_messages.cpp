@@ -31,7 +31,7 @@ constexpr uint32_t kMessageColour = 0x646464FF;
 
 }  // namespace
 
-TB_GUEST_FUNCTION(PlayerMessageDraw) {
+TB_GUEST_SIGNED_FUNCTION(PlayerMessageDraw) {
   const PlayerRecord& p = CurrentPlayerRecord(base);
   if (p.flag_word_c != 0 || p.hud_message_ticks < 0 || p.pause_word != 0) return;
   uint32_t slot;

@@ -46,7 +46,7 @@ TB_DECLARE_GUEST(InventoryWalkA, 0x820C0F10)
 TB_DECLARE_GUEST(InventoryNextUsable, 0x820C1230)
 // (value); () -> the all-items word.
 TB_DECLARE_GUEST_SIGNED(SetCurrentPlayerWord4756, 0x820C0B90, void(uint32_t))
-TB_DECLARE_GUEST(GetCurrentPlayerWord4756, 0x820C0BA0)
+TB_DECLARE_GUEST_SIGNED(GetCurrentPlayerWord4756, 0x820C0BA0, uint32_t())
 
 // -> 1 when the current player has item 19
 TB_DECLARE_GUEST_SIGNED(PlayerHasItem19, 0x820C1600, uint32_t())

@@ -300,7 +300,7 @@ TB_GUEST_FUNCTION(PlayerHasItem88Free) {
 
 TB_GUEST_SIGNED_FUNCTION(SetCurrentPlayerWord4756, uint32_t arg1) { CurrentPlayerRecord(base).all_items = arg1; }
 
-TB_GUEST_FUNCTION(GetCurrentPlayerWord4756) { ctx.r3.u64 = CurrentPlayerRecord(base).all_items; }
+TB_GUEST_SIGNED_FUNCTION(GetCurrentPlayerWord4756) { return CurrentPlayerRecord(base).all_items; }
 
 namespace {
 // The places of the lower folders that call these routines.

@@ -22,13 +22,12 @@ TB_GUEST_SIGNED_FUNCTION(ResultsCountdownRunning) {
   return static_cast<int32_t>(Load32(base, life::kGameStateChangeB)) > 0 ? 1 : 0;
 }
 
-TB_GUEST_FUNCTION(PlayerMenuShowing) {
+TB_GUEST_SIGNED_FUNCTION(PlayerMenuShowing) {
   if (Load32(base, life::kGameStateChangeB) != 0) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   const auto& player = CurrentPlayerRecord(base);
-  ctx.r3.u64 = player.pause_word | (player.health_display_ticks > 0 ? 1u : 0u);
+  return player.pause_word | (player.health_display_ticks > 0 ? 1u : 0u);
 }
 
 TB_GUEST_SIGNED_FUNCTION(CheckPlayerWord8260) {

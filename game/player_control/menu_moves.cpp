@@ -119,15 +119,14 @@ TB_GUEST_SIGNED_FUNCTION(PlayerActionHelperD) {
 TB_GUEST_SIGNED_FUNCTION(PlayerActionHelperE) {
   const uint32_t player = CurrentPlayerAddress(base);
   const uint32_t model = player + kViewModel;
-  const uint32_t header = CallGuest(ctx, base, slots::HandModelRecord, {kViewModelHeaderSlot});
+  const uint32_t header = slots::HandModelRecord.Call(ctx, base, kViewModelHeaderSlot);
   // The game asks for no model here: without one the header is read at
   // address 0 and its state count written at address 20.
   if (header == 0)
     rex::GetLogger("player")->warn("In-game menu: hand 1 holds no model for the view model; its header is read at 0");
   slots::ModelPrepareStates.Call(ctx, base, header);
   slots::AnimatedModelInit.Call(ctx, base, model, header, player + 1040);
-  CallWithFloats(ctx, base, slots::StoreFloatAt20, {model},
-                 {image(base, kConst3760) * LoadF32(base, kViewModelScaleWord)});
+  slots::StoreFloatAt20.Call(ctx, base, model, image(base, kConst3760) * LoadF32(base, kViewModelScaleWord));
   const float zero = image(base, kConstA80);
   CallWithFloats(ctx, base, slots::AnimStart, {model, kViewModelAnimation, 0},
                  {zero, LoadF32(base, kMenuLevel) * image(base, kImageHalf), zero});

@@ -95,7 +95,7 @@ TB_GUEST_SIGNED_FUNCTION(StartZoomRamp, float z) {
   start_ramp(base, pl, ImageFloat(base, kImageHalf) * d, z);
 }
 
-TB_GUEST_FUNCTION(PlayerActionHelperC) {
+TB_GUEST_SIGNED_FUNCTION(PlayerActionHelperC) {
   PlayerControlCallsUp().menu_page_factor.Call(ctx, base);
   const float z = FloatResult(ctx);
   auto& pl = CurrentPlayerRecord(base);

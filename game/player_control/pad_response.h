@@ -15,7 +15,7 @@ TB_DECLARE_GUEST_SIGNED(PadResponseCurveD, 0x820B1E28, void(double, float))
 TB_DECLARE_GUEST_SIGNED(StartZoomRamp, 0x820B14D0, void(float))  // also known as PadOptionLeaf
 
 // (): the zoom ramp toward the current zoom step.
-TB_DECLARE_GUEST(PlayerActionHelperC, 0x820B1548)
+TB_DECLARE_GUEST_SIGNED(PlayerActionHelperC, 0x820B1548, void())
 
 // (value) -> +4252 of the current player.
 TB_DECLARE_GUEST_SIGNED(SetCurrentPlayerWord4252, 0x820A4530, void(uint32_t))

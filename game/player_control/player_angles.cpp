@@ -182,8 +182,7 @@ TB_GUEST_FUNCTION(PlayerBodyPoseProbe) {
     return;
   }
   // The footprint test's two segment outputs stay off (0).
-  ctx.f1.f64 = angle;
-  if (CallGuest(ctx, base, slots::AltFootprintClear, {target, Load32(base, w), 0, 0, 0}) == 0) {
+  if (slots::AltFootprintClear.Call(ctx, base, target, Load32(base, w), 0u, 0u, 0u, angle) == 0) {
     ctx.r3.u64 = 0;
     return;
   }

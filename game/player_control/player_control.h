@@ -30,13 +30,13 @@ TB_DECLARE_GUEST_SIGNED(PlayerControlStep, 0x820BC030, tb::PadStepCall)
 TB_DECLARE_GUEST_SIGNED(MessageQueueStep, 0x820B4270, void())
 TB_DECLARE_GUEST_SIGNED(AdvanceViewMode, 0x820B68F0, void())
 // () -> 0 or 161
-TB_DECLARE_GUEST(PlayerViewportLeft, 0x820B2D60)  // also known as GameSetupPlayerStepA
+TB_DECLARE_GUEST_SIGNED(PlayerViewportLeft, 0x820B2D60, uint64_t())  // also known as GameSetupPlayerStepA
 TB_DECLARE_GUEST_SIGNED(PlayerUpdatePostStep, 0x820B2308, void())
 // (f1 duration, f2 end level)
 TB_DECLARE_GUEST_SIGNED(StartPlayerBodyFade, 0x820B2290, void(float, float))  // also known as PlayerBodyKindQuery
 // (position, out1, out2) -> 1 accepted, 0 refused with the hit copied out;
 // also known as PlayerTryMoveTo, the move's straight try.
-TB_DECLARE_GUEST(TryPlayerPosition, 0x820B7D78)
+TB_DECLARE_GUEST_SIGNED(TryPlayerPosition, 0x820B7D78, uint32_t(uint32_t, uint32_t, uint32_t))
 // (area index): the origin of the player's area.
 TB_DECLARE_GUEST_SIGNED(ViewMatrixNodeStep, 0x820B30E8, void(uint32_t))
 
@@ -95,5 +95,5 @@ inline constexpr uint32_t kBlinkTextPhases = 0x82F1F964;  // s32, phases still t
 
 // () -> 0 during the results countdown, else the player's menu word or its
 // health-display countdown being set.
-TB_DECLARE_GUEST(PlayerMenuShowing, 0x8213B1C0)
+TB_DECLARE_GUEST_SIGNED(PlayerMenuShowing, 0x8213B1C0, uint32_t())
 

@@ -165,7 +165,7 @@ void clock_text(PPCContext& ctx, uint8_t* base, int32_t x, int32_t y) {
 // The item's name; answers how far a name past the width limit pushes the
 // group to the right.
 int32_t name_text(PPCContext& ctx, uint8_t* base, int32_t item, int32_t x, int32_t y) {
-  const uint32_t position = CallGuest(ctx, base, slots::InventoryPositionOfKey, {static_cast<uint32_t>(item)});
+  const uint32_t position = slots::InventoryPositionOfKey.Call(ctx, base, static_cast<uint32_t>(item));
   const uint32_t text = CallGuest(ctx, base, slots::InventoryEntryText, {position});
   const int32_t width = measured_width(ctx, base, text);
   const uint32_t limit_word = slots::GameFlagsAllClear.Call(ctx, base) == 0 ? kNameLimitFlagged : kNameLimit;
@@ -251,7 +251,7 @@ TB_GUEST_FUNCTION(HudIconDraw) {
             {icon, position, size, static_cast<uint32_t>(w), static_cast<uint32_t>(h), 0, 0, 0});
 }
 
-TB_GUEST_FUNCTION(PlayerHudDraw) {
+TB_GUEST_SIGNED_FUNCTION(PlayerHudDraw) {
   {
     const PlayerRecord& p = CurrentPlayerRecord(base);
     if (p.flag_word_a != 0 || p.pause_word != 0) return;

@@ -11,7 +11,7 @@ inline constexpr uint32_t kClockFormat = 0x82003774;
 }  // namespace tb
 
 // (): the player's HUD.
-TB_DECLARE_GUEST(PlayerHudDraw, 0x820A5A18)
+TB_DECLARE_GUEST_SIGNED(PlayerHudDraw, 0x820A5A18, void())
 // (): the ammunition group of hand 0 on an in-game menu page.
 TB_DECLARE_GUEST_SIGNED(MenuHudPanelDraw, 0x820A6270, void())
 // (icon, -, -, -, mirror, -, -, colour 0, stack colours 1..3; f1 x, f2 mode,

@@ -70,7 +70,8 @@ SpawnPoint ChooseSpawnPoint(PPCContext& ctx, uint8_t* base, uint32_t position) {
                             {ImageFloat(base, kConstC28)});
   } else {
     int32_t k = 0;
-    if (static_cast<int32_t>(slots::CountPlayers.Call(ctx, base)) >= 2) k = static_cast<int32_t>(CallGuest(ctx, base, slots::PlayerSpawnPointPick, {}));
+    if (static_cast<int32_t>(slots::CountPlayers.Call(ctx,
+                                                      base)) >= 2) k = static_cast<int32_t>(slots::PlayerSpawnPointPick.Call(ctx, base));
     if (k < 0 || k >= count) k = 0;
     s.pad = Load32(base, kSpawnPads + 4 * static_cast<uint32_t>(k));
     const auto& pad = View<StagePad>(base, s.pad);

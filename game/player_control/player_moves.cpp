@@ -204,8 +204,8 @@ TB_GUEST_SIGNED_FUNCTION(PlayerSlideAlongWall, uint32_t point, uint32_t wall_a, 
   return probe_and_commit(ctx, base, std::fma(ux, s, px), std::fma(uz, s, pz)) ? 1 : 0;
 }
 
-TB_GUEST_FUNCTION(PlayerSlideAroundCorner) {
-  const Point t = read_point(base, ctx.r3.u32), a = read_point(base, ctx.r4.u32), b = read_point(base, ctx.r5.u32);
+TB_GUEST_SIGNED_FUNCTION(PlayerSlideAroundCorner, uint32_t arg1, uint32_t arg2, uint32_t arg3) {
+  const Point t = read_point(base, arg1), a = read_point(base, arg2), b = read_point(base, arg3);
   const PlayerRecord& p = current(base);
   const float radius = p.collision_radius;
   const float r2 = radius * radius;
@@ -219,20 +219,18 @@ TB_GUEST_FUNCTION(PlayerSlideAroundCorner) {
   else if (within(b))
     corner = b;
   else {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   const float px = p.position[0], pz = p.position[2];
   if (corner.x == px && corner.z == pz) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   const float vx = corner.x - px, vz = corner.z - pz;
   const float scale = unit(base) / sqrt_single(std::fma(vx, vx, vz * vz));
   // Tangent to the circle about the corner.
   const float ux = -vz * scale, uz = vx * scale;
   const float s = std::fma(ux, t.x - px, uz * (t.z - pz));
-  ctx.r3.u64 = probe_and_commit(ctx, base, std::fma(ux, s, px), std::fma(uz, s, pz)) ? 1 : 0;
+  return probe_and_commit(ctx, base, std::fma(ux, s, px), std::fma(uz, s, pz)) ? 1 : 0;
 }
 
 namespace {
@@ -361,7 +359,7 @@ TB_GUEST_SIGNED_FUNCTION(PlayerMoveWithCollision, uint32_t move, uint32_t slide)
   if (const uint32_t object = Load32(base, kAltControlObject); object != 0)
     if (!contact_pre_step(ctx, base, object)) return;
 
-  if (CallGuest(ctx, base, slots::TryPlayerPosition, {target, a1, b1}) == 0) {
+  if (slots::TryPlayerPosition.Call(ctx, base, target, a1, b1) == 0) {
     const int32_t r = static_cast<int32_t>(static_cast<uint32_t>(slots::PlayerMoveToWall.Call(ctx, base, target, a1,
                                                                                               b1, a2, b2)));
     auto slide_along = [&](uint32_t a, uint32_t b) {
@@ -369,7 +367,7 @@ TB_GUEST_SIGNED_FUNCTION(PlayerMoveWithCollision, uint32_t move, uint32_t slide)
                                                                                          b))) >= 1;
     };
     auto around = [&](uint32_t a, uint32_t b) {
-      return CallGuest(ctx, base, slots::PlayerSlideAroundCorner, {target, a, b}) != 0;
+      return slots::PlayerSlideAroundCorner.Call(ctx, base, target, a, b) != 0;
     };
     if (r == 0) {
       // Into a corner: the second wall first.

@@ -43,7 +43,7 @@ inline constexpr uint32_t kEdgeSweepKind = 2;
 }  // namespace tb
 
 // (step-up flag, f1 step height): height, fall, landing dip, floor switch.
-TB_DECLARE_GUEST(PlayerVerticalStep, 0x820B94C8)  // also known as PlayerCollisionStep
+TB_DECLARE_GUEST_SIGNED(PlayerVerticalStep, 0x820B94C8, void(uint32_t, float))  // also known as PlayerCollisionStep
 // (body object, radius out, top out, bottom out): the extent of the player
 // owning the body; nothing is written for a body no player owns.
 TB_DECLARE_GUEST_SIGNED(PlayerCollisionExtent, 0, void(uint32_t, uint32_t, uint32_t, uint32_t))
@@ -59,7 +59,7 @@ TB_DECLARE_GUEST_SIGNED(PlayerMoveToWall, 0, uint64_t(uint32_t, uint32_t, uint32
 // length.
 TB_DECLARE_GUEST_SIGNED(PlayerSlideAlongWall, 0, uint64_t(uint32_t, uint32_t, uint32_t))
 // (target, wall start, wall end) -> 1 moved around a wall end, else 0.
-TB_DECLARE_GUEST(PlayerSlideAroundCorner, 0)
+TB_DECLARE_GUEST_SIGNED(PlayerSlideAroundCorner, 0, uint32_t(uint32_t, uint32_t, uint32_t))
 // (move: x at +0, z at +8; slide) the horizontal move of the step; its
 // callers in the update steps know it as PlayerMoveWithCollision.
 TB_DECLARE_GUEST_SIGNED(PlayerMoveWithCollision, 0x820B82A0, void(uint32_t, uint32_t))  // also known as ApplyPlayerMotion

@@ -109,7 +109,9 @@ TB_GUEST_SIGNED_FUNCTION(PlayerRespawn) {
 
   // In a running network game with a network mode the network code places
   // the player.
-  const bool network_places = slots::IsNetworkGame.Call(ctx, base) != 0 && CallGuest(ctx, base, slots::NetModeGet, {}) != 0;
+  const bool network_places = slots::IsNetworkGame.Call(ctx,
+                                                        base) != 0 && static_cast<uint32_t>(slots::NetModeGet.Call(ctx,
+                                                                                                                   base)) != 0;
   if (!network_places) place_on_spawn_point(ctx, base, player);
 
   slots::ClearPlayerInventory.Call(ctx, base);

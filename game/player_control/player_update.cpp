@@ -84,7 +84,7 @@ TB_GUEST_SIGNED_FUNCTION(PlayerUpdateAll, uint32_t, uint32_t, uint32_t held, dou
 
   const float v = ImageFloat(base, kConst3688);
   slots::SetCurrentPlayerFactor.Call(ctx, base, v);
-  CallWithFloats(ctx, base, slots::ViewportSetFloat8, {}, {v});
+  slots::ViewportSetFloat8.Call(ctx, base, v);
 
   TB_CALL(DisplayAspectFactor);
   const float k = FloatResult(ctx) * ImageFloat(base, kConst3258);
@@ -96,14 +96,14 @@ TB_GUEST_SIGNED_FUNCTION(PlayerUpdateAll, uint32_t, uint32_t, uint32_t held, dou
   CallWithFloats(ctx, base, slots::ViewportSetFloat12, {}, {aspect});
 
   slots::SetPlayerViewportSize.Call(ctx, base, static_cast<uint32_t>(w), static_cast<uint32_t>(h));
-  const int32_t left = half(CallGuest(ctx, base, slots::PlayerViewportLeft, {}));
+  const int32_t left = half(static_cast<uint32_t>(slots::PlayerViewportLeft.Call(ctx, base)));
   const int32_t top = half(CallGuest(ctx, base, slots::PlayerPaneTop, {}));
   slots::SetPlayerViewportOrigin.Call(ctx, base, static_cast<uint32_t>(left), static_cast<uint32_t>(top));
 
   const bool large = static_cast<int32_t>(CallGuest(ctx, base, slots::CurrentStage, {})) == kLargeScreenStage;
   const uint32_t full_w = large ? 440 : 320, full_h = large ? 330 : 240;
-  CallGuest(ctx, base, slots::ViewportSetSizePair, {full_w, full_h});
-  CallGuest(ctx, base, slots::ViewportSetPair24, {full_w, full_h});
+  slots::ViewportSetSizePair.Call(ctx, base, full_w, full_h);
+  slots::ViewportSetPair24.Call(ctx, base, full_w, full_h);
   CallGuest(ctx, base, slots::ViewportSetExtent, {static_cast<uint32_t>(w), static_cast<uint32_t>(h)});
   CallGuest(ctx, base, slots::ViewportSetOrigin, {static_cast<uint32_t>(left), static_cast<uint32_t>(top)});
 
@@ -205,7 +205,7 @@ TB_GUEST_SIGNED_FUNCTION(PlayerUpdateOne, uint32_t, uint32_t, uint32_t held, uin
   m_v.z = std::fmaf(rz, t, drift_z);
 
   slots::PlayerMoveWithCollision.Call(ctx, base, m, 1u);
-  CallWithFloats(ctx, base, slots::PlayerVerticalStep, {0}, {zero});
+  slots::PlayerVerticalStep.Call(ctx, base, 0u, zero);
   TB_CALL(PlayerViewPositionStep);
 
   const int32_t mode = LoadS32(base, kViewMode);
@@ -274,13 +274,13 @@ TB_GUEST_SIGNED_FUNCTION(AdvanceViewMode) {
   }
 }
 
-TB_GUEST_FUNCTION(PlayerViewportLeft) {
+TB_GUEST_SIGNED_FUNCTION(PlayerViewportLeft) {
   const int32_t split = static_cast<int32_t>(static_cast<uint32_t>(slots::ReadFrontEndWord424.Call(ctx, base)));
   const int32_t pane = LoadS32(base, CurrentPlayerAddress(base) + kPlayerLocalOrdinal);
   int32_t left = 0;
   if (split == 0 || split == 4) left = (pane == 1 || pane == 3) ? 161 : 0;
   else if (split == 2) left = pane == 1 ? 161 : 0;
-  ctx.r3.u64 = static_cast<uint64_t>(static_cast<int64_t>(left));
+  return static_cast<uint64_t>(static_cast<int64_t>(left));
 }
 
 TB_GUEST_SIGNED_FUNCTION(PlayerUpdatePostStep) {
@@ -326,8 +326,7 @@ TB_GUEST_SIGNED_FUNCTION(ChangeCurrentPlayerFlagsA, uint32_t bits, uint32_t clea
   pl.flag_word_a = clear == 0 ? (pl.flag_word_a | bits) : (pl.flag_word_a & ~bits);
 }
 
-TB_GUEST_FUNCTION(TryPlayerPosition) {
-  const uint32_t position = ctx.r3.u32, out1 = ctx.r4.u32, out2 = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(TryPlayerPosition, uint32_t position, uint32_t out1, uint32_t out2) {
   GuestFrame frame(ctx, 16);
   const uint32_t room = frame.locals();
   Store32(base, room, 0);
@@ -338,11 +337,10 @@ TB_GUEST_FUNCTION(TryPlayerPosition) {
     const auto& moved = View<Vec3>(base, position);
     pl.position[0] = moved.x;
     pl.position[2] = moved.z;
-    ctx.r3.u64 = 1;
-    return;
+    return 1;
   }
   slots::GetCollisionResult.Call(ctx, base, out1, out2);
-  ctx.r3.u64 = 0;
+  return 0;
 }
 
 namespace {

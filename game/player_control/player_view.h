@@ -181,8 +181,8 @@ inline constexpr uint32_t kMenuHoldBit = 1, kHitHoldBit = 4, kScriptHoldBit = 2;
 // the scripted update's Part calls it PlayerMovementStep.
 TB_DECLARE_GUEST_SIGNED(ViewModeCameraStep, 0x820B6A28, void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
 TB_DECLARE_GUEST(RemovePlayerBodyCharacter, 0x820B5EF0)  // also known as DetachPlayerBodyModel
-TB_DECLARE_GUEST(PlayerViewFrame, 0x820BF968)
-TB_DECLARE_GUEST(PlayerMessageDraw, 0)
+TB_DECLARE_GUEST_SIGNED(PlayerViewFrame, 0x820BF968, void())
+TB_DECLARE_GUEST_SIGNED(PlayerMessageDraw, 0, void())
 // (): the current blink text on a bar near the view's top, or else, when the
 // debug menu asks for it, the player's area, position and heading; the view
 // frame's draw list knew it as BlinkTextDraw.

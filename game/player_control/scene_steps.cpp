@@ -41,7 +41,7 @@ void walk_pool(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slo
 }  // namespace
 }  // namespace tb
 
-TB_GUEST_FUNCTION(ViewAngleBlendStep) {
+TB_GUEST_SIGNED_FUNCTION(ViewAngleBlendStep) {
   PlayerRecord& p = CurrentPlayerRecord(base);
   const float duration = p.field_ramp_length;
   float elapsed = p.field_ramp_time;
@@ -63,8 +63,7 @@ TB_GUEST_FUNCTION(ViewAngleBlendStep) {
   }
   CurrentPlayerRecord(base).field_ramp_value = value;
   slots::SetCurrentPlayerFactor.Call(ctx, base, value);
-  ctx.f1.f64 = value;
-  TB_CALL(ViewportSetFloat8);
+  slots::ViewportSetFloat8.Call(ctx, base, value);
 }
 
 TB_GUEST_SIGNED_FUNCTION(ViewAngleBlendRunning) {
@@ -77,8 +76,7 @@ TB_GUEST_FUNCTION(AimRayFromScreenPoint) {
   const float zero = ImageFloat(base, kConstA80);
   for (uint32_t i = 0; i < 3; ++i) StoreF32(base, origin + 4 * i, zero);
   const uint32_t aim_point = CurrentPlayerAddress(base) + offsetof(PlayerRecord, aim_point);
-  ctx.f1.f64 = ImageFloat(base, kConstAD8);
-  CallGuest(ctx, base, slots::ScreenPointToViewVector, {aim_point, direction});
+  slots::ScreenPointToViewVector.Call(ctx, base, aim_point, direction, ImageFloat(base, kConstAD8));
 }
 
 TB_GUEST_SIGNED_FUNCTION(HandIdleState9Step, uint32_t arg1) {

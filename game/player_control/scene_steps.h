@@ -12,7 +12,7 @@ TB_DECLARE_GUEST_SIGNED(HandIdleState9Step, 0x820A74A0, void(uint32_t))  // also
 TB_DECLARE_GUEST_SIGNED(ModelPoolDrawStep, 0x820A5500, void())  // also known as SceneOverlayStep
 
 // (): the timed view-angle blend, handed to the viewport; () -> 1 while it runs.
-TB_DECLARE_GUEST(ViewAngleBlendStep, 0x820B1650)  // also known as PlayerViewportSelect
+TB_DECLARE_GUEST_SIGNED(ViewAngleBlendStep, 0x820B1650, void())  // also known as PlayerViewportSelect
 
 // (): steps the world effect records that are in use.
 TB_DECLARE_GUEST_SIGNED(ModelPoolUpdateStep, 0x820A5390, void())  // also known as FrontEndEffectStep, WorldEffectRecordsStep

@@ -136,7 +136,7 @@ TB_GUEST_SIGNED_FUNCTION(GetSpawnPad, int32_t n) {
 
 TB_GUEST_SIGNED_FUNCTION(GetSpawnPadCount) { return Load32(base, kSpawnPadCount); }
 
-TB_GUEST_FUNCTION(PlayerSpawnPointPick) {
+TB_GUEST_SIGNED_FUNCTION(PlayerSpawnPointPick) {
   const uint32_t me = slots::GetCurrentPlayerIndex.Call(ctx, base);
   const int32_t players = static_cast<int32_t>(slots::CountPlayers.Call(ctx, base));
   auto& last_tried = CurrentPlayerRecord(base).last_spawn_tried;
@@ -145,8 +145,7 @@ TB_GUEST_FUNCTION(PlayerSpawnPointPick) {
     // No pad to choose from: index 0, which the placement turns into the
     // origin when the table is empty.
     rex::GetLogger("player")->warn("Spawn choice for player {}: the stage has no spawn pads", me + 1);
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   const int32_t start = static_cast<int32_t>(CallGuest(ctx, base, slots::CrtRand, {})) % count;
   last_tried = start;
@@ -161,10 +160,9 @@ TB_GUEST_FUNCTION(PlayerSpawnPointPick) {
     last_tried = candidate;
     const uint32_t pad = Load32(base, kSpawnPads + 4 * static_cast<uint32_t>(candidate));
     if (players <= 0 || PadIsClear(base, pad, me, players, tries < count ? strict : loose)) {
-      ctx.r3.u64 = static_cast<uint32_t>(candidate);
-      return;
+      return static_cast<uint32_t>(candidate);
     }
   }
   rex::GetLogger("player")->debug("Spawn choice for player {}: every pad is taken, a random one", me + 1);
-  ctx.r3.u64 = life::RandomWord(ctx, base) % static_cast<uint32_t>(count);
+  return life::RandomWord(ctx, base) % static_cast<uint32_t>(count);
 }

@@ -6,7 +6,7 @@
 // Stage set-up and respawn of the current player at a spawn pad; () -> the
 // index into the spawn pads for the current player.
 TB_DECLARE_GUEST_SIGNED(PlayerSpawnSetup, 0x820AFC48, void())
-TB_DECLARE_GUEST(PlayerSpawnPointPick, 0x820AF878)
+TB_DECLARE_GUEST_SIGNED(PlayerSpawnPointPick, 0x820AF878, uint32_t())
 
 // (index) -> the spawn pad there, 0 past the pads; () -> the pad count.
 TB_DECLARE_GUEST_SIGNED(GetSpawnPad, 0x820AF838, uint32_t(int32_t))  // also known as GetIndexedPlayerState

@@ -68,9 +68,7 @@ float head_height(const PlayerRecord& p) { return p.height + p.head_height + p.h
 
 }  // namespace
 
-TB_GUEST_FUNCTION(PlayerVerticalStep) {
-  const uint32_t step_up = ctx.r3.u32;
-  const float step_height = static_cast<float>(ctx.f1.f64);
+TB_GUEST_SIGNED_FUNCTION(PlayerVerticalStep, uint32_t step_up, float step_height) {
   const uint32_t player = CurrentPlayerAddress(base);
   auto p = [&]() -> PlayerRecord& { return View<PlayerRecord>(base, player); };
   const float zero = ImageFloat(base, kPadZero);

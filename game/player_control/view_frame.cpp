@@ -122,7 +122,7 @@ void DeathStep(PPCContext& ctx, uint8_t* base, uint32_t player) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(PlayerViewFrame) {
+TB_GUEST_SIGNED_FUNCTION(PlayerViewFrame) {
   const uint32_t player = CurrentPlayerAddress(base);
   auto p = [&]() -> PlayerRecord& { return View<PlayerRecord>(base, player); };
   if (p().view_mode_word == 1) {

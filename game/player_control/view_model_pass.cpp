@@ -110,8 +110,8 @@ void blend_root(PPCContext& ctx, uint8_t* base, const PlayerRecord& p, uint32_t 
   slots::Matrix4Identity.Call(ctx, base, frame_base + kIdentity);
   slots::MatrixFacingDirection.Call(ctx, base, root, frame_base + kAnglesA);
   slots::MatrixFacingDirection.Call(ctx, base, frame_base + kIdentity, frame_base + kAnglesB);
-  CallGuest(ctx, base, slots::MatrixFromEulerAnglesAlt, {frame_base + kAnglesA, frame_base + kQuatA});
-  CallGuest(ctx, base, slots::MatrixFromEulerAnglesAlt, {frame_base + kAnglesB, frame_base + kQuatB});
+  slots::MatrixFromEulerAnglesAlt.Call(ctx, base, frame_base + kAnglesA, frame_base + kQuatA);
+  slots::MatrixFromEulerAnglesAlt.Call(ctx, base, frame_base + kAnglesB, frame_base + kQuatB);
   slots::QuaternionBlendLinear.Call(ctx, base, frame_base + kQuatA, frame_base + kQuatB);
   QuaternionSlerpArgs::Call(ctx, base, slots::QuaternionSlerp, frame_base + kQuatA, frame_base + kQuatB, t,
                             frame_base + kQuatBlend);
@@ -123,7 +123,7 @@ void blend_root(PPCContext& ctx, uint8_t* base, const PlayerRecord& p, uint32_t 
 }  // namespace
 }  // namespace tb
 
-TB_GUEST_FUNCTION(ViewModelRenderPass) {
+TB_GUEST_SIGNED_FUNCTION(ViewModelRenderPass) {
   const uint32_t player = CurrentPlayerAddress(base);
   auto& pl = View<PlayerRecord>(base, player);
   const int32_t overlay = pl.menu_state;
@@ -135,7 +135,7 @@ TB_GUEST_FUNCTION(ViewModelRenderPass) {
   GuestFrame frame(ctx, kFrameSize);
   const uint32_t f = frame.locals();
   const uint32_t model = player + static_cast<uint32_t>(offsetof(PlayerRecord, arm_model)), root = f + kRoot;
-  const uint32_t header = CallGuest(ctx, base, slots::HandModelRecord, {kModelHeaderSlot});
+  const uint32_t header = slots::HandModelRecord.Call(ctx, base, kModelHeaderSlot);
   const auto& model_header = View<ModelHeader>(base, header);
   const uint32_t list = model_header.special_nodes;
   const uint32_t state = slots::ModelNodeState.Call(ctx, base, model, Load32(base, list + 12));
@@ -159,7 +159,7 @@ TB_GUEST_FUNCTION(ViewModelRenderPass) {
   const uint32_t parts = slots::CurrentPoolAlloc.Call(ctx, base, parts_count * 64);
   fill_pose(base, f + kPose, root, parts, false, 0);
   slots::ModelNodeDrawStep.Call(ctx, base, model, header, 4u);
-  CallGuest(ctx, base, slots::AnimUpdateMatrices, {f + kPose, model});
+  slots::AnimUpdateMatrices.Call(ctx, base, f + kPose, model);
 
   blend_root(ctx, base, pl, f, list, parts);
 

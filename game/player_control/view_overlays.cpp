@@ -47,12 +47,12 @@ constexpr uint32_t kFanTriangles = 80;
 constexpr uint32_t kFanSteps = 20;
 
 
-float f1_of(PPCContext& ctx) { return static_cast<float>(ctx.f1.f64); }
+float f1_of(PPCContext& ctx, double float1) { return static_cast<float>(float1); }
 
 float crt_trig(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot, float angle) {
   ctx.f1.f64 = angle;
   CallGuest(ctx, base, slot, {});
-  return f1_of(ctx);
+  return f1_of(ctx, ctx.f1.f64);
 }
 
 void draw_box(PPCContext& ctx, uint8_t* base, uint32_t colour, float x0, float y0, float x1, float y1) {
@@ -104,7 +104,7 @@ TB_GUEST_FUNCTION(DrawAimVignette) {
   const float ratio = a / b, scaled_b = ImageFloat(base, kOpeningScale) * b;
   const float rx = (hw * ratio) * scaled_b, ry = (hh * ratio) * scaled_b;
   CallGuest(ctx, base, slots::DisplayAspectFactor, {});
-  const float ex = (ImageFloat(base, kConst3258) * f1_of(ctx)) * hw;
+  const float ex = (ImageFloat(base, kConst3258) * f1_of(ctx, ctx.f1.f64)) * hw;
 
   const int32_t step = static_cast<int32_t>(Load32(base, kVignetteStep));
   int32_t level = p().vignette_level;
@@ -145,7 +145,7 @@ TB_GUEST_FUNCTION(DrawAimVignette) {
   CallGuest(ctx, base, slots::SubmitOverlayBatch, {});
 }
 
-TB_GUEST_FUNCTION(DrawAimPointSprite) {
+TB_GUEST_SIGNED_FUNCTION(DrawAimPointSprite) {
   {
     const PlayerRecord& p = CurrentPlayerRecord(base);
     if (p.flag_word_b == 0 || p.pause_word != 0) return;
@@ -155,7 +155,7 @@ TB_GUEST_FUNCTION(DrawAimPointSprite) {
                                                                                                       base)) & 0xFFFF);
   const int32_t view_left = static_cast<int16_t>(slots::ViewportOriginX.Call(ctx, base) & 0xFFFF);
   CallGuest(ctx, base, slots::DisplayAspectFactor, {});
-  const float aspect = f1_of(ctx);
+  const float aspect = f1_of(ctx, ctx.f1.f64);
   const PlayerRecord& p = CurrentPlayerRecord(base);
   const float x = static_cast<float>(left_edge) +
                   ((p.aim_point[0] - static_cast<float>(view_left)) * ImageFloat(base, kConst3258)) * aspect;

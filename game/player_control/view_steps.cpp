@@ -191,7 +191,7 @@ TB_GUEST_SIGNED_FUNCTION(ViewSwayStep, float s, float h) {
   for (uint32_t i = 0; i < 16; ++i) StoreF32(base, identity + 4 * i, i % 5 == 0 ? one : zero);
   const uint32_t words[12] = {identity, 1, 3, 0, player + 2048, 0, 0, 0, 0, 0, 0, 0};
   for (uint32_t i = 0; i < 12; ++i) Store32(base, request + 4 * i, words[i]);
-  CallGuest(ctx, base, slots::AnimUpdateMatrices, {request, model});
+  slots::AnimUpdateMatrices.Call(ctx, base, request, model);
 
   copy3(base, player + 1644, player + 1660);
   slots::ModelGetRootPosition.Call(ctx, base, model, root);

@@ -185,8 +185,7 @@ void EnterReplay(PPCContext& ctx, uint8_t* base) {
     room = p.floor_triangle;
     radius = F(base, kPlayerSearchRadius);
   }
-  ctx.f1.f64 = radius;
-  if (CallGuest(ctx, base, slots::FindClearPointAround, {object, first, object, second, room}) == 0) {
+  if (slots::FindClearPointAround.Call(ctx, base, object, first, object, second, room, radius) == 0) {
     slots::RequestFrontEndStage.Call(ctx, base);
     return;
   }

@@ -90,7 +90,7 @@ void choose_hands(const Hands& hands, HandSelection& s, bool fire[2]) {
 }
 
 void light_colour(const Hands& hands, HandSelection& s) {
-  const uint32_t body = CallGuest(hands.ctx, hands.base, slots::GetPlayerBodyObject, {});
+  const uint32_t body = slots::GetPlayerBodyObject.Call(hands.ctx, hands.base);
   const uint32_t colour = hands.player + kHandSelection + offsetof(HandSelection, light_colour);
   if (s.colour_snap != 0) {
     slots::PositionLightColour.Call(hands.ctx, hands.base, body, colour);
@@ -120,7 +120,8 @@ void loop_sound(const Hands& hands, int32_t step) {
   }
   if (handle != 0 && playing()) return;
   if (CallGuest(hands.ctx, hands.base, slots::PauseWord, {}) != 0) return;
-  slots::PlaySoundEffect.Call(hands.ctx, hands.base, Load32(hands.base, kAudioEngineRecordWord), kLoopSound, handle_word, Load32(hands.base, kEffectsBankWord),
+  slots::PlaySoundEffect.Call(hands.ctx, hands.base, Load32(hands.base, kAudioEngineRecordWord), kLoopSound,
+                              handle_word, Load32(hands.base, kEffectsBankWord),
              kConst36A8, kLoopSoundLine);
 }
 

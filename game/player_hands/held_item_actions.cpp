@@ -61,7 +61,7 @@ TB_GUEST_FUNCTION(HeldItemAction44) {
   slots::ShowObjectMessage.Call(ctx, base, 17u);
   const uint32_t type = Load32(base, kBundleAmmoType);
   const int32_t clip = static_cast<int16_t>(Load16(base, kBundleClipSize));
-  const uint32_t pool = CallGuest(ctx, base, slots::GetAmmoCount, {type});
+  const uint32_t pool = slots::GetAmmoCount.Call(ctx, base, type);
   slots::GivePlayerAmmo.Call(ctx, base, static_cast<int32_t>(type),
                              static_cast<int32_t>(pool + static_cast<uint32_t>(clip)));
   slots::InventoryWalkB.Call(ctx, base, 44u);

@@ -515,7 +515,7 @@ void HeldItemDrawer::Firing() {
   Store32(base_, fr_.v, hand_);
   Store32(base_, fr_.v + 4, uint32_t(code_));
   Store32(base_, fr_.v + 8, block_at_ + kHeld);
-  CallGuest(ctx_, base_, slots::HeldItemExtraEffectHook, {fr_.v, fr_.v + 4, fr_.v + 8});
+  slots::HeldItemExtraEffectHook.Call(ctx_, base_, fr_.v, fr_.v + 4, fr_.v + 8);
 
   if (code_ == 25) PlayerSupportCallsUp().hand_model_placement.Call(ctx_, base_, hand_);
   if (!fired) return;
@@ -563,10 +563,10 @@ TB_GUEST_SIGNED_FUNCTION(HandsDrawPass) {
   slots::HeldItemDraw.Call(ctx, base, 1u);
 }
 
-TB_GUEST_FUNCTION(HeldItemExtraEffectHook) {
-  const uint32_t hand = Load32(base, ctx.r3.u32);
-  const int32_t code = int32_t(Load32(base, ctx.r4.u32));
-  const uint32_t held_word = Load32(base, ctx.r5.u32);
+TB_GUEST_SIGNED_FUNCTION(HeldItemExtraEffectHook, uint32_t arg1, uint32_t arg2, uint32_t arg3) {
+  const uint32_t hand = Load32(base, arg1);
+  const int32_t code = int32_t(Load32(base, arg2));
+  const uint32_t held_word = Load32(base, arg3);
   if ((code != 15 && code != 16) || Load8(base, held_word + (kFlashShown - kHeld)) == 0) return;
   ctx.r3.u64 = hand;
   PlayerSupportCallsUp().item_extra_effect_draw.Call(ctx, base, hand);

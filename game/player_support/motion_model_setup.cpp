@@ -39,7 +39,7 @@ TB_GUEST_SIGNED_FUNCTION(PlayerModelStageSetup) {
   const uint32_t player = CurrentPlayerAddress(base);
   const uint32_t model = player + 1728;
   slots::AnimatedModelInit.Call(ctx, base, model, kStageDefaultsWord, player + 1916);
-  CallWithFloats(ctx, base, slots::StoreFloatAt20, {model}, {scale});
+  slots::StoreFloatAt20.Call(ctx, base, model, scale);
   slots::AnimRampTimeRate.Call(ctx, base, model, one, zero);
   for (uint32_t m = 0; m < 4; ++m) slots::MatrixIdentity.Call(ctx, base, player + 2048 + 64 * m);
 
@@ -93,7 +93,7 @@ TB_GUEST_SIGNED_FUNCTION(PlayerModelStageSetup) {
   const uint32_t request = request_frame.locals();
   const uint32_t words[12] = {identity, 1, 3, 0, player + 2048, 0, 0, 0, 0, 0, 0, 0};
   for (uint32_t i = 0; i < 12; ++i) Store32(base, request + 4 * i, words[i]);
-  CallGuest(ctx, base, slots::AnimUpdateMatrices, {request, model});
+  slots::AnimUpdateMatrices.Call(ctx, base, request, model);
   const auto& joints = pl.motion_parts;
   plr.base_eye_height = joints[0][13];
   pl.model_offset[0] = zero;

@@ -53,22 +53,22 @@ TB_GUEST_SIGNED_FUNCTION(HandFloatAt2872, uint32_t arg1) {
   return float(HandItems(base, arg1).fire_accumulator);
 }
 
-TB_GUEST_FUNCTION(GetAmmoCount) { ctx.r3.s64 = CurrentPlayerRecord(base).ammo[ctx.r3.u32]; }
+TB_GUEST_SIGNED_FUNCTION(GetAmmoCount, uint32_t arg1) { return CurrentPlayerRecord(base).ammo[arg1]; }
 
-TB_GUEST_FUNCTION(GetHandLoadedRounds) { ctx.r3.s64 = HandItems(base, ctx.r3.u32).rounds; }
+TB_GUEST_SIGNED_FUNCTION(GetHandLoadedRounds, uint32_t arg1) { return HandItems(base, arg1).rounds; }
 
-TB_GUEST_FUNCTION(GetAmmoCountForItem) {
-  ctx.r3.s64 = CurrentPlayerRecord(base).ammo[uint32_t(info_of(base, ctx.r3.s32).ammo_type.get())];
+TB_GUEST_SIGNED_FUNCTION(GetAmmoCountForItem, int32_t arg1) {
+  return CurrentPlayerRecord(base).ammo[uint32_t(info_of(base, arg1).ammo_type.get())];
 }
 
 TB_GUEST_SIGNED_FUNCTION(GetStatisticsWord108) { return Load32(base, counter_address(base, kCounterLast)); }
 
 TB_GUEST_FUNCTION(ItemAmmoType) { ctx.r3.s64 = info_of(base, ctx.r3.s32).ammo_type; }
 
-TB_GUEST_FUNCTION(AmmoTypeAmount) { ctx.r3.s64 = items::AmmoType(base, ctx.r3.s32).capacity; }
+TB_GUEST_SIGNED_FUNCTION(AmmoTypeAmount, int32_t arg1) { return items::AmmoType(base, arg1).capacity; }
 
-TB_GUEST_FUNCTION(ItemAmmoCapacity) {
-  ctx.r3.s64 = items::AmmoType(base, info_of(base, ctx.r3.s32).ammo_type).capacity;
+TB_GUEST_SIGNED_FUNCTION(ItemAmmoCapacity, int32_t arg1) {
+  return items::AmmoType(base, info_of(base, arg1).ammo_type).capacity;
 }
 
 TB_GUEST_SIGNED_FUNCTION(ItemAmmoAvailable, int32_t arg1) {

@@ -36,7 +36,7 @@ TB_DECLARE_GUEST_SIGNED(ItemAmmoAvailable, 0x820A7638, uint32_t(int32_t))
 
 // (item, amount); (hand) -> loaded rounds.
 TB_DECLARE_GUEST_SIGNED(GiveAmmoForItem, 0x820AABB0, void(int32_t, uint32_t))
-TB_DECLARE_GUEST(GetHandLoadedRounds, 0x820A55C8)
+TB_DECLARE_GUEST_SIGNED(GetHandLoadedRounds, 0x820A55C8, int32_t(uint32_t))
 
 // The item table's accessors and the item statistics.
 // (item) -> f1 a statistic of the item screens, from the item's table entry.
@@ -69,10 +69,10 @@ TB_DECLARE_GUEST(ItemAmmoType, 0x820A55E0)
 
 // (type) -> the pool count; (type) -> the type's capacity; (item) -> the
 // capacity of the item's type; (item) -> the pool count of the item's type.
-TB_DECLARE_GUEST(GetAmmoCount, 0x820A5590)
-TB_DECLARE_GUEST(AmmoTypeAmount, 0x820A55A8)
-TB_DECLARE_GUEST(ItemAmmoCapacity, 0x820A5670)
-TB_DECLARE_GUEST(GetAmmoCountForItem, 0x820A5620)
+TB_DECLARE_GUEST_SIGNED(GetAmmoCount, 0x820A5590, int32_t(uint32_t))
+TB_DECLARE_GUEST_SIGNED(AmmoTypeAmount, 0x820A55A8, int32_t(int32_t))
+TB_DECLARE_GUEST_SIGNED(ItemAmmoCapacity, 0x820A5670, int32_t(int32_t))
+TB_DECLARE_GUEST_SIGNED(GetAmmoCountForItem, 0x820A5620, int32_t(int32_t))
 
 // (type, amount): the pool set to the amount, capped; the hand-held supply
 // of hand 0's item goes into its loaded rounds.

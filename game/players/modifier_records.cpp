@@ -20,9 +20,8 @@ TB_GUEST_SIGNED_FUNCTION(ModifierNameText, uint32_t id) {
   return CallGuest(ctx, base, slots::TextById, {text != 0 ? text : kDefaultModifierName});
 }
 
-TB_GUEST_FUNCTION(ModifierFlagBit2) {
-  const uint32_t id = ctx.r3.u32;
-  ctx.r3.u64 = known(id) ? (Load32(base, record_of(id) + 12) >> 2) & 1 : 0;
+TB_GUEST_SIGNED_FUNCTION(ModifierFlagBit2, uint32_t id) {
+  return known(id) ? (Load32(base, record_of(id) + 12) >> 2) & 1 : 0;
 }
 
 // An id outside 1..80 names no active byte (the bytes past them are other

@@ -20,6 +20,6 @@ TB_DECLARE_GUEST(IsModifierActiveForCurrentPlayer, 0x82136FA0)
 
 // (modifier id) -> its name text; -> 1 when it works with two or more players.
 TB_DECLARE_GUEST_SIGNED(ModifierNameText, 0x82136F70, uint32_t(uint32_t))
-TB_DECLARE_GUEST(ModifierFlagBit2, 0x82136F50)
+TB_DECLARE_GUEST_SIGNED(ModifierFlagBit2, 0x82136F50, uint32_t(uint32_t))
 // (modifier id) -> 1 for modifier 28, which the stage-start walks leave alone.
 TB_DECLARE_GUEST_SIGNED(IsModifierCode28, 0x82136F40, uint32_t(uint32_t))

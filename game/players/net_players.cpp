@@ -68,9 +68,8 @@ TB_GUEST_FUNCTION(FindNetPlayerStateForCurrentPlayer) {
 
 TB_GUEST_SIGNED_FUNCTION(FindNetPlayerStateForPlayer, uint32_t arg1) { return find_by_player(ctx, base, arg1); }
 
-TB_GUEST_FUNCTION(FindNetPlayerByUserIndex) {
-  const uint32_t user = ctx.r3.u32;
-  ctx.r3.u64 = walk_net_players(ctx, base, 0, [&](uint32_t o) { return View<NetPlayer>(base, o).user_word == user; });
+TB_GUEST_SIGNED_FUNCTION(FindNetPlayerByUserIndex, uint32_t user) {
+  return walk_net_players(ctx, base, 0, [&](uint32_t o) { return View<NetPlayer>(base, o).user_word == user; });
 }
 
 TB_GUEST_FUNCTION(NetPlayerNumberForUser) {
@@ -79,7 +78,7 @@ TB_GUEST_FUNCTION(NetPlayerNumberForUser) {
     ctx.r3.u64 = 0;
     return;
   }
-  if (CallGuest(ctx, base, slots::NetModeGet, {}) == 0) {
+  if (static_cast<uint32_t>(slots::NetModeGet.Call(ctx, base)) == 0) {
     ctx.r3.u64 = user;
     return;
   }
@@ -91,12 +90,12 @@ TB_GUEST_FUNCTION(NetPlayerNumberForUser) {
 
 TB_GUEST_FUNCTION(CurrentPlayerNetValue) {
   const uint32_t object = find_by_player(ctx, base, Load32(base, kControlPlayerIndex));
-  ctx.r3.u64 = object == 0 ? 1 : CallGuest(ctx, base, slots::NetObjectIsLocal, {object});
+  ctx.r3.u64 = object == 0 ? 1 : slots::NetObjectIsLocal.Call(ctx, base, object);
 }
 
 TB_GUEST_SIGNED_FUNCTION(PlayerNetValue, uint32_t player) {
   const uint32_t object = find_by_player(ctx, base, player);
-  return object == 0 ? 1 : CallGuest(ctx, base, slots::NetObjectIsLocal, {object});
+  return object == 0 ? 1 : slots::NetObjectIsLocal.Call(ctx, base, object);
 }
 
 TB_GUEST_FUNCTION(UserIndexForPlayer) {
@@ -106,7 +105,7 @@ TB_GUEST_FUNCTION(UserIndexForPlayer) {
     ctx.r3.s64 = menu_user < 0 ? 0 : menu_user;
     return;
   }
-  if (CallGuest(ctx, base, slots::NetModeGet, {}) == 0) {
+  if (static_cast<uint32_t>(slots::NetModeGet.Call(ctx, base)) == 0) {
     ctx.r3.s64 = slots::LocalUserIndexForPlayer.Call(ctx, base, static_cast<int32_t>(player));
     return;
   }

@@ -153,7 +153,8 @@ void refresh_player_objects(PPCContext& ctx, uint8_t* base, uint32_t user, uint3
   rex::FillBytes(base, query, 0, 20);
   Store32(base, query, ImageWord(base, kNetObjectQueryClass));
   slots::NetObjectQueryFirst.Call(ctx, base, query, 2u, 0u, 2u);
-  for (uint32_t object; (object = View<NetObjectQuery>(base, query).current) != 0; slots::NetObjectQueryNext.Call(ctx, base, query)) {
+  for (uint32_t object; (object = View<NetObjectQuery>(base, query).current) != 0; slots::NetObjectQueryNext.Call(ctx,
+                                                                                                                  base, query)) {
     NetPlayer& player = View<NetPlayer>(base, object);
     if (player.user_gone != 0) continue;
     const bool same_user = player.user_word == user;
@@ -174,7 +175,7 @@ void signin_check(PPCContext& ctx, uint8_t* base, uint32_t query) {
       if (slot != 0 && SlotAt(base, slot).keeps_profile != 0) {
         who = static_cast<uint32_t>(SlotAt(base, slot).user_index.get());
         identity = true;
-        CallGuest(ctx, base, slots::SetPlayerSlotKeepsProfile, {slot, 0});
+        slots::SetPlayerSlotKeepsProfile.Call(ctx, base, slot, uint8_t{0});
       }
     } else if (state == user_services::kSignedInLocally) {
       identity = true;
@@ -193,8 +194,8 @@ void signin_check(PPCContext& ctx, uint8_t* base, uint32_t query) {
     }
     if (!online_identity) continue;
     const uint32_t slot = CallGuest(ctx, base, slots::FindPlayerSlot, {user});
-    if (slot != 0 && CallGuest(ctx, base, slots::NetModeGet, {}) == kOnlineNetMode) {
-      if (const uint32_t session = CallGuest(ctx, base, slots::NetSessionObjectGetAlias, {})) {
+    if (slot != 0 && static_cast<uint32_t>(slots::NetModeGet.Call(ctx, base)) == kOnlineNetMode) {
+      if (const uint32_t session = slots::NetSessionObjectGetAlias.Call(ctx, base)) {
         bool recheck = true;
         // The lobby cycle's active-state test sits above the players' layer.
         static const rex::GuestFunctionSlot& active_test = SlotNamed("NetStateActiveTest");

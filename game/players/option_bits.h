@@ -11,7 +11,7 @@ TB_DECLARE_GUEST(GetPlayerOptionBit3, 0x820C2C28)
 TB_DECLARE_GUEST(GetPlayerOptionBit5, 0x820C2DF0)
 
 // -> control layout 0..3 of the current player
-TB_DECLARE_GUEST(GetCurrentPlayerControlLayout, 0x820C2B08)
+TB_DECLARE_GUEST_SIGNED(GetCurrentPlayerControlLayout, 0x820C2B08, uint32_t())
 
 namespace tb {
 inline constexpr uint32_t kControlLayoutTable = 0x82424598;  // 20-byte rows, +0 the name's text id

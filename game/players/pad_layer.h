@@ -118,20 +118,20 @@ TB_DECLARE_GUEST_SIGNED(PadRightStickUpdate, 0x823B1AC8, void(uint32_t, int32_t,
 TB_DECLARE_GUEST_SIGNED(PadApplyPressEdges, 0x823B1EB0, void(uint32_t, uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(PadApplyReleaseEdges, 0x823B1FA0, void(uint32_t, uint32_t, uint32_t))
 // (pad, value, threshold, bit)
-TB_DECLARE_GUEST(PadAnalogButtonStep, 0x823B1790)
+TB_DECLARE_GUEST_SIGNED(PadAnalogButtonStep, 0x823B1790, void(uint32_t, uint8_t, uint8_t, uint32_t))
 // f1 frame time step: hold and repeat timers of every record.
 TB_DECLARE_GUEST_SIGNED(PadRepeatStep, 0x823B1820, void(float))
 // (pad, first value, second value) through the analog filter.
-TB_DECLARE_GUEST(PadAnalogPairAB, 0x823B1C98)
-TB_DECLARE_GUEST(PadAnalogPairXY, 0x823B1D40)
-TB_DECLARE_GUEST(PadAnalogPairShoulders, 0x823B1DF0)
-TB_DECLARE_GUEST(PadAnalogPairTriggers, 0x823B1BC8)
+TB_DECLARE_GUEST_SIGNED(PadAnalogPairAB, 0x823B1C98, void(uint32_t, uint8_t, uint8_t))
+TB_DECLARE_GUEST_SIGNED(PadAnalogPairXY, 0x823B1D40, void(uint32_t, uint8_t, uint8_t))
+TB_DECLARE_GUEST_SIGNED(PadAnalogPairShoulders, 0x823B1DF0, void(uint32_t, uint8_t, uint8_t))
+TB_DECLARE_GUEST_SIGNED(PadAnalogPairTriggers, 0x823B1BC8, void(uint32_t, uint8_t, uint8_t))
 
 // Queries (pad 0..3, unchecked); the connected byte and the held buttons
 // are asked in pad_rumble.h (the sticks below reach it through
 // game_input/upper_calls.h) and below, in render_text/pad_buttons.h.
 // (pad) -> buttons pressed this frame
-TB_DECLARE_GUEST(PadPressedButtons, 0x823B1F88)
+TB_DECLARE_GUEST_SIGNED(PadPressedButtons, 0x823B1F88, uint32_t(uint32_t))
 // (pad, address of x, address of y): the stick integers, left then right.
 TB_DECLARE_GUEST_SIGNED(PadRecordWord276, 0x823B1AA0, void(uint32_t, uint32_t, uint32_t))  // also known as PadLeftStickRaw
 TB_DECLARE_GUEST_SIGNED(PadRecordWord284, 0x823B1BA0, void(uint32_t, uint32_t, uint32_t))  // also known as PadRightStickRaw
@@ -142,15 +142,15 @@ TB_DECLARE_GUEST_SIGNED(PadRecordByte316, 0x823B1C70, void(uint32_t, uint32_t, u
 // (pad, f1 left level, f2 right level, f3 duration)
 TB_DECLARE_GUEST(PadRumbleStep, 0x823B28E0)
 // (pad) -> the send flag, cleared.
-TB_DECLARE_GUEST(PadTakeEvent, 0x823B28B8)
+TB_DECLARE_GUEST_SIGNED(PadTakeEvent, 0x823B28B8, uint32_t(uint8_t))
 // (address of the vibration records, f1 frame time step)
 TB_DECLARE_GUEST_SIGNED(RumbleTimersStep, 0x823B27D8, void(uint32_t, float))
 // (pad)
-TB_DECLARE_GUEST(RumbleStop, 0x823B2788)
+TB_DECLARE_GUEST_SIGNED(RumbleStop, 0x823B2788, void(uint8_t))
 TB_DECLARE_GUEST_SIGNED(RumbleRecordsReset, 0x823B2750, void())
 
 // Reset and the layer's own filters.
-TB_DECLARE_GUEST(ResetPads, 0x823B24C0)
+TB_DECLARE_GUEST_SIGNED(ResetPads, 0x823B24C0, void())
 TB_DECLARE_GUEST_SIGNED(PadLayerDefaults, 0x823B2438, void())
 // (dead zone, limit, axis weight, address of x, address of y)
 TB_DECLARE_GUEST_SIGNED(StickDeadZoneClamp, 0x823B2090, void(int32_t, int32_t, int32_t, uint32_t, uint32_t))

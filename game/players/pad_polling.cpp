@@ -57,21 +57,20 @@ struct AnalogPair {
   uint32_t second_bit;
 };
 
-void analog_pair(PPCContext& ctx, uint8_t* base, const AnalogPair& pair) {
-  const uint32_t pad = ctx.r3.u32;
+void analog_pair(PPCContext& ctx, uint8_t* base, uint32_t pad, uint8_t arg2, uint8_t arg3, const AnalogPair& pair) {
   GuestFrame frame(ctx, 16);
   const uint32_t first = frame.locals();
   const uint32_t second = first + 1;
-  Store8(base, first, ctx.r4.u8);
-  Store8(base, second, ctx.r5.u8);
+  Store8(base, first, arg2);
+  Store8(base, second, arg3);
   CallRoutine(ctx, base, Load32(base, kPadAnalogFilter), {pad, pair.mask, first, second});
   const uint8_t a = Load8(base, first);
   const uint8_t b = Load8(base, second);
   auto& record = PadRecord(base, pad);
   record.*pair.first = a;
   record.*pair.second = b;
-  CallGuest(ctx, base, slots::PadAnalogButtonStep, {pad, a, kPadAnalogThreshold, pair.first_bit});
-  CallGuest(ctx, base, slots::PadAnalogButtonStep, {pad, b, kPadAnalogThreshold, pair.second_bit});
+  slots::PadAnalogButtonStep.Call(ctx, base, pad, a, kPadAnalogThreshold, pair.first_bit);
+  slots::PadAnalogButtonStep.Call(ctx, base, pad, b, kPadAnalogThreshold, pair.second_bit);
 }
 
 uint8_t full_or_none(uint32_t buttons, uint32_t bit) { return (buttons & bit) != 0 ? 255 : 0; }
@@ -104,13 +103,11 @@ TB_GUEST_FUNCTION(PollPads) {
     const uint32_t changed = now ^ old[user];
     slots::PadApplyPressEdges.Call(ctx, base, pad, changed & now, kPadEdgeMask);
     slots::PadApplyReleaseEdges.Call(ctx, base, pad, changed & old[user], kPadEdgeMask);
-    CallGuest(ctx, base, slots::PadAnalogPairAB,
-              {pad, full_or_none(now, pads::kButtonA), full_or_none(now, pads::kButtonB)});
-    CallGuest(ctx, base, slots::PadAnalogPairXY,
-              {pad, full_or_none(now, pads::kButtonX), full_or_none(now, pads::kButtonY)});
-    CallGuest(ctx, base, slots::PadAnalogPairShoulders,
-              {pad, full_or_none(now, pads::kRightShoulder), full_or_none(now, pads::kLeftShoulder)});
-    CallGuest(ctx, base, slots::PadAnalogPairTriggers, {pad, state.left_trigger, state.right_trigger});
+    slots::PadAnalogPairAB.Call(ctx, base, pad, full_or_none(now, pads::kButtonA), full_or_none(now, pads::kButtonB));
+    slots::PadAnalogPairXY.Call(ctx, base, pad, full_or_none(now, pads::kButtonX), full_or_none(now, pads::kButtonY));
+    slots::PadAnalogPairShoulders.Call(ctx, base, pad, full_or_none(now, pads::kRightShoulder),
+                                       full_or_none(now, pads::kLeftShoulder));
+    slots::PadAnalogPairTriggers.Call(ctx, base, pad, state.left_trigger, state.right_trigger);
   }
 
   call_with_time(ctx, base, slots::PadRepeatStep, dt);
@@ -119,7 +116,7 @@ TB_GUEST_FUNCTION(PollPads) {
 
   for (uint32_t user = 0; user < kPadLayerPads; ++user) {
     const uint32_t pad = record_index(base, user);
-    if (CallGuest(ctx, base, slots::PadTakeEvent, {pad}) != 0)
+    if (slots::PadTakeEvent.Call(ctx, base, pad) != 0)
       CallGuest(ctx, base, slots::XInputSetState, {user, kPadVibration + 4 * pad});
   }
 }
@@ -180,11 +177,11 @@ TB_GUEST_SIGNED_FUNCTION(PadApplyReleaseEdges, uint32_t r_address, uint32_t arg2
 }
 
 // Edges measured against the held word of the last repeat step.
-TB_GUEST_FUNCTION(PadAnalogButtonStep) {
-  auto& r = PadRecord(base, ctx.r3.u32);
-  const uint8_t value = ctx.r4.u8;
-  const uint8_t threshold = ctx.r5.u8;
-  const uint32_t b = ctx.r6.u32;
+TB_GUEST_SIGNED_FUNCTION(PadAnalogButtonStep, uint32_t arg1, uint8_t arg2, uint8_t arg3, uint32_t arg4) {
+  auto& r = PadRecord(base, arg1);
+  const uint8_t value = arg2;
+  const uint8_t threshold = arg3;
+  const uint32_t b = arg4;
   const bool was_held = (r.previous_held & b) != 0;
   if (value < threshold) {
     r.released = was_held ? (r.released | b) : (r.released & ~b);
@@ -235,17 +232,17 @@ TB_GUEST_SIGNED_FUNCTION(PadRepeatStep, float dt) {
   }
 }
 
-TB_GUEST_FUNCTION(PadAnalogPairAB) {
-  analog_pair(ctx, base, {0x3000, &PadInputRecord::analog_a, 0x1000, &PadInputRecord::analog_b, 0x2000});
+TB_GUEST_SIGNED_FUNCTION(PadAnalogPairAB, uint32_t pad, uint8_t arg2, uint8_t arg3) {
+  analog_pair(ctx, base, pad, arg2, arg3, {0x3000, &PadInputRecord::analog_a, 0x1000, &PadInputRecord::analog_b, 0x2000});
 }
-TB_GUEST_FUNCTION(PadAnalogPairXY) {
-  analog_pair(ctx, base, {0xC000, &PadInputRecord::analog_x, 0x4000, &PadInputRecord::analog_y, 0x8000});
+TB_GUEST_SIGNED_FUNCTION(PadAnalogPairXY, uint32_t pad, uint8_t arg2, uint8_t arg3) {
+  analog_pair(ctx, base, pad, arg2, arg3, {0xC000, &PadInputRecord::analog_x, 0x4000, &PadInputRecord::analog_y, 0x8000});
 }
-TB_GUEST_FUNCTION(PadAnalogPairShoulders) {
-  analog_pair(ctx, base,
+TB_GUEST_SIGNED_FUNCTION(PadAnalogPairShoulders, uint32_t pad, uint8_t arg2, uint8_t arg3) {
+  analog_pair(ctx, base, pad, arg2, arg3,
               {0x0300, &PadInputRecord::right_shoulder, 0x0200, &PadInputRecord::left_shoulder, 0x0100});
 }
-TB_GUEST_FUNCTION(PadAnalogPairTriggers) {
-  analog_pair(ctx, base, {0x30000000, &PadInputRecord::left_trigger, kPadLeftTriggerBit,
+TB_GUEST_SIGNED_FUNCTION(PadAnalogPairTriggers, uint32_t pad, uint8_t arg2, uint8_t arg3) {
+  analog_pair(ctx, base, pad, arg2, arg3, {0x30000000, &PadInputRecord::left_trigger, kPadLeftTriggerBit,
                           &PadInputRecord::right_trigger, kPadRightTriggerBit});
 }

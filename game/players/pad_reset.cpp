@@ -57,7 +57,7 @@ uint8_t analog_value(uint8_t raw, float scale) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(ResetPads) {
+TB_GUEST_SIGNED_FUNCTION(ResetPads) {
   TB_CALL(PadLayerDefaults);
   if (Load8(base, kPadsInitialised) == 0) rex::FillBytes(base, kPadResetArea, 0, 16);
   for (uint32_t d = 0; d < kPadLayerPads; ++d) {

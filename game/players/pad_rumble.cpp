@@ -40,7 +40,7 @@ uint16_t motor_speed(double v) {
 
 TB_GUEST_FUNCTION(IsPadConnected) { ctx.r3.u64 = PadRecord(base, ctx.r3.u32).connected; }
 TB_GUEST_FUNCTION(PadHeldButtons) { ctx.r3.u64 = PadRecord(base, ctx.r3.u32).held; }
-TB_GUEST_FUNCTION(PadPressedButtons) { ctx.r3.u64 = PadRecord(base, ctx.r3.u32).pressed; }
+TB_GUEST_SIGNED_FUNCTION(PadPressedButtons, uint32_t arg1) { return PadRecord(base, arg1).pressed; }
 
 TB_GUEST_SIGNED_FUNCTION(PadRecordWord276, uint32_t r_address, uint32_t arg2, uint32_t arg3) {
   const auto& r = PadRecord(base, r_address);
@@ -82,10 +82,11 @@ TB_GUEST_FUNCTION(PadRumbleStep) {
   }
 }
 
-TB_GUEST_FUNCTION(PadTakeEvent) {
-  auto& r = RumbleRecord(base, ctx.r3.u8);
-  ctx.r3.u64 = r.send;
+TB_GUEST_SIGNED_FUNCTION(PadTakeEvent, uint8_t arg1) {
+  auto& r = RumbleRecord(base, arg1);
+  uint32_t result = r.send;
   r.send = 0;
+  return result;
 }
 
 TB_GUEST_SIGNED_FUNCTION(RumbleTimersStep, uint32_t vibration, float dt) {
@@ -99,7 +100,7 @@ TB_GUEST_SIGNED_FUNCTION(RumbleTimersStep, uint32_t vibration, float dt) {
     if (t > rest) {
       r.send = 1;
     } else {
-      CallGuest(ctx, base, slots::RumbleStop, {n});
+      slots::RumbleStop.Call(ctx, base, n);
     }
   }
   const double factor = ImageDouble(base, kRumbleSpeedFactor);
@@ -112,8 +113,8 @@ TB_GUEST_SIGNED_FUNCTION(RumbleTimersStep, uint32_t vibration, float dt) {
 }
 
 // The zero levels are sent once, in the frame of the stop.
-TB_GUEST_FUNCTION(RumbleStop) {
-  auto& r = RumbleRecord(base, ctx.r3.u8);
+TB_GUEST_SIGNED_FUNCTION(RumbleStop, uint8_t arg1) {
+  auto& r = RumbleRecord(base, arg1);
   const float rest = ImageFloat(base, kConstA80);
   r.left = rest;
   r.right = rest;

@@ -47,8 +47,8 @@ void rename_in_place(PPCContext& ctx, uint8_t* base, uint32_t slot, uint32_t nam
     const uint32_t memory = slots::AllocFromPoolZero.Call(ctx, base, static_cast<uint32_t>(sizeof(PlayerNameMessage)));
     if (memory == 0) continue;
     const uint32_t message = slots::InitPlayerNameMessage.Call(ctx, base, memory, object);
-    CallGuest(ctx, base, slots::NetMessageSetDelivery, {message, 300, 0xFFFFFFFFu});
-    CallGuest(ctx, base, slots::NetMessageQueue, {message, Load32(base, entry + 16)});
+    slots::NetMessageSetDelivery.Call(ctx, base, message, 300, 0xFFFFFFFFu);
+    slots::NetMessageQueue.Call(ctx, base, message, Load32(base, entry + 16));
   }
 }
 
@@ -90,7 +90,7 @@ TB_GUEST_FUNCTION(UpdatePlayerIdentities) {
     } else {
       const uint32_t had_kind = through_rename_hook(ctx, base, hook_word, SlotAt(base, slot).id_kind);
       if (had_kind == 0 || kind == 0) {
-        CallGuest(ctx, base, slots::SetPlayerSlotKeepsProfile, {slot, 0});
+        slots::SetPlayerSlotKeepsProfile.Call(ctx, base, slot, uint8_t{0});
         set_up_anew = true;
       } else {
         result = 0;
@@ -99,7 +99,7 @@ TB_GUEST_FUNCTION(UpdatePlayerIdentities) {
     }
     if (!set_up_anew) {
       SlotAt(base, slot).user_index = user;
-      if (SlotAt(base, slot).keeps_profile == 0) CallGuest(ctx, base, slots::SetPlayerSlotKeepsProfile, {slot, 1});
+      if (SlotAt(base, slot).keeps_profile == 0) slots::SetPlayerSlotKeepsProfile.Call(ctx, base, slot, uint8_t{1});
     }
   }
   if (set_up_anew) {
@@ -111,7 +111,7 @@ TB_GUEST_FUNCTION(UpdatePlayerIdentities) {
                                     kSaveFileName, static_cast<int32_t>(kSaveFileNameSize));
       slots::StringAssignNarrow.Call(ctx, base, name_string(slot), name);
       SlotAt(base, slot).user_index = user;
-      CallGuest(ctx, base, slots::SetPlayerSlotKeepsProfile, {slot, 1});
+      slots::SetPlayerSlotKeepsProfile.Call(ctx, base, slot, uint8_t{1});
     }
     if (static_cast<uint32_t>(user) < kLocalUserCount)
       for (uint32_t k = 0; k < kContextsPerUser; ++k)
@@ -195,20 +195,20 @@ TB_GUEST_SIGNED_FUNCTION(InitPlayerNameMessage, uint32_t message, uint32_t objec
 
 TB_GUEST_SIGNED_FUNCTION(WritePlayerNameMessage, uint32_t message, uint32_t stream) {
   const uint32_t class_id = CallGuestAddress(ctx, base, Load32(base, Load32(base, message) + 4), {message});
-  CallGuest(ctx, base, slots::BitStreamWrite, {stream, class_id, 8});
-  CallGuest(ctx, base, slots::BitStreamWrite, {stream, View<PlayerNameMessage>(base, message).object_id, 7});
+  slots::BitStreamWrite.Call(ctx, base, stream, class_id, 8u);
+  slots::BitStreamWrite.Call(ctx, base, stream, View<PlayerNameMessage>(base, message).object_id, 7u);
   const uint32_t name = message + offsetof(PlayerNameMessage, name);
   uint32_t n = 0;
   while (n < kNameSize - 1 && Load8(base, name + n) != 0) ++n;
-  CallGuest(ctx, base, slots::BitStreamWrite, {stream, n, 4});
-  CallGuest(ctx, base, slots::BitStreamWriteBytes, {stream, name, n});
+  slots::BitStreamWrite.Call(ctx, base, stream, n, 4u);
+  slots::BitStreamWriteBytes.Call(ctx, base, stream, name, n);
 }
 
 TB_GUEST_SIGNED_FUNCTION(ReadPlayerNameMessage, uint32_t message, uint32_t stream) {
-  CallGuest(ctx, base, slots::BitStreamRead, {stream, 8});
-  const uint32_t object_id = CallGuest(ctx, base, slots::BitStreamRead, {stream, 7});
+  slots::BitStreamRead.Call(ctx, base, stream, 8u);
+  const uint32_t object_id = slots::BitStreamRead.Call(ctx, base, stream, 7u);
   View<PlayerNameMessage>(base, message).object_id = object_id;
-  const uint32_t n = CallGuest(ctx, base, slots::BitStreamRead, {stream, 4}) & 0xF;
+  const uint32_t n = slots::BitStreamRead.Call(ctx, base, stream, 4u) & 0xF;
   const uint32_t name = message + offsetof(PlayerNameMessage, name);
   slots::BitStreamReadBytes.Call(ctx, base, stream, name, n);
   // A peer's name is shown as text: control characters are dropped.

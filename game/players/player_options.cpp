@@ -120,8 +120,9 @@ TB_GUEST_SIGNED_FUNCTION(GetPlayerOptionByIndex, uint32_t player, uint32_t index
   return CallGuest(ctx, base, *kGetters[index], {player});
 }
 
-TB_GUEST_FUNCTION(GetCurrentPlayerControlLayout) {
-  ctx.r3.u64 = slots::GetPlayerControlLayout.Call(ctx, base, static_cast<uint32_t>(slots::GetCurrentPlayerIndex.Call(ctx, base)));
+TB_GUEST_SIGNED_FUNCTION(GetCurrentPlayerControlLayout) {
+  return slots::GetPlayerControlLayout.Call(ctx, base,
+                                            static_cast<uint32_t>(slots::GetCurrentPlayerIndex.Call(ctx, base)));
 }
 
 TB_GUEST_SIGNED_FUNCTION(ControlLayoutNameText, uint32_t layout) {
@@ -132,7 +133,8 @@ TB_GUEST_SIGNED_FUNCTION(ControlLayoutNameText, uint32_t layout) {
 // The layout reaches the profile slot and the current player's record; the
 // record keeps it as a word, a float and a list offset of one row per layout.
 TB_GUEST_SIGNED_FUNCTION(SetCurrentPlayerControlLayout, uint32_t layout) {
-  slots::SetPlayerControlLayout.Call(ctx, base, static_cast<uint32_t>(slots::GetCurrentPlayerIndex.Call(ctx, base)), layout);
+  slots::SetPlayerControlLayout.Call(ctx, base, static_cast<uint32_t>(slots::GetCurrentPlayerIndex.Call(ctx, base)),
+                                     layout);
   auto& player = CurrentPlayerRecord(base);
   const int32_t l = static_cast<int32_t>(layout);
   const int32_t step = Load32(base, kVariantMode) != 0 ? 14 : 10;

@@ -139,7 +139,7 @@ TB_GUEST_SIGNED_FUNCTION(ConstructPlayerSlot, uint32_t slot) {
   // The allocation is not zeroed: a stray keep byte would move a user away
   // in the release below.
   s.keeps_profile = 0;
-  CallGuest(ctx, base, slots::SetPlayerSlotKeepsProfile, {slot, 0});
+  slots::SetPlayerSlotKeepsProfile.Call(ctx, base, slot, uint8_t{0});
   SlotAt(base, slot).work_buffer = 0;
   slots::ClearPlayerSlot.Call(ctx, base, slot);
 
@@ -167,7 +167,7 @@ TB_GUEST_SIGNED_FUNCTION(ClearPlayerSlot, uint32_t slot) {
   s.state = 0;
   s.requested_state = 0;
   s.previous_state = 0;
-  CallGuest(ctx, base, slots::SetPlayerSlotKeepsProfile, {slot, 0});
+  slots::SetPlayerSlotKeepsProfile.Call(ctx, base, slot, uint8_t{0});
 
   auto& t = SlotAt(base, slot);
   t.release_pending = 0;
@@ -216,9 +216,7 @@ TB_GUEST_SIGNED_FUNCTION(AssignPlayerSlot, uint32_t slot, int32_t user) {
   t.friends_refresh = 1;
 }
 
-TB_GUEST_FUNCTION(SetPlayerSlotKeepsProfile) {
-  const uint32_t slot = ctx.r3.u32;
-  const uint8_t keep = ctx.r4.u8;
+TB_GUEST_SIGNED_FUNCTION(SetPlayerSlotKeepsProfile, uint32_t slot, uint8_t keep) {
   if (keep != 0) {
     if (SlotAt(base, slot).keeps_profile == 0) {
       int32_t request = kSlotStateLoadProfile;
@@ -374,32 +372,32 @@ TB_GUEST_SIGNED_FUNCTION(MarkPlayerSettingsChanged, uint32_t s_address) {
   if (s.keeps_profile != 0) s.settings_changed = 1;
 }
 
-TB_GUEST_FUNCTION(SetPlayerVolumeA) {
-  set_marked_byte(base, ctx.r3.u32, kSlotSettingsOffset + offsetof(PlayerSettings, volume_a), ctx.r4.u8);
+TB_GUEST_SIGNED_FUNCTION(SetPlayerVolumeA, uint32_t arg1, uint8_t arg2) {
+  set_marked_byte(base, arg1, kSlotSettingsOffset + offsetof(PlayerSettings, volume_a), arg2);
 }
-TB_GUEST_FUNCTION(SetPlayerVolumeB) {
-  set_marked_byte(base, ctx.r3.u32, kSlotSettingsOffset + offsetof(PlayerSettings, volume_b), ctx.r4.u8);
+TB_GUEST_SIGNED_FUNCTION(SetPlayerVolumeB, uint32_t arg1, uint8_t arg2) {
+  set_marked_byte(base, arg1, kSlotSettingsOffset + offsetof(PlayerSettings, volume_b), arg2);
 }
-TB_GUEST_FUNCTION(SetPlayerSlotByte880) {
-  set_marked_byte(base, ctx.r3.u32, kSlotSettingsOffset + offsetof(PlayerSettings, card_byte), ctx.r4.u8);
+TB_GUEST_SIGNED_FUNCTION(SetPlayerSlotByte880, uint32_t arg1, uint8_t arg2) {
+  set_marked_byte(base, arg1, kSlotSettingsOffset + offsetof(PlayerSettings, card_byte), arg2);
 }
 
-TB_GUEST_FUNCTION(PlayerSlotField1276) { ctx.r3.u64 = ctx.r3.u32 + offsetof(PlayerSlot, name); }
-TB_GUEST_FUNCTION(PlayerSlotKeepsProfile) { ctx.r3.u64 = SlotAt(base, ctx.r3.u32).keeps_profile; }
+TB_GUEST_SIGNED_FUNCTION(PlayerSlotField1276, uint32_t arg1) { return arg1 + offsetof(PlayerSlot, name); }
+TB_GUEST_SIGNED_FUNCTION(PlayerSlotKeepsProfile, uint32_t arg1) { return SlotAt(base, arg1).keeps_profile; }
 TB_GUEST_SIGNED_FUNCTION(PlayerSlotByteAt, uint32_t arg1, uint32_t arg2) {
   return Load8(base, arg1 + static_cast<uint32_t>(offsetof(PlayerSlot, privileges)) + arg2);
 }
-TB_GUEST_FUNCTION(GetPlayerVolumeA) { ctx.r3.u64 = SlotAt(base, ctx.r3.u32).settings.volume_a; }
-TB_GUEST_FUNCTION(GetPlayerVolumeB) { ctx.r3.u64 = SlotAt(base, ctx.r3.u32).settings.volume_b; }
-TB_GUEST_FUNCTION(PlayerSlotByte880) { ctx.r3.u64 = SlotAt(base, ctx.r3.u32).settings.card_byte; }
+TB_GUEST_SIGNED_FUNCTION(GetPlayerVolumeA, uint32_t arg1) { return SlotAt(base, arg1).settings.volume_a; }
+TB_GUEST_SIGNED_FUNCTION(GetPlayerVolumeB, uint32_t arg1) { return SlotAt(base, arg1).settings.volume_b; }
+TB_GUEST_SIGNED_FUNCTION(PlayerSlotByte880, uint32_t arg1) { return SlotAt(base, arg1).settings.card_byte; }
 TB_GUEST_SIGNED_FUNCTION(PlayerSlotWord3276, uint32_t arg1) {
   return static_cast<uint32_t>(SlotAt(base, arg1).friend_count.get());
 }
 
-TB_GUEST_FUNCTION(PlayerSlotCount3276) {
-  const auto& s = SlotAt(base, ctx.r3.u32);
-  const int32_t entry = ctx.r4.s32;
-  ctx.r3.u64 = entry >= 0 && entry < s.friend_count ? s.friends_list + kFriendEntrySize * static_cast<uint32_t>(entry) : 0;
+TB_GUEST_SIGNED_FUNCTION(PlayerSlotCount3276, uint32_t arg1, int32_t arg2) {
+  const auto& s = SlotAt(base, arg1);
+  const int32_t entry = arg2;
+  return entry >= 0 && entry < s.friend_count ? s.friends_list + kFriendEntrySize * static_cast<uint32_t>(entry) : 0;
 }
 
 TB_GUEST_SIGNED_FUNCTION(PlayerSlotEntry3272, uint32_t slot, uint64_t id) {

@@ -215,7 +215,7 @@ TB_DECLARE_GUEST_SIGNED(ClearPlayerSlot, 0x82185068, void(uint32_t))
 // (slot, user index): cleared, in use by the user, with a generated name.
 TB_DECLARE_GUEST_SIGNED(AssignPlayerSlot, 0x821851B8, void(uint32_t, int32_t))
 // (slot, keep byte)
-TB_DECLARE_GUEST(SetPlayerSlotKeepsProfile, 0x82184C88)
+TB_DECLARE_GUEST_SIGNED(SetPlayerSlotKeepsProfile, 0x82184C88, void(uint32_t, uint8_t))
 // (slot, state) -> 1
 TB_DECLARE_GUEST_SIGNED(RequestPlayerSlotState, 0x821855E8, uint32_t(uint32_t, int32_t))
 // (slot): the settings write, when the slot is idle.
@@ -247,19 +247,19 @@ TB_DECLARE_GUEST_SIGNED(SetPlayerOptionBit, 0x82184F98, void(uint32_t, int32_t, 
 // (slot)
 TB_DECLARE_GUEST_SIGNED(MarkPlayerSettingsChanged, 0x82183FC8, void(uint32_t))
 // (slot, byte): change-marking setters.
-TB_DECLARE_GUEST(SetPlayerVolumeA, 0x82184E48)
-TB_DECLARE_GUEST(SetPlayerVolumeB, 0x82184E18)
-TB_DECLARE_GUEST(SetPlayerSlotByte880, 0x82184E78)
+TB_DECLARE_GUEST_SIGNED(SetPlayerVolumeA, 0x82184E48, void(uint32_t, uint8_t))
+TB_DECLARE_GUEST_SIGNED(SetPlayerVolumeB, 0x82184E18, void(uint32_t, uint8_t))
+TB_DECLARE_GUEST_SIGNED(SetPlayerSlotByte880, 0x82184E78, void(uint32_t, uint8_t))
 
 // Plain accessors (slot first).
-TB_DECLARE_GUEST(PlayerSlotField1276, 0x82183850)  // -> the name string's address
-TB_DECLARE_GUEST(PlayerSlotKeepsProfile, 0x82183AE0)
+TB_DECLARE_GUEST_SIGNED(PlayerSlotField1276, 0x82183850, uint64_t(uint32_t))  // -> the name string's address
+TB_DECLARE_GUEST_SIGNED(PlayerSlotKeepsProfile, 0x82183AE0, uint32_t(uint32_t))
 TB_DECLARE_GUEST_SIGNED(PlayerSlotByteAt, 0x82183AE8, uint32_t(uint32_t, uint32_t))  // (slot, privilege 0..9)
-TB_DECLARE_GUEST(GetPlayerVolumeA, 0x82183D48)
-TB_DECLARE_GUEST(GetPlayerVolumeB, 0x82183D40)
-TB_DECLARE_GUEST(PlayerSlotByte880, 0x82183D50)
+TB_DECLARE_GUEST_SIGNED(GetPlayerVolumeA, 0x82183D48, uint32_t(uint32_t))
+TB_DECLARE_GUEST_SIGNED(GetPlayerVolumeB, 0x82183D40, uint32_t(uint32_t))
+TB_DECLARE_GUEST_SIGNED(PlayerSlotByte880, 0x82183D50, uint32_t(uint32_t))
 TB_DECLARE_GUEST_SIGNED(PlayerSlotWord3276, 0x82183FE0, uint32_t(uint32_t))   // -> friends in the current list
-TB_DECLARE_GUEST(PlayerSlotCount3276, 0x82183FE8)  // (slot, entry) -> its address or 0
+TB_DECLARE_GUEST_SIGNED(PlayerSlotCount3276, 0x82183FE8, uint32_t(uint32_t, int32_t))  // (slot, entry) -> its address or 0
 TB_DECLARE_GUEST_SIGNED(PlayerSlotEntry3272, 0x82184018, uint32_t(uint32_t, uint64_t))  // (slot, 64-bit id) -> 1 when a friend
 TB_DECLARE_GUEST_SIGNED(PlayerSlotFlags42520, 0x82184780, uint32_t(uint32_t, uint64_t))  // (slot, 64-bit id)
 // () -> 1 when the last system-UI notification value is non-zero.

@@ -101,9 +101,8 @@ TB_GUEST_SIGNED_FUNCTION(StoreStageTime, uint32_t slot, uint32_t stage, uint32_t
   mark_changed(ctx, base, slot);
 }
 
-TB_GUEST_FUNCTION(HasStageTime) {
-  const uint32_t slot = ctx.r3.u32, stage = ctx.r4.u32, difficulty = ctx.r5.u32;
-  ctx.r3.u64 = stage < kProgressStages && difficulty <= kQ88Difficulty && time_at(ctx, base, slot, stage, difficulty);
+TB_GUEST_SIGNED_FUNCTION(HasStageTime, uint32_t slot, uint32_t stage, uint32_t difficulty) {
+  return stage < kProgressStages && difficulty <= kQ88Difficulty && time_at(ctx, base, slot, stage, difficulty);
 }
 
 TB_GUEST_SIGNED_FUNCTION(StoreStageTimeIfBetter, uint32_t slot, uint32_t stage, uint32_t difficulty, int32_t time) {
@@ -158,20 +157,18 @@ TB_GUEST_SIGNED_FUNCTION(StageCompletionAnyPlayer, uint32_t stage, uint32_t diff
   return best;
 }
 
-TB_GUEST_FUNCTION(FinishedStage17) { ctx.r3.u64 = finished(ctx, base, ctx.r3.u32, 17, 0); }
-TB_GUEST_FUNCTION(FinishedStage18) { ctx.r3.u64 = finished(ctx, base, ctx.r3.u32, 18, 1); }
-TB_GUEST_FUNCTION(FinishedStage19) { ctx.r3.u64 = finished(ctx, base, ctx.r3.u32, 19, 2); }
+TB_GUEST_SIGNED_FUNCTION(FinishedStage17, uint32_t arg1) { return finished(ctx, base, arg1, 17, 0); }
+TB_GUEST_SIGNED_FUNCTION(FinishedStage18, uint32_t arg1) { return finished(ctx, base, arg1, 18, 1); }
+TB_GUEST_SIGNED_FUNCTION(FinishedStage19, uint32_t arg1) { return finished(ctx, base, arg1, 19, 2); }
 TB_GUEST_SIGNED_FUNCTION(AnyUserFinishedStage17) { return any_user(ctx, base, slots::FinishedStage17); }
 TB_GUEST_SIGNED_FUNCTION(AnyUserFinishedStage18) { return any_user(ctx, base, slots::FinishedStage18); }
 TB_GUEST_SIGNED_FUNCTION(AnyUserFinishedStage19) { return any_user(ctx, base, slots::FinishedStage19); }
 
-TB_GUEST_FUNCTION(IsModifierAvailable) {
-  const uint32_t slot = ctx.r3.u32, n = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(IsModifierAvailable, uint32_t slot, uint32_t n) {
   if (all_modifiers_open(ctx, base)) {
-    ctx.r3.u64 = 1;
-    return;
+    return 1;
   }
-  ctx.r3.u64 = slot != 0 && n < kUnlockableModifiers ? (Load8(base, slot + kSlotModifierMask + (n >> 3)) >> (n & 7)) & 1 : 0;
+  return slot != 0 && n < kUnlockableModifiers ? (Load8(base, slot + kSlotModifierMask + (n >> 3)) >> (n & 7)) & 1 : 0;
 }
 
 TB_GUEST_SIGNED_FUNCTION(UnlockModifier, uint32_t slot, uint32_t n) {
@@ -210,9 +207,8 @@ TB_GUEST_SIGNED_FUNCTION(MenuPlayerSlot) {
   return slot;
 }
 
-TB_GUEST_FUNCTION(SlotControlLayout) {
-  const uint32_t slot = ctx.r3.u32;
-  ctx.r3.u64 = slot == 0 ? 0 : SlotProgress(base, slot).control_layout & 7;
+TB_GUEST_SIGNED_FUNCTION(SlotControlLayout, uint32_t slot) {
+  return slot == 0 ? 0 : SlotProgress(base, slot).control_layout & 7;
 }
 
 // The layout is compared before it is masked: 9 on layout 1 stores 1 and

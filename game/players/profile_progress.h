@@ -55,7 +55,7 @@ TB_DECLARE_GUEST_SIGNED(StageRecordFor, 0x820E92C0, uint32_t(uint32_t, uint32_t,
 TB_DECLARE_GUEST_SIGNED(IsQ88ModeUnlocked, 0x820E9220, uint32_t(uint32_t))
 // (slot, stage, difficulty, time): 0 stored as 79, 1024 and more as 1023.
 TB_DECLARE_GUEST_SIGNED(StoreStageTime, 0x820E9428, void(uint32_t, uint32_t, uint32_t, int32_t))
-TB_DECLARE_GUEST(HasStageTime, 0x820E9580)
+TB_DECLARE_GUEST_SIGNED(HasStageTime, 0x820E9580, uint32_t(uint32_t, uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(StoreStageTimeIfBetter, 0x820E95D0, void(uint32_t, uint32_t, uint32_t, int32_t))
 // (slot, stage, difficulty, time): the time there, every lower difficulty
 // completed, and the profile saved.
@@ -66,9 +66,9 @@ TB_DECLARE_GUEST_SIGNED(ReadStagesOpenAtAllDifficulties, 0x82139390, uint32_t())
 // (slot, stage, difficulty) -> 0 locked, 1 open, 3 completed.
 TB_DECLARE_GUEST(StageCompletionState, 0x820E96C8)
 TB_DECLARE_GUEST_SIGNED(StageCompletionAnyPlayer, 0x820E98B8, uint32_t(uint32_t, uint32_t))
-TB_DECLARE_GUEST(FinishedStage17, 0x820E9A28)
-TB_DECLARE_GUEST(FinishedStage18, 0x820E9DE0)
-TB_DECLARE_GUEST(FinishedStage19, 0x820EA048)
+TB_DECLARE_GUEST_SIGNED(FinishedStage17, 0x820E9A28, uint32_t(uint32_t))
+TB_DECLARE_GUEST_SIGNED(FinishedStage18, 0x820E9DE0, uint32_t(uint32_t))
+TB_DECLARE_GUEST_SIGNED(FinishedStage19, 0x820EA048, uint32_t(uint32_t))
 // () -> 1 when some user 0..3 has a slot that finished the stage. Also known
 // as AnyLocalUserPassesCompletionTest (17: the menu model's cast pick), and
 // AnyLocalUserProgressTestA / B (18 / 19: the presentation's special characters).
@@ -77,14 +77,14 @@ TB_DECLARE_GUEST_SIGNED(AnyUserFinishedStage18, 0x820EA218, uint32_t())
 TB_DECLARE_GUEST_SIGNED(AnyUserFinishedStage19, 0x820EA278, uint32_t())
 TB_DECLARE_GUEST_SIGNED(ProfileCompletionScore, 0x820EA300, int32_t(uint32_t))  // also known as SinglePlayerResultValue
 // (slot, modifier) -> 1 when unlocked; (slot, modifier): unlocked and saved.
-TB_DECLARE_GUEST(IsModifierAvailable, 0x820E9630)
+TB_DECLARE_GUEST_SIGNED(IsModifierAvailable, 0x820E9630, uint32_t(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(UnlockModifier, 0x820E9990, void(uint32_t, uint32_t))
 
 // () -> the primary profile's slot; the slot the menus work on.
 TB_DECLARE_GUEST_SIGNED(ActiveProfileSlot, 0x820E9130, uint32_t())
 TB_DECLARE_GUEST_SIGNED(MenuPlayerSlot, 0x820EA630, uint32_t())
 // (slot) -> its control layout; (slot, layout).
-TB_DECLARE_GUEST(SlotControlLayout, 0x820E9148)
+TB_DECLARE_GUEST_SIGNED(SlotControlLayout, 0x820E9148, uint32_t(uint32_t))
 TB_DECLARE_GUEST_SIGNED(SetSlotControlLayout, 0x820EA2D8, void(uint32_t, int32_t))
 // (player index, layout).
 TB_DECLARE_GUEST_SIGNED(SetPlayerControlLayout, 0x820EB840, void(uint32_t, uint32_t))

@@ -32,7 +32,7 @@ TB_GUEST_FUNCTION(PlayerEyeLevel) {
   const float first = p.head_height_2 + p.head_height;
   answer_float(ctx, first + p.dip_offset);
 }
-TB_GUEST_FUNCTION(GetPlayerBodyObject) { ctx.r3.u64 = answer(ctx, current(base).body_object.get()); }
+TB_GUEST_SIGNED_FUNCTION(GetPlayerBodyObject) { return answer(ctx, current(base).body_object.get()); }
 TB_GUEST_FUNCTION(CurrentPlayerHeadingRadians) {
   answer_float(ctx, (ImageFloat(base, tb::kFullTurnDegrees) - current(base).yaw) * ImageFloat(base, 0x8200369C));
 }

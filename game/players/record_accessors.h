@@ -30,7 +30,7 @@ TB_DECLARE_GUEST_SIGNED(StageDefaultsInit, 0x820AF3B0, void())
 TB_DECLARE_GUEST_SIGNED(GetCurrentPlayerWord468, 0x820B3D28, uint32_t())
 TB_DECLARE_GUEST_SIGNED(GetCurrentPlayerWord472, 0x820B3D38, uint32_t())
 // () -> the current player's body object (a position record).
-TB_DECLARE_GUEST(GetPlayerBodyObject, 0x820B3C98)
+TB_DECLARE_GUEST_SIGNED(GetPlayerBodyObject, 0x820B3C98, uint32_t())
 // (point): the current player's impact point.
 TB_DECLARE_GUEST_SIGNED(SetPlayerImpactPoint, 0x820A4540, void(uint32_t))
 // () -> f1 the current player's health float (+484).

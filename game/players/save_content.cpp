@@ -320,14 +320,12 @@ uint32_t fail_request(PPCContext& ctx, uint8_t* base, uint32_t request, bool fil
 
 }  // namespace
 
-TB_GUEST_FUNCTION(StartReadSaveContent) {
-  const uint32_t slot = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(StartReadSaveContent, uint32_t slot) {
   const uint32_t request = slot + kSlotRequest;
   rex::FillBytes(base, request, 0, sizeof(SaveRequest));
   const uint32_t buffer = borrow_buffer(base);
   if (buffer == 0) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   auto& r = request_at(base, request);
   r.buffer = buffer;
@@ -335,9 +333,9 @@ TB_GUEST_FUNCTION(StartReadSaveContent) {
   r.size = Load32(base, kSlotBufferSizeWord);
   r.device = SlotAt(base, slot).device_id.get();
   r.user = static_cast<uint32_t>(SlotAt(base, slot).user_index.get());
-  ctx.r3.u64 = slots::StartOpenSaveContent.Call(ctx, base,
-                                                static_cast<uint32_t>(SlotAt(base, slot).save_display_name.chars),
-                                                slot + static_cast<uint32_t>(offsetof(PlayerSlot, save_file_name)), request);
+  return slots::StartOpenSaveContent.Call(ctx, base,
+                                          static_cast<uint32_t>(SlotAt(base, slot).save_display_name.chars),
+                                          slot + static_cast<uint32_t>(offsetof(PlayerSlot, save_file_name)), request);
 }
 
 TB_GUEST_SIGNED_FUNCTION(StartOpenSaveContent, uint32_t arg1, uint32_t arg2, uint32_t arg3) {
@@ -401,20 +399,18 @@ TB_GUEST_FUNCTION(ReadSaveContent) {
   ctx.r3.u64 = kPending;
 }
 
-TB_GUEST_FUNCTION(StartWriteSaveContent) {
-  const uint32_t slot = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(StartWriteSaveContent, uint32_t slot) {
   const uint32_t request = slot + kSlotRequest;
   rex::FillBytes(base, request, 0, sizeof(SaveRequest));
   slots::SetPlayerOptionBit.Call(ctx, base, slot, 2, static_cast<uint32_t>(0));
   SlotAt(base, slot).settings.magic = kSaveMagic;
   const uint32_t buffer = borrow_buffer(base);
   if (buffer == 0) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   request_at(base, request).buffer = buffer;
   crt::Memcpy(base, buffer, slot + kSlotSettingsOffset, kSettingsSize);
-  Store32(base, buffer, CallGuest(ctx, base, slots::Crc32Block, {buffer + 4, kSaveCheckedBytes}));
+  Store32(base, buffer, slots::Crc32Block.Call(ctx, base, buffer + 4, kSaveCheckedBytes));
   const uint32_t display = slot + static_cast<uint32_t>(offsetof(PlayerSlot, save_display_name));
   const uint32_t file = slot + static_cast<uint32_t>(offsetof(PlayerSlot, save_file_name));
   CallGuest(ctx, base, slots::StringAssignCopy, {display, kContentDisplayName});
@@ -423,9 +419,9 @@ TB_GUEST_FUNCTION(StartWriteSaveContent) {
   r.device = SlotAt(base, slot).device_id.get();
   r.size = Load32(base, kSlotBufferSizeWord);
   r.user = static_cast<uint32_t>(SlotAt(base, slot).user_index.get());
-  ctx.r3.u64 =
-      slots::StartCreateSaveContent.Call(ctx, base, static_cast<uint32_t>(SlotAt(base, slot).save_display_name.chars),
-                                         file, request);
+  return slots::StartCreateSaveContent.Call(ctx, base,
+                                            static_cast<uint32_t>(SlotAt(base, slot).save_display_name.chars),
+                                    file, request);
 }
 
 TB_GUEST_SIGNED_FUNCTION(WriteSaveContent, uint32_t request) {

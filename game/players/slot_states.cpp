@@ -343,7 +343,7 @@ void idle(const Step& t, uint32_t query) {
     if (t.call(slots::NetModeGet, {}) == kOnlineNetMode) {
       // The lobby cycle's active-state test sits above the players' layer.
       static const rex::GuestFunctionSlot& active_test = SlotNamed("NetStateActiveTest");
-      if (const uint32_t session = CallGuest(t.ctx, t.base, slots::NetSessionObjectGetAlias, {}))
+      if (const uint32_t session = slots::NetSessionObjectGetAlias.Call(t.ctx, t.base))
         walk = CallGuest(t.ctx, t.base, active_test, {}) == 0 ||
                virtual6(t, Load32(t.base, session + 728)) != 0;
     }
@@ -521,7 +521,7 @@ TB_GUEST_SIGNED_FUNCTION(UpdatePlayerSlots, uint32_t slot) {
 
   auto& now = SlotAt(base, slot);
   if (now.stamp_a != 0 || now.stamp_b != 0) {
-    const uint32_t time = CallGuest(ctx, base, slots::NetTimeCachedGet, {});
+    const uint32_t time = slots::NetTimeCachedGet.Call(ctx, base);
     if (now.stamp_a != 0 && time - now.stamp_a > kTimerSpan) now.stamp_a = 0;
     if (now.stamp_b != 0 && time - now.stamp_b > kTimerSpan) {
       now.stamp_b = 0;

@@ -36,10 +36,7 @@ void borrow_empty(PPCContext& ctx, uint8_t* base, uint32_t s) {
 }
 
 uint32_t reserve(PPCContext& ctx, uint8_t* base, uint32_t s, int32_t length, bool keep) {
-  ctx.r3.u64 = s;
-  ctx.r4.s64 = length;
-  ctx.r5.u64 = keep ? 1 : 0;
-  TB_CALL(StringReserve);
+  slots::StringReserve.Call(ctx, base, s, length, keep ? 1 : 0);
   return ctx.r3.u32;
 }
 
@@ -135,13 +132,10 @@ TB_GUEST_SIGNED_FUNCTION(StringAssignNarrow, uint32_t s, uint32_t text) {
   return 1;
 }
 
-TB_GUEST_FUNCTION(StringReserve) {
-  const uint32_t s = ctx.r3.u32;
-  const int32_t length = ctx.r4.s32;
-  const bool keep = ctx.r5.u8 != 0;
+TB_GUEST_SIGNED_FUNCTION(StringReserve, uint32_t s, int32_t length, uint8_t arg3) {
+  const bool keep = arg3 != 0;
   if (length < 0) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   auto& str = string_at(base, s);
   const int32_t old_capacity = str.capacity;
@@ -156,8 +150,7 @@ TB_GUEST_FUNCTION(StringReserve) {
       Store16(base, str.chars, 0);
       str.length = 0;
     }
-    ctx.r3.u64 = 1;
-    return;
+    return 1;
   }
   const uint32_t block = slots::StringBlockAlloc.Call(ctx, base, static_cast<uint32_t>(capacity));
   auto& now = string_at(base, s);
@@ -173,22 +166,19 @@ TB_GUEST_FUNCTION(StringReserve) {
     Store16(base, block + 2 * static_cast<uint32_t>(now.length.get()), 0);
     if (old != 0 && !borrowed) slots::FreeStringBlock.Call(ctx, base, old);
     now.chars = block;
-    ctx.r3.u64 = 1;
-    return;
+    return 1;
   }
   now.capacity = old_capacity;
   if (now.chars == 0 || borrowed) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   if (!keep) {
     now.length = 0;
     Store16(base, now.chars, 0);
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   Store16(base, now.chars + 2 * static_cast<uint32_t>(now.length.get()), 0);
-  ctx.r3.u64 = length <= now.length ? 1 : 0;
+  return length <= now.length ? 1 : 0;
 }
 
 TB_GUEST_SIGNED_FUNCTION(StringRelease, uint32_t str_address) {
@@ -321,19 +311,16 @@ TB_GUEST_SIGNED_FUNCTION(BoundedNarrowCopy, uint32_t dst, uint32_t src, int32_t 
   if (count > 0) Store8(base, dst + static_cast<uint32_t>(count - 1), 0);
 }
 
-TB_GUEST_FUNCTION(Crc32Block) {
-  const uint32_t data = ctx.r3.u32;
-  const uint32_t count = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(Crc32Block, uint32_t data, uint32_t count) {
   if (count == 0) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   uint32_t crc = 0xFFFFFFFFu;
   for (uint32_t i = 0; i < count; ++i) {
     const uint8_t b = Load8(base, data + i);
     crc = ImageWord(base, kCrc32Table + 4 * ((crc ^ b) & 0xFF)) ^ (crc >> 8);
   }
-  ctx.r3.u64 = ~crc;
+  return ~crc;
 }
 
 TB_GUEST_SIGNED_FUNCTION(SlotModuleNoOp) {}

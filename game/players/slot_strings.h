@@ -60,7 +60,7 @@ TB_DECLARE_GUEST(StringAssignCopy, 0x82183308)
 // (string, narrow text or 0) -> 1
 TB_DECLARE_GUEST_SIGNED(StringAssignNarrow, 0x82182FE0, uint32_t(uint32_t, uint32_t))
 // (string, length, keep) -> 1 when room for the length is there, else 0.
-TB_DECLARE_GUEST(StringReserve, 0x82182E40)
+TB_DECLARE_GUEST_SIGNED(StringReserve, 0x82182E40, uint32_t(uint32_t, int32_t, uint8_t))
 // (string): an owned block back to its pool; the words stay.
 TB_DECLARE_GUEST_SIGNED(StringRelease, 0x82182BA0, void(uint32_t))
 // (string, string) -> 1 when both have characters and the texts are equal.
@@ -90,7 +90,7 @@ TB_DECLARE_GUEST_SIGNED(CopySlotString, 0x82183530, void(uint32_t, uint32_t, uin
 TB_DECLARE_GUEST_SIGNED(BoundedWideCopy, 0x821834E0, void(uint32_t, uint32_t, int32_t))
 TB_DECLARE_GUEST_SIGNED(BoundedNarrowCopy, 0x82183490, void(uint32_t, uint32_t, int32_t))
 // (data, count) -> the checksum; 0 for no bytes.
-TB_DECLARE_GUEST(Crc32Block, 0x821828F0)
+TB_DECLARE_GUEST_SIGNED(Crc32Block, 0x821828F0, uint32_t(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(SlotModuleNoOp, 0x82182BCC, void())
 // (destination string, format string or 0, values...) -> 1
 TB_DECLARE_GUEST(StringFormat, 0x82183170)

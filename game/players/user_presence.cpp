@@ -58,11 +58,10 @@ TB_GUEST_SIGNED_FUNCTION(SetPresenceMode, uint32_t slot, uint32_t mode) {
   if (user < kLocalUserCount) store_context(ContextEntry(base, user, kPresenceModeEntry), mode);
 }
 
-TB_GUEST_FUNCTION(UpdatePresence) {
-  const uint32_t slot = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(UpdatePresence, uint32_t slot) {
   const uint32_t user = static_cast<uint32_t>(SlotAt(base, slot).user_index.get());
   if (slots::IsFrontEndStage.Call(ctx, base) != 0) {
-    const uint32_t mode = CallGuest(ctx, base, slots::NetModeGet, {}) == kOnlineNetMode ? kPresenceOnlineFrontEnd
+    const uint32_t mode = slots::NetModeGet.Call(ctx, base) == kOnlineNetMode ? kPresenceOnlineFrontEnd
                                                                                         : kPresenceFrontEnd;
     slots::SetPresenceMode.Call(ctx, base, slot, mode);
     return;
@@ -78,14 +77,14 @@ TB_GUEST_FUNCTION(UpdatePresence) {
   }
   slots::SetPresenceMode.Call(ctx, base, slot, kPresenceGame);
   const uint32_t stage = CallGuest(ctx, base, slots::CurrentStage, {});
-  slots::LookupIdTable.Call(ctx, base, user, kStageContext, CallGuest(ctx, base, slots::ClampContext20, {stage}));
+  slots::LookupIdTable.Call(ctx, base, user, kStageContext, slots::ClampContext20.Call(ctx, base, stage));
   const uint32_t difficulty = CallGuest(ctx, base, slots::CurrentDifficulty, {});
   slots::LookupIdTable.Call(ctx, base, user, kDifficultyContext,
-                            CallGuest(ctx, base, slots::ClampContext4, {difficulty}));
+                            slots::ClampContext4.Call(ctx, base, difficulty));
 }
 
-TB_GUEST_FUNCTION(ClampContext4) { ctx.r3.u64 = ctx.r3.u32 <= 3 ? ctx.r3.u32 : 0; }
-TB_GUEST_FUNCTION(ClampContext20) { ctx.r3.u64 = ctx.r3.u32 <= 19 ? ctx.r3.u32 : 0; }
+TB_GUEST_SIGNED_FUNCTION(ClampContext4, uint32_t arg1) { return arg1 <= 3 ? arg1 : 0; }
+TB_GUEST_SIGNED_FUNCTION(ClampContext20, uint32_t arg1) { return arg1 <= 19 ? arg1 : 0; }
 
 TB_GUEST_SIGNED_FUNCTION(FlushUserContexts) {
   GuestFrame frame(ctx, 32);

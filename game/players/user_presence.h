@@ -52,9 +52,9 @@ TB_DECLARE_GUEST_SIGNED(LookupIdTable, 0x82183C08, void(uint32_t, uint32_t, uint
 // (slot, mode)
 TB_DECLARE_GUEST_SIGNED(SetPresenceMode, 0x82183CA0, void(uint32_t, uint32_t))
 // (slot): the presence values from the game's state.
-TB_DECLARE_GUEST(UpdatePresence, 0x82184EA0)
+TB_DECLARE_GUEST_SIGNED(UpdatePresence, 0x82184EA0, void(uint32_t))
 // (value) -> the value when in 0..3 (0..19), else 0.
-TB_DECLARE_GUEST(ClampContext4, 0x82183D58)
-TB_DECLARE_GUEST(ClampContext20, 0x82183DC0)
+TB_DECLARE_GUEST_SIGNED(ClampContext4, 0x82183D58, uint32_t(uint32_t))
+TB_DECLARE_GUEST_SIGNED(ClampContext20, 0x82183DC0, uint32_t(uint32_t))
 // (): at most one changed value sent per user.
 TB_DECLARE_GUEST_SIGNED(FlushUserContexts, 0x82183600, void())

@@ -79,8 +79,8 @@ TB_GUEST_FUNCTION(ImmediateBatchBegin) {
   state.chunk_left = divide(ctx, base, vertices, vpp);
 }
 
-TB_GUEST_FUNCTION(ImmediateBatchAdvance) {
-  auto& state = View<ImmediateDrawState>(base, ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(ImmediateBatchAdvance, uint32_t state_address) {
+  auto& state = View<ImmediateDrawState>(base, state_address);
   if (state.single_chunk != 0) return;
   if (state.chunk_left == 0) {
     CallGuest(ctx, base, slots::D3DDevice_EndVertices, {device(base)});

@@ -157,7 +157,7 @@ TB_DECLARE_GUEST_SIGNED(EndTiledFrame, 0x8238DA10, void(uint32_t))
 // count) reserves the vertices and puts their write address at +0.
 TB_DECLARE_GUEST(ImmediateBatchBegin, 0x8239BF98)
 // (record): before each primitive; opens the next chunk when one is full.
-TB_DECLARE_GUEST(ImmediateBatchAdvance, 0x8239C0D0)
+TB_DECLARE_GUEST_SIGNED(ImmediateBatchAdvance, 0x8239C0D0, void(uint32_t))
 // (record): submits the vertices written.
 TB_DECLARE_GUEST_SIGNED(ImmediateBatchEnd, 0x8239C170, void())
 // (): P x V x W into vertex constants c0..c3.

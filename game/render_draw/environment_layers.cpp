@@ -119,7 +119,7 @@ TB_GUEST_FUNCTION(DrawEnvironmentLayerQuad) {
   CallGuest(ctx, base, slots::ImmediateBatchFinish, {});
 }
 
-TB_GUEST_FUNCTION(DrawEnvironmentLayers) {
+TB_GUEST_SIGNED_FUNCTION(DrawEnvironmentLayers) {
   const uint32_t r = DrawCallsUp().view_range_state.Call(ctx, base);
   const EnvironmentRecord& rec = View<EnvironmentRecord>(base, r);
   const auto entry = [](int16_t i) { return draw::kFrontEndTextures + 16 * static_cast<uint32_t>(int32_t{i}); };
@@ -138,7 +138,7 @@ TB_GUEST_FUNCTION(DrawEnvironmentLayers) {
     slots::AdditiveBlendPreset.Call(ctx, base);
     draw_layer(ctx, base, t2, m, r + offsetof(EnvironmentRecord, second_colour), Load8(base, kSecondAlpha),
                rec.second_height, LoadF32(base, kSecondTiling));
-    CallGuest(ctx, base, slots::SetAlphaBlendFactors, {});
+    slots::SetAlphaBlendFactors.Call(ctx, base);
   }
   if (rec.first_on != 0) {
     for (uint32_t k = 0; k < 3; ++k) StoreF32(base, c + 4 * k, static_cast<float>(rec.base_colour[k]));
@@ -149,6 +149,6 @@ TB_GUEST_FUNCTION(DrawEnvironmentLayers) {
     slots::AdditiveBlendPreset.Call(ctx, base);
     draw_layer(ctx, base, t1, m, r + offsetof(EnvironmentRecord, first_colour), Load8(base, kFirstAlpha), h,
                tiling);
-    CallGuest(ctx, base, slots::SetAlphaBlendFactors, {});
+    slots::SetAlphaBlendFactors.Call(ctx, base);
   }
 }

@@ -39,11 +39,10 @@ void call_float2(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& s
 
 }  // namespace
 
-TB_GUEST_FUNCTION(LoadFont) {
-  const uint32_t record = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(LoadFont, uint32_t record, uint32_t arg2, double float1) {
   auto& font = View<FontRecord>(base, record);
-  const uint32_t name = ctx.r4.u32;
-  const float size = static_cast<float>(ctx.f1.f64);
+  const uint32_t name = arg2;
+  const float size = static_cast<float>(float1);
   GuestFrame frame(ctx, 16);
   const uint32_t scratch = frame.locals();
   const uint32_t found = scratch + 4;
@@ -60,8 +59,7 @@ TB_GUEST_FUNCTION(LoadFont) {
     rex::GetLogger("render")->error("Font: resource \"{}\" not found", guest_name(base, name));
     font.block = 0;
     font.element = 0;
-    ctx.r3.u64 = record;
-    return;
+    return record;
   }
   const uint32_t element_size = CallGuest(ctx, base, slots::DrawStateFontElementSize, {data});
   const uint32_t element = slots::PoolAllocRaw.Call(ctx, base, element_size, kPool);
@@ -69,18 +67,16 @@ TB_GUEST_FUNCTION(LoadFont) {
   if (element == 0) {
     rex::GetLogger("render")->error("Font: no room for the font element of {} bytes", element_size);
     font.block = 0;
-    ctx.r3.u64 = record;
-    return;
+    return record;
   }
   CallGuest(ctx, base, slots::DrawStateCreateFontElement, {data, element});
 
-  const uint32_t block_size = CallGuest(ctx, base, slots::DrawStateBlockSize, {});
+  const uint32_t block_size = slots::DrawStateBlockSize.Call(ctx, base);
   const uint32_t block = slots::PoolAllocRaw.Call(ctx, base, block_size, kPool);
   font.block = block;
   if (block == 0) {
     rex::GetLogger("render")->error("Font: no room for the draw-state block of {} bytes", block_size);
-    ctx.r3.u64 = record;
-    return;
+    return record;
   }
   slots::DrawStateBlockReset.Call(ctx, base, block);
   CallGuest(ctx, base, slots::DrawStateSetWrapFlag, {block, 1});
@@ -94,5 +90,5 @@ TB_GUEST_FUNCTION(LoadFont) {
   call_float2(ctx, base, slots::DrawStateSetDesignSize, block, w, h);
   call_float2(ctx, base, slots::DrawStateSetScreenSize, block, w, h);
   CallGuest(ctx, base, slots::DrawStateSetScreenProjection, {block, 0});
-  ctx.r3.u64 = record;
+  return record;
 }

@@ -42,12 +42,12 @@ void load_entry(PPCContext& ctx, uint8_t* base, uint32_t buffer, uint32_t entry,
   if (width >= 0) {
     e.width = width;
   } else if (texture != 0) {
-    e.width = static_cast<int32_t>(CallGuest(ctx, base, slots::TextureWidth, {texture}));
+    e.width = static_cast<int32_t>(slots::TextureWidth.Call(ctx, base, texture));
   }
   if (height >= 0) {
     e.height = height;
   } else if (texture != 0) {
-    e.height = static_cast<int32_t>(CallGuest(ctx, base, slots::TextureHeight, {texture}));
+    e.height = static_cast<int32_t>(slots::TextureHeight.Call(ctx, base, texture));
   }
 }
 
@@ -131,8 +131,8 @@ class EntryNames {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(TextureWidth) { ctx.r3.u64 = View<TextureRecord>(base, ctx.r3.u32).width.get(); }
-TB_GUEST_FUNCTION(TextureHeight) { ctx.r3.u64 = View<TextureRecord>(base, ctx.r3.u32).height.get(); }
+TB_GUEST_SIGNED_FUNCTION(TextureWidth, uint32_t arg1) { return View<TextureRecord>(base, arg1).width.get(); }
+TB_GUEST_SIGNED_FUNCTION(TextureHeight, uint32_t arg1) { return View<TextureRecord>(base, arg1).height.get(); }
 
 TB_GUEST_FUNCTION(LoadTextureByFormattedName) {
   const uint32_t entry = ctx.r3.u32, name = ctx.r4.u32, prefix = ctx.r5.u32;

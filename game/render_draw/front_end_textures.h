@@ -56,8 +56,8 @@ inline constexpr uint32_t kFrontEndEntryNameCount = 189;
 }  // namespace tb::draw
 
 // (texture record) -> its width and height (u16 at +36 and +38).
-TB_DECLARE_GUEST(TextureWidth, 0x8239BC60)
-TB_DECLARE_GUEST(TextureHeight, 0x8239BC68)
+TB_DECLARE_GUEST_SIGNED(TextureWidth, 0x8239BC60, uint32_t(uint32_t))
+TB_DECLARE_GUEST_SIGNED(TextureHeight, 0x8239BC68, uint32_t(uint32_t))
 // (texture record, output word): its Direct3D texture; nothing for kind 6.
 TB_DECLARE_GUEST_SIGNED(GetTextureResource, 0x8239ADA0, void(uint32_t, uint32_t))
 // (texture record, index, output word): as GetTextureResource, the array's

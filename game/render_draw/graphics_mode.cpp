@@ -19,7 +19,7 @@ constexpr int32_t kModeScreen = 25;
 
 }  // namespace
 
-TB_GUEST_FUNCTION(TogglePlayerOption19) {
+TB_GUEST_SIGNED_FUNCTION(TogglePlayerOption19) {
   const uint32_t slot = DrawCallsUp().primary_player_slot.Call(ctx, base);
   if (slot == 0) return;
   const uint32_t v = DrawCallsUp().test_player_option_bit.Call(ctx, base, slot, kGraphicsOption);

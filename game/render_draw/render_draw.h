@@ -56,24 +56,24 @@ TB_DECLARE_GUEST(MakeEnvironmentLayerVertex, 0x8214ADC8)  // also known as MakeE
 // f3 unused): one layer's quad as two triangles.
 TB_DECLARE_GUEST(DrawEnvironmentLayerQuad, 0x8214AE90)  // also known as DrawEffectQuad
 // (): the base quad and the two layers the draw-pass state turns on.
-TB_DECLARE_GUEST(DrawEnvironmentLayers, 0x8214AFC8)  // also known as ScreenEffectStep
+TB_DECLARE_GUEST_SIGNED(DrawEnvironmentLayers, 0x8214AFC8, void())  // also known as ScreenEffectStep
 
 // (object or 0) / () -> the followed object of the view effect.
 TB_DECLARE_GUEST_SIGNED(SetViewEffectWord, 0x8209DA20, void(uint32_t))
 TB_DECLARE_GUEST(ViewEffectWord, 0x8209DA30)
 // (): the view effect's marker for the current player, once per view frame.
-TB_DECLARE_GUEST(UpdateViewEffect, 0x8209DAE0)
+TB_DECLARE_GUEST_SIGNED(UpdateViewEffect, 0x8209DAE0, void())
 // (flag mask): the last active object with one of the flags becomes the
 // followed object; none leaves it as it was.
-TB_DECLARE_GUEST(FindFlaggedObjectPosition, 0x8209DA60)
+TB_DECLARE_GUEST_SIGNED(FindFlaggedObjectPosition, 0x8209DA60, void(uint32_t))
 // (matrix A, matrix B, position; f1 world radius): rings or a border arrow.
-TB_DECLARE_GUEST(DrawViewEffectMarker, 0x8209D5F0)  // also known as RecordFloatDraw
+TB_DECLARE_GUEST_SIGNED(DrawViewEffectMarker, 0x8209D5F0, void(uint32_t, uint32_t, uint32_t, float))  // also known as RecordFloatDraw
 
 // Scene-layer set-up; InitSceneLayer is declared with the render front end.
 // (): vectors A, B and the direction set, then uploaded without a matrix.
 TB_DECLARE_GUEST_SIGNED(InitSceneShaderVectors, 0x8209CA20, void())
 // (matrix or 0): the three scene vectors into pixel constants c196..c198.
-TB_DECLARE_GUEST(UploadSceneShaderVectors, 0x8209C918)
+TB_DECLARE_GUEST_SIGNED(UploadSceneShaderVectors, 0x8209C918, void(uint32_t))
 // (name, result word): the routine for a name the scene's data asks for;
 // the empty routine for a name neither knows.
 TB_DECLARE_GUEST_SIGNED(ResolveSceneCallbackA, 0x8209E5E8, void(uint32_t, uint32_t))
@@ -90,12 +90,12 @@ TB_DECLARE_GUEST_SIGNED(SceneCallbackBindTexture, 0x8209E530, void(uint32_t, uin
 TB_DECLARE_GUEST_SIGNED(SceneCallbackViewRect, 0x8209E398, void(uint32_t, uint32_t, uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(SceneCallbackInverseSize, 0x8209E498, void(uint32_t, uint32_t, uint32_t, uint32_t))
 // (part, 64-bit draw flags, 64-bit word): one part through the scene layer.
-TB_DECLARE_GUEST(DrawModelPartThroughScene, 0x8209E9B0)  // also known as DrawSceneNodesForPass
+TB_DECLARE_GUEST_SIGNED(DrawModelPartThroughScene, 0x8209E9B0, void(uint32_t, uint64_t, uint64_t))  // also known as DrawSceneNodesForPass
 
 // (): the frame's colour and depth into the scene textures.
 TB_DECLARE_GUEST_SIGNED(ResolveSceneTextures, 0x82099FC0, void())
 // (): one full-screen quad with pixel shader 1 over the scene textures.
-TB_DECLARE_GUEST(DrawScenePostEffect, 0x82099CD0)  // also known as ScreenFilterPass
+TB_DECLARE_GUEST_SIGNED(DrawScenePostEffect, 0x82099CD0, void())  // also known as ScreenFilterPass
 // (pixel shader, texture, filter): the texture on sampler 0, a full-screen pass.
 TB_DECLARE_GUEST_SIGNED(DrawTextureFullScreen, 0x82099210, void(uint32_t, uint32_t, uint32_t))
 

@@ -104,15 +104,13 @@ TB_GUEST_SIGNED_FUNCTION(InitSceneShaderVectors) {
   set4(ctx, base, kSceneVectorA, k1, k1, k1, k0);
   set4(ctx, base, kSceneVectorB, k0, k0, k0, k0);
   set4(ctx, base, kSceneDirection, k0, k0, ImageFloat(base, kImageMinusOne), k0);
-  CallGuest(ctx, base, slots::UploadSceneShaderVectors, {0});
+  slots::UploadSceneShaderVectors.Call(ctx, base, 0u);
 }
 
-TB_GUEST_FUNCTION(UploadSceneShaderVectors) {
-  const uint32_t matrix = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(UploadSceneShaderVectors, uint32_t matrix) {
   GuestFrame frame(ctx, 16);
   const uint32_t d = frame.locals();
-  ctx.f1.f64 = ImageFloat(base, kImageMinusOne);
-  CallGuest(ctx, base, slots::Vec4Scale, {kSceneDirection, d});
+  slots::Vec4Scale.Call(ctx, base, kSceneDirection, d, ImageFloat(base, kImageMinusOne));
   if (matrix != 0) {
     slots::Matrix4TransformNormal.Call(ctx, base, matrix, d, d);
     slots::Vec4Normalise.Call(ctx, base, d, d);
@@ -186,7 +184,7 @@ TB_GUEST_SIGNED_FUNCTION(SceneCallbackPhaseConstants, uint32_t object, uint32_t 
   const uint32_t r = Load32(base, arg2);
   const float phase = LoadF32(base, kPhase) + ImageFloat(base, kConst19B0);
   StoreF32(base, kPhase, phase);
-  const uint32_t i = CallGuest(ctx, base, slots::GetDrawPassIndex, {object});
+  const uint32_t i = slots::GetDrawPassIndex.Call(ctx, base, object);
   StoreF32(base, r + 4, phase);
   Store32(base, r + 0x138, r + 0x13C);
   const uint32_t reg = Load32(base, r + 0x13C + 48 * i);
@@ -246,9 +244,7 @@ TB_GUEST_SIGNED_FUNCTION(SceneCallbackInverseSize, uint32_t, uint32_t dst, uint3
   hand_out(base, dst, offset, count, v);
 }
 
-TB_GUEST_FUNCTION(DrawModelPartThroughScene) {
-  const uint32_t part = ctx.r3.u32;
-  const uint64_t flags = ctx.r4.u64, extra = ctx.r5.u64;
+TB_GUEST_SIGNED_FUNCTION(DrawModelPartThroughScene, uint32_t part, uint64_t flags, uint64_t extra) {
   const bool translucent = (flags & 0x2A) != 0;
   CallGuest(ctx, base, slots::D3DDevice_SetRenderState_ZWriteEnable, {device(base), translucent ? 0u : 1u});
   CallGuest(ctx, base, slots::D3DDevice_SetRenderState_AlphaBlendEnable, {device(base), translucent ? 1u : 0u});

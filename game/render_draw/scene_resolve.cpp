@@ -62,7 +62,7 @@ TB_GUEST_SIGNED_FUNCTION(ResolveSceneTextures) {
   resolve(ctx, base, kResolveDepth, Load32(base, tb::kSceneDepthTexture));
 }
 
-TB_GUEST_FUNCTION(DrawScenePostEffect) {
+TB_GUEST_SIGNED_FUNCTION(DrawScenePostEffect) {
   state(ctx, base, slots::D3DDevice_SetRenderState_ZEnable, 1);
   state(ctx, base, slots::D3DDevice_SetRenderState_ZWriteEnable, 0);
   state(ctx, base, slots::D3DDevice_SetRenderState_HalfPixelOffset, 1);

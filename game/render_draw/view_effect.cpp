@@ -38,7 +38,7 @@ TB_GUEST_SIGNED_FUNCTION(ResetViewEffectState) {
   record(base).strength = ImageFloat(base, kConstA80);
 }
 
-TB_GUEST_FUNCTION(UpdateViewEffect) {
+TB_GUEST_SIGNED_FUNCTION(UpdateViewEffect) {
   const uint32_t player = Load32(base, tb::kCurrentPlayerWord);
   if (Load32(base, player + kPlayerNoEffectWord) != 0) return;
   ViewEffectRecord& r = record(base);
@@ -65,12 +65,10 @@ TB_GUEST_FUNCTION(UpdateViewEffect) {
   }
   const uint32_t camera = slots::CurrentPlayerWord4496.Call(ctx, base);
   const uint32_t second = slots::CurrentPlayerWord4484.Call(ctx, base);
-  ctx.f1.f64 = strength;
-  CallGuest(ctx, base, slots::DrawViewEffectMarker, {second, camera, position});
+  slots::DrawViewEffectMarker.Call(ctx, base, second, camera, position, strength);
 }
 
-TB_GUEST_FUNCTION(FindFlaggedObjectPosition) {
-  const uint32_t mask = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(FindFlaggedObjectPosition, uint32_t mask) {
   for (uint32_t p = DrawCallsUp().active_list_tail.Call(ctx, base); p != 0; p = Load32(base, p + 40)) {
     if (Load8(base, p) != 1 || Load32(base, p + 32) != 0) continue;
     const uint32_t object = Load32(base, p + 8);

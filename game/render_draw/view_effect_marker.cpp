@@ -39,9 +39,7 @@ void line(PPCContext& ctx, uint8_t* base, uint32_t colour, float x0, float y0, f
 
 }  // namespace
 
-TB_GUEST_FUNCTION(DrawViewEffectMarker) {
-  const uint32_t a = ctx.r3.u32, b = ctx.r4.u32, target = ctx.r5.u32;
-  const float radius = static_cast<float>(ctx.f1.f64);
+TB_GUEST_SIGNED_FUNCTION(DrawViewEffectMarker, uint32_t a, uint32_t b, uint32_t target, float radius) {
   GuestFrame frame(ctx, 6 * 16);
   const uint32_t c = frame.locals(), p = c + 16, q1 = c + 32, q2 = c + 48, v = c + 64, dir = c + 80;
 

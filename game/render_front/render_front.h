@@ -34,7 +34,7 @@ TB_DECLARE_GUEST(ImmediateBatchFinish, 0x820987A8)
 
 // Model and scene drawing services.
 // (): orthographic projection of the current viewport for immediate drawing.
-TB_DECLARE_GUEST(ApplyViewRender, 0x82096180)
+TB_DECLARE_GUEST_SIGNED(ApplyViewRender, 0x82096180, void())
 
 // --- immediate drawing: emitters, quads, screen matrices ---
 // (triangle count).

@@ -31,7 +31,7 @@ void orthographic(PPCContext& ctx, uint8_t* base, uint32_t out, float top, float
 
 }  // namespace
 
-TB_GUEST_FUNCTION(ApplyViewRender) {
+TB_GUEST_SIGNED_FUNCTION(ApplyViewRender) {
   const float half = ImageFloat(base, kImageHalf);
   const float two = ImageFloat(base, kImageTwo);
   const float h = int_result(ctx, base, slots::ViewportHeight);
@@ -80,10 +80,7 @@ TB_GUEST_SIGNED_FUNCTION(ProjectPointToScreen, uint32_t a, uint32_t b, uint32_t 
   slots::Matrix4TransformVec4.Call(ctx, base, combined, v, v);
   const float clip_z = vec.z;
   // No test of w: a point on the eye plane gives infinities or NaNs.
-  ctx.r3.u64 = v;
-  ctx.r4.u64 = v;
-  ctx.f1.f64 = one / vec.w;
-  TB_CALL(Vec4Scale);
+  slots::Vec4Scale.Call(ctx, base, v, v, one / vec.w);
   const float wp = int_result(ctx, base, slots::ViewportExtentWidth);
   const float hp = int_result(ctx, base, slots::ViewportExtentHeight);
   auto& screen = View<Matrix4x4>(base, viewport);

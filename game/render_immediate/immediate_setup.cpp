@@ -15,13 +15,13 @@ TB_GUEST_SIGNED_FUNCTION(ImmediateBatchBeginFlat, uint32_t view, uint32_t world,
   BatchBegin(ctx, base, kPrimitiveTriangleList, static_cast<uint32_t>(triangles));
 }
 
-TB_GUEST_FUNCTION(SetAlphaBlendFactors) {
+TB_GUEST_SIGNED_FUNCTION(SetAlphaBlendFactors) {
   SetState(ctx, base, slots::D3DDevice_SetRenderState_SrcBlend, 6);
   SetState(ctx, base, slots::D3DDevice_SetRenderState_DestBlend, 7);
 }
 
 // Reference, masks and comparison stay as the device has them.
-TB_GUEST_FUNCTION(EnableStencilReplace) {
+TB_GUEST_SIGNED_FUNCTION(EnableStencilReplace) {
   SetState(ctx, base, slots::D3DDevice_SetRenderState_StencilEnable, 1);
   SetState(ctx, base, slots::D3DDevice_SetRenderState_StencilPass, 2);
 }

@@ -82,9 +82,9 @@ TB_DECLARE_GUEST_SIGNED(ImmediateDrawStateAddress, 0x82096160, uint32_t())
 // (view or 0, world or 0, triangle count, render-state selector).
 TB_DECLARE_GUEST_SIGNED(ImmediateBatchBeginFlat, 0x820986F0, void(uint32_t, uint32_t, int32_t, uint32_t))
 // (): source alpha, one minus source alpha; blending not switched on.
-TB_DECLARE_GUEST(SetAlphaBlendFactors, 0x82097B50)  // also known as AlphaBlendPreset
+TB_DECLARE_GUEST_SIGNED(SetAlphaBlendFactors, 0x82097B50, void())  // also known as AlphaBlendPreset
 // (): stencil on, replace on pass.
-TB_DECLARE_GUEST(EnableStencilReplace, 0x82099F80)
+TB_DECLARE_GUEST_SIGNED(EnableStencilReplace, 0x82099F80, void())
 
 // (colour word, f1..f4 x0, y0, x1, y1, view or 0, world or 0).
 TB_DECLARE_GUEST_SIGNED(DrawBox, 0x820972F8, void(uint32_t, float, float, float, float, uint32_t, uint32_t))

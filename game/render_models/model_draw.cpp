@@ -83,7 +83,7 @@ TB_GUEST_FUNCTION(DrawModel) {
 
   uint32_t palette = 0;
   uint32_t base_matrix = kNodeMatrixBuffer;
-  if (static_cast<int32_t>(CallGuest(ctx, base, slots::ModelSceneTransformCount, {parts})) >= 1) {
+  if (static_cast<int32_t>(slots::ModelSceneTransformCount.Call(ctx, base, parts)) >= 1) {
     palette = kNodeMatrixBuffer;
     if (!palette_mode) {
       copy_matrix(base, kNodeMatrixBuffer, local_base);
@@ -157,7 +157,7 @@ TB_GUEST_FUNCTION(DrawModelParts) {
 
   slots::SetZFuncOne.Call(ctx, base);
   CallGuest(ctx, base, slots::tb_door_draw_begin, {parts_word});
-  CallGuest(ctx, base, slots::DrawModelPartThroughScene, {root, pass, scene_data});
+  slots::DrawModelPartThroughScene.Call(ctx, base, root, pass, scene_data);
   CallGuest(ctx, base, slots::RestoreGlassBlock, {});
   slots::SharedEmptyRoutine.Call(ctx, base);
 

@@ -103,8 +103,8 @@ TB_GUEST_FUNCTION(DrawCharacterModelPasses) {
 
   const uint32_t header = View<ModelRecord>(base, model).header.get();
   const uint32_t resource = draw::SceneResourceOf(base, header);
-  CallGuest(ctx, base, slots::SelectShaderTechnique, {resource, kTechniqueNameA, 0});
-  CallGuest(ctx, base, slots::SelectShaderTechnique, {resource, kTechniqueNameB, 0});
+  slots::SelectShaderTechnique.Call(ctx, base, resource, kTechniqueNameA, uint8_t{0});
+  slots::SelectShaderTechnique.Call(ctx, base, resource, kTechniqueNameB, uint8_t{0});
   draw_character_model(ctx, base, model, a, kFlagsFirstPass | lit);
 
   const int8_t body = static_cast<int8_t>(Load8(base, chr + 6));
@@ -125,8 +125,7 @@ TB_GUEST_FUNCTION(DrawCharacterModelPasses) {
         if (sub == 0) return;
         const uint32_t sub_state = slots::ModelNodeState.Call(ctx, base, model, sub);
         const uint32_t on = Load32(base, sub_state) != 0 ? 1 : 0;
-        CallGuest(ctx, base, slots::SelectShaderTechnique,
-                  {Load32(base, tb::kModelSceneOverride), name, on});
+        slots::SelectShaderTechnique.Call(ctx, base, Load32(base, tb::kModelSceneOverride), name, on);
       };
       sync(Load32(base, x + 4), kTechniqueSwitchA);
       sync(Load32(base, x + 0), kTechniqueSwitchB);

@@ -70,7 +70,7 @@ TB_GUEST_SIGNED_FUNCTION(ModelInstanceCreate, uint32_t instance, uint32_t name) 
   slots::FindNamedResource.Call(ctx, base, name, instance + 4, instance + 8);
   const uint32_t model = record.model_data;
   if (model != 0) {
-    const uint32_t size = CallGuest(ctx, base, slots::ModelInstanceDataSize, {model});
+    const uint32_t size = slots::ModelInstanceDataSize.Call(ctx, base, model);
     const uint32_t block = slots::PoolAllocRaw.Call(ctx, base, size, static_cast<uint32_t>(0));
     record.block = block;
     if (block != 0) slots::ModelTreeWalk.Call(ctx, base, model, block);
@@ -103,10 +103,8 @@ TB_GUEST_SIGNED_FUNCTION(AttachModelByName, uint32_t instance, uint32_t name) {
   return 0xFFFFFFFFu;
 }
 
-TB_GUEST_FUNCTION(SelectShaderTechnique) {
-  const uint32_t instance = ctx.r3.u32;
-  const uint32_t name = ctx.r4.u32;
-  const uint32_t on = ctx.r5.u8;
+TB_GUEST_SIGNED_FUNCTION(SelectShaderTechnique, uint32_t instance, uint32_t name, uint8_t arg3) {
+  const uint32_t on = arg3;
   const auto& record = View<ModelInstance>(base, instance);
   const uint32_t model = record.model_data;
   if (name == 0 || model == 0) return;

@@ -21,7 +21,7 @@ int32_t node_count(const uint8_t* base, uint32_t model) {
 void walk(PPCContext& ctx, uint8_t* base, uint32_t model, uint32_t walk_matrix, uint32_t matrix_a) {
   slots::SetSceneMatrixA.Call(ctx, base, matrix_a);
   slots::SetSceneMatrixB.Call(ctx, base, kConst62EB0);
-  CallGuest(ctx, base, slots::DrawSceneTree, {model, walk_matrix, kConst62EB0});
+  slots::DrawSceneTree.Call(ctx, base, model, walk_matrix, kConst62EB0);
 }
 
 }  // namespace
@@ -42,8 +42,7 @@ TB_GUEST_FUNCTION(BindModelSceneNodes) {
   slots::SetCurrentScene.Call(ctx, base, static_cast<uint32_t>(View<ModelInstance>(base, instance).block));
   const int32_t n = std::min(node_count(base, model), given);
   for (int32_t i = 0; i < n; ++i)
-    CallGuest(ctx, base, slots::SetAttachMatrix,
-              {model, matrices + 64 * static_cast<uint32_t>(i), static_cast<uint32_t>(i)});
+    slots::SetAttachMatrix.Call(ctx, base, model, matrices + 64 * static_cast<uint32_t>(i), static_cast<uint32_t>(i));
   walk(ctx, base, model, walk_matrix, matrix_a);
 }
 
@@ -61,10 +60,10 @@ TB_GUEST_SIGNED_FUNCTION(ModelSceneTransforms, uint32_t arg1) {
   return has ? View<scene::JointSet>(base, list).records.get() : 0;
 }
 
-TB_GUEST_FUNCTION(ModelSceneTransformCount) {
-  const uint32_t model = model_of(base, ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(ModelSceneTransformCount, uint32_t arg1) {
+  const uint32_t model = model_of(base, arg1);
   const uint32_t list = model == 0 ? 0 : ReadRecord<ModelData>(base, model).transform_list.get();
-  ctx.r3.u64 = list == 0 ? 0 : View<scene::JointSet>(base, list).count.get();
+  return list == 0 ? 0 : View<scene::JointSet>(base, list).count.get();
 }
 
 TB_GUEST_SIGNED_FUNCTION(ModelInstanceDestroy, uint32_t instance, uint32_t flags) {

@@ -73,7 +73,7 @@ TB_GUEST_SIGNED_FUNCTION(DrawPlacedObject, uint32_t pos, uint32_t opaque_mode, u
     StoreF32(base, device + kDevicePixelC7 + 4 * k, static_cast<float>(Load8(base, obj + 120 + k)) * scale);
   Store64(base, device + kDevicePixelDirty, Load64(base, device + kDevicePixelDirty) | kPixelC4To7Group);
 
-  CallGuest(ctx, base, slots::DrawPositionModel, {pos, frame.locals(), opaque_mode, fade, 64});
+  slots::DrawPositionModel.Call(ctx, base, pos, frame.locals(), opaque_mode, fade, 64u);
 }
 
 TB_GUEST_SIGNED_FUNCTION(PlacedObjectFadeLevel, uint32_t pos) {

@@ -66,9 +66,7 @@ void damage_tint(PPCContext& ctx, uint8_t* base, uint32_t x, uint32_t d) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(DrawPositionModel) {
-  const uint32_t x = ctx.r3.u32, p = ctx.r4.u32, n = ctx.r5.u32, s = ctx.r6.u32;
-  uint32_t f = ctx.r7.u32;
+TB_GUEST_SIGNED_FUNCTION(DrawPositionModel, uint32_t x, uint32_t p, uint32_t n, uint32_t s, uint32_t f) {
   if ((Load8(base, x + 1) & 0x02) == 0) return;
   const uint32_t d = Load32(base, x + 8);
   const uint32_t m = Load32(base, d + 20);
@@ -153,7 +151,7 @@ TB_GUEST_FUNCTION(DrawPositionModel) {
   }
 
   for (uint32_t c = Load32(base, x + 36); c != 0; c = Load32(base, c + 40))
-    CallGuest(ctx, base, slots::DrawPositionModel, {c, p, n, s, f});
+    slots::DrawPositionModel.Call(ctx, base, c, p, n, s, f);
 
   if (n != 0 && player_step)
     ModelCallsUp().player_model_matrix_step.Call(ctx, base, Load32(base, m + 12), int32_t{Load16(base, data + 14)});

@@ -55,10 +55,10 @@ static_assert(offsetof(RayLocals, entry) == 48 && offsetof(RayLocals, matrix) ==
 // The scene layer's query state is reset once per change of the network
 // clock word, however many tests run in between.
 void refresh_query_cache(PPCContext& ctx, uint8_t* base) {
-  const uint32_t now = CallGuest(ctx, base, slots::NetClockUpdateCountGet, {});
+  const uint32_t now = slots::NetClockUpdateCountGet.Call(ctx, base);
   if (now == Load32(base, kRayQueryCacheWord)) return;
   slots::ResetSceneBlock.Call(ctx, base);
-  Store32(base, kRayQueryCacheWord, CallGuest(ctx, base, slots::NetClockUpdateCountGet, {}));
+  Store32(base, kRayQueryCacheWord, slots::NetClockUpdateCountGet.Call(ctx, base));
 }
 
 // The common start; false when the model is not loaded.
@@ -103,10 +103,8 @@ bool query(PPCContext& ctx, uint8_t* base, uint32_t instance, uint32_t locals, u
   if (directed) {
     const uint32_t d = locals + offsetof(RayLocals, points);
     slots::Vec3SubtractShared.Call(ctx, base, end, start, d);
-    ctx.f1.f64 = parameter;
     // The radius takes the third position, so the model data comes in r6.
-    hit = CallGuest(ctx, base, slots::ModelSphereSweepTest,
-                    {start, d, 0, data, tb::kConst62EB0, record});
+    hit = slots::ModelSphereSweepTest.Call(ctx, base, start, d, 0u, data, tb::kConst62EB0, record, parameter);
   } else {
     hit = slots::ModelRayTest.Call(ctx, base, start, end, data, tb::kConst62EB0, record);
   }
@@ -180,8 +178,7 @@ TB_GUEST_FUNCTION(RayTestModelParts) {
   int32_t n = ReadRecord<ModelNodeTree>(base, ReadRecord<ModelData>(base, data).node_tree).node_count;
   if (count < n) n = count;
   for (int32_t i = 0; i < n; ++i) {
-    CallGuest(ctx, base, slots::SetAttachMatrix, {data, matrices + 64 * static_cast<uint32_t>(i),
-                                                     static_cast<uint32_t>(i)});
+    slots::SetAttachMatrix.Call(ctx, base, data, matrices + 64 * static_cast<uint32_t>(i), static_cast<uint32_t>(i));
   }
 
   GuestFrame frame(ctx, sizeof(RayLocals));

@@ -175,7 +175,7 @@ TB_DECLARE_GUEST(DrawModel, 0x8209AB98)
 TB_DECLARE_GUEST(DrawModelParts, 0x8209D250)
 // (scene resource, element name or 0, value): the named element of the
 // resource's scene instance switched on (1) or off (0).
-TB_DECLARE_GUEST(SelectShaderTechnique, 0x8209D4E8)
+TB_DECLARE_GUEST_SIGNED(SelectShaderTechnique, 0x8209D4E8, void(uint32_t, uint32_t, uint8_t))
 // (model instance) -> its node-transform array (52 bytes each), or 0.
 TB_DECLARE_GUEST_SIGNED(ModelSceneTransforms, 0x8209D488, uint32_t(uint32_t))
 // (model instance, walk matrix, scene matrix A).
@@ -216,7 +216,7 @@ TB_DECLARE_GUEST_SIGNED(ModelDataWord28, 0x8209C558, uint32_t(uint32_t))
 // (instance) -> r3 1 when the model data word is set.
 TB_DECLARE_GUEST_SIGNED(ModelHasData, 0x8209C578, uint32_t(uint32_t))
 // (instance) -> r3 the node-transform count, 0 without model data or list.
-TB_DECLARE_GUEST(ModelSceneTransformCount, 0x8209D4D0)  // also known as ModelPartListCount
+TB_DECLARE_GUEST_SIGNED(ModelSceneTransformCount, 0x8209D4D0, uint32_t(uint32_t))  // also known as ModelPartListCount
 // (instance, flags: bit 0 frees its storage) -> r3 the instance.
 TB_DECLARE_GUEST_SIGNED(ModelInstanceDestroy, 0x8209C590, uint32_t(uint32_t, uint32_t))
 // (named-resource object, flags) -> r3 the object.
@@ -250,5 +250,5 @@ TB_DECLARE_GUEST_SIGNED(PlacedObjectFadeLevel, 0x820D9EA8, uint32_t(uint32_t))
 // (position record) -> 1 when the object's health gives a non-zero level.
 TB_DECLARE_GUEST_SIGNED(ObjectHealthTest, 0x820D96D8, uint32_t(uint32_t))  // also known as PositionDamageTintTest
 // (position record, walk parameters, opaque-mode word, fade level, 64).
-TB_DECLARE_GUEST(DrawPositionModel, 0x820D9778)
+TB_DECLARE_GUEST_SIGNED(DrawPositionModel, 0x820D9778, void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
 

@@ -49,35 +49,29 @@ TB_GUEST_FUNCTION(TextById) {
   GuestFrame frame(ctx, 16);
   const uint32_t out = frame.locals();
   Store32(base, out, 0);
-  CallGuest(ctx, base, slots::StringTableFind, {resource, handle, id, out});
+  slots::StringTableFind.Call(ctx, base, resource, handle, id, out);
   ctx.r3.u64 = Load32(base, out);
 }
 
-TB_GUEST_FUNCTION(StringTableFind) {
-  const uint32_t out = ctx.r6.u32;
-  const uint32_t id = ctx.r5.u32;
-  const uint32_t text = CallGuest(ctx, base, slots::StringTableLookup, {ctx.r4.u32, id});
+TB_GUEST_SIGNED_FUNCTION(StringTableFind, uint32_t, uint32_t arg2, uint32_t id, uint32_t out) {
+  const uint32_t text = slots::StringTableLookup.Call(ctx, base, arg2, id);
   Store32(base, out, text);
-  ctx.r3.s64 = Load16(base, text) != 0 ? static_cast<int64_t>(id) : -1;
+  return Load16(base, text) != 0 ? static_cast<int64_t>(id) : -1;
 }
 
-TB_GUEST_FUNCTION(StringTableLookup) {
-  const uint32_t handle_address = ctx.r3.u32;
-  const uint32_t id = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(StringTableLookup, uint32_t handle_address, uint32_t id) {
   const uint32_t miss = Load32(base, kTextMissWord);
   if (handle_address == 0) {
-    ctx.r3.u64 = miss;
-    return;
+    return miss;
   }
   const auto& handle = View<TextBankHandle>(base, handle_address);
   if (handle.blocked != 0) {
-    ctx.r3.u64 = miss;
-    return;
+    return miss;
   }
   const uint32_t count = Load32(base, handle.header + kRecordCountWord);
   const uint32_t found =
       CallGuest(ctx, base, slots::CrtBsearch, {id, handle.records, count, kTextRecordSize, slots::TextIdCompare.guest_address()});
-  ctx.r3.u64 = found == 0 ? miss : handle.strings + 2 * Load32(base, found + 2);
+  return found == 0 ? miss : handle.strings + 2 * Load32(base, found + 2);
 }
 
 TB_GUEST_SIGNED_FUNCTION(TextIdCompare, uint32_t arg1, uint32_t arg2) {

@@ -40,9 +40,9 @@ TB_DECLARE_GUEST_SIGNED(TextBankForStage, 0x82136728, int32_t(int32_t))
 TB_DECLARE_GUEST_SIGNED(LoadTextBank, 0x82136A40, void(int32_t))
 
 // (resource word, handle, id, out word) -> id, or -1 for an empty text.
-TB_DECLARE_GUEST(StringTableFind, 0x823B2A10)
+TB_DECLARE_GUEST_SIGNED(StringTableFind, 0x823B2A10, uint64_t(uint32_t, uint32_t, uint32_t, uint32_t))
 // (handle or 0, id) -> the text, or the miss text.
-TB_DECLARE_GUEST(StringTableLookup, 0x8240BBA0)
+TB_DECLARE_GUEST_SIGNED(StringTableLookup, 0x8240BBA0, uint32_t(uint32_t, uint32_t))
 // (bank resource word, handle): the handle bound to the bank's table.
 TB_DECLARE_GUEST_SIGNED(TextBankBind, 0x823B29B8, void(uint32_t, uint32_t))  // also known as StringTableInit
 // (key, record) -> (key & 0xFFFF) - the record's id.

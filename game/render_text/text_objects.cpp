@@ -65,7 +65,7 @@ TB_GUEST_FUNCTION(TextResetDrawState) {
   const uint32_t element = font.element;
   const float size = font.default_size;
   const float zero = ImageFloat(base, kConstA80);
-  CallGuest(ctx, base, slots::DrawStateSetFontElement, {block, element});
+  slots::DrawStateSetFontElement.Call(ctx, base, block, element);
   SetArguments(ctx, {block});
   ctx.f1.f64 = zero;
   ctx.f2.f64 = zero;

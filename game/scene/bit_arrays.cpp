@@ -15,7 +15,7 @@ TB_GUEST_SIGNED_FUNCTION(BitArrayClear, uint32_t arg1, uint32_t arg2) {
   Store8(base, at, Load8(base, at) & ~(0x80u >> (arg2 & 7)));
 }
 
-TB_GUEST_FUNCTION(BitArrayTest) {
-  const uint32_t at = ctx.r3.u32 + (ctx.r4.u32 >> 3);
-  ctx.r3.u64 = Load8(base, at) & Load8(base, kImageBitMaskTable + (ctx.r4.u32 & 7));
+TB_GUEST_SIGNED_FUNCTION(BitArrayTest, uint32_t arg1, uint32_t arg2) {
+  const uint32_t at = arg1 + (arg2 >> 3);
+  return Load8(base, at) & Load8(base, kImageBitMaskTable + (arg2 & 7));
 }

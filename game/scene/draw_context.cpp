@@ -50,10 +50,10 @@ TB_GUEST_SIGNED_FUNCTION(CopyMatrixTo240, uint32_t arg1, uint32_t arg2) {
 
 TB_GUEST_SIGNED_FUNCTION(SetDrawPassIndex, uint32_t arg1,
                          uint32_t arg2) { View<DrawContext>(base, arg1).pass_index = arg2; }
-TB_GUEST_FUNCTION(GetDrawPassIndex) { ctx.r3.u64 = View<DrawContext>(base, ctx.r3.u32).pass_index.get(); }
+TB_GUEST_SIGNED_FUNCTION(GetDrawPassIndex, uint32_t arg1) { return View<DrawContext>(base, arg1).pass_index.get(); }
 TB_GUEST_SIGNED_FUNCTION(SetDrawVariant, uint32_t arg1,
                          uint32_t arg2) { View<DrawContext>(base, arg1).draw_variant = arg2; }
-TB_GUEST_FUNCTION(GetDrawVariant) { ctx.r3.u64 = View<DrawContext>(base, ctx.r3.u32).draw_variant.get(); }
+TB_GUEST_SIGNED_FUNCTION(GetDrawVariant, uint32_t arg1) { return View<DrawContext>(base, arg1).draw_variant.get(); }
 TB_GUEST_SIGNED_FUNCTION(SetPaletteBuffers, uint32_t c_address, uint32_t arg2, uint32_t arg3) {
   auto& c = View<DrawContext>(base, c_address);
   c.palette_buffer = arg2;

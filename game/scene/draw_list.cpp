@@ -51,7 +51,7 @@ void draw_index_object(PPCContext& ctx, uint8_t* base, uint32_t device, uint32_t
 }
 
 bool bit_set(PPCContext& ctx, uint8_t* base, uint32_t set, uint32_t bit) {
-  return CallGuest(ctx, base, slots::BitArrayTest, {set, bit}) != 0;
+  return slots::BitArrayTest.Call(ctx, base, set, bit) != 0;
 }
 
 // A float stored as a 32-bit integer: toward zero, saturating, NaN as the

@@ -21,7 +21,8 @@ TB_GUEST_FUNCTION(StoreFloatPairAt12) {
   StoreF32(base, ctx.r3.u32 + 16, static_cast<float>(ctx.f2.f64));
 }
 
-TB_GUEST_FUNCTION(StoreFloatAt20) { StoreF32(base, ctx.r3.u32 + 20, static_cast<float>(ctx.f1.f64)); }
+TB_GUEST_SIGNED_FUNCTION(StoreFloatAt20, uint32_t arg1,
+                         double float1) { StoreF32(base, arg1 + 20, static_cast<float>(float1)); }
 TB_GUEST_SIGNED_FUNCTION(StoreFloatAt24, uint32_t arg1,
                          double float1) { StoreF32(base, arg1 + 24, static_cast<float>(float1)); }
 TB_GUEST_SIGNED_FUNCTION(StoreFloatAt28, uint32_t arg1,

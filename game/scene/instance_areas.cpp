@@ -76,10 +76,10 @@ void octree_node(rex::PPCContext& ctx, uint8_t* base, uint32_t node, uint32_t pl
                                     kMaxOctreeDepth);
     return;
   }
-  const uint32_t t = current_item(base, area) + CallGuest(ctx, base, slots::OctreeNodeOffset, {node});
+  const uint32_t t = current_item(base, area) + slots::OctreeNodeOffset.Call(ctx, base, node);
   if (plain) Store32(base, t, t + 4);
   clear(base, Load32(base, t), Load32(base, kOctreeStateBytes) + 1);
-  if (CallGuest(ctx, base, slots::IsOctreeLeaf, {node}) != 0) return;
+  if (slots::IsOctreeLeaf.Call(ctx, base, node) != 0) return;
   for (uint32_t k = 0; k < 8; ++k) {
     const uint32_t child = Load16(base, node + 28 + 2 * k);
     if (child == 0) continue;
@@ -93,24 +93,23 @@ void octree_node(rex::PPCContext& ctx, uint8_t* base, uint32_t node, uint32_t pl
 
 }  // namespace
 
-TB_GUEST_FUNCTION(InstanceItemsSize) {
-  const uint32_t x = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(InstanceItemsSize, uint32_t x) {
   uint64_t header = 0, item = 0;
   header_and_item(ctx, base, x, header, item);
   const uint64_t total = header + item * View<InstanceDescriptor>(base, x).item_count;
   // A size past 32 bits answers the largest, which the loader refuses,
   // rather than a wrapped one the items would overrun.
-  ctx.r3.u64 = total > 0xFFFFFFFFu ? 0xFFFFFFFFu : total;
+  return total > 0xFFFFFFFFu ? 0xFFFFFFFFu : total;
 }
 
-TB_GUEST_FUNCTION(InstanceAreaSize) {
-  const uint32_t x = ReadRecord<ModelResourceHeader>(base, ctx.r3.u32).instance_area;
+TB_GUEST_SIGNED_FUNCTION(InstanceAreaSize, uint32_t arg1) {
+  const uint32_t x = ReadRecord<ModelResourceHeader>(base, arg1).instance_area;
   uint64_t size = 0;
   if (x != 0) {
     const uint32_t kind = View<InstanceDescriptor>(base, x).kind;
-    if (kind == 0 || kind == 1) size = (kind == 0 ? 32 : 16) + uint64_t{CallGuest(ctx, base, slots::InstanceItemsSize, {x})};
+    if (kind == 0 || kind == 1) size = (kind == 0 ? 32 : 16) + uint64_t{static_cast<uint32_t>(slots::InstanceItemsSize.Call(ctx, base, x))};
   }
-  ctx.r3.u64 = size > 0xFFFFFFFFu ? 0xFFFFFFFFu : size;
+  return size > 0xFFFFFFFFu ? 0xFFFFFFFFu : size;
 }
 
 TB_GUEST_SIGNED_FUNCTION(InitInstanceArea, uint32_t arg1, uint32_t arg2) {
@@ -212,7 +211,7 @@ TB_GUEST_SIGNED_FUNCTION(InitGroupItem, uint32_t x, uint32_t a) {
   slots::InitGroupItemState.Call(ctx, base, x, plain_name(base, x) ? 1u : 0u, a);
   each_member(base, x, [&](uint32_t member) {
     const uint32_t object = View<InstanceMember>(base, member).object;
-    if (object != 0) CallGuest(ctx, base, slots::InitObjectItem, {object, a});
+    if (object != 0) slots::InitObjectItem.Call(ctx, base, object, a);
   });
 }
 
@@ -256,8 +255,7 @@ TB_GUEST_SIGNED_FUNCTION(InitObjectHeader, uint32_t o, uint32_t a) {
   if (shape != 0) slots::InitItemStateBlocks.Call(ctx, base, shape, a);
 }
 
-TB_GUEST_FUNCTION(InitObjectItem) {
-  const uint32_t o = ctx.r3.u32, a = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(InitObjectItem, uint32_t o, uint32_t a) {
   const uint32_t plain = plain_name(base, o) ? 1 : 0;
   const auto& d = View<ObjectDescriptor>(base, o);
   Store32(base, kOctreeNodes, d.octree_nodes);
@@ -277,6 +275,6 @@ TB_GUEST_FUNCTION(InitOctreeNodeState) {
   octree_node(ctx, base, ctx.r3.u32, ctx.r4.u32 & 0xFF, ctx.r5.u32, ctx.r6.u32);
 }
 
-TB_GUEST_FUNCTION(IsOctreeLeaf) { ctx.r3.u64 = Load32(base, ctx.r3.u32) & 0x40000000u; }
+TB_GUEST_SIGNED_FUNCTION(IsOctreeLeaf, uint32_t arg1) { return Load32(base, arg1) & 0x40000000u; }
 
-TB_GUEST_FUNCTION(OctreeNodeOffset) { ctx.r3.u64 = Load32(base, ctx.r3.u32) & 0x3FFFFFFFu; }
+TB_GUEST_SIGNED_FUNCTION(OctreeNodeOffset, uint32_t arg1) { return Load32(base, arg1) & 0x3FFFFFFFu; }

@@ -214,7 +214,7 @@ using qmath::Load3;
 using qmath::ReturnInt;
 using qmath::Store3;
 
-TB_GUEST_FUNCTION(ReadPerformanceCount) { ctx.r3.u64 = q::ReadPerformanceCount(); }
+TB_GUEST_SIGNED_FUNCTION(ReadPerformanceCount) { return q::ReadPerformanceCount(); }
 
 TB_GUEST_FUNCTION(VisitKdLeaf) {
   ReturnInt(ctx, q::VisitKdLeaf(ctx, base, ctx.r3.u32, Load3(base, ctx.r4.u32), Load3(base, ctx.r5.u32)));

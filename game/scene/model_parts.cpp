@@ -100,7 +100,7 @@ TB_GUEST_SIGNED_FUNCTION(SetPartEnabled, uint32_t arg1, uint32_t arg2, uint32_t 
   const uint32_t bit = ReadRecord<PartRecord>(base, part).bit;
   if (on != 0) {
     slots::BitArraySet.Call(ctx, base, static_cast<uint32_t>(b.enabled_set), bit);
-    if (CallGuest(ctx, base, slots::BitArrayTest, {b.group_set, bit}) != 0)
+    if (slots::BitArrayTest.Call(ctx, base, b.group_set, bit) != 0)
       slots::BitArraySet.Call(ctx, base, static_cast<uint32_t>(b.visible_set), bit);
   } else {
     slots::BitArrayClear.Call(ctx, base, static_cast<uint32_t>(b.enabled_set), bit);
@@ -178,9 +178,9 @@ TB_GUEST_SIGNED_FUNCTION(GetFirstJoint, uint32_t arg1, uint32_t arg2) {
   Store32(base, result, 0);
 }
 
-TB_GUEST_FUNCTION(GetJointCount) {
-  const uint32_t set = ReadRecord<ModelHeader>(base, ctx.r3.u32).joint_set;
-  ctx.r3.u64 = set != 0 ? CallGuest(ctx, base, slots::JointSetCount, {set}) : 0;
+TB_GUEST_SIGNED_FUNCTION(GetJointCount, uint32_t arg1) {
+  const uint32_t set = ReadRecord<ModelHeader>(base, arg1).joint_set;
+  return set != 0 ? CallGuest(ctx, base, slots::JointSetCount, {set}) : 0;
 }
 
 TB_GUEST_SIGNED_FUNCTION(FindModelEntry, uint32_t record, uint32_t name, uint32_t n, uint32_t result) {

@@ -123,8 +123,7 @@ uint32_t model_query(PPCContext& ctx, uint8_t* base, uint32_t tree, uint32_t mod
   const F3 row = Load3(base, model_matrix);
   if (std::sqrt((row.x * row.x + row.y * row.y) + row.z * row.z) != Zero(base)) {
     slots::SetModelMatrix.Call(ctx, base, model_matrix);
-    ctx.f1.f64 = t.scale;
-    CallGuest(ctx, base, slots::SetModelScale, {});
+    slots::SetModelScale.Call(ctx, base, t.scale);
     slots::Matrix4Identity.Call(ctx, base, shape + kShapeFrame);
     Walk w;
     const uint32_t root = t.root;
@@ -167,10 +166,9 @@ TB_GUEST_SIGNED_FUNCTION(ModelRayTest, uint32_t start, uint32_t end, uint32_t tr
   return q::model_query(ctx, base, tree, matrix, record, shape);
 }
 
-TB_GUEST_FUNCTION(ModelSphereSweepTest) {
-  const uint32_t start = ctx.r3.u32, movement = ctx.r4.u32, tree = ctx.r6.u32, matrix = ctx.r7.u32,
-                 record = ctx.r8.u32;
-  const float radius = qmath::FloatArg(ctx, 1);
+TB_GUEST_SIGNED_FUNCTION(ModelSphereSweepTest, uint32_t start, uint32_t movement, uint32_t, uint32_t tree,
+                         uint32_t matrix, uint32_t record, float float1) {
+  const float radius = float1;
   GuestFrame frame(ctx, kSphereShapeSize + 16);
   const uint32_t shape = frame.locals();
   auto& sphere = View<QueryShape>(base, shape);
@@ -179,7 +177,7 @@ TB_GUEST_FUNCTION(ModelSphereSweepTest) {
   Store3(base, shape + kSphereMotion, Load3(base, movement));
   Store3(base, shape + kSphereStart, Load3(base, start));
   Store32(base, shape + 128, 0);
-  ReturnInt(ctx, q::model_query(ctx, base, tree, matrix, record, shape));
+  return q::model_query(ctx, base, tree, matrix, record, shape);
 }
 
 TB_GUEST_FUNCTION(QueryNodeList) {

@@ -178,7 +178,7 @@ TB_GUEST_SIGNED_FUNCTION(LoadSceneResource, uint32_t resource, uint32_t result, 
   uint32_t block = 0;
   if (main != 0 && Load32(base, main) != 0) {
     const uint32_t size = Load32(base, main);
-    const uint32_t area = CallGuest(ctx, base, slots::InstanceAreaSize, {resource});
+    const uint32_t area = slots::InstanceAreaSize.Call(ctx, base, resource);
     // The block's own fields (tables, bit sets, the second and third
     // blocks) lie in its first bytes.
     if (size < sizeof(ModelBlock)) {

@@ -18,7 +18,7 @@ uint32_t device(const uint8_t* base) { return Load32(base, kRenderDeviceWord); }
 
 ImmediateDrawState& shape_state(uint8_t* base) { return View<ImmediateDrawState>(base, kShapeDrawState); }
 
-void advance(PPCContext& ctx, uint8_t* base) { CallGuest(ctx, base, slots::ImmediateBatchAdvance, {kShapeDrawState}); }
+void advance(PPCContext& ctx, uint8_t* base) { slots::ImmediateBatchAdvance.Call(ctx, base, kShapeDrawState); }
 
 // One vertex at the write pointer; a batch the device refused has no
 // pointer and takes nothing.
@@ -67,8 +67,8 @@ TB_GUEST_SIGNED_FUNCTION(ShapeDrawPrepare, uint32_t m1, uint32_t m2) {
   shape_state(base).stride = 16;
 }
 
-TB_GUEST_FUNCTION(ShapeDrawSetColour) {
-  const uint32_t red = ctx.r3.u8, green = ctx.r4.u8, blue = ctx.r5.u8, alpha = ctx.r6.u8;
+TB_GUEST_SIGNED_FUNCTION(ShapeDrawSetColour, uint8_t arg1, uint8_t arg2, uint8_t arg3, uint8_t arg4) {
+  const uint32_t red = arg1, green = arg2, blue = arg3, alpha = arg4;
   Store32(base, kShapeColour, alpha << 24 | red << 16 | green << 8 | blue);
   if (alpha == 255) {
     set_state(ctx, base, slots::D3DDevice_SetRenderState_ZEnable, 1);
@@ -177,14 +177,12 @@ TB_GUEST_FUNCTION(ShapeDrawSphereFace) {
   const uint32_t pairs[3][3] = {{a, b, ab}, {b, c, bc}, {c, a, ca}};
   for (const auto& p : pairs) {
     slots::Vec3Add.Call(ctx, base, p[0], p[1], p[2]);
-    ctx.f1.f64 = factor;
-    CallGuest(ctx, base, slots::Vec3Scale, {p[2], p[2]});
+    slots::Vec3Scale.Call(ctx, base, p[2], p[2], factor);
     slots::Vec3Normalise.Call(ctx, base, p[2], p[2]);
   }
   // Only the new midpoints are pushed out to the radius.
   for (uint32_t mid : {ab, bc, ca}) {
-    ctx.f1.f64 = radius;
-    CallGuest(ctx, base, slots::Vec3Scale, {mid, mid});
+    slots::Vec3Scale.Call(ctx, base, mid, mid, radius);
   }
   const uint32_t faces[4][3] = {{a, ab, ca}, {b, bc, ab}, {c, ca, bc}, {ab, bc, ca}};
   for (const auto& f : faces) {

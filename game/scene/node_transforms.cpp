@@ -89,8 +89,7 @@ TB_GUEST_FUNCTION(LoadNodeMatrix) {
   slots::SetSceneMatrixB.Call(ctx, base, m);
 }
 
-TB_GUEST_FUNCTION(SetAttachMatrix) {
-  const uint32_t record = ctx.r3.u32, x = ctx.r4.u32, i = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(SetAttachMatrix, uint32_t record, uint32_t x, uint32_t i) {
   const auto& tree = View<SceneTreeRecord>(base, record);
   const auto& root = tree.root.at(base);
   const uint32_t scene = Load32(base, kCurrentScene);

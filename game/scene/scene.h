@@ -17,14 +17,14 @@ TB_DECLARE_GUEST_SIGNED(AssignNodeDataOffsets, 0x823A8378, uint32_t(uint32_t, ui
 // (first node) -> r3 instance bytes of the list and its subtrees.
 TB_DECLARE_GUEST_SIGNED(SceneTreeDataSize, 0x823A8668, uint32_t(uint32_t))
 // (tree record) -> r3 the size of its instance block in bytes.
-TB_DECLARE_GUEST(ModelInstanceDataSize, 0x823A8718)
+TB_DECLARE_GUEST_SIGNED(ModelInstanceDataSize, 0x823A8718, uint32_t(uint32_t))
 // (first node or 0, block).
 TB_DECLARE_GUEST_SIGNED(InitSceneTreeInstance, 0x823A8740, void(uint32_t, uint32_t))
 // (tree record, instance block): the block's initial node states.
 TB_DECLARE_GUEST_SIGNED(ModelTreeWalk, 0x823A87F0, void(uint32_t, uint32_t))
 // (node) -> r3 bytes of instance data, each.
-TB_DECLARE_GUEST(MeshNodeDataSize, 0x823A9600)
-TB_DECLARE_GUEST(AttachTableDataSize, 0x823AAD80)
+TB_DECLARE_GUEST_SIGNED(MeshNodeDataSize, 0x823A9600, uint32_t(uint32_t))
+TB_DECLARE_GUEST_SIGNED(AttachTableDataSize, 0x823AAD80, uint32_t(uint32_t))
 TB_DECLARE_GUEST(SwitchNodeDataSize, 0x823AAE40)
 // (node, block) each.
 TB_DECLARE_GUEST(InitMeshNodeData, 0x823A9590)
@@ -46,7 +46,7 @@ TB_DECLARE_GUEST(NodeStackPush, 0x823A9C80)
 // (out word): the top entry, nothing when empty.
 TB_DECLARE_GUEST_SIGNED(NodeStackPop, 0x823A9CA8, void(uint32_t))
 // (f1 scale); () -> f1.
-TB_DECLARE_GUEST(SetModelScale, 0x823A9EF8)
+TB_DECLARE_GUEST_SIGNED(SetModelScale, 0x823A9EF8, void(double))
 TB_DECLARE_GUEST_SIGNED(GetModelScale, 0x823A9F08, double())
 // (matrix).
 TB_DECLARE_GUEST_SIGNED(SetModelMatrix, 0x823A9EE8, void(uint32_t))
@@ -63,7 +63,7 @@ TB_DECLARE_GUEST_SIGNED(ComputeNodeWorldMatrix, 0x823A9DA8, void(uint32_t, uint3
 // (scale switch): that matrix into scene matrix B.
 TB_DECLARE_GUEST(LoadNodeMatrix, 0x823A9EB8)
 // (tree record, matrix or 0, attach index).
-TB_DECLARE_GUEST(SetAttachMatrix, 0x823A84D0)  // also known as SetModelNodeMatrix
+TB_DECLARE_GUEST_SIGNED(SetAttachMatrix, 0x823A84D0, void(uint32_t, uint32_t, uint32_t))  // also known as SetModelNodeMatrix
 // (matrix) each.
 TB_DECLARE_GUEST_SIGNED(SetSceneMatrixA, 0x823AA400, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(SetSceneMatrixB, 0x823AA3D0, void(uint32_t))
@@ -75,7 +75,7 @@ TB_DECLARE_GUEST_SIGNED(ApplySceneMatrices, 0x823AA2C0, void())
 
 // --- tree drawing (ResetSceneBlock is declared in scene_queries.h) ---
 // (tree record, matrix C, model matrix).
-TB_DECLARE_GUEST(DrawSceneTree, 0x823A8A90)  // also known as WalkModelNodeTree
+TB_DECLARE_GUEST_SIGNED(DrawSceneTree, 0x823A8A90, void(uint32_t, uint32_t, uint32_t))  // also known as WalkModelNodeTree
 // (first node, matrix C, box matrix).
 TB_DECLARE_GUEST_SIGNED(DrawNodeList, 0x823A8960, void(uint32_t, uint32_t, uint32_t))
 // (mesh node, matrix C).
@@ -96,7 +96,7 @@ TB_DECLARE_GUEST(DrawDebugSphere, 0x823AA460)
 // (key, bytes) -> r3 1.
 TB_DECLARE_GUEST(AllocVertexChunks, 0x823AAAC0)
 // (key, outline switch) -> r3 1 when the key has chunks.
-TB_DECLARE_GUEST(SetChunkPrimitive, 0x823AA950)
+TB_DECLARE_GUEST_SIGNED(SetChunkPrimitive, 0x823AA950, uint32_t(uint32_t, uint32_t))
 TB_DECLARE_GUEST(UnlockVertexChunks, 0x823AABB8)
 // (key) -> r3 1 when the key has chunks.
 TB_DECLARE_GUEST(DrawVertexChunks, 0x823AA9C8)
@@ -112,7 +112,7 @@ TB_DECLARE_GUEST_SIGNED(ChunkAddTriangleOutline, 0x823AA578, void(uint32_t, uint
 // (matrix 1, matrix 2).
 TB_DECLARE_GUEST_SIGNED(ShapeDrawPrepare, 0x8240A930, void(uint32_t, uint32_t))
 // (red, green, blue, alpha), the low bytes.
-TB_DECLARE_GUEST(ShapeDrawSetColour, 0x8240A9A8)
+TB_DECLARE_GUEST_SIGNED(ShapeDrawSetColour, 0x8240A9A8, void(uint8_t, uint8_t, uint8_t, uint8_t))
 // (p0, p1, p2) each.
 TB_DECLARE_GUEST_SIGNED(ShapeDrawTriangleOutline, 0x8240AA50, void(uint32_t, uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(ShapeDrawTriangle, 0x8240AC28, void(uint32_t, uint32_t, uint32_t))
@@ -130,14 +130,14 @@ TB_DECLARE_GUEST(ShapeDrawSphereFace, 0x8240B3D0)
 // (skinned node, frame).
 TB_DECLARE_GUEST_SIGNED(SetVertexDecodeFormat, 0x823ABDD8, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(DecodeTriangleVertices, 0x823ABC70, void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
-TB_DECLARE_GUEST(DrawSkinNode, 0x823AC4B8)
+TB_DECLARE_GUEST_SIGNED(DrawSkinNode, 0x823AC4B8, void(uint32_t, uint32_t))
 
 // --- leaf helpers ---
 // (array, bit): bit n is bit 7 - n % 8 of byte n / 8.
 TB_DECLARE_GUEST_SIGNED(BitArraySet, 0x8240A558, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(BitArrayClear, 0x8240A580, void(uint32_t, uint32_t))
 // (array, bit) -> r3 the bit's mask when set, else 0.
-TB_DECLARE_GUEST(BitArrayTest, 0x8240A5A0)
+TB_DECLARE_GUEST_SIGNED(BitArrayTest, 0x8240A5A0, uint32_t(uint32_t, uint32_t))
 // (m): the 3x3 identity from the image's one and zero.
 TB_DECLARE_GUEST_SIGNED(Matrix3Identity, 0x8240A5C0, void(uint32_t))
 // (src, dst): dst may be src.
@@ -179,7 +179,7 @@ TB_DECLARE_GUEST_SIGNED(StoreColourBytes, 0x823ADA68, void(uint32_t, uint32_t, u
 // (record; f1, f2): floats +12, +16.
 TB_DECLARE_GUEST(StoreFloatPairAt12, 0x823ADA80)  // also known as SceneSetTwoFloats
 // (record; f1) each.
-TB_DECLARE_GUEST(StoreFloatAt20, 0x823ADA90)
+TB_DECLARE_GUEST_SIGNED(StoreFloatAt20, 0x823ADA90, void(uint32_t, double))
 TB_DECLARE_GUEST_SIGNED(StoreFloatAt24, 0x823ADA98, void(uint32_t, double))
 TB_DECLARE_GUEST_SIGNED(StoreFloatAt28, 0x823ADAA0, void(uint32_t, double))
 // (record, value): bit 30 of word +0 := value & 1.
@@ -230,10 +230,10 @@ TB_DECLARE_GUEST_SIGNED(UnloadModelData, 0x823A6210, void(uint32_t, uint32_t, ui
 // (resource, block).
 TB_DECLARE_GUEST_SIGNED(InitModelBlock, 0x823A6050, void(uint32_t, uint32_t))
 // Instance areas: (resource) -> r3 bytes; (resource, block).
-TB_DECLARE_GUEST(InstanceAreaSize, 0x823A8000)
+TB_DECLARE_GUEST_SIGNED(InstanceAreaSize, 0x823A8000, uint64_t(uint32_t))
 TB_DECLARE_GUEST_SIGNED(InitInstanceArea, 0x823A8058, void(uint32_t, uint32_t))
 // (descriptor) -> r3 the header plus the items.
-TB_DECLARE_GUEST(InstanceItemsSize, 0x823AEBD8)
+TB_DECLARE_GUEST_SIGNED(InstanceItemsSize, 0x823AEBD8, uint64_t(uint32_t))
 // (descriptor, item area) each.
 TB_DECLARE_GUEST_SIGNED(InitGroupArea, 0x823AEC80, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(InitObjectArea, 0x823AEDD8, void(uint32_t, uint32_t))
@@ -241,7 +241,7 @@ TB_DECLARE_GUEST_SIGNED(InitGroupHeader, 0x823AE990, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(InitGroupHeaderState, 0x823AE860, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(InitGroupItem, 0x823AEB30, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(InitObjectHeader, 0x823AE5A8, void(uint32_t, uint32_t))
-TB_DECLARE_GUEST(InitObjectItem, 0x823AE780)
+TB_DECLARE_GUEST_SIGNED(InitObjectItem, 0x823AE780, void(uint32_t, uint32_t))
 // (descriptor, item area, index): makes the item current.
 TB_DECLARE_GUEST_SIGNED(SelectInstanceItem, 0x823AE4F0, void(uint32_t, uint32_t, uint32_t))
 // (descriptor, plain flag, item area).
@@ -249,8 +249,8 @@ TB_DECLARE_GUEST_SIGNED(InitGroupItemState, 0x823AE9F8, void(uint32_t, uint32_t,
 // (node, plain flag, item area): the node and its subtree.
 TB_DECLARE_GUEST(InitOctreeNodeState, 0x823AE6A8)
 // (node) -> r3 the leaf bit / the state offset of word +0.
-TB_DECLARE_GUEST(IsOctreeLeaf, 0x823AEDB8)
-TB_DECLARE_GUEST(OctreeNodeOffset, 0x823AEDC8)
+TB_DECLARE_GUEST_SIGNED(IsOctreeLeaf, 0x823AEDB8, uint32_t(uint32_t))
+TB_DECLARE_GUEST_SIGNED(OctreeNodeOffset, 0x823AEDC8, uint32_t(uint32_t))
 // Shape state blocks: (record, header base); (record, plain flag, item
 // area); (record, r5 item area).
 TB_DECLARE_GUEST_SIGNED(InitItemStateBlocks, 0x823AEF10, void(uint32_t, uint32_t))
@@ -279,7 +279,7 @@ TB_DECLARE_GUEST_SIGNED(GetPartTable, 0x823A6288, void(uint32_t, uint32_t))  // 
 // (draw header, result word): joint record 0 or 0.
 TB_DECLARE_GUEST_SIGNED(GetFirstJoint, 0x823A6610, void(uint32_t, uint32_t))
 // (draw header) -> r3 the joint count.
-TB_DECLARE_GUEST(GetJointCount, 0x823A6678)
+TB_DECLARE_GUEST_SIGNED(GetJointCount, 0x823A6678, uint32_t(uint32_t))
 // (joint set, index, result word) -> r3 the joint record.
 TB_DECLARE_GUEST_SIGNED(GetJointRecord, 0x823AE1A8, uint32_t(uint32_t, uint32_t, uint32_t))
 // (joint set) -> r3 its count.
@@ -302,9 +302,9 @@ TB_DECLARE_GUEST_SIGNED(CopyMatrixTo176, 0x823A6720, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(CopyMatrixTo240, 0x823A6730, void(uint32_t, uint32_t))
 // (context, value) setters and (context) -> r3 getters.
 TB_DECLARE_GUEST_SIGNED(SetDrawPassIndex, 0x823A6740, void(uint32_t, uint32_t))  // also known as SceneStateSetWord368
-TB_DECLARE_GUEST(GetDrawPassIndex, 0x823A6748)  // also known as SceneObjectWord368
+TB_DECLARE_GUEST_SIGNED(GetDrawPassIndex, 0x823A6748, uint32_t(uint32_t))  // also known as SceneObjectWord368
 TB_DECLARE_GUEST_SIGNED(SetDrawVariant, 0x823A6750, void(uint32_t, uint32_t))  // also known as SceneStateSetWord392, SetSceneBlockCapacity
-TB_DECLARE_GUEST(GetDrawVariant, 0x823A6758)
+TB_DECLARE_GUEST_SIGNED(GetDrawVariant, 0x823A6758, uint32_t(uint32_t))
 // (context, palette buffer, second word).
 TB_DECLARE_GUEST_SIGNED(SetPaletteBuffers, 0x823A6760, void(uint32_t, uint32_t, uint32_t))  // also known as SetSceneScratchBuffer
 TB_DECLARE_GUEST_SIGNED(SetDrawWord36, 0x823A6608, void(uint32_t, uint32_t))  // also known as SceneDataSetPalette

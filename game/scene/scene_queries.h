@@ -22,7 +22,7 @@ TB_DECLARE_GUEST_SIGNED(StoreWordAt16, 0x823A8650, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(ModelRayTest, 0x823A8C00, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
 // (start, movement, -, scene tree record, model matrix, query record;
 // f1 radius; the float takes the third position) -> 1 on hits.
-TB_DECLARE_GUEST(ModelSphereSweepTest, 0x823A8AE0)  // also known as ModelRayTestDirected
+TB_DECLARE_GUEST_SIGNED(ModelSphereSweepTest, 0x823A8AE0, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, float))  // also known as ModelRayTestDirected
 // (first node, shape, query record) -> non-zero on a hit.
 TB_DECLARE_GUEST(QueryNodeList, 0x823A87F8)
 // (query record, scene tree record): hits to world space, surface entries.
@@ -60,7 +60,7 @@ TB_DECLARE_GUEST(ClipSegmentToSlab, 0x823AC978)
 // (box min, box max, A, B, extent, out A, out B).
 TB_DECLARE_GUEST_SIGNED(ClipSegmentToBox, 0x823AC9F0, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
 // () -> r3 the 64-bit performance count.
-TB_DECLARE_GUEST(ReadPerformanceCount, 0x8240BA90)
+TB_DECLARE_GUEST_SIGNED(ReadPerformanceCount, 0x8240BA90, uint64_t())
 // (node, cell min, cell max, segment start, segment end).
 TB_DECLARE_GUEST(RayDescendSplit, 0x823ACC18)
 TB_DECLARE_GUEST(RayDescendInterval, 0x823ACED8)
@@ -86,7 +86,7 @@ TB_DECLARE_GUEST_SIGNED(SkinPartCentre, 0x823AC0F0, void(uint32_t, uint32_t))
 // (position, joint weights, out position).
 TB_DECLARE_GUEST_SIGNED(SkinVertex, 0x823AC1A0, void(uint32_t, uint32_t, uint32_t))
 // (attach node + 188, -, joint matrix, out matrix; f1 scale).
-TB_DECLARE_GUEST(JointPivotMatrix, 0x823AC018)
+TB_DECLARE_GUEST_SIGNED(JointPivotMatrix, 0x823AC018, void(uint32_t, uint32_t, uint32_t, uint32_t, float))
 // (part, node): the part's triangles as outlines.
 TB_DECLARE_GUEST_SIGNED(DrawSkinPart, 0x823AC3A8, void(uint32_t, uint32_t))
 

@@ -16,8 +16,8 @@ SceneNode& node_at(uint8_t* base, uint32_t node) { return View<SceneNode>(base, 
 // The data bytes a node of this type owns in an instance block.
 uint32_t data_size(PPCContext& ctx, uint8_t* base, uint32_t node) {
   switch (node_at(base, node).type) {
-    case kNodeMesh: return CallGuest(ctx, base, slots::MeshNodeDataSize, {node});
-    case kNodeAttachTable: return CallGuest(ctx, base, slots::AttachTableDataSize, {node});
+    case kNodeMesh: return slots::MeshNodeDataSize.Call(ctx, base, node);
+    case kNodeAttachTable: return slots::AttachTableDataSize.Call(ctx, base, node);
     case kNodeSwitch: return CallGuest(ctx, base, slots::SwitchNodeDataSize, {node});
     default: return 0;
   }
@@ -93,10 +93,10 @@ TB_GUEST_SIGNED_FUNCTION(SceneTreeDataSize, uint32_t arg1) {
   return total;
 }
 
-TB_GUEST_FUNCTION(ModelInstanceDataSize) {
-  const uint32_t root = View<SceneTreeRecord>(base, ctx.r3.u32).root;
+TB_GUEST_SIGNED_FUNCTION(ModelInstanceDataSize, uint32_t arg1) {
+  const uint32_t root = View<SceneTreeRecord>(base, arg1).root;
   // Offsets are handed out from 4; the first word stays reserved.
-  ctx.r3.u64 = uint32_t(slots::SceneTreeDataSize.Call(ctx, base, root) + 4);
+  return uint32_t(slots::SceneTreeDataSize.Call(ctx, base, root) + 4);
 }
 
 TB_GUEST_SIGNED_FUNCTION(InitSceneTreeInstance, uint32_t arg1, uint32_t block) {
@@ -116,13 +116,12 @@ TB_GUEST_SIGNED_FUNCTION(ModelTreeWalk, uint32_t arg1, uint32_t arg2) {
   slots::InitSceneTreeInstance.Call(ctx, base, static_cast<uint32_t>(View<SceneTreeRecord>(base, arg1).root), arg2);
 }
 
-TB_GUEST_FUNCTION(MeshNodeDataSize) {
-  const uint32_t node = ctx.r3.u32;
-  ctx.r3.u64 = View<MeshNode>(base, node).kd_format != 0 ? 8u : uint32_t(8 + 4 * largest_section(base, node));
+TB_GUEST_SIGNED_FUNCTION(MeshNodeDataSize, uint32_t node) {
+  return View<MeshNode>(base, node).kd_format != 0 ? 8u : uint32_t(8 + 4 * largest_section(base, node));
 }
 
-TB_GUEST_FUNCTION(AttachTableDataSize) {
-  ctx.r3.u64 = uint32_t(20 + 260 * View<AttachTableNode>(base, ctx.r3.u32).attach_count);
+TB_GUEST_SIGNED_FUNCTION(AttachTableDataSize, uint32_t arg1) {
+  return uint32_t(20 + 260 * View<AttachTableNode>(base, arg1).attach_count);
 }
 
 TB_GUEST_FUNCTION(SwitchNodeDataSize) { ctx.r3.u64 = 4; }
@@ -205,7 +204,7 @@ TB_GUEST_SIGNED_FUNCTION(NodeStackPop, uint32_t arg1) {
   Store32(base, arg1, Load32(base, kNodeStack + 4 * (depth - 1)));
 }
 
-TB_GUEST_FUNCTION(SetModelScale) { StoreF32(base, kSceneModelScale, static_cast<float>(ctx.f1.f64)); }
+TB_GUEST_SIGNED_FUNCTION(SetModelScale, double float1) { StoreF32(base, kSceneModelScale, static_cast<float>(float1)); }
 TB_GUEST_SIGNED_FUNCTION(GetModelScale) { return LoadF32(base, kSceneModelScale); }
 
 TB_GUEST_SIGNED_FUNCTION(SetModelMatrix, uint32_t from) {

@@ -40,8 +40,7 @@ uint32_t part_limit(const uint8_t* base, uint32_t node) {
 
 // The joint's pivot matrix into `out` (guest memory, 16-byte aligned).
 void joint_pivot(PPCContext& ctx, uint8_t* base, uint32_t joint, uint32_t out) {
-  ctx.f1.f64 = model_scale(base);
-  CallGuest(ctx, base, slots::JointPivotMatrix, {joint + kAttachPivotBase, 0, joint + kAttachMatrix, out});
+  slots::JointPivotMatrix.Call(ctx, base, joint + kAttachPivotBase, 0u, joint + kAttachMatrix, out, model_scale(base));
 }
 
 F3 skin_vertex(PPCContext& ctx, uint8_t* base, const F3& p, uint32_t weights) {
@@ -157,9 +156,7 @@ using qmath::Load3;
 using qmath::ReturnInt;
 using qmath::Store3;
 
-TB_GUEST_FUNCTION(JointPivotMatrix) {
-  const uint32_t pivot = ctx.r3.u32, m = ctx.r5.u32, out = ctx.r6.u32;
-  const float s = FloatArg(ctx, 1);
+TB_GUEST_SIGNED_FUNCTION(JointPivotMatrix, uint32_t pivot, uint32_t, uint32_t m, uint32_t out, float s) {
   const F3 q = Load3(base, pivot + 12);
   auto e = [&](uint32_t i, uint32_t j) { return LoadF32(base, m + 16 * i + 4 * j); };
   F3 v;
@@ -197,7 +194,7 @@ TB_GUEST_SIGNED_FUNCTION(DrawSkinPart, uint32_t part, uint32_t node) {
   const auto skin = ReadRecord<SkinNode>(base, node);
   const uint32_t count = p.triangle_count;
   CallGuest(ctx, base, slots::AllocVertexChunks, {2, count * 96});
-  CallGuest(ctx, base, slots::SetChunkPrimitive, {2, 1});
+  slots::SetChunkPrimitive.Call(ctx, base, 2u, 1u);
   slots::SetChunkColour.Call(ctx, base, 255u, 255u, 255u, 255u);
   const uint32_t vertices = skin.vertices;
   const uint32_t stride = skin.stride[0] + skin.stride[1] + skin.stride[2];
@@ -216,8 +213,7 @@ TB_GUEST_SIGNED_FUNCTION(DrawSkinPart, uint32_t part, uint32_t node) {
   slots::ReleaseVertexChunks.Call(ctx, base, 2u);
 }
 
-TB_GUEST_FUNCTION(DrawSkinNode) {
-  const uint32_t node = ctx.r3.u32, frame_matrix = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(DrawSkinNode, uint32_t node, uint32_t frame_matrix) {
   slots::ApplySceneMatrices.Call(ctx, base);
   slots::SetSceneMatrixC.Call(ctx, base, frame_matrix);
   slots::SetChunkColour.Call(ctx, base, 255u, 255u, 255u, 255u);

@@ -44,11 +44,9 @@ void emit_section(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& 
 
 }  // namespace
 
-TB_GUEST_FUNCTION(DrawSceneTree) {
-  const uint32_t record = ctx.r3.u32, c = ctx.r4.u32, model = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(DrawSceneTree, uint32_t record, uint32_t c, uint32_t model) {
   const auto& tree = View<SceneTreeRecord>(base, record);
-  ctx.f1.f64 = tree.scale;
-  TB_CALL(SetModelScale);
+  slots::SetModelScale.Call(ctx, base, tree.scale);
   slots::SetModelMatrix.Call(ctx, base, model);
   GuestFrame frame(ctx, 64);
   const uint32_t identity = frame.locals();
@@ -83,7 +81,7 @@ TB_GUEST_SIGNED_FUNCTION(DrawNodeList, uint32_t arg1, uint32_t c, uint32_t m) {
         break;
       case kNodeSkin:
         CallGuest(ctx, base, slots::LoadNodeMatrix, {0});
-        CallGuest(ctx, base, slots::DrawSkinNode, {node, c});
+        slots::DrawSkinNode.Call(ctx, base, node, c);
         break;
       case kNodeSwitch:
         if (slots::SwitchNodeIsOn.Call(ctx, base, node) != 0) walk_children(ctx, base, node, c, m);
@@ -117,7 +115,7 @@ TB_GUEST_SIGNED_FUNCTION(DrawMeshNode, uint32_t node, uint32_t c) {
   for (uint32_t s = 0; s < mesh.section_count; ++s)
     bytes = passes * (bytes + record * View<MeshSection>(base, mesh.sections + 72 * s).triangle_count);
   CallGuest(ctx, base, slots::AllocVertexChunks, {key, bytes});
-  CallGuest(ctx, base, slots::SetChunkPrimitive, {key, Load32(base, kMeshOutlineMode)});
+  slots::SetChunkPrimitive.Call(ctx, base, key, Load32(base, kMeshOutlineMode));
   for (uint32_t p = 0; p < passes; ++p) {
     Colour colour = kNormal;
     if (outline) colour = p == cyan_pass ? kCyan : p == magenta_pass ? kMagenta : kWhite;
@@ -179,7 +177,7 @@ TB_GUEST_SIGNED_FUNCTION(DrawDebugBox, uint32_t a, uint32_t b, uint32_t red, uin
   const uint32_t t = frame.locals();
   multiply(ctx, base, kSceneMatrixB, kSceneMatrixC, t);
   slots::ShapeDrawPrepare.Call(ctx, base, t, kSceneMatrixA);
-  CallGuest(ctx, base, slots::ShapeDrawSetColour, {red, green, blue, alpha});
+  slots::ShapeDrawSetColour.Call(ctx, base, red, green, blue, alpha);
   slots::ShapeDrawBoxOutline.Call(ctx, base, a, b);
 }
 
@@ -189,7 +187,7 @@ TB_GUEST_FUNCTION(DrawDebugSphere) {
   const uint32_t centre = ctx.r3.u32, level = ctx.r5.u32;
   const uint32_t red = ctx.r6.u32, green = ctx.r7.u32, blue = ctx.r8.u32, alpha = ctx.r9.u32;
   const double radius = static_cast<float>(ctx.f1.f64);
-  CallGuest(ctx, base, slots::ShapeDrawSetColour, {red, green, blue, alpha});
+  slots::ShapeDrawSetColour.Call(ctx, base, red, green, blue, alpha);
   GuestFrame frame(ctx, 128);
   const uint32_t s = frame.locals(), t = frame.locals() + 64;
   const double zero = ImageFloat(base, kConstA80);
@@ -200,6 +198,6 @@ TB_GUEST_FUNCTION(DrawDebugSphere) {
   multiply(ctx, base, s, kSceneMatrixB, t);
   multiply(ctx, base, t, kSceneMatrixC, t);
   slots::ShapeDrawPrepare.Call(ctx, base, t, kSceneMatrixA);
-  CallGuest(ctx, base, slots::ShapeDrawSetColour, {red, green, blue, alpha});
+  slots::ShapeDrawSetColour.Call(ctx, base, red, green, blue, alpha);
   slots::ShapeDrawWireSphere.Call(ctx, base, level);
 }

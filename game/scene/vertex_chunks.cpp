@@ -133,9 +133,9 @@ TB_GUEST_FUNCTION(AllocVertexChunks) {
   ctx.r3.u64 = 1;
 }
 
-TB_GUEST_FUNCTION(SetChunkPrimitive) {
-  const uint32_t type = ctx.r4.u32 != 0 ? 2 : 4;
-  ctx.r3.u64 = each_in_run(base, ctx.r3.u32, [&](VertexChunk& c) { c.primitive_type = type; }) ? 1 : 0;
+TB_GUEST_SIGNED_FUNCTION(SetChunkPrimitive, uint32_t arg1, uint32_t arg2) {
+  const uint32_t type = arg2 != 0 ? 2 : 4;
+  return each_in_run(base, arg1, [&](VertexChunk& c) { c.primitive_type = type; }) ? 1 : 0;
 }
 
 TB_GUEST_FUNCTION(UnlockVertexChunks) {
@@ -191,7 +191,7 @@ TB_GUEST_SIGNED_FUNCTION(ReleaseVertexChunks, uint32_t key) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(SetChunkColour, uint32_t red, uint32_t green, uint32_t blue, uint32_t alpha) {
-  CallGuest(ctx, base, slots::ShapeDrawSetColour, {red, green, blue, alpha});
+  slots::ShapeDrawSetColour.Call(ctx, base, red, green, blue, alpha);
   Store32(base, kChunkColour, alpha << 24 | red << 16 | green << 8 | blue);
 }
 

@@ -45,14 +45,12 @@ float floats_call(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& 
 }  // namespace
 }  // namespace tb
 
-TB_GUEST_FUNCTION(ActiveObjectContactStep) {
-  const uint32_t self = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(ActiveObjectContactStep, uint32_t self) {
   GuestFrame frame(ctx, 96);
   const uint32_t mine = frame.locals(), theirs = mine + 16, rooms = mine + 32, values = mine + 80;
   const Shape s = shape_of(ctx, base, self, mine);
   if (s.count <= 0) {
-    ctx.r3.u64 = 1;
-    return;
+    return 1;
   }
   const uint8_t self_type = View<PositionRecord>(base, self).type;
   StageObjectsCallsUp().position_type_step.Call(ctx, base, self, rooms);
@@ -91,20 +89,18 @@ TB_GUEST_FUNCTION(ActiveObjectContactStep) {
       }
       const Shape o = shape_of(ctx, base, other, theirs);
       if (o.count <= 0 || s.top < o.bottom || o.top < s.bottom) continue;
-      contact = CallGuest(ctx, base, slots::OutlinesOverlap,
-                          {o.outline, static_cast<uint32_t>(o.count), s.outline, static_cast<uint32_t>(s.count)}) != 0;
+      contact = slots::OutlinesOverlap.Call(ctx, base, o.outline, static_cast<uint32_t>(o.count), s.outline,
+                                            static_cast<uint32_t>(s.count)) != 0;
     }
     if (!contact) continue;
     if (r.type == kThingCharacter && self_type == kThingDoor)
       Store16(base, owner + 18, static_cast<uint16_t>(Load16(base, owner + 18) | kTouchedByDoor));
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
-  ctx.r3.u64 = 1;
+  return 1;
 }
 
-TB_GUEST_FUNCTION(OutlinesOverlap) {
-  const uint32_t a = ctx.r3.u32, na = ctx.r4.u32, b = ctx.r5.u32, nb = ctx.r6.u32;
+TB_GUEST_SIGNED_FUNCTION(OutlinesOverlap, uint32_t a, uint32_t na, uint32_t b, uint32_t nb) {
   GuestFrame frame(ctx, 16);
   const uint32_t point = frame.locals();
   auto& p = View<Vec3>(base, point);
@@ -119,14 +115,12 @@ TB_GUEST_FUNCTION(OutlinesOverlap) {
     return false;
   };
   if (any_inside(a, na, b, nb) || any_inside(b, nb, a, na)) {
-    ctx.r3.u64 = 1;
-    return;
+    return 1;
   }
-  if (CallGuest(ctx, base, slots::SeparatingEdgeTest, {a, na, b, nb}) != 0) {
-    ctx.r3.u64 = 0;
-    return;
+  if (slots::SeparatingEdgeTest.Call(ctx, base, a, na, b, nb) != 0) {
+    return 0;
   }
-  ctx.r3.u64 = CallGuest(ctx, base, slots::SeparatingEdgeTest, {b, nb, a, na}) == 0;
+  return slots::SeparatingEdgeTest.Call(ctx, base, b, nb, a, na) == 0;
 }
 
 TB_GUEST_FUNCTION(CircleTouchesOutline) {

@@ -162,14 +162,14 @@ TB_GUEST_SIGNED_FUNCTION(DoorGroupStep, uint32_t door) {
   for_each_in_ring(base, door, [&](uint32_t d) {
     auto& r = View<DoorRecord>(base, d);
     std::memcpy(&r.group_stamp, &r.open, sizeof r.open);  // the open amount's bits
-    if (CallGuest(ctx, base, slots::DoorMotionStep, {d}) != 0) moved = true;
+    if (slots::DoorMotionStep.Call(ctx, base, d) != 0) moved = true;
   });
   bool ok = true;
   if (moved) {
     for_each_in_ring(base, door, [&](uint32_t d) {
       if (!ok) return;
       CallGuest(ctx, base, slots::ObjectFrameGeometry, {d});
-      ok = CallGuest(ctx, base, slots::ActiveObjectContactStep, {View<DoorRecord>(base, d).object.position}) != 0;
+      ok = slots::ActiveObjectContactStep.Call(ctx, base, View<DoorRecord>(base, d).object.position) != 0;
     });
   }
   const uint32_t now = Load32(base, kGameTime);

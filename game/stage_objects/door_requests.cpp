@@ -91,15 +91,13 @@ TB_GUEST_SIGNED_FUNCTION(ObjectStateRequestAi, uint32_t door, int32_t request) {
   });
 }
 
-TB_GUEST_FUNCTION(DoorMotionStep) {
-  const uint32_t door = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(DoorMotionStep, uint32_t door) {
   auto& d = View<DoorRecord>(base, door);
   const int8_t s = door_state(base, door);
   const float full = d.full_open;
   const float zero = ImageFloat(base, kConstA80);
   if (s != 1 && s != 2) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   ctx.f1.f64 = s == 1 ? full : zero;
   ctx.f2.f64 = d.acceleration;
@@ -111,7 +109,7 @@ TB_GUEST_FUNCTION(DoorMotionStep) {
     d.open = full;
   else if (!(open > zero))
     d.open = zero;
-  ctx.r3.u64 = 1;
+  return 1;
 }
 
 TB_GUEST_SIGNED_FUNCTION(StopDoorSounds, uint32_t door) {

@@ -94,7 +94,7 @@ TB_GUEST_SIGNED_FUNCTION(CreateDoorInstance, uint32_t door, uint32_t centre, uin
   if (entry == 0) {
     return 0;
   }
-  const uint32_t q = CallGuest(ctx, base, slots::CreateObjectInstance, {door, Load32(base, entry), 0, 0});
+  const uint32_t q = slots::CreateObjectInstance.Call(ctx, base, door, Load32(base, entry), 0u, 0u);
   if (q == 0) {
     return 0;
   }
@@ -298,8 +298,8 @@ TB_GUEST_FUNCTION(SetupDoor) {
       log()->warn("Stage set-up: door record {} stands in neither of its rooms", index + 1);
   }
   if (const uint32_t instance = d.object.model; instance != 0) {
-    ctx.f1.f64 = View<ModelRecord>(base, instance).scale.get() * std::max({sx, sy, sz});
-    CallGuest(ctx, base, slots::StoreFloatAt20, {instance});
+    slots::StoreFloatAt20.Call(ctx, base, instance,
+                               View<ModelRecord>(base, instance).scale.get() * std::max({sx, sy, sz}));
   }
   StageObjectsCallsUp().active_list_append.Call(ctx, base, q);
   StageObjectsCallsUp().set_position_flag4.Call(ctx, base, q);

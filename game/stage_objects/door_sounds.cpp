@@ -69,7 +69,8 @@ int32_t sound_kind(const uint8_t* base, uint32_t door) {
 }
 
 uint32_t play(PPCContext& ctx, uint8_t* base, Sound s, uint32_t handle_at) {
-  return slots::PlaySoundEffect.Call(ctx, base, Load32(base, kAudioEngineRecordWord), static_cast<uint32_t>(s.id), handle_at, Load32(base, kEffectsBankWord),
+  return slots::PlaySoundEffect.Call(ctx, base, Load32(base, kAudioEngineRecordWord), static_cast<uint32_t>(s.id),
+                                     handle_at, Load32(base, kEffectsBankWord),
                     kConst4570, s.line);
 }
 
@@ -103,13 +104,13 @@ void start_sounds(PPCContext& ctx, uint8_t* base, uint32_t door, const OpenSound
   if (first.id != 0) first_slot = play(ctx, base, first, 0);
   if (set.held.id != 0 && free_at != 0) play(ctx, base, set.held, free_at);
   if (first_slot != 0) slots::SetSoundPosition.Call(ctx, base, first_slot, door_point(base, door));
-  CallGuest(ctx, base, slots::DoorSoundsFollow, {door});
+  slots::DoorSoundsFollow.Call(ctx, base, door);
 }
 
 void end_sound(PPCContext& ctx, uint8_t* base, uint32_t door, const Sound (&table)[18]) {
   stop_handles(ctx, base, door);
   play_spot(ctx, base, door, table[sound_kind(base, door)]);
-  CallGuest(ctx, base, slots::DoorSoundsFollow, {door});
+  slots::DoorSoundsFollow.Call(ctx, base, door);
 }
 
 int32_t to_level(float v) {
@@ -144,8 +145,7 @@ TB_GUEST_SIGNED_FUNCTION(DoorOpenedSound, uint32_t arg1) { end_sound(ctx, base, 
 
 TB_GUEST_SIGNED_FUNCTION(DoorClosedSound, uint32_t arg1) { end_sound(ctx, base, arg1, kClosed); }
 
-TB_GUEST_FUNCTION(DoorSoundsFollow) {
-  const uint32_t door = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(DoorSoundsFollow, uint32_t door) {
   const auto& d = View<DoorRecord>(base, door);
   const uint32_t a = d.sounds[0], b = d.sounds[1];
   const bool play_a = playing(ctx, base, a), play_b = playing(ctx, base, b);
@@ -185,8 +185,8 @@ TB_GUEST_FUNCTION(SoundLevelAtDistance) {
                                                  static_cast<float>(ctx.f3.f64)));
 }
 
-TB_GUEST_FUNCTION(ObjectStepWithConstantsA) {
+TB_GUEST_SIGNED_FUNCTION(ObjectStepWithConstantsA) {
   ctx.f2.f64 = ImageFloat(base, kDoorNear);
   ctx.f3.f64 = ImageFloat(base, kDoorFar);
-  ctx.r3.u64 = CallGuest(ctx, base, slots::SoundLevelAtDistance, {});
+  return CallGuest(ctx, base, slots::SoundLevelAtDistance, {});
 }

@@ -165,7 +165,7 @@ TB_GUEST_SIGNED_FUNCTION(SetObjectPoseFromDirection, uint32_t object, uint32_t p
   slots::MatrixScale3x3.Call(ctx, base,
                              instance != 0 ? View<ModelRecord>(base, instance).scale.get() : ImageFloat(base, kConstAD8), m);
   slots::SetObjectPose.Call(ctx, base, object, point, m, triangle);
-  if (const uint32_t box = CallGuest(ctx, base, slots::ObjectModelQuery, {object}); box != 0) {
+  if (const uint32_t box = slots::ObjectModelQuery.Call(ctx, base, object); box != 0) {
     const float ymin = View<ModelBounds>(base, box).y_min;
     for (uint32_t k = 0; k < 3; ++k)
       StoreF32(base, object + 88 + 4 * k, fused(-ymin, LoadF32(base, object + 40 + 4 * k), LoadF32(base, point + 4 * k)));

@@ -32,7 +32,8 @@ TB_GUEST_FUNCTION(NetCounterNext) {
   ctx.r3.u64 = serial;
 }
 
-TB_GUEST_FUNCTION(NetSetupByteStore) { Store8(base, kPositionNumberingOn, static_cast<uint8_t>(ctx.r3.u32)); }
+TB_GUEST_SIGNED_FUNCTION(NetSetupByteStore,
+                         uint32_t arg1) { Store8(base, kPositionNumberingOn, static_cast<uint8_t>(arg1)); }
 TB_GUEST_SIGNED_FUNCTION(NetCounterReset) { Store32(base, kPositionSerialNext, 0); }
 
 // A player index past the four tables gets no id (and moves no counter).

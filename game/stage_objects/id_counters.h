@@ -17,7 +17,7 @@ inline constexpr uint32_t kNetPlayers = 4;
 }  // namespace tb
 
 // (value): the set-up byte of the network layer.
-TB_DECLARE_GUEST(NetSetupByteStore, 0x8217EE78)
+TB_DECLARE_GUEST_SIGNED(NetSetupByteStore, 0x8217EE78, void(uint32_t))
 
 // () -> the next network id while the counter runs, else -1.
 TB_DECLARE_GUEST(NetCounterNext, 0x8217EE38)

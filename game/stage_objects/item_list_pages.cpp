@@ -44,7 +44,7 @@ int32_t fixed_code_at(const uint8_t* base, int32_t q) {
 void item_page_text(PPCContext& ctx, uint8_t* base, uint32_t record_word, const rex::GuestFunctionSlot& table_text) {
   const int32_t q = ctx.r3.s32;
   int32_t code = 0;
-  const uint32_t e = CallGuest(ctx, base, slots::ItemListEntryAt, {ctx.r3.u32});
+  const uint32_t e = slots::ItemListEntryAt.Call(ctx, base, ctx.r3.u32);
   const int32_t kind = e != 0 ? static_cast<int32_t>(Load32(base, e)) : 0;
   uint32_t text = 0;
   if (kind == kPickedUpObject) {
@@ -69,7 +69,7 @@ void item_page_text(PPCContext& ctx, uint8_t* base, uint32_t record_word, const 
 
 // One item-table value of the position's item, in f1.
 void item_page_float(PPCContext& ctx, uint8_t* base, uint32_t arg1, const rex::GuestFunctionSlot& table_float) {
-  const uint32_t code = CallGuest(ctx, base, slots::ItemCodeAtListIndex, {arg1});
+  const uint32_t code = slots::ItemCodeAtListIndex.Call(ctx, base, arg1);
   CallGuest(ctx, base, table_float, {code});
 }
 
@@ -92,7 +92,7 @@ TB_GUEST_SIGNED_FUNCTION(FindPlayerEntryById, uint32_t id) {
   return r;
 }
 
-TB_GUEST_FUNCTION(GetItemListSelection) { ctx.r3.u64 = Load32(base, player(base) + kSelectionWord); }
+TB_GUEST_SIGNED_FUNCTION(GetItemListSelection) { return Load32(base, player(base) + kSelectionWord); }
 TB_GUEST_SIGNED_FUNCTION(SetCurrentPlayerWord4760,
                          uint32_t arg1) { Store32(base, player(base) + kSelectionWord, arg1); }
 

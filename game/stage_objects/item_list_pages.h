@@ -21,7 +21,7 @@ TB_DECLARE_GUEST_SIGNED(InventoryItemFloatAt32, 0x820C2700, void(uint32_t))  // 
 TB_DECLARE_GUEST_SIGNED(ItemListFloatAt36, 0x820C2728, void(uint32_t))  // also known as InventoryItemFloatAt36
 
 // () -> the item pages' selected position; (position): stores it.
-TB_DECLARE_GUEST(GetItemListSelection, 0x820C1E08)
+TB_DECLARE_GUEST_SIGNED(GetItemListSelection, 0x820C1E08, uint32_t())
 TB_DECLARE_GUEST_SIGNED(SetCurrentPlayerWord4760, 0x820C1E18, void(uint32_t))  // also known as SetItemListSelection
 
 // The current player's keyed list: (key) -> the entry whose +36 is the key, 0

@@ -57,7 +57,7 @@ TB_GUEST_SIGNED_FUNCTION(SetupKind8Item, uint32_t stage, uint32_t record, uint32
     const uint32_t code = static_cast<uint8_t>(item.code);
     slots::LoadItemModel.Call(ctx, base, static_cast<int32_t>(code));
     StageObjectsCallsUp().ensure_item_asset_loaded.Call(ctx, base, code);
-    CallGuest(ctx, base, slots::CreateKind8Extra, {record, c});
+    slots::CreateKind8Extra.Call(ctx, base, record, c);
     return;
   }
   bool create = true;

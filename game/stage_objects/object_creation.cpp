@@ -53,8 +53,7 @@ float instance_scale(const uint8_t* base, uint32_t record) {
   return LoadF32(base, View<ObjectRecord>(base, record).model + 20);
 }
 void set_instance_scale(PPCContext& ctx, uint8_t* base, uint32_t record, float scale) {
-  ctx.f1.f64 = scale;
-  CallGuest(ctx, base, slots::StoreFloatAt20, {View<ObjectRecord>(base, record).model.get()});
+  slots::StoreFloatAt20.Call(ctx, base, View<ObjectRecord>(base, record).model.get(), scale);
 }
 
 // Fits the model's box into the bound pad's limits: the rows of the
@@ -212,20 +211,20 @@ TB_GUEST_FUNCTION(CreateObjectFromSetup) {
   }
   const uint32_t position = kKindItem == o.kind
                                 ? slots::CreateObjectInstanceType4.Call(ctx, base, record, header)
-                                : CallGuest(ctx, base, slots::CreateObjectInstanceFromAsset, {record});
+                                : slots::CreateObjectInstanceFromAsset.Call(ctx, base, record);
   if (position == 0) {
     log()->warn("Stage set-up: no position left for record {}", index + 1);
     return;
   }
   if (bound) {
-    if (const uint32_t box = CallGuest(ctx, base, slots::ObjectModelQuery, {record}); box != 0)
+    if (const uint32_t box = slots::ObjectModelQuery.Call(ctx, base, record); box != 0)
       fit_to_box(ctx, base, record, index, pad, box, matrix);
   }
   set_instance_scale(ctx, base, record, instance_scale(base, record) * extra);
   slots::MatrixScale3x3.Call(ctx, base, instance_scale(base, record), matrix);
   CallGuest(ctx, base, (flags & kObjFlagSwapAxes) != 0 ? slots::SeatObjectAlongZ : slots::SeatObjectAlongY,
             {record, copy_point, matrix, Load32(base, copy_triangle), probe});
-  CallGuest(ctx, base, slots::PlaceObject, {record});
+  slots::PlaceObject.Call(ctx, base, record);
   StageObjectsCallsUp().active_list_append.Call(ctx, base, position);
   StageObjectsCallsUp().set_position_flag4.Call(ctx, base, position);
 }

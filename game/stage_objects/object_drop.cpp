@@ -69,7 +69,7 @@ void starting_motion(PPCContext& ctx, uint8_t* base, uint32_t motion, uint32_t h
     b.flags = b.flags.get() | kMotionBandFromMove;
   } else if (mode == 4) {
     // Away from the current player's body.
-    const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
+    const uint32_t body = slots::GetPlayerBodyObject.Call(ctx, base);
     const auto& q = View<PositionRecord>(base, body);
     const auto& h = View<PositionRecord>(base, holder);
     ctx.f1.f64 = h.x - q.x;
@@ -178,7 +178,7 @@ TB_GUEST_SIGNED_FUNCTION(DropObject, uint32_t position) {
   slots::ObjectLightColourStep.Call(ctx, base, position, object + 124);
   auto& placed = View<ObjectRecord>(base, object);
   std::memcpy(placed.colour, placed.target_colour, sizeof placed.colour);
-  CallGuest(ctx, base, slots::PlaceObject, {object});
+  slots::PlaceObject.Call(ctx, base, object);
   return 1;
 }
 

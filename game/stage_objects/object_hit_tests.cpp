@@ -92,7 +92,7 @@ TB_GUEST_FUNCTION(BreakGlassObject) {
   const uint32_t object = ctx.r3.u32;
   auto& obj = View<ObjectRecord>(base, object);
   const uint32_t model = obj.model;
-  const uint32_t pane = CallGuest(ctx, base, slots::ModelInstanceQuery, {View<ModelRecord>(base, model).header.get()});
+  const uint32_t pane = slots::ModelInstanceQuery.Call(ctx, base, View<ModelRecord>(base, model).header.get());
   // A model without a box node gives an empty pane rather than a read of
   // low memory.
   float limits[6] = {};

@@ -24,8 +24,7 @@ constexpr uint32_t kSecondModelName = 0x82003FF8;
 constexpr uint8_t kAnimatedKind = 40;
 
 void store_scale(PPCContext& ctx, uint8_t* base, uint32_t instance, float scale) {
-  ctx.f1.f64 = scale;
-  CallGuest(ctx, base, slots::StoreFloatAt20, {instance});
+  slots::StoreFloatAt20.Call(ctx, base, instance, scale);
 }
 
 // The model header of a record's model, 0 when its number names none.
@@ -36,23 +35,20 @@ uint32_t asset_header(const uint8_t* base, uint32_t record) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(CreateObjectInstance) {
-  const uint32_t record = ctx.r3.u32, header = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(CreateObjectInstance, uint32_t record, uint32_t header, uint32_t arg3, uint32_t arg4) {
   auto& o = View<ObjectRecord>(base, record);
-  uint32_t position = ctx.r5.u32, instance = ctx.r6.u32;
+  uint32_t position = arg3, instance = arg4;
   if (position == 0) position = StageObjectsCallsUp().take_free_position.Call(ctx, base);
   if (instance == 0)
     instance = CallGuest(ctx, base, o.kind == kAnimatedKind ? slots::AllocAnimatedModel : slots::AllocModelRecord,
                          {header});
   if (position == 0) {
     if (instance != 0) slots::ModelRecordClearHeader.Call(ctx, base, instance);
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   if (instance == 0) {
     StageObjectsCallsUp().release_position.Call(ctx, base, position);
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   o.model = instance;
   o.outline = 0;
@@ -85,22 +81,21 @@ TB_GUEST_FUNCTION(CreateObjectInstance) {
   p.z = zero;
   o.place[2] = zero;
   p.triangle = 0;
-  ctx.r3.u64 = position;
+  return position;
 }
 
 TB_GUEST_SIGNED_FUNCTION(CreateObjectInstanceFresh, uint32_t arg1, uint32_t arg2) {
-  return CallGuest(ctx, base, slots::CreateObjectInstance, {arg1, arg2, 0, 0});
+  return slots::CreateObjectInstance.Call(ctx, base, arg1, arg2, 0u, 0u);
 }
 
-TB_GUEST_FUNCTION(CreateObjectInstanceFromAsset) {
-  const uint32_t record = ctx.r3.u32;
-  ctx.r3.u64 = slots::CreateObjectInstanceFresh.Call(ctx, base, record, asset_header(base, record));
+TB_GUEST_SIGNED_FUNCTION(CreateObjectInstanceFromAsset, uint32_t record) {
+  return slots::CreateObjectInstanceFresh.Call(ctx, base, record, asset_header(base, record));
 }
 
 TB_GUEST_SIGNED_FUNCTION(CreateAttachedInstance, uint32_t record, uint32_t character, uint32_t arg3, uint32_t arg4,
                          uint32_t arg5) {
   const uint32_t position =
-      CallGuest(ctx, base, slots::CreateObjectInstance, {record, arg3, arg4, arg5});
+      slots::CreateObjectInstance.Call(ctx, base, record, arg3, arg4, arg5);
   const uint32_t instance = View<ObjectRecord>(base, record).model;
   if (position == 0 || instance == 0) {
     return position;
@@ -157,7 +152,7 @@ TB_GUEST_SIGNED_FUNCTION(LinkObjectPair, uint32_t a, uint32_t b) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(CreateObjectInstanceType4, uint32_t arg1, uint32_t arg2) {
-  const uint32_t position = CallGuest(ctx, base, slots::CreateObjectInstance, {arg1, arg2, 0, 0});
+  const uint32_t position = slots::CreateObjectInstance.Call(ctx, base, arg1, arg2, 0u, 0u);
   if (position != 0) {
     View<PositionRecord>(base, position).type = kThingModelObject;
     slots::ObjectModelKindCheck.Call(ctx, base, position, 0u);
@@ -168,7 +163,7 @@ TB_GUEST_SIGNED_FUNCTION(CreateObjectInstanceType4, uint32_t arg1, uint32_t arg2
 TB_GUEST_SIGNED_FUNCTION(CreateHeldObjectInstance, uint32_t record, uint32_t character, uint32_t arg3, uint32_t arg4,
                          uint32_t arg5) {
   const uint32_t position =
-      CallGuest(ctx, base, slots::CreateObjectInstance, {record, arg3, arg4, arg5});
+      slots::CreateObjectInstance.Call(ctx, base, record, arg3, arg4, arg5);
   if (position == 0) {
     return 0;
   }
@@ -183,16 +178,14 @@ TB_GUEST_SIGNED_FUNCTION(CreateHeldObjectInstance, uint32_t record, uint32_t cha
   return position;
 }
 
-TB_GUEST_FUNCTION(CreateKind8Extra) {
-  const uint32_t record = ctx.r3.u32, character = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(CreateKind8Extra, uint32_t record, uint32_t character) {
   auto& o = View<ObjectRecord>(base, record);
   SetupIntegerToFloat(o.strength, ImageFloat(base, kConst3D04));
   const int32_t model = o.model_number;
   if (AssetEntry(base, model) == 0) {
     rex::GetLogger("stage")->warn("Stage set-up: carried item with model {} outside the asset table", model);
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   slots::AssetLoadOnce.Call(ctx, base, static_cast<int32_t>(model));
-  ctx.r3.u64 = slots::CreateHeldObjectInstance.Call(ctx, base, record, character, asset_header(base, record), 0u, 0u);
+  return slots::CreateHeldObjectInstance.Call(ctx, base, record, character, asset_header(base, record), 0u, 0u);
 }

@@ -151,9 +151,8 @@ TB_GUEST_FUNCTION(ActiveObjectStepA) {
     }
   }
 
-  const uint32_t thing = CallGuest(ctx, base, slots::SegmentVersusThings,
-                                   {position, f.addr(l.old), f.addr(l.w), kMotionKindMask, hit, normal,
-                                    f.addr(l.words)});
+  const uint32_t thing = slots::SegmentVersusThings.Call(ctx, base, position, f.addr(l.old), f.addr(l.w),
+                                                         kMotionKindMask, hit, normal, f.addr(l.words));
   if (thing == 0) {
     if (!environment_hit) {
       move_object(base, object, p, w);

@@ -55,10 +55,10 @@ TB_GUEST_SIGNED_FUNCTION(BoxMinZ, uint32_t arg1,
 TB_GUEST_SIGNED_FUNCTION(BoxMaxZ, uint32_t arg1,
                          uint32_t arg2) { return bound_function(ctx, base, arg1, arg2, 8, true); }
 
-TB_GUEST_FUNCTION(ObjectModelQuery) {
-  const uint32_t instance = View<ObjectRecord>(base, ctx.r3.u32).model.get();
+TB_GUEST_SIGNED_FUNCTION(ObjectModelQuery, uint32_t arg1) {
+  const uint32_t instance = View<ObjectRecord>(base, arg1).model.get();
   const uint32_t header = instance != 0 ? View<ModelRecord>(base, instance).header.get() : 0;
-  ctx.r3.u64 = header != 0 ? CallGuest(ctx, base, slots::ModelInstanceQuery, {header}) : 0;
+  return header != 0 ? slots::ModelInstanceQuery.Call(ctx, base, header) : 0;
 }
 
 TB_GUEST_FUNCTION(ObjectGeometryMath) {
@@ -115,7 +115,7 @@ TB_GUEST_FUNCTION(ObjectMatrixStep) {
   auto& obj = View<ObjectRecord>(base, object);
   const uint32_t outline = obj.outline;
   if (outline == 0) return;
-  const uint32_t box = CallGuest(ctx, base, slots::ObjectModelQuery, {object});
+  const uint32_t box = slots::ObjectModelQuery.Call(ctx, base, object);
   if (box == 0) {
     // An outline needs a box; a model without one keeps its old outline.
     rex::GetLogger("stage")->warn("Stage objects: an object with an outline has no box in its model");

@@ -23,8 +23,7 @@ float box_bound(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& sl
 
 }  // namespace
 
-TB_GUEST_FUNCTION(PlaceObject) {
-  const uint32_t object = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(PlaceObject, uint32_t object) {
   auto& obj = View<ObjectRecord>(base, object);
   const uint32_t position = obj.position;
   if (position == 0) return;  // not in play: no rooms to keep up to date
@@ -38,7 +37,7 @@ TB_GUEST_FUNCTION(PlaceObject) {
     } else {
       p.rooms[0] = kNoRoom;
     }
-  } else if (const uint32_t box = CallGuest(ctx, base, slots::ObjectModelQuery, {object}); box != 0) {
+  } else if (const uint32_t box = slots::ObjectModelQuery.Call(ctx, base, object); box != 0) {
     const uint32_t matrix = object + 24;
     const float margin = ImageFloat(base, kPlacementMargin);
     float lo[3], hi[3];
@@ -56,15 +55,12 @@ TB_GUEST_FUNCTION(PlaceObject) {
       StoreF32(base, min_at + 4 * k, lo[k] + at);
       StoreF32(base, max_at + 4 * k, hi[k] + at);
     }
-    ctx.f1.f64 = radius;
-    CallGuest(ctx, base, slots::PositionPlacementUpdate, {position, min_at, max_at});
+    slots::PositionPlacementUpdate.Call(ctx, base, position, min_at, max_at, radius);
   }
   StageObjectsCallsUp().update_position_rooms_b.Call(ctx, base, position);
 }
 
-TB_GUEST_FUNCTION(PositionPlacementUpdate) {
-  const uint32_t position = ctx.r3.u32, min_at = ctx.r4.u32, max_at = ctx.r5.u32;
-  const double radius = ctx.f1.f64;
+TB_GUEST_SIGNED_FUNCTION(PositionPlacementUpdate, uint32_t position, uint32_t min_at, uint32_t max_at, double radius) {
   GuestFrame frame(ctx, 48, 9);
   const uint32_t ground = frame.locals(), count = frame.locals() + 4, list = frame.locals() + 8;
   Store32(base, count, 0);
@@ -95,8 +91,7 @@ TB_GUEST_FUNCTION(PositionPlacementUpdate) {
   q.rooms[n] = kNoRoom;
 }
 
-TB_GUEST_FUNCTION(ModelInstanceQuery) {
-  const uint32_t header = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(ModelInstanceQuery, uint32_t header) {
   const uint32_t first = Load32(base, header);
   const auto box_child = [&](uint32_t node) -> uint32_t {
     for (uint32_t child = View<ModelNode>(base, node).first_child.get(); child != 0; child = View<ModelNode>(base, child).next_sibling.get())
@@ -109,5 +104,5 @@ TB_GUEST_FUNCTION(ModelInstanceQuery) {
     const uint32_t first_child = View<ModelNode>(base, first).first_child.get();
     if (data == 0 && first_child != 0) data = box_child(first_child);
   }
-  ctx.r3.u64 = data;
+  return data;
 }

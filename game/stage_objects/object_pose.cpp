@@ -28,7 +28,7 @@ constexpr uint32_t kSeatedOnObject = 0x8000;
 float fused_sub(float g, float k, float m) { return static_cast<float>(std::fma(-k, m, g)); }
 
 uint32_t model_box(PPCContext& ctx, uint8_t* base, uint32_t object) {
-  return CallGuest(ctx, base, slots::ObjectModelQuery, {object});
+  return slots::ObjectModelQuery.Call(ctx, base, object);
 }
 
 void pose(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t point, uint32_t matrix, uint32_t triangle) {
@@ -105,7 +105,7 @@ TB_GUEST_SIGNED_FUNCTION(SeatObjectAlongY, uint32_t object, uint32_t ref, uint32
       s.z = fused_sub(g.z, ymin, t6);
       const float lift = ImageFloat(base, kConst30B4);
       const uint32_t other =
-          t != 0 ? CallGuest(ctx, base, slots::FindObjectAtPoint, {ref, View<CollisionTile>(base, t).room}) : 0;
+          t != 0 ? slots::FindObjectAtPoint.Call(ctx, base, ref, View<CollisionTile>(base, t).room) : 0;
       bool on_other = false;
       if (other != 0 && View<ObjectRecord>(base, other).position != 0) {
         WorldGeometryCallsUp().position_collision_data.Call(
@@ -159,9 +159,7 @@ TB_GUEST_FUNCTION(SeatObjectAlongZ) {
   CallGuest(ctx, base, slots::ObjectMatrixStep, {object});
 }
 
-TB_GUEST_FUNCTION(FindObjectAtPoint) {
-  const uint32_t point = ctx.r3.u32;
-  const uint8_t room = ctx.r4.u8;
+TB_GUEST_SIGNED_FUNCTION(FindObjectAtPoint, uint32_t point, uint8_t room) {
   GuestFrame frame(ctx, 16);
   const uint32_t out = frame.locals();
   uint32_t found = 0;
@@ -178,7 +176,7 @@ TB_GUEST_FUNCTION(FindObjectAtPoint) {
       break;
     }
   }
-  ctx.r3.u64 = found;
+  return found;
 }
 
 TB_GUEST_SIGNED_FUNCTION(PositionLightColour, uint32_t position, uint32_t c) {

@@ -64,23 +64,22 @@ constexpr int16_t kFirstGroupedModel = 212;
 }  // namespace
 }  // namespace tb
 
-TB_GUEST_FUNCTION(FindKind8ObjectByCode) {
+TB_GUEST_SIGNED_FUNCTION(FindKind8ObjectByCode, uint8_t arg1, uint32_t arg2) {
   unsigned steps = 0;
-  ctx.r3.u64 = find_by_code(base, ctx.r3.u8, ctx.r4.u32, steps);
+  return find_by_code(base, arg1, arg2, steps);
 }
 
-TB_GUEST_FUNCTION(FindKind8ObjectInWorld) {
-  const uint32_t code = ctx.r3.u8;
+TB_GUEST_SIGNED_FUNCTION(FindKind8ObjectInWorld, uint8_t arg1) {
+  const uint32_t code = arg1;
   unsigned walked = 0;
   for (uint32_t r = DrawCallsUp().active_list_tail.Call(ctx, base); r != 0 && walked++ < kPositionCount;
        r = View<PositionRecord>(base, r).previous.get()) {
-    const uint32_t found = CallGuest(ctx, base, slots::FindKind8ObjectByCode, {code, r});
+    const uint32_t found = slots::FindKind8ObjectByCode.Call(ctx, base, code, r);
     if (found != 0 && (View<ObjectRecord>(base, found).state & kStateInFlight) == 0) {
-      ctx.r3.u64 = found;
-      return;
+      return found;
     }
   }
-  ctx.r3.u64 = 0;
+  return 0;
 }
 
 TB_GUEST_SIGNED_FUNCTION(SetHeldObjectFlag, uint32_t arg1, uint32_t arg2) {

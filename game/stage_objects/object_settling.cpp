@@ -56,7 +56,7 @@ TB_GUEST_SIGNED_FUNCTION(ActiveObjectRotateStep, uint32_t object, uint32_t v) {
   const uint32_t rest_q = motion + static_cast<uint32_t>(offsetof(MotionRecord, rest_orientation));
   slots::MatrixFacingDirection.Call(ctx, base, matrix, angles);
   slots::MatrixFromEulerAngles.Call(ctx, base, angles, m1);
-  CallGuest(ctx, base, slots::MatrixFromEulerAnglesAlt, {angles, start});
+  slots::MatrixFromEulerAnglesAlt.Call(ctx, base, angles, start);
 
   slots::MatrixTransposeRotation.Call(ctx, base, m1, m2);
   slots::MatrixMultiplyAlt.Call(ctx, base, m2, matrix, m3);
@@ -89,7 +89,7 @@ TB_GUEST_SIGNED_FUNCTION(ActiveObjectRotateStep, uint32_t object, uint32_t v) {
   }
   l.rest[15] = one;
   slots::MatrixFacingDirection.Call(ctx, base, rest, angles);
-  CallGuest(ctx, base, slots::MatrixFromEulerAnglesAlt, {angles, rest_q});
+  slots::MatrixFromEulerAnglesAlt.Call(ctx, base, angles, rest_q);
   slots::QuaternionBlendLinear.Call(ctx, base, start, rest_q);
   m.motion96 = zero;
 

@@ -52,7 +52,7 @@ int32_t condition(PPCContext& ctx, uint8_t* base, uint32_t record) {
            slots::ObjectStateTest.Call(ctx, base, object) != 0;
   };
   const auto carried = [&](uint32_t object) {
-    return CallGuest(ctx, base, slots::PlayerListHasValue, {View<ObjectRecord>(base, object).position}) != 0;
+    return slots::PlayerListHasValue.Call(ctx, base, View<ObjectRecord>(base, object).position) != 0;
   };
   const auto& c = View<ConditionRecord>(base, record);
   const uint32_t w4 = c.value;
@@ -151,7 +151,7 @@ TB_GUEST_SIGNED_FUNCTION(ObjectiveStatus, int32_t arg1) { return objective_statu
 // Marks the objective list changed for the pages that show it.
 TB_GUEST_SIGNED_FUNCTION(SetObjectivesChanged) { Store32(base, kObjectivesChangedWord, 1); }
 
-TB_GUEST_FUNCTION(ObjectiveCount) { ctx.r3.s64 = static_cast<int32_t>(Load32(base, kLastObjectiveIndex)) + 1; }
+TB_GUEST_SIGNED_FUNCTION(ObjectiveCount) { return static_cast<int32_t>(Load32(base, kLastObjectiveIndex)) + 1; }
 
 TB_GUEST_SIGNED_FUNCTION(AllObjectivesComplete) {
   for (int32_t i = 0; i < static_cast<int32_t>(Load32(base, kLastObjectiveIndex)) + 1; ++i) {
@@ -279,24 +279,22 @@ uint32_t objective_start(const uint8_t* base, int32_t n) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(BriefingText) {
-  const uint32_t section = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(BriefingText, uint32_t section) {
   for (uint32_t r = Load32(base, kBriefingTextListWord), n = 0; r != 0 && n < kObjectiveRecordLimit;
        r = View<BriefingTextRecord>(base, r).next, ++n) {
     const auto& text = View<BriefingTextRecord>(base, r);
     if (text.section != section) continue;
     if (const uint16_t id = text.text; id != 0) {
-      ctx.r3.u64 = CallGuest(ctx, base, slots::TextById, {id});
-      return;
+      return CallGuest(ctx, base, slots::TextById, {id});
     }
     break;
   }
-  ctx.r3.u64 = CallGuest(ctx, base, slots::TextById, {kBriefingFallback[section < 2 ? section : 2]});
+  return CallGuest(ctx, base, slots::TextById, {kBriefingFallback[section < 2 ? section : 2]});
 }
 
-TB_GUEST_FUNCTION(ObjectiveDescription) {
-  const uint32_t start = objective_start(base, ctx.r3.s32);
-  ctx.r3.u64 = start != 0 ? CallGuest(ctx, base, slots::TextById, {View<ObjectiveStartRecord>(base, start).text}) : 0;
+TB_GUEST_SIGNED_FUNCTION(ObjectiveDescription, int32_t arg1) {
+  const uint32_t start = objective_start(base, arg1);
+  return start != 0 ? CallGuest(ctx, base, slots::TextById, {View<ObjectiveStartRecord>(base, start).text}) : 0;
 }
 
 TB_GUEST_SIGNED_FUNCTION(ObjectiveStartField, int32_t arg1) {

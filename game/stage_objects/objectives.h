@@ -19,7 +19,7 @@ TB_DECLARE_GUEST_SIGNED(FindTagRecord, 0, uint32_t(uint32_t))
 TB_DECLARE_GUEST_SIGNED(AllObjectivesComplete, 0x820CC338, uint32_t())
 
 // () -> the number of objectives; (number) -> its status (1 complete).
-TB_DECLARE_GUEST(ObjectiveCount, 0x820CC050)
+TB_DECLARE_GUEST_SIGNED(ObjectiveCount, 0x820CC050, int32_t())
 TB_DECLARE_GUEST_SIGNED(ObjectiveStatus, 0x820CC0D0, int32_t(int32_t))
 
 TB_DECLARE_GUEST_SIGNED(ObjectiveStatusText, 0x820CC3E0, void())
@@ -31,10 +31,10 @@ TB_DECLARE_GUEST_SIGNED(FreezeObjectiveMessages, 0, void())
 
 // (section) -> the text of that section: 0 the mission's title, 1..4 the
 // briefing; the menus knew it as ObjectiveText.
-TB_DECLARE_GUEST(BriefingText, 0x820CBFB8)
+TB_DECLARE_GUEST_SIGNED(BriefingText, 0x820CBFB8, uint32_t(uint32_t))
 
 // (n) -> objective n's text, or 0; its minimum difficulty byte, or 0.
-TB_DECLARE_GUEST(ObjectiveDescription, 0x820CC060)
+TB_DECLARE_GUEST_SIGNED(ObjectiveDescription, 0x820CC060, uint32_t(int32_t))
 TB_DECLARE_GUEST_SIGNED(ObjectiveStartField, 0x820CC098, uint64_t(int32_t))
 
 // Tags, objectives and the link lists of the set-up records: (record), each

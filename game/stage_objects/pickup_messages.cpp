@@ -99,8 +99,10 @@ void clear_buffer(uint8_t* base, uint32_t buffer, uint16_t first) {
 
 TB_GUEST_SIGNED_FUNCTION(ObjectPickupStep, int32_t type, int32_t amount, uint32_t with_sound, uint32_t with_message) {
   if (amount <= 0) return;
-  const int32_t count = static_cast<int32_t>(CallGuest(ctx, base, slots::GetAmmoCount, {static_cast<uint32_t>(type)}));
-  const int32_t cap = static_cast<int32_t>(CallGuest(ctx, base, slots::AmmoTypeAmount, {static_cast<uint32_t>(type)}));
+  const int32_t count = static_cast<int32_t>(static_cast<uint32_t>(slots::GetAmmoCount.Call(ctx, base,
+                                                                                            static_cast<uint32_t>(type))));
+  const int32_t cap = static_cast<int32_t>(static_cast<uint32_t>(slots::AmmoTypeAmount.Call(ctx, base,
+                                                                                            static_cast<uint32_t>(type))));
   if (count < cap)
     slots::GivePlayerAmmo.Call(ctx, base, static_cast<int32_t>(type),
                                static_cast<int32_t>(static_cast<uint32_t>(count) + static_cast<uint32_t>(amount)));
@@ -212,12 +214,11 @@ TB_GUEST_SIGNED_FUNCTION(ShowObjectMessage, uint32_t code) {
   show_line(ctx, base, buffer);
 }
 
-TB_GUEST_FUNCTION(PropertyBytesEqual) {
-  const uint32_t a = ctx.r3.u32, b = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(PropertyBytesEqual, uint32_t a, uint32_t b) {
   const auto read = [&](uint32_t record) {
     return static_cast<uint8_t>(CallGuestAddress(ctx, base, Load32(base, Load32(base, record) + 4 * 6), {record}));
   };
   const uint8_t vb = read(b);
   const uint8_t va = read(a);
-  ctx.r3.u64 = va == vb ? 1 : 0;
+  return va == vb ? 1 : 0;
 }

@@ -54,9 +54,8 @@ TB_GUEST_SIGNED_FUNCTION(PositionRangeScan, uint32_t point, uint32_t vertices, u
   return n >= 1;
 }
 
-TB_GUEST_FUNCTION(SeparatingEdgeTest) {
-  const uint32_t a_at = ctx.r3.u32, b_at = ctx.r5.u32;
-  const int32_t na = static_cast<int32_t>(ctx.r4.u32), nb = static_cast<int32_t>(ctx.r6.u32);
+TB_GUEST_SIGNED_FUNCTION(SeparatingEdgeTest, uint32_t a_at, uint32_t arg2, uint32_t b_at, uint32_t arg4) {
+  const int32_t na = static_cast<int32_t>(arg2), nb = static_cast<int32_t>(arg4);
   const double d0 = ImageDouble(base, kDoubleZero);
   GuestFrame frame(ctx, 16);
   const uint32_t point = frame.locals();
@@ -70,8 +69,7 @@ TB_GUEST_FUNCTION(SeparatingEdgeTest) {
       at.y = ImageFloat(base, kConstA80);
       at.z = ai.z;
       if (slots::PositionRangeScan.Call(ctx, base, point, b_at, static_cast<uint32_t>(nb)) != 0) {
-        ctx.r3.u64 = 0;
-        return;
+        return 0;
       }
       continue;
     }
@@ -89,11 +87,10 @@ TB_GUEST_FUNCTION(SeparatingEdgeTest) {
       if ((v < d && r < d) || (v > d && r > d)) separates = false;
     }
     if (separates) {
-      ctx.r3.u64 = 1;
-      return;
+      return 1;
     }
   }
-  ctx.r3.u64 = 0;
+  return 0;
 }
 
 TB_GUEST_SIGNED_FUNCTION(DoorOpeningClass, uint32_t position) {
@@ -126,16 +123,14 @@ TB_GUEST_SIGNED_FUNCTION(RoomRectUnion, uint32_t position, uint32_t out) {
   return any;
 }
 
-TB_GUEST_FUNCTION(SegmentVersusThings) {
-  const uint32_t skip = ctx.r3.u32, start = ctx.r4.u32, end = ctx.r5.u32, mask = ctx.r6.u32;
-  const uint32_t hit_a = ctx.r7.u32, hit_b = ctx.r8.u32, rooms = ctx.r9.u32;
+TB_GUEST_SIGNED_FUNCTION(SegmentVersusThings, uint32_t skip, uint32_t start, uint32_t end, uint32_t mask,
+                         uint32_t hit_a, uint32_t hit_b, uint32_t rooms) {
   const uint32_t alt = slots::GetAltControlRecord.Call(ctx, base);
   float d[3];
   for (unsigned k = 0; k < 3; ++k) d[k] = LoadF32(base, end + 4 * k) - LoadF32(base, start + 4 * k);
   const float length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
   if (length == ImageFloat(base, kConstA80)) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   GuestFrame frame(ctx, 64, 10);
   const uint32_t dir = frame.locals(), view_start = dir + 16, view_dir = dir + 32, nearest = dir + 48;
@@ -146,8 +141,7 @@ TB_GUEST_FUNCTION(SegmentVersusThings) {
   slots::MatrixRotateVectorTo.Call(ctx, base, view, dir, view_dir);
   StoreF32(base, nearest, length);
   if (mask == 0) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   WorldGeometryCallsUp().room_visibility_query.Call(ctx, base, rooms);
   const uint32_t table = Load32(base, kRoomQueryListWord);
@@ -200,5 +194,5 @@ TB_GUEST_FUNCTION(SegmentVersusThings) {
       Store32(base, kSegmentHitViewDirection + 4 * k, Load32(base, view_dir + 4 * k));
     }
   }
-  ctx.r3.u64 = hit;
+  return hit;
 }

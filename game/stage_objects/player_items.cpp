@@ -146,8 +146,7 @@ TB_GUEST_SIGNED_FUNCTION(MostUsedItemPair, uint32_t first, uint32_t second) {
   }
 }
 
-TB_GUEST_FUNCTION(ScanPlayerItemList) {
-  const uint32_t pa = ctx.r3.u32, pb = ctx.r4.u32, check = ctx.r5.u32, group = ctx.r6.u32;
+TB_GUEST_SIGNED_FUNCTION(ScanPlayerItemList, uint32_t pa, uint32_t pb, uint32_t check, uint32_t group) {
   const uint32_t player = CurrentPlayerAddress(base);
   const int32_t a0 = static_cast<int32_t>(Load32(base, pa)), b0 = static_cast<int32_t>(Load32(base, pb));
   int32_t a = a0, b = b0;
@@ -215,14 +214,14 @@ TB_GUEST_FUNCTION(ScanPlayerItemList) {
   write(a, b);
 }
 
-TB_GUEST_FUNCTION(CountInventoryEntries) {
+TB_GUEST_SIGNED_FUNCTION(CountInventoryEntries) {
   const uint32_t player = CurrentPlayerAddress(base);
   int32_t count = leading_run(base, player);
   walk_list(base, player, [&](uint32_t e) {
     count += counted(base, player, e);
     return false;
   });
-  ctx.r3.u64 = static_cast<uint32_t>(count);
+  return static_cast<uint32_t>(count);
 }
 
 TB_GUEST_SIGNED_FUNCTION(InventoryEntryKey, uint32_t e) {
@@ -237,9 +236,9 @@ TB_GUEST_SIGNED_FUNCTION(InventoryEntryKey, uint32_t e) {
   return key;
 }
 
-TB_GUEST_FUNCTION(ItemListEntryAt) {
+TB_GUEST_SIGNED_FUNCTION(ItemListEntryAt, uint32_t arg1) {
   const uint32_t player = CurrentPlayerAddress(base);
-  int32_t q = static_cast<int32_t>(ctx.r3.u32) - leading_run(base, player);
+  int32_t q = static_cast<int32_t>(arg1) - leading_run(base, player);
   uint32_t found = 0;
   if (q >= 0) {
     walk_list(base, player, [&](uint32_t e) {
@@ -248,26 +247,25 @@ TB_GUEST_FUNCTION(ItemListEntryAt) {
       return found != 0;
     });
   }
-  ctx.r3.u64 = found;
+  return found;
 }
 
-TB_GUEST_FUNCTION(ItemCodeAtListIndex) {
-  const int32_t q = static_cast<int32_t>(ctx.r3.u32);
-  const uint32_t e = CallGuest(ctx, base, slots::ItemListEntryAt, {ctx.r3.u32});
+TB_GUEST_SIGNED_FUNCTION(ItemCodeAtListIndex, uint32_t arg1) {
+  const int32_t q = static_cast<int32_t>(arg1);
+  const uint32_t e = slots::ItemListEntryAt.Call(ctx, base, arg1);
   if (e != 0) {
-    ctx.r3.u64 = slots::InventoryEntryKey.Call(ctx, base, e);
-    return;
+    return slots::InventoryEntryKey.Call(ctx, base, e);
   }
   const bool leading = q >= 0 && q < leading_run(base, CurrentPlayerAddress(base));
-  ctx.r3.u64 = leading ? static_cast<uint32_t>(leading_code(base, q)) : 0;
+  return leading ? static_cast<uint32_t>(leading_code(base, q)) : 0;
 }
 
 // The run is counted as the listing shows it: with the item-set variant it
 // holds 31 codes and code 2 is not in it, so a key keeps the position that
 // the item pages give it.
-TB_GUEST_FUNCTION(InventoryPositionOfKey) {
+TB_GUEST_SIGNED_FUNCTION(InventoryPositionOfKey, uint32_t arg1) {
   const uint32_t player = CurrentPlayerAddress(base);
-  const int32_t key = static_cast<int32_t>(ctx.r3.u32);
+  const int32_t key = static_cast<int32_t>(arg1);
   const int32_t run = leading_run(base, player);
   int32_t count = run;
   if (run != 0 && key <= kFixedCodes) {
@@ -275,8 +273,7 @@ TB_GUEST_FUNCTION(InventoryPositionOfKey) {
     else if (variant(base) && key == 2) count = -1;
     else count = key == 1 || !variant(base) ? key - 1 : key - 2;
     if (count >= 0 || key < 1) {
-      ctx.r3.u64 = static_cast<uint32_t>(count);
-      return;
+      return static_cast<uint32_t>(count);
     }
     count = run;
   }
@@ -302,30 +299,30 @@ TB_GUEST_FUNCTION(InventoryPositionOfKey) {
     ++count;
     return false;
   });
-  ctx.r3.u64 = static_cast<uint32_t>(answer);
+  return static_cast<uint32_t>(answer);
 }
 
 TB_GUEST_FUNCTION(SyncItemListSelection) {
   const uint32_t player = CurrentPlayerAddress(base);
   const uint32_t held = CallGuest(ctx, base, slots::PlayerHandWord, {0});
   View<PlayerRecord>(base, player).selected_position = 0;
-  const int32_t n = static_cast<int32_t>(CallGuest(ctx, base, slots::CountInventoryEntries, {}));
+  const int32_t n = static_cast<int32_t>(slots::CountInventoryEntries.Call(ctx, base));
   for (int32_t i = 0; i < n; ++i) {
-    if (CallGuest(ctx, base, slots::ItemCodeAtListIndex, {static_cast<uint32_t>(i)}) == held) {
+    if (slots::ItemCodeAtListIndex.Call(ctx, base, static_cast<uint32_t>(i)) == held) {
       View<PlayerRecord>(base, player).selected_position = i;
       return;
     }
   }
 }
 
-TB_GUEST_FUNCTION(PlayerListHasValue) {
-  const uint32_t player = CurrentPlayerAddress(base), position = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(PlayerListHasValue, uint32_t arg1) {
+  const uint32_t player = CurrentPlayerAddress(base), position = arg1;
   bool found = false;
   walk_list(base, player, [&](uint32_t e) {
     found = View<InventoryEntry>(base, e).kind.get() == kKindObject && View<InventoryEntry>(base, e).code.get() == position;
     return found;
   });
-  ctx.r3.u64 = found ? 1 : 0;
+  return found ? 1 : 0;
 }
 
 TB_GUEST_SIGNED_FUNCTION(FindPlayerEntryByKey, uint32_t arg1) {

@@ -17,15 +17,15 @@ TB_DECLARE_GUEST_SIGNED(InventoryEntryKey, 0x820C19C8, uint32_t(uint32_t))  // a
 // The numbered item list: () -> its number of positions; (position) -> the
 // list entry there, 0 for the leading run or outside; (position) -> the item
 // code there, 0 outside.
-TB_DECLARE_GUEST(CountInventoryEntries, 0x820C1688)
-TB_DECLARE_GUEST(ItemListEntryAt, 0x820C1750)  // also known as InventoryEntryAtPosition
-TB_DECLARE_GUEST(ItemCodeAtListIndex, 0x820C2538)  // also known as InventoryKeyAtPosition
+TB_DECLARE_GUEST_SIGNED(CountInventoryEntries, 0x820C1688, uint32_t())
+TB_DECLARE_GUEST_SIGNED(ItemListEntryAt, 0x820C1750, uint32_t(uint32_t))  // also known as InventoryEntryAtPosition
+TB_DECLARE_GUEST_SIGNED(ItemCodeAtListIndex, 0x820C2538, uint32_t(uint32_t))  // also known as InventoryKeyAtPosition
 
 // (position) -> 1 when the current player's carried list holds it.
-TB_DECLARE_GUEST(PlayerListHasValue, 0x820C1630)
+TB_DECLARE_GUEST_SIGNED(PlayerListHasValue, 0x820C1630, uint32_t(uint32_t))
 
 // (item code) -> its position in the current player's inventory, -1 none.
-TB_DECLARE_GUEST(InventoryPositionOfKey, 0x820C18B8)  // also known as InventoryPositionOfItem
+TB_DECLARE_GUEST_SIGNED(InventoryPositionOfKey, 0x820C18B8, uint32_t(uint32_t))  // also known as InventoryPositionOfItem
 
 // (entries): the current player's inventory list.
 TB_DECLARE_GUEST_SIGNED(AllocPlayerInventory, 0x820C2800, void(uint32_t))
@@ -35,7 +35,7 @@ TB_DECLARE_GUEST_SIGNED(PushPlayerEntry, 0x820C1DE8, void(uint32_t))
 
 // (address of code a, address of code b, ammunition test, 1 = codes 33..83):
 // both codes set to the selection after (a, b) in the player's item list.
-TB_DECLARE_GUEST(ScanPlayerItemList, 0x820C2240)
+TB_DECLARE_GUEST_SIGNED(ScanPlayerItemList, 0x820C2240, void(uint32_t, uint32_t, uint32_t, uint32_t))
 
 // (hand 0 item, hand 1 item): the time the pair is held.
 TB_DECLARE_GUEST_SIGNED(RecordHeldPairTime, 0x820C1EC0, void(uint32_t, uint32_t))  // also known as HeldItemPairTimeStep

@@ -66,9 +66,7 @@ TB_GUEST_FUNCTION(FindRoomForPosition) {
   Store32(base, out, room);
   if (room != 0) {
     const auto& point = View<Vec3>(base, p);
-    ctx.f1.f64 = point.x;
-    ctx.f2.f64 = point.z;
-    if (CallGuest(ctx, base, slots::PointInTilePlaneTriangle, {room}) != 0) {
+    if (slots::PointInTilePlaneTriangle.Call(ctx, base, room, point.x, point.z) != 0) {
       ctx.r3.u64 = 1;
       return;
     }

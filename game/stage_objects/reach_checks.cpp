@@ -81,7 +81,7 @@ float bearing(PPCContext& ctx, uint8_t* base, float x, float z, float ex, float 
 
 void edge_angles(PPCContext& ctx, uint8_t* base, uint32_t door, uint32_t mode, float& a, float& b) {
   const uint32_t pad = bound_pad(base, door);
-  const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
+  const uint32_t body = slots::GetPlayerBodyObject.Call(ctx, base);
   const auto& player = View<PlayerRecord>(base, CurrentPlayerAddress(base));
   const auto& eye = View<PositionRecord>(base, body);
   const float k = ImageFloat(base, kEyeAhead);
@@ -169,7 +169,7 @@ bool object_in_reach(PPCContext& ctx, uint8_t* base, uint32_t position) {
   if ((pos.flags & kUsable) == 0) return false;
   if ((o.flag_byte & 0x80) != 0 && (to_int(o.damage) >> 2) != -1) return false;
   if ((flags & kUsedUp) != 0) return false;
-  const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
+  const uint32_t body = slots::GetPlayerBodyObject.Call(ctx, base);
   const Offset off = offset_from_body(base, object, body);
   const bool tall = kind == 40 && (flags & kTallObject) != 0;
   const float h = ImageFloat(base, tall ? kConst3F34 : kConstB7C);
@@ -213,7 +213,7 @@ TB_GUEST_FUNCTION(DoorRangeCheck) {
   const auto go_on = [&] { ctx.r3.u64 = 1; };
   if ((d.object.flags & kUsedUp) != 0 || !(d.full_open > zero(base)) || (pos.flags & kUsable) == 0)
     return go_on();
-  const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
+  const uint32_t body = slots::GetPlayerBodyObject.Call(ctx, base);
   const Offset o = offset_from_body(base, door, body);
   const bool near = o.d2 < ImageFloat(base, kConst4564) && o.dy < ImageFloat(base, kConstB7C) &&
                     o.dy > ImageFloat(base, kDoorBelow);
@@ -223,8 +223,8 @@ TB_GUEST_FUNCTION(DoorRangeCheck) {
     StageObjectsCallsUp().position_type_step.Call(ctx, base, position, door_rooms);
     StageObjectsCallsUp().position_type_step.Call(ctx, base, body, body_rooms);
     if (StageObjectsCallsUp().room_lists_intersect.Call(ctx, base, door_rooms, body_rooms) == 0) return go_on();
-    ctx.f1.f64 = ImageFloat(base, kConstBD8);
-    if (CallGuest(ctx, base, slots::PointInBoundPad, {body + kPositionPoint, 0, bound_pad(base, door)}) == 0)
+    if (slots::PointInBoundPad.Call(ctx, base, body + kPositionPoint, 0u, bound_pad(base, door),
+                                    ImageFloat(base, kConstBD8)) == 0)
       return go_on();
   }
   uint32_t r = slots::DoorFacingCheck.Call(ctx, base, door, 0u);
@@ -241,6 +241,6 @@ TB_GUEST_SIGNED_FUNCTION(DoorEdgeAngles, uint32_t door, uint32_t out_a, uint32_t
   StoreF32(base, out_b, b);
 }
 
-TB_GUEST_FUNCTION(PointInBoundPad) {
-  ctx.r3.u64 = point_in_pad(base, ctx.r3.u32, ctx.r5.u32, static_cast<float>(ctx.f1.f64)) ? 1 : 0;
+TB_GUEST_SIGNED_FUNCTION(PointInBoundPad, uint32_t arg1, uint32_t, uint32_t arg3, double float1) {
+  return point_in_pad(base, arg1, arg3, static_cast<float>(float1)) ? 1 : 0;
 }

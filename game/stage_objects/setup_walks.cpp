@@ -78,19 +78,17 @@ TB_GUEST_SIGNED_FUNCTION(SetupRecordSizeWords,
 
 TB_GUEST_SIGNED_FUNCTION(SetupRecordByIndex, int32_t arg1) { return record_by_index(base, arg1); }
 
-TB_GUEST_FUNCTION(FindSetupRecordIndex) {
-  const uint32_t wanted = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(FindSetupRecordIndex, uint32_t wanted) {
   int32_t found = -1;
   walk(base, [&](uint32_t record, int32_t index) {
     if (record != wanted) return true;
     found = index;
     return false;
   });
-  ctx.r3.s64 = found;
+  return found;
 }
 
-TB_GUEST_FUNCTION(FindSetupRecordIndexB) {
-  const uint32_t position = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(FindSetupRecordIndexB, uint32_t position) {
   int32_t found = -1;
   const SetupListExtent list = SetupList(base);
   walk(base, [&](uint32_t record, int32_t index) {
@@ -100,7 +98,7 @@ TB_GUEST_FUNCTION(FindSetupRecordIndexB) {
     found = index;
     return false;
   });
-  ctx.r3.s64 = found;
+  return found;
 }
 
 TB_GUEST_SIGNED_FUNCTION(ObjectRecordByIndex, int32_t arg1) {
@@ -113,14 +111,13 @@ TB_GUEST_SIGNED_FUNCTION(ObjectRecordByIndex, int32_t arg1) {
              : 0;
 }
 
-TB_GUEST_FUNCTION(CountSetupRecordsOfKind) {
-  const uint8_t kind = ctx.r3.u8;
+TB_GUEST_SIGNED_FUNCTION(CountSetupRecordsOfKind, uint8_t kind) {
   uint32_t count = 0;
   walk(base, [&](uint32_t record, int32_t) {
     count += View<SetupRecordHead>(base, record).kind == kind;
     return true;
   });
-  ctx.r3.u64 = count;
+  return count;
 }
 
 TB_GUEST_FUNCTION(WalkSetupRecordsForObject) {

@@ -207,7 +207,7 @@ TB_GUEST_SIGNED_FUNCTION(ShotVersusObject, uint32_t position, uint32_t shot) {
   if ((obj.state & kNotShootable) || (obj.exclusion & kNeverShot))
     return;
   const uint32_t model = obj.model;
-  const uint32_t box = CallGuest(ctx, base, slots::ModelInstanceQuery, {View<ModelRecord>(base, model).header.get()});
+  const uint32_t box = slots::ModelInstanceQuery.Call(ctx, base, View<ModelRecord>(base, model).header.get());
   // A model without a box node gives no coarse test: its parts are tested,
   // each against the depth limit itself.
   if (box != 0) {

@@ -93,9 +93,7 @@ TB_GUEST_FUNCTION(SetupAimedObject) {
   c.seen_ticks = 0;
 }
 
-TB_GUEST_FUNCTION(SetupMountedObject) {
-  const uint32_t stage = ctx.r3.u32, record = ctx.r4.u32;
-  const int32_t index = ctx.r5.s32;
+TB_GUEST_SIGNED_FUNCTION(SetupMountedObject, uint32_t stage, uint32_t record, int32_t index) {
   auto& m = View<MountedObjectRecord>(base, record);
   auto& o = m.object;
   copy_template(base, record + kObjSequences);
@@ -117,14 +115,13 @@ TB_GUEST_FUNCTION(SetupMountedObject) {
     convert_strength(base, record);
     const float extra = ImageFloat(base, kConst40DC) * static_cast<float>(o.extra_scale.get());
     if (slots::CountPlayers.Call(ctx, base) > 1) o.flag_byte |= kObjByteMultiplayer;
-    const uint32_t t = CallGuest(ctx, base, slots::CreateObjectInstanceFromAsset, {record});
+    const uint32_t t = slots::CreateObjectInstanceFromAsset.Call(ctx, base, record);
     const uint32_t s = slots::TakeAttachmentSlot.Call(ctx, base);
     o.linked = s;
     if (t != 0 && s != 0) {
       o.state |= kObjectOnModelPart;
       const uint32_t instance = o.model;
-      ctx.f1.f64 = View<ModelRecord>(base, instance).scale.get() * extra;
-      CallGuest(ctx, base, slots::StoreFloatAt20, {instance});
+      slots::StoreFloatAt20.Call(ctx, base, instance, View<ModelRecord>(base, instance).scale.get() * extra);
       View<ModelRecord>(base, instance).parent_model = carrier_instance;
       const int32_t selector = m.carrier_node;
       View<ModelRecord>(base, instance).parent_node =
@@ -164,11 +161,10 @@ TB_GUEST_SIGNED_FUNCTION(SetupCarriedObject, uint32_t stage, uint32_t record, in
     log()->warn("Stage set-up: character {} of carried record {} is not there", id + 1, index + 1);
     return;
   }
-  CallGuest(ctx, base, slots::CreateCarriedObject, {record, c});
+  slots::CreateCarriedObject.Call(ctx, base, record, c);
 }
 
-TB_GUEST_FUNCTION(CreateCarriedObject) {
-  const uint32_t record = ctx.r3.u32, character = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(CreateCarriedObject, uint32_t record, uint32_t character) {
   convert_strength(base, record);
   const uint32_t override_model = Load32(base, kCarriedModelOverride);
   const int32_t model = override_model != kNoOverride ? static_cast<int32_t>(override_model)
@@ -176,9 +172,8 @@ TB_GUEST_FUNCTION(CreateCarriedObject) {
   const uint32_t entry = AssetEntry(base, model);
   if (entry == 0) {
     log()->warn("Stage set-up: carried object of model {} is not in the asset table", model);
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   slots::AssetLoadOnce.Call(ctx, base, static_cast<int32_t>(model));
-  ctx.r3.u64 = slots::CreateAttachedInstance.Call(ctx, base, record, character, Load32(base, entry), 0u, 0u);
+  return slots::CreateAttachedInstance.Call(ctx, base, record, character, Load32(base, entry), 0u, 0u);
 }

@@ -30,31 +30,31 @@ TB_DECLARE_GUEST_SIGNED(SetPlayerBitAndPlaySound, 0x820DC7F8, void())
 TB_DECLARE_GUEST(CircleTouchesOutline, 0x820D7D78)  // also known as PolygonReachTest
 
 // Once per frame, after the first player's world walk: the stage states.
-TB_DECLARE_GUEST(StageStateTick, 0x820DFC68)
+TB_DECLARE_GUEST_SIGNED(StageStateTick, 0x820DFC68, void())
 
 // Object placement: the rooms an object lies in, from its model's box.
 // (object).
-TB_DECLARE_GUEST(PlaceObject, 0x820D0458)
+TB_DECLARE_GUEST_SIGNED(PlaceObject, 0x820D0458, void(uint32_t))
 // (position, minimum corner, maximum corner, f1 radius): rewrites its rooms.
-TB_DECLARE_GUEST(PositionPlacementUpdate, 0x820CEDF8)
+TB_DECLARE_GUEST_SIGNED(PositionPlacementUpdate, 0x820CEDF8, void(uint32_t, uint32_t, uint32_t, double))
 // (position, shot): the bullet tested against a drawn object's model; hits
 // go to the shot's list.
 TB_DECLARE_GUEST_SIGNED(ShotVersusObject, 0x820DB2F0, void(uint32_t, uint32_t))
 // (model header) -> the data of its box node, 0 when none is near the top.
-TB_DECLARE_GUEST(ModelInstanceQuery, 0x820D4A60)
+TB_DECLARE_GUEST_SIGNED(ModelInstanceQuery, 0x820D4A60, uint32_t(uint32_t))
 
 // Placement geometry tests on ground-plane outlines of (x, z) float pairs.
 // (point, vertices, count) -> 1 inside or on the border, else 0.
 TB_DECLARE_GUEST_SIGNED(PositionRangeScan, 0x820CE060, uint32_t(uint32_t, uint32_t, uint32_t))
 // (vertices A, count A, vertices B, count B) -> 1 when an edge of A separates B.
-TB_DECLARE_GUEST(SeparatingEdgeTest, 0x820D7910)
+TB_DECLARE_GUEST_SIGNED(SeparatingEdgeTest, 0x820D7910, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t))
 // (door position) -> its opening class bits.
 TB_DECLARE_GUEST_SIGNED(DoorOpeningClass, 0, uint32_t(uint32_t))
 // (position, out rectangle of four floats) -> 1 when a room gave one.
 TB_DECLARE_GUEST_SIGNED(RoomRectUnion, 0x820DE940, uint32_t(uint32_t, uint32_t))
 // (record left out, start, end, kind mask, out hit A, out hit B, room word
 // list) -> 1 when a thing of the rooms was hit; the nearest is reported.
-TB_DECLARE_GUEST(SegmentVersusThings, 0x820D6278)
+TB_DECLARE_GUEST_SIGNED(SegmentVersusThings, 0x820D6278, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
 
 // Ramped motion: (value address, speed address, f1 target, f2 acceleration,
 // f3 deceleration, f4 largest speed), once per tick of the frame step.
@@ -79,13 +79,13 @@ TB_DECLARE_GUEST_SIGNED(ReleaseMotionRecord, 0x820D4870, void(uint32_t))
 TB_DECLARE_GUEST(ActiveObjectMotionStep, 0)
 // (point, f1 near, f2 far, f3 near level) -> 0..255 by the distance from
 // the current player's body.
-TB_DECLARE_GUEST(PlayerDistanceLevel, 0)
+TB_DECLARE_GUEST_SIGNED(PlayerDistanceLevel, 0, uint32_t(uint32_t, float, float, float))
 
 // Object routines of the stage code that the world calls.
 // (position): frees the object's release record or carrier slot.
 TB_DECLARE_GUEST_SIGNED(ReleaseObjectLinks, 0x820D5430, void(uint32_t))
 // (object) -> the data of its model's box node, 0 when none.
-TB_DECLARE_GUEST(ObjectModelQuery, 0x820D4AC0)
+TB_DECLARE_GUEST_SIGNED(ObjectModelQuery, 0x820D4AC0, uint32_t(uint32_t))
 // (box data, matrix) -> f1 one bound of the rotated box.
 TB_DECLARE_GUEST_SIGNED(BoxMinX, 0x820D3978, double(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(BoxMaxX, 0x820D39E0, double(uint32_t, uint32_t))
@@ -143,9 +143,9 @@ TB_DECLARE_GUEST_SIGNED(StageTimerDisplay, 0x820DF930, void())
 
 // Services of the object set-up that the AI commands call.
 // (f1 distance) -> volume 0..32767.
-TB_DECLARE_GUEST(ObjectStepWithConstantsA, 0x820DD8A8)
+TB_DECLARE_GUEST_SIGNED(ObjectStepWithConstantsA, 0x820DD8A8, uint32_t())
 // (set-up record) -> its index in the stage's list, -1 absent.
-TB_DECLARE_GUEST(FindSetupRecordIndex, 0x820D02F8)
+TB_DECLARE_GUEST_SIGNED(FindSetupRecordIndex, 0x820D02F8, int32_t(uint32_t))
 // (index) -> the set-up record at that place, 0 past the end.
 TB_DECLARE_GUEST_SIGNED(SetupRecordByIndex, 0x820D0288, uint32_t(int32_t))
 // (object): steps of its model geometry, its word +236 and its sounds.
@@ -163,10 +163,10 @@ TB_DECLARE_GUEST_SIGNED(StopStageStateA, 0x820DF548, void())
 // () -> none: state B's looping sound stopped; its words stay as they are.
 TB_DECLARE_GUEST_SIGNED(StopStageStateB, 0x820DF668, void())
 // () -> none: both stage states stopped (stage unload).
-TB_DECLARE_GUEST(StopStageStates, 0)
+TB_DECLARE_GUEST_SIGNED(StopStageStates, 0, void())
 // () -> none: flagged characters set off armed proximity items near them;
 // the per-character step of every stage tick.
-TB_DECLARE_GUEST(CharacterProximityTriggers, 0x820DCB78)  // also known as StageStateACharacters
+TB_DECLARE_GUEST_SIGNED(CharacterProximityTriggers, 0x820DCB78, void())  // also known as StageStateACharacters
 TB_DECLARE_GUEST_SIGNED(StageStateAActive, 0x820DF5A0, uint32_t())
 // () -> 1 while stage state B's level is above zero.
 TB_DECLARE_GUEST_SIGNED(StageFloat35CTest, 0x820DF6B0, uint32_t())
@@ -198,8 +198,8 @@ TB_DECLARE_GUEST_SIGNED(ObjectStateRequestAi, 0x820DE8C0, void(uint32_t, int32_t
 TB_DECLARE_GUEST_SIGNED(ObjectPairStep, 0x820DF430, void(uint32_t, uint32_t))
 // (code) -> a kind-8 object with the code in the world and not in flight, 0
 // none; (code, position) -> such an object at or under the position, 0 none.
-TB_DECLARE_GUEST(FindKind8ObjectInWorld, 0x820DC8E0)
-TB_DECLARE_GUEST(FindKind8ObjectByCode, 0x820DC860)
+TB_DECLARE_GUEST_SIGNED(FindKind8ObjectInWorld, 0x820DC8E0, uint32_t(uint8_t))
+TB_DECLARE_GUEST_SIGNED(FindKind8ObjectByCode, 0x820DC860, uint32_t(uint8_t, uint32_t))
 // (position, door) -> 1 when the position lies on the front side of the door's pad.
 TB_DECLARE_GUEST_SIGNED(DoorSideOfPoint, 0x820DF380, uint32_t(uint32_t, uint32_t))
 // (object) -> 0 when a door interlocked with it is closed, else 1.
@@ -212,19 +212,19 @@ TB_DECLARE_GUEST_SIGNED(GameFlagsAllClear, 0x820DF8D8, uint32_t())  // also know
 // (record) -> its size in words (1, logged, for kinds without one).
 TB_DECLARE_GUEST_SIGNED(SetupRecordSizeWords, 0x820D0010, uint32_t(uint32_t))
 // (position) -> index of the first record whose +16 is that position, or -1.
-TB_DECLARE_GUEST(FindSetupRecordIndexB, 0)
+TB_DECLARE_GUEST_SIGNED(FindSetupRecordIndexB, 0, int32_t(uint32_t))
 // (index) -> the record when of an object kind, else 0.
 TB_DECLARE_GUEST_SIGNED(ObjectRecordByIndex, 0x820D0600, uint32_t(int32_t))
 // (kind) -> records of that kind before the end.
-TB_DECLARE_GUEST(CountSetupRecordsOfKind, 0x820D0998)
+TB_DECLARE_GUEST_SIGNED(CountSetupRecordsOfKind, 0x820D0998, uint32_t(uint8_t))
 // (kind, out A, out B, new-record test, model-fit test, fit argument).
 TB_DECLARE_GUEST(WalkSetupRecordsForObject, 0x820D0718)
 
 // Object records, positions and model instances.
 // (object, model header, position or 0, model instance or 0) -> position or 0.
-TB_DECLARE_GUEST(CreateObjectInstance, 0x820D4DF0)
+TB_DECLARE_GUEST_SIGNED(CreateObjectInstance, 0x820D4DF0, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(CreateObjectInstanceFresh, 0x820D4FA0, uint32_t(uint32_t, uint32_t))
-TB_DECLARE_GUEST(CreateObjectInstanceFromAsset, 0x820D4FB0)
+TB_DECLARE_GUEST_SIGNED(CreateObjectInstanceFromAsset, 0x820D4FB0, uint32_t(uint32_t))
 // (object, character, model header, position or 0, instance or 0).
 TB_DECLARE_GUEST_SIGNED(CreateAttachedInstance, 0x820DC6B8, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(TakeAttachmentSlot, 0x820D4968, uint32_t())
@@ -241,7 +241,7 @@ TB_DECLARE_GUEST(SeatObjectAlongZ, 0x820D5300)
 // MoveObjectToPlacement).
 TB_DECLARE_GUEST_SIGNED(SetObjectPose, 0x820D4FD8, void(uint32_t, uint32_t, uint32_t, uint32_t))  // also known as ObjectSetPlacement, ObjectSetupStep
 // (point, room) -> the object whose outline holds the point, 0 none.
-TB_DECLARE_GUEST(FindObjectAtPoint, 0x820D47E0)
+TB_DECLARE_GUEST_SIGNED(FindObjectAtPoint, 0x820D47E0, uint32_t(uint32_t, uint8_t))
 // (position, out colour): the colour again unless its owner keeps its own (also known as
 // ObjectColourRefresh).
 TB_DECLARE_GUEST_SIGNED(ObjectLightColourStep, 0x820D4C20, void(uint32_t, uint32_t))
@@ -249,15 +249,15 @@ TB_DECLARE_GUEST_SIGNED(ObjectLightColourStep, 0x820D4C20, void(uint32_t, uint32
 // Set-up handlers of the special kinds: (stage, record, index).
 TB_DECLARE_GUEST(SetupDoor, 0x820D1E00)
 TB_DECLARE_GUEST(SetupAimedObject, 0x820D1608)
-TB_DECLARE_GUEST(SetupMountedObject, 0x820D19B8)  // also known as CreateOneQuadObject
+TB_DECLARE_GUEST_SIGNED(SetupMountedObject, 0x820D19B8, void(uint32_t, uint32_t, int32_t))  // also known as CreateOneQuadObject
 TB_DECLARE_GUEST_SIGNED(SetupFourPanelObject, 0x820D1BD0, void(uint32_t, uint32_t, uint32_t))  // also known as CreateFourQuadObject
 TB_DECLARE_GUEST_SIGNED(SetupCarriedObject, 0x820D1570, void(uint32_t, uint32_t, int32_t))
 // (record, character) -> position or 0.
-TB_DECLARE_GUEST(CreateCarriedObject, 0x820DC768)
+TB_DECLARE_GUEST_SIGNED(CreateCarriedObject, 0x820DC768, uint32_t(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(SetupKind8Item, 0x820D1340, void(uint32_t, uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(SetupKind13Object, 0x820D1800, void(uint32_t, uint32_t, uint32_t))
 // (record, character) -> position or 0.
-TB_DECLARE_GUEST(CreateKind8Extra, 0)
+TB_DECLARE_GUEST_SIGNED(CreateKind8Extra, 0, uint32_t(uint32_t, uint32_t))
 // (record, character, model header, a, b) -> position or 0.
 TB_DECLARE_GUEST_SIGNED(CreateHeldObjectInstance, 0, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
 // (record, model header) -> position or 0.
@@ -298,14 +298,14 @@ TB_DECLARE_GUEST_SIGNED(ObjectStateRequest, 0x820DE7D8, void(uint32_t, int32_t))
 // (door): the opening starts: sound, room portal, collision of type 8.
 TB_DECLARE_GUEST_SIGNED(ObjectStateChange, 0x820DE738, void(uint32_t))
 // (door) -> 1 when it moved its open amount (opening or closing).
-TB_DECLARE_GUEST(DoorMotionStep, 0x820DEC20)
+TB_DECLARE_GUEST_SIGNED(DoorMotionStep, 0x820DEC20, uint32_t(uint32_t))
 // (door): the closing sounds of a resting open door.
 TB_DECLARE_GUEST_SIGNED(DoorCloseSound, 0x820DDF68, void(uint32_t))
 // Door sounds: (door).
 TB_DECLARE_GUEST_SIGNED(DoorOpenSound, 0x820DDA18, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(DoorOpenedSound, 0x820DE3C8, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(DoorClosedSound, 0x820DE560, void(uint32_t))
-TB_DECLARE_GUEST(DoorSoundsFollow, 0x820DD8E0)
+TB_DECLARE_GUEST_SIGNED(DoorSoundsFollow, 0x820DD8E0, void(uint32_t))
 // (point, f1 near, f2 far) -> level by the nearest player, 1 at or past far.
 TB_DECLARE_GUEST(ObjectProximityStep, 0x820DD758)
 // (f1 distance, f2 near, f3 far) -> level 0..0x7fff.
@@ -347,12 +347,12 @@ TB_DECLARE_GUEST_SIGNED(FindBoxNodeById, 0x820D4378, uint32_t(uint32_t, uint32_t
 
 // Contact of a moved thing with its neighbours.
 // (position) -> 1 free, 0 touching.
-TB_DECLARE_GUEST(ActiveObjectContactStep, 0x820D7EB0)
+TB_DECLARE_GUEST_SIGNED(ActiveObjectContactStep, 0x820D7EB0, uint32_t(uint32_t))
 // (outline A, count A, outline B, count B) -> 1 when they overlap.
-TB_DECLARE_GUEST(OutlinesOverlap, 0x820D7C50)  // also known as PolygonOverlapTest
+TB_DECLARE_GUEST_SIGNED(OutlinesOverlap, 0x820D7C50, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t))  // also known as PolygonOverlapTest
 
 // (centre, f1 radius) -> 1 inside the draw pass's depth limit.
-TB_DECLARE_GUEST(ViewDepthTest, 0x820DEA10)
+TB_DECLARE_GUEST_SIGNED(ViewDepthTest, 0x820DEA10, uint32_t(uint32_t, float))
 
 // Model node steps of objects.
 // (object) -> its first kind-24 node, 0 none.
@@ -383,7 +383,7 @@ TB_DECLARE_GUEST_SIGNED(FormatObjectMessage, 0x820DC0F0, void(uint32_t, int32_t,
 TB_DECLARE_GUEST_SIGNED(PlayItemSound, 0x820DBAE8, void(int32_t))
 TB_DECLARE_GUEST_SIGNED(ShowObjectMessage, 0x820DC500, void(uint32_t))
 // (a, b) -> 1 when the byte values read through their slot-6 routines agree.
-TB_DECLARE_GUEST(PropertyBytesEqual, 0x820D36A8)
+TB_DECLARE_GUEST_SIGNED(PropertyBytesEqual, 0x820D36A8, uint32_t(uint32_t, uint32_t))
 
 // Reach checks of the player's use action; the nearby thing found is kept
 // in kNearbyThingWord. (object position) -> 1 always.
@@ -401,7 +401,7 @@ TB_DECLARE_GUEST_SIGNED(DoorFacingCheck, 0x820DEF08, uint32_t(uint32_t, uint32_t
 TB_DECLARE_GUEST_SIGNED(DoorEdgeAngles, 0x820DECF0, void(uint32_t, uint32_t, uint32_t, uint32_t))
 // (point, -, bound pad, f1 margin) -> 1 when the point lies in the pad's box
 // widened by the margin.
-TB_DECLARE_GUEST(PointInBoundPad, 0x820D4280)
+TB_DECLARE_GUEST_SIGNED(PointInBoundPad, 0x820D4280, uint32_t(uint32_t, uint32_t, uint32_t, double))
 
 namespace tb {
 

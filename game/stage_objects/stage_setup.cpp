@@ -182,7 +182,7 @@ void pass_one(PPCContext& ctx, uint8_t* base, uint32_t stage, const Record& r, u
       break;
     case 9: StageObjectsCallsUp().spawn_guard_from_setup.Call(ctx, base, stage, record, index); break;
     case 10:
-      if (!excluded) CallGuest(ctx, base, slots::SetupMountedObject, {stage, record, index});
+      if (!excluded) slots::SetupMountedObject.Call(ctx, base, stage, record, index);
       break;
     case 11:
       if (!excluded) slots::SetupFourPanelObject.Call(ctx, base, stage, record, index);
@@ -447,14 +447,14 @@ void pass_two(PPCContext& ctx, uint8_t* base, const Record& r) {
 }
 
 uint32_t count_kind(PPCContext& ctx, uint8_t* base, uint32_t kind) {
-  return CallGuest(ctx, base, slots::CountSetupRecordsOfKind, {kind});
+  return slots::CountSetupRecordsOfKind.Call(ctx, base, kind);
 }
 
 }  // namespace
 
 TB_GUEST_SIGNED_FUNCTION(StageObjectSetup, uint32_t stage) {
   const bool network = slots::IsNetworkGame.Call(ctx, base) != 0;
-  if (network) CallGuest(ctx, base, slots::NetSetupByteStore, {1});
+  if (network) slots::NetSetupByteStore.Call(ctx, base, 1u);
   StoreF32(base, kDoorPadScale, ImageFloat(base, kConstAD8));
   const uint32_t players = slots::CountPlayers.Call(ctx, base);
   const uint32_t data = CallGuest(ctx, base, static_cast<int32_t>(players) < 2 ? slots::CurrentStageWord24
@@ -500,6 +500,6 @@ TB_GUEST_SIGNED_FUNCTION(StageObjectSetup, uint32_t stage) {
       for (const Record& r : records) pass_two(ctx, base, r);
     }
   }
-  if (network) CallGuest(ctx, base, slots::NetSetupByteStore, {0});
+  if (network) slots::NetSetupByteStore.Call(ctx, base, 0u);
   StageObjectsCallsUp().create_stage_script_runners.Call(ctx, base);
 }

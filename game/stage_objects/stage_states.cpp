@@ -40,7 +40,8 @@ constexpr uint16_t kCharacterTriggersProximity = 0x0200;
 float zero(const uint8_t* base) { return ImageFloat(base, kConstA80); }
 
 uint32_t play(PPCContext& ctx, uint8_t* base, uint32_t id, uint32_t handle, uint32_t line) {
-  return slots::PlaySoundEffect.Call(ctx, base, Load32(base, kAudioEngineRecordWord), id, handle, Load32(base, kEffectsBankWord), kConst4570, line);
+  return slots::PlaySoundEffect.Call(ctx, base, Load32(base, kAudioEngineRecordWord), id, handle,
+                                     Load32(base, kEffectsBankWord), kConst4570, line);
 }
 
 void stop_if_playing(PPCContext& ctx, uint8_t* base, uint32_t handle_word) {
@@ -143,7 +144,7 @@ TB_GUEST_FUNCTION(StageStateBTick) {
   }
 }
 
-TB_GUEST_FUNCTION(StageStateTick) {
+TB_GUEST_SIGNED_FUNCTION(StageStateTick) {
   if (static_cast<int32_t>(Load32(base, kStageStateA)) > 0) {
     if (Load32(base, kStateASound) == 0 && !paused(ctx, base)) play(ctx, base, 163, kStateASound, 13420);
     const int32_t counter = static_cast<int32_t>(Load32(base, kStageStateA) + Load32(base, kFrameStep));
@@ -184,7 +185,7 @@ TB_GUEST_SIGNED_FUNCTION(StageTimerDisplay) {
   digit(hundredths % 10, 190);
 }
 
-TB_GUEST_FUNCTION(CharacterProximityTriggers) {
+TB_GUEST_SIGNED_FUNCTION(CharacterProximityTriggers) {
   const int32_t count = static_cast<int32_t>(StageObjectsCallsUp().character_slot_count.Call(ctx, base));
   GuestFrame frame(ctx, 16);
   const uint32_t point = frame.locals();
@@ -199,7 +200,7 @@ TB_GUEST_FUNCTION(CharacterProximityTriggers) {
 
 TB_GUEST_SIGNED_FUNCTION(StopStageStateB) { stop_if_playing(ctx, base, kBSound); }
 
-TB_GUEST_FUNCTION(StopStageStates) {
+TB_GUEST_SIGNED_FUNCTION(StopStageStates) {
   TB_CALL(StopStageStateA);
   TB_CALL(StopStageStateB);
 }

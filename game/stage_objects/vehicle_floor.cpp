@@ -130,11 +130,8 @@ TB_GUEST_FUNCTION(ActiveObjectMotionStep) {
   ctx.r3.u64 = grounded;
 }
 
-TB_GUEST_FUNCTION(PlayerDistanceLevel) {
-  const uint32_t point = ctx.r3.u32;
-  const float near = static_cast<float>(ctx.f1.f64), far = static_cast<float>(ctx.f2.f64);
-  const float near_level = static_cast<float>(ctx.f3.f64);
-  const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
+TB_GUEST_SIGNED_FUNCTION(PlayerDistanceLevel, uint32_t point, float near, float far, float near_level) {
+  const uint32_t body = slots::GetPlayerBodyObject.Call(ctx, base);
   auto& bp = View<PositionRecord>(base, body);
   const auto& at = View<Vec3>(base, point);
   const float dx = at.x - bp.x;
@@ -153,5 +150,5 @@ TB_GUEST_FUNCTION(PlayerDistanceLevel) {
     const float t = span == 0.0f ? 0.0f : (ImageFloat(base, kConstAD8) - near_level) * (d - near) / span;
     level = truncate_saturating(k * (near_level + t));
   }
-  ctx.r3.u64 = static_cast<uint32_t>(level);
+  return static_cast<uint32_t>(level);
 }

@@ -31,12 +31,10 @@ TB_GUEST_SIGNED_FUNCTION(PositionVisibleTest, uint32_t position, uint32_t centre
   if (!marked) {
     return 0;
   }
-  ctx.f1.f64 = radius;
-  if (CallGuest(ctx, base, slots::WithinViewCutoff, {centre}) == 0) {
+  if (slots::WithinViewCutoff.Call(ctx, base, centre, radius) == 0) {
     return 0;
   }
-  ctx.f1.f64 = radius;
-  if (depth_test && CallGuest(ctx, base, slots::ViewDepthTest, {centre}) == 0) {
+  if (depth_test && slots::ViewDepthTest.Call(ctx, base, centre, radius) == 0) {
     return 0;
   }
   const uint32_t any = slots::RoomRectUnion.Call(ctx, base, position, rect);
@@ -55,13 +53,10 @@ TB_GUEST_SIGNED_FUNCTION(PositionVisibleTest, uint32_t position, uint32_t centre
   return d2 > ImageFloat(base, kSquaredViewLimit) ? 0 : v;
 }
 
-TB_GUEST_FUNCTION(ViewDepthTest) {
-  const uint32_t centre = ctx.r3.u32;
-  const float radius = static_cast<float>(ctx.f1.f64);
+TB_GUEST_SIGNED_FUNCTION(ViewDepthTest, uint32_t centre, float radius) {
   const uint32_t record = slots::DrawPassStateWord.Call(ctx, base);
   if (record == 0) {
-    ctx.r3.u64 = 1;
-    return;
+    return 1;
   }
   const auto& eye = View<Vec3>(base, slots::PlayerViewPosition.Call(ctx, base));
   const auto& dir = View<Vec3>(base, slots::CurrentPlayerWord4484.Call(ctx, base));
@@ -70,11 +65,10 @@ TB_GUEST_FUNCTION(ViewDepthTest) {
   const float depth = (c.y - eye.y) * dir.y + (c.z - eye.z) * dir.z + (c.x - eye.x) * dir.x;
   const float from = limits.start_depth;
   if (!(depth > from)) {
-    ctx.r3.u64 = 1;
-    return;
+    return 1;
   }
   TB_CALL(CurrentPlayerFloat4524);
   const float scale = static_cast<float>(ctx.f1.f64);
   const float limit = ((depth - from) / radius * ImageFloat(base, kConstB80) + from) * scale;
-  ctx.r3.u64 = limits.far_limit > limit;
+  return limits.far_limit > limit;
 }

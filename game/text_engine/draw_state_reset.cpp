@@ -99,8 +99,7 @@ TB_GUEST_FUNCTION(TextStateInit) {
   s.b496[0] = s.b496[1] = s.b496[2] = 0;
 }
 
-TB_GUEST_FUNCTION(DrawStateComputeScreenMatrix) {
-  const uint32_t block = ctx.r3.u32, out = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(DrawStateComputeScreenMatrix, uint32_t block, uint32_t out) {
   const auto& s = View<DrawStateBlock>(base, block).state;
   if (s.projection == 0) {
     slots::Matrix4Identity.Call(ctx, base, out);
@@ -132,7 +131,7 @@ TB_GUEST_SIGNED_FUNCTION(DrawStateSetScreenSize, uint32_t block, double float1, 
     s.screen_scale_y = s.screen_height / s.design_height;
   }
   GuestFrame frame(ctx, 64);
-  CallGuest(ctx, base, slots::DrawStateComputeScreenMatrix, {block, frame.locals()});
+  slots::DrawStateComputeScreenMatrix.Call(ctx, base, block, frame.locals());
   text::CopyGuest(base, block + kTextStateOffset, frame.locals(), 64);
 }
 
@@ -157,7 +156,7 @@ TB_GUEST_SIGNED_FUNCTION(DrawStateBlockReset, uint32_t block) {
   }
   CallGuest(ctx, base, slots::TextStateInit, {block + kTextStateOffset});
   GuestFrame frame(ctx, 64);
-  CallGuest(ctx, base, slots::DrawStateComputeScreenMatrix, {block, frame.locals()});
+  slots::DrawStateComputeScreenMatrix.Call(ctx, base, block, frame.locals());
   slots::DrawStateSetMatrix.Call(ctx, base, block, frame.locals());
   auto& b = View<DrawStateBlock>(base, block);
   b.busy = 0;

@@ -34,7 +34,7 @@ void set_pixel_size(PPCContext& ctx, uint8_t* base, uint32_t block, float width,
 
 }  // namespace
 
-TB_GUEST_FUNCTION(DrawStateBlockSize) { ctx.r3.u64 = sizeof(DrawStateBlock); }
+TB_GUEST_SIGNED_FUNCTION(DrawStateBlockSize) { return sizeof(DrawStateBlock); }
 
 TB_GUEST_FUNCTION(DrawStateFontElementSize) { TB_CALL(FontElementSize); }
 
@@ -144,8 +144,7 @@ TB_GUEST_FUNCTION(DrawStateSetDesignSize) {
   s.screen_scale_y = s.screen_height / s.design_height;
 }
 
-TB_GUEST_FUNCTION(DrawStateSetFontElement) {
-  const uint32_t block = ctx.r3.u32, element = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(DrawStateSetFontElement, uint32_t block, uint32_t element) {
   auto* b = &View<DrawStateBlock>(base, block);
   const uint32_t old = b->element;
   b->element = element;

@@ -76,20 +76,18 @@ TB_GUEST_SIGNED_FUNCTION(MeshFontElementDelete, uint32_t element, uint32_t flags
   return element;
 }
 
-TB_GUEST_FUNCTION(FontElementDestroy) {
-  const uint32_t element = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(FontElementDestroy, uint32_t element) {
   text::CallSlot(ctx, base, element, kFontSlotDestroy, {element, 0});
 }
 
 TB_GUEST_SIGNED_FUNCTION(FontElementBeginDraw, uint32_t element, uint32_t device, uint32_t state) {
   View<FontElement>(base, element).device = device;
   if (View<TextState>(base, state).clip_on != 0)
-    CallGuest(ctx, base, slots::ApplyTextClipMask, {element, state});
+    slots::ApplyTextClipMask.Call(ctx, base, element, state);
   text::CallSlot(ctx, base, element, kFontSlotBeginDraw, {element, state});
 }
 
-TB_GUEST_FUNCTION(FontElementEndDraw) {
-  const uint32_t element = ctx.r3.u32, state = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(FontElementEndDraw, uint32_t element, uint32_t state) {
   text::CallSlot(ctx, base, element, kFontSlotEndDraw, {element, state});
   if (View<TextState>(base, state).clip_on != 0)
     CallGuest(ctx, base, slots::D3DDevice_SetRenderState_StencilEnable,

@@ -244,15 +244,15 @@ TB_DECLARE_GUEST_SIGNED(MeshFontHeight, 0x8238FC98, double(uint32_t))
 TB_DECLARE_GUEST_SIGNED(MeshFontScaledHeight, 0x8238FB78, double(uint32_t))
 TB_DECLARE_GUEST_SIGNED(MeshStyleScaledHeight, 0x8238FB98, double(uint32_t))
 // (cursor, character) -> 1 found; the cursor's index set (-1 none).
-TB_DECLARE_GUEST(GeometryGlyphLookupFind, 0x8238FA48)  // also known as MeshGlyphLookup
+TB_DECLARE_GUEST_SIGNED(GeometryGlyphLookupFind, 0x8238FA48, uint32_t(uint32_t, uint16_t))  // also known as MeshGlyphLookup
 // (element, character) -> 1/0; (element) -> f1; (element, out, capacity).
-TB_DECLARE_GUEST(GeometryFontHasChar, 0x8238FCB0)
+TB_DECLARE_GUEST_SIGNED(GeometryFontHasChar, 0x8238FCB0, uint32_t(uint32_t, uint16_t))
 TB_DECLARE_GUEST_SIGNED(GeometryFontWidthOfW, 0x8238FB08, double(uint32_t))
 TB_DECLARE_GUEST_SIGNED(GeometryFontListChars, 0x8238FD08, void(uint32_t, uint32_t, uint32_t))
 // (element, character, text state, table, three result addresses).
 TB_DECLARE_GUEST_SIGNED(MeshMeasureEntry, 0x823906F0, void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
 // (element, character, cursor, text state, table, three result addresses).
-TB_DECLARE_GUEST(MeshMeasureCharacter, 0x8238FD98)
+TB_DECLARE_GUEST_SIGNED(MeshMeasureCharacter, 0x8238FD98, void(uint32_t, uint16_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
 // (element).
 TB_DECLARE_GUEST_SIGNED(EnsureMeshFontBuffers, 0x82390738, void(uint32_t))
 // (element, text state).
@@ -260,18 +260,18 @@ TB_DECLARE_GUEST_SIGNED(MeshBeginDraw, 0x82390820, void(uint32_t, uint32_t))
 // (cursor, -, -, text state; f1 pen x, f2 pen y, f3 scale) -> f1 advance.
 TB_DECLARE_GUEST(MeshDrawGlyph, 0x823901F8)
 // (element, glyph, text state, -; f1 scale, f2 x, f3 y) -> f1 advance.
-TB_DECLARE_GUEST(MeshDrawGlyphEntry, 0x82390EF8)
+TB_DECLARE_GUEST_SIGNED(MeshDrawGlyphEntry, 0x82390EF8, void(uint32_t, uint32_t, uint32_t, double, double, double))
 // (element, text, count, text state, handler base; f1 gap).
 TB_DECLARE_GUEST_SIGNED(MeshDrawEntry, 0x823911D8, void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
 // (element, text, count, cursor, text state, handler base; f1 gap).
 TB_DECLARE_GUEST(MeshDrawText, 0x82390F40)
 
 // --- glyph-table font ---
-TB_DECLARE_GUEST(ShaderCurrentState, 0x82391430)
+TB_DECLARE_GUEST_SIGNED(ShaderCurrentState, 0x82391430, uint32_t(uint32_t))
 TB_DECLARE_GUEST_SIGNED(ShaderSetCurrentState, 0x82391438, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(ShaderSetInitialState, 0x82391448, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(ShaderAddStyleRecord, 0x82391458, void(uint32_t, uint32_t))
-TB_DECLARE_GUEST(ShaderStepStyles, 0x823914E8)
+TB_DECLARE_GUEST_SIGNED(ShaderStepStyles, 0x823914E8, void(uint32_t))
 // (element, text state).
 TB_DECLARE_GUEST(ShaderBeginDraw, 0x82391BF8)
 TB_DECLARE_GUEST_SIGNED(ShaderEndDraw, 0x82391EC0, void(uint32_t))
@@ -288,8 +288,8 @@ TB_DECLARE_GUEST_SIGNED(FontWidthOfW, 0x82391B78, double(uint32_t))
 // (element, glyph index, following character) -> kerning amount.
 TB_DECLARE_GUEST_SIGNED(FontKerning, 0x82391338, uint32_t(uint32_t, uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(ShaderCharacterList, 0x82391558, void(uint32_t, uint32_t, uint32_t))
-TB_DECLARE_GUEST(FontDataWord20, 0x82393528)
-TB_DECLARE_GUEST(FontDataWord16, 0x82393538)
+TB_DECLARE_GUEST_SIGNED(FontDataWord20, 0x82393528, uint32_t(uint32_t))
+TB_DECLARE_GUEST_SIGNED(FontDataWord16, 0x82393538, uint32_t(uint32_t))
 TB_DECLARE_GUEST_SIGNED(CopyMatrixArgument, 0x823935A0, void(uint32_t, uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(EmptyElementMethodA, 0x82392EA8, void())
 TB_DECLARE_GUEST_SIGNED(EmptyElementMethodB, 0x82392EE0, void())
@@ -298,7 +298,7 @@ TB_DECLARE_GUEST_SIGNED(MarkDeviceDirtyBit63, 0x82390D78, void(uint32_t))
 // (cursor, -, -, text state, callback record; f1 pen x, f2 y, f3 scale) -> f1.
 TB_DECLARE_GUEST(DrawFontGlyph, 0x823916E0)
 // (element, glyph, text state, callback record; f1 scale, f2 x, f3 y) -> f1.
-TB_DECLARE_GUEST(DrawFontGlyphIndex, 0x82391F78)
+TB_DECLARE_GUEST_SIGNED(DrawFontGlyphIndex, 0x82391F78, void(uint32_t, uint32_t, uint32_t, uint32_t, double, double, double))
 // (element, text, count, text state, callback record; f1 gap).
 TB_DECLARE_GUEST_SIGNED(ShaderDrawEntry, 0x823925A8, void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))  // also known as GlyphTableFontDrawRun
 // (element, text, count, cursor, text state, callback record; f1 gap).
@@ -306,9 +306,9 @@ TB_DECLARE_GUEST(DrawGlyphTableRun, 0x82391FC8)  // also known as ShaderDrawText
 // (element, character, text state, table, three result addresses).
 TB_DECLARE_GUEST_SIGNED(ShaderMeasureEntry, 0x823925E8, void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))  // also known as GlyphTableFontMeasureChar
 // (element, character, cursor, text state, table, three result addresses).
-TB_DECLARE_GUEST(MeasureGlyphTableChar, 0x82392230)  // also known as ShaderMeasureText
+TB_DECLARE_GUEST_SIGNED(MeasureGlyphTableChar, 0x82392230, void(uint32_t, uint16_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))  // also known as ShaderMeasureText
 // (timer; f1 elapsed).
-TB_DECLARE_GUEST(AnimationTimerUpdate, 0x82399F90)  // also known as StyleRecordStep
+TB_DECLARE_GUEST_SIGNED(AnimationTimerUpdate, 0x82399F90, void(uint32_t, double))  // also known as StyleRecordStep
 
 // --- clip mask ---
 // (record) -> the device word of the font element the record's +4 holds.

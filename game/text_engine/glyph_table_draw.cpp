@@ -140,9 +140,8 @@ TB_GUEST_FUNCTION(DrawFontGlyph) {
   ctx.f1.f64 = advance;
 }
 
-TB_GUEST_FUNCTION(DrawFontGlyphIndex) {
-  const uint32_t element = ctx.r3.u32, glyph = ctx.r4.u32, state = ctx.r5.u32, callbacks = ctx.r6.u32;
-  const double k = ctx.f1.f64, x = ctx.f2.f64, y = ctx.f3.f64;
+TB_GUEST_SIGNED_FUNCTION(DrawFontGlyphIndex, uint32_t element, uint32_t glyph, uint32_t state, uint32_t callbacks,
+                         double k, double x, double y) {
   GuestFrame frame(ctx, 16);
   auto& cursor = View<TableGlyphCursor>(base, frame.locals());
   cursor.element = element;
@@ -223,13 +222,11 @@ TB_GUEST_SIGNED_FUNCTION(ShaderMeasureEntry, uint32_t element, uint32_t c, uint3
   cursor.element = element;
   cursor.glyph = 0;
   cursor.found = 0;
-  CallGuest(ctx, base, slots::MeasureGlyphTableChar, {element, c, frame.locals(), state, table, r1, r2, r3});
+  slots::MeasureGlyphTableChar.Call(ctx, base, element, c, frame.locals(), state, table, r1, r2, r3);
 }
 
-TB_GUEST_FUNCTION(MeasureGlyphTableChar) {
-  const uint32_t element = ctx.r3.u32, cursor = ctx.r5.u32, state = ctx.r6.u32;
-  const uint32_t table = ctx.r7.u32, out1 = ctx.r8.u32, out2 = ctx.r9.u32, out3 = ctx.r10.u32;
-  uint16_t c = ctx.r4.u16;
+TB_GUEST_SIGNED_FUNCTION(MeasureGlyphTableChar, uint32_t element, uint16_t c, uint32_t cursor, uint32_t state,
+                         uint32_t table, uint32_t out1, uint32_t out2, uint32_t out3) {
   const auto& t = View<TextState>(base, state);
   const float spacing = float(t.spacing_unit) * float(t.char_spacing);
   StoreF32(base, out1, ImageFloat(base, kConstA80));

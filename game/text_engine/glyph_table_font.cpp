@@ -35,7 +35,7 @@ TB_GUEST_SIGNED_FUNCTION(CreateShaderFontElement, uint32_t memory, uint32_t reso
   return memory;
 }
 
-TB_GUEST_FUNCTION(ShaderCurrentState) { ctx.r3.u64 = ctx.r3.u32 + 24; }
+TB_GUEST_SIGNED_FUNCTION(ShaderCurrentState, uint32_t arg1) { return arg1 + 24; }
 
 TB_GUEST_SIGNED_FUNCTION(ShaderSetCurrentState, uint32_t arg1,
                          uint32_t arg2) { text::CopyGuest(base, arg1 + 24, arg2, 48); }
@@ -56,12 +56,10 @@ TB_GUEST_SIGNED_FUNCTION(ShaderAddStyleRecord, uint32_t element, uint32_t record
   View<AnimationTimer>(base, record).count = static_cast<int32_t>(value);
 }
 
-TB_GUEST_FUNCTION(ShaderStepStyles) {
-  const uint32_t element = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(ShaderStepStyles, uint32_t element) {
   for (uint32_t r = View<GlyphTableFontElement>(base, element).initial.first_style; r != 0;
        r = View<AnimationTimer>(base, r).next) {
-    ctx.f1.f64 = float(View<AnimationTimer>(base, r).elapsed);
-    CallGuest(ctx, base, slots::AnimationTimerUpdate, {r});
+    slots::AnimationTimerUpdate.Call(ctx, base, r, float(View<AnimationTimer>(base, r).elapsed));
     View<FontElement>(base, element).style = uint32_t(int32_t(View<AnimationTimer>(base, r).frame));
   }
 }
@@ -153,12 +151,12 @@ TB_GUEST_SIGNED_FUNCTION(ShaderCharacterList, uint32_t element, uint32_t out, ui
     Store16(base, out + 2 * i, View<TableGlyph>(base, glyphs + 20 * i).character);
 }
 
-TB_GUEST_FUNCTION(FontDataWord20) {
-  ctx.r3.u64 = uint32_t(View<CharacterMap>(base, View<FontElement>(base, ctx.r3.u32).data).word20);
+TB_GUEST_SIGNED_FUNCTION(FontDataWord20, uint32_t arg1) {
+  return uint32_t(View<CharacterMap>(base, View<FontElement>(base, arg1).data).word20);
 }
 
-TB_GUEST_FUNCTION(FontDataWord16) {
-  ctx.r3.u64 = uint16_t(View<CharacterMap>(base, View<FontElement>(base, ctx.r3.u32).data).word16);
+TB_GUEST_SIGNED_FUNCTION(FontDataWord16, uint32_t arg1) {
+  return uint16_t(View<CharacterMap>(base, View<FontElement>(base, arg1).data).word16);
 }
 
 TB_GUEST_SIGNED_FUNCTION(CopyMatrixArgument, uint32_t, uint32_t arg2, uint32_t arg3) {
@@ -173,9 +171,9 @@ TB_GUEST_SIGNED_FUNCTION(MarkDeviceDirtyBit63, uint32_t arg1) {
   Store64(base, device, Load64(base, device) | (1ull << 63));
 }
 
-TB_GUEST_FUNCTION(AnimationTimerUpdate) {
-  auto& t = View<AnimationTimer>(base, ctx.r3.u32);
-  const float elapsed = static_cast<float>(ctx.f1.f64);
+TB_GUEST_SIGNED_FUNCTION(AnimationTimerUpdate, uint32_t t_address, double float1) {
+  auto& t = View<AnimationTimer>(base, t_address);
+  const float elapsed = static_cast<float>(float1);
   const float lo = ImageFloat(base, kConstA80), hi = ImageFloat(base, kConstAD8);
   t.elapsed = elapsed;
   t.countdown = float(t.countdown) - elapsed;

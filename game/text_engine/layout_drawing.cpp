@@ -66,8 +66,7 @@ TB_GUEST_FUNCTION(DrawTextLayout) {
       } else if (i == next_tag) {
         const uint32_t alignment = View<DrawStateBlock>(base, block).state.alignment;
         const uint32_t tag = text::TagAddress(base, layout, j);
-        CallGuest(ctx, base, slots::RunMarkupCommand,
-                  {layout, tag, results, results + 4, results + 8, 1});
+        slots::RunMarkupCommand.Call(ctx, base, layout, tag, results, results + 4, results + 8, uint8_t{1});
         if (View<DrawStateBlock>(base, block).state.alignment != alignment)
           place_line(ctx, base, layout, k, 0);
         const uint32_t skip = View<TextTagRecord>(base, tag).length;

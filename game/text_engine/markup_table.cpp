@@ -59,21 +59,20 @@ TB_GUEST_SIGNED_FUNCTION(RegisterBuiltinMarkupCommands) {
     slots::RegisterTextTag.Call(ctx, base, b.name, b.handler->guest_address());
 }
 
-TB_GUEST_FUNCTION(FindMarkupCommand) {
-  const uint32_t name = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(FindMarkupCommand, uint32_t name) {
   for (uint32_t i = 0; i < Load32(base, kTextTagCount) && i < kTextTagCapacity; ++i) {
     if (CallGuest(ctx, base, slots::CrtWcsicmp, {name, entry_address(i)}) == 0) {
-      ctx.r3.u64 = View<TextTagEntry>(base, entry_address(i)).handler;
-      return;
+      return View<TextTagEntry>(base, entry_address(i)).handler;
     }
   }
-  ctx.r3.u64 = 0;
+  return 0;
 }
 
-TB_GUEST_FUNCTION(RunMarkupCommand) {
-  const uint32_t block = Load32(base, ctx.r3.u32), record = ctx.r4.u32;
-  const uint32_t out1 = ctx.r5.u32, out2 = ctx.r6.u32, out3 = ctx.r7.u32;
-  const uint32_t drawing = ctx.r8.u8 != 0 ? 1 : 0;
+TB_GUEST_SIGNED_FUNCTION(RunMarkupCommand, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4, uint32_t arg5,
+                         uint8_t arg6) {
+  const uint32_t block = Load32(base, arg1), record = arg2;
+  const uint32_t out1 = arg3, out2 = arg4, out3 = arg5;
+  const uint32_t drawing = arg6 != 0 ? 1 : 0;
   const auto& tag = View<TextTagRecord>(base, record);
   const uint32_t handler = tag.handler;
   if (handler == 0) return;

@@ -92,15 +92,15 @@ TB_GUEST_SIGNED_FUNCTION(MeshStyleScaledHeight, uint32_t element) {
   return float(h.height) * float(h.metric28);
 }
 
-TB_GUEST_FUNCTION(GeometryGlyphLookupFind) {
-  auto& cursor = View<MeshGlyphCursor>(base, ctx.r3.u32);
-  const int32_t glyph = text::MeshProbe(base, cursor.element, ctx.r4.u16);
+TB_GUEST_SIGNED_FUNCTION(GeometryGlyphLookupFind, uint32_t cursor_address, uint16_t arg2) {
+  auto& cursor = View<MeshGlyphCursor>(base, cursor_address);
+  const int32_t glyph = text::MeshProbe(base, cursor.element, arg2);
   cursor.glyph = glyph;
-  ctx.r3.u64 = glyph >= 0 ? 1 : 0;
+  return glyph >= 0 ? 1 : 0;
 }
 
-TB_GUEST_FUNCTION(GeometryFontHasChar) {
-  ctx.r3.u64 = text::MeshProbe(base, ctx.r3.u32, ctx.r4.u16) >= 0 ? 1 : 0;
+TB_GUEST_SIGNED_FUNCTION(GeometryFontHasChar, uint32_t arg1, uint16_t arg2) {
+  return text::MeshProbe(base, arg1, arg2) >= 0 ? 1 : 0;
 }
 
 TB_GUEST_SIGNED_FUNCTION(GeometryFontWidthOfW, uint32_t element) {

@@ -221,9 +221,8 @@ TB_GUEST_FUNCTION(MeshDrawGlyph) {
   ctx.f1.f64 = advance;
 }
 
-TB_GUEST_FUNCTION(MeshDrawGlyphEntry) {
-  const uint32_t element = ctx.r3.u32, glyph = ctx.r4.u32, state = ctx.r5.u32;
-  const double g = ctx.f1.f64, x = ctx.f2.f64, y = ctx.f3.f64;
+TB_GUEST_SIGNED_FUNCTION(MeshDrawGlyphEntry, uint32_t element, uint32_t glyph, uint32_t state, double g, double x,
+                         double y) {
   GuestFrame frame(ctx, 16);
   auto& cursor = View<MeshGlyphCursor>(base, frame.locals());
   cursor.element = element;
@@ -258,7 +257,7 @@ TB_GUEST_FUNCTION(MeshDrawText) {
   const uint32_t line_y = state + offsetof(TextState, line_y);
 
   auto lookup = [&](uint32_t ch) {
-    return CallGuest(ctx, base, slots::GeometryGlyphLookupFind, {cursor, ch & 0xFFFF}) != 0;
+    return slots::GeometryGlyphLookupFind.Call(ctx, base, cursor, ch & 0xFFFF) != 0;
   };
   for (uint32_t i = 0; i < count; ++i) {
     uint16_t c = Load16(base, chars + 2 * i);

@@ -19,14 +19,11 @@ TB_GUEST_SIGNED_FUNCTION(MeshMeasureEntry, uint32_t element, uint32_t c, uint32_
   auto& cursor = View<MeshGlyphCursor>(base, frame.locals());
   cursor.element = element;
   cursor.glyph = -1;
-  CallGuest(ctx, base, slots::MeshMeasureCharacter,
-            {element, c, frame.locals(), state, table, r1, r2, r3});
+  slots::MeshMeasureCharacter.Call(ctx, base, element, c, frame.locals(), state, table, r1, r2, r3);
 }
 
-TB_GUEST_FUNCTION(MeshMeasureCharacter) {
-  const uint32_t element = ctx.r3.u32, cursor = ctx.r5.u32, state = ctx.r6.u32;
-  const uint32_t table = ctx.r7.u32, out1 = ctx.r8.u32, out2 = ctx.r9.u32, out3 = ctx.r10.u32;
-  uint16_t c = ctx.r4.u16;
+TB_GUEST_SIGNED_FUNCTION(MeshMeasureCharacter, uint32_t element, uint16_t c, uint32_t cursor, uint32_t state,
+                         uint32_t table, uint32_t out1, uint32_t out2, uint32_t out3) {
   const auto& t = View<TextState>(base, state);
   StoreF32(base, out1, ImageFloat(base, kConstA80));
   const float height = text::CallFloatSlot(ctx, base, element, kFontSlotHeight);
@@ -63,7 +60,7 @@ TB_GUEST_FUNCTION(MeshMeasureCharacter) {
     StoreF32(base, out1, (float(t.scale_x) * a * scale + spacing) * g);
   };
   auto lookup = [&](uint32_t ch) {
-    return CallGuest(ctx, base, slots::GeometryGlyphLookupFind, {cursor, ch}) != 0;
+    return slots::GeometryGlyphLookupFind.Call(ctx, base, cursor, ch) != 0;
   };
   if (lookup(c)) return measure_glyph();
   if (CallGuest(ctx, base, slots::HandlerTableDispatch, {table, out1, out2, c}) != 0) return;

@@ -9,8 +9,7 @@
 
 using namespace tb;
 
-TB_GUEST_FUNCTION(ApplyTextClipMask) {
-  const uint32_t element = ctx.r3.u32, state = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(ApplyTextClipMask, uint32_t element, uint32_t state) {
   auto dev = [&] { return View<FontElement>(base, element).device; };
   auto set = [&](const rex::GuestFunctionSlot& slot, uint32_t value) {
     CallGuest(ctx, base, slot, {dev(), value});
@@ -61,7 +60,7 @@ TB_GUEST_FUNCTION(ApplyTextClipMask) {
     CallGuest(ctx, base, slots::ImmediateBatchBegin, {batch, 4, 2});
     const float triangles[2][3][2] = {{{x0, y1}, {x1, y0}, {x0, y0}}, {{x0, y1}, {x1, y1}, {x1, y0}}};
     for (const auto& triangle : triangles) {
-      CallGuest(ctx, base, slots::ImmediateBatchAdvance, {batch});
+      slots::ImmediateBatchAdvance.Call(ctx, base, batch);
       for (const auto& corner : triangle) {
         const uint32_t at = View<ImmediateDrawState>(base, batch).write;
         if (at == 0) break;  // the batch was refused: nothing to write into

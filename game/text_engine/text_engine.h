@@ -293,7 +293,7 @@ inline float ElementHeight(PPCContext& ctx, uint8_t* base, uint32_t element) {
 // (text state): the initial values.
 TB_DECLARE_GUEST(TextStateInit, 0x8238DC40)
 // (block, address of 16 floats): pixel projection or identity.
-TB_DECLARE_GUEST(DrawStateComputeScreenMatrix, 0x8238E228)
+TB_DECLARE_GUEST_SIGNED(DrawStateComputeScreenMatrix, 0x8238E228, void(uint32_t, uint32_t))
 // (block, red, green, blue, alpha).
 TB_DECLARE_GUEST(DrawStateSetColourRgba, 0x8238DFD8)
 // (block; f1).
@@ -335,10 +335,10 @@ TB_DECLARE_GUEST_SIGNED(FontElementSetData, 0x82393518, void(uint32_t, uint32_t)
 TB_DECLARE_GUEST_SIGNED(FontElementDelete, 0x82391698, uint32_t(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(MeshFontElementDelete, 0x82391188, uint32_t(uint32_t, uint32_t))
 // (element): destroyed, not freed.
-TB_DECLARE_GUEST(FontElementDestroy, 0x82391320)
+TB_DECLARE_GUEST_SIGNED(FontElementDestroy, 0x82391320, void(uint32_t))
 // (element, device, text state); (element, text state).
 TB_DECLARE_GUEST_SIGNED(FontElementBeginDraw, 0x823938B8, void(uint32_t, uint32_t, uint32_t))  // also known as TextFontDrawHook
-TB_DECLARE_GUEST(FontElementEndDraw, 0x82393920)
+TB_DECLARE_GUEST_SIGNED(FontElementEndDraw, 0x82393920, void(uint32_t, uint32_t))
 // The kinds' constructors (memory, font resource) and the mesh kind's
 // destructor (element), built with the font kinds; the atlas kind's stands
 // with the atlas font.
@@ -346,7 +346,7 @@ TB_DECLARE_GUEST_SIGNED(CreateShaderFontElement, 0x82391268, uint32_t(uint32_t, 
 TB_DECLARE_GUEST_SIGNED(CreateMeshFontElement, 0x82390118, uint32_t(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(MeshFontElementDestruct, 0x82390180, void(uint32_t))
 // (element, text state): the stencil clip mask of a clipped text.
-TB_DECLARE_GUEST(ApplyTextClipMask, 0x823935B0)  // also known as FontElementClipSetup
+TB_DECLARE_GUEST_SIGNED(ApplyTextClipMask, 0x823935B0, void(uint32_t, uint32_t))  // also known as FontElementClipSetup
 // (type text, handler text) -> 1 for a font resource.
 TB_DECLARE_GUEST_SIGNED(FontResourceTypeTest, 0x8238DB90, uint32_t(uint32_t, uint32_t))  // also known as DeviceLayerTypeHandler
 // (block): freed through the release hook (a tail call).
@@ -386,8 +386,8 @@ TB_DECLARE_GUEST_SIGNED(TextStyleAssign, 0x82394858, void(uint32_t, uint32_t))  
 
 // --- line breaks: (character address, text, flags); (character, flags) ---
 TB_DECLARE_GUEST_SIGNED(CanBreakBefore, 0x823A20B8, uint32_t(uint32_t, uint32_t, uint32_t))
-TB_DECLARE_GUEST(CannotStartLine, 0x823A1BB8)
-TB_DECLARE_GUEST(CannotEndLine, 0x823A1F68)
+TB_DECLARE_GUEST_SIGNED(CannotStartLine, 0x823A1BB8, uint32_t(uint16_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(CannotEndLine, 0x823A1F68, uint32_t(uint16_t, uint32_t))
 
 // --- inline tags ---
 // (name, handler) -> the handler it replaced, else 0. The sixteen built-in
@@ -395,9 +395,9 @@ TB_DECLARE_GUEST(CannotEndLine, 0x823A1F68)
 // engine's start-up that runs them.
 TB_DECLARE_GUEST_SIGNED(RegisterTextTag, 0x82393080, uint32_t(uint32_t, uint32_t))  // also known as RegisterMarkupCommand
 // (name) -> handler or 0.
-TB_DECLARE_GUEST(FindMarkupCommand, 0x82393168)  // also known as FindTextTag
+TB_DECLARE_GUEST_SIGNED(FindMarkupCommand, 0x82393168, uint32_t(uint32_t))  // also known as FindTextTag
 // (word holding the block, tag record, three float addresses, drawing flag).
-TB_DECLARE_GUEST(RunMarkupCommand, 0x82393DD8)  // also known as RunTextTag
+TB_DECLARE_GUEST_SIGNED(RunMarkupCommand, 0x82393DD8, void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint8_t))  // also known as RunTextTag
 // (p, name start, name length, value start, value length) -> where it
 // stopped, 0 for a malformed tag.
 TB_DECLARE_GUEST(ParseMarkupTag, 0x82392EE8)  // also known as ParseTextTag
@@ -430,7 +430,7 @@ TB_DECLARE_GUEST_SIGNED(DrawStateMeasurePlainText, 0, void(uint32_t))
 // The text engine's start-up (the main loop's "render pass shaders" step):
 // (): the tag table cleared, the built-in tags registered and the shaders of
 // every font kind created, the atlas kind's through the interface above.
-TB_DECLARE_GUEST(InitTextRendering, 0x8238DB28)  // also known as CreateRenderPassShaders
+TB_DECLARE_GUEST_SIGNED(InitTextRendering, 0x8238DB28, void())  // also known as CreateRenderPassShaders
 // Its steps: (): the sixteen built-in inline tags registered; the shaders of
 // the shader font and of the mesh font's passes created.
 TB_DECLARE_GUEST_SIGNED(RegisterBuiltinMarkupCommands, 0x823931E0, void())  // also known as RegisterTextTags
@@ -439,7 +439,7 @@ TB_DECLARE_GUEST_SIGNED(CreatePassShaderSet, 0x82390D98, void())  // also known 
 
 // The 2D draw-state block of a font.
 // () -> the block's byte size.
-TB_DECLARE_GUEST(DrawStateBlockSize, 0x8238DB78)
+TB_DECLARE_GUEST_SIGNED(DrawStateBlockSize, 0x8238DB78, uint32_t())
 // (font data) -> the byte size of its font element.
 TB_DECLARE_GUEST(DrawStateFontElementSize, 0x8238DB80)
 // (font data, memory): the font element built in the memory.
@@ -459,7 +459,7 @@ TB_DECLARE_GUEST(DrawStateSetScreenProjection, 0x8238DF08)
 
 // Draw-state setters and text entry points of the 2D text chain (block first).
 // (block, font element): the element replaced, the text keeping its pixel size.
-TB_DECLARE_GUEST(DrawStateSetFontElement, 0x8238E2D0)  // also known as DrawStateSetFont
+TB_DECLARE_GUEST_SIGNED(DrawStateSetFontElement, 0x8238E2D0, void(uint32_t, uint32_t))  // also known as DrawStateSetFont
 // (block; f1 x, f2 y): pen position and line start.
 TB_DECLARE_GUEST(DrawStateSetPosition, 0x8238DF10)
 // (block, mode): alignment and line-break flags.

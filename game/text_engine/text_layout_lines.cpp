@@ -163,7 +163,7 @@ class LineLayout {
     const uint32_t kept = std::min(name_length, kTagNameKept);
     for (uint32_t k = 0; k < kept; ++k) Store16(base_, name_ + 2 * k, Load16(base_, name + 2 * k));
     Store16(base_, name_ + 2 * kept, 0);
-    const uint32_t handler = CallGuest(ctx_, base_, slots::FindMarkupCommand, {name_});
+    const uint32_t handler = slots::FindMarkupCommand.Call(ctx_, base_, name_);
 
     auto& tag = View<TextTagRecord>(base_, record_);
     tag.start = i;
@@ -171,8 +171,7 @@ class LineLayout {
     tag.handler = handler;
     tag.argument = Load32(base_, words_ + 8);
     tag.argument_length = Load32(base_, words_ + 12);
-    CallGuest(ctx_, base_, slots::RunMarkupCommand,
-              {layout_, record_, results_, results_ + 4, results_ + 8, 0});
+    slots::RunMarkupCommand.Call(ctx_, base_, layout_, record_, results_, results_ + 4, results_ + 8, uint8_t{0});
     slots::TextLayoutAddTag.Call(ctx_, base_, layout_ + 8, record_);
     return true;
   }

@@ -3,7 +3,7 @@
 #include "text_engine/text_engine.h"
 #include "text_engine/upper_calls.h"
 
-TB_GUEST_FUNCTION(InitTextRendering) {
+TB_GUEST_SIGNED_FUNCTION(InitTextRendering) {
   using namespace tb;
   rex::FillBytes(base, kTextTags, 0, kTextTagCapacity * sizeof(TextTagEntry));
   Store32(base, kTextTagCount, 0);

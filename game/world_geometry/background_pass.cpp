@@ -37,8 +37,7 @@ float call_float(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& s
 
 }  // namespace
 
-TB_GUEST_FUNCTION(DrawBackgroundPass) {
-  const uint32_t id = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(DrawBackgroundPass, uint32_t id) {
   const float a = call_float(ctx, base, slots::CurrentStageRatio);
   const float e = call_float(ctx, base, slots::CurrentStageFloat12);
   const float r = ImageFloat(base, kImageRowScale) * static_cast<float>(a * e);
@@ -92,20 +91,20 @@ TB_GUEST_FUNCTION(DrawBackgroundPass) {
   }
 }
 
-TB_GUEST_FUNCTION(DrawModelPassesById) {
-  const bool second_set = ctx.r3.u8 != 0;
+TB_GUEST_SIGNED_FUNCTION(DrawModelPassesById, uint8_t arg1) {
+  const bool second_set = arg1 != 0;
   const bool translucent = Load8(base, kTranslucentPasses) != 0;
   const auto pass_on = [&](uint32_t i) { return Load8(base, kWorldPassSwitches + i) != 0; };
   const auto translucent_pass = [&](uint32_t pass) {
     slots::ApplyModelRenderStatesA.Call(ctx, base);
-    CallGuest(ctx, base, slots::DrawBackgroundPass, {pass});
+    slots::DrawBackgroundPass.Call(ctx, base, pass);
     slots::ApplyModelRenderStatesB.Call(ctx, base);
   };
   if (!second_set) {
-    if (pass_on(0)) CallGuest(ctx, base, slots::DrawBackgroundPass, {kPassOpaqueFirst});
+    if (pass_on(0)) slots::DrawBackgroundPass.Call(ctx, base, kPassOpaqueFirst);
     if (translucent && pass_on(1)) translucent_pass(kPassTranslucentFirst);
   } else {
     if (translucent && pass_on(2)) translucent_pass(kPassTranslucentSecond);
-    if (pass_on(3)) CallGuest(ctx, base, slots::DrawBackgroundPass, {kPassOpaqueSecond});
+    if (pass_on(3)) slots::DrawBackgroundPass.Call(ctx, base, kPassOpaqueSecond);
   }
 }

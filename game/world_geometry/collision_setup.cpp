@@ -21,14 +21,12 @@ RoomBox& room_box(uint8_t* base, uint32_t room) { return View<RoomBox>(base, kRo
 
 }  // namespace
 
-TB_GUEST_FUNCTION(LoadStageCollision) {
-  const uint32_t header = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(LoadStageCollision, uint32_t header) {
   Store32(base, kCollisionViewStartIndex, 1);
   Store32(base, kCollisionHeaderWord, header);
   Store32(base, kTileLinkBaseWord, Load32(base, header + 4) - 128);
   TB_CALL(IndexCollisionTilesByRoom);
-  ctx.f1.f64 = CollisionUnit(base);
-  TB_CALL(SetWorldScale);
+  slots::SetWorldScale.Call(ctx, base, CollisionUnit(base));
 }
 
 // Room numbers index 139-entry tables: a tile of a higher room is left out
@@ -68,8 +66,7 @@ TB_GUEST_SIGNED_FUNCTION(IndexCollisionTilesByRoom) {
                 kMaxRooms - 1);
 }
 
-TB_GUEST_FUNCTION(SetWorldScale) {
-  const float scale = static_cast<float>(ctx.f1.f64);
+TB_GUEST_SIGNED_FUNCTION(SetWorldScale, float scale) {
   const float unit = CollisionUnit(base);
   StoreF32(base, kWorldToTileScale, scale);
   StoreF32(base, kTileToWorldScale, static_cast<float>(static_cast<double>(unit) / static_cast<double>(scale)));

@@ -105,7 +105,7 @@ uint32_t step(PPCContext& ctx, uint8_t* base, uint32_t p, uint32_t& enable, bool
     case 31:
       if (on) {
         uint32_t empty = 1;
-        if (CallGuest(ctx, base, slots::PortalScreenRect, {static_cast<uint32_t>(a), kProgramClipRect}) != 0)
+        if (slots::PortalScreenRect.Call(ctx, base, static_cast<uint32_t>(a), kProgramClipRect) != 0)
           empty = slots::ClipRectIntersect.Call(ctx, base, kProgramClipRect, player_rect(base)) == 0 ? 1 : 0;
         Store32(base, kProgramClipEmpty, empty);
       }
@@ -130,7 +130,7 @@ uint32_t step(PPCContext& ctx, uint8_t* base, uint32_t p, uint32_t& enable, bool
       if (!on || (code == 35 && Load32(base, kProgramClipEmpty) != 0)) return next;
       GuestFrame frame(ctx, 16);
       const uint32_t r = frame.locals();
-      const bool seen = CallGuest(ctx, base, slots::PortalScreenRect, {static_cast<uint32_t>(a), r}) != 0 &&
+      const bool seen = slots::PortalScreenRect.Call(ctx, base, static_cast<uint32_t>(a), r) != 0 &&
                         slots::ClipRectIntersect.Call(ctx, base, r, player_rect(base)) != 0;
       if (code == 34) {
         if (!seen) return next;

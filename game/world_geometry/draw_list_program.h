@@ -50,7 +50,7 @@ TB_DECLARE_GUEST_SIGNED(ClipRectUnion, 0x821133B8, void(uint32_t, uint32_t))
 // (portal) -> f1 the margin of its screen rectangle.
 TB_DECLARE_GUEST_SIGNED(PortalMargin, 0x821141D8, double(uint32_t))
 // (portal, out rectangle) -> points seen, 0 not seen.
-TB_DECLARE_GUEST(PortalScreenRect, 0x82116230)
+TB_DECLARE_GUEST_SIGNED(PortalScreenRect, 0x82116230, uint32_t(uint32_t, uint32_t))
 // (room, rectangle) -> 1 when the room's box may be seen inside it.
 TB_DECLARE_GUEST(RoomBoxVisibleInRect, 0x82115DA0)
 // (room, depth, rectangle, flags) -> 0 when new or suppressed, else the entry's old flags.

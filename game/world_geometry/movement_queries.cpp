@@ -126,12 +126,10 @@ TB_GUEST_FUNCTION(FindFlaggedTileQuad) {
               LabelText(ctx, base, neighbour));
 }
 
-TB_GUEST_FUNCTION(FindNearestTileWhere) {
-  const uint32_t start = ctx.r3.u32, predicate = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(FindNearestTileWhere, uint32_t start, uint32_t predicate) {
   auto accepts = [&](uint32_t tile) { return CallRoutine(ctx, base, predicate, {tile}) != 0; };
   if (accepts(start)) {
-    ctx.r3.u64 = start;
-    return;
+    return start;
   }
   Store32(base, kTileSearchList, start);
   uint32_t count = 1, generation = 0;
@@ -151,20 +149,18 @@ TB_GUEST_FUNCTION(FindNearestTileWhere) {
         const uint32_t neighbour = LinkedTile(base, link);
         if (listed(neighbour)) continue;
         if (accepts(neighbour)) {
-          ctx.r3.u64 = neighbour;
-          return;
+          return neighbour;
         }
         if (count == kTileSearchCapacity) {
           Log()->warn("Nearest tile search: more than {} tiles searched; none found", kTileSearchCapacity);
-          ctx.r3.u64 = 0;
-          return;
+          return 0;
         }
         Store32(base, kTileSearchList + 4 * count++, neighbour);
       }
     }
     generation = end;
   }
-  ctx.r3.u64 = 0;
+  return 0;
 }
 
 TB_GUEST_SIGNED_FUNCTION(TileColour, uint32_t arg1, uint32_t, uint32_t, uint32_t arg4) {

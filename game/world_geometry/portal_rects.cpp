@@ -79,15 +79,13 @@ TB_GUEST_FUNCTION(PortalViewVertices) {
   ctx.r3.u64 = all_far ? 0 : count;
 }
 
-TB_GUEST_FUNCTION(PortalScreenRect) {
-  const uint32_t portal = ctx.r3.u32, out = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(PortalScreenRect, uint32_t portal, uint32_t out) {
   const float zero = CollisionZero(base);
   // Indices past the cache's 200 entries are worked out every time.
   const uint32_t cache = portal < kMaxPortals ? kPortalRectCache + 20 * portal : 0;
   if (cache != 0 && static_cast<int32_t>(Load32(base, cache)) >= 0) {
     for (uint32_t i = 0; i < 4; ++i) Store32(base, out + 4 * i, Load32(base, cache + 4 + 4 * i));
-    ctx.r3.u64 = Load32(base, cache);
-    return;
+    return Load32(base, cache);
   }
   slots::PortalMargin.Call(ctx, base, portal);
   const float m = static_cast<float>(ctx.f1.f64);
@@ -127,7 +125,7 @@ TB_GUEST_FUNCTION(PortalScreenRect) {
     Store32(base, cache, used);
     for (uint32_t i = 0; i < 4; ++i) StoreF32(base, cache + 4 + 4 * i, r[i]);
   }
-  ctx.r3.u64 = used;
+  return used;
 }
 
 TB_GUEST_SIGNED_FUNCTION(ProjectRoomPoint, uint32_t in, uint32_t out) {

@@ -38,7 +38,7 @@ void draw_depth(uint8_t* base, int16_t k, Draw draw) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(DrawVisibleRooms) { TB_CALL(DrawRoomsForStage); }
+TB_GUEST_SIGNED_FUNCTION(DrawVisibleRooms) { TB_CALL(DrawRoomsForStage); }
 
 TB_GUEST_SIGNED_FUNCTION(DrawRoomsForStage) {
   if (static_cast<int32_t>(Load32(base, kCurrentStageIndex)) == kTowerStage) {
@@ -53,7 +53,7 @@ TB_GUEST_SIGNED_FUNCTION(DrawRoomsForStage) {
     const float h = std::fma(LoadF32(base, player + kPlayerHeightFactor), LoadF32(base, kHeightScale),
                              LoadF32(base, player + kTowerPlayerHeight));
     const uint32_t below = h < LoadF32(base, kHeightThreshold) ? 1 : 0;
-    CallGuest(ctx, base, slots::SelectShaderTechnique, {Load32(base, kStageObjects + 8), kTowerTechniqueName, below});
+    slots::SelectShaderTechnique.Call(ctx, base, Load32(base, kStageObjects + 8), kTowerTechniqueName, below);
   }
   TB_CALL(DrawVisibleRoomsByDepth);
 }
@@ -65,13 +65,13 @@ TB_GUEST_SIGNED_FUNCTION(DrawVisibleRoomsByDepth) {
     if (d > hi) hi = d;
     if (d < lo) lo = d;
   }
-  CallGuest(ctx, base, slots::DrawModelPassesById, {0});
+  slots::DrawModelPassesById.Call(ctx, base, uint8_t{0});
   for (int32_t k = lo; k <= hi; ++k)
     draw_depth(base, static_cast<int16_t>(k), [&](uint32_t room) {
       WorldGeometryCallsUp().draw_list_thing_step.Call(ctx, base, static_cast<int32_t>(room), 0);
       WorldGeometryCallsUp().draw_list_thing_step.Call(ctx, base, static_cast<int32_t>(room), 2);
     });
-  CallGuest(ctx, base, slots::DrawModelPassesById, {1});
+  slots::DrawModelPassesById.Call(ctx, base, uint8_t{1});
   if (slots::GameWord0480.Call(ctx, base) != 0) {
     WorldGeometryCallsUp().draw_room_marks.Call(ctx, base);
     WorldGeometryCallsUp().draw_list_effect_b.Call(ctx, base);

@@ -120,8 +120,7 @@ TB_GUEST_SIGNED_FUNCTION(GetRoomCount) { return Load32(base, kRoomCount); }
 
 TB_GUEST_SIGNED_FUNCTION(DrawPassStateWord) { return Load32(base, kDrawPassStateWord); }
 
-TB_GUEST_FUNCTION(LoadStageRooms) {
-  const int32_t stage = ctx.r3.s32;
+TB_GUEST_SIGNED_FUNCTION(LoadStageRooms, int32_t stage) {
   for (uint32_t r = 0; r < kMaxRooms; ++r) Room(base, r).word36 = 0;
   int32_t index = -1;
   for (uint32_t i = 0; i < kStageSettingsCount && index < 0; ++i)
@@ -138,13 +137,12 @@ TB_GUEST_FUNCTION(LoadStageRooms) {
   Store32(base, kRoomDataBlock, block);
   const uint32_t header = settings().collision_data + kCollisionHeaderOffset;
   Store32(base, kStageCollisionHeader, header);
-  CallGuest(ctx, base, slots::LoadStageCollision, {header});
+  slots::LoadStageCollision.Call(ctx, base, header);
   const float scale = settings().scale;
   StoreF32(base, kStageScale, scale);
   StoreF32(base, kStageInverseScale,
            static_cast<float>(static_cast<double>(CollisionUnit(base)) / static_cast<double>(scale)));
-  ctx.f1.f64 = scale;
-  TB_CALL(SetWorldScale);
+  slots::SetWorldScale.Call(ctx, base, scale);
   WorldGeometryCallsUp().set_position_scale.Call(ctx, base, scale);
   StoreF32(base, kCurrentStageFloat12, settings().float12);
   slots::SetSharedGameFloat.Call(ctx, base, settings().float12.get());

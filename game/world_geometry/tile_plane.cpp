@@ -75,7 +75,7 @@ float CallFloorHeight(PPCContext& ctx, uint8_t* base, uint32_t tile, float x, fl
 
 }  // namespace tb::tiles
 
-TB_GUEST_FUNCTION(TileRoom) { ctx.r3.u64 = Tile(base, ctx.r3.u32).room; }
+TB_GUEST_SIGNED_FUNCTION(TileRoom, uint32_t arg1) { return Tile(base, arg1).room; }
 
 TB_GUEST_SIGNED_FUNCTION(TileFloorHeight, uint32_t triangle, float x,
                          float z) { return TileFloorHeightOf(base, triangle, x, z); }
@@ -88,8 +88,8 @@ TB_GUEST_SIGNED_FUNCTION(PlaneEdgeDistanceTol, uint32_t arg1, uint32_t arg2, flo
   return PlaneEdgeDistanceOf(base, arg1, arg2, float1, float2, true);
 }
 
-TB_GUEST_FUNCTION(PointInTilePlaneTriangle) {
-  ctx.r3.u64 = PointInPlaneTriangle(base, ctx.r3.u32, FloatArg(ctx, 1), FloatArg(ctx, 2)) ? 1 : 0;
+TB_GUEST_SIGNED_FUNCTION(PointInTilePlaneTriangle, uint32_t arg1, float float1, float float2) {
+  return PointInPlaneTriangle(base, arg1, float1, float2) ? 1 : 0;
 }
 
 // The ground steps' form: distances in tile units against a tolerance.

@@ -109,28 +109,23 @@ TB_GUEST_FUNCTION(SelectStageViewRange) {
     Store32(base, kViewRangeEntry, entry);
     Store32(base, kViewBlendSource, entry);
     Store32(base, kViewBlendTarget, entry + kViewEntrySize);
-    CallGuest(ctx, base, slots::ApplyViewRangeEntry, {entry});
+    slots::ApplyViewRangeEntry.Call(ctx, base, entry);
     return;
   }
-  ctx.f1.f64 = range_const(base, kConst3864);
-  ctx.f2.f64 = range_const(base, kDefaultFarClip);
-  TB_CALL(ViewportSetRange);
+  slots::ViewportSetRange.Call(ctx, base, range_const(base, kConst3864), range_const(base, kDefaultFarClip));
   Store32(base, kViewRangeActive, 0);
   fill_state_from_default(base, View<DefaultViewEntry>(base, find_default_entry(base, stage)));
   Store32(base, kViewRangeEntry, 0);
 }
 
-TB_GUEST_FUNCTION(ApplyViewRangeEntry) {
-  const uint32_t at = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(ApplyViewRangeEntry, uint32_t at) {
   const float u = range_const(base, kConstAD8);
   TB_CALL(CurrentStageFloat12);
   const float q = u / static_cast<float>(ctx.f1.f64);
   const auto& e = View<ViewRangeEntry>(base, at);
   const float a = static_cast<float>(e.near_clip.get()) * q;
   const float far = static_cast<float>(e.far_clip.get()) * q;
-  ctx.f1.f64 = a;
-  ctx.f2.f64 = far;
-  TB_CALL(ViewportSetRange);
+  slots::ViewportSetRange.Call(ctx, base, a, far);
   {
     GuestFrame frame(ctx, 8);
     const uint32_t pair = frame.locals();
@@ -186,7 +181,7 @@ TB_GUEST_FUNCTION(BlendViewRange) {
     b.colour2[k] = c;
   }
   b.second_far = b.far_clip.get();
-  CallGuest(ctx, base, slots::ApplyViewRangeEntry, {kViewBlendEntry});
+  slots::ApplyViewRangeEntry.Call(ctx, base, kViewBlendEntry);
 }
 
 TB_GUEST_SIGNED_FUNCTION(GetViewRangeState) { return kViewRangeState; }

@@ -28,7 +28,7 @@ void set_float(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slo
 
 }  // namespace
 
-TB_GUEST_FUNCTION(ApplyViewRangeSceneParams) {
+TB_GUEST_SIGNED_FUNCTION(ApplyViewRangeSceneParams) {
   if (Load8(base, kSceneParamsAfterSky) == 0) {
     slots::SceneParamsReset.Call(ctx, base, 0u);
     return;
@@ -56,17 +56,14 @@ TB_GUEST_FUNCTION(ApplyViewRangeSceneParams) {
   set_float(ctx, base, slots::StoreFloatAt20, LoadF32(base, kSceneFloat20));
 }
 
-TB_GUEST_FUNCTION(WithinViewCutoff) {
-  const uint32_t point = ctx.r3.u32;
-  const float radius = static_cast<float>(ctx.f1.f64);
+TB_GUEST_SIGNED_FUNCTION(WithinViewCutoff, uint32_t point, float radius) {
   if (Load32(base, kViewRangeActive) == 0) {
-    ctx.r3.u64 = 1;
-    return;
+    return 1;
   }
   const uint32_t v = slots::PlayerViewPosition.Call(ctx, base);
   const uint32_t u = slots::CurrentPlayerWord4484.Call(ctx, base);
   const auto d = [&](uint32_t k) { return LoadF32(base, point + 4 * k) - LoadF32(base, v + 4 * k); };
   const auto& axis = View<Vec3>(base, u);
   const float t = std::fma(axis.x.get(), d(0), std::fma(axis.z.get(), d(2), axis.y * d(1)));
-  ctx.r3.u64 = t > LoadF32(base, kViewCutoffDistance) + radius ? 0 : 1;
+  return t > LoadF32(base, kViewCutoffDistance) + radius ? 0 : 1;
 }

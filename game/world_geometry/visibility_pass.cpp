@@ -117,7 +117,7 @@ TB_GUEST_SIGNED_FUNCTION(PortalTraversalStep, uint32_t arg1, uint32_t arg2, uint
   if (dmin - m < s && s < dmax + m) {
     for (uint32_t i = 0; i < 4; ++i) Store32(base, r + 4 * i, Load32(base, player_rect(base) + 4 * i));
   } else {
-    if (CallGuest(ctx, base, slots::PortalScreenRect, {portal, r}) == 0) return;
+    if (slots::PortalScreenRect.Call(ctx, base, portal, r) == 0) return;
     if (!whole_view) {
       slots::ClipRectIntersect.Call(ctx, base, r, clip);
       slots::ClipRectIntersect.Call(ctx, base, r, player_rect(base));

@@ -12,7 +12,7 @@
 // view range table, else the default view table's entry of the stage.
 TB_DECLARE_GUEST(SelectStageViewRange, 0x82117C90)  // also known as DrawPassHelper2098
 // (ViewRangeEntry): clip range, fade, fade coefficients and the state.
-TB_DECLARE_GUEST(ApplyViewRangeEntry, 0x82117928)  // also known as DrawListFloatStep, FloatTwoHook
+TB_DECLARE_GUEST_SIGNED(ApplyViewRangeEntry, 0x82117928, void(uint32_t))  // also known as DrawListFloatStep, FloatTwoHook
 // (f1 t, 0 the chosen entry, 1 the next one): the blended entry applied.
 TB_DECLARE_GUEST(BlendViewRange, 0x82117F10)  // also known as DrawPassHelper5036
 // () -> f1 the cutoff distance squared (f0 the distance); GetViewRangeState
@@ -20,19 +20,19 @@ TB_DECLARE_GUEST(BlendViewRange, 0x82117F10)  // also known as DrawPassHelper503
 TB_DECLARE_GUEST_SIGNED(ViewCutoffDistanceSquared, 0x82117918, double())  // also known as DrawPassFloatAndSquare
 // (): the view range's fade, distances and colour into the frame's scene
 // parameter block; draws nothing.
-TB_DECLARE_GUEST(ApplyViewRangeSceneParams, 0x82118168)  // also known as SetStageSceneParams
+TB_DECLARE_GUEST_SIGNED(ApplyViewRangeSceneParams, 0x82118168, void())  // also known as SetStageSceneParams
 TB_DECLARE_GUEST_SIGNED(DrawRoomsForStage, 0x82117040, void())
 TB_DECLARE_GUEST_SIGNED(DrawVisibleRoomsByDepth, 0x82114D90, void())
 // The stage's background models (background_pass.cpp): (second-set byte):
 // the passes of that set the pass switches turn on; (pass id): the sky and
 // environment models in that pass.
-TB_DECLARE_GUEST(DrawModelPassesById, 0x8209B478)
-TB_DECLARE_GUEST(DrawBackgroundPass, 0x8209B240)  // also known as DrawWorldPass
+TB_DECLARE_GUEST_SIGNED(DrawModelPassesById, 0x8209B478, void(uint8_t))
+TB_DECLARE_GUEST_SIGNED(DrawBackgroundPass, 0x8209B240, void(uint32_t))  // also known as DrawWorldPass
 
 // Collision tiles (collision_tiles.h). Floats in f registers in argument
 // order; world units at every interface unless a comment says tile units.
 // (tile) -> its room byte.
-TB_DECLARE_GUEST(TileRoom, 0x82110D78)  // also known as ObjectKindByte
+TB_DECLARE_GUEST_SIGNED(TileRoom, 0x82110D78, uint32_t(uint32_t))  // also known as ObjectKindByte
 // Plane of a tile's three plane vertices C, A, B.
 // (tile, f1 x, f2 z) -> f1 height of the plane there.
 TB_DECLARE_GUEST_SIGNED(TileFloorHeight, 0x821108B0, double(uint32_t, float, float))  // also known as CollisionTriangleTest
@@ -41,7 +41,7 @@ TB_DECLARE_GUEST_SIGNED(TileFloorHeight, 0x821108B0, double(uint32_t, float, flo
 TB_DECLARE_GUEST_SIGNED(PlaneEdgeDistance, 0x8210EAA0, double(uint32_t, uint32_t, float, float))
 TB_DECLARE_GUEST_SIGNED(PlaneEdgeDistanceTol, 0x8210ED58, double(uint32_t, uint32_t, float, float))
 // (tile, f1 x, f2 z) -> 1 inside the plane triangle (edges count inside).
-TB_DECLARE_GUEST(PointInTilePlaneTriangle, 0x8210ECE0)  // also known as RoomTriangleSearch
+TB_DECLARE_GUEST_SIGNED(PointInTilePlaneTriangle, 0x8210ECE0, uint32_t(uint32_t, float, float))  // also known as RoomTriangleSearch
 // The same within the ground steps' tolerance.
 TB_DECLARE_GUEST_SIGNED(PointInTilePlaneTriangleTol, 0x8210EE60, uint32_t(uint32_t, float, float))
 // (tile, out three floats): the scaled centroid of the plane triangle.
@@ -138,7 +138,7 @@ TB_DECLARE_GUEST(CollisionRoomsInRadius, 0x8210FD90)
 TB_DECLARE_GUEST(FindFlaggedTileQuad, 0x8210FEF8)  // also known as PlayerShotCollisionTest
 // (start tile, routine (tile) -> non-zero accepts) -> the first accepted tile
 // in breadth-first order, 0 within 350 tiles.
-TB_DECLARE_GUEST(FindNearestTileWhere, 0x821103C0)  // also known as CollisionHelperForActions
+TB_DECLARE_GUEST_SIGNED(FindNearestTileWhere, 0x821103C0, uint32_t(uint32_t, uint32_t))  // also known as CollisionHelperForActions
 // (tile, f1 x, f2 z, r6 out three colour bytes).
 TB_DECLARE_GUEST_SIGNED(TileColour, 0x82110AC8, void(uint32_t, uint32_t, uint32_t, uint32_t))  // also known as FloorTriangleColour
 // (f1..f4 a line A to B, f5 px, f6 pz) -> f1 signed distance of the point.
@@ -169,10 +169,10 @@ TB_DECLARE_GUEST_SIGNED(CollisionViewDrawWall, 0x821111B0, void(uint32_t, uint32
 
 // Stage collision set-up.
 // (collision header).
-TB_DECLARE_GUEST(LoadStageCollision, 0x82111AE8)
+TB_DECLARE_GUEST_SIGNED(LoadStageCollision, 0x82111AE8, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(IndexCollisionTilesByRoom, 0x8210E520, void())
 // (f1 world-to-tile scale).
-TB_DECLARE_GUEST(SetWorldScale, 0x821105C0)
+TB_DECLARE_GUEST_SIGNED(SetWorldScale, 0x821105C0, void(float))
 
 // The draw pass and its neighbours.
 // (start, direction, result: three floats each): the line's hit point on
@@ -192,7 +192,7 @@ TB_DECLARE_GUEST_SIGNED(GetVisibleRoomRect, 0x82113040, uint32_t(uint32_t, uint3
 
 // (point, f1 radius) -> 1 when the point lies within the view cutoff along
 // the current player's view axis, or no view range is active.
-TB_DECLARE_GUEST(WithinViewCutoff, 0x821182F0)  // also known as DrawPassHelper1686
+TB_DECLARE_GUEST_SIGNED(WithinViewCutoff, 0x821182F0, uint32_t(uint32_t, float))  // also known as DrawPassHelper1686
 
 
 // Room walks and cell search of things in flight.
@@ -320,7 +320,7 @@ TB_DECLARE_GUEST_SIGNED(GetRoomCount, 0x82113540, uint32_t())
 TB_DECLARE_GUEST_SIGNED(DrawPassStateWord, 0x821183A0, uint32_t())
 // (stage): the stage's settings, scale, objects, rooms and portals; a stage
 // without a record or past the tables' limits is refused with a log line.
-TB_DECLARE_GUEST(LoadStageRooms, 0x82114EF8)
+TB_DECLARE_GUEST_SIGNED(LoadStageRooms, 0x82114EF8, void(int32_t))
 // (): releases the five stage objects.
 TB_DECLARE_GUEST_SIGNED(UnloadStageRooms, 0x82115860, void())
 TB_DECLARE_GUEST_SIGNED(ResetRoomDrawState, 0x821183B0, void())

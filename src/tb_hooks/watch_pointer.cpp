@@ -56,7 +56,7 @@ uint32_t selection_word(int tab) {
 
 int32_t count_inventory(rex::PPCContext& ctx, uint8_t* base) {
   rex::PPCContext copy = ctx;
-  return static_cast<int32_t>(CallGuest(copy, base, slots::CountInventoryEntries, {}));
+  return static_cast<int32_t>(slots::CountInventoryEntries.Call(copy, base));
 }
 
 // The first view's player when its own menu is open in a split game.

@@ -60,7 +60,7 @@ float cursor_y(const uint8_t* base) { return LoadF32(base, kFrontEndCursorY); }
 bool list_state(const uint8_t* base) { return Load32(base, kLanJoinState) == kListState; }
 
 int32_t found_games(PPCContext& ctx, uint8_t* base) {
-  return static_cast<int32_t>(CallGuest(ctx, base, slots::FoundGamesCount, {}));
+  return static_cast<int32_t>(slots::FoundGamesCount.Call(ctx, base));
 }
 
 int32_t measure_refresh(PPCContext& ctx, uint8_t* base, int32_t* height = nullptr) {
@@ -143,7 +143,7 @@ bool card_pointer(PPCContext& ctx, uint8_t* base) {
     return true;
   }
   Store32(base, netfront::kCardRow, static_cast<uint32_t>(-1));
-  CallGuest(ctx, base, slots::MenuStickInput, {0});
+  slots::MenuStickInput.Call(ctx, base, 0u);
   return true;
 }
 
@@ -237,7 +237,7 @@ TB_GUEST_FUNCTION(tb_lan_refresh_update) {
     Store32(base, kLanJoinState, 0);
     log()->info("TBLAN join screen: refresh");
   } else {
-    CallGuest(ctx, base, slots::MenuStickInput, {0});
+    slots::MenuStickInput.Call(ctx, base, 0u);
     Store32(base, kLanJoinHighlight, static_cast<uint32_t>(-1));
   }
   ctx.r3.u64 = 1;

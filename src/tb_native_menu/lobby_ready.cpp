@@ -58,7 +58,8 @@ uint32_t music_property(uint32_t object) { return NetPlayerProperty(object, netf
 uint32_t music_word(uint32_t object) { return music_property(object) + kPropertyValueAt + 8; }
 
 bool is_host(PPCContext& ctx, uint8_t* base) { return CallGuest(ctx, base, slots::NetSessionActiveGet, {}) != 0; }
-bool online(PPCContext& ctx, uint8_t* base) { return CallGuest(ctx, base, slots::NetModeGet, {}) == netfront::kSessionMode; }
+bool online(PPCContext& ctx, uint8_t* base) { return static_cast<uint32_t>(slots::NetModeGet.Call(ctx,
+                                                                                                  base)) == netfront::kSessionMode; }
 bool enough_players(PPCContext& ctx, uint8_t* base) {
   return slots::EnoughPlayersForGameType.Call(ctx, base) != 0;
 }

@@ -86,9 +86,8 @@ void TileStream::Write() {
 
 void TileStream::Install(rex::PPCContext& ctx, float world_to_tile) {
   Write();
-  CallGuest(ctx, base_, slots::LoadStageCollision, {header_});
-  ctx.f1.f64 = world_to_tile;
-  CallGuest(ctx, base_, slots::SetWorldScale, {});
+  slots::LoadStageCollision.Call(ctx, base_, header_);
+  slots::SetWorldScale.Call(ctx, base_, world_to_tile);
 }
 
 }  // namespace tb::test

@@ -124,7 +124,7 @@ class PropertyLinkTest : public NetConsolesTest {
       const uint32_t domain = View<LobbyHandler>(b, c.r3.u32).domain;
       const uint32_t index = bitstream::Read(b, c.r4.u32, 8);
       View<OwnerReference>(b, c.r5.u32).domain = domain;
-      Store32(b, c.r6.u32, CallGuest(c, b, slots::PropertyBlockGet, {block_of(domain), index}));
+      Store32(b, c.r6.u32, slots::PropertyBlockGet.Call(c, b, block_of(domain), index));
     });
     find_ = StandIn([](PPCContext& c, uint8_t* b) {
       const uint32_t domain = View<LobbyHandler>(b, c.r3.u32).domain, definition = c.r5.u32;

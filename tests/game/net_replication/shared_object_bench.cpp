@@ -27,7 +27,7 @@ void SharedObjectBench::SetUp() {
     uint32_t at = kSharedObjectList;
     while (Load32(b, at) != 0 && Load32(b, at) != o) at = Load32(b, at) + offsetof(SharedObject, next);
     if (Load32(b, at) == o) Store32(b, at, Shared(b, o).next);
-    CallGuest(c, b, slots::IdMapEraseObject, {kSharedObjectMap, o + kHandleAt});
+    slots::IdMapEraseObject.Call(c, b, kSharedObjectMap, o + kHandleAt);
   }));
   WriteU32(kObjectClass + kSharedObjectRefSlot, StandIn([](PPCContext& c, uint8_t* b) {
     auto& r = View<SharedObjectRef>(b, c.r3.u32);

@@ -86,9 +86,9 @@ class SharedWorldLinkTest : public LobbyConsolesTest {
     Store32(b, table + 4 * kMessageOpApply, BindHost(b, +[](PPCContext& c, uint8_t* m) {
       const uint32_t msg = c.r3.u32;
       const auto& r = View<ObjectStateMessage>(m, msg);
-      const uint32_t peer = CallGuest(c, m, slots::SlotPeerGet, {static_cast<uint32_t>(r.header.connection.get())});
-      CallGuest(c, m, slots::ObjectStateApply,
-                {kNetObjectTable, r.open, r.ack, r.object_flag, r.lead, static_cast<uint32_t>(r.object_index.get()), peer});
+      const uint32_t peer = slots::SlotPeerGet.Call(c, m, static_cast<uint32_t>(r.header.connection.get()));
+      slots::ObjectStateApply.Call(c, m, kNetObjectTable, r.open, r.ack, r.object_flag, r.lead,
+                                   static_cast<uint32_t>(r.object_index.get()), peer);
       c.r3.u64 = 1;
     }));
     Store32(b, kRequestTableWord, table);

@@ -203,7 +203,7 @@ class DispatchTest : public NetSetupTest {
                applied_.push_back(m);
                if (Load32(b, m + kClass) == kJoinRequestClass && admits_) {
                  const auto connection = static_cast<uint32_t>(View<NetMessage>(b, m).connection.get());
-                 Peer(b, CallGuest(c, b, slots::SlotPeerGet, {connection})).live_state = kPeerLive;
+                 Peer(b, slots::SlotPeerGet.Call(c, b, connection)).live_state = kPeerLive;
                }
                c.r3.u64 = after == 0 || Load32(b, after + kDone) != 0;
                if (c.r3.u64) Store32(b, m + kDone, 1);

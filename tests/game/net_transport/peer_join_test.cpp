@@ -103,10 +103,11 @@ class PeerJoinTest : public NetConsolesTest {
     // takes part under the first free id.
     ops_[kMessageOpApply] = StandIn([this](PPCContext& c, uint8_t* b) {
       const uint32_t m = c.r3.u32;
-      const uint32_t peer = CallGuest(c, b, slots::SlotPeerGet, {static_cast<uint32_t>(View<NetMessage>(b, m).connection.get())});
+      const uint32_t peer = slots::SlotPeerGet.Call(c, b,
+                                                    static_cast<uint32_t>(View<NetMessage>(b, m).connection.get()));
       applied_.push_back(Load32(b, m + kPayload));
       const uint32_t id = slots::FreePeerIdFirst.Call(c, b);
-      CallGuest(c, b, slots::PeerActivate, {peer, id});
+      slots::PeerActivate.Call(c, b, peer, id);
       Peer(b, peer).live_state = kPeerLive;
       c.r3.u64 = 1;
     });

@@ -80,7 +80,7 @@ void PropertyBench::SetUp() {
     const uint32_t handler = c.r3.u32, stream = c.r4.u32, ref = c.r5.u32, definition_at = c.r6.u32;
     const uint32_t index = bitstream::Read(b, stream, 8);
     View<OwnerReference>(b, ref).domain = View<LobbyHandler>(b, handler).domain;
-    Store32(b, definition_at, CallGuest(c, b, slots::PropertyBlockGet, {kTestBlock, index}));
+    Store32(b, definition_at, slots::PropertyBlockGet.Call(c, b, kTestBlock, index));
   }));
   WriteU32(handler_class + kHandlerFindSlot, OwnStandIn([](PPCContext& c, uint8_t* b) {
     const uint32_t definition = c.r5.u32;

@@ -310,7 +310,7 @@ class PlayerAnnouncementTest : public SystemLinkConsolesTest {
       const uint32_t object = c.r4.u32;
       slots::PlayerJoinRequestInit.CallOriginal(c, b);
       const uint32_t message = c.r3.u32;
-      const uint32_t own = CallGuest(c, b, slots::NetSessionObjectGet, {});
+      const uint32_t own = slots::NetSessionObjectGet.Call(c, b);
       asks_[b].push_back({object, static_cast<uint32_t>(NetState(b).mode.get()), Peer(b, own).flag_a,
                           NetState(b).host_migration});
       c.r3.u64 = message;

@@ -26,7 +26,7 @@ class PlacementTest : public WorldBench {
     });
     // The object's box query of its own area: the box of its model instance's header.
     Double(slots::ObjectModelQuery, [](PPCContext& c, uint8_t* b) {
-      CallGuest(c, b, slots::ModelInstanceQuery, {Load32(b, Load32(b, c.r3.u32 + 20) + 8)});
+      slots::ModelInstanceQuery.Call(c, b, Load32(b, Load32(b, c.r3.u32 + 20) + 8));
     });
     Double(slots::GatherRoomsInBox, [this](PPCContext& c, uint8_t* b) {
       EXPECT_EQ(c.r7.u32, 7u);
