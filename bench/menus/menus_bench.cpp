@@ -82,7 +82,8 @@ struct Menus {
     BuildItemList(base);
     ctx.r1.u64 = kStackTop;
     slots::TextBankBind.Call(ctx, base, kBank, kHandle);
-    for (uint32_t s = 0; s < 12; ++s) slots::RecordStageCompletion.Call(ctx, base, kSlot, s, 1, 60 + s);
+    for (uint32_t s = 0; s < 12; ++s) slots::RecordStageCompletion.Call(ctx, base, kSlot, s, static_cast<uint32_t>(1),
+                                                                        60 + s);
     return true;
   }
   // The all-items state and 200 entries in list order: items 33.., a pair

@@ -182,7 +182,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Left-aligned packed fields of 1..16 bits at every offset that fits.
   for (uint32_t n = 1; n <= 16 && total >= n; n += 5) {
     for (uint64_t p = 0; p + n <= total && p < 256; ++p) {
-      tb::slots::ReadPackedBits.Call(ctx, base, start, n, p);
+      tb::slots::ReadPackedBits.Call(ctx, base, start, n, static_cast<uint32_t>(p));
       if (ctx.r3.u64 != ((field(stream, p, n) << (16 - n)) & 0xFFFF)) std::abort();
     }
   }

@@ -59,7 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   rex::FillBytes(base, kOut - kGuard, 0xA5, out_area + kGuard);
   if (mode == 0) {
     rex::WriteBytes(base, kIn, body, body_size);
-    int32_t r = tb::slots::BlockDecode.Call(ctx, base, 1u, kOut, n, largest, kIn, body_size);
+    int32_t r = tb::slots::BlockDecode.Call(ctx, base, 1u, kOut, static_cast<int32_t>(n),
+                                            static_cast<int32_t>(largest), kIn, static_cast<int32_t>(body_size));
     // The decode never gives (nor writes) more than the output size, the
     // largest output allowed, or a block's 64 KiB. (A negative largest
     // output comes back as it is when there is nothing to decode.)

@@ -46,7 +46,7 @@ TB_GUEST_FUNCTION(SpawnHeldItemObject) {
   const uint32_t code = CallGuest(ctx, base, slots::PlayerHandWord, {hand});
   const int32_t model = static_cast<int32_t>(static_cast<uint32_t>(slots::MapItemCodeToType.Call(ctx, base, code)));
   if (model < 0) return;
-  slots::SpawnObjectForOwner.Call(ctx, base, owner, static_cast<uint32_t>(model), code,
+  slots::SpawnObjectForOwner.Call(ctx, base, owner, static_cast<int32_t>(model), static_cast<uint8_t>(code),
                                   hand != 0 ? kSecondHandFlag : 0u, 0u, 0u);
 }
 

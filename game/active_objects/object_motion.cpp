@@ -89,7 +89,8 @@ struct Step {
     slots::BoxMinY.Call(ctx, base, bounds, f.object + 24);
     return static_cast<float>(ctx.f1.f64);
   }
-  uint32_t bounds() { return slots::ModelInstanceQuery.Call(ctx, base, View<ModelRecord>(base, f.model).header); }
+  uint32_t bounds() { return slots::ModelInstanceQuery.Call(ctx, base,
+                                                            static_cast<uint32_t>(View<ModelRecord>(base, f.model).header)); }
   void set_height(float y) {
     thing().y = y;
     View<ObjectRecord>(base, f.object).place[1] = y;

@@ -44,8 +44,8 @@ int32_t pickup_model(PPCContext& ctx, uint8_t* base, int32_t code) {
 
 // Spawns the item at the owner and lets it fall: the new PositionRecord, or 0.
 uint32_t drop_item(PPCContext& ctx, uint8_t* base, uint32_t owner, int32_t model, int32_t code) {
-  const uint32_t p = slots::SpawnObjectForOwner.Call(ctx, base, owner, static_cast<uint32_t>(model),
-                                                     static_cast<uint32_t>(code), kDropFlags, 0u, 0u);
+  const uint32_t p = slots::SpawnObjectForOwner.Call(ctx, base, owner, static_cast<int32_t>(model),
+                                                     static_cast<uint8_t>(code), kDropFlags, 0u, 0u);
   if (p == 0) return 0;
   slots::ReleaseAttachedObject.Call(ctx, base, p, 1u);
   slots::DropObject.Call(ctx, base, p);
@@ -66,7 +66,7 @@ bool ApplyItemDropMessage(PPCContext& ctx, uint8_t* base, uint32_t message, cons
                                     sender.player_index);
     return false;
   }
-  slots::ApplyRemoteObjectEvent.Call(ctx, base, id, code);
+  slots::ApplyRemoteObjectEvent.Call(ctx, base, id, static_cast<int32_t>(code));
   return true;
 }
 

@@ -215,7 +215,7 @@ TB_GUEST_FUNCTION(UpdateActiveObject) {
   if (kind == kKindRoomSwitch) {
     auto& switcher = View<BoundPadObjectRecord>(base, object);
     switcher.distance_level = slots::PlayerDistanceLevel.Call(ctx, base, object + kObjPlace,
-                                                              static_cast<float>(switcher.near_distance.get()), static_cast<float>(switcher.far_distance.get()), switcher.placement_value);
+                                                              static_cast<float>(switcher.near_distance.get()), static_cast<float>(switcher.far_distance.get()), static_cast<float>(switcher.placement_value));
     const int32_t room = switcher.portal;
     if (room >= 0 && static_cast<int32_t>(slots::CountPlayers.Call(ctx, base)) == 1)
       slots::SetPortalOpen.Call(ctx, base, static_cast<int32_t>(room), 1u);

@@ -187,7 +187,8 @@ TB_GUEST_SIGNED_FUNCTION(SpawnObjectForOwner, uint32_t owner, int32_t model, uin
 }
 
 TB_GUEST_SIGNED_FUNCTION(SpawnObjectForOwnerForward, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4) {
-  return slots::SpawnObjectForOwner.Call(ctx, base, arg1, arg2, arg3, arg4, 0u, 0u);
+  return slots::SpawnObjectForOwner.Call(ctx, base, arg1, static_cast<int32_t>(arg2), static_cast<uint8_t>(arg3), arg4,
+                                         0u, 0u);
 }
 
 TB_GUEST_SIGNED_FUNCTION(SpawnObjectAi, uint32_t owner, int32_t model, uint32_t flags) {

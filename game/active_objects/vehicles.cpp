@@ -104,7 +104,8 @@ bool footprint_on_floor(ObjectFrame& f) {
   PPCContext& ctx = f.ctx;
   uint8_t* base = f.base;
   const uint32_t o = f.object;
-  const uint32_t box = slots::ModelInstanceQuery.Call(ctx, base, View<ModelRecord>(base, f.model).header);
+  const uint32_t box = slots::ModelInstanceQuery.Call(ctx, base,
+                                                      static_cast<uint32_t>(View<ModelRecord>(base, f.model).header));
   if (box == 0) return true;
   const auto& bounds = View<ModelBounds>(base, box);
   const float x0 = bounds.x_min, x1 = bounds.x_max;

@@ -143,7 +143,7 @@ TB_GUEST_SIGNED_FUNCTION(CharacterAttackInPlaceStep, uint32_t chr) {
     for (uint32_t off : {336u, 340u, 344u, 348u}) StoreF32(base, chr + off, F(base, kConstA80));
     ch.aim_blend = 10;
   } else {
-    slots::CharacterAimAtTarget.Call(ctx, base, chr, ch.attack_in_place.entry,
+    slots::CharacterAimAtTarget.Call(ctx, base, chr, static_cast<uint32_t>(ch.attack_in_place.entry),
                                      static_cast<uint32_t>(static_cast<int8_t>(ch.attack_in_place.hand_fires[1])), static_cast<uint32_t>(static_cast<int8_t>(ch.attack_in_place.hand_fires[0])), F(base, kAttackAimRate));
   }
   if (ch.attack_in_place.facing == 0 || time < kFireFromTick) {

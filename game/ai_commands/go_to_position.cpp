@@ -139,7 +139,7 @@ uint32_t go_to_position(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t t
     const int8_t body = static_cast<int8_t>(c.body);
     const uint8_t body_class =
         Load8(base, kBodyModelTable + kBodyModelEntrySize * static_cast<uint32_t>(static_cast<int32_t>(body)) + 24);
-    slots::CharacterRandomAnim.Call(ctx, base, chr, mode, body_class);
+    slots::CharacterRandomAnim.Call(ctx, base, chr, static_cast<int32_t>(mode), body_class);
   }
   next_point(ctx, base, chr, point, point_room);
   if (!skips_straight_tests(base, chr) && reachable(ctx, base, chr, point, Load32(base, point_room))) {

@@ -62,7 +62,7 @@ AiNext line_to_character(AiRun& run, PPCContext& ctx, uint8_t* base) {
   const uint32_t position = other != 0 ? chr(base, other).position.get() : 0;
   auto& p = View<PositionRecord>(base, position);
   const bool clear = position != 0 && slots::CharacterLineCheckToPoint.Call(ctx, base, run.character, position + 12,
-                                                                            p.triangle) != 0;
+                                                                            static_cast<uint32_t>(p.triangle)) != 0;
   return AiCondition(run, ctx, base, clear);
 }
 

@@ -67,7 +67,8 @@ AiNext give_held_object(AiRun& run, PPCContext& ctx, uint8_t* base) {
 
 AiNext give_attached_object(AiRun& run, PPCContext& ctx, uint8_t* base) {
   if (!character_with_model(base, run)) return AiAdvance(run, 8);
-  const uint32_t made = slots::SpawnObjectAi.Call(ctx, base, run.character, AiOperand16(base, run, 1),
+  const uint32_t made = slots::SpawnObjectAi.Call(ctx, base, run.character,
+                                                  static_cast<int32_t>(AiOperand16(base, run, 1)),
                                                   AiOperand32(base, run, 3));
   return AiCondition(run, ctx, base, made != 0);
 }
@@ -103,7 +104,7 @@ AiNext clone_character(AiRun& run, PPCContext& ctx, uint8_t* base) {
   const uint32_t worn = target.attached;
   if (worn != 0) {
     const auto& object = View<ObjectRecord>(base, View<PositionRecord>(base, worn).owner);
-    slots::SpawnObjectAi.Call(ctx, base, n, static_cast<uint16_t>(object.model_number), 0u);
+    slots::SpawnObjectAi.Call(ctx, base, n, static_cast<int32_t>(object.model_number), 0u);
   }
   return AiCondition(run, ctx, base, true);
 }

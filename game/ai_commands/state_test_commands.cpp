@@ -288,7 +288,7 @@ TB_GUEST_FUNCTION(AiPlayerSightCheck) {
       n = static_cast<int32_t>(static_cast<uint32_t>(odds) * (1u - static_cast<uint32_t>(q)));
     }
     const uint32_t m =
-        slots::ReduceByCharacterRating.Call(ctx, base, c, static_cast<uint32_t>(n)) + 1u;
+        slots::ReduceByCharacterRating.Call(ctx, base, c, static_cast<int32_t>(n)) + 1u;
     const uint32_t first = slots::RandomInt.Call(ctx, base);
     const uint32_t second = slots::RandomInt.Call(ctx, base);
     const uint32_t draw = (first & 1) + 2 * second;

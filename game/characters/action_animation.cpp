@@ -150,7 +150,8 @@ TB_GUEST_SIGNED_FUNCTION(CharacterDisarmedPoseStep, uint32_t chr) {
   away.x = -std::sin(yaw);
   away.y = F(base, kConstA80);
   away.z = -std::cos(yaw);
-  if (slots::CharacterLineClearAlong.Call(ctx, base, c.position, back, F(base, 0x82000B84)) != 0) return;
+  if (slots::CharacterLineClearAlong.Call(ctx, base, static_cast<uint32_t>(c.position), back,
+                                          F(base, 0x82000B84)) != 0) return;
   const uint32_t first = slots::RandomInt.Call(ctx, base);
   slots::RandomInt.Call(ctx, base);
   AnimStartCall(ctx, base, model, kBackingAnim, first & 1, F(base, 0x82000C28), F(base, 0x82000A84),

@@ -51,7 +51,8 @@ int32_t spot_test(PPCContext& ctx, uint8_t* base, uint32_t word, float x, float 
 
 uint32_t spawn_at(PPCContext& ctx, uint8_t* base, uint32_t body, uint32_t head, uint32_t point, uint32_t triangle,
                   double heading, uint32_t list, uint32_t flags) {
-  return slots::SpawnCharacterAt.Call(ctx, base, body, head, point, triangle, 0u, list, flags, heading);
+  return slots::SpawnCharacterAt.Call(ctx, base, body, static_cast<int32_t>(head), point, triangle, 0u, list, flags,
+                                      heading);
 }
 
 }  // namespace

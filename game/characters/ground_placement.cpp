@@ -143,7 +143,8 @@ TB_GUEST_SIGNED_FUNCTION(CharacterGroundPlacement, uint32_t m, uint32_t cur, uin
     const float dt = LoadF32(base, kFrameStepFloat);
     next_v.x = next_v.x + ch.velocity[0] * dt;
     next_v.z = next_v.z + ch.velocity[2] * dt;
-    const uint32_t t = slots::CharacterResolveMove.Call(ctx, base, r, p_rec.triangle, cur, next, 1u);
+    const uint32_t t = slots::CharacterResolveMove.Call(ctx, base, r, static_cast<uint32_t>(p_rec.triangle), cur, next,
+                                                        1u);
     if (t != 0) {
       p_rec.triangle = t;
       moved = true;

@@ -399,7 +399,7 @@ TB_GUEST_FUNCTION(CharacterMoveStep) {
           slots::CharacterStartPatrolWalk.Call(ctx, base, chr);
         } else {
           const int32_t body = static_cast<int8_t>(ch.body);
-          slots::CharacterRandomAnim.Call(ctx, base, chr, gait,
+          slots::CharacterRandomAnim.Call(ctx, base, chr, static_cast<int32_t>(gait),
                                           Load8(base, kHeadVoiceTable + kBodyModelEntrySize * static_cast<uint32_t>(body)));
         }
       }
@@ -412,7 +412,7 @@ TB_GUEST_FUNCTION(CharacterMoveStep) {
     slots::CharacterTurnToPoint.Call(ctx, base, chr, st + 44, 0, chr + 124);
     return;
   }
-  slots::CharacterTurnToPoint.Call(ctx, base, chr, st + 44, gait, chr + 160);
+  slots::CharacterTurnToPoint.Call(ctx, base, chr, st + 44, static_cast<int32_t>(gait), chr + 160);
   const bool turning = !(ch.turn_rate == ImageFloat(base, kConstA80));
   uint32_t speed = 0;
   if (gait == 2) {

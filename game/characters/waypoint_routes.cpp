@@ -62,14 +62,14 @@ TB_GUEST_FUNCTION(WaypointPathStep) {
     const uint32_t exit = Load32(base, exit_word), entry = Load32(base, entry_word);
     if (exit == 0) break;
     const int32_t n = static_cast<int32_t>(
-        slots::WaypointRouteInGroup.Call(ctx, base, current, exit, cursor, static_cast<uint32_t>(left)));
+        slots::WaypointRouteInGroup.Call(ctx, base, current, exit, cursor, static_cast<int32_t>(left)));
     cursor += 4 * (n - 1);
     left -= n - 1;
     current = entry;
     g = next;
   }
   const int32_t n = static_cast<int32_t>(
-      slots::WaypointRouteInGroup.Call(ctx, base, current, target, cursor, static_cast<uint32_t>(left)));
+      slots::WaypointRouteInGroup.Call(ctx, base, current, target, cursor, static_cast<int32_t>(left)));
   cursor += 4 * (n - 1);
   Store32(base, cursor, 0);
   ctx.r3.u64 = (cursor - buffer) / 4 + 1;

@@ -44,7 +44,8 @@ TB_GUEST_SIGNED_FUNCTION(BlockDecode, uint32_t, uint32_t output, int32_t output_
   state.end_marker = 0;
   state.in_place = (output < input_end && packed < output + uint32_t(output_size)) ? 1 : 0;
 
-  slots::BlockDecodeTables.Call(ctx, base, record + offsetof(tb::BlockDecoderState, table), packed);
+  slots::BlockDecodeTables.Call(ctx, base, static_cast<uint32_t>(record + offsetof(tb::BlockDecoderState, table)),
+                                packed);
   if (ctx.r3.u32 == 0) {
     ctx.r1.u64 = saved_sp;
     return -1;

@@ -43,8 +43,9 @@ TB_GUEST_SIGNED_FUNCTION(ReadCompressedBlocks, uint32_t cursor, uint32_t arg2, u
       std::memmove(rex::GuestToHost(base, out), rex::GuestToHost(base, data), out_size);
     } else {
       uint64_t saved_sp = ctx.r1.u64;
-      slots::BlockDecode.Call(ctx, base, Load32(base, tb::kBlockDecoderHandle), out, out_size, tb::kBlockMaxOutput,
-                              data, packed_size);
+      slots::BlockDecode.Call(ctx, base, Load32(base, tb::kBlockDecoderHandle), out, static_cast<int32_t>(out_size),
+                              static_cast<int32_t>(tb::kBlockMaxOutput),
+                              data, static_cast<int32_t>(packed_size));
       ctx.r1.u64 = saved_sp;
       if (ctx.r3.s32 != int32_t(out_size)) break;
     }

@@ -71,7 +71,7 @@ TB_GUEST_FUNCTION(HeapAllocateBody) {
   uint32_t tag = 0, list = 0;
   if (flags & kHeapTagged) {
     tag = slots::HeapCurrentTag.Call(ctx, base);
-    list = slots::HeapTagList.Call(ctx, base, tag);
+    list = slots::HeapTagList.Call(ctx, base, static_cast<int32_t>(tag));
   }
   CallGuest(ctx, base, slots::HeapContextBytes, {bytes, bytes + 1, bytes + 2, bytes + 3});
   slots::HeapPendingSource.Call(ctx, base, frame.at(kFrameSource), frame.at(kFrameLine));

@@ -73,7 +73,8 @@ TB_GUEST_FUNCTION(Init2DProjection) {
   state.write = kTextPrintBuffer;
   state.buffer = kTextPrintBuffer;
   state.buffer_size = kTextPrintBufferSize;
-  slots::CreateFontResources.Call(ctx, base, kFontBitmap, kFontBitmapWidth, kFontBitmapHeight);
+  slots::CreateFontResources.Call(ctx, base, kFontBitmap, static_cast<uint16_t>(kFontBitmapWidth),
+                                  static_cast<uint16_t>(kFontBitmapHeight));
 
   const float zero = ImageFloat(base, kConstA80);
   const float one = ImageFloat(base, kConstAD8);

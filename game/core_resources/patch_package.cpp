@@ -211,6 +211,7 @@ TB_GUEST_SIGNED_FUNCTION(PatchPayloadExpanded, uint32_t object, uint32_t image, 
   uint32_t handle = img.linked;
   PackageHandle& h = Handle(base, handle);
   h.alt_io_context = 0;
-  return tb::slots::StartPackageLoad.Call(ctx, base, object, h.name, h.completion, h.io_context, image + kLinkedField,
-                                          h.status, h.granularity, 1u);
+  return tb::slots::StartPackageLoad.Call(ctx, base, object, static_cast<uint32_t>(h.name),
+                                          static_cast<uint32_t>(h.completion), static_cast<uint32_t>(h.io_context), image + kLinkedField,
+                                          static_cast<uint32_t>(h.status), static_cast<uint32_t>(h.granularity), 1u);
 }

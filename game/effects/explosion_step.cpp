@@ -160,7 +160,7 @@ TB_GUEST_FUNCTION(ExplosionObjectStep) {
       start_emitter(ctx, base, position, x, k);
     if (age == (duration >> 1) && x.ground != 0) {
       slots::SpawnGroundMark.Call(ctx, base,
-                                  View<PositionRecord>(base, position).owner + static_cast<uint32_t>(offsetof(ExplosionRecord, ground_point)), 0u, static_cast<uint32_t>(static_cast<int32_t>(x.ground_room.get())), k.drift_scale * ImageFloat(base, kConst30B4));
+                                  View<PositionRecord>(base, position).owner + static_cast<uint32_t>(offsetof(ExplosionRecord, ground_point)), 0u, static_cast<int16_t>(static_cast<int32_t>(x.ground_room.get())), k.drift_scale * ImageFloat(base, kConst30B4));
     }
   }
   const int32_t margin = to_s32(k.end_margin * ImageFloat(base, kExplosionEndScale));

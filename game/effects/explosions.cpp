@@ -170,7 +170,8 @@ TB_GUEST_FUNCTION(StartExplosion) {
   flame.z = point_v.z;
 
   for (int32_t n = trunc_s32(static_cast<float>(t.debris_count.get()) * LoadF32(base, kDebrisCountScale)); n > 0; --n) {
-    slots::ExplosionDebrisSpawn.Call(ctx, base, point, t.debris_radius, t.debris_speed, t.debris_lift, t.debris_size);
+    slots::ExplosionDebrisSpawn.Call(ctx, base, point, static_cast<double>(t.debris_radius),
+                                     static_cast<double>(t.debris_speed), static_cast<double>(t.debris_lift), static_cast<double>(t.debris_size));
   }
 
   if (slots::IsNetworkGame.Call(ctx, base) != 0 && CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != 0 &&

@@ -263,6 +263,6 @@ TB_GUEST_FUNCTION(LobbyDraw) {
   }
   const bool idle = LoadS32(base, kViewLayoutHighlight) < 0 && Load32(base, kPointerOnPrompt1) == 0 &&
                     Load32(base, kBackHighlight) == 0 && LoadS32(base, kPointerLobbyPlayer) < 0;
-  slots::DrawMatchSetupSummary.Call(ctx, base, idle ? 6u : static_cast<uint32_t>(-1), 0u);
+  slots::DrawMatchSetupSummary.Call(ctx, base, static_cast<int32_t>(idle ? 6u : static_cast<uint32_t>(-1)), 0u);
   TB_CALL(DrawMenuCursor);
 }

@@ -219,7 +219,7 @@ TB_GUEST_FUNCTION(LanJoinDraw) {
         GuestFrame frame(ctx, 2 * kNameUnits);
         const uint32_t name = frame.locals();
         for (uint32_t i = 0; i < rows && 114 + 20 * static_cast<int32_t>(i) < kLanRowBaseLimit; ++i) {
-          const uint32_t entry = slots::FoundGameEntry.Call(ctx, base, i);
+          const uint32_t entry = slots::FoundGameEntry.Call(ctx, base, static_cast<int32_t>(i));
           if (entry == 0) break;
           PeerNameToText(base, name, kNameUnits, entry, kNameUnits);
           PlainMenuText plain(base);

@@ -156,7 +156,8 @@ TB_GUEST_FUNCTION(FrontEndScreen29Draw) {
   slots::DrawPromptSecond.Call(ctx, base, 1u);
   const uint32_t word = play_word(ctx, base);
   HelpText(ctx, base, 50, 96, Text(ctx, base, word == 1 ? 40248 : 40333), kOpaque);
-  if (net_mode(ctx, base) == kSessionMode) slots::DrawMatchSetupSummary.Call(ctx, base, Load32(base, kNetSetupRow), 1u);
+  if (net_mode(ctx, base) == kSessionMode) slots::DrawMatchSetupSummary.Call(ctx, base,
+                                                                             static_cast<int32_t>(Load32(base, kNetSetupRow)), 1u);
   else HelpText(ctx, base, 50, 115, Text(ctx, base, 40252), 0xFFFFFF90);
   if (Load8(base, kSessionJoinedFlag) != 0 && word == 2) {
     TextChain chain(ctx, base);

@@ -59,8 +59,8 @@ TB_GUEST_SIGNED_FUNCTION(FrontEndScreen03Draw) {
   const int32_t fade_in = clamp_alpha(t * 255 / kFadeFrames);
   const int32_t fade_out = clamp_alpha(255 + (kFadeOutStart - t) * 255 / kFadeFrames);
   const int32_t alpha = fade_in * fade_out / 255;
-  slots::DrawOpeningModel.Call(ctx, base, static_cast<uint32_t>(static_cast<int32_t>(static_cast<float>(s.lead_x))),
-                               static_cast<uint32_t>(alpha));
+  slots::DrawOpeningModel.Call(ctx, base, static_cast<int32_t>(static_cast<int32_t>(static_cast<float>(s.lead_x))),
+                               static_cast<int32_t>(alpha));
   if (slots::FrameFlagByte.Call(ctx, base) == 0) DisplayState(base).timer = DisplayState(base).timer + 1;
   if (fade_out == 0) {
     DisplayState(base).timer = 0;

@@ -116,7 +116,7 @@ void await_character(PPCContext& ctx, uint8_t* base) {
       return;
     }
     const uint32_t slot = CallGuest(ctx, base, slots::PlayerSlotByPlayer, {p});
-    if (slot != 0) slots::SetPlayerSlotByte880.Call(ctx, base, slot, static_cast<uint32_t>(c));
+    if (slot != 0) slots::SetPlayerSlotByte880.Call(ctx, base, slot, static_cast<uint8_t>(c));
     PressSound(ctx, base);
     set_row(base, -1);
     return;
@@ -358,7 +358,7 @@ void draw_remote_row(PPCContext& ctx, uint8_t* base) {
   const int32_t x = layout(base, kLabelX), y = layout(base, kFirstY);
   const uint32_t label = Text(ctx, base, 40271);
   ListRow(ctx, base, x, y, label, kOpaque, row(base) == kRemoteRow);
-  const uint32_t own = slots::NetPlayerQueryForMenu.Call(ctx, base, screen::MenuPad(base));
+  const uint32_t own = slots::NetPlayerQueryForMenu.Call(ctx, base, static_cast<int32_t>(screen::MenuPad(base)));
   if (own == 0 || CallGuest(ctx, base, slots::PeerInfoForCard, {own, card(base)}) == 0) return;
   const uint32_t texture = CallGuest(
       ctx, base, slots::PickAlternateOrDefault, {kFrontEndTextureTable + 16 * Load32(base, kCardPeerIconEntry)});

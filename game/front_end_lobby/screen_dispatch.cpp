@@ -273,7 +273,7 @@ void follow_menu_pad(PPCContext& ctx, uint8_t* base) {
   for (int32_t p = 0; p < 4; ++p) {
     if (Load8(base, kUserAssignmentActive) != 0 && LoadS32(base, kUserPlayerIndex + 4 * p) == -1) continue;
     if (network == 2) continue;
-    if (network == 1 && slots::NetPlayerQueryForMenu.Call(ctx, base, static_cast<uint32_t>(p)) == 0)
+    if (network == 1 && slots::NetPlayerQueryForMenu.Call(ctx, base, static_cast<int32_t>(p)) == 0)
       continue;
     if (!stick_moves(ctx, base, p)) continue;
     if (idle == kPadIdleRumble) {

@@ -180,7 +180,7 @@ TB_GUEST_FUNCTION(FrontEndScreen13Draw) {
   else if (Load32(base, kQuitToFrontEnd) != 0) outcome = kStatusAbandoned;
   else if (CallGuest(ctx, base, slots::StageObjectivesAllComplete, {}) == 1) outcome = kStatusWon, colour = kBlack;
   page_text(ctx, base, 55 + w, 167, text_of(ctx, base, outcome), colour);
-  slots::DrawObjectivesPanel.Call(ctx, base, static_cast<uint32_t>(kObjectivesTop), buffer, 1u);
+  slots::DrawObjectivesPanel.Call(ctx, base, static_cast<int32_t>(kObjectivesTop), buffer, 1u);
   prompts_and_cursor(ctx, base);
 }
 

@@ -152,8 +152,9 @@ TB_GUEST_SIGNED_FUNCTION(FrontEndScreen01Draw) {
   for (uint32_t i = 0; i < kTitleTextRows; ++i) {
     const auto& row = View<TitleTextRow>(base, kTitleTextTable + 20 * i);
     const uint32_t text = CallGuest(ctx, base, slots::TextById, {row.text_id.get()});
-    slots::DrawTitleScreenText.Call(ctx, base, row.words[0].get(), row.words[1].get(), row.words[2].get(),
-                                    row.words[3].get(), text, Load32(base, kFontA), Load32(base, kStyleA));
+    slots::DrawTitleScreenText.Call(ctx, base, static_cast<int32_t>(row.words[0].get()),
+                                    static_cast<int32_t>(row.words[1].get()), static_cast<int32_t>(row.words[2].get()),
+                                    static_cast<int32_t>(row.words[3].get()), text, Load32(base, kFontA), Load32(base, kStyleA));
   }
 }
 

@@ -300,7 +300,7 @@ TB_GUEST_SIGNED_FUNCTION(LanJoinUpdate) {
         }
         Store32(base, kLanJoinHighlight, row);
         if (screen::Pressed(ctx, base, kSelectButtons)) {
-          const uint32_t e = slots::FoundGameEntry.Call(ctx, base, row);
+          const uint32_t e = slots::FoundGameEntry.Call(ctx, base, static_cast<int32_t>(row));
           if (e != 0) {
             slots::SessionJoinStart.Call(ctx, base, e + 8, e + 16, e + 32, Load32(base, e), 1u);
             Store32(base, kLanJoinState, 3);
@@ -558,7 +558,7 @@ TB_GUEST_SIGNED_FUNCTION(StartSessionSearch) {
   const uint32_t st = slots::NetStatusBlockAddr.Call(ctx, base);
   search_common(ctx, base, st);
   const uint32_t option = Load8(base, kSearchOptionByte);
-  slots::SessionContextSetA.Call(ctx, base, st, option);
+  slots::SessionContextSetA.Call(ctx, base, st, static_cast<uint8_t>(option));
   slots::PropertySetBool.Call(ctx, base, Load32(base, kLobbyManagerInstance) + kSearchProperty, option);
   if (Load8(base, kSearchSkipB) == 0)
     slots::SessionContextApplyB.Call(ctx, base, st, Load32(base, kSearchSetupWord));
@@ -573,6 +573,6 @@ TB_GUEST_SIGNED_FUNCTION(StartQuickSearch) {
   const uint32_t st = slots::NetStatusBlockAddr.Call(ctx, base);
   search_common(ctx, base, st);
   const uint32_t v = virtual_call(ctx, base, Load32(base, kLobbyManagerInstance) + kSearchProperty, 24);
-  slots::SessionContextSetA.Call(ctx, base, st, v);
+  slots::SessionContextSetA.Call(ctx, base, st, static_cast<uint8_t>(v));
   search_request(ctx, base, st, kQuickSearchState);
 }

@@ -168,10 +168,10 @@ void draw_model(PPCContext& ctx, uint8_t* base, uint32_t m, float ex, float ez, 
         const uint32_t l1 = Load32(base, list + 4), l0 = Load32(base, list);
         if (l1 != 0)
           slots::SelectShaderTechnique.Call(ctx, base, set2, kTechniqueSwitchA,
-                                            node_state(ctx, base, m, l1) != 0 ? 1u : 0u);
+                                            static_cast<uint8_t>(node_state(ctx, base, m, l1) != 0 ? 1u : 0u));
         if (l0 != 0)
           slots::SelectShaderTechnique.Call(ctx, base, set2, kTechniqueSwitchB,
-                                            node_state(ctx, base, m, l0) != 0 ? 1u : 0u);
+                                            static_cast<uint8_t>(node_state(ctx, base, m, l0) != 0 ? 1u : 0u));
       }
       CallGuest(ctx, base, slots::DrawModel, {m, 0, 255, 1, 0, 0, 8});
     }

@@ -84,7 +84,7 @@ void issue_read(PPCContext& ctx, uint8_t* base, uint32_t control, uint32_t slot)
     const int32_t friends = static_cast<int32_t>(slots::PlayerSlotWord3276.Call(ctx, base, slot));
     uint32_t n = 1;
     for (int32_t i = 0; i < friends && n < kFriendIds; ++i) {
-      const uint32_t record = slots::PlayerSlotCount3276.Call(ctx, base, slot, static_cast<uint32_t>(i));
+      const uint32_t record = slots::PlayerSlotCount3276.Call(ctx, base, slot, static_cast<int32_t>(i));
       if (record == 0) break;
       Store64(base, list + 8 * n++, Load64(base, record));
     }

@@ -59,7 +59,7 @@ void play_in(PPCContext& ctx, uint8_t* base, uint32_t n, int32_t music) {
 
 void start_a(PPCContext& ctx, uint8_t* base, int32_t key) {
   play_in(ctx, base, 0, static_cast<int32_t>(static_cast<uint32_t>(slots::PickStageMusicTrack.Call(ctx, base,
-                                                                                                   static_cast<uint32_t>(key)))));
+                                                                                                   static_cast<int32_t>(key)))));
 }
 
 void start_b(PPCContext& ctx, uint8_t* base, int32_t key) {

@@ -79,7 +79,7 @@ void tb::ApplyPlayerViewport(PPCContext& ctx, uint8_t* base, uint32_t player) {
   const auto& p = View<PlayerRecord>(base, player);
   CallGuest(ctx, base, slots::ViewportSetExtent, {p.view_width.get(), p.view_height.get()});
   CallGuest(ctx, base, slots::ViewportSetOrigin, {p.view_left.get(), p.view_top.get()});
-  slots::ViewportSetFloat8.Call(ctx, base, p.view_angle);
+  slots::ViewportSetFloat8.Call(ctx, base, static_cast<float>(p.view_angle));
   ctx.f1.f64 = p.view_aspect;
   TB_CALL(ViewportSetFloat12);
   TB_CALL(ApplyViewportAndProjection);

@@ -50,7 +50,7 @@ TB_GUEST_FUNCTION(VolumeAReadHook) {
 TB_GUEST_FUNCTION(VolumeAWriteHook) {
   const uint32_t slot = ctx.r3.u32;
   ctx.r4.u64 = (ctx.r4.u32 * 2) & 0xFFu;
-  if (slot != 0) slots::SetPlayerVolumeA.Call(ctx, base, slot, ctx.r4.u32);
+  if (slot != 0) slots::SetPlayerVolumeA.Call(ctx, base, slot, static_cast<uint8_t>(ctx.r4.u32));
 }
 
 // The places of the folders whose routines reach these hooks.

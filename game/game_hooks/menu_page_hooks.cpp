@@ -25,7 +25,7 @@ TB_GUEST_FUNCTION(MusicVolumeReadHook) {
 TB_GUEST_FUNCTION(MusicVolumeWriteHook) {
   const uint32_t slot = ctx.r3.u32;
   ctx.r4.u64 = (ctx.r4.u32 * 2) & 0xFFu;
-  if (slot != 0) slots::SetPlayerVolumeB.Call(ctx, base, slot, ctx.r4.u32);
+  if (slot != 0) slots::SetPlayerVolumeB.Call(ctx, base, slot, static_cast<uint8_t>(ctx.r4.u32));
 }
 
 TB_GUEST_FUNCTION(OptionRowLoopHook) {

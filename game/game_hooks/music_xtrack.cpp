@@ -93,7 +93,7 @@ bool ActivePlayerExists(const uint8_t* base) {
 void RestartStageMusic(PPCContext& ctx, uint8_t* base) {
   PPCContext call = ctx;
   const auto track = static_cast<int32_t>(static_cast<uint32_t>(slots::PickStageMusicTrack.Call(call, base,
-                                                                                                Load32(base, kStageMusicKey))));
+                                                                                                static_cast<int32_t>(Load32(base, kStageMusicKey)))));
   if (track >= 0) slots::PlayMusicCue.Call(call, base, 0u, static_cast<int32_t>(track));
 }
 

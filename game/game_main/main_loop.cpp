@@ -132,7 +132,7 @@ void pad_buttons(PPCContext& ctx, uint8_t* base, uint32_t pressed_word, uint32_t
     Store32(base, pad_word, pad);
     if (CallGuest(ctx, base, slots::DebugMenuKeyHook, {pressed_word, pad_word}) != 0) {
       const uint32_t open = slots::DebugMenuIsOpen.Call(ctx, base) == 0 ? 1 : 0;
-      slots::DebugMenuSetOpen.Call(ctx, base, pad, open);
+      slots::DebugMenuSetOpen.Call(ctx, base, pad, static_cast<uint8_t>(open));
     }
     if ((pressed & kOptionButton) != 0 &&
         static_cast<int32_t>(CallGuest(ctx, base, slots::CurrentStage, {})) != game_main::kFrontEndStage)

@@ -139,7 +139,7 @@ void setup_stage_branch(PPCContext& ctx, uint8_t* base, uint32_t stage) {
     else
       slots::ApplyModifiersForAllPlayers.Call(ctx, base, kStageStartModifier);
   }
-  slots::LoadStageRooms.Call(ctx, base, stage);
+  slots::LoadStageRooms.Call(ctx, base, static_cast<int32_t>(stage));
   TB_CALL(ApplyPlayerSettingsAtStageStart);
   slots::ResetStageMusic.Call(ctx, base, static_cast<int32_t>(stage));
   setup_statistics(ctx, base);
@@ -178,7 +178,7 @@ TB_GUEST_FUNCTION(StageSetupBody) {
   TB_CALL(LoadFrontEndTextures);
   if (static_cast<int32_t>(stage) == kFrontEndStage) {
     // The front end has rooms too; its view range reads the stage's scale.
-    slots::LoadStageRooms.Call(ctx, base, stage);
+    slots::LoadStageRooms.Call(ctx, base, static_cast<int32_t>(stage));
     CallGuest(ctx, base, slots::SelectStageViewRange, {CallGuest(ctx, base, slots::CurrentStage, {}), 0});
     TB_CALL(ClearScreenHistory);
   } else {

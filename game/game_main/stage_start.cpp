@@ -60,7 +60,7 @@ TB_GUEST_SIGNED_FUNCTION(FirstStageStart) {
 TB_GUEST_SIGNED_FUNCTION(StageStart) {
   Store8(base, kMissionComplete, 0);
   const int32_t players = stage_player_count(ctx, base);
-  slots::BuildPlayerOrder.Call(ctx, base, static_cast<uint32_t>(players));
+  slots::BuildPlayerOrder.Call(ctx, base, static_cast<int32_t>(players));
   CallGuest(ctx, base, slots::StageSetup, {Load32(base, kCurrentStage)});
   if (slots::NetworkGameStartFlag.Call(ctx, base) != 0) TB_CALL(SetPlayerCharacterNetFlag);
   const bool front_end = LoadS32(base, kCurrentStage) == kFrontEndStage;

@@ -76,7 +76,7 @@ TB_GUEST_FUNCTION(FrameUpdateRunner) {
 
 TB_GUEST_FUNCTION(GameFrameUpdate) {
   const double frame_time = ctx.f1.f64;
-  slots::FrameClockTick.Call(ctx, base, ctx.r3.u32);
+  slots::FrameClockTick.Call(ctx, base, static_cast<int32_t>(ctx.r3.u32));
   slots::UpdatePadBlock.Call(ctx, base);
   TB_CALL(FlipFramePool);
   TB_CALL(GameLogicUpdate);

@@ -239,7 +239,7 @@ TB_GUEST_SIGNED_FUNCTION(BriefingPageDraw, uint32_t arg1) {
       CallGuest(ctx, base, slots::CrtWideSnprintf,
                 {letter, kLetterUnits, kBriefingLetterFormat, static_cast<uint32_t>('a' + count)});
       append(ctx, base, line, kLineUnits, letter);
-      append(ctx, base, line, kLineUnits, slots::ObjectiveDescription.Call(ctx, base, i));
+      append(ctx, base, line, kLineUnits, slots::ObjectiveDescription.Call(ctx, base, static_cast<int32_t>(i)));
       const int32_t y = title_bottom + (variant ? 1 : 5);
       const int16_t vw = viewport_width(ctx, base);
       Store32(base, row_x, 60);

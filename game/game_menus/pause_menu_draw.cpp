@@ -198,7 +198,7 @@ TB_GUEST_SIGNED_FUNCTION(PauseMenuDraw) {
     if (slots::GameTypeCheck.Call(ctx, base, gate) == 0) return;
     GuestFrame frame(ctx, 2 * kHeadingUnits + 16);
     Store16(base, frame.locals(), 0);
-    slots::PlayerLabelText.Call(ctx, base, frame.locals(), kHeadingUnits, player);
+    slots::PlayerLabelText.Call(ctx, base, frame.locals(), kHeadingUnits, static_cast<int32_t>(player));
     centred(ctx, base, v.px + LoadS32(base, kNameX) + xo, v.py + LoadS32(base, kNameY) + yo, frame.locals(),
             kTextColour, v);
   };

@@ -125,8 +125,8 @@ void set_filter_flags(PPCContext& ctx, uint8_t* base, uint32_t player_index) {
   uint32_t player = Load32(base, kCurrentPlayerWord);
   uint32_t learning = (player == 0 || View<PlayerRecord>(base, player).aim_flag == 0) ? 1 : 0;
   // Indexed by the player, not by the pad.
-  slots::SetStickFilterFlag.Call(ctx, base, player_index, uint8_t{0}, learning);
-  slots::SetStickFilterFlag.Call(ctx, base, player_index, uint8_t{1}, learning);
+  slots::SetStickFilterFlag.Call(ctx, base, player_index, uint8_t{0}, static_cast<uint8_t>(learning));
+  slots::SetStickFilterFlag.Call(ctx, base, player_index, uint8_t{1}, static_cast<uint8_t>(learning));
 }
 
 // Distance on the ground plane since the position the movement step saved.

@@ -11,7 +11,7 @@ void create_pool(PPCContext& ctx, uint8_t* base, uint32_t pool) {
   const auto& entry = View<GamePoolEntry>(base, PoolEntryAddress(pool));
   slots::HeapCreate.Call(ctx, base, PoolHeapWord(pool), static_cast<uint32_t>(entry.size),
                          static_cast<uint32_t>(entry.flags));
-  slots::HeapSetAlignment.Call(ctx, base, entry.heap, kPoolAlignment);
+  slots::HeapSetAlignment.Call(ctx, base, static_cast<uint32_t>(entry.heap), kPoolAlignment);
 }
 
 void recreate_pool(PPCContext& ctx, uint8_t* base, uint32_t pool) {

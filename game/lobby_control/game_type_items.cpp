@@ -277,7 +277,7 @@ TB_GUEST_SIGNED_FUNCTION(ItemDropRequestsStep) {
   for (uint32_t i = 0; i < kNetPlayers; ++i) {
     for (auto [table, item] : {std::pair{kItemDropPending88, kItemGameType2}, std::pair{kItemDropPending19, kItemGameType3}}) {
       if (Load8(base, table + i) == 0 || slots::NetPlayerTeamQuery.Call(ctx, base, i) != 0) continue;
-      slots::ApplyRemoteObjectEvent.Call(ctx, base, i | kDropForLeftPlayer, item);
+      slots::ApplyRemoteObjectEvent.Call(ctx, base, i | kDropForLeftPlayer, static_cast<int32_t>(item));
       LobbyCallsUp().net_event_send_a.Call(ctx, base, i | kDropForLeftPlayer, item);
       Store8(base, table + i, 0);
     }

@@ -160,6 +160,6 @@ TB_GUEST_SIGNED_FUNCTION(NetGameFrameUpdate, double dt) {
                                                                             base)) == kNetModeSession) match_step(ctx, base);
   TB_CALL(GameType3ItemStep);
   TB_CALL(GameType1PlaceStep);
-  slots::GameType2ItemStep.Call(ctx, base, dt);
+  slots::GameType2ItemStep.Call(ctx, base, static_cast<float>(dt));
   TB_CALL(ItemDropRequestsStep);
 }

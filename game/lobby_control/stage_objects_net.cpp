@@ -78,7 +78,7 @@ uint32_t message_new(PPCContext& ctx, uint8_t* base) {
 }
 
 void send(PPCContext& ctx, uint8_t* base, uint32_t m, uint32_t peer) {
-  slots::NetMessageSetDelivery.Call(ctx, base, m, kDelivery, 0xFFFFFFFFu);
+  slots::NetMessageSetDelivery.Call(ctx, base, m, static_cast<int32_t>(kDelivery), static_cast<int32_t>(0xFFFFFFFFu));
   slots::NetMessageQueue.Call(ctx, base, m, static_cast<uint32_t>(Peer(base, peer).connection.get()));
 }
 
@@ -257,7 +257,8 @@ TB_GUEST_FUNCTION(ObjectEventMessageApply) {
     const uint32_t sender = slots::SlotPeerGet.Call(ctx, base,
                                                     static_cast<uint32_t>(View<NetMessage>(base, m).connection.get()));
     if (!host && sender != 0 && sender == slots::LobbyManagerGet.Call(ctx, base))
-      slots::ObjectRespawnApply.Call(ctx, base, kNetStageObjectTable, e.object_index, e.respawn_toggle & 1);
+      slots::ObjectRespawnApply.Call(ctx, base, kNetStageObjectTable, static_cast<uint32_t>(e.object_index),
+                                     e.respawn_toggle & 1);
   } else if (host) {
     CallGuest(ctx, base, slots::ObjectDamageReportApply,
               {kNetStageObjectTable, e.object_index, e.damage_level, e.destroyed, 0});

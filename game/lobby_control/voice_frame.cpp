@@ -117,7 +117,7 @@ void ring_drain(PPCContext& ctx, uint8_t* base) {
         break;
       }
       ForEachLivePeer(ctx, base, 1, [&](uint32_t p) {
-        slots::VoicePacketBatch.Call(ctx, base, id, record, flag,
+        slots::VoicePacketBatch.Call(ctx, base, id, record, static_cast<uint8_t>(flag),
                                      static_cast<uint32_t>(Peer(base, p).connection.get()));
       });
       send = (send + 1) % kVoiceRingRecords;

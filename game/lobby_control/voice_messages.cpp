@@ -51,7 +51,8 @@ TB_GUEST_SIGNED_FUNCTION(VoicePacketsApply, uint32_t message) {
   const uint32_t count = std::min<uint32_t>(m.count, kVoicePacketsPerMessage);
   if (const uint32_t object = slots::NetObjectMapFind.Call(ctx, base, talker))
     for (uint32_t i = 0; i < count; ++i)
-      slots::VoicePacketReceive.Call(ctx, base, object, packet_at(message, i), kVoicePacketBytes, flag);
+      slots::VoicePacketReceive.Call(ctx, base, object, packet_at(message, i), kVoicePacketBytes,
+                                     static_cast<uint8_t>(flag));
   return 1;
 }
 

@@ -141,7 +141,7 @@ void link_one(PPCContext& ctx, uint8_t* base, uint32_t block, uint32_t defs, uin
   const uint32_t p = property_at(block, index), d = definition_at(defs, index);
   const int32_t at = View<PropertyDefinition>(base, d).index;
   if (at >= 0) slots::PropertyListSet.Call(ctx, base, block, p, static_cast<uint32_t>(at));
-  slots::PropertyLinkInit.Call(ctx, base, p, block, d, View<PropertyList>(base, block).context);
+  slots::PropertyLinkInit.Call(ctx, base, p, block, d, static_cast<uint32_t>(View<PropertyList>(base, block).context));
   auto& v = View<Property>(base, p).value;
   v.kind = View<PropertyDefinition>(base, d).default_value.kind;
   Store32(base, p + kPropertyValueAt + kValueBytesAt, Load32(base, d + 24));
@@ -151,10 +151,10 @@ void link_one(PPCContext& ctx, uint8_t* base, uint32_t block, uint32_t defs, uin
     if (const uint32_t owner = slots::LobbyManagerGet.Call(ctx, base); owner != 0) peer = owner;
   const uint32_t local = peer != 0 ? Peer(base, peer).local : 1;
   switch (kInfo[index].scope) {
-    case 1: slots::PropertyStateInit.Call(ctx, base, p, local, peer); break;
+    case 1: slots::PropertyStateInit.Call(ctx, base, p, static_cast<uint8_t>(local), peer); break;
     // Each peer tells the owner: the owner collects, the others send to it.
-    case 2: slots::PropertyStateInitOwned.Call(ctx, base, p, local ? 0u : 1u, peer); break;
-    default: slots::PropertyStateInitTable.Call(ctx, base, p, local, peer); break;
+    case 2: slots::PropertyStateInitOwned.Call(ctx, base, p, static_cast<uint8_t>(local ? 0u : 1u), peer); break;
+    default: slots::PropertyStateInitTable.Call(ctx, base, p, static_cast<uint8_t>(local), peer); break;
   }
 }
 

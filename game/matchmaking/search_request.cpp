@@ -205,6 +205,6 @@ TB_GUEST_SIGNED_FUNCTION(SearchResultsAlloc, uint32_t request, uint32_t arg2) {
 
 TB_GUEST_SIGNED_FUNCTION(SearchRequestResultsFree, uint32_t arg1) {
   auto& s = SearchAt(base, arg1);
-  if (s.results != 0) slots::GameFree.Call(ctx, base, s.results);
+  if (s.results != 0) slots::GameFree.Call(ctx, base, static_cast<uint32_t>(s.results));
   s.results = 0;
 }

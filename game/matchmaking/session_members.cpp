@@ -205,7 +205,7 @@ TB_GUEST_SIGNED_FUNCTION(SessionOptionApplyFlag, uint32_t arg1, uint32_t arg2, u
 TB_GUEST_SIGNED_FUNCTION(SessionRankedSet, uint32_t arg1, uint32_t arg2, uint8_t arg3) {
   const uint32_t record = arg1, user = arg2, ranked = arg3;
   context(ctx, base, record, user, kContextGameType, ranked != 0 ? 0 : 1);
-  slots::QosListenDataByteSet.Call(ctx, base, record, ranked);
+  slots::QosListenDataByteSet.Call(ctx, base, record, static_cast<uint8_t>(ranked));
 }
 
 TB_GUEST_SIGNED_FUNCTION(SessionGameModeClear, uint32_t record, uint32_t user) {

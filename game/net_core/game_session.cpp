@@ -61,7 +61,8 @@ void send_kind(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t peer, i
     std::memset(h.key, 0, sizeof h.key);
   }
   View<SessionHelloMessage>(base, m).success = success;
-  slots::NetMessageSetDelivery.Call(ctx, base, m, kHelloResendMs, 0xFFFFFFFFu);
+  slots::NetMessageSetDelivery.Call(ctx, base, m, static_cast<int32_t>(kHelloResendMs),
+                                    static_cast<int32_t>(0xFFFFFFFFu));
   slots::NetMessageQueue.Call(ctx, base, m, static_cast<uint32_t>(Peer(base, peer).connection));
 }
 
@@ -498,7 +499,7 @@ uint32_t hello_receive(PPCContext& ctx, uint8_t* base, uint32_t m) {
       if (!from_host) return 1;
       const uint32_t slot = slots::FindOnlinePlayerSlot.Call(ctx, base);
       if (slot == 0) return 1;
-      const uint32_t address = slots::ConnectionXnAddrGet.Call(ctx, base, static_cast<uint32_t>(connection));
+      const uint32_t address = slots::ConnectionXnAddrGet.Call(ctx, base, static_cast<int32_t>(connection));
       if (address == 0) return 1;
       auto& t = task(base, record);
       if (t.state == kSessionNone) {

@@ -23,13 +23,13 @@ void reconnect(PPCContext& ctx, uint8_t* base, uint32_t peer) {
   const uint32_t record = slots::NetConnectWordGet.Call(ctx, base);
   if (record == 0 || Load32(base, record + kSessionStateWord) == 0) return;
   const uint32_t c = static_cast<uint32_t>(Peer(base, peer).connection.get());
-  if (slots::ConnectionInUseGet.Call(ctx, base, c) != 0) {
-    const uint32_t at = slots::ConnectionInAddrGet.Call(ctx, base, c);
+  if (slots::ConnectionInUseGet.Call(ctx, base, static_cast<int32_t>(c)) != 0) {
+    const uint32_t at = slots::ConnectionInAddrGet.Call(ctx, base, static_cast<int32_t>(c));
     if (at != 0 && Load32(base, at) != 0) CallGuest(ctx, base, slots::__imp__XNetUnregisterInAddr, {Load32(base, at)});
   }
   GuestFrame frame(ctx, 16);
   const uint32_t address = frame.locals();
-  const uint32_t xnaddr = slots::ConnectionXnAddrGet.Call(ctx, base, c);
+  const uint32_t xnaddr = slots::ConnectionXnAddrGet.Call(ctx, base, static_cast<int32_t>(c));
   if (xnaddr == 0) return;
   if (CallGuest(ctx, base, slots::__imp__XNetXnAddrToInAddr, {xnaddr, record + kSessionIdAt, address}) != 0) return;
   slots::ConnectionInAddrSet.Call(ctx, base, static_cast<int32_t>(c), address);
@@ -118,7 +118,7 @@ uint32_t connect_step(PPCContext& ctx, uint8_t* base, uint32_t peer) {
 }
 
 void send(PPCContext& ctx, uint8_t* base, uint32_t m, int32_t connection) {
-  slots::NetMessageSetDelivery.Call(ctx, base, m, 300, 0xFFFFFFFF);
+  slots::NetMessageSetDelivery.Call(ctx, base, m, 300, static_cast<int32_t>(0xFFFFFFFF));
   slots::NetMessageQueue.Call(ctx, base, m, static_cast<uint32_t>(connection));
 }
 

@@ -52,7 +52,7 @@ bool handshake(uint32_t k) { return k >= 21 && k <= 23; }
 void bind(PPCContext& ctx, uint8_t* base, uint32_t p, uint32_t mode, uint32_t owner, uint8_t local) {
   switch (mode) {
     case 1: slots::PropertyStateInit.Call(ctx, base, p, local, owner); break;
-    case 2: slots::PropertyStateInitOwned.Call(ctx, base, p, local == 0 ? 1u : 0u, owner); break;
+    case 2: slots::PropertyStateInitOwned.Call(ctx, base, p, static_cast<uint8_t>(local == 0 ? 1u : 0u), owner); break;
     default: slots::PropertyStateInitTable.Call(ctx, base, p, local, owner); break;
   }
 }
@@ -68,7 +68,8 @@ void rebind(PPCContext& ctx, uint8_t* base, uint32_t k, uint32_t p, uint32_t own
   }
   switch (mode) {
     case 1: slots::PropertyStateSwitch.Call(ctx, base, p, local, owner); break;
-    case 2: slots::PropertyStateSwitchOwned.Call(ctx, base, p, local == 0 ? 1u : 0u, owner); break;
+    case 2: slots::PropertyStateSwitchOwned.Call(ctx, base, p, static_cast<uint8_t>(local == 0 ? 1u : 0u),
+                                                 owner); break;
     default: slots::PropertyStateSwitchTable.Call(ctx, base, p, local, owner); break;
   }
 }
@@ -97,7 +98,7 @@ TB_GUEST_SIGNED_FUNCTION(LobbyManagerConstruct, uint32_t m) {
   slots::PropertyListBaseInit.Call(ctx, base, m);
   Store32(base, m, kLobbyManagerClass);
   for (uint32_t k = 0; k < kLobbyProperties; ++k) {
-    slots::PropertyRecordInit.Call(ctx, base, property(m, k), LobbyDefinitionOf(k).kind);
+    slots::PropertyRecordInit.Call(ctx, base, property(m, k), static_cast<uint32_t>(LobbyDefinitionOf(k).kind));
     Store32(base, property(m, k), property_class(k));
   }
   return m;

@@ -46,7 +46,7 @@ TB_GUEST_SIGNED_FUNCTION(PeerPropertyListConstruct, uint32_t list) {
   slots::PropertyListBaseInit.Call(ctx, base, list);
   Store32(base, list, kPeerPropertyListClass);
   for (uint32_t k = 0; k < kPeerPropertyCount; ++k) {
-    slots::PropertyRecordInit.Call(ctx, base, peer_property(list, k), PeerDefinitionOf(k).kind);
+    slots::PropertyRecordInit.Call(ctx, base, peer_property(list, k), static_cast<uint32_t>(PeerDefinitionOf(k).kind));
     Store32(base, peer_property(list, k), peer_property_class(k));
   }
   return list;
@@ -172,7 +172,8 @@ TB_GUEST_SIGNED_FUNCTION(PeerHandlerRefWrite, uint32_t handler, uint32_t stream,
   if (bits > 0)
     slots::BitStreamWrite.Call(ctx, base, stream, static_cast<uint32_t>(View<PropertyDefinition>(base, d).index.get()),
                                static_cast<uint32_t>(bits));
-  return slots::BitStreamWrite.Call(ctx, base, stream, View<OwnerReference>(base, ref).first, kPeerIdBits);
+  return slots::BitStreamWrite.Call(ctx, base, stream, static_cast<uint32_t>(View<OwnerReference>(base, ref).first),
+                                    kPeerIdBits);
 }
 
 TB_GUEST_SIGNED_FUNCTION(PeerHandlerRefRead, uint32_t handler, uint32_t stream, uint32_t ref, uint32_t definition_at) {
@@ -188,7 +189,7 @@ TB_GUEST_SIGNED_FUNCTION(PeerHandlerOwnerGet, uint32_t arg1) {
   const uint32_t ref = View<Property>(base, arg1).owner_ref;
   return ref == 0 || View<PeerRefNode>(base, ref).kind != kPeerRefKindPeer
              ? 0
-             : slots::PeerFindById.Call(ctx, base, View<PeerRefNode>(base, ref).key);
+             : slots::PeerFindById.Call(ctx, base, static_cast<uint32_t>(View<PeerRefNode>(base, ref).key));
 }
 
 TB_GUEST_FUNCTION(PeerHandlerBind) {
@@ -237,7 +238,8 @@ TB_GUEST_FUNCTION(PeerDomainForgetPeer) {
 // The id from the wire names a peer only through the id map; an id that
 // names none gives no property.
 TB_GUEST_SIGNED_FUNCTION(PeerDomainPropertyFind, uint32_t, uint32_t ref, uint32_t d) {
-  const uint32_t entry = slots::IdMapFind.Call(ctx, base, kPeerIdMap, View<OwnerReference>(base, ref).first);
+  const uint32_t entry = slots::IdMapFind.Call(ctx, base, kPeerIdMap,
+                                               static_cast<uint32_t>(View<OwnerReference>(base, ref).first));
   const uint32_t peer = entry != 0 ? Load32(base, entry + 8) : 0;
   return peer == 0 || d == 0
              ? 0

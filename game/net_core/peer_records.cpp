@@ -179,7 +179,7 @@ TB_GUEST_SIGNED_FUNCTION(PeerRecordDelete, uint32_t r, uint32_t flags) {
 TB_GUEST_SIGNED_FUNCTION(SlotAllocate, uint8_t arg1, int32_t arg2) {
   const uint32_t local = arg1;
   const int32_t connection = arg2;
-  const uint32_t r = slots::SlotTake.Call(ctx, base, local, static_cast<uint32_t>(connection));
+  const uint32_t r = slots::SlotTake.Call(ctx, base, static_cast<uint8_t>(local), static_cast<int32_t>(connection));
   if (r != 0 && connection >= 0) {
     const uint32_t slot = slots::ConnectionSlotAddr.Call(ctx, base, static_cast<uint32_t>(connection));
     Store32(base, slot, r);

@@ -42,7 +42,8 @@ TB_GUEST_SIGNED_FUNCTION(PeerTimeStampMessageClassId) { return kPeerTimeStampCla
 TB_GUEST_FUNCTION(PeerTimeStampMessageWrite) {
   const uint32_t m = ctx.r3.u32, stream = ctx.r4.u32;
   slots::BitStreamWrite.Call(ctx, base, stream, CallMessageOp(ctx, base, m, kMessageOpClassId), kClassIdBits);
-  ctx.r3.u64 = slots::BitStreamWrite.Call(ctx, base, stream, View<PeerTimeStampMessage>(base, m).stamp, 32u);
+  ctx.r3.u64 = slots::BitStreamWrite.Call(ctx, base, stream,
+                                          static_cast<uint32_t>(View<PeerTimeStampMessage>(base, m).stamp), 32u);
 }
 
 TB_GUEST_SIGNED_FUNCTION(PeerTimeStampMessageRead, uint32_t m, uint32_t stream) {

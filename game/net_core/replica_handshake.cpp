@@ -40,7 +40,8 @@ void send_objects(PPCContext& ctx, uint8_t* base, uint32_t described, int32_t cy
   const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base, kReplicaMessageSize);
   if (m == 0) return;
   slots::PeerObjectsMessageInit.Call(ctx, base, m, described, static_cast<uint32_t>(cycle));
-  slots::NetMessageSetDelivery.Call(ctx, base, m, kHandshakeResendMs, 0xFFFFFFFFu);
+  slots::NetMessageSetDelivery.Call(ctx, base, m, static_cast<int32_t>(kHandshakeResendMs),
+                                    static_cast<int32_t>(0xFFFFFFFFu));
   slots::NetMessageQueue.Call(ctx, base, m, static_cast<uint32_t>(Peer(base, to).connection));
 }
 
@@ -48,7 +49,8 @@ void send_resend(PPCContext& ctx, uint8_t* base, uint32_t named, int32_t cycle, 
   const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base, kResendMessageSize);
   if (m == 0) return;
   slots::NetObjectBaseInit.Call(ctx, base, m, named, static_cast<uint32_t>(cycle), word);
-  slots::NetMessageSetDelivery.Call(ctx, base, m, kHandshakeResendMs, 0xFFFFFFFFu);
+  slots::NetMessageSetDelivery.Call(ctx, base, m, static_cast<int32_t>(kHandshakeResendMs),
+                                    static_cast<int32_t>(0xFFFFFFFFu));
   slots::NetMessageQueue.Call(ctx, base, m, static_cast<uint32_t>(Peer(base, to).connection));
 }
 

@@ -65,7 +65,7 @@ void send(PPCContext& ctx, uint8_t* base, const EventArgs& a) {
     e.player = a.player;
     e.kind = a.kind;
     e.extra = a.extra;
-    slots::NetMessageSetDelivery.Call(ctx, base, m, 300, static_cast<uint32_t>(-1));
+    slots::NetMessageSetDelivery.Call(ctx, base, m, 300, static_cast<int32_t>(-1));
     slots::NetMessageQueue.Call(ctx, base, m, static_cast<uint32_t>(Peer(base, peer).connection.get()));
   });
 }

@@ -110,7 +110,7 @@ uint32_t amount_apply(PPCContext& ctx, uint8_t* base, uint32_t m, float sign) {
   auto& a = View<ObjectAmountMessage>(base, m);
   const uint32_t object = ReplicationCallsUp().net_ref_resolve.Call(ctx, base, m + kSubjectRef);
   if (object != 0) {
-    const uint32_t g = slots::GenerationCompare.Call(ctx, base, a.generation, object);
+    const uint32_t g = slots::GenerationCompare.Call(ctx, base, static_cast<uint32_t>(a.generation), object);
     if (g >= 1 && g <= 7) return 0;
     if (g == 0) {
       const float v = LoadF32(base, object + netobject::kAmountValue);
@@ -254,7 +254,7 @@ TB_GUEST_SIGNED_FUNCTION(PlayerHitApply, uint32_t m) {
   if (attacker == 0 || target == 0 || !sent_by_owner(ctx, base, m, attacker)) {
     return order_advance(ctx, base, m);
   }
-  const uint32_t g = slots::GenerationCompare.Call(ctx, base, h.target_generation, target);
+  const uint32_t g = slots::GenerationCompare.Call(ctx, base, static_cast<uint32_t>(h.target_generation), target);
   if (g >= 1 && g <= 7) {
     return 0;
   }
@@ -391,7 +391,7 @@ TB_GUEST_SIGNED_FUNCTION(ObjectStateChangeApply, uint32_t m) {
   const auto& c = View<ObjectStateChangeMessage>(base, m);
   const uint32_t object = ReplicationCallsUp().net_ref_resolve.Call(ctx, base, m + kSubjectRef);
   if (slots::IsNetworkGame.Call(ctx, base) != 0 && object != 0 && sent_by_owner(ctx, base, m, object)) {
-    const uint32_t g = slots::GenerationCompare.Call(ctx, base, c.new_generation, object);
+    const uint32_t g = slots::GenerationCompare.Call(ctx, base, static_cast<uint32_t>(c.new_generation), object);
     if (g >= 8) {
       return 0;
     }
@@ -509,7 +509,8 @@ TB_GUEST_SIGNED_FUNCTION(ObjectGenerationWaitApply, uint32_t m) {
   const uint32_t object = ReplicationCallsUp().net_ref_resolve.Call(ctx, base, m + kSubjectRef);
   if (object != 0) {
     const uint32_t g =
-        slots::GenerationCompare.Call(ctx, base, View<ObjectAmountMessage>(base, m).generation, object);
+        slots::GenerationCompare.Call(ctx, base, static_cast<uint32_t>(View<ObjectAmountMessage>(base, m).generation),
+                                      object);
     if (g >= 1 && g <= 7) {
       return 0;
     }

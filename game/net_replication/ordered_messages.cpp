@@ -168,7 +168,7 @@ TB_GUEST_FUNCTION(OrderedSendToPeers) {
     if (PeerReplicationReady(base, peer) == 0 && PeerHistorySynced(base, peer) == 0) return;
     const uint32_t copy = CallGuest(ctx, base, slots::OrderedMessageClone, {master});
     if (copy == 0) return;
-    slots::NetMessageSetDelivery.Call(ctx, base, copy, 300, static_cast<uint32_t>(-1));
+    slots::NetMessageSetDelivery.Call(ctx, base, copy, 300, static_cast<int32_t>(-1));
     slots::NetMessageQueue.Call(ctx, base, copy, static_cast<uint32_t>(Peer(base, peer).connection.get()));
   });
 }

@@ -70,7 +70,7 @@ TB_GUEST_SIGNED_FUNCTION(PeerLeaveNotify, int32_t connection, uint32_t peer_id, 
     if (m == 0) return;
     construct(base, m, connection, peer_id, count, indices, id_list_byte, previous);
     previous = m;
-    slots::NetMessageSetDelivery.Call(ctx, base, m, 300, 0xFFFFFFFF);
+    slots::NetMessageSetDelivery.Call(ctx, base, m, 300, static_cast<int32_t>(0xFFFFFFFF));
     slots::NetMessageQueue.Call(ctx, base, m, static_cast<uint32_t>(to));
   });
   if (previous != 0) return;
@@ -113,7 +113,8 @@ TB_GUEST_SIGNED_FUNCTION(PeerLeaveArrive, uint32_t m) {
   // From the lobby owner only, checked before the id is looked at.
   if (!session_active(ctx, base) && source == static_cast<int32_t>(static_cast<uint32_t>(slots::LobbyOwnerIdGet.Call(ctx, base))) &&
       slots::NetPendingTest.Call(ctx, base) == 0) {
-    const uint32_t peer = slots::PeerFindById.Call(ctx, base, View<PeerLeaveMessage>(base, m).peer_id);
+    const uint32_t peer = slots::PeerFindById.Call(ctx, base,
+                                                   static_cast<uint32_t>(View<PeerLeaveMessage>(base, m).peer_id));
     // The removal stands in the session layer above the replication.
     static const rex::GuestFunctionSlot& peer_remove = SlotNamed("PeerRemove");
     if (peer != 0 && Peer(base, peer).local == 0 && Peer(base, peer).connection != source)

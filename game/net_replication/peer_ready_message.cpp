@@ -35,7 +35,8 @@ TB_GUEST_SIGNED_FUNCTION(PeerReadyMessageInit, uint32_t m, uint32_t peer) {
 
 TB_GUEST_SIGNED_FUNCTION(PeerReadyMessageApply, uint32_t m) {
   const int32_t arrival = View<NetMessage>(base, m).connection;
-  const uint32_t peer = slots::PeerFindById.Call(ctx, base, View<PeerReadyMessage>(base, m).peer_id);
+  const uint32_t peer = slots::PeerFindById.Call(ctx, base,
+                                                 static_cast<uint32_t>(View<PeerReadyMessage>(base, m).peer_id));
   if (peer == 0 || CallGuest(ctx, base, slots::NetSessionActiveGet, {}) != 0 ||
       !pr_sender_may_name(ctx, base, arrival, peer)) {
     return 1;
@@ -48,7 +49,8 @@ TB_GUEST_SIGNED_FUNCTION(PeerReadyMessageApply, uint32_t m) {
       const uint32_t copy = slots::AllocFromPoolZero.Call(ctx, base, uint32_t{sizeof(PeerReadyMessage)});
       if (copy == 0) return;
       slots::PeerReadyMessageInit.Call(ctx, base, copy, peer);
-      slots::NetMessageSetDelivery.Call(ctx, base, copy, kReadyDeliveryMs, 0xFFFFFFFFu);
+      slots::NetMessageSetDelivery.Call(ctx, base, copy, static_cast<int32_t>(kReadyDeliveryMs),
+                                        static_cast<int32_t>(0xFFFFFFFFu));
       slots::NetMessageQueue.Call(ctx, base, copy, static_cast<uint32_t>(connection));
     });
   }

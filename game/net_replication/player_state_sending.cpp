@@ -117,7 +117,8 @@ TB_GUEST_SIGNED_FUNCTION(PlayerStateWordSet, uint32_t r, int32_t s) {
                                                        static_cast<uint32_t>(sizeof(PlayerStateChangeMessage)));
       if (m == 0) return;
       slots::PlayerStateChangeInit.Call(ctx, base, m, owner, now, static_cast<int32_t>(s), r);
-      slots::NetMessageSetDelivery.Call(ctx, base, m, kMotionResendMs, 0xFFFFFFFFu);
+      slots::NetMessageSetDelivery.Call(ctx, base, m, static_cast<int32_t>(kMotionResendMs),
+                                        static_cast<int32_t>(0xFFFFFFFFu));
       slots::NetMessageQueue.Call(ctx, base, m, static_cast<uint32_t>(connection));
     });
   }

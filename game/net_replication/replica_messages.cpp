@@ -158,7 +158,7 @@ TB_GUEST_SIGNED_FUNCTION(PeerObjectsMessageDelete, uint32_t m, uint32_t flags) {
   auto& r = View<ReplicaSetupMessage>(base, m);
   r.header.class_word = kReplicaSetupClassWord;
   if (r.entries != 0) {
-    slots::PeerObjectEntryArrayDelete.Call(ctx, base, r.entries, 3u);
+    slots::PeerObjectEntryArrayDelete.Call(ctx, base, static_cast<uint32_t>(r.entries), 3u);
     r.entries = 0;
   }
   r.header.class_word = kMessageBaseClass;
@@ -324,7 +324,8 @@ bool rm_resend_history(PPCContext& ctx, uint8_t* base, uint32_t u, uint32_t peer
   for (uint32_t m = from; m != 0; m = View<NetMessage>(base, m).next) {
     const uint32_t copy = CallGuest(ctx, base, slots::OrderedMessageClone, {m});
     if (copy == 0) continue;
-    slots::NetMessageSetDelivery.Call(ctx, base, copy, kResendDeliveryMs, 0xFFFFFFFFu);
+    slots::NetMessageSetDelivery.Call(ctx, base, copy, static_cast<int32_t>(kResendDeliveryMs),
+                                      static_cast<int32_t>(0xFFFFFFFFu));
     slots::NetMessageQueue.Call(ctx, base, copy, static_cast<uint32_t>(Peer(base, peer).connection));
   }
   return true;
@@ -339,7 +340,7 @@ TB_GUEST_FUNCTION(ReplicaSetupMessageApply) {
   const auto& r = View<ReplicaSetupMessage>(base, m);
   const uint32_t own = slots::NetSessionObjectGet.Call(ctx, base);
   if (own != 0) slots::PeerFlagSet.Call(ctx, base, own, uint8_t{1});
-  const uint32_t peer = slots::PeerFindById.Call(ctx, base, r.peer_id);
+  const uint32_t peer = slots::PeerFindById.Call(ctx, base, static_cast<uint32_t>(r.peer_id));
   if (peer == 0 || PeerSetupApplied(base, peer) != 0) {
     ctx.r3.u64 = 1;
     return;
@@ -381,7 +382,7 @@ TB_GUEST_FUNCTION(HistoryResendMessageApply) {
   const uint32_t sync = r.sync, order = r.order;
   if (const uint32_t own = slots::NetSessionObjectGet.Call(ctx,
                                                            base)) slots::PeerFlagSet.Call(ctx, base, own, uint8_t{1});
-  const uint32_t peer = slots::PeerFindById.Call(ctx, base, r.peer_id);
+  const uint32_t peer = slots::PeerFindById.Call(ctx, base, static_cast<uint32_t>(r.peer_id));
   if (peer == 0) {
     ctx.r3.u64 = 1;
     return;

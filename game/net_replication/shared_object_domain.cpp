@@ -142,7 +142,7 @@ TB_GUEST_SIGNED_FUNCTION(SharedObjectRefWrite, uint32_t handler, uint32_t stream
   const auto& r = View<SharedObjectDomainRef>(base, ref);
   const uint32_t kind = r.kind;
   slots::BitStreamWrite.Call(ctx, base, stream, kind, kRefKindBits);
-  if (kind == 0) slots::BitStreamWrite.Call(ctx, base, stream, r.id, kRefIdBits);
+  if (kind == 0) slots::BitStreamWrite.Call(ctx, base, stream, static_cast<uint32_t>(r.id), kRefIdBits);
 }
 
 // The definition word is left as it is: the wire names no definition of a
@@ -211,7 +211,8 @@ TB_GUEST_SIGNED_FUNCTION(PresenceQueryApply, uint32_t m) {
       answer.ref = View<PresenceQueryMessage>(base, m).ref;
       answer.waited = ImageFloat(base, kPresenceWaitStart);
       answer.present = present;
-      slots::NetMessageSetDelivery.Call(ctx, base, a, kPropertyResendMs, 0xFFFFFFFFu);
+      slots::NetMessageSetDelivery.Call(ctx, base, a, static_cast<int32_t>(kPropertyResendMs),
+                                        static_cast<int32_t>(0xFFFFFFFFu));
       slots::NetMessageQueue.Call(ctx, base, a, static_cast<uint32_t>(View<NetMessage>(base, m).connection.get()));
     }
     return 1;

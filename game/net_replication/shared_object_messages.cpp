@@ -89,7 +89,7 @@ TB_GUEST_SIGNED_FUNCTION(ObjectIdMapLookup, uint32_t r_address) {
   const auto& r = View<SharedObjectRef>(base, r_address);
   uint32_t object = 0;
   if (r.kind == 0) {
-    const uint32_t entry = slots::IdMapFind.Call(ctx, base, kSharedObjectMap, r.id);
+    const uint32_t entry = slots::IdMapFind.Call(ctx, base, kSharedObjectMap, static_cast<uint32_t>(r.id));
     if (entry != 0) object = Load32(base, entry + 8);
   }
   return object;

@@ -51,7 +51,8 @@ void so_set_owner(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t peer
 // Delivery (300, -1) on a connection; an allocation that failed sends nothing.
 void so_send(PPCContext& ctx, uint8_t* base, uint32_t m, int32_t connection) {
   if (m == 0) return;
-  slots::NetMessageSetDelivery.Call(ctx, base, m, kPropertyResendMs, 0xFFFFFFFFu);
+  slots::NetMessageSetDelivery.Call(ctx, base, m, static_cast<int32_t>(kPropertyResendMs),
+                                    static_cast<int32_t>(0xFFFFFFFFu));
   slots::NetMessageQueue.Call(ctx, base, m, static_cast<uint32_t>(connection));
 }
 
@@ -182,7 +183,7 @@ TB_GUEST_SIGNED_FUNCTION(PeerFlagMessageSend, uint32_t object, uint32_t peer) {
 TB_GUEST_FUNCTION(OwnershipAnnounceApply) {
   const uint32_t m = ctx.r3.u32;
   const auto& a = View<OwnershipAnnounceMessage>(base, m);
-  const uint32_t owner = slots::PeerFindById.Call(ctx, base, a.owner_id);
+  const uint32_t owner = slots::PeerFindById.Call(ctx, base, static_cast<uint32_t>(a.owner_id));
   const uint32_t object = so_lookup(ctx, base, m + uint32_t{offsetof(OwnershipAnnounceMessage, ref)});
   ctx.r3.u64 = 1;
   if (owner == 0 || object == 0) return;

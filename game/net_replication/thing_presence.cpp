@@ -32,7 +32,7 @@ void setup(PPCContext& ctx, uint8_t* base, uint32_t m, uint8_t remove, bool long
   msg(base, m).remove = remove;
   msg(base, m).short_id = long_id ? -1 : id;
   msg(base, m).long_id = long_id ? id : -1;
-  slots::NetMessageSetDelivery.Call(ctx, base, m, 300, static_cast<uint32_t>(-1));
+  slots::NetMessageSetDelivery.Call(ctx, base, m, 300, static_cast<int32_t>(-1));
 }
 
 void send_to_peers(PPCContext& ctx, uint8_t* base, uint8_t remove, bool long_id, int32_t id) {
@@ -42,7 +42,7 @@ void send_to_peers(PPCContext& ctx, uint8_t* base, uint8_t remove, bool long_id,
     const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base, static_cast<uint32_t>(sizeof(ThingPresenceMessage)));
     if (m == 0) return;
     setup(ctx, base, m, remove, long_id, id);
-    slots::NetMessageSetDelivery.Call(ctx, base, m, 300, static_cast<uint32_t>(-1));
+    slots::NetMessageSetDelivery.Call(ctx, base, m, 300, static_cast<int32_t>(-1));
     slots::NetMessageQueue.Call(ctx, base, m, static_cast<uint32_t>(Peer(base, peer).connection.get()));
   });
 }

@@ -212,7 +212,8 @@ TB_GUEST_FUNCTION(BaselineSend) {
   e = entry_of(base, o, peer);
   e->outstanding = m;
   if (m == 0) return;
-  slots::NetMessageSetDelivery.Call(ctx, base, m, kMotionResendMs, 0xFFFFFFFFu);
+  slots::NetMessageSetDelivery.Call(ctx, base, m, static_cast<int32_t>(kMotionResendMs),
+                                    static_cast<int32_t>(0xFFFFFFFFu));
   slots::NetMessageQueue.Call(ctx, base, m, static_cast<uint32_t>(Peer(base, peer).connection));
   e = entry_of(base, o, peer);
   e->current = static_cast<uint8_t>(buffer);

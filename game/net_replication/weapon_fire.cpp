@@ -200,7 +200,7 @@ TB_GUEST_FUNCTION(WeaponFireWrite) {
   const auto& w = msg(base, m);
   slots::BitStreamWrite.Call(ctx, base, s, CallMessageOp(ctx, base, m, kMessageOpClassId), kClassIdBits);
   slots::NetRefWrite.Call(ctx, base, m + kTargetRef, s);
-  slots::BitStreamWrite.Call(ctx, base, s, w.yaw, 16u);
+  slots::BitStreamWrite.Call(ctx, base, s, static_cast<uint32_t>(w.yaw), 16u);
   slots::BitStreamWrite.Call(ctx, base, s, w.pitch & 0x7FFFu, 15u);
   slots::BitStreamWrite.Call(ctx, base, s, w.first_hand != 0 ? 1u : 0u, 1u);
   slots::BitStreamWrite.Call(ctx, base, s, w.effect_kind & 0x7Fu, 7u);

@@ -121,7 +121,7 @@ void announce(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t except) 
     const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base, static_cast<uint32_t>(sizeof(PlayerAnnounceMessage)));
     if (m == 0) return;
     slots::PlayerAnnounceMessageInit.Call(ctx, base, m, object, uint8_t{0});
-    slots::NetMessageSetDelivery.Call(ctx, base, m, 300, 0xFFFFFFFF);
+    slots::NetMessageSetDelivery.Call(ctx, base, m, 300, static_cast<int32_t>(0xFFFFFFFF));
     slots::NetMessageQueue.Call(ctx, base, m, static_cast<uint32_t>(Peer(base, peer).connection.get()));
   });
 }
@@ -162,7 +162,7 @@ void host_session_setup(PPCContext& ctx, uint8_t* base, uint32_t system_link, ui
   slots::SessionOptionApplyA.Call(ctx, base, record, user, option(ctx, base, kOptionValueD) & 0xFF);
   slots::SessionOptionApplyB.Call(ctx, base, record, user, option(ctx, base, kOptionValueE) & 0xFF);
   const uint32_t flag_a = option(ctx, base, kOptionFlagA) & 0xFF;
-  slots::SessionOptionApplyFlag.Call(ctx, base, record, user, flag_a);
+  slots::SessionOptionApplyFlag.Call(ctx, base, record, user, static_cast<uint8_t>(flag_a));
   {
     GuestFrame frame(ctx, 0, 12);
     SetStackArgument(base, ctx, 9, 0);
@@ -172,7 +172,7 @@ void host_session_setup(PPCContext& ctx, uint8_t* base, uint32_t system_link, ui
     SetArguments(ctx, {record, user, 1, 1, 1, ranked != 0 ? 1u : 0u, 1, 0});
     TB_CALL(SessionMembersReset);
   }
-  slots::SessionSetOpen.Call(ctx, base, record, open);
+  slots::SessionSetOpen.Call(ctx, base, record, static_cast<uint8_t>(open));
   CallGuest(ctx, base, slots::PlayerSlotUserId, {slot});
   NetState(base).host_user_id = ctx.r3.u64;
 }
@@ -261,7 +261,7 @@ void session_join_start(PPCContext& ctx, uint8_t* base, uint32_t session_id, uin
   NetState(base).host_migration = 0;
   const uint32_t slot = CallGuest(ctx, base, slots::PrimaryPlayerSlot, {});
   if (slot != 0) local_player(ctx, base, slot, 0);
-  const uint32_t host = slots::SlotAllocate.Call(ctx, base, uint8_t{0}, static_cast<uint32_t>(c));
+  const uint32_t host = slots::SlotAllocate.Call(ctx, base, uint8_t{0}, static_cast<int32_t>(c));
   if (host == 0) return fail_start(ctx, base, "no free peer record for the host");
   Peer(base, host).live_state = kPeerLive;
   slots::LobbyManagerSetActive.Call(ctx, base, host, uint8_t{1});
@@ -362,7 +362,7 @@ TB_GUEST_SIGNED_FUNCTION(SessionOptionsRefresh) {
             {record, ranked != 0 ? 1u : 0u, 0, 0, 0, option(ctx, base, kOptionByteC) & 0xFF, flag_a});
   if (const uint32_t slot = slots::FindOnlinePlayerSlot.Call(ctx, base))
     slots::SessionOptionApplyFlag.Call(ctx, base, record,
-                                       Load32(base, slot + uint32_t{offsetof(PlayerSlot, user_index)}), flag_a);
+                                       Load32(base, slot + uint32_t{offsetof(PlayerSlot, user_index)}), static_cast<uint8_t>(flag_a));
 }
 
 // The lobby, the network players and the lobby manager below run these

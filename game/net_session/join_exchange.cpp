@@ -47,7 +47,7 @@ constexpr uint32_t kReliableResend = 300;
 constexpr uint32_t kPhaseAwaitingList = 6;
 
 void send_reliable(PPCContext& ctx, uint8_t* base, uint32_t m, int32_t connection) {
-  slots::NetMessageSetDelivery.Call(ctx, base, m, kReliableResend, static_cast<uint32_t>(-1));
+  slots::NetMessageSetDelivery.Call(ctx, base, m, static_cast<int32_t>(kReliableResend), static_cast<int32_t>(-1));
   slots::NetMessageQueue.Call(ctx, base, m, static_cast<uint32_t>(connection));
 }
 
@@ -75,18 +75,20 @@ void announce(PPCContext& ctx, uint8_t* base, uint32_t peer, uint32_t a, uint32_
               int32_t to) {
   const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base, static_cast<uint32_t>(sizeof(PeerIntroMessage)));
   if (m == 0) return;
-  slots::PeerAnnounceBuild.Call(ctx, base, m, peer, a, b, c, joiner);
+  slots::PeerAnnounceBuild.Call(ctx, base, m, peer, static_cast<uint8_t>(a), static_cast<uint8_t>(b),
+                                static_cast<uint8_t>(c), static_cast<uint8_t>(joiner));
   send_reliable(ctx, base, m, to);
 }
 
 // Another connection in use from the same console.
 bool address_taken_elsewhere(PPCContext& ctx, uint8_t* base, int32_t connection) {
-  const uint32_t own = slots::ConnectionXnAddrGet.Call(ctx, base, static_cast<uint32_t>(connection));
+  const uint32_t own = slots::ConnectionXnAddrGet.Call(ctx, base, static_cast<int32_t>(connection));
   if (own == 0) return false;
   const uint32_t count = slots::ConnectionCount.Call(ctx, base);
   for (uint32_t i = 0; i < count; ++i) {
-    if (static_cast<int32_t>(i) == connection || slots::ConnectionInUseGet.Call(ctx, base, i) == 0) continue;
-    const uint32_t other = slots::ConnectionXnAddrGet.Call(ctx, base, i);
+    if (static_cast<int32_t>(i) == connection || slots::ConnectionInUseGet.Call(ctx, base,
+                                                                                static_cast<int32_t>(i)) == 0) continue;
+    const uint32_t other = slots::ConnectionXnAddrGet.Call(ctx, base, static_cast<int32_t>(i));
     if (other != 0 && std::memcmp(rex::GuestToHost(base, own), rex::GuestToHost(base, other), kXnAddrSize) == 0)
       return true;
   }
@@ -129,7 +131,7 @@ void accept(PPCContext& ctx, uint8_t* base, uint32_t peer, int32_t connection, u
   ForEachLivePeer(ctx, base, 1, [&](uint32_t other) {
     const auto& o = Peer(base, other);
     if (other == peer || o.local != 0 || o.connection < 0) return;
-    if (slots::ConnectionInUseGet.Call(ctx, base, static_cast<uint32_t>(o.connection.get())) == 0) return;
+    if (slots::ConnectionInUseGet.Call(ctx, base, static_cast<int32_t>(o.connection.get())) == 0) return;
     announce(ctx, base, other, o.flag_a, o.flag_b, o.flag_c, 0, connection);
   });
   slots::LobbyHandlersCallC.Call(ctx, base, peer);
@@ -174,10 +176,10 @@ TB_GUEST_FUNCTION(JoinRequestSend) {
               {record + kGameRecordHostAddress, record + kGameRecordSessionId, address});
     if (ConnectionIndexValid(base, connection)) {
       const uint32_t c = static_cast<uint32_t>(connection);
-      slots::ConnectionAddressSet.Call(ctx, base, c, address);
+      slots::ConnectionAddressSet.Call(ctx, base, static_cast<int32_t>(c), address);
       const uint32_t slots_at = Transport(base).slots;
       if (slots_at != 0) {
-        const uint32_t xn_address = slots::ConnectionXnAddrGet.Call(ctx, base, c);
+        const uint32_t xn_address = slots::ConnectionXnAddrGet.Call(ctx, base, static_cast<int32_t>(c));
         const uint32_t text =
             slots_at + c * Transport(base).slot_size + static_cast<uint32_t>(offsetof(ConnectionSlot, address_text));
         slots::PeerAddressText.Call(ctx, base, xn_address, text, uint32_t{sizeof(ConnectionSlot::address_text)});

@@ -43,7 +43,7 @@ uint32_t create(PPCContext& ctx, uint8_t* base, uint32_t size, uint32_t class_wo
 }
 
 void send(PPCContext& ctx, uint8_t* base, uint32_t m, int32_t connection) {
-  slots::NetMessageSetDelivery.Call(ctx, base, m, 300, 0xFFFFFFFF);
+  slots::NetMessageSetDelivery.Call(ctx, base, m, 300, static_cast<int32_t>(0xFFFFFFFF));
   slots::NetMessageQueue.Call(ctx, base, m, static_cast<uint32_t>(connection));
 }
 
@@ -114,7 +114,7 @@ uint32_t player_join_reply_apply(PPCContext& ctx, uint8_t* base, uint32_t m) {
   const auto& r = View<PlayerJoinReplyMessage>(base, m);
   if (r.header.connection != static_cast<int32_t>(static_cast<uint32_t>(slots::LobbyOwnerIdGet.Call(ctx,
                                                                                                     base)))) return 1;
-  const uint32_t object = slots::NetObjectFindById.Call(ctx, base, r.network_id);
+  const uint32_t object = slots::NetObjectFindById.Call(ctx, base, static_cast<uint32_t>(r.network_id));
   if (object == 0) return 1;
   if ((slots::NetObjectIsLocal.Call(ctx, base, object) & 0xFF) == 0) return 1;
   if (View<NetRecord>(base, object).object_id != invalid_id(base)) return 1;

@@ -23,7 +23,7 @@ void send_leave(PPCContext& ctx, uint8_t* base, int32_t connection) {
   const uint32_t m = slots::PeerKeyMessageCreate.Call(ctx, base);
   if (m == 0) return;
   View<PeerKeyMessage>(base, m).key = NetState(base).join_nonce.get();
-  slots::NetMessageSetDelivery.Call(ctx, base, m, 300, 0xFFFFFFFF);
+  slots::NetMessageSetDelivery.Call(ctx, base, m, 300, static_cast<int32_t>(0xFFFFFFFF));
   slots::NetMessageQueue.Call(ctx, base, m, static_cast<uint32_t>(connection));
 }
 

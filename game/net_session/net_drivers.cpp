@@ -148,7 +148,8 @@ TB_GUEST_SIGNED_FUNCTION(NetStartup) {
 
 TB_GUEST_SIGNED_FUNCTION(NetFrameReceive, double step) {
   call_with_step(ctx, base, slots::NetTimerWrap, step);
-  slots::BandwidthOverrideSet.Call(ctx, base, kBandwidthProbe, Load8(base, kNetFixedRateSwitch) != 0 ? 1u : 0u,
+  slots::BandwidthOverrideSet.Call(ctx, base, kBandwidthProbe,
+                                   static_cast<uint8_t>(Load8(base, kNetFixedRateSwitch) != 0 ? 1u : 0u),
                                    kFixedRateBits, kFixedRateBits);
   slots::TransportWordSetA.Call(ctx, base, Load8(base, kNetDebugSwitchA));
   slots::TransportWordSetB.Call(ctx, base, Load8(base, kNetDebugSwitchB));
@@ -156,7 +157,8 @@ TB_GUEST_SIGNED_FUNCTION(NetFrameReceive, double step) {
   slots::TransportWordSetD.Call(ctx, base, Load8(base, kNetSwitchD));
   Store8(base, kNetStatusBlock + kNetStatusRecordByte, Load8(base, kNetStatusImageByte) != 0 ? 1 : 0);
   const uint32_t front_end = slots::NetFrontEndRecordAddr.Call(ctx, base);
-  slots::NetStatusRecordSet.Call(ctx, base, front_end, Load8(base, kNetSwitchE) != 0 ? 1u : 0u, 0x10000u, 0x10000u);
+  slots::NetStatusRecordSet.Call(ctx, base, front_end, static_cast<uint8_t>(Load8(base, kNetSwitchE) != 0 ? 1u : 0u),
+                                 0x10000u, 0x10000u);
   if (Load8(base, kSessionDebugSwitch) != 0) TB_CALL(SessionDebugPass);
   TB_CALL(VoiceFrameUpdate);
   TB_CALL(SessionFlagsFromFrame);

@@ -45,7 +45,7 @@ void close_requested(PPCContext& ctx, uint8_t* base) {
   for (uint32_t i = 0; i < count; ++i) {
     if (!in_use(base, i) || slot_of(base, i).close_request == 0) continue;
     slot_of(base, i).close_request = 0;
-    slots::ConnectionClose.Call(ctx, base, i);
+    slots::ConnectionClose.Call(ctx, base, static_cast<int32_t>(i));
   }
 }
 
@@ -133,14 +133,14 @@ uint32_t accept_new_sender(PPCContext& ctx, uint8_t* base, int32_t connection, u
     return 0;
   }
   const uint32_t i = static_cast<uint32_t>(connection);
-  const uint32_t record = slots::SlotAllocate.Call(ctx, base, uint8_t{0}, i);
+  const uint32_t record = slots::SlotAllocate.Call(ctx, base, uint8_t{0}, static_cast<int32_t>(i));
   if (record == 0) return 0;
   slots::SlotListLinkAlias.Call(ctx, base, record);
   auto& slot = slot_of(base, i);
   for (auto& w : slot.words) w = 0;
   slot.close_request = 0;
   const uint32_t text = Transport(base).slots + i * Transport(base).slot_size + offsetof(ConnectionSlot, address_text);
-  const uint32_t xn_address = slots::ConnectionXnAddrGet.Call(ctx, base, i);
+  const uint32_t xn_address = slots::ConnectionXnAddrGet.Call(ctx, base, static_cast<int32_t>(i));
   slots::PeerAddressText.Call(ctx, base, xn_address, text, uint32_t{sizeof slot.address_text});
   return 1;
 }
@@ -164,7 +164,7 @@ TB_GUEST_SIGNED_FUNCTION(LobbyManagerInit) {
   TB_CALL(SlotTableCreate);
   TB_CALL(LocalIndexTableClear);
   TB_CALL(NetPlayerTableCreate);
-  const uint32_t own = slots::SlotAllocate.Call(ctx, base, uint8_t{1}, static_cast<uint32_t>(-1));
+  const uint32_t own = slots::SlotAllocate.Call(ctx, base, uint8_t{1}, static_cast<int32_t>(-1));
   if (own == 0) {
     // No table: the network stays off rather than work on a record it lacks.
     rex::GetLogger("net")->error("No peer record for this console; the network stays off");

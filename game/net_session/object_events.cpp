@@ -59,7 +59,7 @@ TB_GUEST_FUNCTION(NetEventSendA) {
     if (m == 0) return;
     View<ObjectEventMessage>(base, m).value = value;
     View<ObjectEventMessage>(base, m).id = code;
-    slots::NetMessageSetDelivery.Call(ctx, base, m, 300, static_cast<uint32_t>(-1));
+    slots::NetMessageSetDelivery.Call(ctx, base, m, 300, static_cast<int32_t>(-1));
     slots::NetMessageQueue.Call(ctx, base, m, static_cast<uint32_t>(Peer(base, peer).connection.get()));
   });
 }

@@ -62,7 +62,7 @@ bool whole_ring(uint8_t* base, uint32_t object, F&& test) {
 }
 
 void queue_reliable(PPCContext& ctx, uint8_t* base, uint32_t m, int32_t connection) {
-  slots::NetMessageSetDelivery.Call(ctx, base, m, 300, static_cast<uint32_t>(-1));
+  slots::NetMessageSetDelivery.Call(ctx, base, m, 300, static_cast<int32_t>(-1));
   slots::NetMessageQueue.Call(ctx, base, m, static_cast<uint32_t>(connection));
 }
 

@@ -52,7 +52,8 @@ float osm_now_seconds(PPCContext& ctx, uint8_t* base) {
 void osm_raise(PPCContext& ctx, uint8_t* base, uint32_t flag) { slots::NetEventFlagSet.Call(ctx, base, flag); }
 
 void osm_queue(PPCContext& ctx, uint8_t* base, uint32_t m, int32_t connection) {
-  slots::NetMessageSetDelivery.Call(ctx, base, m, kHandOverResendMs, 0xFFFFFFFFu);
+  slots::NetMessageSetDelivery.Call(ctx, base, m, static_cast<int32_t>(kHandOverResendMs),
+                                    static_cast<int32_t>(0xFFFFFFFFu));
   slots::NetMessageQueue.Call(ctx, base, m, static_cast<uint32_t>(connection));
 }
 
@@ -176,7 +177,7 @@ void session_change(PPCContext& ctx, uint8_t* base) {
         GuestFrame frame(ctx, 16);
         for (uint32_t p : osm_live_peers(ctx, base)) {
           const uint32_t xnaddr = slots::ConnectionXnAddrGet.Call(ctx, base,
-                                                                  static_cast<uint32_t>(Peer(base, p).connection));
+                                                                  static_cast<int32_t>(Peer(base, p).connection));
           CallGuest(ctx, base, slots::__imp__XNetXnAddrToInAddr, {xnaddr, osm_session_id_of(record), frame.locals()});
         }
         if (const uint32_t m = osm_header_message(ctx, base, sizeof(PeerKeySetMessage), kPeerKeySetClassWord)) {
@@ -195,7 +196,7 @@ void session_change(PPCContext& ctx, uint8_t* base) {
       for (uint32_t p : osm_live_peers(ctx, base)) {
         auto& peer = Peer(base, p);
         if (peer.hand_over_state != kHandOverJoined) continue;
-        const uint32_t xnaddr = slots::ConnectionXnAddrGet.Call(ctx, base, static_cast<uint32_t>(peer.connection));
+        const uint32_t xnaddr = slots::ConnectionXnAddrGet.Call(ctx, base, static_cast<int32_t>(peer.connection));
         if (CallGuest(ctx, base, slots::__imp__XNetXnAddrToInAddr, {xnaddr, osm_session_id_of(record), frame.locals()}) == 0)
           slots::ConnectionInAddrSet.Call(ctx, base, static_cast<int32_t>(peer.connection), frame.locals());
         peer.hand_over_state = kHandOverSwitchSent;

@@ -46,7 +46,8 @@ std::vector<uint32_t> adm_players_of(PPCContext& ctx, uint8_t* base, uint32_t pe
 
 // Queued reliably to the peer.
 void adm_send(PPCContext& ctx, uint8_t* base, uint32_t m, uint32_t to) {
-  slots::NetMessageSetDelivery.Call(ctx, base, m, kAdmissionResendMs, 0xFFFFFFFFu);
+  slots::NetMessageSetDelivery.Call(ctx, base, m, static_cast<int32_t>(kAdmissionResendMs),
+                                    static_cast<int32_t>(0xFFFFFFFFu));
   slots::NetMessageQueue.Call(ctx, base, m, static_cast<uint32_t>(Peer(base, to).connection.get()));
 }
 
@@ -67,7 +68,7 @@ bool adm_reachable(PPCContext& ctx, uint8_t* base, uint32_t q) {
   const auto& r = Peer(base, q);
   if (r.local != 0) return true;
   const int32_t c = r.connection;
-  return c >= 0 && slots::ConnectionInUseGet.Call(ctx, base, static_cast<uint32_t>(c)) != 0 &&
+  return c >= 0 && slots::ConnectionInUseGet.Call(ctx, base, static_cast<int32_t>(c)) != 0 &&
          slots::ConnectionIsLost.Call(ctx, base, static_cast<int32_t>(c)) == 0;
 }
 

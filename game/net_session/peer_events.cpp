@@ -42,7 +42,7 @@ uint32_t create(PPCContext& ctx, uint8_t* base, uint32_t size, uint32_t class_wo
 constexpr uint32_t kReliableResend = 300;
 
 void send_reliable(PPCContext& ctx, uint8_t* base, uint32_t m, int32_t connection) {
-  slots::NetMessageSetDelivery.Call(ctx, base, m, kReliableResend, static_cast<uint32_t>(-1));
+  slots::NetMessageSetDelivery.Call(ctx, base, m, static_cast<int32_t>(kReliableResend), static_cast<int32_t>(-1));
   slots::NetMessageQueue.Call(ctx, base, m, static_cast<uint32_t>(connection));
 }
 
@@ -177,7 +177,8 @@ TB_GUEST_SIGNED_FUNCTION(ObjectStateRequestDeliver, uint32_t m) {
   // no peer, or past the table, is dropped.
   const uint32_t peer = sender_peer(ctx, base, m);
   if (index < kNetObjectSlots && peer != 0) {
-    slots::ObjectStateApply.Call(ctx, base, kNetObjectTable, mode, spare, third, group, index, peer);
+    slots::ObjectStateApply.Call(ctx, base, kNetObjectTable, static_cast<uint8_t>(mode), static_cast<uint8_t>(spare),
+                                 static_cast<uint8_t>(third), static_cast<uint8_t>(group), index, peer);
   } else {
     rex::GetLogger("net")->debug("An object state request for index {} without a peer or past the table was dropped",
                                  index);
@@ -201,7 +202,7 @@ TB_GUEST_SIGNED_FUNCTION(ObjectEventRead, uint32_t m, uint32_t s) {
 
 TB_GUEST_SIGNED_FUNCTION(ObjectEventDeliver, uint32_t e_address) {
   const auto& e = View<ObjectEventMessage>(base, e_address);
-  slots::ApplyRemoteObjectEvent.Call(ctx, base, e.value, e.id);
+  slots::ApplyRemoteObjectEvent.Call(ctx, base, static_cast<uint32_t>(e.value), static_cast<int32_t>(e.id));
   return 1;
 }
 

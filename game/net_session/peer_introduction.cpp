@@ -33,7 +33,7 @@ constexpr uint32_t kSessionIdAt = 17;
 constexpr uint32_t kAddressTextBytes = 20;
 
 void send(PPCContext& ctx, uint8_t* base, uint32_t m, int32_t connection) {
-  slots::NetMessageSetDelivery.Call(ctx, base, m, 300, 0xFFFFFFFF);
+  slots::NetMessageSetDelivery.Call(ctx, base, m, 300, static_cast<int32_t>(0xFFFFFFFF));
   slots::NetMessageQueue.Call(ctx, base, m, static_cast<uint32_t>(connection));
 }
 
@@ -73,7 +73,7 @@ uint32_t handle(PPCContext& ctx, uint8_t* base, uint32_t m) {
   if (intro.header.connection != static_cast<int32_t>(static_cast<uint32_t>(slots::LobbyOwnerIdGet.Call(ctx,
                                                                                                         base)))) return 1;
   if (slots::NetPendingTest.Call(ctx, base) != 0) return 1;
-  if (slots::PeerFindById.Call(ctx, base, intro.peer_id) != 0) return 1;
+  if (slots::PeerFindById.Call(ctx, base, static_cast<uint32_t>(intro.peer_id)) != 0) return 1;
   if (static_cast<int32_t>(static_cast<uint32_t>(slots::NetModeGet.Call(ctx, base))) != 4) return 0;
   int32_t connection = -1;
   GuestFrame frame(ctx, 16);
@@ -82,14 +82,14 @@ uint32_t handle(PPCContext& ctx, uint8_t* base, uint32_t m) {
   if (CallGuest(ctx, base, slots::__imp__XNetXnAddrToInAddr,
                 {m + uint32_t{offsetof(PeerIntroMessage, address)}, record + kSessionIdAt, address}) == 0)
     connection = static_cast<int32_t>(static_cast<uint32_t>(slots::ConnectionOpenForInAddr.Call(ctx, base, address)));
-  const uint32_t peer = slots::SlotAllocate.Call(ctx, base, uint8_t{0}, static_cast<uint32_t>(connection));
+  const uint32_t peer = slots::SlotAllocate.Call(ctx, base, uint8_t{0}, static_cast<int32_t>(connection));
   if (peer == 0) {
     rex::GetLogger("net")->warn("Peer introduction for id {} dropped: no free peer record",
                                    View<PeerIntroMessage>(base, m).peer_id.get());
     return 1;
   }
   Peer(base, peer).peer_key = View<PeerIntroMessage>(base, m).peer_key.get();
-  slots::PeerActivate.Call(ctx, base, peer, View<PeerIntroMessage>(base, m).peer_id);
+  slots::PeerActivate.Call(ctx, base, peer, static_cast<uint32_t>(View<PeerIntroMessage>(base, m).peer_id));
   Peer(base, peer).live_state = kPeerLive;
   slots::SlotListLinkAlias.Call(ctx, base, peer);
   if (connection >= 0) {

@@ -140,7 +140,8 @@ void remove_peer(PPCContext& ctx, uint8_t* base, uint32_t peer, bool announce) {
     GuestFrame frame(ctx, 16);
     const uint32_t list = frame.locals();
     for (uint32_t i = 0; i < kCollectedIds; ++i) Store32(base, list + 4 * i, ids[i]);
-    slots::PeerLeaveNotify.Call(ctx, base, static_cast<uint32_t>(connection), peer_id, collected, list, selector);
+    slots::PeerLeaveNotify.Call(ctx, base, static_cast<int32_t>(connection), peer_id, static_cast<int32_t>(collected),
+                                list, selector);
     return;
   }
   close_connection(base, ctx, connection);

@@ -96,7 +96,8 @@ void sup_announce_players(PPCContext& ctx, uint8_t* base) {
     if (m == 0) continue;
     slots::PlayerJoinRequestInit.Call(ctx, base, m, o);
     View<NetRecord>(base, o).self_kind = kAnnounceSent;
-    slots::NetMessageSetDelivery.Call(ctx, base, m, kSupResendMs, 0xFFFFFFFFu);
+    slots::NetMessageSetDelivery.Call(ctx, base, m, static_cast<int32_t>(kSupResendMs),
+                                      static_cast<int32_t>(0xFFFFFFFFu));
     slots::NetMessageQueue.Call(ctx, base, m, static_cast<uint32_t>(host));
   }
 }

@@ -55,7 +55,7 @@ void sc_switch_addresses(PPCContext& ctx, uint8_t* base, uint32_t id, uint32_t s
   ForEachLivePeer(ctx, base, 1, [&](uint32_t p) {
     const int32_t c = Peer(base, p).connection;
     if (c < 0) return;
-    const uint32_t xnaddr = slots::ConnectionXnAddrGet.Call(ctx, base, static_cast<uint32_t>(c));
+    const uint32_t xnaddr = slots::ConnectionXnAddrGet.Call(ctx, base, static_cast<int32_t>(c));
     if (xnaddr != 0 && CallGuest(ctx, base, slots::__imp__XNetXnAddrToInAddr, {xnaddr, id, scratch}) == 0)
       slots::ConnectionInAddrSet.Call(ctx, base, static_cast<int32_t>(c), scratch);
   });
@@ -85,12 +85,12 @@ TB_GUEST_FUNCTION(HostSessionKeyApply) {
   ForEachLivePeer(ctx, base, 1, [&](uint32_t p) {
     const int32_t c = Peer(base, p).connection;
     if (c < 0) return;
-    const uint32_t in_addr = slots::ConnectionInAddrGet.Call(ctx, base, static_cast<uint32_t>(c));
+    const uint32_t in_addr = slots::ConnectionInAddrGet.Call(ctx, base, static_cast<int32_t>(c));
     if (in_addr != 0 &&
         CallGuest(ctx, base, slots::__imp__XNetInAddrToXnAddr, {Load32(base, in_addr), xnaddr, found_id}) == 0 &&
         sc_same_id(base, found_id, key_id))
       return;
-    const uint32_t stored = slots::ConnectionXnAddrGet.Call(ctx, base, static_cast<uint32_t>(c));
+    const uint32_t stored = slots::ConnectionXnAddrGet.Call(ctx, base, static_cast<int32_t>(c));
     if (stored != 0 && CallGuest(ctx, base, slots::__imp__XNetXnAddrToInAddr, {stored, key_id, scratch}) == 0)
       slots::ConnectionInAddrSet.Call(ctx, base, static_cast<int32_t>(c), scratch);
   });
@@ -116,7 +116,7 @@ TB_GUEST_FUNCTION(HostSessionKeyApply) {
     Store32(base, kCurrentSessionRecordPtr, cur);
   }
 
-  const uint32_t host_address = slots::ConnectionXnAddrGet.Call(ctx, base, static_cast<uint32_t>(sender));
+  const uint32_t host_address = slots::ConnectionXnAddrGet.Call(ctx, base, static_cast<int32_t>(sender));
   if (state.system_link != 0) {
     slots::SessionJoinLinkTask.Call(ctx, base, cur, id, key, host_address);
   } else if (const uint32_t slot = slots::FindOnlinePlayerSlot.Call(ctx, base)) {
@@ -158,6 +158,7 @@ TB_GUEST_SIGNED_FUNCTION(SessionAddressSwitchApply, int32_t sender) {
   const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base, static_cast<uint32_t>(sizeof(NetMessage)));
   if (m == 0) return;
   MessageHeaderDefaults(base, m, Load32(base, kPeerAddressReplyClassWord));
-  slots::NetMessageSetDelivery.Call(ctx, base, m, kAckResendMs, 0xFFFFFFFFu);
+  slots::NetMessageSetDelivery.Call(ctx, base, m, static_cast<int32_t>(kAckResendMs),
+                                    static_cast<int32_t>(0xFFFFFFFFu));
   slots::NetMessageQueue.Call(ctx, base, m, static_cast<uint32_t>(sender));
 }

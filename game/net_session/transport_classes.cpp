@@ -61,7 +61,7 @@ void relay(PPCContext& ctx, uint8_t* base, uint32_t m, uint32_t size, const std:
     const uint32_t copy = slots::AllocFromPoolZero.Call(ctx, base, size);
     if (copy == 0) return;
     fill(copy);
-    slots::NetMessageSetDelivery.Call(ctx, base, copy, 300, static_cast<uint32_t>(-1));
+    slots::NetMessageSetDelivery.Call(ctx, base, copy, 300, static_cast<int32_t>(-1));
     slots::NetMessageQueue.Call(ctx, base, copy, static_cast<uint32_t>(connection));
   });
 }
@@ -111,7 +111,7 @@ uint32_t player_announce_handle(PPCContext& ctx, uint8_t* base, uint32_t m) {
   const auto& msg = View<PlayerAnnounceMessage>(base, m);
   const uint32_t network_id = msg.network_id;
   if (slots::NetObjectFindById.Call(ctx, base, network_id) != 0) return 1;
-  const uint32_t owner = slots::PeerFindById.Call(ctx, base, msg.owner_peer_id);
+  const uint32_t owner = slots::PeerFindById.Call(ctx, base, static_cast<uint32_t>(msg.owner_peer_id));
   if (owner == 0) return 0;
   SetArguments(ctx, {owner});
   ctx.r4.u64 = View<PlayerAnnounceMessage>(base, m).user_id;
@@ -196,7 +196,7 @@ TB_GUEST_SIGNED_FUNCTION(PeerAnnounceBuild, uint32_t m, uint32_t peer, uint8_t a
   msg.peer_key = Peer(base, peer).peer_key;
   msg.peer_id = Peer(base, peer).id_entry.key;
   const uint32_t xnaddr =
-      slots::ConnectionXnAddrGet.Call(ctx, base, static_cast<uint32_t>(Peer(base, peer).connection.get()));
+      slots::ConnectionXnAddrGet.Call(ctx, base, static_cast<int32_t>(Peer(base, peer).connection.get()));
   if (xnaddr != 0) rex::ReadBytes(base, xnaddr, View<PeerIntroMessage>(base, m).address, kXnAddrSize);
   return m;
 }

@@ -40,7 +40,7 @@ TB_GUEST_FUNCTION(ReferenceMessageWrite) {
   const uint32_t m = ctx.r3.u32, stream = ctx.r4.u32;
   const uint32_t id = CallMessageOp(ctx, base, m, kMessageOpClassId);
   slots::BitStreamWrite.Call(ctx, base, stream, id, kClassIdBits);
-  slots::BitStreamWrite.Call(ctx, base, stream, View<NetMessage>(base, m).value, 32u);
+  slots::BitStreamWrite.Call(ctx, base, stream, static_cast<uint32_t>(View<NetMessage>(base, m).value), 32u);
 }
 
 TB_GUEST_SIGNED_FUNCTION(TransportValueMessageRead, uint32_t m, uint32_t stream) {

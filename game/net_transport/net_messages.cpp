@@ -70,7 +70,7 @@ TB_GUEST_SIGNED_FUNCTION(NetMessageSetDelivery, uint32_t m, int32_t interval, in
 
 TB_GUEST_SIGNED_FUNCTION(NetMessageQueue, uint32_t m, uint32_t connection) {
   View<NetMessage>(base, m).connection = static_cast<int32_t>(connection);
-  slots::NetMessageQueueAt.Call(ctx, base, connection, m);
+  slots::NetMessageQueueAt.Call(ctx, base, static_cast<int32_t>(connection), m);
 }
 
 TB_GUEST_SIGNED_FUNCTION(NetMessageIsReliable, uint32_t arg1) {
@@ -177,7 +177,8 @@ TB_GUEST_SIGNED_FUNCTION(NetClassListInstall) {
     const NetClassInfo& info = View<NetClassInfo>(base, record);
     const uint32_t id = info.class_id, name = info.name, next = info.next;
     if (id < Transport(base).class_count) {
-      slots::MessageClassSet.Call(ctx, base, id, info.factory, info.sequence_width, info.broadcast);
+      slots::MessageClassSet.Call(ctx, base, id, static_cast<uint32_t>(info.factory),
+                                  static_cast<uint32_t>(info.sequence_width), info.broadcast);
       slots::MessageClassSetName.Call(ctx, base, static_cast<int32_t>(id), name);
     }
     record = next;

@@ -58,7 +58,8 @@ uint32_t message_write(PPCContext& ctx, uint8_t* base, uint32_t m, uint32_t stre
   const uint32_t handler = handler_of(base, a.owner.domain);
   if (handler == 0 || a.definition == 0) return 0;
   slots::BitStreamWrite.Call(ctx, base, stream, CallMessageOp(ctx, base, m, kMessageOpClassId), kClassIdBits);
-  slots::BitStreamWrite.Call(ctx, base, stream, View<PropertyAnnounceMessage>(base, m).owner.domain, kDomainBits);
+  slots::BitStreamWrite.Call(ctx, base, stream,
+                             static_cast<uint32_t>(View<PropertyAnnounceMessage>(base, m).owner.domain), kDomainBits);
   const uint32_t definition = View<PropertyAnnounceMessage>(base, m).definition;
   CallVirtual(ctx, base, handler, kHandlerWriteRefSlot, {stream, m + kMessageOwnerAt, definition});
   if (with_sequence)

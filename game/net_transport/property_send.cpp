@@ -17,7 +17,8 @@ using namespace tb;
 namespace {
 
 void queue(PPCContext& ctx, uint8_t* base, uint32_t m, int32_t connection) {
-  slots::NetMessageSetDelivery.Call(ctx, base, m, kPropertyResendMs, 0xFFFFFFFF);
+  slots::NetMessageSetDelivery.Call(ctx, base, m, static_cast<int32_t>(kPropertyResendMs),
+                                    static_cast<int32_t>(0xFFFFFFFF));
   slots::NetMessageQueue.Call(ctx, base, m, static_cast<uint32_t>(connection));
 }
 
@@ -81,7 +82,7 @@ void send_to_all(PPCContext& ctx, uint8_t* base, uint32_t property, uint32_t pee
     return;
   }
   const uint32_t sequence = CallVirtual(ctx, base, a, kSyncSeqGetSlot, {i}) & 0xFF;
-  slots::PropertyValueMessageInit.Call(ctx, base, m, property, value, sequence, i);
+  slots::PropertyValueMessageInit.Call(ctx, base, m, property, value, static_cast<uint8_t>(sequence), i);
   queue(ctx, base, m, Peer(base, peer).connection);
   slots::PropertyPeerOutstandingSet.Call(ctx, base, property, i, uint8_t{1});
   CallVirtual(ctx, base, a, kSyncStoreSlot, {i, value});
@@ -125,7 +126,8 @@ void send_to_each(PPCContext& ctx, uint8_t* base, uint32_t property, uint32_t pe
     s = static_cast<uint8_t>(s - 1);
     return;
   }
-  slots::PropertyValueMessageInitRaw.Call(ctx, base, m, property, View<Property>(base, property).value.kind,
+  slots::PropertyValueMessageInitRaw.Call(ctx, base, m, property,
+                                          static_cast<uint32_t>(View<Property>(base, property).value.kind),
                                           e + kToEachValuesAt + 4 * i, View<SyncToEachPeerState>(base, e).sequence[i], i);
   queue(ctx, base, m, Peer(base, peer).connection);
   slots::PropertyPeerOutstandingSet.Call(ctx, base, property, i, uint8_t{1});

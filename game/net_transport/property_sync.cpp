@@ -201,7 +201,7 @@ TB_GUEST_SIGNED_FUNCTION(PropertyOutstandingClear, uint32_t property, uint32_t m
   const auto& m = View<PropertyValueMessage>(base, message);
   if (outstanding_bits(base, property) != nullptr) {
     if (m.header.connection != -1 && static_cast<int32_t>(m.peer_index.get()) >= 0)
-      slots::PropertyPeerOutstandingSet.Call(ctx, base, property, m.peer_index, uint8_t{0});
+      slots::PropertyPeerOutstandingSet.Call(ctx, base, property, static_cast<uint32_t>(m.peer_index), uint8_t{0});
   } else if (PropertySyncAs(base, property, SyncKind::kToOne)) {
     slots::PropertyOneOutstandingSet.Call(ctx, base, property, uint8_t{0});
   }

@@ -35,7 +35,7 @@ void write_word(PPCContext& ctx, uint8_t* base, bool is_signed) {
     ctx.r3.u64 = wire_write(ctx, base, stream, v - d.minimum, d.bits);
     return;
   }
-  const uint32_t n = is_signed ? slots::BitsNeededSigned.Call(ctx, base, v)
+  const uint32_t n = is_signed ? slots::BitsNeededSigned.Call(ctx, base, static_cast<int32_t>(v))
                                : slots::BitsNeededUnsigned.Call(ctx, base, v);
   const uint32_t length = n > 0 ? n - 1 : 0;
   wire_write(ctx, base, stream, length, 5);

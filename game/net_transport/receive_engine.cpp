@@ -153,7 +153,7 @@ int32_t take_new_sender(PPCContext& ctx, uint8_t* base, uint32_t frame_at) {
     if (accepted == 0) {
       dropped(base, netlib::DropCause::kUnknownSender, "the accept hook refused a new sender");
       receive_count(ctx, base, c, kStatRefused, 1);
-      slots::ConnectionClose.Call(ctx, base, static_cast<uint32_t>(c));
+      slots::ConnectionClose.Call(ctx, base, static_cast<int32_t>(c));
       return -1;
     }
   }

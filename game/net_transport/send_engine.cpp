@@ -171,7 +171,8 @@ TB_GUEST_FUNCTION(NetSendEngine) {
       }
       CallMessageOp(ctx, base, m, kMessageOpWrite, {game});
       if (vdp) CallMessageOp(ctx, base, m, kMessageOpWriteSecondary, {secondary});
-      if (width > 0) slots::BitStreamWrite.Call(ctx, base, game, View<NetMessage>(base, m).sequence, width);
+      if (width > 0) slots::BitStreamWrite.Call(ctx, base, game,
+                                                static_cast<uint32_t>(View<NetMessage>(base, m).sequence), width);
       auto give_back = [&] {
         if (assigned) {
           View<NetMessage>(base, m).sequenced = 0;

@@ -57,7 +57,8 @@ struct AltStep {
   }
   bool FootprintClear(uint32_t out_a, uint32_t out_b, float heading) {
     const uint32_t position = CurrentPlayerAddress(base) + uint32_t(offsetof(PlayerRecord, position));
-    return slots::AltFootprintClear.Call(ctx, base, position, p().floor_triangle, 0u, out_a, out_b, heading) != 0;
+    return slots::AltFootprintClear.Call(ctx, base, position, static_cast<uint32_t>(p().floor_triangle), 0u, out_a,
+                                         out_b, heading) != 0;
   }
   void Move(uint32_t scratch, float x, float z) {
     auto& to = View<Vec3>(base, scratch);

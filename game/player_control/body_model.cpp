@@ -123,7 +123,8 @@ TB_GUEST_FUNCTION(PlayerBodyModelStep) {
   const uint32_t model = CallGuest(ctx, base, slots::CreateCharacterModel, {body_number, head, body_model, head_model, 0, buffer});
   p().body_model = model;
   slots::StoreFloatAt20.Call(ctx, base, model, ImageFloat(base, kBodyScale) * View<AnimatedModel>(base, model).scale);
-  slots::CreateCharacterRecord.Call(ctx, base, body, model, body + 12, 0u, b.triangle, 0u, heading);
+  slots::CreateCharacterRecord.Call(ctx, base, body, model, body + 12, 0u, static_cast<uint32_t>(b.triangle), 0u,
+                                    heading);
 
   // Without a free character slot the body object has no character to set up.
   const uint32_t character = b.owner;
@@ -145,7 +146,8 @@ TB_GUEST_FUNCTION(PlayerBodyModelStep) {
       slots::ModelPrepareStates.Call(ctx, base, item_model);
       storage = buffer + state_bytes;
     }
-    slots::SpawnObjectForOwner.Call(ctx, base, character, static_cast<uint32_t>(type), item, 0u, storage, item_model);
+    slots::SpawnObjectForOwner.Call(ctx, base, character, static_cast<int32_t>(type), static_cast<uint8_t>(item), 0u,
+                                    storage, item_model);
   }
   FirstAction(ctx, base, character);
 }

@@ -102,8 +102,8 @@ TB_GUEST_SIGNED_FUNCTION(PlayerUpdateAll, uint32_t, uint32_t, uint32_t held, dou
 
   const bool large = static_cast<int32_t>(CallGuest(ctx, base, slots::CurrentStage, {})) == kLargeScreenStage;
   const uint32_t full_w = large ? 440 : 320, full_h = large ? 330 : 240;
-  slots::ViewportSetSizePair.Call(ctx, base, full_w, full_h);
-  slots::ViewportSetPair24.Call(ctx, base, full_w, full_h);
+  slots::ViewportSetSizePair.Call(ctx, base, static_cast<int16_t>(full_w), static_cast<int16_t>(full_h));
+  slots::ViewportSetPair24.Call(ctx, base, static_cast<int16_t>(full_w), static_cast<int16_t>(full_h));
   CallGuest(ctx, base, slots::ViewportSetExtent, {static_cast<uint32_t>(w), static_cast<uint32_t>(h)});
   CallGuest(ctx, base, slots::ViewportSetOrigin, {static_cast<uint32_t>(left), static_cast<uint32_t>(top)});
 

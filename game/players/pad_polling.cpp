@@ -69,8 +69,8 @@ void analog_pair(PPCContext& ctx, uint8_t* base, uint32_t pad, uint8_t arg2, uin
   auto& record = PadRecord(base, pad);
   record.*pair.first = a;
   record.*pair.second = b;
-  slots::PadAnalogButtonStep.Call(ctx, base, pad, a, kPadAnalogThreshold, pair.first_bit);
-  slots::PadAnalogButtonStep.Call(ctx, base, pad, b, kPadAnalogThreshold, pair.second_bit);
+  slots::PadAnalogButtonStep.Call(ctx, base, pad, a, static_cast<uint8_t>(kPadAnalogThreshold), pair.first_bit);
+  slots::PadAnalogButtonStep.Call(ctx, base, pad, b, static_cast<uint8_t>(kPadAnalogThreshold), pair.second_bit);
 }
 
 uint8_t full_or_none(uint32_t buttons, uint32_t bit) { return (buttons & bit) != 0 ? 255 : 0; }
@@ -116,7 +116,7 @@ TB_GUEST_FUNCTION(PollPads) {
 
   for (uint32_t user = 0; user < kPadLayerPads; ++user) {
     const uint32_t pad = record_index(base, user);
-    if (slots::PadTakeEvent.Call(ctx, base, pad) != 0)
+    if (slots::PadTakeEvent.Call(ctx, base, static_cast<uint8_t>(pad)) != 0)
       CallGuest(ctx, base, slots::XInputSetState, {user, kPadVibration + 4 * pad});
   }
 }

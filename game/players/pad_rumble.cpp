@@ -100,7 +100,7 @@ TB_GUEST_SIGNED_FUNCTION(RumbleTimersStep, uint32_t vibration, float dt) {
     if (t > rest) {
       r.send = 1;
     } else {
-      slots::RumbleStop.Call(ctx, base, n);
+      slots::RumbleStop.Call(ctx, base, static_cast<uint8_t>(n));
     }
   }
   const double factor = ImageDouble(base, kRumbleSpeedFactor);

@@ -47,7 +47,7 @@ void rename_in_place(PPCContext& ctx, uint8_t* base, uint32_t slot, uint32_t nam
     const uint32_t memory = slots::AllocFromPoolZero.Call(ctx, base, static_cast<uint32_t>(sizeof(PlayerNameMessage)));
     if (memory == 0) continue;
     const uint32_t message = slots::InitPlayerNameMessage.Call(ctx, base, memory, object);
-    slots::NetMessageSetDelivery.Call(ctx, base, message, 300, 0xFFFFFFFFu);
+    slots::NetMessageSetDelivery.Call(ctx, base, message, 300, static_cast<int32_t>(0xFFFFFFFFu));
     slots::NetMessageQueue.Call(ctx, base, message, Load32(base, entry + 16));
   }
 }
@@ -196,7 +196,8 @@ TB_GUEST_SIGNED_FUNCTION(InitPlayerNameMessage, uint32_t message, uint32_t objec
 TB_GUEST_SIGNED_FUNCTION(WritePlayerNameMessage, uint32_t message, uint32_t stream) {
   const uint32_t class_id = CallGuestAddress(ctx, base, Load32(base, Load32(base, message) + 4), {message});
   slots::BitStreamWrite.Call(ctx, base, stream, class_id, 8u);
-  slots::BitStreamWrite.Call(ctx, base, stream, View<PlayerNameMessage>(base, message).object_id, 7u);
+  slots::BitStreamWrite.Call(ctx, base, stream,
+                             static_cast<uint32_t>(View<PlayerNameMessage>(base, message).object_id), 7u);
   const uint32_t name = message + offsetof(PlayerNameMessage, name);
   uint32_t n = 0;
   while (n < kNameSize - 1 && Load8(base, name + n) != 0) ++n;

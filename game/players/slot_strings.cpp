@@ -36,7 +36,7 @@ void borrow_empty(PPCContext& ctx, uint8_t* base, uint32_t s) {
 }
 
 uint32_t reserve(PPCContext& ctx, uint8_t* base, uint32_t s, int32_t length, bool keep) {
-  slots::StringReserve.Call(ctx, base, s, length, keep ? 1 : 0);
+  slots::StringReserve.Call(ctx, base, s, length, static_cast<uint8_t>(keep ? 1 : 0));
   return ctx.r3.u32;
 }
 

@@ -125,7 +125,8 @@ TB_GUEST_FUNCTION(DrawCharacterModelPasses) {
         if (sub == 0) return;
         const uint32_t sub_state = slots::ModelNodeState.Call(ctx, base, model, sub);
         const uint32_t on = Load32(base, sub_state) != 0 ? 1 : 0;
-        slots::SelectShaderTechnique.Call(ctx, base, Load32(base, tb::kModelSceneOverride), name, on);
+        slots::SelectShaderTechnique.Call(ctx, base, Load32(base, tb::kModelSceneOverride), name,
+                                          static_cast<uint8_t>(on));
       };
       sync(Load32(base, x + 4), kTechniqueSwitchA);
       sync(Load32(base, x + 0), kTechniqueSwitchB);

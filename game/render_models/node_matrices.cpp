@@ -103,7 +103,8 @@ TB_GUEST_SIGNED_FUNCTION(ApplyModelNodeSwitches, uint32_t model, uint32_t resour
     const uint32_t state = slots::ModelNodeState.Call(ctx, base, model, node);
     // Only 0 is off: a negative 16-bit switch state counts as on.
     const bool on = kind == 12 ? Load16(base, state) != 0 : Load32(base, state) != 0;
-    slots::SelectShaderTechnique.Call(ctx, base, resource, Load32(base, names + 4 * k), on ? 1u : 0u);
+    slots::SelectShaderTechnique.Call(ctx, base, resource, Load32(base, names + 4 * k),
+                                      static_cast<uint8_t>(on ? 1u : 0u));
   }
 }
 

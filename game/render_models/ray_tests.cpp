@@ -104,7 +104,8 @@ bool query(PPCContext& ctx, uint8_t* base, uint32_t instance, uint32_t locals, u
     const uint32_t d = locals + offsetof(RayLocals, points);
     slots::Vec3SubtractShared.Call(ctx, base, end, start, d);
     // The radius takes the third position, so the model data comes in r6.
-    hit = slots::ModelSphereSweepTest.Call(ctx, base, start, d, 0u, data, tb::kConst62EB0, record, parameter);
+    hit = slots::ModelSphereSweepTest.Call(ctx, base, start, d, 0u, data, tb::kConst62EB0, record,
+                                           static_cast<float>(parameter));
   } else {
     hit = slots::ModelRayTest.Call(ctx, base, start, end, data, tb::kConst62EB0, record);
   }

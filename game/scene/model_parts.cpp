@@ -100,7 +100,7 @@ TB_GUEST_SIGNED_FUNCTION(SetPartEnabled, uint32_t arg1, uint32_t arg2, uint32_t 
   const uint32_t bit = ReadRecord<PartRecord>(base, part).bit;
   if (on != 0) {
     slots::BitArraySet.Call(ctx, base, static_cast<uint32_t>(b.enabled_set), bit);
-    if (slots::BitArrayTest.Call(ctx, base, b.group_set, bit) != 0)
+    if (slots::BitArrayTest.Call(ctx, base, static_cast<uint32_t>(b.group_set), bit) != 0)
       slots::BitArraySet.Call(ctx, base, static_cast<uint32_t>(b.visible_set), bit);
   } else {
     slots::BitArrayClear.Call(ctx, base, static_cast<uint32_t>(b.enabled_set), bit);

@@ -123,7 +123,7 @@ uint32_t model_query(PPCContext& ctx, uint8_t* base, uint32_t tree, uint32_t mod
   const F3 row = Load3(base, model_matrix);
   if (std::sqrt((row.x * row.x + row.y * row.y) + row.z * row.z) != Zero(base)) {
     slots::SetModelMatrix.Call(ctx, base, model_matrix);
-    slots::SetModelScale.Call(ctx, base, t.scale);
+    slots::SetModelScale.Call(ctx, base, static_cast<double>(t.scale));
     slots::Matrix4Identity.Call(ctx, base, shape + kShapeFrame);
     Walk w;
     const uint32_t root = t.root;

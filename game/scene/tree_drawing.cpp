@@ -46,7 +46,7 @@ void emit_section(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& 
 
 TB_GUEST_SIGNED_FUNCTION(DrawSceneTree, uint32_t record, uint32_t c, uint32_t model) {
   const auto& tree = View<SceneTreeRecord>(base, record);
-  slots::SetModelScale.Call(ctx, base, tree.scale);
+  slots::SetModelScale.Call(ctx, base, static_cast<double>(tree.scale));
   slots::SetModelMatrix.Call(ctx, base, model);
   GuestFrame frame(ctx, 64);
   const uint32_t identity = frame.locals();
@@ -177,7 +177,8 @@ TB_GUEST_SIGNED_FUNCTION(DrawDebugBox, uint32_t a, uint32_t b, uint32_t red, uin
   const uint32_t t = frame.locals();
   multiply(ctx, base, kSceneMatrixB, kSceneMatrixC, t);
   slots::ShapeDrawPrepare.Call(ctx, base, t, kSceneMatrixA);
-  slots::ShapeDrawSetColour.Call(ctx, base, red, green, blue, alpha);
+  slots::ShapeDrawSetColour.Call(ctx, base, static_cast<uint8_t>(red), static_cast<uint8_t>(green),
+                                 static_cast<uint8_t>(blue), static_cast<uint8_t>(alpha));
   slots::ShapeDrawBoxOutline.Call(ctx, base, a, b);
 }
 
@@ -187,7 +188,8 @@ TB_GUEST_FUNCTION(DrawDebugSphere) {
   const uint32_t centre = ctx.r3.u32, level = ctx.r5.u32;
   const uint32_t red = ctx.r6.u32, green = ctx.r7.u32, blue = ctx.r8.u32, alpha = ctx.r9.u32;
   const double radius = static_cast<float>(ctx.f1.f64);
-  slots::ShapeDrawSetColour.Call(ctx, base, red, green, blue, alpha);
+  slots::ShapeDrawSetColour.Call(ctx, base, static_cast<uint8_t>(red), static_cast<uint8_t>(green),
+                                 static_cast<uint8_t>(blue), static_cast<uint8_t>(alpha));
   GuestFrame frame(ctx, 128);
   const uint32_t s = frame.locals(), t = frame.locals() + 64;
   const double zero = ImageFloat(base, kConstA80);
@@ -198,6 +200,7 @@ TB_GUEST_FUNCTION(DrawDebugSphere) {
   multiply(ctx, base, s, kSceneMatrixB, t);
   multiply(ctx, base, t, kSceneMatrixC, t);
   slots::ShapeDrawPrepare.Call(ctx, base, t, kSceneMatrixA);
-  slots::ShapeDrawSetColour.Call(ctx, base, red, green, blue, alpha);
+  slots::ShapeDrawSetColour.Call(ctx, base, static_cast<uint8_t>(red), static_cast<uint8_t>(green),
+                                 static_cast<uint8_t>(blue), static_cast<uint8_t>(alpha));
   slots::ShapeDrawWireSphere.Call(ctx, base, level);
 }

@@ -191,7 +191,8 @@ TB_GUEST_SIGNED_FUNCTION(ReleaseVertexChunks, uint32_t key) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(SetChunkColour, uint32_t red, uint32_t green, uint32_t blue, uint32_t alpha) {
-  slots::ShapeDrawSetColour.Call(ctx, base, red, green, blue, alpha);
+  slots::ShapeDrawSetColour.Call(ctx, base, static_cast<uint8_t>(red), static_cast<uint8_t>(green),
+                                 static_cast<uint8_t>(blue), static_cast<uint8_t>(alpha));
   Store32(base, kChunkColour, alpha << 24 | red << 16 | green << 8 | blue);
 }
 

@@ -169,7 +169,8 @@ TB_GUEST_SIGNED_FUNCTION(DoorGroupStep, uint32_t door) {
     for_each_in_ring(base, door, [&](uint32_t d) {
       if (!ok) return;
       CallGuest(ctx, base, slots::ObjectFrameGeometry, {d});
-      ok = slots::ActiveObjectContactStep.Call(ctx, base, View<DoorRecord>(base, d).object.position) != 0;
+      ok = slots::ActiveObjectContactStep.Call(ctx, base,
+                                               static_cast<uint32_t>(View<DoorRecord>(base, d).object.position)) != 0;
     });
   }
   const uint32_t now = Load32(base, kGameTime);

@@ -74,7 +74,7 @@ TB_GUEST_SIGNED_FUNCTION(FindKind8ObjectInWorld, uint8_t arg1) {
   unsigned walked = 0;
   for (uint32_t r = DrawCallsUp().active_list_tail.Call(ctx, base); r != 0 && walked++ < kPositionCount;
        r = View<PositionRecord>(base, r).previous.get()) {
-    const uint32_t found = slots::FindKind8ObjectByCode.Call(ctx, base, code, r);
+    const uint32_t found = slots::FindKind8ObjectByCode.Call(ctx, base, static_cast<uint8_t>(code), r);
     if (found != 0 && (View<ObjectRecord>(base, found).state & kStateInFlight) == 0) {
       return found;
     }

@@ -52,7 +52,8 @@ int32_t condition(PPCContext& ctx, uint8_t* base, uint32_t record) {
            slots::ObjectStateTest.Call(ctx, base, object) != 0;
   };
   const auto carried = [&](uint32_t object) {
-    return slots::PlayerListHasValue.Call(ctx, base, View<ObjectRecord>(base, object).position) != 0;
+    return slots::PlayerListHasValue.Call(ctx, base,
+                                          static_cast<uint32_t>(View<ObjectRecord>(base, object).position)) != 0;
   };
   const auto& c = View<ConditionRecord>(base, record);
   const uint32_t w4 = c.value;

@@ -102,7 +102,7 @@ TB_GUEST_SIGNED_FUNCTION(ObjectPickupStep, int32_t type, int32_t amount, uint32_
   const int32_t count = static_cast<int32_t>(static_cast<uint32_t>(slots::GetAmmoCount.Call(ctx, base,
                                                                                             static_cast<uint32_t>(type))));
   const int32_t cap = static_cast<int32_t>(static_cast<uint32_t>(slots::AmmoTypeAmount.Call(ctx, base,
-                                                                                            static_cast<uint32_t>(type))));
+                                                                                            static_cast<int32_t>(type))));
   if (count < cap)
     slots::GivePlayerAmmo.Call(ctx, base, static_cast<int32_t>(type),
                                static_cast<int32_t>(static_cast<uint32_t>(count) + static_cast<uint32_t>(amount)));

@@ -66,7 +66,8 @@ TB_GUEST_FUNCTION(FindRoomForPosition) {
   Store32(base, out, room);
   if (room != 0) {
     const auto& point = View<Vec3>(base, p);
-    if (slots::PointInTilePlaneTriangle.Call(ctx, base, room, point.x, point.z) != 0) {
+    if (slots::PointInTilePlaneTriangle.Call(ctx, base, room, static_cast<float>(point.x),
+                                             static_cast<float>(point.z)) != 0) {
       ctx.r3.u64 = 1;
       return;
     }

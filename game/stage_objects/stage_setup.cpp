@@ -182,7 +182,7 @@ void pass_one(PPCContext& ctx, uint8_t* base, uint32_t stage, const Record& r, u
       break;
     case 9: StageObjectsCallsUp().spawn_guard_from_setup.Call(ctx, base, stage, record, index); break;
     case 10:
-      if (!excluded) slots::SetupMountedObject.Call(ctx, base, stage, record, index);
+      if (!excluded) slots::SetupMountedObject.Call(ctx, base, stage, record, static_cast<int32_t>(index));
       break;
     case 11:
       if (!excluded) slots::SetupFourPanelObject.Call(ctx, base, stage, record, index);
@@ -447,7 +447,7 @@ void pass_two(PPCContext& ctx, uint8_t* base, const Record& r) {
 }
 
 uint32_t count_kind(PPCContext& ctx, uint8_t* base, uint32_t kind) {
-  return slots::CountSetupRecordsOfKind.Call(ctx, base, kind);
+  return slots::CountSetupRecordsOfKind.Call(ctx, base, static_cast<uint8_t>(kind));
 }
 
 }  // namespace

@@ -31,10 +31,10 @@ TB_GUEST_SIGNED_FUNCTION(PositionVisibleTest, uint32_t position, uint32_t centre
   if (!marked) {
     return 0;
   }
-  if (slots::WithinViewCutoff.Call(ctx, base, centre, radius) == 0) {
+  if (slots::WithinViewCutoff.Call(ctx, base, centre, static_cast<float>(radius)) == 0) {
     return 0;
   }
-  if (depth_test && slots::ViewDepthTest.Call(ctx, base, centre, radius) == 0) {
+  if (depth_test && slots::ViewDepthTest.Call(ctx, base, centre, static_cast<float>(radius)) == 0) {
     return 0;
   }
   const uint32_t any = slots::RoomRectUnion.Call(ctx, base, position, rect);

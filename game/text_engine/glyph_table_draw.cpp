@@ -222,7 +222,8 @@ TB_GUEST_SIGNED_FUNCTION(ShaderMeasureEntry, uint32_t element, uint32_t c, uint3
   cursor.element = element;
   cursor.glyph = 0;
   cursor.found = 0;
-  slots::MeasureGlyphTableChar.Call(ctx, base, element, c, frame.locals(), state, table, r1, r2, r3);
+  slots::MeasureGlyphTableChar.Call(ctx, base, element, static_cast<uint16_t>(c), frame.locals(), state, table, r1, r2,
+                                    r3);
 }
 
 TB_GUEST_SIGNED_FUNCTION(MeasureGlyphTableChar, uint32_t element, uint16_t c, uint32_t cursor, uint32_t state,

@@ -257,7 +257,7 @@ TB_GUEST_FUNCTION(MeshDrawText) {
   const uint32_t line_y = state + offsetof(TextState, line_y);
 
   auto lookup = [&](uint32_t ch) {
-    return slots::GeometryGlyphLookupFind.Call(ctx, base, cursor, ch & 0xFFFF) != 0;
+    return slots::GeometryGlyphLookupFind.Call(ctx, base, cursor, static_cast<uint16_t>(ch & 0xFFFF)) != 0;
   };
   for (uint32_t i = 0; i < count; ++i) {
     uint16_t c = Load16(base, chars + 2 * i);

@@ -19,7 +19,8 @@ TB_GUEST_SIGNED_FUNCTION(MeshMeasureEntry, uint32_t element, uint32_t c, uint32_
   auto& cursor = View<MeshGlyphCursor>(base, frame.locals());
   cursor.element = element;
   cursor.glyph = -1;
-  slots::MeshMeasureCharacter.Call(ctx, base, element, c, frame.locals(), state, table, r1, r2, r3);
+  slots::MeshMeasureCharacter.Call(ctx, base, element, static_cast<uint16_t>(c), frame.locals(), state, table, r1, r2,
+                                   r3);
 }
 
 TB_GUEST_SIGNED_FUNCTION(MeshMeasureCharacter, uint32_t element, uint16_t c, uint32_t cursor, uint32_t state,
@@ -60,7 +61,7 @@ TB_GUEST_SIGNED_FUNCTION(MeshMeasureCharacter, uint32_t element, uint16_t c, uin
     StoreF32(base, out1, (float(t.scale_x) * a * scale + spacing) * g);
   };
   auto lookup = [&](uint32_t ch) {
-    return slots::GeometryGlyphLookupFind.Call(ctx, base, cursor, ch) != 0;
+    return slots::GeometryGlyphLookupFind.Call(ctx, base, cursor, static_cast<uint16_t>(ch)) != 0;
   };
   if (lookup(c)) return measure_glyph();
   if (CallGuest(ctx, base, slots::HandlerTableDispatch, {table, out1, out2, c}) != 0) return;

@@ -35,7 +35,8 @@ TB_GUEST_SIGNED_FUNCTION(DrawStateBegin, uint32_t device, uint32_t block) {
 
 TB_GUEST_SIGNED_FUNCTION(DrawStateEnd, uint32_t block) {
   if (!has_element(base, block)) return;
-  slots::FontElementEndDraw.Call(ctx, base, View<DrawStateBlock>(base, block).element, block + kTextStateOffset);
+  slots::FontElementEndDraw.Call(ctx, base, static_cast<uint32_t>(View<DrawStateBlock>(base, block).element),
+                                 block + kTextStateOffset);
   View<DrawStateBlock>(base, block).depth -= 1;
 }
 

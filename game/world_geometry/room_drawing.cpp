@@ -53,7 +53,8 @@ TB_GUEST_SIGNED_FUNCTION(DrawRoomsForStage) {
     const float h = std::fma(LoadF32(base, player + kPlayerHeightFactor), LoadF32(base, kHeightScale),
                              LoadF32(base, player + kTowerPlayerHeight));
     const uint32_t below = h < LoadF32(base, kHeightThreshold) ? 1 : 0;
-    slots::SelectShaderTechnique.Call(ctx, base, Load32(base, kStageObjects + 8), kTowerTechniqueName, below);
+    slots::SelectShaderTechnique.Call(ctx, base, Load32(base, kStageObjects + 8), kTowerTechniqueName,
+                                      static_cast<uint8_t>(below));
   }
   TB_CALL(DrawVisibleRoomsByDepth);
 }
