@@ -14,9 +14,6 @@ namespace {
 constexpr uint32_t kCounterEndScreen = 7;
 constexpr uint32_t kCounterLast = 27;  // +108
 
-const items::ItemTableEntry& entry_arg(uint8_t* base, const PPCContext& ctx) {
-  return items::ItemEntry(base, ctx.r3.s32);
-}
 const items::ItemInfo& info_of(uint8_t* base, int32_t code) { return items::ItemProperties(base, code); }
 
 void text_of(PPCContext& ctx, uint8_t* base, uint16_t id) { CallGuest(ctx, base, slots::TextById, {id}); }
@@ -29,18 +26,18 @@ int32_t wrap_add(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast
 }  // namespace
 }  // namespace tb
 
-TB_GUEST_SIGNED_FUNCTION(ItemFloatAt20) { return float(entry_arg(base, ctx).screen_value20); }
-TB_GUEST_SIGNED_FUNCTION(ItemFloatAt24) { return float(entry_arg(base, ctx).screen_value24); }
-TB_GUEST_SIGNED_FUNCTION(ItemFloatAt28) { return float(entry_arg(base, ctx).screen_value28); }
-TB_GUEST_SIGNED_FUNCTION(ItemFloatAt32) { return float(entry_arg(base, ctx).screen_value32); }
-TB_GUEST_SIGNED_FUNCTION(ItemFloatAt36) { return float(entry_arg(base, ctx).screen_value36); }
-TB_GUEST_SIGNED_FUNCTION(ItemFloatAt44) { return float(entry_arg(base, ctx).screen_value44); }
-TB_GUEST_SIGNED_FUNCTION(ItemFloatAt48) { return float(entry_arg(base, ctx).screen_value48); }
-TB_GUEST_SIGNED_FUNCTION(ItemFloatAt52) { return float(entry_arg(base, ctx).screen_value52); }
+TB_GUEST_SIGNED_FUNCTION(ItemFloatAt20, int32_t code) { return float(items::ItemEntry(base, code).screen_value20); }
+TB_GUEST_SIGNED_FUNCTION(ItemFloatAt24, int32_t code) { return float(items::ItemEntry(base, code).screen_value24); }
+TB_GUEST_SIGNED_FUNCTION(ItemFloatAt28, int32_t code) { return float(items::ItemEntry(base, code).screen_value28); }
+TB_GUEST_SIGNED_FUNCTION(ItemFloatAt32, int32_t code) { return float(items::ItemEntry(base, code).screen_value32); }
+TB_GUEST_SIGNED_FUNCTION(ItemFloatAt36, int32_t code) { return float(items::ItemEntry(base, code).screen_value36); }
+TB_GUEST_SIGNED_FUNCTION(ItemFloatAt44, int32_t code) { return float(items::ItemEntry(base, code).screen_value44); }
+TB_GUEST_SIGNED_FUNCTION(ItemFloatAt48, int32_t code) { return float(items::ItemEntry(base, code).screen_value48); }
+TB_GUEST_SIGNED_FUNCTION(ItemFloatAt52, int32_t code) { return float(items::ItemEntry(base, code).screen_value52); }
 
-TB_GUEST_SIGNED_FUNCTION(ItemTextAt16) { text_of(ctx, base, entry_arg(base, ctx).screen_text[0]); }
-TB_GUEST_SIGNED_FUNCTION(ItemTextAt18) { text_of(ctx, base, entry_arg(base, ctx).screen_text[1]); }
-TB_GUEST_SIGNED_FUNCTION(ItemTextAt42) { text_of(ctx, base, entry_arg(base, ctx).entry_text); }
+TB_GUEST_SIGNED_FUNCTION(ItemTextAt16, int32_t code) { text_of(ctx, base, items::ItemEntry(base, code).screen_text[0]); }
+TB_GUEST_SIGNED_FUNCTION(ItemTextAt18, int32_t code) { text_of(ctx, base, items::ItemEntry(base, code).screen_text[1]); }
+TB_GUEST_SIGNED_FUNCTION(ItemTextAt42, int32_t code) { text_of(ctx, base, items::ItemEntry(base, code).entry_text); }
 TB_GUEST_SIGNED_FUNCTION(ItemNameText, uint32_t item) {
   return CallGuest(ctx, base, slots::TextById, {uint32_t{items::ItemEntry(base, static_cast<int32_t>(item)).name_text.get()}});
 }

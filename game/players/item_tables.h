@@ -40,19 +40,19 @@ TB_DECLARE_GUEST_SIGNED(GetHandLoadedRounds, 0x820A55C8, int32_t(uint32_t))
 
 // The item table's accessors and the item statistics.
 // (item) -> f1 a statistic of the item screens, from the item's table entry.
-TB_DECLARE_GUEST_SIGNED(ItemFloatAt20, 0x820A4248, double())
-TB_DECLARE_GUEST_SIGNED(ItemFloatAt24, 0x820A4260, double())
-TB_DECLARE_GUEST_SIGNED(ItemFloatAt28, 0x820A4278, double())
-TB_DECLARE_GUEST_SIGNED(ItemFloatAt32, 0x820A4290, double())
-TB_DECLARE_GUEST_SIGNED(ItemFloatAt36, 0x820A42A8, double())
-TB_DECLARE_GUEST_SIGNED(ItemFloatAt44, 0x820A4330, double())
-TB_DECLARE_GUEST_SIGNED(ItemFloatAt48, 0x820A4348, double())
-TB_DECLARE_GUEST_SIGNED(ItemFloatAt52, 0x820A4360, double())
+TB_DECLARE_GUEST_SIGNED(ItemFloatAt20, 0x820A4248, double(int32_t))
+TB_DECLARE_GUEST_SIGNED(ItemFloatAt24, 0x820A4260, double(int32_t))
+TB_DECLARE_GUEST_SIGNED(ItemFloatAt28, 0x820A4278, double(int32_t))
+TB_DECLARE_GUEST_SIGNED(ItemFloatAt32, 0x820A4290, double(int32_t))
+TB_DECLARE_GUEST_SIGNED(ItemFloatAt36, 0x820A42A8, double(int32_t))
+TB_DECLARE_GUEST_SIGNED(ItemFloatAt44, 0x820A4330, double(int32_t))
+TB_DECLARE_GUEST_SIGNED(ItemFloatAt48, 0x820A4348, double(int32_t))
+TB_DECLARE_GUEST_SIGNED(ItemFloatAt52, 0x820A4360, double(int32_t))
 
 // (item) -> the text of one of the entry's text ids.
-TB_DECLARE_GUEST_SIGNED(ItemTextAt16, 0x820A42C0, void())
-TB_DECLARE_GUEST_SIGNED(ItemTextAt18, 0x820A42D8, void())
-TB_DECLARE_GUEST_SIGNED(ItemTextAt42, 0x820A42F0, void())
+TB_DECLARE_GUEST_SIGNED(ItemTextAt16, 0x820A42C0, void(int32_t))
+TB_DECLARE_GUEST_SIGNED(ItemTextAt18, 0x820A42D8, void(int32_t))
+TB_DECLARE_GUEST_SIGNED(ItemTextAt42, 0x820A42F0, void(int32_t))
 TB_DECLARE_GUEST_SIGNED(ItemNameText, 0x820A4308, uint32_t(uint32_t))
 
 // (item, ignored) -> f1 one image float for every item.

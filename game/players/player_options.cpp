@@ -74,7 +74,10 @@ TB_GUEST_SIGNED_FUNCTION(SetPlayerOptionBit8, uint32_t arg1, uint32_t value) { s
 TB_GUEST_SIGNED_FUNCTION(SetPlayerOptionBit9, uint32_t arg1, uint32_t value) { set_bit(ctx, base, arg1, value, 9); }
 TB_GUEST_SIGNED_FUNCTION(SetPlayerOptionBit18, uint32_t arg1, uint32_t value) { set_bit(ctx, base, arg1, value, 18); }
 
-TB_GUEST_FUNCTION(GetPrimaryOptionBit) { ctx.r3.u64 = test_bit(ctx, base, primary(ctx, base), ctx.r3.u32); }
+TB_GUEST_FUNCTION(GetPrimaryOptionBit) {
+  const uint32_t bit = ctx.r3.u32;  // before the slot's query answers in r3
+  ctx.r3.u64 = test_bit(ctx, base, primary(ctx, base), bit);
+}
 
 TB_GUEST_FUNCTION(GetPrimaryOption11) {
   if (test_bit(ctx, base, primary(ctx, base), 11)) {

@@ -108,9 +108,11 @@ TB_GUEST_FUNCTION(DrawModel) {
     slots::ApplyModelRenderStatesB.Call(ctx, base);
   }
 
-  if ((flags & kDrawFlagNodeSprite) && palette != 0 &&
-      slots::ModelFirstNodeOfKind.Call(ctx, base, instance, kNodeSpriteKind) != 0)
-    CallGuest(ctx, base, slots::DrawModelGroundShadow, {instance});
+  if ((flags & kDrawFlagNodeSprite) && palette != 0) {
+    // The sprite draws at the node the query found, which it takes beside the instance.
+    const uint32_t node = slots::ModelFirstNodeOfKind.Call(ctx, base, instance, kNodeSpriteKind);
+    if (node != 0) CallGuest(ctx, base, slots::DrawModelGroundShadow, {instance, node});
+  }
 }
 
 TB_GUEST_FUNCTION(DrawModelParts) {

@@ -70,6 +70,9 @@ TEST_F(ItemTablesTest, EntryAccessorsReadTheirFields) {
                              FloatCase{&slots::ItemFloatAt48, 48}, FloatCase{&slots::ItemFloatAt52, 52}}) {
     EXPECT_EQ(Call(*c.slot, {12}).f32(), c.value) << c.slot->name();
   }
+  // A typed call passes the item code the entry is read at.
+  ctx().r3.u64 = 0;
+  EXPECT_EQ(slots::ItemFloatAt44.Call(ctx(), base(), 12), 44.0);
   CallRecorder& texts = Double(slots::TextById, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0x83000000 + c.r3.u32; });
   struct TextCase {
     rex::GuestFunctionSlot* slot;

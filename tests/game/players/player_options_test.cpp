@@ -51,6 +51,16 @@ TEST_F(PlayerOptionsTest, OnlyTheValueOneSetsABit) {
   EXPECT_EQ(Call(slots::GetPlayerOptionBit18, {0}).u32(), 0u);
 }
 
+// The bit asked for in r3, not the primary slot's address that the slot's
+// query leaves there.
+TEST_F(PlayerOptionsTest, APrimaryBitIsTheOneAskedFor) {
+  WriteU32(kPrimary + 664, 1u << 5);
+  EXPECT_EQ(Call(slots::GetPrimaryOptionBit, {5}).u32(), 1u);
+  EXPECT_EQ(Call(slots::GetPrimaryOptionBit, {6}).u32(), 0u);
+  WriteU32(kPrimary + 664, ~(1u << 6));
+  EXPECT_EQ(Call(slots::GetPrimaryOptionBit, {6}).u32(), 0u);
+}
+
 TEST_F(PlayerOptionsTest, TriStateOptionsReadTheirBitsInOppositeOrder) {
   WriteU32(kPrimary + 664, (1u << 10) | (1u << 11) | (1u << 12) | (1u << 13));
   EXPECT_EQ(Call(slots::GetPrimaryOption11).u32(), 2u);

@@ -180,7 +180,8 @@ TEST_F(ModelDrawingTest, NodeMarkersInPlaceOfTheModel) {
 
 TEST_F(ModelDrawingTest, NodeSpriteNeedsThePaletteAndTheNode) {
   DoubleParts();
-  uint32_t has_node = 1;
+  constexpr uint32_t kFoundNode = 0x82E61230;
+  uint32_t has_node = kFoundNode;
   auto& query = Double(tb::slots::ModelFirstNodeOfKind, [&](PPCContext& c, uint8_t*) { c.r3.u64 = has_node; });
   auto& sprite = Double(tb::slots::DrawModelGroundShadow);
   Draw(0, 255, 0, tb::kDrawFlagNodeSprite);  // no palette
@@ -190,6 +191,7 @@ TEST_F(ModelDrawingTest, NodeSpriteNeedsThePaletteAndTheNode) {
   EXPECT_EQ(query.last().r[1], 13u);
   ASSERT_EQ(sprite.count(), 1u);
   EXPECT_EQ(sprite.last().r[0], kInstance);
+  EXPECT_EQ(sprite.last().r[1], kFoundNode);  // the node it draws at, not the kind asked for
   has_node = 0;
   Draw(0, 255, 1, tb::kDrawFlagNodeSprite);
   EXPECT_EQ(sprite.count(), 1u);
