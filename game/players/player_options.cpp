@@ -74,9 +74,8 @@ TB_GUEST_SIGNED_FUNCTION(SetPlayerOptionBit8, uint32_t arg1, uint32_t value) { s
 TB_GUEST_SIGNED_FUNCTION(SetPlayerOptionBit9, uint32_t arg1, uint32_t value) { set_bit(ctx, base, arg1, value, 9); }
 TB_GUEST_SIGNED_FUNCTION(SetPlayerOptionBit18, uint32_t arg1, uint32_t value) { set_bit(ctx, base, arg1, value, 18); }
 
-TB_GUEST_FUNCTION(GetPrimaryOptionBit) {
-  const uint32_t bit = ctx.r3.u32;  // before the slot's query answers in r3
-  ctx.r3.u64 = test_bit(ctx, base, primary(ctx, base), bit);
+TB_GUEST_SIGNED_FUNCTION(GetPrimaryOptionBit, uint32_t bit) { // before the slot's query answers in r3
+  return test_bit(ctx, base, primary(ctx, base), bit);
 }
 
 TB_GUEST_FUNCTION(GetPrimaryOption11) {
@@ -84,14 +83,14 @@ TB_GUEST_FUNCTION(GetPrimaryOption11) {
     ctx.r3.u64 = 2;
     return;
   }
-  ctx.r3.u64 = CallGuest(ctx, base, slots::GetPrimaryOptionBit, {10}) != 0 ? 1 : 0;
+  ctx.r3.u64 = slots::GetPrimaryOptionBit.Call(ctx, base, 10u) != 0 ? 1 : 0;
 }
 
 TB_GUEST_SIGNED_FUNCTION(GetPrimaryOption13) {
   if (test_bit(ctx, base, primary(ctx, base), 13)) {
     return 1;
   }
-  return CallGuest(ctx, base, slots::GetPrimaryOptionBit, {12}) != 0 ? 2 : 0;
+  return slots::GetPrimaryOptionBit.Call(ctx, base, 12u) != 0 ? 2 : 0;
 }
 
 TB_GUEST_FUNCTION(DisplayAspectFactor) {

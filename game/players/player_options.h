@@ -28,7 +28,7 @@ TB_DECLARE_GUEST_SIGNED(SetPlayerOptionBit9, 0x820C3010, void(uint32_t, uint32_t
 TB_DECLARE_GUEST_SIGNED(SetPlayerOptionBit18, 0x820C30A8, void(uint32_t, uint32_t))
 
 // (bit) -> that bit of the primary slot, 0 without one.
-TB_DECLARE_GUEST(GetPrimaryOptionBit, 0x820C2BC0)
+TB_DECLARE_GUEST_SIGNED(GetPrimaryOptionBit, 0x820C2BC0, uint32_t(uint32_t))
 
 // (value 0..2): the primary slot's two bits of option 11 / 13.
 TB_DECLARE_GUEST_SIGNED(SetPrimaryOption11, 0x820C3158, void(uint32_t))

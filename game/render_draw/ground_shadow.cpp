@@ -40,9 +40,7 @@ int32_t to_int32_truncated(float v) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(DrawModelGroundShadow) {
-  const uint32_t model = ctx.r3.u32;
-  const uint32_t node = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(DrawModelGroundShadow, uint32_t model, uint32_t node) {
   if (static_cast<int32_t>(DrawCallsUp().model_overlay_alpha.Call(ctx, base)) <= 0) return;
 
   const uint32_t d = View<ModelNode>(base, node).data.get();

@@ -45,7 +45,7 @@ inline uint32_t SceneResourceOf(const uint8_t* base, uint32_t header) {
 }  // namespace tb::draw
 
 // (model record, kind-13 shadow node).
-TB_DECLARE_GUEST(DrawModelGroundShadow, 0x8209A8B0)  // also known as DrawModelNodeSprite
+TB_DECLARE_GUEST_SIGNED(DrawModelGroundShadow, 0x8209A8B0, void(uint32_t, uint32_t))  // also known as DrawModelNodeSprite
 
 // (): the scroll phase moved on by the frame step, wrapped past the period.
 TB_DECLARE_GUEST_SIGNED(AdvanceEnvironmentScroll, 0x8214AD90, void())

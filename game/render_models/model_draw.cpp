@@ -111,7 +111,7 @@ TB_GUEST_FUNCTION(DrawModel) {
   if ((flags & kDrawFlagNodeSprite) && palette != 0) {
     // The sprite draws at the node the query found, which it takes beside the instance.
     const uint32_t node = slots::ModelFirstNodeOfKind.Call(ctx, base, instance, kNodeSpriteKind);
-    if (node != 0) CallGuest(ctx, base, slots::DrawModelGroundShadow, {instance, node});
+    if (node != 0) slots::DrawModelGroundShadow.Call(ctx, base, instance, node);
   }
 }
 
