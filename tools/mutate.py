@@ -306,7 +306,11 @@ def run_tests(program, suites, timeout):
         p.communicate()
         raise
     failed = sorted(set(f.rstrip(",") for f in re.findall(r"^\[  FAILED  \] (\S+)", out, re.M)))
-    return ("pass" if p.returncode == 0 else "fail"), time.monotonic() - start, failed
+    # A program that ends with 0 part way (a change that makes the code under
+    # test exit) never printed its closing line: that run did not pass.
+    finished = re.search(r"^\[  PASSED  \] \d+ tests?\.", out, re.M) is not None
+    passed = p.returncode == 0 and finished and not failed
+    return ("pass" if passed else "fail"), time.monotonic() - start, failed
 
 
 def try_change(path, no, new_line, program, suites, timeout):

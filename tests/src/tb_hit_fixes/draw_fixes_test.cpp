@@ -87,6 +87,19 @@ TEST_F(DrawFixes, ClassicHeadPaletteNamesTheNeckBoneOnly) {
   EXPECT_EQ(Bones(entries, 3), (std::vector<uint16_t>{7, 7, 7}));
 }
 
+// Palettes of two to eight bones are a head's: each end of the range is
+// mended.
+TEST_F(DrawFixes, HeadPalettesOfTwoAndOfEightBonesAreMended) {
+  const std::vector<uint16_t> cases[] = {{5, 7}, {5, 7, 7, 7, 7, 7, 7, 7}};
+  for (const auto& bones : cases) {
+    ResetDrawFixesForTesting();
+    WriteString(kRecord + 16, "game:\\original\\head\\guard\\default.bin");
+    const uint32_t entries = HeadList(bones);
+    Begin();
+    EXPECT_EQ(Bones(entries, bones.size()), std::vector<uint16_t>(bones.size(), 7)) << bones.size() << " bones";
+  }
+}
+
 TEST_F(DrawFixes, PalettesLeftAloneWhenNotAHeadOrNotMixed) {
   struct Case {
     const char* path;

@@ -128,6 +128,7 @@ TEST_F(HitFixes, ThirdCountedHitBreaksDoor138OnceAndDoor140Never) {
     EXPECT_LT(shatter_stack, call.r[1]);
     EXPECT_EQ(clear.count(), 1u);
     EXPECT_EQ(clear.last().r[0], 0x40109000u);
+    EXPECT_EQ(clear.last().r[1], 1u) << "the marks of the window's own position";
     EXPECT_TRUE(log.Contains("TBHITS door 40100000 model 138 window broken, glass at 113 389 -8"));
     EXPECT_TRUE(Hit(0, 400, -8.33f)) << "a broken window: the bullet goes on";
     EXPECT_FALSE(Hit(0, 0, 0));

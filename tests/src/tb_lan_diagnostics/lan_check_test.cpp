@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "tb_app/app_services.h"
 #include "tb_lan_diagnostics/lan_check.h"
 #include "tb_lan_diagnostics/local_addresses.h"
+#include "support/guest_bench.h"
 
 namespace {
 
@@ -49,6 +52,12 @@ TEST(LocalAddresses, KeepsUsableAddressesOfUpInterfacesInOrder) {
   EXPECT_EQ(list[0].name, "eth0");
   EXPECT_EQ(list[1].address, Ip(10, 0, 0, 7));
   EXPECT_TRUE(tb::ListLocalIPv4Addresses(Source({loopback})).empty());
+  // A loopback address is left out on any interface; its neighbours are not.
+  const auto beside = tb::ListLocalIPv4Addresses(
+      Source({Up("eth2", {{Ip(126, 255, 255, 255), 8}, {Ip(127, 5, 0, 1), 8}, {Ip(128, 0, 0, 1), 8}})}));
+  ASSERT_EQ(beside.size(), 2u);
+  EXPECT_EQ(beside[0].address, Ip(126, 255, 255, 255));
+  EXPECT_EQ(beside[1].address, Ip(128, 0, 0, 1));
   EXPECT_TRUE(tb::ListLocalIPv4Addresses(Source({Up("eth0", {{Ip(10, 0, 0, 5), 8}})}, kRoutes, 5)).empty());
 }
 
@@ -89,6 +98,21 @@ TEST(LanCheck, NoUsableAdapterAndUnreadableListWarnOnce) {
             (std::vector<std::string>{"W [lan-check] could not list this PC's networks (error 13)", kFirewall}));
 }
 
+// The check's lines reach the log at their own levels.
+TEST(LanCheck, WarningsAreLoggedAsWarnings) {
+  tb::test::LogCapture log;
+  tb::RunLanCheck(Source({Up("eth0", {})}));
+  const auto lines = log.lines();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) {
+                            return l.starts_with("warning|") && l.ends_with("no connected network with an IPv4 address");
+                          }),
+            1);
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) { return l.starts_with("info|") && l.find("firewall") != l.npos; }),
+            1);
+}
+
 TEST(LanCheck, TheAppStartsItThroughItsServices) { EXPECT_TRUE(tb::Services().start_lan_check); }
 
 TEST(LanCheck, ProfileTexts) {
@@ -110,6 +134,8 @@ TEST(LanCheck, TheSystemSourceReadsThisMachine) {
   const tb::InterfaceList list = tb::SystemNetworkSource().interfaces();
   EXPECT_EQ(list.error, 0);
   bool loopback_address = false;
+  std::set<std::string> names;
+  for (const auto& i : list.interfaces) EXPECT_TRUE(names.insert(i.name).second) << i.name << " listed twice";
   for (const auto& i : list.interfaces)
     for (const auto& a : i.addresses)
       loopback_address = loopback_address || (i.loopback && a.address == 0x7F000001u && a.prefix == 8);

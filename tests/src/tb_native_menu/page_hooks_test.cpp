@@ -151,6 +151,29 @@ TEST_F(PageHooksTest, InfoRowsAreNeverHighlighted) {
   EXPECT_EQ(Drawn()[0], "LAN PLAY");
 }
 
+// The name row's arrows stand either side of the name, and the one under
+// the pointer gets the box.
+TEST_F(PageHooksTest, TheNameRowsArrowsStandEitherSideOfTheName) {
+  CurrentSettingsPage() = kLanPlayPage;
+  PageInput().selected_row = 4;  // Player Name:
+  PageInput().arrow_hover = -1;
+  EXPECT_EQ(Call(slots::SettingsPageDrawHook).u32(), 1u);
+  const auto texts = Drawn();
+  const auto at = Calls("TextSetPosition");
+  ASSERT_EQ(at.size(), texts.size());
+  const auto left = std::find(texts.begin(), texts.end(), "<"), right = std::find(texts.begin(), texts.end(), ">");
+  ASSERT_NE(left, texts.end());
+  ASSERT_NE(right, texts.end());
+  EXPECT_FLOAT_EQ(static_cast<float>(at[left - texts.begin()].f[0]), 227.0f);
+  EXPECT_FLOAT_EQ(static_cast<float>(at[right - texts.begin()].f[0]), 357.0f);
+  const float y = 88.0f + 4 * 24.0f;
+  EXPECT_FLOAT_EQ(static_cast<float>(at[left - texts.begin()].f[1]), y);
+  size_t hover_boxes = 0;
+  for (const auto& b : Calls("DrawBox"))
+    if (b.u(3) == 0x32u && b.f[0] == 225.0 && b.f[2] == 239.0) ++hover_boxes;
+  EXPECT_EQ(hover_boxes, 1u) << "the left arrow's box, 14 wide from two left of it";
+}
+
 TEST_F(PageHooksTest, ThePointersBandSelectsARow) {
   CurrentSettingsPage() = kMousePage;  // nine rows, 24 apart
   const std::pair<float, int32_t> cases[] = {{88.9f, -1}, {89.0f, 0}, {112.9f, 0}, {113.0f, 1}, {293.0f, 8}, {304.9f, 8}, {305.0f, -1}};

@@ -117,10 +117,11 @@ TEST_F(GameDataCorrections, StageRecordsByKey) {
   EXPECT_EQ(ReadU32(Record(0) + 4), 0xAAAA0004u) << "offsets without a write stay";
   for (uint32_t o = 4; o < 56; o += 4) EXPECT_EQ(ReadU32(Record(1) + o), 0xAAAA0000 | o) << "key 23, +" << o;
   // Key 240 is rewritten whole (its key too) and the walk goes on.
-  EXPECT_EQ(ReadU32(Record(2)), 0x0009000Au);
-  EXPECT_EQ(ReadU32(Record(2) + 12), (996u << 16) | 1000u);
-  EXPECT_EQ(rex::LoadF32(base(), Record(2) + 48), 2.0f);
-  EXPECT_EQ(ReadU32(Record(2) + 52), 0xB8D1B717u);
+  const uint32_t whole[14] = {0x0009000A, 15000u << 16 | 1000, 20000u << 16 | 750, 996u << 16 | 1000,
+                              0x60608001, 10000u << 16 | 240,  0x781E0000,         0xFC180100,
+                              0xFFFF0700, 45000,               0xA4968200,         45000,
+                              0x40000000 /* 2.0 */,            0xB8D1B717};
+  for (uint32_t w = 0; w < 14; ++w) EXPECT_EQ(ReadU32(Record(2) + 4 * w), whole[w]) << "key 240, +" << 4 * w;
   EXPECT_EQ(ReadU32(Record(3) + 4), (4500u << 16) | 3500u);
   EXPECT_EQ(ReadU32(Record(3) + 48), 0xAAAA0030u) << "key 24 has no +48 write";
   EXPECT_EQ(ReadU32(Record(4) + 40), 0x85ADCA00u);

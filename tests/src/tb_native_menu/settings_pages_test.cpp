@@ -186,6 +186,25 @@ TEST_F(SettingsPagesTest, SlidersStepCoarselyAndClamp) {
   EXPECT_FLOAT_EQ(RowSpacing(13), 18.0f);
 }
 
+// The controller page's sliders reach their ends when dragged past them.
+TEST_F(SettingsPagesTest, TheControllerSlidersRunBetweenTheirEnds) {
+  const RowList rows = BuildPage(kControllerPage);
+  const struct {
+    const char* label;
+    const char* low;
+    const char* high;
+  } cases[] = {{"Look Speed:", "0.250", "3.000"},
+               {"Up/Down Speed:", "0.250", "1.500"},
+               {"Precise Aim Speed:", "0.100", "1.500"},
+               {"Deadzone:", "0.000", "0.500"},
+               {"Outer Deadzone:", "0.000", "0.300"}};
+  for (const auto& c : cases) {
+    const Row& row = RowLabelled(rows, c.label);
+    EXPECT_EQ(SliderDragText(row, 0.0f), c.low) << c.label;
+    EXPECT_EQ(SliderDragText(row, 1000.0f), c.high) << c.label;
+  }
+}
+
 TEST_F(SettingsPagesTest, PageRowsMoveBetweenPagesAndAskToLeave) {
   const RowList mouse = BuildPage(kMousePage);
   ActivateRow(RowLabelled(mouse, "Key Bindings: Buttons"));

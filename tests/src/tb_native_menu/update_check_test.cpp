@@ -261,7 +261,8 @@ class StartUpdaterTest : public test::GuestBench {
 TEST_F(StartUpdaterTest, OnlyAtTheFrontEndOutsideNetworkGames) {
   int spawns = 0;
   SetSpawnForTesting([&](auto&, auto&, auto&) { return ++spawns, false; });
-  WriteU32(game_main::kCurrentStage, 20);
+  SetUpdateState(kUpdateAvailable);
+  WriteU32(game_main::kCurrentStage, 20);  // in a stage
   StartUpdater();
   EXPECT_EQ(CurrentUpdateStatus().state, kUpdateNotNow);
 
