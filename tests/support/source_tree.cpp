@@ -26,7 +26,7 @@ std::vector<std::string> ReadLines(const fs::path& path) {
 }
 
 std::map<uint32_t, std::string> DeclaredRoutines(const fs::path& root) {
-  static const std::regex declare(R"(TB_DECLARE_GUEST\(\s*(\w+)\s*,\s*(0x[0-9A-Fa-f]+)\s*\))");
+  static const std::regex declare(R"(TB_DECLARE_GUEST(?:_SIGNED)?\(\s*(\w+)\s*,\s*(0x[0-9A-Fa-f]+)\s*[,)])");
   std::map<uint32_t, std::string> found;
   for (const char* folder : {"game", "src", "consolelib"}) {
     if (!fs::is_directory(root / folder)) continue;
