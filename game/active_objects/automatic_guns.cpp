@@ -2,6 +2,7 @@
 // tracks the current player, a barrel that spins up while on target, and the
 // firing once per frame: sounds, alternating barrels, tracers, hits on the
 // player and bullet marks where the shot ends.
+#include "tb_pch/points.h"
 #include <algorithm>
 #include <cmath>
 
@@ -40,21 +41,8 @@ constexpr uint32_t kSightMask = 27, kShotMask = 2;
 constexpr int32_t kMemoryTicks = 120;
 constexpr int32_t kSoundGap = 4;
 
-struct Vec {
-  float x, y, z;
-};
-Vec load_vec(const uint8_t* base, uint32_t a) {
-  const auto& v = View<Vec3>(base, a);
-  return {v.x, v.y, v.z};
-}
-void store_vec(uint8_t* base, uint32_t a, Vec v) {
-  auto& a_v = View<Vec3>(base, a);
-  a_v.x = v.x;
-  a_v.y = v.y;
-  a_v.z = v.z;
-}
-float dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-Vec sub(Vec a, Vec b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+float dot(Point3 a, Point3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+Point3 sub(Point3 a, Point3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 
 // Angles brought into a range by whole turns; a value that is not finite
 // is left as it is rather than looped on, and one too large for a turn to
@@ -298,11 +286,11 @@ void firing_sound(ObjectFrame& f) {
 
 // The muzzle of this shot in the world, or the gun's place when it cannot
 // be had.
-Vec muzzle_point(ObjectFrame& f, uint32_t barrel, uint32_t count) {
+Point3 muzzle_point(ObjectFrame& f, uint32_t barrel, uint32_t count) {
   PPCContext& ctx = f.ctx;
   uint8_t* base = f.base;
   const uint32_t o = f.object;
-  const Vec place = load_vec(base, o + kObjPlace);
+  const Point3 place = LoadPoint3(base, o + kObjPlace);
   if ((View<PositionRecord>(base, f.thing).flags & kPositionFlagDrawn) == 0) return place;
   const uint32_t second = list_entry(base, barrel, 7);
   const uint32_t node = second != 0 && (count & 7u) != 0 ? second : list_entry(base, barrel, 5);
@@ -315,7 +303,7 @@ Vec muzzle_point(ObjectFrame& f, uint32_t barrel, uint32_t count) {
                                      view_point);
   slots::MatrixTransformPointTo.Call(ctx, base, slots::CurrentPlayerWord4492.Call(ctx, base), view_point,
                                      world_point);
-  const Vec m = load_vec(base, world_point);
+  const Point3 m = LoadPoint3(base, world_point);
   Store32(base, word, View<PositionRecord>(base, f.thing).triangle.get());
   ctx.f1.f64 = place.x;
   ctx.f2.f64 = place.z;
@@ -346,20 +334,20 @@ void player_hit(ObjectFrame& f, uint32_t body, float distance) {
                                         static_cast<int32_t>(0xFFFFFFFFu));
 }
 
-void tracer(ObjectFrame& f, Vec muzzle, Vec end) {
+void tracer(ObjectFrame& f, Point3 muzzle, Point3 end) {
   PPCContext& ctx = f.ctx;
   uint8_t* base = f.base;
   const uint32_t record = View<GunRecord>(base, f.object).tracer;
   if (record == 0) return;
-  const Vec d = sub(end, muzzle);
+  const Point3 d = sub(end, muzzle);
   const float full_length = std::sqrt(dot(d, d));
   const float inv = full_length > 0.0f ? 1.0f / full_length : 0.0f;
   const float length = std::min(full_length, ImageFloat(base, kImageGunTracerLongest));
   const float width = ImageFloat(base, kImageGunTracerWidth) * std::max(length, ImageFloat(base, kImageGunTracerLeast));
   Store8(base, record, 0);
   Store8(base, record + 1, static_cast<uint8_t>(kGunItem));
-  store_vec(base, record + 4, muzzle);
-  store_vec(base, record + 16, {d.x * inv, d.y * inv, d.z * inv});
+  StorePoint3(base, record + 4, muzzle);
+  StorePoint3(base, record + 16, {d.x * inv, d.y * inv, d.z * inv});
   StoreF32(base, record + 28, length);
   StoreF32(base, record + 32, width);
   StoreF32(base, record + 36, std::min(width, ImageFloat(base, kImageObjectRange)));
@@ -401,37 +389,37 @@ void AutomaticGunFire(ObjectFrame& f) {
   const uint32_t second = list_entry(base, barrel, 5) != 0 ? count & 1u : 1u;
   firing_sound(f);
   if (first != 0 || second != 0) {
-    const Vec muzzle = muzzle_point(f, barrel, count);
+    const Point3 muzzle = muzzle_point(f, barrel, count);
     const float yaw = g.yaw, pitch = g.pitch;
     const float cp = trig(ctx, base, slots::CrtCos, pitch);
-    const Vec u{cp * trig(ctx, base, slots::CrtSin, yaw), trig(ctx, base, slots::CrtSin, pitch),
+    const Point3 u{cp * trig(ctx, base, slots::CrtSin, yaw), trig(ctx, base, slots::CrtSin, pitch),
                 cp * trig(ctx, base, slots::CrtCos, yaw)};
     const float range = ImageFloat(base, kImageGunShotRange);
 
     GuestFrame frame(ctx, 64, 10);
     const uint32_t start = frame.locals(), dir = start + 16, end = start + 32, word = start + 48;
-    store_vec(base, start, muzzle);
-    store_vec(base, dir, u);
-    store_vec(base, end, {muzzle.x + u.x * range, muzzle.y + u.y * range, muzzle.z + u.z * range});
+    StorePoint3(base, start, muzzle);
+    StorePoint3(base, dir, u);
+    StorePoint3(base, end, {muzzle.x + u.x * range, muzzle.y + u.y * range, muzzle.z + u.z * range});
     Store32(base, word, View<PositionRecord>(base, f.thing).triangle.get());
     slots::ClearCollisionResult.Call(ctx, base);
     const float contact = ImageFloat(base, kImageContact);
     const float heights[4] = {contact, contact, ImageFloat(base, kConstA80), ImageFloat(base, kConstAD8)};
-    const Vec far = load_vec(base, end);
+    const Point3 far = LoadPoint3(base, end);
     uint32_t hit_word = 0;
     if (line_test(ctx, base, word, muzzle.x, muzzle.z, far.x, far.z, heights, kShotMask) == 0) {
       StageObjectsCallsUp().last_hit_wall_crossing.Call(ctx, base, start, dir, end);
       const float back = ImageFloat(base, kImageGunPullBack);
-      const Vec e = load_vec(base, end);
-      store_vec(base, end, {e.x - u.x * back, e.y - u.y * back, e.z - u.z * back});
+      const Point3 e = LoadPoint3(base, end);
+      StorePoint3(base, end, {e.x - u.x * back, e.y - u.y * back, e.z - u.z * back});
       hit_word = Load32(base, word);
     }
-    const Vec e = load_vec(base, end);
+    const Point3 e = LoadPoint3(base, end);
 
     const uint32_t body = slots::GetPlayerBodyObject.Call(ctx, base);
     bool hit = false;
     if (body != 0 && g.tight_aim_at == Load32(base, kGameTime)) {
-      const Vec to_body = sub(load_vec(base, body + kPositionPoint), muzzle), line = sub(e, muzzle);
+      const Point3 to_body = sub(LoadPoint3(base, body + kPositionPoint), muzzle), line = sub(e, muzzle);
       if (dot(to_body, to_body) <= dot(line, line) &&
           slots::CurrentPlayerGaugeNonNegative.Call(ctx, base) == 0) {
         hit = true;

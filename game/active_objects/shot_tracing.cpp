@@ -2,6 +2,7 @@
 // surfaces, the drawn things it passes through in front of that point, the
 // hits applied in slot order within the item's stopping-hit limit, and the
 // impact on the wall or surface where it ends.
+#include "tb_pch/points.h"
 #include <cstring>
 
 #include "active_objects/active_objects.h"
@@ -34,18 +35,8 @@ namespace {
 constexpr int32_t kCappedItem = 23;
 constexpr uint32_t kWorldImpactExplosion = 1;
 
-struct Vec {
-  float x, y, z;
-};
-Vec load_vec(const uint8_t* base, uint32_t a) { return {LoadF32(base, a), LoadF32(base, a + 4), LoadF32(base, a + 8)}; }
-void store_vec(uint8_t* base, uint32_t a, Vec v) {
-  auto& a_v = View<Vec3>(base, a);
-  a_v.x = v.x;
-  a_v.y = v.y;
-  a_v.z = v.z;
-}
-Vec along(Vec p, Vec d, float k) { return {p.x + d.x * k, p.y + d.y * k, p.z + d.z * k}; }
-Vec scaled(Vec p, float k) { return {p.x * k, p.y * k, p.z * k}; }
+Point3 along(Point3 p, Point3 d, float k) { return {p.x + d.x * k, p.y + d.y * k, p.z + d.z * k}; }
+Point3 scaled(Point3 p, float k) { return {p.x * k, p.y * k, p.z * k}; }
 
 uint32_t walk(PPCContext& ctx, uint8_t* base, uint32_t ground, float x0, float z0, float x1, float z1) {
   ctx.f1.f64 = x0;
@@ -98,13 +89,13 @@ TB_GUEST_FUNCTION(TraceShot) {
 
   // 2. The bullet in world space.
   const uint32_t to_world = slots::CurrentPlayerWord4492.Call(ctx, base);
-  store_vec(base, f.shot + 28, load_vec(base, f.shot));
+  StorePoint3(base, f.shot + 28, LoadPoint3(base, f.shot));
   CallGuest(ctx, base, slots::MatrixTransformPoint, {to_world, f.shot + 28});
-  store_vec(base, f.shot + 40, load_vec(base, f.shot + 12));
+  StorePoint3(base, f.shot + 40, LoadPoint3(base, f.shot + 12));
   slots::MatrixRotateVector.Call(ctx, base, to_world, f.shot + 40);
-  const Vec ws = load_vec(base, f.shot + 28), wd = load_vec(base, f.shot + 40);
-  const Vec we = along(ws, wd, range);
-  Vec impact = we;
+  const Point3 ws = LoadPoint3(base, f.shot + 28), wd = LoadPoint3(base, f.shot + 40);
+  const Point3 we = along(ws, wd, range);
+  Point3 impact = we;
 
   // 3.-6. Walls and surfaces, only when the way from the body to the muzzle is open.
   const auto& body = View<PositionRecord>(base, slots::GetPlayerBodyObject.Call(ctx, base));
@@ -121,12 +112,12 @@ TB_GUEST_FUNCTION(TraceShot) {
       slots::CurrentStageRatio.Call(ctx, base);
       const float scale = ImageFloat(base, kConstF40) * static_cast<float>(ctx.f1.f64);
       const float inverse = ImageFloat(base, kConstAD8) / scale;
-      store_vec(base, f.ray_start, scaled(ws, inverse));
-      store_vec(base, f.ray_end, scaled(we, inverse));
+      StorePoint3(base, f.ray_start, scaled(ws, inverse));
+      StorePoint3(base, f.ray_end, scaled(we, inverse));
       Store32(base, f.material, 0);
       if (slots::RayTestModelLocal.Call(ctx, base, model, f.ray_start, f.ray_end, f.point, f.normal, 0u, 0u,
                                         f.material) != 0) {
-        impact = scaled(load_vec(base, f.point), scale);
+        impact = scaled(LoadPoint3(base, f.point), scale);
         for (unsigned c = 0; c < 3; ++c) {
           surface.point[c] = (&impact.x)[c];
           surface.normal[c] = LoadF32(base, f.normal + 4 * c);
@@ -137,7 +128,7 @@ TB_GUEST_FUNCTION(TraceShot) {
       }
     }
     if (wall || surface_hit) {
-      store_vec(base, f.scratch, impact);
+      StorePoint3(base, f.scratch, impact);
       CallGuest(ctx, base, slots::MatrixTransformPoint, {slots::CurrentPlayerWord4484.Call(ctx, base), f.scratch});
       world_depth = -LoadF32(base, f.scratch + 8);
       shot.depth_limit = world_depth;
@@ -189,7 +180,7 @@ TB_GUEST_FUNCTION(TraceShot) {
   if (!wall && !surface_hit) return;
   const bool effects = !(item == kCappedItem && world_depth > cap);
   if (surface_hit) {
-    impact = load_vec(base, f.surface);
+    impact = LoadPoint3(base, f.surface);
     if (effects && item != kCappedItem) {
       const uint32_t record = Load32(base, kImpactEffectTable + 4 * static_cast<uint32_t>(static_cast<int32_t>(material)));
       // A material without a record spawns nothing, as one with no ids.
@@ -197,7 +188,7 @@ TB_GUEST_FUNCTION(TraceShot) {
       if (count > 0) {
         const uint32_t index = RandomWord32(ctx, base) % static_cast<uint32_t>(count);
         const uint32_t id = Load8(base, View<ImpactEffectRecord>(base, record).effects + index);
-        store_vec(base, f.impact, impact);
+        StorePoint3(base, f.impact, impact);
         ActiveObjectsCallsUp().spawn_impact_effect.Call(ctx, base, f.impact, f.surface + 12, id, room, 0u, 0xFFFFFFFFu,
                                                         0u);
       }
@@ -205,7 +196,7 @@ TB_GUEST_FUNCTION(TraceShot) {
   } else {
     impact = along(ws, wd, range);
   }
-  store_vec(base, f.impact, impact);
+  StorePoint3(base, f.impact, impact);
   if (effects) {
     slots::PlayRandomSoundAtPoint.Call(ctx, base, static_cast<int32_t>(item), f.impact,
                                        static_cast<int32_t>(static_cast<int32_t>(surface_hit ? material : 0)));
@@ -218,7 +209,7 @@ TB_GUEST_FUNCTION(TraceShot) {
                                                 player, f.rooms, 0u);
   }
   const float pull = ImageFloat(base, kShotPullBack);
-  store_vec(base, f.impact, along(impact, wd, -pull));
+  StorePoint3(base, f.impact, along(impact, wd, -pull));
   slots::SetPlayerImpactPoint.Call(ctx, base, f.impact);
   if (effects) {
     ctx.f1.f64 = pull;

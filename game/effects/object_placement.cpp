@@ -1,6 +1,7 @@
 // Objects a player releases into the world: the placement from the player's
 // body, the objects that peers report (placed objects and effect objects),
 // and the object a hand keeps.
+#include "tb_pch/points.h"
 #include "active_objects/active_objects.h"
 #include "active_objects/object_removal.h"
 #include "active_objects/world_list.h"
@@ -46,19 +47,6 @@ constexpr uint32_t kLineKinds = 0x1F;
 constexpr uint32_t kRoomListCapacity = 20;
 constexpr uint32_t kHandModel = 202, kHandModelValue = 86;
 
-struct Vec {
-  float x, y, z;
-};
-Vec load_vec(const uint8_t* base, uint32_t a) {
-  const auto& v = View<Vec3>(base, a);
-  return {v.x, v.y, v.z};
-}
-void store_vec(uint8_t* base, uint32_t a, Vec v) {
-  auto& a_v = View<Vec3>(base, a);
-  a_v.x = v.x;
-  a_v.y = v.y;
-  a_v.z = v.z;
-}
 void or_word(uint8_t* base, uint32_t a, uint32_t bits) { Store32(base, a, Load32(base, a) | bits); }
 
 uint32_t linked(const uint8_t* base, uint32_t object) { return View<ObjectRecord>(base, object).linked; }
@@ -117,10 +105,10 @@ void claim(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t clear) {
 // Kinds 2, 5 and 6: the common set-up before the object is made.
 void effect_event_start(PPCContext& ctx, uint8_t* base, const EventFrame& f, uint32_t point) {
   slots::RandomVectorInRange.Call(ctx, base, f.second(), f.scratch());
-  store_vec(base, f.point(), load_vec(base, point));
+  StorePoint3(base, f.point(), LoadPoint3(base, point));
   player_orientation(ctx, base, f.orientation());
   const float zero = ImageFloat(base, kConstA80);
-  store_vec(base, f.orientation() + 48, {zero, zero, zero});
+  StorePoint3(base, f.orientation() + 48, {zero, zero, zero});
 }
 
 void effect_event_place(PPCContext& ctx, uint8_t* base, const EventFrame& f, uint32_t object, uint32_t parameter) {
@@ -148,7 +136,7 @@ TB_GUEST_SIGNED_FUNCTION(PlaceObjectFromPlayer, uint32_t object, uint32_t point,
   CallGuest(ctx, base, slots::GetPlayerFloat376, {CurrentPlayerAddress(base)});
   const float h = FloatResult(ctx);
   const auto& b = View<PositionRecord>(base, body);
-  const Vec p = load_vec(base, point);
+  const Point3 p = LoadPoint3(base, point);
   const float lo = b.y < p.y ? b.y : p.y, hi = b.y < p.y ? p.y : b.y;
 
   GuestFrame frame(ctx, 0x80, 10);
@@ -174,7 +162,7 @@ TB_GUEST_SIGNED_FUNCTION(PlaceObjectFromPlayer, uint32_t object, uint32_t point,
     const uint32_t link = linked(base, object);
     if (fallback) {
       or_word(base, link + kLinkFlags, kLinkBlocked);
-      store_vec(base, link + kLinkRequested, p);
+      StorePoint3(base, link + kLinkRequested, p);
     }
     Store8(base, rooms, static_cast<uint8_t>(slots::PlayerRoomKind.Call(ctx, base)));
     Store8(base, rooms + 1, kNoRoom);
@@ -206,7 +194,7 @@ TB_GUEST_SIGNED_FUNCTION(EffectRoomObjectQuery, uint32_t object, uint32_t point,
   link_rec.word136 = value;
   slots::ObjectLinkStep.Call(ctx, base, p);
   slots::MatrixCopy.Call(ctx, base, link_matrix, link + kLinkMatrix);
-  store_vec(base, link + kLinkPoint, load_vec(base, link_point));
+  StorePoint3(base, link + kLinkPoint, LoadPoint3(base, link_point));
   link_rec.owner = object;
   link_rec.order = Load32(base, kRunFrameCount);
 }
@@ -217,12 +205,12 @@ TB_GUEST_FUNCTION(NetworkPlaceObjectKind0) {
   EventFrame f(ctx);
   slots::MatrixIdentity.Call(ctx, base, f.second());
   player_orientation(ctx, base, f.orientation());
-  store_vec(base, f.point(), load_vec(base, vector_b));
+  StorePoint3(base, f.point(), LoadPoint3(base, vector_b));
   slots::GetPlayerBodyObject.Call(ctx, base);
   slots::CurrentPlayerSubRecord1328.Call(ctx, base);
   const float k = ImageFloat(base, kConst36D8);
-  const Vec a = load_vec(base, vector_a);
-  const Vec velocity{a.x * k, a.y * k, a.z * k};
+  const Point3 a = LoadPoint3(base, vector_a);
+  const Point3 velocity{a.x * k, a.y * k, a.z * k};
 
   const uint32_t record = CurrentPlayerAddress(base);
   uint32_t object = Load32(base, record + kPlayerPendingObject);
@@ -242,7 +230,7 @@ TB_GUEST_FUNCTION(NetworkPlaceObjectKind0) {
   or_word(base, link + kLinkFlags, kLinkMoving);
   link_rec.rise_height = View<ObjectRecord>(base, object).place[1];
   link_rec.rise_speed = link_rec.velocity[1];  // the word as it is
-  store_vec(base, link + kLinkVelocity, velocity);
+  StorePoint3(base, link + kLinkVelocity, velocity);
   link_rec.word188 = kLinkTimerValue;
   // The sound goes into whichever of the two handle words is free.
   if (link_rec.sounds[0] == 0)
@@ -256,7 +244,7 @@ TB_GUEST_FUNCTION(NetworkPlaceObjectKind1) {
   ActingPlayer acting(ctx, base, player);
   EventFrame f(ctx);
   slots::MatrixIdentity.Call(ctx, base, f.second());
-  store_vec(base, f.point(), load_vec(base, vector_b));
+  StorePoint3(base, f.point(), LoadPoint3(base, vector_b));
   player_orientation(ctx, base, f.orientation());
   const uint32_t object = CallGuest(ctx, base, slots::SpawnObjectFromModel, {203, 87});
   if (object == 0) return;
@@ -334,7 +322,7 @@ TB_GUEST_FUNCTION(NetworkEffectKind6) {
   const float r = static_cast<float>((first & 1u) + 2u * second);
   const float angle =
       ImageFloat(base, kFullTurnDegrees) / (r * ImageFloat(base, kConst36CC) + ImageFloat(base, kConst36C8));
-  const Vec axis = load_vec(base, f.orientation() + 16);
+  const Point3 axis = LoadPoint3(base, f.orientation() + 16);
   slots::ObjectGeometryLeaf.Call(ctx, base, f.second(), angle, axis.x, axis.y, axis.z);
   const uint32_t object = CallGuest(ctx, base, slots::SpawnObjectFromModel, {186, 3});
   auto& object_rec = View<ObjectRecord>(base, object);

@@ -1,6 +1,7 @@
 // The character showcase, screen 25: one character of the sequence in a
 // random pose under an orbiting camera, faded in and out over 180 ticks, with
 // up to three lines naming it.
+#include "tb_pch/points.h"
 #include <cmath>
 
 #include "character_models/animated_model.h"
@@ -59,25 +60,12 @@ float fraction(PPCContext& ctx, uint8_t* base) {
 }
 float k(const uint8_t* base, uint32_t address) { return ImageFloat(base, address); }
 
-struct Vec {
-  float x, y, z;
-};
-Vec load_vec(const uint8_t* base, uint32_t at) {
-  const Vec3& v = View<Vec3>(base, at);
-  return {v.x, v.y, v.z};
-}
-void store_vec(uint8_t* base, uint32_t at, Vec v) {
-  Vec3& to = View<Vec3>(base, at);
-  to.x = v.x;
-  to.y = v.y;
-  to.z = v.z;
-}
-Vec scaled(Vec v, float s) { return {v.x * s, v.y * s, v.z * s}; }
+Point3 scaled(Point3 v, float s) { return {v.x * s, v.y * s, v.z * s}; }
 
 // The damped follow of both camera points: seeded on the first frame, then
 // stepped once per tick of the frame.
-Vec follow(const uint8_t* base, uint32_t velocity, Vec d, bool first) {
-  Vec v = first ? scaled(d, k(base, kTemplate264)) : load_vec(base, velocity);
+Point3 follow(const uint8_t* base, uint32_t velocity, Point3 d, bool first) {
+  Point3 v = first ? scaled(d, k(base, kTemplate264)) : LoadPoint3(base, velocity);
   const float damping = k(base, kConst37C8);
   for (int32_t i = 0; i < LoadS32(base, kFrameStep); ++i)
     v = {v.x * damping + d.x, v.y * damping + d.y, v.z * damping + d.z};
@@ -117,29 +105,29 @@ void draw_model(PPCContext& ctx, uint8_t* base, uint32_t m, float ex, float ez, 
   pose(ctx, base, request, identity, m, parts);
 
   slots::ModelGetRootPosition.Call(ctx, base, m, root_at);
-  const Vec root = load_vec(base, root_at);
+  const Point3 root = LoadPoint3(base, root_at);
   const bool first = Load32(base, kShowFirstFrame) != 0;
-  Vec t = load_vec(base, kShowTarget);
+  Point3 t = LoadPoint3(base, kShowTarget);
   const float ty = first ? root.y : t.y;
   const float step = LoadF32(base, kFrameStepFloat);
   const float q = 1.0f / step;
-  const Vec d{(root.x - t.x) * q, (root.y - ty) * q, (root.z - t.z) * q};
-  const Vec v1 = follow(base, kShowTargetVelocity, d, first);
-  store_vec(base, kShowTargetVelocity, v1);
-  const Vec w1 = scaled(v1, k(base, kSmoothScale));
-  store_vec(base, kShowTargetStep, w1);
+  const Point3 d{(root.x - t.x) * q, (root.y - ty) * q, (root.z - t.z) * q};
+  const Point3 v1 = follow(base, kShowTargetVelocity, d, first);
+  StorePoint3(base, kShowTargetVelocity, v1);
+  const Point3 w1 = scaled(v1, k(base, kSmoothScale));
+  StorePoint3(base, kShowTargetStep, w1);
   t = {t.x + w1.x * step, ty + w1.y * step, t.z + w1.z * step};
-  store_vec(base, kShowTarget, t);
+  StorePoint3(base, kShowTarget, t);
 
-  store_vec(base, delta_at, d);
+  StorePoint3(base, delta_at, d);
   CallGuest(ctx, base, slots::MatrixTransformPoint, {View<AnimatedModel>(base, m).part_matrices.get(), delta_at});
-  const Vec qv = load_vec(base, delta_at);
-  const Vec e{qv.x - t.x, qv.y - t.y, qv.z - t.z};
-  const Vec v2 = follow(base, kShowLookVelocity, e, first);
+  const Point3 qv = LoadPoint3(base, delta_at);
+  const Point3 e{qv.x - t.x, qv.y - t.y, qv.z - t.z};
+  const Point3 v2 = follow(base, kShowLookVelocity, e, first);
   if (first) Store32(base, kShowFirstFrame, 0);
-  store_vec(base, kShowLookVelocity, v2);
-  const Vec s = scaled(v2, k(base, kSmoothScale));
-  store_vec(base, kShowLookOffset, s);
+  StorePoint3(base, kShowLookVelocity, v2);
+  const Point3 s = scaled(v2, k(base, kSmoothScale));
+  StorePoint3(base, kShowLookOffset, s);
 
   const float c = LoadF32(base, kShowC);
   const double look[9] = {t.x + ex, (t.y + c) + k(base, kConst61DC), t.z + ez,
@@ -185,7 +173,7 @@ void draw_model(PPCContext& ctx, uint8_t* base, uint32_t m, float ex, float ez, 
 TB_GUEST_SIGNED_FUNCTION(FrontEndScreen25Enter) {
   GuestFrame frame(ctx, 16);
   const uint32_t origin = frame.locals();
-  store_vec(base, origin, {0.0f, 0.0f, 0.0f});
+  StorePoint3(base, origin, {0.0f, 0.0f, 0.0f});
   const uint32_t mirror = random_bit(ctx, base);
   const int32_t step = LoadS32(base, kShowcaseStep);
   if (Load32(base, kShowcaseFromStage) != 0 && step == 0) {
@@ -271,7 +259,7 @@ TB_GUEST_SIGNED_FUNCTION(FrontEndScreen25Enter) {
   StoreF32(base, kShowB, b0);
   StoreF32(base, kShowA, a0);
   StoreF32(base, kShowC, c0);
-  store_vec(base, kShowTarget, {0.0f, 0.0f, 0.0f});
+  StorePoint3(base, kShowTarget, {0.0f, 0.0f, 0.0f});
   StoreF32(base, kShowC1, fraction(ctx, base) * k(base, kConstB7C) - k(base, kConstB80));
 }
 

@@ -1,6 +1,7 @@
 // Class 0x31: a remote player's weapon fire, sent to the peers that take
 // part in replication and replayed there for its look and sound (the damage
 // travels as hits).
+#include "tb_pch/points.h"
 #include "active_objects/shot_records.h"
 #include "world_records/world_records.h"
 #include "characters/characters.h"
@@ -47,20 +48,7 @@ constexpr uint32_t kTargetRef = offsetof(WeaponFireMessage, target);
 
 WeaponFireMessage& msg(uint8_t* base, uint32_t m) { return View<WeaponFireMessage>(base, m); }
 
-struct Vec {
-  float x, y, z;
-};
-Vec load_vec(uint8_t* base, uint32_t at) {
-  const auto& v = View<Vec3>(base, at);
-  return {v.x, v.y, v.z};
-}
-void store_vec(uint8_t* base, uint32_t at, const Vec& v) {
-  auto& out = View<Vec3>(base, at);
-  out.x = v.x;
-  out.y = v.y;
-  out.z = v.z;
-}
-Vec scaled(const Vec& v, float k) { return {v.x * k, v.y * k, v.z * k}; }
+Point3 scaled(const Point3& v, float k) { return {v.x * k, v.y * k, v.z * k}; }
 
 uint32_t walk(PPCContext& ctx, uint8_t* base, uint32_t cell, float x0, float z0, float x1, float z1) {
   return CallWithFloats(ctx, base, slots::CollisionWalkTilesPlain, {cell}, {x0, z0, x1, z1});
@@ -102,17 +90,17 @@ void replay(PPCContext& ctx, uint8_t* base, uint32_t m, uint32_t object, uint32_
 
   const auto& b = View<PositionRecord>(base, body);
   Store32(base, cell, b.triangle);
-  const Vec muzzle = load_vec(base, block + kHandMuzzle);
+  const Point3 muzzle = LoadPoint3(base, block + kHandMuzzle);
   if (walk(ctx, base, cell, b.x, b.z, muzzle.x, muzzle.z) == 0) return;
-  const Vec d = load_vec(base, direction);
-  const Vec far_point{muzzle.x + d.x * kWeaponFireRayLength, muzzle.y + d.y * kWeaponFireRayLength,
+  const Point3 d = LoadPoint3(base, direction);
+  const Point3 far_point{muzzle.x + d.x * kWeaponFireRayLength, muzzle.y + d.y * kWeaponFireRayLength,
                       muzzle.z + d.z * kWeaponFireRayLength};
-  store_vec(base, far, far_point);
+  StorePoint3(base, far, far_point);
   slots::ClearCollisionResult.Call(ctx, base);
   bool world_hit = false;
   if (walk(ctx, base, cell, muzzle.x, muzzle.z, far_point.x, far_point.z) == 0) {
     world_hit = true;
-    store_vec(base, start, muzzle);
+    StorePoint3(base, start, muzzle);
     slots::LastHitWallCrossing.Call(ctx, base, start, direction, crossing);
   }
   const uint32_t reached = Load32(base, cell);
@@ -121,15 +109,15 @@ void replay(PPCContext& ctx, uint8_t* base, uint32_t m, uint32_t object, uint32_
   slots::CurrentStageRatio.Call(ctx, base);
   const float k = LoadF32(base, kConstF40) * static_cast<float>(ctx.f1.f64);
   const float inverse = LoadF32(base, kConstAD8) / k;
-  store_vec(base, start, scaled(muzzle, inverse));
-  store_vec(base, end, scaled(far_point, inverse));
+  StorePoint3(base, start, scaled(muzzle, inverse));
+  StorePoint3(base, end, scaled(far_point, inverse));
   const bool model_hit =
       (slots::RayTestModelLocal.Call(ctx, base, model, start, end, hit, normal, 0u, 0u, 0u) & 0xFF) != 0;
   // A miss draws the tracer to the far point.
-  Vec tracer_end = far_point;
+  Point3 tracer_end = far_point;
   if (model_hit) {
-    tracer_end = scaled(load_vec(base, hit), k);
-    store_vec(base, hit, tracer_end);
+    tracer_end = scaled(LoadPoint3(base, hit), k);
+    StorePoint3(base, hit, tracer_end);
   }
   if (model_hit && world_hit) {
     // The stage's effect settings are the first material's impact record,
@@ -149,7 +137,7 @@ void replay(PPCContext& ctx, uint8_t* base, uint32_t m, uint32_t object, uint32_
               {0, hit, reached, 1, 0, static_cast<uint32_t>(slots::GetCurrentPlayerIndex.Call(ctx,
                                                                                               base)), surface_record, 0});
     const float pull = LoadF32(base, kShotPullBack);
-    store_vec(base, mark, {tracer_end.x - d.x * pull, tracer_end.y - d.y * pull, tracer_end.z - d.z * pull});
+    StorePoint3(base, mark, {tracer_end.x - d.x * pull, tracer_end.y - d.y * pull, tracer_end.z - d.z * pull});
     static const rex::GuestFunctionSlot& register_entry = SlotNamed("RegisterPendingEntry");
     CallWithFloats(ctx, base, register_entry, {mark, 1, surface}, {pull});
   }
@@ -157,12 +145,12 @@ void replay(PPCContext& ctx, uint8_t* base, uint32_t m, uint32_t object, uint32_
   // players see, from the hand's fire origin (none for a body without a
   // character: its record would lie at the bottom of memory); then the
   // hand's own from its muzzle.
-  store_vec(base, end, tracer_end);
+  StorePoint3(base, end, tracer_end);
   const uint32_t origin = player + kFireOrigins + 12 * hand;
   if (character != 0)
     CallGuest(ctx, base, slots::EffectStartRandomized,
               {character + kCharacterTracers + kTracerRecordBytes * hand, effect_kind, origin, end});
-  store_vec(base, start, muzzle);
+  StorePoint3(base, start, muzzle);
   CallGuest(ctx, base, slots::EffectStartRandomized,
             {block + kHandTracer, effect_kind, start, end});
 }

@@ -3,6 +3,7 @@
 // and sound, and in a network game the event that makes the peers create the
 // same object. The velocity then lies on a fixed grid, so the sender's object
 // and the peers' copies move alike.
+#include "tb_pch/points.h"
 #include "active_objects/active_objects.h"
 #include "core_matrix/matrix.h"
 #include "core_quaternion/quaternion.h"
@@ -65,19 +66,6 @@ constexpr int32_t kCarriedItem = 61;
 
 float image(const uint8_t* base, uint32_t a) { return ImageFloat(base, a); }
 
-struct Vec {
-  float x, y, z;
-};
-Vec load_vec(const uint8_t* base, uint32_t a) {
-  const auto& v = View<Vec3>(base, a);
-  return {v.x, v.y, v.z};
-}
-void store_vec(uint8_t* base, uint32_t a, Vec v) {
-  auto& out = View<Vec3>(base, a);
-  out.x = v.x;
-  out.y = v.y;
-  out.z = v.z;
-}
 
 // Local words of a launch in the guest stack: every vector and matrix the
 // called routines read or write.
@@ -117,12 +105,12 @@ void add_player_motion(PPCContext& ctx, uint8_t* base, uint32_t velocity) {
   const uint32_t body = slots::GetPlayerBodyObject.Call(ctx, base);
   const uint32_t reference = slots::CurrentPlayerSubRecord1328.Call(ctx, base);
   const float k = image(base, kConstAD8) / LoadF32(base, tb::kFrameStepFloat);
-  const Vec b = load_vec(base, body + 12), r = load_vec(base, reference);
-  Vec v = load_vec(base, velocity);
+  const Point3 b = LoadPoint3(base, body + 12), r = LoadPoint3(base, reference);
+  Point3 v = LoadPoint3(base, velocity);
   v.x = v.x + (b.x - r.x) * k;
   v.y = v.y + (b.y - r.y) * k;
   v.z = v.z + (b.z - r.z) * k;
-  store_vec(base, velocity, v);
+  StorePoint3(base, velocity, v);
 }
 
 void grid_velocity(PPCContext& ctx, uint8_t* base, uint32_t velocity) {
@@ -136,15 +124,15 @@ void grid_velocity(PPCContext& ctx, uint8_t* base, uint32_t velocity) {
 
 // (d.x k, d.y k + lift, d.z k), or without the lift.
 void scaled_velocity(uint8_t* base, const LaunchFrame& f, float k, bool lift) {
-  const Vec d = load_vec(base, f.direction());
-  store_vec(base, f.velocity(), {d.x * k, lift ? d.y * k + image(base, kConstADC) : d.y * k, d.z * k});
+  const Point3 d = LoadPoint3(base, f.direction());
+  StorePoint3(base, f.velocity(), {d.x * k, lift ? d.y * k + image(base, kConstADC) : d.y * k, d.z * k});
 }
 
 // The hand matrix without its translation.
 void hand_rotation(PPCContext& ctx, uint8_t* base, uint32_t hand_block, uint32_t out) {
   slots::MatrixCopy.Call(ctx, base, hand_block + kHandMatrix, out);
   const float zero = image(base, kConstA80);
-  store_vec(base, out + 48, {zero, zero, zero});
+  StorePoint3(base, out + 48, {zero, zero, zero});
 }
 
 void claim_for_player(PPCContext& ctx, uint8_t* base, uint32_t object) {
@@ -194,19 +182,19 @@ void alt_fire_aim(PPCContext& ctx, uint8_t* base, const LaunchFrame& f) {
     slots::MatrixRotateVector.Call(ctx, base, view, f.direction());
   }
   const float k = image(base, kAltFireSpeed);
-  const Vec d = load_vec(base, f.direction());
-  store_vec(base, f.velocity(), {d.x * k, d.y * k, d.z * k});
+  const Point3 d = LoadPoint3(base, f.direction());
+  StorePoint3(base, f.velocity(), {d.x * k, d.y * k, d.z * k});
   add_player_motion(ctx, base, f.velocity());
   if (steered) {
     const uint32_t mount = Load32(base, Load32(base, Load32(base, alt + 8) + 20) + 12);
-    store_vec(base, f.start(), load_vec(base, mount + 304));
+    StorePoint3(base, f.start(), LoadPoint3(base, mount + 304));
     CallGuest(ctx, base, slots::MatrixTransformPoint, {view, f.start()});
   } else {
     const uint32_t body = slots::GetPlayerBodyObject.Call(ctx, base);
-    store_vec(base, f.start(), load_vec(base, body + 12));
+    StorePoint3(base, f.start(), LoadPoint3(base, body + 12));
   }
   PlayerControlCallsUp().hand_fire_effect_leaf.Call(ctx, base);
-  store_vec(base, f.motion_acceleration(), load_vec(base, kConst62E20));
+  StorePoint3(base, f.motion_acceleration(), LoadPoint3(base, kConst62E20));
 }
 
 }  // namespace
@@ -229,12 +217,12 @@ TB_GUEST_FUNCTION(HandFireEffectStep) {
   } else {
     aimed_direction(ctx, base, f, hand);
     const float k = image(base, kConst36D8);
-    const Vec d = load_vec(base, f.direction());
-    const Vec u{d.x * k, d.y * k, d.z * k};
-    store_vec(base, f.motion_acceleration(), u);
-    store_vec(base, f.start(), load_vec(base, block + kHandFlashPoint));
+    const Point3 d = LoadPoint3(base, f.direction());
+    const Point3 u{d.x * k, d.y * k, d.z * k};
+    StorePoint3(base, f.motion_acceleration(), u);
+    StorePoint3(base, f.start(), LoadPoint3(base, block + kHandFlashPoint));
     const float g = LoadF32(base, tb::kFrameStepFloat);
-    store_vec(base, f.velocity(), {u.x * g, u.y * g, u.z * g});
+    StorePoint3(base, f.velocity(), {u.x * g, u.y * g, u.z * g});
     add_player_motion(ctx, base, f.velocity());
     grid_velocity(ctx, base, f.velocity());
   }
@@ -259,7 +247,7 @@ TB_GUEST_FUNCTION(HandFireEffectStep) {
     m.rise_target = View<ObjectRecord>(base, object).place[1].get();
     m.rise_speed = m.velocity[1].get();
     const uint32_t acceleration = motion + uint32_t(offsetof(ObjectMotionRecord, acceleration));
-    store_vec(base, acceleration, load_vec(base, f.motion_acceleration()));
+    StorePoint3(base, acceleration, LoadPoint3(base, f.motion_acceleration()));
     m.countdown = kFlightCountdown;
     const uint32_t sounds = motion + uint32_t(offsetof(ObjectMotionRecord, sounds));
     if (m.sounds[0] == 0) {
@@ -295,7 +283,7 @@ TB_GUEST_FUNCTION(HandLaunchTimedObject) {
   const int16_t fuse = static_cast<int16_t>(240 - charge);
   View<ItemObjectRecord>(base, object).timer = static_cast<int16_t>(fuse < 0 ? 0 : static_cast<uint16_t>(fuse));
   claim_for_player(ctx, base, object);
-  store_vec(base, f.start(), load_vec(base, block + kHandPoint));
+  StorePoint3(base, f.start(), LoadPoint3(base, block + kHandPoint));
   if (placed(ctx, base, object, f.start(), f.orientation(), f.velocity(), f.second())) {
     thrown_motion(base, object, kConst36C0);
     View<ObjectMotionRecord>(base, View<ObjectRecord>(base, object).linked.get()).friction = image(base, kConst36BC);
@@ -328,13 +316,13 @@ TB_GUEST_FUNCTION(HandLaunchSpinningObject) {
   const uint32_t r = (second & 0x7FFFFFFFu) * 2u + (first & 1u);
   const float angle =
       image(base, kFullTurnDegrees) / (static_cast<float>(r) * image(base, kConst36CC) + image(base, kConst36C8));
-  const Vec axis = load_vec(base, f.orientation() + 16);
+  const Point3 axis = LoadPoint3(base, f.orientation() + 16);
   slots::ObjectGeometryLeaf.Call(ctx, base, f.second(), angle, axis.x, axis.y, axis.z);
 
   const uint32_t object = CallGuest(ctx, base, slots::SpawnObjectFromModel, {186, 3});
   if (object == 0) return;
   claim_for_player(ctx, base, object);
-  store_vec(base, f.start(), load_vec(base, block + kHandPoint));
+  StorePoint3(base, f.start(), LoadPoint3(base, block + kHandPoint));
   if (placed(ctx, base, object, f.start(), f.orientation(), f.velocity(), f.second())) {
     thrown_motion(base, object, kConst368C);
     View<ObjectRecord>(base, object).state |= kSpinningBit;
@@ -405,7 +393,7 @@ TB_GUEST_FUNCTION(HandThrowObject) {
   scaled_velocity(base, f, speed, true);
   add_player_motion(ctx, base, f.velocity());
   grid_velocity(ctx, base, f.velocity());
-  store_vec(base, f.start(), load_vec(base, block + kHandPoint));
+  StorePoint3(base, f.start(), LoadPoint3(base, block + kHandPoint));
   hand_rotation(ctx, base, block, f.orientation());
   slots::MatrixIdentity.Call(ctx, base, f.spare());
   CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {f.spare(), f.orientation()});
@@ -445,7 +433,7 @@ TB_GUEST_FUNCTION(HandLaunchObject) {
   scaled_velocity(base, f, image(base, kConst37DC), false);
   add_player_motion(ctx, base, f.velocity());
   grid_velocity(ctx, base, f.velocity());
-  store_vec(base, f.start(), load_vec(base, block + kHandFlashPoint));
+  StorePoint3(base, f.start(), LoadPoint3(base, block + kHandFlashPoint));
   hand_rotation(ctx, base, block, f.orientation());
   slots::MatrixIdentity.Call(ctx, base, f.second());
 

@@ -13,7 +13,7 @@
 #include "game_pools/pools.h"
 #include "rex/logging.h"
 #include "scene/scene.h"
-#include "stage_objects/points.h"
+#include "tb_pch/points.h"
 #include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"

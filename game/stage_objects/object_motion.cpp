@@ -10,7 +10,7 @@
 #include "core_matrix/matrix.h"
 #include "render_models/render_models.h"
 #include "stage_objects/object_motion.h"
-#include "stage_objects/points.h"
+#include "tb_pch/points.h"
 #include "stage_objects/object_records.h"
 #include "world_geometry/world_geometry.h"
 #include "world_geometry/stage_accessors.h"

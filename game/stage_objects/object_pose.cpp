@@ -8,7 +8,7 @@
 #include "core_matrix/matrix.h"
 #include "core_quaternion/quaternion.h"
 #include "rex/logging.h"
-#include "stage_objects/points.h"
+#include "tb_pch/points.h"
 #include "stage_objects/query_records.h"
 #include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"

@@ -13,7 +13,7 @@
 #include "render_draw/render_draw.h"
 #include "render_models/render_models.h"
 #include "stage_objects/object_motion.h"
-#include "stage_objects/points.h"
+#include "tb_pch/points.h"
 #include "stage_objects/object_records.h"
 #include "stage_objects/query_records.h"
 #include "world_geometry/world_geometry.h"

@@ -9,7 +9,7 @@
 #include "core_matrix4/matrix4.h"
 #include "players/record_accessors.h"
 #include "stage_objects/object_records.h"
-#include "stage_objects/points.h"
+#include "tb_pch/points.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
 

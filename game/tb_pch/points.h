@@ -1,5 +1,5 @@
 #pragma once
-// A point or vector of three floats as the stage code computes with it, read
+// A point or vector of three floats as the game's code computes with it, read
 // from and written to the guest's three-float records.
 #include "tb_pch.h"
 
