@@ -108,6 +108,23 @@ TEST_F(Portraits, OnlyTheThirdAndFifthPicturesTakeSlots27And28) {
   EXPECT_EQ(SlotOf(23), 28);
 }
 
+// A picture file is read up to 16 MiB (here a small picture with trailing
+// bytes); a byte more and it is refused before it is read.
+TEST_F(Portraits, APictureFileOverSixteenMebibytesIsRefused) {
+  const std::string png = SolidPng(8, 8, {1, 2, 3, 255});
+  const struct {
+    size_t size;
+    uint8_t slot;
+  } cases[] = {{size_t{16} << 20, 27}, {(size_t{16} << 20) + 1, 26}};
+  for (const auto& c : cases) {
+    std::string bytes = png;
+    bytes.resize(c.size, '\0');
+    Picture(2, bytes);
+    Load();
+    EXPECT_EQ(SlotOf(16), c.slot) << c.size;
+  }
+}
+
 TEST_F(Portraits, ATextureOfAnotherSizeIsWarnedOfAndItsCharacterStays) {
   width_ = 128;
   Picture(0, SolidPng(8, 8, {1, 1, 1, 255}));
