@@ -147,9 +147,8 @@ struct GuestFn<R(Args...)> {
         if (++floats > kFloatArgumentRegisters) return StackFloatArgument(base, ctx, position);
         return static_cast<T>(ctx.fpr(floats).f64);
       } else if (position > kRegisterArgumentPositions) {
-        const uint32_t slot = StackArgumentSlot(ctx.r1.u32, position);
-        if constexpr (std::is_same_v<T, uint64_t>) return rex::Load64(base, slot);
-        else return static_cast<T>(rex::Load32(base, slot + 4));
+        if constexpr (std::is_same_v<T, uint64_t>) return rex::Load64(base, StackArgumentSlot(ctx.r1.u32, position));
+        else return static_cast<T>(StackArgument(base, ctx, position));
       } else if constexpr (std::is_same_v<T, int32_t>) {
         return ctx.gpr(2 + position).s32;
       } else if constexpr (std::is_same_v<T, uint64_t>) {
