@@ -55,7 +55,7 @@ void BM_EmitQuadBatch(benchmark::State& state) {
   uint8_t* base = d.memory.base();
   Store32(base, tb::kImmediateDrawState + 4, kStride);
   for (auto _ : state) {
-    CallGuest(d.ctx, base, slots::ImmediateBatchBegin, {tb::kImmediateDrawState, 4, kTriangles});
+    slots::ImmediateBatchBegin.Call(d.ctx, base, tb::kImmediateDrawState, 4u, kTriangles);
     for (uint32_t q = 0; q < kQuads; ++q) {
       slots::ImmediateBatchAdvance.Call(d.ctx, base, tb::kImmediateDrawState);
       slots::ImmediateBatchAdvance.Call(d.ctx, base, tb::kImmediateDrawState);

@@ -260,9 +260,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   slots::DrawStateBlockReset.Call(ctx, b, kBlock);
   slots::DrawStateSetFontElement.Call(ctx, b, kBlock, kElement);
   slots::RegisterBuiltinMarkupCommands.Call(ctx, b);
-  CallGuest(ctx, b, slots::DrawStateSetWrapFlag, {kBlock, options & 1u});
-  ctx.f1.f64 = wrap;
-  CallGuest(ctx, b, slots::DrawStateSetWrapWidth, {kBlock});
+  slots::DrawStateSetWrapFlag.Call(ctx, b, kBlock, options & 1u);
+  slots::DrawStateSetWrapWidth.Call(ctx, b, kBlock, wrap);
   slots::DrawStateSetDrawMode.Call(ctx, b, kBlock, (options >> 1) & 3u);
   View<DrawStateBlock>(b, kBlock).state.break_flags = (options >> 3) & 5u;
   View<DrawStateBlock>(b, kBlock).tags_on = (options >> 4) & 1u ? 0 : 1;

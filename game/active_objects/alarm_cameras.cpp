@@ -42,9 +42,7 @@ bool player_in_sight(ObjectFrame& f, uint32_t body) {
   if ((c.object.flags & kCameraBlind) != 0) return false;
 
   const float full = ImageFloat(base, kFullTurnRadians), half = ImageFloat(base, kHalfTurn);
-  ctx.f1.f64 = dx;
-  ctx.f2.f64 = dz;
-  CallGuest(ctx, base, slots::AngleOfVector2, {});
+  slots::AngleOfVector2.Call(ctx, base, dx, dz);
   const float a = static_cast<float>(ctx.f1.f64);
   float h = c.base_yaw + wrap_once(c.sweep, full);
   if (h >= full) h -= full;
@@ -138,9 +136,9 @@ void AlarmCameraParts(ObjectFrame& f) {
     GuestFrame frame(ctx, 96);
     const uint32_t world = frame.locals(), at = world + 64;
     slots::MatrixCopy.Call(ctx, base, o + kObjMatrix, world);
-    CallGuest(ctx, base, slots::MatrixSetTranslation, {o + kObjPlace, world});
+    slots::MatrixSetTranslation.Call(ctx, base, o + kObjPlace, world);
     slots::MatrixTransformPointTo.Call(ctx, base, world, static_cast<uint32_t>(View<ModelNode>(base, node).data), at);
-    CallGuest(ctx, base, slots::MatrixSetTranslation, {at, part});
+    slots::MatrixSetTranslation.Call(ctx, base, at, part);
   }
   slots::MatrixMultiplyInPlace.Call(ctx, base, slots::CurrentPlayerWord4484.Call(ctx, base), part);
 }

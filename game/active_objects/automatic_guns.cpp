@@ -70,9 +70,7 @@ float trig(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot, f
 }
 
 float angle_of(PPCContext& ctx, uint8_t* base, float s, float c) {
-  ctx.f1.f64 = s;
-  ctx.f2.f64 = c;
-  CallGuest(ctx, base, slots::AngleOfVector2, {});
+  slots::AngleOfVector2.Call(ctx, base, s, c);
   return static_cast<float>(ctx.f1.f64);
 }
 
@@ -455,11 +453,11 @@ void AutomaticGunParts(ObjectFrame& f) {
     GuestFrame frame(ctx, 96);
     const uint32_t world = frame.locals(), at = world + 64;
     slots::MatrixCopy.Call(ctx, base, o + kObjMatrix, world);
-    CallGuest(ctx, base, slots::MatrixSetTranslation, {o + kObjPlace, world});
+    slots::MatrixSetTranslation.Call(ctx, base, o + kObjPlace, world);
     slots::MatrixTransformPointTo.Call(ctx, base, world, static_cast<uint32_t>(View<ModelNode>(base, head).data), at);
     slots::MatrixRotationY.Call(ctx, base, yaw, part1);
     slots::MatrixScale3x3.Call(ctx, base, instance.scale.get(), part1);
-    CallGuest(ctx, base, slots::MatrixSetTranslation, {at, part1});
+    slots::MatrixSetTranslation.Call(ctx, base, at, part1);
     slots::MatrixMultiplyInPlace.Call(ctx, base, slots::CurrentPlayerWord4484.Call(ctx, base), part1);
   }
   const uint32_t pitch_node = list_entry(base, model, 2);

@@ -47,7 +47,7 @@ void leaf_part(ObjectFrame& f, uint32_t buffer, uint32_t k, const rex::GuestFunc
   const uint32_t at = buffer + 64 * k;
   f.ctx.f1.f64 = angle;
   CallGuest(f.ctx, base, turn, {0, at});
-  CallGuest(f.ctx, base, slots::MatrixSetTranslation, {View<ModelNode>(base, node).data, at});
+  slots::MatrixSetTranslation.Call(f.ctx, base, static_cast<uint32_t>(View<ModelNode>(base, node).data), at);
   slots::MatrixMultiplyInPlace.Call(f.ctx, base, buffer, at);
 }
 

@@ -52,7 +52,7 @@ void draw(PPCContext& ctx, uint8_t* base, uint32_t thing, uint32_t mode) {
 }  // namespace tb
 
 TB_GUEST_SIGNED_FUNCTION(DrawListThingStep, int32_t room, int32_t pass) {
-  if (static_cast<int32_t>(CallGuest(ctx, base, slots::CurrentStage, {})) == kStageWithoutFirstPass) {
+  if (static_cast<int32_t>(slots::CurrentStage.Call(ctx, base)) == kStageWithoutFirstPass) {
     if (pass == 0) return;
     if (pass == 2) pass = 0;
   }

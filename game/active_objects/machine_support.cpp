@@ -36,7 +36,8 @@ void MachineEngineSound(PPCContext& ctx, uint8_t* base, uint32_t o, uint32_t han
     return;
   }
   if (!playing && slots::ReadWord3063EC.Call(ctx, base) == 0) {
-    slots::PlaySoundEffect.Call(ctx, base, Load32(base, kAudioEngineRecordWord), sound, handle, Load32(base, kEffectsBankWord),
+    slots::PlaySoundEffect.Call(ctx, base, Load32(base, kAudioEngineRecordWord), sound, handle,
+                                Load32(base, kEffectsBankWord),
                kImageMachineSource, line);
   }
   const uint32_t now = Load32(base, handle);
@@ -48,7 +49,7 @@ void MachineTurnedPart(ObjectFrame& f, uint32_t at, uint32_t node, const rex::Gu
                        uint32_t carrier) {
   f.ctx.f1.f64 = angle;
   CallGuest(f.ctx, f.base, turn, {0, at});
-  CallGuest(f.ctx, f.base, slots::MatrixSetTranslation, {View<ModelNode>(f.base, node).data, at});
+  slots::MatrixSetTranslation.Call(f.ctx, f.base, static_cast<uint32_t>(View<ModelNode>(f.base, node).data), at);
   slots::MatrixMultiplyInPlace.Call(f.ctx, f.base, carrier, at);
 }
 

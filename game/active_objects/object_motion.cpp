@@ -168,7 +168,7 @@ bool Step::slide() {
     if (m.f(kBlend) > unit || (m.flags() & kMoveFinish) != 0) m.set(kBlend, unit);
     // The quaternion goes through the saved-row local, which is free until the flight uses it.
     QuaternionSlerpArgs::Call(ctx, base, slots::QuaternionSlerp, m.at + kQuatA, m.at + kQuatB, m.f(kBlend), saved_row);
-    CallGuest(ctx, base, slots::MatrixFromQuaternion, {saved_row, f.object + 24});
+    slots::MatrixFromQuaternion.Call(ctx, base, saved_row, f.object + 24);
     const SignedGuestSlot<MatrixScaleArgs>* rows[] = {&slots::MatrixScaleRow0, &slots::MatrixScaleRow1, &slots::MatrixScaleRow2};
     for (uint32_t k = 0; k < 3; ++k) rows[k]->Call(ctx, base, m.f(kRowScale + 4 * k), f.object + 24);
   }

@@ -75,7 +75,7 @@ struct Calls {
     (*this)(slots::PlaySoundEffect, {Load32(base, kAudioEngineRecordWord), id, 0, Load32(base, kEffectsBankWord), 0, 0});
   }
   void show(uint32_t text) const { StageObjectsCallsUp().show_on_screen_message.Call(ctx, base, text); }
-  void show_id(uint16_t id) const { show((*this)(slots::TextById, {id})); }
+  void show_id(uint16_t id) const { show(slots::TextById.Call(ctx, base, id)); }
   // The keyed entry's text for this object when there is one, else the text id.
   void show_keyed(uint32_t object, uint16_t fallback) const {
     const uint32_t text = (*this)(slots::PlayerEntryTextByKey, {object});
@@ -441,11 +441,11 @@ TB_GUEST_SIGNED_FUNCTION(DoorUseStep, uint32_t position) {
       const uint32_t entry = c(slots::FindPlayerEntryByKey, {door});
       const uint32_t text = entry != 0 ? View<PlayerEntryRecord>(base, entry).text.get() : 0;
       const uint32_t id = text != 0 ? text : kLockedText;
-      c.show(c(slots::TextById, {id}));
+      c.show(slots::TextById.Call(c.ctx, c.base, id));
     }
     View<DoorRecord>(base, door).object.state = View<DoorRecord>(base, door).object.state | kUsed;
     View<DoorRecord>(base, door).object.exclusion = View<DoorRecord>(base, door).object.exclusion | kUseRefused;
-    if (mask != 0 && c(slots::CurrentDifficulty) == 0) c(slots::MarkKeyHint, {mask});
+    if (mask != 0 && slots::CurrentDifficulty.Call(c.ctx, c.base) == 0) c(slots::MarkKeyHint, {mask});
   }
   return 0;
 }

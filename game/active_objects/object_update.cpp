@@ -126,7 +126,7 @@ void hung_part(ObjectFrame& f, uint32_t buffer, uint32_t parts, uint32_t k, cons
   } else {
     f.ctx.f1.f64 = angle;
     CallGuest(f.ctx, f.base, *turn, {0, at});
-    CallGuest(f.ctx, f.base, slots::MatrixSetTranslation, {View<ModelNode>(f.base, node).data, at});
+    slots::MatrixSetTranslation.Call(f.ctx, f.base, static_cast<uint32_t>(View<ModelNode>(f.base, node).data), at);
   }
   slots::MatrixMultiplyInPlace.Call(f.ctx, f.base, buffer, at);
 }
@@ -153,7 +153,7 @@ void part_matrices(ObjectFrame& f, uint32_t buffer, uint32_t parts) {
     return;
   }
   slots::MatrixCopy.Call(ctx, base, f.object + kObjMatrix, buffer);
-  CallGuest(ctx, base, slots::MatrixSetTranslation, {f.object + kObjPlace, buffer});
+  slots::MatrixSetTranslation.Call(ctx, base, f.object + kObjPlace, buffer);
   slots::MatrixMultiplyInPlace.Call(ctx, base, slots::CurrentPlayerWord4484.Call(ctx, base), buffer);
   run(kind_steps()[kind].parts, f);
   if (kind == kKindItem) {

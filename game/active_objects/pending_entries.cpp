@@ -154,7 +154,7 @@ TB_GUEST_FUNCTION(TimedSpriteDraw) {
   }
   // One animation frame per tick, held on the last one.
   const int32_t frame_index = std::min<int32_t>(e.age, e.lifetime - 1);
-  const uint32_t texture = CallGuest(ctx, base, slots::PickAlternateOrDefault, {e.frames + 16u * frame_index});
+  const uint32_t texture = slots::PickAlternateOrDefault.Call(ctx, base, e.frames + 16u * frame_index);
 
   const uint32_t source = slots::CurrentPlayerWord4484.Call(ctx, base);
   for (uint32_t k = 0; k < 64; k += 4) Store32(base, matrix + k, Load32(base, source + k));

@@ -108,7 +108,7 @@ void remote_item(PPCContext& ctx, uint8_t* base, uint32_t position, uint32_t o) 
   uint32_t type = 13;
   if ((obj.exclusion & kLargeExplosion) != 0) {
     type = 17;
-  } else if (static_cast<int32_t>(CallGuest(ctx, base, slots::CurrentStage, {})) == kRemoteStage) {
+  } else if (static_cast<int32_t>(slots::CurrentStage.Call(ctx, base)) == kRemoteStage) {
     type = 19;
   }
   if (explode(ctx, base, position, type) != 0) {
@@ -240,7 +240,7 @@ TB_GUEST_FUNCTION(ExplodeObject) {
     if (matrix != 0) {
       for (uint32_t i = 0; i < 3; ++i) Store32(base, point + 4 * i, Load32(base, matrix + 48 + 4 * i));
       const uint32_t view = slots::CurrentPlayerWord4492.Call(ctx, base);
-      CallGuest(ctx, base, slots::MatrixTransformPoint, {view, point});
+      slots::MatrixTransformPoint.Call(ctx, base, view, point);
     }
   }
   Store32(base, ground, r.triangle.get());

@@ -61,7 +61,7 @@ TB_GUEST_FUNCTION(PlayerFrameOverlayStep) {
   const uint32_t table = frame.locals();
   Store32(base, table, kPortraitTable);
   CallGuest(ctx, base, slots::PortraitTableHook, {table});
-  const uint32_t picture = CallGuest(ctx, base, slots::PickAlternateOrDefault, {Load32(base, table) + 16 * number});
+  const uint32_t picture = slots::PickAlternateOrDefault.Call(ctx, base, Load32(base, table) + 16 * number);
   slots::ApplyTextureAndShaders.Call(ctx, base, picture, 0u, 0u, 1u, 2u);
 
   const float w = LoadF32(base, kMarkerWidth) * s, h = s;

@@ -62,7 +62,7 @@ void animate(ObjectFrame& f) {
   if (special) {
     turn = ImageFloat(base, kHalfTurn);
   } else {
-    const uint32_t stage = CallGuest(ctx, base, slots::CurrentStage, {});
+    const uint32_t stage = slots::CurrentStage.Call(ctx, base);
     if (stage == 22) turn = ImageFloat(base, kImageRotorTurnStage22);
     if (stage == 26) turn = ImageFloat(base, kImageRotorTurnStage26);
   }

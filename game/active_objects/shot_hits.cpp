@@ -156,7 +156,7 @@ TB_GUEST_FUNCTION(ShotHitsObject) {
   point_v.x = (sh.start[0] + dx * t) - dx * back;
   point_v.y = (sh.start[1] + dy * t) - dy * back;
   point_v.z = (sh.start[2] - depth) - dz * back;
-  CallGuest(ctx, base, slots::MatrixTransformPoint, {slots::CurrentPlayerWord4492.Call(ctx, base), point});
+  slots::MatrixTransformPoint.Call(ctx, base, slots::CurrentPlayerWord4492.Call(ctx, base), point);
   if (stopping) slots::SetPlayerImpactPoint.Call(ctx, base, point);
 
   // A top position without ground has no room for the marker: none is left.

@@ -90,7 +90,7 @@ TB_GUEST_FUNCTION(TraceShot) {
   // 2. The bullet in world space.
   const uint32_t to_world = slots::CurrentPlayerWord4492.Call(ctx, base);
   StorePoint3(base, f.shot + 28, LoadPoint3(base, f.shot));
-  CallGuest(ctx, base, slots::MatrixTransformPoint, {to_world, f.shot + 28});
+  slots::MatrixTransformPoint.Call(ctx, base, to_world, f.shot + 28);
   StorePoint3(base, f.shot + 40, LoadPoint3(base, f.shot + 12));
   slots::MatrixRotateVector.Call(ctx, base, to_world, f.shot + 40);
   const Point3 ws = LoadPoint3(base, f.shot + 28), wd = LoadPoint3(base, f.shot + 40);
@@ -129,7 +129,7 @@ TB_GUEST_FUNCTION(TraceShot) {
     }
     if (wall || surface_hit) {
       StorePoint3(base, f.scratch, impact);
-      CallGuest(ctx, base, slots::MatrixTransformPoint, {slots::CurrentPlayerWord4484.Call(ctx, base), f.scratch});
+      slots::MatrixTransformPoint.Call(ctx, base, slots::CurrentPlayerWord4484.Call(ctx, base), f.scratch);
       world_depth = -LoadF32(base, f.scratch + 8);
       shot.depth_limit = world_depth;
     }

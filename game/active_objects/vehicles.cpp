@@ -39,9 +39,7 @@ float trig(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot, f
 }
 
 float angle_of(PPCContext& ctx, uint8_t* base, float s, float c) {
-  ctx.f1.f64 = s;
-  ctx.f2.f64 = c;
-  CallGuest(ctx, base, slots::AngleOfVector2, {});
+  slots::AngleOfVector2.Call(ctx, base, s, c);
   return static_cast<float>(ctx.f1.f64);
 }
 
@@ -289,11 +287,11 @@ void VehicleParts(ObjectFrame& f) {
   GuestFrame frame(ctx, 96);
   const uint32_t world = frame.locals(), contact = world + 64;
   slots::MatrixCopy.Call(ctx, base, o + kObjMatrix, world);
-  CallGuest(ctx, base, slots::MatrixSetTranslation, {o + kObjPlace, world});
+  slots::MatrixSetTranslation.Call(ctx, base, o + kObjPlace, world);
   for (uint32_t w = 0; w < 4; ++w) {
     const uint32_t data = Load32(base, nodes[w] + 4), previous = o + kVehicleContacts + 12 * w;
     slots::MatrixTransformPointTo.Call(ctx, base, world, kWheelScratch + kWheelBytes * w, contact);
-    CallGuest(ctx, base, slots::Vec3Distance, {contact, previous});
+    slots::Vec3Distance.Call(ctx, base, contact, previous);
     const float distance = static_cast<float>(ctx.f1.f64);
     const float diameter = (LoadF32(base, data + 16) - LoadF32(base, data + 12)) * scale;
     // A wheel without a size cannot roll.
@@ -323,7 +321,7 @@ void VehicleParts(ObjectFrame& f) {
       slots::MatrixRotationY.Call(ctx, base, -veh.steering, steer);
       slots::MatrixMultiplyInPlace.Call(ctx, base, steer, at);
     }
-    CallGuest(ctx, base, slots::MatrixSetTranslation, {kWheelScratch + kWheelBytes * w, at});
+    slots::MatrixSetTranslation.Call(ctx, base, kWheelScratch + kWheelBytes * w, at);
     slots::MatrixMultiplyInPlace.Call(ctx, base, buffer, at);
   }
 }

@@ -78,9 +78,7 @@ float wrap_full(const uint8_t* base, float a) {
 }
 
 float angle_of(PPCContext& ctx, uint8_t* base, float s, float co) {
-  ctx.f1.f64 = s;
-  ctx.f2.f64 = co;
-  CallGuest(ctx, base, slots::AngleOfVector2, {});
+  slots::AngleOfVector2.Call(ctx, base, s, co);
   return FloatResult(ctx);
 }
 
@@ -116,12 +114,12 @@ bool muzzle_point(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t scra
   if (node == 0) return false;
   const uint32_t part = slots::ModelPartMatrix.Call(ctx, base, model, node, 0u);
   const uint32_t m = scratch, p = scratch + 64;
-  CallGuest(ctx, base, slots::MatrixCopyTo, {part, m});
+  slots::MatrixCopyTo.Call(ctx, base, part, m);
   const uint32_t view = slots::CurrentPlayerWord4512.Call(ctx, base);
   slots::MatrixMultiplyInPlace.Call(ctx, base, view, m);
   if (first != 0) {
     store_vec(base, p, vec_at(base, View<ModelNode>(base, first).data));
-    CallGuest(ctx, base, slots::MatrixTransformPoint, {m, p});
+    slots::MatrixTransformPoint.Call(ctx, base, m, p);
     *out = vec_at(base, p);
   } else {
     *out = vec_at(base, m + 48);

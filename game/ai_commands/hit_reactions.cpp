@@ -277,9 +277,7 @@ TB_GUEST_FUNCTION(CharacterBlastKnockdown) {
   float dx = p.x - point_v.x;
   const float dy = p.y - point_v.y;
   float dz = p.z - point_v.z;
-  ctx.f1.f64 = dx;
-  ctx.f2.f64 = dz;
-  TB_CALL(AngleOfVector2);
+  slots::AngleOfVector2.Call(ctx, base, dx, dz);
   const float h = FloatResult(ctx);
   if (dx == 0.0f && dy == 0.0f && dz == 0.0f) dz = F(base, kConstAD8);
   const float s = F(base, 0x82000ADC) * damage / std::sqrt(dx * dx + dy * dy + dz * dz);

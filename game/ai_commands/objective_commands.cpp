@@ -44,9 +44,9 @@ AiNext choose_pad(AiRun& run, PPCContext& ctx, uint8_t* base) {
   return AiCondition(run, ctx, base, CallGuest(ctx, base, kChooser, {run.character, AiOperand8(base, run, 1)}) != 0);
 }
 
-template <rex::GuestFunctionSlot& kValue, bool kResultBelow>
+template <auto& kValue, bool kResultBelow>
 AiNext integer_compare(AiRun& run, PPCContext& ctx, uint8_t* base) {
-  const auto value = static_cast<int32_t>(CallGuest(ctx, base, kValue, {}));
+  const auto value = static_cast<int32_t>(kValue.Call(ctx, base));
   return AiCondition(run, ctx, base, compare<kResultBelow>(value, AiOperand8(base, run, 1)));
 }
 
@@ -190,9 +190,7 @@ TB_GUEST_FUNCTION(WaypointInDirection) {
     return;
   }
   const auto& at = View<Vec3>(base, position);
-  ctx.f1.f64 = pad_rec.position[0] - at.x;
-  ctx.f2.f64 = pad_rec.position[2] - at.z;
-  TB_CALL(AngleOfVector2);
+  slots::AngleOfVector2.Call(ctx, base, pad_rec.position[0] - at.x, pad_rec.position[2] - at.z);
   float d = direction - static_cast<float>(ctx.f1.f64);
   if (d < ImageFloat(base, kConstA80)) d += ImageFloat(base, kFullTurnRadians);
   ctx.r3.u64 = d < ImageFloat(base, kModeAngles + 4) || d > ImageFloat(base, kFarSide);

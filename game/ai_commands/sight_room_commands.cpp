@@ -230,9 +230,7 @@ TB_GUEST_FUNCTION(AiBearingFromPlayer) {
   auto& op = View<PositionRecord>(base, own);
   TB_CALL(CurrentPlayerHeadingRadians);
   const float heading = result_float(ctx);
-  ctx.f1.f64 = op.x - bp.x;
-  ctx.f2.f64 = op.z - bp.z;
-  TB_CALL(AngleOfVector2);
+  slots::AngleOfVector2.Call(ctx, base, op.x - bp.x, op.z - bp.z);
   ctx.f1.f64 = wrap_bearing(base, result_float(ctx) - heading);
 }
 
@@ -323,7 +321,7 @@ TB_GUEST_FUNCTION(AiPlayerAimsAtCharacter) {
   AiCommandsCallsUp().aim_ray_from_screen_point.Call(ctx, base, origin, direction);
   slots::ModelGetRootPosition.Call(ctx, base, model, root);
   const uint32_t view = slots::CurrentPlayerWord4484.Call(ctx, base);
-  CallGuest(ctx, base, slots::MatrixTransformPoint, {view, root});
+  slots::MatrixTransformPoint.Call(ctx, base, view, root);
   slots::RayHitsSphere.Call(ctx, base, origin, direction, root, radius);
 }
 

@@ -259,9 +259,7 @@ TB_GUEST_FUNCTION(AiPlayerSightCheck) {
   const float dx = bp.x - op.x;
   const float dz = bp.z - op.z;
   const float dy = bp.y - op.y;
-  ctx.f1.f64 = dx;
-  ctx.f2.f64 = dz;
-  TB_CALL(AngleOfVector2);
+  slots::AngleOfVector2.Call(ctx, base, dx, dz);
   float rel = static_cast<float>(ctx.f1.f64) - facing;
   if (rel < ImageFloat(base, kConstA80)) rel = rel + ImageFloat(base, kFullTurnRadians);
   const float d = std::fma(dx, dx, std::fma(dz, dz, dy * dy));

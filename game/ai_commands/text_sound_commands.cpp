@@ -49,7 +49,7 @@ uint32_t pad_record(const uint8_t* base, uint32_t pad) {
 }
 
 uint32_t text_of(PPCContext& ctx, uint8_t* base, uint32_t id) {
-  return CallGuest(ctx, base, slots::TextById, {id});
+  return slots::TextById.Call(ctx, base, id);
 }
 
 AiNext hud_text(AiRun& run, PPCContext& ctx, uint8_t* base) {

@@ -249,9 +249,7 @@ TB_GUEST_SIGNED_FUNCTION(CharacterPathSegmentStep, uint32_t chr, uint32_t mover,
           // Face along the last leg: from the waypoint before the end to here.
           const uint32_t q = waypoint_pad(base, c.go_to.route[slot - 1]);
           auto& q_rec = View<StagePad>(base, q);
-          ctx.f1.f64 = p.x - q_rec.position[0];
-          ctx.f2.f64 = p.z - q_rec.position[2];
-          TB_CALL(AngleOfVector2);
+          slots::AngleOfVector2.Call(ctx, base, p.x - q_rec.position[0], p.z - q_rec.position[2]);
           slots::ModelSetRootAngle.Call(ctx, base, model, FloatResult(ctx));
         }
         slots::CharacterReturnToStand.Call(ctx, base, chr);

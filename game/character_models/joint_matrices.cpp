@@ -65,7 +65,7 @@ void build_bend(PPCContext& ctx, uint8_t* base, const Joint& j, float half) {
                             ? CallF1(ctx, base, slots::SqrtOnePlusTangent, folded)
                             : ImageFloat(base, kImageOneAndHalf);
   slots::MatrixScaleRow2.Call(ctx, base, stretch, x);
-  CallGuest(ctx, base, slots::MatrixSetTranslation, {j.data, x});
+  slots::MatrixSetTranslation.Call(ctx, base, j.data, x);
   place(ctx, base, j, target);
 }
 
@@ -95,8 +95,7 @@ void quaternion_joint(PPCContext& ctx, uint8_t* base, const Joint& j, uint32_t q
   if (flags & kSecondMatrix) {
     QuaternionSlerpAltArgs::Call(ctx, base, slots::QuaternionSlerpAlt, q, ImageFloat(base, kImageHalf), j.frame + kTurned);
     const uint32_t target = part_slot(base, j, 16);
-    CallGuest(ctx, base, slots::MatrixFromQuaternionTranslated,
-              {j.data, j.frame + kTurned, build_at(j, target)});
+    slots::MatrixFromQuaternionTranslated.Call(ctx, base, j.data, j.frame + kTurned, build_at(j, target));
     place(ctx, base, j, target);
   }
   if (flags & kThirdMatrix) build_bend(ctx, base, j, half_bend(base, bend));

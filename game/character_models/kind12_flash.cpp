@@ -64,12 +64,10 @@ TB_GUEST_SIGNED_FUNCTION(DrawModelNodeKind12, uint32_t c, uint32_t r, uint32_t n
   }
   const auto dot = [&](const std::array<float, 3>& v) { return e[0] * v[0] + e[1] * v[1] + e[2] * v[2]; };
   const float ex = dot(r0), ey = dot(r1), ez = dot(r2);
-  ctx.f1.f64 = ey;
-  CallGuest(ctx, base, slots::AngleFromCosine, {});
+  slots::AngleFromCosine.Call(ctx, base, ey);
   const float pitch = static_cast<float>(ctx.f1.f64);
   const float sp = guest_trig(ctx, base, slots::CrtSin, pitch), cp = guest_trig(ctx, base, slots::CrtCos, pitch);
-  ctx.f1.f64 = -ez / sp;
-  CallGuest(ctx, base, slots::AngleFromCosine, {});
+  slots::AngleFromCosine.Call(ctx, base, -ez / sp);
   float yaw = static_cast<float>(ctx.f1.f64);
   if (ex > 0.0f) yaw = ImageFloat(base, kFullTurnRadians) - yaw;
   const float sy = guest_trig(ctx, base, slots::CrtSin, yaw), cy = guest_trig(ctx, base, slots::CrtCos, yaw);
@@ -103,10 +101,10 @@ TB_GUEST_SIGNED_FUNCTION(DrawModelNodeKind12, uint32_t c, uint32_t r, uint32_t n
     StoreF32(base, vx + 20, uv[k][1]);
     Store32(base, vx + 24, 0xFFFFFFFF);
   }
-  const uint32_t texture = CallGuest(ctx, base, slots::PickAlternateOrDefault, {Load32(base, data + 36)});
+  const uint32_t texture = slots::PickAlternateOrDefault.Call(ctx, base, Load32(base, data + 36));
   slots::ImmediateBatchBeginTextured.Call(ctx, base, texture, kConst62EB0,
                                           slots::CurrentPlayerWord4496.Call(ctx, base), 2u, 1u, 2u, 0u);
   for (uint32_t k : {0u, 1u, 2u, 2u, 3u, 0u})
     slots::ImmediateBatchVertexTransformed.Call(ctx, base, m, verts + k * kVertexSize);
-  CallGuest(ctx, base, slots::ImmediateBatchFinish, {});
+  slots::ImmediateBatchFinish.Call(ctx, base);
 }

@@ -130,7 +130,7 @@ TB_GUEST_FUNCTION(ModelOrderNodeStep) {
       }
     }
     View<Vec3>(base, p) = View<Vec3>(base, data);
-    CallGuest(ctx, base, slots::MatrixTransformPoint, {m, p});
+    slots::MatrixTransformPoint.Call(ctx, base, m, p);
     const auto& pt = View<Vec3>(base, p);
     const float d = FusedMulAdd(normal.x, pt.x, FusedMulAdd(normal.y, pt.y, normal.z * pt.z));
     Store32(base, s, zero_of(base) > d ? 1 : 0);

@@ -19,9 +19,7 @@ constexpr int32_t kFadeTicks = 90;
 constexpr uint16_t kRemoveRequest = 0x0020;
 
 float angle_of(PPCContext& ctx, uint8_t* base, float s, float c) {
-  ctx.f1.f64 = s;
-  ctx.f2.f64 = c;
-  TB_CALL(AngleOfVector2);
+  slots::AngleOfVector2.Call(ctx, base, s, c);
   return FloatResult(ctx);
 }
 

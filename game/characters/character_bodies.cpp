@@ -363,9 +363,7 @@ TB_GUEST_FUNCTION(SpawnGuardFromSetup) {
   const uint32_t model = CallGuest(ctx, base, slots::CreateCharacterModelEx,
                                    {static_cast<uint32_t>(body), static_cast<uint32_t>(head), flags});
   if (model == 0) return;
-  ctx.f1.f64 = pad_rec.facing[0];
-  ctx.f2.f64 = pad_rec.facing[2];
-  CallGuest(ctx, base, slots::AngleOfVector2, {});
+  slots::AngleOfVector2.Call(ctx, base, static_cast<float>(pad_rec.facing[0]), static_cast<float>(pad_rec.facing[2]));
   const double angle = ctx.f1.f64;
   const uint32_t list = StageObjectsCallsUp().find_ai_list.Call(ctx, base, static_cast<uint32_t>(setup_rec.ai_list));
   const uint32_t position =

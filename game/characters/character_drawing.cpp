@@ -116,18 +116,18 @@ TB_GUEST_SIGNED_FUNCTION(DrawCharacterModel, uint32_t p, uint32_t pass) {
   for (uint32_t i = 0; i < 4; ++i)
     StoreF32(base, state + kTintFloats + 4 * i, static_cast<float>(ch.light_colour[i]) * scale);
   Store64(base, state + 8, Load64(base, state + 8) | kTintDirty);
-  CallGuest(ctx, base, slots::DrawModelInstancePasses, {p, q, kOwnDrawn, 1, 0, 0});
+  slots::DrawModelInstancePasses.Call(ctx, base, p, q, kOwnDrawn, 1u, 0u, 0u);
   for (uint32_t hand = 0; hand < 2; ++hand) {
     const uint32_t h = ch.held[hand];
     if (!on_screen(base, h)) continue;
-    CallGuest(ctx, base, slots::DrawModelIndirect, {h, q, kOwnDrawn, 64});
+    slots::DrawModelIndirect.Call(ctx, base, h, q, kOwnDrawn, 64u);
     slots::ModelWalkNodes.Call(ctx, base, dc, object_model(base, h));
     ModelCallsUp().draw_impact_marks.Call(ctx, base, h, q);
   }
   if (CallGuest(ctx, base, slots::IsModifierActiveForCurrentPlayer, {kHideWornModifier}) != 0) return;
   const uint32_t w = ch.attached;
   if (!on_screen(base, w)) return;
-  CallGuest(ctx, base, slots::DrawModelDefault, {object_model(base, w), q, kOwnDrawn, 64});
+  slots::DrawModelDefault.Call(ctx, base, object_model(base, w), q, kOwnDrawn, 64u);
   ModelCallsUp().draw_impact_marks.Call(ctx, base, w, q);
 }
 

@@ -535,7 +535,7 @@ TB_GUEST_FUNCTION(CharacterHeldItemPoint) {
   slots::MatrixMultiply.Call(ctx, base, view, part, product);
   if (muzzle_node != 0) {
     store_vec(base, point, load_vec(base, View<ModelNode>(base, muzzle_node).data));
-    CallGuest(ctx, base, slots::MatrixTransformPoint, {product, point});
+    slots::MatrixTransformPoint.Call(ctx, base, product, point);
   } else {
     store_vec(base, point, load_vec(base, product + 48));
   }

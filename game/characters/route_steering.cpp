@@ -92,9 +92,7 @@ float fold(const uint8_t* base, float x) {
 }
 
 float heading_to(PPCContext& ctx, uint8_t* base, Pt from, Pt to) {
-  ctx.fpr(1).f64 = to.x - from.x;
-  ctx.fpr(2).f64 = to.z - from.z;
-  TB_CALL(AngleOfVector2);
+  slots::AngleOfVector2.Call(ctx, base, to.x - from.x, to.z - from.z);
   return static_cast<float>(ctx.f1.f64);
 }
 
@@ -222,9 +220,7 @@ TB_GUEST_FUNCTION(DetourSideProbe) {
   const float r = length * k;
   float a;
   if (!(r > one)) {
-    ctx.fpr(1).f64 = r;
-    TB_CALL(AngleFromCosine);
-    a = static_cast<float>(ctx.f1.f64);
+    a = slots::AngleFromCosine.Call(ctx, base, r);
   } else {
     a = ImageFloat(base, kConst374C);
   }

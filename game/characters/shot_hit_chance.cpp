@@ -60,10 +60,7 @@ TB_GUEST_FUNCTION(CharacterShotHitsPlayer) {
   const float dx = bp.x - pr.x;
   const float dz = bp.z - pr.z;
   const float dy = bp.y - pr.y;
-  ctx.f1.f64 = dx;
-  ctx.f2.f64 = dz;
-  TB_CALL(AngleOfVector2);
-  const float angle = static_cast<float>(ctx.f1.f64);
+  const float angle = slots::AngleOfVector2.Call(ctx, base, dx, dz);
   const float facing = float_call(ctx, base, slots::CharacterFacingYaw, {chr});
   const float d2 = dx * dx + (dz * dz + dy * dy);
   ctx.f1.f64 = d2;

@@ -37,7 +37,7 @@ void scale_by_offset(uint8_t* base, uint32_t out, const float p[3], float offset
 
 void to_world(PPCContext& ctx, uint8_t* base, uint32_t point) {
   const uint32_t m = slots::CurrentPlayerWord4496.Call(ctx, base);
-  CallGuest(ctx, base, slots::MatrixTransformPoint, {m, point});
+  slots::MatrixTransformPoint.Call(ctx, base, m, point);
 }
 
 void register_effect(PPCContext& ctx, uint8_t* base, uint32_t point, uint32_t id, uint32_t room, float value) {

@@ -187,10 +187,7 @@ TB_GUEST_FUNCTION(CharacterAdjustRoot) {
   auto& p = View<PositionRecord>(base, pos);
   const float dx = target_v.x - p.x;
   const float dz = target_v.z - p.z;
-  ctx.f1.f64 = dx;
-  ctx.f2.f64 = dz;
-  TB_CALL(AngleOfVector2);
-  const float heading = static_cast<float>(ctx.f1.f64);
+  const float heading = slots::AngleOfVector2.Call(ctx, base, dx, dz);
   auto& move = View<RouteMoveState>(base, block);
   move.walked = zero_of(base);
   move.mode = 6;

@@ -108,9 +108,7 @@ TB_GUEST_FUNCTION(CharacterCanSeePoint) {
   CallGuest(ctx, base, slots::ModelRootStateValue, {ch.model});
   const float yaw = static_cast<float>(ctx.f1.f64);
   const Spot p = spot_of(base, ch.position);
-  ctx.f1.f64 = point_v.x - p.x;
-  ctx.f2.f64 = point_v.z - p.z;
-  TB_CALL(AngleOfVector2);
+  slots::AngleOfVector2.Call(ctx, base, point_v.x - p.x, point_v.z - p.z);
   float rel = static_cast<float>(ctx.f1.f64) - yaw;
   if (rel < ImageFloat(base, kConstA80)) rel += ImageFloat(base, kFullTurnRadians);
   if (!(rel < ImageFloat(base, kViewConeLeft) || rel > ImageFloat(base, kViewConeRight))) {

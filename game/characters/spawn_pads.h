@@ -12,9 +12,7 @@ namespace tb::characters_detail {
 // f1 of the pad's facing: its heading.
 inline double SpawnPadHeading(PPCContext& ctx, uint8_t* base, uint32_t pad) {
   const auto& p = View<StagePad>(base, pad);
-  ctx.f1.f64 = p.facing[0];
-  ctx.f2.f64 = p.facing[2];
-  CallGuest(ctx, base, slots::AngleOfVector2, {});
+  slots::AngleOfVector2.Call(ctx, base, static_cast<float>(p.facing[0]), static_cast<float>(p.facing[2]));
   return ctx.f1.f64;
 }
 

@@ -21,17 +21,14 @@ int32_t truncate_saturating(double y) {
 }
 
 float angle_from_cosine(PPCContext& ctx, uint8_t* base, float x) {
-  ctx.f1.f64 = x;
-  TB_CALL(AngleFromCosine);
-  return static_cast<float>(ctx.f1.f64);
+  return static_cast<float>(slots::AngleFromCosine.Call(ctx, base, x));
 }
 
 int32_t return_int(PPCContext& ctx, int32_t v) { return v; }
 
 }  // namespace
 
-TB_GUEST_FUNCTION(AngleFromCosine) {
-  const float x = static_cast<float>(ctx.f1.f64);
+TB_GUEST_SIGNED_FUNCTION(AngleFromCosine, float x) {
   int32_t u;
   if (!(x < ImageFloat(base, kConstAD8))) {  // NaN lands here too
     u = 0x7FFF;
@@ -43,7 +40,7 @@ TB_GUEST_FUNCTION(AngleFromCosine) {
   }
   slots::AcosFixed.Call(ctx, base, static_cast<uint32_t>(u) & 0xFFFF);
   const float units = static_cast<float>(ctx.r3.u32);
-  ctx.f1.f64 = units * ImageFloat(base, kImageAcosUnit);
+  return units * ImageFloat(base, kImageAcosUnit);
 }
 
 TB_GUEST_SIGNED_FUNCTION(AcosFixed, uint32_t arg1) {
@@ -77,9 +74,7 @@ TB_GUEST_SIGNED_FUNCTION(AcosTableLookup, int32_t x) {
   return return_int(ctx, t0 - ((f * (t0 - t1)) >> shift));
 }
 
-TB_GUEST_FUNCTION(AngleOfVector2) {
-  const float s = static_cast<float>(ctx.f1.f64);
-  const float c = static_cast<float>(ctx.f2.f64);
+TB_GUEST_SIGNED_FUNCTION(AngleOfVector2, float s, float c) {
   const float zero = ImageFloat(base, kConstA80);
   const float pi = ImageFloat(base, kHalfTurn);
   const float two_pi = ImageFloat(base, kFullTurnRadians);
@@ -102,7 +97,7 @@ TB_GUEST_FUNCTION(AngleOfVector2) {
       result = s >= zero ? r : two_pi - r;
     }
   }
-  ctx.f1.f64 = result;
+  return result;
 }
 
 // The runtime's floor and ceiling take and give the value in f1.

@@ -46,7 +46,7 @@ TB_DECLARE_GUEST_SIGNED(MatrixIdentity, 0x8210B2B0, void(uint32_t))
 // (src, dst): sixteen words, bit for bit.
 TB_DECLARE_GUEST_SIGNED(MatrixCopy, 0x8210B308, void(uint32_t, uint32_t))
 // (v, m): row 3 = v; +60 untouched.
-TB_DECLARE_GUEST(MatrixSetTranslation, 0x8210BBF8)
+TB_DECLARE_GUEST_SIGNED(MatrixSetTranslation, 0x8210BBF8, void(uint32_t, uint32_t))
 // (a, b, out): out = b x a, out distinct from a and b. The plain form is
 // affine (fourth columns ignored, out's set to 0, 0, 0, 1); Alt the full 4x4.
 TB_DECLARE_GUEST_SIGNED(MatrixMultiply, 0x8210B450, void(uint32_t, uint32_t, uint32_t))
@@ -59,7 +59,7 @@ TB_DECLARE_GUEST_SIGNED(Matrix4x4To3, 0x8210B270, void(uint32_t, uint32_t))  // 
 // block; the Point forms add row 3.
 TB_DECLARE_GUEST_SIGNED(MatrixRotateVector, 0x8210B5C8, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(MatrixRotateVectorTo, 0x8210B548, void(uint32_t, uint32_t, uint32_t))
-TB_DECLARE_GUEST(MatrixTransformPoint, 0x8210B6E0)
+TB_DECLARE_GUEST_SIGNED(MatrixTransformPoint, 0x8210B6E0, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(MatrixTransformPointTo, 0x8210B630, void(uint32_t, uint32_t, uint32_t))
 // (s, m): elements multiplied by s in place; m in r4.
 namespace tb {
@@ -75,13 +75,13 @@ TB_DECLARE_GUEST_SIGNED(MatrixScale3x3, 0x8210BCC8, MatrixScaleArgs)       // +0
 
 // --- angles and conversions ---
 // (x) -> f1 = arc cosine of x through the fixed-point tables.
-TB_DECLARE_GUEST(AngleFromCosine, 0x8210ACB8)
+TB_DECLARE_GUEST_SIGNED(AngleFromCosine, 0x8210ACB8, double(float))
 // (n: low 16 bits a signed fixed-point cosine) -> r3 = angle, 0xFFFF = pi.
 TB_DECLARE_GUEST_SIGNED(AcosFixed, 0x8210ADC0, uint32_t(uint32_t))
 // (x: 0..0x8000) -> r3 = angle of the non-negative fixed-point cosine.
 TB_DECLARE_GUEST_SIGNED(AcosTableLookup, 0x8210AD40, int32_t(int32_t))
 // (s, c) -> f1 = angle in [0, 2 pi) with sine side s and cosine side c.
-TB_DECLARE_GUEST(AngleOfVector2, 0x8210AE20)
+TB_DECLARE_GUEST_SIGNED(AngleOfVector2, 0x8210AE20, double(float, float))
 // (x) -> r3 = floor / ceiling of x, saturated to int32 (NaN -> INT32_MIN).
 TB_DECLARE_GUEST_SIGNED(FloatToIntClamped, 0x8210B130, int32_t(double))
 TB_DECLARE_GUEST_SIGNED(FloatToIntClampedCeil, 0x8210B0F8, int32_t(double))

@@ -35,9 +35,9 @@ TB_GUEST_SIGNED_FUNCTION(MatrixCopy, uint32_t src, uint32_t dst) {
   for (uint32_t i = 0; i < 16; ++i) Store32(base, dst + 4 * i, Load32(base, src + 4 * i));
 }
 
-TB_GUEST_FUNCTION(MatrixSetTranslation) {
-  const auto& v = vec3(base, ctx.r3.u32);
-  auto& m = matrix(base, ctx.r4.u32);
+TB_GUEST_SIGNED_FUNCTION(MatrixSetTranslation, uint32_t vector, uint32_t matrix_address) {
+  const auto& v = vec3(base, vector);
+  auto& m = matrix(base, matrix_address);
   m.m[3][0] = v.x;
   m.m[3][1] = v.y;
   m.m[3][2] = v.z;
@@ -137,9 +137,9 @@ TB_GUEST_SIGNED_FUNCTION(MatrixRotateVectorTo, uint32_t m_address, uint32_t v_ad
   out.z = rotate_component(v, m, 2);
 }
 
-TB_GUEST_FUNCTION(MatrixTransformPoint) {
-  const auto& m = matrix(base, ctx.r3.u32);
-  auto& p = vec3(base, ctx.r4.u32);
+TB_GUEST_SIGNED_FUNCTION(MatrixTransformPoint, uint32_t matrix_address, uint32_t point) {
+  const auto& m = matrix(base, matrix_address);
+  auto& p = vec3(base, point);
   const float x = rotate_component(p, m, 0);
   const float y = rotate_component(p, m, 1);
   const float z = rotate_component(p, m, 2);

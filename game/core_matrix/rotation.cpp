@@ -42,9 +42,7 @@ void write_rotation_y(PPCContext& ctx, uint8_t* base, float angle, uint32_t out)
 }
 
 float angle_of_vector(PPCContext& ctx, uint8_t* base, float s, float c) {
-  ctx.f1.f64 = s;
-  ctx.f2.f64 = c;
-  TB_CALL(AngleOfVector2);
+  slots::AngleOfVector2.Call(ctx, base, s, c);
   return static_cast<float>(ctx.f1.f64);
 }
 

@@ -10,15 +10,15 @@
 
 // --- basics ---
 // (src, dst): sixteen words bit for bit, column by column; nothing when dst is src.
-TB_DECLARE_GUEST(Matrix4Copy, 0x8238ADD8)
+TB_DECLARE_GUEST_SIGNED(Matrix4Copy, 0x8238ADD8, void(uint32_t, uint32_t))
 // (m): identity.
 TB_DECLARE_GUEST_SIGNED(Matrix4Identity, 0x8238AE68, void(uint32_t))
 // (src, dst): dst = transpose of src; dst may be src. 16-byte aligned.
 TB_DECLARE_GUEST_SIGNED(Matrix4Transpose, 0x8238BDC8, void(uint32_t, uint32_t))  // also known as Matrix4CopySimd
 // (m; x, y, z): scaling, all sixteen elements.
-TB_DECLARE_GUEST(Matrix4Scaling, 0x8238B078)
+TB_DECLARE_GUEST_SIGNED(Matrix4Scaling, 0x8238B078, void(uint32_t, float, float, float))
 // (m; x, y, z): translation, all sixteen elements.
-TB_DECLARE_GUEST(Matrix4Translation, 0x8238B0D0)
+TB_DECLARE_GUEST_SIGNED(Matrix4Translation, 0x8238B0D0, void(uint32_t, float, float, float))
 // (m, v): the translation row from a Vec3; nothing else written.
 TB_DECLARE_GUEST_SIGNED(MatrixSetTranslationFromVector, 0x8238BEE0, void(uint32_t, uint32_t))
 // (m; sixteen floats, column by column; the last three on the stack).
@@ -45,7 +45,7 @@ TB_DECLARE_GUEST_SIGNED(Matrix4PreScale, 0x8238B228, void(uint32_t, uint32_t, fl
 // (a, out; x, y, z): out = a x S(x, y, z); out may be a.
 TB_DECLARE_GUEST_SIGNED(Matrix4PostScale, 0x8238B6A8, void(uint32_t, uint32_t, float, float, float))  // also known as Matrix4InverseAffineAlt, Matrix4ScaleColumns
 // (m, out): the lengths of rows 0..2 (three columns); out must not overlap m.
-TB_DECLARE_GUEST(Matrix4GetScale, 0x8238B7B8)
+TB_DECLARE_GUEST_SIGNED(Matrix4GetScale, 0x8238B7B8, void(uint32_t, uint32_t))
 
 // --- inverse ---
 // (src, dst) -> r3 0 when the determinant is exactly 0.0, else 1; dst is
@@ -71,7 +71,7 @@ TB_DECLARE_GUEST(Matrix4LookAt, 0x8238C2E8)
 
 // --- projections ---
 // (m; fov, aspect, near, far): right-handed perspective, depth 0..1.
-TB_DECLARE_GUEST(Matrix4Perspective, 0x8238B530)
+TB_DECLARE_GUEST_SIGNED(Matrix4Perspective, 0x8238B530, void(uint32_t, float, float, float, float))
 // (m; top, bottom, left, right, near, far): off-centre orthographic.
 TB_DECLARE_GUEST(Matrix4Orthographic, 0x8238B608)
 

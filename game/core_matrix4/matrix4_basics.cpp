@@ -21,9 +21,7 @@ void write_diagonal_translation(uint8_t* base, uint32_t m, const float (&diagona
 
 }  // namespace
 
-TB_GUEST_FUNCTION(Matrix4Copy) {
-  const uint32_t src = ctx.r3.u32;
-  const uint32_t dst = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(Matrix4Copy, uint32_t src, uint32_t dst) {
   if (dst == src) return;
   // Words, not floats, so NaN patterns survive; column by column as the
   // game copies.
@@ -49,16 +47,16 @@ TB_GUEST_SIGNED_FUNCTION(Matrix4Transpose, uint32_t arg1, uint32_t arg2) {
   StoreRows(base, arg2, dst);
 }
 
-TB_GUEST_FUNCTION(Matrix4Scaling) {
+TB_GUEST_SIGNED_FUNCTION(Matrix4Scaling, uint32_t arg1, float float1, float float2, float float3) {
   const float zero = ImageFloat(base, kConstA80);
-  write_diagonal_translation(base, ctx.r3.u32, {FloatArg(ctx, 1), FloatArg(ctx, 2), FloatArg(ctx, 3)},
+  write_diagonal_translation(base, arg1, {float1, float2, float3},
                              {zero, zero, zero});
 }
 
-TB_GUEST_FUNCTION(Matrix4Translation) {
+TB_GUEST_SIGNED_FUNCTION(Matrix4Translation, uint32_t arg1, float float1, float float2, float float3) {
   const float one = ImageFloat(base, kConstAD8);
-  write_diagonal_translation(base, ctx.r3.u32, {one, one, one},
-                             {FloatArg(ctx, 1), FloatArg(ctx, 2), FloatArg(ctx, 3)});
+  write_diagonal_translation(base, arg1, {one, one, one},
+                             {float1, float2, float3});
 }
 
 TB_GUEST_SIGNED_FUNCTION(MatrixSetTranslationFromVector, uint32_t m, uint32_t v_address) {

@@ -102,9 +102,7 @@ TB_GUEST_SIGNED_FUNCTION(Matrix4PostScale, uint32_t a, uint32_t out, float x, fl
     for (unsigned i = 0; i < 4; ++i) SetElement(base, out, i, j, s[j] * Element(base, a, i, j));
 }
 
-TB_GUEST_FUNCTION(Matrix4GetScale) {
-  const uint32_t m = ctx.r3.u32;
-  const uint32_t out = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(Matrix4GetScale, uint32_t m, uint32_t out) {
   // The sums of squares build up in out one matrix column at a time, while
   // m is still read: out must not overlap m.
   for (unsigned i = 0; i < 3; ++i) {
@@ -117,8 +115,6 @@ TB_GUEST_FUNCTION(Matrix4GetScale) {
       StoreF32(base, out + 4 * i, FusedMulAdd(e, e, LoadF32(base, out + 4 * i)));
     }
   for (unsigned i = 0; i < 3; ++i) {
-    SetFloatArg(ctx, 1, LoadF32(base, out + 4 * i));
-    TB_CALL(FloatSqrt);
-    StoreF32(base, out + 4 * i, FloatArg(ctx, 1));
+    StoreF32(base, out + 4 * i, slots::FloatSqrt.Call(ctx, base, LoadF32(base, out + 4 * i)));
   }
 }

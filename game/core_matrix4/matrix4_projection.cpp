@@ -18,17 +18,12 @@ void write_zeros(uint8_t* base, uint32_t m) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(Matrix4Perspective) {
-  const uint32_t m = ctx.r3.u32;
-  const float fov = FloatArg(ctx, 1), aspect = FloatArg(ctx, 2);
-  const float near = FloatArg(ctx, 3), far = FloatArg(ctx, 4);
+TB_GUEST_SIGNED_FUNCTION(Matrix4Perspective, uint32_t m, float fov, float aspect, float near, float far) {
   // The two image constants turn the callers' field-of-view unit into the
   // half-angle in radians.
   const float half_angle =
       ImageFloat(base, kDegreesToRadians) * (ImageFloat(base, kImageHalf) * fov);
-  SetFloatArg(ctx, 1, half_angle);
-  TB_CALL(FloatTangent);
-  const float t = FloatArg(ctx, 1);
+  const float t = slots::FloatTangent.Call(ctx, base, half_angle);
   const float y_scale = ImageFloat(base, kConstAD8) / t;
   const float x_scale = y_scale / aspect;
   const float depth = near - far;

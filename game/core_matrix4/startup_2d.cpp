@@ -87,11 +87,8 @@ TB_GUEST_FUNCTION(Init2DProjection) {
 
   slots::Matrix4Identity.Call(ctx, base, k2DIdentityMatrix);
 
-  ctx.r3.u64 = k2DScalingMatrix;
-  SetFloatArg(ctx, 1, ImageFloat(base, kImage2DScaleX));
-  SetFloatArg(ctx, 2, ImageFloat(base, kConst4544));
-  SetFloatArg(ctx, 3, one);
-  TB_CALL(Matrix4Scaling);
+  slots::Matrix4Scaling.Call(ctx, base, k2DScalingMatrix, ImageFloat(base, kImage2DScaleX),
+                             ImageFloat(base, kConst4544), one);
 
   // An empty string, the write pointer at its start.
   const uint32_t buffer = state.buffer;

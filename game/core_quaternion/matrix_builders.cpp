@@ -19,7 +19,7 @@ void product_in_place(PPCContext& ctx, uint8_t* base, uint32_t arg1, uint32_t ar
 
 }  // namespace
 
-TB_GUEST_FUNCTION(MatrixCopyTo) { TB_CALL(Matrix4Copy); }
+TB_GUEST_SIGNED_FUNCTION(MatrixCopyTo, uint32_t src, uint32_t dst) { slots::Matrix4Copy.Call(ctx, base, src, dst); }
 
 TB_GUEST_SIGNED_FUNCTION(MatrixTranslation, uint32_t v_address, uint32_t m_address) {
   const auto& v = View<Vec3>(base, v_address);
@@ -37,8 +37,8 @@ TB_GUEST_SIGNED_FUNCTION(MatrixTranslation, uint32_t v_address, uint32_t m_addre
 TB_GUEST_SIGNED_FUNCTION(MatrixMultiplyInPlace, uint32_t arg1,
                          uint32_t arg2) { product_in_place(ctx, base, arg1, arg2, slots::MatrixMultiply, 16); }
 
-TB_GUEST_FUNCTION(MatrixMultiplyInPlaceAlt) {
-  product_in_place(ctx, base, ctx.r3.u32, ctx.r4.u32, slots::MatrixMultiplyAlt, 16);
+TB_GUEST_SIGNED_FUNCTION(MatrixMultiplyInPlaceAlt, uint32_t a, uint32_t b) {
+  product_in_place(ctx, base, a, b, slots::MatrixMultiplyAlt, 16);
 }
 
 TB_GUEST_SIGNED_FUNCTION(Matrix3MultiplyInPlace, uint32_t arg1, uint32_t arg2) {

@@ -52,8 +52,8 @@ TB_GUEST_SIGNED_FUNCTION(QuaternionBlendLinear, uint32_t a_address, uint32_t b_a
   }
 }
 
-TB_GUEST_FUNCTION(MatrixFromQuaternion) {
-  Q q = quat::Load(View<Quaternion>(base, ctx.r3.u32));
+TB_GUEST_SIGNED_FUNCTION(MatrixFromQuaternion, uint32_t quaternion, uint32_t m_address) {
+  Q q = quat::Load(View<Quaternion>(base, quaternion));
   float one = ImageFloat(base, kConstAD8);
   float zero = ImageFloat(base, kConstA80);
   // Scaling by 2 / |q|^2 takes quaternions of any non-zero length.
@@ -67,7 +67,7 @@ TB_GUEST_FUNCTION(MatrixFromQuaternion) {
       {s * (xy - wz), FusedMulAdd(-s, xx + zz, one), s * (yz + wx)},
       {s * (xz + wy), s * (yz - wx), FusedMulAdd(-s, xx + yy, one)},
   };
-  auto& m = View<Matrix4x4>(base, ctx.r4.u32);
+  auto& m = View<Matrix4x4>(base, m_address);
   for (int i = 0; i < 3; ++i) {
     for (int j = 0; j < 3; ++j) m.m[i][j] = r[i][j];
     m.m[i][3] = zero;
@@ -76,11 +76,7 @@ TB_GUEST_FUNCTION(MatrixFromQuaternion) {
   m.m[3][3] = one;
 }
 
-TB_GUEST_FUNCTION(MatrixFromQuaternionTranslated) {
-  uint32_t t = ctx.r3.u32;
-  uint32_t out = ctx.r5.u32;
-  ctx.r3.u64 = ctx.r4.u64;
-  ctx.r4.u64 = out;
-  TB_CALL(MatrixFromQuaternion);
+TB_GUEST_SIGNED_FUNCTION(MatrixFromQuaternionTranslated, uint32_t t, uint32_t q, uint32_t out) {
+  slots::MatrixFromQuaternion.Call(ctx, base, q, out);
   quat::CopyWords(base, out + 48, t, 3);
 }

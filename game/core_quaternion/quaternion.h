@@ -28,13 +28,13 @@ TB_DECLARE_GUEST(MatrixOrientAlongWithRollScaled, 0x8210C340)  // also known as 
 
 // --- builders and in-place products ---
 // (src, dst): copies the sixteen words.
-TB_DECLARE_GUEST(MatrixCopyTo, 0x8210BE08)
+TB_DECLARE_GUEST_SIGNED(MatrixCopyTo, 0x8210BE08, void(uint32_t, uint32_t))
 // (v, out): identity with v as the translation.
 TB_DECLARE_GUEST_SIGNED(MatrixTranslation, 0x8210C818, void(uint32_t, uint32_t))
 // (a, b): b = b x a; a may be b. The plain form is affine (fourth column
 // forced to 0, 0, 0, 1), Alt the full 4x4 product, Matrix3 the 3x3 one.
 TB_DECLARE_GUEST_SIGNED(MatrixMultiplyInPlace, 0x8210C778, void(uint32_t, uint32_t))
-TB_DECLARE_GUEST(MatrixMultiplyInPlaceAlt, 0x8210C730)
+TB_DECLARE_GUEST_SIGNED(MatrixMultiplyInPlaceAlt, 0x8210C730, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(Matrix3MultiplyInPlace, 0x8210C6E8, void(uint32_t, uint32_t))  // also known as Matrix3MultiplyInto
 // (t, angles, out): the Euler-angle rotation with t as the translation.
 TB_DECLARE_GUEST_SIGNED(MatrixFromEulerAnglesTranslated, 0x8210C7C0, void(uint32_t, uint32_t, uint32_t))
@@ -49,9 +49,9 @@ TB_DECLARE_GUEST_SIGNED(QuaternionMultiply, 0x8210CE08, void(uint32_t, uint32_t,
 // (a, b): negates b in place when a . b < 0.
 TB_DECLARE_GUEST_SIGNED(QuaternionBlendLinear, 0x8210CDA0, void(uint32_t, uint32_t))  // also known as QuaternionAlignHemisphere, QuaternionAlignSign
 // (q, out): rotation of q (any non-zero length), row 3 = (0, 0, 0, 1).
-TB_DECLARE_GUEST(MatrixFromQuaternion, 0x8210C988)
+TB_DECLARE_GUEST_SIGNED(MatrixFromQuaternion, 0x8210C988, void(uint32_t, uint32_t))
 // (t, q, out): as above with t as the translation.
-TB_DECLARE_GUEST(MatrixFromQuaternionTranslated, 0x8210CA68)
+TB_DECLARE_GUEST_SIGNED(MatrixFromQuaternionTranslated, 0x8210CA68, void(uint32_t, uint32_t, uint32_t))
 
 // --- interpolation (results are not normalised) ---
 namespace tb {

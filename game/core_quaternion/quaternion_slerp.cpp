@@ -16,8 +16,7 @@ constexpr uint32_t kOppositeThreshold = 0x82006498;
 constexpr uint32_t kEqualThreshold = 0x82006494;
 
 float angle_from_cosine(PPCContext& ctx, uint8_t* base, float d) {
-  ctx.f1.f64 = d;
-  TB_CALL(AngleFromCosine);
+  slots::AngleFromCosine.Call(ctx, base, d);
   return static_cast<float>(ctx.f1.f64);
 }
 

@@ -1,5 +1,7 @@
 // Small single-precision routines: roots, reciprocals, absolute value,
 // truncation, tangent, the near-zero test and power-of-two rounding.
+#include <cstring>
+
 #include "consolelib/crt.h"
 #include "tb_pch/math_types.h"
 #include "core_vector/float_registers.h"
@@ -11,10 +13,16 @@ using namespace tb::vector_detail;
 
 // The root of the double register, rounded once to single precision (the
 // double root carries enough bits that rounding it again is exact).
-TB_GUEST_FUNCTION(FloatSqrt) { ReturnFloat(ctx, static_cast<float>(std::sqrt(ctx.f1.f64))); }
+TB_GUEST_SIGNED_FUNCTION(FloatSqrt, double x) { return static_cast<float>(std::sqrt(x)); }
 
 // Only the sign bit changes, so a NaN keeps its payload.
-TB_GUEST_FUNCTION(FloatAbs) { ctx.f1.u64 &= ~(uint64_t{1} << 63); }
+TB_GUEST_SIGNED_FUNCTION(FloatAbs, double x) {
+  uint64_t bits;
+  std::memcpy(&bits, &x, sizeof bits);
+  bits &= ~(uint64_t{1} << 63);
+  std::memcpy(&x, &bits, sizeof bits);
+  return x;
+}
 
 TB_GUEST_SIGNED_FUNCTION(FloatToIntTruncate, double x) {
   const int64_t i = ToInt64Saturated(x);
@@ -31,9 +39,11 @@ TB_GUEST_SIGNED_FUNCTION(FloatReciprocalSqrt, double float1) {
   return ImageFloat(base, kConstAD8) / root;
 }
 
-TB_GUEST_FUNCTION(FloatTangent) {
+// The run-time library's tangent takes and gives the value in f1.
+TB_GUEST_SIGNED_FUNCTION(FloatTangent, double x) {
+  ctx.f1.f64 = x;
   TB_CALL(CrtTan);
-  ReturnFloat(ctx, static_cast<float>(ctx.f1.f64));
+  return static_cast<float>(ctx.f1.f64);
 }
 
 TB_GUEST_SIGNED_FUNCTION(FloatIsNearlyZero, float float1) {

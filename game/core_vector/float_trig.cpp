@@ -44,15 +44,13 @@ TB_GUEST_SIGNED_FUNCTION(FloatCosine, double float1) {
   return static_cast<float>(out_of_range(base, a) ? ImageDouble(base, kConst62F80) : v);
 }
 
-TB_GUEST_FUNCTION(FloatSine) {
-  const double x = ctx.f1.f64;
+TB_GUEST_SIGNED_FUNCTION(FloatSine, double x) {
   // Either zero comes back as it was, keeping its sign.
-  if (x == 0.0) return;
+  if (x == 0.0) return x;
   const double a = std::fabs(x);
   const double f = ImageFloat(base, x >= 0.0 ? kConst62F8C : kConst62F90);
   const double v = sine_kernel(base, a, false) * f;
-  ReturnFloat(ctx,
-              static_cast<float>(out_of_range(base, a) ? ImageDouble(base, kConst62F80) : v));
+  return static_cast<float>(out_of_range(base, a) ? ImageDouble(base, kConst62F80) : v);
 }
 
 TB_GUEST_SIGNED_FUNCTION(ArcTangentApprox, float y, float x) {

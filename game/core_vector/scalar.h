@@ -34,17 +34,17 @@ inline constexpr uint32_t kPowerExpReplacement = 0x82062F24;
 }  // namespace tb
 
 // (x) -> sqrt(x); NaN below zero, -0.0 for -0.0.
-TB_DECLARE_GUEST(FloatSqrt, 0x8238CA50)
+TB_DECLARE_GUEST_SIGNED(FloatSqrt, 0x8238CA50, float(double))
 // (x) -> x truncated toward zero through a 64-bit integer, as a float.
 TB_DECLARE_GUEST_SIGNED(FloatToIntTruncate, 0x8238CA58, float(double))
 // (x) -> x with its sign bit cleared.
-TB_DECLARE_GUEST(FloatAbs, 0x8238CC58)
+TB_DECLARE_GUEST_SIGNED(FloatAbs, 0x8238CC58, double(double))
 // (x) -> 1.0 / x.
 TB_DECLARE_GUEST_SIGNED(FloatReciprocal, 0x8238D080, float(float))
 // (x) -> 1.0 / sqrt(x), two roundings.
 TB_DECLARE_GUEST_SIGNED(FloatReciprocalSqrt, 0x8238D050, float(double))
 // (x) -> the run-time library's tangent, rounded.
-TB_DECLARE_GUEST(FloatTangent, 0x8238C7F0)
+TB_DECLARE_GUEST_SIGNED(FloatTangent, 0x8238C7F0, float(double))
 // (x) -> r3 1 when |x| is below the image's threshold, else 0.
 TB_DECLARE_GUEST_SIGNED(FloatIsNearlyZero, 0x8238D090, uint32_t(float))
 // (r3 n) -> r3 the smallest power of two >= n; 1 for 0, 0 above 0x80000000.
@@ -53,7 +53,7 @@ TB_DECLARE_GUEST_SIGNED(NextPowerOfTwo, 0x8238D0C8, uint32_t(uint32_t))
 // (x) -> cos(x), polynomial approximation.
 TB_DECLARE_GUEST_SIGNED(FloatCosine, 0x8238CA68, float(double))
 // (x) -> sin(x), polynomial approximation.
-TB_DECLARE_GUEST(FloatSine, 0x8238CB58)
+TB_DECLARE_GUEST_SIGNED(FloatSine, 0x8238CB58, double(double))
 // (y, x) -> the angle of (x, y) from the positive x axis, -pi..pi.
 TB_DECLARE_GUEST_SIGNED(ArcTangentApprox, 0x8238CC60, float(float, float))
 // (x, y) -> x to the power y.

@@ -1,4 +1,6 @@
 // Element-wise vector routines: set, clear, copy, negate, scale, add.
+#include <array>
+
 #include "tb_pch/math_types.h"
 #include "core_vector/float_registers.h"
 #include "core_vector/vector.h"
@@ -10,6 +12,11 @@ using namespace tb::vector_detail;
 
 void set_from_floats(PPCContext& ctx, uint8_t* base, uint32_t dst, unsigned count) {
   for (unsigned k = 0; k < count; ++k) SetElement(base, dst, k, FloatArg(ctx, 1 + k));
+}
+
+template <size_t N>
+void set_elements(uint8_t* base, uint32_t dst, const std::array<float, N>& v) {
+  for (unsigned k = 0; k < N; ++k) SetElement(base, dst, k, v[k]);
 }
 
 // Zero comes from the image's word, copied as it is.
@@ -25,9 +32,11 @@ void scale(PPCContext& ctx, uint8_t* base, uint32_t arg1, uint32_t arg2, float s
 
 }  // namespace
 
-TB_GUEST_FUNCTION(Vec4Set) { set_from_floats(ctx, base, ctx.r3.u32, 4); }
+TB_GUEST_SIGNED_FUNCTION(Vec4Set, uint32_t dst, float x, float y, float z, float w) {
+  set_elements<4>(base, dst, {x, y, z, w});
+}
 TB_GUEST_SIGNED_FUNCTION(Vec3Set, uint32_t dst) { set_from_floats(ctx, base, dst, 3); }
-TB_GUEST_FUNCTION(Vec2Set) { set_from_floats(ctx, base, ctx.r3.u32, 2); }
+TB_GUEST_SIGNED_FUNCTION(Vec2Set, uint32_t dst, float x, float y) { set_elements<2>(base, dst, {x, y}); }
 
 TB_GUEST_SIGNED_FUNCTION(Vec3Zero, uint32_t arg1) { zero(base, arg1, 3); }
 TB_GUEST_SIGNED_FUNCTION(Vec2Zero, uint32_t arg1) { zero(base, arg1, 2); }

@@ -49,24 +49,18 @@ TB_GUEST_SIGNED_FUNCTION(Vec3Dot, uint32_t a, uint32_t b) {
 
 TB_GUEST_SIGNED_FUNCTION(Vec3LengthSquared, uint32_t arg1) { return q3_at(base, arg1); }
 
-TB_GUEST_FUNCTION(Vec3DistanceSquared) {
-  ReturnFloat(ctx, distance_squared(base, ctx.r3.u32, ctx.r4.u32));
-}
+TB_GUEST_SIGNED_FUNCTION(Vec3DistanceSquared, uint32_t a, uint32_t b) { return distance_squared(base, a, b); }
 
-TB_GUEST_FUNCTION(Vec3IsNearlyZero) {
+TB_GUEST_SIGNED_FUNCTION(Vec3IsNearlyZero, uint32_t v) {
   // A NaN length compares below nothing and so is not "nearly zero".
-  ReturnInt(ctx, q3_at(base, ctx.r3.u32) < ImageFloat(base, kConst62DFC) ? 1 : 0);
+  return q3_at(base, v) < ImageFloat(base, kConst62DFC) ? 1u : 0u;
 }
 
-TB_GUEST_FUNCTION(Vec3Distance) {
-  TB_CALL(Vec3DistanceSquared);
-  TB_CALL(FloatSqrt);
+TB_GUEST_SIGNED_FUNCTION(Vec3Distance, uint32_t a, uint32_t b) {
+  return slots::FloatSqrt.Call(ctx, base, slots::Vec3DistanceSquared.Call(ctx, base, a, b));
 }
 
-TB_GUEST_FUNCTION(Vec3Length) {
-  ctx.f1.f64 = q3_at(base, ctx.r3.u32);
-  TB_CALL(FloatSqrt);
-}
+TB_GUEST_SIGNED_FUNCTION(Vec3Length, uint32_t v) { return slots::FloatSqrt.Call(ctx, base, q3_at(base, v)); }
 
 TB_GUEST_SIGNED_FUNCTION(Vec4Normalise, uint32_t src, uint32_t arg2) {
   const float q = FusedMulAdd(Element(base, src, 3), Element(base, src, 3), q3_at(base, src));

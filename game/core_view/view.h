@@ -215,7 +215,7 @@ TB_DECLARE_GUEST(ViewportSetOrigin, 0x8210E228)  // also known as ViewportSetAre
 // (f1 field of view), (f1 aspect ratio), (f1 first, f2 second): the lens;
 // the player's lens and scales follow.
 TB_DECLARE_GUEST_SIGNED(ViewportSetFloat8, 0x8210E310, void(float))
-TB_DECLARE_GUEST(ViewportSetFloat12, 0x8210E350)
+TB_DECLARE_GUEST_SIGNED(ViewportSetFloat12, 0x8210E350, void(float))
 TB_DECLARE_GUEST_SIGNED(ViewportSetRange, 0x8210E3A0, void(float, float))
 // () -> r3 the extent width scaled for the display aspect, zero-extended.
 TB_DECLARE_GUEST_SIGNED(ViewportAspectWidth, 0x8210E290, uint32_t())  // also known as ViewportApplyA, ViewportScaledWidth

@@ -78,8 +78,8 @@ TB_GUEST_SIGNED_FUNCTION(ViewportSetFloat8, float float1) {
   update_player_lens(ctx, base);
 }
 
-TB_GUEST_FUNCTION(ViewportSetFloat12) {
-  CurrentViewport(base).aspect_ratio = FloatArg(ctx, 1);
+TB_GUEST_SIGNED_FUNCTION(ViewportSetFloat12, float float1) {
+  CurrentViewport(base).aspect_ratio = float1;
   update_player_lens(ctx, base);
 }
 

@@ -67,16 +67,11 @@ TB_GUEST_SIGNED_FUNCTION(ApplyViewportAndProjection) {
   const float far = static_cast<float>(static_cast<int32_t>(Load32(base, kStageFarDistance)));
 
   Store32(base, kProjectionMatrixWord, kProjectionMatrix);
-  {
-    const auto& viewport = CurrentViewport(base);
-    SetFloatArg(ctx, 1, viewport.field_of_view);
-    SetFloatArg(ctx, 2, viewport.aspect_ratio);
-  }
-  SetFloatArg(ctx, 3, near);
-  SetFloatArg(ctx, 4, far);
-  CallGuest(ctx, base, slots::Matrix4Perspective, {kProjectionMatrix});
-  CallGuest(ctx, base, slots::Matrix4Copy,
-            {Load32(base, kProjectionMatrixWord), kProjectionMatrixCopy});
+  const auto& viewport = CurrentViewport(base);
+  slots::Matrix4Perspective.Call(ctx, base, kProjectionMatrix, static_cast<float>(viewport.field_of_view),
+                                 static_cast<float>(viewport.aspect_ratio), near,
+                                 far);
+  slots::Matrix4Copy.Call(ctx, base, Load32(base, kProjectionMatrixWord), kProjectionMatrixCopy);
 
   slots::CurrentPlayerSetWord4496.Call(ctx, base, Load32(base, kProjectionMatrixWord));
   slots::CurrentPlayerSetWord4500.Call(ctx, base, kProjectionMatrixCopy);

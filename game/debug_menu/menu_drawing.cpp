@@ -35,17 +35,14 @@ void draw_text(PPCContext& ctx, uint8_t* base, uint32_t font, uint32_t text, flo
   uint32_t made = 0;
   slots::TextCreate.Call(ctx, base, h, font, text);
   ++made;
-  ctx.fpr(1).f64 = x;
-  ctx.fpr(2).f64 = y;
-  CallGuest(ctx, base, slots::TextSetPosition, {h + 4 * made, h + 4 * (made - 1)});
+  slots::TextSetPosition.Call(ctx, base, h + 4 * made, h + 4 * (made - 1), x, y);
   ++made;
   if (colour) {
     slots::TextSetColour.Call(ctx, base, h + 4 * made, h + 4 * (made - 1), *colour);
     ++made;
   }
   if (size) {
-    ctx.fpr(1).f64 = *size;
-    CallGuest(ctx, base, slots::TextSetScale, {h + 4 * made, h + 4 * (made - 1)});
+    slots::TextSetScale.Call(ctx, base, h + 4 * made, h + 4 * (made - 1), *size);
     ++made;
   }
   while (made > 0) slots::ObjectRelease.Call(ctx, base, h + 4 * --made);
@@ -75,22 +72,12 @@ DrawArgs draw_args(PPCContext& ctx) {
 
 void box_and_label(PPCContext& ctx, uint8_t* base, const DrawArgs& a, bool on) {
   const uint32_t texture =
-      CallGuest(ctx, base, slots::PickAlternateOrDefault, {on ? kCheckBoxOnTexture : kCheckBoxOffTexture});
+      slots::PickAlternateOrDefault.Call(ctx, base, on ? kCheckBoxOnTexture : kCheckBoxOffTexture);
   const float s = ImageFloat(base, kConstADC);
   const float lower = ImageFloat(base, kConstA80), upper = ImageFloat(base, kConstAD8);
   const float right = a.x + s, bottom = a.y + s;
-  {
-    GuestFrame frame(ctx, 0, 10);
-    const double f[8] = {a.x, a.y, right, bottom, lower, lower, upper, upper};
-    for (unsigned i = 0; i < 8; ++i) ctx.fpr(1 + i).f64 = f[i];
-    ctx.r9.u64 = 0;
-    ctx.r10.u64 = 0;
-    SetStackArgument(base, ctx, 9, 1);
-    SetStackArgument(base, ctx, 10, 2);
-    ctx.r3.u64 = texture;
-    ctx.r4.u64 = a.colour;
-    TB_CALL(DrawDebugTexturedQuad);
-  }
+  slots::DrawDebugTexturedQuad.Call(ctx, base, texture, a.colour, 0u, 0u, 0u, 0u, 0u, 0u, 1u, 2u, a.x, a.y, right,
+                                    bottom, lower, lower, upper, upper);
   draw_line(ctx, base, a.item, a.colour, right, a.y);
 }
 

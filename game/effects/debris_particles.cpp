@@ -146,7 +146,7 @@ TB_GUEST_FUNCTION(DrawParticles) {
     live += View<DebrisParticle>(base, pool + sizeof(DebrisParticle) * static_cast<uint32_t>(i)).age > 0;
   if (live == 0) return;
 
-  const uint32_t texture = CallGuest(ctx, base, slots::PickAlternateOrDefault, {kDebrisTexturePair});
+  const uint32_t texture = slots::PickAlternateOrDefault.Call(ctx, base, kDebrisTexturePair);
   const uint32_t view = slots::CurrentPlayerWord4484.Call(ctx, base);
   const uint32_t camera = slots::CurrentPlayerWord4496.Call(ctx, base);
   slots::ImmediateBatchBeginTextured.Call(ctx, base, texture, view, camera, 2 * live, 1u, 2u, 0u);
@@ -162,5 +162,5 @@ TB_GUEST_FUNCTION(DrawParticles) {
       slots::ImmediateBatchVertexTransformed.Call(ctx, base, matrix,
                                                   e + static_cast<uint32_t>(offsetof(DebrisParticle, corners) + sizeof(EffectVertex) * c));
   }
-  CallGuest(ctx, base, slots::ImmediateBatchFinish, {});
+  slots::ImmediateBatchFinish.Call(ctx, base);
 }

@@ -97,12 +97,12 @@ TB_GUEST_SIGNED_FUNCTION(DrawExplosionFlames, uint32_t thing, uint32_t pass) {
   const uint32_t flames = View<PositionRecord>(base, thing).owner + uint32_t{offsetof(ExplosionRecord, flames)};
   for (uint32_t f = frames; f-- > 0;) {
     if (counts[f] == 0) continue;
-    const uint32_t texture = CallGuest(ctx, base, slots::PickAlternateOrDefault, {kFlameFramePairs + 16 * f});
+    const uint32_t texture = slots::PickAlternateOrDefault.Call(ctx, base, kFlameFramePairs + 16 * f);
     slots::BindTexture.Call(ctx, base, texture, static_cast<uint32_t>(0));
     CallGuest(ctx, base, slots::ImmediateBatchBeginTriangles, {2 * counts[f]});
     for (uint32_t n = 0; n < counts[f]; ++n)
       CallGuest(ctx, base, slots::DrawEmitterPieceQuad, {flames + uint32_t{sizeof(ExplosionFlame)} * rows[n][f], origin, 0});
-    CallGuest(ctx, base, slots::ImmediateBatchFinish, {});
+    slots::ImmediateBatchFinish.Call(ctx, base);
   }
   for (auto& flame : r.flames)
     if (flame.state > limit) flame.state = 0;
@@ -121,7 +121,7 @@ TB_GUEST_SIGNED_FUNCTION(DrawSpriteEffect, uint32_t thing, uint32_t pass) {
   stage_frame(ctx, base, matrix, origin);
   const float k = ImageFloat(base, kConst368C);
   slots::Matrix4PreScale.Call(ctx, base, matrix, matrix, k, k, k);
-  const uint32_t texture = CallGuest(ctx, base, slots::PickAlternateOrDefault, {kSpriteTexturePair});
+  const uint32_t texture = slots::PickAlternateOrDefault.Call(ctx, base, kSpriteTexturePair);
   slots::ImmediateBatchBeginTextured.Call(ctx, base, texture, matrix,
                                           slots::CurrentPlayerWord4496.Call(ctx, base), 2 * live, 1u, 2u, 0u);
   for (uint32_t i = 0; i < 10; ++i) {
@@ -132,7 +132,7 @@ TB_GUEST_SIGNED_FUNCTION(DrawSpriteEffect, uint32_t thing, uint32_t pass) {
     else
       s.size = 0.0f;
   }
-  CallGuest(ctx, base, slots::ImmediateBatchFinish, {});
+  slots::ImmediateBatchFinish.Call(ctx, base);
 }
 
 TB_GUEST_SIGNED_FUNCTION(EmitEffectSprite, uint32_t record, uint32_t sprite, uint32_t origin_at) {

@@ -126,9 +126,7 @@ TB_GUEST_FUNCTION(ItemExtraEffectDraw) {
   slots::NormalizeVectorParts.Call(ctx, base, facing, facing + 4, facing + 8);
   slots::NormalizeVectorParts.Call(ctx, base, along, along + 4, along + 8);
   const LinePoint u = load_line_point(base, facing), w = load_line_point(base, along);
-  ctx.f1.f64 = u.x * w.x + u.y * w.y + u.z * w.z;
-  TB_CALL(AngleFromCosine);
-  const float angle = static_cast<float>(ctx.f1.f64);
+  const float angle = slots::AngleFromCosine.Call(ctx, base, u.x * w.x + u.y * w.y + u.z * w.z);
   if (!(angle < ImageFloat(base, items::kImageRaiseCapShort))) return;
   const uint32_t character = body_rec.owner;
   CallGuest(ctx, base, slots::EffectStartRandomized,

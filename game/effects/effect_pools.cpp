@@ -95,10 +95,7 @@ TB_GUEST_SIGNED_FUNCTION(EffectPoolSetupA) {
 
 TB_GUEST_SIGNED_FUNCTION(EffectMatrixReset) {
   const float s = ImageFloat(base, kConst368C);
-  ctx.f1.f64 = s;
-  ctx.f2.f64 = s;
-  ctx.f3.f64 = s;
-  CallGuest(ctx, base, slots::Matrix4Scaling, {kEffectMatrix});
+  slots::Matrix4Scaling.Call(ctx, base, kEffectMatrix, s, s, s);
 }
 
 TB_GUEST_SIGNED_FUNCTION(ReleaseEffectObjects) {

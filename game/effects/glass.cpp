@@ -76,10 +76,7 @@ TB_GUEST_FUNCTION(GlassPaneShatter) {
     b[i] *= scale_b;
   }
   const auto& row = View<Vec3>(base, c_row);
-  ctx.f1.f64 = row.x;
-  ctx.f2.f64 = row.z;
-  slots::AngleOfVector2.Call(ctx, base);
-  const float facing = static_cast<float>(ctx.f1.f64);
+  const float facing = slots::AngleOfVector2.Call(ctx, base, static_cast<float>(row.x), static_cast<float>(row.z));
   const float width = len_a * x1 - len_a * x0, height = len_b * y1 - len_b * y0;
 
   const uint32_t slot =
@@ -199,7 +196,7 @@ TB_GUEST_SIGNED_FUNCTION(DrawGlassShards) {
   uint32_t live = 0;
   for (int32_t i = 0; ring != 0 && i < count; ++i) live += shard(base, i).age > 0;
   if (live == 0) return;
-  const uint32_t texture = CallGuest(ctx, base, slots::PickAlternateOrDefault, {kGlassShardTextures});
+  const uint32_t texture = slots::PickAlternateOrDefault.Call(ctx, base, kGlassShardTextures);
   const uint32_t view = slots::CurrentPlayerWord4476.Call(ctx, base);
   const uint32_t camera = slots::CurrentPlayerWord4496.Call(ctx, base);
   slots::ImmediateBatchBeginTextured.Call(ctx, base, texture, view, camera, live, 1u, 2u, 0u);
@@ -212,10 +209,10 @@ TB_GUEST_SIGNED_FUNCTION(DrawGlassShards) {
     slots::MatrixFromEulerAnglesTranslated.Call(ctx, base, rec + 4, rec + 16, m);
     for (uint32_t n = 0; n < 3; ++n)
       StoreF32(base, m + 48 + 4 * n, LoadF32(base, m + 48 + 4 * n) - LoadF32(base, player + kPlayerShardOrigin + 4 * n));
-    CallGuest(ctx, base, slots::MatrixCopyTo, {m, transform});
+    slots::MatrixCopyTo.Call(ctx, base, m, transform);
     for (uint32_t c = 0; c < 3; ++c)
       slots::ImmediateBatchVertexTransformed.Call(ctx, base, transform,
                                                   rec + uint32_t{offsetof(GlassShardRecord, corners)} + uint32_t{sizeof(ShardVertex)} * c);
   }
-  CallGuest(ctx, base, slots::ImmediateBatchFinish, {});
+  slots::ImmediateBatchFinish.Call(ctx, base);
 }

@@ -112,7 +112,7 @@ TB_GUEST_SIGNED_FUNCTION(DrawRoomMarks) {
     const uint32_t origin = slots::RoomPositionAddress.Call(ctx, base, static_cast<uint32_t>(room));
     auto& origin_v = View<Vec3>(base, origin);
     slots::Matrix4PreTranslate.Call(ctx, base, matrix, matrix, float(origin_v.x), float(origin_v.y), float(origin_v.z));
-    const uint32_t texture = CallGuest(ctx, base, slots::PickAlternateOrDefault, {kGroundMarkTexturePair});
+    const uint32_t texture = slots::PickAlternateOrDefault.Call(ctx, base, kGroundMarkTexturePair);
     const uint32_t camera = slots::CurrentPlayerWord4496.Call(ctx, base);
     // Triangles (0, 1, 2) and (0, 2, 3), two empty ones, then the draw states.
     static constexpr uint32_t kStackArgs[11] = {2, 3, 0, 0, 0, 0, 0, 0, 1, 2, 0};

@@ -97,8 +97,8 @@ void draw_hand(PPCContext& ctx, uint8_t* base, uint32_t hand) {
 
   const auto& info = View<items::ItemPropertyRecord>(base, items::ItemInfoAddress(base, item));
   const uint32_t left = (info.flags.get() & kLeftHandFlag) != 0 && hand == 1 ? 1 : 0;
-  CallGuest(ctx, base, slots::DrawModel, {record, 0, 255, 1, 0, 0, left});
-  CallGuest(ctx, base, slots::DrawModel, {record, 1, 255, 1, 0, 0, left});
+  slots::DrawModel.Call(ctx, base, record, 0u, 255u, 1u, 0u, 0u, left);
+  slots::DrawModel.Call(ctx, base, record, 1u, 255u, 1u, 0u, 0u, left);
   if (item == kBeamItem) CallGuest(ctx, base, slots::DrawTracer, {b + kHandTracer, 0});
 }
 
@@ -136,7 +136,7 @@ TB_GUEST_SIGNED_FUNCTION(HandModelPlacement, uint32_t arg1) {
   // A frame pool that is spent gives no buffer; nothing is written through it.
   if (buffer == 0) return;
   slots::MatrixCopy.Call(ctx, base, object + kObjectMatrix, local);
-  CallGuest(ctx, base, slots::MatrixSetTranslation, {object + kObjectPlace, local});
+  slots::MatrixSetTranslation.Call(ctx, base, object + kObjectPlace, local);
   slots::MatrixMultiply.Call(ctx, base, slots::CurrentPlayerWord4484.Call(ctx, base), local, buffer);
   // The walk starts at a node: the header's first, not the header itself.
   slots::ModelRefreshSubtreeSelectors.Call(ctx, base, instance, Load32(base, header));
@@ -210,8 +210,8 @@ TB_GUEST_SIGNED_FUNCTION(MenuItemModelDraw, uint32_t item, uint32_t m) {
   // The flash stays off in the menu.
   if (count > static_cast<int16_t>(kFlashNode) && present(kFlashNode) != 0)
     set_node_state(ctx, base, record, present(kFlashStateNode), 0);
-  CallGuest(ctx, base, slots::DrawModel, {record, 0, 255, 0, 0, 0, 0});
-  CallGuest(ctx, base, slots::DrawModel, {record, 1, 255, 0, 0, 0, 0});
+  slots::DrawModel.Call(ctx, base, record, 0u, 255u, 0u, 0u, 0u, 0u);
+  slots::DrawModel.Call(ctx, base, record, 1u, 255u, 0u, 0u, 0u, 0u);
 }
 
 namespace {

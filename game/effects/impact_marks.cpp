@@ -228,7 +228,7 @@ TB_GUEST_FUNCTION(DrawImpactMarks) {
   for (uint32_t kind = 0; kind < kImpactKindCount; ++kind) {
     const uint32_t n = counts[kind];
     if (n == 0) continue;
-    const uint32_t texture = CallGuest(ctx, base, slots::PickAlternateOrDefault, {kImpactKindTextures + 16 * kind});
+    const uint32_t texture = slots::PickAlternateOrDefault.Call(ctx, base, kImpactKindTextures + 16 * kind);
     const uint32_t camera = slots::CurrentPlayerWord4496.Call(ctx, base);
     slots::ImmediateBatchBeginTextured.Call(ctx, base, texture, kConst62EB0, camera, 2 * n, 1u, 2u, 0u);
     for (uint32_t k = n; k-- > 0;) {
@@ -257,7 +257,7 @@ TB_GUEST_FUNCTION(DrawImpactMarks) {
         slots::ImmediateBatchVertexTransformed.Call(ctx, base, matrix,
                                                     q + static_cast<uint32_t>(offsetof(ImpactQuad, corners) + sizeof(EffectVertex) * c));
     }
-    CallGuest(ctx, base, slots::ImmediateBatchFinish, {});
+    slots::ImmediateBatchFinish.Call(ctx, base);
   }
   slots::ApplyModelRenderStatesB.Call(ctx, base);
   if (thing != 0 && !found && pass < 32) {

@@ -315,8 +315,8 @@ TB_GUEST_FUNCTION(NetworkEffectKind6) {
   effect_event_start(ctx, base, f, point);
   slots::MatrixRotationX.Call(ctx, base, ImageFloat(base, kHalfTurn), f.turn_a());
   slots::MatrixRotationZ.Call(ctx, base, ImageFloat(base, kThreeQuarterTurn), f.turn_b());
-  CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {f.turn_b(), f.turn_a()});
-  CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {f.turn_a(), f.orientation()});
+  slots::MatrixMultiplyInPlaceAlt.Call(ctx, base, f.turn_b(), f.turn_a());
+  slots::MatrixMultiplyInPlaceAlt.Call(ctx, base, f.turn_a(), f.orientation());
   const uint32_t first = slots::RandomInt.Call(ctx, base);
   const uint32_t second = slots::RandomInt.Call(ctx, base);
   const float r = static_cast<float>((first & 1u) + 2u * second);

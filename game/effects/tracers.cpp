@@ -171,7 +171,7 @@ TB_GUEST_FUNCTION(DrawTracer) {
   if (t.kind == kTracerBeam) {
     // The far end keeps a least size on screen: pulled towards the eye.
     store_v3(base, f + kFramePoint, end);
-    CallGuest(ctx, base, slots::MatrixTransformPoint, {view, f + kFramePoint});
+    slots::MatrixTransformPoint.Call(ctx, base, view, f + kFramePoint);
     const V3 in_view = load_v3(base, f + kFramePoint);
     StoreF32(base, f + kFrameSize, w * local_scale);
     StoreF32(base, f + kFrameSize + 4, w * local_scale);
@@ -182,8 +182,7 @@ TB_GUEST_FUNCTION(DrawTracer) {
     const float projected = LoadF32(base, f + kFrameSize + 8);
     if (projected < ImageFloat(base, kImageTwo))
       store_v3(base, f + kFramePoint, in_view * (projected * ImageFloat(base, kImageHalf)));
-    CallGuest(ctx, base, slots::MatrixTransformPoint,
-              {slots::CurrentPlayerWord4492.Call(ctx, base), f + kFramePoint});
+    slots::MatrixTransformPoint.Call(ctx, base, slots::CurrentPlayerWord4492.Call(ctx, base), f + kFramePoint);
     streak = (load_v3(base, f + kFramePoint) - start) * ImageFloat(base, kConstB88);
   } else {
     streak = dir * (span * ImageFloat(base, kConstB88));
@@ -209,7 +208,7 @@ TB_GUEST_FUNCTION(DrawTracer) {
 
   const uint32_t device = Load32(base, kRenderDeviceWord);
   if (mode == 0) CallGuest(ctx, base, slots::D3DDevice_SetRenderState_ZEnable, {device, 0});
-  const uint32_t texture = CallGuest(ctx, base, slots::PickAlternateOrDefault, {pair});
+  const uint32_t texture = slots::PickAlternateOrDefault.Call(ctx, base, pair);
   const uint32_t camera = slots::CurrentPlayerWord4496.Call(ctx, base);
   if (t.kind == kTracerCapped) draw_quad(ctx, base, f, texture, camera, {4, 5, 6, 4, 5, 7});
   draw_quad(ctx, base, f, texture, camera, {0, 2, 3, 0, 3, 1});

@@ -136,11 +136,8 @@ TB_GUEST_FUNCTION(DrawDisplayCharacter) {
   CallGuest(ctx, base, slots::DisplayAspectFactor, {});
   const float aspect = static_cast<float>(ctx.f1.f64);
   const uint32_t projection = ParityHalf(base, offsetof(ModelDisplayState, projection));
-  ctx.f1.f64 = F(base, kCharacterPerspective);
-  ctx.f2.f64 = F(base, kCharacterPerspective + 4) * aspect;
-  ctx.f3.f64 = F(base, kCharacterPerspective + 8);
-  ctx.f4.f64 = F(base, kCharacterPerspective + 12);
-  CallGuest(ctx, base, slots::Matrix4Perspective, {projection});
+  slots::Matrix4Perspective.Call(ctx, base, projection, F(base, kCharacterPerspective),
+                                 F(base, kCharacterPerspective + 4) * aspect, F(base, kCharacterPerspective + 8), F(base, kCharacterPerspective + 12));
 
   const Root r = root_position(ctx, base, model);
   const ModelDisplaySettings& k = DisplaySettings(base);
@@ -209,9 +206,9 @@ TB_GUEST_SIGNED_FUNCTION(AnimateAndDrawCastModel, uint32_t steps, uint32_t view)
   CallGuest(ctx, base, slots::D3DDevice_SetRenderState_StencilEnable, {display::Device(base), 1});
   CallGuest(ctx, base, slots::D3DDevice_SetRenderState_StencilFunc, {display::Device(base), kStencilEqual});
   CallGuest(ctx, base, slots::D3DDevice_SetRenderState_StencilRef, {display::Device(base), kStencilMark});
-  CallGuest(ctx, base, slots::DrawModel, {model, 0, kKeepReference, 1, 0, 0, 0});
+  slots::DrawModel.Call(ctx, base, model, 0u, kKeepReference, 1u, 0u, 0u, 0u);
   if (prop != 0) {
-    CallGuest(ctx, base, slots::DrawModelWithBuffers, {prop, 0, kKeepReference, 0});
+    slots::DrawModelWithBuffers.Call(ctx, base, prop, 0u, kKeepReference, 0u);
     slots::ModelWalkNodes.Call(ctx, base, walk, prop);
   }
   CallGuest(ctx, base, slots::D3DDevice_SetRenderState_StencilEnable, {display::Device(base), 0});

@@ -250,7 +250,7 @@ TB_GUEST_FUNCTION(LobbyDraw) {
     const int32_t h = LoadS32(base, size + 4);
     TextChain draw(ctx, base);
     draw.Create(font, status);
-    draw.Step(slots::TextSetPosition, {x, static_cast<double>(kStatusCentreY - h / 2)});
+    draw.Step(slots::TextSetPosition, {x, static_cast<float>(kStatusCentreY - h / 2)});
     draw.Step(slots::TextSetColour, {}, kStatusColour);
     draw.Step(slots::TextSetScale, {scale});
     draw.Step(slots::TextSetWrapWidth, {wrap});

@@ -175,9 +175,7 @@ void name_text(PPCContext& ctx, uint8_t* base, uint32_t name, float x, float y) 
   for (uint32_t i = 0; i < 3; ++i) Store32(base, h + 4 * i, 0);
   slots::TextCreate.Call(ctx, base, h, Load32(base, menu::kFontB), name);
   slots::TextSetColourRgb.Call(ctx, base, h + 4, h, 0u, 0u, 0u);
-  ctx.f1.f64 = x;
-  ctx.f2.f64 = y;
-  CallGuest(ctx, base, slots::TextSetPosition, {h + 8, h + 4});
+  slots::TextSetPosition.Call(ctx, base, h + 8, h + 4, x, y);
   for (uint32_t i = 3; i-- > 0;) slots::ObjectRelease.Call(ctx, base, h + 4 * i);
 }
 
@@ -236,14 +234,10 @@ TB_GUEST_FUNCTION(DrawPlayerCard) {
       // A character past the table shows no portrait.
       if (c < kCharacterRows) {
         const uint32_t index = View<CharacterRow>(base, kCharacterTable + 12 * c).byte3;
-        const uint32_t texture = CallGuest(ctx, base, slots::PickAlternateOrDefault, {table + 16 * index});
+        const uint32_t texture = slots::PickAlternateOrDefault.Call(ctx, base, table + 16 * index);
         const float left = x + fox + frame_w - portrait;
-        GuestFrame args(ctx, 0, 18);
-        const float f[12] = {k1, k1, k1, k1, left, row + foy + portrait, left + portrait * kp, row + foy, k0, k0, k1, k1};
-        for (unsigned j = 0; j < 12; ++j) ctx.fpr(1 + j).f64 = f[j];
-        const uint32_t words[5] = {0, matrices, 0, 1, 2};
-        for (unsigned j = 0; j < 5; ++j) SetStackArgument(base, ctx, 14 + j, words[j]);
-        CallGuest(ctx, base, slots::DrawTexturedQuadCore, {texture});
+        slots::DrawTexturedQuadCore.Call(ctx, base, texture, k1, k1, k1, k1, left, row + foy + portrait,
+                                         left + portrait * kp, row + foy, k0, k0, k1, k1, 0u, matrices, 0u, 1u, 2u);
       }
     }
     const float s = k1 / layout(base, 17), limit = layout(base, 19);

@@ -58,10 +58,7 @@ void start_over(uint8_t* base, uint32_t screen) {
 }
 
 void translation(PPCContext& ctx, uint8_t* base, uint32_t out, float x, float y, float z) {
-  ctx.f1.f64 = x;
-  ctx.f2.f64 = y;
-  ctx.f3.f64 = z;
-  CallGuest(ctx, base, slots::Matrix4Translation, {out});
+  slots::Matrix4Translation.Call(ctx, base, out, x, y, z);
 }
 
 void stencil(PPCContext& ctx, uint8_t* base, uint32_t enable, const rex::GuestFunctionSlot& op, uint32_t value,
@@ -382,10 +379,7 @@ TB_GUEST_SIGNED_FUNCTION(DrawDisplayOpening) {
   translation(ctx, base, a, s.lead_x + F(base, kOpeningOffset),
               s.dot_y[0] + DisplaySettings(base).opening_lift + drop - F(base, kOpeningOffset + 4),
               F(base, kOpeningOffset + 8));
-  ctx.f1.f64 = F(base, kOpeningScale);
-  ctx.f2.f64 = F(base, kOpeningScale + 4);
-  ctx.f3.f64 = one(base);
-  CallGuest(ctx, base, slots::Matrix4Scaling, {b});
+  slots::Matrix4Scaling.Call(ctx, base, b, F(base, kOpeningScale), F(base, kOpeningScale + 4), one(base));
   GuestFrame frame(ctx, 64 + 16);
   const uint32_t product = (frame.locals() + 15) & ~15u;
   slots::Matrix4MultiplySimd.Call(ctx, base, a, b, product);
@@ -411,14 +405,14 @@ TB_GUEST_SIGNED_FUNCTION(DrawDisplayGradient) {
 
 TB_GUEST_SIGNED_FUNCTION(DrawGradientQuad, uint32_t, uint32_t, uint32_t arg3, uint32_t arg4, float x, float y) {
   const uint32_t first = packed(base, arg3), second = packed(base, arg4);
-  const uint32_t texture = CallGuest(ctx, base, slots::PickAlternateOrDefault, {kDisplayGradientTexture});
+  const uint32_t texture = slots::PickAlternateOrDefault.Call(ctx, base, kDisplayGradientTexture);
   slots::ApplyTextureAndShaders.Call(ctx, base, texture, 0u, 0u, 1u, 0u);
   if (Load8(base, kGraphicsMode) != 0) y = zero(base);
   const float left = x, right = x + DisplaySettings(base).gradient_width;
   const float top = y + F(base, kGradientEdges), bottom = y + F(base, kGradientEdges + 4);
   const float z = zero(base), u0 = zero(base), u1 = one(base);
   const uint32_t state = slots::ImmediateDrawStateAddress.Call(ctx, base);
-  CallGuest(ctx, base, slots::ImmediateBatchBegin, {state, kTriangles, kTwoTriangles});
+  slots::ImmediateBatchBegin.Call(ctx, base, state, kTriangles, kTwoTriangles);
   uint32_t p = Load32(base, state);
   if (p != 0) {
     vertex(base, p, left, top, z, first, u0, u0);

@@ -312,7 +312,7 @@ TB_GUEST_FUNCTION(LeaderboardScreenDraw) {
   }
   caption(ctx, base, 0, 320, 135, 40, 205, 200, 0);
   if (view <= 2) panel(ctx, base, Text(ctx, base, 40389 + view), hot == -1, true, 0);
-  const uint32_t picture = CallGuest(ctx, base, slots::PickAlternateOrDefault, {fe::kButtonPictureTable + 8 * kViewPicture});
+  const uint32_t picture = slots::PickAlternateOrDefault.Call(ctx, base, fe::kButtonPictureTable + 8 * kViewPicture);
   const float k0 = ImageFloat(base, kConstA80), k1 = ImageFloat(base, kConstAD8);
   const float quad[11] = {k1, k1, k1, k1, LoadF32(base, kLeaderboardIconPlace), LoadF32(base, kLeaderboardIconPlace + 4),
                           LoadF32(base, kLeaderboardIconPlace + 8), k0, k0, k1, k1};

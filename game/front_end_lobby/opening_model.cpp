@@ -76,11 +76,8 @@ TB_GUEST_SIGNED_FUNCTION(DrawOpeningModel, int32_t depth, int32_t alpha) {
   const uint32_t projection = ParityHalf(base, offsetof(ModelDisplayState, opening_projection));
   const uint32_t view = ParityHalf(base, offsetof(ModelDisplayState, opening_view));
   const uint32_t turn = ParityHalf(base, offsetof(ModelDisplayState, matrix_a));
-  ctx.f1.f64 = ImageFloat(base, kOpeningPerspective);
-  ctx.f2.f64 = ImageFloat(base, kOpeningPerspective + 4) * aspect;
-  ctx.f3.f64 = ImageFloat(base, kOpeningPerspective + 8);
-  ctx.f4.f64 = ImageFloat(base, kOpeningPerspective + 12);
-  CallGuest(ctx, base, slots::Matrix4Perspective, {projection});
+  slots::Matrix4Perspective.Call(ctx, base, projection, ImageFloat(base, kOpeningPerspective),
+                                 ImageFloat(base, kOpeningPerspective + 4) * aspect, ImageFloat(base, kOpeningPerspective + 8), ImageFloat(base, kOpeningPerspective + 12));
 
   GuestFrame frame(ctx, 16 + 64 + 16);
   const uint32_t look = frame.locals();

@@ -292,7 +292,7 @@ void draw_head(PPCContext& ctx, uint8_t* base, uint32_t p) {
     CallGuest(ctx, base, slots::PortraitTableHook, {frame.locals()});
     const uint32_t table = Load32(base, frame.locals());
     const uint32_t entry = View<CharacterRow>(base, kCharacterTable + 12 * static_cast<uint32_t>(c)).byte3;
-    const uint32_t texture = CallGuest(ctx, base, slots::PickAlternateOrDefault, {table + 16 * entry});
+    const uint32_t texture = slots::PickAlternateOrDefault.Call(ctx, base, table + 16 * entry);
     const float size = static_cast<float>(layout(base, kPortraitSize));
     const float k0 = card_float(base, kCornerLow), k1 = card_float(base, kCornerHigh);
     const float quad[8] = {static_cast<float>(layout(base, kPortraitX)), static_cast<float>(layout(base, kPortraitY)),
@@ -360,17 +360,12 @@ void draw_remote_row(PPCContext& ctx, uint8_t* base) {
   ListRow(ctx, base, x, y, label, kOpaque, row(base) == kRemoteRow);
   const uint32_t own = slots::NetPlayerQueryForMenu.Call(ctx, base, static_cast<int32_t>(screen::MenuPad(base)));
   if (own == 0 || CallGuest(ctx, base, slots::PeerInfoForCard, {own, card(base)}) == 0) return;
-  const uint32_t texture = CallGuest(
-      ctx, base, slots::PickAlternateOrDefault, {kFrontEndTextureTable + 16 * Load32(base, kCardPeerIconEntry)});
+  const uint32_t texture = slots::PickAlternateOrDefault.Call(ctx, base, kFrontEndTextureTable + 16 * Load32(base, kCardPeerIconEntry));
   const float left = static_cast<float>(x + Measured(ctx, base, label).second + kIconGap);
   const float top = static_cast<float>(y), side = LoadF32(base, kCardPeerIconSize);
   const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
-  const float quad[8] = {left, top, left + side, top + side, zero, zero, one, one};
-  for (unsigned j = 0; j < 8; ++j) ctx.fpr(1 + j).f64 = quad[j];
-  GuestFrame frame(ctx, 0, 10);
-  SetStackArgument(base, ctx, 9, 1);
-  SetStackArgument(base, ctx, 10, 2);
-  CallGuest(ctx, base, slots::DrawDebugTexturedQuad, {texture, kIconColour, 0, 0, 1, 2, 0, 0});
+  slots::DrawDebugTexturedQuad.Call(ctx, base, texture, kIconColour, 0u, 0u, 1u, 2u, 0u, 0u, 1u, 2u, left, top,
+                                    left + side, top + side, zero, zero, one, one);
 }
 
 }  // namespace

@@ -132,8 +132,8 @@ void menu_viewport(PPCContext& ctx, uint8_t* base) {
 
 void menu_aspect(PPCContext& ctx, uint8_t* base) {
   TB_CALL(DisplayAspectFactor);
-  ctx.f1.f64 = static_cast<float>(ctx.f1.f64) * kMenuAspectScale;
-  TB_CALL(ViewportSetFloat12);
+  const float aspect = static_cast<float>(ctx.f1.f64) * kMenuAspectScale;
+  slots::ViewportSetFloat12.Call(ctx, base, aspect);
 }
 
 // The network status object's third operation (its search reset).

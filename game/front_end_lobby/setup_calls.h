@@ -23,7 +23,7 @@ namespace tb::mp {
 inline constexpr uint32_t kOpaque = 0x000000FF, kDimmed = 0x00000070, kBarColour = 0x00000032;
 
 inline uint32_t Text(PPCContext& ctx, uint8_t* base, uint32_t id) {
-  return CallGuest(ctx, base, slots::TextById, {id});
+  return slots::TextById.Call(ctx, base, id);
 }
 
 // DrawMenuHelpText in the menu font at the menu text size.

@@ -188,14 +188,10 @@ void start_warning(PPCContext& ctx, uint8_t* base) {
   const uint32_t h = frame.locals();
   for (uint32_t i = 0; i < 5; ++i) Store32(base, h + 4 * i, 0);
   slots::TextCreate.Call(ctx, base, h, Load32(base, menu::kFontA), text);
-  ctx.f1.f64 = LoadF32(base, kSetupWarningBox);
-  ctx.f2.f64 = LoadF32(base, kSetupWarningBox + 4);
-  CallGuest(ctx, base, slots::TextSetPosition, {h + 4, h});
-  ctx.f1.f64 = LoadF32(base, kSetupWarningBox + 8);
-  CallGuest(ctx, base, slots::TextSetScale, {h + 8, h + 4});
+  slots::TextSetPosition.Call(ctx, base, h + 4, h, LoadF32(base, kSetupWarningBox), LoadF32(base, kSetupWarningBox + 4));
+  slots::TextSetScale.Call(ctx, base, h + 8, h + 4, LoadF32(base, kSetupWarningBox + 8));
   slots::TextSetColourRgb.Call(ctx, base, h + 12, h + 8, 200u, 50u, 50u);
-  ctx.f1.f64 = LoadF32(base, kSetupWarningBox + 12);
-  CallGuest(ctx, base, slots::TextSetWrapWidth, {h + 16, h + 12});
+  slots::TextSetWrapWidth.Call(ctx, base, h + 16, h + 12, LoadF32(base, kSetupWarningBox + 12));
   for (uint32_t i = 5; i-- > 0;) slots::ObjectRelease.Call(ctx, base, h + 4 * i);
 }
 

@@ -79,11 +79,8 @@ int32_t wrapped_height(PPCContext& ctx, uint8_t* base, uint32_t text, int32_t x,
   Store32(base, height, 0);
   ctx.f1.f64 = ImageFloat(base, kTextSize);
   const uint32_t sized = CallGuest(ctx, base, slots::TextCreateSized, {h0, Load32(base, kFontA), text, width, height});
-  ctx.f1.f64 = static_cast<float>(x);
-  ctx.f2.f64 = static_cast<float>(y);
-  const uint32_t placed = CallGuest(ctx, base, slots::TextSetPosition, {h1, sized});
-  ctx.f1.f64 = wrap;
-  CallGuest(ctx, base, slots::TextSetWrapWidth, {h2, placed});
+  const uint32_t placed = slots::TextSetPosition.Call(ctx, base, h1, sized, static_cast<float>(x), static_cast<float>(y));
+  slots::TextSetWrapWidth.Call(ctx, base, h2, placed, wrap);
   for (uint32_t h : {h2, h1, h0}) slots::ObjectRelease.Call(ctx, base, h);
   return LoadS32(base, height);
 }
@@ -161,14 +158,14 @@ TB_GUEST_SIGNED_FUNCTION(FrontEndScreen11Draw) {
   slots::DrawStageInfoPanel.Call(ctx, base, buffer);
   const int32_t page = LoadS32(base, kBriefingPage);
   if (page >= 0 && page <= 4)
-    briefing_text(ctx, base, 55, 143, CallGuest(ctx, base, slots::TextById, {kPageTitles + static_cast<uint32_t>(page)}),
+    briefing_text(ctx, base, 55, 143, slots::TextById.Call(ctx, base, kPageTitles + static_cast<uint32_t>(page)),
                   kBlack);
   const uint32_t briefing = Load32(base, kCurrentBriefing);
   if (page == 0) {
     slots::DrawObjectivesPanel.Call(ctx, base, 167, buffer, 0u);
   } else if (page >= 1 && page <= 4 && briefing != 0) {
     const uint32_t id = Load16(base, briefing + 2 * static_cast<uint32_t>(page - 1));
-    bounded_copy(base, buffer, kPanelBufferUnits, CallGuest(ctx, base, slots::TextById, {id}));
+    bounded_copy(base, buffer, kPanelBufferUnits, slots::TextById.Call(ctx, base, id));
     briefing_text(ctx, base, 55, 167, buffer, kBlack, 320);
   }
   TB_CALL(DrawPromptFirst);
@@ -194,13 +191,13 @@ TB_GUEST_SIGNED_FUNCTION(DrawObjectivesPanel, int32_t first_y, uint32_t buffer, 
     const int32_t h = Measure(ctx, base, buffer, Load32(base, kFontA), Load32(base, kStyleA), ImageFloat(base, kTextSize)).first;
     const int32_t y = first_y + lines_used * h;
     briefing_text(ctx, base, 55, y, buffer, kBlack);
-    const uint32_t text = CallGuest(ctx, base, slots::TextById, {id});
+    const uint32_t text = slots::TextById.Call(ctx, base, id);
     briefing_text(ctx, base, 75, y, text, kBlack, status ? 220 : 320);
     const int32_t wrapped = wrapped_height(ctx, base, text, 75, y, static_cast<float>(75 + (status ? 221 : 321)));
     const int32_t lines = h > 0 && wrapped / h > 1 ? wrapped / h : 1;
     if (status) {
       const bool done = static_cast<uint32_t>(slots::ObjectiveStatus.Call(ctx, base, static_cast<int32_t>(i))) == 1;
-      briefing_text(ctx, base, 310, y, CallGuest(ctx, base, slots::TextById, {done ? kObjectiveDone : kObjectiveNotDone}),
+      briefing_text(ctx, base, 310, y, slots::TextById.Call(ctx, base, done ? kObjectiveDone : kObjectiveNotDone),
                     done ? kBlack : kDarkRed);
     }
     lines_used += lines;

@@ -86,7 +86,7 @@ class PanelLine {
   bool failed_ = false;
 };
 
-uint32_t text_of(PPCContext& ctx, uint8_t* base, uint32_t id) { return CallGuest(ctx, base, slots::TextById, {id}); }
+uint32_t text_of(PPCContext& ctx, uint8_t* base, uint32_t id) { return slots::TextById.Call(ctx, base, id); }
 
 void stage_line(PPCContext& ctx, uint8_t* base, uint32_t buffer, int32_t y, uint32_t lead, uint32_t row) {
   const StageRow& r = StageRowAt(base, row);
@@ -226,7 +226,7 @@ TB_GUEST_SIGNED_FUNCTION(FrontEndScreen09Draw) {
                                       {slot, static_cast<uint32_t>(progress), static_cast<uint32_t>(r)}) == kCompleted;
     }
     if (!marked) continue;
-    const uint32_t picture = CallGuest(ctx, base, slots::PickAlternateOrDefault, {kCompletionPicture});
+    const uint32_t picture = slots::PickAlternateOrDefault.Call(ctx, base, kCompletionPicture);
     const float scale = LoadF32(base, kCompletionMarkScale);
     GuestFrame quad(ctx, 16, 13);
     const uint32_t centre = quad.locals(), size = centre + 8;

@@ -166,7 +166,7 @@ TB_GUEST_SIGNED_FUNCTION(DrawMainMenuItems, int32_t slot, int32_t drawn) {
   number_text(base, frame.locals(), drawn + 1);
   TextBlock(ctx, base, l.number_x, y, frame.locals(), font, style, colour, width, height);
 
-  const uint32_t text = CallGuest(ctx, base, slots::TextById, {Load16(base, kMainMenuItemTexts + 2 * slot)});
+  const uint32_t text = slots::TextById.Call(ctx, base, Load16(base, kMainMenuItemTexts + 2 * slot));
   const bool hovered = LoadS32(base, kHoveredItem) == slot;
   if (hovered) {
     const int32_t w = Measure(ctx, base, text, font, style, LoadF32(base, kMainMenuPanel)).second;
@@ -176,13 +176,13 @@ TB_GUEST_SIGNED_FUNCTION(DrawMainMenuItems, int32_t slot, int32_t drawn) {
   TextBlock(ctx, base, l.text_x, y, text, font, style, colour, width, height);
   if (hovered) {
     const uint32_t picture =
-        CallGuest(ctx, base, slots::PickAlternateOrDefault, {kButtonPictureTable + 8 * kMainMenuPicture});
+        slots::PickAlternateOrDefault.Call(ctx, base, kButtonPictureTable + 8 * kMainMenuPicture);
     const float k0 = ImageFloat(base, kConstA80), k1 = ImageFloat(base, kConstAD8);
     const float quad[11] = {k1, k1, k1, k1, panel(base, 1), panel(base, 2), panel(base, 3), k0, k0, k1, k1};
     for (unsigned i = 0; i < 11; ++i) ctx.fpr(1 + i).f64 = quad[i];
     CallGuest(ctx, base, slots::DrawImageQuad, {picture, 0, 0});
     const uint32_t description =
-        CallGuest(ctx, base, slots::TextById, {Load16(base, kMainMenuItemDescriptions + 2 * slot)});
+        slots::TextById.Call(ctx, base, Load16(base, kMainMenuItemDescriptions + 2 * slot));
     TextBlock(ctx, base, Truncate(panel(base, 4)), Truncate(panel(base, 5)), description, font, style,
               kDescriptionColour, static_cast<uint32_t>(Truncate(panel(base, 6))), height);
   }
@@ -208,5 +208,5 @@ TB_GUEST_FUNCTION(DrawMenuBackdrop) {
   const uint32_t matrices = slots::CurrentPoolAlloc.Call(ctx, base, nodes * kMatrixBytes);
   slots::MatrixCopy.Call(ctx, base, frame.locals(), matrices);
   View<AnimatedModel>(base, model).part_matrices = matrices;
-  for (uint32_t pass : {0u, 1u}) CallGuest(ctx, base, slots::DrawModel, {model, pass, 255, 1, 0, 0, 0});
+  for (uint32_t pass : {0u, 1u}) slots::DrawModel.Call(ctx, base, model, pass, 255u, 1u, 0u, 0u, 0u);
 }

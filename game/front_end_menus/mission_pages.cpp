@@ -59,7 +59,7 @@ constexpr int32_t kCustomDifficulty = 3;
 constexpr int32_t kTicksPerSecond = 60;
 constexpr int32_t kNoBestTime = 0, kBestWithoutTime = 1023;
 
-uint32_t text_of(PPCContext& ctx, uint8_t* base, uint32_t id) { return CallGuest(ctx, base, slots::TextById, {id}); }
+uint32_t text_of(PPCContext& ctx, uint8_t* base, uint32_t id) { return slots::TextById.Call(ctx, base, id); }
 
 // DrawMenuHelpText at a pen of its own.
 void page_text(PPCContext& ctx, uint8_t* base, int32_t x, int32_t y, uint32_t text, uint32_t colour = kBlack) {

@@ -70,7 +70,7 @@ void place_model(PPCContext& ctx, uint8_t* base, uint32_t model) {
   CallGuest(ctx, base, slots::MatrixLookAt, {look});
   slots::MatrixTranslation.Call(ctx, base, kMenuModelPosition, placed);
   slots::MatrixScale3x3.Call(ctx, base, ImageFloat(base, kModelScreenScale), placed);
-  CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {look, placed});
+  slots::MatrixMultiplyInPlaceAlt.Call(ctx, base, look, placed);
   const uint32_t nodes = Load16(base, View<AnimatedModel>(base, model).header + 14);
   const uint32_t block = slots::CurrentPoolAlloc.Call(ctx, base, 64 * nodes);
   View<AnimatedModel>(base, model).part_matrices = block;

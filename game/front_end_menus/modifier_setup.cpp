@@ -106,7 +106,7 @@ void setup_row(PPCContext& ctx, uint8_t* base, int32_t entry, bool right) {
   }
   setup_text(ctx, base, name_x, y, name, colour);
   const bool on = id >= 1 && id <= kModifierIds && Load8(base, kModifierSelection + id) != 0;
-  setup_text(ctx, base, state_x, y, CallGuest(ctx, base, slots::TextById, {on ? kOnText : kOffText}),
+  setup_text(ctx, base, state_x, y, slots::TextById.Call(ctx, base, on ? kOnText : kOffText),
              on ? kOnColour : colour);
 }
 

@@ -74,7 +74,7 @@ void highlight(PPCContext& ctx, uint8_t* base, uint32_t text, float x, float y) 
                       static_cast<float>(y - m + static_cast<float>(h) + 4.0f), 0u, 0u);
 }
 
-uint32_t text_by_id(PPCContext& ctx, uint8_t* base, uint32_t id) { return CallGuest(ctx, base, slots::TextById, {id}); }
+uint32_t text_by_id(PPCContext& ctx, uint8_t* base, uint32_t id) { return slots::TextById.Call(ctx, base, id); }
 
 uint32_t menu_player(PPCContext& ctx, uint8_t* base) {
   return CallGuest(ctx, base, slots::NetPlayerNumberForUser, {Load32(base, kMenuPadWord)});

@@ -88,8 +88,7 @@ void set_viewport(PPCContext& ctx, uint8_t* base) {
   slots::ViewportSetRange.Call(ctx, base, ImageFloat(base, kPresentationRange),
                                ImageFloat(base, kPresentationRange + 4));
   slots::ViewportSetWord36.Call(ctx, base, 1u);
-  ctx.f1.f64 = ImageFloat(base, kPresentationAspect);
-  CallGuest(ctx, base, slots::ViewportSetFloat12, {});
+  slots::ViewportSetFloat12.Call(ctx, base, ImageFloat(base, kPresentationAspect));
   slots::SetPlayerViewportSize.Call(ctx, base, static_cast<uint32_t>(kMenuWidth), static_cast<uint32_t>(kMenuHeight));
   CallGuest(ctx, base, slots::ViewportSetExtent, {kMenuWidth, kMenuHeight});
   slots::SetPlayerViewportOrigin.Call(ctx, base, static_cast<uint32_t>(0), static_cast<uint32_t>(0));

@@ -52,7 +52,7 @@ void grid_picture(PPCContext& ctx, uint8_t* base, uint32_t cell, const StageRow&
   const float x = static_cast<float>(cell_x(base, cell)) + LoadF32(base, kGridPictureOffset) * LoadF32(base, kGridPictureFactor);
   const float y =
       static_cast<float>(cell_y(base, cell)) + LoadF32(base, kGridPictureOffset + 4) * LoadF32(base, kGridPictureFactor + 4);
-  const uint32_t texture = CallGuest(ctx, base, slots::PickAlternateOrDefault, {picture});
+  const uint32_t texture = slots::PickAlternateOrDefault.Call(ctx, base, picture);
   const float k0 = ImageFloat(base, kConstA80), k1 = ImageFloat(base, kConstAD8);
   const float quad[11] = {b, b, b, k1, x, y, k1, k0, k0, k1, k1};
   for (unsigned i = 0; i < 11; ++i) ctx.fpr(1 + i).f64 = quad[i];
@@ -83,7 +83,7 @@ void grid_name(PPCContext& ctx, uint8_t* base, uint32_t cell, const StageRow& ro
   if (cell_state(ctx, base, cell) < 0) return;
   const uint32_t colour = LoadS32(base, kStageGridCell) == static_cast<int32_t>(cell) ? kHoveredName : kOpenName;
   const uint32_t id = row.short_name_id != 0 ? static_cast<uint32_t>(row.short_name_id) : static_cast<uint32_t>(row.name_id);
-  grid_caption(base, buffer, CallGuest(ctx, base, slots::TextById, {id}));
+  grid_caption(base, buffer, slots::TextById.Call(ctx, base, id));
   const uint32_t font = Load32(base, kFontB), style = Load32(base, kStyleB);
   const auto [h, w] = Measure(ctx, base, buffer, font, style, ImageFloat(base, kTextSize));
   const int32_t x = cell_x(base, cell) - 31, y = cell_y(base, cell) - h + 29;

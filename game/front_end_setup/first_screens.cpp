@@ -80,7 +80,7 @@ uint32_t part_matrices(PPCContext& ctx, uint8_t* base, uint32_t model) {
 
 void draw_model(PPCContext& ctx, uint8_t* base, uint32_t model) {
   slots::ModelRefreshSelectors.Call(ctx, base, model);
-  CallGuest(ctx, base, slots::DrawModel, {model, 0, 255, 1, 0, 0, 0});
+  slots::DrawModel.Call(ctx, base, model, 0u, 255u, 1u, 0u, 0u, 0u);
 }
 
 // Wide string routines of the stage line, each bounded by the buffer.
@@ -151,7 +151,7 @@ TB_GUEST_SIGNED_FUNCTION(FrontEndScreen01Draw) {
   draw_model(ctx, base, model);
   for (uint32_t i = 0; i < kTitleTextRows; ++i) {
     const auto& row = View<TitleTextRow>(base, kTitleTextTable + 20 * i);
-    const uint32_t text = CallGuest(ctx, base, slots::TextById, {row.text_id.get()});
+    const uint32_t text = slots::TextById.Call(ctx, base, row.text_id.get());
     slots::DrawTitleScreenText.Call(ctx, base, static_cast<int32_t>(row.words[0].get()),
                                     static_cast<int32_t>(row.words[1].get()), static_cast<int32_t>(row.words[2].get()),
                                     static_cast<int32_t>(row.words[3].get()), text, Load32(base, kFontA), Load32(base, kStyleA));
@@ -205,15 +205,13 @@ TB_GUEST_SIGNED_FUNCTION(FrontEndScreen05Draw) {
   Store32(base, height, 0);
   ctx.f1.f64 = ImageFloat(base, kTextSize);
   CallGuest(ctx, base, slots::TextCreateSized,
-            {handle, Load32(base, kFontA), CallGuest(ctx, base, slots::TextById, {kScreen05Text}), width, height});
+            {handle, Load32(base, kFontA), slots::TextById.Call(ctx, base, kScreen05Text), width, height});
   slots::ObjectRelease.Call(ctx, base, handle);
   const int32_t half = LoadS32(base, width) / 2;
   const uint32_t id = CallGuest(ctx, base, slots::Screen05TextIdHook, {kScreen05Text}) & 0xFFFF;
-  const uint32_t text = CallGuest(ctx, base, slots::TextById, {id});
+  const uint32_t text = slots::TextById.Call(ctx, base, id);
   const uint32_t filled = slots::TextCreate.Call(ctx, base, handle, Load32(base, kFontA), text);
-  ctx.f1.f64 = static_cast<float>(LoadS32(base, kScreen05TextX) - half);
-  ctx.f2.f64 = static_cast<float>(LoadS32(base, kScreen05TextY));
-  CallGuest(ctx, base, slots::TextSetPosition, {handle2, filled});
+  slots::TextSetPosition.Call(ctx, base, handle2, filled, static_cast<float>(LoadS32(base, kScreen05TextX) - half), static_cast<float>(LoadS32(base, kScreen05TextY)));
   slots::ObjectRelease.Call(ctx, base, handle2);
   slots::ObjectRelease.Call(ctx, base, handle);
 }
@@ -245,13 +243,13 @@ TB_GUEST_SIGNED_FUNCTION(FrontEndScreen06Draw) {
     slots::DrawSelectionBar.Call(ctx, base, static_cast<int32_t>(a.x - 49), static_cast<int32_t>(a.y + 25),
                                  static_cast<int32_t>(a.x + 50), static_cast<int32_t>(a.y + 67), kBarColour);
     a = anchor(ctx, base);
-    text_at(ctx, base, a.x - 47, a.y + 30, CallGuest(ctx, base, slots::TextById, {kChoiceHeading}), kTextColour);
+    text_at(ctx, base, a.x - 47, a.y + 30, slots::TextById.Call(ctx, base, kChoiceHeading), kTextColour);
     const bool first = Load32(base, kScreen06Choice) != 0;
     a = anchor(ctx, base);
-    choice(ctx, base, a.x - 47, a.y + 50, CallGuest(ctx, base, slots::TextById, {kChoiceFirst}), first);
+    choice(ctx, base, a.x - 47, a.y + 50, slots::TextById.Call(ctx, base, kChoiceFirst), first);
     a = anchor(ctx, base);
     const int32_t second_x = Load32(base, kVariantMode) == 0 ? a.x - 2 : a.x + 22;
-    choice(ctx, base, second_x, a.y + 50, CallGuest(ctx, base, slots::TextById, {kChoiceSecond}), !first);
+    choice(ctx, base, second_x, a.y + 50, slots::TextById.Call(ctx, base, kChoiceSecond), !first);
   } else {
     const uint32_t difficulty = slots::DifficultyNameText.Call(ctx, base, 0u);
     if (difficulty != 0) {
@@ -261,7 +259,7 @@ TB_GUEST_SIGNED_FUNCTION(FrontEndScreen06Draw) {
       const Anchor a = anchor(ctx, base);
       text_at(ctx, base, a.x - w / 2 - 1, a.y + 21, line, kTextColour);
     }
-    wide_copy(ctx, base, line, CallGuest(ctx, base, slots::TextById, {kStageLineText}));
+    wide_copy(ctx, base, line, slots::TextById.Call(ctx, base, kStageLineText));
     uint32_t i = 0;
     bool found = false;
     for (; i < kStageRowCount && StageRowAt(base, i).name_id != 0; ++i)
@@ -285,11 +283,11 @@ TB_GUEST_SIGNED_FUNCTION(FrontEndScreen06Draw) {
     const Anchor a = anchor(ctx, base);
     text_at(ctx, base, a.x - w / 2 - 1, a.y + 45, line, kTextColour);
   }
-  const uint32_t fixed_a = CallGuest(ctx, base, slots::TextById, {kFixedTextA});
+  const uint32_t fixed_a = slots::TextById.Call(ctx, base, kFixedTextA);
   auto [ha, wa] = measure_a(ctx, base, fixed_a);
   text_at(ctx, base, 247, 285 - ha / 2, fixed_a, kLitColour);
   StoreF32(base, kScreen06TextEndA, static_cast<float>(247 + wa));
-  const uint32_t fixed_b = CallGuest(ctx, base, slots::TextById, {kFixedTextB});
+  const uint32_t fixed_b = slots::TextById.Call(ctx, base, kFixedTextB);
   auto [hb, wb] = measure_a(ctx, base, fixed_b);
   text_at(ctx, base, 357, 285 - hb / 2, fixed_b, kLitColour);
   StoreF32(base, kScreen06TextEndB, static_cast<float>(357 + wb));

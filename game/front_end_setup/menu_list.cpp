@@ -52,7 +52,7 @@ void draw_prompt(PPCContext& ctx, uint8_t* base, const Prompt& p, uint32_t text,
   slots::SetTextDrawFlag.Call(ctx, base, 0u);
   if (!icon) return;
   const uint32_t texture =
-      CallGuest(ctx, base, slots::PickAlternateOrDefault, {kFrontEndTextureTable + 16 * kPromptIconRecord});
+      slots::PickAlternateOrDefault.Call(ctx, base, kFrontEndTextureTable + 16 * kPromptIconRecord);
   const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
   const float floats[11] = {one, one, one, one, ImageFloat(base, p.icon), ImageFloat(base, p.icon + 4),
                             ImageFloat(base, p.icon + 8), zero, zero, one, one};
@@ -124,7 +124,7 @@ TB_GUEST_FUNCTION(DrawMenuCaption) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(DrawPromptFirst) {
-  uint32_t text = CallGuest(ctx, base, slots::TextById, {kFirst.text_id});
+  uint32_t text = slots::TextById.Call(ctx, base, kFirst.text_id);
   // The port's lobby shows the player's ready state in this prompt.
   text = CallGuest(ctx, base, slots::PromptTextHook, {text});
   draw_prompt(ctx, base, kFirst, text, true);
@@ -132,7 +132,7 @@ TB_GUEST_SIGNED_FUNCTION(DrawPromptFirst) {
 
 TB_GUEST_SIGNED_FUNCTION(DrawPromptSecond, uint64_t arg1) {
   const bool icon = low_byte(arg1);
-  draw_prompt(ctx, base, kSecond, CallGuest(ctx, base, slots::TextById, {kSecond.text_id}), icon);
+  draw_prompt(ctx, base, kSecond, slots::TextById.Call(ctx, base, kSecond.text_id), icon);
 }
 
 TB_GUEST_SIGNED_FUNCTION(DrawLobbyPanel, uint32_t text, uint32_t highlight_word, uint32_t enabled_word,
@@ -219,7 +219,7 @@ TB_GUEST_SIGNED_FUNCTION(DrawModifierNameList, int32_t highlighted, uint32_t edi
     const uint32_t id = Load16(base, kSetupOptionWords + 2 * i);
     const bool on = (flags >> i) & 1;
     if (id == 0 || (!on && !edit) || i == kSkippedSetupOption) continue;
-    const uint32_t text = CallGuest(ctx, base, slots::TextById, {id});
+    const uint32_t text = slots::TextById.Call(ctx, base, id);
     CallGuest(ctx, base, slots::DrawModifierRow,
               {text, counter, edit_word, edit ? 1u : 0u, static_cast<int32_t>(i) == highlighted ? 1u : 0u, on ? 1u : 0u});
   }
@@ -246,22 +246,18 @@ TB_GUEST_FUNCTION(DrawModifierRow) {
   if (!edit) {
     if (n >= 9) x = 230, y = 20 * n + 25;
     const uint32_t record = kFrontEndTextureTable + 16 * (kModifierRowPicture + Load32(base, kModifierRowPictureWord));
-    const uint32_t texture = CallGuest(ctx, base, slots::PickAlternateOrDefault, {record});
+    const uint32_t texture = slots::PickAlternateOrDefault.Call(ctx, base, record);
     const float fx = static_cast<float>(x), fy = static_cast<float>(y), side = ImageFloat(base, kConstB88);
     const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
-    const float floats[8] = {fx, fy, fx + side, fy + side, zero, zero, one, one};
-    for (unsigned i = 0; i < 8; ++i) ctx.fpr(1 + i).f64 = floats[i];
-    GuestFrame frame(ctx, 0, 10);
-    SetStackArgument(base, ctx, 9, 1);
-    SetStackArgument(base, ctx, 10, 2);
-    CallGuest(ctx, base, slots::DrawDebugTexturedQuad, {texture, colour, 0, 0, 1, 2, 0, 0});
+    slots::DrawDebugTexturedQuad.Call(ctx, base, texture, colour, 0u, 0u, 1u, 2u, 0u, 0u, 1u, 2u, fx, fy, fx + side,
+                                      fy + side, zero, zero, one, one);
     x += 15;
   }
   const int32_t w = Measure(ctx, base, text, Load32(base, kFontA), Load32(base, kStyleA), size).second;
   if (highlight) bar(ctx, base, x - 2, y - 1, x + w + 3, y + 14);
   help_text(ctx, base, x, y, text, colour, size);
   if (edit) {
-    const uint32_t state = CallGuest(ctx, base, slots::TextById, {on ? kStateOnText : kStateOffText});
+    const uint32_t state = slots::TextById.Call(ctx, base, on ? kStateOnText : kStateOffText);
     help_text(ctx, base, 255, 20 * n + 125, state, on ? kStateOnColour : colour, size);
   }
   Store32(base, counter, static_cast<uint32_t>(n + 1));

@@ -44,7 +44,7 @@ void emit(uint8_t* base, uint32_t& p, const Vertex& v) {
 
 void batch(PPCContext& ctx, uint8_t* base, const Vertex (&v)[6]) {
   const uint32_t state = slots::ImmediateDrawStateAddress.Call(ctx, base);
-  CallGuest(ctx, base, slots::ImmediateBatchBegin, {state, kTriangles, kTwoTriangles});
+  slots::ImmediateBatchBegin.Call(ctx, base, state, kTriangles, kTwoTriangles);
   uint32_t p = Load32(base, state);
   for (const Vertex& x : v) emit(base, p, x);
   Store32(base, state, p);
@@ -74,12 +74,12 @@ TB_GUEST_SIGNED_FUNCTION(SetMenuCameraMatrices, uint32_t out) {
   CallGuest(ctx, base, slots::MatrixLookAt, {look});
   slots::MatrixTranslation.Call(ctx, base, row, out);
   slots::MatrixScale3x3.Call(ctx, base, ImageFloat(base, kConst3264), out);
-  CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {look, out});
+  slots::MatrixMultiplyInPlaceAlt.Call(ctx, base, look, out);
 }
 
 TB_GUEST_SIGNED_FUNCTION(DrawSlantedPanel, float x, float y, float w, float h, uint32_t rgba, uint32_t word) {
   const uint32_t colour = std::rotr(rgba, 8);
-  const uint32_t texture = CallGuest(ctx, base, slots::PickAlternateOrDefault, {kPanelTexture});
+  const uint32_t texture = slots::PickAlternateOrDefault.Call(ctx, base, kPanelTexture);
   slots::ApplyTextureAndShaders.Call(ctx, base, texture, word, 0u, 1u, 0u);
   const float k0 = ImageFloat(base, kConstA80);
   const float b = ImageFloat(base, kPanelSlantInset), s = ImageFloat(base, kPanelTextureScale);
@@ -112,7 +112,7 @@ TB_GUEST_SIGNED_FUNCTION(DrawCharacterPortrait, int32_t clip_left, int32_t clip_
   }
   const uint32_t k = View<CharacterRow>(base, kCharacterTable + 12 * character).byte3;
   if (k >= (table == kPortraitTable ? kPortraitRecords : kEnlargedPortraitRecords)) return;
-  const uint32_t texture = CallGuest(ctx, base, slots::PickAlternateOrDefault, {table + 16 * k});
+  const uint32_t texture = slots::PickAlternateOrDefault.Call(ctx, base, table + 16 * k);
   slots::ApplyTextureAndShaders.Call(ctx, base, texture, 0u, 0u, 1u, 2u);
   const float k0 = ImageFloat(base, kConstA80), k1 = ImageFloat(base, kConstAD8);
   const float ul = static_cast<float>(xl - left) / width, ur = k1 - static_cast<float>(right - xr) / width;

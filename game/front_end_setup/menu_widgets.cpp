@@ -84,9 +84,7 @@ TB_GUEST_SIGNED_FUNCTION(MenuStickInput, uint32_t scale) {
   if (std::fabs(b) > std::fabs(y)) y = b;
   const float k0 = ImageFloat(base, kConstA80), k1 = ImageFloat(base, kConstB84), k2 = ImageFloat(base, kConstAD8);
   auto length = [&](float px, float py) {
-    ctx.f1.f64 = std::fmaf(py, py, px * px);
-    TB_CALL(FloatSqrt);
-    return f(ctx, 1);
+    return slots::FloatSqrt.Call(ctx, base, std::fmaf(py, py, px * px));
   };
   const float m = length(x, y);
   if (m < k1) {
@@ -156,7 +154,7 @@ TB_GUEST_SIGNED_FUNCTION(DrawMenuCursor) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(DrawPromptThird) {
-  const uint32_t text = CallGuest(ctx, base, slots::TextById, {kBackPromptTextId});
+  const uint32_t text = slots::TextById.Call(ctx, base, kBackPromptTextId);
   Store32(base, kBackPromptText, text);
   const auto [a, b] = Measure(ctx, base, text, Load32(base, kFontB), Load32(base, kStyleB), ImageFloat(base, kTextSize));
   const int32_t ha = a / 2, hb = b / 2, x = 409 - ha;
@@ -168,7 +166,7 @@ TB_GUEST_SIGNED_FUNCTION(DrawPromptThird) {
   const uint32_t width = static_cast<uint32_t>(ViewportWord(ctx, base, slots::ViewportWidth));
   TextBlock(ctx, base, 274 - hb, x, text, Load32(base, kFontB), Load32(base, kStyleB), 255, height, width);
   slots::SetTextDrawFlag.Call(ctx, base, 0u);
-  const uint32_t texture = CallGuest(ctx, base, slots::PickAlternateOrDefault, {kBackPromptPicture});
+  const uint32_t texture = slots::PickAlternateOrDefault.Call(ctx, base, kBackPromptPicture);
   const float k0 = ImageFloat(base, kConstA80), k2 = ImageFloat(base, kConstAD8);
   const float floats[10] = {k2, k2, k2, k2, ImageFloat(base, kBackPromptPictureParams),
                             ImageFloat(base, kBackPromptPictureParams + 4), ImageFloat(base, kBackPromptPictureParams + 8),
@@ -241,7 +239,7 @@ TB_GUEST_FUNCTION(StageObjectivesAllComplete) {
     const uint32_t table = Load32(base, kStageObjectives);
     if (Load16(base, table + 8 + 4 * i) == 0) continue;
     const int32_t lowest = static_cast<int16_t>(Load16(base, table + 10 + 4 * i));
-    if (static_cast<int32_t>(CallGuest(ctx, base, slots::CurrentDifficulty, {})) < lowest) continue;
+    if (static_cast<int32_t>(slots::CurrentDifficulty.Call(ctx, base)) < lowest) continue;
     if (static_cast<uint32_t>(slots::ObjectiveStatus.Call(ctx, base, static_cast<int32_t>(i))) != kSelectedObjective) {
       ctx.r3.u64 = 0;
       return;

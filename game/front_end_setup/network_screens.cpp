@@ -143,7 +143,7 @@ void search_request(PPCContext& ctx, uint8_t* base, uint32_t st, uint32_t state_
 // A text as the log shows it: its characters up to the first 0, those
 // outside ASCII as '?', at most 120 of them.
 std::string log_text(PPCContext& ctx, uint8_t* base, uint32_t id) {
-  const uint32_t at = CallGuest(ctx, base, slots::TextById, {id});
+  const uint32_t at = slots::TextById.Call(ctx, base, id);
   std::string out;
   for (uint32_t i = 0; at != 0 && i < 120; ++i) {
     const uint16_t c = Load16(base, at + 2 * i);

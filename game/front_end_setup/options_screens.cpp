@@ -190,7 +190,7 @@ TB_GUEST_FUNCTION(DrawControlLayoutDiagram) {
   const float one = ImageFloat(base, kConstAD8), zero = ImageFloat(base, kConstA80);
 
   auto texture = [&](uint32_t record) {
-    return CallGuest(ctx, base, slots::PickAlternateOrDefault, {kFrontEndTextureTable + 16 * record});
+    return slots::PickAlternateOrDefault.Call(ctx, base, kFrontEndTextureTable + 16 * record);
   };
   auto at = [&](uint32_t position) {
     return std::pair<float, float>{edge(s, ImageFloat(base, position), x0), edge(s, ImageFloat(base, position + 4), y0)};
@@ -214,7 +214,7 @@ TB_GUEST_FUNCTION(DrawControlLayoutDiagram) {
   float px = zero, py = zero;
   for (uint32_t e = 0; e < count; ++e) {
     const auto& entry = View<ControlLabel>(base, kControlLabelTable + 28 * e);
-    const uint32_t text = CallGuest(ctx, base, slots::TextById, {entry.text_id.get()});
+    const uint32_t text = slots::TextById.Call(ctx, base, entry.text_id.get());
     const float ex = entry.x;
     if (!(ex == no_position)) {
       px = edge(s, ex, x0);
@@ -240,16 +240,8 @@ TB_GUEST_FUNCTION(DrawControlLayoutDiagram) {
     if (icon >= 0) {
       {
         const uint32_t tex = texture(static_cast<uint32_t>(icon) & 0x0FFFFFFF);
-        GuestFrame frame(ctx, 0, 18);
-        const double f[12] = {one, one, one, one, px, py, static_cast<float>(px + icon_w), static_cast<float>(py + icon_h),
-                              zero, zero, one, one};
-        for (unsigned i = 0; i < 12; ++i) ctx.fpr(1 + i).f64 = f[i];
-        SetStackArgument(base, ctx, 14, 0);
-        SetStackArgument(base, ctx, 15, 0);
-        SetStackArgument(base, ctx, 16, 0);
-        SetStackArgument(base, ctx, 17, 1);
-        SetStackArgument(base, ctx, 18, 2);
-        CallGuest(ctx, base, slots::DrawTexturedQuadCore, {tex});
+        slots::DrawTexturedQuadCore.Call(ctx, base, tex, one, one, one, one, px, py, static_cast<float>(px + icon_w),
+                                         static_cast<float>(py + icon_h), zero, zero, one, one, 0u, 0u, 0u, 1u, 2u);
       }
       tx = static_cast<float>(px + icon_w);
       if (icon_h > static_cast<float>(h)) {

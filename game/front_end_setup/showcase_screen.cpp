@@ -120,7 +120,7 @@ void draw_model(PPCContext& ctx, uint8_t* base, uint32_t m, float ex, float ez, 
   StorePoint3(base, kShowTarget, t);
 
   StorePoint3(base, delta_at, d);
-  CallGuest(ctx, base, slots::MatrixTransformPoint, {View<AnimatedModel>(base, m).part_matrices.get(), delta_at});
+  slots::MatrixTransformPoint.Call(ctx, base, View<AnimatedModel>(base, m).part_matrices.get(), delta_at);
   const Point3 qv = LoadPoint3(base, delta_at);
   const Point3 e{qv.x - t.x, qv.y - t.y, qv.z - t.z};
   const Point3 v2 = follow(base, kShowLookVelocity, e, first);
@@ -140,7 +140,7 @@ void draw_model(PPCContext& ctx, uint8_t* base, uint32_t m, float ex, float ez, 
   const uint32_t set = technique_set(base, data);
   slots::SelectShaderTechnique.Call(ctx, base, set, kTechniqueNameA, uint8_t{0});
   slots::SelectShaderTechnique.Call(ctx, base, set, kTechniqueNameB, uint8_t{0});
-  CallGuest(ctx, base, slots::DrawModel, {m, 0, 255, 1, 0, 0, 0});
+  slots::DrawModel.Call(ctx, base, m, 0u, 255u, 1u, 0u, 0u, 0u);
 
   const int32_t head = LoadS32(base, kShowcaseHead);
   if (head >= 0) {
@@ -161,7 +161,7 @@ void draw_model(PPCContext& ctx, uint8_t* base, uint32_t m, float ex, float ez, 
           slots::SelectShaderTechnique.Call(ctx, base, set2, kTechniqueSwitchB,
                                             static_cast<uint8_t>(node_state(ctx, base, m, l0) != 0 ? 1u : 0u));
       }
-      CallGuest(ctx, base, slots::DrawModel, {m, 0, 255, 1, 0, 0, 8});
+      slots::DrawModel.Call(ctx, base, m, 0u, 255u, 1u, 0u, 0u, 8u);
     }
   }
   slots::SetModelDisplayFlag.Call(ctx, base);
@@ -307,7 +307,7 @@ TB_GUEST_SIGNED_FUNCTION(FrontEndScreen25Draw) {
   const uint32_t colour = 0xFFFFFF00u | alpha;
   for (uint32_t line = 0; line < 3; ++line) {
     if (line == 0 && Load32(base, kShowcaseFromStage) != 0) continue;
-    const uint32_t text = CallGuest(ctx, base, slots::TextById, {Load16(base, row + 8 + 2 * line)});
+    const uint32_t text = slots::TextById.Call(ctx, base, Load16(base, row + 8 + 2 * line));
     const auto [h, w] = Measure(ctx, base, text, Load32(base, kFontA), Load32(base, kStyleA), k(base, kImageMinusOne));
     const int32_t x = kTextCentre - w / 2, y = kLineY[line];
     slots::DrawSelectionBar.Call(ctx, base, static_cast<int32_t>(x), static_cast<int32_t>(y),

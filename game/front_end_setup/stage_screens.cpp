@@ -319,7 +319,7 @@ TB_GUEST_SIGNED_FUNCTION(ModifierSetupAltEnter) { modifier_setup_enter(ctx, base
 
 TB_GUEST_SIGNED_FUNCTION(DrawViewLayoutRow, float x0) {
   {
-    const uint32_t text = CallGuest(ctx, base, slots::TextById, {kViewLayoutText});
+    const uint32_t text = slots::TextById.Call(ctx, base, kViewLayoutText);
     TextChain chain(ctx, base);
     chain.Create(Load32(base, kFontA), text);
     chain.Step(slots::TextSetPosition, {x0, ImageFloat(base, kViewLabelY)});
@@ -337,16 +337,10 @@ TB_GUEST_SIGNED_FUNCTION(DrawViewLayoutRow, float x0) {
     }
     const uint32_t colour = LoadS32(base, kViewLayout) == static_cast<int32_t>(i) ? kViewColour : kViewDimmedColour;
     const uint32_t texture =
-        CallGuest(ctx, base, slots::PickAlternateOrDefault, {kFrontEndTextureTable + 16 * kViewLayoutTextures[i]});
-    const float quad[8] = {x, ImageFloat(base, kViewIconTop), x + ImageFloat(base, kViewIconWidth),
-                           ImageFloat(base, kConst2EF4), k0, k0, k2, k2};
-    for (unsigned j = 0; j < 8; ++j) ctx.fpr(1 + j).f64 = quad[j];
-    {
-      GuestFrame frame(ctx, 0, 10);
-      SetStackArgument(base, ctx, 9, 1);
-      SetStackArgument(base, ctx, 10, 2);
-      CallGuest(ctx, base, slots::DrawDebugTexturedQuad, {texture, colour, 0, 0, 0, 0, 0, 0});
-    }
+        slots::PickAlternateOrDefault.Call(ctx, base, kFrontEndTextureTable + 16 * kViewLayoutTextures[i]);
+    slots::DrawDebugTexturedQuad.Call(ctx, base, texture, colour, 0u, 0u, 0u, 0u, 0u, 0u, 1u, 2u, x,
+                                      ImageFloat(base, kViewIconTop), x + ImageFloat(base, kViewIconWidth),
+                                      ImageFloat(base, kConst2EF4), k0, k0, k2, k2);
     x = x + ImageFloat(base, kViewIconStep);
   }
 }

@@ -38,5 +38,5 @@ TB_GUEST_SIGNED_FUNCTION(StageAvailableState, uint32_t progress) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(DifficultyNameText, uint32_t n) {
-  return n <= 3 ? CallGuest(ctx, base, slots::TextById, {kDifficultyNames + n}) : 0;
+  return n <= 3 ? slots::TextById.Call(ctx, base, kDifficultyNames + n) : 0;
 }

@@ -176,7 +176,7 @@ TB_GUEST_FUNCTION(Init3DAudio) {
 TB_GUEST_SIGNED_FUNCTION(AudioFrameUpdate) {
   for (uint32_t n = 0; n < kListenerCount; ++n) Store32(base, state_block(kListenerPlayersOffset + 4 * n), 0xFFFFFFFF);
   const float k = ImageFloat(base, kConstA80);
-  if (static_cast<int32_t>(CallGuest(ctx, base, slots::CurrentStage, {})) == game_main::kFrontEndStage) {
+  if (static_cast<int32_t>(slots::CurrentStage.Call(ctx, base)) == game_main::kFrontEndStage) {
     Store32(base, state_block(kListenerCountOffset), 1);
     Store32(base, state_block(kListenerPlayersOffset), 0);
     auto& l = View<AudioListener>(base, state_block(kListenersOffset));
@@ -299,7 +299,7 @@ TB_GUEST_SIGNED_FUNCTION(SetMusicVolume, uint32_t arg1) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(NearestListener, uint32_t emitter) {
-  if (static_cast<int32_t>(CallGuest(ctx, base, slots::CurrentStage, {})) == game_main::kFrontEndStage) {
+  if (static_cast<int32_t>(slots::CurrentStage.Call(ctx, base)) == game_main::kFrontEndStage) {
     return 0;
   }
   int32_t best = -1;

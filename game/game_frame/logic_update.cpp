@@ -100,7 +100,7 @@ void time_limit(PPCContext& ctx, uint8_t* base, uint32_t count) {
   if (old_time < warning && warning <= new_time) {
     for (uint32_t i = 0; i < count; ++i) {
       slots::SelectCurrentPlayer.Call(ctx, base, i);
-      const uint32_t text = CallGuest(ctx, base, slots::TextById, {kTimeWarningText});
+      const uint32_t text = slots::TextById.Call(ctx, base, kTimeWarningText);
       slots::ShowOnScreenMessage.Call(ctx, base, text);
     }
   }

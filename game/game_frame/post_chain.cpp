@@ -36,7 +36,7 @@ void set_constant(PPCContext& ctx, uint8_t* base, uint32_t reg, uint32_t vector)
 
 // The overlay texture on sampler 1, wrapping in both directions.
 void bind_overlay_texture(PPCContext& ctx, uint8_t* base) {
-  const uint32_t texture = CallGuest(ctx, base, slots::PickAlternateOrDefault, {kPostOverlayTextures});
+  const uint32_t texture = slots::PickAlternateOrDefault.Call(ctx, base, kPostOverlayTextures);
   slots::BindTexture.Call(ctx, base, texture, static_cast<uint32_t>(1));
   CallGuest(ctx, base, slots::D3DDevice_SetSamplerState_AddressU, {device(base), 1, 0});
   CallGuest(ctx, base, slots::D3DDevice_SetSamplerState_AddressV, {device(base), 1, 0});

@@ -65,11 +65,11 @@ void draw_body(PPCContext& ctx, uint8_t* base, uint32_t thing, uint8_t kind) {
     set_word_bit(base, owner + kOwnerBodyFlags, kBodyFrameUpdate, false);
   }
   if (t.flags & 2)
-    CallGuest(ctx, base, slots::DrawModelInstancePasses, {thing, 0, value, 1, 0, 0});
+    slots::DrawModelInstancePasses.Call(ctx, base, thing, 0u, value, 1u, 0u, 0u);
   const uint32_t attached = Load32(base, owner + kOwnerAttached);
   if (attached != 0) {
     const uint32_t model = View<ObjectRecord>(base, View<PositionRecord>(base, attached).owner).model;
-    CallGuest(ctx, base, slots::DrawModelDefault, {model, 0, value, 0});
+    slots::DrawModelDefault.Call(ctx, base, model, 0u, value, 0u);
   }
 }
 
@@ -80,8 +80,7 @@ void tb::ApplyPlayerViewport(PPCContext& ctx, uint8_t* base, uint32_t player) {
   CallGuest(ctx, base, slots::ViewportSetExtent, {p.view_width.get(), p.view_height.get()});
   CallGuest(ctx, base, slots::ViewportSetOrigin, {p.view_left.get(), p.view_top.get()});
   slots::ViewportSetFloat8.Call(ctx, base, static_cast<float>(p.view_angle));
-  ctx.f1.f64 = p.view_aspect;
-  TB_CALL(ViewportSetFloat12);
+  slots::ViewportSetFloat12.Call(ctx, base, static_cast<float>(p.view_aspect));
   TB_CALL(ApplyViewportAndProjection);
 }
 

@@ -34,7 +34,7 @@ using namespace tb;
 uint32_t device(uint8_t* base) { return Load32(base, kRenderDeviceWord); }
 
 bool in_front_end(PPCContext& ctx, uint8_t* base) {
-  return static_cast<int32_t>(CallGuest(ctx, base, slots::CurrentStage, {})) == kFrontEndStage;
+  return static_cast<int32_t>(slots::CurrentStage.Call(ctx, base)) == kFrontEndStage;
 }
 
 // Each present player's HUD and pause menu in that player's viewport, in the
@@ -79,9 +79,7 @@ void draw_rate_figure(PPCContext& ctx, uint8_t* base, const FigureLocals& l, flo
 
   slots::TextCreate.Call(ctx, base, l.created, Load32(base, kMainFontWord), l.text);
   CallGuest(ctx, base, slots::TextPlaceHelper, {l.placed, l.created, style.x, style.y});
-  SetArguments(ctx, {l.scaled, l.placed});
-  ctx.f1.f64 = ImageFloat(base, kConstB88);
-  TB_CALL(TextSetScale);
+  slots::TextSetScale.Call(ctx, base, l.scaled, l.placed, ImageFloat(base, kConstB88));
   slots::TextSetColourRgb.Call(ctx, base, l.coloured, l.scaled, style.red, style.green, style.blue);
   for (uint32_t handle : {l.coloured, l.scaled, l.placed, l.created})
     slots::ObjectRelease.Call(ctx, base, handle);

@@ -15,7 +15,7 @@ uint32_t angles_of(uint32_t entry) { return entry + offsetof(HandPathEntry, angl
 // Rotation from the entry's angles, translation from its position.
 void pose_from_entry(PPCContext& ctx, uint8_t* base, uint32_t entry, uint32_t out) {
   slots::MatrixFromEulerAngles.Call(ctx, base, angles_of(entry), out);
-  CallGuest(ctx, base, slots::MatrixSetTranslation, {position_of(entry), out});
+  slots::MatrixSetTranslation.Call(ctx, base, position_of(entry), out);
 }
 
 }  // namespace
@@ -75,8 +75,8 @@ TB_GUEST_FUNCTION(EvaluateHandPath) {
     r.w = -r.w;
     r.x = -r.x;
   }
-  CallGuest(ctx, base, slots::MatrixFromQuaternion, {rotation, out});
-  CallGuest(ctx, base, slots::MatrixSetTranslation, {position, out});
+  slots::MatrixFromQuaternion.Call(ctx, base, rotation, out);
+  slots::MatrixSetTranslation.Call(ctx, base, position, out);
   ctx.r3.u64 = 1;
 }
 

@@ -135,7 +135,7 @@ void pad_buttons(PPCContext& ctx, uint8_t* base, uint32_t pressed_word, uint32_t
       slots::DebugMenuSetOpen.Call(ctx, base, pad, static_cast<uint8_t>(open));
     }
     if ((pressed & kOptionButton) != 0 &&
-        static_cast<int32_t>(CallGuest(ctx, base, slots::CurrentStage, {})) != game_main::kFrontEndStage)
+        static_cast<int32_t>(slots::CurrentStage.Call(ctx, base)) != game_main::kFrontEndStage)
       TB_CALL(TogglePlayerOption19);
   }
 }

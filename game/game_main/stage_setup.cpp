@@ -179,7 +179,7 @@ TB_GUEST_FUNCTION(StageSetupBody) {
   if (static_cast<int32_t>(stage) == kFrontEndStage) {
     // The front end has rooms too; its view range reads the stage's scale.
     slots::LoadStageRooms.Call(ctx, base, static_cast<int32_t>(stage));
-    CallGuest(ctx, base, slots::SelectStageViewRange, {CallGuest(ctx, base, slots::CurrentStage, {}), 0});
+    CallGuest(ctx, base, slots::SelectStageViewRange, {static_cast<uint32_t>(slots::CurrentStage.Call(ctx, base)), 0});
     TB_CALL(ClearScreenHistory);
   } else {
     setup_stage_branch(ctx, base, stage);

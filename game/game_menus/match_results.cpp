@@ -143,7 +143,7 @@ bool award_holds(const uint8_t* base, const AwardRow& row, const MatchSummary& s
 uint32_t award_draw(PPCContext& ctx, uint8_t* base) { return RandomWord32(ctx, base) % kAwardCount; }
 
 uint32_t award_text(PPCContext& ctx, uint8_t* base, uint32_t bit) {
-  return CallGuest(ctx, base, slots::TextById, {Load16(base, kAwardTextTable + 2 * bit)});
+  return slots::TextById.Call(ctx, base, Load16(base, kAwardTextTable + 2 * bit));
 }
 
 void give_texts(PPCContext& ctx, uint8_t* base, MatchSummary& s, PauseMenuFields& p) {

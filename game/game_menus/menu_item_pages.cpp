@@ -129,18 +129,18 @@ TB_GUEST_SIGNED_FUNCTION(InventoryPageDraw, uint32_t arg1) {
   const uint32_t names = proj + 256;
   CallGuest(ctx, base, slots::DisplayAspectFactor, {});
   const double aspect = ctx.f1.f64;
-  call_f(ctx, base, slots::Matrix4Perspective, {proj},
-         {fov, aspect, ImageFloat(base, kConstB88), ImageFloat(base, kConst36E8)});
+  slots::Matrix4Perspective.Call(ctx, base, proj, static_cast<float>(fov), static_cast<float>(aspect),
+                                 ImageFloat(base, kConstB88), ImageFloat(base, kConst36E8));
   const float k = ImageFloat(base, kDegreesToRadians);
   slots::MatrixRotationY.Call(ctx, base, k * spin, y_rot);
   slots::MatrixRotationZ.Call(ctx, base, -(tilt * k - ImageFloat(base, kFullTurnRadians)), z_rot);
-  CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {z_rot, y_rot});
+  slots::MatrixMultiplyInPlaceAlt.Call(ctx, base, z_rot, y_rot);
   const float phase = LoadF32(base, kMenuPhase);
   const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
   const auto cs = static_cast<float>(std::cos(static_cast<double>(phase)));
   const auto sn = static_cast<float>(std::sin(static_cast<double>(phase)));
   call_f(ctx, base, slots::MatrixLookAt, {view}, {r * cs, h, r * sn + z0, zero, h, z0, zero, one, zero});
-  CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {view, y_rot});
+  slots::MatrixMultiplyInPlaceAlt.Call(ctx, base, view, y_rot);
 
   const uint32_t kept = slots::CurrentPlayerWord4496.Call(ctx, base);
   slots::CurrentPlayerSetWord4496.Call(ctx, base, proj);
@@ -188,9 +188,9 @@ TB_GUEST_SIGNED_FUNCTION(InventoryPageDraw, uint32_t arg1) {
 TB_GUEST_SIGNED_FUNCTION(BriefingPageDraw, uint32_t arg1) {
   slots::DrawInGameMenuFrame.Call(ctx, base, arg1, 0u);
   if (OverlayMoving(ctx, base)) return;
-  const uint32_t done = CallGuest(ctx, base, slots::TextById, {kStatusDone});
-  const uint32_t open = CallGuest(ctx, base, slots::TextById, {kStatusOpen});
-  const uint32_t third = CallGuest(ctx, base, slots::TextById, {kStatusThird});
+  const uint32_t done = slots::TextById.Call(ctx, base, kStatusDone);
+  const uint32_t open = slots::TextById.Call(ctx, base, kStatusOpen);
+  const uint32_t third = slots::TextById.Call(ctx, base, kStatusThird);
   GuestFrame frame(ctx, 2 * (kHeadingUnits + kSectionUnits + 2 * kLineUnits + kLetterUnits) + 32);
   const uint32_t words = frame.locals(), heading = words + 16, section = heading + 2 * kHeadingUnits,
                  line = section + 2 * kSectionUnits, status = line + 2 * kLineUnits,
@@ -212,7 +212,7 @@ TB_GUEST_SIGNED_FUNCTION(BriefingPageDraw, uint32_t arg1) {
   if (cursor > 4) return;
   const bool variant = Load32(base, kVariantMode) != 0;
   if (cursor < 4) {
-    const uint32_t text = CallGuest(ctx, base, slots::TextById, {kSectionHeading + cursor});
+    const uint32_t text = slots::TextById.Call(ctx, base, kSectionHeading + cursor);
     CallGuest(ctx, base, slots::CrtWideSnprintf, {heading, kHeadingUnits, text});
     Store16(base, section, 0);
     append(ctx, base, section, kSectionUnits, slots::BriefingText.Call(ctx, base, cursor + 1));
@@ -220,7 +220,7 @@ TB_GUEST_SIGNED_FUNCTION(BriefingPageDraw, uint32_t arg1) {
                                                            &slots::MenuSectionMove2, &slots::MenuSectionMove3};
     CallGuest(ctx, base, *kSteps[cursor], {});
   } else {
-    const uint32_t text = CallGuest(ctx, base, slots::TextById, {kObjectivesHeading});
+    const uint32_t text = slots::TextById.Call(ctx, base, kObjectivesHeading);
     CallGuest(ctx, base, slots::CrtWideSnprintf, {heading, kHeadingUnits, text});
     int32_t lines = 1, count = 0;
     uint32_t colour = 0;
@@ -228,7 +228,7 @@ TB_GUEST_SIGNED_FUNCTION(BriefingPageDraw, uint32_t arg1) {
     for (uint32_t i = 0; i < static_cast<uint32_t>(slots::ObjectiveCount.Call(ctx, base)); ++i) {
       const auto start = static_cast<int32_t>(static_cast<uint32_t>(slots::ObjectiveStartField.Call(ctx, base,
                                                                                                     static_cast<int32_t>(i))));
-      if (start > static_cast<int32_t>(CallGuest(ctx, base, slots::CurrentDifficulty, {}))) continue;
+      if (start > static_cast<int32_t>(slots::CurrentDifficulty.Call(ctx, base))) continue;
       auto prefixes = [&](uint32_t buffer) {
         Store16(base, buffer, 0);
         for (int32_t n = 0; n < lines; ++n) append(ctx, base, buffer, kLineUnits, kBriefingPrefixA);

@@ -118,11 +118,11 @@ TB_GUEST_SIGNED_FUNCTION(DrawMenuTriangles, uint32_t view, uint32_t world, uint3
     }
     batch_vertices(ctx, base, records, {2, 3, 1});
   }
-  TB_CALL(ImmediateBatchFinish);
+  slots::ImmediateBatchFinish.Call(ctx, base);
 }
 
 TB_GUEST_SIGNED_FUNCTION(DrawFlatQuad, uint32_t view, uint32_t world, uint32_t records) {
   slots::ImmediateBatchBeginFlat.Call(ctx, base, view, world, 2, 0u);
   batch_vertices(ctx, base, records, {0, 1, 2, 1, 2, 3});
-  TB_CALL(ImmediateBatchFinish);
+  slots::ImmediateBatchFinish.Call(ctx, base);
 }

@@ -105,7 +105,7 @@ void choices(PPCContext& ctx, uint8_t* base, uint32_t record, int32_t value, boo
   const int32_t centres[3] = {three ? (variant ? 170 : 180) : (variant ? 190 : 200),
                               three ? (variant ? 220 : 225) : 250, 270};
   for (int32_t c = 0; c < (three ? 3 : 2); ++c) {
-    const uint32_t text = CallGuest(ctx, base, slots::TextById, {Load16(base, record + 2 + 2 * static_cast<uint32_t>(c))});
+    const uint32_t text = slots::TextById.Call(ctx, base, Load16(base, record + 2 + 2 * static_cast<uint32_t>(c)));
     const int32_t w = sized_width(ctx, base, text);
     text_at(ctx, base, text, static_cast<float>(centres[c] - w / 2), y, c == value ? lit : dim);
   }
@@ -135,9 +135,9 @@ TB_GUEST_SIGNED_FUNCTION(DrawOptionsPage, uint32_t arg1) {
   CallGuest(ctx, base, slots::VolumeSliderPage, {matrix, projection});
   const uint32_t row = Load32(base, kOptionsPageRow);
   const bool sub = Load32(base, kMenuSubState) != 0;
-  label(ctx, base, CallGuest(ctx, base, slots::TextById, {kMusicLabel}), 64, 37,
+  label(ctx, base, slots::TextById.Call(ctx, base, kMusicLabel), 64, 37,
         Load32(base, row == 0 ? kMenuTextColourSelected : kMenuTextColour), sub && row == 0, false);
-  label(ctx, base, CallGuest(ctx, base, slots::TextById, {kEffectsLabel}), 64, 59,
+  label(ctx, base, slots::TextById.Call(ctx, base, kEffectsLabel), 64, 59,
         Load32(base, row == 1 ? kMenuTextColourSelected : kMenuTextColour), sub && row == 1, false);
   TB_CALL(DrawOptionRows);
 }
@@ -179,7 +179,7 @@ TB_GUEST_SIGNED_FUNCTION(DrawOptionRows) {
     const bool selected = static_cast<int32_t>(r) == S32(base, kOptionsPageRow) - 2;
     const uint32_t record = kOptionRowTable + kOptionRowSize * r;
     const float y = static_cast<float>(15 * static_cast<int32_t>(r) + 70);
-    const uint32_t text = CallGuest(ctx, base, slots::TextById, {Load16(base, record)});
+    const uint32_t text = slots::TextById.Call(ctx, base, Load16(base, record));
     sized_width(ctx, base, text);
     text_at(ctx, base, text, ImageFloat(base, kInGameOptionsLabelX), y,
             Load32(base, selected ? kMenuTextColourSelected : kMenuTextColour));
@@ -201,7 +201,7 @@ TB_GUEST_SIGNED_FUNCTION(DrawControlsPage, uint32_t arg1) {
   const bool moving = OverlayMoving(ctx, base);
   if ((CallGuest(ctx, base, slots::KeyboardControlsHook, {}) & 0xFF) != 0 || moving) return;
   const uint32_t focus = Load32(base, kInGameMenuFocus);
-  const uint32_t layout_label = CallGuest(ctx, base, slots::TextById, {kLayoutLabel});
+  const uint32_t layout_label = slots::TextById.Call(ctx, base, kLayoutLabel);
   const auto lx = static_cast<int32_t>(Load32(base, kLayoutRowX));
   label(ctx, base, layout_label, lx, S32(base, kLayoutRowY),
         Load32(base, focus == 0 ? kMenuTextColourSelected : kMenuTextColour),
@@ -210,7 +210,7 @@ TB_GUEST_SIGNED_FUNCTION(DrawControlsPage, uint32_t arg1) {
 
   const uint32_t user = CallGuest(ctx, base, slots::NetPlayerNumberForUser, {MenuPlayer(ctx, base)});
   const auto y = static_cast<float>(ToS32(ImageFloat(base, kOptionRowY)));
-  const uint32_t text = CallGuest(ctx, base, slots::TextById, {Load16(base, kOptionRowTable)});
+  const uint32_t text = slots::TextById.Call(ctx, base, Load16(base, kOptionRowTable));
   sized_width(ctx, base, text);
   text_at(ctx, base, text, static_cast<float>(lx), y,
           Load32(base, focus == 2 ? kMenuTextColourSelected : kMenuTextColour));

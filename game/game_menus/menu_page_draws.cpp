@@ -179,7 +179,7 @@ TB_GUEST_SIGNED_FUNCTION(DrawInGameMenuFrame, uint32_t source, uint32_t mode) {
   const uint32_t player = CurrentPlayerAddress(base);
   GuestFrame frame(ctx, 64 + kMenuVertexSize * kFaceRecords + 16);
   const uint32_t m = (frame.locals() + 15) & ~15u, faces = m + 64;
-  CallGuest(ctx, base, slots::Matrix4Copy, {source, m});
+  slots::Matrix4Copy.Call(ctx, base, source, m);
   const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
   float depth = one;
   if (OverlayMoving(ctx, base)) {
@@ -198,14 +198,14 @@ TB_GUEST_SIGNED_FUNCTION(DrawInGameMenuFrame, uint32_t source, uint32_t mode) {
     }
   }
   const float s = ImageFloat(base, kConst3264);
-  call_f(ctx, base, slots::Matrix4Scaling, {kMenuFrameScale}, {s, s, s});
+  slots::Matrix4Scaling.Call(ctx, base, kMenuFrameScale, s, s, s);
   slots::Matrix4MultiplySimd.Call(ctx, base, m, kMenuFrameScale, m);
   auto backgrounds = [&] {
     slots::DrawSegmentedStrip.Call(ctx, base, m, projection(base), player + kBarA, static_cast<int32_t>(kBarElements));
     slots::DrawSegmentedStrip.Call(ctx, base, m, projection(base), player + kBarB, static_cast<int32_t>(kBarElements));
   };
   if (mode == 0) backgrounds();
-  call_f(ctx, base, slots::Matrix4Scaling, {kMenuFrameDepth}, {one, one, depth});
+  slots::Matrix4Scaling.Call(ctx, base, kMenuFrameDepth, one, one, depth);
   slots::Matrix4MultiplySimd.Call(ctx, base, m, kMenuFrameDepth, m);
   if (mode == 1) backgrounds();
   for (uint32_t size : {kConst3C48, kConst36F0}) {
@@ -225,7 +225,7 @@ TB_GUEST_SIGNED_FUNCTION(DrawMenuNoiseOverlay) {
   render_state(ctx, base, slots::D3DDevice_SetRenderState_StencilPass, 2);
   render_state(ctx, base, slots::D3DDevice_SetRenderState_StencilRef, 45);
   render_state(ctx, base, slots::D3DDevice_SetRenderState_StencilEnable, 1);
-  const uint32_t texture = CallGuest(ctx, base, slots::PickAlternateOrDefault, {kPostOverlayTextures});
+  const uint32_t texture = slots::PickAlternateOrDefault.Call(ctx, base, kPostOverlayTextures);
   slots::ApplyTextureAndShaders.Call(ctx, base, texture, 0u, 0u, 0u, 0u);
   CallGuest(ctx, base, slots::D3DDevice_SetPixelShader, {device(base), Load32(base, kMenuNoiseShaderWord)});
 
@@ -263,10 +263,10 @@ TB_GUEST_SIGNED_FUNCTION(MainPageDraw, uint32_t arg1) {
 
 TB_GUEST_SIGNED_FUNCTION(MainPageListDraw) {
   const float hx = ImageFloat(base, kMainHeadingX), hy = ImageFloat(base, kMainHeadingY);
-  const uint32_t heading = CallGuest(ctx, base, slots::TextById, {44071});
+  const uint32_t heading = slots::TextById.Call(ctx, base, 44071u);
   text_object(ctx, base, heading, hx, hy, Load32(base, kMenuTextColourHigh));
   const bool complete = slots::AllObjectivesComplete.Call(ctx, base) != 0;
-  const uint32_t status = CallGuest(ctx, base, slots::TextById, {complete ? 44072u : 44073u});
+  const uint32_t status = slots::TextById.Call(ctx, base, complete ? 44072u : 44073u);
   float x = text_width(ctx, base, heading) + 85.0f;
   if (Load32(base, kVariantMode) != 0) x += 34.0f;
   text_object(ctx, base, status, x, hy, Load32(base, kMenuTextColour));
@@ -281,15 +281,15 @@ TB_GUEST_SIGNED_FUNCTION(MainPageListDraw) {
     const bool lit = row == S32(base, kInGameMenuRow);
     const auto fy = static_cast<float>(y);
     box(ctx, base, lit ? kMainBarLit : kMainBarColour, left - 2.0f, fy, left - 2.0f + bar_w, fy + bar_h);
-    const uint32_t text = CallGuest(ctx, base, slots::TextById, {Load32(base, kMainPageItemTexts + 4 * row)});
+    const uint32_t text = slots::TextById.Call(ctx, base, Load32(base, kMainPageItemTexts + 4 * row));
     text_object(ctx, base, text, left, fy, Load32(base, lit ? kMenuHighlightColour : kMenuTextColour));
     y += S32(base, kMainListRowStep);
   }
 }
 
 TB_GUEST_SIGNED_FUNCTION(DrawMainPageTitles) {
-  const uint32_t first = CallGuest(ctx, base, slots::TextById, {44122});
-  const uint32_t second = CallGuest(ctx, base, slots::TextById, {Load8(base, kGraphicsMode) == 0 ? 44099u : 44075u});
+  const uint32_t first = slots::TextById.Call(ctx, base, 44122u);
+  const uint32_t second = slots::TextById.Call(ctx, base, Load8(base, kGraphicsMode) == 0 ? 44099u : 44075u);
   const uint32_t colour = Load32(base, kMenuTextColour);
   text_object(ctx, base, first, ImageFloat(base, kTitleAX), ImageFloat(base, kTitleAY), colour);
   text_object(ctx, base, second, ImageFloat(base, kTitleBX), ImageFloat(base, kTitleBY), colour);
@@ -314,15 +314,15 @@ TB_GUEST_SIGNED_FUNCTION(DrawSelectedItemView) {
   const float aspect = ImageFloat(base, option == 1 ? kConst3D40 : option == 2 ? kConst3D44 : kConst372C);
   GuestFrame frame(ctx, 4 * 64 + 16);
   const uint32_t p = (frame.locals() + 15) & ~15u, y = p + 64, z = p + 128, l = p + 192;
-  call_f(ctx, base, slots::Matrix4Perspective, {p},
-         {fov, aspect, ImageFloat(base, kConstB88), ImageFloat(base, kConst36E8)});
+  slots::Matrix4Perspective.Call(ctx, base, p, static_cast<float>(fov), static_cast<float>(aspect),
+                                 ImageFloat(base, kConstB88), ImageFloat(base, kConst36E8));
   const float f = ImageFloat(base, kDegreesToRadians);
   slots::MatrixRotationY.Call(ctx, base, spin * f, y);
   slots::MatrixRotationZ.Call(ctx, base, std::fmaf(-tilt, f, ImageFloat(base, kFullTurnRadians)), z);
-  CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {y, z});
+  slots::MatrixMultiplyInPlaceAlt.Call(ctx, base, y, z);
   const float c0 = ImageFloat(base, kConstA80), c1 = ImageFloat(base, kConstAD8);
   call_f(ctx, base, slots::MatrixLookAt, {l}, {d, a, b, c0, a, b, c0, c1, c0});
-  CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {l, z});
+  slots::MatrixMultiplyInPlaceAlt.Call(ctx, base, l, z);
 
   const uint32_t kept = slots::CurrentPlayerWord4496.Call(ctx, base);
   slots::CurrentPlayerSetWord4496.Call(ctx, base, p);
@@ -347,13 +347,13 @@ TB_GUEST_FUNCTION(DrawTextPage) {
   const uint32_t buffer = frame.locals();
   Store16(base, buffer, 0);
   if (shown) {
-    const uint32_t second = CallGuest(ctx, base, slots::TextById, {40326 + 2 * e});
-    const uint32_t first = CallGuest(ctx, base, slots::TextById, {40325 + 2 * e});
+    const uint32_t second = slots::TextById.Call(ctx, base, 40326 + 2 * e);
+    const uint32_t first = slots::TextById.Call(ctx, base, 40325 + 2 * e);
     // 500 bytes hold 250 units: the print is bounded by units, not bytes.
     CallGuest(ctx, base, slots::CrtWideSnprintf, {buffer, kTextPageUnits, kTextPageFormat, e + 1, first, second});
   }
 
-  const uint32_t heading = CallGuest(ctx, base, slots::TextById, {44121});
+  const uint32_t heading = slots::TextById.Call(ctx, base, 44121u);
   text_block(ctx, base, 60, 30, heading, Load32(base, kMenuTextColourHigh), 210, 130, 10);
   const auto height = static_cast<uint32_t>(static_cast<int32_t>(
       static_cast<int16_t>(slots::ViewportHeight.Call(ctx, base) & 0xFFFF)));

@@ -142,6 +142,6 @@ TB_GUEST_SIGNED_FUNCTION(PlayerLabelText, uint32_t buffer, uint32_t size, int32_
   if (f == 1) id = 40978;
   if (f == 2) id = (type == 5 || type == 6) ? 40978 : 40979;
   if (f == 3) id = type == 6 ? 40978 : 40980;
-  const uint32_t label = CallGuest(ctx, base, slots::TextById, {id});
+  const uint32_t label = slots::TextById.Call(ctx, base, id);
   CallGuest(ctx, base, slots::CrtWideSnprintf, {buffer, size, label});
 }

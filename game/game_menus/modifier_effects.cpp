@@ -41,7 +41,7 @@ struct Effects {
   uint32_t call(const rex::GuestFunctionSlot& s, std::initializer_list<uint32_t> args = {}) {
     return CallGuest(ctx, base, s, args);
   }
-  void Show(uint32_t text) { slots::ShowOnScreenMessage.Call(ctx, base, call(slots::TextById, {text})); }
+  void Show(uint32_t text) { slots::ShowOnScreenMessage.Call(ctx, base, slots::TextById.Call(ctx, base, text)); }
   void Sound() {
     call(slots::PlaySoundEffect,
          {Load32(base, kAudioEngineRecordWord), kConfirmSound, 0, Load32(base, kEffectsBankWord), 0, 0});

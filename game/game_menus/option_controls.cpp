@@ -149,7 +149,7 @@ TB_GUEST_SIGNED_FUNCTION(ControlLayoutSelector, int32_t y) {
                             : focused   ? Load32(base, kMenuTextColourHigh)
                                         : Load32(base, kMenuTextColour);
     const uint32_t name =
-        CallGuest(ctx, base, slots::TextById, {Load16(base, kControlLayoutTable + kLayoutRecordSize * i)});
+        slots::TextById.Call(ctx, base, Load16(base, kControlLayoutTable + kLayoutRecordSize * i));
     int32_t w = 0;
     {
       GuestFrame sizes(ctx, 16);
@@ -163,7 +163,7 @@ TB_GUEST_SIGNED_FUNCTION(ControlLayoutSelector, int32_t y) {
     const int32_t x = static_cast<int32_t>(Load32(base, kLayoutNameCentres + 4 * i)) - w / 2;
     TextChain chain(ctx, base);
     chain.Create(font, name);
-    chain.Step(slots::TextSetPosition, {static_cast<double>(x), static_cast<double>(y)});
+    chain.Step(slots::TextSetPosition, {static_cast<float>(x), static_cast<float>(y)});
     chain.Step(slots::TextSetColour, {}, colour);
   }
 }

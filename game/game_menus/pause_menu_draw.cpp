@@ -163,7 +163,7 @@ TB_GUEST_SIGNED_FUNCTION(PauseMenuDraw) {
         against += static_cast<int32_t>(stats_word(base, p, 36 + 4 * player));
       if (against >= 2) return;
     }
-    const uint32_t prompt = CallGuest(ctx, base, slots::TextById, {40994});
+    const uint32_t prompt = slots::TextById.Call(ctx, base, 40994u);
     const Size s = measure(ctx, base, prompt);
     const int32_t x = v.px + (v.x >> 1) - (s.w >> 1), y = v.py + (v.y >> 1) - (s.h >> 1);
     slots::DrawSelectionBar.Call(ctx, base, static_cast<int32_t>(x - 1), static_cast<int32_t>(y - 1),
@@ -183,7 +183,7 @@ TB_GUEST_SIGNED_FUNCTION(PauseMenuDraw) {
   if (me.row != kResultsRow) return;
   const int32_t cursor = me.cursor;
   const uint32_t title = static_cast<uint32_t>(cursor) <= 3 && results
-                             ? CallGuest(ctx, base, slots::TextById, {Load32(base, kBlinkSlow) == 0 ? 40983u : 40982u})
+                             ? slots::TextById.Call(ctx, base, Load32(base, kBlinkSlow) == 0 ? 40983u : 40982u)
                              : kConstCDC;
   const Size ts = measure(ctx, base, title);
   block(ctx, base, v.px + xo - (ts.w >> 1) + 80, v.py + LoadS32(base, kTitleRow) + yo, title, kTextColour, v);
@@ -211,7 +211,7 @@ TB_GUEST_SIGNED_FUNCTION(PauseMenuDraw) {
       name_line();
       if (CallGuest(ctx, base, slots::GameTypeCheckB, {gate}) == 0) return;
       const uint32_t type = slots::GetGameTypeIndex.Call(ctx, base);
-      centred(ctx, base, hx, hy, CallGuest(ctx, base, slots::TextById, {40987}), kTextColour, v);
+      centred(ctx, base, hx, hy, slots::TextById.Call(ctx, base, 40987u), kTextColour, v);
       uint32_t own = 2;
       if (type == 3 || type == 5 || type == 6) own = team_of(base, player) != 0 ? 6 : 4;
       const auto& cell = type == 2 ? slots::DrawTimeText : slots::NumberCellDraw;
@@ -220,8 +220,8 @@ TB_GUEST_SIGNED_FUNCTION(PauseMenuDraw) {
     }
     case 1: case 2: {
       name_line();
-      const uint32_t third = CallGuest(ctx, base, slots::TextById, {cursor == 2 ? 40989u : 40990u});
-      const uint32_t first = CallGuest(ctx, base, slots::TextById, {40988});
+      const uint32_t third = slots::TextById.Call(ctx, base, cursor == 2 ? 40989u : 40990u);
+      const uint32_t first = slots::TextById.Call(ctx, base, 40988u);
       GuestFrame frame(ctx, 2 * kHeadingUnits + 16);
       Store16(base, frame.locals(), 0);
       CallGuest(ctx, base, slots::CrtWideSnprintf, {frame.locals(), kHeadingUnits, kPauseHeadingFormat, first, player + 1, third});
@@ -237,7 +237,7 @@ TB_GUEST_SIGNED_FUNCTION(PauseMenuDraw) {
       if (count > 2) xo += (player & 1) == 0 ? 7 : -7;
       const int32_t cx = v.px + LoadS32(base, kHeadingX) + xo;
       const int32_t row = v.py + LoadS32(base, kNameY) + yo;
-      centred(ctx, base, cx, row - 5, CallGuest(ctx, base, slots::TextById, {40991}), kTextColour, v);
+      centred(ctx, base, cx, row - 5, slots::TextById.Call(ctx, base, 40991u), kTextColour, v);
       const int32_t line = row + 3 + (Load32(base, kVariantMode) != 0 ? 4 : 0);
       centred(ctx, base, cx, line, slots::PlayerItemName.Call(ctx, base, player, 0u), kTextColour, v);
       if (me.award_text[0] != 0) centred(ctx, base, cx, v.py + yo + 75, me.award_text[0], kTextColour, v);

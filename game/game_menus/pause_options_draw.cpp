@@ -69,13 +69,13 @@ void draw(PPCContext& ctx, uint8_t* base, uint32_t text, int32_t x, int32_t y, b
 uint32_t value_text(PPCContext& ctx, uint8_t* base, int32_t id, uint32_t player) {
   auto bit = [&](const rex::GuestFunctionSlot& getter) { return CallGuest(ctx, base, getter, {player}) != 0; };
   auto on_off = [&](const rex::GuestFunctionSlot& getter) {
-    return CallGuest(ctx, base, slots::TextById, {bit(getter) ? 44057u : 44058u});
+    return slots::TextById.Call(ctx, base, bit(getter) ? 44057u : 44058u);
   };
   switch (id) {
     case 16:
       return slots::ControlLayoutNameText.Call(ctx, base, slots::GetPlayerControlLayout.Call(ctx, base, player));
-    case 17: return CallGuest(ctx, base, slots::TextById, {bit(slots::GetPlayerOptionBit3) ? 44059u : 44060u});
-    case 19: return CallGuest(ctx, base, slots::TextById, {bit(slots::GetPlayerOptionBit5) ? 44061u : 44062u});
+    case 17: return slots::TextById.Call(ctx, base, bit(slots::GetPlayerOptionBit3) ? 44059u : 44060u);
+    case 19: return slots::TextById.Call(ctx, base, bit(slots::GetPlayerOptionBit5) ? 44061u : 44062u);
     case 18: return on_off(slots::GetPlayerOptionBit4);
     case 20: return on_off(slots::GetPlayerOptionBit7);
     case 21: return on_off(slots::GetPlayerOptionBit6);
@@ -97,7 +97,7 @@ TB_GUEST_FUNCTION(PauseOptionsDraw) {
                 viewport(ctx, base, slots::ViewportWidth), viewport(ctx, base, slots::ViewportHeight)};
 
   // The title sits one row above the first, at the labels' offset.
-  const uint32_t title = (s.page == 4 || s.page == 5) ? CallGuest(ctx, base, slots::TextById, {44107}) : kConstCDC;
+  const uint32_t title = (s.page == 4 || s.page == 5) ? slots::TextById.Call(ctx, base, 44107u) : kConstCDC;
   const int32_t first_y = v.y + LoadS32(base, kFirstRowY), spacing = LoadS32(base, kRowSpacing);
   draw(ctx, base, title, v.x + LoadS32(base, kLabelOffset), first_y - spacing, false, v);
 
@@ -125,6 +125,6 @@ TB_GUEST_FUNCTION(PauseOptionsDraw) {
     const int32_t y = first_y + shown * spacing;
     ++shown;
     if (const uint32_t value = value_text(ctx, base, r.id, player); value != 0) draw(ctx, base, value, value_x, y, false, v);
-    draw(ctx, base, CallGuest(ctx, base, slots::TextById, {r.text}), v.x + LoadS32(base, kLabelOffset), y, at == selected, v);
+    draw(ctx, base, slots::TextById.Call(ctx, base, r.text), v.x + LoadS32(base, kLabelOffset), y, at == selected, v);
   }
 }

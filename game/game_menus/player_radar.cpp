@@ -82,7 +82,7 @@ TB_GUEST_FUNCTION(DrawPlayerOverlayIcons) {
 
   {
     GuestFrame frame(ctx, 0, 14);
-    const uint32_t texture = CallGuest(ctx, base, slots::PickAlternateOrDefault, {kRadarTexture});
+    const uint32_t texture = slots::PickAlternateOrDefault.Call(ctx, base, kRadarTexture);
     ctx.f1.f64 = fx;
     ctx.f2.f64 = fy;
     ctx.f3.f64 = radar_const(base, kRadarWidth);
@@ -110,9 +110,7 @@ TB_GUEST_FUNCTION(DrawPlayerOverlayIcons) {
     if (other.death_state != 0 || other.body_object.get() == 0) continue;
     const auto& at = View<PositionRecord>(base, other.body_object.get());
     const float dx = at.x.get() - own_at.x.get(), dz = at.z.get() - own_at.z.get();
-    ctx.f1.f64 = dx;
-    ctx.f2.f64 = dz;
-    TB_CALL(AngleOfVector2);
+    slots::AngleOfVector2.Call(ctx, base, dx, dz);
     const float angle = std::fmaf(static_cast<float>(ctx.f1.f64), radar_const(base, kRadiansToDegrees), own.yaw.get()) +
                         radar_const(base, kConst3788);
     const float t = angle * radar_const(base, kDegreesToRadians);

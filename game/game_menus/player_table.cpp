@@ -125,25 +125,19 @@ TB_GUEST_SIGNED_FUNCTION(BuildPlayerOrder, int32_t n) {
 // address mode) follow the eight floats as positions 10..14 and are passed on
 // as its positions 14..18.
 TB_GUEST_FUNCTION(DrawIconQuad) {
+  const uint32_t texture = ctx.r3.u32;
   const float half = ImageFloat(base, kImageHalf);
   const float x = static_cast<float>(ctx.f1.f64), y = static_cast<float>(ctx.f2.f64);
   const float hw = static_cast<float>(ctx.f3.f64) * half, hh = static_cast<float>(ctx.f4.f64) * half;
-  const double tail[4] = {ctx.f5.f64, ctx.f6.f64, ctx.f7.f64, ctx.f8.f64};
+  const float tail[4] = {static_cast<float>(ctx.f5.f64), static_cast<float>(ctx.f6.f64),
+                         static_cast<float>(ctx.f7.f64), static_cast<float>(ctx.f8.f64)};
   uint32_t words[5];
   for (unsigned i = 0; i < 5; ++i) words[i] = StackArgument(base, ctx, 10 + i);
-  GuestFrame frame(ctx, 16, 18);
-  const double one = ImageFloat(base, kConstAD8);
-  ctx.f1.f64 = ctx.f2.f64 = ctx.f3.f64 = ctx.f4.f64 = one;
-  ctx.f5.f64 = static_cast<float>(x - hw);
-  ctx.f6.f64 = static_cast<float>(y - hh);
-  ctx.f7.f64 = static_cast<float>(x + hw);
-  ctx.f8.f64 = static_cast<float>(y + hh);
-  ctx.f9.f64 = tail[0];
-  ctx.f10.f64 = tail[1];
-  ctx.f11.f64 = tail[2];
-  ctx.f12.f64 = tail[3];
-  for (unsigned i = 0; i < 5; ++i) SetStackArgument(base, ctx, 14 + i, words[i]);
-  TB_CALL(DrawTexturedQuadCore);
+  const float one = ImageFloat(base, kConstAD8);
+  slots::DrawTexturedQuadCore.Call(ctx, base, texture, one, one, one, one, static_cast<float>(x - hw),
+                                   static_cast<float>(y - hh), static_cast<float>(x + hw), static_cast<float>(y + hh),
+                                   tail[0], tail[1], tail[2], tail[3], words[0], words[1], words[2], words[3],
+                                   words[4]);
 }
 
 // The placed things' set-up reaches this through its interface.

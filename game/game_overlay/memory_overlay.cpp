@@ -40,14 +40,9 @@ void draw_line(PPCContext& ctx, uint8_t* base, const Locals& l) {
   const uint32_t created = l.handles, placed = l.handles + 4, coloured = l.handles + 8,
                  scaled = l.handles + 12;
   slots::TextCreate.Call(ctx, base, created, Load32(base, kMainFontWord), l.text);
-  SetArguments(ctx, {placed, created});
-  ctx.f1.f64 = ImageFloat(base, kConstADC);
-  ctx.f2.f64 = static_cast<float>(static_cast<int32_t>(Load32(base, kMemoryOverlayLineY)));
-  TB_CALL(TextSetPosition);
+  slots::TextSetPosition.Call(ctx, base, placed, created, ImageFloat(base, kConstADC), static_cast<float>(static_cast<int32_t>(Load32(base, kMemoryOverlayLineY))));
   slots::TextSetColourRgba.Call(ctx, base, coloured, placed, 255u, 255u, 255u, 255u);
-  SetArguments(ctx, {scaled, coloured});
-  ctx.f1.f64 = ImageFloat(base, kConst2FF0);
-  TB_CALL(TextSetScale);
+  slots::TextSetScale.Call(ctx, base, scaled, coloured, ImageFloat(base, kConst2FF0));
   for (uint32_t handle : {scaled, coloured, placed, created})
     slots::ObjectRelease.Call(ctx, base, handle);
 }

@@ -6,8 +6,7 @@ TB_GUEST_FUNCTION(TextPlaceHelper) {
   const uint32_t out = ctx.r3.u32;
   // Straight from the integer: g++ 12 drops the single rounding of
   // (float)(double)int when it pairs the two conversions.
-  ctx.f1.f64 = static_cast<float>(ctx.r5.s32);
-  ctx.f2.f64 = static_cast<float>(ctx.r6.s32);
-  TB_CALL(TextSetPosition);
+  slots::TextSetPosition.Call(ctx, base, out, ctx.r4.u32, static_cast<float>(ctx.r5.s32),
+                              static_cast<float>(ctx.r6.s32));
   ctx.r3.u64 = out;
 }

@@ -12,7 +12,7 @@ constexpr int32_t kCustomDifficulty = 3;
 // The value screen 10 set while the custom difficulty is on, else the
 // neutral constant; asked anew at every call.
 double custom_value(PPCContext& ctx, uint8_t* base, uint32_t value, uint32_t neutral) {
-  const bool custom = static_cast<int32_t>(CallGuest(ctx, base, slots::CurrentDifficulty, {})) == kCustomDifficulty;
+  const bool custom = static_cast<int32_t>(slots::CurrentDifficulty.Call(ctx, base)) == kCustomDifficulty;
   return LoadF32(base, custom ? value : neutral);
 }
 

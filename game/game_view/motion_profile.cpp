@@ -15,14 +15,10 @@ float float_arg(PPCContext& ctx, unsigned n) { return static_cast<float>(ctx.fpr
 
 // The scalar layer's routines, as the game calls them.
 float guest_abs(PPCContext& ctx, uint8_t* base, float v) {
-  ctx.f1.f64 = v;
-  TB_CALL(FloatAbs);
-  return static_cast<float>(ctx.f1.f64);
+  return static_cast<float>(slots::FloatAbs.Call(ctx, base, v));
 }
 float guest_sqrt(PPCContext& ctx, uint8_t* base, float v) {
-  ctx.f1.f64 = v;
-  TB_CALL(FloatSqrt);
-  return static_cast<float>(ctx.f1.f64);
+  return slots::FloatSqrt.Call(ctx, base, v);
 }
 
 struct Constants {

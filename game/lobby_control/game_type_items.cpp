@@ -57,7 +57,7 @@ T saturate(float v) {
 
 bool in_match(PPCContext& ctx, uint8_t* base) {
   return slots::IsNetworkGame.Call(ctx, base) != 0 &&
-         static_cast<int32_t>(CallGuest(ctx, base, slots::CurrentStage, {})) != kFrontEndStageNumber &&
+         static_cast<int32_t>(slots::CurrentStage.Call(ctx, base)) != kFrontEndStageNumber &&
          static_cast<uint32_t>(slots::NetModeGet.Call(ctx, base)) == kNetModeSession;
 }
 

@@ -153,7 +153,7 @@ TB_GUEST_SIGNED_FUNCTION(NetGameFrameUpdate, double dt) {
   const bool network = slots::IsNetworkGame.Call(ctx, base) != 0;
   const bool session = static_cast<uint32_t>(slots::NetModeGet.Call(ctx, base)) == kNetModeSession;
   if (network && session && !IsHost(ctx, base) && lobby != 0) follow_game_type(ctx, base, lobby);
-  const bool front_end = static_cast<int32_t>(CallGuest(ctx, base, slots::CurrentStage, {})) == kFrontEndStageNumber;
+  const bool front_end = static_cast<int32_t>(slots::CurrentStage.Call(ctx, base)) == kFrontEndStageNumber;
   if (front_end && static_cast<uint32_t>(slots::NetModeGet.Call(ctx,
                                                                 base)) == kNetModeSession) front_end_step(ctx, base, lobby);
   if (network && !front_end && static_cast<uint32_t>(slots::NetModeGet.Call(ctx,

@@ -206,8 +206,8 @@ TB_GUEST_SIGNED_FUNCTION(MatchResultCollect, uint32_t record) {
   if (const PlayerSlot& s = View<PlayerSlot>(base, slot); s.bytes0[1] == 0 || s.bytes0[2] == 0) return;
   auto& r = SessionControlAt(base, record);
   r.result_pending = 1;
-  r.result_stage = CallGuest(ctx, base, slots::CurrentStage, {});
-  r.result_difficulty = CallGuest(ctx, base, slots::CurrentDifficulty, {});
+  r.result_stage = slots::CurrentStage.Call(ctx, base);
+  r.result_difficulty = slots::CurrentDifficulty.Call(ctx, base);
   static const rex::GuestFunctionSlot& completion_score = SlotNamed("ProfileCompletionScore");
   r.result_value = CallGuest(ctx, base, completion_score, {});
   const uint32_t stamp = slots::GetFrameStamp.Call(ctx, base);

@@ -47,7 +47,7 @@ bool someone_near(PPCContext& ctx, uint8_t* base, uint32_t point, uint32_t own, 
     const auto& r = View<PlayerRecord>(base, p);
     const uint32_t body = r.body_object.get();
     if (body == 0 || r.death_state != 0) continue;
-    CallGuest(ctx, base, slots::Vec3DistanceSquared, {point, body + kPositionPoint});
+    slots::Vec3DistanceSquared.Call(ctx, base, point, body + kPositionPoint);
     if (static_cast<float>(ctx.f1.f64) < limit) return true;
   }
   return false;

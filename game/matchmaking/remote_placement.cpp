@@ -183,7 +183,7 @@ TB_GUEST_FUNCTION(RemotePlayersPlace) {
           while (heading >= full) heading -= full;
         }
         const float rel = heading - (full - motion.yaw);
-        const float a = call_float(ctx, base, slots::FloatSine, {rel}) * length * scale;
+        const float a = static_cast<float>(slots::FloatSine.Call(ctx, base, rel)) * length * scale;
         const float b = call_float(ctx, base, slots::FloatCosine, {rel}) * length * scale;
         const float stage = call_float(ctx, base, slots::GetStageSettingFloat, {});
         const float k = unit / (player->speed_value * stage);

@@ -112,7 +112,7 @@ TB_GUEST_SIGNED_FUNCTION(DirectionPack, uint32_t from, uint32_t to, uint32_t yaw
   while (a >= full) a -= full;
   float y = std::floor(a * kAngleToWord + LoadF32(base, kImageHalf));
   if (y >= kYawWrapLimit) y = 0.0f;
-  const float h = call_float(ctx, base, slots::FloatSqrt, {std::fma(d[2], d[2], d[0] * d[0])});
+  const float h = slots::FloatSqrt.Call(ctx, base, std::fma(d[2], d[2], d[0] * d[0]));
   const float e = d[1] > zero ? -call_float(ctx, base, slots::ArcTangentApprox, {-d[1], h})
                               : call_float(ctx, base, slots::ArcTangentApprox, {d[1], h});
   float p = std::floor((e + kPitchOffset) * kAngleToWord);
@@ -126,9 +126,9 @@ TB_GUEST_SIGNED_FUNCTION(DirectionUnpack, uint32_t arg1, uint32_t arg2, uint32_t
   const float yaw = static_cast<float>(yaw_word) * kWordToAngle;
   const float pitch = std::fma(static_cast<float>(pitch_word), kWordToAngle, -kPitchOffset);
   const float cy = call_float(ctx, base, slots::FloatCosine, {yaw});
-  const float sy = call_float(ctx, base, slots::FloatSine, {yaw});
+  const float sy = static_cast<float>(slots::FloatSine.Call(ctx, base, yaw));
   const float cp = call_float(ctx, base, slots::FloatCosine, {pitch});
-  const float sp = call_float(ctx, base, slots::FloatSine, {pitch});
+  const float sp = static_cast<float>(slots::FloatSine.Call(ctx, base, pitch));
   // A pitch below the horizon points down; it is not turned round.
   auto& v = View<Vec3>(base, out);
   v.x = cy * cp;
@@ -204,7 +204,7 @@ TB_GUEST_SIGNED_FUNCTION(EffectEventApply, uint32_t m) {
   const uint32_t dir = m + offsetof(EffectEventMessage, direction);
   const uint32_t player = static_cast<uint32_t>(e.player.get());
   const uint32_t extra = static_cast<uint32_t>(e.extra.get());
-  if (CallGuest(ctx, base, slots::CurrentStage, {}) != 90) {
+  if (slots::CurrentStage.Call(ctx, base) != 90) {
     switch (e.kind) {
       case 0: CallGuest(ctx, base, slots::NetworkPlaceObjectKind0, {a, dir, b, player}); break;
       case 1: CallGuest(ctx, base, slots::NetworkPlaceObjectKind1, {a, b, player}); break;

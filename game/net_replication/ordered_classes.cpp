@@ -283,7 +283,7 @@ TB_GUEST_SIGNED_FUNCTION(PlayerHitDirectionApply, uint32_t arg1, uint32_t arg2, 
     const uint32_t d = f.locals();
     for (uint32_t i = 0; i < 3; ++i)
       StoreF32(base, d + 4 * i, LoadF32(base, body_t + 12 + 4 * i) - LoadF32(base, body_a + 12 + 4 * i));
-    if (CallGuest(ctx, base, slots::Vec3IsNearlyZero, {d}) == 0) {
+    if (slots::Vec3IsNearlyZero.Call(ctx, base, d) == 0) {
       slots::Vec3Normalise.Call(ctx, base, d, d);
       const auto& direction = View<Vec3>(base, d);
       dx = direction.x;

@@ -211,7 +211,7 @@ uint32_t arrive(PPCContext& ctx, uint8_t* base, uint32_t m) {
   const uint32_t object = ReplicationCallsUp().net_ref_resolve.Call(ctx, base, m + kTargetRef);
   if (object == 0) return 1;
   if (CallGuestAddress(ctx, base, Load32(base, Load32(base, object) + 4 * kNetObjectSlotGetType), {object}) != 2) return 1;
-  if (CallGuest(ctx, base, slots::CurrentStage, {}) == 90) return 1;
+  if (slots::CurrentStage.Call(ctx, base) == 90) return 1;
   // Only the console that owns the player fires its weapon.
   const int32_t connection = View<NetMessage>(base, m).connection;
   const uint32_t sender = ConnectionIndexValid(base, connection)

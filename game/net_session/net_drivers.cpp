@@ -170,7 +170,7 @@ TB_GUEST_SIGNED_FUNCTION(NetFrameReceive, double step) {
   const int32_t mode = static_cast<int32_t>(static_cast<uint32_t>(slots::NetModeGet.Call(ctx, base)));
   if (mode != 5 && mode != 0) TB_CALL(LobbyMessageSend);
   if (slots::IsNetworkGame.Call(ctx, base) != 0 && CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != 0 &&
-      CallGuest(ctx, base, slots::CurrentStage, {}) != static_cast<uint32_t>(game_main::kFrontEndStage)) {
+      slots::CurrentStage.Call(ctx, base) != static_cast<uint32_t>(game_main::kFrontEndStage)) {
     slots::SetFrontEndNoticeByte.Call(ctx, base, 1u);
     slots::SetFrontEndNetState.Call(ctx, base, kFrontEndNetStateLocalsGone);
     slots::SetNextStage.Call(ctx, base, static_cast<uint32_t>(game_main::kFrontEndStage));

@@ -102,7 +102,7 @@ void link_watch(PPCContext& ctx, uint8_t* base) {
 }
 
 void front_end_return(PPCContext& ctx, uint8_t* base) {
-  if (CallGuest(ctx, base, slots::CurrentStage, {}) == kFrontEndStage) return;
+  if (slots::CurrentStage.Call(ctx, base) == kFrontEndStage) return;
   if (slots::IsNetworkGame.Call(ctx, base) == 0 || NetState(base).multiplayer == 0) return;
   // Only the lowest raised flag decides.
   for (uint32_t i = 0; i < kNetEventFlagCount; ++i) {

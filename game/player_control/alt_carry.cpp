@@ -73,7 +73,7 @@ void Carry::Character(uint32_t position, uint32_t scratch) {
   auto& chr = View<CharacterRecord>(base, character);
   const uint32_t flags = chr.flags20;
   if (inside && static_cast<uint8_t>(chr.action) == kCharacterWalking && (flags & kBumpedBit) == 0 &&
-      call(slots::PauseWord) == 0) {
+      slots::PauseWord.Call(ctx, base) == 0) {
     chr.flags20 = flags | kBumpedBit;
     const int32_t n = static_cast<int32_t>(Load32(base, kRunFrameCount)) % 3;
     if (n < 2) PlayBump(kBumpSoundA, kBumpLineA, position + 12);

@@ -164,7 +164,7 @@ void AltStep::Sounds(float& q) {
   q = std::max(std::fabs(r.walk_speed * image(kImpulseDecay)), std::fabs(r.turn_rate * image(kConst3CA8)));
   const float limit = image(kConst36F0);
   auto start = [&](uint32_t handle, uint32_t sound, uint32_t line) {
-    if (Load32(base, handle) == 0 && call(slots::PauseWord) == 0)
+    if (Load32(base, handle) == 0 && slots::PauseWord.Call(ctx, base) == 0)
       call(slots::PlaySoundEffect, {Load32(base, kAudioEngineRecordWord), sound, handle, Load32(base, kEffectsBankWord),
                                     kHitSourceName, line});
   };
@@ -295,7 +295,7 @@ TB_GUEST_SIGNED_FUNCTION(AltControlMotionPhase) {
     if (s.g(kAltEntryProgress) >= s.one) Store32(base, frame::kAltControlState, 1);
   } else if (state == 1) {
     Store32(base, frame::kAltControlState, 2);
-    if (Load32(base, frame::kAltSoundIdle) == 0 && s.call(slots::PauseWord) == 0)
+    if (Load32(base, frame::kAltSoundIdle) == 0 && slots::PauseWord.Call(s.ctx, s.base) == 0)
       s.call(slots::PlaySoundEffect, {Load32(base, kAudioEngineRecordWord), kAltStartSound, frame::kAltSoundIdle,
                                       Load32(base, kEffectsBankWord), kHitSourceName, kAltStartLine});
     s.call(slots::SharedEmptyRoutine, {Load32(base, frame::kAltSoundIdle), 8, kStartSoundLevel});

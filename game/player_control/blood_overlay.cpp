@@ -36,6 +36,6 @@ TB_GUEST_SIGNED_FUNCTION(DrawBloodOverlay) {
   for (uint32_t i = 0; i < 4; ++i) StoreF32(base, device + kPixelConstants + 4 * i, colour[i]);
   Store64(base, device + kPixelPendingWord, Load64(base, device + kPixelPendingWord) | kPixelGroup0);
   const uint32_t frame = CurrentPlayerRecord(base).death_view_entry;
-  const uint32_t texture = CallGuest(ctx, base, slots::PickAlternateOrDefault, {frame});
+  const uint32_t texture = slots::PickAlternateOrDefault.Call(ctx, base, frame);
   slots::BindSurfaceTexture.Call(ctx, base, Load32(base, kOverlayPixelShaderWord), texture, kOverlayFilter);
 }

@@ -172,7 +172,7 @@ TB_GUEST_FUNCTION(PlayerModelMatrixStep) {
     slots::MatrixMultiply.Call(ctx, base, p.view.camera.get(), m, temp);
     const PlayerRecord& q = View<PlayerRecord>(base, player);
     for (int k = 0; k < 3; ++k) StoreF32(base, temp + 48 + 4 * k, LoadF32(base, temp + 48 + 4 * k) - q.view_origin[k]);
-    CallGuest(ctx, base, slots::MatrixCopyTo, {temp, m});
+    slots::MatrixCopyTo.Call(ctx, base, temp, m);
   }
 }
 

@@ -236,8 +236,7 @@ void Step::GroundMotion() {
   float measure = std::max({std::fabs(r.walk_speed), std::fabs(r.strafe_speed * g), std::fabs(r.turn_rate * g)});
   const float diff2 = diff_x * diff_x + diff_z * diff_z;
   if (diff2 > zero) {
-    CallWithFloats(ctx, base, slots::FloatSqrt, {}, {diff2});
-    measure = std::max(measure, std::min(g, FloatResult(ctx) / k));
+    measure = std::max(measure, std::min(g, slots::FloatSqrt.Call(ctx, base, diff2) / k));
   }
   speed = measure;
 
@@ -313,7 +312,7 @@ TB_GUEST_SIGNED_FUNCTION(PlayerControlStep, uint32_t, uint32_t, uint32_t held, u
   TB_CALL(PlayerHitEffectsStep);
   TB_CALL(PlayerExplosionStep);
   slots::PadControl.Call(ctx, base, 0u, 0u, held, previous, look_x, look_y, move_x, move_y);
-  if (CallGuest(ctx, base, slots::PauseWord, {}) != 0) TB_CALL(PlayerLoopSoundStep);
+  if (slots::PauseWord.Call(ctx, base) != 0) TB_CALL(PlayerLoopSoundStep);
   step.Menu();
   if (step.alt_mode() == 0) step.ImpulseAndPush();
   if (step.alt_mode() == 1) TB_CALL(AltControlHeadingPhase);

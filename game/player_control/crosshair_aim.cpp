@@ -87,8 +87,7 @@ TB_GUEST_SIGNED_FUNCTION(PadAimHelperB, float tx, float ty) {
   auto& pl = CurrentPlayerRecord(base);
   const float h = ImageFloat(base, kImageHalf);
   const float dx = h * (tx - pl.crosshair[0]), dy = h * (ty - pl.crosshair[1]);
-  CallWithFloats(ctx, base, slots::FloatSqrt, {}, {dx * dx + dy * dy});
-  const float dist = FloatResult(ctx);
+  const float dist = slots::FloatSqrt.Call(ctx, base, dx * dx + dy * dy);
   const float g = ImageFloat(base, kNearExponent), one = ImageFloat(base, kConstAD8);
   float e;
   if (dist < ImageFloat(base, kConst3724)) e = g;

@@ -125,7 +125,7 @@ TB_GUEST_SIGNED_FUNCTION(HandEffectPieceDraw, uint32_t record) {
   View<ModelRecord>(base, model).part_matrices = mats;
   slots::Matrix3To4x4.Call(ctx, base, record + kRecordOrientation, local);
   slots::MatrixScale3x3.Call(ctx, base, ImageFloat(base, kConst3760), local);
-  CallGuest(ctx, base, slots::MatrixSetTranslation, {record + uint32_t(offsetof(HandEffectRecord, position)), local});
+  slots::MatrixSetTranslation.Call(ctx, base, record + uint32_t(offsetof(HandEffectRecord, position)), local);
   const uint32_t camera = slots::CurrentPlayerWord4484.Call(ctx, base);
   slots::MatrixMultiply.Call(ctx, base, camera, local, mats);
   const float lower = ImageFloat(base, kConst3764), upper = ImageFloat(base, kConst3768);
@@ -133,7 +133,7 @@ TB_GUEST_SIGNED_FUNCTION(HandEffectPieceDraw, uint32_t record) {
     const float v = LoadF32(base, mats + 48 + 4 * i);
     if (v > upper || v < lower) return;
   }
-  CallGuest(ctx, base, slots::DrawModel, {model, 0, 255, 0, 0, 0, 0});
+  slots::DrawModel.Call(ctx, base, model, 0u, 255u, 0u, 0u, 0u, 0u);
 }
 
 TB_GUEST_SIGNED_FUNCTION(HandEffectDraw, uint32_t hand, double float1) {
@@ -153,7 +153,7 @@ TB_GUEST_SIGNED_FUNCTION(HandEffectDraw, uint32_t hand, double float1) {
     const float scale = ImageFloat(base, kConst3760);
     for (uint32_t i = 0; i < 3; ++i) StoreF32(base, offset + 4 * i, LoadF32(base, node0 + 4 * i) * scale);
     slots::MatrixTranslation.Call(ctx, base, offset, start);
-    CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {block + kHandMatrix, start});
+    slots::MatrixMultiplyInPlaceAlt.Call(ctx, base, block + kHandMatrix, start);
   }
   const uint32_t record = slots::ModelPoolAcquire.Call(ctx, base, model, start);
   if (record == 0) return;

@@ -188,7 +188,7 @@ void alt_fire_aim(PPCContext& ctx, uint8_t* base, const LaunchFrame& f) {
   if (steered) {
     const uint32_t mount = Load32(base, Load32(base, Load32(base, alt + 8) + 20) + 12);
     StorePoint3(base, f.start(), LoadPoint3(base, mount + 304));
-    CallGuest(ctx, base, slots::MatrixTransformPoint, {view, f.start()});
+    slots::MatrixTransformPoint.Call(ctx, base, view, f.start());
   } else {
     const uint32_t body = slots::GetPlayerBodyObject.Call(ctx, base);
     StorePoint3(base, f.start(), LoadPoint3(base, body + 12));
@@ -275,7 +275,7 @@ TB_GUEST_FUNCTION(HandLaunchTimedObject) {
   grid_velocity(ctx, base, f.velocity());
   hand_rotation(ctx, base, block, f.orientation());
   slots::MatrixIdentity.Call(ctx, base, f.spare());
-  CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {f.spare(), f.orientation()});
+  slots::MatrixMultiplyInPlaceAlt.Call(ctx, base, f.spare(), f.orientation());
 
   const uint32_t object = CallGuest(ctx, base, slots::SpawnObjectFromModel, {196, static_cast<uint32_t>(item)});
   if (object == 0) return;
@@ -308,8 +308,8 @@ TB_GUEST_FUNCTION(HandLaunchSpinningObject) {
   hand_rotation(ctx, base, block, f.orientation());
   slots::MatrixRotationX.Call(ctx, base, image(base, kHalfTurn), f.spare());
   slots::MatrixRotationZ.Call(ctx, base, image(base, kThreeQuarterTurn), f.spare2());
-  CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {f.spare2(), f.spare()});
-  CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {f.spare(), f.orientation()});
+  slots::MatrixMultiplyInPlaceAlt.Call(ctx, base, f.spare2(), f.spare());
+  slots::MatrixMultiplyInPlaceAlt.Call(ctx, base, f.spare(), f.orientation());
 
   const uint32_t first = slots::RandomInt.Call(ctx, base);
   const uint32_t second = slots::RandomInt.Call(ctx, base);
@@ -396,7 +396,7 @@ TB_GUEST_FUNCTION(HandThrowObject) {
   StorePoint3(base, f.start(), LoadPoint3(base, block + kHandPoint));
   hand_rotation(ctx, base, block, f.orientation());
   slots::MatrixIdentity.Call(ctx, base, f.spare());
-  CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {f.spare(), f.orientation()});
+  slots::MatrixMultiplyInPlaceAlt.Call(ctx, base, f.spare(), f.orientation());
 
   const ThrownModel kind = thrown_model(item);
   uint32_t object = item == kCarriedItem ? release_carried(ctx, base) : 0;

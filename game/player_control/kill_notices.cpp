@@ -115,7 +115,7 @@ struct Notices {
     if (state == 0 || call(slots::NetObjectIsLocal, {state}) == 0) return;
     call(slots::PropertySetInt32, {state + property, static_cast<uint32_t>(value)});
   }
-  uint32_t text(uint32_t id) { return call(slots::TextById, {id}); }
+  uint32_t text(uint32_t id) { return slots::TextById.Call(ctx, base, id); }
   void show(uint32_t format, std::initializer_list<PrintArgument> args) {
     GuestFrame frame(ctx, 2 * kNoticeUnits);
     PrintWide(base, frame.locals(), kNoticeUnits, format, args);

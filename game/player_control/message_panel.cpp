@@ -101,9 +101,7 @@ void print_double(PPCContext& ctx, uint8_t* base, uint32_t buffer, uint32_t form
 void draw_readout(PPCContext& ctx, uint8_t* base) {
   const uint32_t player = CurrentPlayerAddress(base);
   auto p = [&]() -> PlayerRecord& { return View<PlayerRecord>(base, player); };
-  ctx.f1.f64 = -p().facing_x.get();
-  ctx.f2.f64 = p().facing_z.get();
-  TB_CALL(AngleOfVector2);
+  slots::AngleOfVector2.Call(ctx, base, -p().facing_x.get(), p().facing_z.get());
   const float degrees = static_cast<float>(ctx.f1.f64) * ImageFloat(base, kRadiansToDegrees);
   const int32_t heading = view_detail::TruncateToS32(degrees);
 

@@ -122,7 +122,7 @@ class PadStep {
   uint32_t player_index() { return call(slots::GetCurrentPlayerIndex); }
   bool single_player() { return call(slots::CountPlayers) == 1; }
   bool mapping_allowed() {
-    return call(slots::PauseWord) == 0 && call(slots::CheckPlayerWord8260) != 0 &&
+    return slots::PauseWord.Call(ctx_, base_) == 0 && call(slots::CheckPlayerWord8260) != 0 &&
            call(slots::TimedOverlayActive) == 0;
   }
   float stick_full_scale() const { return image(kStickFullScale); }
@@ -261,9 +261,7 @@ void PadStep::DeadZones() {
   w_.walk_input = move(block().move[1]);
 
   const float lx = block().look[0], ly = block().look[1];
-  ctx_.f1.f64 = lx * lx + ly * ly;
-  slots::FloatSqrt.Call(ctx_, base_);
-  const float m = static_cast<float>(ctx_.f1.f64);
+  const float m = slots::FloatSqrt.Call(ctx_, base_, lx * lx + ly * ly);
   const float threshold = image(kRadialLookThreshold);
   if (!(m < threshold)) {
     const float full = static_cast<float>(static_cast<int32_t>(ImageWord(base_, kLookFullScale)));
@@ -394,9 +392,7 @@ void PadStep::DigitalDirections(uint32_t aim) {
 // rises from the inner to the outer radius.
 void PadStep::AimLook() {
   const float x = w_.radial_x, y = w_.radial_y;
-  ctx_.f1.f64 = x * x + y * y;
-  slots::FloatSqrt.Call(ctx_, base_);
-  const float m = static_cast<float>(ctx_.f1.f64);
+  const float m = slots::FloatSqrt.Call(ctx_, base_, x * x + y * y);
   const float inner = image(kAimInnerRadius), outer = image(kAimOuterRadius);
   if (!(m > inner)) return;
   const float one = unit(), c = image(kAimMinimumGain), n = negative_unit();
@@ -731,9 +727,7 @@ float PadStep::LookAheadPitch() {
     ex = hit.x;
     ez = hit.z;
     const float hx = ex - px, hz = ez - pz;
-    ctx_.f1.f64 = hx * hx + hz * hz;
-    slots::FloatSqrt.Call(ctx_, base_);
-    h = static_cast<float>(ctx_.f1.f64);
+    h = slots::FloatSqrt.Call(ctx_, base_, hx * hx + hz * hz);
   }
   ctx_.r3.u64 = p().floor_triangle;
   ctx_.f1.f64 = ex;
@@ -741,9 +735,7 @@ float PadStep::LookAheadPitch() {
   slots::AltControlProbe.Call(ctx_, base_);
   const float dh = static_cast<float>(ctx_.f1.f64) - p().ground_height;
   if (dh > image(kLookAheadHeightLow) && dh < image(kLookAheadHeightHigh)) {
-    ctx_.f1.f64 = dh;
-    ctx_.f2.f64 = h;
-    slots::AngleOfVector2.Call(ctx_, base_);
+    slots::AngleOfVector2.Call(ctx_, base_, dh, h);
     target = static_cast<float>(ctx_.f1.f64) * image(kLookAheadAngleScale) - image(kLookAheadAngleBase);
     if (target >= image(kLookAheadWrap)) target = target - image(kLookAheadFullTurn);
     if (target > 0) target = target * image(kLookAheadDamping);

@@ -159,7 +159,7 @@ TB_GUEST_SIGNED_FUNCTION(PlayerTakeHit, float damage, float dir_x, float dir_z, 
   pl.armour_before = pl.armour;
   const uint32_t v = c.call(slots::GetCurrentPlayerIndex);
   if (several && IsPresentPlayer(base, attacker)) {
-    CallWithFloats(ctx, base, slots::AngleOfVector2, {}, {dir_x, dir_z});
+    slots::AngleOfVector2.Call(ctx, base, dir_x, dir_z);
     const float angle = FloatResult(ctx);
     const float r = ImageFloat(base, kFullTurnDegrees) - angle * ImageFloat(base, kRadiansToDegrees);
     const float yaw = LoadF32(base, PlayerRecordAddress(base, v) + 596);
@@ -202,7 +202,7 @@ TB_GUEST_SIGNED_FUNCTION(PlayerTakeHit, float damage, float dir_x, float dir_z, 
   pl.hit_tint_timer = zero;
   pl.hit_display_timer = zero;
 
-  if (c.call(slots::PauseWord) == 0) {
+  if (slots::PauseWord.Call(c.ctx, c.base) == 0) {
     ActiveObjectsCallsUp().sound_at_current_player.Call(ctx, base, Load32(base, kAudioEngineRecordWord), kHurtSound, 0u,
                                                         Load32(base, kEffectsBankWord), kHitSourceName, kHurtSoundLine);
   }

@@ -66,7 +66,7 @@ void int_to_scaled_float(uint8_t* base, uint32_t a, float scale) {
 void write_global_start_values(PPCContext& ctx, uint8_t* base) {
   const float zero = ImageFloat(base, kConstA80);
   Store32(base, kPlayerDiedFlag, 0);
-  Store32(base, kStage54Flag, static_cast<int32_t>(CallGuest(ctx, base, slots::CurrentStage, {})) == kStageWithFlag ? 1 : 0);
+  Store32(base, kStage54Flag, static_cast<int32_t>(slots::CurrentStage.Call(ctx, base)) == kStageWithFlag ? 1 : 0);
   for (uint32_t a : kZeroWords) Store32(base, a, 0);
   for (uint32_t a : kZeroFloats) StoreF32(base, a, zero);
   for (uint32_t a : kViewFlagWords) Store32(base, a, 1);
@@ -162,8 +162,8 @@ void stage_entry(PPCContext& ctx, uint8_t* base, uint32_t e, int32_t type, uint3
       const float position = ImageFloat(base, kConstF40), scale = ImageFloat(base, kConst3D04);
       for (uint32_t o : {4u, 8u, 12u}) int_to_scaled_float(base, e + o, position);
       for (uint32_t o : {16u, 20u}) int_to_scaled_float(base, e + o, scale);
-      intro.title = CallGuest(ctx, base, slots::TextById, {intro.title >> 16});
-      if (intro.subtitle != 0) intro.subtitle = CallGuest(ctx, base, slots::TextById, {intro.subtitle >> 16});
+      intro.title = slots::TextById.Call(ctx, base, intro.title >> 16);
+      if (intro.subtitle != 0) intro.subtitle = slots::TextById.Call(ctx, base, intro.subtitle >> 16);
       return;
     }
     case kSetupClock: {
@@ -219,7 +219,7 @@ TB_GUEST_SIGNED_FUNCTION(PlayerStageSetup) {
   const SpawnPoint spawn = ChooseSpawnPoint(ctx, base, position);
   if (spawn.pad != 0) {
     const auto& pad = View<StagePad>(base, spawn.pad);
-    CallWithFloats(ctx, base, slots::AngleOfVector2, {}, {pad.facing[0], pad.facing[2]});
+    slots::AngleOfVector2.Call(ctx, base, static_cast<float>(pad.facing[0]), static_cast<float>(pad.facing[2]));
     heading = ImageFloat(base, kFullTurnRadians) - FloatResult(ctx);
   }
   plr.yaw = heading * ImageFloat(base, kRadiansToDegrees);

@@ -93,14 +93,14 @@ TB_GUEST_SIGNED_FUNCTION(PlayerUpdateAll, uint32_t, uint32_t, uint32_t held, dou
   const float ratio = static_cast<float>(w) / static_cast<float>(h);
   const float aspect = ratio * k;
   slots::SetCurrentPlayerFactorB.Call(ctx, base, aspect);
-  CallWithFloats(ctx, base, slots::ViewportSetFloat12, {}, {aspect});
+  slots::ViewportSetFloat12.Call(ctx, base, aspect);
 
   slots::SetPlayerViewportSize.Call(ctx, base, static_cast<uint32_t>(w), static_cast<uint32_t>(h));
   const int32_t left = half(static_cast<uint32_t>(slots::PlayerViewportLeft.Call(ctx, base)));
   const int32_t top = half(CallGuest(ctx, base, slots::PlayerPaneTop, {}));
   slots::SetPlayerViewportOrigin.Call(ctx, base, static_cast<uint32_t>(left), static_cast<uint32_t>(top));
 
-  const bool large = static_cast<int32_t>(CallGuest(ctx, base, slots::CurrentStage, {})) == kLargeScreenStage;
+  const bool large = static_cast<int32_t>(slots::CurrentStage.Call(ctx, base)) == kLargeScreenStage;
   const uint32_t full_w = large ? 440 : 320, full_h = large ? 330 : 240;
   slots::ViewportSetSizePair.Call(ctx, base, static_cast<int16_t>(full_w), static_cast<int16_t>(full_h));
   slots::ViewportSetPair24.Call(ctx, base, static_cast<int16_t>(full_w), static_cast<int16_t>(full_h));
@@ -142,7 +142,7 @@ TB_GUEST_SIGNED_FUNCTION(PlayerUpdateAll, uint32_t, uint32_t, uint32_t held, dou
 
   if (Load32(base, kMissionEndState) != 0) {
     auto& pl = CurrentPlayerRecord(base);
-    if (CallGuest(ctx, base, slots::PauseWord, {}) == 0 && (held & ~pl.previous_buttons & kMissionEndButtons) != 0) {
+    if (slots::PauseWord.Call(ctx, base) == 0 && (held & ~pl.previous_buttons & kMissionEndButtons) != 0) {
       Store32(base, kMissionEndState, 2);
       start_closing_fade(base, pl);
     }

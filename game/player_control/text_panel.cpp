@@ -58,7 +58,7 @@ int32_t viewport16(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot&
 }
 
 void draw_text(PPCContext& ctx, uint8_t* base, uint16_t id, const Column& column, int32_t y) {
-  const uint32_t text = CallGuest(ctx, base, slots::TextById, {id});
+  const uint32_t text = slots::TextById.Call(ctx, base, id);
   const uint32_t font = Load32(base, kMainFontWord), word = Load32(base, kMessageTextWord);
   GuestFrame frame(ctx, 16, 11);
   const uint32_t height = frame.locals(), width = height + 4, left_word = height + 8, y_word = height + 12;
@@ -84,7 +84,7 @@ void draw_text(PPCContext& ctx, uint8_t* base, uint16_t id, const Column& column
 }  // namespace tb
 
 TB_GUEST_SIGNED_FUNCTION(ViewFrameTextPanel) {
-  if (static_cast<int32_t>(CallGuest(ctx, base, slots::CurrentStage, {})) != kRollStage) return;
+  if (static_cast<int32_t>(slots::CurrentStage.Call(ctx, base)) != kRollStage) return;
   if (static_cast<int32_t>(Load32(base, kTextPanelState)) != kTextPanelRolling) return;
   const uint32_t list = Load32(base, kTextPanelList);
   if (list == 0) return;

@@ -72,7 +72,7 @@ bool Crossed(float before, float step, float mark) { return before < mark && bef
 
 bool SkipPressed(PPCContext& ctx, uint8_t* base, uint32_t pressed) {
   if ((pressed & kIntroSkipButtons) == 0) return false;
-  return CallGuest(ctx, base, slots::PauseWord, {}) == 0;
+  return slots::PauseWord.Call(ctx, base) == 0;
 }
 
 void StageIntro(PPCContext& ctx, uint8_t* base, const Results& out, uint32_t pressed) {

@@ -75,10 +75,10 @@ TB_GUEST_SIGNED_FUNCTION(ViewMatrixBuild, uint32_t eye, uint32_t direction, uint
     else if (v < low) StoreF32(base, pv + 4 * i, low);
   }
   player = CurrentPlayerAddress(base);
-  CallGuest(ctx, base, slots::MatrixCopyTo, {pv, player + kClampedView});
+  slots::MatrixCopyTo.Call(ctx, base, pv, player + kClampedView);
   slots::CurrentPlayerSetWord4504.Call(ctx, base, player + kClampedView);
-  CallGuest(ctx, base, slots::MatrixCopyTo, {v0, player + kAreaView});
-  CallGuest(ctx, base, slots::MatrixCopyTo, {player + kAreaView, player + kAreaViewCopy});
+  slots::MatrixCopyTo.Call(ctx, base, v0, player + kAreaView);
+  slots::MatrixCopyTo.Call(ctx, base, player + kAreaView, player + kAreaViewCopy);
   slots::CurrentPlayerSetWord4480.Call(ctx, base, player + kAreaView);
   slots::CurrentPlayerSetWord4476.Call(ctx, base, player + kAreaViewCopy);
   slots::CurrentPlayerSetWord4484.Call(ctx, base, player + kEyeView);

@@ -115,8 +115,8 @@ void blend_root(PPCContext& ctx, uint8_t* base, const PlayerRecord& p, uint32_t 
   slots::QuaternionBlendLinear.Call(ctx, base, frame_base + kQuatA, frame_base + kQuatB);
   QuaternionSlerpArgs::Call(ctx, base, slots::QuaternionSlerp, frame_base + kQuatA, frame_base + kQuatB, t,
                             frame_base + kQuatBlend);
-  CallGuest(ctx, base, slots::MatrixFromQuaternion, {frame_base + kQuatBlend, root});
-  CallGuest(ctx, base, slots::MatrixSetTranslation, {frame_base + kBlended, root});
+  slots::MatrixFromQuaternion.Call(ctx, base, frame_base + kQuatBlend, root);
+  slots::MatrixSetTranslation.Call(ctx, base, frame_base + kBlended, root);
   slots::MatrixScale3x3.Call(ctx, base, s, root);
 }
 
@@ -168,7 +168,7 @@ TB_GUEST_SIGNED_FUNCTION(ViewModelRenderPass) {
   for (uint32_t i = 0; i < 3; ++i) {
     const uint32_t hand = parts + 64 * (i + 1);
     slots::MatrixRotationYTranslation.Call(ctx, base, node_offset(base, list, i), angles[i], hand);
-    CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {parts, hand});
+    slots::MatrixMultiplyInPlaceAlt.Call(ctx, base, parts, hand);
   }
 
   const bool menu_open = overlay == kMenuOpenA || overlay == kMenuOpenB;
@@ -177,8 +177,8 @@ TB_GUEST_SIGNED_FUNCTION(ViewModelRenderPass) {
   slots::ModelWalkNodes.Call(ctx, base, f + kPose, model);
 
   if (pl.menu_drawn != 0) {
-    CallGuest(ctx, base, slots::DrawModel, {model, 0, 255, 1, 0, 0, 0});
-    CallGuest(ctx, base, slots::DrawModel, {model, 1, 255, 1, 0, 0, 0});
+    slots::DrawModel.Call(ctx, base, model, 0u, 255u, 1u, 0u, 0u, 0u);
+    slots::DrawModel.Call(ctx, base, model, 1u, 255u, 1u, 0u, 0u, 0u);
     ctx.f1.f64 = image(base, kConstAD8);
     CallGuest(ctx, base, slots::D3DDevice_Clear,
               {Load32(base, kRenderDeviceWord), 0, 0, kClearDepthOnly, 0, 0, 0, 0});
@@ -189,10 +189,10 @@ TB_GUEST_SIGNED_FUNCTION(ViewModelRenderPass) {
   slots::MatrixTranslation.Call(ctx, base, node_offset(base, list, 2), f + kMenu);
   CallWithFloats(ctx, base, slots::Matrix4RotationAxis, {f + kTilt, 'x'}, {image(base, kImageHalfPi)});
   slots::Matrix4MultiplySimd.Call(ctx, base, f + kMenu, f + kTilt, f + kMenu);
-  CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {parts, f + kMenu});
+  slots::MatrixMultiplyInPlaceAlt.Call(ctx, base, parts, f + kMenu);
   const float k = LoadF32(base, kMenuScale);
   slots::Matrix4PostScale.Call(ctx, base, f + kMenu, f + kMenu, k, k, k);
-  CallGuest(ctx, base, slots::MatrixCopyTo, {f + kMenu, f + kMenuOut});
+  slots::MatrixCopyTo.Call(ctx, base, f + kMenu, f + kMenuOut);
   // The watch menu's drawing stands with the menus, above the player's control.
   static const rex::GuestFunctionSlot& menu_draw = SlotNamed("InGameMenuDrawDispatch");
   CallGuest(ctx, base, menu_draw, {f + kMenuOut, menu_open ? 1u : 0u});

@@ -39,7 +39,7 @@ int32_t layout(PPCContext& ctx, uint8_t* base) {
   return static_cast<int32_t>(static_cast<uint32_t>(slots::ReadFrontEndWord424.Call(ctx, base)));
 }
 bool large_stage(PPCContext& ctx, uint8_t* base) {
-  return static_cast<int32_t>(CallGuest(ctx, base, slots::CurrentStage, {})) == kLargeScreenStage;
+  return static_cast<int32_t>(slots::CurrentStage.Call(ctx, base)) == kLargeScreenStage;
 }
 float bar_amount(PPCContext& ctx, uint8_t* base) {
   TB_CALL(PlayerViewBarAmount);

@@ -16,9 +16,7 @@ using namespace tb;
 namespace {
 
 float Angle(PPCContext& ctx, uint8_t* base, float s, float c) {
-  ctx.f1.f64 = s;
-  ctx.f2.f64 = c;
-  TB_CALL(AngleOfVector2);
+  slots::AngleOfVector2.Call(ctx, base, s, c);
   return static_cast<float>(ctx.f1.f64);
 }
 

@@ -291,9 +291,9 @@ TB_GUEST_SIGNED_FUNCTION(ViewOrientStep, float b, float v, float h) {
   CallWithFloats(ctx, base, slots::MatrixLookAtAlt, {l},
                  {zero, zero, zero, -q.smoothed_vectors[0][0], -q.smoothed_vectors[0][1], -q.smoothed_vectors[0][2],
                   q.smoothed_vectors[1][0], q.smoothed_vectors[1][1], q.smoothed_vectors[1][2]});
-  CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {l, m});
+  slots::MatrixMultiplyInPlaceAlt.Call(ctx, base, l, m);
   slots::MatrixRotationY.Call(ctx, base, y_angle, l);
-  CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {l, m});
+  slots::MatrixMultiplyInPlaceAlt.Call(ctx, base, l, m);
   const uint32_t r = CurrentPlayerAddress(base);
   copy3(base, r + static_cast<uint32_t>(offsetof(PlayerRecord, view_direction)), m + 32);
   copy3(base, r + static_cast<uint32_t>(offsetof(PlayerRecord, view_up)), m + 16);

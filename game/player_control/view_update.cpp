@@ -57,7 +57,7 @@ void FadeToBlack(const uint8_t* base, PlayerRecord& p) {
 }
 
 void SelectViewRange(PPCContext& ctx, uint8_t* base, uint32_t intro) {
-  const uint32_t stage = CallGuest(ctx, base, slots::CurrentStage, {});
+  const uint32_t stage = slots::CurrentStage.Call(ctx, base);
   CallGuest(ctx, base, slots::SelectStageViewRange, {stage, intro});
 }
 
@@ -107,7 +107,7 @@ bool EnterIntroPath(PPCContext& ctx, uint8_t* base) {
 void EnterPlay(PPCContext& ctx, uint8_t* base) {
   PlayerRecord& p = CurrentPlayerRecord(base);
   const float zero = F(base, kViewZero), unit = F(base, kViewUnit);
-  if (CallGuest(ctx, base, slots::CurrentStage, {}) == 54) {
+  if (slots::CurrentStage.Call(ctx, base) == 54) {
     SetTint(p, unit, zero, unit, unit, zero);  // this stage is held black
   } else if (S32(base, kViewFadeInFromBlack) != 0) {
     FadeInFromBlack(base, p);

@@ -76,7 +76,7 @@ void tilt_matrix(HeldItemRun& run, float z, float x) {
   const uint32_t about_x = frame.locals();
   slots::MatrixRotationZ.Call(run.ctx, run.base, z, run.pose_address());
   slots::MatrixRotationX.Call(run.ctx, run.base, x, about_x);
-  run.Call(slots::MatrixMultiplyInPlaceAlt, {about_x, run.pose_address()});
+  slots::MatrixMultiplyInPlaceAlt.Call(run.ctx, run.base, about_x, run.pose_address());
 }
 
 void reload_pose(HeldItemRun& run, float z, float x) {

@@ -119,7 +119,7 @@ void loop_sound(const Hands& hands, int32_t step) {
     return;
   }
   if (handle != 0 && playing()) return;
-  if (CallGuest(hands.ctx, hands.base, slots::PauseWord, {}) != 0) return;
+  if (slots::PauseWord.Call(hands.ctx, hands.base) != 0) return;
   slots::PlaySoundEffect.Call(hands.ctx, hands.base, Load32(hands.base, kAudioEngineRecordWord), kLoopSound,
                               handle_word, Load32(hands.base, kEffectsBankWord),
              kConst36A8, kLoopSoundLine);

@@ -46,7 +46,7 @@ void request(uint8_t* base, uint32_t player, uint32_t hand, uint32_t item) {
 }
 
 void show_text(PPCContext& ctx, uint8_t* base, uint32_t id) {
-  const uint32_t text = CallGuest(ctx, base, slots::TextById, {id});
+  const uint32_t text = slots::TextById.Call(ctx, base, id);
   slots::ShowOnScreenMessage.Call(ctx, base, text);
 }
 

@@ -25,7 +25,7 @@ bool HeldItemRun::EffectsAllowed() const {
   return slots::ReadWord3063EC.Call(ctx, base) == 0 && PlayerWord(8260) == 0;
 }
 
-bool HeldItemRun::ShotsAllowed() const { return Call(slots::PauseWord, {}) == 0 && PlayerWord(8260) == 0; }
+bool HeldItemRun::ShotsAllowed() const { return slots::PauseWord.Call(ctx, base) == 0 && PlayerWord(8260) == 0; }
 
 uint32_t HeldItemRun::Random() const { return slots::RandomInt.Call(ctx, base); }
 
@@ -126,7 +126,7 @@ void idle_logic(HeldItemRun& run) {
   h.queued_state = 0;
 
   if (h.state != kIdle || h.rounds != 0 || run.ammo_type == 0) return;
-  if (run.Call(slots::PauseWord, {}) != 0 || run.PlayerWord(8260) != 0) return;
+  if (slots::PauseWord.Call(run.ctx, run.base) != 0 || run.PlayerWord(8260) != 0) return;
   if (Load32(run.base, kAmmoRefillWord) != 0 && run.ammo_type == 1 &&
       static_cast<int32_t>(Load32(run.base, AmmoPoolAddress(run.player, 1))) <= 0)
     Store32(run.base, AmmoPoolAddress(run.player, 1), 1);

@@ -155,7 +155,7 @@ void recoil_pose(HeldItemRun& run, float k) {
   h.pose_active = 1;
   slots::MatrixRotationX.Call(run.ctx, run.base, pitch, run.pose_address());
   const uint32_t offset = run.block_address() + uint32_t(offsetof(HandBlock, recoil_pose));
-  run.Call(slots::MatrixSetTranslation, {offset, run.pose_address()});
+  slots::MatrixSetTranslation.Call(run.ctx, run.base, offset, run.pose_address());
 }
 
 void copy_start_pose(HandBlock& h) {

@@ -289,7 +289,7 @@ void HeldItemDrawer::Orientation() {
 
 void HeldItemDrawer::ItemMatrices() {
   slots::MatrixCopy.Call(ctx_, base_, fr_.m, fr_.r);
-  CallGuest(ctx_, base_, slots::MatrixSetTranslation, {fr_.p, fr_.r});
+  slots::MatrixSetTranslation.Call(ctx_, base_, fr_.p, fr_.r);
   slots::MatrixCopy.Call(ctx_, base_, fr_.r, block_at_ + kItemMatrix);
   slots::MatrixCopy.Call(ctx_, base_, block_at_ + kWorldMatrix, block_at_ + kPreviousWorld);
   const uint32_t view = slots::CurrentPlayerWord4492.Call(ctx_, base_);
@@ -349,7 +349,7 @@ void HeldItemDrawer::Sprite(uint32_t node, float s, uint32_t out) {
   slots::MatrixScaleColumn2.Call(ctx_, base_, info_f(0), fr_.w);
   slots::MatrixMultiplyAlt.Call(ctx_, base_, fr_.m, fr_.w, fr_.t);
   store3(base_, fr_.v, q);
-  CallGuest(ctx_, base_, slots::MatrixSetTranslation, {fr_.v, fr_.t});
+  slots::MatrixSetTranslation.Call(ctx_, base_, fr_.v, fr_.t);
   slots::MatrixCopy.Call(ctx_, base_, fr_.t, out);
 }
 
@@ -407,14 +407,14 @@ void HeldItemDrawer::ModelSetup() {
         angle = float(ticks) * k(base_, 0x82003698);
       }
       slots::MatrixRotationZ.Call(ctx_, base_, angle, fr_.t);
-      CallGuest(ctx_, base_, slots::MatrixSetTranslation, {node_data(base_, node4), fr_.t});
+      slots::MatrixSetTranslation.Call(ctx_, base_, node_data(base_, node4), fr_.t);
       StoreSlot(3, slots::MatrixMultiplyAlt, fr_.t);
     }
     if (const uint32_t node5 = node_of(base_, header_, 5)) {
       if (state == 1) {
         const int32_t kk = ticks < 3 ? ticks : 6 - ticks;
         slots::MatrixRotationX.Call(ctx_, base_, float(kk) * k(base_, 0x820037E8), fr_.t);
-        CallGuest(ctx_, base_, slots::MatrixSetTranslation, {node_data(base_, node5), fr_.t});
+        slots::MatrixSetTranslation.Call(ctx_, base_, node_data(base_, node5), fr_.t);
       } else {
         slots::MatrixTranslation.Call(ctx_, base_, node_data(base_, node5), fr_.t);
       }
@@ -434,7 +434,7 @@ void HeldItemDrawer::ModelSetup() {
     s = std::fmaf(random01(ctx_, base_), k(base_, 0x82003264), k(base_, kConstAD8));
     if ((flags_ & kFlagFlashRoll) != 0) {
       slots::MatrixRotationZ.Call(ctx_, base_, random01(ctx_, base_) * k(base_, 0x820019BC), fr_.t);
-      CallGuest(ctx_, base_, slots::MatrixSetTranslation, {d3, fr_.t});
+      slots::MatrixSetTranslation.Call(ctx_, base_, d3, fr_.t);
     } else {
       slots::MatrixTranslation.Call(ctx_, base_, d3, fr_.t);
     }
@@ -444,7 +444,7 @@ void HeldItemDrawer::ModelSetup() {
     if (parts_ > 1) slots::MatrixCopy.Call(ctx_, base_, fr_.f, mats_ + 64u);
     for (uint32_t i = 0; i < 3; ++i) StoreF32(base_, flash_point + 4 * i, LoadF32(base_, fr_.f + 48 + 4 * i));
     const uint32_t view = slots::CurrentPlayerWord4492.Call(ctx_, base_);
-    CallGuest(ctx_, base_, slots::MatrixTransformPoint, {view, flash_point});
+    slots::MatrixTransformPoint.Call(ctx_, base_, view, flash_point);
     block_.muzzle_depth = -View<Matrix4x4>(base_, fr_.f).m[3][2];
   }
   if (block_.flash != 0) {
@@ -467,7 +467,7 @@ void HeldItemDrawer::ModelSetup() {
       const Vec3* ends = &View<Vec3>(base_, node_data(base_, node28));
       slots::ObjectGeometryLeaf.Call(ctx_, base_, fr_.t, angle, ends[0].x - ends[1].x, ends[0].y - ends[1].y,
                                      ends[0].z - ends[1].z);
-      CallGuest(ctx_, base_, slots::MatrixSetTranslation, {node_data(base_, node6), fr_.t});
+      slots::MatrixSetTranslation.Call(ctx_, base_, node_data(base_, node6), fr_.t);
     } else {
       slots::MatrixRotationYTranslation.Call(ctx_, base_, node_data(base_, node6), ramp, fr_.t);
     }

@@ -16,7 +16,7 @@ constexpr uint32_t kCounterLast = 27;  // +108
 
 const items::ItemInfo& info_of(uint8_t* base, int32_t code) { return items::ItemProperties(base, code); }
 
-void text_of(PPCContext& ctx, uint8_t* base, uint16_t id) { CallGuest(ctx, base, slots::TextById, {id}); }
+void text_of(PPCContext& ctx, uint8_t* base, uint16_t id) { slots::TextById.Call(ctx, base, id); }
 
 uint32_t counter_address(const uint8_t* base, uint32_t counter) { return CurrentStatistics(base) + 4 * counter; }
 
@@ -39,7 +39,7 @@ TB_GUEST_SIGNED_FUNCTION(ItemTextAt16, int32_t code) { text_of(ctx, base, items:
 TB_GUEST_SIGNED_FUNCTION(ItemTextAt18, int32_t code) { text_of(ctx, base, items::ItemEntry(base, code).screen_text[1]); }
 TB_GUEST_SIGNED_FUNCTION(ItemTextAt42, int32_t code) { text_of(ctx, base, items::ItemEntry(base, code).entry_text); }
 TB_GUEST_SIGNED_FUNCTION(ItemNameText, uint32_t item) {
-  return CallGuest(ctx, base, slots::TextById, {uint32_t{items::ItemEntry(base, static_cast<int32_t>(item)).name_text.get()}});
+  return slots::TextById.Call(ctx, base, uint32_t{items::ItemEntry(base, static_cast<int32_t>(item)).name_text.get()});
 }
 
 TB_GUEST_SIGNED_FUNCTION(MenuConstantFloat) { return LoadF32(base, kZoomStepTime); }

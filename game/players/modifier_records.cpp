@@ -17,7 +17,7 @@ bool known(uint32_t id) { return id >= 1 && id <= kLastModifierId; }
 
 TB_GUEST_SIGNED_FUNCTION(ModifierNameText, uint32_t id) {
   const uint16_t text = known(id) ? Load16(base, record_of(id) + 8) : 0;
-  return CallGuest(ctx, base, slots::TextById, {text != 0 ? text : kDefaultModifierName});
+  return slots::TextById.Call(ctx, base, text != 0 ? text : kDefaultModifierName);
 }
 
 TB_GUEST_SIGNED_FUNCTION(ModifierFlagBit2, uint32_t id) {

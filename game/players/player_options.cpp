@@ -129,7 +129,7 @@ TB_GUEST_SIGNED_FUNCTION(GetCurrentPlayerControlLayout) {
 
 TB_GUEST_SIGNED_FUNCTION(ControlLayoutNameText, uint32_t layout) {
   const uint32_t row = kControlLayoutTable + 20 * layout;
-  return CallGuest(ctx, base, slots::TextById, {Load16(base, row)});
+  return slots::TextById.Call(ctx, base, Load16(base, row));
 }
 
 // The layout reaches the profile slot and the current player's record; the

@@ -53,7 +53,7 @@ void set_marked_byte(uint8_t* base, uint32_t slot, uint32_t offset, uint8_t valu
 }
 
 void once_for_the_program(PPCContext& ctx, uint8_t* base) {
-  const uint32_t text = CallGuest(ctx, base, slots::TextById, {kContentDisplayNameText});
+  const uint32_t text = slots::TextById.Call(ctx, base, kContentDisplayNameText);
   slots::BoundedWideCopy.Call(ctx, base, kContentDisplayName, text, static_cast<int32_t>(kContentDisplayNameLength));
   for (uint32_t i = 0; i < kSlotWorkBufferCount; ++i) {
     const uint32_t buffer = slots::PoolAllocRaw.Call(ctx, base, kSharedWorkBufferSize, static_cast<uint32_t>(0));

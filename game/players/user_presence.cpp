@@ -76,9 +76,9 @@ TB_GUEST_SIGNED_FUNCTION(UpdatePresence, uint32_t slot) {
     return;
   }
   slots::SetPresenceMode.Call(ctx, base, slot, kPresenceGame);
-  const uint32_t stage = CallGuest(ctx, base, slots::CurrentStage, {});
+  const uint32_t stage = slots::CurrentStage.Call(ctx, base);
   slots::LookupIdTable.Call(ctx, base, user, kStageContext, slots::ClampContext20.Call(ctx, base, stage));
-  const uint32_t difficulty = CallGuest(ctx, base, slots::CurrentDifficulty, {});
+  const uint32_t difficulty = slots::CurrentDifficulty.Call(ctx, base);
   slots::LookupIdTable.Call(ctx, base, user, kDifficultyContext,
                             slots::ClampContext4.Call(ctx, base, difficulty));
 }

@@ -51,9 +51,10 @@ void set_matrix(PPCContext& ctx, uint8_t* base, uint32_t arg1, uint32_t to) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(ImmediateBatchBegin) {
-  auto& state = View<ImmediateDrawState>(base, ctx.r3.u32);
-  const int32_t kind = ctx.r4.s32, count = ctx.r5.s32;
+// The kind and count are the registers' signed low words.
+TB_GUEST_SIGNED_FUNCTION(ImmediateBatchBegin, uint32_t record, uint32_t kind_word, uint32_t count_word) {
+  auto& state = View<ImmediateDrawState>(base, record);
+  const int32_t kind = static_cast<int32_t>(kind_word), count = static_cast<int32_t>(count_word);
   const int32_t vpp = vertices_per_primitive(kind);
   const int32_t stride = static_cast<int32_t>(static_cast<uint32_t>(state.stride));
   const int32_t bytes = static_cast<int32_t>(static_cast<uint32_t>(vpp) * uint32_t(stride) *

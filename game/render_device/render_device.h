@@ -155,7 +155,7 @@ TB_DECLARE_GUEST_SIGNED(EndTiledFrame, 0x8238DA10, void(uint32_t))
 
 // The immediate batch on a state record: (record, primitive kind, primitive
 // count) reserves the vertices and puts their write address at +0.
-TB_DECLARE_GUEST(ImmediateBatchBegin, 0x8239BF98)
+TB_DECLARE_GUEST_SIGNED(ImmediateBatchBegin, 0x8239BF98, void(uint32_t, uint32_t, uint32_t))
 // (record): before each primitive; opens the next chunk when one is full.
 TB_DECLARE_GUEST_SIGNED(ImmediateBatchAdvance, 0x8239C0D0, void(uint32_t))
 // (record): submits the vertices written.

@@ -116,16 +116,16 @@ TB_GUEST_FUNCTION(DrawEnvironmentLayerQuad) {
   slots::ImmediateBatchBeginTextured.Call(ctx, base, texture, matrix, camera, 2u, 1u, 0u, 0u);
   for (uint32_t k : {0u, 1u, 2u, 1u, 3u, 2u})
     slots::ImmediateBatchVertex.Call(ctx, base, v + kBatchVertexSize * k);
-  CallGuest(ctx, base, slots::ImmediateBatchFinish, {});
+  slots::ImmediateBatchFinish.Call(ctx, base);
 }
 
 TB_GUEST_SIGNED_FUNCTION(DrawEnvironmentLayers) {
   const uint32_t r = DrawCallsUp().view_range_state.Call(ctx, base);
   const EnvironmentRecord& rec = View<EnvironmentRecord>(base, r);
   const auto entry = [](int16_t i) { return draw::kFrontEndTextures + 16 * static_cast<uint32_t>(int32_t{i}); };
-  const uint32_t t1 = CallGuest(ctx, base, slots::PickAlternateOrDefault, {entry(rec.first_texture)});
-  const uint32_t t2 = CallGuest(ctx, base, slots::PickAlternateOrDefault, {entry(rec.second_texture)});
-  const uint32_t t0 = CallGuest(ctx, base, slots::PickAlternateOrDefault, {draw::kEnvironmentBaseTexture});
+  const uint32_t t1 = slots::PickAlternateOrDefault.Call(ctx, base, entry(rec.first_texture));
+  const uint32_t t2 = slots::PickAlternateOrDefault.Call(ctx, base, entry(rec.second_texture));
+  const uint32_t t0 = slots::PickAlternateOrDefault.Call(ctx, base, draw::kEnvironmentBaseTexture);
 
   GuestFrame frame(ctx, 64 + 16);
   const uint32_t m = frame.locals();

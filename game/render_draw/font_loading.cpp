@@ -79,9 +79,8 @@ TB_GUEST_SIGNED_FUNCTION(LoadFont, uint32_t record, uint32_t arg2, double float1
     return record;
   }
   slots::DrawStateBlockReset.Call(ctx, base, block);
-  CallGuest(ctx, base, slots::DrawStateSetWrapFlag, {block, 1});
-  ctx.f1.f64 = ImageFloat(base, draw::kImageWrapWidth);
-  CallGuest(ctx, base, slots::DrawStateSetWrapWidth, {block});
+  slots::DrawStateSetWrapFlag.Call(ctx, base, block, uint8_t{1});
+  slots::DrawStateSetWrapWidth.Call(ctx, base, block, ImageFloat(base, draw::kImageWrapWidth));
   font.default_size = size;
 
   slots::GetScreenSize.Call(ctx, base, width, height);
@@ -89,6 +88,6 @@ TB_GUEST_SIGNED_FUNCTION(LoadFont, uint32_t record, uint32_t arg2, double float1
   const float h = static_cast<float>(static_cast<int32_t>(Load32(base, height)));
   call_float2(ctx, base, slots::DrawStateSetDesignSize, block, w, h);
   call_float2(ctx, base, slots::DrawStateSetScreenSize, block, w, h);
-  CallGuest(ctx, base, slots::DrawStateSetScreenProjection, {block, 0});
+  slots::DrawStateSetScreenProjection.Call(ctx, base, block, uint8_t{0});
   return record;
 }

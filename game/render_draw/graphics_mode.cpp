@@ -27,7 +27,7 @@ TB_GUEST_SIGNED_FUNCTION(TogglePlayerOption19) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(OptionBit19ForStage) {
-  if (CallGuest(ctx, base, slots::CurrentStage, {}) == kFrontEndStage) {
+  if (slots::CurrentStage.Call(ctx, base) == kFrontEndStage) {
     // The hook sees the compare of the screen number as the guest left it.
     const int32_t screen = static_cast<int32_t>(Load32(base, draw::kCurrentScreen));
     ctx.cr0 = {static_cast<uint8_t>(screen < kModeScreen), static_cast<uint8_t>(screen > kModeScreen),

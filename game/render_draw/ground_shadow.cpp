@@ -100,11 +100,11 @@ TB_GUEST_SIGNED_FUNCTION(DrawModelGroundShadow, uint32_t model, uint32_t node) {
     corner[k]->colour[3] = alpha;
   }
 
-  const uint32_t texture = CallGuest(ctx, base, slots::PickAlternateOrDefault, {kShadowTexturePair});
+  const uint32_t texture = slots::PickAlternateOrDefault.Call(ctx, base, kShadowTexturePair);
   const uint32_t camera = slots::CurrentPlayerWord4496.Call(ctx, base);
   slots::ImmediateBatchBeginTextured.Call(ctx, base, texture, part_matrix, camera, 2u, 1u, 2u, 0u);
   // Corners A B D and B C D: two triangles.
   for (unsigned k : {0u, 1u, 3u, 1u, 2u, 3u})
     slots::ImmediateBatchVertex.Call(ctx, base, frame.locals() + k * 28u);
-  CallGuest(ctx, base, slots::ImmediateBatchFinish, {});
+  slots::ImmediateBatchFinish.Call(ctx, base);
 }

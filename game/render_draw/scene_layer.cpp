@@ -68,8 +68,7 @@ void upload(uint8_t* base, uint32_t reg, uint32_t vector) {
 }
 
 void set4(PPCContext& ctx, uint8_t* base, uint32_t dst, float x, float y, float z, float w) {
-  ctx.f1.f64 = x, ctx.f2.f64 = y, ctx.f3.f64 = z, ctx.f4.f64 = w;
-  CallGuest(ctx, base, slots::Vec4Set, {dst});
+  slots::Vec4Set.Call(ctx, base, dst, x, y, z, w);
 }
 
 // Copies `count` bytes of a four-float vector to dst + offset.
@@ -171,7 +170,7 @@ TB_GUEST_SIGNED_FUNCTION(FillDefaultTextureSet, uint32_t, uint32_t set) {
   slot(12, 8, slots::SceneGlobalGetA);
   slots::CopyRenderWord.Call(ctx, base, set + 20);
   if (Load32(base, set + 20) == 0) Store32(base, set + 20, fallback_texture(slots::SceneGlobalGetA));
-  const uint32_t record = CallGuest(ctx, base, slots::PickAlternateOrDefault, {kPostOverlayTextures});
+  const uint32_t record = slots::PickAlternateOrDefault.Call(ctx, base, kPostOverlayTextures);
   slots::GetTextureResource.Call(ctx, base, record, set + 108);
 }
 

@@ -29,22 +29,18 @@ TB_GUEST_FUNCTION(DrawTextureRecordQuad) {
   const float x = middle.x, y = middle.y;
   const float k = ImageFloat(base, kImageByteToUnit);
 
-  const uint32_t texture = CallGuest(ctx, base, slots::PickAlternateOrDefault, {record});
+  const uint32_t texture = slots::PickAlternateOrDefault.Call(ctx, base, record);
   // Binding texture 0 would read a texture record at guest address 0 and
   // sample whatever its words name.
   if (texture == 0) return;
-  GuestFrame frame(ctx, 0, 18);
   const float floats[12] = {static_cast<float>(static_cast<int32_t>(colour[0])) * k,
                             static_cast<float>(static_cast<int32_t>(colour[1])) * k,
                             static_cast<float>(static_cast<int32_t>(colour[2])) * k,
                             static_cast<float>(static_cast<int32_t>(colour[3])) * k,
                             x - w, y - h, x + w, y + h,
                             mirror_u ? one : zero, mirror_v ? one : zero, u, v};
-  for (unsigned n = 0; n < 12; ++n) ctx.fpr(1 + n).f64 = floats[n];
-  SetStackArgument(base, ctx, 14, 0);
-  SetStackArgument(base, ctx, 15, 0);  // view
-  SetStackArgument(base, ctx, 16, 0);  // world
-  SetStackArgument(base, ctx, 17, 1);  // filter
-  SetStackArgument(base, ctx, 18, address_mode);
-  CallGuest(ctx, base, slots::DrawTexturedQuadCore, {texture});
+  // View and world 0, filter 1.
+  slots::DrawTexturedQuadCore.Call(ctx, base, texture, floats[0], floats[1], floats[2], floats[3], floats[4], floats[5],
+                                   floats[6], floats[7], floats[8], floats[9], floats[10], floats[11], 0u, 0u, 0u, 1u,
+                                   address_mode);
 }

@@ -54,7 +54,7 @@ TB_GUEST_SIGNED_FUNCTION(UpdateViewEffect) {
     const uint32_t d = frame.locals();
     for (uint32_t k = 0; k < 3; ++k)
       StoreF32(base, d + 4 * k, r.origin[k] - LoadF32(base, player + kPlayerPosition + 4 * k));
-    CallGuest(ctx, base, slots::Vec3Length, {d});
+    slots::Vec3Length.Call(ctx, base, d);
     // Reaching the origin ends the effect for good; the radius itself does not.
     if (static_cast<float>(ctx.f1.f64) < static_cast<float>(r.radius)) {
       r.strength = k0;

@@ -50,9 +50,9 @@ TB_GUEST_SIGNED_FUNCTION(DrawViewEffectMarker, uint32_t a, uint32_t b, uint32_t 
   slots::ProjectPointToScreen.Call(ctx, base, a, b, p, q1);
   StoreF32(base, p, tx - radius), StoreF32(base, p + 4, ty + radius), StoreF32(base, p + 8, tz - radius);
   slots::ProjectPointToScreen.Call(ctx, base, a, b, p, q2);
-  CallGuest(ctx, base, slots::Vec3Distance, {c, q1});
+  slots::Vec3Distance.Call(ctx, base, c, q1);
   const float d1 = static_cast<float>(ctx.f1.f64);
-  CallGuest(ctx, base, slots::Vec3Distance, {c, q2});
+  slots::Vec3Distance.Call(ctx, base, c, q2);
   const float d2 = static_cast<float>(ctx.f1.f64);
   float r = d2 > d1 ? d1 : d2;
 

@@ -12,12 +12,6 @@ using namespace tb;
 using namespace tb::front;
 
 
-void colour_floats(PPCContext& ctx, const uint8_t* base, uint32_t colour) {
-  const float k = ImageFloat(base, kImageByteToUnit);
-  for (unsigned i = 0; i < 4; ++i)
-    ctx.fpr(1 + i).f64 = static_cast<float>(static_cast<float>((colour >> (24 - 8 * i)) & 0xFF) * k);
-}
-
 float colour_channel(const uint8_t* base, uint32_t colour, unsigned i) {
   return static_cast<float>((colour >> (24 - 8 * i)) & 0xFF) * ImageFloat(base, kImageByteToUnit);
 }
@@ -32,7 +26,7 @@ void one_quad_batch(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot
   // The emitter's float arguments stay in their registers across the begin.
   double saved[12];
   for (unsigned i = 0; i < 12; ++i) saved[i] = ctx.fpr(1 + i).f64;
-  CallGuest(ctx, base, slots::ImmediateBatchBegin, {tb::kImmediateDrawState, kTriangleList, 2});
+  slots::ImmediateBatchBegin.Call(ctx, base, tb::kImmediateDrawState, kTriangleList, 2u);
   for (unsigned i = 0; i < 12; ++i) ctx.fpr(1 + i).f64 = saved[i];
   emitter.Call(ctx, base);
   slots::ImmediateBatchEnd.Call(ctx, base);
@@ -58,19 +52,14 @@ TB_GUEST_SIGNED_FUNCTION(DrawViewFadeQuad, uint32_t colour) {
             colour_channel(base, colour, 2), colour_channel(base, colour, 3));
 }
 
-TB_GUEST_FUNCTION(DrawDebugTexturedQuad) {
-  const uint32_t first_stack = StackArgument(base, ctx, 9), second_stack = StackArgument(base, ctx, 10);
-  const uint32_t a7 = ctx.r9.u32, a8 = ctx.r10.u32;
-  for (unsigned i = 8; i >= 1; --i) ctx.fpr(4 + i).f64 = ctx.fpr(i).f64;
-  colour_floats(ctx, base, ctx.r4.u32);
-  ctx.r6.u64 = first_stack;
-  // The callee's stack word 1 is not written.
-  GuestFrame frame(ctx, 0, 13);
-  SetStackArgument(base, ctx, 10, a7);
-  SetStackArgument(base, ctx, 11, a8);
-  SetStackArgument(base, ctx, 12, first_stack);
-  SetStackArgument(base, ctx, 13, second_stack);
-  TB_CALL(DrawTexturedQuadCore);
+// The view, world, filter and address mode go on as the core's positions
+// 15..18.
+TB_GUEST_SIGNED_FUNCTION(DrawDebugTexturedQuad, uint32_t texture, uint32_t colour, uint32_t, uint32_t, uint32_t,
+                         uint32_t, uint32_t view, uint32_t world, uint32_t filter, uint32_t address_mode, float x0,
+                         float y0, float x1, float y1, float ua, float va, float ub, float vb) {
+  slots::DrawTexturedQuadCore.Call(ctx, base, texture, colour_channel(base, colour, 0), colour_channel(base, colour, 1),
+                                   colour_channel(base, colour, 2), colour_channel(base, colour, 3), x0, y0, x1, y1,
+                                   ua, va, ub, vb, 0u, view, world, filter, address_mode);
 }
 
 TB_GUEST_FUNCTION(DrawImmediateShape) { one_quad_batch(ctx, base, slots::EmitColouredTexturedRect); }
@@ -81,7 +70,7 @@ TB_GUEST_FUNCTION(DrawBoxFaces) {
   const uint32_t box = ctx.r3.u32;
   SetArguments(ctx, {box, ctx.r4.u32, ctx.r5.u32, ctx.r6.u32, ctx.r8.u32, ctx.r9.u32});
   TB_CALL(ApplyFlatColourStates);
-  CallGuest(ctx, base, slots::ImmediateBatchBegin, {tb::kImmediateDrawState, kTriangleList, 12});
+  slots::ImmediateBatchBegin.Call(ctx, base, tb::kImmediateDrawState, kTriangleList, 12u);
   const auto& b = View<AxisBox>(base, box);
   const float x0 = b.x[0], x1 = b.x[1];
   const float y0 = b.y[0], y1 = b.y[1];
@@ -100,10 +89,10 @@ TB_GUEST_SIGNED_FUNCTION(ImmediateBatchBeginTextured, uint32_t arg1, uint32_t ar
   CallGuest(ctx, base, slots::ApplyTexturedDrawStates,
             {arg1, arg2, arg3, arg5, arg6, arg7});
   Store32(base, front::kImmediateVertexTarget, 3 * n);
-  CallGuest(ctx, base, slots::ImmediateBatchBegin, {tb::kImmediateDrawState, kTriangleList, n});
+  slots::ImmediateBatchBegin.Call(ctx, base, tb::kImmediateDrawState, kTriangleList, n);
 }
 
-TB_GUEST_FUNCTION(ImmediateBatchFinish) {
+TB_GUEST_SIGNED_FUNCTION(ImmediateBatchFinish) {
   slots::ImmediateBatchEnd.Call(ctx, base);
   Store32(base, front::kImmediateVertexCount, 0);
   Store32(base, front::kImmediateVertexTarget, 0);

@@ -30,7 +30,7 @@ TB_DECLARE_GUEST(InitShaders, 0x82099B40)
 // (28-byte batch vertex): one 24-byte vertex at the write pointer, counted.
 TB_DECLARE_GUEST_SIGNED(ImmediateBatchVertex, 0x82097860, void(uint32_t))
 // (): the batch ended and its counters cleared.
-TB_DECLARE_GUEST(ImmediateBatchFinish, 0x820987A8)
+TB_DECLARE_GUEST_SIGNED(ImmediateBatchFinish, 0x820987A8, void())
 
 // Model and scene drawing services.
 // (): orthographic projection of the current viewport for immediate drawing.
@@ -75,9 +75,12 @@ TB_DECLARE_GUEST_SIGNED(SetGameWord0480, 0x8209EC08, uint32_t(uint32_t))
 TB_DECLARE_GUEST_SIGNED(DrawQuadPreset, 0x82098290, void(float, float, float, float))
 // (colour word): the same with the word's bytes, high byte first.
 TB_DECLARE_GUEST_SIGNED(DrawViewFadeQuad, 0x820992C0, void(uint32_t))
-// (texture, colour word, arguments 3..8, f1..f8, two stack words): the
-// textured quad core with the colour's floats and the arguments moved.
-TB_DECLARE_GUEST(DrawDebugTexturedQuad, 0x82099640)
+// (texture, colour word, four unread words, view, world, filter, address
+// mode, f1..f4 x0, y0, x1, y1, f5..f8 uA, vA, uB, vB): the textured quad
+// core with the colour's floats.
+TB_DECLARE_GUEST_SIGNED(DrawDebugTexturedQuad, 0x82099640,
+                        void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t,
+                             uint32_t, uint32_t, float, float, float, float, float, float, float, float))
 // f1..f12 as EmitColouredTexturedRect; f1..f8 as EmitTexturedRect: one
 // two-triangle batch each.
 TB_DECLARE_GUEST(DrawImmediateShape, 0x82098638)

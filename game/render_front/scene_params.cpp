@@ -31,7 +31,7 @@ TB_GUEST_SIGNED_FUNCTION(SceneParamsApply, uint32_t arg1) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(StoreTextMatrix, uint32_t arg1) {
-  CallGuest(ctx, base, slots::Matrix4Copy, {arg1, kTextMatrix});
+  slots::Matrix4Copy.Call(ctx, base, arg1, kTextMatrix);
 }
 
 TB_GUEST_SIGNED_FUNCTION(TextMatrixAddress) { return kTextMatrix; }

@@ -53,8 +53,7 @@ TB_GUEST_SIGNED_FUNCTION(DrawMenuBatch, uint32_t view, uint32_t world, uint32_t 
   const int32_t t = arg4 - 2;
   slots::ApplyFlatDrawStates.Call(ctx, base, view, world, 0u);
   Store32(base, kImmediateVertexTarget, static_cast<uint32_t>(3 * t));
-  CallGuest(ctx, base, slots::ImmediateBatchBegin,
-            {kImmediateDrawState, kTriangleList, static_cast<uint32_t>(t)});
+  slots::ImmediateBatchBegin.Call(ctx, base, kImmediateDrawState, kTriangleList, static_cast<uint32_t>(t));
   for (int32_t i = 0; i < t; ++i) {
     for (int32_t k = 0; k < 3; ++k) {
       const uint32_t v = source + static_cast<uint32_t>(i + k) * kBatchVertexSize;
@@ -89,7 +88,7 @@ TB_GUEST_FUNCTION(DrawIndexedTriangles) {
             {texture, view, world, StackArgument(base, ctx, 17), StackArgument(base, ctx, 18),
              StackArgument(base, ctx, 19)});
   Store32(base, kImmediateVertexTarget, 3 * count);
-  CallGuest(ctx, base, slots::ImmediateBatchBegin, {kImmediateDrawState, kTriangleList, count});
+  slots::ImmediateBatchBegin.Call(ctx, base, kImmediateDrawState, kTriangleList, count);
   emit_triangles(ctx, base, vertices, t);
   slots::ImmediateBatchEnd.Call(ctx, base);
   clear_counts(base);

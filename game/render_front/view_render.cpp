@@ -58,7 +58,7 @@ TB_GUEST_SIGNED_FUNCTION(ApplyViewRender) {
   GuestFrame frame(ctx, 64);
   const uint32_t pixels = frame.locals();
   orthographic(ctx, base, pixels, top, bottom, left, right, near, one);
-  CallGuest(ctx, base, slots::Matrix4Copy, {pixels, kScreenPixelMatrix});
+  slots::Matrix4Copy.Call(ctx, base, pixels, kScreenPixelMatrix);
   // Drawing that follows without a preset gets 20-byte vertices.
   SetStride(ctx, base, 20);
   orthographic(ctx, base, kScreenUnitMatrix, zero, one, zero, one, near, one);

@@ -16,21 +16,11 @@ struct TexRect {
   float ua, va, ub, vb;
 };
 
-// The textured core with its arguments placed as the guest passes them:
-// channels and corners in f1..f12 (positions 2 to 13), the words at
-// positions 15 to 18 on the stack.
 void call_textured_core(PPCContext& ctx, uint8_t* base, uint32_t texture, const Channels& c,
                         const Rect& r, const TexRect& t, uint32_t view, uint32_t world,
                         uint32_t filter, uint32_t address_mode) {
-  GuestFrame frame(ctx, 0, 18);
-  ctx.r3.u64 = texture;
-  const float floats[12] = {c.r, c.g, c.b, c.a, r.x0, r.y0, r.x1, r.y1, t.ua, t.va, t.ub, t.vb};
-  for (unsigned i = 0; i < 12; ++i) ctx.fpr(1 + i).f64 = floats[i];
-  SetStackArgument(base, ctx, 15, view);
-  SetStackArgument(base, ctx, 16, world);
-  SetStackArgument(base, ctx, 17, filter);
-  SetStackArgument(base, ctx, 18, address_mode);
-  TB_CALL(DrawTexturedQuadCore);
+  slots::DrawTexturedQuadCore.Call(ctx, base, texture, c.r, c.g, c.b, c.a, r.x0, r.y0, r.x1, r.y1, t.ua, t.va,
+                                   t.ub, t.vb, 0u, view, world, filter, address_mode);
 }
 
 struct ImageArgs {
@@ -74,16 +64,12 @@ TB_GUEST_SIGNED_FUNCTION(DrawBox, uint32_t colour, float x0, float y0, float x1,
 }
 
 // Corners (x0, y0), (x1, y0), (x1, y1), then (x0, y0), (x1, y1), (x0, y1).
-TB_GUEST_FUNCTION(DrawTexturedQuadCore) {
-  const uint32_t texture = ctx.r3.u32;
-  const Channels c{FloatArg(ctx, 1), FloatArg(ctx, 2), FloatArg(ctx, 3), FloatArg(ctx, 4)};
-  const Rect r{FloatArg(ctx, 5), FloatArg(ctx, 6), FloatArg(ctx, 7), FloatArg(ctx, 8)};
-  const TexRect t{FloatArg(ctx, 9), FloatArg(ctx, 10), FloatArg(ctx, 11), FloatArg(ctx, 12)};
-  const uint32_t view = StackArgument(base, ctx, 15);
-  const uint32_t world = StackArgument(base, ctx, 16);
-  const uint32_t filter = StackArgument(base, ctx, 17);
-  const uint32_t address_mode = StackArgument(base, ctx, 18);
-
+TB_GUEST_SIGNED_FUNCTION(DrawTexturedQuadCore, uint32_t texture, float red, float green, float blue, float alpha,
+                         float x0, float y0, float x1, float y1, float ua, float va, float ub, float vb, uint32_t,
+                         uint32_t view, uint32_t world, uint32_t filter, uint32_t address_mode) {
+  const Channels c{red, green, blue, alpha};
+  const Rect r{x0, y0, x1, y1};
+  const TexRect t{ua, va, ub, vb};
   slots::ApplyTextureAndShaders.Call(ctx, base, texture, view, world, filter, address_mode);
   const uint32_t colour = VertexColour(base, c);
   BatchBegin(ctx, base, kPrimitiveTriangleList, 2);

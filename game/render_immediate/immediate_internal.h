@@ -101,7 +101,7 @@ inline void SelectMatrices(PPCContext& ctx, uint8_t* base, uint32_t view, uint32
 }
 
 inline void BatchBegin(PPCContext& ctx, uint8_t* base, uint32_t kind, uint32_t count) {
-  CallGuest(ctx, base, slots::ImmediateBatchBegin, {kImmediateDrawState, kind, count});
+  slots::ImmediateBatchBegin.Call(ctx, base, kImmediateDrawState, kind, count);
 }
 inline void BatchEnd(PPCContext& ctx, uint8_t* base) {
   slots::ImmediateBatchEnd.Call(ctx, base);

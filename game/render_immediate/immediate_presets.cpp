@@ -91,7 +91,7 @@ void SetStride(PPCContext& ctx, uint8_t* base, uint32_t stride) {
 }
 
 void BeginTriangles(PPCContext& ctx, uint8_t* base, uint32_t count) {
-  CallGuest(ctx, base, slots::ImmediateBatchBegin, {kImmediateDrawState, kTriangleList, count});
+  slots::ImmediateBatchBegin.Call(ctx, base, kImmediateDrawState, kTriangleList, count);
 }
 
 void EndBatch(PPCContext& ctx, uint8_t* base) {
@@ -143,7 +143,7 @@ TB_GUEST_FUNCTION(ApplyTexturedDrawStates) {
   }
   // Inside the model bracket the caller always gives a world matrix; its
   // copy is drawn a little nearer.
-  CallGuest(ctx, base, slots::Matrix4Copy, {world, kDepthOffsetWorldMatrix});
+  slots::Matrix4Copy.Call(ctx, base, world, kDepthOffsetWorldMatrix);
   const uint32_t z = kDepthOffsetWorldMatrix + 56;
   StoreF32(base, z, LoadF32(base, z) + ImageFloat(base, kImageDepthOffsetRaise));
   slots::SetImmediateWorldMatrix.Call(ctx, base, kDepthOffsetWorldMatrix);

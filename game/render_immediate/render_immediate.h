@@ -90,7 +90,9 @@ TB_DECLARE_GUEST_SIGNED(EnableStencilReplace, 0x82099F80, void())
 TB_DECLARE_GUEST_SIGNED(DrawBox, 0x820972F8, void(uint32_t, float, float, float, float, uint32_t, uint32_t))
 // (texture, f1..f4 red, green, blue, alpha, f5..f8 x0, y0, x1, y1,
 // f9..f12 uA, vA, uB, vB, an unread word, view, world, filter, address mode).
-TB_DECLARE_GUEST(DrawTexturedQuadCore, 0x820982E0)
+TB_DECLARE_GUEST_SIGNED(DrawTexturedQuadCore, 0x820982E0,
+                        void(uint32_t, float, float, float, float, float, float, float, float, float, float,
+                             float, float, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
 // (texture, f1..f4 channels, f5 x, f6 y, f7 scale, f8..f11 uA, vA, uB, vB,
 // filter, address mode).
 TB_DECLARE_GUEST(DrawImageQuad, 0x82099388)

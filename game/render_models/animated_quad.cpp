@@ -247,7 +247,7 @@ TB_GUEST_SIGNED_FUNCTION(RunAnimatedQuadNode, uint32_t model, uint32_t node, uin
   }
   slots::ApplyModelRenderStatesA.Call(ctx, base);
   const uint32_t camera = slots::CurrentPlayerWord4496.Call(ctx, base);
-  const uint32_t texture = CallGuest(ctx, base, slots::PickAlternateOrDefault, {entry});
+  const uint32_t texture = slots::PickAlternateOrDefault.Call(ctx, base, entry);
   // Triangles (0 1 2) and (0 2 3); the two empty triples draw nothing.
   SetStackArgument(base, ctx, 9, 2);
   SetStackArgument(base, ctx, 10, 3);

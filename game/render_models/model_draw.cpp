@@ -53,14 +53,13 @@ void draw_pass(PPCContext& ctx, uint8_t* base, std::initializer_list<uint32_t> a
 
 }  // namespace
 
-TB_GUEST_FUNCTION(DrawModel) {
-  const uint32_t instance = ctx.r3.u32;
-  const bool second_set = ctx.r4.u8 != 0;
-  const int32_t stencil_ref = ctx.r5.s32;
-  const bool palette_mode = ctx.r6.u8 != 0;
-  const uint32_t root_matrix = ctx.r7.u32;
-  const uint32_t node_state = ctx.r8.u32;
-  const uint32_t flags = ctx.r9.u32;
+// The pass and matrix-path arguments are their registers' low bytes, the
+// stencil reference the signed word.
+TB_GUEST_SIGNED_FUNCTION(DrawModel, uint32_t instance, uint32_t pass_word, uint32_t stencil_word,
+                         uint32_t path_word, uint32_t root_matrix, uint32_t node_state, uint32_t flags) {
+  const bool second_set = (pass_word & 0xFF) != 0;
+  const int32_t stencil_ref = static_cast<int32_t>(stencil_word);
+  const bool palette_mode = (path_word & 0xFF) != 0;
 
   GuestFrame frame(ctx, 16 + kMatrixBytes, kMarkerFlagPosition);
   const uint32_t instance_word = frame.locals();

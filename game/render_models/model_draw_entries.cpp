@@ -41,40 +41,39 @@ void words_at(const uint8_t* base, uint32_t a, unsigned n, uint32_t (&v)[4]) {
 
 void draw_character_model(PPCContext& ctx, uint8_t* base, uint32_t model, const uint32_t (&a)[5],
                 uint32_t flags) {
-  CallGuest(ctx, base, slots::DrawModel, {model, a[0], a[1], a[2], a[3], a[4], flags});
+  slots::DrawModel.Call(ctx, base, model, a[0], a[1], a[2], a[3], a[4], flags);
 }
 
 // Calls DrawModel with the wrapper's model and fixed matrix arguments;
 // arguments 2 and 3 pass through, the wrapper's argument 4 becomes the flags.
-void draw_wrapped(PPCContext& ctx, uint8_t* base, uint32_t model, uint32_t left) {
-  const uint32_t flags = ctx.r6.u32;
-  ctx.r3.u64 = model;
-  ctx.r6.u64 = 0;
-  ctx.r7.u64 = left;
-  ctx.r8.u64 = 0;
-  ctx.r9.u64 = flags;
-  TB_CALL(DrawModel);
+void draw_wrapped(PPCContext& ctx, uint8_t* base, uint32_t model, uint32_t left, uint32_t pass, uint32_t stencil,
+                  uint32_t flags) {
+  slots::DrawModel.Call(ctx, base, model, pass, stencil, 0u, left, 0u, flags);
 }
 
 }  // namespace
 
-TB_GUEST_FUNCTION(DrawModelWithBuffers) { draw_wrapped(ctx, base, ctx.r3.u32, draw::kMatrixSlot5); }
-
-TB_GUEST_FUNCTION(DrawModelDefault) { draw_wrapped(ctx, base, ctx.r3.u32, draw::kMatrixSlot4); }
-
-TB_GUEST_FUNCTION(DrawModelIndirect) {
-  const uint32_t model = Load32(base, Load32(base, ctx.r3.u32 + 8) + 20);
-  draw_wrapped(ctx, base, model, draw::kMatrixSlot5);
+TB_GUEST_SIGNED_FUNCTION(DrawModelWithBuffers, uint32_t model, uint32_t pass, uint32_t stencil, uint32_t flags) {
+  draw_wrapped(ctx, base, model, draw::kMatrixSlot5, pass, stencil, flags);
 }
 
-TB_GUEST_FUNCTION(DrawModelInstancePasses) {
-  ctx.r3.u64 = Load32(base, ctx.r3.u32 + 8);
-  TB_CALL(DrawCharacterModelPasses);
+TB_GUEST_SIGNED_FUNCTION(DrawModelDefault, uint32_t model, uint32_t pass, uint32_t stencil, uint32_t flags) {
+  draw_wrapped(ctx, base, model, draw::kMatrixSlot4, pass, stencil, flags);
 }
 
-TB_GUEST_FUNCTION(DrawCharacterModelPasses) {
-  const uint32_t chr = ctx.r3.u32;
-  const uint32_t a[5] = {ctx.r4.u32, ctx.r5.u32, ctx.r6.u32, ctx.r7.u32, ctx.r8.u32};
+TB_GUEST_SIGNED_FUNCTION(DrawModelIndirect, uint32_t record, uint32_t pass, uint32_t stencil, uint32_t flags) {
+  const uint32_t model = Load32(base, Load32(base, record + 8) + 20);
+  draw_wrapped(ctx, base, model, draw::kMatrixSlot5, pass, stencil, flags);
+}
+
+TB_GUEST_SIGNED_FUNCTION(DrawModelInstancePasses, uint32_t record, uint32_t pass, uint32_t stencil, uint32_t path,
+                         uint32_t left, uint32_t right) {
+  slots::DrawCharacterModelPasses.Call(ctx, base, Load32(base, record + 8), pass, stencil, path, left, right);
+}
+
+TB_GUEST_SIGNED_FUNCTION(DrawCharacterModelPasses, uint32_t chr, uint32_t pass, uint32_t stencil, uint32_t path,
+                         uint32_t left, uint32_t right) {
+  const uint32_t a[5] = {pass, stencil, path, left, right};
   const uint32_t model = Load32(base, chr + 28);
   if (model == 0) return;
 

@@ -26,7 +26,7 @@ constexpr uint32_t kNoSlotModifier = 77;
 constexpr uint8_t kOwnerKindHeld = 4;
 
 void copy_scaled(PPCContext& ctx, uint8_t* base, uint32_t src, uint32_t dst, float s) {
-  CallGuest(ctx, base, slots::Matrix4Copy, {src, dst});
+  slots::Matrix4Copy.Call(ctx, base, src, dst);
   slots::Matrix4PreScale.Call(ctx, base, dst, dst, s, s, s);
 }
 

@@ -33,7 +33,7 @@ void state(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot, u
 }
 
 void draw_model(PPCContext& ctx, uint8_t* base, uint32_t m, uint32_t second, uint32_t stencil, uint32_t flags) {
-  CallGuest(ctx, base, slots::DrawModel, {m, second, stencil, 1, 0, 0, flags});
+  slots::DrawModel.Call(ctx, base, m, second, stencil, 1u, 0u, 0u, flags);
 }
 
 void set_floats(uint8_t* base, uint32_t at, const float (&v)[4]) {
@@ -120,10 +120,10 @@ TB_GUEST_SIGNED_FUNCTION(DrawPositionModel, uint32_t x, uint32_t p, uint32_t n, 
   } else if (kind == 4 && Load32(base, data + 4) == kSpecialKindA && data != kSpecialModelA &&
              data != kSpecialModelB) {
     if (Load8(base, kSpecialDrawn) == 0) return;
-    CallGuest(ctx, base, slots::DrawModelIndirect, {x, second, s, 0});
+    slots::DrawModelIndirect.Call(ctx, base, x, second, s, 0u);
     slots::ModelWalkNodes.Call(ctx, base, p, m);
   } else if (Load32(base, data + 4) == kPlainKind) {
-    CallGuest(ctx, base, slots::DrawModelDefault, {m, second, 255, 0});
+    slots::DrawModelDefault.Call(ctx, base, m, second, 255u, 0u);
   } else {
     if (Load8(base, kObjectsDrawn) == 0) return;
     const bool tinted = kind == 1 && slots::ObjectHealthTest.Call(ctx, base, x) != 0;

@@ -151,8 +151,8 @@ TB_GUEST_SIGNED_FUNCTION(RayTestModel, uint32_t instance, uint32_t start, uint32
     Store32(base, a + 4 * k, Load32(base, start + 4 * k));
     Store32(base, b + 4 * k, Load32(base, end + 4 * k));
   }
-  CallGuest(ctx, base, slots::MatrixTransformPoint, {inverse, a});
-  CallGuest(ctx, base, slots::MatrixTransformPoint, {inverse, b});
+  slots::MatrixTransformPoint.Call(ctx, base, inverse, a);
+  slots::MatrixTransformPoint.Call(ctx, base, inverse, b);
   const uint32_t hit =
       slots::RayTestModelLocal.Call(ctx, base, instance, a, b, point, normal, second, part, 0u);
   if (hit != 0) {
@@ -205,7 +205,7 @@ TB_GUEST_FUNCTION(RayTestModelParts) {
       const uint32_t corners = locals + offsetof(RayLocals, entry) + offsetof(HitEntry, corner);
       double best = 0;
       for (uint32_t c = 0; c < 3; ++c) {
-        CallGuest(ctx, base, slots::Vec3Distance, {point, corners + 12 * c});
+        slots::Vec3Distance.Call(ctx, base, point, corners + 12 * c);
         const double d = static_cast<float>(ctx.f1.f64);
         if (c == 0 || d < best) best = d, from = corners + 12 * c;
       }

@@ -170,7 +170,8 @@ inline constexpr uint32_t kQuadImageNumbers = 99;
 // --- model drawing ---
 // (model record, pass byte, stencil reference, matrix-path byte, left matrix
 // or 0, right matrix or 0, flags).
-TB_DECLARE_GUEST(DrawModel, 0x8209AB98)
+TB_DECLARE_GUEST_SIGNED(DrawModel, 0x8209AB98,
+                        void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
 // (scene resource, node matrices or 0, matrix, camera matrix, pass id, flags).
 TB_DECLARE_GUEST(DrawModelParts, 0x8209D250)
 // (scene resource, element name or 0, value): the named element of the
@@ -190,13 +191,16 @@ TB_DECLARE_GUEST_SIGNED(ApplyModelNodeSwitches, 0x820997E0, void(uint32_t, uint3
 TB_DECLARE_GUEST_SIGNED(UpdateModelMatrices, 0x8209B548, void(uint32_t, uint32_t, uint32_t, int32_t))
 
 // Draw wrappers: (model or record, pass byte, stencil reference, flags).
-TB_DECLARE_GUEST(DrawModelWithBuffers, 0x8209B200)
-TB_DECLARE_GUEST(DrawModelDefault, 0x8209B220)
-TB_DECLARE_GUEST(DrawModelIndirect, 0x8209B5F0)  // also known as DrawModelWithBuffersChecked
+TB_DECLARE_GUEST_SIGNED(DrawModelWithBuffers, 0x8209B200, void(uint32_t, uint32_t, uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(DrawModelDefault, 0x8209B220, void(uint32_t, uint32_t, uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(DrawModelIndirect, 0x8209B5F0,
+                        void(uint32_t, uint32_t, uint32_t, uint32_t))  // also known as DrawModelWithBuffersChecked
 // (record, DrawModel's arguments 2..6): the character at record +8.
-TB_DECLARE_GUEST(DrawModelInstancePasses, 0x8209B5E8)
+TB_DECLARE_GUEST_SIGNED(DrawModelInstancePasses, 0x8209B5E8,
+                        void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
 // (character record, DrawModel's arguments 2..6): lights, then one or two draws.
-TB_DECLARE_GUEST(DrawCharacterModelPasses, 0x8209AE30)
+TB_DECLARE_GUEST_SIGNED(DrawCharacterModelPasses, 0x8209AE30,
+                        void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
 // (byte) -> the byte, kept as the front end's graphics mode.
 TB_DECLARE_GUEST_SIGNED(SetModelDrawFlag, 0x820997D0, uint32_t(uint32_t))
 // (scene resource) -> it, kept as the model scene override.

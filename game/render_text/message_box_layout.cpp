@@ -50,12 +50,8 @@ TB_GUEST_FUNCTION(LayoutMessageBox) {
     SetArguments(ctx, {a, Load32(base, kMainFontWord), text, w, h});
     ctx.f1.f64 = z;  // not above zero: the font's own size until the scale step
     TB_CALL(TextCreateSized);
-    SetArguments(ctx, {b, a});
-    ctx.f1.f64 = static_cast<float>(static_cast<int32_t>(Load32(base, kImageMessageTextSize)));
-    TB_CALL(TextSetScale);
-    SetArguments(ctx, {c, b});
-    ctx.f1.f64 = float(e.wrap_width);
-    TB_CALL(TextSetWrapWidth);
+    slots::TextSetScale.Call(ctx, base, b, a, static_cast<float>(static_cast<int32_t>(Load32(base, kImageMessageTextSize))));
+    slots::TextSetWrapWidth.Call(ctx, base, c, b, float(e.wrap_width));
     for (uint32_t handle : {c, b, a}) slots::ObjectRelease.Call(ctx, base, handle);
     measured_w = static_cast<int32_t>(Load32(base, w));
     measured_h = static_cast<int32_t>(Load32(base, h));

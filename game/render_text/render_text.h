@@ -89,11 +89,11 @@ TB_DECLARE_GUEST_SIGNED(TextCreate, 0x8209BCD8, uint32_t(uint32_t, uint32_t, uin
 // Chain steps: (out handle address, in handle address, values...) -> the out
 // handle address.
 // f1 x, f2 y.
-TB_DECLARE_GUEST(TextSetPosition, 0x8209BA00)
+TB_DECLARE_GUEST_SIGNED(TextSetPosition, 0x8209BA00, uint32_t(uint32_t, uint32_t, float, float))
 // red, green, blue, alpha 0..255.
 TB_DECLARE_GUEST_SIGNED(TextSetColourRgba, 0x8209BB00, void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
 // f1 size; sizes not above zero are ignored.
-TB_DECLARE_GUEST(TextSetScale, 0x8209BBB8)
+TB_DECLARE_GUEST_SIGNED(TextSetScale, 0x8209BBB8, uint32_t(uint32_t, uint32_t, float))
 // (handle address): drops one reference; the last draws and destroys.
 TB_DECLARE_GUEST_SIGNED(ObjectRelease, 0x8209B890, void(uint32_t))
 
@@ -115,7 +115,7 @@ TB_DECLARE_GUEST_SIGNED(TextSetColourRgb, 0x8209BAA8, void(uint32_t, uint32_t, u
 // colour word 0xRRGGBBAA.
 TB_DECLARE_GUEST_SIGNED(TextSetColour, 0x8209BB58, void(uint32_t, uint32_t, uint32_t))
 // f1 wrap width: wrapping on at that width.
-TB_DECLARE_GUEST(TextSetWrapWidth, 0x8209BC18)
+TB_DECLARE_GUEST_SIGNED(TextSetWrapWidth, 0x8209BC18, uint32_t(uint32_t, uint32_t, float))
 // address of 16 floats.
 TB_DECLARE_GUEST_SIGNED(TextSetMatrix, 0x8209BC88, void(uint32_t, uint32_t, uint32_t))  // also known as TextSetStyleDirect
 

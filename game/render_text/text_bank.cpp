@@ -27,30 +27,31 @@ bool custom_hook_installed() {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(TextById) {
+// The port's hook answers in two registers: r3 the text or the id it may
+// have turned, r4's low byte whether r3 is the text.
+TB_GUEST_SIGNED_FUNCTION(TextById, uint32_t id) {
   if (custom_hook_installed()) {
+    ctx.r3.u64 = id;
     TB_CALL(CustomTextLookupHook);
-    if ((ctx.r4.u32 & 0xFF) != 0) return;
+    if ((ctx.r4.u32 & 0xFF) != 0) return ctx.r3.u32;
+    id = ctx.r3.u32;
   }
-  const uint32_t id = ctx.r3.u32;
   const int32_t bank = static_cast<int32_t>(id) >> 10;
   // Only banks 0..44 are ever loaded; any other id (negative, or past the
   // tables from 47104 on) answers the not-loaded text, not a word past them.
   if (bank < 0 || bank >= kTextBankCount) {
-    ctx.r3.u64 = kTextNotLoaded;
-    return;
+    return kTextNotLoaded;
   }
   const uint32_t resource = bank_word(base, kTextBankResources, bank);
   const uint32_t handle = bank_word(base, kTextBankHandles, bank);
   if (resource == 0 || handle == 0) {
-    ctx.r3.u64 = kTextNotLoaded;
-    return;
+    return kTextNotLoaded;
   }
   GuestFrame frame(ctx, 16);
   const uint32_t out = frame.locals();
   Store32(base, out, 0);
   slots::StringTableFind.Call(ctx, base, resource, handle, id, out);
-  ctx.r3.u64 = Load32(base, out);
+  return Load32(base, out);
 }
 
 TB_GUEST_SIGNED_FUNCTION(StringTableFind, uint32_t, uint32_t arg2, uint32_t id, uint32_t out) {

@@ -33,7 +33,7 @@ static_assert(sizeof(TextBankHandle) == 20);
 TB_DECLARE_GUEST_SIGNED(LoadAllTextBanks, 0x82136B48, void())
 
 // (text id) -> the text's address.
-TB_DECLARE_GUEST(TextById, 0x82136AD8)
+TB_DECLARE_GUEST_SIGNED(TextById, 0x82136AD8, uint32_t(uint32_t))
 
 // (stage) -> its text bank; (bank): loaded.
 TB_DECLARE_GUEST_SIGNED(TextBankForStage, 0x82136728, int32_t(int32_t))

@@ -3,11 +3,13 @@
 // to a new handle word of the caller's frame, and every handle is released,
 // the last made first, when the chain ends (the last release draws or
 // measures).
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 
 #include "render_text/render_text.h"
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb {
 
@@ -27,11 +29,19 @@ class TextChain {
     ctx_.f1.f64 = size;
     CallGuest(ctx_, base_, slots::TextCreateSized, {next(), font, text, width_out, height_out});
   }
-  void Step(const rex::GuestFunctionSlot& slot, std::initializer_list<double> floats, uint32_t word = 0) {
+  // A step by its kind: the two floats of a position, the one of a scale or
+  // a wrap width, or a word (mode, colour, matrix).
+  void Step(const SignedGuestSlot<GuestFn<uint32_t(uint32_t, uint32_t, float, float)>>& slot, std::array<float, 2> v) {
     const uint32_t in = handle(used_ - 1);
-    unsigned f = 1;
-    for (double v : floats) ctx_.fpr(f++).f64 = v;
-    CallGuest(ctx_, base_, slot, {next(), in, word});
+    slot.Call(ctx_, base_, next(), in, v[0], v[1]);
+  }
+  void Step(const SignedGuestSlot<GuestFn<uint32_t(uint32_t, uint32_t, float)>>& slot, std::array<float, 1> v) {
+    const uint32_t in = handle(used_ - 1);
+    slot.Call(ctx_, base_, next(), in, v[0]);
+  }
+  void Step(const SignedGuestSlot<GuestFn<void(uint32_t, uint32_t, uint32_t)>>& slot, std::array<float, 0>, uint32_t word) {
+    const uint32_t in = handle(used_ - 1);
+    slot.Call(ctx_, base_, next(), in, word);
   }
 
  private:

@@ -37,16 +37,13 @@ void colour_rgb(PPCContext& ctx, uint8_t* base, uint32_t block, uint32_t r, uint
 
 }  // namespace
 
-TB_GUEST_FUNCTION(TextSetPosition) {
-  const Step s = begin_step(ctx, base, ctx.r3.u32, ctx.r4.u32);
-  const float x = static_cast<float>(ctx.f1.f64), y = static_cast<float>(ctx.f2.f64);
+TB_GUEST_SIGNED_FUNCTION(TextSetPosition, uint32_t out, uint32_t in, float x, float y) {
+  const Step s = begin_step(ctx, base, out, in);
   if (s.object != 0) {
-    SetArguments(ctx, {s.block});
-    ctx.f1.f64 = x;
-    ctx.f2.f64 = y - ImageFloat(base, kConstAD8);
-    TB_CALL(DrawStateSetPosition);
+    slots::DrawStateSetPosition.Call(ctx, base, s.block, x, y - ImageFloat(base, kConstAD8));
   }
   end_step(ctx, base, s);
+  return s.out;
 }
 
 TB_GUEST_SIGNED_FUNCTION(TextSetDrawMode, uint32_t arg1, uint32_t arg2, uint32_t arg3) {
@@ -69,7 +66,7 @@ TB_GUEST_SIGNED_FUNCTION(TextSetColourRgba, uint32_t arg1, uint32_t arg2, uint32
   const uint32_t r = arg3, g = arg4, b = arg5, a = arg6;
   if (s.object != 0) {
     colour_rgb(ctx, base, s.block, r, g, b);
-    CallGuest(ctx, base, slots::DrawStateSetAlpha, {s.block, a});
+    slots::DrawStateSetAlpha.Call(ctx, base, s.block, static_cast<uint8_t>(a));
   }
   end_step(ctx, base, s);
 }
@@ -79,33 +76,29 @@ TB_GUEST_SIGNED_FUNCTION(TextSetColour, uint32_t arg1, uint32_t arg2, uint32_t a
   const uint32_t colour = arg3;
   if (s.object != 0) {
     colour_rgb(ctx, base, s.block, colour >> 24, (colour >> 16) & 0xFF, (colour >> 8) & 0xFF);
-    CallGuest(ctx, base, slots::DrawStateSetAlpha, {s.block, colour & 0xFF});
+    slots::DrawStateSetAlpha.Call(ctx, base, s.block, static_cast<uint8_t>(colour & 0xFF));
   }
   end_step(ctx, base, s);
 }
 
-TB_GUEST_FUNCTION(TextSetScale) {
-  const Step s = begin_step(ctx, base, ctx.r3.u32, ctx.r4.u32);
-  const float size = static_cast<float>(ctx.f1.f64);
+TB_GUEST_SIGNED_FUNCTION(TextSetScale, uint32_t out, uint32_t in, float size) {
+  const Step s = begin_step(ctx, base, out, in);
   // Not above zero (or NaN): the block keeps the size it has.
   if (s.object != 0 && size > ImageFloat(base, kConstA80)) {
-    SetArguments(ctx, {s.block});
-    ctx.f1.f64 = size;
-    TB_CALL(DrawStateSetSize);
+    slots::DrawStateSetSize.Call(ctx, base, s.block, size);
   }
   end_step(ctx, base, s);
+  return s.out;
 }
 
-TB_GUEST_FUNCTION(TextSetWrapWidth) {
-  const Step s = begin_step(ctx, base, ctx.r3.u32, ctx.r4.u32);
-  const float width = static_cast<float>(ctx.f1.f64);
+TB_GUEST_SIGNED_FUNCTION(TextSetWrapWidth, uint32_t out, uint32_t in, float width) {
+  const Step s = begin_step(ctx, base, out, in);
   if (s.object != 0) {
-    CallGuest(ctx, base, slots::DrawStateSetWrapFlag, {s.block, 1});
-    SetArguments(ctx, {s.block});
-    ctx.f1.f64 = width;
-    TB_CALL(DrawStateSetWrapWidth);
+    slots::DrawStateSetWrapFlag.Call(ctx, base, s.block, uint8_t{1});
+    slots::DrawStateSetWrapWidth.Call(ctx, base, s.block, width);
   }
   end_step(ctx, base, s);
+  return s.out;
 }
 
 TB_GUEST_SIGNED_FUNCTION(TextSetMatrix, uint32_t arg1, uint32_t arg2, uint32_t arg3) {

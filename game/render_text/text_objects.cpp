@@ -15,13 +15,6 @@ namespace {
 
 using namespace tb;
 
-void call_block_float(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot,
-                      uint32_t block, float value) {
-  SetArguments(ctx, {block});
-  ctx.f1.f64 = value;
-  slot.Call(ctx, base);
-}
-
 // Allocates and fills a text object of either kind; 0 when the pool is
 // exhausted, and then the handle holds 0.
 uint32_t create_object(PPCContext& ctx, uint8_t* base, uint32_t handle, uint32_t font,
@@ -66,16 +59,13 @@ TB_GUEST_FUNCTION(TextResetDrawState) {
   const float size = font.default_size;
   const float zero = ImageFloat(base, kConstA80);
   slots::DrawStateSetFontElement.Call(ctx, base, block, element);
-  SetArguments(ctx, {block});
-  ctx.f1.f64 = zero;
-  ctx.f2.f64 = zero;
-  TB_CALL(DrawStateSetPosition);
+  slots::DrawStateSetPosition.Call(ctx, base, block, zero, zero);
   slots::DrawStateSetDrawMode.Call(ctx, base, block, 0u);
   CallGuest(ctx, base, slots::DrawStateSetColourRgb, {block, 255, 255, 255});
-  CallGuest(ctx, base, slots::DrawStateSetAlpha, {block, 255});
-  call_block_float(ctx, base, slots::DrawStateSetSize, block, size);
-  CallGuest(ctx, base, slots::DrawStateSetWrapFlag, {block, 0});
-  call_block_float(ctx, base, slots::DrawStateSetLineSpacing, block, zero);
+  slots::DrawStateSetAlpha.Call(ctx, base, block, uint8_t{255});
+  slots::DrawStateSetSize.Call(ctx, base, block, size);
+  slots::DrawStateSetWrapFlag.Call(ctx, base, block, uint8_t{0});
+  slots::DrawStateSetLineSpacing.Call(ctx, base, block, zero);
   slots::DrawStateSetMatrix.Call(ctx, base, block, kTextMatrix);
 }
 
@@ -91,7 +81,7 @@ TB_GUEST_FUNCTION(TextCreateSized) {
   const float size = static_cast<float>(ctx.f1.f64);
   CallGuest(ctx, base, slots::TextResetDrawState, {font});
   if (size > ImageFloat(base, kConstA80) && View<FontRecord>(base, font).block != 0)
-    call_block_float(ctx, base, slots::DrawStateSetSize, View<FontRecord>(base, font).block, size);
+    slots::DrawStateSetSize.Call(ctx, base, static_cast<uint32_t>(View<FontRecord>(base, font).block), size);
   const uint32_t object =
       create_object(ctx, base, handle, font, text, kTextMeasureObjectSize, kTextMeasureTable);
   if (object != 0) {

@@ -89,7 +89,7 @@ TB_GUEST_FUNCTION(DrawTimedMessageBody) {
   for (unsigned i = 0; i < 7; ++i) StoreF32(base, out_address(i), 0.0f);
   const uint32_t handles = locals + offsetof(BodyLocals, handles);
 
-  const uint32_t text = CallGuest(ctx, base, slots::TextById, {id});
+  const uint32_t text = slots::TextById.Call(ctx, base, id);
 
   SetArguments(ctx, {icon, text, style, 0, out_address(0), out_address(1), out_address(2),
                      out_address(3)});
@@ -108,38 +108,20 @@ TB_GUEST_FUNCTION(DrawTimedMessageBody) {
   // The text.
   const uint32_t h0 = handles, h1 = handles + 4, h2 = handles + 8, h3 = handles + 12;
   slots::TextCreate.Call(ctx, base, h0, Load32(base, kMainFontWord), text);
-  SetArguments(ctx, {h1, h0});
-  ctx.f1.f64 = out(4);
-  ctx.f2.f64 = out(5);
-  TB_CALL(TextSetPosition);
-  SetArguments(ctx, {h2, h1});
-  ctx.f1.f64 = static_cast<float>(static_cast<int32_t>(Load32(base, kImageMessageTextSize)));
-  TB_CALL(TextSetScale);
-  SetArguments(ctx, {h3, h2});
-  ctx.f1.f64 =
-      View<MessageBoxStyle>(base, kImageMessageBoxStyles + 20u * style).wrap_width + out(0);
-  TB_CALL(TextSetWrapWidth);
+  slots::TextSetPosition.Call(ctx, base, h1, h0, out(4), out(5));
+  slots::TextSetScale.Call(ctx, base, h2, h1, static_cast<float>(static_cast<int32_t>(Load32(base, kImageMessageTextSize))));
+  slots::TextSetWrapWidth.Call(ctx, base, h3, h2,
+                               View<MessageBoxStyle>(base, kImageMessageBoxStyles + 20u * style).wrap_width + out(0));
   for (uint32_t handle : {h3, h2, h1, h0}) slots::ObjectRelease.Call(ctx, base, handle);
 
   // The icon at the box's origin.
   if (icon != 0) {
     const float width = static_cast<float>(static_cast<int32_t>(Load32(base, icon + 12)));
     const float height = static_cast<float>(static_cast<int32_t>(Load32(base, icon + 8)));
-    const uint32_t texture = CallGuest(ctx, base, slots::PickAlternateOrDefault, {icon});
-    SetArguments(ctx, {texture});
-    for (unsigned i = 1; i <= 4; ++i) ctx.fpr(i).f64 = k1;
-    ctx.f5.f64 = out(0);
-    ctx.f6.f64 = out(1);
-    ctx.f7.f64 = out(0) + height;
-    ctx.f8.f64 = out(1) + width;
-    ctx.f9.f64 = k0;
-    ctx.f10.f64 = k0;
-    ctx.f11.f64 = k1;
-    ctx.f12.f64 = k1;
-    // View and world 0, filter 1, address mode 2; position 14 is not read.
-    const uint32_t words[4] = {0, 0, 1, 2};
-    for (unsigned i = 0; i < 4; ++i) SetStackArgument(base, ctx, 15 + i, words[i]);
-    TB_CALL(DrawTexturedQuadCore);
+    const uint32_t texture = slots::PickAlternateOrDefault.Call(ctx, base, icon);
+    // View and world 0, filter 1, address mode 2.
+    slots::DrawTexturedQuadCore.Call(ctx, base, texture, k1, k1, k1, k1, out(0), out(1), out(0) + height,
+                                     out(1) + width, k0, k0, k1, k1, 0u, 0u, 0u, 1u, 2u);
   }
   ctx.f1.f64 = out(6);
 }

@@ -27,13 +27,8 @@ void overlay_line(PPCContext& ctx, uint8_t* base, uint32_t handles, uint32_t tex
                   float y) {
   const uint32_t a = handles, b = handles + 4, c = handles + 8;
   slots::TextCreate.Call(ctx, base, a, Load32(base, kMainFontWord), text);
-  SetArguments(ctx, {b, a});
-  ctx.f1.f64 = x;
-  ctx.f2.f64 = y;
-  TB_CALL(TextSetPosition);
-  SetArguments(ctx, {c, b});
-  ctx.f1.f64 = ImageFloat(base, kImageOverlayTextSize);
-  TB_CALL(TextSetScale);
+  slots::TextSetPosition.Call(ctx, base, b, a, x, y);
+  slots::TextSetScale.Call(ctx, base, c, b, ImageFloat(base, kImageOverlayTextSize));
   for (uint32_t handle : {c, b, a}) slots::ObjectRelease.Call(ctx, base, handle);
 }
 

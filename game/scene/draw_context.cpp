@@ -42,10 +42,10 @@ TB_GUEST_SIGNED_FUNCTION(InitDrawContextHead, uint32_t arg1, uint32_t arg2) {
 TB_GUEST_SIGNED_FUNCTION(GetDrawContext, uint32_t arg1) { Store32(base, arg1, kDrawContext); }
 
 TB_GUEST_SIGNED_FUNCTION(CopyMatrixTo176, uint32_t arg1, uint32_t arg2) {
-  CallGuest(ctx, base, slots::Matrix4Copy, {arg2, arg1 + kCtxModelMatrix});
+  slots::Matrix4Copy.Call(ctx, base, arg2, arg1 + kCtxModelMatrix);
 }
 TB_GUEST_SIGNED_FUNCTION(CopyMatrixTo240, uint32_t arg1, uint32_t arg2) {
-  CallGuest(ctx, base, slots::Matrix4Copy, {arg2, arg1 + kCtxViewProjection});
+  slots::Matrix4Copy.Call(ctx, base, arg2, arg1 + kCtxViewProjection);
 }
 
 TB_GUEST_SIGNED_FUNCTION(SetDrawPassIndex, uint32_t arg1,

@@ -41,7 +41,7 @@ uint32_t colour(const uint8_t* base) { return Load32(base, kShapeColour); }
 
 // Lines between pairs of points, one batch.
 void draw_lines(PPCContext& ctx, uint8_t* base, std::initializer_list<std::pair<uint32_t, uint32_t>> lines) {
-  CallGuest(ctx, base, slots::ImmediateBatchBegin, {kShapeDrawState, 2, uint32_t(lines.size())});
+  slots::ImmediateBatchBegin.Call(ctx, base, kShapeDrawState, 2u, uint32_t(lines.size()));
   for (const auto& [from, to] : lines) {
     advance(ctx, base);
     const uint32_t c = colour(base);
@@ -89,7 +89,7 @@ TB_GUEST_SIGNED_FUNCTION(ShapeDrawTriangleOutline, uint32_t p0, uint32_t p1, uin
 }
 
 TB_GUEST_SIGNED_FUNCTION(ShapeDrawTriangle, uint32_t p0, uint32_t p1, uint32_t p2) {
-  CallGuest(ctx, base, slots::ImmediateBatchBegin, {kShapeDrawState, 4, 1});
+  slots::ImmediateBatchBegin.Call(ctx, base, kShapeDrawState, 4u, 1u);
   advance(ctx, base);
   const uint32_t c = colour(base);
   put_point(base, p0, c);
@@ -113,7 +113,7 @@ TB_GUEST_SIGNED_FUNCTION(ShapeDrawBoxOutline, uint32_t a, uint32_t b) {
   // The rectangle at A.z, the one at B.z, then the edges joining them.
   static constexpr uint32_t kLines[12][2] = {{0, 2}, {2, 3}, {3, 1}, {1, 0}, {4, 6}, {6, 7},
                                              {7, 5}, {5, 4}, {0, 4}, {2, 6}, {3, 7}, {1, 5}};
-  CallGuest(ctx, base, slots::ImmediateBatchBegin, {kShapeDrawState, 2, 12});
+  slots::ImmediateBatchBegin.Call(ctx, base, kShapeDrawState, 2u, 12u);
   for (const auto& line : kLines) {
     advance(ctx, base);
     const uint32_t c = colour(base);
@@ -144,7 +144,7 @@ TB_GUEST_FUNCTION(ShapeDrawSphere) {
   const uint32_t centre = frame.locals();
   for (uint32_t k = 0; k < 3; ++k) StoreF32(base, centre + 4 * k, ImageFloat(base, kConstA80));
   const float radius = ImageFloat(base, kConstAD8);
-  CallGuest(ctx, base, slots::ImmediateBatchBegin, {kShapeDrawState, 4, (1u << (2 * level)) << 3});
+  slots::ImmediateBatchBegin.Call(ctx, base, kShapeDrawState, 4u, (1u << (2 * level)) << 3);
   static constexpr uint32_t kFaces[8][3] = {{3, 2, 0}, {4, 3, 0}, {5, 4, 0}, {2, 5, 0},
                                             {2, 3, 1}, {3, 4, 1}, {4, 5, 1}, {5, 2, 1}};
   for (const auto& face : kFaces) {

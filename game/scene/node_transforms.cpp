@@ -19,10 +19,7 @@ void multiply(PPCContext& ctx, uint8_t* base, uint32_t x, uint32_t y, uint32_t o
 // The uniform scaling by the model scale.
 void model_scaling(PPCContext& ctx, uint8_t* base, uint32_t out) {
   const double s = LoadF32(base, kSceneModelScale);
-  ctx.f1.f64 = s;
-  ctx.f2.f64 = s;
-  ctx.f3.f64 = s;
-  CallGuest(ctx, base, slots::Matrix4Scaling, {out});
+  slots::Matrix4Scaling.Call(ctx, base, out, static_cast<float>(s), static_cast<float>(s), static_cast<float>(s));
 }
 
 void copy_matrix(uint8_t* base, uint32_t from, uint32_t to) {
@@ -116,10 +113,7 @@ TB_GUEST_SIGNED_FUNCTION(SetAttachMatrix, uint32_t record, uint32_t x, uint32_t 
   const uint32_t m = target + kNodeMatrix;
   GuestFrame frame(ctx, 64);
   const uint32_t t = frame.locals();
-  ctx.f1.f64 = v[0];
-  ctx.f2.f64 = v[1];
-  ctx.f3.f64 = v[2];
-  CallGuest(ctx, base, slots::Matrix4Translation, {x != 0 ? t : m});
+  slots::Matrix4Translation.Call(ctx, base, x != 0 ? t : m, v[0], v[1], v[2]);
   if (x != 0) multiply(ctx, base, x, t, m);
 }
 

@@ -33,7 +33,7 @@ uint32_t local_sphere(PPCContext& ctx, uint8_t* base, uint32_t node, uint32_t sh
   GuestFrame frame(ctx, 64 + 16 + 16 + 16 + kEllipsoidShapeSize);
   const uint32_t inv = frame.locals(), scale = inv + 64, p = scale + 16, d = p + 16, local = d + 16;
   slots::Matrix4Inverse.Call(ctx, base, frame_matrix, inv);
-  CallGuest(ctx, base, slots::Matrix4GetScale, {inv, scale});
+  slots::Matrix4GetScale.Call(ctx, base, inv, scale);
   slots::Matrix4TransformPoint.Call(ctx, base, inv, shape + kSphereStart, p);
   slots::Matrix4TransformNormal.Call(ctx, base, inv, shape + kSphereMotion, d);
   const F3 s = Load3(base, scale);

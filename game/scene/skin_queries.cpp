@@ -163,8 +163,7 @@ TB_GUEST_SIGNED_FUNCTION(JointPivotMatrix, uint32_t pivot, uint32_t, uint32_t m,
   for (uint32_t j = 0; j < 3; ++j) v[j] = std::fmaf(q.z, e(2, j), std::fmaf(q.y, e(1, j), q.x * e(0, j)));
   v = qmath::Scale(v, s);
   GuestFrame frame(ctx, 64);
-  ctx.f1.f64 = -v.x, ctx.f2.f64 = -v.y, ctx.f3.f64 = -v.z;
-  CallGuest(ctx, base, slots::Matrix4Translation, {frame.locals()});
+  slots::Matrix4Translation.Call(ctx, base, frame.locals(), -v.x, -v.y, -v.z);
   slots::Matrix4MultiplySimd.Call(ctx, base, frame.locals(), m, out);
 }
 

@@ -133,7 +133,7 @@ TB_GUEST_FUNCTION(SetNodeTransform) {
   if (skinned) {
     if (accumulate) {
       multiply(ctx, base, local, entry + kEntryM2, entry + kEntryM2);
-      CallGuest(ctx, base, slots::Matrix4Copy, {model, entry + kEntryM1});
+      slots::Matrix4Copy.Call(ctx, base, model, entry + kEntryM1);
     } else {
       multiply(ctx, base, local, model, entry + kEntryM1);
     }

@@ -48,7 +48,7 @@ uint32_t bounds_node_data(const uint8_t* base, uint32_t door) {
 void translate_by(PPCContext& ctx, uint8_t* base, uint32_t out, uint32_t scratch, const float v[3]) {
   for (uint32_t k = 0; k < 3; ++k) StoreF32(base, scratch + 64 + 4 * k, v[k]);
   slots::MatrixTranslation.Call(ctx, base, scratch + 64, scratch);
-  CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {scratch, out});
+  slots::MatrixMultiplyInPlaceAlt.Call(ctx, base, scratch, out);
 }
 
 }  // namespace
@@ -81,16 +81,16 @@ TB_GUEST_SIGNED_FUNCTION(ObjectMatrixBuild, uint32_t door, uint32_t out) {
     float angle = open * ImageFloat(base, kDoorAngleFactor);
     if ((flags & kHingeFar) != 0) angle = ImageFloat(base, kFullTurnRadians) - angle;
     (type == 5 ? slots::MatrixRotationY : slots::MatrixRotationZ).Call(ctx, base, angle, scratch);
-    CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {scratch, out});
+    slots::MatrixMultiplyInPlaceAlt.Call(ctx, base, scratch, out);
     translate_by(ctx, base, out, scratch, h);
   } else if (type == 6 || type == 7) {
-    CallGuest(ctx, base, slots::MatrixSetTranslation, {door + kObjPlace, out});
+    slots::MatrixSetTranslation.Call(ctx, base, door + kObjPlace, out);
   } else {
     GuestFrame frame(ctx, 16, 8);
     const uint32_t at = frame.locals();
     for (uint32_t k = 0; k < 3; ++k)
       StoreF32(base, at + 4 * k, d.object.place[k] + d.slide[k] * open);
-    CallGuest(ctx, base, slots::MatrixSetTranslation, {at, out});
+    slots::MatrixSetTranslation.Call(ctx, base, at, out);
   }
   if ((d.door_flags & kScaleZRow) != 0) {
     slots::MatrixScaleRow2.Call(ctx, base, ImageFloat(base, kDoorZRowFactor), out);

@@ -202,8 +202,8 @@ TB_GUEST_FUNCTION(SetupDoor) {
   const float turn = ImageFloat(base, kImageHalfPi);
   slots::MatrixRotationX.Call(ctx, base, turn, r1);
   slots::MatrixRotationZ.Call(ctx, base, turn, r2);
-  CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {r2, r1});
-  CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {m, r1});
+  slots::MatrixMultiplyInPlaceAlt.Call(ctx, base, r2, r1);
+  slots::MatrixMultiplyInPlaceAlt.Call(ctx, base, m, r1);
   slots::BoundPadCentre.Call(ctx, base, pad, centre);
   StorePoint3(base, centre0, LoadPoint3(base, centre));
 

@@ -154,7 +154,7 @@ TB_GUEST_SIGNED_FUNCTION(DoorSoundsFollow, uint32_t door) {
   ctx.f1.f64 = ImageFloat(base, kDoorNear);
   ctx.f2.f64 = ImageFloat(base, kDoorFar);
   const int32_t level = static_cast<int32_t>(CallGuest(ctx, base, slots::ObjectProximityStep, {point}));
-  if (CallGuest(ctx, base, slots::PauseWord, {}) != 0 || level < 1) return;
+  if (slots::PauseWord.Call(ctx, base) != 0 || level < 1) return;
   if (play_a) slots::SetSoundPosition.Call(ctx, base, a, point);
   if (play_b) slots::SetSoundPosition.Call(ctx, base, b, point);
 }

@@ -37,8 +37,7 @@ void unit(const uint8_t* base, float& x, float& y, float& z) {
 }
 
 float angle(PPCContext& ctx, uint8_t* base, float s, float c) {
-  ctx.f1.f64 = s, ctx.f2.f64 = c;
-  CallGuest(ctx, base, slots::AngleOfVector2, {});
+  slots::AngleOfVector2.Call(ctx, base, s, c);
   return static_cast<float>(ctx.f1.f64);
 }
 

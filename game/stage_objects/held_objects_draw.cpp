@@ -58,7 +58,7 @@ TB_GUEST_SIGNED_FUNCTION(HeldObjectMatrices, uint32_t position, uint32_t hand) {
   Store32(base, walk, parent);
   if (hand == 1) {
     slots::MatrixRotationZ.Call(ctx, base, ImageFloat(base, kHalfTurn), turn);
-    CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {parent, turn});
+    slots::MatrixMultiplyInPlaceAlt.Call(ctx, base, parent, turn);
     Store32(base, walk, turn);
   }
   const uint32_t parts = View<ModelRecord>(base, model).header.at(base).part_matrix_count.get();

@@ -61,7 +61,7 @@ void item_page_text(PPCContext& ctx, uint8_t* base, uint32_t record_word, const 
     code = fixed_code_at(base, q);
   }
   if (text != 0) {
-    CallGuest(ctx, base, slots::TextById, {text});
+    slots::TextById.Call(ctx, base, text);
     return;
   }
   CallGuest(ctx, base, table_text, {static_cast<uint32_t>(code)});
@@ -80,7 +80,7 @@ void own_text(PPCContext& ctx, uint8_t* base, uint32_t record) {
     ctx.r3.u64 = 0;
     return;
   }
-  CallGuest(ctx, base, slots::TextById, {text});
+  slots::TextById.Call(ctx, base, text);
 }
 
 }  // namespace

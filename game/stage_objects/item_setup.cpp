@@ -31,9 +31,7 @@ auto log() { return rex::GetLogger("stage"); }
 bool replaced_by_modifier(uint8_t code) { return (code >= 2 && code <= 23) || (code >= 29 && code <= 31); }
 
 float angle(PPCContext& ctx, uint8_t* base, float s, float c) {
-  ctx.f1.f64 = s;
-  ctx.f2.f64 = c;
-  CallGuest(ctx, base, slots::AngleOfVector2, {});
+  slots::AngleOfVector2.Call(ctx, base, s, c);
   return static_cast<float>(ctx.f1.f64);
 }
 

@@ -72,9 +72,7 @@ void starting_motion(PPCContext& ctx, uint8_t* base, uint32_t motion, uint32_t h
     const uint32_t body = slots::GetPlayerBodyObject.Call(ctx, base);
     const auto& q = View<PositionRecord>(base, body);
     const auto& h = View<PositionRecord>(base, holder);
-    ctx.f1.f64 = h.x - q.x;
-    ctx.f2.f64 = h.z - q.z;
-    TB_CALL(AngleOfVector2);
+    slots::AngleOfVector2.Call(ctx, base, h.x - q.x, h.z - q.z);
     const float angle = static_cast<float>(ctx.f1.f64), s4 = ImageFloat(base, kConst3CA8);
     const float one = ImageFloat(base, kConstAD8);
     const float f1 = random_fraction(ctx, base);
@@ -140,7 +138,7 @@ TB_GUEST_SIGNED_FUNCTION(DropObject, uint32_t position) {
     p.triangle = t.triangle.get();
     slots::MatrixIdentity.Call(ctx, base, x);
     slots::MatrixScale3x3.Call(ctx, base, View<ModelRecord>(base, model).scale.get(), x);
-    CallGuest(ctx, base, slots::MatrixSetTranslation, {top + 12, x});
+    slots::MatrixSetTranslation.Call(ctx, base, top + 12, x);
   } else {
     const uint32_t view_to_world = slots::CurrentPlayerWord4492.Call(ctx, base);
     slots::MatrixMultiply.Call(ctx, base, view_to_world, root, x);
@@ -208,7 +206,7 @@ TB_GUEST_SIGNED_FUNCTION(ReattachToParent, uint32_t position, uint32_t parent, u
   GuestFrame frame(ctx, 3 * 64);
   const uint32_t a = frame.locals(), w = a + 64, inverse = a + 128;
   slots::MatrixCopy.Call(ctx, base, object + 24, a);
-  CallGuest(ctx, base, slots::MatrixSetTranslation, {object + 88, a});
+  slots::MatrixSetTranslation.Call(ctx, base, object + 88, a);
   const uint32_t view_to_world = slots::CurrentPlayerWord4492.Call(ctx, base);
   slots::MatrixMultiply.Call(ctx, base, view_to_world, part, w);
   slots::MatrixInverse.Call(ctx, base, w, inverse);

@@ -18,7 +18,7 @@ constexpr uint16_t kTextLeadIn = 0xA400;
 constexpr uint16_t kTextGeneralName = 0xA43B;
 constexpr uint16_t kLineFeed = 0x000A;
 
-uint32_t text(PPCContext& ctx, uint8_t* base, uint16_t id) { return CallGuest(ctx, base, slots::TextById, {id}); }
+uint32_t text(PPCContext& ctx, uint8_t* base, uint16_t id) { return slots::TextById.Call(ctx, base, id); }
 
 void copy_text(uint8_t* base, uint32_t buffer, int32_t size, uint32_t source) {
   if (size <= 0) return;

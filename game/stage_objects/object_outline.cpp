@@ -124,7 +124,7 @@ TB_GUEST_FUNCTION(ObjectMatrixStep) {
   GuestFrame frame(ctx, 64, 9);
   const uint32_t local = frame.locals();
   slots::MatrixCopy.Call(ctx, base, object + kObjMatrix, local);
-  CallGuest(ctx, base, slots::MatrixSetTranslation, {object + kObjPlace, local});
+  slots::MatrixSetTranslation.Call(ctx, base, object + kObjPlace, local);
   for (uint32_t k = 0; k < 6; ++k) ctx.fpr(1 + k).f64 = LoadF32(base, box + 4 + 4 * k);
   SetStackArgument(base, ctx, 9, outline);
   CallGuest(ctx, base, slots::ObjectGeometryMath, {0, 0, 0, 0, 0, 0, local, outline + 4});

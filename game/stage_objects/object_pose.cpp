@@ -88,7 +88,7 @@ TB_GUEST_SIGNED_FUNCTION(SeatObjectAlongY, uint32_t object, uint32_t ref, uint32
   Point3 s;
   if ((flags & kTurnAndSeatByTop) != 0) {
     slots::MatrixRotationZ.Call(ctx, base, ImageFloat(base, kHalfTurn), m);
-    CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {matrix, m});
+    slots::MatrixMultiplyInPlaceAlt.Call(ctx, base, matrix, m);
     s = {fused_sub(g.x, ymax, up[0]), fused_sub(g.y, ymax, up[1]), fused_sub(g.z, ymax, up[2])};
   } else {
     slots::MatrixCopy.Call(ctx, base, matrix, m);
@@ -147,8 +147,8 @@ TB_GUEST_FUNCTION(SeatObjectAlongZ) {
   const float zmin = View<ModelBounds>(base, box).z_min;
   slots::MatrixRotationX.Call(ctx, base, ImageFloat(base, kThreeQuarterTurn), m);
   slots::MatrixRotationY.Call(ctx, base, ImageFloat(base, kHalfTurn), turn);
-  CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {turn, m});
-  CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {matrix, m});
+  slots::MatrixMultiplyInPlaceAlt.Call(ctx, base, turn, m);
+  slots::MatrixMultiplyInPlaceAlt.Call(ctx, base, matrix, m);
   const Point3 r = LoadPoint3(base, ref), g = LoadPoint3(base, target);
   const auto& ahead = View<Matrix4x4>(base, m).m[2];
   const Point3 s{fused_sub(g.x, zmin, ahead[0]), fused_sub(g.y, zmin, ahead[1]), fused_sub(g.z, zmin, ahead[2])};

@@ -21,8 +21,7 @@ struct SettleLocals {
 };
 
 float call_angle(PPCContext& ctx, uint8_t* base, float cosine) {
-  ctx.f1.f64 = cosine;
-  TB_CALL(AngleFromCosine);
+  slots::AngleFromCosine.Call(ctx, base, cosine);
   return static_cast<float>(ctx.f1.f64);
 }
 

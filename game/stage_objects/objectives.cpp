@@ -136,7 +136,7 @@ TB_GUEST_SIGNED_FUNCTION(RegisterObjectiveStart, uint32_t record) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(ResetObjectives) {
-  if (static_cast<int32_t>(CallGuest(ctx, base, slots::CurrentStage, {})) != kSummaryStage) {
+  if (static_cast<int32_t>(slots::CurrentStage.Call(ctx, base)) != kSummaryStage) {
     Store32(base, kLastObjectiveIndex, 0xFFFFFFFF);
     for (uint32_t i = 0; i < kObjectiveCount; ++i) Store32(base, kObjectiveDefaultStatus + 4 * i, 0);
   }
@@ -158,7 +158,7 @@ TB_GUEST_SIGNED_FUNCTION(AllObjectivesComplete) {
   for (int32_t i = 0; i < static_cast<int32_t>(Load32(base, kLastObjectiveIndex)) + 1; ++i) {
     const uint32_t start = i <= 9 ? Load32(base, kObjectiveStarts + 4 * i) : 0;
     const int32_t minimum = start != 0 ? View<ObjectiveStartRecord>(base, start).difficulty : 0;
-    if (static_cast<int32_t>(CallGuest(ctx, base, slots::CurrentDifficulty, {})) >= minimum &&
+    if (static_cast<int32_t>(slots::CurrentDifficulty.Call(ctx, base)) >= minimum &&
         objective_status(ctx, base, i) != 1) {
       return 0;
     }
@@ -249,19 +249,19 @@ TB_GUEST_SIGNED_FUNCTION(ObjectiveStatusText) {
     const int32_t status = objective_status(ctx, base, i);
     const uint32_t start = Load32(base, kObjectiveStarts + 4 * i);
     const int32_t minimum = start != 0 ? View<ObjectiveStartRecord>(base, start).difficulty : 0;
-    const bool applies = static_cast<int32_t>(CallGuest(ctx, base, slots::CurrentDifficulty, {})) >= minimum;
+    const bool applies = static_cast<int32_t>(slots::CurrentDifficulty.Call(ctx, base)) >= minimum;
     if (status != static_cast<int32_t>(Load32(base, kObjectiveDefaultStatus + 4 * i))) {
       Store32(base, kObjectiveDefaultStatus + 4 * i, static_cast<uint32_t>(status));
       if (applies) {
         rex::FillBytes(base, buffer, 0, 2 * (2 * kPartUnits + 1));
-        uint32_t length = append_text(base, buffer, 0, CallGuest(ctx, base, slots::TextById, {kObjectiveText}),
+        uint32_t length = append_text(base, buffer, 0, slots::TextById.Call(ctx, base, kObjectiveText),
                                       kPartUnits);
         const bool variant = Load32(base, kGameVariantWord) != 0;
         length = append_number(base, buffer, length, variant ? kObjectiveFormatB : kObjectiveFormatA,
                                variant ? letter - kVariantLetterShift : letter, kPartUnits - length);
         if (status >= 0 && status <= 2)
           length = append_text(base, buffer, length,
-                               CallGuest(ctx, base, slots::TextById, {kStatusTexts[status]}), kPartUnits);
+                               slots::TextById.Call(ctx, base, kStatusTexts[status]), kPartUnits);
         Store16(base, buffer + 2 * length, 0);
         StageObjectsCallsUp().show_on_screen_message.Call(ctx, base, buffer);
       }
@@ -286,16 +286,17 @@ TB_GUEST_SIGNED_FUNCTION(BriefingText, uint32_t section) {
     const auto& text = View<BriefingTextRecord>(base, r);
     if (text.section != section) continue;
     if (const uint16_t id = text.text; id != 0) {
-      return CallGuest(ctx, base, slots::TextById, {id});
+      return slots::TextById.Call(ctx, base, id);
     }
     break;
   }
-  return CallGuest(ctx, base, slots::TextById, {kBriefingFallback[section < 2 ? section : 2]});
+  return slots::TextById.Call(ctx, base, kBriefingFallback[section < 2 ? section : 2]);
 }
 
 TB_GUEST_SIGNED_FUNCTION(ObjectiveDescription, int32_t arg1) {
   const uint32_t start = objective_start(base, arg1);
-  return start != 0 ? CallGuest(ctx, base, slots::TextById, {View<ObjectiveStartRecord>(base, start).text}) : 0;
+  return start != 0 ? slots::TextById.Call(ctx, base,
+                                           static_cast<uint32_t>(View<ObjectiveStartRecord>(base, start).text)) : 0;
 }
 
 TB_GUEST_SIGNED_FUNCTION(ObjectiveStartField, int32_t arg1) {

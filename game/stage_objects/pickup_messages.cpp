@@ -41,7 +41,7 @@ void play(PPCContext& ctx, uint8_t* base, uint32_t id, uint32_t line) {
 }
 
 void append_text_id(PPCContext& ctx, uint8_t* base, uint32_t buffer, int32_t size, uint16_t id) {
-  const uint32_t text = CallGuest(ctx, base, slots::TextById, {id});
+  const uint32_t text = slots::TextById.Call(ctx, base, id);
   AppendText16(base, buffer, size, text);
 }
 

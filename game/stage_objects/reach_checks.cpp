@@ -41,9 +41,7 @@ int32_t to_int(float v) {
 }
 
 float angle_of(PPCContext& ctx, uint8_t* base, float u, float v) {
-  ctx.f1.f64 = u;
-  ctx.f2.f64 = v;
-  TB_CALL(AngleOfVector2);
+  slots::AngleOfVector2.Call(ctx, base, u, v);
   return static_cast<float>(ctx.f1.f64);
 }
 

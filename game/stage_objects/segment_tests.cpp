@@ -188,7 +188,7 @@ TB_GUEST_SIGNED_FUNCTION(SegmentVersusObjectModel, uint32_t object, uint32_t va,
   if (node == 0) node = View<ModelRecord>(base, instance).header.at(base).first_node.get();
   const uint32_t view_to_world = slots::CurrentPlayerWord4492.Call(ctx, base);
   StorePoint3(base, x, LoadPoint3(base, point));
-  CallGuest(ctx, base, slots::MatrixTransformPoint, {view_to_world, x});
+  slots::MatrixTransformPoint.Call(ctx, base, view_to_world, x);
   Point3 nv = LoadPoint3(base, normal);
   if (dot(nv, dir) > ImageFloat(base, kConstA80)) nv = {-nv.x, -nv.y, -nv.z};
   StorePoint3(base, n, nv);

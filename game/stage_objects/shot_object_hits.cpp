@@ -142,8 +142,8 @@ TB_GUEST_FUNCTION(ObjectHitRegion) {
     slots::MatrixInverse.Call(ctx, base, kHitPartMatrices, fr + kFrInverse);
     copy3(base, fr + kFrLocalStart, fr + kFrStart);
     copy3(base, fr + kFrLocalEnd, fr + kFrEnd);
-    CallGuest(ctx, base, slots::MatrixTransformPoint, {fr + kFrInverse, fr + kFrLocalStart});
-    CallGuest(ctx, base, slots::MatrixTransformPoint, {fr + kFrInverse, fr + kFrLocalEnd});
+    slots::MatrixTransformPoint.Call(ctx, base, fr + kFrInverse, fr + kFrLocalStart);
+    slots::MatrixTransformPoint.Call(ctx, base, fr + kFrInverse, fr + kFrLocalEnd);
     hit = slots::RayTestModelLocal.Call(ctx, base, hit_model, fr + kFrLocalStart, fr + kFrLocalEnd, fr + kFrPoint,
                                         fr + kFrNormal, fr + kFrFramePoint, fr + kFrPartId, 0u);
     if (hit != 0) {
@@ -161,7 +161,7 @@ TB_GUEST_FUNCTION(ObjectHitRegion) {
   copy3(base, fr + kFrSurface + 12, fr + kFrNormal);
   const uint32_t part_matrix = kHitPartMatrices + 64 * part;
   slots::MatrixInverse.Call(ctx, base, part_matrix, fr + kFrInverse);
-  CallGuest(ctx, base, slots::MatrixTransformPoint, {fr + kFrInverse, fr + kFrSurface});
+  slots::MatrixTransformPoint.Call(ctx, base, fr + kFrInverse, fr + kFrSurface);
   slots::MatrixRotateVector.Call(ctx, base, fr + kFrInverse, fr + kFrSurface + 12);
   auto& n = f.surface_normal;
   const float nx = n.x, ny = n.y, nz = n.z;

@@ -86,9 +86,7 @@ TB_GUEST_FUNCTION(SetupAimedObject) {
   std::memcpy(&c.sweep, &c.sweep_targets[0], sizeof c.sweep);
   c.sweep_speed = zero;
   c.sweep_side = 0;
-  ctx.f1.f64 = wx - aim.position[0];
-  ctx.f2.f64 = wz - aim.position[2];
-  CallGuest(ctx, base, slots::AngleOfVector2, {});
+  slots::AngleOfVector2.Call(ctx, base, wx - aim.position[0], wz - aim.position[2]);
   c.base_yaw = static_cast<float>(ctx.f1.f64);
   c.seen_ticks = 0;
 }

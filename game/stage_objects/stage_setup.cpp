@@ -129,7 +129,7 @@ void resolve_pads(PPCContext& ctx, uint8_t* base, uint32_t header, bool bound) {
 }
 
 uint32_t exclusion_mask(PPCContext& ctx, uint8_t* base) {
-  const uint32_t difficulty = CallGuest(ctx, base, slots::CurrentDifficulty, {});
+  const uint32_t difficulty = slots::CurrentDifficulty.Call(ctx, base);
   const uint32_t players = slots::CountPlayers.Call(ctx, base);
   uint32_t mask = difficulty + 4 < 32 ? 1u << (difficulty + 4) : 0;
   if (static_cast<int32_t>(players) >= 2 && players + 20 < 32) mask |= 1u << (players + 20);
@@ -309,9 +309,8 @@ void pass_one(PPCContext& ctx, uint8_t* base, uint32_t stage, const Record& r, u
       auto& facing = View<FacingObjectRecord>(base, record);
       facing.tilt = c0;
       facing.swivel = c0;
-      ctx.f1.f64 = facing.object.matrix[8];
-      ctx.f2.f64 = facing.object.matrix[10];
-      CallGuest(ctx, base, slots::AngleOfVector2, {});
+      slots::AngleOfVector2.Call(ctx, base, static_cast<float>(facing.object.matrix[8]),
+                                 static_cast<float>(facing.object.matrix[10]));
       facing.yaw = ImageFloat(base, kSetupFullTurnC2) - static_cast<float>(ctx.f1.f64);
       float h = c0;
       const uint32_t position = View<ObjectRecord>(base, record).position.get();

@@ -50,7 +50,7 @@ void stop_if_playing(PPCContext& ctx, uint8_t* base, uint32_t handle_word) {
     CallGuest(ctx, base, slots::StopSound, {sound});
 }
 
-bool paused(PPCContext& ctx, uint8_t* base) { return CallGuest(ctx, base, slots::PauseWord, {}) != 0; }
+bool paused(PPCContext& ctx, uint8_t* base) { return slots::PauseWord.Call(ctx, base) != 0; }
 
 int32_t to_int(float v) {
   if (std::isnan(v) || v <= -2147483648.0f) return INT32_MIN;
@@ -82,7 +82,7 @@ TB_GUEST_SIGNED_FUNCTION(StartStageStateB, uint32_t position) {
   Store32(base, kStateB, 1);
   StoreF32(base, kBSoundTime, zero(base));
   for (uint32_t i = 0; i < 3; ++i) StoreF32(base, kStageStateBPosition + 4 * i, LoadF32(base, position + 4 * i));
-  const bool quiet = static_cast<int32_t>(CallGuest(ctx, base, slots::CurrentStage, {})) == kQuietStage;
+  const bool quiet = static_cast<int32_t>(slots::CurrentStage.Call(ctx, base)) == kQuietStage;
   StoreF32(base, kBLimit, ImageFloat(base, quiet ? kConst30B0 : kConstA90));
   Store32(base, kBHurtEnabled, quiet ? 0 : 1);
 }

@@ -76,7 +76,7 @@ TB_GUEST_FUNCTION(ActiveObjectMotionStep) {
   GuestFrame frame(ctx, 64 + 48 + 16);
   const uint32_t placement = frame.locals(), points = placement + 64, scratch = points + 48;
   rotation_y_scaled(ctx, base, yaw, scale, placement);
-  CallGuest(ctx, base, slots::MatrixSetTranslation, {object + 88, placement});
+  slots::MatrixSetTranslation.Call(ctx, base, object + 88, placement);
   Point3 p[4];
   for (uint32_t i = 0; i < 4; ++i) {
     slots::Matrix4TransformPoint.Call(ctx, base, placement, node_data(base, model, i + 1), points + 12 * i);

@@ -30,7 +30,7 @@ TB_GUEST_SIGNED_FUNCTION(FrameFlagByte) { return Load8(base, kRenderPausedByte);
 
 TB_GUEST_SIGNED_FUNCTION(SetNextStage, uint32_t arg1) { Store32(base, kNextStage, arg1); }
 
-TB_GUEST_FUNCTION(CurrentStage) { ctx.r3.s64 = LoadS32(base, kCurrentStage); }
+TB_GUEST_SIGNED_FUNCTION(CurrentStage) { return LoadS32(base, kCurrentStage); }
 
 TB_GUEST_SIGNED_FUNCTION(IsFrontEndStage) {
   return LoadS32(base, kCurrentStage) == kFrontEndStage ? 1 : 0;
@@ -42,9 +42,9 @@ TB_GUEST_SIGNED_FUNCTION(RequestFrontEndStage) { Store32(base, kNextStage, stati
 
 TB_GUEST_SIGNED_FUNCTION(SetPauseWord, uint32_t arg1) { Store32(base, kPauseWord, arg1); }
 
-TB_GUEST_FUNCTION(PauseWord) { ctx.r3.s64 = LoadS32(base, kPauseWord); }
+TB_GUEST_SIGNED_FUNCTION(PauseWord) { return LoadS32(base, kPauseWord); }
 
-TB_GUEST_FUNCTION(CurrentDifficulty) { ctx.r3.s64 = LoadS32(base, kDifficulty); }
+TB_GUEST_SIGNED_FUNCTION(CurrentDifficulty) { return LoadS32(base, kDifficulty); }
 
 TB_GUEST_SIGNED_FUNCTION(SetCurrentDifficulty, uint32_t arg1) { Store32(base, kDifficulty, arg1); }
 

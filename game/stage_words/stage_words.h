@@ -66,13 +66,13 @@ TB_DECLARE_GUEST_SIGNED(SetFrameStepOverride, 0x820AE0F8, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(FrameStepOverride, 0x820AE108, int32_t())
 TB_DECLARE_GUEST_SIGNED(FrameFlagByte, 0x820AE310, uint32_t())
 TB_DECLARE_GUEST_SIGNED(SetNextStage, 0x820AE350, void(uint32_t))
-TB_DECLARE_GUEST(CurrentStage, 0x820AE360)
+TB_DECLARE_GUEST_SIGNED(CurrentStage, 0x820AE360, int32_t())
 TB_DECLARE_GUEST_SIGNED(IsFrontEndStage, 0x820AE370, uint32_t())
 TB_DECLARE_GUEST_SIGNED(MissionCompleteFlag, 0x820AE388, uint32_t())  // also known as FrameFlagByte2
 TB_DECLARE_GUEST_SIGNED(RequestFrontEndStage, 0x820AE4C0, void())
 TB_DECLARE_GUEST_SIGNED(SetPauseWord, 0x8209F578, void(uint32_t))  // also known as SetGameWordE70C
-TB_DECLARE_GUEST(PauseWord, 0x8209F588)  // also known as GameWordE70C
-TB_DECLARE_GUEST(CurrentDifficulty, 0x8209F598)
+TB_DECLARE_GUEST_SIGNED(PauseWord, 0x8209F588, int32_t())  // also known as GameWordE70C
+TB_DECLARE_GUEST_SIGNED(CurrentDifficulty, 0x8209F598, int32_t())
 TB_DECLARE_GUEST_SIGNED(SetCurrentDifficulty, 0x8209F5A8, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(MatchTimeSeconds, 0x8209F5B8, double())
 TB_DECLARE_GUEST_SIGNED(MatchTimeBSeconds, 0x8209F5C8, double())

@@ -12,15 +12,11 @@ namespace {
 using namespace tb;
 
 void vec4_set(PPCContext& ctx, uint8_t* base, uint32_t at, float v) {
-  SetArguments(ctx, {at});
-  ctx.f1.f64 = ctx.f2.f64 = ctx.f3.f64 = ctx.f4.f64 = v;
-  TB_CALL(Vec4Set);
+  slots::Vec4Set.Call(ctx, base, at, v, v, v, v);
 }
 
 float sqrt_of(PPCContext& ctx, uint8_t* base, float v) {
-  ctx.f1.f64 = v;
-  TB_CALL(FloatSqrt);
-  return static_cast<float>(ctx.f1.f64);
+  return slots::FloatSqrt.Call(ctx, base, v);
 }
 
 }  // namespace
@@ -89,10 +85,7 @@ TB_GUEST_FUNCTION(TextStateInit) {
   const float numerator = ImageFloat(base, kImageMinusOne);
   const float q0 = numerator / sqrt_of(ctx, base, ImageFloat(base, kImageTwo));
   const float q1 = numerator / sqrt_of(ctx, base, ImageFloat(base, kImageTwo));
-  SetArguments(ctx, {at + uint32_t(offsetof(TextState, f484))});
-  ctx.f1.f64 = q0;
-  ctx.f2.f64 = q1;
-  TB_CALL(Vec2Set);
+  slots::Vec2Set.Call(ctx, base, at + uint32_t(offsetof(TextState, f484)), q0, q1);
   View<TextState>(base, at).half_factor = ImageFloat(base, kImageHalf);
   slots::Matrix4Identity.Call(ctx, base, at + uint32_t(offsetof(TextState, matrix2)));
   auto& s = View<TextState>(base, at);

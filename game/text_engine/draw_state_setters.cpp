@@ -14,6 +14,8 @@ DrawStateBlock& block_of(uint8_t* base, const PPCContext& ctx) {
   return View<DrawStateBlock>(base, ctx.r3.u32);
 }
 
+DrawStateBlock& block_at(uint8_t* base, uint32_t block) { return View<DrawStateBlock>(base, block); }
+
 float f1(const PPCContext& ctx) { return static_cast<float>(ctx.f1.f64); }
 float f2(const PPCContext& ctx) { return static_cast<float>(ctx.f2.f64); }
 
@@ -40,21 +42,21 @@ TB_GUEST_FUNCTION(DrawStateFontElementSize) { TB_CALL(FontElementSize); }
 
 TB_GUEST_FUNCTION(DrawStateCreateFontElement) { TB_CALL(CreateFontElement); }
 
-TB_GUEST_FUNCTION(DrawStateSetScreenProjection) {
-  block_of(base, ctx).state.projection = ctx.r4.u8;
+TB_GUEST_SIGNED_FUNCTION(DrawStateSetScreenProjection, uint32_t block, uint8_t on) {
+  block_at(base, block).state.projection = on;
 }
 
-TB_GUEST_FUNCTION(DrawStateSetPosition) {
-  auto& s = block_of(base, ctx).state;
-  s.pen_x = f1(ctx);
-  s.base_y = f2(ctx);
-  s.box_left = f1(ctx);
+TB_GUEST_SIGNED_FUNCTION(DrawStateSetPosition, uint32_t block, float x, float y) {
+  auto& s = block_at(base, block).state;
+  s.pen_x = x;
+  s.base_y = y;
+  s.box_left = x;
 }
 
-TB_GUEST_FUNCTION(DrawStateSetAlpha) {
-  auto& s = block_of(base, ctx).state;
-  s.colour_bytes[3] = ctx.r4.u8;
-  s.colour[3] = static_cast<float>(ctx.r4.u8) * ImageFloat(base, kImageByteToUnit);
+TB_GUEST_SIGNED_FUNCTION(DrawStateSetAlpha, uint32_t block, uint8_t alpha) {
+  auto& s = block_at(base, block).state;
+  s.colour_bytes[3] = alpha;
+  s.colour[3] = static_cast<float>(alpha) * ImageFloat(base, kImageByteToUnit);
 }
 
 TB_GUEST_FUNCTION(DrawStateSetColourRgb) {
@@ -64,17 +66,16 @@ TB_GUEST_FUNCTION(DrawStateSetColourRgb) {
   for (int i = 0; i < 3; ++i) s.colour_bytes[i] = rgb[i];
   const float k = ImageFloat(base, kImageByteToUnit);
   const float alpha = s.colour[3];
-  SetArguments(ctx, {block + kTextStateOffset + uint32_t(offsetof(TextState, colour))});
-  ctx.f1.f64 = static_cast<float>(rgb[0]) * k;
-  ctx.f2.f64 = static_cast<float>(rgb[1]) * k;
-  ctx.f3.f64 = static_cast<float>(rgb[2]) * k;
-  ctx.f4.f64 = alpha;
-  TB_CALL(Vec4Set);
+  slots::Vec4Set.Call(ctx, base, block + kTextStateOffset + uint32_t(offsetof(TextState, colour)),
+                      static_cast<float>(rgb[0]) * k, static_cast<float>(rgb[1]) * k, static_cast<float>(rgb[2]) * k,
+                      alpha);
 }
 
 TB_GUEST_FUNCTION(DrawStateSetCharSpacing) { block_of(base, ctx).state.char_spacing = f1(ctx); }
 
-TB_GUEST_FUNCTION(DrawStateSetLineSpacing) { block_of(base, ctx).state.line_spacing = f1(ctx); }
+TB_GUEST_SIGNED_FUNCTION(DrawStateSetLineSpacing, uint32_t block, float spacing) {
+  block_at(base, block).state.line_spacing = spacing;
+}
 
 TB_GUEST_FUNCTION(DrawStateSetValuePair) {
   auto& s = block_of(base, ctx).state;
@@ -100,9 +101,7 @@ TB_GUEST_FUNCTION(DrawStateSetScaleX) { block_of(base, ctx).state.scale_x = f1(c
 
 TB_GUEST_FUNCTION(DrawStateSetScaleY) { block_of(base, ctx).state.scale_y = f1(ctx); }
 
-TB_GUEST_FUNCTION(DrawStateSetSize) {
-  const uint32_t block = ctx.r3.u32;
-  const float size = f1(ctx);
+TB_GUEST_SIGNED_FUNCTION(DrawStateSetSize, uint32_t block, float size) {
   const float d = line_height(ctx, base, block, View<DrawStateBlock>(base, block).element);
   auto& s = View<DrawStateBlock>(base, block).state;
   const float scale = size / d;
@@ -122,9 +121,13 @@ TB_GUEST_FUNCTION(DrawStateSetShadowColour) {
   s.shadow_colour[3] = ctx.r7.u8;
 }
 
-TB_GUEST_FUNCTION(DrawStateSetWrapFlag) { block_of(base, ctx).state.wrap = ctx.r4.u8; }
+TB_GUEST_SIGNED_FUNCTION(DrawStateSetWrapFlag, uint32_t block, uint8_t on) {
+  block_at(base, block).state.wrap = on;
+}
 
-TB_GUEST_FUNCTION(DrawStateSetWrapWidth) { block_of(base, ctx).state.box_right = f1(ctx); }
+TB_GUEST_SIGNED_FUNCTION(DrawStateSetWrapWidth, uint32_t block, float width) {
+  block_at(base, block).state.box_right = width;
+}
 
 TB_GUEST_FUNCTION(DrawStateSetSmallCaps) { block_of(base, ctx).state.small_caps = ctx.r4.u8; }
 
@@ -136,10 +139,10 @@ TB_GUEST_SIGNED_FUNCTION(DrawStateSetMatrix, uint32_t arg1, uint32_t arg2) {
   text::CopyGuest(base, arg1 + kTextStateOffset, arg2, 64);
 }
 
-TB_GUEST_FUNCTION(DrawStateSetDesignSize) {
-  auto& s = block_of(base, ctx).state;
-  s.design_width = f1(ctx);
-  s.design_height = f2(ctx);
+TB_GUEST_SIGNED_FUNCTION(DrawStateSetDesignSize, uint32_t block, float width, float height) {
+  auto& s = block_at(base, block).state;
+  s.design_width = width;
+  s.design_height = height;
   s.screen_scale_x = s.screen_width / s.design_width;
   s.screen_scale_y = s.screen_height / s.design_height;
 }
@@ -159,8 +162,8 @@ TB_GUEST_SIGNED_FUNCTION(DrawStateSetFontElement, uint32_t block, uint32_t eleme
   set_pixel_size(ctx, base, block, d * s.scale_x, d * s.scale_y);
 }
 
-TB_GUEST_SIGNED_FUNCTION(DrawStateSetDrawMode, uint32_t, uint32_t arg2) {
-  auto& s = block_of(base, ctx).state;
-  s.alignment = arg2;
-  s.break_flags = arg2 != 0 ? 5u : 1u;
+TB_GUEST_SIGNED_FUNCTION(DrawStateSetDrawMode, uint32_t block, uint32_t mode) {
+  auto& s = block_at(base, block).state;
+  s.alignment = mode;
+  s.break_flags = mode != 0 ? 5u : 1u;
 }

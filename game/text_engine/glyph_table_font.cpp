@@ -160,7 +160,7 @@ TB_GUEST_SIGNED_FUNCTION(FontDataWord16, uint32_t arg1) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(CopyMatrixArgument, uint32_t, uint32_t arg2, uint32_t arg3) {
-  CallGuest(ctx, base, slots::Matrix4Copy, {arg2, arg3});
+  slots::Matrix4Copy.Call(ctx, base, arg2, arg3);
 }
 
 TB_GUEST_SIGNED_FUNCTION(EmptyElementMethodA) {}

@@ -57,7 +57,7 @@ TB_GUEST_SIGNED_FUNCTION(ApplyTextClipMask, uint32_t element, uint32_t state) {
 
     const float z = ImageFloat(base, kConstA80);
     slots::StoreWordAt4.Call(ctx, base, batch, 12u);
-    CallGuest(ctx, base, slots::ImmediateBatchBegin, {batch, 4, 2});
+    slots::ImmediateBatchBegin.Call(ctx, base, batch, 4u, 2u);
     const float triangles[2][3][2] = {{{x0, y1}, {x1, y0}, {x0, y0}}, {{x0, y1}, {x1, y1}, {x1, y0}}};
     for (const auto& triangle : triangles) {
       slots::ImmediateBatchAdvance.Call(ctx, base, batch);

@@ -447,31 +447,31 @@ TB_DECLARE_GUEST(DrawStateCreateFontElement, 0x8238DB88)
 // (block): cleared and given its initial values.
 TB_DECLARE_GUEST_SIGNED(DrawStateBlockReset, 0x8238DE50, void(uint32_t))
 // (block, byte).
-TB_DECLARE_GUEST(DrawStateSetWrapFlag, 0x8238E1C8)
+TB_DECLARE_GUEST_SIGNED(DrawStateSetWrapFlag, 0x8238E1C8, void(uint32_t, uint8_t))
 // (block; f1 width).
-TB_DECLARE_GUEST(DrawStateSetWrapWidth, 0x8238E1D0)
+TB_DECLARE_GUEST_SIGNED(DrawStateSetWrapWidth, 0x8238E1D0, void(uint32_t, float))
 // (block; f1 width, f2 height): the design size and the screen scales.
-TB_DECLARE_GUEST(DrawStateSetDesignSize, 0x8238E1F8)  // also known as DrawStateSetReferenceSize
+TB_DECLARE_GUEST_SIGNED(DrawStateSetDesignSize, 0x8238E1F8, void(uint32_t, float, float))  // also known as DrawStateSetReferenceSize
 // (block; f1 width, f2 height): the screen size, scales and screen matrix.
 TB_DECLARE_GUEST_SIGNED(DrawStateSetScreenSize, 0x8238E398, void(uint32_t, double, double))  // also known as DrawStateSetTargetSize
 // (block, byte): pixel projection on or off.
-TB_DECLARE_GUEST(DrawStateSetScreenProjection, 0x8238DF08)
+TB_DECLARE_GUEST_SIGNED(DrawStateSetScreenProjection, 0x8238DF08, void(uint32_t, uint8_t))
 
 // Draw-state setters and text entry points of the 2D text chain (block first).
 // (block, font element): the element replaced, the text keeping its pixel size.
 TB_DECLARE_GUEST_SIGNED(DrawStateSetFontElement, 0x8238E2D0, void(uint32_t, uint32_t))  // also known as DrawStateSetFont
 // (block; f1 x, f2 y): pen position and line start.
-TB_DECLARE_GUEST(DrawStateSetPosition, 0x8238DF10)
+TB_DECLARE_GUEST_SIGNED(DrawStateSetPosition, 0x8238DF10, void(uint32_t, float, float))
 // (block, mode): alignment and line-break flags.
 TB_DECLARE_GUEST_SIGNED(DrawStateSetDrawMode, 0x8238E378, void(uint32_t, uint32_t))
 // (block, red, green, blue).
 TB_DECLARE_GUEST(DrawStateSetColourRgb, 0x8238DF20)
 // (block, alpha).
-TB_DECLARE_GUEST(DrawStateSetAlpha, 0x8238DFA8)
+TB_DECLARE_GUEST_SIGNED(DrawStateSetAlpha, 0x8238DFA8, void(uint32_t, uint8_t))
 // (block; f1 text size): both glyph scales.
-TB_DECLARE_GUEST(DrawStateSetSize, 0x8238E0D0)
+TB_DECLARE_GUEST_SIGNED(DrawStateSetSize, 0x8238E0D0, void(uint32_t, float))
 // (block; f1 spacing): added to the line height.
-TB_DECLARE_GUEST(DrawStateSetLineSpacing, 0x8238E080)  // also known as DrawStateSetSizeOffset
+TB_DECLARE_GUEST_SIGNED(DrawStateSetLineSpacing, 0x8238E080, void(uint32_t, float))  // also known as DrawStateSetSizeOffset
 // (block, address of 16 floats): the block's matrix.
 TB_DECLARE_GUEST_SIGNED(DrawStateSetMatrix, 0x8238E1E8, void(uint32_t, uint32_t))  // also known as DrawStateSetStyle
 // (device, block) opens drawing on the block; (block) closes it.

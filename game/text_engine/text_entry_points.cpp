@@ -123,12 +123,9 @@ TB_GUEST_FUNCTION(DrawStateSetColourRgba) {
   auto& s = View<DrawStateBlock>(base, block).state;
   for (int i = 0; i < 4; ++i) s.colour_bytes[i] = c[i];
   const float k = ImageFloat(base, kImageByteToUnit);
-  SetArguments(ctx, {block + kTextStateOffset + uint32_t(offsetof(TextState, colour))});
-  ctx.f1.f64 = static_cast<float>(c[0]) * k;
-  ctx.f2.f64 = static_cast<float>(c[1]) * k;
-  ctx.f3.f64 = static_cast<float>(c[2]) * k;
-  ctx.f4.f64 = static_cast<float>(c[3]) * k;
-  TB_CALL(Vec4Set);
+  slots::Vec4Set.Call(ctx, base, block + kTextStateOffset + uint32_t(offsetof(TextState, colour)),
+                      static_cast<float>(c[0]) * k, static_cast<float>(c[1]) * k, static_cast<float>(c[2]) * k,
+                      static_cast<float>(c[3]) * k);
 }
 
 namespace {

@@ -98,7 +98,7 @@ void draw_triangle(PPCContext& ctx, uint8_t* base, const Corner (&corners)[3], c
   }
   CallGuest(ctx, base, slots::ImmediateBatchBeginTriangles, {1});
   for (uint32_t i = 0; i < 3; ++i) slots::ImmediateBatchVertex.Call(ctx, base, frame.locals() + 28 * i);
-  CallGuest(ctx, base, slots::ImmediateBatchFinish, {});
+  slots::ImmediateBatchFinish.Call(ctx, base);
 }
 
 // Pushes a tile unless the stack is full: a flood of a larger stage then

@@ -57,7 +57,7 @@ TB_GUEST_SIGNED_FUNCTION(DrawPortalDebug, uint32_t portal, uint32_t colour) {
       slots::ApplyFlatDrawStates.Call(ctx, base, matrix, word, 0u);
       CallGuest(ctx, base, slots::ImmediateBatchBeginTriangles, {1});
       for (uint32_t c = 0; c < 3; ++c) slots::ImmediateBatchVertex.Call(ctx, base, corners + kVertexBytes * c);
-      TB_CALL(ImmediateBatchFinish);
+      slots::ImmediateBatchFinish.Call(ctx, base);
       TB_CALL(SharedEmptyRoutine);
     }
   }

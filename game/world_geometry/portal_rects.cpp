@@ -62,7 +62,7 @@ TB_GUEST_FUNCTION(PortalViewVertices) {
     if (m != zero) v = {v.x + m * normal.x, v.y + m * normal.y, v.z + m * normal.z};
     const uint32_t at = out + 12 * static_cast<uint32_t>(i);
     store(base, at, {v.x * scale, v.y * scale, v.z * scale});
-    CallGuest(ctx, base, slots::MatrixTransformPoint, {view, at});
+    slots::MatrixTransformPoint.Call(ctx, base, view, at);
     if (View<Vec3>(base, at).z.get() > limit) all_far = false;
   }
   // Where an edge crosses the viewer's plane, a point on it is added (none
@@ -132,7 +132,7 @@ TB_GUEST_SIGNED_FUNCTION(ProjectRoomPoint, uint32_t in, uint32_t out) {
   const float scale = LoadF32(base, kStageInverseScale);
   const P3 p = load(base, in);
   store(base, out, {p.x * scale, p.y * scale, p.z * scale});
-  CallGuest(ctx, base, slots::MatrixTransformPoint, {slots::CurrentPlayerWord4484.Call(ctx, base), out});
+  slots::MatrixTransformPoint.Call(ctx, base, slots::CurrentPlayerWord4484.Call(ctx, base), out);
   slots::ViewPointToScreenSafe.Call(ctx, base, out, out);
   return View<Vec3>(base, out).z.get() <= CollisionZero(base) ? 1 : 0;
 }

@@ -55,7 +55,7 @@ TB_GUEST_SIGNED_FUNCTION(RoomDebugText, int32_t room) {
 // At most one pass round the table: a table with no stage for the present
 // players leaves the next stage as it is.
 TB_GUEST_SIGNED_FUNCTION(DebugStepStage, int32_t step) {
-  const int32_t current = static_cast<int32_t>(CallGuest(ctx, base, slots::CurrentStage, {}));
+  const int32_t current = static_cast<int32_t>(slots::CurrentStage.Call(ctx, base));
   int32_t i = -1;
   for (uint32_t k = 0; k < kStageSettingsCount && i < 0; ++k)
     if (View<StageSettings>(base, kStageSettingsTable + 56 * k).key == current) i = static_cast<int32_t>(k);

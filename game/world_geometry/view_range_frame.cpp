@@ -36,7 +36,7 @@ TB_GUEST_SIGNED_FUNCTION(ApplyViewRangeSceneParams) {
   slots::SceneParamsReset.Call(ctx, base, Load32(base, kViewRangeActive));
   const bool mode = Load8(base, kGraphicsMode) != 0;
   float far = LoadF32(base, kViewRangeParams + (mode ? 4 : 8));
-  if (static_cast<int32_t>(CallGuest(ctx, base, slots::CurrentStage, {})) == kRampStage && !mode) {
+  if (static_cast<int32_t>(slots::CurrentStage.Call(ctx, base)) == kRampStage && !mode) {
     const float low = LoadF32(base, kRampLow), high = LoadF32(base, kRampHigh);
     float r = (LoadF32(base, Load32(base, kCurrentPlayerWord) + kRampPlayerHeight) - low) / (high - low);
     if (r > LoadF32(base, kConstAD8)) r = LoadF32(base, kConstAD8);

@@ -286,7 +286,7 @@ TB_GUEST_FUNCTION(ReadyButtonHook) {
 
 TB_GUEST_FUNCTION(LobbyPromptHook) {
   const uint32_t word = ctx.r3.u32;
-  if (Load32(base, word) == CallGuest(ctx, base, slots::TextById, {kGameWaitingText})) return;
+  if (Load32(base, word) == slots::TextById.Call(ctx, base, kGameWaitingText)) return;
   const std::string text = LobbyPromptText(ctx, base, CountdownSeconds(ctx, base));
   if (text.empty() || !EnsureCustomText(base, kPromptText, text)) return;
   Store32(base, word, CustomTextAddress(kPromptText));

@@ -343,7 +343,7 @@ TB_GUEST_FUNCTION(ExtraRowsDrawHook) {
     if (i == 2) label = custom_text(kCrosshairText);
     else if (i == 7) label = custom_text(kCameraBobText);
     else if (i == 9) label = custom_text(kRunSetupText);
-    else label = CallGuest(ctx, base, slots::TextById, {Load32(base, kOptionsTexts + 16 * u)});
+    else label = slots::TextById.Call(ctx, base, Load32(base, kOptionsTexts + 16 * u));
     if (static_cast<int32_t>(i) == pointer) highlight(ctx, base, label, label_x, y);
     draw_text(ctx, base, label, label_x, y);
     if (i == 9) continue;
@@ -356,7 +356,7 @@ TB_GUEST_FUNCTION(ExtraRowsDrawHook) {
       const uint32_t v = std::min(game_option_value(ctx, base, u), 2u);  // unsigned: a negative value reads 2
       value_id = Load32(base, kOptionsTexts + 16 * u + 4 + 4 * v);
     }
-    draw_text(ctx, base, CallGuest(ctx, base, slots::TextById, {value_id}), value_x, y);
+    draw_text(ctx, base, slots::TextById.Call(ctx, base, value_id), value_x, y);
   }
 }
 

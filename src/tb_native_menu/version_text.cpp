@@ -65,16 +65,13 @@ TB_GUEST_FUNCTION(VersionTextHook) {
     auto next = [&] { return handles + 4 * used++; };
     auto last = [&] { return handles + 4 * (used - 1); };
     slots::TextCreate.Call(ctx, base, next(), font, text);
-    ctx.f1.f64 = tb::menu::kVersionX;
-    ctx.f2.f64 = tb::menu::kVersionY;
     const uint32_t placed = last();
-    CallGuest(ctx, base, slots::TextSetPosition, {next(), placed});
+    slots::TextSetPosition.Call(ctx, base, next(), placed, tb::menu::kVersionX, tb::menu::kVersionY);
     const uint32_t moved = last();
     slots::TextSetColour.Call(ctx, base, next(), moved, tb::menu::kVersionColour);
     if (size > 1.0f) {
-      ctx.f1.f64 = tb::menu::kVersionScale * size;
       const uint32_t coloured = last();
-      CallGuest(ctx, base, slots::TextSetScale, {next(), coloured});
+      slots::TextSetScale.Call(ctx, base, next(), coloured, tb::menu::kVersionScale * size);
     }
     while (used > 0) slots::ObjectRelease.Call(ctx, base, handles + 4 * --used);
   }

@@ -67,7 +67,7 @@ TEST_F(ScalarTest, AbsClearsOnlyTheSignBit) {
   EXPECT_EQ(Unary(tb::slots::FloatAbs, 2.5), Bits(2.5f));
   const uint64_t negative_nan = 0xFFF8000012345678ull;
   ctx().f1.u64 = negative_nan;
-  tb::slots::FloatAbs.Call(ctx(), base());
+  tb::slots::FloatAbs.CallPlaced(ctx(), base());
   EXPECT_EQ(ctx().f1.u64, negative_nan & ~(uint64_t{1} << 63));
 }
 

@@ -83,26 +83,33 @@ TEST_F(QuadPresetsTest, ABoxIsTwelveTrianglesInSixFaces) {
   EXPECT_EQ(faces[5], (std::array<double, 6>{2, 20, 200, 2, 10, 100}));
 }
 
-TEST_F(QuadPresetsTest, TheDebugQuadMovesItsArgumentsForTheCore) {
-  WriteF32(0x820019C0, 1.0f);
-  std::vector<double> f;
-  std::vector<uint32_t> r, stack;
-  Double(slots::DrawTexturedQuadCore, [&](PPCContext& c, uint8_t* b) {
-    for (unsigned i = 1; i <= 12; ++i) f.push_back(c.fpr(i).f64);
-    for (unsigned i = 3; i <= 10; ++i) r.push_back(c.gpr(i).u32);
-    for (unsigned p = 10; p <= 13; ++p) stack.push_back(StackArgument(b, c, p));
+// The debug quad and the core together: the debug quad's view, world, filter
+// and address mode are the words the core hands to the texture set-up, not
+// whatever its stack held.
+TEST_F(QuadPresetsTest, TheDebugQuadDrawsThroughTheCoreWithItsFourWords) {
+  constexpr uint32_t kTexture = 0x83320000;
+  WriteF32(0x820019C0, 1.0f / 255.0f);
+  std::vector<uint32_t> words;
+  Double(slots::ApplyTextureAndShaders, [&](PPCContext& c, uint8_t*) {
+    for (unsigned r = 3; r <= 7; ++r) words.push_back(c.gpr(r).u32);
   });
+  Double(slots::ImmediateBatchBegin);
+  Double(slots::ImmediateBatchEnd);
   const uint32_t sp = kStackBase + kStackSize - rex::kGuestStackTopReserve;
-  WriteU32(StackArgumentSlot(sp, 9) + 4, 91);
-  WriteU32(StackArgumentSlot(sp, 10) + 4, 92);
-  Call(slots::DrawDebugTexturedQuad, {1, 0x01020304, 3, 4, 5, 6, 7, 8}, {11, 12, 13, 14});
-  EXPECT_EQ(std::vector<double>(f.begin(), f.begin() + 8), (std::vector<double>{1, 2, 3, 4, 11, 12, 13, 14}));
-  EXPECT_EQ(r[0], 1u);
-  EXPECT_EQ(r[1], 0x01020304u);
-  EXPECT_EQ(r[2], 3u);
-  EXPECT_EQ(r[3], 91u);
-  EXPECT_EQ(r[4], 5u);
-  EXPECT_EQ(stack, (std::vector<uint32_t>{7, 8, 91, 92}));
+  for (uint32_t a = sp - 0x400; a < sp; a += 4) WriteU32(a, 0xDEADBEEF);
+  WriteU32(StackArgumentSlot(sp, 9) + 4, 1);
+  WriteU32(StackArgumentSlot(sp, 10) + 4, 2);
+  ASSERT_FALSE(Call(slots::DrawDebugTexturedQuad, {kTexture, 0xFF0000FF, 0, 0, 0, 0, 0x1000, 0x2000},
+                    {10, 20, 30, 40, 0.25, 0.5, 0.75, 1.0})
+                   .stopped);
+  EXPECT_EQ(words, (std::vector<uint32_t>{kTexture, 0x1000, 0x2000, 1, 2}));
+  // Red and alpha full; the first corner (x0, y0) at (uA, vA), the third
+  // (x1, y1) at (uB, vB).
+  const auto& first = View<ColourTexVertex>(base(), kWriteArea);
+  const auto& third = View<ColourTexVertex>(base(), kWriteArea + 2 * sizeof(ColourTexVertex));
+  EXPECT_EQ(first.colour, 0xFFFF0000u);
+  EXPECT_EQ((std::array<float, 4>{first.x, first.y, first.u, first.v}), (std::array<float, 4>{10, 20, 0.25f, 0.5f}));
+  EXPECT_EQ((std::array<float, 4>{third.x, third.y, third.u, third.v}), (std::array<float, 4>{30, 40, 0.75f, 1.0f}));
 }
 
 }  // namespace
