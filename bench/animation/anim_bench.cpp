@@ -80,21 +80,13 @@ struct Scene {
     slots::ModelPrepareStates.CallPlaced(ctx, base);
     SetArguments(ctx, {kModel, kHeader, kBuffer});
     slots::AnimatedModelInit.CallPlaced(ctx, base);
-    SetArguments(ctx, {kModel, kAnim, 0});
-    ctx.f1.f64 = 0.0;
-    ctx.f2.f64 = 0.75;
-    ctx.f3.f64 = 0.0;
-    slots::AnimStart.Call(ctx, base);
+    slots::AnimStart.Call(ctx, base, kModel, kAnim, 0u, 0.0f, 0.75f, 0.0f);
     return true;
   }
 
   // The cross-fade from kAnim to kAnimB that never ends.
   void StartCrossFade() {
-    SetArguments(ctx, {kModel, kAnimB, 1});
-    ctx.f1.f64 = 5.0;
-    ctx.f2.f64 = 1.25;
-    ctx.f3.f64 = 1e9;
-    slots::AnimStart.Call(ctx, memory.base());
+    slots::AnimStart.Call(ctx, memory.base(), kModel, kAnimB, 1u, 5.0f, 1.25f, 1e9f);
   }
 
   void Update() {

@@ -80,11 +80,7 @@ void BM_Walk(benchmark::State& state) {
   for (auto _ : state) {
     const Query& q = s.queries[i++ % kQueries];
     Store32(base, kWord, q.tile);
-    s.ctx.f1.f64 = q.x0;
-    s.ctx.f2.f64 = q.z0;
-    s.ctx.f3.f64 = q.x1;
-    s.ctx.f4.f64 = q.z1;
-    benchmark::DoNotOptimize(CallGuest(s.ctx, base, slots::CollisionWalkTilesPlain, {kWord}));
+    benchmark::DoNotOptimize(slots::CollisionWalkTilesPlain.Call(s.ctx, base, kWord, q.x0, q.z0, q.x1, q.z1));
   }
   state.SetItemsProcessed(state.iterations());
 }
@@ -98,10 +94,8 @@ void BM_LineTest(benchmark::State& state) {
   for (auto _ : state) {
     const Query& q = s.queries[i++ % kQueries];
     Store32(base, kWord, q.tile);
-    const float f[8] = {q.x0, q.z0, q.x1, q.z1, 10, 0, 10, 0};
-    for (int k = 0; k < 8; ++k) s.ctx.fpr(k + 1).f64 = f[k];
-    SetStackArgument(base, s.ctx, 10, mask);
-    benchmark::DoNotOptimize(CallGuest(s.ctx, base, slots::CollisionLineTest, {kWord}));
+    benchmark::DoNotOptimize(
+        slots::CollisionLineTest.Call(s.ctx, base, kWord, q.x0, q.z0, q.x1, q.z1, 10.0f, 0.0f, 10.0f, 0.0f, mask));
   }
   state.SetItemsProcessed(state.iterations());
 }
@@ -116,10 +110,7 @@ void BM_RadiusSearch(benchmark::State& state) {
   for (auto _ : state) {
     const Query& q = s.queries[i++ % kQueries];
     Store32(base, kWord, q.tile);
-    s.ctx.f1.f64 = q.x0;
-    s.ctx.f2.f64 = q.z0;
-    s.ctx.f3.f64 = radius;
-    benchmark::DoNotOptimize(CallGuest(s.ctx, base, slots::CollisionRadiusSearch, {kWord, 0, 0, 0, 0, 0, 0, 0}));
+    benchmark::DoNotOptimize(slots::CollisionRadiusSearch.Call(s.ctx, base, kWord, q.x0, q.z0, radius, 0u, 0u, 0u, 0u));
   }
   state.SetItemsProcessed(state.iterations());
 }

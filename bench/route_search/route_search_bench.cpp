@@ -87,9 +87,7 @@ void BM_WaypointNearPoint(benchmark::State& state) {
   uint32_t i = 0, found = 0;
   for (auto _ : state) {
     g.ctx.r1.u64 = kStackTop;
-    SetArguments(g.ctx, {kPoints + 16 * i, g.start_triangles[i]});
-    slots::FindWaypointNearPoint.Call(g.ctx, base);
-    found += g.ctx.r3.u32 != 0;
+    found += slots::FindWaypointNearPoint.Call(g.ctx, base, kPoints + 16 * i, g.start_triangles[i]) != 0;
     i = (i + 1) % kQueries;
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
@@ -112,9 +110,8 @@ void BM_RoomsOnLineToPad(benchmark::State& state) {
     StoreF32(base, kPos + 20, LoadF32(base, p + 8));
     Store32(base, kPos + 24, g.start_triangles[i]);
     g.ctx.r1.u64 = kStackTop;
-    SetArguments(g.ctx, {kChr, g.pads[i], Load32(base, g.pads[i] + 40)});
-    slots::CharacterRoomsOnLineOpen.Call(g.ctx, base);
-    benchmark::DoNotOptimize(g.ctx.r3.u64);
+    benchmark::DoNotOptimize(
+        slots::CharacterRoomsOnLineOpen.Call(g.ctx, base, kChr, g.pads[i], Load32(base, g.pads[i] + 40)));
     i = (i + 1) % kQueries;
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));

@@ -59,7 +59,7 @@ TB_DECLARE_GUEST_SIGNED(ResetSequenceBlocks, 0x820E8410, void())  // also known 
 // Routines of the object code that the world calls and that are built with
 // their own areas.
 // (position) -> result code of the walk (0 stay .. 5 already left).
-TB_DECLARE_GUEST(UpdateActiveObject, 0x820E4080)
+TB_DECLARE_GUEST_SIGNED(UpdateActiveObject, 0x820E4080, uint32_t(uint32_t))
 // (object): the whirl of a spinning thrown object on two alternating slots.
 TB_DECLARE_GUEST_SIGNED(ObjectSoundUpdate, 0x820E0360, void(uint32_t))
 
@@ -79,7 +79,7 @@ TB_DECLARE_GUEST_SIGNED(DropAttachedTree, 0, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(SpawnObjectAi, 0, uint32_t(uint32_t, int32_t, uint32_t))
 // Routines the AI commands of 0x0E..0x78 call.
 // (model number, argument byte) -> the new object, 0 none.
-TB_DECLARE_GUEST(SpawnObjectFromModel, 0x820E2BE8)
+TB_DECLARE_GUEST_SIGNED(SpawnObjectFromModel, 0x820E2BE8, uint32_t(int32_t, uint8_t))
 // (object, -, impact point, item code, player index, f1 damage): DamageObject
 // unless the object ignores direct shots.
 TB_DECLARE_GUEST_SIGNED(DamageObjectForward, 0x820E7F50, void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, double))
@@ -120,7 +120,7 @@ TB_DECLARE_GUEST_SIGNED(RespawnSpotClear, 0, uint32_t(uint32_t))
 // (out, n, shade): a strip of n vertices across a shaded ellipse.
 // The control step is also known as DebugViewStep, the placing as
 // FlyCameraToPlayerView and FreeCameraSeed, the view as FlyCameraView.
-TB_DECLARE_GUEST(RecordViewPositionMark, 0x820E8C88)
+TB_DECLARE_GUEST_SIGNED(RecordViewPositionMark, 0x820E8C88, void())
 TB_DECLARE_GUEST(FlyCameraControl, 0x820E8880)
 // EllipseStripVertices is also known as BuildDiscVertices (the start-up
 // sequence's discs).
@@ -168,7 +168,7 @@ inline constexpr uint32_t kPickupDoorNearlyClosed = kUnplacedBase + 0xFC20;
 }  // namespace tb
 
 // () -> an object near the current player for a used item, or 0.
-TB_DECLARE_GUEST(NearbyObjectCheck, 0x820CDE10)
+TB_DECLARE_GUEST_SIGNED(NearbyObjectCheck, 0x820CDE10, uint32_t())
 
 // Hand firing of the current player.
 // (hand): the shot, strike or item action of a hand whose fire byte is set.

@@ -40,7 +40,7 @@ int32_t update_thing(PPCContext& ctx, uint8_t* base, uint32_t thing) {
     case kThingObject:
     case kThingDoor:
     case kThingModelObject:
-      return static_cast<int32_t>(CallGuest(ctx, base, slots::UpdateActiveObject, {thing}));
+      return static_cast<int32_t>(slots::UpdateActiveObject.Call(ctx, base, thing));
     case kThingExplosion:
     case kThingEffect:
       return static_cast<int32_t>(ActiveObjectsCallsUp().effect_object_depth_key.Call(ctx, base, thing));
@@ -59,7 +59,7 @@ void leave_world(PPCContext& ctx, uint8_t* base, uint32_t thing) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(UpdateActiveThings) {
+TB_GUEST_SIGNED_FUNCTION(UpdateActiveThings) {
   // Things already sent to the head in this walk: one that asks again on its
   // second step stays where it is, so a head that always asks cannot keep
   // the walk going.

@@ -3,4 +3,4 @@
 #include "tb_pch.h"
 
 // The per-frame update of active things.
-TB_DECLARE_GUEST(UpdateActiveThings, 0x820CFBB0)
+TB_DECLARE_GUEST_SIGNED(UpdateActiveThings, 0x820CFBB0, void())

@@ -58,11 +58,10 @@ bool player_in_sight(ObjectFrame& f, uint32_t body) {
   Store32(base, word, camera.triangle.get());
   slots::SetPlayerPositionEnabled.Call(ctx, base, body, 0u);
   const float contact = ImageFloat(base, kImageContact);
-  const float fl[8] = {camera.x, camera.z, b.x, b.z, contact, contact, ImageFloat(base, kConstA80),
-                       ImageFloat(base, kConstAD8)};
-  for (unsigned i = 0; i < 8; ++i) ctx.fpr(1 + i).f64 = fl[i];
-  SetStackArgument(base, ctx, 10, kCameraLineMask);
-  const uint32_t clear = CallGuest(ctx, base, slots::CollisionLineTest, {word, 0, 0, 0, 0, kCameraLineMask});
+  const uint32_t clear =
+      slots::CollisionLineTest.Call(ctx, base, word, static_cast<float>(camera.x), static_cast<float>(camera.z),
+                                    static_cast<float>(b.x), static_cast<float>(b.z), contact, contact,
+                                    ImageFloat(base, kConstA80), ImageFloat(base, kConstAD8), kCameraLineMask);
   slots::SetPlayerPositionEnabled.Call(ctx, base, body, 1u);
   return clear != 0;
 }

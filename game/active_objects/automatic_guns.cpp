@@ -80,11 +80,7 @@ float tolerance(PPCContext& ctx, uint8_t* base, float squared) {
 }
 
 void ramp_angle(PPCContext& ctx, uint8_t* base, uint32_t angle, uint32_t speed, float target, float accel, float top) {
-  ctx.f1.f64 = target;
-  ctx.f2.f64 = accel;
-  ctx.f3.f64 = accel;
-  ctx.f4.f64 = top;
-  CallGuest(ctx, base, slots::RampAngleToTarget, {angle, speed});
+  slots::RampAngleToTarget.Call(ctx, base, angle, speed, target, accel, accel, top);
 }
 
 float uniform(PPCContext& ctx, uint8_t* base) {
@@ -111,10 +107,8 @@ uint32_t list_entry(const uint8_t* base, uint32_t model, uint32_t k) {
 // triangle the line starts on and ends holding the one it reached.
 uint32_t line_test(PPCContext& ctx, uint8_t* base, uint32_t word, float sx, float sz, float ex, float ez,
                    const float heights[4], uint32_t mask) {
-  const float fl[8] = {sx, sz, ex, ez, heights[0], heights[1], heights[2], heights[3]};
-  for (unsigned i = 0; i < 8; ++i) ctx.fpr(1 + i).f64 = fl[i];
-  SetStackArgument(base, ctx, 10, mask);
-  return CallGuest(ctx, base, slots::CollisionLineTest, {word, 0, 0, 0, 0, mask});
+  return slots::CollisionLineTest.Call(ctx, base, word, sx, sz, ex, ez, heights[0], heights[1], heights[2], heights[3],
+                                       mask);
 }
 
 void look_around(ObjectFrame& f) {
@@ -303,11 +297,7 @@ Point3 muzzle_point(ObjectFrame& f, uint32_t barrel, uint32_t count) {
                                      world_point);
   const Point3 m = LoadPoint3(base, world_point);
   Store32(base, word, View<PositionRecord>(base, f.thing).triangle.get());
-  ctx.f1.f64 = place.x;
-  ctx.f2.f64 = place.z;
-  ctx.f3.f64 = m.x;
-  ctx.f4.f64 = m.z;
-  if (CallGuest(ctx, base, slots::CollisionWalkTilesPlain, {word}) == 0) return place;
+  if (slots::CollisionWalkTilesPlain.Call(ctx, base, word, place.x, place.z, m.x, m.z) == 0) return place;
   return m;
 }
 

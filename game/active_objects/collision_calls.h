@@ -17,12 +17,8 @@ inline constexpr unsigned kLineTestLastPosition = 10;
 // -> non-zero when the line from (sx, sz) to (ex, ez) is clear.
 inline uint32_t LineTest(PPCContext& ctx, uint8_t* base, uint32_t word, float sx, float sz, float ex, float ez,
                          HeightBand band, uint32_t mask) {
-  ctx.r3.u64 = word;
-  const float f[8] = {sx, sz, ex, ez, band.low, band.high, ImageFloat(base, kConstA80), ImageFloat(base, kConstAD8)};
-  for (unsigned i = 0; i < 8; ++i) ctx.fpr(1 + i).f64 = f[i];
-  SetStackArgument(base, ctx, kLineTestLastPosition, mask);
-  TB_CALL(CollisionLineTest);
-  return ctx.r3.u32;
+  return slots::CollisionLineTest.Call(ctx, base, word, sx, sz, ex, ez, band.low, band.high, ImageFloat(base, kConstA80),
+                                       ImageFloat(base, kConstAD8), mask);
 }
 
 inline void SetCollidable(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t on) {

@@ -130,7 +130,7 @@ void move(uint8_t* base, float axis0, float axis1, uint32_t buttons) {
 }  // namespace tb
 
 // r3 (the player index) goes on to PlayerViewPosition as it came in.
-TB_GUEST_FUNCTION(RecordViewPositionMark) {
+TB_GUEST_SIGNED_FUNCTION(RecordViewPositionMark) {
   const uint32_t from = slots::PlayerViewPosition.Call(ctx, base);
   auto& s = View<FlyCameraState>(base, kFlyCameraState);
   s.position = View<Vec3>(base, from);

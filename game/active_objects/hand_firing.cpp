@@ -111,11 +111,9 @@ bool in_line_of_sight(PPCContext& ctx, uint8_t* base, uint32_t ground, uint32_t 
   const auto& b = View<PositionRecord>(base, body);
   const auto& t = View<PositionRecord>(base, target);
   Store32(base, ground, b.triangle.get());
-  const float f[8] = {b.x.get(), b.z.get(), t.x.get(), t.z.get(), eye, eye, ImageFloat(base, kShotOrigin),
-                      ImageFloat(base, kConstAD8)};
-  for (unsigned i = 0; i < 8; ++i) ctx.fpr(1 + i).f64 = f[i];
-  SetStackArgument(base, ctx, kLineMaskPosition, kLineKinds);
-  const uint32_t clear = CallGuest(ctx, base, slots::CollisionLineTest, {ground});
+  const uint32_t clear = slots::CollisionLineTest.Call(ctx, base, ground, b.x.get(), b.z.get(), t.x.get(), t.z.get(), eye,
+                                                       eye, ImageFloat(base, kShotOrigin), ImageFloat(base, kConstAD8),
+                                                       kLineKinds);
   return clear != 0 && Load32(base, ground) == t.triangle.get();
 }
 
@@ -224,9 +222,8 @@ TB_GUEST_FUNCTION(HandMeleeStrike) {
 }
 
 TB_GUEST_FUNCTION(ObjectStepWithConstantsB) {
-  ctx.f1.f64 = ImageFloat(base, kSoundNearDistance);
-  ctx.f2.f64 = ImageFloat(base, kSoundFarDistance);
-  CallGuest(ctx, base, slots::ObjectProximityStep, {ctx.r3.u32});
+  slots::ObjectProximityStep.Call(ctx, base, ctx.r3.u32, ImageFloat(base, kSoundNearDistance),
+                                  ImageFloat(base, kSoundFarDistance));
 }
 
 // The point sounds below run it through their interface.

@@ -39,8 +39,7 @@ uint32_t owner_of_current(uint8_t* base) {
 
 TB_GUEST_SIGNED_FUNCTION(MapItemCodeToType, uint32_t arg1) { return model_of(arg1); }
 
-TB_GUEST_FUNCTION(SpawnHeldItemObject) {
-  const uint32_t hand = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(SpawnHeldItemObject, uint32_t hand) {
   const uint32_t owner = owner_of_current(base);
   if (owner == 0 || hand > 1 || Load32(base, owner + kOwnerHeldObjects + 4 * hand) != 0) return;
   const uint32_t code = CallGuest(ctx, base, slots::PlayerHandWord, {hand});
@@ -50,8 +49,7 @@ TB_GUEST_FUNCTION(SpawnHeldItemObject) {
                                   hand != 0 ? kSecondHandFlag : 0u, 0u, 0u);
 }
 
-TB_GUEST_FUNCTION(RemoveHeldItemObject) {
-  const uint32_t hand = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(RemoveHeldItemObject, uint32_t hand) {
   const uint32_t owner = owner_of_current(base);
   if (owner == 0) return;
   slots::SetHeldObjectFlag.Call(ctx, base, owner, hand);

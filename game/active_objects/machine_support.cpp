@@ -25,9 +25,7 @@ float WrapMachineTurn(float x, float full) {
 void MachineEngineSound(PPCContext& ctx, uint8_t* base, uint32_t o, uint32_t handle, bool on, float near,
                         float far, uint32_t sound, uint32_t line) {
   if (on) {
-    ctx.f1.f64 = near;
-    ctx.f2.f64 = far;
-    on = static_cast<int32_t>(CallGuest(ctx, base, slots::ObjectProximityStep, {o + kObjPlace})) >= 1;
+    on = static_cast<int32_t>(slots::ObjectProximityStep.Call(ctx, base, o + kObjPlace, near, far)) >= 1;
   }
   const uint32_t slot = Load32(base, handle);
   const bool playing = slot != 0 && CallGuest(ctx, base, slots::GetSoundState, {slot}) != 0;

@@ -115,7 +115,7 @@ void book(Damage& d, float damage) {
     d.record().damage = FusedMulAdd(damage, LoadF32(d.base, kDamageScaleK), d.account());
     return;
   }
-  const int32_t r = static_cast<int32_t>(CallGuest(d.ctx, d.base, slots::ObjectDamageRatio, {d.object}));
+  const int32_t r = slots::ObjectDamageRatio.Call(d.ctx, d.base, d.object);
   const float cap = static_cast<float>(4 - r % 4);
   const float unit = LoadF32(d.base, kConstAD8);
   float increment = damage;
@@ -253,7 +253,7 @@ TB_GUEST_SIGNED_FUNCTION(DamageObject, uint32_t object, float damage, uint32_t p
   book(d, damage);
   const uint8_t kind = d.kind();
   if (kind == 42 || kind == 47) {
-    if (!(d.limit() > d.account())) CallGuest(ctx, base, slots::BreakGlassObject, {object});
+    if (!(d.limit() > d.account())) slots::BreakGlassObject.Call(ctx, base, object);
   } else {
     slots::ReleaseAttachedObject.Call(ctx, base, d.position(), 1u);
     slots::ObjectDestructionStep.Call(ctx, base, object, point, source);
@@ -297,7 +297,7 @@ TB_GUEST_SIGNED_FUNCTION(RemoteObjectStep, uint32_t object, float level, uint32_
   obj.damage = (level * LoadF32(base, kReceiveScale)) * d.limit();
   const uint8_t kind = d.kind();
   if (kind == 42 || kind == 47) {
-    if (destroyed != 0) CallGuest(ctx, base, slots::BreakGlassObject, {object});
+    if (destroyed != 0) slots::BreakGlassObject.Call(ctx, base, object);
   } else {
     slots::ReleaseAttachedObject.Call(ctx, base, d.position(), 1u);
     if (destroyed != 0) slots::DestroyObjectRemote.Call(ctx, base, object);

@@ -104,11 +104,8 @@ void start_explosion(PPCContext& ctx, uint8_t* base, const Obj& o, uint32_t hit,
   Store32(base, ground, r.triangle);
   bool walked = false;
   if ((r.flags & kPositionFlagRoomsFromOwner) == 0) {
-    ctx.f1.f64 = r.x.get();
-    ctx.f2.f64 = r.z.get();
-    ctx.f3.f64 = hit_v.x;
-    ctx.f4.f64 = hit_v.z;
-    walked = CallGuest(ctx, base, slots::CollisionWalkTilesPlain, {ground}) != 0;
+    walked = slots::CollisionWalkTilesPlain.Call(ctx, base, ground, r.x.get(), r.z.get(), static_cast<float>(hit_v.x),
+                                                 static_cast<float>(hit_v.z)) != 0;
   }
   const uint32_t triangle = walked ? Load32(base, ground) : r.triangle.get();
   const uint32_t mode = walked && (o.word(kObjFlags) & kExplosionModeBits) == 0 ? 1 : 0;
@@ -161,7 +158,7 @@ TB_GUEST_SIGNED_FUNCTION(ObjectDestructionStep, uint32_t object, uint32_t hit, u
     return;
   }
 
-  const int32_t r = static_cast<int32_t>(CallGuest(ctx, base, slots::ObjectDamageRatio, {object}));
+  const int32_t r = slots::ObjectDamageRatio.Call(ctx, base, object);
   if (r % 4 == 0) {
     slots::ObjectModelNodeStep.Call(ctx, base, object, static_cast<uint32_t>(r / 4 + 1));
     start_explosion(ctx, base, o, hit, kLaterStageExplosion, source);

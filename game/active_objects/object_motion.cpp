@@ -459,7 +459,7 @@ void ObjectMotionStep(ObjectFrame& f) {
     moved = true;
   }
   if (!moved) return;
-  CallGuest(ctx, base, slots::ObjectMatrixStep, {f.object});
+  slots::ObjectMatrixStep.Call(ctx, base, f.object);
   slots::PlaceObject.Call(ctx, base, f.object);
   slots::ObjectLightColourStep.Call(ctx, base, f.thing, f.object + 124);
   slots::ObjectFloatStep.Call(ctx, base, f.object + 88);

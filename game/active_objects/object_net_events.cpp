@@ -95,7 +95,7 @@ TB_GUEST_SIGNED_FUNCTION(PlayerObjectNetEvent) {
     if (p == 0) continue;
     if (multiplayer_network(ctx, base) && CallGuest(ctx, base, slots::CurrentPlayerNetValue, {}) != 0) {
       const uint32_t index = slots::GetCurrentPlayerIndex.Call(ctx, base);
-      const uint32_t id = CallGuest(ctx, base, slots::SequenceCounterNext, {index, 0});
+      const uint32_t id = slots::SequenceCounterNext.Call(ctx, base, index, uint8_t{0});
       View<PositionRecord>(base, p).net_a = static_cast<int32_t>(id);
       ActiveObjectsCallsUp().net_event_send_a.Call(ctx, base, id, static_cast<uint32_t>(code));
     }

@@ -199,18 +199,11 @@ bool within_reach(const Calls& c, uint32_t position, uint32_t object) {
   const uint32_t word = frame.locals();
   Store32(base, word, View<PositionRecord>(base, body).triangle);
   const float height = ImageFloat(base, kPickupLineHeight);
-  ctx.r3.u64 = word;
-  ctx.f1.f64 = bx;
-  ctx.f2.f64 = bz;
-  ctx.f3.f64 = View<PositionRecord>(base, position).x;
-  ctx.f4.f64 = View<PositionRecord>(base, position).z;
-  ctx.f5.f64 = height;
-  ctx.f6.f64 = height;
-  ctx.f7.f64 = ImageFloat(base, kConstAD8);
-  ctx.f8.f64 = ImageFloat(base, kConstA80);
-  SetStackArgument(base, ctx, 10, 2);
-  TB_CALL(CollisionLineTest);
-  return ctx.r3.u32 != 0 && Load32(base, word) == View<PositionRecord>(base, position).triangle;
+  return slots::CollisionLineTest.Call(ctx, base, word, bx, bz,
+                                       static_cast<float>(View<PositionRecord>(base, position).x),
+                                       static_cast<float>(View<PositionRecord>(base, position).z), height, height,
+                                       ImageFloat(base, kConstAD8), ImageFloat(base, kConstA80), 2u) != 0 &&
+         Load32(base, word) == View<PositionRecord>(base, position).triangle;
 }
 
 // The team item of a network game: a point to the player's team property.

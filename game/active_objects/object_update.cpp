@@ -184,24 +184,21 @@ void SetObjectKindSteps(uint8_t kind, const ObjectKindSteps& steps) { kind_steps
 
 }  // namespace tb
 
-TB_GUEST_FUNCTION(UpdateActiveObject) {
-  const uint32_t thing = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(UpdateActiveObject, uint32_t thing) {
   const uint32_t object = View<PositionRecord>(base, thing).owner.get();
   auto& obj = View<ObjectRecord>(base, object);
   ObjectFrame f{ctx, base, thing, object, obj.model};
   const uint32_t state = obj.state;
   if ((state & kObjectRemoveNextUpdate) != 0) {
     slots::RemoveObject.Call(ctx, base, object, 0u, obj.flag_byte & 0x04u);
-    ctx.r3.u64 = kResultRemoved;
-    return;
+    return static_cast<uint32_t>(kResultRemoved);
   }
   if ((state & kObjectDeferred) != 0) {
     obj.state = state & ~(kObjectDeferred | kObjectRemoveNextUpdate);
   } else if ((state & kObjectLoose) != 0) {
     set_drawn(f, false);
     obj.state = state | kObjectDeferred;
-    ctx.r3.u64 = kResultDeferred;
-    return;
+    return static_cast<uint32_t>(kResultDeferred);
   }
   f.owning = owning_pass(f);
   // An object marked in motion without its record has nothing to move by.
@@ -257,5 +254,5 @@ TB_GUEST_FUNCTION(UpdateActiveObject) {
     slots::DropAttachedTree.Call(ctx, base, thing);
   }
   if (f.result == kResultAttached) View<PositionRecord>(base, thing).triangle = 0;
-  ctx.r3.u64 = static_cast<uint32_t>(f.result);
+  return static_cast<uint32_t>(f.result);
 }

@@ -96,7 +96,7 @@ TB_GUEST_SIGNED_FUNCTION(DrawPendingEntries, uint32_t pass) {
 
 // Each step adds the frame step; a negative step is added too (and never
 // frees an entry).
-TB_GUEST_FUNCTION(TimedSpriteTick) {
+TB_GUEST_SIGNED_FUNCTION(TimedSpriteTick) {
   const int32_t step = static_cast<int32_t>(Load32(base, kFrameStep));
   for (uint32_t i = 0; i < kPendingEntryCount; ++i) {
     auto& e = entry_at(base, i);
@@ -108,7 +108,7 @@ TB_GUEST_FUNCTION(TimedSpriteTick) {
   }
 }
 
-TB_GUEST_FUNCTION(TimedSpriteTickEntry) { TB_CALL(TimedSpriteTick); }
+TB_GUEST_SIGNED_FUNCTION(TimedSpriteTickEntry) { slots::TimedSpriteTick.Call(ctx, base); }
 
 // The corners are snapped to whole units of the room's grid around its
 // origin, as the game stores room-relative vertex positions.

@@ -37,8 +37,8 @@ static_assert(sizeof(PendingEntry) == kPendingEntrySize && offsetof(PendingEntry
 TB_DECLARE_GUEST(InitPendingEntry, 0x8213D778)
 TB_DECLARE_GUEST_SIGNED(ClearPendingEntries, 0x8213DFA0, void())  // also known as TimedSpriteTableClear
 // (): one game step of ageing; the second entry runs into it.
-TB_DECLARE_GUEST(TimedSpriteTick, 0x8213DA00)  // also known as AgePendingEntries
-TB_DECLARE_GUEST(TimedSpriteTickEntry, 0x8213DFD0)
+TB_DECLARE_GUEST_SIGNED(TimedSpriteTick, 0x8213DA00, void())  // also known as AgePendingEntries
+TB_DECLARE_GUEST_SIGNED(TimedSpriteTickEntry, 0x8213DFD0, void())
 // (entry, pass value): one live entry as a quad facing the viewer.
 TB_DECLARE_GUEST(TimedSpriteDraw, 0x8213DA58)  // also known as DrawPendingEntry
 

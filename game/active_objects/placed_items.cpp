@@ -246,11 +246,8 @@ TB_GUEST_FUNCTION(ExplodeObject) {
   Store32(base, ground, r.triangle.get());
   bool walked = false;
   if ((r.flags & kPositionFlagRoomsFromOwner) == 0) {
-    ctx.f1.f64 = r.x.get();
-    ctx.f2.f64 = r.z.get();
-    ctx.f3.f64 = LoadF32(base, point);
-    ctx.f4.f64 = LoadF32(base, point + 8);
-    walked = CallGuest(ctx, base, slots::CollisionWalkTilesPlain, {ground}) != 0;
+    walked = slots::CollisionWalkTilesPlain.Call(ctx, base, ground, r.x.get(), r.z.get(), LoadF32(base, point),
+                                                 LoadF32(base, point + 8)) != 0;
   }
   const uint32_t mode = walked && (kind_flags & kQuietMode) == 0 ? 1 : 0;
   ctx.r3.u64 = start(point, Load32(base, ground), mode, root + 48, walked ? 0 : 1);

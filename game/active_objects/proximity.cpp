@@ -24,24 +24,21 @@ uint32_t ray_passes_near(const uint8_t* base, uint32_t start, uint32_t dir, uint
 
 }  // namespace
 
-TB_GUEST_FUNCTION(RayPassesNearPointXZ) {
-  ctx.r3.u64 = ray_passes_near(base, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32, static_cast<float>(ctx.f1.f64));
+TB_GUEST_SIGNED_FUNCTION(RayPassesNearPointXZ, uint32_t start, uint32_t dir, uint32_t point, float radius) {
+  return ray_passes_near(base, start, dir, point, radius);
 }
 
-TB_GUEST_FUNCTION(SegmentPassesNearPointXZ) {
-  const uint32_t a = ctx.r3.u32, b = ctx.r4.u32, point = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(SegmentPassesNearPointXZ, uint32_t a, uint32_t b, uint32_t point, float r) {
   auto& b_v = View<Vec3>(base, b);
   auto& a_v = View<Vec3>(base, a);
   auto& point_v = View<Vec3>(base, point);
-  const float r = static_cast<float>(ctx.f1.f64);
   const float px = point_v.x, pz = point_v.z;
   const float ax = a_v.x, az = a_v.z;
   const float bx = b_v.x, bz = b_v.z;
   // Square rejection first: most segments lie well away from the point.
   if ((ax <= px - r && bx <= px - r) || (ax >= px + r && bx >= px + r) || (az <= pz - r && bz <= pz - r) ||
       (az >= pz + r && bz >= pz + r)) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   GuestFrame frame(ctx, 16);
   const uint32_t dir = frame.locals();
@@ -49,9 +46,7 @@ TB_GUEST_FUNCTION(SegmentPassesNearPointXZ) {
   dir_v.x = bx - ax;
   dir_v.y = ImageFloat(base, kConstA80);
   dir_v.z = bz - az;
-  SetArguments(ctx, {a, dir, point});
-  ctx.f1.f64 = r;
-  TB_CALL(RayPassesNearPointXZ);
+  return slots::RayPassesNearPointXZ.Call(ctx, base, a, dir, point, r);
 }
 
 TB_GUEST_SIGNED_FUNCTION(AimSpreadForDistance, float s) {

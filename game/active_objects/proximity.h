@@ -4,9 +4,9 @@
 #include "tb_pch/guest_signature.h"
 
 // (start, direction, point, radius) -> 1 when the ray passes within radius.
-TB_DECLARE_GUEST(RayPassesNearPointXZ, 0)
+TB_DECLARE_GUEST_SIGNED(RayPassesNearPointXZ, 0, uint32_t(uint32_t, uint32_t, uint32_t, float))
 // (a, b, point, radius) -> 1 when the segment's ray passes within radius.
-TB_DECLARE_GUEST(SegmentPassesNearPointXZ, 0)
+TB_DECLARE_GUEST_SIGNED(SegmentPassesNearPointXZ, 0, uint32_t(uint32_t, uint32_t, uint32_t, float))
 // (squared distance) -> the shot spread for it.
 TB_DECLARE_GUEST_SIGNED(AimSpreadForDistance, 0, double(float))
 

@@ -39,11 +39,7 @@ Point3 along(Point3 p, Point3 d, float k) { return {p.x + d.x * k, p.y + d.y * k
 Point3 scaled(Point3 p, float k) { return {p.x * k, p.y * k, p.z * k}; }
 
 uint32_t walk(PPCContext& ctx, uint8_t* base, uint32_t ground, float x0, float z0, float x1, float z1) {
-  ctx.f1.f64 = x0;
-  ctx.f2.f64 = z0;
-  ctx.f3.f64 = x1;
-  ctx.f4.f64 = z1;
-  return CallGuest(ctx, base, slots::CollisionWalkTilesPlain, {ground});
+  return slots::CollisionWalkTilesPlain.Call(ctx, base, ground, x0, z0, x1, z1);
 }
 
 // The frame's locals: the shot record first, then the world test's values.

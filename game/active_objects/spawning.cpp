@@ -112,12 +112,12 @@ struct Taken {
 Taken take_all(PPCContext& ctx, uint8_t* base, const Ring& ring, uint32_t header, uint32_t given_slot) {
   Taken t;
   t.position = slots::TakeFreePosition.Call(ctx, base);
-  t.model = CallGuest(ctx, base, slots::AllocModelRecord, {header});
+  t.model = slots::AllocModelRecord.Call(ctx, base, header);
   t.slot = given_slot != 0 ? given_slot
                            : CallGuest(ctx, base, ring.kind == 8 ? slots::TakeSpawnSlot8 : slots::TakeSpawnSlot17,
                                        {t.position == 0, t.model == 0, header});
   if (t.position == 0) t.position = slots::TakeFreePosition.Call(ctx, base);
-  if (t.model == 0) t.model = CallGuest(ctx, base, slots::AllocModelRecord, {header});
+  if (t.model == 0) t.model = slots::AllocModelRecord.Call(ctx, base, header);
   if (t.slot == 0 || t.position == 0) {
     if (t.model != 0) slots::ModelRecordClearHeader.Call(ctx, base, t.model);
     if (t.position != 0) slots::ReleasePosition.Call(ctx, base, t.position);
@@ -147,16 +147,11 @@ TB_GUEST_FUNCTION(TakeSpawnSlot17) {
   ctx.r3.u64 = take_slot(ctx, base, kRing17, ctx.r3.u32 != 0, ctx.r4.u32 != 0, ctx.r5.u32);
 }
 
-TB_GUEST_FUNCTION(SpawnObjectFromModel) {
-  const int32_t model = ctx.r3.s32;
-  const uint8_t code = ctx.r4.u8;
+TB_GUEST_SIGNED_FUNCTION(SpawnObjectFromModel, int32_t model, uint8_t code) {
   const uint32_t header = model_header(ctx, base, model);
   // A model the asset table lacks cannot be spawned.
   const Taken t = header != 0 ? take_all(ctx, base, kRing8, header, 0) : Taken{};
-  if (t.slot == 0) {
-    ctx.r3.u64 = 0;
-    return;
-  }
+  if (t.slot == 0) return 0;
   auto& slot_rec = View<ObjectRecord>(base, t.slot);
   build_template(base, t.slot, kRing8);
   slot_rec.pad = 1;
@@ -166,7 +161,7 @@ TB_GUEST_FUNCTION(SpawnObjectFromModel) {
     Store8(base, p, kThingModelObject);
     slots::ObjectModelKindCheck.Call(ctx, base, p, 0u);
   }
-  ctx.r3.u64 = t.slot;
+  return t.slot;
 }
 
 TB_GUEST_SIGNED_FUNCTION(SpawnObjectForOwner, uint32_t owner, int32_t model, uint8_t code, uint32_t flags,

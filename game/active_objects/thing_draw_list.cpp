@@ -53,7 +53,7 @@ TB_GUEST_SIGNED_FUNCTION(BuildThingDrawList) {
   }
 }
 
-TB_GUEST_FUNCTION(NearbyObjectCheck) {
+TB_GUEST_SIGNED_FUNCTION(NearbyObjectCheck) {
   Store32(base, kNearbyThingWord, 0);
   const uint32_t end = Load32(base, kThingDrawListEnd);
   for (uint32_t at = end; at > kThingDrawList;) {
@@ -67,11 +67,11 @@ TB_GUEST_FUNCTION(NearbyObjectCheck) {
       if (CallGuest(ctx, base, slots::DoorRangeCheck, {thing}) == 0) break;
     }
   }
-  ctx.r3.u64 = Load32(base, kNearbyThingWord);
+  return Load32(base, kNearbyThingWord);
 }
 
 TB_GUEST_SIGNED_FUNCTION(ObjectPassStep) {
-  const uint32_t thing = CallGuest(ctx, base, slots::NearbyObjectCheck, {});
+  const uint32_t thing = slots::NearbyObjectCheck.Call(ctx, base);
   if (thing == 0) return;
   uint32_t mode = 0;
   switch (thing_at(base, thing).type) {

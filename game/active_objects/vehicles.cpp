@@ -93,7 +93,7 @@ void heading_from_orientation(ObjectFrame& f, float heading) {
   auto& veh = View<VehicleRecord>(base, o);
   veh.heading = heading;
   veh.object.flags &= ~kVehicleHeadingFromOrientation;
-  CallGuest(f.ctx, base, slots::ActiveObjectMotionStep, {o});
+  slots::ActiveObjectMotionStep.Call(f.ctx, base, o);
 }
 
 // The four corners and the nose of the footprint, each reached on the floor
@@ -117,11 +117,8 @@ bool footprint_on_floor(ObjectFrame& f) {
   const uint32_t word = frame.locals();
   for (const auto& c : corners) {
     Store32(base, word, thing.triangle.get());
-    ctx.f1.f64 = thing.x;
-    ctx.f2.f64 = thing.z;
-    ctx.f3.f64 = thing.x + c[0] * ax + c[1] * cx;
-    ctx.f4.f64 = thing.z + c[0] * az + c[1] * cz;
-    if (CallGuest(ctx, base, slots::CollisionWalkTilesPlain, {word}) == 0) return false;
+    if (slots::CollisionWalkTilesPlain.Call(ctx, base, word, static_cast<float>(thing.x), static_cast<float>(thing.z),
+                                            thing.x + c[0] * ax + c[1] * cx, thing.z + c[0] * az + c[1] * cz) == 0) return false;
   }
   return true;
 }
@@ -135,7 +132,7 @@ void set_place(ObjectFrame& f, uint32_t triangle, float thing_x, float thing_z, 
   auto& place = View<ObjectRecord>(base, f.object).place;
   place[0] = x;
   place[2] = z;
-  CallGuest(f.ctx, base, slots::ObjectMatrixStep, {f.object});
+  slots::ObjectMatrixStep.Call(f.ctx, base, f.object);
   slots::PlaceObject.Call(f.ctx, base, f.object);
 }
 
@@ -181,14 +178,13 @@ void VehicleStep(ObjectFrame& f) {
     dir_v.x = trig(ctx, base, slots::CrtSin, heading);
     dir_v.y = zero;
     dir_v.z = trig(ctx, base, slots::CrtCos, heading);
-    ctx.f1.f64 = ImageFloat(base, kImageVehicleLookAhead);
-    if (CallGuest(ctx, base, slots::RayPassesNearPointXZ, {o + kObjPlace, dir, pad}) != 0) target = heading;
+    if (slots::RayPassesNearPointXZ.Call(ctx, base, o + kObjPlace, dir, pad,
+                                         ImageFloat(base, kImageVehicleLookAhead)) != 0)
+      target = heading;
   }
-  ctx.f1.f64 = target;
-  ctx.f2.f64 = ImageFloat(base, kImageVehicleTurnAccel);
-  ctx.f3.f64 = ImageFloat(base, kImageVehicleTurnBrake);
-  ctx.f4.f64 = ImageFloat(base, kImageVehicleTurnTop);
-  CallGuest(ctx, base, slots::RampAngleToTarget, {o + kVehicleHeading, o + kVehicleTurnSpeed});
+  slots::RampAngleToTarget.Call(ctx, base, o + kVehicleHeading, o + kVehicleTurnSpeed, target,
+                                ImageFloat(base, kImageVehicleTurnAccel), ImageFloat(base, kImageVehicleTurnBrake),
+                                ImageFloat(base, kImageVehicleTurnTop));
   heading = WrapMachineTurn(veh.heading, full);
   veh.heading = heading;
   const float turn = veh.turn_speed;
@@ -221,27 +217,24 @@ void VehicleStep(ObjectFrame& f) {
   from.z = z;
   Store32(base, word, old_triangle);
   const float one = ImageFloat(base, kConstAD8);
-  const float fl[8] = {thing_x, thing_z, nx, nz, zero, one, zero, one};
-  for (unsigned i = 0; i < 8; ++i) ctx.fpr(1 + i).f64 = fl[i];
-  SetStackArgument(base, ctx, 10, kDriveMask);
   bool moved = false, free = false;
-  if (CallGuest(ctx, base, slots::CollisionLineTest, {word, 0, 0, 0, 0, kDriveMask}) != 0) {
-    const float hit[5] = {nx, nz, ImageFloat(base, kImageVehicleLookAhead), zero, one};
-    for (unsigned i = 0; i < 5; ++i) ctx.fpr(1 + i).f64 = hit[i];
-    if (static_cast<int32_t>(CallGuest(ctx, base, slots::CollisionDiscTest, {word, 0, 0, 0, kDriveMask, 0, kDriveMask})) <
-        0) {
+  if (slots::CollisionLineTest.Call(ctx, base, word, thing_x, thing_z, nx, nz, zero, one, zero, one, kDriveMask) != 0) {
+    if (static_cast<int32_t>(slots::CollisionDiscTest.Call(ctx, base, word, nx, nz,
+                                                           ImageFloat(base, kImageVehicleLookAhead), zero, one,
+                                                           kDriveMask)) < 0) {
       set_place(f, Load32(base, word), nx, nz, nx, nz);
       moved = true;
       free = slots::ActiveObjectContactStep.Call(ctx, base, f.thing) != 0 && footprint_on_floor(f);
     }
   }
   if (free) {
-    CallGuest(ctx, base, slots::ActiveObjectMotionStep, {o});
+    slots::ActiveObjectMotionStep.Call(ctx, base, o);
     slots::ObjectLightColourStep.Call(ctx, base, f.thing, o + kObjTargetColour);
     slots::ObjectFloatStep.Call(ctx, base, o + kObjPlace);
     if (pad != 0) {
-      ctx.f1.f64 = ImageFloat(base, kImageContact);
-      if (CallGuest(ctx, base, slots::SegmentPassesNearPointXZ, {before, o + kObjPlace, pad}) != 0) {
+      if (slots::SegmentPassesNearPointXZ.Call(ctx, base, before, o + kObjPlace, pad,
+                                               ImageFloat(base, kImageContact)) !=
+          0) {
         veh.path_index += 1;
         if (path_entry(base, o) < 0) {
           veh.target_speed = zero;

@@ -37,7 +37,7 @@ TB_GUEST_SIGNED_FUNCTION(TakeFreePosition) {
   p.triangle = 0;
   p.respawn_countdown = 0;
   p.rooms[0] = kNoRoom;
-  p.net_id = static_cast<int32_t>(CallGuest(ctx, base, slots::NetCounterNext, {}));
+  p.net_id = static_cast<int32_t>(slots::NetCounterNext.Call(ctx, base));
   p.net_a = -1;
   p.net_b = -1;
   p.setting_a = ImageFloat(base, kPositionSettingA);

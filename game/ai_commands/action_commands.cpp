@@ -27,7 +27,7 @@ constexpr int32_t kAttackInPlacePause = 180;
 CharacterRecord& chr(uint8_t* base, uint32_t address) { return View<CharacterRecord>(base, address); }
 
 uint32_t find(PPCContext& ctx, uint8_t* base, const AiRun& run, uint32_t at) {
-  return CallGuest(ctx, base, slots::FindCharacterById, {run.character, AiOperand8(base, run, at)});
+  return slots::FindCharacterById.Call(ctx, base, run.character, AiOperand8(base, run, at));
 }
 
 // A condition on a starter that takes the running character only.
@@ -35,6 +35,13 @@ template <rex::GuestFunctionSlot& kStarter>
 AiNext own_starter(AiRun& run, PPCContext& ctx, uint8_t* base) {
   TB_AI_CHARACTER_ONLY(run, 2);
   return AiCondition(run, ctx, base, CallGuest(ctx, base, kStarter, {run.character}) != 0);
+}
+
+// The same with a signed starter (uint32_t(uint32_t)).
+template <auto& kStarter>
+AiNext own_signed_starter(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  TB_AI_CHARACTER_ONLY(run, 2);
+  return AiCondition(run, ctx, base, kStarter.Call(ctx, base, run.character) != 0u);
 }
 
 // 0x14..0x17: a starter with the two 16-bit values.
@@ -117,7 +124,7 @@ AiNext own_step(AiRun& run, PPCContext& ctx, uint8_t* base) {
 TB_AI_COMMAND(0x0E, own_starter<slots::TryStartAction11>)
 TB_AI_COMMAND(0x0F, own_starter<slots::TryStartAction12>)
 TB_AI_COMMAND(0x10, own_starter<slots::TryStartAction13>)
-TB_AI_COMMAND(0x11, own_starter<slots::AiCommand11Step>)
+TB_AI_COMMAND(0x11, own_signed_starter<slots::AiCommand11Step>)
 TB_AI_COMMAND(0x12, own_starter<slots::AiTryAttackInPlace>)
 TB_AI_COMMAND(0x13, own_starter<slots::AiTryAttackToSide>)
 TB_AI_COMMAND(0x14, two_value_starter<slots::AiTryAttackA>)
@@ -173,7 +180,8 @@ TB_GUEST_FUNCTION(CharacterSetStandTarget) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(CharacterDropNewObject, uint32_t c, uint32_t arg2, uint32_t arg3) {
-  const uint32_t object = CallGuest(ctx, base, slots::SpawnObjectFromModel, {arg2, arg3 & 0xFF});
+  const uint32_t object = slots::SpawnObjectFromModel.Call(ctx, base, static_cast<int32_t>(arg2),
+                                                           static_cast<uint8_t>(arg3 & 0xFF));
   const uint32_t position = object != 0 ? View<ObjectRecord>(base, object).position.get() : 0;
   if (position == 0) {
     return 0;
@@ -275,8 +283,7 @@ TB_GUEST_FUNCTION(AiTryAttackToSide) {
     slots::RandomInt.Call(ctx, base);
     const uint32_t side = 1 - (slots::RandomInt.Call(ctx, base) & 1);
     for (const uint32_t s : {side, 1 - side}) {
-      ctx.f1.f64 = ImageFloat(base, kConstB7C);
-      if (CallGuest(ctx, base, slots::CharacterSideStepClear, {c, s}) != 0) {
+      if (slots::CharacterSideStepClear.Call(ctx, base, c, s, ImageFloat(base, kConstB7C)) != 0) {
         slots::CharacterStartAttackToSide.Call(ctx, base, c, s);
         return true;
       }

@@ -52,8 +52,7 @@ TB_GUEST_SIGNED_FUNCTION(CharacterInitFirstAction, uint32_t chr, double float1) 
   if (!(scale == F(base, kConstAD8))) delay = blend / scale;
   if (delay > F(base, 0x82003E94)) delay = F(base, 0x82003E94);
   ch.ai_delay = static_cast<int8_t>(ToIntSaturating(delay));
-  ctx.f1.f64 = blend;
-  CallGuest(ctx, base, slots::CharacterAnimForAction, {chr});
+  slots::CharacterAnimForAction.Call(ctx, base, chr, blend);
 }
 
 TB_GUEST_SIGNED_FUNCTION(CharacterReturnToStand, uint32_t chr) {

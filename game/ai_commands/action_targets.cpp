@@ -31,7 +31,7 @@ uint32_t position_target(uint8_t* base, uint32_t pos, uint32_t room_out) {
 TB_GUEST_SIGNED_FUNCTION(ActionTargetPosition, uint32_t chr, uint32_t flags, uint32_t value, uint32_t room_out) {
   auto& c = View<CharacterRecord>(base, chr);
   if ((flags & kCharacterTarget) != 0) {
-    const uint32_t other = CallGuest(ctx, base, slots::FindCharacterById, {chr, value});
+    const uint32_t other = slots::FindCharacterById.Call(ctx, base, chr, value);
     uint32_t pos = other != 0 ? View<CharacterRecord>(base, other).position.get() : 0;
     if (pos == 0) pos = c.position;
     return position_target(base, pos, room_out);

@@ -148,7 +148,7 @@ TB_GUEST_SIGNED_FUNCTION(CharacterAimAtTarget, uint32_t chr, uint32_t entry, uin
     const float d2 = std::fma(dx, dx, std::fma(dz, dz, dy * dy));
     bool visible = true;
     if ((t.flags & kTargetPlayer) != 0 && (t.flags & kNoSightTest) == 0)
-      visible = CallGuest(ctx, base, slots::CharacterCanSeePlayer, {chr}) != 0;
+      visible = slots::CharacterCanSeePlayer.Call(ctx, base, chr) != 0;
     GuestFrame frame(ctx, 160);
     const uint32_t scratch = frame.locals();
     float v;
@@ -255,12 +255,8 @@ TB_GUEST_FUNCTION(CharacterLineOfFireClear) {
                                                     static_cast<uint32_t>(ch.attack.target_value), rooms + 4));
   const Vec s = vec_at(base, start);
   const auto reaches = [&](uint32_t mask) {
-    ctx.r3.u64 = rooms;
-    const float f[8] = {s.x, s.z, t.x, t.z, s.y, s.y, t.y, t.y};
-    for (unsigned i = 0; i < 8; ++i) ctx.fpr(1 + i).f64 = f[i];
-    SetStackArgument(base, ctx, characters_detail::kLineTestLastPosition, mask);
-    TB_CALL(CollisionLineTest);
-    return ctx.r3.u32 != 0 && Load32(base, rooms) == Load32(base, rooms + 4);
+    return slots::CollisionLineTest.Call(ctx, base, rooms, s.x, s.z, t.x, t.z, s.y, s.y, t.y, t.y, mask) != 0 &&
+           Load32(base, rooms) == Load32(base, rooms + 4);
   };
   characters_detail::SetCollidable(ctx, base, chr, 0);
   uint32_t result = 0;

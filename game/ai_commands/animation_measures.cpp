@@ -30,8 +30,8 @@ uint32_t measure(PPCContext& ctx, uint8_t* base, uint32_t table) {
 
 // One frame of the animation's root channel: its value, and the components in `out`.
 uint32_t root_channel(PPCContext& ctx, uint8_t* base, uint32_t animation, int32_t frame, uint32_t out) {
-  return CallGuest(ctx, base, slots::AnimChannelValue,
-                   {0, 0, kAnimDecodeBuffer, animation, static_cast<uint32_t>(frame), out});
+  return slots::AnimChannelValue.Call(ctx, base, 0u, 0u, kAnimDecodeBuffer, animation, static_cast<uint32_t>(frame),
+                                      out);
 }
 
 }  // namespace

@@ -117,7 +117,7 @@ TB_GUEST_SIGNED_FUNCTION(CharacterAttackInPlaceStep, uint32_t chr) {
   auto& bp = View<PositionRecord>(base, body);
   if (ch.move_result == 1 || ch.stamp204 < ticks - kStaleTicks || time > static_cast<int32_t>(ch.attack_in_place.give_up)) {
     // Play the running animation on to a resting frame before standing.
-    const uint32_t anim = CallGuest(ctx, base, slots::AnimCurrentAnimation, {model});
+    const uint32_t anim = slots::AnimCurrentAnimation.Call(ctx, base, model);
     const float rest = static_cast<float>(View<AnimationHead>(base, anim).frame_count.get()) * F(base, kAttackStopFraction);
     const float c = CurrentFrame(ctx, base, model);
     slots::AnimRampSpeedToFrame.Call(ctx, base, model, c <= rest ? rest : F(base, kConstA80),
@@ -186,7 +186,7 @@ TB_GUEST_SIGNED_FUNCTION(CharacterAnimSequenceStep, uint32_t chr) {
       }
     } else if (k >= 8 && k <= 19) {
       if (ch.attack.closing == 0 && at(36) > zero && c <= at(36) && !(c < EndFrame(ctx, base, model))) {
-        const uint32_t anim = CallGuest(ctx, base, slots::AnimCurrentAnimation, {model});
+        const uint32_t anim = slots::AnimCurrentAnimation.Call(ctx, base, model);
         AnimStartCall(ctx, base, model, anim, mirror_byte(base, model), at(36), step_speed(ctx, base, chr),
                       F(base, kStepBlend));
         if (ch.attack.end_at_fire_window == 0)

@@ -45,8 +45,7 @@ float player_bearing(PPCContext& ctx, uint8_t* base, uint32_t chr) {
 }
 
 bool side_clear(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t side, float distance) {
-  ctx.f1.f64 = distance;
-  return CallGuest(ctx, base, slots::CharacterSideStepClear, {chr, side}) != 0;
+  return slots::CharacterSideStepClear.Call(ctx, base, chr, side, distance) != 0;
 }
 
 // Both side-step starters: the player in front or behind, then a clear side.

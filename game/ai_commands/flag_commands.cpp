@@ -21,7 +21,7 @@ constexpr uint32_t kObjectExclusion = 12;
 constexpr uint32_t kObjectPosition = 16;
 
 uint32_t find(PPCContext& ctx, uint8_t* base, const AiRun& run, uint32_t at) {
-  return CallGuest(ctx, base, slots::FindCharacterById, {run.character, AiOperand8(base, run, at)});
+  return slots::FindCharacterById.Call(ctx, base, run.character, AiOperand8(base, run, at));
 }
 
 // 0x7E and 0xF8: a latch of the found character is consumed by the jump.
@@ -181,19 +181,19 @@ TB_GUEST_SIGNED_FUNCTION(TestCharacterBits270, uint32_t chr, uint32_t bits) {
 
 TB_GUEST_FUNCTION(SetOtherCharacterBits270) {
   const uint32_t mask = ctx.r5.u32 & 0xFF;
-  const uint32_t other = CallGuest(ctx, base, slots::FindCharacterById, {ctx.r3.u32, ctx.r4.u32});
+  const uint32_t other = slots::FindCharacterById.Call(ctx, base, ctx.r3.u32, ctx.r4.u32);
   if (other != 0) flag_byte(base, other) |= static_cast<uint8_t>(mask);
 }
 
 TB_GUEST_FUNCTION(AiClearCharacterFlagBits) {
   const uint32_t mask = ctx.r5.u32 & 0xFF;
-  const uint32_t other = CallGuest(ctx, base, slots::FindCharacterById, {ctx.r3.u32, ctx.r4.u32});
+  const uint32_t other = slots::FindCharacterById.Call(ctx, base, ctx.r3.u32, ctx.r4.u32);
   if (other != 0) flag_byte(base, other) &= static_cast<uint8_t>(~mask);
 }
 
 TB_GUEST_SIGNED_FUNCTION(AiTestCharacterFlagBits, uint32_t arg1, uint32_t arg2, uint32_t arg3) {
   const uint32_t mask = arg3 & 0xFF;
-  const uint32_t other = CallGuest(ctx, base, slots::FindCharacterById, {arg1, arg2});
+  const uint32_t other = slots::FindCharacterById.Call(ctx, base, arg1, arg2);
   return other != 0 && (flag_byte(base, other) & mask) != 0 ? 1 : 0;
 }
 

@@ -55,12 +55,11 @@ void next_point(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t point, ui
   slots::CharacterWaypointTarget.Call(ctx, base, chr, point, room);
 }
 bool reachable(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t point, uint32_t room) {
-  return CallGuest(ctx, base, slots::CharacterRoomsOnLineOpen, {chr, point, room}) != 0;
+  return slots::CharacterRoomsOnLineOpen.Call(ctx, base, chr, point, room) != 0;
 }
 bool passed_near(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t point) {
-  ctx.f1.f64 = F(base, kArrivalRadius);
-  return CallGuest(ctx, base, slots::SegmentPassesNearPointXZ,
-                   {chr + kPreviousPosition, position_of(base, chr) + 12, point}) != 0;
+  return slots::SegmentPassesNearPointXZ.Call(ctx, base, chr + kPreviousPosition, position_of(base, chr) + 12, point,
+                                              F(base, kArrivalRadius)) != 0;
 }
 void replan(PPCContext& ctx, uint8_t* base, uint32_t chr) {
   auto& c = View<CharacterRecord>(base, chr);
@@ -102,13 +101,13 @@ uint32_t go_to_position(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t t
   const bool same = static_cast<uint8_t>(c.action) == kActionGoTo && c.go_to.gait == mode;
   const uint32_t pos = position_of(base, chr);
   auto& p = View<PositionRecord>(base, pos);
-  const uint32_t from = CallGuest(ctx, base, slots::FindWaypointNearPoint, {pos + 12, p.triangle});
-  const uint32_t to = CallGuest(ctx, base, slots::FindWaypointNearPoint, {target, room});
+  const uint32_t from = slots::FindWaypointNearPoint.Call(ctx, base, pos + 12, static_cast<uint32_t>(p.triangle));
+  const uint32_t to = slots::FindWaypointNearPoint.Call(ctx, base, target, room);
   if (from == 0 || to == 0) return 0;
   GuestFrame frame(ctx, 64);
   const uint32_t route = frame.locals(), point = frame.locals() + 32, point_room = frame.locals() + 48;
   const int32_t count = static_cast<int32_t>(
-      CallGuest(ctx, base, slots::WaypointPathStep, {from, to, route, static_cast<uint32_t>(kRouteSlots)}));
+      slots::WaypointPathStep.Call(ctx, base, from, to, route, static_cast<int32_t>(kRouteSlots)));
   if (count <= 1) return 0;
   // The target may be the record's own copy of it (a re-plan): read it first.
   float goal[3];
@@ -143,7 +142,7 @@ uint32_t go_to_position(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t t
   }
   next_point(ctx, base, chr, point, point_room);
   if (!skips_straight_tests(base, chr) && reachable(ctx, base, chr, point, Load32(base, point_room))) {
-    CallGuest(ctx, base, slots::CharacterAdjustRoot, {chr, chr + kMover, point});
+    slots::CharacterAdjustRoot.Call(ctx, base, chr, chr + kMover, point);
   }
   return 1;
 }
@@ -191,7 +190,7 @@ TB_GUEST_SIGNED_FUNCTION(CharacterGoToStep, uint32_t chr) {
     next_point(ctx, base, chr, point, point_room);
     if (reachable(ctx, base, chr, point, Load32(base, point_room))) {
       adjusted = true;
-      CallGuest(ctx, base, slots::CharacterAdjustRoot, {chr, mover, point});
+      slots::CharacterAdjustRoot.Call(ctx, base, chr, mover, point);
     }
   }
   if (static_cast<int32_t>(Load32(base, kAiMovementGate)) >= kMovementGateLimit) {
@@ -238,5 +237,5 @@ TB_GUEST_SIGNED_FUNCTION(CharacterGoToStep, uint32_t chr) {
   }
 
   const Goal goal = goal_of(base, chr, slot_word(base, chr, c.go_to.route_index));
-  CallGuest(ctx, base, slots::CharacterMoveStep, {chr, goal.point, goal.room, mover});
+  slots::CharacterMoveStep.Call(ctx, base, chr, goal.point, goal.room, mover);
 }

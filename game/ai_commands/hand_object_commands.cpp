@@ -110,7 +110,7 @@ AiNext object_restart(AiRun& run, PPCContext& ctx, uint8_t* base) {
 
 AiNext drop_held(AiRun& run, PPCContext& ctx, uint8_t* base) {
   const uint32_t hand = AiOperand8(base, run, 2);
-  const uint32_t character = CallGuest(ctx, base, slots::FindCharacterById, {run.character, AiOperand8(base, run, 1)});
+  const uint32_t character = slots::FindCharacterById.Call(ctx, base, run.character, AiOperand8(base, run, 1));
   // A character holds two objects: other hand numbers would name words past them.
   if (character != 0 && hand < kHands) slots::SetHeldObjectFlag.Call(ctx, base, character, hand);
   return AiAdvance(run, 3);

@@ -324,7 +324,7 @@ TB_GUEST_SIGNED_FUNCTION(CharacterTakeHit, uint32_t chr, int32_t arg2, uint32_t 
   auto& pos_rec = View<PositionRecord>(base, pos);
   if (kind == kWornObjectKind) {
     if (const uint32_t worn = c.attached; worn != 0) {
-      const int32_t group = static_cast<int32_t>(CallGuest(ctx, base, slots::ObjectModelGroup, {worn}));
+      const int32_t group = slots::ObjectModelGroup.Call(ctx, base, worn);
       if (group == 5) {
         kind = 8;
       } else if (group == 3) {
@@ -412,7 +412,7 @@ TB_GUEST_SIGNED_FUNCTION(CharacterTakeHit, uint32_t chr, int32_t arg2, uint32_t 
     c.flags20 |= kDamageLatch;
     if (c.damage < F(base, kConstA80)) {
       StoreF32(base, frame_word, F(base, kImageMinusOne));
-      if (CallGuest(ctx, base, slots::CharacterActionFrameLimit, {chr, frame_word}) == 0) {
+      if (slots::CharacterActionFrameLimit.Call(ctx, base, chr, frame_word) == 0) {
         slots::CharacterAlertOnce.Call(ctx, base, chr);
         return 0;
       }
@@ -423,7 +423,7 @@ TB_GUEST_SIGNED_FUNCTION(CharacterTakeHit, uint32_t chr, int32_t arg2, uint32_t 
   }
   slots::CharacterNoticesPlayer.Call(ctx, base, chr);
   StoreF32(base, frame_word, F(base, kImageMinusOne));
-  if (CallGuest(ctx, base, slots::CharacterActionFrameLimit, {chr, frame_word}) == 0) {
+  if (slots::CharacterActionFrameLimit.Call(ctx, base, chr, frame_word) == 0) {
     slots::CharacterReactToHit.Call(ctx, base, chr, vector, bearing, static_cast<int32_t>(kind), item);
     return 1;
   }

@@ -23,7 +23,7 @@ AiNext set_list(AiRun& run, PPCContext& ctx, uint8_t* base) {
     run.offset = 0;
     return AiNext::kGoOn;
   }
-  const uint32_t other = CallGuest(ctx, base, slots::FindCharacterById, {run.character, id});
+  const uint32_t other = slots::FindCharacterById.Call(ctx, base, run.character, id);
   if (other != 0) {
     const uint32_t list = slots::FindAiList.Call(ctx, base, list_id);
     auto& rec = View<CharacterRecord>(base, other);
@@ -72,13 +72,10 @@ AiNext play_animation(AiRun& run, PPCContext& ctx, uint8_t* base) {
   } else if (run.object40 != 0) {
     const uint32_t model = View<ObjectRecord>(base, run.object40).model;
     const uint32_t record = Load32(base, kObjectAnimTable + 4 * animation);
-    ctx.f1.f64 = static_cast<float>(start);
-    ctx.f2.f64 = ImageFloat(base, kObjectAnimSpeed);
-    ctx.f3.f64 = static_cast<float>(wait);
-    CallGuest(ctx, base, slots::AnimStart, {model, record, 0});
+    slots::AnimStart.Call(ctx, base, model, record, static_cast<uint32_t>(0), static_cast<float>(start),
+                          ImageFloat(base, kObjectAnimSpeed), static_cast<float>(wait));
     if (end != -1) {
-      ctx.f1.f64 = static_cast<float>(end);
-      CallGuest(ctx, base, slots::AnimSetEndFrame, {model});
+      slots::AnimSetEndFrame.Call(ctx, base, model, static_cast<float>(end));
     }
   }
   return AiAdvance(run, 9);

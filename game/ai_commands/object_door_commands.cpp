@@ -49,7 +49,7 @@ void let_go(uint8_t* base, uint32_t character) {
 }
 
 uint32_t find(PPCContext& ctx, uint8_t* base, const AiRun& run, uint32_t at) {
-  return CallGuest(ctx, base, slots::FindCharacterById, {run.character, AiOperand8(base, run, at)});
+  return slots::FindCharacterById.Call(ctx, base, run.character, AiOperand8(base, run, at));
 }
 
 AiNext carried_by_player(AiRun& run, PPCContext& ctx, uint8_t* base) {

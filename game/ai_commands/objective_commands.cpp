@@ -101,10 +101,10 @@ TB_GUEST_FUNCTION(CharacterPickPad) {
   const uint32_t own = chr(base, c).position.get();
   auto& op = View<PositionRecord>(base, own);
   if (mode == kRouteToward || mode == kRouteNext) {
-    const uint32_t from = CallGuest(ctx, base, slots::FindWaypointNearPoint, {own + 12, op.triangle});
+    const uint32_t from = slots::FindWaypointNearPoint.Call(ctx, base, own + 12, static_cast<uint32_t>(op.triangle));
     const uint32_t body = slots::GetPlayerBodyObject.Call(ctx, base);
     auto& bp = View<PositionRecord>(base, body);
-    const uint32_t to = CallGuest(ctx, base, slots::FindWaypointNearPoint, {body + 12, bp.triangle});
+    const uint32_t to = slots::FindWaypointNearPoint.Call(ctx, base, body + 12, static_cast<uint32_t>(bp.triangle));
     if (from == 0 || to == 0) {
       ctx.r3.u64 = 0;
       return;
@@ -114,16 +114,16 @@ TB_GUEST_FUNCTION(CharacterPickPad) {
       GuestFrame frame(ctx, 16);
       const uint32_t buffer = frame.locals();
       const auto count =
-          static_cast<int32_t>(CallGuest(ctx, base, slots::WaypointPathStep, {from, to, buffer, kRouteBuffer}));
+          static_cast<int32_t>(slots::WaypointPathStep.Call(ctx, base, from, to, buffer,
+                                                            static_cast<int32_t>(kRouteBuffer)));
       if (count >= static_cast<int32_t>(kRouteBuffer)) chosen = Load32(base, buffer + 4);  // the second waypoint
     } else {
-      chosen = CallGuest(ctx, base, slots::NextWaypointAwayFrom, {from, to});
+      chosen = slots::NextWaypointAwayFrom.Call(ctx, base, from, to);
     }
     ctx.r3.u64 = chosen != 0 ? store_pad(base, c, static_cast<int32_t>(waypoint_pad(base, chosen))) : 0;
     return;
   }
-  CallGuest(ctx, base, slots::ModelRootStateValue, {chr(base, c).model.get()});
-  const auto facing = static_cast<float>(ctx.f1.f64);
+  const auto facing = slots::ModelRootStateValue.Call(ctx, base, chr(base, c).model.get());
   const uint32_t pad = find_in_direction(ctx, base, own + 12, op.triangle, mode, facing);
   ctx.r3.u64 = store_pad(base, c, static_cast<int32_t>(pad));
 }
@@ -148,7 +148,7 @@ TB_GUEST_FUNCTION(FindWaypointInDirection) {
   const uint32_t room = ctx.r4.u32;
   const uint32_t mode = ctx.r6.u32;
   float direction = static_cast<float>(ctx.f1.f64);
-  const uint32_t start = CallGuest(ctx, base, slots::FindWaypointNearPoint, {position, room});
+  const uint32_t start = slots::FindWaypointNearPoint.Call(ctx, base, position, room);
   if (start == 0) {
     ctx.r3.u64 = 0xFFFFFFFFu;
     return;

@@ -35,7 +35,7 @@ constexpr double kNoPadDistance = std::numeric_limits<double>::quiet_NaN();
 CharacterRecord& chr(uint8_t* base, uint32_t address) { return View<CharacterRecord>(base, address); }
 
 uint32_t find(PPCContext& ctx, uint8_t* base, const AiRun& run, uint32_t at) {
-  return CallGuest(ctx, base, slots::FindCharacterById, {run.character, AiOperand8(base, run, at)});
+  return slots::FindCharacterById.Call(ctx, base, run.character, AiOperand8(base, run, at));
 }
 
 float result_float(const PPCContext& ctx) { return static_cast<float>(ctx.f1.f64); }
@@ -207,7 +207,7 @@ TB_GUEST_SIGNED_FUNCTION(CharacterDistanceToPad, uint32_t c, uint32_t number) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(CharacterDistanceToCharacter, uint32_t c, uint32_t arg2) {
-  const uint32_t other = CallGuest(ctx, base, slots::FindCharacterById, {c, arg2});
+  const uint32_t other = slots::FindCharacterById.Call(ctx, base, c, arg2);
   if (other == 0 || chr(base, other).model.get() == 0 || chr(base, other).position.get() == 0) {
     return ImageFloat(base, kAbsentDistance);
   }
@@ -273,7 +273,7 @@ TB_GUEST_SIGNED_FUNCTION(AiPlayerDistanceToPad, uint32_t c, uint32_t arg2) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(AiCharacterInPadRoom, uint32_t c, uint32_t arg2, uint32_t pad_number) {
-  const uint32_t other = CallGuest(ctx, base, slots::FindCharacterById, {c, arg2});
+  const uint32_t other = slots::FindCharacterById.Call(ctx, base, c, arg2);
   const uint32_t pad = own_pad_record(ctx, base, c, pad_number);
   auto& pad_rec = View<StagePad>(base, pad);
   const uint32_t pad_triangle = pad != 0 ? pad_rec.floor : 0;

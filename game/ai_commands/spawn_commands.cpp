@@ -75,7 +75,7 @@ AiNext give_attached_object(AiRun& run, PPCContext& ctx, uint8_t* base) {
 
 AiNext clone_character(AiRun& run, PPCContext& ctx, uint8_t* base) {
   const uint32_t list = slots::FindAiList.Call(ctx, base, AiOperand16(base, run, 2));
-  const uint32_t t = CallGuest(ctx, base, slots::FindCharacterById, {run.character, AiOperand8(base, run, 1)});
+  const uint32_t t = slots::FindCharacterById.Call(ctx, base, run.character, AiOperand8(base, run, 1));
   auto& target = View<CharacterRecord>(base, t);
   if (t == 0 || (target.flags20 & kCharMayBeCloned) == 0) return AiAdvance(run, 5);
   const int16_t id = static_cast<int16_t>(Load16(base, t));
@@ -85,7 +85,7 @@ AiNext clone_character(AiRun& run, PPCContext& ctx, uint8_t* base) {
   if (p == 0) return AiAdvance(run, 5);
   const uint32_t n = pr.owner;
   const int32_t clone_id = static_cast<int16_t>(static_cast<uint16_t>(id + kCloneIdOffset));
-  if (CallGuest(ctx, base, slots::FindCharacterById, {run.character, static_cast<uint32_t>(clone_id)}) == 0)
+  if (slots::FindCharacterById.Call(ctx, base, run.character, static_cast<uint32_t>(clone_id)) == 0)
     Store16(base, n, static_cast<uint16_t>(clone_id));
   uint32_t copies[2] = {0, 0}, originals[2] = {0, 0};
   for (uint32_t hand = 0; hand < 2; ++hand) {
@@ -110,7 +110,7 @@ AiNext clone_character(AiRun& run, PPCContext& ctx, uint8_t* base) {
 }
 
 AiNext teleport_character(AiRun& run, PPCContext& ctx, uint8_t* base) {
-  const uint32_t t = CallGuest(ctx, base, slots::FindCharacterById, {run.character, AiOperand8(base, run, 1)});
+  const uint32_t t = slots::FindCharacterById.Call(ctx, base, run.character, AiOperand8(base, run, 1));
   auto& target = View<CharacterRecord>(base, t);
   if (t == 0) return AiAdvance(run, 5);
   const int32_t n = static_cast<int32_t>(slots::AiPadNumber.Call(ctx, base, run.character, AiOperand16(base, run, 2)));
@@ -134,7 +134,7 @@ AiNext teleport_character(AiRun& run, PPCContext& ctx, uint8_t* base) {
     const uint32_t model = target.model;
     slots::ModelSetRootAngle.Call(ctx, base, model, static_cast<float>(angle));
     slots::ModelSetRootPosition.Call(ctx, base, model, point);
-    CallGuest(ctx, base, slots::PositionRefreshAfterMove, {t});
+    slots::PositionRefreshAfterMove.Call(ctx, base, t);
     const uint32_t player = CurrentPlayerAddress(base);
     auto& pl = View<PlayerRecord>(base, player);
     if (player != 0 && pl.body_object.get() == pos) {

@@ -20,8 +20,7 @@ constexpr uint32_t kFixedHeadingTarget = 0x10;
 constexpr int kDirections = 8;
 
 void idle(PPCContext& ctx, uint8_t* base, uint32_t chr) {
-  ctx.f1.f64 = F(base, kConst2FF0);
-  CallGuest(ctx, base, slots::CharacterAnimForAction, {chr});
+  slots::CharacterAnimForAction.Call(ctx, base, chr, F(base, kConst2FF0));
 }
 
 float frames_less_one(const uint8_t* base, uint32_t anim) { return static_cast<float>(View<AnimationHead>(base, anim).frame_count.get()) - 1.0f; }

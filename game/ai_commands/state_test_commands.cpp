@@ -34,7 +34,7 @@ constexpr uint32_t kSightSideRate = 0x82007058;
 CharacterRecord& chr(uint8_t* base, uint32_t address) { return View<CharacterRecord>(base, address); }
 
 uint32_t find(PPCContext& ctx, uint8_t* base, const AiRun& run, uint32_t at) {
-  return CallGuest(ctx, base, slots::FindCharacterById, {run.character, AiOperand8(base, run, at)});
+  return slots::FindCharacterById.Call(ctx, base, run.character, AiOperand8(base, run, at));
 }
 
 AiNext mark_character(AiRun& run, PPCContext& ctx, uint8_t* base) {
@@ -83,6 +83,13 @@ template <rex::GuestFunctionSlot& kTest>
 AiNext own_test(AiRun& run, PPCContext& ctx, uint8_t* base) {
   TB_AI_CHARACTER_ONLY(run, 2);
   return AiCondition(run, ctx, base, CallGuest(ctx, base, kTest, {run.character}) != 0);
+}
+
+// A signed test of the running character (uint32_t(uint32_t)).
+template <auto& kTest>
+AiNext own_signed_test(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  TB_AI_CHARACTER_ONLY(run, 2);
+  return AiCondition(run, ctx, base, kTest.Call(ctx, base, run.character) != 0u);
 }
 
 // 0x30 and 0x31 jump on absence.
@@ -137,7 +144,7 @@ TB_AI_COMMAND(0x38, plain_test<slots::StageFloat35CTest>)
 TB_AI_COMMAND(0x39, own_test<slots::CharacterFlag0002Set>)
 TB_AI_COMMAND(0x3A, own_test<slots::AiSawCharacterFlinch>)
 TB_AI_COMMAND(0x3B, own_test<slots::AiSawCharacterFall>)
-TB_AI_COMMAND(0x3C, own_test<slots::CharacterCanSeePlayer>)
+TB_AI_COMMAND(0x3C, own_signed_test<slots::CharacterCanSeePlayer>)
 TB_AI_COMMAND(0x3D, own_test<slots::AiPlayerReachable>)
 TB_AI_COMMAND(0x3E, own_test<slots::AiSawPlayerRecently>)
 TB_AI_COMMAND(0x3F, own_test<slots::CharacterStamp240Recent>)
@@ -178,7 +185,7 @@ TB_GUEST_SIGNED_FUNCTION(TryGoToCharacter, uint32_t c, uint32_t id, uint32_t mod
   if (!may_move(base, c)) {
     return 0;
   }
-  const uint32_t other = CallGuest(ctx, base, slots::FindCharacterById, {c, id});
+  const uint32_t other = slots::FindCharacterById.Call(ctx, base, c, id);
   if (other == 0 || chr(base, other).model.get() == 0 || chr(base, other).position.get() == 0) {
     return 0;
   }
@@ -215,8 +222,7 @@ TB_GUEST_FUNCTION(AiActionFinished) {
       slots::AnimCurrentFrame.Call(ctx, base, model);
       const float frame = static_cast<float>(ctx.f1.f64);
       if (!(speed < zero)) {
-        CallGuest(ctx, base, slots::AnimEndFrame, {model});
-        ctx.r3.u64 = !(frame < static_cast<float>(ctx.f1.f64));
+        ctx.r3.u64 = !(frame < slots::AnimEndFrame.Call(ctx, base, model));
       } else {
         ctx.r3.u64 = !(frame > zero);
       }
@@ -254,8 +260,7 @@ TB_GUEST_FUNCTION(AiPlayerSightCheck) {
   auto& bp = View<PositionRecord>(base, body);
   const uint32_t own = chr(base, c).position.get();
   auto& op = View<PositionRecord>(base, own);
-  CallGuest(ctx, base, slots::ModelRootStateValue, {chr(base, c).model.get()});
-  const float facing = static_cast<float>(ctx.f1.f64);
+  const float facing = slots::ModelRootStateValue.Call(ctx, base, chr(base, c).model.get());
   const float dx = bp.x - op.x;
   const float dz = bp.z - op.z;
   const float dy = bp.y - op.y;
@@ -297,7 +302,7 @@ TB_GUEST_FUNCTION(AiPlayerSightCheck) {
       return;
     }
   }
-  const uint32_t seen = CallGuest(ctx, base, slots::CharacterCanSeePlayer, {c});
+  const uint32_t seen = slots::CharacterCanSeePlayer.Call(ctx, base, c);
   if (seen != 0) {
     const uint32_t now = slots::GetPlayerBodyObject.Call(ctx, base);
     chr(base, c).player_note = static_cast<int32_t>(Load32(base, kGameTime));
@@ -318,11 +323,8 @@ TB_GUEST_FUNCTION(AiPlayerReachable) {
   const uint32_t second = frame.locals() + 16;
   Store32(base, triangle, op.triangle);
   TB_CALL(ClearCollisionResult);
-  ctx.f1.f64 = op.x;
-  ctx.f2.f64 = op.z;
-  ctx.f3.f64 = bp.x;
-  ctx.f4.f64 = bp.z;
-  if (CallGuest(ctx, base, slots::CollisionWalkTilesPlain, {triangle}) != 0) {
+  if (slots::CollisionWalkTilesPlain.Call(ctx, base, triangle, static_cast<float>(op.x), static_cast<float>(op.z),
+                                          static_cast<float>(bp.x), static_cast<float>(bp.z)) != 0) {
     ctx.r3.u64 = 0;
     return;
   }

@@ -164,7 +164,7 @@ TB_GUEST_SIGNED_FUNCTION(SetCharacterPadNumber, uint32_t chr, uint32_t pad_word)
 
 TB_GUEST_SIGNED_FUNCTION(AiSetCharacterPad, uint32_t arg1, uint32_t arg2, uint32_t arg3) {
   const uint32_t chr = arg1, pad = arg3 & 0xFFFF;
-  const uint32_t other = CallGuest(ctx, base, slots::FindCharacterById, {chr, arg2});
+  const uint32_t other = slots::FindCharacterById.Call(ctx, base, chr, arg2);
   if (other == 0) return;
   // An object's list has no running character whose own pad 9000 could name.
   if (chr == 0 && pad == static_cast<uint32_t>(kOwnPadOperand)) return;
@@ -178,7 +178,7 @@ TB_GUEST_SIGNED_FUNCTION(AiSetReferencedCharacter, uint32_t chr, uint32_t arg2) 
 }
 
 TB_GUEST_SIGNED_FUNCTION(SetOtherCharacterTargetId, uint32_t chr, uint32_t other_id, uint32_t value) {
-  const uint32_t other = CallGuest(ctx, base, slots::FindCharacterById, {chr, other_id});
+  const uint32_t other = slots::FindCharacterById.Call(ctx, base, chr, other_id);
   if (other == 0) return;
   const uint32_t id = slots::ResolveCharacterId.Call(ctx, base, chr, value);
   View<CharacterRecord>(base, other).target_id = static_cast<int16_t>(id);

@@ -29,7 +29,7 @@ AiNext state_byte_compare(AiRun& run, PPCContext& ctx, uint8_t* base) {
 template <bool kBelow>
 AiNext health_compare(AiRun& run, PPCContext& ctx, uint8_t* base) {
   const float threshold = AiScaled(base, AiOperand8(base, run, 2), kConst4180);
-  const uint32_t other = CallGuest(ctx, base, slots::FindCharacterById, {run.character, AiOperand8(base, run, 1)});
+  const uint32_t other = slots::FindCharacterById.Call(ctx, base, run.character, AiOperand8(base, run, 1));
   if (other == 0) return AiAdvance(run, 4);
   const auto& rec = View<CharacterRecord>(base, other);
   const float remaining = rec.amount256.get() - rec.damage.get();
@@ -111,11 +111,10 @@ AiNext set_id(AiRun& run, PPCContext&, uint8_t* base) {
   return AiAdvance(run, 2);
 }
 
-template <rex::GuestFunctionSlot& kStep>
+template <auto& kStep>
 AiNext health_step(AiRun& run, PPCContext& ctx, uint8_t* base) {
   TB_AI_CHARACTER_ONLY(run, 3);
-  ctx.f1.f64 = AiScaled(base, AiOperand16(base, run, 1), kConst4180);
-  CallGuest(ctx, base, kStep, {run.character});
+  kStep.Call(ctx, base, run.character, AiScaled(base, AiOperand16(base, run, 1), kConst4180));
   return AiAdvance(run, 3);
 }
 

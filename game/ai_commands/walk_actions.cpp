@@ -64,15 +64,14 @@ int32_t patrol_index(PPCContext& ctx, uint8_t* base, uint32_t chr) {
 }
 
 bool rooms_open(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t point, uint32_t room) {
-  return CallGuest(ctx, base, slots::CharacterRoomsOnLineOpen, {chr, point, room}) != 0;
+  return slots::CharacterRoomsOnLineOpen.Call(ctx, base, chr, point, room) != 0;
 }
 void adjust_root(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t mover, uint32_t point) {
-  CallGuest(ctx, base, slots::CharacterAdjustRoot, {chr, mover, point});
+  slots::CharacterAdjustRoot.Call(ctx, base, chr, mover, point);
 }
 bool passed_near(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t point, float radius) {
-  ctx.f1.f64 = radius;
-  return CallGuest(ctx, base, slots::SegmentPassesNearPointXZ,
-                   {chr + kPreviousPosition, position_of(base, chr) + 12, point}) != 0;
+  return slots::SegmentPassesNearPointXZ.Call(ctx, base, chr + kPreviousPosition, position_of(base, chr) + 12, point,
+                                              radius) != 0;
 }
 void approach(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t mover, uint32_t point, uint32_t room,
               float factor) {
@@ -178,12 +177,9 @@ uint32_t start_go_to_pad(PPCContext& ctx, uint8_t* base, uint32_t chr, int32_t r
       StoreF32(base, target + k, std::fma(along, scale, LoadF32(base, pad + k)));
     }
     Store32(base, word, triangle);
-    ctx.f1.f64 = pad_rec.position[0];
-    ctx.f2.f64 = pad_rec.position[2];
     const auto& t = View<Vec3>(base, target);
-    ctx.f3.f64 = t.x;
-    ctx.f4.f64 = t.z;
-    if (CallGuest(ctx, base, slots::CollisionWalkTilesPlain, {word}) == 0) {
+    if (slots::CollisionWalkTilesPlain.Call(ctx, base, word, static_cast<float>(pad_rec.position[0]),
+                                            static_cast<float>(pad_rec.position[2]), static_cast<float>(t.x), static_cast<float>(t.z)) == 0) {
       log()->debug("Go-to: the point in front of pad {} cannot be reached over the floor", number);
       return 0;
     }
@@ -220,13 +216,10 @@ TB_GUEST_SIGNED_FUNCTION(CharacterPathSegmentStep, uint32_t chr, uint32_t mover,
   const uint32_t word = frame.locals(), point = frame.locals() + 16;
   Store32(base, word, end_triangle);
   const auto& e = View<Vec3>(base, end);
-  ctx.f1.f64 = e.x;
-  ctx.f2.f64 = e.z;
-  ctx.f3.f64 = c.radius;
-  ctx.f4.f64 = F(base, kConstA80);
-  ctx.f5.f64 = F(base, kConstAD8);
-  const bool clear =
-      static_cast<int32_t>(CallGuest(ctx, base, slots::CollisionDiscTest, {word, 0, 0, 0, 0, 0, kSegmentEndMask})) < 0;
+  const bool clear = static_cast<int32_t>(slots::CollisionDiscTest.Call(ctx, base, word, static_cast<float>(e.x),
+                                                                        static_cast<float>(e.z), static_cast<float>(c.radius),
+                                                                          F(base, kConstA80), F(base, kConstAD8),
+                                                                          kSegmentEndMask)) < 0;
   const uint8_t action = static_cast<uint8_t>(c.action);
   if (clear && slots::RoomObjectsClear.Call(ctx, base, end, Load32(base, word)) != 0) {
     const uint32_t pos = position_of(base, chr);
@@ -236,7 +229,7 @@ TB_GUEST_SIGNED_FUNCTION(CharacterPathSegmentStep, uint32_t chr, uint32_t mover,
     c.flags20 |= kGroundPending;
     slots::ModelSetRootPosition.Call(ctx, base, model, pos + 12);
     slots::CharacterGroundPlacement.Call(ctx, base, model, pos + 12, pos + 12, chr + 172);
-    CallGuest(ctx, base, slots::PositionRefreshAfterMove, {chr});
+    slots::PositionRefreshAfterMove.Call(ctx, base, chr);
     if (action == kActionPatrol) {
       c.patrol.index = static_cast<uint32_t>(patrol_step(ctx, base, chr, chr + 52, 1));
       slots::CharacterSetRouteTarget.Call(ctx, base, chr);
@@ -302,7 +295,7 @@ TB_GUEST_SIGNED_FUNCTION(CharacterPatrolStep, uint32_t chr) {
     slots::CharacterSetRouteTarget.Call(ctx, base, chr);
     pad = slots::CharacterRoutePad.Call(ctx, base, chr);
   }
-  CallGuest(ctx, base, slots::CharacterMoveStep, {chr, pad, View<StagePad>(base, pad).floor.get(), mover});
+  slots::CharacterMoveStep.Call(ctx, base, chr, pad, View<StagePad>(base, pad).floor.get(), mover);
 }
 
 TB_GUEST_FUNCTION(CharacterMoveToPointStep) {
@@ -317,7 +310,7 @@ TB_GUEST_FUNCTION(CharacterMoveToPointStep) {
   if (stop) {
     // Play the walk cycle on to the nearer of its two stopping frames.
     float current = CurrentFrame(ctx, base, model);
-    const uint32_t animation = CallGuest(ctx, base, slots::AnimCurrentAnimation, {model});
+    const uint32_t animation = slots::AnimCurrentAnimation.Call(ctx, base, model);
     const float frames = static_cast<float>(View<AnimationHead>(base, animation).frame_count.get());
     if (current < F(base, kConstA80)) current += frames;
     float first = frames * F(base, kStopFraction);
@@ -335,7 +328,7 @@ TB_GUEST_FUNCTION(CharacterMoveToPointStep) {
   // Past the expected walking time the reach grows by the walk cycle's travel.
   slots::AnimSpeedMagnitude.Call(ctx, base, model);
   const float speed = FloatResult(ctx);
-  const bool armed = CallGuest(ctx, base, slots::AnimCurrentAnimation, {model}) == kSideWalkArmedAnim;
+  const bool armed = slots::AnimCurrentAnimation.Call(ctx, base, model) == kSideWalkArmedAnim;
   const float travel = LoadF32(base, kWalkCycleTravel + 4 * (armed ? 4 : 1));
   c.move_to_point.reach = c.move_to_point.reach + LoadF32(base, kFrameStepFloat) * speed * travel;
 }

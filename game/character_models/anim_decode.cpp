@@ -61,13 +61,12 @@ float angle_of(const uint8_t* base, uint32_t w, bool mirrored) {
 
 }  // namespace
 
-TB_GUEST_SIGNED_FUNCTION(AnimDecodeFrameBits, uint32_t arg1, uint32_t arg2, uint32_t arg3) {
-  return decode_channel(base, arg1, arg2 & 0xFFFF, arg3);
+TB_GUEST_SIGNED_FUNCTION(AnimDecodeFrameBits, uint32_t anim, uint32_t channel, uint32_t bit) {
+  return decode_channel(base, anim, channel & 0xFFFF, bit);
 }
 
-TB_GUEST_FUNCTION(AnimChannelValue) {
-  const uint32_t bone = ctx.r3.u32, mirrored = ctx.r4.u32, map = ctx.r5.u32;
-  const uint32_t anim = ctx.r6.u32, frame = ctx.r7.u32, out = ctx.r8.u32;
+TB_GUEST_SIGNED_FUNCTION(AnimChannelValue, uint32_t bone, uint32_t mirrored, uint32_t map, uint32_t anim,
+                         uint32_t frame, uint32_t out) {
   const uint32_t bit = uint32_t(View<AnimationHead>(base, anim).frame_bits) * frame;
   const uint32_t first = joint_channel(base, bone, mirrored, map);
   uint16_t v[4];
@@ -78,12 +77,12 @@ TB_GUEST_FUNCTION(AnimChannelValue) {
     v[3] = static_cast<uint16_t>(-v[3]);
   }
   for (uint32_t i = 0; i < 3; ++i) rex::Store16(base, out + 2 * i, v[i]);
-  ctx.r3.u64 = v[3];
+  return v[3];
 }
 
-TB_GUEST_SIGNED_FUNCTION(ReadPackedBits, uint32_t arg1, uint32_t arg2, uint32_t arg3) {
-  const uint32_t n = arg2 & 0xFF;
-  const uint32_t v = read_field(base, arg1, arg3, n);
+TB_GUEST_SIGNED_FUNCTION(ReadPackedBits, uint32_t data, uint32_t width, uint32_t bit) {
+  const uint32_t n = width & 0xFF;
+  const uint32_t v = read_field(base, data, bit, n);
   return n >= 16 ? v : (v << (16 - n)) & 0xFFFF;
 }
 
@@ -98,10 +97,10 @@ TB_GUEST_SIGNED_FUNCTION(DecodeJointAngles3, uint32_t joint, uint32_t variant, u
   }
 }
 
-TB_GUEST_SIGNED_FUNCTION(DecodeJointAngle1, uint32_t arg1, uint32_t variant, uint32_t arg3, uint32_t anim,
+TB_GUEST_SIGNED_FUNCTION(DecodeJointAngle1, uint32_t joint, uint32_t variant, uint32_t map, uint32_t anim,
                          uint32_t frame) {
   const uint32_t bits = View<AnimationHead>(base, anim).angle_bits;
-  const uint32_t at = joint_channel(base, arg1, variant, arg3) * bits;
+  const uint32_t at = joint_channel(base, joint, variant, map) * bits;
   const uint32_t w = slots::ReadPackedBits.Call(ctx, base, frame, bits, at);
   return angle_of(base, w, variant != 0);
 }

@@ -37,11 +37,7 @@ inline int32_t WrapFrameIndex(PPCContext& ctx, uint8_t* base, int64_t k, uint32_
 
 // From a toward b by t the shorter way round (AngleLerpShortest).
 inline float LerpAngle(PPCContext& ctx, uint8_t* base, float a, float b, float t) {
-  ctx.f1.f64 = a;
-  ctx.f2.f64 = b;
-  ctx.f3.f64 = t;
-  TB_CALL(AngleLerpShortest);
-  return static_cast<float>(ctx.f1.f64);
+  return slots::AngleLerpShortest.Call(ctx, base, a, b, t);
 }
 
 // The first node of the model when it is a kind-1 root, else 0.

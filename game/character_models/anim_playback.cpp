@@ -71,10 +71,7 @@ void step_speed_ramp(const Constants& k, AnimationSlot& slot, float rate) {
 }
 
 void set_frames(PPCContext& ctx, uint8_t* base, uint32_t model, float frame, float previous) {
-  ctx.r3.u64 = model;
-  ctx.f1.f64 = frame;
-  ctx.f2.f64 = previous;
-  TB_CALL(AnimSetFrames);
+  slots::AnimSetFrames.Call(ctx, base, model, frame, previous);
 }
 
 void advance_root_motion(PPCContext& ctx, uint8_t* base, uint32_t model, float from, float to,
@@ -129,22 +126,17 @@ float restart_loop(PPCContext& ctx, uint8_t* base, uint32_t model, bool root, fl
 
 }  // namespace
 
-TB_GUEST_FUNCTION(AnimSetFrame) {
-  const uint32_t model = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(AnimSetFrame, uint32_t model, float frame) {
   AnimatedModel& m = Model(base, model);
-  set_slot_frame(ctx, base, m.current, m.anim, static_cast<float>(ctx.f1.f64));
+  set_slot_frame(ctx, base, m.current, m.anim, frame);
 }
 
-TB_GUEST_FUNCTION(AnimSetEndFrame) {
-  const uint32_t model = ctx.r3.u32;
-  const float end = static_cast<float>(ctx.f1.f64);
+TB_GUEST_SIGNED_FUNCTION(AnimSetEndFrame, uint32_t model, float end) {
   AnimatedModel& m = Model(base, model);
   // Not a number, or an end at or past the last frame: play to the last frame.
   if (m.anim != 0 && last_frame(base, m.anim) > end) m.current.end_frame = end;
   else m.current.end_frame = ImageFloat(base, kImageMinusOne);
-  ctx.r3.u64 = model;
-  ctx.f1.f64 = m.current.frame;
-  TB_CALL(AnimSetFrame);
+  slots::AnimSetFrame.Call(ctx, base, model, static_cast<float>(m.current.frame));
 }
 
 TB_GUEST_SIGNED_FUNCTION(AnimRampSpeed, uint32_t model, double target, double duration) {
@@ -159,7 +151,8 @@ TB_GUEST_SIGNED_FUNCTION(AnimRampTimeRate, uint32_t model, double target, double
              ImageFloat(base, kConstA80));
 }
 
-TB_GUEST_SIGNED_FUNCTION(AnimSetEndCallback, uint32_t arg1, uint32_t arg2) { Model(base, arg1).loop_callback = arg2; }
+TB_GUEST_SIGNED_FUNCTION(AnimSetEndCallback, uint32_t model,
+                         uint32_t routine) { Model(base, model).loop_callback = routine; }
 
 TB_GUEST_SIGNED_FUNCTION(AnimCaptureBlendSource, uint32_t model, float duration) {
   AnimatedModel& m = Model(base, model);
@@ -203,41 +196,32 @@ TB_GUEST_FUNCTION(AnimBeginPlayback) {
   m.anim = anim;
   m.mirror = mirror;
   m.current.end_frame = k.no_end;
-  ctx.r3.u64 = model;
-  ctx.f1.f64 = start;
-  TB_CALL(AnimSetFrame);
+  slots::AnimSetFrame.Call(ctx, base, model, start);
   m.loop = 0;
   if (const uint32_t root = RootNode(base, model))
     AlignRootToAnimation(ctx, base, model, root, had_animation);
 }
 
-TB_GUEST_FUNCTION(AnimStart) {
-  const uint32_t model = ctx.r3.u32, anim = ctx.r4.u32, mirror = ctx.r5.u32;
-  const float start = static_cast<float>(ctx.f1.f64), speed = static_cast<float>(ctx.f2.f64);
-  const float blend = static_cast<float>(ctx.f3.f64);
+TB_GUEST_SIGNED_FUNCTION(AnimStart, uint32_t model, uint32_t anim, uint32_t mirror, float start, float speed,
+                         float blend) {
   capture_blend_source(ctx, base, model, blend);
   begin_playback(ctx, base, model, anim, mirror, start, speed, blend);
 }
 
-TB_GUEST_FUNCTION(AnimStartWithCaptureFlag) {
-  const uint32_t model = ctx.r3.u32, anim = ctx.r4.u32, mirror = ctx.r5.u32;
-  const float start = static_cast<float>(ctx.f1.f64), speed = static_cast<float>(ctx.f2.f64);
-  const float blend = static_cast<float>(ctx.f3.f64);
-  if (ctx.r9.u32 != 0) capture_blend_source(ctx, base, model, blend);
+TB_GUEST_SIGNED_FUNCTION(AnimStartWithCaptureFlag, uint32_t model, uint32_t anim, uint32_t mirror, float start,
+                         float speed, float blend, uint32_t capture) {
+  if (capture != 0) capture_blend_source(ctx, base, model, blend);
   begin_playback(ctx, base, model, anim, mirror, start, speed, blend);
 }
 
-TB_GUEST_FUNCTION(AnimSetFrames) {
-  const uint32_t model = ctx.r3.u32;
-  const float previous = static_cast<float>(ctx.f2.f64);
-  ctx.r3.u64 = model;  // f1 is the current slot's frame already
-  TB_CALL(AnimSetFrame);
+TB_GUEST_SIGNED_FUNCTION(AnimSetFrames, uint32_t model, float frame, float previous) {
+  slots::AnimSetFrame.Call(ctx, base, model, frame);
   AnimatedModel& m = Model(base, model);
   if (m.previous_anim != 0) set_slot_frame(ctx, base, m.previous, m.previous_anim, previous);
 }
 
-TB_GUEST_SIGNED_FUNCTION(AnimAdvance, uint32_t model, int32_t ticks, uint32_t arg3) {
-  const bool root = arg3 != 0;
+TB_GUEST_SIGNED_FUNCTION(AnimAdvance, uint32_t model, int32_t ticks, uint32_t root_motion) {
+  const bool root = root_motion != 0;
   if (ticks <= 0) return;
   const Constants k(base);
   AnimatedModel& m = Model(base, model);

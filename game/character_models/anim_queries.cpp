@@ -43,35 +43,34 @@ TB_GUEST_SIGNED_FUNCTION(AnimSetLoop, uint32_t m, double restart, double blend) 
 }
 
 // The animation record the model plays, 0 when none.
-TB_GUEST_FUNCTION(AnimCurrentAnimation) { ctx.r3.u64 = View<AnimatedModel>(base, ctx.r3.u32).anim.get(); }
+TB_GUEST_SIGNED_FUNCTION(AnimCurrentAnimation, uint32_t model) { return View<AnimatedModel>(base, model).anim.get(); }
 
-TB_GUEST_SIGNED_FUNCTION(AnimCurrentFrame, uint32_t arg1) { return View<AnimatedModel>(base, arg1).current.frame; }
+TB_GUEST_SIGNED_FUNCTION(AnimCurrentFrame, uint32_t model) { return View<AnimatedModel>(base, model).current.frame; }
 
-TB_GUEST_FUNCTION(AnimEndFrame) {
-  const uint32_t m = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(AnimEndFrame, uint32_t m) {
   const auto& model = View<AnimatedModel>(base, m);
   const float end = model.current.end_frame;
   const float zero = image_zero(base);
   const uint32_t anim = model.anim;
-  if (!(end < zero)) ctx.f1.f64 = end;
-  else if (anim != 0) ctx.f1.f64 = static_cast<float>(int32_t(model.anim.at(base).frame_count) - 1);
-  else ctx.f1.f64 = zero;
+  if (!(end < zero)) return end;
+  if (anim != 0) return static_cast<float>(int32_t(model.anim.at(base).frame_count) - 1);
+  return zero;
 }
 
-TB_GUEST_SIGNED_FUNCTION(AnimSpeed, uint32_t arg1) { return View<AnimatedModel>(base, arg1).current.speed; }
+TB_GUEST_SIGNED_FUNCTION(AnimSpeed, uint32_t model) { return View<AnimatedModel>(base, model).current.speed; }
 
-TB_GUEST_SIGNED_FUNCTION(AnimSpeedMagnitude, uint32_t arg1) {
-  const float speed = View<AnimatedModel>(base, arg1).current.speed;
+TB_GUEST_SIGNED_FUNCTION(AnimSpeedMagnitude, uint32_t model) {
+  const float speed = View<AnimatedModel>(base, model).current.speed;
   return image_zero(base) > speed ? -speed : speed;
 }
 
-TB_GUEST_SIGNED_FUNCTION(AnimMirrored, uint32_t arg1) {
-  return static_cast<uint64_t>(int64_t(int8_t(View<AnimatedModel>(base, arg1).mirror)));
+TB_GUEST_SIGNED_FUNCTION(AnimMirrored, uint32_t model) {
+  return static_cast<uint64_t>(int64_t(int8_t(View<AnimatedModel>(base, model).mirror)));
 }
 
 TB_GUEST_SIGNED_FUNCTION(AnimSetRootScale, uint32_t model, double scale) {
   View<AnimatedModel>(base, model).root_scale = static_cast<float>(scale);
 }
 
-TB_GUEST_SIGNED_FUNCTION(AnimSetRootCallback, uint32_t arg1,
-                         uint32_t arg2) { View<AnimatedModel>(base, arg1).root_callback = arg2; }
+TB_GUEST_SIGNED_FUNCTION(AnimSetRootCallback, uint32_t model,
+                         uint32_t routine) { View<AnimatedModel>(base, model).root_callback = routine; }

@@ -21,7 +21,8 @@ TB_DECLARE_GUEST_SIGNED(ModelFindPartNumber, 0x82118AC8, uint64_t(uint32_t, uint
 // (animation, channel, frame bit position) -> the channel's 16-bit value.
 TB_DECLARE_GUEST_SIGNED(AnimDecodeFrameBits, 0x821194B8, uint32_t(uint32_t, uint32_t, uint32_t))
 // (bone, mirror flag, bone map, animation, frame, out three u16) -> the fourth value.
-TB_DECLARE_GUEST(AnimChannelValue, 0x821195F0)
+TB_DECLARE_GUEST_SIGNED(AnimChannelValue, 0x821195F0,
+                        uint32_t(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
 // (bytes, bit count, bit offset) -> the field, left-aligned to 16 bits.
 TB_DECLARE_GUEST_SIGNED(ReadPackedBits, 0x8211A0F8, uint32_t(uint32_t, uint32_t, uint32_t))
 // (joint, variant, joint map, animation, key frame, out three floats).
@@ -52,9 +53,9 @@ TB_DECLARE_GUEST_SIGNED(AllocModelRecordPool, 0x82118930, void(uint32_t))
 // (set-up count): the animated model pool, count + 10 entries.
 TB_DECLARE_GUEST_SIGNED(AllocAnimatedModelPool, 0x821189E8, void(uint32_t))
 // (model header) -> a record for it, 0 when none fits.
-TB_DECLARE_GUEST(AllocModelRecord, 0x82118550)
+TB_DECLARE_GUEST_SIGNED(AllocModelRecord, 0x82118550, uint32_t(uint32_t))
 // (model header) -> an animated model for it, 0 when none fits.
-TB_DECLARE_GUEST(AllocAnimatedModel, 0x821186E0)
+TB_DECLARE_GUEST_SIGNED(AllocAnimatedModel, 0x821186E0, uint32_t(uint32_t))
 // (record): gives a pool entry back.
 TB_DECLARE_GUEST_SIGNED(ModelRecordClearHeader, 0x821188F8, void(uint32_t))
 // (record, header, state buffer or 0).
@@ -86,9 +87,9 @@ TB_DECLARE_GUEST_SIGNED(NodeStateByKind4031, 0x8211AC30, void(uint32_t, uint32_t
 // Animation playback: starting, advancing, frames, ramps and the cross-fade.
 // The records are in character_models/animated_model.h.
 // (model, f1 frame): key frames, fraction and frame of the current slot.
-TB_DECLARE_GUEST(AnimSetFrame, 0x8211B338)  // also known as AnimKeyValue
+TB_DECLARE_GUEST_SIGNED(AnimSetFrame, 0x8211B338, void(uint32_t, float))  // also known as AnimKeyValue
 // (model, f1 end frame): the end frame, -1 for the last frame.
-TB_DECLARE_GUEST(AnimSetEndFrame, 0x8211D758)
+TB_DECLARE_GUEST_SIGNED(AnimSetEndFrame, 0x8211D758, void(uint32_t, float))
 // (model, f1 target, f2 duration): speed ramp, or the speed at once.
 TB_DECLARE_GUEST_SIGNED(AnimRampSpeed, 0x8211B240, void(uint32_t, double, double))
 // (model, f1 target, f2 duration): time-rate ramp, or the rate at once; also
@@ -99,7 +100,8 @@ TB_DECLARE_GUEST_SIGNED(AnimRampTimeRate, 0x8211B2F8, void(uint32_t, double, dou
 TB_DECLARE_GUEST_SIGNED(AnimSetEndCallback, 0x8211B238, void(uint32_t, uint32_t))  // also known as AnimatedModelSetWord152
 // AnimStart (declared below with the queries the characters use).
 // As AnimStart, with r9 = 0 keeping the blend source as it is.
-TB_DECLARE_GUEST(AnimStartWithCaptureFlag, 0x8211D6C0)
+TB_DECLARE_GUEST_SIGNED(AnimStartWithCaptureFlag, 0x8211D6C0,
+                        void(uint32_t, uint32_t, uint32_t, float, float, float, uint32_t))
 // (model, f1 blend ticks): the current slot becomes the blend source.
 TB_DECLARE_GUEST_SIGNED(AnimCaptureBlendSource, 0x8211B120, void(uint32_t, float))
 // (model, animation, mirror, f1 start, f2 speed, f3 blend ticks).
@@ -107,7 +109,7 @@ TB_DECLARE_GUEST(AnimBeginPlayback, 0x8211D430)
 // (model, ticks, root-motion flag).
 TB_DECLARE_GUEST_SIGNED(AnimAdvance, 0x8211D7C0, void(uint32_t, int32_t, uint32_t))
 // (model, f1 current frame, f2 previous slot's frame).
-TB_DECLARE_GUEST(AnimSetFrames, 0x8211B4A0)  // also known as AnimDecodeFrame
+TB_DECLARE_GUEST_SIGNED(AnimSetFrames, 0x8211B4A0, void(uint32_t, float, float))  // also known as AnimDecodeFrame
 // (model, f1 target frame, f2 duration): a speed ramp that reaches the frame (also known as
 // AnimPlayToFrame).
 TB_DECLARE_GUEST_SIGNED(AnimRampSpeedToFrame, 0x8211B278, void(uint32_t, float, float))
@@ -122,7 +124,7 @@ TB_DECLARE_GUEST(AnimRootChannelAtFrame, 0x821196C0)
 // (model, f1 from, f2 to, f3 previous from, f4 previous to).
 TB_DECLARE_GUEST(AnimAdvanceRootMotion, 0x8211B638)
 // (f1 a, f2 b, f3 t) -> f1, the shorter way round.
-TB_DECLARE_GUEST(AngleLerpShortest, 0x82119348)  // also known as AnimNodeValueHelper
+TB_DECLARE_GUEST_SIGNED(AngleLerpShortest, 0x82119348, float(float, float, float))  // also known as AnimNodeValueHelper
 // (three angles in and out, three targets, f1 t).
 TB_DECLARE_GUEST_SIGNED(AngleLerpShortest3, 0x821193A8, void(uint32_t, uint32_t, double))
 TB_DECLARE_GUEST_SIGNED(SetRootMotionBlend, 0x8211B618, void(uint32_t))
@@ -145,7 +147,7 @@ TB_DECLARE_GUEST_SIGNED(AnimWrapFrameIndex, 0x8211B010, uint64_t(int32_t, uint32
 // (model, f1 restart frame, f2 loop blend duration).
 TB_DECLARE_GUEST_SIGNED(AnimSetLoop, 0x8211B220, void(uint32_t, double, double))  // also known as AnimSetPair144
 TB_DECLARE_GUEST_SIGNED(AnimCurrentFrame, 0x8211AF98, double(uint32_t))
-TB_DECLARE_GUEST(AnimEndFrame, 0x8211AFA0)
+TB_DECLARE_GUEST_SIGNED(AnimEndFrame, 0x8211AFA0, float(uint32_t))
 TB_DECLARE_GUEST_SIGNED(AnimSpeed, 0x8211AFE8, double(uint32_t))
 TB_DECLARE_GUEST_SIGNED(AnimSpeedMagnitude, 0x8211AFF0, double(uint32_t))
 TB_DECLARE_GUEST_SIGNED(AnimMirrored, 0x8211AF88, uint64_t(uint32_t))
@@ -153,9 +155,9 @@ TB_DECLARE_GUEST_SIGNED(AnimSetRootScale, 0x82119210, void(uint32_t, double))  /
 TB_DECLARE_GUEST_SIGNED(AnimSetRootCallback, 0x8211B330, void(uint32_t, uint32_t))
 // Animation queries the characters use.
 // (model) -> the root angle.
-TB_DECLARE_GUEST(ModelRootStateValue, 0x82119128)
+TB_DECLARE_GUEST_SIGNED(ModelRootStateValue, 0x82119128, float(uint32_t))
 // (model, animation, mirror, f1 start, f2, f3): starts an animation.
-TB_DECLARE_GUEST(AnimStart, 0x8211D710)
+TB_DECLARE_GUEST_SIGNED(AnimStart, 0x8211D710, void(uint32_t, uint32_t, uint32_t, float, float, float))
 
 // Part matrices, node steps and the matrix pass.
 namespace tb {
@@ -261,5 +263,5 @@ namespace tb {
 inline constexpr uint32_t kPartScaleFactor = 0x82C86694;  // f32
 }  // namespace tb
 // (model) -> the animation record it plays, 0 when none.
-TB_DECLARE_GUEST(AnimCurrentAnimation, 0)
+TB_DECLARE_GUEST_SIGNED(AnimCurrentAnimation, 0, uint32_t(uint32_t))
 

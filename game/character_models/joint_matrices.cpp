@@ -103,10 +103,11 @@ void quaternion_joint(PPCContext& ctx, uint8_t* base, const Joint& j, uint32_t q
 
 }  // namespace
 
-TB_GUEST_SIGNED_FUNCTION(BuildJointMatricesFromQuaternion, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4) {
+TB_GUEST_SIGNED_FUNCTION(BuildJointMatricesFromQuaternion, uint32_t context, uint32_t record, uint32_t joint_node,
+                         uint32_t quat) {
   GuestFrame frame(ctx, kFrameSize);
-  const Joint j = joint_of(base, arg1, arg2, arg3, frame.locals());
-  const uint32_t q = arg4;
+  const Joint j = joint_of(base, context, record, joint_node, frame.locals());
+  const uint32_t q = quat;
   main_matrix(ctx, base, j, slots::MatrixFromQuaternionTranslated, q);
   if (Flags(base, j.node) & kThirdMatrix) {
     // The bend is the whole rotation's angle, from the quaternion's w.
@@ -118,9 +119,9 @@ TB_GUEST_SIGNED_FUNCTION(BuildJointMatricesFromQuaternion, uint32_t arg1, uint32
   }
 }
 
-TB_GUEST_SIGNED_FUNCTION(ModelBoneMatrices, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t angles) {
+TB_GUEST_SIGNED_FUNCTION(ModelBoneMatrices, uint32_t context, uint32_t record, uint32_t joint_node, uint32_t angles) {
   GuestFrame frame(ctx, kFrameSize);
-  const Joint j = joint_of(base, arg1, arg2, arg3, frame.locals());
+  const Joint j = joint_of(base, context, record, joint_node, frame.locals());
   main_matrix(ctx, base, j, slots::MatrixFromEulerAnglesTranslated, angles);
   const uint32_t q = frame.locals() + kOwnQuat;
   if (Flags(base, j.node) & kSecondMatrix)
@@ -129,10 +130,11 @@ TB_GUEST_SIGNED_FUNCTION(ModelBoneMatrices, uint32_t arg1, uint32_t arg2, uint32
   quaternion_joint(ctx, base, j, q, View<Vec3>(base, angles).y);
 }
 
-TB_GUEST_SIGNED_FUNCTION(BuildJointMatricesFromAngle, uint32_t arg1, uint32_t arg2, uint32_t arg3, double float1) {
+TB_GUEST_SIGNED_FUNCTION(BuildJointMatricesFromAngle, uint32_t context, uint32_t record, uint32_t joint_node,
+                         double angle) {
   GuestFrame frame(ctx, kFrameSize);
-  const Joint j = joint_of(base, arg1, arg2, arg3, frame.locals());
-  const float a = static_cast<float>(float1);
+  const Joint j = joint_of(base, context, record, joint_node, frame.locals());
+  const float a = static_cast<float>(angle);
   const uint32_t m0 = part_slot(base, j, 14);
   slots::MatrixRotationYTranslation.Call(ctx, base, j.data, a, build_at(j, m0));
   place(ctx, base, j, m0);

@@ -135,7 +135,7 @@ void link_sub_model(uint8_t* base, uint32_t node, uint32_t sub_header) {
 
 TB_GUEST_SIGNED_FUNCTION(ModelNodeState, uint32_t record, uint32_t node) { return node_state(base, record, node); }
 
-TB_GUEST_SIGNED_FUNCTION(ModelLayoutNodeStates, uint32_t arg1) { return layout_states(ctx, base, arg1); }
+TB_GUEST_SIGNED_FUNCTION(ModelLayoutNodeStates, uint32_t record) { return layout_states(ctx, base, record); }
 
 TB_GUEST_SIGNED_FUNCTION(ModelInitNodeStates, uint32_t record, uint32_t first) {
   if (first == 0) return;

@@ -89,17 +89,16 @@ Taken take_record(PPCContext& ctx, uint8_t* base, const PoolRules& rules, uint32
   return t;
 }
 
-// A record of the pool for the header (r3), set up by `init` with its
-// buffer; r3 = the record, 0 when none fits.
-void alloc_record(PPCContext& ctx, uint8_t* base, const PoolRules& rules,
-                  const rex::GuestFunctionSlot& init) {
-  const uint32_t header = ctx.r3.u32;
+// A record of the pool for the header, set up by `init` with its buffer;
+// 0 when none fits.
+uint32_t alloc_record(PPCContext& ctx, uint8_t* base, const PoolRules& rules, const decltype(slots::ModelRecordInit)& init,
+                      uint32_t header) {
   const Taken t = take_record(ctx, base, rules, header);
   if (t.record != 0) {
-    CallGuest(ctx, base, init, {t.record, header, t.buffer});
+    init.Call(ctx, base, t.record, header, t.buffer);
     View<ModelRecord>(base, t.record).capacity = t.capacity;
   }
-  ctx.r3.u64 = t.record;
+  return t.record;
 }
 
 }  // namespace
@@ -109,18 +108,18 @@ TB_GUEST_SIGNED_FUNCTION(ResetModelPoolWords) {
   rex::Store32(base, kModelRecordPoolCount, 0);
 }
 
-TB_GUEST_SIGNED_FUNCTION(SetModelSetupPhase, uint32_t arg1) { rex::Store32(base, kModelSetupPhase, arg1); }
+TB_GUEST_SIGNED_FUNCTION(SetModelSetupPhase, uint32_t phase) { rex::Store32(base, kModelSetupPhase, phase); }
 
-TB_GUEST_SIGNED_FUNCTION(AllocModelRecordPool, uint32_t arg1) { build_pool(ctx, base, kRecords, arg1); }
+TB_GUEST_SIGNED_FUNCTION(AllocModelRecordPool, uint32_t count) { build_pool(ctx, base, kRecords, count); }
 
-TB_GUEST_SIGNED_FUNCTION(AllocAnimatedModelPool, uint32_t arg1) { build_pool(ctx, base, kAnimated, arg1); }
+TB_GUEST_SIGNED_FUNCTION(AllocAnimatedModelPool, uint32_t count) { build_pool(ctx, base, kAnimated, count); }
 
-TB_GUEST_SIGNED_FUNCTION(ModelRecordClearHeader, uint32_t arg1) { View<ModelRecord>(base, arg1).header = 0; }
+TB_GUEST_SIGNED_FUNCTION(ModelRecordClearHeader, uint32_t record) { View<ModelRecord>(base, record).header = 0; }
 
-TB_GUEST_SIGNED_FUNCTION(ModelRecordInit, uint32_t record, uint32_t header, uint32_t arg3) {
+TB_GUEST_SIGNED_FUNCTION(ModelRecordInit, uint32_t record, uint32_t header, uint32_t states) {
   auto& model = View<ModelRecord>(base, record);
   model.header = header;
-  model.states = arg3;
+  model.states = states;
   // The image's 1.0 word as it is.
   rex::Store32(base, record + offsetof(ModelRecord, scale), rex::Load32(base, kConstAD8));
   model.capacity = 0xFFFF;
@@ -129,8 +128,8 @@ TB_GUEST_SIGNED_FUNCTION(ModelRecordInit, uint32_t record, uint32_t header, uint
   slots::ModelInitNodeStates.Call(ctx, base, record, model.header.at(base).first_node.get());
 }
 
-TB_GUEST_SIGNED_FUNCTION(AnimatedModelInit, uint32_t m, uint32_t arg2, uint32_t arg3) {
-  slots::ModelRecordInit.Call(ctx, base, m, arg2, arg3);
+TB_GUEST_SIGNED_FUNCTION(AnimatedModelInit, uint32_t m, uint32_t header, uint32_t states) {
+  slots::ModelRecordInit.Call(ctx, base, m, header, states);
   const uint32_t one = rex::Load32(base, kConstAD8);
   const uint32_t zero = rex::Load32(base, kConstA80);
   const uint32_t minus_one = rex::Load32(base, kImageMinusOne);
@@ -143,12 +142,16 @@ TB_GUEST_SIGNED_FUNCTION(AnimatedModelInit, uint32_t m, uint32_t arg2, uint32_t 
   rex::Store32(base, m + 108, minus_one);
 }
 
-TB_GUEST_FUNCTION(AllocModelRecord) { alloc_record(ctx, base, kRecords, slots::ModelRecordInit); }
+TB_GUEST_SIGNED_FUNCTION(AllocModelRecord, uint32_t header) {
+  return alloc_record(ctx, base, kRecords, slots::ModelRecordInit, header);
+}
 
-TB_GUEST_FUNCTION(AllocAnimatedModel) { alloc_record(ctx, base, kAnimated, slots::AnimatedModelInit); }
+TB_GUEST_SIGNED_FUNCTION(AllocAnimatedModel, uint32_t header) {
+  return alloc_record(ctx, base, kAnimated, slots::AnimatedModelInit, header);
+}
 
-TB_GUEST_SIGNED_FUNCTION(ModelRecordFits, uint32_t record_address, uint32_t arg2) {
-  const int32_t words = View<ModelHeader>(base, arg2).state_words;
+TB_GUEST_SIGNED_FUNCTION(ModelRecordFits, uint32_t record_address, uint32_t header) {
+  const int32_t words = View<ModelHeader>(base, header).state_words;
   const auto& record = View<ModelRecord>(base, record_address);
   uint32_t fits = 1;
   if (words > 0) fits = record.states != 0 && static_cast<int16_t>(record.capacity.get()) >= words;

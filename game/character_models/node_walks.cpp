@@ -79,8 +79,8 @@ TB_GUEST_SIGNED_FUNCTION(ModelTakePartMatrices, uint32_t context, uint32_t recor
   slots::ModelUpdateNodeTree.Call(ctx, base, context, record);
 }
 
-TB_GUEST_SIGNED_FUNCTION(ModelNodeScaledLength, uint32_t record, uint32_t arg2) {
-  for (uint32_t node = arg2; node != 0; node = Parent(base, node)) {
+TB_GUEST_SIGNED_FUNCTION(ModelNodeScaledLength, uint32_t record, uint32_t start) {
+  for (uint32_t node = start; node != 0; node = Parent(base, node)) {
     int32_t field;
     switch (Kind(base, node)) {
       case 1: field = 8; break;
@@ -199,8 +199,8 @@ TB_GUEST_SIGNED_FUNCTION(ModelRefreshSelectors, uint32_t record) {
   });
 }
 
-TB_GUEST_SIGNED_FUNCTION(ModelFirstNodeOfKind, uint32_t arg1, uint32_t kind) {
-  const uint32_t first = FirstNode(base, arg1);
+TB_GUEST_SIGNED_FUNCTION(ModelFirstNodeOfKind, uint32_t record, uint32_t kind) {
+  const uint32_t first = FirstNode(base, record);
   uint32_t found = 0;
   for (uint32_t node = first ? NextInWalk(base, first) : 0; node != 0; node = NextInWalk(base, node)) {
     if (Kind(base, node) == kind) {

@@ -48,9 +48,9 @@ float turn_heading(float heading, float d, float full) {
 
 }  // namespace
 
-TB_GUEST_SIGNED_FUNCTION(ModelFindPartNumber, uint32_t arg1, uint32_t variant) {
+TB_GUEST_SIGNED_FUNCTION(ModelFindPartNumber, uint32_t start, uint32_t variant) {
   int32_t part = -1;
-  for (uint32_t node = arg1; node != 0; node = Parent(base, node)) {
+  for (uint32_t node = start; node != 0; node = Parent(base, node)) {
     if (IsPositioned(Kind(base, node))) {
       part = part_for_variant(base, node, variant);
       break;
@@ -65,7 +65,7 @@ TB_GUEST_SIGNED_FUNCTION(ModelPartMatrix, uint32_t record, uint32_t node, uint32
   return PartMatrix(base, record, part);
 }
 
-TB_GUEST_SIGNED_FUNCTION(ModelRootMatrix, uint32_t arg1) { return root_matrix(base, arg1); }
+TB_GUEST_SIGNED_FUNCTION(ModelRootMatrix, uint32_t record) { return root_matrix(base, record); }
 
 TB_GUEST_SIGNED_FUNCTION(ModelRootPosition, uint32_t record, uint32_t node, uint32_t out) {
   auto& o = View<Vec3>(base, out);
@@ -88,8 +88,8 @@ TB_GUEST_SIGNED_FUNCTION(ModelGetRootPosition, uint32_t record, uint32_t out) {
   slots::ModelRootPosition.Call(ctx, base, record, FirstNode(base, record), out);
 }
 
-TB_GUEST_SIGNED_FUNCTION(ModelSetNodePosition, uint32_t record, uint32_t node, uint32_t arg3) {
-  const Vec3 in = View<Vec3>(base, arg3);
+TB_GUEST_SIGNED_FUNCTION(ModelSetNodePosition, uint32_t record, uint32_t node, uint32_t point) {
+  const Vec3 in = View<Vec3>(base, point);
   switch (Kind(base, node)) {
     case kRootKind: {
       auto& root = View<RootState>(base, root_state(ctx, base, record, node));
@@ -181,13 +181,11 @@ TB_GUEST_SIGNED_FUNCTION(ModelFindNodeByPart, uint32_t record, int32_t part) {
   return found;
 }
 
-TB_GUEST_FUNCTION(ModelRootStateValue) {
-  const uint32_t record = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(ModelRootStateValue, uint32_t record) {
   const uint32_t first = FirstNode(base, record);
   if (first != 0 && Kind(base, first) == kRootKind)
-    ctx.f1.f64 = View<RootState>(base, root_state(ctx, base, record, first)).angle;
-  else
-    ctx.f1.f64 = zero_of(base);
+    return View<RootState>(base, root_state(ctx, base, record, first)).angle;
+  return zero_of(base);
 }
 
 TB_GUEST_SIGNED_FUNCTION(ModelEffectiveScale, uint32_t record) {
@@ -200,8 +198,8 @@ TB_GUEST_SIGNED_FUNCTION(NodeStateByKind412, uint32_t record, uint32_t node) {
   SetChild(base, node, Load32(base, s) != 0 ? Load32(base, Data(base, node) + 8) : 0);
 }
 
-TB_GUEST_SIGNED_FUNCTION(ModelRootNegatedZ, uint32_t arg1) {
-  const uint32_t m = root_matrix(base, arg1);
+TB_GUEST_SIGNED_FUNCTION(ModelRootNegatedZ, uint32_t record) {
+  const uint32_t m = root_matrix(base, record);
   return m == 0 ? zero_of(base) : -View<Matrix4x4>(base, m).m[3][2];
 }
 

@@ -3,4 +3,4 @@
 #include "character_models/character_models.h"
 
 TB_GUEST_SIGNED_FUNCTION(SetPartScaleFactor,
-                         double float1) { tb::StoreF32(base, tb::kPartScaleFactor, static_cast<float>(float1)); }
+                         double factor) { tb::StoreF32(base, tb::kPartScaleFactor, static_cast<float>(factor)); }

@@ -3,14 +3,14 @@
 #include "character_models/character_models.h"
 #include "tb_pch/math_types.h"
 
-TB_GUEST_SIGNED_FUNCTION(RoomPositionAddress, uint32_t arg1) {
-  return uint32_t(tb::Load32(base, tb::kRoomTable) + tb::kRoomEntrySize * arg1 + 12);
+TB_GUEST_SIGNED_FUNCTION(RoomPositionAddress, uint32_t room) {
+  return uint32_t(tb::Load32(base, tb::kRoomTable) + tb::kRoomEntrySize * room + 12);
 }
 
-TB_GUEST_SIGNED_FUNCTION(RoomPositionScaled, uint32_t arg1, uint32_t arg2) {
-  const uint32_t at = tb::Load32(base, tb::kRoomTable) + tb::kRoomEntrySize * arg1;
+TB_GUEST_SIGNED_FUNCTION(RoomPositionScaled, uint32_t room, uint32_t out_at) {
+  const uint32_t at = tb::Load32(base, tb::kRoomTable) + tb::kRoomEntrySize * room;
   const auto& from = tb::View<tb::Vec3>(base, at + 12);
-  auto& out = tb::View<tb::Vec3>(base, arg2);
+  auto& out = tb::View<tb::Vec3>(base, out_at);
   const float scale = tb::LoadF32(base, tb::kStageInverseScale);
   out.x = from.x * scale;
   out.y = from.y * scale;

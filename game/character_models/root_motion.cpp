@@ -131,27 +131,26 @@ TB_GUEST_FUNCTION(AnimRootChannelAtFrame) {
   const uint32_t anim = ctx.r6.u32, key = ctx.r7.u32, out = ctx.r8.u32;
   GuestFrame frame(ctx, 16);
   const uint32_t buffer = frame.locals();
-  const uint32_t w = CallGuest(ctx, base, slots::AnimChannelValue, {group, mirror, map, anim, key, buffer});
+  const uint32_t w = slots::AnimChannelValue.Call(ctx, base, group, mirror, map, anim, key, buffer);
   for (uint32_t i = 0; i < 3; ++i)
     StoreF32(base, out + 4 * i, static_cast<float>(int16_t(Load16(base, buffer + 2 * i))));
   ctx.f1.f64 = static_cast<float>(w & 0xFFFF) * ImageFloat(base, kConst414C);
 }
 
-TB_GUEST_FUNCTION(AngleLerpShortest) {
+TB_GUEST_SIGNED_FUNCTION(AngleLerpShortest, float a, float b, float t) {
   const Constants k(base);
-  ctx.f1.f64 = lerp_shortest(k, static_cast<float>(ctx.f1.f64), static_cast<float>(ctx.f2.f64),
-                             static_cast<float>(ctx.f3.f64));
+  return lerp_shortest(k, a, b, t);
 }
 
-TB_GUEST_SIGNED_FUNCTION(AngleLerpShortest3, uint32_t arg1, uint32_t arg2, double float1) {
+TB_GUEST_SIGNED_FUNCTION(AngleLerpShortest3, uint32_t angles, uint32_t targets, double fraction) {
   const Constants k(base);
-  const uint32_t a = arg1, b = arg2;
-  const float t = static_cast<float>(float1);
+  const uint32_t a = angles, b = targets;
+  const float t = static_cast<float>(fraction);
   for (uint32_t i = 0; i < 3; ++i)
     StoreF32(base, a + 4 * i, lerp_shortest(k, LoadF32(base, a + 4 * i), LoadF32(base, b + 4 * i), t));
 }
 
-TB_GUEST_SIGNED_FUNCTION(SetRootMotionBlend, uint32_t arg1) { Store32(base, kRootMotionBlend, arg1); }
+TB_GUEST_SIGNED_FUNCTION(SetRootMotionBlend, uint32_t blend) { Store32(base, kRootMotionBlend, blend); }
 
 TB_GUEST_SIGNED_FUNCTION(GetRootMotionBlend) { return Load32(base, kRootMotionBlend); }
 
@@ -165,10 +164,7 @@ TB_GUEST_FUNCTION(AnimAdvanceRootMotion) {
   const uint32_t root = RootNode(base, model);
   const uint32_t state = root != 0 ? NodeState(ctx, base, model, root) : 0;
   if (root == 0 || Load8(base, state) != 0) {
-    ctx.r3.u64 = model;
-    ctx.f1.f64 = to;
-    ctx.f2.f64 = previous_to;
-    TB_CALL(AnimSetFrames);
+    slots::AnimSetFrames.Call(ctx, base, model, to, previous_to);
     return;
   }
   model_tree::RootState& r = View<model_tree::RootState>(base, state);

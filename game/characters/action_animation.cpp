@@ -36,9 +36,7 @@ float heading_to(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t point) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(CharacterAnimForAction) {
-  const uint32_t chr = ctx.r3.u32;
-  const float blend = static_cast<float>(ctx.f1.f64);
+TB_GUEST_SIGNED_FUNCTION(CharacterAnimForAction, uint32_t chr, float blend) {
   const uint32_t model = Model(base, chr);
   const uint32_t h1 = HeldItem(ctx, base, chr, 1), h0 = HeldItem(ctx, base, chr, 0);
   if ((h0 != 0) != (h1 != 0) && ItemAllowsOneHanded(ctx, base, h1 != 0 ? h1 : h0)) {
@@ -184,11 +182,7 @@ TB_GUEST_SIGNED_FUNCTION(CharacterTurnToPoint, uint32_t chr, uint32_t point, int
   GuestFrame frame(ctx, 16);
   const uint32_t facing = frame.locals();
   StoreF32(base, facing, f);
-  ctx.f1.f64 = h;
-  ctx.f2.f64 = at;
-  ctx.f3.f64 = F(base, 0x82000BF4) * at;
-  ctx.f4.f64 = F(base, top) * scale;
-  CallGuest(ctx, base, slots::ObjectPartUpdate, {facing, 0, rate});
+  slots::ObjectPartUpdate.Call(ctx, base, facing, 0u, rate, h, at, F(base, 0x82000BF4) * at, F(base, top) * scale);
   const float turned = LoadF32(base, facing);
   uint32_t arrived = 0;
   if (turned == h) {

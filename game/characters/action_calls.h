@@ -22,24 +22,16 @@ inline uint32_t Model(const uint8_t* base, uint32_t chr) { return View<Character
 
 inline void AnimStartCall(PPCContext& ctx, uint8_t* base, uint32_t model, uint32_t anim, uint32_t mirror, float start,
                           float speed, float blend) {
-  ctx.f1.f64 = start;
-  ctx.f2.f64 = speed;
-  ctx.f3.f64 = blend;
-  CallGuest(ctx, base, slots::AnimStart, {model, anim, mirror});
+  slots::AnimStart.Call(ctx, base, model, anim, mirror, start, speed, blend);
 }
 
 inline void AnimStartCaptureCall(PPCContext& ctx, uint8_t* base, uint32_t model, uint32_t anim, uint32_t mirror,
                                  float start, float speed, float blend, uint32_t capture) {
-  ctx.f1.f64 = start;
-  ctx.f2.f64 = speed;
-  ctx.f3.f64 = blend;
-  // Positions 4..6 are the floats; the capture flag is position 7.
-  CallGuest(ctx, base, slots::AnimStartWithCaptureFlag, {model, anim, mirror, 0, 0, 0, capture});
+  slots::AnimStartWithCaptureFlag.Call(ctx, base, model, anim, mirror, start, speed, blend, capture);
 }
 
 inline void SetEndFrame(PPCContext& ctx, uint8_t* base, uint32_t model, float frame) {
-  ctx.f1.f64 = frame;
-  CallGuest(ctx, base, slots::AnimSetEndFrame, {model});
+  slots::AnimSetEndFrame.Call(ctx, base, model, frame);
 }
 
 inline void SetLoop(PPCContext& ctx, uint8_t* base, uint32_t model, float restart, float blend) {
@@ -53,8 +45,7 @@ inline float CurrentFrame(PPCContext& ctx, uint8_t* base, uint32_t model) {
   return FloatResult(ctx);
 }
 inline float EndFrame(PPCContext& ctx, uint8_t* base, uint32_t model) {
-  CallGuest(ctx, base, slots::AnimEndFrame, {model});
-  return FloatResult(ctx);
+  return slots::AnimEndFrame.Call(ctx, base, model);
 }
 // Ended when the current frame is not below the end frame; NaN counts as ended.
 inline bool AnimEnded(PPCContext& ctx, uint8_t* base, uint32_t model) {
@@ -64,8 +55,7 @@ inline bool AnimEnded(PPCContext& ctx, uint8_t* base, uint32_t model) {
 }
 
 inline float Facing(PPCContext& ctx, uint8_t* base, uint32_t model) {
-  CallGuest(ctx, base, slots::ModelRootStateValue, {model});
-  return FloatResult(ctx);
+  return slots::ModelRootStateValue.Call(ctx, base, model);
 }
 
 // Two draws; the low bit of the second decides.

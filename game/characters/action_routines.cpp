@@ -40,8 +40,8 @@ TB_GUEST_SIGNED_FUNCTION(CharacterNextGoToWaypoint, uint32_t chr) {
   } else {
     // Walk three entries, then plan again from the third.
     go_to.route_index = 1;
-    CallGuest(ctx, base, slots::WaypointPathStep,
-              {go_to.route[index], go_to.destination, chr + kRouteEntries, kRouteCapacity});
+    slots::WaypointPathStep.Call(ctx, base, static_cast<uint32_t>(go_to.route[index]),
+                                 static_cast<uint32_t>(go_to.destination), chr + kRouteEntries, static_cast<int32_t>(kRouteCapacity));
   }
   GuestFrame frame(ctx, 16);
   const uint32_t word = frame.locals();
@@ -84,16 +84,13 @@ TB_GUEST_SIGNED_FUNCTION(CharacterFramesToTarget, uint32_t chr) {
   return to_int_saturating(frames);
 }
 
-TB_GUEST_FUNCTION(CharacterActionFrameLimit) {
-  const uint32_t chr = ctx.r3.u32, out = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(CharacterActionFrameLimit, uint32_t chr, uint32_t out) {
   const auto& rec = View<CharacterRecord>(base, chr);
   if (rec.action == 7) {
-    ctx.r3.u64 = 1;
-    return;
+    return 1;
   }
   if (rec.action != 10) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   const uint32_t entry = rec.attack.entry;
   const auto& e = View<AttackAnimEntry>(base, entry);
@@ -103,20 +100,15 @@ TB_GUEST_FUNCTION(CharacterActionFrameLimit) {
     const uint32_t offset = entry - kEarlyStopAnimations;
     if (entry < kEarlyStopAnimations || offset % kActionAnimEntrySize != 0 ||
         offset / kActionAnimEntrySize >= kEarlyStopCount) {
-      ctx.r3.u64 = 0;
-      return;
+      return 0;
     }
     const float stop = e.end_frame;
     if (stop < end) limit = stop;
   }
-  slots::AnimCurrentFrame.Call(ctx, base, rec.model.get());
-  const float current = static_cast<float>(ctx.f1.f64);
-  if (current < limit) {
-    StoreF32(base, out, limit);
-    ctx.r3.u64 = 1;
-  } else {
-    ctx.r3.u64 = 0;
-  }
+  const float current = slots::AnimCurrentFrame.Call(ctx, base, rec.model.get());
+  if (!(current < limit)) return 0;
+  StoreF32(base, out, limit);
+  return 1;
 }
 
 TB_GUEST_SIGNED_FUNCTION(BlendByCharacterRating, uint32_t chr, float a, float b) {
@@ -136,11 +128,9 @@ TB_GUEST_SIGNED_FUNCTION(ReduceByCharacterRating, uint32_t chr, int32_t n) {
   return kept / 100;
 }
 
-TB_GUEST_FUNCTION(AiCommand90Step) {
-  const uint32_t chr = ctx.r3.u32;
-  const float amount = static_cast<float>(ctx.f1.f64);
-  TB_CALL(CharacterFactorForDifficulty);
+TB_GUEST_SIGNED_FUNCTION(AiCommand90Step, uint32_t chr, float amount) {
+  const float factor = static_cast<float>(slots::CharacterFactorForDifficulty.Call(ctx, base));
   auto& rec = View<CharacterRecord>(base, chr);
-  rec.damage = rec.damage.get() - amount * static_cast<float>(ctx.f1.f64);
+  rec.damage = rec.damage.get() - amount * factor;
 }
 

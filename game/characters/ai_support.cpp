@@ -21,11 +21,9 @@ TB_GUEST_SIGNED_FUNCTION(FindCharacterSlotById, uint32_t arg1) {
   return result;
 }
 
-TB_GUEST_FUNCTION(AiCommand8FStep) {
-  const uint32_t chr = ctx.r3.u32;
-  const float amount = static_cast<float>(ctx.f1.f64);
-  TB_CALL(CharacterFactorForDifficulty);
-  View<CharacterRecord>(base, chr).amount256 = amount * static_cast<float>(ctx.f1.f64);
+TB_GUEST_SIGNED_FUNCTION(AiCommand8FStep, uint32_t chr, float amount) {
+  const float factor = static_cast<float>(slots::CharacterFactorForDifficulty.Call(ctx, base));
+  View<CharacterRecord>(base, chr).amount256 = amount * factor;
 }
 
 namespace {

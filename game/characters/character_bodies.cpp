@@ -106,7 +106,7 @@ void add_state_words(uint8_t* base, uint32_t bh, uint32_t hh, int sign) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(BodyModelOf) { ctx.r3.u64 = View<BodyModelEntry>(base, body_entry(ctx.r3.s32)).header; }
+TB_GUEST_SIGNED_FUNCTION(BodyModelOf, int32_t body) { return View<BodyModelEntry>(base, body_entry(body)).header; }
 
 TB_GUEST_SIGNED_FUNCTION(EnsureBodyModelLoaded, int32_t arg1, uint32_t arg2) {
   const uint32_t entry = body_entry(arg1), kind = arg2;
@@ -171,10 +171,8 @@ TB_GUEST_SIGNED_FUNCTION(LoadCharacterModelFiles, uint32_t h, uint32_t name, uin
   }
 }
 
-TB_GUEST_FUNCTION(CreateCharacterModel) {
-  const int32_t b = ctx.r3.s32, h = ctx.r4.s32;
-  const uint32_t bh = ctx.r5.u32, hh = ctx.r6.u32, keep = ctx.r7.u32;
-  uint32_t r = ctx.r8.u32;
+TB_GUEST_SIGNED_FUNCTION(CreateCharacterModel, int32_t b, int32_t h, uint32_t bh, uint32_t hh, uint32_t keep,
+                         uint32_t r) {
   const auto& body = View<BodyModelEntry>(base, body_entry(b));
   float scale = body.scale * ImageFloat(base, kConst3760);
   const float root = body.root_scale;
@@ -198,11 +196,10 @@ TB_GUEST_FUNCTION(CreateCharacterModel) {
     }
   }
   if (r == 0) {
-    r = CallGuest(ctx, base, slots::AllocAnimatedModel, {bh});
+    r = slots::AllocAnimatedModel.Call(ctx, base, bh);
     if (r == 0) {
       if (head_prepared) add_state_words(base, bh, hh, -1);
-      ctx.r3.u64 = 0;
-      return;
+      return 0;
     }
   }
   slots::StoreFloatAt20.Call(ctx, base, r, scale);
@@ -216,7 +213,7 @@ TB_GUEST_FUNCTION(CreateCharacterModel) {
     if (head.optional_parts > 0 && optional != 0)
       Store32(base, slots::ModelNodeState.Call(ctx, base, r, optional), 0);
   }
-  ctx.r3.u64 = r;
+  return r;
 }
 
 TB_GUEST_SIGNED_FUNCTION(CharacterModelAttachPart, uint32_t r, uint32_t attach, uint32_t hh) {
@@ -280,7 +277,7 @@ TB_GUEST_SIGNED_FUNCTION(SetCharacterAnimTimeScale, float s) {
 
 TB_GUEST_SIGNED_FUNCTION(CharacterAnimTimeScale) { return LoadF32(base, kCharacterTimeScaleWord); }
 
-TB_GUEST_FUNCTION(PreloadStageBodies) {
+TB_GUEST_SIGNED_FUNCTION(PreloadStageBodies) {
   for (uint32_t i = 0; i < Load32(base, kCyclingHeadCountWord); ++i)
     slots::EnsureBodyModelLoaded.Call(ctx, base, static_cast<int32_t>(Load32(base, kCyclingHeadList + 4 * i)),
                                       kConst3BD0);
@@ -320,13 +317,13 @@ TB_GUEST_FUNCTION(CreateCharacterModelEx) {
   const bool builtin = View<BodyModelEntry>(base, body_entry(body)).no_head != 0;
   const uint32_t body_model = View<BodyModelEntry>(base, body_entry(body)).header;
   const uint32_t head_model = head >= 0 && !builtin ? View<BodyModelEntry>(base, body_entry(head)).header : 0;
-  CallGuest(ctx, base, slots::CreateCharacterModel,
-            {static_cast<uint32_t>(body), static_cast<uint32_t>(head), body_model, head_model, keep, 0});
+  // The model is this routine's result as well (left in r3).
+  slots::CreateCharacterModel.Call(ctx, base, static_cast<int32_t>(body), static_cast<int32_t>(head), body_model,
+                                   head_model, keep, 0u);
 }
 
-TB_GUEST_FUNCTION(CreateCharacterModelPlain) {
-  ctx.r8.u64 = 0;
-  slots::CreateCharacterModel.Call(ctx, base);
+TB_GUEST_SIGNED_FUNCTION(CreateCharacterModelPlain, int32_t b, int32_t h, uint32_t bh, uint32_t hh, uint32_t keep) {
+  return slots::CreateCharacterModel.Call(ctx, base, b, h, bh, hh, keep, 0u);
 }
 
 // Called as every set-up handler is: (stage, record, index); the stage is not read.
@@ -338,8 +335,8 @@ TB_GUEST_FUNCTION(SpawnGuardFromSetup) {
   GuestFrame frame(ctx, 16);
   const uint32_t ground = frame.locals(), room = ground + 12;
   const uint32_t pad_room = pad_rec.floor;
-  ctx.f1.f64 = ImageFloat(base, kPlacementTolerance);
-  if (CallGuest(ctx, base, slots::PlacementGroundLookup, {pad, pad_room, 0, ground, room}) == 0) {
+  if (slots::PlacementGroundLookup.Call(ctx, base, pad, pad_room, 0u, ground, room,
+                                       ImageFloat(base, kPlacementTolerance)) == 0) {
     const uint32_t report = slots::TileDebugLabel.Call(ctx, base, pad_room);
     CallGuest(ctx, base, slots::CrtDebugPrint,
               {kNoGroundFormat, index + 1, static_cast<uint32_t>(setup_rec.id) + 1, report});

@@ -5,7 +5,7 @@
 #include "tb_pch/guest_signature.h"
 
 // (body index) -> the model header of that body table entry.
-TB_DECLARE_GUEST(BodyModelOf, 0x82135E88)
+TB_DECLARE_GUEST_SIGNED(BodyModelOf, 0x82135E88, uint32_t(int32_t))
 
 // (model record, first name word, second name word, word for record +8,
 // word for record +0): builds the file names and loads the model and its

@@ -152,7 +152,7 @@ TB_GUEST_SIGNED_FUNCTION(CreateCharacterRecord, uint32_t p, uint32_t m, uint32_t
 
   slots::CharacterGroundPlacement.Call(ctx, base, m, p + kPositionPoint, p + kPositionPoint,
                                        r + uint32_t{offsetof(CharacterRecord, ground_height)});
-  CallGuest(ctx, base, slots::PositionRefreshAfterMove, {r});
+  slots::PositionRefreshAfterMove.Call(ctx, base, r);
   return p;
 }
 

@@ -33,22 +33,15 @@ TB_GUEST_SIGNED_FUNCTION(ResolveCharacterId, uint32_t chr, uint32_t id) {
   return resolved;
 }
 
-TB_GUEST_FUNCTION(FindCharacterById) {
-  const uint32_t chr = ctx.r3.u32, id = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(FindCharacterById, uint32_t chr, uint32_t id) {
   const uint32_t resolved = slots::ResolveCharacterId.Call(ctx, base, chr, id);
   const uint32_t slot = slots::FindCharacterSlotById.Call(ctx, base, resolved);
-  if (slot != 0) {
-    ctx.r3.u64 = slot;
-    return;
-  }
+  if (slot != 0) return slot;
   const int32_t count = static_cast<int32_t>(Load32(base, kScriptRunnerCount));
   const uint32_t runners = Load32(base, kScriptRunners);
   for (int32_t i = 0; i < count; ++i) {
     const uint32_t runner = runners + kCharacterRecordSize * static_cast<uint32_t>(i);
-    if (View<CharacterRecord>(base, runner).id.get() == static_cast<int16_t>(resolved)) {
-      ctx.r3.u64 = runner;
-      return;
-    }
+    if (View<CharacterRecord>(base, runner).id.get() == static_cast<int16_t>(resolved)) return runner;
   }
-  ctx.r3.u64 = 0;
+  return 0;
 }

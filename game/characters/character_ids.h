@@ -7,7 +7,7 @@
 TB_DECLARE_GUEST_SIGNED(ResolveCharacterId, 0x82126448, int32_t(uint32_t, uint32_t))  // also known as ResolveCharacterReference
 
 // (running character or 0, id byte) -> the character or runner with that id, 0 when none.
-TB_DECLARE_GUEST(FindCharacterById, 0x821264D8)
+TB_DECLARE_GUEST_SIGNED(FindCharacterById, 0x821264D8, uint32_t(uint32_t, uint32_t))
 
 namespace tb {
 // The character ids that stand for another character.

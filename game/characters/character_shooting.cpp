@@ -123,11 +123,7 @@ float crt(PPCContext& ctx, uint8_t* base, bool sine, float x) {
 }
 
 uint32_t line_test(PPCContext& ctx, uint8_t* base, uint32_t word, const float f[8], uint32_t mask) {
-  ctx.r3.u64 = word;
-  for (unsigned i = 0; i < 8; ++i) ctx.fpr(1 + i).f64 = f[i];
-  SetStackArgument(base, ctx, 10, mask);
-  TB_CALL(CollisionLineTest);
-  return ctx.r3.u32;
+  return slots::CollisionLineTest.Call(ctx, base, word, f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], mask);
 }
 
 int8_t interval_of(PPCContext& ctx, uint8_t* base, int32_t item) {
@@ -187,7 +183,7 @@ struct Shot {
   void place_muzzle() {
     locals().room = View<PositionRecord>(base, pos()).triangle;
     flash = 1;
-    if (CallGuest(ctx, base, slots::CharacterHeldItemPoint, {chr, hand, frame + kFrMuzzle}) != 0) return;
+    if (slots::CharacterHeldItemPoint.Call(ctx, base, chr, hand, frame + kFrMuzzle) != 0) return;
     Point3 m = load_vec(base, pos() + 12);
     m.y += F(base, kConstC28);
     const float s = F(base, kConstB88);
@@ -251,8 +247,8 @@ struct Shot {
       return;
     }
     fired = 1;
-    const uint32_t object = CallGuest(ctx, base, slots::SpawnObjectFromModel, grenade ? std::initializer_list<uint32_t>{202, 86}
-                                                                                       : std::initializer_list<uint32_t>{203, 87});
+    const uint32_t object = grenade ? slots::SpawnObjectFromModel.Call(ctx, base, 202, uint8_t{86})
+                                    : slots::SpawnObjectFromModel.Call(ctx, base, 203, uint8_t{87});
     if (object == 0) return;
     slots::MatrixRotationX.Call(ctx, base, pitch, frame + kFrOrient);
     slots::MatrixRotationY.Call(ctx, base, yaw, frame + kFrTurn);
@@ -349,7 +345,7 @@ struct Shot {
 
   bool hit_must_wait(uint32_t x) {
     locals().frame_limit = F(base, kImageMinusOne);
-    return CallGuest(ctx, base, slots::CharacterActionFrameLimit, {x, frame + kFrCone}) != 0;
+    return slots::CharacterActionFrameLimit.Call(ctx, base, x, frame + kFrCone) != 0;
   }
 
   void hit_character(uint32_t x) {
@@ -396,7 +392,7 @@ struct Shot {
     }
     locals().frame_limit = F(base, kImageMinusOne);
     slots::CharacterPlayHitSound.Call(ctx, base, x);
-    if (CallGuest(ctx, base, slots::CharacterActionFrameLimit, {x, frame + kFrCone}) == 0) {
+    if (slots::CharacterActionFrameLimit.Call(ctx, base, x, frame + kFrCone) == 0) {
       CharactersCallsUp().character_react_to_hit.Call(ctx, base, x, frame + kFrDirection, angle,
                                                       static_cast<int32_t>(kDeferredHitLocation),
                                                       static_cast<uint32_t>(item));
@@ -515,20 +511,18 @@ TB_GUEST_SIGNED_FUNCTION(CharacterFacingYaw, uint32_t chr) {
   return yaw;
 }
 
-TB_GUEST_FUNCTION(CharacterHeldItemPoint) {
-  const uint32_t chr = ctx.r3.u32, hand = ctx.r4.u32, out = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(CharacterHeldItemPoint, uint32_t chr, uint32_t hand, uint32_t out) {
   const uint32_t held = HeldItem(ctx, base, chr, hand);
-  ctx.r3.u64 = 0;
   const auto& held_position = View<PositionRecord>(base, held);
-  if (held == 0 || (held_position.flags & 0x02) == 0) return;
+  if (held == 0 || (held_position.flags & 0x02) == 0) return 0;
   const uint32_t instance = View<ObjectRecord>(base, held_position.owner).model;
   const auto& nodes = View<ModelSpecialNodes>(base, View<ModelRecord>(base, instance).header.at(base).special_nodes);
   const uint32_t muzzle_node = nodes.muzzle, fallback_node = nodes.muzzle_fallback;
-  if (muzzle_node == 0 && fallback_node == 0) return;
+  if (muzzle_node == 0 && fallback_node == 0) return 0;
   const uint32_t node = muzzle_node != 0 ? muzzle_node : fallback_node;
   const uint32_t part = slots::ModelPartMatrix.Call(ctx, base, instance, node, 0u);
   // A model not positioned this frame has no matrix to read a point from.
-  if (part == 0) return;
+  if (part == 0) return 0;
   GuestFrame frame(ctx, 80);
   const uint32_t product = frame.locals(), point = frame.locals() + 64;
   const uint32_t view = slots::CurrentPlayerWord4492.Call(ctx, base);
@@ -540,11 +534,10 @@ TB_GUEST_FUNCTION(CharacterHeldItemPoint) {
     store_vec(base, point, load_vec(base, product + 48));
   }
   store_vec(base, out, load_vec(base, point));
-  ctx.r3.u64 = 1;
+  return 1;
 }
 
-TB_GUEST_FUNCTION(CharacterSetHeldItemFiring) {
-  const uint32_t chr = ctx.r3.u32, hand = ctx.r4.u32, state = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(CharacterSetHeldItemFiring, uint32_t chr, uint32_t hand, uint32_t state) {
   // Remote fire messages reach here with a hand and a character taken from
   // the message: both must name a real hand of a real character.
   if (hand > 1 || !CharacterReferenceValid(base, chr)) {

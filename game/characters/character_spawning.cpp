@@ -41,12 +41,9 @@ constexpr int kSpotCandidates = 8;
 
 // Negative when nothing stands within the clearance of (x, z).
 int32_t spot_test(PPCContext& ctx, uint8_t* base, uint32_t word, float x, float z) {
-  ctx.f1.f64 = x;
-  ctx.f2.f64 = z;
-  ctx.f3.f64 = ImageFloat(base, kClearanceSize);
-  ctx.f4.f64 = ImageFloat(base, kClearanceLow);
-  ctx.f5.f64 = ImageFloat(base, kClearanceHigh);
-  return static_cast<int32_t>(CallGuest(ctx, base, slots::CollisionDiscTest, {word, 0, 0, 0, 0, 0, kSpotMask}));
+  return static_cast<int32_t>(slots::CollisionDiscTest.Call(ctx, base, word, x, z, ImageFloat(base, kClearanceSize),
+                                                            ImageFloat(base, kClearanceLow),
+                                                            ImageFloat(base, kClearanceHigh), kSpotMask));
 }
 
 uint32_t spawn_at(PPCContext& ctx, uint8_t* base, uint32_t body, uint32_t head, uint32_t point, uint32_t triangle,
@@ -167,13 +164,12 @@ TB_GUEST_SIGNED_FUNCTION(AiSpawnCharacterAtPad, uint32_t owner, uint32_t body, u
 
 TB_GUEST_SIGNED_FUNCTION(SpawnCharacterAtCharacter, uint32_t running, uint32_t body, uint32_t head, uint32_t id,
                          uint32_t list, uint32_t flags) {
-  const uint32_t c = CallGuest(ctx, base, slots::FindCharacterById, {running, id});
+  const uint32_t c = slots::FindCharacterById.Call(ctx, base, running, id);
   auto& ch = View<CharacterRecord>(base, c);
   if (c == 0 || (ch.flags20 & kCharNoSpawnHere) != 0) {
     return 0;
   }
-  CallGuest(ctx, base, slots::ModelRootStateValue, {ch.model});
-  const double angle = ctx.f1.f64;
+  const double angle = slots::ModelRootStateValue.Call(ctx, base, static_cast<uint32_t>(ch.model));
   const uint32_t p = ch.position;
   auto& pr = View<PositionRecord>(base, p);
   return spawn_at(ctx, base, body, head, p + 12, pr.triangle, angle, list, flags);

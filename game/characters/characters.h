@@ -167,7 +167,7 @@ TB_DECLARE_GUEST_SIGNED(CharacterLineCheck, 0x82123128, uint32_t(uint32_t, uint3
 // (record, point, expected triangle) -> 1 when the line is clear and ends there.
 TB_DECLARE_GUEST_SIGNED(CharacterLineCheckToPoint, 0x82122F18, uint32_t(uint32_t, uint32_t, uint32_t))
 // (record, side, distance) -> 1 when the side-step corridor is clear.
-TB_DECLARE_GUEST(CharacterSideStepClear, 0x82123568)
+TB_DECLARE_GUEST_SIGNED(CharacterSideStepClear, 0x82123568, uint32_t(uint32_t, uint32_t, float))
 // (record, side, out): the unit vector across the character's facing.
 TB_DECLARE_GUEST_SIGNED(CharacterSideVector, 0, void(uint32_t, uint32_t, uint32_t))
 // (record, side, out): the unit vector across the line to the player's body.
@@ -189,22 +189,22 @@ TB_DECLARE_GUEST_SIGNED(CharacterSetRouteTarget, 0x82122908, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(CharacterFramesToTarget, 0, int32_t(uint32_t))
 // (record, out limit) -> 1 while a hit must wait for the running animation:
 // action 7, or action 10 before its frame limit (written to the float).
-TB_DECLARE_GUEST(CharacterActionFrameLimit, 0x82121E28)  // also known as CharacterHitMustWait
+TB_DECLARE_GUEST_SIGNED(CharacterActionFrameLimit, 0x82121E28, uint32_t(uint32_t, uint32_t))  // also known as CharacterHitMustWait
 // (record, f1 a, f2 b) -> f1 a blended toward b by the rating (skill byte +3)
 // and the difficulty; the action starters knew it as CharacterLerpBySkill.
 TB_DECLARE_GUEST_SIGNED(BlendByCharacterRating, 0x82121140, double(uint32_t, float, float))
 // (record, n) -> the part of n the rating keeps; also known as
 // CharacterSkillScaleCount.
 TB_DECLARE_GUEST_SIGNED(ReduceByCharacterRating, 0x821211C0, int32_t(uint32_t, int32_t))
-// (record, amount): lowers the damage taken.
-TB_DECLARE_GUEST(AiCommand90Step, 0)
+// (record, f1 amount): lowers the damage taken by the amount scaled by the difficulty rate.
+TB_DECLARE_GUEST_SIGNED(AiCommand90Step, 0, void(uint32_t, float))
 // (record, f1 amount): health = the amount scaled by the difficulty rate.
-TB_DECLARE_GUEST(AiCommand8FStep, 0x8211DE08)
+TB_DECLARE_GUEST_SIGNED(AiCommand8FStep, 0x8211DE08, void(uint32_t, float))
 
 // Engage test, watchers and travel point.
 // (record) -> 1 when the character starts its in-place attack for command 0x11 (also known as
 // CharacterAiTargetHelper).
-TB_DECLARE_GUEST(AiCommand11Step, 0x82123730)
+TB_DECLARE_GUEST_SIGNED(AiCommand11Step, 0x82123730, uint32_t(uint32_t))
 // (record, kind): nearby characters that can see it note its id.
 TB_DECLARE_GUEST_SIGNED(CharacterNotifyWatchers, 0, void(uint32_t, uint32_t))
 // (record, out): where the character is along its current straight move.
@@ -251,7 +251,8 @@ TB_DECLARE_GUEST_SIGNED(CharacterDropAttachedObjects, 0x8211F190, void(uint32_t)
 
 // Bodies and heads.
 // (body, head, body header, head header, keep optional part, model or 0) -> the model, or 0.
-TB_DECLARE_GUEST(CreateCharacterModel, 0x82135F20)
+TB_DECLARE_GUEST_SIGNED(CreateCharacterModel, 0x82135F20,
+                        uint32_t(int32_t, int32_t, uint32_t, uint32_t, uint32_t, uint32_t))
 // (model, attachment node, head header): the head hung below the node.
 TB_DECLARE_GUEST_SIGNED(CharacterModelAttachPart, 0x82118870, void(uint32_t, uint32_t, uint32_t))
 // (body) -> a head for it from the stage's lists, -1 when the list is empty.
@@ -268,7 +269,7 @@ TB_DECLARE_GUEST_SIGNED(CharacterAnimTimeScale, 0x8211E008, double())  // also k
 // (body, head, set-up flags) -> the model, or 0.
 TB_DECLARE_GUEST(CreateCharacterModelEx, 0x821360F0)
 // (body, head, body header, head header, keep) -> a new model, or 0.
-TB_DECLARE_GUEST(CreateCharacterModelPlain, 0x821360E8)
+TB_DECLARE_GUEST_SIGNED(CreateCharacterModelPlain, 0x821360E8, uint32_t(int32_t, int32_t, uint32_t, uint32_t, uint32_t))
 
 // Drawing and shots.
 
@@ -278,7 +279,7 @@ TB_DECLARE_GUEST_SIGNED(CharacterFacingYaw, 0x82123F28, double(uint32_t))
 // (record, hand 0 / 1): one shot of the held object.
 TB_DECLARE_GUEST_SIGNED(CharacterShootAt, 0x8212D5F0, void(uint32_t, uint32_t))
 // (record, hand, out three floats) -> 1 when the held object's muzzle point was written.
-TB_DECLARE_GUEST(CharacterHeldItemPoint, 0x82124468)
+TB_DECLARE_GUEST_SIGNED(CharacterHeldItemPoint, 0x82124468, uint32_t(uint32_t, uint32_t, uint32_t))
 // (body, head) -> 1 when the size modifier may change the character.
 TB_DECLARE_GUEST_SIGNED(CharacterModifierScaleAllowed, 0x8211E260, uint32_t(int32_t, int32_t))
 // (record) -> f1 the flinch envelope.
@@ -309,7 +310,7 @@ TB_DECLARE_GUEST_SIGNED(CharacterBlendAim, 0x8211E018, void(uint32_t))
 
 // Action animations, the common action reset, deaths and turning.
 // (record, f1 blend): the looping standing animation by what the hands hold.
-TB_DECLARE_GUEST(CharacterAnimForAction, 0x82121008)
+TB_DECLARE_GUEST_SIGNED(CharacterAnimForAction, 0x82121008, void(uint32_t, float))
 // (record, f1 blend): the reaction animation of the player-reaction starter.
 TB_DECLARE_GUEST_SIGNED(CharacterStartActionAnimC, 0x821212D0, void(uint32_t, float))
 // (record in action 8): the attack animation's end frame from its entry.
@@ -336,7 +337,7 @@ TB_DECLARE_GUEST_SIGNED(CharacterPlayHitSound, 0x82121F40, void(uint32_t))
 // larger fire accumulator of the hands that fired.
 TB_DECLARE_GUEST_SIGNED(AlertCharactersToNoise, 0x82120190, void(float))
 // (record, segment block, target point): turns toward the point, the distance in the block.
-TB_DECLARE_GUEST(CharacterAdjustRoot, 0x821223B8)
+TB_DECLARE_GUEST_SIGNED(CharacterAdjustRoot, 0x821223B8, void(uint32_t, uint32_t, uint32_t))
 // (record, 0 flinch / 1 fall): nearby characters notice.
 TB_DECLARE_GUEST_SIGNED(CharacterAlertWitnesses, 0x82123C90, void(uint32_t, uint32_t))
 // (record): the first hit on a character that takes no damage alerts it.
@@ -346,7 +347,7 @@ TB_DECLARE_GUEST_SIGNED(CharacterNoticesPlayer, 0, void(uint32_t))
 
 // Routines the AI commands of 0x0E..0x78 call.
 // (character) -> non-zero when the line to the current player's body is clear.
-TB_DECLARE_GUEST(CharacterCanSeePlayer, 0x82122E28)
+TB_DECLARE_GUEST_SIGNED(CharacterCanSeePlayer, 0x82122E28, uint32_t(uint32_t))
 // (character) -> non-zero when the current player can see the character.
 TB_DECLARE_GUEST_SIGNED(PlayerCanSeeCharacter, 0x82123080, uint32_t(uint32_t))
 TB_DECLARE_GUEST_SIGNED(CharacterTwoLegClear, 0x82124CB0, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
@@ -383,10 +384,10 @@ TB_DECLARE_GUEST_SIGNED(FindWaypointForTriangle, 0x82122190, uint32_t(uint32_t))
 // breadth-first search of FindWaypointNearPoint.
 TB_DECLARE_GUEST_SIGNED(TriangleHasWaypoint, 0x821221E8, uint32_t(uint32_t))
 // (point, start triangle) -> a waypoint near the point, or 0.
-TB_DECLARE_GUEST(FindWaypointNearPoint, 0x82122218)
+TB_DECLARE_GUEST_SIGNED(FindWaypointNearPoint, 0x82122218, uint32_t(uint32_t, uint32_t))
 // (record, target point, target triangle) -> 1 when the line to the target
 // crosses fewer than 20 rooms, none of them closed.
-TB_DECLARE_GUEST(CharacterRoomsOnLineOpen, 0x82122310)
+TB_DECLARE_GUEST_SIGNED(CharacterRoomsOnLineOpen, 0x82122310, uint32_t(uint32_t, uint32_t, uint32_t))
 
 // Routes, go-to waypoints, walking speed and aim angles.
 // (record, out three floats, out word): the go-to action's current point and
@@ -408,7 +409,7 @@ TB_DECLARE_GUEST_SIGNED(CharacterApplyAimAngle, 0x82123FF0, void(uint32_t, uint3
 // Route steering.
 // (record, destination, -, route state): one steering step toward the
 // destination: detours, doors, walk animation, turning and speed.
-TB_DECLARE_GUEST(CharacterMoveStep, 0x821258F0)
+TB_DECLARE_GUEST_SIGNED(CharacterMoveStep, 0x821258F0, void(uint32_t, uint32_t, uint32_t, uint32_t))
 // (record, start, start triangle, waypoint, out a, out b, f1 run-past, f2
 // half-width, kind mask in the stack slot of position 9) -> 1 when the
 // corridor and the spot at the waypoint are clear, else 0 with the blocking
@@ -429,5 +430,5 @@ TB_DECLARE_GUEST_SIGNED(CharacterDisarmedPoseStep, 0x82123AD8, void(uint32_t))
 // (coordinate, speed, f1 time step): both advanced under the constant pull.
 TB_DECLARE_GUEST(StepUnderConstantPull, 0x82136EC8)
 
-// (stage) -> the stage's body models loaded.
-TB_DECLARE_GUEST(PreloadStageBodies, 0)
+// Loads the body models the stage's head and body lists name.
+TB_DECLARE_GUEST_SIGNED(PreloadStageBodies, 0, void())

@@ -21,33 +21,28 @@ bool resumes_scan(int8_t action) { return action == 4 || action == 6; }
 
 }  // namespace
 
-TB_GUEST_FUNCTION(AiCommand11Step) {
-  const uint32_t chr = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(AiCommand11Step, uint32_t chr) {
   const auto& rec = View<CharacterRecord>(base, chr);
   const int8_t action = rec.action;
   if (action == 4 || action == 5 || action == 7 || (action == 6 && (rec.flags20.get() & 0x200) == 0)) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   const uint32_t body = slots::GetPlayerBodyObject.Call(ctx, base);
   if (slots::CharacterHeldItemUse.Call(ctx, base, chr, 0u) == 0 &&
       slots::CharacterHeldItemUse.Call(ctx, base, chr, 1u) == 0) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   const int32_t since = static_cast<int32_t>(static_cast<uint32_t>(Load32(base, kGameTime)) -
                                              static_cast<uint32_t>(rec.stamp200.get()));
   if (since <= kEngageQuietTicks) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   const float d2 = distance_sq(View<PositionRecord>(base, body), View<PositionRecord>(base, rec.position.get()));
   if (ImageFloat(base, kEngageDistanceSq) > d2) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   slots::CharacterStartAttackInPlace.Call(ctx, base, chr, 0u);
-  ctx.r3.u64 = 1;
+  return 1;
 }
 
 TB_GUEST_SIGNED_FUNCTION(CharacterNotifyWatchers, uint32_t chr, uint32_t kind) {

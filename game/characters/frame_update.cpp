@@ -135,10 +135,8 @@ class FrameUpdate {
     const uint32_t m = ch_.model;
     const uint32_t anim = Load32(base_, kAiAnimationTable + 4 * Load32(base_, kDebugForcedAnimIndex));
     if (anim != 1 && View<AnimatedModel>(base_, m).anim != anim) {
-      ctx_.f1.f64 = ImageFloat(base_, kConstA80);
-      ctx_.f2.f64 = ImageFloat(base_, kImageHalf);
-      ctx_.f3.f64 = ImageFloat(base_, kConstA80);
-      CallGuest(ctx_, base_, slots::AnimStart, {m, anim, 0});
+      slots::AnimStart.Call(ctx_, base_, m, anim, 0u, ImageFloat(base_, kConstA80), ImageFloat(base_, kImageHalf),
+                            ImageFloat(base_, kConstA80));
     }
     if (Load32(base_, kDebugAnimTrace) != 0) {
       step_ = Load32(base_, kDebugAnimStep) != 0 ? 1 : 0;
@@ -198,7 +196,7 @@ class FrameUpdate {
         slots::ModelUpdateRootNode.Call(ctx_, base_, m_);
         slots::PositionLightColour.Call(ctx_, base_, p_, cr_ + 248);
         slots::ModelGetRootPosition.Call(ctx_, base_, m_, p_ + 12);
-        CallGuest(ctx_, base_, slots::PositionRefreshAfterMove, {cr_});
+        slots::PositionRefreshAfterMove.Call(ctx_, base_, cr_);
       }
       return vis;
     }
@@ -309,7 +307,7 @@ class FrameUpdate {
     slots::ModelTakePartMatrices.Call(ctx_, base_, dc, r);
     const int32_t head = static_cast<int8_t>(ch_.head);
     if (head < kFirstPlacedHead || head > kLastPlacedHead) return false;
-    const int32_t g = static_cast<int32_t>(CallGuest(ctx_, base_, slots::ObjectModelGroup, {w}));
+    const int32_t g = slots::ObjectModelGroup.Call(ctx_, base_, w);
     // A model outside the groups has no row: its matrix stays as its part left it.
     if (g < 0) return false;
     float offset[3] = {0, 0, 0}, scales[3] = {1, 1, 1};
@@ -343,7 +341,7 @@ class FrameUpdate {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(CharacterFrameUpdate) { ctx.r3.u64 = FrameUpdate(ctx, base, ctx.r3.u32).Run(); }
+TB_GUEST_SIGNED_FUNCTION(CharacterFrameUpdate, uint32_t position) { return FrameUpdate(ctx, base, position).Run(); }
 
 TB_GUEST_SIGNED_FUNCTION(CharacterAnimateAndMove, uint32_t cr, uint32_t ticks) {
   auto& ch = View<CharacterRecord>(base, cr);
@@ -358,11 +356,11 @@ TB_GUEST_SIGNED_FUNCTION(CharacterAnimateAndMove, uint32_t cr, uint32_t ticks) {
   slots::ModelUpdateRootNode.Call(ctx, base, m);
   slots::PositionLightColour.Call(ctx, base, p, cr + 248);
   slots::ModelGetRootPosition.Call(ctx, base, m, p + 12);
-  CallGuest(ctx, base, slots::PositionRefreshAfterMove, {cr});
+  slots::PositionRefreshAfterMove.Call(ctx, base, cr);
 }
 
-TB_GUEST_FUNCTION(PositionRefreshAfterMove) {
-  const uint32_t cr = ctx.r3.u32, p = View<CharacterRecord>(base, cr).position;
+TB_GUEST_SIGNED_FUNCTION(PositionRefreshAfterMove, uint32_t cr) {
+  const uint32_t p = View<CharacterRecord>(base, cr).position;
   auto& pr = View<PositionRecord>(base, p);
   auto& ch = View<CharacterRecord>(base, cr);
   const float r = ImageFloat(base, kConstB90);

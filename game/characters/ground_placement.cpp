@@ -38,13 +38,8 @@ struct Move {
     Store32(base, tri_word, tri0);
     const characters_detail::HeightBand h{band, margin};
     if (characters_detail::LineTest(ctx, base, tri_word, ax, az, x, z, h, kMoveMask) == 0) return false;
-    ctx.f1.f64 = x;
-    ctx.f2.f64 = z;
-    ctx.f3.f64 = radius;
-    ctx.f4.f64 = band;
-    ctx.f5.f64 = margin;
-    return static_cast<int32_t>(CallGuest(ctx, base, slots::CollisionDiscTest, {tri_word, 0, 0, 0, 0, 0, kMoveMask})) <
-           0;
+    return static_cast<int32_t>(
+               slots::CollisionDiscTest.Call(ctx, base, tri_word, x, z, radius, band, margin, kMoveMask)) < 0;
   }
 
   // Slides along unit direction (ux, uz) by the move's projection on it.

@@ -57,30 +57,24 @@ TB_GUEST_SIGNED_FUNCTION(CharacterLineCheckToPoint, uint32_t chr, uint32_t point
   return result;
 }
 
-TB_GUEST_FUNCTION(CharacterSideStepClear) {
-  const uint32_t chr = ctx.r3.u32, side = ctx.r4.u32;
-  const float distance = static_cast<float>(ctx.f1.f64);
+TB_GUEST_SIGNED_FUNCTION(CharacterSideStepClear, uint32_t chr, uint32_t side, float distance) {
   GuestFrame frame(ctx, 32);
   const uint32_t v = frame.locals(), target = frame.locals() + 16;
   auto& v_v = View<Vec3>(base, v);
   auto& target_v = View<Vec3>(base, target);
   // No direction (the player's body straight above): no side step.
-  if (slots::CharacterSideStepDirection.Call(ctx, base, chr, side, v) == 0) {
-    ctx.r3.u64 = 0;
-    return;
-  }
+  if (slots::CharacterSideStepDirection.Call(ctx, base, chr, side, v) == 0) return 0;
   const uint32_t position = View<CharacterRecord>(base, chr).position.get();
   const auto& pos = View<PositionRecord>(base, position);
   target_v.x = pos.x.get() + v_v.x * distance;
   target_v.y = pos.y.get();
   target_v.z = pos.z.get() + v_v.z * distance;
-  slots::CharacterLineCheck.Call(ctx, base, position, target, v);
+  return slots::CharacterLineCheck.Call(ctx, base, position, target, v);
 }
 
 TB_GUEST_SIGNED_FUNCTION(CharacterSideVector, uint32_t chr, uint32_t side, uint32_t out) {
   auto& out_v = View<Vec3>(base, out);
-  CallGuest(ctx, base, slots::ModelRootStateValue, {View<CharacterRecord>(base, chr).model.get()});
-  const float a = static_cast<float>(ctx.f1.f64);
+  const float a = slots::ModelRootStateValue.Call(ctx, base, View<CharacterRecord>(base, chr).model.get());
   const float c = std::cos(a), s = std::sin(a);
   out_v.x = side != 0 ? c : -c;
   out_v.y = ImageFloat(base, kConstA80);

@@ -133,15 +133,8 @@ TB_GUEST_FUNCTION(CorridorDetourTest) {
       fetch_edge(ctx, base, edge_a, edge_b);
       order_edge(ctx, base, edge_a, edge_b, u);
     } else {
-      ctx.r3.u64 = word;
-      ctx.f1.f64 = ex;
-      ctx.f2.f64 = ez;
-      ctx.f3.f64 = width;
-      ctx.f4.f64 = band.low;
-      ctx.f5.f64 = band.high;
-      ctx.r9.u64 = mask;
-      TB_CALL(CollisionDiscTest);
-      if (ctx.r3.s32 < 0) {
+      if (static_cast<int32_t>(
+              slots::CollisionDiscTest.Call(ctx, base, word, ex, ez, width, band.low, band.high, mask)) < 0) {
         result = 1;
       } else {
         fetch_edge(ctx, base, edge_a, edge_b);

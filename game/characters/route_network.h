@@ -90,6 +90,6 @@ TB_DECLARE_GUEST_SIGNED(ExpandGroupLayer, 0, uint32_t(uint32_t, int32_t))
 TB_DECLARE_GUEST_SIGNED(WaypointRouteInGroup, 0, uint32_t(uint32_t, uint32_t, uint32_t, int32_t))
 
 // (from waypoint, to waypoint, buffer, capacity): a path toward the destination.
-TB_DECLARE_GUEST(WaypointPathStep, 0)
+TB_DECLARE_GUEST_SIGNED(WaypointPathStep, 0, uint32_t(uint32_t, uint32_t, uint32_t, int32_t))
 // (where the mover stands, what it moves away from) -> the next waypoint, 0 none.
-TB_DECLARE_GUEST(NextWaypointAwayFrom, 0)
+TB_DECLARE_GUEST_SIGNED(NextWaypointAwayFrom, 0, uint32_t(uint32_t, uint32_t))

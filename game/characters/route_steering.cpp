@@ -174,15 +174,8 @@ TB_GUEST_FUNCTION(CharacterCorridorToWaypoint) {
     Store32(base, word, triangle);
     bool clear = LineTest(ctx, base, word, ps.x, ps.z, pt.x, pt.z, band, mask) != 0;
     if (clear) {
-      ctx.r3.u64 = word;
-      ctx.fpr(1).f64 = pt.x;
-      ctx.fpr(2).f64 = pt.z;
-      ctx.fpr(3).f64 = w;
-      ctx.fpr(4).f64 = band.low;
-      ctx.fpr(5).f64 = band.high;
-      ctx.r9.u64 = mask;
-      TB_CALL(CollisionDiscTest);
-      clear = ctx.r3.s32 < 0;
+      clear = static_cast<int32_t>(
+                  slots::CollisionDiscTest.Call(ctx, base, word, pt.x, pt.z, w, band.low, band.high, mask)) < 0;
     }
     if (clear) {
       result = 1;
@@ -252,8 +245,8 @@ TB_GUEST_FUNCTION(DetourSideProbe) {
   ctx.r3.u64 = 1;
 }
 
-TB_GUEST_FUNCTION(CharacterMoveStep) {
-  const uint32_t chr = ctx.r3.u32, dest = ctx.r4.u32, st = ctx.r6.u32;
+// The destination's room (position 3) is the callers' and goes unread.
+TB_GUEST_SIGNED_FUNCTION(CharacterMoveStep, uint32_t chr, uint32_t dest, uint32_t, uint32_t st) {
   auto& st_rec = View<RouteMoveState>(base, st);
   auto& ch = View<CharacterRecord>(base, chr);
   GuestFrame frame(ctx, 32, kSteerLastPosition);
@@ -356,14 +349,8 @@ TB_GUEST_FUNCTION(CharacterMoveStep) {
   const int32_t counter = static_cast<int32_t>(st_rec.counter);
   if (counter % kDoorCheckPeriod == 0) {
     const Pt here = load_point(base, p), steer = load_point(base, st + 44);
-    ctx.fpr(1).f64 = here.x;
-    ctx.fpr(2).f64 = here.z;
-    ctx.fpr(3).f64 = steer.x;
-    ctx.fpr(4).f64 = steer.z;
-    ctx.r8.u64 = kDoorVolumeMask;
-    ctx.r3.u64 = triangle;
-    TB_CALL(CollisionFirstThingOnLine);
-    const uint32_t hit = ctx.r3.u32;
+    const uint32_t hit = slots::CollisionFirstThingOnLine.Call(ctx, base, triangle, here.x, here.z, steer.x, steer.z,
+                                                               kDoorVolumeMask);
     uint32_t door = hit;
     uint32_t obj = 0;
     if (hit != 0) {
@@ -383,8 +370,7 @@ TB_GUEST_FUNCTION(CharacterMoveStep) {
       slots::ObjectPairStep.Call(ctx, base, pos, obj);
       slots::ObjectStateRequestAi.Call(ctx, base, obj, 1);
       if ((ch.flags18 & kWideMaskFlag) == 0 && !is_standing(base, model)) {
-        ctx.fpr(1).f64 = ImageFloat(base, kConst378C);
-        CallGuest(ctx, base, slots::CharacterAnimForAction, {chr});
+        slots::CharacterAnimForAction.Call(ctx, base, chr, ImageFloat(base, kConst378C));
         ch.stamp204 = static_cast<int32_t>(Load32(base, kGameTime));
       }
       upkeep = (ch.flags18 & kWideMaskFlag) != 0;

@@ -179,8 +179,7 @@ TB_GUEST_SIGNED_FUNCTION(CharacterPlayHitSound, uint32_t chr) {
   slots::SetSoundPositionForward.Call(ctx, base, handle, pos + 12);
 }
 
-TB_GUEST_FUNCTION(CharacterAdjustRoot) {
-  const uint32_t chr = ctx.r3.u32, block = ctx.r4.u32, target = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(CharacterAdjustRoot, uint32_t chr, uint32_t block, uint32_t target) {
   auto& target_v = View<Vec3>(base, target);
   auto& c = View<CharacterRecord>(base, chr);
   const uint32_t pos = c.position;

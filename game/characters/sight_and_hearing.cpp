@@ -62,12 +62,10 @@ bool along_clear(PPCContext& ctx, uint8_t* base, uint32_t position, uint32_t dir
 
 }  // namespace
 
-TB_GUEST_FUNCTION(CharacterCanSeePlayer) {
-  const uint32_t chr = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(CharacterCanSeePlayer, uint32_t chr) {
   auto& ch = View<CharacterRecord>(base, chr);
   if (slots::GetSharedGameWord.Call(ctx, base) == 0) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   const Spot p = spot_of(base, ch.position);
   const uint32_t b_pos = body(ctx, base);
@@ -83,7 +81,7 @@ TB_GUEST_FUNCTION(CharacterCanSeePlayer) {
   if (seen) ch.clear_line = static_cast<int32_t>(Load32(base, kGameTime));
   SetCollidable(ctx, base, chr, 1);
   body_collidable(ctx, base, b_pos, 1);
-  ctx.r3.u64 = seen ? 1 : 0;
+  return seen ? 1 : 0;
 }
 
 TB_GUEST_SIGNED_FUNCTION(PlayerCanSeeCharacter, uint32_t chr) {
@@ -105,8 +103,7 @@ TB_GUEST_FUNCTION(CharacterCanSeePoint) {
   const uint32_t chr = ctx.r3.u32, point = ctx.r4.u32, expected = ctx.r5.u32;
   auto& point_v = View<Vec3>(base, point);
   auto& ch = View<CharacterRecord>(base, chr);
-  CallGuest(ctx, base, slots::ModelRootStateValue, {ch.model});
-  const float yaw = static_cast<float>(ctx.f1.f64);
+  const float yaw = slots::ModelRootStateValue.Call(ctx, base, static_cast<uint32_t>(ch.model));
   const Spot p = spot_of(base, ch.position);
   slots::AngleOfVector2.Call(ctx, base, point_v.x - p.x, point_v.z - p.z);
   float rel = static_cast<float>(ctx.f1.f64) - yaw;

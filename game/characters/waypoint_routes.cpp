@@ -38,17 +38,14 @@ TB_GUEST_SIGNED_FUNCTION(WaypointRouteInGroup, uint32_t from, uint32_t to, uint3
   return (cursor - buffer) / 4 + 1;
 }
 
-TB_GUEST_FUNCTION(WaypointPathStep) {
-  const uint32_t start = ctx.r3.u32, target = ctx.r4.u32, buffer = ctx.r5.u32;
-  int32_t left = ctx.r6.s32;
+TB_GUEST_SIGNED_FUNCTION(WaypointPathStep, uint32_t start, uint32_t target, uint32_t buffer, int32_t left) {
   const Tables t = ReadTables(base);
   const uint32_t gs = t.groups != 0 ? group_of(base, t, start) : 0;
   const uint32_t gt = t.groups != 0 ? group_of(base, t, target) : 0;
   if (t.groups == 0 || gs == 0 || gt == 0 ||
       slots::MarkRouteGroupPath.Call(ctx, base, gs, gt, t.groups) == 0) {
     Store32(base, buffer, 0);
-    ctx.r3.u64 = 1;
-    return;
+    return 1;
   }
   uint32_t current = start, cursor = buffer, g = gs;
   GuestFrame frame(ctx, 16);
@@ -72,20 +69,17 @@ TB_GUEST_FUNCTION(WaypointPathStep) {
       slots::WaypointRouteInGroup.Call(ctx, base, current, target, cursor, static_cast<int32_t>(left)));
   cursor += 4 * (n - 1);
   Store32(base, cursor, 0);
-  ctx.r3.u64 = (cursor - buffer) / 4 + 1;
+  return (cursor - buffer) / 4 + 1;
 }
 
-TB_GUEST_FUNCTION(NextWaypointAwayFrom) {
-  const uint32_t s = ctx.r3.u32, target = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(NextWaypointAwayFrom, uint32_t s, uint32_t target) {
   const Tables t = ReadTables(base);
   if (t.groups == 0) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   const uint32_t gs = group_of(base, t, s), gt = group_of(base, t, target);
   if (gs == 0 || gt == 0) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   const auto node_pick = [&](int32_t mark) {
     return slots::RandomRouteNode.Call(ctx, base, static_cast<uint32_t>(Node(base, s).links),
@@ -95,13 +89,11 @@ TB_GUEST_FUNCTION(NextWaypointAwayFrom) {
     for (int32_t i = 0; i < t.node_count; ++i) Node(base, NodeAt(t, i)).mark = -1;
     slots::WaypointDistancesInGroup.Call(ctx, base, target, s, 1u);
     const uint32_t other = node_pick(-1);
-    ctx.r3.u64 = other != 0 ? other : node_pick(Node(base, s).mark + 1);
-    return;
+    return other != 0 ? other : node_pick(Node(base, s).mark + 1);
   }
   slots::GroupDistances.Call(ctx, base, gt, gs, t.groups, 0u);
   if (Group(base, gs).mark < 0) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   GuestFrame frame(ctx, 32);
   const uint32_t exit_word = frame.locals(), entry_word = exit_word + 4, route = exit_word + 8;
@@ -111,32 +103,27 @@ TB_GUEST_FUNCTION(NextWaypointAwayFrom) {
     slots::FindRouteGroupLink.Call(ctx, base, gs, farther, exit_word, entry_word);
     const uint32_t exit = Load32(base, exit_word);
     if (exit == s) {
-      ctx.r3.u64 = Load32(base, entry_word);
-      return;
+      return Load32(base, entry_word);
     }
     if (exit == 0) {
-      ctx.r3.u64 = 0;
-      return;
+      return 0;
     }
     const uint32_t n = slots::WaypointRouteInGroup.Call(ctx, base, s, exit, route, 3);
-    ctx.r3.u64 = n > 2 ? Load32(base, route + 4) : 0;
-    return;
+    return n > 2 ? Load32(base, route + 4) : 0;
   }
   const uint32_t nearer = slots::FindNeighbourGroupWithMark.Call(ctx, base,
                                                                  static_cast<uint32_t>(Group(base, gs).links),
                                                                  static_cast<int32_t>(Group(base, gs).mark - 1));
   if (nearer == 0) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   slots::FindRouteGroupLink.Call(ctx, base, gs, nearer, exit_word, entry_word);
   const uint32_t exit = Load32(base, exit_word);
   if (exit == 0) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   slots::WaypointDistancesInGroup.Call(ctx, base, exit, s, 1u);
-  ctx.r3.u64 = slots::FindRouteNode.Call(ctx, base, static_cast<uint32_t>(Node(base, s).links),
-                                         static_cast<int32_t>(Node(base, s).mark + 1),
-                                         static_cast<int32_t>(Node(base, s).group));
+  return slots::FindRouteNode.Call(ctx, base, static_cast<uint32_t>(Node(base, s).links),
+                                   static_cast<int32_t>(Node(base, s).mark + 1),
+                                   static_cast<int32_t>(Node(base, s).group));
 }

@@ -71,14 +71,12 @@ TB_GUEST_SIGNED_FUNCTION(TriangleHasWaypoint, uint32_t arg1) {
   return slots::FindWaypointForTriangle.Call(ctx, base, arg1) != 0 ? 1 : 0;
 }
 
-TB_GUEST_FUNCTION(FindWaypointNearPoint) {
-  const uint32_t point = ctx.r3.u32, start = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(FindWaypointNearPoint, uint32_t point, uint32_t start) {
   auto& point_v = View<Vec3>(base, point);
   const float px = point_v.x, pz = point_v.z;
   const uint32_t found = slots::FindNearestTileWhere.Call(ctx, base, start, slots::TriangleHasWaypoint.guest_address());
   const uint32_t w = found == 0 ? 0 : slots::FindWaypointForTriangle.Call(ctx, base, found);
-  ctx.r3.u64 = w;
-  if (w == 0) return;
+  if (w == 0) return 0;
   const float d0 = distance_sq(base, w, px, pz);
   uint32_t result = w;
   // A missing neighbour list or a number past the end of the waypoint list
@@ -93,11 +91,10 @@ TB_GUEST_FUNCTION(FindWaypointNearPoint) {
     const uint32_t v = waypoint_record(base, static_cast<uint32_t>(n));
     if (d0 > distance_sq(base, v, px, pz)) result = v;
   }
-  ctx.r3.u64 = result;
+  return result;
 }
 
-TB_GUEST_FUNCTION(CharacterRoomsOnLineOpen) {
-  const uint32_t chr = ctx.r3.u32, target = ctx.r4.u32, target_triangle = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(CharacterRoomsOnLineOpen, uint32_t chr, uint32_t target, uint32_t target_triangle) {
   auto& target_v = View<Vec3>(base, target);
   auto& c = View<CharacterRecord>(base, chr);
   GuestFrame frame(ctx, 16 + 4 * kRoomListCapacity);
@@ -105,23 +102,15 @@ TB_GUEST_FUNCTION(CharacterRoomsOnLineOpen) {
   const uint32_t pos = c.position;
   auto& p = View<PositionRecord>(base, pos);
   Store32(base, word, target_triangle);
-  ctx.r3.u64 = p.triangle;
-  ctx.fpr(1).f64 = p.x;
-  ctx.fpr(2).f64 = p.z;
-  ctx.fpr(3).f64 = target_v.x;
-  ctx.fpr(4).f64 = target_v.z;
-  ctx.r6.u64 = word;
-  ctx.r9.u64 = rooms;
-  ctx.r10.u64 = kRoomListCapacity;
-  TB_CALL(CollectPathRooms);
-  const int32_t n = ctx.r3.s32;
-  ctx.r3.u64 = 0;
-  if (n < 1 || n >= static_cast<int32_t>(kRoomListCapacity)) return;
+  const int32_t n = static_cast<int32_t>(slots::CollectPathRooms.Call(
+      ctx, base, static_cast<uint32_t>(p.triangle), static_cast<float>(p.x), static_cast<float>(p.z), word,
+      static_cast<float>(target_v.x), static_cast<float>(target_v.z), rooms, static_cast<int32_t>(kRoomListCapacity)));
+  if (n < 1 || n >= static_cast<int32_t>(kRoomListCapacity)) return 0;
   for (int32_t i = 0; i < n; ++i) {
     const uint32_t room = Load32(base, rooms + 4 * static_cast<uint32_t>(i));
-    if (Load8(base, kRoomStateTable + kRoomStateBytes * room) != 0) return;
+    if (Load8(base, kRoomStateTable + kRoomStateBytes * room) != 0) return 0;
   }
-  ctx.r3.u64 = 1;
+  return 1;
 }
 
 TB_GUEST_SIGNED_FUNCTION(CharacterWaypointTarget, uint32_t chr, uint32_t out, uint32_t word) {

@@ -88,11 +88,7 @@ TB_GUEST_SIGNED_FUNCTION(CharacterRandomAnim, uint32_t chr, int32_t selector_a, 
   } else {
     row = selector_a == 2 ? 5 : selector_a == 1 ? 6 : 7;
   }
-  ctx.r3.u64 = View<CharacterRecord>(base, chr).model.get();
-  ctx.r4.u64 = kRandomAnimRecords + kRandomAnimRecordSize * row;
-  ctx.r5.u64 = mirror;
-  ctx.f1.f64 = ImageFloat(base, kConstA80);
-  ctx.f2.f64 = ImageFloat(base, kConst3C6C);
-  ctx.f3.f64 = ImageFloat(base, kConst3C70);
-  TB_CALL(AnimStart);
+  slots::AnimStart.Call(ctx, base, View<CharacterRecord>(base, chr).model.get(),
+                        kRandomAnimRecords + kRandomAnimRecordSize * row, mirror, ImageFloat(base, kConstA80),
+                        ImageFloat(base, kConst3C6C), ImageFloat(base, kConst3C70));
 }

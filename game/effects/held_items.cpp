@@ -127,7 +127,7 @@ TB_GUEST_SIGNED_FUNCTION(HandModelPlacement, uint32_t arg1) {
   for (uint32_t i = 0; i < 3; ++i) StoreF32(base, zero + 4 * i, z);
   slots::MatrixScale3x3.Call(ctx, base, instance_rec.scale.get(), local);
   slots::SetObjectPose.Call(ctx, base, object, block + kHandPoint, local, static_cast<uint32_t>(bp.triangle));
-  CallGuest(ctx, base, slots::ObjectMatrixStep, {object});
+  slots::ObjectMatrixStep.Call(ctx, base, object);
 
   const uint32_t header = instance_rec.header;
   const auto nodes = static_cast<uint32_t>(static_cast<int16_t>(View<ModelHeader>(base, header).part_matrix_count.get()));

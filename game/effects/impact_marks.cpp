@@ -203,7 +203,7 @@ TB_GUEST_FUNCTION(DrawImpactMarks) {
     slots::UpdateModelMatrices.Call(ctx, base, thing, model, kImpactDrawMatrices,
                                     static_cast<int32_t>(kImpactPartMatrixCount));
     remap = View<ModelRecord>(base, model).header.at(base).extra_parts[Load8(base, kGraphicsMode) == 0 ? 1 : 0];
-    if (Load8(base, thing) == kThingObject && CallGuest(ctx, base, slots::ObjectDamageRatio, {owner}) != 0)
+    if (Load8(base, thing) == kThingObject && slots::ObjectDamageRatio.Call(ctx, base, owner) != 0)
       limit = thing_position.setting_b;
   }
 

@@ -145,10 +145,10 @@ TB_GUEST_SIGNED_FUNCTION(PlaceObjectFromPlayer, uint32_t object, uint32_t point,
   Store32(base, tile, b.triangle);
   // The body must not stop the test that starts from it.
   slots::SetPlayerPositionEnabled.Call(ctx, base, body, 0u);
-  SetStackArgument(base, ctx, 10, kLineKinds);
-  const uint32_t clear = CallWithFloats(ctx, base, slots::CollisionLineTest, {tile},
-                                        {b.x, b.z, p.x, p.z, hi - h, lo - h, ImageFloat(base, kConstA80),
-                                         ImageFloat(base, kConstAD8)});
+  const uint32_t clear = slots::CollisionLineTest.Call(ctx, base, tile, static_cast<float>(b.x),
+                                                       static_cast<float>(b.z), p.x, p.z, hi - h, lo - h,
+                                                       ImageFloat(base, kConstA80), ImageFloat(base, kConstAD8),
+                                                       kLineKinds);
   const bool fallback = clear == 0;
   uint32_t position = point;
   if (fallback) {
@@ -185,7 +185,7 @@ TB_GUEST_SIGNED_FUNCTION(EffectRoomObjectQuery, uint32_t object, uint32_t point,
   slots::MatrixScale3x3.Call(ctx, base, View<ModelRecord>(base, model).scale.get(), m);
   slots::SetObjectPose.Call(ctx, base, object, point, m, tile);
   slots::PlaceObject.Call(ctx, base, object);
-  CallGuest(ctx, base, slots::ObjectMatrixStep, {object});
+  slots::ObjectMatrixStep.Call(ctx, base, object);
   slots::ObjectReleaseStep.Call(ctx, base, p);
   if (!has_link(base, object)) return;
   const uint32_t link = linked(base, object);
@@ -215,7 +215,8 @@ TB_GUEST_FUNCTION(NetworkPlaceObjectKind0) {
   const uint32_t record = CurrentPlayerAddress(base);
   uint32_t object = Load32(base, record + kPlayerPendingObject);
   if (object == 0)
-    object = CallGuest(ctx, base, slots::SpawnObjectFromModel, {kHandModel, kHandModelValue});
+    object = slots::SpawnObjectFromModel.Call(ctx, base, static_cast<int32_t>(kHandModel),
+                                              static_cast<uint8_t>(kHandModelValue));
   else
     Store32(base, record + kPlayerPendingTaken, 1);
   if (object == 0) return;
@@ -246,7 +247,7 @@ TB_GUEST_FUNCTION(NetworkPlaceObjectKind1) {
   slots::MatrixIdentity.Call(ctx, base, f.second());
   StorePoint3(base, f.point(), LoadPoint3(base, vector_b));
   player_orientation(ctx, base, f.orientation());
-  const uint32_t object = CallGuest(ctx, base, slots::SpawnObjectFromModel, {203, 87});
+  const uint32_t object = slots::SpawnObjectFromModel.Call(ctx, base, 203, uint8_t{87});
   if (object == 0) return;
   const uint32_t s = object + kObjectStateWordOffset;
   Store32(base, s, Load32(base, s) & ~kOwnerBits);
@@ -266,7 +267,7 @@ TB_GUEST_FUNCTION(NetworkEffectKind2) {
   ActingPlayer acting(ctx, base, player);
   EventFrame f(ctx);
   effect_event_start(ctx, base, f, point);
-  const uint32_t object = CallGuest(ctx, base, slots::SpawnObjectFromModel, {196, 26});
+  const uint32_t object = slots::SpawnObjectFromModel.Call(ctx, base, 196, uint8_t{26});
   if (object == 0) return;
   const int32_t age = static_cast<int32_t>(Load32(base, CurrentPlayerAddress(base) + kPlayerEffectAge));
   const auto life = static_cast<int16_t>(240 - age);
@@ -290,7 +291,8 @@ TB_GUEST_FUNCTION(NetworkEffectKind5) {
   EventFrame f(ctx);
   effect_event_start(ctx, base, f, point);
   const uint32_t model = subtype == 27 ? 201 : subtype == 28 ? 200 : 199;
-  const uint32_t object = CallGuest(ctx, base, slots::SpawnObjectFromModel, {model, static_cast<uint32_t>(subtype)});
+  const uint32_t object = slots::SpawnObjectFromModel.Call(ctx, base, static_cast<int32_t>(model),
+                                                           static_cast<uint8_t>(subtype));
   auto& object_rec = View<ObjectRecord>(base, object);
   if (object == 0) return;
   uint16_t life = 240;
@@ -324,7 +326,7 @@ TB_GUEST_FUNCTION(NetworkEffectKind6) {
       ImageFloat(base, kFullTurnDegrees) / (r * ImageFloat(base, kConst36CC) + ImageFloat(base, kConst36C8));
   const Point3 axis = LoadPoint3(base, f.orientation() + 16);
   slots::ObjectGeometryLeaf.Call(ctx, base, f.second(), angle, axis.x, axis.y, axis.z);
-  const uint32_t object = CallGuest(ctx, base, slots::SpawnObjectFromModel, {186, 3});
+  const uint32_t object = slots::SpawnObjectFromModel.Call(ctx, base, 186, uint8_t{3});
   auto& object_rec = View<ObjectRecord>(base, object);
   if (object == 0) return;
   effect_event_place(ctx, base, f, object, parameter);
@@ -343,7 +345,8 @@ TB_GUEST_FUNCTION(NetworkEffectKind6) {
 TB_GUEST_SIGNED_FUNCTION(SpawnItemObject, uint32_t arg1) {
   auto& h = View<items::HandBlock>(base, hand_block(base, arg1));
   if (h.model_object != 0 || h.rounds <= 0) return;
-  const uint32_t o = CallGuest(ctx, base, slots::SpawnObjectFromModel, {kHandModel, kHandModelValue});
+  const uint32_t o = slots::SpawnObjectFromModel.Call(ctx, base, static_cast<int32_t>(kHandModel),
+                                                      static_cast<uint8_t>(kHandModelValue));
   if (o == 0) return;
   h.model_object = o;
   h.object_launched = 0;

@@ -65,10 +65,8 @@ void walk_and_turn(PPCContext& ctx, uint8_t* base, uint32_t model) {
   if (entry(base).alternate_pose != 0) {
     slots::AnimRampSpeed.Call(ctx, base, model, F(base, kAlternateSpeed), F(base, kConstA80));
   }
-  ctx.f1.f64 = F(base, kTurnStartFrame);
-  ctx.f2.f64 = F(base, kCastTurnSpeed);
-  ctx.f3.f64 = F(base, kTurnBlend);
-  CallGuest(ctx, base, slots::AnimStart, {model, turn, 0});
+  slots::AnimStart.Call(ctx, base, model, turn, static_cast<uint32_t>(0), F(base, kTurnStartFrame),
+                        F(base, kCastTurnSpeed), F(base, kTurnBlend));
   DisplayState(base).action_armed = 1;
   DisplayState(base).walk_frame = kTurnWalkFrame;
 }
@@ -81,8 +79,7 @@ void final_turn(PPCContext& ctx, uint8_t* base, uint32_t model) {
     DisplayState(base).turn_flags = DisplayState(base).turn_flags | 1u;
     DisplayState(base).target_facing = entry(base).final_facing;
   }
-  CallGuest(ctx, base, slots::ModelRootStateValue, {model});
-  float f = static_cast<float>(ctx.f1.f64);
+  float f = slots::ModelRootStateValue.Call(ctx, base, model);
   const float target = DisplayState(base).target_facing, step = DisplaySettings(base).turn_step;
   if (target > f) {
     f += step;
@@ -101,12 +98,9 @@ bool fire_action(PPCContext& ctx, uint8_t* base, uint32_t model) {
   if (frame != static_cast<float>(static_cast<int32_t>(DisplayState(base).walk_frame))) return false;
   bool shot = false;
   if (e.action_animation != 0) {
-    ctx.f1.f64 = F(base, kConstA80);
-    ctx.f2.f64 = F(base, kCastTurnSpeed);
-    ctx.f3.f64 = F(base, kTurnBlend);
-    CallGuest(ctx, base, slots::AnimStart, {model, entry(base).action_animation, 0});
-    ctx.f1.f64 = entry(base).action_seek_frame;
-    CallGuest(ctx, base, slots::AnimSetFrame, {model});
+    slots::AnimStart.Call(ctx, base, model, static_cast<uint32_t>(entry(base).action_animation),
+                          static_cast<uint32_t>(0), F(base, kConstA80), F(base, kCastTurnSpeed), F(base, kTurnBlend));
+    slots::AnimSetFrame.Call(ctx, base, model, static_cast<float>(entry(base).action_seek_frame));
     DisplayState(base).action_done = 1;
   }
   if (entry(base).action_shot != 0) {

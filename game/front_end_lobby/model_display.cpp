@@ -122,9 +122,11 @@ void orthographic(PPCContext& ctx, uint8_t* base) {
 void make_character(PPCContext& ctx, uint8_t* base, const CastEntry& entry) {
   const uint32_t body = static_cast<uint32_t>(static_cast<int32_t>(entry.body));
   const uint32_t head = static_cast<uint32_t>(static_cast<int32_t>(entry.head));
-  const uint32_t model = CallGuest(ctx, base, slots::CreateCharacterModelPlain,
-                                   {body, head, Load32(base, kBodyModelTable + kBodyModelEntrySize * body),
-                                    Load32(base, kBodyModelTable + kBodyModelEntrySize * head), 0});
+  const uint32_t model = slots::CreateCharacterModelPlain.Call(
+      ctx, base, static_cast<int32_t>(body), static_cast<int32_t>(head),
+      Load32(base,
+             kBodyModelTable + kBodyModelEntrySize * body), Load32(base, kBodyModelTable + kBodyModelEntrySize * head),
+      0u);
   ModelDisplayState& s = DisplayState(base);
   s.character_model = model;
   s.action_armed = 0;
@@ -148,17 +150,15 @@ void start_walk(PPCContext& ctx, uint8_t* base) {
   if (frames < 1) frames = 1;
   int32_t start = frames - kWalkLead;
   while (start < 0) start += frames;
-  ctx.f1.f64 = static_cast<float>(start);
-  ctx.f2.f64 = F(base, kWalkSpeed);
-  ctx.f3.f64 = zero(base);
-  CallGuest(ctx, base, slots::AnimStart, {DisplayState(base).character_model, walk, 0});
+  slots::AnimStart.Call(ctx, base, static_cast<uint32_t>(DisplayState(base).character_model), walk,
+                        static_cast<uint32_t>(0), static_cast<float>(start), F(base, kWalkSpeed), zero(base));
 }
 
 void make_prop(PPCContext& ctx, uint8_t* base, const CastEntry& entry) {
   const uint32_t asset = static_cast<uint32_t>(static_cast<int32_t>(entry.prop_asset));
   slots::AssetLoadOnce.Call(ctx, base, static_cast<int32_t>(asset));
   slots::ModelPrepareStates.Call(ctx, base, Load32(base, kAssetTable + 16 * kPropStatesAsset));
-  const uint32_t prop = CallGuest(ctx, base, slots::AllocModelRecord, {Load32(base, kAssetTable + 16 * asset)});
+  const uint32_t prop = slots::AllocModelRecord.Call(ctx, base, Load32(base, kAssetTable + 16 * asset));
   DisplayState(base).prop_model = prop;
   DisplayState(base).walk_frame = 0;
   const uint32_t model = DisplayState(base).character_model;

@@ -56,7 +56,7 @@ void start_menu_music(PPCContext& ctx, uint8_t* base) {
 uint32_t first_screen_model(PPCContext& ctx, uint8_t* base, uint32_t asset) {
   slots::AssetLoadOnce.Call(ctx, base, static_cast<int32_t>(asset));
   slots::ModelPrepareStates.Call(ctx, base, AssetHeader(base, asset));
-  const uint32_t model = CallGuest(ctx, base, slots::AllocModelRecord, {AssetHeader(base, asset)});
+  const uint32_t model = slots::AllocModelRecord.Call(ctx, base, AssetHeader(base, asset));
   Store32(base, kFirstScreenModel, model);
   slots::StoreFloatAt20.Call(ctx, base, model, ImageFloat(base, kConstAD8));
   return model;

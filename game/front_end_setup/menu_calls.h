@@ -80,7 +80,7 @@ inline uint32_t AssetHeader(const uint8_t* base, uint32_t asset) { return Load32
 inline void EnsureMenuModel(PPCContext& ctx, uint8_t* base) {
   if (Load32(base, kFrontEndModel) != 0) return;
   slots::AssetLoadOnce.Call(ctx, base, static_cast<int32_t>(kMenuModelAsset));
-  Store32(base, kFrontEndModel, CallGuest(ctx, base, slots::AllocAnimatedModel, {AssetHeader(base, kMenuModelAsset)}));
+  Store32(base, kFrontEndModel, slots::AllocAnimatedModel.Call(ctx, base, AssetHeader(base, kMenuModelAsset)));
   slots::StoreFloatAt20.Call(ctx, base, Load32(base, kFrontEndModel), ImageFloat(base, kConstAD8));
 }
 

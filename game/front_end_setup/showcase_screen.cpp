@@ -144,7 +144,7 @@ void draw_model(PPCContext& ctx, uint8_t* base, uint32_t m, float ex, float ez, 
 
   const int32_t head = LoadS32(base, kShowcaseHead);
   if (head >= 0) {
-    const uint32_t head_model = CallGuest(ctx, base, slots::BodyModelOf, {static_cast<uint32_t>(head)});
+    const uint32_t head_model = slots::BodyModelOf.Call(ctx, base, static_cast<int32_t>(head));
     const uint32_t set2 = head_model != 0 ? technique_set(base, head_model) : 0;
     if (set2 != 0) {
       slots::SetModelDrawParameter.Call(ctx, base, set2);
@@ -223,8 +223,8 @@ TB_GUEST_SIGNED_FUNCTION(FrontEndScreen25Enter) {
     hw = Load32(base, kBodyModelTable + 36 * static_cast<uint32_t>(head));
     slots::EnsureBodyModelLoaded.Call(ctx, base, static_cast<int32_t>(head), kConst3BD0);
   }
-  const uint32_t m = CallGuest(ctx, base, slots::CreateCharacterModelPlain,
-                               {static_cast<uint32_t>(body), static_cast<uint32_t>(head), bw, hw, 0});
+  const uint32_t m = slots::CreateCharacterModelPlain.Call(ctx, base, static_cast<int32_t>(body),
+                                                           static_cast<int32_t>(head), bw, hw, 0u);
   Store32(base, kShowcaseModel, m);
   Store32(base, kShowcaseItemModel, 0);
   if (m != 0) {
@@ -236,10 +236,8 @@ TB_GUEST_SIGNED_FUNCTION(FrontEndScreen25Enter) {
     slots::AnimRampTimeRate.Call(ctx, base, m, k(base, kImageHalf), k(base, kConstA80));
     if (entry != 0) {
       const uint32_t animation = Load32(base, kAiAnimationTable + 4 * uint32_t(View<ShowcasePose>(base, entry).animation));
-      ctx.f1.f64 = View<ShowcasePose>(base, entry).start_frame;
-      ctx.f2.f64 = View<ShowcasePose>(base, entry).speed;
-      ctx.f3.f64 = k(base, kConstA80);
-      CallGuest(ctx, base, slots::AnimStart, {m, animation, mirror});
+      slots::AnimStart.Call(ctx, base, m, animation, mirror,
+                            static_cast<float>(View<ShowcasePose>(base, entry).start_frame), static_cast<float>(View<ShowcasePose>(base, entry).speed), k(base, kConstA80));
     }
   }
   Store32(base, kScreenTicks, 0);

@@ -33,7 +33,7 @@ constexpr uint32_t kFriendIds = 101;
 void ensure_board_model(PPCContext& ctx, uint8_t* base) {
   if (Load32(base, kFrontEndModel) != 0) return;
   slots::AssetLoadOnce.Call(ctx, base, static_cast<int32_t>(kMenuModelAsset));
-  Store32(base, kFrontEndModel, CallGuest(ctx, base, slots::AllocAnimatedModel, {Load32(base, kMenuModelAssetWord)}));
+  Store32(base, kFrontEndModel, slots::AllocAnimatedModel.Call(ctx, base, Load32(base, kMenuModelAssetWord)));
   slots::StoreFloatAt20.Call(ctx, base, Load32(base, kFrontEndModel), ImageFloat(base, kConstAD8));
 }
 

@@ -206,7 +206,7 @@ TB_GUEST_SIGNED_FUNCTION(GameLogicUpdate) {
   }
   TB_CALL(ApplyDifficultySettings);
   slots::AdvanceEnvironmentScroll.Call(ctx, base);
-  CallGuest(ctx, base, slots::TimedSpriteTickEntry, {});
+  slots::TimedSpriteTickEntry.Call(ctx, base);
   TB_CALL(ModelPoolUpdateStep);
   TB_CALL(UpdateGlassShards);
   TB_CALL(UpdateParticles);

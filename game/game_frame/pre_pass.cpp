@@ -39,7 +39,7 @@ void draw_object(PPCContext& ctx, uint8_t* base, uint32_t thing) {
   if (value == kNotInPrePass) return;
   const uint32_t owner = t.owner;
   set_word_bit(base, owner + kOwnerObjectFlags, kObjectHeldStill, true);
-  CallGuest(ctx, base, slots::UpdateActiveObject, {thing});
+  slots::UpdateActiveObject.Call(ctx, base, thing);
   set_word_bit(base, owner + kOwnerObjectFlags, kObjectHeldStill, false);
   slots::DrawPlacedObject.Call(ctx, base, thing, 0u, 1u);
 }

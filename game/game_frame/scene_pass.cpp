@@ -82,7 +82,7 @@ void first_player_passes(PPCContext& ctx, uint8_t* base, uint32_t player, bool k
   if (slots::ReadWordDED824.Call(ctx, base) == 2) call(ctx, base, slots::PlayerViewSetupPass);
   call(ctx, base, slots::DrawEnvironmentLayers);
   call(ctx, base, slots::DrawPassForPlayer);
-  if (!keep_active_things) call(ctx, base, slots::UpdateActiveThings);
+  if (!keep_active_things) slots::UpdateActiveThings.Call(ctx, base);
   call(ctx, base, slots::BuildThingDrawList);
   call(ctx, base, slots::AimAssistStep);
   call(ctx, base, slots::HandFireSteps);

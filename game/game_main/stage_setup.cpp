@@ -191,7 +191,7 @@ TB_GUEST_FUNCTION(StageSetupBody) {
   TB_CALL(ObjectsStageReset);
   TB_CALL(ResetAiRecordTable);
   TB_CALL(ResetCharacterGlobals);
-  CallGuest(ctx, base, slots::PreloadStageBodies, {stage});
+  slots::PreloadStageBodies.Call(ctx, base);
   slots::StageObjectSetup.Call(ctx, base, stage);
   TB_CALL(EffectPoolSetupA);
   TB_CALL(SetUpGlassShardPool);

@@ -74,7 +74,7 @@ TB_GUEST_FUNCTION(PickHighestOfFour) {
 
 
 TB_GUEST_FUNCTION(DebugModeWordsOff) {
-  CallGuest(ctx, base, slots::RecordViewPositionMark, {ctx.r3.u32});
+  slots::RecordViewPositionMark.Call(ctx, base);
   Store32(base, kDebugModeWordB, 0);
   Store32(base, kDebugModeWordA, 0);
 }

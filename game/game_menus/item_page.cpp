@@ -119,8 +119,8 @@ TB_GUEST_FUNCTION(ItemPageSelect) {
     if (slots::ItemCodeAtListIndex.Call(ctx, base, row) == CallGuest(ctx, base, slots::PlayerHandWord, {0})) return;
   }
   const uint32_t code = slots::ItemCodeAtListIndex.Call(ctx, base, row);
-  CallGuest(ctx, base, slots::ChangeHandItem, {0, code});
-  CallGuest(ctx, base, slots::ChangeHandItem, {1, 0});
+  slots::ChangeHandItem.Call(ctx, base, 0u, static_cast<int32_t>(code));
+  slots::ChangeHandItem.Call(ctx, base, 1u, 0);
   Store32(base, CurrentPlayerAddress(base) + kSelectionWord, row);
   Store32(base, kItemPageSelectTimer, kSelectTimer);
   Sound(ctx, base, kMenuPageSound, kInGameMenuSourceName, 2658);

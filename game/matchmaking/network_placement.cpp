@@ -62,7 +62,7 @@ void place(PPCContext& ctx, uint8_t* base, uint32_t position, uint32_t arg4, uin
   character.flags20 |= 1u;
   slots::ModelSetRootAngle.Call(ctx, base, character.model.get(), angle);
   slots::ModelSetRootPosition.Call(ctx, base, character.model.get(), body + kBodyPosition);
-  CallGuest(ctx, base, slots::PositionRefreshAfterMove, {owner});
+  slots::PositionRefreshAfterMove.Call(ctx, base, owner);
   player.position[0] = x;
   player.floor_triangle = room;
   player.position[1] = y;

@@ -51,7 +51,7 @@ WeaponFireMessage& msg(uint8_t* base, uint32_t m) { return View<WeaponFireMessag
 Point3 scaled(const Point3& v, float k) { return {v.x * k, v.y * k, v.z * k}; }
 
 uint32_t walk(PPCContext& ctx, uint8_t* base, uint32_t cell, float x0, float z0, float x1, float z1) {
-  return CallWithFloats(ctx, base, slots::CollisionWalkTilesPlain, {cell}, {x0, z0, x1, z1});
+  return slots::CollisionWalkTilesPlain.Call(ctx, base, cell, x0, z0, x1, z1);
 }
 
 void build(PPCContext& ctx, uint8_t* base, uint32_t m, uint32_t object, uint16_t yaw, uint16_t pitch, uint8_t first,
@@ -85,7 +85,7 @@ void replay(PPCContext& ctx, uint8_t* base, uint32_t m, uint32_t object, uint32_
   // The port's sound of the shot; it leaves every register as it was.
   Store32(base, held, player);
   ReplicationCallsUp().remote_fire_sound.Call(ctx, base, held);
-  CallGuest(ctx, base, slots::CharacterSetHeldItemFiring, {character, hand, 1});
+  slots::CharacterSetHeldItemFiring.Call(ctx, base, character, hand, static_cast<uint32_t>(1));
   hands::Hand(base, player, hand).flash = 2;
 
   const auto& b = View<PositionRecord>(base, body);

@@ -67,7 +67,8 @@ void Carry::Character(uint32_t position, uint32_t scratch) {
   const float reach = LoadF32(base, scratch);
   const bool inside = call(slots::PositionRangeScan, {position + 12, corners, kFootprintCorners}) != 0;
   if (!inside &&
-      CallWithFloats(ctx, base, slots::CircleTouchesOutline, {position + 12, 0, corners, kFootprintCorners}, {reach}) == 0)
+      slots::CircleTouchesOutline.Call(ctx, base, position + 12, 0u, corners, static_cast<int32_t>(kFootprintCorners),
+                                       reach) == 0)
     return;
   // Only a walking character under the footprint itself cries out, once.
   auto& chr = View<CharacterRecord>(base, character);
@@ -135,7 +136,8 @@ TB_GUEST_SIGNED_FUNCTION(AltControlObjectPhase) {
 
   auto& own_position = View<PositionRecord>(base, own);
   own_position.triangle = pl.floor_triangle;
-  CallWithFloats(ctx, base, slots::CollisionWalkTilesPlain, {own + 24}, {pl.position[0], pl.position[2], px, pz});
+  slots::CollisionWalkTilesPlain.Call(ctx, base, own + 24, static_cast<float>(pl.position[0]),
+                                      static_cast<float>(pl.position[2]), px, pz);
   slots::TileFloorHeight.Call(ctx, base, own_position.triangle.get(), px, pz);
   const float ground = FloatResult(ctx);
   o.floor_height = ground;
@@ -156,7 +158,7 @@ TB_GUEST_SIGNED_FUNCTION(AltControlObjectPhase) {
     o.object.place[k] = pivot[k];
   }
   slots::PlaceObject.Call(ctx, base, object);
-  CallGuest(ctx, base, slots::ObjectMatrixStep, {object});
+  slots::ObjectMatrixStep.Call(ctx, base, object);
 
   slots::AltFootprintCorners.Call(ctx, base, corners, player + uint32_t(offsetof(PlayerRecord, position)),
                                   LoadF32(base, kAltHeading));

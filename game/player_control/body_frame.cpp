@@ -187,11 +187,11 @@ void start_animation(PPCContext& ctx, uint8_t* base, PlayerRecord& pl, const Cho
   }
   if (animated.previous_anim != 0) return;  // the model takes no new animation now
   const float start = std::signbit(c.loop) ? zero : c.loop;
-  CallWithFloats(ctx, base, slots::AnimStart, {model, c.anim, 0}, {start, c.speed, blend});
+  slots::AnimStart.Call(ctx, base, model, c.anim, static_cast<uint32_t>(0), start, c.speed, blend);
   pl.body_anim = c.anim;
   pl.body_anim_speed = c.speed;
   if (c.loop >= zero) slots::AnimSetLoop.Call(ctx, base, model, c.loop, blend);
-  if (c.end >= zero) CallWithFloats(ctx, base, slots::AnimSetEndFrame, {model}, {c.end});
+  if (c.end >= zero) slots::AnimSetEndFrame.Call(ctx, base, model, c.end);
 }
 
 void body_from_player(uint8_t* base, uint32_t body, const PlayerRecord& pl) {
@@ -206,7 +206,7 @@ uint32_t body_leads(PPCContext& ctx, uint8_t* base, uint32_t body, uint32_t play
   auto& b = View<PositionRecord>(base, body);
   auto& pl = View<PlayerRecord>(base, player);
   pl.position_enabled = 0;
-  const uint32_t r = CallGuest(ctx, base, slots::CharacterFrameUpdate, {body});
+  const uint32_t r = slots::CharacterFrameUpdate.Call(ctx, base, body);
   pl.position_enabled = 1;
   pl.position[0] = b.x;
   pl.position[1] = b.y;
@@ -281,15 +281,15 @@ uint32_t player_leads(PPCContext& ctx, uint8_t* base, uint32_t body, uint32_t ch
   ch.action = static_cast<int8_t>(kFollowAction);
   ch.flags20 |= 1u;
   const auto& hands = View<PlayerRecord>(base, player).hands;
-  CallGuest(ctx, base, slots::CharacterSetHeldItemFiring, {character, 0, hands[0].flash});
-  CallGuest(ctx, base, slots::CharacterSetHeldItemFiring, {character, 1, hands[1].flash});
-  const uint32_t r = CallGuest(ctx, base, slots::CharacterFrameUpdate, {body});
+  slots::CharacterSetHeldItemFiring.Call(ctx, base, character, static_cast<uint32_t>(0), hands[0].flash);
+  slots::CharacterSetHeldItemFiring.Call(ctx, base, character, static_cast<uint32_t>(1), hands[1].flash);
+  const uint32_t r = slots::CharacterFrameUpdate.Call(ctx, base, body);
 
   const int32_t frame_counter = static_cast<int32_t>(Load32(base, kRunFrameCount));
   for (uint32_t h = 0; h < 2; ++h) {
     const uint32_t point = player + uint32_t(offsetof(PlayerRecord, hand_fire_origin)) + 12 * h;
     auto& stamp = pl.hand_fire_stamp[h];
-    if (CallGuest(ctx, base, slots::CharacterHeldItemPoint, {character, h, point}) != 0) {
+    if (slots::CharacterHeldItemPoint.Call(ctx, base, character, h, point) != 0) {
       stamp = frame_counter;
     } else if (stamp < frame_counter - 1) {
       // No point from the held object for more than a frame: follow the

@@ -120,7 +120,8 @@ TB_GUEST_FUNCTION(PlayerBodyModelStep) {
       head_model = Load32(base, BodyEntry(head));
     }
   }
-  const uint32_t model = CallGuest(ctx, base, slots::CreateCharacterModel, {body_number, head, body_model, head_model, 0, buffer});
+  const uint32_t model = slots::CreateCharacterModel.Call(ctx, base, static_cast<int32_t>(body_number),
+                                                          static_cast<int32_t>(head), body_model, head_model, static_cast<uint32_t>(0), buffer);
   p().body_model = model;
   slots::StoreFloatAt20.Call(ctx, base, model, ImageFloat(base, kBodyScale) * View<AnimatedModel>(base, model).scale);
   slots::CreateCharacterRecord.Call(ctx, base, body, model, body + 12, 0u, static_cast<uint32_t>(b.triangle), 0u,

@@ -34,17 +34,14 @@ struct Search {
   // test; true when clear.
   bool line_clear(float sx, float sz, float ex, float ez) {
     slots::SetPositionEnabled.Call(ctx, base, ignored, 0u);
-    SetStackArgument(base, ctx, 10, kSearchLineMask);
-    const uint32_t clear = CallWithFloats(ctx, base, slots::CollisionLineTest,
-                                          {room_word, 0, 0, 0, 0, kSearchLineMask},
-                                          {sx, sz, ex, ez, zero, one, zero, one});
+    const uint32_t clear = slots::CollisionLineTest.Call(ctx, base, room_word, sx, sz, ex, ez, zero, one, zero, one,
+                                                         kSearchLineMask);
     slots::SetPositionEnabled.Call(ctx, base, ignored, 1u);
     return clear != 0;
   }
   bool room_to_stand(float x, float z, float margin) {
-    const int32_t hit = static_cast<int32_t>(CallWithFloats(
-        ctx, base, slots::CollisionDiscTest, {room_word, 0, 0, 0, kSearchPlaceMask, 0, kSearchPlaceMask},
-        {x, z, margin, zero, one}));
+    const int32_t hit = static_cast<int32_t>(
+        slots::CollisionDiscTest.Call(ctx, base, room_word, x, z, margin, zero, one, kSearchPlaceMask));
     return hit < 0;
   }
 };

@@ -140,10 +140,9 @@ void Step::StanceHeight() {
   if (r.head_height != target) {
     const float rate = image(kImageHalf);
     const uint32_t player = CurrentPlayerAddress(base);
-    CallWithFloats(ctx, base, slots::SpeedApproachStep,
-                   {player + uint32_t(offsetof(PlayerRecord, head_height)), 0,
-                    player + uint32_t(offsetof(PlayerRecord, head_height_speed))},
-                   {target, rate, rate, image(kConstADC)});
+    slots::SpeedApproachStep.Call(ctx, base, player + uint32_t(offsetof(PlayerRecord, head_height)), 0u,
+                                  player + uint32_t(offsetof(PlayerRecord, head_height_speed)), target, rate, rate,
+                                  image(kConstADC));
   }
   if (p().head_height == target) p().head_height_speed = zero;
 }
@@ -165,7 +164,7 @@ bool Step::Probe(uint32_t room, float x, float z, float radius, uint32_t result)
   GuestFrame frame(ctx, 16);
   Store32(base, frame.locals(), room);
   for (uint32_t k = 0; k < 4; ++k) Store32(base, result + 4 * k, 0);
-  CallWithFloats(ctx, base, slots::PlayerMoveCollisionQuery, {frame.locals(), 0, 0, 0, result}, {x, z, radius});
+  slots::PlayerMoveCollisionQuery.Call(ctx, base, frame.locals(), x, z, radius, result);
   const bool contact = call(slots::LoadWordAt4, {result}) != 0;
   if (contact) blocked = 1;
   return contact;
@@ -174,7 +173,7 @@ bool Step::Probe(uint32_t room, float x, float z, float radius, uint32_t result)
 void Step::Slide(uint32_t scratch, float x0, float z0, uint32_t room0, float& ex, float& ez, float dx,
                  float dz) {
   const uint32_t out_a = scratch, out_b = scratch + 64, contact = scratch + 128;
-  call(slots::FindFlaggedTileQuad, {out_a, out_b, contact});
+  slots::FindFlaggedTileQuad.Call(ctx, base, out_a, out_b, contact);
   auto q = [&](uint32_t point, uint32_t axis) { return LoadF32(base, contact + 12 * point + 4 * axis); };
   PlayerRecord& r = p();
   if (r.ground_height > q(2, 1)) return;

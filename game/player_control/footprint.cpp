@@ -97,9 +97,8 @@ TB_GUEST_FUNCTION(FootprintEdgeClear) {
   const float x1 = static_cast<float>(ctx.f3.f64), z1 = static_cast<float>(ctx.f4.f64);
   const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
   GuestFrame frame(ctx, 0, 10);
-  SetStackArgument(base, ctx, 10, mask);
-  const uint32_t clear = CallWithFloats(ctx, base, slots::CollisionLineTest, {room_word, 0, 0, 0, 0, mask},
-                                        {x0, z0, x1, z1, zero, one, zero, one});
+  const uint32_t clear =
+      slots::CollisionLineTest.Call(ctx, base, room_word, x0, z0, x1, z1, zero, one, zero, one, mask);
   if (clear == 0 && out1 != 0) {
     const float a[3] = {x0, zero, z0}, b[3] = {x1, zero, z1};
     for (uint32_t i = 0; i < 3; ++i) {

@@ -234,7 +234,7 @@ TB_GUEST_FUNCTION(HandFireEffectStep) {
   if (object != 0) {
     b.object_launched = 1;
   } else {
-    object = CallGuest(ctx, base, slots::SpawnObjectFromModel, {202, 86});
+    object = slots::SpawnObjectFromModel.Call(ctx, base, 202, uint8_t{86});
     if (object == 0) return;
   }
   View<ItemObjectRecord>(base, object).timer = static_cast<int16_t>(0xFFFF);
@@ -277,7 +277,7 @@ TB_GUEST_FUNCTION(HandLaunchTimedObject) {
   slots::MatrixIdentity.Call(ctx, base, f.spare());
   slots::MatrixMultiplyInPlaceAlt.Call(ctx, base, f.spare(), f.orientation());
 
-  const uint32_t object = CallGuest(ctx, base, slots::SpawnObjectFromModel, {196, static_cast<uint32_t>(item)});
+  const uint32_t object = slots::SpawnObjectFromModel.Call(ctx, base, 196, static_cast<uint8_t>(item));
   if (object == 0) return;
   const uint32_t charge = static_cast<uint32_t>(CurrentPlayerRecord(base).charge_ticks.get());
   const int16_t fuse = static_cast<int16_t>(240 - charge);
@@ -319,7 +319,7 @@ TB_GUEST_FUNCTION(HandLaunchSpinningObject) {
   const Point3 axis = LoadPoint3(base, f.orientation() + 16);
   slots::ObjectGeometryLeaf.Call(ctx, base, f.second(), angle, axis.x, axis.y, axis.z);
 
-  const uint32_t object = CallGuest(ctx, base, slots::SpawnObjectFromModel, {186, 3});
+  const uint32_t object = slots::SpawnObjectFromModel.Call(ctx, base, 186, uint8_t{3});
   if (object == 0) return;
   claim_for_player(ctx, base, object);
   StorePoint3(base, f.start(), LoadPoint3(base, block + kHandPoint));
@@ -333,7 +333,7 @@ TB_GUEST_FUNCTION(HandLaunchSpinningObject) {
     uint32_t sequence = 0xFFFFFFFFu;
     const uint32_t position = View<ObjectRecord>(base, object).position.get();
     if (position != 0) {
-      sequence = CallGuest(ctx, base, slots::SequenceCounterNext, {index, 0});
+      sequence = slots::SequenceCounterNext.Call(ctx, base, index, uint8_t{0});
       View<PositionRecord>(base, position).net_a = static_cast<int32_t>(sequence);
     }
     PlayerControlCallsUp().player_event_send_d.Call(ctx, base, f.start(), f.velocity(), index, sequence);
@@ -401,7 +401,7 @@ TB_GUEST_FUNCTION(HandThrowObject) {
   const ThrownModel kind = thrown_model(item);
   uint32_t object = item == kCarriedItem ? release_carried(ctx, base) : 0;
   if (object == 0) {
-    object = CallGuest(ctx, base, slots::SpawnObjectFromModel, {kind.model, static_cast<uint32_t>(item)});
+    object = slots::SpawnObjectFromModel.Call(ctx, base, static_cast<int32_t>(kind.model), static_cast<uint8_t>(item));
     if (object == 0) return;
   }
   uint16_t count = kind.count;
@@ -416,7 +416,7 @@ TB_GUEST_FUNCTION(HandThrowObject) {
     uint32_t id = 0xFFFFFFFFu;
     const uint32_t position = View<ObjectRecord>(base, object).position.get();
     if (position != 0) {
-      id = CallGuest(ctx, base, slots::NetCounterTableNext, {player_index(ctx, base)});
+      id = slots::NetCounterTableNext.Call(ctx, base, player_index(ctx, base));
       View<PositionRecord>(base, position).net_b = static_cast<int32_t>(id);
     }
     PlayerControlCallsUp().player_event_send_c.Call(ctx, base, f.start(), f.velocity(), player_index(ctx, base),
@@ -437,7 +437,7 @@ TB_GUEST_FUNCTION(HandLaunchObject) {
   hand_rotation(ctx, base, block, f.orientation());
   slots::MatrixIdentity.Call(ctx, base, f.second());
 
-  const uint32_t object = CallGuest(ctx, base, slots::SpawnObjectFromModel, {203, 87});
+  const uint32_t object = slots::SpawnObjectFromModel.Call(ctx, base, 203, uint8_t{87});
   if (object == 0) return;
   View<ItemObjectRecord>(base, object).timer = 1200;
   claim_for_player(ctx, base, object);

@@ -128,8 +128,8 @@ TB_GUEST_SIGNED_FUNCTION(PlayerActionHelperE) {
   slots::AnimatedModelInit.Call(ctx, base, model, header, player + 1040);
   slots::StoreFloatAt20.Call(ctx, base, model, image(base, kConst3760) * LoadF32(base, kViewModelScaleWord));
   const float zero = image(base, kConstA80);
-  CallWithFloats(ctx, base, slots::AnimStart, {model, kViewModelAnimation, 0},
-                 {zero, LoadF32(base, kMenuLevel) * image(base, kImageHalf), zero});
+  slots::AnimStart.Call(ctx, base, model, kViewModelAnimation, static_cast<uint32_t>(0), zero,
+                        LoadF32(base, kMenuLevel) * image(base, kImageHalf), zero);
   CurrentPlayerRecord(base).arm_state = 0;
 }
 
@@ -156,6 +156,5 @@ TB_GUEST_SIGNED_FUNCTION(PlayerActionHelperF) {
     }
   }
   const float frame = p.arm_position;
-  CallWithFloats(ctx, base, slots::AnimSetFrames, {CurrentPlayerAddress(base) + kViewModel},
-                 {frame, frame});
+  slots::AnimSetFrames.Call(ctx, base, CurrentPlayerAddress(base) + kViewModel, frame, frame);
 }

@@ -708,20 +708,12 @@ float PadStep::LookAheadPitch() {
   along.z = dz;
   Store32(base_, triangle, pl.floor_triangle);
   call(slots::ClearCollisionResult);
-  ctx_.r3.u64 = triangle;
-  ctx_.f1.f64 = px;
-  ctx_.f2.f64 = pz;
-  ctx_.f3.f64 = ex;
-  ctx_.f4.f64 = ez;
   const auto& size = View<Vec3>(base_, extent);
-  ctx_.f5.f64 = size.y;
-  ctx_.f6.f64 = size.z;
-  ctx_.f7.f64 = image(kPadZero);
-  ctx_.f8.f64 = unit();
-  SetStackArgument(base_, ctx_, 10, kLookAheadKindMask);
-  slots::CollisionLineTest.Call(ctx_, base_);
+  const uint32_t clear = slots::CollisionLineTest.Call(ctx_, base_, triangle, px, pz, ex, ez,
+                                                       static_cast<float>(size.y), static_cast<float>(size.z),
+                                                       image(kPadZero), unit(), kLookAheadKindMask);
   float h = distance;
-  if (ctx_.r3.u32 == 0) {
+  if (clear == 0) {
     call(slots::CollisionHitPoint, {start, direction, probe});
     const auto& hit = View<Vec3>(base_, probe);
     ex = hit.x;

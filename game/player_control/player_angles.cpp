@@ -165,18 +165,17 @@ TB_GUEST_SIGNED_FUNCTION(AltControlAimDirection, uint32_t v) {
 }
 
 TB_GUEST_FUNCTION(PlayerBodyPoseProbe) {
-  const uint32_t target = ctx.r3.u32, pass = ctx.r4.u32, out_cell = ctx.r5.u32;
+  const uint32_t target = ctx.r3.u32, out_cell = ctx.r5.u32;
   const float angle = static_cast<float>(ctx.f1.f64);
   auto& pl = CurrentPlayerRecord(base);
   GuestFrame frame(ctx, 16, 10);
   const uint32_t w = frame.locals();
   Store32(base, w, pl.floor_triangle);
   const float zero = k(base, kConstA80), one = k(base, kConstAD8);
-  ctx.r8.u64 = 0;
-  SetStackArgument(base, ctx, 10, 0);
-  const uint32_t clear = CallWithFloats(ctx, base, slots::CollisionLineTest, {w, pass, out_cell},
-                                        {pl.position[0], pl.position[2], View<Vec3>(base, target).x, View<Vec3>(base, target).z,
-                                         zero, one, zero, one});
+  const uint32_t clear = slots::CollisionLineTest.Call(ctx, base, w, static_cast<float>(pl.position[0]),
+                                                       static_cast<float>(pl.position[2]),
+                                                       static_cast<float>(View<Vec3>(base, target).x), static_cast<float>(View<Vec3>(base, target).z), zero,
+                                                       one, zero, one, 0u);
   if (clear == 0) {
     ctx.r3.u64 = 0;
     return;
@@ -197,7 +196,7 @@ TB_GUEST_SIGNED_FUNCTION(PlayerBodyRoomUpdate, uint32_t pl_address) {
   slots::PositionRoomStep.Call(ctx, base, body, pl.body_room.get());
   pl.body_room = 0xFFFF;
   if (const uint32_t owner = bp.owner; owner != 0) {
-    CallGuest(ctx, base, slots::PositionRefreshAfterMove, {owner});
+    slots::PositionRefreshAfterMove.Call(ctx, base, owner);
     return;
   }
   if (const uint32_t cell = pl.floor_triangle; cell != 0) {

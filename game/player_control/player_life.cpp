@@ -66,8 +66,7 @@ SpawnPoint ChooseSpawnPoint(PPCContext& ctx, uint8_t* base, uint32_t position) {
     // No pad set up for this stage: the origin's room, never a pad word
     // left over from another stage.
     for (uint32_t i = 0; i < 3; ++i) StoreF32(base, position + 4 * i, zero);
-    s.room = CallWithFloats(ctx, base, slots::SnapPointToTiles, {position, position + 4, position + 8},
-                            {ImageFloat(base, kConstC28)});
+    s.room = slots::SnapPointToTiles.Call(ctx, base, position, position + 4, position + 8, ImageFloat(base, kConstC28));
   } else {
     int32_t k = 0;
     if (static_cast<int32_t>(slots::CountPlayers.Call(ctx,

@@ -101,48 +101,22 @@ TB_GUEST_FUNCTION(PlayerMoveProbe) {
     slots::SetPositionEnabled.Call(ctx, base, object, 0u);
   slots::SetPositionEnabled.Call(ctx, base, body, 0u);
 
-  ctx.r3.u64 = triangle;
-  ctx.f1.f64 = t.x;
-  ctx.f2.f64 = t.z;
-  ctx.f3.f64 = radius;
-  ctx.r7.u64 = result;
-  TB_CALL(PlayerMoveCollisionQuery);
-  const int32_t query = ctx.r3.s32;
+  const int32_t query =
+      static_cast<int32_t>(slots::PlayerMoveCollisionQuery.Call(ctx, base, triangle, t.x, t.z, radius, result));
   if (Load32(base, result) != 0) p().headroom = 0;
 
   bool blocked = false;
-  ctx.r3.u64 = triangle;
-  ctx.f1.f64 = p().position[0];
-  ctx.f2.f64 = p().position[2];
-  ctx.f3.f64 = t.x;
-  ctx.f4.f64 = t.z;
-  ctx.f5.f64 = test_base;
-  ctx.f6.f64 = span;
-  ctx.f7.f64 = ImageFloat(base, kRampStartValue);
-  ctx.f8.f64 = unit(base);
-  SetStackArgument(base, ctx, 10, mask);
-  TB_CALL(CollisionLineTest);
-  blocked = ctx.r3.u32 == 0;
+  blocked = slots::CollisionLineTest.Call(ctx, base, triangle, static_cast<float>(p().position[0]),
+                                          static_cast<float>(p().position[2]), t.x, t.z, test_base,
+                                          span, ImageFloat(base, kRampStartValue), unit(base), mask) == 0;
   if (!blocked) {
-    ctx.r3.u64 = triangle;
-    ctx.f1.f64 = t.x;
-    ctx.f2.f64 = t.z;
-    ctx.f3.f64 = radius;
-    ctx.f4.f64 = test_base;
-    ctx.f5.f64 = span;
-    ctx.r9.u64 = mask;
-    TB_CALL(CollisionDiscTest);
-    blocked = ctx.r3.s32 >= 0;
+    blocked = static_cast<int32_t>(
+                  slots::CollisionDiscTest.Call(ctx, base, triangle, t.x, t.z, radius, test_base, span, mask)) >= 0;
   }
   if (!blocked) blocked = p().head_height != ImageFloat(base, kHeightMarker) && query >= 0;
   if (!blocked && Load32(base, result + 4) == 0) {
-    ctx.r3.u64 = triangle;
-    ctx.f1.f64 = t.x;
-    ctx.f2.f64 = t.z;
-    ctx.f3.f64 = radius;
-    ctx.f4.f64 = p().position[1] + ImageFloat(base, kProbeLift);
-    TB_CALL(PlayerMoveCollisionProbe);
-    blocked = ctx.r3.s32 >= 0;
+    blocked = static_cast<int32_t>(slots::PlayerMoveCollisionProbe.Call(ctx, base, triangle, t.x, t.z, radius,
+                                                                        p().position[1] + ImageFloat(base, kProbeLift))) >= 0;
   }
 
   uint32_t answer = 1;
@@ -250,12 +224,9 @@ bool contact_pre_step(PPCContext& ctx, uint8_t* base, uint32_t object_position) 
                                                       Load32(base, count)) != 0;
     bool touching = inside;
     if (!touching) {
-      ctx.r3.u64 = position;
-      ctx.r5.u64 = Load32(base, outline);
-      ctx.r6.u64 = Load32(base, count);
-      ctx.f1.f64 = p().collision_radius;
-      TB_CALL(CircleTouchesOutline);
-      touching = ctx.r3.u32 != 0;
+      touching = slots::CircleTouchesOutline.Call(ctx, base, position, 0u, Load32(base, outline),
+                                                  static_cast<int32_t>(Load32(base, count)),
+                                                  static_cast<float>(p().collision_radius)) != 0;
     }
     if (!touching) {
       if (Load32(base, kAltControlRecord) != 0) {
@@ -391,7 +362,7 @@ TB_GUEST_SIGNED_FUNCTION(PlayerMoveWithCollision, uint32_t move, uint32_t slide)
       slots::PositionRoomStepB.Call(ctx, base, body, room);
     }
   } else {
-    CallGuest(ctx, base, slots::PositionRefreshAfterMove, {owner});
+    slots::PositionRefreshAfterMove.Call(ctx, base, owner);
   }
   if (p().floor_triangle != 0)
     slots::CheckReachConditions.Call(ctx, base, Load8(base, p().floor_triangle + 3));

@@ -91,13 +91,10 @@ TB_GUEST_SIGNED_FUNCTION(PlayerVerticalStep, uint32_t step_up, float step_height
     slots::PlayerCollisionExtent.Call(ctx, base, p().body_object.get(), extent, extent + 4, extent + 8);
     const float g = probe_ground(ctx, base, p());
     Store32(base, triangle, p().floor_triangle);
-    ctx.r3.u64 = triangle;
-    ctx.f1.f64 = p().position[0];
-    ctx.f2.f64 = p().position[2];
-    ctx.f3.f64 = LoadF32(base, extent);
-    ctx.f4.f64 = g + p().head_height + p().head_height_2 + p().dip_offset;
-    TB_CALL(PlayerMoveCollisionProbe);
-    const bool standing_on_something = ctx.r3.s32 >= 0;
+    const bool standing_on_something =
+        static_cast<int32_t>(slots::PlayerMoveCollisionProbe.Call(
+            ctx, base, triangle, static_cast<float>(p().position[0]), static_cast<float>(p().position[2]), LoadF32(base, extent),
+            g + p().head_height + p().head_height_2 + p().dip_offset)) >= 0;
     // Whatever holds the player up keeps it above the ground.
     if (!(standing_on_something && p().ground_height > g)) p().ground_height = g;
   }
@@ -178,16 +175,10 @@ TB_GUEST_FUNCTION(PlayerEdgePushStep) {
   for (uint32_t k = 0; k < 3; ++k) StoreF32(base, extent + 4 * k, zero);
   slots::PlayerCollisionExtent.Call(ctx, base, p().body_object.get(), extent, extent + 4, extent + 8);
   TB_CALL(ClearCollisionResult);
-  ctx.r3.u64 = player + offsetof(PlayerRecord, floor_triangle);
-  ctx.f1.f64 = p().position[0];
-  ctx.f2.f64 = p().position[2];
   const auto& size = View<Vec3>(base, extent);
-  ctx.f3.f64 = ImageFloat(base, kEdgeRadiusScale) * size.x;
-  ctx.f4.f64 = size.y;
-  ctx.f5.f64 = size.z;
-  ctx.r9.u64 = kEdgeSweepKind;
-  TB_CALL(CollisionDiscThingTest);
-  if (ctx.r3.s32 < 0) {
+  if (static_cast<int32_t>(slots::CollisionDiscThingTest.Call(
+          ctx, base, static_cast<uint32_t>(player + offsetof(PlayerRecord, floor_triangle)), static_cast<float>(p().position[0]), static_cast<float>(p().position[2]),
+          ImageFloat(base, kEdgeRadiusScale) * size.x, static_cast<float>(size.y), static_cast<float>(size.z), kEdgeSweepKind)) < 0) {
     for (auto& v : p().edge_push) v = zero;
     return;
   }

@@ -116,9 +116,7 @@ void ReplayView(PPCContext& ctx, uint8_t* base, const Results& out, PlayerRecord
   const uint32_t model = p.body_model;
   if (model != 0) {
     const float frame = slots::AnimCurrentFrame.Call(ctx, base, model);
-    ctx.r3.u64 = model;
-    TB_CALL(AnimEndFrame);
-    if (frame >= static_cast<float>(ctx.f1.f64)) Pending(base);
+    if (frame >= slots::AnimEndFrame.Call(ctx, base, model)) Pending(base);
   } else if (t >= F(base, kReplayViewTime)) {
     Pending(base);
   }

@@ -100,8 +100,7 @@ void DeathStep(PPCContext& ctx, uint8_t* base, uint32_t player) {
   const uint32_t view_model = player + offsetof(PlayerRecord, view_anim_model);
   Ask(ctx, base, slots::AnimCurrentFrame, {view_model});
   const float current = static_cast<float>(ctx.f1.f64);
-  Ask(ctx, base, slots::AnimEndFrame, {view_model});
-  if (static_cast<float>(ctx.f1.f64) > current) return;  // the death animation still plays
+  if (slots::AnimEndFrame.Call(ctx, base, view_model) > current) return;  // the death animation still plays
   if (p().death_view_finished == 0) return;
   const float zero = F(base, kViewZero);
   if (p().death_fade_started == 0) {

@@ -165,11 +165,10 @@ TB_GUEST_SIGNED_FUNCTION(CycleAnimSelect, float speed) {
       start = phase * (entry(base, pick, 8) - entry(base, pick, 4)) + entry(base, pick, 4);
     }
     const uint32_t mirror = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(pl.view_anim_model.mirror)));
-    CallWithFloats(ctx, base, slots::AnimStart,
-                   {model, Load32(base, kMotionTable + kCycleEntryBytes * static_cast<uint32_t>(pick)), mirror},
-                   {start, unit, k(base, 0x389C)});
+    slots::AnimStart.Call(ctx, base, model, Load32(base, kMotionTable + kCycleEntryBytes * static_cast<uint32_t>(pick)),
+                          mirror, start, unit, k(base, 0x389C));
     slots::AnimSetLoop.Call(ctx, base, model, entry(base, pick, 4), ImageFloat(base, kConstA80));
-    CallWithFloats(ctx, base, slots::AnimSetEndFrame, {model}, {entry(base, pick, 8)});
+    slots::AnimSetEndFrame.Call(ctx, base, model, entry(base, pick, 8));
     slots::AnimSetEndCallback.Call(ctx, base, model, slots::ToggleCurrentPlayerByte1764.guest_address());
     CurrentPlayerRecord(base).motion_anim = pick;
   }

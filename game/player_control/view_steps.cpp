@@ -82,12 +82,13 @@ TB_GUEST_SIGNED_FUNCTION(PlayerGroundStep, uint32_t a, uint32_t b, uint32_t c, u
   const float ax = View<Vec3>(base, a).x, az = View<Vec3>(base, a).z;
   Store32(base, walk, start);
   const auto& from = View<Vec3>(base, m);
-  const bool reached = CallWithFloats(ctx, base, slots::CollisionWalkTilesPlain, {walk},
-                                      {from.x, from.z, ax, az}) != 0;
+  const bool reached = slots::CollisionWalkTilesPlain.Call(ctx, base, walk, static_cast<float>(from.x),
+                                                           static_cast<float>(from.z), ax, az) != 0;
   uint32_t ground = Load32(base, walk);
   if (!reached && pl.word180 != 0) {
     Store32(base, second, pl.word180);
-    if (CallWithFloats(ctx, base, slots::CollisionWalkTilesPlain, {second}, {pl.fixed_eye[0], pl.fixed_eye[2], ax, az}) != 0) {
+    if (slots::CollisionWalkTilesPlain.Call(ctx, base, second, static_cast<float>(pl.fixed_eye[0]),
+                                            static_cast<float>(pl.fixed_eye[2]), ax, az) != 0) {
       ground = Load32(base, second);
     }
   }
@@ -105,8 +106,7 @@ TB_GUEST_SIGNED_FUNCTION(PlayerSwayIntensity) { return CurrentPlayerRecord(base)
 
 TB_GUEST_SIGNED_FUNCTION(StartViewAnimation, uint32_t id, uint32_t mirror, float start, float speed) {
   const uint32_t player = CurrentPlayerAddress(base);
-  CallWithFloats(ctx, base, slots::AnimStart, {player + kMotionModel, id, mirror},
-                 {start, speed * k(base, 0x0A84), k(base, 0x389C)});
+  slots::AnimStart.Call(ctx, base, player + kMotionModel, id, mirror, start, speed * k(base, 0x0A84), k(base, 0x389C));
   CurrentPlayerRecord(base).motion_anim = -1;
 }
 
@@ -343,8 +343,8 @@ TB_GUEST_SIGNED_FUNCTION(PlayerViewPositionStep) {
   const uint32_t debug = Load32(base, kCollisionDebugSwitch);
   Store32(base, kCollisionDebugSwitch, 0);
   Store32(base, walk, pl.floor_triangle);
-  CallWithFloats(ctx, base, slots::CollisionWalkTilesPlain, {walk},
-                 {pl.position[0], pl.position[2], pl.view_eye[0], pl.view_eye[2]});
+  slots::CollisionWalkTilesPlain.Call(ctx, base, walk, static_cast<float>(pl.position[0]),
+                                      static_cast<float>(pl.position[2]), static_cast<float>(pl.view_eye[0]), static_cast<float>(pl.view_eye[2]));
   Store32(base, kCollisionDebugSwitch, debug);
   player = CurrentPlayerAddress(base);
   pl.view_floor_triangle = Load32(base, walk);

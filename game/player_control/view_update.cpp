@@ -87,13 +87,11 @@ bool EnterIntroPath(PPCContext& ctx, uint8_t* base) {
   const PlayerRecord& q = View<PlayerRecord>(base, player);
   const IntroBodyAnim& row =
       View<IntroBodyAnim>(base, kIntroBodyAnimTable + 16u * Load32(base, kIntroBodyAnimIndex));
-  ctx.f1.f64 = row.start_frame;
-  ctx.f2.f64 = row.speed;
-  ctx.f3.f64 = zero;
-  CallGuest(ctx, base, slots::AnimStart, {q.body_model, row.animation, 0});
+  slots::AnimStart.Call(ctx, base, static_cast<uint32_t>(q.body_model), static_cast<uint32_t>(row.animation),
+                        static_cast<uint32_t>(0), static_cast<float>(row.start_frame), static_cast<float>(row.speed), zero);
   if (row.end_frame > zero) {
-    ctx.f1.f64 = row.end_frame;
-    CallGuest(ctx, base, slots::AnimSetEndFrame, {View<PlayerRecord>(base, player).body_model});
+    slots::AnimSetEndFrame.Call(ctx, base, static_cast<uint32_t>(View<PlayerRecord>(base, player).body_model),
+                                static_cast<float>(row.end_frame));
   }
   // A body that found no character slot has no record to set.
   if (const uint32_t character = Load32(base, View<PlayerRecord>(base, player).body_object.get() + 8)) {
@@ -145,12 +143,10 @@ void PutPlayerBack(PPCContext& ctx, uint8_t* base) {
   TB_CALL(PlayerBodyModelStep);
   // The body replays the animation the first-person view played.
   const uint32_t view_model = player + offsetof(PlayerRecord, view_anim_model);
-  const uint32_t animation = CallGuest(ctx, base, slots::AnimCurrentAnimation, {view_model});
+  const uint32_t animation = slots::AnimCurrentAnimation.Call(ctx, base, view_model);
   const uint32_t flag = slots::AnimMirrored.Call(ctx, base, view_model);
-  ctx.f1.f64 = zero;
-  ctx.f2.f64 = F(base, kViewUnitSpeed);
-  ctx.f3.f64 = zero;
-  CallGuest(ctx, base, slots::AnimStart, {p().body_model, animation, flag});
+  slots::AnimStart.Call(ctx, base, static_cast<uint32_t>(p().body_model), animation, flag, zero,
+                        F(base, kViewUnitSpeed), zero);
   if (const uint32_t character = b.owner) {
     View<CharacterRecord>(base, character).action = 24;
     View<CharacterRecord>(base, character).ai_delay = 0;

@@ -141,7 +141,7 @@ void put_away(HeldItemRun& run) {
   const uint32_t pool = AmmoPoolAddress(run.player, run.ammo_type);
   Store32(run.base, pool, Load32(run.base, pool) + static_cast<uint32_t>(int32_t(h.rounds)));
   h.rounds = 0;
-  if (players >= 2) run.Call(slots::RemoveHeldItemObject, {run.hand});
+  if (players >= 2) slots::RemoveHeldItemObject.Call(run.ctx, run.base, run.hand);
   HandsCallsUp().release_hand_object.Call(run.ctx, run.base, run.hand);
   h.state = kItemAway;
   const bool upgraded = run.Call(slots::InventoryHasItemC, {uint32_t(kOwnItemUpgrade)}) != 0;
@@ -167,7 +167,7 @@ void item_away(HeldItemRun& run) {
         h.target_item = 0;
       }
     }
-    run.Call(slots::ChangeHandItem, {run.hand, uint32_t(int32_t(h.target_item))});
+    slots::ChangeHandItem.Call(run.ctx, run.base, run.hand, int32_t(h.target_item));
     run.TakeLocalItem();
     h.state = kAwaitItem;
   }
@@ -180,7 +180,7 @@ void bring_up(HeldItemRun& run) {
   const uint32_t players = run.Players();
   const int32_t length = players >= 2 ? kSplitTicks : kRaiseTicks;
   if (h.frames == 0) {
-    if (players >= 2) run.Call(slots::SpawnHeldItemObject, {run.hand});
+    if (players >= 2) slots::SpawnHeldItemObject.Call(run.ctx, run.base, run.hand);
     run.Call(slots::HandReload, {run.hand});
     Selection(run.base, run.player).trigger_released = 0;
     if (sound_allowed(run)) raise_sound(run);
@@ -271,7 +271,7 @@ void quick_wait(HeldItemRun& run) {
 void quick_raise(HeldItemRun& run) {
   HandBlock& h = run.block();
   if (h.frames == 0 && run.local < 33) {
-    if (run.Players() >= 2) run.Call(slots::SpawnHeldItemObject, {run.hand});
+    if (run.Players() >= 2) slots::SpawnHeldItemObject.Call(run.ctx, run.base, run.hand);
     run.Call(slots::HandReload, {run.hand});
     Selection(run.base, run.player).trigger_released = 0;
   }

@@ -188,10 +188,8 @@ TB_GUEST_SIGNED_FUNCTION(HandFireAccumulatorStep) {
   }
 }
 
-TB_GUEST_FUNCTION(ChangeHandItem) {
+TB_GUEST_SIGNED_FUNCTION(ChangeHandItem, uint32_t hand, int32_t item) {
   const uint32_t player = CurrentPlayerAddress(base);
-  const uint32_t hand = ctx.r3.u32;
-  const int32_t item = ctx.r4.s32;
   HandBlock& h = Hand(base, player, hand);
   const int32_t old = h.item;
   const int32_t type = ItemAmmoTypeOf(base, old);
@@ -202,7 +200,7 @@ TB_GUEST_FUNCTION(ChangeHandItem) {
     Store32(base, pool, Load32(base, pool) + static_cast<uint32_t>(int32_t(h.rounds)));
   }
   if (old < 33 && old != 1) h.previous_item = old;
-  if (slots::CountPlayers.Call(ctx, base) > 1) CallGuest(ctx, base, slots::RemoveHeldItemObject, {hand});
+  if (slots::CountPlayers.Call(ctx, base) > 1) slots::RemoveHeldItemObject.Call(ctx, base, hand);
   if (h.model_object != 0) {
     slots::RemoveObjectPlain.Call(ctx, base, h.model_object.get(), 1u);
     h.model_object = 0;

@@ -9,7 +9,7 @@
 // (fire request): the per-frame hand logic of the current player.
 TB_DECLARE_GUEST_SIGNED(HandsUpdate, 0x820AD538, void(int32_t))
 // (hand, item)
-TB_DECLARE_GUEST(ChangeHandItem, 0x820A7508)
+TB_DECLARE_GUEST_SIGNED(ChangeHandItem, 0x820A7508, void(uint32_t, int32_t))
 
 // (hand, fire flag): one update of the hand's held item.
 TB_DECLARE_GUEST(HeldItemUpdate, 0x820AAE00)

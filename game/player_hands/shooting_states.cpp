@@ -142,11 +142,8 @@ void firing(HeldItemRun& run) {
 // target, the pitch along the shorter arc.
 void recoil_pose(HeldItemRun& run, float k) {
   HandBlock& h = run.block();
-  run.ctx.f1.f64 = float(h.recoil_start[3]);
-  run.ctx.f2.f64 = float(h.recoil_target[3]);
-  run.ctx.f3.f64 = k;
-  run.Call(slots::AngleLerpShortest, {});
-  const float pitch = static_cast<float>(run.ctx.f1.f64);
+  const float pitch =
+      slots::AngleLerpShortest.Call(run.ctx, run.base, float(h.recoil_start[3]), float(h.recoil_target[3]), k);
   h.recoil_pose[3] = pitch;
   for (uint32_t i = 0; i < 3; ++i) {
     const float from = h.recoil_start[i];

@@ -132,7 +132,7 @@ void used(HeldItemRun& run) {
     } else if (item == 44) {
       run.Call(slots::HeldItemAction44, {});
     } else if (item == 38 || item == 39 || item == 50 || item == 55 || item == 73) {
-      const uint32_t object = run.Call(slots::NearbyObjectCheck, {});
+      const uint32_t object = slots::NearbyObjectCheck.Call(run.ctx, run.base);
       if (object != 0) {
         auto& record = View<ObjectRecord>(run.base, View<PositionRecord>(run.base, object).owner);
         record.flag_byte = static_cast<uint8_t>(record.flag_byte | 0x40);

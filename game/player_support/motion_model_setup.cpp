@@ -25,7 +25,8 @@ TB_GUEST_SIGNED_FUNCTION(AnimRootTravel, uint32_t animation, int32_t first, int3
   GuestFrame frame(ctx, 16);
   const uint32_t v = frame.locals();
   for (int32_t f = first; f < end; ++f) {
-    CallGuest(ctx, base, slots::AnimChannelValue, {0, 0, kChannelWorkArea, animation, static_cast<uint32_t>(f), v});
+    slots::AnimChannelValue.Call(ctx, base, static_cast<uint32_t>(0), static_cast<uint32_t>(0), kChannelWorkArea,
+                                 animation, static_cast<uint32_t>(f), v);
     for (uint32_t i = 0; i < 3; ++i) {
       const int32_t add = static_cast<int16_t>(Load16(base, v + 2 * i));
       Store32(base, out + 4 * i, Load32(base, out + 4 * i) + static_cast<uint32_t>(add));
@@ -86,7 +87,7 @@ TB_GUEST_SIGNED_FUNCTION(PlayerModelStageSetup) {
     StoreF32(base, e + 12, span == zero ? zero : (t * scale) / span);
   }
 
-  CallWithFloats(ctx, base, slots::AnimStart, {model, kStandOneHanded, 0}, {zero, speed, zero});
+  slots::AnimStart.Call(ctx, base, model, kStandOneHanded, static_cast<uint32_t>(0), zero, speed, zero);
   slots::ModelUpdateRootNode.Call(ctx, base, model);
   slots::MatrixIdentity.Call(ctx, base, identity);
   GuestFrame request_frame(ctx, 48);
@@ -101,9 +102,9 @@ TB_GUEST_SIGNED_FUNCTION(PlayerModelStageSetup) {
   pl.model_offset[2] = joints[1][14] - joints[0][14];
 
   const uint32_t e = kMotionTable + kMotionEntryBytes * static_cast<uint32_t>(pl.motion_anim);
-  CallWithFloats(ctx, base, slots::AnimStart, {model, Load32(base, e), 0}, {LoadF32(base, e + 4), speed, zero});
+  slots::AnimStart.Call(ctx, base, model, Load32(base, e), static_cast<uint32_t>(0), LoadF32(base, e + 4), speed, zero);
   slots::AnimSetLoop.Call(ctx, base, model, LoadF32(base, e + 4), zero);
-  CallWithFloats(ctx, base, slots::AnimSetEndFrame, {model}, {LoadF32(base, e + 8)});
+  slots::AnimSetEndFrame.Call(ctx, base, model, LoadF32(base, e + 8));
   slots::AnimSetEndCallback.Call(ctx, base, model, slots::ToggleCurrentPlayerByte1764.guest_address());
   TB_CALL(PickIdleSwayTarget);
 }

@@ -45,29 +45,29 @@ void approach(uint8_t* base, float& value, float& speed, const Approach& a) {
   }
 }
 
-Approach approach_from(PPCContext& ctx, float target) {
-  return {target, static_cast<float>(ctx.f2.f64), static_cast<float>(ctx.f3.f64), static_cast<float>(ctx.f4.f64)};
+Approach approach_from(float target, float acceleration, float deceleration, float top) {
+  return {target, acceleration, deceleration, top};
 }
 
 }  // namespace
 
-TB_GUEST_FUNCTION(SpeedApproachStep) {
-  const uint32_t value_at = ctx.r3.u32, speed_at = ctx.r5.u32;
+// Position 2 is unread: the speed's address is position 3.
+TB_GUEST_SIGNED_FUNCTION(SpeedApproachStep, uint32_t value_at, uint32_t, uint32_t speed_at, float target,
+                         float acceleration, float deceleration, float top) {
   float value = LoadF32(base, value_at), speed = LoadF32(base, speed_at);
-  approach(base, value, speed, approach_from(ctx, static_cast<float>(ctx.f1.f64)));
+  approach(base, value, speed, approach_from(target, acceleration, deceleration, top));
   StoreF32(base, value_at, value);
   StoreF32(base, speed_at, speed);
 }
 
-TB_GUEST_FUNCTION(ObjectPartUpdate) {
-  const uint32_t angle_at = ctx.r3.u32, rate_at = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(ObjectPartUpdate, uint32_t angle_at, uint32_t, uint32_t rate_at, float target,
+                         float acceleration, float deceleration, float top) {
   const float turn = ImageFloat(base, kFullTurnRadians);
   float angle = LoadF32(base, angle_at), rate = LoadF32(base, rate_at);
   // The shorter way round: the target within half a turn of the angle.
-  float target = static_cast<float>(ctx.f1.f64);
   if (target - angle > turn * 0.5f) target -= turn;
   if (angle - target > turn * 0.5f) target += turn;
-  approach(base, angle, rate, approach_from(ctx, target));
+  approach(base, angle, rate, approach_from(target, acceleration, deceleration, top));
   if (angle >= turn) angle -= turn;
   if (angle < 0.0f) angle += turn;
   StoreF32(base, angle_at, angle);

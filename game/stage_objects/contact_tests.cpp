@@ -35,13 +35,6 @@ Shape shape_of(PPCContext& ctx, uint8_t* base, uint32_t position, uint32_t scrat
   return {answer.outline, answer.count, answer.top, answer.bottom};
 }
 
-float floats_call(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot, std::initializer_list<float> fs) {
-  unsigned k = 1;
-  for (float f : fs) ctx.fpr(k++).f64 = f;
-  slot.Call(ctx, base);
-  return static_cast<float>(ctx.f1.f64);
-}
-
 }  // namespace
 }  // namespace tb
 
@@ -78,9 +71,8 @@ TB_GUEST_SIGNED_FUNCTION(ActiveObjectContactStep, uint32_t self) {
       if (low > s.top || s.bottom > high) continue;
       contact = slots::PositionRangeScan.Call(ctx, base, other + 12, s.outline, static_cast<uint32_t>(s.count)) != 0;
       if (!contact) {
-        ctx.f1.f64 = radius;
-        contact = CallGuest(ctx, base, slots::CircleTouchesOutline,
-                            {other + 12, 0, s.outline, static_cast<uint32_t>(s.count)}) != 0;
+        contact = slots::CircleTouchesOutline.Call(ctx, base, other + 12, 0u, s.outline, static_cast<int32_t>(s.count),
+                                                   radius) != 0;
       }
     } else if (IsObjectThing(r.type)) {
       if (self_type == kThingDoor) {
@@ -123,28 +115,20 @@ TB_GUEST_SIGNED_FUNCTION(OutlinesOverlap, uint32_t a, uint32_t na, uint32_t b, u
   return slots::SeparatingEdgeTest.Call(ctx, base, b, nb, a, na) == 0;
 }
 
-TB_GUEST_FUNCTION(CircleTouchesOutline) {
-  const uint32_t centre = ctx.r3.u32, outline = ctx.r5.u32;
-  const int32_t n = static_cast<int32_t>(ctx.r6.u32);
-  const float r = static_cast<float>(ctx.f1.f64);
+TB_GUEST_SIGNED_FUNCTION(CircleTouchesOutline, uint32_t centre, uint32_t, uint32_t outline, int32_t n, float r) {
   const auto& c = View<Vec3>(base, centre);
   const float cx = c.x, cz = c.z;
   for (int32_t i = 0; i < n; ++i) {
     const uint32_t p = outline + 8u * static_cast<uint32_t>(i), q = outline + 8u * static_cast<uint32_t>((i + 1) % n);
     const auto &pp = View<OutlinePoint>(base, p), &qq = View<OutlinePoint>(base, q);
     const float px = pp.x, pz = pp.z, qx = qq.x, qz = qq.z;
-    const float d = std::fabs(floats_call(ctx, base, slots::SignedDistanceToLine, {px, pz, qx, qz, cx, cz}));
+    const float d = std::fabs(static_cast<float>(slots::SignedDistanceToLine.Call(ctx, base, px, pz, qx, qz, cx, cz)));
     if (!(r > d)) continue;
-    if (r > floats_call(ctx, base, slots::Distance2D, {cx, cz, px, pz}) ||
-        r > floats_call(ctx, base, slots::Distance2D, {cx, cz, qx, qz})) {
-      ctx.r3.u64 = 1;
-      return;
+    if (r > static_cast<float>(slots::Distance2D.Call(ctx, base, cx, cz, px, pz)) ||
+        r > static_cast<float>(slots::Distance2D.Call(ctx, base, cx, cz, qx, qz))) {
+      return 1;
     }
-    floats_call(ctx, base, slots::ProjectionInsideSegment, {px, pz, qx, qz, cx, cz});
-    if (ctx.r3.u32 != 0) {
-      ctx.r3.u64 = 1;
-      return;
-    }
+    if (slots::ProjectionInsideSegment.Call(ctx, base, px, pz, qx, qz, cx, cz) != 0) return 1;
   }
-  ctx.r3.u64 = 0;
+  return 0;
 }

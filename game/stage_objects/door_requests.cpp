@@ -99,11 +99,8 @@ TB_GUEST_SIGNED_FUNCTION(DoorMotionStep, uint32_t door) {
   if (s != 1 && s != 2) {
     return 0;
   }
-  ctx.f1.f64 = s == 1 ? full : zero;
-  ctx.f2.f64 = d.acceleration;
-  ctx.f3.f64 = d.deceleration;
-  ctx.f4.f64 = d.top_speed;
-  CallGuest(ctx, base, slots::SpeedApproachStep, {door + kDoorOpenAmount, 0, door + kDoorOpenSpeed});
+  slots::SpeedApproachStep.Call(ctx, base, door + kDoorOpenAmount, 0u, door + kDoorOpenSpeed, s == 1 ? full : zero,
+                                static_cast<float>(d.acceleration), static_cast<float>(d.deceleration), static_cast<float>(d.top_speed));
   const float open = d.open;
   if (!(open < full))
     d.open = full;

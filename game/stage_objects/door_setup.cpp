@@ -34,11 +34,7 @@ auto log() { return rex::GetLogger("stage"); }
 
 // Walks the floor from the triangle in `word` along (x0, z0) -> (x1, z1).
 bool walk(PPCContext& ctx, uint8_t* base, uint32_t word, float x0, float z0, float x1, float z1) {
-  ctx.f1.f64 = x0;
-  ctx.f2.f64 = z0;
-  ctx.f3.f64 = x1;
-  ctx.f4.f64 = z1;
-  return CallGuest(ctx, base, slots::CollisionWalkTilesPlain, {word}) != 0;
+  return slots::CollisionWalkTilesPlain.Call(ctx, base, word, x0, z0, x1, z1) != 0;
 }
 
 int32_t room_of(const uint8_t* base, uint32_t triangle) { return triangle != 0 ? View<CollisionTile>(base, triangle).room : -1; }
@@ -188,8 +184,8 @@ TB_GUEST_FUNCTION(SetupDoor) {
       bp.side_max = s * bp.side_max;
     }
   }
-  ctx.f1.f64 = zero;
-  if (CallGuest(ctx, base, slots::PlacementGroundLookup, {pad, View<StagePad>(base, pad).floor.get(), 0, ground, triangle}) == 0) {
+  if (slots::PlacementGroundLookup.Call(ctx, base, pad, View<StagePad>(base, pad).floor.get(), 0u, ground, triangle,
+                                       zero) == 0) {
     d.object.position = 0;
     log()->warn("Stage set-up: door record {} has no floor under it", index + 1);
     return;

@@ -151,17 +151,14 @@ TB_GUEST_SIGNED_FUNCTION(DoorSoundsFollow, uint32_t door) {
   const bool play_a = playing(ctx, base, a), play_b = playing(ctx, base, b);
   if (!play_a && !play_b) return;
   const uint32_t point = door_point(base, door);
-  ctx.f1.f64 = ImageFloat(base, kDoorNear);
-  ctx.f2.f64 = ImageFloat(base, kDoorFar);
-  const int32_t level = static_cast<int32_t>(CallGuest(ctx, base, slots::ObjectProximityStep, {point}));
+  const int32_t level = static_cast<int32_t>(
+      slots::ObjectProximityStep.Call(ctx, base, point, ImageFloat(base, kDoorNear), ImageFloat(base, kDoorFar)));
   if (slots::PauseWord.Call(ctx, base) != 0 || level < 1) return;
   if (play_a) slots::SetSoundPosition.Call(ctx, base, a, point);
   if (play_b) slots::SetSoundPosition.Call(ctx, base, b, point);
 }
 
-TB_GUEST_FUNCTION(ObjectProximityStep) {
-  const uint32_t point = ctx.r3.u32;
-  const float n = static_cast<float>(ctx.f1.f64), f = static_cast<float>(ctx.f2.f64);
+TB_GUEST_SIGNED_FUNCTION(ObjectProximityStep, uint32_t point, float n, float f) {
   float m = f;
   const int32_t players = static_cast<int32_t>(slots::CountPlayers.Call(ctx, base));
   for (int32_t i = 0; i < players && i < 4; ++i) {
@@ -177,7 +174,7 @@ TB_GUEST_FUNCTION(ObjectProximityStep) {
     if (d < m) m = d;
   }
   // Out of hearing still counts as level 1 so followed sounds keep their place.
-  ctx.r3.u64 = static_cast<uint32_t>(!(m < f) && m > ImageFloat(base, kConstB7C) ? 1 : level_curve(base, m, n, f));
+  return static_cast<uint32_t>(!(m < f) && m > ImageFloat(base, kConstB7C) ? 1 : level_curve(base, m, n, f));
 }
 
 TB_GUEST_FUNCTION(SoundLevelAtDistance) {

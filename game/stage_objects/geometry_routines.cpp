@@ -169,5 +169,5 @@ TB_GUEST_SIGNED_FUNCTION(SetObjectPoseFromDirection, uint32_t object, uint32_t p
     for (uint32_t k = 0; k < 3; ++k)
       StoreF32(base, object + 88 + 4 * k, fused(-ymin, LoadF32(base, object + 40 + 4 * k), LoadF32(base, point + 4 * k)));
   }
-  CallGuest(ctx, base, slots::ObjectMatrixStep, {object});
+  slots::ObjectMatrixStep.Call(ctx, base, object);
 }

@@ -22,14 +22,11 @@ void clear(uint8_t* base, uint32_t table) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(NetCounterNext) {
-  if (Load8(base, kPositionNumberingOn) == 0) {
-    ctx.r3.u64 = static_cast<uint64_t>(-1);
-    return;
-  }
+TB_GUEST_SIGNED_FUNCTION(NetCounterNext) {
+  if (Load8(base, kPositionNumberingOn) == 0) return static_cast<uint64_t>(-1);
   const uint32_t serial = Load32(base, kPositionSerialNext);
   Store32(base, kPositionSerialNext, serial + 1);
-  ctx.r3.u64 = serial;
+  return uint64_t{serial};
 }
 
 TB_GUEST_SIGNED_FUNCTION(NetSetupByteStore,
@@ -37,25 +34,19 @@ TB_GUEST_SIGNED_FUNCTION(NetSetupByteStore,
 TB_GUEST_SIGNED_FUNCTION(NetCounterReset) { Store32(base, kPositionSerialNext, 0); }
 
 // A player index past the four tables gets no id (and moves no counter).
-TB_GUEST_FUNCTION(SequenceCounterNext) {
-  const uint32_t p = ctx.r3.u32, flag = (ctx.r4.u32 & 0xFF) != 0 ? 1 : 0;
-  if (p >= kNetPlayers) {
-    ctx.r3.u64 = static_cast<int32_t>(kNoId);
-    return;
-  }
+// No id is -1 in the whole register; an id is zero-extended.
+TB_GUEST_SIGNED_FUNCTION(SequenceCounterNext, uint32_t p, uint8_t flag_byte) {
+  const uint32_t flag = flag_byte != 0 ? 1 : 0;
+  if (p >= kNetPlayers) return static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(kNoId)));
   const uint32_t c = take(base, kSequenceCounters, p);
-  ctx.r3.u64 = p | ((c * 2 | flag) * 4);
+  return p | ((c * 2 | flag) * 4);
 }
 
 TB_GUEST_SIGNED_FUNCTION(SequenceCountersReset) { clear(base, kSequenceCounters); }
 
-TB_GUEST_FUNCTION(NetCounterTableNext) {
-  const uint32_t p = ctx.r3.u32;
-  if (p >= kNetPlayers) {
-    ctx.r3.u64 = static_cast<int32_t>(kNoId);
-    return;
-  }
-  ctx.r3.u64 = p | (take(base, kIdCounters, p) * 4);
+TB_GUEST_SIGNED_FUNCTION(NetCounterTableNext, uint32_t p) {
+  if (p >= kNetPlayers) return static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(kNoId)));
+  return uint64_t{p | (take(base, kIdCounters, p) * 4)};
 }
 
 TB_GUEST_SIGNED_FUNCTION(NetCounterTableReset) { clear(base, kIdCounters); }

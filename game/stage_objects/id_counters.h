@@ -20,10 +20,10 @@ inline constexpr uint32_t kNetPlayers = 4;
 TB_DECLARE_GUEST_SIGNED(NetSetupByteStore, 0x8217EE78, void(uint32_t))
 
 // () -> the next network id while the counter runs, else -1.
-TB_DECLARE_GUEST(NetCounterNext, 0x8217EE38)
+TB_DECLARE_GUEST_SIGNED(NetCounterNext, 0x8217EE38, uint64_t())
 
 // (player index, flag) -> the next sequence number (0..998).
-TB_DECLARE_GUEST(SequenceCounterNext, 0x8217EEA8)
+TB_DECLARE_GUEST_SIGNED(SequenceCounterNext, 0x8217EEA8, uint64_t(uint32_t, uint8_t))
 
 // Id counter resets.
 TB_DECLARE_GUEST_SIGNED(NetCounterReset, 0x8217EE68, void())
@@ -31,4 +31,4 @@ TB_DECLARE_GUEST_SIGNED(SequenceCountersReset, 0x8217EE88, void())
 TB_DECLARE_GUEST_SIGNED(NetCounterTableReset, 0x8217EEF8, void())
 
 // (player index) -> the next network id of that player's counter.
-TB_DECLARE_GUEST(NetCounterTableNext, 0x8217EF18)
+TB_DECLARE_GUEST_SIGNED(NetCounterTableNext, 0x8217EF18, uint64_t(uint32_t))

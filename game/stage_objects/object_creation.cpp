@@ -189,11 +189,7 @@ TB_GUEST_FUNCTION(CreateObjectFromSetup) {
       StorePoint3(base, point, c);
       Store32(base, triangle, View<StagePad>(base, pad).floor);
       const Point3 from = LoadPoint3(base, pad);
-      ctx.f1.f64 = from.x;
-      ctx.f2.f64 = from.z;
-      ctx.f3.f64 = c.x;
-      ctx.f4.f64 = c.z;
-      if (CallGuest(ctx, base, slots::CollisionWalkTilesPlain, {triangle}) == 0) {
+      if (slots::CollisionWalkTilesPlain.Call(ctx, base, triangle, from.x, from.z, c.x, c.z) == 0) {
         StorePoint3(base, point, from);
         Store32(base, triangle, View<StagePad>(base, pad).floor);
         if ((flags & (kObjFlagSwapAxes | kObjFlagQuietOffFloor)) == 0)
@@ -203,9 +199,8 @@ TB_GUEST_FUNCTION(CreateObjectFromSetup) {
     c = {c.x + half * height * up.x, c.y + half * height * up.y, c.z + half * height * up.z};
     StorePoint3(base, probe, c);
   }
-  ctx.f1.f64 = ImageFloat(base, kConstA80);
-  if (CallGuest(ctx, base, slots::PlacementGroundLookup, {point, Load32(base, triangle), 0, copy_point, copy_triangle}) ==
-      0) {
+  if (slots::PlacementGroundLookup.Call(ctx, base, point, Load32(base, triangle), 0u, copy_point, copy_triangle,
+                                       ImageFloat(base, kConstA80)) == 0) {
     log()->warn("Stage set-up: record {} has no floor under it", index + 1);
     return;
   }
@@ -229,32 +224,26 @@ TB_GUEST_FUNCTION(CreateObjectFromSetup) {
   StageObjectsCallsUp().set_position_flag4.Call(ctx, base, position);
 }
 
-TB_GUEST_FUNCTION(PlacementGroundLookup) {
-  const uint32_t point = ctx.r3.u32, triangle = ctx.r4.u32;
-  const uint32_t out_point = ctx.r6.u32, out_triangle = ctx.r7.u32;
-  const float height = static_cast<float>(ctx.f1.f64);
+// Position 3 is unread.
+TB_GUEST_SIGNED_FUNCTION(PlacementGroundLookup, uint32_t point, uint32_t triangle, uint32_t, uint32_t out_point,
+                         uint32_t out_triangle, float height) {
   const float zero = ImageFloat(base, kConstA80);
   StorePoint3(base, out_point, LoadPoint3(base, point));
   Store32(base, out_triangle, triangle);
   if (triangle == 0) {
     log()->warn("Stage set-up: a placement has no floor triangle");
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   if (height > zero) {
     const auto& at = View<Vec3>(base, out_point);
-    ctx.f1.f64 = at.x;
-    ctx.f2.f64 = at.z;
-    ctx.f3.f64 = height;
-    ctx.f4.f64 = zero;
-    ctx.f5.f64 = ImageFloat(base, kConstAD8);
-    if (static_cast<int32_t>(CallGuest(ctx, base, slots::CollisionDiscTest, {out_triangle, 0, 0, 0, 0, 0, 31})) >= 0) {
+    if (static_cast<int32_t>(slots::CollisionDiscTest.Call(ctx, base, out_triangle, static_cast<float>(at.x),
+                                                           static_cast<float>(at.z), height, zero,
+                                                           ImageFloat(base, kConstAD8), 31u)) >= 0) {
       log()->warn("Stage set-up: a placement is obstructed");
-      ctx.r3.u64 = 0;
-      return;
+      return 0;
     }
   }
-  ctx.r3.u64 = 1;
+  return 1;
 }
 
 TB_GUEST_SIGNED_FUNCTION(BoundPadCentre, uint32_t pad, uint32_t out) {

@@ -46,8 +46,7 @@ void random_spin(PPCContext& ctx, uint8_t* base, uint32_t motion, uint32_t angle
 
 float holder_yaw(PPCContext& ctx, uint8_t* base, uint32_t holder) {
   const uint32_t character = Load32(base, holder + 8);
-  CallGuest(ctx, base, slots::ModelRootStateValue, {Load32(base, character + 28)});
-  return static_cast<float>(ctx.f1.f64);
+  return slots::ModelRootStateValue.Call(ctx, base, Load32(base, character + 28));
 }
 
 void starting_motion(PPCContext& ctx, uint8_t* base, uint32_t motion, uint32_t holder, uint32_t angles) {

@@ -74,8 +74,7 @@ TB_GUEST_SIGNED_FUNCTION(ObjectStateTest, uint32_t object) {
   return (!destroyed(base, object) || destroyed_value(base, object) == 0) ? 1 : 0;
 }
 
-TB_GUEST_FUNCTION(ObjectDamageRatio) {
-  const uint32_t object = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(ObjectDamageRatio, uint32_t object) {
   auto& obj = View<ObjectRecord>(base, object);
   const float damage = obj.damage;
   float level;
@@ -85,11 +84,10 @@ TB_GUEST_FUNCTION(ObjectDamageRatio) {
   } else {
     level = damage + LoadF32(base, kConst30B4);
   }
-  ctx.r3.u64 = static_cast<uint64_t>(static_cast<int64_t>(truncate_saturating(level)));
+  return truncate_saturating(level);
 }
 
-TB_GUEST_FUNCTION(BreakGlassObject) {
-  const uint32_t object = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(BreakGlassObject, uint32_t object) {
   auto& obj = View<ObjectRecord>(base, object);
   const uint32_t model = obj.model;
   const uint32_t pane = slots::ModelInstanceQuery.Call(ctx, base, View<ModelRecord>(base, model).header.get());

@@ -3,4 +3,4 @@
 #include "tb_pch.h"
 
 // (object record) -> an integer damage level.
-TB_DECLARE_GUEST(ObjectDamageRatio, 0x820D49C8)
+TB_DECLARE_GUEST_SIGNED(ObjectDamageRatio, 0x820D49C8, int32_t(uint32_t))

@@ -40,8 +40,7 @@ TB_GUEST_SIGNED_FUNCTION(CreateObjectInstance, uint32_t record, uint32_t header,
   uint32_t position = arg3, instance = arg4;
   if (position == 0) position = StageObjectsCallsUp().take_free_position.Call(ctx, base);
   if (instance == 0)
-    instance = CallGuest(ctx, base, o.kind == kAnimatedKind ? slots::AllocAnimatedModel : slots::AllocModelRecord,
-                         {header});
+    instance = (o.kind == kAnimatedKind ? slots::AllocAnimatedModel : slots::AllocModelRecord).Call(ctx, base, header);
   if (position == 0) {
     if (instance != 0) slots::ModelRecordClearHeader.Call(ctx, base, instance);
     return 0;

@@ -190,9 +190,8 @@ TB_GUEST_FUNCTION(ActiveObjectStepA) {
   const float ox = obj.place[0], oz = obj.place[2];
   if ((m.flags.get() & kMotionOffMesh) == 0) {
     l.cell = p.triangle.get();
-    const float fl[4] = {p.x, p.z, ox, oz};
-    for (unsigned i = 0; i < 4; ++i) ctx.fpr(1 + i).f64 = fl[i];
-    const uint32_t reached = CallGuest(ctx, base, slots::CollisionWalkTilesPlain, {f.addr(&l.cell)});
+    const uint32_t reached = slots::CollisionWalkTilesPlain.Call(ctx, base, f.addr(&l.cell), static_cast<float>(p.x),
+                                                                 static_cast<float>(p.z), ox, oz);
     if (reached == 1 && l.cell.get() != 0) {
       p.triangle = l.cell.get();
       p.x = ox;
@@ -203,7 +202,7 @@ TB_GUEST_FUNCTION(ActiveObjectStepA) {
     }
   }
   if ((m.flags.get() & kMotionOffMesh) != 0) {
-    const uint32_t cell = CallGuest(ctx, base, slots::FindFloorTileBelowPoint, {object + 88, f.addr(l.rooms), 0});
+    const uint32_t cell = slots::FindFloorTileBelowPoint.Call(ctx, base, object + 88, f.addr(l.rooms), 0u);
     if (cell != 0) {
       p.triangle = cell;
       p.x = ox;

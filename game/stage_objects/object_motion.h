@@ -40,22 +40,16 @@ inline constexpr uint32_t kObjectInFlightState = 0x80;
 
 namespace motion_detail {
 
-// The collision line test with its kind mask in both the register and the
-// stack slot that callers of the tree use for it.
+// The collision line test with its kind mask.
 inline uint32_t LineTest(PPCContext& ctx, uint8_t* base, uint32_t word, float sx, float sz, float ex, float ez, float hi,
                    float lo, uint32_t mask = kMotionKindMask) {
-  const float f[8] = {sx, sz, ex, ez, hi, lo, ImageFloat(base, kConstA80), ImageFloat(base, kConstAD8)};
-  for (unsigned i = 0; i < 8; ++i) ctx.fpr(1 + i).f64 = f[i];
-  SetStackArgument(base, ctx, 10, mask);
-  return CallGuest(ctx, base, slots::CollisionLineTest, {word, 0, 0, 0, 0, mask});
+  return slots::CollisionLineTest.Call(ctx, base, word, sx, sz, ex, ez, hi, lo, ImageFloat(base, kConstA80),
+                                       ImageFloat(base, kConstAD8), mask);
 }
 
 inline int32_t PlaceTest(PPCContext& ctx, uint8_t* base, uint32_t word, float x, float z, float radius, float hi,
                    float lo, uint32_t mask = kMotionKindMask) {
-  const float f[5] = {x, z, radius, hi, lo};
-  for (unsigned i = 0; i < 5; ++i) ctx.fpr(1 + i).f64 = f[i];
-  return static_cast<int32_t>(
-      CallGuest(ctx, base, slots::CollisionDiscTest, {word, 0, 0, 0, mask, 0, mask}));
+  return static_cast<int32_t>(slots::CollisionDiscTest.Call(ctx, base, word, x, z, radius, hi, lo, mask));
 }
 
 }  // namespace motion_detail

@@ -110,8 +110,7 @@ TB_GUEST_FUNCTION(ObjectGeometryMath) {
   }
 }
 
-TB_GUEST_FUNCTION(ObjectMatrixStep) {
-  const uint32_t object = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(ObjectMatrixStep, uint32_t object) {
   auto& obj = View<ObjectRecord>(base, object);
   const uint32_t outline = obj.outline;
   if (outline == 0) return;

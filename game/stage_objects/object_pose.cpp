@@ -42,8 +42,7 @@ bool walk_and_pose(PPCContext& ctx, uint8_t* base, uint32_t object, Point3 r, Po
   auto& obj = View<ObjectRecord>(base, object);
   if ((obj.exclusion & kObjExclPadPoint) != 0) return false;
   Store32(base, word, t);
-  ctx.f1.f64 = r.x, ctx.f2.f64 = r.z, ctx.f3.f64 = s.x, ctx.f4.f64 = s.z;
-  if (CallGuest(ctx, base, slots::CollisionWalkTilesPlain, {word}) == 0) return false;
+  if (slots::CollisionWalkTilesPlain.Call(ctx, base, word, r.x, r.z, s.x, s.z) == 0) return false;
   StorePoint3(base, seated, s);
   pose(ctx, base, object, seated, matrix, Load32(base, word));
   return true;
@@ -80,7 +79,7 @@ TB_GUEST_SIGNED_FUNCTION(SeatObjectAlongY, uint32_t object, uint32_t ref, uint32
     // Without a box there is no face to seat: the object stands at the reference point.
     rex::GetLogger("stage")->warn("Stage objects: a seated object has no box in its model");
     pose(ctx, base, object, ref, matrix, t);
-    CallGuest(ctx, base, slots::ObjectMatrixStep, {object});
+    slots::ObjectMatrixStep.Call(ctx, base, object);
     return;
   }
   const float ymin = View<ModelBounds>(base, box).y_min, ymax = View<ModelBounds>(base, box).y_max;
@@ -130,7 +129,7 @@ TB_GUEST_SIGNED_FUNCTION(SeatObjectAlongY, uint32_t object, uint32_t ref, uint32
     else
       rex::GetLogger("stage")->warn("Stage objects: a seated point is off the floor; the object stays put");
   }
-  CallGuest(ctx, base, slots::ObjectMatrixStep, {object});
+  slots::ObjectMatrixStep.Call(ctx, base, object);
 }
 
 TB_GUEST_FUNCTION(SeatObjectAlongZ) {
@@ -141,7 +140,7 @@ TB_GUEST_FUNCTION(SeatObjectAlongZ) {
   if (box == 0) {
     rex::GetLogger("stage")->warn("Stage objects: a seated object has no box in its model");
     pose(ctx, base, object, ref, matrix, t);
-    CallGuest(ctx, base, slots::ObjectMatrixStep, {object});
+    slots::ObjectMatrixStep.Call(ctx, base, object);
     return;
   }
   const float zmin = View<ModelBounds>(base, box).z_min;
@@ -156,7 +155,7 @@ TB_GUEST_FUNCTION(SeatObjectAlongZ) {
     pose(ctx, base, object, ref, m, t);
     StorePoint3(base, object + kObjPlace, s);
   }
-  CallGuest(ctx, base, slots::ObjectMatrixStep, {object});
+  slots::ObjectMatrixStep.Call(ctx, base, object);
 }
 
 TB_GUEST_SIGNED_FUNCTION(FindObjectAtPoint, uint32_t point, uint8_t room) {

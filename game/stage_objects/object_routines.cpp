@@ -170,8 +170,8 @@ TB_GUEST_SIGNED_FUNCTION(ObjectModelKindCheck, uint32_t arg1, uint32_t arg2) {
     Store32(base, slots::ModelNodeState.Call(ctx, base, model, node), value);
 }
 
-TB_GUEST_FUNCTION(ObjectModelGroup) {
-  const auto n = View<ObjectRecord>(base, owner_of(base, ctx.r3.u32)).model_number.get();
+TB_GUEST_SIGNED_FUNCTION(ObjectModelGroup, uint32_t position) {
+  const auto n = View<ObjectRecord>(base, owner_of(base, position)).model_number.get();
   const int index = n - kFirstGroupedModel;
-  ctx.r3.s64 = index >= 0 && index < static_cast<int>(sizeof(kModelGroups)) ? kModelGroups[index] : -1;
+  return index >= 0 && index < static_cast<int>(sizeof(kModelGroups)) ? kModelGroups[index] : -1;
 }

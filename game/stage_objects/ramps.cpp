@@ -9,10 +9,8 @@
 
 using namespace tb;
 
-TB_GUEST_FUNCTION(RampToTarget) {
-  const uint32_t value_at = ctx.r3.u32, speed_at = ctx.r4.u32;
-  const float target = static_cast<float>(ctx.f1.f64), acceleration = static_cast<float>(ctx.f2.f64);
-  const float deceleration = static_cast<float>(ctx.f3.f64), largest = static_cast<float>(ctx.f4.f64);
+TB_GUEST_SIGNED_FUNCTION(RampToTarget, uint32_t value_at, uint32_t speed_at, float target, float acceleration,
+                         float deceleration, float largest) {
   float v = LoadF32(base, speed_at);
   if (static_cast<int32_t>(Load32(base, kFrameStep)) > 0) {
     const float zero = ImageFloat(base, kConstA80);
@@ -49,17 +47,15 @@ TB_GUEST_FUNCTION(RampToTarget) {
   StoreF32(base, speed_at, v);
 }
 
-TB_GUEST_FUNCTION(RampAngleToTarget) {
-  const uint32_t angle_at = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(RampAngleToTarget, uint32_t angle_at, uint32_t speed_at, float target, float acceleration,
+                         float deceleration, float largest) {
   const float full = ImageFloat(base, kFullTurnRadians);
-  float target = static_cast<float>(ctx.f1.f64);
   const float d = target - LoadF32(base, angle_at);
   if (d < ImageFloat(base, kRampWrapLower))
     target = target + full;
   else if (d >= ImageFloat(base, kHalfTurn))
     target = target - full;
-  ctx.f1.f64 = target;
-  CallGuest(ctx, base, slots::RampToTarget, {angle_at, ctx.r4.u32});
+  slots::RampToTarget.Call(ctx, base, angle_at, speed_at, target, acceleration, deceleration, largest);
   float angle = LoadF32(base, angle_at);
   if (angle < ImageFloat(base, kConstA80)) angle = angle + full;
   if (angle >= full) angle = angle - full;

@@ -75,14 +75,16 @@ TB_GUEST_FUNCTION(FindRoomForPosition) {
   GuestFrame frame(ctx, 16);
   const uint32_t copy = frame.locals();
   for (uint32_t i = 0; i < 12; i += 4) Store32(base, copy + i, Load32(base, p + i));
-  ctx.f1.f64 = ImageFloat(base, kConstA80);
-  room = CallGuest(ctx, base, slots::SnapPointToTiles, {copy, copy + 4, copy + 8});
+  room = slots::SnapPointToTiles.Call(ctx, base, copy, copy + 4, copy + 8, ImageFloat(base, kConstA80));
   Store32(base, out, room);
   if (room != 0) {
     const auto& snapped = View<Vec3>(base, copy);
-    ctx.f1.f64 = snapped.x;
-    ctx.f2.f64 = snapped.z;
-    if (CallGuest(ctx, base, slots::CollisionWalkTilesPlain, {room}) != 0) {
+    // From the snapped point, in the room `out` holds, to the position
+    // itself: the walk leaves in `out` the tile the position stands on.
+    const auto& point = View<Vec3>(base, p);
+    if (slots::CollisionWalkTilesPlain.Call(ctx, base, out, static_cast<float>(snapped.x),
+                                            static_cast<float>(snapped.z), static_cast<float>(point.x),
+                                            static_cast<float>(point.z)) != 0) {
       ctx.r3.u64 = 2;
       return;
     }

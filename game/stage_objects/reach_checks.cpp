@@ -184,13 +184,8 @@ bool object_in_reach(PPCContext& ctx, uint8_t* base, uint32_t position) {
     const auto& b = View<PositionRecord>(base, body);
     GuestFrame frame(ctx, 16);
     Store32(base, frame.locals(), b.triangle);
-    ctx.r3.u64 = frame.locals();
-    ctx.f1.f64 = b.x;
-    ctx.f2.f64 = b.z;
-    ctx.f3.f64 = pos.x;
-    ctx.f4.f64 = pos.z;
-    TB_CALL(CollisionWalkTilesPlain);
-    if (ctx.r3.u32 == 0) return false;
+    if (slots::CollisionWalkTilesPlain.Call(ctx, base, frame.locals(), static_cast<float>(b.x),
+                                            static_cast<float>(b.z), static_cast<float>(pos.x), static_cast<float>(pos.z)) == 0) return false;
   }
   return true;
 }

@@ -27,7 +27,7 @@ TB_DECLARE_GUEST_SIGNED(AssetLoadOnce, 0x820D03E8, uint32_t(int32_t))
 TB_DECLARE_GUEST_SIGNED(SetPlayerBitAndPlaySound, 0x820DC7F8, void())
 // (position, point list, count, f1 radius) -> non-zero when the circle
 // touches the outline.
-TB_DECLARE_GUEST(CircleTouchesOutline, 0x820D7D78)  // also known as PolygonReachTest
+TB_DECLARE_GUEST_SIGNED(CircleTouchesOutline, 0x820D7D78, uint32_t(uint32_t, uint32_t, uint32_t, int32_t, float))  // also known as PolygonReachTest
 
 // Once per frame, after the first player's world walk: the stage states.
 TB_DECLARE_GUEST_SIGNED(StageStateTick, 0x820DFC68, void())
@@ -58,8 +58,9 @@ TB_DECLARE_GUEST_SIGNED(SegmentVersusThings, 0x820D6278, uint32_t(uint32_t, uint
 
 // Ramped motion: (value address, speed address, f1 target, f2 acceleration,
 // f3 deceleration, f4 largest speed), once per tick of the frame step.
-TB_DECLARE_GUEST(RampToTarget, 0)
-TB_DECLARE_GUEST(RampAngleToTarget, 0)
+TB_DECLARE_GUEST_SIGNED(RampToTarget, 0, void(uint32_t, uint32_t, float, float, float, float))
+// As RampToTarget for an angle: the shorter way round, the result kept in [0, full turn).
+TB_DECLARE_GUEST_SIGNED(RampAngleToTarget, 0, void(uint32_t, uint32_t, float, float, float, float))
 
 // Object hand-over, sequences and small steps.
 // (object, character) -> 0 when the hand is taken, else 1. Also known as
@@ -76,7 +77,7 @@ TB_DECLARE_GUEST_SIGNED(ReleaseMotionRecord, 0x820D4870, void(uint32_t))
 // Vehicle floor fit and the player distance level.
 // (object) -> 1 when its four contact nodes found floor: the object is
 // tilted onto the floor under them; else 0 and it stands upright.
-TB_DECLARE_GUEST(ActiveObjectMotionStep, 0)
+TB_DECLARE_GUEST_SIGNED(ActiveObjectMotionStep, 0, uint32_t(uint32_t))
 // (point, f1 near, f2 far, f3 near level) -> 0..255 by the distance from
 // the current player's body.
 TB_DECLARE_GUEST_SIGNED(PlayerDistanceLevel, 0, uint32_t(uint32_t, float, float, float))
@@ -96,7 +97,7 @@ TB_DECLARE_GUEST_SIGNED(BoxMaxZ, 0x820D3B80, double(uint32_t, uint32_t))
 // (f1..f6 box bounds, r9 matrix, r10 out (x, z) pairs, stack 9 out count).
 TB_DECLARE_GUEST(ObjectGeometryMath, 0x820D3BE8)
 // (object): its outline rebuilt from its box, matrix and place.
-TB_DECLARE_GUEST(ObjectMatrixStep, 0x820D4D08)
+TB_DECLARE_GUEST_SIGNED(ObjectMatrixStep, 0x820D4D08, void(uint32_t))
 // (position, on).
 TB_DECLARE_GUEST_SIGNED(SetObjectEnabled, 0x820DB5A0, uint32_t(uint32_t, uint32_t))
 // (position, out vertices, out count, out top, out bottom).
@@ -109,10 +110,11 @@ TB_DECLARE_GUEST(SegmentVersusCharacterModel, 0x820D5F58)
 TB_DECLARE_GUEST_SIGNED(SegmentVersusPrism, 0x820D58E0, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
 // (value, -, speed, f1 target, f2 acceleration, f3 braking, f4 limit): moves
 // a value toward a target once per tick.
-TB_DECLARE_GUEST(SpeedApproachStep, 0x820D6F30)  // also known as ApproachWithSpeed
+TB_DECLARE_GUEST_SIGNED(SpeedApproachStep, 0x820D6F30, void(uint32_t, uint32_t, uint32_t, float, float, float, float))  // also known as ApproachWithSpeed
 
 // (point, triangle, line word, out point, out triangle, f1 height) -> 1 when placed.
-TB_DECLARE_GUEST(PlacementGroundLookup, 0x820CFF50)
+TB_DECLARE_GUEST_SIGNED(PlacementGroundLookup, 0x820CFF50,
+                        uint32_t(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, float))
 // (object a, object b) -> a: the two objects made partners.
 TB_DECLARE_GUEST_SIGNED(LinkObjectPair, 0x820DCBE8, uint32_t(uint32_t, uint32_t))
 // (position, position's point, -, 1, f1 radius) -> non-zero when the sphere is in view.
@@ -122,7 +124,7 @@ TB_DECLARE_GUEST_SIGNED(DropObject, 0x820DA640, uint32_t(uint32_t))
 // (colour, target colour): each byte an eighth of the way there.
 TB_DECLARE_GUEST_SIGNED(BlendColourTowards, 0x820D4C88, void(uint32_t, uint32_t))
 // (object position) -> the group 0..5 of its model, -1 for none.
-TB_DECLARE_GUEST(ObjectModelGroup, 0x820DCF10)
+TB_DECLARE_GUEST_SIGNED(ObjectModelGroup, 0x820DCF10, int32_t(uint32_t))
 // (character position, hand): the part matrices of the object the hand holds,
 // under the character's part that holds it.
 TB_DECLARE_GUEST_SIGNED(HeldObjectMatrices, 0x820DCD40, void(uint32_t, uint32_t))  // also known as PlaceHeldItemModel
@@ -130,7 +132,7 @@ TB_DECLARE_GUEST_SIGNED(HeldObjectMatrices, 0x820DCD40, void(uint32_t, uint32_t)
 TB_DECLARE_GUEST_SIGNED(ObjectModelKindCheck, 0x820DCE70, void(uint32_t, uint32_t))
 // (angle address, f1 target, f2 acceleration, f3 deceleration, f4 top rate,
 // r5 rate address): one rate-limited step of the angle toward the target.
-TB_DECLARE_GUEST(ObjectPartUpdate, 0x820D7060)
+TB_DECLARE_GUEST_SIGNED(ObjectPartUpdate, 0x820D7060, void(uint32_t, uint32_t, uint32_t, float, float, float, float))
 // (): stage state A starts unless it already runs.
 TB_DECLARE_GUEST_SIGNED(StartStageStateA, 0x820DF4E0, void())
 // (): only stage state A's sound stops; the counter goes on.
@@ -180,7 +182,7 @@ TB_DECLARE_GUEST_SIGNED(ObjectKindValue, 0x820DADF0, uint32_t(uint32_t))
 // (object) -> 1 when shots and damage may touch it, else 0.
 TB_DECLARE_GUEST_SIGNED(ObjectHitAllowed, 0x820DAE70, uint32_t(uint32_t))
 // (object): its glass pane shattered, the object marked broken.
-TB_DECLARE_GUEST(BreakGlassObject, 0x820DAD58)
+TB_DECLARE_GUEST_SIGNED(BreakGlassObject, 0x820DAD58, void(uint32_t))
 // Shot tests of placed objects, in the current player's view space.
 // (position, shot record): the object and what hangs on it, each model the
 // shot meets recorded in the shot's hit list.
@@ -307,7 +309,7 @@ TB_DECLARE_GUEST_SIGNED(DoorOpenedSound, 0x820DE3C8, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(DoorClosedSound, 0x820DE560, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(DoorSoundsFollow, 0x820DD8E0, void(uint32_t))
 // (point, f1 near, f2 far) -> level by the nearest player, 1 at or past far.
-TB_DECLARE_GUEST(ObjectProximityStep, 0x820DD758)
+TB_DECLARE_GUEST_SIGNED(ObjectProximityStep, 0x820DD758, uint32_t(uint32_t, float, float))
 // (f1 distance, f2 near, f3 far) -> level 0..0x7fff.
 TB_DECLARE_GUEST(SoundLevelAtDistance, 0x820DD6C0)
 

@@ -62,8 +62,7 @@ int32_t truncate_saturating(float v) {
 }  // namespace
 }  // namespace tb
 
-TB_GUEST_FUNCTION(ActiveObjectMotionStep) {
-  const uint32_t object = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(ActiveObjectMotionStep, uint32_t object) {
   auto& obj = View<ObjectRecord>(base, object);
   const uint32_t position = obj.position, model = obj.model;
   auto& pr = View<PositionRecord>(base, position);
@@ -85,11 +84,7 @@ TB_GUEST_FUNCTION(ActiveObjectMotionStep) {
   for (uint32_t i = 0; i < 4; ++i) {
     p[i] = LoadPoint3(base, points + 12 * i);
     Store32(base, scratch, pr.triangle);
-    ctx.f1.f64 = x;
-    ctx.f2.f64 = z;
-    ctx.f3.f64 = p[i].x;
-    ctx.f4.f64 = p[i].z;
-    if (CallGuest(ctx, base, slots::CollisionWalkTilesPlain, {scratch}) == 0) {
+    if (slots::CollisionWalkTilesPlain.Call(ctx, base, scratch, x, z, p[i].x, p[i].z) == 0) {
       grounded = 0;
     } else {
       p[i].y = floor_height(ctx, base, Load32(base, scratch), p[i].x, p[i].z);
@@ -127,7 +122,7 @@ TB_GUEST_FUNCTION(ActiveObjectMotionStep) {
   }
   obj.place[1] = y;
   pr.y = y;
-  ctx.r3.u64 = grounded;
+  return grounded;
 }
 
 TB_GUEST_SIGNED_FUNCTION(PlayerDistanceLevel, uint32_t point, float near, float far, float near_level) {

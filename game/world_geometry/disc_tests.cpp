@@ -20,10 +20,8 @@ int32_t truncate_int32(float v) {
   return static_cast<int32_t>(v);
 }
 
-void disc_test(PPCContext& ctx, uint8_t* base, bool walls) {
-  const uint32_t word = ctx.r3.u32, mask = ctx.r9.u32;
-  const float cx = FloatArg(ctx, 1), cz = FloatArg(ctx, 2), radius = FloatArg(ctx, 3);
-  float top = FloatArg(ctx, 4), bottom = FloatArg(ctx, 5);
+uint32_t disc_test(PPCContext& ctx, uint8_t* base, bool walls, uint32_t word, float cx, float cz, float radius, float top,
+                   float bottom, uint32_t mask) {
   const bool band_valid = !(top < bottom);
   GuestFrame frame(ctx, 144);
   const uint32_t record = frame.locals(), rooms = record + 16, outline = record + 100, count = record + 104;
@@ -36,7 +34,7 @@ void disc_test(PPCContext& ctx, uint8_t* base, bool walls) {
   const int32_t searched =
       CallRadiusSearch(ctx, base, word, cx, cz, radius, slots::CollisionCollectRoomOnce.guest_address(), 0,
                        slots::CollisionCountCall.guest_address(), record);
-  auto result = [&](int32_t v) { ctx.r3.u64 = static_cast<uint32_t>(v); };
+  auto result = [](int32_t v) { return static_cast<uint32_t>(v); };
   if (walls) {
     // The finish routine runs once more when the search ends: a count above
     // 1 means a wall lay within the radius.
@@ -90,7 +88,7 @@ void disc_test(PPCContext& ctx, uint8_t* base, bool walls) {
     }
     if (best > start) return result(kSearchHit);
   }
-  result(kSearchClear);
+  return result(kSearchClear);
 }
 
 bool room_listed(const uint8_t* base, uint32_t list, uint32_t room) {
@@ -104,12 +102,17 @@ bool room_listed(const uint8_t* base, uint32_t list, uint32_t room) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(CollisionDiscTest) { disc_test(ctx, base, true); }
+TB_GUEST_SIGNED_FUNCTION(CollisionDiscTest, uint32_t word, float x, float z, float radius, float top, float bottom,
+                         uint32_t mask) {
+  return disc_test(ctx, base, true, word, x, z, radius, top, bottom, mask);
+}
 
-TB_GUEST_FUNCTION(CollisionDiscThingTest) { disc_test(ctx, base, false); }
+TB_GUEST_SIGNED_FUNCTION(CollisionDiscThingTest, uint32_t word, float x, float z, float radius, float top, float bottom,
+                         uint32_t mask) {
+  return disc_test(ctx, base, false, word, x, z, radius, top, bottom, mask);
+}
 
-TB_GUEST_FUNCTION(FindFloorTileBelowPoint) {
-  const uint32_t point = ctx.r3.u32, rooms = ctx.r4.u32, height_out = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(FindFloorTileBelowPoint, uint32_t point, uint32_t rooms, uint32_t height_out) {
   const auto& p = View<Vec3>(base, point);
   const float x = p.x, y = p.y, z = p.z;
   const float s = WorldToTile(base);
@@ -159,5 +162,5 @@ TB_GUEST_FUNCTION(FindFloorTileBelowPoint) {
     }
   }
   if (best_tile != 0 && height_out != 0) StoreF32(base, height_out, best);
-  ctx.r3.u64 = best_tile;
+  return best_tile;
 }

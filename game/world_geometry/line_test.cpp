@@ -81,13 +81,8 @@ float CallInterpolate(PPCContext& ctx, uint8_t* base, uint32_t p0, uint32_t p1, 
 
 }  // namespace tb::tiles
 
-TB_GUEST_FUNCTION(CollisionLineTest) {
-  const uint32_t caller_word = ctx.r3.u32;
-  const uint32_t mask = StackArgument(base, ctx, 10);
-  const float x0 = FloatArg(ctx, 1), z0 = FloatArg(ctx, 2);
-  float x1 = FloatArg(ctx, 3), z1 = FloatArg(ctx, 4);
-  float top0 = FloatArg(ctx, 5), bottom0 = FloatArg(ctx, 6);
-  const float top1 = FloatArg(ctx, 7), bottom1 = FloatArg(ctx, 8);
+TB_GUEST_SIGNED_FUNCTION(CollisionLineTest, uint32_t caller_word, const float x0, const float z0, float x1, float z1,
+                         float top0, float bottom0, const float top1, const float bottom1, uint32_t mask) {
   const bool band_valid = !(top0 < bottom0);
   ThingQueryFrame f(ctx);
   start_room_list(base, f, -1);
@@ -173,12 +168,11 @@ TB_GUEST_FUNCTION(CollisionLineTest) {
   }
   Store32(base, caller_word, end_tile);
   StoreF32(base, kLineHitFraction, fraction);
-  ctx.r3.u64 = result;
+  return result;
 }
 
-TB_GUEST_FUNCTION(CollisionFirstThingOnLine) {
-  const uint32_t start = ctx.r3.u32, mask = ctx.r8.u32;
-  const float x0 = FloatArg(ctx, 1), z0 = FloatArg(ctx, 2), x1 = FloatArg(ctx, 3), z1 = FloatArg(ctx, 4);
+TB_GUEST_SIGNED_FUNCTION(CollisionFirstThingOnLine, uint32_t start, float x0, float z0, float x1, float z1,
+                         uint32_t mask) {
   ThingQueryFrame f(ctx);
   start_room_list(base, f, -1);
   Store32(base, f.word(), start);
@@ -209,5 +203,5 @@ TB_GUEST_FUNCTION(CollisionFirstThingOnLine) {
       }
     }
   }
-  ctx.r3.u64 = nearest;
+  return nearest;
 }

@@ -59,20 +59,17 @@ TB_GUEST_FUNCTION(EdgeAboveHeightCallback) {
   ctx.r3.u64 = static_cast<float>(t.vertices[k & 15].y) > height && static_cast<float>(t.vertices[j & 15].y) > height;
 }
 
-TB_GUEST_FUNCTION(PlayerMoveCollisionQuery) {
-  const uint32_t word = ctx.r3.u32, result = ctx.r7.u32;
-  const float x = FloatArg(ctx, 1), z = FloatArg(ctx, 2), r = FloatArg(ctx, 3);
+TB_GUEST_SIGNED_FUNCTION(PlayerMoveCollisionQuery, uint32_t word, float x, float z, float r, uint32_t result) {
   for (uint32_t i = 0; i < kMoveResultWords; ++i) Store32(base, result + 4 * i, 0);
-  CallRadiusSearch(ctx, base, word, x, z, r, slots::TileKindFlagCallback.guest_address(),
-                   slots::NeighbourKindFlagCallback.guest_address(), 0, result);
+  return static_cast<uint32_t>(CallRadiusSearch(ctx, base, word, x, z, r, slots::TileKindFlagCallback.guest_address(),
+                                                slots::NeighbourKindFlagCallback.guest_address(), 0, result));
 }
 
-TB_GUEST_FUNCTION(PlayerMoveCollisionProbe) {
-  const uint32_t word = ctx.r3.u32;
-  const float x = FloatArg(ctx, 1), z = FloatArg(ctx, 2), r = FloatArg(ctx, 3), height = FloatArg(ctx, 4);
+TB_GUEST_SIGNED_FUNCTION(PlayerMoveCollisionProbe, uint32_t word, float x, float z, float r, float height) {
   GuestFrame frame(ctx, 16);
   StoreF32(base, frame.locals(), height * WorldToTile(base));
-  CallRadiusSearch(ctx, base, word, x, z, r, 0, slots::EdgeAboveHeightCallback.guest_address(), 0, frame.locals());
+  return static_cast<uint32_t>(CallRadiusSearch(ctx, base, word, x, z, r, 0,
+                                                slots::EdgeAboveHeightCallback.guest_address(), 0, frame.locals()));
 }
 
 TB_GUEST_FUNCTION(CollisionRoomsInRadius) {
@@ -92,8 +89,7 @@ TB_GUEST_FUNCTION(CollisionRoomsInRadius) {
   ctx.r3.u64 = static_cast<uint32_t>(done.last > 1 ? 2 : searched);
 }
 
-TB_GUEST_FUNCTION(FindFlaggedTileQuad) {
-  const uint32_t first_word = ctx.r3.u32, second_word = ctx.r4.u32, corners = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(FindFlaggedTileQuad, uint32_t first_word, uint32_t second_word, uint32_t corners) {
   const uint32_t tile = Load32(base, kFlaggedNeighbourTile);
   const uint32_t n = TileVertexCount(base, tile);
   uint32_t k = 0, neighbour = 0;
@@ -182,10 +178,8 @@ TB_GUEST_SIGNED_FUNCTION(SignedDistanceToLine, float ax, float az, float bx, flo
 TB_GUEST_SIGNED_FUNCTION(Distance2D, float float1, float float2, float float3,
                          float float4) { return Length2(float3 - float1, float4 - float2); }
 
-TB_GUEST_FUNCTION(ProjectionInsideSegment) {
-  const float ax = FloatArg(ctx, 1), az = FloatArg(ctx, 2), bx = FloatArg(ctx, 3), bz = FloatArg(ctx, 4), px = FloatArg(ctx, 5),
-              pz = FloatArg(ctx, 6);
+TB_GUEST_SIGNED_FUNCTION(ProjectionInsideSegment, float ax, float az, float bx, float bz, float px, float pz) {
   const float ex = bx - ax, ez = bz - az;
   const float along = std::fma(px - ax, ex, (pz - az) * ez);
-  ctx.r3.u64 = CollisionZero(base) < along && along < std::fma(ex, ex, ez * ez);
+  return CollisionZero(base) < along && along < std::fma(ex, ex, ez * ez) ? 1u : 0u;
 }

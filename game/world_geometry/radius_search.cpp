@@ -36,11 +36,8 @@ bool TileEdgeProjectionInsideOf(PPCContext& ctx, uint8_t* base, uint32_t tile, u
 
 int32_t CallRadiusSearch(PPCContext& ctx, uint8_t* base, uint32_t tile_word, float x, float z, float r,
                          uint32_t tile_cb, uint32_t edge_cb, uint32_t finish_cb, uint32_t data) {
-  ctx.f1.f64 = x;
-  ctx.f2.f64 = z;
-  ctx.f3.f64 = r;
   return static_cast<int32_t>(
-      CallGuest(ctx, base, slots::CollisionRadiusSearch, {tile_word, 0, 0, 0, tile_cb, edge_cb, finish_cb, data}));
+      slots::CollisionRadiusSearch.Call(ctx, base, tile_word, x, z, r, tile_cb, edge_cb, finish_cb, data));
 }
 
 }  // namespace tb::tiles
@@ -53,17 +50,16 @@ TB_GUEST_SIGNED_FUNCTION(TileEdgeProjectionInside, uint32_t arg1, uint32_t arg2,
   return TileEdgeProjectionInsideOf(ctx, base, arg1, arg2, float1, float2) ? 1 : 0;
 }
 
-TB_GUEST_FUNCTION(CollisionRadiusSearch) {
-  const uint32_t word = ctx.r3.u32, tile_cb = ctx.r7.u32, edge_cb = ctx.r8.u32, finish_cb = ctx.r9.u32;
-  const uint32_t data = ctx.r10.u32;
+TB_GUEST_SIGNED_FUNCTION(CollisionRadiusSearch, uint32_t word, float wx, float wz, float wr, uint32_t tile_cb,
+                         uint32_t edge_cb, uint32_t finish_cb, uint32_t data) {
   const float s = WorldToTile(base);
-  const float x = FloatArg(ctx, 1) * s, z = FloatArg(ctx, 2) * s, r = FloatArg(ctx, 3) * s;
+  const float x = wx * s, z = wz * s, r = wr * s;
   GuestFrame frame(ctx, 4 * (kQueueLimit + 1));
   const uint32_t queue = frame.locals();
   Store32(base, queue, Load32(base, word));
   uint32_t count = 1;
   bool warned = false;
-  auto result = [&](int32_t v) { ctx.r3.u64 = static_cast<uint32_t>(v); };
+  auto result = [](int32_t v) { return static_cast<uint32_t>(v); };
   for (uint32_t read = 0; read < count;) {
     const uint32_t tile = Load32(base, queue + 4 * read++);
     if (tile_cb != 0) CallRoutine(ctx, base, tile_cb, {tile, data});
@@ -105,5 +101,5 @@ TB_GUEST_FUNCTION(CollisionRadiusSearch) {
     if (count > kQueueLimit) return result(kSearchOverflow);
   }
   if (finish_cb != 0) CallRoutine(ctx, base, finish_cb, {queue, count, data});
-  result(kSearchClear);
+  return result(kSearchClear);
 }

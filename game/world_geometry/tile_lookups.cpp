@@ -27,9 +27,7 @@ bool list_holds(const uint8_t* base, const WalkRoomList& list, uint32_t room) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(SnapPointToTiles) {
-  const uint32_t px = ctx.r3.u32, py = ctx.r4.u32, pz = ctx.r5.u32;
-  const float clearance = FloatArg(ctx, 1);
+TB_GUEST_SIGNED_FUNCTION(SnapPointToTiles, uint32_t px, uint32_t py, uint32_t pz, float clearance) {
   const float qx = LoadF32(base, px), qy = LoadF32(base, py), qz = LoadF32(base, pz);
   float best = ImageFloat(base, kSnapFarthest);
   uint32_t chosen = 0;
@@ -56,7 +54,7 @@ TB_GUEST_FUNCTION(SnapPointToTiles) {
       StoreF32(base, pz, c[2]);
     }
   }
-  ctx.r3.u64 = chosen;
+  return chosen;
 }
 
 TB_GUEST_SIGNED_FUNCTION(RoomsShareLink, uint32_t arg1, uint32_t arg2) {
@@ -73,24 +71,22 @@ TB_GUEST_SIGNED_FUNCTION(RoomsShareLink, uint32_t arg1, uint32_t arg2) {
   return shared;
 }
 
-TB_GUEST_FUNCTION(CollectPathRooms) {
-  const uint32_t start = ctx.r3.u32, end_word = ctx.r6.u32, rooms = ctx.r9.u32;
-  const int32_t capacity = ctx.r10.s32;
-  const float x0 = FloatArg(ctx, 1), z0 = FloatArg(ctx, 2), x1 = FloatArg(ctx, 3), z1 = FloatArg(ctx, 4);
+// The end word sits between the two points: each float takes its
+// position's register place, so the word is position 4 (r6).
+TB_GUEST_SIGNED_FUNCTION(CollectPathRooms, uint32_t start, float x0, float z0, uint32_t end_word, float x1, float z1,
+                         uint32_t rooms, int32_t capacity) {
   const uint8_t start_room = Tile(base, start).room;
   const uint32_t given = Load32(base, end_word);
   if (given != 0) {
     const uint8_t end_room = Tile(base, given).room;
     if (end_room == start_room) {
       Store32(base, rooms, start_room);
-      ctx.r3.u64 = 1;
-      return;
+      return 1;
     }
     if (slots::RoomsShareLink.Call(ctx, base, start_room, end_room) != 0) {
       Store32(base, rooms, start_room);
       Store32(base, rooms + 4, end_room);
-      ctx.r3.u64 = 2;
-      return;
+      return 2;
     }
   }
   GuestFrame frame(ctx, 32);
@@ -105,8 +101,7 @@ TB_GUEST_FUNCTION(CollectPathRooms) {
       CallWalkTiles(ctx, base, word, x0, z0, x1, z1, slots::CollisionCollectRoomInOrder.guest_address(), record);
   const int32_t n = std::min(room_list(base, record).count.get(), capacity);
   if (reached == 0) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   const uint32_t ended = Load32(base, word);
   if (Load32(base, end_word) == 0) Store32(base, end_word, ended);
@@ -115,10 +110,9 @@ TB_GUEST_FUNCTION(CollectPathRooms) {
     Log()->warn("Path rooms: the walk from {} ends in {} (end inside: {}), not in {} (end inside: {})",
                 LabelText(ctx, base, start), LabelText(ctx, base, ended), PointInPlaneTriangle(base, ended, x1, z1),
                 LabelText(ctx, base, wanted), PointInPlaneTriangle(base, wanted, x1, z1));
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
-  ctx.r3.u64 = static_cast<uint32_t>(n);
+  return static_cast<uint32_t>(n);
 }
 
 TB_GUEST_SIGNED_FUNCTION(CollisionCollectRoomInOrder, uint32_t tile, uint32_t, uint32_t list_address) {

@@ -44,11 +44,7 @@ bool SegmentsCross2DOf(const uint8_t* base, Point2 p1, Point2 p2, Point2 e1, Poi
 
 uint32_t CallWalkTiles(PPCContext& ctx, uint8_t* base, uint32_t tile_word, float x0, float z0, float x1, float z1,
                        uint32_t callback, uint32_t data) {
-  ctx.f1.f64 = x0;
-  ctx.f2.f64 = z0;
-  ctx.f3.f64 = x1;
-  ctx.f4.f64 = z1;
-  return CallGuest(ctx, base, slots::CollisionWalkTiles, {tile_word, 0, 0, 0, 0, callback, data});
+  return slots::CollisionWalkTiles.Call(ctx, base, tile_word, x0, z0, x1, z1, callback, data);
 }
 
 std::string LabelText(PPCContext& ctx, uint8_t* base, uint32_t tile) {
@@ -70,9 +66,8 @@ TB_GUEST_SIGNED_FUNCTION(SegmentsCross2D, float ax, float az, float bx, float bz
   return SegmentsCross2DOf(base, {ax, az}, {bx, bz}, {cx, cz}, {dx, dz}) ? 1u : 0u;
 }
 
-TB_GUEST_FUNCTION(CollisionWalkTiles) {
-  const uint32_t word = ctx.r3.u32, callback = ctx.r8.u32, data = ctx.r9.u32;
-  const float wx0 = FloatArg(ctx, 1), wz0 = FloatArg(ctx, 2), wx1 = FloatArg(ctx, 3), wz1 = FloatArg(ctx, 4);
+TB_GUEST_SIGNED_FUNCTION(CollisionWalkTiles, uint32_t word, float wx0, float wz0, float wx1, float wz1,
+                         uint32_t callback, uint32_t data) {
   uint32_t current = Load32(base, word);
   if (Load32(base, kCollisionDebugSwitch) != 0)
     Log()->info("Collision walk from {} ({}, {}) to ({}, {})", LabelText(ctx, base, current), wx0, wz0, wx1, wz1);
@@ -104,10 +99,7 @@ TB_GUEST_FUNCTION(CollisionWalkTiles) {
     previous = current;
     if (next == current) crossings = 0;
     current = next;
-    if (crossings == 0) {
-      ctx.r3.u64 = 1;
-      return;
-    }
+    if (crossings == 0) return 1;
     if (crossings == 3)
       Log()->warn("Collision walk: 3 crossings in tile {} ({}, {}) to ({}, {}); before {}, next {}",
                   LabelText(ctx, base, previous), p0.x, p0.z, p1.x, p1.z, LabelText(ctx, base, before),
@@ -119,11 +111,9 @@ TB_GUEST_FUNCTION(CollisionWalkTiles) {
   Store32(base, kLastHitEdge, last_edge);
   if (processed > kWalkTileLimit)
     Log()->warn("Collision walk: gave up after {} tiles", processed);
-  ctx.r3.u64 = 0;
+  return 0;
 }
 
-TB_GUEST_FUNCTION(CollisionWalkTilesPlain) {
-  ctx.r8.u64 = 0;
-  ctx.r9.u64 = 0;
-  TB_CALL(CollisionWalkTiles);
+TB_GUEST_SIGNED_FUNCTION(CollisionWalkTilesPlain, uint32_t word, float x0, float z0, float x1, float z1) {
+  return slots::CollisionWalkTiles.Call(ctx, base, word, x0, z0, x1, z1, 0u, 0u);
 }

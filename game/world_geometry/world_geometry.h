@@ -53,8 +53,9 @@ TB_DECLARE_GUEST_SIGNED(TileCornerPoint, 0x8210E868, void(uint32_t, uint32_t, ui
 // (address of the start tile word, f1 x0, f2 z0, f3 x1, f4 z1, r8 routine
 // called per tile entered (tile, previous, data) or 0, r9 data) -> 1 when the
 // end lies in the tile the word then names, 0 at a wall or the tile limit.
-TB_DECLARE_GUEST(CollisionWalkTiles, 0x8210F2F0)
-TB_DECLARE_GUEST(CollisionWalkTilesPlain, 0x8210F7C8)  // also known as CollisionWalkTrianglesPlain
+TB_DECLARE_GUEST_SIGNED(CollisionWalkTiles, 0x8210F2F0,
+                        uint32_t(uint32_t, float, float, float, float, uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(CollisionWalkTilesPlain, 0x8210F7C8, uint32_t(uint32_t, float, float, float, float))  // also known as CollisionWalkTrianglesPlain
 // (f1..f8 segment P then segment E, threshold in the stack slot of
 // position 9) -> 1 when both orientation products are below it.
 TB_DECLARE_GUEST(SegmentsCrossWalk, 0x8210F0D8)
@@ -67,7 +68,8 @@ TB_DECLARE_GUEST_SIGNED(SegmentsCross2D, 0x8210EED0, uint32_t(float, float, floa
 // edge's first end, -, data) -> non-zero blocks, r9 finish routine (tile
 // list, count, data) -> 1 passes a hit over, r10 data) -> 2 hit, 5 more than
 // 801 tiles, -2 nothing hit.
-TB_DECLARE_GUEST(CollisionRadiusSearch, 0x8210FA18)
+TB_DECLARE_GUEST_SIGNED(CollisionRadiusSearch, 0x8210FA18,
+                        uint32_t(uint32_t, float, float, float, uint32_t, uint32_t, uint32_t, uint32_t))
 // (tile, edge k, f1 x, f2 z in tile units) -> f1 signed distance from the
 // edge's line; 1 when the point's foot lies strictly inside the edge.
 TB_DECLARE_GUEST_SIGNED(TileEdgeDistance, 0x8210E960, double(uint32_t, uint32_t, float, float))
@@ -76,13 +78,14 @@ TB_DECLARE_GUEST_SIGNED(TileEdgeProjectionInside, 0x8210EBE8, uint32_t(uint32_t,
 // Lookups over the whole stream.
 // (&x, &y, &z, f1 clearance) -> the tile of the nearest clear reference
 // point, written over the point; 0 and the point unchanged when none.
-TB_DECLARE_GUEST(SnapPointToTiles, 0x82111CA0)  // also known as FindRoomAtPoint
+TB_DECLARE_GUEST_SIGNED(SnapPointToTiles, 0x82111CA0, uint32_t(uint32_t, uint32_t, uint32_t, float))  // also known as FindRoomAtPoint
 // (sub-id byte, id) -> the first tile with both, 0 none.
 TB_DECLARE_GUEST_SIGNED(FindTileById, 0x82110D08, uint32_t(uint32_t, uint32_t))  // also known as RoomEntryById
 // (start tile, f1 x0, f2 z0, r6 address of the end tile word (0 = fill it),
 // f3 x1, f4 z1, r9 room words, r10 capacity) -> rooms written, 0 when the
 // path is blocked or does not end on the end tile.
-TB_DECLARE_GUEST(CollectPathRooms, 0x82111E60)  // also known as CollisionCallbackQuery
+TB_DECLARE_GUEST_SIGNED(CollectPathRooms, 0x82111E60,
+                        uint32_t(uint32_t, float, float, uint32_t, float, float, uint32_t, int32_t))  // also known as CollisionCallbackQuery
 // (room, room) -> 1 when a portal joins them.
 TB_DECLARE_GUEST_SIGNED(RoomsShareLink, 0x82113788, uint32_t(uint32_t, uint32_t))  // also known as CollisionCallbackFilter
 
@@ -105,19 +108,22 @@ TB_DECLARE_GUEST_SIGNED(FindTileByLabel, 0x82110C68, uint32_t(uint32_t))  // als
 // (address of the start tile word, f1 x0, f2 z0, f3 x1, f4 z1, f5 top0,
 // f6 bottom0, f7 top1, f8 bottom1, kind mask in the stack slot of position
 // 10) -> 1 clear, 0 stopped; the word ends on the tile reached.
-TB_DECLARE_GUEST(CollisionLineTest, 0x82112020)
+TB_DECLARE_GUEST_SIGNED(CollisionLineTest, 0x82112020,
+                        uint32_t(uint32_t, float, float, float, float, float, float, float, float, uint32_t))
 // Per-tile routine of the line walks: (tile, previous, room list record).
 TB_DECLARE_GUEST_SIGNED(CollisionCollectRoomInOrder, 0x8210F7D8, void(uint32_t, uint32_t, uint32_t))
 // (address of the start tile word, f1 x, f2 z, f3 radius, f4 top, f5 bottom,
 // r9 kind mask) -> 2 touched, 5 search overflow (disc test only), -2 clear.
-TB_DECLARE_GUEST(CollisionDiscTest, 0x821126C0)  // also known as CollisionLineTestHit
-TB_DECLARE_GUEST(CollisionDiscThingTest, 0x82112A50)
+TB_DECLARE_GUEST_SIGNED(CollisionDiscTest, 0x821126C0,
+                        uint32_t(uint32_t, float, float, float, float, float, uint32_t))  // also known as CollisionLineTestHit
+TB_DECLARE_GUEST_SIGNED(CollisionDiscThingTest, 0x82112A50,
+                        uint32_t(uint32_t, float, float, float, float, float, uint32_t))
 // (start tile, f1 x0, f2 z0, f3 x1, f4 z1, r8 kind mask) -> the position
 // record of the nearest thing whose outline the segment crosses, or 0.
-TB_DECLARE_GUEST(CollisionFirstThingOnLine, 0x821124B8)  // also known as CollisionVolumeTest
+TB_DECLARE_GUEST_SIGNED(CollisionFirstThingOnLine, 0x821124B8, uint32_t(uint32_t, float, float, float, float, uint32_t))  // also known as CollisionVolumeTest
 // (point, room bytes ended by 0xFF or 0, out height or 0) -> the highest
 // tile floor at or below the point, 0 none.
-TB_DECLARE_GUEST(FindFloorTileBelowPoint, 0x821117B0)  // also known as CollisionPathTest411
+TB_DECLARE_GUEST_SIGNED(FindFloorTileBelowPoint, 0x821117B0, uint32_t(uint32_t, uint32_t, uint32_t))  // also known as CollisionPathTest411
 // Routines of the radius searches: (tile, room list record) -> 0;
 // (tile list, count, room list record) -> 1.
 TB_DECLARE_GUEST_SIGNED(CollisionCollectRoomOnce, 0x8210FD10, uint32_t(uint32_t, uint32_t))
@@ -126,16 +132,16 @@ TB_DECLARE_GUEST_SIGNED(CollisionCountCall, 0x8210FD78, uint32_t(uint32_t, uint3
 // Queries of moves and surfaces.
 // (address of the tile word, f1 x, f2 z, f3 radius, r7 16-word result:
 // word 0 blocking surface met, word 1 flagged surface met) -> the search's result.
-TB_DECLARE_GUEST(PlayerMoveCollisionQuery, 0x8210FEC0)
+TB_DECLARE_GUEST_SIGNED(PlayerMoveCollisionQuery, 0x8210FEC0, uint32_t(uint32_t, float, float, float, uint32_t))
 // (address of the tile word, f1 x, f2 z, f3 radius, f4 height) -> the
 // search's result; edges with both ends above the height block.
-TB_DECLARE_GUEST(PlayerMoveCollisionProbe, 0x82110378)
+TB_DECLARE_GUEST_SIGNED(PlayerMoveCollisionProbe, 0x82110378, uint32_t(uint32_t, float, float, float, float))
 // (address of the tile word, f1 x, f2 z, f3 radius, r7 room words, r8 address
 // of their count, r9 capacity) -> 2 when a wall lies within the radius.
 TB_DECLARE_GUEST(CollisionRoomsInRadius, 0x8210FD90)
 // (in/out tile word, out tile word, out four points): the quad of the two
 // flagged triangles beside the last flagged neighbour.
-TB_DECLARE_GUEST(FindFlaggedTileQuad, 0x8210FEF8)  // also known as PlayerShotCollisionTest
+TB_DECLARE_GUEST_SIGNED(FindFlaggedTileQuad, 0x8210FEF8, void(uint32_t, uint32_t, uint32_t))  // also known as PlayerShotCollisionTest
 // (start tile, routine (tile) -> non-zero accepts) -> the first accepted tile
 // in breadth-first order, 0 within 350 tiles.
 TB_DECLARE_GUEST_SIGNED(FindNearestTileWhere, 0x821103C0, uint32_t(uint32_t, uint32_t))  // also known as CollisionHelperForActions
@@ -146,7 +152,7 @@ TB_DECLARE_GUEST_SIGNED(SignedDistanceToLine, 0x8210F828, double(float, float, f
 // (f1..f4) -> f1 distance of the two points.
 TB_DECLARE_GUEST_SIGNED(Distance2D, 0x8210F880, double(float, float, float, float))
 // (f1..f4 a segment, f5 px, f6 pz) -> 1 when the foot lies strictly inside it.
-TB_DECLARE_GUEST(ProjectionInsideSegment, 0x8210F898)  // also known as StageSetupGeometryStepA
+TB_DECLARE_GUEST_SIGNED(ProjectionInsideSegment, 0x8210F898, uint32_t(float, float, float, float, float, float))  // also known as StageSetupGeometryStepA
 TB_DECLARE_GUEST_SIGNED(TileKindFlagCallback, 0x8210FE08, uint32_t(uint32_t, uint32_t))
 TB_DECLARE_GUEST(NeighbourKindFlagCallback, 0x8210FE40)
 TB_DECLARE_GUEST(EdgeAboveHeightCallback, 0x821102E8)

@@ -47,7 +47,6 @@ class AlarmCameraTest : public ObjectStepBench {
       events.push_back("line");
       line_word = Load32(b, c.r3.u32);
       for (unsigned i = 0; i < 8; ++i) line_floats[i] = static_cast<float>(c.fpr(1 + i).f64);
-      line_mask = c.r8.u32;
       line_slot = StackArgument(b, c, 10);
       c.r3.u64 = clear;
     });
@@ -79,7 +78,7 @@ class AlarmCameraTest : public ObjectStepBench {
   uint32_t clear = 1;
   std::vector<std::pair<float, float>> angle_args;
   std::vector<std::string> events;
-  uint32_t line_word = 0, line_mask = 0, line_slot = 0;
+  uint32_t line_word = 0, line_slot = 0;
   float line_floats[8] = {};
 };
 
@@ -136,7 +135,6 @@ TEST_F(AlarmCameraTest, TheLineRunsFromTheCameraToThePlayerWithTheBodyTakenOutOf
   EXPECT_EQ(ReadU32(camera + 24), 0x1234u);
   const float want[8] = {4.0f, 6.0f, 100.0f, 30.0f, 3.0f, 3.0f, 0.0f, 1.0f};
   for (unsigned i = 0; i < 8; ++i) EXPECT_FLOAT_EQ(line_floats[i], want[i]) << i;
-  EXPECT_EQ(line_mask, 27u);
   EXPECT_EQ(line_slot, 27u);
 }
 

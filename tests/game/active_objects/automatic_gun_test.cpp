@@ -97,7 +97,6 @@ class AutomaticGunTest : public ObjectStepBench {
       Line l;
       l.word = Load32(b, c.r3.u32);
       for (unsigned i = 0; i < 8; ++i) l.f[i] = static_cast<float>(c.fpr(1 + i).f64);
-      l.mask = c.r8.u32;
       l.slot = StackArgument(b, c, 10);
       lines.push_back(l);
       Store32(b, c.r3.u32, line_end);
@@ -189,7 +188,7 @@ class AutomaticGunTest : public ObjectStepBench {
     float target, accel, decel, top;
   };
   struct Line {
-    uint32_t word = 0, mask = 0, slot = 0;
+    uint32_t word = 0, slot = 0;  // the kind mask travels in the stack slot
     float f[8] = {};
   };
   bool real_aim = false;           // the real ramp and aim tolerance in place of the doubles
@@ -312,7 +311,6 @@ TEST_F(AutomaticGunTest, TheSightLineRunsFromGunToBodyWithTheBodyTakenOutAndTheA
   EXPECT_EQ(lines[0].word, kGunTriangle);
   const float want[8] = {0.0f, 0.0f, 100.0f, 0.0f, 0.5f, 0.5f, 12.0f, 12.0f};
   for (unsigned i = 0; i < 8; ++i) EXPECT_FLOAT_EQ(lines[0].f[i], want[i]) << i;
-  EXPECT_EQ(lines[0].mask, 27u);
   EXPECT_EQ(lines[0].slot, 27u);
   ASSERT_EQ(ramps.size(), 2u);
   EXPECT_FLOAT_EQ(ramps[0].target, kRight);
@@ -535,7 +533,6 @@ TEST_F(AutomaticGunTest, AShotStoppedByAWallLeavesAMarkAndARicochetAndEveryFourt
   EXPECT_NEAR(lines[0].f[3], 0.0f, 1e-4);
   const float heights[4] = {3.0f, 3.0f, 0.0f, 1.0f};
   for (unsigned i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(lines[0].f[4 + i], heights[i]) << i;
-  EXPECT_EQ(lines[0].mask, 2u);
   EXPECT_EQ(lines[0].slot, 2u);
   EXPECT_EQ(take_hit->count(), 0u);
   EXPECT_FLOAT_EQ(ReadF32(o + 212), 0.0f);

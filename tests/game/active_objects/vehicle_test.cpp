@@ -78,7 +78,6 @@ class VehicleTest : public ObjectStepBench {
       log_line.push_back({static_cast<float>(c.f1.f64), static_cast<float>(c.f2.f64), static_cast<float>(c.f3.f64),
                           static_cast<float>(c.f4.f64), static_cast<float>(c.f5.f64), static_cast<float>(c.f6.f64),
                           static_cast<float>(c.f7.f64), static_cast<float>(c.f8.f64)});
-      line_mask = c.r8.u32;
       line_slot = StackArgument(b, c, 10);
       line_word = Load32(b, c.r3.u32);
       Store32(b, c.r3.u32, kAhead);
@@ -170,7 +169,7 @@ class VehicleTest : public ObjectStepBench {
   std::vector<float> targets;
   std::vector<std::pair<float, float>> corners;
   std::vector<std::vector<float>> log_line;
-  uint32_t line_mask = 0, line_slot = 0, line_word = 0, hit_mask = 0;
+  uint32_t line_slot = 0, line_word = 0, hit_mask = 0;
   float hit_args[5] = {};
 };
 
@@ -336,7 +335,6 @@ TEST_F(VehicleTest, ADriveTestsTheGroundThenTheFootprintAndMovesThingAndObject) 
   const std::vector<float> want{4.5f, 6.0f, nx, nz, 0.0f, 1.0f, 0.0f, 1.0f};
   for (unsigned i = 0; i < 8; ++i) EXPECT_NEAR(log_line[0][i], want[i], 1e-5) << i;
   EXPECT_EQ(line_word, kGround);
-  EXPECT_EQ(line_mask, 31u);
   EXPECT_EQ(line_slot, 31u);
   const float hit_want[5] = {nx, nz, 0.5f, 0.0f, 1.0f};
   for (unsigned i = 0; i < 5; ++i) EXPECT_NEAR(hit_args[i], hit_want[i], 1e-5) << i;

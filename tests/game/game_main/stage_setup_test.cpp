@@ -189,7 +189,7 @@ TEST_F(StageSetupTest, AOnePlayerStageInOrder) {
   auto character = log_.Calls("SetModelSetupPhase");
   EXPECT_EQ(character[0].r[0], 1u);
   EXPECT_EQ(character[1].r[0], 0u);
-  for (const char* n : {"LoadStageRooms", "ResetStageMusic", "PreloadStageBodies", "StageObjectSetup"})
+  for (const char* n : {"LoadStageRooms", "ResetStageMusic", "StageObjectSetup"})
     EXPECT_EQ(log_.Calls(n)[0].r[0], 12u) << n;
   EXPECT_EQ(log_.Calls("NetObjectTableRebuild")[0].r[0], kNetTable);
   EXPECT_EQ(log_.Calls("NetStageObjectsSetup")[0].r[0], kLobbyState);

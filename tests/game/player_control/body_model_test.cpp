@@ -160,7 +160,7 @@ TEST_F(BodyModelTest, MultiplayerBodyWithABuiltInHeadGetsNoHeadAndNoItemStorage)
   EXPECT_EQ(reset_->count(), 0u);
   const RecordedCall& c = create_->last();
   EXPECT_EQ(c.r[0], 40u);
-  EXPECT_EQ(c.r[1], 0xFFFFFFFFu);
+  EXPECT_EQ(static_cast<int32_t>(c.r[1]), -1);  // no head
   EXPECT_EQ(c.r[3], 0u);
   EXPECT_EQ(c.r[5], 0u);
   EXPECT_EQ(ReadU8(kCharacter + 6), 0xFF);

@@ -278,8 +278,6 @@ TEST_F(BodyProbeTest, LineThenPoseDecide) {
   EXPECT_EQ(Probe(), 1u);
   EXPECT_EQ(ReadU32(kOutCell), kEnd);
   const RecordedCall& line = line_->last();
-  EXPECT_EQ(line.r[1], 77u);
-  EXPECT_EQ(line.r[2], kOutCell);
   EXPECT_EQ(line.r[5], 0u);
   EXPECT_EQ(std::vector<double>(line.f, line.f + 4), (std::vector<double>{1, 3, 5, 7}));
   const RecordedCall& pose = pose_->last();
