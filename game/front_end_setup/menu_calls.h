@@ -54,8 +54,7 @@ inline std::pair<int32_t, int32_t> Measure(PPCContext& ctx, uint8_t* base, uint3
   const uint32_t a = frame.locals(), b = a + 4;
   Store32(base, a, 0);
   Store32(base, b, 0);
-  ctx.f1.f64 = size;
-  CallGuest(ctx, base, slots::MeasureText, {a, b, text, font, style, 0});
+  slots::MeasureText.Call(ctx, base, a, b, text, font, style, 0u, size);
   return {LoadS32(base, a), LoadS32(base, b)};
 }
 

@@ -302,7 +302,7 @@ TB_GUEST_SIGNED_FUNCTION(ScreenAllowsPadTakeover, int32_t s) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(LobbyEntryDelayPassed) {
-  if (CallGuest(ctx, base, slots::NetSessionActiveGet, {}) == 0) {
+  if (slots::NetSessionActiveGet.Call(ctx, base) == 0) {
     return 1;
   }
   const uint32_t elapsed = slots::NetTimeCachedGet.Call(ctx, base) - Load32(base, kLobbyEnterTime);

@@ -82,9 +82,8 @@ Size measure(PPCContext& ctx, uint8_t* base, uint32_t text) {
   GuestFrame frame(ctx, 16);
   Store32(base, frame.locals(), 0);
   Store32(base, frame.locals() + 4, 0);
-  ctx.f1.f64 = ImageFloat(base, kImageMinusOne);
-  CallGuest(ctx, base, slots::MeasureText,
-            {frame.locals(), frame.locals() + 4, text, font(base), Load32(base, kReadoutTextWord), 0});
+  slots::MeasureText.Call(ctx, base, frame.locals(), frame.locals() + 4, text, font(base),
+                          Load32(base, kReadoutTextWord), 0u, ImageFloat(base, kImageMinusOne));
   return {S32(base, frame.locals() + 4), S32(base, frame.locals())};
 }
 

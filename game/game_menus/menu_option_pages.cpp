@@ -69,9 +69,8 @@ void label(PPCContext& ctx, uint8_t* base, uint32_t text, int32_t x, int32_t y, 
   Store32(base, yw, static_cast<uint32_t>(y));
   Store32(base, hw, 0);
   Store32(base, ww, 0);
-  ctx.f1.f64 = ImageFloat(base, kImageMinusOne);
   const uint32_t style = Load32(base, kReadoutTextWord);
-  CallGuest(ctx, base, slots::MeasureText, {hw, ww, text, font(base), style, 0});
+  slots::MeasureText.Call(ctx, base, hw, ww, text, font(base), style, 0u, ImageFloat(base, kImageMinusOne));
   const uint32_t w = Load32(base, ww), h = Load32(base, hw);
   if (lines && keep_form) {
     SetStackArgument(base, ctx, 9, w + 1);

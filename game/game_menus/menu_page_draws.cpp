@@ -50,7 +50,7 @@ using namespace tb::menu_calls;
 
 void tb::TuneHeldItemView(PPCContext& ctx, uint8_t* base, uint32_t first, uint32_t left_right, uint32_t up_down,
                           uint32_t radius, uint32_t format) {
-  const uint32_t e = items::kItemTable + sizeof(items::ItemTableEntry) * CallGuest(ctx, base, slots::PlayerHandWord, {0});
+  const uint32_t e = items::kItemTable + sizeof(items::ItemTableEntry) * slots::PlayerHandWord.Call(ctx, base, 0u);
   const float step = ImageFloat(base, kImageTwo);
   auto add = [&](uint32_t at, float by) { StoreF32(base, at, LoadF32(base, at) + by); };
   auto scale = [&](uint32_t at, uint32_t by) { StoreF32(base, at, LoadF32(base, at) * ImageFloat(base, by)); };

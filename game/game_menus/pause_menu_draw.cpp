@@ -64,9 +64,8 @@ Size measure(PPCContext& ctx, uint8_t* base, uint32_t text) {
   GuestFrame frame(ctx, 16);
   Store32(base, frame.locals(), 0);
   Store32(base, frame.locals() + 4, 0);
-  ctx.f1.f64 = ImageFloat(base, kImageMinusOne);
-  CallGuest(ctx, base, slots::MeasureText,
-            {frame.locals(), frame.locals() + 4, text, menu_font(base), Load32(base, kReadoutTextWord), 0});
+  slots::MeasureText.Call(ctx, base, frame.locals(), frame.locals() + 4, text, menu_font(base),
+                          Load32(base, kReadoutTextWord), 0u, ImageFloat(base, kImageMinusOne));
   return {LoadS32(base, frame.locals() + 4), LoadS32(base, frame.locals())};
 }
 
@@ -267,7 +266,7 @@ TB_GUEST_FUNCTION(PauseMenuPanelDraw) {
                              style_of(p), 0xFFFFFFFFu}) &
            0xFF;
   };
-  if (CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) == 0) {
+  if (slots::NetMultiplayerFlagGet.Call(ctx, base) == 0) {
     if (n == 2) {
       draw_cell(x + a, y + c - d, 0);
       draw_cell(x + a, y + c + d, 1);

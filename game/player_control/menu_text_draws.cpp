@@ -22,9 +22,10 @@ TB_GUEST_SIGNED_FUNCTION(DrawSelectionBar, int32_t l, int32_t t, int32_t r, int3
   slots::DrawBox.Call(ctx, base, colour, as_float(l), as_float(t), as_float(r), as_float(b), 0u, 0u);
 }
 
-TB_GUEST_FUNCTION(MeasureText) {
-  const uint32_t height = ctx.r3.u32, width = ctx.r4.u32, text = ctx.r5.u32, font = ctx.r6.u32;
-  const float size = static_cast<float>(ctx.f1.f64);
+// The style word and the zero after it are handed in by every caller but
+// read by nothing here.
+TB_GUEST_SIGNED_FUNCTION(MeasureText, uint32_t height, uint32_t width, uint32_t text, uint32_t font, uint32_t, uint32_t,
+                         float size) {
   TextChain chain(ctx, base);
   chain.CreateSized(font, text, width, height, size);
 }

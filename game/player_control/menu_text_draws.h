@@ -15,7 +15,7 @@ inline constexpr uint32_t kRotatedTextAngle = 0x82DEDD8C; // f32
 }  // namespace tb
 
 // (height out, width out, text, font, -, 0, f1 size): the two measures.
-TB_DECLARE_GUEST(MeasureText, 0x8213E098)
+TB_DECLARE_GUEST_SIGNED(MeasureText, 0x8213E098, void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, float))
 
 // (x word, y word, text, font, -, colour, outline colour, width, stack:
 // advance, y offset, -, size): one line, with outline copies when switched on.

@@ -69,9 +69,8 @@ void draw_message(PPCContext& ctx, uint8_t* base, uint32_t entry) {
   const uint32_t height = frame.locals(), x_word = height + 8, y_word = height + 12;
   Store32(base, height, 0);
   Store32(base, height + 4, 0);
-  ctx.f1.f64 = ImageFloat(base, kImageMinusOne);
-  CallGuest(ctx, base, slots::MeasureText,
-            {height, height + 4, entry, Load32(base, kMainFontWord), Load32(base, kMessageTextWord), 0});
+  slots::MeasureText.Call(ctx, base, height, height + 4, entry, Load32(base, kMainFontWord),
+                          Load32(base, kMessageTextWord), 0u, ImageFloat(base, kImageMinusOne));
   const int32_t h = static_cast<int32_t>(Load32(base, height));
   const int32_t left = viewport16(ctx, base, slots::ViewportOriginX);
   const int32_t top = viewport16(ctx, base, slots::ViewportOriginY);

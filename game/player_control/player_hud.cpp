@@ -197,8 +197,7 @@ TB_GUEST_FUNCTION(HudTextLine) {
   const uint32_t font = Load32(base, kMessageWord), word = Load32(base, kReadoutTextWord);
   Store32(base, height, 0);
   Store32(base, width, 0);
-  ctx.f1.f64 = ImageFloat(base, kImageMinusOne);
-  CallGuest(ctx, base, slots::MeasureText, {height, width, text, font, word, 0});
+  slots::MeasureText.Call(ctx, base, height, width, text, font, word, 0u, ImageFloat(base, kImageMinusOne));
   Store32(base, x_word, static_cast<uint32_t>(anchored(x, hmode, static_cast<int32_t>(Load32(base, width)))));
   Store32(base, y_word, static_cast<uint32_t>(anchored(y, vmode, static_cast<int32_t>(Load32(base, height)))));
   const uint32_t clip_w = static_cast<uint32_t>(viewport16(ctx, base, slots::ViewportWidth));

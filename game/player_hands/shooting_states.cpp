@@ -187,8 +187,7 @@ void recoil(HeldItemRun& run) {
     const float c0 = ImageFloat(b, kConstA80);
     if (t == 0) copy_start_pose(h);
     h.recoil_target[3] = ImageFloat(b, kFullTurnRadians) - float(info.recoil[1]) * ImageFloat(b, kDegreesToRadians);
-    run.Call(slots::HandSideOffset, {run.hand});
-    const float side = static_cast<float>(run.ctx.f1.f64);
+    const float side = slots::HandSideOffset.Call(run.ctx, run.base, run.hand);
     const float scale = ImageFloat(b, kConst3868) * float(info.recoil[0]);
     h.recoil_target[0] = scale * (side - float(h.rest_x));
     h.recoil_target[1] = c0;
