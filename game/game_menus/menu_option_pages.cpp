@@ -80,17 +80,9 @@ void label(PPCContext& ctx, uint8_t* base, uint32_t text, int32_t x, int32_t y, 
     CallGuest(ctx, base, slots::DrawMenuTextLinesKeep,
               {0, xw, yw, text, font(base), style, colour, Load32(base, kMenuTextColourSecond)});
   } else if (lines) {
-    SetStackArgument(base, ctx, 9, h);
-    SetStackArgument(base, ctx, 10, 0);
-    SetStackArgument(base, ctx, 11, 0);
-    SetStackArgument(base, ctx, 12, 0xFFFFFFFFu);
-    CallGuest(ctx, base, slots::DrawMenuTextLines,
-              {xw, yw, text, font(base), style, colour, Load32(base, kMenuTextColourSecond), w + 1});
+    slots::DrawMenuTextLines.Call(ctx, base, xw, yw, text, font(base), style, colour, Load32(base, kMenuTextColourSecond), w + 1, h, 0u, 0u, 0xFFFFFFFFu);
   } else {
-    SetStackArgument(base, ctx, 9, 0);
-    SetStackArgument(base, ctx, 10, 0);
-    SetStackArgument(base, ctx, 11, 0xFFFFFFFFu);
-    CallGuest(ctx, base, slots::DrawMenuTextBlock, {xw, yw, text, font(base), style, colour, w, h});
+    slots::DrawMenuTextBlock.Call(ctx, base, xw, yw, text, font(base), style, colour, w, h, 0u, 0u, 0xFFFFFFFFu);
   }
 }
 

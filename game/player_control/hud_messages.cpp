@@ -72,12 +72,7 @@ TB_GUEST_SIGNED_FUNCTION(PlayerMessageDraw) {
   Store32(base, y_word, static_cast<uint32_t>(y));
   const uint32_t width = static_cast<uint32_t>(Viewport16(ctx, base, slots::ViewportWidth));
   const uint32_t view_height = static_cast<uint32_t>(Viewport16(ctx, base, slots::ViewportHeight));
-  SetStackArgument(base, ctx, 9, view_height);
-  SetStackArgument(base, ctx, 10, 0);
-  SetStackArgument(base, ctx, 11, 0);
-  SetStackArgument(base, ctx, 12, 0xFFFFFFFFu);
-  CallGuest(ctx, base, slots::DrawMenuTextLines,
-            {x_word, y_word, text, style, 0, 0xFFFFFFFFu, kMessageColour, width});
+  slots::DrawMenuTextLines.Call(ctx, base, x_word, y_word, text, style, 0u, 0xFFFFFFFFu, kMessageColour, width, view_height, 0u, 0u, 0xFFFFFFFFu);
 }
 
 TB_GUEST_SIGNED_FUNCTION(ResetPlayerMessages) {

@@ -203,16 +203,9 @@ TB_GUEST_FUNCTION(HudTextLine) {
   const uint32_t clip_w = static_cast<uint32_t>(viewport16(ctx, base, slots::ViewportWidth));
   const uint32_t clip_h = static_cast<uint32_t>(viewport16(ctx, base, slots::ViewportHeight));
   if (style == 0) {
-    SetStackArgument(base, ctx, 9, 0);
-    SetStackArgument(base, ctx, 10, 0);
-    SetStackArgument(base, ctx, 11, 0xFFFFFFFFu);
-    CallGuest(ctx, base, slots::DrawMenuTextBlock, {x_word, y_word, text, font, word, kMenuColour, clip_w, clip_h});
+    slots::DrawMenuTextBlock.Call(ctx, base, x_word, y_word, text, font, word, kMenuColour, clip_w, clip_h, 0u, 0u, 0xFFFFFFFFu);
   } else {
-    SetStackArgument(base, ctx, 9, clip_h);
-    SetStackArgument(base, ctx, 10, 0);
-    SetStackArgument(base, ctx, 11, 0);
-    SetStackArgument(base, ctx, 12, 0xFFFFFFFFu);
-    CallGuest(ctx, base, slots::DrawMenuTextLines, {x_word, y_word, text, font, word, kLineColour, kLineShadow, clip_w});
+    slots::DrawMenuTextLines.Call(ctx, base, x_word, y_word, text, font, word, kLineColour, kLineShadow, clip_w, clip_h, 0u, 0u, 0xFFFFFFFFu);
   }
 }
 

@@ -73,10 +73,7 @@ void draw_text(PPCContext& ctx, uint8_t* base, uint16_t id, const Column& column
   Store32(base, y_word, static_cast<uint32_t>(y));
   const uint32_t clip_w = static_cast<uint32_t>(viewport16(ctx, base, slots::ViewportWidth));
   const uint32_t clip_h = static_cast<uint32_t>(viewport16(ctx, base, slots::ViewportHeight));
-  SetStackArgument(base, ctx, 9, 0);
-  SetStackArgument(base, ctx, 10, 0);
-  SetStackArgument(base, ctx, 11, 0xFFFFFFFFu);
-  CallGuest(ctx, base, slots::DrawMenuTextBlock, {left_word, y_word, text, font, word, 0xFFFFFFFFu, clip_w, clip_h});
+  slots::DrawMenuTextBlock.Call(ctx, base, left_word, y_word, text, font, word, 0xFFFFFFFFu, clip_w, clip_h, 0u, 0u, 0xFFFFFFFFu);
 }
 
 }  // namespace
