@@ -350,7 +350,8 @@ void build_host(uint8_t* b) {
   const uint32_t name = alloc(b, 32);
   std::memcpy(rex::GuestToHost(b, name), "P", 2);
   g_ctx.r1.u64 = kStackTop;
-  const uint32_t first = slots::NetPlayerNumberAssign.Call(g_ctx, b, 0, uint64_t{0x0009000000000001ull}, uint8_t{0}, name);
+  const uint32_t first = slots::NetPlayerNumberAssign.Call(g_ctx, b, 0, uint64_t{0x0009000000000001ull}, uint8_t{0},
+                                                           name);
   for (uint32_t c = 1; c <= kPeers; ++c) {
     const uint32_t owner = call(b, slots::SlotPeerGet, {c});
     g_ctx.r1.u64 = kStackTop;

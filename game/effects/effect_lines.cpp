@@ -99,7 +99,8 @@ TB_GUEST_FUNCTION(ItemExtraEffectDraw) {
   const LinePoint to = load_line_point(base, impact), from = load_line_point(base, muzzle);
   const LinePoint shot{to.x - from.x, to.y - from.y, to.z - from.z};
   if (!(shot.x * shot.x + shot.y * shot.y + shot.z * shot.z > ImageFloat(base, kConstA80))) return;
-  slots::EffectStartRandomized.Call(ctx, base, block + static_cast<uint32_t>(offsetof(hands::HandBlock, tracer)), kind, muzzle, impact);
+  slots::EffectStartRandomized.Call(ctx, base, block + static_cast<uint32_t>(offsetof(hands::HandBlock, tracer)),
+                                    kind, muzzle, impact);
 
   if (slots::IsNetworkGame.Call(ctx, base) != 0 &&
       static_cast<uint32_t>(slots::NetModeGet.Call(ctx, base)) == kNetModeInGame &&
@@ -130,7 +131,8 @@ TB_GUEST_FUNCTION(ItemExtraEffectDraw) {
   const float angle = static_cast<float>(ctx.f1.f64);
   if (!(angle < ImageFloat(base, items::kImageRaiseCapShort))) return;
   const uint32_t character = body_rec.owner;
-  slots::EffectStartRandomized.Call(ctx, base, character + kCharacterTracers + kTracerRecordBytes * hand, kind, origin, impact);
+  slots::EffectStartRandomized.Call(ctx, base, character + kCharacterTracers + kTracerRecordBytes * hand, kind,
+                                    origin, impact);
 }
 
 namespace {

@@ -94,7 +94,8 @@ void issue_read(PPCContext& ctx, uint8_t* base, uint32_t control, uint32_t slot)
     if (slot == 0) return;
     const uint64_t id = user_id(ctx, base, slot);
     if (id == 0) return;
-    task = static_cast<uint32_t>(slots::GamerCardTaskC.Call(ctx, base, control, board, id, kRowsPerPage, done_routine()));
+    task = static_cast<uint32_t>(slots::GamerCardTaskC.Call(ctx, base, control, board, id, kRowsPerPage,
+                                                            done_routine()));
   } else {
     return;
   }

@@ -91,7 +91,8 @@ Size measure(PPCContext& ctx, uint8_t* base, uint32_t text) {
 void block(PPCContext& ctx, uint8_t* base, uint32_t x_word, uint32_t y_word, uint32_t text, uint32_t colour,
            int32_t width, int32_t height) {
   GuestFrame frame(ctx, 16, 11);
-  slots::DrawMenuTextBlock.Call(ctx, base, x_word, y_word, text, font(base), Load32(base, kReadoutTextWord), colour, static_cast<uint32_t>(width), static_cast<uint32_t>(height), 0u, 0u, 0xFFFFFFFFu);
+  slots::DrawMenuTextBlock.Call(ctx, base, x_word, y_word, text, font(base), Load32(base, kReadoutTextWord), colour,
+                                static_cast<uint32_t>(width), static_cast<uint32_t>(height), 0u, 0u, 0xFFFFFFFFu);
 }
 
 void append(PPCContext& ctx, uint8_t* base, uint32_t dst, uint32_t units, uint32_t src) {

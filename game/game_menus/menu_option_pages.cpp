@@ -80,7 +80,8 @@ void label(PPCContext& ctx, uint8_t* base, uint32_t text, int32_t x, int32_t y, 
     CallGuest(ctx, base, slots::DrawMenuTextLinesKeep,
               {0, xw, yw, text, font(base), style, colour, Load32(base, kMenuTextColourSecond)});
   } else if (lines) {
-    slots::DrawMenuTextLines.Call(ctx, base, xw, yw, text, font(base), style, colour, Load32(base, kMenuTextColourSecond), w + 1, h, 0u, 0u, 0xFFFFFFFFu);
+    slots::DrawMenuTextLines.Call(ctx, base, xw, yw, text, font(base), style, colour, Load32(base,
+                                  kMenuTextColourSecond), w + 1, h, 0u, 0u, 0xFFFFFFFFu);
   } else {
     slots::DrawMenuTextBlock.Call(ctx, base, xw, yw, text, font(base), style, colour, w, h, 0u, 0u, 0xFFFFFFFFu);
   }

@@ -144,7 +144,8 @@ void text_block(PPCContext& ctx, uint8_t* base, int32_t x, int32_t y, uint32_t t
   GuestFrame frame(ctx, 16, 11);
   Store32(base, frame.locals(), static_cast<uint32_t>(x));
   Store32(base, frame.locals() + 4, static_cast<uint32_t>(y));
-  slots::DrawMenuTextBlock.Call(ctx, base, frame.locals(), frame.locals() + 4, text, Load32(base, kMessageWord), Load32(base, kReadoutTextWord), colour, width, height, 0u, advance, 0xFFFFFFFFu);
+  slots::DrawMenuTextBlock.Call(ctx, base, frame.locals(), frame.locals() + 4, text, Load32(base, kMessageWord),
+                                Load32(base, kReadoutTextWord), colour, width, height, 0u, advance, 0xFFFFFFFFu);
 }
 
 }  // namespace
@@ -375,7 +376,8 @@ TB_GUEST_FUNCTION(DrawMenuTextLinesKeep) {
   const uint32_t r[7] = {ctx.r4.u32, ctx.r5.u32, ctx.r6.u32, ctx.r7.u32, ctx.r8.u32, ctx.r9.u32, ctx.r10.u32};
   {
     GuestFrame frame(ctx, 16, 12);
-    slots::DrawMenuTextLines.Call(ctx, base, r[0], r[1], r[2], r[3], r[4], r[5], r[6], own9, own10, own11, own12, 0xFFFFFFFFu);
+    slots::DrawMenuTextLines.Call(ctx, base, r[0], r[1], r[2], r[3], r[4], r[5], r[6], own9, own10, own11, own12,
+                                  0xFFFFFFFFu);
   }
   ctx.r3.u64 = keep;
 }

@@ -73,7 +73,9 @@ void block(PPCContext& ctx, uint8_t* base, int32_t x, int32_t y, uint32_t text, 
   GuestFrame frame(ctx, 16, 11);
   Store32(base, frame.locals(), static_cast<uint32_t>(x));
   Store32(base, frame.locals() + 4, static_cast<uint32_t>(y));
-  slots::DrawMenuTextBlock.Call(ctx, base, frame.locals(), frame.locals() + 4, text, menu_font(base), Load32(base, kReadoutTextWord), colour, static_cast<uint32_t>(v.w), static_cast<uint32_t>(v.h), 0u, 0u, 0xFFFFFFFFu);
+  slots::DrawMenuTextBlock.Call(ctx, base, frame.locals(), frame.locals() + 4, text, menu_font(base), Load32(base,
+                                kReadoutTextWord), colour, static_cast<uint32_t>(v.w), static_cast<uint32_t>(v.h), 0u,
+                                0u, 0xFFFFFFFFu);
 }
 
 void centred(PPCContext& ctx, uint8_t* base, int32_t cx, int32_t cy, uint32_t text, uint32_t colour, const View2& v) {
@@ -89,7 +91,9 @@ void arrow(PPCContext& ctx, uint8_t* base, int32_t x, int32_t y, uint32_t text, 
   GuestFrame frame(ctx, 16, 12);
   Store32(base, frame.locals(), static_cast<uint32_t>(x));
   Store32(base, frame.locals() + 4, static_cast<uint32_t>(y));
-  slots::DrawMenuTextLines.Call(ctx, base, frame.locals(), frame.locals() + 4, text, menu_font(base), Load32(base, kReadoutTextWord), kLitArrow, kArrowOutline, static_cast<uint32_t>(v.w), static_cast<uint32_t>(v.h), 0u, 0u, 0xFFFFFFFFu);
+  slots::DrawMenuTextLines.Call(ctx, base, frame.locals(), frame.locals() + 4, text, menu_font(base), Load32(base,
+                                kReadoutTextWord), kLitArrow, kArrowOutline, static_cast<uint32_t>(v.w),
+                                static_cast<uint32_t>(v.h), 0u, 0u, 0xFFFFFFFFu);
 }
 
 uint32_t stats_word(const uint8_t* base, uint32_t player, uint32_t offset) {

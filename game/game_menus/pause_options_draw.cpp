@@ -49,9 +49,11 @@ void draw(PPCContext& ctx, uint8_t* base, uint32_t text, int32_t x, int32_t y, b
   Store32(base, frame.locals() + 4, static_cast<uint32_t>(y));
   const uint32_t font = Load32(base, kMessageWord), style = Load32(base, kReadoutTextWord);
   if (lit) {
-    slots::DrawMenuTextLines.Call(ctx, base, frame.locals(), frame.locals() + 4, text, font, style, kLit, kOutline, static_cast<uint32_t>(v.w), static_cast<uint32_t>(v.h), 0u, 0u, 0xFFFFFFFFu);
+    slots::DrawMenuTextLines.Call(ctx, base, frame.locals(), frame.locals() + 4, text, font, style, kLit, kOutline,
+                                  static_cast<uint32_t>(v.w), static_cast<uint32_t>(v.h), 0u, 0u, 0xFFFFFFFFu);
   } else {
-    slots::DrawMenuTextBlock.Call(ctx, base, frame.locals(), frame.locals() + 4, text, font, style, kPlain, static_cast<uint32_t>(v.w), static_cast<uint32_t>(v.h), 0u, 0u, 0xFFFFFFFFu);
+    slots::DrawMenuTextBlock.Call(ctx, base, frame.locals(), frame.locals() + 4, text, font, style, kPlain,
+                                  static_cast<uint32_t>(v.w), static_cast<uint32_t>(v.h), 0u, 0u, 0xFFFFFFFFu);
   }
 }
 

@@ -92,7 +92,8 @@ TB_GUEST_FUNCTION(NetLocalPlayerJoin) {
   const bool numbering = slots::NetSessionActiveGet.Call(ctx, base) == 0 || direct != 0;
   uint32_t player = 0;
   if (numbering) {
-    player = slots::NetPlayerNumberAssign.Call(ctx, base, static_cast<int32_t>(index), user_id, static_cast<uint8_t>(online),
+    player = slots::NetPlayerNumberAssign.Call(ctx, base, static_cast<int32_t>(index), user_id,
+                                               static_cast<uint8_t>(online),
                                                name);
   } else {
     player = static_cast<uint32_t>(MatchmakingCallsUp().peer_join_accept.Call(ctx, base, index, user_id, online, name));

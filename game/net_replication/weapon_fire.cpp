@@ -148,7 +148,8 @@ void replay(PPCContext& ctx, uint8_t* base, uint32_t m, uint32_t object, uint32_
   StorePoint3(base, end, tracer_end);
   const uint32_t origin = player + kFireOrigins + 12 * hand;
   if (character != 0)
-    slots::EffectStartRandomized.Call(ctx, base, character + kCharacterTracers + kTracerRecordBytes * hand, effect_kind, origin, end);
+    slots::EffectStartRandomized.Call(ctx, base, character + kCharacterTracers + kTracerRecordBytes * hand,
+                                      effect_kind, origin, end);
   StorePoint3(base, start, muzzle);
   slots::EffectStartRandomized.Call(ctx, base, block + kHandTracer, effect_kind, start, end);
 }

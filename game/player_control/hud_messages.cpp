@@ -72,7 +72,8 @@ TB_GUEST_SIGNED_FUNCTION(PlayerMessageDraw) {
   Store32(base, y_word, static_cast<uint32_t>(y));
   const uint32_t width = static_cast<uint32_t>(Viewport16(ctx, base, slots::ViewportWidth));
   const uint32_t view_height = static_cast<uint32_t>(Viewport16(ctx, base, slots::ViewportHeight));
-  slots::DrawMenuTextLines.Call(ctx, base, x_word, y_word, text, style, 0u, 0xFFFFFFFFu, kMessageColour, width, view_height, 0u, 0u, 0xFFFFFFFFu);
+  slots::DrawMenuTextLines.Call(ctx, base, x_word, y_word, text, style, 0u, 0xFFFFFFFFu, kMessageColour, width,
+                                view_height, 0u, 0u, 0xFFFFFFFFu);
 }
 
 TB_GUEST_SIGNED_FUNCTION(ResetPlayerMessages) {

@@ -52,7 +52,8 @@ void text_block(PPCContext& ctx, uint8_t* base, uint32_t x_word, uint32_t y_word
   const uint32_t clip_w = static_cast<uint32_t>(viewport16(ctx, base, slots::ViewportWidth));
   const uint32_t clip_h = static_cast<uint32_t>(viewport16(ctx, base, slots::ViewportHeight));
   GuestFrame frame(ctx, 0, 11);
-  slots::DrawMenuTextBlock.Call(ctx, base, x_word, y_word, text, Load32(base, font_word), Load32(base, text_word), 0xFFFFFFFFu, clip_w, clip_h, 0u, 0u, 0xFFFFFFFFu);
+  slots::DrawMenuTextBlock.Call(ctx, base, x_word, y_word, text, Load32(base, font_word), Load32(base, text_word),
+                                0xFFFFFFFFu, clip_w, clip_h, 0u, 0u, 0xFFFFFFFFu);
 }
 
 bool message_due(uint8_t* base, uint32_t entry) {

@@ -736,7 +736,8 @@ float PadStep::LookAheadPitch() {
     h = static_cast<float>(ctx_.f1.f64);
   }
   const float dh =
-      static_cast<float>(slots::AltControlProbe.Call(ctx_, base_, p().floor_triangle.get(), ex, ez)) - p().ground_height;
+      static_cast<float>(slots::AltControlProbe.Call(ctx_, base_, p().floor_triangle.get(), ex,
+                                                     ez)) - p().ground_height;
   if (dh > image(kLookAheadHeightLow) && dh < image(kLookAheadHeightHigh)) {
     ctx_.f1.f64 = dh;
     ctx_.f2.f64 = h;

@@ -203,9 +203,11 @@ TB_GUEST_FUNCTION(HudTextLine) {
   const uint32_t clip_w = static_cast<uint32_t>(viewport16(ctx, base, slots::ViewportWidth));
   const uint32_t clip_h = static_cast<uint32_t>(viewport16(ctx, base, slots::ViewportHeight));
   if (style == 0) {
-    slots::DrawMenuTextBlock.Call(ctx, base, x_word, y_word, text, font, word, kMenuColour, clip_w, clip_h, 0u, 0u, 0xFFFFFFFFu);
+    slots::DrawMenuTextBlock.Call(ctx, base, x_word, y_word, text, font, word, kMenuColour, clip_w, clip_h, 0u, 0u,
+                                  0xFFFFFFFFu);
   } else {
-    slots::DrawMenuTextLines.Call(ctx, base, x_word, y_word, text, font, word, kLineColour, kLineShadow, clip_w, clip_h, 0u, 0u, 0xFFFFFFFFu);
+    slots::DrawMenuTextLines.Call(ctx, base, x_word, y_word, text, font, word, kLineColour, kLineShadow, clip_w,
+                                  clip_h, 0u, 0u, 0xFFFFFFFFu);
   }
 }
 

@@ -73,7 +73,8 @@ void draw_text(PPCContext& ctx, uint8_t* base, uint16_t id, const Column& column
   Store32(base, y_word, static_cast<uint32_t>(y));
   const uint32_t clip_w = static_cast<uint32_t>(viewport16(ctx, base, slots::ViewportWidth));
   const uint32_t clip_h = static_cast<uint32_t>(viewport16(ctx, base, slots::ViewportHeight));
-  slots::DrawMenuTextBlock.Call(ctx, base, left_word, y_word, text, font, word, 0xFFFFFFFFu, clip_w, clip_h, 0u, 0u, 0xFFFFFFFFu);
+  slots::DrawMenuTextBlock.Call(ctx, base, left_word, y_word, text, font, word, 0xFFFFFFFFu, clip_w, clip_h, 0u, 0u,
+                                0xFFFFFFFFu);
 }
 
 }  // namespace

@@ -22,7 +22,8 @@ using namespace tb;
 namespace {
 
 float probe_ground(PPCContext& ctx, uint8_t* base, const PlayerRecord& p) {
-  return static_cast<float>(slots::AltControlProbe.Call(ctx, base, p.floor_triangle.get(), static_cast<float>(p.position[0]),
+  return static_cast<float>(slots::AltControlProbe.Call(ctx, base, p.floor_triangle.get(),
+                                                        static_cast<float>(p.position[0]),
                                                         static_cast<float>(p.position[2])));
 }
 

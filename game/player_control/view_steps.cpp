@@ -311,7 +311,8 @@ TB_GUEST_SIGNED_FUNCTION(AltControlProbe, uint32_t triangle, float x, float z) {
   auto& obj = View<ObjectRecord>(base, object);
   const uint32_t position = obj.position;
   auto& pr = View<PositionRecord>(base, position);
-  const float floor = static_cast<float>(slots::TileFloorHeight.Call(ctx, base, pr.triangle.get(), pr.x.get(), pr.z.get()));
+  const float floor = static_cast<float>(slots::TileFloorHeight.Call(ctx, base, pr.triangle.get(), pr.x.get(),
+                                                                     pr.z.get()));
   return floor + LoadF32(base, kAltHeightOffset);
 }
 

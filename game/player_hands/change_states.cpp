@@ -157,7 +157,8 @@ void item_away(HeldItemRun& run) {
       // Items that cannot be held together: a change of hand 0 sends hand 1
       // away empty; a change of hand 1 leaves it empty.
       if (run.hand == 0) {
-        if (slots::InventoryPairStep.Call(run.ctx, run.base, uint32_t(int32_t(h.target_item)), uint32_t(int32_t(o.item))) == 0) {
+        if (slots::InventoryPairStep.Call(run.ctx, run.base, uint32_t(int32_t(h.target_item)),
+                                          uint32_t(int32_t(o.item))) == 0) {
           o.queued_state = kPutAway;
           o.target_item = 0;
           o.wait_flag = 0;

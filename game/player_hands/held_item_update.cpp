@@ -94,7 +94,8 @@ int32_t first_state(HeldItemRun& run) {
 }
 
 bool net_game(HeldItemRun& run) {
-  return slots::IsNetworkGame.Call(run.ctx, run.base) != 0 && slots::NetMultiplayerFlagGet.Call(run.ctx, run.base) != 0 &&
+  return slots::IsNetworkGame.Call(run.ctx, run.base) != 0 && slots::NetMultiplayerFlagGet.Call(run.ctx,
+                                   run.base) != 0 &&
          run.Call(slots::CurrentPlayerNetValue, {}) != 0;
 }
 

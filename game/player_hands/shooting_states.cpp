@@ -98,7 +98,8 @@ void firing(HeldItemRun& run) {
     }
     if (!stop) {
       // An interval of 0 fires on every update rather than dividing by it.
-      const int32_t interval = static_cast<int8_t>(slots::ItemPropertyByteScaled.Call(run.ctx, run.base, uint32_t(item)));
+      const int32_t interval = static_cast<int8_t>(slots::ItemPropertyByteScaled.Call(run.ctx, run.base,
+                                                                                      uint32_t(item)));
       if (interval == 0 || h.frames % interval == 0) fire_round(run, run.EffectsAllowed());
     }
   } else if (item == 31) {
