@@ -349,16 +349,13 @@ void build_host(uint8_t* b) {
   // One network player per console: this console's first, numbered.
   const uint32_t name = alloc(b, 32);
   std::memcpy(rex::GuestToHost(b, name), "P", 2);
-  SetArguments(g_ctx, {0, 0, 0, name});
-  g_ctx.r4.u64 = 0x0009000000000001ull;
   g_ctx.r1.u64 = kStackTop;
-  slots::NetPlayerNumberAssign.Call(g_ctx, b);
-  const uint32_t first = g_ctx.r3.u32;
+  const uint32_t first = slots::NetPlayerNumberAssign.Call(g_ctx, b, 0, uint64_t{0x0009000000000001ull}, uint8_t{0},
+                                                           name);
   for (uint32_t c = 1; c <= kPeers; ++c) {
-    SetArguments(g_ctx, {call(b, slots::SlotPeerGet, {c}), 0, 0, name, c});
-    g_ctx.r4.u64 = 0x0009000000000001ull + c;
+    const uint32_t owner = call(b, slots::SlotPeerGet, {c});
     g_ctx.r1.u64 = kStackTop;
-    slots::PlayerListSetup.Call(g_ctx, b);
+    slots::PlayerListSetup.Call(g_ctx, b, owner, uint64_t{0x0009000000000001ull + c}, uint8_t{0}, name, c);
   }
   if (first == 0) std::abort();
   share_object(b, first);

@@ -69,8 +69,8 @@ void door_kind_step(ObjectFrame& f) {
   auto& d = View<DoorRecord>(base, door);
   previous_open() = d.open;
   const bool network = slots::IsNetworkGame.Call(ctx, base) != 0;
-  const bool multiplayer = network && CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != 0;
-  const bool session = network && CallGuest(ctx, base, slots::NetSessionActiveGet, {}) != 0;
+  const bool multiplayer = network && slots::NetMultiplayerFlagGet.Call(ctx, base) != 0;
+  const bool session = network && slots::NetSessionActiveGet.Call(ctx, base) != 0;
   if (!(multiplayer && !session)) {
     const int32_t finished = d.opened_at;
     const int32_t now = static_cast<int32_t>(Load32(base, kGameTime));

@@ -42,7 +42,7 @@ TB_GUEST_SIGNED_FUNCTION(MapItemCodeToType, uint32_t arg1) { return model_of(arg
 TB_GUEST_SIGNED_FUNCTION(SpawnHeldItemObject, uint32_t hand) {
   const uint32_t owner = owner_of_current(base);
   if (owner == 0 || hand > 1 || Load32(base, owner + kOwnerHeldObjects + 4 * hand) != 0) return;
-  const uint32_t code = CallGuest(ctx, base, slots::PlayerHandWord, {hand});
+  const uint32_t code = slots::PlayerHandWord.Call(ctx, base, hand);
   const int32_t model = static_cast<int32_t>(static_cast<uint32_t>(slots::MapItemCodeToType.Call(ctx, base, code)));
   if (model < 0) return;
   slots::SpawnObjectForOwner.Call(ctx, base, owner, static_cast<int32_t>(model), static_cast<uint8_t>(code),

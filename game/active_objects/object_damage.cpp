@@ -59,7 +59,7 @@ struct Damage {
   int32_t stage() const { return truncate_saturating(account()) >> 2; }
   bool just_destroyed() const { return destroyed() && stage() == 0; }
   bool networked() {
-    return slots::IsNetworkGame.Call(ctx, base) != 0 && CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != 0;
+    return slots::IsNetworkGame.Call(ctx, base) != 0 && slots::NetMultiplayerFlagGet.Call(ctx, base) != 0;
   }
   uint32_t position() const { return record().position; }
 };

@@ -54,7 +54,7 @@ float random_fraction(PPCContext& ctx, uint8_t* base) {
 }
 
 bool networked(PPCContext& ctx, uint8_t* base) {
-  return slots::IsNetworkGame.Call(ctx, base) != 0 && CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != 0;
+  return slots::IsNetworkGame.Call(ctx, base) != 0 && slots::NetMultiplayerFlagGet.Call(ctx, base) != 0;
 }
 
 struct Obj {

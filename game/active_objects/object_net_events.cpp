@@ -31,7 +31,7 @@ constexpr uint32_t kMessageDropId = 40;
 constexpr uint32_t kMessageItemCode = 44;
 
 bool multiplayer_network(PPCContext& ctx, uint8_t* base) {
-  return slots::IsNetworkGame.Call(ctx, base) != 0 && CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != 0;
+  return slots::IsNetworkGame.Call(ctx, base) != 0 && slots::NetMultiplayerFlagGet.Call(ctx, base) != 0;
 }
 
 // The model of an item's pick-up, -1 none. Codes outside the item table are

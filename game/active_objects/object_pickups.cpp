@@ -210,7 +210,7 @@ bool within_reach(const Calls& c, uint32_t position, uint32_t object) {
 bool team_item(const Calls& c, int32_t code) {
   const int32_t game = c.s(slots::GetGameTypeIndex);
   if (!((code == 19 && game == 3) || (code == 88 && game == 2))) return false;
-  if (c(slots::IsNetworkGame) == 0 || c(slots::NetMultiplayerFlagGet) == 0) return false;
+  if (c(slots::IsNetworkGame) == 0 || slots::NetMultiplayerFlagGet.Call(c.ctx, c.base) == 0) return false;
   const uint32_t s = c(slots::FindNetPlayerStateForCurrentPlayer);
   if (s != 0 && c(slots::NetObjectIsLocal, {s}) == 1 && c(slots::PropertyBytesEqual, {s + 2116, s + 2168}) == 1 &&
       Load32(c.base, c.player() + 480) == 0) {

@@ -161,8 +161,8 @@ bool countdown_step(PPCContext& ctx, uint8_t* base, uint32_t thing) {
   }
   if (c >= kReturnWindow || late) return false;
   const NetState net{slots::IsNetworkGame.Call(ctx, base) != 0,
-                     CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != 0,
-                     CallGuest(ctx, base, slots::NetSessionActiveGet, {}) != 0};
+                     slots::NetMultiplayerFlagGet.Call(ctx, base) != 0,
+                     slots::NetSessionActiveGet.Call(ctx, base) != 0};
   const Returned r = return_object(ctx, base, thing, net);
   if (obj.kind == kKindValueCopy) {
     auto& armour = View<ArmourRecord>(base, o);

@@ -33,8 +33,8 @@ void limit_stopping_hits(PPCContext& ctx, uint8_t* base, ShotRecord& shot, float
       maximum = e.depth.get();
     }
   }
-  const int32_t limit = static_cast<int32_t>(CallGuest(ctx, base, slots::ItemPropertyFlagByte,
-                                                       {static_cast<uint32_t>(shot.item.get())}) & 0xFF);
+  const int32_t limit = static_cast<int32_t>(slots::ItemPropertyFlagByte.Call(ctx, base,
+                                                                              static_cast<uint32_t>(shot.item.get())) & 0xFF);
   if (count < limit) {
     if (count == limit - 1 && shot.depth_limit.get() > depth) shot.depth_limit = depth;
     return;

@@ -70,7 +70,7 @@ TB_GUEST_FUNCTION(TraceShot) {
 
   // 1. The bullet in view space and the empty hit list.
   slots::ShotEffectTransform.Call(ctx, base, f.shot, f.shot + 12, hand);
-  const int32_t item = static_cast<int32_t>(CallGuest(ctx, base, slots::PlayerHandWord, {hand}));
+  const int32_t item = static_cast<int32_t>(slots::PlayerHandWord.Call(ctx, base, hand));
   shot.item = item;
   shot.depth_limit = ImageFloat(base, kShotFarDepth);
   for (ShotHitEntry& e : shot.hits) e.position = 0, e.kind = 0, e.reserved = 0;
@@ -168,7 +168,7 @@ TB_GUEST_FUNCTION(TraceShot) {
     if (shot.hits[k].stop.get() == 0) continue;
     ++stops;
     const uint32_t limit =
-        CallGuest(ctx, base, slots::ItemPropertyFlagByte, {static_cast<uint32_t>(shot.item.get())}) & 0xFF;
+        slots::ItemPropertyFlagByte.Call(ctx, base, static_cast<uint32_t>(shot.item.get())) & 0xFF;
     if (stops >= limit) wall = surface_hit = false;
   }
 

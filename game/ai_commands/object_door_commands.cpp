@@ -81,8 +81,8 @@ AiNext carries_item(AiRun& run, PPCContext& ctx, uint8_t* base) {
 
 AiNext player_holds(AiRun& run, PPCContext& ctx, uint8_t* base) {
   const uint32_t code = AiOperand8(base, run, 1);
-  const bool holds = CallGuest(ctx, base, slots::PlayerHandWord, {0}) == code ||
-                     CallGuest(ctx, base, slots::PlayerHandWord, {1}) == code;
+  const bool holds = slots::PlayerHandWord.Call(ctx, base, 0u) == code ||
+                     slots::PlayerHandWord.Call(ctx, base, 1u) == code;
   return AiCondition(run, ctx, base, holds);
 }
 

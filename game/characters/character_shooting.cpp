@@ -409,7 +409,7 @@ struct Shot {
   }
 
   void hit_player_body(uint32_t body, float damage, Point3 d) {
-    if (slots::IsNetworkGame.Call(ctx, base) != 0 && CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != 0 &&
+    if (slots::IsNetworkGame.Call(ctx, base) != 0 && slots::NetMultiplayerFlagGet.Call(ctx, base) != 0 &&
         CallGuest(ctx, base, slots::CurrentPlayerNetValue, {}) == 0) {
       return;
     }

@@ -34,9 +34,9 @@ TB_GUEST_SIGNED_FUNCTION(CharacterWeaponSoundStep, uint32_t arg1, uint32_t arg2,
   const uint32_t chr = arg1, hand = arg2 & 1, play = arg3;
   const uint32_t object = slots::CharacterHeldItem.Call(ctx, base, chr, hand);
   const int32_t code = item_code(base, object);
-  const uint32_t gap = CallGuest(ctx, base, slots::ItemSoundByte, {static_cast<uint32_t>(code)}) & 0xFF;
+  const uint32_t gap = slots::ItemSoundByte.Call(ctx, base, static_cast<uint32_t>(code)) & 0xFF;
   const int16_t sound =
-      static_cast<int16_t>(CallGuest(ctx, base, slots::ItemSoundNumber, {static_cast<uint32_t>(code)}));
+      static_cast<int16_t>(slots::ItemSoundNumber.Call(ctx, base, static_cast<uint32_t>(code)));
   if (play == 0) return;
   auto& rec = View<CharacterRecord>(base, chr);
   const int32_t now = static_cast<int32_t>(Load32(base, kGameTime));

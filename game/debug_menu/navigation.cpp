@@ -64,7 +64,7 @@ TB_GUEST_SIGNED_FUNCTION(DebugMenuPausesGame) {
   if (slots::IsNetworkGame.Call(ctx, base) == 0) {
     return 1;
   }
-  return CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) == 0 ? 1 : 0;
+  return slots::NetMultiplayerFlagGet.Call(ctx, base) == 0 ? 1 : 0;
 }
 
 TB_GUEST_SIGNED_FUNCTION(DebugMenuUpdate) {

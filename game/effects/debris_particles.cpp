@@ -105,7 +105,7 @@ TB_GUEST_SIGNED_FUNCTION(ExplosionDebrisSpawn, uint32_t centre, double float1, d
   Store32(base, kDebrisParticleNext, static_cast<uint32_t>(next < count ? next : 0));
 }
 
-TB_GUEST_FUNCTION(UpdateParticles) {
+TB_GUEST_SIGNED_FUNCTION(UpdateParticles) {
   const auto step = static_cast<int32_t>(Load32(base, kFrameStep));
   const float t = step < kDebrisStepCap ? static_cast<float>(step) : ImageFloat(base, kConst3864);
   const int32_t n = float_to_s32(t);
@@ -137,7 +137,7 @@ TB_GUEST_FUNCTION(UpdateParticles) {
   }
 }
 
-TB_GUEST_FUNCTION(DrawParticles) {
+TB_GUEST_SIGNED_FUNCTION(DrawParticles) {
   const auto count = static_cast<int32_t>(Load32(base, kDebrisParticleCount));
   const uint32_t pool = Load32(base, kDebrisParticles);
   if (pool == 0) return;

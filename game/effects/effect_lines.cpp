@@ -49,9 +49,8 @@ void store_line_point(uint8_t* base, uint32_t a, const LinePoint& v) {
 // The direction is the whole span, so the head, the speed and the streak
 // count in fractions of the line: the run ends at the end point less the
 // muzzle clearance. A line of no length has no direction and stays idle.
-TB_GUEST_FUNCTION(EffectStartRandomized) {
-  const uint32_t record = ctx.r3.u32, start = ctx.r5.u32, end = ctx.r6.u32;
-  const int32_t kind = ctx.r4.s32;
+TB_GUEST_SIGNED_FUNCTION(EffectStartRandomized, uint32_t record, uint32_t kind_word, uint32_t start, uint32_t end) {
+  const int32_t kind = static_cast<int32_t>(kind_word);
   auto& t = View<TracerRecord>(base, record);
   const LinePoint a = load_line_point(base, start), b = load_line_point(base, end);
   const LinePoint d{b.x - a.x, b.y - a.y, b.z - a.z};
@@ -100,7 +99,8 @@ TB_GUEST_FUNCTION(ItemExtraEffectDraw) {
   const LinePoint to = load_line_point(base, impact), from = load_line_point(base, muzzle);
   const LinePoint shot{to.x - from.x, to.y - from.y, to.z - from.z};
   if (!(shot.x * shot.x + shot.y * shot.y + shot.z * shot.z > ImageFloat(base, kConstA80))) return;
-  CallGuest(ctx, base, slots::EffectStartRandomized, {block + static_cast<uint32_t>(offsetof(hands::HandBlock, tracer)), kind, muzzle, impact});
+  slots::EffectStartRandomized.Call(ctx, base, block + static_cast<uint32_t>(offsetof(hands::HandBlock, tracer)),
+                                    kind, muzzle, impact);
 
   if (slots::IsNetworkGame.Call(ctx, base) != 0 &&
       static_cast<uint32_t>(slots::NetModeGet.Call(ctx, base)) == kNetModeInGame &&
@@ -129,8 +129,8 @@ TB_GUEST_FUNCTION(ItemExtraEffectDraw) {
   const float angle = slots::AngleFromCosine.Call(ctx, base, u.x * w.x + u.y * w.y + u.z * w.z);
   if (!(angle < ImageFloat(base, items::kImageRaiseCapShort))) return;
   const uint32_t character = body_rec.owner;
-  CallGuest(ctx, base, slots::EffectStartRandomized,
-            {character + kCharacterTracers + kTracerRecordBytes * hand, kind, origin, impact});
+  slots::EffectStartRandomized.Call(ctx, base, character + kCharacterTracers + kTracerRecordBytes * hand, kind,
+                                    origin, impact);
 }
 
 namespace {

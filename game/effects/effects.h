@@ -205,7 +205,7 @@ TB_DECLARE_GUEST_SIGNED(ExplosionAreaStep, 0x8213E648, void(uint32_t, double, do
 // (centre; f1 radius, f2 horizontal speed, f3 vertical speed, f4 size).
 TB_DECLARE_GUEST_SIGNED(ExplosionDebrisSpawn, 0x8213FD60, void(uint32_t, double, double, double, double))  // also known as SpawnExplosionParticles
 // Once per game update (drawn: DrawParticles).
-TB_DECLARE_GUEST(UpdateParticles, 0x82140740)  // also known as FrontEndParticles, WorldParticleStep
+TB_DECLARE_GUEST_SIGNED(UpdateParticles, 0x82140740, void())  // also known as FrontEndParticles, WorldParticleStep
 
 // --- marks ---
 // (ring index just made the next one).

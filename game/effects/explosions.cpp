@@ -174,7 +174,7 @@ TB_GUEST_FUNCTION(StartExplosion) {
                                      static_cast<double>(t.debris_speed), static_cast<double>(t.debris_lift), static_cast<double>(t.debris_size));
   }
 
-  if (slots::IsNetworkGame.Call(ctx, base) != 0 && CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != 0 &&
+  if (slots::IsNetworkGame.Call(ctx, base) != 0 && slots::NetMultiplayerFlagGet.Call(ctx, base) != 0 &&
       from_peer == 0 && r.type != kShotExplosion) {
     GuestFrame frame(ctx, 16);
     const uint32_t at = frame.locals();

@@ -109,8 +109,8 @@ TB_GUEST_SIGNED_FUNCTION(HandFireEffectLeaf) {
   Store32(base, kEffectSignalWordB, static_cast<uint32_t>(kEffectSignal));
 }
 
-TB_GUEST_SIGNED_FUNCTION(HandModelPlacement, uint32_t arg1) {
-  const uint32_t block = hand_block_address(base, arg1);
+TB_GUEST_SIGNED_FUNCTION(HandModelPlacement, uint32_t hand) {
+  const uint32_t block = hand_block_address(base, hand);
   const uint32_t object = View<items::HandBlock>(base, block).model_object;
   if (object == 0) return;
   const auto& object_rec = View<ObjectRecord>(base, object);
@@ -161,7 +161,7 @@ TB_GUEST_SIGNED_FUNCTION(MenuItemModelDraw, uint32_t item, uint32_t m) {
   auto code = static_cast<int32_t>(item);
   if (code == kMenuAliasA || code == kBeamItem) code = kMenuStandIn;
   const uint32_t player = CurrentPlayerAddress(base);
-  CallGuest(ctx, base, slots::RequestHandItemModel, {0, static_cast<uint32_t>(code)});
+  slots::RequestHandItemModel.Call(ctx, base, 0u, static_cast<uint32_t>(code));
   Store32(base, player + items::kPlayerHandBlocks + kHandNextItem, static_cast<uint32_t>(code));
   const auto& slots_rec = items::ModelSlots(base, player);
   if (slots_rec.loaded_item[0] == 0 || slots_rec.state[0] < 1) return;

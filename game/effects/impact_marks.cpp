@@ -75,13 +75,14 @@ uint8_t kind_draw_mode(const uint8_t* base, const ImpactQuad& q) {
 
 uint32_t tb::ImpactRing(const uint8_t* base) { return Load8(base, kGraphicsMode) != 0 ? 1 : 0; }
 
-TB_GUEST_FUNCTION(SpawnImpactEffect) {
-  const uint32_t point = ctx.r3.u32, normal_at = ctx.r4.u32;
-  int16_t kind = ctx.r5.s16;
-  const int16_t room = ctx.r6.s16;
-  const uint32_t owner = ctx.r7.u32;
-  const auto part = static_cast<int8_t>(ctx.r8.u32);
-  const auto key = static_cast<uint8_t>(ctx.r9.u32);
+// The kind and room are the low half-words of their registers, the part and
+// key the low bytes, as the guest reads them.
+TB_GUEST_SIGNED_FUNCTION(SpawnImpactEffect, uint32_t point, uint32_t normal_at, uint32_t kind_word, uint32_t room_word,
+                         uint32_t owner, uint32_t part_word, uint32_t key_word) {
+  int16_t kind = static_cast<int16_t>(kind_word);
+  const int16_t room = static_cast<int16_t>(room_word);
+  const auto part = static_cast<int8_t>(part_word);
+  const auto key = static_cast<uint8_t>(key_word);
   const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
 
   if (CallGuest(ctx, base, slots::IsModifierActiveForCurrentPlayer, {static_cast<uint32_t>(kModifierGreyMarks)}) != 0)
@@ -170,10 +171,10 @@ TB_GUEST_FUNCTION(SpawnImpactEffect) {
   quad_at(base, ring, next).room = -1;
 }
 
-TB_GUEST_SIGNED_FUNCTION(FadeOldImpactQuads, uint32_t arg1) {
+TB_GUEST_SIGNED_FUNCTION(FadeOldImpactQuads, uint32_t first) {
   const uint32_t ring = ring_address(base);
   if (ring == 0) return;
-  uint32_t index = arg1;
+  uint32_t index = first;
   for (uint32_t k = 0; k < kImpactFadeSteps; ++k, ++index) {
     if (index >= kImpactQuadCount) index = 0;
     const auto alpha = static_cast<uint8_t>(std::floor(static_cast<double>(k) * 25.5));
@@ -181,10 +182,10 @@ TB_GUEST_SIGNED_FUNCTION(FadeOldImpactQuads, uint32_t arg1) {
   }
 }
 
-TB_GUEST_SIGNED_FUNCTION(ImpactMarkDrawTest, uint32_t arg1, uint32_t arg2, double float1) {
-  const auto& q = quad_at(base, ring_address(base), arg1);
-  const bool second_pass = arg2 != 0;
-  const auto limit = static_cast<float>(float1);
+TB_GUEST_SIGNED_FUNCTION(ImpactMarkDrawTest, uint32_t index, uint32_t pass, double height_limit) {
+  const auto& q = quad_at(base, ring_address(base), index);
+  const bool second_pass = pass != 0;
+  const auto limit = static_cast<float>(height_limit);
   uint32_t result = 0;
   if ((kind_draw_mode(base, q) == kDrawModeSecondPass) != second_pass) return result;
   for (const auto& corner : q.corners)
@@ -266,8 +267,8 @@ TB_GUEST_FUNCTION(DrawImpactMarks) {
   }
 }
 
-TB_GUEST_SIGNED_FUNCTION(ClearImpactMarks, uint32_t thing, uint32_t arg2) {
-  const auto part = static_cast<int8_t>(arg2);
+TB_GUEST_SIGNED_FUNCTION(ClearImpactMarks, uint32_t thing, uint32_t part_word) {
+  const auto part = static_cast<int8_t>(part_word);
   const uint32_t ring = ring_address(base);
   if (ring == 0) return;
   for (uint32_t i = 0; i < kImpactQuadCount; ++i) {

@@ -128,9 +128,8 @@ uint32_t hand_block(const uint8_t* base, uint32_t hand) {
 }  // namespace
 
 TB_GUEST_SIGNED_FUNCTION(PlaceObjectFromPlayer, uint32_t object, uint32_t point, uint32_t m, uint32_t v, uint32_t i,
-                         uint32_t arg6) {
+                         uint32_t flag) {
   auto& object_rec = View<ObjectRecord>(base, object);
-  const uint32_t flag = arg6;
   if (object_rec.position == 0) return;
   const uint32_t body = slots::GetPlayerBodyObject.Call(ctx, base);
   CallGuest(ctx, base, slots::GetPlayerFloat376, {CurrentPlayerAddress(base)});
@@ -174,9 +173,8 @@ TB_GUEST_SIGNED_FUNCTION(PlaceObjectFromPlayer, uint32_t object, uint32_t point,
 }
 
 TB_GUEST_SIGNED_FUNCTION(EffectRoomObjectQuery, uint32_t object, uint32_t point, uint32_t tile, uint32_t m,
-                         uint32_t arg5, uint32_t arg6, uint32_t arg7) {
+                         uint32_t link_point, uint32_t link_matrix, uint32_t value) {
   auto& object_rec = View<ObjectRecord>(base, object);
-  const uint32_t link_point = arg5, link_matrix = arg6, value = arg7;
   const uint32_t p = object_rec.position;
   if (p == 0) return;
   slots::ActiveListAppend.Call(ctx, base, p);
@@ -199,8 +197,7 @@ TB_GUEST_SIGNED_FUNCTION(EffectRoomObjectQuery, uint32_t object, uint32_t point,
   link_rec.order = Load32(base, kRunFrameCount);
 }
 
-TB_GUEST_FUNCTION(NetworkPlaceObjectKind0) {
-  const uint32_t point = ctx.r3.u32, vector_a = ctx.r4.u32, vector_b = ctx.r5.u32, player = ctx.r6.u32;
+TB_GUEST_SIGNED_FUNCTION(NetworkPlaceObjectKind0, uint32_t point, uint32_t vector_a, uint32_t vector_b, uint32_t player) {
   ActingPlayer acting(ctx, base, player);
   EventFrame f(ctx);
   slots::MatrixIdentity.Call(ctx, base, f.second());
@@ -240,8 +237,7 @@ TB_GUEST_FUNCTION(NetworkPlaceObjectKind0) {
     play_sound(ctx, base, 1, link + kLinkHandles + 4, 2760);
 }
 
-TB_GUEST_FUNCTION(NetworkPlaceObjectKind1) {
-  const uint32_t point = ctx.r3.u32, vector_b = ctx.r4.u32, player = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(NetworkPlaceObjectKind1, uint32_t point, uint32_t vector_b, uint32_t player) {
   ActingPlayer acting(ctx, base, player);
   EventFrame f(ctx);
   slots::MatrixIdentity.Call(ctx, base, f.second());
@@ -262,8 +258,7 @@ TB_GUEST_FUNCTION(NetworkPlaceObjectKind1) {
   link_rec.word188 = kLinkTimerValue;
 }
 
-TB_GUEST_FUNCTION(NetworkEffectKind2) {
-  const uint32_t parameter = ctx.r3.u32, point = ctx.r4.u32, player = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(NetworkEffectKind2, uint32_t parameter, uint32_t point, uint32_t player) {
   ActingPlayer acting(ctx, base, player);
   EventFrame f(ctx);
   effect_event_start(ctx, base, f, point);
@@ -283,10 +278,9 @@ TB_GUEST_FUNCTION(NetworkEffectKind2) {
   arm_sound(ctx, base, object, 1920);
 }
 
-TB_GUEST_FUNCTION(NetworkEffectKind5) {
-  const uint32_t parameter = ctx.r3.u32, point = ctx.r4.u32, player = ctx.r5.u32;
-  const auto subtype = static_cast<int32_t>(ctx.r6.u32);
-  const uint32_t value = ctx.r7.u32;
+TB_GUEST_SIGNED_FUNCTION(NetworkEffectKind5, uint32_t parameter, uint32_t point, uint32_t player, uint32_t subtype_word,
+                         uint32_t value) {
+  const auto subtype = static_cast<int32_t>(subtype_word);
   ActingPlayer acting(ctx, base, player);
   EventFrame f(ctx);
   effect_event_start(ctx, base, f, point);
@@ -310,8 +304,7 @@ TB_GUEST_FUNCTION(NetworkEffectKind5) {
   if (const uint32_t p = object_rec.position; p != 0) View<PositionRecord>(base, p).net_b = value;
 }
 
-TB_GUEST_FUNCTION(NetworkEffectKind6) {
-  const uint32_t parameter = ctx.r3.u32, point = ctx.r4.u32, player = ctx.r5.u32, value = ctx.r6.u32;
+TB_GUEST_SIGNED_FUNCTION(NetworkEffectKind6, uint32_t parameter, uint32_t point, uint32_t player, uint32_t value) {
   ActingPlayer acting(ctx, base, player);
   EventFrame f(ctx);
   effect_event_start(ctx, base, f, point);
@@ -342,8 +335,8 @@ TB_GUEST_FUNCTION(NetworkEffectKind6) {
   slots::ObjectSoundUpdate.Call(ctx, base, object);
 }
 
-TB_GUEST_SIGNED_FUNCTION(SpawnItemObject, uint32_t arg1) {
-  auto& h = View<items::HandBlock>(base, hand_block(base, arg1));
+TB_GUEST_SIGNED_FUNCTION(SpawnItemObject, uint32_t hand) {
+  auto& h = View<items::HandBlock>(base, hand_block(base, hand));
   if (h.model_object != 0 || h.rounds <= 0) return;
   const uint32_t o = slots::SpawnObjectFromModel.Call(ctx, base, static_cast<int32_t>(kHandModel),
                                                       static_cast<uint8_t>(kHandModelValue));
@@ -394,11 +387,11 @@ bool ApplyPeerObjectEvent(PPCContext& ctx, uint8_t* base, uint32_t event, const 
   const uint32_t point = event + uint32_t{offsetof(PeerObjectEvent, point)};
   const uint32_t a = event + uint32_t{offsetof(PeerObjectEvent, vector_a)}, b = event + uint32_t{offsetof(PeerObjectEvent, vector_b)};
   switch (kind) {
-    case 0: CallGuest(ctx, base, slots::NetworkPlaceObjectKind0, {point, a, b, index}); break;
-    case 1: CallGuest(ctx, base, slots::NetworkPlaceObjectKind1, {point, b, index}); break;
-    case 2: CallGuest(ctx, base, slots::NetworkEffectKind2, {parameter, point, index}); break;
-    case 5: CallGuest(ctx, base, slots::NetworkEffectKind5, {parameter, point, index, extra_a, extra_b}); break;
-    default: CallGuest(ctx, base, slots::NetworkEffectKind6, {parameter, point, index, extra_a}); break;
+    case 0: slots::NetworkPlaceObjectKind0.Call(ctx, base, point, a, b, index); break;
+    case 1: slots::NetworkPlaceObjectKind1.Call(ctx, base, point, b, index); break;
+    case 2: slots::NetworkEffectKind2.Call(ctx, base, parameter, point, index); break;
+    case 5: slots::NetworkEffectKind5.Call(ctx, base, parameter, point, index, extra_a, extra_b); break;
+    default: slots::NetworkEffectKind6.Call(ctx, base, parameter, point, index, extra_a); break;
   }
   return true;
 }

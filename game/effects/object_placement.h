@@ -6,14 +6,14 @@
 
 // Peer events of released objects: (point, vector A, vector B, player) and
 // (point, vector B, player).
-TB_DECLARE_GUEST(NetworkPlaceObjectKind0, 0x820A2208)
-TB_DECLARE_GUEST(NetworkPlaceObjectKind1, 0x820A1F10)
+TB_DECLARE_GUEST_SIGNED(NetworkPlaceObjectKind0, 0x820A2208, void(uint32_t, uint32_t, uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(NetworkPlaceObjectKind1, 0x820A1F10, void(uint32_t, uint32_t, uint32_t))
 
 // Peer effect events: (effect parameter, point, player[, subtype or value[,
 // value]]).
-TB_DECLARE_GUEST(NetworkEffectKind2, 0x820A19E8)
-TB_DECLARE_GUEST(NetworkEffectKind5, 0x820A1D40)
-TB_DECLARE_GUEST(NetworkEffectKind6, 0x820A1B70)
+TB_DECLARE_GUEST_SIGNED(NetworkEffectKind2, 0x820A19E8, void(uint32_t, uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(NetworkEffectKind5, 0x820A1D40, void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(NetworkEffectKind6, 0x820A1B70, void(uint32_t, uint32_t, uint32_t, uint32_t))
 
 // (object, start point, orientation matrix, velocity, spin vector or matrix,
 // flag): places an object launched by the current player, from its body

@@ -169,7 +169,7 @@ void split_picker(PPCContext& ctx, uint8_t* base) {
 uint32_t guest_status(PPCContext& ctx, uint8_t* base, uint32_t name, uint32_t out) {
   const int32_t t = LoadS32(base, kGameTypeIndex);
   const int32_t minimum = t >= 0 && t < kGameTypes ? GameType(base, t).minimum : 0;
-  if (static_cast<int32_t>(CallGuest(ctx, base, slots::LobbyPlayerQuery, {})) < minimum) return Text(ctx, base, 40255);
+  if (static_cast<int32_t>(slots::LobbyPlayerQuery.Call(ctx, base)) < minimum) return Text(ctx, base, 40255);
   const uint32_t manager = slots::LobbyManagerGet.Call(ctx, base);
   const uint32_t host = manager != 0 ? Load32(base, manager + kLobbyHostObject) : 0;
   if (host == 0) return Text(ctx, base, 40257);
@@ -202,7 +202,7 @@ TB_GUEST_SIGNED_FUNCTION(LobbyUpdate) {
   screen::ModelSwitches(ctx, base, {0, 1, 5});
   if (NetworkPlay(ctx, base)) TB_CALL(SyncMatchSetup);
   if (static_cast<uint32_t>(slots::NetModeGet.Call(ctx, base)) == kSessionMode) {
-    if (CallGuest(ctx, base, slots::NetSessionActiveGet, {}) != 0) host_input(ctx, base);
+    if (slots::NetSessionActiveGet.Call(ctx, base) != 0) host_input(ctx, base);
     else guest_input(ctx, base);
   }
   split_picker(ctx, base);
@@ -218,7 +218,7 @@ TB_GUEST_FUNCTION(LobbyDraw) {
   Store16(base, name, 0);
   Store16(base, out, 0);
   uint32_t status;
-  if (CallGuest(ctx, base, slots::NetSessionActiveGet, {}) != 0) {
+  if (slots::NetSessionActiveGet.Call(ctx, base) != 0) {
     if (enough_players(ctx, base)) {
       status = Text(ctx, base, 40256);
       TB_CALL(DrawPromptFirst);

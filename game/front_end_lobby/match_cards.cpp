@@ -158,7 +158,7 @@ void network_names(PPCContext& ctx, uint8_t* base, uint32_t names, uint8_t* pres
   for (uint32_t taken = 0; taken < kCards; ++taken) {
     const uint32_t object = Load32(base, q + offsetof(NetObjectQuery, current));
     if (object == 0 || object == Load32(base, q + offsetof(NetObjectQuery, filter))) break;
-    const uint32_t p = CallGuest(ctx, base, slots::NetPlayerSettingGet, {object});
+    const uint32_t p = slots::NetPlayerSettingGet.Call(ctx, base, object);
     // A player number past the four cards has no card.
     if (p < kCards) {
       widen(base, names + kNameBytes * p, object + kNetPlayerName);
@@ -305,7 +305,7 @@ TB_GUEST_SIGNED_FUNCTION(DrawMatchSetupSummary, int32_t highlight, uint32_t form
                                                         : slots::CurrentModeEntry.Call(ctx, base);
   s.row(4, Text(ctx, base, 40017), Text(ctx, base, Load16(base, entry)),
         full && Load32(base, ItemEnableWord(3)) != 0 ? kFullAlpha : kDimAlpha);
-  const uint32_t net = CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {});
+  const uint32_t net = slots::NetMultiplayerFlagGet.Call(ctx, base);
   const bool option = Load8(base, kSessionOptionFlag) != 0;
   if (net == 2 && Load8(base, kYesNoChoice) == 0 && (full || option))
     s.row(5, Text(ctx, base, 40345), Text(ctx, base, option ? 40051 : 40052), a);

@@ -52,13 +52,13 @@ TB_GUEST_SIGNED_FUNCTION(UpdateViewLayout) {
   const uint32_t slot = CallGuest(ctx, base, slots::PrimaryPlayerSlot, {});
   const int32_t count = match_count(ctx, base);
   int32_t n = count;
-  if (CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != 0 && option_bit(ctx, base, slot, kSingleViewBit) &&
+  if (slots::NetMultiplayerFlagGet.Call(ctx, base) != 0 && option_bit(ctx, base, slot, kSingleViewBit) &&
       slots::NetFlagGet.Call(ctx, base) == 1) {
     n = 1;
     uint32_t object = 0;  // this machine's first player object
     netfront::EachNetPlayer(ctx, base, 1, [&](uint32_t, uint32_t o) { object = o; }, 2);
     if (object != 0) {
-      const uint32_t player = CallGuest(ctx, base, slots::NetPlayerSettingGet, {object});
+      const uint32_t player = slots::NetPlayerSettingGet.Call(ctx, base, object);
       if (slots::PlayerEliminatedCheck.Call(ctx, base, player) != 0 ||
           slots::InGameCounterPositive.Call(ctx, base) != 0)
         n = count;

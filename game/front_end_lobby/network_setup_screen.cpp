@@ -25,7 +25,7 @@ constexpr uint32_t kLobbyButtons = 0xB000, kLeaveButtons = 0xE000;
 constexpr int32_t kRows = 7, kSessionRow = 5, kModifierRow = 6, kRowStep = 20, kRowLimit = 115;
 constexpr uint32_t kRowScreens[kRows] = {0, 20, 0, 19, 32, 0, 43};
 
-uint32_t play_word(PPCContext& ctx, uint8_t* base) { return CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}); }
+uint32_t play_word(PPCContext& ctx, uint8_t* base) { return slots::NetMultiplayerFlagGet.Call(ctx, base); }
 uint32_t net_mode(PPCContext& ctx, uint8_t* base) { return static_cast<uint32_t>(slots::NetModeGet.Call(ctx, base)); }
 
 int32_t type_maximum(const uint8_t* base) {

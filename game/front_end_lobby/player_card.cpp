@@ -49,7 +49,7 @@ int32_t layout(const uint8_t* base, Layout k) { return LoadS32(base, kCardLayout
 int32_t row(const uint8_t* base) { return LoadS32(base, kCardRow); }
 void set_row(uint8_t* base, int32_t r) { Store32(base, kCardRow, static_cast<uint32_t>(r)); }
 uint32_t card(const uint8_t* base) { return Load32(base, kPlayerCardObject); }
-uint32_t card_player(PPCContext& ctx, uint8_t* base) { return CallGuest(ctx, base, slots::NetPlayerSettingGet, {card(base)}); }
+uint32_t card_player(PPCContext& ctx, uint8_t* base) { return slots::NetPlayerSettingGet.Call(ctx, base, card(base)); }
 bool pressed(PPCContext& ctx, uint8_t* base, uint32_t mask) { return screen::Pressed(ctx, base, mask); }
 int32_t stick(PPCContext& ctx, uint8_t* base) {
   return static_cast<int32_t>(CallGuest(ctx, base, slots::PadStickLerpX, {screen::MenuPad(base), static_cast<uint32_t>(-2), 1}));
@@ -359,7 +359,7 @@ void draw_remote_row(PPCContext& ctx, uint8_t* base) {
   const uint32_t label = Text(ctx, base, 40271);
   ListRow(ctx, base, x, y, label, kOpaque, row(base) == kRemoteRow);
   const uint32_t own = slots::NetPlayerQueryForMenu.Call(ctx, base, static_cast<int32_t>(screen::MenuPad(base)));
-  if (own == 0 || CallGuest(ctx, base, slots::PeerInfoForCard, {own, card(base)}) == 0) return;
+  if (own == 0 || slots::PeerInfoForCard.Call(ctx, base, own, card(base)) == 0) return;
   const uint32_t texture = slots::PickAlternateOrDefault.Call(ctx, base, kFrontEndTextureTable + 16 * Load32(base, kCardPeerIconEntry));
   const float left = static_cast<float>(x + Measured(ctx, base, label).second + kIconGap);
   const float top = static_cast<float>(y), side = LoadF32(base, kCardPeerIconSize);

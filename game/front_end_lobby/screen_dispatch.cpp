@@ -236,7 +236,7 @@ void start_indicator(uint8_t* base) { Store32(base, kPadIndicatorTimer, Load32(b
 
 int32_t owner_pad(PPCContext& ctx, uint8_t* base) {
   if (LoadS32(base, draw::kCurrentScreen) != 37) return -1;
-  const uint32_t player = CallGuest(ctx, base, slots::NetPlayerSettingGet, {Load32(base, kCardPlayerState)});
+  const uint32_t player = slots::NetPlayerSettingGet.Call(ctx, base, Load32(base, kCardPlayerState));
   const uint32_t slot = CallGuest(ctx, base, slots::PlayerSlotByPlayer, {player});
   return slot != 0 ? View<PlayerSlot>(base, slot).user_index : -1;
 }
@@ -269,7 +269,7 @@ void follow_menu_pad(PPCContext& ctx, uint8_t* base) {
     return;
   }
   if (idle != kPadIdleRumble && idle <= kPadIdleTakeover) return;
-  const uint32_t network = CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {});
+  const uint32_t network = slots::NetMultiplayerFlagGet.Call(ctx, base);
   for (int32_t p = 0; p < 4; ++p) {
     if (Load8(base, kUserAssignmentActive) != 0 && LoadS32(base, kUserPlayerIndex + 4 * p) == -1) continue;
     if (network == 2) continue;

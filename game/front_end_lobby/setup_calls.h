@@ -76,7 +76,7 @@ inline uint32_t PanelPlayers(PPCContext& ctx, uint8_t* base) {
 inline uint32_t PlayerWord(uint32_t table, uint32_t player) { return table + 4 * player; }
 
 inline bool NetworkPlay(PPCContext& ctx, uint8_t* base) {
-  return CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != 0;
+  return slots::NetMultiplayerFlagGet.Call(ctx, base) != 0;
 }
 
 // The set-up's network step, while network play is on; a tree without the

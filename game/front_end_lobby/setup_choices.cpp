@@ -162,7 +162,7 @@ TB_GUEST_FUNCTION(FrontEndScreen20Draw) {
   } else {
     HelpText(ctx, base, 55, 102, Text(ctx, base, 40023), kOpaque);
   }
-  const bool kind = CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) == 2 && Load8(base, kYesNoChoice) != 0;
+  const bool kind = slots::NetMultiplayerFlagGet.Call(ctx, base) == 2 && Load8(base, kYesNoChoice) != 0;
   const int32_t count = MatchCount(ctx, base);
   for (int32_t t = 0; t < kGameTypes; ++t) {
     const bool dimmed = (t == kGameTypes - 1 && kind) || (count > GameType(base, t).maximum && !search);

@@ -60,7 +60,7 @@ void notice_return(PPCContext& ctx, uint8_t* base) {
 
 void exchange_players(PPCContext& ctx, uint8_t* base) {
   EachNetPlayer(ctx, base, kWalkLimit, [&](uint32_t, uint32_t object) {
-    const uint32_t p = CallGuest(ctx, base, slots::NetPlayerSettingGet, {object});
+    const uint32_t p = slots::NetPlayerSettingGet.Call(ctx, base, object);
     // A number past the four per-player words names no player here.
     if (p >= kNetSetupPlayers) return;
     Store32(base, mp::PlayerWord(kPlayerCharacter, p), byte_of(ctx, base, player_prop(object, kAssignedCharacterIndex)));
@@ -138,7 +138,7 @@ void publish_changed(PPCContext& ctx, uint8_t* base, uint32_t property, uint32_t
   const uint32_t p = lobby(base) + property;
   if (byte_of(ctx, base, p) == (v & 0xFF)) return;
   set_byte(ctx, base, p, v);
-  if (CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) == 2 && slot != 0 && title != 0)
+  if (slots::NetMultiplayerFlagGet.Call(ctx, base) == 2 && slot != 0 && title != 0)
     CallGuest(ctx, base, option, {title, Load32(base, slot + offsetof(PlayerSlot, user_index)), byte_of(ctx, base, p)});
 }
 
@@ -183,7 +183,7 @@ void take_setup(PPCContext& ctx, uint8_t* base, uint32_t m) {
 // A machine that does not host takes the host's set-up: the match limit and
 // the game type stay as they are.
 void take_host_setup(PPCContext& ctx, uint8_t* base) {
-  if (CallGuest(ctx, base, slots::NetSessionActiveGet, {}) != 0) return;
+  if (slots::NetSessionActiveGet.Call(ctx, base) != 0) return;
   const uint32_t m = lobby(base);
   Store32(base, kSetupPlayerCount, byte_of(ctx, base, m + kPlayerCountProperty));
   take_setup(ctx, base, m);
@@ -195,7 +195,7 @@ void client_pass(PPCContext& ctx, uint8_t* base) {
   // ready flag in its place.
   ctx.r3.u64 = 1;
   TB_CALL(ClientReadyFlagHook);
-  CallGuest(ctx, base, slots::PlayersStartFlagSetAll, {ctx.r3.u32 & 0xFF});
+  slots::PlayersStartFlagSetAll.Call(ctx, base, ctx.r3.u32 & 0xFF);
   Store32(base, kSetupPlayerCount, byte_of(ctx, base, m + kPlayerCountProperty));
   set_player_count(ctx, base);
   take_setup(ctx, base, m);
@@ -215,7 +215,7 @@ TB_GUEST_SIGNED_FUNCTION(SyncMatchSetup) {
   const uint32_t session = slots::NetSessionObjectGetAlias.Call(ctx, base);
   if (session != 0 && byte_of(ctx, base, session + kStartPreparedProperty) == 0) TB_CALL(MatchStartPrepare);
   exchange_players(ctx, base);
-  if (CallGuest(ctx, base, slots::NetSessionActiveGet, {}) != 0) host_pass(ctx, base);
+  if (slots::NetSessionActiveGet.Call(ctx, base) != 0) host_pass(ctx, base);
   else client_pass(ctx, base);
 }
 

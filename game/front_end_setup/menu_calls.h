@@ -4,6 +4,8 @@
 // the shared menu model and its node table.
 #include <cmath>
 #include <cstdint>
+#include <algorithm>
+#include <array>
 #include <initializer_list>
 #include <utility>
 
@@ -54,8 +56,7 @@ inline std::pair<int32_t, int32_t> Measure(PPCContext& ctx, uint8_t* base, uint3
   const uint32_t a = frame.locals(), b = a + 4;
   Store32(base, a, 0);
   Store32(base, b, 0);
-  ctx.f1.f64 = size;
-  CallGuest(ctx, base, slots::MeasureText, {a, b, text, font, style, 0});
+  slots::MeasureText.Call(ctx, base, a, b, text, font, style, 0u, size);
   return {LoadS32(base, a), LoadS32(base, b)};
 }
 
@@ -64,13 +65,13 @@ inline std::pair<int32_t, int32_t> Measure(PPCContext& ctx, uint8_t* base, uint3
 inline void TextBlock(PPCContext& ctx, uint8_t* base, int32_t x, int32_t y, uint32_t text, uint32_t font,
                       uint32_t style, uint32_t colour, uint32_t r9, uint32_t r10,
                       std::initializer_list<uint32_t> stack = {0, 0, static_cast<uint32_t>(-1)}) {
-  GuestFrame frame(ctx, 16, 11);
+  GuestFrame frame(ctx, 16);
   Store32(base, frame.locals(), static_cast<uint32_t>(x));
   Store32(base, frame.locals() + 4, static_cast<uint32_t>(y));
-  unsigned position = 9;
-  for (uint32_t word : stack) SetStackArgument(base, ctx, position++, word);
-  CallGuest(ctx, base, slots::DrawMenuTextBlock,
-            {frame.locals(), frame.locals() + 4, text, font, style, colour, r9, r10});
+  std::array<uint32_t, 3> words{};
+  std::copy_n(stack.begin(), std::min<size_t>(stack.size(), words.size()), words.begin());
+  slots::DrawMenuTextBlock.Call(ctx, base, frame.locals(), frame.locals() + 4, text, font, style, colour, r9, r10,
+                                words[0], words[1], words[2]);
 }
 
 

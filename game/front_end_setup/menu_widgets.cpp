@@ -184,22 +184,13 @@ TB_GUEST_FUNCTION(DrawMenuHelpText) {
   const uint32_t size = static_cast<uint32_t>(Truncate(f(ctx, 1)));
   const uint32_t r[8] = {ctx.r3.u32, ctx.r4.u32, ctx.r5.u32, ctx.r6.u32, ctx.r7.u32, ctx.r8.u32, ctx.r9.u32, ctx.r10.u32};
   if (Load32(base, kVariantMode) == 0) {
-    GuestFrame frame(ctx, 0, 11);
-    SetStackArgument(base, ctx, 9, s9);
-    SetStackArgument(base, ctx, 10, s10);
-    SetStackArgument(base, ctx, 11, size);
-    CallGuest(ctx, base, slots::DrawMenuTextBlock, {r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7]});
+    slots::DrawMenuTextBlock.Call(ctx, base, r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7], s9, s10, size);
     return;
   }
   const uint32_t colour = static_cast<uint32_t>(Load8(base, kHelpTextRgb)) << 24 |
                           static_cast<uint32_t>(Load8(base, kHelpTextRgb + 1)) << 16 |
                           static_cast<uint32_t>(Load8(base, kHelpTextRgb + 2)) << 8 | Load8(base, kHelpTextAlpha);
-  GuestFrame frame(ctx, 0, 12);
-  SetStackArgument(base, ctx, 9, r[7]);
-  SetStackArgument(base, ctx, 10, s9);
-  SetStackArgument(base, ctx, 11, s10);
-  SetStackArgument(base, ctx, 12, size);
-  CallGuest(ctx, base, slots::DrawMenuTextLines, {r[0], r[1], r[2], r[3], r[4], r[5], colour, r[6]});
+  slots::DrawMenuTextLines.Call(ctx, base, r[0], r[1], r[2], r[3], r[4], r[5], colour, r[6], r[7], s9, s10, size);
 }
 
 TB_GUEST_SIGNED_FUNCTION(PlaceCursorOnMenuPoint, uint32_t k) {
@@ -300,7 +291,7 @@ TB_GUEST_SIGNED_FUNCTION(ScreenAllowsPadTakeover, int32_t s) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(LobbyEntryDelayPassed) {
-  if (CallGuest(ctx, base, slots::NetSessionActiveGet, {}) == 0) {
+  if (slots::NetSessionActiveGet.Call(ctx, base) == 0) {
     return 1;
   }
   const uint32_t elapsed = slots::NetTimeCachedGet.Call(ctx, base) - Load32(base, kLobbyEnterTime);

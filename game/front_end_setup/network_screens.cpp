@@ -337,7 +337,7 @@ TB_GUEST_FUNCTION(StatusTextId) {
 TB_GUEST_SIGNED_FUNCTION(FirstSelectableNetEntry) {
   uint32_t remembered = 0;
   for (uint32_t i = 0; i < 14; ++i) {
-    if (CallGuest(ctx, base, slots::NetEventFlagGet, {i}) == 0) continue;
+    if (slots::NetEventFlagGet.Call(ctx, base, i) == 0) continue;
     if (i != 6) {
       return i;
     }
@@ -351,7 +351,7 @@ TB_GUEST_SIGNED_FUNCTION(FirstSelectableNetEntry) {
 TB_GUEST_SIGNED_FUNCTION(PostNetworkStatusMessages) {
   uint32_t f = 0;
   for (uint32_t i = 0; i < kNetEventFlags; ++i) {
-    if (CallGuest(ctx, base, slots::NetEventFlagGet, {i}) == 0) continue;
+    if (slots::NetEventFlagGet.Call(ctx, base, i) == 0) continue;
     Store8(base, kNetStatusFlags, 1);
     if (i != 0) {
       f = i;

@@ -128,7 +128,7 @@ TB_GUEST_SIGNED_FUNCTION(PlayerCardEnter) {
   StoreF32(base, kFrontEndCursorX, ImageFloat(base, kConstB7C));
   StoreF32(base, kFrontEndCursorY, ImageFloat(base, kConstB7C));
   auto character = [&]() -> uint32_t {
-    const uint32_t n = CallGuest(ctx, base, slots::NetPlayerSettingGet, {object});
+    const uint32_t n = slots::NetPlayerSettingGet.Call(ctx, base, object);
     return n < kSetupPlayers ? Load32(base, player_word(kPlayerCharacter, n)) : 0;
   };
   Store32(base, kPlayerCardCharacter, character());

@@ -21,7 +21,7 @@ constexpr uint32_t kSetupRowBytes = 12;
 }  // namespace
 
 TB_GUEST_SIGNED_FUNCTION(NetworkKindCheck) {
-  const bool kind = CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) == 2;
+  const bool kind = slots::NetMultiplayerFlagGet.Call(ctx, base) == 2;
   return kind && Load8(base, kYesNoChoice) != 0 ? 1 : 0;
 }
 

@@ -88,16 +88,14 @@ void issue_read(PPCContext& ctx, uint8_t* base, uint32_t control, uint32_t slot)
       if (record == 0) break;
       Store64(base, list + 8 * n++, Load64(base, record));
     }
-    task = CallGuest(ctx, base, slots::GamerCardTaskA, {control, board, list, n, done_routine()});
+    task = static_cast<uint32_t>(slots::GamerCardTaskA.Call(ctx, base, control, board, list, n, done_routine()));
   } else if (view == 2) {
     const uint32_t board = board_after_query(ctx, base, control, 4, 5);
     if (slot == 0) return;
     const uint64_t id = user_id(ctx, base, slot);
     if (id == 0) return;
-    SetArguments(ctx, {control, board, 0, kRowsPerPage, done_routine()});
-    ctx.r5.u64 = id;
-    TB_CALL(GamerCardTaskC);
-    task = ctx.r3.u32;
+    task = static_cast<uint32_t>(slots::GamerCardTaskC.Call(ctx, base, control, board, id, kRowsPerPage,
+                                                            done_routine()));
   } else {
     return;
   }

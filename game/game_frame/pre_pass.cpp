@@ -61,7 +61,7 @@ void draw_body(PPCContext& ctx, uint8_t* base, uint32_t thing, uint8_t kind) {
   if (kind == 6) {
     t.flags = t.flags | 2;
     set_word_bit(base, owner + kOwnerBodyFlags, kBodyFrameUpdate, true);
-    CallGuest(ctx, base, slots::PlayerBodyFrameUpdate, {thing});
+    slots::PlayerBodyFrameUpdate.Call(ctx, base, thing);
     set_word_bit(base, owner + kOwnerBodyFlags, kBodyFrameUpdate, false);
   }
   if (t.flags & 2)

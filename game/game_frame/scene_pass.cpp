@@ -98,9 +98,9 @@ void first_player_passes(PPCContext& ctx, uint8_t* base, uint32_t player, bool k
   call(ctx, base, slots::DrawActiveThingsPass);
   call(ctx, base, slots::DrawPendingEntries, {1});
   call(ctx, base, slots::DrawGlassShards);
-  call(ctx, base, slots::DrawParticles);
+  slots::DrawParticles.Call(ctx, base);
   if (CallGuest(ctx, base, slots::IsModifierActiveForCurrentPlayer, {kAllAmmoModifier}) != 0) {
-    const bool keeps_ammo = CallGuest(ctx, base, slots::PlayerHandWord, {0}) == kAmmoKeepingHandItem &&
+    const bool keeps_ammo = slots::PlayerHandWord.Call(ctx, base, 0u) == kAmmoKeepingHandItem &&
                             Load32(base, Load32(base, kCurrentPlayerWord) + kPlayerHeldItemState) != 0;
     if (!keeps_ammo) call(ctx, base, slots::GiveAllAmmo);
   }

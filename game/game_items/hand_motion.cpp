@@ -16,9 +16,9 @@ float frame_step(const uint8_t* base) { return LoadF32(base, kFrameStepFloat); }
 
 }  // namespace
 
-TB_GUEST_SIGNED_FUNCTION(StepHandRaise, uint32_t arg1, uint32_t arg2) {
-  auto& hand = Hand(base, CurrentPlayer(base), arg1);
-  const uint32_t mode = arg2;
+TB_GUEST_SIGNED_FUNCTION(StepHandRaise, uint32_t h, uint32_t mode_word) {
+  auto& hand = Hand(base, CurrentPlayer(base), h);
+  const uint32_t mode = mode_word;
   const float step = frame_step(base);
   float v = hand.raise;
   if (mode == 0) {
@@ -36,8 +36,8 @@ TB_GUEST_SIGNED_FUNCTION(StepHandRaise, uint32_t arg1, uint32_t arg2) {
   hand.raise = v;
 }
 
-TB_GUEST_SIGNED_FUNCTION(StepHandCycle, uint32_t arg1) {
-  auto& hand = Hand(base, CurrentPlayer(base), arg1);
+TB_GUEST_SIGNED_FUNCTION(StepHandCycle, uint32_t h) {
+  auto& hand = Hand(base, CurrentPlayer(base), h);
   const float cap = ItemProperties(base, LocalItem(hand)).cycle_cap;
   const float rate = frame_step(base) * cap;
   float w = hand.cycle;
@@ -57,8 +57,7 @@ TB_GUEST_SIGNED_FUNCTION(StepHandCycle, uint32_t arg1) {
   hand.cycle = w;
 }
 
-TB_GUEST_FUNCTION(SetHandBob) {
-  const double angle = ctx.f1.f64;
+TB_GUEST_SIGNED_FUNCTION(SetHandBob, double angle) {
   const uint32_t player = CurrentPlayer(base);
   for (uint32_t h = 0; h < 2; ++h) {
     ctx.f1.f64 = angle;

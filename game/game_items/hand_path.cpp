@@ -20,11 +20,9 @@ void pose_from_entry(PPCContext& ctx, uint8_t* base, uint32_t entry, uint32_t ou
 
 }  // namespace
 
-TB_GUEST_FUNCTION(EvaluateHandPath) {
-  const uint32_t path = ctx.r3.u32;
-  float t = static_cast<float>(ctx.f1.f64);
-  const uint32_t out = ctx.r5.u32;
-  const uint32_t mirror = ctx.r6.u32;
+// The time takes the second argument position: the matrix and the mirror
+// flag follow in the third and fourth.
+TB_GUEST_SIGNED_FUNCTION(EvaluateHandPath, uint32_t path, float t, uint32_t out, uint32_t mirror) {
   auto entry = [&](uint32_t k) -> const HandPathEntry& {
     return View<HandPathEntry>(base, entry_address(path, k));
   };
@@ -41,8 +39,7 @@ TB_GUEST_FUNCTION(EvaluateHandPath) {
   }
   if (ends_at(k + 2)) {
     pose_from_entry(ctx, base, entry_address(path, k), out);
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
 
   const float s = t / entry(k).duration;
@@ -77,7 +74,7 @@ TB_GUEST_FUNCTION(EvaluateHandPath) {
   }
   slots::MatrixFromQuaternion.Call(ctx, base, rotation, out);
   slots::MatrixSetTranslation.Call(ctx, base, position, out);
-  ctx.r3.u64 = 1;
+  return 1;
 }
 
 TB_GUEST_SIGNED_FUNCTION(ApplyHandPosePreset) {

@@ -27,17 +27,17 @@ TB_GUEST_SIGNED_FUNCTION(HandModelReady, uint32_t h) {
   return ready ? 1 : 0;
 }
 
-TB_GUEST_SIGNED_FUNCTION(HandModelRecord, uint32_t arg1) {
-  return ModelSlots(base, CurrentPlayer(base)).model_record[arg1];
+TB_GUEST_SIGNED_FUNCTION(HandModelRecord, uint32_t hand) {
+  return ModelSlots(base, CurrentPlayer(base)).model_record[hand];
 }
 
-TB_GUEST_SIGNED_FUNCTION(HandSlotWord, uint32_t arg1) {
-  return ModelSlots(base, CurrentPlayer(base)).slot_word[arg1];
+TB_GUEST_SIGNED_FUNCTION(HandSlotWord, uint32_t hand) {
+  return ModelSlots(base, CurrentPlayer(base)).slot_word[hand];
 }
 
-TB_GUEST_SIGNED_FUNCTION(ResetHandModelSlot, uint32_t arg1) {
+TB_GUEST_SIGNED_FUNCTION(ResetHandModelSlot, uint32_t hand) {
   const uint32_t player = CurrentPlayer(base);
-  const uint32_t h = arg1;
+  const uint32_t h = hand;
   auto& slots = ModelSlots(base, player);
   auto& requests = ModelRequests(base, player);
   slots.state[h] = kSlotIdle;
@@ -46,10 +46,9 @@ TB_GUEST_SIGNED_FUNCTION(ResetHandModelSlot, uint32_t arg1) {
   requests.lock[h] = 1;
 }
 
-TB_GUEST_FUNCTION(RequestHandItemModel) {
+TB_GUEST_SIGNED_FUNCTION(RequestHandItemModel, uint32_t h, uint32_t item_word) {
   const uint32_t player = CurrentPlayer(base);
-  const uint32_t h = ctx.r3.u32;
-  const int32_t item = ctx.r4.s32;
+  const int32_t item = static_cast<int32_t>(item_word);
   auto& slots = ModelSlots(base, player);
   auto& requests = ModelRequests(base, player);
   if (requests.lock[h] != 0) return;
@@ -88,9 +87,9 @@ TB_GUEST_SIGNED_FUNCTION(LoadItemModel, int32_t item) {
   return model;
 }
 
-TB_GUEST_SIGNED_FUNCTION(HandLoadItemModel, uint32_t arg1) {
+TB_GUEST_SIGNED_FUNCTION(HandLoadItemModel, uint32_t hand) {
   const uint32_t player = CurrentPlayer(base);
-  const uint32_t h = arg1;
+  const uint32_t h = hand;
   auto& slots = ModelSlots(base, player);
   auto& requests = ModelRequests(base, player);
   const int32_t state = slots.state[h];

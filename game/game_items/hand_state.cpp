@@ -9,47 +9,41 @@ using namespace tb::items;
 constexpr int32_t kHandStateAction = 5;
 constexpr int32_t kHandState14 = 14;
 
-HandBlock& current_hand(uint8_t* base, PPCContext& ctx) {
-  return Hand(base, CurrentPlayer(base), ctx.r3.u32);
-}
+HandBlock& current_hand(uint8_t* base, uint32_t hand) { return Hand(base, CurrentPlayer(base), hand); }
 
 }  // namespace
 
-TB_GUEST_SIGNED_FUNCTION(HandStartAction, uint32_t, uint32_t arg2) {
-  auto& hand = current_hand(base, ctx);
+TB_GUEST_SIGNED_FUNCTION(HandStartAction, uint32_t h, uint32_t value) {
+  auto& hand = current_hand(base, h);
   hand.queued_state = kHandStateAction;
-  hand.target_item = arg2;
+  hand.target_item = value;
   hand.wait_flag = 0;
 }
 
 // Words come back as loaded, zero-extended; the byte below is sign-extended.
-TB_GUEST_FUNCTION(PlayerHandWord) {
-  ctx.r3.u64 = uint32_t(int32_t(current_hand(base, ctx).item));
-}
+TB_GUEST_SIGNED_FUNCTION(PlayerHandWord, uint32_t h) { return uint32_t(int32_t(current_hand(base, h).item)); }
 
-TB_GUEST_SIGNED_FUNCTION(HandSetState14, uint32_t, uint32_t arg2) {
-  auto& hand = current_hand(base, ctx);
+TB_GUEST_SIGNED_FUNCTION(HandSetState14, uint32_t h, uint32_t value) {
+  auto& hand = current_hand(base, h);
   hand.queued_state = kHandState14;
-  hand.target_item = arg2;
+  hand.target_item = value;
 }
 
-TB_GUEST_FUNCTION(HandEffectiveItem) {
-  ctx.r3.u64 = uint32_t(LocalItem(current_hand(base, ctx)));
-}
+TB_GUEST_SIGNED_FUNCTION(HandEffectiveItem, uint32_t h) { return uint32_t(LocalItem(current_hand(base, h))); }
 
 TB_GUEST_SIGNED_FUNCTION(CommitHandItem, uint32_t h) {
-  auto& hand = current_hand(base, ctx);
+  auto& hand = current_hand(base, h);
   if (hand.next_item < 0) return;
-  CallGuest(ctx, base, slots::RequestHandItemModel, {h, uint32_t(int32_t(hand.item))});
+  slots::RequestHandItemModel.Call(ctx, base, h, uint32_t(int32_t(hand.item)));
   hand.next_item = -1;
 }
 
-TB_GUEST_FUNCTION(PlayerHandByte) { ctx.r3.s64 = current_hand(base, ctx).shot; }
+TB_GUEST_SIGNED_FUNCTION(PlayerHandByte, uint32_t h) { return int32_t{current_hand(base, h).shot}; }
 
 // The hand's model state, loaded item, requested item and lock back to the
 // start of a life: nothing loaded, no request, the hand locked.
-TB_GUEST_SIGNED_FUNCTION(HandResetState, uint32_t arg1) {
-  const uint32_t player = CurrentPlayer(base), hand = arg1;
+TB_GUEST_SIGNED_FUNCTION(HandResetState, uint32_t hand) {
+  const uint32_t player = CurrentPlayer(base);
   auto& slots = ModelSlots(base, player);
   auto& requests = ModelRequests(base, player);
   slots.state[hand] = 0;
@@ -59,5 +53,4 @@ TB_GUEST_SIGNED_FUNCTION(HandResetState, uint32_t arg1) {
 }
 
 // For hand 0 the storage of the one-player body model.
-TB_GUEST_SIGNED_FUNCTION(HandWord2328,
-                         uint32_t arg1) { return ModelSlots(base, CurrentPlayer(base)).slot_word[arg1].get(); }
+TB_GUEST_SIGNED_FUNCTION(HandWord2328, uint32_t hand) { return ModelSlots(base, CurrentPlayer(base)).slot_word[hand].get(); }

@@ -9,8 +9,8 @@ namespace {
 using namespace tb;
 using namespace tb::items;
 
-const ItemPropertyRecord& properties_arg(uint8_t* base, PPCContext& ctx) {
-  return ItemProperties(base, ctx.r3.s32);
+const ItemPropertyRecord& properties_of(uint8_t* base, uint32_t item) {
+  return ItemProperties(base, static_cast<int32_t>(item));
 }
 
 // The player's own factor of the item, when it has one.
@@ -29,15 +29,15 @@ float factor_step(uint8_t* base, double amount) {
 
 TB_GUEST_SIGNED_FUNCTION(ItemScaleWord) { return Load32(base, kItemScaleWord); }
 
-TB_GUEST_SIGNED_FUNCTION(HeldItemSetupWord, uint32_t arg1) {
-  return Load32(base, kWorkBufferSize + 4 * arg1);
+TB_GUEST_SIGNED_FUNCTION(HeldItemSetupWord, uint32_t index) {
+  return Load32(base, kWorkBufferSize + 4 * index);
 }
 
-TB_GUEST_FUNCTION(HandSideOffset) {
+TB_GUEST_SIGNED_FUNCTION(HandSideOffset, uint32_t hand) {
   // Any hand but 0 is the other hand: its item, and the offset mirrored.
-  const uint32_t h = ctx.r3.u32 != 0 ? 1 : 0;
+  const uint32_t h = hand != 0 ? 1 : 0;
   const float offset = ItemProperties(base, LocalItem(Hand(base, CurrentPlayer(base), h))).side_offset;
-  ctx.f1.f64 = h != 0 ? -offset : offset;
+  return h != 0 ? -offset : offset;
 }
 
 TB_GUEST_SIGNED_FUNCTION(HandItemFactor) {
@@ -82,12 +82,12 @@ TB_GUEST_SIGNED_FUNCTION(ItemPropertyByteScaled, uint32_t item) {
   return int32_t{static_cast<int8_t>(product & 0xFF)};
 }
 
-TB_GUEST_FUNCTION(ItemSoundByte) { ctx.r3.u64 = properties_arg(base, ctx).sound_byte; }
+TB_GUEST_SIGNED_FUNCTION(ItemSoundByte, uint32_t item) { return uint32_t{properties_of(base, item).sound_byte}; }
 
-TB_GUEST_FUNCTION(ItemSoundNumber) { ctx.r3.u64 = properties_arg(base, ctx).sound_number; }
+TB_GUEST_SIGNED_FUNCTION(ItemSoundNumber, uint32_t item) { return properties_of(base, item).sound_number.get(); }
 
-TB_GUEST_FUNCTION(ItemPropertyFlagByte) { ctx.r3.u64 = properties_arg(base, ctx).flag_byte; }
+TB_GUEST_SIGNED_FUNCTION(ItemPropertyFlagByte, uint32_t item) { return uint32_t{properties_of(base, item).flag_byte}; }
 
-TB_GUEST_SIGNED_FUNCTION(ItemHasFlag, uint32_t, uint32_t mask) {
-  return (properties_arg(base, ctx).flags & mask) != 0 ? 1 : 0;
+TB_GUEST_SIGNED_FUNCTION(ItemHasFlag, uint32_t item, uint32_t mask) {
+  return (properties_of(base, item).flags & mask) != 0 ? 1 : 0;
 }

@@ -204,7 +204,7 @@ TB_DECLARE_GUEST_SIGNED(HandSlotWord, 0x820A0A50, uint32_t(uint32_t))
 // (hand): idle, empty, no request, locked.
 TB_DECLARE_GUEST_SIGNED(ResetHandModelSlot, 0x820A0A80, void(uint32_t))
 // (hand, item): starts or redirects a switch of the slot's model.
-TB_DECLARE_GUEST(RequestHandItemModel, 0x820A0AD8)  // also known as HandHoldsItem
+TB_DECLARE_GUEST_SIGNED(RequestHandItemModel, 0x820A0AD8, void(uint32_t, uint32_t))  // also known as HandHoldsItem
 // () -> the item code that code 1 stands for.
 TB_DECLARE_GUEST_SIGNED(CurrentPlayerItemWord, 0x820A0B68, uint32_t())
 // (item) -> the item's model record (0 for none), its files loaded.
@@ -216,12 +216,12 @@ TB_DECLARE_GUEST_SIGNED(HandLoadItemModel, 0x820A0C30, void(uint32_t))
 // (hand, value): hand state 14 with the value as its argument.
 TB_DECLARE_GUEST_SIGNED(HandSetState14, 0x820A0D48, void(uint32_t, uint32_t))
 // (hand) -> the pending item when there is one, else the current one.
-TB_DECLARE_GUEST(HandEffectiveItem, 0x820A0D70)
+TB_DECLARE_GUEST_SIGNED(HandEffectiveItem, 0x820A0D70, uint32_t(uint32_t))
 // (hand): a pending item asks for the current item's model and is dropped.
 // Also known as HandClearNextItem.
 TB_DECLARE_GUEST_SIGNED(CommitHandItem, 0x820A0D98, void(uint32_t))
 // (hand) -> the hand's signed byte, sign-extended.
-TB_DECLARE_GUEST(PlayerHandByte, 0x820A0DE8)
+TB_DECLARE_GUEST_SIGNED(PlayerHandByte, 0x820A0DE8, int32_t(uint32_t))
 
 // --- item properties (item code 1..83) ---
 // () -> the multiplier of ItemPropertyByteScaled.
@@ -229,7 +229,7 @@ TB_DECLARE_GUEST_SIGNED(ItemScaleWord, 0x820A0790, uint32_t())
 // (index) -> word of the table filled at stage set-up.
 TB_DECLARE_GUEST_SIGNED(HeldItemSetupWord, 0x820A0A68, uint32_t(uint32_t))
 // (hand) -> f1 = side offset of the hand's effective item, negated for hand 1.
-TB_DECLARE_GUEST(HandSideOffset, 0x820A0E08)  // also known as CurrentItemProperty
+TB_DECLARE_GUEST_SIGNED(HandSideOffset, 0x820A0E08, float(uint32_t))  // also known as CurrentItemProperty
 // () -> f1 = factor of hand 0's effective item.
 TB_DECLARE_GUEST_SIGNED(HandItemFactor, 0x820A0EB8, double())  // also known as CurrentItemAimProperty
 // (f1 amount): multiplies / divides the player's factor of item 17 or 40,
@@ -243,16 +243,16 @@ TB_DECLARE_GUEST_SIGNED(ItemPropertyForCharacter, 0x820A10E0, float(uint32_t))
 // (item) -> signed byte +34 times the item scale, wrapped to a signed byte.
 TB_DECLARE_GUEST_SIGNED(ItemPropertyByteScaled, 0x820A1120, int32_t(uint32_t))
 // (item) -> byte +37, u16 +38, byte +36 of the item's properties.
-TB_DECLARE_GUEST(ItemSoundByte, 0x820A1170)
-TB_DECLARE_GUEST(ItemSoundNumber, 0x820A11B0)
-TB_DECLARE_GUEST(ItemPropertyFlagByte, 0x820A11F0)
+TB_DECLARE_GUEST_SIGNED(ItemSoundByte, 0x820A1170, uint32_t(uint32_t))
+TB_DECLARE_GUEST_SIGNED(ItemSoundNumber, 0x820A11B0, uint32_t(uint32_t))
+TB_DECLARE_GUEST_SIGNED(ItemPropertyFlagByte, 0x820A11F0, uint32_t(uint32_t))
 // (item, mask) -> 1 when the item's flag word has a bit of the mask.
 TB_DECLARE_GUEST_SIGNED(ItemHasFlag, 0x820A1230, uint32_t(uint32_t, uint32_t))
 
 // --- poses and motion ---
 // (path, f1 time, out matrix in r5, mirror in r6) -> 1 while the path runs,
 // 0 at its end.
-TB_DECLARE_GUEST(EvaluateHandPath, 0x820A0830)  // also known as HeldItemOrientation
+TB_DECLARE_GUEST_SIGNED(EvaluateHandPath, 0x820A0830, uint32_t(uint32_t, float, uint32_t, uint32_t))  // also known as HeldItemOrientation
 // (): a pending pose preset becomes hand 0's matrix.
 TB_DECLARE_GUEST_SIGNED(ApplyHandPosePreset, 0x820A07A0, void())  // also known as HeldItemMatrix
 // (hand, mode): lowers (mode 0) or raises the hand's raise value.
@@ -260,7 +260,7 @@ TB_DECLARE_GUEST_SIGNED(StepHandRaise, 0x820A1300, void(uint32_t, uint32_t))  //
 // (hand): moves the hand's cycle value towards its cap or back to zero.
 TB_DECLARE_GUEST_SIGNED(StepHandCycle, 0x820A1418, void(uint32_t))  // also known as HeldItemDrawSetup
 // (f1 angle): the bob value of both hands.
-TB_DECLARE_GUEST(SetHandBob, 0x820A1278)  // also known as SetHandTilt
+TB_DECLARE_GUEST_SIGNED(SetHandBob, 0x820A1278, void(double))  // also known as SetHandTilt
 
 namespace tb {
 

@@ -229,7 +229,7 @@ void GameMainPass(PPCContext& ctx, uint8_t* base, MainLoopClock& clock) {
     call_with_frame_time(ctx, base, slots::UpdateTimedOverlay, frame_time);
   call_with_frame_time(ctx, base, slots::UpdateTimedMessage, frame_time);
   slots::SessionFrameStep.Call(ctx, base, slots::SessionControlGet.Call(ctx, base));
-  call_with_frame_time(ctx, base, slots::NetFrameSend, frame_time);
+  slots::NetFrameSend.Call(ctx, base, frame_time);
   call_with_frame_time(ctx, base, slots::PollSystemNotifications, frame_time);
 
   slots::ColourBytesToFloats.Call(ctx, base, 0u, 0u, 0u, 255u);

@@ -33,7 +33,7 @@ int32_t stage_player_count(PPCContext& ctx, uint8_t* base) {
   if (LoadS32(base, kCurrentStage) == kFrontEndStage) return 0;
   if (slots::IsNetworkGame.Call(ctx, base) != 0) {
     int32_t n = static_cast<int32_t>(static_cast<uint32_t>(slots::GetMatchPlayerCount.Call(ctx, base)));
-    if (n < 2 && CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != 0) n = 2;
+    if (n < 2 && slots::NetMultiplayerFlagGet.Call(ctx, base) != 0) n = 2;
     return n;
   }
   const int32_t local = LoadS32(base, kStagePlayerCountWord);
@@ -75,7 +75,7 @@ TB_GUEST_SIGNED_FUNCTION(StageStart) {
   }
   if (LoadS32(base, kCurrentStage) != kFrontEndStage) {
     const uint32_t session = slots::SessionControlGet.Call(ctx, base);
-    CallGuest(ctx, base, slots::NetStageStartPlayers, {session});
+    slots::NetStageStartPlayers.Call(ctx, base, session);
   }
   // The frame after a start steps one tick, whatever the load took.
   Store32(base, kFrameStepOverride, 1);

@@ -116,7 +116,7 @@ TB_GUEST_FUNCTION(ItemPageSelect) {
   const uint32_t row = Load32(base, kItemPageCursor);
   if (!Pressed(ctx, base, kTakeButtons)) {
     if (!Pressed(ctx, base, kTakeIfOther)) return;
-    if (slots::ItemCodeAtListIndex.Call(ctx, base, row) == CallGuest(ctx, base, slots::PlayerHandWord, {0})) return;
+    if (slots::ItemCodeAtListIndex.Call(ctx, base, row) == slots::PlayerHandWord.Call(ctx, base, 0u)) return;
   }
   const uint32_t code = slots::ItemCodeAtListIndex.Call(ctx, base, row);
   slots::ChangeHandItem.Call(ctx, base, 0u, static_cast<int32_t>(code));

@@ -82,9 +82,8 @@ Size measure(PPCContext& ctx, uint8_t* base, uint32_t text) {
   GuestFrame frame(ctx, 16);
   Store32(base, frame.locals(), 0);
   Store32(base, frame.locals() + 4, 0);
-  ctx.f1.f64 = ImageFloat(base, kImageMinusOne);
-  CallGuest(ctx, base, slots::MeasureText,
-            {frame.locals(), frame.locals() + 4, text, font(base), Load32(base, kReadoutTextWord), 0});
+  slots::MeasureText.Call(ctx, base, frame.locals(), frame.locals() + 4, text, font(base),
+                          Load32(base, kReadoutTextWord), 0u, ImageFloat(base, kImageMinusOne));
   return {S32(base, frame.locals() + 4), S32(base, frame.locals())};
 }
 
@@ -92,12 +91,8 @@ Size measure(PPCContext& ctx, uint8_t* base, uint32_t text) {
 void block(PPCContext& ctx, uint8_t* base, uint32_t x_word, uint32_t y_word, uint32_t text, uint32_t colour,
            int32_t width, int32_t height) {
   GuestFrame frame(ctx, 16, 11);
-  SetStackArgument(base, ctx, 9, 0);
-  SetStackArgument(base, ctx, 10, 0);
-  SetStackArgument(base, ctx, 11, 0xFFFFFFFFu);
-  CallGuest(ctx, base, slots::DrawMenuTextBlock,
-            {x_word, y_word, text, font(base), Load32(base, kReadoutTextWord), colour, static_cast<uint32_t>(width),
-             static_cast<uint32_t>(height)});
+  slots::DrawMenuTextBlock.Call(ctx, base, x_word, y_word, text, font(base), Load32(base, kReadoutTextWord), colour,
+                                static_cast<uint32_t>(width), static_cast<uint32_t>(height), 0u, 0u, 0xFFFFFFFFu);
 }
 
 void append(PPCContext& ctx, uint8_t* base, uint32_t dst, uint32_t units, uint32_t src) {

@@ -69,9 +69,8 @@ void label(PPCContext& ctx, uint8_t* base, uint32_t text, int32_t x, int32_t y, 
   Store32(base, yw, static_cast<uint32_t>(y));
   Store32(base, hw, 0);
   Store32(base, ww, 0);
-  ctx.f1.f64 = ImageFloat(base, kImageMinusOne);
   const uint32_t style = Load32(base, kReadoutTextWord);
-  CallGuest(ctx, base, slots::MeasureText, {hw, ww, text, font(base), style, 0});
+  slots::MeasureText.Call(ctx, base, hw, ww, text, font(base), style, 0u, ImageFloat(base, kImageMinusOne));
   const uint32_t w = Load32(base, ww), h = Load32(base, hw);
   if (lines && keep_form) {
     SetStackArgument(base, ctx, 9, w + 1);
@@ -81,17 +80,10 @@ void label(PPCContext& ctx, uint8_t* base, uint32_t text, int32_t x, int32_t y, 
     CallGuest(ctx, base, slots::DrawMenuTextLinesKeep,
               {0, xw, yw, text, font(base), style, colour, Load32(base, kMenuTextColourSecond)});
   } else if (lines) {
-    SetStackArgument(base, ctx, 9, h);
-    SetStackArgument(base, ctx, 10, 0);
-    SetStackArgument(base, ctx, 11, 0);
-    SetStackArgument(base, ctx, 12, 0xFFFFFFFFu);
-    CallGuest(ctx, base, slots::DrawMenuTextLines,
-              {xw, yw, text, font(base), style, colour, Load32(base, kMenuTextColourSecond), w + 1});
+    slots::DrawMenuTextLines.Call(ctx, base, xw, yw, text, font(base), style, colour, Load32(base,
+                                  kMenuTextColourSecond), w + 1, h, 0u, 0u, 0xFFFFFFFFu);
   } else {
-    SetStackArgument(base, ctx, 9, 0);
-    SetStackArgument(base, ctx, 10, 0);
-    SetStackArgument(base, ctx, 11, 0xFFFFFFFFu);
-    CallGuest(ctx, base, slots::DrawMenuTextBlock, {xw, yw, text, font(base), style, colour, w, h});
+    slots::DrawMenuTextBlock.Call(ctx, base, xw, yw, text, font(base), style, colour, w, h, 0u, 0u, 0xFFFFFFFFu);
   }
 }
 

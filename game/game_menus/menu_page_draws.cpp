@@ -50,7 +50,7 @@ using namespace tb::menu_calls;
 
 void tb::TuneHeldItemView(PPCContext& ctx, uint8_t* base, uint32_t first, uint32_t left_right, uint32_t up_down,
                           uint32_t radius, uint32_t format) {
-  const uint32_t e = items::kItemTable + sizeof(items::ItemTableEntry) * CallGuest(ctx, base, slots::PlayerHandWord, {0});
+  const uint32_t e = items::kItemTable + sizeof(items::ItemTableEntry) * slots::PlayerHandWord.Call(ctx, base, 0u);
   const float step = ImageFloat(base, kImageTwo);
   auto add = [&](uint32_t at, float by) { StoreF32(base, at, LoadF32(base, at) + by); };
   auto scale = [&](uint32_t at, uint32_t by) { StoreF32(base, at, LoadF32(base, at) * ImageFloat(base, by)); };
@@ -144,12 +144,8 @@ void text_block(PPCContext& ctx, uint8_t* base, int32_t x, int32_t y, uint32_t t
   GuestFrame frame(ctx, 16, 11);
   Store32(base, frame.locals(), static_cast<uint32_t>(x));
   Store32(base, frame.locals() + 4, static_cast<uint32_t>(y));
-  SetStackArgument(base, ctx, 9, 0);
-  SetStackArgument(base, ctx, 10, advance);
-  SetStackArgument(base, ctx, 11, 0xFFFFFFFFu);
-  CallGuest(ctx, base, slots::DrawMenuTextBlock,
-            {frame.locals(), frame.locals() + 4, text, Load32(base, kMessageWord), Load32(base, kReadoutTextWord),
-             colour, width, height});
+  slots::DrawMenuTextBlock.Call(ctx, base, frame.locals(), frame.locals() + 4, text, Load32(base, kMessageWord),
+                                Load32(base, kReadoutTextWord), colour, width, height, 0u, advance, 0xFFFFFFFFu);
 }
 
 }  // namespace
@@ -380,11 +376,8 @@ TB_GUEST_FUNCTION(DrawMenuTextLinesKeep) {
   const uint32_t r[7] = {ctx.r4.u32, ctx.r5.u32, ctx.r6.u32, ctx.r7.u32, ctx.r8.u32, ctx.r9.u32, ctx.r10.u32};
   {
     GuestFrame frame(ctx, 16, 12);
-    SetStackArgument(base, ctx, 9, own10);
-    SetStackArgument(base, ctx, 10, own11);
-    SetStackArgument(base, ctx, 11, own12);
-    SetStackArgument(base, ctx, 12, 0xFFFFFFFFu);
-    CallGuest(ctx, base, slots::DrawMenuTextLines, {r[0], r[1], r[2], r[3], r[4], r[5], r[6], own9});
+    slots::DrawMenuTextLines.Call(ctx, base, r[0], r[1], r[2], r[3], r[4], r[5], r[6], own9, own10, own11, own12,
+                                  0xFFFFFFFFu);
   }
   ctx.r3.u64 = keep;
 }

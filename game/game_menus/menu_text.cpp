@@ -69,20 +69,13 @@ TB_GUEST_FUNCTION(DrawMenuTextStyled) {
   const int32_t vw = static_cast<int16_t>(slots::ViewportWidth.Call(ctx, base) & 0xFFFF);
   const uint32_t style_word = Load32(base, kReadoutTextWord);
   if (style % 2 == 1) {
-    SetStackArgument(base, ctx, 9, 0);
-    SetStackArgument(base, ctx, 10, 0);
-    SetStackArgument(base, ctx, 11, static_cast<uint32_t>(scale));
-    CallGuest(ctx, base, slots::DrawMenuTextBlock,
-              {x_word, y_word, text, font, style_word, kStyleColours[style][0], static_cast<uint32_t>(vw),
-               static_cast<uint32_t>(vh)});
+    slots::DrawMenuTextBlock.Call(ctx, base, x_word, y_word, text, font, style_word, kStyleColours[style][0],
+                                  static_cast<uint32_t>(vw), static_cast<uint32_t>(vh), 0u, 0u,
+                                  static_cast<uint32_t>(scale));
   } else {
-    SetStackArgument(base, ctx, 9, static_cast<uint32_t>(vh));
-    SetStackArgument(base, ctx, 10, 0);
-    SetStackArgument(base, ctx, 11, 0);
-    SetStackArgument(base, ctx, 12, static_cast<uint32_t>(scale));
-    CallGuest(ctx, base, slots::DrawMenuTextLines,
-              {x_word, y_word, text, font, style_word, kStyleColours[style][0], kStyleColours[style][1],
-               static_cast<uint32_t>(vw)});
+    slots::DrawMenuTextLines.Call(ctx, base, x_word, y_word, text, font, style_word, kStyleColours[style][0],
+                                  kStyleColours[style][1], static_cast<uint32_t>(vw), static_cast<uint32_t>(vh), 0u,
+                                  0u, static_cast<uint32_t>(scale));
   }
   ctx.r3.u64 = 1;
 }

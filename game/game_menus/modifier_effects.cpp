@@ -47,7 +47,7 @@ struct Effects {
          {Load32(base, kAudioEngineRecordWord), kConfirmSound, 0, Load32(base, kEffectsBankWord), 0, 0});
   }
   void Item(uint32_t code) { call(slots::GiveInventoryItem, {code}); }
-  void Pair(uint32_t a, uint32_t b) { call(slots::GiveInventoryPair, {a, b}); }
+  void Pair(uint32_t a, uint32_t b) { slots::GiveInventoryPair.Call(ctx, base, a, b); }
   void Ammo(uint32_t type) { call(slots::GivePlayerAmmo, {type, call(slots::AmmoTypeAmount, {type})}); }
   float Image(uint32_t a) const { return ImageFloat(base, a); }
   uint32_t Player() const { return CurrentPlayerAddress(base); }

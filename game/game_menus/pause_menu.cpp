@@ -73,7 +73,7 @@ bool lobby_ready(PPCContext& ctx, uint8_t* base, uint32_t object) {
 
 void net_end_wait(PPCContext& ctx, uint8_t* base) {
   if (slots::IsNetworkGame.Call(ctx, base) == 0 || static_cast<uint32_t>(slots::NetModeGet.Call(ctx, base)) == 0 ||
-      CallGuest(ctx, base, slots::NetSessionActiveGet, {}) != 0)
+      slots::NetSessionActiveGet.Call(ctx, base) != 0)
     return;
   if (Load32(base, kNetEndWaitStart) == 0) {
     const uint32_t manager = slots::LobbyManagerGet.Call(ctx, base);
@@ -121,7 +121,8 @@ bool everyone_confirmed_on_network(PPCContext& ctx, uint8_t* base) {
   slots::NetObjectQueryFirst.Call(ctx, base, query, 2u, 0u, kNetObjectTypePlayer);
   bool all = true;
   while (q.current != 0) {
-    const uint32_t record = present_record(base, CallGuest(ctx, base, slots::NetPlayerSettingGet, {q.current}));
+    const uint32_t record = present_record(base, slots::NetPlayerSettingGet.Call(ctx, base,
+                                                                                 static_cast<uint32_t>(q.current)));
     if (record != 0 && PauseFields(base, record).cursor != kConfirmedCursor) {
       all = false;
       break;
@@ -214,7 +215,7 @@ void quit(PPCContext& ctx, uint8_t* base, PauseMenuFields& me) {
   pause_sound(ctx, base);
   me.open = 0;
   me.close_timer = 0;
-  if (CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != 0) {
+  if (slots::NetMultiplayerFlagGet.Call(ctx, base) != 0) {
     TB_CALL(LobbyMessageSend);
     slots::SetFrontEndNetState.Call(ctx, base, static_cast<uint32_t>(kQuitPageLayout));
     slots::SetNextStage.Call(ctx, base, static_cast<uint32_t>(kPauseFrontEndStage));

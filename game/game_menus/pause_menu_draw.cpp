@@ -64,9 +64,8 @@ Size measure(PPCContext& ctx, uint8_t* base, uint32_t text) {
   GuestFrame frame(ctx, 16);
   Store32(base, frame.locals(), 0);
   Store32(base, frame.locals() + 4, 0);
-  ctx.f1.f64 = ImageFloat(base, kImageMinusOne);
-  CallGuest(ctx, base, slots::MeasureText,
-            {frame.locals(), frame.locals() + 4, text, menu_font(base), Load32(base, kReadoutTextWord), 0});
+  slots::MeasureText.Call(ctx, base, frame.locals(), frame.locals() + 4, text, menu_font(base),
+                          Load32(base, kReadoutTextWord), 0u, ImageFloat(base, kImageMinusOne));
   return {LoadS32(base, frame.locals() + 4), LoadS32(base, frame.locals())};
 }
 
@@ -74,12 +73,9 @@ void block(PPCContext& ctx, uint8_t* base, int32_t x, int32_t y, uint32_t text, 
   GuestFrame frame(ctx, 16, 11);
   Store32(base, frame.locals(), static_cast<uint32_t>(x));
   Store32(base, frame.locals() + 4, static_cast<uint32_t>(y));
-  SetStackArgument(base, ctx, 9, 0);
-  SetStackArgument(base, ctx, 10, 0);
-  SetStackArgument(base, ctx, 11, 0xFFFFFFFFu);
-  CallGuest(ctx, base, slots::DrawMenuTextBlock,
-            {frame.locals(), frame.locals() + 4, text, menu_font(base), Load32(base, kReadoutTextWord), colour,
-             static_cast<uint32_t>(v.w), static_cast<uint32_t>(v.h)});
+  slots::DrawMenuTextBlock.Call(ctx, base, frame.locals(), frame.locals() + 4, text, menu_font(base), Load32(base,
+                                kReadoutTextWord), colour, static_cast<uint32_t>(v.w), static_cast<uint32_t>(v.h), 0u,
+                                0u, 0xFFFFFFFFu);
 }
 
 void centred(PPCContext& ctx, uint8_t* base, int32_t cx, int32_t cy, uint32_t text, uint32_t colour, const View2& v) {
@@ -95,13 +91,9 @@ void arrow(PPCContext& ctx, uint8_t* base, int32_t x, int32_t y, uint32_t text, 
   GuestFrame frame(ctx, 16, 12);
   Store32(base, frame.locals(), static_cast<uint32_t>(x));
   Store32(base, frame.locals() + 4, static_cast<uint32_t>(y));
-  SetStackArgument(base, ctx, 9, static_cast<uint32_t>(v.h));
-  SetStackArgument(base, ctx, 10, 0);
-  SetStackArgument(base, ctx, 11, 0);
-  SetStackArgument(base, ctx, 12, 0xFFFFFFFFu);
-  CallGuest(ctx, base, slots::DrawMenuTextLines,
-            {frame.locals(), frame.locals() + 4, text, menu_font(base), Load32(base, kReadoutTextWord), kLitArrow,
-             kArrowOutline, static_cast<uint32_t>(v.w)});
+  slots::DrawMenuTextLines.Call(ctx, base, frame.locals(), frame.locals() + 4, text, menu_font(base), Load32(base,
+                                kReadoutTextWord), kLitArrow, kArrowOutline, static_cast<uint32_t>(v.w),
+                                static_cast<uint32_t>(v.h), 0u, 0u, 0xFFFFFFFFu);
 }
 
 uint32_t stats_word(const uint8_t* base, uint32_t player, uint32_t offset) {
@@ -267,7 +259,7 @@ TB_GUEST_FUNCTION(PauseMenuPanelDraw) {
                              style_of(p), 0xFFFFFFFFu}) &
            0xFF;
   };
-  if (CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) == 0) {
+  if (slots::NetMultiplayerFlagGet.Call(ctx, base) == 0) {
     if (n == 2) {
       draw_cell(x + a, y + c - d, 0);
       draw_cell(x + a, y + c + d, 1);

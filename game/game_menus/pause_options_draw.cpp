@@ -49,19 +49,11 @@ void draw(PPCContext& ctx, uint8_t* base, uint32_t text, int32_t x, int32_t y, b
   Store32(base, frame.locals() + 4, static_cast<uint32_t>(y));
   const uint32_t font = Load32(base, kMessageWord), style = Load32(base, kReadoutTextWord);
   if (lit) {
-    SetStackArgument(base, ctx, 9, static_cast<uint32_t>(v.h));
-    SetStackArgument(base, ctx, 10, 0);
-    SetStackArgument(base, ctx, 11, 0);
-    SetStackArgument(base, ctx, 12, 0xFFFFFFFFu);
-    CallGuest(ctx, base, slots::DrawMenuTextLines,
-              {frame.locals(), frame.locals() + 4, text, font, style, kLit, kOutline, static_cast<uint32_t>(v.w)});
+    slots::DrawMenuTextLines.Call(ctx, base, frame.locals(), frame.locals() + 4, text, font, style, kLit, kOutline,
+                                  static_cast<uint32_t>(v.w), static_cast<uint32_t>(v.h), 0u, 0u, 0xFFFFFFFFu);
   } else {
-    SetStackArgument(base, ctx, 9, 0);
-    SetStackArgument(base, ctx, 10, 0);
-    SetStackArgument(base, ctx, 11, 0xFFFFFFFFu);
-    CallGuest(ctx, base, slots::DrawMenuTextBlock,
-              {frame.locals(), frame.locals() + 4, text, font, style, kPlain, static_cast<uint32_t>(v.w),
-               static_cast<uint32_t>(v.h)});
+    slots::DrawMenuTextBlock.Call(ctx, base, frame.locals(), frame.locals() + 4, text, font, style, kPlain,
+                                  static_cast<uint32_t>(v.w), static_cast<uint32_t>(v.h), 0u, 0u, 0xFFFFFFFFu);
   }
 }
 

@@ -147,7 +147,7 @@ void add_distance(uint8_t* base) {
 void game_type_statistics(PPCContext& ctx, uint8_t* base) {
   const uint32_t type = slots::GetGameTypeIndex.Call(ctx, base);
   if (type != kGameTypeHoldItem && type != kGameTypeCarryItem) return;
-  if (CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != 0) return;
+  if (slots::NetMultiplayerFlagGet.Call(ctx, base) != 0) return;
   auto& stats = View<PlayerStatsRecord>(base, Load32(base, kMissionStats));
   if (type == kGameTypeCarryItem) {
     stats.holds_item = ActiveObjectsCallsUp().player_has_item19.Call(ctx, base) != 0 ? 1 : 0;
@@ -157,7 +157,7 @@ void game_type_statistics(PPCContext& ctx, uint8_t* base) {
     stats.holds_item = 0;
     return;
   }
-  if (CallGuest(ctx, base, slots::PlayerHandWord, {0}) != kHoldItem) {
+  if (slots::PlayerHandWord.Call(ctx, base, 0u) != kHoldItem) {
     slots::HandStartAction.Call(ctx, base, 0u, kHoldItem);
     auto& hand = View<PlayerRecord>(base, Load32(base, kCurrentPlayerWord)).hands[0];
     if (hand.state == 2) hand.state = 5;

@@ -22,7 +22,7 @@
 namespace tb::cycle {
 
 inline uint32_t Lobby(const uint8_t* base) { return Load32(base, kLobbyManagerInstance); }
-inline bool IsHost(PPCContext& ctx, uint8_t* base) { return CallGuest(ctx, base, slots::NetSessionActiveGet, {}) != 0; }
+inline bool IsHost(PPCContext& ctx, uint8_t* base) { return slots::NetSessionActiveGet.Call(ctx, base) != 0; }
 inline uint32_t Now(PPCContext& ctx, uint8_t* base) { return slots::NetTimeCachedGet.Call(ctx, base); }
 inline uint32_t Value(PPCContext& ctx, uint8_t* base, uint32_t property) {
   return CallVirtual(ctx, base, property, kPropertyValueSlot);
@@ -32,7 +32,7 @@ inline uint32_t ValueFor(PPCContext& ctx, uint8_t* base, uint32_t property, uint
 }
 inline bool Reads(PPCContext& ctx, uint8_t* base, uint32_t property) { return (Value(ctx, base, property) & 0xFF) != 0; }
 inline bool AllHold(PPCContext& ctx, uint8_t* base, uint32_t property) {
-  return CallGuest(ctx, base, slots::AllPeersPropertyTest, {property}) != 0;
+  return slots::AllPeersPropertyTest.Call(ctx, base, property) != 0;
 }
 inline void SetBool(PPCContext& ctx, uint8_t* base, uint32_t property, uint32_t v) {
   slots::PropertySetBool.Call(ctx, base, property, v);
@@ -45,7 +45,7 @@ inline void SetOwnPeerBool(PPCContext& ctx, uint8_t* base, uint32_t offset, uint
   SetBool(ctx, base, OwnPeer(ctx, base) + offset, v);
 }
 inline uint32_t PlayerIndexOf(PPCContext& ctx, uint8_t* base, uint32_t object) {
-  return CallGuest(ctx, base, slots::NetPlayerSettingGet, {object});
+  return slots::NetPlayerSettingGet.Call(ctx, base, object);
 }
 // Network players: every one (mode 0) or this console's own (mode 2).
 inline constexpr uint32_t kAllPlayers = 0, kLocalPlayers = 2;
@@ -89,7 +89,7 @@ inline void SetState(PPCContext& ctx, uint8_t* base, uint32_t s) { slots::LobbyS
 inline bool SessionIdle(PPCContext& ctx, uint8_t* base) {
   if (slots::IsNetworkGame.Call(ctx, base) == 0) return true;
   bool any = false;
-  if (CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) == kMultiplayerOnline)
+  if (slots::NetMultiplayerFlagGet.Call(ctx, base) == kMultiplayerOnline)
     ForEachNetPlayer(ctx, base, kLocalPlayers, [&](uint32_t o) {
       if (View<NetPlayer>(base, o).byte848 != 0) any = true;
     });

@@ -125,7 +125,7 @@ void clear_pickups(PPCContext& ctx, uint8_t* base, uint32_t item) {
     slots::RemoveObject.Call(ctx, base, o, 0u, View<ObjectRecord>(base, o).flag_byte & 4u);
     const uint32_t kind = valid60 ? 1 : 0;
     const uint32_t id = static_cast<uint32_t>(valid60 ? p.net_a.get() : p.net_id.get());
-    CallGuest(ctx, base, slots::NetEventSendB, {id, kind});
+    slots::NetEventSendB.Call(ctx, base, id, kind);
     const uint32_t next = View<PositionRecord>(base, r).previous;
     for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::UpdatePositionRooms, &slots::ActiveListRemove, &slots::ClearPositionFlag4, &slots::ReleasePosition})
       CallGuest(ctx, base, *s, {r});
@@ -217,12 +217,12 @@ TB_GUEST_SIGNED_FUNCTION(GameType2ItemStep, float dt) {
     if (holder_value(ctx, base, o) != 1) return;
     as_player_of(ctx, base, o, [&] {
       const uint32_t record = current_player(base);
-      if (CallGuest(ctx, base, slots::PlayerHasItem88Free, {}) == 0 && record != 0 &&
+      if (slots::PlayerHasItem88Free.Call(ctx, base) == 0 && record != 0 &&
           View<PlayerRecord>(base, record).death_state == 0) {
         equip(ctx, base, kItemGameType2);
         clear_pickups(ctx, base, kItemGameType2);
       }
-      if (CallGuest(ctx, base, slots::PlayerHandWord, {0}) != kItemGameType2) {
+      if (slots::PlayerHandWord.Call(ctx, base, 0u) != kItemGameType2) {
         slots::HandStartAction.Call(ctx, base, 0u, kItemGameType2);
         if (record != 0 && View<PlayerRecord>(base, record).hands[0].state == kHandArmed)
           View<PlayerRecord>(base, record).hands[0].state = kHandArmedWithItem;

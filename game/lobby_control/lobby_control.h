@@ -15,7 +15,7 @@ TB_DECLARE_GUEST_SIGNED(SessionFrameStep, 0x8217D8C0, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(SessionStageStartFlags, 0x8217F708, void())
 TB_DECLARE_GUEST_SIGNED(SessionStageStartFlagsB, 0x8217F790, void())
 // (session control record)
-TB_DECLARE_GUEST(NetStageStartPlayers, 0x8217C118)
+TB_DECLARE_GUEST_SIGNED(NetStageStartPlayers, 0x8217C118, void(uint32_t))
 // (stage object table): refilled from the active list's hittable objects.
 TB_DECLARE_GUEST_SIGNED(NetStageObjectsSetup, 0x82181D98, void(uint32_t))
 

@@ -150,10 +150,10 @@ inline constexpr uint32_t kSpawnNearLimitFar = 0x8201A76C;  // image float, squa
 
 // Start flags and match start.
 // (flag): every local network player's start flag.
-TB_DECLARE_GUEST(PlayersStartFlagSetAll, 0x8217D900)
+TB_DECLARE_GUEST_SIGNED(PlayersStartFlagSetAll, 0x8217D900, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(PlayersStartFlagClearAll, 0x8217DA10, void())
 // () -> the first local network player's start flag, 0 with none.
-TB_DECLARE_GUEST(LocalStartFlagGet, 0x8217D990)
+TB_DECLARE_GUEST_SIGNED(LocalStartFlagGet, 0x8217D990, uint32_t())
 TB_DECLARE_GUEST_SIGNED(MatchStartPrepare, 0x8217F020, void())
 // (argument passed on to the hosting start).
 TB_DECLARE_GUEST_SIGNED(MatchStartPlayersSetup, 0x8217EF58, void(uint32_t))

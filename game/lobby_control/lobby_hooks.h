@@ -5,6 +5,7 @@
 // editing. Those handed the address of a guest register word read and may
 // rewrite the word there.
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 // (the start flag the game would publish) -> r3 this machine's ready flag.
 TB_DECLARE_GUEST(ClientReadyFlagHook, 0)
@@ -24,7 +25,7 @@ TB_DECLARE_GUEST(LobbyCardTextsHook, 0)
 TB_DECLARE_GUEST(CountdownJustStartedHook, 0)
 // At the entry of the routine that sets every network player's start flag
 // (r3 the flag): stamps the match start for the loading banner.
-TB_DECLARE_GUEST(StampMatchStarting, 0)
+TB_DECLARE_GUEST_SIGNED(StampMatchStarting, 0, void(uint32_t))
 // (): the LAN list's refresh entry; () -> r3 non-zero when the pointer lies
 // on it at its empty-list place.
 TB_DECLARE_GUEST(LanRefreshDrawHook, 0)

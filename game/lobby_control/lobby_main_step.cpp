@@ -48,22 +48,22 @@ TB_GUEST_SIGNED_FUNCTION(LobbyMainStep) {
   if (Load8(base, kLobbyHandlersPending) != 0) {
     if (handlers_ready(ctx, base) && lobby != 0)
       slots::PropertySetBool.Call(ctx, base, lobby + kLobbyHandlersReadyProperty, static_cast<uint32_t>(1));
-    if (lobby != 0 && CallGuest(ctx, base, slots::NetSessionActiveGet, {}) != 0 && value_of(ctx, base, phase_property) == 0 &&
+    if (lobby != 0 && slots::NetSessionActiveGet.Call(ctx, base) != 0 && value_of(ctx, base, phase_property) == 0 &&
         peers_ready(ctx, base, lobby))
       slots::PropertySetUInt8.Call(ctx, base, phase_property, 1u);
     if (lobby != 0 && value_of(ctx, base, phase_property) == 1) Store8(base, kLobbyHandlersPending, 0);
   }
-  if (lobby == 0 || CallGuest(ctx, base, slots::NetSessionActiveGet, {}) == 0) return;
+  if (lobby == 0 || slots::NetSessionActiveGet.Call(ctx, base) == 0) return;
   switch (value_of(ctx, base, phase_property)) {
     case 1:
       if (value_of(ctx, base, lobby + kLobbyStepDoneProperty) == 0 &&
           (CallGuest(ctx, base, slots::LobbyStateCatchUp, {}) & 0xFF) == 0)
         return;
-      if (CallGuest(ctx, base, slots::AllPeersPropertyTest, {phase_property}) != 0)
+      if (slots::AllPeersPropertyTest.Call(ctx, base, phase_property) != 0)
         slots::PropertySetUInt8.Call(ctx, base, phase_property, 2u);
       break;
     case 2:
-      if (CallGuest(ctx, base, slots::AllPeersPropertyTest, {phase_property}) != 0)
+      if (slots::AllPeersPropertyTest.Call(ctx, base, phase_property) != 0)
         slots::PropertySetUInt8.Call(ctx, base, phase_property, 0u);
       break;
     default: break;

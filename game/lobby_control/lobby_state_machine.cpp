@@ -29,12 +29,12 @@ void pre_pass(PPCContext& ctx, uint8_t* base, uint32_t lobby) {
   const uint32_t s = State(base);
   WalkLivePeers(ctx, base, kRemotePeers, [&](uint32_t peer) {
     if (s == 0 || s == 1 || s == 11) {
-      CallGuest(ctx, base, slots::PropertySetByteForPeer, {lobby + kPeerMatchFlagProperty, 0, peer});
+      slots::PropertySetByteForPeer.Call(ctx, base, lobby + kPeerMatchFlagProperty, 0u, peer);
       if ((ValueFor(ctx, base, lobby + kPeerLobbyFlagProperty, peer) & 0xFF) == 0 && pass_b(ctx, base, lobby, peer))
-        CallGuest(ctx, base, slots::PropertySetByteForPeer, {lobby + kPeerLobbyFlagProperty, 1, peer});
+        slots::PropertySetByteForPeer.Call(ctx, base, lobby + kPeerLobbyFlagProperty, 1u, peer);
     } else {
       const uint32_t v = View<PeerRecord>(base, peer).flag_c != 0 && pass_b(ctx, base, lobby, peer) ? 1 : 0;
-      CallGuest(ctx, base, slots::PropertySetByteForPeer, {lobby + kPeerMatchFlagProperty, v, peer});
+      slots::PropertySetByteForPeer.Call(ctx, base, lobby + kPeerMatchFlagProperty, v, peer);
     }
     return true;
   });
@@ -54,7 +54,7 @@ bool all_report(PPCContext& ctx, uint8_t* base, uint32_t mode, uint32_t s, uint3
 }
 
 void close_online_session(PPCContext& ctx, uint8_t* base, uint32_t lobby) {
-  if (CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != kMultiplayerOnline) return;
+  if (slots::NetMultiplayerFlagGet.Call(ctx, base) != kMultiplayerOnline) return;
   if (const uint32_t title = slots::NetTitleWordGet.Call(ctx, base)) CallVirtual(ctx, base, title, kTitleCloseSlot);
   if (Load8(base, lobby + kSessionCloseByte) != 0)
     slots::SessionStateSetClosing.Call(ctx, base, slots::NetSessionInfoAddr.Call(ctx, base));
@@ -103,7 +103,7 @@ TB_GUEST_SIGNED_FUNCTION(LobbyStateMachine) {
       return !reads_for(ctx, base, ready, peer) && PeerStateOf(ctx, base, peer) == 1;
     });
     if (peers && AllHold(ctx, base, match_state) &&
-        CallGuest(ctx, base, slots::AllPeersMatchFlagClearTest, {lobby}) != 0) {
+        slots::AllPeersMatchFlagClearTest.Call(ctx, base, lobby) != 0) {
       SetBool(ctx, base, armed, 1);
       SetState(ctx, base, 2);
       Store8(base, lobby + kMatchResetDoneByte, 0);
@@ -113,7 +113,7 @@ TB_GUEST_SIGNED_FUNCTION(LobbyStateMachine) {
   }
   if (const uint32_t s = State(base); (s == 2 || s == 4 || s == 5) && c.match_started == 0 && c.match_ended == 0 &&
                                       static_cast<uint32_t>(slots::NetModeGet.Call(ctx, base)) == kNetModeSession &&
-                                      CallGuest(ctx, base, slots::LocalStartFlagGet, {}) != 0 && c.catch_up == 0)
+                                      slots::LocalStartFlagGet.Call(ctx, base) != 0 && c.catch_up == 0)
     TB_CALL(MatchResetToLobby);
 
   if (State(base) == 2) {

@@ -123,7 +123,7 @@ TB_GUEST_FUNCTION(LobbyStateCatchUp) {
   const uint32_t s0 = as_lobby(stored), r0 = LobbyControl(base).round;
   uint32_t best = s0, best_round = r0;
   WalkLivePeers(ctx, base, kAllPeers, [&](uint32_t peer) {
-    const uint32_t v = CallGuest(ctx, base, slots::PropertyPeerHeldByte, {lobby + kMatchStateProperty, peer}) & 0xFF;
+    const uint32_t v = slots::PropertyPeerHeldByte.Call(ctx, base, lobby + kMatchStateProperty, peer) & 0xFF;
     const uint32_t s = as_lobby(v & 15), r = (v >> 4) & 7;
     if (r == 0) return true;
     if (best_round == 0) {
@@ -144,7 +144,7 @@ TB_GUEST_FUNCTION(LobbyStateCatchUp) {
     done = true;
   } else if (r0 != best_round) {
     if (in_lobby(stored) && best == 1) {
-      CallGuest(ctx, base, slots::PlayersStartFlagSetAll, {1});
+      slots::PlayersStartFlagSetAll.Call(ctx, base, 1u);
       TB_CALL(LobbyCountdownEnter);
     } else {
       abort_to_front_end(ctx, base, kNetEventCatchUpFailed);
@@ -233,7 +233,7 @@ TB_GUEST_FUNCTION(LobbyStateCatchUp) {
   LobbyControl(base).pending_word = 0;
   SetBool(ctx, base, lobby + kLobbyStepDoneProperty, 1);
   if (in_lobby(best))
-    CallGuest(ctx, base, slots::PlayersStartFlagSetAll, {0});
+    slots::PlayersStartFlagSetAll.Call(ctx, base, 0u);
   else if (Reads(ctx, base, OwnPeer(ctx, base) + kPeerJoinedProperty) && !in_lobby(stored))
     LobbyControl(base).catch_up = 1;
   ctx.r3.u64 = 1;

@@ -114,7 +114,7 @@ TB_GUEST_SIGNED_FUNCTION(MatchRoundReset) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(MatchResetToLobby) {
-  CallGuest(ctx, base, slots::PlayersStartFlagSetAll, {0});
+  slots::PlayersStartFlagSetAll.Call(ctx, base, 0u);
   slots::LobbyRecordSetup.Call(ctx, base, Lobby(base));
   SetOwnPeerBool(ctx, base, kPeerJoinedProperty, 0);
   SetOwnPeerBool(ctx, base, kPeerInLobbyProperty, 1);
@@ -122,7 +122,7 @@ TB_GUEST_SIGNED_FUNCTION(MatchResetToLobby) {
   SetOwnPeerBool(ctx, base, kPeerFrontEndProperty, 0);
   LobbyControl(base).match_ended = 1;
   LobbyControl(base).match_started = 0;
-  ForEachNetPlayer(ctx, base, kAllPlayers, [&](uint32_t o) { CallGuest(ctx, base, slots::NetPlayerSettingLatch, {o}); });
+  ForEachNetPlayer(ctx, base, kAllPlayers, [&](uint32_t o) { slots::NetPlayerSettingLatch.Call(ctx, base, o); });
   // The set-up belongs to the front end above the lobby control.
   static const rex::GuestFunctionSlot& reset_setup = SlotNamed("ResetMatchSetup");
   reset_setup.Call(ctx, base);
@@ -132,7 +132,7 @@ namespace {
 
 void online_session_start(PPCContext& ctx, uint8_t* base) {
   if (!IsHost(ctx, base) || slots::NetSystemLinkGet.Call(ctx, base) != 0 ||
-      CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != kMultiplayerOnline ||
+      slots::NetMultiplayerFlagGet.Call(ctx, base) != kMultiplayerOnline ||
       !Reads(ctx, base, Lobby(base) + kSessionStartProperty))
     return;
   const uint32_t slot = slots::FindOnlinePlayerSlot.Call(ctx, base);
@@ -174,7 +174,7 @@ TB_GUEST_SIGNED_FUNCTION(LobbyEnterState5) {
 
 TB_GUEST_SIGNED_FUNCTION(LobbyEnterState10) {
   SetState(ctx, base, 10);
-  if (CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != kMultiplayerOnline) return;
+  if (slots::NetMultiplayerFlagGet.Call(ctx, base) != kMultiplayerOnline) return;
   if (const uint32_t title = slots::NetTitleWordGet.Call(ctx, base)) CallVirtual(ctx, base, title, kTitleCloseSlot);
   if (Load8(base, Lobby(base) + kSessionCloseByte) != 0)
     slots::SessionStateSetClosing.Call(ctx, base, slots::NetSessionInfoAddr.Call(ctx, base));

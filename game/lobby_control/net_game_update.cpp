@@ -59,7 +59,7 @@ bool players_ready(PPCContext& ctx, uint8_t* base, uint32_t lobby, bool host) {
     if (!host && !Reads(ctx, base, lobby + kClientStartProperty)) return;
     const uint32_t flag = o + kStartFlagProperty;
     if (!(Reads(ctx, base, flag) && AllHold(ctx, base, flag) &&
-          CallGuest(ctx, base, slots::PlayerIndexesReplicatedTest, {}) != 0))
+          slots::PlayerIndexesReplicatedTest.Call(ctx, base) != 0))
       ready = false;
   });
   return ready;
@@ -126,12 +126,9 @@ void place_at_spawn(PPCContext& ctx, uint8_t* base, uint32_t o, bool host) {
   const uint32_t room = Load32(base, pad + kSpawnRoomKey);
   const uint32_t saved = slots::GetCurrentPlayerIndex.Call(ctx, base);
   slots::SelectCurrentPlayer.Call(ctx, base, i);
-  ctx.r3.u64 = position;
-  ctx.r6.u64 = room != 0 ? Load8(base, room + 2) : 0;
-  ctx.r7.u64 = room != 0 ? Load16(base, room) : 0;
-  ctx.f1.f64 = ImageFloat(base, kConstA80);
-  ctx.f2.f64 = ImageFloat(base, kConstA80);
-  TB_CALL(NetworkPlayerRoutine);
+  slots::NetworkPlayerRoutine.Call(ctx, base, position, 0u, 0u, room != 0 ? Load8(base, room + 2) : 0u,
+                                   room != 0 ? Load16(base, room) : 0u, ImageFloat(base, kConstA80),
+                                   ImageFloat(base, kConstA80));
   slots::SelectCurrentPlayer.Call(ctx, base, saved);
   CallVirtual(ctx, base, o, 4 * kNetPlayerSlotSpawned);
   slots::NetEventSendC.Call(ctx, base, o, uint8_t{0}, 0u, uint8_t{0});

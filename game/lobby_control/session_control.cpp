@@ -221,7 +221,8 @@ TB_GUEST_SIGNED_FUNCTION(MatchResultCollect, uint32_t record) {
   r.result_time = static_cast<uint32_t>(whole);
 }
 
-TB_GUEST_FUNCTION(NetStageStartPlayers) {
+// The session control record the stage start hands in is not read here.
+TB_GUEST_SIGNED_FUNCTION(NetStageStartPlayers, uint32_t) {
   if (slots::IsNetworkGame.Call(ctx, base) != 0) return;
   static const rex::GuestFunctionSlot& menu_slot = SlotNamed("MenuPlayerSlot");
   const uint32_t slot = CallGuest(ctx, base, menu_slot, {});
@@ -289,7 +290,7 @@ TB_GUEST_SIGNED_FUNCTION(MatchStatsStep, uint32_t record) {
     slots::MatchResultsPrepare.Call(ctx, base, record);
   }
   const bool allowed =
-      stats_allowed_property(ctx, base) || CallGuest(ctx, base, slots::NetSessionActiveGet, {}) != 0;
+      stats_allowed_property(ctx, base) || slots::NetSessionActiveGet.Call(ctx, base) != 0;
   if (allowed && r.results_prepared) {
     for (uint32_t i = 0; i < 4; ++i) {
       const uint32_t state = slots::FindNetPlayerStateForPlayer.Call(ctx, base, i);
@@ -324,7 +325,7 @@ TB_GUEST_SIGNED_FUNCTION(MatchResultsPrepare, uint32_t record) {
   GuestFrame frame(ctx, 8 * kMaxRanked);
   const uint32_t entries = frame.locals();
   for (uint32_t i = 0; i < n; ++i) {
-    const uint32_t setting = CallGuest(ctx, base, slots::NetPlayerSettingGet, {players[i]});
+    const uint32_t setting = slots::NetPlayerSettingGet.Call(ctx, base, players[i]);
     static const rex::GuestFunctionSlot& player_score = SlotNamed("PlayerScore");
     Store32(base, entries + 8 * i, CallGuest(ctx, base, player_score, {setting}));
     Store32(base, entries + 8 * i + 4, players[i]);
@@ -336,7 +337,7 @@ TB_GUEST_SIGNED_FUNCTION(MatchResultsPrepare, uint32_t record) {
       if (i > 0 && LoadS32(base, entries + 8 * i) < LoadS32(base, entries + 8 * (i - 1))) --rank;
       const uint32_t object = Load32(base, entries + 8 * i + 4);
       Store32(base, object + netstats::kRank, rank);
-      Store32(base, object + netstats::kTeam, CallGuest(ctx, base, slots::NetPlayerSettingGet, {object}));
+      Store32(base, object + netstats::kTeam, slots::NetPlayerSettingGet.Call(ctx, base, object));
     }
   }
   const uint32_t info = slots::NetSessionInfoAddr.Call(ctx, base);
@@ -370,10 +371,10 @@ TB_GUEST_SIGNED_FUNCTION(SessionWorkPending, uint32_t record) {
 }
 
 TB_GUEST_FUNCTION(MatchStatsMarkAll) {
-  if (CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != 2) return;
+  if (slots::NetMultiplayerFlagGet.Call(ctx, base) != 2) return;
   // Only this console's players: their flags are the ones the write step clears.
   ForEachNetObject(ctx, base, 2, kNetObjectTypePlayer, [&](uint32_t o) {
-    const bool mark = CallGuest(ctx, base, slots::NetSessionActiveGet, {}) != 0 || stats_allowed_property(ctx, base);
+    const bool mark = slots::NetSessionActiveGet.Call(ctx, base) != 0 || stats_allowed_property(ctx, base);
     Store8(base, o + netstats::kPending, mark ? 1 : 0);
   });
 }
@@ -440,7 +441,7 @@ TB_GUEST_SIGNED_FUNCTION(LeaderboardReadStart, uint32_t arg1, uint32_t arg2) {
   }
   // Entries: {column count, view, columns...}, back to back inside the block.
   const uint32_t entries = Load32(base, block);
-  if (CallGuest(ctx, base, slots::StatsRequestReserve, {task, entries}) != 0) {
+  if (slots::StatsRequestReserve.Call(ctx, base, task, entries) != 0) {
     uint32_t at = block + 4;
     const uint32_t end = block + kReadBlockKind;
     for (uint32_t e = 0; e < entries && at + 8 <= end; ++e) {

@@ -118,9 +118,9 @@ TB_DECLARE_GUEST(LeaderboardIdGet, 0x8217C178)
 TB_DECLARE_GUEST_SIGNED(GamerCardQueryA, 0x8217C508, void(uint32_t, uint32_t, uint32_t))
 // (record, block, id array, count, context); (record, block, start, count,
 // context); (record, block, u64 id in r5, count, context) -> slot or -1.
-TB_DECLARE_GUEST(GamerCardTaskA, 0x8217C570)
+TB_DECLARE_GUEST_SIGNED(GamerCardTaskA, 0x8217C570, int32_t(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(GamerCardTaskB, 0x8217C680, int32_t(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
-TB_DECLARE_GUEST(GamerCardTaskC, 0x8217C748)
+TB_DECLARE_GUEST_SIGNED(GamerCardTaskC, 0x8217C748, int32_t(uint32_t, uint32_t, uint64_t, uint32_t, uint32_t))
 // (size) -> a pool 0 block; (block): back to pool 0.
 TB_DECLARE_GUEST(StatsTaskAlloc, 0x8217BCA8)
 TB_DECLARE_GUEST_SIGNED(StatsTaskRelease, 0x8216AA80, void(uint32_t))

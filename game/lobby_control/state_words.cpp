@@ -30,37 +30,37 @@ void publish(PPCContext& ctx, uint8_t* base, bool own_always) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(PlayersStartFlagSetAll) {
-  const uint32_t flag = ctx.r3.u32 & 0xFF;
-  TB_CALL(StampMatchStarting);
+TB_GUEST_SIGNED_FUNCTION(PlayersStartFlagSetAll, uint32_t flag_word) {
+  const uint32_t flag = flag_word & 0xFF;
+  slots::StampMatchStarting.Call(ctx, base, flag_word);
   ForEachNetPlayer(ctx, base, kLocalPlayers,
                    [&](uint32_t o) { SetBool(ctx, base, o + kStartFlagProperty, flag); });
 }
 
-TB_GUEST_SIGNED_FUNCTION(PlayersStartFlagClearAll) { CallGuest(ctx, base, slots::PlayersStartFlagSetAll, {0}); }
+TB_GUEST_SIGNED_FUNCTION(PlayersStartFlagClearAll) { slots::PlayersStartFlagSetAll.Call(ctx, base, 0u); }
 
-TB_GUEST_FUNCTION(LocalStartFlagGet) {
+TB_GUEST_SIGNED_FUNCTION(LocalStartFlagGet) {
   uint32_t first = 0;
   ForEachNetObject(ctx, base, kLocalPlayers, kNetObjectTypePlayer, [&](uint32_t o) {
     if (first == 0) first = o;
   });
-  ctx.r3.u64 = first != 0 ? Value(ctx, base, first + kStartFlagProperty) : 0;
+  return first != 0 ? Value(ctx, base, first + kStartFlagProperty) : 0u;
 }
 
 TB_GUEST_SIGNED_FUNCTION(MatchStartPrepare) {
   uint32_t flag = 0;
   if (!IsHost(ctx, base) && slots::NetStateActiveTest.Call(ctx, base) == 0)
     flag = Reads(ctx, base, Lobby(base) + kClientStartProperty) ? 0 : 1;
-  CallGuest(ctx, base, slots::PlayersStartFlagSetAll, {flag});
+  slots::PlayersStartFlagSetAll.Call(ctx, base, flag);
   SetOwnPeerBool(ctx, base, kPeerJoinedProperty, 1);
   SetOwnPeerBool(ctx, base, kPeerOnStageProperty, 0);
   SetOwnPeerBool(ctx, base, kPeerFrontEndProperty, 0);
-  Store32(base, kMatchStartHostFlag, CallGuest(ctx, base, slots::NetSessionActiveGet, {}));
+  Store32(base, kMatchStartHostFlag, slots::NetSessionActiveGet.Call(ctx, base));
 }
 
 TB_GUEST_SIGNED_FUNCTION(MatchStartPlayersSetup, uint32_t arg) {
   for (uint32_t i = 0; i < kMatchIds; ++i) Store32(base, kMatchIdTable + 4 * i, 0xFFFFFFFFu);
-  const uint32_t flag = CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != kMultiplayerOnline ? 1 : 0;
+  const uint32_t flag = slots::NetMultiplayerFlagGet.Call(ctx, base) != kMultiplayerOnline ? 1 : 0;
   LobbyCallsUp().lobby_host_start.Call(ctx, base, flag, arg);
   ForEachNetObject(ctx, base, 0, kNetObjectTypeAny, [&](uint32_t o) { View<NetRecord>(base, o).f4 = 1; });
 }

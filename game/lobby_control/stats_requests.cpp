@@ -33,9 +33,7 @@ void begin(PPCContext& ctx, uint8_t* base, uint32_t task, uint32_t views, uint64
 }
 
 void write64(PPCContext& ctx, uint8_t* base, uint32_t task, uint32_t view, uint32_t property, int64_t value) {
-  SetArguments(ctx, {task, view, property, 0});
-  ctx.r6.s64 = value;
-  slots::StatsWriteValueSetInt64.Call(ctx, base);
+  slots::StatsWriteValueSetInt64.Call(ctx, base, task, view, property, static_cast<uint64_t>(value));
 }
 
 // A request from pool 0 in the first free slot, or -1.
@@ -145,21 +143,17 @@ TB_GUEST_SIGNED_FUNCTION(GamerCardQueryA, uint32_t record, uint32_t arg2, uint32
   for (uint32_t block : {2u, 3u, 5u}) Store32(base, ReadBlockAddress(record, block) + 8, board);
 }
 
-TB_GUEST_FUNCTION(GamerCardTaskA) {
-  const uint32_t record = ctx.r3.u32, block = ctx.r4.u32, list = ctx.r5.u32, count = ctx.r6.u32, context = ctx.r7.u32;
-  ctx.r3.s64 = -1;
-  if (!slot_free(base, record)) return;
+TB_GUEST_SIGNED_FUNCTION(GamerCardTaskA, uint32_t record, uint32_t block, uint32_t list, uint32_t count,
+                         uint32_t context) {
+  if (!slot_free(base, record)) return -1;
   // A count whose bytes overflow asks for -1 bytes, which no pool gives.
   const uint32_t bytes = count > 0x1FFFFFFF ? 0xFFFFFFFF : 8 * count;
   const uint32_t ids = slots::PoolAlloc.Call(ctx, base, bytes, static_cast<uint32_t>(0));
-  if (ids == 0) {
-    ctx.r3.s64 = -1;
-    return;
-  }
+  if (ids == 0) return -1;
   for (uint32_t i = 0; i < count; ++i) Store64(base, ids + 8 * i, Load64(base, list + 8 * i));
   const int32_t k = queue_request(ctx, base, record, block, ids, count, 0, 0, context);
   if (k < 0) slots::GameFree.Call(ctx, base, ids);
-  ctx.r3.s64 = k;
+  return k;
 }
 
 TB_GUEST_SIGNED_FUNCTION(GamerCardTaskB, uint32_t record, uint32_t block, uint32_t start, uint32_t count,
@@ -167,18 +161,12 @@ TB_GUEST_SIGNED_FUNCTION(GamerCardTaskB, uint32_t record, uint32_t block, uint32
   return queue_request(ctx, base, record, block, 0, 0, start, count, context);
 }
 
-TB_GUEST_FUNCTION(GamerCardTaskC) {
-  const uint32_t record = ctx.r3.u32, block = ctx.r4.u32, count = ctx.r6.u32, context = ctx.r7.u32;
-  const uint64_t id = ctx.r5.u64;
-  ctx.r3.s64 = -1;
-  if (!slot_free(base, record)) return;
+TB_GUEST_SIGNED_FUNCTION(GamerCardTaskC, uint32_t record, uint32_t block, uint64_t id, uint32_t count, uint32_t context) {
+  if (!slot_free(base, record)) return -1;
   const uint32_t ids = slots::PoolAlloc.Call(ctx, base, static_cast<uint32_t>(8), static_cast<uint32_t>(0));
-  if (ids == 0) {
-    ctx.r3.s64 = -1;
-    return;
-  }
+  if (ids == 0) return -1;
   Store64(base, ids, id);
   const int32_t k = queue_request(ctx, base, record, block, ids, 1, 0, count, context);
   if (k < 0) slots::GameFree.Call(ctx, base, ids);
-  ctx.r3.s64 = k;
+  return k;
 }

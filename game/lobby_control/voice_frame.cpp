@@ -90,7 +90,7 @@ void ring_drain(PPCContext& ctx, uint8_t* base) {
   for (uint32_t u = 0; u < kVoiceRingUsers; ++u) {
     const uint32_t send_at = kVoiceRingSend + 4 * u, write_at = kVoiceRingWrite + 4 * u;
     const uint32_t hold_at = kVoiceRingHoldBack + 4 * u, pending_at = kVoiceRingPending + u;
-    const uint32_t talker = CallGuest(ctx, base, slots::NetObjectFindByUserWord, {u});
+    const uint32_t talker = slots::NetObjectFindByUserWord.Call(ctx, base, u);
     const uint32_t write = Load32(base, write_at) % kVoiceRingRecords;
     if (talker == 0 || Load32(base, send_at) == write) {
       Store32(base, send_at, write);

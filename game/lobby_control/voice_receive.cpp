@@ -106,7 +106,7 @@ TB_GUEST_SIGNED_FUNCTION(VoicePacketCallback, uint32_t user, uint32_t arg2, uint
                          uint32_t size) {
   // The engine names at most one target per remote talker it may know.
   const uint32_t targets = std::min<uint32_t>(arg2, kVoiceTargetsMost);
-  const uint32_t talker = CallGuest(ctx, base, slots::NetObjectFindByUserWord, {user});
+  const uint32_t talker = slots::NetObjectFindByUserWord.Call(ctx, base, user);
   if (talker == 0) return;
   std::vector<uint32_t> players;
   ForEachNetObject(ctx, base, 0, kNetObjectTypePlayer, [&](uint32_t o) { players.push_back(o); });

@@ -4,8 +4,8 @@
 #include "tb_pch/guest_signature.h"
 
 // Stage start of every network-player object: A on a stage, B in the front end.
-TB_DECLARE_GUEST(NetPlayersStageStartA, 0x82159248)
-TB_DECLARE_GUEST(NetPlayersStageStartB, 0x821592C0)
+TB_DECLARE_GUEST_SIGNED(NetPlayersStageStartA, 0x82159248, void())
+TB_DECLARE_GUEST_SIGNED(NetPlayersStageStartB, 0x821592C0, void())
 
 // Network start-up and the frame's network steps.
 // (): the 36 network-player objects.
@@ -22,4 +22,4 @@ TB_DECLARE_GUEST_SIGNED(LinkStatusPoll, 0x823BA758, void())
 TB_DECLARE_GUEST_SIGNED(NetObjectFindById, 0, uint32_t(uint32_t))
 // (owner peer, user id as r4, user flag, name, object id) -> a remote
 // player's network object, or 0.
-TB_DECLARE_GUEST(PlayerListSetup, 0)
+TB_DECLARE_GUEST_SIGNED(PlayerListSetup, 0, uint32_t(uint32_t, uint64_t, uint8_t, uint32_t, uint32_t))

@@ -259,14 +259,14 @@ TB_GUEST_SIGNED_FUNCTION(NetPlayerLocalPublish, uint32_t o) {
   if (slots::IsNetworkGame.Call(ctx, base) == 0 || !local_player(ctx, base, o) ||
       slots::IsFrontEndStage.Call(ctx, base) != 0)
     return;
-  const uint32_t index = CallGuest(ctx, base, slots::NetPlayerSettingGet, {o});
+  const uint32_t index = slots::NetPlayerSettingGet.Call(ctx, base, o);
   // An index from a replicated property indexes the four records only when valid.
   const uint32_t p = index < 4 ? PlayerRecordWord(base, index) : 0;
   const uint32_t remembered = slots::GetCurrentPlayerIndex.Call(ctx, base);
   if (index < 4) slots::SelectCurrentPlayer.Call(ctx, base, index);
   if (p != 0) {
-    const uint32_t a = CallGuest(ctx, base, slots::PlayerHandWord, {1}) & 0xFF;
-    const uint32_t b = CallGuest(ctx, base, slots::PlayerHandWord, {0}) & 0xFF;
+    const uint32_t a = slots::PlayerHandWord.Call(ctx, base, 1u) & 0xFF;
+    const uint32_t b = slots::PlayerHandWord.Call(ctx, base, 0u) & 0xFF;
     slots::PropertySetUInt8.Call(ctx, base, NetPlayerProperty(o, kPropHand1Item), a);
     slots::PropertySetUInt8.Call(ctx, base, NetPlayerProperty(o, kPropHand0Item), b);
     const PlayerRecord& player = View<PlayerRecord>(base, p);
@@ -278,8 +278,7 @@ TB_GUEST_SIGNED_FUNCTION(NetPlayerLocalPublish, uint32_t o) {
   slots::SelectCurrentPlayer.Call(ctx, base, remembered);
 }
 
-TB_GUEST_FUNCTION(NetPlayerReadinessCheck) {
-  const uint32_t o = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(NetPlayerReadinessCheck, uint32_t o) {
   const NetRecord& record = View<NetRecord>(base, o);
   const uint32_t owner = record.owner;
   if (record.joined != 0 || owner == 0 || Peer(base, owner).flag_a == 0) return;
@@ -299,10 +298,7 @@ TB_GUEST_SIGNED_FUNCTION(NetPlayerStateUpdateB, uint32_t o) {
   View<NetPlayer>(base, o).spawn_pending = 0;
 }
 
-TB_GUEST_FUNCTION(NetPlayerNumberAssign) {
-  const int32_t user = ctx.r3.s32;
-  const uint64_t user_id = ctx.r4.u64;
-  const uint32_t flag = ctx.r5.u8, name = ctx.r6.u32;
+TB_GUEST_SIGNED_FUNCTION(NetPlayerNumberAssign, int32_t user, uint64_t user_id, uint8_t flag, uint32_t name) {
   const uint32_t local = slots::NetSessionObjectGet.Call(ctx, base);
   bool used[kLocalNumbers] = {};
   ForEachNetObject(ctx, base, 2, kNetObjectTypePlayer, [&](uint32_t o) {
@@ -312,10 +308,7 @@ TB_GUEST_FUNCTION(NetPlayerNumberAssign) {
   int32_t number = -1;
   for (int32_t n = 0; n < static_cast<int32_t>(kLocalNumbers) && number < 0; ++n)
     if (!used[n]) number = n;
-  if (local == 0) {
-    ctx.r3.u64 = 0;
-    return;
-  }
+  if (local == 0) return 0;
   const uint32_t o = take_player(ctx, base, local, number);
   if (o != 0) {
     set_identity(ctx, base, o, user_id, flag, name);
@@ -323,19 +316,17 @@ TB_GUEST_FUNCTION(NetPlayerNumberAssign) {
     for (uint32_t code = 0; code < kUserJoinCodes; ++code)
       slots::UserEventFlagClear.Call(ctx, base, static_cast<uint32_t>(user), code);
   }
-  ctx.r3.u64 = o;
+  return o;
 }
 
-TB_GUEST_FUNCTION(PlayerListSetup) {
-  const uint32_t owner = ctx.r3.u32;
-  const uint64_t user_id = ctx.r4.u64;
-  const uint32_t flag = ctx.r5.u8, name = ctx.r6.u32, index = ctx.r7.u32;
+TB_GUEST_SIGNED_FUNCTION(PlayerListSetup, uint32_t owner, uint64_t user_id, uint8_t flag, uint32_t name,
+                         uint32_t index) {
   const uint32_t o = owner != 0 ? take_player(ctx, base, owner, -1) : 0;
   if (o != 0) {
     set_identity(ctx, base, o, user_id, flag, name);
     call_slot(ctx, base, o, kNetPlayerSlotRegister, {index});
   }
-  ctx.r3.u64 = o;
+  return o;
 }
 
 TB_GUEST_SIGNED_FUNCTION(NetPlayerQueryForMenu, int32_t n) {
@@ -377,35 +368,31 @@ TB_GUEST_SIGNED_FUNCTION(NetObjectFindById, uint32_t id) {
   return find_player(ctx, base, 0, [&](uint32_t o) { return static_cast<uint32_t>(View<NetPlayer>(base, o).network_id) == id; });
 }
 
-TB_GUEST_FUNCTION(NetObjectFindByUserWord) {
-  const uint32_t word = ctx.r3.u32;
-  ctx.r3.u64 = find_player(ctx, base, 0, [&](uint32_t o) { return View<NetPlayer>(base, o).user_word == word; });
+TB_GUEST_SIGNED_FUNCTION(NetObjectFindByUserWord, uint32_t word) {
+  return find_player(ctx, base, 0, [&](uint32_t o) { return View<NetPlayer>(base, o).user_word == word; });
 }
 
-TB_GUEST_FUNCTION(NetPlayerSettingGet) {
-  const uint32_t o = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(NetPlayerSettingGet, uint32_t o) {
   if (slots::IsFrontEndStage.Call(ctx, base) != 0)
-    ctx.r3.u64 = CallVirtual(ctx, base, NetPlayerProperty(o, kPropPlayerIndex), kPropertyValueSlot) & 0xFF;
-  else
-    ctx.r3.u64 = View<NetPlayer>(base, o).player_index;
+    return CallVirtual(ctx, base, NetPlayerProperty(o, kPropPlayerIndex), kPropertyValueSlot) & 0xFF;
+  return View<NetPlayer>(base, o).player_index;
 }
 
-TB_GUEST_FUNCTION(NetPlayerSettingLatch) {
-  const uint32_t o = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(NetPlayerSettingLatch, uint32_t o) {
   const uint32_t v = CallVirtual(ctx, base, NetPlayerProperty(o, kPropPlayerIndex), kPropertyValueSlot) & 0xFF;
   View<NetPlayer>(base, o).player_index = v;
 }
 
 TB_GUEST_SIGNED_FUNCTION(NetPlayerTeamQuery, uint32_t index) {
-  return find_player(ctx, base, 0, [&](uint32_t o) { return CallGuest(ctx, base, slots::NetPlayerSettingGet, {o}) == index; });
+  return find_player(ctx, base, 0, [&](uint32_t o) { return slots::NetPlayerSettingGet.Call(ctx, base, o) == index; });
 }
 
-TB_GUEST_FUNCTION(PlayerIndexesReplicatedTest) {
+TB_GUEST_SIGNED_FUNCTION(PlayerIndexesReplicatedTest) {
   bool all = true;
   ForEachNetObject(ctx, base, 0, kNetObjectTypePlayer, [&](uint32_t o) {
-    if (all && CallGuest(ctx, base, slots::AllPeersPropertyTest, {NetPlayerProperty(o, kPropPlayerIndex)}) == 0) all = false;
+    if (all && slots::AllPeersPropertyTest.Call(ctx, base, NetPlayerProperty(o, kPropPlayerIndex)) == 0) all = false;
   });
-  ctx.r3.u64 = all ? 1 : 0;
+  return all ? 1u : 0u;
 }
 
 TB_GUEST_SIGNED_FUNCTION(NetFlagGet) { return Load8(base, kNetPlayersNumbered); }
@@ -429,8 +416,7 @@ TB_GUEST_SIGNED_FUNCTION(TrackedIdAdd, uint32_t index) {
     slots::IdListAddUnique.Call(ctx, base, kFreeObjectIndices, index);
 }
 
-TB_GUEST_FUNCTION(PeerInfoForCard) {
-  const uint32_t o = ctx.r3.u32, other = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(PeerInfoForCard, uint32_t o, uint32_t other) {
   const uint8_t want = static_cast<uint8_t>(View<NetRecord>(base, other).object_id);
   bool found = false;
   ForEachLivePeer(ctx, base, 0, [&](uint32_t peer) {
@@ -439,10 +425,10 @@ TB_GUEST_FUNCTION(PeerInfoForCard) {
       if ((CallVirtual(ctx, base, card, kPropertyValueForPeerSlot, {peer}) & 0xFF) == want) found = true;
     }
   });
-  ctx.r3.u64 = found ? 1 : 0;
+  return found ? 1u : 0u;
 }
 
-TB_GUEST_FUNCTION(NetPlayersStageStartA) {
+TB_GUEST_SIGNED_FUNCTION(NetPlayersStageStartA) {
   ForEachNetObject(ctx, base, 0, kNetObjectTypePlayer, [&](uint32_t o) {
     for (uint32_t i = 0; i < 3; ++i) Store32(base, o + kStageWords + 4 * i, Load32(base, kConst62E20 + 4 * i));
     auto& player = View<NetPlayer>(base, o);
@@ -457,10 +443,10 @@ TB_GUEST_FUNCTION(NetPlayersStageStartA) {
   });
 }
 
-TB_GUEST_FUNCTION(NetPlayersStageStartB) {
+TB_GUEST_SIGNED_FUNCTION(NetPlayersStageStartB) {
   ForEachNetObject(ctx, base, 2, kNetObjectTypePlayer, [&](uint32_t o) {
     ForEachLivePeer(ctx, base, 0, [&](uint32_t peer) {
-      CallGuest(ctx, base, slots::PropertySetByteForPeer, {NetPlayerProperty(o, kPropPeerValue), 0, peer});
+      slots::PropertySetByteForPeer.Call(ctx, base, NetPlayerProperty(o, kPropPeerValue), 0u, peer);
     });
     if (const uint32_t attached = View<NetRecord>(base, o).owned) CallVirtual(ctx, base, attached, 16, {1});
   });

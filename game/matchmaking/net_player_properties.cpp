@@ -283,14 +283,14 @@ TB_GUEST_SIGNED_FUNCTION(NetPlayerAgreementTestA, uint32_t arg1) {
   const uint32_t block = block_of(ctx, arg1);
   uint32_t all = 1;
   for (uint32_t i : kCounters)
-    if (CallGuest(ctx, base, slots::AllPeersPropertyTest, {property_at(block, i)}) == 0) all = 0;
+    if (slots::AllPeersPropertyTest.Call(ctx, base, property_at(block, i)) == 0) all = 0;
   return all;
 }
 
 TB_GUEST_SIGNED_FUNCTION(NetPlayerAgreementTestB, uint32_t arg1) {
   const uint32_t block = block_of(ctx, arg1);
-  if (CallGuest(ctx, base, slots::AllPeersSyncedTest, {property_at(block, kPropSpawnSlot)}) == 0) {
+  if (slots::AllPeersSyncedTest.Call(ctx, base, property_at(block, kPropSpawnSlot)) == 0) {
     return 0;
   }
-  return CallGuest(ctx, base, slots::AllPeersPropertyTest, {property_at(block, 18)}) != 0 ? 1 : 0;
+  return slots::AllPeersPropertyTest.Call(ctx, base, property_at(block, 18)) != 0 ? 1 : 0;
 }

@@ -119,7 +119,7 @@ TB_GUEST_FUNCTION(NetPlayerStateUpdate) {
   const uint32_t o = ctx.r3.u32;
   View<NetRecord>(base, o).f4 = 0;
   if (call_slot(ctx, base, o, kNetRecordClassIdSlot) == kNetObjectTypePlayer) {
-    const int32_t i = static_cast<int32_t>(CallGuest(ctx, base, slots::NetPlayerSettingGet, {o}));
+    const int32_t i = static_cast<int32_t>(slots::NetPlayerSettingGet.Call(ctx, base, o));
     if (i >= 0 && i < 4) {
       const uint32_t player = PlayerRecordWord(base, static_cast<uint32_t>(i));
       const uint32_t body = player != 0 ? View<PlayerRecord>(base, player).body_object.get() : 0;
@@ -218,7 +218,7 @@ TB_GUEST_SIGNED_FUNCTION(NetRecordReset, uint32_t o) {
   r.w8 = 0;
   if (const uint32_t history = r.attached) {
     View<SampleHistory>(base, history).resync_pending = 1;
-    while (static_cast<int32_t>(CallGuest(ctx, base, slots::SampleHistoryCount, {history})) > 0)
+    while (static_cast<int32_t>(slots::SampleHistoryCount.Call(ctx, base, history)) > 0)
       slots::SampleHistoryRemoveAt.Call(ctx, base, history, 0);
   }
   r.f2 = 0;

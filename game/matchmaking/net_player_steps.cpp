@@ -50,9 +50,9 @@ int32_t spawn_slot(PPCContext& ctx, uint8_t* base, uint32_t o) {
   const uint32_t lobby = slots::LobbyManagerGet.Call(ctx, base);
   if (lobby == 0) return -1;
   const uint32_t p = NetPlayerProperty(o, kPropSpawnSlot);
-  const uint32_t v = CallGuest(ctx, base, slots::NetSessionActiveGet, {}) != 0
-                         ? CallGuest(ctx, base, slots::PropertyGetByte, {p})
-                         : CallGuest(ctx, base, slots::PropertyGetByteForPeer, {p, lobby});
+  const uint32_t v = slots::NetSessionActiveGet.Call(ctx, base) != 0
+                         ? slots::PropertyGetByte.Call(ctx, base, p)
+                         : slots::PropertyGetByteForPeer.Call(ctx, base, p, lobby);
   return static_cast<int8_t>(v & 0xFF);
 }
 
@@ -61,15 +61,13 @@ void place(PPCContext& ctx, uint8_t* base, uint32_t o) {
   if (View<NetPlayer>(base, o).spawn_pending == 0 || slot < 0) return;
   if (slots::PlayerObjectStep.Call(ctx, base) != 1) return;
   const uint32_t pad = slots::GetSpawnPad.Call(ctx, base, static_cast<int32_t>(slot));
-  const int32_t index = static_cast<int32_t>(CallGuest(ctx, base, slots::NetPlayerSettingGet, {o}));
+  const int32_t index = static_cast<int32_t>(slots::NetPlayerSettingGet.Call(ctx, base, o));
   if (pad == 0 || index < 0) return;
   const uint32_t room = Load32(base, pad + kSpawnRoomKey);
   const uint32_t remembered = slots::GetCurrentPlayerIndex.Call(ctx, base);
   slots::SelectCurrentPlayer.Call(ctx, base, static_cast<uint32_t>(index));
-  SetArguments(ctx, {pad, 0, 0, room != 0 ? Load8(base, room + 2) : 0u, room != 0 ? Load16(base, room) : 0u});
-  ctx.f1.f64 = kSpawnFacing;
-  ctx.f2.f64 = kSpawnFacing;
-  TB_CALL(NetworkPlayerRoutine);
+  slots::NetworkPlayerRoutine.Call(ctx, base, pad, 0u, 0u, room != 0 ? Load8(base, room + 2) : 0u,
+                                   room != 0 ? Load16(base, room) : 0u, kSpawnFacing, kSpawnFacing);
   slots::SelectCurrentPlayer.Call(ctx, base, remembered);
   CallVirtual(ctx, base, o, 4 * kNetPlayerSlotSpawned);
   slots::NetEventSendC.Call(ctx, base, o, uint8_t{0}, 0u, uint8_t{0});
@@ -90,8 +88,8 @@ TB_GUEST_SIGNED_FUNCTION(NetPlayerInputUpdate) {
   for (uint32_t user = 0; user < kNetUsers; ++user) {
     if ((CallGuest(ctx, base, slots::IsPadConnected, {user}) & 0xFF) == 0) continue;
     if (slots::PadButtonPressed.Call(ctx, base, user, kJoinButton) == 0) continue;
-    if (CallGuest(ctx, base, slots::NetObjectFindByUserWord, {user}) != 0) continue;
-    if (CallGuest(ctx, base, slots::SigninAndJoinCheck, {user, 0}) == 0) continue;
+    if (slots::NetObjectFindByUserWord.Call(ctx, base, user) != 0) continue;
+    if (slots::SigninAndJoinCheck.Call(ctx, base, user, 0u) == 0) continue;
     slots::NetUserFlagSet.Call(ctx, base, user, uint8_t{1});
   }
 }
@@ -129,12 +127,12 @@ TB_GUEST_SIGNED_FUNCTION(NetPlayerRemoteMirror, uint32_t o) {
   if (p != 0 && View<PlayerRecord>(base, p).body_object.get() != 0) {
     for (auto [hand, k] : {std::pair{1u, kPropHand1Item}, std::pair{0u, kPropHand0Item}}) {
       const uint32_t v = CallVirtual(ctx, base, NetPlayerProperty(o, k), kPropertyValueSlot) & 0xFF;
-      const uint32_t held = CallGuest(ctx, base, slots::PlayerHandWord, {hand}) & 0xFF;
+      const uint32_t held = slots::PlayerHandWord.Call(ctx, base, hand) & 0xFF;
       const uint32_t coming = CallGuest(ctx, base, slots::MatchmakingPlayerHelper, {hand, 0}) & 0xFF;
       if (v != held && v != coming) slots::HandStartAction.Call(ctx, base, hand, v);
     }
     auto& hand0 = hands::Hand(base, p, 0);
-    const bool empty = (CallGuest(ctx, base, slots::PlayerHandWord, {0}) & 0xFF) == 3 && hand0.state == 0 &&
+    const bool empty = (slots::PlayerHandWord.Call(ctx, base, 0u) & 0xFF) == 3 && hand0.state == 0 &&
                        (CallVirtual(ctx, base, NetPlayerProperty(o, kPropHand0State), kPropertyValueSlot) & 0xFF) == 0;
     if (empty) hand0.rounds = 0;
     Store32(base, hands::AmmoPoolAddress(p, kMirroredAmmoType), empty ? 0 : kMirroredAmmo);

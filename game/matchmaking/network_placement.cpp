@@ -47,10 +47,7 @@ void place(PPCContext& ctx, uint8_t* base, uint32_t position, uint32_t arg4, uin
   if (room != 0) {
     placed.triangle = room;
     if (full) {
-      ctx.f1.f64 = x;
-      ctx.f2.f64 = z;
-      CallGuest(ctx, base, slots::AltControlProbe, {room});
-      const float height = static_cast<float>(ctx.f1.f64);
+      const float height = static_cast<float>(slots::AltControlProbe.Call(ctx, base, room, x, z));
       player.height = height;
       player.ground_height = height;
       player.rise_smoothing = height * ImageFloat(base, 0x82003C38);
@@ -78,6 +75,11 @@ void place(PPCContext& ctx, uint8_t* base, uint32_t position, uint32_t arg4, uin
 
 }  // namespace
 
-TB_GUEST_SIGNED_FUNCTION(PlaceNetworkPlayerAtPosition, uint32_t position, uint32_t, uint32_t, uint32_t arg4,
-                         uint32_t arg5, double float1, double float2) { place(ctx, base, position, arg4, arg5, float1, float2, false); }
-TB_GUEST_FUNCTION(NetworkPlayerRoutine) { place(ctx, base, ctx.r3.u32, ctx.r6.u32, ctx.r7.u32, ctx.f1.f64, ctx.f2.f64, true); }
+TB_GUEST_SIGNED_FUNCTION(PlaceNetworkPlayerAtPosition, uint32_t position, uint32_t, uint32_t, uint32_t room_key,
+                         uint32_t room_id, double yaw, double pitch) {
+  place(ctx, base, position, room_key, room_id, yaw, pitch, false);
+}
+TB_GUEST_SIGNED_FUNCTION(NetworkPlayerRoutine, uint32_t position, uint32_t, uint32_t, uint32_t room_key, uint32_t room_id,
+                         double yaw, double pitch) {
+  place(ctx, base, position, room_key, room_id, yaw, pitch, true);
+}

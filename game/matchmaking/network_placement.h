@@ -6,4 +6,4 @@
 // (position, -, -, room key, room id, f1 yaw, f2 pitch): the current player
 // moved there; the fuller form also takes the ground height and view.
 TB_DECLARE_GUEST_SIGNED(PlaceNetworkPlayerAtPosition, 0x820CA5A0, void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, double, double))
-TB_DECLARE_GUEST(NetworkPlayerRoutine, 0x820CA6D0)
+TB_DECLARE_GUEST_SIGNED(NetworkPlayerRoutine, 0x820CA6D0, void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, double, double))

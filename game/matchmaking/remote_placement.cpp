@@ -33,13 +33,12 @@ float call_float(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& s
   return static_cast<float>(ctx.f1.f64);
 }
 
-void place_at(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot, const float* p, float yaw, float pitch,
-              uint8_t room_byte, uint16_t room) {
+// The two placements take the same registers.
+void place_at(PPCContext& ctx, uint8_t* base, const decltype(slots::NetworkPlayerRoutine)& slot, const float* p, float yaw,
+              float pitch, uint8_t room_byte, uint16_t room) {
   GuestFrame frame(ctx, 16);
   for (uint32_t i = 0; i < 3; ++i) StoreF32(base, frame.locals() + 4 * i, p[i]);
-  ctx.f1.f64 = yaw;
-  ctx.f2.f64 = pitch;
-  CallGuest(ctx, base, slot, {frame.locals(), 0, 0, room_byte, room});
+  slot.Call(ctx, base, frame.locals(), 0u, 0u, uint32_t{room_byte}, uint32_t{room}, yaw, pitch);
 }
 
 static_assert(offsetof(PlayerRecord, strafe_speed) == kPlayerStrafeInput && offsetof(PlayerRecord, walk_speed) == kPlayerForwardInput);
@@ -78,12 +77,8 @@ Motion read_motion(PPCContext& ctx, uint8_t* base, uint32_t history) {
   const float zero = ImageFloat(base, kMotionZero);
   for (uint32_t i = 0; i < 5; ++i) StoreF32(base, l + 4 * i, zero);
   for (uint32_t i = 20; i < 48; i += 4) Store32(base, l + i, 0);
-  SetArguments(ctx, {history, l, l + 12, l + 16, l + 20, l + 21, l + 22, l + 23});
-  SetStackArgument(base, ctx, 9, l + 24);
-  SetStackArgument(base, ctx, 10, l + 36);
-  SetStackArgument(base, ctx, 11, l + 40);
-  SetStackArgument(base, ctx, 12, l + 44);
-  TB_CALL(RemotePlayerMotion);
+  slots::RemotePlayerMotion.Call(ctx, base, history, l, l + 12, l + 16, l + 20, l + 21, l + 22, l + 23, l + 24, l + 36,
+                                 l + 40, l + 44);
   const auto& locals = View<MotionLocals>(base, l);
   Motion m{};
   for (uint32_t i = 0; i < 3; ++i) m.position[i] = locals.position[i];
@@ -108,9 +103,9 @@ TB_GUEST_FUNCTION(RemotePlayersPlace) {
   if (slots::NetObjectIsRemote.Call(ctx, base, record) == 0) return;
   NetRecord& net = View<NetRecord>(base, record);
   const uint32_t history = net.attached;
-  if (history == 0 || static_cast<int16_t>(CallGuest(ctx, base, slots::SampleHistoryCount, {history})) < 1) return;
+  if (history == 0 || static_cast<int16_t>(slots::SampleHistoryCount.Call(ctx, base, history)) < 1) return;
   const uint32_t remembered = slots::GetCurrentPlayerIndex.Call(ctx, base);
-  const int32_t index = static_cast<int32_t>(CallGuest(ctx, base, slots::NetPlayerSettingGet, {record}));
+  const int32_t index = static_cast<int32_t>(slots::NetPlayerSettingGet.Call(ctx, base, record));
   // Only the four player slots can be driven.
   if (index < 0 || index > 3) return;
   slots::SelectCurrentPlayer.Call(ctx, base, static_cast<uint32_t>(index));

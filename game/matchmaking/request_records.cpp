@@ -147,16 +147,14 @@ TB_GUEST_SIGNED_FUNCTION(StatsWriteValueSetInt32, uint32_t record, uint32_t view
   return slot != 0 ? 1 : 0;
 }
 
-TB_GUEST_FUNCTION(StatsWriteValueSetInt64) {
-  const uint32_t record = ctx.r3.u32, view = ctx.r4.u32, id = ctx.r5.u32;
-  const uint64_t value = ctx.r6.u64;
+TB_GUEST_SIGNED_FUNCTION(StatsWriteValueSetInt64, uint32_t record, uint32_t view, uint32_t id, uint64_t value) {
   const uint32_t slot = slots::StatsWritePropertyFind.Call(ctx, base, record, view, id);
   if (slot != 0) {
     auto& v = View<StatsValue>(base, slot);
     v.int64 = value;
     v.type = 2;
   }
-  ctx.r3.u64 = slot != 0 ? 1 : 0;
+  return slot != 0 ? 1u : 0u;
 }
 
 TB_GUEST_SIGNED_FUNCTION(SessionWriteStatsTask, uint32_t record, uint32_t callback, uint32_t context) {

@@ -13,7 +13,7 @@ TB_DECLARE_GUEST_SIGNED(StatsWriteViewsFree, 0, void(uint32_t))
 
 // (record, view, property, value) -> 1 when placed; the 64-bit value in r6.
 TB_DECLARE_GUEST_SIGNED(StatsWriteValueSetInt32, 0, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t))
-TB_DECLARE_GUEST(StatsWriteValueSetInt64, 0)
+TB_DECLARE_GUEST_SIGNED(StatsWriteValueSetInt64, 0, uint32_t(uint32_t, uint32_t, uint32_t, uint64_t))
 
 // (record, callback, context)
 TB_DECLARE_GUEST_SIGNED(SessionWriteStatsTask, 0x823B99D8, void(uint32_t, uint32_t, uint32_t))

@@ -248,10 +248,13 @@ TB_GUEST_FUNCTION(SessionSettingsApply) {
   CallWithArguments(ctx, base, SessionVirtual(base, record, kSlotJoin), nullptr, args);
 }
 
-TB_GUEST_FUNCTION(SessionSlotConfigSet) {
-  const uint32_t record = ctx.r3.u32;
-  const uint32_t b0 = ctx.r4.u8, b1 = ctx.r5.u8, b2 = ctx.r6.u8, b3 = ctx.r7.u8, count = ctx.r8.u32;
-  const bool private_flag = ctx.r9.u8 != 0;
+// The four slot bytes and the private flag are the low bytes of their
+// registers, as the guest reads them.
+TB_GUEST_SIGNED_FUNCTION(SessionSlotConfigSet, uint32_t record, uint32_t b0_word, uint32_t b1_word, uint32_t b2_word,
+                         uint32_t b3_word, uint32_t count, uint32_t private_word) {
+  const uint32_t b0 = static_cast<uint8_t>(b0_word), b1 = static_cast<uint8_t>(b1_word);
+  const uint32_t b2 = static_cast<uint8_t>(b2_word), b3 = static_cast<uint8_t>(b3_word);
+  const bool private_flag = static_cast<uint8_t>(private_word) != 0;
   auto& r = SessionAt(base, record);
   r.private_slots = private_flag;
   r.slot_count = count;
@@ -309,9 +312,7 @@ TB_GUEST_FUNCTION(SessionMembersSync) {
     if (local) {
       slots::SessionJoinLocal.Call(ctx, base, record, user, r.private_slots);
     } else {
-      SetArguments(ctx, {record, 0, r.private_slots});
-      ctx.r4.u64 = id;
-      slots::SessionJoinRemote.Call(ctx, base);
+      slots::SessionJoinRemote.Call(ctx, base, record, id, r.private_slots);
     }
   }
 }

@@ -36,7 +36,7 @@ TB_DECLARE_GUEST_SIGNED(QosListenUpdate, 0, void(uint32_t))
 TB_DECLARE_GUEST(SessionSettingsApply, 0)
 
 // (record, four setting bytes, count, private)
-TB_DECLARE_GUEST(SessionSlotConfigSet, 0)
+TB_DECLARE_GUEST_SIGNED(SessionSlotConfigSet, 0, void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(SessionSetOpen, 0, void(uint32_t, uint8_t))
 TB_DECLARE_GUEST(SessionMembersSync, 0)
 

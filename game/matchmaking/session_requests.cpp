@@ -289,9 +289,7 @@ TB_GUEST_SIGNED_FUNCTION(SessionJoinLocal, uint32_t arg1, uint32_t arg2, uint8_t
   member_request(ctx, base, record, kMsgSessionJoin, false, user, true, flag);
 }
 
-TB_GUEST_FUNCTION(SessionJoinRemote) {
-  const uint32_t record = ctx.r3.u32, flag = ctx.r5.u8;
-  const uint64_t id = ctx.r4.u64;
+TB_GUEST_SIGNED_FUNCTION(SessionJoinRemote, uint32_t record, uint64_t id, uint8_t flag) {
   rex::GetLogger("net")->debug("Session join of remote user {:016X} (private {})", id, flag);
   member_request(ctx, base, record, kMsgSessionJoin, true, id, true, flag);
 }

@@ -22,7 +22,7 @@ TB_DECLARE_GUEST_SIGNED(SessionObjectBaseDestroy, 0, void(uint32_t))
 
 // (record, user, private flag); (record, 64-bit id in r4, private flag); (record, user)
 TB_DECLARE_GUEST_SIGNED(SessionJoinLocal, 0x823BB6D8, void(uint32_t, uint32_t, uint8_t))
-TB_DECLARE_GUEST(SessionJoinRemote, 0x823BB730)
+TB_DECLARE_GUEST_SIGNED(SessionJoinRemote, 0x823BB730, void(uint32_t, uint64_t, uint8_t))
 TB_DECLARE_GUEST_SIGNED(SessionLeaveLocal, 0x823BB788, void(uint32_t, uint32_t))
 
 // (ignored, user, id, size, value address); (ignored, user, id, value)

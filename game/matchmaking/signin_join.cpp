@@ -33,7 +33,7 @@ constexpr uint32_t kOtherRefusalReason = 10;
 constexpr uint32_t kMatchJoinOpenProperty = 1044, kMatchClosedProperty = 988;
 
 bool online_play(PPCContext& ctx, uint8_t* base) {
-  return CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) == kOnlinePlay;
+  return slots::NetMultiplayerFlagGet.Call(ctx, base) == kOnlinePlay;
 }
 
 uint32_t match_property(PPCContext& ctx, uint8_t* base, uint32_t offset) {
@@ -74,7 +74,10 @@ uint32_t check(PPCContext& ctx, uint8_t* base, uint32_t index, uint32_t direct) 
 
 }  // namespace
 
-TB_GUEST_FUNCTION(SigninAndJoinCheck) { ctx.r3.u64 = check(ctx, base, ctx.r3.u32, ctx.r4.u8); }
+// The direct flag is the low byte of its register, as the guest tests it.
+TB_GUEST_SIGNED_FUNCTION(SigninAndJoinCheck, uint32_t user, uint32_t direct) {
+  return check(ctx, base, user, static_cast<uint8_t>(direct));
+}
 
 TB_GUEST_FUNCTION(NetLocalPlayerJoin) {
   const uint32_t index = ctx.r3.u32;
@@ -86,13 +89,12 @@ TB_GUEST_FUNCTION(NetLocalPlayerJoin) {
     ctx.r3.u64 = 0;
     return;
   }
-  const bool numbering = CallGuest(ctx, base, slots::NetSessionActiveGet, {}) == 0 || direct != 0;
+  const bool numbering = slots::NetSessionActiveGet.Call(ctx, base) == 0 || direct != 0;
   uint32_t player = 0;
   if (numbering) {
-    SetArguments(ctx, {index, 0, online, name});
-    ctx.r4.u64 = user_id;
-    TB_CALL(NetPlayerNumberAssign);
-    player = ctx.r3.u32;
+    player = slots::NetPlayerNumberAssign.Call(ctx, base, static_cast<int32_t>(index), user_id,
+                                               static_cast<uint8_t>(online),
+                                               name);
   } else {
     player = static_cast<uint32_t>(MatchmakingCallsUp().peer_join_accept.Call(ctx, base, index, user_id, online, name));
   }
@@ -101,7 +103,7 @@ TB_GUEST_FUNCTION(NetLocalPlayerJoin) {
   // it (a pooled object keeps the state of its last use, which would hide it
   // from the host).
   if (numbering && direct == 0 && player != 0 && NetState(base).mode != 0 &&
-      CallGuest(ctx, base, slots::NetSessionActiveGet, {}) == 0)
+      slots::NetSessionActiveGet.Call(ctx, base) == 0)
     View<NetRecord>(base, player).self_kind = kAnnounceWaiting;
   // A user index past the four joined bytes sets none.
   if (player != 0 && index < kNetUsers) Store8(base, kNetUserJoined + index, 1);

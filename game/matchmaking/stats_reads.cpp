@@ -227,11 +227,9 @@ TB_GUEST_FUNCTION(StatsRequestDelete) {
 
 TB_GUEST_FUNCTION(StatsReadByUsersDelete) { TB_CALL(StatsRequestDelete); }
 
-TB_GUEST_FUNCTION(StatsRequestReserve) {
-  const uint32_t task = ctx.r3.u32, n = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(StatsRequestReserve, uint32_t task, uint32_t n) {
   auto& t = task_at(base, task);
-  ctx.r3.u64 = 0;
-  if (n == 0 || n > 0xFFFFFFFF / kStatsSpecBytes) return;
+  if (n == 0 || n > 0xFFFFFFFF / kStatsSpecBytes) return 0;
   t.capacity = n;
   t.spec_count = 0;
   t.specs = allocate_zeroed(ctx, base, t, n * kStatsSpecBytes);
@@ -244,10 +242,9 @@ TB_GUEST_FUNCTION(StatsRequestReserve) {
     slots::StatsSpecsFree.Call(ctx, base, task);
     t.capacity = 0;
     t.batches = 0;
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
-  ctx.r3.u64 = 1;
+  return 1;
 }
 
 TB_GUEST_SIGNED_FUNCTION(StatsSpecViewAdd, uint32_t task, uint32_t view) {
@@ -349,9 +346,8 @@ TB_GUEST_FUNCTION(StatsTaskPoll) {
   finish(ctx, base, task, kStatsTaskDone, t.callback, t.context);
 }
 
-TB_GUEST_SIGNED_FUNCTION(StatsSpecViewIdGet, uint32_t t_address, uint32_t arg2) {
+TB_GUEST_SIGNED_FUNCTION(StatsSpecViewIdGet, uint32_t t_address, uint32_t i) {
   const auto& t = task_at(base, t_address);
-  const uint32_t i = arg2;
   // Only as far as the reserved array goes, as the reads themselves do.
   const bool held = t.specs != 0 && i < std::min<uint32_t>(t.spec_count, t.capacity);
   return held ? Load32(base, t.specs + kStatsSpecBytes * i) : 0;

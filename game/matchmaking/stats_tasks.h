@@ -130,7 +130,7 @@ TB_DECLARE_GUEST_SIGNED(StatsEnumByRankConstruct, 0x823BA5F8, uint32_t(uint32_t,
 // (task, n) -> 1 with room for n specifications; (task, view, column) and
 // (task, view) -> 1 when added;
 // (task, u64 user id in r4) -> 1 when the id joined the list (at most 101).
-TB_DECLARE_GUEST(StatsRequestReserve, 0x823B8CB0)
+TB_DECLARE_GUEST_SIGNED(StatsRequestReserve, 0x823B8CB0, uint32_t(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(StatsSpecColumnAdd, 0x823B9040, uint32_t(uint32_t, uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(StatsSpecViewAdd, 0x823B9128, uint32_t(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(StatsReadSetupD, 0x823B94F0, uint32_t(uint32_t, uint64_t))

@@ -180,9 +180,7 @@ TB_GUEST_SIGNED_FUNCTION(UserListIdAddB, uint32_t user, uint64_t id) {
     }
 }
 
-TB_GUEST_FUNCTION(UserListIdRemove) {
-  const uint32_t user = ctx.r3.u32;
-  const uint64_t id = ctx.r4.u64;
+TB_GUEST_SIGNED_FUNCTION(UserListIdRemove, uint32_t user, uint64_t id) {
   if (engine(base) == 0 || user >= kVoiceLocalUsers) return;
   auto& u = VoiceUser(base, user);
   const uint32_t n = std::min<uint32_t>(u.send_count, Load32(base, kVoiceSendCapacity));
@@ -216,9 +214,7 @@ TB_GUEST_SIGNED_FUNCTION(UserListsClear, uint32_t user) {
   for (uint32_t before = sends(); before > 0; before = sends()) {
     slots::UserListIdAtA.Call(ctx, base, user, 0u);
     const uint64_t first = ctx.r3.u64;
-    SetArguments(ctx, {user, 0});
-    ctx.r4.u64 = first;
-    slots::UserListIdRemove.Call(ctx, base);
+    slots::UserListIdRemove.Call(ctx, base, user, first);
     if (sends() >= before) break;
   }
   for (uint32_t before = hears(); before > 0; before = hears()) {

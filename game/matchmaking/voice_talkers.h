@@ -85,7 +85,7 @@ TB_DECLARE_GUEST_SIGNED(VoiceLocalTalkerRegister, 0, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(VoiceLocalDataPoll, 0, void())
 // (user, u64 id in r4): the id out of the user's send list; (user, position)
 // -> the id there, 0 without an engine.
-TB_DECLARE_GUEST(UserListIdRemove, 0)
+TB_DECLARE_GUEST_SIGNED(UserListIdRemove, 0, void(uint32_t, uint64_t))
 TB_DECLARE_GUEST_SIGNED(UserListIdAtA, 0, uint64_t(uint32_t, uint32_t))
 // (user) -> the number of ids on the user's hear list / send list.
 TB_DECLARE_GUEST_SIGNED(VoiceHearListCountGet, 0, uint32_t(uint32_t))

@@ -337,7 +337,7 @@ TB_GUEST_FUNCTION(SessionMemberJoin) {
   if (local != 0)
     slots::SessionJoinLocal.Call(ctx, base, record, user, uint8_t{0});
   else
-    call_with_id(ctx, base, slots::SessionJoinRemote, record, id, 0);
+    slots::SessionJoinRemote.Call(ctx, base, record, id, uint8_t{0});
 }
 
 TB_GUEST_SIGNED_FUNCTION(SessionMemberLeave, uint32_t record, uint64_t id) {
@@ -526,7 +526,7 @@ uint32_t hello_receive(PPCContext& ctx, uint8_t* base, uint32_t m) {
       return r.state == 0 || r.state == 1 ? 0 : 1;
     case kHelloRegistrationResult:
       if (sender == 0 || Peer(base, sender).lobby_owner != 0) return 1;
-      if (CallGuest(ctx, base, slots::NetSessionActiveGet, {}) == 0) return 1;
+      if (slots::NetSessionActiveGet.Call(ctx, base) == 0) return 1;
       if (h.nonce != r.nonce || r.state != 6) return 1;
       Peer(base, sender).registration_acked = h.success;
       return 1;

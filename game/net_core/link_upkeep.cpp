@@ -130,7 +130,7 @@ float step_seconds(PPCContext& ctx, uint8_t* base) {
 void timers(PPCContext& ctx, uint8_t* base, PeerRecord& p) {
   const float dt = step_seconds(ctx, base);
   if (p.flag_a != 0) {
-    if (CallGuest(ctx, base, slots::NetSessionActiveGet, {}) & 0xFF) p.session_time = p.session_time + dt;
+    if (slots::NetSessionActiveGet.Call(ctx, base) & 0xFF) p.session_time = p.session_time + dt;
     return;
   }
   if (p.countdown_active > 0 && !(p.countdown < kPeerFloatStart)) {

@@ -147,7 +147,7 @@ TB_GUEST_SIGNED_FUNCTION(LobbyPropertiesSuspend, uint32_t m, uint8_t arg2) {
 TB_GUEST_SIGNED_FUNCTION(LobbyRecordSetup, uint32_t m) {
   // The live values, not the snapshot the option classes answer with during a match.
   for (uint32_t j = 0; j < kOptions; ++j)
-    Store8(base, m + kLobbySnapshot + j, CallGuest(ctx, base, slots::PropertyGetByte, {property(m, kFirstOption + j)}) & 0xFF);
+    Store8(base, m + kLobbySnapshot + j, slots::PropertyGetByte.Call(ctx, base, property(m, kFirstOption + j)) & 0xFF);
 }
 
 TB_GUEST_SIGNED_FUNCTION(LobbyPropertyPassB, uint32_t m, uint32_t peer) {
@@ -159,14 +159,13 @@ TB_GUEST_SIGNED_FUNCTION(LobbyPropertyPassB, uint32_t m, uint32_t peer) {
 
 TB_GUEST_SIGNED_FUNCTION(AllPeersReadyCheck, uint32_t m) {
   uint32_t all = 1;
-  if (CallGuest(ctx, base, slots::NetSessionActiveGet, {}) != 0)
+  if (slots::NetSessionActiveGet.Call(ctx, base) != 0)
     for (uint32_t k = kObjectStateFirst; k < kLobbyProperties; ++k)
-      if (CallGuest(ctx, base, slots::AllPeersPropertyTest, {property(m, k)}) == 0) all = 0;
+      if (slots::AllPeersPropertyTest.Call(ctx, base, property(m, k)) == 0) all = 0;
   return all;
 }
 
-TB_GUEST_FUNCTION(AllPeersMatchFlagClearTest) {
-  const uint32_t m = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(AllPeersMatchFlagClearTest, uint32_t m) {
   const uint32_t flag = m + kPeerMatchFlagProperty;
   bool clear = true;
   ForEachLivePeer(ctx, base, 1, [&](uint32_t peer) {
@@ -176,7 +175,7 @@ TB_GUEST_FUNCTION(AllPeersMatchFlagClearTest) {
         slots::PropertyPeerHoldsValue.Call(ctx, base, flag, peer) == 0)
       clear = false;
   });
-  ctx.r3.u64 = clear ? 1 : 0;
+  return clear ? 1u : 0u;
 }
 
 TB_GUEST_SIGNED_FUNCTION(LobbySlotScan, uint32_t m) {
@@ -185,7 +184,7 @@ TB_GUEST_SIGNED_FUNCTION(LobbySlotScan, uint32_t m) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(SessionPropertiesReset, uint32_t m) {
-  if (CallGuest(ctx, base, slots::NetSessionActiveGet, {}) != 0) {
+  if (slots::NetSessionActiveGet.Call(ctx, base) != 0) {
     for (uint32_t k = kObjectStateFirst; k < kHoldTimeFirst; ++k)
       slots::PropertySetUInt8.Call(ctx, base, property(m, k), Load8(base, static_fallback_at(k)));
     for (uint32_t k = kHoldTimeFirst; k < kLobbyProperties; ++k)
@@ -199,7 +198,7 @@ TB_GUEST_SIGNED_FUNCTION(SnapshotPropertyValueGet, uint32_t p) {
   if (byte != 0 && (Load8(base, kMatchEndedByte) != 0 || Load8(base, kMatchStartedByte) != 0)) {
     return Load8(base, byte);
   }
-  return CallGuest(ctx, base, slots::PropertyGetByte, {p});
+  return slots::PropertyGetByte.Call(ctx, base, p);
 }
 
 TB_GUEST_SIGNED_FUNCTION(LobbyOptionGet, uint32_t p, uint32_t owner) {
@@ -208,7 +207,7 @@ TB_GUEST_SIGNED_FUNCTION(LobbyOptionGet, uint32_t p, uint32_t owner) {
       (Load8(base, kMatchEndedByte) != 0 || Load8(base, kMatchStartedByte) != 0)) {
     return Load8(base, byte);
   }
-  return CallGuest(ctx, base, slots::PropertyGetByteForPeer, {p, owner});
+  return slots::PropertyGetByteForPeer.Call(ctx, base, p, owner);
 }
 
 TB_GUEST_SIGNED_FUNCTION(LobbyManagerDestroy, uint32_t m) {

@@ -120,7 +120,7 @@ TB_DECLARE_GUEST_SIGNED(LobbyRecordSetup, 0x8214FAE8, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(LobbyPropertyPassB, 0x8214F908, uint32_t(uint32_t, uint32_t))
 // (manager) -> 1 off the host, else when every peer holds the three tables.
 TB_DECLARE_GUEST_SIGNED(AllPeersReadyCheck, 0x8214FCF0, uint32_t(uint32_t))
-TB_DECLARE_GUEST(AllPeersMatchFlagClearTest, 0x8214F828)
+TB_DECLARE_GUEST_SIGNED(AllPeersMatchFlagClearTest, 0x8214F828, uint32_t(uint32_t))
 TB_DECLARE_GUEST_SIGNED(LobbySlotScan, 0x8214FA78, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(SessionPropertiesReset, 0x8214FC40, void(uint32_t))
 // (option property) -> its snapshot byte while a match runs, else its value.
@@ -224,8 +224,8 @@ TB_DECLARE_GUEST_SIGNED(PeerSlotNumberSet, 0x82154080, void(uint32_t))
 // (peer) -> 1 when every staying peer holds every drop under way;
 // (peer) -> 1 once the peer reports the lobby's state, or 5,000 ms after it
 // began to wait.
-TB_DECLARE_GUEST(PeerDropAgreedTest, 0)
-TB_DECLARE_GUEST(PeerLobbyStateTest, 0)
+TB_DECLARE_GUEST_SIGNED(PeerDropAgreedTest, 0, uint32_t(uint32_t))
+TB_DECLARE_GUEST_SIGNED(PeerLobbyStateTest, 0, uint32_t(uint32_t))
 // (peer): property 2 cleared; on this console's record also every peer's
 // property 3 and counters.
 TB_DECLARE_GUEST_SIGNED(PeerNumbersReset, 0x821538A8, void(uint32_t))

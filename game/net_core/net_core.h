@@ -25,7 +25,7 @@ inline constexpr uint32_t kNetObjectUserGone = 864;
 }  // namespace tb
 
 // f1 frame time, each.
-TB_DECLARE_GUEST(NetFrameSend, 0x8214C700)
+TB_DECLARE_GUEST_SIGNED(NetFrameSend, 0x8214C700, void(double))
 
 // (): the lobby manager and its properties, once at network start.
 TB_DECLARE_GUEST_SIGNED(LobbyManagerCreate, 0x8214EB18, void())

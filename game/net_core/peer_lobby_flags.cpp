@@ -32,5 +32,5 @@ TB_GUEST_SIGNED_FUNCTION(LobbyAgreementTest, uint32_t list) {
   if (!owner_is_local(base, list)) {
     return 1;
   }
-  return CallGuest(ctx, base, slots::AllPeersPropertyTest, {list + kListProperty16}) != 0 ? 1 : 0;
+  return slots::AllPeersPropertyTest.Call(ctx, base, list + kListProperty16) != 0 ? 1 : 0;
 }

@@ -118,7 +118,7 @@ TB_GUEST_SIGNED_FUNCTION(PeerPropertySendFilter, uint32_t list, uint32_t p, uint
   uint32_t result;
   if (p == peer_property(list, 0)) {
     result = 1;
-  } else if (p == peer_property(list, kDropProperty) && CallGuest(ctx, base, slots::NetSessionActiveGet, {}) != 0) {
+  } else if (p == peer_property(list, kDropProperty) && slots::NetSessionActiveGet.Call(ctx, base) != 0) {
     // The host tells of a drop only to peers that know the dropped one.
     result = owner == 0 || target == 0
                  ? 1
@@ -260,8 +260,7 @@ TB_GUEST_SIGNED_FUNCTION(PeerDomainNoOpC) {}
 
 // ---- Tests the online state machine asks of a peer --------------------------
 
-TB_GUEST_FUNCTION(PeerDropAgreedTest) {
-  const uint32_t r = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(PeerDropAgreedTest, uint32_t r) {
   uint32_t agreed = 1;
   // Every peer that stays must have heard of every drop under way.
   ForEachLivePeer(ctx, base, 0, [&](uint32_t p) {
@@ -274,11 +273,10 @@ TB_GUEST_FUNCTION(PeerDropAgreedTest) {
         agreed = 0;
     });
   });
-  ctx.r3.u64 = agreed;
+  return agreed;
 }
 
-TB_GUEST_FUNCTION(PeerLobbyStateTest) {
-  const uint32_t peer = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(PeerLobbyStateTest, uint32_t peer) {
   const auto& p = Peer(base, peer);
   uint32_t result = 0;
   if (p.wait_flag != 0) {
@@ -295,5 +293,5 @@ TB_GUEST_FUNCTION(PeerLobbyStateTest) {
       result = now - Peer(base, peer).wait_start >= kPeerLobbyStateWaitMs ? 1 : 0;
     }
   }
-  ctx.r3.u64 = result;
+  return result;
 }

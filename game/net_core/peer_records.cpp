@@ -176,9 +176,8 @@ TB_GUEST_SIGNED_FUNCTION(PeerRecordDelete, uint32_t r, uint32_t flags) {
   return block;
 }
 
-TB_GUEST_SIGNED_FUNCTION(SlotAllocate, uint8_t arg1, int32_t arg2) {
+TB_GUEST_SIGNED_FUNCTION(SlotAllocate, uint8_t arg1, int32_t connection) {
   const uint32_t local = arg1;
-  const int32_t connection = arg2;
   const uint32_t r = slots::SlotTake.Call(ctx, base, static_cast<uint8_t>(local), static_cast<int32_t>(connection));
   if (r != 0 && connection >= 0) {
     const uint32_t slot = slots::ConnectionSlotAddr.Call(ctx, base, static_cast<uint32_t>(connection));
@@ -201,8 +200,9 @@ TB_GUEST_SIGNED_FUNCTION(PeerActivate, uint32_t r, uint32_t id) {
 
 TB_GUEST_SIGNED_FUNCTION(PeerDeactivate, uint32_t arg1) { deactivate(ctx, base, arg1); }
 
-TB_GUEST_FUNCTION(PeerIdRelease) {
-  const uint32_t id = ctx.r3.u32, selector = ctx.r4.u8;
+TB_GUEST_SIGNED_FUNCTION(PeerIdRelease, uint32_t id, uint32_t selector_word) {
+  // The selector is the low byte of its register, as the guest tests it.
+  const uint8_t selector = static_cast<uint8_t>(selector_word);
   slots::SessionIdListRemove.Call(ctx, base, kGameSessionRecord, id);
   const uint32_t list = selector != 0 ? kParkedPeerIdList : kFreePeerIdList;
   // An id no node of the list can hold is not given back.
@@ -283,9 +283,8 @@ TB_GUEST_SIGNED_FUNCTION(PeerMessageTimeStamp, uint32_t r, uint32_t arg2) {
   Peer(base, r).time_base_delivered = now_ms(ctx, base);
 }
 
-TB_GUEST_SIGNED_FUNCTION(PeerTimeStampRecord, uint32_t arg1, uint32_t arg2) {
+TB_GUEST_SIGNED_FUNCTION(PeerTimeStampRecord, uint32_t arg1, uint32_t s) {
   auto& p = Peer(base, arg1);
-  const uint32_t s = arg2;
   const uint32_t c = p.remote_base_selector & 1;
   const bool accept = p.remote_base_received == 0 || s - p.remote_bases[c] - 1 <= 0x7FFFFFFEu;
   if (!accept) return;

@@ -68,4 +68,4 @@ TB_DECLARE_GUEST_SIGNED(PeerTimeStampRecord, 0x821525B8, void(uint32_t, uint32_t
 TB_DECLARE_GUEST_SIGNED(PeerAddressText, 0x82152788, void(uint32_t, uint32_t, uint32_t))
 
 // (peer id, list selector): back at the end of the free or the parked list.
-TB_DECLARE_GUEST(PeerIdRelease, 0x82152148)
+TB_DECLARE_GUEST_SIGNED(PeerIdRelease, 0x82152148, void(uint32_t, uint32_t))

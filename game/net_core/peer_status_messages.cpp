@@ -86,7 +86,7 @@ TB_GUEST_SIGNED_FUNCTION(PeerStatusMessageQueueKey, uint32_t m, uint32_t now) {
 }
 
 TB_GUEST_FUNCTION(PeerStatusMessageInterval) {
-  const int32_t r = static_cast<int32_t>(CallGuest(ctx, base, slots::MessageResendDelayGet, {ctx.r3.u32, ctx.r4.u32}));
+  const int32_t r = slots::MessageResendDelayGet.Call(ctx, base, ctx.r3.u32);
   ctx.r3.s64 = std::min(r, kPeerStatusIntervalLimit);
 }
 

@@ -81,7 +81,7 @@ TB_GUEST_SIGNED_FUNCTION(ReplicaSyncPass, uint32_t p) {
   if (value(ctx, base, p, kPeerExemptIndex) != 0) return;
   auto& peer = Peer(base, p);
   if (peer.counter_advanced != 0 && cycle_of(ctx, base, p) >= 0) {
-    if (CallGuest(ctx, base, slots::AllPeersPropertyTest, {PeerProperty(p, kPeerCycleProperty)}) == 0) return;
+    if (slots::AllPeersPropertyTest.Call(ctx, base, PeerProperty(p, kPeerCycleProperty)) == 0) return;
     for (uint32_t q : members(ctx, base, 0)) {
       if (Peer(base, q).flag_a == 0) continue;
       if (seen_by(ctx, base, p, kPeerSeenProperty, q) != 0 || seen_by(ctx, base, q, kPeerHeldProperty, p) != 0) return;
@@ -118,8 +118,7 @@ TB_GUEST_SIGNED_FUNCTION(ReplicaSyncPass, uint32_t p) {
     slots::PeerFlagSetAndNotify.Call(ctx, base, p, uint8_t{1});
 }
 
-TB_GUEST_FUNCTION(PeerListUpdateStep) {
-  const uint32_t p = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(PeerListUpdateStep, uint32_t p) {
   if (Peer(base, p).flag_b != 0) return;
   bool ready = true;
   ForEachNetObject(ctx, base, 0, kNetObjectTypePlayer, [&](uint32_t o) {

@@ -19,4 +19,4 @@ TB_DECLARE_GUEST_SIGNED(ReplicaCreateSend, 0x821536B0, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(ReplicaSyncPass, 0x821540F8, void(uint32_t))
 // (peer): flag B once every player in the session reports itself ready for
 // the peer.
-TB_DECLARE_GUEST(PeerListUpdateStep, 0x82152640)
+TB_DECLARE_GUEST_SIGNED(PeerListUpdateStep, 0x82152640, void(uint32_t))

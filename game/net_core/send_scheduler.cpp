@@ -84,10 +84,11 @@ float ss_net_float(PPCContext& ctx, uint8_t* base) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(NetFrameSend) {
+// The frame time every frame routine is handed; the sending keeps its own clock.
+TB_GUEST_SIGNED_FUNCTION(NetFrameSend, double) {
   StoreF32(base, kNetSendRate, ImageFloat(base, kNetSendRateNormal));
   Store32(base, kNetSendCandidateCount, 0);
-  if (slots::IsNetworkGame.Call(ctx, base) == 0 || CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) == 0) {
+  if (slots::IsNetworkGame.Call(ctx, base) == 0 || slots::NetMultiplayerFlagGet.Call(ctx, base) == 0) {
     TB_CALL(SendPump);
     return;
   }

@@ -206,13 +206,13 @@ TB_GUEST_SIGNED_FUNCTION(EffectEventApply, uint32_t m) {
   const uint32_t extra = static_cast<uint32_t>(e.extra.get());
   if (slots::CurrentStage.Call(ctx, base) != 90) {
     switch (e.kind) {
-      case 0: CallGuest(ctx, base, slots::NetworkPlaceObjectKind0, {a, dir, b, player}); break;
-      case 1: CallGuest(ctx, base, slots::NetworkPlaceObjectKind1, {a, b, player}); break;
-      case 2: CallGuest(ctx, base, slots::NetworkEffectKind2, {a, b, player}); break;
-      case 3: CallGuest(ctx, base, slots::NetworkEffectKind5, {a, b, player, 27, extra}); break;
-      case 4: CallGuest(ctx, base, slots::NetworkEffectKind5, {a, b, player, 29, extra}); break;
-      case 5: CallGuest(ctx, base, slots::NetworkEffectKind5, {a, b, player, 28, extra}); break;
-      case 6: CallGuest(ctx, base, slots::NetworkEffectKind6, {a, b, player, extra}); break;
+      case 0: slots::NetworkPlaceObjectKind0.Call(ctx, base, a, dir, b, player); break;
+      case 1: slots::NetworkPlaceObjectKind1.Call(ctx, base, a, b, player); break;
+      case 2: slots::NetworkEffectKind2.Call(ctx, base, a, b, player); break;
+      case 3: slots::NetworkEffectKind5.Call(ctx, base, a, b, player, 27u, extra); break;
+      case 4: slots::NetworkEffectKind5.Call(ctx, base, a, b, player, 29u, extra); break;
+      case 5: slots::NetworkEffectKind5.Call(ctx, base, a, b, player, 28u, extra); break;
+      case 6: slots::NetworkEffectKind6.Call(ctx, base, a, b, player, extra); break;
       default: break;
     }
   }

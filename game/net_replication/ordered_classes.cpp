@@ -291,7 +291,7 @@ TB_GUEST_SIGNED_FUNCTION(PlayerHitDirectionApply, uint32_t arg1, uint32_t arg2, 
     }
   }
   const uint32_t slot = ReplicationCallsUp().net_player_setting_get.Call(ctx, base, target);
-  CallWithFloats(ctx, base, slots::PlayerTakeNetworkHit, {0, 0, 0, 0, slot, final_hit}, {a, b, dx, dz});
+  slots::PlayerTakeNetworkHit.Call(ctx, base, 0u, 0u, 0u, 0u, slot, final_hit, a, b, dx, dz);
 }
 
 // ---- Object state changes ---------------------------------------------------

@@ -35,7 +35,7 @@ bool copies_alive(uint8_t* base) {
 uint32_t agreement(PPCContext& ctx, uint8_t* base, bool running) {
   const uint32_t manager = lobby_manager(base);
   if (manager == 0) return 0;
-  if (CallGuest(ctx, base, slots::AllPeersPropertyTest, {manager + kReplicationWantedProperty}) == 0) return 0;
+  if (slots::AllPeersPropertyTest.Call(ctx, base, manager + kReplicationWantedProperty) == 0) return 0;
   bool agreed = true;
   ForEachLivePeer(ctx, base, 0, [&](uint32_t peer) {
     if (!agreed || Peer(base, peer).flag_a == 0) return;

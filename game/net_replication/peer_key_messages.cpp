@@ -29,7 +29,7 @@ uint32_t key_apply(PPCContext& ctx, uint8_t* base, uint32_t m) {
   if (!ConnectionIndexValid(base, connection)) return 1;
   const uint32_t peer = slots::SlotPeerGet.Call(ctx, base, static_cast<uint32_t>(connection));
   if (peer == 0) return 1;
-  if (CallGuest(ctx, base, slots::NetSessionActiveGet, {}) == 0) {
+  if (slots::NetSessionActiveGet.Call(ctx, base) == 0) {
     if (Peer(base, peer).lobby_owner != 0) slots::PeerStateSetThree.Call(ctx, base, peer);
     return 1;
   }
@@ -48,7 +48,7 @@ uint32_t key_apply(PPCContext& ctx, uint8_t* base, uint32_t m) {
 }
 
 uint32_t key_ack_apply(PPCContext& ctx, uint8_t* base, uint32_t m) {
-  if (CallGuest(ctx, base, slots::NetSessionActiveGet, {}) != 0) return 1;
+  if (slots::NetSessionActiveGet.Call(ctx, base) != 0) return 1;
   if (static_cast<int32_t>(static_cast<uint32_t>(slots::NetModeGet.Call(ctx, base))) != 5) return 1;
   if (View<NetMessage>(base, m).connection != static_cast<int32_t>(static_cast<uint32_t>(slots::LobbyOwnerIdGet.Call(ctx, base))))
     return 1;

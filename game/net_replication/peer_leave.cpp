@@ -24,7 +24,7 @@ namespace {
 constexpr uint32_t kPeerIdBits = 7;
 
 bool session_active(PPCContext& ctx, uint8_t* base) {
-  return (CallGuest(ctx, base, slots::NetSessionActiveGet, {}) & 0xFF) != 0;
+  return (slots::NetSessionActiveGet.Call(ctx, base) & 0xFF) != 0;
 }
 
 void cleanup(PPCContext& ctx, uint8_t* base, int32_t connection, uint32_t peer_id, int32_t count,
@@ -56,11 +56,9 @@ void construct(uint8_t* base, uint32_t m, int32_t connection, uint32_t peer_id, 
 
 }  // namespace
 
-TB_GUEST_SIGNED_FUNCTION(PeerLeaveNotify, int32_t connection, uint32_t peer_id, int32_t arg3, uint32_t arg4,
-                         uint8_t arg5) {
+TB_GUEST_SIGNED_FUNCTION(PeerLeaveNotify, int32_t connection, uint32_t peer_id, int32_t arg3, uint32_t indices,
+                         uint8_t id_list_byte) {
   const int32_t count = std::clamp<int32_t>(arg3, 0, kLeaveObjectIndicesMax);
-  const uint32_t indices = arg4;
-  const uint8_t id_list_byte = arg5;
   if (!session_active(ctx, base)) return;
   uint32_t previous = 0;
   ForEachLivePeer(ctx, base, 1, [&](uint32_t peer) {

@@ -37,7 +37,7 @@ TB_GUEST_SIGNED_FUNCTION(PeerReadyMessageApply, uint32_t m) {
   const int32_t arrival = View<NetMessage>(base, m).connection;
   const uint32_t peer = slots::PeerFindById.Call(ctx, base,
                                                  static_cast<uint32_t>(View<PeerReadyMessage>(base, m).peer_id));
-  if (peer == 0 || CallGuest(ctx, base, slots::NetSessionActiveGet, {}) != 0 ||
+  if (peer == 0 || slots::NetSessionActiveGet.Call(ctx, base) != 0 ||
       !pr_sender_may_name(ctx, base, arrival, peer)) {
     return 1;
   }

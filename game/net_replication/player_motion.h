@@ -299,7 +299,7 @@ TB_DECLARE_GUEST_SIGNED(SampleHistoryDestroy, 0, uint32_t(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(SampleHistoryClear, 0, void(uint32_t))
 // (history, sample) -> 1 added, 0 refused.
 TB_DECLARE_GUEST(SampleHistoryAdd, 0)
-TB_DECLARE_GUEST(SampleHistoryCount, 0)
+TB_DECLARE_GUEST_SIGNED(SampleHistoryCount, 0, int32_t(uint32_t))
 TB_DECLARE_GUEST_SIGNED(SampleHistoryValueAt, 0, uint32_t(uint32_t, int32_t))
 TB_DECLARE_GUEST_SIGNED(SampleHistoryRemoveAt, 0, void(uint32_t, int32_t))
 TB_DECLARE_GUEST_SIGNED(SampleHistoryNewestIndex, 0, int32_t(uint32_t))
@@ -319,11 +319,11 @@ TB_DECLARE_GUEST_SIGNED(SampleHistoryNoOp, 0, void())
 // () -> the tracked-object list record.
 TB_DECLARE_GUEST_SIGNED(TrackedObjectListAddress, 0, uint32_t())
 // (peer record): every tracked object forgets the peer.
-TB_DECLARE_GUEST(TrackedObjectsForgetPeer, 0)
+TB_DECLARE_GUEST_SIGNED(TrackedObjectsForgetPeer, 0, void(uint32_t))
 // (): every tracked object's frame step; run once a frame after the receive.
-TB_DECLARE_GUEST(TrackedObjectsFrameStep, 0)
+TB_DECLARE_GUEST_SIGNED(TrackedObjectsFrameStep, 0, void())
 // (argument): every send schedule's walk operation.
-TB_DECLARE_GUEST(SendScheduleWalk, 0)
+TB_DECLARE_GUEST_SIGNED(SendScheduleWalk, 0, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(TrackedPositionConstruct, 0, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(TrackedPositionDestruct, 0, void(uint32_t))
 // (object, flags).
@@ -421,7 +421,7 @@ TB_DECLARE_GUEST_SIGNED(RemoteMotionReleaseSample, 0, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(RemoteMotionMayJump, 0, uint32_t(uint32_t))
 // (history, position, yaw, pitch, at-newest, event-reached, kind-2, kind-3,
 // tag; stack: state byte, state word, span): the pose to draw this frame.
-TB_DECLARE_GUEST(RemotePlayerMotion, 0)
+TB_DECLARE_GUEST_SIGNED(RemotePlayerMotion, 0, void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
 
 // ---- Sending ------------------------------------------------------------
 // (record, peer record).

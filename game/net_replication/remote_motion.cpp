@@ -40,18 +40,16 @@ void store_ref(uint8_t* base, uint32_t at, const SharedObjectRef& r) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(RemotePlayerMotion) {
-  const uint32_t h = ctx.r3.u32, out_pos = ctx.r4.u32, out_yaw = ctx.r5.u32, out_pitch = ctx.r6.u32;
-  const uint32_t out_newest = ctx.r7.u32, out_event = ctx.r8.u32, out_kind2 = ctx.r9.u32, out_kind3 = ctx.r10.u32;
-  const uint32_t out_tag = StackArgument(base, ctx, 9), out_byte = StackArgument(base, ctx, 10);
-  const uint32_t out_word = StackArgument(base, ctx, 11), out_span = StackArgument(base, ctx, 12);
+TB_GUEST_SIGNED_FUNCTION(RemotePlayerMotion, uint32_t h, uint32_t out_pos, uint32_t out_yaw, uint32_t out_pitch,
+                         uint32_t out_newest, uint32_t out_event, uint32_t out_kind2, uint32_t out_kind3,
+                         uint32_t out_tag, uint32_t out_byte, uint32_t out_word, uint32_t out_span) {
   Store8(base, out_event, 0);
   Store8(base, out_kind2, 0);
   Store8(base, out_kind3, 0);
   Store32(base, out_span, 0);
 
   auto& r = View<RemotePlayerMotionHistory>(base, h);
-  if (r.event_pending != 0 && static_cast<int16_t>(CallGuest(ctx, base, slots::SampleHistoryCount, {h})) > 0) {
+  if (r.event_pending != 0 && static_cast<int16_t>(slots::SampleHistoryCount.Call(ctx, base, h)) > 0) {
     const uint32_t newest = slots::SampleHistoryNewestIndex.Call(ctx, base, h);
     const uint32_t sample = slots::SampleHistoryValueAt.Call(ctx, base, h, static_cast<int32_t>(newest));
     if (static_cast<int32_t>(View<MotionSample>(base, sample).time - r.event_time) >= 0) {

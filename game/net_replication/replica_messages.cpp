@@ -300,7 +300,7 @@ constexpr uint32_t kResendDeliveryMs = 300;
 // Set-up and resend requests count only from the lobby's owner, on a
 // console that does not host and is not ending its session.
 bool rm_from_host_in_session(PPCContext& ctx, uint8_t* base, uint32_t m) {
-  if (CallGuest(ctx, base, slots::NetSessionActiveGet, {}) != 0) return false;
+  if (slots::NetSessionActiveGet.Call(ctx, base) != 0) return false;
   const int32_t owner = static_cast<int32_t>(static_cast<uint32_t>(slots::LobbyOwnerIdGet.Call(ctx, base)));
   if (owner < 0 || View<NetMessage>(base, m).connection != owner) return false;
   return slots::NetPendingTest.Call(ctx, base) == 0;

@@ -278,7 +278,7 @@ TB_GUEST_FUNCTION(SampleHistoryAdd) {
   ctx.r3.u64 = 1;
 }
 
-TB_GUEST_FUNCTION(SampleHistoryCount) { ctx.r3.s64 = History(base, ctx.r3.u32).map.count; }
+TB_GUEST_SIGNED_FUNCTION(SampleHistoryCount, uint32_t history) { return History(base, history).map.count.get(); }
 TB_GUEST_SIGNED_FUNCTION(SampleHistoryValueAt, uint32_t arg1, int32_t arg2) {
   return value_at(base, History(base, arg1).map, arg2);
 }

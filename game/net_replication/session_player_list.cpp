@@ -67,8 +67,7 @@ TB_GUEST_SIGNED_FUNCTION(SessionPlayerListDestroy, uint32_t m, uint32_t flags) {
 
 TB_GUEST_SIGNED_FUNCTION(SessionPlayerListClassId) { return kSessionListClassId; }
 
-TB_GUEST_FUNCTION(SessionPlayerListBuild) {
-  const uint32_t m = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(SessionPlayerListBuild, uint32_t m) {
   list_defaults(base, m);
   auto& l = View<SessionPlayerListMessage>(base, m);
   ForEachLivePeer(ctx, base, 0, [&](uint32_t peer) {
@@ -87,7 +86,7 @@ TB_GUEST_FUNCTION(SessionPlayerListBuild) {
       l.peer_count = l.peer_count + 1;
     }
   });
-  ctx.r3.u64 = m;
+  return m;
 }
 
 TB_GUEST_FUNCTION(SessionPlayerListWrite) {

@@ -40,7 +40,7 @@ TB_DECLARE_GUEST_SIGNED(SessionPlayerListRead, 0, void(uint32_t, uint32_t))
 // in phase 6 only).
 TB_DECLARE_GUEST_SIGNED(SessionPlayerListApply, 0, uint32_t(uint32_t))
 // (message, online step) -> message: class 15 with the peers and players in the game.
-TB_DECLARE_GUEST(SessionPlayerListBuild, 0)
+TB_DECLARE_GUEST_SIGNED(SessionPlayerListBuild, 0, uint32_t(uint32_t))
 // () -> the lists alive on this console.
 TB_DECLARE_GUEST_SIGNED(SessionPlayerListCountGet, 0, uint32_t())
 // (): class 0x0f registered; at start-up.

@@ -64,7 +64,7 @@ uint32_t sd_presence_peer(PPCContext& ctx, uint8_t* base, uint32_t m) {
 
 // An answer: 1 once done with, 0 to be held and applied again.
 uint32_t sd_presence_answer_apply(PPCContext& ctx, uint8_t* base, uint32_t m) {
-  if (CallGuest(ctx, base, slots::NetSessionActiveGet, {}) == 0) return 1;
+  if (slots::NetSessionActiveGet.Call(ctx, base) == 0) return 1;
   const uint32_t object = sd_presence_lookup(ctx, base, m), peer = sd_presence_peer(ctx, base, m);
   if (object == 0 || peer == 0) return 1;
   auto& answer = View<PresenceQueryMessage>(base, m);
@@ -191,7 +191,7 @@ TB_GUEST_SIGNED_FUNCTION(SharedObjectPropertyValueApply, uint32_t handler, uint3
   return result;
 }
 
-TB_GUEST_FUNCTION(SharedObjectsDeleteAll) {
+TB_GUEST_SIGNED_FUNCTION(SharedObjectsDeleteAll) {
   for (uint32_t o = Load32(base, kSharedObjectList); o != 0; o = Load32(base, kSharedObjectList)) {
     CallVirtual(ctx, base, o, 0, {1});  // the object's deleting destructor
     if (Load32(base, kSharedObjectList) == o) break;  // a destructor that left it on the list

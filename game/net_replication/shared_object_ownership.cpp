@@ -330,7 +330,7 @@ TB_GUEST_SIGNED_FUNCTION(OwnershipTakeReplyApply, uint32_t m) {
 TB_GUEST_SIGNED_FUNCTION(SharedObjectPeerRemoved, uint32_t object, uint32_t peer) {
   if (Shared(base, object).owner == peer) {
     so_set_owner(ctx, base, object, 0, Shared(base, object).sequence);
-    if (Shared(base, object).wait_on_leave != 0 && CallGuest(ctx, base, slots::NetSessionActiveGet, {}) != 0 &&
+    if (Shared(base, object).wait_on_leave != 0 && slots::NetSessionActiveGet.Call(ctx, base) != 0 &&
         Shared(base, object).state == kSharedIdle)
       so_set_state(base, object, kSharedOwnerGone);
   }

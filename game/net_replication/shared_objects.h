@@ -357,4 +357,4 @@ TB_DECLARE_GUEST_SIGNED(SharedObjectPropertyValueApply, 0x82174168, uint32_t(uin
 TB_DECLARE_GUEST_SIGNED(SharedObjectPropertyFind, 0x821740E8, uint32_t(uint32_t, uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(SharedObjectRefWrite, 0x82172310, void(uint32_t, uint32_t, uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(SharedObjectRefRead, 0x82172378, void(uint32_t, uint32_t, uint32_t))
-TB_DECLARE_GUEST(SharedObjectsDeleteAll, 0x82175100)
+TB_DECLARE_GUEST_SIGNED(SharedObjectsDeleteAll, 0x82175100, void())

@@ -145,7 +145,10 @@ TB_GUEST_SIGNED_FUNCTION(ThingPresenceApply, uint32_t arg1) {
 }
 
 TB_GUEST_FUNCTION(RespawnEventSend) { send_to_peers(ctx, base, 0, false, ctx.r3.s32); }
-TB_GUEST_FUNCTION(NetEventSendB) { send_to_peers(ctx, base, 1, ctx.r4.u8 != 0, ctx.r3.s32); }
+// The long-id flag is the low byte of its register, as the guest tests it.
+TB_GUEST_SIGNED_FUNCTION(NetEventSendB, uint32_t id, uint32_t long_id) {
+  send_to_peers(ctx, base, 1, static_cast<uint8_t>(long_id) != 0, static_cast<int32_t>(id));
+}
 
 // The placed things' passes reach these through their interface.
 const tb::UpperRoutineFill fill_respawn_event_send{tb::ActiveObjectsCallsUp().respawn_event_send, tb::slots::RespawnEventSend};

@@ -73,23 +73,21 @@ void link_remove(uint8_t* base, uint32_t o) {
 
 TB_GUEST_SIGNED_FUNCTION(TrackedObjectListAddress) { return kTrackedObjectList; }
 
-TB_GUEST_FUNCTION(TrackedObjectsForgetPeer) {
-  const uint32_t peer = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(TrackedObjectsForgetPeer, uint32_t peer) {
   for (uint32_t o = TrackedObjects(base).head; o != 0;) {
     CallVirtual(ctx, base, o, kTrackedForgetPeerSlot, {peer});
     o = View<TrackedObjectLink>(base, o).next;
   }
 }
 
-TB_GUEST_FUNCTION(TrackedObjectsFrameStep) {
+TB_GUEST_SIGNED_FUNCTION(TrackedObjectsFrameStep) {
   for (uint32_t o = TrackedObjects(base).head; o != 0;) {
     CallVirtual(ctx, base, o, kTrackedStepSlot);
     o = View<TrackedObjectLink>(base, o).next;
   }
 }
 
-TB_GUEST_FUNCTION(SendScheduleWalk) {
-  const uint32_t argument = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(SendScheduleWalk, uint32_t argument) {
   for (uint32_t o = SendObjects(base).head; o != 0;) {
     CallVirtual(ctx, base, o, kScheduleWalkSlot, {argument});
     o = View<SendObject>(base, o).next;
@@ -120,9 +118,8 @@ TB_GUEST_SIGNED_FUNCTION(TrackedPositionDestroy, uint32_t o, uint32_t flags) {
   return o;
 }
 
-TB_GUEST_SIGNED_FUNCTION(TrackedPositionForgetPeer, uint32_t t_address, uint32_t arg2) {
+TB_GUEST_SIGNED_FUNCTION(TrackedPositionForgetPeer, uint32_t t_address, uint32_t peer) {
   auto& t = tracked(base, t_address);
-  const uint32_t peer = arg2;
   for (uint32_t s = 0; s < 2; ++s) {
     if (t.slot_owner[s] != peer) continue;
     t.slot_owner[s] = 0;

@@ -126,7 +126,7 @@ void replay(PPCContext& ctx, uint8_t* base, uint32_t m, uint32_t object, uint32_
     const uint32_t settings = Load32(base, kImpactEffectTable);
     const uint32_t record = settings != 0 ? Load32(base, settings + 4) : 0;
     if (record != 0)
-      CallGuest(ctx, base, slots::SpawnImpactEffect, {hit, normal, Load8(base, record), surface, 0, 0xFFFFFFFFu, 0});
+      slots::SpawnImpactEffect.Call(ctx, base, hit, normal, Load8(base, record), surface, 0u, 0xFFFFFFFFu, 0u);
     slots::PlayRandomSoundAtPoint.Call(ctx, base, static_cast<int32_t>(effect_kind), hit,
                                        static_cast<int32_t>(0xFFFFFFFFu));
     Store8(base, surface_record, static_cast<uint8_t>(surface));
@@ -148,11 +148,10 @@ void replay(PPCContext& ctx, uint8_t* base, uint32_t m, uint32_t object, uint32_
   StorePoint3(base, end, tracer_end);
   const uint32_t origin = player + kFireOrigins + 12 * hand;
   if (character != 0)
-    CallGuest(ctx, base, slots::EffectStartRandomized,
-              {character + kCharacterTracers + kTracerRecordBytes * hand, effect_kind, origin, end});
+    slots::EffectStartRandomized.Call(ctx, base, character + kCharacterTracers + kTracerRecordBytes * hand,
+                                      effect_kind, origin, end);
   StorePoint3(base, start, muzzle);
-  CallGuest(ctx, base, slots::EffectStartRandomized,
-            {block + kHandTracer, effect_kind, start, end});
+  slots::EffectStartRandomized.Call(ctx, base, block + kHandTracer, effect_kind, start, end);
 }
 
 }  // namespace

@@ -120,7 +120,7 @@ void host_count(PPCContext& ctx, uint8_t* base) {
 TB_GUEST_SIGNED_FUNCTION(DropVoteUpdate) {
   const auto& state = NetState(base);
   if (state.mode != 4) return;
-  if (CallGuest(ctx, base, slots::NetSessionActiveGet, {}) != 0 && state.online_phase == 0)
+  if (slots::NetSessionActiveGet.Call(ctx, base) != 0 && state.online_phase == 0)
     host_count(ctx, base);
   else if (state.host_migration == 0)
     local_vote(ctx, base);

@@ -100,10 +100,8 @@ uint32_t local_player(PPCContext& ctx, uint8_t* base, uint32_t slot, uint32_t us
   CallGuest(ctx, base, slots::PlayerSlotUserId, {slot});
   const uint64_t user_id = ctx.r3.u64;
   const uint32_t online = slots::IsPlayerSlotOnline.Call(ctx, base, slot) & 0xFF;
-  SetArguments(ctx, {user, 0, online, name});
-  ctx.r4.u64 = user_id;
-  TB_CALL(NetPlayerNumberAssign);
-  return ctx.r3.u32;
+  return slots::NetPlayerNumberAssign.Call(ctx, base, static_cast<int32_t>(user), user_id, static_cast<uint8_t>(online),
+                                           name);
 }
 
 std::vector<uint32_t> local_players(PPCContext& ctx, uint8_t* base, uint32_t local) {
@@ -130,7 +128,7 @@ void host_session_setup(PPCContext& ctx, uint8_t* base, uint32_t system_link, ui
   NetStateBlock& s = NetState(base);
   s.system_link = system_link;
   s.host_user_id = 0;
-  CallGuest(ctx, base, slots::OpenDatagramSocket, {});
+  slots::OpenDatagramSocket.Call(ctx, base);
   const uint32_t record = Load32(base, kCurrentSessionRecordPtr);
   if (system_link != 0) {
     slots::OpenBroadcastSocket.Call(ctx, base);
@@ -245,7 +243,7 @@ void session_join_start(PPCContext& ctx, uint8_t* base, uint32_t session_id, uin
     return;
   }
   NetState(base).system_link = system_link;
-  const int32_t c = static_cast<int32_t>(CallGuest(ctx, base, slots::ConnectionOpen, {}));
+  const int32_t c = slots::ConnectionOpen.Call(ctx, base);
   if (c < 0) return;
   auto& cs = View<ConnectionSlot>(base, slots::ConnectionSlotAddr.Call(ctx, base, static_cast<uint32_t>(c)));
   cs.peer = 0;
@@ -293,12 +291,10 @@ uint32_t peer_join_accept(PPCContext& ctx, uint8_t* base, uint32_t user, uint64_
     slots::UserEventFlagSet.Call(ctx, base, user, 1u);
     ok = false;
   }
-  if (CallGuest(ctx, base, slots::NetObjectFindByUserWord, {user}) != 0) ok = false;
+  if (slots::NetObjectFindByUserWord.Call(ctx, base, user) != 0) ok = false;
   if (!ok) return 0;
-  SetArguments(ctx, {user, 0, online, name});
-  ctx.r4.u64 = user_id;
-  TB_CALL(NetPlayerNumberAssign);
-  const uint32_t o = ctx.r3.u32;
+  const uint32_t o = slots::NetPlayerNumberAssign.Call(ctx, base, static_cast<int32_t>(user), user_id,
+                                                       static_cast<uint8_t>(online), name);
   if (o == 0) return 0;
   set_object_id(ctx, base, o, slots::TrackedIdFirstGet.Call(ctx, base));
   View<NetRecord>(base, o).self_kind = 2;
@@ -329,7 +325,7 @@ TB_GUEST_FUNCTION(PeerJoinAccept) {
 TB_GUEST_SIGNED_FUNCTION(HostSessionSetup, uint32_t arg1, uint32_t arg2) { host_session_setup(ctx, base, arg1, arg2); }
 
 TB_GUEST_SIGNED_FUNCTION(BecomeHost) {
-  if (CallGuest(ctx, base, slots::NetSessionActiveGet, {}) & 0xFF) return;
+  if (slots::NetSessionActiveGet.Call(ctx, base) & 0xFF) return;
   NetState(base).online_phase = 1;
   uint32_t record = Load32(base, kCurrentSessionRecordPtr);
   if (record == NetState(base).connect && record != 0 && View<SessionRecord>(base, record).state.get() != 0) {
@@ -348,7 +344,7 @@ TB_GUEST_SIGNED_FUNCTION(BecomeHost) {
 TB_GUEST_SIGNED_FUNCTION(SessionOptionsRefresh) {
   const uint32_t record = Load32(base, kCurrentSessionRecordPtr);
   if (record == 0 || View<SessionRecord>(base, record).state.get() == 0 || View<SessionRecord>(base, record).system_session == 0) return;
-  const bool hosting = (CallGuest(ctx, base, slots::NetSessionActiveGet, {}) & 0xFF) != 0;
+  const bool hosting = (slots::NetSessionActiveGet.Call(ctx, base) & 0xFF) != 0;
   if (hosting) {
     const uint32_t primary = CallGuest(ctx, base, slots::PrimaryPlayerSlot, {});
     if (primary != 0 && (slots::IsPlayerSlotOnline.Call(ctx, base, primary) & 0xFF) != 0 &&
@@ -358,8 +354,8 @@ TB_GUEST_SIGNED_FUNCTION(SessionOptionsRefresh) {
   }
   const uint32_t ranked = option(ctx, base, kRankedOption) & 0xFF;
   const uint32_t flag_a = option(ctx, base, kOptionFlagA) & 0xFF;
-  CallGuest(ctx, base, slots::SessionSlotConfigSet,
-            {record, ranked != 0 ? 1u : 0u, 0, 0, 0, option(ctx, base, kOptionByteC) & 0xFF, flag_a});
+  const uint32_t slot_count = option(ctx, base, kOptionByteC) & 0xFF;
+  slots::SessionSlotConfigSet.Call(ctx, base, record, ranked != 0 ? 1u : 0u, 0u, 0u, 0u, slot_count, flag_a);
   if (const uint32_t slot = slots::FindOnlinePlayerSlot.Call(ctx, base))
     slots::SessionOptionApplyFlag.Call(ctx, base, record,
                                        Load32(base, slot + uint32_t{offsetof(PlayerSlot, user_index)}), static_cast<uint8_t>(flag_a));

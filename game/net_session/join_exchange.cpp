@@ -98,7 +98,7 @@ bool address_taken_elsewhere(PPCContext& ctx, uint8_t* base, int32_t connection)
 uint32_t refusal_code(PPCContext& ctx, uint8_t* base, int32_t connection, uint32_t count) {
   if (address_taken_elsewhere(ctx, base, connection)) return kJoinDuplicate;
   if (slots::SessionStateBelow3Test.Call(ctx, base, kGameSessionRecord) == 0 ||
-      slots::NetStateActiveTest.Call(ctx, base) != 0 || CallGuest(ctx, base, slots::LocalStartFlagGet, {}) != 0)
+      slots::NetStateActiveTest.Call(ctx, base) != 0 || slots::LocalStartFlagGet.Call(ctx, base) != 0)
     return kJoinGameRunning;
   if (slots::LobbyPeerWalk.Call(ctx, base) + count > player_limit(ctx, base)) return kJoinLobbyFull;
   return kJoinAccepted;
@@ -135,7 +135,7 @@ void accept(PPCContext& ctx, uint8_t* base, uint32_t peer, int32_t connection, u
     announce(ctx, base, other, o.flag_a, o.flag_b, o.flag_c, 0, connection);
   });
   slots::LobbyHandlersCallC.Call(ctx, base, peer);
-  CallGuest(ctx, base, slots::SendScheduleWalk, {peer});
+  slots::SendScheduleWalk.Call(ctx, base, peer);
   // The host's side of the joiner's admission; the joiner answers for the host.
   slots::PropertySetBool.Call(ctx, base, PeerProperty(peer, kPeerAdmitProperty), static_cast<uint32_t>(1));
   auto& p = Peer(base, peer);
@@ -197,7 +197,7 @@ TB_GUEST_FUNCTION(JoinRequestSend) {
 
   const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base, static_cast<uint32_t>(sizeof(JoinRequestMessage)));
   if (m == 0) return;
-  const uint32_t players = CallGuest(ctx, base, slots::LobbyPlayerQuery, {});
+  const uint32_t players = slots::LobbyPlayerQuery.Call(ctx, base);
   SetArguments(ctx, {m});
   ctx.r4.u64 = NetState(base).join_nonce;
   ctx.r5.u64 = players;
@@ -217,7 +217,7 @@ TB_GUEST_SIGNED_FUNCTION(JoinRequestRead, uint32_t m, uint32_t s) {
 TB_GUEST_FUNCTION(JoinRequestApply) {
   const uint32_t m = ctx.r3.u32;
   ctx.r3.u64 = 1;
-  if (CallGuest(ctx, base, slots::NetSessionActiveGet, {}) == 0 || NetState(base).mode == 0) {
+  if (slots::NetSessionActiveGet.Call(ctx, base) == 0 || NetState(base).mode == 0) {
     ctx.r3.u64 = 1;
     return;
   }
@@ -264,7 +264,7 @@ TB_GUEST_FUNCTION(JoinReplyApply) {
   const uint64_t nonce = reply.nonce;
   const int32_t connection = reply.header.connection;
   ctx.r3.u64 = 1;
-  if (CallGuest(ctx, base, slots::NetSessionActiveGet, {}) != 0 || NetState(base).mode != kNetModeJoining) return;
+  if (slots::NetSessionActiveGet.Call(ctx, base) != 0 || NetState(base).mode != kNetModeJoining) return;
   if (connection != static_cast<int32_t>(static_cast<uint32_t>(slots::LobbyOwnerIdGet.Call(ctx, base))) ||
       nonce != NetState(base).join_nonce.get()) {
     ctx.r3.u64 = 1;
@@ -301,7 +301,7 @@ TB_GUEST_SIGNED_FUNCTION(LocalUsersJoinCheck, uint32_t argument) {
       const uint32_t slot = CallGuest(ctx, base, slots::FindPlayerSlot, {user});
       may_join = slot != 0 && (slots::IsPlayerSlotOnline.Call(ctx, base, slot) & 0xFF) != 0;
     }
-    if (may_join) CallGuest(ctx, base, slots::SigninAndJoinCheck, {user, argument});
+    if (may_join) slots::SigninAndJoinCheck.Call(ctx, base, user, argument);
   }
 }
 

@@ -69,7 +69,7 @@ uint32_t player_limit(PPCContext& ctx, uint8_t* base) {
 }
 
 uint32_t player_join_request_apply(PPCContext& ctx, uint8_t* base, uint32_t m) {
-  if ((CallGuest(ctx, base, slots::NetSessionActiveGet, {}) & 0xFF) == 0) return 1;
+  if ((slots::NetSessionActiveGet.Call(ctx, base) & 0xFF) == 0) return 1;
   const int32_t connection = View<NetMessage>(base, m).connection;
   if (!ConnectionIndexValid(base, connection)) return 1;
   const uint32_t peer = slots::SlotPeerGet.Call(ctx, base, static_cast<uint32_t>(connection));
@@ -110,7 +110,7 @@ uint32_t player_join_request_apply(PPCContext& ctx, uint8_t* base, uint32_t m) {
 }
 
 uint32_t player_join_reply_apply(PPCContext& ctx, uint8_t* base, uint32_t m) {
-  if ((CallGuest(ctx, base, slots::NetSessionActiveGet, {}) & 0xFF) != 0) return 1;
+  if ((slots::NetSessionActiveGet.Call(ctx, base) & 0xFF) != 0) return 1;
   const auto& r = View<PlayerJoinReplyMessage>(base, m);
   if (r.header.connection != static_cast<int32_t>(static_cast<uint32_t>(slots::LobbyOwnerIdGet.Call(ctx,
                                                                                                     base)))) return 1;
@@ -281,13 +281,8 @@ TB_GUEST_FUNCTION(HostPlayerAdd) {
     return;
   }
   const uint32_t object_id = slots::TrackedIdFirstGet.Call(ctx, base);
-  SetArguments(ctx, {peer});
-  ctx.r4.u64 = user_id;
-  ctx.r5.u64 = user_flag;
-  ctx.r6.u64 = name;
-  ctx.r7.u64 = object_id;
-  TB_CALL(PlayerListSetup);
-  const uint32_t object = ctx.r3.u32;
+  const uint32_t object =
+      slots::PlayerListSetup.Call(ctx, base, peer, user_id, static_cast<uint8_t>(user_flag), name, object_id);
   // No network player left: the caller refuses the player.
   if (object == 0) return;
   View<NetPlayer>(base, object).network_id = static_cast<int32_t>(network_id);
@@ -308,14 +303,14 @@ TB_GUEST_SIGNED_FUNCTION(LobbyHasRoom, uint32_t n) {
   return uint64_t{count} + n <= player_limit(ctx, base) ? 1 : 0;
 }
 
-TB_GUEST_FUNCTION(LobbyPlayerQuery) {
+TB_GUEST_SIGNED_FUNCTION(LobbyPlayerQuery) {
   uint32_t count = 0;
   ForEachNetObject(ctx, base, 0, kNetObjectTypePlayer, [&](uint32_t) { ++count; });
-  ctx.r3.u64 = count;
+  return count;
 }
 
 TB_GUEST_SIGNED_FUNCTION(LobbyPeerWalk) {
-  uint32_t count = CallGuest(ctx, base, slots::LobbyPlayerQuery, {});
+  uint32_t count = slots::LobbyPlayerQuery.Call(ctx, base);
   ForEachLivePeer(ctx, base, 0, [&](uint32_t peer) { count += static_cast<uint32_t>(Peer(base, peer).countdown_active.get()); });
   return count;
 }

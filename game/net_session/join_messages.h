@@ -39,7 +39,7 @@ TB_DECLARE_GUEST(HostPlayerAdd, 0)
 TB_DECLARE_GUEST_SIGNED(LobbyHasRoom, 0, uint32_t(uint32_t))
 
 // () -> the network players of the lobby.
-TB_DECLARE_GUEST(LobbyPlayerQuery, 0x8215FD60)
+TB_DECLARE_GUEST_SIGNED(LobbyPlayerQuery, 0x8215FD60, uint32_t())
 
 // () -> those players and the places the peers' countdowns hold.
 TB_DECLARE_GUEST_SIGNED(LobbyPeerWalk, 0x8215FDE8, uint32_t())

@@ -33,7 +33,7 @@ TB_GUEST_SIGNED_FUNCTION(NetLeaveAnnounce) {
   const int32_t mode = NetState(base).mode;
   if (mode < 1 || mode > 4) return;
   NetState(base).mode = 5;
-  if ((CallGuest(ctx, base, slots::NetSessionActiveGet, {}) & 0xFF) != 0) {
+  if ((slots::NetSessionActiveGet.Call(ctx, base) & 0xFF) != 0) {
     StoreF32(base, kLeaveDeadline, now_seconds(ctx, base) + kLeaveGraceSeconds);
     ForEachLivePeer(ctx, base, 1, [&](uint32_t peer) {
       if (Peer(base, peer).connection >= 0) send_leave(ctx, base, Peer(base, peer).connection);

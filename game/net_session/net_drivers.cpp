@@ -58,11 +58,6 @@ constexpr uint32_t kStartupBlockSize = 13;
 constexpr uint32_t kConnectionRecords = 64, kConnectionSlotSize = 44;
 constexpr uint32_t kMessageClasses = 94, kClassIdWidth = 8;
 
-void call_with_step(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot, double step) {
-  ctx.f1.f64 = step;
-  CallGuest(ctx, base, slot, {});
-}
-
 // Objects of this console's network players: step 13's check.
 bool local_players_gone(PPCContext& ctx, uint8_t* base) {
   bool all_gone = true;
@@ -147,7 +142,7 @@ TB_GUEST_SIGNED_FUNCTION(NetStartup) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(NetFrameReceive, double step) {
-  call_with_step(ctx, base, slots::NetTimerWrap, step);
+  slots::NetTimerWrap.Call(ctx, base, step);
   slots::BandwidthOverrideSet.Call(ctx, base, kBandwidthProbe,
                                    static_cast<uint8_t>(Load8(base, kNetFixedRateSwitch) != 0 ? 1u : 0u),
                                    kFixedRateBits, kFixedRateBits);
@@ -169,7 +164,7 @@ TB_GUEST_SIGNED_FUNCTION(NetFrameReceive, double step) {
   if (!local_players_gone(ctx, base)) return;
   const int32_t mode = static_cast<int32_t>(static_cast<uint32_t>(slots::NetModeGet.Call(ctx, base)));
   if (mode != 5 && mode != 0) TB_CALL(LobbyMessageSend);
-  if (slots::IsNetworkGame.Call(ctx, base) != 0 && CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != 0 &&
+  if (slots::IsNetworkGame.Call(ctx, base) != 0 && slots::NetMultiplayerFlagGet.Call(ctx, base) != 0 &&
       slots::CurrentStage.Call(ctx, base) != static_cast<uint32_t>(game_main::kFrontEndStage)) {
     slots::SetFrontEndNoticeByte.Call(ctx, base, 1u);
     slots::SetFrontEndNetState.Call(ctx, base, kFrontEndNetStateLocalsGone);
@@ -188,6 +183,6 @@ TB_GUEST_SIGNED_FUNCTION(NetPlayersFrameUpdate) {
   });
 }
 
-TB_GUEST_FUNCTION(NetStatsOverlayDraw) {
+TB_GUEST_SIGNED_FUNCTION(NetStatsOverlayDraw) {
   if (Load8(base, kNetStatsFlag) != 0) TB_CALL(DrawMemoryStatsOverlay);
 }

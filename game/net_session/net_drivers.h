@@ -8,7 +8,7 @@
 TB_DECLARE_GUEST_SIGNED(NetStaticInit, 0, void())
 
 // (): the network figures over the frame while their debug toggle is on.
-TB_DECLARE_GUEST(NetStatsOverlayDraw, 0x8214C5A8)
+TB_DECLARE_GUEST_SIGNED(NetStatsOverlayDraw, 0x8214C5A8, void())
 TB_DECLARE_GUEST_SIGNED(NetStartup, 0x8214C2D8, void())
 
 // f1 frame time, each.

@@ -73,14 +73,14 @@ uint32_t apply_pass(PPCContext& ctx, uint8_t* base, uint32_t connection, int tes
         slots::ReceivedListIterNext.Call(ctx, base, it);
         continue;
       }
-      CallGuest(ctx, base, slots::ReceivedListUnlink, {it});
+      slots::ReceivedListUnlink.Call(ctx, base, it);
       DestroyMessage(ctx, base, m);
       netlib::CountDrop(base, netlib::DropCause::kNotAdmitted);
       continue;
     }
     const bool ready = test_slot < 0 || (CallMessageOp(ctx, base, m, static_cast<uint32_t>(test_slot)) & 0xFF) != 0;
     if (ready && CallMessageOp(ctx, base, m, kMessageOpApply) != 0) {
-      CallGuest(ctx, base, slots::ReceivedListUnlink, {it});
+      slots::ReceivedListUnlink.Call(ctx, base, it);
       DestroyMessage(ctx, base, m);
       ++applied;
       continue;
@@ -95,7 +95,7 @@ void discard_all(PPCContext& ctx, uint8_t* base, uint32_t connection) {
   const uint32_t it = frame.locals();
   Store32(base, it, connection);
   slots::ReceivedListIterBegin.Call(ctx, base, it);
-  while (Load32(base, it + 4) != 0) DestroyMessage(ctx, base, CallGuest(ctx, base, slots::ReceivedListUnlink, {it}));
+  while (Load32(base, it + 4) != 0) DestroyMessage(ctx, base, slots::ReceivedListUnlink.Call(ctx, base, it));
 }
 
 bool has_peer(PPCContext& ctx, uint8_t* base, uint32_t connection) {
@@ -122,7 +122,7 @@ uint32_t accept_new_sender(PPCContext& ctx, uint8_t* base, int32_t connection, u
   if (!ConnectionIndexValid(base, connection) || Connection(base, connection).broadcast != 0 ||
       Transport(base).slots == 0)
     return 0;
-  if (CallGuest(ctx, base, slots::NetSessionActiveGet, {}) != 1) return 0;
+  if (slots::NetSessionActiveGet.Call(ctx, base) != 1) return 0;
   auto& state = NetState(base);
   if (state.mode != 4 || state.multiplayer == 0 || state.online_phase != 0) return 0;
   if (CallGuest(ctx, base, slots::MembershipListCountGet, {}) != 0) return 0;

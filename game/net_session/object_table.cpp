@@ -207,7 +207,7 @@ TB_GUEST_SIGNED_FUNCTION(ObjectStatePropertySetState, uint32_t, uint32_t index, 
 TB_GUEST_FUNCTION(ObjectStateNetHandle) {
   const uint32_t table = ctx.r3.u32;
   if (slots::IsNetworkGame.Call(ctx, base) == 0 || slots::IsFrontEndStage.Call(ctx, base) != 0) return;
-  if (CallGuest(ctx, base, slots::NetSessionActiveGet, {}) != 0)
+  if (slots::NetSessionActiveGet.Call(ctx, base) != 0)
     host_phase(ctx, base, table);
   else
     requester_phase(ctx, base, table);
@@ -218,15 +218,14 @@ TB_GUEST_FUNCTION(ObjectStateNetHandle) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(ObjectStateApply, uint32_t arg1, uint8_t arg2, uint8_t arg3, uint8_t arg4, uint8_t arg5,
-                         uint32_t arg6, uint32_t arg7) {
+                         uint32_t index, uint32_t peer) {
   const uint32_t table = arg1, open = arg2, clear = arg3, flag = arg4, lead = arg5;
-  const uint32_t index = arg6, peer = arg7;
   if (clear != 0) {
     for (auto& e : View<NetObjectTable>(base, table).pending)
       if (e.in_use != 0 && static_cast<uint32_t>(e.object_index.get()) == index) e.in_use = 0;
     return;
   }
-  if (CallGuest(ctx, base, slots::NetSessionActiveGet, {}) == 0 || index >= kNetTableObjects) return;
+  if (slots::NetSessionActiveGet.Call(ctx, base) == 0 || index >= kNetTableObjects) return;
   set_value(ctx, base, property_of(base, index),
             (open != 0 ? kObjectOpening : kObjectClosing) | (flag != 0 ? kObjectStateFlagBit : 0) |
                 (lead != 0 ? kObjectStateLeadBit : 0));

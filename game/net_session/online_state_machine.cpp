@@ -106,7 +106,7 @@ void front_end_return(PPCContext& ctx, uint8_t* base) {
   if (slots::IsNetworkGame.Call(ctx, base) == 0 || NetState(base).multiplayer == 0) return;
   // Only the lowest raised flag decides.
   for (uint32_t i = 0; i < kNetEventFlagCount; ++i) {
-    if (CallGuest(ctx, base, slots::NetEventFlagGet, {i}) == 0) continue;
+    if (slots::NetEventFlagGet.Call(ctx, base, i) == 0) continue;
     if (i >= kFlagHostGone && i <= kFlagLinkDown) {
       // Asked again each frame until the switch; said once.
       if (static_cast<int32_t>(Load32(base, game_main::kNextStage)) != kFrontEndStage)
@@ -216,7 +216,7 @@ void session_change(PPCContext& ctx, uint8_t* base) {
         peer.hand_over_state = 0;
         const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base, kMembershipListSize);
         if (m == 0) continue;
-        CallGuest(ctx, base, slots::SessionPlayerListBuild, {m, 1});
+        slots::SessionPlayerListBuild.Call(ctx, base, m);
         // No player in the session: nothing to tell, and an empty list has no wire form.
         if (static_cast<int32_t>(Load32(base, m + kMembershipPeerCountAt)) <= 0) {
           DestroyMessage(ctx, base, m);
@@ -260,7 +260,7 @@ void mode_supervision(PPCContext& ctx, uint8_t* base) {
   const uint32_t session_state = record != 0 ? static_cast<uint32_t>(SessionAt(base, record).state) : 0;
   switch (state.mode) {
     case 4: {
-      if (CallGuest(ctx, base, slots::NetSessionActiveGet, {}) != 0) return;
+      if (slots::NetSessionActiveGet.Call(ctx, base) != 0) return;
       const uint32_t manager = Load32(base, kLobbyManagerInstance);
       if (CallVirtual(ctx, base, manager + kLobbyDismissalProperty, kPropertyValueSlot) != 0) {
         slots::PropertySetBool.Call(ctx, base, manager + kLobbyLeftProperty, static_cast<uint32_t>(1));
@@ -326,7 +326,7 @@ TB_GUEST_FUNCTION(OnlineStateUpdate) {
   slots::BandwidthProbeUpdate.Call(ctx, base, slots::BandwidthProbeGet.Call(ctx, base));
   own_addresses(ctx, base);
   auto& state = NetState(base);
-  if (state.mode == 4 && CallGuest(ctx, base, slots::NetSessionActiveGet, {}) != 0 &&
+  if (state.mode == 4 && slots::NetSessionActiveGet.Call(ctx, base) != 0 &&
       slots::PlayerSlotOnlineFlag.Call(ctx, base) != 0)
     slots::PropertySetBool.Call(ctx, base, Load32(base, kLobbyManagerInstance) + kLobbyHostOnlineProperty,
                                 static_cast<uint32_t>(1));

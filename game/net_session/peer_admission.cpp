@@ -88,7 +88,7 @@ void adm_introduce(PPCContext& ctx, uint8_t* base, uint32_t p) {
 void adm_advance(PPCContext& ctx, uint8_t* base, uint32_t p) {
   for (uint32_t x : adm_players_of(ctx, base, p)) {
     if (Load8(base, x + netplayer::kInSession) != 0) continue;
-    CallGuest(ctx, base, slots::NetPlayerReadinessCheck, {x});
+    slots::NetPlayerReadinessCheck.Call(ctx, base, x);
     if (Load8(base, x + netplayer::kInSession) == 0) continue;
     // A remote player's activation goes to its owner, a local one to everyone.
     if (slots::NetObjectIsLocal.Call(ctx, base, x) == 0) {
@@ -99,7 +99,7 @@ void adm_advance(PPCContext& ctx, uint8_t* base, uint32_t p) {
   }
   auto& peer = Peer(base, p);
   if (peer.flag_b == 0) {
-    CallGuest(ctx, base, slots::PeerListUpdateStep, {p});
+    slots::PeerListUpdateStep.Call(ctx, base, p);
     if (peer.flag_b == 0) return;
     adm_send_init(ctx, base, kIdMessageSize, slots::PeerFlagBMessageInit, p, 0, p);
     slots::PeerSlotNumberSet.Call(ctx, base, p);
@@ -118,7 +118,7 @@ void adm_advance(PPCContext& ctx, uint8_t* base, uint32_t p) {
 
 TB_GUEST_SIGNED_FUNCTION(PeerAdmissionStep) {
   const auto& state = NetState(base);
-  if (state.mode != 4 || state.online_phase != 0 || CallGuest(ctx, base, slots::NetSessionActiveGet, {}) == 0) return;
+  if (state.mode != 4 || state.online_phase != 0 || slots::NetSessionActiveGet.Call(ctx, base) == 0) return;
   for (uint32_t p : adm_records(ctx, base, 0)) {
     if (Peer(base, p).flag_a == 0)
       adm_introduce(ctx, base, p);
@@ -130,7 +130,7 @@ TB_GUEST_SIGNED_FUNCTION(PeerAdmissionStep) {
 TB_GUEST_FUNCTION(TalkerListsUpdate) {
   const auto& state = NetState(base);
   for (uint32_t u = 0; u < kLocalUsers; ++u) {
-    if (CallGuest(ctx, base, slots::NetObjectFindByUserWord, {u}) != 0 && state.mode == 4) {
+    if (slots::NetObjectFindByUserWord.Call(ctx, base, u) != 0 && state.mode == 4) {
       CallGuest(ctx, base, slots::UserListTablePoll, {u});
       ForEachNetObject(ctx, base, 1, kNetObjectTypePlayer, [&](uint32_t o) {
         uint64_t id;

@@ -112,7 +112,7 @@ TB_GUEST_FUNCTION(ObjectStateSend) {
   if (index == kNetObjectSlots) return;
   const uint32_t match = Load32(base, kLobbyManagerInstance);
   const uint32_t property = match + kObjectStateProperties + index * kObjectStatePropertyBytes;
-  if (CallGuest(ctx, base, slots::NetSessionActiveGet, {}) != 0) {
+  if (slots::NetSessionActiveGet.Call(ctx, base) != 0) {
     const uint32_t value = (third ? kObjectStateThird : 0) | (open ? kObjectStateOpen : kObjectStateClose) |
                            (group ? 0 : kObjectStateSingle);
     if (match != 0) slots::PropertySetUInt8.Call(ctx, base, property, value);

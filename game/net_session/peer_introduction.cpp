@@ -68,7 +68,7 @@ void open_conversation(PPCContext& ctx, uint8_t* base, int32_t connection) {
 }
 
 uint32_t handle(PPCContext& ctx, uint8_t* base, uint32_t m) {
-  if (CallGuest(ctx, base, slots::NetSessionActiveGet, {}) & 0xFF) return 1;
+  if (slots::NetSessionActiveGet.Call(ctx, base) & 0xFF) return 1;
   const auto& intro = View<PeerIntroMessage>(base, m);
   if (intro.header.connection != static_cast<int32_t>(static_cast<uint32_t>(slots::LobbyOwnerIdGet.Call(ctx,
                                                                                                         base)))) return 1;
@@ -101,7 +101,7 @@ uint32_t handle(PPCContext& ctx, uint8_t* base, uint32_t m) {
                                 kAddressTextBytes);
   }
   slots::LobbyHandlersCallC.Call(ctx, base, peer);
-  CallGuest(ctx, base, slots::SendScheduleWalk, {peer});
+  slots::SendScheduleWalk.Call(ctx, base, peer);
   const auto& flags = View<PeerIntroMessage>(base, m);
   const bool a = flags.flag_a != 0, b = flags.flag_b != 0, c = flags.flag_c != 0;
   if (a) slots::PeerFlagSet.Call(ctx, base, peer, uint8_t{1});

@@ -60,7 +60,7 @@ void teardown(PPCContext& ctx, uint8_t* base, uint32_t object) {
       });
       for (uint32_t o : others) {
         const uint32_t their_user = View<NetPlayer>(base, o).user_word.get();
-        call_with_u64(ctx, base, slots::UserListIdRemove, their_user, id);
+        slots::UserListIdRemove.Call(ctx, base, their_user, id);
         call_with_u64(ctx, base, slots::UserListIdRemoveB, their_user, id);
       }
       if (local && user >= 0) slots::UserListsClear.Call(ctx, base, static_cast<uint32_t>(user));
@@ -127,7 +127,7 @@ void remove_peer(PPCContext& ctx, uint8_t* base, uint32_t peer, bool announce) {
   });
   for (uint32_t o : owned) teardown(ctx, base, o);
   slots::LobbyHandlersPeerRemoved.Call(ctx, base, peer);
-  CallGuest(ctx, base, slots::TrackedObjectsForgetPeer, {peer});
+  slots::TrackedObjectsForgetPeer.Call(ctx, base, peer);
   // The shared objects are the lobby's other property owners.
   for (uint32_t o = Load32(base, slots::SharedObjectListAddr.Call(ctx, base)); o != 0;) {
     const uint32_t next = Shared(base, o).next;
@@ -145,7 +145,7 @@ void remove_peer(PPCContext& ctx, uint8_t* base, uint32_t peer, bool announce) {
     return;
   }
   close_connection(base, ctx, connection);
-  if (peer_id != Load32(base, kInvalidIdWord)) CallGuest(ctx, base, slots::PeerIdRelease, {peer_id, selector});
+  if (peer_id != Load32(base, kInvalidIdWord)) slots::PeerIdRelease.Call(ctx, base, peer_id, selector);
   for (uint32_t i = 0; i < collected; ++i) slots::TrackedIdAdd.Call(ctx, base, ids[i]);
 }
 

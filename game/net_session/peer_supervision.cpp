@@ -64,7 +64,7 @@ bool host_wants_drop(PPCContext& ctx, uint8_t* base, uint32_t x, bool failed) {
   if (failed) return true;
   if (p.live_state == 1) return p.float_a < sup_now_seconds(ctx, base) - kSilenceLimitSeconds;
   if (p.check_byte != 0) return p.last_float < sup_now_seconds(ctx, base) - kLeaveNoticeGraceSeconds;
-  if (p.wait_flag != 0) return CallGuest(ctx, base, slots::PeerLobbyStateTest, {x}) == 1;
+  if (p.wait_flag != 0) return slots::PeerLobbyStateTest.Call(ctx, base, x) == 1;
   return p.session_time >= kSessionTimeLimitSeconds || p.idle_time >= kIdleLimitSeconds || sup_dropped(ctx, base, x);
 }
 
@@ -82,7 +82,7 @@ std::vector<uint32_t> sup_objects(PPCContext& ctx, uint8_t* base, uint32_t mode,
 void sup_announce_players(PPCContext& ctx, uint8_t* base) {
   const auto& state = NetState(base);
   if (state.mode != 4 || state.host_migration != 0) return;
-  if (CallGuest(ctx, base, slots::NetSessionActiveGet, {}) != 0) return;
+  if (slots::NetSessionActiveGet.Call(ctx, base) != 0) return;
   const uint32_t local = slots::NetSessionObjectGet.Call(ctx, base);
   if (local == 0 || Peer(base, local).flag_a == 0) return;
   const int32_t host = static_cast<int32_t>(static_cast<uint32_t>(slots::LobbyOwnerIdGet.Call(ctx, base)));
@@ -118,7 +118,7 @@ void sup_remove_marked(PPCContext& ctx, uint8_t* base) {
     for (uint32_t o : sup_objects(ctx, base, mode, kNetObjectTypeAny)) {
       const uint32_t mark = sup_removal_mark(base, o);
       if (mark == 0 || (CallVirtual(ctx, base, mark, kPropertyValueSlot) & 0xFF) == 0) continue;
-      if (mode == 2 && CallGuest(ctx, base, slots::AllPeersPropertyTest, {mark}) != 1) continue;
+      if (mode == 2 && slots::AllPeersPropertyTest.Call(ctx, base, mark) != 1) continue;
       const uint32_t id = View<NetRecord>(base, o).object_id.get();
       if (id != Load32(base, kInvalidIdWord) &&
           CallVirtual(ctx, base, o, kNetRecordClassIdSlot) == kNetObjectTypePlayer)
@@ -133,7 +133,7 @@ void sup_remove_marked(PPCContext& ctx, uint8_t* base) {
 TB_GUEST_SIGNED_FUNCTION(PeerSupervise) {
   const auto& state = NetState(base);
   if (state.mode == 5) return;
-  const bool hosting = CallGuest(ctx, base, slots::NetSessionActiveGet, {}) != 0;
+  const bool hosting = slots::NetSessionActiveGet.Call(ctx, base) != 0;
   const uint32_t aux = slots::LobbyAuxGet.Call(ctx, base);
   for (uint32_t x : remote_records(ctx, base)) {
     const bool failed = slots::PeerConnectStep.Call(ctx, base, x) == 1;
@@ -142,7 +142,7 @@ TB_GUEST_SIGNED_FUNCTION(PeerSupervise) {
       if (Peer(base, x).live_state == kPeerLive) {
         // Marked first; removed once every other peer has the mark.
         if (drop) slots::PropertySetBool.Call(ctx, base, PeerProperty(x, kPeerDropProperty), static_cast<uint32_t>(1));
-        if (sup_dropped(ctx, base, x) && CallGuest(ctx, base, slots::PeerDropAgreedTest, {x}) == 1)
+        if (sup_dropped(ctx, base, x) && slots::PeerDropAgreedTest.Call(ctx, base, x) == 1)
           slots::PeerRemove.Call(ctx, base, x, uint8_t{1});
       } else if (drop) {
         slots::PeerRemove.Call(ctx, base, x, uint8_t{0});

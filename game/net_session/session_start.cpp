@@ -134,7 +134,7 @@ TB_GUEST_FUNCTION(PeerOrderCheck) {
   NetState(base).host_migration = kStartFirst;
   stamp_phase(ctx, base);
   ForEachLivePeer(ctx, base, 1, [&](uint32_t peer) {
-    if (eligible(ctx, base, peer)) CallGuest(ctx, base, slots::PropertySetByteForPeer, {own + kPeerElectedProperty, 1, peer});
+    if (eligible(ctx, base, peer)) slots::PropertySetByteForPeer.Call(ctx, base, own + kPeerElectedProperty, 1u, peer);
   });
 }
 
@@ -145,7 +145,7 @@ TB_GUEST_SIGNED_FUNCTION(SessionSlotConfigRefresh) {
   const uint32_t is_private = property_value(ctx, base, match + kMatchPrivateProperty) != 0 ? 1 : 0;
   const uint32_t limit = property_value(ctx, base, match + kMatchPlayerLimitProperty) & 0xFF;
   const uint32_t slot_word = property_value(ctx, base, match + kMatchSlotWordProperty);
-  CallGuest(ctx, base, slots::SessionSlotConfigSet, {record, is_private, 0, 0, 0, limit, slot_word});
+  slots::SessionSlotConfigSet.Call(ctx, base, record, is_private, 0u, 0u, 0u, limit, slot_word);
 }
 
 TB_GUEST_SIGNED_FUNCTION(QosServiceLookupStart, uint32_t lookup) {
@@ -182,9 +182,10 @@ TB_GUEST_SIGNED_FUNCTION(NetSessionReset) {
   game_record_close(ctx, base, current == kSessionRecordA ? kSessionRecordB : kSessionRecordA);
   NetState(base).connect = 0;
   if (Load32(base, kSessionClosingWord) != 0) slots::SessionStateSetClosing.Call(ctx, base, kGameSessionRecord);
-  CallGuest(ctx, base, slots::SharedObjectsDeleteAll, {});
+  slots::SharedObjectsDeleteAll.Call(ctx, base);
   if (own != 0 && Peer(base, own).id_entry.key != kPeerIdInvalid) {
-    CallGuest(ctx, base, slots::PeerIdRelease, {Peer(base, own).id_entry.key, Peer(base, own).id_list_selector});
+    slots::PeerIdRelease.Call(ctx, base, static_cast<uint32_t>(Peer(base, own).id_entry.key),
+                              Peer(base, own).id_list_selector);
     slots::PeerDeactivate.Call(ctx, base, own);
   }
   TB_CALL(OrderHistoryClear);

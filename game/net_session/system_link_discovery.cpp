@@ -49,9 +49,9 @@ void probe_init(PPCContext& ctx, uint8_t* base, uint32_t m, uint64_t nonce) {
 // Why this console does not answer a probe, or null when it does.
 const char* probe_refusal(PPCContext& ctx, uint8_t* base) {
   if (static_cast<int32_t>(static_cast<uint32_t>(slots::NetModeGet.Call(ctx, base))) != 4) return "not in a session";
-  if ((CallGuest(ctx, base, slots::NetSessionActiveGet, {}) & 0xFF) == 0) return "not hosting";
+  if ((slots::NetSessionActiveGet.Call(ctx, base) & 0xFF) == 0) return "not hosting";
   if (slots::NetSystemLinkGet.Call(ctx, base) == 0) return "not a system-link game";
-  if (CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) == 0) return "not a multiplayer game";
+  if (slots::NetMultiplayerFlagGet.Call(ctx, base) == 0) return "not a multiplayer game";
   const uint32_t limit = lobby_value(ctx, base, kPlayerLimitProperty) & 0xFF;
   if (slots::LobbyPeerWalk.Call(ctx, base) >= limit) return "the lobby is full";
   // Answers wait until the console's own address is known.

@@ -89,7 +89,7 @@ uint32_t peer_flag_handle(PPCContext& ctx, uint8_t* base, uint32_t m, bool flag_
 // Steps 1 to 3 of the announcement: only the host's word counts, and not
 // while a host migration runs.
 bool from_host_outside_migration(PPCContext& ctx, uint8_t* base, uint32_t m) {
-  if (CallGuest(ctx, base, slots::NetSessionActiveGet, {}) != 0) return false;
+  if (slots::NetSessionActiveGet.Call(ctx, base) != 0) return false;
   if (View<NetMessage>(base, m).connection != static_cast<int32_t>(static_cast<uint32_t>(slots::LobbyOwnerIdGet.Call(ctx, base))))
     return false;
   return slots::NetPendingTest.Call(ctx, base) == 0;
@@ -113,13 +113,11 @@ uint32_t player_announce_handle(PPCContext& ctx, uint8_t* base, uint32_t m) {
   if (slots::NetObjectFindById.Call(ctx, base, network_id) != 0) return 1;
   const uint32_t owner = slots::PeerFindById.Call(ctx, base, static_cast<uint32_t>(msg.owner_peer_id));
   if (owner == 0) return 0;
-  SetArguments(ctx, {owner});
-  ctx.r4.u64 = View<PlayerAnnounceMessage>(base, m).user_id;
-  ctx.r5.u64 = View<PlayerAnnounceMessage>(base, m).user_flag;
-  ctx.r6.u64 = m + offsetof(PlayerAnnounceMessage, name);
-  ctx.r7.u64 = View<PlayerAnnounceMessage>(base, m).object_id;
-  TB_CALL(PlayerListSetup);
-  const uint32_t object = ctx.r3.u32;
+  const uint32_t object = slots::PlayerListSetup.Call(
+      ctx, base, owner, View<PlayerAnnounceMessage>(base, m).user_id.get(),
+      static_cast<uint8_t>(View<PlayerAnnounceMessage>(base, m).user_flag),
+      static_cast<uint32_t>(m + offsetof(PlayerAnnounceMessage, name)),
+      View<PlayerAnnounceMessage>(base, m).object_id.get());
   if (object == 0) return 0;
   View<NetRecord>(base, object).self_kind = 2;
   View<NetPlayer>(base, object).network_id = static_cast<int32_t>(network_id);

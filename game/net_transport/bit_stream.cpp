@@ -353,74 +353,74 @@ uint32_t BitsNeededSigned(int32_t value) {
 
 using namespace tb;
 
-TB_GUEST_SIGNED_FUNCTION(BitStreamInit, uint32_t arg1, uint32_t arg2, uint32_t arg3) {
-  auto& s = View<BitStream>(base, arg1);
-  s.buffer = arg2;
-  s.capacity = arg3;
+TB_GUEST_SIGNED_FUNCTION(BitStreamInit, uint32_t stream, uint32_t buffer, uint32_t capacity) {
+  auto& s = View<BitStream>(base, stream);
+  s.buffer = buffer;
+  s.capacity = capacity;
   s.bit_offset = 0;
   s.byte_index = 0;
 }
 
-TB_GUEST_SIGNED_FUNCTION(BitStreamReset, uint32_t arg1) {
-  auto& s = View<BitStream>(base, arg1);
+TB_GUEST_SIGNED_FUNCTION(BitStreamReset, uint32_t stream) {
+  auto& s = View<BitStream>(base, stream);
   s.bit_offset = 0;
   s.byte_index = 0;
 }
 
-TB_GUEST_SIGNED_FUNCTION(BitStreamSeekByte, uint32_t arg1, uint32_t arg2) {
-  auto& s = View<BitStream>(base, arg1);
-  s.byte_index = arg2;
+TB_GUEST_SIGNED_FUNCTION(BitStreamSeekByte, uint32_t stream, uint32_t byte_index) {
+  auto& s = View<BitStream>(base, stream);
+  s.byte_index = byte_index;
   s.bit_offset = 0;
 }
 
-TB_GUEST_SIGNED_FUNCTION(BitStreamBytesUsed, uint32_t arg1) {
-  const auto& s = View<BitStream>(base, arg1);
+TB_GUEST_SIGNED_FUNCTION(BitStreamBytesUsed, uint32_t stream) {
+  const auto& s = View<BitStream>(base, stream);
   return uint32_t(s.byte_index + (s.bit_offset != 0 ? 1 : 0));
 }
 
-TB_GUEST_SIGNED_FUNCTION(BitStreamCapacity, uint32_t arg1) { return View<BitStream>(base, arg1).capacity; }
-TB_GUEST_SIGNED_FUNCTION(BitStreamSetCapacity, uint32_t arg1,
-                         uint32_t arg2) { View<BitStream>(base, arg1).capacity = arg2; }
+TB_GUEST_SIGNED_FUNCTION(BitStreamCapacity, uint32_t stream) { return View<BitStream>(base, stream).capacity; }
+TB_GUEST_SIGNED_FUNCTION(BitStreamSetCapacity, uint32_t stream,
+                         uint32_t capacity) { View<BitStream>(base, stream).capacity = capacity; }
 
-TB_GUEST_SIGNED_FUNCTION(BitStreamBitPosition, uint32_t arg1) {
-  return static_cast<uint32_t>(bitstream::BitPosition(View<BitStream>(base, arg1)));
+TB_GUEST_SIGNED_FUNCTION(BitStreamBitPosition, uint32_t stream) {
+  return static_cast<uint32_t>(bitstream::BitPosition(View<BitStream>(base, stream)));
 }
 
-TB_GUEST_SIGNED_FUNCTION(BitStreamCapacityBits, uint32_t arg1) {
-  return static_cast<uint32_t>(bitstream::CapacityBits(View<BitStream>(base, arg1)));
+TB_GUEST_SIGNED_FUNCTION(BitStreamCapacityBits, uint32_t stream) {
+  return static_cast<uint32_t>(bitstream::CapacityBits(View<BitStream>(base, stream)));
 }
 
-TB_GUEST_SIGNED_FUNCTION(BitStreamWrite, uint32_t arg1, uint32_t arg2,
-                         uint32_t arg3) { return bitstream::Write(base, arg1, arg2, arg3); }
-TB_GUEST_SIGNED_FUNCTION(BitStreamWrite64, uint32_t arg1, uint64_t arg2,
-                         uint32_t arg3) { return bitstream::Write64(base, arg1, arg2, arg3); }
+TB_GUEST_SIGNED_FUNCTION(BitStreamWrite, uint32_t stream, uint32_t value,
+                         uint32_t bits) { return bitstream::Write(base, stream, value, bits); }
+TB_GUEST_SIGNED_FUNCTION(BitStreamWrite64, uint32_t stream, uint64_t value,
+                         uint32_t bits) { return bitstream::Write64(base, stream, value, bits); }
 
-TB_GUEST_SIGNED_FUNCTION(BitStreamWriteBytesAligned, uint32_t arg1, uint32_t arg2, uint32_t arg3) {
-  return bitstream::WriteBytesAligned(base, arg1, arg2, arg3);
+TB_GUEST_SIGNED_FUNCTION(BitStreamWriteBytesAligned, uint32_t stream, uint32_t source, uint32_t count) {
+  return bitstream::WriteBytesAligned(base, stream, source, count);
 }
 
-TB_GUEST_SIGNED_FUNCTION(BitStreamRead, uint32_t arg1, uint32_t arg2) { return bitstream::Read(base, arg1, arg2); }
-TB_GUEST_SIGNED_FUNCTION(BitStreamRead64, uint32_t arg1, uint32_t arg2) { return bitstream::Read64(base, arg1, arg2); }
+TB_GUEST_SIGNED_FUNCTION(BitStreamRead, uint32_t stream, uint32_t bits) { return bitstream::Read(base, stream, bits); }
+TB_GUEST_SIGNED_FUNCTION(BitStreamRead64, uint32_t stream, uint32_t bits) { return bitstream::Read64(base, stream, bits); }
 
-TB_GUEST_SIGNED_FUNCTION(BitStreamReadSigned, uint32_t arg1, uint32_t arg2) {
-  return bitstream::ReadSigned(base, arg1, arg2);
+TB_GUEST_SIGNED_FUNCTION(BitStreamReadSigned, uint32_t stream, uint32_t bits) {
+  return bitstream::ReadSigned(base, stream, bits);
 }
 
-TB_GUEST_SIGNED_FUNCTION(BitStreamReadBytes, uint32_t arg1, uint32_t arg2,
-                         uint32_t arg3) { bitstream::ReadBytes(base, arg1, arg2, arg3); }
+TB_GUEST_SIGNED_FUNCTION(BitStreamReadBytes, uint32_t stream, uint32_t destination,
+                         uint32_t count) { bitstream::ReadBytes(base, stream, destination, count); }
 
-TB_GUEST_SIGNED_FUNCTION(BitStreamPeek, uint32_t s_address, uint32_t arg2) {
+TB_GUEST_SIGNED_FUNCTION(BitStreamPeek, uint32_t s_address, uint32_t bits) {
   auto& s = View<BitStream>(base, s_address);
   const uint32_t offset = s.bit_offset, index = s.byte_index;
-  const uint32_t value = bitstream::Read(base, s_address, arg2);
+  const uint32_t value = bitstream::Read(base, s_address, bits);
   s.bit_offset = offset;
   s.byte_index = index;
   return value;
 }
 
-TB_GUEST_SIGNED_FUNCTION(BitsNeededUnsigned, uint32_t arg1) { return bitstream::BitsNeededUnsigned(arg1); }
-TB_GUEST_SIGNED_FUNCTION(BitsNeededSigned, int32_t arg1) { return bitstream::BitsNeededSigned(arg1); }
+TB_GUEST_SIGNED_FUNCTION(BitsNeededUnsigned, uint32_t value) { return bitstream::BitsNeededUnsigned(value); }
+TB_GUEST_SIGNED_FUNCTION(BitsNeededSigned, int32_t value) { return bitstream::BitsNeededSigned(value); }
 
-TB_GUEST_SIGNED_FUNCTION(BitStreamWriteBytes, uint32_t arg1, uint32_t arg2, uint32_t arg3) {
-  return bitstream::WriteBytes(base, arg1, arg2, arg3);
+TB_GUEST_SIGNED_FUNCTION(BitStreamWriteBytes, uint32_t stream, uint32_t source, uint32_t count) {
+  return bitstream::WriteBytes(base, stream, source, count);
 }

@@ -53,13 +53,13 @@ void advance_to_in_use(uint8_t* base, uint32_t index_at, int32_t i) {
 
 TB_GUEST_SIGNED_FUNCTION(ConnectionCount) { return Transport(base).record_count; }
 
-TB_GUEST_SIGNED_FUNCTION(ConnectionSlotAddr, uint32_t arg1) {
+TB_GUEST_SIGNED_FUNCTION(ConnectionSlotAddr, uint32_t index) {
   const TransportBlock& t = Transport(base);
-  return t.slots + arg1 * t.slot_size;
+  return t.slots + index * t.slot_size;
 }
 
-TB_GUEST_SIGNED_FUNCTION(SlotPeerGet, uint32_t arg1) {
-  const uint32_t slot = slots::ConnectionSlotAddr.Call(ctx, base, arg1);
+TB_GUEST_SIGNED_FUNCTION(SlotPeerGet, uint32_t index) {
+  const uint32_t slot = slots::ConnectionSlotAddr.Call(ctx, base, index);
   return Load32(base, slot);
 }
 
@@ -73,15 +73,15 @@ TB_GUEST_SIGNED_FUNCTION(ConnectionInAddrGet, int32_t i) {
              : 0;
 }
 
-TB_GUEST_SIGNED_FUNCTION(ConnectionInAddrSet, int32_t arg1, uint32_t arg2) {
-  ConnectionRecord& r = Connection(base, arg1);
+TB_GUEST_SIGNED_FUNCTION(ConnectionInAddrSet, int32_t i, uint32_t in_addr) {
+  ConnectionRecord& r = Connection(base, i);
   r.address.family = 2;
   r.address.port = kDatagramPort;
-  r.address.address = Load32(base, arg2);
+  r.address.address = Load32(base, in_addr);
 }
 
-TB_GUEST_SIGNED_FUNCTION(ConnectionAddressSet, int32_t i, uint32_t arg2) {
-  const uint32_t address = Load32(base, arg2);
+TB_GUEST_SIGNED_FUNCTION(ConnectionAddressSet, int32_t i, uint32_t in_addr) {
+  const uint32_t address = Load32(base, in_addr);
   GuestFrame frame(ctx, 48);
   const uint32_t xnaddr = frame.locals(), key_id = frame.locals() + 40;
   if (CallGuest(ctx, base, slots::__imp__XNetInAddrToXnAddr, {address, xnaddr, key_id}) != 0) return;
@@ -102,15 +102,15 @@ TB_GUEST_SIGNED_FUNCTION(FirstActiveConnection) {
   return -1;
 }
 
-TB_GUEST_SIGNED_FUNCTION(ConnectionInUseGet, int32_t arg1) { return Connection(base, arg1).in_use; }
+TB_GUEST_SIGNED_FUNCTION(ConnectionInUseGet, int32_t i) { return Connection(base, i).in_use; }
 
-TB_GUEST_SIGNED_FUNCTION(ConnectionIsActive, int32_t arg1) {
-  const ConnectionRecord& r = Connection(base, arg1);
+TB_GUEST_SIGNED_FUNCTION(ConnectionIsActive, int32_t i) {
+  const ConnectionRecord& r = Connection(base, i);
   return r.in_use != 0 && r.address_known != 0 ? 1 : 0;
 }
 
-TB_GUEST_SIGNED_FUNCTION(ConnectionFindByXnAddr, uint32_t arg1) {
-  const uint8_t* wanted = rex::GuestToHost(base, arg1);
+TB_GUEST_SIGNED_FUNCTION(ConnectionFindByXnAddr, uint32_t xnaddr) {
+  const uint8_t* wanted = rex::GuestToHost(base, xnaddr);
   const int32_t count = record_count(base);
   for (int32_t i = 0; i < count; ++i) {
     const ConnectionRecord& r = Connection(base, i);
@@ -121,14 +121,11 @@ TB_GUEST_SIGNED_FUNCTION(ConnectionFindByXnAddr, uint32_t arg1) {
   return -1;
 }
 
-TB_GUEST_FUNCTION(ConnectionOpen) {
+TB_GUEST_SIGNED_FUNCTION(ConnectionOpen) {
   const int32_t count = record_count(base);
   int32_t i = 0;
   while (i < count && Connection(base, i).in_use != 0) ++i;
-  if (i == count) {
-    ctx.r3.s64 = -1;
-    return;
-  }
+  if (i == count) return -1;
   if (Load32(base, kDatagramSocket) == kInvalidSocket) OpenVdpSocket(ctx, base);
   const uint32_t windows = slots::SequenceWindowsCreate.Call(ctx, base);
   ConnectionRecord& r = Connection(base, i);
@@ -145,7 +142,7 @@ TB_GUEST_FUNCTION(ConnectionOpen) {
   r.address_known = 0;
   slots::ConnectionStatsClear.Call(ctx, base, static_cast<int32_t>(i));
   CallGuest(ctx, base, slots::NetStatCount, {static_cast<uint32_t>(i), kStatRecordOpened, 1});
-  ctx.r3.s64 = i;
+  return i;
 }
 
 TB_GUEST_SIGNED_FUNCTION(ConnectionOpenForInAddr, uint32_t arg1) {
@@ -160,7 +157,7 @@ TB_GUEST_SIGNED_FUNCTION(ConnectionOpenForInAddr, uint32_t arg1) {
   if (found >= 0) {
     return found;
   }
-  const int32_t i = static_cast<int32_t>(CallGuest(ctx, base, slots::ConnectionOpen, {}));
+  const int32_t i = slots::ConnectionOpen.Call(ctx, base);
   if (i >= 0) {
     ConnectionRecord& r = Connection(base, i);
     r.address.address = address;
@@ -189,20 +186,20 @@ TB_GUEST_SIGNED_FUNCTION(ConnectionClose, int32_t i) {
   if (r.address.address != 0) CallGuest(ctx, base, slots::__imp__XNetUnregisterInAddr, {r.address.address});
 }
 
-TB_GUEST_SIGNED_FUNCTION(ConnectionIsConnected, int32_t arg1) {
-  return connect_status(ctx, base, arg1) == netlib::kConnectConnected ? 1 : 0;
+TB_GUEST_SIGNED_FUNCTION(ConnectionIsConnected, int32_t i) {
+  return connect_status(ctx, base, i) == netlib::kConnectConnected ? 1 : 0;
 }
 
-TB_GUEST_SIGNED_FUNCTION(ConnectionIsLost, int32_t arg1) {
-  return connect_status(ctx, base, arg1) == netlib::kConnectLost ? 1 : 0;
+TB_GUEST_SIGNED_FUNCTION(ConnectionIsLost, int32_t i) {
+  return connect_status(ctx, base, i) == netlib::kConnectLost ? 1 : 0;
 }
 
-TB_GUEST_SIGNED_FUNCTION(ConnectionSendQueueGet, int32_t arg1) {
-  return list_address(base, arg1, offsetof(ConnectionRecord, send_queue));
+TB_GUEST_SIGNED_FUNCTION(ConnectionSendQueueGet, int32_t i) {
+  return list_address(base, i, offsetof(ConnectionRecord, send_queue));
 }
 
-TB_GUEST_SIGNED_FUNCTION(ConnectionResendListGet, int32_t arg1) {
-  return list_address(base, arg1, offsetof(ConnectionRecord, resend_list));
+TB_GUEST_SIGNED_FUNCTION(ConnectionResendListGet, int32_t i) {
+  return list_address(base, i, offsetof(ConnectionRecord, resend_list));
 }
 
 TB_GUEST_SIGNED_FUNCTION(ConnectionQueueIterBegin, uint32_t it) {
@@ -236,8 +233,8 @@ TB_GUEST_SIGNED_FUNCTION(ReceivedListIterNext, uint32_t arg1) {
   Store32(base, it + 4, current != 0 ? View<NetMessage>(base, current).next.get() : 0);
 }
 
-TB_GUEST_FUNCTION(ReceivedListUnlink) {
-  const uint32_t it = ctx.r3.u32, m = Load32(base, it + 4);
+TB_GUEST_SIGNED_FUNCTION(ReceivedListUnlink, uint32_t it) {
+  const uint32_t m = Load32(base, it + 4);
   auto& list = Connection(base, static_cast<int32_t>(Load32(base, it))).received;
   NetMessage& n = View<NetMessage>(base, m);
   const uint32_t next = n.next, previous = n.previous;
@@ -250,11 +247,11 @@ TB_GUEST_FUNCTION(ReceivedListUnlink) {
   n.list = 0;
   list.count = list.count - 1;
   Store32(base, it + 4, next);
-  ctx.r3.u64 = m;
+  return m;
 }
 
-TB_GUEST_SIGNED_FUNCTION(ConnectionStatsClear, int32_t arg1) {
-  slots::StatsBlockClear.Call(ctx, base, ConnectionAddress(base, arg1) + uint32_t{offsetof(ConnectionRecord, stats)});
+TB_GUEST_SIGNED_FUNCTION(ConnectionStatsClear, int32_t i) {
+  slots::StatsBlockClear.Call(ctx, base, ConnectionAddress(base, i) + uint32_t{offsetof(ConnectionRecord, stats)});
 }
 
 TB_GUEST_SIGNED_FUNCTION(ConnectionIndexFirst, uint32_t arg1) { advance_to_in_use(base, arg1, 0); }

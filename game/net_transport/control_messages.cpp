@@ -36,8 +36,7 @@ TB_GUEST_SIGNED_FUNCTION(TransportValueMessageCreateB) {
   return make_value_message(ctx, base, kAcknowledgementClass, 0);
 }
 
-TB_GUEST_FUNCTION(ReferenceMessageWrite) {
-  const uint32_t m = ctx.r3.u32, stream = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(ReferenceMessageWrite, uint32_t m, uint32_t stream) {
   const uint32_t id = CallMessageOp(ctx, base, m, kMessageOpClassId);
   slots::BitStreamWrite.Call(ctx, base, stream, id, kClassIdBits);
   slots::BitStreamWrite.Call(ctx, base, stream, static_cast<uint32_t>(View<NetMessage>(base, m).value), 32u);
@@ -60,8 +59,7 @@ TB_GUEST_SIGNED_FUNCTION(TransportEmptyMessageCreate) { return make_value_messag
 
 // Shared by every class without fields, so the id is the message's own:
 // a fixed 2 would make the receiver take the message for the filler.
-TB_GUEST_FUNCTION(TransportEmptyMessageWrite) {
-  const uint32_t m = ctx.r3.u32, stream = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(TransportEmptyMessageWrite, uint32_t m, uint32_t stream) {
   const uint32_t id = CallMessageOp(ctx, base, m, kMessageOpClassId);
   slots::BitStreamWrite.Call(ctx, base, stream, id, kClassIdBits);
 }

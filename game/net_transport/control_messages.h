@@ -62,7 +62,7 @@ inline void WriteClassName(uint8_t* base, uint32_t at, const char* name) {
 TB_DECLARE_GUEST_SIGNED(TransportValueMessageCreateA, 0, uint32_t())
 TB_DECLARE_GUEST_SIGNED(TransportValueMessageCreateB, 0, uint32_t())
 // (message, stream): the class id then the 32-bit value; serves classes 0 and 1.
-TB_DECLARE_GUEST(ReferenceMessageWrite, 0x8215F5A8)
+TB_DECLARE_GUEST_SIGNED(ReferenceMessageWrite, 0x8215F5A8, void(uint32_t, uint32_t))
 // (message, stream): the class id dropped, then the value.
 TB_DECLARE_GUEST_SIGNED(TransportValueMessageRead, 0, void(uint32_t, uint32_t))
 // (message, stream): the class id dropped; class 2 carries nothing else.
@@ -72,7 +72,7 @@ TB_DECLARE_GUEST_SIGNED(TransportEmptyMessageClassId, 0, uint32_t())
 // () -> a new filler, or 0: its factory.
 TB_DECLARE_GUEST_SIGNED(TransportEmptyMessageCreate, 0, uint32_t())
 // (message, stream): the message's class id alone (2 for the filler).
-TB_DECLARE_GUEST(TransportEmptyMessageWrite, 0)
+TB_DECLARE_GUEST_SIGNED(TransportEmptyMessageWrite, 0, void(uint32_t, uint32_t))
 // (message) -> 1: a filler ends the datagram's messages.
 TB_DECLARE_GUEST_SIGNED(TransportEmptyMessageIsFiller, 0, uint32_t())
 // (connection, class id or -1) -> the class's 12-byte name for a class of a

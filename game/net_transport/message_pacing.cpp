@@ -79,13 +79,9 @@ TB_GUEST_SIGNED_FUNCTION(MessageDueTimeSet, uint32_t m, int32_t now) {
   View<NetMessage>(base, m).queue_key = interval + now;
 }
 
-TB_GUEST_FUNCTION(MessageResendDelayGet) {
-  const uint32_t m = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(MessageResendDelayGet, uint32_t m) {
   const auto conn = static_cast<uint32_t>(View<NetMessage>(base, m).connection.get());
-  if (conn >= kPacedConnections) {
-    ctx.r3.u64 = 0;
-    return;
-  }
+  if (conn >= kPacedConnections) return 0;
   const int32_t interval = send_interval(ctx, base, conn);
   const uint32_t now = clock_count(ctx, base);
   if (Load32(base, entry(kPacingRoundTripStamp, conn)) != now) {
@@ -95,5 +91,5 @@ TB_GUEST_FUNCTION(MessageResendDelayGet) {
     StoreF32(base, entry(kPacingRoundTrip, conn), estimate * kPacingRoundTripScale);
   }
   const float trip = LoadF32(base, entry(kPacingRoundTrip, conn));
-  ctx.r3.s64 = trip > static_cast<float>(interval) ? to_int_saturated(trip) : interval;
+  return trip > static_cast<float>(interval) ? to_int_saturated(trip) : interval;
 }

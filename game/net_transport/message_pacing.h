@@ -37,7 +37,7 @@ inline constexpr uint32_t kRoundTripSamples = 5;
 // (message) -> the ms after which a message waiting for its acknowledgement
 // goes again: the connection's interval or its scaled round trip, whichever
 // is longer; 0 for a message without a connection.
-TB_DECLARE_GUEST(MessageResendDelayGet, 0x8215C658)  // also known as ConnectionRateUpdate
+TB_DECLARE_GUEST_SIGNED(MessageResendDelayGet, 0x8215C658, int32_t(uint32_t))  // also known as ConnectionRateUpdate
 
 // () -> f1 the send-rate tuning value of this frame's send step.
 TB_DECLARE_GUEST_SIGNED(NetTuningFloatGet, 0x8214C2B8, double())

@@ -86,7 +86,7 @@ TB_GUEST_SIGNED_FUNCTION(NetClockInit, uint32_t arg1, uint32_t arg2) {
   c.started = 1;
 }
 
-TB_GUEST_FUNCTION(NetClockUpdate) {
+TB_GUEST_SIGNED_FUNCTION(NetClockUpdate) {
   NetClock& c = NetClockRecord(base);
   const float one = ImageFloat(base, kConstAD8);
   const uint32_t rate = Load32(base, kNetClockFixedRate);
@@ -120,9 +120,9 @@ TB_GUEST_FUNCTION(NetClockUpdate) {
   scaled_part(base, c, measured);
 }
 
-TB_GUEST_FUNCTION(NetTimerWrap) {
+TB_GUEST_SIGNED_FUNCTION(NetTimerWrap, double step) {
   NetClock& c = NetClockRecord(base);
-  c.step_override = static_cast<float>(ctx.f1.f64);
+  c.step_override = static_cast<float>(step);
   c.override_pending = 1;
   TB_CALL(NetClockUpdate);
 }

@@ -52,9 +52,9 @@ TB_DECLARE_GUEST_SIGNED(NetTimeNow, 0x823B3048, uint64_t())
 // (mode 0 measured / else fixed, fixed rate): the base is now.
 TB_DECLARE_GUEST_SIGNED(NetClockInit, 0x823B3088, void(uint32_t, uint32_t))
 // (): the clock brought up to date; run by NetTimerWrap.
-TB_DECLARE_GUEST(NetClockUpdate, 0x823B3108)
+TB_DECLARE_GUEST_SIGNED(NetClockUpdate, 0x823B3108, void())
 // (f1 frame step in seconds): the step for the next update, then the update.
-TB_DECLARE_GUEST(NetTimerWrap, 0x823B34C0)
+TB_DECLARE_GUEST_SIGNED(NetTimerWrap, 0x823B34C0, void(double))
 // -> the number of updates since start.
 TB_DECLARE_GUEST_SIGNED(NetClockUpdateCountGet, 0x823B34D8, uint32_t())
 // -> f1 the last step in seconds.

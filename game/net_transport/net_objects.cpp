@@ -195,9 +195,8 @@ TB_GUEST_SIGNED_FUNCTION(NetObjectQueryNext, uint32_t query) {
   advance(ctx, base, query);
 }
 
-TB_GUEST_SIGNED_FUNCTION(NetRefWrite, uint32_t ref_address, uint32_t arg2) {
+TB_GUEST_SIGNED_FUNCTION(NetRefWrite, uint32_t ref_address, uint32_t stream) {
   const auto& ref = View<NetRef>(base, ref_address);
-  const uint32_t stream = arg2;
   const uint32_t kind = ref.kind;
   slots::BitStreamWrite.Call(ctx, base, stream, kind & 3, 2u);
   if (kind == kNetRefObject) slots::BitStreamWrite.Call(ctx, base, stream, ref.index & 0x7F, 7u);

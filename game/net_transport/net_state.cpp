@@ -36,7 +36,7 @@ TB_GUEST_SIGNED_FUNCTION(NetSystemLinkGet) { return NetState(base).system_link; 
 TB_GUEST_SIGNED_FUNCTION(NetPendingFlagSet) { NetState(base).pending = 1; }
 TB_GUEST_SIGNED_FUNCTION(NetPendingTest) { return NetState(base).host_migration != 0 ? 1 : 0; }
 TB_GUEST_SIGNED_FUNCTION(NetMultiplayerFlagSet, uint32_t arg1) { NetState(base).multiplayer = arg1; }
-TB_GUEST_FUNCTION(NetMultiplayerFlagGet) { ctx.r3.u64 = NetState(base).multiplayer; }
+TB_GUEST_SIGNED_FUNCTION(NetMultiplayerFlagGet) { return NetState(base).multiplayer; }
 
 TB_GUEST_SIGNED_FUNCTION(NotificationDataCopy, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint64_t arg4) {
   auto& s = NetState(base);
@@ -53,9 +53,9 @@ TB_GUEST_SIGNED_FUNCTION(NetEventFlagSet, uint32_t arg1) {
 TB_GUEST_SIGNED_FUNCTION(NetEventFlagClear, uint32_t arg1) {
   if (uint8_t* f = event_flag(base, arg1)) *f = 0;
 }
-TB_GUEST_FUNCTION(NetEventFlagGet) {
-  const uint8_t* f = event_flag(base, ctx.r3.u32);
-  ctx.r3.u64 = f != nullptr ? *f : 0;
+TB_GUEST_SIGNED_FUNCTION(NetEventFlagGet, uint32_t index) {
+  const uint8_t* f = event_flag(base, index);
+  return f != nullptr ? uint32_t{*f} : 0u;
 }
 TB_GUEST_SIGNED_FUNCTION(NetEventFlagsClearAll) {
   std::memset(NetState(base).event_flags, 0, kNetEventFlagCount);
@@ -67,9 +67,9 @@ TB_GUEST_SIGNED_FUNCTION(UserEventFlagClear, uint32_t arg1, uint32_t arg2) {
   if (uint8_t* f = user_event_flag(base, arg1, arg2)) *f = 0;
 }
 
-TB_GUEST_FUNCTION(NetSessionActiveGet) {
+TB_GUEST_SIGNED_FUNCTION(NetSessionActiveGet) {
   const uint32_t own = slots::NetSessionObjectGet.Call(ctx, base);
-  ctx.r3.u64 = own != 0 ? Peer(base, own).lobby_owner : 0;
+  return own != 0 ? uint32_t{Peer(base, own).lobby_owner} : 0u;
 }
 
 TB_GUEST_SIGNED_FUNCTION(LobbyOwnerIdGet) {

@@ -65,7 +65,7 @@ TB_DECLARE_GUEST_SIGNED(JoinRefusedFlagSet, 0x8215FB28, void())
 // (session id, key, host address, user id as r6).
 TB_DECLARE_GUEST_SIGNED(NotificationDataCopy, 0x8215FB38, void(uint32_t, uint32_t, uint32_t, uint64_t))
 // (index): indices past 19 are ignored and read 0.
-TB_DECLARE_GUEST(NetEventFlagGet, 0x8215FB90)
+TB_DECLARE_GUEST_SIGNED(NetEventFlagGet, 0x8215FB90, uint32_t(uint32_t))
 TB_DECLARE_GUEST_SIGNED(NetEventFlagClear, 0x8215FBB0, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(NetEventFlagSet, 0x8215FBD0, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(NetEventFlagsClearAll, 0x8215FBF0, void())

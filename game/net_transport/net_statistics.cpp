@@ -91,9 +91,8 @@ TB_GUEST_FUNCTION(ExtraStatCount) {
   TB_CALL(ExtraStatAdd);
 }
 
-TB_GUEST_SIGNED_FUNCTION(NetStatMax, uint32_t arg1, uint32_t arg2, int32_t arg3) {
+TB_GUEST_SIGNED_FUNCTION(NetStatMax, uint32_t i, uint32_t k, int32_t arg3) {
   const TransportBlock& t = Transport(base);
-  const uint32_t i = arg1, k = arg2;
   if (t.stats_enabled == 0 || !counter_ok(k)) return;
   if (connection_ok(base, i)) keep_max(base, connection_stats(base, i), k, arg3, t.history_slot);
   keep_max(base, kGlobalStats, k, arg3, t.history_slot);

@@ -91,23 +91,20 @@ bool per_peer_state(uint8_t* base, uint32_t property) {
   return PropertySyncAs(base, property, SyncKind::kFromEachPeer) || PropertySyncAs(base, property, SyncKind::kToEachPeer);
 }
 
-void get_value(PPCContext& ctx, uint8_t* base, bool word) {
-  const uint32_t property = ctx.r3.u32;
+uint32_t get_value(PPCContext& ctx, uint8_t* base, uint32_t property, bool word) {
   if (per_peer_state(base, property)) {
     const uint32_t own = slots::NetSessionObjectGetAlias.Call(ctx, base);
-    CallVirtual(ctx, base, property, kPropertyValueForPeerSlot, {own});
-    return;
+    return CallVirtual(ctx, base, property, kPropertyValueForPeerSlot, {own});
   }
   const uint8_t* v = View<Property>(base, property).value.bytes;
-  ctx.r3.u64 = word ? slot_word(v) : v[0];
+  return word ? slot_word(v) : v[0];
 }
 
-void get_value_for_peer(PPCContext& ctx, uint8_t* base, bool word) {
-  const uint32_t property = ctx.r3.u32, peer = ctx.r4.u32;
+uint32_t get_value_for_peer(uint8_t* base, uint32_t property, uint32_t peer, bool word) {
   const uint32_t i = static_cast<uint32_t>(Peer(base, peer).record_index.get());
   const uint8_t* v = peer_slot(base, property, i);
   if (v == nullptr) v = View<Property>(base, property).value.bytes;
-  ctx.r3.u64 = word ? slot_word(v) : v[0];
+  return word ? slot_word(v) : v[0];
 }
 
 void set_for_peer(PPCContext& ctx, uint8_t* base, uint32_t property, uint32_t v, uint32_t peer) {
@@ -124,11 +121,11 @@ void set_for_peer(PPCContext& ctx, uint8_t* base, uint32_t property, uint32_t v,
 
 }  // namespace
 
-TB_GUEST_SIGNED_FUNCTION(PropertyRecordInit, uint32_t p_address, uint32_t arg2) {
+TB_GUEST_SIGNED_FUNCTION(PropertyRecordInit, uint32_t p_address, uint32_t kind) {
   auto& p = View<Property>(base, p_address);
   p.class_word = kPropertyBaseClass;
   p.value.class_word = kPropertyValueClass;
-  p.value.kind = arg2;
+  p.value.kind = kind;
   p.owner_ref = 0;
   p.definition = 0;
   p.scope = 0;
@@ -140,11 +137,11 @@ TB_GUEST_SIGNED_FUNCTION(PropertyRecordInit, uint32_t p_address, uint32_t arg2) 
   p.spare48 = 0;
 }
 
-TB_GUEST_SIGNED_FUNCTION(PropertyLinkInit, uint32_t p_address, uint32_t arg2, uint32_t arg3, uint32_t arg4) {
+TB_GUEST_SIGNED_FUNCTION(PropertyLinkInit, uint32_t p_address, uint32_t scope, uint32_t definition, uint32_t owner_ref) {
   auto& p = View<Property>(base, p_address);
-  p.scope = arg2;
-  p.definition = arg3;
-  p.owner_ref = arg4;
+  p.scope = scope;
+  p.definition = definition;
+  p.owner_ref = owner_ref;
   p.early = 0;
   p.suspended = 0;
   p.announce_pending = 0;
@@ -154,14 +151,14 @@ TB_GUEST_SIGNED_FUNCTION(PropertySetBool, uint32_t property, uint32_t value) {
   store_if_changed(ctx, base, property, value & 0xFF, false);
 }
 
-TB_GUEST_SIGNED_FUNCTION(PropertySetInt8, uint32_t arg1, uint32_t arg2) {
-  const uint32_t property = arg1, v = arg2 & 0xFF;
+TB_GUEST_SIGNED_FUNCTION(PropertySetInt8, uint32_t property, uint32_t value) {
+  const uint32_t v = value & 0xFF;
   if (!int8_in_limits(base, property, v)) return;
   store_if_changed(ctx, base, property, v, false);
 }
 
-TB_GUEST_SIGNED_FUNCTION(PropertySetUInt8, uint32_t arg1, uint32_t arg2) {
-  const uint32_t property = arg1, v = arg2 & 0xFF;
+TB_GUEST_SIGNED_FUNCTION(PropertySetUInt8, uint32_t property, uint32_t value) {
+  const uint32_t v = value & 0xFF;
   const ByteDefinition* d = byte_definition(base, property);
   if (!d || v < d->minimum || v > d->maximum) return;
   store_if_changed(ctx, base, property, v, false);
@@ -179,29 +176,31 @@ TB_GUEST_SIGNED_FUNCTION(PropertySetUInt32, uint32_t property, uint32_t v) {
   store_if_changed(ctx, base, property, v, true);
 }
 
-TB_GUEST_FUNCTION(PropertySetByteForPeer) { set_for_peer(ctx, base, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32); }
+TB_GUEST_SIGNED_FUNCTION(PropertySetByteForPeer, uint32_t property, uint32_t value, uint32_t peer) {
+  set_for_peer(ctx, base, property, value, peer);
+}
 
-TB_GUEST_SIGNED_FUNCTION(PropertySetInt8ForPeer, uint32_t arg1, uint32_t arg2, uint32_t arg3) {
-  const uint32_t property = arg1, v = arg2 & 0xFF, peer = arg3;
+TB_GUEST_SIGNED_FUNCTION(PropertySetInt8ForPeer, uint32_t property, uint32_t value, uint32_t peer) {
+  const uint32_t v = value & 0xFF;
   if (!int8_in_limits(base, property, v)) return;
   set_for_peer(ctx, base, property, v, peer);
 }
 
-TB_GUEST_FUNCTION(PropertyGetByte) { get_value(ctx, base, false); }
-TB_GUEST_FUNCTION(PropertyGetWord) { get_value(ctx, base, true); }
-TB_GUEST_FUNCTION(PropertyGetByteForPeer) { get_value_for_peer(ctx, base, false); }
-TB_GUEST_FUNCTION(PropertyGetWordForPeer) { get_value_for_peer(ctx, base, true); }
+TB_GUEST_SIGNED_FUNCTION(PropertyGetByte, uint32_t property) { return get_value(ctx, base, property, false); }
+TB_GUEST_SIGNED_FUNCTION(PropertyGetWord, uint32_t property) { return get_value(ctx, base, property, true); }
+TB_GUEST_SIGNED_FUNCTION(PropertyGetByteForPeer, uint32_t property, uint32_t peer) {
+  return get_value_for_peer(base, property, peer, false);
+}
+TB_GUEST_SIGNED_FUNCTION(PropertyGetWordForPeer, uint32_t property, uint32_t peer) {
+  return get_value_for_peer(base, property, peer, true);
+}
 
-TB_GUEST_FUNCTION(PropertyPeerHeldByte) {
-  const uint32_t property = ctx.r3.u32, peer = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(PropertyPeerHeldByte, uint32_t property, uint32_t peer) {
   const uint32_t i = static_cast<uint32_t>(Peer(base, peer).record_index.get());
   const uint32_t a = PropertySyncAs(base, property, SyncKind::kToAll);
   // A peer without an index has no entry; it is taken to hold the own value.
-  if (a != 0 && i < kPeerIndexLimit) {
-    CallVirtual(ctx, base, a, kSyncUInt8GetSlot, {i});
-    return;
-  }
-  ctx.r3.u64 = View<Property>(base, property).value.bytes[0];
+  if (a != 0 && i < kPeerIndexLimit) return CallVirtual(ctx, base, a, kSyncUInt8GetSlot, {i});
+  return View<Property>(base, property).value.bytes[0];
 }
 
 TB_GUEST_SIGNED_FUNCTION(PropertyMarkDirty, uint32_t property) {

@@ -7,10 +7,11 @@
 TB_DECLARE_GUEST_SIGNED(PropertySetInt8ForPeer, 0x82176F70, void(uint32_t, uint32_t, uint32_t))
 
 // (property) -> value; (property, peer record) -> that peer's value.
-TB_DECLARE_GUEST(PropertyGetWord, 0x821773D8)
+TB_DECLARE_GUEST_SIGNED(PropertyGetWord, 0x821773D8, uint32_t(uint32_t))
 
-TB_DECLARE_GUEST(PropertyGetWordForPeer, 0x821775A0)
-TB_DECLARE_GUEST(PropertyPeerHeldByte, 0x82177338)
+TB_DECLARE_GUEST_SIGNED(PropertyGetWordForPeer, 0x821775A0, uint32_t(uint32_t, uint32_t))
+// (property, peer record) -> the byte that peer holds, the own value without an entry.
+TB_DECLARE_GUEST_SIGNED(PropertyPeerHeldByte, 0x82177338, uint32_t(uint32_t, uint32_t))
 
 // (property): onto the dirty list's front unless already on it.
 TB_DECLARE_GUEST_SIGNED(PropertyMarkDirty, 0x82175480, void(uint32_t))
@@ -36,11 +37,11 @@ TB_DECLARE_GUEST_SIGNED(PropertySetInt32, 0x82177480, void(uint32_t, int32_t))
 TB_DECLARE_GUEST_SIGNED(PropertySetUInt8, 0x82177218, void(uint32_t, uint32_t))
 
 // (property, value, peer record): the value held for one peer.
-TB_DECLARE_GUEST(PropertySetByteForPeer, 0x82176D88)
+TB_DECLARE_GUEST_SIGNED(PropertySetByteForPeer, 0x82176D88, void(uint32_t, uint32_t, uint32_t))
 
 // (property) -> value; (property, peer record) -> that peer's value.
-TB_DECLARE_GUEST(PropertyGetByte, 0x82177050)
-TB_DECLARE_GUEST(PropertyGetByteForPeer, 0x821770F8)
+TB_DECLARE_GUEST_SIGNED(PropertyGetByte, 0x82177050, uint32_t(uint32_t))
+TB_DECLARE_GUEST_SIGNED(PropertyGetByteForPeer, 0x821770F8, uint32_t(uint32_t, uint32_t))
 
 // (property object, value): sets a boolean network property.
 TB_DECLARE_GUEST_SIGNED(PropertySetBool, 0x82176C80, void(uint32_t, uint32_t))

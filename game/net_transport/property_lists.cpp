@@ -79,9 +79,8 @@ TB_GUEST_SIGNED_FUNCTION(PropertyBlockAppend, uint32_t block, uint32_t definitio
   d.domain = b.domain;
 }
 
-TB_GUEST_SIGNED_FUNCTION(PropertyBlockGet, uint32_t b_address, uint32_t arg2) {
+TB_GUEST_SIGNED_FUNCTION(PropertyBlockGet, uint32_t b_address, uint32_t i) {
   const auto& b = View<PropertyBlock>(base, b_address);
-  const uint32_t i = arg2;
   return i < b.count && b.buffer != 0 ? Load32(base, b.buffer + 4 * i) : 0;
 }
 

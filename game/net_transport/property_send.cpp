@@ -140,7 +140,7 @@ bool finished(PPCContext& ctx, uint8_t* base, uint32_t property) {
   if (slots::PropertyAnyOutstandingTest.Call(ctx, base, property) != 0) return false;
   if (View<Property>(base, property).sync_state == 0) return true;
   if (PropertySyncAs(base, property, SyncKind::kToAll) || PropertySyncAs(base, property, SyncKind::kToEachPeer))
-    return CallGuest(ctx, base, slots::AllPeersSyncedTest, {property}) != 0;
+    return slots::AllPeersSyncedTest.Call(ctx, base, property) != 0;
   if (PropertySyncAs(base, property, SyncKind::kToOne))
     return slots::PropertyOneSyncedTest.Call(ctx, base, property) != 0;
   return true;

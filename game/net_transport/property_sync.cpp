@@ -235,8 +235,8 @@ TB_GUEST_SIGNED_FUNCTION(PropertyQueuedValueCancelOne, uint32_t property) {
   if (m != 0) DestroyMessage(ctx, base, m);
 }
 
-TB_GUEST_SIGNED_FUNCTION(PropertyPeerHoldsValue, uint32_t arg1,
-                         uint32_t arg2) { return holds_value(ctx, base, arg1, arg2) ? 1 : 0; }
+TB_GUEST_SIGNED_FUNCTION(PropertyPeerHoldsValue, uint32_t property,
+                         uint32_t peer) { return holds_value(ctx, base, property, peer) ? 1 : 0; }
 
 TB_GUEST_SIGNED_FUNCTION(PropertyOneSyncedTest, uint32_t property) {
   uint32_t result = 0;
@@ -254,26 +254,24 @@ TB_GUEST_SIGNED_FUNCTION(PropertyOneSyncedTest, uint32_t property) {
   return result;
 }
 
-TB_GUEST_FUNCTION(AllPeersSyncedTest) {
-  const uint32_t property = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(AllPeersSyncedTest, uint32_t property) {
   bool all = true;
   WalkLivePeers(ctx, base, 0, [&](uint32_t peer) { return all = holds_value(ctx, base, property, peer); });
-  ctx.r3.u64 = all ? 1 : 0;
+  return all ? 1u : 0u;
 }
 
-TB_GUEST_FUNCTION(AllPeersPropertyTest) {
-  const uint32_t property = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(AllPeersPropertyTest, uint32_t property) {
   bool all = true;
   WalkLivePeers(ctx, base, 0, [&](uint32_t peer) {
     if (Peer(base, peer).flag_a == 0) return true;
     if (CallVirtual(ctx, base, peer + kPeerExemptProperty, kPropertyValueSlot) != 0) return true;
     return all = holds_value(ctx, base, property, peer);
   });
-  ctx.r3.u64 = all ? 1 : 0;
+  return all ? 1u : 0u;
 }
 
-TB_GUEST_SIGNED_FUNCTION(PropertyReceiveValue, uint32_t arg1,
-                         uint32_t arg2) { return receive_value(ctx, base, arg1, arg2); }
+TB_GUEST_SIGNED_FUNCTION(PropertyReceiveValue, uint32_t property,
+                         uint32_t message) { return receive_value(ctx, base, property, message); }
 
 TB_GUEST_SIGNED_FUNCTION(PropertyReceiveAnnouncement, uint32_t arg1, uint32_t arg2) {
   receive_announcement(ctx, base, arg1, arg2);
@@ -317,7 +315,7 @@ TB_GUEST_FUNCTION(LobbyHandlerApplyValue) {
 TB_GUEST_SIGNED_FUNCTION(LobbyHandlersPendingSet) { Store8(base, kLobbyHandlersPending, 1); }
 TB_GUEST_SIGNED_FUNCTION(LobbyHandlersPendingGet) { return Load8(base, kLobbyHandlersPending); }
 
-TB_GUEST_FUNCTION(LobbyHandlersPrepare) {
+TB_GUEST_SIGNED_FUNCTION(LobbyHandlersPrepare) {
   for (uint32_t d = 0; d < kLobbyDomains; ++d)
     if (const uint32_t h = Load32(base, kLobbyHandlerTable + 4 * d)) CallVirtual(ctx, base, h, kHandlerPrepareSlot);
 }

@@ -24,13 +24,13 @@ TB_DECLARE_GUEST(LobbyHandlerApplyValue, 0x82177858)
 TB_DECLARE_GUEST_SIGNED(LobbyHandlersPendingSet, 0x821754D8, void())
 // The four lobby handlers: (): each prepared (its second operation);
 // () -> non-zero while a handler run is pending.
-TB_DECLARE_GUEST(LobbyHandlersPrepare, 0x821777F0)
+TB_DECLARE_GUEST_SIGNED(LobbyHandlersPrepare, 0x821777F0, void())
 TB_DECLARE_GUEST_SIGNED(LobbyHandlersPendingGet, 0x821754E8, uint32_t())
 
 // Outstanding marks, queued messages, sync tests and receiving.
 TB_DECLARE_GUEST_SIGNED(PropertyPeerHoldsValue, 0x821760C0, uint32_t(uint32_t, uint32_t))
-TB_DECLARE_GUEST(AllPeersSyncedTest, 0x821763F8)
-TB_DECLARE_GUEST(AllPeersPropertyTest, 0x82176490)
+TB_DECLARE_GUEST_SIGNED(AllPeersSyncedTest, 0x821763F8, uint32_t(uint32_t))
+TB_DECLARE_GUEST_SIGNED(AllPeersPropertyTest, 0x82176490, uint32_t(uint32_t))
 
 // (property, message) -> 1 finished, 0 refused while suspended.
 TB_DECLARE_GUEST_SIGNED(PropertyReceiveValue, 0x82176890, uint32_t(uint32_t, uint32_t))

@@ -141,9 +141,8 @@ TB_GUEST_SIGNED_FUNCTION(SequenceOldestRecalc, uint32_t table, uint32_t queue, u
 
 TB_GUEST_SIGNED_FUNCTION(SequenceOldestScan, uint32_t arg1, uint32_t arg2) { scan_list(ctx, base, arg1, arg2); }
 
-TB_GUEST_SIGNED_FUNCTION(SequenceMarkReceived, uint32_t arg1, uint32_t arg2, uint32_t arg3) {
+TB_GUEST_SIGNED_FUNCTION(SequenceMarkReceived, uint32_t arg1, uint32_t arg2, uint32_t s) {
   SequenceWindow& w = window(base, arg1, arg2);
-  const uint32_t s = arg3;
   w.bitmap[s / 8] = static_cast<uint8_t>(w.bitmap[s / 8] | (1u << (s % 8)));
 }
 

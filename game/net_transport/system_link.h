@@ -86,7 +86,7 @@ TB_DECLARE_GUEST_SIGNED(TimeRequestMessageHandle, 0, uint32_t(uint32_t))
 TB_DECLARE_GUEST_SIGNED(TimeReplyMessageCreate, 0, uint32_t())
 TB_DECLARE_GUEST_SIGNED(TimeReplyMessageClassId, 0, uint32_t())
 // (message, stream): the class id, then our network time in 32 bits.
-TB_DECLARE_GUEST(TimeReplyMessageWrite, 0)
+TB_DECLARE_GUEST_SIGNED(TimeReplyMessageWrite, 0, void(uint32_t, uint32_t))
 // (message, stream): the time into the header's value word.
 TB_DECLARE_GUEST_SIGNED(TimeReplyMessageRead, 0, void(uint32_t, uint32_t))
 // (message) -> 1: the offset taken from the host's reply only.

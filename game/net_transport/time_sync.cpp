@@ -28,7 +28,7 @@ void send(PPCContext& ctx, uint8_t* base, uint32_t m, int32_t connection) {
 }
 
 bool hosting(PPCContext& ctx, uint8_t* base) {
-  return (CallGuest(ctx, base, slots::NetSessionActiveGet, {}) & 0xFF) != 0;
+  return (slots::NetSessionActiveGet.Call(ctx, base) & 0xFF) != 0;
 }
 
 }  // namespace
@@ -76,8 +76,7 @@ TB_GUEST_SIGNED_FUNCTION(TimeRequestMessageHandle, uint32_t m) {
 TB_GUEST_SIGNED_FUNCTION(TimeReplyMessageCreate) { return create(ctx, base, kTimeReplyClassWord); }
 TB_GUEST_SIGNED_FUNCTION(TimeReplyMessageClassId) { return kTimeReplyClassId; }
 
-TB_GUEST_FUNCTION(TimeReplyMessageWrite) {
-  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(TimeReplyMessageWrite, uint32_t m, uint32_t s) {
   slots::BitStreamWrite.Call(ctx, base, s, CallMessageOp(ctx, base, m, kMessageOpClassId), kClassIdBits);
   const uint32_t now = slots::NetTimeCachedGet.Call(ctx, base);
   bitstream::Write(base, s, now + static_cast<uint32_t>(TimeSync(base).offset.get()), 32);

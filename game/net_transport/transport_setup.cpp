@@ -156,31 +156,31 @@ TB_GUEST_SIGNED_FUNCTION(TransportFree, uint32_t arg1) { CallRoutine(ctx, base, 
 
 // Each setter stores its argument and leaves it in r3.
 
-TB_GUEST_SIGNED_FUNCTION(TransportAcceptHookSet, uint32_t arg1) { Transport(base).accept_hook = arg1; }
-TB_GUEST_SIGNED_FUNCTION(TransportErrorHookSet, uint32_t arg1) { Transport(base).error_hook = arg1; }
-TB_GUEST_SIGNED_FUNCTION(TransportAfterReceiveHookSet, uint32_t arg1) { Transport(base).after_receive_hook = arg1; }
-TB_GUEST_SIGNED_FUNCTION(TransportValueMakerSetA, uint32_t arg1) { Transport(base).value_maker_a = arg1; }
-TB_GUEST_SIGNED_FUNCTION(TransportValueMakerSetB, uint32_t arg1) { Transport(base).value_maker_b = arg1; }
-TB_GUEST_SIGNED_FUNCTION(TransportSendHookSet, uint32_t arg1) { Transport(base).send_hook = arg1; }
-TB_GUEST_SIGNED_FUNCTION(TransportSeenHookSet, uint32_t arg1) { Transport(base).seen_hook = arg1; }
-TB_GUEST_SIGNED_FUNCTION(TransportWordSetA, uint32_t arg1) { Transport(base).word_a = arg1; }
-TB_GUEST_SIGNED_FUNCTION(TransportWordSetB, uint32_t arg1) { Transport(base).trace = arg1; }
-TB_GUEST_SIGNED_FUNCTION(TransportWordSetC, uint32_t arg1) { Transport(base).ack_ignore = arg1; }
-TB_GUEST_SIGNED_FUNCTION(TransportWordSetD, uint32_t arg1) { Transport(base).keep_sequenced = arg1; }
-TB_GUEST_SIGNED_FUNCTION(TransportCallbackSetA, uint32_t arg1) { Transport(base).callback_a = arg1; }
-TB_GUEST_SIGNED_FUNCTION(TransportCallbackSetB, uint32_t arg1) { Transport(base).callback_b = arg1; }
-TB_GUEST_SIGNED_FUNCTION(TransportCallbackSetC, uint32_t arg1) { Transport(base).callback_c = arg1; }
-TB_GUEST_SIGNED_FUNCTION(TransportAllocSet, uint32_t arg1) { Transport(base).alloc = arg1; }
-TB_GUEST_SIGNED_FUNCTION(TransportFreeSet, uint32_t arg1) { Transport(base).free = arg1; }
-TB_GUEST_SIGNED_FUNCTION(TransportAllocSetB, uint32_t arg1) { Transport(base).alloc_b = arg1; }
-TB_GUEST_SIGNED_FUNCTION(TransportFreeSetB, uint32_t arg1) { Transport(base).free_b = arg1; }
-TB_GUEST_SIGNED_FUNCTION(NetStatsEnableSet, uint32_t arg1) { Transport(base).stats_enabled = arg1; }
-TB_GUEST_SIGNED_FUNCTION(ReceiveConnectionSet, uint32_t arg1) { Transport(base).receive_connection = arg1; }
+TB_GUEST_SIGNED_FUNCTION(TransportAcceptHookSet, uint32_t value) { Transport(base).accept_hook = value; }
+TB_GUEST_SIGNED_FUNCTION(TransportErrorHookSet, uint32_t value) { Transport(base).error_hook = value; }
+TB_GUEST_SIGNED_FUNCTION(TransportAfterReceiveHookSet, uint32_t value) { Transport(base).after_receive_hook = value; }
+TB_GUEST_SIGNED_FUNCTION(TransportValueMakerSetA, uint32_t value) { Transport(base).value_maker_a = value; }
+TB_GUEST_SIGNED_FUNCTION(TransportValueMakerSetB, uint32_t value) { Transport(base).value_maker_b = value; }
+TB_GUEST_SIGNED_FUNCTION(TransportSendHookSet, uint32_t value) { Transport(base).send_hook = value; }
+TB_GUEST_SIGNED_FUNCTION(TransportSeenHookSet, uint32_t value) { Transport(base).seen_hook = value; }
+TB_GUEST_SIGNED_FUNCTION(TransportWordSetA, uint32_t value) { Transport(base).word_a = value; }
+TB_GUEST_SIGNED_FUNCTION(TransportWordSetB, uint32_t value) { Transport(base).trace = value; }
+TB_GUEST_SIGNED_FUNCTION(TransportWordSetC, uint32_t value) { Transport(base).ack_ignore = value; }
+TB_GUEST_SIGNED_FUNCTION(TransportWordSetD, uint32_t value) { Transport(base).keep_sequenced = value; }
+TB_GUEST_SIGNED_FUNCTION(TransportCallbackSetA, uint32_t value) { Transport(base).callback_a = value; }
+TB_GUEST_SIGNED_FUNCTION(TransportCallbackSetB, uint32_t value) { Transport(base).callback_b = value; }
+TB_GUEST_SIGNED_FUNCTION(TransportCallbackSetC, uint32_t value) { Transport(base).callback_c = value; }
+TB_GUEST_SIGNED_FUNCTION(TransportAllocSet, uint32_t value) { Transport(base).alloc = value; }
+TB_GUEST_SIGNED_FUNCTION(TransportFreeSet, uint32_t value) { Transport(base).free = value; }
+TB_GUEST_SIGNED_FUNCTION(TransportAllocSetB, uint32_t value) { Transport(base).alloc_b = value; }
+TB_GUEST_SIGNED_FUNCTION(TransportFreeSetB, uint32_t value) { Transport(base).free_b = value; }
+TB_GUEST_SIGNED_FUNCTION(NetStatsEnableSet, uint32_t value) { Transport(base).stats_enabled = value; }
+TB_GUEST_SIGNED_FUNCTION(ReceiveConnectionSet, uint32_t value) { Transport(base).receive_connection = value; }
 
-TB_GUEST_SIGNED_FUNCTION(TransportFillerMakerSet, uint32_t arg1, uint32_t arg2) {
-  Transport(base).filler_maker = arg1;
-  Transport(base).filler_min_bits = arg2;
+TB_GUEST_SIGNED_FUNCTION(TransportFillerMakerSet, uint32_t maker, uint32_t min_bits) {
+  Transport(base).filler_maker = maker;
+  Transport(base).filler_min_bits = min_bits;
 }
 
 TB_GUEST_SIGNED_FUNCTION(ReceiveConnectionGet) { return Transport(base).receive_connection; }
-TB_GUEST_SIGNED_FUNCTION(TransportDeletingSet, uint32_t arg1) { Transport(base).deleting = static_cast<uint8_t>(arg1); }
+TB_GUEST_SIGNED_FUNCTION(TransportDeletingSet, uint32_t value) { Transport(base).deleting = static_cast<uint8_t>(value); }

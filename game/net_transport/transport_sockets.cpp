@@ -59,7 +59,7 @@ TB_GUEST_SIGNED_FUNCTION(NetSocketsStartup) {
   Store32(base, kListeningWord, 0);
 }
 
-TB_GUEST_FUNCTION(OpenDatagramSocket) {
+TB_GUEST_SIGNED_FUNCTION(OpenDatagramSocket) {
   if (Load32(base, kDatagramSocket) == kInvalidSocket) OpenVdpSocket(ctx, base);
   Store32(base, kListeningWord, 1);
 }

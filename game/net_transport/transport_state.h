@@ -199,7 +199,7 @@ TB_DECLARE_GUEST_SIGNED(TransportDeletingSet, 0x823B7E18, void(uint32_t))
 // (): the console's network library and sockets started; not listening.
 TB_DECLARE_GUEST_SIGNED(NetSocketsStartup, 0x823B3750, void())
 // (): the shared VDP socket on port 1000 unless open; listening.
-TB_DECLARE_GUEST(OpenDatagramSocket, 0x823B3960)
+TB_DECLARE_GUEST_SIGNED(OpenDatagramSocket, 0x823B3960, void())
 // () -> the broadcast record's index, made on first use, or -1.
 TB_DECLARE_GUEST_SIGNED(OpenBroadcastSocket, 0x823B4778, int32_t())
 
@@ -225,7 +225,7 @@ TB_DECLARE_GUEST_SIGNED(ConnectionFindByXnAddr, 0x823B3C08, int32_t(uint32_t))  
 // (i): messages destroyed, window table freed, record free again.
 TB_DECLARE_GUEST_SIGNED(ConnectionClose, 0x823B4960, void(int32_t))  // also known as ConnectionRelease
 // () -> index of a newly opened record, or -1 when all are in use.
-TB_DECLARE_GUEST(ConnectionOpen, 0)
+TB_DECLARE_GUEST_SIGNED(ConnectionOpen, 0, int32_t())
 // (address of an IPv4 address) -> the record of that peer, opened when new, or -1.
 TB_DECLARE_GUEST_SIGNED(ConnectionOpenForInAddr, 0, int32_t(uint32_t))
 // (i) -> 1 when the address is known and the library reports it connected / lost.
@@ -248,7 +248,7 @@ TB_DECLARE_GUEST_SIGNED(ReceivedListIterBegin, 0, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(ReceivedListIterNext, 0, void(uint32_t))
 // (iterator) -> the current message, unlinked from the received list; the
 // iterator moves on.
-TB_DECLARE_GUEST(ReceivedListUnlink, 0x823B3D98)
+TB_DECLARE_GUEST_SIGNED(ReceivedListUnlink, 0x823B3D98, uint32_t(uint32_t))
 // (i): its statistics cleared.
 TB_DECLARE_GUEST_SIGNED(ConnectionStatsClear, 0x823B3F60, void(int32_t))
 // (address of an index): the first record in use, or the count.

@@ -74,8 +74,8 @@ class MenuSequence {
     p().menu_calls = calls;
     p().menu_ticks = 0;
   }
-  uint32_t Held(uint32_t hand) { return CallGuest(ctx_, base_, slots::PlayerHandWord, {hand}); }
-  uint32_t Next(uint32_t hand) { return CallGuest(ctx_, base_, slots::HandEffectiveItem, {hand}); }
+  uint32_t Held(uint32_t hand) { return slots::PlayerHandWord.Call(ctx_, base_, hand); }
+  uint32_t Next(uint32_t hand) { return slots::HandEffectiveItem.Call(ctx_, base_, hand); }
   bool Ready(uint32_t hand) { return slots::HandModelReady.Call(ctx_, base_, hand) == 1; }
   void Ask(uint32_t hand, uint32_t item) { slots::HandSetState14.Call(ctx_, base_, hand, item); }
   void ClearNext(uint32_t hand) { slots::CommitHandItem.Call(ctx_, base_, hand); }

@@ -117,8 +117,8 @@ TB_GUEST_SIGNED_FUNCTION(AltControlObjectPhase) {
   GuestFrame frame(ctx, 224);
   const uint32_t m = frame.locals(), v = m + 64, corners = m + 80, list = m + 144, scratch = m + 176;
 
-  const bool armed = CallGuest(ctx, base, slots::PlayerHandWord, {0}) == kAltControlItem &&
-                     CallGuest(ctx, base, slots::PlayerHandByte, {0}) != 0;
+  const bool armed = slots::PlayerHandWord.Call(ctx, base, 0u) == kAltControlItem &&
+                     slots::PlayerHandByte.Call(ctx, base, 0u) != 0;
   o.node_state = armed ? 1 : 0;
   o.tilt = LoadF32(base, kAltViewLevel);
   o.swivel = LoadF32(base, kAltAimSmoothed);

@@ -303,7 +303,8 @@ TB_GUEST_SIGNED_FUNCTION(AltControlMotionPhase) {
   } else {
     float q = s.zero;
     s.Sounds(q);
-    float view = s.call(slots::PlayerHandWord, {0}) == kAltControlItem ? r.aim_elevation + s.image(kConst3698)
+    float view = slots::PlayerHandWord.Call(s.ctx, s.base,
+                                            0u) == kAltControlItem ? r.aim_elevation + s.image(kConst3698)
                                                                          : s.g(kAltViewLevel);
     view = std::min(std::max(view, s.image(kViewLevelMin)), s.image(kViewLevelMax));
     float accum = s.g(kAltViewAccum);

@@ -305,12 +305,11 @@ uint32_t player_leads(PPCContext& ctx, uint8_t* base, uint32_t body, uint32_t ch
 }  // namespace
 }  // namespace tb
 
-TB_GUEST_FUNCTION(PlayerBodyFrameUpdate) {
-  const uint32_t body = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(PlayerBodyFrameUpdate, uint32_t body) {
   auto& b = View<PositionRecord>(base, body);
-  auto not_drawn = [&] {
+  auto not_drawn = [&]() -> uint32_t {
     b.flags = static_cast<uint8_t>(b.flags & ~kDrawnBit);
-    ctx.r3.u64 = 0;
+    return 0;
   };
   const int32_t index = static_cast<int32_t>(static_cast<uint32_t>(slots::FindPlayerIndexByObject.Call(ctx, base,
                                                                                                        body)));
@@ -325,14 +324,12 @@ TB_GUEST_FUNCTION(PlayerBodyFrameUpdate) {
   auto& pl = View<PlayerRecord>(base, player);
   if (player == 0 || pl.body_model == 0) return not_drawn();
 
-  if (slots::ReadWordDED824.Call(ctx, base) == 0 || static_cast<int32_t>(pl.view_mode_word) == 1) {
-    ctx.r3.u64 = body_leads(ctx, base, body, player);
-    return;
-  }
+  if (slots::ReadWordDED824.Call(ctx, base) == 0 || static_cast<int32_t>(pl.view_mode_word) == 1)
+    return body_leads(ctx, base, body, player);
   if (static_cast<int32_t>(slots::CountPlayers.Call(ctx, base)) < 2 ||
       static_cast<uint32_t>(index) == current)
     return not_drawn();
-  ctx.r3.u64 = player_leads(ctx, base, body, character, index, first_view);
+  return player_leads(ctx, base, body, character, index, first_view);
 }
 
 namespace {

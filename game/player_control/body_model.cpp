@@ -78,7 +78,7 @@ TB_GUEST_FUNCTION(PlayerBodyModelStep) {
   }
 
   const uint32_t buffer_word = slots::HandWord2328.Call(ctx, base, 0u);
-  uint32_t item = CallGuest(ctx, base, slots::HandEffectiveItem, {0});
+  uint32_t item = slots::HandEffectiveItem.Call(ctx, base, 0u);
   slots::PositionRoomStep.Call(ctx, base, body, static_cast<uint32_t>(p().body_room));
   p().body_room = 0xFFFF;
   const bool one_player = slots::CountPlayers.Call(ctx, base) == 1;

@@ -75,7 +75,7 @@ void Step::HandCountdown() {
   p().hand_lock[0] = 0;
   // The hands stand above the player's control.
   static const rex::GuestFunctionSlot& change_hand_item = SlotNamed("ChangeHandItem");
-  for (uint32_t hand : {1u, 0u}) call(change_hand_item, {hand, call(slots::PlayerHandWord, {hand})});
+  for (uint32_t hand : {1u, 0u}) call(change_hand_item, {hand, slots::PlayerHandWord.Call(ctx, base, hand)});
 }
 
 void Step::Menu() {
@@ -295,7 +295,7 @@ void Step::SwayAndHands() {
   blend = std::min(std::max(blend, image(kImageMinusOne)), one);
   if (p().motion_anim == 1) phase *= image(kConst3C6C);
   slots::HandSwayStep.Call(ctx, base, phase, speed, blend, static_cast<float>(p().turn_rate));
-  CallWithFloats(ctx, base, slots::SetHandBob, {}, {image(kDegreesToRadians) * p().tilt_input});
+  slots::SetHandBob.Call(ctx, base, image(kDegreesToRadians) * p().tilt_input);
 }
 
 }  // namespace

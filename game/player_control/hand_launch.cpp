@@ -85,7 +85,7 @@ struct LaunchFrame {
 
 bool network_play(PPCContext& ctx, uint8_t* base) {
   return slots::IsNetworkGame.Call(ctx, base) != 0 &&
-         CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != 0;
+         slots::NetMultiplayerFlagGet.Call(ctx, base) != 0;
 }
 
 uint32_t player_index(PPCContext& ctx, uint8_t* base) {
@@ -206,8 +206,7 @@ TB_GUEST_SIGNED_FUNCTION(CurrentPlayerSubRecord1328) {
 
 // (hand): the firing object of items 25 and 32, the hand's own object when it
 // holds one.
-TB_GUEST_FUNCTION(HandFireEffectStep) {
-  const uint32_t hand = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(HandFireEffectStep, uint32_t hand) {
   const uint32_t block = hand_block(base, hand);
   const int32_t item = View<hands::HandBlock>(base, block).item;
   LaunchFrame f(ctx);
@@ -263,8 +262,7 @@ TB_GUEST_FUNCTION(HandFireEffectStep) {
 }
 
 // (hand): the charged throw, whose fuse is what the charge left of 240 ticks.
-TB_GUEST_FUNCTION(HandLaunchTimedObject) {
-  const uint32_t hand = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(HandLaunchTimedObject, uint32_t hand) {
   const uint32_t block = hand_block(base, hand);
   const int32_t item = View<hands::HandBlock>(base, block).item;
   LaunchFrame f(ctx);
@@ -296,8 +294,7 @@ TB_GUEST_FUNCTION(HandLaunchTimedObject) {
 
 // (hand): the held throw, tilted and spun about the hand's up axis at a
 // random rate.
-TB_GUEST_FUNCTION(HandLaunchSpinningObject) {
-  const uint32_t hand = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(HandLaunchSpinningObject, uint32_t hand) {
   const uint32_t block = hand_block(base, hand);
   LaunchFrame f(ctx);
   slots::RandomVectorInRange.Call(ctx, base, f.scratch(), f.second());
@@ -382,8 +379,7 @@ uint32_t release_carried(PPCContext& ctx, uint8_t* base) {
 }  // namespace tb
 
 // (hand): the held item's own object thrown with lift and tumble.
-TB_GUEST_FUNCTION(HandThrowObject) {
-  const uint32_t hand = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(HandThrowObject, uint32_t hand) {
   const uint32_t block = hand_block(base, hand);
   const int32_t item = View<hands::HandBlock>(base, block).item;
   LaunchFrame f(ctx);
@@ -425,8 +421,7 @@ TB_GUEST_FUNCTION(HandThrowObject) {
 }
 
 // (hand): an object of model 203 sent from the flash point along the aim.
-TB_GUEST_FUNCTION(HandLaunchObject) {
-  const uint32_t hand = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(HandLaunchObject, uint32_t hand) {
   const uint32_t block = hand_block(base, hand);
   LaunchFrame f(ctx);
   aimed_direction(ctx, base, f, hand);

@@ -8,13 +8,13 @@ inline constexpr uint32_t kHandThrowSpeed = 0x820037D0;  // also the timed objec
 }  // namespace tb
 
 // (hand): objects a firing hand throws or launches, by drawn item code.
-TB_DECLARE_GUEST(HandThrowObject, 0x820A8248)
-TB_DECLARE_GUEST(HandLaunchObject, 0x820A8818)
-TB_DECLARE_GUEST(HandLaunchTimedObject, 0x820A7A90)
-TB_DECLARE_GUEST(HandLaunchSpinningObject, 0x820A7E50)
+TB_DECLARE_GUEST_SIGNED(HandThrowObject, 0x820A8248, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(HandLaunchObject, 0x820A8818, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(HandLaunchTimedObject, 0x820A7A90, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(HandLaunchSpinningObject, 0x820A7E50, void(uint32_t))
 
 // () -> the address of the current player's position before the move (+1328).
 TB_DECLARE_GUEST_SIGNED(CurrentPlayerSubRecord1328, 0x820B3E00, uint32_t())
 
 // (hand): the firing effect of item 32.
-TB_DECLARE_GUEST(HandFireEffectStep, 0x820A8B20)
+TB_DECLARE_GUEST_SIGNED(HandFireEffectStep, 0x820A8B20, void(uint32_t))

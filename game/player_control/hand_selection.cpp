@@ -139,13 +139,13 @@ TB_GUEST_FUNCTION(PadItemCycleC) {
   request_both(ctx, base, a, b, kTagForward);
 }
 
-TB_GUEST_FUNCTION(PadItemCycleD) {
+TB_GUEST_SIGNED_FUNCTION(PadItemCycleD) {
   int32_t a = base_item(HandItems(base, 0), true), b = base_item(HandItems(base, 1), true);
   const int32_t o0 = a, o1 = b;
   if (a > kLowGroupLast || b > kLowGroupLast) {
     a = HandItems(base, 0).previous_item;
     b = HandItems(base, 1).previous_item;
-  } else if (a == kItemBeforeSwap && CallGuest(ctx, base, slots::InventoryHasItemC, {uint32_t(kItemSwapped)}) != 0) {
+  } else if (a == kItemBeforeSwap && slots::InventoryHasItemC.Call(ctx, base, uint32_t(kItemSwapped)) != 0) {
     a = kItemSwapped;
     b = 0;
   } else {

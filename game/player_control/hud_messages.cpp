@@ -49,8 +49,7 @@ TB_GUEST_SIGNED_FUNCTION(PlayerMessageDraw) {
   const uint32_t measures = frame.locals(), x_word = measures + 8, y_word = measures + 12;
   Store32(base, measures, 0);
   Store32(base, measures + 4, 0);
-  ctx.f1.f64 = ImageFloat(base, kUnsetValue);
-  CallGuest(ctx, base, slots::MeasureText, {measures, measures + 4, text, style, 0});
+  slots::MeasureText.Call(ctx, base, measures, measures + 4, text, style, 0u, 0u, ImageFloat(base, kUnsetValue));
   const int32_t height = S32(base, measures);
 
   const uint32_t layout = slots::ReadFrontEndWord424.Call(ctx, base);
@@ -60,7 +59,7 @@ TB_GUEST_SIGNED_FUNCTION(PlayerMessageDraw) {
   const int32_t x = left + (full_width || index % 2 == 0 ? 30 : 10);
   int32_t y;
   if (full_width) {
-    const uint32_t item = CallGuest(ctx, base, slots::PlayerHandWord, {1});
+    const uint32_t item = slots::PlayerHandWord.Call(ctx, base, 1u);
     const bool raised = CallGuest(ctx, base, slots::ItemAmmoType, {item}) != 0 ||
                         slots::GameFlagsAllClear.Call(ctx, base) != 0;
     y = Viewport16(ctx, base, slots::ViewportOriginY) + Viewport16(ctx, base, slots::ViewportExtentHeight) +
@@ -73,12 +72,8 @@ TB_GUEST_SIGNED_FUNCTION(PlayerMessageDraw) {
   Store32(base, y_word, static_cast<uint32_t>(y));
   const uint32_t width = static_cast<uint32_t>(Viewport16(ctx, base, slots::ViewportWidth));
   const uint32_t view_height = static_cast<uint32_t>(Viewport16(ctx, base, slots::ViewportHeight));
-  SetStackArgument(base, ctx, 9, view_height);
-  SetStackArgument(base, ctx, 10, 0);
-  SetStackArgument(base, ctx, 11, 0);
-  SetStackArgument(base, ctx, 12, 0xFFFFFFFFu);
-  CallGuest(ctx, base, slots::DrawMenuTextLines,
-            {x_word, y_word, text, style, 0, 0xFFFFFFFFu, kMessageColour, width});
+  slots::DrawMenuTextLines.Call(ctx, base, x_word, y_word, text, style, 0u, 0xFFFFFFFFu, kMessageColour, width,
+                                view_height, 0u, 0u, 0xFFFFFFFFu);
 }
 
 TB_GUEST_SIGNED_FUNCTION(ResetPlayerMessages) {

@@ -162,13 +162,9 @@ TB_GUEST_SIGNED_FUNCTION(InventoryHasItemA, uint32_t item) { return has_item(ctx
 
 TB_GUEST_SIGNED_FUNCTION(PlayerHasItem19) { return has_item(ctx, base, 19) != 0 ? 1 : 0; }
 
-TB_GUEST_FUNCTION(InventoryHasItemC) {
-  const uint32_t item = ctx.r3.u32;
-  if (item != 0 && covered_by_all_items(base, CurrentPlayerRecord(base), item)) {
-    ctx.r3.u64 = 1;
-    return;
-  }
-  ctx.r3.u64 = has_item(ctx, base, item) != 0 ? 1 : 0;
+TB_GUEST_SIGNED_FUNCTION(InventoryHasItemC, uint32_t item) {
+  if (item != 0 && covered_by_all_items(base, CurrentPlayerRecord(base), item)) return 1;
+  return has_item(ctx, base, item) != 0 ? 1 : 0;
 }
 
 TB_GUEST_SIGNED_FUNCTION(InventoryWalkB, uint32_t item) {

@@ -27,7 +27,7 @@ TB_DECLARE_GUEST_SIGNED(InventoryUnlinkEntry, 0x820C0AB0, void(uint32_t))  // al
 // (item) -> the kind-1 entry of the item, or 0.
 TB_DECLARE_GUEST_SIGNED(PlayerHasItem, 0x820C0BB0, uint32_t(uint32_t))
 // (item) -> 1 when held, the all-items word counted.
-TB_DECLARE_GUEST(InventoryHasItemC, 0x820C0CC8)
+TB_DECLARE_GUEST_SIGNED(InventoryHasItemC, 0x820C0CC8, uint32_t(uint32_t))
 // (item): removes every entry of the item, pairs kept.
 TB_DECLARE_GUEST_SIGNED(InventoryWalkB, 0x820C0FB8, void(uint32_t))
 // () -> 1 when a carried object has model number 248.
@@ -35,10 +35,10 @@ TB_DECLARE_GUEST_SIGNED(InventoryLeafB, 0x820C1540, uint32_t())
 // (first, second) -> the pair entry of exactly these codes, or 0.
 TB_DECLARE_GUEST_SIGNED(PlayerHasItemPair, 0x820C0C38, uint32_t(uint32_t, uint32_t))
 // (first, second) -> 1 when the two hands may hold these items together.
-TB_DECLARE_GUEST(InventoryPairStep, 0x820C0D48)
+TB_DECLARE_GUEST_SIGNED(InventoryPairStep, 0x820C0D48, uint32_t(uint32_t, uint32_t))
 // (first, second) -> 1 when the pair was added; 0 when it was held already or
 // the pool had no free entry.
-TB_DECLARE_GUEST(GiveInventoryPair, 0x820C0EA0)
+TB_DECLARE_GUEST_SIGNED(GiveInventoryPair, 0x820C0EA0, uint32_t(uint32_t, uint32_t))
 // (item) -> the carried weapon object of the item, taken off the list, or 0.
 TB_DECLARE_GUEST(InventoryWalkA, 0x820C0F10)
 // (first code word, second code word, ammunition test): both words set to

@@ -135,38 +135,26 @@ TB_GUEST_FUNCTION(InventoryHasPairB) {
   ctx.r3.u64 = call(ctx, base, slots::PlayerHasItemPair, {ctx.r3.u32, ctx.r4.u32}) != 0 ? 1 : 0;
 }
 
-TB_GUEST_FUNCTION(InventoryPairStep) {
-  const int32_t a = ctx.r3.s32, b = ctx.r4.s32;
-  if (b == 0) {
-    ctx.r3.u64 = 1;
-    return;
-  }
+TB_GUEST_SIGNED_FUNCTION(InventoryPairStep, uint32_t a_code, uint32_t b_code) {
+  const int32_t a = static_cast<int32_t>(a_code), b = static_cast<int32_t>(b_code);
+  if (b == 0) return 1;
   if (CurrentPlayerRecord(base).all_items != 0 && a <= kLastAllItem && a == b && one_player(ctx, base) &&
-      pairable(ctx, base, a) && !variant_blocks(base, a)) {
-    ctx.r3.u64 = 1;
-    return;
-  }
-  ctx.r3.u64 = call(ctx, base, slots::PlayerHasItemPair, {uint32_t(a), uint32_t(b)}) != 0 ? 1 : 0;
+      pairable(ctx, base, a) && !variant_blocks(base, a))
+    return 1;
+  return call(ctx, base, slots::PlayerHasItemPair, {uint32_t(a), uint32_t(b)}) != 0 ? 1 : 0;
 }
 
-TB_GUEST_FUNCTION(GiveInventoryPair) {
-  const uint32_t a = ctx.r3.u32, b = ctx.r4.u32;
-  if (call(ctx, base, slots::PlayerHasItemPair, {a, b}) != 0) {
-    ctx.r3.u64 = 0;
-    return;
-  }
+TB_GUEST_SIGNED_FUNCTION(GiveInventoryPair, uint32_t a, uint32_t b) {
+  if (call(ctx, base, slots::PlayerHasItemPair, {a, b}) != 0) return 0;
   const uint32_t e = call(ctx, base, slots::AllocInventoryEntry);
-  if (e == 0) {
-    // Nothing was added: the caller must not treat the pair as given.
-    ctx.r3.u64 = 0;
-    return;
-  }
+  // Nothing was added: the caller must not treat the pair as given.
+  if (e == 0) return 0;
   InventoryEntry& entry = entry_at(base, e);
   entry.code = a;
   entry.second = b;
   entry.kind = kInventoryPair;
   call(ctx, base, slots::InventoryLinkEntry, {e});
-  ctx.r3.u64 = 1;
+  return 1;
 }
 
 TB_GUEST_FUNCTION(InventoryWalkA) {
@@ -226,8 +214,8 @@ TB_GUEST_FUNCTION(InventoryGiveSet) {
   } else {
     const int32_t d = weapon_partner_item(base, o);
     if (d >= 0) {
-      result = second ? call(ctx, base, slots::GiveInventoryPair, {uint32_t(d), uint32_t(k)})
-                      : call(ctx, base, slots::GiveInventoryPair, {uint32_t(k), uint32_t(d)});
+      result = second ? slots::GiveInventoryPair.Call(ctx, base, uint32_t(d), uint32_t(k))
+                      : slots::GiveInventoryPair.Call(ctx, base, uint32_t(k), uint32_t(d));
     }
   }
   ctx.r3.u64 = result;
@@ -294,8 +282,8 @@ TB_GUEST_SIGNED_FUNCTION(InventoryLeafA, uint32_t mask) {
   return result;
 }
 
-TB_GUEST_FUNCTION(PlayerHasItem88Free) {
-  ctx.r3.u64 = CurrentPlayerRecord(base).death_state == 0 && call(ctx, base, slots::PlayerHasItem, {kItem88}) != 0;
+TB_GUEST_SIGNED_FUNCTION(PlayerHasItem88Free) {
+  return CurrentPlayerRecord(base).death_state == 0 && call(ctx, base, slots::PlayerHasItem, {kItem88}) != 0 ? 1u : 0u;
 }
 
 TB_GUEST_SIGNED_FUNCTION(SetCurrentPlayerWord4756, uint32_t arg1) { CurrentPlayerRecord(base).all_items = arg1; }

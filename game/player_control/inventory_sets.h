@@ -5,7 +5,7 @@
 
 // The player's control.
 // -> non-zero when the current player, alive, has item 88
-TB_DECLARE_GUEST(PlayerHasItem88Free, 0x820C15A8)
+TB_DECLARE_GUEST_SIGNED(PlayerHasItem88Free, 0x820C15A8, uint32_t())
 
 // (first, second) -> 1 when the pair is held, else 0.
 TB_DECLARE_GUEST(InventoryHasPairB, 0x820C0C98)

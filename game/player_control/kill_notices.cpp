@@ -108,7 +108,8 @@ struct Notices {
   bool several_players() { return static_cast<int32_t>(call(slots::CountPlayers)) > 1; }
   // A count that belongs to this console: no network multiplayer, or the
   // player is one of ours.
-  bool counts_locally() { return call(slots::NetMultiplayerFlagGet) == 0 || call(slots::CurrentPlayerNetValue) != 0; }
+  bool counts_locally() { return slots::NetMultiplayerFlagGet.Call(ctx,
+                                                                   base) == 0 || call(slots::CurrentPlayerNetValue) != 0; }
   void replicate(uint32_t property, int32_t value) {
     if (call(slots::IsNetworkGame) == 0 || static_cast<int32_t>(call(slots::NetModeGet)) != kNetModeRunning) return;
     const uint32_t state = call(slots::FindNetPlayerStateForCurrentPlayer);

@@ -22,21 +22,22 @@ TB_GUEST_SIGNED_FUNCTION(DrawSelectionBar, int32_t l, int32_t t, int32_t r, int3
   slots::DrawBox.Call(ctx, base, colour, as_float(l), as_float(t), as_float(r), as_float(b), 0u, 0u);
 }
 
-TB_GUEST_FUNCTION(MeasureText) {
-  const uint32_t height = ctx.r3.u32, width = ctx.r4.u32, text = ctx.r5.u32, font = ctx.r6.u32;
-  const float size = static_cast<float>(ctx.f1.f64);
+// The style word and the zero after it are handed in by every caller but
+// read by nothing here.
+TB_GUEST_SIGNED_FUNCTION(MeasureText, uint32_t height, uint32_t width, uint32_t text, uint32_t font, uint32_t, uint32_t,
+                         float size) {
   TextChain chain(ctx, base);
   chain.CreateSized(font, text, width, height, size);
 }
 
 TB_GUEST_SIGNED_FUNCTION(SetTextDrawFlag, uint32_t arg1) { Store8(base, kMenuTextRotated, arg1 != 0 ? 1 : 0); }
 
-TB_GUEST_FUNCTION(DrawMenuTextBlock) {
-  const uint32_t x_word = ctx.r3.u32, y_word = ctx.r4.u32, text = ctx.r5.u32, font = ctx.r6.u32;
-  const uint32_t colour = ctx.r8.u32;
-  const int32_t width = ctx.r9.s32;
-  const int32_t y_offset = static_cast<int32_t>(StackArgument(base, ctx, 9));
-  const float size = as_float(static_cast<int32_t>(StackArgument(base, ctx, 11)));
+TB_GUEST_SIGNED_FUNCTION(DrawMenuTextBlock, uint32_t x_word, uint32_t y_word, uint32_t text, uint32_t font, uint32_t,
+                         uint32_t colour, uint32_t width_word, uint32_t, uint32_t y_offset_word, uint32_t,
+                         uint32_t size_word) {
+  const int32_t width = static_cast<int32_t>(width_word);
+  const int32_t y_offset = static_cast<int32_t>(y_offset_word);
+  const float size = as_float(static_cast<int32_t>(size_word));
   GuestFrame frame(ctx, 16 + 128);
   const uint32_t measured_w = frame.locals(), measured_h = measured_w + 4;
   const uint32_t rotation = (frame.locals() + 16 + 15) & ~15u, matrix = rotation + 64;
@@ -75,13 +76,13 @@ TB_GUEST_FUNCTION(DrawMenuTextBlock) {
   Store32(base, y_word, static_cast<uint32_t>(y + static_cast<int32_t>(Load32(base, measured_h))));
 }
 
-TB_GUEST_FUNCTION(DrawMenuTextLines) {
-  const uint32_t x_word = ctx.r3.u32, y_word = ctx.r4.u32, text = ctx.r5.u32, font = ctx.r6.u32;
-  const uint32_t colour = ctx.r8.u32, outline = ctx.r9.u32;
-  const int32_t width = ctx.r10.s32;
-  const int32_t advance = static_cast<int32_t>(StackArgument(base, ctx, 9));
-  const int32_t y_offset = static_cast<int32_t>(StackArgument(base, ctx, 10));
-  const float size = as_float(static_cast<int32_t>(StackArgument(base, ctx, 12)));
+TB_GUEST_SIGNED_FUNCTION(DrawMenuTextLines, uint32_t x_word, uint32_t y_word, uint32_t text, uint32_t font, uint32_t,
+                         uint32_t colour, uint32_t outline, uint32_t width_word, uint32_t advance_word,
+                         uint32_t y_offset_word, uint32_t, uint32_t size_word) {
+  const int32_t width = static_cast<int32_t>(width_word);
+  const int32_t advance = static_cast<int32_t>(advance_word);
+  const int32_t y_offset = static_cast<int32_t>(y_offset_word);
+  const float size = as_float(static_cast<int32_t>(size_word));
   const int32_t x = static_cast<int32_t>(Load32(base, x_word));
   const int32_t y = static_cast<int32_t>(Load32(base, y_word));
   const int32_t draw_y = y + y_offset;

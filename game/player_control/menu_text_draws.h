@@ -15,15 +15,15 @@ inline constexpr uint32_t kRotatedTextAngle = 0x82DEDD8C; // f32
 }  // namespace tb
 
 // (height out, width out, text, font, -, 0, f1 size): the two measures.
-TB_DECLARE_GUEST(MeasureText, 0x8213E098)
+TB_DECLARE_GUEST_SIGNED(MeasureText, 0x8213E098, void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, float))
 
 // (x word, y word, text, font, -, colour, outline colour, width, stack:
 // advance, y offset, -, size): one line, with outline copies when switched on.
-TB_DECLARE_GUEST(DrawMenuTextLines, 0x8213E398)
+TB_DECLARE_GUEST_SIGNED(DrawMenuTextLines, 0x8213E398, void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
 
 // (x word address, y word address, text, font, text word, colour, clip
 // width, clip height, stack y offset, -, size).
-TB_DECLARE_GUEST(DrawMenuTextBlock, 0x8213E0D8)
+TB_DECLARE_GUEST_SIGNED(DrawMenuTextBlock, 0x8213E0D8, void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
 
 // (left, top, right, bottom, colour): the filled bar behind a text.
 TB_DECLARE_GUEST_SIGNED(DrawSelectionBar, 0x8213E018, void(int32_t, int32_t, int32_t, int32_t, uint32_t))

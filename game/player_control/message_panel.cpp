@@ -52,11 +52,8 @@ void text_block(PPCContext& ctx, uint8_t* base, uint32_t x_word, uint32_t y_word
   const uint32_t clip_w = static_cast<uint32_t>(viewport16(ctx, base, slots::ViewportWidth));
   const uint32_t clip_h = static_cast<uint32_t>(viewport16(ctx, base, slots::ViewportHeight));
   GuestFrame frame(ctx, 0, 11);
-  SetStackArgument(base, ctx, 9, 0);
-  SetStackArgument(base, ctx, 10, 0);
-  SetStackArgument(base, ctx, 11, 0xFFFFFFFFu);
-  CallGuest(ctx, base, slots::DrawMenuTextBlock,
-            {x_word, y_word, text, Load32(base, font_word), Load32(base, text_word), 0xFFFFFFFFu, clip_w, clip_h});
+  slots::DrawMenuTextBlock.Call(ctx, base, x_word, y_word, text, Load32(base, font_word), Load32(base, text_word),
+                                0xFFFFFFFFu, clip_w, clip_h, 0u, 0u, 0xFFFFFFFFu);
 }
 
 bool message_due(uint8_t* base, uint32_t entry) {
@@ -69,9 +66,8 @@ void draw_message(PPCContext& ctx, uint8_t* base, uint32_t entry) {
   const uint32_t height = frame.locals(), x_word = height + 8, y_word = height + 12;
   Store32(base, height, 0);
   Store32(base, height + 4, 0);
-  ctx.f1.f64 = ImageFloat(base, kImageMinusOne);
-  CallGuest(ctx, base, slots::MeasureText,
-            {height, height + 4, entry, Load32(base, kMainFontWord), Load32(base, kMessageTextWord), 0});
+  slots::MeasureText.Call(ctx, base, height, height + 4, entry, Load32(base, kMainFontWord),
+                          Load32(base, kMessageTextWord), 0u, ImageFloat(base, kImageMinusOne));
   const int32_t h = static_cast<int32_t>(Load32(base, height));
   const int32_t left = viewport16(ctx, base, slots::ViewportOriginX);
   const int32_t top = viewport16(ctx, base, slots::ViewportOriginY);

@@ -324,7 +324,7 @@ void PadStep::InputBlock() {
   w_.cycle_a = w_.went_down(kPadY) && !w_.held(kPadFire);
   w_.cycle_c = w_.went_down(kPadItemC) && !w_.held(kPadFire);
 
-  const uint32_t hand0 = call(slots::PlayerHandWord, {0});
+  const uint32_t hand0 = slots::PlayerHandWord.Call(ctx_, base_, 0u);
   if (aim == 1 && call(slots::ItemHasFlag, {hand0, kZoomItemFlag}) != 0) {
     const float span = stick_full_scale() - w_.move_dead_zone;
     const float walk = w_.walk_input;
@@ -412,7 +412,7 @@ void PadStep::StanceRequests(uint32_t aim) {
     const int32_t n = std::min<int32_t>(p().stance, static_cast<int32_t>(p().headroom.get()));
     (n < 1 ? w_.stance_up : w_.stance_down) = true;
   }
-  const uint32_t hand0 = call(slots::PlayerHandWord, {0});
+  const uint32_t hand0 = slots::PlayerHandWord.Call(ctx_, base_, 0u);
   const bool zoom_item = call(slots::ItemHasFlag, {hand0, kZoomItemFlag}) != 0;
   if (!zoom_item && aim == 1 && w_.held(kPadDown)) w_.stance_down = true;
   if (!zoom_item && aim == 1 && (w_.buttons & kPadUpBoth) != kPadUpBoth) w_.stance_up = true;
@@ -430,14 +430,14 @@ void PadStep::SidewaysAndItems(uint32_t aim) {
       if (a > 0) w_.side_right = std::fmin(a, one);
     }
   }
-  const uint32_t hand0 = call(slots::PlayerHandWord, {0});
+  const uint32_t hand0 = slots::PlayerHandWord.Call(ctx_, base_, 0u);
   if (w_.x_pressed && hand0 == 29) {
     w_.item29 = true;
     w_.use = false;
     w_.cycle_a = w_.cycle_b = w_.cycle_c = false;
   }
   if (alt_mode() && aim == 1) {
-    if (call(slots::PlayerHandWord, {0}) == kAltControlItem) {
+    if (slots::PlayerHandWord.Call(ctx_, base_, 0u) == kAltControlItem) {
       w_.radial_x = 0;
       w_.analog_strafe = true;
     } else {
@@ -451,7 +451,7 @@ void PadStep::SidewaysAndItems(uint32_t aim) {
 }
 
 bool PadStep::FireRequest() {
-  const uint32_t hand0 = call(slots::PlayerHandWord, {0});
+  const uint32_t hand0 = slots::PlayerHandWord.Call(ctx_, base_, 0u);
   bool fire = w_.held(kPadFire) && p().menu_state == 0 && !w_.held(kPadY);
   // Items 30 and 31 fire once per press.
   if (hand0 == 30 || hand0 == 31) fire = fire && (w_.previous & kPadFire) == 0;
@@ -475,9 +475,9 @@ void PadStep::AltControlExit() {
   mount.ammunition = call(slots::GetAmmoCountForItem, {kAltControlItem});
   call(slots::GiveAmmoForItem, {kAltControlItem, 0});
   call(slots::InventoryWalkB, {kAltControlItem});
-  if (call(slots::PlayerHandWord, {0}) == kAltControlItem) {
+  if (slots::PlayerHandWord.Call(ctx_, base_, 0u) == kAltControlItem) {
     mount.ammunition = mount.ammunition + call(slots::GetHandLoadedRounds, {0});
-    call(slots::PadItemCycleD);
+    slots::PadItemCycleD.Call(ctx_, base_);
   }
   mount.node_state = 0;
   Store32(base_, kAltControlMode, 0);
@@ -541,10 +541,10 @@ void PadStep::InversionHandsAndZoom(bool fire) {
   static const rex::GuestFunctionSlot& hands_update = SlotNamed("HandsUpdate");
   call(hands_update, {fire ? 1u : 0u});
   if (Load32(base_, kSharedGameWord) != 0 &&
-      (call(slots::PlayerHandByte, {0}) != 0 || call(slots::PlayerHandByte, {1}) != 0)) {
+      (slots::PlayerHandByte.Call(ctx_, base_, 0u) != 0 || slots::PlayerHandByte.Call(ctx_, base_, 1u) != 0)) {
     float v = 0;
     for (uint32_t hand = 0; hand < 2; ++hand) {
-      if (call(slots::PlayerHandByte, {hand}) == 0) continue;
+      if (slots::PlayerHandByte.Call(ctx_, base_, hand) == 0) continue;
       const float f = call_float(slots::HandFloatAt2872, {hand});
       if (f > v) v = f;
     }
@@ -721,11 +721,9 @@ float PadStep::LookAheadPitch() {
     const float hx = ex - px, hz = ez - pz;
     h = slots::FloatSqrt.Call(ctx_, base_, hx * hx + hz * hz);
   }
-  ctx_.r3.u64 = p().floor_triangle;
-  ctx_.f1.f64 = ex;
-  ctx_.f2.f64 = ez;
-  slots::AltControlProbe.Call(ctx_, base_);
-  const float dh = static_cast<float>(ctx_.f1.f64) - p().ground_height;
+  const float dh =
+      static_cast<float>(slots::AltControlProbe.Call(ctx_, base_, p().floor_triangle.get(), ex,
+                                                     ez)) - p().ground_height;
   if (dh > image(kLookAheadHeightLow) && dh < image(kLookAheadHeightHigh)) {
     slots::AngleOfVector2.Call(ctx_, base_, dh, h);
     target = static_cast<float>(ctx_.f1.f64) * image(kLookAheadAngleScale) - image(kLookAheadAngleBase);
@@ -853,7 +851,7 @@ void PadStep::ItemRequests() {
     call(slots::SetPlayerBitAndPlaySound);
   }
   if (call(slots::CountPlayers) <= 1 || call(slots::GetGameTypeIndex) != 2 ||
-      call(slots::PlayerHasItem88Free) == 0) {
+      slots::PlayerHasItem88Free.Call(ctx_, base_) == 0) {
     if (w_.cycle_b) call(slots::PadItemCycleB);
     if (w_.cycle_a) call(slots::PadItemCycleA);
     if (w_.cycle_c) call(slots::PadItemCycleC);
@@ -870,7 +868,7 @@ void PadStep::AimStep() {
     if (w_.mapping_ran && w_.gate_aiming == 0) {
       const bool one_player = single_player();
       const uint32_t stats = Load32(base_, kMissionStats);
-      const uint32_t hand0 = call(slots::PlayerHandWord, {0});
+      const uint32_t hand0 = slots::PlayerHandWord.Call(ctx_, base_, 0u);
       const bool auto_aim_item = call(slots::ItemHasFlag, {hand0, kAutoAimItemFlag}) != 0;
       const uint32_t e_h = one_player ? p().horizontal_aim_enable.get() : View<PlayerStatsRecord>(base_, stats).byte_106;
       if (e_h != 0 && p().horizontal_aim_present != 0 && auto_aim_item) hx = p().horizontal_aim_target;

@@ -106,10 +106,9 @@ TB_GUEST_SIGNED_FUNCTION(PlayerActionHelperC) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(SetCurrentPlayerWord4252, uint32_t arg1) { CurrentPlayerRecord(base).aim_word = arg1; }
-TB_GUEST_SIGNED_FUNCTION(ChangeCurrentPlayerFlagsB, uint32_t arg1, uint32_t arg2) {
+TB_GUEST_SIGNED_FUNCTION(ChangeCurrentPlayerFlagsB, uint32_t bits, uint32_t arg2) {
   auto& pl = CurrentPlayerRecord(base);
   const auto& plr = pl;
-  const uint32_t bits = arg1;
   pl.flag_word_b = arg2 == 0 ? (plr.flag_word_b | bits) : (plr.flag_word_b & ~bits);
 }
 

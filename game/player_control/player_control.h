@@ -57,7 +57,7 @@ TB_DECLARE_GUEST_SIGNED(PlayerEliminatedCheck, 0, uint32_t(uint32_t))
 TB_DECLARE_GUEST_SIGNED(InGameCounterPositive, 0, uint32_t())
 // (r7 victim's player index, r8 death flag; f1 health loss, f2 armour loss,
 // f3, f4 direction x, z): a hit another console reported.
-TB_DECLARE_GUEST(PlayerTakeNetworkHit, 0x820BF2E0)
+TB_DECLARE_GUEST_SIGNED(PlayerTakeNetworkHit, 0x820BF2E0, void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, float, float, float, float))
 // (): the current player dies.
 TB_DECLARE_GUEST_SIGNED(PlayerDeath, 0x820BEBD0, void())  // also known as PlayerHitCore
 // (property, byte) -> 1 when the property's value has that low byte.

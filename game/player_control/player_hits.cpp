@@ -71,7 +71,7 @@ void KillBookkeeping(HitCalls& c, int32_t attacker) {
   const uint32_t v = c.call(slots::GetCurrentPlayerIndex);
   bool carrier = false;
   if (c.call(slots::GetGameTypeIndex) == 3) {
-    if (c.call(slots::NetMultiplayerFlagGet) == 0) {
+    if (slots::NetMultiplayerFlagGet.Call(c.ctx, c.base) == 0) {
       carrier = c.call(slots::PlayerHasItem19) != 0;
     } else if (const uint32_t state = c.call(slots::FindNetPlayerStateForCurrentPlayer); state != 0) {
       carrier = c.call(slots::PropertyValueByteEquals, {state + kNetStateCarrier, 1}) == 1;
@@ -92,7 +92,7 @@ void KillBookkeeping(HitCalls& c, int32_t attacker) {
   c.call(slots::SelectCurrentPlayer, {v});
 
   be<int32_t>& kills = c.stats_of(a).kills[v];
-  if (c.call(slots::NetMultiplayerFlagGet) == 0 || c.call(slots::PlayerNetValue, {a}) != 0)
+  if (slots::NetMultiplayerFlagGet.Call(c.ctx, c.base) == 0 || c.call(slots::PlayerNetValue, {a}) != 0)
     kills = static_cast<int32_t>(static_cast<uint32_t>(kills.get()) + 1);
 
   if (!c.running_net_game()) return;
@@ -244,17 +244,18 @@ TB_GUEST_SIGNED_FUNCTION(PlayerDeath) {
   if (state == 0) return;
   Store8(base, state + kNetStateDead, 1);
   const uint32_t type = c.call(slots::GetGameTypeIndex);
-  if (c.call(slots::NetSessionActiveGet) != 0 && (type == 2 || type == 3)) {
+  if (slots::NetSessionActiveGet.Call(c.ctx, c.base) != 0 && (type == 2 || type == 3)) {
     s.holds_item = 0;
     c.call(slots::PropertySetInt8, {Load32(base, state + kNetStateRecord) + 120, 0});
   }
 }
 
-TB_GUEST_FUNCTION(PlayerTakeNetworkHit) {
-  const int32_t victim = ctx.r7.s32;
-  const bool died = (ctx.r8.u32 & 0xFF) != 0;
-  const float health_loss = static_cast<float>(ctx.f1.f64), armour_loss = static_cast<float>(ctx.f2.f64);
-  const float dir_x = static_cast<float>(ctx.f3.f64), dir_z = static_cast<float>(ctx.f4.f64);
+// The first four positions carry nothing the routine reads; the died flag is
+// the low byte of its register.
+TB_GUEST_SIGNED_FUNCTION(PlayerTakeNetworkHit, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t victim_word,
+                         uint32_t died_word, float health_loss, float armour_loss, float dir_x, float dir_z) {
+  const int32_t victim = static_cast<int32_t>(victim_word);
+  const bool died = (died_word & 0xFF) != 0;
   HitCalls c{ctx, base};
   if (!c.running_net_game()) return;
   // The message comes from another console: it may only name a present

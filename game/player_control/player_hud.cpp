@@ -197,23 +197,17 @@ TB_GUEST_FUNCTION(HudTextLine) {
   const uint32_t font = Load32(base, kMessageWord), word = Load32(base, kReadoutTextWord);
   Store32(base, height, 0);
   Store32(base, width, 0);
-  ctx.f1.f64 = ImageFloat(base, kImageMinusOne);
-  CallGuest(ctx, base, slots::MeasureText, {height, width, text, font, word, 0});
+  slots::MeasureText.Call(ctx, base, height, width, text, font, word, 0u, ImageFloat(base, kImageMinusOne));
   Store32(base, x_word, static_cast<uint32_t>(anchored(x, hmode, static_cast<int32_t>(Load32(base, width)))));
   Store32(base, y_word, static_cast<uint32_t>(anchored(y, vmode, static_cast<int32_t>(Load32(base, height)))));
   const uint32_t clip_w = static_cast<uint32_t>(viewport16(ctx, base, slots::ViewportWidth));
   const uint32_t clip_h = static_cast<uint32_t>(viewport16(ctx, base, slots::ViewportHeight));
   if (style == 0) {
-    SetStackArgument(base, ctx, 9, 0);
-    SetStackArgument(base, ctx, 10, 0);
-    SetStackArgument(base, ctx, 11, 0xFFFFFFFFu);
-    CallGuest(ctx, base, slots::DrawMenuTextBlock, {x_word, y_word, text, font, word, kMenuColour, clip_w, clip_h});
+    slots::DrawMenuTextBlock.Call(ctx, base, x_word, y_word, text, font, word, kMenuColour, clip_w, clip_h, 0u, 0u,
+                                  0xFFFFFFFFu);
   } else {
-    SetStackArgument(base, ctx, 9, clip_h);
-    SetStackArgument(base, ctx, 10, 0);
-    SetStackArgument(base, ctx, 11, 0);
-    SetStackArgument(base, ctx, 12, 0xFFFFFFFFu);
-    CallGuest(ctx, base, slots::DrawMenuTextLines, {x_word, y_word, text, font, word, kLineColour, kLineShadow, clip_w});
+    slots::DrawMenuTextLines.Call(ctx, base, x_word, y_word, text, font, word, kLineColour, kLineShadow, clip_w,
+                                  clip_h, 0u, 0u, 0xFFFFFFFFu);
   }
 }
 

@@ -52,7 +52,7 @@ void GiveSingleItem(PPCContext& ctx, uint8_t* base, uint32_t code) {
 }
 
 void GivePair(PPCContext& ctx, uint8_t* base, uint32_t first, uint32_t second) {
-  CallGuest(ctx, base, slots::GiveInventoryPair, {first, second});
+  slots::GiveInventoryPair.Call(ctx, base, first, second);
 }
 
 SpawnPoint ChooseSpawnPoint(PPCContext& ctx, uint8_t* base, uint32_t position) {
@@ -78,8 +78,7 @@ SpawnPoint ChooseSpawnPoint(PPCContext& ctx, uint8_t* base, uint32_t position) {
     z = pad.position[2];
     s.room = pad.floor;
   }
-  CallWithFloats(ctx, base, slots::AltControlProbe, {s.room}, {x, z});
-  s.floor = FloatResult(ctx);
+  s.floor = static_cast<float>(slots::AltControlProbe.Call(ctx, base, s.room, x, z));
   auto& pl = View<PlayerRecord>(base, player);
   auto& place = View<Vec3>(base, position);
   place.x = x;

@@ -271,9 +271,8 @@ TB_GUEST_SIGNED_FUNCTION(PlayerStageSetup) {
   Store32(base, kViewCycleCount, 0);
 }
 
-TB_GUEST_SIGNED_FUNCTION(InitPlayerPlacement, uint32_t m_address, uint32_t arg2, uint32_t arg3) {
+TB_GUEST_SIGNED_FUNCTION(InitPlayerPlacement, uint32_t m_address, uint32_t position, uint32_t room) {
   auto& m = View<PlayerPlacement>(base, m_address);
-  const uint32_t position = arg2, room = arg3;
   const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
   m.floor_triangle = room;
   m.view_floor_triangle = room;

@@ -64,8 +64,7 @@ void draw_text(PPCContext& ctx, uint8_t* base, uint16_t id, const Column& column
   const uint32_t height = frame.locals(), width = height + 4, left_word = height + 8, y_word = height + 12;
   Store32(base, height, 0);
   Store32(base, width, 0);
-  ctx.f1.f64 = ImageFloat(base, kImageMinusOne);
-  CallGuest(ctx, base, slots::MeasureText, {height, width, text, font, word, 0});
+  slots::MeasureText.Call(ctx, base, height, width, text, font, word, 0u, ImageFloat(base, kImageMinusOne));
   const int32_t w = static_cast<int32_t>(Load32(base, width)), h = static_cast<int32_t>(Load32(base, height));
   const int32_t left = column.Left(w);
   slots::DrawSelectionBar.Call(ctx, base, static_cast<int32_t>(left), static_cast<int32_t>(y - 1),
@@ -74,10 +73,8 @@ void draw_text(PPCContext& ctx, uint8_t* base, uint16_t id, const Column& column
   Store32(base, y_word, static_cast<uint32_t>(y));
   const uint32_t clip_w = static_cast<uint32_t>(viewport16(ctx, base, slots::ViewportWidth));
   const uint32_t clip_h = static_cast<uint32_t>(viewport16(ctx, base, slots::ViewportHeight));
-  SetStackArgument(base, ctx, 9, 0);
-  SetStackArgument(base, ctx, 10, 0);
-  SetStackArgument(base, ctx, 11, 0xFFFFFFFFu);
-  CallGuest(ctx, base, slots::DrawMenuTextBlock, {left_word, y_word, text, font, word, 0xFFFFFFFFu, clip_w, clip_h});
+  slots::DrawMenuTextBlock.Call(ctx, base, left_word, y_word, text, font, word, 0xFFFFFFFFu, clip_w, clip_h, 0u, 0u,
+                                0xFFFFFFFFu);
 }
 
 }  // namespace

@@ -22,11 +22,9 @@ using namespace tb;
 namespace {
 
 float probe_ground(PPCContext& ctx, uint8_t* base, const PlayerRecord& p) {
-  ctx.r3.u64 = p.floor_triangle;
-  ctx.f1.f64 = p.position[0];
-  ctx.f2.f64 = p.position[2];
-  TB_CALL(AltControlProbe);
-  return static_cast<float>(ctx.f1.f64);
+  return static_cast<float>(slots::AltControlProbe.Call(ctx, base, p.floor_triangle.get(),
+                                                        static_cast<float>(p.position[0]),
+                                                        static_cast<float>(p.position[2])));
 }
 
 void adopt_pending_floor(PlayerRecord& p) {
@@ -161,7 +159,7 @@ TB_GUEST_SIGNED_FUNCTION(PlayerCollisionExtent, uint32_t object, uint32_t radius
 
 TB_GUEST_FUNCTION(PlayerEdgePushStep) {
   if (slots::IsNetworkGame.Call(ctx, base) == 0 ||
-      CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) == 0 ||
+      slots::NetMultiplayerFlagGet.Call(ctx, base) == 0 ||
       CallGuest(ctx, base, slots::CurrentPlayerNetValue, {}) == 0)
     return;
   const uint32_t player = CurrentPlayerAddress(base);

@@ -68,7 +68,7 @@ TB_GUEST_FUNCTION(PlayerPaneHeight) {
 TB_GUEST_FUNCTION(PlayerPaneTop) {
   const int32_t pane = LoadS32(base, CurrentPlayerAddress(base) + kPlayerLocalOrdinal);
   if (pane == -1) return answer(ctx, kOffScreen);
-  if (slots::IsNetworkGame.Call(ctx, base) != 0 && CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != 0) {
+  if (slots::IsNetworkGame.Call(ctx, base) != 0 && slots::NetMultiplayerFlagGet.Call(ctx, base) != 0) {
     const uint32_t player = CurrentPlayerAddress(base);
     auto& pl = View<PlayerRecord>(base, player);
     const uint32_t body = player != 0 ? pl.body_object.get() : 0;
@@ -130,9 +130,10 @@ void start_tint_fade(uint8_t* base, const uint32_t (&targets)[3], double duratio
 
 }  // namespace
 
-TB_GUEST_FUNCTION(StartViewTintFade) {
-  const uint32_t targets[3] = {ctx.r4.u32, ctx.r5.u32, ctx.r6.u32};
-  start_tint_fade(base, targets, ctx.f1.f64, ctx.f2.f64);
+TB_GUEST_SIGNED_FUNCTION(StartViewTintFade, uint32_t, uint32_t target0, uint32_t target1, uint32_t target2,
+                         double duration, double alpha) {
+  const uint32_t targets[3] = {target0, target1, target2};
+  start_tint_fade(base, targets, duration, alpha);
 }
 
 // The colour stays; only the opacity fades toward f2 over f1.

@@ -4,7 +4,7 @@
 #include "tb_pch/guest_signature.h"
 
 // (c1, c2, c3, f1 opacity); (unused, c1, c2, c3, f1 duration, f2 opacity).
-TB_DECLARE_GUEST(StartViewTintFade, 0x820B2050)  // also known as PlayerParamBlendStart
+TB_DECLARE_GUEST_SIGNED(StartViewTintFade, 0x820B2050, void(uint32_t, uint32_t, uint32_t, uint32_t, double, double))  // also known as PlayerParamBlendStart
 
 // Pane geometry of the current player.
 TB_DECLARE_GUEST(PlayerPaneWidth, 0x820B2CE8)  // also known as PlayerViewportWidth

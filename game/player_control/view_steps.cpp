@@ -299,23 +299,21 @@ TB_GUEST_SIGNED_FUNCTION(ViewOrientStep, float b, float v, float h) {
   copy3(base, r + static_cast<uint32_t>(offsetof(PlayerRecord, view_up)), m + 16);
 }
 
-TB_GUEST_FUNCTION(AltControlProbe) {
-  uint32_t triangle = ctx.r3.u32;
-  const float x = static_cast<float>(ctx.f1.f64), z = static_cast<float>(ctx.f2.f64);
+TB_GUEST_SIGNED_FUNCTION(AltControlProbe, uint32_t triangle, float x, float z) {
   const uint32_t record = Load32(base, kAltControlRecord);
   if (record == 0) {
     const uint32_t player = CurrentPlayerAddress(base);
     auto& pl = View<PlayerRecord>(base, player);
     if (pl.pending_floor_armed != 0) triangle = pl.pending_floor;
-    slots::TileFloorHeight.Call(ctx, base, triangle, x, z);
-    return;
+    return slots::TileFloorHeight.Call(ctx, base, triangle, x, z);
   }
   const uint32_t object = View<PositionRecord>(base, record).owner;
   auto& obj = View<ObjectRecord>(base, object);
   const uint32_t position = obj.position;
   auto& pr = View<PositionRecord>(base, position);
-  slots::TileFloorHeight.Call(ctx, base, pr.triangle.get(), pr.x.get(), pr.z.get());
-  ctx.f1.f64 = FloatResult(ctx) + LoadF32(base, kAltHeightOffset);
+  const float floor = static_cast<float>(slots::TileFloorHeight.Call(ctx, base, pr.triangle.get(), pr.x.get(),
+                                                                     pr.z.get()));
+  return floor + LoadF32(base, kAltHeightOffset);
 }
 
 TB_GUEST_SIGNED_FUNCTION(PlayerViewPositionStep) {
@@ -351,8 +349,9 @@ TB_GUEST_SIGNED_FUNCTION(PlayerViewPositionStep) {
   auto& now = View<PlayerRecord>(base, player);
   now.view_point[0] = pl.view_eye[0];
   now.view_point[2] = pl.view_eye[2];
-  CallWithFloats(ctx, base, slots::AltControlProbe, {pl.view_floor_triangle}, {pl.view_eye[0], pl.view_eye[2]});
-  now.view_point[1] = FloatResult(ctx);
+  now.view_point[1] = static_cast<float>(slots::AltControlProbe.Call(ctx, base, pl.view_floor_triangle.get(),
+                                                                     static_cast<float>(pl.view_eye[0]),
+                                                                     static_cast<float>(pl.view_eye[2])));
 
   const uint32_t body = pl.body_object.get();
   auto& bp = View<PositionRecord>(base, body);

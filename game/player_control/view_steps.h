@@ -15,7 +15,7 @@ inline constexpr uint32_t kMotionTable = 0x82423E0C;  // two 24-byte entries
 }  // namespace tb
 
 // (triangle, f1 x, f2 z) -> f1 the ground height there.
-TB_DECLARE_GUEST(AltControlProbe, 0x820B2588)
+TB_DECLARE_GUEST_SIGNED(AltControlProbe, 0x820B2588, double(uint32_t, float, float))
 
 // The current player's ground, view position and view orientation.
 // (a, b, c, start triangle, start point m)

@@ -144,7 +144,7 @@ void put_away(HeldItemRun& run) {
   if (players >= 2) slots::RemoveHeldItemObject.Call(run.ctx, run.base, run.hand);
   HandsCallsUp().release_hand_object.Call(run.ctx, run.base, run.hand);
   h.state = kItemAway;
-  const bool upgraded = run.Call(slots::InventoryHasItemC, {uint32_t(kOwnItemUpgrade)}) != 0;
+  const bool upgraded = slots::InventoryHasItemC.Call(run.ctx, run.base, uint32_t(kOwnItemUpgrade)) != 0;
   run.SetPlayerWord(kPlayerOwnItem, upgraded ? kOwnItemUpgrade : 1);
 }
 
@@ -157,13 +157,14 @@ void item_away(HeldItemRun& run) {
       // Items that cannot be held together: a change of hand 0 sends hand 1
       // away empty; a change of hand 1 leaves it empty.
       if (run.hand == 0) {
-        if (run.Call(slots::InventoryPairStep, {uint32_t(int32_t(h.target_item)), uint32_t(int32_t(o.item))}) == 0) {
+        if (slots::InventoryPairStep.Call(run.ctx, run.base, uint32_t(int32_t(h.target_item)),
+                                          uint32_t(int32_t(o.item))) == 0) {
           o.queued_state = kPutAway;
           o.target_item = 0;
           o.wait_flag = 0;
         }
-      } else if (run.Call(slots::InventoryPairStep,
-                          {uint32_t(int32_t(o.item)), uint32_t(int32_t(h.target_item))}) == 0) {
+      } else if (slots::InventoryPairStep.Call(run.ctx, run.base, uint32_t(int32_t(o.item)),
+                                                  uint32_t(int32_t(h.target_item))) == 0) {
         h.target_item = 0;
       }
     }
@@ -255,7 +256,7 @@ void quick_lower(HeldItemRun& run) {
 void quick_wait(HeldItemRun& run) {
   HandBlock& h = run.block();
   if (h.frames == 0 || !run.HandBusy()) {
-    run.Call(slots::RequestHandItemModel, {run.hand, uint32_t(int32_t(h.target_item))});
+    slots::RequestHandItemModel.Call(run.ctx, run.base, run.hand, uint32_t(int32_t(h.target_item)));
     h.next_item = int32_t(h.target_item);
     run.TakeLocalItem();
   }

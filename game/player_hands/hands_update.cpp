@@ -139,7 +139,7 @@ TB_GUEST_SIGNED_FUNCTION(HandsUpdate, int32_t trigger) {
   s.trigger = trigger;
   // The other consoles see the trigger through the player's network state.
   if (slots::IsNetworkGame.Call(ctx, base) != 0 &&
-      CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != 0 &&
+      slots::NetMultiplayerFlagGet.Call(ctx, base) != 0 &&
       CallGuest(ctx, base, slots::CurrentPlayerNetValue, {}) != 0) {
     const uint32_t state = CallGuest(ctx, base, slots::FindNetPlayerStateForCurrentPlayer, {});
     if (state != 0) slots::PropertySetBool.Call(ctx, base, state + kNetTriggerProperty, trigger != 0 ? 1u : 0u);
@@ -193,7 +193,7 @@ TB_GUEST_SIGNED_FUNCTION(ChangeHandItem, uint32_t hand, int32_t item) {
   HandBlock& h = Hand(base, player, hand);
   const int32_t old = h.item;
   const int32_t type = ItemAmmoTypeOf(base, old);
-  if (h.next_item < 0) CallGuest(ctx, base, slots::RequestHandItemModel, {hand, static_cast<uint32_t>(item)});
+  if (h.next_item < 0) slots::RequestHandItemModel.Call(ctx, base, hand, static_cast<uint32_t>(item));
   // The rounds go back to the pool, even when the same item comes back.
   if (h.rounds > 0) {
     const uint32_t pool = AmmoPoolAddress(player, type);

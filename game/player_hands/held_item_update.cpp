@@ -40,10 +40,7 @@ void HeldItemRun::SoundAtPlayer(uint32_t id, uint32_t line) const {
 }
 
 bool HeldItemRun::Play(uint32_t table, float time) const {
-  ctx.f1.f64 = time;
-  // The time takes the second argument position: the matrix and the hand
-  // follow in the third and fourth.
-  const bool running = Call(slots::EvaluateHandPath, {table, 0, pose_address(), hand}) != 0;
+  const bool running = slots::EvaluateHandPath.Call(ctx, base, table, time, pose_address(), hand) != 0;
   if (running) block().pose_active = 1;
   return running;
 }
@@ -83,9 +80,8 @@ int32_t first_state(HeldItemRun& run) {
       return -1;
     }
     if (h.ticks <= 0) return -1;
-    run.ctx.f1.f64 = ImageFloat(run.base, kConst2FF0);
-    run.ctx.f2.f64 = ImageFloat(run.base, kConstA80);
-    run.Call(slots::StartViewTintFade, {0, 0, 0, 0});
+    slots::StartViewTintFade.Call(run.ctx, run.base, 0u, 0u, 0u, 0u, ImageFloat(run.base, kConst2FF0),
+                                  ImageFloat(run.base, kConstA80));
     return kFiring;
   }
   if (in(item, 37, 39) || item == 41 || item == 42 || in(item, 44, 46) || in(item, 49, 59) || item == 73 ||
@@ -98,7 +94,8 @@ int32_t first_state(HeldItemRun& run) {
 }
 
 bool net_game(HeldItemRun& run) {
-  return slots::IsNetworkGame.Call(run.ctx, run.base) != 0 && run.Call(slots::NetMultiplayerFlagGet, {}) != 0 &&
+  return slots::IsNetworkGame.Call(run.ctx, run.base) != 0 && slots::NetMultiplayerFlagGet.Call(run.ctx,
+                                   run.base) != 0 &&
          run.Call(slots::CurrentPlayerNetValue, {}) != 0;
 }
 
@@ -135,7 +132,7 @@ void idle_logic(HeldItemRun& run) {
     return;
   }
   if (Selection(run.base, run.player).trigger_released == 0 || !other_hand_dry(run)) return;
-  run.Call(slots::PadItemCycleD, {});
+  slots::PadItemCycleD.Call(run.ctx, run.base);
   for (HandBlock* b : {&run.block(), &run.other()}) {
     b->state = int32_t(b->queued_state);
     b->queued_state = 0;

@@ -98,7 +98,8 @@ void firing(HeldItemRun& run) {
     }
     if (!stop) {
       // An interval of 0 fires on every update rather than dividing by it.
-      const int32_t interval = static_cast<int8_t>(slots::ItemPropertyByteScaled.Call(run.ctx, run.base, uint32_t(item)));
+      const int32_t interval = static_cast<int8_t>(slots::ItemPropertyByteScaled.Call(run.ctx, run.base,
+                                                                                      uint32_t(item)));
       if (interval == 0 || h.frames % interval == 0) fire_round(run, run.EffectsAllowed());
     }
   } else if (item == 31) {
@@ -184,8 +185,7 @@ void recoil(HeldItemRun& run) {
     const float c0 = ImageFloat(b, kConstA80);
     if (t == 0) copy_start_pose(h);
     h.recoil_target[3] = ImageFloat(b, kFullTurnRadians) - float(info.recoil[1]) * ImageFloat(b, kDegreesToRadians);
-    run.Call(slots::HandSideOffset, {run.hand});
-    const float side = static_cast<float>(run.ctx.f1.f64);
+    const float side = slots::HandSideOffset.Call(run.ctx, run.base, run.hand);
     const float scale = ImageFloat(b, kConst3868) * float(info.recoil[0]);
     h.recoil_target[0] = scale * (side - float(h.rest_x));
     h.recoil_target[1] = c0;

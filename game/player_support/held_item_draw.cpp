@@ -194,8 +194,7 @@ void HeldItemDrawer::Smooth() {
 }
 
 void HeldItemDrawer::Position() {
-  CallGuest(ctx_, base_, slots::HandSideOffset, {hand_});
-  const float prop = FloatResult(ctx_);
+  const float prop = slots::HandSideOffset.Call(ctx_, base_, hand_);
   const float lateral = block_.lateral;
   const float ax = block_.sway_smoothed[0], ay = block_.sway_smoothed[1], az = block_.sway_smoothed[2];
   pf(0, hand_ == 0 ? (lateral + prop) + ax : (prop + ax) - lateral);
@@ -523,13 +522,13 @@ void HeldItemDrawer::Firing() {
   slots::HandEffectDraw.Call(ctx_, base_, hand_, FloatResult(ctx_));
   switch (code_) {
     case 24: case 35: case 36:
-      CallGuest(ctx_, base_, slots::HandLaunchObject, {hand_});
+      slots::HandLaunchObject.Call(ctx_, base_, hand_);
       break;
-    case 26: CallGuest(ctx_, base_, slots::HandLaunchTimedObject, {hand_}); break;
-    case 25: CallGuest(ctx_, base_, slots::HandFireEffectStep, {hand_}); break;
-    case 3: CallGuest(ctx_, base_, slots::HandLaunchSpinningObject, {hand_}); break;
+    case 26: slots::HandLaunchTimedObject.Call(ctx_, base_, hand_); break;
+    case 25: slots::HandFireEffectStep.Call(ctx_, base_, hand_); break;
+    case 3: slots::HandLaunchSpinningObject.Call(ctx_, base_, hand_); break;
     case 27: case 28: case 29: case 33: case 34: case 47: case 48: case 61:
-      CallGuest(ctx_, base_, slots::HandThrowObject, {hand_});
+      slots::HandThrowObject.Call(ctx_, base_, hand_);
       break;
     default: break;
   }

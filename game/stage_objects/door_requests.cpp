@@ -125,7 +125,7 @@ TB_GUEST_SIGNED_FUNCTION(ObjectWord236Step, uint32_t arg1) {
 TB_GUEST_SIGNED_FUNCTION(ObjectStateRequestNet, uint32_t position) {
   const uint32_t door = View<PositionRecord>(base, position).owner.get();
   const int8_t s = door_state(base, door);
-  if (slots::IsNetworkGame.Call(ctx, base) != 0 && CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != 0) {
+  if (slots::IsNetworkGame.Call(ctx, base) != 0 && slots::NetMultiplayerFlagGet.Call(ctx, base) != 0) {
     // The network layer applies the toggle on every machine, this one too.
     int32_t request;
     if (s == 1 || s == 3)

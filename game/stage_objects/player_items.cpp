@@ -304,7 +304,7 @@ TB_GUEST_SIGNED_FUNCTION(InventoryPositionOfKey, uint32_t arg1) {
 
 TB_GUEST_FUNCTION(SyncItemListSelection) {
   const uint32_t player = CurrentPlayerAddress(base);
-  const uint32_t held = CallGuest(ctx, base, slots::PlayerHandWord, {0});
+  const uint32_t held = slots::PlayerHandWord.Call(ctx, base, 0u);
   View<PlayerRecord>(base, player).selected_position = 0;
   const int32_t n = static_cast<int32_t>(slots::CountInventoryEntries.Call(ctx, base));
   for (int32_t i = 0; i < n; ++i) {

@@ -21,7 +21,7 @@ float random_unit(PPCContext& ctx, uint8_t* base, float c) {
 }
 
 bool multiplayer_network_game(PPCContext& ctx, uint8_t* base) {
-  return slots::IsNetworkGame.Call(ctx, base) != 0 && CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != 0;
+  return slots::IsNetworkGame.Call(ctx, base) != 0 && slots::NetMultiplayerFlagGet.Call(ctx, base) != 0;
 }
 
 }  // namespace

@@ -57,7 +57,7 @@ uint32_t start_flag_byte(uint32_t object) {
 uint32_t music_property(uint32_t object) { return NetPlayerProperty(object, netfront::kMusicIndex); }
 uint32_t music_word(uint32_t object) { return music_property(object) + kPropertyValueAt + 8; }
 
-bool is_host(PPCContext& ctx, uint8_t* base) { return CallGuest(ctx, base, slots::NetSessionActiveGet, {}) != 0; }
+bool is_host(PPCContext& ctx, uint8_t* base) { return slots::NetSessionActiveGet.Call(ctx, base) != 0; }
 bool online(PPCContext& ctx, uint8_t* base) { return static_cast<uint32_t>(slots::NetModeGet.Call(ctx,
                                                                                                   base)) == netfront::kSessionMode; }
 bool enough_players(PPCContext& ctx, uint8_t* base) {
@@ -75,7 +75,7 @@ void set_music(PPCContext& ctx, uint8_t* base, uint32_t host, int32_t value) {
   if (host != 0) slots::PropertySetInt32.Call(ctx, base, music_property(host), value);
 }
 void start_flags(PPCContext& ctx, uint8_t* base, uint32_t value) {
-  CallGuest(ctx, base, slots::PlayersStartFlagSetAll, {value});
+  slots::PlayersStartFlagSetAll.Call(ctx, base, value);
 }
 // A countdown stamp is never 0, which stands for none.
 uint64_t stamp() {

@@ -341,8 +341,9 @@ void ResetOverlaysForTesting() {
 
 }  // namespace tb::menu
 
-// r3's low byte: the start flag being set.
-TB_GUEST_FUNCTION(StampMatchStarting) {
-  tb::menu::StampMatchStart((ctx.r3.u32 & 0xFF) != 0);
+// The flag's low byte: the start flag being set.
+TB_GUEST_SIGNED_FUNCTION(StampMatchStarting, uint32_t flag) {
+  tb::menu::StampMatchStart((flag & 0xFF) != 0);
+  (void)ctx;
   (void)base;
 }

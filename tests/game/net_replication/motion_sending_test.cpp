@@ -144,13 +144,8 @@ class RemoteMotionTest : public MotionBench {
   Pose Motion() {
     const uint32_t l = kScratch + 0x100;
     rex::FillBytes(base(), l, 0xAA, 64);
-    GuestFrame frame(ctx(), 0, 12);
-    SetStackArgument(base(), ctx(), 9, l + 24);
-    SetStackArgument(base(), ctx(), 10, l + 36);
-    SetStackArgument(base(), ctx(), 11, l + 40);
-    SetStackArgument(base(), ctx(), 12, l + 44);
-    SetArguments(ctx(), {h_, l, l + 12, l + 16, l + 20, l + 21, l + 22, l + 23});
-    slots::RemotePlayerMotion.Call(ctx(), base());
+    slots::RemotePlayerMotion.Call(ctx(), base(), h_, l, l + 12, l + 16, l + 20, l + 21, l + 22, l + 23, l + 24, l + 36,
+                                   l + 40, l + 44);
     return {ReadF32(l), ReadF32(l + 12), ReadF32(l + 16), ReadU8(l + 20), ReadU8(l + 21), ReadU8(l + 22),
             ReadU8(l + 23), ReadU32(l + 44), ReadU16(l + 40)};
   }

@@ -201,8 +201,8 @@ void HostMigrationConsolesTest::ExpectClientsMoveIntoNewSession() {
   const int host = phases_[1].contains(1) ? 1 : 2, other = 3 - host;
   EXPECT_EQ(phases_[host], (std::set<uint32_t>{0, 1, 2, 5}));
   EXPECT_EQ(phases_[other], (std::set<uint32_t>{0, 4, 6}));
-  EXPECT_NE(CallGuest(M(host).ctx(), B(host), slots::NetSessionActiveGet, {}), 0u);
-  EXPECT_EQ(CallGuest(M(other).ctx(), B(other), slots::NetSessionActiveGet, {}), 0u);
+  EXPECT_NE(slots::NetSessionActiveGet.Call(M(host).ctx(), B(host)), 0u);
+  EXPECT_EQ(slots::NetSessionActiveGet.Call(M(other).ctx(), B(other)), 0u);
   // The same new session on both, the other's lobby owned by the new host.
   const uint32_t hosted = S(host).connect, joined = S(other).connect;
   EXPECT_EQ(SessionAt(B(host), hosted).state, kSessionHosting);

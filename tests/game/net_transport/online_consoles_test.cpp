@@ -215,7 +215,7 @@ TEST_F(HostMigrationConsolesTest, AKilledHostsClientsElectOneNewHostThatLeadsThe
   EXPECT_EQ(phases_[host], (std::set<uint32_t>{0, 1, 2, 5}));
   // Phase 3 ends in the frame it starts: the join here completes at once.
   EXPECT_EQ(phases_[other], (std::set<uint32_t>{0, 4, 6}));
-  EXPECT_NE(CallGuest(M(host).ctx(), B(host), slots::NetSessionActiveGet, {}), 0u) << "the new host hosts";
+  EXPECT_NE(slots::NetSessionActiveGet.Call(M(host).ctx(), B(host)), 0u) << "the new host hosts";
   const uint32_t chosen = Record(other, host);
   EXPECT_EQ(slots::LobbyAuxGet.Call(M(other).ctx(), B(other)), chosen);
   EXPECT_EQ(slots::LobbyManagerGet.Call(M(other).ctx(), B(other)), chosen) << "the new host owns the lobby";
