@@ -229,6 +229,29 @@ TEST_F(EngineBench, MissingEngineOrValueNameGivesNothing) {
   EXPECT_EQ(Slot(engine_, slot::kEngineValueIndex, {Name("")}), kInvalidIndex);
 }
 
+// An engine initialised again holds the new settings' values only: a value of
+// the settings before has no index any more, the built-ins come after the new
+// categories.
+TEST_F(EngineBench, InitialisingAgainDropsTheValuesOfTheSettingsBefore) {
+  ASSERT_EQ(Call(slots::AudioEngineCreate, {0, kWords}).u32(), kStatusOk);
+  engine_ = ReadU32(kWords);
+  const uint32_t params = kWords + 0x100;
+  const auto initialise = [&](const std::vector<uint8_t>& settings) {
+    for (uint32_t i = 0; i < 32; i += 4) WriteU32(params + i, 0);
+    WriteU32(params + 4, Put(settings));
+    WriteU32(params + 8, static_cast<uint32_t>(settings.size()));
+    return Slot(engine_, slot::kEngineInitialize, {params});
+  };
+  ASSERT_EQ(initialise(tb::test::WriteGlobalSettings({{"Global"}}, {{"Wind"}, {"Rain"}, {"Snow"}, {"Hail"}})),
+            kStatusOk);
+  EXPECT_EQ(Slot(engine_, slot::kEngineValueIndex, {Name("Hail")}), 4u);
+  ASSERT_EQ(initialise(tb::test::WriteGlobalSettings({{"Global"}}, {})), kStatusOk);
+  for (const char* old : {"Wind", "Rain", "Snow", "Hail"})
+    EXPECT_EQ(Slot(engine_, slot::kEngineValueIndex, {Name(old)}), kInvalidIndex) << old;
+  EXPECT_EQ(Slot(engine_, slot::kEngineValueIndex, {Name("SpeedOfSound")}), 1u);
+  EXPECT_EQ(Slot(engine_, slot::kEngineValueIndex, {Name("AttackTime")}), 3u);
+}
+
 TEST_F(EngineBench, BadBanksAreRefusedWithALogLine) {
   ASSERT_EQ(Call(slots::AudioEngineCreate, {0, kWords}).u32(), kStatusOk);
   engine_ = ReadU32(kWords);

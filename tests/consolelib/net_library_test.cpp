@@ -967,6 +967,31 @@ TEST_F(NetLibraryTest, SecureSendToAnAddressWithoutAKeyIsUnreachable) {
   EXPECT_EQ(C(0).LastError(), netlib::kWsaEHostUnreach);
 }
 
+// A console whose key pair the crypto library cannot make says so once and
+// does not try again; its plain datagrams still go out.
+TEST_F(NetLibraryTest, AConsoleWithoutAKeyPairSaysSoOnce) {
+  network_ = std::make_unique<PeerNetwork>(2, 1);
+  ASSERT_TRUE(network_->ok());
+  for (int i = 0; i < 2; ++i) consoles_.emplace_back(network_->console(i));
+  const uint32_t plain = C(0).Socket(netlib::kProtocolUdp, kBroadcastPort);
+  // No provider answers the default query, so no key is made; the program
+  // sets no query of its own, and none is put back at the end.
+  struct NoProvider {
+    NoProvider() { EXPECT_EQ(EVP_set_default_properties(nullptr, "provider=none"), 1); }
+    ~NoProvider() { EVP_set_default_properties(nullptr, ""); }
+  };
+  tb::test::LogCapture log;
+  {
+    NoProvider none;
+    for (uint8_t n = 0; n < 3; ++n) EXPECT_EQ(C(0).Send(plain, network_->address(1), kBroadcastPort, {n}), 0u);
+  }
+  EXPECT_EQ(C(0).Send(plain, network_->address(1), kBroadcastPort, {3}), 0u);
+  const auto lines = log.lines();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) { return l.find("has no key pair") != std::string::npos; }),
+            1);
+}
+
 // A host learns a joiner's address from its first datagram: it can answer
 // it and hand its secure address on without having made it known.
 TEST_F(NetLibraryTest, AHostAnswersAJoinerItOnlyHeardFrom) {

@@ -184,6 +184,22 @@ TEST_F(BlockDecodeTest, InputRunningOutFails) {
   EXPECT_EQ(Decode(chunk, 3000), -1);
 }
 
+// In place a write may reach the next packed byte not read yet, and no
+// further. With one-bit codes the reader has taken the 256-byte length table,
+// two 16-bit units and one more for each 16 bits past the first 16 when a
+// literal is written: literal 640 ends 338 bytes into the packed bytes, where
+// the read stands, with the output 302 bytes before them.
+TEST_F(BlockDecodeTest, InPlaceWriteMayReachTheNextUnreadByte) {
+  std::vector<BlockToken> tokens(640, Literal('a'));
+  tokens.push_back(EndMarker());
+  ChunkOptions options;
+  options.padding = 8;
+  const auto chunk = EncodeChunk(tokens, options);
+  EXPECT_EQ(Decode(chunk, 640, kIn - 302, kIn), 640);
+  EXPECT_EQ(Get(kIn - 302, 640), std::vector<uint8_t>(640, 'a'));
+  EXPECT_EQ(Decode(chunk, 640, kIn - 301, kIn), -1);
+}
+
 TEST_F(BlockDecodeTest, InPlaceNeverOverwritesUnreadInput) {
   // The output ends just past the packed data's start, as when an item
   // expands in place: a margin keeps the writes behind the reads.

@@ -186,6 +186,30 @@ TEST_F(BlockTreeTest, StackJustDeepEnoughForThePathIsKept) {
   EXPECT_EQ(Walk(2), expected);
 }
 
+// The compare routine is a guest call and may spoil its argument registers:
+// the insert and the find hand it the node and the key again at every step.
+TEST_F(BlockTreeTest, CompareThatSpoilsItsArgumentsStillOrdersTheTree) {
+  const auto spoiling = [](tb::PPCContext& c, uint8_t* b) {
+    const uint32_t node = rex::Load32(b, c.r3.u32 + kKeyOffset), key = rex::Load32(b, c.r4.u32 + kKeyOffset);
+    c.r3.s64 = node > key ? -1 : (node < key ? 1 : 0);
+    for (unsigned r = 4; r <= 10; ++r) c.gpr(r).u64 = 0x20E00000;
+  };
+  Double(tb::slots::HeapHookPassResult, spoiling);
+  WriteU32(0x20E00000 + kKeyOffset, 0x7FFFFFFF);  // what a spoilt register would name
+  const uint32_t keys[] = {50, 30, 70, 20, 40, 60, 80, 35};
+  for (uint32_t i = 0; i < 8; ++i) {
+    WriteU32(kNodes + 48 * i + kKeyOffset, keys[i]);
+    ASSERT_EQ(Call(tb::slots::TreeInsert, {kRootRecord, kNodes + 48 * i,
+                                           tb::slots::HeapHookPassResult.guest_address(), 0}).u32(), 1u);
+  }
+  CheckInvariants(9);
+  for (uint32_t i = 0; i < 8; ++i) {
+    WriteU32(kProbe + kKeyOffset, keys[i]);
+    Call(tb::slots::TreeFind, {kRootRecord, kOut, tb::slots::HeapHookPassResult.guest_address(), kProbe});
+    EXPECT_EQ(ReadU32(kOut), kNodes + 48 * i) << keys[i];
+  }
+}
+
 TEST_F(BlockTreeTest, EqualKeyIsRefusedAndChangesNothing) {
   ASSERT_EQ(Insert(kNodes, 10), 1u);
   WriteU32(kNodes + 48 + 0, 0x11111111);

@@ -114,6 +114,22 @@ TEST_F(HeapAllocateTest, FailureRunsTheOutOfMemoryRoutineOrAnswersZero) {
   EXPECT_EQ(oom.last().r[1], 64u);
 }
 
+// A size whose raw request (header and alignment added) leaves the 32-bit
+// space is refused before the system heap is asked; one byte less is asked
+// for whole.
+TEST_F(HeapAllocateTest, SizeWhoseRequestWrapsIsRefused) {
+  uint32_t heap = Create();
+  auto& system = WatchSystemAllocations();
+  const uint32_t largest = 0xFFFFFFFFu - (tb::kHeapHeaderSize + 16);
+  EXPECT_EQ(Alloc(heap, largest + 1), 0u);
+  EXPECT_EQ(system.count(), 0u);
+  EXPECT_EQ(Rec(heap).block_count, 0u);
+  EXPECT_EQ(Rec(heap).in_use, 0u);
+  EXPECT_EQ(Alloc(heap, largest), 0u);
+  ASSERT_EQ(system.count(), 1u);
+  EXPECT_EQ(system.last().r[2], 0xFFFFFFFFu);
+}
+
 TEST_F(HeapAllocateTest, PendingSourceIsConsumedByEveryAllocation) {
   uint32_t heap = Create();
   WriteU32(tb::kHeapPendingSource, 0x82001000);
@@ -362,6 +378,37 @@ TEST_F(HeapDebugTest, FillPatternReportsTheFirstBadRun) {
   }
 }
 
+// A bad run that reaches the area's end stops there, whatever the byte past
+// the area holds.
+TEST_F(HeapDebugTest, FillPatternRunStopsAtTheAreasEnd) {
+  constexpr uint32_t kArea = 0x20003000;
+  rex::FillBytes(base(), kArea, 0xEE, 8);
+  WriteU8(kArea + 6, 0x00);
+  WriteU8(kArea + 7, 0x00);
+  WriteU8(kArea + 8, 0x00);
+  EXPECT_EQ(Call(tb::slots::CheckFillPattern, {kArea, 8, 0xEE, kOut, kOut + 4}).u32(), 1u);
+  EXPECT_EQ(ReadU32(kOut), kArea + 6);
+  EXPECT_EQ(ReadU32(kOut + 4), 2u);
+}
+
+// Whole words are compared at once: any damage to the first two bytes of the
+// first aligned word is found, whatever they hold.
+TEST_F(HeapDebugTest, FillPatternFindsEveryDamageOfAnAlignedWord) {
+  constexpr uint32_t kArea = 0x20003000;
+  uint32_t missed = 0;
+  for (uint32_t v = 0; v < 0x10000; ++v) {
+    const uint8_t low = v & 0xFF, high = v >> 8;
+    if (low == 0xEE && high == 0xEE) continue;
+    rex::FillBytes(base(), kArea, 0xEE, 12);
+    WriteU8(kArea, low);
+    WriteU8(kArea + 1, high);
+    const bool found = Call(tb::slots::CheckFillPattern, {kArea, 12, 0xEE, kOut, kOut + 4}).u32() == 1 &&
+                       ReadU32(kOut) == kArea + (low != 0xEE ? 0u : 1u);
+    missed += !found;
+  }
+  EXPECT_EQ(missed, 0u);
+}
+
 TEST_F(HeapDebugTest, TraceHeapPrintsEveryAllocationAndRelease) {
   WriteString(tb::kHeapFormatBlock, "+%08X %08X %u");
   WriteString(tb::kHeapFormatRelease, "-%08X %08X");
@@ -391,6 +438,18 @@ TEST_F(HeapDebugTest, SmallReadersOfTheTrackingGlobals) {
   EXPECT_EQ(ReadU8(kOut + 9), 0x0D);
   WriteU32(tb::kHeapTagMax, 0xFFFFFFFF);  // -1: no tag is valid
   EXPECT_EQ(Call(tb::slots::HeapTagList, {0}).u32(), 0u);
+}
+
+// The context stack is copied word for word, up to its 64 words.
+TEST_F(HeapDebugTest, ContextStackCopyTakesEachWordInOrder) {
+  for (uint32_t i = 0; i < 65; ++i) WriteU32(tb::kHeapContextStack + 4 * i, 0x11110000 + i);
+  rex::FillBytes(base(), kOut, 0x7F, 4 * 66);
+  Call(tb::slots::HeapCopyContextStack, {kOut, 3});
+  for (uint32_t i = 0; i < 3; ++i) EXPECT_EQ(ReadU32(kOut + 4 * i), 0x11110000 + i) << i;
+  EXPECT_EQ(ReadU32(kOut + 12), 0x7F7F7F7Fu);
+  Call(tb::slots::HeapCopyContextStack, {kOut, 100});
+  EXPECT_EQ(ReadU32(kOut + 4 * 63), 0x1111003Fu);
+  EXPECT_EQ(ReadU32(kOut + 4 * 64), 0x7F7F7F7Fu);
 }
 
 }  // namespace

@@ -61,6 +61,18 @@ TEST_F(HeapRecordTest, CreationFillsTheTableOnceAndInitialisesTheRecord) {
   EXPECT_EQ(Rec(heap).link.prev, second);
 }
 
+// The first creation clears the list words over what the memory held, so
+// the list holds the new heap alone.
+TEST_F(HeapRecordTest, FirstCreationStartsTheListEmptyOverOldBytes) {
+  rex::FillBytes(base(), tb::kHeapList, 0xA5, 8);
+  uint32_t heap = Create();
+  ASSERT_NE(heap, 0u);
+  EXPECT_EQ(ReadU32(tb::kHeapList), 0u);
+  EXPECT_EQ(ReadU32(tb::kHeapList + 4), heap);
+  EXPECT_EQ(Rec(heap).link.prev, tb::kHeapList);
+  EXPECT_EQ(Rec(heap).link.next, 0u);
+}
+
 TEST_F(HeapRecordTest, TraceFlagInstallsTheTraceHooks) {
   auto& r = Rec(Create(0x1000, tb::kHeapTrace));
   EXPECT_EQ(r.alloc_hook, tb::slots::HeapReportBlock.guest_address());

@@ -297,6 +297,20 @@ TEST_P(PatchFailureTest, FailsWithItsBitsAndHandsEverythingBack) {
 
 INSTANTIATE_TEST_SUITE_P(Breakages, PatchFailureTest, ::testing::ValuesIn(kFailures));
 
+// The patch file is closed before the older package is read again; a close
+// that fails ends the load with its bit, and everything goes back.
+TEST_F(PatchBench, AFailedCloseOfThePatchFileFailsTheLoad) {
+  UseHook();
+  Pair p = MakePair(true);
+  auto& close = Double(tb::slots::IoCloseCallback, [](PPCContext& ctx, uint8_t* b) {
+    tb::fileio::CloseHandle(rex::Load32(b, ctx.r3.u32));
+    ctx.r3.u64 = 1;
+  });
+  EXPECT_EQ(Load(p.old_built.bytes, BuildPatch(patch_for(p, true, false)), 2048), tb::kErrClose);
+  EXPECT_EQ(close.count(), 1u);
+  ExpectNothingLeft();
+}
+
 // A newer section without a record fails as such whatever lies at guest
 // address 0: a record of new bytes read from there would fail for want of
 // an allocator instead.

@@ -34,6 +34,30 @@ TEST_F(PackageFormatTest, ByteSwapInPlaceWidths) {
   }
 }
 
+// A region whose read passes 2 GiB is sized and given its block: only sizes
+// past the 32-bit space are refused.
+TEST_F(PackageFormatTest, RegionReadPastTwoGibIsGivenItsBlock) {
+  InstallFunctionTable();
+  constexpr uint32_t kHandle = 0x30001000, kHeader = 0x30002000, kBlock = 0x40000000;
+  auto& h = tb::View<tb::PackageHandle>(base(), kHandle);
+  h.granularity = 0x800;
+  h.header = kHeader;
+  auto& header = tb::View<tb::PackageHeader>(base(), kHeader);
+  header.order_flags = 1;
+  header.header_size = tb::kPackageHeaderSize;
+  // The first read's bytes past the header start the region.
+  const uint32_t prefix = 0x800 - tb::kPackageHeaderSize;
+  header.regions[0].unpacked = 0x80000800u + prefix;
+  header.regions[0].packed = 0x80000800u + prefix;
+  auto& alloc = DoubleReturning(tb::slots::AllocZeroedDefault, kBlock);
+  tb::View<tb::AllocatorEntry>(base(), tb::kAllocatorDefaultSlot).alloc = tb::slots::AllocZeroedDefault.guest_address();
+  EXPECT_EQ(Call(tb::slots::PrepareRegions, {kHandle}).u32(), 0u);
+  EXPECT_EQ(header.regions[0].to_read, 0x80000800u);
+  EXPECT_EQ(header.regions[0].block, kBlock);
+  ASSERT_EQ(alloc.count(), 1u);
+  EXPECT_EQ(alloc.last().r[1], 0x80000800u + prefix + tb::kItemBlockSlack);
+}
+
 TEST_F(PackageFormatTest, ElfHashCountsBytesAsSigned) {
   WriteU8(kData, 0x80);
   EXPECT_EQ(Call(tb::slots::ElfHash, {kData, 1}).u32(), 0x0FFFFF70u);
