@@ -158,7 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         rex::Store64(base, kOut, 0xAAAAAAAAAAAAAAAAull);
         ctx.r1.u64 = kStackTop - 0x100;
-        const uint32_t w = tb::CallGuest(ctx, base, tb::slots::AnimChannelValue, {j, variant, kMap, kAnim, f, kOut});
+        const uint32_t w = tb::slots::AnimChannelValue.Call(ctx, base, j, variant, kMap, kAnim, f, kOut);
         for (uint32_t i = 0; i < 3; ++i)
           if (rex::Load16(base, kOut + 2 * i) != uint32_t(want[i])) std::abort();
         if (w != uint32_t(want[3]) || rex::Load16(base, kOut + 6) != 0xAAAA) std::abort();

@@ -102,10 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                    room_list(-1)},
        {x0, z0, x1, z1});
   s.ctx.r1.u64 = kStackTop - 0x100;
-  SetStackArgument(base, s.ctx, 10, 0x1F);
-  const float line[8] = {x0, z0, x1, z1, 10, 0, 0, 1};
-  for (int i = 0; i < 8; ++i) s.ctx.fpr(i + 1).f64 = line[i];
-  CallGuest(s.ctx, base, slots::CollisionLineTest, {word(first)});
+  slots::CollisionLineTest.Call(s.ctx, base, word(first), x0, z0, x1, z1, 10.0f, 0.0f, 0.0f, 1.0f, 0x1Fu);
   call(slots::CollisionFirstThingOnLine, {first, 0, 0, 0, 0, 0x1F}, {x0, z0, x1, z1});
   call(slots::CollisionRadiusSearch,
        {word(first), 0, 0, 0, slots::CollisionCollectRoomOnce.guest_address(), 0,
