@@ -16,4 +16,14 @@ TEST(GpuPlugin, OnlyAKnownNameReachesTheLoader) {
   EXPECT_TRUE(log.Contains("error|gpu|GPU plugin '../evil' is not one this program knows; nothing loaded"));
 }
 
+// The tests' stand-in plugin lies beside their program: it is taken when it
+// makes a graphics system, and refused, with its reason, when it makes none.
+TEST(GpuPlugin, APluginIsTakenOnlyWhenItMakesAGraphicsSystem) {
+  tb::test::LogCapture log;
+  EXPECT_NE(rex::system::LoadGpuPlugin("xenos", "vulkan"), nullptr);
+  EXPECT_TRUE(log.Contains("GPU plugin 'xenos' loaded from"));
+  EXPECT_EQ(rex::system::LoadGpuPlugin("xenos", "d3d12"), nullptr);
+  EXPECT_TRUE(log.Contains("error|gpu|GPU plugin 'xenos' made no graphics system for the back end d3d12"));
+}
+
 }  // namespace

@@ -153,6 +153,22 @@ TEST_F(TextBankTest, StagesMapToTheirMissionBanks) {
   EXPECT_TRUE(log.Contains("stage 10 has no mission text bank"));
 }
 
+// The 27 stages with mission texts each have a bank of their own.
+TEST_F(TextBankTest, NoTwoStagesShareAMissionBank) {
+  Double(slots::CrtDebugPrint);
+  std::vector<uint32_t> stages_of(kTextBankCount);
+  uint32_t with_bank = 0;
+  for (uint32_t stage = 9; stage <= 54; ++stage) {
+    const uint32_t bank = Call(slots::TextBankForStage, {stage}).u32();
+    if (bank == 0) continue;
+    ++with_bank;
+    ASSERT_LT(bank, uint32_t(kTextBankCount)) << stage;
+    EXPECT_EQ(stages_of[bank], 0u) << "stages " << stages_of[bank] << " and " << stage << " share bank " << bank;
+    stages_of[bank] = stage;
+  }
+  EXPECT_EQ(with_bank, 27u);
+}
+
 TEST_F(TextBankTest, CompareTakesTheKeysLow16Bits) {
   WriteU16(0x40C00000, 40);
   EXPECT_EQ(Call(slots::TextIdCompare, {45096, 0x40C00000}).s32(), 45096 - 40);

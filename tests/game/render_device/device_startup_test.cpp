@@ -145,6 +145,24 @@ TEST_F(DeviceStartupTest, TiledTargetsAreAlignedPlacedAndBound) {
   EXPECT_EQ(ReadU32(0x830934D0), 7u);
 }
 
+// A colour surface the device refuses (a tile wider than it makes) leaves
+// the frame targets unset: no depth surface and no front textures after it.
+TEST_F(DeviceStartupTest, ARefusedColourSurfaceLeavesTheTargetsUnset) {
+  WriteU32(kParams, 1280);
+  WriteU32(kParams + 4, 720);
+  WriteU32(kParams + 44, 1);
+  Call(slots::CreateRenderDevice, {kParams});
+  WriteTiles({{0, 0, 9000, 240}});
+  d3d::ResetStandIn();
+  tb::test::LogCapture log;
+  Call(slots::CreateRenderTargets, {kTileRects, 1, 0x18280186, 0x2D200196, 0, 0});
+  EXPECT_TRUE(log.Contains("Tiled colour surface of 9024x256 not created; frame targets left unset"));
+  EXPECT_EQ(ReadU32(kTiledColour), 0u);
+  EXPECT_EQ(ReadU32(kTiledDepth), 0u);
+  EXPECT_EQ(Calls("D3DDevice_CreateSurface").size(), 1u);
+  EXPECT_EQ(Calls("D3DDevice_CreateTexture").size(), 0u);
+}
+
 TEST_F(DeviceStartupTest, AFailedDeviceIsReportedAndNoTargetsAreMade) {
   DoubleReturning(slots::Direct3D_CreateDevice, 0x8007000E);
   tb::test::LogCapture log;

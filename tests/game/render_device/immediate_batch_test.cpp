@@ -177,6 +177,7 @@ TEST_F(ImmediateTransformTest, BuiltinShadersAreMadeOnceAndTheOddOnesSkipTheMatr
   Call(slots::UseBuiltinVertexShader, {2});
   EXPECT_EQ(Calls("D3DDevice_CreateVertexShader").size(), 1u);
   EXPECT_EQ(ReadU32(device + d3d::kVertexShader), ReadU32(entry + 8));
+  EXPECT_EQ(View<d3d::ShaderObject>(base(), ReadU32(entry + 8)).function, 0x82F94000u) << "the shader made";
   EXPECT_EQ(ReadU32(device + d3d::kVertexDeclaration), ReadU32(entry + 12));
   EXPECT_EQ(ReadU32(device + d3d::kViewportControl) & 0x3F, 0x3Fu);
   EXPECT_EQ(Calls("D3DDevice_SetVertexShaderConstantFN").size(), 2u);

@@ -105,6 +105,9 @@ TEST_F(TextureLevelsTest, TheOperationSetsUpHeadersByKindAndFillsWhenAsked) {
     EXPECT_EQ(Call(slots::TextureOperation, {0, kRecord}).u32(), 0u);
     EXPECT_EQ(Calls("SetTextureHeader").size(), kind == 0 ? 1u : 0u);
   }
+  // No mip size is asked for: nothing lands at the foot of guest memory.
+  EXPECT_EQ(ReadU32(0), 0u);
+  EXPECT_EQ(ReadU32(4), 0u);
   const auto layout = d3d::ReadTextureLayout(base(), kHeader);
   EXPECT_EQ(layout.width, 64u);
   EXPECT_EQ(layout.height, 32u);
@@ -130,8 +133,10 @@ TEST_F(TextureLevelsTest, TheOperationSetsUpHeadersByKindAndFillsWhenAsked) {
   d3d::ResetStandIn();
   WriteU32(kRecord + 28, 3);
   WriteU32(kRecord + 56, 4);
+  WriteU32(kRecord + 44, kData + 0x10000);
   Call(slots::TextureOperation, {0, kRecord});
   EXPECT_EQ(Calls("SetVolumeTextureHeader").size(), 1u);
+  EXPECT_EQ(d3d::ReadTextureLayout(base(), kHeader).mips, kData + 0x10000) << "the record's mip address";
   EXPECT_TRUE(Calls("D3DTexture_LockRect").empty());
 }
 

@@ -168,6 +168,9 @@ TEST_F(CompileVertexShaderTest, CompilesTheTextWithoutItsTerminator) {
   auto& create = Double(slots::D3DDevice_CreateVertexShader,
                         [](tb::PPCContext& c, uint8_t*) { c.r3.u64 = 0x6C000000; });
   InstallFunctionTable();
+  // The compile's two result words lie in the frame, over an earlier call's leftovers.
+  const uint32_t sp = kStackBase + kStackSize - rex::kGuestStackTopReserve;
+  rex::FillBytes(base(), sp - 0x1000, 0xAB, 0x1000);
   Call(slots::CompileVertexShader, {kText, kOut});
   ASSERT_EQ(compile.count(), 1u);
   EXPECT_EQ(args[0], kText);
@@ -184,6 +187,19 @@ TEST_F(CompileVertexShaderTest, CompilesTheTextWithoutItsTerminator) {
   EXPECT_EQ(release.count(), 1u);
   EXPECT_EQ(release.last().r[0], kBuffer);
   EXPECT_EQ(ReadU32(kOut), 0x6C000000u);
+}
+
+// The length handed on counts the text's characters, none for an empty text
+// (here in front of a longer text's rest).
+TEST_F(CompileVertexShaderTest, TheLengthIsTheCharactersBeforeTheTerminator) {
+  std::vector<uint32_t> lengths;
+  Double(slots::D3DXCompileShader, [&](tb::PPCContext& c, uint8_t*) { lengths.push_back(c.r4.u32); });
+  InstallFunctionTable();
+  WriteString(kText, "x");
+  Call(slots::CompileVertexShader, {kText, kOut});
+  WriteString(kText, "");
+  Call(slots::CompileVertexShader, {kText, kOut});
+  EXPECT_EQ(lengths, (std::vector<uint32_t>{1, 0}));
 }
 
 TEST_F(CompileVertexShaderTest, FailedCompileLogsAndLeavesTheHandleZero) {

@@ -55,6 +55,20 @@ TEST_F(TriangleListsTest, AStripBecomesSeparateTrianglesInOrder) {
   EXPECT_EQ(ReadU32(device + d3d::kBlendEnable) >> 31, 1u);
 }
 
+// The strip's triangles fill the space the batch opened for them and not a
+// vertex past it.
+TEST_F(TriangleListsTest, AStripWritesNoVertexPastItsBatch) {
+  for (uint32_t vertices : {3u, 5u}) {
+    d3d::ResetStandIn();
+    Call(slots::DrawMenuBatch, {0, 0, kVertices, vertices});
+    ASSERT_EQ(d3d::Draws().size(), 1u) << vertices;
+    const auto& draw = d3d::Draws()[0];
+    ASSERT_EQ(draw.count, 3 * (vertices - 2));
+    for (uint32_t at = draw.data + 24 * draw.count; at < draw.data + 24 * (draw.count + 3); at += 4)
+      EXPECT_EQ(ReadU32(at), 0u) << vertices << " vertices, byte " << at - draw.data;
+  }
+}
+
 TEST_F(TriangleListsTest, AllZeroTriplesAreLeftOutAndTheRestDrawn) {
   // A = (0,0,0), B = (3,4,5), C = (0,0,1), D = (0,0,0): B's last two and C,
   // D and the preset's arguments lie in the stack slots.

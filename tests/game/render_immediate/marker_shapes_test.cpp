@@ -103,10 +103,10 @@ TEST_F(MarkerShapesTest, AxisCrossDrawsThreeLinesOrFourWithTheOriginLine) {
     batches.Install(*this, base());
     WriteStackWord(9, 0xFFFFFF00 | flag);  // only the low byte counts
     ASSERT_FALSE(
-        Call(slots::DrawAxisCross, {}, {1, 0, 0, 1, 10, 20, 30, 2}).stopped);
+        Call(slots::DrawAxisCross, {}, {0.25, 0.5, 0.75, 1, 10, 20, 30, 2}).stopped);
     EXPECT_EQ(log.names().front(), "StoreWordAt4");
     EXPECT_EQ(ReadU32(kState + kImmediateStride), 12u);
-    ExpectConstant0(1, 0, 0, 1);
+    ExpectConstant0(0.25f, 0.5f, 0.75f, 1.0f);
     EXPECT_EQ(FirstArguments("SetImmediateWorldMatrix"), std::vector<uint32_t>{kPlayerProjection});
     EXPECT_EQ(FirstArguments("SetImmediateViewMatrix"), std::vector<uint32_t>{kPlayerView});
     EXPECT_EQ(FirstArguments("SetImmediateProjectionMatrix"),

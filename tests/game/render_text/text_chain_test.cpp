@@ -176,6 +176,28 @@ TEST_F(TextChainTest, SizedCreationKeepsTheDefaultUnlessTheSizeIsAboveZero) {
   }
 }
 
+// A sized creation answers its handle. A font without a block makes no
+// object and its caller reads a zero extent; an exhausted pool leaves the
+// extent words to the caller.
+TEST_F(TextChainTest, ASizedCreationWithoutAnObjectZeroesTheExtentOnlyForAFontWithoutABlock) {
+  struct Case {
+    bool has_block, exhausted;
+    uint32_t extent;
+  } cases[] = {{false, false, 0}, {true, true, 0xDEAD}};
+  for (const Case& k : cases) {
+    WriteU32(kFont, k.has_block ? kBlock : 0);
+    exhausted_ = k.exhausted;
+    WriteU32(c, 0xDEAD);
+    WriteU32(d, 0xDEAD);
+    ctx().r3.u64 = 0;
+    Call(slots::TextCreateSized, {a, kFont, kText, c, d}, {1.0});
+    EXPECT_EQ(ctx().r3.u32, a) << k.has_block;
+    EXPECT_EQ(ReadU32(a), 0u) << k.has_block;
+    EXPECT_EQ(ReadU32(c), k.extent) << k.has_block;
+    EXPECT_EQ(ReadU32(d), k.extent) << k.has_block;
+  }
+}
+
 TEST_F(TextChainTest, MeasureTruncatesScalesAndTruncatesAgain) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   struct Case {

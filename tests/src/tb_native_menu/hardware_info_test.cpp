@@ -2,6 +2,10 @@
 // no NVIDIA library, and displays from SDL.
 #include <gtest/gtest.h>
 
+#define VK_NO_PROTOTYPES
+#include <dlfcn.h>
+#include <vulkan/vulkan.h>
+
 #include <cstdio>
 
 #include "tb_native_menu/hardware_info.h"
@@ -44,6 +48,48 @@ TEST(HardwareInfo, WithoutTheNvidiaLibraryClocksAreUnreadAndItIsLookedForOnce) {
   EXPECT_FALSE(ReadNvmlClocks(&memory, &graphics, &state));
   EXPECT_EQ(NvmlLookups(), 1);
   EXPECT_EQ(memory, 7u);
+}
+
+// A hardware adapter listed after the software rasteriser is the one
+// described, its kind and its device memory too (the loader is the tests'
+// stand-in, in a process of its own: the probe keeps its instance for the run).
+TEST(HardwareInfoDeathTest, TheFirstHardwareAdapterIsDescribed) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        void* loader = dlopen(TB_VULKAN_STAND_IN, RTLD_NOW | RTLD_LOCAL);
+        auto adapter_type =
+            loader ? reinterpret_cast<void (*)(VkPhysicalDeviceType)>(dlsym(loader, "tb_stand_in_adapter_type"))
+                   : nullptr;
+        if (!adapter_type) std::_Exit(2);
+        const GpuInfo integrated = GpuAdapterInfo();
+        adapter_type(VK_PHYSICAL_DEVICE_TYPE_DISCRETE_GPU);
+        const GpuInfo discrete = GpuAdapterInfo();
+        std::fprintf(stderr, "found=%d integrated=%d,%d memory=%llu name=%s driver=%s rasteriser=%d\n",
+                     int(integrated.found && discrete.found), int(integrated.integrated), int(discrete.integrated),
+                     static_cast<unsigned long long>(integrated.video_memory_mb), integrated.name.c_str(),
+                     integrated.driver.c_str(), int(!integrated.cpu_device.empty()));
+        std::fflush(stderr);
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0),
+      "found=1 integrated=1,0 memory=768 name=Stand-in adapter driver=23\\.1\\.4\\.0 rasteriser=0");
+}
+
+// With the clock library there, the three numbers are read from its first
+// device (the library is the tests' stand-in, in a process of its own).
+TEST(HardwareInfoDeathTest, WithTheClockLibraryTheClocksAreRead) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        if (!dlopen(TB_CLOCK_STAND_IN, RTLD_NOW | RTLD_LOCAL)) std::_Exit(2);
+        uint32_t clocks[3] = {};
+        const bool read = ReadNvmlClocks(&clocks[0], &clocks[1], &clocks[2]);
+        std::fprintf(stderr, "read=%d memory=%u graphics=%u state=%u\n", int(read), clocks[0], clocks[1], clocks[2]);
+        std::fflush(stderr);
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "read=1 memory=7001 graphics=1905 state=3");
 }
 
 }  // namespace

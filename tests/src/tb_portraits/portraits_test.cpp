@@ -134,6 +134,24 @@ TEST_F(Portraits, ATextureOfAnotherSizeIsWarnedOfAndItsCharacterStays) {
   EXPECT_TRUE(log.Contains("TBPORTRAIT Scientist 1: could not place the picture"));
 }
 
+// With no room left for the portraits' block the load changes nothing: no
+// texture is made and each character keeps the slot it had.
+TEST_F(Portraits, ALoadWithoutRoomForItsBlockLeavesTheSlotsAlone) {
+  const uint32_t heap = sysheap::DefaultHeap(base());
+  for (uint32_t size = 1u << 28; size >= 16; size /= 2)
+    while (sysheap::Allocate(base(), heap, 0, size) != 0) {
+    }
+  ASSERT_EQ(sysheap::Allocate(base(), heap, sysheap::kZeroMemory, 1024, 32), 0u);
+  Picture(2, SolidPng(8, 8, {1, 2, 3, 255}));
+  WriteU8(kCharacterTable + 12 * 16 + 3, 5);
+  LogCapture log;
+  Load();
+  EXPECT_EQ(PortraitBlock(), 0u);
+  EXPECT_TRUE(created_.empty());
+  EXPECT_EQ(SlotOf(16), 5);
+  EXPECT_FALSE(log.Contains("new character pictures"));
+}
+
 TEST_F(Portraits, TableHookPointsTheDrawersAtTheBlockOnceItExists) {
   WriteU32(kPortraitTable + 16 * 3, 0xABCD);
   WriteU32(0x40F00010, kPortraitTable);
