@@ -113,6 +113,20 @@ TEST(ScriptedPadSource, AUserPastTheFourChangesNothing) {
   for (const auto& r : rumbles) EXPECT_TRUE(r.user == 1 && r.left == 0x1111 && r.right == 0x2222);
 }
 
+// Nor does it reach past the states into the source's other records: with
+// the kept vibrations' list large enough to be mapped on its own, far up in
+// the address space, a byte cleared there would cut the list.
+TEST(ScriptedPadSource, AUserPastTheFourLeavesALongVibrationListWhole) {
+  tb::pads::ScriptedPadSource source;
+  constexpr size_t kCalls = (size_t{1} << 22) + 1;  // a 64 MiB list, past any size kept among small blocks
+  for (size_t i = 0; i < kCalls; ++i) source.Rumble(2, static_cast<uint16_t>(i), 0x4444);
+  source.Unplug(4);
+  const auto rumbles = source.Rumbles();
+  ASSERT_EQ(rumbles.size(), kCalls);
+  EXPECT_EQ(rumbles.back().left, static_cast<uint16_t>(kCalls - 1));
+  EXPECT_EQ(rumbles.back().right, 0x4444);
+}
+
 // The machine running the tests has no game controller: the host source
 // answers no pad for any user and takes vibration without a controller.
 TEST(HostPadSource, AnswersNoPadWithoutControllers) {

@@ -200,7 +200,9 @@ TEST_F(NamedResourceTest, HandlerAnsweringNonzeroStopsTheWalk) {
 TEST_F(NamedResourceTest, UnknownNameClearsTheResourceWordOnly) {
   WriteU32(kOutWord, 0x1234);
   WriteU32(kEntryWord, 0xAAAA);
+  LogCapture log;
   Call(tb::slots::FindNamedResource, {GuestString("game:\\missing.bin"), kOutWord, kEntryWord});
+  EXPECT_TRUE(log.Contains("Resources: 'game:\\missing.bin' is not in the game data"));
   EXPECT_EQ(ReadU32(kOutWord), 0u);
   EXPECT_EQ(ReadU32(kEntryWord), 0xAAAAu);
   EXPECT_EQ(LiveBlocks(), 0u);
@@ -310,6 +312,10 @@ TEST_F(NamedResourceTest, OpenNamedResourceLoadsFallsBackOrReports) {
   EXPECT_EQ(ReadU32(kRecord + 8), 0x1111u);
   EXPECT_EQ(ReadU32(kRecord + 12), 0x2222u);
   EXPECT_EQ(message.count(), 0u);
+  // A name longer than the field fills it and keeps a terminator in its last byte.
+  const std::string long_name = "game:\\" + std::string(300, 'q') + ".bin";
+  Call(tb::slots::OpenNamedResource, {kRecord, GuestString(long_name), kFallback});
+  EXPECT_EQ(ReadString(kRecord + 16), long_name.substr(0, tb::kNamedResourceNameCapacity - 1));
 
   // Reported, and still the record is what the caller gets back.
   EXPECT_EQ(Call(tb::slots::OpenNamedResource, {kRecord, missing, 0}).u32(), kRecord);

@@ -157,6 +157,19 @@ TEST_F(StickFilterTest, RestSamplesTeachTheCentreWhichIsThenTakenOff) {
   EXPECT_EQ(half, static_cast<int32_t>(std::floor(float(16334.0 / 32667.0) * 32767.0 + 0.5)));
 }
 
+// Inside a fine stick's dead band around the centre a sample reads as the
+// middle; past it the rest of the reach is stretched to the full range.
+TEST_F(StickFilterTest, AFineSticksDeadBandReadsAsTheMiddle) {
+  auto& rec = Record(0);
+  rec.learning = 0;
+  rec.fine_dead_band[0] = 1000.0f;
+  Filter(0, 0, 0);
+  EXPECT_EQ(Filter(0, 400, 0).first, 0);  // steps of 400: the fine band is in use
+  EXPECT_EQ(Filter(0, -999, 0).first, 0);
+  EXPECT_EQ(Filter(0, 999, 0).first, 0);
+  EXPECT_EQ(Filter(0, 1500, 0).first, static_cast<int32_t>(std::floor(float(500.0 / 31767.0) * 32767.0 + 0.5)));
+}
+
 TEST_F(StickFilterTest, WithoutTheLearningFlagTheCentreStays) {
   Record(0).learning = 0;
   Record(0).centre[0] = 30.0f;

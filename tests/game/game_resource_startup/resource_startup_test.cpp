@@ -50,6 +50,7 @@ TEST_F(ResourceStartupTest, InstallsTheGamesRoutines) {
   EXPECT_EQ(ReadString(tb::kAllocatorDefaultSlot), "main");
 
   EXPECT_EQ(ReadU32(tb::kResourceHookA), 0x821E63E0u);
+  EXPECT_EQ(Call(s::SharedReturnUnspecifiedFailure).u32(), 0x80004005u);  // hook A's answer: unspecified failure
   EXPECT_EQ(ReadU32(tb::kResourceHookB), 0x823D22E0u);
   EXPECT_EQ(ReadU32(tb::kResourceHookC), 0x82090070u);
   ASSERT_EQ(ReadU32(tb::kTypeCount), 6u);

@@ -37,6 +37,18 @@ TEST_F(SetUpWordsTest, ViewCountAndSetupRows) {
   EXPECT_EQ(Call(slots::CurrentSetupRowValue).s32(), 15);
   WriteU32(kSetupRows + 24 + 4, static_cast<uint32_t>(-61));
   EXPECT_EQ(Call(slots::CurrentSetupRowTimeMs).s32(), -1000);  // toward zero
+  // Whole seconds of 60 ticks: 119 ticks are one, 120 two.
+  for (auto [ticks, ms] : {std::pair{119, 1000}, {120, 2000}}) {
+    WriteU32(kSetupRows + 24 + 4, static_cast<uint32_t>(ticks));
+    EXPECT_EQ(Call(slots::CurrentSetupRowTimeMs).s32(), ms) << ticks;
+  }
+}
+
+TEST_F(SetUpWordsTest, CharacterFloatsFollowBitFiveOfTheFlags) {
+  for (auto [flags, on] : {std::pair{0x20, 1u}, {0xFF, 1u}, {0xDF, 0u}, {0x40, 0u}}) {
+    WriteU8(kSetupFlagsByte, static_cast<uint8_t>(flags));
+    EXPECT_EQ(Call(slots::UseCharacterFloats).u32(), on) << flags;
+  }
 }
 
 TEST_F(SetUpWordsTest, StageRowLookups) {
@@ -74,6 +86,8 @@ TEST_F(LocalUsersTest, UsersTwoThenZeroJoinInUserOrder) {
   EXPECT_EQ(Character(1), 2);
   EXPECT_EQ(slots::AssignedUserCount.Call(ctx(), base()), 2u);
   EXPECT_EQ(slots::LocalUserIndexForPlayer.Call(ctx(), base(), 1), 2);
+  EXPECT_EQ(slots::LocalUserIndexForPlayer.Call(ctx(), base(), 0), 0);
+  EXPECT_EQ(slots::LocalUserIndexForPlayer.Call(ctx(), base(), 2), -1);  // no one plays it
   WriteU8(kUserAssignmentActive, 0);
   EXPECT_EQ(slots::LocalUserIndexForPlayer.Call(ctx(), base(), 1), -1);
   EXPECT_EQ(slots::AssignedUserCount.Call(ctx(), base()), 0u);

@@ -54,6 +54,10 @@ class MotionProfileTest : public tb::test::GuestBench {
 const Step kSteps[] = {
     {"inside both tolerances snaps to target and end speed",
      {9.995f, 0.505f, 10, 0.5f, 2, 2, 5, 0.1f}, 10, 0.5f},
+    {"a speed off by exactly its tolerance still snaps",
+     {9.9375f, 0.75f, 10, 0.5f, 2, 2, 5, 0.01f, 0.25f, 0.1f}, 10, 0.5f},
+    {"a step that ends exactly on the target above the end speed goes on",
+     {0, 2, 0.75f, 0.875f, 2, 2, 2, 0.5f, 0.25f, 0.01f}, 0.75f, 1},
     {"moving away, still braking at the end of the step",
      {0, -2, 10, 0, 1, 1, 5, 1}, -1.5f, -1},
     {"moving away, brakes to rest and speeds up with the rest of the step",

@@ -69,6 +69,19 @@ TEST_F(SinCosTest, WholeTurnsAreTakenOffBeforeThePolynomials) {
   EXPECT_EQ(c, c_ref);
 }
 
+TEST_F(SinCosTest, AnAngleBetweenFloatsIsReducedBeforeItIsRounded) {
+  // Rounded first, the angle would lose the 1e-7 that the reduced value,
+  // with its finer steps near 0.25, keeps.
+  const double two_pi = ReadF32(tb::kFullTurnRadians);
+  const double a = two_pi + 0.25 + 1e-7;
+  const float y = static_cast<float>(a - two_pi);
+  ASSERT_NE(y, std::fmaf(-1.0f, float(two_pi), static_cast<float>(a)));
+  auto [s, c] = SinCos(a);
+  auto [s_ref, c_ref] = SinCos(double(y));
+  EXPECT_EQ(s, s_ref);
+  EXPECT_EQ(c, c_ref);
+}
+
 TEST_F(SinCosTest, NaNGivesNaNAndHugeAnglesSaturateTheTurnCount) {
   auto [s, c] = SinCos(std::nan(""));
   EXPECT_TRUE(std::isnan(s));

@@ -2,6 +2,7 @@
 // and saves, key capture and closing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,6 +65,18 @@ class PauseMenuDialogTest : public ::testing::Test {
   void ClickTab(int i) {
     const Rect& r = menu_->tab_rect(i);
     ClickAt((r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2);
+  }
+  // The page's combos, top to bottom: a frame with its arrow's square just
+  // right of it, both of the frame colour the menu gives buttons too.
+  std::vector<tb::test::DrawnRect> Combos() {
+    const auto frames = bench_.RectsOfColour(0xFF84A8B4u);
+    std::vector<tb::test::DrawnRect> out;
+    for (const auto& f : frames)
+      for (const auto& a : frames)
+        if (a.x0 == f.x1 && a.y0 == f.y0 && a.y1 == f.y1 && a.x1 - a.x0 == a.y1 - a.y0)
+          out.push_back({f.x0, f.y0, a.x1, f.y1});
+    std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.y0 < b.y0; });
+    return out;
   }
 
   tb::test::UiBench bench_;
@@ -138,6 +151,79 @@ TEST_F(PauseMenuDialogTest, PostEffectSlidersAreGreyedWhileOff) {
   rex::cvar::SetFlagByName("postfx_enabled", "true");
   Frame();
   EXPECT_TRUE(bench_.RectsOfColour(greyed).empty());
+}
+
+// A button takes the hovered colour under the pointer and the pressed one
+// while held; let go off it, it does nothing.
+TEST_F(PauseMenuDialogTest, ButtonsLightUnderThePointerAndDarkenWhileHeld) {
+  constexpr ImU32 kHovered = 0xFF96BAC6u, kHeld = 0xFF769AA6u;
+  ClickTab(4);
+  const Rect r = *menu_->WidgetRect("RESUME GAME");
+  bench_.MoveTo((r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2);
+  Frame();
+  auto lit = bench_.RectsOfColour(kHovered);
+  ASSERT_EQ(lit.size(), 1u);
+  EXPECT_EQ(lit[0].x0, r.x0);
+  EXPECT_EQ(lit[0].y0, r.y0);
+  EXPECT_EQ(lit[0].x1, r.x1);
+  EXPECT_EQ(lit[0].y1, r.y1);
+  EXPECT_TRUE(bench_.RectsOfColour(kHeld).empty());
+  bench_.Button(vk::kLButton, true);
+  Frame();
+  const auto held = bench_.RectsOfColour(kHeld);
+  ASSERT_EQ(held.size(), 1u);
+  EXPECT_EQ(held[0].y0, r.y0);
+  EXPECT_EQ(held[0].y1, r.y1);
+  EXPECT_TRUE(bench_.RectsOfColour(kHovered).empty());
+  bench_.MoveTo(r.x1 + 40, r.y0 - 40);
+  Frame();
+  bench_.Button(vk::kLButton, false);
+  Frame();
+  EXPECT_FALSE(menu_->closing());
+}
+
+// The preset list's rows take the hovered colour under the pointer and the
+// held one while pressed; a preset is written only when its row is clicked.
+TEST_F(PauseMenuDialogTest, PresetListAppliesOnlyTheClickedRow) {
+  constexpr ImU32 kRowHovered = 0xFF70A2B8u, kRowHeld = 0xFF608AA0u;
+  std::vector<std::unique_ptr<SettingOverride>> kept;
+  for (const char* name : {"postfx_enabled", "postfx_brightness", "postfx_contrast", "postfx_saturation",
+                           "postfx_vibrance", "postfx_temperature", "postfx_gamma", "postfx_tint_r", "postfx_tint_g",
+                           "postfx_tint_b", "postfx_tint", "postfx_vignette", "postfx_scanlines"})
+    kept.push_back(std::make_unique<SettingOverride>(name, text(name)));
+  ResetPostFx();
+  ClickTab(1);
+  const auto combos = Combos();
+  ASSERT_EQ(combos.size(), 4u);  // resolution, filtering, anti-aliasing, preset
+  const auto preset = combos.back();
+  ClickAt(preset.x0 + 20, (preset.y0 + preset.y1) / 2);
+  Frame();
+  // Down the open list: one row lit at a time, and nothing written.
+  std::vector<float> rows;
+  for (float y = preset.y1 + 1; rows.size() < 4 && y < preset.y1 + 800; y += 4) {
+    bench_.MoveTo(preset.x0 + 20, y);
+    Frame();
+    const auto lit = bench_.RectsOfColour(kRowHovered);
+    ASSERT_LE(lit.size(), 1u);
+    if (lit.size() == 1 && (rows.empty() || lit[0].y0 != rows.back())) rows.push_back(lit[0].y0);
+  }
+  ASSERT_EQ(rows.size(), 4u);  // Off, Cinematic, Sepia, Noir
+  EXPECT_EQ(text("postfx_enabled"), "false");
+  EXPECT_EQ(text("postfx_saturation"), "1.000000");
+  bench_.Button(vk::kLButton, true);
+  Frame();
+  const auto held = bench_.RectsOfColour(kRowHeld);
+  ASSERT_EQ(held.size(), 1u);
+  EXPECT_EQ(held[0].y0, rows.back());
+  EXPECT_TRUE(bench_.RectsOfColour(kRowHovered).empty());
+  EXPECT_EQ(text("postfx_enabled"), "false");
+  bench_.Button(vk::kLButton, false);
+  Frame();
+  Frame();
+  EXPECT_EQ(text("postfx_enabled"), "true");
+  EXPECT_EQ(text("postfx_saturation"), "0.000000");  // Noir's
+  EXPECT_EQ(std::stod(text("postfx_contrast")), 1.35);
+  EXPECT_EQ(saves_, 0);
 }
 
 TEST_F(PauseMenuDialogTest, CombosShowTheirItemForEachValue) {
