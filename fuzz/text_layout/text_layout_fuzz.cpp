@@ -260,7 +260,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   slots::DrawStateBlockReset.Call(ctx, b, kBlock);
   slots::DrawStateSetFontElement.Call(ctx, b, kBlock, kElement);
   slots::RegisterBuiltinMarkupCommands.Call(ctx, b);
-  slots::DrawStateSetWrapFlag.Call(ctx, b, kBlock, options & 1u);
+  slots::DrawStateSetWrapFlag.Call(ctx, b, kBlock, static_cast<uint8_t>(options & 1u));
   slots::DrawStateSetWrapWidth.Call(ctx, b, kBlock, wrap);
   slots::DrawStateSetDrawMode.Call(ctx, b, kBlock, (options >> 1) & 3u);
   View<DrawStateBlock>(b, kBlock).state.break_flags = (options >> 3) & 5u;

@@ -84,10 +84,10 @@ TB_GUEST_FUNCTION(DrawBoxFaces) {
   slots::ImmediateBatchEnd.Call(ctx, base);
 }
 
-TB_GUEST_SIGNED_FUNCTION(ImmediateBatchBeginTextured, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t n,
-                         uint32_t arg5, uint32_t arg6, uint32_t arg7) {
+TB_GUEST_SIGNED_FUNCTION(ImmediateBatchBeginTextured, uint32_t texture, uint32_t view, uint32_t world, uint32_t n,
+                         uint32_t filter, uint32_t address_mode, uint32_t flags) {
   CallGuest(ctx, base, slots::ApplyTexturedDrawStates,
-            {arg1, arg2, arg3, arg5, arg6, arg7});
+            {texture, view, world, filter, address_mode, flags});
   Store32(base, front::kImmediateVertexTarget, 3 * n);
   slots::ImmediateBatchBegin.Call(ctx, base, tb::kImmediateDrawState, kTriangleList, n);
 }

@@ -19,9 +19,9 @@ struct Step {
   uint32_t out, object, block;
 };
 
-Step begin_step(PPCContext& ctx, uint8_t* base, uint32_t arg1, uint32_t arg2) {
-  const uint32_t object = Load32(base, arg2);
-  return {arg1, object, object ? uint32_t(View<TextObject>(base, object).block) : 0u};
+Step begin_step(PPCContext& ctx, uint8_t* base, uint32_t out, uint32_t in) {
+  const uint32_t object = Load32(base, in);
+  return {out, object, object ? uint32_t(View<TextObject>(base, object).block) : 0u};
 }
 
 void end_step(PPCContext& ctx, uint8_t* base, const Step& s) {
@@ -46,24 +46,21 @@ TB_GUEST_SIGNED_FUNCTION(TextSetPosition, uint32_t out, uint32_t in, float x, fl
   return s.out;
 }
 
-TB_GUEST_SIGNED_FUNCTION(TextSetDrawMode, uint32_t arg1, uint32_t arg2, uint32_t arg3) {
-  const Step s = begin_step(ctx, base, arg1, arg2);
-  const uint32_t mode = arg3;
+TB_GUEST_SIGNED_FUNCTION(TextSetDrawMode, uint32_t out, uint32_t in, uint32_t mode) {
+  const Step s = begin_step(ctx, base, out, in);
   if (s.object != 0) slots::DrawStateSetDrawMode.Call(ctx, base, s.block, mode);
   end_step(ctx, base, s);
 }
 
-TB_GUEST_SIGNED_FUNCTION(TextSetColourRgb, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4, uint32_t arg5) {
-  const Step s = begin_step(ctx, base, arg1, arg2);
-  const uint32_t r = arg3, g = arg4, b = arg5;
+TB_GUEST_SIGNED_FUNCTION(TextSetColourRgb, uint32_t out, uint32_t in, uint32_t r, uint32_t g, uint32_t b) {
+  const Step s = begin_step(ctx, base, out, in);
   if (s.object != 0) colour_rgb(ctx, base, s.block, r, g, b);
   end_step(ctx, base, s);
 }
 
-TB_GUEST_SIGNED_FUNCTION(TextSetColourRgba, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4, uint32_t arg5,
-                         uint32_t arg6) {
-  const Step s = begin_step(ctx, base, arg1, arg2);
-  const uint32_t r = arg3, g = arg4, b = arg5, a = arg6;
+TB_GUEST_SIGNED_FUNCTION(TextSetColourRgba, uint32_t out, uint32_t in, uint32_t r, uint32_t g, uint32_t b,
+                         uint32_t a) {
+  const Step s = begin_step(ctx, base, out, in);
   if (s.object != 0) {
     colour_rgb(ctx, base, s.block, r, g, b);
     slots::DrawStateSetAlpha.Call(ctx, base, s.block, static_cast<uint8_t>(a));
@@ -71,9 +68,8 @@ TB_GUEST_SIGNED_FUNCTION(TextSetColourRgba, uint32_t arg1, uint32_t arg2, uint32
   end_step(ctx, base, s);
 }
 
-TB_GUEST_SIGNED_FUNCTION(TextSetColour, uint32_t arg1, uint32_t arg2, uint32_t arg3) {
-  const Step s = begin_step(ctx, base, arg1, arg2);
-  const uint32_t colour = arg3;
+TB_GUEST_SIGNED_FUNCTION(TextSetColour, uint32_t out, uint32_t in, uint32_t colour) {
+  const Step s = begin_step(ctx, base, out, in);
   if (s.object != 0) {
     colour_rgb(ctx, base, s.block, colour >> 24, (colour >> 16) & 0xFF, (colour >> 8) & 0xFF);
     slots::DrawStateSetAlpha.Call(ctx, base, s.block, static_cast<uint8_t>(colour & 0xFF));
@@ -101,9 +97,8 @@ TB_GUEST_SIGNED_FUNCTION(TextSetWrapWidth, uint32_t out, uint32_t in, float widt
   return s.out;
 }
 
-TB_GUEST_SIGNED_FUNCTION(TextSetMatrix, uint32_t arg1, uint32_t arg2, uint32_t arg3) {
-  const Step s = begin_step(ctx, base, arg1, arg2);
-  const uint32_t matrix = arg3;
+TB_GUEST_SIGNED_FUNCTION(TextSetMatrix, uint32_t out, uint32_t in, uint32_t matrix) {
+  const Step s = begin_step(ctx, base, out, in);
   if (s.object != 0) slots::DrawStateSetMatrix.Call(ctx, base, s.block, matrix);
   end_step(ctx, base, s);
 }

@@ -96,7 +96,8 @@ TEST_F(QuadPresetsTest, TheDebugQuadDrawsThroughTheCoreWithItsFourWords) {
   Double(slots::ImmediateBatchBegin);
   Double(slots::ImmediateBatchEnd);
   const uint32_t sp = kStackBase + kStackSize - rex::kGuestStackTopReserve;
-  for (uint32_t a = sp - 0x400; a < sp; a += 4) WriteU32(a, 0xDEADBEEF);
+  // Stale words wherever a callee could look for its stack positions.
+  for (uint32_t a = sp - 0x400; a < StackArgumentSlot(sp, 9); a += 4) WriteU32(a, 0xDEADBEEF);
   WriteU32(StackArgumentSlot(sp, 9) + 4, 1);
   WriteU32(StackArgumentSlot(sp, 10) + 4, 2);
   ASSERT_FALSE(Call(slots::DrawDebugTexturedQuad, {kTexture, 0xFF0000FF, 0, 0, 0, 0, 0x1000, 0x2000},
