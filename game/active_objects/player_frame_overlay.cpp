@@ -44,7 +44,7 @@ TB_GUEST_FUNCTION(PlayerFrameOverlayStep) {
   const uint32_t player = Load32(base, kCurrentPlayerWord);
   const auto& record = View<PlayerRecord>(base, player);
   if (record.pause_word != 0 || record.death_state != 0) return;
-  if (CallGuest(ctx, base, slots::IsModifierActiveForCurrentPlayer, {static_cast<uint32_t>(kHiddenModifier)}) != 0)
+  if (slots::IsModifierActiveForCurrentPlayer.Call(ctx, base, static_cast<uint32_t>(kHiddenModifier)) != 0)
     return;
 
   const float s = LoadF32(base, kScreenScale);

@@ -408,7 +408,7 @@ TB_GUEST_SIGNED_FUNCTION(CharacterTakeHit, uint32_t chr, int32_t arg2, uint32_t 
       slots::SelectCurrentPlayer.Call(ctx, base, idx);
     }
   } else {
-    if (CallGuest(ctx, base, slots::IsModifierActiveForCurrentPlayer, {76}) == 0) {
+    if (slots::IsModifierActiveForCurrentPlayer.Call(ctx, base, 76u) == 0) {
       c.damage += damage;
     }
     c.flags20 |= kDamageLatch;

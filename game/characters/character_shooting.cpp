@@ -385,7 +385,7 @@ struct Shot {
     if (Load8(base, xpos) == kThingPlayerBody) {
       hit_player_body(xpos, damage * f, d);
     } else {
-      if (CallGuest(ctx, base, slots::IsModifierActiveForCurrentPlayer, {kNoDamageModifier}) == 0) {
+      if (slots::IsModifierActiveForCurrentPlayer.Call(ctx, base, kNoDamageModifier) == 0) {
         xc.damage = xc.damage + damage;
         xc.flags20 |= kChrDamaged;
       }

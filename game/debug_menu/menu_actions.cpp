@@ -64,7 +64,7 @@ TB_GUEST_SIGNED_FUNCTION(DebugMenuLinkItemActivate, uint32_t arg1) {
 
 TB_GUEST_SIGNED_FUNCTION(DebugMenuModifierItemActivate, uint32_t arg1) {
   const uint32_t code = View<DebugMenuModifierItem>(base, arg1).code;
-  const bool active = CallGuest(ctx, base, slots::IsModifierActiveForCurrentPlayer, {code}) != 0;
+  const bool active = slots::IsModifierActiveForCurrentPlayer.Call(ctx, base, code) != 0;
   if (active) slots::RevertModifier.Call(ctx, base, code);
   else slots::ApplyModifier.Call(ctx, base, code);
 }

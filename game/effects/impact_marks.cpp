@@ -84,7 +84,7 @@ TB_GUEST_FUNCTION(SpawnImpactEffect) {
   const auto key = static_cast<uint8_t>(ctx.r9.u32);
   const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
 
-  if (CallGuest(ctx, base, slots::IsModifierActiveForCurrentPlayer, {static_cast<uint32_t>(kModifierGreyMarks)}) != 0)
+  if (slots::IsModifierActiveForCurrentPlayer.Call(ctx, base, static_cast<uint32_t>(kModifierGreyMarks)) != 0)
     kind = kGreyMarkKind;
   const uint32_t entry = kImpactKindTable + kImpactKindSize * static_cast<uint32_t>(static_cast<int32_t>(kind));
   const auto& kind_rec = View<ImpactKind>(base, entry);

@@ -229,7 +229,7 @@ bool stick_moves(PPCContext& ctx, uint8_t* base, int32_t pad) {
   return CallGuest(ctx, base, slots::MenuStickSample, {static_cast<uint32_t>(pad)}) != 0;
 }
 bool holds_any(PPCContext& ctx, uint8_t* base, int32_t pad) {
-  return CallGuest(ctx, base, slots::PadButtonsHeld, {static_cast<uint32_t>(pad), 0xFFFFFFFFu}) != 0;
+  return slots::PadButtonsHeld.Call(ctx, base, static_cast<uint32_t>(pad), 0xFFFFFFFFu) != 0;
 }
 
 void start_indicator(uint8_t* base) { Store32(base, kPadIndicatorTimer, Load32(base, kPadIndicatorPeriod)); }

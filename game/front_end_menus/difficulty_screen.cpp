@@ -212,7 +212,7 @@ TB_GUEST_SIGNED_FUNCTION(FrontEndScreen09Draw) {
   TB_CALL(DrawPromptThird);
 
   // Row 3, the custom difficulty, never shows a mark.
-  const bool every_row = CallGuest(ctx, base, slots::IsModifierActiveForCurrentPlayer, {kAnyStageModifier}) != 0;
+  const bool every_row = slots::IsModifierActiveForCurrentPlayer.Call(ctx, base, kAnyStageModifier) != 0;
   const int32_t row = LoadS32(base, kSelectedStageRow);
   const int32_t progress = row >= 0 && row < static_cast<int32_t>(kStageRowCount)
                                ? StageRowAt(base, static_cast<uint32_t>(row)).progress

@@ -192,13 +192,13 @@ TB_GUEST_SIGNED_FUNCTION(DrawMainMenuItems, int32_t slot, int32_t drawn) {
 
 TB_GUEST_SIGNED_FUNCTION(DrawMainMenuBackground) { TB_CALL(DrawMenuCursor); }
 
-TB_GUEST_FUNCTION(MainMenuDraw) {
+TB_GUEST_SIGNED_FUNCTION(MainMenuDraw) {
   TB_CALL(DrawMenuBackdrop);
   // The port's loop draws the items, its version line and the tail.
   MainMenuCallsUp().draw_loop.Call(ctx, base);
 }
 
-TB_GUEST_FUNCTION(DrawMenuBackdrop) {
+TB_GUEST_SIGNED_FUNCTION(DrawMenuBackdrop) {
   TB_CALL(tb_frontend_backdrop);
   EnsureMenuModel(ctx, base);
   const uint32_t model = Load32(base, kFrontEndModel);

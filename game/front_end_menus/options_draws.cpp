@@ -103,7 +103,7 @@ void volume_slider(PPCContext& ctx, uint8_t* base, uint32_t row, uint32_t level)
 
 }  // namespace
 
-TB_GUEST_FUNCTION(OptionsMenuDraw) {
+TB_GUEST_SIGNED_FUNCTION(OptionsMenuDraw) {
   TB_CALL(DrawMenuBackdrop);
   TB_CALL(DrawPromptThird);
   // The two hooks pass the list through r26 and its end through r11; both
@@ -176,7 +176,7 @@ TB_GUEST_FUNCTION(ControlsScreenDraw) {
   TB_CALL(DrawMenuCursor);
 }
 
-TB_GUEST_FUNCTION(OptionsScreenDraw) {
+TB_GUEST_SIGNED_FUNCTION(OptionsScreenDraw) {
   TB_CALL(DrawMenuBackdrop);
   TB_CALL(DrawPromptThird);
   if ((CallGuest(ctx, base, slots::SettingsPageDrawHook, {}) & 0xFF) == 0) {
@@ -195,7 +195,7 @@ TB_GUEST_FUNCTION(OptionsScreenDraw) {
   TB_CALL(DrawMenuCursor);
 }
 
-TB_GUEST_FUNCTION(FrontEndScreen36Draw) {
+TB_GUEST_SIGNED_FUNCTION(FrontEndScreen36Draw) {
   TB_CALL(DrawMenuBackdrop);
   const uint32_t page = Load32(base, kScreen36Page);
   // The update keeps the page within the table; a page outside it would read

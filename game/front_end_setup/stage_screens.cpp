@@ -33,7 +33,7 @@ bool pressed(PPCContext& ctx, uint8_t* base, uint32_t mask) {
   return slots::PadButtonPressed.Call(ctx, base, pad(base), mask) != 0;
 }
 bool held(PPCContext& ctx, uint8_t* base, uint32_t mask) {
-  return CallGuest(ctx, base, slots::PadButtonsHeld, {pad(base), mask}) != 0;
+  return slots::PadButtonsHeld.Call(ctx, base, pad(base), mask) != 0;
 }
 
 void set_f(uint8_t* base, uint32_t at, float v) { StoreF32(base, at, v); }

@@ -23,7 +23,7 @@ bool pad_in_range(uint32_t pad) { return pad < kPadCount; }
 bool answers_idle(PPCContext& ctx, uint8_t* base, uint32_t pad, be<uint32_t>* counters) {
   if (!pad_in_range(pad)) return true;
   if ((pad_block(base).connection_check & kPadConnectionCheckBit) == 0) return false;
-  if ((CallGuest(ctx, base, slots::IsPadConnected, {pad}) & 0xFF) != 0) return false;
+  if ((slots::IsPadConnected.Call(ctx, base, pad) & 0xFF) != 0) return false;
   counters[pad] += 1;
   return true;
 }
@@ -92,11 +92,9 @@ TB_GUEST_SIGNED_FUNCTION(PadAxis7, uint32_t pad) {
 
 // The held buttons answer while the debug menu is open; only presses are kept
 // from the game then.
-TB_GUEST_FUNCTION(PadButtonsHeld) {
-  uint32_t pad = ctx.r3.u32;
-  uint32_t mask = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(PadButtonsHeld, uint32_t pad, uint32_t mask) {
   auto& block = pad_block(base);
-  ctx.r3.u64 = answers_idle(ctx, base, pad, block.idle_held) ? 0 : block.held[pad] & mask;
+  return answers_idle(ctx, base, pad, block.idle_held) ? 0 : block.held[pad] & mask;
 }
 
 TB_GUEST_SIGNED_FUNCTION(PadButtonPressed, uint32_t pad, uint32_t mask) {
@@ -123,12 +121,12 @@ TB_GUEST_FUNCTION(PadRumble) {
 TB_GUEST_SIGNED_FUNCTION(CountConnectedPads) {
   uint32_t count = 0;
   for (uint32_t pad = 0; pad < kPadCount; ++pad)
-    if ((CallGuest(ctx, base, slots::IsPadConnected, {pad}) & 0xFF) != 0) ++count;
+    if ((slots::IsPadConnected.Call(ctx, base, pad) & 0xFF) != 0) ++count;
   return count;
 }
 
 TB_GUEST_SIGNED_FUNCTION(PadConnected, uint32_t arg1) {
-  return (CallGuest(ctx, base, slots::IsPadConnected, {arg1}) & 0xFF) != 0 ? 1 : 0;
+  return (slots::IsPadConnected.Call(ctx, base, arg1) & 0xFF) != 0 ? 1 : 0;
 }
 
 namespace {

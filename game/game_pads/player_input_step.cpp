@@ -57,7 +57,7 @@ PadInput read_pad(PPCContext& ctx, uint8_t* base, int32_t pad, bool with_buttons
   in.left_x = axis(ctx, base, slots::PadAxis0, pad);
   if (with_buttons)
     in.held =
-        CallGuest(ctx, base, slots::PadButtonsHeld, {static_cast<uint32_t>(pad), kAllButtons});
+        slots::PadButtonsHeld.Call(ctx, base, static_cast<uint32_t>(pad), kAllButtons);
   in.right_y = axis(ctx, base, slots::PadAxis5, pad);
   in.right_x = axis(ctx, base, slots::PadAxis4, pad);
   return in;
@@ -96,7 +96,7 @@ void hand_on_input(PPCContext& ctx, uint8_t* base, int32_t pad, double frame_tim
     double left_x = ImageFloat(base, kConstA80), left_y = left_x;
     uint32_t held = 0;
     if (pad >= 0) {
-      held = CallGuest(ctx, base, slots::PadButtonsHeld, {static_cast<uint32_t>(pad), kAllButtons});
+      held = slots::PadButtonsHeld.Call(ctx, base, static_cast<uint32_t>(pad), kAllButtons);
       left_y = axis(ctx, base, slots::PadAxis1, pad);
       left_x = axis(ctx, base, slots::PadAxis0, pad);
     }

@@ -88,7 +88,7 @@ TB_GUEST_SIGNED_FUNCTION(NetPlayerInputUpdate) {
   }
   if (static_cast<uint32_t>(slots::NetModeGet.Call(ctx, base)) == 0) return;
   for (uint32_t user = 0; user < kNetUsers; ++user) {
-    if ((CallGuest(ctx, base, slots::IsPadConnected, {user}) & 0xFF) == 0) continue;
+    if ((slots::IsPadConnected.Call(ctx, base, user) & 0xFF) == 0) continue;
     if (slots::PadButtonPressed.Call(ctx, base, user, kJoinButton) == 0) continue;
     if (CallGuest(ctx, base, slots::NetObjectFindByUserWord, {user}) != 0) continue;
     if (CallGuest(ctx, base, slots::SigninAndJoinCheck, {user, 0}) == 0) continue;

@@ -93,10 +93,10 @@ TB_GUEST_SIGNED_FUNCTION(GetPrimaryOption13) {
   return slots::GetPrimaryOptionBit.Call(ctx, base, 12u) != 0 ? 2 : 0;
 }
 
-TB_GUEST_FUNCTION(DisplayAspectFactor) {
+TB_GUEST_SIGNED_FUNCTION(DisplayAspectFactor) {
   const uint32_t option = slots::GetPrimaryOption13.Call(ctx, base);
   const uint32_t factor = option == 1 ? kConst3D40 : option == 2 ? kConst3D44 : kConst372C;
-  ctx.f1.f64 = LoadF32(base, factor);
+  return LoadF32(base, factor);
 }
 
 TB_GUEST_SIGNED_FUNCTION(SetPrimaryOption11, uint32_t v) {
