@@ -30,17 +30,18 @@ void MachineEngineSound(PPCContext& ctx, uint8_t* base, uint32_t o, uint32_t han
     on = static_cast<int32_t>(CallGuest(ctx, base, slots::ObjectProximityStep, {o + kObjPlace})) >= 1;
   }
   const uint32_t slot = Load32(base, handle);
-  const bool playing = slot != 0 && CallGuest(ctx, base, slots::GetSoundState, {slot}) != 0;
+  const bool playing = slot != 0 && slots::GetSoundState.Call(ctx, base, slot) != 0;
   if (!on) {
-    if (playing) CallGuest(ctx, base, slots::StopSound, {slot});
+    if (playing) slots::StopSound.Call(ctx, base, slot);
     return;
   }
   if (!playing && slots::ReadWord3063EC.Call(ctx, base) == 0) {
-    slots::PlaySoundEffect.Call(ctx, base, Load32(base, kAudioEngineRecordWord), sound, handle, Load32(base, kEffectsBankWord),
+    slots::PlaySoundEffect.Call(ctx, base, Load32(base, kAudioEngineRecordWord), sound, handle,
+                                Load32(base, kEffectsBankWord),
                kImageMachineSource, line);
   }
   const uint32_t now = Load32(base, handle);
-  if (now != 0 && CallGuest(ctx, base, slots::GetSoundState, {now}) != 0)
+  if (now != 0 && slots::GetSoundState.Call(ctx, base, now) != 0)
     slots::SetSoundPosition.Call(ctx, base, now, o + kObjPlace);
 }
 

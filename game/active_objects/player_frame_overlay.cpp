@@ -56,7 +56,7 @@ TB_GUEST_FUNCTION(PlayerFrameOverlayStep) {
   const uint32_t index = slots::GetCurrentPlayerIndex.Call(ctx, base);
   if (players >= 3 && index % 2 == 0) x += 15;
 
-  const uint32_t number = CallGuest(ctx, base, slots::PlayerCharacterByte3, {index});
+  const uint32_t number = slots::PlayerCharacterByte3.Call(ctx, base, index);
   GuestFrame frame(ctx, 16);
   const uint32_t table = frame.locals();
   Store32(base, table, kPortraitTable);

@@ -414,7 +414,7 @@ struct Shot {
 
   void hit_player_body(uint32_t body, float damage, Point3 d) {
     if (slots::IsNetworkGame.Call(ctx, base) != 0 && CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != 0 &&
-        CallGuest(ctx, base, slots::CurrentPlayerNetValue, {}) == 0) {
+        slots::CurrentPlayerNetValue.Call(ctx, base) == 0) {
       return;
     }
     const uint32_t previous = slots::GetCurrentPlayerIndex.Call(ctx, base);

@@ -34,7 +34,7 @@ bool sound_in_range(const uint8_t* base, int32_t id) {
 void complete_stages(PPCContext& ctx, uint8_t* base, uint32_t tested_difficulty, bool first_only) {
   for (uint32_t stage = 0; stage < kCompletionStages; ++stage) {
     const uint32_t slot = slots::MenuPlayerSlot.Call(ctx, base);
-    if (CallGuest(ctx, base, slots::StageCompletionState, {slot, stage, tested_difficulty}) == 3) continue;
+    if (slots::StageCompletionState.Call(ctx, base, slot, stage, tested_difficulty) == 3) continue;
     slots::RecordStageCompletion.Call(ctx, base, slots::MenuPlayerSlot.Call(ctx, base), stage, 3u, kNoTime);
     if (first_only) return;
   }

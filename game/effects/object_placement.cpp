@@ -133,7 +133,7 @@ TB_GUEST_SIGNED_FUNCTION(PlaceObjectFromPlayer, uint32_t object, uint32_t point,
   const uint32_t flag = arg6;
   if (object_rec.position == 0) return;
   const uint32_t body = slots::GetPlayerBodyObject.Call(ctx, base);
-  CallGuest(ctx, base, slots::GetPlayerFloat376, {CurrentPlayerAddress(base)});
+  slots::GetPlayerFloat376.Call(ctx, base, CurrentPlayerAddress(base));
   const float h = FloatResult(ctx);
   const auto& b = View<PositionRecord>(base, body);
   const Point3 p = LoadPoint3(base, point);

@@ -49,7 +49,7 @@ TB_GUEST_SIGNED_FUNCTION(EnoughPlayersForGameType) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(UpdateViewLayout) {
-  const uint32_t slot = CallGuest(ctx, base, slots::PrimaryPlayerSlot, {});
+  const uint32_t slot = slots::PrimaryPlayerSlot.Call(ctx, base);
   const int32_t count = match_count(ctx, base);
   int32_t n = count;
   if (CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != 0 && option_bit(ctx, base, slot, kSingleViewBit) &&

@@ -144,7 +144,7 @@ void split_picker(PPCContext& ctx, uint8_t* base) {
   Store32(base, kViewLayoutHighlight, choice);
   for (uint32_t k = 4; k < kSetupItems; ++k) Store32(base, kSetupItemHover + 4 * k, 0);
   if (!screen::Pressed(ctx, base, kSelectButtons)) return;
-  const uint32_t slot = CallGuest(ctx, base, slots::PrimaryPlayerSlot, {});
+  const uint32_t slot = slots::PrimaryPlayerSlot.Call(ctx, base);
   const uint32_t off = choice == 1 ? kSplitBitB : kSplitBitA, on = choice == 1 ? kSplitBitA : kSplitBitB;
   slots::SetPlayerOptionBit.Call(ctx, base, slot, static_cast<int32_t>(off), static_cast<uint32_t>(0));
   slots::SetPlayerOptionBit.Call(ctx, base, slot, static_cast<int32_t>(on), static_cast<uint32_t>(1));

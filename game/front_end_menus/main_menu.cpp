@@ -116,7 +116,7 @@ TB_GUEST_SIGNED_FUNCTION(MainMenuUpdate) {
 
   Store32(base, kBackHighlight, 0);
   Store32(base, kHoveredItem, static_cast<uint32_t>(-1));
-  if (CallGuest(ctx, base, slots::CursorOnBackRegion, {}) != 0) {
+  if (slots::CursorOnBackRegion.Call(ctx, base) != 0) {
     Store32(base, kBackHighlight, 1);
     if (pressed(ctx, base, kSelectButtons)) {
       Store32(base, kMenuBackChosen, 1);

@@ -97,8 +97,8 @@ void setup_row(PPCContext& ctx, uint8_t* base, int32_t entry, bool right) {
   const uint32_t name = slots::ModifierNameText.Call(ctx, base, id);
   const int32_t w = Measure(ctx, base, name, Load32(base, kFontA), Load32(base, kStyleA), ImageFloat(base, kTextSize)).second;
   if (LoadS32(base, kSetupHoveredRow) == entry) {
-    const bool over_prompt = CallGuest(ctx, base, slots::CursorOnBackRegion, {}) != 0 ||
-                             (!right && CallGuest(ctx, base, slots::CursorOnSecondPrompt, {}) != 0);
+    const bool over_prompt = slots::CursorOnBackRegion.Call(ctx, base) != 0 ||
+                             (!right && slots::CursorOnSecondPrompt.Call(ctx, base) != 0);
     const int32_t left = right ? 218 : 53, extra = right ? 225 : 60;
     if (!over_prompt)
       slots::DrawSelectionBar.Call(ctx, base, static_cast<int32_t>(left), static_cast<int32_t>(y - 1),

@@ -77,11 +77,11 @@ void highlight(PPCContext& ctx, uint8_t* base, uint32_t text, float x, float y) 
 uint32_t text_by_id(PPCContext& ctx, uint8_t* base, uint32_t id) { return CallGuest(ctx, base, slots::TextById, {id}); }
 
 uint32_t menu_player(PPCContext& ctx, uint8_t* base) {
-  return CallGuest(ctx, base, slots::NetPlayerNumberForUser, {Load32(base, kMenuPadWord)});
+  return static_cast<uint32_t>(slots::NetPlayerNumberForUser.Call(ctx, base, Load32(base, kMenuPadWord)));
 }
 
 uint32_t control_layout(PPCContext& ctx, uint8_t* base, uint32_t player) {
-  const uint32_t slot = CallGuest(ctx, base, slots::PlayerSlotByPlayer, {player});
+  const uint32_t slot = slots::PlayerSlotByPlayer.Call(ctx, base, player);
   return slot == 0 ? 0 : slots::SlotControlLayout.Call(ctx, base, slot);
 }
 
@@ -157,7 +157,7 @@ TB_GUEST_FUNCTION(ControlsScreenDraw) {
     y = static_cast<float>(y + step);
   }
   const uint32_t layout = control_layout(ctx, base, player);
-  const uint32_t second_form = CallGuest(ctx, base, slots::GetPlayerOptionBit3, {player});
+  const uint32_t second_form = slots::GetPlayerOptionBit3.Call(ctx, base, player);
   {
     const auto at = [&](uint32_t i) { return kDiagramPlacement + 4 * i; };
     GuestFrame frame(ctx, 0, 11);

@@ -49,8 +49,8 @@ TB_DECLARE_GUEST_SIGNED(SetFrontEndPlayerCount, 0x820ECC28, void(int32_t))
 TB_DECLARE_GUEST(StageObjectivesAllComplete, 0x820ECC88)
 // (menu modifier id) -> 1 when the primary profile may use it.
 TB_DECLARE_GUEST_SIGNED(ModifierListEntry, 0x820ECD28, uint32_t(uint32_t))
-TB_DECLARE_GUEST(CursorOnBackRegion, 0x820ED138)
-TB_DECLARE_GUEST(CursorOnSecondPrompt, 0x820ED178)
+TB_DECLARE_GUEST_SIGNED(CursorOnBackRegion, 0x820ED138, uint32_t())
+TB_DECLARE_GUEST_SIGNED(CursorOnSecondPrompt, 0x820ED178, uint32_t())
 // (item count): the highlight below the visible items.
 TB_DECLARE_GUEST_SIGNED(LayoutMenuItems, 0x820EE118, void(int32_t))
 

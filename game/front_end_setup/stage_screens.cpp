@@ -229,7 +229,7 @@ TB_GUEST_SIGNED_FUNCTION(FrontEndScreen10Update) {
     const float x0 = ImageFloat(base, kPromptRegionLeft);
     if (x > x0 && y > ImageFloat(base, kBackRegionTop)) {
       Store32(base, kBackHighlight, 1);
-    } else if (CallGuest(ctx, base, slots::CursorOnSecondPrompt, {}) != 0) {
+    } else if (slots::CursorOnSecondPrompt.Call(ctx, base) != 0) {
       Store32(base, kPointerOnPrompt2, 1);
     } else if (x > x0 && y <= ImageFloat(base, kSecondPromptTop)) {
       Store32(base, kPointerOnPrompt1, 1);

@@ -91,7 +91,7 @@ TB_GUEST_FUNCTION(DrawGaugeStrips) {
 
 TB_GUEST_FUNCTION(DrawAimVignette) {
   const uint32_t index = slots::GetCurrentPlayerIndex.Call(ctx, base);
-  if (CallGuest(ctx, base, slots::GetPlayerOptionBit9, {index}) == 0) return;
+  if (slots::GetPlayerOptionBit9.Call(ctx, base, index) == 0) return;
   const uint32_t player = CurrentPlayerAddress(base);
   auto p = [&]() -> PlayerRecord& { return View<PlayerRecord>(base, player); };
 
