@@ -133,8 +133,9 @@ TB_GUEST_SIGNED_FUNCTION(DebugMenuCompleteAllStages) { complete_stages(ctx, base
 TB_GUEST_SIGNED_FUNCTION(DebugMenuCompleteNextStage) { complete_stages(ctx, base, 2, true); }
 
 TB_GUEST_SIGNED_FUNCTION(DebugMenuToggleFreeCamera) {
-  if (slots::ReadWordDEDBC4.Call(ctx, base) != 0) {
-    TB_CALL(DebugModeWordsOff);
+  // The word read goes on to the mark it records.
+  if (const uint32_t word = slots::ReadWordDEDBC4.Call(ctx, base); word != 0) {
+    slots::DebugModeWordsOff.Call(ctx, base, word);
   } else {
     TB_CALL(DebugModeWordsOn);
   }

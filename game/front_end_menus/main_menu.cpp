@@ -111,7 +111,7 @@ TB_GUEST_SIGNED_FUNCTION(MainMenuUpdate) {
 
   const uint32_t model = Load32(base, kFrontEndModel);
   slots::ResetModelNodesOfKind18.Call(ctx, base, model);
-  CallGuest(ctx, base, slots::SetModelNodesOfKind18, {model, 0});
+  slots::SetModelNodesOfKind18.Call(ctx, base, model);
   for (uint32_t part : kMenuModelParts) SetNodeState(ctx, base, model, part, 1);
 
   Store32(base, kBackHighlight, 0);

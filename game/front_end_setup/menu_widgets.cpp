@@ -68,8 +68,7 @@ TB_GUEST_SIGNED_FUNCTION(ResetModelNodesOfKind18, uint32_t model) {
   }
 }
 
-TB_GUEST_FUNCTION(SetModelNodesOfKind18) {
-  const uint32_t model = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(SetModelNodesOfKind18, uint32_t model) {
   // The entries are fixed: a model with a shorter table has none of them.
   if (Nodes(base, model).count < kSwitchTableEntries) return;
   for (uint32_t e : kShownSwitches) SetNodeState(ctx, base, model, e, 1);

@@ -73,8 +73,8 @@ TB_GUEST_FUNCTION(PickHighestOfFour) {
 }
 
 
-TB_GUEST_FUNCTION(DebugModeWordsOff) {
-  CallGuest(ctx, base, slots::RecordViewPositionMark, {ctx.r3.u32});
+TB_GUEST_SIGNED_FUNCTION(DebugModeWordsOff, uint32_t mark) {
+  CallGuest(ctx, base, slots::RecordViewPositionMark, {mark});
   Store32(base, kDebugModeWordB, 0);
   Store32(base, kDebugModeWordA, 0);
 }
