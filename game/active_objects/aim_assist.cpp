@@ -90,7 +90,7 @@ Screen project(PPCContext& ctx, uint8_t* base, uint32_t scratch, float x, float 
 }  // namespace tb
 
 TB_GUEST_SIGNED_FUNCTION(AimAssistStep) {
-  if (CallGuest(ctx, base, slots::AimAssistOptionA, {}) == 0 || Load32(base, kThingDrawListEnd) == kThingDrawList) {
+  if (slots::AimAssistOptionA.Call(ctx, base) == 0 || Load32(base, kThingDrawListEnd) == kThingDrawList) {
     tell_no_target(ctx, base);
     return;
   }
@@ -122,7 +122,7 @@ TB_GUEST_SIGNED_FUNCTION(AimAssistStep) {
   const ViewRect v = view_rect(ctx, base);
   const float half = ImageFloat(base, kImageHalf);
   tell_target(ctx, base, slots::AimTargetVertical, best, (best_y - v.y0) / (half * v.h) - unit);
-  if (CallGuest(ctx, base, slots::ObjectPlayerTestB, {}) != 0)
+  if (slots::ObjectPlayerTestB.Call(ctx, base) != 0)
     tell_target(ctx, base, slots::AimTargetHorizontal, best, (best_x - v.x0) / (v.w * half) - unit);
 }
 
@@ -150,7 +150,7 @@ TB_GUEST_FUNCTION(AimTargetRating) {
   if (!(d.y >= yt && u.y <= yb)) return answer(rejected);
 
   const float left = std::floor(l.x), right = std::ceil(rt.x);
-  const bool sideways = CallGuest(ctx, base, slots::ObjectPlayerTestB, {}) != 0;
+  const bool sideways = slots::ObjectPlayerTestB.Call(ctx, base) != 0;
   float t = ImageFloat(base, kConstA80);
   if (sideways) {
     if (!(left <= xr && xl <= right)) return answer(rejected);
@@ -170,7 +170,7 @@ TB_GUEST_FUNCTION(AimTargetRating) {
   const auto& b = View<PositionRecord>(base, body);
   const auto& target = View<PositionRecord>(base, thing);
   Store32(base, ground, b.triangle.get());
-  CallGuest(ctx, base, slots::PlayerEyeLevel, {CurrentPlayerAddress(base)});
+  slots::PlayerEyeLevel.Call(ctx, base, CurrentPlayerAddress(base));
   const float eye = static_cast<float>(ctx.f1.f64);
   slots::SetPlayerPositionEnabled.Call(ctx, base, body, 0u);
   const bool clear = characters_detail::LineTest(ctx, base, ground, b.x.get(), b.z.get(), target.x.get(),

@@ -256,7 +256,7 @@ void firing_sound(ObjectFrame& f) {
   if (!(g.next_sound_at < game_time(base))) return;
   for (const auto& held : g.sounds) {
     const uint32_t slot = held;
-    if (slot != 0 && CallGuest(ctx, base, slots::GetSoundState, {slot}) != 0) CallGuest(ctx, base, slots::StopSound, {slot});
+    if (slot != 0 && slots::GetSoundState.Call(ctx, base, slot) != 0) slots::StopSound.Call(ctx, base, slot);
   }
   uint32_t handle = 0, line = 0;
   if (g.sounds[0] == 0) {

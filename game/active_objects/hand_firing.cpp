@@ -180,7 +180,7 @@ TB_GUEST_FUNCTION(HandMeleeStrike) {
   GuestFrame frame(ctx, 64, kLineMaskPosition);
   const uint32_t box = frame.locals(), ground = box + 8, start = box + 16, direction = box + 32;
   const uint32_t body = slots::GetPlayerBodyObject.Call(ctx, base);
-  CallGuest(ctx, base, slots::PlayerEyeLevel, {CurrentPlayerAddress(base)});
+  slots::PlayerEyeLevel.Call(ctx, base, CurrentPlayerAddress(base));
   const float eye = static_cast<float>(ctx.f1.f64);
   const float origin = ImageFloat(base, kShotOrigin);
   bool struck = false;

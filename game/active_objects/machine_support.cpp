@@ -28,9 +28,9 @@ void MachineEngineSound(PPCContext& ctx, uint8_t* base, uint32_t o, uint32_t han
     on = static_cast<int32_t>(slots::ObjectProximityStep.Call(ctx, base, o + kObjPlace, near, far)) >= 1;
   }
   const uint32_t slot = Load32(base, handle);
-  const bool playing = slot != 0 && CallGuest(ctx, base, slots::GetSoundState, {slot}) != 0;
+  const bool playing = slot != 0 && slots::GetSoundState.Call(ctx, base, slot) != 0;
   if (!on) {
-    if (playing) CallGuest(ctx, base, slots::StopSound, {slot});
+    if (playing) slots::StopSound.Call(ctx, base, slot);
     return;
   }
   if (!playing && slots::ReadWord3063EC.Call(ctx, base) == 0) {
@@ -39,7 +39,7 @@ void MachineEngineSound(PPCContext& ctx, uint8_t* base, uint32_t o, uint32_t han
                kImageMachineSource, line);
   }
   const uint32_t now = Load32(base, handle);
-  if (now != 0 && CallGuest(ctx, base, slots::GetSoundState, {now}) != 0)
+  if (now != 0 && slots::GetSoundState.Call(ctx, base, now) != 0)
     slots::SetSoundPosition.Call(ctx, base, now, o + kObjPlace);
 }
 

@@ -86,14 +86,14 @@ TB_GUEST_SIGNED_FUNCTION(PlayerObjectNetEvent) {
   const bool networked = multiplayer_network(ctx, base);
   // Only the console that owns the player drops its items; the peers follow
   // its messages.
-  if (networked && CallGuest(ctx, base, slots::CurrentPlayerNetValue, {}) == 0) return;
+  if (networked && slots::CurrentPlayerNetValue.Call(ctx, base) == 0) return;
   for (int32_t code = kFirstItemCode; code <= kLastItemCode; ++code) {
     const int32_t model = pickup_model(ctx, base, code);
     if (model == -1 || ActiveObjectsCallsUp().inventory_has_item_a.Call(ctx, base, static_cast<uint32_t>(code)) == 0)
       continue;
     const uint32_t p = drop_item(ctx, base, owner, model, code);
     if (p == 0) continue;
-    if (multiplayer_network(ctx, base) && CallGuest(ctx, base, slots::CurrentPlayerNetValue, {}) != 0) {
+    if (multiplayer_network(ctx, base) && slots::CurrentPlayerNetValue.Call(ctx, base) != 0) {
       const uint32_t index = slots::GetCurrentPlayerIndex.Call(ctx, base);
       const uint32_t id = slots::SequenceCounterNext.Call(ctx, base, index, uint8_t{0});
       View<PositionRecord>(base, p).net_a = static_cast<int32_t>(id);

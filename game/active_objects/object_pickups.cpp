@@ -139,7 +139,7 @@ bool item_wanted(const Calls& c, uint32_t object) {
   }
   const uint32_t code = static_cast<uint32_t>(k);
   if (ActiveObjectsCallsUp().inventory_has_item_a.Call(c.ctx, c.base, code) == 0) return true;
-  if (c(slots::ItemAmmoType, {code}) == 0) return true;
+  if (slots::ItemAmmoType.Call(c.ctx, c.base, static_cast<int32_t>(code)) == 0) return true;
   if (c.s(slots::GetAmmoCountForItem, {code}) < c.s(slots::ItemAmmoCapacity, {code})) return true;
   // Only the pair can still be new.
   const uint32_t partner = View<ItemObjectRecord>(base, object).partner;
@@ -256,7 +256,7 @@ bool give_item(const Calls& c, uint32_t position, uint32_t object, bool show) {
       shown = true;
     }
   }
-  const uint32_t type = c(slots::ItemAmmoType, {ucode});
+  const uint32_t type = slots::ItemAmmoType.Call(c.ctx, c.base, static_cast<int32_t>(ucode));
   if (type != 0) {
     const int32_t n = c.s(slots::WeaponAmmoCount, {object});
     const int32_t count = c.s(slots::GetAmmoCount, {type});

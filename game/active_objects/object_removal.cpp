@@ -23,8 +23,8 @@ constexpr uint8_t kKindRotor = 40;
 constexpr uint8_t kKindRoomSwitch = 47;
 
 void stop_sound(PPCContext& ctx, uint8_t* base, uint32_t slot) {
-  if (slot != 0 && CallGuest(ctx, base, slots::GetSoundState, {slot}) != 0)
-    CallGuest(ctx, base, slots::StopSound, {slot});
+  if (slot != 0 && slots::GetSoundState.Call(ctx, base, slot) != 0)
+    slots::StopSound.Call(ctx, base, slot);
 }
 
 }  // namespace

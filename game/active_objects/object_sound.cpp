@@ -20,8 +20,8 @@ constexpr int32_t kWhirlGap = 6;
 constexpr uint32_t kWhirlSourceLine = 2982;
 
 void stop_if_playing(PPCContext& ctx, uint8_t* base, uint32_t slot) {
-  if (slot != 0 && CallGuest(ctx, base, slots::GetSoundState, {slot}) != 0)
-    CallGuest(ctx, base, slots::StopSound, {slot});
+  if (slot != 0 && slots::GetSoundState.Call(ctx, base, slot) != 0)
+    slots::StopSound.Call(ctx, base, slot);
 }
 
 }  // namespace
@@ -48,7 +48,8 @@ TB_GUEST_SIGNED_FUNCTION(ObjectSoundUpdate, uint32_t object) {
   const uint32_t slot_word = motion + 152 + 4 * k;
   if (m.word160.get() < now - kWhirlGap) stop_if_playing(ctx, base, Load32(base, slot_word));
   if (Load32(base, slot_word) == 0 && slots::ReadWord3063EC.Call(ctx, base) == 0) {
-    slots::PlaySoundEffect.Call(ctx, base, Load32(base, kAudioEngineRecordWord), sound, slot_word, Load32(base, kEffectsBankWord),
+    slots::PlaySoundEffect.Call(ctx, base, Load32(base, kAudioEngineRecordWord), sound, slot_word,
+                                Load32(base, kEffectsBankWord),
                kImageObjectSource, kWhirlSourceLine);
     slots::SetSoundPosition.Call(ctx, base, Load32(base, slot_word), obj.position + 12);
     View<ReleaseRecord>(base, motion).word160 = now;

@@ -44,7 +44,7 @@ TB_GUEST_FUNCTION(PlayerFrameOverlayStep) {
   const uint32_t player = Load32(base, kCurrentPlayerWord);
   const auto& record = View<PlayerRecord>(base, player);
   if (record.pause_word != 0 || record.death_state != 0) return;
-  if (CallGuest(ctx, base, slots::IsModifierActiveForCurrentPlayer, {static_cast<uint32_t>(kHiddenModifier)}) != 0)
+  if (slots::IsModifierActiveForCurrentPlayer.Call(ctx, base, static_cast<uint32_t>(kHiddenModifier)) != 0)
     return;
 
   const float s = LoadF32(base, kScreenScale);
@@ -56,7 +56,7 @@ TB_GUEST_FUNCTION(PlayerFrameOverlayStep) {
   const uint32_t index = slots::GetCurrentPlayerIndex.Call(ctx, base);
   if (players >= 3 && index % 2 == 0) x += 15;
 
-  const uint32_t number = CallGuest(ctx, base, slots::PlayerCharacterByte3, {index});
+  const uint32_t number = slots::PlayerCharacterByte3.Call(ctx, base, index);
   GuestFrame frame(ctx, 16);
   const uint32_t table = frame.locals();
   Store32(base, table, kPortraitTable);

@@ -86,7 +86,7 @@ TB_GUEST_SIGNED_FUNCTION(ObjectPassStep) {
 TB_GUEST_SIGNED_FUNCTION(ObjectPassStepB) {
   if (slots::GetAltControlMode.Call(ctx, base) != 0) return;
   if (Load32(base, kPlayerScriptHoldWord) != 0) return;
-  if (CallGuest(ctx, base, slots::CurrentPlayerNetValue, {}) == 0) return;
+  if (slots::CurrentPlayerNetValue.Call(ctx, base) == 0) return;
   for (uint32_t thing = Load32(base, kActiveTailWord); thing != 0;) {
     uint32_t mode = 0;
     if (thing_at(base, thing).respawn_countdown.get() <= 0) {

@@ -87,7 +87,7 @@ float angle_of(PPCContext& ctx, uint8_t* base, float s, float co) {
 float player_vertical(PPCContext& ctx, uint8_t* base, uint32_t chr, float d2, float dy, float cy, float py,
                       float s) {
   auto& ch = View<CharacterRecord>(base, chr);
-  CallGuest(ctx, base, slots::PlayerEyeLevel, {Load32(base, tb::kCurrentPlayerWord)});
+  slots::PlayerEyeLevel.Call(ctx, base, Load32(base, tb::kCurrentPlayerWord));
   const float e = FloatResult(ctx);
   const auto spread = [&](uint32_t scale) { return random_fraction(ctx, base) * s * c(base, scale); };
   if ((ch.flags20 & kSecondVerticalRules) == 0) {

@@ -395,7 +395,7 @@ TB_GUEST_SIGNED_FUNCTION(CharacterTakeHit, uint32_t chr, int32_t arg2, uint32_t 
     // Only the machine that owns the players applies hits on them.
     const bool remote = slots::IsNetworkGame.Call(ctx, base) != 0 &&
                         slots::NetMultiplayerFlagGet.Call(ctx, base) != 0 &&
-                        CallGuest(ctx, base, slots::CurrentPlayerNetValue, {}) == 0;
+                        slots::CurrentPlayerNetValue.Call(ctx, base) == 0;
     if (!remote) {
       const uint32_t idx = slots::GetCurrentPlayerIndex.Call(ctx, base);
       const uint32_t victim = slots::FindPlayerIndexByObject.Call(ctx, base, pos);
@@ -406,7 +406,7 @@ TB_GUEST_SIGNED_FUNCTION(CharacterTakeHit, uint32_t chr, int32_t arg2, uint32_t 
       slots::SelectCurrentPlayer.Call(ctx, base, idx);
     }
   } else {
-    if (CallGuest(ctx, base, slots::IsModifierActiveForCurrentPlayer, {76}) == 0) {
+    if (slots::IsModifierActiveForCurrentPlayer.Call(ctx, base, 76u) == 0) {
       c.damage += damage;
     }
     c.flags20 |= kDamageLatch;

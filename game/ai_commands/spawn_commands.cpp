@@ -56,7 +56,7 @@ bool character_with_model(const uint8_t* base, const AiRun& run) {
 AiNext give_held_object(AiRun& run, PPCContext& ctx, uint8_t* base) {
   if (!character_with_model(base, run)) return AiAdvance(run, 9);
   const uint32_t model = AiOperand16(base, run, 1), item = AiOperand8(base, run, 3), flags = AiOperand32(base, run, 4);
-  if (CallGuest(ctx, base, slots::IsModifierActiveForCurrentPlayer, {kExtraObjectModifier}) != 0) {
+  if (slots::IsModifierActiveForCurrentPlayer.Call(ctx, base, kExtraObjectModifier) != 0) {
     const uint8_t v = static_cast<uint8_t>(item - 2);
     if (v <= 21 || (v >= 27 && v <= 29))
       slots::SpawnObjectForOwnerForward.Call(ctx, base, run.character, kExtraObjectModel, kExtraObjectItem, flags);

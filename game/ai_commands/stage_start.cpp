@@ -90,8 +90,8 @@ TB_GUEST_SIGNED_FUNCTION(ResetAiRecordTable) {
 TB_GUEST_SIGNED_FUNCTION(AiStopSounds) {
   for (uint32_t i = 0; i < kAiSoundRecordCount; ++i) {
     const uint32_t handle = Load32(base, kAiSoundRecords + kAiSoundRecordSize * i);
-    if (handle != 0 && CallGuest(ctx, base, slots::GetSoundState, {handle}) != 0) {
-      CallGuest(ctx, base, slots::StopSound, {handle});
+    if (handle != 0 && slots::GetSoundState.Call(ctx, base, handle) != 0) {
+      slots::StopSound.Call(ctx, base, handle);
     }
   }
 }

@@ -122,7 +122,8 @@ AiNext channel_distance(AiRun& run, PPCContext& ctx, uint8_t* base) {
 
 AiNext channel_stop(AiRun& run, PPCContext& ctx, uint8_t* base) {
   const uint8_t channel = AiOperand8(base, run, 1);
-  if (names_channel(channel)) CallGuest(ctx, base, slots::StopSound, {channel_record(base, channel).handle});
+  if (names_channel(channel)) slots::StopSound.Call(ctx, base,
+                                                    static_cast<uint32_t>(channel_record(base, channel).handle));
   return AiAdvance(run, 2);
 }
 
@@ -167,7 +168,7 @@ TB_GUEST_SIGNED_FUNCTION(PlayAiSound, uint32_t channel, uint32_t sound) {
   uint32_t handle_address = 0;
   if (channel < kAiSoundRecordCount) {
     AiSoundChannel& c = channel_record(base, channel);
-    if (c.handle.get() != 0 && CallGuest(ctx, base, slots::GetSoundState, {c.handle}) != 0) {
+    if (c.handle.get() != 0 && slots::GetSoundState.Call(ctx, base, static_cast<uint32_t>(c.handle)) != 0) {
       // A busy channel never holds a sound back: it plays without one.
       rex::GetLogger("game")->debug("AI: sound channel {} still plays; sound {} starts without a channel", channel,
                                     static_cast<int32_t>(sound));
@@ -180,6 +181,7 @@ TB_GUEST_SIGNED_FUNCTION(PlayAiSound, uint32_t channel, uint32_t sound) {
       handle_address = kAiSoundRecords + kAiSoundRecordSize * channel;
     }
   }
-  slots::PlaySoundEffect.Call(ctx, base, Load32(base, kAudioEngineRecordWord), sound, handle_address, Load32(base, kEffectsBankWord),
+  slots::PlaySoundEffect.Call(ctx, base, Load32(base, kAudioEngineRecordWord), sound, handle_address,
+                              Load32(base, kEffectsBankWord),
              kConst3C80, kSoundLine);
 }

@@ -176,7 +176,7 @@ TB_GUEST_SIGNED_FUNCTION(CreateCharacterModel, int32_t b, int32_t h, uint32_t bh
   const auto& body = View<BodyModelEntry>(base, body_entry(b));
   float scale = body.scale * ImageFloat(base, kConst3760);
   const float root = body.root_scale;
-  if (CallGuest(ctx, base, slots::IsModifierActiveForCurrentPlayer, {kBigHeadsModifier}) != 0 &&
+  if (slots::IsModifierActiveForCurrentPlayer.Call(ctx, base, kBigHeadsModifier) != 0 &&
       slots::CharacterModifierScaleAllowed.Call(ctx, base, static_cast<int32_t>(b), static_cast<int32_t>(h)) != 0)
     scale *= ImageFloat(base, kConst3720);
   slots::EnsureBodyModelLoaded.Call(ctx, base, static_cast<int32_t>(b), kConst3680);

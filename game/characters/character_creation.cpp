@@ -206,8 +206,8 @@ TB_GUEST_SIGNED_FUNCTION(RemoveCharacterFromWorld, uint32_t p) {
   const uint32_t m = ch.model;
   for (uint32_t o = 360; o <= 372; o += 4) {
     const uint32_t sound = Load32(base, r + o);
-    if (sound != 0 && CallGuest(ctx, base, slots::GetSoundState, {sound}) != 0)
-      CallGuest(ctx, base, slots::StopSound, {sound});
+    if (sound != 0 && slots::GetSoundState.Call(ctx, base, sound) != 0)
+      slots::StopSound.Call(ctx, base, sound);
   }
   slots::ObjectModelNodesStep.Call(ctx, base, m);
   slots::UpdatePositionRooms.Call(ctx, base, p);

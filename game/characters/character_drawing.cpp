@@ -124,7 +124,7 @@ TB_GUEST_SIGNED_FUNCTION(DrawCharacterModel, uint32_t p, uint32_t pass) {
     slots::ModelWalkNodes.Call(ctx, base, dc, object_model(base, h));
     ModelCallsUp().draw_impact_marks.Call(ctx, base, h, q);
   }
-  if (CallGuest(ctx, base, slots::IsModifierActiveForCurrentPlayer, {kHideWornModifier}) != 0) return;
+  if (slots::IsModifierActiveForCurrentPlayer.Call(ctx, base, kHideWornModifier) != 0) return;
   const uint32_t w = ch.attached;
   if (!on_screen(base, w)) return;
   slots::DrawModelDefault.Call(ctx, base, object_model(base, w), q, kOwnDrawn, 64u);

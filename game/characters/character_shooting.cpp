@@ -381,7 +381,7 @@ struct Shot {
     if (Load8(base, xpos) == kThingPlayerBody) {
       hit_player_body(xpos, damage * f, d);
     } else {
-      if (CallGuest(ctx, base, slots::IsModifierActiveForCurrentPlayer, {kNoDamageModifier}) == 0) {
+      if (slots::IsModifierActiveForCurrentPlayer.Call(ctx, base, kNoDamageModifier) == 0) {
         xc.damage = xc.damage + damage;
         xc.flags20 |= kChrDamaged;
       }
@@ -410,7 +410,7 @@ struct Shot {
 
   void hit_player_body(uint32_t body, float damage, Point3 d) {
     if (slots::IsNetworkGame.Call(ctx, base) != 0 && slots::NetMultiplayerFlagGet.Call(ctx, base) != 0 &&
-        CallGuest(ctx, base, slots::CurrentPlayerNetValue, {}) == 0) {
+        slots::CurrentPlayerNetValue.Call(ctx, base) == 0) {
       return;
     }
     const uint32_t previous = slots::GetCurrentPlayerIndex.Call(ctx, base);

@@ -276,7 +276,7 @@ class FrameUpdate {
   }
 
   void size_rules() {
-    if (CallGuest(ctx_, base_, slots::IsModifierActiveForCurrentPlayer, {kBigHeadsModifier}) != 0 &&
+    if (slots::IsModifierActiveForCurrentPlayer.Call(ctx_, base_, kBigHeadsModifier) != 0 &&
         slots::CharacterModifierScaleAllowed.Call(ctx_, base_, static_cast<int32_t>(static_cast<int8_t>(ch_.body)),
                                                   static_cast<int32_t>(static_cast<int8_t>(ch_.head))) != 0) {
       slots::SetPartScaleFactor.Call(ctx_, base_, ImageFloat(base_, kModifierPartScale));

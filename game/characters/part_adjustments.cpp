@@ -85,7 +85,7 @@ TB_GUEST_SIGNED_FUNCTION(CharacterPartCallback, int32_t part, uint32_t x) {
   const float zero = ImageFloat(base, kConstA80);
   const float s0 = ImageFloat(base, kConstAD8);
   float s = s0, pitch = zero, twist = zero, roll = zero;
-  if (CallGuest(ctx, base, slots::IsModifierActiveForCurrentPlayer, {kBigHeadsModifier}) != 0 &&
+  if (slots::IsModifierActiveForCurrentPlayer.Call(ctx, base, kBigHeadsModifier) != 0 &&
       slots::CharacterModifierScaleAllowed.Call(ctx, base, static_cast<int32_t>(static_cast<int8_t>(ch.body)),
                                                 static_cast<int32_t>(static_cast<int8_t>(ch.head))) != 0) {
     if (part == 0) s = ImageFloat(base, kConst30B4);

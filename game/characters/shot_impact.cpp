@@ -171,7 +171,7 @@ TB_GUEST_FUNCTION(SpawnHitKindEffects) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(PickHitMarkColour, uint32_t out) {
-  if (CallGuest(ctx, base, slots::IsModifierActiveForCurrentPlayer, {kBodyMarkModifier}) == 0) {
+  if (slots::IsModifierActiveForCurrentPlayer.Call(ctx, base, static_cast<uint32_t>(kBodyMarkModifier)) == 0) {
     auto& colour = View<Vec4>(base, out);
     colour.x = ImageFloat(base, kConst3C78);
     colour.y = ImageFloat(base, kConstA80);

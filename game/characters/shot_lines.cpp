@@ -163,7 +163,7 @@ TB_GUEST_SIGNED_FUNCTION(CharacterPlayHitSound, uint32_t chr) {
   uint32_t voice;
   if (body && slots::CountPlayers.Call(ctx, base) != 1) {
     const uint32_t index = slots::FindPlayerIndexByObject.Call(ctx, base, pos);
-    voice = CallGuest(ctx, base, slots::PlayerCharacterByte2, {index}) & 0xFF;
+    voice = slots::PlayerCharacterByte2.Call(ctx, base, index) & 0xFF;
   } else {
     const int32_t head = static_cast<int8_t>(c.body);
     voice = Load8(base, kHeadVoiceTable + kHeadVoiceEntrySize * static_cast<uint32_t>(head));

@@ -43,8 +43,8 @@ TB_GUEST_SIGNED_FUNCTION(CharacterWeaponSoundStep, uint32_t arg1, uint32_t arg2,
   if (gap != 0 && ((rec.flags18.get() & kFiringSoundStarted) != 0 || rec.next_sound[hand].get() >= now)) return;
   for (unsigned k = 0; k < 2; ++k) {
     const uint32_t slot = rec.sound[hand][k].get();
-    if (slot != 0 && CallGuest(ctx, base, slots::GetSoundState, {slot}) != 0) {
-      CallGuest(ctx, base, slots::StopSound, {slot});
+    if (slot != 0 && slots::GetSoundState.Call(ctx, base, slot) != 0) {
+      slots::StopSound.Call(ctx, base, slot);
     }
   }
   if (sound == 0) return;

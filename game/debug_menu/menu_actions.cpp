@@ -34,7 +34,7 @@ bool sound_in_range(const uint8_t* base, int32_t id) {
 void complete_stages(PPCContext& ctx, uint8_t* base, uint32_t tested_difficulty, bool first_only) {
   for (uint32_t stage = 0; stage < kCompletionStages; ++stage) {
     const uint32_t slot = slots::MenuPlayerSlot.Call(ctx, base);
-    if (CallGuest(ctx, base, slots::StageCompletionState, {slot, stage, tested_difficulty}) == 3) continue;
+    if (slots::StageCompletionState.Call(ctx, base, slot, stage, tested_difficulty) == 3) continue;
     slots::RecordStageCompletion.Call(ctx, base, slots::MenuPlayerSlot.Call(ctx, base), stage, 3u, kNoTime);
     if (first_only) return;
   }
@@ -64,7 +64,7 @@ TB_GUEST_SIGNED_FUNCTION(DebugMenuLinkItemActivate, uint32_t arg1) {
 
 TB_GUEST_SIGNED_FUNCTION(DebugMenuModifierItemActivate, uint32_t arg1) {
   const uint32_t code = View<DebugMenuModifierItem>(base, arg1).code;
-  const bool active = CallGuest(ctx, base, slots::IsModifierActiveForCurrentPlayer, {code}) != 0;
+  const bool active = slots::IsModifierActiveForCurrentPlayer.Call(ctx, base, code) != 0;
   if (active) slots::RevertModifier.Call(ctx, base, code);
   else slots::ApplyModifier.Call(ctx, base, code);
 }
@@ -134,7 +134,7 @@ TB_GUEST_SIGNED_FUNCTION(DebugMenuCompleteNextStage) { complete_stages(ctx, base
 
 TB_GUEST_SIGNED_FUNCTION(DebugMenuToggleFreeCamera) {
   if (slots::ReadWordDEDBC4.Call(ctx, base) != 0) {
-    TB_CALL(DebugModeWordsOff);
+    slots::DebugModeWordsOff.Call(ctx, base);
   } else {
     TB_CALL(DebugModeWordsOn);
   }

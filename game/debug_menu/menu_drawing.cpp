@@ -179,7 +179,7 @@ TB_GUEST_FUNCTION(DebugMenuToggleItemDraw) {
 TB_GUEST_FUNCTION(DebugMenuModifierItemDraw) {
   const DrawArgs a = draw_args(ctx);
   const uint32_t code = View<DebugMenuModifierItem>(base, a.item).code;
-  box_and_label(ctx, base, a, CallGuest(ctx, base, slots::IsModifierActiveForCurrentPlayer, {code}) != 0);
+  box_and_label(ctx, base, a, slots::IsModifierActiveForCurrentPlayer.Call(ctx, base, code) != 0);
 }
 
 TB_GUEST_FUNCTION(DebugMenuBodyItemDraw) {

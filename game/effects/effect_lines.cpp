@@ -104,8 +104,8 @@ TB_GUEST_FUNCTION(ItemExtraEffectDraw) {
 
   if (slots::IsNetworkGame.Call(ctx, base) != 0 &&
       static_cast<uint32_t>(slots::NetModeGet.Call(ctx, base)) == kNetModeInGame &&
-      CallGuest(ctx, base, slots::CurrentPlayerNetValue, {}) != 0) {
-    const uint32_t object = CallGuest(ctx, base, slots::FindNetPlayerStateForCurrentPlayer, {});
+      slots::CurrentPlayerNetValue.Call(ctx, base) != 0) {
+    const uint32_t object = slots::FindNetPlayerStateForCurrentPlayer.Call(ctx, base);
     EffectsCallsUp().item_effect_event_send.Call(ctx, base, object, impact, muzzle, hand == 0 ? 1u : 0u, kind);
   }
 

@@ -85,7 +85,7 @@ TB_GUEST_SIGNED_FUNCTION(SpawnImpactEffect, uint32_t point, uint32_t normal_at, 
   const auto key = static_cast<uint8_t>(key_word);
   const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
 
-  if (CallGuest(ctx, base, slots::IsModifierActiveForCurrentPlayer, {static_cast<uint32_t>(kModifierGreyMarks)}) != 0)
+  if (slots::IsModifierActiveForCurrentPlayer.Call(ctx, base, static_cast<uint32_t>(kModifierGreyMarks)) != 0)
     kind = kGreyMarkKind;
   const uint32_t entry = kImpactKindTable + kImpactKindSize * static_cast<uint32_t>(static_cast<int32_t>(kind));
   const auto& kind_rec = View<ImpactKind>(base, entry);

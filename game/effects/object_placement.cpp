@@ -132,7 +132,7 @@ TB_GUEST_SIGNED_FUNCTION(PlaceObjectFromPlayer, uint32_t object, uint32_t point,
   auto& object_rec = View<ObjectRecord>(base, object);
   if (object_rec.position == 0) return;
   const uint32_t body = slots::GetPlayerBodyObject.Call(ctx, base);
-  CallGuest(ctx, base, slots::GetPlayerFloat376, {CurrentPlayerAddress(base)});
+  slots::GetPlayerFloat376.Call(ctx, base, CurrentPlayerAddress(base));
   const float h = FloatResult(ctx);
   const auto& b = View<PositionRecord>(base, body);
   const Point3 p = LoadPoint3(base, point);

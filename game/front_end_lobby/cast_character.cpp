@@ -127,7 +127,7 @@ void show_effect_nodes(PPCContext& ctx, uint8_t* base, uint32_t prop, uint32_t e
 TB_GUEST_FUNCTION(DrawDisplayCharacter) {
   const uint32_t model = DisplayState(base).character_model;
   if (model == 0) return;
-  CallGuest(ctx, base, slots::DisplayAspectFactor, {});
+  slots::DisplayAspectFactor.Call(ctx, base);
   const float aspect = static_cast<float>(ctx.f1.f64);
   const uint32_t projection = ParityHalf(base, offsetof(ModelDisplayState, projection));
   slots::Matrix4Perspective.Call(ctx, base, projection, F(base, kCharacterPerspective),
@@ -211,7 +211,7 @@ TB_GUEST_SIGNED_FUNCTION(AnimateAndDrawCastModel, uint32_t steps, uint32_t view)
 }
 
 TB_GUEST_SIGNED_FUNCTION(CastJointScaleCallback, uint32_t part, uint32_t matrix) {
-  if (CallGuest(ctx, base, slots::IsModifierActiveForCurrentPlayer, {kBigHeadModifier}) == 0) return;
+  if (slots::IsModifierActiveForCurrentPlayer.Call(ctx, base, kBigHeadModifier) == 0) return;
   const uint32_t factor = part == 0 ? kPartScales : part == 2 || part == 3 ? kPartScales + 4 : kPartScales + 8;
   slots::MatrixScale3x3.Call(ctx, base, F(base, factor), matrix);
 }

@@ -145,7 +145,7 @@ void split_picker(PPCContext& ctx, uint8_t* base) {
     }
     Store32(base, kViewLayoutHighlight, static_cast<uint32_t>(item));
     if (!pressed(ctx, base, kSelectButtons)) return;
-    const uint32_t slot = CallGuest(ctx, base, slots::PrimaryPlayerSlot, {});
+    const uint32_t slot = slots::PrimaryPlayerSlot.Call(ctx, base);
     if (a != b) slots::SetPlayerOptionBit.Call(ctx, base, slot, static_cast<int32_t>(kLayoutFollowsBit),
                                                a == kViewsOfItem[item] ? 1u : 0u);
     if (item == 1) {

@@ -141,7 +141,7 @@ void local_names(PPCContext& ctx, uint8_t* base, uint32_t names, uint8_t* presen
       if (Load32(base, PlayerWord(kUserPlayerIndex, u)) != p) continue;
       present[p] = 1;
       // A user without a player slot keeps the default name.
-      const uint32_t slot = CallGuest(ctx, base, slots::FindPlayerSlot, {u});
+      const uint32_t slot = slots::FindPlayerSlot.Call(ctx, base, static_cast<int32_t>(u));
       const uint32_t chars = slot == 0 ? 0 : View<PlayerSlot>(base, slot).name.chars.get();
       if (chars != 0) copy_wide(base, names + kNameBytes * p, chars);
       break;

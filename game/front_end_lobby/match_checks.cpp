@@ -49,7 +49,7 @@ TB_GUEST_SIGNED_FUNCTION(EnoughPlayersForGameType) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(UpdateViewLayout) {
-  const uint32_t slot = CallGuest(ctx, base, slots::PrimaryPlayerSlot, {});
+  const uint32_t slot = slots::PrimaryPlayerSlot.Call(ctx, base);
   const int32_t count = match_count(ctx, base);
   int32_t n = count;
   if (slots::NetMultiplayerFlagGet.Call(ctx, base) != 0 && option_bit(ctx, base, slot, kSingleViewBit) &&
@@ -77,7 +77,7 @@ bool stage_available(PPCContext& ctx, uint8_t* base, uint32_t r) {
   if (row.present == 0) return false;
   if (row.max_players < match_count(ctx, base)) return false;
   const int32_t key = row.completion;
-  return CallGuest(ctx, base, slots::IsModifierActiveForCurrentPlayer, {kAnyStageModifier}) != 0 || key == -1 ||
+  return slots::IsModifierActiveForCurrentPlayer.Call(ctx, base, kAnyStageModifier) != 0 || key == -1 ||
          slots::StageCompletionAnyPlayer.Call(ctx, base, static_cast<uint32_t>(key), 0u) != 0;
 }
 

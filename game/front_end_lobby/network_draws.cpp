@@ -70,7 +70,7 @@ uint32_t status_event_text(PPCContext& ctx, uint8_t* base) {
     Store32(base, kLanJoinDetail, e);
     slots::NetEventFlagClear.Call(ctx, base, e);
   }
-  return Text(ctx, base, CallGuest(ctx, base, slots::StatusTextId, {Load32(base, kLanJoinDetail)}));
+  return Text(ctx, base, slots::StatusTextId.Call(ctx, base, Load32(base, kLanJoinDetail)));
 }
 
 // A found match's row text: the host's name as its four descriptive

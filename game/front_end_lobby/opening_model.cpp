@@ -69,7 +69,7 @@ TB_GUEST_SIGNED_FUNCTION(FrontEndScreen03Draw) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(DrawOpeningModel, int32_t depth, int32_t alpha) {
-  CallGuest(ctx, base, slots::DisplayAspectFactor, {});
+  slots::DisplayAspectFactor.Call(ctx, base);
   const float aspect = static_cast<float>(ctx.f1.f64);
   ModelDisplaySettings& settings = DisplaySettings(base);
   settings.opening_eye[2] = static_cast<float>(depth);

@@ -52,7 +52,8 @@ uint32_t card(const uint8_t* base) { return Load32(base, kPlayerCardObject); }
 uint32_t card_player(PPCContext& ctx, uint8_t* base) { return slots::NetPlayerSettingGet.Call(ctx, base, card(base)); }
 bool pressed(PPCContext& ctx, uint8_t* base, uint32_t mask) { return screen::Pressed(ctx, base, mask); }
 int32_t stick(PPCContext& ctx, uint8_t* base) {
-  return static_cast<int32_t>(CallGuest(ctx, base, slots::PadStickLerpX, {screen::MenuPad(base), static_cast<uint32_t>(-2), 1}));
+  return static_cast<int32_t>(static_cast<uint32_t>(slots::PadStickLerpX.Call(ctx, base, screen::MenuPad(base),
+                                                                              static_cast<int32_t>(-2), 1)));
 }
 // A player number from the network indexes the four per-player words only
 // below 4.
@@ -93,7 +94,7 @@ void choose_character(PPCContext& ctx, uint8_t* base, bool confirm, bool back) {
     const uint32_t p = card_player(ctx, base);
     if (valid(p)) {
       Store32(base, PlayerWord(kRequestedCharacter, p), static_cast<uint32_t>(c));
-      const uint32_t slot = CallGuest(ctx, base, slots::PlayerSlotByPlayer, {p});
+      const uint32_t slot = slots::PlayerSlotByPlayer.Call(ctx, base, p);
       if (slot != 0) slots::SetPlayerSlotByte880.Call(ctx, base, slot, uint8_t{255});
     }
     set_row(base, kAwaitCharacter);
@@ -115,7 +116,7 @@ void await_character(PPCContext& ctx, uint8_t* base) {
       set_row(base, kChooseCharacter);
       return;
     }
-    const uint32_t slot = CallGuest(ctx, base, slots::PlayerSlotByPlayer, {p});
+    const uint32_t slot = slots::PlayerSlotByPlayer.Call(ctx, base, p);
     if (slot != 0) slots::SetPlayerSlotByte880.Call(ctx, base, slot, static_cast<uint8_t>(c));
     PressSound(ctx, base);
     set_row(base, -1);
@@ -169,7 +170,7 @@ void row_action(PPCContext& ctx, uint8_t* base) {
   const uint32_t p = card_player(ctx, base);
   switch (row(base)) {
     case kLayoutRow: {
-      const uint32_t slot = valid(p) ? CallGuest(ctx, base, slots::PlayerSlotByPlayer, {p}) : 0;
+      const uint32_t slot = valid(p) ? slots::PlayerSlotByPlayer.Call(ctx, base, p) : 0;
       if (slot == 0) return;
       uint32_t next = slots::SlotControlLayout.Call(ctx, base, slot) + 1;
       if (next >= static_cast<uint32_t>(kLayouts)) next = 0;
@@ -177,10 +178,10 @@ void row_action(PPCContext& ctx, uint8_t* base) {
       return;
     }
     case kBit3Row:
-      slots::SetPlayerOptionBit3.Call(ctx, base, p, 1 - (CallGuest(ctx, base, slots::GetPlayerOptionBit3, {p}) & 1));
+      slots::SetPlayerOptionBit3.Call(ctx, base, p, 1 - (slots::GetPlayerOptionBit3.Call(ctx, base, p) & 1));
       return;
     case kBit4Row:
-      slots::SetPlayerOptionBit4.Call(ctx, base, p, 1 - (CallGuest(ctx, base, slots::GetPlayerOptionBit4, {p}) & 1));
+      slots::SetPlayerOptionBit4.Call(ctx, base, p, 1 - (slots::GetPlayerOptionBit4.Call(ctx, base, p) & 1));
       return;
     case kValueRow:
       set_row(base, kEditValue);
@@ -341,15 +342,15 @@ void draw_local_rows(PPCContext& ctx, uint8_t* base, uint32_t p) {
   const int32_t c = shown < 0 && row(base) != kChooseCharacter ? static_cast<int32_t>(p) : shown;
   row_line(ctx, base, kCharacterRow, y, Text(ctx, base, 40266),
            character_row(c) ? card_character_name(ctx, base, static_cast<uint32_t>(c)) : 0, kOpaque);
-  const uint32_t slot = CallGuest(ctx, base, slots::PlayerSlotByPlayer, {p});
+  const uint32_t slot = slots::PlayerSlotByPlayer.Call(ctx, base, p);
   uint32_t scheme = slot != 0 ? slots::SlotControlLayout.Call(ctx, base, slot) : 0;
   if (scheme >= kLayoutNames) scheme = 0;  // a stored layout past the names shows the first
   row_line(ctx, base, kLayoutRow, y + step, Text(ctx, base, 40296),
            Text(ctx, base, Load16(base, kLayoutNameTable + 4 * scheme)), kOpaque);
-  const bool bit3 = (CallGuest(ctx, base, slots::GetPlayerOptionBit3, {p}) & 1) != 0;
+  const bool bit3 = (slots::GetPlayerOptionBit3.Call(ctx, base, p) & 1) != 0;
   row_line(ctx, base, kBit3Row, y + 2 * step, Text(ctx, base, 40267), Text(ctx, base, bit3 ? 40268 : 40269), kOpaque);
   const bool locked = (Load8(base, kSetupFlagsByte) & kBit4LockedBit) != 0;
-  const bool bit4 = !locked && (CallGuest(ctx, base, slots::GetPlayerOptionBit4, {p}) & 1) != 0;
+  const bool bit4 = !locked && (slots::GetPlayerOptionBit4.Call(ctx, base, p) & 1) != 0;
   row_line(ctx, base, kBit4Row, y + 3 * step, Text(ctx, base, 40274), Text(ctx, base, bit4 ? 40051 : 40052),
            locked ? kDimmed : kOpaque);
 }

@@ -23,7 +23,7 @@ constexpr int32_t kIdleLimit = 300, kStripUnit = 84, kSettleFull = 11;
 constexpr int32_t kTopValue = 10;
 
 uint32_t pad_of(PPCContext& ctx, uint8_t* base, uint32_t player) {
-  return CallGuest(ctx, base, slots::UserIndexForPlayer, {player});
+  return static_cast<uint32_t>(slots::UserIndexForPlayer.Call(ctx, base, player));
 }
 
 bool pad_pressed(PPCContext& ctx, uint8_t* base, uint32_t pad, uint32_t mask) {
@@ -32,7 +32,8 @@ bool pad_pressed(PPCContext& ctx, uint8_t* base, uint32_t pad, uint32_t mask) {
 
 // -2 left, -1 and 0 the neutral band, 1 right.
 int32_t stick_step(PPCContext& ctx, uint8_t* base, uint32_t pad) {
-  return static_cast<int32_t>(CallGuest(ctx, base, slots::PadStickLerpX, {pad, static_cast<uint32_t>(-2), 1}));
+  return static_cast<int32_t>(static_cast<uint32_t>(slots::PadStickLerpX.Call(ctx, base, pad,
+                                                                              static_cast<int32_t>(-2), 1)));
 }
 
 void idle_count(uint8_t* base, bool idle) {
@@ -259,7 +260,7 @@ uint32_t layout_of(PPCContext& ctx, uint8_t* base, uint32_t slot) {
 }
 
 uint32_t slot_of(PPCContext& ctx, uint8_t* base, uint32_t player) {
-  return CallGuest(ctx, base, slots::PlayerSlotByPlayer, {player});
+  return slots::PlayerSlotByPlayer.Call(ctx, base, player);
 }
 
 void set_layout(PPCContext& ctx, uint8_t* base, uint32_t slot, uint32_t layout) {
@@ -310,7 +311,7 @@ void layout_player(PPCContext& ctx, uint8_t* base, uint32_t i, uint32_t n, bool&
   } else if (row == 1) {
     if (pad_pressed(ctx, base, u, kRowZeroOrOneMoves) || left || right) {
       idle = false;
-      const uint32_t bit = CallGuest(ctx, base, slots::GetPlayerOptionBit3, {i});
+      const uint32_t bit = slots::GetPlayerOptionBit3.Call(ctx, base, i);
       slots::SetPlayerOptionBit3.Call(ctx, base, i, bit != 0 ? 0u : 1u);
     }
   } else if (row == 0) {
@@ -367,7 +368,7 @@ TB_GUEST_FUNCTION(FrontEndScreen18Draw) {
     const int32_t row = LoadS32(base, PlayerWord(kControlSetupRow, i));
     if (!done) centred(ctx, base, cx, cy, -15, Text(ctx, base, 40221));
     const uint32_t layout = layout_of(ctx, base, slot_of(ctx, base, i)) & 7;
-    const uint32_t option = CallGuest(ctx, base, slots::GetPlayerOptionBit3, {i});
+    const uint32_t option = slots::GetPlayerOptionBit3.Call(ctx, base, i);
     const uint32_t texts[3] = {Text(ctx, base, Load16(base, kLayoutNameTable + 4 * layout)),
                                Text(ctx, base, option != 0 ? 40268 : 40269), Text(ctx, base, 40294)};
     const int32_t offsets[3] = {15, 35, 55};

@@ -6,5 +6,5 @@
 using namespace tb;
 
 TB_GUEST_SIGNED_FUNCTION(ApplyPrimaryPlayerSettings) {
-  CallGuest(ctx, base, slots::ApplyProfileSettings, {slots::ActiveProfileSlot.Call(ctx, base)});
+  slots::ApplyProfileSettings.Call(ctx, base);
 }

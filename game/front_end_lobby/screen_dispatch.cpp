@@ -229,7 +229,7 @@ bool stick_moves(PPCContext& ctx, uint8_t* base, int32_t pad) {
   return CallGuest(ctx, base, slots::MenuStickSample, {static_cast<uint32_t>(pad)}) != 0;
 }
 bool holds_any(PPCContext& ctx, uint8_t* base, int32_t pad) {
-  return CallGuest(ctx, base, slots::PadButtonsHeld, {static_cast<uint32_t>(pad), 0xFFFFFFFFu}) != 0;
+  return slots::PadButtonsHeld.Call(ctx, base, static_cast<uint32_t>(pad), 0xFFFFFFFFu) != 0;
 }
 
 void start_indicator(uint8_t* base) { Store32(base, kPadIndicatorTimer, Load32(base, kPadIndicatorPeriod)); }
@@ -237,7 +237,7 @@ void start_indicator(uint8_t* base) { Store32(base, kPadIndicatorTimer, Load32(b
 int32_t owner_pad(PPCContext& ctx, uint8_t* base) {
   if (LoadS32(base, draw::kCurrentScreen) != 37) return -1;
   const uint32_t player = slots::NetPlayerSettingGet.Call(ctx, base, Load32(base, kCardPlayerState));
-  const uint32_t slot = CallGuest(ctx, base, slots::PlayerSlotByPlayer, {player});
+  const uint32_t slot = slots::PlayerSlotByPlayer.Call(ctx, base, player);
   return slot != 0 ? View<PlayerSlot>(base, slot).user_index : -1;
 }
 

@@ -301,8 +301,8 @@ namespace {
 
 constexpr uint32_t kTeamRight = 0x0101, kTeamUp = 0x0808, kTeamLeft = 0x0202, kTeamDown = 0x0404;
 
-int32_t stick(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& axis) {
-  return static_cast<int32_t>(CallGuest(ctx, base, axis, {screen::MenuPad(base), static_cast<uint32_t>(-2), 1}));
+int32_t stick(PPCContext& ctx, uint8_t* base, const decltype(slots::PadStickLerpX)& axis) {
+  return axis.Call(ctx, base, screen::MenuPad(base), -2, 1);
 }
 
 // The pick after one move: the first direction that fires decides.

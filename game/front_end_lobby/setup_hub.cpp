@@ -96,9 +96,9 @@ void local_players(PPCContext& ctx, uint8_t* base) {
   const int32_t menu_player = LoadS32(base, kMenuPlayerIndex);
   for (uint32_t p = 0; p < 4; ++p) {
     const uint32_t word = PlayerWord(kUserPlayerIndex, p);
-    if (CallGuest(ctx, base, slots::PadButtonsHeld, {p, kStartButton}) != 0 && LoadS32(base, word) == -1)
+    if (slots::PadButtonsHeld.Call(ctx, base, p, kStartButton) != 0 && LoadS32(base, word) == -1)
       slots::AssignUserToPlayer.Call(ctx, base, p);
-    if (static_cast<int32_t>(p) != menu_player && CallGuest(ctx, base, slots::PadButtonsHeld, {p, kPadBackButton}) != 0 &&
+    if (static_cast<int32_t>(p) != menu_player && slots::PadButtonsHeld.Call(ctx, base, p, kPadBackButton) != 0 &&
         LoadS32(base, word) != -1) {
       Store32(base, word, static_cast<uint32_t>(-1));
       slots::CompactUserAssignment.Call(ctx, base);
@@ -144,7 +144,7 @@ void split_picker(PPCContext& ctx, uint8_t* base) {
   Store32(base, kViewLayoutHighlight, choice);
   for (uint32_t k = 4; k < kSetupItems; ++k) Store32(base, kSetupItemHover + 4 * k, 0);
   if (!screen::Pressed(ctx, base, kSelectButtons)) return;
-  const uint32_t slot = CallGuest(ctx, base, slots::PrimaryPlayerSlot, {});
+  const uint32_t slot = slots::PrimaryPlayerSlot.Call(ctx, base);
   const uint32_t off = choice == 1 ? kSplitBitB : kSplitBitA, on = choice == 1 ? kSplitBitA : kSplitBitB;
   slots::SetPlayerOptionBit.Call(ctx, base, slot, static_cast<int32_t>(off), static_cast<uint32_t>(0));
   slots::SetPlayerOptionBit.Call(ctx, base, slot, static_cast<int32_t>(on), static_cast<uint32_t>(1));

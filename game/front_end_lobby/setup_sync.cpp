@@ -65,7 +65,7 @@ void exchange_players(PPCContext& ctx, uint8_t* base) {
     if (p >= kNetSetupPlayers) return;
     Store32(base, mp::PlayerWord(kPlayerCharacter, p), byte_of(ctx, base, player_prop(object, kAssignedCharacterIndex)));
     if (slots::NetObjectIsLocal.Call(ctx, base, object) != 0) {
-      const uint32_t slot = CallGuest(ctx, base, slots::PlayerSlotByPlayer, {p});
+      const uint32_t slot = slots::PlayerSlotByPlayer.Call(ctx, base, p);
       if (slot != 0) {
         const uint32_t c = slots::PlayerSlotByte880.Call(ctx, base, slot) & 0xFF;
         if (c != 0xFF) Store32(base, mp::PlayerWord(kRequestedCharacter, p), c);

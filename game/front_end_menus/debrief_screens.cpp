@@ -36,7 +36,7 @@ int32_t chosen_progress(uint8_t* base) {
 
 // Hover, buttons, the menu model and the stick: the steps both pages share.
 void after_mission_input(PPCContext& ctx, uint8_t* base) {
-  const bool back_area = CallGuest(ctx, base, slots::CursorOnBackRegion, {}) != 0;
+  const bool back_area = slots::CursorOnBackRegion.Call(ctx, base) != 0;
   Store32(base, kPointerOnPrompt2, back_area ? 0 : 1);
   Store32(base, kBackHighlight, back_area ? 1 : 0);
   if (debrief_pressed(ctx, base, kSelectButtons)) {

@@ -102,9 +102,9 @@ void stage_line(PPCContext& ctx, uint8_t* base, uint32_t buffer, int32_t y, uint
 // The slot whose progress marks the rows: the menu pad's, or the primary
 // one when that slot asks for it (option bit 2).
 uint32_t marks_slot(PPCContext& ctx, uint8_t* base) {
-  const uint32_t slot = CallGuest(ctx, base, slots::FindPlayerSlot, {Load32(base, kMenuPadWord)});
+  const uint32_t slot = slots::FindPlayerSlot.Call(ctx, base, static_cast<int32_t>(Load32(base, kMenuPadWord)));
   if (slot != 0 && slots::TestPlayerOptionBit.Call(ctx, base, slot, 2) != 0)
-    return CallGuest(ctx, base, slots::PrimaryPlayerSlot, {});
+    return slots::PrimaryPlayerSlot.Call(ctx, base);
   return slot;
 }
 
@@ -137,7 +137,7 @@ TB_GUEST_SIGNED_FUNCTION(FrontEndScreen09Update) {
 
   Store32(base, kBackHighlight, 0);
   Store32(base, kHoveredItem, static_cast<uint32_t>(-1));
-  if (CallGuest(ctx, base, slots::CursorOnBackRegion, {}) != 0) {
+  if (slots::CursorOnBackRegion.Call(ctx, base) != 0) {
     Store32(base, kBackHighlight, 1);
   } else {
     const float y = LoadF32(base, kFrontEndCursorY);
@@ -212,7 +212,7 @@ TB_GUEST_SIGNED_FUNCTION(FrontEndScreen09Draw) {
   TB_CALL(DrawPromptThird);
 
   // Row 3, the custom difficulty, never shows a mark.
-  const bool every_row = CallGuest(ctx, base, slots::IsModifierActiveForCurrentPlayer, {kAnyStageModifier}) != 0;
+  const bool every_row = slots::IsModifierActiveForCurrentPlayer.Call(ctx, base, kAnyStageModifier) != 0;
   const int32_t row = LoadS32(base, kSelectedStageRow);
   const int32_t progress = row >= 0 && row < static_cast<int32_t>(kStageRowCount)
                                ? StageRowAt(base, static_cast<uint32_t>(row)).progress
@@ -222,8 +222,8 @@ TB_GUEST_SIGNED_FUNCTION(FrontEndScreen09Draw) {
     bool marked = every_row;
     if (!marked && progress >= 0) {
       const uint32_t slot = marks_slot(ctx, base);
-      marked = slot != 0 && CallGuest(ctx, base, slots::StageCompletionState,
-                                      {slot, static_cast<uint32_t>(progress), static_cast<uint32_t>(r)}) == kCompleted;
+      marked = slot != 0 && slots::StageCompletionState.Call(ctx, base, slot, static_cast<uint32_t>(progress),
+                                                             static_cast<uint32_t>(r)) == kCompleted;
     }
     if (!marked) continue;
     const uint32_t picture = slots::PickAlternateOrDefault.Call(ctx, base, kCompletionPicture);

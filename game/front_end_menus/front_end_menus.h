@@ -23,8 +23,8 @@ TB_DECLARE_GUEST_SIGNED(FrontEndScreen13Update, 0, void())
 TB_DECLARE_GUEST_SIGNED(MissionDebriefUpdate, 0, void())
 // Update and draw handlers of the modifier set-up (22).
 TB_DECLARE_GUEST_SIGNED(ModifierSetupUpdate, 0, void())
-TB_DECLARE_GUEST(ModifierSetupDraw, 0)
-TB_DECLARE_GUEST(StageListDraw, 0x820FD910)
+TB_DECLARE_GUEST_SIGNED(ModifierSetupDraw, 0, void())
+TB_DECLARE_GUEST_SIGNED(StageListDraw, 0x820FD910, void())
 
 // Update handlers of the title road: screens 1, 2, 3 and 5.
 TB_DECLARE_GUEST_SIGNED(FrontEndScreen01Update, 0, void())
@@ -34,8 +34,8 @@ TB_DECLARE_GUEST_SIGNED(FrontEndScreen05Update, 0x820F6C60, void())
 // The main menu (screen 7): update, draw, one item slot (r3 slot, r4 the
 // count of items drawn so far) and the draw's tail.
 TB_DECLARE_GUEST_SIGNED(MainMenuUpdate, 0x820F73F8, void())
-TB_DECLARE_GUEST(MainMenuDraw, 0x820F7968)
+TB_DECLARE_GUEST_SIGNED(MainMenuDraw, 0x820F7968, void())
 TB_DECLARE_GUEST_SIGNED(DrawMainMenuItems, 0x820F79F0, int32_t(int32_t, int32_t))
 TB_DECLARE_GUEST_SIGNED(DrawMainMenuBackground, 0x820F7D0C, void())
 // (): the 3D menu model behind the menus.
-TB_DECLARE_GUEST(DrawMenuBackdrop, 0x820F5898)
+TB_DECLARE_GUEST_SIGNED(DrawMenuBackdrop, 0x820F5898, void())

@@ -111,12 +111,12 @@ TB_GUEST_SIGNED_FUNCTION(MainMenuUpdate) {
 
   const uint32_t model = Load32(base, kFrontEndModel);
   slots::ResetModelNodesOfKind18.Call(ctx, base, model);
-  CallGuest(ctx, base, slots::SetModelNodesOfKind18, {model, 0});
+  slots::SetModelNodesOfKind18.Call(ctx, base, model);
   for (uint32_t part : kMenuModelParts) SetNodeState(ctx, base, model, part, 1);
 
   Store32(base, kBackHighlight, 0);
   Store32(base, kHoveredItem, static_cast<uint32_t>(-1));
-  if (CallGuest(ctx, base, slots::CursorOnBackRegion, {}) != 0) {
+  if (slots::CursorOnBackRegion.Call(ctx, base) != 0) {
     Store32(base, kBackHighlight, 1);
     if (pressed(ctx, base, kSelectButtons)) {
       Store32(base, kMenuBackChosen, 1);
@@ -192,13 +192,13 @@ TB_GUEST_SIGNED_FUNCTION(DrawMainMenuItems, int32_t slot, int32_t drawn) {
 
 TB_GUEST_SIGNED_FUNCTION(DrawMainMenuBackground) { TB_CALL(DrawMenuCursor); }
 
-TB_GUEST_FUNCTION(MainMenuDraw) {
+TB_GUEST_SIGNED_FUNCTION(MainMenuDraw) {
   TB_CALL(DrawMenuBackdrop);
   // The port's loop draws the items, its version line and the tail.
   MainMenuCallsUp().draw_loop.Call(ctx, base);
 }
 
-TB_GUEST_FUNCTION(DrawMenuBackdrop) {
+TB_GUEST_SIGNED_FUNCTION(DrawMenuBackdrop) {
   TB_CALL(tb_frontend_backdrop);
   EnsureMenuModel(ctx, base);
   const uint32_t model = Load32(base, kFrontEndModel);

@@ -138,7 +138,7 @@ void prompts_and_cursor(PPCContext& ctx, uint8_t* base) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(FrontEndScreen10Draw) {
+TB_GUEST_SIGNED_FUNCTION(FrontEndScreen10Draw) {
   TB_CALL(DrawMenuBackdrop);
   GuestFrame frame(ctx, 2 * kPanelBufferUnits);
   const uint32_t buffer = frame.locals();
@@ -166,7 +166,7 @@ TB_GUEST_FUNCTION(FrontEndScreen10Draw) {
   TB_CALL(DrawMenuCursor);
 }
 
-TB_GUEST_FUNCTION(FrontEndScreen13Draw) {
+TB_GUEST_SIGNED_FUNCTION(FrontEndScreen13Draw) {
   TB_CALL(DrawMenuBackdrop);
   GuestFrame frame(ctx, 2 * kPanelBufferUnits);
   const uint32_t buffer = frame.locals();
@@ -184,7 +184,7 @@ TB_GUEST_FUNCTION(FrontEndScreen13Draw) {
   prompts_and_cursor(ctx, base);
 }
 
-TB_GUEST_FUNCTION(MissionDebriefDraw) {
+TB_GUEST_SIGNED_FUNCTION(MissionDebriefDraw) {
   TB_CALL(DrawMenuBackdrop);
   const int32_t ticks = static_cast<int32_t>(slots::GetFrameStamp.Call(ctx, base));
   const int32_t last = static_cast<int32_t>(slots::GetEndScreenWord.Call(ctx, base));

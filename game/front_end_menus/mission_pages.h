@@ -4,14 +4,15 @@
 // description places.
 #include "tb_pch.h"
 #include "image_constants.h"
+#include "tb_pch/guest_signature.h"
 
 // (): the four custom-difficulty sliders.
-TB_DECLARE_GUEST(FrontEndScreen10Draw, 0)
+TB_DECLARE_GUEST_SIGNED(FrontEndScreen10Draw, 0, void())
 // (): the mission's outcome and its objectives.
-TB_DECLARE_GUEST(FrontEndScreen13Draw, 0)
+TB_DECLARE_GUEST_SIGNED(FrontEndScreen13Draw, 0, void())
 // (): the mission time, target and best times, the unlock notice and the
 // shooting statistics.
-TB_DECLARE_GUEST(MissionDebriefDraw, 0)
+TB_DECLARE_GUEST_SIGNED(MissionDebriefDraw, 0, void())
 
 namespace tb::fe {
 

@@ -162,7 +162,7 @@ TB_GUEST_SIGNED_FUNCTION(FrontEndScreen06Update) {
   if (model != 0) {
     place_model(ctx, base, model);
     slots::ResetModelNodesOfKind18.Call(ctx, base, model);
-    CallGuest(ctx, base, slots::SetModelNodesOfKind18, {model, 0});
+    slots::SetModelNodesOfKind18.Call(ctx, base, model);
     SetNodeState(ctx, base, model, kShownPartA, 1);
     SetNodeState(ctx, base, model, kShownPartB, 1);
   }

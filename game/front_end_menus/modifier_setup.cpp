@@ -97,8 +97,8 @@ void setup_row(PPCContext& ctx, uint8_t* base, int32_t entry, bool right) {
   const uint32_t name = slots::ModifierNameText.Call(ctx, base, id);
   const int32_t w = Measure(ctx, base, name, Load32(base, kFontA), Load32(base, kStyleA), ImageFloat(base, kTextSize)).second;
   if (LoadS32(base, kSetupHoveredRow) == entry) {
-    const bool over_prompt = CallGuest(ctx, base, slots::CursorOnBackRegion, {}) != 0 ||
-                             (!right && CallGuest(ctx, base, slots::CursorOnSecondPrompt, {}) != 0);
+    const bool over_prompt = slots::CursorOnBackRegion.Call(ctx, base) != 0 ||
+                             (!right && slots::CursorOnSecondPrompt.Call(ctx, base) != 0);
     const int32_t left = right ? 218 : 53, extra = right ? 225 : 60;
     if (!over_prompt)
       slots::DrawSelectionBar.Call(ctx, base, static_cast<int32_t>(left), static_cast<int32_t>(y - 1),
@@ -112,7 +112,7 @@ void setup_row(PPCContext& ctx, uint8_t* base, int32_t entry, bool right) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(ModifierSetupDraw) {
+TB_GUEST_SIGNED_FUNCTION(ModifierSetupDraw) {
   TB_CALL(DrawMenuBackdrop);
   const int32_t n = std::min(LoadS32(base, kModifierSetupCount), static_cast<int32_t>(kModifierIds));
   for (int32_t entry = 0; entry < n; ++entry) setup_row(ctx, base, entry, entry >= kColumnRows);
@@ -130,7 +130,7 @@ TB_GUEST_SIGNED_FUNCTION(ModifierSetupUpdate) {
   for (uint32_t id = 1; id <= kModifierIds; ++id) any_on = any_on || Load8(base, kModifierSelection + id) != 0;
 
   // A held select keeps last frame's hover, so the press acts on it.
-  if (CallGuest(ctx, base, slots::PadButtonsHeld, {Load32(base, kMenuPadWord), kSelectButtons}) == 0)
+  if (slots::PadButtonsHeld.Call(ctx, base, Load32(base, kMenuPadWord), kSelectButtons) == 0)
     setup_hover(base, any_on);
 
   if (setup_pressed(ctx, base, kSelectButtons)) {

@@ -77,11 +77,11 @@ void highlight(PPCContext& ctx, uint8_t* base, uint32_t text, float x, float y) 
 uint32_t text_by_id(PPCContext& ctx, uint8_t* base, uint32_t id) { return slots::TextById.Call(ctx, base, id); }
 
 uint32_t menu_player(PPCContext& ctx, uint8_t* base) {
-  return CallGuest(ctx, base, slots::NetPlayerNumberForUser, {Load32(base, kMenuPadWord)});
+  return static_cast<uint32_t>(slots::NetPlayerNumberForUser.Call(ctx, base, Load32(base, kMenuPadWord)));
 }
 
 uint32_t control_layout(PPCContext& ctx, uint8_t* base, uint32_t player) {
-  const uint32_t slot = CallGuest(ctx, base, slots::PlayerSlotByPlayer, {player});
+  const uint32_t slot = slots::PlayerSlotByPlayer.Call(ctx, base, player);
   return slot == 0 ? 0 : slots::SlotControlLayout.Call(ctx, base, slot);
 }
 
@@ -103,7 +103,7 @@ void volume_slider(PPCContext& ctx, uint8_t* base, uint32_t row, uint32_t level)
 
 }  // namespace
 
-TB_GUEST_FUNCTION(OptionsMenuDraw) {
+TB_GUEST_SIGNED_FUNCTION(OptionsMenuDraw) {
   TB_CALL(DrawMenuBackdrop);
   TB_CALL(DrawPromptThird);
   // The two hooks pass the list through r26 and its end through r11; both
@@ -157,7 +157,7 @@ TB_GUEST_FUNCTION(ControlsScreenDraw) {
     y = static_cast<float>(y + step);
   }
   const uint32_t layout = control_layout(ctx, base, player);
-  const uint32_t second_form = CallGuest(ctx, base, slots::GetPlayerOptionBit3, {player});
+  const uint32_t second_form = slots::GetPlayerOptionBit3.Call(ctx, base, player);
   {
     const auto at = [&](uint32_t i) { return kDiagramPlacement + 4 * i; };
     GuestFrame frame(ctx, 0, 11);
@@ -176,7 +176,7 @@ TB_GUEST_FUNCTION(ControlsScreenDraw) {
   TB_CALL(DrawMenuCursor);
 }
 
-TB_GUEST_FUNCTION(OptionsScreenDraw) {
+TB_GUEST_SIGNED_FUNCTION(OptionsScreenDraw) {
   TB_CALL(DrawMenuBackdrop);
   TB_CALL(DrawPromptThird);
   if ((CallGuest(ctx, base, slots::SettingsPageDrawHook, {}) & 0xFF) == 0) {
@@ -195,7 +195,7 @@ TB_GUEST_FUNCTION(OptionsScreenDraw) {
   TB_CALL(DrawMenuCursor);
 }
 
-TB_GUEST_FUNCTION(FrontEndScreen36Draw) {
+TB_GUEST_SIGNED_FUNCTION(FrontEndScreen36Draw) {
   TB_CALL(DrawMenuBackdrop);
   const uint32_t page = Load32(base, kScreen36Page);
   // The update keeps the page within the table; a page outside it would read

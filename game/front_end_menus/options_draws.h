@@ -5,11 +5,12 @@
 #include "front_end_menus/front_end_state.h"
 #include "tb_pch.h"
 #include "image_constants.h"
+#include "tb_pch/guest_signature.h"
 
-TB_DECLARE_GUEST(OptionsMenuDraw, 0)
+TB_DECLARE_GUEST_SIGNED(OptionsMenuDraw, 0, void())
 TB_DECLARE_GUEST(ControlsScreenDraw, 0)
-TB_DECLARE_GUEST(OptionsScreenDraw, 0)
-TB_DECLARE_GUEST(FrontEndScreen36Draw, 0)
+TB_DECLARE_GUEST_SIGNED(OptionsScreenDraw, 0, void())
+TB_DECLARE_GUEST_SIGNED(FrontEndScreen36Draw, 0, void())
 
 namespace tb::options {
 

@@ -97,7 +97,7 @@ void grid_name(PPCContext& ctx, uint8_t* base, uint32_t cell, const StageRow& ro
 }  // namespace
 
 // A cell without a stage record draws nothing.
-TB_GUEST_FUNCTION(StageListDraw) {
+TB_GUEST_SIGNED_FUNCTION(StageListDraw) {
   TB_CALL(DrawMenuBackdrop);
   for (uint32_t cell = 0; cell < kGridCells; ++cell) {
     const int32_t record = grid_record(base, cell);

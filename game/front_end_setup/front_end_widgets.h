@@ -30,7 +30,7 @@ TB_DECLARE_GUEST_SIGNED(FrontEndEmptyB, 0x820EB0B8, void())
 // (model record): the kind-18 switch nodes hidden; entries 8 and 15 shown,
 // 9..11 and 16..18 hidden.
 TB_DECLARE_GUEST_SIGNED(ResetModelNodesOfKind18, 0x820EC288, void(uint32_t))
-TB_DECLARE_GUEST(SetModelNodesOfKind18, 0x820EC308)
+TB_DECLARE_GUEST_SIGNED(SetModelNodesOfKind18, 0x820EC308, void(uint32_t))
 // (scale pair or 0): the cursor moved by the menu pad's sticks.
 TB_DECLARE_GUEST_SIGNED(MenuStickInput, 0x820EC448, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(DrawMenuCursor, 0x820EC700, void())  // also known as DrawFrontEndBackground
@@ -49,8 +49,8 @@ TB_DECLARE_GUEST_SIGNED(SetFrontEndPlayerCount, 0x820ECC28, void(int32_t))
 TB_DECLARE_GUEST(StageObjectivesAllComplete, 0x820ECC88)
 // (menu modifier id) -> 1 when the primary profile may use it.
 TB_DECLARE_GUEST_SIGNED(ModifierListEntry, 0x820ECD28, uint32_t(uint32_t))
-TB_DECLARE_GUEST(CursorOnBackRegion, 0x820ED138)
-TB_DECLARE_GUEST(CursorOnSecondPrompt, 0x820ED178)
+TB_DECLARE_GUEST_SIGNED(CursorOnBackRegion, 0x820ED138, uint32_t())
+TB_DECLARE_GUEST_SIGNED(CursorOnSecondPrompt, 0x820ED178, uint32_t())
 // (item count): the highlight below the visible items.
 TB_DECLARE_GUEST_SIGNED(LayoutMenuItems, 0x820EE118, void(int32_t))
 

@@ -45,7 +45,7 @@ TB_DECLARE_GUEST_SIGNED(PrepareNetworkMatchStart, 0x820F2948, void())
 // LAN join (30) and the network status texts.
 TB_DECLARE_GUEST_SIGNED(LanJoinUpdate, 0x820F3310, void())
 // (status code) -> text id.
-TB_DECLARE_GUEST(StatusTextId, 0x820F31C8)
+TB_DECLARE_GUEST_SIGNED(StatusTextId, 0x820F31C8, uint32_t(uint32_t))
 // () -> the event flag whose status the network screens show.
 TB_DECLARE_GUEST_SIGNED(FirstSelectableNetEntry, 0x820F3130, uint32_t())
 TB_DECLARE_GUEST_SIGNED(PostNetworkStatusMessages, 0x820F4610, void())

@@ -68,8 +68,7 @@ TB_GUEST_SIGNED_FUNCTION(ResetModelNodesOfKind18, uint32_t model) {
   }
 }
 
-TB_GUEST_FUNCTION(SetModelNodesOfKind18) {
-  const uint32_t model = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(SetModelNodesOfKind18, uint32_t model) {
   // The entries are fixed: a model with a shorter table has none of them.
   if (Nodes(base, model).count < kSwitchTableEntries) return;
   for (uint32_t e : kShownSwitches) SetNodeState(ctx, base, model, e, 1);
@@ -240,7 +239,7 @@ TB_GUEST_FUNCTION(StageObjectivesAllComplete) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(ModifierListEntry, uint32_t id) {
-  const uint32_t slot = CallGuest(ctx, base, slots::PrimaryPlayerSlot, {});
+  const uint32_t slot = slots::PrimaryPlayerSlot.Call(ctx, base);
   if (id - 1 > 79) return 0;
   const int32_t bit = unlock_bit(id);
   if (bit >= 0) return slots::IsModifierAvailable.Call(ctx, base, slot, static_cast<uint32_t>(bit));
@@ -250,15 +249,15 @@ TB_GUEST_SIGNED_FUNCTION(ModifierListEntry, uint32_t id) {
   return 0;
 }
 
-TB_GUEST_FUNCTION(CursorOnBackRegion) {
-  ctx.r3.u64 = LoadF32(base, kFrontEndCursorX) > ImageFloat(base, kPromptRegionLeft) &&
-               LoadF32(base, kFrontEndCursorY) > ImageFloat(base, kBackRegionTop);
+TB_GUEST_SIGNED_FUNCTION(CursorOnBackRegion) {
+  return static_cast<uint32_t>(LoadF32(base, kFrontEndCursorX) > ImageFloat(base, kPromptRegionLeft) &&
+                               LoadF32(base, kFrontEndCursorY) > ImageFloat(base, kBackRegionTop));
 }
 
-TB_GUEST_FUNCTION(CursorOnSecondPrompt) {
+TB_GUEST_SIGNED_FUNCTION(CursorOnSecondPrompt) {
   const float y = LoadF32(base, kFrontEndCursorY);
-  ctx.r3.u64 = LoadF32(base, kFrontEndCursorX) > ImageFloat(base, kPromptRegionLeft) &&
-               ImageFloat(base, kSecondPromptTop) < y && y <= ImageFloat(base, kBackRegionTop);
+  return static_cast<uint32_t>(LoadF32(base, kFrontEndCursorX) > ImageFloat(base, kPromptRegionLeft) &&
+                               ImageFloat(base, kSecondPromptTop) < y && y <= ImageFloat(base, kBackRegionTop));
 }
 
 TB_GUEST_SIGNED_FUNCTION(LayoutMenuItems, int32_t n) {

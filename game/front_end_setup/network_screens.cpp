@@ -155,7 +155,7 @@ std::string log_text(PPCContext& ctx, uint8_t* base, uint32_t id) {
 
 // A network event's text as a timed message, and in the log.
 void post_status(PPCContext& ctx, uint8_t* base, uint32_t code) {
-  const uint32_t id = CallGuest(ctx, base, slots::StatusTextId, {code});
+  const uint32_t id = slots::StatusTextId.Call(ctx, base, code);
   rex::GetLogger("net")->info("TBLINK the front end shows network event {}: text {} \"{}\"", code, id,
                               log_text(ctx, base, id));
   ctx.f1.f64 = ImageFloat(base, kConst30B4);
@@ -235,7 +235,7 @@ TB_GUEST_SIGNED_FUNCTION(FrontEndScreen28Update) {
 TB_GUEST_SIGNED_FUNCTION(PrepareNetworkMatchStart) {
   if (LoadS32(base, kSetupPlayerCount) < 2) Store32(base, kSetupPlayerCount, 4);
   if (net_mode(ctx, base) != 0) return;
-  const uint32_t slot = CallGuest(ctx, base, slots::FindPlayerSlot, {screen::MenuPad(base)});
+  const uint32_t slot = slots::FindPlayerSlot.Call(ctx, base, static_cast<int32_t>(screen::MenuPad(base)));
   auto signed_out = [&] { return slots::TestPlayerOptionBit.Call(ctx, base, slot,
                                                                  static_cast<int32_t>(kSignInOptionBit)) != 0; };
   auto ui_showing = [&] { return slots::AnySlotFlagSet.Call(ctx, base) != 0; };
@@ -329,9 +329,8 @@ TB_GUEST_SIGNED_FUNCTION(LanJoinUpdate) {
   }
 }
 
-TB_GUEST_FUNCTION(StatusTextId) {
-  const uint32_t code = ctx.r3.u32;
-  ctx.r3.u64 = code - 1 <= 17 ? kStatusTexts[code - 1] : kOtherStatusText;
+TB_GUEST_SIGNED_FUNCTION(StatusTextId, uint32_t code) {
+  return static_cast<uint32_t>(code - 1 <= 17 ? kStatusTexts[code - 1] : kOtherStatusText);
 }
 
 TB_GUEST_SIGNED_FUNCTION(FirstSelectableNetEntry) {

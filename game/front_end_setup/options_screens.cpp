@@ -144,11 +144,11 @@ TB_GUEST_FUNCTION(ControlsScreenUpdate) {
     screen::GoBack(base, 7);
     Sound(ctx, base, kMenuSound, 11417);
   } else if (selected) {
-    const uint32_t player = CallGuest(ctx, base, slots::NetPlayerNumberForUser, {screen::MenuPad(base)});
+    const uint32_t player = slots::NetPlayerNumberForUser.Call(ctx, base, screen::MenuPad(base));
     uint32_t line = 0;
     switch (LoadS32(base, kControlsHighlight)) {
       case 0: {
-        const uint32_t slot = CallGuest(ctx, base, slots::PlayerSlotByPlayer, {player});
+        const uint32_t slot = slots::PlayerSlotByPlayer.Call(ctx, base, player);
         if (slot != 0) {
           const uint32_t layout = slots::SlotControlLayout.Call(ctx, base, slot);
           slots::SetSlotControlLayout.Call(ctx, base, slot, static_cast<int32_t>((layout + 1) & 3));
@@ -306,7 +306,7 @@ TB_GUEST_FUNCTION(OptionsScreenUpdate) {
       }
       if (press) Sound(ctx, base, kMenuSound, 11786);
     } else if (press) {
-      const uint32_t player = CallGuest(ctx, base, slots::NetPlayerNumberForUser, {screen::MenuPad(base)});
+      const uint32_t player = slots::NetPlayerNumberForUser.Call(ctx, base, screen::MenuPad(base));
       const uint32_t game_row = screen::ThroughHook(ctx, base, slots::ExtraRowsInputHook, static_cast<uint32_t>(row)).first;
       if (game_row <= 7) {
         const uint32_t unclamped = level_of(static_cast<float>(slider_fraction(base) * ImageFloat(base, kConst3F1C)));
@@ -318,7 +318,7 @@ TB_GUEST_FUNCTION(OptionsScreenUpdate) {
           case 4: toggle(ctx, base, slots::GetPlayerOptionBit9, slots::SetPlayerOptionBit9, player); break;
           case 5: toggle(ctx, base, slots::GetPlayerOptionBit18, slots::SetPlayerOptionBit18, player); break;
           case 6:
-            slots::SetPrimaryOption11.Call(ctx, base, (CallGuest(ctx, base, slots::GetPrimaryOption11, {}) + 1) % 3);
+            slots::SetPrimaryOption11.Call(ctx, base, (slots::GetPrimaryOption11.Call(ctx, base) + 1) % 3);
             break;
           default:
             slots::SetPrimaryOption13.Call(ctx, base, (slots::GetPrimaryOption13.Call(ctx, base) + 1) % 3);

@@ -19,7 +19,7 @@ inline bool Pressed(PPCContext& ctx, uint8_t* base, uint32_t mask) {
   return slots::PadButtonPressed.Call(ctx, base, MenuPad(base), mask) != 0;
 }
 inline bool Held(PPCContext& ctx, uint8_t* base, uint32_t mask) {
-  return CallGuest(ctx, base, slots::PadButtonsHeld, {MenuPad(base), mask}) != 0;
+  return slots::PadButtonsHeld.Call(ctx, base, MenuPad(base), mask) != 0;
 }
 // Right of the back region's left edge and below its top, both strict.
 inline bool InBackRegion(const uint8_t* base) {

@@ -33,7 +33,7 @@ bool pressed(PPCContext& ctx, uint8_t* base, uint32_t mask) {
   return slots::PadButtonPressed.Call(ctx, base, pad(base), mask) != 0;
 }
 bool held(PPCContext& ctx, uint8_t* base, uint32_t mask) {
-  return CallGuest(ctx, base, slots::PadButtonsHeld, {pad(base), mask}) != 0;
+  return slots::PadButtonsHeld.Call(ctx, base, pad(base), mask) != 0;
 }
 
 void set_f(uint8_t* base, uint32_t at, float v) { StoreF32(base, at, v); }
@@ -229,7 +229,7 @@ TB_GUEST_SIGNED_FUNCTION(FrontEndScreen10Update) {
     const float x0 = ImageFloat(base, kPromptRegionLeft);
     if (x > x0 && y > ImageFloat(base, kBackRegionTop)) {
       Store32(base, kBackHighlight, 1);
-    } else if (CallGuest(ctx, base, slots::CursorOnSecondPrompt, {}) != 0) {
+    } else if (slots::CursorOnSecondPrompt.Call(ctx, base) != 0) {
       Store32(base, kPointerOnPrompt2, 1);
     } else if (x > x0 && y <= ImageFloat(base, kSecondPromptTop)) {
       Store32(base, kPointerOnPrompt1, 1);

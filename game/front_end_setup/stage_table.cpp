@@ -28,7 +28,7 @@ TB_GUEST_SIGNED_FUNCTION(StageAvailableState, uint32_t progress) {
   for (int32_t d = q88 ? 3 : 2; d >= 0; --d) {
     const uint32_t menu_slot = slots::MenuPlayerSlot.Call(ctx, base);
     const uint32_t s =
-        CallGuest(ctx, base, slots::StageCompletionState, {menu_slot, progress, static_cast<uint32_t>(d)});
+        slots::StageCompletionState.Call(ctx, base, menu_slot, progress, static_cast<uint32_t>(d));
     // With modifiers only difficulties already completed may be played.
     if (modifiers ? s == kCompleted : s != 0) {
       return d;

@@ -60,7 +60,7 @@ uint32_t board_after_query(PPCContext& ctx, uint8_t* base, uint32_t control, uin
 }
 
 uint64_t user_id(PPCContext& ctx, uint8_t* base, uint32_t slot) {
-  CallGuest(ctx, base, slots::PlayerSlotUserId, {slot});
+  slots::PlayerSlotUserId.Call(ctx, base, slot);
   return ctx.r3.u64;
 }
 

@@ -259,9 +259,9 @@ TB_DECLARE_GUEST_SIGNED(SetSoundPosition, 0x821448F8, void(uint32_t, uint32_t))
 // placed things, effects and characters that place a sound.
 TB_DECLARE_GUEST_SIGNED(SetSoundPositionForward, 0x820DD8D8, void(uint32_t, uint32_t))
 // (sound slot) -> 0 when null or not playing, else 1 or 2.
-TB_DECLARE_GUEST(GetSoundState, 0x82144970)
+TB_DECLARE_GUEST_SIGNED(GetSoundState, 0x82144970, uint32_t(uint32_t))
 // (sound slot); a null slot is ignored.
-TB_DECLARE_GUEST(StopSound, 0x82144A08)
+TB_DECLARE_GUEST_SIGNED(StopSound, 0x82144A08, void(uint32_t))
 // () -> the music state 0..6.
 TB_DECLARE_GUEST_SIGNED(GetMusicState, 0x82144C50, uint32_t())
 // (new state 0..6).

@@ -154,14 +154,14 @@ TB_GUEST_SIGNED_FUNCTION(PickStageMusicTrack, int32_t key) {
 TB_GUEST_SIGNED_FUNCTION(StopMusicSlot, uint32_t n) {
   if (slot_number(base, n) >= 0) Store32(base, kMusicSlotNumbers + 4 * n, static_cast<uint32_t>(kNone));
   const uint32_t sound = Load32(base, kMusicSlotSounds + 4 * n);
-  if (sound != 0) CallGuest(ctx, base, slots::StopSound, {sound});
+  if (sound != 0) slots::StopSound.Call(ctx, base, sound);
 }
 
 TB_GUEST_SIGNED_FUNCTION(PlayMusicCue, uint32_t n, int32_t music) {
   if (slot_number(base, n) >= 0) {
     Store32(base, kMusicSlotNumbers + 4 * n, static_cast<uint32_t>(kNone));
     const uint32_t sound = Load32(base, kMusicSlotSounds + 4 * n);
-    if (sound != 0) CallGuest(ctx, base, slots::StopSound, {sound});
+    if (sound != 0) slots::StopSound.Call(ctx, base, sound);
   }
   // A track of -1 (none in the table) starts nothing in the slot.
   const int32_t id = music + static_cast<int32_t>(Load32(base, kMusicCueBase));

@@ -245,11 +245,9 @@ TB_GUEST_SIGNED_FUNCTION(SetSoundPositionForward, uint32_t slot, uint32_t point)
   slots::SetSoundPosition.Call(ctx, base, slot, point);
 }
 
-TB_GUEST_FUNCTION(GetSoundState) {
-  const uint32_t address = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(GetSoundState, uint32_t address) {
   if (address == 0 || View<SoundSlot>(base, address).cue == 0) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   GuestFrame frame(ctx, 16);
   const uint32_t state_word = frame.locals();
@@ -257,13 +255,13 @@ TB_GUEST_FUNCTION(GetSoundState) {
   const uint32_t status = CallInterface(ctx, base, View<SoundSlot>(base, address).cue, audio::slot::kCueGetState, {state_word});
   const uint32_t state = Load32(base, state_word);
   if (static_cast<int32_t>(status) < 0) {
-    ctx.r3.u64 = 0;
+    return 0;
   } else if (state == kCueStateStopping) {
-    ctx.r3.u64 = 2;
+    return 2;
   } else if (state == kCueStatePlaying || state == kCueStatePrepared || state == kCueStatePreparing) {
-    ctx.r3.u64 = 1;
+    return 1;
   } else {
-    ctx.r3.u64 = 0;
+    return 0;
   }
 }
 
@@ -283,8 +281,7 @@ TB_GUEST_SIGNED_FUNCTION(PlaySoundEffect, uint32_t, uint32_t id, uint32_t handle
   return slot;
 }
 
-TB_GUEST_FUNCTION(StopSound) {
-  const uint32_t address = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(StopSound, uint32_t address) {
   if (address == 0) return;
   const uint32_t cue = View<SoundSlot>(base, address).cue;
   if (cue != 0) CallInterface(ctx, base, cue, audio::slot::kCueStop, {0});

@@ -114,8 +114,8 @@ void time_limit(PPCContext& ctx, uint8_t* base, uint32_t count) {
   // is kept.
   if (Load32(base, kPauseWord) != 0) {
     const uint32_t sound = Load32(base, kCountdownSound);
-    if (sound != 0 && CallGuest(ctx, base, slots::GetSoundState, {sound}) != 0)
-      CallGuest(ctx, base, slots::StopSound, {sound});
+    if (sound != 0 && slots::GetSoundState.Call(ctx, base, sound) != 0)
+      slots::StopSound.Call(ctx, base, sound);
   }
   if (static_cast<uint32_t>(slots::NetModeGet.Call(ctx, base)) == 0 && old_time < limit && limit <= new_time)
     slots::GameStateTransition.Call(ctx, base);

@@ -136,9 +136,9 @@ void RunScenePostChain(PPCContext& ctx, uint8_t* base) {
   const uint32_t locals = frame.locals();
   TB_CALL(PostFxHookPoint);
   if (ctx.r3.u32 != 0) return;
-  if (CallGuest(ctx, base, slots::IsModifierActiveForCurrentPlayer, {kTintModifier}) != 0)
+  if (slots::IsModifierActiveForCurrentPlayer.Call(ctx, base, kTintModifier) != 0)
     tint_chain(ctx, base, locals);
-  else if (CallGuest(ctx, base, slots::IsModifierActiveForCurrentPlayer, {kStepModifier}) != 0)
+  else if (slots::IsModifierActiveForCurrentPlayer.Call(ctx, base, kStepModifier) != 0)
     step_chain(ctx, base, locals);
   else {
     set_constant(ctx, base, 0, kImagePlainCompositeVector);

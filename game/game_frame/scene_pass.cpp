@@ -99,7 +99,7 @@ void first_player_passes(PPCContext& ctx, uint8_t* base, uint32_t player, bool k
   call(ctx, base, slots::DrawPendingEntries, {1});
   call(ctx, base, slots::DrawGlassShards);
   slots::DrawParticles.Call(ctx, base);
-  if (CallGuest(ctx, base, slots::IsModifierActiveForCurrentPlayer, {kAllAmmoModifier}) != 0) {
+  if (slots::IsModifierActiveForCurrentPlayer.Call(ctx, base, kAllAmmoModifier) != 0) {
     const bool keeps_ammo = slots::PlayerHandWord.Call(ctx, base, 0u) == kAmmoKeepingHandItem &&
                             Load32(base, Load32(base, kCurrentPlayerWord) + kPlayerHeldItemState) != 0;
     if (!keeps_ammo) call(ctx, base, slots::GiveAllAmmo);

@@ -39,8 +39,8 @@ TB_GUEST_FUNCTION(RemoteFireSoundHook) {
   const PPCContext saved = ctx;
   for (uint32_t at : {kFireSoundSlotA, kFireSoundSlotB}) {
     const uint32_t slot = Load32(base, player + at);
-    if (slot != 0 && CallGuest(ctx, base, slots::GetSoundState, {slot}) != 0)
-      CallGuest(ctx, base, slots::StopSound, {slot});
+    if (slot != 0 && slots::GetSoundState.Call(ctx, base, slot) != 0)
+      slots::StopSound.Call(ctx, base, slot);
   }
   const int32_t item = View<PlayerRecord>(base, player).hands[0].item;
   if (item >= 0) {
@@ -48,7 +48,8 @@ TB_GUEST_FUNCTION(RemoteFireSoundHook) {
     const uint32_t properties = entry.properties;
     const uint32_t sound = entry.uses_default != 0 && properties != 0 ? View<items::ItemPropertyRecord>(base, properties).sound_number.get() : 0;
     if (entry.uses_default != 0 && properties != 0 && sound <= kLastFireSound) {
-      const uint32_t started = slots::PlaySoundEffect.Call(ctx, base, Load32(base, kAudioEngineRecordWord), sound, player + kFireSoundSlotB,
+      const uint32_t started = slots::PlaySoundEffect.Call(ctx, base, Load32(base, kAudioEngineRecordWord), sound,
+                                                           player + kFireSoundSlotB,
                                           Load32(base, kEffectsBankWord), kConst36A8, kRemoteFireSoundLine);
       const uint32_t body = body_of(base, player);
       if (started != 0 && body != 0 && static_cast<uint32_t>(slots::ReadFrontEndWord424.Call(ctx,

@@ -99,8 +99,8 @@ TB_GUEST_SIGNED_FUNCTION(UnloadStage) {
   const auto& state = View<GameStateBlock>(base, kGameStateBlock);
   CallGuest(ctx, base, slots::D3DDevice_UnsetAll, {Load32(base, kRenderDeviceWord)});
   const uint32_t countdown = state.countdown_sound;
-  if (countdown != 0 && CallGuest(ctx, base, slots::GetSoundState, {countdown}) != 0)
-    CallGuest(ctx, base, slots::StopSound, {countdown});
+  if (countdown != 0 && slots::GetSoundState.Call(ctx, base, countdown) != 0)
+    slots::StopSound.Call(ctx, base, countdown);
   if (state.loaded_stage != kFrontEndStage) TB_CALL(UnloadPlayersStep);
   TB_CALL(RevertModifiersForAllPlayers);
   TB_CALL(CharacterSlotsCleanup);

@@ -69,7 +69,7 @@ TB_DECLARE_GUEST_SIGNED(InGameMenuDrawDispatch, 0x820C8FA8, void(uint32_t, uint3
 TB_DECLARE_GUEST_SIGNED(BuildMenuQuad, 0x820C9880, uint32_t(uint32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t))
 
 // (player): the debug mode words off, the fly camera at the player's view; (): on.
-TB_DECLARE_GUEST(DebugModeWordsOff, 0x821392D0)
+TB_DECLARE_GUEST_SIGNED(DebugModeWordsOff, 0x821392D0, void())
 TB_DECLARE_GUEST_SIGNED(DebugModeWordsOn, 0x82139308, void())
 // (iterator, flags) -> the iterator: the base table back, freed on bit 0.
 TB_DECLARE_GUEST_SIGNED(IteratorBaseDelete, 0x821393D0, uint32_t(uint32_t, uint32_t))

@@ -73,7 +73,7 @@ TB_GUEST_FUNCTION(PickHighestOfFour) {
 }
 
 
-TB_GUEST_FUNCTION(DebugModeWordsOff) {
+TB_GUEST_SIGNED_FUNCTION(DebugModeWordsOff) {
   slots::RecordViewPositionMark.Call(ctx, base);
   Store32(base, kDebugModeWordB, 0);
   Store32(base, kDebugModeWordA, 0);

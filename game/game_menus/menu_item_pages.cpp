@@ -122,7 +122,7 @@ TB_GUEST_SIGNED_FUNCTION(InventoryPageDraw, uint32_t arg1) {
   GuestFrame frame(ctx, 4 * 64 + 16 + 2 * kNameBufferUnits + 16);
   const uint32_t proj = (frame.locals() + 15) & ~15u, y_rot = proj + 64, z_rot = proj + 128, view = proj + 192;
   const uint32_t names = proj + 256;
-  CallGuest(ctx, base, slots::DisplayAspectFactor, {});
+  slots::DisplayAspectFactor.Call(ctx, base);
   const double aspect = ctx.f1.f64;
   slots::Matrix4Perspective.Call(ctx, base, proj, static_cast<float>(fov), static_cast<float>(aspect),
                                  ImageFloat(base, kConstB88), ImageFloat(base, kConst36E8));

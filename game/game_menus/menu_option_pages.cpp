@@ -137,15 +137,15 @@ TB_GUEST_SIGNED_FUNCTION(DrawOptionsPage, uint32_t arg1) {
 TB_GUEST_FUNCTION(DrawMusicVolumeBar) {
   GuestFrame frame(ctx, 16);
   const uint32_t level_word = frame.locals();
-  uint32_t slot = CallGuest(ctx, base, slots::PrimaryPlayerSlot, {});
+  uint32_t slot = slots::PrimaryPlayerSlot.Call(ctx, base);
   const uint32_t v = MenusCallsUp().music_volume_read.Call(ctx, base, slot);
   Store16(base, level_word, static_cast<uint16_t>(v << 8));
   if (Load32(base, kOptionsPageRow) == 0) CallGuest(ctx, base, slots::AdjustMenuLevel, {level_word});
   const uint32_t level = Load16(base, level_word);
   const float frac = static_cast<float>(level) * ImageFloat(base, kStickFloatFactor);
-  slot = CallGuest(ctx, base, slots::PrimaryPlayerSlot, {});
+  slot = slots::PrimaryPlayerSlot.Call(ctx, base);
   MenusCallsUp().music_volume_write.Call(ctx, base, slot, level >> 8);
-  slot = CallGuest(ctx, base, slots::PrimaryPlayerSlot, {});
+  slot = slots::PrimaryPlayerSlot.Call(ctx, base);
   const uint32_t stored = MenusCallsUp().music_volume_read.Call(ctx, base, slot);
   slots::SetMusicVolume.Call(ctx, base, (stored << 8) & 0xFFFFu);
 
@@ -162,7 +162,7 @@ TB_GUEST_FUNCTION(DrawMusicVolumeBar) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(DrawOptionRows) {
-  const uint32_t user = CallGuest(ctx, base, slots::NetPlayerNumberForUser, {MenuPlayer(ctx, base)});
+  const uint32_t user = slots::NetPlayerNumberForUser.Call(ctx, base, MenuPlayer(ctx, base));
   GuestFrame frame(ctx, 16);
   const uint32_t value_word = frame.locals(), row_word = value_word + 4, user_word = value_word + 8;
   Store32(base, user_word, user);
@@ -200,13 +200,13 @@ TB_GUEST_SIGNED_FUNCTION(DrawControlsPage, uint32_t arg1) {
         Load32(base, kMenuSubState) != 0 && focus == 0, true);
   slots::ControlLayoutSelector.Call(ctx, base, static_cast<int32_t>(Load32(base, kLayoutRowY)));
 
-  const uint32_t user = CallGuest(ctx, base, slots::NetPlayerNumberForUser, {MenuPlayer(ctx, base)});
+  const uint32_t user = slots::NetPlayerNumberForUser.Call(ctx, base, MenuPlayer(ctx, base));
   const auto y = static_cast<float>(ToS32(ImageFloat(base, kOptionRowY)));
   const uint32_t text = slots::TextById.Call(ctx, base, Load16(base, kOptionRowTable));
   sized_width(ctx, base, text);
   text_at(ctx, base, text, static_cast<float>(lx), y,
           Load32(base, focus == 2 ? kMenuTextColourSelected : kMenuTextColour));
-  const auto value = static_cast<int32_t>(CallGuest(ctx, base, slots::GetPlayerOptionBit3, {user}));
+  const auto value = static_cast<int32_t>(slots::GetPlayerOptionBit3.Call(ctx, base, user));
   if (focus == 2) slots::ChangeOptionByIndex.Call(ctx, base, user, 0u);
   choices(ctx, base, kOptionRowTable, value, focus == 2, y);
 
@@ -217,7 +217,7 @@ TB_GUEST_SIGNED_FUNCTION(DrawControlsPage, uint32_t arg1) {
   Store32(base, kControlsColourGuard, guard | 7);
 
   const uint32_t me = slots::GetCurrentPlayerIndex.Call(ctx, base);
-  const uint32_t slot = CallGuest(ctx, base, slots::PlayerSlotByPlayer, {me});
+  const uint32_t slot = slots::PlayerSlotByPlayer.Call(ctx, base, me);
   const uint32_t second_form = slot != 0 ? slots::TestPlayerOptionBit.Call(ctx, base, slot, 3) : 0;
   const uint32_t layout = slots::GetPlayerControlLayout.Call(ctx, base, me);
   GuestFrame frame(ctx, 16, 11);

@@ -24,7 +24,7 @@ inline bool Pressed(PPCContext& ctx, uint8_t* base, uint32_t mask) {
 
 inline bool Held(PPCContext& ctx, uint8_t* base, uint32_t mask) {
   const uint32_t pad = MenuPlayer(ctx, base);
-  return CallGuest(ctx, base, slots::PadButtonsHeld, {pad, mask}) != 0;
+  return slots::PadButtonsHeld.Call(ctx, base, pad, mask) != 0;
 }
 
 inline float Axis(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& axis) {

@@ -100,10 +100,11 @@ TB_GUEST_SIGNED_FUNCTION(MatchModifierButtonCodes) {
 
 TB_GUEST_SIGNED_FUNCTION(ModifierCodeInputStep) {
   const int32_t user = static_cast<int32_t>(
-      CallGuest(ctx, base, slots::UserIndexForPlayer, {static_cast<uint32_t>(slots::GetCurrentPlayerIndex.Call(ctx,
-                                                                                                               base))}));
+      static_cast<uint32_t>(slots::UserIndexForPlayer.Call(ctx, base,
+                                                           static_cast<uint32_t>(slots::GetCurrentPlayerIndex.Call(ctx,
+                                                                                                               base)))));
   if (user == -1) return;
-  const uint32_t held = CallGuest(ctx, base, slots::PadButtonsHeld, {static_cast<uint32_t>(user), 0xFFFFFFFFu});
+  const uint32_t held = slots::PadButtonsHeld.Call(ctx, base, static_cast<uint32_t>(user), 0xFFFFFFFFu);
   const uint32_t chord = held & kChordKeys;
   const uint32_t pressed = slots::PadButtonPressed.Call(ctx, base, static_cast<uint32_t>(user), 0xFFFFFFFFu) & ~chord;
   if (pressed != 0) {

@@ -166,7 +166,7 @@ TB_GUEST_SIGNED_FUNCTION(ApplyModifier, uint32_t c) {
         if (s == 0) break;
         const uint32_t slot = e.call(slots::ActiveProfileSlot);
         uint32_t done = 0;
-        for (uint32_t i = 0; i < s; ++i) done += e.call(slots::StageCompletionState, {slot, i, 0}) == 3;
+        for (uint32_t i = 0; i < s; ++i) done += slots::StageCompletionState.Call(e.ctx, e.base, slot, i, 0u) == 3;
         if (done == s - 1) {
           e.call(slots::RecordStageCompletion, {slot, s - 1, 0, kRecordedTime});
           e.Sound();

@@ -50,7 +50,7 @@ int32_t changed_value(Action a, int32_t v, bool three_valued) {
 }
 
 void set_primary_bit(PPCContext& ctx, uint8_t* base, uint32_t bit, bool on) {
-  const uint32_t slot = CallGuest(ctx, base, slots::PrimaryPlayerSlot, {});
+  const uint32_t slot = slots::PrimaryPlayerSlot.Call(ctx, base);
   if (slot != 0) slots::SetPlayerOptionBit.Call(ctx, base, slot, static_cast<int32_t>(bit), on ? 1u : 0u);
 }
 
@@ -68,7 +68,7 @@ TB_GUEST_SIGNED_FUNCTION(ChangeOptionByIndex, uint32_t player, uint32_t arg2) {
     if (CallGuest(ctx, base, slots::OptionsCentreDotHook, {player, frame.locals()}) == 1) return;
     index = Load32(base, frame.locals());
   }
-  const uint32_t pad = CallGuest(ctx, base, slots::UserIndexForPlayer, {player});
+  const uint32_t pad = slots::UserIndexForPlayer.Call(ctx, base, player);
   Action action = Action::kNone;
   if (slots::PadButtonPressed.Call(ctx, base, pad, menu_pad::kLeft) != 0 ||
       Test(ctx, base, slots::MenuStickLeft)) {
@@ -85,7 +85,7 @@ TB_GUEST_SIGNED_FUNCTION(ChangeOptionByIndex, uint32_t player, uint32_t arg2) {
   const int32_t next = changed_value(action, v, three_valued);
   if (next < 0) return;
   if (index < 8) {
-    const uint32_t slot = CallGuest(ctx, base, slots::PlayerSlotByPlayer, {player});
+    const uint32_t slot = slots::PlayerSlotByPlayer.Call(ctx, base, player);
     if (slot != 0) slots::SetPlayerOptionBit.Call(ctx, base, slot, static_cast<int32_t>(kOptionBitOfIndex[index]),
                                                   next == 1 ? 1u : 0u);
   } else if (index == 8) {
@@ -169,7 +169,7 @@ TB_GUEST_SIGNED_FUNCTION(ControlLayoutSelector, int32_t y) {
 }
 
 TB_GUEST_FUNCTION(VolumeSliderPage) {
-  const uint32_t slot = CallGuest(ctx, base, slots::PrimaryPlayerSlot, {});
+  const uint32_t slot = slots::PrimaryPlayerSlot.Call(ctx, base);
   GuestFrame frame(ctx, 16);
   const uint32_t level_word = frame.locals();
   Store16(base, level_word, static_cast<uint16_t>(MenusCallsUp().volume_a_read.Call(ctx, base, slot) << 8));

@@ -56,7 +56,7 @@ void pause_sound(PPCContext& ctx, uint8_t* base) {
 
 uint32_t current_index(PPCContext& ctx, uint8_t* base) { return slots::GetCurrentPlayerIndex.Call(ctx, base); }
 uint32_t user_of(PPCContext& ctx, uint8_t* base, uint32_t player) {
-  return CallGuest(ctx, base, slots::UserIndexForPlayer, {player});
+  return static_cast<uint32_t>(slots::UserIndexForPlayer.Call(ctx, base, player));
 }
 bool pressed(PPCContext& ctx, uint8_t* base, uint32_t user, uint32_t mask) {
   return slots::PadButtonPressed.Call(ctx, base, user, mask) != 0;
@@ -187,11 +187,12 @@ uint32_t neighbour_row(const uint8_t* base, int32_t id, int step) {
   return row_address(static_cast<uint32_t>(at));
 }
 
-bool pad_test(PPCContext& ctx, uint8_t* base, uint32_t arg1, const rex::GuestFunctionSlot& stick, uint32_t mask, bool above) {
+bool pad_test(PPCContext& ctx, uint8_t* base, uint32_t arg1, const decltype(slots::PadStickLerpX)& stick, uint32_t mask,
+              bool above) {
   const uint32_t user = user_of(ctx, base, arg1);
   if (static_cast<int32_t>(user) < 0) return false;
   if (pressed(ctx, base, user, mask)) return true;
-  const int32_t v = static_cast<int32_t>(CallGuest(ctx, base, stick, {user, static_cast<uint32_t>(-2), 1}));
+  const int32_t v = stick.Call(ctx, base, user, -2, 1);
   const bool pushed = above ? v > 0 : v < -1;
   return pushed && PauseFields(base, CurrentPlayerAddress(base)).sticks_centred != 0;
 }
@@ -233,8 +234,10 @@ TB_GUEST_SIGNED_FUNCTION(PauseMenuUpdate) {
   const bool has_pad = static_cast<int32_t>(user) >= 0;
   int32_t a = 0, b = 0;
   if (has_pad) {
-    a = static_cast<int32_t>(CallGuest(ctx, base, slots::PadStickLerpX, {user, static_cast<uint32_t>(-2), 1}));
-    b = static_cast<int32_t>(CallGuest(ctx, base, slots::PadStickLerpY, {user, static_cast<uint32_t>(-2), 1}));
+    a = static_cast<int32_t>(static_cast<uint32_t>(slots::PadStickLerpX.Call(ctx, base, user,
+                                                                             static_cast<int32_t>(-2), 1)));
+    b = static_cast<int32_t>(static_cast<uint32_t>(slots::PadStickLerpY.Call(ctx, base, user,
+                                                                             static_cast<int32_t>(-2), 1)));
   }
   if (slots::TimedOverlayActive.Call(ctx, base) != 0) return;
   net_end_wait(ctx, base);

@@ -59,8 +59,9 @@ void draw(PPCContext& ctx, uint8_t* base, uint32_t text, int32_t x, int32_t y, b
 
 // The value text of a setting row, 0 for rows without one.
 uint32_t value_text(PPCContext& ctx, uint8_t* base, int32_t id, uint32_t player) {
-  auto bit = [&](const rex::GuestFunctionSlot& getter) { return CallGuest(ctx, base, getter, {player}) != 0; };
-  auto on_off = [&](const rex::GuestFunctionSlot& getter) {
+  using BitGetter = decltype(slots::GetPlayerOptionBit3);
+  auto bit = [&](const BitGetter& getter) { return getter.Call(ctx, base, player) != 0; };
+  auto on_off = [&](const BitGetter& getter) {
     return slots::TextById.Call(ctx, base, bit(getter) ? 44057u : 44058u);
   };
   switch (id) {

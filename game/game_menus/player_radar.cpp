@@ -72,7 +72,7 @@ TB_GUEST_FUNCTION(DrawPlayerOverlayIcons) {
   const int32_t count = static_cast<int32_t>(slots::CountPlayers.Call(ctx, base));
   const PlayerRecord& own = CurrentPlayerRecord(base);
   if (count == 1 || own.pause_word != 0 || own.death_state != 0) return;
-  if (CallGuest(ctx, base, slots::IsModifierActiveForCurrentPlayer, {kNoRadarModifier}) != 0) return;
+  if (slots::IsModifierActiveForCurrentPlayer.Call(ctx, base, kNoRadarModifier) != 0) return;
 
   const int32_t left = viewport_s16(ctx, base, slots::ViewportAspectLeft);
   int32_t cx = left - 16 + viewport_s16(ctx, base, slots::ViewportAspectWidth) - 30;

@@ -121,7 +121,7 @@ void set_name(PPCContext& ctx, uint8_t* base, uint32_t index, uint32_t record) {
       return;
     }
   } else {
-    const uint32_t slot = CallGuest(ctx, base, slots::PlayerSlotByPlayer, {index});
+    const uint32_t slot = slots::PlayerSlotByPlayer.Call(ctx, base, index);
     if (slot != 0) {
       copy_wide_name(base, record, Load32(base, slot + kPlayerSlotName));
       return;

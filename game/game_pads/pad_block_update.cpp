@@ -61,7 +61,7 @@ TB_GUEST_SIGNED_FUNCTION(UpdatePadBlock) {
     read_stick(ctx, base, slots::PadRecordWord284, pad, words, block.right_x[pad],
                block.right_y[pad]);
 
-    uint32_t held = game_buttons(CallGuest(ctx, base, slots::PadHeldButtons, {pad}));
+    uint32_t held = game_buttons(slots::PadHeldButtons.Call(ctx, base, pad));
     slots::PadRecordByte316.Call(ctx, base, pad, triggers, triggers + 1);
     if (Load8(base, triggers) > kTriggerThreshold) held |= kGameButtonLeftTrigger;
     if (Load8(base, triggers + 1) > kTriggerThreshold) held |= kGameButtonFire;

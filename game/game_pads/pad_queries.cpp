@@ -23,7 +23,7 @@ bool pad_in_range(uint32_t pad) { return pad < kPadCount; }
 bool answers_idle(PPCContext& ctx, uint8_t* base, uint32_t pad, be<uint32_t>* counters) {
   if (!pad_in_range(pad)) return true;
   if ((pad_block(base).connection_check & kPadConnectionCheckBit) == 0) return false;
-  if ((CallGuest(ctx, base, slots::IsPadConnected, {pad}) & 0xFF) != 0) return false;
+  if ((slots::IsPadConnected.Call(ctx, base, pad) & 0xFF) != 0) return false;
   counters[pad] += 1;
   return true;
 }
@@ -40,13 +40,9 @@ double answer_axis(PPCContext& ctx, uint8_t* base, uint32_t pad, AxisArray PadBl
 
 // The left stick's position on one axis as a value from a to b: the
 // integer's low byte, -60..60 mapped to 0..120.
-void stick_lerp(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& axis) {
-  uint32_t pad = ctx.r3.u32;
-  int32_t a = ctx.r4.s32;
-  int32_t b = ctx.r5.s32;
-  ctx.r3.u64 = pad;
-  axis.Call(ctx, base);
-  double f = ctx.f1.f64;
+int32_t stick_lerp(PPCContext& ctx, uint8_t* base, const decltype(slots::PadAxis0)& axis, uint32_t pad, int32_t a,
+                   int32_t b) {
+  double f = axis.Call(ctx, base, pad);
   int32_t whole;
   if (std::isnan(f) || f <= -2147483648.0)
     whole = INT32_MIN;
@@ -59,8 +55,7 @@ void stick_lerp(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& ax
   // 32-bit arithmetic as the guest's: the product wraps, the division truncates.
   int32_t span = static_cast<int32_t>(static_cast<uint32_t>(b) - static_cast<uint32_t>(a));
   int32_t product = static_cast<int32_t>(static_cast<uint32_t>(span) * static_cast<uint32_t>(m));
-  ctx.r3.s64 =
-      static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(product / 120));
+  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(product / 120));
 }
 
 }  // namespace
@@ -92,11 +87,9 @@ TB_GUEST_SIGNED_FUNCTION(PadAxis7, uint32_t pad) {
 
 // The held buttons answer while the debug menu is open; only presses are kept
 // from the game then.
-TB_GUEST_FUNCTION(PadButtonsHeld) {
-  uint32_t pad = ctx.r3.u32;
-  uint32_t mask = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(PadButtonsHeld, uint32_t pad, uint32_t mask) {
   auto& block = pad_block(base);
-  ctx.r3.u64 = answers_idle(ctx, base, pad, block.idle_held) ? 0 : block.held[pad] & mask;
+  return answers_idle(ctx, base, pad, block.idle_held) ? 0 : block.held[pad] & mask;
 }
 
 TB_GUEST_SIGNED_FUNCTION(PadButtonPressed, uint32_t pad, uint32_t mask) {
@@ -107,8 +100,12 @@ TB_GUEST_SIGNED_FUNCTION(PadButtonPressed, uint32_t pad, uint32_t mask) {
   return answers_idle(ctx, base, pad, block.idle_pressed) ? 0 : block.pressed[pad] & mask;
 }
 
-TB_GUEST_FUNCTION(PadStickLerpX) { stick_lerp(ctx, base, slots::PadAxis0); }
-TB_GUEST_FUNCTION(PadStickLerpY) { stick_lerp(ctx, base, slots::PadAxis1); }
+TB_GUEST_SIGNED_FUNCTION(PadStickLerpX, uint32_t pad, int32_t a, int32_t b) {
+  return stick_lerp(ctx, base, slots::PadAxis0, pad, a, b);
+}
+TB_GUEST_SIGNED_FUNCTION(PadStickLerpY, uint32_t pad, int32_t a, int32_t b) {
+  return stick_lerp(ctx, base, slots::PadAxis1, pad, a, b);
+}
 
 TB_GUEST_FUNCTION(PadRumble) {
   if (ctx.r3.s32 == -1) return;
@@ -123,12 +120,12 @@ TB_GUEST_FUNCTION(PadRumble) {
 TB_GUEST_SIGNED_FUNCTION(CountConnectedPads) {
   uint32_t count = 0;
   for (uint32_t pad = 0; pad < kPadCount; ++pad)
-    if ((CallGuest(ctx, base, slots::IsPadConnected, {pad}) & 0xFF) != 0) ++count;
+    if ((slots::IsPadConnected.Call(ctx, base, pad) & 0xFF) != 0) ++count;
   return count;
 }
 
 TB_GUEST_SIGNED_FUNCTION(PadConnected, uint32_t arg1) {
-  return (CallGuest(ctx, base, slots::IsPadConnected, {arg1}) & 0xFF) != 0 ? 1 : 0;
+  return (slots::IsPadConnected.Call(ctx, base, arg1) & 0xFF) != 0 ? 1 : 0;
 }
 
 namespace {

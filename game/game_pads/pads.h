@@ -93,8 +93,8 @@ TB_DECLARE_GUEST_SIGNED(PadAxis7, 0x820A04C8, double(uint32_t))  // right y, pre
 TB_DECLARE_GUEST_SIGNED(PadButtonPressed, 0x820A05B8, uint32_t(uint32_t, uint32_t))
 // (pad, a, b) -> a value between a and b from the left stick's x or y, for
 // menu stepping.
-TB_DECLARE_GUEST(PadStickLerpX, 0x820A0648)  // also known as PadStickPushedA
-TB_DECLARE_GUEST(PadStickLerpY, 0x820A06D8)  // also known as PadStickPushedB
+TB_DECLARE_GUEST_SIGNED(PadStickLerpX, 0x820A0648, int32_t(uint32_t, int32_t, int32_t))  // also known as PadStickPushedA
+TB_DECLARE_GUEST_SIGNED(PadStickLerpY, 0x820A06D8, int32_t(uint32_t, int32_t, int32_t))  // also known as PadStickPushedB
 // (pad or -1 for none, f1 time)
 TB_DECLARE_GUEST(PadRumble, 0x820A0768)
 // -> number of connected pads

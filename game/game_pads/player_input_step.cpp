@@ -57,7 +57,7 @@ PadInput read_pad(PPCContext& ctx, uint8_t* base, int32_t pad, bool with_buttons
   in.left_x = axis(ctx, base, slots::PadAxis0, pad);
   if (with_buttons)
     in.held =
-        CallGuest(ctx, base, slots::PadButtonsHeld, {static_cast<uint32_t>(pad), kAllButtons});
+        slots::PadButtonsHeld.Call(ctx, base, static_cast<uint32_t>(pad), kAllButtons);
   in.right_y = axis(ctx, base, slots::PadAxis5, pad);
   in.right_x = axis(ctx, base, slots::PadAxis4, pad);
   return in;
@@ -82,7 +82,7 @@ void network_step(PPCContext& ctx, uint8_t* base, int32_t pad, double frame_time
   PadInput in =
       (body_takes_no_input(base) || pad < 0) ? zero_input(base) : read_pad(ctx, base, pad, true);
   update_player(ctx, base, in);
-  uint32_t state = CallGuest(ctx, base, slots::FindNetPlayerStateForCurrentPlayer, {});
+  uint32_t state = slots::FindNetPlayerStateForCurrentPlayer.Call(ctx, base);
   if (state != 0 && slots::NetObjectIsRemote.Call(ctx, base, state) != 0) {
     PadCallsUp().remote_players_place.Call(ctx, base, state, frame_time);
   }
@@ -96,7 +96,7 @@ void hand_on_input(PPCContext& ctx, uint8_t* base, int32_t pad, double frame_tim
     double left_x = ImageFloat(base, kConstA80), left_y = left_x;
     uint32_t held = 0;
     if (pad >= 0) {
-      held = CallGuest(ctx, base, slots::PadButtonsHeld, {static_cast<uint32_t>(pad), kAllButtons});
+      held = slots::PadButtonsHeld.Call(ctx, base, static_cast<uint32_t>(pad), kAllButtons);
       left_y = axis(ctx, base, slots::PadAxis1, pad);
       left_x = axis(ctx, base, slots::PadAxis0, pad);
     }
@@ -173,8 +173,8 @@ TB_GUEST_SIGNED_FUNCTION(PlayerInputStep, double frame_time) {
   static const rex::GuestFunctionSlot& modifier_code_input = SlotNamed("ModifierCodeInputStep");
   CallGuest(ctx, base, modifier_code_input, {player});
   // The index goes on as a signed byte; it is 0..3.
-  const int32_t pad = static_cast<int32_t>(CallGuest(
-      ctx, base, slots::UserIndexForPlayer, {static_cast<uint32_t>(static_cast<int8_t>(player))}));
+  const int32_t pad = static_cast<int32_t>(static_cast<uint32_t>(slots::UserIndexForPlayer.Call(ctx, base,
+                                                                                                static_cast<uint32_t>(static_cast<int8_t>(player)))));
 
   hand_on_input(ctx, base, pad, frame_time);
   set_filter_flags(ctx, base, player);

@@ -142,9 +142,9 @@ TB_DECLARE_GUEST_SIGNED(CompactUserAssignment, 0x820EA758, void())
 // +3 is the portrait record, also the split-screen marker's number
 // (PlayerMarkerNumber); the halves are the multiplayer body and head
 // (MultiplayerBodyChoice, MultiplayerHeadChoice of the body model step).
-TB_DECLARE_GUEST(PlayerCharacterByte2, 0x820EB9E8)
-TB_DECLARE_GUEST(PlayerCharacterByte3, 0x820EB9A8)
-TB_DECLARE_GUEST(PlayerCharacterHalf4, 0x820EBA28)
-TB_DECLARE_GUEST(PlayerCharacterHalf6, 0x820EB968)
+TB_DECLARE_GUEST_SIGNED(PlayerCharacterByte2, 0x820EB9E8, uint32_t(uint32_t))
+TB_DECLARE_GUEST_SIGNED(PlayerCharacterByte3, 0x820EB9A8, uint32_t(uint32_t))
+TB_DECLARE_GUEST_SIGNED(PlayerCharacterHalf4, 0x820EBA28, uint32_t(uint32_t))
+TB_DECLARE_GUEST_SIGNED(PlayerCharacterHalf6, 0x820EB968, uint32_t(uint32_t))
 TB_DECLARE_GUEST_SIGNED(PlayerCharacterFloat, 0x820EBAA0, double(uint32_t))
 TB_DECLARE_GUEST_SIGNED(PlayerValueRowFloat, 0x820EBA68, double(uint32_t))

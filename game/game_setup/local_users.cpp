@@ -76,10 +76,14 @@ TB_GUEST_SIGNED_FUNCTION(CompactUserAssignment) {
   }
 }
 
-TB_GUEST_FUNCTION(PlayerCharacterByte2) { ctx.r3.u64 = row_of(base, ctx.r3.u32).byte2; }
-TB_GUEST_FUNCTION(PlayerCharacterByte3) { ctx.r3.u64 = row_of(base, ctx.r3.u32).byte3; }
-TB_GUEST_FUNCTION(PlayerCharacterHalf4) { ctx.r3.u64 = row_of(base, ctx.r3.u32).half4; }
-TB_GUEST_FUNCTION(PlayerCharacterHalf6) { ctx.r3.u64 = row_of(base, ctx.r3.u32).half6; }
+TB_GUEST_SIGNED_FUNCTION(PlayerCharacterByte2,
+                         uint32_t arg1) { return static_cast<uint32_t>(row_of(base, arg1).byte2); }
+TB_GUEST_SIGNED_FUNCTION(PlayerCharacterByte3,
+                         uint32_t arg1) { return static_cast<uint32_t>(row_of(base, arg1).byte3); }
+TB_GUEST_SIGNED_FUNCTION(PlayerCharacterHalf4,
+                         uint32_t arg1) { return static_cast<uint32_t>(row_of(base, arg1).half4); }
+TB_GUEST_SIGNED_FUNCTION(PlayerCharacterHalf6,
+                         uint32_t arg1) { return static_cast<uint32_t>(row_of(base, arg1).half6); }
 
 TB_GUEST_SIGNED_FUNCTION(PlayerCharacterFloat, uint32_t arg1) {
   const bool own = (Load8(base, kSetupFlagsByte) >> 5) & 1;

@@ -256,7 +256,7 @@ TB_GUEST_FUNCTION(SinglePlayerResultStep) {
       slots::SessionGameModeClear.Call(ctx, base, session, user);
       slots::SessionRecordFlagSet.Call(ctx, base, session);
     } else if (r.session.play_step == 2) {
-      CallGuest(ctx, base, slots::PlayerSlotUserId, {slot});
+      slots::PlayerSlotUserId.Call(ctx, base, slot);
       const uint64_t id = ctx.r3.u64;
       SetArguments(ctx, {record, 0, r.result_time, r.result_stage, r.result_difficulty, r.result_value});
       ctx.r4.u64 = id;

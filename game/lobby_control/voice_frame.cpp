@@ -101,7 +101,7 @@ void ring_drain(PPCContext& ctx, uint8_t* base) {
     Store8(base, pending_at, 1);
     uint32_t flag = 0;
     if (slots::NetSystemLinkGet.Call(ctx, base) == 0) {
-      const uint32_t slot = CallGuest(ctx, base, slots::FindPlayerSlot, {u});
+      const uint32_t slot = slots::FindPlayerSlot.Call(ctx, base, static_cast<int32_t>(u));
       if (slot != 0 && slots::IsPlayerSlotOnline.Call(ctx, base, slot) != 0 &&
           slots::PlayerSlotByteAt.Call(ctx, base, slot, 1u) == 0 &&
           slots::PlayerSlotByteAt.Call(ctx, base, slot, 6u) != 0)

@@ -46,7 +46,8 @@ bool audible(PPCContext& ctx, uint8_t* base, uint32_t talker, uint32_t listener,
   bool heard = (slots::NetObjectIsLocal.Call(ctx, base, talker) & 0xFF) == 0;
   if (CallGuest(ctx, base, slots::NetPendingWordGet, {}) != 0) return heard;
   const uint64_t talker_id = Load64(base, talker + netplayer::kUserId);
-  const uint32_t slot = CallGuest(ctx, base, slots::FindPlayerSlot, {View<NetPlayer>(base, listener).user_word.get()});
+  const uint32_t slot = slots::FindPlayerSlot.Call(ctx, base,
+                                                   static_cast<int32_t>(View<NetPlayer>(base, listener).user_word.get()));
   // A listener without a slot has no friends and is not online.
   if (flag != 0 && (slot == 0 || !finds_friend(ctx, base, slot, talker_id))) heard = false;
   if (slot != 0 && slots::IsPlayerSlotOnline.Call(ctx, base, slot) != 0 &&

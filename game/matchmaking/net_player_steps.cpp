@@ -86,7 +86,7 @@ TB_GUEST_SIGNED_FUNCTION(NetPlayerInputUpdate) {
   }
   if (static_cast<uint32_t>(slots::NetModeGet.Call(ctx, base)) == 0) return;
   for (uint32_t user = 0; user < kNetUsers; ++user) {
-    if ((CallGuest(ctx, base, slots::IsPadConnected, {user}) & 0xFF) == 0) continue;
+    if ((slots::IsPadConnected.Call(ctx, base, user) & 0xFF) == 0) continue;
     if (slots::PadButtonPressed.Call(ctx, base, user, kJoinButton) == 0) continue;
     if (slots::NetObjectFindByUserWord.Call(ctx, base, user) != 0) continue;
     if (slots::SigninAndJoinCheck.Call(ctx, base, user, 0u) == 0) continue;

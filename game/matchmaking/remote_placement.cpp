@@ -180,7 +180,7 @@ TB_GUEST_FUNCTION(RemotePlayersPlace) {
         const float rel = heading - (full - motion.yaw);
         const float a = static_cast<float>(slots::FloatSine.Call(ctx, base, rel)) * length * scale;
         const float b = call_float(ctx, base, slots::FloatCosine, {rel}) * length * scale;
-        const float stage = call_float(ctx, base, slots::GetStageSettingFloat, {});
+        const float stage = slots::GetStageSettingFloat.Call(ctx, base);
         const float k = unit / (player->speed_value * stage);
         const float floor_input = ImageFloat(base, kPlacementInputFloor);
         auto bound = [&](float v) { return std::isnan(v) ? zero : std::min(std::max(v, floor_input), unit); };

@@ -47,7 +47,7 @@ bool slot_byte0(PPCContext& ctx, uint8_t* base, uint32_t slot) {
 
 uint32_t check(PPCContext& ctx, uint8_t* base, uint32_t index, uint32_t direct) {
   if (slots::IsNetworkGame.Call(ctx, base) == 0) return 0;
-  const uint32_t slot = CallGuest(ctx, base, slots::FindPlayerSlot, {index});
+  const uint32_t slot = slots::FindPlayerSlot.Call(ctx, base, static_cast<int32_t>(index));
   if (Load8(base, kMatchStartedByte) != 0 && match_property(ctx, base, kMatchJoinOpenProperty) == 0) return 0;
   if (slots::NetPendingTest.Call(ctx, base) != 0) return 0;
   const bool online = online_play(ctx, base);
@@ -61,7 +61,7 @@ uint32_t check(PPCContext& ctx, uint8_t* base, uint32_t index, uint32_t direct) 
     const uint32_t wide = slots::PlayerSlotField1276.Call(ctx, base, slot);
     slots::NarrowNameCopy.Call(ctx, base, wide, name, kNetPlayerNameBytes);
     Store8(base, name + kNetPlayerNameBytes - 1, 0);
-    CallGuest(ctx, base, slots::PlayerSlotUserId, {slot});
+    slots::PlayerSlotUserId.Call(ctx, base, slot);
     const uint64_t user_id = ctx.r3.u64;
     SetArguments(ctx, {index, 0, slot_online ? 1u : 0u, name, direct});
     ctx.r4.u64 = user_id;
@@ -83,7 +83,7 @@ TB_GUEST_FUNCTION(NetLocalPlayerJoin) {
   const uint32_t index = ctx.r3.u32;
   const uint64_t user_id = ctx.r4.u64;
   const uint32_t online = ctx.r5.u8, name = ctx.r6.u32, direct = ctx.r7.u8;
-  const uint32_t slot = CallGuest(ctx, base, slots::FindPlayerSlot, {index});
+  const uint32_t slot = slots::FindPlayerSlot.Call(ctx, base, static_cast<int32_t>(index));
   if (online_play(ctx, base) && (slot == 0 || !slot_byte0(ctx, base, slot))) {
     slots::UserEventFlagClear.Call(ctx, base, index, kOtherRefusalReason);
     ctx.r3.u64 = 0;

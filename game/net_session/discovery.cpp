@@ -103,11 +103,12 @@ TB_GUEST_FUNCTION(DiscoveryReplyBuild) {
     rex::ReadBytes(base, player + kNetPlayerNameAt, name, kHostNameMax);
     copy_name(View<DiscoveryReplyMessage>(base, m).host_name, name);
     View<DiscoveryReplyMessage>(base, m).host_user_id = View<NetPlayer>(base, player).user_id.get();
-    const uint32_t slot = CallGuest(ctx, base, slots::FindPlayerSlot, {View<NetPlayer>(base, player).user_word.get()});
+    const uint32_t slot = slots::FindPlayerSlot.Call(ctx, base,
+                                                     static_cast<int32_t>(View<NetPlayer>(base, player).user_word.get()));
     const bool online = slot != 0 && (slots::IsPlayerSlotOnline.Call(ctx, base, slot) & 0xFF) != 0;
     View<DiscoveryReplyMessage>(base, m).host_online = online ? 1 : 0;
   } else {
-    const uint32_t slot = CallGuest(ctx, base, slots::PrimaryPlayerSlot, {});
+    const uint32_t slot = slots::PrimaryPlayerSlot.Call(ctx, base);
     if (slot == 0) {
       char name[kHostNameMax + 1] = {};
       rex::ReadBytes(base, kDefaultHostName, name, kHostNameMax);
@@ -116,9 +117,7 @@ TB_GUEST_FUNCTION(DiscoveryReplyBuild) {
       slots::NarrowNameCopy.Call(ctx, base, slot + static_cast<uint32_t>(offsetof(PlayerSlot, name)), name_at,
                                  kHostNameMax + 1);
       Store8(base, name_at + kHostNameMax, 0);
-      SetArguments(ctx, {slot});
-      TB_CALL(PlayerSlotUserId);
-      View<DiscoveryReplyMessage>(base, m).host_user_id = ctx.r3.u64;
+      View<DiscoveryReplyMessage>(base, m).host_user_id = slots::PlayerSlotUserId.Call(ctx, base, slot);
       View<DiscoveryReplyMessage>(base, m).host_online =
           (slots::IsPlayerSlotOnline.Call(ctx, base, slot) & 0xFF) != 0 ? 1 : 0;
     }

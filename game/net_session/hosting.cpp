@@ -97,7 +97,7 @@ uint32_t local_player(PPCContext& ctx, uint8_t* base, uint32_t slot, uint32_t us
   slots::NarrowNameCopy.Call(ctx, base, static_cast<uint32_t>(slots::PlayerSlotField1276.Call(ctx, base, slot)), name,
                              kNetPlayerNameBytes);
   Store8(base, name + kNetPlayerNameBytes - 1, 0);
-  CallGuest(ctx, base, slots::PlayerSlotUserId, {slot});
+  slots::PlayerSlotUserId.Call(ctx, base, slot);
   const uint64_t user_id = ctx.r3.u64;
   const uint32_t online = slots::IsPlayerSlotOnline.Call(ctx, base, slot) & 0xFF;
   return slots::NetPlayerNumberAssign.Call(ctx, base, static_cast<int32_t>(user), user_id, static_cast<uint8_t>(online),
@@ -132,7 +132,7 @@ void host_session_setup(PPCContext& ctx, uint8_t* base, uint32_t system_link, ui
   const uint32_t record = Load32(base, kCurrentSessionRecordPtr);
   if (system_link != 0) {
     slots::OpenBroadcastSocket.Call(ctx, base);
-    const uint32_t slot = CallGuest(ctx, base, slots::PrimaryPlayerSlot, {});
+    const uint32_t slot = slots::PrimaryPlayerSlot.Call(ctx, base);
     if (slot != 0 && NetState(base).title_address_known == 1)
       slots::SessionCreateForHost.Call(ctx, base, record, 0,
                                        kNetStateBlock + uint32_t{offsetof(NetStateBlock, title_address)});
@@ -171,7 +171,7 @@ void host_session_setup(PPCContext& ctx, uint8_t* base, uint32_t system_link, ui
     TB_CALL(SessionMembersReset);
   }
   slots::SessionSetOpen.Call(ctx, base, record, static_cast<uint8_t>(open));
-  CallGuest(ctx, base, slots::PlayerSlotUserId, {slot});
+  slots::PlayerSlotUserId.Call(ctx, base, slot);
   NetState(base).host_user_id = ctx.r3.u64;
 }
 
@@ -179,7 +179,7 @@ void lobby_host_start(PPCContext& ctx, uint8_t* base, uint32_t system_link, uint
   if (NetState(base).mode != 0) slots::NetSessionReset.Call(ctx, base);
   NetState(base).system_link = system_link;
   const uint32_t local = slots::NetSessionObjectGet.Call(ctx, base);
-  const uint32_t slot = CallGuest(ctx, base, slots::FindPlayerSlot, {user});
+  const uint32_t slot = slots::FindPlayerSlot.Call(ctx, base, static_cast<int32_t>(user));
   if (slot == 0 || local == 0) return fail_start(ctx, base, "no player slot for the host");
   local_player(ctx, base, slot, user);
   slots::PeerActivate.Call(ctx, base, local, slots::FreePeerIdFirst.Call(ctx, base));
@@ -257,7 +257,7 @@ void session_join_start(PPCContext& ctx, uint8_t* base, uint32_t session_id, uin
   Peer(base, local).flag_b = 0;
   slots::PeerFlagSetAndNotify.Call(ctx, base, local, uint8_t{0});
   NetState(base).host_migration = 0;
-  const uint32_t slot = CallGuest(ctx, base, slots::PrimaryPlayerSlot, {});
+  const uint32_t slot = slots::PrimaryPlayerSlot.Call(ctx, base);
   if (slot != 0) local_player(ctx, base, slot, 0);
   const uint32_t host = slots::SlotAllocate.Call(ctx, base, uint8_t{0}, static_cast<int32_t>(c));
   if (host == 0) return fail_start(ctx, base, "no free peer record for the host");
@@ -346,7 +346,7 @@ TB_GUEST_SIGNED_FUNCTION(SessionOptionsRefresh) {
   if (record == 0 || View<SessionRecord>(base, record).state.get() == 0 || View<SessionRecord>(base, record).system_session == 0) return;
   const bool hosting = (slots::NetSessionActiveGet.Call(ctx, base) & 0xFF) != 0;
   if (hosting) {
-    const uint32_t primary = CallGuest(ctx, base, slots::PrimaryPlayerSlot, {});
+    const uint32_t primary = slots::PrimaryPlayerSlot.Call(ctx, base);
     if (primary != 0 && (slots::IsPlayerSlotOnline.Call(ctx, base, primary) & 0xFF) != 0 &&
         (option(ctx, base, kOptionFlagA) & 0xFF) == 0)
       option_set_true(ctx, base, kOptionFlagA);

@@ -291,14 +291,14 @@ TB_GUEST_FUNCTION(JoinReplyApply) {
 
 TB_GUEST_SIGNED_FUNCTION(LocalUsersJoinCheck, uint32_t argument) {
   if (slots::IsNetworkGame.Call(ctx, base) == 0) return;
-  const uint32_t primary = CallGuest(ctx, base, slots::PrimaryPlayerSlot, {});
+  const uint32_t primary = slots::PrimaryPlayerSlot.Call(ctx, base);
   const int32_t primary_user = primary != 0 ? View<PlayerSlot>(base, primary).user_index.get() : -1;
   for (uint32_t user = 0; user < kLocalUsers; ++user) {
     if (static_cast<int32_t>(user) == primary_user) continue;
     if (slots::NetUserFlagGet.Call(ctx, base, user) == 0) continue;
     bool may_join = NetState(base).multiplayer != 2;
     if (!may_join) {
-      const uint32_t slot = CallGuest(ctx, base, slots::FindPlayerSlot, {user});
+      const uint32_t slot = slots::FindPlayerSlot.Call(ctx, base, static_cast<int32_t>(user));
       may_join = slot != 0 && (slots::IsPlayerSlotOnline.Call(ctx, base, slot) & 0xFF) != 0;
     }
     if (may_join) slots::SigninAndJoinCheck.Call(ctx, base, user, argument);

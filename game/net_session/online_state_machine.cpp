@@ -80,9 +80,9 @@ void host_user_check(PPCContext& ctx, uint8_t* base) {
   const auto& state = NetState(base);
   if (state.mode != 4 || state.host_user_id == 0) return;
   for (uint32_t u = 0; u < kLocalUsers; ++u) {
-    const uint32_t slot = CallGuest(ctx, base, slots::FindPlayerSlot, {u});
+    const uint32_t slot = slots::FindPlayerSlot.Call(ctx, base, static_cast<int32_t>(u));
     if (slot == 0) continue;
-    CallGuest(ctx, base, slots::PlayerSlotUserId, {slot});
+    slots::PlayerSlotUserId.Call(ctx, base, slot);
     if (ctx.r3.u64 != state.host_user_id) continue;
     if (slots::IsPlayerSlotOnline.Call(ctx, base, slot) != 0) return;
   }

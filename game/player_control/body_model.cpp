@@ -89,8 +89,8 @@ TB_GUEST_FUNCTION(PlayerBodyModelStep) {
     head = o.head;
   } else {
     const uint32_t index = slots::GetCurrentPlayerIndex.Call(ctx, base);
-    head = CallGuest(ctx, base, slots::PlayerCharacterHalf6, {index});
-    body_number = CallGuest(ctx, base, slots::PlayerCharacterHalf4, {index});
+    head = slots::PlayerCharacterHalf6.Call(ctx, base, index);
+    body_number = slots::PlayerCharacterHalf4.Call(ctx, base, index);
   }
   if (static_cast<int32_t>(Load32(base, kViewMode)) == 3) item = Load32(base, kStartHandItems);
 

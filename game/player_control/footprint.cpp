@@ -158,8 +158,8 @@ TB_GUEST_SIGNED_FUNCTION(PlayerLoopSoundStep) {
   TB_CALL(StopStageStateA);
   TB_CALL(StopStageStateB);
   const auto stop = [&](uint32_t handle) {
-    if (handle != 0 && CallGuest(ctx, base, slots::GetSoundState, {handle}) != 0)
-      CallGuest(ctx, base, slots::StopSound, {handle});
+    if (handle != 0 && slots::GetSoundState.Call(ctx, base, handle) != 0)
+      slots::StopSound.Call(ctx, base, handle);
   };
   const uint32_t player = CurrentPlayerAddress(base);
   stop(hands::Hand(base, player, 0).voice[0]);

@@ -60,7 +60,7 @@ TB_GUEST_SIGNED_FUNCTION(PlayerMessageDraw) {
   int32_t y;
   if (full_width) {
     const uint32_t item = slots::PlayerHandWord.Call(ctx, base, 1u);
-    const bool raised = CallGuest(ctx, base, slots::ItemAmmoType, {item}) != 0 ||
+    const bool raised = static_cast<uint32_t>(slots::ItemAmmoType.Call(ctx, base, static_cast<int32_t>(item))) != 0 ||
                         slots::GameFlagsAllClear.Call(ctx, base) != 0;
     y = Viewport16(ctx, base, slots::ViewportOriginY) + Viewport16(ctx, base, slots::ViewportExtentHeight) +
         (raised ? -40 : -18) - height;

@@ -185,7 +185,7 @@ void PadStep::Run(float look_x, float look_y, float move_x, float move_y, uint32
   w_.previous = previous;
   w_.pressed = buttons & ~previous;
   w_.turn_scale = unit();
-  w_.invert_not_set = call(slots::GetPlayerOptionBit3, {player_index()}) == 0;
+  w_.invert_not_set = slots::GetPlayerOptionBit3.Call(ctx_, base_, player_index()) == 0;
 
   AimFlag();
   StickCurves();
@@ -212,7 +212,7 @@ void PadStep::Run(float look_x, float look_y, float move_x, float move_y, uint32
 
 void PadStep::AimFlag() {
   if (!mapping_allowed()) return;
-  if (call(slots::GetPlayerOptionBit5, {player_index()}) == 0) {
+  if (slots::GetPlayerOptionBit5.Call(ctx_, base_, player_index()) == 0) {
     p().aim_flag = w_.held(kPadAimButtons) ? 1 : 0;
   } else if (w_.went_down(kPadAimButtons)) {
     p().aim_flag = p().aim_flag == 0 ? 1 : 0;

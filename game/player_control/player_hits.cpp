@@ -143,7 +143,7 @@ TB_GUEST_SIGNED_FUNCTION(PlayerTakeHit, float damage, float dir_x, float dir_z, 
   if (Load32(base, kAltControlMode) == 1) d = d * ImageFloat(base, kConst3264);
   const bool invulnerable = pl.start_byte4998 != 0;
   if (pl.death_state == 0 && !invulnerable) {
-    const uint32_t user = c.call(slots::UserIndexForPlayer, {c.call(slots::GetCurrentPlayerIndex)});
+    const uint32_t user = slots::UserIndexForPlayer.Call(ctx, base, c.call(slots::GetCurrentPlayerIndex));
     CallWithFloats(ctx, base, slots::PadRumble, {user}, {ImageFloat(base, kConst3264)});
   }
   if (several && c.call(slots::GetGameTypeIndex) == 4) d = pl.health_divisor * pl.health + pl.armour_divisor * pl.armour;

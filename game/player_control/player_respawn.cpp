@@ -145,8 +145,8 @@ TB_GUEST_SIGNED_FUNCTION(ClearPlayerInventory) {
 TB_GUEST_SIGNED_FUNCTION(PlayerSoundsStop) {
   for (uint32_t word : kPlayerSoundHandles) {
     const uint32_t slot = Load32(base, word);
-    if (slot != 0 && CallGuest(ctx, base, slots::GetSoundState, {slot}) != 0)
-      CallGuest(ctx, base, slots::StopSound, {slot});
+    if (slot != 0 && slots::GetSoundState.Call(ctx, base, slot) != 0)
+      slots::StopSound.Call(ctx, base, slot);
   }
 }
 

@@ -113,15 +113,15 @@ TB_GUEST_SIGNED_FUNCTION(PlayerUpdateAll, uint32_t, uint32_t, uint32_t held, dou
   TB_CALL(BlinkTextTimerStep);
 
   const uint32_t index = slots::GetCurrentPlayerIndex.Call(ctx, base);
-  CurrentPlayerRecord(base).vertical_aim_enable = CallGuest(ctx, base, slots::GetPlayerOptionBit4, {index});
-  CurrentPlayerRecord(base).horizontal_aim_enable = CallGuest(ctx, base, slots::GetPlayerOptionBit4, {index});
-  CurrentPlayerRecord(base).centre_on_move[0] = CallGuest(ctx, base, slots::GetPlayerOptionBit7, {index});
-  slots::ChangeCurrentPlayerFlagsA.Call(ctx, base, 1u, CallGuest(ctx, base, slots::GetPlayerOptionBit8, {index}));
+  CurrentPlayerRecord(base).vertical_aim_enable = slots::GetPlayerOptionBit4.Call(ctx, base, index);
+  CurrentPlayerRecord(base).horizontal_aim_enable = slots::GetPlayerOptionBit4.Call(ctx, base, index);
+  CurrentPlayerRecord(base).centre_on_move[0] = slots::GetPlayerOptionBit7.Call(ctx, base, index);
+  slots::ChangeCurrentPlayerFlagsA.Call(ctx, base, 1u, slots::GetPlayerOptionBit8.Call(ctx, base, index));
 
   const int32_t players = static_cast<int32_t>(slots::CountPlayers.Call(ctx, base));
   bool split = false;
   if (players == 1) {
-    split = CallGuest(ctx, base, slots::GetPlayerOptionBit6, {index}) != 0;
+    split = slots::GetPlayerOptionBit6.Call(ctx, base, index) != 0;
   } else if (players >= 2) {
     split = Load8(base, Load32(base, kMissionStats) + kStatsSplitFlag) != 0;
   }

@@ -85,7 +85,7 @@ TB_GUEST_SIGNED_FUNCTION(ViewFrameTextPanel) {
   if (static_cast<int32_t>(Load32(base, kTextPanelState)) != kTextPanelRolling) return;
   const uint32_t list = Load32(base, kTextPanelList);
   if (list == 0) return;
-  if (Load32(base, kAchievementsRoll) != 0 && CallGuest(ctx, base, slots::PadButtonsHeld, {0, kAllButtons}) != 0)
+  if (Load32(base, kAchievementsRoll) != 0 && slots::PadButtonsHeld.Call(ctx, base, 0u, kAllButtons) != 0)
     Store32(base, kTextPanelState, kTextPanelFinished);
 
   Column columns[2];

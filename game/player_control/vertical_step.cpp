@@ -160,7 +160,7 @@ TB_GUEST_SIGNED_FUNCTION(PlayerCollisionExtent, uint32_t object, uint32_t radius
 TB_GUEST_FUNCTION(PlayerEdgePushStep) {
   if (slots::IsNetworkGame.Call(ctx, base) == 0 ||
       slots::NetMultiplayerFlagGet.Call(ctx, base) == 0 ||
-      CallGuest(ctx, base, slots::CurrentPlayerNetValue, {}) == 0)
+      slots::CurrentPlayerNetValue.Call(ctx, base) == 0)
     return;
   const uint32_t player = CurrentPlayerAddress(base);
   auto p = [&]() -> PlayerRecord& { return View<PlayerRecord>(base, player); };

@@ -71,13 +71,13 @@ void AfterDeathFade(PPCContext& ctx, uint8_t* base) {
     if (sum >= 2) return;
   }
   if (Ask(ctx, base, slots::IsNetworkGame) == 0 || Ask(ctx, base, slots::NetModeGet) == 0) {
-    const uint32_t user = Ask(ctx, base, slots::UserIndexForPlayer, {Ask(ctx, base, slots::GetCurrentPlayerIndex)});
+    const uint32_t user = slots::UserIndexForPlayer.Call(ctx, base, Ask(ctx, base, slots::GetCurrentPlayerIndex));
     if (RespawnHeld(ctx, base, user)) Ask(ctx, base, slots::PlayerRespawn);
     return;
   }
   const uint32_t state = Ask(ctx, base, slots::FindNetPlayerStateForCurrentPlayer);
   if (state == 0 || Ask(ctx, base, slots::NetObjectIsLocal, {state}) == 0) return;
-  const uint32_t user = Ask(ctx, base, slots::UserIndexForPlayer, {Ask(ctx, base, slots::GetCurrentPlayerIndex)});
+  const uint32_t user = slots::UserIndexForPlayer.Call(ctx, base, Ask(ctx, base, slots::GetCurrentPlayerIndex));
   if (static_cast<int32_t>(user) == -1) return;
   if (RespawnHeld(ctx, base, user)) Store8(base, state + 865, 1);
 }

@@ -91,7 +91,7 @@ TB_GUEST_FUNCTION(DrawGaugeStrips) {
 
 TB_GUEST_FUNCTION(DrawAimVignette) {
   const uint32_t index = slots::GetCurrentPlayerIndex.Call(ctx, base);
-  if (CallGuest(ctx, base, slots::GetPlayerOptionBit9, {index}) == 0) return;
+  if (slots::GetPlayerOptionBit9.Call(ctx, base, index) == 0) return;
   const uint32_t player = CurrentPlayerAddress(base);
   auto p = [&]() -> PlayerRecord& { return View<PlayerRecord>(base, player); };
 
@@ -103,7 +103,7 @@ TB_GUEST_FUNCTION(DrawAimVignette) {
   const float a = ImageFloat(base, kOpeningA), b = ImageFloat(base, kOpeningB);
   const float ratio = a / b, scaled_b = ImageFloat(base, kOpeningScale) * b;
   const float rx = (hw * ratio) * scaled_b, ry = (hh * ratio) * scaled_b;
-  CallGuest(ctx, base, slots::DisplayAspectFactor, {});
+  slots::DisplayAspectFactor.Call(ctx, base);
   const float ex = (ImageFloat(base, kConst3258) * f1_of(ctx, ctx.f1.f64)) * hw;
 
   const int32_t step = static_cast<int32_t>(Load32(base, kVignetteStep));
@@ -154,7 +154,7 @@ TB_GUEST_SIGNED_FUNCTION(DrawAimPointSprite) {
   const int32_t left_edge = static_cast<int16_t>(static_cast<uint32_t>(slots::ViewportAspectLeft.Call(ctx,
                                                                                                       base)) & 0xFFFF);
   const int32_t view_left = static_cast<int16_t>(slots::ViewportOriginX.Call(ctx, base) & 0xFFFF);
-  CallGuest(ctx, base, slots::DisplayAspectFactor, {});
+  slots::DisplayAspectFactor.Call(ctx, base);
   const float aspect = f1_of(ctx, ctx.f1.f64);
   const PlayerRecord& p = CurrentPlayerRecord(base);
   const float x = static_cast<float>(left_edge) +

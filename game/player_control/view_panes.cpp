@@ -59,7 +59,7 @@ TB_GUEST_FUNCTION(PlayerPaneHeight) {
   const int32_t l = layout(ctx, base);
   if (l == 0 || l == 4 || l == 1) return answer(ctx, 119);
   if (large_stage(ctx, base)) return answer(ctx, 330);
-  const uint32_t ratio = CallGuest(ctx, base, slots::GetPrimaryOption11, {});
+  const uint32_t ratio = slots::GetPrimaryOption11.Call(ctx, base);
   if (ratio == 1) return answer(ctx, 180 - TruncToInt(ImageFloat(base, 0x82003714) * bar_amount(ctx, base)));
   if (ratio == 2) return answer(ctx, 136 - TruncToInt(ImageFloat(base, 0x82003B28) * bar_amount(ctx, base)));
   answer(ctx, 240);
@@ -80,7 +80,7 @@ TB_GUEST_FUNCTION(PlayerPaneTop) {
   if (l == 1) return answer(ctx, pane == 0 ? 0 : 121);
   if (l == 0 || l == 4) return answer(ctx, pane <= 1 ? 0 : 121);
   if (large_stage(ctx, base)) return answer(ctx, 0);
-  const uint32_t ratio = CallGuest(ctx, base, slots::GetPrimaryOption11, {});
+  const uint32_t ratio = slots::GetPrimaryOption11.Call(ctx, base);
   if (ratio == 1) return answer(ctx, 30 - TruncToInt(ImageFloat(base, 0x82000C28) * bar_amount(ctx, base)));
   if (ratio == 2) return answer(ctx, 52 - TruncToInt(ImageFloat(base, 0x82003B2C) * bar_amount(ctx, base)));
   answer(ctx, 0);

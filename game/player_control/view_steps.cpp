@@ -247,7 +247,7 @@ TB_GUEST_SIGNED_FUNCTION(ViewSwayStep, float s, float h) {
   }
 
   const uint32_t player_index = slots::GetCurrentPlayerIndex.Call(ctx, base);
-  if (CallGuest(ctx, base, slots::GetPlayerOptionBit18, {player_index}) == 0) store3(base, up, zero, one, zero);
+  if (slots::GetPlayerOptionBit18.Call(ctx, base, player_index) == 0) store3(base, up, zero, one, zero);
   if (!view_bob_on()) {
     store3(base, up, 0.0f, 1.0f, 0.0f);
     store3(base, fwd, 0.0f, 0.0f, 1.0f);

@@ -112,10 +112,10 @@ void loop_sound(const Hands& hands, int32_t step) {
   timer_word = timer;
   const uint32_t handle_word = HandBlockAddress(hands.player, 0) + offsetof(HandBlock, voice);
   const uint32_t handle = hands.hand(0).voice[0];
-  auto playing = [&] { return CallGuest(hands.ctx, hands.base, slots::GetSoundState, {handle}) != 0; };
+  auto playing = [&] { return slots::GetSoundState.Call(hands.ctx, hands.base, handle) != 0; };
   if (timer >= kLoopSoundTicks) {
     timer_word = -1;
-    if (playing()) CallGuest(hands.ctx, hands.base, slots::StopSound, {handle});
+    if (playing()) slots::StopSound.Call(hands.ctx, hands.base, handle);
     return;
   }
   if (handle != 0 && playing()) return;
@@ -140,8 +140,8 @@ TB_GUEST_SIGNED_FUNCTION(HandsUpdate, int32_t trigger) {
   // The other consoles see the trigger through the player's network state.
   if (slots::IsNetworkGame.Call(ctx, base) != 0 &&
       slots::NetMultiplayerFlagGet.Call(ctx, base) != 0 &&
-      CallGuest(ctx, base, slots::CurrentPlayerNetValue, {}) != 0) {
-    const uint32_t state = CallGuest(ctx, base, slots::FindNetPlayerStateForCurrentPlayer, {});
+      slots::CurrentPlayerNetValue.Call(ctx, base) != 0) {
+    const uint32_t state = slots::FindNetPlayerStateForCurrentPlayer.Call(ctx, base);
     if (state != 0) slots::PropertySetBool.Call(ctx, base, state + kNetTriggerProperty, trigger != 0 ? 1u : 0u);
   }
   if (s.trigger == 0 && s.trigger_previous != 0) s.trigger_released = 1;

@@ -96,7 +96,7 @@ int32_t first_state(HeldItemRun& run) {
 bool net_game(HeldItemRun& run) {
   return slots::IsNetworkGame.Call(run.ctx, run.base) != 0 && slots::NetMultiplayerFlagGet.Call(run.ctx,
                                    run.base) != 0 &&
-         run.Call(slots::CurrentPlayerNetValue, {}) != 0;
+         slots::CurrentPlayerNetValue.Call(run.ctx, run.base) != 0;
 }
 
 // A hand the automatic item switch may pass over: idle, nothing queued,
@@ -151,7 +151,7 @@ TB_GUEST_FUNCTION(HeldItemUpdate) {
   const int32_t fire = ctx.r4.s32;
   HandBlock& h = run.block();
   run.net_game = net_game(run);
-  const uint32_t net_state = run.Call(slots::FindNetPlayerStateForCurrentPlayer, {});
+  const uint32_t net_state = slots::FindNetPlayerStateForCurrentPlayer.Call(run.ctx, run.base);
 
   h.fire_previous = int32_t(h.fire);
   h.fire = fire;

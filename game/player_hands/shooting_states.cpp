@@ -47,7 +47,7 @@ void fire_sound(HeldItemRun& run, bool effects) {
     const uint32_t voices = run.block_address() + offsetof(HandBlock, voice);
     for (uint32_t v = 0; v < 2; ++v) {
       const uint32_t voice = h.voice[v];
-      if (run.Call(slots::GetSoundState, {voice}) != 0) run.Call(slots::StopSound, {voice});
+      if (slots::GetSoundState.Call(run.ctx, run.base, voice) != 0) slots::StopSound.Call(run.ctx, run.base, voice);
     }
     const uint16_t id = run.Info().sound_number;
     if (id != 0) {
@@ -129,7 +129,7 @@ void firing(HeldItemRun& run) {
 
   if (h.shot != 0) {
     if (item != 40) {
-      const uint32_t user = run.Call(slots::UserIndexForPlayer, {static_cast<uint32_t>(slots::GetCurrentPlayerIndex.Call(run.ctx, run.base))});
+      const uint32_t user = slots::UserIndexForPlayer.Call(run.ctx, run.base, static_cast<uint32_t>(slots::GetCurrentPlayerIndex.Call(run.ctx, run.base)));
       run.ctx.f1.f64 = ImageFloat(run.base, kConst368C);
       run.Call(slots::PadRumble, {user});
     }

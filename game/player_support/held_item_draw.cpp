@@ -213,7 +213,7 @@ void HeldItemDrawer::Position() {
   pf(1, std::fmaf(-e, k(base_, ky), pf(1)));
   pf(2, std::fmaf(-e, k(base_, kz), pf(2)));
   if (code_ == 25) {
-    const int32_t a = int32_t(CallGuest(ctx_, base_, slots::GetPrimaryOption11, {}));
+    const int32_t a = int32_t(slots::GetPrimaryOption11.Call(ctx_, base_));
     bool lower = a == 1 || a == 2;
     if (!lower) {
       const int32_t b = int32_t(slots::GetPrimaryOption13.Call(ctx_, base_));
@@ -518,7 +518,7 @@ void HeldItemDrawer::Firing() {
 
   if (code_ == 25) PlayerSupportCallsUp().hand_model_placement.Call(ctx_, base_, hand_);
   if (!fired) return;
-  CallGuest(ctx_, base_, slots::GetPlayerFloat376, {player_at_});
+  slots::GetPlayerFloat376.Call(ctx_, base_, player_at_);
   slots::HandEffectDraw.Call(ctx_, base_, hand_, FloatResult(ctx_));
   switch (code_) {
     case 24: case 35: case 36:

@@ -60,7 +60,7 @@ TB_GUEST_SIGNED_FUNCTION(GetAmmoCountForItem, int32_t arg1) {
 
 TB_GUEST_SIGNED_FUNCTION(GetStatisticsWord108) { return Load32(base, counter_address(base, kCounterLast)); }
 
-TB_GUEST_FUNCTION(ItemAmmoType) { ctx.r3.s64 = info_of(base, ctx.r3.s32).ammo_type; }
+TB_GUEST_SIGNED_FUNCTION(ItemAmmoType, int32_t item) { return info_of(base, item).ammo_type; }
 
 TB_GUEST_SIGNED_FUNCTION(AmmoTypeAmount, int32_t arg1) { return items::AmmoType(base, arg1).capacity; }
 

@@ -65,7 +65,7 @@ TB_DECLARE_GUEST_SIGNED(HandDisplayedItem, 0x820A6F10, int32_t(uint32_t, int32_t
 TB_DECLARE_GUEST_SIGNED(GetEndScreenWord, 0x820A6888, uint32_t())
 
 // (item) -> non-zero when the item takes ammo.
-TB_DECLARE_GUEST(ItemAmmoType, 0x820A55E0)
+TB_DECLARE_GUEST_SIGNED(ItemAmmoType, 0x820A55E0, int32_t(int32_t))
 
 // (type) -> the pool count; (type) -> the type's capacity; (item) -> the
 // capacity of the item's type; (item) -> the pool count of the item's type.

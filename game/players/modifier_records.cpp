@@ -26,11 +26,10 @@ TB_GUEST_SIGNED_FUNCTION(ModifierFlagBit2, uint32_t id) {
 
 // An id outside 1..80 names no active byte (the bytes past them are other
 // game words), so it is never active.
-TB_GUEST_FUNCTION(IsModifierActiveForCurrentPlayer) {
-  const uint32_t id = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(IsModifierActiveForCurrentPlayer, uint32_t id) {
   uint32_t player = Load32(base, kControlPlayerIndex);
   if (player >= 32) player = 0;
-  ctx.r3.u64 = known(id) ? (Load8(base, kModifierActiveBits + id) >> player) & 1 : 0;
+  return known(id) ? (Load8(base, kModifierActiveBits + id) >> player) & 1 : 0;
 }
 
 TB_GUEST_SIGNED_FUNCTION(IsModifierCode28, uint32_t arg1) { return arg1 == 28 ? 1 : 0; }

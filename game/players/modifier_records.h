@@ -16,7 +16,7 @@ inline constexpr uint32_t kDefaultModifierName = 45096;
 }  // namespace tb
 
 // (modifier number) -> non-zero when it is on for the current player.
-TB_DECLARE_GUEST(IsModifierActiveForCurrentPlayer, 0x82136FA0)
+TB_DECLARE_GUEST_SIGNED(IsModifierActiveForCurrentPlayer, 0x82136FA0, uint32_t(uint32_t))
 
 // (modifier id) -> its name text; -> 1 when it works with two or more players.
 TB_DECLARE_GUEST_SIGNED(ModifierNameText, 0x82136F70, uint32_t(uint32_t))

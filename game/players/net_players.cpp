@@ -62,8 +62,8 @@ uint32_t property_value(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_
 
 }  // namespace
 
-TB_GUEST_FUNCTION(FindNetPlayerStateForCurrentPlayer) {
-  ctx.r3.u64 = find_by_player(ctx, base, Load32(base, kControlPlayerIndex));
+TB_GUEST_SIGNED_FUNCTION(FindNetPlayerStateForCurrentPlayer) {
+  return find_by_player(ctx, base, Load32(base, kControlPlayerIndex));
 }
 
 TB_GUEST_SIGNED_FUNCTION(FindNetPlayerStateForPlayer, uint32_t arg1) { return find_by_player(ctx, base, arg1); }
@@ -72,25 +72,23 @@ TB_GUEST_SIGNED_FUNCTION(FindNetPlayerByUserIndex, uint32_t user) {
   return walk_net_players(ctx, base, 0, [&](uint32_t o) { return View<NetPlayer>(base, o).user_word == user; });
 }
 
-TB_GUEST_FUNCTION(NetPlayerNumberForUser) {
-  const uint32_t user = ctx.r3.u32;
+// A user index is small (a pad, 0..3): it comes back as it went in.
+TB_GUEST_SIGNED_FUNCTION(NetPlayerNumberForUser, uint32_t user) {
   if (slots::IsNetworkGame.Call(ctx, base) == 0) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   if (static_cast<uint32_t>(slots::NetModeGet.Call(ctx, base)) == 0) {
-    ctx.r3.u64 = user;
-    return;
+    return static_cast<int32_t>(user);
   }
   const uint32_t low = user & 0xFF;
   const uint32_t found =
       walk_net_players(ctx, base, 2, [&](uint32_t o) { return View<NetPlayer>(base, o).user_word == low; });
-  ctx.r3.s64 = found != 0 ? static_cast<int32_t>(player_number(ctx, base, found)) : -1;
+  return found != 0 ? static_cast<int32_t>(player_number(ctx, base, found)) : -1;
 }
 
-TB_GUEST_FUNCTION(CurrentPlayerNetValue) {
+TB_GUEST_SIGNED_FUNCTION(CurrentPlayerNetValue) {
   const uint32_t object = find_by_player(ctx, base, Load32(base, kControlPlayerIndex));
-  ctx.r3.u64 = object == 0 ? 1 : slots::NetObjectIsLocal.Call(ctx, base, object);
+  return object == 0 ? 1 : slots::NetObjectIsLocal.Call(ctx, base, object);
 }
 
 TB_GUEST_SIGNED_FUNCTION(PlayerNetValue, uint32_t player) {
@@ -98,21 +96,18 @@ TB_GUEST_SIGNED_FUNCTION(PlayerNetValue, uint32_t player) {
   return object == 0 ? 1 : slots::NetObjectIsLocal.Call(ctx, base, object);
 }
 
-TB_GUEST_FUNCTION(UserIndexForPlayer) {
-  const uint32_t player = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(UserIndexForPlayer, uint32_t player) {
   if (slots::IsNetworkGame.Call(ctx, base) == 0) {
     const int32_t menu_user = static_cast<int32_t>(static_cast<uint32_t>(slots::GetMenuPlayerIndex.Call(ctx, base)));
-    ctx.r3.s64 = menu_user < 0 ? 0 : menu_user;
-    return;
+    return menu_user < 0 ? 0 : menu_user;
   }
   if (static_cast<uint32_t>(slots::NetModeGet.Call(ctx, base)) == 0) {
-    ctx.r3.s64 = slots::LocalUserIndexForPlayer.Call(ctx, base, static_cast<int32_t>(player));
-    return;
+    return slots::LocalUserIndexForPlayer.Call(ctx, base, static_cast<int32_t>(player));
   }
   const uint32_t low = player & 0xFF;
   const uint32_t found =
       walk_net_players(ctx, base, 2, [&](uint32_t o) { return (player_number(ctx, base, o) & 0xFF) == low; });
-  ctx.r3.s64 = found != 0 ? static_cast<int32_t>(View<NetPlayer>(base, found).user_word.get()) : -1;
+  return found != 0 ? static_cast<int32_t>(View<NetPlayer>(base, found).user_word.get()) : -1;
 }
 
 // The player number comes from a network property: an object that names no

@@ -6,4 +6,4 @@
 // (user index) -> its network-player object, 0 none; the game's player
 // number of that user (-1 none).
 TB_DECLARE_GUEST_SIGNED(FindNetPlayerByUserIndex, 0x820CA490, uint32_t(uint32_t))
-TB_DECLARE_GUEST(NetPlayerNumberForUser, 0x820CA240)  // also known as NetUserIndexForPlayer
+TB_DECLARE_GUEST_SIGNED(NetPlayerNumberForUser, 0x820CA240, int32_t(uint32_t))  // also known as NetUserIndexForPlayer

@@ -171,7 +171,7 @@ void signin_check(PPCContext& ctx, uint8_t* base, uint32_t query) {
     const uint32_t state = CallGuest(ctx, base, slots::__imp__XamUserGetSigninState, {user});
     Store32(base, kUserSigninState + 4 * user, state);
     if (state == user_services::kSignedOut) {
-      const uint32_t slot = CallGuest(ctx, base, slots::FindPlayerSlot, {user});
+      const uint32_t slot = slots::FindPlayerSlot.Call(ctx, base, static_cast<int32_t>(user));
       if (slot != 0 && SlotAt(base, slot).keeps_profile != 0) {
         who = static_cast<uint32_t>(SlotAt(base, slot).user_index.get());
         identity = true;
@@ -183,7 +183,7 @@ void signin_check(PPCContext& ctx, uint8_t* base, uint32_t query) {
     } else if (state == user_services::kSignedInOnline) {
       Store32(base, kLinkState, 1);
       if (CallGuest(ctx, base, slots::UpdatePlayerIdentities, {user}) != 0) identity = online_identity = true;
-      if (const uint32_t slot = CallGuest(ctx, base, slots::FindPlayerSlot, {user}))
+      if (const uint32_t slot = slots::FindPlayerSlot.Call(ctx, base, static_cast<int32_t>(user)))
         slots::ReadUserPrivileges.Call(ctx, base, slot);
     }
     if (identity) {
@@ -193,7 +193,7 @@ void signin_check(PPCContext& ctx, uint8_t* base, uint32_t query) {
       }
     }
     if (!online_identity) continue;
-    const uint32_t slot = CallGuest(ctx, base, slots::FindPlayerSlot, {user});
+    const uint32_t slot = slots::FindPlayerSlot.Call(ctx, base, static_cast<int32_t>(user));
     if (slot != 0 && static_cast<uint32_t>(slots::NetModeGet.Call(ctx, base)) == kOnlineNetMode) {
       if (const uint32_t session = slots::NetSessionObjectGetAlias.Call(ctx, base)) {
         bool recheck = true;

@@ -7,8 +7,8 @@
 TB_DECLARE_GUEST_SIGNED(SetCurrentPlayerControlLayout, 0x820C2B30, void(uint32_t))
 
 // (player index) -> the look-inversion bit; the aim-toggle bit.
-TB_DECLARE_GUEST(GetPlayerOptionBit3, 0x820C2C28)
-TB_DECLARE_GUEST(GetPlayerOptionBit5, 0x820C2DF0)
+TB_DECLARE_GUEST_SIGNED(GetPlayerOptionBit3, 0x820C2C28, uint32_t(uint32_t))
+TB_DECLARE_GUEST_SIGNED(GetPlayerOptionBit5, 0x820C2DF0, uint32_t(uint32_t))
 
 // -> control layout 0..3 of the current player
 TB_DECLARE_GUEST_SIGNED(GetCurrentPlayerControlLayout, 0x820C2B08, uint32_t())
@@ -21,14 +21,14 @@ inline constexpr uint32_t kControlLayoutTable = 0x82424598;  // 20-byte rows, +0
 TB_DECLARE_GUEST_SIGNED(GetPrimaryOption13, 0x820C31D0, uint32_t())
 
 // (player index) -> the option bit of that player's settings.
-TB_DECLARE_GUEST(GetPlayerOptionBit4, 0x820C2CC0)
-TB_DECLARE_GUEST(GetPlayerOptionBit6, 0x820C2E88)
-TB_DECLARE_GUEST(GetPlayerOptionBit7, 0x820C2D58)
-TB_DECLARE_GUEST(GetPlayerOptionBit8, 0x820C2F20)
-TB_DECLARE_GUEST(GetPlayerOptionBit18, 0x820C3050)
+TB_DECLARE_GUEST_SIGNED(GetPlayerOptionBit4, 0x820C2CC0, uint32_t(uint32_t))
+TB_DECLARE_GUEST_SIGNED(GetPlayerOptionBit6, 0x820C2E88, uint32_t(uint32_t))
+TB_DECLARE_GUEST_SIGNED(GetPlayerOptionBit7, 0x820C2D58, uint32_t(uint32_t))
+TB_DECLARE_GUEST_SIGNED(GetPlayerOptionBit8, 0x820C2F20, uint32_t(uint32_t))
+TB_DECLARE_GUEST_SIGNED(GetPlayerOptionBit18, 0x820C3050, uint32_t(uint32_t))
 
 // () -> the primary player's screen-ratio option, 0..2.
-TB_DECLARE_GUEST(GetPrimaryOption11, 0x820C30E8)
+TB_DECLARE_GUEST_SIGNED(GetPrimaryOption11, 0x820C30E8, uint32_t())
 
 // (player index) -> option bit 9 of that player.
-TB_DECLARE_GUEST(GetPlayerOptionBit9, 0x820C2FB8)
+TB_DECLARE_GUEST_SIGNED(GetPlayerOptionBit9, 0x820C2FB8, uint32_t(uint32_t))

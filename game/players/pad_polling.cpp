@@ -85,7 +85,7 @@ TB_GUEST_FUNCTION(PollPads) {
     old[user] = View<pads::StateRecord>(base, state_address(user)).buttons;
     const uint32_t answer = CallGuest(ctx, base, slots::XInputGetState, {user, state_address(user)});
     const uint32_t pad = record_index(base, user);
-    const bool connected = (CallGuest(ctx, base, slots::IsPadConnected, {pad}) & 0xFF) != 0;
+    const bool connected = (slots::IsPadConnected.Call(ctx, base, pad) & 0xFF) != 0;
     if (answer == 0 && !connected) slots::SetPadConnected.Call(ctx, base, pad, 1u);
     if (answer != 0 && connected) slots::SetPadConnected.Call(ctx, base, pad, 0u);
   }

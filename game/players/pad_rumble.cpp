@@ -38,8 +38,8 @@ uint16_t motor_speed(double v) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(IsPadConnected) { ctx.r3.u64 = PadRecord(base, ctx.r3.u32).connected; }
-TB_GUEST_FUNCTION(PadHeldButtons) { ctx.r3.u64 = PadRecord(base, ctx.r3.u32).held; }
+TB_GUEST_SIGNED_FUNCTION(IsPadConnected, uint32_t arg1) { return PadRecord(base, arg1).connected; }
+TB_GUEST_SIGNED_FUNCTION(PadHeldButtons, uint32_t arg1) { return PadRecord(base, arg1).held; }
 TB_GUEST_SIGNED_FUNCTION(PadPressedButtons, uint32_t arg1) { return PadRecord(base, arg1).pressed; }
 
 TB_GUEST_SIGNED_FUNCTION(PadRecordWord276, uint32_t r_address, uint32_t arg2, uint32_t arg3) {

@@ -74,7 +74,7 @@ TB_GUEST_FUNCTION(UpdatePlayerIdentities) {
   const uint32_t iterator = id_buffer + 48;
 
   uint32_t result = 1;
-  uint32_t slot = CallGuest(ctx, base, slots::FindPlayerSlot, {static_cast<uint32_t>(user)});
+  uint32_t slot = slots::FindPlayerSlot.Call(ctx, base, static_cast<int32_t>(user));
   Store64(base, id_buffer, 0);
   CallGuest(ctx, base, slots::XamUserGetXUID, {static_cast<uint32_t>(user), 7, id_buffer});
   const uint64_t id = Load64(base, id_buffer);
@@ -103,7 +103,7 @@ TB_GUEST_FUNCTION(UpdatePlayerIdentities) {
     }
   }
   if (set_up_anew) {
-    slot = CallGuest(ctx, base, slots::FindPlayerSlot, {static_cast<uint32_t>(user)});
+    slot = slots::FindPlayerSlot.Call(ctx, base, static_cast<int32_t>(user));
     if (slot != 0) {
       slots::ClearPlayerSlot.Call(ctx, base, slot);
       SlotAt(base, slot).in_use = 1;
@@ -139,7 +139,7 @@ TB_GUEST_SIGNED_FUNCTION(IsPlayerSlotOnline, uint32_t arg1) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(FindOnlinePlayerSlot) {
-  const uint32_t slot = CallGuest(ctx, base, slots::FindPlayerSlot, {0});
+  const uint32_t slot = slots::FindPlayerSlot.Call(ctx, base, 0);
   return slot != 0 && online_user(base, SlotAt(base, slot).user_index) ? slot : 0;
 }
 
@@ -148,7 +148,7 @@ TB_GUEST_SIGNED_FUNCTION(PlayerSlotOnlineFlag) {
   return slot != 0 && SlotAt(base, slot).privileges[kPresencePrivilege] == 0 ? 1 : 0;
 }
 
-TB_GUEST_FUNCTION(PlayerSlotUserId) { ctx.r3.u64 = SlotAt(base, ctx.r3.u32).online_id; }
+TB_GUEST_SIGNED_FUNCTION(PlayerSlotUserId, uint32_t slot) { return SlotAt(base, slot).online_id; }
 
 TB_GUEST_SIGNED_FUNCTION(NarrowNameCopy, uint32_t string, uint32_t dest, uint32_t size) {
   if (size == 0) return 0;

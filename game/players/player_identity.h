@@ -50,7 +50,7 @@ TB_DECLARE_GUEST_SIGNED(FindOnlinePlayerSlot, 0x82184A40, uint32_t())
 // () -> 1 when user 0 is online and not refused presence.
 TB_DECLARE_GUEST_SIGNED(PlayerSlotOnlineFlag, 0x82185020, uint32_t())
 // (slot) -> its 64-bit online id.
-TB_DECLARE_GUEST(PlayerSlotUserId, 0x82183858)
+TB_DECLARE_GUEST_SIGNED(PlayerSlotUserId, 0x82183858, uint64_t(uint32_t))
 // (string, destination, size) -> 1 when the whole name fitted.
 TB_DECLARE_GUEST_SIGNED(NarrowNameCopy, 0x82182938, uint32_t(uint32_t, uint32_t, uint32_t))
 // (destination, UTF-16 source, size)

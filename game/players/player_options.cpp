@@ -19,24 +19,24 @@ using namespace tb;
 namespace {
 
 uint32_t slot_of(PPCContext& ctx, uint8_t* base, uint32_t player) {
-  return CallGuest(ctx, base, slots::PlayerSlotByPlayer, {player});
+  return slots::PlayerSlotByPlayer.Call(ctx, base, player);
 }
 
 uint32_t test_bit(PPCContext& ctx, uint8_t* base, uint32_t slot, uint32_t bit) {
   return slot != 0 && (slots::TestPlayerOptionBit.Call(ctx, base, slot, static_cast<int32_t>(bit)) & 0xFF) != 0 ? 1 : 0;
 }
 
-void get_bit(PPCContext& ctx, uint8_t* base, uint32_t bit) {
-  ctx.r3.u64 = test_bit(ctx, base, slot_of(ctx, base, ctx.r3.u32), bit);
+uint32_t get_bit(PPCContext& ctx, uint8_t* base, uint32_t player, uint32_t bit) {
+  return test_bit(ctx, base, slot_of(ctx, base, player), bit);
 }
 
 // Only the value 1 sets a bit.
-void set_bit(PPCContext& ctx, uint8_t* base, uint32_t arg1, uint32_t value, uint32_t bit) {
-  const uint32_t slot = slot_of(ctx, base, arg1);
+void set_bit(PPCContext& ctx, uint8_t* base, uint32_t player, uint32_t value, uint32_t bit) {
+  const uint32_t slot = slot_of(ctx, base, player);
   if (slot != 0) slots::SetPlayerOptionBit.Call(ctx, base, slot, static_cast<int32_t>(bit), value == 1 ? 1u : 0u);
 }
 
-uint32_t primary(PPCContext& ctx, uint8_t* base) { return CallGuest(ctx, base, slots::PrimaryPlayerSlot, {}); }
+uint32_t primary(PPCContext& ctx, uint8_t* base) { return slots::PrimaryPlayerSlot.Call(ctx, base); }
 
 void set_primary_pair(PPCContext& ctx, uint8_t* base, uint32_t high, bool high_on, uint32_t low, bool low_on) {
   const uint32_t slot = primary(ctx, base);
@@ -57,33 +57,32 @@ void set_volume(PPCContext& ctx, uint8_t* base, uint32_t level, const rex::Guest
 
 }  // namespace
 
-TB_GUEST_FUNCTION(GetPlayerOptionBit3) { get_bit(ctx, base, 3); }
-TB_GUEST_FUNCTION(GetPlayerOptionBit4) { get_bit(ctx, base, 4); }
-TB_GUEST_FUNCTION(GetPlayerOptionBit5) { get_bit(ctx, base, 5); }
-TB_GUEST_FUNCTION(GetPlayerOptionBit6) { get_bit(ctx, base, 6); }
-TB_GUEST_FUNCTION(GetPlayerOptionBit7) { get_bit(ctx, base, 7); }
-TB_GUEST_FUNCTION(GetPlayerOptionBit8) { get_bit(ctx, base, 8); }
-TB_GUEST_FUNCTION(GetPlayerOptionBit9) { get_bit(ctx, base, 9); }
-TB_GUEST_FUNCTION(GetPlayerOptionBit18) { get_bit(ctx, base, 18); }
-TB_GUEST_SIGNED_FUNCTION(SetPlayerOptionBit3, uint32_t arg1, uint32_t value) { set_bit(ctx, base, arg1, value, 3); }
-TB_GUEST_SIGNED_FUNCTION(SetPlayerOptionBit4, uint32_t arg1, uint32_t value) { set_bit(ctx, base, arg1, value, 4); }
-TB_GUEST_SIGNED_FUNCTION(SetPlayerOptionBit5, uint32_t arg1, uint32_t value) { set_bit(ctx, base, arg1, value, 5); }
-TB_GUEST_SIGNED_FUNCTION(SetPlayerOptionBit6, uint32_t arg1, uint32_t value) { set_bit(ctx, base, arg1, value, 6); }
-TB_GUEST_SIGNED_FUNCTION(SetPlayerOptionBit7, uint32_t arg1, uint32_t value) { set_bit(ctx, base, arg1, value, 7); }
-TB_GUEST_SIGNED_FUNCTION(SetPlayerOptionBit8, uint32_t arg1, uint32_t value) { set_bit(ctx, base, arg1, value, 8); }
-TB_GUEST_SIGNED_FUNCTION(SetPlayerOptionBit9, uint32_t arg1, uint32_t value) { set_bit(ctx, base, arg1, value, 9); }
-TB_GUEST_SIGNED_FUNCTION(SetPlayerOptionBit18, uint32_t arg1, uint32_t value) { set_bit(ctx, base, arg1, value, 18); }
+TB_GUEST_SIGNED_FUNCTION(GetPlayerOptionBit3, uint32_t player) { return get_bit(ctx, base, player, 3); }
+TB_GUEST_SIGNED_FUNCTION(GetPlayerOptionBit4, uint32_t player) { return get_bit(ctx, base, player, 4); }
+TB_GUEST_SIGNED_FUNCTION(GetPlayerOptionBit5, uint32_t player) { return get_bit(ctx, base, player, 5); }
+TB_GUEST_SIGNED_FUNCTION(GetPlayerOptionBit6, uint32_t player) { return get_bit(ctx, base, player, 6); }
+TB_GUEST_SIGNED_FUNCTION(GetPlayerOptionBit7, uint32_t player) { return get_bit(ctx, base, player, 7); }
+TB_GUEST_SIGNED_FUNCTION(GetPlayerOptionBit8, uint32_t player) { return get_bit(ctx, base, player, 8); }
+TB_GUEST_SIGNED_FUNCTION(GetPlayerOptionBit9, uint32_t player) { return get_bit(ctx, base, player, 9); }
+TB_GUEST_SIGNED_FUNCTION(GetPlayerOptionBit18, uint32_t player) { return get_bit(ctx, base, player, 18); }
+TB_GUEST_SIGNED_FUNCTION(SetPlayerOptionBit3, uint32_t player, uint32_t value) { set_bit(ctx, base, player, value, 3); }
+TB_GUEST_SIGNED_FUNCTION(SetPlayerOptionBit4, uint32_t player, uint32_t value) { set_bit(ctx, base, player, value, 4); }
+TB_GUEST_SIGNED_FUNCTION(SetPlayerOptionBit5, uint32_t player, uint32_t value) { set_bit(ctx, base, player, value, 5); }
+TB_GUEST_SIGNED_FUNCTION(SetPlayerOptionBit6, uint32_t player, uint32_t value) { set_bit(ctx, base, player, value, 6); }
+TB_GUEST_SIGNED_FUNCTION(SetPlayerOptionBit7, uint32_t player, uint32_t value) { set_bit(ctx, base, player, value, 7); }
+TB_GUEST_SIGNED_FUNCTION(SetPlayerOptionBit8, uint32_t player, uint32_t value) { set_bit(ctx, base, player, value, 8); }
+TB_GUEST_SIGNED_FUNCTION(SetPlayerOptionBit9, uint32_t player, uint32_t value) { set_bit(ctx, base, player, value, 9); }
+TB_GUEST_SIGNED_FUNCTION(SetPlayerOptionBit18, uint32_t player, uint32_t value) { set_bit(ctx, base, player, value, 18); }
 
 TB_GUEST_SIGNED_FUNCTION(GetPrimaryOptionBit, uint32_t bit) { // before the slot's query answers in r3
   return test_bit(ctx, base, primary(ctx, base), bit);
 }
 
-TB_GUEST_FUNCTION(GetPrimaryOption11) {
+TB_GUEST_SIGNED_FUNCTION(GetPrimaryOption11) {
   if (test_bit(ctx, base, primary(ctx, base), 11)) {
-    ctx.r3.u64 = 2;
-    return;
+    return 2;
   }
-  ctx.r3.u64 = slots::GetPrimaryOptionBit.Call(ctx, base, 10u) != 0 ? 1 : 0;
+  return slots::GetPrimaryOptionBit.Call(ctx, base, 10u) != 0 ? 1 : 0;
 }
 
 TB_GUEST_SIGNED_FUNCTION(GetPrimaryOption13) {
@@ -93,10 +92,10 @@ TB_GUEST_SIGNED_FUNCTION(GetPrimaryOption13) {
   return slots::GetPrimaryOptionBit.Call(ctx, base, 12u) != 0 ? 2 : 0;
 }
 
-TB_GUEST_FUNCTION(DisplayAspectFactor) {
+TB_GUEST_SIGNED_FUNCTION(DisplayAspectFactor) {
   const uint32_t option = slots::GetPrimaryOption13.Call(ctx, base);
   const uint32_t factor = option == 1 ? kConst3D40 : option == 2 ? kConst3D44 : kConst372C;
-  ctx.f1.f64 = LoadF32(base, factor);
+  return LoadF32(base, factor);
 }
 
 TB_GUEST_SIGNED_FUNCTION(SetPrimaryOption11, uint32_t v) {

@@ -15,7 +15,7 @@ TB_DECLARE_GUEST_SIGNED(ControlLayoutNameText, 0x820C28E0, uint32_t(uint32_t))
 
 // () -> f1 the display aspect factor that the primary player's screen-ratio
 // option chooses.
-TB_DECLARE_GUEST(DisplayAspectFactor, 0x820C32B8)
+TB_DECLARE_GUEST_SIGNED(DisplayAspectFactor, 0x820C32B8, float())
 
 // (player index, value): the option bit set for the value 1, else cleared.
 TB_DECLARE_GUEST_SIGNED(SetPlayerOptionBit3, 0x820C2C80, void(uint32_t, uint32_t))

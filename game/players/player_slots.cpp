@@ -282,28 +282,22 @@ TB_GUEST_SIGNED_FUNCTION(SavePlayerSettingsIfChanged, uint32_t slot) {
   return 1;
 }
 
-TB_GUEST_FUNCTION(FindPlayerSlot) {
-  const int32_t user = ctx.r3.s32;
+TB_GUEST_SIGNED_FUNCTION(FindPlayerSlot, int32_t user) {
   for (uint32_t i = 0; i < kPlayerSlotCount; ++i) {
     const uint32_t slot = PlayerSlotEntry(base, i);
     if (slot == 0) continue;
     const auto& s = SlotAt(base, slot);
     if (s.in_use != 0 && s.user_index == user) {
-      ctx.r3.u64 = slot;
-      return;
+      return slot;
     }
   }
-  ctx.r3.u64 = 0;
+  return 0;
 }
 
-TB_GUEST_FUNCTION(PrimaryPlayerSlot) {
-  ctx.r3.u64 = 0;
-  TB_CALL(FindPlayerSlot);
-}
+TB_GUEST_SIGNED_FUNCTION(PrimaryPlayerSlot) { return slots::FindPlayerSlot.Call(ctx, base, 0); }
 
-TB_GUEST_FUNCTION(PlayerSlotByPlayer) {
-  TB_CALL(UserIndexForPlayer);
-  TB_CALL(FindPlayerSlot);
+TB_GUEST_SIGNED_FUNCTION(PlayerSlotByPlayer, uint32_t player) {
+  return slots::FindPlayerSlot.Call(ctx, base, slots::UserIndexForPlayer.Call(ctx, base, player));
 }
 
 TB_GUEST_FUNCTION(FindFreePlayerSlot) {

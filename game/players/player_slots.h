@@ -225,11 +225,11 @@ TB_DECLARE_GUEST_SIGNED(SavePlayerSettingsIfChanged, 0x82185AB0, uint32_t(uint32
 
 // Lookup: each -> a slot or 0.
 // (user index)
-TB_DECLARE_GUEST(FindPlayerSlot, 0x821838B0)
+TB_DECLARE_GUEST_SIGNED(FindPlayerSlot, 0x821838B0, uint32_t(int32_t))
 // (): the slot of user 0.
-TB_DECLARE_GUEST(PrimaryPlayerSlot, 0x82184A38)
+TB_DECLARE_GUEST_SIGNED(PrimaryPlayerSlot, 0x82184A38, uint32_t())
 // (game player index)
-TB_DECLARE_GUEST(PlayerSlotByPlayer, 0x82183908)
+TB_DECLARE_GUEST_SIGNED(PlayerSlotByPlayer, 0x82183908, uint32_t(uint32_t))
 // (): a settled slot without a user.
 TB_DECLARE_GUEST(FindFreePlayerSlot, 0x82184BC0)
 

@@ -57,12 +57,12 @@ TB_DECLARE_GUEST_SIGNED(GetCurrentPlayerIndex, 0x820C9B80, int32_t())
 TB_DECLARE_GUEST_SIGNED(PlayerNetValue, 0x820CA560, uint32_t(uint32_t))
 
 // (player index) -> the user index that player's pad belongs to
-TB_DECLARE_GUEST(UserIndexForPlayer, 0x820CA110)
+TB_DECLARE_GUEST_SIGNED(UserIndexForPlayer, 0x820CA110, int32_t(uint32_t))
 
 // -> the network player state of the current player, 0 for none
-TB_DECLARE_GUEST(FindNetPlayerStateForCurrentPlayer, 0x820CA338)
+TB_DECLARE_GUEST_SIGNED(FindNetPlayerStateForCurrentPlayer, 0x820CA338, uint32_t())
 
-TB_DECLARE_GUEST(CurrentPlayerNetValue, 0x820CA520)
+TB_DECLARE_GUEST_SIGNED(CurrentPlayerNetValue, 0x820CA520, uint32_t())
 
 // (player index) -> its place among the present players (0 the first).
 TB_DECLARE_GUEST_SIGNED(PlayerOrdinal, 0x820CA060, uint32_t(int32_t))

@@ -37,7 +37,7 @@ uint32_t save(PPCContext& ctx, uint8_t* base, uint32_t slot) {
   return slots::SavePlayerSettingsIfChanged.Call(ctx, base, slot);
 }
 uint32_t find_slot(PPCContext& ctx, uint8_t* base, uint32_t user) {
-  return CallGuest(ctx, base, slots::FindPlayerSlot, {user});
+  return slots::FindPlayerSlot.Call(ctx, base, static_cast<int32_t>(user));
 }
 
 bool time_at(PPCContext& ctx, uint8_t* base, uint32_t slot, uint32_t stage, uint32_t difficulty) {
@@ -51,7 +51,7 @@ bool all_stages_before(PPCContext& ctx, uint8_t* base, uint32_t slot, uint32_t c
 }
 
 bool all_modifiers_open(PPCContext& ctx, uint8_t* base) {
-  return call(ctx, base, slots::IsModifierActiveForCurrentPlayer, {kAllModifiersOpen}) != 0;
+  return slots::IsModifierActiveForCurrentPlayer.Call(ctx, base, kAllModifiersOpen) != 0;
 }
 
 uint32_t any_user(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& test) {
@@ -62,7 +62,7 @@ uint32_t any_user(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& 
 
 uint32_t finished(PPCContext& ctx, uint8_t* base, uint32_t slot, uint32_t stage, uint32_t from_difficulty) {
   for (uint32_t d = from_difficulty; d < kProgressDifficulties; ++d)
-    if (call(ctx, base, slots::StageCompletionState, {slot, stage, d}) == 3) return 1;
+    if (slots::StageCompletionState.Call(ctx, base, slot, stage, d) == 3) return 1;
   return 0;
 }
 
@@ -123,35 +123,33 @@ TB_GUEST_SIGNED_FUNCTION(RecordStageCompletion, uint32_t slot, uint32_t stage, u
 TB_GUEST_SIGNED_FUNCTION(ReadStagesOpenAtDifficulty0) { return Load32(base, kStagesOpenAtDifficulty0); }
 TB_GUEST_SIGNED_FUNCTION(ReadStagesOpenAtAllDifficulties) { return Load32(base, kStagesOpenAtAllDifficulties); }
 
-TB_GUEST_FUNCTION(StageCompletionState) {
-  const uint32_t slot = ctx.r3.u32, stage = ctx.r4.u32, difficulty = ctx.r5.u32;
-  auto answer = [&](uint32_t v) { ctx.r3.u64 = v; };
-  if (stage >= kProgressStages || difficulty > kQ88Difficulty) return answer(0);
-  if (call(ctx, base, slots::HasStageTime, {slot, stage, difficulty})) return answer(3);
-  if ((stage == 18 && difficulty < 1) || (stage == 19 && difficulty < 2)) return answer(0);
-  if (stage == 0) return answer(1);
+TB_GUEST_SIGNED_FUNCTION(StageCompletionState, uint32_t slot, uint32_t stage, uint32_t difficulty) {
+  if (stage >= kProgressStages || difficulty > kQ88Difficulty) return 0;
+  if (call(ctx, base, slots::HasStageTime, {slot, stage, difficulty})) return 3;
+  if ((stage == 18 && difficulty < 1) || (stage == 19 && difficulty < 2)) return 0;
+  if (stage == 0) return 1;
   for (uint32_t d = difficulty; d <= kQ88Difficulty; ++d)
-    if (all_stages_before(ctx, base, slot, stage, d)) return answer(1);
+    if (all_stages_before(ctx, base, slot, stage, d)) return 1;
   if (difficulty < kProgressDifficulties) {
     if (stage <= 17)
       for (uint32_t d2 = difficulty; d2 <= kQ88Difficulty; ++d2)
-        if (call(ctx, base, slots::HasStageTime, {slot, stage - 1, d2})) return answer(1);
+        if (call(ctx, base, slots::HasStageTime, {slot, stage - 1, d2})) return 1;
     if (all_stages_before(ctx, base, slot, 18, 0)) {
-      if (difficulty == 0) return answer(1);
+      if (difficulty == 0) return 1;
       bool lower = true;
       for (uint32_t d3 = 0; d3 < difficulty && lower; ++d3) lower = time_at(ctx, base, slot, stage, d3);
-      if (lower) return answer(1);
+      if (lower) return 1;
     }
   }
-  if (difficulty == 0 && call(ctx, base, slots::ReadStagesOpenAtDifficulty0, {}) != 0) return answer(1);
-  if (call(ctx, base, slots::ReadStagesOpenAtAllDifficulties, {}) != 0) return answer(1);
-  answer(0);
+  if (difficulty == 0 && call(ctx, base, slots::ReadStagesOpenAtDifficulty0, {}) != 0) return 1;
+  if (call(ctx, base, slots::ReadStagesOpenAtAllDifficulties, {}) != 0) return 1;
+  return 0;
 }
 
 TB_GUEST_SIGNED_FUNCTION(StageCompletionAnyPlayer, uint32_t stage, uint32_t difficulty) {
   uint32_t best = 0;
   for (uint32_t u = 0; u < 4; ++u) {
-    const uint32_t state = call(ctx, base, slots::StageCompletionState, {find_slot(ctx, base, u), stage, difficulty});
+    const uint32_t state = slots::StageCompletionState.Call(ctx, base, find_slot(ctx, base, u), stage, difficulty);
     if (static_cast<int32_t>(state) > static_cast<int32_t>(best)) best = state;
   }
   return best;
@@ -183,7 +181,8 @@ TB_GUEST_SIGNED_FUNCTION(UnlockModifier, uint32_t slot, uint32_t n) {
 TB_GUEST_SIGNED_FUNCTION(ProfileCompletionScore, uint32_t slot) {
   int32_t count = 0;
   for (uint32_t s = 0; s < kProgressStages; ++s)
-    for (uint32_t d = 0; d < kProgressDifficulties; ++d) count += call(ctx, base, slots::StageCompletionState, {slot, s, d}) == 3;
+    for (uint32_t d = 0; d < kProgressDifficulties; ++d) count += slots::StageCompletionState.Call(ctx, base, slot, s,
+                                                                                                   d) == 3;
   for (uint32_t n = 0; n < kUnlockableModifiers; ++n)
     count += all_modifiers_open(ctx, base) ||
              (slot != 0 && ((Load8(base, slot + kSlotModifierMask + (n >> 3)) >> (n & 7)) & 1) != 0);
@@ -197,12 +196,12 @@ TB_GUEST_SIGNED_FUNCTION(ProfileCompletionScore, uint32_t slot) {
 
 // --- profile slot routines ---
 
-TB_GUEST_SIGNED_FUNCTION(ActiveProfileSlot) { return call(ctx, base, slots::PrimaryPlayerSlot, {}); }
+TB_GUEST_SIGNED_FUNCTION(ActiveProfileSlot) { return slots::PrimaryPlayerSlot.Call(ctx, base); }
 
 TB_GUEST_SIGNED_FUNCTION(MenuPlayerSlot) {
   const uint32_t slot = find_slot(ctx, base, Load32(base, kMenuPadWord));
   if (slot != 0 && (call(ctx, base, slots::TestPlayerOptionBit, {slot, kOptionPrimaryProfile}) & 0xFF) != 0) {
-    return call(ctx, base, slots::PrimaryPlayerSlot, {});
+    return slots::PrimaryPlayerSlot.Call(ctx, base);
   }
   return slot;
 }
@@ -223,20 +222,21 @@ TB_GUEST_SIGNED_FUNCTION(SetSlotControlLayout, uint32_t slot, int32_t layout) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(GetPlayerControlLayout, uint32_t arg1) {
-  const uint32_t slot = CallGuest(ctx, base, slots::PlayerSlotByPlayer, {arg1});
+  const uint32_t slot = slots::PlayerSlotByPlayer.Call(ctx, base, arg1);
   return slot == 0 ? 0 : call(ctx, base, slots::SlotControlLayout, {slot});
 }
 
 TB_GUEST_SIGNED_FUNCTION(SetPlayerControlLayout, uint32_t arg1, uint32_t layout) {
-  const uint32_t slot = CallGuest(ctx, base, slots::PlayerSlotByPlayer, {arg1});
+  const uint32_t slot = slots::PlayerSlotByPlayer.Call(ctx, base, arg1);
   if (slot != 0) call(ctx, base, slots::SetSlotControlLayout, {slot, layout});
 }
 
-TB_GUEST_FUNCTION(ApplyProfileSettings) {
-  slots::SetMusicVolume.Call(ctx, base, call(ctx, base, slots::GetPrimaryVolumeB, {}));
-  slots::SetSoundEffectsVolume.Call(ctx, base, call(ctx, base, slots::GetPrimaryVolumeA, {}));
-  if (call(ctx, base, slots::CountPlayers, {}) == 1)
-    call(ctx, base, slots::SetCurrentPlayerControlLayout, {call(ctx, base, slots::GetCurrentPlayerControlLayout, {})});
+// The primary profile's settings: callers pass a slot, which is not read.
+TB_GUEST_SIGNED_FUNCTION(ApplyProfileSettings) {
+  slots::SetMusicVolume.Call(ctx, base, slots::GetPrimaryVolumeB.Call(ctx, base));
+  slots::SetSoundEffectsVolume.Call(ctx, base, slots::GetPrimaryVolumeA.Call(ctx, base));
+  if (slots::CountPlayers.Call(ctx, base) == 1)
+    slots::SetCurrentPlayerControlLayout.Call(ctx, base, slots::GetCurrentPlayerControlLayout.Call(ctx, base));
 }
 
 TB_GUEST_SIGNED_FUNCTION(StoreProfileSlot, uint32_t arg1) { return save(ctx, base, arg1); }
@@ -246,14 +246,14 @@ TB_GUEST_SIGNED_FUNCTION(SaveAllPlayerProfiles) {
     const uint32_t slot = find_slot(ctx, base, u);
     if (slot != 0 && (call(ctx, base, slots::TestPlayerOptionBit, {slot, kOptionPrimaryProfile}) & 0xFF) == 0) save(ctx, base, slot);
   }
-  if (const uint32_t primary = call(ctx, base, slots::PrimaryPlayerSlot, {})) save(ctx, base, primary);
+  if (const uint32_t primary = slots::PrimaryPlayerSlot.Call(ctx, base)) save(ctx, base, primary);
 }
 
 TB_GUEST_SIGNED_FUNCTION(ApplyPlayerOptionsAtStageStart) {
   const uint8_t flags = Load8(base, kSetupFlagsByte);
   for (uint32_t p = 0; p < kMaxLocalPlayers; ++p) {
     auto& stats = View<PlayerStatsRecord>(base, PlayerStatsRecordAt(p));
-    stats.byte_106 = call(ctx, base, slots::GetPlayerOptionBit4, {p}) != 0 && (flags & 4) == 0;
-    stats.byte_107 = call(ctx, base, slots::GetPlayerOptionBit6, {p}) != 0 && (flags & 8) == 0;
+    stats.byte_106 = slots::GetPlayerOptionBit4.Call(ctx, base, p) != 0 && (flags & 4) == 0;
+    stats.byte_107 = slots::GetPlayerOptionBit6.Call(ctx, base, p) != 0 && (flags & 8) == 0;
   }
 }

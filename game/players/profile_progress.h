@@ -64,7 +64,7 @@ TB_DECLARE_GUEST_SIGNED(RecordStageCompletion, 0x820E9910, void(uint32_t, uint32
 TB_DECLARE_GUEST_SIGNED(ReadStagesOpenAtDifficulty0, 0x82139380, uint32_t())
 TB_DECLARE_GUEST_SIGNED(ReadStagesOpenAtAllDifficulties, 0x82139390, uint32_t())
 // (slot, stage, difficulty) -> 0 locked, 1 open, 3 completed.
-TB_DECLARE_GUEST(StageCompletionState, 0x820E96C8)
+TB_DECLARE_GUEST_SIGNED(StageCompletionState, 0x820E96C8, uint32_t(uint32_t, uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(StageCompletionAnyPlayer, 0x820E98B8, uint32_t(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(FinishedStage17, 0x820E9A28, uint32_t(uint32_t))
 TB_DECLARE_GUEST_SIGNED(FinishedStage18, 0x820E9DE0, uint32_t(uint32_t))
@@ -89,7 +89,7 @@ TB_DECLARE_GUEST_SIGNED(SetSlotControlLayout, 0x820EA2D8, void(uint32_t, int32_t
 // (player index, layout).
 TB_DECLARE_GUEST_SIGNED(SetPlayerControlLayout, 0x820EB840, void(uint32_t, uint32_t))
 // (slot): the primary profile's volumes and, alone, its control layout.
-TB_DECLARE_GUEST(ApplyProfileSettings, 0x820E9158)
+TB_DECLARE_GUEST_SIGNED(ApplyProfileSettings, 0x820E9158, void())
 // (slot) -> 1 when a write was started; (): every changed profile saved.
 TB_DECLARE_GUEST_SIGNED(StoreProfileSlot, 0x820E91A0, uint32_t(uint32_t))
 TB_DECLARE_GUEST_SIGNED(SaveAllPlayerProfiles, 0x820E91A8, void())

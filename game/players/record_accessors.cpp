@@ -14,29 +14,28 @@ namespace {
 constexpr uint32_t kStageDefaults = 0x82423F60;
 
 PlayerRecord& current(uint8_t* base) { return CurrentPlayerRecord(base); }
-void answer_float(PPCContext& ctx, float v) { ctx.f1.f64 = v; }
 uint32_t answer(PPCContext& ctx, uint32_t v) { return v; }
 bool scripted(const PlayerRecord& p) { return static_cast<int32_t>(p.view_mode_word.get()) == 1; }
 // An aim option: alone the player's own word, with more players the match's
 // statistics byte +106.
-void aim_option(PPCContext& ctx, uint8_t* base, be<uint32_t> PlayerRecord::*own_word) {
-  if (slots::CountPlayers.Call(ctx, base) == 1) { ctx.r3.u64 = answer(ctx, current(base).*own_word); return; }
-  ctx.r3.u64 = answer(ctx, Load8(base, Load32(base, kMissionStats) + 106));
+uint32_t aim_option(PPCContext& ctx, uint8_t* base, be<uint32_t> PlayerRecord::*own_word) {
+  if (slots::CountPlayers.Call(ctx, base) == 1) return answer(ctx, current(base).*own_word);
+  return answer(ctx, Load8(base, Load32(base, kMissionStats) + 106));
 }
 
 }  // namespace
 
-TB_GUEST_FUNCTION(GetPlayerFloat376) { answer_float(ctx, View<PlayerRecord>(base, ctx.r3.u32).ground_height); }
-TB_GUEST_FUNCTION(PlayerEyeLevel) {
-  const auto& p = View<PlayerRecord>(base, ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(GetPlayerFloat376, uint32_t player) { return View<PlayerRecord>(base, player).ground_height; }
+TB_GUEST_SIGNED_FUNCTION(PlayerEyeLevel, uint32_t player) {
+  const auto& p = View<PlayerRecord>(base, player);
   const float first = p.head_height_2 + p.head_height;
-  answer_float(ctx, first + p.dip_offset);
+  return first + p.dip_offset;
 }
 TB_GUEST_SIGNED_FUNCTION(GetPlayerBodyObject) { return answer(ctx, current(base).body_object.get()); }
-TB_GUEST_FUNCTION(CurrentPlayerHeadingRadians) {
-  answer_float(ctx, (ImageFloat(base, tb::kFullTurnDegrees) - current(base).yaw) * ImageFloat(base, 0x8200369C));
+TB_GUEST_SIGNED_FUNCTION(CurrentPlayerHeadingRadians) {
+  return (ImageFloat(base, tb::kFullTurnDegrees) - current(base).yaw) * ImageFloat(base, 0x8200369C);
 }
-TB_GUEST_FUNCTION(AimAssistOptionA) { aim_option(ctx, base, &PlayerRecord::vertical_aim_enable); }
+TB_GUEST_SIGNED_FUNCTION(AimAssistOptionA) { return aim_option(ctx, base, &PlayerRecord::vertical_aim_enable); }
 TB_GUEST_SIGNED_FUNCTION(GetCurrentPlayerWord468) { return answer(ctx, current(base).use_request); }
 TB_GUEST_SIGNED_FUNCTION(GetCurrentPlayerWord472) { return answer(ctx, current(base).x_request); }
 TB_GUEST_SIGNED_FUNCTION(GetCurrentPlayerByte4998) { return answer(ctx, current(base).start_byte4998); }
@@ -73,15 +72,15 @@ TB_GUEST_SIGNED_FUNCTION(SetPlayerPositionEnabled, uint32_t object, uint32_t val
   if (player != 0) pl.position_enabled = static_cast<int32_t>(value);
 }
 
-TB_GUEST_FUNCTION(GetCurrentPlayerFloat484) { answer_float(ctx, current(base).health); }
-TB_GUEST_FUNCTION(GetCurrentPlayerFloat488) { answer_float(ctx, current(base).armour); }
+TB_GUEST_SIGNED_FUNCTION(GetCurrentPlayerFloat484) { return current(base).health; }
+TB_GUEST_SIGNED_FUNCTION(GetCurrentPlayerFloat488) { return current(base).armour; }
 TB_GUEST_SIGNED_FUNCTION(GetControlStateWord) { return answer(ctx, Load32(base, tb::kViewMode)); }
 TB_GUEST_SIGNED_FUNCTION(SetCurrentPlayerFlag752) { current(base).menu_pad_toggle = 1; }
 TB_GUEST_SIGNED_FUNCTION(ToggleCurrentPlayerByte1764) {
   uint8_t& mirror = current(base).view_anim_model.mirror;
   mirror = mirror == 0 ? 1 : 0;
 }
-TB_GUEST_FUNCTION(GetStageSettingFloat) { answer_float(ctx, LoadF32(base, frame::kRootTravel)); }
+TB_GUEST_SIGNED_FUNCTION(GetStageSettingFloat) { return LoadF32(base, frame::kRootTravel); }
 TB_GUEST_SIGNED_FUNCTION(StageDefaultsInit) { Store32(base, kStageDefaultsWord, kStageDefaults); }
 
 namespace {
@@ -106,7 +105,7 @@ TB_GUEST_SIGNED_FUNCTION(ShotPlayerLeaf) {
   const auto& p = current(base);
   return static_cast<uint64_t>(static_cast<int64_t>(std::min(int32_t{p.stance}, static_cast<int32_t>(p.headroom.get()))));
 }
-TB_GUEST_FUNCTION(ObjectPlayerTestB) { aim_option(ctx, base, &PlayerRecord::horizontal_aim_enable); }
+TB_GUEST_SIGNED_FUNCTION(ObjectPlayerTestB) { return aim_option(ctx, base, &PlayerRecord::horizontal_aim_enable); }
 TB_GUEST_SIGNED_FUNCTION(SetSharedGameFloat, double float1) { StoreF32(base, kViewScale, static_cast<float>(float1)); }
 TB_GUEST_SIGNED_FUNCTION(CurrentPlayerGaugeNonNegative) {
   return answer(ctx, current(base).hit_tint_timer < ImageFloat(base, kConstA80) ? 0 : 1);

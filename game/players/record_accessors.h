@@ -34,18 +34,18 @@ TB_DECLARE_GUEST_SIGNED(GetPlayerBodyObject, 0x820B3C98, uint32_t())
 // (point): the current player's impact point.
 TB_DECLARE_GUEST_SIGNED(SetPlayerImpactPoint, 0x820A4540, void(uint32_t))
 // () -> f1 the current player's health float (+484).
-TB_DECLARE_GUEST(GetCurrentPlayerFloat484, 0x820B40A0)
-TB_DECLARE_GUEST(GetCurrentPlayerFloat488, 0x820B40B0)
+TB_DECLARE_GUEST_SIGNED(GetCurrentPlayerFloat484, 0x820B40A0, float())
+TB_DECLARE_GUEST_SIGNED(GetCurrentPlayerFloat488, 0x820B40B0, float())
 // (position, out vertices, out count, out top, out bottom): the player's outline.
 TB_DECLARE_GUEST_SIGNED(PlayerCollisionShape, 0x820B3E90, void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))  // also known as RoomVisibleForPlayers
 // () -> the record under the player's alternate control, or 0; () -> the mode.
 TB_DECLARE_GUEST_SIGNED(GetAltControlRecord, 0x820B1020, uint32_t())
 TB_DECLARE_GUEST_SIGNED(GetAltControlMode, 0x820B1010, uint32_t())
 // (player) -> f1 +376; (player) -> f1 the eye level.
-TB_DECLARE_GUEST(GetPlayerFloat376, 0x820B3C78)
-TB_DECLARE_GUEST(PlayerEyeLevel, 0x820B3C80)
+TB_DECLARE_GUEST_SIGNED(GetPlayerFloat376, 0x820B3C78, float(uint32_t))
+TB_DECLARE_GUEST_SIGNED(PlayerEyeLevel, 0x820B3C80, float(uint32_t))
 // () -> f1 the heading in radians.
-TB_DECLARE_GUEST(CurrentPlayerHeadingRadians, 0x820B3CE0)
+TB_DECLARE_GUEST_SIGNED(CurrentPlayerHeadingRadians, 0x820B3CE0, float())
 // () -> the byte +4998; (value) sets it.
 TB_DECLARE_GUEST_SIGNED(GetCurrentPlayerByte4998, 0x820B3D58, uint32_t())
 TB_DECLARE_GUEST_SIGNED(SetCurrentPlayerByte4998, 0x820B3D48, void(uint32_t))
@@ -65,7 +65,7 @@ TB_DECLARE_GUEST_SIGNED(GetControlStateWord, 0x820B0268, uint32_t())
 TB_DECLARE_GUEST_SIGNED(SetCurrentPlayerFlag752, 0x820B1AC0, void())
 TB_DECLARE_GUEST_SIGNED(ToggleCurrentPlayerByte1764, 0x820AE540, void())  // also known as CycleAnimFlip
 // () -> f1 the motion animation's root travel per frame.
-TB_DECLARE_GUEST(GetStageSettingFloat, 0x820AF3A0)
+TB_DECLARE_GUEST_SIGNED(GetStageSettingFloat, 0x820AF3A0, float())
 // (out x, out y) <- +4256, +4260.
 TB_DECLARE_GUEST_SIGNED(GetCurrentPlayerFloats4256, 0x820A4950, void(uint32_t, uint32_t))
 // (value) -> +748.
@@ -74,9 +74,9 @@ TB_DECLARE_GUEST_SIGNED(OptionPlayerLeaf, 0x820B1990, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(ShotPlayerLeaf, 0x820B0088, uint64_t())
 // () -> the current player's second aim option (+580 alone, else the
 // statistics record's byte +106); 0 off.
-TB_DECLARE_GUEST(ObjectPlayerTestB, 0x820B08E8)
+TB_DECLARE_GUEST_SIGNED(ObjectPlayerTestB, 0x820B08E8, uint32_t())
 // () -> the first aim option (+564 alone, else the same byte); 0 off.
-TB_DECLARE_GUEST(AimAssistOptionA, 0)
+TB_DECLARE_GUEST_SIGNED(AimAssistOptionA, 0, uint32_t())
 // () -> 1 unless the gauge +508 is below zero.
 TB_DECLARE_GUEST_SIGNED(CurrentPlayerGaugeNonNegative, 0x820B3CA8, uint32_t())
 // (f1 scale): the player scale and its reciprocal.

@@ -5,6 +5,7 @@
 #include "consolelib/file_io.h"
 #include "consolelib/user_services.h"
 #include "players/local_players.h"
+#include "players/profile_progress.h"
 #include "net_records/session_record.h"
 #include "net_records/net_player_table.h"
 #include "net_records/peer_table.h"
@@ -380,8 +381,7 @@ void idle(const Step& t, uint32_t query) {
 void settled(const Step& t, uint32_t query, uint32_t value_word) {
   t.s().signin_flow_running = 0;
   t.next_or_release(30);
-  static const rex::GuestFunctionSlot& apply_profile = SlotNamed("ApplyProfileSettings");
-  if (t.call(slots::FindPlayerSlot, {0}) == t.slot) CallGuest(t.ctx, t.base, apply_profile, {t.slot});
+  if (slots::FindPlayerSlot.Call(t.ctx, t.base, 0) == t.slot) slots::ApplyProfileSettings.Call(t.ctx, t.base);
   if (t.option(2) && t.s().keeps_profile != 0) {
     Store32(t.base, value_word, t.call(slots::ProfileSettingValue, {t.slot, 0}) == 1 ? 1 : 0);
     PlayersCallsUp().force_option_bit3.Call(t.ctx, t.base, value_word);
@@ -561,7 +561,7 @@ TB_GUEST_SIGNED_FUNCTION(AnyOtherSlotBusy, uint32_t self) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(RequestSaveCheck, uint32_t, uint32_t arg2) {
-  const uint32_t slot = CallGuest(ctx, base, slots::FindPlayerSlot, {arg2});
+  const uint32_t slot = slots::FindPlayerSlot.Call(ctx, base, static_cast<int32_t>(arg2));
   if (slot == 0) return;
   const Step t{ctx, base, slot, false};
   if (!t.option(2))

@@ -112,8 +112,8 @@ TB_GUEST_SIGNED_FUNCTION(DoorMotionStep, uint32_t door) {
 TB_GUEST_SIGNED_FUNCTION(StopDoorSounds, uint32_t door) {
   for (const auto& slot : View<DoorRecord>(base, door).sounds) {
     const uint32_t handle = slot;
-    if (handle != 0 && CallGuest(ctx, base, slots::GetSoundState, {handle}) != 0)
-      CallGuest(ctx, base, slots::StopSound, {handle});
+    if (handle != 0 && slots::GetSoundState.Call(ctx, base, handle) != 0)
+      slots::StopSound.Call(ctx, base, handle);
   }
 }
 

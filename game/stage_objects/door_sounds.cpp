@@ -81,12 +81,12 @@ void play_spot(PPCContext& ctx, uint8_t* base, uint32_t door, Sound s) {
 }
 
 bool playing(PPCContext& ctx, uint8_t* base, uint32_t handle) {
-  return handle != 0 && CallGuest(ctx, base, slots::GetSoundState, {handle}) != 0;
+  return handle != 0 && slots::GetSoundState.Call(ctx, base, handle) != 0;
 }
 
 void stop_handles(PPCContext& ctx, uint8_t* base, uint32_t door) {
   for (const auto& handle : View<DoorRecord>(base, door).sounds)
-    if (playing(ctx, base, handle)) CallGuest(ctx, base, slots::StopSound, {handle});
+    if (playing(ctx, base, handle)) slots::StopSound.Call(ctx, base, static_cast<uint32_t>(handle));
 }
 
 // Stopping a sound leaves its handle word: a word still set is not free.

@@ -83,8 +83,8 @@ TB_GUEST_SIGNED_FUNCTION(ReleaseMotionRecord, uint32_t r_address) {
   if ((r.flags.get() & kReleaseHasSounds) != 0) {
     for (unsigned k = 0; k < 2; ++k) {
       const uint32_t slot = r.sounds[k].get();
-      if (slot != 0 && CallGuest(ctx, base, slots::GetSoundState, {slot}) != 0)
-        CallGuest(ctx, base, slots::StopSound, {slot});
+      if (slot != 0 && slots::GetSoundState.Call(ctx, base, slot) != 0)
+        slots::StopSound.Call(ctx, base, slot);
     }
   }
   r.flags = r.flags.get() | kReleaseFree;

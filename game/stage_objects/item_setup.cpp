@@ -46,7 +46,7 @@ TB_GUEST_SIGNED_FUNCTION(SetupKind8Item, uint32_t stage, uint32_t record, uint32
       log()->warn("Stage set-up: character {} of item record {} is not there", id + 1, static_cast<int32_t>(index) + 1);
       return;
     }
-    if (CallGuest(ctx, base, slots::IsModifierActiveForCurrentPlayer, {kPlainItemModifier}) != 0 &&
+    if (slots::IsModifierActiveForCurrentPlayer.Call(ctx, base, kPlainItemModifier) != 0 &&
         replaced_by_modifier(static_cast<uint8_t>(item.code))) {
       item.code = static_cast<int8_t>(kPlainItemCode);
       View<ObjectRecord>(base, record).model_number = static_cast<int16_t>(kPlainItemModel);

@@ -80,7 +80,7 @@ TB_GUEST_SIGNED_FUNCTION(FormatObjectMessage, uint32_t buffer, int32_t size, int
     closing = StageObjectsCallsUp().game_setup_value_is_three_or_one.Call(ctx, base) == 1;
   }
   if (is_ammunition_item(code)) {
-    const uint32_t type = CallGuest(ctx, base, slots::ItemAmmoType, {static_cast<uint32_t>(code)});
+    const uint32_t type = slots::ItemAmmoType.Call(ctx, base, static_cast<int32_t>(code));
     slots::FormatAmmoMessage.Call(ctx, base, buffer, static_cast<int32_t>(size), type, 1u);
     return;
   }

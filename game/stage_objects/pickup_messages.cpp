@@ -126,7 +126,8 @@ TB_GUEST_SIGNED_FUNCTION(WeaponAmmoCount, uint32_t weapon) {
     return 0;
   }
   const int32_t code = View<ItemObjectRecord>(base, weapon).code;
-  const int32_t type = static_cast<int32_t>(CallGuest(ctx, base, slots::ItemAmmoType, {static_cast<uint32_t>(code)}));
+  const int32_t type = static_cast<int32_t>(static_cast<uint32_t>(slots::ItemAmmoType.Call(ctx, base,
+                                                                                           static_cast<int32_t>(code))));
   return pickup_rounds(ctx, base, type, true);
 }
 

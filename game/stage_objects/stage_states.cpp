@@ -46,8 +46,8 @@ uint32_t play(PPCContext& ctx, uint8_t* base, uint32_t id, uint32_t handle, uint
 
 void stop_if_playing(PPCContext& ctx, uint8_t* base, uint32_t handle_word) {
   const uint32_t sound = Load32(base, handle_word);
-  if (sound != 0 && CallGuest(ctx, base, slots::GetSoundState, {sound}) != 0)
-    CallGuest(ctx, base, slots::StopSound, {sound});
+  if (sound != 0 && slots::GetSoundState.Call(ctx, base, sound) != 0)
+    slots::StopSound.Call(ctx, base, sound);
 }
 
 bool paused(PPCContext& ctx, uint8_t* base) { return slots::PauseWord.Call(ctx, base) != 0; }

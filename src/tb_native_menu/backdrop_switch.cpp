@@ -54,7 +54,7 @@ void ResetBackdropSwitchForTesting() {
 }  // namespace tb::menu
 
 // At the entry of the menu backdrop draw; the game's own backdrop follows.
-TB_GUEST_FUNCTION(tb_frontend_backdrop) {
+TB_GUEST_SIGNED_FUNCTION(tb_frontend_backdrop) {
   using namespace tb::menu;
   const int32_t screen = static_cast<int32_t>(Load32(base, kCurrentScreen));
   const int32_t stage = static_cast<int32_t>(Load32(base, kCurrentStage));

@@ -225,10 +225,10 @@ float extra_row_y(const uint8_t* base, uint32_t i) {
 
 // The game's value of its option row u for the menu player.
 uint32_t game_option_value(PPCContext& ctx, uint8_t* base, uint32_t u) {
-  if (u == 6) return CallGuest(ctx, base, slots::GetPrimaryOption11, {static_cast<uint32_t>(-1)});
+  if (u == 6) return slots::GetPrimaryOption11.Call(ctx, base);
   const rex::GuestFunctionSlot* getters[] = {&slots::GetPlayerOptionBit6, &slots::GetPlayerOptionBit8,
                                             &slots::GetPlayerOptionBit9, &slots::GetPlayerOptionBit18};
-  const uint32_t player = CallGuest(ctx, base, slots::NetPlayerNumberForUser, {screen::MenuPad(base)});
+  const uint32_t player = slots::NetPlayerNumberForUser.Call(ctx, base, screen::MenuPad(base));
   return CallGuest(ctx, base, *getters[u - 2], {player});
 }
 
