@@ -37,19 +37,25 @@ class CvarConfigTest : public ::testing::Test {
 TEST_F(CvarConfigTest, RoundTripsThroughTheFile) {
   ASSERT_TRUE(rex::cvar::SetFlagByName("t_cfg_width", "1920"));
   ASSERT_TRUE(rex::cvar::SetFlagByName("t_cfg_sens", "2.5"));
-  ASSERT_TRUE(rex::cvar::SetFlagByName("t_cfg_ratio", " 16:9 \"wide\" \\ \n"));
+  // Every escape a basic string needs, and a letter of two UTF-8 bytes.
+  const std::string text_value = " 16:9 \"wide\" \\ \n\b\t\f\r\x01\x7F \xC3\xA9";
+  ASSERT_TRUE(rex::cvar::SetFlagByName("t_cfg_ratio", text_value));
   ASSERT_TRUE(rex::cvar::SetFlagByName("t_cfg_fps", "yes"));
   ASSERT_TRUE(rex::cvar::SaveConfig(file));
   const std::string text = ScratchFolder::Read(file);
   EXPECT_NE(text.find("t_cfg_width = 1920\n"), std::string::npos) << text;
   EXPECT_NE(text.find("t_cfg_sens = 2.500000\n"), std::string::npos) << text;
   EXPECT_NE(text.find("t_cfg_fps = true\n"), std::string::npos) << text;
+  EXPECT_NE(text.find(R"(t_cfg_ratio = " 16:9 \"wide\" \\ \n\b\t\f\r\u0001\u007F )"
+                      "\xC3\xA9\"\n"),
+            std::string::npos)
+      << text;
 
   width = 0, sens = 0, ratio.clear(), fps = false;
   ASSERT_TRUE(rex::cvar::LoadConfig(file));
   EXPECT_EQ(width, 1920);
   EXPECT_EQ(sens, 2.5);
-  EXPECT_EQ(ratio, " 16:9 \"wide\" \\ \n");
+  EXPECT_EQ(ratio, text_value);
   EXPECT_TRUE(fps);
   EXPECT_FALSE(std::filesystem::exists(folder / "tb.toml.tmp"));
 

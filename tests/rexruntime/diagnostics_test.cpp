@@ -4,12 +4,15 @@
 
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "rex/cvar.h"
 #include "rex/diagnostics.h"
 #include "rex/thread.h"
 #include "support/guest_bench.h"
+#include "support/scratch_folder.h"
 
 // Holds its thread until told, with a register the list should show.
 TB_DECLARE_GUEST(DiagnosticsThreadWaits, 0x40001230)
@@ -32,7 +35,7 @@ class RuntimeDiagnostics : public tb::test::GuestBench {};
 TEST_F(RuntimeDiagnostics, ARunningThreadIsListedWithItsEntryAndStack) {
   g_release = false;
   g_running = false;
-  rex::GuestThread thread(base(), tb::slots::DiagnosticsThreadWaits);
+  rex::GuestThread thread(base(), tb::slots::DiagnosticsThreadWaits, {}, 0x10000);
   ASSERT_TRUE(thread.Start());
   while (!g_running) std::this_thread::yield();
   const auto threads = rex::ListGuestThreads();
@@ -45,6 +48,14 @@ TEST_F(RuntimeDiagnostics, ARunningThreadIsListedWithItsEntryAndStack) {
   const auto region = rex::QueryGuestRegion(found->context.r1.u32);
   ASSERT_TRUE(region.has_value()) << "the stack is memory in use";
   EXPECT_EQ(region->base, found->stack_base);
+  EXPECT_EQ(region->size, 0x10000u);
+  EXPECT_EQ(found->stack_size, 0x10000u);
+  // The stack's first and last bytes are in it; the byte past its top is not.
+  const auto first = rex::QueryGuestRegion(found->stack_base);
+  EXPECT_TRUE(first && first->base == found->stack_base);
+  EXPECT_EQ(rex::QueryGuestRegion(found->stack_base + 0xFFFF)->base, found->stack_base);
+  const auto past = rex::QueryGuestRegion(found->stack_base + 0x10000);
+  EXPECT_FALSE(past && past->base == found->stack_base);
   g_release = true;
   ASSERT_TRUE(thread.Join());
   for (const auto& t : rex::ListGuestThreads()) EXPECT_NE(t.thread_id, thread.thread_id());
@@ -81,6 +92,19 @@ TEST_F(RuntimeDiagnostics, NextRegionStepsOverUntakenSpaceAndAnOwnerCanResizeIts
   rex::UnregisterGuestRegion(0x50000000);
 }
 
+// The watchdog reads the command processor's counters through the source
+// the renderer sets; without one there are none.
+TEST_F(RuntimeDiagnostics, TheCommandProcessorCountersComeFromTheSourceSet) {
+  rex::SetCommandProcessorSource([] { return rex::CommandProcessorCounters{7, 4, 9}; });
+  const auto counters = rex::ReadCommandProcessorCounters();
+  ASSERT_TRUE(counters.has_value());
+  EXPECT_EQ(counters->count, 7u);
+  EXPECT_EQ(counters->read_index, 4u);
+  EXPECT_EQ(counters->write_index, 9u);
+  rex::SetCommandProcessorSource({});
+  EXPECT_FALSE(rex::ReadCommandProcessorCounters().has_value());
+}
+
 TEST_F(RuntimeDiagnostics, TheGuestClockRunsAt49875000TicksASecond) {
   const uint64_t t0 = rex::chrono::QueryGuestTickCount();
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -90,6 +114,9 @@ TEST_F(RuntimeDiagnostics, TheGuestClockRunsAt49875000TicksASecond) {
   EXPECT_TRUE(rex::cvar::SetFlagByName("vblank_rate_hz", "59.940060"));
   EXPECT_DOUBLE_EQ(rex::VblankRateHz(), 59.94006);
   EXPECT_FALSE(rex::cvar::SetFlagByName("vblank_rate_hz", "fast"));
+  // A display faster than 1,000 Hz is taken at 1,000.
+  EXPECT_TRUE(rex::cvar::SetFlagByName("vblank_rate_hz", "1500"));
+  EXPECT_DOUBLE_EQ(rex::VblankRateHz(), 1000.0);
   EXPECT_TRUE(rex::cvar::SetFlagByName("vblank_rate_hz", "0"));
   EXPECT_FALSE(rex::kernel::xam::TbNetworkGameActive());
 }
@@ -109,12 +136,25 @@ TEST_F(RuntimeDiagnostics, TheStartUpTimeBaseSettingSetsTheClockRate) {
 }
 
 // The clock's settings are the program's own: the command line sets neither.
+// A number after the time-base's name is still its value, not a path.
 TEST_F(RuntimeDiagnostics, TheClockSettingsTakeNoValueFromTheCommandLine) {
-  const char* argv[] = {"prog", "--vblank_rate_hz=30", "--guest_timebase_hz=1000000"};
-  rex::cvar::Init(3, argv);
+  const char* argv[] = {"prog", "--vblank_rate_hz=30", "--guest_timebase_hz", "1000000", "game.xex"};
+  EXPECT_EQ(rex::cvar::Init(5, argv), std::vector<std::string>{"game.xex"});
   rex::cvar::ReleaseWarnings();
   rex::cvar::testing::ClearPendingValues();
   EXPECT_EQ(rex::VblankRateHz(), 0.0);
+  EXPECT_EQ(rex::cvar::GetFlagInfo("guest_timebase_hz")->value, "49875000");
+}
+
+// A settings file an older copy wrote with the time-base in it loses the key
+// and the comment above it at the next save.
+TEST_F(RuntimeDiagnostics, ASaveDropsAnOldTimeBaseKeyWithItsComment) {
+  tb::test::ScratchFolder folder;
+  const auto file = folder.Write("tb.toml", "# Guest time-base frequency in Hz\nguest_timebase_hz = 1000000\n");
+  ASSERT_TRUE(rex::cvar::SaveConfig(file));
+  const std::string text = tb::test::ScratchFolder::Read(file);
+  EXPECT_EQ(text.find("time-base"), std::string::npos) << text;
+  EXPECT_EQ(text.find("guest_timebase_hz"), std::string::npos) << text;
   EXPECT_EQ(rex::cvar::GetFlagInfo("guest_timebase_hz")->value, "49875000");
 }
 

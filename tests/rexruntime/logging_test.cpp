@@ -102,6 +102,16 @@ TEST_F(LoggingTest, NumbersTheNewFileAboveTheOthersAndDropsTheOldest) {
   EXPECT_TRUE(std::filesystem::exists(folder / "logs/tb_notes.log"));
 }
 
+// A log's number runs to nine digits; a file of ten is no numbered log.
+TEST_F(LoggingTest, NineDigitNumbersCountAndLongerOnesAreLeftAlone) {
+  folder.Write("logs/tb_099999999.log", "nine digits");
+  folder.Write("logs/tb_1000000000.log", "ten digits");
+  ASSERT_TRUE(rex::InitLogging(FolderConfig()));
+  EXPECT_EQ(rex::CurrentLogFile(), folder / "logs" / "tb_100000000.log");
+  EXPECT_TRUE(std::filesystem::exists(folder / "logs/tb_099999999.log"));
+  EXPECT_TRUE(std::filesystem::exists(folder / "logs/tb_1000000000.log"));
+}
+
 TEST_F(LoggingTest, AGivenFileThatCannotBeOpenedIsReported) {
   std::filesystem::create_directories(folder / "taken");
   auto config = FolderConfig();
@@ -164,18 +174,23 @@ TEST_F(LoggingTest, ThePeriodicFlushWritesWithoutBeingAsked) {
 }
 
 // The usage text and the settings file show each logging setting with its
-// description, under Logging.
+// description and default, under Logging.
 TEST(LogConfigTest, TheLogSettingsAreDescribedUnderLogging) {
-  const std::pair<const char*, const char*> settings[] = {
-      {"log_file", "Log file path (empty: a new numbered file in the logs folder)"},
-      {"log_level", "Log level: trace, debug, info, warn, error, critical or off"},
-      {"log_verbose", "Log everything (trace level) while log_level is info"},
+  const struct {
+    const char* name;
+    const char* description;
+    const char* default_value;
+  } settings[] = {
+      {"log_file", "Log file path (empty: a new numbered file in the logs folder)", ""},
+      {"log_level", "Log level: trace, debug, info, warn, error, critical or off", "info"},
+      {"log_verbose", "Log everything (trace level) while log_level is info", "false"},
   };
-  for (const auto& [name, description] : settings) {
-    const auto info = rex::cvar::GetFlagInfo(name);
-    ASSERT_TRUE(info.has_value()) << name;
-    EXPECT_EQ(info->category, "Logging") << name;
-    EXPECT_EQ(info->description, description) << name;
+  for (const auto& s : settings) {
+    const auto info = rex::cvar::GetFlagInfo(s.name);
+    ASSERT_TRUE(info.has_value()) << s.name;
+    EXPECT_EQ(info->category, "Logging") << s.name;
+    EXPECT_EQ(info->description, s.description) << s.name;
+    EXPECT_EQ(info->default_value, s.default_value) << s.name;
   }
 }
 

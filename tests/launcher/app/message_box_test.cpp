@@ -12,32 +12,12 @@
 #include <optional>
 #include <string>
 
+#include "support/environment_override.h"
+
 namespace tb::launcher {
 namespace {
 
-// Sets one variable for the test's life (none: unset) and puts it back.
-class EnvironmentOverride {
- public:
-  EnvironmentOverride(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) {
-      ::setenv(name, value->c_str(), 1);
-    } else {
-      ::unsetenv(name);
-    }
-  }
-  ~EnvironmentOverride() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using tb::test::EnvironmentOverride;
 
 // A stand-in dialog program on the path notes that it was asked.
 TEST(MessageBox, TheTerminalIsUsedWhenDialogsAreSwitchedOffEvenWithADisplay) {

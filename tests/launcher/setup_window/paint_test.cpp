@@ -177,6 +177,8 @@ TEST_F(PaintTest, StampsAndStatusColours) {
 }
 
 // A stamp's frame and word stand centred on the stamp's point, turned about it.
+// The word's letters pull the ink's centroid a little aside; the outermost ink
+// is the turned frame's corners, even about the point to within a pixel.
 TEST_F(PaintTest, StampsCentreOnTheirPoints) {
   window.screen = SetupScreen::Installed;
   window.installed = true;
@@ -194,17 +196,25 @@ TEST_F(PaintTest, StampsCentreOnTheirPoints) {
     double sum_x = 0;
     double sum_y = 0;
     int n = 0;
+    int left = image.width(), right = -1, top = image.height(), bottom = -1;
     for (int y = static_cast<int>(c.around.y * window.scale); y < (c.around.y + c.around.h) * window.scale; ++y) {
       for (int x = static_cast<int>(c.around.x * window.scale); x < (c.around.x + c.around.w) * window.scale; ++x) {
         if (!Reddish(image.Pixel(x, y))) continue;
         sum_x += x;
         sum_y += y;
         ++n;
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
       }
     }
     ASSERT_GT(n, 200) << c.stamp;
     EXPECT_NEAR(sum_x / n / window.scale, c.x, 3) << c.stamp;
     EXPECT_NEAR(sum_y / n / window.scale, c.y, 3) << c.stamp;
+    // Pixel edges: the right and bottom pixels reach one pixel further.
+    EXPECT_NEAR((left + right + 1) / 2.0 / window.scale, c.x, 0.5) << c.stamp;
+    EXPECT_NEAR((top + bottom + 1) / 2.0 / window.scale, c.y, 0.5) << c.stamp;
   }
 }
 

@@ -387,6 +387,20 @@ TEST_F(RexAppTest, DeveloperHotkeysToggleTheirOverlaysOnlyWhenEnabled) {
 }
 
 
+// The folders the start-up log names at debug level are the ones the app
+// answers from then on, before any runtime is made.
+TEST_F(RexAppTest, TheStartUpLogNamesTheGameFolderTheAppKeeps) {
+  SettingOverride level("log_level", "debug");
+  RecordingApp app(context_);
+  app.game_root = scratch_ / "game";
+  ASSERT_TRUE(app.SetupEnvironment());
+  EXPECT_EQ(app.game_data_root(), scratch_ / "game");
+  rex::FlushLogging();
+  const std::string log = tb::test::ScratchFolder::Read(rex::CurrentLogFile());
+  EXPECT_NE(log.find("[debug]   Game directory: " + (scratch_ / "game").string() + "\n"), std::string::npos) << log;
+  app.OnDestroy();
+}
+
 TEST_F(RexAppTest, TheLogIsANumberedFileBesideTheProgramUnlessOneIsNamed) {
   const auto named = scratch_ / "named.log";
   for (bool name_it : {false, true}) {

@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <vector>
 
+#include "rex/function_table.h"
+#include "rex/memory.h"
 #include "rex/runtime.h"
 #include "rex/system/audio_system.h"
+#include "rex/system/graphics_system.h"
 #include "rex/system/kernel_state.h"
 #include "rex/xex.h"
 #include "support/xex_image.h"
@@ -110,6 +115,18 @@ TEST_F(XexLoaderTest, TheAudioSystemMadeAtSetUpIsSetUpAndKept) {
   EXPECT_EQ(setups, 1);
 }
 
+TEST_F(XexLoaderTest, TheGraphicsSystemGivenIsKept) {
+  struct Graphics final : rex::system::IGraphicsSystem {
+    rex::X_STATUS Setup(rex::ui::WindowedAppContext*) override { return rex::X_STATUS_SUCCESS; }
+  };
+  rex::RuntimeConfig config;
+  config.graphics = std::make_unique<Graphics>();
+  rex::system::IGraphicsSystem* const given = config.graphics.get();
+  rex::Runtime runtime(root_, {}, {}, {}, {});
+  ASSERT_EQ(runtime.Setup(info(), std::move(config)), rex::X_STATUS_SUCCESS);
+  EXPECT_EQ(runtime.graphics_system(), given);
+}
+
 TEST_F(XexLoaderTest, GamePathsMapBelowTheGameDataRoot) {
   std::filesystem::create_directories(root_ / "media");
   std::ofstream(root_ / "default.xex") << "x";
@@ -154,6 +171,36 @@ TEST_F(XexLoaderTest, RuntimeGoesRightAfterTheMainThreadSignals) {
     thread->Release();
     runtime.reset();
   }
+}
+
+// An image without a function table of its own runs on the table built from
+// the program's functions; a runtime that goes takes its memory out of being
+// the current guest memory.
+TEST_F(XexLoaderTest, TheBuiltFunctionTableServesAndAGoneRuntimeLeavesNoMemory) {
+  uint8_t* const kept = rex::CurrentGuestBase();
+  const std::vector<rex::GuestFunctionPair> built = rex::BuildFunctionTable();
+  ASSERT_GT(built.size(), 1u);
+  const uint32_t first = uint32_t(built[0].guest);
+  {
+    rex::Runtime runtime(root_, {}, {}, {}, {});
+    ASSERT_EQ(runtime.Setup(info(), {}), rex::X_STATUS_SUCCESS);
+    ASSERT_NE(rex::CurrentGuestBase(), nullptr);
+    EXPECT_EQ(reinterpret_cast<uint64_t>(rex::LookupFunction(rex::CurrentFunctionTable(), first)), built[0].host);
+    uint64_t entry = 0;
+    std::memcpy(&entry, rex::CurrentGuestBase() + rex::IndirectEntryOffset(first), sizeof entry);
+    EXPECT_EQ(entry, built[0].host) << "the indirect-call entry";
+  }
+  EXPECT_EQ(rex::CurrentGuestBase(), nullptr);
+  // Another memory made current after the set-up stays current.
+  rex::GuestMemory other;
+  ASSERT_TRUE(other.Reserve());
+  {
+    rex::Runtime runtime(root_, {}, {}, {}, {});
+    ASSERT_EQ(runtime.Setup(info(), {}), rex::X_STATUS_SUCCESS);
+    rex::SetCurrentGuestBase(other.base());
+  }
+  EXPECT_EQ(rex::CurrentGuestBase(), other.base());
+  rex::SetCurrentGuestBase(kept);
 }
 
 TEST_F(XexLoaderTest, AThreadNeverStartedMayBeReleasedAfterTheRuntime) {

@@ -4,7 +4,10 @@
 #include <spirv-tools/libspirv.h>
 
 #include <atomic>
+#include <cstring>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "support/compiler_library.h"
 #include "tb_native_shaders/dxc_compiler.h"
@@ -88,11 +91,87 @@ TEST_F(HlslCompilerTest, RefusalsCarryTheReason) {
       // Parsed, then refused by the linker: a function without a body.
       {"link", "float4 part(); float4 main() : SV_Target0 { return part(); }", L"ps_6_0", true,
        "No function definition"},
+      // Parsed and linked, then refused by the validator: Vulkan cannot pick
+      // a texture by a condition.
+      {"validation",
+       "Texture2D a : register(t0); Texture2D b : register(t1); SamplerState s : register(s0);\n"
+       "float4 main(float4 c : COLOR0) : SV_Target0 { Texture2D t = c.x > 0 ? a : b; return t.Sample(s, c.xy); }",
+       L"ps_6_0", true, "error: the generated SPIR-V does not validate: Using image/sampler with OpSelect"},
   };
   for (const auto& c : cases) {
     EXPECT_FALSE(compile(c.hlsl, c.profile, c.spirv, false)) << c.what;
     EXPECT_NE(message_.find(c.message_part), std::string::npos) << c.what << ": " << message_;
     EXPECT_TRUE(bytes_.empty()) << c.what;
+  }
+}
+
+TEST_F(HlslCompilerTest, AGoodCompileHandsBackItsWarnings) {
+  ASSERT_TRUE(compile(std::string("#extension GL_unknown_thing : warn\n") + kVertexShader, L"vs_6_0", true, false));
+  EXPECT_TRUE(validates());
+  EXPECT_NE(message_.find("WARNING: 0:1: '#extension' : extension not supported: GL_unknown_thing"), std::string::npos)
+      << message_;
+  ASSERT_TRUE(compile(kVertexShader, L"vs_6_0", true, false));
+  EXPECT_EQ(message_, "");
+}
+
+// What the library answers to an argument list of the test's own, read through
+// the older half of the result (status, object, error buffer).
+struct Answer {
+  dxc::HRESULT status = dxc::kOk;
+  size_t object_size = 0;
+  std::string errors;
+};
+
+Answer compile_with(dxc::IDxcCompiler3* compiler, std::string_view hlsl, const std::vector<std::wstring>& arguments) {
+  std::vector<const wchar_t*> pointers;
+  for (const auto& a : arguments) pointers.push_back(a.c_str());
+  const dxc::DxcBuffer source{hlsl.data(), hlsl.size(), dxc::kCodePageUtf8};
+  void* made = nullptr;
+  Answer answer;
+  EXPECT_EQ(compiler->Compile(&source, pointers.data(), uint32_t(pointers.size()), nullptr, dxc::kIidResult, &made),
+            dxc::kOk);
+  auto* result = static_cast<dxc::IDxcResult*>(made);
+  if (!result) return answer;
+  EXPECT_EQ(result->GetStatus(&answer.status), dxc::kOk);
+  dxc::IDxcBlob* object = nullptr;
+  EXPECT_EQ(result->GetResult(&object), dxc::kOk);
+  if (object) {
+    answer.object_size = object->GetBufferSize();
+    object->Release();
+  }
+  dxc::IDxcBlobEncoding* errors = nullptr;
+  EXPECT_EQ(result->GetErrorBuffer(&errors), dxc::kOk);
+  if (errors) {
+    // The buffer holds the text and its terminating zero.
+    const auto* text = static_cast<const char*>(errors->GetBufferPointer());
+    answer.errors.assign(text, strnlen(text, errors->GetBufferSize()));
+    errors->Release();
+  }
+  EXPECT_EQ(result->GetErrorBuffer(nullptr), dxc::kFail);
+  result->Release();
+  return answer;
+}
+
+TEST_F(HlslCompilerTest, TheArgumentListInAnyOrderWithItsEntryPoint) {
+  constexpr const char* kNamedEntry = "float4 ps_main(float4 c : COLOR0) : SV_Target0 { return c; }";
+  struct Case {
+    const char* what;
+    std::vector<std::wstring> arguments;
+    const char* errors;  // empty: compiles
+  } cases[] = {
+      {"entry named, profile last", {L"-spirv", L"-E", L"ps_main", L"-T", L"ps_6_0"}, ""},
+      {"entry left to the default", {L"-T", L"ps_6_0", L"-spirv"}, "error: entry point 'main' not found"},
+      {"entry without its name", {L"-T", L"ps_6_0", L"-spirv", L"-E"}, "error: unknown argument '-E'"},
+      {"profile without its name", {L"-spirv", L"-E", L"ps_main", L"-T"}, "error: unknown argument '-T'"},
+      {"an option not known here", {L"-T", L"ps_6_0", L"-spirv", L"-E", L"ps_main", L"-Zi"},
+       "error: unknown argument '-Zi'"},
+  };
+  for (const Case& c : cases) {
+    const Answer answer = compile_with(compiler_.get(), kNamedEntry, c.arguments);
+    const bool good = *c.errors == 0;
+    EXPECT_EQ(answer.status, good ? dxc::kOk : dxc::kFail) << c.what;
+    EXPECT_EQ(answer.object_size > 0, good) << c.what;
+    EXPECT_EQ(answer.errors, c.errors) << c.what;
   }
 }
 

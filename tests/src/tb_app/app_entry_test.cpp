@@ -16,6 +16,7 @@
 #include "support/scratch_folder.h"
 #include "support/xex_image.h"
 #include "tb_app/app_tb_app.h"
+#include "tb_native_menu/render_scale.h"
 
 namespace {
 
@@ -278,14 +279,17 @@ TEST_F(GameAppDeathTest, WithoutItsShaderCompilerTheGameStopsUnlessItDrawsNothin
                            config.stop_reason.find("The game cannot draw without it.") != std::string::npos;
         rex::RuntimeConfig unseen;
         SettingOverride no_picture("tb_debug_no_picture", "true");
+        // A run that goes on takes the player's render scale (2 until then).
+        SettingOverride scale("tb_render_scale", "1.5");
         app.OnPreSetup(unseen);
-        std::fprintf(stderr, "stops=%d plugin=%s size=%ux%u unseen=%d vblank=%d\n", int(stops),
+        std::fprintf(stderr, "stops=%d plugin=%s size=%ux%u unseen=%d vblank=%d scale=%.1f\n", int(stops),
                      config.gpu_plugin.c_str(), config.window_width, config.window_height,
-                     int(unseen.stop_reason.empty()), int(rex::cvar::GetFlagByName("vblank_timing_log").has_value()));
+                     int(unseen.stop_reason.empty()), int(rex::cvar::GetFlagByName("vblank_timing_log").has_value()),
+                     double(tb::menu::RenderScaleValue()));
         std::fflush(stderr);
         std::_Exit(0);
       },
-      ::testing::ExitedWithCode(0), "stops=1 plugin= size=1x720 unseen=1 vblank=0");
+      ::testing::ExitedWithCode(0), "stops=1 plugin= size=1x720 unseen=1 vblank=0 scale=1.5");
 }
 
 // A settings file that is there but cannot be read (here a folder in its
