@@ -298,8 +298,7 @@ TB_GUEST_SIGNED_FUNCTION(CharacterPatrolStep, uint32_t chr) {
   slots::CharacterMoveStep.Call(ctx, base, chr, pad, View<StagePad>(base, pad).floor.get(), mover);
 }
 
-TB_GUEST_FUNCTION(CharacterMoveToPointStep) {
-  const uint32_t chr = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(CharacterMoveToPointStep, uint32_t chr) {
   auto& c = View<CharacterRecord>(base, chr);
   const uint32_t model = Model(base, chr);
   const int32_t now = ticks(base);

@@ -76,12 +76,7 @@ void set_frames(PPCContext& ctx, uint8_t* base, uint32_t model, float frame, flo
 
 void advance_root_motion(PPCContext& ctx, uint8_t* base, uint32_t model, float from, float to,
                          float previous_from, float previous_to) {
-  ctx.r3.u64 = model;
-  ctx.f1.f64 = from;
-  ctx.f2.f64 = to;
-  ctx.f3.f64 = previous_from;
-  ctx.f4.f64 = previous_to;
-  TB_CALL(AnimAdvanceRootMotion);
+  slots::AnimAdvanceRootMotion.Call(ctx, base, model, from, to, previous_from, previous_to);
 }
 
 void capture_blend_source(PPCContext& ctx, uint8_t* base, uint32_t model, float duration) {

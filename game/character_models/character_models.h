@@ -122,7 +122,7 @@ inline constexpr uint32_t kRootMotionBlend = 0x82C86818;  // g_RootMotionBlend
 // -> f1 the heading change.
 TB_DECLARE_GUEST(AnimRootChannelAtFrame, 0x821196C0)
 // (model, f1 from, f2 to, f3 previous from, f4 previous to).
-TB_DECLARE_GUEST(AnimAdvanceRootMotion, 0x8211B638)
+TB_DECLARE_GUEST_SIGNED(AnimAdvanceRootMotion, 0x8211B638, void(uint32_t, float, float, float, float))
 // (f1 a, f2 b, f3 t) -> f1, the shorter way round.
 TB_DECLARE_GUEST_SIGNED(AngleLerpShortest, 0x82119348, float(float, float, float))  // also known as AnimNodeValueHelper
 // (three angles in and out, three targets, f1 t).

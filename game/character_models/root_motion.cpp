@@ -154,11 +154,8 @@ TB_GUEST_SIGNED_FUNCTION(SetRootMotionBlend, uint32_t blend) { Store32(base, kRo
 
 TB_GUEST_SIGNED_FUNCTION(GetRootMotionBlend) { return Load32(base, kRootMotionBlend); }
 
-TB_GUEST_FUNCTION(AnimAdvanceRootMotion) {
-  const uint32_t model = ctx.r3.u32;
-  const float from = static_cast<float>(ctx.f1.f64), to = static_cast<float>(ctx.f2.f64);
-  const float previous_from = static_cast<float>(ctx.f3.f64);
-  const float previous_to = static_cast<float>(ctx.f4.f64);
+TB_GUEST_SIGNED_FUNCTION(AnimAdvanceRootMotion, uint32_t model, float from, float to, float previous_from,
+                         float previous_to) {
   const Constants k(base);
   AnimatedModel& m = Model(base, model);
   const uint32_t root = RootNode(base, model);

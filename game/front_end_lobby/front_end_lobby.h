@@ -10,7 +10,7 @@
 #include "tb_pch/guest_signature.h"
 
 // (): screen change and the current front-end screen's per-frame update.
-TB_DECLARE_GUEST(FrontEndUpdateDispatch, 0x82107970)
+TB_DECLARE_GUEST_SIGNED(FrontEndUpdateDispatch, 0x82107970, void())
 // (): on a machine that does not host the session, the set-up taken from
 // the lobby manager's properties again (the match's return to the lobby).
 TB_DECLARE_GUEST_SIGNED(ResetMatchSetup, 0x82101E68, void())

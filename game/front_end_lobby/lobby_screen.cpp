@@ -208,7 +208,7 @@ TB_GUEST_SIGNED_FUNCTION(LobbyUpdate) {
   split_picker(ctx, base);
 }
 
-TB_GUEST_FUNCTION(LobbyDraw) {
+TB_GUEST_SIGNED_FUNCTION(LobbyDraw) {
   TB_CALL(DrawMenuBackdrop);
   TB_CALL(DrawPlayerCard);
   TB_CALL(DrawPromptThird);

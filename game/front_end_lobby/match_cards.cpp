@@ -88,7 +88,7 @@ TB_GUEST_FUNCTION(ModifierSetupAltUpdate) {
   if (Load32(base, kMenuBackChosen) != 0) screen::GoBack(base, 15);
 }
 
-TB_GUEST_FUNCTION(ModifierSetupAltDraw) {
+TB_GUEST_SIGNED_FUNCTION(ModifierSetupAltDraw) {
   TB_CALL(DrawMenuBackdrop);
   TB_CALL(DrawPromptThird);
   TB_CALL(DrawPlayerCard);
@@ -187,7 +187,7 @@ uint32_t frame_colour(const uint8_t* base, uint32_t i, bool present, bool teams)
 
 }  // namespace
 
-TB_GUEST_FUNCTION(DrawPlayerCard) {
+TB_GUEST_SIGNED_FUNCTION(DrawPlayerCard) {
   GuestFrame frame(ctx, 3 * 64 + kCards * kNameBytes + 16);
   const uint32_t matrices = frame.locals(), names = matrices + 3 * 64, measures = names + kCards * kNameBytes;
   slots::SetMenuCameraMatrices.Call(ctx, base, matrices);

@@ -135,7 +135,7 @@ uint32_t format_text(uint32_t which, const uint8_t* base) { return Load32(base, 
 
 }  // namespace
 
-TB_GUEST_FUNCTION(FrontEndScreen28Draw) {
+TB_GUEST_SIGNED_FUNCTION(FrontEndScreen28Draw) {
   TB_CALL(DrawMenuBackdrop);
   TB_CALL(DrawPromptThird);
   HelpText(ctx, base, 50, 96, Text(ctx, base, 40310), kOpaque);
@@ -160,7 +160,7 @@ TB_GUEST_SIGNED_FUNCTION(FrontEndScreen45Draw) {
   choice_screen(ctx, base, 40238, {{40385, choice == 0}, {40386, choice == 1}});
 }
 
-TB_GUEST_FUNCTION(FrontEndScreen39Draw) {
+TB_GUEST_SIGNED_FUNCTION(FrontEndScreen39Draw) {
   TB_CALL(DrawMenuBackdrop);
   TB_CALL(DrawPromptThird);
   caption(ctx, base, Text(ctx, base, 40316), 50, 135, 20, 160, 200, 0);
@@ -198,7 +198,7 @@ TB_GUEST_FUNCTION(FrontEndScreen39Draw) {
 // The found games' names come from other machines: bounded, without
 // control characters, drawn with the font's inline tags off; the rows stop
 // at the table's nine and at the screen's fifth.
-TB_GUEST_FUNCTION(LanJoinDraw) {
+TB_GUEST_SIGNED_FUNCTION(LanJoinDraw) {
   TB_CALL(DrawMenuBackdrop);
   TB_CALL(DrawPromptThird);
   HelpText(ctx, base, 50, 96, Text(ctx, base, 40249), kOpaque);

@@ -15,17 +15,17 @@
 // The screens' handlers: update and draw of 29; draws of 28, 30, 38 to 42,
 // 44 and 45; enter, update and draw of the lobby; update and draw of the
 // player card.
-TB_DECLARE_GUEST(FrontEndScreen28Draw, 0)
+TB_DECLARE_GUEST_SIGNED(FrontEndScreen28Draw, 0, void())
 TB_DECLARE_GUEST_SIGNED(FrontEndScreen29Update, 0x82100738, void())
-TB_DECLARE_GUEST(FrontEndScreen29Draw, 0)
-TB_DECLARE_GUEST(LanJoinDraw, 0)
+TB_DECLARE_GUEST_SIGNED(FrontEndScreen29Draw, 0, void())
+TB_DECLARE_GUEST_SIGNED(LanJoinDraw, 0, void())
 TB_DECLARE_GUEST_SIGNED(LobbyEnter, 0x82106E10, void())
 TB_DECLARE_GUEST_SIGNED(LobbyUpdate, 0, void())
-TB_DECLARE_GUEST(LobbyDraw, 0)
+TB_DECLARE_GUEST_SIGNED(LobbyDraw, 0, void())
 TB_DECLARE_GUEST_SIGNED(PlayerCardUpdate, 0x82106358, void())
-TB_DECLARE_GUEST(PlayerCardDraw, 0x820FE9E8)
+TB_DECLARE_GUEST_SIGNED(PlayerCardDraw, 0x820FE9E8, void())
 TB_DECLARE_GUEST_SIGNED(FrontEndScreen38Draw, 0, void())
-TB_DECLARE_GUEST(FrontEndScreen39Draw, 0)
+TB_DECLARE_GUEST_SIGNED(FrontEndScreen39Draw, 0, void())
 TB_DECLARE_GUEST_SIGNED(FrontEndScreen40Draw, 0, void())
 TB_DECLARE_GUEST_SIGNED(FrontEndScreen41Draw, 0, void())
 TB_DECLARE_GUEST_SIGNED(FrontEndScreen42Draw, 0, void())

@@ -149,7 +149,7 @@ TB_GUEST_SIGNED_FUNCTION(FrontEndScreen29Update) {
   if (row >= 0 && screen::Pressed(ctx, base, kSelectButtons)) row_action(ctx, base, row);
 }
 
-TB_GUEST_FUNCTION(FrontEndScreen29Draw) {
+TB_GUEST_SIGNED_FUNCTION(FrontEndScreen29Draw) {
   TB_CALL(DrawMenuBackdrop);
   TB_CALL(DrawPlayerCard);
   TB_CALL(DrawPromptThird);

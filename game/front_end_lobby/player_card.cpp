@@ -361,7 +361,8 @@ void draw_remote_row(PPCContext& ctx, uint8_t* base) {
   ListRow(ctx, base, x, y, label, kOpaque, row(base) == kRemoteRow);
   const uint32_t own = slots::NetPlayerQueryForMenu.Call(ctx, base, static_cast<int32_t>(screen::MenuPad(base)));
   if (own == 0 || slots::PeerInfoForCard.Call(ctx, base, own, card(base)) == 0) return;
-  const uint32_t texture = slots::PickAlternateOrDefault.Call(ctx, base, kFrontEndTextureTable + 16 * Load32(base, kCardPeerIconEntry));
+  const uint32_t texture = slots::PickAlternateOrDefault.Call(ctx, base,
+                                                              kFrontEndTextureTable + 16 * Load32(base, kCardPeerIconEntry));
   const float left = static_cast<float>(x + Measured(ctx, base, label).second + kIconGap);
   const float top = static_cast<float>(y), side = LoadF32(base, kCardPeerIconSize);
   const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
@@ -393,7 +394,7 @@ TB_GUEST_SIGNED_FUNCTION(PlayerCardUpdate) {
 }
 
 // The game's step at the place of the port's empty draw hook is left out.
-TB_GUEST_FUNCTION(PlayerCardDraw) {
+TB_GUEST_SIGNED_FUNCTION(PlayerCardDraw) {
   TB_CALL(DrawMenuBackdrop);
   TB_CALL(DrawPlayerCard);
   // A card whose player number is past the four players shows only the

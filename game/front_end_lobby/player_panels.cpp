@@ -176,7 +176,7 @@ TB_GUEST_FUNCTION(CharacterSelectUpdate) {
     screen::GoBack(base, 15);
 }
 
-TB_GUEST_FUNCTION(CharacterSelectDraw) {
+TB_GUEST_SIGNED_FUNCTION(CharacterSelectDraw) {
   TB_CALL(DrawMenuBackdrop);
   const uint32_t n = PanelPlayers(ctx, base);
   panel_lines(ctx, base, n);
@@ -239,7 +239,7 @@ TB_GUEST_FUNCTION(FrontEndScreen17Update) {
   if (confirmed == n || LoadS32(base, kSetupReadyFrames) > kIdleLimit) screen::GoBack(base, 15);
 }
 
-TB_GUEST_FUNCTION(FrontEndScreen17Draw) {
+TB_GUEST_SIGNED_FUNCTION(FrontEndScreen17Draw) {
   TB_CALL(DrawMenuBackdrop);
   const uint32_t n = PanelPlayers(ctx, base);
   panel_lines(ctx, base, n);
@@ -358,7 +358,7 @@ TB_GUEST_FUNCTION(FrontEndScreen18Update) {
   if (done == n || LoadS32(base, kSetupReadyFrames) > kIdleLimit) screen::GoBack(base, 15);
 }
 
-TB_GUEST_FUNCTION(FrontEndScreen18Draw) {
+TB_GUEST_SIGNED_FUNCTION(FrontEndScreen18Draw) {
   TB_CALL(DrawMenuBackdrop);
   const uint32_t n = PanelPlayers(ctx, base);
   panel_lines(ctx, base, n);

@@ -389,7 +389,7 @@ void mission_run_update(PPCContext& ctx, uint8_t* base) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(FrontEndUpdateDispatch) {
+TB_GUEST_SIGNED_FUNCTION(FrontEndUpdateDispatch) {
   menu_aspect(ctx, base);
   menu_viewport(ctx, base);
   if (slots::TimedOverlayActive.Call(ctx, base) != 0) return;
@@ -415,7 +415,7 @@ TB_GUEST_FUNCTION(FrontEndUpdateDispatch) {
   }
 }
 
-TB_GUEST_FUNCTION(FrontEndDrawDispatch) {
+TB_GUEST_SIGNED_FUNCTION(FrontEndDrawDispatch) {
   menu_aspect(ctx, base);
   const int32_t screen = LoadS32(base, draw::kCurrentScreen);
   slots::ViewportSetFloat8.Call(ctx, base, screen == 25 ? kPresentationFieldOfView : kMenuFieldOfView);

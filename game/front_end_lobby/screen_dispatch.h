@@ -1,6 +1,7 @@
 #pragma once
 // The routines built in screen_dispatch.cpp, declared beside their bodies.
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 // (): the whole front-end frame.
-TB_DECLARE_GUEST(FrontEndDrawDispatch, 0x821086C0)
+TB_DECLARE_GUEST_SIGNED(FrontEndDrawDispatch, 0x821086C0, void())

@@ -150,7 +150,7 @@ TB_GUEST_FUNCTION(FrontEndScreen20Update) {
   else if (Load32(base, kMenuBackChosen) != 0) screen::GoBack(base, 15);
 }
 
-TB_GUEST_FUNCTION(FrontEndScreen20Draw) {
+TB_GUEST_SIGNED_FUNCTION(FrontEndScreen20Draw) {
   TB_CALL(DrawMenuBackdrop);
   const bool search = InHistory(base, kSearchSetupScreen);
   const int32_t hovered = LoadS32(base, kHoveredGameType);
@@ -254,7 +254,7 @@ void frame_strips(PPCContext& ctx, uint8_t* base) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(FrontEndScreen19Draw) {
+TB_GUEST_SIGNED_FUNCTION(FrontEndScreen19Draw) {
   TB_CALL(DrawMenuBackdrop);
   for (int32_t top : kBandTops) Bar(ctx, base, 37, top, 389, top + 52, kBandColour);
   frame_strips(ctx, base);
@@ -341,7 +341,7 @@ TB_GUEST_FUNCTION(FrontEndScreen21Update) {
   }
 }
 
-TB_GUEST_FUNCTION(FrontEndScreen21Draw) {
+TB_GUEST_SIGNED_FUNCTION(FrontEndScreen21Draw) {
   TB_CALL(DrawMenuBackdrop);
   TB_CALL(DrawPlayerCard);
   const int32_t x = LoadS32(base, kTeamGridRect), y = LoadS32(base, kTeamGridRect + 4);
@@ -404,7 +404,7 @@ TB_GUEST_FUNCTION(FrontEndScreen32Update) {
   if (Load32(base, kMenuBackChosen) != 0) screen::GoBack(base, 15);
 }
 
-TB_GUEST_FUNCTION(FrontEndScreen32Draw) {
+TB_GUEST_SIGNED_FUNCTION(FrontEndScreen32Draw) {
   TB_CALL(DrawMenuBackdrop);
   HelpText(ctx, base, 55, 102, Text(ctx, base, 40243), kOpaque);
   const bool search = InHistory(base, kSearchSetupScreen);

@@ -188,7 +188,8 @@ void start_warning(PPCContext& ctx, uint8_t* base) {
   const uint32_t h = frame.locals();
   for (uint32_t i = 0; i < 5; ++i) Store32(base, h + 4 * i, 0);
   slots::TextCreate.Call(ctx, base, h, Load32(base, menu::kFontA), text);
-  slots::TextSetPosition.Call(ctx, base, h + 4, h, LoadF32(base, kSetupWarningBox), LoadF32(base, kSetupWarningBox + 4));
+  slots::TextSetPosition.Call(ctx, base, h + 4, h, LoadF32(base, kSetupWarningBox),
+                              LoadF32(base, kSetupWarningBox + 4));
   slots::TextSetScale.Call(ctx, base, h + 8, h + 4, LoadF32(base, kSetupWarningBox + 8));
   slots::TextSetColourRgb.Call(ctx, base, h + 12, h + 8, 200u, 50u, 50u);
   slots::TextSetWrapWidth.Call(ctx, base, h + 16, h + 12, LoadF32(base, kSetupWarningBox + 12));
@@ -216,7 +217,7 @@ TB_GUEST_SIGNED_FUNCTION(MultiplayerMenuEnter) {
   TB_CALL(InitMultiplayerSetup);
 }
 
-TB_GUEST_FUNCTION(MultiplayerMenuDraw) {
+TB_GUEST_SIGNED_FUNCTION(MultiplayerMenuDraw) {
   TB_CALL(DrawMenuBackdrop);
   TB_CALL(DrawPromptThird);
   CallGuest(ctx, base, slots::DrawMenuCaption, {Text(ctx, base, 40306), 50, 115, 20, 200, 200, 0});
@@ -301,7 +302,7 @@ TB_GUEST_SIGNED_FUNCTION(FrontEndScreen15Update) {
   TB_CALL(UpdateViewLayout);
 }
 
-TB_GUEST_FUNCTION(FrontEndScreen15Draw) {
+TB_GUEST_SIGNED_FUNCTION(FrontEndScreen15Draw) {
   TB_CALL(DrawMenuBackdrop);
   TB_CALL(DrawPlayerCard);
   HelpText(ctx, base, 55, 95, Text(ctx, base, 40012), kOpaque);

@@ -66,7 +66,7 @@ TB_DECLARE_GUEST_SIGNED(DrawRowValueText, 0x820F54C8, void(uint32_t))
 // (highlighted row, edit flag, row counter address).
 TB_DECLARE_GUEST_SIGNED(DrawModifierNameList, 0x820F2F40, void(int32_t, uint32_t, uint32_t))
 // (text, counter address, edit, available, highlight, on).
-TB_DECLARE_GUEST(DrawModifierRow, 0x820F2CB0)
+TB_DECLARE_GUEST_SIGNED(DrawModifierRow, 0x820F2CB0, void(uint32_t, uint32_t, uint64_t, uint64_t, uint64_t, uint64_t))
 // (pad) -> 1 when a stick is past the dead zone.
 TB_DECLARE_GUEST(MenuStickSample, 0x820F4500)
 // (screen) -> 0 where another pad may not take the menu over.

@@ -220,24 +220,24 @@ TB_GUEST_SIGNED_FUNCTION(DrawModifierNameList, int32_t highlighted, uint32_t edi
     const bool on = (flags >> i) & 1;
     if (id == 0 || (!on && !edit) || i == kSkippedSetupOption) continue;
     const uint32_t text = slots::TextById.Call(ctx, base, id);
-    CallGuest(ctx, base, slots::DrawModifierRow,
-              {text, counter, edit_word, edit ? 1u : 0u, static_cast<int32_t>(i) == highlighted ? 1u : 0u, on ? 1u : 0u});
+    slots::DrawModifierRow.Call(ctx, base, text, counter, edit_word, edit ? 1u : 0u,
+                                static_cast<int32_t>(i) == highlighted ? 1u : 0u, on ? 1u : 0u);
   }
   int32_t n = 6;
   for (uint8_t id : kModifierPack) {
     const bool selected = Load8(base, kModifierSelection + id) != 0;
     if (!(edit && Load8(base, kModifierAvailable + id) != 0) && !selected) continue;
     const uint32_t text = slots::ModifierNameText.Call(ctx, base, id);
-    CallGuest(ctx, base, slots::DrawModifierRow,
-              {text, counter, edit_word, edit ? 1u : 0u, n == highlighted ? 1u : 0u, selected ? 1u : 0u});
+    slots::DrawModifierRow.Call(ctx, base, text, counter, edit_word, edit ? 1u : 0u, n == highlighted ? 1u : 0u,
+                                selected ? 1u : 0u);
     ++n;
   }
 }
 
-TB_GUEST_FUNCTION(DrawModifierRow) {
-  const uint32_t text = ctx.r3.u32, counter = ctx.r4.u32;
-  const bool edit = low_byte(ctx.r5.u64), available = low_byte(ctx.r6.u64);
-  const bool highlight = low_byte(ctx.r7.u64), on = low_byte(ctx.r8.u64);
+TB_GUEST_SIGNED_FUNCTION(DrawModifierRow, uint32_t text, uint32_t counter, uint64_t arg3, uint64_t arg4, uint64_t arg5,
+                         uint64_t arg6) {
+  const bool edit = low_byte(arg3), available = low_byte(arg4);
+  const bool highlight = low_byte(arg5), on = low_byte(arg6);
   if (!edit && !on) return;
   const int32_t n = LoadS32(base, counter);
   int32_t x = 50, y = 20 * n + 125;

@@ -78,7 +78,8 @@ void draw_rate_figure(PPCContext& ctx, uint8_t* base, const FigureLocals& l, flo
   TB_CALL(CrtSnprintf);
 
   slots::TextCreate.Call(ctx, base, l.created, Load32(base, kMainFontWord), l.text);
-  CallGuest(ctx, base, slots::TextPlaceHelper, {l.placed, l.created, style.x, style.y});
+  slots::TextPlaceHelper.Call(ctx, base, l.placed, l.created, static_cast<int32_t>(style.x),
+                              static_cast<int32_t>(style.y));
   slots::TextSetScale.Call(ctx, base, l.scaled, l.placed, ImageFloat(base, kConstB88));
   slots::TextSetColourRgb.Call(ctx, base, l.coloured, l.scaled, style.red, style.green, style.blue);
   for (uint32_t handle : {l.coloured, l.scaled, l.placed, l.created})

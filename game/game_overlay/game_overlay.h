@@ -2,6 +2,7 @@
 // Debug overlays drawn over the frame, and the whole-pixel form of the text
 // position step.
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb {
 
@@ -32,4 +33,4 @@ static_assert(sizeof(SystemMemoryStatus) == 32);
 TB_DECLARE_GUEST(DrawMemoryStatsOverlay, 0x8209CDB0)  // also known as DrawNetworkStatsOverlay
 // (out handle address, in handle address, x, y as integers) -> the out
 // handle address; the text placed at that whole-pixel position.
-TB_DECLARE_GUEST(TextPlaceHelper, 0x820914C0)
+TB_DECLARE_GUEST_SIGNED(TextPlaceHelper, 0x820914C0, uint32_t(uint32_t, uint32_t, int32_t, int32_t))

@@ -48,7 +48,7 @@ TB_DECLARE_GUEST_SIGNED(PlayerVerticalStep, 0x820B94C8, void(uint32_t, float))  
 // owning the body; nothing is written for a body no player owns.
 TB_DECLARE_GUEST_SIGNED(PlayerCollisionExtent, 0, void(uint32_t, uint32_t, uint32_t, uint32_t))
 // (): the push away from a touched edge, in network games.
-TB_DECLARE_GUEST(PlayerEdgePushStep, 0x820B5838)  // also known as PlayerPushStep
+TB_DECLARE_GUEST_SIGNED(PlayerEdgePushStep, 0x820B5838, void())  // also known as PlayerPushStep
 // (target point, floor-triangle word out) -> 1 when the player may stand
 // at the target.
 TB_DECLARE_GUEST(PlayerMoveProbe, 0x820B7AF0)  // also known as PlayerMoveTest

@@ -157,7 +157,7 @@ TB_GUEST_SIGNED_FUNCTION(PlayerCollisionExtent, uint32_t object, uint32_t radius
   StoreF32(base, bottom_out, lead);
 }
 
-TB_GUEST_FUNCTION(PlayerEdgePushStep) {
+TB_GUEST_SIGNED_FUNCTION(PlayerEdgePushStep) {
   if (slots::IsNetworkGame.Call(ctx, base) == 0 ||
       slots::NetMultiplayerFlagGet.Call(ctx, base) == 0 ||
       slots::CurrentPlayerNetValue.Call(ctx, base) == 0)

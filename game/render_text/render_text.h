@@ -101,7 +101,7 @@ TB_DECLARE_GUEST_SIGNED(ObjectRelease, 0x8209B890, void(uint32_t))
 // height s32; f1 size, applied when above zero) -> a measuring text object.
 TB_DECLARE_GUEST(TextCreateSized, 0x8209BD50)
 // (font): the font's block back to the font's defaults.
-TB_DECLARE_GUEST(TextResetDrawState, 0x8209B7D8)
+TB_DECLARE_GUEST_SIGNED(TextResetDrawState, 0x8209B7D8, void(uint32_t))
 // (object, flags) -> the object, left on the base table; bit 0 frees it.
 TB_DECLARE_GUEST_SIGNED(TextObjectDestroy, 0x8209BE00, uint32_t(uint32_t, uint32_t))  // also known as RefCountedObjectDestroy
 // (object): the finish of each kind, run by the last release.

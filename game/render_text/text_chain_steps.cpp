@@ -32,7 +32,8 @@ void end_step(PPCContext& ctx, uint8_t* base, const Step& s) {
 
 void colour_rgb(PPCContext& ctx, uint8_t* base, uint32_t block, uint32_t r, uint32_t g,
                 uint32_t b) {
-  CallGuest(ctx, base, slots::DrawStateSetColourRgb, {block, r, g, b});
+  slots::DrawStateSetColourRgb.Call(ctx, base, block, static_cast<uint8_t>(r), static_cast<uint8_t>(g),
+                                    static_cast<uint8_t>(b));
 }
 
 }  // namespace

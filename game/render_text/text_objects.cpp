@@ -51,8 +51,8 @@ int32_t truncate_saturating(float v) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(TextResetDrawState) {
-  const auto& font = View<FontRecord>(base, ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(TextResetDrawState, uint32_t font_address) {
+  const auto& font = View<FontRecord>(base, font_address);
   const uint32_t block = font.block;
   if (block == 0) return;  // the font did not load
   const uint32_t element = font.element;
@@ -61,7 +61,7 @@ TB_GUEST_FUNCTION(TextResetDrawState) {
   slots::DrawStateSetFontElement.Call(ctx, base, block, element);
   slots::DrawStateSetPosition.Call(ctx, base, block, zero, zero);
   slots::DrawStateSetDrawMode.Call(ctx, base, block, 0u);
-  CallGuest(ctx, base, slots::DrawStateSetColourRgb, {block, 255, 255, 255});
+  slots::DrawStateSetColourRgb.Call(ctx, base, block, uint8_t{255}, uint8_t{255}, uint8_t{255});
   slots::DrawStateSetAlpha.Call(ctx, base, block, uint8_t{255});
   slots::DrawStateSetSize.Call(ctx, base, block, size);
   slots::DrawStateSetWrapFlag.Call(ctx, base, block, uint8_t{0});
@@ -70,7 +70,7 @@ TB_GUEST_FUNCTION(TextResetDrawState) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(TextCreate, uint32_t handle, uint32_t font, uint32_t text) {
-  CallGuest(ctx, base, slots::TextResetDrawState, {font});
+  slots::TextResetDrawState.Call(ctx, base, font);
   create_object(ctx, base, handle, font, text, kTextDrawObjectSize, kTextDrawTable);
   return handle;
 }
@@ -79,7 +79,7 @@ TB_GUEST_FUNCTION(TextCreateSized) {
   const uint32_t handle = ctx.r3.u32, font = ctx.r4.u32, text = ctx.r5.u32;
   const uint32_t width_out = ctx.r6.u32, height_out = ctx.r7.u32;
   const float size = static_cast<float>(ctx.f1.f64);
-  CallGuest(ctx, base, slots::TextResetDrawState, {font});
+  slots::TextResetDrawState.Call(ctx, base, font);
   if (size > ImageFloat(base, kConstA80) && View<FontRecord>(base, font).block != 0)
     slots::DrawStateSetSize.Call(ctx, base, static_cast<uint32_t>(View<FontRecord>(base, font).block), size);
   const uint32_t object =

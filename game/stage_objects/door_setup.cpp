@@ -126,9 +126,7 @@ TB_GUEST_SIGNED_FUNCTION(CreateDoorInstance, uint32_t door, uint32_t centre, uin
   return q;
 }
 
-TB_GUEST_FUNCTION(SetupDoor) {
-  const uint32_t door = ctx.r4.u32;
-  const int32_t index = ctx.r5.s32;
+TB_GUEST_SIGNED_FUNCTION(SetupDoor, uint32_t, uint32_t door, int32_t index) {
   auto& d = View<DoorRecord>(base, door);
   const int32_t model = d.object.model_number;
   const uint32_t entry = AssetEntry(base, model);

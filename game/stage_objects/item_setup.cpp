@@ -84,11 +84,11 @@ TB_GUEST_SIGNED_FUNCTION(SetupKind8Item, uint32_t stage, uint32_t record, uint32
   if (code == 0 || !create) return;
   slots::LoadItemModel.Call(ctx, base, static_cast<int32_t>(code));
   StageObjectsCallsUp().ensure_item_asset_loaded.Call(ctx, base, code);
-  CallGuest(ctx, base, slots::CreateObjectFromSetup, {stage, record, index});
+  slots::CreateObjectFromSetup.Call(ctx, base, stage, record, static_cast<int32_t>(index));
 }
 
 TB_GUEST_SIGNED_FUNCTION(SetupKind13Object, uint32_t stage, uint32_t record, uint32_t index) {
-  CallGuest(ctx, base, slots::CreateObjectFromSetup, {stage, record, index});
+  slots::CreateObjectFromSetup.Call(ctx, base, stage, record, static_cast<int32_t>(index));
   auto& gun = View<GunRecord>(base, record);
   const int32_t aim_speed = SetupInteger(gun.top_aim_speed), range = SetupInteger(gun.range);
   const int32_t yaw_upper = SetupInteger(gun.yaw_upper), yaw_lower = SetupInteger(gun.yaw_lower);

@@ -120,9 +120,7 @@ uint32_t create_instance(PPCContext& ctx, uint8_t* base, uint32_t record, uint32
 
 }  // namespace
 
-TB_GUEST_FUNCTION(CreateObjectFromSetup) {
-  const uint32_t record = ctx.r4.u32;
-  const int32_t index = ctx.r5.s32;
+TB_GUEST_SIGNED_FUNCTION(CreateObjectFromSetup, uint32_t, uint32_t record, int32_t index) {
   auto& o = View<ObjectRecord>(base, record);
   const int32_t model = o.model_number;
   const uint32_t entry = AssetEntry(base, model);

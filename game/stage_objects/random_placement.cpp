@@ -60,16 +60,14 @@ TB_GUEST_SIGNED_FUNCTION(RandomVectorNetwork, uint32_t out) {
   slots::MatrixFromEulerAngles.Call(ctx, base, frame.locals(), out);
 }
 
-TB_GUEST_FUNCTION(FindRoomForPosition) {
-  const uint32_t p = ctx.r3.u32, q = ctx.r4.u32, out = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(FindRoomForPosition, uint32_t p, uint32_t q, uint32_t out) {
   uint32_t room = slots::FindTileByLabel.Call(ctx, base, q);
   Store32(base, out, room);
   if (room != 0) {
     const auto& point = View<Vec3>(base, p);
     if (slots::PointInTilePlaneTriangle.Call(ctx, base, room, static_cast<float>(point.x),
                                              static_cast<float>(point.z)) != 0) {
-      ctx.r3.u64 = 1;
-      return;
+      return 1;
     }
   }
   GuestFrame frame(ctx, 16);
@@ -85,10 +83,9 @@ TB_GUEST_FUNCTION(FindRoomForPosition) {
     if (slots::CollisionWalkTilesPlain.Call(ctx, base, out, static_cast<float>(snapped.x),
                                             static_cast<float>(snapped.z), static_cast<float>(point.x),
                                             static_cast<float>(point.z)) != 0) {
-      ctx.r3.u64 = 2;
-      return;
+      return 2;
     }
   }
   Store32(base, out, 0);
-  ctx.r3.u64 = 0;
+  return 0;
 }

@@ -48,7 +48,7 @@ void convert_strength(uint8_t* base, uint32_t record) {
 TB_GUEST_FUNCTION(SetupAimedObject) {
   const uint32_t stage = ctx.r3.u32, record = ctx.r4.u32;
   const int32_t index = ctx.r5.s32;
-  CallGuest(ctx, base, slots::CreateObjectFromSetup, {stage, record, static_cast<uint32_t>(index)});
+  slots::CreateObjectFromSetup.Call(ctx, base, stage, record, static_cast<int32_t>(index));
   auto& c = View<CameraRecord>(base, record);
   const int32_t target = c.target_pad;
   if (target < 0) return;
@@ -97,7 +97,7 @@ TB_GUEST_SIGNED_FUNCTION(SetupMountedObject, uint32_t stage, uint32_t record, in
   copy_template(base, record + kObjSequences);
   slots::SelectBuiltinSequence.Call(ctx, base, record + kObjSequences, static_cast<uint32_t>(m.first_sequence));
   if (o.pad >= 0 || (o.flags & kObjFlagObjectCarried) != 0) {
-    CallGuest(ctx, base, slots::CreateObjectFromSetup, {stage, record, static_cast<uint32_t>(index)});
+    slots::CreateObjectFromSetup.Call(ctx, base, stage, record, static_cast<int32_t>(index));
   } else {
     const int32_t model = o.model_number;
     const uint32_t carrier =
@@ -144,13 +144,13 @@ TB_GUEST_SIGNED_FUNCTION(SetupFourPanelObject, uint32_t stage, uint32_t record, 
     copy_template(base, block);
     slots::SelectBuiltinSequence.Call(ctx, base, block, View<PanelObjectRecord>(base, record).first_sequences[k]);
   }
-  CallGuest(ctx, base, slots::CreateObjectFromSetup, {stage, record, index});
+  slots::CreateObjectFromSetup.Call(ctx, base, stage, record, static_cast<int32_t>(index));
 }
 
 TB_GUEST_SIGNED_FUNCTION(SetupCarriedObject, uint32_t stage, uint32_t record, int32_t index) {
   const auto& o = View<ObjectRecord>(base, record);
   if ((o.flags & kObjFlagCharacterCarried) == 0) {
-    CallGuest(ctx, base, slots::CreateObjectFromSetup, {stage, record, static_cast<uint32_t>(index)});
+    slots::CreateObjectFromSetup.Call(ctx, base, stage, record, static_cast<int32_t>(index));
     return;
   }
   const int32_t id = o.pad;

@@ -232,7 +232,7 @@ TB_DECLARE_GUEST_SIGNED(CreateAttachedInstance, 0x820DC6B8, uint32_t(uint32_t, u
 TB_DECLARE_GUEST_SIGNED(TakeAttachmentSlot, 0x820D4968, uint32_t())
 
 // Object creation from set-up records: (stage, object, index).
-TB_DECLARE_GUEST(CreateObjectFromSetup, 0x820D0B08)
+TB_DECLARE_GUEST_SIGNED(CreateObjectFromSetup, 0x820D0B08, void(uint32_t, uint32_t, int32_t))
 // (bound pad, out point): the centre of the pad's box. Also known as
 // BoundPadPoint.
 TB_DECLARE_GUEST_SIGNED(BoundPadCentre, 0x820D0A00, void(uint32_t, uint32_t))
@@ -249,7 +249,7 @@ TB_DECLARE_GUEST_SIGNED(FindObjectAtPoint, 0x820D47E0, uint32_t(uint32_t, uint8_
 TB_DECLARE_GUEST_SIGNED(ObjectLightColourStep, 0x820D4C20, void(uint32_t, uint32_t))
 
 // Set-up handlers of the special kinds: (stage, record, index).
-TB_DECLARE_GUEST(SetupDoor, 0x820D1E00)
+TB_DECLARE_GUEST_SIGNED(SetupDoor, 0x820D1E00, void(uint32_t, uint32_t, int32_t))
 TB_DECLARE_GUEST(SetupAimedObject, 0x820D1608)
 TB_DECLARE_GUEST_SIGNED(SetupMountedObject, 0x820D19B8, void(uint32_t, uint32_t, int32_t))  // also known as CreateOneQuadObject
 TB_DECLARE_GUEST_SIGNED(SetupFourPanelObject, 0x820D1BD0, void(uint32_t, uint32_t, uint32_t))  // also known as CreateFourQuadObject
@@ -424,4 +424,4 @@ TB_DECLARE_GUEST_SIGNED(TwoPassObjectStep, 0x820D4658, void(uint32_t, uint32_t, 
 TB_DECLARE_GUEST_SIGNED(RandomVectorInRange, 0x82136DA8, void(uint32_t, uint32_t))
 
 // (position, room query, out room word) -> 0 none, 1 found, 2 by position only.
-TB_DECLARE_GUEST(FindRoomForPosition, 0x82138120)
+TB_DECLARE_GUEST_SIGNED(FindRoomForPosition, 0x82138120, uint32_t(uint32_t, uint32_t, uint32_t))

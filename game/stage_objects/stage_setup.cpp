@@ -118,7 +118,7 @@ void resolve_pads(PPCContext& ctx, uint8_t* base, uint32_t header, bool bound) {
       for (be<float>* e : {&bp.side_min, &bp.side_max, &bp.up_min, &bp.up_max, &bp.look_min, &bp.look_max})
         *e = *e * scale;
     }
-    const uint32_t found = CallGuest(ctx, base, slots::FindRoomForPosition, {pad, name, pad + kPadFloor});
+    const uint32_t found = slots::FindRoomForPosition.Call(ctx, base, pad, name, pad + kPadFloor);
     if (found == 0) {
       log()->warn("Stage set-up: {}pad {} ({:#x}) has no floor", bound ? "bound " : "", n + 1, name);
     } else if (found == 2) {
@@ -161,11 +161,11 @@ void pass_one(PPCContext& ctx, uint8_t* base, uint32_t stage, const Record& r, u
     log()->warn("Stage set-up: object record {} is cut short; left out", r.index + 1);
     return;
   }
-  const auto create = [&] { CallGuest(ctx, base, slots::CreateObjectFromSetup, {stage, record, index}); };
+  const auto create = [&] { slots::CreateObjectFromSetup.Call(ctx, base, stage, record, static_cast<int32_t>(index)); };
   const float c0 = ImageFloat(base, kSetupDefaultC0), c1 = ImageFloat(base, kSetupDefaultC1);
   switch (kind) {
     case 1:
-      if (!excluded) CallGuest(ctx, base, slots::SetupDoor, {stage, record, index});
+      if (!excluded) slots::SetupDoor.Call(ctx, base, stage, record, static_cast<int32_t>(index));
       break;
     case 2:
       StoreF32(base, kDoorPadScale,

@@ -21,8 +21,7 @@ float sqrt_of(PPCContext& ctx, uint8_t* base, float v) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(TextStateInit) {
-  const uint32_t at = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(TextStateInit, uint32_t at) {
   const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
   const float width = ImageFloat(base, kConst62C34);
   const float height = ImageFloat(base, kConst3BE0);
@@ -147,7 +146,7 @@ TB_GUEST_SIGNED_FUNCTION(DrawStateBlockReset, uint32_t block) {
       }
     }
   }
-  CallGuest(ctx, base, slots::TextStateInit, {block + kTextStateOffset});
+  slots::TextStateInit.Call(ctx, base, block + kTextStateOffset);
   GuestFrame frame(ctx, 64);
   slots::DrawStateComputeScreenMatrix.Call(ctx, base, block, frame.locals());
   slots::DrawStateSetMatrix.Call(ctx, base, block, frame.locals());

@@ -59,10 +59,9 @@ TB_GUEST_SIGNED_FUNCTION(DrawStateSetAlpha, uint32_t block, uint8_t alpha) {
   s.colour[3] = static_cast<float>(alpha) * ImageFloat(base, kImageByteToUnit);
 }
 
-TB_GUEST_FUNCTION(DrawStateSetColourRgb) {
-  const uint32_t block = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(DrawStateSetColourRgb, uint32_t block, uint8_t arg2, uint8_t arg3, uint8_t arg4) {
   auto& s = View<DrawStateBlock>(base, block).state;
-  const uint8_t rgb[3] = {ctx.r4.u8, ctx.r5.u8, ctx.r6.u8};
+  const uint8_t rgb[3] = {arg2, arg3, arg4};
   for (int i = 0; i < 3; ++i) s.colour_bytes[i] = rgb[i];
   const float k = ImageFloat(base, kImageByteToUnit);
   const float alpha = s.colour[3];

@@ -109,8 +109,9 @@ TB_GUEST_SIGNED_FUNCTION(TextTagColour, uint32_t arg1, uint32_t arg2, uint32_t a
   const uint32_t v = frame.locals();
   if (scan(ctx, base, t, kImageFormatFourInts, v, 4) != 4) return;
   const auto& rgba = View<be<uint32_t>[4]>(base, v);  // the scanned values
-  CallGuest(ctx, base, slots::DrawStateSetColourRgba,
-            {t.block, rgba[0] & 0xFF, rgba[1] & 0xFF, rgba[2] & 0xFF, rgba[3] & 0xFF});
+  slots::DrawStateSetColourRgba.Call(ctx, base, t.block, static_cast<uint8_t>(rgba[0] & 0xFF),
+                                     static_cast<uint8_t>(rgba[1] & 0xFF), static_cast<uint8_t>(rgba[2] & 0xFF),
+                                     static_cast<uint8_t>(rgba[3] & 0xFF));
 }
 
 TB_GUEST_SIGNED_FUNCTION(TextTagAlign, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4, uint32_t arg5,

@@ -291,11 +291,11 @@ inline float ElementHeight(PPCContext& ctx, uint8_t* base, uint32_t element) {
 
 // --- draw-state block (setters not declared with the device layer) ---
 // (text state): the initial values.
-TB_DECLARE_GUEST(TextStateInit, 0x8238DC40)
+TB_DECLARE_GUEST_SIGNED(TextStateInit, 0x8238DC40, void(uint32_t))
 // (block, address of 16 floats): pixel projection or identity.
 TB_DECLARE_GUEST_SIGNED(DrawStateComputeScreenMatrix, 0x8238E228, void(uint32_t, uint32_t))
 // (block, red, green, blue, alpha).
-TB_DECLARE_GUEST(DrawStateSetColourRgba, 0x8238DFD8)
+TB_DECLARE_GUEST_SIGNED(DrawStateSetColourRgba, 0x8238DFD8, void(uint32_t, uint8_t, uint8_t, uint8_t, uint8_t))
 // (block; f1).
 TB_DECLARE_GUEST(DrawStateSetCharSpacing, 0x8238E078)  // also known as DrawStateSetSpacingCount
 // (block; f1 a, f2 b).
@@ -465,7 +465,7 @@ TB_DECLARE_GUEST_SIGNED(DrawStateSetPosition, 0x8238DF10, void(uint32_t, float, 
 // (block, mode): alignment and line-break flags.
 TB_DECLARE_GUEST_SIGNED(DrawStateSetDrawMode, 0x8238E378, void(uint32_t, uint32_t))
 // (block, red, green, blue).
-TB_DECLARE_GUEST(DrawStateSetColourRgb, 0x8238DF20)
+TB_DECLARE_GUEST_SIGNED(DrawStateSetColourRgb, 0x8238DF20, void(uint32_t, uint8_t, uint8_t, uint8_t))
 // (block, alpha).
 TB_DECLARE_GUEST_SIGNED(DrawStateSetAlpha, 0x8238DFA8, void(uint32_t, uint8_t))
 // (block; f1 text size): both glyph scales.

@@ -96,7 +96,7 @@ TB_GUEST_FUNCTION(DrawStateDrawShadowedRun) {
   b->state.base_y = base_y + dy;
   b->state.line_y = line_y + dy;
   b->state.box_left = box_left + dx;
-  CallGuest(ctx, base, slots::DrawStateSetColourRgba, {block, shadow[0], shadow[1], shadow[2], shadow[3]});
+  slots::DrawStateSetColourRgba.Call(ctx, base, block, shadow[0], shadow[1], shadow[2], shadow[3]);
   b = &View<DrawStateBlock>(base, block);
   b->state.box_right = box_right + dx;
   b->handler_words[0] = uint32_t(b->shadow_words[0]);
@@ -109,7 +109,7 @@ TB_GUEST_FUNCTION(DrawStateDrawShadowedRun) {
   b->state.line_y = line_y;
   b->state.box_left = box_left;
   b->state.drawing_shadow = 0;
-  CallGuest(ctx, base, slots::DrawStateSetColourRgba, {block, colour[0], colour[1], colour[2], colour[3]});
+  slots::DrawStateSetColourRgba.Call(ctx, base, block, colour[0], colour[1], colour[2], colour[3]);
   b = &View<DrawStateBlock>(base, block);
   b->state.box_right = box_right;
   b->handler_words[0] = words[0];
@@ -117,9 +117,9 @@ TB_GUEST_FUNCTION(DrawStateDrawShadowedRun) {
   draw_run(ctx, base, block, chars, count, gap);
 }
 
-TB_GUEST_FUNCTION(DrawStateSetColourRgba) {
-  const uint32_t block = ctx.r3.u32;
-  const uint8_t c[4] = {ctx.r4.u8, ctx.r5.u8, ctx.r6.u8, ctx.r7.u8};
+TB_GUEST_SIGNED_FUNCTION(DrawStateSetColourRgba, uint32_t block, uint8_t arg2, uint8_t arg3, uint8_t arg4,
+                         uint8_t arg5) {
+  const uint8_t c[4] = {arg2, arg3, arg4, arg5};
   auto& s = View<DrawStateBlock>(base, block).state;
   for (int i = 0; i < 4; ++i) s.colour_bytes[i] = c[i];
   const float k = ImageFloat(base, kImageByteToUnit);
