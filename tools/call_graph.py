@@ -11,6 +11,8 @@ the layers of docs/architecture.md:
   the largest set of folders that reach each other through calls
   cross-folder call sites that reach a body on a higher layer
   routines called from another folder, and of them those with a signature
+  signed ones that some site still reaches past the signature (a wrapper
+  that takes the slot, a table of addresses, the slot's address)
   registers read or written by hand (ctx.rN., ctx.fN.) in game sources
 
   tools/call_graph.py            the figures
@@ -110,6 +112,22 @@ def call_sites(body, sources):
     return sites
 
 
+# A signed routine's slot named anywhere but in front of `.Call` or inside
+# `ThroughSlot<...>`: handed to a wrapper, put in a table by address, or read
+# for its address, so that site places the registers without the signature.
+SIGNED_REACH = re.compile(r"(ThroughSlot<\s*)?slots::(\w+)(?!\w)(\s*\.\s*(\w+))?")
+
+
+def reached_untyped(signed, sources):
+    """Signed routines that some site reaches other than through their typed call."""
+    found = set()
+    for text in sources.values():
+        for m in SIGNED_REACH.finditer(text):
+            if m.group(2) in signed and not m.group(1) and m.group(4) != "Call":
+                found.add(m.group(2))
+    return found
+
+
 def largest_knot(edges, nodes):
     """The largest strongly connected set of `nodes` under `edges` (Tarjan)."""
     index, low, on, stack, out = {}, {}, set(), [], []
@@ -193,6 +211,7 @@ def measure():
     knot = largest_knot(edges, folders)
     registers = sum(len(REGISTER.findall(t)) for p, t in sources.items())
     signed_share = 100 * len(called_from_elsewhere & signed) // max(1, len(called_from_elsewhere))
+    untyped = reached_untyped(called_from_elsewhere & signed, sources)
     return {
         "renderer_include_pairs": len(renderer_include_pairs()),
         "unsigned_share": 100 - signed_share,
@@ -205,6 +224,7 @@ def measure():
         "upward_sites": upward,
         "called_from_another_folder": len(called_from_elsewhere),
         "of_them_signed": len(called_from_elsewhere & signed),
+        "signed_reached_untyped": len(untyped),
         "hand_registers": registers,
     }, away, body, declared, pairs, edges, knot
 
@@ -216,6 +236,7 @@ CHECKED = {
     "folders in the largest set that reach each other through calls": "largest_knot",
     "cross-folder call sites that reach a body on a higher layer": "upward_sites",
     "percent of the routines called from another folder without a signature": "unsigned_share",
+    "signed routines called from another folder that a site reaches without the signature": "signed_reached_untyped",
     "registers read or written by hand in game sources": "hand_registers",
     "renderer subfolder pairs that include each other": "renderer_include_pairs",
 }
@@ -284,6 +305,7 @@ def main():
         print(f"largest set of folders reaching each other        {f['largest_knot']} of {f['folders']}")
         print(f"cross-folder call sites to a higher layer          {f['upward_sites']} of {f['cross_folder_sites']}")
         print(f"routines called from another folder / signed      {f['called_from_another_folder']} / {f['of_them_signed']}")
+        print(f"of them reached by a site without the signature   {f['signed_reached_untyped']}")
         print(f"registers read or written by hand                 {f['hand_registers']}")
         print(f"renderer subfolder pairs that include each other  {f['renderer_include_pairs']}")
 
