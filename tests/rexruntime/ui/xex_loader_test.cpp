@@ -64,6 +64,8 @@ TEST_F(XexLoaderTest, RefusesWhatItCannotLoadWholeAndPlacesNothing) {
        rex::X_STATUS_NOT_SUPPORTED},
       {"encrypted", [](auto& s, auto& f) { f = tb::test::BuildXexImage((s.encryption = 1, s)); },
        rex::X_STATUS_NOT_SUPPORTED},
+      {"encrypted, high byte only", [](auto& s, auto& f) { f = tb::test::BuildXexImage((s.encryption = 0x8000, s)); },
+       rex::X_STATUS_NOT_SUPPORTED},
       {"elsewhere", [](auto& s, auto& f) { f = tb::test::BuildXexImage((s.load_address = 0x90000000, s)); },
        rex::X_STATUS_INVALID_IMAGE_FORMAT},
       {"truncated", [](auto&, auto& f) { f.resize(f.size() - 1); }, rex::X_STATUS_INVALID_IMAGE_FORMAT},
@@ -82,6 +84,29 @@ TEST_F(XexLoaderTest, RefusesWhatItCannotLoadWholeAndPlacesNothing) {
     EXPECT_EQ(runtime.LoadXexImage("game:\\bad.xex"), c.status) << c.what;
     EXPECT_EQ(rex::Load8(runtime.memory_base(), 0x82000000), 0) << c.what;
     EXPECT_EQ(runtime.module(), nullptr) << c.what;
+  }
+}
+
+// The entry point may be any instruction of the translated code, the first
+// and the last included, and nothing outside it.
+TEST_F(XexLoaderTest, TheEntryPointMustLieInTheTranslatedCode) {
+  struct Case {
+    uint32_t entry;
+    rex::X_STATUS status;
+  } cases[] = {
+      {rex::kCodeBase, rex::X_STATUS_SUCCESS},
+      {rex::kCodeEnd - 4, rex::X_STATUS_SUCCESS},
+      {rex::kCodeBase - 4, rex::X_STATUS_INVALID_IMAGE_FORMAT},
+      {rex::kCodeEnd, rex::X_STATUS_INVALID_IMAGE_FORMAT},
+  };
+  for (const Case& c : cases) {
+    tb::test::XexImageSpec spec;
+    spec.entry_point = c.entry;
+    tb::test::WriteXexImage(root_ / "default.xex", spec);
+    rex::Runtime runtime(root_, {}, {}, {}, {});
+    ASSERT_EQ(runtime.Setup(info(), {}), rex::X_STATUS_SUCCESS);
+    EXPECT_EQ(runtime.LoadXexImage("game:\\default.xex"), c.status) << std::hex << c.entry;
+    EXPECT_EQ(runtime.module() != nullptr, c.status == rex::X_STATUS_SUCCESS) << std::hex << c.entry;
   }
 }
 
