@@ -95,12 +95,14 @@ TEST_F(MatrixBasicsTest, ThreeByThreeProductAndWidening) {
   const Mat3 b = {{{0, 1, 0}, {3, 0, 1}, {1, 1, 1}}};
   WriteMatrix3(kA, a);
   WriteMatrix3(kB, b);
+  WriteU32(kOut + 36, 0xDEADBEEF);  // the word after the nine it owns
   Call(slots::Matrix3Multiply, {kA, kB, kOut});
   Mat3 want{};
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j)
       for (int k = 0; k < 3; ++k) want[i][j] += b[i][k] * a[k][j];
   EXPECT_EQ(ReadMatrix3(kOut), want);
+  EXPECT_EQ(ReadU32(kOut + 36), 0xDEADBEEFu);
 
   WriteMatrix(kC, kFull);
   Call(slots::Matrix3To4x4, {kA, kC});

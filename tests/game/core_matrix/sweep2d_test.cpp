@@ -68,6 +68,7 @@ TEST_F(Sweep2dTest, CircleAgainstPoint) {
       {"off the path by half the radius", 0, 0, 1, 0, 5, 0.5f, 5 - std::sqrt(0.75f)},
       {"inside, ahead of the centre", 0, 0, 1, 0, 0.5f, 0.2f, 0.0f},
       {"inside, behind the centre", 0, 0, 1, 0, -0.5f, 0.2f, miss},
+      {"at the centre: neither ahead nor behind, it stops", 0, 0, 1, 0, 0, 0, 0.0f},
       {"outside, behind", 0, 0, 1, 0, -3, 0, miss},
   };
   for (const auto& c : cases)

@@ -89,6 +89,8 @@ TEST_F(Startup2DTest, SetsUpThePrintStateBufferAndMatrices) {
 
 TEST_F(Startup2DTest, CreatesTheFontTextureAndShaders) {
   DoubleDevice();
+  // Stale words on the stack: the rect is written whole, not left to them.
+  FillWords(kStackBase, kStackSize / 4, 0xA5A5A5A5);
   Call(tb::slots::Init2DProjection);
   const std::vector<std::string> want = {"D3DDevice_CreateTexture",     "lock",
                                          "tile",

@@ -95,6 +95,12 @@ TEST_F(LookAlongTest, GeneralDirectionGivesARotationWithZAgainstTheDirection) {
   EXPECT_NEAR(m[0][2], -x, 1e-6f);
   EXPECT_NEAR(m[1][2], -y, 1e-6f);
   EXPECT_NEAR(m[2][2], -z, 1e-6f);
+  // The object form takes each part of the direction: its rows are the axes.
+  Mat o = Run(tb::slots::MatrixOrientAlongWithRoll, -1.1f, d);
+  EXPECT_NEAR(o[2][0], -x, 1e-6f);
+  EXPECT_NEAR(o[2][1], -y, 1e-6f);
+  EXPECT_NEAR(o[2][2], -z, 1e-6f);
+  ExpectMatrixNear(o, Transpose3(m), 1e-6f);
 }
 
 TEST_F(LookAlongTest, VerticalDirectionsGiveTheIdentity) {

@@ -64,6 +64,10 @@ TEST_F(PowerTest, EdgeCases) {
       {-2, 2, 4.0f},
       {-0.5, -3, -8.0f},
       // Past the limits of the scaled logarithm.
+      {2, 127, 0x1p127f},
+      {2, 128, kOverflow},
+      {2, -125, 0x1p-125f},
+      {2, -126, 0.0f},  // the lower limit itself is already too small
       {2, 200, kOverflow},
       {2, -200, 0.0f},
       {1e30, 10, kOverflow},

@@ -86,6 +86,7 @@ TEST_F(VectorTest, CopyAndNegateWorkOnBitPatterns) {
   WriteU32(kA, nan_payload);
   WriteU32(kA + 4, denormal);
   WriteF32(kA + 8, 0.0f);
+  WriteU32(kOut + 12, 0xDEADBEEF);  // past the three elements
   Call(tb::slots::Vec3Copy, {kA, kOut});
   EXPECT_EQ(ReadBits(kOut, 3), (std::vector<uint32_t>{nan_payload, denormal, 0}));
   Call(tb::slots::Vec3Negate, {kA, kOut});
@@ -94,6 +95,7 @@ TEST_F(VectorTest, CopyAndNegateWorkOnBitPatterns) {
   // In place.
   Call(tb::slots::Vec3Negate, {kOut, kOut});
   EXPECT_EQ(ReadBits(kOut, 3), (std::vector<uint32_t>{nan_payload, denormal, 0}));
+  EXPECT_EQ(ReadU32(kOut + 12), 0xDEADBEEF);
 }
 
 TEST_F(VectorTest, ElementWiseRoutines) {
@@ -110,6 +112,8 @@ TEST_F(VectorTest, ElementWiseRoutines) {
       {"Vec4Scale", tb::slots::Vec4Scale, {kA, kOut}, 4, [&](float x, float) { return x * s; }},
       {"Vec3Scale", tb::slots::Vec3Scale, {kA, kOut}, 3, [&](float x, float) { return x * s; }},
       {"Vec3Add", tb::slots::Vec3Add, {kA, kB, kOut}, 3, [](float x, float y) { return x + y; }},
+      {"Vec3SubtractShared", tb::slots::Vec3SubtractShared, {kA, kB, kOut}, 3,
+       [](float x, float y) { return x - y; }},
       // The output comes after the float, in the fourth position.
       {"Vec3AddScaled",
        tb::slots::Vec3AddScaled,
