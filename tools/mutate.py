@@ -20,9 +20,11 @@ import json
 import os
 import random
 import re
+import shutil
 import signal
 import subprocess
 import sys
+import tempfile
 import time
 from pathlib import Path
 
@@ -283,6 +285,13 @@ def build(program, log):
 FAILING_CLEAN = []
 
 
+def remove_scratch_of(pid):
+    """A killed test program leaves its scratch folders (tests/support/scratch_folder.cpp names them
+    by its pid); a change that makes a write loop can fill the disk there before the kill."""
+    for folder in Path(tempfile.gettempdir()).glob(f"tb-test-{pid}-*"):
+        shutil.rmtree(folder, ignore_errors=True)
+
+
 def run_tests(program, suites, timeout):
     exe = BUILD / "tests" / program
     cmd = [str(exe), "--gtest_brief=1"]
@@ -300,11 +309,14 @@ def run_tests(program, suites, timeout):
     except subprocess.TimeoutExpired:
         os.killpg(p.pid, signal.SIGKILL)
         p.communicate()
+        remove_scratch_of(p.pid)
         return "timeout", time.monotonic() - start, []
     except BaseException:
         os.killpg(p.pid, signal.SIGKILL)
         p.communicate()
+        remove_scratch_of(p.pid)
         raise
+    remove_scratch_of(p.pid)
     failed = sorted(set(f.rstrip(",") for f in re.findall(r"^\[  FAILED  \] (\S+)", out, re.M)))
     # A program that ends with 0 part way (a change that makes the code under
     # test exit) never printed its closing line: that run did not pass.
