@@ -309,14 +309,13 @@ def run_tests(program, suites, timeout):
     except subprocess.TimeoutExpired:
         os.killpg(p.pid, signal.SIGKILL)
         p.communicate()
-        remove_scratch_of(p.pid)
         return "timeout", time.monotonic() - start, []
     except BaseException:
         os.killpg(p.pid, signal.SIGKILL)
         p.communicate()
-        remove_scratch_of(p.pid)
         raise
-    remove_scratch_of(p.pid)
+    finally:
+        remove_scratch_of(p.pid)
     failed = sorted(set(f.rstrip(",") for f in re.findall(r"^\[  FAILED  \] (\S+)", out, re.M)))
     # A program that ends with 0 part way (a change that makes the code under
     # test exit) never printed its closing line: that run did not pass.
