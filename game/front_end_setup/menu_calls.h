@@ -4,8 +4,6 @@
 // the shared menu model and its node table.
 #include <cmath>
 #include <cstdint>
-#include <algorithm>
-#include <array>
 #include <initializer_list>
 #include <utility>
 
@@ -63,15 +61,13 @@ inline std::pair<int32_t, int32_t> Measure(PPCContext& ctx, uint8_t* base, uint3
 // DrawMenuTextBlock with its x and y in words of this frame and the three
 // stack words.
 inline void TextBlock(PPCContext& ctx, uint8_t* base, int32_t x, int32_t y, uint32_t text, uint32_t font,
-                      uint32_t style, uint32_t colour, uint32_t r9, uint32_t r10,
-                      std::initializer_list<uint32_t> stack = {0, 0, static_cast<uint32_t>(-1)}) {
+                      uint32_t style, uint32_t colour, uint32_t r9, uint32_t r10) {
   GuestFrame frame(ctx, 16);
   Store32(base, frame.locals(), static_cast<uint32_t>(x));
   Store32(base, frame.locals() + 4, static_cast<uint32_t>(y));
-  std::array<uint32_t, 3> words{};
-  std::copy_n(stack.begin(), std::min<size_t>(stack.size(), words.size()), words.begin());
-  slots::DrawMenuTextBlock.Call(ctx, base, frame.locals(), frame.locals() + 4, text, font, style, colour, r9, r10,
-                                words[0], words[1], words[2]);
+  // Every menu block draws with stack words 0, 0 and -1.
+  slots::DrawMenuTextBlock.Call(ctx, base, frame.locals(), frame.locals() + 4, text, font, style, colour, r9, r10, 0u,
+                                0u, static_cast<uint32_t>(-1));
 }
 
 
