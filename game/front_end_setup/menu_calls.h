@@ -4,7 +4,6 @@
 // the shared menu model and its node table.
 #include <cmath>
 #include <cstdint>
-#include <initializer_list>
 #include <utility>
 
 #include "active_objects/active_objects.h"
