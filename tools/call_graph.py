@@ -12,7 +12,9 @@ the layers of docs/architecture.md:
   cross-folder call sites that reach a body on a higher layer
   routines called from another folder, and of them those with a signature
   signed ones that some site still reaches past the signature (a wrapper
-  that takes the slot, a table of addresses, the slot's address)
+  that takes a plain slot, a table of plain slots, the slot's address);
+  a wrapper's parameter, a table or a record field typed as a signed slot
+  keeps the signature
   registers read or written by hand (ctx.rN., ctx.fN.) in game sources
 
   tools/call_graph.py            the figures
@@ -20,6 +22,8 @@ the layers of docs/architecture.md:
   tools/call_graph.py --away     the routines declared away, by folder pair
   tools/call_graph.py --pairs    the two-way folder pairs with a call each way
   tools/call_graph.py --knot     the folders of the largest knot
+  tools/call_graph.py --untyped  the sites that reach a signed routine past
+                                 its signature, by the routine's body folder
   tools/call_graph.py --check    fails when a figure passes its ceiling in the
                                  architecture page's table of call figures (the
                                  test command runs it)
@@ -112,19 +116,143 @@ def call_sites(body, sources):
     return sites
 
 
-# A signed routine's slot named anywhere but in front of `.Call` or inside
-# `ThroughSlot<...>`: handed to a wrapper, put in a table by address, or read
+# A signed routine's slot named anywhere but where its signature still holds
+# (in front of `.Call`, inside `ThroughSlot<...>`, handed to a parameter or a
+# table whose type is a signed slot, filling an upper routine's place): handed
+# to a wrapper that places the registers, put in a table of plain slots, or read
 # for its address, so that site places the registers without the signature.
 SIGNED_REACH = re.compile(r"(ThroughSlot<\s*)?slots::(\w+)(?!\w)(\s*\.\s*(\w+))?")
+# Types that keep a slot's signature: the signed slot itself, a declaration's
+# type, an upper routine's place and its fill.
+SIGNED_TYPE = re.compile(r"\bSignedGuestSlot\s*<|\bdecltype\s*\(\s*(?:::)?(?:tb::)?slots::|\bUpperRoutine(?:Fill)?\b")
+PLAIN_TYPE = re.compile(r"\bGuestFunctionSlot\b")
+ALIAS = re.compile(r"\busing\s+(\w+)\s*=\s*([^;]*);")
+KEYWORDS = {"if", "while", "for", "switch", "return", "sizeof", "decltype", "case"}
 
 
-def reached_untyped(signed, sources):
-    """Signed routines that some site reaches other than through their typed call."""
-    found = set()
+def signed_aliases(sources):
+    """Names declared as a signed slot's type (`using PadAxisSlot = SignedGuestSlot<...>`)."""
+    names = set()
     for text in sources.values():
+        for m in ALIAS.finditer(text):
+            if SIGNED_TYPE.search(m.group(2)):
+                names.add(m.group(1))
+    return names
+
+
+def keeps_signature(types, aliases):
+    """Whether a parameter list or declaration names only signed slot types."""
+    signed = SIGNED_TYPE.search(types) or any(re.search(rf"\b{a}\b", types) for a in aliases)
+    return bool(signed) and not PLAIN_TYPE.search(types)
+
+
+_PARAMETER_LISTS = {}
+
+
+def parameter_lists(name, text):
+    """The parameter lists of the functions, methods and lambdas called `name` in a text."""
+    key = (name, id(text))
+    if key not in _PARAMETER_LISTS:
+        _PARAMETER_LISTS[key] = _parameter_lists(name, text) if name in text else []
+    return _PARAMETER_LISTS[key]
+
+
+def _parameter_lists(name, text):
+    found = []
+    for m in re.finditer(rf"(?<![\w.>])(?:operator\s*\(\s*\)|{name})\s*(?:=\s*\[[^\]]*\]\s*)?\(", text):
+        if not m.group(0).startswith(name):
+            continue
+        depth, i = 1, m.end()
+        while i < len(text) and depth:
+            depth += {"(": 1, ")": -1}.get(text[i], 0)
+            i += 1
+        params = text[m.end():i - 1]
+        if "Slot" in params or SIGNED_TYPE.search(params):
+            found.append(params)
+    return found
+
+
+def innermost_opener(text, at):
+    """Position of the innermost bracket left open before `at`, or -1."""
+    depth = {"(": 0, "{": 0, "[": 0}
+    close = {")": "(", "}": "{", "]": "["}
+    i = at - 1
+    while i >= 0:
+        ch = text[i]
+        if ch in close:
+            depth[close[ch]] += 1
+        elif ch in depth:
+            if depth[ch] == 0:
+                return i
+            depth[ch] -= 1
+        i -= 1
+    return -1
+
+
+def closing(text, opener):
+    pairs = {"(": ")", "{": "}", "[": "]"}
+    depth, i = 0, opener
+    while i < len(text):
+        if text[i] == text[opener]:
+            depth += 1
+        elif text[i] == pairs[text[opener]]:
+            depth -= 1
+            if depth == 0:
+                return i
+        i += 1
+    return len(text)
+
+
+def typed_context(text, at, headers, aliases, structs):
+    """Whether the slot named at `at` goes where its signature holds."""
+    opener = innermost_opener(text, at)
+    while opener >= 0:
+        head = text[:opener].rstrip()
+        if text[opener] == "(":
+            m = re.search(r"(\w+)\s*(?:<[^<>;]*>)?$", head)
+            if not m or m.group(1) in KEYWORDS:
+                # A parenthesised choice: typed when the choice is called through `.Call`.
+                after = text[closing(text, opener) + 1:].lstrip()
+                return after.startswith(".Call") or after.startswith(". Call")
+            name = m.group(1)
+            lists = parameter_lists(name, text) or [p for h in headers for p in parameter_lists(name, h)]
+            return bool(lists) and all(keeps_signature(p, aliases) for p in lists)
+        if text[opener] == "{":
+            start = max(head.rfind(";"), head.rfind("}"), head.rfind("{"), head.rfind(")"))
+            declaration = head[start + 1:]
+            if not declaration.strip() or declaration.rstrip().endswith(","):
+                opener = innermost_opener(text, opener)
+                continue
+            if keeps_signature(declaration, aliases):
+                return True
+            types = re.findall(r"\b([A-Z]\w*)\b", declaration)
+            return any(t in structs and keeps_signature(structs[t], aliases) for t in types)
+        return False
+    return False
+
+
+def reached_untyped(signed, sources, sites_out=None):
+    """Signed routines that some site reaches other than through their typed call."""
+    aliases = signed_aliases(sources)
+    headers = [t for p, t in sources.items() if p.suffix == ".h"]
+    structs = {}
+    for text in sources.values():
+        for m in re.finditer(r"\bstruct\s+(\w+)\s*\{", text):
+            structs[m.group(1)] = text[m.end():closing(text, m.end() - 1)]
+    found = set()
+    for path, text in sources.items():
         for m in SIGNED_REACH.finditer(text):
-            if m.group(2) in signed and not m.group(1) and m.group(4) != "Call":
-                found.add(m.group(2))
+            name = m.group(2)
+            if name not in signed or m.group(1) or m.group(4) == "Call":
+                continue
+            start = m.start()
+            if text[:start].rstrip().endswith("&"):
+                start = text[:start].rstrip().rfind("&")
+            if m.group(4) != "guest_address" and typed_context(text, start, headers, aliases, structs):
+                continue
+            found.add(name)
+            if sites_out is not None:
+                sites_out.append((path, text.count("\n", 0, m.start()) + 1, name))
     return found
 
 
@@ -280,6 +408,7 @@ def main():
     ap.add_argument("--pairs", action="store_true")
     ap.add_argument("--knot", action="store_true")
     ap.add_argument("--check", action="store_true")
+    ap.add_argument("--untyped", action="store_true")
     args = ap.parse_args()
     figures, away, body, declared, pairs, edges, knot = measure()
     if args.check:
@@ -298,6 +427,13 @@ def main():
             print(f"{a} <-> {b}")
     elif args.knot:
         print(" ".join(sorted(knot)))
+    elif args.untyped:
+        _, signed, _, sources = read_tree()
+        called_elsewhere = {name for caller, name in call_sites(body, sources) if caller != body[name]}
+        sites = []
+        reached_untyped(called_elsewhere & signed, sources, sites)
+        for path, line, name in sorted(sites, key=lambda s: (body.get(s[2], ""), s[2], str(s[0]), s[1])):
+            print(f"{body.get(name, '?'):22} {name:40} {path.relative_to(ROOT)}:{line}")
     else:
         f = figures
         print(f"routines declared away from their body's folder   {f['declared_away']} of {f['routines']}")
