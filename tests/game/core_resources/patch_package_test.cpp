@@ -334,10 +334,10 @@ TEST_F(PatchBench, ANewerSectionWithNoRecordFailsBeforeItsPointersAreFixed) {
   Pair p = MakePair(true);
   p.new_spec.fixups[0].push_back({4, 3, {12}});
   p.new_built = BuildPackage(p.new_spec);
-  PatchSpec spec = patch_for(p, true, false);
-  spec.section_map[2] = 0;
+  PatchSpec plan = patch_for(p, true, false);
+  plan.section_map[2] = 0;
   WriteU32(12, 16);
-  EXPECT_EQ(Load(p.old_built.bytes, BuildPatch(spec), 2048), tb::kErrSectionBlock);
+  EXPECT_EQ(Load(p.old_built.bytes, BuildPatch(plan), 2048), tb::kErrSectionBlock);
   EXPECT_EQ(ReadU32(12), 16u);
   WriteU32(12, 0);
   ExpectNothingLeft();
@@ -349,16 +349,16 @@ TEST_F(PatchBench, ANewerSectionWithNoRecordFailsBeforeItsPointersAreFixed) {
 TEST_F(PatchBench, ASectionTheOlderPackageLacksTakesABlockOfTheAllocatorItNames) {
   UseHook();
   Pair p;
-  PackageSpec base_spec = Spec();
-  p.old_spec = package(base_spec, true);
-  p.new_spec = package(base_spec, false);
+  PackageSpec base_package = Spec();
+  p.old_spec = package(base_package, true);
+  p.new_spec = package(base_package, false);
   p.old_built = BuildPackage(p.old_spec);
   p.new_built = BuildPackage(p.new_spec);
-  PatchSpec spec = patch_for(p, true, false);
-  spec.section_map.push_back(4);
-  spec.records.push_back(new_bytes({}, p.new_spec.sections[3].data, "aux"));
+  PatchSpec plan = patch_for(p, true, false);
+  plan.section_map.push_back(4);
+  plan.records.push_back(new_bytes({}, p.new_spec.sections[3].data, "aux"));
 
-  ASSERT_EQ(Load(p.old_built.bytes, BuildPatch(spec), 2048), 0u);
+  ASSERT_EQ(Load(p.old_built.bytes, BuildPatch(plan), 2048), 0u);
   uint32_t handle = ReadU32(kOutWord);
   uint32_t added = Call(tb::slots::SymbolAddress, {handle, 5}).u32();
   ASSERT_NE(added, 0u);
@@ -370,8 +370,8 @@ TEST_F(PatchBench, ASectionTheOlderPackageLacksTakesABlockOfTheAllocatorItNames)
 
   // The last record's name word: after the header, the section map and the
   // block array, six records on.
-  auto patch = BuildPatch(spec);
-  const size_t name_word = 59 + spec.section_map.size() + 4 * (spec.section_map.size() + 3) + 28 * 6 + 4;
+  auto patch = BuildPatch(plan);
+  const size_t name_word = 59 + plan.section_map.size() + 4 * (plan.section_map.size() + 3) + 28 * 6 + 4;
   put(patch, name_word, 0x00100000);
   EXPECT_EQ(Load(p.old_built.bytes, patch, 2048), tb::kErrNoAllocator);
   ExpectNothingLeft();
