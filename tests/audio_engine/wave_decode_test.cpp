@@ -87,6 +87,53 @@ TEST(WaveDecode, XmaDataOfNoSoundDecodesToSilence) {
   }
 }
 
+// Bits written high bit first, as the packets hold them.
+struct BitWriter {
+  std::vector<uint8_t> bytes;
+  size_t count = 0;
+  void Put(uint32_t value, int width) {
+    for (int i = width - 1; i >= 0; --i, ++count) {
+      if (count / 8 >= bytes.size()) bytes.push_back(0);
+      if ((value >> i) & 1) bytes[count / 8] |= static_cast<uint8_t>(0x80 >> (count % 8));
+    }
+  }
+};
+
+// One 2,048-byte packet of a mono stream holding `frames` silent frames of
+// 512 samples. The packet's header: its frame count (6 bits), the bits that
+// end the previous packet's frame (15, none), 3 unused bits and the packets
+// to skip (8). Each frame: its length in bits (15), the bit keeping the
+// channels' tiling fixed, then zeros (one subframe of the whole frame that
+// sends no coefficients), a filler bit and the bit saying a frame follows.
+std::vector<uint8_t> silent_packet(uint32_t frames) {
+  BitWriter bits;
+  bits.Put(frames, 6);
+  bits.Put(0, 15);
+  bits.Put(0, 3);
+  bits.Put(0, 8);
+  for (uint32_t f = 0; f < frames; ++f) {
+    bits.Put(31, 15);
+    bits.Put(1, 1);
+    bits.Put(0, 13);
+    bits.Put(0, 1);
+    bits.Put(f + 1 < frames ? 1 : 0, 1);
+  }
+  std::vector<uint8_t> packet(2048, 0);
+  std::copy(bits.bytes.begin(), bits.bytes.end(), packet.begin());
+  return packet;
+}
+
+// Three frames hold 1,536 samples, more than the entry's 1,200: the entry
+// plays its whole length, of silence.
+TEST(WaveDecode, XmaPacketOfThreeFramesPlaysTheEntrysWholeLength) {
+  if (!XmaDecoderAvailable()) GTEST_SKIP() << "no XMA decoder in this build";
+  std::vector<int16_t> out;
+  std::string why;
+  ASSERT_TRUE(DecodeXma(silent_packet(3), 1, 48000, 1200, out, &why)) << why;
+  EXPECT_EQ(out.size(), 1200u);
+  EXPECT_EQ(std::count(out.begin(), out.end(), 0), static_cast<std::ptrdiff_t>(out.size()));
+}
+
 std::shared_ptr<Pcm> ramp(uint32_t frames, uint32_t rate) {
   auto p = std::make_shared<Pcm>();
   p->sample_rate = rate;

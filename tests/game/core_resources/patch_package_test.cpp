@@ -325,4 +325,56 @@ TEST_F(PatchBench, ANewerSectionWithNoRecordFailsWhateverLiesAtAddressZero) {
   ExpectNothingLeft();
 }
 
+
+// A newer section with no record fails before anything is relocated: a
+// pointer fix-up inside it would land at its missing block, address 0, and
+// turn the word there (an offset inside its target) into an address.
+TEST_F(PatchBench, ANewerSectionWithNoRecordFailsBeforeItsPointersAreFixed) {
+  UseHook();
+  Pair p = MakePair(true);
+  p.new_spec.fixups[0].push_back({4, 3, {12}});
+  p.new_built = BuildPackage(p.new_spec);
+  PatchSpec plan = patch_for(p, true, false);
+  plan.section_map[2] = 0;
+  WriteU32(12, 16);
+  EXPECT_EQ(Load(p.old_built.bytes, BuildPatch(plan), 2048), tb::kErrSectionBlock);
+  EXPECT_EQ(ReadU32(12), 16u);
+  WriteU32(12, 0);
+  ExpectNothingLeft();
+}
+
+// A newer package with a section the older one lacks: its new bytes take a
+// block of the allocator the record names, and a name outside the patch's
+// names fails the load as an allocator failure.
+TEST_F(PatchBench, ASectionTheOlderPackageLacksTakesABlockOfTheAllocatorItNames) {
+  UseHook();
+  Pair p;
+  PackageSpec base_package = Spec();
+  p.old_spec = package(base_package, true);
+  p.new_spec = package(base_package, false);
+  p.old_built = BuildPackage(p.old_spec);
+  p.new_built = BuildPackage(p.new_spec);
+  PatchSpec plan = patch_for(p, true, false);
+  plan.section_map.push_back(4);
+  plan.records.push_back(new_bytes({}, p.new_spec.sections[3].data, "aux"));
+
+  ASSERT_EQ(Load(p.old_built.bytes, BuildPatch(plan), 2048), 0u);
+  uint32_t handle = ReadU32(kOutWord);
+  uint32_t added = Call(tb::slots::SymbolAddress, {handle, 5}).u32();
+  ASSERT_NE(added, 0u);
+  std::vector<uint8_t> got(500);
+  rex::ReadBytes(base(), added, got.data(), got.size());
+  EXPECT_EQ(got, p.new_spec.sections[3].data);
+  Call(tb::slots::ReleasePackage, {handle});
+  ExpectNothingLeft();
+
+  // The last record's name word: after the header, the section map and the
+  // block array, six records on.
+  auto patch = BuildPatch(plan);
+  const size_t name_word = 59 + plan.section_map.size() + 4 * (plan.section_map.size() + 3) + 28 * 6 + 4;
+  put(patch, name_word, 0x00100000);
+  EXPECT_EQ(Load(p.old_built.bytes, patch, 2048), tb::kErrNoAllocator);
+  ExpectNothingLeft();
+}
+
 }  // namespace

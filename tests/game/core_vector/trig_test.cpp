@@ -95,6 +95,18 @@ TEST_F(TrigTest, ArcTangentCoversEveryQuadrant) {
   }
 }
 
+// On the vertical axis the angle is the image's half pi itself, whatever
+// its half turn: a zero x, of either sign, takes the right half-plane's form.
+TEST_F(TrigTest, ArcTangentOnTheVerticalAxisIsTheImagesHalfPi) {
+  const float half_pi = static_cast<float>(kPi / 2);
+  WriteF32(tb::kHalfTurn, 3.0f);
+  const struct {
+    double y, x;
+    float out;
+  } cases[] = {{1.0, 0.0, half_pi}, {1.0, -0.0, half_pi}, {-2.0, 0.0, -half_pi}, {-2.0, -0.0, -half_pi}};
+  for (const auto& c : cases) EXPECT_EQ(Bits(Atan(c.y, c.x)), Bits(c.out)) << c.y << "," << c.x;
+}
+
 TEST_F(TrigTest, ArcTangentEdgeCases) {
   const float pi = static_cast<float>(kPi), half_pi = static_cast<float>(kPi / 2);
   struct Case {
