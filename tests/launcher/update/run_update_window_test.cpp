@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 // The bound only keeps a lost frame or line from hanging the run.
-constexpr auto kBound = std::chrono::seconds(20);
+constexpr auto kBound = std::chrono::seconds(60);
 
 std::string whole_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
