@@ -60,6 +60,8 @@ TEST_F(RandomTest, SeedOneFillsTheKnownTable) {
   EXPECT_EQ(s.j, 103u);
   // Down the diagonal each word keeps fewer high bits and gets the next bit.
   EXPECT_EQ(s.table[10] >> 30, 1u);
+  EXPECT_EQ(s.table[17], 0x3B2D9523u);  // bits 29 down kept, bit 29 set
+  EXPECT_EQ(s.table[115], 0x9F74u);     // bits 15 down kept, bit 15 set
   EXPECT_EQ(s.table[220], 1u);
   EXPECT_EQ(s.seeded, 0u);  // only InitRandom marks a state seeded
 }

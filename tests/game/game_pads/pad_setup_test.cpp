@@ -153,6 +153,22 @@ TEST_F(PadSetupTest, StickToSquareStretchesTowardsTheCorner) {
   EXPECT_TRUE(std::isnan(y));
 }
 
+TEST_F(PadSetupTest, StickToSquareGivesXTheLengthOnlyAboveTheThreshold) {
+  // Away from 1 the two sides of the threshold give different pairs.
+  WriteF64(tb::kConstAA8, 2.0);
+  const struct {
+    float x, y, ex, ey;
+  } cases[] = {
+      {60, 30, 134.16408f, 67.08204f},  // ratio 2: y keeps the length
+      {61, 30, 67.97794f, 33.43177f},   // just above: x takes it
+  };
+  for (const auto& c : cases) {
+    auto [x, y] = Shape(tb::slots::StickToSquare, c.x, c.y);
+    EXPECT_FLOAT_EQ(x, c.ex) << c.x << "," << c.y;
+    EXPECT_FLOAT_EQ(y, c.ey) << c.x << "," << c.y;
+  }
+}
+
 TEST_F(PadSetupTest, StickToSquareKeepsTheGuestRounding) {
   // Double precision throughout, one rounding to single at the store.
   const float x = 33.3f, y = -71.7f;
