@@ -169,6 +169,23 @@ TEST_F(PadSetupTest, StickToSquareGivesXTheLengthOnlyAboveTheThreshold) {
   }
 }
 
+TEST_F(PadSetupTest, StickToSquareSignsEachAxisAgainstTheImagesReference) {
+  // A reference outside the band: an axis on it has no sign, one below it a negative one.
+  WriteF64(tb::kConstAC0, 20.0);
+  const struct {
+    float x, y, ex, ey;
+  } cases[] = {
+      {20, 40, 0, 44.72136f},
+      {15, 40, -16.020007f, 42.72002f},
+      {25, 40, 29.481191f, 47.169906f},
+  };
+  for (const auto& c : cases) {
+    auto [x, y] = Shape(tb::slots::StickToSquare, c.x, c.y);
+    EXPECT_FLOAT_EQ(x, c.ex) << c.x << "," << c.y;
+    EXPECT_FLOAT_EQ(y, c.ey) << c.x << "," << c.y;
+  }
+}
+
 TEST_F(PadSetupTest, StickToSquareKeepsTheGuestRounding) {
   // Double precision throughout, one rounding to single at the store.
   const float x = 33.3f, y = -71.7f;
