@@ -665,7 +665,7 @@ TEST_F(AutomaticGunAimPairTest, TheRealRampTurnsTheHeadOntoThePlayerWithinTheBan
 }
 
 // On the program's values the look-around pitches at most 0.01 radians a
-// tick, half the yaw's 0.02.
+// tick, however far its target.
 TEST_F(AutomaticGunAimPairTest, OnTheProgramsValuesTheLookAroundPitchesAtMostAHundredthATick) {
   for (uint32_t word = kImageGunLookYawAccel; word <= kImageGunAimHeight; word += 4) WriteU32(word, 0);
   ApplyBuiltInBlock(base());
