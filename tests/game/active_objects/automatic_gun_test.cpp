@@ -391,6 +391,21 @@ TEST_F(AutomaticGunTest, TheBarrelSpinsUpOnTargetToItsTopAndWindsDownPerTickToAS
   EXPECT_FLOAT_EQ(ReadF32(o + 180), angle);
 }
 
+// On the program's values a barrel at its top spin (0.6) keeps 0.95 of it a
+// tick and stops once below 0.01: 80 ticks, a little over a second.
+TEST_F(AutomaticGunTest, OnTheProgramsValuesTheBarrelWindsDownInEightyTicks) {
+  for (uint32_t word = kImageGunLookYawAccel; word <= kImageGunAimHeight; word += 4) WriteU32(word, 0);
+  ApplyBuiltInBlock(base());
+  WriteF32(o + 168, 10.0f);  // the player out of range
+  WriteF32(o + 176, 0.6f);
+  int ticks = 0;
+  while (ReadF32(o + 176) > 0.0f && ticks < 200) {
+    Step();
+    ++ticks;
+  }
+  EXPECT_EQ(ticks, 80);
+}
+
 TEST_F(AutomaticGunTest, AnglesTooLargeForATurnToChangeAreReducedRatherThanLoopedOn) {
   WriteF32(o + 144, 3e9f);
   WriteF32(o + 132, 3e9f);
@@ -647,6 +662,27 @@ TEST_F(AutomaticGunAimPairTest, TheRealRampTurnsTheHeadOntoThePlayerWithinTheBan
   EXPECT_EQ(static_cast<int32_t>(tight[1]), -1);
   EXPECT_EQ(tight[4], 1004u);
   EXPECT_EQ(ReadU32(o + 184), 1004u);
+}
+
+// On the program's values the look-around pitches at most 0.01 radians a
+// tick, however far its target.
+TEST_F(AutomaticGunAimPairTest, OnTheProgramsValuesTheLookAroundPitchesAtMostAHundredthATick) {
+  for (uint32_t word = kImageGunLookYawAccel; word <= kImageGunAimHeight; word += 4) WriteU32(word, 0);
+  ApplyBuiltInBlock(base());
+  WriteF32(o + 168, 10.0f);  // the player out of range
+  WriteU32(o + 12, kGunLookAround);
+  WriteF32(o + 144, 1.0f);
+  WriteF32(o + 132, 1.0f);
+  WriteF32(o + 156, 0.0f);
+  WriteF32(o + 152, 0.5f);  // the pitch's target, far off
+  float fastest = 0.0f;
+  for (int i = 0; i < 40; ++i) {
+    const float before = ReadF32(o + 156);
+    Step();
+    fastest = std::max(fastest, ReadF32(o + 156) - before);
+  }
+  EXPECT_NEAR(fastest, 0.01f, 1e-6);
+  EXPECT_FLOAT_EQ(ReadF32(o + 144), 1.0f);
 }
 
 class AutomaticGunHitPairTest : public AutomaticGunTest {

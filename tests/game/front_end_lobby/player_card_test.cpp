@@ -17,6 +17,7 @@
 #include "players/player_options.h"
 #include "game_pads/pads.h"
 #include "matchmaking/net_player_objects.h"
+#include "unplaced_values/built_in_block.h"
 
 namespace tb::test {
 namespace {
@@ -345,12 +346,16 @@ TEST_F(PlayerCardDrawTest, AnotherConsolesCardShowsOneRowAndTheLinkIcon) {
   EXPECT_EQ(Count("DrawDebugTexturedQuad"), 0u);
   EXPECT_EQ(peer_->last().r[0], mine_) << "the menu pad's own player";
   linked_ = true;
+  ApplyBuiltInBlock(base());
   Draw();
   auto icon = Calls("DrawDebugTexturedQuad");
   ASSERT_EQ(icon.size(), 1u);
   EXPECT_DOUBLE_EQ(icon[0].f[0], 60 + 100 + 10);
   EXPECT_DOUBLE_EQ(icon[0].f[1], 100);
   EXPECT_EQ(icon[0].u(4), 255u);
+  // On the program's size a square a text row (16) high.
+  EXPECT_DOUBLE_EQ(icon[0].f[2], 60 + 100 + 10 + 16);
+  EXPECT_DOUBLE_EQ(icon[0].f[3], 100 + 16);
   WriteF32(kCardPeerIconSize, 12.0f);
   Draw();
   icon = Calls("DrawDebugTexturedQuad");

@@ -168,12 +168,16 @@ TEST_F(ScenePassTest, PlayerPassesRunInOrderInsideThePlayersViewport) {
     EXPECT_EQ(viewport().extent_width, 160);
     EXPECT_EQ(viewport().origin_x, 160);
   });
+  // Each hand's reload check, hand 0 then hand 1.
+  Double(tb::slots::HandIdleState9Step, [&](PPCContext& c, uint8_t*) {
+    names_.push_back("HandIdleState9Step " + std::to_string(c.r3.u32));
+  });
 
   ASSERT_FALSE(Call(tb::slots::ScenePass, {0}).stopped);
   const std::vector<std::string> expected = {
       "ApplyViewRender", "PlayerViewSetupPass", "DrawEnvironmentLayers", "DrawPassForPlayer",
       "UpdateActiveThings", "BuildThingDrawList", "AimAssistStep", "HandFireSteps",
-      "ObjectPassStep", "HandIdleState9Step", "HandIdleState9Step", "ObjectPassStepB",
+      "ObjectPassStep", "HandIdleState9Step 0", "HandIdleState9Step 1", "ObjectPassStepB",
       "DrawVisibleRooms", "CollisionViewPass", "DrawActiveThingsPass", "DrawPendingEntries",
       "DrawGlassShards", "DrawParticles",
       // full-screen step and depth clear

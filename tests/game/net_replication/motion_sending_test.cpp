@@ -168,7 +168,9 @@ TEST_F(RemoteMotionTest, YawInterpolatesAcrossTheWrapAndStaysInOneTurn) {
   struct Case {
     float a, b, fraction, expect;
   } cases[] = {{kTurn - step, step, 0.5f, 0.0f},      {kTurn - step, step, 0.25f, kTurn - step / 2},
-               {step, kTurn - step, 0.75f, kTurn - step / 2}, {1.0f, 2.0f, 0.5f, 1.5f}};
+               {step, kTurn - step, 0.75f, kTurn - step / 2}, {1.0f, 2.0f, 0.5f, 1.5f},
+               // Short of a half turn either way: straight across, no wrap.
+               {3.0f, 0.5f, 0.5f, 1.75f},              {0.5f, 3.0f, 0.5f, 1.75f}};
   for (const Case& c : cases) {
     Call(slots::SampleHistoryClear, {h_});
     Add(1000, 0.0f, c.a);

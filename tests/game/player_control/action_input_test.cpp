@@ -21,6 +21,7 @@
 #include "stage_objects/stage_objects.h"
 #include "support/guest_bench.h"
 #include "support/player_record_builder.h"
+#include "unplaced_values/built_in_block.h"
 #include "game_state.h"
 #include "image_constants.h"
 
@@ -161,6 +162,23 @@ TEST_F(MenuSequenceTest, TwoHandedItemsEmptyHandZeroAndWaitLonger) {
   for (int i = 0; i < 7; ++i) states.push_back(Step());
   EXPECT_EQ(states[5], 1);
   EXPECT_EQ(states[6], 2);
+}
+
+// On the program's minimum tilt (6 units) a long tilt hands over to the arm
+// once fewer than six of its units are left.
+TEST_F(MenuSequenceTest, OnTheProgramsMinimumTheArmStartsInTheTiltsLastSixUnits) {
+  WriteU32(kMinimumTiltLength, 0);
+  ApplyBuiltInBlock(base());
+  Double(slots::PlayerActionHelperA, [](PPCContext& c, uint8_t*) { c.f1.f64 = 20.0; });
+  Toggle(2);
+  float before = -1.0f;
+  for (int i = 0; i < 40 && player().menu_state == 2; ++i) {
+    before = player().tilt_time;
+    Step();
+  }
+  ASSERT_EQ(player().menu_state, 3);
+  EXPECT_FLOAT_EQ(player().tilt_length, 20.0f);
+  EXPECT_FLOAT_EQ(before, 15.0f);
 }
 
 TEST_F(MenuSequenceTest, RestoreWaitsForTheTiltRampAndTheHands) {

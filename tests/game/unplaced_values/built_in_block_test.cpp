@@ -14,6 +14,7 @@
 #include "player_control/player_moves.h"
 #include "player_control/view_steps.h"
 #include "player_support/player_support.h"
+#include "players/player_options.h"
 #include "support/player_record_builder.h"
 #include "world_geometry/world_geometry.h"
 #include "support/start_up_bench.h"
@@ -142,8 +143,46 @@ TEST_F(BuiltInScreenFourTest, EitherPoseRunsItsAnimationAtItsOwnRate) {
   }
 }
 
+// Screen 3's opening model: a 50-degree view at the display's aspect from 1
+// to 2000. The fade runs 0..255: at 255 the opening's veil is clear and
+// screen 4's fade opaque.
+TEST_F(BuiltInScreenFourTest, TheOpeningsLensAndTheFadesSpanTheirWholeRange) {
+  Record(slots::DisplayAspectFactor, [](PPCContext& c, uint8_t*) { c.f1.f64 = 1.25; });
+  Call(slots::ModelDisplayEnter);
+  struct Case {
+    uint32_t alpha;
+    float veil, fade;
+  };
+  for (const Case& c : {Case{255, 0.0f, 1.0f}, Case{51, 0.8f, 0.2f}}) {
+    ClearCalls();
+    Call(slots::DrawOpeningModel, {static_cast<uint32_t>(-200), c.alpha});
+    const auto lens = Calls("Matrix4Perspective");
+    ASSERT_EQ(lens.size(), 1u);
+    EXPECT_EQ((std::vector<double>(lens[0].f, lens[0].f + 4)), (std::vector<double>{50, 1.25, 1, 2000}));
+    Call(slots::DrawDisplayFade, {c.alpha});
+    const auto quads = Calls("DrawQuadPreset");
+    ASSERT_EQ(quads.size(), 2u);
+    EXPECT_NEAR(quads[0].f[3], c.veil, 1e-6) << c.alpha;
+    EXPECT_NEAR(quads[1].f[3], c.fade, 1e-6) << c.alpha;
+  }
+}
+
+// Screen 4's trailing disc starts again six steps (48) behind the lead.
+TEST_F(BuiltInScreenFourTest, TheTrailingDiscRestartsSixStepsBehindTheLead) {
+  Call(slots::ModelDisplayEnter);
+  int restarts = 0;
+  for (int frame = 0; frame < 200 && StateByte() == 2; ++frame) {
+    Call(slots::ModelDisplayDraw);
+    if (state().trail_timer != 200) continue;
+    ++restarts;
+    EXPECT_FLOAT_EQ(state().trail_x, state().lead_x - 48.0f) << frame;
+  }
+  EXPECT_GT(restarts, 0);
+}
+
 // An entry without an action frame of its own acts during its turn: after
-// the turn sets the walk frame to 137 and before the final ramp at 212.
+// the turn sets the walk frame to 137 and before the final ramp at 212,
+// which brings the walk back to its own speed over 10 frames.
 TEST_F(BuiltInScreenFourTest, AnActionWithoutItsOwnFrameComesBetweenTheTurnAndTheFinalRamp) {
   CastSpec entry;
   entry.action_shot = 1;
@@ -158,6 +197,10 @@ TEST_F(BuiltInScreenFourTest, AnActionWithoutItsOwnFrameComesBetweenTheTurnAndTh
     if (Count("AnimRampSpeed") != 0) ramp = state().walk_frame;
   }
   EXPECT_EQ(ramp, 212);
+  const auto ramps = Calls("AnimRampSpeed");
+  ASSERT_EQ(ramps.size(), 1u);
+  EXPECT_EQ(ramps[0].f[0], 1.0);
+  EXPECT_EQ(ramps[0].f[1], 10.0);
   EXPECT_GT(shot, 137);
   EXPECT_LT(shot, ramp);
 }
@@ -243,6 +286,19 @@ TEST_F(BuiltInVerticalStepTest, ALandingDipsTheViewByTheDropAndTheViewComesBack)
     EXPECT_GE(back, 16) << c.drop;
     EXPECT_NEAR(player().dip_offset, 0.0f, 0.01f) << c.drop;
   }
+}
+
+// Once its hold is over the dip speed comes back by 0.1 a tick: a hard
+// landing's -2 is gone in 20 ticks.
+TEST_F(BuiltInVerticalStepTest, AfterItsHoldTheDipSpeedComesBackByATenthATick) {
+  player().dip_speed = -2.0f;
+  player().dip_hold_ticks = 0;
+  int ticks = 0;
+  while (player().dip_speed < 0.0f && ticks < 100) {
+    Call(slots::PlayerVerticalStep, {0}, {0.0});
+    ++ticks;
+  }
+  EXPECT_EQ(ticks, 20);
 }
 
 TEST_F(BuiltInVerticalStepTest, AStepUpRisesOntoTheStepNotToZero) {
