@@ -177,6 +177,7 @@ TEST_F(AtlasDrawingTest, MeasuringACharacterFollowsTheStatesScalesAndFallbacks) 
   const Case cases[] = {
       {"glyph: (1 + 8 + 1) x 2 x 2 + 1", 'A', 1, 0, 0, 41},
       {"space: 2 x 10 + 1", ' ', 1, 0, 0, 21},
+      {"no-break space as a space", u'\u00A0', 1, 0, 0, 21},
       {"tab: four spaces", '\t', 1, 0, 0, 84},
       {"carriage return as a space", '\r', 1, 0, 0, 21},
       {"line feed kept: no advance", '\n', 1, 0, 1, 0},

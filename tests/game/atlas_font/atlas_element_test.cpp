@@ -60,8 +60,13 @@ TEST_F(AtlasElementTest, TheFirstElementLoadsTheAtlasAndEachFindsItsDefinition) 
   EXPECT_EQ(Calls("D3DDevice_CreateTexture").size(), textures);
   EXPECT_EQ(Element(kElementB).found, 0);
   EXPECT_EQ(uint32_t(Element(kElementB).definition), 0u);
-  // No separator: no font id, no definition.
+  // No separator: no font id, no definition, also when the bytes past the
+  // name's end look like one.
   Make(kElementB, "defs.txt");
+  EXPECT_EQ(Element(kElementB).found, 0);
+  const uint32_t ended = GuestText("defs.txt?x7");
+  WriteU8(ended + 8, 0);
+  Call(slots::CreateAtlasFontElement, {kElementB, ended});
   EXPECT_EQ(Element(kElementB).found, 0);
 }
 

@@ -171,6 +171,7 @@ TEST_F(FontPacksTest, TheRegistryRefusesPastItsLastIdAndFindsNamesAgain) {
   Call(slots::RemoveFontPack, {0x111});  // low byte 17
   EXPECT_EQ(Call(slots::FontPackIndex, {17}).u32(), 0u);
   EXPECT_NE(Call(slots::FontPackIndex, {18}).u32(), 0u);
+  EXPECT_NE(Call(slots::FontPackIndex, {145}).u32(), 0u) << "17 + 128 is another pack";
   Call(slots::ReleaseNamedData);
   EXPECT_EQ(LiveBlocks(), 0u);
 }

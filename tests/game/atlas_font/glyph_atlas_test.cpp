@@ -56,7 +56,12 @@ TEST_F(GlyphAtlasTest, CreationChecksSizesAndClearsTheTexture) {
   EXPECT_EQ(uint32_t(a.constructed), 1u);
   ASSERT_NE(uint32_t(a.texture), 0u);
   EXPECT_EQ(Calls("D3DDevice_CreateTexture")[0].r[5], kAtlasFormat);
-  EXPECT_EQ(Calls("D3DTexture_LockRect").size(), 1u);
+  // The whole of level 0 locked, cleared and unlocked.
+  const auto lock = Calls("D3DTexture_LockRect"), unlock = Calls("D3DTexture_UnlockRect");
+  ASSERT_EQ(lock.size(), 1u);
+  EXPECT_EQ(std::vector<uint64_t>({lock[0].r[1], lock[0].r[3], lock[0].r[4]}), (std::vector<uint64_t>{0, 0, 0}));
+  ASSERT_EQ(unlock.size(), 1u);
+  EXPECT_EQ(unlock[0].r[1], 0u);
   FailAllocationsAfter(0);
   EXPECT_EQ(Call(slots::CreateGlyphAtlas, {256, 256, device, 16, 16}).u32(), 0u);
   // The largest size is taken.

@@ -115,6 +115,22 @@ TEST_F(GlyphStreamingTest, HeadersInOnePassThenTheWindowCompletesInTheSleep) {
   EXPECT_EQ(Texel(2, 0), 0x0011u);  // C's second byte 0x11
   EXPECT_EQ(Request(u"AC"), 0u);
   EXPECT_EQ(tb::zstream::OpenStreams(), 0u);
+  // The bitmaps went into the whole of level 0, as did the atlas's clearing.
+  for (const auto& lock : Calls("D3DTexture_LockRect"))
+    EXPECT_EQ(std::vector<uint64_t>({lock.r[1], lock.r[3], lock.r[4]}), (std::vector<uint64_t>{0, 0, 0}));
+}
+
+// An index that ends inside an entry, after its bearing: the metrics it
+// never gave read -1.
+TEST_F(GlyphStreamingTest, AnIndexCutInsideAnEntryLeavesTheMissingMetricsAtMinusOne) {
+  const std::vector<uint8_t> index = {0, 0, 0, 0x40, 0, 3};
+  Start(std::string{1, 0, 7, 4, 9} + tb::test::Compress(index));
+  Request(u"\u0001");
+  Call(slots::PumpGlyphStreaming);
+  EXPECT_EQ(Slot(1).state, kSlotAwaitingBitmap);
+  EXPECT_EQ(Slot(1).bearing, 3);
+  EXPECT_EQ(Slot(1).width, -1);
+  EXPECT_EQ(Slot(1).trailing, -1);
 }
 
 TEST_F(GlyphStreamingTest, TwoBitGlyphsSpreadToFullNibbles) {

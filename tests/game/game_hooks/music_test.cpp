@@ -294,6 +294,23 @@ void Music::StoppedWatchOverAnXtrack(int32_t track) {
   EXPECT_TRUE(log.Contains("TBWATCHMUSIC restored elevator/X-track cue"));
 }
 
+// The watch heard is the one of the player with the first view, not the
+// current player's: the split game's other player opens none.
+TEST_F(Music, TheWatchIsThePlayerWithTheFirstViewsNotTheCurrentOnes) {
+  constexpr uint32_t kSecond = 0x40110000;
+  WriteU32(kPlayerRecords + 4, kSecond);
+  WriteU32(kSecond + kPlayerViewCornerWord, 0x00100010);  // a view of its own
+  WriteU32(kCurrentPlayerWord, kSecond);
+  WriteU32(kPauseWord, 1);
+  WriteU32(kSecond + 744, 1);
+  Frame();
+  EXPECT_TRUE(played_.empty()) << "the current player's watch";
+  WriteU32(kSecond + 744, 0);
+  WriteU32(kPlayer + 744, 1);
+  Frame();
+  EXPECT_EQ(played_, (std::vector<std::pair<int32_t, int32_t>>{{1, 24}}));
+}
+
 TEST_F(Music, NoActivePlayerNoWatch) {
   WriteU32(kPlayer + kPlayerViewCornerWord, 0x00100010);
   WriteU32(kPauseWord, 1);

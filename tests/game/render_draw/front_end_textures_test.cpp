@@ -88,6 +88,10 @@ TEST_F(FrontEndTexturesTest, MissingMainTextureSizesFromTheSecondAndIsTriedAgain
   Load(5, -1);
   EXPECT_EQ(ReadU32(kEntry + 8), 5u);
   EXPECT_EQ(ReadU32(kEntry + 12), 0xEEEEEEEEu);
+  WriteU32(kEntry + 8, 0xEEEEEEEE);
+  Load(-1, 5);
+  EXPECT_EQ(ReadU32(kEntry + 8), 0xEEEEEEEEu);
+  EXPECT_EQ(ReadU32(kEntry + 12), 5u);
 }
 
 TEST_F(FrontEndTexturesTest, LongNamesAreCutAtTheirBuffer) {

@@ -45,7 +45,7 @@ class GroundShadowTest : public DrawBench {
     WriteU32(kPlayer + 4496, kCamera);
     DoubleReturning(slots::ModelNodeState, kState);
     DoubleReturning(slots::ModelFindPartNumber, 3);
-    DoubleReturning(slots::PickAlternateOrDefault, 0x30005000);
+    pick_ = &DoubleReturning(slots::PickAlternateOrDefault, 0x30005000);
     begin_ = &Double(slots::ImmediateBatchBeginTextured);
     finish_ = &Double(slots::ImmediateBatchFinish);
     Double(slots::ImmediateBatchVertex, [this](PPCContext& c, uint8_t*) {
@@ -59,6 +59,7 @@ class GroundShadowTest : public DrawBench {
     WriteF32(kState + 4, low);
     WriteF32(kState + 12, high);
   }
+  CallRecorder* pick_ = nullptr;
   CallRecorder* begin_ = nullptr;
   CallRecorder* finish_ = nullptr;
   std::vector<Vertex> vertices_;
@@ -70,6 +71,7 @@ TEST_F(GroundShadowTest, QuadUnderTheModelWithTheStrengthAsAlpha) {
 
   ASSERT_FALSE(Call(slots::DrawModelGroundShadow, {kModel, kNode}).stopped);
 
+  EXPECT_EQ(pick_->last().r[0], 0x83066B48u);  // the shadow's texture pair
   EXPECT_EQ(begin_->last().r[0], 0x30005000u);
   EXPECT_EQ(begin_->last().r[1], kParts + 3 * 64);
   EXPECT_EQ(begin_->last().r[2], kCamera);

@@ -170,6 +170,27 @@ TEST_F(SceneLayerTest, CallbacksSetDeviceStatesAndHandOutVectors) {
   EXPECT_EQ(ReadFloats(kDst, 4), (std::vector<float>{1, 1, 0, 0}));
 }
 
+// With a scratch record: its two corners over the screen's size (powers of
+// two here, so the quotients are exact).
+TEST_F(SceneLayerTest, ViewRectangleIsTheScratchRecordsCornersOverTheScreen) {
+  Double(slots::GetThreadScratchBuffer, [](PPCContext& c, uint8_t* b) { rex::Store32(b, c.r3.u32, 0x30006000); });
+  Double(slots::GetScreenSize, [](PPCContext& c, uint8_t* b) {
+    rex::Store32(b, c.r3.u32, 512);
+    rex::Store32(b, c.r4.u32, 256);
+  });
+  auto pair = [](float x, float y) {
+    return [x, y](PPCContext& c, uint8_t* b) {
+      EXPECT_EQ(c.r3.u32, 0x30006000u);
+      rex::StoreF32(b, c.r4.u32, x);
+      rex::StoreF32(b, c.r5.u32, y);
+    };
+  };
+  Double(slots::ThreadScratchFloats236, pair(256, 64));
+  Double(slots::ThreadScratchFloats228, pair(128, 192));
+  Call(slots::SceneCallbackViewRect, {0, kDst, 0, 16});
+  EXPECT_EQ(ReadFloats(kDst, 4), (std::vector<float>{0.5f, 0.25f, 0.25f, 0.75f}));
+}
+
 TEST_F(SceneLayerTest, PhaseConstantsAdvanceAndUploadTheEntrysRegisters) {
   constexpr uint32_t kParams = 0x30009000;
   WriteU32(kSet, kParams);

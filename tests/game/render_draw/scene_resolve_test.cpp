@@ -39,6 +39,9 @@ TEST_F(SceneResolveTest, ColourThenDepthWithTheirFlags) {
                         StackArgument(b, c, 11)});
     EXPECT_EQ(c.f1.f64, 0.0);
   });
+  // A stack that held other words: both stack arguments are written.
+  const uint32_t sp = ctx().r1.u32;
+  for (uint32_t a = sp - 0x1000; a < sp; a += 4) WriteU32(a, 0xEEEEEEEE);
   ASSERT_FALSE(Call(slots::ResolveSceneTextures).stopped);
   EXPECT_EQ(resolves, (std::vector<std::vector<uint32_t>>{{device_, 0x10, 0, 0x30000000, 0, 0, 0},
                                                           {device_, 0x14, 0, 0x30001000, 0, 0, 0}}));
@@ -56,6 +59,17 @@ TEST_F(SceneResolveTest, PostEffectSamplesTheSceneAndLeavesNoTextures) {
   auto& textures = Double(slots::D3DDevice_SetTexture);
   ASSERT_FALSE(Call(slots::DrawScenePostEffect).stopped);
 
+  // Depth tested but not written, blended source alpha over inverse source
+  // alpha, no culling.
+  const std::pair<const char*, uint64_t> states[] = {
+      {"D3DDevice_SetRenderState_ZEnable", 1},          {"D3DDevice_SetRenderState_ZWriteEnable", 0},
+      {"D3DDevice_SetRenderState_AlphaBlendEnable", 1}, {"D3DDevice_SetRenderState_SrcBlend", 6},
+      {"D3DDevice_SetRenderState_DestBlend", 7},        {"D3DDevice_SetRenderState_CullMode", 0}};
+  for (const auto& [name, value] : states) {
+    const auto calls = Calls(name);
+    ASSERT_FALSE(calls.empty()) << name;
+    EXPECT_EQ(calls.front().r[1], value) << name;
+  }
   ASSERT_EQ(textures.count(), 6u);
   for (uint32_t n = 0; n < 3; ++n) {
     EXPECT_EQ(textures.calls[n].r[1], n);

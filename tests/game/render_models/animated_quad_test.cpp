@@ -120,7 +120,10 @@ TEST_F(AnimatedQuadTest, DrawsTheUnturnedWindowWithTheDeviceStatesOfItsPass) {
   ASSERT_EQ(bias.size(), 2u);
   EXPECT_EQ(bias[0].r[1], 0x3F000000u);
   EXPECT_EQ(bias[1].r[1], 0u);
-  EXPECT_EQ(Calls("D3DDevice_SetRenderState_SlopeScaleDepthBias").size(), 2u);
+  const auto slope = Calls("D3DDevice_SetRenderState_SlopeScaleDepthBias");
+  ASSERT_EQ(slope.size(), 2u);
+  EXPECT_EQ(slope[0].r[1], 0x3E800000u);
+  EXPECT_EQ(slope[1].r[1], 0u) << "put back after the draw";
   ASSERT_EQ(Calls("D3DDevice_SetRenderState_CullMode").size(), 1u);
   EXPECT_EQ(Calls("D3DDevice_SetRenderState_CullMode")[0].r[1], 2u);
   EXPECT_EQ(Calls("D3DDevice_SetSamplerState_MaxAnisotropy")[0].r[2], 4u);

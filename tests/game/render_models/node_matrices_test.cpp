@@ -140,9 +140,21 @@ TEST_F(NodeMatricesTest, SwitchNodesSetElementsByKindAndStateWidth) {
     EXPECT_EQ(select.calls[i].r[2], expected[i][1]) << i;
   }
 
+  // A switch in the first place names the first element; one just past the
+  // count is not the model's.
+  const uint32_t first = 0x30000600 + 16 * 5;
+  WriteU16(first, 18);
+  WriteU32(states + 4 * 5, 1);
+  WriteU32(nodes, first);
+  WriteU32(nodes + 4 * 6, first);
+  Call(slots::ApplyModelNodeSwitches, {kModel, kResourceFirst});
+  ASSERT_EQ(select.count(), 9u);
+  EXPECT_EQ(select.calls[4].r[1], 0x82001000u);
+  EXPECT_EQ(select.calls[4].r[2], 1u);
+
   WriteU32(kHeader + 28, 0);
   Call(slots::ApplyModelNodeSwitches, {kModel, kResourceFirst});
-  EXPECT_EQ(select.count(), 4u);
+  EXPECT_EQ(select.count(), 9u);
 }
 
 TEST_F(NodeMatricesTest, UpdatePicksTheLeftMatrixFromOwnerAndDescriptor) {

@@ -105,6 +105,36 @@ TEST_F(PositionModelTest, CharacterSilhouetteDrawsWithStencilReference255) {
   EXPECT_EQ(walk_->count(), 0u);
 }
 
+// The bind-only pass binds the first position's scene list: the first
+// graphics set's list (+36) when that mode is on and the list has data, the
+// other (+44) otherwise.
+TEST_F(PositionModelTest, BindOnlyBindsTheListOfTheGraphicsSet) {
+  constexpr uint32_t kFirstList = 0x30009100, kOtherList = 0x30009200;
+  WriteU32(kData + 36, kFirstList);
+  WriteU32(kData + 44, kOtherList);
+  WriteU8(0x82F0CBA0, 1);  // bind only
+  Double(slots::UpdateModelMatrices);
+  DoubleReturning(slots::IsSpecialModelData, 0);
+  auto& bind = Double(slots::BindModelScene);
+  struct Case {
+    uint8_t mode;
+    uint64_t has_data;
+    uint32_t list;
+  };
+  for (const Case& c : {Case{1, 1, kFirstList}, Case{1, 0, kOtherList}, Case{0, 1, kOtherList}}) {
+    SCOPED_TRACE(testing::Message() << int(c.mode) << " " << c.has_data);
+    WriteU8(kGraphicsMode, c.mode);
+    auto& has = DoubleReturning(slots::ModelHasData, c.has_data);
+    Call(slots::DrawPositionModel, {kPos, 0, 0, 0, 0});
+    ASSERT_GE(bind.count(), 1u);
+    EXPECT_EQ(bind.last().r[0], c.list);
+    if (c.mode != 0) {
+      EXPECT_EQ(has.last().r[0], kFirstList);
+    }
+  }
+  EXPECT_EQ(draw_->count(), 0u);
+}
+
 // The placed-object draw and the position draw together: the fade level as
 // stencil reference, 64 as flags, the walk parameters as the pass record.
 TEST_F(PositionModelTest, PlacedObjectHandsItsParametersOn) {
