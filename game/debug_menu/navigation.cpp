@@ -13,9 +13,8 @@ namespace {
 
 uint32_t menu_pad(const uint8_t* base) { return Load32(base, kDebugMenuPad); }
 
-float axis(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot) {
-  CallGuest(ctx, base, slot, {menu_pad(base)});
-  return static_cast<float>(ctx.fpr(1).f64);
+float axis(PPCContext& ctx, uint8_t* base, const PadAxisSlot& slot) {
+  return static_cast<float>(slot.Call(ctx, base, menu_pad(base)));
 }
 
 uint32_t pressed(PPCContext& ctx, uint8_t* base, uint32_t mask) {

@@ -277,8 +277,7 @@ void follow_menu_pad(PPCContext& ctx, uint8_t* base) {
       continue;
     if (!stick_moves(ctx, base, p)) continue;
     if (idle == kPadIdleRumble) {
-      ctx.f1.f64 = kRumbleTime;
-      CallGuest(ctx, base, slots::PadRumble, {Load32(base, kMenuPadWord)});
+      slots::PadRumble.Call(ctx, base, static_cast<int32_t>(Load32(base, kMenuPadWord)), kRumbleTime);
     } else {
       StoreS32(base, kMenuPadWord, p);
       StoreS32(base, kMenuPlayerIndex, p);

@@ -77,8 +77,8 @@ int32_t wrapped_height(PPCContext& ctx, uint8_t* base, uint32_t text, int32_t x,
   const uint32_t h0 = frame.locals(), h1 = h0 + 4, h2 = h0 + 8, width = h0 + 12, height = h0 + 16;
   Store32(base, width, 0);
   Store32(base, height, 0);
-  ctx.f1.f64 = ImageFloat(base, kTextSize);
-  const uint32_t sized = CallGuest(ctx, base, slots::TextCreateSized, {h0, Load32(base, kFontA), text, width, height});
+  const uint32_t sized =
+      slots::TextCreateSized.Call(ctx, base, h0, Load32(base, kFontA), text, width, height, ImageFloat(base, kTextSize));
   const uint32_t placed = slots::TextSetPosition.Call(ctx, base, h1, sized, static_cast<float>(x), static_cast<float>(y));
   slots::TextSetWrapWidth.Call(ctx, base, h2, placed, wrap);
   for (uint32_t h : {h2, h1, h0}) slots::ObjectRelease.Call(ctx, base, h);

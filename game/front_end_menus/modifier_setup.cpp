@@ -155,8 +155,8 @@ TB_GUEST_SIGNED_FUNCTION(ModifierSetupUpdate) {
     Store32(base, kRequestedScreen, 8);
     StoreF32(base, kMenuHighlightX, static_cast<float>(LoadS32(base, kStageGridFirstX)));
     StoreF32(base, kMenuHighlightY, static_cast<float>(LoadS32(base, kStageGridFirstY)));
-    ctx.f1.f64 = LoadF32(base, kSetupMessageTime);
-    CallGuest(ctx, base, slots::PostTimedMessage, {kOnToStagesText, 0, 0});
+    slots::PostTimedMessage.Call(ctx, base, kOnToStagesText, static_cast<uint8_t>(0), 0u,
+                                 LoadF32(base, kSetupMessageTime));
   } else if (Load32(base, kMenuBackChosen) != 0) {
     Store32(base, kBackSteps, 1);
     Store32(base, kBackFallbackScreen, 7);

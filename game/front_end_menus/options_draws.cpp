@@ -138,7 +138,7 @@ TB_GUEST_FUNCTION(ControlsScreenDraw) {
   const int32_t selected = LoadS32(base, kControlsHighlight);
   const float label_x = LoadF32(base, fe::kControlsLabelX), value_x = LoadF32(base, kControlsValueX);
   const float step = LoadF32(base, kControlsRowHeight);
-  const rex::GuestFunctionSlot* bits[4] = {&slots::GetPlayerOptionBit3, &slots::GetPlayerOptionBit4,
+  const OptionBitGetSlot* bits[4] = {&slots::GetPlayerOptionBit3, &slots::GetPlayerOptionBit4,
                                           &slots::GetPlayerOptionBit5, &slots::GetPlayerOptionBit7};
   float y = LoadF32(base, kControlsMenuTop);
   for (uint32_t i = 0; i < 5; ++i) {
@@ -150,7 +150,7 @@ TB_GUEST_FUNCTION(ControlsScreenDraw) {
     if (i == 0) {
       value_id = Load16(base, kLayoutNameTable + 4 * (control_layout(ctx, base, player) & 7));
     } else {
-      const uint32_t bit = CallGuest(ctx, base, *bits[i - 1], {player}) != 0 ? 1 : 0;
+      const uint32_t bit = bits[i - 1]->Call(ctx, base, player) != 0 ? 1 : 0;
       value_id = Load32(base, record + 4 + 4 * bit);
     }
     draw_text(ctx, base, text_by_id(ctx, base, value_id), value_x, y);

@@ -45,9 +45,8 @@ uint32_t node_state(PPCContext& ctx, uint8_t* base, uint32_t model, uint32_t nod
   return slots::ModelNodeState.Call(ctx, base, model, node);
 }
 
-float axis(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot) {
-  CallGuest(ctx, base, slot, {Load32(base, kMenuPadWord)});
-  return f(ctx, 1);
+float axis(PPCContext& ctx, uint8_t* base, const PadAxisSlot& slot) {
+  return static_cast<float>(slot.Call(ctx, base, Load32(base, kMenuPadWord)));
 }
 
 // Menu id -> profile unlock bit, -1 for ids tied to no unlock bit.
@@ -274,9 +273,8 @@ TB_GUEST_FUNCTION(MenuStickSample) {
   ctx.r3.u64 = 0;
   if (pad < 0) return;
   const float dead = ImageFloat(base, kConstB84);
-  for (const rex::GuestFunctionSlot* s : {&slots::PadAxis0, &slots::PadAxis1, &slots::PadAxis4, &slots::PadAxis5}) {
-    CallGuest(ctx, base, *s, {static_cast<uint32_t>(pad)});
-    if (std::fabs(f(ctx, 1)) > dead) {
+  for (const PadAxisSlot* s : {&slots::PadAxis0, &slots::PadAxis1, &slots::PadAxis4, &slots::PadAxis5}) {
+    if (std::fabs(static_cast<float>(s->Call(ctx, base, static_cast<uint32_t>(pad)))) > dead) {
       ctx.r3.u64 = 1;
       return;
     }

@@ -34,10 +34,10 @@ float edge(float i, float h, float top) { return static_cast<float>(std::fma(i, 
 
 
 
-void toggle(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& get, const rex::GuestFunctionSlot& set,
+void toggle(PPCContext& ctx, uint8_t* base, const OptionBitGetSlot& get, const OptionBitSetSlot& set,
             uint32_t player) {
-  const uint32_t on = CallGuest(ctx, base, get, {player});
-  CallGuest(ctx, base, set, {player, on == 0 ? 1u : 0u});
+  const uint32_t on = get.Call(ctx, base, player);
+  set.Call(ctx, base, player, on == 0 ? 1u : 0u);
 }
 
 // The 16-bit level of a slider fraction: toward zero, saturating, not-a-number

@@ -27,8 +27,8 @@ constexpr uint32_t kScanlineVertexSize = 28;
 static_assert(sizeof(MenuVertex) == kScanlineVertexSize);
 
 // The high and low push thresholds of the menu's stick tests.
-bool stick_fires(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& first,
-                 const rex::GuestFunctionSlot& second, bool above, uint32_t ready) {
+bool stick_fires(PPCContext& ctx, uint8_t* base, const PadAxisSlot& first, const PadAxisSlot& second, bool above,
+                 uint32_t ready) {
   const float limit = ImageFloat(base, above ? kConst3688 : kConst3714);
   auto pushed = [&](float v) { return above ? v > limit : v < limit; };
   const bool seen = pushed(Axis(ctx, base, first)) || pushed(Axis(ctx, base, second));

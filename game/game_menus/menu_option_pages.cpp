@@ -108,12 +108,14 @@ void box(PPCContext& ctx, uint8_t* base, uint32_t colour, float x0, float y0, fl
 }
 
 int32_t option_value(PPCContext& ctx, uint8_t* base, uint32_t row, uint32_t user) {
-  static const rex::GuestFunctionSlot* const kGetters[kOptionRows] = {
+  // The last two rows are options of the primary player, whoever asks.
+  if (row == kOptionRows - 2) return static_cast<int32_t>(slots::GetPrimaryOption11.Call(ctx, base));
+  if (row == kOptionRows - 1) return static_cast<int32_t>(slots::GetPrimaryOption13.Call(ctx, base));
+  static const OptionBitGetSlot* const kGetters[kOptionRows - 2] = {
       &slots::GetPlayerOptionBit3, &slots::GetPlayerOptionBit4, &slots::GetPlayerOptionBit5,
       &slots::GetPlayerOptionBit6, &slots::GetPlayerOptionBit7, &slots::GetPlayerOptionBit8,
-      &slots::GetPlayerOptionBit9, &slots::GetPlayerOptionBit18, &slots::GetPrimaryOption11,
-      &slots::GetPrimaryOption13};
-  return static_cast<int32_t>(CallGuest(ctx, base, *kGetters[row], {user}));
+      &slots::GetPlayerOptionBit9, &slots::GetPlayerOptionBit18};
+  return static_cast<int32_t>(kGetters[row]->Call(ctx, base, user));
 }
 
 }  // namespace

@@ -71,10 +71,10 @@ TB_GUEST_SIGNED_FUNCTION(ChangeOptionByIndex, uint32_t player, uint32_t arg2) {
   const uint32_t pad = slots::UserIndexForPlayer.Call(ctx, base, player);
   Action action = Action::kNone;
   if (slots::PadButtonPressed.Call(ctx, base, pad, menu_pad::kLeft) != 0 ||
-      Test(ctx, base, slots::MenuStickLeft)) {
+      slots::MenuStickLeft.Call(ctx, base) != 0) {
     action = Action::kLeft;
   } else if (slots::PadButtonPressed.Call(ctx, base, pad, menu_pad::kRight) != 0 ||
-             Test(ctx, base, slots::MenuStickRight)) {
+             slots::MenuStickRight.Call(ctx, base) != 0) {
     action = Action::kRight;
   } else if (slots::PadButtonPressed.Call(ctx, base, pad, menu_pad::kSelect) != 0) {
     action = Action::kSelect;

@@ -187,7 +187,7 @@ uint32_t neighbour_row(const uint8_t* base, int32_t id, int step) {
   return row_address(static_cast<uint32_t>(at));
 }
 
-bool pad_test(PPCContext& ctx, uint8_t* base, uint32_t arg1, const decltype(slots::PadStickLerpX)& stick, uint32_t mask,
+bool pad_test(PPCContext& ctx, uint8_t* base, uint32_t arg1, const PadStickLerpSlot& stick, uint32_t mask,
               bool above) {
   const uint32_t user = user_of(ctx, base, arg1);
   if (static_cast<int32_t>(user) < 0) return false;
@@ -206,10 +206,10 @@ void open_page(PPCContext& ctx, uint8_t* base, PauseMenuFields& me, int32_t page
   select_row(ctx, base, me, slots::FindOptionRowByGroup.Call(ctx, base, static_cast<int32_t>(page)));
 }
 
-void toggle_bit(PPCContext& ctx, uint8_t* base, uint32_t player, const rex::GuestFunctionSlot& get,
-                const rex::GuestFunctionSlot& set) {
-  const uint32_t v = CallGuest(ctx, base, get, {player});
-  CallGuest(ctx, base, set, {player, v == 0 ? 1u : 0u});
+void toggle_bit(PPCContext& ctx, uint8_t* base, uint32_t player, const OptionBitGetSlot& get,
+                const OptionBitSetSlot& set) {
+  const uint32_t v = get.Call(ctx, base, player);
+  set.Call(ctx, base, player, v == 0 ? 1u : 0u);
 }
 
 void quit(PPCContext& ctx, uint8_t* base, PauseMenuFields& me) {

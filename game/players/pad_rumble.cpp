@@ -60,11 +60,10 @@ TB_GUEST_SIGNED_FUNCTION(PadRecordByte316, uint32_t r_address, uint32_t arg2, ui
   Store8(base, arg3, r.right_trigger);
 }
 
-TB_GUEST_FUNCTION(PadRumbleStep) {
-  const uint32_t pad = ctx.r3.u32;
-  const float left = clamp_level(base, ctx.f1.f64);
-  const float right = clamp_level(base, ctx.f2.f64);
-  const float duration = static_cast<float>(ctx.f3.f64);
+TB_GUEST_SIGNED_FUNCTION(PadRumbleStep, uint32_t pad, double left_level, double right_level, double time) {
+  const float left = clamp_level(base, left_level);
+  const float right = clamp_level(base, right_level);
+  const float duration = static_cast<float>(time);
   auto& r = RumbleRecord(base, pad);
   if (r.enabled == 0) return;
   const float rest = ImageFloat(base, kConstA80);

@@ -28,11 +28,7 @@ TB_GUEST_FUNCTION(ShowUserNotice) {
   const uint32_t text = ctx.r4.u32;
   const double duration = ctx.f1.f64;
   if (Load8(base, pair + 1) == 0) {
-    ctx.r3.u64 = text;
-    ctx.r4.u64 = 0;
-    ctx.r5.u64 = 0;
-    ctx.f1.f64 = duration;
-    TB_CALL(PostTimedMessage);
+    slots::PostTimedMessage.Call(ctx, base, text, static_cast<uint8_t>(0), 0u, static_cast<float>(duration));
     Store8(base, pair + 1, 1);
   }
   if (slots::TimedMessageActive.Call(ctx, base) != 0) {

@@ -58,14 +58,6 @@ bool number_or_percentage(PPCContext& ctx, uint8_t* base, const Tag& t, float& v
   return true;
 }
 
-void call_float(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot, uint32_t block,
-                float a, float b = 0) {
-  SetArguments(ctx, {block});
-  ctx.f1.f64 = a;
-  ctx.f2.f64 = b;
-  slot.Call(ctx, base);
-}
-
 void draw_fixed_text(PPCContext& ctx, uint8_t* base, const Tag& t, uint32_t text) {
   if (t.drawing != 0) CallGuest(ctx, base, slots::DrawStateDrawTextRange, {t.block, text, 0, 1});
 }
@@ -76,21 +68,21 @@ TB_GUEST_SIGNED_FUNCTION(MarkupCmdScale, uint32_t arg1, uint32_t arg2, uint32_t 
                          uint32_t arg6) {
   const Tag t = begin_tag(ctx, base, arg1, arg2, arg3, arg4, arg5, arg6);
   float v;
-  if (number_or_percentage(ctx, base, t, v)) call_float(ctx, base, slots::DrawStateSetScales, t.block, v, v);
+  if (number_or_percentage(ctx, base, t, v)) slots::DrawStateSetScales.Call(ctx, base, t.block, v, v);
 }
 
 TB_GUEST_SIGNED_FUNCTION(TextTagScaleX, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4, uint32_t arg5,
                          uint32_t arg6) {
   const Tag t = begin_tag(ctx, base, arg1, arg2, arg3, arg4, arg5, arg6);
   float v;
-  if (number_or_percentage(ctx, base, t, v)) call_float(ctx, base, slots::DrawStateSetScaleX, t.block, v);
+  if (number_or_percentage(ctx, base, t, v)) slots::DrawStateSetScaleX.Call(ctx, base, t.block, v);
 }
 
 TB_GUEST_SIGNED_FUNCTION(TextTagScaleY, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4, uint32_t arg5,
                          uint32_t arg6) {
   const Tag t = begin_tag(ctx, base, arg1, arg2, arg3, arg4, arg5, arg6);
   float v;
-  if (number_or_percentage(ctx, base, t, v)) call_float(ctx, base, slots::DrawStateSetScaleY, t.block, v);
+  if (number_or_percentage(ctx, base, t, v)) slots::DrawStateSetScaleY.Call(ctx, base, t.block, v);
 }
 
 TB_GUEST_SIGNED_FUNCTION(TextTagSize, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4, uint32_t arg5,
@@ -98,7 +90,7 @@ TB_GUEST_SIGNED_FUNCTION(TextTagSize, uint32_t arg1, uint32_t arg2, uint32_t arg
   const Tag t = begin_tag(ctx, base, arg1, arg2, arg3, arg4, arg5, arg6);
   GuestFrame frame(ctx, 16);
   if (scan(ctx, base, t, kImageFormatFloat, frame.locals(), 1) == 1)
-    call_float(ctx, base, slots::DrawStateSetSize, t.block, LoadF32(base, frame.locals()));
+    slots::DrawStateSetSize.Call(ctx, base, t.block, LoadF32(base, frame.locals()));
 }
 
 TB_GUEST_SIGNED_FUNCTION(TextTagColour, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4, uint32_t arg5,
@@ -132,8 +124,8 @@ TB_GUEST_SIGNED_FUNCTION(MarkupCmdSpacingCount, uint32_t arg1, uint32_t arg2, ui
   const Tag t = begin_tag(ctx, base, arg1, arg2, arg3, arg4, arg5, arg6);
   GuestFrame frame(ctx, 16);
   if (scan(ctx, base, t, kImageFormatInt, frame.locals(), 1) == 1)
-    call_float(ctx, base, slots::DrawStateSetCharSpacing, t.block,
-               static_cast<float>(static_cast<int32_t>(Load32(base, frame.locals()))));
+    slots::DrawStateSetCharSpacing.Call(ctx, base, t.block,
+                                        static_cast<float>(static_cast<int32_t>(Load32(base, frame.locals()))));
 }
 
 TB_GUEST_SIGNED_FUNCTION(TextTagLineSpacing, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4, uint32_t arg5,
@@ -141,15 +133,15 @@ TB_GUEST_SIGNED_FUNCTION(TextTagLineSpacing, uint32_t arg1, uint32_t arg2, uint3
   const Tag t = begin_tag(ctx, base, arg1, arg2, arg3, arg4, arg5, arg6);
   GuestFrame frame(ctx, 16);
   if (scan(ctx, base, t, kImageFormatInt, frame.locals(), 1) == 1)
-    call_float(ctx, base, slots::DrawStateSetLineSpacing, t.block,
-               static_cast<float>(static_cast<int32_t>(Load32(base, frame.locals()))));
+    slots::DrawStateSetLineSpacing.Call(ctx, base, t.block,
+                                        static_cast<float>(static_cast<int32_t>(Load32(base, frame.locals()))));
 }
 
 TB_GUEST_SIGNED_FUNCTION(TextTagShadow, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4, uint32_t arg5,
                          uint32_t arg6) {
   const Tag t = begin_tag(ctx, base, arg1, arg2, arg3, arg4, arg5, arg6);
   if (!has_argument(base, t)) {
-    CallGuest(ctx, base, slots::DrawStateSetShadowEnable, {t.block, 0});
+    slots::DrawStateSetShadowEnable.Call(ctx, base, t.block, static_cast<uint8_t>(0));
     return;
   }
   GuestFrame frame(ctx, 32);
@@ -161,10 +153,12 @@ TB_GUEST_SIGNED_FUNCTION(TextTagShadow, uint32_t arg1, uint32_t arg2, uint32_t a
     be<uint32_t> rgba[4];
   };
   const auto& shadow = View<Shadow>(base, v);
-  CallGuest(ctx, base, slots::DrawStateSetShadowColour,
-            {t.block, shadow.rgba[0] & 0xFF, shadow.rgba[1] & 0xFF, shadow.rgba[2] & 0xFF, shadow.rgba[3] & 0xFF});
-  call_float(ctx, base, slots::DrawStateSetShadowOffset, t.block, shadow.dx, shadow.dy);
-  CallGuest(ctx, base, slots::DrawStateSetShadowEnable, {t.block, 1});
+  slots::DrawStateSetShadowColour.Call(ctx, base, t.block, static_cast<uint8_t>(shadow.rgba[0] & 0xFF),
+                                       static_cast<uint8_t>(shadow.rgba[1] & 0xFF),
+                                       static_cast<uint8_t>(shadow.rgba[2] & 0xFF),
+                                       static_cast<uint8_t>(shadow.rgba[3] & 0xFF));
+  slots::DrawStateSetShadowOffset.Call(ctx, base, t.block, shadow.dx.get(), shadow.dy.get());
+  slots::DrawStateSetShadowEnable.Call(ctx, base, t.block, static_cast<uint8_t>(1));
 }
 
 TB_GUEST_SIGNED_FUNCTION(TextTagIntPair, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4, uint32_t arg5,
@@ -174,8 +168,8 @@ TB_GUEST_SIGNED_FUNCTION(TextTagIntPair, uint32_t arg1, uint32_t arg2, uint32_t 
   const uint32_t v = frame.locals();
   if (scan(ctx, base, t, kImageFormatTwoInts, v, 2) != 2) return;
   const auto& pair = View<be<int32_t>[2]>(base, v);
-  call_float(ctx, base, slots::DrawStateSetValuePair, t.block, static_cast<float>(pair[0].get()),
-             static_cast<float>(pair[1].get()));
+  slots::DrawStateSetValuePair.Call(ctx, base, t.block, static_cast<float>(pair[0].get()),
+                                    static_cast<float>(pair[1].get()));
 }
 
 TB_GUEST_SIGNED_FUNCTION(MarkupCmdCharacter, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4, uint32_t arg5,
@@ -205,26 +199,26 @@ TB_GUEST_SIGNED_FUNCTION(TextTagSmallCaps, uint32_t arg1, uint32_t arg2, uint32_
                          uint32_t arg6) {
   const Tag t = begin_tag(ctx, base, arg1, arg2, arg3, arg4, arg5, arg6);
   if (!has_argument(base, t)) {
-    CallGuest(ctx, base, slots::DrawStateSetSmallCaps, {t.block, 0});
+    slots::DrawStateSetSmallCaps.Call(ctx, base, t.block, static_cast<uint8_t>(0));
     return;
   }
   float v;
   if (!number_or_percentage(ctx, base, t, v)) return;
-  CallGuest(ctx, base, slots::DrawStateSetSmallCaps, {t.block, 1});
-  call_float(ctx, base, slots::DrawStateSetSmallCapsScale, t.block, v);
+  slots::DrawStateSetSmallCaps.Call(ctx, base, t.block, static_cast<uint8_t>(1));
+  slots::DrawStateSetSmallCapsScale.Call(ctx, base, t.block, v);
 }
 
 TB_GUEST_SIGNED_FUNCTION(MarkupCmdSmallCapsOn, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4,
                          uint32_t arg5, uint32_t arg6) {
   const Tag t = begin_tag(ctx, base, arg1, arg2, arg3, arg4, arg5, arg6);
-  CallGuest(ctx, base, slots::DrawStateSetSmallCaps, {t.block, 1});
-  call_float(ctx, base, slots::DrawStateSetSmallCapsScale, t.block, ImageFloat(base, kConstAD8));
+  slots::DrawStateSetSmallCaps.Call(ctx, base, t.block, static_cast<uint8_t>(1));
+  slots::DrawStateSetSmallCapsScale.Call(ctx, base, t.block, ImageFloat(base, kConstAD8));
 }
 
 TB_GUEST_SIGNED_FUNCTION(TextTagSmallCapsOff, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4,
                          uint32_t arg5, uint32_t arg6) {
   const Tag t = begin_tag(ctx, base, arg1, arg2, arg3, arg4, arg5, arg6);
-  CallGuest(ctx, base, slots::DrawStateSetSmallCaps, {t.block, 0});
+  slots::DrawStateSetSmallCaps.Call(ctx, base, t.block, static_cast<uint8_t>(0));
 }
 
 TB_GUEST_SIGNED_FUNCTION(TextTagInsertA, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4, uint32_t arg5,

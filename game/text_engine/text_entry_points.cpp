@@ -130,23 +130,25 @@ TB_GUEST_SIGNED_FUNCTION(DrawStateSetColourRgba, uint32_t block, uint8_t arg2, u
 
 namespace {
 
-// Runs `slot` on the block with inline tags off.
-void without_tags(PPCContext& ctx, uint8_t* base, uint32_t block, const rex::GuestFunctionSlot& slot) {
+// Runs `run` on the block with inline tags off.
+template <typename Run>
+void without_tags(uint8_t* base, uint32_t block, Run run) {
   if (block == 0) {
-    slot.Call(ctx, base);  // a block of 0 draws and measures nothing
+    run();  // a block of 0 draws and measures nothing
     return;
   }
   const uint8_t tags = View<DrawStateBlock>(base, block).tags_on;
   View<DrawStateBlock>(base, block).tags_on = 0;
-  slot.Call(ctx, base);
+  run();
   View<DrawStateBlock>(base, block).tags_on = tags;
 }
 
 }  // namespace
 
-TB_GUEST_SIGNED_FUNCTION(DrawStateDrawPlainText,
-                         uint32_t block) { without_tags(ctx, base, block, slots::DrawStateDrawText); }
+TB_GUEST_SIGNED_FUNCTION(DrawStateDrawPlainText, uint32_t block, uint32_t text) {
+  without_tags(base, block, [&] { slots::DrawStateDrawText.Call(ctx, base, block, text); });
+}
 
-TB_GUEST_SIGNED_FUNCTION(DrawStateMeasurePlainText, uint32_t block) {
-  without_tags(ctx, base, block, slots::DrawStateMeasureText);
+TB_GUEST_SIGNED_FUNCTION(DrawStateMeasurePlainText, uint32_t block, uint32_t text, uint32_t width, uint32_t height) {
+  without_tags(base, block, [&] { slots::DrawStateMeasureText.Call(ctx, base, block, text, width, height); });
 }
