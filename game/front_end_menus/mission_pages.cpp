@@ -178,7 +178,7 @@ TB_GUEST_SIGNED_FUNCTION(FrontEndScreen13Draw) {
   uint32_t outcome = kStatusOpen, colour = kDarkRed;
   if (Load32(base, kPlayerDiedFlag) != 0) outcome = kStatusLost;
   else if (Load32(base, kQuitToFrontEnd) != 0) outcome = kStatusAbandoned;
-  else if (CallGuest(ctx, base, slots::StageObjectivesAllComplete, {}) == 1) outcome = kStatusWon, colour = kBlack;
+  else if (slots::StageObjectivesAllComplete.Call(ctx, base) == 1) outcome = kStatusWon, colour = kBlack;
   page_text(ctx, base, 55 + w, 167, text_of(ctx, base, outcome), colour);
   slots::DrawObjectivesPanel.Call(ctx, base, static_cast<int32_t>(kObjectivesTop), buffer, 1u);
   prompts_and_cursor(ctx, base);

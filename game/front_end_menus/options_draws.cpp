@@ -131,7 +131,7 @@ TB_GUEST_SIGNED_FUNCTION(OptionsMenuDraw) {
   TB_CALL(DrawMenuCursor);
 }
 
-TB_GUEST_FUNCTION(ControlsScreenDraw) {
+TB_GUEST_SIGNED_FUNCTION(ControlsScreenDraw) {
   TB_CALL(DrawMenuBackdrop);
   TB_CALL(DrawPromptThird);
   const uint32_t player = menu_player(ctx, base);
@@ -160,18 +160,10 @@ TB_GUEST_FUNCTION(ControlsScreenDraw) {
   const uint32_t second_form = slots::GetPlayerOptionBit3.Call(ctx, base, player);
   {
     const auto at = [&](uint32_t i) { return kDiagramPlacement + 4 * i; };
-    GuestFrame frame(ctx, 0, 11);
-    ctx.f1.f64 = LoadF32(base, at(0));
-    ctx.f2.f64 = LoadF32(base, at(1));
-    ctx.f3.f64 = LoadF32(base, at(2));
-    ctx.f4.f64 = LoadF32(base, at(4));
-    // The diagram reads its words from r8..r10 and its font and label colour
-    // from the stack.
-    SetStackArgument(base, ctx, 9, menu_font(base));
-    SetStackArgument(base, ctx, 10, 0);
-    SetStackArgument(base, ctx, 11, Load32(base, at(7)));
-    CallGuest(ctx, base, slots::DrawControlLayoutDiagram,
-              {layout, second_form, 0, 0, 0, Load32(base, at(3)), Load32(base, at(5)), Load32(base, at(6))});
+    slots::DrawControlLayoutDiagram.Call(ctx, base, layout, second_form, 0u, 0u, 0u, Load32(base, at(3)),
+                                         Load32(base, at(5)), Load32(base, at(6)), menu_font(base), 0u,
+                                         Load32(base, at(7)), LoadF32(base, at(0)), LoadF32(base, at(1)),
+                                         LoadF32(base, at(2)), LoadF32(base, at(4)));
   }
   TB_CALL(DrawMenuCursor);
 }

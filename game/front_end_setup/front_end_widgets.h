@@ -46,7 +46,7 @@ TB_DECLARE_GUEST_SIGNED(NextSetupRow, 0x820ECBB8, void())
 // (count): per-player defaults filled up to the count.
 TB_DECLARE_GUEST_SIGNED(SetFrontEndPlayerCount, 0x820ECC28, void(int32_t))
 // () -> 1 when every objective that applies at the difficulty is complete.
-TB_DECLARE_GUEST(StageObjectivesAllComplete, 0x820ECC88)
+TB_DECLARE_GUEST_SIGNED(StageObjectivesAllComplete, 0x820ECC88, uint32_t())
 // (menu modifier id) -> 1 when the primary profile may use it.
 TB_DECLARE_GUEST_SIGNED(ModifierListEntry, 0x820ECD28, uint32_t(uint32_t))
 TB_DECLARE_GUEST_SIGNED(CursorOnBackRegion, 0x820ED138, uint32_t())
@@ -68,7 +68,7 @@ TB_DECLARE_GUEST_SIGNED(DrawModifierNameList, 0x820F2F40, void(int32_t, uint32_t
 // (text, counter address, edit, available, highlight, on).
 TB_DECLARE_GUEST_SIGNED(DrawModifierRow, 0x820F2CB0, void(uint32_t, uint32_t, uint64_t, uint64_t, uint64_t, uint64_t))
 // (pad) -> 1 when a stick is past the dead zone.
-TB_DECLARE_GUEST(MenuStickSample, 0x820F4500)
+TB_DECLARE_GUEST_SIGNED(MenuStickSample, 0x820F4500, uint32_t(int32_t))
 // (screen) -> 0 where another pad may not take the menu over.
 TB_DECLARE_GUEST_SIGNED(ScreenAllowsPadTakeover, 0x820F45A0, uint32_t(int32_t))
 // () -> 1 outside a session or 5000 units after the lobby was entered.

@@ -221,20 +221,17 @@ TB_GUEST_SIGNED_FUNCTION(SetFrontEndPlayerCount, int32_t n) {
   }
 }
 
-TB_GUEST_FUNCTION(StageObjectivesAllComplete) {
-  ctx.r3.u64 = 0;
-  if (Load32(base, kQuitToFrontEnd) != 0 || Load32(base, kPlayerDiedFlag) != 0) return;
+TB_GUEST_SIGNED_FUNCTION(StageObjectivesAllComplete) {
+  if (Load32(base, kQuitToFrontEnd) != 0 || Load32(base, kPlayerDiedFlag) != 0) return 0;
   for (uint32_t i = 0; i < 10; ++i) {
     const uint32_t table = Load32(base, kStageObjectives);
     if (Load16(base, table + 8 + 4 * i) == 0) continue;
     const int32_t lowest = static_cast<int16_t>(Load16(base, table + 10 + 4 * i));
     if (static_cast<int32_t>(slots::CurrentDifficulty.Call(ctx, base)) < lowest) continue;
-    if (static_cast<uint32_t>(slots::ObjectiveStatus.Call(ctx, base, static_cast<int32_t>(i))) != kSelectedObjective) {
-      ctx.r3.u64 = 0;
-      return;
-    }
+    if (static_cast<uint32_t>(slots::ObjectiveStatus.Call(ctx, base, static_cast<int32_t>(i))) != kSelectedObjective)
+      return 0;
   }
-  ctx.r3.u64 = 1;
+  return 1;
 }
 
 TB_GUEST_SIGNED_FUNCTION(ModifierListEntry, uint32_t id) {
@@ -268,18 +265,12 @@ TB_GUEST_SIGNED_FUNCTION(LayoutMenuItems, int32_t n) {
            static_cast<float>(visible * LoadS32(base, kMenuLineHeight) + LoadS32(base, kMenuListY) + 6));
 }
 
-TB_GUEST_FUNCTION(MenuStickSample) {
-  const int32_t pad = ctx.r3.s32;
-  ctx.r3.u64 = 0;
-  if (pad < 0) return;
+TB_GUEST_SIGNED_FUNCTION(MenuStickSample, int32_t pad) {
+  if (pad < 0) return 0;
   const float dead = ImageFloat(base, kConstB84);
-  for (const PadAxisSlot* s : {&slots::PadAxis0, &slots::PadAxis1, &slots::PadAxis4, &slots::PadAxis5}) {
-    if (std::fabs(static_cast<float>(s->Call(ctx, base, static_cast<uint32_t>(pad)))) > dead) {
-      ctx.r3.u64 = 1;
-      return;
-    }
-  }
-  ctx.r3.u64 = 0;
+  for (const PadAxisSlot* s : {&slots::PadAxis0, &slots::PadAxis1, &slots::PadAxis4, &slots::PadAxis5})
+    if (std::fabs(static_cast<float>(s->Call(ctx, base, static_cast<uint32_t>(pad)))) > dead) return 1;
+  return 0;
 }
 
 TB_GUEST_SIGNED_FUNCTION(ScreenAllowsPadTakeover, int32_t s) {

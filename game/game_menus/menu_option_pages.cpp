@@ -222,15 +222,9 @@ TB_GUEST_SIGNED_FUNCTION(DrawControlsPage, uint32_t arg1) {
   const uint32_t slot = slots::PlayerSlotByPlayer.Call(ctx, base, me);
   const uint32_t second_form = slot != 0 ? slots::TestPlayerOptionBit.Call(ctx, base, slot, 3) : 0;
   const uint32_t layout = slots::GetPlayerControlLayout.Call(ctx, base, me);
-  GuestFrame frame(ctx, 16, 11);
-  SetStackArgument(base, ctx, 9, font(base));
-  SetStackArgument(base, ctx, 10, 0);
-  SetStackArgument(base, ctx, 11, Load32(base, kControlsLabelCopy));
-  ctx.f1.f64 = ImageFloat(base, kDiagramOriginX);
-  ctx.f2.f64 = ImageFloat(base, kDiagramOriginY);
-  ctx.f3.f64 = ImageFloat(base, kDiagramScale);
-  ctx.f4.f64 = static_cast<float>(S32(base, kDiagramTextScale));
-  CallGuest(ctx, base, slots::DrawControlLayoutDiagram,
-            {layout, second_form, 0, 0, 0, Load32(base, kControlsBodyColour), Load32(base, kControlsStickCopy),
-             Load32(base, kControlsOverlayCopy)});
+  slots::DrawControlLayoutDiagram.Call(ctx, base, layout, second_form, 0u, 0u, 0u, Load32(base, kControlsBodyColour),
+                                       Load32(base, kControlsStickCopy), Load32(base, kControlsOverlayCopy), font(base),
+                                       0u, Load32(base, kControlsLabelCopy), ImageFloat(base, kDiagramOriginX),
+                                       ImageFloat(base, kDiagramOriginY), ImageFloat(base, kDiagramScale),
+                                       static_cast<float>(S32(base, kDiagramTextScale)));
 }

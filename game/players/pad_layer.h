@@ -102,7 +102,7 @@ inline PadRumbleRecord& RumbleRecord(uint8_t* base, uint32_t pad) {
 }  // namespace tb
 
 // f1 frame time step: the four pads polled into their records.
-TB_DECLARE_GUEST(PollPads, 0x823B2548)
+TB_DECLARE_GUEST_SIGNED(PollPads, 0x823B2548, void(double))
 // (pad, connected): the connected byte, then the connect callback.
 TB_DECLARE_GUEST_SIGNED(SetPadConnected, 0x823B1968, void(uint32_t, uint32_t))
 // (routine address) into the left integer, right integer, left float and

@@ -14,18 +14,10 @@ constexpr uint32_t kStateSize = sizeof(pads::StateRecord);
 uint32_t state_address(uint32_t user) { return kPadStates + kStateSize * user; }
 uint32_t record_index(const uint8_t* base, uint32_t user) { return Load8(base, kPadUserMap + user); }
 
-void call_with_time(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot, double dt) {
-  ctx.f1.f64 = dt;
-  slot.Call(ctx, base);
-}
-
 // (pad, x, y) with the stick values sign-extended, as the guest passes them.
-void stick_update(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot, uint32_t pad,
-                  int16_t x, int16_t y) {
-  ctx.r3.u64 = pad;
-  ctx.r4.s64 = x;
-  ctx.r5.s64 = y;
-  slot.Call(ctx, base);
+void stick_update(PPCContext& ctx, uint8_t* base, const SignedGuestSlot<GuestFn<void(uint32_t, int32_t, int32_t)>>& slot,
+                  uint32_t pad, int16_t x, int16_t y) {
+  slot.Call(ctx, base, pad, static_cast<int32_t>(x), static_cast<int32_t>(y));
 }
 
 // The stick step shared by both sticks: the integer pair at `integers` of
@@ -77,8 +69,7 @@ uint8_t full_or_none(uint32_t buttons, uint32_t bit) { return (buttons & bit) !=
 
 }  // namespace
 
-TB_GUEST_FUNCTION(PollPads) {
-  const double dt = ctx.f1.f64;
+TB_GUEST_SIGNED_FUNCTION(PollPads, double dt) {
   GuestFrame frame(ctx, 16);
   uint16_t old[kPadLayerPads];
   for (uint32_t user = 0; user < kPadLayerPads; ++user) {
@@ -110,9 +101,9 @@ TB_GUEST_FUNCTION(PollPads) {
     slots::PadAnalogPairTriggers.Call(ctx, base, pad, state.left_trigger, state.right_trigger);
   }
 
-  call_with_time(ctx, base, slots::PadRepeatStep, dt);
-  ctx.r3.u64 = kPadVibration;
-  call_with_time(ctx, base, slots::RumbleTimersStep, dt);
+  // Both steps take the frame time as a single float.
+  slots::PadRepeatStep.Call(ctx, base, static_cast<float>(dt));
+  slots::RumbleTimersStep.Call(ctx, base, kPadVibration, static_cast<float>(dt));
 
   for (uint32_t user = 0; user < kPadLayerPads; ++user) {
     const uint32_t pad = record_index(base, user);

@@ -42,22 +42,12 @@ TB_GUEST_FUNCTION(ShowUserNotice) {
 
 // The picture every save carries, read once at start-up; after a failure
 // its address and size are 0.
-TB_GUEST_FUNCTION(ReadStartupFile) {
+TB_GUEST_SIGNED_FUNCTION(ReadStartupFile) {
   constexpr uint32_t kShareRead = 1, kOpenExisting = 3;
   const uint32_t name = ImageWord(base, kThumbnailFileName);
-  ctx.r3.u64 = name;
-  ctx.r4.u64 = fileio::kGenericRead;
-  ctx.r5.u64 = kShareRead;
-  ctx.r6.u64 = 0;
-  ctx.r7.u64 = kOpenExisting;
-  ctx.r8.u64 = 0;
-  ctx.r9.u64 = 0;
-  TB_CALL(SystemFileOpen);
-  const uint32_t file = ctx.r3.u32;
-  if (file == fileio::kInvalidHandle) {
-    ctx.r3.u64 = 0;
-    return;
-  }
+  const uint32_t file =
+      CallGuest(ctx, base, slots::SystemFileOpen, {name, fileio::kGenericRead, kShareRead, 0, kOpenExisting, 0, 0});
+  if (file == fileio::kInvalidHandle) return 0;
   const uint32_t size = CallGuest(ctx, base, slots::SystemFileSize, {file, 0});
   Store32(base, kSaveThumbnail + 8, size);
   const uint32_t block = slots::GameAlloc.Call(ctx, base, size);
@@ -65,20 +55,18 @@ TB_GUEST_FUNCTION(ReadStartupFile) {
   if (block == 0) {
     CallGuest(ctx, base, slots::SystemHandleClose, {file});
     Store32(base, kSaveThumbnail + 8, 0);
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   const bool read = CallGuest(ctx, base, slots::SystemFileRead, {file, block, size, 0, 0}) != 0;
   CallGuest(ctx, base, slots::SystemHandleClose, {file});
   if (read) {
     Store8(base, kSaveThumbnail + 4, 1);
-    ctx.r3.u64 = 1;
-    return;
+    return 1;
   }
   slots::GameFree.Call(ctx, base, block);
   Store32(base, kSaveThumbnail, 0);
   Store32(base, kSaveThumbnail + 8, 0);
-  ctx.r3.u64 = 0;
+  return 0;
 }
 
 namespace {
