@@ -79,14 +79,12 @@ void toggle(uint8_t* base, uint32_t id) {
 void setup_text(PPCContext& ctx, uint8_t* base, int32_t x, int32_t y, uint32_t text, uint32_t colour) {
   const uint32_t width = static_cast<uint32_t>(ViewportWord(ctx, base, slots::ViewportWidth));
   const uint32_t height = static_cast<uint32_t>(ViewportWord(ctx, base, slots::ViewportHeight));
-  GuestFrame frame(ctx, 16, 10);
+  GuestFrame frame(ctx, 16);
   Store32(base, frame.locals(), static_cast<uint32_t>(x));
   Store32(base, frame.locals() + 4, static_cast<uint32_t>(y));
-  SetStackArgument(base, ctx, 9, 0);
-  SetStackArgument(base, ctx, 10, 0);
-  ctx.f1.f64 = -1.0;
-  CallGuest(ctx, base, slots::DrawMenuHelpText,
-            {frame.locals(), frame.locals() + 4, text, Load32(base, kFontA), Load32(base, kStyleA), colour, width, height});
+  slots::DrawMenuHelpText.Call(ctx, base, frame.locals(), frame.locals() + 4, text,
+                               Load32(base, kFontA), Load32(base, kStyleA), colour, width, height,
+                               0u, 0u, -1.0f);
 }
 
 void setup_row(PPCContext& ctx, uint8_t* base, int32_t entry, bool right) {

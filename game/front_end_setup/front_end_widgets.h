@@ -7,7 +7,7 @@
 
 // (caption text or 0, x, top y, row height, area value A, area value B,
 // fixed-place flag): the caption, the list area opened, the pointer row.
-TB_DECLARE_GUEST(DrawMenuCaption, 0x820EAAC0)
+TB_DECLARE_GUEST_SIGNED(DrawMenuCaption, 0x820EAAC0, void(uint32_t, int32_t, int32_t, int32_t, int32_t, int32_t, uint8_t))
 // (); (icon flag): the two prompts with their highlight and icon.
 TB_DECLARE_GUEST_SIGNED(DrawPromptFirst, 0x820EACD8, void())
 TB_DECLARE_GUEST_SIGNED(DrawPromptSecond, 0x820EAE68, void(uint64_t))
@@ -36,8 +36,10 @@ TB_DECLARE_GUEST_SIGNED(MenuStickInput, 0x820EC448, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(DrawMenuCursor, 0x820EC700, void())  // also known as DrawFrontEndBackground
 // (): the back prompt.
 TB_DECLARE_GUEST_SIGNED(DrawPromptThird, 0x820EC830, void())
-// (the text block's arguments, f1 size): block or line form.
-TB_DECLARE_GUEST(DrawMenuHelpText, 0x820EC9C0)
+// (the text block's ten words, f1 size): block or line form.
+TB_DECLARE_GUEST_SIGNED(DrawMenuHelpText, 0x820EC9C0,
+                        void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t,
+                             uint32_t, float))
 // (point index): the cursor on a projected point of the menu model.
 TB_DECLARE_GUEST_SIGNED(PlaceCursorOnMenuPoint, 0x820ECA70, void(uint32_t))
 // (x, y, alignment x, alignment y, text, font, style).

@@ -177,18 +177,19 @@ TB_GUEST_SIGNED_FUNCTION(DrawPromptThird) {
   CallGuest(ctx, base, slots::DrawImageQuad, {texture});
 }
 
-TB_GUEST_FUNCTION(DrawMenuHelpText) {
-  const uint32_t s9 = StackArgument(base, ctx, 9), s10 = StackArgument(base, ctx, 10);
-  const uint32_t size = static_cast<uint32_t>(Truncate(f(ctx, 1)));
-  const uint32_t r[8] = {ctx.r3.u32, ctx.r4.u32, ctx.r5.u32, ctx.r6.u32, ctx.r7.u32, ctx.r8.u32, ctx.r9.u32, ctx.r10.u32};
+TB_GUEST_SIGNED_FUNCTION(DrawMenuHelpText, uint32_t x_word, uint32_t y_word, uint32_t text, uint32_t font, uint32_t style,
+                         uint32_t colour_word, uint32_t clip_width, uint32_t clip_height, uint32_t y_offset,
+                         uint32_t spare, float text_size) {
+  const uint32_t size = static_cast<uint32_t>(Truncate(text_size));
+  const uint32_t r[8] = {x_word, y_word, text, font, style, colour_word, clip_width, clip_height};
   if (Load32(base, kVariantMode) == 0) {
-    slots::DrawMenuTextBlock.Call(ctx, base, r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7], s9, s10, size);
+    slots::DrawMenuTextBlock.Call(ctx, base, r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7], y_offset, spare, size);
     return;
   }
   const uint32_t colour = static_cast<uint32_t>(Load8(base, kHelpTextRgb)) << 24 |
                           static_cast<uint32_t>(Load8(base, kHelpTextRgb + 1)) << 16 |
                           static_cast<uint32_t>(Load8(base, kHelpTextRgb + 2)) << 8 | Load8(base, kHelpTextAlpha);
-  slots::DrawMenuTextLines.Call(ctx, base, r[0], r[1], r[2], r[3], r[4], r[5], colour, r[6], r[7], s9, s10, size);
+  slots::DrawMenuTextLines.Call(ctx, base, r[0], r[1], r[2], r[3], r[4], r[5], colour, r[6], r[7], y_offset, spare, size);
 }
 
 TB_GUEST_SIGNED_FUNCTION(PlaceCursorOnMenuPoint, uint32_t k) {
