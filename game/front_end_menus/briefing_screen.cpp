@@ -173,8 +173,8 @@ TB_GUEST_SIGNED_FUNCTION(FrontEndScreen11Draw) {
 }
 
 // A briefing record without entries (no stage chosen) lists nothing.
-TB_GUEST_SIGNED_FUNCTION(DrawObjectivesPanel, int32_t first_y, uint32_t buffer, uint32_t arg3) {
-  const bool status = arg3 != 0;
+TB_GUEST_SIGNED_FUNCTION(DrawObjectivesPanel, int32_t first_y, uint32_t buffer, uint32_t status_word) {
+  const bool status = status_word != 0;
   const uint32_t briefing = Load32(base, kCurrentBriefing);
   if (briefing == 0) return;
   const int32_t difficulty = LoadS32(base, kSelectedDifficulty);

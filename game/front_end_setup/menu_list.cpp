@@ -127,8 +127,8 @@ TB_GUEST_SIGNED_FUNCTION(DrawPromptFirst) {
   draw_prompt(ctx, base, kFirst, text, true);
 }
 
-TB_GUEST_SIGNED_FUNCTION(DrawPromptSecond, uint64_t arg1) {
-  const bool icon = low_byte(arg1);
+TB_GUEST_SIGNED_FUNCTION(DrawPromptSecond, uint64_t icon_word) {
+  const bool icon = low_byte(icon_word);
   draw_prompt(ctx, base, kSecond, slots::TextById.Call(ctx, base, kSecond.text_id), icon);
 }
 
@@ -231,10 +231,10 @@ TB_GUEST_SIGNED_FUNCTION(DrawModifierNameList, int32_t highlighted, uint32_t edi
   }
 }
 
-TB_GUEST_SIGNED_FUNCTION(DrawModifierRow, uint32_t text, uint32_t counter, uint64_t arg3, uint64_t arg4, uint64_t arg5,
-                         uint64_t arg6) {
-  const bool edit = low_byte(arg3), available = low_byte(arg4);
-  const bool highlight = low_byte(arg5), on = low_byte(arg6);
+TB_GUEST_SIGNED_FUNCTION(DrawModifierRow, uint32_t text, uint32_t counter, uint64_t edit_word, uint64_t available_word, uint64_t highlight_word,
+                         uint64_t on_word) {
+  const bool edit = low_byte(edit_word), available = low_byte(available_word);
+  const bool highlight = low_byte(highlight_word), on = low_byte(on_word);
   if (!edit && !on) return;
   const int32_t n = LoadS32(base, counter);
   int32_t x = 50, y = 20 * n + 125;

@@ -108,8 +108,8 @@ int16_t viewport_width(PPCContext& ctx, uint8_t* base) {
 
 }  // namespace
 
-TB_GUEST_SIGNED_FUNCTION(InventoryPageDraw, uint32_t arg1) {
-  slots::DrawInGameMenuFrame.Call(ctx, base, arg1, 0u);
+TB_GUEST_SIGNED_FUNCTION(InventoryPageDraw, uint32_t source) {
+  slots::DrawInGameMenuFrame.Call(ctx, base, source, 0u);
   if (OverlayMoving(ctx, base)) return;
   const uint32_t p = Load32(base, kItemPageCursor);
   const float fov = static_cast<float>(slots::ItemListFloatConst.Call(ctx, base));
@@ -183,8 +183,8 @@ TB_GUEST_SIGNED_FUNCTION(InventoryPageDraw, uint32_t arg1) {
   TB_CALL(ItemPageSelect);
 }
 
-TB_GUEST_SIGNED_FUNCTION(BriefingPageDraw, uint32_t arg1) {
-  slots::DrawInGameMenuFrame.Call(ctx, base, arg1, 0u);
+TB_GUEST_SIGNED_FUNCTION(BriefingPageDraw, uint32_t source) {
+  slots::DrawInGameMenuFrame.Call(ctx, base, source, 0u);
   if (OverlayMoving(ctx, base)) return;
   const uint32_t done = slots::TextById.Call(ctx, base, kStatusDone);
   const uint32_t open = slots::TextById.Call(ctx, base, kStatusOpen);

@@ -120,8 +120,8 @@ int32_t option_value(PPCContext& ctx, uint8_t* base, uint32_t row, uint32_t user
 
 }  // namespace
 
-TB_GUEST_SIGNED_FUNCTION(DrawOptionsPage, uint32_t arg1) {
-  slots::DrawInGameMenuFrame.Call(ctx, base, arg1, 0u);
+TB_GUEST_SIGNED_FUNCTION(DrawOptionsPage, uint32_t source) {
+  slots::DrawInGameMenuFrame.Call(ctx, base, source, 0u);
   if (OverlayMoving(ctx, base)) return;
   const uint32_t matrix = ctx.r3.u32;
   const uint32_t projection = slots::CurrentPlayerWord4496.Call(ctx, base);
@@ -190,8 +190,8 @@ TB_GUEST_SIGNED_FUNCTION(DrawOptionRows) {
   }
 }
 
-TB_GUEST_SIGNED_FUNCTION(DrawControlsPage, uint32_t arg1) {
-  slots::DrawInGameMenuFrame.Call(ctx, base, arg1, 0u);
+TB_GUEST_SIGNED_FUNCTION(DrawControlsPage, uint32_t source) {
+  slots::DrawInGameMenuFrame.Call(ctx, base, source, 0u);
   const bool moving = OverlayMoving(ctx, base);
   if ((CallGuest(ctx, base, slots::KeyboardControlsHook, {}) & 0xFF) != 0 || moving) return;
   const uint32_t focus = Load32(base, kInGameMenuFocus);

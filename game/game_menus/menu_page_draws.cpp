@@ -249,8 +249,8 @@ TB_GUEST_SIGNED_FUNCTION(DrawMenuNoiseOverlay) {
   render_state(ctx, base, slots::D3DDevice_SetRenderState_StencilFunc, 2);
 }
 
-TB_GUEST_SIGNED_FUNCTION(MainPageDraw, uint32_t arg1) {
-  slots::DrawInGameMenuFrame.Call(ctx, base, arg1, 0u);
+TB_GUEST_SIGNED_FUNCTION(MainPageDraw, uint32_t source) {
+  slots::DrawInGameMenuFrame.Call(ctx, base, source, 0u);
   if (OverlayMoving(ctx, base)) return;
   TB_CALL(DrawMainPageTitles);
   TB_CALL(DrawSelectedItemView);

@@ -60,11 +60,11 @@ void box(PPCContext& ctx, uint8_t* base, uint32_t colour, float x0, float y0, fl
 
 }  // namespace
 
-TB_GUEST_SIGNED_FUNCTION(ChangeOptionByIndex, uint32_t player, uint32_t arg2) {
+TB_GUEST_SIGNED_FUNCTION(ChangeOptionByIndex, uint32_t player, uint32_t requested) {
   uint32_t index;
   {
     GuestFrame frame(ctx, 16);
-    Store32(base, frame.locals(), arg2);
+    Store32(base, frame.locals(), requested);
     if (CallGuest(ctx, base, slots::OptionsCentreDotHook, {player, frame.locals()}) == 1) return;
     index = Load32(base, frame.locals());
   }

@@ -57,12 +57,12 @@ TB_GUEST_SIGNED_FUNCTION(CurrentModeEntry) { return kModeTable + kModeEntrySize 
 TB_GUEST_SIGNED_FUNCTION(CurrentModeItemSlots) {
   return Load32(base, kModeTable + kModeEntrySize * Load32(base, kModeIndexWord) + kModeItemSlotsField);
 }
-TB_GUEST_SIGNED_FUNCTION(ModeEntry, uint32_t arg1) { return static_cast<uint32_t>(kModeTable + kModeEntrySize * arg1); }
+TB_GUEST_SIGNED_FUNCTION(ModeEntry, uint32_t mode) { return static_cast<uint32_t>(kModeTable + kModeEntrySize * mode); }
 TB_GUEST_SIGNED_FUNCTION(GetModeIndex) { return static_cast<int32_t>(Load32(base, kModeIndexWord)); }
 TB_GUEST_SIGNED_FUNCTION(SetModeIndex, uint32_t mode) { Store32(base, kModeIndexWord, mode); }
 
-TB_GUEST_SIGNED_FUNCTION(ModeEntryAvailable, uint32_t arg1) {
-  const uint32_t entry = kModeTable + kModeEntrySize * arg1;
+TB_GUEST_SIGNED_FUNCTION(ModeEntryAvailable, uint32_t mode) {
+  const uint32_t entry = kModeTable + kModeEntrySize * mode;
   const bool network_kind = slots::NetworkKindCheck.Call(ctx, base) != 0;
   return (network_kind && Load8(base, entry + kModeEntryNetworkFlag) == 0) ? 0 : 1;
 }

@@ -124,8 +124,8 @@ TB_GUEST_SIGNED_FUNCTION(CountConnectedPads) {
   return count;
 }
 
-TB_GUEST_SIGNED_FUNCTION(PadConnected, uint32_t arg1) {
-  return (slots::IsPadConnected.Call(ctx, base, arg1) & 0xFF) != 0 ? 1 : 0;
+TB_GUEST_SIGNED_FUNCTION(PadConnected, uint32_t pad) {
+  return (slots::IsPadConnected.Call(ctx, base, pad) & 0xFF) != 0 ? 1 : 0;
 }
 
 namespace {

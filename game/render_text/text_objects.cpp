@@ -94,8 +94,8 @@ TB_GUEST_SIGNED_FUNCTION(TextCreateSized, uint32_t handle, uint32_t font, uint32
   return handle;
 }
 
-TB_GUEST_SIGNED_FUNCTION(ObjectRelease, uint32_t arg1) {
-  const uint32_t object = Load32(base, arg1);
+TB_GUEST_SIGNED_FUNCTION(ObjectRelease, uint32_t handle) {
+  const uint32_t object = Load32(base, handle);
   if (object == 0) return;  // a failed creation, or a chain already finished
   auto& o = View<RefCountedObject>(base, object);
   const int32_t count = o.count - 1;

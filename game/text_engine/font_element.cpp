@@ -57,8 +57,8 @@ TB_GUEST_SIGNED_FUNCTION(FontElementInit, uint32_t e_address) {
   e.device = 0;
 }
 
-TB_GUEST_SIGNED_FUNCTION(FontElementSetData, uint32_t arg1, uint32_t arg2) {
-  View<FontElement>(base, arg1).data = View<FontResource>(base, arg2).data;
+TB_GUEST_SIGNED_FUNCTION(FontElementSetData, uint32_t element, uint32_t resource) {
+  View<FontElement>(base, element).data = View<FontResource>(base, resource).data;
 }
 
 TB_GUEST_SIGNED_FUNCTION(FontElementDelete, uint32_t element, uint32_t flags) {

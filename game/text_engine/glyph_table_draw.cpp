@@ -328,9 +328,9 @@ TB_GUEST_FUNCTION(ShaderBeginDraw) {
   CallGuest(ctx, base, slots::D3DDevice_SetRenderState_AlphaFunc, {device, 6});
 }
 
-TB_GUEST_SIGNED_FUNCTION(ShaderEndDraw, uint32_t arg1) {
+TB_GUEST_SIGNED_FUNCTION(ShaderEndDraw, uint32_t element) {
   CallGuest(ctx, base, slots::D3DDevice_SetTexture,
-            {View<FontElement>(base, arg1).device, 0, 0, 0x80000000u});
+            {View<FontElement>(base, element).device, 0, 0, 0x80000000u});
 }
 
 TB_GUEST_SIGNED_FUNCTION(CreateShaderFontShaders) {

@@ -117,9 +117,9 @@ TB_GUEST_FUNCTION(DrawStateDrawShadowedRun) {
   draw_run(ctx, base, block, chars, count, gap);
 }
 
-TB_GUEST_SIGNED_FUNCTION(DrawStateSetColourRgba, uint32_t block, uint8_t arg2, uint8_t arg3, uint8_t arg4,
-                         uint8_t arg5) {
-  const uint8_t c[4] = {arg2, arg3, arg4, arg5};
+TB_GUEST_SIGNED_FUNCTION(DrawStateSetColourRgba, uint32_t block, uint8_t red, uint8_t green, uint8_t blue,
+                         uint8_t alpha) {
+  const uint8_t c[4] = {red, green, blue, alpha};
   auto& s = View<DrawStateBlock>(base, block).state;
   for (int i = 0; i < 4; ++i) s.colour_bytes[i] = c[i];
   const float k = ImageFloat(base, kImageByteToUnit);

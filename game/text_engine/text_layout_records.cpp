@@ -64,9 +64,9 @@ uint32_t TagAddress(const uint8_t* base, uint32_t layout, uint32_t n) {
 
 }  // namespace tb::text
 
-TB_GUEST_SIGNED_FUNCTION(TextLayoutInit, uint32_t layout_address, uint32_t arg2) {
+TB_GUEST_SIGNED_FUNCTION(TextLayoutInit, uint32_t layout_address, uint32_t block) {
   auto& layout = View<TextLayout>(base, layout_address);
-  layout.block = arg2;
+  layout.block = block;
   layout.records.more_lines = 0;
   layout.records.more_tags = 0;
   layout.records.line_count = 0;
@@ -102,13 +102,13 @@ TB_GUEST_SIGNED_FUNCTION(TextLayoutFreeOverflow, uint32_t records) {
   }
 }
 
-TB_GUEST_SIGNED_FUNCTION(TextLayoutAddLine, uint32_t arg1, uint32_t arg2) {
-  return add_record(ctx, base, arg1, arg2, kInlineLines, 50, kLinesAt, kMoreLines,
+TB_GUEST_SIGNED_FUNCTION(TextLayoutAddLine, uint32_t records, uint32_t line) {
+  return add_record(ctx, base, records, line, kInlineLines, 50, kLinesAt, kMoreLines,
                     offsetof(TextRecords, line_count), offsetof(TextRecords, line_capacity));
 }
 
-TB_GUEST_SIGNED_FUNCTION(TextLayoutAddTag, uint32_t arg1, uint32_t arg2) {
-  return add_record(ctx, base, arg1, arg2, kInlineTags, 30, kTagsAt, kMoreTags,
+TB_GUEST_SIGNED_FUNCTION(TextLayoutAddTag, uint32_t records, uint32_t tag) {
+  return add_record(ctx, base, records, tag, kInlineTags, 30, kTagsAt, kMoreTags,
                     offsetof(TextRecords, tag_count), offsetof(TextRecords, tag_capacity));
 }
 
@@ -125,7 +125,7 @@ TB_GUEST_FUNCTION(JustifyGapWidth) {
   }
 }
 
-TB_GUEST_SIGNED_FUNCTION(TextLayoutExtent, uint32_t layout, uint32_t arg2, uint32_t arg3) {
+TB_GUEST_SIGNED_FUNCTION(TextLayoutExtent, uint32_t layout, uint32_t width_out, uint32_t height_out) {
   const float zero = ImageFloat(base, kConstA80);
   const auto& l = View<TextLayout>(base, layout);
   const float spacing = View<DrawStateBlock>(base, l.block).state.line_spacing;
@@ -135,8 +135,8 @@ TB_GUEST_SIGNED_FUNCTION(TextLayoutExtent, uint32_t layout, uint32_t arg2, uint3
     if (line.width > width) width = line.width;
     height = height + (line.height + spacing);
   }
-  StoreF32(base, arg2, width);
-  StoreF32(base, arg3, height);
+  StoreF32(base, width_out, width);
+  StoreF32(base, height_out, height);
 }
 
 TB_GUEST_FUNCTION(PlaceTextLine) {
