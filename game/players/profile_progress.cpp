@@ -152,9 +152,9 @@ TB_GUEST_SIGNED_FUNCTION(StageCompletionAnyPlayer, uint32_t stage, uint32_t diff
   return best;
 }
 
-TB_GUEST_SIGNED_FUNCTION(FinishedStage17, uint32_t arg1) { return finished(ctx, base, arg1, 17, 0); }
-TB_GUEST_SIGNED_FUNCTION(FinishedStage18, uint32_t arg1) { return finished(ctx, base, arg1, 18, 1); }
-TB_GUEST_SIGNED_FUNCTION(FinishedStage19, uint32_t arg1) { return finished(ctx, base, arg1, 19, 2); }
+TB_GUEST_SIGNED_FUNCTION(FinishedStage17, uint32_t slot) { return finished(ctx, base, slot, 17, 0); }
+TB_GUEST_SIGNED_FUNCTION(FinishedStage18, uint32_t slot) { return finished(ctx, base, slot, 18, 1); }
+TB_GUEST_SIGNED_FUNCTION(FinishedStage19, uint32_t slot) { return finished(ctx, base, slot, 19, 2); }
 TB_GUEST_SIGNED_FUNCTION(AnyUserFinishedStage17) { return any_user(ctx, base, slots::FinishedStage17); }
 TB_GUEST_SIGNED_FUNCTION(AnyUserFinishedStage18) { return any_user(ctx, base, slots::FinishedStage18); }
 TB_GUEST_SIGNED_FUNCTION(AnyUserFinishedStage19) { return any_user(ctx, base, slots::FinishedStage19); }
@@ -218,13 +218,13 @@ TB_GUEST_SIGNED_FUNCTION(SetSlotControlLayout, uint32_t slot, int32_t layout) {
   mark_changed(ctx, base, slot);
 }
 
-TB_GUEST_SIGNED_FUNCTION(GetPlayerControlLayout, uint32_t arg1) {
-  const uint32_t slot = slots::PlayerSlotByPlayer.Call(ctx, base, arg1);
+TB_GUEST_SIGNED_FUNCTION(GetPlayerControlLayout, uint32_t player) {
+  const uint32_t slot = slots::PlayerSlotByPlayer.Call(ctx, base, player);
   return slot == 0 ? 0 : slots::SlotControlLayout.Call(ctx, base, slot);
 }
 
-TB_GUEST_SIGNED_FUNCTION(SetPlayerControlLayout, uint32_t arg1, uint32_t layout) {
-  const uint32_t slot = slots::PlayerSlotByPlayer.Call(ctx, base, arg1);
+TB_GUEST_SIGNED_FUNCTION(SetPlayerControlLayout, uint32_t player, uint32_t layout) {
+  const uint32_t slot = slots::PlayerSlotByPlayer.Call(ctx, base, player);
   if (slot != 0) slots::SetSlotControlLayout.Call(ctx, base, slot, static_cast<int32_t>(layout));
 }
 
@@ -236,7 +236,7 @@ TB_GUEST_SIGNED_FUNCTION(ApplyProfileSettings) {
     slots::SetCurrentPlayerControlLayout.Call(ctx, base, slots::GetCurrentPlayerControlLayout.Call(ctx, base));
 }
 
-TB_GUEST_SIGNED_FUNCTION(StoreProfileSlot, uint32_t arg1) { return save(ctx, base, arg1); }
+TB_GUEST_SIGNED_FUNCTION(StoreProfileSlot, uint32_t slot) { return save(ctx, base, slot); }
 
 TB_GUEST_SIGNED_FUNCTION(SaveAllPlayerProfiles) {
   for (uint32_t u = 0; u < 4; ++u) {

@@ -96,8 +96,8 @@ TB_GUEST_SIGNED_FUNCTION(QueryStorageDeviceState, uint32_t slot) {
 }
 
 // A failure gives the low half of the extended error; the record is then clear.
-TB_GUEST_SIGNED_FUNCTION(PollSlotRequest, uint32_t arg1) {
-  const uint32_t record = arg1 + kDeviceRecord;
+TB_GUEST_SIGNED_FUNCTION(PollSlotRequest, uint32_t slot) {
+  const uint32_t record = slot + kDeviceRecord;
   uint32_t result = Load32(base, record);
   if (result == user_services::kPending) {
     return result;
@@ -322,12 +322,12 @@ TB_GUEST_SIGNED_FUNCTION(StartReadSaveContent, uint32_t slot) {
                                           slot + static_cast<uint32_t>(offsetof(PlayerSlot, save_file_name)), request);
 }
 
-TB_GUEST_SIGNED_FUNCTION(StartOpenSaveContent, uint32_t arg1, uint32_t arg2, uint32_t arg3) {
-  return start_content(ctx, base, arg1, arg2, arg3, false);
+TB_GUEST_SIGNED_FUNCTION(StartOpenSaveContent, uint32_t display, uint32_t file, uint32_t request) {
+  return start_content(ctx, base, display, file, request, false);
 }
 
-TB_GUEST_SIGNED_FUNCTION(StartCreateSaveContent, uint32_t arg1, uint32_t arg2, uint32_t arg3) {
-  return start_content(ctx, base, arg1, arg2, arg3, true);
+TB_GUEST_SIGNED_FUNCTION(StartCreateSaveContent, uint32_t display, uint32_t file, uint32_t request) {
+  return start_content(ctx, base, display, file, request, true);
 }
 
 TB_GUEST_FUNCTION(ReadSaveContent) {

@@ -559,8 +559,8 @@ TB_GUEST_SIGNED_FUNCTION(AnyOtherSlotBusy, uint32_t self) {
   return 0;
 }
 
-TB_GUEST_SIGNED_FUNCTION(RequestSaveCheck, uint32_t, uint32_t arg2) {
-  const uint32_t slot = slots::FindPlayerSlot.Call(ctx, base, static_cast<int32_t>(arg2));
+TB_GUEST_SIGNED_FUNCTION(RequestSaveCheck, uint32_t, uint32_t user) {
+  const uint32_t slot = slots::FindPlayerSlot.Call(ctx, base, static_cast<int32_t>(user));
   if (slot == 0) return;
   const Step t{ctx, base, slot, false};
   if (!t.option(2))

@@ -171,9 +171,9 @@ TB_GUEST_SIGNED_FUNCTION(MarkDeviceDirtyBit63, uint32_t element) {
   Store64(base, device, Load64(base, device) | (1ull << 63));
 }
 
-TB_GUEST_SIGNED_FUNCTION(AnimationTimerUpdate, uint32_t t_address, double float1) {
+TB_GUEST_SIGNED_FUNCTION(AnimationTimerUpdate, uint32_t t_address, double dt) {
   auto& t = View<AnimationTimer>(base, t_address);
-  const float elapsed = static_cast<float>(float1);
+  const float elapsed = static_cast<float>(dt);
   const float lo = ImageFloat(base, kConstA80), hi = ImageFloat(base, kConstAD8);
   t.elapsed = elapsed;
   t.countdown = float(t.countdown) - elapsed;
