@@ -29,9 +29,7 @@ TB_GUEST_SIGNED_FUNCTION(HandlerTableDispatch, uint32_t table, uint32_t a, uint3
   return 1;
 }
 
-TB_GUEST_FUNCTION(TextAvailableWidth) {
-  const auto& s = View<DrawStateBlock>(base, ctx.r3.u32).state;
-  const float x = static_cast<float>(ctx.f1.f64);
-  ctx.f1.f64 = s.wrap != 0 ? static_cast<float>(s.box_right - x)
-                           : ImageFloat(base, kConst6484);
+TB_GUEST_SIGNED_FUNCTION(TextAvailableWidth, uint32_t block, float x) {
+  const auto& s = View<DrawStateBlock>(base, block).state;
+  return s.wrap != 0 ? static_cast<float>(s.box_right - x) : ImageFloat(base, kConst6484);
 }

@@ -358,13 +358,13 @@ TB_DECLARE_GUEST_SIGNED(NextTabStop, 0x82393548, double(uint32_t, uint32_t, uint
 // (table, a, b, id) -> 1 when a handler ran.
 TB_DECLARE_GUEST_SIGNED(HandlerTableDispatch, 0x82399E90, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t))
 // (block; f1 x) -> f1 the room to the wrap limit.
-TB_DECLARE_GUEST(TextAvailableWidth, 0x82399F68)
+TB_DECLARE_GUEST_SIGNED(TextAvailableWidth, 0x82399F68, float(uint32_t, float))
 
 // --- layout ---
 TB_DECLARE_GUEST_SIGNED(TextLayoutInit, 0x82393E70, void(uint32_t, uint32_t))
 // (layout, text) -> 1, 0 when a tag or a line could not be stored.
 TB_DECLARE_GUEST_SIGNED(LayoutTextBlock, 0x82394BC8, uint32_t(uint32_t, uint32_t))  // also known as TextLayoutBuild
-TB_DECLARE_GUEST(LayoutTextLines, 0x82393EA0)  // also known as LayoutMarkupText
+TB_DECLARE_GUEST_SIGNED(LayoutTextLines, 0x82393EA0, uint32_t(uint32_t))  // also known as LayoutMarkupText
 // (saved copy record).
 TB_DECLARE_GUEST_SIGNED(TextLayoutRestoreState, 0x82394B80, void(uint32_t))  // also known as TextStyleRestore
 // (layout + 8).
@@ -374,11 +374,11 @@ TB_DECLARE_GUEST_SIGNED(TextLayoutFreeOverflow, 0x82393A78, void(uint32_t))  // 
 TB_DECLARE_GUEST_SIGNED(TextLayoutAddLine, 0x82393B70, uint32_t(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(TextLayoutAddTag, 0x82393CA8, uint32_t(uint32_t, uint32_t))
 // (layout, count; f1 width) -> f1.
-TB_DECLARE_GUEST(JustifyGapWidth, 0x82393988)
+TB_DECLARE_GUEST_SIGNED(JustifyGapWidth, 0x82393988, float(uint32_t, uint32_t, float))
 // (layout, width address, height address).
 TB_DECLARE_GUEST_SIGNED(TextLayoutExtent, 0x82394488, void(uint32_t, uint32_t, uint32_t))  // also known as MeasureTextLayout
 // (layout, -, -, flag; f1 width, f2 offset).
-TB_DECLARE_GUEST(PlaceTextLine, 0x823939D8)  // also known as PositionTextLine
+TB_DECLARE_GUEST_SIGNED(PlaceTextLine, 0x823939D8, void(uint32_t, uint32_t, uint32_t, uint8_t, float, float))  // also known as PositionTextLine
 // (layout).
 TB_DECLARE_GUEST(DrawTextLayout, 0x82394518)
 // (destination state, source state).

@@ -112,17 +112,14 @@ TB_GUEST_SIGNED_FUNCTION(TextLayoutAddTag, uint32_t records, uint32_t tag) {
                     offsetof(TextRecords, tag_count), offsetof(TextRecords, tag_capacity));
 }
 
-TB_GUEST_FUNCTION(JustifyGapWidth) {
-  const auto& layout = View<TextLayout>(base, ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(JustifyGapWidth, uint32_t layout_address, uint32_t count, float width) {
+  const auto& layout = View<TextLayout>(base, layout_address);
   const auto& s = View<DrawStateBlock>(base, layout.block).state;
-  const uint32_t count = ctx.r4.u32;
-  const float width = static_cast<float>(ctx.f1.f64);
   if (s.alignment == 3 && count != 0) {
     const float room = (s.box_right - s.box_left) - width;
-    ctx.f1.f64 = room / static_cast<float>(count);
-  } else {
-    ctx.f1.f64 = ImageFloat(base, kConstA80);
+    return room / static_cast<float>(count);
   }
+  return ImageFloat(base, kConstA80);
 }
 
 TB_GUEST_SIGNED_FUNCTION(TextLayoutExtent, uint32_t layout, uint32_t width_out, uint32_t height_out) {
@@ -139,11 +136,11 @@ TB_GUEST_SIGNED_FUNCTION(TextLayoutExtent, uint32_t layout, uint32_t width_out, 
   StoreF32(base, height_out, height);
 }
 
-TB_GUEST_FUNCTION(PlaceTextLine) {
-  const auto& l = View<TextLayout>(base, ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(PlaceTextLine, uint32_t layout, uint32_t, uint32_t, uint8_t place_left_word, float width,
+                         float offset) {
+  const auto& l = View<TextLayout>(base, layout);
   auto& s = View<DrawStateBlock>(base, l.block).state;
-  const bool place_left = ctx.r6.u8 != 0;
-  const float width = static_cast<float>(ctx.f1.f64), offset = static_cast<float>(ctx.f2.f64);
+  const bool place_left = place_left_word != 0;
   switch (s.alignment) {
     case 1:
       if (s.relative_to_pen == 0)
@@ -188,7 +185,7 @@ TB_GUEST_SIGNED_FUNCTION(LayoutTextBlock, uint32_t layout, uint32_t text) {
   s.busy = View<DrawStateBlock>(base, block).busy;
   View<DrawStateBlock>(base, block).busy = 1;
   View<TextLayout>(base, layout).text = text;
-  const uint32_t result = CallGuest(ctx, base, slots::LayoutTextLines, {layout});
+  const uint32_t result = slots::LayoutTextLines.Call(ctx, base, layout);
   slots::TextLayoutRestoreState.Call(ctx, base, saved);
   return result;
 }
