@@ -123,10 +123,11 @@ int32_t option_value(PPCContext& ctx, uint8_t* base, uint32_t row, uint32_t user
 TB_GUEST_SIGNED_FUNCTION(DrawOptionsPage, uint32_t source) {
   slots::DrawInGameMenuFrame.Call(ctx, base, source, 0u);
   if (OverlayMoving(ctx, base)) return;
-  const uint32_t matrix = ctx.r3.u32;
-  const uint32_t projection = slots::CurrentPlayerWord4496.Call(ctx, base);
-  CallGuest(ctx, base, slots::DrawMusicVolumeBar, {matrix, projection});
-  CallGuest(ctx, base, slots::VolumeSliderPage, {matrix, projection});
+  // The game fetches the projection word for the two bars, which read no
+  // argument.
+  slots::CurrentPlayerWord4496.Call(ctx, base);
+  slots::DrawMusicVolumeBar.Call(ctx, base);
+  slots::VolumeSliderPage.Call(ctx, base);
   const uint32_t row = Load32(base, kOptionsPageRow);
   const bool sub = Load32(base, kMenuSubState) != 0;
   label(ctx, base, slots::TextById.Call(ctx, base, kMusicLabel), 64, 37,
@@ -136,13 +137,13 @@ TB_GUEST_SIGNED_FUNCTION(DrawOptionsPage, uint32_t source) {
   TB_CALL(DrawOptionRows);
 }
 
-TB_GUEST_FUNCTION(DrawMusicVolumeBar) {
+TB_GUEST_SIGNED_FUNCTION(DrawMusicVolumeBar) {
   GuestFrame frame(ctx, 16);
   const uint32_t level_word = frame.locals();
   uint32_t slot = slots::PrimaryPlayerSlot.Call(ctx, base);
   const uint32_t v = MenusCallsUp().music_volume_read.Call(ctx, base, slot);
   Store16(base, level_word, static_cast<uint16_t>(v << 8));
-  if (Load32(base, kOptionsPageRow) == 0) CallGuest(ctx, base, slots::AdjustMenuLevel, {level_word});
+  if (Load32(base, kOptionsPageRow) == 0) slots::AdjustMenuLevel.Call(ctx, base, level_word);
   const uint32_t level = Load16(base, level_word);
   const float frac = static_cast<float>(level) * ImageFloat(base, kStickFloatFactor);
   slot = slots::PrimaryPlayerSlot.Call(ctx, base);
