@@ -99,13 +99,13 @@ TB_DECLARE_GUEST_SIGNED(MenuStaticBurst, 0x820C34C0, void())  // also known as M
 TB_DECLARE_GUEST_SIGNED(MenuSelectFeedback, 0x820C3558, void())  // also known as MenuPageChangeSound
 // Page 2 sub-state 0 and 2 steps.
 TB_DECLARE_GUEST_SIGNED(ControlsPageItemInput, 0x820C3650, void())
-TB_DECLARE_GUEST(OptionsFocusReset, 0x820C36E8)  // also known as ControlsSubPageInput
+TB_DECLARE_GUEST_SIGNED(OptionsFocusReset, 0x820C36E8, void())  // also known as ControlsSubPageInput
 // Options page rows 3..11.
-TB_DECLARE_GUEST(OptionsRowMove, 0x820C3780)  // also known as OptionsItemStepper
+TB_DECLARE_GUEST_SIGNED(OptionsRowMove, 0x820C3780, void())  // also known as OptionsItemStepper
 TB_DECLARE_GUEST_SIGNED(OptionsItem0Input, 0x820C3878, void())
 TB_DECLARE_GUEST_SIGNED(OptionsItem1Input, 0x820C3900, void())
 // Objectives page section steps 0..4.
-TB_DECLARE_GUEST(MenuSectionMove0, 0x820C3ED8)  // also known as BriefingSection0Input
+TB_DECLARE_GUEST_SIGNED(MenuSectionMove0, 0x820C3ED8, void())  // also known as BriefingSection0Input
 TB_DECLARE_GUEST_SIGNED(BriefingSection1Input, 0x820C3F60, void())  // also known as MenuSectionMove1
 TB_DECLARE_GUEST_SIGNED(MenuSectionMove2, 0x820C3FE8, void())  // also known as BriefingSection2Input
 TB_DECLARE_GUEST_SIGNED(MenuSectionMove3, 0x820C4070, void())  // also known as BriefingSection3Input

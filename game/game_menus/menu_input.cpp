@@ -99,7 +99,7 @@ TB_GUEST_SIGNED_FUNCTION(ControlsPageItemInput) {
   }
 }
 
-TB_GUEST_FUNCTION(OptionsFocusReset) {
+TB_GUEST_SIGNED_FUNCTION(OptionsFocusReset) {
   if (Up(ctx, base) && Load32(base, kMenuSubState) == 0) {
     Store32(base, kInGameMenuFocus, 0);
     Store32(base, kMenuStickReadyV, 0);
@@ -111,7 +111,7 @@ TB_GUEST_FUNCTION(OptionsFocusReset) {
   }
 }
 
-TB_GUEST_FUNCTION(OptionsRowMove) {
+TB_GUEST_SIGNED_FUNCTION(OptionsRowMove) {
   int32_t row = S32(base, kOptionsPageRow);
   if (Up(ctx, base)) {
     row -= 1;
@@ -136,7 +136,7 @@ TB_GUEST_FUNCTION(OptionsRowMove) {
 TB_GUEST_SIGNED_FUNCTION(OptionsItem0Input) { step_between(ctx, base, kOptionsPageRow, kOptionsLastRow, 1); }
 TB_GUEST_SIGNED_FUNCTION(OptionsItem1Input) { step_between(ctx, base, kOptionsPageRow, 0, 3); }
 
-TB_GUEST_FUNCTION(MenuSectionMove0) {
+TB_GUEST_SIGNED_FUNCTION(MenuSectionMove0) {
   // Both directions are tested here: up and down together leave section 1.
   if (Up(ctx, base)) move_to(base, kMenuSection, 4);
   if (Down(ctx, base)) move_to(base, kMenuSection, 1);

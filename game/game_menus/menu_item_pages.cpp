@@ -214,9 +214,9 @@ TB_GUEST_SIGNED_FUNCTION(BriefingPageDraw, uint32_t source) {
     CallGuest(ctx, base, slots::CrtWideSnprintf, {heading, kHeadingUnits, text});
     Store16(base, section, 0);
     append(ctx, base, section, kSectionUnits, slots::BriefingText.Call(ctx, base, cursor + 1));
-    static const rex::GuestFunctionSlot* const kSteps[4] = {&slots::MenuSectionMove0, &slots::BriefingSection1Input,
-                                                           &slots::MenuSectionMove2, &slots::MenuSectionMove3};
-    CallGuest(ctx, base, *kSteps[cursor], {});
+    static const SignedGuestSlot<GuestFn<void()>>* const kSteps[4] = {
+        &slots::MenuSectionMove0, &slots::BriefingSection1Input, &slots::MenuSectionMove2, &slots::MenuSectionMove3};
+    kSteps[cursor]->Call(ctx, base);
   } else {
     const uint32_t text = slots::TextById.Call(ctx, base, kObjectivesHeading);
     CallGuest(ctx, base, slots::CrtWideSnprintf, {heading, kHeadingUnits, text});
