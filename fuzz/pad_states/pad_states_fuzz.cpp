@@ -106,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         s.ctx.f3.f64 = (p[12] >> 4) * kFrame;
         s.ctx.r1.u64 = kStackTop - 0x100;
         s.ctx.f1.f64 = (p[12] & 0xF0) / 64.0 - 1.0;
-        slots::PadRumbleStep.Call(s.ctx, base);
+        slots::PadRumbleStep.CallPlaced(s.ctx, base);
       }
     }
     call(s, slots::PollPads, kFrame);

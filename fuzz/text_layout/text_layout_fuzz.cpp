@@ -265,7 +265,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   slots::DrawStateSetDrawMode.Call(ctx, b, kBlock, (options >> 1) & 3u);
   View<DrawStateBlock>(b, kBlock).state.break_flags = (options >> 3) & 5u;
   View<DrawStateBlock>(b, kBlock).tags_on = (options >> 4) & 1u ? 0 : 1;
-  CallGuest(ctx, b, slots::DrawStateSetShadowEnable, {kBlock, (options >> 6) & 1u});
+  slots::DrawStateSetShadowEnable.Call(ctx, b, kBlock, static_cast<uint8_t>((options >> 6) & 1u));
 
   const uint32_t out = kStackLow + 0x100;
   slots::DrawStateMeasureText.Call(ctx, b, kBlock, kText, out, out + 4);

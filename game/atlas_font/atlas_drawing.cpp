@@ -141,8 +141,8 @@ TB_GUEST_SIGNED_FUNCTION(AtlasDrawText, uint32_t element, uint32_t text, uint32_
     }
     if (draw_if_found(ctx, base, cursor, t, c, x, g)) continue;
     StoreF32(base, pen, x);
-    const uint32_t handled = CallGuest(ctx, base, slots::HandlerTableDispatch,
-                                       {block + kAtlasDrawTableOffset, pen, t + 340, c});
+    const uint32_t handled = slots::HandlerTableDispatch.Call(ctx, base,
+                                                              block + kAtlasDrawTableOffset, pen, t + 340, c);
     x = f32(base, pen);
     if (handled != 0) continue;
     const uint32_t f = style.replacement;

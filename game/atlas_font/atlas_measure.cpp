@@ -54,7 +54,7 @@ TB_GUEST_SIGNED_FUNCTION(GlyphCacheFontMeasureChar, uint32_t font, uint32_t arg2
   }
   bool have = found(ctx, base, lookup, c);
   if (!have) {
-    if (CallGuest(ctx, base, slots::HandlerTableDispatch, {handlers, advance, line, c}) != 0) return;
+    if (slots::HandlerTableDispatch.Call(ctx, base, handlers, advance, line, c) != 0) return;
     const uint32_t replacement = Load16(base, s + 416);
     have = found(ctx, base, lookup, replacement);
     if (!have) {

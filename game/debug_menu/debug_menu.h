@@ -190,7 +190,7 @@ TB_DECLARE_GUEST_SIGNED(DebugMenuUpdate, 0x820960F8, void())
 TB_DECLARE_GUEST_SIGNED(DebugMenuInput, 0x82093258, void(uint32_t))
 
 // The tree. (): built once at start-up.
-TB_DECLARE_GUEST(DebugMenuBuild, 0x82093478)
+TB_DECLARE_GUEST_SIGNED(DebugMenuBuild, 0x82093478, void())
 // (60-byte block, body row) -> the item.
 TB_DECLARE_GUEST_SIGNED(DebugMenuBodyItemInit, 0x820918F0, uint32_t(uint32_t, int32_t))
 // (page, item): linked in label order.

@@ -45,8 +45,8 @@ void complete_stages(PPCContext& ctx, uint8_t* base, uint32_t tested_difficulty,
 
 TB_GUEST_SIGNED_FUNCTION(DebugMenuItemNoUpdate) {}
 
-TB_GUEST_SIGNED_FUNCTION(DebugMenuToggleItemActivate, uint32_t arg1) {
-  const uint32_t flag = View<DebugMenuToggleItem>(base, arg1).flag;
+TB_GUEST_SIGNED_FUNCTION(DebugMenuToggleItemActivate, uint32_t item) {
+  const uint32_t flag = View<DebugMenuToggleItem>(base, item).flag;
   Store8(base, flag, Load8(base, flag) == 0 ? 1 : 0);
 }
 
@@ -56,30 +56,30 @@ TB_GUEST_SIGNED_FUNCTION(DebugMenuCallbackItemActivate, uint32_t item) {
   CallRoutine(ctx, base, c.state == 1 ? uint32_t(c.on) : uint32_t(c.off), {item});
 }
 
-TB_GUEST_SIGNED_FUNCTION(DebugMenuLinkItemActivate, uint32_t arg1) {
-  const uint32_t target = View<DebugMenuLinkItem>(base, arg1).target;
+TB_GUEST_SIGNED_FUNCTION(DebugMenuLinkItemActivate, uint32_t item) {
+  const uint32_t target = View<DebugMenuLinkItem>(base, item).target;
   View<DebugMenuPage>(base, target).back = Load32(base, kDebugMenuCurrentPage);
   Store32(base, kDebugMenuCurrentPage, target);
 }
 
-TB_GUEST_SIGNED_FUNCTION(DebugMenuModifierItemActivate, uint32_t arg1) {
-  const uint32_t code = View<DebugMenuModifierItem>(base, arg1).code;
+TB_GUEST_SIGNED_FUNCTION(DebugMenuModifierItemActivate, uint32_t item) {
+  const uint32_t code = View<DebugMenuModifierItem>(base, item).code;
   const bool active = slots::IsModifierActiveForCurrentPlayer.Call(ctx, base, code) != 0;
   if (active) slots::RevertModifier.Call(ctx, base, code);
   else slots::ApplyModifier.Call(ctx, base, code);
 }
 
-TB_GUEST_SIGNED_FUNCTION(DebugMenuBodyItemActivate, uint32_t arg1) {
-  flip_row(base, kBodyOverrideRow, View<DebugMenuRowItem>(base, arg1).row);
+TB_GUEST_SIGNED_FUNCTION(DebugMenuBodyItemActivate, uint32_t item) {
+  flip_row(base, kBodyOverrideRow, View<DebugMenuRowItem>(base, item).row);
 }
 
-TB_GUEST_SIGNED_FUNCTION(DebugMenuModelItemActivate, uint32_t arg1) {
-  flip_row(base, kCarriedModelOverride, View<DebugMenuRowItem>(base, arg1).row);
+TB_GUEST_SIGNED_FUNCTION(DebugMenuModelItemActivate, uint32_t item) {
+  flip_row(base, kCarriedModelOverride, View<DebugMenuRowItem>(base, item).row);
 }
 
-TB_GUEST_SIGNED_FUNCTION(DebugMenuSoundStep, uint32_t arg1) {
+TB_GUEST_SIGNED_FUNCTION(DebugMenuSoundStep, uint32_t item) {
   const int32_t count = static_cast<int32_t>(Load32(base, kEffectSoundCount));
-  int32_t id = static_cast<int32_t>(Load32(base, kDebugMenuSoundId)) + View<DebugMenuStepItem>(base, arg1).step;
+  int32_t id = static_cast<int32_t>(Load32(base, kDebugMenuSoundId)) + View<DebugMenuStepItem>(base, item).step;
   if (id > count - 1) {
     id = 0;
   } else if (id < 0) {
@@ -122,8 +122,8 @@ TB_GUEST_SIGNED_FUNCTION(DebugMenuShowSoundName, int32_t id) {
   Store32(base, kDebugMenuStatusText, kDebugMenuStatusBuffer);
 }
 
-TB_GUEST_SIGNED_FUNCTION(DebugMenuStageStep, uint32_t arg1) {
-  slots::DebugStepStage.Call(ctx, base, static_cast<int32_t>(View<DebugMenuStepItem>(base, arg1).step));
+TB_GUEST_SIGNED_FUNCTION(DebugMenuStageStep, uint32_t item) {
+  slots::DebugStepStage.Call(ctx, base, static_cast<int32_t>(View<DebugMenuStepItem>(base, item).step));
   Store8(base, kDebugMenuOpenByte, 0);
   g_debug_menu_closed_by_item = true;
 }

@@ -406,7 +406,7 @@ void BindDebugMenuOperations(uint8_t* base) {
 
 }  // namespace tb
 
-TB_GUEST_FUNCTION(DebugMenuBuild) {
+TB_GUEST_SIGNED_FUNCTION(DebugMenuBuild) {
   BindDebugMenuOperations(base);
   build_tree(ctx, base);
   Store32(base, kDebugMenuCurrentPage, Load32(base, kDebugMenuRoot));

@@ -13,9 +13,8 @@ namespace {
 
 uint32_t menu_pad(const uint8_t* base) { return Load32(base, kDebugMenuPad); }
 
-float axis(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot) {
-  CallGuest(ctx, base, slot, {menu_pad(base)});
-  return static_cast<float>(ctx.fpr(1).f64);
+float axis(PPCContext& ctx, uint8_t* base, const PadAxisSlot& slot) {
+  return static_cast<float>(slot.Call(ctx, base, menu_pad(base)));
 }
 
 uint32_t pressed(PPCContext& ctx, uint8_t* base, uint32_t mask) {
@@ -45,9 +44,9 @@ int32_t held_step(uint8_t* base, DebugMenuPage& page, bool held, int32_t directi
 }  // namespace
 }  // namespace tb
 
-TB_GUEST_SIGNED_FUNCTION(DebugMenuSetOpen, uint32_t arg1, uint8_t arg2) {
-  Store32(base, kDebugMenuPad, arg1);
-  Store8(base, kDebugMenuOpenByte, arg2);
+TB_GUEST_SIGNED_FUNCTION(DebugMenuSetOpen, uint32_t pad, uint8_t open) {
+  Store32(base, kDebugMenuPad, pad);
+  Store8(base, kDebugMenuOpenByte, open);
 }
 
 TB_GUEST_SIGNED_FUNCTION(DebugMenuIsOpen) { return Load8(base, kDebugMenuOpenByte); }

@@ -32,11 +32,9 @@ constexpr int32_t kLanRowBaseLimit = 214;
 constexpr uint32_t kRankedNameFormat = 0, kNameFormat = 1, kScoreFormat = 2, kTimeFormat = 3, kEmptyRow = 4,
                    kEmptyPanel = 5;
 
-uint32_t caption(PPCContext& ctx, uint8_t* base, uint32_t text, int32_t x, int32_t y, int32_t row, int32_t value_x,
-                 int32_t step, uint32_t style) {
-  return CallGuest(ctx, base, slots::DrawMenuCaption,
-                   {text, static_cast<uint32_t>(x), static_cast<uint32_t>(y), static_cast<uint32_t>(row),
-                    static_cast<uint32_t>(value_x), static_cast<uint32_t>(step), style});
+void caption(PPCContext& ctx, uint8_t* base, uint32_t text, int32_t x, int32_t y, int32_t row, int32_t value_x,
+             int32_t step, uint32_t style) {
+  slots::DrawMenuCaption.Call(ctx, base, text, x, y, row, value_x, step, static_cast<uint8_t>(style));
 }
 void panel(PPCContext& ctx, uint8_t* base, uint32_t text, bool selected, bool enabled, uint32_t style) {
   slots::DrawLobbyPanel.Call(ctx, base, text, selected ? 1u : 0u, enabled ? 1u : 0u, style);

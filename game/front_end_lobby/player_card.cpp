@@ -298,11 +298,8 @@ void draw_head(PPCContext& ctx, uint8_t* base, uint32_t p) {
     const float k0 = card_float(base, kCornerLow), k1 = card_float(base, kCornerHigh);
     const float quad[8] = {static_cast<float>(layout(base, kPortraitX)), static_cast<float>(layout(base, kPortraitY)),
                            size * card_float(base, kPortraitWidthPerHeight), size, k0, k0, k1, k1};
-    for (unsigned j = 0; j < 8; ++j) ctx.fpr(1 + j).f64 = quad[j];
-    GuestFrame args(ctx, 0, 14);
-    const uint32_t words[5] = {0, 0, 1, 2, 0};
-    for (unsigned j = 0; j < 5; ++j) SetStackArgument(base, ctx, 10 + j, words[j]);
-    CallGuest(ctx, base, slots::DrawIconQuad, {texture});
+    slots::DrawIconQuad.Call(ctx, base, texture, quad[0], quad[1], quad[2], quad[3], quad[4], quad[5], quad[6],
+                             quad[7], 0u, 0u, 1u, 2u, 0u);
   }
   // The name is a peer's: bounded, without control characters, drawn with
   // the font's inline tags off; the port's hook may show the typed name.

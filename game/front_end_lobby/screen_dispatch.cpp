@@ -226,7 +226,7 @@ uint32_t history(const uint8_t* base, int32_t entry) { return Load32(base, kScre
 void set_history(uint8_t* base, int32_t entry, int32_t screen) { StoreS32(base, kScreenHistory + 4 * entry, screen); }
 
 bool stick_moves(PPCContext& ctx, uint8_t* base, int32_t pad) {
-  return CallGuest(ctx, base, slots::MenuStickSample, {static_cast<uint32_t>(pad)}) != 0;
+  return slots::MenuStickSample.Call(ctx, base, pad) != 0;
 }
 bool holds_any(PPCContext& ctx, uint8_t* base, int32_t pad) {
   return slots::PadButtonsHeld.Call(ctx, base, static_cast<uint32_t>(pad), 0xFFFFFFFFu) != 0;
@@ -277,8 +277,7 @@ void follow_menu_pad(PPCContext& ctx, uint8_t* base) {
       continue;
     if (!stick_moves(ctx, base, p)) continue;
     if (idle == kPadIdleRumble) {
-      ctx.f1.f64 = kRumbleTime;
-      CallGuest(ctx, base, slots::PadRumble, {Load32(base, kMenuPadWord)});
+      slots::PadRumble.Call(ctx, base, static_cast<int32_t>(Load32(base, kMenuPadWord)), kRumbleTime);
     } else {
       StoreS32(base, kMenuPadWord, p);
       StoreS32(base, kMenuPlayerIndex, p);

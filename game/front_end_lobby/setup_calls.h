@@ -30,15 +30,12 @@ inline uint32_t Text(PPCContext& ctx, uint8_t* base, uint32_t id) {
 inline void HelpText(PPCContext& ctx, uint8_t* base, int32_t x, int32_t y, uint32_t text, uint32_t colour) {
   const uint32_t width = static_cast<uint32_t>(menu::ViewportWord(ctx, base, slots::ViewportWidth));
   const uint32_t height = static_cast<uint32_t>(menu::ViewportWord(ctx, base, slots::ViewportHeight));
-  GuestFrame frame(ctx, 16, 10);
+  GuestFrame frame(ctx, 16);
   Store32(base, frame.locals(), static_cast<uint32_t>(x));
   Store32(base, frame.locals() + 4, static_cast<uint32_t>(y));
-  SetStackArgument(base, ctx, 9, 0);
-  SetStackArgument(base, ctx, 10, 0);
-  ctx.f1.f64 = ImageFloat(base, menu::kTextSize);
-  CallGuest(ctx, base, slots::DrawMenuHelpText,
-            {frame.locals(), frame.locals() + 4, text, Load32(base, menu::kFontA), Load32(base, menu::kStyleA), colour,
-             width, height});
+  slots::DrawMenuHelpText.Call(ctx, base, frame.locals(), frame.locals() + 4, text,
+                               Load32(base, menu::kFontA), Load32(base, menu::kStyleA), colour, width, height,
+                               0u, 0u, ImageFloat(base, menu::kTextSize));
 }
 
 // (height, width) of a text in the menu font.

@@ -220,7 +220,7 @@ TB_GUEST_SIGNED_FUNCTION(MultiplayerMenuEnter) {
 TB_GUEST_SIGNED_FUNCTION(MultiplayerMenuDraw) {
   TB_CALL(DrawMenuBackdrop);
   TB_CALL(DrawPromptThird);
-  CallGuest(ctx, base, slots::DrawMenuCaption, {Text(ctx, base, 40306), 50, 115, 20, 200, 200, 0});
+  slots::DrawMenuCaption.Call(ctx, base, Text(ctx, base, 40306), 50, 115, 20, 200, 200, static_cast<uint8_t>(0));
   ListArea(base).row_marker = 1;
   const int32_t choice = LoadS32(base, kMultiplayerMenuHighlight);
   slots::DrawLobbyPanel.Call(ctx, base, Text(ctx, base, 40307), choice == 1 ? 1u : 0u, static_cast<uint32_t>(1),

@@ -45,14 +45,12 @@ void briefing_text(PPCContext& ctx, uint8_t* base, int32_t x, int32_t y, uint32_
   const uint32_t width =
       width_limit != 0 ? width_limit : static_cast<uint32_t>(ViewportWord(ctx, base, slots::ViewportWidth));
   const uint32_t height = static_cast<uint32_t>(ViewportWord(ctx, base, slots::ViewportHeight));
-  GuestFrame frame(ctx, 16, 10);
+  GuestFrame frame(ctx, 16);
   Store32(base, frame.locals(), static_cast<uint32_t>(x));
   Store32(base, frame.locals() + 4, static_cast<uint32_t>(y));
-  SetStackArgument(base, ctx, 9, 0);
-  SetStackArgument(base, ctx, 10, 0);
-  ctx.f1.f64 = ImageFloat(base, kTextSize);
-  CallGuest(ctx, base, slots::DrawMenuHelpText,
-            {frame.locals(), frame.locals() + 4, text, Load32(base, kFontA), Load32(base, kStyleA), colour, width, height});
+  slots::DrawMenuHelpText.Call(ctx, base, frame.locals(), frame.locals() + 4, text,
+                               Load32(base, kFontA), Load32(base, kStyleA), colour, width, height,
+                               0u, 0u, ImageFloat(base, kTextSize));
 }
 
 // A bounded copy: a text that does not fit leaves the buffer empty.
@@ -77,8 +75,8 @@ int32_t wrapped_height(PPCContext& ctx, uint8_t* base, uint32_t text, int32_t x,
   const uint32_t h0 = frame.locals(), h1 = h0 + 4, h2 = h0 + 8, width = h0 + 12, height = h0 + 16;
   Store32(base, width, 0);
   Store32(base, height, 0);
-  ctx.f1.f64 = ImageFloat(base, kTextSize);
-  const uint32_t sized = CallGuest(ctx, base, slots::TextCreateSized, {h0, Load32(base, kFontA), text, width, height});
+  const uint32_t sized =
+      slots::TextCreateSized.Call(ctx, base, h0, Load32(base, kFontA), text, width, height, ImageFloat(base, kTextSize));
   const uint32_t placed = slots::TextSetPosition.Call(ctx, base, h1, sized, static_cast<float>(x), static_cast<float>(y));
   slots::TextSetWrapWidth.Call(ctx, base, h2, placed, wrap);
   for (uint32_t h : {h2, h1, h0}) slots::ObjectRelease.Call(ctx, base, h);
@@ -175,8 +173,8 @@ TB_GUEST_SIGNED_FUNCTION(FrontEndScreen11Draw) {
 }
 
 // A briefing record without entries (no stage chosen) lists nothing.
-TB_GUEST_SIGNED_FUNCTION(DrawObjectivesPanel, int32_t first_y, uint32_t buffer, uint32_t arg3) {
-  const bool status = arg3 != 0;
+TB_GUEST_SIGNED_FUNCTION(DrawObjectivesPanel, int32_t first_y, uint32_t buffer, uint32_t status_word) {
+  const bool status = status_word != 0;
   const uint32_t briefing = Load32(base, kCurrentBriefing);
   if (briefing == 0) return;
   const int32_t difficulty = LoadS32(base, kSelectedDifficulty);

@@ -67,7 +67,7 @@ void to_briefing(uint8_t* base) {
 }
 
 bool mission_won(PPCContext& ctx, uint8_t* base) {
-  return CallGuest(ctx, base, slots::StageObjectivesAllComplete, {}) == 1;
+  return slots::StageObjectivesAllComplete.Call(ctx, base) == 1;
 }
 
 int32_t target_seconds(const uint8_t* base, int32_t progress, int32_t difficulty) {

@@ -40,9 +40,8 @@ bool pressed(PPCContext& ctx, uint8_t* base, uint32_t mask) {
   return slots::PadButtonPressed.Call(ctx, base, Load32(base, kMenuPadWord), mask) != 0;
 }
 
-bool stick_outside(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& axis) {
-  CallGuest(ctx, base, axis, {Load32(base, kMenuPadWord)});
-  const float v = static_cast<float>(ctx.f1.f64);
+bool stick_outside(PPCContext& ctx, uint8_t* base, const PadAxisSlot& axis) {
+  const float v = static_cast<float>(axis.Call(ctx, base, Load32(base, kMenuPadWord)));
   return v < -kMainMenuStickLimit || v > kMainMenuStickLimit;
 }
 

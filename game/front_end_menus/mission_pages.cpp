@@ -65,14 +65,12 @@ uint32_t text_of(PPCContext& ctx, uint8_t* base, uint32_t id) { return slots::Te
 void page_text(PPCContext& ctx, uint8_t* base, int32_t x, int32_t y, uint32_t text, uint32_t colour = kBlack) {
   const uint32_t width = static_cast<uint32_t>(ViewportWord(ctx, base, slots::ViewportWidth));
   const uint32_t height = static_cast<uint32_t>(ViewportWord(ctx, base, slots::ViewportHeight));
-  GuestFrame frame(ctx, 16, 10);
+  GuestFrame frame(ctx, 16);
   Store32(base, frame.locals(), static_cast<uint32_t>(x));
   Store32(base, frame.locals() + 4, static_cast<uint32_t>(y));
-  SetStackArgument(base, ctx, 9, 0);
-  SetStackArgument(base, ctx, 10, 0);
-  ctx.f1.f64 = ImageFloat(base, kTextSize);
-  CallGuest(ctx, base, slots::DrawMenuHelpText,
-            {frame.locals(), frame.locals() + 4, text, Load32(base, kFontA), Load32(base, kStyleA), colour, width, height});
+  slots::DrawMenuHelpText.Call(ctx, base, frame.locals(), frame.locals() + 4, text,
+                               Load32(base, kFontA), Load32(base, kStyleA), colour, width, height,
+                               0u, 0u, ImageFloat(base, kTextSize));
 }
 
 std::pair<int32_t, int32_t> measure(PPCContext& ctx, uint8_t* base, uint32_t text) {
@@ -178,7 +176,7 @@ TB_GUEST_SIGNED_FUNCTION(FrontEndScreen13Draw) {
   uint32_t outcome = kStatusOpen, colour = kDarkRed;
   if (Load32(base, kPlayerDiedFlag) != 0) outcome = kStatusLost;
   else if (Load32(base, kQuitToFrontEnd) != 0) outcome = kStatusAbandoned;
-  else if (CallGuest(ctx, base, slots::StageObjectivesAllComplete, {}) == 1) outcome = kStatusWon, colour = kBlack;
+  else if (slots::StageObjectivesAllComplete.Call(ctx, base) == 1) outcome = kStatusWon, colour = kBlack;
   page_text(ctx, base, 55 + w, 167, text_of(ctx, base, outcome), colour);
   slots::DrawObjectivesPanel.Call(ctx, base, static_cast<int32_t>(kObjectivesTop), buffer, 1u);
   prompts_and_cursor(ctx, base);

@@ -43,9 +43,8 @@ Rect rect_at(const uint8_t* base, uint32_t at) {
   return {r.x, r.y, r.z, r.w};
 }
 
-float axis(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot) {
-  CallGuest(ctx, base, slot, {Load32(base, kMenuPadWord)});
-  return static_cast<float>(ctx.f1.f64);
+float axis(PPCContext& ctx, uint8_t* base, const PadAxisSlot& slot) {
+  return static_cast<float>(slot.Call(ctx, base, Load32(base, kMenuPadWord)));
 }
 bool pressed(PPCContext& ctx, uint8_t* base, uint32_t mask) {
   return slots::PadButtonPressed.Call(ctx, base, Load32(base, kMenuPadWord), mask) != 0;

@@ -79,14 +79,12 @@ void toggle(uint8_t* base, uint32_t id) {
 void setup_text(PPCContext& ctx, uint8_t* base, int32_t x, int32_t y, uint32_t text, uint32_t colour) {
   const uint32_t width = static_cast<uint32_t>(ViewportWord(ctx, base, slots::ViewportWidth));
   const uint32_t height = static_cast<uint32_t>(ViewportWord(ctx, base, slots::ViewportHeight));
-  GuestFrame frame(ctx, 16, 10);
+  GuestFrame frame(ctx, 16);
   Store32(base, frame.locals(), static_cast<uint32_t>(x));
   Store32(base, frame.locals() + 4, static_cast<uint32_t>(y));
-  SetStackArgument(base, ctx, 9, 0);
-  SetStackArgument(base, ctx, 10, 0);
-  ctx.f1.f64 = -1.0;
-  CallGuest(ctx, base, slots::DrawMenuHelpText,
-            {frame.locals(), frame.locals() + 4, text, Load32(base, kFontA), Load32(base, kStyleA), colour, width, height});
+  slots::DrawMenuHelpText.Call(ctx, base, frame.locals(), frame.locals() + 4, text,
+                               Load32(base, kFontA), Load32(base, kStyleA), colour, width, height,
+                               0u, 0u, -1.0f);
 }
 
 void setup_row(PPCContext& ctx, uint8_t* base, int32_t entry, bool right) {
@@ -155,8 +153,8 @@ TB_GUEST_SIGNED_FUNCTION(ModifierSetupUpdate) {
     Store32(base, kRequestedScreen, 8);
     StoreF32(base, kMenuHighlightX, static_cast<float>(LoadS32(base, kStageGridFirstX)));
     StoreF32(base, kMenuHighlightY, static_cast<float>(LoadS32(base, kStageGridFirstY)));
-    ctx.f1.f64 = LoadF32(base, kSetupMessageTime);
-    CallGuest(ctx, base, slots::PostTimedMessage, {kOnToStagesText, 0, 0});
+    slots::PostTimedMessage.Call(ctx, base, kOnToStagesText, static_cast<uint8_t>(0), 0u,
+                                 LoadF32(base, kSetupMessageTime));
   } else if (Load32(base, kMenuBackChosen) != 0) {
     Store32(base, kBackSteps, 1);
     Store32(base, kBackFallbackScreen, 7);

@@ -131,14 +131,14 @@ TB_GUEST_SIGNED_FUNCTION(OptionsMenuDraw) {
   TB_CALL(DrawMenuCursor);
 }
 
-TB_GUEST_FUNCTION(ControlsScreenDraw) {
+TB_GUEST_SIGNED_FUNCTION(ControlsScreenDraw) {
   TB_CALL(DrawMenuBackdrop);
   TB_CALL(DrawPromptThird);
   const uint32_t player = menu_player(ctx, base);
   const int32_t selected = LoadS32(base, kControlsHighlight);
   const float label_x = LoadF32(base, fe::kControlsLabelX), value_x = LoadF32(base, kControlsValueX);
   const float step = LoadF32(base, kControlsRowHeight);
-  const rex::GuestFunctionSlot* bits[4] = {&slots::GetPlayerOptionBit3, &slots::GetPlayerOptionBit4,
+  const OptionBitGetSlot* bits[4] = {&slots::GetPlayerOptionBit3, &slots::GetPlayerOptionBit4,
                                           &slots::GetPlayerOptionBit5, &slots::GetPlayerOptionBit7};
   float y = LoadF32(base, kControlsMenuTop);
   for (uint32_t i = 0; i < 5; ++i) {
@@ -150,7 +150,7 @@ TB_GUEST_FUNCTION(ControlsScreenDraw) {
     if (i == 0) {
       value_id = Load16(base, kLayoutNameTable + 4 * (control_layout(ctx, base, player) & 7));
     } else {
-      const uint32_t bit = CallGuest(ctx, base, *bits[i - 1], {player}) != 0 ? 1 : 0;
+      const uint32_t bit = bits[i - 1]->Call(ctx, base, player) != 0 ? 1 : 0;
       value_id = Load32(base, record + 4 + 4 * bit);
     }
     draw_text(ctx, base, text_by_id(ctx, base, value_id), value_x, y);
@@ -160,18 +160,10 @@ TB_GUEST_FUNCTION(ControlsScreenDraw) {
   const uint32_t second_form = slots::GetPlayerOptionBit3.Call(ctx, base, player);
   {
     const auto at = [&](uint32_t i) { return kDiagramPlacement + 4 * i; };
-    GuestFrame frame(ctx, 0, 11);
-    ctx.f1.f64 = LoadF32(base, at(0));
-    ctx.f2.f64 = LoadF32(base, at(1));
-    ctx.f3.f64 = LoadF32(base, at(2));
-    ctx.f4.f64 = LoadF32(base, at(4));
-    // The diagram reads its words from r8..r10 and its font and label colour
-    // from the stack.
-    SetStackArgument(base, ctx, 9, menu_font(base));
-    SetStackArgument(base, ctx, 10, 0);
-    SetStackArgument(base, ctx, 11, Load32(base, at(7)));
-    CallGuest(ctx, base, slots::DrawControlLayoutDiagram,
-              {layout, second_form, 0, 0, 0, Load32(base, at(3)), Load32(base, at(5)), Load32(base, at(6))});
+    slots::DrawControlLayoutDiagram.Call(ctx, base, layout, second_form, 0u, 0u, 0u, Load32(base, at(3)),
+                                         Load32(base, at(5)), Load32(base, at(6)), menu_font(base), 0u,
+                                         Load32(base, at(7)), LoadF32(base, at(0)), LoadF32(base, at(1)),
+                                         LoadF32(base, at(2)), LoadF32(base, at(4)));
   }
   TB_CALL(DrawMenuCursor);
 }

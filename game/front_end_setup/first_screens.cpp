@@ -203,9 +203,8 @@ TB_GUEST_SIGNED_FUNCTION(FrontEndScreen05Draw) {
   const uint32_t handle = words, width = words + 4, height = words + 8, handle2 = words + 12;
   Store32(base, width, 0);
   Store32(base, height, 0);
-  ctx.f1.f64 = ImageFloat(base, kTextSize);
-  CallGuest(ctx, base, slots::TextCreateSized,
-            {handle, Load32(base, kFontA), slots::TextById.Call(ctx, base, kScreen05Text), width, height});
+  const uint32_t named = slots::TextById.Call(ctx, base, kScreen05Text);
+  slots::TextCreateSized.Call(ctx, base, handle, Load32(base, kFontA), named, width, height, ImageFloat(base, kTextSize));
   slots::ObjectRelease.Call(ctx, base, handle);
   const int32_t half = LoadS32(base, width) / 2;
   const uint32_t id = CallGuest(ctx, base, slots::Screen05TextIdHook, {kScreen05Text}) & 0xFFFF;

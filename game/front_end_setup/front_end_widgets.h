@@ -7,7 +7,7 @@
 
 // (caption text or 0, x, top y, row height, area value A, area value B,
 // fixed-place flag): the caption, the list area opened, the pointer row.
-TB_DECLARE_GUEST(DrawMenuCaption, 0x820EAAC0)
+TB_DECLARE_GUEST_SIGNED(DrawMenuCaption, 0x820EAAC0, void(uint32_t, int32_t, int32_t, int32_t, int32_t, int32_t, uint8_t))
 // (); (icon flag): the two prompts with their highlight and icon.
 TB_DECLARE_GUEST_SIGNED(DrawPromptFirst, 0x820EACD8, void())
 TB_DECLARE_GUEST_SIGNED(DrawPromptSecond, 0x820EAE68, void(uint64_t))
@@ -36,8 +36,10 @@ TB_DECLARE_GUEST_SIGNED(MenuStickInput, 0x820EC448, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(DrawMenuCursor, 0x820EC700, void())  // also known as DrawFrontEndBackground
 // (): the back prompt.
 TB_DECLARE_GUEST_SIGNED(DrawPromptThird, 0x820EC830, void())
-// (the text block's arguments, f1 size): block or line form.
-TB_DECLARE_GUEST(DrawMenuHelpText, 0x820EC9C0)
+// (the text block's ten words, f1 size): block or line form.
+TB_DECLARE_GUEST_SIGNED(DrawMenuHelpText, 0x820EC9C0,
+                        void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t,
+                             uint32_t, float))
 // (point index): the cursor on a projected point of the menu model.
 TB_DECLARE_GUEST_SIGNED(PlaceCursorOnMenuPoint, 0x820ECA70, void(uint32_t))
 // (x, y, alignment x, alignment y, text, font, style).
@@ -46,7 +48,7 @@ TB_DECLARE_GUEST_SIGNED(NextSetupRow, 0x820ECBB8, void())
 // (count): per-player defaults filled up to the count.
 TB_DECLARE_GUEST_SIGNED(SetFrontEndPlayerCount, 0x820ECC28, void(int32_t))
 // () -> 1 when every objective that applies at the difficulty is complete.
-TB_DECLARE_GUEST(StageObjectivesAllComplete, 0x820ECC88)
+TB_DECLARE_GUEST_SIGNED(StageObjectivesAllComplete, 0x820ECC88, uint32_t())
 // (menu modifier id) -> 1 when the primary profile may use it.
 TB_DECLARE_GUEST_SIGNED(ModifierListEntry, 0x820ECD28, uint32_t(uint32_t))
 TB_DECLARE_GUEST_SIGNED(CursorOnBackRegion, 0x820ED138, uint32_t())
@@ -68,7 +70,7 @@ TB_DECLARE_GUEST_SIGNED(DrawModifierNameList, 0x820F2F40, void(int32_t, uint32_t
 // (text, counter address, edit, available, highlight, on).
 TB_DECLARE_GUEST_SIGNED(DrawModifierRow, 0x820F2CB0, void(uint32_t, uint32_t, uint64_t, uint64_t, uint64_t, uint64_t))
 // (pad) -> 1 when a stick is past the dead zone.
-TB_DECLARE_GUEST(MenuStickSample, 0x820F4500)
+TB_DECLARE_GUEST_SIGNED(MenuStickSample, 0x820F4500, uint32_t(int32_t))
 // (screen) -> 0 where another pad may not take the menu over.
 TB_DECLARE_GUEST_SIGNED(ScreenAllowsPadTakeover, 0x820F45A0, uint32_t(int32_t))
 // () -> 1 outside a session or 5000 units after the lobby was entered.

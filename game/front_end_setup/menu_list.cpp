@@ -68,14 +68,12 @@ void draw_prompt(PPCContext& ctx, uint8_t* base, const Prompt& p, uint32_t text,
 void help_text(PPCContext& ctx, uint8_t* base, int32_t x, int32_t y, uint32_t text, uint32_t colour, float size) {
   const uint32_t width = static_cast<uint32_t>(ViewportWord(ctx, base, slots::ViewportWidth));
   const uint32_t height = static_cast<uint32_t>(ViewportWord(ctx, base, slots::ViewportHeight));
-  GuestFrame frame(ctx, 16, 10);
+  GuestFrame frame(ctx, 16);
   Store32(base, frame.locals(), static_cast<uint32_t>(x));
   Store32(base, frame.locals() + 4, static_cast<uint32_t>(y));
-  SetStackArgument(base, ctx, 9, 0);
-  SetStackArgument(base, ctx, 10, 0);
-  ctx.f1.f64 = size;
-  CallGuest(ctx, base, slots::DrawMenuHelpText,
-            {frame.locals(), frame.locals() + 4, text, Load32(base, kFontA), Load32(base, kStyleA), colour, width, height});
+  slots::DrawMenuHelpText.Call(ctx, base, frame.locals(), frame.locals() + 4, text,
+                               Load32(base, kFontA), Load32(base, kStyleA), colour, width, height,
+                               0u, 0u, size);
 }
 
 void bar(PPCContext& ctx, uint8_t* base, int32_t left, int32_t top, int32_t right, int32_t bottom) {
@@ -87,10 +85,9 @@ bool low_byte(uint64_t r) { return (r & 0xFF) != 0; }
 
 }  // namespace
 
-TB_GUEST_FUNCTION(DrawMenuCaption) {
-  const uint32_t caption = ctx.r3.u32;
-  const int32_t x = ctx.r4.s32, top = ctx.r5.s32, height = ctx.r6.s32, value_a = ctx.r7.s32, value_b = ctx.r8.s32;
-  const bool fixed = low_byte(ctx.r9.u64);
+TB_GUEST_SIGNED_FUNCTION(DrawMenuCaption, uint32_t caption, int32_t x, int32_t top, int32_t height, int32_t value_a,
+                         int32_t value_b, uint8_t fixed_place) {
+  const bool fixed = fixed_place != 0;
   if (caption != 0) {
     const float cx = fixed ? ImageFloat(base, kCaptionFixedX) : static_cast<float>(x);
     TextChain chain(ctx, base);
@@ -130,8 +127,8 @@ TB_GUEST_SIGNED_FUNCTION(DrawPromptFirst) {
   draw_prompt(ctx, base, kFirst, text, true);
 }
 
-TB_GUEST_SIGNED_FUNCTION(DrawPromptSecond, uint64_t arg1) {
-  const bool icon = low_byte(arg1);
+TB_GUEST_SIGNED_FUNCTION(DrawPromptSecond, uint64_t icon_word) {
+  const bool icon = low_byte(icon_word);
   draw_prompt(ctx, base, kSecond, slots::TextById.Call(ctx, base, kSecond.text_id), icon);
 }
 
@@ -234,10 +231,10 @@ TB_GUEST_SIGNED_FUNCTION(DrawModifierNameList, int32_t highlighted, uint32_t edi
   }
 }
 
-TB_GUEST_SIGNED_FUNCTION(DrawModifierRow, uint32_t text, uint32_t counter, uint64_t arg3, uint64_t arg4, uint64_t arg5,
-                         uint64_t arg6) {
-  const bool edit = low_byte(arg3), available = low_byte(arg4);
-  const bool highlight = low_byte(arg5), on = low_byte(arg6);
+TB_GUEST_SIGNED_FUNCTION(DrawModifierRow, uint32_t text, uint32_t counter, uint64_t edit_word, uint64_t available_word, uint64_t highlight_word,
+                         uint64_t on_word) {
+  const bool edit = low_byte(edit_word), available = low_byte(available_word);
+  const bool highlight = low_byte(highlight_word), on = low_byte(on_word);
   if (!edit && !on) return;
   const int32_t n = LoadS32(base, counter);
   int32_t x = 50, y = 20 * n + 125;

@@ -45,9 +45,8 @@ uint32_t node_state(PPCContext& ctx, uint8_t* base, uint32_t model, uint32_t nod
   return slots::ModelNodeState.Call(ctx, base, model, node);
 }
 
-float axis(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot) {
-  CallGuest(ctx, base, slot, {Load32(base, kMenuPadWord)});
-  return f(ctx, 1);
+float axis(PPCContext& ctx, uint8_t* base, const PadAxisSlot& slot) {
+  return static_cast<float>(slot.Call(ctx, base, Load32(base, kMenuPadWord)));
 }
 
 // Menu id -> profile unlock bit, -1 for ids tied to no unlock bit.
@@ -178,18 +177,19 @@ TB_GUEST_SIGNED_FUNCTION(DrawPromptThird) {
   CallGuest(ctx, base, slots::DrawImageQuad, {texture});
 }
 
-TB_GUEST_FUNCTION(DrawMenuHelpText) {
-  const uint32_t s9 = StackArgument(base, ctx, 9), s10 = StackArgument(base, ctx, 10);
-  const uint32_t size = static_cast<uint32_t>(Truncate(f(ctx, 1)));
-  const uint32_t r[8] = {ctx.r3.u32, ctx.r4.u32, ctx.r5.u32, ctx.r6.u32, ctx.r7.u32, ctx.r8.u32, ctx.r9.u32, ctx.r10.u32};
+TB_GUEST_SIGNED_FUNCTION(DrawMenuHelpText, uint32_t x_word, uint32_t y_word, uint32_t text, uint32_t font, uint32_t style,
+                         uint32_t colour_word, uint32_t clip_width, uint32_t clip_height, uint32_t y_offset,
+                         uint32_t spare, float text_size) {
+  const uint32_t size = static_cast<uint32_t>(Truncate(text_size));
+  const uint32_t r[8] = {x_word, y_word, text, font, style, colour_word, clip_width, clip_height};
   if (Load32(base, kVariantMode) == 0) {
-    slots::DrawMenuTextBlock.Call(ctx, base, r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7], s9, s10, size);
+    slots::DrawMenuTextBlock.Call(ctx, base, r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7], y_offset, spare, size);
     return;
   }
   const uint32_t colour = static_cast<uint32_t>(Load8(base, kHelpTextRgb)) << 24 |
                           static_cast<uint32_t>(Load8(base, kHelpTextRgb + 1)) << 16 |
                           static_cast<uint32_t>(Load8(base, kHelpTextRgb + 2)) << 8 | Load8(base, kHelpTextAlpha);
-  slots::DrawMenuTextLines.Call(ctx, base, r[0], r[1], r[2], r[3], r[4], r[5], colour, r[6], r[7], s9, s10, size);
+  slots::DrawMenuTextLines.Call(ctx, base, r[0], r[1], r[2], r[3], r[4], r[5], colour, r[6], r[7], y_offset, spare, size);
 }
 
 TB_GUEST_SIGNED_FUNCTION(PlaceCursorOnMenuPoint, uint32_t k) {
@@ -222,20 +222,17 @@ TB_GUEST_SIGNED_FUNCTION(SetFrontEndPlayerCount, int32_t n) {
   }
 }
 
-TB_GUEST_FUNCTION(StageObjectivesAllComplete) {
-  ctx.r3.u64 = 0;
-  if (Load32(base, kQuitToFrontEnd) != 0 || Load32(base, kPlayerDiedFlag) != 0) return;
+TB_GUEST_SIGNED_FUNCTION(StageObjectivesAllComplete) {
+  if (Load32(base, kQuitToFrontEnd) != 0 || Load32(base, kPlayerDiedFlag) != 0) return 0;
   for (uint32_t i = 0; i < 10; ++i) {
     const uint32_t table = Load32(base, kStageObjectives);
     if (Load16(base, table + 8 + 4 * i) == 0) continue;
     const int32_t lowest = static_cast<int16_t>(Load16(base, table + 10 + 4 * i));
     if (static_cast<int32_t>(slots::CurrentDifficulty.Call(ctx, base)) < lowest) continue;
-    if (static_cast<uint32_t>(slots::ObjectiveStatus.Call(ctx, base, static_cast<int32_t>(i))) != kSelectedObjective) {
-      ctx.r3.u64 = 0;
-      return;
-    }
+    if (static_cast<uint32_t>(slots::ObjectiveStatus.Call(ctx, base, static_cast<int32_t>(i))) != kSelectedObjective)
+      return 0;
   }
-  ctx.r3.u64 = 1;
+  return 1;
 }
 
 TB_GUEST_SIGNED_FUNCTION(ModifierListEntry, uint32_t id) {
@@ -269,19 +266,12 @@ TB_GUEST_SIGNED_FUNCTION(LayoutMenuItems, int32_t n) {
            static_cast<float>(visible * LoadS32(base, kMenuLineHeight) + LoadS32(base, kMenuListY) + 6));
 }
 
-TB_GUEST_FUNCTION(MenuStickSample) {
-  const int32_t pad = ctx.r3.s32;
-  ctx.r3.u64 = 0;
-  if (pad < 0) return;
+TB_GUEST_SIGNED_FUNCTION(MenuStickSample, int32_t pad) {
+  if (pad < 0) return 0;
   const float dead = ImageFloat(base, kConstB84);
-  for (const rex::GuestFunctionSlot* s : {&slots::PadAxis0, &slots::PadAxis1, &slots::PadAxis4, &slots::PadAxis5}) {
-    CallGuest(ctx, base, *s, {static_cast<uint32_t>(pad)});
-    if (std::fabs(f(ctx, 1)) > dead) {
-      ctx.r3.u64 = 1;
-      return;
-    }
-  }
-  ctx.r3.u64 = 0;
+  for (const PadAxisSlot* s : {&slots::PadAxis0, &slots::PadAxis1, &slots::PadAxis4, &slots::PadAxis5})
+    if (std::fabs(static_cast<float>(s->Call(ctx, base, static_cast<uint32_t>(pad)))) > dead) return 1;
+  return 0;
 }
 
 TB_GUEST_SIGNED_FUNCTION(ScreenAllowsPadTakeover, int32_t s) {

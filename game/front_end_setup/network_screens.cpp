@@ -158,8 +158,7 @@ void post_status(PPCContext& ctx, uint8_t* base, uint32_t code) {
   const uint32_t id = slots::StatusTextId.Call(ctx, base, code);
   rex::GetLogger("net")->info("TBLINK the front end shows network event {}: text {} \"{}\"", code, id,
                               log_text(ctx, base, id));
-  ctx.f1.f64 = ImageFloat(base, kConst30B4);
-  CallGuest(ctx, base, slots::PostTimedMessage, {id, 0, 1});
+  slots::PostTimedMessage.Call(ctx, base, id, static_cast<uint8_t>(0), 1u, ImageFloat(base, kConst30B4));
 }
 
 }  // namespace

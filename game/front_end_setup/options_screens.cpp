@@ -34,10 +34,10 @@ float edge(float i, float h, float top) { return static_cast<float>(std::fma(i, 
 
 
 
-void toggle(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& get, const rex::GuestFunctionSlot& set,
+void toggle(PPCContext& ctx, uint8_t* base, const OptionBitGetSlot& get, const OptionBitSetSlot& set,
             uint32_t player) {
-  const uint32_t on = CallGuest(ctx, base, get, {player});
-  CallGuest(ctx, base, set, {player, on == 0 ? 1u : 0u});
+  const uint32_t on = get.Call(ctx, base, player);
+  set.Call(ctx, base, player, on == 0 ? 1u : 0u);
 }
 
 // The 16-bit level of a slider fraction: toward zero, saturating, not-a-number
@@ -76,7 +76,7 @@ TB_GUEST_SIGNED_FUNCTION(OptionsMenuEnter) {
   StoreF32(base, kFrontEndCursorY, static_cast<float>(ImageFloat(base, kOptionsMenuTop) + ImageFloat(base, kConstB88)));
 }
 
-TB_GUEST_FUNCTION(OptionsMenuUpdate) {
+TB_GUEST_SIGNED_FUNCTION(OptionsMenuUpdate) {
   if (!screen::Held(ctx, base, kSelectButtons)) {
     for (uint32_t w : {kBackHighlight, kPointerOnPrompt2, kPointerOnPrompt1}) Store32(base, w, 0);
     if (screen::InBackRegion(base)) {
@@ -124,7 +124,7 @@ TB_GUEST_FUNCTION(OptionsMenuUpdate) {
   if (!back) slots::MenuStickInput.Call(ctx, base, 0u);
 }
 
-TB_GUEST_FUNCTION(ControlsScreenUpdate) {
+TB_GUEST_SIGNED_FUNCTION(ControlsScreenUpdate) {
   if (!screen::Held(ctx, base, kSelectButtons)) {
     Store32(base, kBackHighlight, 0);
     if (screen::InBackRegion(base)) {
@@ -181,12 +181,9 @@ TB_GUEST_FUNCTION(ControlsScreenUpdate) {
   slots::MenuStickInput.Call(ctx, base, 0u);
 }
 
-TB_GUEST_FUNCTION(DrawControlLayoutDiagram) {
-  const uint32_t layout = ctx.r3.u32, second_form = ctx.r4.u32;
-  const float x0 = static_cast<float>(ctx.f1.f64), y0 = static_cast<float>(ctx.f2.f64);
-  const float s = static_cast<float>(ctx.f3.f64), t = static_cast<float>(ctx.f4.f64);
-  const uint32_t body = ctx.r8.u32, sticks = ctx.r9.u32, overlays = ctx.r10.u32;
-  const uint32_t font = StackArgument(base, ctx, 9), label_colour = StackArgument(base, ctx, 11);
+TB_GUEST_SIGNED_FUNCTION(DrawControlLayoutDiagram, uint32_t layout, uint32_t second_form, uint32_t, uint32_t, uint32_t,
+                         uint32_t body, uint32_t sticks, uint32_t overlays, uint32_t font, uint32_t,
+                         uint32_t label_colour, float x0, float y0, float s, float t) {
   const float one = ImageFloat(base, kConstAD8), zero = ImageFloat(base, kConstA80);
 
   auto texture = [&](uint32_t record) {
@@ -258,7 +255,7 @@ TB_GUEST_FUNCTION(DrawControlLayoutDiagram) {
   }
 }
 
-TB_GUEST_FUNCTION(OptionsScreenUpdate) {
+TB_GUEST_SIGNED_FUNCTION(OptionsScreenUpdate) {
   // The hook answers in r3 here, so the hit test keeps the held answer read
   // before it.
   const bool held_now = screen::Held(ctx, base, kSelectButtons);
@@ -332,7 +329,7 @@ TB_GUEST_FUNCTION(OptionsScreenUpdate) {
   slots::MenuStickInput.Call(ctx, base, 0u);
 }
 
-TB_GUEST_FUNCTION(FrontEndScreen36Update) {
+TB_GUEST_SIGNED_FUNCTION(FrontEndScreen36Update) {
   if (!screen::Held(ctx, base, kSelectButtons)) {
     for (uint32_t w : {kBackHighlight, kPointerOnPrompt2, kPointerOnPrompt1}) Store32(base, w, 0);
     if (screen::InBackRegion(base)) Store32(base, kBackHighlight, 1);

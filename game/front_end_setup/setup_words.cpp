@@ -29,8 +29,8 @@ TB_GUEST_SIGNED_FUNCTION(CurrentModeRowValue) {
   return LoadS32(base, kModeRows + kSetupRowBytes * Load32(base, kModeIndexWord) + 4);
 }
 
-TB_GUEST_SIGNED_FUNCTION(PlayerItemName, uint32_t arg1, uint32_t arg2) {
-  const uint32_t code = Load32(base, kPlayerCarryPairs + 4 * (2 * arg1 + arg2));
+TB_GUEST_SIGNED_FUNCTION(PlayerItemName, uint32_t player, uint32_t slot) {
+  const uint32_t code = Load32(base, kPlayerCarryPairs + 4 * (2 * player + slot));
   return slots::ItemNameText.Call(ctx, base, code);
 }
 
@@ -38,19 +38,19 @@ TB_GUEST_SIGNED_FUNCTION(ClearScreenHistory) {
   for (uint32_t i = 0; i < kScreenHistoryLength; ++i) Store32(base, kScreenHistory + 4 * i, 0);
 }
 
-TB_GUEST_SIGNED_FUNCTION(ScreenHistoryContains, uint32_t arg1) {
+TB_GUEST_SIGNED_FUNCTION(ScreenHistoryContains, uint32_t screen) {
   uint32_t found = 0;
   for (uint32_t i = 0; i < kScreenHistoryLength; ++i)
-    if (Load32(base, kScreenHistory + 4 * i) == arg1) found = 1;
+    if (Load32(base, kScreenHistory + 4 * i) == screen) found = 1;
   return found;
 }
 
-TB_GUEST_SIGNED_FUNCTION(ScreenHistoryDistance, uint32_t arg1) {
+TB_GUEST_SIGNED_FUNCTION(ScreenHistoryDistance, uint32_t screen) {
   int32_t n = -1;
   for (uint32_t i = 0; i < kScreenHistoryLength; ++i) {
     const uint32_t word = Load32(base, kScreenHistory + 4 * i);
     if (word == 0) break;
-    if (word == arg1) n = 0;
+    if (word == screen) n = 0;
     else if (n >= 0) ++n;
   }
   return n;

@@ -191,8 +191,8 @@ TB_GUEST_SIGNED_FUNCTION(GamerCardRowCount) {
   return n;
 }
 
-TB_GUEST_SIGNED_FUNCTION(GamerCardReadDone, uint32_t result, uint32_t task, uint32_t arg3) {
-  const bool ok = (arg3 & 0xFF) != 0;
+TB_GUEST_SIGNED_FUNCTION(GamerCardReadDone, uint32_t result, uint32_t task, uint32_t ok_word) {
+  const bool ok = (ok_word & 0xFF) != 0;
   if (LoadS32(base, draw::kCurrentScreen) != static_cast<int32_t>(kBoardScreen) || Load32(base, kGamerCardRequest) != task)
     return;
   Store32(base, kGamerCardRequest, static_cast<uint32_t>(-1));

@@ -122,7 +122,7 @@ void full_screen_overlays(PPCContext& ctx, uint8_t* base) {
     RunOverlayPostChain(ctx, base, level);
     slots::DrawTimedOverlayText.Call(ctx, base);
   }
-  CallGuest(ctx, base, slots::DrawTimedMessage, {});
+  slots::DrawTimedMessage.Call(ctx, base);
   if (slots::DebugMenuIsOpen.Call(ctx, base) != 0)
     slots::DebugMenuDraw.Call(ctx, base);
 

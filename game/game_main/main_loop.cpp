@@ -210,7 +210,7 @@ void GameMainPass(PPCContext& ctx, uint8_t* base, MainLoopClock& clock) {
   call_with_frame_time(ctx, base, slots::NetGameFrameUpdate, frame_time);
   TB_CALL(LobbyFrameUpdate);
   call_with_frame_time(ctx, base, slots::NetPlayersFrameUpdate, frame_time);
-  call_with_frame_time(ctx, base, slots::PollPads, frame_time);
+  slots::PollPads.Call(ctx, base, frame_time);
   TB_CALL(AudioFrameUpdate);
 
   pad_buttons(ctx, base, pressed_word, pad_word);

@@ -47,9 +47,9 @@ TB_GUEST_SIGNED_FUNCTION(StepTicksSet, int32_t n) {
   StoreF32(base, frame::kFloatClockStep, static_cast<float>(n));
 }
 
-TB_GUEST_SIGNED_FUNCTION(FrameClockTick, int32_t arg1) {
+TB_GUEST_SIGNED_FUNCTION(FrameClockTick, int32_t ticks) {
   Store32(base, kFrameTickFlag, 1);
-  slots::StepTicksSet.Call(ctx, base, arg1);
+  slots::StepTicksSet.Call(ctx, base, ticks);
 }
 
 // w1 is compared whatever the count; a tie costs two draws, the second's low

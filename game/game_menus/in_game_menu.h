@@ -99,13 +99,13 @@ TB_DECLARE_GUEST_SIGNED(MenuStaticBurst, 0x820C34C0, void())  // also known as M
 TB_DECLARE_GUEST_SIGNED(MenuSelectFeedback, 0x820C3558, void())  // also known as MenuPageChangeSound
 // Page 2 sub-state 0 and 2 steps.
 TB_DECLARE_GUEST_SIGNED(ControlsPageItemInput, 0x820C3650, void())
-TB_DECLARE_GUEST(OptionsFocusReset, 0x820C36E8)  // also known as ControlsSubPageInput
+TB_DECLARE_GUEST_SIGNED(OptionsFocusReset, 0x820C36E8, void())  // also known as ControlsSubPageInput
 // Options page rows 3..11.
-TB_DECLARE_GUEST(OptionsRowMove, 0x820C3780)  // also known as OptionsItemStepper
+TB_DECLARE_GUEST_SIGNED(OptionsRowMove, 0x820C3780, void())  // also known as OptionsItemStepper
 TB_DECLARE_GUEST_SIGNED(OptionsItem0Input, 0x820C3878, void())
 TB_DECLARE_GUEST_SIGNED(OptionsItem1Input, 0x820C3900, void())
 // Objectives page section steps 0..4.
-TB_DECLARE_GUEST(MenuSectionMove0, 0x820C3ED8)  // also known as BriefingSection0Input
+TB_DECLARE_GUEST_SIGNED(MenuSectionMove0, 0x820C3ED8, void())  // also known as BriefingSection0Input
 TB_DECLARE_GUEST_SIGNED(BriefingSection1Input, 0x820C3F60, void())  // also known as MenuSectionMove1
 TB_DECLARE_GUEST_SIGNED(MenuSectionMove2, 0x820C3FE8, void())  // also known as BriefingSection2Input
 TB_DECLARE_GUEST_SIGNED(MenuSectionMove3, 0x820C4070, void())  // also known as BriefingSection3Input
@@ -113,7 +113,7 @@ TB_DECLARE_GUEST_SIGNED(BriefingObjectivesInput, 0x820C40F8, void())  // also kn
 // (four 28-byte vertices): the scan line of the menu screen.
 TB_DECLARE_GUEST_SIGNED(MenuScanlineQuad, 0x820C4180, void(uint32_t))  // also known as BuildFlickerQuad
 // (level word address): the 16-bit level moved by the pad, kept in 0..32767.
-TB_DECLARE_GUEST(AdjustMenuLevel, 0x820C56F0)  // also known as VolumeLevelAdjust
+TB_DECLARE_GUEST_SIGNED(AdjustMenuLevel, 0x820C56F0, void(uint32_t))  // also known as VolumeLevelAdjust
 // (row y): the control layout row, with its input while it has the focus.
 TB_DECLARE_GUEST_SIGNED(ControlLayoutSelector, 0x820C58D0, void(int32_t))
 // (player index, option index): left, right or select on one option.
@@ -143,4 +143,4 @@ TB_DECLARE_GUEST_SIGNED(DrawMenuTriangles, 0x820C9760, void(uint32_t, uint32_t, 
 // (view, world, four records): one quad as two triangles.
 TB_DECLARE_GUEST_SIGNED(DrawFlatQuad, 0x820C9930, void(uint32_t, uint32_t, uint32_t))
 // (): the sound-effects volume read, moved, stored, applied and drawn.
-TB_DECLARE_GUEST(VolumeSliderPage, 0x820C8140)  // also known as DrawEffectsVolumeBar
+TB_DECLARE_GUEST_SIGNED(VolumeSliderPage, 0x820C8140, void())  // also known as DrawEffectsVolumeBar

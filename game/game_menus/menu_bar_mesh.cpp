@@ -46,8 +46,8 @@ uint8_t step_alpha(const uint8_t* base, int32_t i, float v) {
 
 }  // namespace
 
-TB_GUEST_SIGNED_FUNCTION(BuildMenuBarMesh, uint32_t out, uint32_t, int32_t d, double float1) {
-  const float v = ImageFloat(base, kConst2FF0) * static_cast<float>(float1);
+TB_GUEST_SIGNED_FUNCTION(BuildMenuBarMesh, uint32_t out, uint32_t, int32_t d, double scale) {
+  const float v = ImageFloat(base, kConst2FF0) * static_cast<float>(scale);
   const auto dir = static_cast<float>(d);
   const uint32_t zero = Load32(base, kConstA80);
   const float radius = ImageFloat(base, kBarRadius);

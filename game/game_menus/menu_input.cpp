@@ -27,8 +27,8 @@ constexpr uint32_t kScanlineVertexSize = 28;
 static_assert(sizeof(MenuVertex) == kScanlineVertexSize);
 
 // The high and low push thresholds of the menu's stick tests.
-bool stick_fires(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& first,
-                 const rex::GuestFunctionSlot& second, bool above, uint32_t ready) {
+bool stick_fires(PPCContext& ctx, uint8_t* base, const PadAxisSlot& first, const PadAxisSlot& second, bool above,
+                 uint32_t ready) {
   const float limit = ImageFloat(base, above ? kConst3688 : kConst3714);
   auto pushed = [&](float v) { return above ? v > limit : v < limit; };
   const bool seen = pushed(Axis(ctx, base, first)) || pushed(Axis(ctx, base, second));
@@ -99,7 +99,7 @@ TB_GUEST_SIGNED_FUNCTION(ControlsPageItemInput) {
   }
 }
 
-TB_GUEST_FUNCTION(OptionsFocusReset) {
+TB_GUEST_SIGNED_FUNCTION(OptionsFocusReset) {
   if (Up(ctx, base) && Load32(base, kMenuSubState) == 0) {
     Store32(base, kInGameMenuFocus, 0);
     Store32(base, kMenuStickReadyV, 0);
@@ -111,7 +111,7 @@ TB_GUEST_FUNCTION(OptionsFocusReset) {
   }
 }
 
-TB_GUEST_FUNCTION(OptionsRowMove) {
+TB_GUEST_SIGNED_FUNCTION(OptionsRowMove) {
   int32_t row = S32(base, kOptionsPageRow);
   if (Up(ctx, base)) {
     row -= 1;
@@ -136,7 +136,7 @@ TB_GUEST_FUNCTION(OptionsRowMove) {
 TB_GUEST_SIGNED_FUNCTION(OptionsItem0Input) { step_between(ctx, base, kOptionsPageRow, kOptionsLastRow, 1); }
 TB_GUEST_SIGNED_FUNCTION(OptionsItem1Input) { step_between(ctx, base, kOptionsPageRow, 0, 3); }
 
-TB_GUEST_FUNCTION(MenuSectionMove0) {
+TB_GUEST_SIGNED_FUNCTION(MenuSectionMove0) {
   // Both directions are tested here: up and down together leave section 1.
   if (Up(ctx, base)) move_to(base, kMenuSection, 4);
   if (Down(ctx, base)) move_to(base, kMenuSection, 1);

@@ -50,8 +50,11 @@ constexpr uint32_t kStatusDone = 44072, kStatusOpen = 44073, kStatusThird = 4408
 constexpr uint32_t kSectionHeading = 44088, kObjectivesHeading = 44092;
 constexpr uint32_t kOpenGreen = 0x400040FF;
 
-float call_float(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot, uint32_t arg) {
-  CallGuest(ctx, base, slot, {arg});
+// An item value of the list position; it comes back in f1, which the
+// routines' declarations leave out.
+float item_float(PPCContext& ctx, uint8_t* base, const SignedGuestSlot<GuestFn<void(uint32_t)>>& slot,
+                 uint32_t position) {
+  slot.Call(ctx, base, position);
   return static_cast<float>(ctx.f1.f64);
 }
 
@@ -105,16 +108,16 @@ int16_t viewport_width(PPCContext& ctx, uint8_t* base) {
 
 }  // namespace
 
-TB_GUEST_SIGNED_FUNCTION(InventoryPageDraw, uint32_t arg1) {
-  slots::DrawInGameMenuFrame.Call(ctx, base, arg1, 0u);
+TB_GUEST_SIGNED_FUNCTION(InventoryPageDraw, uint32_t source) {
+  slots::DrawInGameMenuFrame.Call(ctx, base, source, 0u);
   if (OverlayMoving(ctx, base)) return;
   const uint32_t p = Load32(base, kItemPageCursor);
-  const float fov = call_float(ctx, base, slots::ItemListFloatConst, p);
-  const float z0 = call_float(ctx, base, slots::InventoryItemFloatAt44, p);
-  const float h = call_float(ctx, base, slots::ItemListFloatAt48, p);
-  const float r = call_float(ctx, base, slots::ItemListFloatAt52, p);
-  const float spin = call_float(ctx, base, slots::ItemListFloatAt36, p);
-  const float tilt = call_float(ctx, base, slots::InventoryItemFloatAt32, p);
+  const float fov = static_cast<float>(slots::ItemListFloatConst.Call(ctx, base));
+  const float z0 = item_float(ctx, base, slots::InventoryItemFloatAt44, p);
+  const float h = item_float(ctx, base, slots::ItemListFloatAt48, p);
+  const float r = item_float(ctx, base, slots::ItemListFloatAt52, p);
+  const float spin = item_float(ctx, base, slots::ItemListFloatAt36, p);
+  const float tilt = item_float(ctx, base, slots::InventoryItemFloatAt32, p);
   const uint32_t key = slots::ItemCodeAtListIndex.Call(ctx, base, p);
 
   if (slots::ItemViewEditMode.Call(ctx, base) != 0) TuneHeldItemView(ctx, base, 44, 44, 48, 52, kItemPageTuneFormat);
@@ -180,8 +183,8 @@ TB_GUEST_SIGNED_FUNCTION(InventoryPageDraw, uint32_t arg1) {
   TB_CALL(ItemPageSelect);
 }
 
-TB_GUEST_SIGNED_FUNCTION(BriefingPageDraw, uint32_t arg1) {
-  slots::DrawInGameMenuFrame.Call(ctx, base, arg1, 0u);
+TB_GUEST_SIGNED_FUNCTION(BriefingPageDraw, uint32_t source) {
+  slots::DrawInGameMenuFrame.Call(ctx, base, source, 0u);
   if (OverlayMoving(ctx, base)) return;
   const uint32_t done = slots::TextById.Call(ctx, base, kStatusDone);
   const uint32_t open = slots::TextById.Call(ctx, base, kStatusOpen);
@@ -211,9 +214,9 @@ TB_GUEST_SIGNED_FUNCTION(BriefingPageDraw, uint32_t arg1) {
     CallGuest(ctx, base, slots::CrtWideSnprintf, {heading, kHeadingUnits, text});
     Store16(base, section, 0);
     append(ctx, base, section, kSectionUnits, slots::BriefingText.Call(ctx, base, cursor + 1));
-    static const rex::GuestFunctionSlot* const kSteps[4] = {&slots::MenuSectionMove0, &slots::BriefingSection1Input,
-                                                           &slots::MenuSectionMove2, &slots::MenuSectionMove3};
-    CallGuest(ctx, base, *kSteps[cursor], {});
+    static const SignedGuestSlot<GuestFn<void()>>* const kSteps[4] = {
+        &slots::MenuSectionMove0, &slots::BriefingSection1Input, &slots::MenuSectionMove2, &slots::MenuSectionMove3};
+    kSteps[cursor]->Call(ctx, base);
   } else {
     const uint32_t text = slots::TextById.Call(ctx, base, kObjectivesHeading);
     CallGuest(ctx, base, slots::CrtWideSnprintf, {heading, kHeadingUnits, text});

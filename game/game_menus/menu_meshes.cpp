@@ -45,10 +45,10 @@ void batch_vertices(PPCContext& ctx, uint8_t* base, uint32_t records, std::initi
 
 }  // namespace
 
-TB_GUEST_SIGNED_FUNCTION(BuildMenuQuad, uint32_t out, int32_t arg2, int32_t arg3, int32_t arg4, int32_t arg5,
-                         int32_t arg6, int32_t arg7) {
-  const int32_t a = arg2 + arg6, b = arg3 + arg7;
-  const int32_t step_a = arg4, step_b = arg5;
+TB_GUEST_SIGNED_FUNCTION(BuildMenuQuad, uint32_t out, int32_t start_row, int32_t start_column, int32_t row_step,
+                         int32_t column_step, int32_t row_offset, int32_t column_offset) {
+  const int32_t a = start_row + row_offset, b = start_column + column_offset;
+  const int32_t step_a = row_step, step_b = column_step;
   const uint8_t rgba[4] = {32, 112, 32, 240};
   for (int32_t row : {a, a + step_a}) {
     for (int32_t column : {b, b + step_b}) {
@@ -74,9 +74,9 @@ TB_GUEST_SIGNED_FUNCTION(HighlightMenuQuads, uint32_t page, uint32_t records) {
   }
 }
 
-TB_GUEST_SIGNED_FUNCTION(BuildMenuMesh, uint32_t out, int32_t n, uint32_t, uint32_t arg4, double float1) {
-  const bool centre = arg4 != 0;
-  const float size = static_cast<float>(float1);
+TB_GUEST_SIGNED_FUNCTION(BuildMenuMesh, uint32_t out, int32_t n, uint32_t, uint32_t centre_word, double size_value) {
+  const bool centre = centre_word != 0;
+  const float size = static_cast<float>(size_value);
   if (centre) {
     const uint8_t rgba[4] = {0, 33, 0, 176};
     vertex(base, out, ImageFloat(base, kConstAD8), ImageFloat(base, kConstA80), rgba);
@@ -104,8 +104,8 @@ TB_GUEST_SIGNED_FUNCTION(BuildMenuMesh, uint32_t out, int32_t n, uint32_t, uint3
   }
 }
 
-TB_GUEST_SIGNED_FUNCTION(DrawMenuTriangles, uint32_t view, uint32_t world, uint32_t records, uint32_t, uint32_t arg5) {
-  const bool fan = arg5 != 0;
+TB_GUEST_SIGNED_FUNCTION(DrawMenuTriangles, uint32_t view, uint32_t world, uint32_t records, uint32_t, uint32_t fan_word) {
+  const bool fan = fan_word != 0;
   slots::ImmediateBatchBeginFlat.Call(ctx, base, view, world, static_cast<int32_t>(fan ? 18u : 16u), 0u);
   if (!fan) {
     for (uint32_t j = 0; j < 8; ++j)

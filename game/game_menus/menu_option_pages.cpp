@@ -108,23 +108,26 @@ void box(PPCContext& ctx, uint8_t* base, uint32_t colour, float x0, float y0, fl
 }
 
 int32_t option_value(PPCContext& ctx, uint8_t* base, uint32_t row, uint32_t user) {
-  static const rex::GuestFunctionSlot* const kGetters[kOptionRows] = {
+  // The last two rows are options of the primary player, whoever asks.
+  if (row == kOptionRows - 2) return static_cast<int32_t>(slots::GetPrimaryOption11.Call(ctx, base));
+  if (row == kOptionRows - 1) return static_cast<int32_t>(slots::GetPrimaryOption13.Call(ctx, base));
+  static const OptionBitGetSlot* const kGetters[kOptionRows - 2] = {
       &slots::GetPlayerOptionBit3, &slots::GetPlayerOptionBit4, &slots::GetPlayerOptionBit5,
       &slots::GetPlayerOptionBit6, &slots::GetPlayerOptionBit7, &slots::GetPlayerOptionBit8,
-      &slots::GetPlayerOptionBit9, &slots::GetPlayerOptionBit18, &slots::GetPrimaryOption11,
-      &slots::GetPrimaryOption13};
-  return static_cast<int32_t>(CallGuest(ctx, base, *kGetters[row], {user}));
+      &slots::GetPlayerOptionBit9, &slots::GetPlayerOptionBit18};
+  return static_cast<int32_t>(kGetters[row]->Call(ctx, base, user));
 }
 
 }  // namespace
 
-TB_GUEST_SIGNED_FUNCTION(DrawOptionsPage, uint32_t arg1) {
-  slots::DrawInGameMenuFrame.Call(ctx, base, arg1, 0u);
+TB_GUEST_SIGNED_FUNCTION(DrawOptionsPage, uint32_t source) {
+  slots::DrawInGameMenuFrame.Call(ctx, base, source, 0u);
   if (OverlayMoving(ctx, base)) return;
-  const uint32_t matrix = ctx.r3.u32;
-  const uint32_t projection = slots::CurrentPlayerWord4496.Call(ctx, base);
-  CallGuest(ctx, base, slots::DrawMusicVolumeBar, {matrix, projection});
-  CallGuest(ctx, base, slots::VolumeSliderPage, {matrix, projection});
+  // The game fetches the projection word for the two bars, which read no
+  // argument.
+  slots::CurrentPlayerWord4496.Call(ctx, base);
+  slots::DrawMusicVolumeBar.Call(ctx, base);
+  slots::VolumeSliderPage.Call(ctx, base);
   const uint32_t row = Load32(base, kOptionsPageRow);
   const bool sub = Load32(base, kMenuSubState) != 0;
   label(ctx, base, slots::TextById.Call(ctx, base, kMusicLabel), 64, 37,
@@ -134,13 +137,13 @@ TB_GUEST_SIGNED_FUNCTION(DrawOptionsPage, uint32_t arg1) {
   TB_CALL(DrawOptionRows);
 }
 
-TB_GUEST_FUNCTION(DrawMusicVolumeBar) {
+TB_GUEST_SIGNED_FUNCTION(DrawMusicVolumeBar) {
   GuestFrame frame(ctx, 16);
   const uint32_t level_word = frame.locals();
   uint32_t slot = slots::PrimaryPlayerSlot.Call(ctx, base);
   const uint32_t v = MenusCallsUp().music_volume_read.Call(ctx, base, slot);
   Store16(base, level_word, static_cast<uint16_t>(v << 8));
-  if (Load32(base, kOptionsPageRow) == 0) CallGuest(ctx, base, slots::AdjustMenuLevel, {level_word});
+  if (Load32(base, kOptionsPageRow) == 0) slots::AdjustMenuLevel.Call(ctx, base, level_word);
   const uint32_t level = Load16(base, level_word);
   const float frac = static_cast<float>(level) * ImageFloat(base, kStickFloatFactor);
   slot = slots::PrimaryPlayerSlot.Call(ctx, base);
@@ -188,8 +191,8 @@ TB_GUEST_SIGNED_FUNCTION(DrawOptionRows) {
   }
 }
 
-TB_GUEST_SIGNED_FUNCTION(DrawControlsPage, uint32_t arg1) {
-  slots::DrawInGameMenuFrame.Call(ctx, base, arg1, 0u);
+TB_GUEST_SIGNED_FUNCTION(DrawControlsPage, uint32_t source) {
+  slots::DrawInGameMenuFrame.Call(ctx, base, source, 0u);
   const bool moving = OverlayMoving(ctx, base);
   if ((CallGuest(ctx, base, slots::KeyboardControlsHook, {}) & 0xFF) != 0 || moving) return;
   const uint32_t focus = Load32(base, kInGameMenuFocus);
@@ -220,15 +223,9 @@ TB_GUEST_SIGNED_FUNCTION(DrawControlsPage, uint32_t arg1) {
   const uint32_t slot = slots::PlayerSlotByPlayer.Call(ctx, base, me);
   const uint32_t second_form = slot != 0 ? slots::TestPlayerOptionBit.Call(ctx, base, slot, 3) : 0;
   const uint32_t layout = slots::GetPlayerControlLayout.Call(ctx, base, me);
-  GuestFrame frame(ctx, 16, 11);
-  SetStackArgument(base, ctx, 9, font(base));
-  SetStackArgument(base, ctx, 10, 0);
-  SetStackArgument(base, ctx, 11, Load32(base, kControlsLabelCopy));
-  ctx.f1.f64 = ImageFloat(base, kDiagramOriginX);
-  ctx.f2.f64 = ImageFloat(base, kDiagramOriginY);
-  ctx.f3.f64 = ImageFloat(base, kDiagramScale);
-  ctx.f4.f64 = static_cast<float>(S32(base, kDiagramTextScale));
-  CallGuest(ctx, base, slots::DrawControlLayoutDiagram,
-            {layout, second_form, 0, 0, 0, Load32(base, kControlsBodyColour), Load32(base, kControlsStickCopy),
-             Load32(base, kControlsOverlayCopy)});
+  slots::DrawControlLayoutDiagram.Call(ctx, base, layout, second_form, 0u, 0u, 0u, Load32(base, kControlsBodyColour),
+                                       Load32(base, kControlsStickCopy), Load32(base, kControlsOverlayCopy), font(base),
+                                       0u, Load32(base, kControlsLabelCopy), ImageFloat(base, kDiagramOriginX),
+                                       ImageFloat(base, kDiagramOriginY), ImageFloat(base, kDiagramScale),
+                                       static_cast<float>(S32(base, kDiagramTextScale)));
 }

@@ -27,28 +27,23 @@ inline bool Held(PPCContext& ctx, uint8_t* base, uint32_t mask) {
   return slots::PadButtonsHeld.Call(ctx, base, pad, mask) != 0;
 }
 
-inline float Axis(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& axis) {
+inline float Axis(PPCContext& ctx, uint8_t* base, const PadAxisSlot& axis) {
   const uint32_t pad = MenuPlayer(ctx, base);
-  CallGuest(ctx, base, axis, {pad});
-  return static_cast<float>(ctx.f1.f64);
-}
-
-inline bool Test(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot) {
-  return CallGuest(ctx, base, slot, {}) != 0;
+  return static_cast<float>(axis.Call(ctx, base, pad));
 }
 
 // A button of the mask, else the stick test: one move however both come.
 inline bool Up(PPCContext& ctx, uint8_t* base) {
-  return Pressed(ctx, base, menu_pad::kUp) || Test(ctx, base, slots::MenuStickUp);
+  return Pressed(ctx, base, menu_pad::kUp) || slots::MenuStickUp.Call(ctx, base) != 0;
 }
 inline bool Down(PPCContext& ctx, uint8_t* base) {
-  return Pressed(ctx, base, menu_pad::kDown) || Test(ctx, base, slots::MenuStickDown);
+  return Pressed(ctx, base, menu_pad::kDown) || slots::MenuStickDown.Call(ctx, base) != 0;
 }
 inline bool Left(PPCContext& ctx, uint8_t* base) {
-  return Pressed(ctx, base, menu_pad::kLeft) || Test(ctx, base, slots::MenuStickLeft);
+  return Pressed(ctx, base, menu_pad::kLeft) || slots::MenuStickLeft.Call(ctx, base) != 0;
 }
 inline bool Right(PPCContext& ctx, uint8_t* base) {
-  return Pressed(ctx, base, menu_pad::kRight) || Test(ctx, base, slots::MenuStickRight);
+  return Pressed(ctx, base, menu_pad::kRight) || slots::MenuStickRight.Call(ctx, base) != 0;
 }
 
 // A sound of the effects bank with no handle word; `source`/`line` name the

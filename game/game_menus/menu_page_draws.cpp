@@ -249,8 +249,8 @@ TB_GUEST_SIGNED_FUNCTION(DrawMenuNoiseOverlay) {
   render_state(ctx, base, slots::D3DDevice_SetRenderState_StencilFunc, 2);
 }
 
-TB_GUEST_SIGNED_FUNCTION(MainPageDraw, uint32_t arg1) {
-  slots::DrawInGameMenuFrame.Call(ctx, base, arg1, 0u);
+TB_GUEST_SIGNED_FUNCTION(MainPageDraw, uint32_t source) {
+  slots::DrawInGameMenuFrame.Call(ctx, base, source, 0u);
   if (OverlayMoving(ctx, base)) return;
   TB_CALL(DrawMainPageTitles);
   TB_CALL(DrawSelectedItemView);
@@ -294,12 +294,13 @@ TB_GUEST_SIGNED_FUNCTION(DrawMainPageTitles) {
 TB_GUEST_SIGNED_FUNCTION(DrawSelectedItemView) {
   const uint32_t s = slots::GetItemListSelection.Call(ctx, base);
   const uint32_t code = slots::ItemCodeAtListIndex.Call(ctx, base, s);
-  auto value = [&](const rex::GuestFunctionSlot& slot) {
-    CallGuest(ctx, base, slot, {s});
+  // The item values come back in f1, which the routines' declarations leave out.
+  auto value = [&](const SignedGuestSlot<GuestFn<void(uint32_t)>>& slot) {
+    slot.Call(ctx, base, s);
     return static_cast<float>(ctx.f1.f64);
   };
   const float a = value(slots::ItemListFloatAt20), b = value(slots::InventoryItemFloatAt24);
-  const float d = value(slots::ItemListFloatAt28), fov = value(slots::ItemListFloatConst);
+  const float d = value(slots::ItemListFloatAt28), fov = static_cast<float>(slots::ItemListFloatConst.Call(ctx, base));
   const float tilt = value(slots::InventoryItemFloatAt32), spin = value(slots::ItemListFloatAt36);
   const uint32_t line1 = CallGuest(ctx, base, slots::ItemListTextAt16, {s});
   const uint32_t line2 = CallGuest(ctx, base, slots::InventoryNameTextAt, {s});

@@ -79,7 +79,7 @@ TB_DECLARE_GUEST_SIGNED(MainPageListDraw, 0x820C4630, void())  // also known as 
 TB_DECLARE_GUEST_SIGNED(DrawMainPageTitles, 0x820C4938, void())  // also known as MainPageTitleDraw
 TB_DECLARE_GUEST_SIGNED(DrawSelectedItemView, 0x820C4A68, void())  // also known as MainPageItemViewDraw
 // Page 3's pieces: (matrix, projection) the music bar; () the option rows.
-TB_DECLARE_GUEST(DrawMusicVolumeBar, 0x820C82B0)
+TB_DECLARE_GUEST_SIGNED(DrawMusicVolumeBar, 0x820C82B0, void())
 TB_DECLARE_GUEST_SIGNED(DrawOptionRows, 0x820C61A8, void())  // also known as OptionsListDraw, OptionsRowTextHook
 // (value to answer, then DrawMenuTextLines' arguments but the last) -> the value.
 TB_DECLARE_GUEST(DrawMenuTextLinesKeep, 0x820C2868)

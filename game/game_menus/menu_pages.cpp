@@ -33,9 +33,8 @@ bool axis_in_band(float v, float low, float high) { return low <= v && v <= high
 
 // A latch is set again once the stick is back in the neutral band, or has
 // crossed it since the last update.
-void rearm(PPCContext& ctx, uint8_t* base, uint32_t latch, const rex::GuestFunctionSlot& now_a,
-           const rex::GuestFunctionSlot& before_a, const rex::GuestFunctionSlot& now_b,
-           const rex::GuestFunctionSlot& before_b) {
+void rearm(PPCContext& ctx, uint8_t* base, uint32_t latch, const PadAxisSlot& now_a, const PadAxisSlot& before_a,
+           const PadAxisSlot& now_b, const PadAxisSlot& before_b) {
   if (Load32(base, latch) != 0) return;
   const float t1 = ImageFloat(base, kConst3864), t2 = ImageFloat(base, kAimHeightFactor);
   const float a = Axis(ctx, base, now_a), b = Axis(ctx, base, now_b);

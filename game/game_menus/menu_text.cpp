@@ -91,9 +91,9 @@ int32_t to_int(float v) {
 
 }  // namespace
 
-TB_GUEST_SIGNED_FUNCTION(DrawTimeText, int32_t x, int32_t y, int32_t arg3, uint32_t arg4, uint32_t arg5) {
-  const float t = static_cast<float>(arg3);
-  const uint32_t style = arg4, scale = arg5;
+TB_GUEST_SIGNED_FUNCTION(DrawTimeText, int32_t x, int32_t y, int32_t seconds, uint32_t style_word, uint32_t scale_word) {
+  const float t = static_cast<float>(seconds);
+  const uint32_t style = style_word, scale = scale_word;
   const int32_t m = to_int(static_cast<float>(std::floor(static_cast<float>(t * ImageFloat(base, kConst3784)))));
   const int32_t s = to_int(static_cast<float>(std::floor(static_cast<float>(t * ImageFloat(base, kConst19B0)))));
   GuestFrame frame(ctx, 32);

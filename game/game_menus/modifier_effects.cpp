@@ -38,17 +38,17 @@ bool has_active_byte(uint32_t m) { return m >= 1 && m <= kLastModifierId; }
 struct Effects {
   PPCContext& ctx;
   uint8_t* base;
-  uint32_t call(const rex::GuestFunctionSlot& s, std::initializer_list<uint32_t> args = {}) {
-    return CallGuest(ctx, base, s, args);
-  }
   void Show(uint32_t text) { slots::ShowOnScreenMessage.Call(ctx, base, slots::TextById.Call(ctx, base, text)); }
   void Sound() {
-    call(slots::PlaySoundEffect,
-         {Load32(base, kAudioEngineRecordWord), kConfirmSound, 0, Load32(base, kEffectsBankWord), 0, 0});
+    slots::PlaySoundEffect.Call(ctx, base, Load32(base, kAudioEngineRecordWord), kConfirmSound, 0u,
+                                Load32(base, kEffectsBankWord), 0u, 0u);
   }
-  void Item(uint32_t code) { call(slots::GiveInventoryItem, {code}); }
+  void Item(uint32_t code) { slots::GiveInventoryItem.Call(ctx, base, code); }
   void Pair(uint32_t a, uint32_t b) { slots::GiveInventoryPair.Call(ctx, base, a, b); }
-  void Ammo(uint32_t type) { call(slots::GivePlayerAmmo, {type, call(slots::AmmoTypeAmount, {type})}); }
+  void Ammo(uint32_t type) {
+    const auto t = static_cast<int32_t>(type);
+    slots::GivePlayerAmmo.Call(ctx, base, t, slots::AmmoTypeAmount.Call(ctx, base, t));
+  }
   float Image(uint32_t a) const { return ImageFloat(base, a); }
   uint32_t Player() const { return CurrentPlayerAddress(base); }
   // Codes 8, 9 and 16: a player value raised to one and its partner set.
@@ -81,24 +81,24 @@ TB_GUEST_SIGNED_FUNCTION(ApplyModifier, uint32_t c) {
   Effects e{ctx, base};
   const bool single = n == 1;
   switch (c) {
-    case 1: e.call(slots::SetSelectableCharacterCount64); break;
+    case 1: slots::SetSelectableCharacterCount64.Call(ctx, base); break;
     case 2:
-      if (e.call(slots::GetCurrentPlayerByte4998) == 0) e.Show(45071), e.call(slots::SetCurrentPlayerByte4998, {1});
+      if (slots::GetCurrentPlayerByte4998.Call(ctx, base) == 0) e.Show(45071), slots::SetCurrentPlayerByte4998.Call(ctx, base, 1u);
       break;
     case 3:
-      if (e.call(slots::GetCurrentPlayerWord4756) == 0) e.Show(45072), e.call(slots::SetCurrentPlayerWord4756, {1});
+      if (slots::GetCurrentPlayerWord4756.Call(ctx, base) == 0) e.Show(45072), slots::SetCurrentPlayerWord4756.Call(ctx, base, 1u);
       break;
-    case 4: e.Show(45073), e.call(slots::GiveAllAmmo); break;
+    case 4: e.Show(45073), slots::GiveAllAmmo.Call(ctx, base); break;
     case 6: {
       if (n < 2) break;
       bool cleared = false;
       for (uint32_t i = 0; i < n; ++i) {
         if (i == cur) continue;
-        e.call(slots::SelectCurrentPlayer, {i});
+        slots::SelectCurrentPlayer.Call(ctx, base, i);
         const uint32_t p = e.Player();
         auto& byte4998 = View<PlayerRecord>(base, p).start_byte4998;
         if (byte4998 != 0) byte4998 = 0, cleared = true;
-        e.call(slots::SelectCurrentPlayer, {cur});
+        slots::SelectCurrentPlayer.Call(ctx, base, cur);
       }
       if (cleared) e.Sound();
       break;
@@ -106,14 +106,14 @@ TB_GUEST_SIGNED_FUNCTION(ApplyModifier, uint32_t c) {
     case 8: e.RaisePair(45074, kPlayerFloat8380, kPlayerFloat484, kImageTwo); break;
     case 9: e.RaisePair(45075, kPlayerFloat8384, kPlayerFloat488, kImageTwo); break;
     case 10:
-      if (e.call(slots::GetSharedGameWord) != 0) e.Show(45076), e.call(slots::SetSharedGameWord, {0});
+      if (slots::GetSharedGameWord.Call(ctx, base) != 0) e.Show(45076), slots::SetSharedGameWord.Call(ctx, base, 0u);
       break;
     case 11: e.Show(45078); break;
     case 12: e.Show(45079); break;
     case 13: {
       if (!single) break;
       uint32_t given = 0;
-      for (uint32_t item : {18u, 22u, 19u, 20u, 21u}) given += e.call(slots::GiveInventoryItem, {item});
+      for (uint32_t item : {18u, 22u, 19u, 20u, 21u}) given += slots::GiveInventoryItem.Call(ctx, base, item);
       for (uint32_t type : {12u, 13u, 1u}) e.Ammo(type);
       if (static_cast<int32_t>(given) >= 1) e.Show(45080);
       break;
@@ -136,12 +136,11 @@ TB_GUEST_SIGNED_FUNCTION(ApplyModifier, uint32_t c) {
       break;
     }
     case 24:
-      if (e.call(slots::ReadModifierSwitchWord) == 0) e.Show(45085), e.call(slots::SetModifierSwitchWord, {1});
+      if (slots::ReadModifierSwitchWord.Call(ctx, base) == 0) e.Show(45085), slots::SetModifierSwitchWord.Call(ctx, base, 1u);
       break;
     case 27: {
       const float limit = e.Image(kConst3264);
-      e.call(slots::CharacterAnimTimeScale);
-      if (limit < static_cast<float>(ctx.f1.f64)) {
+      if (limit < static_cast<float>(slots::CharacterAnimTimeScale.Call(ctx, base))) {
         e.Show(45106);
         slots::SetCharacterAnimTimeScale.Call(ctx, base, limit);
       }
@@ -159,16 +158,16 @@ TB_GUEST_SIGNED_FUNCTION(ApplyModifier, uint32_t c) {
     case 34: if (single) e.Item(22), e.Pair(22, 22); break;
     default:
       if (c >= kUnlockFirst && c <= kUnlockLast) {
-        e.call(slots::UnlockModifier, {e.call(slots::ActiveProfileSlot), c - kUnlockFirst});
+        slots::UnlockModifier.Call(ctx, base, slots::ActiveProfileSlot.Call(ctx, base), c - kUnlockFirst);
         e.Sound();
       } else if (c >= kStageFirst) {
         const uint32_t s = c - kStageFirst;
         if (s == 0) break;
-        const uint32_t slot = e.call(slots::ActiveProfileSlot);
+        const uint32_t slot = slots::ActiveProfileSlot.Call(ctx, base);
         uint32_t done = 0;
         for (uint32_t i = 0; i < s; ++i) done += slots::StageCompletionState.Call(e.ctx, e.base, slot, i, 0u) == 3;
         if (done == s - 1) {
-          e.call(slots::RecordStageCompletion, {slot, s - 1, 0, kRecordedTime});
+          slots::RecordStageCompletion.Call(ctx, base, slot, s - 1, 0u, kRecordedTime);
           e.Sound();
         }
       }
@@ -192,13 +191,13 @@ TB_GUEST_SIGNED_FUNCTION(RevertModifier, uint32_t m) {
   Effects e{ctx, base};
   switch (m) {
     case 2:
-      if (e.call(slots::GetCurrentPlayerByte4998) != 0) e.Show(45086), e.call(slots::SetCurrentPlayerByte4998, {0});
+      if (slots::GetCurrentPlayerByte4998.Call(ctx, base) != 0) e.Show(45086), slots::SetCurrentPlayerByte4998.Call(ctx, base, 0u);
       break;
     case 3:
-      if (e.call(slots::GetCurrentPlayerWord4756) != 0) e.Show(45087), e.call(slots::SetCurrentPlayerWord4756, {0});
+      if (slots::GetCurrentPlayerWord4756.Call(ctx, base) != 0) e.Show(45087), slots::SetCurrentPlayerWord4756.Call(ctx, base, 0u);
       break;
     case 10:
-      if (e.call(slots::GetSharedGameWord) == 0) e.Show(45088), e.call(slots::SetSharedGameWord, {1});
+      if (slots::GetSharedGameWord.Call(ctx, base) == 0) e.Show(45088), slots::SetSharedGameWord.Call(ctx, base, 1u);
       break;
     case 11: e.Show(45090); break;
     case 12: e.Show(45091); break;
@@ -213,12 +212,11 @@ TB_GUEST_SIGNED_FUNCTION(RevertModifier, uint32_t m) {
       slots::StartPlayerBodyFade.Call(ctx, base, e.Image(kConst2EF4), e.Image(kConstAD8));
       break;
     case 24:
-      if (e.call(slots::ReadModifierSwitchWord) != 0) e.Show(45095), e.call(slots::SetModifierSwitchWord, {0});
+      if (slots::ReadModifierSwitchWord.Call(ctx, base) != 0) e.Show(45095), slots::SetModifierSwitchWord.Call(ctx, base, 0u);
       break;
     case 27: {
       const float one = e.Image(kConstAD8);
-      e.call(slots::CharacterAnimTimeScale);
-      if (static_cast<float>(ctx.f1.f64) < one) {
+      if (static_cast<float>(slots::CharacterAnimTimeScale.Call(ctx, base)) < one) {
         e.Show(45107);
         slots::SetCharacterAnimTimeScale.Call(ctx, base, one);
       }

@@ -60,21 +60,21 @@ void box(PPCContext& ctx, uint8_t* base, uint32_t colour, float x0, float y0, fl
 
 }  // namespace
 
-TB_GUEST_SIGNED_FUNCTION(ChangeOptionByIndex, uint32_t player, uint32_t arg2) {
+TB_GUEST_SIGNED_FUNCTION(ChangeOptionByIndex, uint32_t player, uint32_t requested) {
   uint32_t index;
   {
     GuestFrame frame(ctx, 16);
-    Store32(base, frame.locals(), arg2);
+    Store32(base, frame.locals(), requested);
     if (CallGuest(ctx, base, slots::OptionsCentreDotHook, {player, frame.locals()}) == 1) return;
     index = Load32(base, frame.locals());
   }
   const uint32_t pad = slots::UserIndexForPlayer.Call(ctx, base, player);
   Action action = Action::kNone;
   if (slots::PadButtonPressed.Call(ctx, base, pad, menu_pad::kLeft) != 0 ||
-      Test(ctx, base, slots::MenuStickLeft)) {
+      slots::MenuStickLeft.Call(ctx, base) != 0) {
     action = Action::kLeft;
   } else if (slots::PadButtonPressed.Call(ctx, base, pad, menu_pad::kRight) != 0 ||
-             Test(ctx, base, slots::MenuStickRight)) {
+             slots::MenuStickRight.Call(ctx, base) != 0) {
     action = Action::kRight;
   } else if (slots::PadButtonPressed.Call(ctx, base, pad, menu_pad::kSelect) != 0) {
     action = Action::kSelect;
@@ -100,8 +100,7 @@ TB_GUEST_SIGNED_FUNCTION(ChangeOptionByIndex, uint32_t player, uint32_t arg2) {
   Sound(ctx, base, kMenuOptionSound, kInGameMenuSourceName, 4219);
 }
 
-TB_GUEST_FUNCTION(AdjustMenuLevel) {
-  const uint32_t word = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(AdjustMenuLevel, uint32_t word) {
   int32_t v = Load16(base, word);
   const int32_t s = ToS32(Axis(ctx, base, slots::PadAxis0));
   if (Held(ctx, base, menu_pad::kRaise)) {
@@ -168,12 +167,12 @@ TB_GUEST_SIGNED_FUNCTION(ControlLayoutSelector, int32_t y) {
   }
 }
 
-TB_GUEST_FUNCTION(VolumeSliderPage) {
+TB_GUEST_SIGNED_FUNCTION(VolumeSliderPage) {
   const uint32_t slot = slots::PrimaryPlayerSlot.Call(ctx, base);
   GuestFrame frame(ctx, 16);
   const uint32_t level_word = frame.locals();
   Store16(base, level_word, static_cast<uint16_t>(MenusCallsUp().volume_a_read.Call(ctx, base, slot) << 8));
-  if (Load32(base, kOptionsPageRow) == 1) CallGuest(ctx, base, slots::AdjustMenuLevel, {level_word});
+  if (Load32(base, kOptionsPageRow) == 1) slots::AdjustMenuLevel.Call(ctx, base, level_word);
   const uint32_t level = Load16(base, level_word);
   const float frac = ImageFloat(base, kStickFloatFactor) * static_cast<float>(level);
   MenusCallsUp().volume_a_write.Call(ctx, base, slot, level >> 8);

@@ -187,9 +187,9 @@ uint32_t neighbour_row(const uint8_t* base, int32_t id, int step) {
   return row_address(static_cast<uint32_t>(at));
 }
 
-bool pad_test(PPCContext& ctx, uint8_t* base, uint32_t arg1, const decltype(slots::PadStickLerpX)& stick, uint32_t mask,
+bool pad_test(PPCContext& ctx, uint8_t* base, uint32_t player, const PadStickLerpSlot& stick, uint32_t mask,
               bool above) {
-  const uint32_t user = user_of(ctx, base, arg1);
+  const uint32_t user = user_of(ctx, base, player);
   if (static_cast<int32_t>(user) < 0) return false;
   if (pressed(ctx, base, user, mask)) return true;
   const int32_t v = stick.Call(ctx, base, user, -2, 1);
@@ -206,10 +206,10 @@ void open_page(PPCContext& ctx, uint8_t* base, PauseMenuFields& me, int32_t page
   select_row(ctx, base, me, slots::FindOptionRowByGroup.Call(ctx, base, static_cast<int32_t>(page)));
 }
 
-void toggle_bit(PPCContext& ctx, uint8_t* base, uint32_t player, const rex::GuestFunctionSlot& get,
-                const rex::GuestFunctionSlot& set) {
-  const uint32_t v = CallGuest(ctx, base, get, {player});
-  CallGuest(ctx, base, set, {player, v == 0 ? 1u : 0u});
+void toggle_bit(PPCContext& ctx, uint8_t* base, uint32_t player, const OptionBitGetSlot& get,
+                const OptionBitSetSlot& set) {
+  const uint32_t v = get.Call(ctx, base, player);
+  set.Call(ctx, base, player, v == 0 ? 1u : 0u);
 }
 
 void quit(PPCContext& ctx, uint8_t* base, PauseMenuFields& me) {
@@ -306,19 +306,19 @@ TB_GUEST_SIGNED_FUNCTION(PauseMenuUpdate) {
   me.sticks_centred = centred(a) && centred(b) ? 1 : 0;
 }
 
-TB_GUEST_SIGNED_FUNCTION(FindOptionEntry, int32_t arg1) { return first_row_where(base, 0, arg1); }
-TB_GUEST_SIGNED_FUNCTION(FindOptionRowByGroup, int32_t arg1) { return first_row_where(base, 4, arg1); }
-TB_GUEST_SIGNED_FUNCTION(NextOptionRowInGroup, int32_t arg1) { return neighbour_row(base, arg1, 1); }
-TB_GUEST_SIGNED_FUNCTION(PrevOptionRowInGroup, int32_t arg1) { return neighbour_row(base, arg1, -1); }
+TB_GUEST_SIGNED_FUNCTION(FindOptionEntry, int32_t id) { return first_row_where(base, 0, id); }
+TB_GUEST_SIGNED_FUNCTION(FindOptionRowByGroup, int32_t group) { return first_row_where(base, 4, group); }
+TB_GUEST_SIGNED_FUNCTION(NextOptionRowInGroup, int32_t id) { return neighbour_row(base, id, 1); }
+TB_GUEST_SIGNED_FUNCTION(PrevOptionRowInGroup, int32_t id) { return neighbour_row(base, id, -1); }
 
 TB_GUEST_SIGNED_FUNCTION(PauseMenuInputPrev,
-                         uint32_t arg1) { return pad_test(ctx, base, arg1, slots::PadStickLerpY, 0x0808, true); }
+                         uint32_t player) { return pad_test(ctx, base, player, slots::PadStickLerpY, 0x0808, true); }
 TB_GUEST_SIGNED_FUNCTION(PauseMenuInputNext,
-                         uint32_t arg1) { return pad_test(ctx, base, arg1, slots::PadStickLerpY, 0x0404, false); }
+                         uint32_t player) { return pad_test(ctx, base, player, slots::PadStickLerpY, 0x0404, false); }
 TB_GUEST_SIGNED_FUNCTION(PauseMenuInputIncrease,
-                         uint32_t arg1) { return pad_test(ctx, base, arg1, slots::PadStickLerpX, 0x0101, true); }
+                         uint32_t player) { return pad_test(ctx, base, player, slots::PadStickLerpX, 0x0101, true); }
 TB_GUEST_SIGNED_FUNCTION(PauseMenuInputDecrease,
-                         uint32_t arg1) { return pad_test(ctx, base, arg1, slots::PadStickLerpX, 0x0202, false); }
+                         uint32_t player) { return pad_test(ctx, base, player, slots::PadStickLerpX, 0x0202, false); }
 
 TB_GUEST_SIGNED_FUNCTION(ClosePauseMenu) {
   auto& me = PauseFields(base, CurrentPlayerAddress(base));

@@ -27,9 +27,8 @@ constexpr uint32_t kWindowRows = 0x82DEDD38,
                    kLabelOffset = 0x82DEDD44, kValueOffset = 0x82DEDD48, kValueOffsetPage3 = 0x82DEDD4C;
 constexpr uint32_t kLit = 0xA0FFA0F0, kOutline = 0x007000A0, kPlain = 0x00FF00B0;
 
-int32_t viewport(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& s) {
-  return static_cast<int16_t>(CallGuest(ctx, base, s, {}) & 0xFFFF);
-}
+// A viewport word is a signed half-word in the low bits of its result.
+int32_t viewport(uint32_t word) { return static_cast<int16_t>(word & 0xFFFF); }
 
 struct Row {
   int32_t id, page;
@@ -59,9 +58,8 @@ void draw(PPCContext& ctx, uint8_t* base, uint32_t text, int32_t x, int32_t y, b
 
 // The value text of a setting row, 0 for rows without one.
 uint32_t value_text(PPCContext& ctx, uint8_t* base, int32_t id, uint32_t player) {
-  using BitGetter = decltype(slots::GetPlayerOptionBit3);
-  auto bit = [&](const BitGetter& getter) { return getter.Call(ctx, base, player) != 0; };
-  auto on_off = [&](const BitGetter& getter) {
+  auto bit = [&](const OptionBitGetSlot& getter) { return getter.Call(ctx, base, player) != 0; };
+  auto on_off = [&](const OptionBitGetSlot& getter) {
     return slots::TextById.Call(ctx, base, bit(getter) ? 44057u : 44058u);
   };
   switch (id) {
@@ -86,8 +84,8 @@ TB_GUEST_FUNCTION(PauseOptionsDraw) {
   const uint32_t selected = slots::FindOptionEntry.Call(ctx, base,
                                                         static_cast<int32_t>(PauseFields(base, me).row.get()));
   const Row s = row_at(base, selected);
-  const Place v{viewport(ctx, base, slots::ViewportOriginX), viewport(ctx, base, slots::ViewportOriginY),
-                viewport(ctx, base, slots::ViewportWidth), viewport(ctx, base, slots::ViewportHeight)};
+  const Place v{viewport(slots::ViewportOriginX.Call(ctx, base)), viewport(slots::ViewportOriginY.Call(ctx, base)),
+                viewport(slots::ViewportWidth.Call(ctx, base)), viewport(slots::ViewportHeight.Call(ctx, base))};
 
   // The title sits one row above the first, at the labels' offset.
   const uint32_t title = (s.page == 4 || s.page == 5) ? slots::TextById.Call(ctx, base, 44107u) : kConstCDC;

@@ -45,9 +45,8 @@ const RadarColours& radar_colours(const uint8_t* base, uint32_t type, uint32_t p
   return Load8(base, PlayerStatsRecordAt(player) + kRadarTeamByte) == 0 ? kRadarTeamA : kRadarTeamB;
 }
 
-int32_t viewport_s16(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot) {
-  return static_cast<int16_t>(CallGuest(ctx, base, slot, {}));
-}
+// A viewport word is a signed half-word in the low bits of its result.
+int32_t viewport_s16(uint32_t word) { return static_cast<int16_t>(word); }
 
 void radar_bar(PPCContext& ctx, uint8_t* base, int32_t cx, int32_t cy, int32_t half, uint32_t colour) {
   slots::DrawSelectionBar.Call(ctx, base, static_cast<int32_t>(cx - half), static_cast<int32_t>(cy - half),
@@ -74,24 +73,17 @@ TB_GUEST_FUNCTION(DrawPlayerOverlayIcons) {
   if (count == 1 || own.pause_word != 0 || own.death_state != 0) return;
   if (slots::IsModifierActiveForCurrentPlayer.Call(ctx, base, kNoRadarModifier) != 0) return;
 
-  const int32_t left = viewport_s16(ctx, base, slots::ViewportAspectLeft);
-  int32_t cx = left - 16 + viewport_s16(ctx, base, slots::ViewportAspectWidth) - 30;
-  const int32_t cy = viewport_s16(ctx, base, slots::ViewportOriginY) + 36;
+  const int32_t left = viewport_s16(static_cast<uint32_t>(slots::ViewportAspectLeft.Call(ctx, base)));
+  int32_t cx = left - 16 + viewport_s16(static_cast<uint32_t>(slots::ViewportAspectWidth.Call(ctx, base))) - 30;
+  const int32_t cy = viewport_s16(static_cast<uint32_t>(slots::ViewportOriginY.Call(ctx, base))) + 36;
   if (count >= 3 && (me & 1) == 0) cx += 15;
   const auto fx = static_cast<float>(cx), fy = static_cast<float>(cy);
 
   {
-    GuestFrame frame(ctx, 0, 14);
     const uint32_t texture = slots::PickAlternateOrDefault.Call(ctx, base, kRadarTexture);
-    ctx.f1.f64 = fx;
-    ctx.f2.f64 = fy;
-    ctx.f3.f64 = radar_const(base, kRadarWidth);
-    ctx.f4.f64 = radar_const(base, kRadarHeight);
-    ctx.f5.f64 = ctx.f6.f64 = radar_const(base, kConstA80);
-    ctx.f7.f64 = ctx.f8.f64 = radar_const(base, kConstAD8);
-    const uint32_t words[5] = {0, 0, 1, 2, 0};
-    for (unsigned i = 0; i < 5; ++i) SetStackArgument(base, ctx, 10 + i, words[i]);
-    CallGuest(ctx, base, slots::DrawIconQuad, {texture});
+    const float low = radar_const(base, kConstA80), high = radar_const(base, kConstAD8);
+    slots::DrawIconQuad.Call(ctx, base, texture, fx, fy, radar_const(base, kRadarWidth),
+                             radar_const(base, kRadarHeight), low, low, high, high, 0u, 0u, 1u, 2u, 0u);
   }
 
   const RadarColours& mine = radar_colours(base, type, me);

@@ -57,12 +57,12 @@ TB_GUEST_SIGNED_FUNCTION(CurrentModeEntry) { return kModeTable + kModeEntrySize 
 TB_GUEST_SIGNED_FUNCTION(CurrentModeItemSlots) {
   return Load32(base, kModeTable + kModeEntrySize * Load32(base, kModeIndexWord) + kModeItemSlotsField);
 }
-TB_GUEST_SIGNED_FUNCTION(ModeEntry, uint32_t arg1) { return static_cast<uint32_t>(kModeTable + kModeEntrySize * arg1); }
+TB_GUEST_SIGNED_FUNCTION(ModeEntry, uint32_t mode) { return static_cast<uint32_t>(kModeTable + kModeEntrySize * mode); }
 TB_GUEST_SIGNED_FUNCTION(GetModeIndex) { return static_cast<int32_t>(Load32(base, kModeIndexWord)); }
 TB_GUEST_SIGNED_FUNCTION(SetModeIndex, uint32_t mode) { Store32(base, kModeIndexWord, mode); }
 
-TB_GUEST_SIGNED_FUNCTION(ModeEntryAvailable, uint32_t arg1) {
-  const uint32_t entry = kModeTable + kModeEntrySize * arg1;
+TB_GUEST_SIGNED_FUNCTION(ModeEntryAvailable, uint32_t mode) {
+  const uint32_t entry = kModeTable + kModeEntrySize * mode;
   const bool network_kind = slots::NetworkKindCheck.Call(ctx, base) != 0;
   return (network_kind && Load8(base, entry + kModeEntryNetworkFlag) == 0) ? 0 : 1;
 }
@@ -124,20 +124,15 @@ TB_GUEST_SIGNED_FUNCTION(BuildPlayerOrder, int32_t n) {
 // The quad core's last five words (the unread word, view, world, filter and
 // address mode) follow the eight floats as positions 10..14 and are passed on
 // as its positions 14..18.
-TB_GUEST_FUNCTION(DrawIconQuad) {
-  const uint32_t texture = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(DrawIconQuad, uint32_t texture, float x, float y, float width, float height, float u0,
+                         float v0, float u1, float v1, uint32_t unread, uint32_t view, uint32_t world, uint32_t filter,
+                         uint32_t address_mode) {
   const float half = ImageFloat(base, kImageHalf);
-  const float x = static_cast<float>(ctx.f1.f64), y = static_cast<float>(ctx.f2.f64);
-  const float hw = static_cast<float>(ctx.f3.f64) * half, hh = static_cast<float>(ctx.f4.f64) * half;
-  const float tail[4] = {static_cast<float>(ctx.f5.f64), static_cast<float>(ctx.f6.f64),
-                         static_cast<float>(ctx.f7.f64), static_cast<float>(ctx.f8.f64)};
-  uint32_t words[5];
-  for (unsigned i = 0; i < 5; ++i) words[i] = StackArgument(base, ctx, 10 + i);
+  const float hw = width * half, hh = height * half;
   const float one = ImageFloat(base, kConstAD8);
   slots::DrawTexturedQuadCore.Call(ctx, base, texture, one, one, one, one, static_cast<float>(x - hw),
                                    static_cast<float>(y - hh), static_cast<float>(x + hw), static_cast<float>(y + hh),
-                                   tail[0], tail[1], tail[2], tail[3], words[0], words[1], words[2], words[3],
-                                   words[4]);
+                                   u0, v0, u1, v1, unread, view, world, filter, address_mode);
 }
 
 // The placed things' set-up reaches this through its interface.

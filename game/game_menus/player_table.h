@@ -31,7 +31,9 @@ TB_DECLARE_GUEST_SIGNED(PlayerWord480Check, 0x820CAAA8, uint32_t(uint32_t))
 
 // (texture, f1, f2 centre, f3 width, f4 height, f5..f8 texture corners, then
 // the quad core's last five words): one icon quad.
-TB_DECLARE_GUEST(DrawIconQuad, 0x820CB948)
+TB_DECLARE_GUEST_SIGNED(DrawIconQuad, 0x820CB948,
+                        void(uint32_t, float, float, float, float, float, float, float, float, uint32_t, uint32_t,
+                             uint32_t, uint32_t, uint32_t))
 
 // () -> the current mode's eight 8-byte item slot records.
 TB_DECLARE_GUEST_SIGNED(CurrentModeItemSlots, 0, uint32_t())

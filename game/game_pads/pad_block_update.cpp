@@ -35,9 +35,9 @@ float scale_stick(const uint8_t* base, int32_t v) {
   return first * ImageFloat(base, kStickScaleSecond);
 }
 
-void read_stick(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot, uint32_t pad,
-                uint32_t words, be<float>& x, be<float>& y) {
-  CallGuest(ctx, base, slot, {pad, words, words + 4});
+void read_stick(PPCContext& ctx, uint8_t* base, const SignedGuestSlot<GuestFn<void(uint32_t, uint32_t, uint32_t)>>& slot,
+                uint32_t pad, uint32_t words, be<float>& x, be<float>& y) {
+  slot.Call(ctx, base, pad, words, words + 4);
   x = scale_stick(base, static_cast<int32_t>(Load32(base, words)));
   y = scale_stick(base, static_cast<int32_t>(Load32(base, words + 4)));
 }

@@ -40,7 +40,7 @@ double answer_axis(PPCContext& ctx, uint8_t* base, uint32_t pad, AxisArray PadBl
 
 // The left stick's position on one axis as a value from a to b: the
 // integer's low byte, -60..60 mapped to 0..120.
-int32_t stick_lerp(PPCContext& ctx, uint8_t* base, const decltype(slots::PadAxis0)& axis, uint32_t pad, int32_t a,
+int32_t stick_lerp(PPCContext& ctx, uint8_t* base, const PadAxisSlot& axis, uint32_t pad, int32_t a,
                    int32_t b) {
   double f = axis.Call(ctx, base, pad);
   int32_t whole;
@@ -107,14 +107,14 @@ TB_GUEST_SIGNED_FUNCTION(PadStickLerpY, uint32_t pad, int32_t a, int32_t b) {
   return stick_lerp(ctx, base, slots::PadAxis1, pad, a, b);
 }
 
-TB_GUEST_FUNCTION(PadRumble) {
-  if (ctx.r3.s32 == -1) return;
-  double time = ctx.f1.f64;
-  ctx.f1.f64 = ImageFloat(base, kRumbleLevelA);
-  ctx.f2.f64 = ImageFloat(base, kRumbleLevelB);
-  ctx.f3.f64 = time;
-  ctx.r3.u64 = ctx.r3.u32;
-  TB_CALL(PadRumbleStep);
+TB_GUEST_SIGNED_FUNCTION(PadRumble, int32_t pad, double time) {
+  if (pad == -1) return;
+  // The pad goes on as its word, zero-extended.
+  const auto word = static_cast<uint32_t>(pad);
+  const double left = ImageFloat(base, kRumbleLevelA);
+  const double right = ImageFloat(base, kRumbleLevelB);
+  const double duration = time;
+  slots::PadRumbleStep.Call(ctx, base, word, left, right, duration);
 }
 
 TB_GUEST_SIGNED_FUNCTION(CountConnectedPads) {
@@ -124,8 +124,8 @@ TB_GUEST_SIGNED_FUNCTION(CountConnectedPads) {
   return count;
 }
 
-TB_GUEST_SIGNED_FUNCTION(PadConnected, uint32_t arg1) {
-  return (slots::IsPadConnected.Call(ctx, base, arg1) & 0xFF) != 0 ? 1 : 0;
+TB_GUEST_SIGNED_FUNCTION(PadConnected, uint32_t pad) {
+  return (slots::IsPadConnected.Call(ctx, base, pad) & 0xFF) != 0 ? 1 : 0;
 }
 
 namespace {

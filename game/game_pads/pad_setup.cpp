@@ -46,16 +46,16 @@ TB_GUEST_SIGNED_FUNCTION(PadSetup) {
     start_filter_record(base, record);
 }
 
-TB_GUEST_SIGNED_FUNCTION(StickFloatScale, uint32_t, uint32_t arg2, uint32_t arg3) {
+TB_GUEST_SIGNED_FUNCTION(StickFloatScale, uint32_t, uint32_t x_address, uint32_t y_address) {
   const float factor = ImageFloat(base, kStickFloatFactor);
-  const uint32_t x = arg2;
-  const uint32_t y = arg3;
+  const uint32_t x = x_address;
+  const uint32_t y = y_address;
   StoreF32(base, x, LoadF32(base, x) * factor);
   StoreF32(base, y, LoadF32(base, y) * factor);
 }
 
-TB_GUEST_SIGNED_FUNCTION(SetStickFilterFlag, uint32_t record, uint8_t arg2, uint8_t arg3) {
-  if (arg2 != 0) record += kRightStickRecords;
+TB_GUEST_SIGNED_FUNCTION(SetStickFilterFlag, uint32_t record, uint8_t right, uint8_t learning) {
+  if (right != 0) record += kRightStickRecords;
   // The index is not tested, as in the game.
-  View<StickFilterRecord>(base, StickFilterRecordAddress(record)).learning = arg3;
+  View<StickFilterRecord>(base, StickFilterRecordAddress(record)).learning = learning;
 }

@@ -96,7 +96,7 @@ TB_DECLARE_GUEST_SIGNED(PadButtonPressed, 0x820A05B8, uint32_t(uint32_t, uint32_
 TB_DECLARE_GUEST_SIGNED(PadStickLerpX, 0x820A0648, int32_t(uint32_t, int32_t, int32_t))  // also known as PadStickPushedA
 TB_DECLARE_GUEST_SIGNED(PadStickLerpY, 0x820A06D8, int32_t(uint32_t, int32_t, int32_t))  // also known as PadStickPushedB
 // (pad or -1 for none, f1 time)
-TB_DECLARE_GUEST(PadRumble, 0x820A0768)
+TB_DECLARE_GUEST_SIGNED(PadRumble, 0x820A0768, void(int32_t, double))
 // -> number of connected pads
 TB_DECLARE_GUEST_SIGNED(CountConnectedPads, 0x8209FE50, uint32_t())
 // (pad) -> 1 when connected, else 0
@@ -120,3 +120,10 @@ TB_DECLARE_GUEST_SIGNED(StickSquareBlend, 0x82090FF0, void(uint32_t, uint32_t))
 // the debug view, then the stick filter flags and the step's statistics.
 TB_DECLARE_GUEST_SIGNED(PlayerInputStep, 0x8209F170, void(double))
 
+
+namespace tb {
+// The type every PadAxis slot shares, for callers that pick an axis.
+using PadAxisSlot = SignedGuestSlot<GuestFn<double(uint32_t)>>;
+// The type of PadStickLerpX and PadStickLerpY.
+using PadStickLerpSlot = SignedGuestSlot<GuestFn<int32_t(uint32_t, int32_t, int32_t)>>;
+}  // namespace tb

@@ -44,10 +44,10 @@ PadInput zero_input(const uint8_t* base) {
   return {zero, zero, zero, zero, 0};
 }
 
-double axis(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot, int32_t pad) {
-  ctx.r3.s64 = pad;
-  slot.Call(ctx, base);
-  return ctx.f1.f64;
+double axis(PPCContext& ctx, uint8_t* base, const PadAxisSlot& slot, int32_t pad) {
+  // The pad goes as the guest passes it: its word, whatever its sign.
+  const auto word = static_cast<uint32_t>(pad);
+  return slot.Call(ctx, base, word);
 }
 
 // In the game's order of reading: left y, left x, held, right y, right x.

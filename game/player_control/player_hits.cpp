@@ -144,7 +144,7 @@ TB_GUEST_SIGNED_FUNCTION(PlayerTakeHit, float damage, float dir_x, float dir_z, 
   const bool invulnerable = pl.start_byte4998 != 0;
   if (pl.death_state == 0 && !invulnerable) {
     const uint32_t user = slots::UserIndexForPlayer.Call(ctx, base, c.call(slots::GetCurrentPlayerIndex));
-    CallWithFloats(ctx, base, slots::PadRumble, {user}, {ImageFloat(base, kConst3264)});
+    slots::PadRumble.Call(ctx, base, static_cast<int32_t>(user), ImageFloat(base, kConst3264));
   }
   if (several && c.call(slots::GetGameTypeIndex) == 4) d = pl.health_divisor * pl.health + pl.armour_divisor * pl.armour;
 

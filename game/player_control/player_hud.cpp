@@ -142,8 +142,8 @@ int32_t measured_width(PPCContext& ctx, uint8_t* base, uint32_t text) {
   const uint32_t handle = frame.locals(), width = handle + 4, height = handle + 8;
   Store32(base, width, 0);
   Store32(base, height, 0);
-  ctx.f1.f64 = ImageFloat(base, kImageMinusOne);
-  CallGuest(ctx, base, slots::TextCreateSized, {handle, Load32(base, kMessageWord), text, width, height});
+  slots::TextCreateSized.Call(ctx, base, handle, Load32(base, kMessageWord), text, width, height,
+                              ImageFloat(base, kImageMinusOne));
   slots::ObjectRelease.Call(ctx, base, handle);
   return static_cast<int32_t>(Load32(base, width));
 }

@@ -130,8 +130,7 @@ void firing(HeldItemRun& run) {
   if (h.shot != 0) {
     if (item != 40) {
       const uint32_t user = slots::UserIndexForPlayer.Call(run.ctx, run.base, static_cast<uint32_t>(slots::GetCurrentPlayerIndex.Call(run.ctx, run.base)));
-      run.ctx.f1.f64 = ImageFloat(run.base, kConst368C);
-      run.Call(slots::PadRumble, {user});
+      slots::PadRumble.Call(run.ctx, run.base, static_cast<int32_t>(user), ImageFloat(run.base, kConst368C));
     }
     h.rounds = h.rounds - 1;
     h.burst = h.burst + 1;

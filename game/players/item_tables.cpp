@@ -46,30 +46,30 @@ TB_GUEST_SIGNED_FUNCTION(MenuConstantFloat) { return LoadF32(base, kZoomStepTime
 
 TB_GUEST_SIGNED_FUNCTION(GetCurrentPlayerWord4376) { return Load32(base, CurrentPlayerAddress(base) + 4376); }
 
-TB_GUEST_SIGNED_FUNCTION(HandFloatAt2872, uint32_t arg1) {
-  return float(HandItems(base, arg1).fire_accumulator);
+TB_GUEST_SIGNED_FUNCTION(HandFloatAt2872, uint32_t hand) {
+  return float(HandItems(base, hand).fire_accumulator);
 }
 
-TB_GUEST_SIGNED_FUNCTION(GetAmmoCount, uint32_t arg1) { return CurrentPlayerRecord(base).ammo[arg1]; }
+TB_GUEST_SIGNED_FUNCTION(GetAmmoCount, uint32_t type) { return CurrentPlayerRecord(base).ammo[type]; }
 
-TB_GUEST_SIGNED_FUNCTION(GetHandLoadedRounds, uint32_t arg1) { return HandItems(base, arg1).rounds; }
+TB_GUEST_SIGNED_FUNCTION(GetHandLoadedRounds, uint32_t hand) { return HandItems(base, hand).rounds; }
 
-TB_GUEST_SIGNED_FUNCTION(GetAmmoCountForItem, int32_t arg1) {
-  return CurrentPlayerRecord(base).ammo[uint32_t(info_of(base, arg1).ammo_type.get())];
+TB_GUEST_SIGNED_FUNCTION(GetAmmoCountForItem, int32_t item) {
+  return CurrentPlayerRecord(base).ammo[uint32_t(info_of(base, item).ammo_type.get())];
 }
 
 TB_GUEST_SIGNED_FUNCTION(GetStatisticsWord108) { return Load32(base, counter_address(base, kCounterLast)); }
 
 TB_GUEST_SIGNED_FUNCTION(ItemAmmoType, int32_t item) { return info_of(base, item).ammo_type; }
 
-TB_GUEST_SIGNED_FUNCTION(AmmoTypeAmount, int32_t arg1) { return items::AmmoType(base, arg1).capacity; }
+TB_GUEST_SIGNED_FUNCTION(AmmoTypeAmount, int32_t type) { return items::AmmoType(base, type).capacity; }
 
-TB_GUEST_SIGNED_FUNCTION(ItemAmmoCapacity, int32_t arg1) {
-  return items::AmmoType(base, info_of(base, arg1).ammo_type).capacity;
+TB_GUEST_SIGNED_FUNCTION(ItemAmmoCapacity, int32_t item) {
+  return items::AmmoType(base, info_of(base, item).ammo_type).capacity;
 }
 
-TB_GUEST_SIGNED_FUNCTION(ItemAmmoAvailable, int32_t arg1) {
-  const items::ItemInfo& info = info_of(base, arg1);
+TB_GUEST_SIGNED_FUNCTION(ItemAmmoAvailable, int32_t item) {
+  const items::ItemInfo& info = info_of(base, item);
   if ((info.flags & items::kItemCycled) == 0) {
     return 0;
   }
@@ -109,14 +109,14 @@ TB_GUEST_SIGNED_FUNCTION(GiveAllAmmo) {
   }
 }
 
-TB_GUEST_SIGNED_FUNCTION(GiveAmmoForItem, int32_t arg1, uint32_t amount) {
-  const auto type = static_cast<uint32_t>(info_of(base, arg1).ammo_type.get());
+TB_GUEST_SIGNED_FUNCTION(GiveAmmoForItem, int32_t item, uint32_t amount) {
+  const auto type = static_cast<uint32_t>(info_of(base, item).ammo_type.get());
   slots::GivePlayerAmmo.Call(ctx, base, static_cast<int32_t>(type), static_cast<int32_t>(amount));
 }
 
-TB_GUEST_SIGNED_FUNCTION(HandDisplayedItem, uint32_t arg1, int32_t arg2) {
-  const hands::HandBlock& h = HandItems(base, arg1);
-  const int32_t direction = arg2;
+TB_GUEST_SIGNED_FUNCTION(HandDisplayedItem, uint32_t hand, int32_t direction_word) {
+  const hands::HandBlock& h = HandItems(base, hand);
+  const int32_t direction = direction_word;
   int32_t shown = h.item;
   if (h.state == hands::kItemAway) {
     shown = h.target_item;
@@ -127,8 +127,8 @@ TB_GUEST_SIGNED_FUNCTION(HandDisplayedItem, uint32_t arg1, int32_t arg2) {
   return shown;
 }
 
-TB_GUEST_SIGNED_FUNCTION(BumpItemStatistic, int32_t arg1, uint32_t counter) {
-  if ((info_of(base, arg1).flags & items::kItemCounted) == 0) return;
+TB_GUEST_SIGNED_FUNCTION(BumpItemStatistic, int32_t item, uint32_t counter) {
+  if ((info_of(base, item).flags & items::kItemCounted) == 0) return;
   const uint32_t address = counter_address(base, counter);
   Store32(base, address, Load32(base, address) + 1);
 }

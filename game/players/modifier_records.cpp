@@ -32,7 +32,7 @@ TB_GUEST_SIGNED_FUNCTION(IsModifierActiveForCurrentPlayer, uint32_t id) {
   return known(id) ? (Load8(base, kModifierActiveBits + id) >> player) & 1 : 0;
 }
 
-TB_GUEST_SIGNED_FUNCTION(IsModifierCode28, uint32_t arg1) { return arg1 == 28 ? 1 : 0; }
+TB_GUEST_SIGNED_FUNCTION(IsModifierCode28, uint32_t code) { return code == 28 ? 1 : 0; }
 
 namespace {
 // The node matrices follow the current player's slot modifier.

@@ -66,7 +66,7 @@ TB_GUEST_SIGNED_FUNCTION(FindNetPlayerStateForCurrentPlayer) {
   return find_by_player(ctx, base, Load32(base, kControlPlayerIndex));
 }
 
-TB_GUEST_SIGNED_FUNCTION(FindNetPlayerStateForPlayer, uint32_t arg1) { return find_by_player(ctx, base, arg1); }
+TB_GUEST_SIGNED_FUNCTION(FindNetPlayerStateForPlayer, uint32_t player) { return find_by_player(ctx, base, player); }
 
 TB_GUEST_SIGNED_FUNCTION(FindNetPlayerByUserIndex, uint32_t user) {
   return walk_net_players(ctx, base, 0, [&](uint32_t o) { return View<NetPlayer>(base, o).user_word == user; });

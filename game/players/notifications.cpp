@@ -70,11 +70,8 @@ void show_notices(PPCContext& ctx, uint8_t* base) {
       over = CallGuest(ctx, base, slots::ShowUserNotice, {record + pending->offset, pending->text}) != 0;
     } else {
       if (notices.last_posted == 0) {
-        ctx.r3.u64 = kLastNoticeText;
-        ctx.r4.u64 = 0;
-        ctx.r5.u64 = 0;
-        ctx.f1.f64 = ImageFloat(base, kImageThree);
-        TB_CALL(PostTimedMessage);
+        slots::PostTimedMessage.Call(ctx, base, kLastNoticeText, static_cast<uint8_t>(0), 0u,
+                                     ImageFloat(base, kImageThree));
         notices.last_posted = 1;
       }
       over = slots::TimedMessageActive.Call(ctx, base) == 0;

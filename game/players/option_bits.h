@@ -32,3 +32,10 @@ TB_DECLARE_GUEST_SIGNED(GetPrimaryOption11, 0x820C30E8, uint32_t())
 
 // (player index) -> option bit 9 of that player.
 TB_DECLARE_GUEST_SIGNED(GetPlayerOptionBit9, 0x820C2FB8, uint32_t(uint32_t))
+
+namespace tb {
+// The types of the option-bit getters, (player) -> bit, and setters,
+// (player, bit), for callers that pick one.
+using OptionBitGetSlot = SignedGuestSlot<GuestFn<uint32_t(uint32_t)>>;
+using OptionBitSetSlot = SignedGuestSlot<GuestFn<void(uint32_t, uint32_t)>>;
+}  // namespace tb

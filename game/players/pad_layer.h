@@ -102,7 +102,7 @@ inline PadRumbleRecord& RumbleRecord(uint8_t* base, uint32_t pad) {
 }  // namespace tb
 
 // f1 frame time step: the four pads polled into their records.
-TB_DECLARE_GUEST(PollPads, 0x823B2548)
+TB_DECLARE_GUEST_SIGNED(PollPads, 0x823B2548, void(double))
 // (pad, connected): the connected byte, then the connect callback.
 TB_DECLARE_GUEST_SIGNED(SetPadConnected, 0x823B1968, void(uint32_t, uint32_t))
 // (routine address) into the left integer, right integer, left float and
@@ -140,7 +140,7 @@ TB_DECLARE_GUEST_SIGNED(PadRecordByte316, 0x823B1C70, void(uint32_t, uint32_t, u
 
 // Vibration.
 // (pad, f1 left level, f2 right level, f3 duration)
-TB_DECLARE_GUEST(PadRumbleStep, 0x823B28E0)
+TB_DECLARE_GUEST_SIGNED(PadRumbleStep, 0x823B28E0, void(uint32_t, double, double, double))
 // (pad) -> the send flag, cleared.
 TB_DECLARE_GUEST_SIGNED(PadTakeEvent, 0x823B28B8, uint32_t(uint8_t))
 // (address of the vibration records, f1 frame time step)

@@ -14,29 +14,21 @@ constexpr uint32_t kStateSize = sizeof(pads::StateRecord);
 uint32_t state_address(uint32_t user) { return kPadStates + kStateSize * user; }
 uint32_t record_index(const uint8_t* base, uint32_t user) { return Load8(base, kPadUserMap + user); }
 
-void call_with_time(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot, double dt) {
-  ctx.f1.f64 = dt;
-  slot.Call(ctx, base);
-}
-
 // (pad, x, y) with the stick values sign-extended, as the guest passes them.
-void stick_update(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot, uint32_t pad,
-                  int16_t x, int16_t y) {
-  ctx.r3.u64 = pad;
-  ctx.r4.s64 = x;
-  ctx.r5.s64 = y;
-  slot.Call(ctx, base);
+void stick_update(PPCContext& ctx, uint8_t* base, const SignedGuestSlot<GuestFn<void(uint32_t, int32_t, int32_t)>>& slot,
+                  uint32_t pad, int16_t x, int16_t y) {
+  slot.Call(ctx, base, pad, static_cast<int32_t>(x), static_cast<int32_t>(y));
 }
 
 // The stick step shared by both sticks: the integer pair at `integers` of
 // the record, the float pair at `floats`, each y 4 bytes after its x.
-void stick_step(PPCContext& ctx, uint8_t* base, uint32_t pad, int32_t arg2, int32_t arg3, uint32_t integer_filter_word, uint32_t float_filter_word,
+void stick_step(PPCContext& ctx, uint8_t* base, uint32_t pad, int32_t x_value, int32_t y_value, uint32_t integer_filter_word, uint32_t float_filter_word,
                 uint32_t integers, uint32_t floats) {
   GuestFrame frame(ctx, 16);
   const uint32_t x = frame.locals();
   const uint32_t y = x + 4;
-  Store32(base, x, static_cast<uint32_t>(arg2));
-  Store32(base, y, static_cast<uint32_t>(arg3));
+  Store32(base, x, static_cast<uint32_t>(x_value));
+  Store32(base, y, static_cast<uint32_t>(y_value));
   CallRoutine(ctx, base, Load32(base, integer_filter_word), {pad, x, y});
   const uint32_t float_filter = Load32(base, float_filter_word);
   const uint32_t record = PadRecordAddress(base, pad);
@@ -57,12 +49,12 @@ struct AnalogPair {
   uint32_t second_bit;
 };
 
-void analog_pair(PPCContext& ctx, uint8_t* base, uint32_t pad, uint8_t arg2, uint8_t arg3, const AnalogPair& pair) {
+void analog_pair(PPCContext& ctx, uint8_t* base, uint32_t pad, uint8_t first_value, uint8_t second_value, const AnalogPair& pair) {
   GuestFrame frame(ctx, 16);
   const uint32_t first = frame.locals();
   const uint32_t second = first + 1;
-  Store8(base, first, arg2);
-  Store8(base, second, arg3);
+  Store8(base, first, first_value);
+  Store8(base, second, second_value);
   CallRoutine(ctx, base, Load32(base, kPadAnalogFilter), {pad, pair.mask, first, second});
   const uint8_t a = Load8(base, first);
   const uint8_t b = Load8(base, second);
@@ -77,8 +69,7 @@ uint8_t full_or_none(uint32_t buttons, uint32_t bit) { return (buttons & bit) !=
 
 }  // namespace
 
-TB_GUEST_FUNCTION(PollPads) {
-  const double dt = ctx.f1.f64;
+TB_GUEST_SIGNED_FUNCTION(PollPads, double dt) {
   GuestFrame frame(ctx, 16);
   uint16_t old[kPadLayerPads];
   for (uint32_t user = 0; user < kPadLayerPads; ++user) {
@@ -110,9 +101,9 @@ TB_GUEST_FUNCTION(PollPads) {
     slots::PadAnalogPairTriggers.Call(ctx, base, pad, state.left_trigger, state.right_trigger);
   }
 
-  call_with_time(ctx, base, slots::PadRepeatStep, dt);
-  ctx.r3.u64 = kPadVibration;
-  call_with_time(ctx, base, slots::RumbleTimersStep, dt);
+  // Both steps take the frame time as a single float.
+  slots::PadRepeatStep.Call(ctx, base, static_cast<float>(dt));
+  slots::RumbleTimersStep.Call(ctx, base, kPadVibration, static_cast<float>(dt));
 
   for (uint32_t user = 0; user < kPadLayerPads; ++user) {
     const uint32_t pad = record_index(base, user);
@@ -121,31 +112,29 @@ TB_GUEST_FUNCTION(PollPads) {
   }
 }
 
-TB_GUEST_SIGNED_FUNCTION(SetPadConnected, uint32_t pad, uint32_t arg2) {
-  const uint8_t connected = arg2 != 0 ? 1 : 0;
+TB_GUEST_SIGNED_FUNCTION(SetPadConnected, uint32_t pad, uint32_t connected_word) {
+  const uint8_t connected = connected_word != 0 ? 1 : 0;
   PadRecord(base, pad).connected = connected;
   CallRoutine(ctx, base, Load32(base, kPadConnectCallback), {pad, connected});
 }
 
-TB_GUEST_SIGNED_FUNCTION(SetPadConfigA, uint32_t arg1) { Store32(base, kPadConfigA, arg1); }
-TB_GUEST_SIGNED_FUNCTION(SetPadConfigB, uint32_t arg1) { Store32(base, kPadConfigB, arg1); }
-TB_GUEST_SIGNED_FUNCTION(SetPadConfigC, uint32_t arg1) { Store32(base, kPadConfigC, arg1); }
-TB_GUEST_SIGNED_FUNCTION(SetPadConfigD, uint32_t arg1) { Store32(base, kPadConfigD, arg1); }
+TB_GUEST_SIGNED_FUNCTION(SetPadConfigA, uint32_t value) { Store32(base, kPadConfigA, value); }
+TB_GUEST_SIGNED_FUNCTION(SetPadConfigB, uint32_t value) { Store32(base, kPadConfigB, value); }
+TB_GUEST_SIGNED_FUNCTION(SetPadConfigC, uint32_t value) { Store32(base, kPadConfigC, value); }
+TB_GUEST_SIGNED_FUNCTION(SetPadConfigD, uint32_t value) { Store32(base, kPadConfigD, value); }
 
-TB_GUEST_SIGNED_FUNCTION(PadLeftStickUpdate, uint32_t pad, int32_t arg2, int32_t arg3) {
-  stick_step(ctx, base, pad, arg2, arg3, kPadConfigA, kPadConfigC, offsetof(PadInputRecord, left_x),
+TB_GUEST_SIGNED_FUNCTION(PadLeftStickUpdate, uint32_t pad, int32_t x, int32_t y) {
+  stick_step(ctx, base, pad, x, y, kPadConfigA, kPadConfigC, offsetof(PadInputRecord, left_x),
              offsetof(PadInputRecord, left_fx));
 }
 
-TB_GUEST_SIGNED_FUNCTION(PadRightStickUpdate, uint32_t pad, int32_t arg2, int32_t arg3) {
-  stick_step(ctx, base, pad, arg2, arg3, kPadConfigB, kPadConfigD, offsetof(PadInputRecord, right_x),
+TB_GUEST_SIGNED_FUNCTION(PadRightStickUpdate, uint32_t pad, int32_t x, int32_t y) {
+  stick_step(ctx, base, pad, x, y, kPadConfigB, kPadConfigD, offsetof(PadInputRecord, right_x),
              offsetof(PadInputRecord, right_fx));
 }
 
-TB_GUEST_SIGNED_FUNCTION(PadApplyPressEdges, uint32_t r_address, uint32_t arg2, uint32_t arg3) {
-  auto& r = PadRecord(base, r_address);
-  const uint32_t pressed = arg2;
-  const uint32_t mask = arg3;
+TB_GUEST_SIGNED_FUNCTION(PadApplyPressEdges, uint32_t pad, uint32_t pressed, uint32_t mask) {
+  auto& r = PadRecord(base, pad);
   for (uint32_t i = 0; i < 32; ++i) {
     const uint32_t b = 1u << i;
     if ((mask & b) == 0) continue;
@@ -159,10 +148,8 @@ TB_GUEST_SIGNED_FUNCTION(PadApplyPressEdges, uint32_t r_address, uint32_t arg2, 
   }
 }
 
-TB_GUEST_SIGNED_FUNCTION(PadApplyReleaseEdges, uint32_t r_address, uint32_t arg2, uint32_t arg3) {
-  auto& r = PadRecord(base, r_address);
-  const uint32_t released = arg2;
-  const uint32_t mask = arg3;
+TB_GUEST_SIGNED_FUNCTION(PadApplyReleaseEdges, uint32_t pad, uint32_t released, uint32_t mask) {
+  auto& r = PadRecord(base, pad);
   for (uint32_t i = 0; i < 32; ++i) {
     const uint32_t b = 1u << i;
     if ((mask & b) == 0) continue;
@@ -177,11 +164,8 @@ TB_GUEST_SIGNED_FUNCTION(PadApplyReleaseEdges, uint32_t r_address, uint32_t arg2
 }
 
 // Edges measured against the held word of the last repeat step.
-TB_GUEST_SIGNED_FUNCTION(PadAnalogButtonStep, uint32_t arg1, uint8_t arg2, uint8_t arg3, uint32_t arg4) {
-  auto& r = PadRecord(base, arg1);
-  const uint8_t value = arg2;
-  const uint8_t threshold = arg3;
-  const uint32_t b = arg4;
+TB_GUEST_SIGNED_FUNCTION(PadAnalogButtonStep, uint32_t pad, uint8_t value, uint8_t threshold, uint32_t b) {
+  auto& r = PadRecord(base, pad);
   const bool was_held = (r.previous_held & b) != 0;
   if (value < threshold) {
     r.released = was_held ? (r.released | b) : (r.released & ~b);
@@ -232,17 +216,17 @@ TB_GUEST_SIGNED_FUNCTION(PadRepeatStep, float dt) {
   }
 }
 
-TB_GUEST_SIGNED_FUNCTION(PadAnalogPairAB, uint32_t pad, uint8_t arg2, uint8_t arg3) {
-  analog_pair(ctx, base, pad, arg2, arg3, {0x3000, &PadInputRecord::analog_a, 0x1000, &PadInputRecord::analog_b, 0x2000});
+TB_GUEST_SIGNED_FUNCTION(PadAnalogPairAB, uint32_t pad, uint8_t first_value, uint8_t second_value) {
+  analog_pair(ctx, base, pad, first_value, second_value, {0x3000, &PadInputRecord::analog_a, 0x1000, &PadInputRecord::analog_b, 0x2000});
 }
-TB_GUEST_SIGNED_FUNCTION(PadAnalogPairXY, uint32_t pad, uint8_t arg2, uint8_t arg3) {
-  analog_pair(ctx, base, pad, arg2, arg3, {0xC000, &PadInputRecord::analog_x, 0x4000, &PadInputRecord::analog_y, 0x8000});
+TB_GUEST_SIGNED_FUNCTION(PadAnalogPairXY, uint32_t pad, uint8_t first_value, uint8_t second_value) {
+  analog_pair(ctx, base, pad, first_value, second_value, {0xC000, &PadInputRecord::analog_x, 0x4000, &PadInputRecord::analog_y, 0x8000});
 }
-TB_GUEST_SIGNED_FUNCTION(PadAnalogPairShoulders, uint32_t pad, uint8_t arg2, uint8_t arg3) {
-  analog_pair(ctx, base, pad, arg2, arg3,
+TB_GUEST_SIGNED_FUNCTION(PadAnalogPairShoulders, uint32_t pad, uint8_t first_value, uint8_t second_value) {
+  analog_pair(ctx, base, pad, first_value, second_value,
               {0x0300, &PadInputRecord::right_shoulder, 0x0200, &PadInputRecord::left_shoulder, 0x0100});
 }
-TB_GUEST_SIGNED_FUNCTION(PadAnalogPairTriggers, uint32_t pad, uint8_t arg2, uint8_t arg3) {
-  analog_pair(ctx, base, pad, arg2, arg3, {0x30000000, &PadInputRecord::left_trigger, kPadLeftTriggerBit,
+TB_GUEST_SIGNED_FUNCTION(PadAnalogPairTriggers, uint32_t pad, uint8_t first_value, uint8_t second_value) {
+  analog_pair(ctx, base, pad, first_value, second_value, {0x30000000, &PadInputRecord::left_trigger, kPadLeftTriggerBit,
                           &PadInputRecord::right_trigger, kPadRightTriggerBit});
 }

@@ -116,11 +116,11 @@ TB_GUEST_SIGNED_FUNCTION(DefaultRightStickFilter, uint32_t, uint32_t x, uint32_t
   stick_filter(ctx, base, x, y, kRightStickFilterScale, kRightStickLimit, kRightStickAxisWeight);
 }
 
-TB_GUEST_SIGNED_FUNCTION(DefaultLeftStickScale, uint32_t, uint32_t arg2, uint32_t arg3) {
+TB_GUEST_SIGNED_FUNCTION(DefaultLeftStickScale, uint32_t, uint32_t x_address, uint32_t y_address) {
   const double scale = ImageFloat(base, kLeftStickFloatScale);
   const double low = ImageDouble(base, kLeftStickFloatLow);
   const double high = ImageDouble(base, kConstAA8);
-  for (uint32_t a : {arg2, arg3}) {
+  for (uint32_t a : {x_address, y_address}) {
     double v = static_cast<double>(LoadF32(base, a)) * scale;
     v = v >= low ? v : low;
     v = v <= high ? v : high;
@@ -128,11 +128,11 @@ TB_GUEST_SIGNED_FUNCTION(DefaultLeftStickScale, uint32_t, uint32_t arg2, uint32_
   }
 }
 
-TB_GUEST_SIGNED_FUNCTION(DefaultRightStickScale, uint32_t, uint32_t arg2, uint32_t arg3) {
+TB_GUEST_SIGNED_FUNCTION(DefaultRightStickScale, uint32_t, uint32_t x_address, uint32_t y_address) {
   const float scale = ImageFloat(base, kRightStickFloatScale);
   const float high = ImageFloat(base, kImageMinusOne);
   const float low = ImageFloat(base, kConstAD8);
-  for (uint32_t a : {arg2, arg3}) {
+  for (uint32_t a : {x_address, y_address}) {
     float v = LoadF32(base, a) * scale;
     if (v > high)
       v = high;
@@ -142,7 +142,7 @@ TB_GUEST_SIGNED_FUNCTION(DefaultRightStickScale, uint32_t, uint32_t arg2, uint32
   }
 }
 
-TB_GUEST_SIGNED_FUNCTION(DefaultAnalogButtonFilter, uint32_t, uint32_t, uint32_t arg3, uint32_t arg4) {
+TB_GUEST_SIGNED_FUNCTION(DefaultAnalogButtonFilter, uint32_t, uint32_t, uint32_t first_address, uint32_t second_address) {
   const float scale = ImageFloat(base, kAnalogFilterScale);
-  for (uint32_t a : {arg3, arg4}) Store8(base, a, analog_value(Load8(base, a), scale));
+  for (uint32_t a : {first_address, second_address}) Store8(base, a, analog_value(Load8(base, a), scale));
 }

@@ -38,33 +38,32 @@ uint16_t motor_speed(double v) {
 
 }  // namespace
 
-TB_GUEST_SIGNED_FUNCTION(IsPadConnected, uint32_t arg1) { return PadRecord(base, arg1).connected; }
-TB_GUEST_SIGNED_FUNCTION(PadHeldButtons, uint32_t arg1) { return PadRecord(base, arg1).held; }
-TB_GUEST_SIGNED_FUNCTION(PadPressedButtons, uint32_t arg1) { return PadRecord(base, arg1).pressed; }
+TB_GUEST_SIGNED_FUNCTION(IsPadConnected, uint32_t pad) { return PadRecord(base, pad).connected; }
+TB_GUEST_SIGNED_FUNCTION(PadHeldButtons, uint32_t pad) { return PadRecord(base, pad).held; }
+TB_GUEST_SIGNED_FUNCTION(PadPressedButtons, uint32_t pad) { return PadRecord(base, pad).pressed; }
 
-TB_GUEST_SIGNED_FUNCTION(PadRecordWord276, uint32_t r_address, uint32_t arg2, uint32_t arg3) {
-  const auto& r = PadRecord(base, r_address);
-  Store32(base, arg2, static_cast<uint32_t>(r.left_x.get()));
-  Store32(base, arg3, static_cast<uint32_t>(r.left_y.get()));
+TB_GUEST_SIGNED_FUNCTION(PadRecordWord276, uint32_t pad, uint32_t x_address, uint32_t y_address) {
+  const auto& r = PadRecord(base, pad);
+  Store32(base, x_address, static_cast<uint32_t>(r.left_x.get()));
+  Store32(base, y_address, static_cast<uint32_t>(r.left_y.get()));
 }
 
-TB_GUEST_SIGNED_FUNCTION(PadRecordWord284, uint32_t r_address, uint32_t arg2, uint32_t arg3) {
-  const auto& r = PadRecord(base, r_address);
-  Store32(base, arg2, static_cast<uint32_t>(r.right_x.get()));
-  Store32(base, arg3, static_cast<uint32_t>(r.right_y.get()));
+TB_GUEST_SIGNED_FUNCTION(PadRecordWord284, uint32_t pad, uint32_t x_address, uint32_t y_address) {
+  const auto& r = PadRecord(base, pad);
+  Store32(base, x_address, static_cast<uint32_t>(r.right_x.get()));
+  Store32(base, y_address, static_cast<uint32_t>(r.right_y.get()));
 }
 
-TB_GUEST_SIGNED_FUNCTION(PadRecordByte316, uint32_t r_address, uint32_t arg2, uint32_t arg3) {
-  const auto& r = PadRecord(base, r_address);
-  Store8(base, arg2, r.left_trigger);
-  Store8(base, arg3, r.right_trigger);
+TB_GUEST_SIGNED_FUNCTION(PadRecordByte316, uint32_t pad, uint32_t left_address, uint32_t right_address) {
+  const auto& r = PadRecord(base, pad);
+  Store8(base, left_address, r.left_trigger);
+  Store8(base, right_address, r.right_trigger);
 }
 
-TB_GUEST_FUNCTION(PadRumbleStep) {
-  const uint32_t pad = ctx.r3.u32;
-  const float left = clamp_level(base, ctx.f1.f64);
-  const float right = clamp_level(base, ctx.f2.f64);
-  const float duration = static_cast<float>(ctx.f3.f64);
+TB_GUEST_SIGNED_FUNCTION(PadRumbleStep, uint32_t pad, double left_level, double right_level, double time) {
+  const float left = clamp_level(base, left_level);
+  const float right = clamp_level(base, right_level);
+  const float duration = static_cast<float>(time);
   auto& r = RumbleRecord(base, pad);
   if (r.enabled == 0) return;
   const float rest = ImageFloat(base, kConstA80);
@@ -82,8 +81,8 @@ TB_GUEST_FUNCTION(PadRumbleStep) {
   }
 }
 
-TB_GUEST_SIGNED_FUNCTION(PadTakeEvent, uint8_t arg1) {
-  auto& r = RumbleRecord(base, arg1);
+TB_GUEST_SIGNED_FUNCTION(PadTakeEvent, uint8_t pad) {
+  auto& r = RumbleRecord(base, pad);
   uint32_t result = r.send;
   r.send = 0;
   return result;
@@ -113,8 +112,8 @@ TB_GUEST_SIGNED_FUNCTION(RumbleTimersStep, uint32_t vibration, float dt) {
 }
 
 // The zero levels are sent once, in the frame of the stop.
-TB_GUEST_SIGNED_FUNCTION(RumbleStop, uint8_t arg1) {
-  auto& r = RumbleRecord(base, arg1);
+TB_GUEST_SIGNED_FUNCTION(RumbleStop, uint8_t pad) {
+  auto& r = RumbleRecord(base, pad);
   const float rest = ImageFloat(base, kConstA80);
   r.left = rest;
   r.right = rest;

@@ -134,8 +134,8 @@ TB_GUEST_FUNCTION(UpdatePlayerIdentities) {
   ctx.r3.u64 = result;
 }
 
-TB_GUEST_SIGNED_FUNCTION(IsPlayerSlotOnline, uint32_t arg1) {
-  return online_user(base, SlotAt(base, arg1).user_index) ? 1 : 0;
+TB_GUEST_SIGNED_FUNCTION(IsPlayerSlotOnline, uint32_t slot) {
+  return online_user(base, SlotAt(base, slot).user_index) ? 1 : 0;
 }
 
 TB_GUEST_SIGNED_FUNCTION(FindOnlinePlayerSlot) {

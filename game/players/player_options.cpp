@@ -45,14 +45,14 @@ void set_primary_pair(PPCContext& ctx, uint8_t* base, uint32_t high, bool high_o
   slots::SetPlayerOptionBit.Call(ctx, base, slot, static_cast<int32_t>(low), low_on ? 1u : 0u);
 }
 
-uint32_t get_volume(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& getter) {
+uint32_t get_volume(PPCContext& ctx, uint8_t* base, const SignedGuestSlot<GuestFn<uint32_t(uint32_t)>>& getter) {
   const uint32_t slot = primary(ctx, base);
-  return slot == 0 ? 0 : ((CallGuest(ctx, base, getter, {slot}) & 0xFF) * 256u) & 0xFFFF;
+  return slot == 0 ? 0 : ((getter.Call(ctx, base, slot) & 0xFF) * 256u) & 0xFFFF;
 }
 
-void set_volume(PPCContext& ctx, uint8_t* base, uint32_t level, const rex::GuestFunctionSlot& setter) {
+void set_volume(PPCContext& ctx, uint8_t* base, uint32_t level, const SignedGuestSlot<GuestFn<void(uint32_t, uint8_t)>>& setter) {
   const uint32_t slot = primary(ctx, base);
-  if (slot != 0) CallGuest(ctx, base, setter, {slot, (level >> 8) & 0xFF});
+  if (slot != 0) setter.Call(ctx, base, slot, static_cast<uint8_t>((level >> 8) & 0xFF));
 }
 
 }  // namespace
@@ -112,13 +112,15 @@ TB_GUEST_SIGNED_FUNCTION(SetPrimaryVolumeA, uint32_t level) { set_volume(ctx, ba
 TB_GUEST_SIGNED_FUNCTION(SetPrimaryVolumeB, uint32_t level) { set_volume(ctx, base, level, slots::SetPlayerVolumeB); }
 
 TB_GUEST_SIGNED_FUNCTION(GetPlayerOptionByIndex, uint32_t player, uint32_t index) {
-  static const rex::GuestFunctionSlot* const kGetters[] = {
+  static const OptionBitGetSlot* const kGetters[] = {
       &slots::GetPlayerOptionBit3, &slots::GetPlayerOptionBit4, &slots::GetPlayerOptionBit5,
       &slots::GetPlayerOptionBit6, &slots::GetPlayerOptionBit7, &slots::GetPlayerOptionBit8,
-      &slots::GetPlayerOptionBit9, &slots::GetPlayerOptionBit18, &slots::GetPrimaryOption11,
-      &slots::GetPrimaryOption13};
+      &slots::GetPlayerOptionBit9, &slots::GetPlayerOptionBit18};
+  // The last two indices are options of the primary player, whoever asks.
+  if (index == 8) return slots::GetPrimaryOption11.Call(ctx, base);
+  if (index == 9) return slots::GetPrimaryOption13.Call(ctx, base);
   if (index >= 10) return 0;
-  return CallGuest(ctx, base, *kGetters[index], {player});
+  return kGetters[index]->Call(ctx, base, player);
 }
 
 TB_GUEST_SIGNED_FUNCTION(GetCurrentPlayerControlLayout) {

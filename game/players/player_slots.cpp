@@ -333,18 +333,18 @@ TB_GUEST_SIGNED_FUNCTION(ResetPlayerSettings) {
   Store8(base, kDefaultSettingsBuilt, 1);
 }
 
-TB_GUEST_SIGNED_FUNCTION(FillDefaultSettingsBlock, uint32_t arg1) {
+TB_GUEST_SIGNED_FUNCTION(FillDefaultSettingsBlock, uint32_t block_address) {
   uint8_t block[kGameDataSize] = {};
   block[1] = 255;
   block[2] = 255;
   block[4] = static_cast<uint8_t>(kDefaultBlockWord >> 8);
   block[5] = static_cast<uint8_t>(kDefaultBlockWord & 0xFF);
-  rex::WriteBytes(base, arg1, block, sizeof block);
+  rex::WriteBytes(base, block_address, block, sizeof block);
 }
 
-TB_GUEST_SIGNED_FUNCTION(SetControlLayoutBits, uint32_t arg1, uint32_t arg2) {
-  const uint32_t word = arg1 + 4;
-  Store16(base, word, static_cast<uint16_t>((Load16(base, word) & ~kControlLayoutMask) | (arg2 & kControlLayoutMask)));
+TB_GUEST_SIGNED_FUNCTION(SetControlLayoutBits, uint32_t settings, uint32_t layout) {
+  const uint32_t word = settings + 4;
+  Store16(base, word, static_cast<uint16_t>((Load16(base, word) & ~kControlLayoutMask) | (layout & kControlLayoutMask)));
 }
 
 TB_GUEST_SIGNED_FUNCTION(TestPlayerOptionBit, uint32_t slot, int32_t n) {
@@ -366,31 +366,31 @@ TB_GUEST_SIGNED_FUNCTION(MarkPlayerSettingsChanged, uint32_t s_address) {
   if (s.keeps_profile != 0) s.settings_changed = 1;
 }
 
-TB_GUEST_SIGNED_FUNCTION(SetPlayerVolumeA, uint32_t arg1, uint8_t arg2) {
-  set_marked_byte(base, arg1, kSlotSettingsOffset + offsetof(PlayerSettings, volume_a), arg2);
+TB_GUEST_SIGNED_FUNCTION(SetPlayerVolumeA, uint32_t slot, uint8_t level) {
+  set_marked_byte(base, slot, kSlotSettingsOffset + offsetof(PlayerSettings, volume_a), level);
 }
-TB_GUEST_SIGNED_FUNCTION(SetPlayerVolumeB, uint32_t arg1, uint8_t arg2) {
-  set_marked_byte(base, arg1, kSlotSettingsOffset + offsetof(PlayerSettings, volume_b), arg2);
+TB_GUEST_SIGNED_FUNCTION(SetPlayerVolumeB, uint32_t slot, uint8_t level) {
+  set_marked_byte(base, slot, kSlotSettingsOffset + offsetof(PlayerSettings, volume_b), level);
 }
-TB_GUEST_SIGNED_FUNCTION(SetPlayerSlotByte880, uint32_t arg1, uint8_t arg2) {
-  set_marked_byte(base, arg1, kSlotSettingsOffset + offsetof(PlayerSettings, card_byte), arg2);
-}
-
-TB_GUEST_SIGNED_FUNCTION(PlayerSlotField1276, uint32_t arg1) { return arg1 + offsetof(PlayerSlot, name); }
-TB_GUEST_SIGNED_FUNCTION(PlayerSlotKeepsProfile, uint32_t arg1) { return SlotAt(base, arg1).keeps_profile; }
-TB_GUEST_SIGNED_FUNCTION(PlayerSlotByteAt, uint32_t arg1, uint32_t arg2) {
-  return Load8(base, arg1 + static_cast<uint32_t>(offsetof(PlayerSlot, privileges)) + arg2);
-}
-TB_GUEST_SIGNED_FUNCTION(GetPlayerVolumeA, uint32_t arg1) { return SlotAt(base, arg1).settings.volume_a; }
-TB_GUEST_SIGNED_FUNCTION(GetPlayerVolumeB, uint32_t arg1) { return SlotAt(base, arg1).settings.volume_b; }
-TB_GUEST_SIGNED_FUNCTION(PlayerSlotByte880, uint32_t arg1) { return SlotAt(base, arg1).settings.card_byte; }
-TB_GUEST_SIGNED_FUNCTION(PlayerSlotWord3276, uint32_t arg1) {
-  return static_cast<uint32_t>(SlotAt(base, arg1).friend_count.get());
+TB_GUEST_SIGNED_FUNCTION(SetPlayerSlotByte880, uint32_t slot, uint8_t value) {
+  set_marked_byte(base, slot, kSlotSettingsOffset + offsetof(PlayerSettings, card_byte), value);
 }
 
-TB_GUEST_SIGNED_FUNCTION(PlayerSlotCount3276, uint32_t arg1, int32_t arg2) {
-  const auto& s = SlotAt(base, arg1);
-  const int32_t entry = arg2;
+TB_GUEST_SIGNED_FUNCTION(PlayerSlotField1276, uint32_t slot) { return slot + offsetof(PlayerSlot, name); }
+TB_GUEST_SIGNED_FUNCTION(PlayerSlotKeepsProfile, uint32_t slot) { return SlotAt(base, slot).keeps_profile; }
+TB_GUEST_SIGNED_FUNCTION(PlayerSlotByteAt, uint32_t slot, uint32_t index) {
+  return Load8(base, slot + static_cast<uint32_t>(offsetof(PlayerSlot, privileges)) + index);
+}
+TB_GUEST_SIGNED_FUNCTION(GetPlayerVolumeA, uint32_t slot) { return SlotAt(base, slot).settings.volume_a; }
+TB_GUEST_SIGNED_FUNCTION(GetPlayerVolumeB, uint32_t slot) { return SlotAt(base, slot).settings.volume_b; }
+TB_GUEST_SIGNED_FUNCTION(PlayerSlotByte880, uint32_t slot) { return SlotAt(base, slot).settings.card_byte; }
+TB_GUEST_SIGNED_FUNCTION(PlayerSlotWord3276, uint32_t slot) {
+  return static_cast<uint32_t>(SlotAt(base, slot).friend_count.get());
+}
+
+TB_GUEST_SIGNED_FUNCTION(PlayerSlotCount3276, uint32_t slot, int32_t entry_word) {
+  const auto& s = SlotAt(base, slot);
+  const int32_t entry = entry_word;
   return entry >= 0 && entry < s.friend_count ? s.friends_list + kFriendEntrySize * static_cast<uint32_t>(entry) : 0;
 }
 

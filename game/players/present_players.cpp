@@ -42,12 +42,12 @@ TB_GUEST_SIGNED_FUNCTION(SetPlayerViewportOrigin, uint32_t left, uint32_t top) {
   player.view_top = static_cast<uint16_t>(top);
 }
 
-TB_GUEST_SIGNED_FUNCTION(SetCurrentPlayerFactor, double float1) {
-  StoreF32(base, CurrentPlayerAddress(base) + kPlayerFactorA, static_cast<float>(float1));
+TB_GUEST_SIGNED_FUNCTION(SetCurrentPlayerFactor, double factor) {
+  StoreF32(base, CurrentPlayerAddress(base) + kPlayerFactorA, static_cast<float>(factor));
 }
 
-TB_GUEST_SIGNED_FUNCTION(SetCurrentPlayerFactorB, double float1) {
-  StoreF32(base, CurrentPlayerAddress(base) + kPlayerFactorB, static_cast<float>(float1));
+TB_GUEST_SIGNED_FUNCTION(SetCurrentPlayerFactorB, double factor) {
+  StoreF32(base, CurrentPlayerAddress(base) + kPlayerFactorB, static_cast<float>(factor));
 }
 
 TB_GUEST_SIGNED_FUNCTION(PlayerOrdinal, int32_t p) {

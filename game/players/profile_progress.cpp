@@ -24,11 +24,7 @@ constexpr uint32_t kNoTimeStored = 79;
 constexpr uint32_t kLongestTime = 1023;
 constexpr int32_t kLowerDifficultyTime = 99999999;
 constexpr uint32_t kQ88Difficulty = 3;
-constexpr uint32_t kOptionPrimaryProfile = 2;
-
-uint32_t call(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot, std::initializer_list<uint32_t> args) {
-  return CallGuest(ctx, base, slot, args);
-}
+constexpr int32_t kOptionPrimaryProfile = 2;
 
 void mark_changed(PPCContext& ctx, uint8_t* base, uint32_t slot) {
   slots::MarkPlayerSettingsChanged.Call(ctx, base, slot);
@@ -41,7 +37,7 @@ uint32_t find_slot(PPCContext& ctx, uint8_t* base, uint32_t user) {
 }
 
 bool time_at(PPCContext& ctx, uint8_t* base, uint32_t slot, uint32_t stage, uint32_t difficulty) {
-  return call(ctx, base, slots::StageRecordFor, {slot, stage, difficulty}) != 0;
+  return slots::StageRecordFor.Call(ctx, base, slot, stage, difficulty) != 0;
 }
 
 bool all_stages_before(PPCContext& ctx, uint8_t* base, uint32_t slot, uint32_t count, uint32_t difficulty) {
@@ -54,9 +50,9 @@ bool all_modifiers_open(PPCContext& ctx, uint8_t* base) {
   return slots::IsModifierActiveForCurrentPlayer.Call(ctx, base, kAllModifiersOpen) != 0;
 }
 
-uint32_t any_user(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& test) {
+uint32_t any_user(PPCContext& ctx, uint8_t* base, const SignedGuestSlot<GuestFn<uint32_t(uint32_t)>>& test) {
   for (uint32_t u = 0; u < 4; ++u)
-    if (call(ctx, base, test, {find_slot(ctx, base, u)}) == 1) return 1;
+    if (test.Call(ctx, base, find_slot(ctx, base, u)) == 1) return 1;
   return 0;
 }
 
@@ -85,7 +81,7 @@ TB_GUEST_SIGNED_FUNCTION(StageRecordFor, uint32_t slot, uint32_t stage, uint32_t
     return 0;
   }
   if (difficulty == kQ88Difficulty) {
-    return call(ctx, base, slots::IsQ88ModeUnlocked, {slot}) ? kLongestTime : 0;
+    return slots::IsQ88ModeUnlocked.Call(ctx, base, slot) ? kLongestTime : 0;
   }
   return ReadStageTimeEntry(base, slot + kSlotStageTimes, difficulty * kProgressStages + stage);
 }
@@ -107,15 +103,16 @@ TB_GUEST_SIGNED_FUNCTION(HasStageTime, uint32_t slot, uint32_t stage, uint32_t d
 
 TB_GUEST_SIGNED_FUNCTION(StoreStageTimeIfBetter, uint32_t slot, uint32_t stage, uint32_t difficulty, int32_t time) {
   if (stage >= kProgressStages || difficulty > kQ88Difficulty) return;
-  const int32_t old = static_cast<int32_t>(call(ctx, base, slots::StageRecordFor, {slot, stage, difficulty}));
-  if (old == 0 || time < old) call(ctx, base, slots::StoreStageTime, {slot, stage, difficulty, static_cast<uint32_t>(time)});
+  const int32_t old = static_cast<int32_t>(slots::StageRecordFor.Call(ctx, base, slot, stage, difficulty));
+  if (old == 0 || time < old) slots::StoreStageTime.Call(ctx, base, slot, stage, difficulty, time);
 }
 
 TB_GUEST_SIGNED_FUNCTION(RecordStageCompletion, uint32_t slot, uint32_t stage, uint32_t difficulty, uint32_t time) {
   if (slot == 0 || stage >= kProgressStages || difficulty > kQ88Difficulty) return;
   for (int32_t d = static_cast<int32_t>(difficulty); d >= 0; --d)
-    call(ctx, base, slots::StoreStageTimeIfBetter,
-         {slot, stage, static_cast<uint32_t>(d), d == static_cast<int32_t>(difficulty) ? time : static_cast<uint32_t>(kLowerDifficultyTime)});
+    slots::StoreStageTimeIfBetter.Call(ctx, base, slot, stage, static_cast<uint32_t>(d),
+                                       d == static_cast<int32_t>(difficulty) ? static_cast<int32_t>(time)
+                                                                             : kLowerDifficultyTime);
   mark_changed(ctx, base, slot);
   save(ctx, base, slot);
 }
@@ -125,7 +122,7 @@ TB_GUEST_SIGNED_FUNCTION(ReadStagesOpenAtAllDifficulties) { return Load32(base, 
 
 TB_GUEST_SIGNED_FUNCTION(StageCompletionState, uint32_t slot, uint32_t stage, uint32_t difficulty) {
   if (stage >= kProgressStages || difficulty > kQ88Difficulty) return 0;
-  if (call(ctx, base, slots::HasStageTime, {slot, stage, difficulty})) return 3;
+  if (slots::HasStageTime.Call(ctx, base, slot, stage, difficulty)) return 3;
   if ((stage == 18 && difficulty < 1) || (stage == 19 && difficulty < 2)) return 0;
   if (stage == 0) return 1;
   for (uint32_t d = difficulty; d <= kQ88Difficulty; ++d)
@@ -133,7 +130,7 @@ TB_GUEST_SIGNED_FUNCTION(StageCompletionState, uint32_t slot, uint32_t stage, ui
   if (difficulty < kProgressDifficulties) {
     if (stage <= 17)
       for (uint32_t d2 = difficulty; d2 <= kQ88Difficulty; ++d2)
-        if (call(ctx, base, slots::HasStageTime, {slot, stage - 1, d2})) return 1;
+        if (slots::HasStageTime.Call(ctx, base, slot, stage - 1, d2)) return 1;
     if (all_stages_before(ctx, base, slot, 18, 0)) {
       if (difficulty == 0) return 1;
       bool lower = true;
@@ -141,8 +138,8 @@ TB_GUEST_SIGNED_FUNCTION(StageCompletionState, uint32_t slot, uint32_t stage, ui
       if (lower) return 1;
     }
   }
-  if (difficulty == 0 && call(ctx, base, slots::ReadStagesOpenAtDifficulty0, {}) != 0) return 1;
-  if (call(ctx, base, slots::ReadStagesOpenAtAllDifficulties, {}) != 0) return 1;
+  if (difficulty == 0 && slots::ReadStagesOpenAtDifficulty0.Call(ctx, base) != 0) return 1;
+  if (slots::ReadStagesOpenAtAllDifficulties.Call(ctx, base) != 0) return 1;
   return 0;
 }
 
@@ -155,9 +152,9 @@ TB_GUEST_SIGNED_FUNCTION(StageCompletionAnyPlayer, uint32_t stage, uint32_t diff
   return best;
 }
 
-TB_GUEST_SIGNED_FUNCTION(FinishedStage17, uint32_t arg1) { return finished(ctx, base, arg1, 17, 0); }
-TB_GUEST_SIGNED_FUNCTION(FinishedStage18, uint32_t arg1) { return finished(ctx, base, arg1, 18, 1); }
-TB_GUEST_SIGNED_FUNCTION(FinishedStage19, uint32_t arg1) { return finished(ctx, base, arg1, 19, 2); }
+TB_GUEST_SIGNED_FUNCTION(FinishedStage17, uint32_t slot) { return finished(ctx, base, slot, 17, 0); }
+TB_GUEST_SIGNED_FUNCTION(FinishedStage18, uint32_t slot) { return finished(ctx, base, slot, 18, 1); }
+TB_GUEST_SIGNED_FUNCTION(FinishedStage19, uint32_t slot) { return finished(ctx, base, slot, 19, 2); }
 TB_GUEST_SIGNED_FUNCTION(AnyUserFinishedStage17) { return any_user(ctx, base, slots::FinishedStage17); }
 TB_GUEST_SIGNED_FUNCTION(AnyUserFinishedStage18) { return any_user(ctx, base, slots::FinishedStage18); }
 TB_GUEST_SIGNED_FUNCTION(AnyUserFinishedStage19) { return any_user(ctx, base, slots::FinishedStage19); }
@@ -171,7 +168,7 @@ TB_GUEST_SIGNED_FUNCTION(IsModifierAvailable, uint32_t slot, uint32_t n) {
 
 TB_GUEST_SIGNED_FUNCTION(UnlockModifier, uint32_t slot, uint32_t n) {
   if (slot == 0 || n >= kUnlockableModifiers) return;
-  if (call(ctx, base, slots::IsModifierAvailable, {slot, n}) == 1) return;
+  if (slots::IsModifierAvailable.Call(ctx, base, slot, n) == 1) return;
   const uint32_t at = slot + kSlotModifierMask + (n >> 3);
   Store8(base, at, static_cast<uint8_t>(Load8(base, at) | (1u << (n & 7))));
   mark_changed(ctx, base, slot);
@@ -186,9 +183,9 @@ TB_GUEST_SIGNED_FUNCTION(ProfileCompletionScore, uint32_t slot) {
   for (uint32_t n = 0; n < kUnlockableModifiers; ++n)
     count += all_modifiers_open(ctx, base) ||
              (slot != 0 && ((Load8(base, slot + kSlotModifierMask + (n >> 3)) >> (n & 7)) & 1) != 0);
-  count += call(ctx, base, slots::FinishedStage17, {slot}) == 1;
-  count += call(ctx, base, slots::FinishedStage18, {slot}) == 1;
-  count += call(ctx, base, slots::FinishedStage19, {slot}) == 1;
+  count += slots::FinishedStage17.Call(ctx, base, slot) == 1;
+  count += slots::FinishedStage18.Call(ctx, base, slot) == 1;
+  count += slots::FinishedStage19.Call(ctx, base, slot) == 1;
   const float scaled = static_cast<float>(count) * ImageFloat(base, kScoreFactorA);
   const float score = scaled * ImageFloat(base, kConstB80);
   return std::isfinite(score) && std::fabs(score) < 2147483648.0f ? static_cast<int32_t>(score) : 0;
@@ -200,7 +197,7 @@ TB_GUEST_SIGNED_FUNCTION(ActiveProfileSlot) { return slots::PrimaryPlayerSlot.Ca
 
 TB_GUEST_SIGNED_FUNCTION(MenuPlayerSlot) {
   const uint32_t slot = find_slot(ctx, base, Load32(base, kMenuPadWord));
-  if (slot != 0 && (call(ctx, base, slots::TestPlayerOptionBit, {slot, kOptionPrimaryProfile}) & 0xFF) != 0) {
+  if (slot != 0 && (slots::TestPlayerOptionBit.Call(ctx, base, slot, kOptionPrimaryProfile) & 0xFF) != 0) {
     return slots::PrimaryPlayerSlot.Call(ctx, base);
   }
   return slot;
@@ -221,14 +218,14 @@ TB_GUEST_SIGNED_FUNCTION(SetSlotControlLayout, uint32_t slot, int32_t layout) {
   mark_changed(ctx, base, slot);
 }
 
-TB_GUEST_SIGNED_FUNCTION(GetPlayerControlLayout, uint32_t arg1) {
-  const uint32_t slot = slots::PlayerSlotByPlayer.Call(ctx, base, arg1);
-  return slot == 0 ? 0 : call(ctx, base, slots::SlotControlLayout, {slot});
+TB_GUEST_SIGNED_FUNCTION(GetPlayerControlLayout, uint32_t player) {
+  const uint32_t slot = slots::PlayerSlotByPlayer.Call(ctx, base, player);
+  return slot == 0 ? 0 : slots::SlotControlLayout.Call(ctx, base, slot);
 }
 
-TB_GUEST_SIGNED_FUNCTION(SetPlayerControlLayout, uint32_t arg1, uint32_t layout) {
-  const uint32_t slot = slots::PlayerSlotByPlayer.Call(ctx, base, arg1);
-  if (slot != 0) call(ctx, base, slots::SetSlotControlLayout, {slot, layout});
+TB_GUEST_SIGNED_FUNCTION(SetPlayerControlLayout, uint32_t player, uint32_t layout) {
+  const uint32_t slot = slots::PlayerSlotByPlayer.Call(ctx, base, player);
+  if (slot != 0) slots::SetSlotControlLayout.Call(ctx, base, slot, static_cast<int32_t>(layout));
 }
 
 // The primary profile's settings: callers pass a slot, which is not read.
@@ -239,12 +236,12 @@ TB_GUEST_SIGNED_FUNCTION(ApplyProfileSettings) {
     slots::SetCurrentPlayerControlLayout.Call(ctx, base, slots::GetCurrentPlayerControlLayout.Call(ctx, base));
 }
 
-TB_GUEST_SIGNED_FUNCTION(StoreProfileSlot, uint32_t arg1) { return save(ctx, base, arg1); }
+TB_GUEST_SIGNED_FUNCTION(StoreProfileSlot, uint32_t slot) { return save(ctx, base, slot); }
 
 TB_GUEST_SIGNED_FUNCTION(SaveAllPlayerProfiles) {
   for (uint32_t u = 0; u < 4; ++u) {
     const uint32_t slot = find_slot(ctx, base, u);
-    if (slot != 0 && (call(ctx, base, slots::TestPlayerOptionBit, {slot, kOptionPrimaryProfile}) & 0xFF) == 0) save(ctx, base, slot);
+    if (slot != 0 && (slots::TestPlayerOptionBit.Call(ctx, base, slot, kOptionPrimaryProfile) & 0xFF) == 0) save(ctx, base, slot);
   }
   if (const uint32_t primary = slots::PrimaryPlayerSlot.Call(ctx, base)) save(ctx, base, primary);
 }

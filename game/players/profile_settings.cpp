@@ -154,8 +154,8 @@ TB_GUEST_SIGNED_FUNCTION(StartProfileWriteTest, uint32_t slot) {
   return written == kPending || written == user_services::kIncomplete ? 1 : 0;
 }
 
-TB_GUEST_SIGNED_FUNCTION(PollProfileWriteTest, uint32_t arg1) {
-  const uint32_t record = arg1 + kSlotProfileCompletion;
+TB_GUEST_SIGNED_FUNCTION(PollProfileWriteTest, uint32_t slot) {
+  const uint32_t record = slot + kSlotProfileCompletion;
   if (Load32(base, record) == kPending) {
     return -1;
   }

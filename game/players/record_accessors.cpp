@@ -39,7 +39,7 @@ TB_GUEST_SIGNED_FUNCTION(AimAssistOptionA) { return aim_option(ctx, base, &Playe
 TB_GUEST_SIGNED_FUNCTION(GetCurrentPlayerWord468) { return answer(ctx, current(base).use_request); }
 TB_GUEST_SIGNED_FUNCTION(GetCurrentPlayerWord472) { return answer(ctx, current(base).x_request); }
 TB_GUEST_SIGNED_FUNCTION(GetCurrentPlayerByte4998) { return answer(ctx, current(base).start_byte4998); }
-TB_GUEST_SIGNED_FUNCTION(SetSharedGameWord, uint32_t arg1) { Store32(base, kSharedGameWord, arg1); }
+TB_GUEST_SIGNED_FUNCTION(SetSharedGameWord, uint32_t value) { Store32(base, kSharedGameWord, value); }
 TB_GUEST_SIGNED_FUNCTION(GetSharedGameWord) { return answer(ctx, Load32(base, kSharedGameWord)); }
 TB_GUEST_SIGNED_FUNCTION(PlayerRoomKind) {
   const auto& p = current(base);
@@ -91,27 +91,27 @@ constexpr uint32_t kImpactPointA = 3268;
 constexpr uint32_t kImpactPointB = 4204;
 }  // namespace
 
-TB_GUEST_SIGNED_FUNCTION(GetCurrentPlayerFloats4256, uint32_t arg1, uint32_t arg2) {
+TB_GUEST_SIGNED_FUNCTION(GetCurrentPlayerFloats4256, uint32_t x_out, uint32_t y_out) {
   const auto& p = current(base);
-  StoreF32(base, arg1, p.aim_point[0]);
-  StoreF32(base, arg2, p.aim_point[1]);
+  StoreF32(base, x_out, p.aim_point[0]);
+  StoreF32(base, y_out, p.aim_point[1]);
 }
 TB_GUEST_SIGNED_FUNCTION(GetAltControlMode) { return answer(ctx, Load32(base, kAltControlMode)); }
 TB_GUEST_SIGNED_FUNCTION(GetAltControlRecord) {
   return answer(ctx, Load32(base, kAltControlMode) == 1 ? Load32(base, kAltControlRecord) : 0);
 }
-TB_GUEST_SIGNED_FUNCTION(OptionPlayerLeaf, uint32_t arg1) { current(base).listed_node_word = arg1; }
+TB_GUEST_SIGNED_FUNCTION(OptionPlayerLeaf, uint32_t node) { current(base).listed_node_word = node; }
 TB_GUEST_SIGNED_FUNCTION(ShotPlayerLeaf) {
   const auto& p = current(base);
   return static_cast<uint64_t>(static_cast<int64_t>(std::min(int32_t{p.stance}, static_cast<int32_t>(p.headroom.get()))));
 }
 TB_GUEST_SIGNED_FUNCTION(ObjectPlayerTestB) { return aim_option(ctx, base, &PlayerRecord::horizontal_aim_enable); }
-TB_GUEST_SIGNED_FUNCTION(SetSharedGameFloat, double float1) { StoreF32(base, kViewScale, static_cast<float>(float1)); }
+TB_GUEST_SIGNED_FUNCTION(SetSharedGameFloat, double scale) { StoreF32(base, kViewScale, static_cast<float>(scale)); }
 TB_GUEST_SIGNED_FUNCTION(CurrentPlayerGaugeNonNegative) {
   return answer(ctx, current(base).hit_tint_timer < ImageFloat(base, kConstA80) ? 0 : 1);
 }
 TB_GUEST_SIGNED_FUNCTION(SetCurrentPlayerByte4998,
-                         uint32_t arg1) { current(base).start_byte4998 = static_cast<uint8_t>(arg1 & 0xFF); }
+                         uint32_t value) { current(base).start_byte4998 = static_cast<uint8_t>(value & 0xFF); }
 TB_GUEST_SIGNED_FUNCTION(PlayerSupportNoOp) {}
 
 TB_GUEST_SIGNED_FUNCTION(PlayerCollisionShape, uint32_t position, uint32_t outline, uint32_t count, uint32_t top,
@@ -154,8 +154,8 @@ TB_GUEST_SIGNED_FUNCTION(PlayerStageSetupLeaf, float scale) {
   StoreF32(base, kPlayerScaleInverse, inverse);
 }
 
-TB_GUEST_SIGNED_FUNCTION(SetPlayerImpactPoint, uint32_t arg1) {
-  const uint32_t point = arg1, player = CurrentPlayerAddress(base);
+TB_GUEST_SIGNED_FUNCTION(SetPlayerImpactPoint, uint32_t point_address) {
+  const uint32_t point = point_address, player = CurrentPlayerAddress(base);
   for (uint32_t i = 0; i < 3; ++i) {
     const uint32_t value = Load32(base, point + 4 * i);
     Store32(base, player + kImpactPointA + 4 * i, value);

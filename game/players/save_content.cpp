@@ -28,11 +28,7 @@ TB_GUEST_FUNCTION(ShowUserNotice) {
   const uint32_t text = ctx.r4.u32;
   const double duration = ctx.f1.f64;
   if (Load8(base, pair + 1) == 0) {
-    ctx.r3.u64 = text;
-    ctx.r4.u64 = 0;
-    ctx.r5.u64 = 0;
-    ctx.f1.f64 = duration;
-    TB_CALL(PostTimedMessage);
+    slots::PostTimedMessage.Call(ctx, base, text, static_cast<uint8_t>(0), 0u, static_cast<float>(duration));
     Store8(base, pair + 1, 1);
   }
   if (slots::TimedMessageActive.Call(ctx, base) != 0) {
@@ -46,22 +42,12 @@ TB_GUEST_FUNCTION(ShowUserNotice) {
 
 // The picture every save carries, read once at start-up; after a failure
 // its address and size are 0.
-TB_GUEST_FUNCTION(ReadStartupFile) {
+TB_GUEST_SIGNED_FUNCTION(ReadStartupFile) {
   constexpr uint32_t kShareRead = 1, kOpenExisting = 3;
   const uint32_t name = ImageWord(base, kThumbnailFileName);
-  ctx.r3.u64 = name;
-  ctx.r4.u64 = fileio::kGenericRead;
-  ctx.r5.u64 = kShareRead;
-  ctx.r6.u64 = 0;
-  ctx.r7.u64 = kOpenExisting;
-  ctx.r8.u64 = 0;
-  ctx.r9.u64 = 0;
-  TB_CALL(SystemFileOpen);
-  const uint32_t file = ctx.r3.u32;
-  if (file == fileio::kInvalidHandle) {
-    ctx.r3.u64 = 0;
-    return;
-  }
+  const uint32_t file =
+      CallGuest(ctx, base, slots::SystemFileOpen, {name, fileio::kGenericRead, kShareRead, 0, kOpenExisting, 0, 0});
+  if (file == fileio::kInvalidHandle) return 0;
   const uint32_t size = CallGuest(ctx, base, slots::SystemFileSize, {file, 0});
   Store32(base, kSaveThumbnail + 8, size);
   const uint32_t block = slots::GameAlloc.Call(ctx, base, size);
@@ -69,20 +55,18 @@ TB_GUEST_FUNCTION(ReadStartupFile) {
   if (block == 0) {
     CallGuest(ctx, base, slots::SystemHandleClose, {file});
     Store32(base, kSaveThumbnail + 8, 0);
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   const bool read = CallGuest(ctx, base, slots::SystemFileRead, {file, block, size, 0, 0}) != 0;
   CallGuest(ctx, base, slots::SystemHandleClose, {file});
   if (read) {
     Store8(base, kSaveThumbnail + 4, 1);
-    ctx.r3.u64 = 1;
-    return;
+    return 1;
   }
   slots::GameFree.Call(ctx, base, block);
   Store32(base, kSaveThumbnail, 0);
   Store32(base, kSaveThumbnail + 8, 0);
-  ctx.r3.u64 = 0;
+  return 0;
 }
 
 namespace {
@@ -112,8 +96,8 @@ TB_GUEST_SIGNED_FUNCTION(QueryStorageDeviceState, uint32_t slot) {
 }
 
 // A failure gives the low half of the extended error; the record is then clear.
-TB_GUEST_SIGNED_FUNCTION(PollSlotRequest, uint32_t arg1) {
-  const uint32_t record = arg1 + kDeviceRecord;
+TB_GUEST_SIGNED_FUNCTION(PollSlotRequest, uint32_t slot) {
+  const uint32_t record = slot + kDeviceRecord;
   uint32_t result = Load32(base, record);
   if (result == user_services::kPending) {
     return result;
@@ -338,12 +322,12 @@ TB_GUEST_SIGNED_FUNCTION(StartReadSaveContent, uint32_t slot) {
                                           slot + static_cast<uint32_t>(offsetof(PlayerSlot, save_file_name)), request);
 }
 
-TB_GUEST_SIGNED_FUNCTION(StartOpenSaveContent, uint32_t arg1, uint32_t arg2, uint32_t arg3) {
-  return start_content(ctx, base, arg1, arg2, arg3, false);
+TB_GUEST_SIGNED_FUNCTION(StartOpenSaveContent, uint32_t display, uint32_t file, uint32_t request) {
+  return start_content(ctx, base, display, file, request, false);
 }
 
-TB_GUEST_SIGNED_FUNCTION(StartCreateSaveContent, uint32_t arg1, uint32_t arg2, uint32_t arg3) {
-  return start_content(ctx, base, arg1, arg2, arg3, true);
+TB_GUEST_SIGNED_FUNCTION(StartCreateSaveContent, uint32_t display, uint32_t file, uint32_t request) {
+  return start_content(ctx, base, display, file, request, true);
 }
 
 TB_GUEST_FUNCTION(ReadSaveContent) {

@@ -54,4 +54,4 @@ TB_DECLARE_GUEST_SIGNED(SetPlayerSlotSettings, 0x82183860, void(uint32_t, uint32
 // (address of a pending/posted byte pair, text id, f1 duration) -> 1 when over.
 TB_DECLARE_GUEST(ShowUserNotice, 0x82183A58)
 // () -> 1 when the save picture was read at start-up.
-TB_DECLARE_GUEST(ReadStartupFile, 0x82188028)
+TB_DECLARE_GUEST_SIGNED(ReadStartupFile, 0x82188028, uint32_t())

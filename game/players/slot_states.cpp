@@ -61,7 +61,7 @@ struct Step {
   }
   void release() const {
     s().user_index = kNoUser;
-    call(slots::AssignPlayerSlot, {slot, static_cast<uint32_t>(kNoUser)});
+    slots::AssignPlayerSlot.Call(ctx, base, slot, kNoUser);
     s().requested_state = kSlotStateIdle;
   }
   bool rule_e() const {
@@ -86,7 +86,7 @@ struct Step {
   void notice(uint32_t offset) const {
     if (user() < kLocalUserCount) Store8(base, kUserNotices + kUserNoticeSize * user() + offset, 1);
   }
-  bool option(uint32_t n) const { return call(slots::TestPlayerOptionBit, {slot, n}) != 0; }
+  bool option(uint32_t n) const { return slots::TestPlayerOptionBit.Call(ctx, base, slot, static_cast<int32_t>(n)) != 0; }
   void give_back_buffer() const {
     SaveRequest& request = View<SaveRequest>(base, slot + kSaveRequest);
     if (request.buffer == 0) return;
@@ -136,19 +136,19 @@ void selector_closed(const Step& t, int32_t state) {
 }
 
 void check_device(const Step& t, int32_t state) {
-  if (t.call(slots::AnyOtherSlotBusy, {t.slot}) != 0) return;
+  if (slots::AnyOtherSlotBusy.Call(t.ctx, t.base, t.slot) != 0) return;
   if (t.s().keeps_profile == 0 || t.s().device_chosen == 0) {
     t.next_or_release(29);
   } else if (t.s().device_id == 0) {
     t.next(6);
   } else {
-    const bool started = t.call(slots::QueryStorageDeviceState, {t.slot}) != 0;
+    const bool started = slots::QueryStorageDeviceState.Call(t.ctx, t.base, t.slot) != 0;
     t.next(started ? (state == 9 ? 11 : 12) : (state == 9 ? 17 : 16));
   }
 }
 
 void device_query(const Step& t, int32_t state) {
-  const uint32_t r = t.call(slots::PollSlotRequest, {t.slot});
+  const uint32_t r = slots::PollSlotRequest.Call(t.ctx, t.base, t.slot);
   if (r == 0) {
     t.s().device_missing = 0;
     if (state == 11) {
@@ -164,9 +164,9 @@ void device_query(const Step& t, int32_t state) {
 
 void choose_again(const Step& t, int32_t state) {
   if (t.rule_e()) return;
-  if (t.call(slots::AnyOtherSlotBusy, {t.slot}) != 0 || Load32(t.base, kSystemUiNotifyValue) != 0) return;
+  if (slots::AnyOtherSlotBusy.Call(t.ctx, t.base, t.slot) != 0 || Load32(t.base, kSystemUiNotifyValue) != 0) return;
   t.s().device_id = 0;
-  if (t.call(slots::ShowStorageDeviceSelector, {t.slot}) != 0) t.next(state == 16 ? 7 : 8);
+  if (slots::ShowStorageDeviceSelector.Call(t.ctx, t.base, t.slot) != 0) t.next(state == 16 ? 7 : 8);
 }
 
 void delete_old_save(const Step& t) {
@@ -178,23 +178,22 @@ void delete_old_save(const Step& t) {
     r.buffer = 0;
     r.size = Load32(t.base, kSlotBufferSizeWord);
     r.device = t.s().found_device_id;
-    finished = t.call(slots::DeleteSaveContent,
-                      {Load32(t.base, t.slot + 3236), t.slot + 3192, request}) == 0;
+    finished = slots::DeleteSaveContent.Call(t.ctx, t.base, Load32(t.base, t.slot + 3236), t.slot + 3192, request) == 0;
   } else {
-    finished = t.call(slots::PollDeleteSaveContent, {t.slot + kSaveRequest}) != 0;
+    finished = slots::PollDeleteSaveContent.Call(t.ctx, t.base, t.slot + kSaveRequest) != 0;
   }
   if (finished) t.next_or_release(30);
 }
 
 bool save_data_good(const Step& t, uint32_t buffer) {
   if (buffer == 0) return false;
-  const uint32_t crc = t.call(slots::Crc32Block, {buffer + 4, kSaveCheckedBytes});
+  const uint32_t crc = slots::Crc32Block.Call(t.ctx, t.base, buffer + 4, kSaveCheckedBytes);
   return Load32(t.base, buffer) == crc && Load32(t.base, buffer + 4) == kSaveMagic;
 }
 
 void read_save(const Step& t) {
   if (t.entering) {
-    if (t.call(slots::StartReadSaveContent, {t.slot}) == 0) {
+    if (slots::StartReadSaveContent.Call(t.ctx, t.base, t.slot) == 0) {
       t.next(4);
       t.give_back_buffer();
     }
@@ -207,7 +206,7 @@ void read_save(const Step& t) {
   } else {
     const uint32_t buffer = View<SaveRequest>(t.base, t.slot + kSaveRequest).buffer;
     if (save_data_good(t, buffer)) {
-      t.call(slots::SetPlayerSlotSettings, {t.slot, buffer});
+      slots::SetPlayerSlotSettings.Call(t.ctx, t.base, t.slot, buffer);
       t.next_or_release(29);
     } else {
       t.next(4);
@@ -220,7 +219,7 @@ void read_profile(const Step& t, int32_t state) {
   bool failed = false;
   if (t.entering) {
     if (t.s().keeps_profile != 0 && t.s().device_chosen != 0) {
-      if (t.call(slots::StartReadProfileSettings, {t.slot}) != 0) return;
+      if (slots::StartReadProfileSettings.Call(t.ctx, t.base, t.slot) != 0) return;
       if (state == 23) t.notice(4);
       failed = true;
     } else {
@@ -231,9 +230,9 @@ void read_profile(const Step& t, int32_t state) {
       return;
     }
   } else {
-    const int32_t r = static_cast<int32_t>(t.call(slots::FinishReadProfileSettings, {t.slot}));
+    const int32_t r = static_cast<int32_t>(slots::FinishReadProfileSettings.Call(t.ctx, t.base, t.slot));
     if (r == -1) return;
-    t.call(slots::ReadUserPrivileges, {t.slot});
+    slots::ReadUserPrivileges.Call(t.ctx, t.base, t.slot);
     failed = r == 0;
   }
   if (state == 23) {
@@ -246,7 +245,7 @@ void read_profile(const Step& t, int32_t state) {
     t.next(1);
     return;
   }
-  t.next(t.call(slots::FindSaveContent, {t.slot}) != 0 ? 10 : 2);
+  t.next(slots::FindSaveContent.Call(t.ctx, t.base, t.slot) != 0 ? 10 : 2);
 }
 
 void save_written(const Step& t) {
@@ -264,11 +263,11 @@ void save_written(const Step& t) {
 void write_save(const Step& t) {
   bool failed = false;
   if (t.entering) {
-    if (t.call(slots::StartWriteSaveContent, {t.slot}) != 0) return;
+    if (slots::StartWriteSaveContent.Call(t.ctx, t.base, t.slot) != 0) return;
     t.s().content_refused = View<SaveRequest>(t.base, t.slot + kSaveRequest).denied;
     failed = true;
   } else {
-    const uint32_t r = t.call(slots::WriteSaveContent, {t.slot + kSaveRequest});
+    const uint32_t r = slots::WriteSaveContent.Call(t.ctx, t.base, t.slot + kSaveRequest);
     if (r == kPending) return;
     if (r == 0) {
       t.next(21);
@@ -287,9 +286,9 @@ void write_save(const Step& t) {
 void recheck_device(const Step& t) {
   bool gone = false, finish = false;
   if (t.entering) {
-    gone = t.call(slots::QueryStorageDeviceState, {t.slot}) == 0;
+    gone = slots::QueryStorageDeviceState.Call(t.ctx, t.base, t.slot) == 0;
   } else {
-    const uint32_t r = t.call(slots::PollSlotRequest, {t.slot});
+    const uint32_t r = slots::PollSlotRequest.Call(t.ctx, t.base, t.slot);
     if (r == 0) {
       if (t.s().device_missing == 1) {
         t.notice(2);
@@ -300,7 +299,7 @@ void recheck_device(const Step& t) {
     } else if (r == user_services::kDeviceNotConnected) {
       gone = true;
     } else if (r == user_services::kFailed) {
-      gone = t.call(slots::QueryStorageDeviceState, {t.slot}) == 0;
+      gone = slots::QueryStorageDeviceState.Call(t.ctx, t.base, t.slot) == 0;
     }
   }
   if (gone) {
@@ -319,10 +318,10 @@ void profile_write_test(const Step& t) {
   const uint8_t before = t.s().write_test_accepted;
   int32_t result;
   if (t.entering) {
-    if (t.call(slots::StartProfileWriteTest, {t.slot}) != 0) return;
+    if (slots::StartProfileWriteTest.Call(t.ctx, t.base, t.slot) != 0) return;
     result = 0;
   } else {
-    const int32_t r = static_cast<int32_t>(t.call(slots::PollProfileWriteTest, {t.slot}));
+    const int32_t r = static_cast<int32_t>(slots::PollProfileWriteTest.Call(t.ctx, t.base, t.slot));
     if (r == -1) return;
     result = r == 1 ? 1 : 0;
   }
@@ -341,7 +340,7 @@ void idle(const Step& t, uint32_t query) {
   auto& s = t.s();
   if (s.identity_check_due != 0) {
     bool walk = false;
-    if (t.call(slots::NetModeGet, {}) == kOnlineNetMode) {
+    if (slots::NetModeGet.Call(t.ctx, t.base) == kOnlineNetMode) {
       // The lobby cycle's active-state test sits above the players' layer.
       static const rex::GuestFunctionSlot& active_test = SlotNamed("NetStateActiveTest");
       if (const uint32_t session = slots::NetSessionObjectGetAlias.Call(t.ctx, t.base))
@@ -352,8 +351,8 @@ void idle(const Step& t, uint32_t query) {
       bool seen = false;
       rex::FillBytes(t.base, query, 0, 20);
       Store32(t.base, query, ImageWord(t.base, kNetObjectQueryClass));
-      t.call(slots::NetObjectQueryFirst, {query, 2, 0, 2});
-      for (uint32_t o; (o = View<NetObjectQuery>(t.base, query).current) != 0; t.call(slots::NetObjectQueryNext, {query})) {
+      slots::NetObjectQueryFirst.Call(t.ctx, t.base, query, 2u, 0u, 2u);
+      for (uint32_t o; (o = View<NetObjectQuery>(t.base, query).current) != 0; slots::NetObjectQueryNext.Call(t.ctx, t.base, query)) {
         NetPlayer& player = View<NetPlayer>(t.base, o);
         const bool same_user = player.user_word == t.user();
         const bool same_id = player.user_id.get() == t.s().online_id;
@@ -369,7 +368,7 @@ void idle(const Step& t, uint32_t query) {
     }
     t.s().identity_check_due = 0;
   }
-  if (t.call(slots::IsPlayerSlotOnline, {t.slot}) != 0 && t.s().id_kind == 0) t.call(slots::UpdatePresence, {t.slot});
+  if (slots::IsPlayerSlotOnline.Call(t.ctx, t.base, t.slot) != 0 && t.s().id_kind == 0) slots::UpdatePresence.Call(t.ctx, t.base, t.slot);
   if (t.s().profile_changed_elsewhere != 0)
     t.next(23);
   else if (t.s().storage_changed != 0)
@@ -385,12 +384,12 @@ void settled(const Step& t, uint32_t query, uint32_t value_word) {
   if (t.option(2) && t.s().keeps_profile != 0) {
     Store32(t.base, value_word, t.call(slots::ProfileSettingValue, {t.slot, 0}) == 1 ? 1 : 0);
     PlayersCallsUp().force_option_bit3.Call(t.ctx, t.base, value_word);
-    t.call(slots::SetPlayerOptionBit, {t.slot, 3, Load32(t.base, value_word)});
-    t.call(slots::SetPlayerOptionBit, {t.slot, 1, 1});
+    slots::SetPlayerOptionBit.Call(t.ctx, t.base, t.slot, 3, Load32(t.base, value_word));
+    slots::SetPlayerOptionBit.Call(t.ctx, t.base, t.slot, 1, 1u);
     if (t.s().device_chosen != 0)
       t.next(9);
     else
-      t.call(slots::SetPlayerOptionBit, {t.slot, 2, 0});
+      slots::SetPlayerOptionBit.Call(t.ctx, t.base, t.slot, 2, 0u);
   }
   idle(t, query);
 }
@@ -429,7 +428,7 @@ void friends_list(const Step& t, uint32_t words) {
     t.s().enumeration_running = 0;
     return;
   }
-  if (s.friends_refresh == 0 || t.call(slots::IsPlayerSlotOnline, {t.slot}) == 0) return;
+  if (s.friends_refresh == 0 || slots::IsPlayerSlotOnline.Call(t.ctx, t.base, t.slot) == 0) return;
   Store32(t.base, size, 0);
   rex::FillBytes(t.base, block, 0, 20);
   auto& request = View<FriendsEnumerateRequest>(t.base, block);
@@ -473,13 +472,13 @@ TB_GUEST_SIGNED_FUNCTION(UpdatePlayerSlots, uint32_t slot) {
     case 2:
       if (t.rule_e()) break;
       t.s().requested_state = 3;
-      t.call(slots::FindSaveOnDevice, {slot});
+      slots::FindSaveOnDevice.Call(t.ctx, t.base, slot);
       break;
     case 3: case 5: case 15: case 28: waiting(t, state); break;
     case 4:
       if (t.rule_e()) break;
       t.s().requested_state = 5;
-      t.call(slots::RequestSaveCheck, {0, t.user()});
+      slots::RequestSaveCheck.Call(t.ctx, t.base, 0u, t.user());
       break;
     case 6:
       if (!t.rule_e()) t.s().requested_state = 29;
@@ -489,8 +488,8 @@ TB_GUEST_SIGNED_FUNCTION(UpdatePlayerSlots, uint32_t slot) {
     case 11: case 12: device_query(t, state); break;
     case 13: {
       const uint32_t name = words + 48;
-      if (t.call(slots::EnumerateSaveContent, {slot, t.s().device_id, 0, name, 42}) == 0)
-        t.call(slots::RequestSaveCheck, {0, t.user()});
+      if (slots::EnumerateSaveContent.Call(t.ctx, t.base, slot, t.s().device_id.get(), 0u, name, 42u) == 0)
+        slots::RequestSaveCheck.Call(t.ctx, t.base, 0u, t.user());
       else
         t.next(14);
       break;
@@ -560,8 +559,8 @@ TB_GUEST_SIGNED_FUNCTION(AnyOtherSlotBusy, uint32_t self) {
   return 0;
 }
 
-TB_GUEST_SIGNED_FUNCTION(RequestSaveCheck, uint32_t, uint32_t arg2) {
-  const uint32_t slot = slots::FindPlayerSlot.Call(ctx, base, static_cast<int32_t>(arg2));
+TB_GUEST_SIGNED_FUNCTION(RequestSaveCheck, uint32_t, uint32_t user) {
+  const uint32_t slot = slots::FindPlayerSlot.Call(ctx, base, static_cast<int32_t>(user));
   if (slot == 0) return;
   const Step t{ctx, base, slot, false};
   if (!t.option(2))
@@ -579,8 +578,8 @@ TB_GUEST_SIGNED_FUNCTION(FindSaveOnDevice, uint32_t slot) {
   if (s.content_refused != 0 || s.id_kind != 0 || (state != 2 && state != 3 && state != 30)) return;
   s.found_device_id = s.device_id.get();
   const uint32_t name = frame.locals();
-  if (t.call(slots::EnumerateSaveContent, {slot, t.s().device_id, 0, name, 42}) != 0)
-    t.call(slots::BoundedNarrowCopy, {slot + static_cast<uint32_t>(offsetof(PlayerSlot, found_file_name)), name, 42});
+  if (slots::EnumerateSaveContent.Call(t.ctx, t.base, slot, t.s().device_id.get(), 0u, name, 42u) != 0)
+    slots::BoundedNarrowCopy.Call(t.ctx, t.base, slot + static_cast<uint32_t>(offsetof(PlayerSlot, found_file_name)), name, 42);
   else
     t.s().found_device_id = 0;
   t.s().device_chosen = 1;

@@ -132,8 +132,8 @@ TB_GUEST_SIGNED_FUNCTION(StringAssignNarrow, uint32_t s, uint32_t text) {
   return 1;
 }
 
-TB_GUEST_SIGNED_FUNCTION(StringReserve, uint32_t s, int32_t length, uint8_t arg3) {
-  const bool keep = arg3 != 0;
+TB_GUEST_SIGNED_FUNCTION(StringReserve, uint32_t s, int32_t length, uint8_t keep_word) {
+  const bool keep = keep_word != 0;
   if (length < 0) {
     return 0;
   }
@@ -239,11 +239,8 @@ TB_GUEST_SIGNED_FUNCTION(FreeStringBlock, uint32_t block) {
   }
 }
 
-TB_GUEST_SIGNED_FUNCTION(SlotListInit, uint32_t pool_address, uint32_t arg2, uint32_t arg3, uint32_t arg4) {
+TB_GUEST_SIGNED_FUNCTION(SlotListInit, uint32_t pool_address, uint32_t size, uint32_t count, uint32_t memory) {
   auto& pool = View<FixedBlockPool>(base, pool_address);
-  const uint32_t size = arg2;
-  const uint32_t count = arg3;
-  const uint32_t memory = arg4;
   pool.first_block = memory;
   pool.block_size = size;
   pool.block_count = count;
@@ -253,8 +250,8 @@ TB_GUEST_SIGNED_FUNCTION(SlotListInit, uint32_t pool_address, uint32_t arg2, uin
   pool.free_head = memory;
 }
 
-TB_GUEST_SIGNED_FUNCTION(SlotListTake, uint32_t arg1) {
-  auto& pool = View<FixedBlockPool>(base, arg1);
+TB_GUEST_SIGNED_FUNCTION(SlotListTake, uint32_t pool_address) {
+  auto& pool = View<FixedBlockPool>(base, pool_address);
   const uint32_t block = pool.free_head;
   if (block != 0) {
     pool.free_head = Load32(base, block);
@@ -272,11 +269,10 @@ TB_GUEST_SIGNED_FUNCTION(SlotListRemoveFirst, uint32_t pool_address, uint32_t bl
   pool.taken -= 1;
 }
 
-TB_GUEST_SIGNED_FUNCTION(SlotListClear, uint32_t arg1) { rex::FillBytes(base, arg1, 0, 20); }
+TB_GUEST_SIGNED_FUNCTION(SlotListClear, uint32_t pool_address) { rex::FillBytes(base, pool_address, 0, 20); }
 
-TB_GUEST_SIGNED_FUNCTION(SlotListOwns, uint32_t arg1, uint32_t arg2) {
-  const auto& pool = View<FixedBlockPool>(base, arg1);
-  const uint32_t address = arg2;
+TB_GUEST_SIGNED_FUNCTION(SlotListOwns, uint32_t pool_address, uint32_t address) {
+  const auto& pool = View<FixedBlockPool>(base, pool_address);
   const uint64_t first = pool.first_block;
   const uint64_t size = pool.block_size;
   const uint64_t end = first + size * pool.block_count;

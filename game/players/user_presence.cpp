@@ -83,8 +83,8 @@ TB_GUEST_SIGNED_FUNCTION(UpdatePresence, uint32_t slot) {
                             slots::ClampContext4.Call(ctx, base, difficulty));
 }
 
-TB_GUEST_SIGNED_FUNCTION(ClampContext4, uint32_t arg1) { return arg1 <= 3 ? arg1 : 0; }
-TB_GUEST_SIGNED_FUNCTION(ClampContext20, uint32_t arg1) { return arg1 <= 19 ? arg1 : 0; }
+TB_GUEST_SIGNED_FUNCTION(ClampContext4, uint32_t value) { return value <= 3 ? value : 0; }
+TB_GUEST_SIGNED_FUNCTION(ClampContext20, uint32_t value) { return value <= 19 ? value : 0; }
 
 TB_GUEST_SIGNED_FUNCTION(FlushUserContexts) {
   GuestFrame frame(ctx, 32);

@@ -61,7 +61,7 @@ TB_GUEST_SIGNED_FUNCTION(LoadFont, uint32_t record, uint32_t arg2, double float1
     font.element = 0;
     return record;
   }
-  const uint32_t element_size = CallGuest(ctx, base, slots::DrawStateFontElementSize, {data});
+  const uint32_t element_size = slots::DrawStateFontElementSize.Call(ctx, base, data);
   const uint32_t element = slots::PoolAllocRaw.Call(ctx, base, element_size, kPool);
   font.element = element;
   if (element == 0) {
@@ -69,7 +69,7 @@ TB_GUEST_SIGNED_FUNCTION(LoadFont, uint32_t record, uint32_t arg2, double float1
     font.block = 0;
     return record;
   }
-  CallGuest(ctx, base, slots::DrawStateCreateFontElement, {data, element});
+  slots::DrawStateCreateFontElement.Call(ctx, base, data, element);
 
   const uint32_t block_size = slots::DrawStateBlockSize.Call(ctx, base);
   const uint32_t block = slots::PoolAllocRaw.Call(ctx, base, block_size, kPool);

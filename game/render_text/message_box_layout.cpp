@@ -47,9 +47,8 @@ TB_GUEST_FUNCTION(LayoutMessageBox) {
                    b = frame.locals() + 12, c = frame.locals() + 16;
     Store32(base, w, 0);
     Store32(base, h, 0);
-    SetArguments(ctx, {a, Load32(base, kMainFontWord), text, w, h});
-    ctx.f1.f64 = z;  // not above zero: the font's own size until the scale step
-    TB_CALL(TextCreateSized);
+    // A size not above zero: the font's own size until the scale step.
+    slots::TextCreateSized.Call(ctx, base, a, Load32(base, kMainFontWord), text, w, h, z);
     slots::TextSetScale.Call(ctx, base, b, a, static_cast<float>(static_cast<int32_t>(Load32(base, kImageMessageTextSize))));
     slots::TextSetWrapWidth.Call(ctx, base, c, b, float(e.wrap_width));
     for (uint32_t handle : {c, b, a}) slots::ObjectRelease.Call(ctx, base, handle);

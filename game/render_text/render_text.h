@@ -77,8 +77,8 @@ inline constexpr uint32_t kSuppressedMessageFirst = 40352;
 inline constexpr uint32_t kSuppressedMessageLast = 40353;
 
 // The port's filter at the start of posting a timed message: true when the
-// text id in r3 is one the port does not show.
-bool TimedMessageFilterHook(const PPCContext& ctx);
+// text id is one the port does not show.
+bool TimedMessageFilterHook(uint32_t id);
 
 inline constexpr uint32_t kImageBoxPadWidth = 0x82000AD4;
 
@@ -99,7 +99,7 @@ TB_DECLARE_GUEST_SIGNED(ObjectRelease, 0x8209B890, void(uint32_t))
 
 // (handle address, font, text, address of the width s32, address of the
 // height s32; f1 size, applied when above zero) -> a measuring text object.
-TB_DECLARE_GUEST(TextCreateSized, 0x8209BD50)
+TB_DECLARE_GUEST_SIGNED(TextCreateSized, 0x8209BD50, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, float))
 // (font): the font's block back to the font's defaults.
 TB_DECLARE_GUEST_SIGNED(TextResetDrawState, 0x8209B7D8, void(uint32_t))
 // (object, flags) -> the object, left on the base table; bit 0 frees it.
@@ -127,13 +127,13 @@ TB_DECLARE_GUEST_SIGNED(ShowTimedOverlay, 0x8209C738, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(TimedOverlayValue, 0x8209C908, double())
 
 // (text id, hold byte, style; f1 duration): replaces the timed message.
-TB_DECLARE_GUEST(PostTimedMessage, 0x8209DBD8)
+TB_DECLARE_GUEST_SIGNED(PostTimedMessage, 0x8209DBD8, void(uint32_t, uint8_t, uint32_t, float))
 // -> 1 while the message counts down or waits for a button.
 TB_DECLARE_GUEST_SIGNED(TimedMessageActive, 0x8209DBF8, uint32_t())
 // () -> f1: the message drawn when active, else 0.0.
-TB_DECLARE_GUEST(DrawTimedMessage, 0x8209E0D0)
+TB_DECLARE_GUEST_SIGNED(DrawTimedMessage, 0x8209E0D0, float())
 // (icon record or 0, text id, style; f1 y) -> f1 the icon y.
-TB_DECLARE_GUEST(DrawTimedMessageBody, 0x8209DEB8)
+TB_DECLARE_GUEST_SIGNED(DrawTimedMessageBox, 0x8209DEB8, float(uint32_t, uint32_t, uint32_t, float))
 // (size record or 0, text, style; f1 y0; r7..r10 addresses of the box x, y,
 // width, height; stack positions 9..11 of the text x, text y, icon y) ->
 // seven floats written, f1 the icon y.

@@ -54,8 +54,8 @@ TB_GUEST_SIGNED_FUNCTION(TextById, uint32_t id) {
   return Load32(base, out);
 }
 
-TB_GUEST_SIGNED_FUNCTION(StringTableFind, uint32_t, uint32_t arg2, uint32_t id, uint32_t out) {
-  const uint32_t text = slots::StringTableLookup.Call(ctx, base, arg2, id);
+TB_GUEST_SIGNED_FUNCTION(StringTableFind, uint32_t, uint32_t table, uint32_t id, uint32_t out) {
+  const uint32_t text = slots::StringTableLookup.Call(ctx, base, table, id);
   Store32(base, out, text);
   return Load16(base, text) != 0 ? static_cast<int64_t>(id) : -1;
 }
@@ -75,12 +75,12 @@ TB_GUEST_SIGNED_FUNCTION(StringTableLookup, uint32_t handle_address, uint32_t id
   return found == 0 ? miss : handle.strings + 2 * Load32(base, found + 2);
 }
 
-TB_GUEST_SIGNED_FUNCTION(TextIdCompare, uint32_t arg1, uint32_t arg2) {
-  return static_cast<int32_t>(arg1 & 0xFFFF) - static_cast<int32_t>(Load16(base, arg2));
+TB_GUEST_SIGNED_FUNCTION(TextIdCompare, uint32_t id, uint32_t entry) {
+  return static_cast<int32_t>(id & 0xFFFF) - static_cast<int32_t>(Load16(base, entry));
 }
 
-TB_GUEST_SIGNED_FUNCTION(TextBankBind, uint32_t resource, uint32_t arg2) {
-  auto& handle = View<TextBankHandle>(base, arg2);
+TB_GUEST_SIGNED_FUNCTION(TextBankBind, uint32_t resource, uint32_t handle_address) {
+  auto& handle = View<TextBankHandle>(base, handle_address);
   handle = TextBankHandle{};
   const uint32_t contents = Load32(base, resource + kBankContentWord);
   const uint32_t header = contents + Load32(base, contents + kTableOffsetWord);

@@ -26,8 +26,7 @@ class TextChain {
 
   void Create(uint32_t font, uint32_t text) { slots::TextCreate.Call(ctx_, base_, next(), font, text); }
   void CreateSized(uint32_t font, uint32_t text, uint32_t width_out, uint32_t height_out, float size) {
-    ctx_.f1.f64 = size;
-    CallGuest(ctx_, base_, slots::TextCreateSized, {next(), font, text, width_out, height_out});
+    slots::TextCreateSized.Call(ctx_, base_, next(), font, text, width_out, height_out, size);
   }
   // A step by its kind: the two floats of a position, the one of a scale or
   // a wrap width, or a word (mode, colour, matrix).

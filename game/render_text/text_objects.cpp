@@ -75,10 +75,8 @@ TB_GUEST_SIGNED_FUNCTION(TextCreate, uint32_t handle, uint32_t font, uint32_t te
   return handle;
 }
 
-TB_GUEST_FUNCTION(TextCreateSized) {
-  const uint32_t handle = ctx.r3.u32, font = ctx.r4.u32, text = ctx.r5.u32;
-  const uint32_t width_out = ctx.r6.u32, height_out = ctx.r7.u32;
-  const float size = static_cast<float>(ctx.f1.f64);
+TB_GUEST_SIGNED_FUNCTION(TextCreateSized, uint32_t handle, uint32_t font, uint32_t text, uint32_t width_out,
+                         uint32_t height_out, float size) {
   slots::TextResetDrawState.Call(ctx, base, font);
   if (size > ImageFloat(base, kConstA80) && View<FontRecord>(base, font).block != 0)
     slots::DrawStateSetSize.Call(ctx, base, static_cast<uint32_t>(View<FontRecord>(base, font).block), size);
@@ -93,11 +91,11 @@ TB_GUEST_FUNCTION(TextCreateSized) {
     Store32(base, width_out, 0);
     Store32(base, height_out, 0);
   }
-  ctx.r3.u64 = handle;
+  return handle;
 }
 
-TB_GUEST_SIGNED_FUNCTION(ObjectRelease, uint32_t arg1) {
-  const uint32_t object = Load32(base, arg1);
+TB_GUEST_SIGNED_FUNCTION(ObjectRelease, uint32_t handle) {
+  const uint32_t object = Load32(base, handle);
   if (object == 0) return;  // a failed creation, or a chain already finished
   auto& o = View<RefCountedObject>(base, object);
   const int32_t count = o.count - 1;

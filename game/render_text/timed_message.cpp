@@ -33,18 +33,17 @@ constexpr unsigned kLastArgumentPosition = 18;
 
 }  // namespace
 
-bool tb::TimedMessageFilterHook(const PPCContext& ctx) {
-  const uint32_t id = ctx.r3.u32;
+bool tb::TimedMessageFilterHook(uint32_t id) {
   return id == kSuppressedMessageFirst || id == kSuppressedMessageLast;
 }
 
-TB_GUEST_FUNCTION(PostTimedMessage) {
-  if (TimedMessageFilterHook(ctx)) return;
+TB_GUEST_SIGNED_FUNCTION(PostTimedMessage, uint32_t id, uint8_t hold, uint32_t style, float duration) {
+  if (TimedMessageFilterHook(id)) return;
   auto& m = message(base);
-  m.text_id = ctx.r3.u32;
-  m.time_left = static_cast<float>(ctx.f1.f64);
-  m.style = static_cast<int32_t>(ctx.r5.u32);
-  m.hold = static_cast<uint8_t>(ctx.r4.u32);
+  m.text_id = id;
+  m.time_left = duration;
+  m.style = static_cast<int32_t>(style);
+  m.hold = hold;
 }
 
 TB_GUEST_SIGNED_FUNCTION(TimedMessageActive) {
@@ -68,20 +67,14 @@ TB_GUEST_SIGNED_FUNCTION(UpdateTimedMessage, float dt) {
   }
 }
 
-TB_GUEST_FUNCTION(DrawTimedMessage) {
-  if (slots::TimedMessageActive.Call(ctx, base) == 0) {
-    ctx.f1.f64 = ImageFloat(base, kConstA80);
-    return;
-  }
+TB_GUEST_SIGNED_FUNCTION(DrawTimedMessage) {
+  if (slots::TimedMessageActive.Call(ctx, base) == 0) return ImageFloat(base, kConstA80);
   const auto& m = message(base);
-  SetArguments(ctx, {0, m.text_id, uint32_t(m.style)});
-  ctx.f1.f64 = ImageFloat(base, kConstA80);
-  TB_CALL(DrawTimedMessageBody);
+  return slots::DrawTimedMessageBox.Call(ctx, base, 0u, m.text_id.get(), uint32_t(m.style),
+                                          ImageFloat(base, kConstA80));
 }
 
-TB_GUEST_FUNCTION(DrawTimedMessageBody) {
-  const uint32_t icon = ctx.r3.u32, id = ctx.r4.u32, style = ctx.r5.u32;
-  const float f = static_cast<float>(ctx.f1.f64);
+TB_GUEST_SIGNED_FUNCTION(DrawTimedMessageBox, uint32_t icon, uint32_t id, uint32_t style, float f) {
   GuestFrame frame(ctx, sizeof(BodyLocals), kLastArgumentPosition);
   const uint32_t locals = frame.locals();
   auto out_address = [&](unsigned i) { return locals + 4 * i; };
@@ -123,5 +116,5 @@ TB_GUEST_FUNCTION(DrawTimedMessageBody) {
     slots::DrawTexturedQuadCore.Call(ctx, base, texture, k1, k1, k1, k1, out(0), out(1), out(0) + height,
                                      out(1) + width, k0, k0, k1, k1, 0u, 0u, 0u, 1u, 2u);
   }
-  ctx.f1.f64 = out(6);
+  return out(6);
 }

@@ -34,9 +34,9 @@ void overlay_line(PPCContext& ctx, uint8_t* base, uint32_t handles, uint32_t tex
 
 }  // namespace
 
-TB_GUEST_SIGNED_FUNCTION(ShowTimedOverlay, uint32_t arg1) {
+TB_GUEST_SIGNED_FUNCTION(ShowTimedOverlay, uint32_t pad) {
   Store8(base, kTimedOverlayShown, 1);
-  Store32(base, kTimedOverlayPad, arg1);
+  Store32(base, kTimedOverlayPad, pad);
 }
 
 TB_GUEST_SIGNED_FUNCTION(TimedOverlayActive) {

@@ -114,11 +114,11 @@ TB_GUEST_SIGNED_FUNCTION(DrawStateComputeScreenMatrix, uint32_t block, uint32_t 
   slots::Matrix4MultiplySimd.Call(ctx, base, projection, out, out);
 }
 
-TB_GUEST_SIGNED_FUNCTION(DrawStateSetScreenSize, uint32_t block, double float1, double float2) {
+TB_GUEST_SIGNED_FUNCTION(DrawStateSetScreenSize, uint32_t block, double width, double height) {
   {
     auto& s = View<DrawStateBlock>(base, block).state;
-    s.screen_width = static_cast<float>(float1);
-    s.screen_height = static_cast<float>(float2);
+    s.screen_width = static_cast<float>(width);
+    s.screen_height = static_cast<float>(height);
     s.screen_scale_x = s.screen_width / s.design_width;
     s.screen_scale_y = s.screen_height / s.design_height;
   }

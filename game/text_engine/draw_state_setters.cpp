@@ -10,14 +10,7 @@ namespace {
 
 using namespace tb;
 
-DrawStateBlock& block_of(uint8_t* base, const PPCContext& ctx) {
-  return View<DrawStateBlock>(base, ctx.r3.u32);
-}
-
 DrawStateBlock& block_at(uint8_t* base, uint32_t block) { return View<DrawStateBlock>(base, block); }
-
-float f1(const PPCContext& ctx) { return static_cast<float>(ctx.f1.f64); }
-float f2(const PPCContext& ctx) { return static_cast<float>(ctx.f2.f64); }
 
 // The line height the element gives the block: one fused multiply-add.
 float line_height(PPCContext& ctx, uint8_t* base, uint32_t block, uint32_t element) {
@@ -38,9 +31,11 @@ void set_pixel_size(PPCContext& ctx, uint8_t* base, uint32_t block, float width,
 
 TB_GUEST_SIGNED_FUNCTION(DrawStateBlockSize) { return sizeof(DrawStateBlock); }
 
-TB_GUEST_FUNCTION(DrawStateFontElementSize) { TB_CALL(FontElementSize); }
+TB_GUEST_SIGNED_FUNCTION(DrawStateFontElementSize, uint32_t data) { return slots::FontElementSize.Call(ctx, base, data); }
 
-TB_GUEST_FUNCTION(DrawStateCreateFontElement) { TB_CALL(CreateFontElement); }
+TB_GUEST_SIGNED_FUNCTION(DrawStateCreateFontElement, uint32_t data, uint32_t memory) {
+  return slots::CreateFontElement.Call(ctx, base, data, memory);
+}
 
 TB_GUEST_SIGNED_FUNCTION(DrawStateSetScreenProjection, uint32_t block, uint8_t on) {
   block_at(base, block).state.projection = on;
@@ -59,9 +54,9 @@ TB_GUEST_SIGNED_FUNCTION(DrawStateSetAlpha, uint32_t block, uint8_t alpha) {
   s.colour[3] = static_cast<float>(alpha) * ImageFloat(base, kImageByteToUnit);
 }
 
-TB_GUEST_SIGNED_FUNCTION(DrawStateSetColourRgb, uint32_t block, uint8_t arg2, uint8_t arg3, uint8_t arg4) {
+TB_GUEST_SIGNED_FUNCTION(DrawStateSetColourRgb, uint32_t block, uint8_t red, uint8_t green, uint8_t blue) {
   auto& s = View<DrawStateBlock>(base, block).state;
-  const uint8_t rgb[3] = {arg2, arg3, arg4};
+  const uint8_t rgb[3] = {red, green, blue};
   for (int i = 0; i < 3; ++i) s.colour_bytes[i] = rgb[i];
   const float k = ImageFloat(base, kImageByteToUnit);
   const float alpha = s.colour[3];
@@ -70,35 +65,39 @@ TB_GUEST_SIGNED_FUNCTION(DrawStateSetColourRgb, uint32_t block, uint8_t arg2, ui
                       alpha);
 }
 
-TB_GUEST_FUNCTION(DrawStateSetCharSpacing) { block_of(base, ctx).state.char_spacing = f1(ctx); }
+TB_GUEST_SIGNED_FUNCTION(DrawStateSetCharSpacing, uint32_t block, float spacing) {
+  block_at(base, block).state.char_spacing = spacing;
+}
 
 TB_GUEST_SIGNED_FUNCTION(DrawStateSetLineSpacing, uint32_t block, float spacing) {
   block_at(base, block).state.line_spacing = spacing;
 }
 
-TB_GUEST_FUNCTION(DrawStateSetValuePair) {
-  auto& s = block_of(base, ctx).state;
-  s.pair[0] = f1(ctx);
-  s.pair[1] = f2(ctx);
+TB_GUEST_SIGNED_FUNCTION(DrawStateSetValuePair, uint32_t block, float a, float b) {
+  auto& s = block_at(base, block).state;
+  s.pair[0] = a;
+  s.pair[1] = b;
 }
 
-TB_GUEST_FUNCTION(DrawStateSetShadowEnable) { block_of(base, ctx).state.shadow_on = ctx.r4.u8; }
-
-TB_GUEST_FUNCTION(DrawStateSetShadowOffset) {
-  auto& s = block_of(base, ctx).state;
-  s.shadow_dx = f1(ctx);
-  s.shadow_dy = f2(ctx);
+TB_GUEST_SIGNED_FUNCTION(DrawStateSetShadowEnable, uint32_t block, uint8_t on) {
+  block_at(base, block).state.shadow_on = on;
 }
 
-TB_GUEST_FUNCTION(DrawStateSetScales) {
-  auto& s = block_of(base, ctx).state;
-  s.scale_x = f1(ctx);
-  s.scale_y = f2(ctx);
+TB_GUEST_SIGNED_FUNCTION(DrawStateSetShadowOffset, uint32_t block, float dx, float dy) {
+  auto& s = block_at(base, block).state;
+  s.shadow_dx = dx;
+  s.shadow_dy = dy;
 }
 
-TB_GUEST_FUNCTION(DrawStateSetScaleX) { block_of(base, ctx).state.scale_x = f1(ctx); }
+TB_GUEST_SIGNED_FUNCTION(DrawStateSetScales, uint32_t block, float x, float y) {
+  auto& s = block_at(base, block).state;
+  s.scale_x = x;
+  s.scale_y = y;
+}
 
-TB_GUEST_FUNCTION(DrawStateSetScaleY) { block_of(base, ctx).state.scale_y = f1(ctx); }
+TB_GUEST_SIGNED_FUNCTION(DrawStateSetScaleX, uint32_t block, float x) { block_at(base, block).state.scale_x = x; }
+
+TB_GUEST_SIGNED_FUNCTION(DrawStateSetScaleY, uint32_t block, float y) { block_at(base, block).state.scale_y = y; }
 
 TB_GUEST_SIGNED_FUNCTION(DrawStateSetSize, uint32_t block, float size) {
   const float d = line_height(ctx, base, block, View<DrawStateBlock>(base, block).element);
@@ -108,16 +107,17 @@ TB_GUEST_SIGNED_FUNCTION(DrawStateSetSize, uint32_t block, float size) {
   s.scale_y = scale;
 }
 
-TB_GUEST_FUNCTION(DrawStateSetPixelSize) {
-  set_pixel_size(ctx, base, ctx.r3.u32, f1(ctx), f2(ctx));
+TB_GUEST_SIGNED_FUNCTION(DrawStateSetPixelSize, uint32_t block, float width, float height) {
+  set_pixel_size(ctx, base, block, width, height);
 }
 
-TB_GUEST_FUNCTION(DrawStateSetShadowColour) {
-  auto& s = block_of(base, ctx).state;
-  s.shadow_colour[0] = ctx.r4.u8;
-  s.shadow_colour[1] = ctx.r5.u8;
-  s.shadow_colour[2] = ctx.r6.u8;
-  s.shadow_colour[3] = ctx.r7.u8;
+TB_GUEST_SIGNED_FUNCTION(DrawStateSetShadowColour, uint32_t block, uint8_t red, uint8_t green, uint8_t blue,
+                         uint8_t alpha) {
+  auto& s = block_at(base, block).state;
+  s.shadow_colour[0] = red;
+  s.shadow_colour[1] = green;
+  s.shadow_colour[2] = blue;
+  s.shadow_colour[3] = alpha;
 }
 
 TB_GUEST_SIGNED_FUNCTION(DrawStateSetWrapFlag, uint32_t block, uint8_t on) {
@@ -128,14 +128,16 @@ TB_GUEST_SIGNED_FUNCTION(DrawStateSetWrapWidth, uint32_t block, float width) {
   block_at(base, block).state.box_right = width;
 }
 
-TB_GUEST_FUNCTION(DrawStateSetSmallCaps) { block_of(base, ctx).state.small_caps = ctx.r4.u8; }
-
-TB_GUEST_FUNCTION(DrawStateSetSmallCapsScale) {
-  block_of(base, ctx).state.small_caps_scale = f1(ctx);
+TB_GUEST_SIGNED_FUNCTION(DrawStateSetSmallCaps, uint32_t block, uint8_t on) {
+  block_at(base, block).state.small_caps = on;
 }
 
-TB_GUEST_SIGNED_FUNCTION(DrawStateSetMatrix, uint32_t arg1, uint32_t arg2) {
-  text::CopyGuest(base, arg1 + kTextStateOffset, arg2, 64);
+TB_GUEST_SIGNED_FUNCTION(DrawStateSetSmallCapsScale, uint32_t block, float scale) {
+  block_at(base, block).state.small_caps_scale = scale;
+}
+
+TB_GUEST_SIGNED_FUNCTION(DrawStateSetMatrix, uint32_t block, uint32_t matrix) {
+  text::CopyGuest(base, block + kTextStateOffset, matrix, 64);
 }
 
 TB_GUEST_SIGNED_FUNCTION(DrawStateSetDesignSize, uint32_t block, float width, float height) {

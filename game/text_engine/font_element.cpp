@@ -29,26 +29,23 @@ Kind kind_of(const uint8_t* base, uint32_t name, uint32_t atlas_text, uint32_t a
 
 }  // namespace
 
-TB_GUEST_FUNCTION(FontElementSize) {
-  switch (kind_of(base, ctx.r3.u32, kImageAtlasFontSizeName, 17)) {
-    case Kind::kShader: ctx.r3.u64 = kShaderFontSize; break;
-    case Kind::kMesh: ctx.r3.u64 = kMeshFontSize; break;
-    case Kind::kAtlas: ctx.r3.u64 = kAtlasFontSize; break;
-    case Kind::kNone: ctx.r3.u64 = 0; break;
+TB_GUEST_SIGNED_FUNCTION(FontElementSize, uint32_t name) {
+  switch (kind_of(base, name, kImageAtlasFontSizeName, 17)) {
+    case Kind::kShader: return kShaderFontSize;
+    case Kind::kMesh: return kMeshFontSize;
+    case Kind::kAtlas: return kAtlasFontSize;
+    case Kind::kNone: break;
   }
+  return 0;
 }
 
-TB_GUEST_FUNCTION(CreateFontElement) {
-  const uint32_t name = ctx.r3.u32, memory = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(CreateFontElement, uint32_t name, uint32_t memory) {
   const Kind kind = kind_of(base, name, kImageAtlasFontName, 18);
-  if (kind == Kind::kNone || memory == 0) {
-    ctx.r3.u64 = 0;
-    return;
-  }
+  if (kind == Kind::kNone || memory == 0) return 0;
   switch (kind) {
-    case Kind::kShader: slots::CreateShaderFontElement.Call(ctx, base, memory, name); break;
-    case Kind::kMesh: slots::CreateMeshFontElement.Call(ctx, base, memory, name); break;
-    default: TextEngineCallsUp().create_atlas_font_element.Call(ctx, base, memory, name + 18); break;
+    case Kind::kShader: return slots::CreateShaderFontElement.Call(ctx, base, memory, name);
+    case Kind::kMesh: return slots::CreateMeshFontElement.Call(ctx, base, memory, name);
+    default: return TextEngineCallsUp().create_atlas_font_element.Call(ctx, base, memory, name + 18);
   }
 }
 
@@ -60,8 +57,8 @@ TB_GUEST_SIGNED_FUNCTION(FontElementInit, uint32_t e_address) {
   e.device = 0;
 }
 
-TB_GUEST_SIGNED_FUNCTION(FontElementSetData, uint32_t arg1, uint32_t arg2) {
-  View<FontElement>(base, arg1).data = View<FontResource>(base, arg2).data;
+TB_GUEST_SIGNED_FUNCTION(FontElementSetData, uint32_t element, uint32_t resource) {
+  View<FontElement>(base, element).data = View<FontResource>(base, resource).data;
 }
 
 TB_GUEST_SIGNED_FUNCTION(FontElementDelete, uint32_t element, uint32_t flags) {

@@ -197,7 +197,7 @@ TB_GUEST_FUNCTION(DrawGlyphTableRun) {
       k = t.small_caps_scale;
     }
     if (!find_glyph(ctx, base, element, cursor, c)) {
-      if (CallGuest(ctx, base, slots::HandlerTableDispatch, {callbacks + 24, pen, line_y, c}) != 0)
+      if (slots::HandlerTableDispatch.Call(ctx, base, callbacks + 24, pen, line_y, c) != 0)
         continue;
       const uint32_t f = uint16_t(t.replacement);
       if (!find_glyph(ctx, base, element, cursor, f)) {
@@ -262,7 +262,7 @@ TB_GUEST_SIGNED_FUNCTION(MeasureGlyphTableChar, uint32_t element, uint16_t c, ui
     StoreF32(base, out1, std::fmaf(advance * float(t.scale_x), factor, spacing) * k);
   };
   if (find_glyph(ctx, base, element, cursor, c)) return measure_glyph();
-  if (CallGuest(ctx, base, slots::HandlerTableDispatch, {table, out1, out2, c}) != 0) return;
+  if (slots::HandlerTableDispatch.Call(ctx, base, table, out1, out2, c) != 0) return;
   const uint32_t f = uint16_t(t.replacement);
   if (find_glyph(ctx, base, element, cursor, f)) return measure_glyph();
   if (text::CallSlot(ctx, base, element, kFontSlotReplacement, {element}) != f) {
@@ -328,9 +328,9 @@ TB_GUEST_FUNCTION(ShaderBeginDraw) {
   CallGuest(ctx, base, slots::D3DDevice_SetRenderState_AlphaFunc, {device, 6});
 }
 
-TB_GUEST_SIGNED_FUNCTION(ShaderEndDraw, uint32_t arg1) {
+TB_GUEST_SIGNED_FUNCTION(ShaderEndDraw, uint32_t element) {
   CallGuest(ctx, base, slots::D3DDevice_SetTexture,
-            {View<FontElement>(base, arg1).device, 0, 0, 0x80000000u});
+            {View<FontElement>(base, element).device, 0, 0, 0x80000000u});
 }
 
 TB_GUEST_SIGNED_FUNCTION(CreateShaderFontShaders) {

@@ -35,13 +35,13 @@ TB_GUEST_SIGNED_FUNCTION(CreateShaderFontElement, uint32_t memory, uint32_t reso
   return memory;
 }
 
-TB_GUEST_SIGNED_FUNCTION(ShaderCurrentState, uint32_t arg1) { return arg1 + 24; }
+TB_GUEST_SIGNED_FUNCTION(ShaderCurrentState, uint32_t element) { return element + 24; }
 
-TB_GUEST_SIGNED_FUNCTION(ShaderSetCurrentState, uint32_t arg1,
-                         uint32_t arg2) { text::CopyGuest(base, arg1 + 24, arg2, 48); }
+TB_GUEST_SIGNED_FUNCTION(ShaderSetCurrentState, uint32_t element,
+                         uint32_t state) { text::CopyGuest(base, element + 24, state, 48); }
 
-TB_GUEST_SIGNED_FUNCTION(ShaderSetInitialState, uint32_t arg1,
-                         uint32_t arg2) { text::CopyGuest(base, arg1 + 72, arg2, 48); }
+TB_GUEST_SIGNED_FUNCTION(ShaderSetInitialState, uint32_t element,
+                         uint32_t state) { text::CopyGuest(base, element + 72, state, 48); }
 
 TB_GUEST_SIGNED_FUNCTION(ShaderAddStyleRecord, uint32_t element, uint32_t record) {
   rex::FillBytes(base, record, 0, sizeof(AnimationTimer));
@@ -105,14 +105,14 @@ TB_GUEST_SIGNED_FUNCTION(ShaderCursorMetric, uint32_t cursor_address) {
   return float(int16_t(View<TableGlyph>(base, glyphs + 20 * uint32_t(cursor.glyph)).advance));
 }
 
-TB_GUEST_SIGNED_FUNCTION(FontMetric0, uint32_t arg1) {
-  return float(int32_t(Load32(base, current_face(base, arg1).metrics)));
+TB_GUEST_SIGNED_FUNCTION(FontMetric0, uint32_t element) {
+  return float(int32_t(Load32(base, current_face(base, element).metrics)));
 }
-TB_GUEST_SIGNED_FUNCTION(FontMetric4, uint32_t arg1) {
-  return float(int32_t(Load32(base, current_face(base, arg1).metrics + 4)));
+TB_GUEST_SIGNED_FUNCTION(FontMetric4, uint32_t element) {
+  return float(int32_t(Load32(base, current_face(base, element).metrics + 4)));
 }
-TB_GUEST_SIGNED_FUNCTION(ShaderStyleMetric, uint32_t arg1) {
-  return float(int32_t(Load32(base, current_face(base, arg1).metrics + 8)));
+TB_GUEST_SIGNED_FUNCTION(ShaderStyleMetric, uint32_t element) {
+  return float(int32_t(Load32(base, current_face(base, element).metrics + 8)));
 }
 
 TB_GUEST_SIGNED_FUNCTION(FontWidthOfW, uint32_t element) {
@@ -151,29 +151,29 @@ TB_GUEST_SIGNED_FUNCTION(ShaderCharacterList, uint32_t element, uint32_t out, ui
     Store16(base, out + 2 * i, View<TableGlyph>(base, glyphs + 20 * i).character);
 }
 
-TB_GUEST_SIGNED_FUNCTION(FontDataWord20, uint32_t arg1) {
-  return uint32_t(View<CharacterMap>(base, View<FontElement>(base, arg1).data).word20);
+TB_GUEST_SIGNED_FUNCTION(FontDataWord20, uint32_t element) {
+  return uint32_t(View<CharacterMap>(base, View<FontElement>(base, element).data).word20);
 }
 
-TB_GUEST_SIGNED_FUNCTION(FontDataWord16, uint32_t arg1) {
-  return uint16_t(View<CharacterMap>(base, View<FontElement>(base, arg1).data).word16);
+TB_GUEST_SIGNED_FUNCTION(FontDataWord16, uint32_t element) {
+  return uint16_t(View<CharacterMap>(base, View<FontElement>(base, element).data).word16);
 }
 
-TB_GUEST_SIGNED_FUNCTION(CopyMatrixArgument, uint32_t, uint32_t arg2, uint32_t arg3) {
-  slots::Matrix4Copy.Call(ctx, base, arg2, arg3);
+TB_GUEST_SIGNED_FUNCTION(CopyMatrixArgument, uint32_t, uint32_t from, uint32_t to) {
+  slots::Matrix4Copy.Call(ctx, base, from, to);
 }
 
 TB_GUEST_SIGNED_FUNCTION(EmptyElementMethodA) {}
 TB_GUEST_SIGNED_FUNCTION(EmptyElementMethodB) {}
 
-TB_GUEST_SIGNED_FUNCTION(MarkDeviceDirtyBit63, uint32_t arg1) {
-  const uint32_t device = Load32(base, arg1 + 12);
+TB_GUEST_SIGNED_FUNCTION(MarkDeviceDirtyBit63, uint32_t element) {
+  const uint32_t device = Load32(base, element + 12);
   Store64(base, device, Load64(base, device) | (1ull << 63));
 }
 
-TB_GUEST_SIGNED_FUNCTION(AnimationTimerUpdate, uint32_t t_address, double float1) {
+TB_GUEST_SIGNED_FUNCTION(AnimationTimerUpdate, uint32_t t_address, double dt) {
   auto& t = View<AnimationTimer>(base, t_address);
-  const float elapsed = static_cast<float>(float1);
+  const float elapsed = static_cast<float>(dt);
   const float lo = ImageFloat(base, kConstA80), hi = ImageFloat(base, kConstAD8);
   t.elapsed = elapsed;
   t.countdown = float(t.countdown) - elapsed;

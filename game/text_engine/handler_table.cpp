@@ -3,18 +3,14 @@
 #include "text_engine/text_engine.h"
 #include "image_constants.h"
 
-TB_GUEST_FUNCTION(HandlerTableDispatch) {
-  const uint32_t table = ctx.r3.u32, a = ctx.r4.u32, b = ctx.r5.u32, id = ctx.r6.u32;
+TB_GUEST_SIGNED_FUNCTION(HandlerTableDispatch, uint32_t table, uint32_t a, uint32_t b, uint32_t id) {
   const uint16_t key = static_cast<uint16_t>(id);
   const uint32_t home = id & 0xFF;
   auto entry = [&](uint32_t i) -> const HandlerEntry& {
     return View<HandlerEntry>(base, table + 12 * i);
   };
   uint32_t found = 256;
-  if (entry(home).handler == 0) {
-    ctx.r3.u64 = 0;
-    return;
-  }
+  if (entry(home).handler == 0) return 0;
   if (entry(home).id == key) {
     found = home;
   } else {
@@ -27,18 +23,13 @@ TB_GUEST_FUNCTION(HandlerTableDispatch) {
       }
     }
   }
-  if (found == 256) {
-    ctx.r3.u64 = 0;
-    return;
-  }
+  if (found == 256) return 0;
   const HandlerEntry& e = entry(found);
   CallGuestAddress(ctx, base, e.handler, {id, a, b, e.argument});
-  ctx.r3.u64 = 1;
+  return 1;
 }
 
-TB_GUEST_FUNCTION(TextAvailableWidth) {
-  const auto& s = View<DrawStateBlock>(base, ctx.r3.u32).state;
-  const float x = static_cast<float>(ctx.f1.f64);
-  ctx.f1.f64 = s.wrap != 0 ? static_cast<float>(s.box_right - x)
-                           : ImageFloat(base, kConst6484);
+TB_GUEST_SIGNED_FUNCTION(TextAvailableWidth, uint32_t block, float x) {
+  const auto& s = View<DrawStateBlock>(base, block).state;
+  return s.wrap != 0 ? static_cast<float>(s.box_right - x) : ImageFloat(base, kConst6484);
 }

@@ -13,10 +13,7 @@ using namespace tb;
 void place_line(PPCContext& ctx, uint8_t* base, uint32_t layout, uint32_t k, uint32_t after_end) {
   const auto& line = View<TextLine>(base, text::LineAddress(base, layout, k));
   const float width = line.width, offset = line.depth;
-  SetArguments(ctx, {layout, 0, 0, after_end});
-  ctx.f1.f64 = width;
-  ctx.f2.f64 = offset;
-  TB_CALL(PlaceTextLine);
+  slots::PlaceTextLine.Call(ctx, base, layout, 0u, 0u, static_cast<uint8_t>(after_end), width, offset);
 }
 
 }  // namespace

@@ -65,9 +65,9 @@ bool CannotEndLine(uint16_t c, uint32_t flags) {
 
 }  // namespace tb::text
 
-TB_GUEST_SIGNED_FUNCTION(CannotStartLine, uint16_t arg1, uint32_t arg2) { return text::CannotStartLine(arg1, arg2); }
+TB_GUEST_SIGNED_FUNCTION(CannotStartLine, uint16_t c, uint32_t flags) { return text::CannotStartLine(c, flags); }
 
-TB_GUEST_SIGNED_FUNCTION(CannotEndLine, uint16_t arg1, uint32_t arg2) { return text::CannotEndLine(arg1, arg2); }
+TB_GUEST_SIGNED_FUNCTION(CannotEndLine, uint16_t c, uint32_t flags) { return text::CannotEndLine(c, flags); }
 
 TB_GUEST_SIGNED_FUNCTION(CanBreakBefore, uint32_t at, uint32_t text, uint32_t flags) {
   if (at == text) {

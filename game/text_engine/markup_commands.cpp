@@ -13,8 +13,8 @@ struct Tag {
   uint32_t block, argument, out[3], drawing;
 };
 
-Tag begin_tag(const PPCContext& ctx, uint8_t* base, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4, uint32_t arg5, uint32_t arg6, bool report_empty = true) {
-  Tag t{arg1, arg2, {arg3, arg4, arg5}, arg6};
+Tag begin_tag(const PPCContext& ctx, uint8_t* base, uint32_t block, uint32_t argument, uint32_t out1, uint32_t out2, uint32_t out3, uint32_t drawing, bool report_empty = true) {
+  Tag t{block, argument, {out1, out2, out3}, drawing};
   if (report_empty)
     for (uint32_t o : t.out) StoreF32(base, o, ImageFloat(base, kConstA80));
   return t;
@@ -58,52 +58,44 @@ bool number_or_percentage(PPCContext& ctx, uint8_t* base, const Tag& t, float& v
   return true;
 }
 
-void call_float(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot, uint32_t block,
-                float a, float b = 0) {
-  SetArguments(ctx, {block});
-  ctx.f1.f64 = a;
-  ctx.f2.f64 = b;
-  slot.Call(ctx, base);
-}
-
 void draw_fixed_text(PPCContext& ctx, uint8_t* base, const Tag& t, uint32_t text) {
   if (t.drawing != 0) CallGuest(ctx, base, slots::DrawStateDrawTextRange, {t.block, text, 0, 1});
 }
 
 }  // namespace
 
-TB_GUEST_SIGNED_FUNCTION(MarkupCmdScale, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4, uint32_t arg5,
-                         uint32_t arg6) {
-  const Tag t = begin_tag(ctx, base, arg1, arg2, arg3, arg4, arg5, arg6);
+TB_GUEST_SIGNED_FUNCTION(MarkupCmdScale, uint32_t block, uint32_t argument, uint32_t out1, uint32_t out2, uint32_t out3,
+                         uint32_t drawing) {
+  const Tag t = begin_tag(ctx, base, block, argument, out1, out2, out3, drawing);
   float v;
-  if (number_or_percentage(ctx, base, t, v)) call_float(ctx, base, slots::DrawStateSetScales, t.block, v, v);
+  if (number_or_percentage(ctx, base, t, v)) slots::DrawStateSetScales.Call(ctx, base, t.block, v, v);
 }
 
-TB_GUEST_SIGNED_FUNCTION(TextTagScaleX, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4, uint32_t arg5,
-                         uint32_t arg6) {
-  const Tag t = begin_tag(ctx, base, arg1, arg2, arg3, arg4, arg5, arg6);
+TB_GUEST_SIGNED_FUNCTION(TextTagScaleX, uint32_t block, uint32_t argument, uint32_t out1, uint32_t out2, uint32_t out3,
+                         uint32_t drawing) {
+  const Tag t = begin_tag(ctx, base, block, argument, out1, out2, out3, drawing);
   float v;
-  if (number_or_percentage(ctx, base, t, v)) call_float(ctx, base, slots::DrawStateSetScaleX, t.block, v);
+  if (number_or_percentage(ctx, base, t, v)) slots::DrawStateSetScaleX.Call(ctx, base, t.block, v);
 }
 
-TB_GUEST_SIGNED_FUNCTION(TextTagScaleY, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4, uint32_t arg5,
-                         uint32_t arg6) {
-  const Tag t = begin_tag(ctx, base, arg1, arg2, arg3, arg4, arg5, arg6);
+TB_GUEST_SIGNED_FUNCTION(TextTagScaleY, uint32_t block, uint32_t argument, uint32_t out1, uint32_t out2, uint32_t out3,
+                         uint32_t drawing) {
+  const Tag t = begin_tag(ctx, base, block, argument, out1, out2, out3, drawing);
   float v;
-  if (number_or_percentage(ctx, base, t, v)) call_float(ctx, base, slots::DrawStateSetScaleY, t.block, v);
+  if (number_or_percentage(ctx, base, t, v)) slots::DrawStateSetScaleY.Call(ctx, base, t.block, v);
 }
 
-TB_GUEST_SIGNED_FUNCTION(TextTagSize, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4, uint32_t arg5,
-                         uint32_t arg6) {
-  const Tag t = begin_tag(ctx, base, arg1, arg2, arg3, arg4, arg5, arg6);
+TB_GUEST_SIGNED_FUNCTION(TextTagSize, uint32_t block, uint32_t argument, uint32_t out1, uint32_t out2, uint32_t out3,
+                         uint32_t drawing) {
+  const Tag t = begin_tag(ctx, base, block, argument, out1, out2, out3, drawing);
   GuestFrame frame(ctx, 16);
   if (scan(ctx, base, t, kImageFormatFloat, frame.locals(), 1) == 1)
-    call_float(ctx, base, slots::DrawStateSetSize, t.block, LoadF32(base, frame.locals()));
+    slots::DrawStateSetSize.Call(ctx, base, t.block, LoadF32(base, frame.locals()));
 }
 
-TB_GUEST_SIGNED_FUNCTION(TextTagColour, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4, uint32_t arg5,
-                         uint32_t arg6) {
-  const Tag t = begin_tag(ctx, base, arg1, arg2, arg3, arg4, arg5, arg6);
+TB_GUEST_SIGNED_FUNCTION(TextTagColour, uint32_t block, uint32_t argument, uint32_t out1, uint32_t out2, uint32_t out3,
+                         uint32_t drawing) {
+  const Tag t = begin_tag(ctx, base, block, argument, out1, out2, out3, drawing);
   if (t.drawing == 0) return;
   GuestFrame frame(ctx, 16);
   const uint32_t v = frame.locals();
@@ -114,9 +106,9 @@ TB_GUEST_SIGNED_FUNCTION(TextTagColour, uint32_t arg1, uint32_t arg2, uint32_t a
                                      static_cast<uint8_t>(rgba[3] & 0xFF));
 }
 
-TB_GUEST_SIGNED_FUNCTION(TextTagAlign, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4, uint32_t arg5,
-                         uint32_t arg6) {
-  const Tag t = begin_tag(ctx, base, arg1, arg2, arg3, arg4, arg5, arg6);
+TB_GUEST_SIGNED_FUNCTION(TextTagAlign, uint32_t block, uint32_t argument, uint32_t out1, uint32_t out2, uint32_t out3,
+                         uint32_t drawing) {
+  const Tag t = begin_tag(ctx, base, block, argument, out1, out2, out3, drawing);
   if (t.argument == 0) return;
   static constexpr uint32_t kModes[4] = {0, 2, 1, 3};
   for (int k = 0; k < 4; ++k) {
@@ -127,29 +119,29 @@ TB_GUEST_SIGNED_FUNCTION(TextTagAlign, uint32_t arg1, uint32_t arg2, uint32_t ar
   }
 }
 
-TB_GUEST_SIGNED_FUNCTION(MarkupCmdSpacingCount, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4,
-                         uint32_t arg5, uint32_t arg6) {
-  const Tag t = begin_tag(ctx, base, arg1, arg2, arg3, arg4, arg5, arg6);
+TB_GUEST_SIGNED_FUNCTION(MarkupCmdSpacingCount, uint32_t block, uint32_t argument, uint32_t out1, uint32_t out2,
+                         uint32_t out3, uint32_t drawing) {
+  const Tag t = begin_tag(ctx, base, block, argument, out1, out2, out3, drawing);
   GuestFrame frame(ctx, 16);
   if (scan(ctx, base, t, kImageFormatInt, frame.locals(), 1) == 1)
-    call_float(ctx, base, slots::DrawStateSetCharSpacing, t.block,
-               static_cast<float>(static_cast<int32_t>(Load32(base, frame.locals()))));
+    slots::DrawStateSetCharSpacing.Call(ctx, base, t.block,
+                                        static_cast<float>(static_cast<int32_t>(Load32(base, frame.locals()))));
 }
 
-TB_GUEST_SIGNED_FUNCTION(TextTagLineSpacing, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4, uint32_t arg5,
-                         uint32_t arg6) {
-  const Tag t = begin_tag(ctx, base, arg1, arg2, arg3, arg4, arg5, arg6);
+TB_GUEST_SIGNED_FUNCTION(TextTagLineSpacing, uint32_t block, uint32_t argument, uint32_t out1, uint32_t out2, uint32_t out3,
+                         uint32_t drawing) {
+  const Tag t = begin_tag(ctx, base, block, argument, out1, out2, out3, drawing);
   GuestFrame frame(ctx, 16);
   if (scan(ctx, base, t, kImageFormatInt, frame.locals(), 1) == 1)
-    call_float(ctx, base, slots::DrawStateSetLineSpacing, t.block,
-               static_cast<float>(static_cast<int32_t>(Load32(base, frame.locals()))));
+    slots::DrawStateSetLineSpacing.Call(ctx, base, t.block,
+                                        static_cast<float>(static_cast<int32_t>(Load32(base, frame.locals()))));
 }
 
-TB_GUEST_SIGNED_FUNCTION(TextTagShadow, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4, uint32_t arg5,
-                         uint32_t arg6) {
-  const Tag t = begin_tag(ctx, base, arg1, arg2, arg3, arg4, arg5, arg6);
+TB_GUEST_SIGNED_FUNCTION(TextTagShadow, uint32_t block, uint32_t argument, uint32_t out1, uint32_t out2, uint32_t out3,
+                         uint32_t drawing) {
+  const Tag t = begin_tag(ctx, base, block, argument, out1, out2, out3, drawing);
   if (!has_argument(base, t)) {
-    CallGuest(ctx, base, slots::DrawStateSetShadowEnable, {t.block, 0});
+    slots::DrawStateSetShadowEnable.Call(ctx, base, t.block, static_cast<uint8_t>(0));
     return;
   }
   GuestFrame frame(ctx, 32);
@@ -161,26 +153,28 @@ TB_GUEST_SIGNED_FUNCTION(TextTagShadow, uint32_t arg1, uint32_t arg2, uint32_t a
     be<uint32_t> rgba[4];
   };
   const auto& shadow = View<Shadow>(base, v);
-  CallGuest(ctx, base, slots::DrawStateSetShadowColour,
-            {t.block, shadow.rgba[0] & 0xFF, shadow.rgba[1] & 0xFF, shadow.rgba[2] & 0xFF, shadow.rgba[3] & 0xFF});
-  call_float(ctx, base, slots::DrawStateSetShadowOffset, t.block, shadow.dx, shadow.dy);
-  CallGuest(ctx, base, slots::DrawStateSetShadowEnable, {t.block, 1});
+  slots::DrawStateSetShadowColour.Call(ctx, base, t.block, static_cast<uint8_t>(shadow.rgba[0] & 0xFF),
+                                       static_cast<uint8_t>(shadow.rgba[1] & 0xFF),
+                                       static_cast<uint8_t>(shadow.rgba[2] & 0xFF),
+                                       static_cast<uint8_t>(shadow.rgba[3] & 0xFF));
+  slots::DrawStateSetShadowOffset.Call(ctx, base, t.block, shadow.dx.get(), shadow.dy.get());
+  slots::DrawStateSetShadowEnable.Call(ctx, base, t.block, static_cast<uint8_t>(1));
 }
 
-TB_GUEST_SIGNED_FUNCTION(TextTagIntPair, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4, uint32_t arg5,
-                         uint32_t arg6) {
-  const Tag t = begin_tag(ctx, base, arg1, arg2, arg3, arg4, arg5, arg6);
+TB_GUEST_SIGNED_FUNCTION(TextTagIntPair, uint32_t block, uint32_t argument, uint32_t out1, uint32_t out2, uint32_t out3,
+                         uint32_t drawing) {
+  const Tag t = begin_tag(ctx, base, block, argument, out1, out2, out3, drawing);
   GuestFrame frame(ctx, 16);
   const uint32_t v = frame.locals();
   if (scan(ctx, base, t, kImageFormatTwoInts, v, 2) != 2) return;
   const auto& pair = View<be<int32_t>[2]>(base, v);
-  call_float(ctx, base, slots::DrawStateSetValuePair, t.block, static_cast<float>(pair[0].get()),
-             static_cast<float>(pair[1].get()));
+  slots::DrawStateSetValuePair.Call(ctx, base, t.block, static_cast<float>(pair[0].get()),
+                                    static_cast<float>(pair[1].get()));
 }
 
-TB_GUEST_SIGNED_FUNCTION(MarkupCmdCharacter, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4, uint32_t arg5,
-                         uint32_t arg6) {
-  const Tag t = begin_tag(ctx, base, arg1, arg2, arg3, arg4, arg5, arg6, false);
+TB_GUEST_SIGNED_FUNCTION(MarkupCmdCharacter, uint32_t block, uint32_t argument, uint32_t out1, uint32_t out2, uint32_t out3,
+                         uint32_t drawing) {
+  const Tag t = begin_tag(ctx, base, block, argument, out1, out2, out3, drawing, false);
   uint16_t code = 0;
   if (t.argument != 0) {
     code = static_cast<uint16_t>(CallGuest(ctx, base, slots::CrtWtoi, {t.argument}));
@@ -201,34 +195,34 @@ TB_GUEST_SIGNED_FUNCTION(MarkupCmdCharacter, uint32_t arg1, uint32_t arg2, uint3
   }
 }
 
-TB_GUEST_SIGNED_FUNCTION(TextTagSmallCaps, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4, uint32_t arg5,
-                         uint32_t arg6) {
-  const Tag t = begin_tag(ctx, base, arg1, arg2, arg3, arg4, arg5, arg6);
+TB_GUEST_SIGNED_FUNCTION(TextTagSmallCaps, uint32_t block, uint32_t argument, uint32_t out1, uint32_t out2, uint32_t out3,
+                         uint32_t drawing) {
+  const Tag t = begin_tag(ctx, base, block, argument, out1, out2, out3, drawing);
   if (!has_argument(base, t)) {
-    CallGuest(ctx, base, slots::DrawStateSetSmallCaps, {t.block, 0});
+    slots::DrawStateSetSmallCaps.Call(ctx, base, t.block, static_cast<uint8_t>(0));
     return;
   }
   float v;
   if (!number_or_percentage(ctx, base, t, v)) return;
-  CallGuest(ctx, base, slots::DrawStateSetSmallCaps, {t.block, 1});
-  call_float(ctx, base, slots::DrawStateSetSmallCapsScale, t.block, v);
+  slots::DrawStateSetSmallCaps.Call(ctx, base, t.block, static_cast<uint8_t>(1));
+  slots::DrawStateSetSmallCapsScale.Call(ctx, base, t.block, v);
 }
 
-TB_GUEST_SIGNED_FUNCTION(MarkupCmdSmallCapsOn, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4,
-                         uint32_t arg5, uint32_t arg6) {
-  const Tag t = begin_tag(ctx, base, arg1, arg2, arg3, arg4, arg5, arg6);
-  CallGuest(ctx, base, slots::DrawStateSetSmallCaps, {t.block, 1});
-  call_float(ctx, base, slots::DrawStateSetSmallCapsScale, t.block, ImageFloat(base, kConstAD8));
+TB_GUEST_SIGNED_FUNCTION(MarkupCmdSmallCapsOn, uint32_t block, uint32_t argument, uint32_t out1, uint32_t out2,
+                         uint32_t out3, uint32_t drawing) {
+  const Tag t = begin_tag(ctx, base, block, argument, out1, out2, out3, drawing);
+  slots::DrawStateSetSmallCaps.Call(ctx, base, t.block, static_cast<uint8_t>(1));
+  slots::DrawStateSetSmallCapsScale.Call(ctx, base, t.block, ImageFloat(base, kConstAD8));
 }
 
-TB_GUEST_SIGNED_FUNCTION(TextTagSmallCapsOff, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4,
-                         uint32_t arg5, uint32_t arg6) {
-  const Tag t = begin_tag(ctx, base, arg1, arg2, arg3, arg4, arg5, arg6);
-  CallGuest(ctx, base, slots::DrawStateSetSmallCaps, {t.block, 0});
+TB_GUEST_SIGNED_FUNCTION(TextTagSmallCapsOff, uint32_t block, uint32_t argument, uint32_t out1, uint32_t out2,
+                         uint32_t out3, uint32_t drawing) {
+  const Tag t = begin_tag(ctx, base, block, argument, out1, out2, out3, drawing);
+  slots::DrawStateSetSmallCaps.Call(ctx, base, t.block, static_cast<uint8_t>(0));
 }
 
-TB_GUEST_SIGNED_FUNCTION(TextTagInsertA, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4, uint32_t arg5,
-                         uint32_t arg6) { draw_fixed_text(ctx, base, begin_tag(ctx, base, arg1, arg2, arg3, arg4, arg5, arg6), kImageInsertTextA); }
+TB_GUEST_SIGNED_FUNCTION(TextTagInsertA, uint32_t block, uint32_t argument, uint32_t out1, uint32_t out2, uint32_t out3,
+                         uint32_t drawing) { draw_fixed_text(ctx, base, begin_tag(ctx, base, block, argument, out1, out2, out3, drawing), kImageInsertTextA); }
 
-TB_GUEST_SIGNED_FUNCTION(TextTagInsertB, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4, uint32_t arg5,
-                         uint32_t arg6) { draw_fixed_text(ctx, base, begin_tag(ctx, base, arg1, arg2, arg3, arg4, arg5, arg6), kImageInsertTextB); }
+TB_GUEST_SIGNED_FUNCTION(TextTagInsertB, uint32_t block, uint32_t argument, uint32_t out1, uint32_t out2, uint32_t out3,
+                         uint32_t drawing) { draw_fixed_text(ctx, base, begin_tag(ctx, base, block, argument, out1, out2, out3, drawing), kImageInsertTextB); }

@@ -68,11 +68,11 @@ TB_GUEST_SIGNED_FUNCTION(FindMarkupCommand, uint32_t name) {
   return 0;
 }
 
-TB_GUEST_SIGNED_FUNCTION(RunMarkupCommand, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4, uint32_t arg5,
-                         uint8_t arg6) {
-  const uint32_t block = Load32(base, arg1), record = arg2;
-  const uint32_t out1 = arg3, out2 = arg4, out3 = arg5;
-  const uint32_t drawing = arg6 != 0 ? 1 : 0;
+TB_GUEST_SIGNED_FUNCTION(RunMarkupCommand, uint32_t block_word, uint32_t tag_record, uint32_t out1_address, uint32_t out2_address, uint32_t out3_address,
+                         uint8_t drawing_flag) {
+  const uint32_t block = Load32(base, block_word), record = tag_record;
+  const uint32_t out1 = out1_address, out2 = out2_address, out3 = out3_address;
+  const uint32_t drawing = drawing_flag != 0 ? 1 : 0;
   const auto& tag = View<TextTagRecord>(base, record);
   const uint32_t handler = tag.handler;
   if (handler == 0) return;

@@ -78,12 +78,12 @@ TB_MESH_METRIC_WORD(MeshFontMetric64, 7)
 TB_MESH_METRIC_WORD(GeometryFontHeaderWord68, 8)
 #undef TB_MESH_METRIC_WORD
 
-TB_GUEST_SIGNED_FUNCTION(MeshFontHeight, uint32_t arg1) {
-  return float(text::MeshHeaderOf(base, arg1, 0).height);
+TB_GUEST_SIGNED_FUNCTION(MeshFontHeight, uint32_t element) {
+  return float(text::MeshHeaderOf(base, element, 0).height);
 }
 
-TB_GUEST_SIGNED_FUNCTION(MeshFontScaledHeight, uint32_t arg1) {
-  const auto& h = text::MeshHeaderOf(base, arg1, 0);
+TB_GUEST_SIGNED_FUNCTION(MeshFontScaledHeight, uint32_t element) {
+  const auto& h = text::MeshHeaderOf(base, element, 0);
   return float(h.metric20) * float(h.height);
 }
 
@@ -92,15 +92,15 @@ TB_GUEST_SIGNED_FUNCTION(MeshStyleScaledHeight, uint32_t element) {
   return float(h.height) * float(h.metric28);
 }
 
-TB_GUEST_SIGNED_FUNCTION(GeometryGlyphLookupFind, uint32_t cursor_address, uint16_t arg2) {
+TB_GUEST_SIGNED_FUNCTION(GeometryGlyphLookupFind, uint32_t cursor_address, uint16_t c) {
   auto& cursor = View<MeshGlyphCursor>(base, cursor_address);
-  const int32_t glyph = text::MeshProbe(base, cursor.element, arg2);
+  const int32_t glyph = text::MeshProbe(base, cursor.element, c);
   cursor.glyph = glyph;
   return glyph >= 0 ? 1 : 0;
 }
 
-TB_GUEST_SIGNED_FUNCTION(GeometryFontHasChar, uint32_t arg1, uint16_t arg2) {
-  return text::MeshProbe(base, arg1, arg2) >= 0 ? 1 : 0;
+TB_GUEST_SIGNED_FUNCTION(GeometryFontHasChar, uint32_t element, uint16_t c) {
+  return text::MeshProbe(base, element, c) >= 0 ? 1 : 0;
 }
 
 TB_GUEST_SIGNED_FUNCTION(GeometryFontWidthOfW, uint32_t element) {

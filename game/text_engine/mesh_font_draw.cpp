@@ -279,7 +279,7 @@ TB_GUEST_FUNCTION(MeshDrawText) {
     }
     bool found = lookup(c);
     if (!found) {
-      if (CallGuest(ctx, base, slots::HandlerTableDispatch, {handlers + 24, pen, line_y, c}) != 0)
+      if (slots::HandlerTableDispatch.Call(ctx, base, handlers + 24, pen, line_y, c) != 0)
         continue;
       const uint16_t f = t.replacement;
       found = lookup(f);

@@ -64,7 +64,7 @@ TB_GUEST_SIGNED_FUNCTION(MeshMeasureCharacter, uint32_t element, uint16_t c, uin
     return slots::GeometryGlyphLookupFind.Call(ctx, base, cursor, static_cast<uint16_t>(ch)) != 0;
   };
   if (lookup(c)) return measure_glyph();
-  if (CallGuest(ctx, base, slots::HandlerTableDispatch, {table, out1, out2, c}) != 0) return;
+  if (slots::HandlerTableDispatch.Call(ctx, base, table, out1, out2, c) != 0) return;
   const uint16_t f = t.replacement;
   if (lookup(f)) return measure_glyph();
   const uint16_t s = static_cast<uint16_t>(text::CallSlot(ctx, base, element, kFontSlotReplacement, {element}));

@@ -79,6 +79,6 @@ TB_GUEST_SIGNED_FUNCTION(ApplyTextClipMask, uint32_t element, uint32_t state) {
   set(slots::D3DDevice_SetRenderState_ColorWriteEnable, 15);
 }
 
-TB_GUEST_SIGNED_FUNCTION(TextFontDevice, uint32_t arg1) {
-  return Load32(base, Load32(base, arg1 + 4) + 12);
+TB_GUEST_SIGNED_FUNCTION(TextFontDevice, uint32_t font) {
+  return Load32(base, Load32(base, font + 4) + 12);
 }

@@ -297,24 +297,24 @@ TB_DECLARE_GUEST_SIGNED(DrawStateComputeScreenMatrix, 0x8238E228, void(uint32_t,
 // (block, red, green, blue, alpha).
 TB_DECLARE_GUEST_SIGNED(DrawStateSetColourRgba, 0x8238DFD8, void(uint32_t, uint8_t, uint8_t, uint8_t, uint8_t))
 // (block; f1).
-TB_DECLARE_GUEST(DrawStateSetCharSpacing, 0x8238E078)  // also known as DrawStateSetSpacingCount
+TB_DECLARE_GUEST_SIGNED(DrawStateSetCharSpacing, 0x8238E078, void(uint32_t, float))  // also known as DrawStateSetSpacingCount
 // (block; f1 a, f2 b).
-TB_DECLARE_GUEST(DrawStateSetValuePair, 0x8238E088)
+TB_DECLARE_GUEST_SIGNED(DrawStateSetValuePair, 0x8238E088, void(uint32_t, float, float))
 // (block, byte).
-TB_DECLARE_GUEST(DrawStateSetShadowEnable, 0x8238E098)
+TB_DECLARE_GUEST_SIGNED(DrawStateSetShadowEnable, 0x8238E098, void(uint32_t, uint8_t))
 // (block; f1 x, f2 y).
-TB_DECLARE_GUEST(DrawStateSetShadowOffset, 0x8238E0A0)
+TB_DECLARE_GUEST_SIGNED(DrawStateSetShadowOffset, 0x8238E0A0, void(uint32_t, float, float))
 // (block; f1 x, f2 y): both glyph scales.
-TB_DECLARE_GUEST(DrawStateSetScales, 0x8238E0B0)  // also known as DrawStateSetScaleXY
-TB_DECLARE_GUEST(DrawStateSetScaleX, 0x8238E0C0)
-TB_DECLARE_GUEST(DrawStateSetScaleY, 0x8238E0C8)
+TB_DECLARE_GUEST_SIGNED(DrawStateSetScales, 0x8238E0B0, void(uint32_t, float, float))  // also known as DrawStateSetScaleXY
+TB_DECLARE_GUEST_SIGNED(DrawStateSetScaleX, 0x8238E0C0, void(uint32_t, float))
+TB_DECLARE_GUEST_SIGNED(DrawStateSetScaleY, 0x8238E0C8, void(uint32_t, float))
 // (block; f1 width, f2 height): glyph scales from a size per axis.
-TB_DECLARE_GUEST(DrawStateSetPixelSize, 0x8238E130)
+TB_DECLARE_GUEST_SIGNED(DrawStateSetPixelSize, 0x8238E130, void(uint32_t, float, float))
 // (block, red, green, blue, alpha).
-TB_DECLARE_GUEST(DrawStateSetShadowColour, 0x8238E1B0)
+TB_DECLARE_GUEST_SIGNED(DrawStateSetShadowColour, 0x8238E1B0, void(uint32_t, uint8_t, uint8_t, uint8_t, uint8_t))
 // (block, byte); (block; f1 scale).
-TB_DECLARE_GUEST(DrawStateSetSmallCaps, 0x8238E1D8)
-TB_DECLARE_GUEST(DrawStateSetSmallCapsScale, 0x8238E1E0)
+TB_DECLARE_GUEST_SIGNED(DrawStateSetSmallCaps, 0x8238E1D8, void(uint32_t, uint8_t))
+TB_DECLARE_GUEST_SIGNED(DrawStateSetSmallCapsScale, 0x8238E1E0, void(uint32_t, float))
 
 // --- text entry points ---
 // (block, text, start, end): lays out and draws; inside a layout of the same
@@ -325,9 +325,9 @@ TB_DECLARE_GUEST(DrawStateDrawShadowedRun, 0x8238E4D0)  // also known as DrawSha
 
 // --- font elements ---
 // (type name) -> the element's byte size, 0 for an unknown kind.
-TB_DECLARE_GUEST(FontElementSize, 0x82393340)
+TB_DECLARE_GUEST_SIGNED(FontElementSize, 0x82393340, uint32_t(uint32_t))
 // (type name, memory) -> the element built there, 0 when none.
-TB_DECLARE_GUEST(CreateFontElement, 0x823933F8)
+TB_DECLARE_GUEST_SIGNED(CreateFontElement, 0x823933F8, uint32_t(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(FontElementInit, 0x823934F8, void(uint32_t))
 // (element, font resource).
 TB_DECLARE_GUEST_SIGNED(FontElementSetData, 0x82393518, void(uint32_t, uint32_t))
@@ -356,15 +356,15 @@ TB_DECLARE_GUEST_SIGNED(NextTabStop, 0x82393548, double(uint32_t, uint32_t, uint
 
 // --- handler tables ---
 // (table, a, b, id) -> 1 when a handler ran.
-TB_DECLARE_GUEST(HandlerTableDispatch, 0x82399E90)
+TB_DECLARE_GUEST_SIGNED(HandlerTableDispatch, 0x82399E90, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t))
 // (block; f1 x) -> f1 the room to the wrap limit.
-TB_DECLARE_GUEST(TextAvailableWidth, 0x82399F68)
+TB_DECLARE_GUEST_SIGNED(TextAvailableWidth, 0x82399F68, float(uint32_t, float))
 
 // --- layout ---
 TB_DECLARE_GUEST_SIGNED(TextLayoutInit, 0x82393E70, void(uint32_t, uint32_t))
 // (layout, text) -> 1, 0 when a tag or a line could not be stored.
 TB_DECLARE_GUEST_SIGNED(LayoutTextBlock, 0x82394BC8, uint32_t(uint32_t, uint32_t))  // also known as TextLayoutBuild
-TB_DECLARE_GUEST(LayoutTextLines, 0x82393EA0)  // also known as LayoutMarkupText
+TB_DECLARE_GUEST_SIGNED(LayoutTextLines, 0x82393EA0, uint32_t(uint32_t))  // also known as LayoutMarkupText
 // (saved copy record).
 TB_DECLARE_GUEST_SIGNED(TextLayoutRestoreState, 0x82394B80, void(uint32_t))  // also known as TextStyleRestore
 // (layout + 8).
@@ -374,11 +374,11 @@ TB_DECLARE_GUEST_SIGNED(TextLayoutFreeOverflow, 0x82393A78, void(uint32_t))  // 
 TB_DECLARE_GUEST_SIGNED(TextLayoutAddLine, 0x82393B70, uint32_t(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(TextLayoutAddTag, 0x82393CA8, uint32_t(uint32_t, uint32_t))
 // (layout, count; f1 width) -> f1.
-TB_DECLARE_GUEST(JustifyGapWidth, 0x82393988)
+TB_DECLARE_GUEST_SIGNED(JustifyGapWidth, 0x82393988, float(uint32_t, uint32_t, float))
 // (layout, width address, height address).
 TB_DECLARE_GUEST_SIGNED(TextLayoutExtent, 0x82394488, void(uint32_t, uint32_t, uint32_t))  // also known as MeasureTextLayout
 // (layout, -, -, flag; f1 width, f2 offset).
-TB_DECLARE_GUEST(PlaceTextLine, 0x823939D8)  // also known as PositionTextLine
+TB_DECLARE_GUEST_SIGNED(PlaceTextLine, 0x823939D8, void(uint32_t, uint32_t, uint32_t, uint8_t, float, float))  // also known as PositionTextLine
 // (layout).
 TB_DECLARE_GUEST(DrawTextLayout, 0x82394518)
 // (destination state, source state).
@@ -424,8 +424,8 @@ TB_DECLARE_GUEST_SIGNED(TextTagInsertB, 0x82392EB0, void(uint32_t, uint32_t, uin
 // with inline tags off, so such a text cannot run tags; the block's tag
 // switch is restored afterwards. (block, text); (block, text, width
 // address, height address).
-TB_DECLARE_GUEST_SIGNED(DrawStateDrawPlainText, 0, void(uint32_t))
-TB_DECLARE_GUEST_SIGNED(DrawStateMeasurePlainText, 0, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(DrawStateDrawPlainText, 0, void(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(DrawStateMeasurePlainText, 0, void(uint32_t, uint32_t, uint32_t, uint32_t))
 
 // The text engine's start-up (the main loop's "render pass shaders" step):
 // (): the tag table cleared, the built-in tags registered and the shaders of
@@ -441,9 +441,9 @@ TB_DECLARE_GUEST_SIGNED(CreatePassShaderSet, 0x82390D98, void())  // also known 
 // () -> the block's byte size.
 TB_DECLARE_GUEST_SIGNED(DrawStateBlockSize, 0x8238DB78, uint32_t())
 // (font data) -> the byte size of its font element.
-TB_DECLARE_GUEST(DrawStateFontElementSize, 0x8238DB80)
+TB_DECLARE_GUEST_SIGNED(DrawStateFontElementSize, 0x8238DB80, uint32_t(uint32_t))
 // (font data, memory): the font element built in the memory.
-TB_DECLARE_GUEST(DrawStateCreateFontElement, 0x8238DB88)
+TB_DECLARE_GUEST_SIGNED(DrawStateCreateFontElement, 0x8238DB88, uint32_t(uint32_t, uint32_t))
 // (block): cleared and given its initial values.
 TB_DECLARE_GUEST_SIGNED(DrawStateBlockReset, 0x8238DE50, void(uint32_t))
 // (block, byte).

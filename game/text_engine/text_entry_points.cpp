@@ -117,9 +117,9 @@ TB_GUEST_FUNCTION(DrawStateDrawShadowedRun) {
   draw_run(ctx, base, block, chars, count, gap);
 }
 
-TB_GUEST_SIGNED_FUNCTION(DrawStateSetColourRgba, uint32_t block, uint8_t arg2, uint8_t arg3, uint8_t arg4,
-                         uint8_t arg5) {
-  const uint8_t c[4] = {arg2, arg3, arg4, arg5};
+TB_GUEST_SIGNED_FUNCTION(DrawStateSetColourRgba, uint32_t block, uint8_t red, uint8_t green, uint8_t blue,
+                         uint8_t alpha) {
+  const uint8_t c[4] = {red, green, blue, alpha};
   auto& s = View<DrawStateBlock>(base, block).state;
   for (int i = 0; i < 4; ++i) s.colour_bytes[i] = c[i];
   const float k = ImageFloat(base, kImageByteToUnit);
@@ -130,23 +130,25 @@ TB_GUEST_SIGNED_FUNCTION(DrawStateSetColourRgba, uint32_t block, uint8_t arg2, u
 
 namespace {
 
-// Runs `slot` on the block with inline tags off.
-void without_tags(PPCContext& ctx, uint8_t* base, uint32_t block, const rex::GuestFunctionSlot& slot) {
+// Runs `run` on the block with inline tags off.
+template <typename Run>
+void without_tags(uint8_t* base, uint32_t block, Run run) {
   if (block == 0) {
-    slot.Call(ctx, base);  // a block of 0 draws and measures nothing
+    run();  // a block of 0 draws and measures nothing
     return;
   }
   const uint8_t tags = View<DrawStateBlock>(base, block).tags_on;
   View<DrawStateBlock>(base, block).tags_on = 0;
-  slot.Call(ctx, base);
+  run();
   View<DrawStateBlock>(base, block).tags_on = tags;
 }
 
 }  // namespace
 
-TB_GUEST_SIGNED_FUNCTION(DrawStateDrawPlainText,
-                         uint32_t block) { without_tags(ctx, base, block, slots::DrawStateDrawText); }
+TB_GUEST_SIGNED_FUNCTION(DrawStateDrawPlainText, uint32_t block, uint32_t text) {
+  without_tags(base, block, [&] { slots::DrawStateDrawText.Call(ctx, base, block, text); });
+}
 
-TB_GUEST_SIGNED_FUNCTION(DrawStateMeasurePlainText, uint32_t block) {
-  without_tags(ctx, base, block, slots::DrawStateMeasureText);
+TB_GUEST_SIGNED_FUNCTION(DrawStateMeasurePlainText, uint32_t block, uint32_t text, uint32_t width, uint32_t height) {
+  without_tags(base, block, [&] { slots::DrawStateMeasureText.Call(ctx, base, block, text, width, height); });
 }

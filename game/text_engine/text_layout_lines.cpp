@@ -105,10 +105,7 @@ class LineLayout {
   float result(int k) const { return LoadF32(base_, results_ + 4 * k); }
 
   float available(float x) {
-    SetArguments(ctx_, {block_});
-    ctx_.f1.f64 = x;
-    slots::TextAvailableWidth.Call(ctx_, base_);
-    return static_cast<float>(ctx_.f1.f64);
+    return slots::TextAvailableWidth.Call(ctx_, base_, block_, x);
   }
 
   void Measure(uint16_t c) {
@@ -186,10 +183,7 @@ class LineLayout {
   }
 
   bool Append(float width, float height, float depth, uint32_t breaks) {
-    SetArguments(ctx_, {layout_, breaks});
-    ctx_.f1.f64 = width;
-    slots::JustifyGapWidth.Call(ctx_, base_);
-    const float gap = static_cast<float>(ctx_.f1.f64);
+    const float gap = slots::JustifyGapWidth.Call(ctx_, base_, layout_, breaks, width);
     WriteRecord(line_.start, width, height, gap, depth);
     return slots::TextLayoutAddLine.Call(ctx_, base_, layout_ + 8, record_) != 0;
   }
@@ -255,4 +249,4 @@ class LineLayout {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(LayoutTextLines) { ctx.r3.u64 = LineLayout(ctx, base, ctx.r3.u32).Run(); }
+TB_GUEST_SIGNED_FUNCTION(LayoutTextLines, uint32_t layout) { return LineLayout(ctx, base, layout).Run(); }

@@ -64,9 +64,9 @@ uint32_t TagAddress(const uint8_t* base, uint32_t layout, uint32_t n) {
 
 }  // namespace tb::text
 
-TB_GUEST_SIGNED_FUNCTION(TextLayoutInit, uint32_t layout_address, uint32_t arg2) {
+TB_GUEST_SIGNED_FUNCTION(TextLayoutInit, uint32_t layout_address, uint32_t block) {
   auto& layout = View<TextLayout>(base, layout_address);
-  layout.block = arg2;
+  layout.block = block;
   layout.records.more_lines = 0;
   layout.records.more_tags = 0;
   layout.records.line_count = 0;
@@ -102,30 +102,27 @@ TB_GUEST_SIGNED_FUNCTION(TextLayoutFreeOverflow, uint32_t records) {
   }
 }
 
-TB_GUEST_SIGNED_FUNCTION(TextLayoutAddLine, uint32_t arg1, uint32_t arg2) {
-  return add_record(ctx, base, arg1, arg2, kInlineLines, 50, kLinesAt, kMoreLines,
+TB_GUEST_SIGNED_FUNCTION(TextLayoutAddLine, uint32_t records, uint32_t line) {
+  return add_record(ctx, base, records, line, kInlineLines, 50, kLinesAt, kMoreLines,
                     offsetof(TextRecords, line_count), offsetof(TextRecords, line_capacity));
 }
 
-TB_GUEST_SIGNED_FUNCTION(TextLayoutAddTag, uint32_t arg1, uint32_t arg2) {
-  return add_record(ctx, base, arg1, arg2, kInlineTags, 30, kTagsAt, kMoreTags,
+TB_GUEST_SIGNED_FUNCTION(TextLayoutAddTag, uint32_t records, uint32_t tag) {
+  return add_record(ctx, base, records, tag, kInlineTags, 30, kTagsAt, kMoreTags,
                     offsetof(TextRecords, tag_count), offsetof(TextRecords, tag_capacity));
 }
 
-TB_GUEST_FUNCTION(JustifyGapWidth) {
-  const auto& layout = View<TextLayout>(base, ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(JustifyGapWidth, uint32_t layout_address, uint32_t count, float width) {
+  const auto& layout = View<TextLayout>(base, layout_address);
   const auto& s = View<DrawStateBlock>(base, layout.block).state;
-  const uint32_t count = ctx.r4.u32;
-  const float width = static_cast<float>(ctx.f1.f64);
   if (s.alignment == 3 && count != 0) {
     const float room = (s.box_right - s.box_left) - width;
-    ctx.f1.f64 = room / static_cast<float>(count);
-  } else {
-    ctx.f1.f64 = ImageFloat(base, kConstA80);
+    return room / static_cast<float>(count);
   }
+  return ImageFloat(base, kConstA80);
 }
 
-TB_GUEST_SIGNED_FUNCTION(TextLayoutExtent, uint32_t layout, uint32_t arg2, uint32_t arg3) {
+TB_GUEST_SIGNED_FUNCTION(TextLayoutExtent, uint32_t layout, uint32_t width_out, uint32_t height_out) {
   const float zero = ImageFloat(base, kConstA80);
   const auto& l = View<TextLayout>(base, layout);
   const float spacing = View<DrawStateBlock>(base, l.block).state.line_spacing;
@@ -135,15 +132,15 @@ TB_GUEST_SIGNED_FUNCTION(TextLayoutExtent, uint32_t layout, uint32_t arg2, uint3
     if (line.width > width) width = line.width;
     height = height + (line.height + spacing);
   }
-  StoreF32(base, arg2, width);
-  StoreF32(base, arg3, height);
+  StoreF32(base, width_out, width);
+  StoreF32(base, height_out, height);
 }
 
-TB_GUEST_FUNCTION(PlaceTextLine) {
-  const auto& l = View<TextLayout>(base, ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(PlaceTextLine, uint32_t layout, uint32_t, uint32_t, uint8_t place_left_word, float width,
+                         float offset) {
+  const auto& l = View<TextLayout>(base, layout);
   auto& s = View<DrawStateBlock>(base, l.block).state;
-  const bool place_left = ctx.r6.u8 != 0;
-  const float width = static_cast<float>(ctx.f1.f64), offset = static_cast<float>(ctx.f2.f64);
+  const bool place_left = place_left_word != 0;
   switch (s.alignment) {
     case 1:
       if (s.relative_to_pen == 0)
@@ -188,7 +185,7 @@ TB_GUEST_SIGNED_FUNCTION(LayoutTextBlock, uint32_t layout, uint32_t text) {
   s.busy = View<DrawStateBlock>(base, block).busy;
   View<DrawStateBlock>(base, block).busy = 1;
   View<TextLayout>(base, layout).text = text;
-  const uint32_t result = CallGuest(ctx, base, slots::LayoutTextLines, {layout});
+  const uint32_t result = slots::LayoutTextLines.Call(ctx, base, layout);
   slots::TextLayoutRestoreState.Call(ctx, base, saved);
   return result;
 }

@@ -246,7 +246,7 @@ TEST_F(TimedMessageTest, ARecordWidensTheBoxAndCentresTheTextInItsMinimumHeight)
   WriteU32(kIcon + 12, 24);  // minimum height, and the icon's width
   measured_[0] = 120.0f;
   measured_[1] = 10.0f;
-  const auto r = Call(slots::DrawTimedMessageBody, {kIcon, 5, 1}, {10.0});
+  const auto r = Call(slots::DrawTimedMessageBox, {kIcon, 5, 1}, {10.0});
   ASSERT_FALSE(r.stopped);
   // Box 136 x 24 at (32, 46); the 8-high text 8 lower in it; text x past the
   // extra width.
@@ -272,7 +272,7 @@ TEST_F(TimedMessageTest, ARecordWidensTheBoxAndCentresTheTextInItsMinimumHeight)
   // A minimum below the text's height is ignored.
   WriteU32(kIcon + 12, 3);
   finishes_.clear();
-  Call(slots::DrawTimedMessageBody, {kIcon, 5, 1}, {10.0});
+  Call(slots::DrawTimedMessageBox, {kIcon, 5, 1}, {10.0});
   EXPECT_EQ(quad_[3] - quad_[1], 8.0 + 6.0);  // the text's height and the pad
   EXPECT_EQ(finishes_[1].state.y, quad_[1] + 1.0);
 }

@@ -222,5 +222,20 @@ TEST_F(FontAndChainTest, OutsideTextIsDrawnWithTagsOff) {
   EXPECT_EQ(ReadF32(kScratch), 0.0f);
 }
 
+// A caller passes the text and the two result addresses through the typed
+// call: the registers left from earlier calls do not reach the draw.
+TEST_F(FontAndChainTest, OutsideTextTakesItsTextAndResultsFromTheCall) {
+  RegisterTags();
+  Text(u"insa", 0x82065FA0);
+  ctx().r4.u64 = ctx().r5.u64 = ctx().r6.u64 = 0xDEAD0000;
+  slots::DrawStateDrawPlainText.Call(ctx(), base(), kBlock, Text(u"{insa}name"));
+  ASSERT_EQ(runs_.size(), 1u);
+  EXPECT_EQ(runs_[0].text, u"{insa}name");
+  WriteF32(kScratch, -1.0f);
+  slots::DrawStateMeasurePlainText.Call(ctx(), base(), kBlock, Text(u"{insa}"), kScratch, kScratch + 4);
+  EXPECT_EQ(ReadF32(kScratch), 60.0f);
+  EXPECT_EQ(Block().tags_on, 1) << "the switch is back";
+}
+
 }  // namespace
 }  // namespace tb::test
