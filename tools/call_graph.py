@@ -130,6 +130,9 @@ ALIAS = re.compile(r"\busing\s+(\w+)\s*=\s*([^;]*);")
 KEYWORDS = {"if", "while", "for", "switch", "return", "sizeof", "decltype", "case"}
 
 
+_ALIASES = set()
+
+
 def signed_aliases(sources):
     """Names declared as a signed slot's type (`using PadAxisSlot = SignedGuestSlot<...>`)."""
     names = set()
@@ -167,7 +170,7 @@ def _parameter_lists(name, text):
             depth += {"(": 1, ")": -1}.get(text[i], 0)
             i += 1
         params = text[m.end():i - 1]
-        if "Slot" in params or SIGNED_TYPE.search(params):
+        if "Slot" in params or SIGNED_TYPE.search(params) or any(re.search(rf"\b{a}\b", params) for a in _ALIASES):
             found.append(params)
     return found
 
@@ -234,6 +237,7 @@ def typed_context(text, at, headers, aliases, structs):
 def reached_untyped(signed, sources, sites_out=None):
     """Signed routines that some site reaches other than through their typed call."""
     aliases = signed_aliases(sources)
+    _ALIASES.update(aliases)
     headers = [t for p, t in sources.items() if p.suffix == ".h"]
     structs = {}
     for text in sources.values():
@@ -246,6 +250,8 @@ def reached_untyped(signed, sources, sites_out=None):
             if name not in signed or m.group(1) or m.group(4) == "Call":
                 continue
             start = m.start()
+            if re.search(r"\bdecltype\s*\(\s*(?:::)?(?:tb::)?$", text[max(0, start - 40):start]):
+                continue  # the slot's type, not a use of it
             if text[:start].rstrip().endswith("&"):
                 start = text[:start].rstrip().rfind("&")
             if m.group(4) != "guest_address" and typed_context(text, start, headers, aliases, structs):
