@@ -131,7 +131,7 @@ TB_GUEST_SIGNED_FUNCTION(OptionsMenuDraw) {
   TB_CALL(DrawMenuCursor);
 }
 
-TB_GUEST_FUNCTION(ControlsScreenDraw) {
+TB_GUEST_SIGNED_FUNCTION(ControlsScreenDraw) {
   TB_CALL(DrawMenuBackdrop);
   TB_CALL(DrawPromptThird);
   const uint32_t player = menu_player(ctx, base);

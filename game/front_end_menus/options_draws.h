@@ -8,7 +8,7 @@
 #include "tb_pch/guest_signature.h"
 
 TB_DECLARE_GUEST_SIGNED(OptionsMenuDraw, 0, void())
-TB_DECLARE_GUEST(ControlsScreenDraw, 0)
+TB_DECLARE_GUEST_SIGNED(ControlsScreenDraw, 0, void())
 TB_DECLARE_GUEST_SIGNED(OptionsScreenDraw, 0, void())
 TB_DECLARE_GUEST_SIGNED(FrontEndScreen36Draw, 0, void())
 

@@ -28,14 +28,14 @@ TB_DECLARE_GUEST_SIGNED(FrontEndScreen25Draw, 0x820EFF90, void())
 
 // Options menu (33), controls (34), options page (35), four pages (36).
 TB_DECLARE_GUEST_SIGNED(OptionsMenuEnter, 0x820F11A8, void())
-TB_DECLARE_GUEST(OptionsMenuUpdate, 0x820F1248)  // also known as AchievementsScreenUpdate
-TB_DECLARE_GUEST(ControlsScreenUpdate, 0x820F15B8)
+TB_DECLARE_GUEST_SIGNED(OptionsMenuUpdate, 0x820F1248, void())  // also known as AchievementsScreenUpdate
+TB_DECLARE_GUEST_SIGNED(ControlsScreenUpdate, 0x820F15B8, void())
 // (layout, second overlay form, f1 x, f2 y, f3 scale, f4 text scale, body
 // colour r8, stick colour r9, overlay colour r10; stack positions 9 and 11
 // the font and the label colour): the controller picture with its labels.
 TB_DECLARE_GUEST(DrawControlLayoutDiagram, 0x820F1928)
-TB_DECLARE_GUEST(OptionsScreenUpdate, 0x820F1DA8)
-TB_DECLARE_GUEST(FrontEndScreen36Update, 0x820F2318)
+TB_DECLARE_GUEST_SIGNED(OptionsScreenUpdate, 0x820F1DA8, void())
+TB_DECLARE_GUEST_SIGNED(FrontEndScreen36Update, 0x820F2318, void())
 
 // Multiplayer menu (27), host or join (28), match start of screen 29.
 TB_DECLARE_GUEST_SIGNED(MultiplayerMenuUpdate, 0x820F2680, void())

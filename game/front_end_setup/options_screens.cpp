@@ -76,7 +76,7 @@ TB_GUEST_SIGNED_FUNCTION(OptionsMenuEnter) {
   StoreF32(base, kFrontEndCursorY, static_cast<float>(ImageFloat(base, kOptionsMenuTop) + ImageFloat(base, kConstB88)));
 }
 
-TB_GUEST_FUNCTION(OptionsMenuUpdate) {
+TB_GUEST_SIGNED_FUNCTION(OptionsMenuUpdate) {
   if (!screen::Held(ctx, base, kSelectButtons)) {
     for (uint32_t w : {kBackHighlight, kPointerOnPrompt2, kPointerOnPrompt1}) Store32(base, w, 0);
     if (screen::InBackRegion(base)) {
@@ -124,7 +124,7 @@ TB_GUEST_FUNCTION(OptionsMenuUpdate) {
   if (!back) slots::MenuStickInput.Call(ctx, base, 0u);
 }
 
-TB_GUEST_FUNCTION(ControlsScreenUpdate) {
+TB_GUEST_SIGNED_FUNCTION(ControlsScreenUpdate) {
   if (!screen::Held(ctx, base, kSelectButtons)) {
     Store32(base, kBackHighlight, 0);
     if (screen::InBackRegion(base)) {
@@ -258,7 +258,7 @@ TB_GUEST_FUNCTION(DrawControlLayoutDiagram) {
   }
 }
 
-TB_GUEST_FUNCTION(OptionsScreenUpdate) {
+TB_GUEST_SIGNED_FUNCTION(OptionsScreenUpdate) {
   // The hook answers in r3 here, so the hit test keeps the held answer read
   // before it.
   const bool held_now = screen::Held(ctx, base, kSelectButtons);
@@ -332,7 +332,7 @@ TB_GUEST_FUNCTION(OptionsScreenUpdate) {
   slots::MenuStickInput.Call(ctx, base, 0u);
 }
 
-TB_GUEST_FUNCTION(FrontEndScreen36Update) {
+TB_GUEST_SIGNED_FUNCTION(FrontEndScreen36Update) {
   if (!screen::Held(ctx, base, kSelectButtons)) {
     for (uint32_t w : {kBackHighlight, kPointerOnPrompt2, kPointerOnPrompt1}) Store32(base, w, 0);
     if (screen::InBackRegion(base)) Store32(base, kBackHighlight, 1);

@@ -67,7 +67,7 @@ void teardown(PPCContext& ctx, uint8_t* base, uint32_t object) {
     }
     const uint64_t user_id = View<NetPlayer>(base, object).user_id.get();
     if (NetState(base).system_link == 0 && user_id != 0)
-      call_with_u64(ctx, base, slots::SessionLeaveIfActive, kGameSessionRecord, user_id);
+      slots::SessionLeaveIfActive.Call(ctx, base, kGameSessionRecord, user_id);
     const uint32_t owner = View<NetRecord>(base, object).owner.get();
     if (owner != 0) slots::ChildListRemove.Call(ctx, base, owner, object);
   }
