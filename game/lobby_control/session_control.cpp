@@ -415,12 +415,13 @@ TB_GUEST_SIGNED_FUNCTION(LeaderboardReadStart, uint32_t arg1, uint32_t arg2) {
   const uint32_t block = request.block;
   const uint32_t kind = View<LeaderboardReadBlock>(base, block).kind;
   if (kind >= kReadKinds) return;
-  static const rex::GuestFunctionSlot* const kStart[kReadKinds] = {&slots::StatsReadByUsersConstruct, &slots::StatsEnumByRankConstruct,
-                                                                   &slots::StatsEnumByUserConstruct};
+  using ReadStart = SignedGuestSlot<GuestFn<uint32_t(uint32_t, uint32_t, uint32_t, uint32_t)>>;
+  static const ReadStart* const kStart[kReadKinds] = {
+      &slots::StatsReadByUsersConstruct, &slots::StatsEnumByRankConstruct, &slots::StatsEnumByUserConstruct};
   const uint32_t task = slots::PoolAlloc.Call(ctx, base, kReadTaskBytes[kind], static_cast<uint32_t>(0));
   if (task == 0) return;
-  CallGuest(ctx, base, *kStart[kind],
-            {task, kStatsTitleId, slots::StatsTaskAlloc.guest_address(), slots::StatsTaskRelease.guest_address()});
+  kStart[kind]->Call(ctx, base, task, kStatsTitleId, slots::StatsTaskAlloc.guest_address(),
+                     slots::StatsTaskRelease.guest_address());
   r.read_tasks[kind] = task;
   if (kind == 0) {
     bool accepted = false;

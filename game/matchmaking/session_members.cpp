@@ -124,9 +124,9 @@ TB_GUEST_SIGNED_FUNCTION(SessionRecordDelete, uint32_t record, uint32_t flags) {
 }
 
 TB_GUEST_FUNCTION(SessionRecordJoin) {
-  std::vector<uint32_t> args;
-  for (unsigned i = 1; i <= 15; ++i) args.push_back(ArgumentAt(ctx, base, i));
-  CallWithArguments(ctx, base, 0, &slots::SessionJoinTask, args);
+  const auto a = [&](unsigned position) { return ArgumentAt(ctx, base, position); };
+  slots::SessionJoinTask.Call(ctx, base, a(1), a(2), a(3), a(4), a(5), a(6), a(7), a(8), a(9), a(10), a(11), a(12), a(13),
+                              a(14), a(15));
 }
 
 TB_GUEST_FUNCTION(SessionRecordCreateFromInfo) {
@@ -335,9 +335,8 @@ TB_GUEST_FUNCTION(SessionMembersReset) {
 }
 
 TB_GUEST_FUNCTION(SessionCreate) {
-  std::vector<uint32_t> args;
-  for (unsigned i = 1; i <= 12; ++i) args.push_back(ArgumentAt(ctx, base, i));
-  CallWithArguments(ctx, base, 0, &slots::SessionHostTask, args);
+  const auto a = [&](unsigned position) { return ArgumentAt(ctx, base, position); };
+  slots::SessionHostTask.Call(ctx, base, a(1), a(2), a(3), a(4), a(5), a(6), a(7), a(8), a(9), a(10), a(11), a(12));
 }
 
 TB_GUEST_SIGNED_FUNCTION(SessionEnd, uint32_t record) {

@@ -347,7 +347,7 @@ TB_GUEST_SIGNED_FUNCTION(SessionMemberLeave, uint32_t record, uint64_t id) {
     if (r.members[i].local != 0)
       slots::SessionLeaveLocal.Call(ctx, base, record, static_cast<uint32_t>(r.members[i].user));
     else
-      call_with_id(ctx, base, slots::SessionLeaveRemote, record, id);
+      slots::SessionLeaveRemote.Call(ctx, base, record, id);
     r.members[i] = r.members[r.member_count - 1];
     r.member_count = r.member_count - 1;
   }
@@ -408,11 +408,9 @@ TB_GUEST_SIGNED_FUNCTION(SessionHandle, uint32_t record) {
 
 TB_GUEST_SIGNED_FUNCTION(SessionHostCreate, uint32_t record, uint32_t user) {
   reset_for_create(ctx, base, record);
-  std::vector<uint32_t> args{record, user};
-  for (uint8_t b : kHostSettings) args.push_back(b);
-  args.push_back(kSessionMemberLimit);
-  args.push_back(0);
-  CallWithArguments(ctx, base, 0, &slots::SessionHostTask, args);
+  const auto s = [](unsigned i) { return static_cast<uint32_t>(kHostSettings[i]); };
+  slots::SessionHostTask.Call(ctx, base, record, user, s(0), s(1), s(2), s(3), s(4), s(5), s(6), s(7),
+                              kSessionMemberLimit, 0u);
   rec(base, record).state = 1;
 }
 
@@ -421,11 +419,9 @@ TB_GUEST_FUNCTION(SessionClientCreate) {
   const uint64_t nonce = ctx.r8.u64;
   reset_for_create(ctx, base, record);
   rec(base, record).nonce = nonce;
-  std::vector<uint32_t> args{record, user, id, key, host};
-  for (uint8_t b : kHostSettings) args.push_back(b);
-  args.push_back(kSessionMemberLimit);
-  args.push_back(0);
-  CallWithArguments(ctx, base, 0, &slots::SessionJoinTask, args);
+  const auto s = [](unsigned i) { return static_cast<uint32_t>(kHostSettings[i]); };
+  slots::SessionJoinTask.Call(ctx, base, record, user, id, key, host, s(0), s(1), s(2), s(3), s(4), s(5), s(6), s(7),
+                              kSessionMemberLimit, 0u);
   rec(base, record).state = 1;
 }
 
