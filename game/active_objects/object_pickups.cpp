@@ -68,9 +68,6 @@ struct Calls {
   uint32_t operator()(const rex::GuestFunctionSlot& slot, std::initializer_list<uint32_t> args = {}) const {
     return CallGuest(ctx, base, slot, args);
   }
-  int32_t s(const rex::GuestFunctionSlot& slot, std::initializer_list<uint32_t> args = {}) const {
-    return static_cast<int32_t>(CallGuest(ctx, base, slot, args));
-  }
   void sound(uint32_t id) const {
     slots::PlaySoundEffect.Call(ctx, base, Load32(base, kAudioEngineRecordWord), id, 0u, Load32(base, kEffectsBankWord), 0u, 0u);
   }
@@ -351,9 +348,9 @@ bool door_blocked(const Calls& c, uint32_t door) {
 }  // namespace
 }  // namespace tb
 
-TB_GUEST_SIGNED_FUNCTION(GiveObjectToPlayer, uint32_t arg1, uint32_t arg2) {
+TB_GUEST_SIGNED_FUNCTION(GiveObjectToPlayer, uint32_t position, uint32_t show) {
   const Calls c{ctx, base};
-  return give(c, arg1, arg2 != 0);
+  return give(c, position, show != 0);
 }
 
 TB_GUEST_FUNCTION(ObjectProximityPickup) {

@@ -127,9 +127,9 @@ void menu_viewport(PPCContext& ctx, uint8_t* base) {
   slots::ViewportSetSizePair.Call(ctx, base, int16_t{440}, int16_t{330});
   slots::ViewportSetPair24.Call(ctx, base, int16_t{440}, int16_t{330});
   slots::SetPlayerViewportSize.Call(ctx, base, 440u, 330u);
-  CallGuest(ctx, base, slots::ViewportSetExtent, {440, 330});
+  slots::ViewportSetExtent.Call(ctx, base, uint16_t{440}, uint16_t{330});
   slots::SetPlayerViewportOrigin.Call(ctx, base, static_cast<uint32_t>(0), static_cast<uint32_t>(0));
-  CallGuest(ctx, base, slots::ViewportSetOrigin, {0, 0});
+  slots::ViewportSetOrigin.Call(ctx, base, uint16_t{0}, uint16_t{0});
 }
 
 void menu_aspect(PPCContext& ctx, uint8_t* base) {

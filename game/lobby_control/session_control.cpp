@@ -116,13 +116,7 @@ bool net_players_pending(PPCContext& ctx, uint8_t* base) {
 
 // The 12 arguments of the single-player result session's creation.
 void create_result_session(PPCContext& ctx, uint8_t* base, uint32_t session, uint32_t user) {
-  GuestFrame frame(ctx, 0, 12);
-  SetArguments(ctx, {session, user, 0, 1, 0, 0, 0, 0});
-  SetStackArgument(base, ctx, 9, 0);
-  SetStackArgument(base, ctx, 10, 0);
-  SetStackArgument(base, ctx, 11, 2);
-  SetStackArgument(base, ctx, 12, 1);
-  slots::SessionMembersReset.Call(ctx, base);
+  slots::SessionMembersReset.Call(ctx, base, session, user, 0u, 1u, 0u, 0u, 0u, 0u, 0u, 0u, 2u, 1u);
 }
 
 uint32_t write_start(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t rank, uint32_t team, uint64_t id) {

@@ -285,7 +285,7 @@ TB_GUEST_FUNCTION(SessionDeleteTask) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(SessionRecordFlagSet, uint32_t record) { SessionAt(base, record).start_wanted = 1; }
-TB_GUEST_SIGNED_FUNCTION(SessionRecordFlagReset, uint32_t arg1) { SessionAt(base, arg1).start_wanted = 0; }
+TB_GUEST_SIGNED_FUNCTION(SessionRecordFlagReset, uint32_t record) { SessionAt(base, record).start_wanted = 0; }
 TB_GUEST_SIGNED_FUNCTION(SessionObjectBaseDestroy, uint32_t record) { Store32(base, record, kSessionBaseClass); }
 
 TB_GUEST_SIGNED_FUNCTION(SessionJoinLocal, uint32_t arg1, uint32_t arg2, uint8_t arg3) {

@@ -373,7 +373,7 @@ TB_GUEST_SIGNED_FUNCTION(SessionEntryByteGet, uint32_t arg1, uint32_t i) {
   return i < kSessionMemberLimit ? rec(base, arg1).members[i].leave_pending : 0;
 }
 
-TB_GUEST_SIGNED_FUNCTION(SessionDirtyFlagSet, uint32_t arg1) { rec(base, arg1).gather = 1; }
+TB_GUEST_SIGNED_FUNCTION(SessionDirtyFlagSet, uint32_t record) { rec(base, record).gather = 1; }
 TB_GUEST_SIGNED_FUNCTION(SessionMemberCountGet,
                          uint32_t arg1) { return static_cast<uint32_t>(rec(base, arg1).member_count); }
 
@@ -425,8 +425,8 @@ TB_GUEST_FUNCTION(SessionClientCreate) {
   rec(base, record).state = 1;
 }
 
-TB_GUEST_SIGNED_FUNCTION(SessionRegistrationStart, uint32_t arg1) { registration_start(ctx, base, arg1, false); }
-TB_GUEST_SIGNED_FUNCTION(SessionHostRegistrationStart, uint32_t arg1) { registration_start(ctx, base, arg1, true); }
+TB_GUEST_SIGNED_FUNCTION(SessionRegistrationStart, uint32_t record) { registration_start(ctx, base, record, false); }
+TB_GUEST_SIGNED_FUNCTION(SessionHostRegistrationStart, uint32_t record) { registration_start(ctx, base, record, true); }
 
 TB_GUEST_SIGNED_FUNCTION(PeerHelloSend, uint32_t record, uint32_t peer) {
   const int32_t s = rec(base, record).state;
@@ -632,7 +632,7 @@ TB_GUEST_SIGNED_FUNCTION(SessionHelloMessageDelete, uint32_t m, uint32_t flags) 
   return m;
 }
 
-TB_GUEST_SIGNED_FUNCTION(SessionHelloMessageReceive, uint32_t arg1) { return hello_receive(ctx, base, arg1); }
+TB_GUEST_SIGNED_FUNCTION(SessionHelloMessageReceive, uint32_t message) { return hello_receive(ctx, base, message); }
 
 TB_GUEST_SIGNED_FUNCTION(SessionHelloClassRegister) {
   BindSessionHelloOperations(base);

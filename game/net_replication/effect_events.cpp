@@ -116,8 +116,8 @@ TB_GUEST_SIGNED_FUNCTION(DirectionPack, uint32_t from, uint32_t to, uint32_t yaw
   Store16(base, pitch_out, static_cast<uint16_t>(TruncToInt(p)));
 }
 
-TB_GUEST_SIGNED_FUNCTION(DirectionUnpack, uint32_t arg1, uint32_t arg2, uint32_t arg3) {
-  const uint32_t yaw_word = arg1 & 0xFFFF, pitch_word = arg2 & 0xFFFF, out = arg3;
+TB_GUEST_SIGNED_FUNCTION(DirectionUnpack, uint32_t yaw_in, uint32_t pitch_in, uint32_t out) {
+  const uint32_t yaw_word = yaw_in & 0xFFFF, pitch_word = pitch_in & 0xFFFF;
   const float yaw = static_cast<float>(yaw_word) * kWordToAngle;
   const float pitch = std::fma(static_cast<float>(pitch_word), kWordToAngle, -kPitchOffset);
   const float cy = slots::FloatCosine.Call(ctx, base, yaw);

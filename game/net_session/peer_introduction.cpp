@@ -120,4 +120,4 @@ uint32_t handle(PPCContext& ctx, uint8_t* base, uint32_t m) {
 
 }  // namespace
 
-TB_GUEST_SIGNED_FUNCTION(PeerIntroMessageHandle, uint32_t arg1) { return handle(ctx, base, arg1); }
+TB_GUEST_SIGNED_FUNCTION(PeerIntroMessageHandle, uint32_t message) { return handle(ctx, base, message); }

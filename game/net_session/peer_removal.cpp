@@ -151,6 +151,6 @@ void remove_peer(PPCContext& ctx, uint8_t* base, uint32_t peer, bool announce) {
 
 }  // namespace
 
-TB_GUEST_SIGNED_FUNCTION(NetPlayerUniqueId, uint32_t arg1) { return unique_id(base, arg1); }
-TB_GUEST_SIGNED_FUNCTION(NetObjectTeardown, uint32_t arg1) { teardown(ctx, base, arg1); }
+TB_GUEST_SIGNED_FUNCTION(NetPlayerUniqueId, uint32_t object) { return unique_id(base, object); }
+TB_GUEST_SIGNED_FUNCTION(NetObjectTeardown, uint32_t object) { teardown(ctx, base, object); }
 TB_GUEST_SIGNED_FUNCTION(PeerRemove, uint32_t arg1, uint8_t arg2) { remove_peer(ctx, base, arg1, arg2 != 0); }
