@@ -94,7 +94,7 @@ TB_DECLARE_GUEST(ObjectProximityPickupForward, 0)
 TB_DECLARE_GUEST_SIGNED(ObjectCollectStep, 0, uint32_t(uint32_t))
 TB_DECLARE_GUEST_SIGNED(DoorUseStep, 0, uint32_t(uint32_t))
 
-TB_DECLARE_GUEST(PlayerFrameOverlayStep, 0x820CBD58)
+TB_DECLARE_GUEST_SIGNED(PlayerFrameOverlayStep, 0x820CBD58, void())
 // (owner, type, item, 0, storage, model record): a run-time object for the owner.
 TB_DECLARE_GUEST_SIGNED(SpawnObjectForOwner, 0x820E2DE0, uint32_t(uint32_t, int32_t, uint8_t, uint32_t, uint32_t, uint32_t))
 
@@ -121,7 +121,7 @@ TB_DECLARE_GUEST_SIGNED(RespawnSpotClear, 0, uint32_t(uint32_t))
 // The control step is also known as DebugViewStep, the placing as
 // FlyCameraToPlayerView and FreeCameraSeed, the view as FlyCameraView.
 TB_DECLARE_GUEST_SIGNED(RecordViewPositionMark, 0x820E8C88, void())
-TB_DECLARE_GUEST(FlyCameraControl, 0x820E8880)
+TB_DECLARE_GUEST_SIGNED(FlyCameraControl, 0x820E8880, void(double, double, uint32_t))  // (stick x, stick y, buttons held)
 // EllipseStripVertices is also known as BuildDiscVertices (the start-up
 // sequence's discs).
 TB_DECLARE_GUEST_SIGNED(EllipseStripVertices, 0, void(uint32_t, int32_t, int32_t))

@@ -34,9 +34,9 @@ constexpr uint32_t kAimLineKinds = 19;
 inline constexpr uint32_t kThingDrawList = kGatheredPositions;
 inline constexpr uint32_t kThingDrawListEnd = kGatheredEnd;
 
-float call_float(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot) {
-  CallGuest(ctx, base, slot, {});
-  return static_cast<float>(ctx.f1.f64);
+template <typename Sig>
+float call_float(PPCContext& ctx, uint8_t* base, const SignedGuestSlot<Sig>& slot) {
+  return static_cast<float>(slot.Call(ctx, base));
 }
 
 struct ViewRect {

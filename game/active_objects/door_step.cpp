@@ -38,15 +38,14 @@ constexpr uint32_t kShutterSplit = kUnplacedBase + 0xD01C;         // fraction o
 
 // Part k turned about an axis at the offset of the node at entry k of the
 // part list and carried by matrix 0; parts the model lacks stay as they are.
-void leaf_part(ObjectFrame& f, uint32_t buffer, uint32_t k, const rex::GuestFunctionSlot& turn, float angle) {
+void leaf_part(ObjectFrame& f, uint32_t buffer, uint32_t k, const SignedGuestSlot<MatrixRotationArgs>& turn, float angle) {
   uint8_t* base = f.base;
   const auto& header = View<ModelRecord>(base, f.model).header.at(base);
   const uint32_t list = header.special_nodes;
   const uint32_t node = list != 0 ? Load32(base, list + 4 * k) : 0;
   if (node == 0 || k >= header.part_matrix_count) return;
   const uint32_t at = buffer + 64 * k;
-  f.ctx.f1.f64 = angle;
-  CallGuest(f.ctx, base, turn, {0, at});
+  turn.Call(f.ctx, base, angle, at);
   slots::MatrixSetTranslation.Call(f.ctx, base, static_cast<uint32_t>(View<ModelNode>(base, node).data), at);
   slots::MatrixMultiplyInPlace.Call(f.ctx, base, buffer, at);
 }

@@ -137,12 +137,11 @@ TB_GUEST_SIGNED_FUNCTION(RecordViewPositionMark) {
   s.frames = 0;
 }
 
-TB_GUEST_FUNCTION(FlyCameraControl) {
+TB_GUEST_SIGNED_FUNCTION(FlyCameraControl, double stick_x, double stick_y, uint32_t buttons) {
   auto& s = View<FlyCameraState>(base, kFlyCameraState);
   auto& v = View<FlyCameraViewBlock>(base, kFlyCameraViewBlock);
-  const float axis0 = dead_zone(base, static_cast<float>(ctx.f1.f64));
-  const float axis1 = dead_zone(base, static_cast<float>(ctx.f2.f64));
-  const uint32_t buttons = ctx.r5.u32;
+  const float axis0 = dead_zone(base, static_cast<float>(stick_x));
+  const float axis1 = dead_zone(base, static_cast<float>(stick_y));
   if ((buttons & kFreeze) == 0) move(base, axis0, axis1, buttons);
   s.yaw = wrap(base, s.yaw);
   s.pitch = wrap(base, s.pitch);

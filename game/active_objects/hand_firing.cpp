@@ -85,9 +85,9 @@ TB_GUEST_SIGNED_FUNCTION(HandFireStep, uint32_t arg1) {
 
 namespace {
 
-float call_float(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot) {
-  CallGuest(ctx, base, slot, {});
-  return static_cast<float>(ctx.f1.f64);
+template <typename Sig>
+float call_float(PPCContext& ctx, uint8_t* base, const SignedGuestSlot<Sig>& slot) {
+  return static_cast<float>(slot.Call(ctx, base));
 }
 
 bool another_players_body(PPCContext& ctx, uint8_t* base, uint32_t thing) {

@@ -43,10 +43,9 @@ void MachineEngineSound(PPCContext& ctx, uint8_t* base, uint32_t o, uint32_t han
     slots::SetSoundPosition.Call(ctx, base, now, o + kObjPlace);
 }
 
-void MachineTurnedPart(ObjectFrame& f, uint32_t at, uint32_t node, const rex::GuestFunctionSlot& turn, float angle,
-                       uint32_t carrier) {
-  f.ctx.f1.f64 = angle;
-  CallGuest(f.ctx, f.base, turn, {0, at});
+void MachineTurnedPart(ObjectFrame& f, uint32_t at, uint32_t node, const SignedGuestSlot<MatrixRotationArgs>& turn,
+                       float angle, uint32_t carrier) {
+  turn.Call(f.ctx, f.base, angle, at);
   slots::MatrixSetTranslation.Call(f.ctx, f.base, static_cast<uint32_t>(View<ModelNode>(f.base, node).data), at);
   slots::MatrixMultiplyInPlace.Call(f.ctx, f.base, carrier, at);
 }

@@ -4,6 +4,7 @@
 // AI-driven rotor objects (kind 40). They run inside the object
 // frame step through SetObjectKindSteps; registering happens at start-up.
 #include "active_objects/object_update.h"
+#include "core_matrix/matrix.h"
 
 namespace tb {
 
@@ -106,7 +107,7 @@ void MachineEngineSound(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_
                         float near, float far, uint32_t sound, uint32_t line);
 // The part matrix at `at` turned by `turn` (a matrix builder taking the angle
 // in f1), moved to the offset of `node` and carried by `carrier`.
-void MachineTurnedPart(ObjectFrame& frame, uint32_t at, uint32_t node, const rex::GuestFunctionSlot& turn,
+void MachineTurnedPart(ObjectFrame& frame, uint32_t at, uint32_t node, const SignedGuestSlot<MatrixRotationArgs>& turn,
                        float angle, uint32_t carrier);
 
 }  // namespace tb

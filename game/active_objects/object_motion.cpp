@@ -167,7 +167,7 @@ bool Step::slide() {
     if (ticks > 0) m.set(kBlendRate, m.f(kBlendRate) * image(kImageBlendDecay));
     if (m.f(kBlend) > unit || (m.flags() & kMoveFinish) != 0) m.set(kBlend, unit);
     // The quaternion goes through the saved-row local, which is free until the flight uses it.
-    QuaternionSlerpArgs::Call(ctx, base, slots::QuaternionSlerp, m.at + kQuatA, m.at + kQuatB, m.f(kBlend), saved_row);
+    slots::QuaternionSlerp.Call(ctx, base, m.at + kQuatA, m.at + kQuatB, m.f(kBlend), saved_row);
     slots::MatrixFromQuaternion.Call(ctx, base, saved_row, f.object + 24);
     const SignedGuestSlot<MatrixScaleArgs>* rows[] = {&slots::MatrixScaleRow0, &slots::MatrixScaleRow1, &slots::MatrixScaleRow2};
     for (uint32_t k = 0; k < 3; ++k) rows[k]->Call(ctx, base, m.f(kRowScale + 4 * k), f.object + 24);

@@ -68,11 +68,8 @@ struct Calls {
   uint32_t operator()(const rex::GuestFunctionSlot& slot, std::initializer_list<uint32_t> args = {}) const {
     return CallGuest(ctx, base, slot, args);
   }
-  int32_t s(const rex::GuestFunctionSlot& slot, std::initializer_list<uint32_t> args = {}) const {
-    return static_cast<int32_t>(CallGuest(ctx, base, slot, args));
-  }
   void sound(uint32_t id) const {
-    (*this)(slots::PlaySoundEffect, {Load32(base, kAudioEngineRecordWord), id, 0, Load32(base, kEffectsBankWord), 0, 0});
+    slots::PlaySoundEffect.Call(ctx, base, Load32(base, kAudioEngineRecordWord), id, 0u, Load32(base, kEffectsBankWord), 0u, 0u);
   }
   void show(uint32_t text) const { StageObjectsCallsUp().show_on_screen_message.Call(ctx, base, text); }
   void show_id(uint16_t id) const { show(slots::TextById.Call(ctx, base, id)); }
@@ -88,7 +85,7 @@ struct Calls {
     GuestFrame frame(ctx, 2 * kMessageChars);
     const uint32_t buffer = frame.locals();
     Store16(base, buffer, 0);
-    (*this)(slots::FormatObjectMessage, {buffer, kMessageChars, static_cast<uint32_t>(code)});
+    slots::FormatObjectMessage.Call(ctx, base, buffer, kMessageChars, code);
     show(buffer);
   }
   uint32_t player() const { return CurrentPlayerAddress(base); }
@@ -113,7 +110,7 @@ int32_t type_item(int32_t type) {
 
 bool ammo_wanted(const Calls& c, int32_t type) {
   const uint32_t t = static_cast<uint32_t>(type);
-  if (c.s(slots::GetAmmoCount, {t}) < c.s(slots::AmmoTypeAmount, {t})) return true;
+  if (slots::GetAmmoCount.Call(c.ctx, c.base, t) < slots::AmmoTypeAmount.Call(c.ctx, c.base, type)) return true;
   const int32_t item = type_item(type);
   return item != 0 && ActiveObjectsCallsUp().inventory_has_item_a.Call(c.ctx, c.base, static_cast<uint32_t>(item)) == 0;
 }
@@ -140,7 +137,7 @@ bool item_wanted(const Calls& c, uint32_t object) {
   const uint32_t code = static_cast<uint32_t>(k);
   if (ActiveObjectsCallsUp().inventory_has_item_a.Call(c.ctx, c.base, code) == 0) return true;
   if (slots::ItemAmmoType.Call(c.ctx, c.base, static_cast<int32_t>(code)) == 0) return true;
-  if (c.s(slots::GetAmmoCountForItem, {code}) < c.s(slots::ItemAmmoCapacity, {code})) return true;
+  if (slots::GetAmmoCountForItem.Call(c.ctx, c.base, k) < slots::ItemAmmoCapacity.Call(c.ctx, c.base, k)) return true;
   // Only the pair can still be new.
   const uint32_t partner = View<ItemObjectRecord>(base, object).partner;
   const int32_t p = static_cast<int8_t>(Load8(base, partner != 0 ? partner + kCode : object + kPartnerCode));
@@ -165,8 +162,8 @@ bool wanted(const Calls& c, uint32_t object) {
     }
     case kArmour: {
       if (!(View<ArmourRecord>(base, object).amount > View<PlayerRecord>(base, c.player()).armour)) return false;
-      if (c.s(slots::CountPlayers) >= 2) {
-        const int32_t game = c.s(slots::GetGameTypeIndex);
+      if (static_cast<int32_t>(slots::CountPlayers.Call(c.ctx, c.base)) >= 2) {
+        const int32_t game = slots::GetGameTypeIndex.Call(c.ctx, c.base);
         if (game == 2 && ActiveObjectsCallsUp().player_has_item88_free.Call(c.ctx, c.base) != 0) return false;
         if (game == 3 && ActiveObjectsCallsUp().player_has_item19.Call(c.ctx, c.base) != 0) return false;
       }
@@ -183,7 +180,7 @@ bool within_reach(const Calls& c, uint32_t position, uint32_t object) {
   const int32_t stance = View<PlayerRecord>(base, c.player()).loop_sound_timer;
   const double pitch = ActiveObjectsCallsUp().current_player_pitch_radians.Call(ctx, base);
   if (static_cast<float>(pitch) < ImageFloat(base, kPickupPitchLimit) && stance < 0) return false;
-  const uint32_t body = c(slots::GetPlayerBodyObject);
+  const uint32_t body = slots::GetPlayerBodyObject.Call(ctx, base);
   const float bx = View<PositionRecord>(base, body).x, by = View<PositionRecord>(base, body).y, bz = View<PositionRecord>(base, body).z;
   const float dx = View<ObjectRecord>(base, object).place[0] - bx, dz = View<ObjectRecord>(base, object).place[2] - bz;
   const float dy = View<ObjectRecord>(base, object).place[1] - by;
@@ -208,16 +205,17 @@ bool within_reach(const Calls& c, uint32_t position, uint32_t object) {
 
 // The team item of a network game: a point to the player's team property.
 bool team_item(const Calls& c, int32_t code) {
-  const int32_t game = c.s(slots::GetGameTypeIndex);
+  const int32_t game = slots::GetGameTypeIndex.Call(c.ctx, c.base);
   if (!((code == 19 && game == 3) || (code == 88 && game == 2))) return false;
-  if (c(slots::IsNetworkGame) == 0 || slots::NetMultiplayerFlagGet.Call(c.ctx, c.base) == 0) return false;
-  const uint32_t s = c(slots::FindNetPlayerStateForCurrentPlayer);
-  if (s != 0 && c(slots::NetObjectIsLocal, {s}) == 1 && c(slots::PropertyBytesEqual, {s + 2116, s + 2168}) == 1 &&
+  if (slots::IsNetworkGame.Call(c.ctx, c.base) == 0 || slots::NetMultiplayerFlagGet.Call(c.ctx, c.base) == 0) return false;
+  const uint32_t s = slots::FindNetPlayerStateForCurrentPlayer.Call(c.ctx, c.base);
+  if (s != 0 && slots::NetObjectIsLocal.Call(c.ctx, c.base, s) == 1 &&
+      slots::PropertyBytesEqual.Call(c.ctx, c.base, s + 2116, s + 2168) == 1 &&
       Load32(c.base, c.player() + 480) == 0) {
     const uint32_t property = s + 2116;
     const uint32_t read = Load32(c.base, Load32(c.base, property) + 4 * 6);
     const uint8_t value = static_cast<uint8_t>(CallGuestAddress(c.ctx, c.base, read, {property}));
-    c(slots::PropertySetUInt8, {property, static_cast<uint32_t>(value) + 1});
+    slots::PropertySetUInt8.Call(c.ctx, c.base, property, static_cast<uint32_t>(value) + 1);
   }
   return true;
 }
@@ -228,9 +226,9 @@ bool give_item(const Calls& c, uint32_t position, uint32_t object, bool show) {
   uint8_t* base = c.base;
   const int32_t code = View<ItemObjectRecord>(base, object).code;
   const uint32_t ucode = static_cast<uint32_t>(code);
-  c(slots::PlayItemSound, {ucode});
+  slots::PlayItemSound.Call(c.ctx, c.base, code);
   if (code == 29) StageObjectsCallsUp().give_inventory_item.Call(c.ctx, c.base, 30u);
-  if (code == 88) c(slots::HandStartAction, {0, 88});
+  if (code == 88) slots::HandStartAction.Call(c.ctx, c.base, 0u, 88u);
   bool shown = false;
   const bool listed = (View<ObjectRecord>(base, object).state & kOnPlayerList) != 0;
   if (!listed) {
@@ -258,11 +256,12 @@ bool give_item(const Calls& c, uint32_t position, uint32_t object, bool show) {
   }
   const uint32_t type = slots::ItemAmmoType.Call(c.ctx, c.base, static_cast<int32_t>(ucode));
   if (type != 0) {
-    const int32_t n = c.s(slots::WeaponAmmoCount, {object});
-    const int32_t count = c.s(slots::GetAmmoCount, {type});
-    if (n > 0 && count < c.s(slots::AmmoTypeAmount, {type})) {
-      c(slots::GivePlayerAmmo, {type, static_cast<uint32_t>(count) + static_cast<uint32_t>(n)});
-      if (!shown && show) c(slots::AmmoPickupMessage, {type, static_cast<uint32_t>(n)});
+    const int32_t n = slots::WeaponAmmoCount.Call(c.ctx, c.base, object);
+    const int32_t count = slots::GetAmmoCount.Call(c.ctx, c.base, type);
+    if (n > 0 && count < slots::AmmoTypeAmount.Call(c.ctx, c.base, static_cast<int32_t>(type))) {
+      slots::GivePlayerAmmo.Call(c.ctx, c.base, static_cast<int32_t>(type),
+                                 static_cast<int32_t>(static_cast<uint32_t>(count) + static_cast<uint32_t>(n)));
+      if (!shown && show) slots::AmmoPickupMessage.Call(c.ctx, c.base, type, static_cast<uint32_t>(n));
     }
   }
   return listed;
@@ -277,7 +276,7 @@ uint32_t to_inventory(const Calls& c, uint32_t position) {
 uint32_t finish(const Calls& c, uint32_t position, uint32_t object) {
   const auto& obj = View<ObjectRecord>(c.base, object);
   if ((obj.state & kTagged) != 0) return to_inventory(c, position);
-  c(slots::RemoveObject, {object, 0, static_cast<uint32_t>(obj.flag_byte & kRespawnObject)});
+  slots::RemoveObject.Call(c.ctx, c.base, object, 0u, static_cast<uint32_t>(obj.flag_byte & kRespawnObject));
   return kUsedUp;
 }
 
@@ -288,8 +287,8 @@ uint32_t give(const Calls& c, uint32_t position, bool show) {
   const uint8_t kind = View<ObjectRecord>(base, object).kind;
   switch (kind) {
     case kAmmo:
-      c(slots::ObjectPickupStep, {static_cast<uint32_t>(View<AmmoObjectRecord>(base, object).ammo_type.get()),
-                                  c(slots::ObjectPickupCount, {object}), 1, show ? 1u : 0u});
+      slots::ObjectPickupStep.Call(c.ctx, c.base, static_cast<int32_t>(View<AmmoObjectRecord>(base, object).ammo_type.get()),
+                                   slots::ObjectPickupCount.Call(c.ctx, c.base, object), 1u, show ? 1u : 0u);
       return finish(c, position, object);
     case kItem: {
       if (team_item(c, View<ItemObjectRecord>(base, object).code)) return kNothing;
@@ -297,11 +296,11 @@ uint32_t give(const Calls& c, uint32_t position, bool show) {
       return listed ? to_inventory(c, position) : finish(c, position, object);
     }
     case kAmmoBox: {
-      const bool one_player = c.s(slots::CountPlayers) == 1;
+      const bool one_player = slots::CountPlayers.Call(c.ctx, c.base) == 1;
       for (uint32_t n = 1; n <= 13; ++n) {
         int32_t amount = static_cast<int32_t>(box_amount(base, object, n));
         if (one_player) amount = to_int(static_cast<float>(amount) * LoadF32(base, kPickupFactor));
-        c(slots::ObjectPickupStep, {static_cast<uint32_t>(box_type(n)), static_cast<uint32_t>(amount), 0, show ? 1u : 0u});
+        slots::ObjectPickupStep.Call(c.ctx, c.base, box_type(n), amount, 0u, show ? 1u : 0u);
       }
       c.sound(234);
       return finish(c, position, object);
@@ -323,7 +322,7 @@ uint32_t give(const Calls& c, uint32_t position, bool show) {
       if (result == kNothing) return kNothing;
       c.sound(229);
       if (show) c.show_keyed(object, kind == kKey ? kKeyText : kObjectText);
-      if (kind == kKey && c(slots::ViewEffectWord) == position) c(slots::SetViewEffectWord, {0});
+      if (kind == kKey && c(slots::ViewEffectWord) == position) slots::SetViewEffectWord.Call(c.ctx, c.base, 0u);
       return result;
     }
   }
@@ -349,9 +348,9 @@ bool door_blocked(const Calls& c, uint32_t door) {
 }  // namespace
 }  // namespace tb
 
-TB_GUEST_SIGNED_FUNCTION(GiveObjectToPlayer, uint32_t arg1, uint32_t arg2) {
+TB_GUEST_SIGNED_FUNCTION(GiveObjectToPlayer, uint32_t position, uint32_t show) {
   const Calls c{ctx, base};
-  return give(c, arg1, arg2 != 0);
+  return give(c, position, show != 0);
 }
 
 TB_GUEST_FUNCTION(ObjectProximityPickup) {
@@ -359,10 +358,10 @@ TB_GUEST_FUNCTION(ObjectProximityPickup) {
   const uint32_t position = ctx.r3.u32;
   const uint32_t object = View<PositionRecord>(base, position).owner;
   const auto refuse = [&] { ctx.r3.u64 = kNothing; };
-  if (c(slots::CurrentPlayerNetValue) == 0) return refuse();
+  if (slots::CurrentPlayerNetValue.Call(ctx, base) == 0) return refuse();
   const uint8_t kind = View<ObjectRecord>(base, object).kind;
   const uint32_t flags = View<ObjectRecord>(base, object).flags;
-  const bool pickup_kind = c(slots::ObjectKindValue, {object}) == 1;
+  const bool pickup_kind = slots::ObjectKindValue.Call(ctx, base, object) == 1;
   if (pickup_kind && kind != kPickup17) {
     if ((flags & kNoWalkOver) != 0) return refuse();
   } else if ((flags & kWalkOverAllowed) == 0) {
@@ -374,12 +373,12 @@ TB_GUEST_FUNCTION(ObjectProximityPickup) {
     const auto& m = View<ReleaseRecord>(base, motion);
     if (static_cast<int32_t>(m.word188.get()) > 0 && m.word144 == 0) return refuse();
   }
-  if (c(slots::DoorLinkOpenTest, {object}) == 0) return refuse();
+  if (slots::DoorLinkOpenTest.Call(ctx, base, object) == 0) return refuse();
   if (!wanted(c, object)) return refuse();
   if (!within_reach(c, position, object)) return refuse();
 
-  const uint32_t result = c(slots::GiveObjectToPlayer, {position, 1});
-  if (result == kUsedUp && c(slots::IsNetworkGame) != 0) {
+  const uint32_t result = slots::GiveObjectToPlayer.Call(ctx, base, position, 1u);
+  if (result == kUsedUp && slots::IsNetworkGame.Call(ctx, base) != 0) {
     const int32_t id = View<PositionRecord>(base, position).net_id;
     const int32_t drop = View<PositionRecord>(base, position).net_a;
     if (id != -1)
@@ -403,9 +402,9 @@ TB_GUEST_SIGNED_FUNCTION(ObjectCollectStep, uint32_t position) {
       slots::StopStageStateA.Call(ctx, base);
   }
   uint32_t result = kNothing;
-  if ((View<ObjectRecord>(base, object).flags & kUseOnly) != 0) result = c(slots::GiveObjectToPlayer, {position, 1});
+  if ((View<ObjectRecord>(base, object).flags & kUseOnly) != 0) result = slots::GiveObjectToPlayer.Call(ctx, base, position, 1u);
   View<ObjectRecord>(base, object).state |= kUsed;
-  c(slots::RequestLinkedObjectStates, {position});
+  slots::RequestLinkedObjectStates.Call(ctx, base, position);
   return result;
 }
 
@@ -417,28 +416,29 @@ TB_GUEST_SIGNED_FUNCTION(DoorLinkCondition, uint32_t door) {
 TB_GUEST_SIGNED_FUNCTION(DoorUseStep, uint32_t position) {
   const Calls c{ctx, base};
   const uint32_t door = View<PositionRecord>(base, position).owner;
-  const uint32_t body = c(slots::GetPlayerBodyObject);
+  const uint32_t body = slots::GetPlayerBodyObject.Call(ctx, base);
   const uint32_t mask = View<DoorRecord>(base, door).key_mask;
   const uint32_t exclusion = View<DoorRecord>(base, door).object.exclusion;
   bool allowed = mask == 0 || ActiveObjectsCallsUp().inventory_leaf_a.Call(c.ctx, c.base, mask) == 1;
   if (!allowed) {
-    const uint32_t side = c(slots::DoorSideOfPoint, {body, door});
+    const uint32_t side = slots::DoorSideOfPoint.Call(ctx, base, body, door);
     const bool front = (exclusion & kFrontOnly) != 0, back = (exclusion & kBackOnly) != 0;
     allowed = (side == 0 && back && !front) || (side == 1 && front && !back);
   }
-  if (c(slots::DoorLinkCondition, {door}) == 1 && allowed) {
-    c(slots::ObjectPairStep, {body, door});
-    c(slots::ObjectStateRequestNet, {position});
+  if (slots::DoorLinkCondition.Call(ctx, base, door) == 1 && allowed) {
+    slots::ObjectPairStep.Call(ctx, base, body, door);
+    slots::ObjectStateRequestNet.Call(ctx, base, position);
   } else if (View<DoorRecord>(base, door).state == 0 && View<DoorRecord>(base, door).open < ImageFloat(base, kPickupDoorNearlyClosed)) {
     if ((exclusion & kNoLockedMessage) == 0) {
-      const uint32_t entry = c(slots::FindPlayerEntryByKey, {door});
+      const uint32_t entry = slots::FindPlayerEntryByKey.Call(ctx, base, door);
       const uint32_t text = entry != 0 ? View<PlayerEntryRecord>(base, entry).text.get() : 0;
       const uint32_t id = text != 0 ? text : kLockedText;
       c.show(slots::TextById.Call(c.ctx, c.base, id));
     }
     View<DoorRecord>(base, door).object.state = View<DoorRecord>(base, door).object.state | kUsed;
     View<DoorRecord>(base, door).object.exclusion = View<DoorRecord>(base, door).object.exclusion | kUseRefused;
-    if (mask != 0 && slots::CurrentDifficulty.Call(c.ctx, c.base) == 0) c(slots::MarkKeyHint, {mask});
+    if (mask != 0 && slots::CurrentDifficulty.Call(c.ctx, c.base) == 0) slots::MarkKeyHint.Call(c.ctx, c.base, mask);
+
   }
   return 0;
 }

@@ -116,7 +116,7 @@ uint32_t part_node(const uint8_t* base, uint32_t model, uint32_t entry) {
 
 // Part k of a model hung on its node's offset, turned by the builder and
 // carried by matrix 0; parts the array or the model lack are left alone.
-void hung_part(ObjectFrame& f, uint32_t buffer, uint32_t parts, uint32_t k, const rex::GuestFunctionSlot* turn,
+void hung_part(ObjectFrame& f, uint32_t buffer, uint32_t parts, uint32_t k, const SignedGuestSlot<MatrixRotationArgs>* turn,
                float angle) {
   const uint32_t node = part_node(f.base, f.model, k - 1);
   if (k >= parts || node == 0) return;
@@ -124,8 +124,7 @@ void hung_part(ObjectFrame& f, uint32_t buffer, uint32_t parts, uint32_t k, cons
   if (turn == nullptr) {
     slots::MatrixTranslation.Call(f.ctx, f.base, static_cast<uint32_t>(View<ModelNode>(f.base, node).data), at);
   } else {
-    f.ctx.f1.f64 = angle;
-    CallGuest(f.ctx, f.base, *turn, {0, at});
+    turn->Call(f.ctx, f.base, angle, at);
     slots::MatrixSetTranslation.Call(f.ctx, f.base, static_cast<uint32_t>(View<ModelNode>(f.base, node).data), at);
   }
   slots::MatrixMultiplyInPlace.Call(f.ctx, f.base, buffer, at);

@@ -7,6 +7,7 @@
 
 #include "world_records/world_records.h"
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb {
 
@@ -86,8 +87,8 @@ void ObjectMotionStep(ObjectFrame& frame);
 // A 32-bit random number from two draws: one bit of the first, then the
 // second shifted up by one.
 // (random: the signed random word's slot)
-template <typename Random>
-uint32_t Random32(PPCContext& ctx, uint8_t* base, const Random& random) {
+template <typename Sig>
+uint32_t Random32(PPCContext& ctx, uint8_t* base, const SignedGuestSlot<Sig>& random) {
   const uint32_t a = random.Call(ctx, base) & 1u;
   const uint32_t b = random.Call(ctx, base);
   return a + 2u * b;

@@ -116,8 +116,7 @@ TB_GUEST_FUNCTION(TimedSpriteDraw) {
   const uint32_t address = ctx.r3.u32;
   auto& e = View<PendingEntry>(base, address);
   if (e.lifetime <= 0 || e.age < 0) return;
-  ctx.f1.f64 = e.speed;
-  if (CallGuest(ctx, base, slots::PlaneSideTest, {address + 16}) == 0) return;
+  if (slots::PlaneSideTest.Call(ctx, base, address + 16, static_cast<float>(e.speed)) == 0) return;
   const uint32_t axes = slots::CurrentPlayerWord4492.Call(ctx, base);
   const uint32_t origin = slots::RoomPositionAddress.Call(ctx, base, static_cast<uint32_t>(e.value.get()));
   float a[3], b[3], o[3], p[3];

@@ -38,7 +38,7 @@ int32_t s16(uint32_t r3) { return static_cast<int16_t>(r3 & 0xFFFF); }
 }  // namespace
 }  // namespace tb
 
-TB_GUEST_FUNCTION(PlayerFrameOverlayStep) {
+TB_GUEST_SIGNED_FUNCTION(PlayerFrameOverlayStep) {
   const uint32_t players = slots::CountPlayers.Call(ctx, base);
   if (players == 1) return;
   const uint32_t player = Load32(base, kCurrentPlayerWord);

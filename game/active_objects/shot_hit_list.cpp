@@ -48,17 +48,10 @@ void limit_stopping_hits(PPCContext& ctx, uint8_t* base, ShotRecord& shot, float
 }  // namespace
 }  // namespace tb
 
-TB_GUEST_FUNCTION(AddShotHit) {
-  ShotRecord& shot = View<ShotRecord>(base, ctx.r3.u32);
-  const uint32_t position = ctx.r4.u32;
-  const int32_t kind = ctx.r6.s32, reserved = ctx.r7.s32;
-  const uint32_t surface = ctx.r8.u32, part = ctx.r9.u32, special = ctx.r10.u32;
-  const float depth = static_cast<float>(ctx.f1.f64);
-  const uint32_t detail = StackArgument(base, ctx, kShotHitDetailPosition);
-  const int32_t stop = static_cast<int32_t>(StackArgument(base, ctx, kShotHitStopPosition));
-  const uint32_t ending = StackArgument(base, ctx, kShotHitEndingPosition);
-  const uint32_t point = StackArgument(base, ctx, kShotHitPointPosition);
-
+TB_GUEST_SIGNED_FUNCTION(AddShotHit, uint32_t shot_record, uint32_t position, uint32_t, int32_t kind, int32_t reserved,
+                         uint32_t surface, uint32_t part, uint32_t special, float depth, uint32_t detail, int32_t stop,
+                         uint32_t ending, uint32_t point) {
+  ShotRecord& shot = View<ShotRecord>(base, shot_record);
   if (stop != 0) limit_stopping_hits(ctx, base, shot, depth);
   const int32_t item = shot.item.get();
   if (ending != 0 && item != kItemPassesEndingA && item != kItemPassesEndingB) {

@@ -14,9 +14,9 @@ namespace {
 
 constexpr uint32_t kSpreadInBurst = 0x1000;
 
-float float_call(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot) {
-  CallGuest(ctx, base, slot, {});
-  return FloatResult(ctx);
+template <typename Sig>
+float float_call(PPCContext& ctx, uint8_t* base, const SignedGuestSlot<Sig>& slot) {
+  return static_cast<float>(slot.Call(ctx, base));
 }
 
 // An unsigned 32-bit random value: bit 0 of one draw and the low 31 bits of

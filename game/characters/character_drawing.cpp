@@ -178,11 +178,9 @@ TB_GUEST_FUNCTION(CharacterShotTest) {
     uint32_t found;
     if (i == 0) {
       slots::ComputeModelNodeMatrices.Call(ctx, base, m, kShotMatrices, static_cast<int32_t>(kMatrixCount), 0u, 0u);
-      SetStackArgument(base, ctx, 9, hit + 36);
-      SetStackArgument(base, ctx, 10, hit + 40);
-      found = CallGuest(ctx, base, slots::RayTestModelParts,
-                        {instance, s, seg_end, kShotMatrices, View<ModelHeader>(base, header).extra_part_count, hit,
-                         hit + 12, hit + 24});
+      found = slots::RayTestModelParts.Call(ctx, base, instance, s, seg_end, kShotMatrices,
+                                            static_cast<int32_t>(View<ModelHeader>(base, header).extra_part_count.get()),
+                                            hit, hit + 12, hit + 24, hit + 36, hit + 40);
     } else {
       slots::UpdateModelMatrices.Call(ctx, base, c.position, c.model, kShotMatrices,
                                       static_cast<int32_t>(kMatrixCount));
@@ -216,13 +214,8 @@ TB_GUEST_FUNCTION(CharacterShotTest) {
       }
       // The surface record's material words stay 0: a character has no material.
       for (uint32_t o = 24; o < 32; o += 4) Store32(base, best_hit + o, 0);
-      ctx.f1.f64 = depth;
-      SetStackFloatArgument(base, ctx, 9, depth);
-      SetStackArgument(base, ctx, kShotHitDetailPosition, candidates[best_index].model);
-      SetStackArgument(base, ctx, kShotHitStopPosition, 1);
-      SetStackArgument(base, ctx, kShotHitEndingPosition, 0);
-      SetStackArgument(base, ctx, kShotHitPointPosition, best_hit);
-      CallGuest(ctx, base, slots::AddShotHit, {s, p, 1, static_cast<uint32_t>(zone), 0, best_hit, 0, 0});
+      slots::AddShotHit.Call(ctx, base, s, p, 1u, static_cast<int32_t>(zone), 0, best_hit, 0u, 0u, depth,
+                             candidates[best_index].model, 1, 0u, best_hit);
     }
   }
   if (near && pr.depth <= shot.depth_limit) {

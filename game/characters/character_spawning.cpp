@@ -65,9 +65,9 @@ TB_GUEST_SIGNED_FUNCTION(SpawnPointHidden, uint32_t point, uint32_t triangle) {
   GuestFrame frame(ctx, 16);
   const uint32_t entry = frame.locals();
   const uint32_t found = slots::GetVisibleRoomRect.Call(ctx, base, room, entry);
-  ctx.f1.f64 = ImageFloat(base, kConstB7C);
-  const uint32_t seen = found == 0 ? CallGuest(ctx, base, slots::PlaneSideTest, {point})
-                                   : CallGuest(ctx, base, slots::ClosestPointsBetweenSegments, {point, 0, entry});
+  const float radius = ImageFloat(base, kConstB7C);
+  const uint32_t seen = found == 0 ? slots::PlaneSideTest.Call(ctx, base, point, radius)
+                                   : slots::ClosestPointsBetweenSegments.Call(ctx, base, point, radius, entry);
   return seen == 0 ? 1 : 0;
 }
 

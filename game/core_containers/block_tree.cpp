@@ -84,26 +84,16 @@ TB_GUEST_SIGNED_FUNCTION(BlockTreeInit, uint32_t root) {
 TB_GUEST_FUNCTION(TreeRotateLeft) { rotate_body(ctx, base, true); }
 TB_GUEST_FUNCTION(TreeRotateRight) { rotate_body(ctx, base, false); }
 
-TB_GUEST_FUNCTION(TreeInsert) {
-  uint32_t root = FindRoot(base, ctx.r3.u32);
-  uint32_t node = ctx.r4.u32;
-  uint32_t compare = ctx.r5.u32;
-  uint32_t context = ctx.r6.u32;
+TB_GUEST_SIGNED_FUNCTION(TreeInsert, uint32_t tree, uint32_t node, uint32_t compare, uint32_t context) {
+  uint32_t root = FindRoot(base, tree);
   auto& n = Node(base, node);
   n.left = kNil;
   n.right = kNil;
   n.colour = kTreeRed;
   uint32_t current = root;
   while (true) {
-    ctx.r3.u64 = current;
-    ctx.r4.u64 = node;
-    ctx.r5.u64 = context;
-    TB_CALL_INDIRECT(compare);
-    int32_t r = ctx.r3.s32;
-    if (r == 0) {
-      ctx.r3.u64 = 0;
-      return;
-    }
+    const int32_t r = static_cast<int32_t>(CallGuestAddress(ctx, base, compare, {current, node, context}));
+    if (r == 0) return 0;
     auto& c = Node(base, current);
     uint32_t child = r < 0 ? c.left : c.right;
     if (child == kNil) {
@@ -119,7 +109,7 @@ TB_GUEST_FUNCTION(TreeInsert) {
   if (Node(base, root).colour != tb::kTreeNoRebalance) {
     slots::TreeInsertFixup.Call(ctx, base, node);
   }
-  ctx.r3.u64 = 1;
+  return 1;
 }
 
 TB_GUEST_SIGNED_FUNCTION(TreeInsertFixup, uint32_t z) {
@@ -149,17 +139,11 @@ TB_GUEST_SIGNED_FUNCTION(TreeInsertFixup, uint32_t z) {
   Node(base, FindRoot(base, z)).colour = kTreeBlack;
 }
 
-TB_GUEST_FUNCTION(TreeFind) {
-  uint32_t current = FindRoot(base, ctx.r3.u32);
-  uint32_t out = ctx.r4.u32;
-  uint32_t compare = ctx.r5.u32;
-  uint32_t key = ctx.r6.u32;
+TB_GUEST_SIGNED_FUNCTION(TreeFind, uint32_t tree, uint32_t out, uint32_t compare, uint32_t key) {
+  uint32_t current = FindRoot(base, tree);
   tb::Store32(base, out, 0);
   while (current != kNil) {
-    ctx.r3.u64 = current;
-    ctx.r4.u64 = key;
-    TB_CALL_INDIRECT(compare);
-    int32_t r = ctx.r3.s32;
+    const int32_t r = static_cast<int32_t>(CallGuestAddress(ctx, base, compare, {current, key}));
     if (r == 0) {
       tb::Store32(base, out, current);
       return;

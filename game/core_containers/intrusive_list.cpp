@@ -40,19 +40,12 @@ TB_GUEST_SIGNED_FUNCTION(NodeFirstChild, uint32_t arg1, uint32_t arg2) {
   tb::Store32(base, arg2, View<ListNode>(base, arg1).next);
 }
 
-TB_GUEST_FUNCTION(LinkedListFind) {
-  uint32_t start = ctx.r3.u32;
-  uint32_t test = ctx.r4.u32;
-  uint32_t context = ctx.r5.u32;
-  uint32_t out = ctx.r6.u32;
+TB_GUEST_SIGNED_FUNCTION(LinkedListFind, uint32_t start, uint32_t test, uint32_t context, uint32_t out) {
   tb::Store32(base, out, 0);
   const auto& s = View<ListNode>(base, start);
   uint32_t node = s.prev == 0u ? s.next.get() : start;
   while (node) {
-    ctx.r3.u64 = node;
-    ctx.r4.u64 = context;
-    TB_CALL_INDIRECT(test);
-    if (ctx.r3.u32 != 0) {
+    if (CallGuestAddress(ctx, base, test, {node, context}) != 0) {
       tb::Store32(base, out, node);
       return;
     }

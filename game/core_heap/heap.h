@@ -175,7 +175,7 @@ TB_DECLARE_GUEST_SIGNED(CopyHeapStats, 0x8239C418, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(HeapRecordInit, 0x8239C6C8, void(uint32_t, uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(HeapUnlink, 0x8239C4C0, void(uint32_t))
 // Owner search.
-TB_DECLARE_GUEST(FreeToOwningHeap, 0x8239C3B8)
+TB_DECLARE_GUEST_SIGNED(FreeToOwningHeap, 0x8239C3B8, void(uint32_t))
 TB_DECLARE_GUEST(HeapOwnsBlock, 0x8239CEF0)
 TB_DECLARE_GUEST(HeapOwnsBlockCallback, 0x8239C398)
 // The block routines of the interface table.
@@ -196,10 +196,10 @@ TB_DECLARE_GUEST_SIGNED(BlockOrderInsert, 0x8239C868, int32_t(uint32_t, uint32_t
 TB_DECLARE_GUEST(BlockOrderFind, 0x8239C890)
 TB_DECLARE_GUEST(BlockMatchAddress, 0x8239D8D8)
 // Allocation, resizing and release.
-TB_DECLARE_GUEST(HeapAllocate, 0x8239CC38)
-TB_DECLARE_GUEST(HeapAllocateBody, 0x8239D288)
+TB_DECLARE_GUEST_SIGNED(HeapAllocate, 0x8239CC38, uint32_t(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(HeapAllocateBody, 0x8239D288, uint32_t(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(HeapResize, 0x8239CC50, uint32_t(uint32_t, uint32_t, uint32_t))
-TB_DECLARE_GUEST(HeapRelease, 0x8239CE38)
+TB_DECLARE_GUEST_SIGNED(HeapRelease, 0x8239CE38, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(HeapReleaseAccounting, 0x8239D6D8, void(uint32_t, uint32_t, uint32_t))
 // Debugging aids.
 TB_DECLARE_GUEST_SIGNED(CheckFillPattern, 0x8239CF38, uint32_t(uint32_t, uint32_t, uint8_t, uint32_t, uint32_t))

@@ -42,18 +42,12 @@ uint32_t guest_strlen(const uint8_t* base, uint32_t s) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(HeapAllocate) {
-  if (ctx.r4.u32 == 0) ctx.r4.u64 = 1;
-  TB_CALL(HeapAllocateBody);
+TB_GUEST_SIGNED_FUNCTION(HeapAllocate, uint32_t heap, uint32_t size) {
+  return slots::HeapAllocateBody.Call(ctx, base, heap, size == 0 ? 1u : size);
 }
 
-TB_GUEST_FUNCTION(HeapAllocateBody) {
-  uint32_t heap = ctx.r3.u32;
-  uint32_t size = ctx.r4.u32;
-  if (heap == 0) {  // a heap that was never created
-    ctx.r3.u64 = 0;
-    return;
-  }
+TB_GUEST_SIGNED_FUNCTION(HeapAllocateBody, uint32_t heap, uint32_t size) {
+  if (heap == 0) return 0;  // a heap that was never created
   GuestStackFrame frame(ctx, kFrameSize);
   uint32_t label = frame.at(kFrameLabel);
   uint32_t context = frame.at(kFrameContext);
@@ -92,8 +86,7 @@ TB_GUEST_FUNCTION(HeapAllocateBody) {
     if (tracking != 0 && attach != 0) {
       uint32_t n = context_bytes(base, context);
       uint32_t label_length = guest_strlen(base, label);
-      record = CallGuest(ctx, base, slots::HeapAllocateBody,
-                        {tracking, kTrackRecordFixed + n + label_length});
+      record = slots::HeapAllocateBody.Call(ctx, base, tracking, kTrackRecordFixed + n + label_length);
       if (record != 0) {
         auto& t = View<HeapTrackRecord>(base, record);
         t.link.prev = 0;
@@ -152,7 +145,7 @@ TB_GUEST_FUNCTION(HeapAllocateBody) {
     block = CallGuestAddress(ctx, base, r.alloc_hook, {heap, block, size});
   Store32(base, kHeapPendingSource, 0);
   Store32(base, kHeapPendingLine, 0);
-  ctx.r3.u64 = block;
+  return block;
 }
 
 TB_GUEST_SIGNED_FUNCTION(HeapResize, uint32_t heap, uint32_t block, uint32_t requested_size) {
@@ -199,9 +192,7 @@ TB_GUEST_SIGNED_FUNCTION(HeapResize, uint32_t heap, uint32_t block, uint32_t req
   return result;
 }
 
-TB_GUEST_FUNCTION(HeapRelease) {
-  uint32_t heap = ctx.r3.u32;
-  uint32_t block = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(HeapRelease, uint32_t heap, uint32_t block) {
   // Releasing nothing does nothing (the block tree would take a null
   // block's header for a node).
   if (heap == 0 || block == 0) return;
@@ -216,7 +207,7 @@ TB_GUEST_FUNCTION(HeapRelease) {
     if (uint32_t record = Load32(base, out)) {
       if (View<HeapTrackRecord>(base, record).in_tag_list)
         slots::ListUnlink.Call(ctx, base, record);
-      CallGuest(ctx, base, slots::FreeToOwningHeap, {record});
+      slots::FreeToOwningHeap.Call(ctx, base, record);
     }
   }
   CallGuestAddress(ctx, base, TableWord(base, heap, kTableRawFree), {heap, inner});

@@ -63,9 +63,8 @@ TB_GUEST_SIGNED_FUNCTION(RawBlockAllocate, uint32_t heap, uint32_t size, uint32_
   h.raw = raw;
   h.size = size;
   h.alignment = static_cast<uint16_t>(a);
-  CallGuest(ctx, base, slots::TreeInsert,
-           {heap + kHeapRecordRoot, block - kHeapHeaderSize,
-            slots::BlockOrderInsert.guest_address(), 0});
+  slots::TreeInsert.Call(ctx, base, heap + kHeapRecordRoot, block - kHeapHeaderSize,
+                         slots::BlockOrderInsert.guest_address(), 0u);
   r.overhead += a + kHeapHeaderSize;
   r.remaining -= a + kHeapHeaderSize;
   return block;
@@ -113,9 +112,8 @@ TB_GUEST_FUNCTION(RawBlockContains) {
   uint32_t heap = ctx.r4.u32;
   GuestStackFrame frame(ctx, 4);
   uint32_t out = frame.at(0);
-  CallGuest(ctx, base, slots::TreeFind,
-           {heap + kHeapRecordRoot, out, slots::BlockMatchAddress.guest_address(),
-            block - kHeapHeaderSize});
+  slots::TreeFind.Call(ctx, base, heap + kHeapRecordRoot, out, slots::BlockMatchAddress.guest_address(),
+                       block - kHeapHeaderSize);
   ctx.r3.u64 = Load32(base, out) != 0 ? 1 : 0;
 }
 
@@ -130,9 +128,8 @@ TB_GUEST_FUNCTION(RawBlockValidate) {
   }
   GuestStackFrame frame(ctx, 4);
   uint32_t out = frame.at(0);
-  CallGuest(ctx, base, slots::TreeFind,
-           {heap + kHeapRecordRoot, out, slots::BlockOrderFind.guest_address(),
-            block - kHeapHeaderSize});
+  slots::TreeFind.Call(ctx, base, heap + kHeapRecordRoot, out, slots::BlockOrderFind.guest_address(),
+                       block - kHeapHeaderSize);
   if (Load32(base, out) == 0) {
     ctx.r3.u64 = 0;
     return;

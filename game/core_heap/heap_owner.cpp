@@ -30,13 +30,11 @@ TB_GUEST_FUNCTION(HeapOwnsBlockCallback) {
   TB_CALL(HeapOwnsBlock);
 }
 
-TB_GUEST_FUNCTION(FreeToOwningHeap) {
-  uint32_t block = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(FreeToOwningHeap, uint32_t block) {
   if (block == 0) return;
   GuestStackFrame frame(ctx, 4);
   uint32_t out = frame.at(0);
-  CallGuest(ctx, base, slots::LinkedListFind,
-           {kHeapList, slots::HeapOwnsBlockCallback.guest_address(), block, out});
+  slots::LinkedListFind.Call(ctx, base, kHeapList, slots::HeapOwnsBlockCallback.guest_address(), block, out);
   uint32_t heap = Load32(base, out);
   // A block of no heap is left alone: releasing it "into" heap 0 would
   // write through a null record.
@@ -44,5 +42,5 @@ TB_GUEST_FUNCTION(FreeToOwningHeap) {
     rex::GetLogger("core")->warn("Heap: block 0x{:08X} belongs to no heap; not released", block);
     return;
   }
-  CallGuest(ctx, base, slots::HeapRelease, {heap, block});
+  slots::HeapRelease.Call(ctx, base, heap, block);
 }

@@ -122,7 +122,7 @@ TB_DECLARE_GUEST_SIGNED(InterpolateFloatPair, 0x8210A990, double(uint32_t, uint3
 // no-contact distance.
 TB_DECLARE_GUEST_SIGNED(CirclePointHitDistance, 0x8210AA10, double(uint32_t, uint32_t, uint32_t))
 // (circle, p, q, move) -> f1 = fraction of the move before touching p-q.
-TB_DECLARE_GUEST(SweptCircleWallTest, 0x8210AA98)  // also known as CircleSegmentSweep
+TB_DECLARE_GUEST_SIGNED(SweptCircleWallTest, 0x8210AA98, float(uint32_t, uint32_t, uint32_t, uint32_t))  // also known as CircleSegmentSweep
 
 // (f1 value): the value's whole-number part, at most the bound, and 10 into
 // the scene range words.

@@ -60,42 +60,41 @@ TB_GUEST_SIGNED_FUNCTION(CirclePointHitDistance, uint32_t arg1, uint32_t arg2, u
   return return_float(ctx, ImageFloat(base, kConstA80));
 }
 
-TB_GUEST_FUNCTION(SweptCircleWallTest) {
-  const uint32_t circle_address = ctx.r3.u32;
-  const uint32_t p_address = ctx.r4.u32, q_address = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(SweptCircleWallTest, uint32_t circle_address, uint32_t p_address, uint32_t q_address,
+                         uint32_t move) {
   const auto& circle = View<CircleRecord>(base, circle_address);
   const float r = circle.radius;
   const P2 ctr = {circle.x, circle.y};
-  const P2 p = load(base, p_address), q = load(base, q_address), v = load(base, ctx.r6.u32);
+  const P2 p = load(base, p_address), q = load(base, q_address), v = load(base, move);
   const float zero = ImageFloat(base, kConstA80);
   const float one = ImageFloat(base, kConstAD8);
 
   const float len_v = length(v);
-  if (len_v == zero) { ctx.f1.f64 = return_float(ctx, one); return; }
+  if (len_v == zero) return one;
   const float inv_len_v = one / len_v;
   GuestFrame frame(ctx, sizeof(Vec2));
   const uint32_t dir = frame.locals();
   View<Vec2>(base, dir).x = v.x * inv_len_v;
   View<Vec2>(base, dir).y = v.y * inv_len_v;
 
-  const auto finish = [&](float h) {
-    if (h > len_v) { ctx.f1.f64 = return_float(ctx, one); return; }
-    if (h < zero) { ctx.f1.f64 = return_float(ctx, zero); return; }
-    ctx.f1.f64 = return_float(ctx, h * inv_len_v);
+  const auto finish = [&](float h) -> float {
+    if (h > len_v) return one;
+    if (h < zero) return zero;
+    return h * inv_len_v;
   };
-  const auto end_test = [&](uint32_t point) {
-    finish(point_hit(ctx, base, circle_address, dir, point));
+  const auto end_test = [&](uint32_t point) -> float {
+    return finish(point_hit(ctx, base, circle_address, dir, point));
   };
   // Approach toward the line at distance r on the n side; the move runs
   // against n.
-  const auto line_test = [&](P2 first, P2 n) {
+  const auto line_test = [&](P2 first, P2 n) -> float {
     const float d0 = dot({ctr.x - first.x, ctr.y - first.y}, n);
     const float d1 = dot({(ctr.x + v.x) - first.x, (ctr.y + v.y) - first.y}, n);
     const float approach = d0 - d1;
-    if (approach == zero) { ctx.f1.f64 = return_float(ctx, one); return; }
+    if (approach == zero) return one;
     // A centre on the far side of the line (d0 < -r) gets h < 0 and reads as
     // touching at once; the movement code relies on that answer.
-    finish((d0 - r) * len_v / approach);
+    return finish((d0 - r) * len_v / approach);
   };
 
   const P2 e = {q.x - p.x, q.y - p.y};
@@ -122,5 +121,5 @@ TB_GUEST_FUNCTION(SweptCircleWallTest) {
   // Moving along the wall: only its ends can be met.
   const float hp = point_hit(ctx, base, circle_address, dir, p_address);
   const float hq = point_hit(ctx, base, circle_address, dir, q_address);
-  finish(hq < hp ? hq : hp);
+  return finish(hq < hp ? hq : hp);
 }

@@ -63,17 +63,17 @@ TB_DECLARE_GUEST_SIGNED(Matrix4RotationX, 0x8238BF00, void(uint32_t, float))
 TB_DECLARE_GUEST_SIGNED(Matrix4RotationY, 0x8238BFB0, void(uint32_t, float))
 TB_DECLARE_GUEST_SIGNED(Matrix4RotationZ, 0x8238C060, void(uint32_t, float))
 // (m, letter 'x' 'y' 'z' or capital; angle): that rotation. 16-byte aligned.
-TB_DECLARE_GUEST(Matrix4RotationAxis, 0x8238C110)  // also known as BuildViewMatrices, Matrix4RotationAboutAxis
+TB_DECLARE_GUEST_SIGNED(Matrix4RotationAxis, 0x8238C110, void(uint32_t, uint8_t, float))  // also known as BuildViewMatrices, Matrix4RotationAboutAxis
 // (m; kx, ky, kz, ax, ay, az, tx, ty, tz): scale, rotate about X, Y, Z, translate.
-TB_DECLARE_GUEST_SIGNED(Matrix4Compose, 0x8238B890, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(Matrix4Compose, 0x8238B890, void(uint32_t, float, float, float, float, float, float, float, float, float))
 // (m, eye, up, target): right-handed view matrix.
-TB_DECLARE_GUEST(Matrix4LookAt, 0x8238C2E8)
+TB_DECLARE_GUEST_SIGNED(Matrix4LookAt, 0x8238C2E8, void(uint32_t, uint32_t, uint32_t, uint32_t))
 
 // --- projections ---
 // (m; fov, aspect, near, far): right-handed perspective, depth 0..1.
 TB_DECLARE_GUEST_SIGNED(Matrix4Perspective, 0x8238B530, void(uint32_t, float, float, float, float))
 // (m; top, bottom, left, right, near, far): off-centre orthographic.
-TB_DECLARE_GUEST(Matrix4Orthographic, 0x8238B608)
+TB_DECLARE_GUEST_SIGNED(Matrix4Orthographic, 0x8238B608, void(uint32_t, float, float, float, float, float, float))
 
 // --- sine and cosine ---
 // (sine out, cosine out; f1 angle) -> two floats stored.

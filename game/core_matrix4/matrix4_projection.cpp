@@ -36,12 +36,9 @@ TB_GUEST_SIGNED_FUNCTION(Matrix4Perspective, uint32_t m, float fov, float aspect
   SetElement(base, m, 3, 2, (near * far) / depth);
 }
 
-TB_GUEST_FUNCTION(Matrix4Orthographic) {
-  const uint32_t m = ctx.r3.u32;
-  // Vertical bounds first, then horizontal.
-  const float top = FloatArg(ctx, 1), bottom = FloatArg(ctx, 2);
-  const float left = FloatArg(ctx, 3), right = FloatArg(ctx, 4);
-  const float near = FloatArg(ctx, 5), far = FloatArg(ctx, 6);
+// Vertical bounds first, then horizontal.
+TB_GUEST_SIGNED_FUNCTION(Matrix4Orthographic, uint32_t m, float top, float bottom, float left, float right, float near,
+                         float far) {
   const float one = ImageFloat(base, kConstAD8);
   const float two = ImageFloat(base, kImageTwo);
   const float rx = one / (right - left);

@@ -17,9 +17,7 @@ struct SineCosine {
 // routine (sine into the first out word, cosine into the second).
 SineCosine scalar_sin_cos(PPCContext& ctx, uint8_t* base, float angle) {
   GuestFrame frame(ctx, 16);
-  SetArguments(ctx, {frame.locals(), frame.locals() + 4});
-  SetFloatArg(ctx, 1, angle);
-  TB_CALL(ScalarSinCos);
+  slots::ScalarSinCos.Call(ctx, base, frame.locals(), frame.locals() + 4, angle);
   return {LoadF32(base, frame.locals()), LoadF32(base, frame.locals() + 4)};
 }
 
@@ -57,10 +55,9 @@ TB_GUEST_SIGNED_FUNCTION(Matrix4RotationY, uint32_t m, float float1) { write_rot
 
 TB_GUEST_SIGNED_FUNCTION(Matrix4RotationZ, uint32_t m, float float1) { write_rotation(ctx, base, m, float1, 0, 1); }
 
-TB_GUEST_FUNCTION(Matrix4RotationAxis) {
-  const uint32_t m = ctx.r3.u32;
-  const int k = static_cast<int8_t>(ctx.r4.u8) - 'X';
-  const rex::GuestFunctionSlot* rotation = nullptr;
+TB_GUEST_SIGNED_FUNCTION(Matrix4RotationAxis, uint32_t m, uint8_t axis, float angle) {
+  const int k = static_cast<int8_t>(axis) - 'X';
+  const SignedGuestSlot<GuestFn<void(uint32_t, float)>>* rotation = nullptr;
   switch (k) {
     case 0:
     case 32:
@@ -80,14 +77,13 @@ TB_GUEST_FUNCTION(Matrix4RotationAxis) {
       return;
   }
   GuestFrame frame(ctx, 64);
-  ctx.r3.u64 = frame.locals();
-  rotation->Call(ctx, base);
+  rotation->Call(ctx, base, frame.locals(), angle);
   StoreRows(base, m, LoadRows(base, frame.locals()));
 }
 
-TB_GUEST_SIGNED_FUNCTION(Matrix4Compose, uint32_t m) {
-  float f[9];
-  for (unsigned k = 0; k < 9; ++k) f[k] = FloatArg(ctx, 1 + k);
+TB_GUEST_SIGNED_FUNCTION(Matrix4Compose, uint32_t m, float kx_in, float ky_in, float kz_in, float ax, float ay, float az,
+                         float tx, float ty, float tz) {
+  const float f[9] = {kx_in, ky_in, kz_in, ax, ay, az, tx, ty, tz};
   const float kx = f[0], ky = f[1], kz = f[2];
   const SineCosine x = sin_cos(ctx, base, f[3]);
   const SineCosine y = sin_cos(ctx, base, f[4]);
@@ -116,17 +112,16 @@ TB_GUEST_SIGNED_FUNCTION(Matrix4Compose, uint32_t m) {
   SetElement(base, m, 3, 3, one);
 }
 
-TB_GUEST_FUNCTION(Matrix4LookAt) {
-  const uint32_t m = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(Matrix4LookAt, uint32_t m, uint32_t eye_at, uint32_t up_at, uint32_t target_at) {
   // Unaligned 4-lane loads: the word after each z comes along and takes no
   // part in the result.
   auto load = [&](uint32_t address, float (&lanes)[4]) {
     for (unsigned k = 0; k < 4; ++k) lanes[k] = LoadF32(base, address + 4 * k);
   };
   float eye[4], up[4], target[4];
-  load(ctx.r4.u32, eye);
-  load(ctx.r5.u32, up);
-  load(ctx.r6.u32, target);
+  load(eye_at, eye);
+  load(up_at, up);
+  load(target_at, target);
   float back[4];
   for (unsigned k = 0; k < 4; ++k) back[k] = eye[k] - target[k];
 

@@ -67,7 +67,7 @@ TB_GUEST_SIGNED_FUNCTION(CreateFontResources, uint32_t bitmap, uint16_t arg2, ui
   font.pixel_shader = CallGuest(ctx, base, slots::D3DDevice_CreatePixelShader, {kFontPixelShaderCode});
 }
 
-TB_GUEST_FUNCTION(Init2DProjection) {
+TB_GUEST_SIGNED_FUNCTION(Init2DProjection) {
   auto& state = View<TextPrintState>(base, kTextPrintState);
   slots::TextPrintStateInit.Call(ctx, base, kTextPrintState);
   state.write = kTextPrintBuffer;
@@ -79,11 +79,8 @@ TB_GUEST_FUNCTION(Init2DProjection) {
   const float zero = ImageFloat(base, kConstA80);
   const float one = ImageFloat(base, kConstAD8);
   // Pixel space: origin at the top-left corner, y pointing down.
-  ctx.r3.u64 = k2DProjectionMatrix;
-  const float ortho[6] = {zero, ImageFloat(base, kConst3BE0), zero,
-                          ImageFloat(base, kConst62C34), zero, one};
-  for (unsigned k = 0; k < 6; ++k) SetFloatArg(ctx, 1 + k, ortho[k]);
-  TB_CALL(Matrix4Orthographic);
+  slots::Matrix4Orthographic.Call(ctx, base, k2DProjectionMatrix, zero, ImageFloat(base, kConst3BE0), zero,
+                                  ImageFloat(base, kConst62C34), zero, one);
 
   slots::Matrix4Identity.Call(ctx, base, k2DIdentityMatrix);
 

@@ -77,7 +77,7 @@ inline constexpr uint32_t kFontTextureFormat = 0x0800014A;
 }  // namespace tb
 
 // () -> the whole 2D set-up.
-TB_DECLARE_GUEST(Init2DProjection, 0x8238AC10)
+TB_DECLARE_GUEST_SIGNED(Init2DProjection, 0x8238AC10, void())
 // (state): the print state from +12 on; +0..+11, +35 and +38 untouched.
 TB_DECLARE_GUEST_SIGNED(TextPrintStateInit, 0x8238AB88, void(uint32_t))
 // (bitmap, width, height; low 16 bits): the font texture and shaders into

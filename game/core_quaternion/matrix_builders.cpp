@@ -9,11 +9,10 @@ namespace {
 
 using namespace tb;
 
-void product_in_place(PPCContext& ctx, uint8_t* base, uint32_t arg1, uint32_t arg2, const rex::GuestFunctionSlot& product,
-                      uint32_t words) {
-  uint32_t a = arg1, b = arg2;
+void product_in_place(PPCContext& ctx, uint8_t* base, uint32_t a, uint32_t b,
+                      const SignedGuestSlot<GuestFn<void(uint32_t, uint32_t, uint32_t)>>& product, uint32_t words) {
   GuestFrame frame(ctx, 64);
-  CallGuest(ctx, base, product, {a, b, frame.locals()});
+  product.Call(ctx, base, a, b, frame.locals());
   quat::CopyWords(base, b, frame.locals(), words);
 }
 
@@ -34,15 +33,15 @@ TB_GUEST_SIGNED_FUNCTION(MatrixTranslation, uint32_t v_address, uint32_t m_addre
   m.m[3][3] = one;
 }
 
-TB_GUEST_SIGNED_FUNCTION(MatrixMultiplyInPlace, uint32_t arg1,
-                         uint32_t arg2) { product_in_place(ctx, base, arg1, arg2, slots::MatrixMultiply, 16); }
+TB_GUEST_SIGNED_FUNCTION(MatrixMultiplyInPlace, uint32_t a,
+                         uint32_t b) { product_in_place(ctx, base, a, b, slots::MatrixMultiply, 16); }
 
 TB_GUEST_SIGNED_FUNCTION(MatrixMultiplyInPlaceAlt, uint32_t a, uint32_t b) {
   product_in_place(ctx, base, a, b, slots::MatrixMultiplyAlt, 16);
 }
 
-TB_GUEST_SIGNED_FUNCTION(Matrix3MultiplyInPlace, uint32_t arg1, uint32_t arg2) {
-  product_in_place(ctx, base, arg1, arg2, slots::Matrix3Multiply, 9);
+TB_GUEST_SIGNED_FUNCTION(Matrix3MultiplyInPlace, uint32_t a, uint32_t b) {
+  product_in_place(ctx, base, a, b, slots::Matrix3Multiply, 9);
 }
 
 TB_GUEST_SIGNED_FUNCTION(MatrixFromEulerAnglesTranslated, uint32_t t, uint32_t arg2, uint32_t out) {

@@ -9,13 +9,13 @@ using namespace tb;
 
 constexpr uint32_t kControlPointFactor = 0x8200649C;  // -1/4
 
-void call3(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot, uint32_t a,
-           uint32_t b, uint32_t c) {
-  CallGuest(ctx, base, slot, {a, b, c});
+void call3(PPCContext& ctx, uint8_t* base, const SignedGuestSlot<GuestFn<void(uint32_t, uint32_t, uint32_t)>>& slot,
+           uint32_t a, uint32_t b, uint32_t c) {
+  slot.Call(ctx, base, a, b, c);
 }
 
 void call_slerp(PPCContext& ctx, uint8_t* base, uint32_t q0, uint32_t q1, float t, uint32_t out) {
-  QuaternionSlerpArgs::Call(ctx, base, slots::QuaternionSlerp, q0, q1, t, out);
+  slots::QuaternionSlerp.Call(ctx, base, q0, q1, t, out);
 }
 
 void negate(Quaternion& q) {

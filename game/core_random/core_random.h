@@ -29,7 +29,7 @@ static_assert(offsetof(R250State, table) == 16 && offsetof(R250State, locked) ==
 }  // namespace tb
 
 // () -> none: allocates the thread slot and seeds the default state once.
-TB_DECLARE_GUEST(InitRandom, 0x8238CF90)
+TB_DECLARE_GUEST_SIGNED(InitRandom, 0x8238CF90, void())
 // () -> the next value of the calling thread's state, 0..0x7FFFFFFF (or
 // 0x80000000 when the table word drawn is exactly that).
 TB_DECLARE_GUEST_SIGNED(RandomInt, 0x8238CE40, uint32_t())

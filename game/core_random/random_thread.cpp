@@ -16,7 +16,7 @@ uint32_t thread_state(PPCContext& ctx, uint8_t* base) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(InitRandom) {
+TB_GUEST_SIGNED_FUNCTION(InitRandom) {
   if (Load32(base, kRandomTlsSlot) != kNoRandomTlsSlot) return;
   TB_CALL(__imp__KeTlsAlloc);
   Store32(base, kRandomTlsSlot, ctx.r3.u32);

@@ -37,7 +37,7 @@ TB_GUEST_SIGNED_FUNCTION(RegisterTypeHandler, uint32_t arg1, uint32_t arg2, uint
   Store32(base, tb::kTypeCount, static_cast<uint32_t>(i + 1));
 }
 
-TB_GUEST_SIGNED_FUNCTION(FindTypeHandler, uint32_t arg1) { return find_type(base, arg1); }
+TB_GUEST_SIGNED_FUNCTION(FindTypeHandler, uint32_t type) { return find_type(base, type); }
 
 TB_GUEST_SIGNED_FUNCTION(CallTypeHandler, uint32_t context, uint32_t entry) {
   if (Load8(base, entry) == 0) {
@@ -63,16 +63,13 @@ TB_GUEST_SIGNED_FUNCTION(CallTypeHandlerSecond, uint32_t entry) {
   return tb::CallRoutine(ctx, base, release, {entry, entry});
 }
 
-TB_GUEST_SIGNED_FUNCTION(SetResourceHookA, uint32_t arg1) { Store32(base, tb::kResourceHookA, arg1); }
-TB_GUEST_SIGNED_FUNCTION(SetResourceHookB, uint32_t arg1) { Store32(base, tb::kResourceHookB, arg1); }
-TB_GUEST_SIGNED_FUNCTION(SetResourceHookC, uint32_t arg1) { Store32(base, tb::kResourceHookC, arg1); }
+TB_GUEST_SIGNED_FUNCTION(SetResourceHookA, uint32_t hook) { Store32(base, tb::kResourceHookA, hook); }
+TB_GUEST_SIGNED_FUNCTION(SetResourceHookB, uint32_t hook) { Store32(base, tb::kResourceHookB, hook); }
+TB_GUEST_SIGNED_FUNCTION(SetResourceHookC, uint32_t hook) { Store32(base, tb::kResourceHookC, hook); }
 
 // The caller's registers go on to the routine unchanged.
-TB_GUEST_FUNCTION(InvokeEntryCallback) {
+TB_GUEST_SIGNED_FUNCTION(InvokeEntryCallback, uint32_t entry) {
   uint32_t hook = Load32(base, tb::kResourceHookC);
-  if (hook == 0) {
-    ctx.r3.u64 = 0;
-    return;
-  }
-  TB_CALL_INDIRECT(hook);
+  if (hook == 0) return 0;
+  return CallGuestAddress(ctx, base, hook, {entry});
 }

@@ -16,11 +16,11 @@ void copy_pair(uint8_t* base, uint32_t record, uint32_t offset, uint32_t a, uint
 
 }  // namespace
 
-TB_GUEST_FUNCTION(EnsureThreadScratchSlot) {
+TB_GUEST_SIGNED_FUNCTION(EnsureThreadScratchSlot) {
   uint32_t current = Load32(base, kThreadScratchSlot);
   if (current != kNoThreadScratchSlot) {
-    ctx.r3.u64 = current;
-    return;
+    // Allocated already, by this thread or another.
+    return current;
   }
   TB_CALL(__imp__KeTlsAlloc);
   uint32_t index = ctx.r3.u32;
@@ -32,20 +32,20 @@ TB_GUEST_FUNCTION(EnsureThreadScratchSlot) {
     ctx.r3.u64 = index;
     TB_CALL(__imp__KeTlsFree);
   }
-  ctx.r3.u64 = Load32(base, kThreadScratchSlot);
+  return Load32(base, kThreadScratchSlot);
 }
 
-TB_GUEST_FUNCTION(GetThreadScratchBuffer) {
-  uint32_t out = ctx.r3.u32;
-  TB_CALL(EnsureThreadScratchSlot);
-  TB_CALL(__imp__KeTlsGetValue);
-  Store32(base, out, ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(GetThreadScratchBuffer, uint32_t out) {
+  const uint32_t slot = slots::EnsureThreadScratchSlot.Call(ctx, base);
+  // The slot's value on this thread: its record, or 0 before one is set.
+  const uint32_t record = CallGuest(ctx, base, slots::__imp__KeTlsGetValue, {slot});
+  Store32(base, out, record);
 }
 
-TB_GUEST_SIGNED_FUNCTION(ThreadScratchFloats228, uint32_t arg1, uint32_t arg2, uint32_t arg3) {
-  copy_pair(base, arg1, 228, arg2, arg3);
+TB_GUEST_SIGNED_FUNCTION(ThreadScratchFloats228, uint32_t record, uint32_t out_a, uint32_t out_b) {
+  copy_pair(base, record, 228, out_a, out_b);
 }
 
-TB_GUEST_SIGNED_FUNCTION(ThreadScratchFloats236, uint32_t arg1, uint32_t arg2, uint32_t arg3) {
-  copy_pair(base, arg1, 236, arg2, arg3);
+TB_GUEST_SIGNED_FUNCTION(ThreadScratchFloats236, uint32_t record, uint32_t out_a, uint32_t out_b) {
+  copy_pair(base, record, 236, out_a, out_b);
 }

@@ -12,9 +12,9 @@ inline constexpr uint32_t kNoThreadScratchSlot = 0xFFFFFFFF;
 }  // namespace tb
 
 // () -> the slot index
-TB_DECLARE_GUEST(EnsureThreadScratchSlot, 0x823A4BD8)
+TB_DECLARE_GUEST_SIGNED(EnsureThreadScratchSlot, 0x823A4BD8, uint32_t())
 // (out) -> none; out receives the thread's record address or 0
-TB_DECLARE_GUEST(GetThreadScratchBuffer, 0x823A4C60)
+TB_DECLARE_GUEST_SIGNED(GetThreadScratchBuffer, 0x823A4C60, void(uint32_t))
 // (record, out a, out b): the floats at +228 and +232
 TB_DECLARE_GUEST_SIGNED(ThreadScratchFloats228, 0x823A4BA8, void(uint32_t, uint32_t, uint32_t))  // also known as ScratchRectA
 // (record, out a, out b): the floats at +236 and +240

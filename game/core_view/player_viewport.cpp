@@ -24,9 +24,9 @@ float crt_cos(PPCContext& ctx, uint8_t* base, double x) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(CurrentPlayerSetViewExtent) {
+TB_GUEST_SIGNED_FUNCTION(CurrentPlayerSetViewExtent, float width,
+                         float height) {
   auto& view = CurrentPlayerView(base);
-  const float width = FloatArg(ctx, 1), height = FloatArg(ctx, 2);
   const float half = ImageFloat(base, kImageHalf);
   view.extent_width = width;
   view.extent_height = height;
@@ -34,10 +34,10 @@ TB_GUEST_FUNCTION(CurrentPlayerSetViewExtent) {
   view.half_height = height * half;
 }
 
-TB_GUEST_FUNCTION(CurrentPlayerSetViewOrigin) {
+TB_GUEST_SIGNED_FUNCTION(CurrentPlayerSetViewOrigin, float x, float y) {
   auto& view = CurrentPlayerView(base);
-  view.origin_x = FloatArg(ctx, 1);
-  view.origin_y = FloatArg(ctx, 2);
+  view.origin_x = x;
+  view.origin_y = y;
 }
 
 TB_GUEST_FUNCTION(CurrentPlayerSetViewLens) {

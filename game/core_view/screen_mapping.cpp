@@ -50,10 +50,10 @@ TB_GUEST_SIGNED_FUNCTION(ViewPointToScreenSafe, uint32_t arg1, uint32_t arg2) {
   to_screen(base, arg1, arg2, q);
 }
 
-TB_GUEST_FUNCTION(ViewSizeToScreen) {
+TB_GUEST_SIGNED_FUNCTION(ViewSizeToScreen, uint32_t size, float depth, uint32_t out) {
   const auto& view = CurrentPlayerView(base);
-  const uint32_t size = ctx.r3.u32, out = ctx.r5.u32;
-  const float q = ImageFloat(base, kConstAD8) / FloatArg(ctx, 1);
+  // (size: the extent's two floats; out: its two on screen)
+  const float q = ImageFloat(base, kConstAD8) / depth;
   const auto& extent = View<Vec2>(base, size);
   const float w = extent.x, h = extent.y;
   auto& screen = View<Vec2>(base, out);

@@ -153,9 +153,9 @@ inline int32_t TruncateToS32(double v) {
 
 // --- the current player's view block ---
 // (f1 width, f2 height): extent and half extent.
-TB_DECLARE_GUEST(CurrentPlayerSetViewExtent, 0x8210D3B8)
+TB_DECLARE_GUEST_SIGNED(CurrentPlayerSetViewExtent, 0x8210D3B8, void(float, float))
 // (f1 x, f2 y): origin; the scales do not depend on it.
-TB_DECLARE_GUEST(CurrentPlayerSetViewOrigin, 0x8210D3F0)
+TB_DECLARE_GUEST_SIGNED(CurrentPlayerSetViewOrigin, 0x8210D3F0, void(float, float))
 // (f1 range value, f2 field of view, f3 aspect ratio).
 TB_DECLARE_GUEST(CurrentPlayerSetViewLens, 0x8210D408)
 // (): scales, zoom and view-space side planes from the lens and half extent.
@@ -209,9 +209,9 @@ TB_DECLARE_GUEST_SIGNED(ViewportFloat8, 0x8210E390, double())
 // (address of two words): the range, bit for bit.
 TB_DECLARE_GUEST_SIGNED(ViewportGetRange, 0x8210E3E0, void(uint32_t))
 // (width, height): extent; the player's extent and scales follow.
-TB_DECLARE_GUEST(ViewportSetExtent, 0x8210E1A8)  // also known as ViewportSetAreaSize
+TB_DECLARE_GUEST_SIGNED(ViewportSetExtent, 0x8210E1A8, void(uint16_t, uint16_t))  // also known as ViewportSetAreaSize
 // (x, y): origin; the player's origin follows, the scales stay.
-TB_DECLARE_GUEST(ViewportSetOrigin, 0x8210E228)  // also known as ViewportSetAreaOrigin
+TB_DECLARE_GUEST_SIGNED(ViewportSetOrigin, 0x8210E228, void(uint16_t, uint16_t))  // also known as ViewportSetAreaOrigin
 // (f1 field of view), (f1 aspect ratio), (f1 first, f2 second): the lens;
 // the player's lens and scales follow.
 TB_DECLARE_GUEST_SIGNED(ViewportSetFloat8, 0x8210E310, void(float))
@@ -228,10 +228,10 @@ TB_DECLARE_GUEST_SIGNED(ApplyViewportAndProjection, 0x8210DF98, void())  // also
 // (): world-space side planes from the view block and the camera matrix.
 TB_DECLARE_GUEST_SIGNED(ComputePlayerViewData, 0x8210D8F0, void())
 // (centre, f1 radius) -> r3 1 when the sphere may be visible, else 0.
-TB_DECLARE_GUEST(PlaneSideTest, 0x8210DB48)  // also known as SphereInViewFrustum
+TB_DECLARE_GUEST_SIGNED(PlaneSideTest, 0x8210DB48, uint32_t(uint32_t, float))  // also known as SphereInViewFrustum
 // (r3 centre, f1 radius, r5 rectangle x0 y0 x1 y1 in screen units) -> r3 as
 // above, inside the rectangle.
-TB_DECLARE_GUEST(ClosestPointsBetweenSegments, 0x8210DC70)  // also known as SphereInScreenRect
+TB_DECLARE_GUEST_SIGNED(ClosestPointsBetweenSegments, 0x8210DC70, uint32_t(uint32_t, float, uint32_t))  // also known as SphereInScreenRect
 // (screen point, out Vec3, f1 length): the view-space vector through it.
 TB_DECLARE_GUEST_SIGNED(ScreenPointToViewVector, 0x8210D5E0, void(uint32_t, uint32_t, float))  // also known as ScreenPointToViewDirection
 // (view-space point, out two floats): its screen position.
@@ -239,4 +239,4 @@ TB_DECLARE_GUEST_SIGNED(ViewPointToScreen, 0x8210D660, void(uint32_t, uint32_t))
 // As ViewPointToScreen, with a fixed factor in place of 1/z at z = 0.
 TB_DECLARE_GUEST_SIGNED(ViewPointToScreenSafe, 0x8210D6C0, void(uint32_t, uint32_t))  // also known as ProjectViewPointToScreen
 // (r3 size w h, f1 depth, r5 out two floats): the size on the screen.
-TB_DECLARE_GUEST(ViewSizeToScreen, 0x8210D738)  // also known as ProjectSizeAtDepth
+TB_DECLARE_GUEST_SIGNED(ViewSizeToScreen, 0x8210D738, void(uint32_t, float, uint32_t))  // also known as ProjectSizeAtDepth

@@ -82,9 +82,9 @@ TB_GUEST_SIGNED_FUNCTION(ComputePlayerViewData) {
   frustum.bottom_distance = dot(bottom, camera.position);
 }
 
-TB_GUEST_FUNCTION(PlaneSideTest) {
-  const Float3 centre = load(View<Vec3>(base, ctx.r3.u32));
-  const float radius = static_cast<float>(ctx.f1.f64);
+TB_GUEST_SIGNED_FUNCTION(PlaneSideTest, uint32_t centre_at,
+                         float radius) {
+  const Float3 centre = load(View<Vec3>(base, centre_at));
   const auto& f = View<ViewFrustum>(base, kViewFrustum);
   const auto beyond = [&](const Vec3& normal, float distance) {
     return dot(load(normal), centre) > distance + radius;
@@ -94,21 +94,21 @@ TB_GUEST_FUNCTION(PlaneSideTest) {
                       beyond(f.right_normal, f.right_distance) ||
                       beyond(f.top_normal, f.top_distance) ||
                       beyond(f.bottom_normal, f.bottom_distance);
-  ctx.r3.u64 = hidden ? 0 : 1;
+  return hidden ? 0 : 1;
 }
 
 // The side planes through the rectangle's edges, in screen units.
-TB_GUEST_FUNCTION(ClosestPointsBetweenSegments) {
-  const Float3 centre = load(View<Vec3>(base, ctx.r3.u32));
-  const float radius = static_cast<float>(ctx.f1.f64);
-  const uint32_t rect = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(ClosestPointsBetweenSegments, uint32_t centre_at,
+                         float radius,
+                         uint32_t rect) {
+  const Float3 centre = load(View<Vec3>(base, centre_at));
   const auto& r = View<Vec4>(base, rect);  // x0, y0, x1, y1
   const float x0 = r.x, y0 = r.y, x1 = r.z, y1 = r.w;
   const float zero = ImageFloat(base, kConstA80);
 
   if (behind_camera(base, centre, radius)) {
-    ctx.r3.u64 = 0;
-    return;
+    // Behind the eye: nothing of it is on screen.
+    return 0;
   }
   const auto& view = CurrentPlayerView(base);
   const float ox = view.origin_x, oy = view.origin_y;
@@ -124,5 +124,5 @@ TB_GUEST_FUNCTION(ClosestPointsBetweenSegments) {
                       outside(camera, to_world(camera, right.c, zero, right.s), centre, radius) ||
                       outside(camera, to_world(camera, zero, top.c, top.s), centre, radius) ||
                       outside(camera, to_world(camera, zero, -bottom.c, -bottom.s), centre, radius);
-  ctx.r3.u64 = hidden ? 0 : 1;
+  return hidden ? 0 : 1;
 }

@@ -42,35 +42,35 @@ TB_GUEST_SIGNED_FUNCTION(ViewportSetSizePair, int16_t arg1, int16_t arg2) {
   viewport.layout_height = arg2;
 }
 
-TB_GUEST_SIGNED_FUNCTION(ViewportSetWord36, uint32_t arg1) { CurrentViewport(base).word36 = arg1; }
+TB_GUEST_SIGNED_FUNCTION(ViewportSetWord36, uint32_t value) { CurrentViewport(base).word36 = value; }
 
 TB_GUEST_SIGNED_FUNCTION(ViewportFloat8) { return CurrentViewport(base).field_of_view; }
 
 // Word copies, so even a NaN's bits come back as stored.
-TB_GUEST_SIGNED_FUNCTION(ViewportGetRange, uint32_t arg1) {
+TB_GUEST_SIGNED_FUNCTION(ViewportGetRange, uint32_t out) {
   const uint32_t range = Load32(base, kCurrentViewportWord) + offsetof(ViewportRecord, range);
-  Store32(base, arg1, Load32(base, range));
-  Store32(base, arg1 + 4, Load32(base, range + 4));
+  Store32(base, out, Load32(base, range));
+  Store32(base, out + 4, Load32(base, range + 4));
 }
 
-TB_GUEST_FUNCTION(ViewportSetExtent) {
+TB_GUEST_SIGNED_FUNCTION(ViewportSetExtent, uint16_t width_bits, uint16_t height_bits) {
   auto& viewport = CurrentViewport(base);
-  viewport.extent_width = ctx.r3.s16;
-  viewport.extent_height = ctx.r4.s16;
-  SetFloatArg(ctx, 1, static_cast<float>(ctx.r3.s16));
-  SetFloatArg(ctx, 2, static_cast<float>(ctx.r4.s16));
-  TB_CALL(CurrentPlayerSetViewExtent);
+  viewport.extent_width = static_cast<int16_t>(width_bits);
+  viewport.extent_height = static_cast<int16_t>(height_bits);
+  slots::CurrentPlayerSetViewExtent.Call(ctx, base,
+                                         static_cast<float>(static_cast<int16_t>(width_bits)),
+                                         static_cast<float>(static_cast<int16_t>(height_bits)));
   TB_CALL(RecalcPlayerViewScales);
 }
 
 // The scales do not depend on the origin.
-TB_GUEST_FUNCTION(ViewportSetOrigin) {
+TB_GUEST_SIGNED_FUNCTION(ViewportSetOrigin, uint16_t x_bits, uint16_t y_bits) {
   auto& viewport = CurrentViewport(base);
-  viewport.origin_x = ctx.r3.s16;
-  viewport.origin_y = ctx.r4.s16;
-  SetFloatArg(ctx, 1, static_cast<float>(ctx.r3.s16));
-  SetFloatArg(ctx, 2, static_cast<float>(ctx.r4.s16));
-  TB_CALL(CurrentPlayerSetViewOrigin);
+  viewport.origin_x = static_cast<int16_t>(x_bits);
+  viewport.origin_y = static_cast<int16_t>(y_bits);
+  slots::CurrentPlayerSetViewOrigin.Call(ctx, base,
+                                         static_cast<float>(static_cast<int16_t>(x_bits)),
+                                         static_cast<float>(static_cast<int16_t>(y_bits)));
 }
 
 TB_GUEST_SIGNED_FUNCTION(ViewportSetFloat8, float float1) {

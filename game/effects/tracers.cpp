@@ -175,10 +175,7 @@ TB_GUEST_FUNCTION(DrawTracer) {
     const V3 in_view = load_v3(base, f + kFramePoint);
     StoreF32(base, f + kFrameSize, w * local_scale);
     StoreF32(base, f + kFrameSize + 4, w * local_scale);
-    ctx.r3.u64 = f + kFrameSize;
-    ctx.f1.f64 = -in_view.z;
-    ctx.r5.u64 = f + kFrameSize + 8;
-    TB_CALL(ViewSizeToScreen);
+    slots::ViewSizeToScreen.Call(ctx, base, f + kFrameSize, -in_view.z, f + kFrameSize + 8);
     const float projected = LoadF32(base, f + kFrameSize + 8);
     if (projected < ImageFloat(base, kImageTwo))
       store_v3(base, f + kFramePoint, in_view * (projected * ImageFloat(base, kImageHalf)));

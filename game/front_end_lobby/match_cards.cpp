@@ -36,7 +36,7 @@ constexpr uint32_t kOptionRows = 6, kHiddenOptionRow = 4, kFirstModifierRow = 6;
 
 }  // namespace
 
-TB_GUEST_FUNCTION(ModifierSetupAltUpdate) {
+TB_GUEST_SIGNED_FUNCTION(ModifierSetupAltUpdate) {
   for (uint32_t w : {kPointerOnPrompt2, kBackHighlight, kPointerOnPrompt1}) Store32(base, w, 0);
   const bool from_lobby = InHistory(base, kLobbyScreen);
   SyncWhileNetworked(ctx, base);

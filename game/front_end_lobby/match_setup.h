@@ -18,26 +18,26 @@ TB_DECLARE_GUEST_SIGNED(FrontEndScreen15Update, 0, void())
 TB_DECLARE_GUEST_SIGNED(FrontEndScreen15Draw, 0, void())
 // Screen 20: (game type) its consequences on the set-up; () -> the type's
 // minimum players (4 for type 6 with the fourth player on the second side).
-TB_DECLARE_GUEST(FrontEndScreen20Update, 0)
+TB_DECLARE_GUEST_SIGNED(FrontEndScreen20Update, 0, void())
 TB_DECLARE_GUEST_SIGNED(FrontEndScreen20Draw, 0, void())
 TB_DECLARE_GUEST_SIGNED(ApplyGameType, 0, void(int32_t))
 TB_DECLARE_GUEST(GameTypeMinPlayers, 0)
 // Screens 19 (stage grid), 21 (teams), 32 (mode-table entry).
-TB_DECLARE_GUEST(FrontEndScreen19Update, 0)
+TB_DECLARE_GUEST_SIGNED(FrontEndScreen19Update, 0, void())
 TB_DECLARE_GUEST_SIGNED(FrontEndScreen19Draw, 0, void())
-TB_DECLARE_GUEST(FrontEndScreen21Update, 0)
+TB_DECLARE_GUEST_SIGNED(FrontEndScreen21Update, 0, void())
 TB_DECLARE_GUEST_SIGNED(FrontEndScreen21Draw, 0, void())
-TB_DECLARE_GUEST(FrontEndScreen32Update, 0)
+TB_DECLARE_GUEST_SIGNED(FrontEndScreen32Update, 0, void())
 TB_DECLARE_GUEST_SIGNED(FrontEndScreen32Draw, 0, void())
 // Screens 16 (characters), 17 (per-player values), 18 (control layouts).
-TB_DECLARE_GUEST(CharacterSelectUpdate, 0)
+TB_DECLARE_GUEST_SIGNED(CharacterSelectUpdate, 0, void())
 TB_DECLARE_GUEST_SIGNED(CharacterSelectDraw, 0x820FB2D0, void())
-TB_DECLARE_GUEST(FrontEndScreen17Update, 0)
+TB_DECLARE_GUEST_SIGNED(FrontEndScreen17Update, 0, void())
 TB_DECLARE_GUEST_SIGNED(FrontEndScreen17Draw, 0, void())
-TB_DECLARE_GUEST(FrontEndScreen18Update, 0)
+TB_DECLARE_GUEST_SIGNED(FrontEndScreen18Update, 0, void())
 TB_DECLARE_GUEST_SIGNED(FrontEndScreen18Draw, 0, void())
 // Screen 43, the match options.
-TB_DECLARE_GUEST(ModifierSetupAltUpdate, 0)
+TB_DECLARE_GUEST_SIGNED(ModifierSetupAltUpdate, 0, void())
 TB_DECLARE_GUEST_SIGNED(ModifierSetupAltDraw, 0, void())
 // (): the row of up to four player cards; (highlighted item 0..6, full form
 // when the low byte is not 0): the set-up's values as label and value rows.

@@ -110,13 +110,10 @@ int32_t pick_cast(PPCContext& ctx, uint8_t* base) {
 void orthographic(PPCContext& ctx, uint8_t* base) {
   const uint32_t option = slots::GetPrimaryOption13.Call(ctx, base);
   const uint32_t pair = kOrthoAspectPairs + (option == 2 ? 0 : option == 1 ? 8 : 16);
-  ctx.f1.f64 = F(base, kOrthoArgs);
-  ctx.f2.f64 = F(base, kOrthoArgs + 4);
-  ctx.f3.f64 = option == 2 || option == 1 ? F(base, pair) : F(base, kOrthoArgs);
-  ctx.f4.f64 = F(base, pair + 4);
-  ctx.f5.f64 = F(base, kOrthoArgs + 8);
-  ctx.f6.f64 = F(base, kOrthoArgs + 12);
-  CallGuest(ctx, base, slots::Matrix4Orthographic, {state_field(offsetof(ModelDisplayState, ortho_projection))});
+  slots::Matrix4Orthographic.Call(ctx, base, state_field(offsetof(ModelDisplayState, ortho_projection)),
+                                  F(base, kOrthoArgs), F(base, kOrthoArgs + 4),
+                                  option == 2 || option == 1 ? F(base, pair) : F(base, kOrthoArgs), F(base, pair + 4),
+                                  F(base, kOrthoArgs + 8), F(base, kOrthoArgs + 12));
 }
 
 void make_character(PPCContext& ctx, uint8_t* base, const CastEntry& entry) {

@@ -251,7 +251,7 @@ TB_GUEST_SIGNED_FUNCTION(FrontEndScreen41Draw) {
   search_screen(ctx, base, 40336, Load32(base, kQuickSearchState), false);
 }
 
-TB_GUEST_FUNCTION(LeaderboardScreenDraw) {
+TB_GUEST_SIGNED_FUNCTION(LeaderboardScreenDraw) {
   TB_CALL(DrawMenuBackdrop);
   TB_CALL(DrawPromptThird);
   const uint32_t view = Load32(base, kGamerCardView), choice = Load32(base, kGamerCardKind);

@@ -29,7 +29,7 @@ TB_DECLARE_GUEST_SIGNED(FrontEndScreen39Draw, 0, void())
 TB_DECLARE_GUEST_SIGNED(FrontEndScreen40Draw, 0, void())
 TB_DECLARE_GUEST_SIGNED(FrontEndScreen41Draw, 0, void())
 TB_DECLARE_GUEST_SIGNED(FrontEndScreen42Draw, 0, void())
-TB_DECLARE_GUEST(LeaderboardScreenDraw, 0)
+TB_DECLARE_GUEST_SIGNED(LeaderboardScreenDraw, 0, void())
 TB_DECLARE_GUEST_SIGNED(FrontEndScreen45Draw, 0, void())
 
 namespace tb::netfront {

@@ -87,10 +87,10 @@ TB_GUEST_SIGNED_FUNCTION(DrawOpeningModel, int32_t depth, int32_t alpha) {
              static_cast<float>(DisplaySettings(base).opening_eye[i]) + DisplaySettings(base).opening_look_offset[i]);
   const uint32_t eye = kModelDisplaySettings + offsetof(ModelDisplaySettings, opening_eye);
   const uint32_t up = kModelDisplaySettings + offsetof(ModelDisplaySettings, opening_up);
-  CallGuest(ctx, base, slots::Matrix4LookAt, {view, eye, up, look});
+  slots::Matrix4LookAt.Call(ctx, base, view, eye, up, look);
 
-  ctx.f1.f64 = static_cast<float>(DisplayState(base).opening_angle) * ImageFloat(base, kOpeningTurnScale);
-  CallGuest(ctx, base, slots::Matrix4RotationAxis, {turn, kVerticalAxis});
+  slots::Matrix4RotationAxis.Call(ctx, base, turn, static_cast<uint8_t>(kVerticalAxis),
+                                  static_cast<float>(DisplayState(base).opening_angle) * ImageFloat(base, kOpeningTurnScale));
   if (slots::StageSwitchInProgress.Call(ctx, base) == 0)
     DisplayState(base).opening_angle = DisplayState(base).opening_angle + ImageFloat(base, kOpeningTurnStep);
   slots::Matrix4MultiplySimd.Call(ctx, base, view, turn, model_view);

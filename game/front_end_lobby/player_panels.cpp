@@ -166,7 +166,7 @@ void portrait(PPCContext& ctx, uint8_t* base, const Panel& p, int32_t x, int32_t
 
 }  // namespace
 
-TB_GUEST_FUNCTION(CharacterSelectUpdate) {
+TB_GUEST_SIGNED_FUNCTION(CharacterSelectUpdate) {
   const uint32_t n = PanelPlayers(ctx, base);
   CharacterFrame f;
   for (uint32_t i = 0; i < n; ++i) character_player(ctx, base, i, f);
@@ -205,7 +205,7 @@ TB_GUEST_SIGNED_FUNCTION(CharacterSelectDraw) {
   TB_CALL(CharSelCursorDrawHook);
 }
 
-TB_GUEST_FUNCTION(FrontEndScreen17Update) {
+TB_GUEST_SIGNED_FUNCTION(FrontEndScreen17Update) {
   const uint32_t n = PanelPlayers(ctx, base);
   bool input = false;
   uint32_t confirmed = 0;
@@ -267,9 +267,9 @@ void set_layout(PPCContext& ctx, uint8_t* base, uint32_t slot, uint32_t layout) 
   if (slot != 0) slots::SetSlotControlLayout.Call(ctx, base, slot, static_cast<int32_t>(layout));
 }
 
-float axis(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot, uint32_t pad) {
-  CallGuest(ctx, base, slot, {pad});
-  return static_cast<float>(ctx.f1.f64);
+template <typename Sig>
+float axis(PPCContext& ctx, uint8_t* base, const SignedGuestSlot<Sig>& slot, uint32_t pad) {
+  return static_cast<float>(slot.Call(ctx, base, pad));
 }
 
 bool four_pads(PPCContext& ctx, uint8_t* base) { return slots::CountConnectedPads.Call(ctx, base) == 4; }
@@ -340,7 +340,7 @@ void layout_player(PPCContext& ctx, uint8_t* base, uint32_t i, uint32_t n, bool&
 
 }  // namespace
 
-TB_GUEST_FUNCTION(FrontEndScreen18Update) {
+TB_GUEST_SIGNED_FUNCTION(FrontEndScreen18Update) {
   const uint32_t n = PanelPlayers(ctx, base);
   bool idle = true;
   uint32_t done = 0;

@@ -49,7 +49,8 @@ using namespace tb::fe;
 
 namespace {
 
-using Slot = const rex::GuestFunctionSlot*;
+// Every screen handler takes nothing and answers nothing.
+using Slot = const SignedGuestSlot<GuestFn<void()>>*;
 
 struct Handlers {
   Slot enter, update, draw, leave;
@@ -123,11 +124,12 @@ void run(PPCContext& ctx, uint8_t* base, Slot slot) {
 }
 
 void menu_viewport(PPCContext& ctx, uint8_t* base) {
-  for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::ViewportSetSizePair, &slots::ViewportSetPair24, &slots::SetPlayerViewportSize,
-                  &slots::ViewportSetExtent})
-    CallGuest(ctx, base, *s, {440, 330});
+  slots::ViewportSetSizePair.Call(ctx, base, int16_t{440}, int16_t{330});
+  slots::ViewportSetPair24.Call(ctx, base, int16_t{440}, int16_t{330});
+  slots::SetPlayerViewportSize.Call(ctx, base, 440u, 330u);
+  slots::ViewportSetExtent.Call(ctx, base, uint16_t{440}, uint16_t{330});
   slots::SetPlayerViewportOrigin.Call(ctx, base, static_cast<uint32_t>(0), static_cast<uint32_t>(0));
-  CallGuest(ctx, base, slots::ViewportSetOrigin, {0, 0});
+  slots::ViewportSetOrigin.Call(ctx, base, uint16_t{0}, uint16_t{0});
 }
 
 void menu_aspect(PPCContext& ctx, uint8_t* base) {

@@ -99,7 +99,7 @@ TB_GUEST_SIGNED_FUNCTION(ApplyGameType, int32_t t) {
   }
 }
 
-TB_GUEST_FUNCTION(FrontEndScreen20Update) {
+TB_GUEST_SIGNED_FUNCTION(FrontEndScreen20Update) {
   SyncWhileNetworked(ctx, base);
   const bool search = InHistory(base, kSearchSetupScreen);
   if (!screen::Held(ctx, base, kSelectButtons)) {
@@ -198,7 +198,7 @@ bool stage_open(PPCContext& ctx, uint8_t* base, int32_t cell) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(FrontEndScreen19Update) {
+TB_GUEST_SIGNED_FUNCTION(FrontEndScreen19Update) {
   SyncWhileNetworked(ctx, base);
   if (!screen::Held(ctx, base, kSelectButtons)) {
     clear_prompts(base);
@@ -301,7 +301,8 @@ namespace {
 
 constexpr uint32_t kTeamRight = 0x0101, kTeamUp = 0x0808, kTeamLeft = 0x0202, kTeamDown = 0x0404;
 
-int32_t stick(PPCContext& ctx, uint8_t* base, const decltype(slots::PadStickLerpX)& axis) {
+template <typename Sig>
+int32_t stick(PPCContext& ctx, uint8_t* base, const SignedGuestSlot<Sig>& axis) {
   return axis.Call(ctx, base, screen::MenuPad(base), -2, 1);
 }
 
@@ -319,7 +320,7 @@ bool second_side(uint32_t i, uint32_t pick, bool type_a) { return type_a ? i != 
 
 }  // namespace
 
-TB_GUEST_FUNCTION(FrontEndScreen21Update) {
+TB_GUEST_SIGNED_FUNCTION(FrontEndScreen21Update) {
   Store32(base, kScreen21BlinkCounter, (Load32(base, kScreen21BlinkCounter) + 1) % 20);
   SyncWhileNetworked(ctx, base);
   const bool type_a = LoadS32(base, kGameTypeIndex) == kTeamTypeA;
@@ -366,7 +367,7 @@ TB_GUEST_SIGNED_FUNCTION(FrontEndScreen21Draw) {
   }
 }
 
-TB_GUEST_FUNCTION(FrontEndScreen32Update) {
+TB_GUEST_SIGNED_FUNCTION(FrontEndScreen32Update) {
   SyncWhileNetworked(ctx, base);
   if (!screen::Held(ctx, base, kSelectButtons)) {
     clear_prompts(base);

@@ -133,13 +133,17 @@ void hand_out(PPCContext& ctx, uint8_t* base, const uint32_t (&players)[4], int8
   }
 }
 
-void publish_changed(PPCContext& ctx, uint8_t* base, uint32_t property, uint32_t v, const rex::GuestFunctionSlot& option,
-                     uint32_t slot, uint32_t title) {
+// Value: the kind the option takes the byte as (the mode takes it signed).
+template <typename Value>
+void publish_changed(PPCContext& ctx, uint8_t* base, uint32_t property, uint32_t v,
+                     const SignedGuestSlot<GuestFn<void(uint32_t, uint32_t, Value)>>& option, uint32_t slot,
+                     uint32_t title) {
   const uint32_t p = lobby(base) + property;
   if (byte_of(ctx, base, p) == (v & 0xFF)) return;
   set_byte(ctx, base, p, v);
   if (slots::NetMultiplayerFlagGet.Call(ctx, base) == 2 && slot != 0 && title != 0)
-    CallGuest(ctx, base, option, {title, Load32(base, slot + offsetof(PlayerSlot, user_index)), byte_of(ctx, base, p)});
+    option.Call(ctx, base, title, Load32(base, slot + offsetof(PlayerSlot, user_index)),
+                static_cast<Value>(byte_of(ctx, base, p)));
 }
 
 void host_pass(PPCContext& ctx, uint8_t* base) {

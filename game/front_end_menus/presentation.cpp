@@ -90,9 +90,9 @@ void set_viewport(PPCContext& ctx, uint8_t* base) {
   slots::ViewportSetWord36.Call(ctx, base, 1u);
   slots::ViewportSetFloat12.Call(ctx, base, ImageFloat(base, kPresentationAspect));
   slots::SetPlayerViewportSize.Call(ctx, base, static_cast<uint32_t>(kMenuWidth), static_cast<uint32_t>(kMenuHeight));
-  CallGuest(ctx, base, slots::ViewportSetExtent, {kMenuWidth, kMenuHeight});
+  slots::ViewportSetExtent.Call(ctx, base, static_cast<uint16_t>(kMenuWidth), static_cast<uint16_t>(kMenuHeight));
   slots::SetPlayerViewportOrigin.Call(ctx, base, static_cast<uint32_t>(0), static_cast<uint32_t>(0));
-  CallGuest(ctx, base, slots::ViewportSetOrigin, {0, 0});
+  slots::ViewportSetOrigin.Call(ctx, base, uint16_t{0}, uint16_t{0});
 }
 
 }  // namespace

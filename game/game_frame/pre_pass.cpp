@@ -77,8 +77,8 @@ void draw_body(PPCContext& ctx, uint8_t* base, uint32_t thing, uint8_t kind) {
 
 void tb::ApplyPlayerViewport(PPCContext& ctx, uint8_t* base, uint32_t player) {
   const auto& p = View<PlayerRecord>(base, player);
-  CallGuest(ctx, base, slots::ViewportSetExtent, {p.view_width.get(), p.view_height.get()});
-  CallGuest(ctx, base, slots::ViewportSetOrigin, {p.view_left.get(), p.view_top.get()});
+  slots::ViewportSetExtent.Call(ctx, base, p.view_width.get(), p.view_height.get());
+  slots::ViewportSetOrigin.Call(ctx, base, p.view_left.get(), p.view_top.get());
   slots::ViewportSetFloat8.Call(ctx, base, static_cast<float>(p.view_angle));
   slots::ViewportSetFloat12.Call(ctx, base, static_cast<float>(p.view_aspect));
   TB_CALL(ApplyViewportAndProjection);

@@ -53,9 +53,9 @@ void draw_player_views(PPCContext& ctx, uint8_t* base) {
 }
 
 void full_screen_viewport(PPCContext& ctx, uint8_t* base) {
-  CallGuest(ctx, base, slots::ViewportSetExtent, {320, 240});
+  slots::ViewportSetExtent.Call(ctx, base, uint16_t{320}, uint16_t{240});
   slots::ViewportSetSizePair.Call(ctx, base, int16_t{320}, int16_t{240});
-  CallGuest(ctx, base, slots::ViewportSetOrigin, {0, 0});
+  slots::ViewportSetOrigin.Call(ctx, base, uint16_t{0}, uint16_t{0});
   TB_CALL(ApplyViewportAndProjection);
   slots::ApplyViewRender.Call(ctx, base);
 }
@@ -145,12 +145,12 @@ TB_GUEST_SIGNED_FUNCTION(RenderFrame) {
   if (slots::StageSwitchInProgress.Call(ctx, base) != 0) return;
 
   if (!in_front_end(ctx, base)) {
-    CallGuest(ctx, base, slots::BeginTiledFrame, {});
+    slots::BeginTiledFrame.Call(ctx, base);
     TB_CALL(PlayerViewsPrePass);
     slots::EndTiledFrame.Call(ctx, base, static_cast<uint32_t>(0));
   }
 
-  CallGuest(ctx, base, slots::BeginTiledFrame, {});
+  slots::BeginTiledFrame.Call(ctx, base);
   slots::ClearPlayerViewports.Call(ctx, base);
   TB_CALL(ApplyViewRangeSceneParams);
   const uint32_t paused = slots::DebugMenuPausesGame.Call(ctx, base);

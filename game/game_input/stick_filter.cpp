@@ -122,10 +122,7 @@ double filter_axis(StickFilterRecord& rec, unsigned a, int32_t s, int32_t o, dou
 
 }  // namespace
 
-TB_GUEST_FUNCTION(StickFilter) {
-  const uint32_t r = ctx.r3.u32;
-  const uint32_t x_address = ctx.r4.u32;
-  const uint32_t y_address = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(StickFilter, uint32_t r, uint32_t x_address, uint32_t y_address) {
   auto& rec = View<StickFilterRecord>(base, StickFilterRecordAddress(r));
   const Constants k{ImageFloat(base, kConstA80), ImageFloat(base, kImageHalf),
                     ImageFloat(base, kConstA88), ImageFloat(base, kStickRangeBottom),
@@ -161,9 +158,10 @@ TB_GUEST_FUNCTION(StickFilter) {
   rec.previous_valid = 1;
 }
 
-TB_GUEST_FUNCTION(StickFilterLeft) { TB_CALL(StickFilter); }
+TB_GUEST_SIGNED_FUNCTION(StickFilterLeft, uint32_t pad, uint32_t x_address, uint32_t y_address) {
+  slots::StickFilter.Call(ctx, base, pad, x_address, y_address);
+}
 
-TB_GUEST_FUNCTION(StickFilterRight) {
-  ctx.r3.u64 = ctx.r3.u32 + 4;
-  TB_CALL(StickFilter);
+TB_GUEST_SIGNED_FUNCTION(StickFilterRight, uint32_t pad, uint32_t x_address, uint32_t y_address) {
+  slots::StickFilter.Call(ctx, base, pad + 4, x_address, y_address);
 }

@@ -7,6 +7,7 @@
 
 #include "image_constants.h"
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb {
 
@@ -41,8 +42,8 @@ inline constexpr uint32_t kStickRangeBottom = kConstA8C;
 
 // (record 0..7, x address, y address): filters the two 32-bit coordinates in
 // place with that record.
-TB_DECLARE_GUEST(StickFilter, 0x82090B90)  // also known as PadStickFilter
+TB_DECLARE_GUEST_SIGNED(StickFilter, 0x82090B90, void(uint32_t, uint32_t, uint32_t))  // also known as PadStickFilter
 // (pad, x address, y address): the left stick's raw hook.
-TB_DECLARE_GUEST(StickFilterLeft, 0x82090FB8)  // also known as LeftStickFilterEntry
+TB_DECLARE_GUEST_SIGNED(StickFilterLeft, 0x82090FB8, void(uint32_t, uint32_t, uint32_t))  // also known as LeftStickFilterEntry
 // (pad, x address, y address): the right stick's raw hook.
-TB_DECLARE_GUEST(StickFilterRight, 0x82090FC0)  // also known as RightStickFilterEntry
+TB_DECLARE_GUEST_SIGNED(StickFilterRight, 0x82090FC0, void(uint32_t, uint32_t, uint32_t))  // also known as RightStickFilterEntry

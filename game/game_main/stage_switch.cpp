@@ -89,8 +89,8 @@ TB_GUEST_FUNCTION(GameFrameUpdate) {
     const uint32_t player = slots::NthPresentPlayer.Call(ctx, base, static_cast<int32_t>(i));
     slots::SelectCurrentPlayer.Call(ctx, base, player);
     const auto& record = View<PlayerRecord>(base, Load32(base, kCurrentPlayerWord));
-    CallGuest(ctx, base, slots::ViewportSetExtent, {record.view_width, record.view_height});
-    CallGuest(ctx, base, slots::ViewportSetOrigin, {record.view_left, record.view_top});
+    slots::ViewportSetExtent.Call(ctx, base, record.view_width.get(), record.view_height.get());
+    slots::ViewportSetOrigin.Call(ctx, base, record.view_left.get(), record.view_top.get());
     slots::PlayerInputStep.Call(ctx, base, frame_time);
   }
 }

@@ -30,7 +30,7 @@ static_assert(sizeof(SystemMemoryStatus) == 32);
 }  // namespace tb
 
 // () -> one line of system memory and one per game pool drawn over the frame.
-TB_DECLARE_GUEST(DrawMemoryStatsOverlay, 0x8209CDB0)  // also known as DrawNetworkStatsOverlay
+TB_DECLARE_GUEST_SIGNED(DrawMemoryStatsOverlay, 0x8209CDB0, void())  // also known as DrawNetworkStatsOverlay
 // (out handle address, in handle address, x, y as integers) -> the out
 // handle address; the text placed at that whole-pixel position.
 TB_DECLARE_GUEST_SIGNED(TextPlaceHelper, 0x820914C0, uint32_t(uint32_t, uint32_t, int32_t, int32_t))

@@ -53,7 +53,7 @@ void advance_line(uint8_t* base, int32_t gap) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(DrawMemoryStatsOverlay) {
+TB_GUEST_SIGNED_FUNCTION(DrawMemoryStatsOverlay) {
   GuestFrame frame(ctx, 32 + 36 + kMemoryOverlayLineSize + 16);
   const Locals l{frame.locals(), frame.locals() + 32, frame.locals() + 32 + 36 + 12,
                  frame.locals() + 32 + 36 + 12 + kMemoryOverlayLineSize};

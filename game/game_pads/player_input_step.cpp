@@ -100,10 +100,10 @@ void hand_on_input(PPCContext& ctx, uint8_t* base, int32_t pad, double frame_tim
       left_y = axis(ctx, base, slots::PadAxis1, pad);
       left_x = axis(ctx, base, slots::PadAxis0, pad);
     }
-    ctx.f1.f64 = left_x;
-    ctx.f2.f64 = left_y;
-    ctx.r5.u64 = held;
-    TB_CALL(FlyCameraControl);
+    slots::FlyCameraControl.Call(ctx, base,
+                                 left_x,
+                                 left_y,
+                                 held);
     return;
   }
   if (mode != kModePlayerControl) return;

@@ -17,7 +17,7 @@ uint32_t finish_allocation(PPCContext& ctx, uint8_t* base, uint32_t block) {
 }
 
 uint32_t allocate(PPCContext& ctx, uint8_t* base, uint32_t size, uint32_t pool) {
-  return finish_allocation(ctx, base, CallGuest(ctx, base, slots::HeapAllocate, {pool_heap(base, pool), size}));
+  return finish_allocation(ctx, base, slots::HeapAllocate.Call(ctx, base, pool_heap(base, pool), size));
 }
 
 void ensure_pools(PPCContext& ctx, uint8_t* base) {
@@ -29,7 +29,7 @@ void ensure_pools(PPCContext& ctx, uint8_t* base) {
 TB_GUEST_SIGNED_FUNCTION(PoolAllocRaw, uint32_t size, uint32_t pool) { return allocate(ctx, base, size, pool); }
 
 TB_GUEST_SIGNED_FUNCTION(PoolFree, uint32_t block, uint32_t pool) {
-  CallGuest(ctx, base, slots::HeapRelease, {pool_heap(base, pool), block});
+  slots::HeapRelease.Call(ctx, base, pool_heap(base, pool), block);
 }
 
 TB_GUEST_SIGNED_FUNCTION(PoolAllocAligned, uint32_t block, uint32_t size, uint32_t pool) {
@@ -58,7 +58,7 @@ TB_GUEST_SIGNED_FUNCTION(PoolAlloc, uint32_t size, uint32_t pool) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(GameFree, uint32_t block) {
-  CallGuest(ctx, base, slots::HeapRelease, {pool_heap(base, kPoolGeneral), block});
+  slots::HeapRelease.Call(ctx, base, pool_heap(base, kPoolGeneral), block);
 }
 
 TB_GUEST_SIGNED_FUNCTION(PoolFreeDefault, uint32_t block) { slots::PoolFree.Call(ctx, base, block, kPoolGeneral); }

@@ -27,7 +27,7 @@ TB_GUEST_FUNCTION(FreeWithAttributes) {
     TB_CALL(SystemDefaultFree);
     return;
   }
-  ctx.r3.u64 = Load32(base, PoolHeapWord(kPoolGeneral));
-  ctx.r4.u64 = block;
-  TB_CALL(HeapRelease);
+  slots::HeapRelease.Call(ctx, base,
+                          Load32(base, PoolHeapWord(kPoolGeneral)),
+                          block);
 }

@@ -35,5 +35,5 @@ TB_GUEST_SIGNED_FUNCTION(IoPhysicalFreeCallback, uint32_t, uint32_t arg2) {
 
 TB_GUEST_SIGNED_FUNCTION(ReleaseResourceEntry, uint32_t entry) {
   tb::slots::CallTypeHandlerSecond.Call(ctx, base, entry);
-  tb::CallGuest(ctx, base, tb::slots::FreeToOwningHeap, {entry});
+  tb::slots::FreeToOwningHeap.Call(ctx, base, entry);
 }

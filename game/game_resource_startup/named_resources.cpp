@@ -79,7 +79,7 @@ TB_GUEST_SIGNED_FUNCTION(ForEachRegisteredEntry, uint32_t resource) {
   for (int32_t i = 0; i < count; ++i) {
     tb::slots::RegistryNextEntry.Call(ctx, base, resource, entry_word);
     if (uint32_t entry = Load32(base, entry_word))
-      tb::CallGuest(ctx, base, tb::slots::InvokeEntryCallback, {entry});
+      tb::slots::InvokeEntryCallback.Call(ctx, base, entry);
   }
   tb::slots::ReleasePackage.Call(ctx, base, resource);
 }

@@ -3,6 +3,7 @@
 // matrix, the scalar sine and cosine, and the one-dimensional motion step of
 // the network players' placement.
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb {
 
@@ -30,4 +31,4 @@ TB_DECLARE_GUEST(MotionProfileStep, 0x82188540)
 TB_DECLARE_GUEST(MatrixLookTo, 0x821888F8)  // also known as LookAtCore
 
 // (sine out, cosine out; f1 angle) -> two floats stored.
-TB_DECLARE_GUEST(ScalarSinCos, 0x821889D8)  // also known as SinCosOfAngle
+TB_DECLARE_GUEST_SIGNED(ScalarSinCos, 0x821889D8, void(uint32_t, uint32_t, double))  // also known as SinCosOfAngle

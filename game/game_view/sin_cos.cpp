@@ -49,8 +49,7 @@ float reduce(double a, int32_t q, float kp) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(ScalarSinCos) {
-  const double a = ctx.f1.f64;
+TB_GUEST_SIGNED_FUNCTION(ScalarSinCos, uint32_t sine_out, uint32_t cosine_out, double a) {
   const float half_turn = std::copysign(std::bit_cast<float>(kSinCosHalfTurnBits), static_cast<float>(a));
   const float turns = static_cast<float>(a + half_turn) * ImageFloat(base, kSinCosTurnsPerRadian);
   const int32_t q = truncate_word(turns);
@@ -72,6 +71,6 @@ TB_GUEST_FUNCTION(ScalarSinCos) {
   const float s1 = dot4(q0, load_quad(base, kSinCosSineTerms[0]));
   const float s2 = dot4(q1, load_quad(base, kSinCosSineTerms[1]));
   const float s3 = dot4(q2, load_quad(base, kSinCosSineTerms[2]));
-  StoreF32(base, ctx.r3.u32, s1 + (s2 + s3));
-  StoreF32(base, ctx.r4.u32, c1 + (c2 + c3));
+  StoreF32(base, sine_out, s1 + (s2 + s3));
+  StoreF32(base, cosine_out, c1 + (c2 + c3));
 }

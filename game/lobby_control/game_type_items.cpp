@@ -127,8 +127,10 @@ void clear_pickups(PPCContext& ctx, uint8_t* base, uint32_t item) {
     const uint32_t id = static_cast<uint32_t>(valid60 ? p.net_a.get() : p.net_id.get());
     slots::NetEventSendB.Call(ctx, base, id, kind);
     const uint32_t next = View<PositionRecord>(base, r).previous;
-    for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::UpdatePositionRooms, &slots::ActiveListRemove, &slots::ClearPositionFlag4, &slots::ReleasePosition})
-      CallGuest(ctx, base, *s, {r});
+    slots::UpdatePositionRooms.Call(ctx, base, r);
+    slots::ActiveListRemove.Call(ctx, base, r);
+    slots::ClearPositionFlag4.Call(ctx, base, r);
+    slots::ReleasePosition.Call(ctx, base, r);
     r = next;
   }
 }

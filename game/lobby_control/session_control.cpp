@@ -116,13 +116,7 @@ bool net_players_pending(PPCContext& ctx, uint8_t* base) {
 
 // The 12 arguments of the single-player result session's creation.
 void create_result_session(PPCContext& ctx, uint8_t* base, uint32_t session, uint32_t user) {
-  GuestFrame frame(ctx, 0, 12);
-  SetArguments(ctx, {session, user, 0, 1, 0, 0, 0, 0});
-  SetStackArgument(base, ctx, 9, 0);
-  SetStackArgument(base, ctx, 10, 0);
-  SetStackArgument(base, ctx, 11, 2);
-  SetStackArgument(base, ctx, 12, 1);
-  slots::SessionMembersReset.Call(ctx, base);
+  slots::SessionMembersReset.Call(ctx, base, session, user, 0u, 1u, 0u, 0u, 0u, 0u, 0u, 0u, 2u, 1u);
 }
 
 uint32_t write_start(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t rank, uint32_t team, uint64_t id) {
@@ -415,12 +409,13 @@ TB_GUEST_SIGNED_FUNCTION(LeaderboardReadStart, uint32_t arg1, uint32_t arg2) {
   const uint32_t block = request.block;
   const uint32_t kind = View<LeaderboardReadBlock>(base, block).kind;
   if (kind >= kReadKinds) return;
-  static const rex::GuestFunctionSlot* const kStart[kReadKinds] = {&slots::StatsReadByUsersConstruct, &slots::StatsEnumByRankConstruct,
-                                                                   &slots::StatsEnumByUserConstruct};
+  using ReadStart = SignedGuestSlot<GuestFn<uint32_t(uint32_t, uint32_t, uint32_t, uint32_t)>>;
+  static const ReadStart* const kStart[kReadKinds] = {
+      &slots::StatsReadByUsersConstruct, &slots::StatsEnumByRankConstruct, &slots::StatsEnumByUserConstruct};
   const uint32_t task = slots::PoolAlloc.Call(ctx, base, kReadTaskBytes[kind], static_cast<uint32_t>(0));
   if (task == 0) return;
-  CallGuest(ctx, base, *kStart[kind],
-            {task, kStatsTitleId, slots::StatsTaskAlloc.guest_address(), slots::StatsTaskRelease.guest_address()});
+  kStart[kind]->Call(ctx, base, task, kStatsTitleId, slots::StatsTaskAlloc.guest_address(),
+                     slots::StatsTaskRelease.guest_address());
   r.read_tasks[kind] = task;
   if (kind == 0) {
     bool accepted = false;

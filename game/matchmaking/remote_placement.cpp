@@ -26,15 +26,9 @@ using namespace tb;
 
 namespace {
 
-float call_float(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot, std::initializer_list<double> f) {
-  int i = 1;
-  for (double v : f) ctx.fpr(i++).f64 = v;
-  CallGuest(ctx, base, slot, {});
-  return static_cast<float>(ctx.f1.f64);
-}
-
 // The two placements take the same registers.
-void place_at(PPCContext& ctx, uint8_t* base, const decltype(slots::NetworkPlayerRoutine)& slot, const float* p, float yaw,
+template <typename Sig>
+void place_at(PPCContext& ctx, uint8_t* base, const SignedGuestSlot<Sig>& slot, const float* p, float yaw,
               float pitch, uint8_t room_byte, uint16_t room) {
   GuestFrame frame(ctx, 16);
   for (uint32_t i = 0; i < 3; ++i) StoreF32(base, frame.locals() + 4 * i, p[i]);
@@ -172,14 +166,14 @@ TB_GUEST_FUNCTION(RemotePlayersPlace) {
         player->walk_speed = zero;
       } else {
         const float full = ImageFloat(base, kPlacementFullTurn);
-        float heading = call_float(ctx, base, slots::ArcTangentApprox, {mx, mz});
+        float heading = slots::ArcTangentApprox.Call(ctx, base, mx, mz);
         if (full > zero) {
           while (heading < zero) heading += full;
           while (heading >= full) heading -= full;
         }
         const float rel = heading - (full - motion.yaw);
         const float a = static_cast<float>(slots::FloatSine.Call(ctx, base, rel)) * length * scale;
-        const float b = call_float(ctx, base, slots::FloatCosine, {rel}) * length * scale;
+        const float b = slots::FloatCosine.Call(ctx, base, rel) * length * scale;
         const float stage = slots::GetStageSettingFloat.Call(ctx, base);
         const float k = unit / (player->speed_value * stage);
         const float floor_input = ImageFloat(base, kPlacementInputFloor);

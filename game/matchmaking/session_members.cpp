@@ -124,9 +124,9 @@ TB_GUEST_SIGNED_FUNCTION(SessionRecordDelete, uint32_t record, uint32_t flags) {
 }
 
 TB_GUEST_FUNCTION(SessionRecordJoin) {
-  std::vector<uint32_t> args;
-  for (unsigned i = 1; i <= 15; ++i) args.push_back(ArgumentAt(ctx, base, i));
-  CallWithArguments(ctx, base, 0, &slots::SessionJoinTask, args);
+  const auto a = [&](unsigned position) { return ArgumentAt(ctx, base, position); };
+  slots::SessionJoinTask.Call(ctx, base, a(1), a(2), a(3), a(4), a(5), a(6), a(7), a(8), a(9), a(10), a(11), a(12), a(13),
+                              a(14), a(15));
 }
 
 TB_GUEST_FUNCTION(SessionRecordCreateFromInfo) {
@@ -163,7 +163,7 @@ TB_GUEST_SIGNED_FUNCTION(SessionRecordContextSet, uint32_t record, uint32_t user
 }
 
 TB_GUEST_SIGNED_FUNCTION(SessionRecordNoOp) {}
-TB_GUEST_SIGNED_FUNCTION(SessionRecordResumeSync, uint32_t arg1) { SessionAt(base, arg1).sync_suspended = 0; }
+TB_GUEST_SIGNED_FUNCTION(SessionRecordResumeSync, uint32_t record) { SessionAt(base, record).sync_suspended = 0; }
 
 TB_GUEST_SIGNED_FUNCTION(SessionRecordFlagClear, uint32_t record) {
   auto& r = SessionAt(base, record);
@@ -184,22 +184,22 @@ TB_GUEST_SIGNED_FUNCTION(SessionRecordReopen, uint32_t record, int32_t a, int32_
   slots::SessionSetOpen.Call(ctx, base, record, was_open);
 }
 
-TB_GUEST_SIGNED_FUNCTION(ContextValueCheck7, uint32_t arg1) { return arg1 < 7 ? arg1 : 0; }
-TB_GUEST_SIGNED_FUNCTION(ContextValueCheck12, uint32_t arg1) { return arg1 < 12 ? arg1 : 0; }
-TB_GUEST_SIGNED_FUNCTION(ContextValueCheck15, uint32_t arg1) { return arg1 < 15 ? arg1 : 0; }
+TB_GUEST_SIGNED_FUNCTION(ContextValueCheck7, uint32_t value) { return value < 7 ? value : 0; }
+TB_GUEST_SIGNED_FUNCTION(ContextValueCheck12, uint32_t value) { return value < 12 ? value : 0; }
+TB_GUEST_SIGNED_FUNCTION(ContextValueCheck15, uint32_t value) { return value < 15 ? value : 0; }
 
-TB_GUEST_SIGNED_FUNCTION(SessionOptionApplyA, uint32_t record, uint32_t user, uint32_t arg3) {
-  const uint32_t value = slots::ContextValueCheck12.Call(ctx, base, arg3);
+TB_GUEST_SIGNED_FUNCTION(SessionOptionApplyA, uint32_t record, uint32_t user, uint32_t option) {
+  const uint32_t value = slots::ContextValueCheck12.Call(ctx, base, option);
   context(ctx, base, record, user, kContextA, value);
 }
 
-TB_GUEST_SIGNED_FUNCTION(SessionOptionApplyB, uint32_t record, uint32_t user, uint32_t arg3) {
-  const uint32_t value = slots::ContextValueCheck15.Call(ctx, base, arg3);
+TB_GUEST_SIGNED_FUNCTION(SessionOptionApplyB, uint32_t record, uint32_t user, uint32_t option) {
+  const uint32_t value = slots::ContextValueCheck15.Call(ctx, base, option);
   context(ctx, base, record, user, kContextB, value);
 }
 
-TB_GUEST_SIGNED_FUNCTION(SessionOptionApplyFlag, uint32_t arg1, uint32_t arg2, uint8_t arg3) {
-  context(ctx, base, arg1, arg2, kContextFlag, arg3 != 0 ? 1 : 0);
+TB_GUEST_SIGNED_FUNCTION(SessionOptionApplyFlag, uint32_t record, uint32_t user, uint8_t flag) {
+  context(ctx, base, record, user, kContextFlag, flag != 0 ? 1 : 0);
 }
 
 TB_GUEST_SIGNED_FUNCTION(SessionRankedSet, uint32_t arg1, uint32_t arg2, uint8_t arg3) {
@@ -230,12 +230,11 @@ TB_GUEST_SIGNED_FUNCTION(QosListenDataByteSet, uint32_t record, uint8_t byte) {
   }
 }
 
-TB_GUEST_FUNCTION(SessionSettingsApply) {
-  const uint32_t record = ctx.r3.u32;
-  std::vector<uint32_t> args;
-  for (unsigned i = 1; i <= 13; ++i) args.push_back(ArgumentAt(ctx, base, i));
-  const uint32_t count = ArgumentAt(ctx, base, 14);
-  const bool private_flag = (ArgumentAt(ctx, base, 15) & 0xFF) != 0;
+TB_GUEST_SIGNED_FUNCTION(SessionSettingsApply, uint32_t record, uint32_t user, uint32_t id, uint32_t key, uint32_t host,
+                         uint32_t s0, uint32_t s1, uint32_t s2, uint32_t s3, uint32_t s4, uint32_t s5, uint32_t s6,
+                         uint32_t s7, uint32_t count, uint32_t private_word) {
+  std::vector<uint32_t> args{record, user, id, key, host, s0, s1, s2, s3, s4, s5, s6, s7};
+  const bool private_flag = (private_word & 0xFF) != 0;
   auto& r = SessionAt(base, record);
   r.slot_count = count;
   r.private_slots = private_flag;
@@ -317,12 +316,11 @@ TB_GUEST_FUNCTION(SessionMembersSync) {
   }
 }
 
-TB_GUEST_FUNCTION(SessionMembersReset) {
-  const uint32_t record = ctx.r3.u32;
-  std::vector<uint32_t> args;
-  for (unsigned i = 1; i <= 10; ++i) args.push_back(ArgumentAt(ctx, base, i));
-  const uint32_t capacity = ArgumentAt(ctx, base, 11);
-  const uint8_t mode = static_cast<uint8_t>(ArgumentAt(ctx, base, 12));
+TB_GUEST_SIGNED_FUNCTION(SessionMembersReset, uint32_t record, uint32_t user, uint32_t f0, uint32_t f1, uint32_t f2,
+                         uint32_t f3, uint32_t f4, uint32_t f5, uint32_t f6, uint32_t f7, uint32_t capacity,
+                         uint32_t mode_word) {
+  std::vector<uint32_t> args{record, user, f0, f1, f2, f3, f4, f5, f6, f7};
+  const uint8_t mode = static_cast<uint8_t>(mode_word);
   auto& r = SessionAt(base, record);
   r.slot_count = capacity;
   r.private_slots = mode;
@@ -335,9 +333,8 @@ TB_GUEST_FUNCTION(SessionMembersReset) {
 }
 
 TB_GUEST_FUNCTION(SessionCreate) {
-  std::vector<uint32_t> args;
-  for (unsigned i = 1; i <= 12; ++i) args.push_back(ArgumentAt(ctx, base, i));
-  CallWithArguments(ctx, base, 0, &slots::SessionHostTask, args);
+  const auto a = [&](unsigned position) { return ArgumentAt(ctx, base, position); };
+  slots::SessionHostTask.Call(ctx, base, a(1), a(2), a(3), a(4), a(5), a(6), a(7), a(8), a(9), a(10), a(11), a(12));
 }
 
 TB_GUEST_SIGNED_FUNCTION(SessionEnd, uint32_t record) {

@@ -33,7 +33,7 @@ TB_DECLARE_GUEST_SIGNED(QosListenDataByteSet, 0, void(uint32_t, uint8_t))
 TB_DECLARE_GUEST_SIGNED(QosListenUpdate, 0, void(uint32_t))
 
 // (record, user, id, key, host, eight setting bytes, count, private): positions 14 and 15 on the stack.
-TB_DECLARE_GUEST(SessionSettingsApply, 0)
+TB_DECLARE_GUEST_SIGNED(SessionSettingsApply, 0, void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
 
 // (record, four setting bytes, count, private)
 TB_DECLARE_GUEST_SIGNED(SessionSlotConfigSet, 0, void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
@@ -41,7 +41,7 @@ TB_DECLARE_GUEST_SIGNED(SessionSetOpen, 0, void(uint32_t, uint8_t))
 TB_DECLARE_GUEST(SessionMembersSync, 0)
 
 // (record, user, six flag bytes, two flag bytes, capacity, slot mode)
-TB_DECLARE_GUEST(SessionMembersReset, 0x821551E8)
+TB_DECLARE_GUEST_SIGNED(SessionMembersReset, 0x821551E8, void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
 TB_DECLARE_GUEST(SessionCreate, 0)
 TB_DECLARE_GUEST_SIGNED(SessionEnd, 0, void(uint32_t))
 

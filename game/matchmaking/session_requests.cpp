@@ -1,6 +1,8 @@
 // Creating, joining and deleting the session, through the console's session
 // service or by its key alone, and the one-user member, context and property
 // requests.
+#include <array>
+
 #include "matchmaking/matchmaking.h"
 #include "matchmaking/session_calls.h"
 #include "matchmaking/session_requests.h"
@@ -13,12 +15,11 @@ namespace {
 using namespace tb;
 
 // The eight setting bytes and two slot counts from argument `first` on.
-void store_wanted(PPCContext& ctx, const uint8_t* base, SessionRecord& r, unsigned first) {
-  uint32_t bytes[8];
-  for (unsigned i = 0; i < 8; ++i) bytes[i] = ArgumentAt(ctx, base, first + i);
-  StoreSettingBytes(r.wanted_settings, bytes);
-  r.wanted_public = ArgumentAt(ctx, base, first + 8);
-  r.wanted_private = ArgumentAt(ctx, base, first + 9);
+void store_wanted(SessionRecord& r, const std::array<uint32_t, 8>& bytes, uint32_t wanted_public,
+                  uint32_t wanted_private) {
+  StoreSettingBytes(r.wanted_settings, bytes.data());
+  r.wanted_public = wanted_public;
+  r.wanted_private = wanted_private;
 }
 
 void copy_target(uint8_t* base, SessionRecord& r, uint32_t id, uint32_t key, uint32_t host) {
@@ -119,21 +120,25 @@ void member_request(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t me
 
 }  // namespace
 
-TB_GUEST_SIGNED_FUNCTION(SessionHostTask, uint32_t record) {
+TB_GUEST_SIGNED_FUNCTION(SessionHostTask, uint32_t record, uint32_t user, uint32_t s0, uint32_t s1, uint32_t s2,
+                         uint32_t s3, uint32_t s4, uint32_t s5, uint32_t s6, uint32_t s7, uint32_t wanted_public,
+                         uint32_t wanted_private) {
   auto& r = SessionAt(base, record);
-  store_wanted(ctx, base, r, 3);
-  r.request_user = ctx.r4.s32;
+  store_wanted(r, {s0, s1, s2, s3, s4, s5, s6, s7}, wanted_public, wanted_private);
+  r.request_user = static_cast<int32_t>(user);
   r.host_request = 1;
   r.through_system = 1;
   r.join_request = 0;
   slots::SessionCreateTask.Call(ctx, base, record);
 }
 
-TB_GUEST_SIGNED_FUNCTION(SessionJoinTask, uint32_t record) {
+TB_GUEST_SIGNED_FUNCTION(SessionJoinTask, uint32_t record, uint32_t user, uint32_t id, uint32_t key, uint32_t host,
+                         uint32_t s0, uint32_t s1, uint32_t s2, uint32_t s3, uint32_t s4, uint32_t s5, uint32_t s6,
+                         uint32_t s7, uint32_t wanted_public, uint32_t wanted_private) {
   auto& r = SessionAt(base, record);
-  store_wanted(ctx, base, r, 6);
-  r.request_user = ctx.r4.s32;
-  copy_target(base, r, ctx.r5.u32, ctx.r6.u32, ctx.r7.u32);
+  store_wanted(r, {s0, s1, s2, s3, s4, s5, s6, s7}, wanted_public, wanted_private);
+  r.request_user = static_cast<int32_t>(user);
+  copy_target(base, r, id, key, host);
   r.join_request = 1;
   r.through_system = 1;
   r.host_request = 0;
@@ -280,7 +285,7 @@ TB_GUEST_FUNCTION(SessionDeleteTask) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(SessionRecordFlagSet, uint32_t record) { SessionAt(base, record).start_wanted = 1; }
-TB_GUEST_SIGNED_FUNCTION(SessionRecordFlagReset, uint32_t arg1) { SessionAt(base, arg1).start_wanted = 0; }
+TB_GUEST_SIGNED_FUNCTION(SessionRecordFlagReset, uint32_t record) { SessionAt(base, record).start_wanted = 0; }
 TB_GUEST_SIGNED_FUNCTION(SessionObjectBaseDestroy, uint32_t record) { Store32(base, record, kSessionBaseClass); }
 
 TB_GUEST_SIGNED_FUNCTION(SessionJoinLocal, uint32_t arg1, uint32_t arg2, uint8_t arg3) {

@@ -5,10 +5,10 @@
 
 // Create, join and delete, and the member and user requests.
 // (record, user, eight setting bytes, public, private)
-TB_DECLARE_GUEST_SIGNED(SessionHostTask, 0, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(SessionHostTask, 0, void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
 
 // (record, user, id, key, host address, eight setting bytes, public, private)
-TB_DECLARE_GUEST_SIGNED(SessionJoinTask, 0, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(SessionJoinTask, 0, void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
 
 // (record, id, key, host address)
 TB_DECLARE_GUEST_SIGNED(SessionJoinLinkTask, 0, void(uint32_t, uint32_t, uint32_t, uint32_t))

@@ -347,7 +347,7 @@ TB_GUEST_SIGNED_FUNCTION(SessionMemberLeave, uint32_t record, uint64_t id) {
     if (r.members[i].local != 0)
       slots::SessionLeaveLocal.Call(ctx, base, record, static_cast<uint32_t>(r.members[i].user));
     else
-      call_with_id(ctx, base, slots::SessionLeaveRemote, record, id);
+      slots::SessionLeaveRemote.Call(ctx, base, record, id);
     r.members[i] = r.members[r.member_count - 1];
     r.member_count = r.member_count - 1;
   }
@@ -373,7 +373,7 @@ TB_GUEST_SIGNED_FUNCTION(SessionEntryByteGet, uint32_t arg1, uint32_t i) {
   return i < kSessionMemberLimit ? rec(base, arg1).members[i].leave_pending : 0;
 }
 
-TB_GUEST_SIGNED_FUNCTION(SessionDirtyFlagSet, uint32_t arg1) { rec(base, arg1).gather = 1; }
+TB_GUEST_SIGNED_FUNCTION(SessionDirtyFlagSet, uint32_t record) { rec(base, record).gather = 1; }
 TB_GUEST_SIGNED_FUNCTION(SessionMemberCountGet,
                          uint32_t arg1) { return static_cast<uint32_t>(rec(base, arg1).member_count); }
 
@@ -408,11 +408,9 @@ TB_GUEST_SIGNED_FUNCTION(SessionHandle, uint32_t record) {
 
 TB_GUEST_SIGNED_FUNCTION(SessionHostCreate, uint32_t record, uint32_t user) {
   reset_for_create(ctx, base, record);
-  std::vector<uint32_t> args{record, user};
-  for (uint8_t b : kHostSettings) args.push_back(b);
-  args.push_back(kSessionMemberLimit);
-  args.push_back(0);
-  CallWithArguments(ctx, base, 0, &slots::SessionHostTask, args);
+  const auto s = [](unsigned i) { return static_cast<uint32_t>(kHostSettings[i]); };
+  slots::SessionHostTask.Call(ctx, base, record, user, s(0), s(1), s(2), s(3), s(4), s(5), s(6), s(7),
+                              kSessionMemberLimit, 0u);
   rec(base, record).state = 1;
 }
 
@@ -421,16 +419,14 @@ TB_GUEST_FUNCTION(SessionClientCreate) {
   const uint64_t nonce = ctx.r8.u64;
   reset_for_create(ctx, base, record);
   rec(base, record).nonce = nonce;
-  std::vector<uint32_t> args{record, user, id, key, host};
-  for (uint8_t b : kHostSettings) args.push_back(b);
-  args.push_back(kSessionMemberLimit);
-  args.push_back(0);
-  CallWithArguments(ctx, base, 0, &slots::SessionJoinTask, args);
+  const auto s = [](unsigned i) { return static_cast<uint32_t>(kHostSettings[i]); };
+  slots::SessionJoinTask.Call(ctx, base, record, user, id, key, host, s(0), s(1), s(2), s(3), s(4), s(5), s(6), s(7),
+                              kSessionMemberLimit, 0u);
   rec(base, record).state = 1;
 }
 
-TB_GUEST_SIGNED_FUNCTION(SessionRegistrationStart, uint32_t arg1) { registration_start(ctx, base, arg1, false); }
-TB_GUEST_SIGNED_FUNCTION(SessionHostRegistrationStart, uint32_t arg1) { registration_start(ctx, base, arg1, true); }
+TB_GUEST_SIGNED_FUNCTION(SessionRegistrationStart, uint32_t record) { registration_start(ctx, base, record, false); }
+TB_GUEST_SIGNED_FUNCTION(SessionHostRegistrationStart, uint32_t record) { registration_start(ctx, base, record, true); }
 
 TB_GUEST_SIGNED_FUNCTION(PeerHelloSend, uint32_t record, uint32_t peer) {
   const int32_t s = rec(base, record).state;
@@ -636,7 +632,7 @@ TB_GUEST_SIGNED_FUNCTION(SessionHelloMessageDelete, uint32_t m, uint32_t flags) 
   return m;
 }
 
-TB_GUEST_SIGNED_FUNCTION(SessionHelloMessageReceive, uint32_t arg1) { return hello_receive(ctx, base, arg1); }
+TB_GUEST_SIGNED_FUNCTION(SessionHelloMessageReceive, uint32_t message) { return hello_receive(ctx, base, message); }
 
 TB_GUEST_SIGNED_FUNCTION(SessionHelloClassRegister) {
   BindSessionHelloOperations(base);

@@ -42,8 +42,9 @@ void reconnect(PPCContext& ctx, uint8_t* base, uint32_t peer) {
 // kUnacknowledgedWalkLimit messages of a list.
 template <typename F>
 void each_unacknowledged(PPCContext& ctx, uint8_t* base, uint32_t c, F&& f) {
-  for (const rex::GuestFunctionSlot* get : std::initializer_list<const rex::GuestFunctionSlot*>{&slots::ConnectionResendListGet, &slots::ConnectionSendQueueGet}) {
-    const uint32_t list = CallGuest(ctx, base, *get, {c});
+  using ListGet = SignedGuestSlot<GuestFn<uint32_t(int32_t)>>;
+  for (const ListGet* get : {&slots::ConnectionResendListGet, &slots::ConnectionSendQueueGet}) {
+    const uint32_t list = get->Call(ctx, base, static_cast<int32_t>(c));
     uint32_t walked = 0;
     for (uint32_t m = list != 0 ? Load32(base, list) : 0; m != 0 && walked < kUnacknowledgedWalkLimit;
          m = View<NetMessage>(base, m).next, ++walked) {

@@ -25,11 +25,6 @@ namespace {
 
 EffectEventMessage& msg(uint8_t* base, uint32_t m) { return View<EffectEventMessage>(base, m); }
 
-float call_float(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot, std::initializer_list<float> args) {
-  CallWithFloats(ctx, base, slot, {}, args);
-  return static_cast<float>(ctx.f1.f64);
-}
-
 void defaults(uint8_t* base, uint32_t m) {
   MessageHeaderDefaults(base, m, Load32(base, SharedWorldClassWordAt(kClassEffectEvent)));
   const float zero = LoadF32(base, kConstA80);
@@ -107,27 +102,27 @@ TB_GUEST_SIGNED_FUNCTION(DirectionPack, uint32_t from, uint32_t to, uint32_t yaw
   }
   const float full = LoadF32(base, kFullTurnRadians);
   // The game's arc tangent takes the vector's y first.
-  float a = d[0] == zero && d[2] == zero ? zero : call_float(ctx, base, slots::ArcTangentApprox, {d[2], d[0]});
+  float a = d[0] == zero && d[2] == zero ? zero : slots::ArcTangentApprox.Call(ctx, base, d[2], d[0]);
   while (a < zero) a += full;
   while (a >= full) a -= full;
   float y = std::floor(a * kAngleToWord + LoadF32(base, kImageHalf));
   if (y >= kYawWrapLimit) y = 0.0f;
   const float h = slots::FloatSqrt.Call(ctx, base, std::fma(d[2], d[2], d[0] * d[0]));
-  const float e = d[1] > zero ? -call_float(ctx, base, slots::ArcTangentApprox, {-d[1], h})
-                              : call_float(ctx, base, slots::ArcTangentApprox, {d[1], h});
+  const float e = d[1] > zero ? -slots::ArcTangentApprox.Call(ctx, base, -d[1], h)
+                              : slots::ArcTangentApprox.Call(ctx, base, d[1], h);
   float p = std::floor((e + kPitchOffset) * kAngleToWord);
   p = p < 0.0f ? 0.0f : p > kPitchMaximum ? kPitchMaximum : p;
   Store16(base, yaw_out, static_cast<uint16_t>(TruncToInt(y)));
   Store16(base, pitch_out, static_cast<uint16_t>(TruncToInt(p)));
 }
 
-TB_GUEST_SIGNED_FUNCTION(DirectionUnpack, uint32_t arg1, uint32_t arg2, uint32_t arg3) {
-  const uint32_t yaw_word = arg1 & 0xFFFF, pitch_word = arg2 & 0xFFFF, out = arg3;
+TB_GUEST_SIGNED_FUNCTION(DirectionUnpack, uint32_t yaw_in, uint32_t pitch_in, uint32_t out) {
+  const uint32_t yaw_word = yaw_in & 0xFFFF, pitch_word = pitch_in & 0xFFFF;
   const float yaw = static_cast<float>(yaw_word) * kWordToAngle;
   const float pitch = std::fma(static_cast<float>(pitch_word), kWordToAngle, -kPitchOffset);
-  const float cy = call_float(ctx, base, slots::FloatCosine, {yaw});
+  const float cy = slots::FloatCosine.Call(ctx, base, yaw);
   const float sy = static_cast<float>(slots::FloatSine.Call(ctx, base, yaw));
-  const float cp = call_float(ctx, base, slots::FloatCosine, {pitch});
+  const float cp = slots::FloatCosine.Call(ctx, base, pitch);
   const float sp = static_cast<float>(slots::FloatSine.Call(ctx, base, pitch));
   // A pitch below the horizon points down; it is not turned round.
   auto& v = View<Vec3>(base, out);

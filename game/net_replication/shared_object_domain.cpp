@@ -36,9 +36,10 @@ uint32_t sd_shared_by_id(PPCContext& ctx, uint8_t* base, uint32_t id) {
   return entry != 0 ? Load32(base, entry + 8) : 0;
 }
 
-void sd_each_list_call(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot, uint32_t word) {
+void sd_each_list_call(PPCContext& ctx, uint8_t* base, const SignedGuestSlot<GuestFn<void(uint32_t, uint32_t)>>& slot,
+                       uint32_t word) {
   sd_each_shared_list(base, [&](uint32_t, uint32_t list) {
-    CallGuest(ctx, base, slot, {list, word});
+    slot.Call(ctx, base, list, word);
     return true;
   });
 }
@@ -128,11 +129,16 @@ TB_GUEST_SIGNED_FUNCTION(SharedObjectsReady) {
   return ready;
 }
 
-TB_GUEST_SIGNED_FUNCTION(SharedObjectsDiscardPending) { sd_each_list_call(ctx, base, slots::PropertyListDiscardPending, 0); }
+TB_GUEST_SIGNED_FUNCTION(SharedObjectsDiscardPending) {
+  sd_each_shared_list(base, [&](uint32_t, uint32_t list) {
+    slots::PropertyListDiscardPending.Call(ctx, base, list);
+    return true;
+  });
+}
 TB_GUEST_SIGNED_FUNCTION(SharedObjectsResetForPeer, uint32_t,
-                         uint32_t arg2) { sd_each_list_call(ctx, base, slots::PropertyListResetAll, arg2); }
+                         uint32_t peer) { sd_each_list_call(ctx, base, slots::PropertyListResetAll, peer); }
 TB_GUEST_SIGNED_FUNCTION(SharedObjectsForgetPeer, uint32_t,
-                         uint32_t arg2) { sd_each_list_call(ctx, base, slots::PropertyListForgetPeer, arg2); }
+                         uint32_t peer) { sd_each_list_call(ctx, base, slots::PropertyListForgetPeer, peer); }
 
 TB_GUEST_SIGNED_FUNCTION(SharedObjectRefWrite, uint32_t handler, uint32_t stream, uint32_t ref, uint32_t definition) {
   const int32_t bits = View<LobbyHandler>(base, handler).index_bits;

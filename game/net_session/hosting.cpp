@@ -161,15 +161,8 @@ void host_session_setup(PPCContext& ctx, uint8_t* base, uint32_t system_link, ui
   slots::SessionOptionApplyB.Call(ctx, base, record, user, option(ctx, base, kOptionValueE) & 0xFF);
   const uint32_t flag_a = option(ctx, base, kOptionFlagA) & 0xFF;
   slots::SessionOptionApplyFlag.Call(ctx, base, record, user, static_cast<uint8_t>(flag_a));
-  {
-    GuestFrame frame(ctx, 0, 12);
-    SetStackArgument(base, ctx, 9, 0);
-    SetStackArgument(base, ctx, 10, 0);
-    SetStackArgument(base, ctx, 11, option(ctx, base, kOptionByteC) & 0xFF);
-    SetStackArgument(base, ctx, 12, flag_a);
-    SetArguments(ctx, {record, user, 1, 1, 1, ranked != 0 ? 1u : 0u, 1, 0});
-    TB_CALL(SessionMembersReset);
-  }
+  slots::SessionMembersReset.Call(ctx, base, record, user, 1u, 1u, 1u, ranked != 0 ? 1u : 0u, 1u, 0u, 0u, 0u,
+                                  option(ctx, base, kOptionByteC) & 0xFF, flag_a);
   slots::SessionSetOpen.Call(ctx, base, record, static_cast<uint8_t>(open));
   slots::PlayerSlotUserId.Call(ctx, base, slot);
   NetState(base).host_user_id = ctx.r3.u64;
@@ -226,13 +219,9 @@ void session_join_start(PPCContext& ctx, uint8_t* base, uint32_t session_id, uin
     const uint32_t ranked = option(ctx, base, kRankedOption) & 0xFF;
     CallGuest(ctx, base, slots::SessionUsersContextSet, {record, ranked});
     CallVirtual(ctx, base, record, 4 * kSlotUserContext, {user, kContextGameMode, 1});
-    GuestFrame frame(ctx, 0, 15);
     // Settings 4 to 8, then 64 public slots and no private one.
-    for (auto [position, value] : {std::pair{9u, ranked != 0 ? 1u : 0u}, {10u, 1u}, {11u, 0u}, {12u, 0u}, {13u, 0u},
-                                   {14u, 64u}, {15u, 0u}})
-      SetStackArgument(base, ctx, position, value);
-    SetArguments(ctx, {record, user, session_id, key, host_address, 1, 1, 1});
-    TB_CALL(SessionSettingsApply);
+    slots::SessionSettingsApply.Call(ctx, base, record, user, session_id, key, host_address, 1u, 1u, 1u,
+                                     ranked != 0 ? 1u : 0u, 1u, 0u, 0u, 0u, 64u, 0u);
     slots::SessionSetOpen.Call(ctx, base, record, uint8_t{1});
   }
   NetState(base).connect = record;

@@ -39,11 +39,13 @@ void send(PPCContext& ctx, uint8_t* base, uint32_t m, int32_t connection) {
 
 // One message of `size` filled by `init`(message, argument) and sent; a
 // failed allocation skips it.
-void send_filled(PPCContext& ctx, uint8_t* base, int32_t connection, uint32_t size, rex::GuestFunctionSlot& init,
+// (init: a message's fill, taking the message and the object it tells of)
+template <typename Sig>
+void send_filled(PPCContext& ctx, uint8_t* base, int32_t connection, uint32_t size, const SignedGuestSlot<Sig>& init,
                  uint32_t argument) {
   const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base, size);
   if (m == 0) return;
-  CallGuest(ctx, base, init, {m, argument});
+  init.Call(ctx, base, m, argument);
   send(ctx, base, m, connection);
 }
 
@@ -118,4 +120,4 @@ uint32_t handle(PPCContext& ctx, uint8_t* base, uint32_t m) {
 
 }  // namespace
 
-TB_GUEST_SIGNED_FUNCTION(PeerIntroMessageHandle, uint32_t arg1) { return handle(ctx, base, arg1); }
+TB_GUEST_SIGNED_FUNCTION(PeerIntroMessageHandle, uint32_t message) { return handle(ctx, base, message); }

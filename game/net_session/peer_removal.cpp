@@ -67,7 +67,7 @@ void teardown(PPCContext& ctx, uint8_t* base, uint32_t object) {
     }
     const uint64_t user_id = View<NetPlayer>(base, object).user_id.get();
     if (NetState(base).system_link == 0 && user_id != 0)
-      call_with_u64(ctx, base, slots::SessionLeaveIfActive, kGameSessionRecord, user_id);
+      slots::SessionLeaveIfActive.Call(ctx, base, kGameSessionRecord, user_id);
     const uint32_t owner = View<NetRecord>(base, object).owner.get();
     if (owner != 0) slots::ChildListRemove.Call(ctx, base, owner, object);
   }
@@ -151,6 +151,6 @@ void remove_peer(PPCContext& ctx, uint8_t* base, uint32_t peer, bool announce) {
 
 }  // namespace
 
-TB_GUEST_SIGNED_FUNCTION(NetPlayerUniqueId, uint32_t arg1) { return unique_id(base, arg1); }
-TB_GUEST_SIGNED_FUNCTION(NetObjectTeardown, uint32_t arg1) { teardown(ctx, base, arg1); }
+TB_GUEST_SIGNED_FUNCTION(NetPlayerUniqueId, uint32_t object) { return unique_id(base, object); }
+TB_GUEST_SIGNED_FUNCTION(NetObjectTeardown, uint32_t object) { teardown(ctx, base, object); }
 TB_GUEST_SIGNED_FUNCTION(PeerRemove, uint32_t arg1, uint8_t arg2) { remove_peer(ctx, base, arg1, arg2 != 0); }

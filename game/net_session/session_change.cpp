@@ -123,12 +123,8 @@ TB_GUEST_FUNCTION(HostSessionKeyApply) {
     const uint32_t user = Load32(base, slot + uint32_t{offsetof(PlayerSlot, user_index)});
     const uint32_t ranked = sc_option(ctx, base, kRankedOption) & 0xFF;
     const uint32_t byte_c = sc_option(ctx, base, kOptionByteC) & 0xFF, flag_a = sc_option(ctx, base, kOptionFlagA) & 0xFF;
-    GuestFrame args(ctx, 0, 15);
-    for (auto [position, value] : {std::pair{9u, ranked != 0 ? 1u : 0u}, {10u, 1u}, {11u, 0u}, {12u, 0u}, {13u, 0u},
-                                   {14u, byte_c}, {15u, flag_a}})
-      SetStackArgument(base, ctx, position, value);
-    SetArguments(ctx, {cur, user, id, key, host_address, 1, 1, 1});
-    TB_CALL(SessionSettingsApply);
+    slots::SessionSettingsApply.Call(ctx, base, cur, user, id, key, host_address, 1u, 1u, 1u, ranked != 0 ? 1u : 0u,
+                                     1u, 0u, 0u, 0u, byte_c, flag_a);
   }
 
   if (sc_open(base, cur)) {

@@ -24,10 +24,9 @@ int32_t to_int_saturated(double v) {
 
 uint32_t clock_count(PPCContext& ctx, uint8_t* base) { return slots::NetClockUpdateCountGet.Call(ctx, base); }
 
-float float_result(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot,
-                   std::initializer_list<uint32_t> args) {
-  CallGuest(ctx, base, slot, args);
-  return static_cast<float>(ctx.f1.f64);
+template <typename Sig, typename... Args>
+float float_result(PPCContext& ctx, uint8_t* base, const SignedGuestSlot<Sig>& slot, Args... args) {
+  return static_cast<float>(slot.Call(ctx, base, args...));
 }
 
 int32_t send_interval(PPCContext& ctx, uint8_t* base, uint32_t conn) {
@@ -37,7 +36,7 @@ int32_t send_interval(PPCContext& ctx, uint8_t* base, uint32_t conn) {
   }
   Store32(base, entry(kPacingSendIntervalStamp, conn), now);
   const auto peers = static_cast<float>(static_cast<int32_t>(slots::NetSendCandidateCountGet.Call(ctx, base)));
-  float f = peers / float_result(ctx, base, slots::NetTuningFloatGet, {});
+  float f = peers / float_result(ctx, base, slots::NetTuningFloatGet);
   if (const uint32_t peer = slots::SlotPeerGet.Call(ctx, base, conn)) {
     f = f * Peer(base, peer).send_interval_factor.get();
   }
@@ -86,7 +85,7 @@ TB_GUEST_SIGNED_FUNCTION(MessageResendDelayGet, uint32_t m) {
   const uint32_t now = clock_count(ctx, base);
   if (Load32(base, entry(kPacingRoundTripStamp, conn)) != now) {
     Store32(base, entry(kPacingRoundTripStamp, conn), now);
-    const float s = float_result(ctx, base, slots::ConnectionStatsRead, {conn, kAckTimeCounter, kAckTimeSeconds});
+    const float s = float_result(ctx, base, slots::ConnectionStatsRead, conn, kAckTimeCounter, kAckTimeSeconds);
     const float estimate = s > kRateSumStart ? s : waiting_age(ctx, base, conn);
     StoreF32(base, entry(kPacingRoundTrip, conn), estimate * kPacingRoundTripScale);
   }

@@ -61,8 +61,8 @@ TB_GUEST_SIGNED_FUNCTION(DrawMenuTextBlock, uint32_t x_word, uint32_t y_word, ui
     chain.Step(slots::TextSetWrapWidth, {as_float(x + width + 1)});
     chain.Step(slots::TextSetScale, {size});
   } else {
-    ctx.f1.f64 = static_cast<float>(ImageFloat(base, kDegreesToRadians) * ImageFloat(base, kRotatedTextAngle));
-    CallGuest(ctx, base, slots::Matrix4RotationAxis, {rotation, 'z'});
+    slots::Matrix4RotationAxis.Call(ctx, base, rotation, static_cast<uint8_t>('z'),
+                                    static_cast<float>(ImageFloat(base, kDegreesToRadians) * ImageFloat(base, kRotatedTextAngle)));
     const uint32_t style = slots::TextMatrixAddress.Call(ctx, base);
     slots::Matrix4MultiplySimd.Call(ctx, base, style, rotation, matrix);
     TextChain chain(ctx, base);

@@ -150,8 +150,7 @@ TB_GUEST_SIGNED_FUNCTION(PlayerMoveToWall, uint32_t target, uint32_t wall_a, uin
   StoreF32(base, circle + 8, pz);
   const float pairs[6] = {a.x, a.z, b.x, b.z, mx, mz};
   for (uint32_t k = 0; k < 6; ++k) StoreF32(base, wall + 4 * k, pairs[k]);
-  CallGuest(ctx, base, slots::SweptCircleWallTest, {circle, wall, wall + 8, move});
-  const float f = static_cast<float>(ctx.f1.f64);
+  const float f = slots::SweptCircleWallTest.Call(ctx, base, circle, wall, wall + 8, move);
   const float approach = ImageFloat(base, kApproachFactor);
   const float nx = std::fma(mx * f, approach, px), nz = std::fma(mz * f, approach, pz);
   if (probe_and_commit(ctx, base, nx, nz)) {

@@ -104,8 +104,8 @@ TB_GUEST_SIGNED_FUNCTION(PlayerUpdateAll, uint32_t, uint32_t, uint32_t held, dou
   const uint32_t full_w = large ? 440 : 320, full_h = large ? 330 : 240;
   slots::ViewportSetSizePair.Call(ctx, base, static_cast<int16_t>(full_w), static_cast<int16_t>(full_h));
   slots::ViewportSetPair24.Call(ctx, base, static_cast<int16_t>(full_w), static_cast<int16_t>(full_h));
-  CallGuest(ctx, base, slots::ViewportSetExtent, {static_cast<uint32_t>(w), static_cast<uint32_t>(h)});
-  CallGuest(ctx, base, slots::ViewportSetOrigin, {static_cast<uint32_t>(left), static_cast<uint32_t>(top)});
+  slots::ViewportSetExtent.Call(ctx, base, static_cast<uint16_t>(w), static_cast<uint16_t>(h));
+  slots::ViewportSetOrigin.Call(ctx, base, static_cast<uint16_t>(left), static_cast<uint16_t>(top));
 
   TB_CALL(PlayerUpdatePreStep);
   TB_CALL(PlayerUpdatePostStep);

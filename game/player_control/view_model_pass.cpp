@@ -187,7 +187,7 @@ TB_GUEST_SIGNED_FUNCTION(ViewModelRenderPass) {
   // The menu plane: tilted about its own x axis at the third dial's point,
   // in the root's frame, its columns scaled.
   slots::MatrixTranslation.Call(ctx, base, node_offset(base, list, 2), f + kMenu);
-  CallWithFloats(ctx, base, slots::Matrix4RotationAxis, {f + kTilt, 'x'}, {image(base, kImageHalfPi)});
+  slots::Matrix4RotationAxis.Call(ctx, base, f + kTilt, static_cast<uint8_t>('x'), image(base, kImageHalfPi));
   slots::Matrix4MultiplySimd.Call(ctx, base, f + kMenu, f + kTilt, f + kMenu);
   slots::MatrixMultiplyInPlaceAlt.Call(ctx, base, parts, f + kMenu);
   const float k = LoadF32(base, kMenuScale);

@@ -77,8 +77,8 @@ TB_GUEST_FUNCTION(DrawGaugeStrips) {
 
   GuestFrame frame(ctx, 128);
   const uint32_t view = frame.locals(), projection = view + 64;
-  for (unsigned n = 0; n < 6; ++n) ctx.fpr(1 + n).f64 = ImageFloat(base, kGaugeProjection[n]);
-  CallGuest(ctx, base, slots::Matrix4Orthographic, {projection});
+  const auto g = [&](unsigned n) { return ImageFloat(base, kGaugeProjection[n]); };
+  slots::Matrix4Orthographic.Call(ctx, base, projection, g(0), g(1), g(2), g(3), g(4), g(5));
   const float z = ImageFloat(base, kConstA80);
   const float look[9] = {z, ImageFloat(base, kGaugeEyeHeight), z, z, z, z, z, z, ImageFloat(base, kImageMinusOne)};
   for (unsigned n = 0; n < 9; ++n) ctx.fpr(1 + n).f64 = look[n];

@@ -20,7 +20,7 @@ uint32_t front_texture(DeviceGlobals& g) { return g.front_textures[g.front_index
 
 }  // namespace
 
-TB_GUEST_FUNCTION(ClearViewport) {
+TB_GUEST_SIGNED_FUNCTION(ClearViewport) {
   auto& g = Globals(base);
   if (g.tiled_rendering != 0) return;
   GuestFrame frame(ctx, sizeof(DeviceViewport));
@@ -42,7 +42,7 @@ TB_GUEST_FUNCTION(ClearViewport) {
   TB_CALL(D3DDevice_Clear);
 }
 
-TB_GUEST_FUNCTION(BeginTiledFrame) {
+TB_GUEST_SIGNED_FUNCTION(BeginTiledFrame) {
   auto& g = Globals(base);
   if (g.tiled_rendering == 0) return;
   CallGuest(ctx, base, slots::D3DDevice_SetRenderTargetThunk, {g.device, 0, g.tiled_colour});

@@ -144,12 +144,12 @@ TB_DECLARE_GUEST_SIGNED(GetScreenSize, 0x8238D718, void(uint32_t, uint32_t))
 // (red, green, blue, alpha bytes) -> the clear colour.
 TB_DECLARE_GUEST_SIGNED(ColourBytesToFloats, 0x8238D668, void(uint32_t, uint32_t, uint32_t, uint32_t))
 // (): the frame's viewport set and cleared (plain mode only).
-TB_DECLARE_GUEST(ClearViewport, 0x8238D4E8)
+TB_DECLARE_GUEST_SIGNED(ClearViewport, 0x8238D4E8, void())
 // (): the frame shown: an override swap, the tiled front texture, or the
 // device's present.
 TB_DECLARE_GUEST_SIGNED(PresentFrame, 0x8238D5A8, void())
 // (): the tiled frame's targets bound and tiling begun.
-TB_DECLARE_GUEST(BeginTiledFrame, 0x8238D968)
+TB_DECLARE_GUEST_SIGNED(BeginTiledFrame, 0x8238D968, void())
 // (destination texture or 0 for the current front texture).
 TB_DECLARE_GUEST_SIGNED(EndTiledFrame, 0x8238DA10, void(uint32_t))
 

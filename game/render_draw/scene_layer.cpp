@@ -85,7 +85,7 @@ void hand_out(uint8_t* base, uint32_t dst, uint32_t offset, uint32_t count, cons
 }  // namespace
 
 TB_GUEST_SIGNED_FUNCTION(InitSceneLayer) {
-  CallGuest(ctx, base, slots::InitSceneDrawing, {});
+  slots::InitSceneDrawing.Call(ctx, base);
   slots::SharedEmptyRoutine.Call(ctx, base);
   GuestFrame context_word(ctx, 16);
   slots::GetDrawContext.Call(ctx, base, context_word.locals());
@@ -219,7 +219,7 @@ TB_GUEST_SIGNED_FUNCTION(SceneCallbackViewRect, uint32_t, uint32_t dst, uint32_t
   GuestFrame frame(ctx, 32);
   const uint32_t l = frame.locals();
   Store32(base, l, 0);
-  CallGuest(ctx, base, slots::GetThreadScratchBuffer, {l});
+  slots::GetThreadScratchBuffer.Call(ctx, base, l);
   const uint32_t b = Load32(base, l);
   float v[4] = {k1, k1, k0, k0};
   if (b != 0) {

@@ -36,10 +36,7 @@ constexpr uint32_t kDepthColourViewSize = 52;
 uint32_t slot(unsigned n) { return kMatrixSlots + 64 * n; }
 
 void rotation(PPCContext& ctx, uint8_t* base, uint32_t out, char axis, float angle) {
-  ctx.r3.u64 = out;
-  ctx.r4.u64 = static_cast<uint8_t>(axis);
-  ctx.f1.f64 = angle;
-  TB_CALL(Matrix4RotationAxis);
+  slots::Matrix4RotationAxis.Call(ctx, base, out, static_cast<uint8_t>(axis), angle);
 }
 
 void translate_in_place(PPCContext& ctx, uint8_t* base, uint32_t m, uint32_t offsets) {

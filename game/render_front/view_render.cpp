@@ -23,10 +23,7 @@ float int_result(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& s
 
 void orthographic(PPCContext& ctx, uint8_t* base, uint32_t out, float top, float bottom,
                   float left, float right, float near, float far) {
-  ctx.r3.u64 = out;
-  const float values[6] = {top, bottom, left, right, near, far};
-  for (unsigned i = 0; i < 6; ++i) ctx.fpr(i + 1).f64 = values[i];
-  TB_CALL(Matrix4Orthographic);
+  slots::Matrix4Orthographic.Call(ctx, base, out, top, bottom, left, right, near, far);
 }
 
 }  // namespace

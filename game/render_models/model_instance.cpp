@@ -123,12 +123,12 @@ TB_GUEST_SIGNED_FUNCTION(SelectShaderTechnique, uint32_t instance, uint32_t name
   slots::SetPartEnabled.Call(ctx, base, entry, on, static_cast<uint32_t>(record.block));
 }
 
-TB_GUEST_FUNCTION(IsSpecialModelData) {
-  const uint32_t kind_byte = Load8(base, ctx.r3.u32);
-  const uint32_t model = View<ModelInstance>(base, ctx.r4.u32).model_data;
+TB_GUEST_SIGNED_FUNCTION(IsSpecialModelData, uint32_t kind_at, uint32_t instance) {
+  const uint32_t kind_byte = Load8(base, kind_at);
+  const uint32_t model = View<ModelInstance>(base, instance).model_data;
   const uint32_t kind = ReadRecord<ModelData>(base, model).kind;
   if (kind_byte == 4 && kind == kSpecialKindA)
-    ctx.r3.u64 = (model == kSpecialModelA || model == kSpecialModelB) ? 1 : 0;
+    return (model == kSpecialModelA || model == kSpecialModelB) ? 1 : 0;
   else
-    ctx.r3.u64 = kind != kPlainKind ? 1 : 0;
+    return kind != kPlainKind ? 1 : 0;
 }

@@ -85,7 +85,7 @@ TB_GUEST_SIGNED_FUNCTION(DrawPositionModel, uint32_t x, uint32_t p, uint32_t n, 
       const uint32_t list = Load32(base, data + offset);
       slots::UpdateModelMatrices.Call(ctx, base, x, m, kBindMatrices, static_cast<int32_t>(kNodeMatrixLimit));
       const uint32_t camera = slots::CurrentPlayerWord4496.Call(ctx, base);
-      if (CallGuest(ctx, base, slots::IsSpecialModelData, {x, m}) != 0 &&
+      if (slots::IsSpecialModelData.Call(ctx, base, x, m) != 0 &&
           static_cast<int32_t>(slots::ModelDataWord28.Call(ctx, base, list)) >= 1) {
         CallGuest(ctx, base, slots::BindModelSceneNodes,
                   {list, kBindMatrices, Load32(base, data + 48), kConst62EB0, camera});

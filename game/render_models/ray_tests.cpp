@@ -125,19 +125,19 @@ TB_GUEST_SIGNED_FUNCTION(RayTestModelLocal, uint32_t instance, uint32_t start, u
   return hit ? 1 : 0;
 }
 
-TB_GUEST_FUNCTION(RayTestModelSegment) {
-  const uint32_t instance = ctx.r3.u32, start = ctx.r4.u32, end = ctx.r5.u32;
-  const double parameter = ctx.f1.f64;
-  const uint32_t point = ctx.r7.u32, normal = ctx.r8.u32, second = ctx.r9.u32;
-  const uint32_t part = ctx.r10.u32, attribute = StackArgument(base, ctx, 9);
+TB_GUEST_SIGNED_FUNCTION(RayTestModelSegment, uint32_t instance, uint32_t start,
+                         uint32_t end, double parameter,
+                         uint32_t point, uint32_t normal,
+                         uint32_t second, uint32_t part,
+                         uint32_t attribute) {
   if (!prologue(ctx, base, instance)) {
-    ctx.r3.u64 = 0;
-    return;
+    // No model to test against.
+    return 0;
   }
   GuestFrame frame(ctx, sizeof(RayLocals));
   const bool hit = query(ctx, base, instance, frame.locals(), start, end, true, parameter);
   if (hit) store_hit(base, View<RayLocals>(base, frame.locals()), point, normal, second, part, attribute);
-  ctx.r3.u64 = hit ? 1 : 0;
+  return hit ? 1 : 0;
 }
 
 TB_GUEST_SIGNED_FUNCTION(RayTestModel, uint32_t instance, uint32_t start, uint32_t end, uint32_t world, uint32_t point,
@@ -163,16 +163,16 @@ TB_GUEST_SIGNED_FUNCTION(RayTestModel, uint32_t instance, uint32_t start, uint32
   return hit;
 }
 
-TB_GUEST_FUNCTION(RayTestModelParts) {
-  const uint32_t instance = ctx.r3.u32, start = ctx.r4.u32, end = ctx.r5.u32;
-  const uint32_t matrices = ctx.r6.u32;
-  const int32_t count = ctx.r7.s32;
-  const uint32_t point = ctx.r8.u32, normal = ctx.r9.u32, local_point = ctx.r10.u32;
-  const uint32_t part_out = StackArgument(base, ctx, 9);
-  const uint32_t attribute_out = StackArgument(base, ctx, 10);
+TB_GUEST_SIGNED_FUNCTION(RayTestModelParts, uint32_t instance, uint32_t start, uint32_t end,
+                         uint32_t matrices,
+                         int32_t count,
+                         uint32_t point, uint32_t normal, uint32_t local_point,
+                         uint32_t part_out,
+                         uint32_t attribute_out) {
+  // (count: the node matrices the caller holds at matrices)
   if (!prologue(ctx, base, instance)) {
-    ctx.r3.u64 = 0;
-    return;
+    // No model to test against.
+    return 0;
   }
 
   const uint32_t data = View<ModelInstance>(base, instance).model_data;
@@ -185,8 +185,8 @@ TB_GUEST_FUNCTION(RayTestModelParts) {
   GuestFrame frame(ctx, sizeof(RayLocals));
   const uint32_t locals = frame.locals();
   if (!query(ctx, base, instance, locals, start, end, false, 0)) {
-    ctx.r3.u64 = 0;
-    return;
+    // Nothing met.
+    return 0;
   }
   const RayLocals& l = View<RayLocals>(base, locals);
   store_hit(base, l, point, normal, 0, part_out, attribute_out);
@@ -212,5 +212,5 @@ TB_GUEST_FUNCTION(RayTestModelParts) {
     }
     slots::Matrix4TransformPoint.Call(ctx, base, inverse, from, local_point);
   }
-  ctx.r3.u64 = 1;
+  return 1;
 }

@@ -211,7 +211,7 @@ TB_DECLARE_GUEST_SIGNED(ModelInstanceCreate, 0x8209BE48, uint32_t(uint32_t, uint
 // (instance, part name) -> r3 the part's word, or -1.
 TB_DECLARE_GUEST_SIGNED(AttachModelByName, 0x8209D3B0, uint32_t(uint32_t, uint32_t))
 // (kind byte, instance) -> r3 1 or 0.
-TB_DECLARE_GUEST(IsSpecialModelData, 0x8209A590)
+TB_DECLARE_GUEST_SIGNED(IsSpecialModelData, 0x8209A590, uint32_t(uint32_t, uint32_t))
 // BindModelScene, ModelSceneTransforms (above) and:
 // (instance, node matrices, count, walk matrix, scene matrix A).
 TB_DECLARE_GUEST(BindModelSceneNodes, 0x8209C4B0)
@@ -236,10 +236,10 @@ TB_DECLARE_GUEST_SIGNED(RayTestModelLocal, 0x8209BED8, uint32_t(uint32_t, uint32
 TB_DECLARE_GUEST_SIGNED(RayTestModel, 0x8209C610, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
 // (instance, start, end, f1 parameter, point out, normal out, second point
 // out, part out, stack 9 attribute out): the directed query.
-TB_DECLARE_GUEST(RayTestModelSegment, 0x8209C058)
+TB_DECLARE_GUEST_SIGNED(RayTestModelSegment, 0x8209C058, uint32_t(uint32_t, uint32_t, uint32_t, double, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
 // (instance, start, end, node matrices, their count, point out, normal out,
 // part-space point out, stack 9 part out, stack 10 attribute out).
-TB_DECLARE_GUEST(RayTestModelParts, 0x8209C1E8)
+TB_DECLARE_GUEST_SIGNED(RayTestModelParts, 0x8209C1E8, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t, int32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
 
 // (model record, node, animated quad state, pass word: 8 depth-biased); a
 // fifth word that some callers pass is not read. Also known as

@@ -135,9 +135,9 @@ TB_GUEST_SIGNED_FUNCTION(NamedEntryAt, uint32_t table, uint32_t arg2, uint32_t o
   return 0;
 }
 
-TB_GUEST_SIGNED_FUNCTION(LoadWord, uint32_t arg1, uint32_t arg2) { Store32(base, arg2, Load32(base, arg1)); }
+TB_GUEST_SIGNED_FUNCTION(LoadWord, uint32_t from, uint32_t out) { Store32(base, out, Load32(base, from)); }
 
-TB_GUEST_SIGNED_FUNCTION(LoadWordAt8, uint32_t arg1, uint32_t arg2) { Store32(base, arg2, Load32(base, arg1 + 8)); }
+TB_GUEST_SIGNED_FUNCTION(LoadWordAt8, uint32_t record, uint32_t out) { Store32(base, out, Load32(base, record + 8)); }
 
 TB_GUEST_FUNCTION(KeyMatchesAt8) {
   ctx.r3.u64 = Load32(base, ctx.r3.u32 + 8) == Load32(base, ctx.r4.u32) ? 1 : 0;
@@ -148,8 +148,7 @@ TB_GUEST_SIGNED_FUNCTION(FindKeyedTexture, uint32_t key, uint32_t out) {
   const uint32_t key_word = frame.locals(), result = key_word + 4;
   Store32(base, key_word, key);
   Store32(base, result, 0);
-  CallGuest(ctx, base, slots::LinkedListFind,
-            {kKeyedTextureList, slots::KeyMatchesAt8.guest_address(), key_word, result});
+  slots::LinkedListFind.Call(ctx, base, kKeyedTextureList, slots::KeyMatchesAt8.guest_address(), key_word, result);
   const uint32_t record = Load32(base, result);
   if (record == 0) {
     return 0;

@@ -290,8 +290,8 @@ TB_DECLARE_GUEST_SIGNED(FindModelEntry, 0x823A7DA8, uint32_t(uint32_t, uint32_t,
 TB_DECLARE_GUEST_SIGNED(GetEntryWord, 0x823A7DD8, void(uint32_t, uint32_t))  // also known as ModelNamedPartWord
 
 // --- draw context and transforms ---
-TB_DECLARE_GUEST(InitSceneDrawing, 0x823A7D60)  // also known as SceneLayerStartup
-TB_DECLARE_GUEST(InitDefaultDrawState, 0x823A4C98)
+TB_DECLARE_GUEST_SIGNED(InitSceneDrawing, 0x823A7D60, void())  // also known as SceneLayerStartup
+TB_DECLARE_GUEST_SIGNED(InitDefaultDrawState, 0x823A4C98, void())
 // (context, device).
 TB_DECLARE_GUEST_SIGNED(InitDrawContext, 0x823A6690, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(InitDrawContextHead, 0x823A5630, void(uint32_t, uint32_t))

@@ -193,10 +193,9 @@ TB_GUEST_FUNCTION(DrawDebugSphere) {
   GuestFrame frame(ctx, 128);
   const uint32_t s = frame.locals(), t = frame.locals() + 64;
   const double zero = ImageFloat(base, kConstA80);
-  const double f[9] = {radius, radius, radius, zero, zero, zero, LoadF32(base, centre), LoadF32(base, centre + 4),
-                       LoadF32(base, centre + 8)};
-  for (uint32_t k = 0; k < 9; ++k) ctx.fpr(1 + k).f64 = f[k];
-  slots::Matrix4Compose.Call(ctx, base, s);
+  const float r = static_cast<float>(radius), z = static_cast<float>(zero);
+  slots::Matrix4Compose.Call(ctx, base, s, r, r, r, z, z, z, LoadF32(base, centre), LoadF32(base, centre + 4),
+                             LoadF32(base, centre + 8));
   multiply(ctx, base, s, kSceneMatrixB, t);
   multiply(ctx, base, t, kSceneMatrixC, t);
   slots::ShapeDrawPrepare.Call(ctx, base, t, kSceneMatrixA);

@@ -131,9 +131,10 @@ TB_GUEST_FUNCTION(ActiveObjectStepA) {
     const float k = ImageFloat(base, kConstAD8) / s;
     StorePoint3(base, f.addr(l.start), {old.x * k, old.y * k, old.z * k});
     StorePoint3(base, f.addr(l.end), {w.x * k, w.y * k, w.z * k});
-    ctx.f1.f64 = k;
-    const uint32_t r = CallGuest(ctx, base, slots::RayTestModelSegment,
-                                 {environment, f.addr(l.start), f.addr(l.end), 0, f.addr(l.q), f.addr(l.v), 0, 0});
+    // No second point, part or attribute is asked for: a word left unset
+    // would be taken for an address to store the attribute at.
+    const uint32_t r = slots::RayTestModelSegment.Call(ctx, base, environment, f.addr(l.start), f.addr(l.end), k,
+                                                       f.addr(l.q), f.addr(l.v), 0u, 0u, 0u);
     if ((r & 0xFF) != 0) {
       const Point3 q = LoadPoint3(base, f.addr(l.q));
       Point3 h{q.x * s, q.y * s, q.z * s};
@@ -282,8 +283,7 @@ TB_GUEST_FUNCTION(ActiveObjectCollisionStep) {
   auto& step = View<OutlinePoint>(base, move);
   step.x = d.x;
   step.z = d.z;
-  CallGuest(ctx, base, slots::SweptCircleWallTest, {circle, a, b, move});
-  const float fraction = static_cast<float>(ctx.f1.f64);
+  const float fraction = slots::SweptCircleWallTest.Call(ctx, base, circle, a, b, move);
   const float slide = ImageFloat(base, kSlideFraction);
   const float sx = std::fma(fraction * d.x, slide, at.x), sz = std::fma(fraction * d.z, slide, at.z);
   Store32(base, cell, p.triangle.get());

@@ -169,14 +169,12 @@ TB_GUEST_SIGNED_FUNCTION(SegmentVersusObjectModel, uint32_t object, uint32_t va,
   slots::UpdateModelMatrices.Call(ctx, base, position, instance, kSegmentObjectMatrices,
                                   static_cast<int32_t>(kSegmentMatrixCount));
   const bool parts = static_cast<int32_t>(slots::ModelDataWord28.Call(ctx, base, g.model)) > 0 &&
-                     (position == 0 || CallGuest(ctx, base, slots::IsSpecialModelData, {position, instance}) != 0);
+                     (position == 0 || slots::IsSpecialModelData.Call(ctx, base, position, instance) != 0);
   uint32_t hit;
   if (parts) {
-    SetStackArgument(base, ctx, 9, part);
-    SetStackArgument(base, ctx, 10, 0);
-    hit = CallGuest(ctx, base, slots::RayTestModelParts,
-                    {g.model, va, end, kSegmentObjectMatrices, Load32(base, View<ModelRecord>(base, instance).header.get() + 48), point,
-                     normal, copy});
+    hit = slots::RayTestModelParts.Call(ctx, base, g.model, va, end, kSegmentObjectMatrices,
+                                        static_cast<int32_t>(Load32(base, View<ModelRecord>(base, instance).header.get() + 48)),
+                                        point, normal, copy, part, 0u);
   } else {
     hit = slots::RayTestModel.Call(ctx, base, g.model, va, end, kSegmentObjectMatrices, point, normal, copy, part);
   }
@@ -291,11 +289,9 @@ TB_GUEST_FUNCTION(SegmentVersusCharacterModel) {
   StorePoint3(base, s1, {std::fma(u.x, length, a.x), std::fma(u.y, length, a.y), std::fma(u.z, length, a.z)});
   slots::Matrix4TransformPoint.Call(ctx, base, world_to_view, a_at, s0);
   slots::Matrix4TransformPoint.Call(ctx, base, world_to_view, s1, s1);
-  SetStackArgument(base, ctx, 9, part);
-  SetStackArgument(base, ctx, 10, 0);
-  if (CallGuest(ctx, base, slots::RayTestModelParts,
-                {g.model, s0, s1, kSegmentCharacterMatrices, Load32(base, View<ModelRecord>(base, instance).header.get() + 48), point,
-                 normal, 0}) == 0) {
+  if (slots::RayTestModelParts.Call(ctx, base, g.model, s0, s1, kSegmentCharacterMatrices,
+                                    static_cast<int32_t>(Load32(base, View<ModelRecord>(base, instance).header.get() + 48)),
+                                    point, normal, 0u, part, 0u) == 0) {
     ctx.r3.u64 = 0;
     return;
   }

@@ -132,12 +132,10 @@ TB_GUEST_FUNCTION(ObjectHitRegion) {
 
   uint32_t hit = 0;
   if (static_cast<int32_t>(slots::ModelDataWord28.Call(ctx, base, hit_model)) > 0 &&
-      CallGuest(ctx, base, slots::IsSpecialModelData, {position, model}) != 0) {
-    SetStackArgument(base, ctx, 9, fr + kFrPartId);
-    SetStackArgument(base, ctx, 10, 0);
-    hit = CallGuest(ctx, base, slots::RayTestModelParts,
-                    {hit_model, fr + kFrStart, fr + kFrEnd, kHitPartMatrices, Load32(base, header + 48),
-                     fr + kFrPoint, fr + kFrNormal, fr + kFrFramePoint});
+      slots::IsSpecialModelData.Call(ctx, base, position, model) != 0) {
+    hit = slots::RayTestModelParts.Call(ctx, base, hit_model, fr + kFrStart, fr + kFrEnd, kHitPartMatrices,
+                                        static_cast<int32_t>(Load32(base, header + 48)), fr + kFrPoint, fr + kFrNormal,
+                                        fr + kFrFramePoint, fr + kFrPartId, 0u);
   } else {
     slots::MatrixInverse.Call(ctx, base, kHitPartMatrices, fr + kFrInverse);
     copy3(base, fr + kFrLocalStart, fr + kFrStart);

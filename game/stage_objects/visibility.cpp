@@ -38,9 +38,8 @@ TB_GUEST_SIGNED_FUNCTION(PositionVisibleTest, uint32_t position, uint32_t centre
     return 0;
   }
   const uint32_t any = slots::RoomRectUnion.Call(ctx, base, position, rect);
-  ctx.f1.f64 = radius;
-  const uint32_t v = CallGuest(ctx, base, any == 0 ? slots::PlaneSideTest : slots::ClosestPointsBetweenSegments,
-                               {centre, rect, rect});
+  const uint32_t v = any == 0 ? slots::PlaneSideTest.Call(ctx, base, centre, static_cast<float>(radius))
+                               : slots::ClosestPointsBetweenSegments.Call(ctx, base, centre, static_cast<float>(radius), rect);
   if (v == 0) {
     return 0;
   }

@@ -100,13 +100,8 @@ TB_GUEST_SIGNED_FUNCTION(DrawStateComputeScreenMatrix, uint32_t block, uint32_t 
   const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
   GuestFrame frame(ctx, 64);
   const uint32_t projection = frame.locals();
-  ctx.f1.f64 = zero;
-  ctx.f2.f64 = s.screen_height;
-  ctx.f3.f64 = zero;
-  ctx.f4.f64 = s.screen_width;
-  ctx.f5.f64 = one;
-  ctx.f6.f64 = ImageFloat(base, kConst3B40);
-  CallGuest(ctx, base, slots::Matrix4Orthographic, {projection});
+  slots::Matrix4Orthographic.Call(ctx, base, projection, zero, static_cast<float>(s.screen_height), zero,
+                                  static_cast<float>(s.screen_width), one, ImageFloat(base, kConst3B40));
   slots::Matrix4Identity.Call(ctx, base, out);
   auto& m = View<Matrix4x4>(base, out);
   m.m[1][1] = one;   // +20

@@ -2,8 +2,13 @@
 
 #include <fmt/format.h>
 
+#include <functional>
+#include <string>
+#include <utility>
+
 #include "rex/indirect_check.h"
 #include "support/guest_bench.h"
+#include "tb_pch/guest_signature.h"
 
 // A few guest functions of a made-up image part, to drive the seam.
 TB_DECLARE_GUEST(SeamAddOne, 0x82100000)
@@ -14,6 +19,9 @@ TB_DECLARE_GUEST(SeamNoAddress, 0)
 TB_DECLARE_GUEST(SeamReplaced, 0x82100100)
 TB_DECLARE_GUEST(SeamCallsThroughPointer, 0x82100140)
 TB_DECLARE_GUEST(SeamLast, 0x82410DD8)
+// Typed routines, with and without a result, that call through a pointer.
+TB_DECLARE_GUEST_SIGNED(SeamTypedThroughPointer, 0, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(SeamTypedAnswerThroughPointer, 0, uint32_t(uint32_t))
 
 TB_GUEST_FUNCTION(SeamAddOne) { ctx.r3.u64 += 1; }
 TB_GUEST_FUNCTION(SeamCallsAddOne) {
@@ -29,6 +37,11 @@ TB_GUEST_FUNCTION(SeamNoAddress) { ctx.r3.u64 = 77; }
 TB_GUEST_FUNCTION(SeamReplaced) { ctx.r3.u64 = 5; }
 TB_GUEST_FUNCTION(SeamCallsThroughPointer) { TB_CALL_INDIRECT(ctx.r3.u32); }
 TB_GUEST_FUNCTION(SeamLast) {}
+TB_GUEST_SIGNED_FUNCTION(SeamTypedThroughPointer, uint32_t target) { TB_CALL_INDIRECT(target); }
+TB_GUEST_SIGNED_FUNCTION(SeamTypedAnswerThroughPointer, uint32_t target) {
+  TB_CALL_INDIRECT(target);
+  return 1;
+}
 
 namespace {
 void replacement_of_seam_replaced(rex::PPCContext& ctx, uint8_t* base) {
@@ -220,6 +233,13 @@ TEST_F(FunctionSeamTest, AStopAtAnIndirectCallNamesTheRoutineThatMadeIt) {
   EXPECT_EQ(text.rfind("TestBody (function_table_test.cpp:", 0), 0u) << text;
   EXPECT_EQ(text.rfind("TestBody (function_table_test.cpp:" + std::to_string(line) + ")", 0), 0u) << "the call's line";
   EXPECT_NE(text.find("), whose indirect call to guest 0x00000000 reaches no function"), std::string::npos) << text;
+  // Written in a typed routine's body: the routine, by name.
+  for (const auto& [name, call] : std::initializer_list<std::pair<std::string, std::function<void()>>>{
+           {"SeamTypedThroughPointer", [&] { tb::slots::SeamTypedThroughPointer.Call(ctx(), base(), 0u); }},
+           {"SeamTypedAnswerThroughPointer", [&] { tb::slots::SeamTypedAnswerThroughPointer.Call(ctx(), base(), 0u); }}}) {
+    const std::string typed = rex::DescribeStop(stop_of(call));
+    EXPECT_EQ(typed.rfind(name + " (function_table_test.cpp:", 0), 0u) << typed;
+  }
   // A direct call keeps its form.
   const auto direct = stop_of([&] { tb::slots::SeamCallsMissing.Call(ctx(), base()); });
   EXPECT_EQ(rex::DescribeStop(direct), "SeamNotBuilt (guest 0x821000C0), which is not built");

@@ -225,12 +225,34 @@ namespace {
 
 // The function a call is written in, from the compiler's name of it:
 // "void tb::Name(rex::PPCContext&, uint8_t*)" (or a lambda inside it) gives
-// "Name".
+// "Name". The parameter list is the first parenthesis outside template
+// brackets: a typed body's result type, "tb::GuestFn<void(unsigned int)>::
+// Result", holds one inside them.
 std::string_view function_of(const char* pretty) {
   std::string_view s(pretty ? pretty : "");
-  s = s.substr(0, s.find('('));
+  size_t open = s.size(), depth = 0;
+  for (size_t i = 0; i < s.size() && open == s.size(); ++i) {
+    if (s[i] == '<') ++depth;
+    else if (s[i] == '>' && depth > 0) --depth;
+    else if (s[i] == '(' && depth == 0) open = i;
+  }
+  s = s.substr(0, open);
   if (size_t cut = s.find_last_of(": "); cut != std::string_view::npos) s.remove_prefix(cut + 1);
   return s;
+}
+
+// The slot of the routine a call is written in. A routine with a typed
+// signature does its work in <Name>Body, whose result type is the
+// signature's Result; that body stands for the routine.
+GuestFunctionSlot* slot_of_function(const char* pretty) {
+  const std::string_view name = function_of(pretty);
+  const std::string_view whole(pretty ? pretty : "");
+  constexpr std::string_view kBody = "Body";
+  const size_t at = whole.find(name);
+  const bool typed_body = at != std::string_view::npos && whole.substr(0, at).find("::Result ") != std::string_view::npos &&
+                          name.size() > kBody.size() && name.substr(name.size() - kBody.size()) == kBody;
+  if (typed_body) return FindGuestSlot(name.substr(0, name.size() - kBody.size()));
+  return FindGuestSlot(name);
 }
 
 // The stop of an indirect call, naming the translated routine that made it
@@ -240,7 +262,7 @@ GuestCallStopped indirect_stop(uint32_t target, const SourceLocation& where) {
   stop.caller = where.function_name();
   stop.file = where.file_name();
   stop.line = where.line();
-  if (GuestFunctionSlot* slot = FindGuestSlot(function_of(where.function_name()))) {
+  if (GuestFunctionSlot* slot = slot_of_function(where.function_name())) {
     stop.caller = slot->name();
     stop.caller_address = slot->guest_address();
   }

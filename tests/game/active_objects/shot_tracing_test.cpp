@@ -108,12 +108,8 @@ class TraceShotTest : public GuestBench {
       const Hit& h = hits_[thing];
       if (!(h.depth < LoadF32(b, shot + 52))) return;
       GuestFrame frame(c, 16, kShotHitPointPosition);
-      SetStackArgument(b, c, kShotHitDetailPosition, 0);
-      SetStackArgument(b, c, kShotHitStopPosition, h.stop);
-      SetStackArgument(b, c, kShotHitEndingPosition, 0);
-      SetStackArgument(b, c, kShotHitPointPosition, frame.locals());
-      c.f1.f64 = h.depth;
-      CallGuest(c, b, slots::AddShotHit, {shot, thing, 0, 1, 0, frame.locals(), 0, 0});
+      slots::AddShotHit.Call(c, b, shot, thing, 0u, 1, 0, frame.locals(), 0u, 0u, h.depth, 0u,
+                             static_cast<int32_t>(h.stop), 0u, frame.locals());
     };
     Double(slots::CharacterShotTest, tester);
     Double(slots::ShotVersusObject, tester);

@@ -21,7 +21,7 @@ TB_DECLARE_GUEST(ScratchRaceThread, 0)
 TB_GUEST_FUNCTION(ScratchRaceThread) {
   while (!g_go.load()) {
   }
-  TB_CALL(GetThreadScratchBuffer);
+  ::tb::slots::GetThreadScratchBuffer.CallPlaced(ctx, base);
 }
 
 namespace {

@@ -32,6 +32,7 @@ class ObjectFlightTest : public CollisionBench {
     Double(slots::CurrentStageRatio, [](PPCContext& c, uint8_t*) { c.f1.f64 = 2.0; });
     ray = &Double(slots::RayTestModelSegment, [this](PPCContext& c, uint8_t* b) {
       c.r3.u64 = ray_hit ? 0x101 : 0x100;  // only the low byte tells a hit
+      ray_attribute = StackArgument(b, c, 9);
       if (!ray_hit) return;
       for (unsigned k = 0; k < 3; ++k) StoreF32(b, c.r7.u32 + 4 * k, ray_point[k]), StoreF32(b, c.r8.u32 + 4 * k, ray_normal[k]);
     });
@@ -65,6 +66,7 @@ class ObjectFlightTest : public CollisionBench {
   std::vector<uint8_t> walk_rooms{1};
   uint32_t walk_count = 3;
   uint32_t thing_hit = 0;
+  uint32_t ray_attribute = 0;
   int32_t words_end = 0;
   CallRecorder *ray = nullptr, *room_walks = nullptr, *things = nullptr;
 };
@@ -120,6 +122,19 @@ TEST_F(ObjectFlightTest, AnEnvironmentHitStopsShortOfThePointByFlags) {
   // The model sees the segment at its own scale.
   EXPECT_EQ(ray->last().f[0], 0.5);
   EXPECT_EQ(ReadF32(static_cast<uint32_t>(ray->last().r[2]) ), 2.0f);
+}
+
+// The query's ninth position is the attribute's out word: the flight asks for
+// none, so a word the stack held before is not taken for an address.
+TEST_F(ObjectFlightTest, TheEnvironmentQueryAsksForNoAttribute) {
+  for (uint32_t a = kStackBase + kStackSize - 0x8000; a < kStackBase + kStackSize; a += 4) WriteU32(a, kFixture + 0x300);
+  environment = kEnvironment;
+  ray_hit = true;
+  ray_point = {1.0f, 0.5f, 0.0f};
+  ray_normal = {0, 0, 3};
+  Fly(PutMovingObject(1, 3, 0, 1, 0, kMotionFlight), 4, 1, 0);
+  ASSERT_EQ(ray->count(), 1u);
+  EXPECT_EQ(ray_attribute, 0u);
 }
 
 TEST_F(ObjectFlightTest, AShortMoveIntoTheEnvironmentPullsBackByTheDefaultFactor) {
