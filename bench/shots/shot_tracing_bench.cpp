@@ -67,15 +67,11 @@ void object_model_test(PPCContext& c, uint8_t* b) {
   const int16_t index = PositionIndex(thing);
   const float depth = LoadF32(b, thing + 28);
   if (index % 10 != 0 || !(depth < LoadF32(b, shot + 52))) return;
-  GuestFrame frame(c, 48, kShotHitPointPosition);
+  GuestFrame frame(c, 48);
   const uint32_t surface = frame.locals();
   for (uint32_t o = 0; o < 44; o += 4) Store32(b, surface + o, 0);
-  SetStackArgument(b, c, kShotHitDetailPosition, Load32(b, Load32(b, thing + 8) + 20));
-  SetStackArgument(b, c, kShotHitStopPosition, index % 20 == 0 ? 1 : 0);
-  SetStackArgument(b, c, kShotHitEndingPosition, 0);
-  SetStackArgument(b, c, kShotHitPointPosition, surface + 32);
-  c.f1.f64 = depth;
-  CallGuest(c, b, slots::AddShotHit, {shot, thing, 0, 1, 0, surface, 0, 0});
+  slots::AddShotHit.Call(c, b, shot, thing, 0u, 1, 0, surface, 0u, 0u, depth, Load32(b, Load32(b, thing + 8) + 20),
+                         index % 20 == 0 ? 1 : 0, 0u, surface + 32);
 }
 
 struct Room {
