@@ -66,8 +66,9 @@ constexpr int32_t kMenuTotalX = 203;
 constexpr uint32_t kNumberBuffer = 10;
 constexpr uint32_t kClockBuffer = 20;
 
-int32_t viewport16(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot) {
-  return static_cast<int16_t>(CallGuest(ctx, base, slot, {}) & 0xFFFF);
+template <typename Signature>
+int32_t viewport16(PPCContext& ctx, uint8_t* base, const SignedGuestSlot<Signature>& slot) {
+  return static_cast<int16_t>(static_cast<uint32_t>(slot.Call(ctx, base)) & 0xFFFF);
 }
 
 // Where a text of `size` starts for its anchor. Modes other than 0..2 are

@@ -32,13 +32,10 @@ void one_quad_batch(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot
   slots::ImmediateBatchEnd.Call(ctx, base);
 }
 
-void face(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& emitter,
-          const float (&a)[3], const float (&b)[3]) {
-  for (unsigned i = 0; i < 3; ++i) {
-    ctx.fpr(1 + i).f64 = a[i];
-    ctx.fpr(4 + i).f64 = b[i];
-  }
-  emitter.Call(ctx, base);
+template <typename Signature>
+void face(PPCContext& ctx, uint8_t* base, const SignedGuestSlot<Signature>& emitter, const float (&a)[3],
+          const float (&b)[3]) {
+  emitter.Call(ctx, base, a[0], a[1], a[2], b[0], b[1], b[2]);
 }
 
 }  // namespace

@@ -67,10 +67,12 @@ void item_page_text(PPCContext& ctx, uint8_t* base, uint32_t record_word, const 
   CallGuest(ctx, base, table_text, {static_cast<uint32_t>(code)});
 }
 
-// One item-table value of the position's item, in f1.
-void item_page_float(PPCContext& ctx, uint8_t* base, uint32_t arg1, const rex::GuestFunctionSlot& table_float) {
-  const uint32_t code = slots::ItemCodeAtListIndex.Call(ctx, base, arg1);
-  CallGuest(ctx, base, table_float, {code});
+// One item-table value of the position's item.
+template <typename Signature>
+double item_page_float(PPCContext& ctx, uint8_t* base, uint32_t position,
+                       const SignedGuestSlot<Signature>& table_float) {
+  const uint32_t code = slots::ItemCodeAtListIndex.Call(ctx, base, position);
+  return table_float.Call(ctx, base, static_cast<int32_t>(code));
 }
 
 // A record's own text (+28) through the text bank, 0 when it has none.
@@ -106,14 +108,27 @@ TB_GUEST_FUNCTION(LookupEntryText) { own_text(ctx, base, slots::FindPlayerEntryB
 
 // One image constant for every position; the zoom steps read the same word.
 TB_GUEST_SIGNED_FUNCTION(ItemListFloatConst) { return ImageFloat(base, kZoomStepTime); }
-TB_GUEST_SIGNED_FUNCTION(InventoryItemFloatAt44,
-                         uint32_t arg1) { item_page_float(ctx, base, arg1, slots::ItemFloatAt44); }
-TB_GUEST_SIGNED_FUNCTION(ItemListFloatAt48, uint32_t arg1) { item_page_float(ctx, base, arg1, slots::ItemFloatAt48); }
-TB_GUEST_SIGNED_FUNCTION(ItemListFloatAt52, uint32_t arg1) { item_page_float(ctx, base, arg1, slots::ItemFloatAt52); }
-TB_GUEST_SIGNED_FUNCTION(ItemListFloatAt20, uint32_t arg1) { item_page_float(ctx, base, arg1, slots::ItemFloatAt20); }
-TB_GUEST_SIGNED_FUNCTION(InventoryItemFloatAt24,
-                         uint32_t arg1) { item_page_float(ctx, base, arg1, slots::ItemFloatAt24); }
-TB_GUEST_SIGNED_FUNCTION(ItemListFloatAt28, uint32_t arg1) { item_page_float(ctx, base, arg1, slots::ItemFloatAt28); }
-TB_GUEST_SIGNED_FUNCTION(InventoryItemFloatAt32,
-                         uint32_t arg1) { item_page_float(ctx, base, arg1, slots::ItemFloatAt32); }
-TB_GUEST_SIGNED_FUNCTION(ItemListFloatAt36, uint32_t arg1) { item_page_float(ctx, base, arg1, slots::ItemFloatAt36); }
+TB_GUEST_SIGNED_FUNCTION(InventoryItemFloatAt44, uint32_t position) {
+  return item_page_float(ctx, base, position, slots::ItemFloatAt44);
+}
+TB_GUEST_SIGNED_FUNCTION(ItemListFloatAt48, uint32_t position) {
+  return item_page_float(ctx, base, position, slots::ItemFloatAt48);
+}
+TB_GUEST_SIGNED_FUNCTION(ItemListFloatAt52, uint32_t position) {
+  return item_page_float(ctx, base, position, slots::ItemFloatAt52);
+}
+TB_GUEST_SIGNED_FUNCTION(ItemListFloatAt20, uint32_t position) {
+  return item_page_float(ctx, base, position, slots::ItemFloatAt20);
+}
+TB_GUEST_SIGNED_FUNCTION(InventoryItemFloatAt24, uint32_t position) {
+  return item_page_float(ctx, base, position, slots::ItemFloatAt24);
+}
+TB_GUEST_SIGNED_FUNCTION(ItemListFloatAt28, uint32_t position) {
+  return item_page_float(ctx, base, position, slots::ItemFloatAt28);
+}
+TB_GUEST_SIGNED_FUNCTION(InventoryItemFloatAt32, uint32_t position) {
+  return item_page_float(ctx, base, position, slots::ItemFloatAt32);
+}
+TB_GUEST_SIGNED_FUNCTION(ItemListFloatAt36, uint32_t position) {
+  return item_page_float(ctx, base, position, slots::ItemFloatAt36);
+}

@@ -11,14 +11,14 @@ TB_DECLARE_GUEST(InventoryNameTextAt, 0x820C1CA8)  // also known as ItemListText
 // The item pages' values of a position: (position) -> f1 the item table's
 // float of the item there (the first one the same for every item).
 TB_DECLARE_GUEST_SIGNED(ItemListFloatConst, 0x820C25E8, double())  // also known as InventoryItemViewFov
-TB_DECLARE_GUEST_SIGNED(InventoryItemFloatAt44, 0x820C2610, void(uint32_t))  // also known as ItemListFloatAt44
-TB_DECLARE_GUEST_SIGNED(ItemListFloatAt48, 0x820C2638, void(uint32_t))  // also known as InventoryItemFloatAt48
-TB_DECLARE_GUEST_SIGNED(ItemListFloatAt52, 0x820C2660, void(uint32_t))  // also known as InventoryItemFloatAt52
-TB_DECLARE_GUEST_SIGNED(ItemListFloatAt20, 0x820C2688, void(uint32_t))
-TB_DECLARE_GUEST_SIGNED(InventoryItemFloatAt24, 0x820C26B0, void(uint32_t))  // also known as ItemListFloatAt24
-TB_DECLARE_GUEST_SIGNED(ItemListFloatAt28, 0x820C26D8, void(uint32_t))
-TB_DECLARE_GUEST_SIGNED(InventoryItemFloatAt32, 0x820C2700, void(uint32_t))  // also known as ItemListFloatAt32
-TB_DECLARE_GUEST_SIGNED(ItemListFloatAt36, 0x820C2728, void(uint32_t))  // also known as InventoryItemFloatAt36
+TB_DECLARE_GUEST_SIGNED(InventoryItemFloatAt44, 0x820C2610, double(uint32_t))  // also known as ItemListFloatAt44
+TB_DECLARE_GUEST_SIGNED(ItemListFloatAt48, 0x820C2638, double(uint32_t))       // also known as InventoryItemFloatAt48
+TB_DECLARE_GUEST_SIGNED(ItemListFloatAt52, 0x820C2660, double(uint32_t))       // also known as InventoryItemFloatAt52
+TB_DECLARE_GUEST_SIGNED(ItemListFloatAt20, 0x820C2688, double(uint32_t))
+TB_DECLARE_GUEST_SIGNED(InventoryItemFloatAt24, 0x820C26B0, double(uint32_t))  // also known as ItemListFloatAt24
+TB_DECLARE_GUEST_SIGNED(ItemListFloatAt28, 0x820C26D8, double(uint32_t))
+TB_DECLARE_GUEST_SIGNED(InventoryItemFloatAt32, 0x820C2700, double(uint32_t))  // also known as ItemListFloatAt32
+TB_DECLARE_GUEST_SIGNED(ItemListFloatAt36, 0x820C2728, double(uint32_t))       // also known as InventoryItemFloatAt36
 
 // () -> the item pages' selected position; (position): stores it.
 TB_DECLARE_GUEST_SIGNED(GetItemListSelection, 0x820C1E08, uint32_t())
