@@ -78,7 +78,7 @@ struct Calls {
   void show_id(uint16_t id) const { show(slots::TextById.Call(ctx, base, id)); }
   // The keyed entry's text for this object when there is one, else the text id.
   void show_keyed(uint32_t object, uint16_t fallback) const {
-    const uint32_t text = (*this)(slots::PlayerEntryTextByKey, {object});
+    const uint32_t text = slots::PlayerEntryTextByKey.Call(ctx, base, object);
     if (text != 0)
       show(text);
     else
@@ -236,7 +236,7 @@ bool give_item(const Calls& c, uint32_t position, uint32_t object, bool show) {
   if (!listed) {
     const bool given = ActiveObjectsCallsUp().inventory_give_set.Call(c.ctx, c.base, position) != 0;
     if (show) {
-      const uint32_t text = c(slots::LookupEntryText, {ucode});
+      const uint32_t text = slots::LookupEntryText.Call(c.ctx, c.base, ucode);
       if (text != 0) {
         c.show(text);
         shown = true;
@@ -248,7 +248,7 @@ bool give_item(const Calls& c, uint32_t position, uint32_t object, bool show) {
   } else {
     if (code < 33) ActiveObjectsCallsUp().inventory_give_set.Call(c.ctx, c.base, position);
     if (show) {
-      const uint32_t text = c(slots::PlayerEntryTextByKey, {object});
+      const uint32_t text = slots::PlayerEntryTextByKey.Call(c.ctx, c.base, object);
       if (text != 0)
         c.show(text);
       else

@@ -167,7 +167,7 @@ void clock_text(PPCContext& ctx, uint8_t* base, int32_t x, int32_t y) {
 // group to the right.
 int32_t name_text(PPCContext& ctx, uint8_t* base, int32_t item, int32_t x, int32_t y) {
   const uint32_t position = slots::InventoryPositionOfKey.Call(ctx, base, static_cast<uint32_t>(item));
-  const uint32_t text = CallGuest(ctx, base, slots::InventoryEntryText, {position});
+  const uint32_t text = slots::InventoryEntryText.Call(ctx, base, position);
   const int32_t width = measured_width(ctx, base, text);
   const uint32_t limit_word = slots::GameFlagsAllClear.Call(ctx, base) == 0 ? kNameLimitFlagged : kNameLimit;
   const int32_t limit = static_cast<int32_t>(Load32(base, limit_word));
