@@ -323,7 +323,7 @@ uint32_t give(const Calls& c, uint32_t position, bool show) {
       if (result == kNothing) return kNothing;
       c.sound(229);
       if (show) c.show_keyed(object, kind == kKey ? kKeyText : kObjectText);
-      if (kind == kKey && c(slots::ViewEffectWord) == position) c(slots::SetViewEffectWord, {0});
+      if (kind == kKey && slots::ViewEffectWord.Call(c.ctx, c.base) == position) slots::SetViewEffectWord.Call(c.ctx, c.base, 0u);
       return result;
     }
   }

@@ -104,5 +104,5 @@ TB_GUEST_SIGNED_FUNCTION(DrawScenePostEffect) {
 
 TB_GUEST_SIGNED_FUNCTION(DrawTextureFullScreen, uint32_t shader, uint32_t texture, uint32_t filter) {
   CallGuest(ctx, base, slots::D3DDevice_SetTexture, {device(base), 0, texture, sampler_bit(0)});
-  CallGuest(ctx, base, slots::DrawFullScreenPass, {shader, filter});
+  slots::DrawFullScreenPass.Call(ctx, base, shader, filter);
 }

@@ -38,7 +38,7 @@ TB_DECLARE_GUEST_SIGNED(ApplyViewRender, 0x82096180, void())
 
 // --- immediate drawing: emitters, quads, screen matrices ---
 // (triangle count).
-TB_DECLARE_GUEST(ImmediateBatchBeginTriangles, 0x82097838)
+TB_DECLARE_GUEST_SIGNED(ImmediateBatchBeginTriangles, 0x82097838, void(uint32_t))
 // (matrix, batch vertex): the same with the position transformed.
 TB_DECLARE_GUEST_SIGNED(ImmediateBatchVertexTransformed, 0x82097900, void(uint32_t, uint32_t))
 // f1..f6 x0, y0, z0, x1, y1, z1: the x = x0 face, six 12-byte positions.
