@@ -83,7 +83,7 @@ void Carry::Character(uint32_t position, uint32_t scratch) {
   origin_v.x = placed.place[0];
   origin_v.y = pr.y;
   origin_v.z = placed.place[2];
-  CallWithFloats(ctx, base, slots::CharacterBlastKnockdown, {character, origin, 0, 1}, {image(kImageThree)});
+  slots::CharacterBlastKnockdown.Call(ctx, base, character, origin, 0u, 1u, image(kImageThree));
 }
 
 void Carry::Object(uint32_t position, uint32_t scratch) {

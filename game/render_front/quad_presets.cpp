@@ -61,7 +61,12 @@ TB_GUEST_SIGNED_FUNCTION(DrawDebugTexturedQuad, uint32_t texture, uint32_t colou
 
 TB_GUEST_FUNCTION(DrawImmediateShape) { one_quad_batch(ctx, base, slots::EmitColouredTexturedRect); }
 
-TB_GUEST_FUNCTION(DrawImmediateQuad2D) { one_quad_batch(ctx, base, slots::EmitTexturedRect); }
+TB_GUEST_SIGNED_FUNCTION(DrawImmediateQuad2D, float x0, float y0, float x1, float y1, double u0, double v0, float u1,
+                         float v1) {
+  slots::ImmediateBatchBegin.Call(ctx, base, tb::kImmediateDrawState, kTriangleList, 2u);
+  slots::EmitTexturedRect.Call(ctx, base, x0, y0, x1, y1, u0, v0, u1, v1);
+  slots::ImmediateBatchEnd.Call(ctx, base);
+}
 
 TB_GUEST_FUNCTION(DrawBoxFaces) {
   const uint32_t box = ctx.r3.u32;
