@@ -71,8 +71,8 @@ struct Step {
   // `no_move`: the free-flight step only tests the way (the throw check).
   uint32_t collide(uint32_t target, uint32_t stick, uint32_t no_move = 0) {
     const bool alt = (state() & kObjectLoose) != 0 && (m.flags() & kMoveStepA) != 0;
-    return CallGuest(ctx, base, alt ? slots::ActiveObjectStepA : slots::ActiveObjectCollisionStep,
-                     {f.object, target, contact, normal, stick, no_move});
+    return alt ? slots::ActiveObjectStepA.Call(ctx, base, f.object, target, contact, normal, stick, no_move)
+               : slots::ActiveObjectCollisionStep.Call(ctx, base, f.object, target, contact, normal);
   }
   void thrower_enabled(uint32_t on) {
     const uint32_t thrower = Load32(base, m.at + kThrower);

@@ -75,7 +75,7 @@ struct Calls {
   void show_id(uint16_t id) const { show(slots::TextById.Call(ctx, base, id)); }
   // The keyed entry's text for this object when there is one, else the text id.
   void show_keyed(uint32_t object, uint16_t fallback) const {
-    const uint32_t text = (*this)(slots::PlayerEntryTextByKey, {object});
+    const uint32_t text = slots::PlayerEntryTextByKey.Call(ctx, base, object);
     if (text != 0)
       show(text);
     else
@@ -234,7 +234,7 @@ bool give_item(const Calls& c, uint32_t position, uint32_t object, bool show) {
   if (!listed) {
     const bool given = ActiveObjectsCallsUp().inventory_give_set.Call(c.ctx, c.base, position) != 0;
     if (show) {
-      const uint32_t text = c(slots::LookupEntryText, {ucode});
+      const uint32_t text = slots::LookupEntryText.Call(c.ctx, c.base, ucode);
       if (text != 0) {
         c.show(text);
         shown = true;
@@ -246,7 +246,7 @@ bool give_item(const Calls& c, uint32_t position, uint32_t object, bool show) {
   } else {
     if (code < 33) ActiveObjectsCallsUp().inventory_give_set.Call(c.ctx, c.base, position);
     if (show) {
-      const uint32_t text = c(slots::PlayerEntryTextByKey, {object});
+      const uint32_t text = slots::PlayerEntryTextByKey.Call(c.ctx, c.base, object);
       if (text != 0)
         c.show(text);
       else
@@ -322,7 +322,7 @@ uint32_t give(const Calls& c, uint32_t position, bool show) {
       if (result == kNothing) return kNothing;
       c.sound(229);
       if (show) c.show_keyed(object, kind == kKey ? kKeyText : kObjectText);
-      if (kind == kKey && c(slots::ViewEffectWord) == position) slots::SetViewEffectWord.Call(c.ctx, c.base, 0u);
+      if (kind == kKey && slots::ViewEffectWord.Call(c.ctx, c.base) == position) slots::SetViewEffectWord.Call(c.ctx, c.base, 0u);
       return result;
     }
   }

@@ -24,7 +24,6 @@ void outline(PPCContext& ctx, uint8_t* base, uint32_t position, uint32_t vertice
              uint32_t bottom, bool player_hook) {
   Store32(base, vertices, 0);
   Store32(base, count, 0);
-  const std::initializer_list<uint32_t> args = {position, vertices, count, top, bottom};
   switch (View<PositionRecord>(base, position).type) {
     case kThingCharacter:
       ActiveObjectsCallsUp().character_collision_shape.Call(ctx, base, position, vertices, count, top, bottom);
@@ -37,7 +36,7 @@ void outline(PPCContext& ctx, uint8_t* base, uint32_t position, uint32_t vertice
       break;
     case kThingObject:
     case kThingDoor:
-      CallGuest(ctx, base, slots::ObjectCollisionData, args);
+      slots::ObjectCollisionData.Call(ctx, base, position, vertices, count, top, bottom);
       break;
     default:
       break;

@@ -67,8 +67,9 @@ uint32_t take_slot(PPCContext& ctx, uint8_t* base, const Ring& ring, bool need_p
   }
   GuestFrame frame(ctx, 16);
   const uint32_t quiet_word = frame.locals(), any_word = frame.locals() + 4;
-  const uint32_t found = CallGuest(ctx, base, slots::WalkSetupRecordsForObject,
-                                   {ring.kind, quiet_word, any_word, need_position, need_model, header});
+  const uint32_t found = slots::WalkSetupRecordsForObject.Call(ctx, base, ring.kind, quiet_word, any_word,
+                                                               static_cast<uint32_t>(need_position),
+                                                               static_cast<uint32_t>(need_model), header);
   if (found != 0) return found;
   const uint32_t stage_quiet = Load32(base, quiet_word), stage_any = Load32(base, any_word);
   const auto reuse = [&](uint32_t record) {

@@ -64,7 +64,7 @@ TB_GUEST_SIGNED_FUNCTION(NearbyObjectCheck) {
     if (type == kThingObject || type == kThingModelObject) {
       slots::PlayerObjectRangeCheck.Call(ctx, base, thing);
     } else if (type == kThingDoor) {
-      if (CallGuest(ctx, base, slots::DoorRangeCheck, {thing}) == 0) break;
+      if (slots::DoorRangeCheck.Call(ctx, base, thing) == 0) break;
     }
   }
   return Load32(base, kNearbyThingWord);

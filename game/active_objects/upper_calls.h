@@ -82,7 +82,7 @@ struct ActiveObjectsUpperCalls {
   // (position, vertices, count, top, bottom): a character's collision outline.
   UpperRoutine<void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t)> character_collision_shape;
   // (character, point, -, cry; f1 impact): a blast's knockdown.
-  UpperRoutine<void(uint32_t, uint32_t, uint32_t, uint32_t, double)> character_blast_knockdown;
+  UpperRoutine<uint32_t(uint32_t, uint32_t, uint32_t, uint32_t, double)> character_blast_knockdown;
   // (-, -, attacker, armour first; f1 amount, f2 angle): a hit on the player.
   UpperRoutine<void(uint32_t, uint32_t, uint32_t, uint32_t, float, float)> player_take_hit_checked;
 };

@@ -101,7 +101,7 @@ AiNext object_restart(AiRun& run, PPCContext& ctx, uint8_t* base) {
     door.speed = ImageFloat(base, kConstA80);
     door.state = 0;
     door.opened_at = static_cast<int32_t>(Load32(base, kGameTime));
-    CallGuest(ctx, base, slots::ObjectFrameGeometry, {object});
+    slots::ObjectFrameGeometry.Call(ctx, base, object);
     slots::ObjectWord236Step.Call(ctx, base, object);
     slots::StopDoorSounds.Call(ctx, base, object);
   }

@@ -247,28 +247,26 @@ TB_GUEST_SIGNED_FUNCTION(CharacterReactToHit, uint32_t chr, uint32_t dir, float 
   end_of_fall(ctx, base, chr, true);
 }
 
-TB_GUEST_FUNCTION(CharacterBlastKnockdown) {
-  const uint32_t chr = ctx.r3.u32, point = ctx.r4.u32, cry = ctx.r6.u32;
+// The third position is not read.
+TB_GUEST_SIGNED_FUNCTION(CharacterBlastKnockdown, uint32_t chr, uint32_t point, uint32_t, uint32_t cry,
+                         double damage_value) {
   auto& point_v = View<Vec3>(base, point);
   auto& c = View<CharacterRecord>(base, chr);
-  const float damage = static_cast<float>(ctx.f1.f64);
+  const float damage = static_cast<float>(damage_value);
   const uint8_t action = static_cast<uint8_t>(c.action);
   if (action == kActionDead || action == kActionFall) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0u;
   }
   const uint32_t flags = c.flags20;
   c.flags20 = flags | kHitLatch;
   if ((flags & kIgnoresHits) != 0) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0u;
   }
   c.damage += damage;
   c.flags20 |= kDamageLatch;
   c.hit_counter = static_cast<int8_t>(c.hit_counter + 1);
   if (!(c.damage > F(base, kConstA80))) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0u;
   }
   c.damage = c.amount256;
   const uint32_t model = Model(base, chr), pos = c.position;
@@ -295,8 +293,7 @@ TB_GUEST_FUNCTION(CharacterBlastKnockdown) {
   if (list == 0 || n <= 0) {
     // An empty direction list: the damage stays, no knock-down animation.
     rex::GetLogger("game")->warn("characters: blast direction {} has no knock-down choice", o);
-    ctx.r3.u64 = 0;
-    return;
+    return 0u;
   }
   const int8_t b = static_cast<int8_t>(Load8(base, list + RandomWord32(ctx, base) % static_cast<uint32_t>(n)));
   const uint32_t choice = kBlastChoices + static_cast<uint32_t>(kBlastChoiceSize * b);
@@ -313,7 +310,7 @@ TB_GUEST_FUNCTION(CharacterBlastKnockdown) {
   if (!(choice_rec.end_frame < F(base, kConstA80))) SetEndFrame(ctx, base, model, choice_rec.end_frame);
   if (cry != 0) slots::CharacterPlayHitSound.Call(ctx, base, chr);
   end_of_fall(ctx, base, chr, true);
-  ctx.r3.u64 = 1;
+  return 1u;
 }
 
 TB_GUEST_SIGNED_FUNCTION(CharacterTakeHit, uint32_t chr, int32_t arg2, uint32_t vector, uint32_t item,

@@ -12,4 +12,4 @@ TB_DECLARE_GUEST_SIGNED(CharacterTakeHit, 0x82128FA8, uint32_t(uint32_t, int32_t
 TB_DECLARE_GUEST_SIGNED(CharacterReactToHit, 0x821286B8, void(uint32_t, uint32_t, float, int32_t, uint32_t))
 
 // (record, blast point, r6 play the cry, f1 damage) -> 1 when knocked down.
-TB_DECLARE_GUEST(CharacterBlastKnockdown, 0x82129610)  // also known as CharacterHitReaction
+TB_DECLARE_GUEST_SIGNED(CharacterBlastKnockdown, 0x82129610, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t, double))  // also known as CharacterHitReaction

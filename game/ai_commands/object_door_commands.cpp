@@ -190,7 +190,8 @@ AiNext give_to_character(AiRun& run, PPCContext& ctx, uint8_t* base) {
   } else {
     slots::DetachPositionFromParent.Call(ctx, base, position);
   }
-  if (View<ObjectRecord>(base, object).kind == kKind8 && CallGuest(ctx, base, slots::PutObjectInCharacterHand, {object, other}) != 0) {
+  if (View<ObjectRecord>(base, object).kind == kKind8 &&
+      slots::PutObjectInCharacterHand.Call(ctx, base, object, other) != 0) {
     return AiAdvance(run, 3);
   }
   slots::AttachChildPosition.Call(ctx, base, position, View<CharacterRecord>(base, other).position.get());

@@ -62,7 +62,7 @@ void build_bend(PPCContext& ctx, uint8_t* base, const Joint& j, float half) {
   const float t = ImageFloat(base, kHalfTurn), k = ImageFloat(base, kFullTurnRadians);
   const float folded = half < t ? half : k - half;
   const float stretch = folded < ImageFloat(base, kImageBendLimit)
-                            ? CallF1(ctx, base, slots::SqrtOnePlusTangent, folded)
+                            ? static_cast<float>(slots::SqrtOnePlusTangent.Call(ctx, base, folded))
                             : ImageFloat(base, kImageOneAndHalf);
   slots::MatrixScaleRow2.Call(ctx, base, stretch, x);
   slots::MatrixSetTranslation.Call(ctx, base, j.data, x);
@@ -80,10 +80,11 @@ void call_hook(PPCContext& ctx, uint8_t* base, const Joint& j) {
 // The three-axis joint's main matrix, built by `build` (translation,
 // rotation, out) from the rotation at `rotation`, placed under the parent and
 // handed to the hook.
-void main_matrix(PPCContext& ctx, uint8_t* base, const Joint& j, const rex::GuestFunctionSlot& build,
+template <typename Signature>
+void main_matrix(PPCContext& ctx, uint8_t* base, const Joint& j, const SignedGuestSlot<Signature>& build,
                  uint32_t rotation) {
   const uint32_t m0 = part_slot(base, j, 14);
-  CallGuest(ctx, base, build, {j.data, rotation, build_at(j, m0)});
+  build.Call(ctx, base, j.data, rotation, build_at(j, m0));
   place(ctx, base, j, m0);
   call_hook(ctx, base, j);
 }
@@ -93,7 +94,7 @@ void main_matrix(PPCContext& ctx, uint8_t* base, const Joint& j, const rex::Gues
 void quaternion_joint(PPCContext& ctx, uint8_t* base, const Joint& j, uint32_t q, float bend) {
   const uint32_t flags = Flags(base, j.node);
   if (flags & kSecondMatrix) {
-    QuaternionSlerpAltArgs::Call(ctx, base, slots::QuaternionSlerpAlt, q, ImageFloat(base, kImageHalf), j.frame + kTurned);
+    slots::QuaternionSlerpAlt.Call(ctx, base, q, ImageFloat(base, kImageHalf), j.frame + kTurned);
     const uint32_t target = part_slot(base, j, 16);
     slots::MatrixFromQuaternionTranslated.Call(ctx, base, j.data, j.frame + kTurned, build_at(j, target));
     place(ctx, base, j, target);
@@ -111,8 +112,8 @@ TB_GUEST_SIGNED_FUNCTION(BuildJointMatricesFromQuaternion, uint32_t context, uin
   main_matrix(ctx, base, j, slots::MatrixFromQuaternionTranslated, q);
   if (Flags(base, j.node) & kThirdMatrix) {
     // The bend is the whole rotation's angle, from the quaternion's w.
-    const float angle = CallF1(ctx, base, slots::AngleFromCosine, LoadF32(base, q)) *
-                        ImageFloat(base, kImageTwo);
+    const float angle =
+        static_cast<float>(slots::AngleFromCosine.Call(ctx, base, LoadF32(base, q))) * ImageFloat(base, kImageTwo);
     quaternion_joint(ctx, base, j, q, angle);
   } else {
     quaternion_joint(ctx, base, j, q, 0.0f);

@@ -91,7 +91,8 @@ Taken take_record(PPCContext& ctx, uint8_t* base, const PoolRules& rules, uint32
 
 // A record of the pool for the header, set up by `init` with its buffer;
 // 0 when none fits.
-uint32_t alloc_record(PPCContext& ctx, uint8_t* base, const PoolRules& rules, const decltype(slots::ModelRecordInit)& init,
+template <typename Signature>
+uint32_t alloc_record(PPCContext& ctx, uint8_t* base, const PoolRules& rules, const SignedGuestSlot<Signature>& init,
                       uint32_t header) {
   const Taken t = take_record(ctx, base, rules, header);
   if (t.record != 0) {

@@ -159,7 +159,7 @@ TB_GUEST_SIGNED_FUNCTION(ModelBoneStep, uint32_t context, uint32_t model, uint32
   slots::MatrixFromEulerAnglesAlt.Call(ctx, base, current, q_current);
   slots::MatrixFromEulerAnglesAlt.Call(ctx, base, previous, q_previous);
   slots::QuaternionBlendLinear.Call(ctx, base, q_current, q_previous);
-  QuaternionSlerpArgs::Call(ctx, base, slots::QuaternionSlerp, q_current, q_previous, weight, q);
+  slots::QuaternionSlerp.Call(ctx, base, q_current, q_previous, weight, q);
   slots::BuildJointMatricesFromQuaternion.Call(ctx, base, context, model, node, q);
 }
 
@@ -187,9 +187,9 @@ TB_GUEST_SIGNED_FUNCTION(ModelViewSelectStep, uint32_t record, uint32_t node) {
   };
   // Elevation from the node's y axis, then the azimuth about it from its z
   // axis, past a half turn on the negative x side.
-  const float elevation = CallF1(ctx, base, slots::AngleFromCosine, along(16));
+  const float elevation = static_cast<float>(slots::AngleFromCosine.Call(ctx, base, along(16)));
   const float sine = CallF1(ctx, base, slots::CrtSin, elevation);
-  float azimuth = CallF1(ctx, base, slots::AngleFromCosine, along(32) / sine);
+  float azimuth = static_cast<float>(slots::AngleFromCosine.Call(ctx, base, along(32) / sine));
   const float zero = zero_of(base);
   if (along(0) < zero && azimuth > zero) azimuth = ImageFloat(base, kFullTurnRadians) - azimuth;
 

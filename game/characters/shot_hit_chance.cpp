@@ -24,12 +24,6 @@ constexpr int kUnableToHit = -100;
 
 float f(const uint8_t* base, uint32_t constant) { return ImageFloat(base, constant); }
 
-float float_call(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot,
-                 std::initializer_list<uint32_t> args = {}) {
-  CallGuest(ctx, base, slot, args);
-  return static_cast<float>(ctx.f1.f64);
-}
-
 bool heavy_item(int32_t item) { return item == 15 || item == 16; }
 
 }  // namespace
@@ -61,10 +55,9 @@ TB_GUEST_FUNCTION(CharacterShotHitsPlayer) {
   const float dz = bp.z - pr.z;
   const float dy = bp.y - pr.y;
   const float angle = slots::AngleOfVector2.Call(ctx, base, dx, dz);
-  const float facing = float_call(ctx, base, slots::CharacterFacingYaw, {chr});
+  const float facing = static_cast<float>(slots::CharacterFacingYaw.Call(ctx, base, chr));
   const float d2 = dx * dx + (dz * dz + dy * dy);
-  ctx.f1.f64 = d2;
-  const float half = float_call(ctx, base, slots::AimConeHalfAngle);
+  const float half = static_cast<float>(slots::AimConeHalfAngle.Call(ctx, base, d2));
   const float full = f(base, kFullTurnRadians), zero = f(base, kConstA80);
   float rel = angle - facing;
   if (rel < zero) rel += full;
@@ -87,11 +80,11 @@ TB_GUEST_FUNCTION(CharacterShotHitsPlayer) {
   } else if (accuracy < 0) {
     c = static_cast<float>(accuracy + 100) * c * f(base, kConstF40);
   }
-  if (float_call(ctx, base, slots::ShotHitRateFactorForDifficulty) > f(base, kConstAD8)) {
-    const float s = float_call(ctx, base, slots::ShotHitRateFactorForDifficulty);
+  if (static_cast<float>(slots::ShotHitRateFactorForDifficulty.Call(ctx, base)) > f(base, kConstAD8)) {
+    const float s = static_cast<float>(slots::ShotHitRateFactorForDifficulty.Call(ctx, base));
     c = f(base, kStrongAccuracyScale) * (c / (f(base, kStrongAccuracyBase) - s));
   } else {
-    c = float_call(ctx, base, slots::ShotHitRateFactorForDifficulty) * c;
+    c = static_cast<float>(slots::ShotHitRateFactorForDifficulty.Call(ctx, base)) * c;
   }
   c = LoadF32(base, kAiFactors) * c;
   const int8_t property =
@@ -104,7 +97,7 @@ TB_GUEST_FUNCTION(CharacterShotHitsPlayer) {
   if (total < f(base, kConstAD8)) return;
 
   float damage = slots::ItemPropertyFloat.Call(ctx, base, static_cast<uint32_t>(item));
-  damage = damage * float_call(ctx, base, slots::ShotDamageFactorForDifficulty);
+  damage = damage * static_cast<float>(slots::ShotDamageFactorForDifficulty.Call(ctx, base));
   damage = damage * LoadF32(base, kAiFactors + 4);
   damage = damage * f(base, kConst45D0);
   if (heavy_item(item)) damage *= f(base, kImageThree);

@@ -99,7 +99,7 @@ TB_GUEST_SIGNED_FUNCTION(DrawExplosionFlames, uint32_t thing, uint32_t pass) {
     if (counts[f] == 0) continue;
     const uint32_t texture = slots::PickAlternateOrDefault.Call(ctx, base, kFlameFramePairs + 16 * f);
     slots::BindTexture.Call(ctx, base, texture, static_cast<uint32_t>(0));
-    CallGuest(ctx, base, slots::ImmediateBatchBeginTriangles, {2 * counts[f]});
+    slots::ImmediateBatchBeginTriangles.Call(ctx, base, 2 * counts[f]);
     for (uint32_t n = 0; n < counts[f]; ++n)
       CallGuest(ctx, base, slots::DrawEmitterPieceQuad, {flames + uint32_t{sizeof(ExplosionFlame)} * rows[n][f], origin, 0});
     slots::ImmediateBatchFinish.Call(ctx, base);

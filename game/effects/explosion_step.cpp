@@ -226,8 +226,7 @@ TB_GUEST_SIGNED_FUNCTION(ExplosionAreaStep, uint32_t position, double float1, do
     if ((p.flags & kSparesBodies) != 0) continue;
     float damage = full * m * m;
     if (type == kThingCharacter) {
-      ctx.f1.f64 = damage;
-      CallGuest(ctx, base, slots::CharacterBlastKnockdown, {owner, position + kPositionPoint, 0, 1});
+      slots::CharacterBlastKnockdown.Call(ctx, base, owner, position + kPositionPoint, 0u, 1u, damage);
       continue;
     }
     float hx = 0, hz = 0;

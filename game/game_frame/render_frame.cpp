@@ -91,8 +91,8 @@ void quad(PPCContext& ctx, uint8_t* base, float x0, float y0, float x1, float y1
   slots::DrawQuadImmediate.Call(ctx, base, one, one, one, one, x0, y0, x1, y1, 0u, 0u);
 }
 
-float s16_result(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot) {
-  return static_cast<float>(static_cast<int16_t>(CallGuest(ctx, base, slot, {})));
+template <typename Signature> float s16_result(PPCContext& ctx, uint8_t* base, const SignedGuestSlot<Signature>& slot) {
+  return static_cast<float>(static_cast<int16_t>(static_cast<uint32_t>(slot.Call(ctx, base))));
 }
 
 // The outline of the safe area over the full-screen viewport: four lines

@@ -52,7 +52,7 @@ void call(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot,
 
 uint32_t select_present_player(PPCContext& ctx, uint8_t* base, int32_t i) {
   const uint32_t index = slots::NthPresentPlayer.Call(ctx, base, static_cast<int32_t>(i));
-  call(ctx, base, slots::SelectCurrentPlayer, {index});
+  slots::SelectCurrentPlayer.Call(ctx, base, index);
   return Load32(base, kCurrentPlayerWord);
 }
 
@@ -60,59 +60,59 @@ void apply_player_viewport(PPCContext& ctx, uint8_t* base, uint32_t player) {
   const auto& p = View<PlayerRecord>(base, player);
   call(ctx, base, slots::ViewportSetExtent, {p.view_width.get(), p.view_height.get()});
   call(ctx, base, slots::ViewportSetOrigin, {p.view_left.get(), p.view_top.get()});
-  ctx.f1.f64 = p.view_angle.get();
-  call(ctx, base, slots::ViewportSetFloat8);
-  ctx.f1.f64 = p.view_aspect.get();
-  call(ctx, base, slots::ViewportSetFloat12);
-  call(ctx, base, slots::ApplyViewportAndProjection);
-  call(ctx, base, slots::ApplyViewRender);
+  const float angle = p.view_angle.get();
+  slots::ViewportSetFloat8.Call(ctx, base, angle);
+  const float aspect = p.view_aspect.get();
+  slots::ViewportSetFloat12.Call(ctx, base, aspect);
+  slots::ApplyViewportAndProjection.Call(ctx, base);
+  slots::ApplyViewRender.Call(ctx, base);
 }
 
 void draw_list_entries(PPCContext& ctx, uint8_t* base) {
   if (Load8(base, kDrawListSwitch) == 0) return;
   // The array word is read again before each test: a step may move it.
   for (uint32_t k = 0; Load32(base, Load32(base, kPortalTable) + 8 * k) != 0; ++k)
-    call(ctx, base, slots::DrawPortalDebug, {k, 0xFFFFFFFFu});
+    slots::DrawPortalDebug.Call(ctx, base, k, 0xFFFFFFFFu);
 }
 
 void first_player_passes(PPCContext& ctx, uint8_t* base, uint32_t player, bool keep_active_things) {
   apply_player_viewport(ctx, base, player);
   const uint32_t view_switch = slots::ReadWordDED824.Call(ctx, base);
-  if (view_switch == 0) call(ctx, base, slots::FixedViewMatrixBuild);
-  if (slots::ReadWordDED824.Call(ctx, base) == 2) call(ctx, base, slots::PlayerViewSetupPass);
-  call(ctx, base, slots::DrawEnvironmentLayers);
-  call(ctx, base, slots::DrawPassForPlayer);
+  if (view_switch == 0) slots::FixedViewMatrixBuild.Call(ctx, base);
+  if (slots::ReadWordDED824.Call(ctx, base) == 2) slots::PlayerViewSetupPass.Call(ctx, base);
+  slots::DrawEnvironmentLayers.Call(ctx, base);
+  slots::DrawPassForPlayer.Call(ctx, base);
   if (!keep_active_things) slots::UpdateActiveThings.Call(ctx, base);
-  call(ctx, base, slots::BuildThingDrawList);
-  call(ctx, base, slots::AimAssistStep);
-  call(ctx, base, slots::HandFireSteps);
-  if (slots::GetCurrentPlayerWord468.Call(ctx, base) != 0) call(ctx, base, slots::ObjectPassStep);
+  slots::BuildThingDrawList.Call(ctx, base);
+  slots::AimAssistStep.Call(ctx, base);
+  slots::HandFireSteps.Call(ctx, base);
+  if (slots::GetCurrentPlayerWord468.Call(ctx, base) != 0) slots::ObjectPassStep.Call(ctx, base);
   if (slots::GetCurrentPlayerWord472.Call(ctx, base) != 0) {
-    call(ctx, base, slots::HandIdleState9Step, {0});
-    call(ctx, base, slots::HandIdleState9Step, {1});
+    slots::HandIdleState9Step.Call(ctx, base, 0u);
+    slots::HandIdleState9Step.Call(ctx, base, 1u);
   }
-  call(ctx, base, slots::ObjectPassStepB);
-  call(ctx, base, slots::DrawVisibleRooms);
+  slots::ObjectPassStepB.Call(ctx, base);
+  slots::DrawVisibleRooms.Call(ctx, base);
   draw_list_entries(ctx, base);
-  if (Load8(base, kEnvironmentSwitch) != 0) call(ctx, base, slots::CollisionViewPass, {kEnvironmentPassWord});
-  call(ctx, base, slots::DrawActiveThingsPass);
-  call(ctx, base, slots::DrawPendingEntries, {1});
-  call(ctx, base, slots::DrawGlassShards);
+  if (Load8(base, kEnvironmentSwitch) != 0) slots::CollisionViewPass.Call(ctx, base, kEnvironmentPassWord);
+  slots::DrawActiveThingsPass.Call(ctx, base);
+  slots::DrawPendingEntries.Call(ctx, base, 1u);
+  slots::DrawGlassShards.Call(ctx, base);
   slots::DrawParticles.Call(ctx, base);
   if (slots::IsModifierActiveForCurrentPlayer.Call(ctx, base, kAllAmmoModifier) != 0) {
     const bool keeps_ammo = slots::PlayerHandWord.Call(ctx, base, 0u) == kAmmoKeepingHandItem &&
                             Load32(base, Load32(base, kCurrentPlayerWord) + kPlayerHeldItemState) != 0;
-    if (!keeps_ammo) call(ctx, base, slots::GiveAllAmmo);
+    if (!keeps_ammo) slots::GiveAllAmmo.Call(ctx, base);
   }
 }
 
 void full_screen_pass(PPCContext& ctx, uint8_t* base) {
   call(ctx, base, slots::ViewportSetExtent, {320, 240});
-  call(ctx, base, slots::ViewportSetSizePair, {320, 240});
+  slots::ViewportSetSizePair.Call(ctx, base, static_cast<int16_t>(320), static_cast<int16_t>(240));
   call(ctx, base, slots::ViewportSetOrigin, {0, 0});
-  call(ctx, base, slots::ApplyViewportAndProjection);
-  call(ctx, base, slots::ApplyViewRender);
-  call(ctx, base, slots::DrawScenePostEffect);
+  slots::ApplyViewportAndProjection.Call(ctx, base);
+  slots::ApplyViewRender.Call(ctx, base);
+  slots::DrawScenePostEffect.Call(ctx, base);
 }
 
 void clear_depth(PPCContext& ctx, uint8_t* base) {
@@ -125,7 +125,7 @@ void clear_depth(PPCContext& ctx, uint8_t* base) {
 TB_GUEST_FUNCTION(ScenePass) {
   const bool keep_active_things = ctx.r3.u8 != 0;
   if (static_cast<int32_t>(Load32(base, kGameStateBlock)) == kFrontEndStage) {
-    call(ctx, base, slots::FrontEndDrawDispatch);
+    slots::FrontEndDrawDispatch.Call(ctx, base);
     return;
   }
   const auto players = static_cast<int32_t>(slots::CountPlayers.Call(ctx, base));
@@ -139,9 +139,9 @@ TB_GUEST_FUNCTION(ScenePass) {
     const uint32_t player = select_present_player(ctx, base, i);
     apply_player_viewport(ctx, base, player);
     if (static_cast<int32_t>(View<PlayerRecord>(base, player).view_mode_word.get()) == 1) continue;
-    call(ctx, base, slots::HandsDrawPass);
-    call(ctx, base, slots::ModelPoolDrawStep);
-    call(ctx, base, slots::HeldItemModelPass);
-    call(ctx, base, slots::ViewModelRenderPass);
+    slots::HandsDrawPass.Call(ctx, base);
+    slots::ModelPoolDrawStep.Call(ctx, base);
+    slots::HeldItemModelPass.Call(ctx, base);
+    slots::ViewModelRenderPass.Call(ctx, base);
   }
 }

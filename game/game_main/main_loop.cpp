@@ -205,11 +205,11 @@ void GameMainPass(PPCContext& ctx, uint8_t* base, MainLoopClock& clock) {
   const float frame_time = static_cast<float>(step) * ImageFloat(base, kConst19B0);
   update_frame_rate(base, frame_time);
 
-  call_with_frame_time(ctx, base, slots::NetFrameReceive, frame_time);
+  slots::NetFrameReceive.Call(ctx, base, frame_time);
   TB_CALL(LobbyMainStep);
-  call_with_frame_time(ctx, base, slots::NetGameFrameUpdate, frame_time);
+  slots::NetGameFrameUpdate.Call(ctx, base, frame_time);
   TB_CALL(LobbyFrameUpdate);
-  call_with_frame_time(ctx, base, slots::NetPlayersFrameUpdate, frame_time);
+  slots::NetPlayersFrameUpdate.Call(ctx, base);
   slots::PollPads.Call(ctx, base, frame_time);
   TB_CALL(AudioFrameUpdate);
 
@@ -226,11 +226,11 @@ void GameMainPass(PPCContext& ctx, uint8_t* base, MainLoopClock& clock) {
   }
   if (slots::DebugMenuIsOpen.Call(ctx, base) != 0) TB_CALL(DebugMenuUpdate);
   if (slots::TimedOverlayActive.Call(ctx, base) != 0)
-    call_with_frame_time(ctx, base, slots::UpdateTimedOverlay, frame_time);
-  call_with_frame_time(ctx, base, slots::UpdateTimedMessage, frame_time);
+    slots::UpdateTimedOverlay.Call(ctx, base, frame_time);
+  slots::UpdateTimedMessage.Call(ctx, base, frame_time);
   slots::SessionFrameStep.Call(ctx, base, slots::SessionControlGet.Call(ctx, base));
   slots::NetFrameSend.Call(ctx, base, frame_time);
-  call_with_frame_time(ctx, base, slots::PollSystemNotifications, frame_time);
+  slots::PollSystemNotifications.Call(ctx, base);
 
   slots::ColourBytesToFloats.Call(ctx, base, 0u, 0u, 0u, 255u);
   TB_CALL(ClearViewport);

@@ -154,7 +154,7 @@ TB_GUEST_SIGNED_FUNCTION(InventoryPageDraw, uint32_t source) {
   const int32_t top = S32(base, kItemPageBandTop), bottom = S32(base, kItemPageBandBottom);
   Store16(base, names, 0);
   for (uint32_t i = 0; i < slots::CountInventoryEntries.Call(ctx, base); ++i) {
-    const uint32_t name = CallGuest(ctx, base, slots::InventoryEntryText, {i});
+    const uint32_t name = slots::InventoryEntryText.Call(ctx, base, i);
     append(ctx, base, names, kNameBufferUnits, name);
     const int32_t y = S32(base, kItemPageScroll) + kItemRowStep * static_cast<int32_t>(i) + b;
     if (top < y && y < bottom) {
@@ -175,7 +175,7 @@ TB_GUEST_SIGNED_FUNCTION(InventoryPageDraw, uint32_t source) {
   slots::DrawSelectionBar.Call(ctx, base, 75, static_cast<int32_t>(b + (variant ? 29 : 25)),
                                static_cast<int32_t>(82 + width), static_cast<int32_t>(b + (variant ? 41 : 35)), kItemBarColour);
   if (Load32(base, kItemPageScrollSettled) != 0) {
-    const uint32_t name = CallGuest(ctx, base, slots::InventoryEntryText, {p});
+    const uint32_t name = slots::InventoryEntryText.Call(ctx, base, p);
     const uint32_t colour =
         Load32(base, Load32(base, kItemPageSelectTimer) != 0 ? kMenuTextColourSelected : kMenuTextColourHigh);
     text_at(ctx, base, name, list_x, static_cast<float>(b + (variant ? 28 : 24)), colour);

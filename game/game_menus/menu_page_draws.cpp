@@ -302,8 +302,8 @@ TB_GUEST_SIGNED_FUNCTION(DrawSelectedItemView) {
   const float a = value(slots::ItemListFloatAt20), b = value(slots::InventoryItemFloatAt24);
   const float d = value(slots::ItemListFloatAt28), fov = static_cast<float>(slots::ItemListFloatConst.Call(ctx, base));
   const float tilt = value(slots::InventoryItemFloatAt32), spin = value(slots::ItemListFloatAt36);
-  const uint32_t line1 = CallGuest(ctx, base, slots::ItemListTextAt16, {s});
-  const uint32_t line2 = CallGuest(ctx, base, slots::InventoryNameTextAt, {s});
+  const uint32_t line1 = slots::ItemListTextAt16.Call(ctx, base, s);
+  const uint32_t line2 = slots::InventoryNameTextAt.Call(ctx, base, s);
 
   if (slots::ItemViewEditMode.Call(ctx, base) != 0) TuneHeldItemView(ctx, base, 20, 24, 20, 28, kItemViewTuneFormat);
 

@@ -103,7 +103,7 @@ void hand_over(PPCContext& ctx, uint8_t* base, uint32_t o, uint32_t held, bool& 
 void equip(PPCContext& ctx, uint8_t* base, uint32_t item) {
   slots::PlayItemSound.Call(ctx, base, static_cast<int32_t>(item));
   const bool given = slots::GiveInventoryItem.Call(ctx, base, item) != 0;
-  const uint32_t text = CallGuest(ctx, base, slots::LookupEntryText, {item});
+  const uint32_t text = slots::LookupEntryText.Call(ctx, base, item);
   if (text != 0)
     slots::ShowOnScreenMessage.Call(ctx, base, text);
   else if (given)

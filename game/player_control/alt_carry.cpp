@@ -47,13 +47,10 @@ struct Carry {
   uint32_t own_position;
   uint32_t corners;
 
-  uint32_t call(const rex::GuestFunctionSlot& slot, std::initializer_list<uint32_t> args = {}) {
-    return CallGuest(ctx, base, slot, args);
-  }
   float image(uint32_t a) const { return ImageFloat(base, a); }
   void PlayBump(uint32_t sound, uint32_t line, uint32_t at) {
-    const uint32_t slot = call(slots::PlaySoundEffect, {Load32(base, kAudioEngineRecordWord), sound, 0,
-                                                        Load32(base, kEffectsBankWord), kHitSourceName, line});
+    const uint32_t slot = slots::PlaySoundEffect.Call(ctx, base, Load32(base, kAudioEngineRecordWord), sound, 0u,
+                                                      Load32(base, kEffectsBankWord), kHitSourceName, line);
     if (slot != 0) slots::SetSoundPositionForward.Call(ctx, base, slot, at);
   }
   void Character(uint32_t position, uint32_t scratch);
@@ -63,9 +60,9 @@ struct Carry {
 void Carry::Character(uint32_t position, uint32_t scratch) {
   auto& pr = View<PositionRecord>(base, position);
   const uint32_t character = pr.owner;
-  call(slots::PositionGroundValue, {position, scratch, scratch + 4, scratch + 8});
+  slots::PositionGroundValue.Call(ctx, base, position, scratch, scratch + 4, scratch + 8);
   const float reach = LoadF32(base, scratch);
-  const bool inside = call(slots::PositionRangeScan, {position + 12, corners, kFootprintCorners}) != 0;
+  const bool inside = slots::PositionRangeScan.Call(ctx, base, position + 12, corners, kFootprintCorners) != 0;
   if (!inside &&
       slots::CircleTouchesOutline.Call(ctx, base, position + 12, 0u, corners, static_cast<int32_t>(kFootprintCorners),
                                        reach) == 0)
@@ -86,19 +83,20 @@ void Carry::Character(uint32_t position, uint32_t scratch) {
   origin_v.x = placed.place[0];
   origin_v.y = pr.y;
   origin_v.z = placed.place[2];
-  CallWithFloats(ctx, base, slots::CharacterBlastKnockdown, {character, origin, 0, 1}, {image(kImageThree)});
+  slots::CharacterBlastKnockdown.Call(ctx, base, character, origin, 0u, 1u, image(kImageThree));
 }
 
 void Carry::Object(uint32_t position, uint32_t scratch) {
   auto& pr = View<PositionRecord>(base, position);
-  call(slots::PositionCollisionDataFull, {position, scratch, scratch + 4});
+  slots::PositionCollisionDataFull.Call(ctx, base, position, scratch, scratch + 4);
   const int32_t count = static_cast<int32_t>(Load32(base, scratch + 4));
   if (count <= 0) return;
   const uint32_t points = Load32(base, scratch);
-  if (call(slots::OutlinesOverlap, {points, static_cast<uint32_t>(count), corners, kFootprintCorners}) == 0) return;
+  if (slots::OutlinesOverlap.Call(ctx, base, points, static_cast<uint32_t>(count), corners, kFootprintCorners) == 0)
+    return;
   const uint32_t owner = pr.owner;
-  slots::DamageObjectTree.Call(ctx, base, position, 0u, owner + 88, kDamageKind, call(slots::GetCurrentPlayerIndex),
-                               image(kConst36E8));
+  slots::DamageObjectTree.Call(ctx, base, position, 0u, owner + 88, kDamageKind,
+                               static_cast<uint32_t>(slots::GetCurrentPlayerIndex.Call(ctx, base)), image(kConst36E8));
   Store32(base, kAltImpactTimer, kImpactTicks);
 }
 

@@ -65,7 +65,7 @@ struct AltStep {
     to.x = x;
     to.y = zero;
     to.z = z;
-    call(slots::PlayerMoveWithCollision, {scratch, 1});
+    slots::PlayerMoveWithCollision.Call(ctx, base, scratch, 1u);
   }
   float ObjectScale() const {
     const uint32_t object = View<PositionRecord>(base, Load32(base, kAltControlRecord)).owner;
@@ -75,7 +75,7 @@ struct AltStep {
   void Turn(uint32_t matrix, uint32_t v, float angle, float scale, bool scaled) {
     slots::MatrixRotationY.Call(ctx, base, angle, matrix);
     if (scaled) slots::MatrixScale3x3.Call(ctx, base, scale, matrix);
-    call(slots::MatrixRotateVector, {matrix, v});
+    slots::MatrixRotateVector.Call(ctx, base, matrix, v);
   }
   float PushDepth(uint32_t b1, uint32_t b2, uint32_t e0, uint32_t e1, float& nx, float& nz);
   void SmoothAim();
@@ -165,22 +165,23 @@ void AltStep::Sounds(float& q) {
   const float limit = image(kConst36F0);
   auto start = [&](uint32_t handle, uint32_t sound, uint32_t line) {
     if (Load32(base, handle) == 0 && slots::PauseWord.Call(ctx, base) == 0)
-      call(slots::PlaySoundEffect, {Load32(base, kAudioEngineRecordWord), sound, handle, Load32(base, kEffectsBankWord),
-                                    kHitSourceName, line});
+      slots::PlaySoundEffect.Call(ctx, base, Load32(base, kAudioEngineRecordWord), sound, handle,
+                                  Load32(base, kEffectsBankWord), kHitSourceName, line);
   };
   if (q > zero) {
     q = std::min(q, one);
     start(frame::kAltSoundMove, kAltMoveSound, kAltMoveLine);
     const uint32_t move = Load32(base, frame::kAltSoundMove);
-    if (call(slots::GetSoundState, {move}) != 0) {
+    if (slots::GetSoundState.Call(ctx, base, move) != 0) {
       int32_t level = kFullSoundLevel;
       if (q < image(kConst383C)) level = TruncToInt(q * image(kMoveLevelLow));
       else if (q < limit)
         level = TruncToInt((q - image(kConst383C)) * image(kMoveLevelRise) + image(kMoveLevelBase));
       call(slots::SharedEmptyRoutine, {move, 8, static_cast<uint32_t>(level)});
     }
-  } else if (const uint32_t move = Load32(base, frame::kAltSoundMove); call(slots::GetSoundState, {move}) != 0) {
-    call(slots::StopSound, {move});
+  } else if (const uint32_t move = Load32(base, frame::kAltSoundMove);
+             slots::GetSoundState.Call(ctx, base, move) != 0) {
+    slots::StopSound.Call(ctx, base, move);
   }
   start(frame::kAltSoundIdle, kAltIdleSound, kAltIdleLine);
   if (const uint32_t idle = Load32(base, frame::kAltSoundIdle); idle != 0) {
@@ -207,7 +208,7 @@ TB_GUEST_SIGNED_FUNCTION(AltControlHeadingPhase) {
   if (s.FootprintClear(b1, b2, a)) {
     s.g(kAltHeading, a);
   } else {
-    s.call(slots::GetCollisionResult, {e0, e1});
+    slots::GetCollisionResult.Call(s.ctx, s.base, e0, e1);
     float nx = 0, nz = 0;
     const float d = s.PushDepth(b1, b2, e0, e1, nx, nz);
     bool turned = false;
@@ -229,13 +230,13 @@ TB_GUEST_SIGNED_FUNCTION(AltControlHeadingPhase) {
     v_v.y = s.zero;
     v_v.z = oz;
     s.Turn(m, v, t, 0, false);
-    s.call(slots::AltControlMountPoint);
+    slots::AltControlMountPoint.Call(s.ctx, s.base);
     v_v.x = ox - v_v.x;
     v_v.y = s.zero;
     v_v.z = oz - v_v.z;
     s.Turn(m, v, s.full - s.g(kAltHeading), s.ObjectScale(), true);
     v_v.y = s.zero;
-    s.call(slots::PlayerMoveWithCollision, {v, 1});
+    slots::PlayerMoveWithCollision.Call(s.ctx, s.base, v, 1u);
   }
 
   if (s.ticks > 0) {
@@ -296,8 +297,8 @@ TB_GUEST_SIGNED_FUNCTION(AltControlMotionPhase) {
   } else if (state == 1) {
     Store32(base, frame::kAltControlState, 2);
     if (Load32(base, frame::kAltSoundIdle) == 0 && slots::PauseWord.Call(s.ctx, s.base) == 0)
-      s.call(slots::PlaySoundEffect, {Load32(base, kAudioEngineRecordWord), kAltStartSound, frame::kAltSoundIdle,
-                                      Load32(base, kEffectsBankWord), kHitSourceName, kAltStartLine});
+      slots::PlaySoundEffect.Call(s.ctx, s.base, Load32(base, kAudioEngineRecordWord), kAltStartSound,
+                                  frame::kAltSoundIdle, Load32(base, kEffectsBankWord), kHitSourceName, kAltStartLine);
     s.call(slots::SharedEmptyRoutine, {Load32(base, frame::kAltSoundIdle), 8, kStartSoundLevel});
     Store32(base, frame::kAltSoundLevel, kStartSoundLevel);
   } else {

@@ -80,11 +80,12 @@ void Step::HandCountdown() {
 
 void Step::Menu() {
   if (p().menu_state != 0) {
-    call(slots::PlayerActionInputStep);
+    slots::PlayerActionInputStep.Call(ctx, base);
     return;
   }
-  if (call(slots::IsNetworkGame) != 0) return;
-  if (call(slots::PadConnected, {call(slots::GetMenuPlayerIndex)}) != 1) call(slots::MenuStateStep, {0, 0});
+  if (slots::IsNetworkGame.Call(ctx, base) != 0) return;
+  if (slots::PadConnected.Call(ctx, base, static_cast<uint32_t>(slots::GetMenuPlayerIndex.Call(ctx, base))) != 1)
+    slots::MenuStateStep.Call(ctx, base, 0u, 0u);
 }
 
 void Step::ImpulseAndPush() {
@@ -149,15 +150,16 @@ void Step::StanceHeight() {
 
 void Step::AltSoundsDown() {
   const uint32_t idle = Load32(base, kAltSoundIdle);
-  if (idle != 0 && call(slots::GetSoundState, {idle}) != 0) {
+  if (idle != 0 && slots::GetSoundState.Call(ctx, base, idle) != 0) {
     const int32_t level = static_cast<int32_t>(Load32(base, kAltSoundLevel)) -
                           TruncToInt(dt * image(kConst371C));
     Store32(base, kAltSoundLevel, static_cast<uint32_t>(level));
-    if (level < 1) call(slots::StopSound, {idle});
+    if (level < 1)
+      slots::StopSound.Call(ctx, base, idle);
     else call(slots::SharedEmptyRoutine, {idle, 8, static_cast<uint32_t>(level)});
   }
   const uint32_t move = Load32(base, kAltSoundMove);
-  if (move != 0 && call(slots::GetSoundState, {move}) != 0) call(slots::StopSound, {move});
+  if (move != 0 && slots::GetSoundState.Call(ctx, base, move) != 0) slots::StopSound.Call(ctx, base, move);
 }
 
 bool Step::Probe(uint32_t room, float x, float z, float radius, uint32_t result) {
@@ -165,7 +167,7 @@ bool Step::Probe(uint32_t room, float x, float z, float radius, uint32_t result)
   Store32(base, frame.locals(), room);
   for (uint32_t k = 0; k < 4; ++k) Store32(base, result + 4 * k, 0);
   slots::PlayerMoveCollisionQuery.Call(ctx, base, frame.locals(), x, z, radius, result);
-  const bool contact = call(slots::LoadWordAt4, {result}) != 0;
+  const bool contact = slots::LoadWordAt4.Call(ctx, base, result) != 0;
   if (contact) blocked = 1;
   return contact;
 }
@@ -219,7 +221,7 @@ void Step::Slide(uint32_t scratch, float x0, float z0, uint32_t room0, float& ex
   slid.x = ex;
   slid.y = zero;
   slid.z = ez;
-  call(slots::PlayerMoveWithCollision, {m, p().sideways_aim == zero ? 1u : 0u});
+  slots::PlayerMoveWithCollision.Call(ctx, base, m, p().sideways_aim == zero ? 1u : 0u);
 }
 
 void Step::GroundMotion() {
@@ -254,7 +256,7 @@ void Step::GroundMotion() {
   const float cc = start.facing_x, ss = start.facing_z, m1 = start.root_motion[0], m2 = start.root_motion[2];
   float dx = (cc * m2 - ss * m1) * dt + corr_x;
   float dz = (ss * m2 + cc * m1) * dt + corr_z;
-  if (call(slots::ReadModifierSwitchWord) != 0) {
+  if (slots::ReadModifierSwitchWord.Call(ctx, base) != 0) {
     const float u = p().strafe_speed, v = p().walk_speed, extra = image(kConstB88);
     dx += dt * (cc * v - ss * u) * extra;
     dz += dt * (ss * v + cc * u) * extra;
@@ -266,7 +268,7 @@ void Step::GroundMotion() {
   m_v.x = dx;
   m_v.y = zero;
   m_v.z = dz;
-  call(slots::PlayerMoveWithCollision, {m, p().sideways_aim == zero ? 1u : 0u});
+  slots::PlayerMoveWithCollision.Call(ctx, base, m, p().sideways_aim == zero ? 1u : 0u);
   float ex = dx, ez = dz;
 
   const float radius = p().collision_radius;

@@ -17,10 +17,6 @@ using namespace tb;
 namespace {
 
 constexpr uint32_t kNearExponent = 0x82423DF0;  // G
-float call_float(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot) {
-  slot.Call(ctx, base);
-  return FloatResult(ctx);
-}
 
 // The held item's own smoothing factor (its properties +60).
 float item_factor(uint8_t* base) {
@@ -42,8 +38,8 @@ void smooth(uint8_t* base, be<float> (&v)[2], float tx, float ty, float factor) 
 
 TB_GUEST_SIGNED_FUNCTION(CrosshairAimUpdate, float tx, float ty, float a, float b) {
   const float one = ImageFloat(base, kConstAD8), h = ImageFloat(base, kImageHalf);
-  const float w = call_float(ctx, base, slots::CurrentPlayerFloat4424);
-  const float ht = call_float(ctx, base, slots::CurrentPlayerFloat4428);
+  const float w = static_cast<float>(slots::CurrentPlayerFloat4424.Call(ctx, base));
+  const float ht = static_cast<float>(slots::CurrentPlayerFloat4428.Call(ctx, base));
   const uint32_t player = CurrentPlayerAddress(base);
   auto& pl = View<PlayerRecord>(base, player);
   pl.crosshair_smoothing = a;
@@ -54,8 +50,8 @@ TB_GUEST_SIGNED_FUNCTION(CrosshairAimUpdate, float tx, float ty, float a, float 
   else if (sx > w - margin) sx = w - margin;
   if (sy < low) sy = low;
   else if (sy > ht - margin) sy = ht - margin;
-  const float left = call_float(ctx, base, slots::CurrentPlayerFloat4432);
-  const float top = call_float(ctx, base, slots::CurrentPlayerFloat4436);
+  const float left = static_cast<float>(slots::CurrentPlayerFloat4432.Call(ctx, base));
+  const float top = static_cast<float>(slots::CurrentPlayerFloat4436.Call(ctx, base));
   pl.aim_point[0] = sx + left;
   pl.aim_point[1] = sy + top;
 

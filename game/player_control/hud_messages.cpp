@@ -23,8 +23,9 @@ using namespace tb;
 namespace {
 
 int32_t S32(const uint8_t* base, uint32_t address) { return static_cast<int32_t>(Load32(base, address)); }
-int32_t Viewport16(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot) {
-  return static_cast<int16_t>(CallGuest(ctx, base, slot, {}) & 0xFFFF);
+template <typename Signature>
+int32_t Viewport16(PPCContext& ctx, uint8_t* base, const SignedGuestSlot<Signature>& slot) {
+  return static_cast<int16_t>(static_cast<uint32_t>(slot.Call(ctx, base)) & 0xFFFF);
 }
 
 constexpr uint32_t kMessageColour = 0x646464FF;

@@ -58,20 +58,15 @@ uint32_t carried(uint8_t* base, const InventoryEntry& e, uint8_t position_kind, 
   return View<CarriedObject>(base, object).kind == object_kind ? object : 0;
 }
 
-uint32_t call(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot,
-              std::initializer_list<uint32_t> args = {}) {
-  return CallGuest(ctx, base, slot, args);
-}
-
 bool variant_blocks(const uint8_t* base, int32_t code) {
   return Load32(base, kVariantMode) != 0 && code == kVariantItem;
 }
 bool pairable(PPCContext& ctx, uint8_t* base, int32_t code) {
-  return call(ctx, base, slots::ItemHasFlag, {static_cast<uint32_t>(code), items::kItemPairable}) != 0;
+  return slots::ItemHasFlag.Call(ctx, base, static_cast<uint32_t>(code), items::kItemPairable) != 0;
 }
-bool one_player(PPCContext& ctx, uint8_t* base) { return call(ctx, base, slots::CountPlayers) == 1; }
+bool one_player(PPCContext& ctx, uint8_t* base) { return slots::CountPlayers.Call(ctx, base) == 1; }
 bool available(PPCContext& ctx, uint8_t* base, int32_t code) {
-  return call(ctx, base, slots::ItemAmmoAvailable, {static_cast<uint32_t>(code)}) == 1;
+  return slots::ItemAmmoAvailable.Call(ctx, base, static_cast<int32_t>(code)) == 1;
 }
 
 // Codes 2..32 step to the one below, 1 wraps to 32.
@@ -132,7 +127,7 @@ TB_GUEST_SIGNED_FUNCTION(PlayerHasItemPair, uint32_t a, uint32_t b) {
 }
 
 TB_GUEST_FUNCTION(InventoryHasPairB) {
-  ctx.r3.u64 = call(ctx, base, slots::PlayerHasItemPair, {ctx.r3.u32, ctx.r4.u32}) != 0 ? 1 : 0;
+  ctx.r3.u64 = slots::PlayerHasItemPair.Call(ctx, base, ctx.r3.u32, ctx.r4.u32) != 0 ? 1 : 0;
 }
 
 TB_GUEST_SIGNED_FUNCTION(InventoryPairStep, uint32_t a_code, uint32_t b_code) {
@@ -141,19 +136,19 @@ TB_GUEST_SIGNED_FUNCTION(InventoryPairStep, uint32_t a_code, uint32_t b_code) {
   if (CurrentPlayerRecord(base).all_items != 0 && a <= kLastAllItem && a == b && one_player(ctx, base) &&
       pairable(ctx, base, a) && !variant_blocks(base, a))
     return 1;
-  return call(ctx, base, slots::PlayerHasItemPair, {uint32_t(a), uint32_t(b)}) != 0 ? 1 : 0;
+  return slots::PlayerHasItemPair.Call(ctx, base, uint32_t(a), uint32_t(b)) != 0 ? 1 : 0;
 }
 
 TB_GUEST_SIGNED_FUNCTION(GiveInventoryPair, uint32_t a, uint32_t b) {
-  if (call(ctx, base, slots::PlayerHasItemPair, {a, b}) != 0) return 0;
-  const uint32_t e = call(ctx, base, slots::AllocInventoryEntry);
+  if (slots::PlayerHasItemPair.Call(ctx, base, a, b) != 0) return 0;
+  const uint32_t e = slots::AllocInventoryEntry.Call(ctx, base);
   // Nothing was added: the caller must not treat the pair as given.
   if (e == 0) return 0;
   InventoryEntry& entry = entry_at(base, e);
   entry.code = a;
   entry.second = b;
   entry.kind = kInventoryPair;
-  call(ctx, base, slots::InventoryLinkEntry, {e});
+  slots::InventoryLinkEntry.Call(ctx, base, e);
   return 1;
 }
 
@@ -167,7 +162,7 @@ TB_GUEST_FUNCTION(InventoryWalkA) {
   for (;;) {
     const uint32_t object = carried(base, entry_at(base, e), kPositionWeapon, kObjectWeapon);
     if (object != 0 && weapon_item(base, object) == code) {
-      call(ctx, base, slots::InventoryUnlinkEntry, {e});
+      slots::InventoryUnlinkEntry.Call(ctx, base, e);
       ctx.r3.u64 = object;
       return;
     }
@@ -178,7 +173,7 @@ TB_GUEST_FUNCTION(InventoryWalkA) {
 
 TB_GUEST_FUNCTION(InventoryAddFromObject) {
   const uint32_t position = ctx.r3.u32;
-  const uint32_t e = call(ctx, base, slots::AllocInventoryEntry);
+  const uint32_t e = slots::AllocInventoryEntry.Call(ctx, base);
   if (e == 0) {
     // The pick-up leaves the object in the world.
     ctx.r3.u64 = 0;
@@ -186,7 +181,7 @@ TB_GUEST_FUNCTION(InventoryAddFromObject) {
   }
   entry_at(base, e).code = position;
   entry_at(base, e).kind = kInventoryObject;
-  call(ctx, base, slots::InventoryLinkEntry, {e});
+  slots::InventoryLinkEntry.Call(ctx, base, e);
   ctx.r3.u64 = 1;
 }
 
@@ -199,7 +194,7 @@ TB_GUEST_FUNCTION(InventoryGiveSet) {
   CarriedObject& object = View<CarriedObject>(base, o);
   if (object.kind != kObjectWeapon) return;
   const int32_t k = weapon_item(base, o);
-  call(ctx, base, slots::GiveInventoryItem, {uint32_t(k)});
+  slots::GiveInventoryItem.Call(ctx, base, uint32_t(k));
   const bool second = (object.flags & kSecondOfPair) != 0;
   uint32_t result = 0;
   if (object.partner != 0) {
@@ -207,7 +202,7 @@ TB_GUEST_FUNCTION(InventoryGiveSet) {
     const uint32_t q = object.partner;
     const int32_t partner_item = weapon_item(base, q);
     const int32_t x = second ? partner_item : k, y = second ? k : partner_item;
-    result = call(ctx, base, slots::PlayerHasItemPair, {uint32_t(x), uint32_t(y)}) == 0 ? 1 : 0;
+    result = slots::PlayerHasItemPair.Call(ctx, base, uint32_t(x), uint32_t(y)) == 0 ? 1 : 0;
     View<ItemObjectRecord>(base, q).partner_code = static_cast<int8_t>(k);
     View<CarriedObject>(base, q).partner = 0;
     object.partner = 0;
@@ -283,7 +278,10 @@ TB_GUEST_SIGNED_FUNCTION(InventoryLeafA, uint32_t mask) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(PlayerHasItem88Free) {
-  return CurrentPlayerRecord(base).death_state == 0 && call(ctx, base, slots::PlayerHasItem, {kItem88}) != 0 ? 1u : 0u;
+  return CurrentPlayerRecord(base).death_state == 0 &&
+                 slots::PlayerHasItem.Call(ctx, base, static_cast<uint32_t>(kItem88)) != 0
+             ? 1u
+             : 0u;
 }
 
 TB_GUEST_SIGNED_FUNCTION(SetCurrentPlayerWord4756, uint32_t arg1) { CurrentPlayerRecord(base).all_items = arg1; }

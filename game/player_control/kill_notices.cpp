@@ -100,21 +100,21 @@ void PrintWide(uint8_t* base, uint32_t dst, uint32_t units, uint32_t format,
 struct Notices {
   PPCContext& ctx;
   uint8_t* base;
-  uint32_t call(const rex::GuestFunctionSlot& slot, std::initializer_list<uint32_t> args = {}) {
-    return CallGuest(ctx, base, slot, args);
-  }
   PlayerRecord& player() const { return CurrentPlayerRecord(base); }
   PlayerStatsRecord& stats() const { return View<PlayerStatsRecord>(base, Load32(base, kMissionStats)); }
-  bool several_players() { return static_cast<int32_t>(call(slots::CountPlayers)) > 1; }
+  bool several_players() { return static_cast<int32_t>(slots::CountPlayers.Call(ctx, base)) > 1; }
   // A count that belongs to this console: no network multiplayer, or the
   // player is one of ours.
-  bool counts_locally() { return slots::NetMultiplayerFlagGet.Call(ctx,
-                                                                   base) == 0 || call(slots::CurrentPlayerNetValue) != 0; }
+  bool counts_locally() {
+    return slots::NetMultiplayerFlagGet.Call(ctx, base) == 0 || slots::CurrentPlayerNetValue.Call(ctx, base) != 0;
+  }
   void replicate(uint32_t property, int32_t value) {
-    if (call(slots::IsNetworkGame) == 0 || static_cast<int32_t>(call(slots::NetModeGet)) != kNetModeRunning) return;
-    const uint32_t state = call(slots::FindNetPlayerStateForCurrentPlayer);
-    if (state == 0 || call(slots::NetObjectIsLocal, {state}) == 0) return;
-    call(slots::PropertySetInt32, {state + property, static_cast<uint32_t>(value)});
+    if (slots::IsNetworkGame.Call(ctx, base) == 0 ||
+        static_cast<int32_t>(slots::NetModeGet.Call(ctx, base)) != kNetModeRunning)
+      return;
+    const uint32_t state = slots::FindNetPlayerStateForCurrentPlayer.Call(ctx, base);
+    if (state == 0 || slots::NetObjectIsLocal.Call(ctx, base, state) == 0) return;
+    slots::PropertySetInt32.Call(ctx, base, state + property, static_cast<int32_t>(value));
   }
   uint32_t text(uint32_t id) { return slots::TextById.Call(ctx, base, id); }
   void show(uint32_t format, std::initializer_list<PrintArgument> args) {
@@ -158,7 +158,7 @@ TB_GUEST_SIGNED_FUNCTION(AnnouncePlayerEvent) {
   if (n.counts_locally()) s.kill_count = s.kill_count + 1;
   p.kills = p.kills + 1;
   if (n.several_players()) {
-    const int32_t now = static_cast<int32_t>(n.call(slots::GetFrameStamp));
+    const int32_t now = static_cast<int32_t>(slots::GetFrameStamp.Call(n.ctx, n.base));
     n.show(kKillFormat, {WideText{n.text(kKillText)}, s.kill_count.get()});
     n.kill_times(now);
   }
@@ -170,7 +170,7 @@ TB_GUEST_SIGNED_FUNCTION(SelfKillNotice) {
   PlayerRecord& p = n.player();
   p.self_kills = p.self_kills + 1;
   if (!n.several_players()) return;
-  const int32_t now = static_cast<int32_t>(n.call(slots::GetFrameStamp));
+  const int32_t now = static_cast<int32_t>(slots::GetFrameStamp.Call(n.ctx, n.base));
   n.show(kKillFormat, {WideText{n.text(kSelfKillText)}, p.self_kills.get()});
   n.kill_times(now);
 }

@@ -34,8 +34,9 @@ constexpr uint32_t kHeadingFormat = 0x82003B54;
 constexpr uint32_t kReadoutBuffer = 16;
 constexpr int32_t kReadoutColumns[5] = {17, 87, 141, 195, 249};
 
-int32_t viewport16(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot) {
-  return static_cast<int16_t>(CallGuest(ctx, base, slot, {}) & 0xFFFF);
+template <typename Signature>
+int32_t viewport16(PPCContext& ctx, uint8_t* base, const SignedGuestSlot<Signature>& slot) {
+  return static_cast<int16_t>(static_cast<uint32_t>(slot.Call(ctx, base)) & 0xFFFF);
 }
 
 void selection_bar(PPCContext& ctx, uint8_t* base, int32_t top, int32_t bottom) {

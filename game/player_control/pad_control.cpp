@@ -104,26 +104,12 @@ class PadStep {
   uint32_t call(const rex::GuestFunctionSlot& slot, std::initializer_list<uint32_t> args = {}) {
     return CallGuest(ctx_, base_, slot, args);
   }
-  float call_float(const rex::GuestFunctionSlot& slot, std::initializer_list<uint32_t> args = {}) {
-    CallGuest(ctx_, base_, slot, args);
-    return static_cast<float>(ctx_.f1.f64);
-  }
-  float call_float_arg(const rex::GuestFunctionSlot& slot, float arg) {
-    ctx_.f1.f64 = arg;
-    slot.Call(ctx_, base_);
-    return static_cast<float>(ctx_.f1.f64);
-  }
-  void call_with_floats(const rex::GuestFunctionSlot& slot, std::initializer_list<float> floats) {
-    unsigned k = 1;
-    for (float f : floats) ctx_.fpr(k++).f64 = f;
-    slot.Call(ctx_, base_);
-  }
-  uint32_t layout() { return call(slots::GetCurrentPlayerControlLayout); }
-  uint32_t player_index() { return call(slots::GetCurrentPlayerIndex); }
-  bool single_player() { return call(slots::CountPlayers) == 1; }
+  uint32_t layout() { return slots::GetCurrentPlayerControlLayout.Call(ctx_, base_); }
+  uint32_t player_index() { return slots::GetCurrentPlayerIndex.Call(ctx_, base_); }
+  bool single_player() { return slots::CountPlayers.Call(ctx_, base_) == 1; }
   bool mapping_allowed() {
-    return slots::PauseWord.Call(ctx_, base_) == 0 && call(slots::CheckPlayerWord8260) != 0 &&
-           call(slots::TimedOverlayActive) == 0;
+    return slots::PauseWord.Call(ctx_, base_) == 0 && slots::CheckPlayerWord8260.Call(ctx_, base_) != 0 &&
+           slots::TimedOverlayActive.Call(ctx_, base_) == 0;
   }
   float stick_full_scale() const { return image(kStickFullScale); }
 
@@ -222,12 +208,12 @@ void PadStep::AimFlag() {
 void PadStep::StickCurves() {
   if (p().aim_flag == 0) {
     if (layout() == 0 && !alt_mode()) {
-      call(slots::StickToSquare, {block_ + 8, block_ + 12});
+      slots::StickToSquare.Call(ctx_, base_, block_ + 8, block_ + 12);
     } else if (layout() == 2 && !alt_mode()) {
-      call(slots::StickToSquare, {block_, block_ + 4});
+      slots::StickToSquare.Call(ctx_, base_, block_, block_ + 4);
     } else {
-      call(slots::StickSquareBlend, {block_, block_ + 4});
-      call(slots::StickSquareBlend, {block_ + 8, block_ + 12});
+      slots::StickSquareBlend.Call(ctx_, base_, block_, block_ + 4);
+      slots::StickSquareBlend.Call(ctx_, base_, block_ + 8, block_ + 12);
     }
   }
   const uint32_t style = layout();
@@ -283,11 +269,11 @@ void PadStep::MenuToggle() {
   if (p().death_state != 0 || static_cast<int32_t>(Load32(base_, kControlWarmupCount)) > 0) return;
   const bool go = p().menu_state == kMenuOpenState ? p().menu_pad_toggle != 0
                                                    : w_.went_down(kPadMenu | kPadMenuBack);
-  if (go && single_player()) call(slots::MenuStateStep, {0, w_.went_down(kPadMenuBack) ? 1u : 0u});
+  if (go && single_player()) slots::MenuStateStep.Call(ctx_, base_, 0u, w_.went_down(kPadMenuBack) ? 1u : 0u);
 }
 
 bool PadStep::InputGate() {
-  if (p().menu_state != 0 || call(slots::TimedOverlayActive) != 0 || p().death_state != 0) return false;
+  if (p().menu_state != 0 || slots::TimedOverlayActive.Call(ctx_, base_) != 0 || p().death_state != 0) return false;
   return single_player() || (Load32(base_, kFrontEndLatch) == 0 && Load32(base_, kPauseEntryWord) == 0);
 }
 
@@ -325,7 +311,7 @@ void PadStep::InputBlock() {
   w_.cycle_c = w_.went_down(kPadItemC) && !w_.held(kPadFire);
 
   const uint32_t hand0 = slots::PlayerHandWord.Call(ctx_, base_, 0u);
-  if (aim == 1 && call(slots::ItemHasFlag, {hand0, kZoomItemFlag}) != 0) {
+  if (aim == 1 && slots::ItemHasFlag.Call(ctx_, base_, hand0, kZoomItemFlag) != 0) {
     const float span = stick_full_scale() - w_.move_dead_zone;
     const float walk = w_.walk_input;
     if (walk < 0) w_.zoom_out = std::fmin(negative_unit() / span * walk, unit());
@@ -413,7 +399,7 @@ void PadStep::StanceRequests(uint32_t aim) {
     (n < 1 ? w_.stance_up : w_.stance_down) = true;
   }
   const uint32_t hand0 = slots::PlayerHandWord.Call(ctx_, base_, 0u);
-  const bool zoom_item = call(slots::ItemHasFlag, {hand0, kZoomItemFlag}) != 0;
+  const bool zoom_item = slots::ItemHasFlag.Call(ctx_, base_, hand0, kZoomItemFlag) != 0;
   if (!zoom_item && aim == 1 && w_.held(kPadDown)) w_.stance_down = true;
   if (!zoom_item && aim == 1 && (w_.buttons & kPadUpBoth) != kPadUpBoth) w_.stance_up = true;
 }
@@ -472,11 +458,11 @@ void PadStep::UseAndAltControl() {
 void PadStep::AltControlExit() {
   const uint32_t object = View<PositionRecord>(base_, Load32(base_, kAltControlRecord)).owner;
   auto& mount = View<FacingObjectRecord>(base_, object);
-  mount.ammunition = call(slots::GetAmmoCountForItem, {kAltControlItem});
-  call(slots::GiveAmmoForItem, {kAltControlItem, 0});
-  call(slots::InventoryWalkB, {kAltControlItem});
+  mount.ammunition = slots::GetAmmoCountForItem.Call(ctx_, base_, static_cast<int32_t>(kAltControlItem));
+  slots::GiveAmmoForItem.Call(ctx_, base_, static_cast<int32_t>(kAltControlItem), 0u);
+  slots::InventoryWalkB.Call(ctx_, base_, kAltControlItem);
   if (slots::PlayerHandWord.Call(ctx_, base_, 0u) == kAltControlItem) {
-    mount.ammunition = mount.ammunition + call(slots::GetHandLoadedRounds, {0});
+    mount.ammunition = mount.ammunition + slots::GetHandLoadedRounds.Call(ctx_, base_, 0u);
     slots::PadItemCycleD.Call(ctx_, base_);
   }
   mount.node_state = 0;
@@ -498,9 +484,9 @@ bool PadStep::AltControlEntry() {
   if (record == 0 || Load8(base_, record) != 1) return false;
   const uint32_t object = View<PositionRecord>(base_, record).owner;
   if (View<ObjectRecord>(base_, object).kind != kAltControlObjectType || Load32(base_, kAltControlEnabled) == 0) return false;
-  call(slots::GiveInventoryItem, {kAltControlItem});
+  slots::GiveInventoryItem.Call(ctx_, base_, kAltControlItem);
   auto& mount = View<FacingObjectRecord>(base_, object);
-  call(slots::GiveAmmoForItem, {kAltControlItem, mount.ammunition});
+  slots::GiveAmmoForItem.Call(ctx_, base_, static_cast<int32_t>(kAltControlItem), mount.ammunition.get());
   mount.ammunition = 0;
   const float pitch = mount.tilt, yaw = mount.swivel;
   StoreF32(base_, kAltViewLevel, pitch);
@@ -525,7 +511,7 @@ bool PadStep::AltControlEntry() {
   StoreF32(base_, kAltSavedPitch, pl.pitch);
   for (uint32_t k = 0; k < 3; ++k) StoreF32(base_, kAltSavedPosition + 4 * k, pl.position[k]);
   Store32(base_, kAltControlCountdown, 0);
-  call(slots::AltControlMountPoint);
+  slots::AltControlMountPoint.Call(ctx_, base_);
   return true;
 }
 
@@ -545,22 +531,22 @@ void PadStep::InversionHandsAndZoom(bool fire) {
     float v = 0;
     for (uint32_t hand = 0; hand < 2; ++hand) {
       if (slots::PlayerHandByte.Call(ctx_, base_, hand) == 0) continue;
-      const float f = call_float(slots::HandFloatAt2872, {hand});
+      const float f = static_cast<float>(slots::HandFloatAt2872.Call(ctx_, base_, hand));
       if (f > v) v = f;
     }
-    call_with_floats(slots::AlertCharactersToNoise, {v});
+    slots::AlertCharactersToNoise.Call(ctx_, base_, v);
   }
-  call(slots::ChangeCurrentPlayerFlagsB, {2, w_.gate_aiming});
-  if (w_.zoom_out > 0) call_with_floats(slots::RaiseHandItemFactor, {w_.zoom_out});
-  if (w_.zoom_in > 0) call_with_floats(slots::LowerHandItemFactor, {w_.zoom_in});
+  slots::ChangeCurrentPlayerFlagsB.Call(ctx_, base_, 2u, w_.gate_aiming);
+  if (w_.zoom_out > 0) slots::RaiseHandItemFactor.Call(ctx_, base_, w_.zoom_out);
+  if (w_.zoom_in > 0) slots::LowerHandItemFactor.Call(ctx_, base_, w_.zoom_in);
   if (p().menu_state == 0) {
     float v = image(kDefaultViewField);
     if (w_.gate_aiming != 0) {
-      const float aim_field = call_float(slots::HandItemFactor);
+      const float aim_field = static_cast<float>(slots::HandItemFactor.Call(ctx_, base_));
       if (aim_field > 0) v = aim_field;
     }
-    call_with_floats(slots::StartZoomRamp, {v});
-    call(slots::ViewAngleBlendStep);
+    slots::StartZoomRamp.Call(ctx_, base_, v);
+    slots::ViewAngleBlendStep.Call(ctx_, base_);
   }
 }
 
@@ -613,9 +599,9 @@ void PadStep::WalkingRates() {
   if (!w_.analog_walk && !w_.walk_forward) pl.full_forward_ticks = 0;
 
   if (w_.stance_down)
-    call(slots::ChangeStanceLevel, {static_cast<uint32_t>(-2), w_.stance_toggle ? 1u : 0u});
+    slots::ChangeStanceLevel.Call(ctx_, base_, -2, w_.stance_toggle ? 1u : 0u);
   else if (w_.stance_up)
-    call(slots::ChangeStanceLevel, {2, w_.stance_toggle ? 1u : 0u});
+    slots::ChangeStanceLevel.Call(ctx_, base_, 2, w_.stance_toggle ? 1u : 0u);
   p().sideways_aim = w_.side_left != 0 ? -w_.side_left : w_.side_right;
 }
 
@@ -693,7 +679,7 @@ float PadStep::LookAheadPitch() {
   GuestFrame frame(ctx_, 64, 10);
   const uint32_t extent = frame.locals(), start = extent + 16, direction = extent + 32, probe = extent + 48;
   const uint32_t triangle = extent + 12;
-  call(slots::PlayerCollisionExtent, {pl.body_object.get(), extent, extent + 4, extent + 8});
+  slots::PlayerCollisionExtent.Call(ctx_, base_, pl.body_object.get(), extent, extent + 4, extent + 8);
   const float distance = image(kLookAheadDistance);
   const float px = pl.position[0], py = pl.position[1], pz = pl.position[2];
   const float dx = pl.facing_x * distance, dz = pl.facing_z * distance;
@@ -707,14 +693,14 @@ float PadStep::LookAheadPitch() {
   along.y = 0.0f;
   along.z = dz;
   Store32(base_, triangle, pl.floor_triangle);
-  call(slots::ClearCollisionResult);
+  slots::ClearCollisionResult.Call(ctx_, base_);
   const auto& size = View<Vec3>(base_, extent);
   const uint32_t clear = slots::CollisionLineTest.Call(ctx_, base_, triangle, px, pz, ex, ez,
                                                        static_cast<float>(size.y), static_cast<float>(size.z),
                                                        image(kPadZero), unit(), kLookAheadKindMask);
   float h = distance;
   if (clear == 0) {
-    call(slots::CollisionHitPoint, {start, direction, probe});
+    slots::CollisionHitPoint.Call(ctx_, base_, start, direction, probe);
     const auto& hit = View<Vec3>(base_, probe);
     ex = hit.x;
     ez = hit.z;
@@ -774,7 +760,7 @@ void PadStep::LookAndPitch() {
     const float band = rate * rate * lower;
     const float pitch = p().pitch;
     const float direction = pitch > target + band ? unit() : pitch < target - band ? negative_unit() : 0.0f;
-    call_with_floats(slots::PadResponseCurveA, {direction});
+    slots::PadResponseCurveA.Call(ctx_, base_, direction);
     PlayerRecord& pl = p();
     const float next = pitch + pl.pitch_rate * s * image(kSlowDigitalTurn);
     if (pitch == target || (pitch < target && next >= target) || (pitch > target && next <= target)) {
@@ -786,12 +772,12 @@ void PadStep::LookAndPitch() {
     }
     return;
   }
-  call_with_floats(slots::PadResponseCurveB, {w_.up > 0 ? w_.up : w_.down > 0 ? -w_.down : 0.0f});
+  slots::PadResponseCurveB.Call(ctx_, base_, w_.up > 0 ? w_.up : w_.down > 0 ? -w_.down : 0.0f);
   if ((w_.up > 0 || w_.down > 0) && moving) p().auto_centre_blocker = 1;
   float a = 0;
   if (w_.analog_pitch) {
     const float q = squared_share(w_.pitch_analog / (stick_full_scale() - static_cast<float>(w_.dz_pitch)));
-    a = -q * call_float(slots::ViewportFloat8) * image(kLookGain);
+    a = -q * static_cast<float>(slots::ViewportFloat8.Call(ctx_, base_)) * image(kLookGain);
     const uint32_t style = layout();
     if (style == 3 || style == 1) a = a * image(kLayoutPitchFactor);
     if (w_.pitch_analog != 0 && moving) p().auto_centre_blocker = 1;
@@ -804,12 +790,11 @@ void PadStep::LookAndPitch() {
 }
 
 void PadStep::TurnRate() {
-  call_with_floats(slots::PadResponseCurveD,
-                   {w_.left > 0 ? w_.left : w_.right > 0 ? -w_.right : 0.0f, w_.turn_scale});
+  slots::PadResponseCurveD.Call(ctx_, base_, w_.left > 0 ? w_.left : w_.right > 0 ? -w_.right : 0.0f, w_.turn_scale);
   float a = 0;
   if (w_.analog_turn) {
     const float q = squared_share(w_.turn_analog / (stick_full_scale() - static_cast<float>(w_.dz_turn)));
-    a = q * call_float(slots::ViewportFloat8) * image(kLookGain);
+    a = q * static_cast<float>(slots::ViewportFloat8.Call(ctx_, base_)) * image(kLookGain);
   }
   PlayerRecord& pl = p();
   pl.turn_rate = magnitude_rule(pl.digital_turn_rate, a);
@@ -826,10 +811,10 @@ void PadStep::AltTurnRate() {
   float digital = 0;
   bool used = false;
   if (w_.left > 0) {
-    digital = call_float_arg(slots::PadResponseCurveC, unit());
+    digital = static_cast<float>(slots::PadResponseCurveC.Call(ctx_, base_, unit()));
     used = true;
   } else if (w_.right > 0) {
-    digital = call_float_arg(slots::PadResponseCurveC, negative_unit());
+    digital = static_cast<float>(slots::PadResponseCurveC.Call(ctx_, base_, negative_unit()));
     used = true;
   }
   if (used) {
@@ -848,9 +833,9 @@ void PadStep::ItemRequests() {
     // Hand 0's action state (+44) and hand state (+48).
     p().hands[0].state = 0;
     p().hands[0].queued_state = 0;
-    call(slots::SetPlayerBitAndPlaySound);
+    slots::SetPlayerBitAndPlaySound.Call(ctx_, base_);
   }
-  if (call(slots::CountPlayers) <= 1 || call(slots::GetGameTypeIndex) != 2 ||
+  if (slots::CountPlayers.Call(ctx_, base_) <= 1 || slots::GetGameTypeIndex.Call(ctx_, base_) != 2 ||
       slots::PlayerHasItem88Free.Call(ctx_, base_) == 0) {
     if (w_.cycle_b) call(slots::PadItemCycleB);
     if (w_.cycle_a) call(slots::PadItemCycleA);
@@ -862,29 +847,29 @@ void PadStep::AimStep() {
   PlayerRecord& pl = p();
   if (w_.mapping_ran) pl.crosshair_mode = w_.gate_aiming == 1 ? 2 : 0;
   if (pl.crosshair_mode == 0) {
-    call(slots::SetCurrentPlayerWord4252, {0});
+    slots::SetCurrentPlayerWord4252.Call(ctx_, base_, 0u);
     float hx = p().turn_rate * image(kSwayScale);
     float hy = p().pitch_rate * image(kVerticalSwayScale);
     if (w_.mapping_ran && w_.gate_aiming == 0) {
       const bool one_player = single_player();
       const uint32_t stats = Load32(base_, kMissionStats);
       const uint32_t hand0 = slots::PlayerHandWord.Call(ctx_, base_, 0u);
-      const bool auto_aim_item = call(slots::ItemHasFlag, {hand0, kAutoAimItemFlag}) != 0;
+      const bool auto_aim_item = slots::ItemHasFlag.Call(ctx_, base_, hand0, kAutoAimItemFlag) != 0;
       const uint32_t e_h = one_player ? p().horizontal_aim_enable.get() : View<PlayerStatsRecord>(base_, stats).byte_106;
       if (e_h != 0 && p().horizontal_aim_present != 0 && auto_aim_item) hx = p().horizontal_aim_target;
       const uint32_t e_v = one_player ? p().vertical_aim_enable.get() : View<PlayerStatsRecord>(base_, stats).byte_106;
       if (e_v != 0 && p().vertical_aim_present != 0 && auto_aim_item) hy = p().vertical_aim_target;
     }
-    call_with_floats(slots::PadAimHelperA, {hx, hy, image(kCrosshairSpeedLimit)});
+    slots::PadAimHelperA.Call(ctx_, base_, hx, hy, image(kCrosshairSpeedLimit));
   } else if (pl.crosshair_mode == 2) {
-    call(slots::SetCurrentPlayerWord4252, {0});
+    slots::SetCurrentPlayerWord4252.Call(ctx_, base_, 0u);
     const float scale = image(kCrosshairStickScale);
     float hx = w_.radial_x * scale;
     const float hy = w_.radial_y * scale;
-    const uint32_t option = call(slots::GetPrimaryOption13);
+    const uint32_t option = slots::GetPrimaryOption13.Call(ctx_, base_);
     if (option == 2) hx = hx * image(kCrosshairOptionFactor2);
     if (option == 1) hx = hx * image(kCrosshairOptionFactor1);
-    call_with_floats(slots::PadAimHelperB, {hx, hy});
+    slots::PadAimHelperB.Call(ctx_, base_, hx, hy);
   }
 }
 

@@ -46,10 +46,9 @@ using namespace life;
 struct HitCalls {
   PPCContext& ctx;
   uint8_t* base;
-  uint32_t call(const rex::GuestFunctionSlot& slot, std::initializer_list<uint32_t> args = {}) {
-    return CallGuest(ctx, base, slot, args);
+  bool running_net_game() {
+    return slots::IsNetworkGame.Call(ctx, base) != 0 && slots::NetModeGet.Call(ctx, base) == kNetModeRunning;
   }
-  bool running_net_game() { return call(slots::IsNetworkGame) != 0 && call(slots::NetModeGet) == kNetModeRunning; }
   uint32_t player() const { return CurrentPlayerAddress(base); }
   PlayerStatsRecord& stats() const { return View<PlayerStatsRecord>(base, Load32(base, kMissionStats)); }
   PlayerStatsRecord& stats_of(uint32_t index) const {
@@ -68,31 +67,31 @@ bool IsPresentPlayer(const uint8_t* base, int32_t index) {
 // The death bookkeeping of a game of two or more players: notices, the kill
 // matrix and its replicated copy.
 void KillBookkeeping(HitCalls& c, int32_t attacker) {
-  const uint32_t v = c.call(slots::GetCurrentPlayerIndex);
+  const uint32_t v = slots::GetCurrentPlayerIndex.Call(c.ctx, c.base);
   bool carrier = false;
-  if (c.call(slots::GetGameTypeIndex) == 3) {
+  if (slots::GetGameTypeIndex.Call(c.ctx, c.base) == 3) {
     if (slots::NetMultiplayerFlagGet.Call(c.ctx, c.base) == 0) {
-      carrier = c.call(slots::PlayerHasItem19) != 0;
-    } else if (const uint32_t state = c.call(slots::FindNetPlayerStateForCurrentPlayer); state != 0) {
-      carrier = c.call(slots::PropertyValueByteEquals, {state + kNetStateCarrier, 1}) == 1;
+      carrier = slots::PlayerHasItem19.Call(c.ctx, c.base) != 0;
+    } else if (const uint32_t state = slots::FindNetPlayerStateForCurrentPlayer.Call(c.ctx, c.base); state != 0) {
+      carrier = slots::PropertyValueByteEquals.Call(c.ctx, c.base, state + kNetStateCarrier, 1u) == 1;
     }
   }
-  c.call(slots::PlayerObjectNetEvent);
-  if (static_cast<int32_t>(v) != attacker) c.call(slots::DeathCountNotice);
+  slots::PlayerObjectNetEvent.Call(c.ctx, c.base);
+  if (static_cast<int32_t>(v) != attacker) slots::DeathCountNotice.Call(c.ctx, c.base);
   if (!IsPresentPlayer(c.base, attacker)) return;
 
   const uint32_t a = static_cast<uint32_t>(attacker);
-  c.call(slots::SelectCurrentPlayer, {a});
+  slots::SelectCurrentPlayer.Call(c.ctx, c.base, a);
   if (v == a) {
-    c.call(slots::SelfKillNotice);
+    slots::SelfKillNotice.Call(c.ctx, c.base);
   } else {
-    c.call(slots::AnnouncePlayerEvent);
-    if (carrier) c.call(slots::CarrierKillCount);
+    slots::AnnouncePlayerEvent.Call(c.ctx, c.base);
+    if (carrier) slots::CarrierKillCount.Call(c.ctx, c.base);
   }
-  c.call(slots::SelectCurrentPlayer, {v});
+  slots::SelectCurrentPlayer.Call(c.ctx, c.base, v);
 
   be<int32_t>& kills = c.stats_of(a).kills[v];
-  if (slots::NetMultiplayerFlagGet.Call(c.ctx, c.base) == 0 || c.call(slots::PlayerNetValue, {a}) != 0)
+  if (slots::NetMultiplayerFlagGet.Call(c.ctx, c.base) == 0 || slots::PlayerNetValue.Call(c.ctx, c.base, a) != 0)
     kills = static_cast<int32_t>(static_cast<uint32_t>(kills.get()) + 1);
 
   if (!c.running_net_game()) return;
@@ -100,14 +99,14 @@ void KillBookkeeping(HitCalls& c, int32_t attacker) {
   const uint32_t query = frame.locals();
   for (uint32_t k = 0; k < kNetQueryRecordBytes; k += 4) Store32(c.base, query + k, 0);
   Store32(c.base, query, Load32(c.base, kPlayerStateClass));
-  c.call(slots::NetObjectQueryFirst, {query, 0, 0, 2});
+  slots::NetObjectQueryFirst.Call(c.ctx, c.base, query, 0u, 0u, 2u);
   uint32_t found = 0;
   for (uint32_t object = Load32(c.base, query + 12); object != 0; object = Load32(c.base, query + 12)) {
     if (PlayerControlCallsUp().net_player_setting_get.Call(c.ctx, c.base, object) == a) found = object;
-    c.call(slots::NetObjectQueryNext, {query});
+    slots::NetObjectQueryNext.Call(c.ctx, c.base, query);
   }
-  if (found != 0 && c.call(slots::NetObjectIsLocal, {found}) != 0)
-    c.call(slots::PropertySetInt32, {found + kNetStateKillsOf + 52 * v, static_cast<uint32_t>(kills.get())});
+  if (found != 0 && slots::NetObjectIsLocal.Call(c.ctx, c.base, found) != 0)
+    slots::PropertySetInt32.Call(c.ctx, c.base, found + kNetStateKillsOf + 52 * v, kills.get());
 }
 
 void Knockback(PlayerRecord& pl, uint8_t* base, float x, float z) {
@@ -138,15 +137,17 @@ TB_GUEST_SIGNED_FUNCTION(PlayerTakeHit, float damage, float dir_x, float dir_z, 
     CallWithFloats(ctx, base, bar_mesh,
                    {player + kMenuHealthArc, kMenuArcVertices, static_cast<uint32_t>(-1)}, {pl.health});
   }
-  const bool several = c.call(slots::CountPlayers) >= 2;
+  const bool several = slots::CountPlayers.Call(c.ctx, c.base) >= 2;
   if (several && (Load32(base, kGameStateChangeA) != 0 || Load32(base, kGameStateChangeB) != 0)) return;
   if (Load32(base, kAltControlMode) == 1) d = d * ImageFloat(base, kConst3264);
   const bool invulnerable = pl.start_byte4998 != 0;
   if (pl.death_state == 0 && !invulnerable) {
-    const uint32_t user = slots::UserIndexForPlayer.Call(ctx, base, c.call(slots::GetCurrentPlayerIndex));
+    const uint32_t user = slots::UserIndexForPlayer.Call(
+        ctx, base, static_cast<uint32_t>(slots::GetCurrentPlayerIndex.Call(c.ctx, c.base)));
     slots::PadRumble.Call(ctx, base, static_cast<int32_t>(user), ImageFloat(base, kConst3264));
   }
-  if (several && c.call(slots::GetGameTypeIndex) == 4) d = pl.health_divisor * pl.health + pl.armour_divisor * pl.armour;
+  if (several && slots::GetGameTypeIndex.Call(c.ctx, c.base) == 4)
+    d = pl.health_divisor * pl.health + pl.armour_divisor * pl.armour;
 
   if (invulnerable || pl.death_state != 0 || Load32(base, kAiLatchWordA) != 0) return;
   const float timer = pl.hit_tint_timer;
@@ -157,7 +158,7 @@ TB_GUEST_SIGNED_FUNCTION(PlayerTakeHit, float damage, float dir_x, float dir_z, 
 
   pl.health_before = pl.health;
   pl.armour_before = pl.armour;
-  const uint32_t v = c.call(slots::GetCurrentPlayerIndex);
+  const uint32_t v = slots::GetCurrentPlayerIndex.Call(c.ctx, c.base);
   if (several && IsPresentPlayer(base, attacker)) {
     slots::AngleOfVector2.Call(ctx, base, dir_x, dir_z);
     const float angle = FloatResult(ctx);
@@ -195,8 +196,8 @@ TB_GUEST_SIGNED_FUNCTION(PlayerTakeHit, float damage, float dir_x, float dir_z, 
   }
 
   if (pl.hit_tint_timer < zero) {
-    const bool remote = c.call(slots::CurrentPlayerNetValue) == 0 && c.call(slots::IsNetworkGame) != 0 &&
-                        c.call(slots::NetModeGet) != 0;
+    const bool remote = slots::CurrentPlayerNetValue.Call(c.ctx, c.base) == 0 &&
+                        slots::IsNetworkGame.Call(c.ctx, c.base) != 0 && slots::NetModeGet.Call(c.ctx, c.base) != 0;
     if (!remote) Knockback(pl, base, dir_x, dir_z);
   }
   pl.hit_tint_timer = zero;
@@ -209,9 +210,9 @@ TB_GUEST_SIGNED_FUNCTION(PlayerTakeHit, float damage, float dir_x, float dir_z, 
 
   if (c.running_net_game()) {
     const uint32_t from = IsPresentPlayer(base, attacker)
-                              ? c.call(slots::FindNetPlayerStateForPlayer, {static_cast<uint32_t>(attacker)})
+                              ? slots::FindNetPlayerStateForPlayer.Call(c.ctx, c.base, static_cast<uint32_t>(attacker))
                               : 0;
-    const uint32_t to = c.call(slots::FindNetPlayerStateForCurrentPlayer);
+    const uint32_t to = slots::FindNetPlayerStateForCurrentPlayer.Call(c.ctx, c.base);
     const uint32_t died = pl.health > zero ? 0 : 1;
     PlayerControlCallsUp().player_hit_send.Call(
         ctx, base, {.attacker = from, .victim = to, .final_hit = died, .health_loss = health_loss, .armour_loss = armour_loss});
@@ -223,15 +224,15 @@ TB_GUEST_SIGNED_FUNCTION(PlayerDeath) {
   const uint32_t player = c.player();
   auto& pl = View<PlayerRecord>(base, player);
   if (pl.start_byte4998 != 0 || pl.death_state != 0) return;
-  if (pl.menu_state != 0) c.call(slots::MenuStateStep, {1, 0});
+  if (pl.menu_state != 0) slots::MenuStateStep.Call(c.ctx, c.base, 1u, 0u);
   Store32(base, kPlayerDiedFlag, 1);
   pl.death_state = 1;
   std::memmove(pl.saved_position_block, &pl.floor_triangle, kPlayerPositionBlockBytes);
   pl.death_yaw = pl.yaw;
   pl.death_pitch = pl.pitch;
   if (Load32(base, kAltControlRecord) != 0) Store32(base, kAltDeathWord, 1);
-  c.call(slots::HandStartAction, {1, 0});
-  c.call(slots::HandStartAction, {0, 0});
+  slots::HandStartAction.Call(c.ctx, c.base, 1u, 0u);
+  slots::HandStartAction.Call(c.ctx, c.base, 0u, 0u);
 
   PlayerStatsRecord& s = c.stats();
   const int32_t stamp = static_cast<int32_t>(Load32(base, tb::kFrameStamp));
@@ -240,13 +241,13 @@ TB_GUEST_SIGNED_FUNCTION(PlayerDeath) {
   pl.life_start = stamp;
 
   if (!c.running_net_game()) return;
-  const uint32_t state = c.call(slots::FindNetPlayerStateForCurrentPlayer);
+  const uint32_t state = slots::FindNetPlayerStateForCurrentPlayer.Call(c.ctx, c.base);
   if (state == 0) return;
   Store8(base, state + kNetStateDead, 1);
-  const uint32_t type = c.call(slots::GetGameTypeIndex);
+  const uint32_t type = slots::GetGameTypeIndex.Call(c.ctx, c.base);
   if (slots::NetSessionActiveGet.Call(c.ctx, c.base) != 0 && (type == 2 || type == 3)) {
     s.holds_item = 0;
-    c.call(slots::PropertySetInt8, {Load32(base, state + kNetStateRecord) + 120, 0});
+    slots::PropertySetInt8.Call(c.ctx, c.base, Load32(base, state + kNetStateRecord) + 120, 0u);
   }
 }
 
@@ -268,8 +269,8 @@ TB_GUEST_SIGNED_FUNCTION(PlayerTakeNetworkHit, uint32_t, uint32_t, uint32_t, uin
     return;
   }
   const float zero = ImageFloat(base, kConstA80);
-  const uint32_t saved = c.call(slots::GetCurrentPlayerIndex);
-  c.call(slots::SelectCurrentPlayer, {static_cast<uint32_t>(victim)});
+  const uint32_t saved = slots::GetCurrentPlayerIndex.Call(c.ctx, c.base);
+  slots::SelectCurrentPlayer.Call(c.ctx, c.base, static_cast<uint32_t>(victim));
   const uint32_t player = c.player();
   auto& pl = View<PlayerRecord>(base, player);
   pl.armour_before = pl.armour;
@@ -281,15 +282,16 @@ TB_GUEST_SIGNED_FUNCTION(PlayerTakeNetworkHit, uint32_t, uint32_t, uint32_t, uin
     pl.health = zero;
     pl.armour = zero;
     TB_CALL(PlayerDeath);
-    c.call(slots::PlayerObjectNetEvent);
+    slots::PlayerObjectNetEvent.Call(c.ctx, c.base);
   }
-  if (pl.hit_tint_timer < zero && c.call(slots::CurrentPlayerNetValue) != 0 && std::isfinite(dir_x) && std::isfinite(dir_z))
+  if (pl.hit_tint_timer < zero && slots::CurrentPlayerNetValue.Call(c.ctx, c.base) != 0 && std::isfinite(dir_x) &&
+      std::isfinite(dir_z))
     Knockback(pl, base, dir_x, dir_z);
   pl.hit_tint_timer = zero;
   pl.hit_display_timer = zero;
   PlayerControlCallsUp().network_hit_sound.Call(ctx, base, Load32(base, kAudioEngineRecordWord), kHurtSound, 0u,
                                                 Load32(base, kEffectsBankWord), kHitSourceName, kNetHurtSoundLine);
-  c.call(slots::SelectCurrentPlayer, {saved});
+  slots::SelectCurrentPlayer.Call(c.ctx, c.base, saved);
 }
 
 TB_GUEST_SIGNED_FUNCTION(PropertyValueByteEquals, uint32_t property, uint32_t value) {

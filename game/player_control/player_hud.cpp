@@ -66,8 +66,9 @@ constexpr int32_t kMenuTotalX = 203;
 constexpr uint32_t kNumberBuffer = 10;
 constexpr uint32_t kClockBuffer = 20;
 
-int32_t viewport16(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot) {
-  return static_cast<int16_t>(CallGuest(ctx, base, slot, {}) & 0xFFFF);
+template <typename Signature>
+int32_t viewport16(PPCContext& ctx, uint8_t* base, const SignedGuestSlot<Signature>& slot) {
+  return static_cast<int16_t>(static_cast<uint32_t>(slot.Call(ctx, base)) & 0xFFFF);
 }
 
 // Where a text of `size` starts for its anchor. Modes other than 0..2 are
@@ -166,7 +167,7 @@ void clock_text(PPCContext& ctx, uint8_t* base, int32_t x, int32_t y) {
 // group to the right.
 int32_t name_text(PPCContext& ctx, uint8_t* base, int32_t item, int32_t x, int32_t y) {
   const uint32_t position = slots::InventoryPositionOfKey.Call(ctx, base, static_cast<uint32_t>(item));
-  const uint32_t text = CallGuest(ctx, base, slots::InventoryEntryText, {position});
+  const uint32_t text = slots::InventoryEntryText.Call(ctx, base, position);
   const int32_t width = measured_width(ctx, base, text);
   const uint32_t limit_word = slots::GameFlagsAllClear.Call(ctx, base) == 0 ? kNameLimitFlagged : kNameLimit;
   const int32_t limit = static_cast<int32_t>(Load32(base, limit_word));

@@ -53,8 +53,9 @@ void apply_line(const TextPanelEntry& e, Column (&columns)[2]) {
     if (e.text[c] != kEmptyColumn) columns[c].Apply(e.column[c].x, e.column[c].align);
 }
 
-int32_t viewport16(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot) {
-  return static_cast<int16_t>(CallGuest(ctx, base, slot, {}) & 0xFFFF);
+template <typename Signature>
+int32_t viewport16(PPCContext& ctx, uint8_t* base, const SignedGuestSlot<Signature>& slot) {
+  return static_cast<int16_t>(static_cast<uint32_t>(slot.Call(ctx, base)) & 0xFFFF);
 }
 
 void draw_text(PPCContext& ctx, uint8_t* base, uint16_t id, const Column& column, int32_t y) {

@@ -42,42 +42,44 @@ uint32_t Ask(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot,
 
 void StartDeath(PPCContext& ctx, uint8_t* base, PlayerRecord& p) {
   p.death_state = 2;
-  Ask(ctx, base, slots::StepBloodOverlay, {0});
-  if (Ask(ctx, base, slots::CountPlayers) == 1) {
-    Ask(ctx, base, slots::SetMusicState, {0});
+  slots::StepBloodOverlay.Call(ctx, base, 0u);
+  if (slots::CountPlayers.Call(ctx, base) == 1) {
+    slots::SetMusicState.Call(ctx, base, 0u);
     Store32(base, kMusicSlotWords, 0);
     Store32(base, kMusicSlotWords + 4, 0);
-    Ask(ctx, base, slots::PlayMusicCue, {0, 27});
+    slots::PlayMusicCue.Call(ctx, base, 0u, 27);
   } else if (PlayerControlCallsUp().hit_sound_override_active.Call(ctx, base) == 0) {
-    Ask(ctx, base, slots::SetMusicState, {6});
+    slots::SetMusicState.Call(ctx, base, 6u);
   }
 }
 
 bool RespawnHeld(PPCContext& ctx, uint8_t* base, uint32_t user) {
-  return (Ask(ctx, base, slots::PadButtonsHeld, {user, kRespawnButtons}) & kRespawnButtons) != 0;
+  return (slots::PadButtonsHeld.Call(ctx, base, user, kRespawnButtons) & kRespawnButtons) != 0;
 }
 
 void AfterDeathFade(PPCContext& ctx, uint8_t* base) {
-  const uint32_t count = Ask(ctx, base, slots::CountPlayers);
+  const uint32_t count = slots::CountPlayers.Call(ctx, base);
   if (count == 1) {
     slots::PlayerViewUpdate.Call(ctx, base, 5);
     return;
   }
-  if (Ask(ctx, base, slots::GetGameTypeIndex) == 1) {
-    const uint32_t index = Ask(ctx, base, slots::GetCurrentPlayerIndex);
+  if (slots::GetGameTypeIndex.Call(ctx, base) == 1) {
+    const uint32_t index = slots::GetCurrentPlayerIndex.Call(ctx, base);
     int32_t sum = 0;
     for (uint32_t k = 0; k < count; ++k)
       sum += static_cast<int32_t>(Load32(base, PlayerStatsRecordAt(k) + 36 + 4 * index));
     if (sum >= 2) return;
   }
-  if (Ask(ctx, base, slots::IsNetworkGame) == 0 || Ask(ctx, base, slots::NetModeGet) == 0) {
-    const uint32_t user = slots::UserIndexForPlayer.Call(ctx, base, Ask(ctx, base, slots::GetCurrentPlayerIndex));
-    if (RespawnHeld(ctx, base, user)) Ask(ctx, base, slots::PlayerRespawn);
+  if (slots::IsNetworkGame.Call(ctx, base) == 0 || slots::NetModeGet.Call(ctx, base) == 0) {
+    const uint32_t user =
+        slots::UserIndexForPlayer.Call(ctx, base, static_cast<uint32_t>(slots::GetCurrentPlayerIndex.Call(ctx, base)));
+    if (RespawnHeld(ctx, base, user)) slots::PlayerRespawn.Call(ctx, base);
     return;
   }
-  const uint32_t state = Ask(ctx, base, slots::FindNetPlayerStateForCurrentPlayer);
-  if (state == 0 || Ask(ctx, base, slots::NetObjectIsLocal, {state}) == 0) return;
-  const uint32_t user = slots::UserIndexForPlayer.Call(ctx, base, Ask(ctx, base, slots::GetCurrentPlayerIndex));
+  const uint32_t state = slots::FindNetPlayerStateForCurrentPlayer.Call(ctx, base);
+  if (state == 0 || slots::NetObjectIsLocal.Call(ctx, base, state) == 0) return;
+  const uint32_t user =
+      slots::UserIndexForPlayer.Call(ctx, base, static_cast<uint32_t>(slots::GetCurrentPlayerIndex.Call(ctx, base)));
   if (static_cast<int32_t>(user) == -1) return;
   if (RespawnHeld(ctx, base, user)) Store8(base, state + 865, 1);
 }
@@ -88,8 +90,8 @@ void DeathStep(PPCContext& ctx, uint8_t* base, uint32_t player) {
     if (p().death_state == 1) {
       StartDeath(ctx, base, p());
     } else if (p().death_view_finished == 0) {
-      if (Ask(ctx, base, slots::StepBloodOverlay, {1}) != 0) p().death_view_finished = 1;
-      Ask(ctx, base, slots::DrawBloodOverlay);
+      if (slots::StepBloodOverlay.Call(ctx, base, 1u) != 0) p().death_view_finished = 1;
+      slots::DrawBloodOverlay.Call(ctx, base);
     } else {
       p().tint_colour[0] = 150;
       p().tint_colour[1] = 0;
@@ -98,8 +100,7 @@ void DeathStep(PPCContext& ctx, uint8_t* base, uint32_t player) {
     }
   }
   const uint32_t view_model = player + offsetof(PlayerRecord, view_anim_model);
-  Ask(ctx, base, slots::AnimCurrentFrame, {view_model});
-  const float current = static_cast<float>(ctx.f1.f64);
+  const float current = static_cast<float>(slots::AnimCurrentFrame.Call(ctx, base, view_model));
   if (slots::AnimEndFrame.Call(ctx, base, view_model) > current) return;  // the death animation still plays
   if (p().death_view_finished == 0) return;
   const float zero = F(base, kViewZero);
@@ -132,7 +133,7 @@ TB_GUEST_SIGNED_FUNCTION(PlayerViewFrame) {
     TB_CALL(ViewFrameTextPanel);
     return;
   }
-  Ask(ctx, base, slots::ApplyImmediateRenderStates, {0});
+  slots::ApplyImmediateRenderStates.Call(ctx, base, 0u);
   Ask(ctx, base, slots::D3DDevice_SetRenderState_ZEnable, {Load32(base, kRenderDeviceWord), 0});
   TB_CALL(UpdateViewEffect);
   if (p().pause_word != 0) slots::DrawViewFadeQuad.Call(ctx, base, 160u);
@@ -140,14 +141,14 @@ TB_GUEST_SIGNED_FUNCTION(PlayerViewFrame) {
   const float zero = F(base, kViewZero);
   if (p().hit_display_timer > zero && p().menu_state == 0) {
     TB_CALL(DrawGaugeStrips);
-  } else if (Ask(ctx, base, slots::PlayerMenuShowing) != 0) {
+  } else if (slots::PlayerMenuShowing.Call(ctx, base) != 0) {
     TB_CALL(DrawGaugeStrips);
     if (p().health_display_ticks > 0) {
       const int32_t left = p().health_display_ticks - static_cast<int32_t>(Load32(base, kFrameStep));
       p().health_display_ticks = left < 0 ? 0 : left;
     }
   }
-  if (Ask(ctx, base, slots::CountPlayers) == 1) TB_CALL(ObjectiveStatusText);
+  if (slots::CountPlayers.Call(ctx, base) == 1) TB_CALL(ObjectiveStatusText);
   if (p().death_state != 0) DeathStep(ctx, base, player);
 
   TB_CALL(PlayerMessageDraw);
@@ -158,7 +159,7 @@ TB_GUEST_SIGNED_FUNCTION(PlayerViewFrame) {
   TB_CALL(StageTimerDisplay);
   // The radar stands with the menus, above the player's control.
   static const rex::GuestFunctionSlot& player_radar = SlotNamed("DrawPlayerOverlayIcons");
-  if (Ask(ctx, base, slots::CurrentPlayerNetValue) != 0)
+  if (slots::CurrentPlayerNetValue.Call(ctx, base) != 0)
     player_radar.Call(ctx, base);
   else
     TB_CALL(PlayerFrameOverlayStep);

@@ -113,8 +113,7 @@ void blend_root(PPCContext& ctx, uint8_t* base, const PlayerRecord& p, uint32_t 
   slots::MatrixFromEulerAnglesAlt.Call(ctx, base, frame_base + kAnglesA, frame_base + kQuatA);
   slots::MatrixFromEulerAnglesAlt.Call(ctx, base, frame_base + kAnglesB, frame_base + kQuatB);
   slots::QuaternionBlendLinear.Call(ctx, base, frame_base + kQuatA, frame_base + kQuatB);
-  QuaternionSlerpArgs::Call(ctx, base, slots::QuaternionSlerp, frame_base + kQuatA, frame_base + kQuatB, t,
-                            frame_base + kQuatBlend);
+  slots::QuaternionSlerp.Call(ctx, base, frame_base + kQuatA, frame_base + kQuatB, t, frame_base + kQuatBlend);
   slots::MatrixFromQuaternion.Call(ctx, base, frame_base + kQuatBlend, root);
   slots::MatrixSetTranslation.Call(ctx, base, frame_base + kBlended, root);
   slots::MatrixScale3x3.Call(ctx, base, s, root);

@@ -127,8 +127,10 @@ TB_GUEST_FUNCTION(DrawAimVignette) {
   // each corner of the opening's box to its quarter of the ellipse.
   const double scale = ImageDouble(base, kFanColourScale);
   const uint32_t bytes[4] = {colour >> 24, (colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF};
-  for (unsigned n = 0; n < 4; ++n) ctx.fpr(1 + n).f64 = static_cast<float>(static_cast<double>(bytes[n]) * scale);
-  CallGuest(ctx, base, slots::ImmediateBatchBeginSolidColour, {kFanTriangles, bytes[0], bytes[1], bytes[2], bytes[3], 0, 0});
+  float channel[4];
+  for (unsigned n = 0; n < 4; ++n) channel[n] = static_cast<float>(static_cast<double>(bytes[n]) * scale);
+  slots::ImmediateBatchBeginSolidColour.Call(ctx, base, kFanTriangles, channel[0], channel[1], channel[2], channel[3],
+                                             0u, 0u);
   const float angle_step = ImageFloat(base, kConst3B44);
   const float one = ImageFloat(base, kConstAD8);
   for (float sy : {-one, one}) {
@@ -142,7 +144,7 @@ TB_GUEST_FUNCTION(DrawAimVignette) {
       }
     }
   }
-  CallGuest(ctx, base, slots::SubmitOverlayBatch, {});
+  slots::SubmitOverlayBatch.Call(ctx, base);
 }
 
 TB_GUEST_SIGNED_FUNCTION(DrawAimPointSprite) {

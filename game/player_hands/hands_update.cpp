@@ -209,7 +209,7 @@ TB_GUEST_SIGNED_FUNCTION(ChangeHandItem, uint32_t hand, int32_t item) {
   h.rounds = 0;
   h.sound_next = 0;
   h.sound_last = 0;
-  CallGuest(ctx, base, slots::SyncItemListSelection, {});
+  slots::SyncItemListSelection.Call(ctx, base);
 }
 
 TB_GUEST_SIGNED_FUNCTION(HandHasRoundsLoaded, uint32_t arg1) {

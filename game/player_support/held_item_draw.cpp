@@ -106,10 +106,6 @@ class HeldItemDrawer {
   float info_f(uint32_t offset) const { return LoadF32(base_, info_ + offset); }
   float pf(uint32_t i) const { return LoadF32(base_, fr_.p + 4 * i); }
   void pf(uint32_t i, float v) const { StoreF32(base_, fr_.p + 4 * i, v); }
-  float current_float(const rex::GuestFunctionSlot& slot) {
-    CallGuest(ctx_, base_, slot, {});
-    return FloatResult(ctx_);
-  }
   void multiply_into_m(uint32_t x) { slots::MatrixMultiplyInPlace.Call(ctx_, base_, x, fr_.m); }
 
   void SideShift();
@@ -122,7 +118,8 @@ class HeldItemDrawer {
   bool ModelVisible();
   void ModelSetup();
   void Sprite(uint32_t node, float s, uint32_t out);
-  void StoreSlot(int32_t slot, const rex::GuestFunctionSlot& multiply, uint32_t local);
+  template <typename Signature>
+  void StoreSlot(int32_t slot, const SignedGuestSlot<Signature>& multiply, uint32_t local);
   void SetState(uint32_t node, uint32_t value);
   void Firing();
 
@@ -233,13 +230,13 @@ void HeldItemDrawer::Shake() {
 
 void HeldItemDrawer::ScreenFollow() {
   const float h = k(base_, kImageHalf);
-  const float left = current_float(slots::CurrentPlayerFloat4432);
-  const float width = current_float(slots::CurrentPlayerFloat4424);
+  const float left = static_cast<float>(slots::CurrentPlayerFloat4432.Call(ctx_, base_));
+  const float width = static_cast<float>(slots::CurrentPlayerFloat4424.Call(ctx_, base_));
   const float dx = std::fmaf(-width, h, player_.item_screen_point[0] - left);
   pf(0, pf(0) + info_f(24) * dx / (width * h));
-  const float top = current_float(slots::CurrentPlayerFloat4436);
+  const float top = static_cast<float>(slots::CurrentPlayerFloat4436.Call(ctx_, base_));
   const float dy = player_.item_screen_point[1] - top;
-  const float height = current_float(slots::CurrentPlayerFloat4428);
+  const float height = static_cast<float>(slots::CurrentPlayerFloat4428.Call(ctx_, base_));
   const float mid = height * h;
   const float factor = dy > mid ? info_f(20) : info_f(16);
   pf(1, pf(1) - factor * (dy - mid) / mid);
@@ -316,9 +313,10 @@ bool HeldItemDrawer::ModelVisible() {
 }
 
 // A part matrix is stored only into a slot the model has.
-void HeldItemDrawer::StoreSlot(int32_t slot, const rex::GuestFunctionSlot& multiply, uint32_t local) {
+template <typename Signature>
+void HeldItemDrawer::StoreSlot(int32_t slot, const SignedGuestSlot<Signature>& multiply, uint32_t local) {
   if (slot < 0 || uint32_t(slot) >= parts_) return;
-  CallGuest(ctx_, base_, multiply, {fr_.r, local, mats_ + 64 * uint32_t(slot)});
+  multiply.Call(ctx_, base_, fr_.r, local, mats_ + 64 * uint32_t(slot));
 }
 
 void HeldItemDrawer::SetState(uint32_t node, uint32_t value) {

@@ -30,11 +30,11 @@ std::string guest_name(const uint8_t* base, uint32_t a) {
   return s;
 }
 
-void call_float2(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot, uint32_t block,
+template <typename Signature>
+void call_float2(PPCContext& ctx, uint8_t* base, const SignedGuestSlot<Signature>& slot, uint32_t block,
                  float x, float y) {
-  ctx.f1.f64 = x;
-  ctx.f2.f64 = y;
-  CallGuest(ctx, base, slot, {block});
+  // Both sizes travel in f1 and f2 beside the block in r3.
+  slot.Call(ctx, base, block, x, y);
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ TB_DECLARE_GUEST_SIGNED(DrawEnvironmentLayers, 0x8214AFC8, void())  // also know
 
 // (object or 0) / () -> the followed object of the view effect.
 TB_DECLARE_GUEST_SIGNED(SetViewEffectWord, 0x8209DA20, void(uint32_t))
-TB_DECLARE_GUEST(ViewEffectWord, 0x8209DA30)
+TB_DECLARE_GUEST_SIGNED(ViewEffectWord, 0x8209DA30, uint32_t())
 // (): the view effect's marker for the current player, once per view frame.
 TB_DECLARE_GUEST_SIGNED(UpdateViewEffect, 0x8209DAE0, void())
 // (flag mask): the last active object with one of the flags becomes the

@@ -152,12 +152,12 @@ TB_GUEST_SIGNED_FUNCTION(FillDefaultTextureSet, uint32_t, uint32_t set) {
   // The default textures come back through a result word.
   GuestFrame frame(ctx, 16);
   const uint32_t word = frame.locals();
-  const auto fallback_texture = [&](const rex::GuestFunctionSlot& fallback) {
+  const auto fallback_texture = [&](const SignedGuestSlot<GuestFn<void(uint32_t)>>& fallback) {
     Store32(base, word, 0);
-    CallGuest(ctx, base, fallback, {word});
+    fallback.Call(ctx, base, word);
     return Load32(base, word);
   };
-  const auto slot = [&](uint32_t offset, uint32_t override_word, const rex::GuestFunctionSlot& fallback) {
+  const auto slot = [&](uint32_t offset, uint32_t override_word, const SignedGuestSlot<GuestFn<void(uint32_t)>>& fallback) {
     const uint32_t o = Load32(base, kTextureOverrides + override_word);
     Store32(base, set + offset, o != 0 ? o : fallback_texture(fallback));
   };

@@ -91,10 +91,10 @@ TB_GUEST_SIGNED_FUNCTION(DrawScenePostEffect) {
   slots::SetImmediateWorldMatrix.Call(ctx, base, unit);
   slots::SetImmediateViewMatrix.Call(ctx, base, tb::kConst62EB0);
   slots::SetImmediateProjectionMatrix.Call(ctx, base, tb::kConst62EB0);
-  const double c0 = ImageFloat(base, kConstA80), c1 = ImageFloat(base, kConstAD8);
-  ctx.f1.f64 = c0, ctx.f2.f64 = c0, ctx.f3.f64 = c1, ctx.f4.f64 = c1;
-  ctx.f5.f64 = c0, ctx.f6.f64 = c0, ctx.f7.f64 = c1, ctx.f8.f64 = c1;
-  CallGuest(ctx, base, slots::DrawImmediateQuad2D, {});
+  const float c0 = ImageFloat(base, kConstA80), c1 = ImageFloat(base, kConstAD8);
+  // The unit square, on the screen and in the texture.
+  slots::DrawImmediateQuad2D.Call(ctx, base, c0, c0, c1, c1,
+                                  c0, c0, c1, c1);
   state(ctx, base, slots::D3DDevice_SetRenderState_HalfPixelOffset, 0);
   CallGuest(ctx, base, slots::D3DDevice_SetVertexShader, {device(base), 0});
   CallGuest(ctx, base, slots::D3DDevice_SetPixelShader, {device(base), 0});
@@ -104,5 +104,5 @@ TB_GUEST_SIGNED_FUNCTION(DrawScenePostEffect) {
 
 TB_GUEST_SIGNED_FUNCTION(DrawTextureFullScreen, uint32_t shader, uint32_t texture, uint32_t filter) {
   CallGuest(ctx, base, slots::D3DDevice_SetTexture, {device(base), 0, texture, sampler_bit(0)});
-  CallGuest(ctx, base, slots::DrawFullScreenPass, {shader, filter});
+  slots::DrawFullScreenPass.Call(ctx, base, shader, filter);
 }

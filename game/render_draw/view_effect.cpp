@@ -31,7 +31,7 @@ ViewEffectRecord& record(uint8_t* base) { return View<ViewEffectRecord>(base, dr
 }  // namespace
 
 TB_GUEST_SIGNED_FUNCTION(SetViewEffectWord, uint32_t arg1) { record(base).object = arg1; }
-TB_GUEST_FUNCTION(ViewEffectWord) { ctx.r3.u64 = record(base).object; }
+TB_GUEST_SIGNED_FUNCTION(ViewEffectWord) { return record(base).object.get(); }
 
 TB_GUEST_SIGNED_FUNCTION(ResetViewEffectState) {
   record(base).object = 0;

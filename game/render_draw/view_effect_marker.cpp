@@ -28,13 +28,13 @@ constexpr uint32_t kRightBound = 0x820030A8;
 constexpr uint32_t kBottomBound = kConstB94;
 
 void ring(PPCContext& ctx, uint8_t* base, uint32_t colour, float x, float y, float r, float width) {
-  ctx.f1.f64 = x, ctx.f2.f64 = y, ctx.f3.f64 = r, ctx.f4.f64 = width;
-  CallGuest(ctx, base, slots::DrawRing, {colour});
+  // The colour in r3, the centre, radius and width in f1..f4.
+  slots::DrawRing.Call(ctx, base, colour, x, y, r, width);
 }
 
 void line(PPCContext& ctx, uint8_t* base, uint32_t colour, float x0, float y0, float x1, float y1, float width) {
-  ctx.f1.f64 = x0, ctx.f2.f64 = y0, ctx.f3.f64 = x1, ctx.f4.f64 = y1, ctx.f5.f64 = width;
-  CallGuest(ctx, base, slots::DrawThickLineEntry, {colour});
+  // The colour in r3, the ends and the width in f1..f5.
+  slots::DrawThickLineEntry.Call(ctx, base, colour, x0, y0, x1, y1, width);
 }
 
 }  // namespace

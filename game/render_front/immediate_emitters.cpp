@@ -68,8 +68,7 @@ uint32_t channel_byte(float channel, float scale) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(ImmediateBatchBeginTriangles) {
-  const uint32_t n = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(ImmediateBatchBeginTriangles, uint32_t n) {
   Store32(base, kImmediateVertexTarget, 3 * n);
   BeginTriangles(ctx, base, n);
 }

@@ -32,13 +32,10 @@ void one_quad_batch(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot
   slots::ImmediateBatchEnd.Call(ctx, base);
 }
 
-void face(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& emitter,
-          const float (&a)[3], const float (&b)[3]) {
-  for (unsigned i = 0; i < 3; ++i) {
-    ctx.fpr(1 + i).f64 = a[i];
-    ctx.fpr(4 + i).f64 = b[i];
-  }
-  emitter.Call(ctx, base);
+template <typename Signature>
+void face(PPCContext& ctx, uint8_t* base, const SignedGuestSlot<Signature>& emitter, const float (&a)[3],
+          const float (&b)[3]) {
+  emitter.Call(ctx, base, a[0], a[1], a[2], b[0], b[1], b[2]);
 }
 
 }  // namespace
@@ -64,7 +61,12 @@ TB_GUEST_SIGNED_FUNCTION(DrawDebugTexturedQuad, uint32_t texture, uint32_t colou
 
 TB_GUEST_FUNCTION(DrawImmediateShape) { one_quad_batch(ctx, base, slots::EmitColouredTexturedRect); }
 
-TB_GUEST_FUNCTION(DrawImmediateQuad2D) { one_quad_batch(ctx, base, slots::EmitTexturedRect); }
+TB_GUEST_SIGNED_FUNCTION(DrawImmediateQuad2D, float x0, float y0, float x1, float y1, double u0, double v0, float u1,
+                         float v1) {
+  slots::ImmediateBatchBegin.Call(ctx, base, tb::kImmediateDrawState, kTriangleList, 2u);
+  slots::EmitTexturedRect.Call(ctx, base, x0, y0, x1, y1, u0, v0, u1, v1);
+  slots::ImmediateBatchEnd.Call(ctx, base);
+}
 
 TB_GUEST_FUNCTION(DrawBoxFaces) {
   const uint32_t box = ctx.r3.u32;

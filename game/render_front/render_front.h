@@ -38,7 +38,7 @@ TB_DECLARE_GUEST_SIGNED(ApplyViewRender, 0x82096180, void())
 
 // --- immediate drawing: emitters, quads, screen matrices ---
 // (triangle count).
-TB_DECLARE_GUEST(ImmediateBatchBeginTriangles, 0x82097838)
+TB_DECLARE_GUEST_SIGNED(ImmediateBatchBeginTriangles, 0x82097838, void(uint32_t))
 // (matrix, batch vertex): the same with the position transformed.
 TB_DECLARE_GUEST_SIGNED(ImmediateBatchVertexTransformed, 0x82097900, void(uint32_t, uint32_t))
 // f1..f6 x0, y0, z0, x1, y1, z1: the x = x0 face, six 12-byte positions.
@@ -84,7 +84,8 @@ TB_DECLARE_GUEST_SIGNED(DrawDebugTexturedQuad, 0x82099640,
 // f1..f12 as EmitColouredTexturedRect; f1..f8 as EmitTexturedRect: one
 // two-triangle batch each.
 TB_DECLARE_GUEST(DrawImmediateShape, 0x82098638)
-TB_DECLARE_GUEST(DrawImmediateQuad2D, 0x820985A0)
+TB_DECLARE_GUEST_SIGNED(DrawImmediateQuad2D, 0x820985A0,
+                        void(float, float, float, float, double, double, float, float))
 // (box record, a2, a3, a4, unused, view, world): the box's six faces.
 TB_DECLARE_GUEST(DrawBoxFaces, 0x82098188)  // also known as DrawSilhouetteMarker
 // (view or 0, world or 0, batch vertices, strip length): the strip drawn as

@@ -17,8 +17,9 @@ namespace {
 using namespace tb;
 using namespace tb::front;
 
-float int_result(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot) {
-  return static_cast<float>(static_cast<int32_t>(CallGuest(ctx, base, slot, {})));
+template <typename Signature>
+float int_result(PPCContext& ctx, uint8_t* base, const SignedGuestSlot<Signature>& slot) {
+  return static_cast<float>(static_cast<int32_t>(slot.Call(ctx, base)));
 }
 
 void orthographic(PPCContext& ctx, uint8_t* base, uint32_t out, float top, float bottom,

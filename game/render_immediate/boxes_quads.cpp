@@ -122,5 +122,5 @@ TB_GUEST_FUNCTION(DrawImageQuadAt) {
 
 TB_GUEST_SIGNED_FUNCTION(BindSurfaceTexture, uint32_t shader, uint32_t texture, uint32_t filter) {
   slots::BindTexture.Call(ctx, base, texture, static_cast<uint32_t>(0));
-  CallGuest(ctx, base, slots::DrawFullScreenPass, {shader, filter});
+  slots::DrawFullScreenPass.Call(ctx, base, shader, filter);
 }

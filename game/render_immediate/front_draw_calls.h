@@ -27,7 +27,10 @@ TB_DECLARE_GUEST_SIGNED(ApplyModelRenderStatesB, 0x82097A90, void())
 TB_DECLARE_GUEST_SIGNED(DrawQuadImmediate, 0x82096BA8, void(float, float, float, float, float, float, float, float, uint32_t, uint32_t))
 // (triangle count; f1..f4 colour; r8 view, r9 world): the caller writes
 // 12-byte positions, then SubmitOverlayBatch.
-TB_DECLARE_GUEST(ImmediateBatchBeginSolidColour, 0x82096DD8)  // also known as DrawViewOverlayQuad
-TB_DECLARE_GUEST(SubmitOverlayBatch, 0x82096FA0)
+TB_DECLARE_GUEST_SIGNED(ImmediateBatchBeginSolidColour, 0x82096DD8,
+                        void(uint32_t, float, float, float, float, uint32_t,
+                             uint32_t))  // also known as DrawViewOverlayQuad
+TB_DECLARE_GUEST_SIGNED(SubmitOverlayBatch, 0x82096FA0, void())
 // (pixel shader object, filter).
-TB_DECLARE_GUEST(DrawFullScreenPass, 0x82097B90)  // also known as DrawFullViewShaderQuad
+TB_DECLARE_GUEST_SIGNED(DrawFullScreenPass, 0x82097B90,
+                        void(uint32_t, uint32_t))  // also known as DrawFullViewShaderQuad

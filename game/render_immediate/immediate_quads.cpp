@@ -54,19 +54,17 @@ TB_GUEST_SIGNED_FUNCTION(DrawQuadImmediate, float red, float green, float blue, 
   EndBatch(ctx, base);
 }
 
-TB_GUEST_FUNCTION(ImmediateBatchBeginSolidColour) {
-  const uint32_t n = ctx.r3.u32;
-  const float colour[4] = {FloatArg(ctx, 1), FloatArg(ctx, 2), FloatArg(ctx, 3), FloatArg(ctx, 4)};
-  // The colour takes positions 2 to 5, so the matrices are arguments 6, 7.
-  const uint32_t view = ctx.r8.u32, world = ctx.r9.u32;
+// The colour takes positions 2 to 5, so the matrices are arguments 6, 7.
+TB_GUEST_SIGNED_FUNCTION(ImmediateBatchBeginSolidColour, uint32_t n, float red, float green, float blue, float alpha,
+                         uint32_t view, uint32_t world) {
+  const float colour[4] = {red, green, blue, alpha};
   constant_colour_setup(ctx, base, colour, view, world);
   BeginTriangles(ctx, base, n);
 }
 
-TB_GUEST_FUNCTION(SubmitOverlayBatch) { EndBatch(ctx, base); }
+TB_GUEST_SIGNED_FUNCTION(SubmitOverlayBatch) { EndBatch(ctx, base); }
 
-TB_GUEST_FUNCTION(DrawFullScreenPass) {
-  const uint32_t shader = ctx.r3.u32, filter = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(DrawFullScreenPass, uint32_t shader, uint32_t filter) {
   // Clamped on both axes; no texture is bound here.
   SetupSampler0(ctx, base, filter, filter, 2);
   SetImmediateRenderStates(ctx, base, 0);

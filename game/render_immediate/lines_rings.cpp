@@ -31,13 +31,7 @@ int32_t ring_segments(const uint8_t* base) {
 
 // Both ends pushed out by half the width along the line, the sides half
 // the width across it.
-TB_GUEST_FUNCTION(DrawThickLine) {
-  const uint32_t colour = ctx.r3.u32;
-  const float x0 = FloatArg(ctx, 1);
-  const float y0 = FloatArg(ctx, 2);
-  const float x1 = FloatArg(ctx, 3);
-  const float y1 = FloatArg(ctx, 4);
-  const float width = FloatArg(ctx, 5);
+TB_GUEST_SIGNED_FUNCTION(DrawThickLine, uint32_t colour, float x0, float y0, float x1, float y1, float width) {
 
   float dx, dy;
   {
@@ -67,16 +61,13 @@ TB_GUEST_FUNCTION(DrawThickLine) {
   BatchEnd(ctx, base);
 }
 
-TB_GUEST_FUNCTION(DrawThickLineEntry) { TB_CALL(DrawThickLine); }
+TB_GUEST_SIGNED_FUNCTION(DrawThickLineEntry, uint32_t colour, float x0, float y0, float x1, float y1, float width) {
+  slots::DrawThickLine.Call(ctx, base, colour, x0, y0, x1, y1, width);
+}
 
 // N segments of two triangles between the inner and outer circle. The step
 // is fixed by the segment count of the first ring drawn.
-TB_GUEST_FUNCTION(DrawRing) {
-  const uint32_t colour = ctx.r3.u32;
-  const float cx = FloatArg(ctx, 1);
-  const float cy = FloatArg(ctx, 2);
-  const float radius = FloatArg(ctx, 3);
-  const float width = FloatArg(ctx, 4);
+TB_GUEST_SIGNED_FUNCTION(DrawRing, uint32_t colour, float cx, float cy, float radius, float width) {
 
   const uint32_t ready = Load32(base, kRingStepReady);
   if ((ready & 1u) == 0) {

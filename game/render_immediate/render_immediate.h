@@ -104,10 +104,10 @@ TB_DECLARE_GUEST(DrawImageQuadAt, 0x82099480)
 TB_DECLARE_GUEST_SIGNED(BindSurfaceTexture, 0x82099270, void(uint32_t, uint32_t, uint32_t))
 
 // (vertex colour, f1 x0, f2 y0, f3 x1, f4 y1, f5 width).
-TB_DECLARE_GUEST(DrawThickLine, 0x82096748)
-TB_DECLARE_GUEST(DrawThickLineEntry, 0x82096958)
+TB_DECLARE_GUEST_SIGNED(DrawThickLine, 0x82096748, void(uint32_t, float, float, float, float, float))
+TB_DECLARE_GUEST_SIGNED(DrawThickLineEntry, 0x82096958, void(uint32_t, float, float, float, float, float))
 // (vertex colour, f1 cx, f2 cy, f3 radius, f4 width).
-TB_DECLARE_GUEST(DrawRing, 0x820964B8)
+TB_DECLARE_GUEST_SIGNED(DrawRing, 0x820964B8, void(uint32_t, float, float, float, float))
 // (f1..f6 xA, yA, xB, yB, xC, yC) into the open batch.
 TB_DECLARE_GUEST_SIGNED(EmitOverlayVertices, 0x82096F28, void(float, float, float, float, float, float))
 

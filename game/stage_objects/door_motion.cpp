@@ -97,8 +97,7 @@ TB_GUEST_SIGNED_FUNCTION(ObjectMatrixBuild, uint32_t door, uint32_t out) {
   }
 }
 
-TB_GUEST_FUNCTION(ObjectFrameGeometry) {
-  const uint32_t door = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(ObjectFrameGeometry, uint32_t door) {
   auto& d = View<DoorRecord>(base, door);
   const uint32_t data = bounds_node_data(base, door);
   const uint32_t block = d.object.outline;
@@ -130,8 +129,7 @@ TB_GUEST_FUNCTION(ObjectFrameGeometry) {
   CallGuest(ctx, base, slots::ObjectGeometryMath, {0, 0, 0, 0, 0, 0, m, block + 4});
   const float door_y = d.object.place[1], ty = View<Matrix4x4>(base, m).m[3][1];
   const float margin = ImageFloat(base, kDoorMargin);
-  slots::BoxMinY.Call(ctx, base, door + kDoorBoundsCopy, m);
-  const float low = static_cast<float>(ctx.f1.f64);
+  const float low = static_cast<float>(slots::BoxMinY.Call(ctx, base, door + kDoorBoundsCopy, m));
   float bottom;
   if (type == 4) {
     bottom = door_y + low;
@@ -147,8 +145,7 @@ TB_GUEST_FUNCTION(ObjectFrameGeometry) {
   } else if (type == 8) {
     top = door_y + margin;
   } else {
-    slots::BoxMaxY.Call(ctx, base, door + kDoorBoundsCopy, m);
-    top = ty + static_cast<float>(ctx.f1.f64);
+    top = ty + static_cast<float>(slots::BoxMaxY.Call(ctx, base, door + kDoorBoundsCopy, m));
     if ((dflags & kWidenExtent) != 0) top = top + margin;
   }
   auto& outline = View<ObjectOutline>(base, block);
@@ -168,7 +165,7 @@ TB_GUEST_SIGNED_FUNCTION(DoorGroupStep, uint32_t door) {
   if (moved) {
     for_each_in_ring(base, door, [&](uint32_t d) {
       if (!ok) return;
-      CallGuest(ctx, base, slots::ObjectFrameGeometry, {d});
+      slots::ObjectFrameGeometry.Call(ctx, base, d);
       ok = slots::ActiveObjectContactStep.Call(ctx, base,
                                                static_cast<uint32_t>(View<DoorRecord>(base, d).object.position)) != 0;
     });
@@ -180,7 +177,7 @@ TB_GUEST_SIGNED_FUNCTION(DoorGroupStep, uint32_t door) {
       // The whole ring goes back, also the doors whose own move was free.
       std::memcpy(&r.open, &r.group_stamp, sizeof r.open);
       r.speed = zero;
-      CallGuest(ctx, base, slots::ObjectFrameGeometry, {d});
+      slots::ObjectFrameGeometry.Call(ctx, base, d);
     } else if (moved) {
       const uint8_t state = r.state;
       const float open = r.open;

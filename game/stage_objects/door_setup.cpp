@@ -116,7 +116,7 @@ TB_GUEST_SIGNED_FUNCTION(CreateDoorInstance, uint32_t door, uint32_t centre, uin
   position.triangle = triangle;
   StorePoint3(base, door + kObjPlace, LoadPoint3(base, box_centre));
   d.object.flags = flags | kObjFlagOutline;
-  CallGuest(ctx, base, slots::ObjectFrameGeometry, {door});
+  slots::ObjectFrameGeometry.Call(ctx, base, door);
   uint8_t* target = d.object.target_colour;
   if ((flags & kDoorNoLight) == 0) {
     slots::PositionLightColour.Call(ctx, base, q, door + kObjTargetColour);

@@ -22,24 +22,20 @@ constexpr uint32_t kHandNodes[2] = {3, 5};
 
 }  // namespace
 
-TB_GUEST_FUNCTION(PutObjectInCharacterHand) {
-  const uint32_t object = ctx.r3.u32, character = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(PutObjectInCharacterHand, uint32_t object, uint32_t character) {
   auto& obj = View<ObjectRecord>(base, object);
   const uint32_t position = obj.position, model = obj.model;
-  ctx.r3.u64 = 1;
-  if (position == 0 || model == 0) return;
+  if (position == 0 || model == 0) return 1u;
   auto& holder = View<CharacterRecord>(base, character);
   const uint32_t flags = obj.flags;
   if ((flags & kAttachPositionOnly) != 0) {
     StageObjectsCallsUp().attach_child_position.Call(ctx, base, position, holder.position.get());
-    ctx.r3.u64 = 1;
-    return;
+    return 1u;
   }
   const uint32_t hand = (flags & kSecondHand) != 0 ? 1 : 0;
   if (holder.held[hand].get() != 0) {
     rex::GetLogger("world")->debug("World: hand {} of character {:#x} already holds an object", hand, character);
-    ctx.r3.u64 = 0;
-    return;
+    return 0u;
   }
   const uint32_t carrier_model = holder.model.get();
   const uint32_t nodes = View<ModelRecord>(base, carrier_model).header.at(base).special_nodes.get();
@@ -52,7 +48,7 @@ TB_GUEST_FUNCTION(PutObjectInCharacterHand) {
     PairItems(base, object, View<PositionRecord>(base, other).owner.get());
   }
   StageObjectsCallsUp().attach_child_position.Call(ctx, base, position, holder.position.get());
-  ctx.r3.u64 = 1;
+  return 1u;
 }
 
 TB_GUEST_SIGNED_FUNCTION(SelectBuiltinSequence, uint32_t block, uint32_t index) {

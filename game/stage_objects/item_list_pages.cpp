@@ -41,10 +41,11 @@ int32_t fixed_code_at(const uint8_t* base, int32_t q) {
 
 // One item-page text: the record's own text word when it has one, else the
 // item table's text of the position's item.
-void item_page_text(PPCContext& ctx, uint8_t* base, uint32_t record_word, const rex::GuestFunctionSlot& table_text) {
-  const int32_t q = ctx.r3.s32;
+uint32_t item_page_text(PPCContext& ctx, uint8_t* base, uint32_t position, uint32_t record_word,
+                        const SignedGuestSlot<GuestFn<void(int32_t)>>& table_text) {
+  const int32_t q = static_cast<int32_t>(position);
   int32_t code = 0;
-  const uint32_t e = slots::ItemListEntryAt.Call(ctx, base, ctx.r3.u32);
+  const uint32_t e = slots::ItemListEntryAt.Call(ctx, base, position);
   const int32_t kind = e != 0 ? static_cast<int32_t>(Load32(base, e)) : 0;
   uint32_t text = 0;
   if (kind == kPickedUpObject) {
@@ -60,27 +61,25 @@ void item_page_text(PPCContext& ctx, uint8_t* base, uint32_t record_word, const 
   } else if (e == 0) {
     code = fixed_code_at(base, q);
   }
-  if (text != 0) {
-    slots::TextById.Call(ctx, base, text);
-    return;
-  }
-  CallGuest(ctx, base, table_text, {static_cast<uint32_t>(code)});
+  if (text != 0) return slots::TextById.Call(ctx, base, text);
+  // The item table's text routines leave the text in r3.
+  table_text.Call(ctx, base, code);
+  return ctx.r3.u32;
 }
 
-// One item-table value of the position's item, in f1.
-void item_page_float(PPCContext& ctx, uint8_t* base, uint32_t arg1, const rex::GuestFunctionSlot& table_float) {
-  const uint32_t code = slots::ItemCodeAtListIndex.Call(ctx, base, arg1);
-  CallGuest(ctx, base, table_float, {code});
+// One item-table value of the position's item.
+template <typename Signature>
+double item_page_float(PPCContext& ctx, uint8_t* base, uint32_t position,
+                       const SignedGuestSlot<Signature>& table_float) {
+  const uint32_t code = slots::ItemCodeAtListIndex.Call(ctx, base, position);
+  return table_float.Call(ctx, base, static_cast<int32_t>(code));
 }
 
 // A record's own text (+28) through the text bank, 0 when it has none.
-void own_text(PPCContext& ctx, uint8_t* base, uint32_t record) {
+uint32_t own_text(PPCContext& ctx, uint8_t* base, uint32_t record) {
   const uint32_t text = record != 0 ? View<KeyedItemRecord>(base, record).own_text.get() : 0;
-  if (text == 0) {
-    ctx.r3.u64 = 0;
-    return;
-  }
-  slots::TextById.Call(ctx, base, text);
+  if (text == 0) return 0;
+  return slots::TextById.Call(ctx, base, text);
 }
 
 }  // namespace
@@ -96,24 +95,47 @@ TB_GUEST_SIGNED_FUNCTION(GetItemListSelection) { return Load32(base, player(base
 TB_GUEST_SIGNED_FUNCTION(SetCurrentPlayerWord4760,
                          uint32_t arg1) { Store32(base, player(base) + kSelectionWord, arg1); }
 
-TB_GUEST_FUNCTION(ItemListTextAt16) { item_page_text(ctx, base, 12, slots::ItemTextAt16); }
-TB_GUEST_FUNCTION(InventoryNameTextAt) { item_page_text(ctx, base, 16, slots::ItemTextAt18); }
-TB_GUEST_FUNCTION(InventoryEntryText) { item_page_text(ctx, base, 20, slots::ItemTextAt42); }
+TB_GUEST_SIGNED_FUNCTION(ItemListTextAt16, uint32_t position) {
+  return item_page_text(ctx, base, position, 12, slots::ItemTextAt16);
+}
+TB_GUEST_SIGNED_FUNCTION(InventoryNameTextAt, uint32_t position) {
+  return item_page_text(ctx, base, position, 16, slots::ItemTextAt18);
+}
+TB_GUEST_SIGNED_FUNCTION(InventoryEntryText, uint32_t position) {
+  return item_page_text(ctx, base, position, 20, slots::ItemTextAt42);
+}
 
 // The first record with the key decides, even when it has no text.
-TB_GUEST_FUNCTION(PlayerEntryTextByKey) { own_text(ctx, base, item_text_of_key(base, ctx.r3.u32)); }
-TB_GUEST_FUNCTION(LookupEntryText) { own_text(ctx, base, slots::FindPlayerEntryById.Call(ctx, base, ctx.r3.u32)); }
+TB_GUEST_SIGNED_FUNCTION(PlayerEntryTextByKey, uint32_t object) {
+  return own_text(ctx, base, item_text_of_key(base, object));
+}
+TB_GUEST_SIGNED_FUNCTION(LookupEntryText, uint32_t code) {
+  return own_text(ctx, base, slots::FindPlayerEntryById.Call(ctx, base, code));
+}
 
 // One image constant for every position; the zoom steps read the same word.
 TB_GUEST_SIGNED_FUNCTION(ItemListFloatConst) { return ImageFloat(base, kZoomStepTime); }
-TB_GUEST_SIGNED_FUNCTION(InventoryItemFloatAt44,
-                         uint32_t arg1) { item_page_float(ctx, base, arg1, slots::ItemFloatAt44); }
-TB_GUEST_SIGNED_FUNCTION(ItemListFloatAt48, uint32_t arg1) { item_page_float(ctx, base, arg1, slots::ItemFloatAt48); }
-TB_GUEST_SIGNED_FUNCTION(ItemListFloatAt52, uint32_t arg1) { item_page_float(ctx, base, arg1, slots::ItemFloatAt52); }
-TB_GUEST_SIGNED_FUNCTION(ItemListFloatAt20, uint32_t arg1) { item_page_float(ctx, base, arg1, slots::ItemFloatAt20); }
-TB_GUEST_SIGNED_FUNCTION(InventoryItemFloatAt24,
-                         uint32_t arg1) { item_page_float(ctx, base, arg1, slots::ItemFloatAt24); }
-TB_GUEST_SIGNED_FUNCTION(ItemListFloatAt28, uint32_t arg1) { item_page_float(ctx, base, arg1, slots::ItemFloatAt28); }
-TB_GUEST_SIGNED_FUNCTION(InventoryItemFloatAt32,
-                         uint32_t arg1) { item_page_float(ctx, base, arg1, slots::ItemFloatAt32); }
-TB_GUEST_SIGNED_FUNCTION(ItemListFloatAt36, uint32_t arg1) { item_page_float(ctx, base, arg1, slots::ItemFloatAt36); }
+TB_GUEST_SIGNED_FUNCTION(InventoryItemFloatAt44, uint32_t position) {
+  return item_page_float(ctx, base, position, slots::ItemFloatAt44);
+}
+TB_GUEST_SIGNED_FUNCTION(ItemListFloatAt48, uint32_t position) {
+  return item_page_float(ctx, base, position, slots::ItemFloatAt48);
+}
+TB_GUEST_SIGNED_FUNCTION(ItemListFloatAt52, uint32_t position) {
+  return item_page_float(ctx, base, position, slots::ItemFloatAt52);
+}
+TB_GUEST_SIGNED_FUNCTION(ItemListFloatAt20, uint32_t position) {
+  return item_page_float(ctx, base, position, slots::ItemFloatAt20);
+}
+TB_GUEST_SIGNED_FUNCTION(InventoryItemFloatAt24, uint32_t position) {
+  return item_page_float(ctx, base, position, slots::ItemFloatAt24);
+}
+TB_GUEST_SIGNED_FUNCTION(ItemListFloatAt28, uint32_t position) {
+  return item_page_float(ctx, base, position, slots::ItemFloatAt28);
+}
+TB_GUEST_SIGNED_FUNCTION(InventoryItemFloatAt32, uint32_t position) {
+  return item_page_float(ctx, base, position, slots::ItemFloatAt32);
+}
+TB_GUEST_SIGNED_FUNCTION(ItemListFloatAt36, uint32_t position) {
+  return item_page_float(ctx, base, position, slots::ItemFloatAt36);
+}

@@ -173,7 +173,7 @@ TB_GUEST_SIGNED_FUNCTION(CreateHeldObjectInstance, uint32_t record, uint32_t cha
     const float extra = static_cast<float>(o.extra_scale.get()) * ImageFloat(base, kConst40DC);
     store_scale(ctx, base, instance, extra * View<ModelRecord>(base, instance).scale.get());
   }
-  CallGuest(ctx, base, slots::PutObjectInCharacterHand, {record, character});
+  slots::PutObjectInCharacterHand.Call(ctx, base, record, character);
   return position;
 }
 

@@ -95,10 +95,10 @@ void move_object(uint8_t* base, uint32_t object, PositionRecord& p, Point3 w) {
 }  // namespace
 }  // namespace tb
 
-TB_GUEST_FUNCTION(ActiveObjectStepA) {
-  const uint32_t object = ctx.r3.u32, target = ctx.r4.u32, hit = ctx.r5.u32, normal = ctx.r6.u32;
+TB_GUEST_SIGNED_FUNCTION(ActiveObjectStepA, uint32_t object, uint32_t target, uint32_t hit, uint32_t normal,
+                         uint32_t keep_word, uint32_t no_move_word) {
   auto& obj = View<ObjectRecord>(base, object);
-  const bool keep = ctx.r7.u32 != 0, no_move = ctx.r8.u32 != 0;
+  const bool keep = keep_word != 0, no_move = no_move_word != 0;
   const uint32_t position = obj.position, motion = obj.linked;
   auto& p = View<PositionRecord>(base, position);
   auto& m = View<MotionRecord>(base, motion);
@@ -106,8 +106,7 @@ TB_GUEST_FUNCTION(ActiveObjectStepA) {
   const Point3 old = LoadPoint3(base, object + 88);
   Point3 w = LoadPoint3(base, target);
   if (same(w, old)) {
-    ctx.r3.u64 = 1;
-    return;
+    return 1u;
   }
   GuestFrame frame(ctx, sizeof(FlightLocals), 10);
   Flight f(ctx, base, frame.locals());
@@ -126,8 +125,7 @@ TB_GUEST_FUNCTION(ActiveObjectStepA) {
   const uint32_t environment =
       slots::StageModelForMode.Call(ctx, base, Load8(base, kGraphicsMode));
   if (environment != 0) {
-    TB_CALL(CurrentStageRatio);
-    const float s = static_cast<float>(ctx.f1.f64) * ImageFloat(base, kConstF40);
+    const float s = static_cast<float>(slots::CurrentStageRatio.Call(ctx, base)) * ImageFloat(base, kConstF40);
     const float k = ImageFloat(base, kConstAD8) / s;
     StorePoint3(base, f.addr(l.start), {old.x * k, old.y * k, old.z * k});
     StorePoint3(base, f.addr(l.end), {w.x * k, w.y * k, w.z * k});
@@ -160,22 +158,19 @@ TB_GUEST_FUNCTION(ActiveObjectStepA) {
     } else if (keep) {
       result = 2;
       if (no_move) {
-        ctx.r3.u64 = result;
-        return;
+        return result;
       }
       f.room_walk(motion, hit);
     } else {
       if (no_move) {
-        ctx.r3.u64 = 0;
-        return;
+        return 0u;
       }
       f.room_walk(motion, f.addr(l.w));
       move_object(base, object, p, w);
     }
   } else if (no_move) {
     if (environment_hit) {
-      ctx.r3.u64 = 0;
-      return;
+      return 0u;
     }
   } else {
     w.x = old.x;
@@ -215,11 +210,11 @@ TB_GUEST_FUNCTION(ActiveObjectStepA) {
   unsigned n = 0;
   for (; n < kMaxThingRooms && l.rooms[n] != kNoRoom; ++n) m.rooms[n] = l.rooms[n];
   m.rooms[n] = kNoRoom;
-  ctx.r3.u64 = result;
+  return result;
 }
 
-TB_GUEST_FUNCTION(ActiveObjectCollisionStep) {
-  const uint32_t object = ctx.r3.u32, target = ctx.r4.u32, contact = ctx.r5.u32, normal = ctx.r6.u32;
+TB_GUEST_SIGNED_FUNCTION(ActiveObjectCollisionStep, uint32_t object, uint32_t target, uint32_t contact,
+                         uint32_t normal) {
   auto& obj = View<ObjectRecord>(base, object);
   const uint32_t position = obj.position;
   auto& p = View<PositionRecord>(base, position);
@@ -229,15 +224,13 @@ TB_GUEST_FUNCTION(ActiveObjectCollisionStep) {
   const Point3 at{p.x, p.y, p.z};
   const uint32_t state = obj.state;
   if (same(t, at) || (state & kObjectInFlightState) == 0) {
-    ctx.r3.u64 = 1;
-    return;
+    return 1u;
   }
   const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
   GuestFrame frame(ctx, 64, 10);
   const uint32_t cell = frame.locals(), a = cell + 16, b = cell + 32, circle = cell + 48;
   Store32(base, cell, p.triangle.get());
-  slots::TileFloorHeight.Call(ctx, base, p.triangle.get(), at.x, at.z);
-  const float ground = static_cast<float>(ctx.f1.f64);
+  const float ground = static_cast<float>(slots::TileFloorHeight.Call(ctx, base, p.triangle.get(), at.x, at.z));
   float hi = zero, lo = one;
   if ((View<MotionRecord>(base, obj.linked).flags.get() & kMotionBandFromMove) != 0) {
     hi = std::max(at.y, t.y) - ground;
@@ -253,8 +246,7 @@ TB_GUEST_FUNCTION(ActiveObjectCollisionStep) {
     p.y = t.y;
     p.triangle = Load32(base, cell);
     obj.place[1] = t.y;
-    ctx.r3.u64 = 1;
-    return;
+    return 1u;
   }
   // Blocked: the wall's normal, the contact point and the slide along it.
   StorePoint3(base, a, {zero, zero, zero});
@@ -297,5 +289,5 @@ TB_GUEST_FUNCTION(ActiveObjectCollisionStep) {
   }
   p.y = t.y;
   obj.place[1] = t.y;
-  ctx.r3.u64 = 0;
+  return 0u;
 }

@@ -134,9 +134,8 @@ TB_GUEST_SIGNED_FUNCTION(ObjectMatrixStep, uint32_t object) {
   if (obj.kind == kDroppedOutlineKind) block.bottom = block.bottom - ImageFloat(base, kConstB7C);
 }
 
-TB_GUEST_FUNCTION(ObjectCollisionData) {
-  const uint32_t position = ctx.r3.u32, vertices = ctx.r4.u32, count = ctx.r5.u32, top = ctx.r6.u32,
-                 bottom = ctx.r7.u32;
+TB_GUEST_SIGNED_FUNCTION(ObjectCollisionData, uint32_t position, uint32_t vertices, uint32_t count, uint32_t top,
+                         uint32_t bottom) {
   auto& pr = View<PositionRecord>(base, position);
   const uint32_t object = pr.owner;
   auto& obj = View<ObjectRecord>(base, object);

@@ -16,9 +16,9 @@ constexpr uint32_t kGroundRoomOnly = 0x00020000;  // object set-up flag word +12
 constexpr uint16_t kBoxNode = 10;
 constexpr uint32_t kRoomLimit = kMaxThingRooms;
 
-float box_bound(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot, uint32_t box, uint32_t matrix) {
-  CallGuest(ctx, base, slot, {box, matrix});
-  return static_cast<float>(ctx.f1.f64);
+template <typename Signature>
+float box_bound(PPCContext& ctx, uint8_t* base, const SignedGuestSlot<Signature>& slot, uint32_t box, uint32_t matrix) {
+  return static_cast<float>(slot.Call(ctx, base, box, matrix));
 }
 
 }  // namespace

@@ -302,7 +302,7 @@ TB_GUEST_SIGNED_FUNCTION(InventoryPositionOfKey, uint32_t arg1) {
   return static_cast<uint32_t>(answer);
 }
 
-TB_GUEST_FUNCTION(SyncItemListSelection) {
+TB_GUEST_SIGNED_FUNCTION(SyncItemListSelection) {
   const uint32_t player = CurrentPlayerAddress(base);
   const uint32_t held = slots::PlayerHandWord.Call(ctx, base, 0u);
   View<PlayerRecord>(base, player).selected_position = 0;

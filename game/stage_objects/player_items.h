@@ -41,7 +41,8 @@ TB_DECLARE_GUEST_SIGNED(ScanPlayerItemList, 0x820C2240, void(uint32_t, uint32_t,
 TB_DECLARE_GUEST_SIGNED(RecordHeldPairTime, 0x820C1EC0, void(uint32_t, uint32_t))  // also known as HeldItemPairTimeStep
 
 // (): the inventory position of hand 0's item.
-TB_DECLARE_GUEST(SyncItemListSelection, 0x820C2750)  // also known as InventoryCursorToHeldItem, UpdateCurrentItemSlot
+TB_DECLARE_GUEST_SIGNED(SyncItemListSelection, 0x820C2750,
+                        void())  // also known as InventoryCursorToHeldItem, UpdateCurrentItemSlot
 
 // The current player's keyed list: (key) -> the entry whose +36 is the key, 0
 // none.

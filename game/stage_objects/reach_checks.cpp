@@ -198,14 +198,11 @@ TB_GUEST_SIGNED_FUNCTION(PlayerObjectRangeCheck, uint32_t position) {
   return 1;
 }
 
-TB_GUEST_FUNCTION(DoorRangeCheck) {
-  const uint32_t position = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(DoorRangeCheck, uint32_t position) {
   const auto& pos = View<PositionRecord>(base, position);
   const uint32_t door = pos.owner;
   const auto& d = View<DoorRecord>(base, door);
-  const auto go_on = [&] { ctx.r3.u64 = 1; };
-  if ((d.object.flags & kUsedUp) != 0 || !(d.full_open > zero(base)) || (pos.flags & kUsable) == 0)
-    return go_on();
+  if ((d.object.flags & kUsedUp) != 0 || !(d.full_open > zero(base)) || (pos.flags & kUsable) == 0) return 1u;
   const uint32_t body = slots::GetPlayerBodyObject.Call(ctx, base);
   const Offset o = offset_from_body(base, door, body);
   const bool near = o.d2 < ImageFloat(base, kConst4564) && o.dy < ImageFloat(base, kConstB7C) &&
@@ -215,17 +212,17 @@ TB_GUEST_FUNCTION(DoorRangeCheck) {
     const uint32_t door_rooms = frame.locals(), body_rooms = door_rooms + 64;
     StageObjectsCallsUp().position_type_step.Call(ctx, base, position, door_rooms);
     StageObjectsCallsUp().position_type_step.Call(ctx, base, body, body_rooms);
-    if (StageObjectsCallsUp().room_lists_intersect.Call(ctx, base, door_rooms, body_rooms) == 0) return go_on();
+    if (StageObjectsCallsUp().room_lists_intersect.Call(ctx, base, door_rooms, body_rooms) == 0) return 1u;
     if (slots::PointInBoundPad.Call(ctx, base, body + kPositionPoint, 0u, bound_pad(base, door),
                                     ImageFloat(base, kConstBD8)) == 0)
-      return go_on();
+      return 1u;
   }
   uint32_t r = slots::DoorFacingCheck.Call(ctx, base, door, 0u);
   if (r != 0 && (d.object.exclusion & kTrySideAxis) != 0) r = slots::DoorFacingCheck.Call(ctx, base, door, 1u);
-  ctx.r3.u64 = r;
+  return r;
 }
 
-TB_GUEST_SIGNED_FUNCTION(DoorFacingCheck, uint32_t arg1, uint32_t arg2) { return facing_check(ctx, base, arg1, arg2); }
+TB_GUEST_SIGNED_FUNCTION(DoorFacingCheck, uint32_t door, uint32_t mode) { return facing_check(ctx, base, door, mode); }
 
 TB_GUEST_SIGNED_FUNCTION(DoorEdgeAngles, uint32_t door, uint32_t out_a, uint32_t out_b, uint32_t mode) {
   float a, b;

@@ -120,9 +120,8 @@ TB_GUEST_SIGNED_FUNCTION(CountSetupRecordsOfKind, uint8_t kind) {
   return count;
 }
 
-TB_GUEST_FUNCTION(WalkSetupRecordsForObject) {
-  const uint32_t kind = ctx.r3.u32, out_a = ctx.r4.u32, out_b = ctx.r5.u32;
-  const uint32_t new_test = ctx.r6.u32, fit_test = ctx.r7.u32, fit_argument = ctx.r8.u32;
+TB_GUEST_SIGNED_FUNCTION(WalkSetupRecordsForObject, uint32_t kind, uint32_t out_a, uint32_t out_b, uint32_t new_test,
+                         uint32_t fit_test, uint32_t fit_argument) {
   uint32_t a = 0, b = 0, fresh = 0;
   walk(base, [&](uint32_t record, int32_t) {
     if (View<SetupRecordHead>(base, record).kind != static_cast<uint8_t>(kind)) return true;
@@ -148,13 +147,10 @@ TB_GUEST_FUNCTION(WalkSetupRecordsForObject) {
     }
     return true;
   });
-  if (fresh != 0) {
-    ctx.r3.u64 = fresh;
-    return;
-  }
+  if (fresh != 0) return fresh;
   Store32(base, out_a, a);
   Store32(base, out_b, b);
-  ctx.r3.u64 = 0;
+  return 0u;
 }
 
 TB_GUEST_SIGNED_FUNCTION(RemoveSetupObjects) {

@@ -65,7 +65,7 @@ TB_DECLARE_GUEST_SIGNED(RampAngleToTarget, 0, void(uint32_t, uint32_t, float, fl
 // Object hand-over, sequences and small steps.
 // (object, character) -> 0 when the hand is taken, else 1. Also known as
 // ObjectAiStep.
-TB_DECLARE_GUEST(PutObjectInCharacterHand, 0)
+TB_DECLARE_GUEST_SIGNED(PutObjectInCharacterHand, 0, uint32_t(uint32_t, uint32_t))
 // (sequence block, index): a built-in sequence from its start; an index past
 // the table picks sequence 0. Also known as SetObjectPartDisplay.
 TB_DECLARE_GUEST_SIGNED(SelectBuiltinSequence, 0x820D8760, void(uint32_t, uint32_t))  // also known as SelectQuadScript, SetPanelSource
@@ -101,7 +101,7 @@ TB_DECLARE_GUEST_SIGNED(ObjectMatrixStep, 0x820D4D08, void(uint32_t))
 // (position, on).
 TB_DECLARE_GUEST_SIGNED(SetObjectEnabled, 0x820DB5A0, uint32_t(uint32_t, uint32_t))
 // (position, out vertices, out count, out top, out bottom).
-TB_DECLARE_GUEST(ObjectCollisionData, 0x820DB5D0)
+TB_DECLARE_GUEST_SIGNED(ObjectCollisionData, 0x820DB5D0, void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
 // (model instance): the object's model nodes let go before the model returns.
 TB_DECLARE_GUEST_SIGNED(ObjectModelNodesStep, 0x820DC5F0, void(uint32_t))
 // Segment hit tests of one thing; non-zero when nearer than the nearest so far.
@@ -151,7 +151,7 @@ TB_DECLARE_GUEST_SIGNED(FindSetupRecordIndex, 0x820D02F8, int32_t(uint32_t))
 // (index) -> the set-up record at that place, 0 past the end.
 TB_DECLARE_GUEST_SIGNED(SetupRecordByIndex, 0x820D0288, uint32_t(int32_t))
 // (object): steps of its model geometry, its word +236 and its sounds.
-TB_DECLARE_GUEST(ObjectFrameGeometry, 0x820DD278)
+TB_DECLARE_GUEST_SIGNED(ObjectFrameGeometry, 0x820DD278, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(ObjectWord236Step, 0x820DD4C8, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(StopDoorSounds, 0x820DD9B0, void(uint32_t))
 // (character, hand): the held object is marked for removal.
@@ -220,7 +220,8 @@ TB_DECLARE_GUEST_SIGNED(ObjectRecordByIndex, 0x820D0600, uint32_t(int32_t))
 // (kind) -> records of that kind before the end.
 TB_DECLARE_GUEST_SIGNED(CountSetupRecordsOfKind, 0x820D0998, uint32_t(uint8_t))
 // (kind, out A, out B, new-record test, model-fit test, fit argument).
-TB_DECLARE_GUEST(WalkSetupRecordsForObject, 0x820D0718)
+TB_DECLARE_GUEST_SIGNED(WalkSetupRecordsForObject, 0x820D0718,
+                        uint32_t(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
 
 // Object records, positions and model instances.
 // (object, model header, position or 0, model instance or 0) -> position or 0.
@@ -330,9 +331,10 @@ TB_DECLARE_GUEST_SIGNED(ObjectMatrixBuild, 0, void(uint32_t, uint32_t))
 // Moves of objects in motion (state bit 0x80, motion record at +108).
 // (object, target, out hit point, out normal, keep flag, no-move flag) -> 1 no
 // hit, 0 hit, 2 hit with the keep flag.
-TB_DECLARE_GUEST(ActiveObjectStepA, 0x820D65E0)
+TB_DECLARE_GUEST_SIGNED(ActiveObjectStepA, 0x820D65E0,
+                        uint32_t(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
 // (object, target, out contact point, out wall normal) -> 1 moved, 0 blocked.
-TB_DECLARE_GUEST(ActiveObjectCollisionStep, 0x820D6B60)
+TB_DECLARE_GUEST_SIGNED(ActiveObjectCollisionStep, 0x820D6B60, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t))
 // (object, three floats): the settling turn toward upright or upside down.
 TB_DECLARE_GUEST_SIGNED(ActiveObjectRotateStep, 0x820D70F0, void(uint32_t, uint32_t))
 // (object position, parent position, parent model instance, node) -> 1 when hung there.
@@ -392,7 +394,7 @@ TB_DECLARE_GUEST_SIGNED(PropertyBytesEqual, 0x820D36A8, uint32_t(uint32_t, uint3
 TB_DECLARE_GUEST_SIGNED(PlayerObjectRangeCheck, 0x820DB3C8, uint32_t(uint32_t))
 // (door position) -> 0 when the door was found (the walk stops), else 1.
 // Also known as DoorUseCheck.
-TB_DECLARE_GUEST(DoorRangeCheck, 0x820DF060)
+TB_DECLARE_GUEST_SIGNED(DoorRangeCheck, 0x820DF060, uint32_t(uint32_t))
 // g_NearbyThing (also g_ChosenObject): the position record the reach checks
 // chose in the current walk, 0 for none.
 inline constexpr uint32_t kNearbyThingWord = 0x82F30388;

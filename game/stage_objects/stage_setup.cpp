@@ -456,8 +456,8 @@ TB_GUEST_SIGNED_FUNCTION(StageObjectSetup, uint32_t stage) {
   if (network) slots::NetSetupByteStore.Call(ctx, base, 1u);
   StoreF32(base, kDoorPadScale, ImageFloat(base, kConstAD8));
   const uint32_t players = slots::CountPlayers.Call(ctx, base);
-  const uint32_t data = CallGuest(ctx, base, static_cast<int32_t>(players) < 2 ? slots::CurrentStageWord24
-                                                                                : slots::CurrentStageWord28, {});
+  const uint32_t data = static_cast<int32_t>(players) < 2 ? slots::CurrentStageWord24.Call(ctx, base)
+                                                          : slots::CurrentStageWord28.Call(ctx, base);
   uint32_t header = 0;
   if (stage < kLastStage && data != 0)
     header = slots::PoolDuplicateBlock.Call(ctx, base, data, kSetupHeaderSize, kStagePool);

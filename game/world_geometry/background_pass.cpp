@@ -29,19 +29,14 @@ constexpr uint32_t kImageSkyScaleY = 0x824202E0;
 constexpr uint32_t kDebugBindOnly = 0x82F0CB9A;
 constexpr uint32_t kEnvironmentToggle = 0x82420234;
 
-float call_float(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot) {
-  CallGuest(ctx, base, slot, {});
-  return static_cast<float>(ctx.f1.f64);
-}
-
 
 }  // namespace
 
 TB_GUEST_SIGNED_FUNCTION(DrawBackgroundPass, uint32_t id) {
-  const float a = call_float(ctx, base, slots::CurrentStageRatio);
-  const float e = call_float(ctx, base, slots::CurrentStageFloat12);
+  const float a = static_cast<float>(slots::CurrentStageRatio.Call(ctx, base));
+  const float e = static_cast<float>(slots::CurrentStageFloat12.Call(ctx, base));
   const float r = ImageFloat(base, kImageRowScale) * static_cast<float>(a * e);
-  const float e2 = call_float(ctx, base, slots::CurrentStageFloat12);
+  const float e2 = static_cast<float>(slots::CurrentStageFloat12.Call(ctx, base));
   const float c1 = ImageFloat(base, kConstAD8);
   const float q = c1 / e2;
   const float o = c1 / q;

@@ -96,7 +96,7 @@ void draw_triangle(PPCContext& ctx, uint8_t* base, const Corner (&corners)[3], c
     v.uv[1] = uv[i][1];
     v.colour = colours[i];
   }
-  CallGuest(ctx, base, slots::ImmediateBatchBeginTriangles, {1});
+  slots::ImmediateBatchBeginTriangles.Call(ctx, base, 1u);
   for (uint32_t i = 0; i < 3; ++i) slots::ImmediateBatchVertex.Call(ctx, base, frame.locals() + 28 * i);
   slots::ImmediateBatchFinish.Call(ctx, base);
 }

@@ -55,7 +55,7 @@ TB_GUEST_SIGNED_FUNCTION(DrawPortalDebug, uint32_t portal, uint32_t colour) {
       slots::Matrix4PostScale.Call(ctx, base, matrix, matrix, s, s, s);
       const uint32_t word = slots::CurrentPlayerWord4496.Call(ctx, base);
       slots::ApplyFlatDrawStates.Call(ctx, base, matrix, word, 0u);
-      CallGuest(ctx, base, slots::ImmediateBatchBeginTriangles, {1});
+      slots::ImmediateBatchBeginTriangles.Call(ctx, base, 1u);
       for (uint32_t c = 0; c < 3; ++c) slots::ImmediateBatchVertex.Call(ctx, base, corners + kVertexBytes * c);
       slots::ImmediateBatchFinish.Call(ctx, base);
       TB_CALL(SharedEmptyRoutine);

@@ -44,9 +44,9 @@ TB_GUEST_SIGNED_FUNCTION(CurrentStageRatio) {
   return s.float16.get() / s.scale.get();
 }
 
-TB_GUEST_FUNCTION(CurrentStageWord24) {
+TB_GUEST_SIGNED_FUNCTION(CurrentStageWord24) {
   const uint32_t record = current_record(base);
-  ctx.r3.u64 = record == 0 ? 0u : static_cast<uint32_t>(View<StageSettings>(base, record).one_player.get());
+  return record == 0 ? 0u : static_cast<uint32_t>(View<StageSettings>(base, record).one_player.get());
 }
 
 TB_GUEST_SIGNED_FUNCTION(CurrentStageWord28) {

@@ -21,9 +21,9 @@ constexpr uint32_t kSceneFloat20 = 0x82858840, kSceneFloat28 = 0x82858844, kScen
 constexpr int32_t kRampStage = 33;  // its far distance grows with the player's height
 constexpr uint32_t kRampPlayerHeight = 1468;
 
-void set_float(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot, float v) {
-  ctx.f1.f64 = v;
-  CallGuest(ctx, base, slot, {kSceneParamWord});
+template <typename Signature>
+void set_float(PPCContext& ctx, uint8_t* base, const SignedGuestSlot<Signature>& slot, float v) {
+  slot.Call(ctx, base, kSceneParamWord, v);
 }
 
 }  // namespace

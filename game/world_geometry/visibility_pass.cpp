@@ -162,8 +162,8 @@ TB_GUEST_SIGNED_FUNCTION(AgeRoomStates) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(ComputePlayerViewportRect) {
-  auto field = [&](const rex::GuestFunctionSlot& slot) {
-    return static_cast<float>(static_cast<int16_t>(CallGuest(ctx, base, slot, {})));
+  auto field = [&](const SignedGuestSlot<GuestFn<uint32_t()>>& slot) {
+    return static_cast<float>(static_cast<int16_t>(static_cast<uint32_t>(slot.Call(ctx, base))));
   };
   auto margin = [&](uint32_t i) { return static_cast<float>(static_cast<int32_t>(Load32(base, kScreenMargins + 4 * i))); };
   const float left = margin(0), top = margin(1), right = margin(2) + field(slots::ViewportWidth);

@@ -160,7 +160,7 @@ TB_DECLARE_GUEST(EdgeAboveHeightCallback, 0x821102E8)
 // The stage settings table (collision_tiles.h; the picture record and the
 // current stage's floats stand with the draw passes that read them).
 // () -> the current stage's one-player and several-player set-up words.
-TB_DECLARE_GUEST(CurrentStageWord24, 0x82113120)
+TB_DECLARE_GUEST_SIGNED(CurrentStageWord24, 0x82113120, uint32_t())
 TB_DECLARE_GUEST_SIGNED(CurrentStageWord28, 0x82113140, uint32_t())
 
 // The collision view's flood of the tiles round the current player

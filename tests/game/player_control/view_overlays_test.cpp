@@ -152,9 +152,13 @@ TEST_F(AimVignetteTest, FourBoxesAndFourCornerFansFrameTheOpening) {
   ASSERT_EQ(begins_->count(), 1u);
   const RecordedCall& begin = begins_->last();
   EXPECT_EQ(begin.r[0], 80u);
-  EXPECT_EQ((std::vector<uint64_t>{begin.r[1], begin.r[2], begin.r[3], begin.r[4]}),
-            (std::vector<uint64_t>{0x10, 0x20, 0x30, 0x22}));
+  // The colour's channels, scaled to 0..1, in f1..f4; the matrices none.
+  EXPECT_FLOAT_EQ(static_cast<float>(begin.f[0]), static_cast<float>(0x10 / 255.0));
+  EXPECT_FLOAT_EQ(static_cast<float>(begin.f[1]), static_cast<float>(0x20 / 255.0));
+  EXPECT_FLOAT_EQ(static_cast<float>(begin.f[2]), static_cast<float>(0x30 / 255.0));
   EXPECT_FLOAT_EQ(static_cast<float>(begin.f[3]), static_cast<float>(0x22 / 255.0));
+  EXPECT_EQ(begin.r[5], 0u);
+  EXPECT_EQ(begin.r[6], 0u);
   ASSERT_EQ(triangles_.size(), 80u);
   EXPECT_EQ(order_.back(), 's');
   // Top-left corner first, from the arc's end on the x axis ...
