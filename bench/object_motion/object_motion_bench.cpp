@@ -75,8 +75,12 @@ struct Stage {
       StoreF32(base, t + 4, 1.0f);
       StoreF32(base, t + 8, static_cast<float>(i));
       const bool flight = i % 2 == 0;
-      SetArguments(ctx, {o, t, kOut, kOut + 16, 0, 0});
-      (flight ? slots::ActiveObjectStepA : slots::ActiveObjectCollisionStep).Call(ctx, base);
+      const uint32_t out = kOut;
+      if (flight) {
+        slots::ActiveObjectStepA.Call(ctx, base, o, t, out, out + 16, 0u, 0u);
+      } else {
+        slots::ActiveObjectCollisionStep.Call(ctx, base, o, t, out, out + 16);
+      }
     }
   }
 };

@@ -52,10 +52,9 @@ constexpr uint32_t kOpenGreen = 0x400040FF;
 
 // An item value of the list position; it comes back in f1, which the
 // routines' declarations leave out.
-float item_float(PPCContext& ctx, uint8_t* base, const SignedGuestSlot<GuestFn<void(uint32_t)>>& slot,
+float item_float(PPCContext& ctx, uint8_t* base, const SignedGuestSlot<GuestFn<double(uint32_t)>>& slot,
                  uint32_t position) {
-  slot.Call(ctx, base, position);
-  return static_cast<float>(ctx.f1.f64);
+  return static_cast<float>(slot.Call(ctx, base, position));
 }
 
 void call_f(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot, std::initializer_list<uint32_t> ints,

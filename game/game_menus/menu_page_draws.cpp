@@ -294,10 +294,8 @@ TB_GUEST_SIGNED_FUNCTION(DrawMainPageTitles) {
 TB_GUEST_SIGNED_FUNCTION(DrawSelectedItemView) {
   const uint32_t s = slots::GetItemListSelection.Call(ctx, base);
   const uint32_t code = slots::ItemCodeAtListIndex.Call(ctx, base, s);
-  // The item values come back in f1, which the routines' declarations leave out.
-  auto value = [&](const SignedGuestSlot<GuestFn<void(uint32_t)>>& slot) {
-    slot.Call(ctx, base, s);
-    return static_cast<float>(ctx.f1.f64);
+  auto value = [&](const SignedGuestSlot<GuestFn<double(uint32_t)>>& slot) {
+    return static_cast<float>(slot.Call(ctx, base, s));
   };
   const float a = value(slots::ItemListFloatAt20), b = value(slots::InventoryItemFloatAt24);
   const float d = value(slots::ItemListFloatAt28), fov = static_cast<float>(slots::ItemListFloatConst.Call(ctx, base));
