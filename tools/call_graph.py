@@ -206,8 +206,23 @@ def closing(text, opener):
     return len(text)
 
 
+def template_keeps_signature(name, texts):
+    """Whether the templates called `name` take their slot as `auto&` or a signed slot."""
+    heads = []
+    for text in texts:
+        if name not in text:
+            continue
+        for m in re.finditer(rf"\btemplate\s*<([^{{}};]*?)>\s*[\w:<>,\s&*]*?\b{name}\s*\(", text):
+            heads.append(m.group(1))
+    return bool(heads) and all(re.search(r"\bauto\s*&", h) or SIGNED_TYPE.search(h) for h in heads)
+
+
 def typed_context(text, at, headers, aliases, structs):
     """Whether the slot named at `at` goes where its signature holds."""
+    argument = re.search(r"(\w+)\s*<\s*$", text[max(0, at - 80):at])
+    if argument:
+        # A template argument: the slot keeps its type where the template takes `auto&`.
+        return template_keeps_signature(argument.group(1), [text] + headers)
     opener = innermost_opener(text, at)
     while opener >= 0:
         head = text[:opener].rstrip()
