@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "console_d3d/console_d3d.h"
+#include "rex/cvar.h"
+#include "rex/function_table.h"
 #include "support/guest_bench.h"
 #include "tb_native_probe/probe.h"
 #include "tb_native_probe/probe_logs.h"
@@ -184,6 +186,10 @@ TEST_F(ProbeTest, TheBooleanTextsTurnItOnOrOffAndOthersAreRefused) {
     EXPECT_FALSE(p::ParseProbeText(refused, v)) << refused;
     EXPECT_EQ(v, 7) << refused;
   }
+  // The usage text shows the setting off by default.
+  const auto info = rex::cvar::GetFlagInfo("tb_native_probe");
+  ASSERT_TRUE(info.has_value());
+  EXPECT_EQ(info->default_value, "false");
 }
 
 TEST_F(ProbeTest, HooksStandBeforeTheDeclaredFunctionsAndUnknownNamesNeverCount) {
@@ -199,6 +205,23 @@ TEST_F(ProbeTest, HooksStandBeforeTheDeclaredFunctionsAndUnknownNamesNeverCount)
   const auto s = p::TakeFrameCounts();
   EXPECT_EQ(s.calls[p::kDrawIndexedVertices], 1u);
   EXPECT_EQ(s.statistics.indices, 30u);
+}
+
+// A counter is hooked inside the game's code or nowhere; a name the tree
+// places takes that function's address.
+TEST_F(ProbeTest, EveryEntryResolvesInsideTheGameCodeOrToNothing) {
+  size_t placed = 0;
+  for (size_t i = 0; i < p::kD3dEntryCount; ++i) {
+    const uint32_t address = p::EntryAddress(i);
+    EXPECT_TRUE(address == 0 || (address >= 0x82000000u && address < 0x830F0000u))
+        << p::kD3dNames[i].name << " at " << std::hex << address;
+    const auto* slot = rex::FindGuestSlot(p::kD3dNames[i].name);
+    if (slot != nullptr && slot->guest_address() != 0) {
+      ++placed;
+      EXPECT_EQ(address, slot->guest_address()) << p::kD3dNames[i].name;
+    }
+  }
+  EXPECT_GT(placed, 0u);
 }
 
 TEST_F(ProbeTest, GuestReadersStayInsideTheirWindow) {
@@ -340,6 +363,31 @@ TEST_F(ProbeCaptureTest, QueriesAreFirstSeenOnceAndResolvedTexturesBindInSampleF
   EXPECT_EQ(resolves[0], "300,0,resolve,00000007,40040000,40041000,40042000,1,2,12345678,00000000,00000000,00000000,"
                          "00000000,00000000");
   EXPECT_EQ(resolves[1].substr(0, 41), "300,1,bind,00000003,40040000,40060000,000");
+}
+
+TEST_F(ProbeCaptureTest, ACompiledSourceIsRowedAndKeptUnderItsHash) {
+  WriteU32(0x40070000, 0x61000000);  // "a"
+  WriteU32(0x40070100, 0x6D61696E);  // "main"
+  WriteU32(0x40070104, 0);
+  WriteU32(0x40070200, 0x70735F33);  // "ps_3_0"
+  WriteU32(0x40070204, 0x5F300000);
+  Run(p::kCompileShader, {0x40070000, 1, 0, 0, 0x40070100, 0x40070200});
+  const auto rows = Rows("shaders.csv");
+  ASSERT_EQ(rows.size(), 1u);
+  // FNV-1a 64 of "a".
+  EXPECT_EQ(rows[0], "1,compile,ps_3_0,main,AF63DC4C8601EC8C,1,");
+  EXPECT_EQ(std::filesystem::file_size(dir_ / "shaders" / "AF63DC4C8601EC8C.hlsl"), 1u);
+}
+
+TEST_F(ProbeCaptureTest, AResetStartsTheResolveRowsAtZero) {
+  for (int run = 0; run < 2; ++run) {
+    p::ResetProbeLogs();  // the hooks stay on and frame 0 samples
+    Run(p::kResolve, {0, 7, 0, 0, 0, 0, 0});
+    dir_ = p::ProbeFolder();
+    const auto rows = Rows("resolves.csv");
+    ASSERT_EQ(rows.size(), 1u) << run;
+    EXPECT_EQ(rows[0].substr(0, 12), "0,0,resolve,") << run;
+  }
 }
 
 TEST_F(ProbeCaptureTest, HighMicrocodeIsReadAPageFurtherAndAProgramAtSixtyFourIsTaken) {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <atomic>
 
 #include "src/dxc_api/structural_compiler.h"
@@ -156,6 +160,28 @@ TEST_F(PoolTest, WithoutAnyWorkerJobsFailInsteadOfHanging) {
   TranslationPool second(partly);
   second.Submit(3, vertex_blob());
   EXPECT_TRUE(second.WaitFor(3));
+}
+
+// Translation yields to the game: each worker runs one nice step below the
+// thread that started it.
+TEST_F(PoolTest, WorkersRunOneNiceStepBelowTheirStarter) {
+  const auto own_nice = [] {
+    errno = 0;
+    const int nice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)));
+    return errno == 0 ? nice : -100;
+  };
+  const int starter = own_nice();
+  if (starter == -100 || starter >= 19) GTEST_SKIP() << "no step below this thread's nice " << starter;
+  auto o = options(1);
+  int worker = -100;  // written before the job runs, read after it completes
+  o.make_compiler = [&] {
+    worker = own_nice();
+    return structural_compiler();
+  };
+  TranslationPool pool(o);
+  pool.Submit(1, vertex_blob());
+  EXPECT_TRUE(pool.WaitFor(1));
+  EXPECT_EQ(worker, starter + 1);
 }
 
 TEST(PoolWorkerCountTest, FollowsTheHardwareThreads) {

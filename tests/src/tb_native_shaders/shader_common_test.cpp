@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
 #include <string>
 
 namespace tb::native_shaders {
@@ -39,6 +42,112 @@ TEST(ShaderCommonTest, GuardPassagesAndNamesTheGeneratedCodeUses) {
   const size_t guarded = header.find("#ifdef BRELLWICK_VUZIZU\n#define SPEC_CONSTANT_BICUBIC_GI_FILTER");
   EXPECT_NE(guarded, std::string_view::npos);
   EXPECT_LT(guarded, header.find("#if !defined(__cplusplus) || defined(__INTELLISENSE__)"));
+}
+
+// The header's body of "float NAME(float a) { return EXPR; }", evaluated for
+// one `a`: numbers, `a`, + - * / and brackets, which is all the weights use.
+class WeightExpression {
+ public:
+  WeightExpression(std::string_view header, std::string_view name, double a) : a_(a) {
+    const std::string start = "float " + std::string(name) + "(float a) { return ";
+    const size_t at = header.find(start);
+    if (at == std::string_view::npos) return;
+    text_ = header.substr(at + start.size());
+    text_ = text_.substr(0, text_.find("; }"));
+  }
+  bool Evaluate(double& value) {
+    if (text_.empty()) return false;
+    value = sum();
+    skip();
+    return ok_ && at_ == text_.size();
+  }
+
+ private:
+  void skip() {
+    while (at_ < text_.size() && text_[at_] == ' ') ++at_;
+  }
+  bool take(char c) {
+    skip();
+    if (at_ < text_.size() && text_[at_] == c) return ++at_, true;
+    return false;
+  }
+  double sum() {
+    double v = product();
+    for (;;) {
+      if (take('+')) v += product();
+      else if (take('-')) v -= product();
+      else return v;
+    }
+  }
+  double product() {
+    double v = factor();
+    for (;;) {
+      if (take('*')) v *= factor();
+      else if (take('/')) v /= factor();
+      else return v;
+    }
+  }
+  double factor() {
+    if (take('-')) return -factor();
+    if (take('(')) {
+      const double v = sum();
+      ok_ = ok_ && take(')');
+      return v;
+    }
+    if (take('a')) return a_;
+    const std::string rest(text_.substr(at_));
+    char* end = nullptr;
+    const double v = std::strtod(rest.c_str(), &end);
+    ok_ = ok_ && end != rest.c_str();
+    at_ += size_t(end - rest.c_str());
+    return v;
+  }
+  std::string_view text_;
+  size_t at_ = 0;
+  double a_;
+  bool ok_ = true;
+};
+
+// Bicubic filtering weighs four texels by the uniform cubic B-spline basis.
+TEST(ShaderCommonTest, BicubicWeightsAreTheCubicBSplineBasis) {
+  const std::string_view header = ShaderCommonHeader();
+  for (double a : {0.0, 0.25, 0.5, 0.75, 1.0}) {
+    const double b = 1.0 - a;
+    const std::pair<const char*, double> expected[] = {
+        {"w0", b * b * b / 6.0},
+        {"w1", (3 * a * a * a - 6 * a * a + 4) / 6.0},
+        {"w2", (-3 * a * a * a + 3 * a * a + 3 * a + 1) / 6.0},
+        {"w3", a * a * a / 6.0},
+    };
+    double total = 0;
+    for (auto [name, weight] : expected) {
+      double value = 0;
+      ASSERT_TRUE(WeightExpression(header, name, a).Evaluate(value)) << name;
+      EXPECT_NEAR(value, weight, 1e-12) << name << " at " << a;
+      total += value;
+    }
+    EXPECT_NEAR(total, 1.0, 1e-12) << a;
+  }
+}
+
+// Helpers whose results follow from the instruction they stand for.
+TEST(ShaderCommonTest, HelperBodiesGiveTheInstructionsResults) {
+  const std::string_view header = ShaderCommonHeader();
+  for (const char* body : {
+           // dst: x is always one.
+           "float4 dst(float4 src0, float4 src1)\n{\n    return float4(1.0, src0.y * src1.y, src0.z, src1.w);\n}",
+           // Semantic index n swaps its coordinates when bit n is set.
+           "float4 tfetchTexcoord(uint swappedTexcoords, float4 value, uint semanticIndex)\n{\n"
+           "    if ((swappedTexcoords >> semanticIndex) & 1)\n        return value.yxwz;\n    return value;\n}",
+           // The signed-normal unpack only where the renderer sets its bit; else the raw bits.
+           "float4 tfetchR11G11B10(uint4 value)\n{\n    if (g_SpecConstants() & SPEC_CONSTANT_R11G11B10_NORMAL)\n    {\n"
+           "        return float4(\n"
+           "            (value.x & 0x400 ? -1.0 : 0.0) + ((value.x & 0x3FF) / 1024.0),\n"
+           "            (value.x & 0x200000 ? -1.0 : 0.0) + (((value.x >> 11) & 0x3FF) / 1024.0),\n"
+           "            (value.x & 0x80000000 ? -1.0 : 0.0) + (((value.x >> 22) & 0x1FF) / 512.0),\n"
+           "            0.0);\n    }\n    else\n    {\n        return asfloat(value);\n    }\n}",
+       })
+    EXPECT_EQ(count(header, body), 1u) << body;
 }
 
 }  // namespace

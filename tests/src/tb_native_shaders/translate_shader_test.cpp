@@ -148,6 +148,10 @@ TEST_F(TranslateShaderTest, ConstantBufferMeasurement) {
       {"cbuffer VertexShaderConstants\n{\n\tfloat4 A[x] : packoffset(c3);\n\tfloat4 B : packoffset(cz);\n}", true, 0},
       {"cbuffer VertexShaderConstants\n{\n  float4   A [2] : packoffset(c3);\n}", true, 0},
       {"cbuffer VertexShaderConstants\n{ float4 A[2] : packoffset(c3); }", true, 80},
+      // A line that ends at its colon is no declaration; the next line still counts.
+      {"cbuffer VertexShaderConstants\n{\n\tfloat4 A :\n\tfloat4 B : packoffset(c3);\n}", true, 64},
+      // Every word character, the ends of each range included.
+      {"cbuffer PixelShaderConstants\n{\n\tfloat4 az_AZ09[3] : packoffset(c5);\n}", false, 128},
   };
   for (const auto& c : cases) EXPECT_EQ(ConstantBufferBytes(c.hlsl, c.vertex), c.bytes) << c.hlsl;
 }
