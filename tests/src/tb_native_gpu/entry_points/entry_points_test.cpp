@@ -227,6 +227,9 @@ TEST_F(EntryPointsTest, ImmediateDrawsAreDrawnAtEndVerticesUnlessDropped) {
   EXPECT_EQ(draws_[0].immediate_data, 0x60000000u);
   EXPECT_EQ(draws_[0].immediate_stride, 20u);
   EXPECT_LT(Position("draw"), Position("original 8219A260"));
+  Replace(kEndVertices, {kDevice});  // a second end has nothing left to draw
+  EXPECT_EQ(draws_.size(), 1u);
+  EXPECT_EQ(state().device_state->immediate.pointer, 0u);
 
   Replace(kBeginVertices, {kDevice, 4, 6, 20});
   Replace(kDrawVerticesUP, {kDevice, 5, 4, 0x61000000, 12});
@@ -257,6 +260,7 @@ TEST_F(EntryPointsTest, IndexedDrawsFindTheDevicesIndexBuffer) {
   Replace(kDrawVertices, {kDevice, 5, 7, 9});
   EXPECT_EQ(draws_[2].start_vertex, 7u);
   EXPECT_EQ(draws_[2].count, 9u);
+  EXPECT_EQ(draws_[2].immediate_data, 0u);  // read from the streams, not from immediate data
 }
 
 TEST_F(EntryPointsTest, CreatedShadersAreRecordedAndSubmittedOnce) {

@@ -14,10 +14,13 @@
 #include "rex/rex_app.h"
 #include "src/tb_native_gpu/native_fixture.h"
 #include "src/tb_native_gpu/test_presenter.h"
+#include "src/tb_native_gpu/texture_fixture.h"
 #include "support/app_harness.h"
 #include "support/scratch_folder.h"
 #include "support/vulkan_bench.h"
+#include "tb_native_gpu/core/frame_slots.h"
 #include "tb_native_gpu/core/native_settings.h"
+#include "tb_native_gpu/device/upload_memory.h"
 #include "tb_native_gpu/device/upload_state.h"
 #include "tb_native_gpu/device_record/captured_device_state.h"
 #include "tb_native_gpu/draw/draw_state.h"
@@ -30,6 +33,7 @@
 #include "tb_native_gpu/frame/renderer_start.h"
 #include "tb_native_gpu/frame/scene_targets.h"
 #include "tb_native_gpu/output/output_route.h"
+#include "tb_native_gpu/textures/texture_cache.h"
 
 namespace {
 
@@ -59,6 +63,27 @@ TEST_F(FramePresentTest, SlotsTurnAndAreWaitedForBeforeReuse) {
   EXPECT_EQ(recorder_.Count("ResolveTexture"), 4u);
   // One render-done semaphore per swap-chain texture, made as textures are first acquired.
   EXPECT_EQ(s.frame.present_semaphores.size(), s.output->swap_chain->TextureCount());
+  // Each frame's uploads start at the foot of its slot's region.
+  ASSERT_GE(ReserveUpload(s, 256, 256), 0);
+  PresentFrame(s);
+  EXPECT_EQ(ReserveUpload(s, 16, 16), int64_t(s.frame.slot * kUploadRegionSize));
+}
+
+TEST_F(FramePresentTest, TheFramesFiguresCountTheTexturesItMade) {
+  ASSERT_TRUE(EnsureDevice(state()));
+  auto& s = state();
+  s.base = base();
+  ASSERT_TRUE(s.texture_cache);
+  constexpr uint32_t kObject = 0x40001000;
+  const auto fetch = tb::native_gpu::test::MakeFetch({.width = 8, .height = 8});
+  for (uint32_t i = 0; i < 6; ++i) WriteU32(kObject + tb::native_gpu::kFetchConstantOffset + 4 * i, fetch.words[i]);
+  BeginFrame(s);
+  s.texture_cache->TextureSlot(base(), kObject, true);
+  s.texture_cache->TextureSlot(base(), kObject, true);  // the same one again is not new
+  PresentFrame(s);
+  EXPECT_EQ(s.end->stats.last_frame.textures, 1u);
+  PresentFrame(s);
+  EXPECT_EQ(s.end->stats.last_frame.textures, 0u);
 }
 
 TEST_F(FramePresentTest, TheResolvedFrontBufferGoesOnScreenAndTheSceneOtherwise) {

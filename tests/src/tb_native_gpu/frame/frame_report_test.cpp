@@ -7,6 +7,7 @@
 #include "tb_native_gpu/device/upload_state.h"
 #include "tb_native_gpu/draw/draw_state.h"
 #include "tb_native_gpu/frame/frame_begin.h"
+#include "tb_native_gpu/frame/frame_end_state.h"
 #include "tb_native_gpu/frame/frame_present.h"
 #include "tb_native_gpu/frame/frame_report.h"
 #include "tb_native_gpu/frame/renderer_start.h"
@@ -117,6 +118,17 @@ TEST_F(GeometryBudgetTest, AProfiledFrameIsReportedAtItsEnd) {
   size_t reports = 0;
   for (const auto& line : log.lines()) reports += line.find("TBNATIVE profile frame") != std::string::npos;
   EXPECT_EQ(reports, 1u);
+}
+
+TEST_F(GeometryBudgetTest, ASlotsConstantsCopyTimeIsReadByOneFrameOnly) {
+  ASSERT_TRUE(EnsureDevice(state()));
+  auto& s = state();
+  ASSERT_TRUE(s.timing_queries);
+  s.end->copy_timed[1] = true;  // as the slot's constants copy leaves it
+  ReadFrameTimestamps(s, 1);
+  // The slot's next frame may copy no constants: its query then holds an old time.
+  EXPECT_FALSE(s.end->copy_timed[1]);
+  EXPECT_EQ(s.end->gpu_times.count, 1u);
 }
 
 }  // namespace

@@ -60,6 +60,23 @@ TEST_F(RenderTargetsTest, ColourResolvesCopyOnlyWhenSomethingChanged) {
   EXPECT_EQ(state().draw->resolved.size(), 2u);
 }
 
+TEST_F(RenderTargetsTest, AResolveOfASurfaceOfItsOwnCopiesThatSurface) {
+  auto& s = state();
+  s.targets->colour_surface = 0x50030000;  // no depth: not the scene
+  s.targets->depth_surface = 0;
+  NativeResolve(s, 0, kDest);
+  ASSERT_FALSE(s.targets->bound_is_scene);
+  const auto& target = s.targets->offscreen_targets[0x50030000];
+  const auto& e = ResolvedImageEntry(s, kDest);
+  ASSERT_TRUE(target.texture && e.texture);
+  const auto lines = recorder_.CallsStartingWith("CopyTexture ");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(lines[0].starts_with(fmt::format("CopyTexture {} {}", rex::render::NullName(e.texture.get()),
+                                               rex::render::NullName(target.texture.get()))))
+      << lines[0];
+  EXPECT_EQ(recorder_.Count("ResolveTexture"), 0u);
+}
+
 TEST_F(RenderTargetsTest, DepthAfterAClearBecomesAConstantPicture) {
   state().targets->scene_depth_drawn = false;
   state().targets->last_depth_clear = 0.25f;

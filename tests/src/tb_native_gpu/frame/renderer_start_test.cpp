@@ -91,6 +91,21 @@ TEST_F(RendererStartTest, APresentersOwnDeviceNamesTheAdapterAndOneThatCannotSha
   cfg::presenter = saved;
 }
 
+TEST_F(RendererStartTest, APresenterWithoutAVulkanDeviceTakesThePlaceOfTheSwapChain) {
+  bool saved = cfg::presenter;
+  cfg::presenter = true;
+  auto* presenter = reinterpret_cast<rex::ui::Presenter*>(0x2000);  // kept, not called while starting
+  Host().presenter = [presenter] { return presenter; };
+  native_window_ = reinterpret_cast<void*>(0x1000);
+  tb::test::LogCapture log;
+  ASSERT_TRUE(EnsureDevice(state()));
+  EXPECT_EQ(state().output->presenter, presenter);
+  EXPECT_EQ(state().output->swap_chain, nullptr);
+  EXPECT_TRUE(log.Contains("TBNATIVE Vulkan device up, frames go to the SDK presenter"));
+  state().Reset();
+  cfg::presenter = saved;
+}
+
 TEST_F(RendererStartTest, AWindowGetsASwapChainOfItsOwn) {
   native_window_ = reinterpret_cast<void*>(0x1000);
   ASSERT_TRUE(EnsureDevice(state()));

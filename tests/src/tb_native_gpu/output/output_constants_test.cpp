@@ -53,6 +53,21 @@ TEST(OutputConstantsTest, BackdropFitsAWideWindowAndCropsThePicture) {
   EXPECT_EQ(c.layout_4x3, 0u);
 }
 
+TEST(OutputConstantsTest, WindowsFromAnAspectOf2_05TakeTheWidePicture) {
+  struct Case {
+    const char* aspect;
+    int picture;
+  };
+  for (const Case& c : {Case{"2.04", 0}, Case{"2.05", 1}, Case{"2.37", 1}}) {
+    Fixture f;
+    f.settings = {{"tb_backdrop_window_aspect", c.aspect}};
+    f.pictures = {{0, {1920, 1080}}, {1, {2560, 1080}}};
+    OutputConstants k;
+    EXPECT_EQ(FillOutputConstants(k, 1280, 720, true, f.source(), f.setting()), c.picture) << c.aspect;
+    EXPECT_EQ(f.asked.front(), c.picture) << c.aspect;
+  }
+}
+
 TEST(OutputConstantsTest, AMissingPictureFallsBackToTheOtherOrToNone) {
   Fixture f;
   f.settings = {{"present_aspect_x", "4"}, {"present_aspect_y", "3"}};

@@ -202,6 +202,14 @@ TEST_F(WindowOutputLavapipe, TheUiLayerIsDrawnOverThePictureScaledToTheTarget) {
   EXPECT_EQ(At(texels, 30, 22), kRed & 0xFFFFFF) << "past the triangle's edge";
   // The second run lies outside its clip rectangle: the blue half shows as it was.
   EXPECT_EQ(At(texels, 50, 30), kBlue & 0xFFFFFF);
+  // Another font replaces the first one's texels, uploaded before its first use.
+  font.rgba = {0, 0, 255, 255};
+  output_->SetFont(font);
+  texels = Run([&](CommandList& list) {
+    output_->DrawPicture(list, 0, *picture_, *target_, *framebuffer_, {0, 0, kWidth, kHeight});
+    output_->DrawUi(list, 0, *target_, *framebuffer_, ui);
+  });
+  EXPECT_EQ(At(texels, 1, 1), kBlue & 0xFFFFFF) << "the white triangle in the blue font";
 }
 
 }  // namespace
