@@ -235,11 +235,20 @@ TEST(RealSetupWindowTest, LauncherOpensThePaintedWindowAndASecondOneBringsItForw
   }
   EXPECT_NE(install.ReadLog().find(looked), std::string::npos) << install.ReadLog();
 
-  // A second launcher for the same folder knocks and ends with 0.
+  // A second launcher for the same folder knocks and ends with 0; the first
+  // window answers by coming forward, so the second has nothing to say.
+  const fs::path second_err = install.base / "second_stderr.txt";
+  posix_spawn_file_actions_t to_file;
+  posix_spawn_file_actions_init(&to_file);
+  posix_spawn_file_actions_addopen(&to_file, STDERR_FILENO, second_err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   Child second;
-  ASSERT_TRUE(second.Start(launcher, {"--setup"}, env));
+  ASSERT_TRUE(second.Start(launcher, {"--setup"}, env, &to_file));
+  posix_spawn_file_actions_destroy(&to_file);
   EXPECT_EQ(second.Wait(10000), std::optional<int>(0));
   EXPECT_TRUE(first.Running());
+  std::ifstream second_in(second_err);
+  const std::string second_said((std::istreambuf_iterator<char>(second_in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(second_said.find("already open"), std::string::npos) << second_said;
 
   first.Stop();
   const std::string log = install.ReadLog();

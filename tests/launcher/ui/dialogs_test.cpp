@@ -2,10 +2,12 @@
 #include "ui/dialogs.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 
 namespace tb::launcher::ui {
@@ -83,6 +85,34 @@ TEST_F(ChooserTest, ChooserNeedsNoSessionBus) {
   ::chmod(script.c_str(), 0755);
   ZenityDialogs chooser(script.string());
   EXPECT_EQ(chooser.Choose({}), std::optional<std::string>("memory 1"));
+}
+
+int open_descriptors() {
+  return static_cast<int>(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+}
+
+// The chooser's pipe goes with its answer: asking again and again leaves no
+// descriptor open, whether the chooser answered or was cancelled.
+TEST_F(ChooserTest, ChoosingLeavesNoDescriptorOpen) {
+  const int before = open_descriptors();
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(ZenityDialogs(MakeChooser("/games/package.bin", 0)).Choose({}));
+    EXPECT_FALSE(ZenityDialogs(MakeChooser("", 1)).Choose({}));
+  }
+  EXPECT_EQ(open_descriptors(), before);
+}
+
+// A launcher started with child signals ignored (a parent may hand that down)
+// cannot learn the chooser's exit status; the path it printed is the answer.
+TEST_F(ChooserTest, AnswerStandsWhenChildSignalsAreIgnored) {
+  struct sigaction ignore = {};
+  struct sigaction before = {};
+  ignore.sa_handler = SIG_IGN;
+  ASSERT_EQ(sigaction(SIGCHLD, &ignore, &before), 0);
+  ZenityDialogs ok(MakeChooser("/games/package.bin", 0));
+  const std::optional<std::string> answer = ok.Choose({});
+  sigaction(SIGCHLD, &before, nullptr);
+  EXPECT_EQ(answer, std::optional<std::string>("/games/package.bin"));
 }
 
 TEST_F(ChooserTest, ScriptedChooserAnswersInOrder) {

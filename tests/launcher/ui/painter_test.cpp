@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 
 namespace tb::launcher::ui {
 namespace {
@@ -145,6 +146,81 @@ TEST(PainterTest, ImagesRoundTripThroughPng) {
   EXPECT_TRUE(Near(back.Pixel(15, 5), image.Pixel(15, 5), 1));
   EXPECT_FALSE(Image::ReadPng(file + ".missing").valid());
   std::filesystem::remove(file);
+}
+
+
+// A see-through colour is kept premultiplied, each channel at its nearest
+// step: 254 at alpha 128 is 127.498 (127), 1 is 0.502 (1).
+TEST(PainterTest, SeeThroughHatchColoursArePremultipliedToTheNearestStep) {
+  Image image(8, 8);
+  {
+    Painter p(image);
+    p.FillRect({0, 0, 8, 8}, HatchBrush{HatchStyle::Horizontal, 0x80FE0001, 0x80FE0001});
+  }
+  const uint32_t stored = *reinterpret_cast<const uint32_t*>(image.data() + 3 * image.stride() + 3 * 4);
+  EXPECT_EQ(stored, 0x807F0001u) << std::hex << stored;
+}
+
+// A weight word ending a family that is not installed is that weight of the
+// base family: the text measures as the base family does at that weight, not
+// as the fallback face.
+TEST(PainterTest, AWeightWordAtTheEndOfAMissingFamilyWeighsTheBaseFamily) {
+  Image image(10, 10);
+  Painter p(image);
+  const std::string text = "Import your package";
+  EXPECT_FLOAT_EQ(p.MeasureText(text, {"Liberation Sans Black", 13, false}).w,
+                  p.MeasureText(text, {"Liberation Sans", 13, true}).w);
+  EXPECT_FLOAT_EQ(p.MeasureText(text, {"Liberation Sans Light", 13, false}).w,
+                  p.MeasureText(text, {"Liberation Sans", 13, false}).w);
+}
+
+bool whole_characters(const std::string& text) {
+  for (size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
+    if (length == 0 || i + length > text.size()) return false;
+    for (size_t k = 1; k < length; ++k) {
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
+// A shortened path is cut between characters, never inside one, and keeps
+// as many as fit, in the folders before the name as in a name that loses its
+// middle.
+TEST(PainterTest, ShortenedPathsCutBetweenCharacters) {
+  Image image(10, 10);
+  Painter p(image);
+  const Font font{"Segoe UI", 13, false};
+  std::string folder;
+  for (int i = 0; i < 40; ++i) folder += "\xE2\x82\xAC";  // three bytes each
+  const std::string in_folders = "/" + folder + "/" + folder + "/end.bin";
+  const std::string in_name = "/a/" + folder + folder + "END";
+  for (float width : {90.0f, 130.0f, 170.0f, 210.0f}) {
+    for (const std::string& path : {in_folders, in_name}) {
+      const std::string shown = p.ShortenPath(path, font, width);
+      EXPECT_TRUE(whole_characters(shown)) << width << ": " << shown;
+      EXPECT_LE(p.MeasureText(shown, font).w, width);
+      // One character more would not fit: none was given up that had room.
+      EXPECT_GT(p.MeasureText(shown, font).w + p.MeasureText("\xE2\x82\xAC", font).w, width) << shown;
+    }
+  }
+}
+
+// The corners are arcs of the radius: a rounded square as wide as twice its
+// radius is a circle, whose edge 87.5 pixels from its top lies
+// 87.5^2 / (2 * 10000) = 0.38 pixels down, so that pixel is 62% covered.
+TEST(PainterTest, RoundedCornersFollowTheirCircle) {
+  constexpr float kRadius = 10000;
+  Image image(200, 10);
+  Painter p(image);
+  Path circle;
+  circle.AddRoundedRect({100 - kRadius, 5, 2 * kRadius, 2 * kRadius}, kRadius);
+  p.FillPath(circle, SolidBrush{0xFFFFFFFFu});
+  EXPECT_NEAR(channel(image.Pixel(187, 5), 24), 0.62 * 255, 20);  // right of the top
+  EXPECT_NEAR(channel(image.Pixel(12, 5), 24), 0.62 * 255, 20);   // left of it
 }
 
 }  // namespace

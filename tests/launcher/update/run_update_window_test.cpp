@@ -14,9 +14,11 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <thread>
 
+#include "app/launcher_main.h"
 #include "launcher/setup_window/setup_fixture.h"
 #include "update/signature.h"
 
@@ -151,6 +153,17 @@ TEST(RealUpdateWindowTest, TheWorkersFailureIsPaintedWhenItsMessageArrives) {
     const std::vector<std::string> now = saved_frames(frames);
     repainted = std::any_of(now.begin(), now.end(), [&](const std::string& f) { return f != shown.front(); });
   }
+  // A second update of the folder knocks on the open window, which comes
+  // forward: the second says once that the folder is busy, and asks no box.
+  const fs::path second_err = install.base / "second_stderr.txt";
+  posix_spawn_file_actions_t to_file;
+  posix_spawn_file_actions_init(&to_file);
+  posix_spawn_file_actions_addchdir_np(&to_file, frames.c_str());
+  posix_spawn_file_actions_addopen(&to_file, STDERR_FILENO, second_err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t second = -1;
+  const bool second_started = posix_spawn(&second, program.c_str(), &to_file, nullptr, argv, envp.data()) == 0;
+  posix_spawn_file_actions_destroy(&to_file);
+  const std::optional<int> second_code = second_started ? wait_exit(second) : std::nullopt;
   kill(pid, SIGTERM);  // the desktop's quit: a failed update's window closes
   const std::optional<int> code = wait_exit(pid);
   if (log_fd >= 0) close(log_fd);
@@ -162,6 +175,12 @@ TEST(RealUpdateWindowTest, TheWorkersFailureIsPaintedWhenItsMessageArrives) {
   EXPECT_NE(log.find("built without an update key"), std::string::npos) << log;
   EXPECT_TRUE(repainted) << "the failure never reached the picture";
   EXPECT_EQ(code, std::optional<int>(1));
+  EXPECT_EQ(second_code, std::optional<int>(kExitBusy));
+  std::ifstream second_in(second_err);
+  const std::string second_said((std::istreambuf_iterator<char>(second_in)), std::istreambuf_iterator<char>());
+  const size_t first_line = second_said.find("Tamberlyn Q88: ");
+  EXPECT_NE(first_line, std::string::npos) << second_said;
+  EXPECT_EQ(second_said.find("Tamberlyn Q88: ", first_line + 1), std::string::npos) << second_said;
 }
 
 }  // namespace
