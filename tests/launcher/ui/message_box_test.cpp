@@ -1,0 +1,118 @@
+// The launcher's message boxes as SDL is asked to show them. This program's
+// own SDL_ShowMessageBox takes the place of the library's: while a test has
+// a box answer set, it records the box and answers with that button; at
+// other times it hands the call on to SDL.
+#include <SDL.h>
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ui/window.h"
+
+namespace {
+
+struct RecordedButton {
+  Uint32 flags;
+  int id;
+  std::string text;
+};
+
+struct RecordedBox {
+  Uint32 flags = 0;
+  std::string title, message;
+  std::vector<RecordedButton> buttons;
+};
+
+// Which button the recorder presses: the one the return or escape key
+// would choose, as the box's flags name it, or the first one by a click.
+enum class Press { ReturnKey, EscapeKey, FirstButton };
+
+std::optional<Press> g_press;
+std::vector<RecordedBox> g_boxes;
+
+}  // namespace
+
+extern "C" int SDL_ShowMessageBox(const SDL_MessageBoxData* data, int* chosen) {
+  if (!g_press) {
+    using Show = int (*)(const SDL_MessageBoxData*, int*);
+    static const auto library = reinterpret_cast<Show>(dlsym(RTLD_NEXT, "SDL_ShowMessageBox"));
+    return library ? library(data, chosen) : -1;
+  }
+  RecordedBox box;
+  box.flags = data->flags;
+  box.title = data->title ? data->title : "";
+  box.message = data->message ? data->message : "";
+  const Uint32 key = *g_press == Press::ReturnKey ? SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT
+                                                 : SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+  *chosen = -1;
+  for (int i = 0; i < data->numbuttons && data->buttons; ++i) {
+    const SDL_MessageBoxButtonData& b = data->buttons[i];
+    box.buttons.push_back({b.flags, b.buttonid, b.text ? b.text : ""});
+    if (*g_press == Press::FirstButton ? i == 0 : (b.flags & key) != 0) *chosen = b.buttonid;
+  }
+  g_boxes.push_back(box);
+  return 0;
+}
+
+namespace tb::launcher::ui {
+namespace {
+
+class MessageBoxTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    g_press.reset();
+    g_boxes.clear();
+  }
+};
+
+TEST_F(MessageBoxTest, AQuestionsKeysBothAnswerNo) {
+  for (Press press : {Press::ReturnKey, Press::EscapeKey}) {
+    g_press = press;
+    EXPECT_FALSE(AskYesNo(nullptr, "Remove", "Remove the package?"));
+  }
+  ASSERT_EQ(g_boxes.size(), 2u);
+  const RecordedBox& box = g_boxes.front();
+  EXPECT_EQ(box.title, "Remove");
+  EXPECT_EQ(box.message, "Remove the package?");
+  ASSERT_EQ(box.buttons.size(), 2u);
+  EXPECT_EQ(box.buttons[0].text, "Yes");
+  EXPECT_EQ(box.buttons[0].flags, 0u);
+  EXPECT_EQ(box.buttons[1].text, "No");
+}
+
+TEST_F(MessageBoxTest, AQuestionIsYesWhenItsYesIsClicked) {
+  g_press = Press::FirstButton;
+  EXPECT_TRUE(AskYesNo(nullptr, "Remove", "Remove the package?"));
+}
+
+TEST_F(MessageBoxTest, AMessageShowsOkAloneOrOkAndCancel) {
+  const struct {
+    bool ok_cancel;
+    Press press;
+    size_t buttons;
+    bool answer;
+  } cases[] = {
+      {false, Press::ReturnKey, 1, true},
+      {true, Press::ReturnKey, 2, true},
+      {true, Press::EscapeKey, 2, false},
+  };
+  for (const auto& c : cases) {
+    g_boxes.clear();
+    g_press = c.press;
+    EXPECT_EQ(ShowMessageBox(nullptr, "Import", "Done.", MessageIcon::Warning, c.ok_cancel), c.answer)
+        << c.ok_cancel;
+    ASSERT_EQ(g_boxes.size(), 1u);
+    EXPECT_EQ(g_boxes[0].flags, static_cast<Uint32>(SDL_MESSAGEBOX_WARNING));
+    ASSERT_EQ(g_boxes[0].buttons.size(), c.buttons) << c.ok_cancel;
+    EXPECT_EQ(g_boxes[0].buttons[0].text, "OK");
+    if (c.buttons == 2) {
+      EXPECT_EQ(g_boxes[0].buttons[1].text, "Cancel");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tb::launcher::ui
