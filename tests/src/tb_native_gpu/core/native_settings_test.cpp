@@ -23,6 +23,7 @@ class NativeSettingsTest : public ::testing::Test {
 TEST_F(NativeSettingsTest, TheGroupIsRegisteredInOrderWithItsDefaults) {
   EXPECT_EQ(NativeSettingCount(), 31u);
   for (size_t i = 0; i < NativeSettingCount(); ++i) EXPECT_TRUE(NativeSettingRegistered(i)) << i;
+  EXPECT_FALSE(NativeSettingRegistered(NativeSettingCount()));
   auto flags = rex::cvar::ListFlags();
   std::vector<std::string> names;
   for (auto& f : flags)

@@ -68,7 +68,7 @@ TEST_F(VersionedSetTest, WritesGoInPlaceUntilABindThenToAFreshSetTheNextBindGive
 
 TEST_F(VersionedSetTest, AForgottenTextureLeavesItsSlotsToTheFallback) {
   set_->SetFallbackTexture(white_.get());
-  set_->SetTexture(0, white_.get(), TextureLayout::kShaderRead);
+  set_->SetTexture(0, picture_.get(), TextureLayout::kShaderRead);
   set_->SetTexture(1, picture_.get(), TextureLayout::kShaderRead);
   set_->SetTexture(3, picture_.get(), TextureLayout::kShaderRead);
   set_->Bind(0);
@@ -78,10 +78,26 @@ TEST_F(VersionedSetTest, AForgottenTextureLeavesItsSlotsToTheFallback) {
   for (uint32_t slot : {0u, 1u, 3u})
     EXPECT_EQ(recorder_.Count("SetTexture " + name + " " + std::to_string(slot) + " " + NullName(white_.get()) + " "), 1u)
         << slot;
+  EXPECT_EQ(recorder_.Count("SetTexture " + name + " 0 " + NullName(picture_.get())), 0u);
   EXPECT_EQ(recorder_.Count("SetTexture " + name + " 1 " + NullName(picture_.get())), 0u);
   // Slots beyond the table are ignored.
   set_->SetTexture(6, picture_.get(), TextureLayout::kShaderRead);
   EXPECT_FALSE(set_->Changed());
+}
+
+// A fresh set carries the buffers over with their ranges, and writes no
+// buffer into a slot that has none.
+TEST_F(VersionedSetTest, AFreshSetHoldsTheBuffersWithTheirRanges) {
+  DescriptorRange ranges[2] = {{DescriptorType::kConstantBuffer, 2}, {DescriptorType::kTexture, 1}};
+  auto set = VersionedSet::Create(*device_, {ranges, 2});
+  ASSERT_NE(set, nullptr);
+  auto buffer = device_->CreateBuffer({1024, 0, HeapType::kDefault});
+  set->SetBuffer(1, buffer.get(), 256, 512);
+  set->Bind(0);
+  set->SetTexture(2, picture_.get(), TextureLayout::kShaderRead);
+  const std::string name = NullName(set->Bind(0));
+  EXPECT_EQ(recorder_.Count("SetBuffer " + name + " 1 " + NullName(buffer.get()) + " 256 512"), 1u);
+  EXPECT_EQ(recorder_.Count("SetBuffer " + name + " "), 1u);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "src/tb_native_gpu/native_fixture.h"
 #include "tb_native_gpu/device/upload_memory.h"
+#include "tb_native_gpu/core/frame_slots.h"
 #include "tb_native_gpu/device/upload_state.h"
 #include "tb_native_gpu/frame/renderer_start.h"
 
@@ -47,17 +48,42 @@ TEST_F(UploadMemoryTest, PoolBumpsRecyclesAndGivesBigRequestsTheirOwnBuffer) {
   EXPECT_EQ(s.upload->vertex_pool.bump, 576);
   EXPECT_EQ(s.upload->vertex_pool.chunks.back().get(), a.buffer);  // still the current chunk
 
-  PoolRelease(s, s.upload->vertex_pool, a);
-  EXPECT_EQ(a.buffer, nullptr);
+  const rex::render::Buffer* chunk = b.buffer;
+  PoolRelease(s, s.upload->vertex_pool, b);
+  EXPECT_EQ(b.buffer, nullptr);
   s.frame_number = 2;
   RecycleRetiredAllocations(s);
-  EXPECT_TRUE(s.upload->vertex_pool.free_lists[0].empty());  // the GPU may still read it
+  EXPECT_TRUE(s.upload->vertex_pool.free_lists[1].empty());  // the GPU may still read it
   s.frame_number = 3;
   RecycleRetiredAllocations(s);
   PoolAllocation again;
-  PoolAlloc(s, again, s.upload->vertex_pool, 100);
-  EXPECT_EQ(again.offset, 0u);
+  PoolAlloc(s, again, s.upload->vertex_pool, 300);
+  EXPECT_EQ(again.buffer, chunk);
+  EXPECT_EQ(again.offset, 256u);
+  EXPECT_EQ(again.size_class, 1u);
   EXPECT_EQ(s.upload->vertex_pool.bump, 576);
+}
+
+// Each reservation starts at the next multiple of its alignment past the
+// last one, inside this frame slot's region.
+TEST_F(UploadMemoryTest, ReservationsAreAlignedAfterTheLastOneInTheSlotsRegion) {
+  auto& s = state();
+  s.upload->ring_cursor = 0;
+  s.frame.slot = 1;
+  const int64_t region = int64_t(kUploadRegionSize);
+  EXPECT_EQ(ReserveUpload(s, 1, 1), region);
+  EXPECT_EQ(ReserveUpload(s, 1, 1), region + 1);
+  EXPECT_EQ(ReserveUpload(s, 8, 4), region + 4);
+  EXPECT_EQ(ReserveUpload(s, 4, 4), region + 12);
+  EXPECT_EQ(ReserveUpload(s, 1, 256), region + 256);
+  EXPECT_EQ(s.upload->ring_cursor, 257u);
+  // The region's end: what fits exactly is given, a byte more is refused.
+  s.upload->ring_cursor = kUploadRegionSize - 8;
+  EXPECT_EQ(ReserveUpload(s, 9, 1), -1);
+  EXPECT_EQ(s.upload->ring_cursor, kUploadRegionSize - 8);
+  EXPECT_EQ(ReserveUpload(s, 8, 1), 2 * region - 8);
+  s.frame.slot = 0;
+  s.upload->ring_cursor = 0;
 }
 
 }  // namespace

@@ -1,0 +1,68 @@
+// The renderer's own answers for its neighbours that the app keeps: the
+// restart and the Vulkan device.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <spdlog/sinks/stdout_sinks.h>
+#include <vulkan/vulkan_core.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "rex/logging.h"
+#include "rex/render/vulkan.h"
+#include "tb_native_gpu/core/native_host.h"
+#include "tb_native_gpu/core/native_settings.h"
+
+namespace {
+
+using namespace tb::native;
+
+// An argument past the system's limit makes the start fail: the failure is
+// logged and the process ends with 1, not as a restart that went well.
+TEST(NativeHostTest, ARestartThatCannotStartEndsWithOneAndSaysSo) {
+  EXPECT_EXIT(
+      {
+        rex::AddSink(std::make_shared<spdlog::sinks::stderr_sink_mt>());
+        Host().restart_self({std::string(256 * 1024, 'x')});
+      },
+      ::testing::ExitedWithCode(1), "TBNATIVE restarting .* failed: Argument list too long");
+}
+
+// The layers the loader reports for a device are those the instance enabled.
+std::vector<std::string> enabled_layers(rex::render::RenderInterface& vulkan) {
+  auto device = vulkan.CreateDevice("");
+  if (!device) return {"no device"};
+  auto handles = rex::render::GetVulkanHandles(device.get(), nullptr);
+  void* loader = dlopen("libvulkan.so.1", RTLD_NOW | RTLD_NOLOAD);
+  if (!loader) return {"no loader"};
+  auto get_proc = reinterpret_cast<PFN_vkGetInstanceProcAddr>(dlsym(loader, "vkGetInstanceProcAddr"));
+  auto enumerate = reinterpret_cast<PFN_vkEnumerateDeviceLayerProperties>(
+      get_proc(static_cast<VkInstance>(handles.instance), "vkEnumerateDeviceLayerProperties"));
+  uint32_t count = 0;
+  auto physical = static_cast<VkPhysicalDevice>(handles.physical_device);
+  enumerate(physical, &count, nullptr);
+  std::vector<VkLayerProperties> layers(count);
+  enumerate(physical, &count, layers.data());
+  dlclose(loader);
+  std::vector<std::string> names;
+  for (auto& l : layers) names.emplace_back(l.layerName);
+  return names;
+}
+
+TEST(NativeHostTest, TheDebugLayerSettingTurnsOnTheValidationLayer) {
+  const bool saved = cfg::debug_layer;
+  for (bool on : {false, true}) {
+    cfg::debug_layer = on;
+    auto vulkan = Host().create_vulkan();
+    if (!vulkan) {
+      cfg::debug_layer = saved;
+      GTEST_SKIP() << "no Vulkan driver";
+    }
+    auto layers = enabled_layers(*vulkan);
+    EXPECT_EQ(std::count(layers.begin(), layers.end(), "VK_LAYER_KHRONOS_validation"), on ? 1 : 0) << on;
+  }
+  cfg::debug_layer = saved;
+}
+
+}  // namespace
