@@ -265,7 +265,7 @@ def restore_left_over():
     for saved in SAVED.rglob("*"):
         if saved.is_file():
             target = ROOT / saved.relative_to(SAVED)
-            target.write_bytes(saved.read_bytes())
+            write_whole(target, saved.read_bytes())
             saved.unlink()
             print(f"put back {target.relative_to(ROOT)} from an earlier run", file=sys.stderr)
 
@@ -324,6 +324,13 @@ def run_tests(program, suites, timeout):
     return ("pass" if passed else "fail"), time.monotonic() - start, failed
 
 
+def write_whole(path, data):
+    """Replaces a file's bytes in one step, so an interrupt never leaves it cut short."""
+    part = path.with_name(path.name + ".mutate-part")
+    part.write_bytes(data)
+    os.replace(part, path)
+
+
 def try_change(path, no, new_line, program, suites, timeout):
     text = path.read_bytes()
     saved = saved_path(path)
@@ -332,7 +339,7 @@ def try_change(path, no, new_line, program, suites, timeout):
     try:
         lines = text.decode().split("\n")
         lines[no - 1] = new_line
-        path.write_text("\n".join(lines))
+        write_whole(path, "\n".join(lines).encode())
         if not build(program, WORK / "last_build.log"):
             return "no-compile", ""
         result, _, failed = run_tests(program, suites, timeout)
@@ -343,8 +350,13 @@ def try_change(path, no, new_line, program, suites, timeout):
                 return "caught (other suites)", " ".join(failed[:3])
         return {"pass": "survived", "fail": "caught", "timeout": "caught (hang)"}[result], " ".join(failed[:3])
     finally:
-        path.write_bytes(text)
-        saved.unlink()
+        # A second Ctrl-C while the line goes back would leave it changed.
+        previous = signal.signal(signal.SIGINT, signal.SIG_IGN)
+        try:
+            write_whole(path, text)
+            saved.unlink()
+        finally:
+            signal.signal(signal.SIGINT, previous)
 
 
 def main():
