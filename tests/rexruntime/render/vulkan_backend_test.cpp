@@ -1,4 +1,5 @@
-// The Vulkan back end on the installed driver, with validation on.
+// The Vulkan back end on the installed driver, with validation on (and the
+// null back end's swap chain, which stands in for it without a display).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
