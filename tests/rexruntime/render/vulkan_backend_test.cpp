@@ -1,15 +1,82 @@
-// The Vulkan back end on the installed driver, with validation on.
+// The Vulkan back end on the installed driver, with validation on (and the
+// null back end's swap chain, which stands in for it without a display).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
 
+#include "rex/render/null.h"
 #include "rex/render/vulkan.h"
 #include "support/vulkan_bench.h"
 
 namespace {
 
 using namespace rex::render;
+
+// Whole-target triangles in one colour each: a vertex is four signed bytes
+// (x and y of 0 or 127 place it, z picks red at 127 or blue at 0, w is alpha):
+//   gl_Position = vec4(p.x * 4 - 1, p.y * 4 - 1, 0, 1);
+//   flat c = vec4(p.z, 0, 1 - p.z, p.w);   // and the pixel shader writes c
+constexpr uint32_t kTriangleVertexCode[] = {
+    0x07230203, 0x00010000, 0x0008000b, 0x0000002d, 0x00000000, 0x00020011, 0x00000001, 0x0006000b,
+    0x00000001, 0x4c534c47, 0x6474732e, 0x3035342e, 0x00000000, 0x0003000e, 0x00000000, 0x00000001,
+    0x0008000f, 0x00000000, 0x00000004, 0x6e69616d, 0x00000000, 0x0000000d, 0x00000011, 0x00000022,
+    0x00030003, 0x00000002, 0x000001c2, 0x00040005, 0x00000004, 0x6e69616d, 0x00000000, 0x00060005,
+    0x0000000b, 0x505f6c67, 0x65567265, 0x78657472, 0x00000000, 0x00060006, 0x0000000b, 0x00000000,
+    0x505f6c67, 0x7469736f, 0x006e6f69, 0x00070006, 0x0000000b, 0x00000001, 0x505f6c67, 0x746e696f,
+    0x657a6953, 0x00000000, 0x00070006, 0x0000000b, 0x00000002, 0x435f6c67, 0x4470696c, 0x61747369,
+    0x0065636e, 0x00070006, 0x0000000b, 0x00000003, 0x435f6c67, 0x446c6c75, 0x61747369, 0x0065636e,
+    0x00030005, 0x0000000d, 0x00000000, 0x00030005, 0x00000011, 0x00000070, 0x00030005, 0x00000022,
+    0x00000063, 0x00050048, 0x0000000b, 0x00000000, 0x0000000b, 0x00000000, 0x00050048, 0x0000000b,
+    0x00000001, 0x0000000b, 0x00000001, 0x00050048, 0x0000000b, 0x00000002, 0x0000000b, 0x00000003,
+    0x00050048, 0x0000000b, 0x00000003, 0x0000000b, 0x00000004, 0x00030047, 0x0000000b, 0x00000002,
+    0x00040047, 0x00000011, 0x0000001e, 0x00000000, 0x00030047, 0x00000022, 0x0000000e, 0x00040047,
+    0x00000022, 0x0000001e, 0x00000000, 0x00020013, 0x00000002, 0x00030021, 0x00000003, 0x00000002,
+    0x00030016, 0x00000006, 0x00000020, 0x00040017, 0x00000007, 0x00000006, 0x00000004, 0x00040015,
+    0x00000008, 0x00000020, 0x00000000, 0x0004002b, 0x00000008, 0x00000009, 0x00000001, 0x0004001c,
+    0x0000000a, 0x00000006, 0x00000009, 0x0006001e, 0x0000000b, 0x00000007, 0x00000006, 0x0000000a,
+    0x0000000a, 0x00040020, 0x0000000c, 0x00000003, 0x0000000b, 0x0004003b, 0x0000000c, 0x0000000d,
+    0x00000003, 0x00040015, 0x0000000e, 0x00000020, 0x00000001, 0x0004002b, 0x0000000e, 0x0000000f,
+    0x00000000, 0x00040020, 0x00000010, 0x00000001, 0x00000007, 0x0004003b, 0x00000010, 0x00000011,
+    0x00000001, 0x0004002b, 0x00000008, 0x00000012, 0x00000000, 0x00040020, 0x00000013, 0x00000001,
+    0x00000006, 0x0004002b, 0x00000006, 0x00000016, 0x40800000, 0x0004002b, 0x00000006, 0x00000018,
+    0x3f800000, 0x0004002b, 0x00000006, 0x0000001e, 0x00000000, 0x00040020, 0x00000020, 0x00000003,
+    0x00000007, 0x0004003b, 0x00000020, 0x00000022, 0x00000003, 0x0004002b, 0x00000008, 0x00000023,
+    0x00000002, 0x0004002b, 0x00000008, 0x00000029, 0x00000003, 0x00050036, 0x00000002, 0x00000004,
+    0x00000000, 0x00000003, 0x000200f8, 0x00000005, 0x00050041, 0x00000013, 0x00000014, 0x00000011,
+    0x00000012, 0x0004003d, 0x00000006, 0x00000015, 0x00000014, 0x00050085, 0x00000006, 0x00000017,
+    0x00000015, 0x00000016, 0x00050083, 0x00000006, 0x00000019, 0x00000017, 0x00000018, 0x00050041,
+    0x00000013, 0x0000001a, 0x00000011, 0x00000009, 0x0004003d, 0x00000006, 0x0000001b, 0x0000001a,
+    0x00050085, 0x00000006, 0x0000001c, 0x0000001b, 0x00000016, 0x00050083, 0x00000006, 0x0000001d,
+    0x0000001c, 0x00000018, 0x00070050, 0x00000007, 0x0000001f, 0x00000019, 0x0000001d, 0x0000001e,
+    0x00000018, 0x00050041, 0x00000020, 0x00000021, 0x0000000d, 0x0000000f, 0x0003003e, 0x00000021,
+    0x0000001f, 0x00050041, 0x00000013, 0x00000024, 0x00000011, 0x00000023, 0x0004003d, 0x00000006,
+    0x00000025, 0x00000024, 0x00050041, 0x00000013, 0x00000026, 0x00000011, 0x00000023, 0x0004003d,
+    0x00000006, 0x00000027, 0x00000026, 0x00050083, 0x00000006, 0x00000028, 0x00000018, 0x00000027,
+    0x00050041, 0x00000013, 0x0000002a, 0x00000011, 0x00000029, 0x0004003d, 0x00000006, 0x0000002b,
+    0x0000002a, 0x00070050, 0x00000007, 0x0000002c, 0x00000025, 0x0000001e, 0x00000028, 0x0000002b,
+    0x0003003e, 0x00000022, 0x0000002c, 0x000100fd, 0x00010038,
+};
+constexpr uint32_t kTrianglePixelCode[] = {
+    0x07230203, 0x00010000, 0x0008000b, 0x0000000d, 0x00000000, 0x00020011, 0x00000001, 0x0006000b,
+    0x00000001, 0x4c534c47, 0x6474732e, 0x3035342e, 0x00000000, 0x0003000e, 0x00000000, 0x00000001,
+    0x0007000f, 0x00000004, 0x00000004, 0x6e69616d, 0x00000000, 0x00000009, 0x0000000b, 0x00030010,
+    0x00000004, 0x00000007, 0x00030003, 0x00000002, 0x000001c2, 0x00040005, 0x00000004, 0x6e69616d,
+    0x00000000, 0x00030005, 0x00000009, 0x0000006f, 0x00030005, 0x0000000b, 0x00000063, 0x00040047,
+    0x00000009, 0x0000001e, 0x00000000, 0x00030047, 0x0000000b, 0x0000000e, 0x00040047, 0x0000000b,
+    0x0000001e, 0x00000000, 0x00020013, 0x00000002, 0x00030021, 0x00000003, 0x00000002, 0x00030016,
+    0x00000006, 0x00000020, 0x00040017, 0x00000007, 0x00000006, 0x00000004, 0x00040020, 0x00000008,
+    0x00000003, 0x00000007, 0x0004003b, 0x00000008, 0x00000009, 0x00000003, 0x00040020, 0x0000000a,
+    0x00000001, 0x00000007, 0x0004003b, 0x0000000a, 0x0000000b, 0x00000001, 0x00050036, 0x00000002,
+    0x00000004, 0x00000000, 0x00000003, 0x000200f8, 0x00000005, 0x0004003d, 0x00000007, 0x0000000c,
+    0x0000000b, 0x0003003e, 0x00000009, 0x0000000c, 0x000100fd, 0x00010038,
+};
+
+// A triangle over the whole target from a vertex's x, y, colour and alpha.
+struct TriangleVertex {
+  int8_t x, y, red, alpha;
+};
+constexpr TriangleVertex kWhole[3] = {{0, 0, 0, 0}, {127, 0, 0, 0}, {0, 127, 0, 0}};
 
 class VulkanBackendTest : public ::testing::Test {
  protected:
@@ -25,6 +92,9 @@ class VulkanBackendTest : public ::testing::Test {
     if (device_) device_->WaitIdle();
     list_.reset();
     fence_.reset();
+    triangle_vertex_.reset();
+    triangle_pixel_.reset();
+    triangle_layout_.reset();
     queue_.reset();
     device_.reset();
     validation_.Reset();
@@ -46,7 +116,42 @@ class VulkanBackendTest : public ::testing::Test {
     return device_->CreateTexture(d);
   }
 
+  // The triangle pipeline for vertices `stride` bytes apart.
+  std::unique_ptr<Pipeline> Triangles(uint32_t stride, BlendState blend = {}) {
+    if (!triangle_layout_) {
+      triangle_layout_ = device_->CreatePipelineLayout({});
+      triangle_vertex_ = device_->CreateShader(
+          {reinterpret_cast<const uint8_t*>(kTriangleVertexCode), sizeof kTriangleVertexCode}, "main",
+          ShaderFormat::kSpirv);
+      triangle_pixel_ = device_->CreateShader(
+          {reinterpret_cast<const uint8_t*>(kTrianglePixelCode), sizeof kTrianglePixelCode}, "main",
+          ShaderFormat::kSpirv);
+    }
+    GraphicsPipelineDesc d;
+    d.layout = triangle_layout_.get();
+    d.vertex = triangle_vertex_.get();
+    d.pixel = triangle_pixel_.get();
+    d.bindings = {{0, stride}};
+    d.attributes = {{0, 0, 0, Format::kR8G8B8A8Snorm}};
+    d.blend = blend;
+    d.colour_formats = {Format::kR8G8B8A8Unorm};
+    return device_->CreateGraphicsPipeline(d);
+  }
+  // An upload buffer holding `bytes`.
+  std::unique_ptr<Buffer> Vertices(std::span<const uint8_t> bytes) {
+    auto b = device_->CreateBuffer({bytes.size(), buffer_usage::kVertex, HeapType::kUpload});
+    std::memcpy(b->Map(), bytes.data(), bytes.size());
+    return b;
+  }
+  void SetTarget(const Framebuffer* fb, uint32_t w, uint32_t h) {
+    list_->SetFramebuffer(fb);
+    list_->SetViewports(std::array{Viewport{0, 0, float(w), float(h)}});
+    list_->SetScissors(std::array{Rect{0, 0, int32_t(w), int32_t(h)}});
+  }
+
   tb::test::VulkanValidation validation_;
+  std::unique_ptr<PipelineLayout> triangle_layout_;
+  std::unique_ptr<Shader> triangle_vertex_, triangle_pixel_;
   std::unique_ptr<Device> device_;
   std::unique_ptr<CommandQueue> queue_;
   std::unique_ptr<CommandList> list_;
@@ -94,6 +199,23 @@ TEST_F(VulkanBackendTest, WholeTargetClearsSurviveAChangeOfFramebuffer) {
   EXPECT_EQ(tb::test::ReadBackTexture(*device_, *queue_, *second)[63], 0xFFFF0000u);  // blue
 }
 
+// A depth clear of the whole target before anything is drawn is the
+// target's first load; without one the depth is kept.
+TEST_F(VulkanBackendTest, AWholeDepthClearBeforeDrawingIsLoadedAsTheClear) {
+  auto colour = Target(8, 8);
+  auto depth = Target(8, 8, 1, Format::kD32Float);
+  auto fb = device_->CreateFramebuffer({{colour.get()}, depth.get()});
+  list_->Begin();
+  list_->SetFramebuffer(fb.get());
+  list_->ClearDepthStencil(true, false, 0.25f, 0);
+  list_->End();
+  Submit();
+  auto depth_texels = tb::test::ReadBackTexture(*device_, *queue_, *depth);
+  float d;
+  std::memcpy(&d, &depth_texels[63], 4);
+  EXPECT_EQ(d, 0.25f);
+}
+
 TEST_F(VulkanBackendTest, UploadCopyAndResolveKeepThePixels) {
   auto upload = device_->CreateBuffer({256 * 4, 0, HeapType::kUpload});
   ASSERT_NE(upload->Map(), nullptr);
@@ -125,6 +247,98 @@ TEST_F(VulkanBackendTest, UploadCopyAndResolveKeepThePixels) {
   for (uint32_t i = 0; i < 64; ++i) ASSERT_EQ(copied[i], 0xFF000000u | i) << i;
   auto resolved = tb::test::ReadBackTexture(*device_, *queue_, *single);
   EXPECT_EQ(resolved[27], 0xFF00FF00u);
+}
+
+// A move of the bound vertex buffer by whole vertices, kept while the
+// pipeline stays, becomes a bind at the bytes moved when a pipeline of
+// another stride comes: the red triangle sits at 0 four bytes apart, the
+// blue one at 12 eight bytes apart.
+TEST_F(VulkanBackendTest, AVertexMoveKeptAcrossAPipelineOfAnotherStrideStartsAtTheBytesMoved) {
+  std::vector<uint8_t> bytes(12 + 24, 0);
+  for (int i = 0; i < 3; ++i) {
+    TriangleVertex red = kWhole[i];
+    red.red = 127;
+    red.alpha = 127;
+    TriangleVertex blue = kWhole[i];
+    blue.alpha = 127;
+    std::memcpy(&bytes[4 * i], &red, 4);
+    std::memcpy(&bytes[12 + 8 * i], &blue, 4);
+  }
+  auto vertices = Vertices(bytes);
+  auto narrow = Triangles(4);
+  auto wide = Triangles(8);
+  ASSERT_NE(narrow, nullptr);
+  ASSERT_NE(wide, nullptr);
+  auto target = Target(8, 8);
+  auto fb = device_->CreateFramebuffer({{target.get()}, nullptr});
+  list_->Begin();
+  SetTarget(fb.get(), 8, 8);
+  list_->SetPipeline(narrow.get());
+  list_->SetVertexBuffer(0, vertices.get(), 0);
+  list_->SetVertexBuffer(0, vertices.get(), 12);  // three narrow vertices on
+  list_->SetPipeline(wide.get());
+  list_->Draw(3, 1, 0, 0);
+  list_->End();
+  Submit();
+  EXPECT_EQ(tb::test::ReadBackTexture(*device_, *queue_, *target)[27], 0xFFFF0000u);  // blue
+}
+
+// A move by part of a vertex cannot be a draw offset: the blue triangle is
+// read from byte 9, where a whole-vertex offset of one would read byte 8.
+TEST_F(VulkanBackendTest, AVertexMoveByPartOfAVertexIsReadFromThatByte) {
+  std::vector<uint8_t> bytes(9 + 24, 0);
+  for (int i = 0; i < 3; ++i) {
+    TriangleVertex blue = kWhole[i];
+    blue.alpha = 127;
+    std::memcpy(&bytes[9 + 8 * i], &blue, 4);
+  }
+  auto vertices = Vertices(bytes);
+  auto wide = Triangles(8);
+  ASSERT_NE(wide, nullptr);
+  auto target = Target(8, 8);
+  auto fb = device_->CreateFramebuffer({{target.get()}, nullptr});
+  list_->Begin();
+  SetTarget(fb.get(), 8, 8);
+  list_->ClearColor(0, {0.0f, 1.0f, 0.0f, 1.0f});
+  list_->SetPipeline(wide.get());
+  list_->SetVertexBuffer(0, vertices.get(), 0);
+  list_->SetVertexBuffer(0, vertices.get(), 9);
+  list_->Draw(3, 1, 0, 0);
+  list_->End();
+  Submit();
+  EXPECT_EQ(tb::test::ReadBackTexture(*device_, *queue_, *target)[27], 0xFFFF0000u);  // blue
+}
+
+// Colour and alpha blend by their own factors: a source alpha of nothing
+// over a destination alpha kept whole leaves the cleared alpha (128).
+TEST_F(VulkanBackendTest, AlphaBlendsByItsOwnDestinationFactor) {
+  std::vector<uint8_t> bytes(12, 0);
+  for (int i = 0; i < 3; ++i) {
+    TriangleVertex red = kWhole[i];
+    red.red = 127;
+    red.alpha = 127;
+    std::memcpy(&bytes[4 * i], &red, 4);
+  }
+  auto vertices = Vertices(bytes);
+  BlendState blend;
+  blend.enable = true;
+  blend.src_colour = BlendFactor::kOne;
+  blend.dst_colour = BlendFactor::kZero;
+  blend.src_alpha = BlendFactor::kZero;
+  blend.dst_alpha = BlendFactor::kOne;
+  auto pipeline = Triangles(4, blend);
+  ASSERT_NE(pipeline, nullptr);
+  auto target = Target(8, 8);
+  auto fb = device_->CreateFramebuffer({{target.get()}, nullptr});
+  list_->Begin();
+  SetTarget(fb.get(), 8, 8);
+  list_->ClearColor(0, {0.0f, 1.0f, 0.0f, 128.0f / 255.0f});
+  list_->SetPipeline(pipeline.get());
+  list_->SetVertexBuffer(0, vertices.get(), 0);
+  list_->Draw(3, 1, 0, 0);
+  list_->End();
+  Submit();
+  EXPECT_EQ(tb::test::ReadBackTexture(*device_, *queue_, *target)[27], 0x800000FFu);  // red, alpha 128
 }
 
 TEST_F(VulkanBackendTest, DescriptorsLayoutsSamplersAndTimestamps) {
@@ -166,6 +380,21 @@ TEST_F(VulkanBackendTest, DescriptorsLayoutsSamplersAndTimestamps) {
   EXPECT_GT(queries->TicksPerMicrosecond(), 0.0);
 }
 
+// Only texture tables are bound after use: a constant buffer beside one
+// takes the plain binding the device was made with.
+TEST_F(VulkanBackendTest, ASetMixingConstantsAndTexturesIsValid) {
+  DescriptorRange ranges[] = {{DescriptorType::kConstantBuffer, 2},
+                              {DescriptorType::kTexture, 256},
+                              {DescriptorType::kStorageBuffer, 1}};
+  auto set = device_->CreateDescriptorSet({ranges, 3});
+  ASSERT_NE(set, nullptr);
+  DescriptorSetDesc sets[] = {{ranges, 3}};
+  PipelineLayoutDesc layout_desc;
+  layout_desc.sets = sets;
+  layout_desc.set_count = 1;
+  EXPECT_NE(device_->CreatePipelineLayout(layout_desc), nullptr);
+}
+
 TEST_F(VulkanBackendTest, BuffersShareBlocksAndBigOnesStandAlone) {
   // Many small buffers and one larger than half a block, freed in any order.
   std::vector<std::unique_ptr<Buffer>> small;
@@ -179,6 +408,16 @@ TEST_F(VulkanBackendTest, BuffersShareBlocksAndBigOnesStandAlone) {
   EXPECT_NE(again, nullptr);
 }
 
+// Small buffers are carved first fit out of one block: two upload buffers
+// made one after the other lie side by side in the same mapping.
+TEST_F(VulkanBackendTest, SmallBuffersMadeInTurnLieSideBySide) {
+  auto first = device_->CreateBuffer({4096, buffer_usage::kVertex, HeapType::kUpload});
+  auto second = device_->CreateBuffer({4096, buffer_usage::kVertex, HeapType::kUpload});
+  ASSERT_NE(first->Map(), nullptr);
+  ASSERT_NE(second->Map(), nullptr);
+  EXPECT_EQ(static_cast<uint8_t*>(second->Map()) - static_cast<uint8_t*>(first->Map()), 4096);
+}
+
 TEST_F(VulkanBackendTest, ReportsDeviceAndSampleCounts) {
   EXPECT_FALSE(validation_.vulkan()->DeviceNames().empty());
   EXPECT_FALSE(device_->Description().name.empty());
@@ -189,6 +428,21 @@ TEST_F(VulkanBackendTest, ReportsDeviceAndSampleCounts) {
   for (Format bc : {Format::kBC1Unorm, Format::kBC2Unorm, Format::kBC3Unorm})
     EXPECT_TRUE(device_->SupportsSampledFormat(bc)) << int(bc);
   EXPECT_FALSE(device_->SupportsSampledFormat(Format::kUnknown));
+}
+
+TEST_F(VulkanBackendTest, HandsOutItsHandlesAndNoneForAnotherBackEnd) {
+  const VulkanHandles h = GetVulkanHandles(device_.get(), queue_.get());
+  EXPECT_NE(h.instance, nullptr);
+  EXPECT_NE(h.physical_device, nullptr);
+  EXPECT_NE(h.device, nullptr);
+  EXPECT_NE(h.queue, nullptr);
+  NullRecorder recorder;
+  auto null = CreateNullInterface(recorder);
+  auto other = null->CreateDevice("");
+  ASSERT_NE(other, nullptr);
+  const VulkanHandles none = GetVulkanHandles(other.get(), nullptr);
+  EXPECT_EQ(none.instance, nullptr);
+  EXPECT_EQ(none.device, nullptr);
 }
 
 TEST_F(VulkanBackendTest, RefusesBadShaderCode) {
@@ -221,6 +475,35 @@ TEST(VulkanValidationMessagesTest, TheLoadersNoticeAboutEnvironmentLayersIsNotCo
     EXPECT_EQ(validation.Messages(), std::vector<std::string>{});
   }
   before ? setenv("VK_INSTANCE_LAYERS", saved.c_str(), 1) : unsetenv("VK_INSTANCE_LAYERS");
+}
+
+}  // namespace
+
+namespace {
+
+using namespace rex::render;
+
+TEST(NullSwapChainTest, HasTheTexturesAskedForEachTheWindowsSize) {
+  NullRecorder recorder;
+  NullOptions options;
+  options.surface_size = [] { return std::pair<uint32_t, uint32_t>{640, 360}; };
+  auto null = CreateNullInterface(recorder, options);
+  auto device = null->CreateDevice("");
+  auto queue = device->CreateCommandQueue();
+  int window = 0;  // the null back end only asks that there is one
+  auto swap = device->CreateSwapChain(queue.get(), {&window}, 3, Format::kB8G8R8A8Unorm, 2);
+  ASSERT_NE(swap, nullptr);
+  ASSERT_EQ(swap->TextureCount(), 3u);
+  for (uint32_t i = 0; i < 3; ++i) {
+    ASSERT_NE(swap->GetTexture(i), nullptr) << i;
+    EXPECT_EQ(swap->GetTexture(i)->desc().width, 640u) << i;
+    EXPECT_EQ(swap->GetTexture(i)->desc().height, 360u) << i;
+  }
+  for (uint32_t expected : {0u, 1u, 2u, 0u}) {
+    uint32_t index = 99;
+    ASSERT_TRUE(swap->AcquireTexture(nullptr, &index));
+    EXPECT_EQ(index, expected);
+  }
 }
 
 }  // namespace

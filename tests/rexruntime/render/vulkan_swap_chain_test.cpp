@@ -55,6 +55,7 @@ TEST(VulkanSwapChainTest, FramesAreClearedAndPresentedOnAWindow) {
       queue->WaitForFence(fences[slot].get());
       uint32_t index = 0;
       ASSERT_TRUE(swap->AcquireTexture(acquired[slot].get(), &index));
+      EXPECT_FALSE(swap->Stale()) << "the window kept its size, frame " << frame;
       auto* list = lists[slot].get();
       list->Begin();
       list->Barrier(swap->GetTexture(index), TextureLayout::kColorWrite);
