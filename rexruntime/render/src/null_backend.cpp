@@ -255,7 +255,7 @@ class NullSwapChain final : public SwapChain {
     make_textures();
   }
   uint32_t TextureCount() const override { return uint32_t(textures_.size()); }
-  const Texture* GetTexture(uint32_t i) const override { return textures_[i].get(); }
+  const Texture* GetTexture(uint32_t i) const override { return i < textures_.size() ? textures_[i].get() : nullptr; }
   bool AcquireTexture(Semaphore*, uint32_t* index) override {
     *index = next_;
     next_ = (next_ + 1) % TextureCount();

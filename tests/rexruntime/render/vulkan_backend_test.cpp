@@ -499,6 +499,7 @@ TEST(NullSwapChainTest, HasTheTexturesAskedForEachTheWindowsSize) {
     EXPECT_EQ(swap->GetTexture(i)->desc().width, 640u) << i;
     EXPECT_EQ(swap->GetTexture(i)->desc().height, 360u) << i;
   }
+  EXPECT_EQ(swap->GetTexture(3), nullptr);  // past the count none, as the Vulkan swap chain answers
   for (uint32_t expected : {0u, 1u, 2u, 0u}) {
     uint32_t index = 99;
     ASSERT_TRUE(swap->AcquireTexture(nullptr, &index));
