@@ -1,5 +1,9 @@
 // The capture tool's hook with a recording tool in place of the real one.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 #include <string>
 #include <vector>
@@ -70,6 +74,28 @@ TEST(CaptureHookTest, ARequestIsTakenOnceAndANativeDeviceIsCapturedSwapToSwap) {
     EXPECT_TRUE(log.Contains(c.line)) << c.name;
   }
   cfg::rdc_capture = saved;
+}
+
+// With the tool's library in the process (the tests' stand-in, loaded in a
+// process of its own as the lookup is made once), the hook calls its table:
+// every overlay bit cleared, and a capture written only when the tool says 1.
+TEST(CaptureHookDeathTest, WithTheToolLoadedItsTableIsCalled) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        if (!dlopen(TB_CAPTURE_TOOL_STAND_IN, RTLD_NOW | RTLD_LOCAL)) std::_Exit(2);
+        CaptureTool* tool = LoadedCaptureTool();
+        if (!tool) std::_Exit(3);
+        tool->HideOverlay();
+        tool->TriggerCapture();
+        tool->StartFrameCapture(reinterpret_cast<void*>(0x40));
+        const bool written = tool->EndFrameCapture(reinterpret_cast<void*>(0x40));
+        const bool other = tool->EndFrameCapture(reinterpret_cast<void*>(0x41));
+        std::fprintf(stderr, "written=%d other=%d\n", int(written), int(other));
+        std::fflush(stderr);
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "mask 0 0\ntrigger\nstart 64\nwritten=1 other=0");
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // memory line at the first pass and once a minute.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "support/guest_bench.h"
 #include "tb_native_gpu/core/game_words.h"
 #include "tb_native_gpu/diagnostics/watchdog.h"
@@ -32,6 +34,16 @@ TEST_F(WatchdogTest, AStallWarnsOnceAndAgainOnlyAfterFramesResume) {
   CountPresent(presents, 6100.0, 0.0, 2, false);
   for (double now = 6250.0; now <= 8000.0; now += 250.0) WatchdogPass(presents, base(), memo, now);
   EXPECT_EQ(count(log, "TBNATIVE no frame for"), 2u);
+}
+
+// Zero means no frame yet; a frame shown just after the clock's start counts.
+TEST_F(WatchdogTest, AStallAfterAFrameShownAtHalfAMillisecondWarns) {
+  PresentBookkeeping presents;
+  WatchdogMemo memo;
+  tb::test::LogCapture log;
+  CountPresent(presents, 0.5, 0.0, 1, false);
+  WatchdogPass(presents, nullptr, memo, 2000.5);
+  EXPECT_TRUE(log.Contains("TBNATIVE no frame for 2000 ms (after 1 frames, stage 0); private "));
 }
 
 TEST_F(WatchdogTest, NoWarningBeforeTheFirstFrameAndMemoryOnceAMinute) {
@@ -69,6 +81,21 @@ TEST_F(WatchdogTest, ALostDeviceIsReportedOnceWithItsFramesAndStage) {
   NativeReportDeviceLost();
   EXPECT_EQ(count(log, "TBNATIVE graphics device lost"), 1u);
   EXPECT_TRUE(log.Contains("TBNATIVE graphics device lost: VK_ERROR_DEVICE_LOST after 2 frames, stage 12; private "));
+  ResetDeviceLossForTesting();
+}
+
+// Without a device to watch, the thread's passes go on and no loss is noted.
+TEST_F(WatchdogTest, WithoutADeviceTheThreadWatchesFramesAndNotesNoLoss) {
+  ResetDeviceLossForTesting();
+  tb::test::LogCapture log;
+  PresentBookkeeping presents;
+  {
+    Watchdog watchdog(presents, nullptr);
+    // The first pass ends in either its memory line or a loss.
+    while (!log.Contains("TBNATIVE memory: private ") && !NativeDeviceRemoved()) std::this_thread::yield();
+  }
+  EXPECT_FALSE(NativeDeviceRemoved());
+  EXPECT_EQ(count(log, "TBNATIVE graphics device lost"), 0u);
   ResetDeviceLossForTesting();
 }
 
