@@ -576,6 +576,18 @@ TEST_F(PrepareTextureTest, RgbaLevelCountFollowsMipMaxUnlessAllMips) {
   EXPECT_EQ(Prepare(MakeFetch(s)).levels.size(), 5u);
 }
 
+TEST_F(PrepareTextureTest, CreationLogShowsTheFetchWords) {
+  // A tiled 64-texel pitch sets word 0 apart from word 1's format and address.
+  FetchFields s{.format = 6, .width = 8, .height = 4, .tiled = true, .pitch_texels = 64,
+                .mip_max_level = 2};
+  ConversionContext ctx;
+  ctx.options.log_creation = true;
+  tb::test::LogCapture log;
+  ASSERT_TRUE(Prepare(MakeFetch(s), ctx, 0x40001000).ready);
+  EXPECT_TRUE(log.Contains("TBNATIVE texture 40001000: d0 80800000 d3 00000D10 fmt 6 8x4 pitch 64 "
+                           "tiled 1 endian 0 swizzle 688 d4 00000080 d5 00000200 levels 3"));
+}
+
 TEST_F(PrepareTextureTest, UnsupportedFormatAndOutOfRangeTexelsStayNotReady) {
   EXPECT_FALSE(Prepare(MakeFetch({.format = 7})).ready);
   tb::test::LogCapture log;
