@@ -2,6 +2,8 @@
 // declaration, vertex and index buffers built in guest memory.
 #include "tb_native_gpu/draw/draw_submit.h"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -112,6 +114,14 @@ TEST_F(DrawSubmitTest, ACountOfZeroDoesNothing) {
   EXPECT_EQ(counters().draw_number, 0u);
 }
 
+TEST_F(DrawSubmitTest, ASingleIndexIsDrawn) {
+  Draw(kPrimPointList, 1);
+  EXPECT_EQ(counters().draws, 1u);
+  ASSERT_EQ(recorder_.Count("DrawIndexed"), 1u);
+  EXPECT_EQ(recorder_.CallsStartingWith("DrawIndexed")[0].rfind("DrawIndexed 1 1 ", 0), 0u)
+      << recorder_.CallsStartingWith("DrawIndexed")[0];
+}
+
 TEST_F(DrawSubmitTest, FanIsDrawnAsATriangleList) {
   Draw(5, 5, 0, 2);
   EXPECT_EQ(counters().draws, 1u);
@@ -187,6 +197,18 @@ TEST_F(DrawSubmitTest, EmptyConvertedListsAreNeitherDrawnNorCounted) {
   EXPECT_EQ(counters().draws, 0u);
   EXPECT_EQ(counters().skipped, 0u);
   EXPECT_EQ(state().draw->stats.empty_lists, 2u);
+}
+
+// Every draw with an empty declaration is skipped; only the first four say so in the log.
+TEST_F(DrawSubmitTest, AnEmptyDeclarationIsLoggedFourTimesAtMost) {
+  WriteU32(kDecl + 24, 0);
+  tb::test::LogCapture log;
+  for (int i = 0; i < 6; ++i) Draw(4, 3);
+  EXPECT_EQ(counters().skip_decl, 6u);
+  const auto lines = log.lines();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](auto& l) { return l.find("TBNATIVE empty decl 40012000") != l.npos; }),
+            4);
 }
 
 TEST_F(DrawSubmitTest, UnchangedGeometryIsDecodedOnce) {

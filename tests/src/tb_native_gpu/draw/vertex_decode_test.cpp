@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -152,7 +153,9 @@ TEST_F(VertexDecodeMemory, ParallelDecodeMatchesSingleThreaded) {
   ASSERT_EQ(l.host_stride, 16u);
   std::vector<uint8_t> single(kCount * 16), batched(kCount * 16, 0xCD);
   ASSERT_TRUE(DecodeRange(base(), l, 3, kCount, single.data()));
+  const uint64_t before = DecodePoolJobs();
   ASSERT_TRUE(DecodeVertices(base(), l, 3, kCount, batched.data()));
+  EXPECT_EQ(DecodePoolJobs(), before + 1);  // the whole draw is one job of the pool
   EXPECT_EQ(single, batched);
   float x;
   std::memcpy(&x, &single[4999 * 16], 4);
@@ -160,6 +163,27 @@ TEST_F(VertexDecodeMemory, ParallelDecodeMatchesSingleThreaded) {
   const uint64_t jobs = DecodePoolJobs();
   ASSERT_TRUE(DecodeVertices(base(), l, 0, 4095, batched.data()));
   EXPECT_EQ(DecodePoolJobs(), jobs);  // small draws never wake the pool
+}
+
+// Halves used as a normal widen to floats: the largest finite half, both
+// infinities and a NaN keep their meaning, with and without the shuffle.
+TEST_F(VertexDecodeMemory, WidenedHalvesKeepInfinitiesAndNaNs) {
+  constexpr uint32_t kAddress = 0x41000000;
+  WriteU32(kAddress, 0x7BFF7C00);  // mode 6: halves in memory order
+  WriteU32(kAddress + 4, 0x7C03FC00);
+  for (bool shuffle : {true, false}) {
+    SetDecodeShuffle(shuffle);
+    DecodeLayout l;
+    l.elements = {element(32, 3, 0)};
+    l.sources = {{kAddress, 8, 6}};
+    l.source_of = {0};
+    PlaceElements(&l);
+    ASSERT_EQ(l.halves.size(), 1u);
+    std::array<uint32_t, 4> out{};
+    ASSERT_TRUE(DecodeRange(base(), l, 0, 1, reinterpret_cast<uint8_t*>(out.data())));
+    EXPECT_EQ(out, (std::array<uint32_t, 4>{0x477FE000, 0x7F800000, 0x7F806000, 0xFF800000})) << shuffle;
+  }
+  SetDecodeShuffle(true);
 }
 
 // The planned decode (copy runs, widened halves) against the per-element

@@ -69,18 +69,21 @@ TEST_F(VertexFetchTest, ElementsAndStridesFromTheBlob) {
 }
 
 TEST_F(VertexFetchTest, LiveMicrocodeWinsAndGivesItsSwizzle) {
-  const Instruction live[] = {kFull, {kMini.w0, kMini.w1 | 0x0A1u, 4u << 8}, kTexture};
-  for (uint32_t i = 0; i < 3; ++i) {
-    WriteU32(kLive + 12 * i, live[i].w0);
-    WriteU32(kLive + 12 * i + 4, live[i].w1);
-    WriteU32(kLive + 12 * i + 8, live[i].w2);
-  }
   FetchLayout layout;
-  BuildFetchLayout(blob(), base(), kLive, &layout);
-  ASSERT_EQ(layout.elements.size(), 2u);
-  EXPECT_EQ(layout.elements[1].offset, 16);
-  EXPECT_EQ(layout.elements[1].swizzle, 0x0A1);
-  EXPECT_EQ(layout.elements[0].swizzle, kIdentitySwizzle);
+  // The live swizzle, all twelve bits of it; a zero one gives the identity.
+  for (auto [swizzle, want] : {std::pair{0xAA1u, 0xAA1u}, {0u, uint32_t(kIdentitySwizzle)}}) {
+    const Instruction live[] = {kFull, {kMini.w0, kMini.w1 | swizzle, 4u << 8}, kTexture};
+    for (uint32_t i = 0; i < 3; ++i) {
+      WriteU32(kLive + 12 * i, live[i].w0);
+      WriteU32(kLive + 12 * i + 4, live[i].w1);
+      WriteU32(kLive + 12 * i + 8, live[i].w2);
+    }
+    BuildFetchLayout(blob(), base(), kLive, &layout);
+    ASSERT_EQ(layout.elements.size(), 2u);
+    EXPECT_EQ(layout.elements[1].offset, 16);
+    EXPECT_EQ(layout.elements[1].swizzle, want) << swizzle;
+    EXPECT_EQ(layout.elements[0].swizzle, kIdentitySwizzle);
+  }
   // Live microcode past guest memory ends the walk instead of reading it.
   BuildFetchLayout(blob(), base(), 0xDFFFFFF8, &layout);
   EXPECT_TRUE(layout.elements.empty());
