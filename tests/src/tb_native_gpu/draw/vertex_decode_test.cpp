@@ -5,6 +5,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <thread>
 
 #include "support/guest_bench.h"
 
@@ -155,7 +156,9 @@ TEST_F(VertexDecodeMemory, ParallelDecodeMatchesSingleThreaded) {
   ASSERT_TRUE(DecodeRange(base(), l, 3, kCount, single.data()));
   const uint64_t before = DecodePoolJobs();
   ASSERT_TRUE(DecodeVertices(base(), l, 3, kCount, batched.data()));
-  EXPECT_EQ(DecodePoolJobs(), before + 1);  // the whole draw is one job of the pool
+  // The whole draw is one job of the pool; a machine of two threads or fewer has no pool workers.
+  const bool pooled = DecodeWorkerCount(std::thread::hardware_concurrency()) > 0;
+  EXPECT_EQ(DecodePoolJobs(), before + (pooled ? 1 : 0));
   EXPECT_EQ(single, batched);
   float x;
   std::memcpy(&x, &single[4999 * 16], 4);
