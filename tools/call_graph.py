@@ -130,9 +130,6 @@ ALIAS = re.compile(r"\busing\s+(\w+)\s*=\s*([^;]*);")
 KEYWORDS = {"if", "while", "for", "switch", "return", "sizeof", "decltype", "case"}
 
 
-_ALIASES = set()
-
-
 def signed_aliases(sources):
     """Names declared as a signed slot's type (`using PadAxisSlot = SignedGuestSlot<...>`)."""
     names = set()
@@ -152,15 +149,15 @@ def keeps_signature(types, aliases):
 _PARAMETER_LISTS = {}
 
 
-def parameter_lists(name, text):
+def parameter_lists(name, text, aliases):
     """The parameter lists of the functions, methods and lambdas called `name` in a text."""
     key = (name, id(text))
     if key not in _PARAMETER_LISTS:
-        _PARAMETER_LISTS[key] = _parameter_lists(name, text) if name in text else []
+        _PARAMETER_LISTS[key] = _parameter_lists(name, text, aliases) if name in text else []
     return _PARAMETER_LISTS[key]
 
 
-def _parameter_lists(name, text):
+def _parameter_lists(name, text, aliases):
     found = []
     for m in re.finditer(rf"(?<![\w.>])(?:operator\s*\(\s*\)|{name})\s*(?:=\s*\[[^\]]*\]\s*)?\(", text):
         if not m.group(0).startswith(name):
@@ -170,7 +167,7 @@ def _parameter_lists(name, text):
             depth += {"(": 1, ")": -1}.get(text[i], 0)
             i += 1
         params = text[m.end():i - 1]
-        if "Slot" in params or SIGNED_TYPE.search(params) or any(re.search(rf"\b{a}\b", params) for a in _ALIASES):
+        if "Slot" in params or SIGNED_TYPE.search(params) or any(re.search(rf"\b{a}\b", params) for a in aliases):
             found.append(params)
     return found
 
@@ -233,7 +230,8 @@ def typed_context(text, at, headers, aliases, structs):
                 after = text[closing(text, opener) + 1:].lstrip()
                 return after.startswith(".Call") or after.startswith(". Call")
             name = m.group(1)
-            lists = parameter_lists(name, text) or [p for h in headers for p in parameter_lists(name, h)]
+            lists = parameter_lists(name, text, aliases) or [
+                p for h in headers for p in parameter_lists(name, h, aliases)]
             return bool(lists) and all(keeps_signature(p, aliases) for p in lists)
         if text[opener] == "{":
             start = max(head.rfind(";"), head.rfind("}"), head.rfind("{"), head.rfind(")"))
@@ -252,7 +250,6 @@ def typed_context(text, at, headers, aliases, structs):
 def reached_untyped(signed, sources, sites_out=None):
     """Signed routines that some site reaches other than through their typed call."""
     aliases = signed_aliases(sources)
-    _ALIASES.update(aliases)
     headers = [t for p, t in sources.items() if p.suffix == ".h"]
     structs = {}
     for text in sources.values():
@@ -360,7 +357,8 @@ def measure():
     knot = largest_knot(edges, folders)
     registers = sum(len(REGISTER.findall(t)) for p, t in sources.items())
     signed_share = 100 * len(called_from_elsewhere & signed) // max(1, len(called_from_elsewhere))
-    untyped = reached_untyped(called_from_elsewhere & signed, sources)
+    untyped_sites = []
+    untyped = reached_untyped(called_from_elsewhere & signed, sources, untyped_sites)
     return {
         "renderer_include_pairs": len(renderer_include_pairs()),
         "unsigned_share": 100 - signed_share,
@@ -375,7 +373,7 @@ def measure():
         "of_them_signed": len(called_from_elsewhere & signed),
         "signed_reached_untyped": len(untyped),
         "hand_registers": registers,
-    }, away, body, declared, pairs, edges, knot
+    }, away, body, declared, pairs, edges, knot, untyped_sites
 
 
 # Figures of the page's table of call figures: its row names and the keys above.
@@ -431,7 +429,7 @@ def main():
     ap.add_argument("--check", action="store_true")
     ap.add_argument("--untyped", action="store_true")
     args = ap.parse_args()
-    figures, away, body, declared, pairs, edges, knot = measure()
+    figures, away, body, declared, pairs, edges, knot, untyped_sites = measure()
     if args.check:
         sys.exit(check(figures))
     if args.json:
@@ -449,11 +447,7 @@ def main():
     elif args.knot:
         print(" ".join(sorted(knot)))
     elif args.untyped:
-        _, signed, _, sources = read_tree()
-        called_elsewhere = {name for caller, name in call_sites(body, sources) if caller != body[name]}
-        sites = []
-        reached_untyped(called_elsewhere & signed, sources, sites)
-        for path, line, name in sorted(sites, key=lambda s: (body.get(s[2], ""), s[2], str(s[0]), s[1])):
+        for path, line, name in sorted(untyped_sites, key=lambda s: (body.get(s[2], ""), s[2], str(s[0]), s[1])):
             print(f"{body.get(name, '?'):22} {name:40} {path.relative_to(ROOT)}:{line}")
     else:
         f = figures
