@@ -23,10 +23,6 @@ using namespace tb;
 namespace {
 
 int32_t S32(const uint8_t* base, uint32_t address) { return static_cast<int32_t>(Load32(base, address)); }
-template <typename Signature>
-int32_t Viewport16(PPCContext& ctx, uint8_t* base, const SignedGuestSlot<Signature>& slot) {
-  return static_cast<int16_t>(static_cast<uint32_t>(slot.Call(ctx, base)) & 0xFFFF);
-}
 
 constexpr uint32_t kMessageColour = 0x646464FF;
 
@@ -56,23 +52,23 @@ TB_GUEST_SIGNED_FUNCTION(PlayerMessageDraw) {
   const uint32_t layout = slots::ReadFrontEndWord424.Call(ctx, base);
   const uint32_t index = slots::GetCurrentPlayerIndex.Call(ctx, base);
   const bool full_width = layout == 3 || layout == 1;
-  const int32_t left = Viewport16(ctx, base, slots::ViewportOriginX);
+  const int32_t left = ViewportHalfWord(ctx, base, slots::ViewportOriginX);
   const int32_t x = left + (full_width || index % 2 == 0 ? 30 : 10);
   int32_t y;
   if (full_width) {
     const uint32_t item = slots::PlayerHandWord.Call(ctx, base, 1u);
     const bool raised = static_cast<uint32_t>(slots::ItemAmmoType.Call(ctx, base, static_cast<int32_t>(item))) != 0 ||
                         slots::GameFlagsAllClear.Call(ctx, base) != 0;
-    y = Viewport16(ctx, base, slots::ViewportOriginY) + Viewport16(ctx, base, slots::ViewportExtentHeight) +
+    y = ViewportHalfWord(ctx, base, slots::ViewportOriginY) + ViewportHalfWord(ctx, base, slots::ViewportExtentHeight) +
         (raised ? -40 : -18) - height;
   } else {
     const int32_t inset = Load32(base, kMessageInsetWord) != 0 && index < 2 ? 8 : 0;
-    y = Viewport16(ctx, base, slots::ViewportOriginY) + 16 + inset - height;
+    y = ViewportHalfWord(ctx, base, slots::ViewportOriginY) + 16 + inset - height;
   }
   Store32(base, x_word, static_cast<uint32_t>(x));
   Store32(base, y_word, static_cast<uint32_t>(y));
-  const uint32_t width = static_cast<uint32_t>(Viewport16(ctx, base, slots::ViewportWidth));
-  const uint32_t view_height = static_cast<uint32_t>(Viewport16(ctx, base, slots::ViewportHeight));
+  const uint32_t width = static_cast<uint32_t>(ViewportHalfWord(ctx, base, slots::ViewportWidth));
+  const uint32_t view_height = static_cast<uint32_t>(ViewportHalfWord(ctx, base, slots::ViewportHeight));
   slots::DrawMenuTextLines.Call(ctx, base, x_word, y_word, text, style, 0u, 0xFFFFFFFFu, kMessageColour, width,
                                 view_height, 0u, 0u, 0xFFFFFFFFu);
 }

@@ -34,14 +34,9 @@ constexpr uint32_t kHeadingFormat = 0x82003B54;
 constexpr uint32_t kReadoutBuffer = 16;
 constexpr int32_t kReadoutColumns[5] = {17, 87, 141, 195, 249};
 
-template <typename Signature>
-int32_t viewport16(PPCContext& ctx, uint8_t* base, const SignedGuestSlot<Signature>& slot) {
-  return static_cast<int16_t>(static_cast<uint32_t>(slot.Call(ctx, base)) & 0xFFFF);
-}
-
 void selection_bar(PPCContext& ctx, uint8_t* base, int32_t top, int32_t bottom) {
-  const int32_t left = viewport16(ctx, base, slots::ViewportAspectLeft);
-  const int32_t right = viewport16(ctx, base, slots::ViewportAspectWidth);
+  const int32_t left = ViewportHalfWord(ctx, base, slots::ViewportAspectLeft);
+  const int32_t right = ViewportHalfWord(ctx, base, slots::ViewportAspectWidth);
   slots::DrawSelectionBar.Call(ctx, base, static_cast<int32_t>(left), static_cast<int32_t>(top),
                                static_cast<int32_t>(right), static_cast<int32_t>(bottom), kBarStyle);
 }
@@ -50,8 +45,8 @@ void selection_bar(PPCContext& ctx, uint8_t* base, int32_t top, int32_t bottom) 
 // viewport's text extent.
 void text_block(PPCContext& ctx, uint8_t* base, uint32_t x_word, uint32_t y_word, uint32_t text, uint32_t font_word,
                 uint32_t text_word) {
-  const uint32_t clip_w = static_cast<uint32_t>(viewport16(ctx, base, slots::ViewportWidth));
-  const uint32_t clip_h = static_cast<uint32_t>(viewport16(ctx, base, slots::ViewportHeight));
+  const uint32_t clip_w = static_cast<uint32_t>(ViewportHalfWord(ctx, base, slots::ViewportWidth));
+  const uint32_t clip_h = static_cast<uint32_t>(ViewportHalfWord(ctx, base, slots::ViewportHeight));
   GuestFrame frame(ctx, 0, 11);
   slots::DrawMenuTextBlock.Call(ctx, base, x_word, y_word, text, Load32(base, font_word), Load32(base, text_word),
                                 0xFFFFFFFFu, clip_w, clip_h, 0u, 0u, 0xFFFFFFFFu);
@@ -70,8 +65,8 @@ void draw_message(PPCContext& ctx, uint8_t* base, uint32_t entry) {
   slots::MeasureText.Call(ctx, base, height, height + 4, entry, Load32(base, kMainFontWord),
                           Load32(base, kMessageTextWord), 0u, ImageFloat(base, kImageMinusOne));
   const int32_t h = static_cast<int32_t>(Load32(base, height));
-  const int32_t left = viewport16(ctx, base, slots::ViewportOriginX);
-  const int32_t top = viewport16(ctx, base, slots::ViewportOriginY);
+  const int32_t left = ViewportHalfWord(ctx, base, slots::ViewportOriginX);
+  const int32_t top = ViewportHalfWord(ctx, base, slots::ViewportOriginY);
   int32_t x, y;
   if (Load32(base, kFixedPlacement) != 0) {
     // On a line of the 11-pixel grid below the view's top.
@@ -117,8 +112,8 @@ void draw_readout(PPCContext& ctx, uint8_t* base) {
             {texts + 4 * kReadoutBuffer, kReadoutBuffer, kHeadingFormat,
              labels + 3 * static_cast<uint32_t>(label), static_cast<uint32_t>(heading)});
 
-  const int32_t left = viewport16(ctx, base, slots::ViewportOriginX);
-  const int32_t top = viewport16(ctx, base, slots::ViewportOriginY);
+  const int32_t left = ViewportHalfWord(ctx, base, slots::ViewportOriginX);
+  const int32_t top = ViewportHalfWord(ctx, base, slots::ViewportOriginY);
   selection_bar(ctx, base, top + 17, top + 28);
   for (uint32_t n = 0; n < 5; ++n) {
     Store32(base, xy, static_cast<uint32_t>(left + kReadoutColumns[n]));

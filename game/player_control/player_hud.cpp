@@ -66,11 +66,6 @@ constexpr int32_t kMenuTotalX = 203;
 constexpr uint32_t kNumberBuffer = 10;
 constexpr uint32_t kClockBuffer = 20;
 
-template <typename Signature>
-int32_t viewport16(PPCContext& ctx, uint8_t* base, const SignedGuestSlot<Signature>& slot) {
-  return static_cast<int16_t>(static_cast<uint32_t>(slot.Call(ctx, base)) & 0xFFFF);
-}
-
 // Where a text of `size` starts for its anchor. Modes other than 0..2 are
 // drawn as mode 1 rather than at an unset position.
 int32_t anchored(int32_t anchor, uint32_t mode, int32_t size) {
@@ -89,8 +84,8 @@ struct ViewArea {
   int32_t x, y, w, h;
 };
 ViewArea view_area(PPCContext& ctx, uint8_t* base) {
-  return {viewport16(ctx, base, slots::ViewportOriginX), viewport16(ctx, base, slots::ViewportOriginY),
-          viewport16(ctx, base, slots::ViewportExtentWidth), viewport16(ctx, base, slots::ViewportExtentHeight)};
+  return {ViewportHalfWord(ctx, base, slots::ViewportOriginX), ViewportHalfWord(ctx, base, slots::ViewportOriginY),
+          ViewportHalfWord(ctx, base, slots::ViewportExtentWidth), ViewportHalfWord(ctx, base, slots::ViewportExtentHeight)};
 }
 
 void text_line(PPCContext& ctx, uint8_t* base, uint32_t text, int32_t x, uint32_t hmode, int32_t y,
@@ -201,8 +196,8 @@ TB_GUEST_FUNCTION(HudTextLine) {
   slots::MeasureText.Call(ctx, base, height, width, text, font, word, 0u, ImageFloat(base, kImageMinusOne));
   Store32(base, x_word, static_cast<uint32_t>(anchored(x, hmode, static_cast<int32_t>(Load32(base, width)))));
   Store32(base, y_word, static_cast<uint32_t>(anchored(y, vmode, static_cast<int32_t>(Load32(base, height)))));
-  const uint32_t clip_w = static_cast<uint32_t>(viewport16(ctx, base, slots::ViewportWidth));
-  const uint32_t clip_h = static_cast<uint32_t>(viewport16(ctx, base, slots::ViewportHeight));
+  const uint32_t clip_w = static_cast<uint32_t>(ViewportHalfWord(ctx, base, slots::ViewportWidth));
+  const uint32_t clip_h = static_cast<uint32_t>(ViewportHalfWord(ctx, base, slots::ViewportHeight));
   if (style == 0) {
     slots::DrawMenuTextBlock.Call(ctx, base, x_word, y_word, text, font, word, kMenuColour, clip_w, clip_h, 0u, 0u,
                                   0xFFFFFFFFu);

@@ -53,11 +53,6 @@ void apply_line(const TextPanelEntry& e, Column (&columns)[2]) {
     if (e.text[c] != kEmptyColumn) columns[c].Apply(e.column[c].x, e.column[c].align);
 }
 
-template <typename Signature>
-int32_t viewport16(PPCContext& ctx, uint8_t* base, const SignedGuestSlot<Signature>& slot) {
-  return static_cast<int16_t>(static_cast<uint32_t>(slot.Call(ctx, base)) & 0xFFFF);
-}
-
 void draw_text(PPCContext& ctx, uint8_t* base, uint16_t id, const Column& column, int32_t y) {
   const uint32_t text = slots::TextById.Call(ctx, base, id);
   const uint32_t font = Load32(base, kMainFontWord), word = Load32(base, kMessageTextWord);
@@ -72,8 +67,8 @@ void draw_text(PPCContext& ctx, uint8_t* base, uint16_t id, const Column& column
                                static_cast<int32_t>(left + w + 1), static_cast<int32_t>(y + h + 1), 0u);
   Store32(base, left_word, static_cast<uint32_t>(left));
   Store32(base, y_word, static_cast<uint32_t>(y));
-  const uint32_t clip_w = static_cast<uint32_t>(viewport16(ctx, base, slots::ViewportWidth));
-  const uint32_t clip_h = static_cast<uint32_t>(viewport16(ctx, base, slots::ViewportHeight));
+  const uint32_t clip_w = static_cast<uint32_t>(ViewportHalfWord(ctx, base, slots::ViewportWidth));
+  const uint32_t clip_h = static_cast<uint32_t>(ViewportHalfWord(ctx, base, slots::ViewportHeight));
   slots::DrawMenuTextBlock.Call(ctx, base, left_word, y_word, text, font, word, 0xFFFFFFFFu, clip_w, clip_h, 0u, 0u,
                                 0xFFFFFFFFu);
 }
@@ -92,8 +87,8 @@ TB_GUEST_SIGNED_FUNCTION(ViewFrameTextPanel) {
   Column columns[2];
   const int32_t t = static_cast<int32_t>(Load32(base, kTextPanelCounter)) + 1;
   Store32(base, kTextPanelCounter, static_cast<uint32_t>(t));
-  const int32_t pane_height = viewport16(ctx, base, slots::ViewportExtentHeight);
-  const int32_t pane_top = viewport16(ctx, base, slots::ViewportOriginY);
+  const int32_t pane_height = ViewportHalfWord(ctx, base, slots::ViewportExtentHeight);
+  const int32_t pane_top = ViewportHalfWord(ctx, base, slots::ViewportOriginY);
   int32_t first = (t - pane_height) / kLineSpacing;
   if (first < 0) first = 0;
   const int32_t end = t / kLineSpacing + 1;
