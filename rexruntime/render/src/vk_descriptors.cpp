@@ -2,12 +2,14 @@
 // descriptions.
 #include <algorithm>
 
+#include "rex/render/vulkan.h"
 #include "vk_objects.h"
 
 namespace rex::render::vk {
 
 VkDescriptorSetLayout make_set_layout(Context& c, const DescriptorSetDesc& d) {
   std::vector<VkDescriptorSetLayoutBinding> bindings;
+  std::vector<VkDescriptorBindingFlags> binding_flags;
   std::vector<std::vector<VkSampler>> immutable;
   for (uint32_t i = 0; i < d.range_count; ++i) {
     const auto& r = d.ranges[i];
@@ -25,18 +27,12 @@ VkDescriptorSetLayout make_set_layout(Context& c, const DescriptorSetDesc& d) {
       b.pImmutableSamplers = list.data();
     }
     bindings.push_back(b);
-  }
-  // Large texture tables are legal only in update-after-bind sets; partially
-  // bound, so slots that no draw reads need no descriptor.
-  std::vector<VkDescriptorBindingFlags> binding_flags(
-      bindings.size(), c.after_bind ? VK_DESCRIPTOR_BINDING_UPDATE_AFTER_BIND_BIT |
-                                          VK_DESCRIPTOR_BINDING_PARTIALLY_BOUND_BIT |
-                                          VK_DESCRIPTOR_BINDING_UPDATE_UNUSED_WHILE_PENDING_BIT
-                                    : 0);
-  for (size_t i = 0; i < bindings.size(); ++i) {
-    if (bindings[i].pImmutableSamplers || (bindings[i].descriptorType != VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE &&
-                                           bindings[i].descriptorType != VK_DESCRIPTOR_TYPE_SAMPLER))
-      binding_flags[i] = 0;
+    // Large texture tables are legal only in update-after-bind sets;
+    // partially bound, so slots that no draw reads need no descriptor.
+    binding_flags.push_back(c.after_bind && VulkanRangeUpdatesAfterBind(r)
+                                ? VK_DESCRIPTOR_BINDING_UPDATE_AFTER_BIND_BIT | VK_DESCRIPTOR_BINDING_PARTIALLY_BOUND_BIT |
+                                      VK_DESCRIPTOR_BINDING_UPDATE_UNUSED_WHILE_PENDING_BIT
+                                : 0);
   }
   bool after_bind = std::any_of(binding_flags.begin(), binding_flags.end(), [](auto f) { return f != 0; });
   VkDescriptorSetLayoutBindingFlagsCreateInfo flags_info{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_BINDING_FLAGS_CREATE_INFO};
@@ -171,3 +167,11 @@ std::unique_ptr<PipelineLayout> VkDeviceImpl::CreatePipelineLayout(const Pipelin
 }
 
 }  // namespace rex::render::vk
+
+namespace rex::render {
+
+bool VulkanRangeUpdatesAfterBind(const DescriptorRange& range) {
+  return !range.immutable_samplers && (range.type == DescriptorType::kTexture || range.type == DescriptorType::kSampler);
+}
+
+}  // namespace rex::render

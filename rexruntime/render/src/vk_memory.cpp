@@ -2,11 +2,14 @@
 
 #include <algorithm>
 
+#include "rex/render/vulkan.h"
+
 namespace rex::render::vk {
 
 MemoryAllocator::MemoryAllocator(VkPhysicalDevice physical, VkDevice device, bool device_address)
     : device_(device), device_address_(device_address) {
   vkGetPhysicalDeviceMemoryProperties(physical, &properties_);
+  type_flags_ = MemoryTypeFlags(properties_);
 }
 
 MemoryAllocator::~MemoryAllocator() {
@@ -18,15 +21,13 @@ MemoryAllocator::~MemoryAllocator() {
 
 int MemoryAllocator::find_type(uint32_t bits, VkMemoryPropertyFlags required,
                                VkMemoryPropertyFlags preferred) const {
-  int fallback = -1;
-  for (uint32_t i = 0; i < properties_.memoryTypeCount; ++i) {
-    if (!(bits & (1u << i))) continue;
-    VkMemoryPropertyFlags flags = properties_.memoryTypes[i].propertyFlags;
-    if ((flags & required) != required) continue;
-    if ((flags & preferred) == preferred) return int(i);
-    if (fallback < 0) fallback = int(i);
-  }
-  return fallback;
+  return PickVulkanMemoryType(type_flags_, bits, required, preferred);
+}
+
+std::vector<uint32_t> MemoryTypeFlags(const VkPhysicalDeviceMemoryProperties& properties) {
+  std::vector<uint32_t> flags;
+  for (uint32_t i = 0; i < properties.memoryTypeCount; ++i) flags.push_back(properties.memoryTypes[i].propertyFlags);
+  return flags;
 }
 
 MemoryBlock* MemoryAllocator::new_block(uint32_t type, VkDeviceSize size, bool dedicated) {
@@ -134,3 +135,20 @@ size_t MemoryAllocator::BlockCount() const {
 }
 
 }  // namespace rex::render::vk
+
+namespace rex::render {
+
+int PickVulkanMemoryType(std::span<const uint32_t> type_flags, uint32_t allowed_types, uint32_t required,
+                         uint32_t preferred) {
+  int fallback = -1;
+  for (uint32_t i = 0; i < type_flags.size() && i < 32; ++i) {
+    if (!(allowed_types & (1u << i))) continue;
+    const uint32_t flags = type_flags[i];
+    if ((flags & required) != required) continue;
+    if ((flags & preferred) == preferred) return int(i);
+    if (fallback < 0) fallback = int(i);
+  }
+  return fallback;
+}
+
+}  // namespace rex::render

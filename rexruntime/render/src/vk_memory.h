@@ -15,6 +15,9 @@ namespace rex::render::vk {
 
 struct MemoryBlock;
 
+// Each memory type's property flags, in the driver's order.
+std::vector<uint32_t> MemoryTypeFlags(const VkPhysicalDeviceMemoryProperties& properties);
+
 struct Allocation {
   MemoryBlock* block = nullptr;
   VkDeviceMemory memory = VK_NULL_HANDLE;
@@ -56,6 +59,7 @@ class MemoryAllocator {
   VkDevice device_;
   bool device_address_;
   VkPhysicalDeviceMemoryProperties properties_{};
+  std::vector<uint32_t> type_flags_;
   mutable std::mutex mutex_;
   std::vector<std::unique_ptr<MemoryBlock>> blocks_;
 };

@@ -2,6 +2,7 @@
 // device through a dedicated allocation, framebuffers and samplers.
 #include <algorithm>
 
+#include "rex/render/vulkan.h"
 #include "vk_objects.h"
 
 namespace rex::render::vk {
@@ -26,15 +27,10 @@ std::unique_ptr<VkDeviceImpl::SharedTexture> VkDeviceImpl::shared_texture(const 
   VkMemoryRequirements req;
   vkGetImageMemoryRequirements(c_->device, t->image, &req);
   if (import && import->size < req.size) return nullptr;
-  int type = -1;
   VkPhysicalDeviceMemoryProperties mem{};
   vkGetPhysicalDeviceMemoryProperties(c_->physical, &mem);
-  // The lowest type the image allows, device-local where one is.
-  for (uint32_t i = 0; i < mem.memoryTypeCount && type < 0; ++i)
-    if ((req.memoryTypeBits & (1u << i)) && (mem.memoryTypes[i].propertyFlags & VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT))
-      type = int(i);
-  for (uint32_t i = 0; i < mem.memoryTypeCount && type < 0; ++i)
-    if (req.memoryTypeBits & (1u << i)) type = int(i);
+  // Device-local where the image allows it.
+  const int type = PickVulkanMemoryType(MemoryTypeFlags(mem), req.memoryTypeBits, 0, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
   if (type < 0) return nullptr;
   VkMemoryDedicatedAllocateInfo dedicated{VK_STRUCTURE_TYPE_MEMORY_DEDICATED_ALLOCATE_INFO};
   dedicated.image = t->image;

@@ -158,9 +158,10 @@ NativeRendererState g_state;
 
 }  // namespace
 
-size_t NativeSettingCount() { return g_group.registrars.size(); }
-bool NativeSettingRegistered(size_t index) {
-  return index < g_group.registrars.size() && !g_group.registrars[index]->name().empty();
+std::vector<std::string> NativeSettingNames() {
+  std::vector<std::string> names;
+  for (const auto& registrar : g_group.registrars) names.push_back(registrar->name());
+  return names;
 }
 
 NativeRendererState& State() { return g_state; }

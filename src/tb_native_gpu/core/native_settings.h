@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tb::native {
 
@@ -70,9 +71,9 @@ extern LockedText capture_file;
 extern std::atomic<bool> vsync;
 }  // namespace cfg
 
-// Names of the group in registration order, and whether each was accepted.
-size_t NativeSettingCount();
-bool NativeSettingRegistered(size_t index);
+// The group's names in registration order; empty where the registry refused
+// the setting.
+std::vector<std::string> NativeSettingNames();
 
 // Whether a gpu_native_api text draws through Vulkan: "auto" and "vulkan",
 // the only texts the setting takes (this build has no other graphics API).

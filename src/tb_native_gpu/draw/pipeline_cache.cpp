@@ -72,8 +72,11 @@ uint64_t RenderStateHash(const RenderStateRecord& state) { return fnv1a(state.by
 uint64_t PipelineKey(const PipelineKeyInputs& in) {
   const uint64_t shaders = in.shader_hash ? *in.shader_hash : ShaderPairHash(in.vertex_shader, in.pixel_shader);
   uint64_t h = shaders ^ (uint64_t(in.layout_source) << 8) ^ uint64_t(in.topology);
+  // Everything the pipeline's inputs are built from: an exponent turns a
+  // normalised format into a float one.
   if (in.elements)
-    for (const auto& e : *in.elements) h = h * 31 + ((uint64_t(e.format) << 16) | (e.usage << 8) | e.usage_index);
+    for (const auto& e : *in.elements)
+      h = h * 31 + ((uint64_t(uint8_t(e.exponent)) << 48) | (uint64_t(e.format) << 16) | (e.usage << 8) | e.usage_index);
   const uint64_t r = in.state_hash ? *in.state_hash : in.state ? RenderStateHash(*in.state) : fnv1a(nullptr, 0);
   return (h * 1000003 + r) ^ (in.scene_bound ? uint64_t(in.sample_count) << 56 : 0x5A5A5A5A5A5A5A5Aull);
 }

@@ -456,6 +456,53 @@ TEST_F(VulkanBackendTest, RefusesBadShaderCode) {
 
 namespace {
 
+using namespace rex::render;
+
+// The choices a driver with several memory types, or with update-after-bind,
+// would see; the software driver has one type and no update-after-bind.
+TEST(VulkanChoicesTest, MemoryTypePrefersTheLowestAllowedTypeWithEveryFlag) {
+  constexpr uint32_t kLocal = 1, kVisible = 2, kCoherent = 4;
+  const uint32_t types[] = {kVisible | kCoherent, kLocal, kLocal | kVisible, kVisible};
+  struct Case {
+    uint32_t allowed, required, preferred;
+    int type;
+  };
+  for (auto c : {Case{0xF, 0, kLocal, 1}, Case{0xD, 0, kLocal, 2}, Case{0x9, 0, kLocal, 0},
+                 Case{0xF, kVisible, kLocal, 2}, Case{0xB, kVisible, kLocal, 0}, Case{0x8, kVisible, kCoherent, 3},
+                 Case{0x2, kVisible, 0, -1}, Case{0x0, 0, 0, -1}, Case{0x10, 0, 0, -1}}) {
+    EXPECT_EQ(PickVulkanMemoryType(types, c.allowed, c.required, c.preferred), c.type)
+        << c.allowed << " " << c.required << " " << c.preferred;
+  }
+  // A driver names at most 32 types, a bit each; a longer list ends there.
+  std::vector<uint32_t> long_list(33, kVisible);
+  long_list[32] = kLocal;
+  EXPECT_EQ(PickVulkanMemoryType(long_list, ~0u, kLocal, 0), -1);
+}
+
+TEST(VulkanChoicesTest, OnlyTextureAndSamplerTablesWithoutFixedSamplersUpdateAfterBind) {
+  const Sampler* fixed[1] = {nullptr};
+  const Sampler* const* none = nullptr;
+  struct Case {
+    DescriptorType type;
+    const Sampler* const* immutable;
+    bool after_bind;
+  };
+  for (auto c : {Case{DescriptorType::kTexture, none, true}, Case{DescriptorType::kSampler, none, true},
+                 Case{DescriptorType::kSampler, fixed, false}, Case{DescriptorType::kTexture, fixed, false},
+                 Case{DescriptorType::kConstantBuffer, none, false}, Case{DescriptorType::kStorageBuffer, none, false},
+                 Case{DescriptorType::kStorageTexture, none, false}}) {
+    DescriptorRange range;
+    range.type = c.type;
+    range.count = 1;
+    range.immutable_samplers = c.immutable;
+    EXPECT_EQ(VulkanRangeUpdatesAfterBind(range), c.after_bind) << uint32_t(c.type);
+  }
+}
+
+}  // namespace
+
+namespace {
+
 // With the layer also turned on from the environment the loader says so
 // through the same messenger; that notice is not a validation finding.
 TEST(VulkanValidationMessagesTest, TheLoadersNoticeAboutEnvironmentLayersIsNotCounted) {

@@ -21,9 +21,11 @@ class NativeSettingsTest : public ::testing::Test {
 };
 
 TEST_F(NativeSettingsTest, TheGroupIsRegisteredInOrderWithItsDefaults) {
-  EXPECT_EQ(NativeSettingCount(), 31u);
-  for (size_t i = 0; i < NativeSettingCount(); ++i) EXPECT_TRUE(NativeSettingRegistered(i)) << i;
-  EXPECT_FALSE(NativeSettingRegistered(NativeSettingCount()));
+  const auto registered = NativeSettingNames();
+  ASSERT_EQ(registered.size(), 31u);
+  for (const auto& name : registered) EXPECT_FALSE(name.empty());
+  EXPECT_EQ(registered.front(), "gpu_native_skip_ps");
+  EXPECT_EQ(registered.back(), "vsync");
   auto flags = rex::cvar::ListFlags();
   std::vector<std::string> names;
   for (auto& f : flags)

@@ -98,6 +98,11 @@ TEST_F(PipelineState, KeysTellStatesApart) {
   const uint64_t before = key(a);
   elements_[0].usage_index = 1;
   EXPECT_NE(key(a), before);
+  // A byte colour with an exponent is fetched as floats, not normalised.
+  elements_[0] = {0, 0, 6, 10, 0, 0, kIdentitySwizzle};
+  const uint64_t normalised = key(a);
+  elements_[0].exponent = 2;
+  EXPECT_NE(key(a), normalised);
   // A device pointer whose register block leaves guest memory is refused.
   RenderStateRecord r;
   EXPECT_FALSE(ReadRenderState(base(), 0xDFFFF000, &r));
