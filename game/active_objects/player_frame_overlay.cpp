@@ -33,8 +33,6 @@ int32_t saturate(float v) {
   return static_cast<int32_t>(v);
 }
 
-int32_t s16(uint32_t r3) { return static_cast<int16_t>(r3 & 0xFFFF); }
-
 }  // namespace
 }  // namespace tb
 
@@ -48,10 +46,10 @@ TB_GUEST_SIGNED_FUNCTION(PlayerFrameOverlayStep) {
     return;
 
   const float s = LoadF32(base, kScreenScale);
-  const int32_t left = s16(static_cast<uint32_t>(slots::ViewportAspectLeft.Call(ctx, base)));
-  const int32_t width = s16(slots::ViewportAspectWidth.Call(ctx, base));
+  const int32_t left = ViewportHalfWord(ctx, base, slots::ViewportAspectLeft);
+  const int32_t width = ViewportHalfWord(ctx, base, slots::ViewportAspectWidth);
   int32_t x = saturate(static_cast<float>(left + width - 25) - s);
-  const int32_t top = s16(slots::ViewportOriginY.Call(ctx, base));
+  const int32_t top = ViewportHalfWord(ctx, base, slots::ViewportOriginY);
   const int32_t y = saturate(static_cast<float>(top + 10) + s);
   const uint32_t index = slots::GetCurrentPlayerIndex.Call(ctx, base);
   if (players >= 3 && index % 2 == 0) x += 15;

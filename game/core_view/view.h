@@ -101,6 +101,12 @@ inline ViewportRecord& CurrentViewport(uint8_t* base) {
   return View<ViewportRecord>(base, Load32(base, kCurrentViewportWord));
 }
 
+// A viewport getter's answer (below) as the signed half-word in its low bits.
+template <typename Signature>
+int32_t ViewportHalfWord(rex::PPCContext& ctx, uint8_t* base, const SignedGuestSlot<Signature>& slot) {
+  return static_cast<int16_t>(static_cast<uint32_t>(slot.Call(ctx, base)) & 0xFFFF);
+}
+
 // The projection of the current view.
 inline constexpr uint32_t kProjectionMatrixWord = 0x82F64410;  // address of the current one
 inline constexpr uint32_t kProjectionMatrix = 0x82F64430;

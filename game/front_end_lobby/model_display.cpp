@@ -388,8 +388,8 @@ TB_GUEST_SIGNED_FUNCTION(DrawDisplayOpening) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(DrawDisplayGradient) {
-  const float w = static_cast<float>(static_cast<int16_t>(slots::ViewportWidth.Call(ctx, base)));
-  const float h = static_cast<float>(static_cast<int16_t>(slots::ViewportHeight.Call(ctx, base)));
+  const float w = static_cast<float>(ViewportHalfWord(ctx, base, slots::ViewportWidth));
+  const float h = static_cast<float>(ViewportHalfWord(ctx, base, slots::ViewportHeight));
   GuestFrame frame(ctx, 32);
   const uint32_t black = frame.locals(), white = black + 12;
   for (uint32_t i = 0; i < 3; ++i) {

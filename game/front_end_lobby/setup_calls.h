@@ -28,8 +28,8 @@ inline uint32_t Text(PPCContext& ctx, uint8_t* base, uint32_t id) {
 
 // DrawMenuHelpText in the menu font at the menu text size.
 inline void HelpText(PPCContext& ctx, uint8_t* base, int32_t x, int32_t y, uint32_t text, uint32_t colour) {
-  const uint32_t width = static_cast<uint32_t>(static_cast<int16_t>(slots::ViewportWidth.Call(ctx, base)));
-  const uint32_t height = static_cast<uint32_t>(static_cast<int16_t>(slots::ViewportHeight.Call(ctx, base)));
+  const uint32_t width = static_cast<uint32_t>(ViewportHalfWord(ctx, base, slots::ViewportWidth));
+  const uint32_t height = static_cast<uint32_t>(ViewportHalfWord(ctx, base, slots::ViewportHeight));
   GuestFrame frame(ctx, 16);
   Store32(base, frame.locals(), static_cast<uint32_t>(x));
   Store32(base, frame.locals() + 4, static_cast<uint32_t>(y));

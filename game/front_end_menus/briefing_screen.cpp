@@ -43,8 +43,8 @@ bool briefing_pressed(PPCContext& ctx, uint8_t* base, uint32_t mask) {
 void briefing_text(PPCContext& ctx, uint8_t* base, int32_t x, int32_t y, uint32_t text, uint32_t colour,
                    uint32_t width_limit = 0) {
   const uint32_t width =
-      width_limit != 0 ? width_limit : static_cast<uint32_t>(ViewportWord(ctx, base, slots::ViewportWidth));
-  const uint32_t height = static_cast<uint32_t>(ViewportWord(ctx, base, slots::ViewportHeight));
+      width_limit != 0 ? width_limit : static_cast<uint32_t>(ViewportHalfWord(ctx, base, slots::ViewportWidth));
+  const uint32_t height = static_cast<uint32_t>(ViewportHalfWord(ctx, base, slots::ViewportHeight));
   GuestFrame frame(ctx, 16);
   Store32(base, frame.locals(), static_cast<uint32_t>(x));
   Store32(base, frame.locals() + 4, static_cast<uint32_t>(y));

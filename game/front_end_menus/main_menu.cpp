@@ -159,8 +159,8 @@ TB_GUEST_SIGNED_FUNCTION(DrawMainMenuItems, int32_t slot, int32_t drawn) {
   const int32_t y = l.first_y + l.row_height * drawn;
   const uint32_t colour = kShownColour;  // every shown slot is enabled
   const uint32_t font = Load32(base, kFontA), style = Load32(base, kStyleA);
-  const uint32_t width = static_cast<uint32_t>(ViewportWord(ctx, base, slots::ViewportWidth));
-  const uint32_t height = static_cast<uint32_t>(ViewportWord(ctx, base, slots::ViewportHeight));
+  const uint32_t width = static_cast<uint32_t>(ViewportHalfWord(ctx, base, slots::ViewportWidth));
+  const uint32_t height = static_cast<uint32_t>(ViewportHalfWord(ctx, base, slots::ViewportHeight));
   GuestFrame frame(ctx, 16);
   number_text(base, frame.locals(), drawn + 1);
   TextBlock(ctx, base, l.number_x, y, frame.locals(), font, style, colour, width, height);

@@ -77,8 +77,8 @@ void toggle(uint8_t* base, uint32_t id) {
 
 // A row text as the help text draws it, with no extra scaling.
 void setup_text(PPCContext& ctx, uint8_t* base, int32_t x, int32_t y, uint32_t text, uint32_t colour) {
-  const uint32_t width = static_cast<uint32_t>(ViewportWord(ctx, base, slots::ViewportWidth));
-  const uint32_t height = static_cast<uint32_t>(ViewportWord(ctx, base, slots::ViewportHeight));
+  const uint32_t width = static_cast<uint32_t>(ViewportHalfWord(ctx, base, slots::ViewportWidth));
+  const uint32_t height = static_cast<uint32_t>(ViewportHalfWord(ctx, base, slots::ViewportHeight));
   GuestFrame frame(ctx, 16);
   Store32(base, frame.locals(), static_cast<uint32_t>(x));
   Store32(base, frame.locals() + 4, static_cast<uint32_t>(y));

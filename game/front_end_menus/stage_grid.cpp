@@ -89,8 +89,8 @@ void grid_name(PPCContext& ctx, uint8_t* base, uint32_t cell, const StageRow& ro
   const int32_t x = cell_x(base, cell) - 31, y = cell_y(base, cell) - h + 29;
   slots::DrawSelectionBar.Call(ctx, base, static_cast<int32_t>(x), static_cast<int32_t>(y),
                                static_cast<int32_t>(x + w), static_cast<int32_t>(cell_y(base, cell) + 29), 0u);
-  const uint32_t width = static_cast<uint32_t>(ViewportWord(ctx, base, slots::ViewportWidth));
-  const uint32_t height = static_cast<uint32_t>(ViewportWord(ctx, base, slots::ViewportHeight));
+  const uint32_t width = static_cast<uint32_t>(ViewportHalfWord(ctx, base, slots::ViewportWidth));
+  const uint32_t height = static_cast<uint32_t>(ViewportHalfWord(ctx, base, slots::ViewportHeight));
   for (uint32_t alpha : {0xFFu, 0x64u}) TextBlock(ctx, base, x, y, buffer, font, style, colour | alpha, width, height);
 }
 

@@ -112,8 +112,8 @@ Anchor anchor(PPCContext& ctx, uint8_t* base) {
 }
 
 void text_at(PPCContext& ctx, uint8_t* base, int32_t x, int32_t y, uint32_t text, uint32_t colour) {
-  const uint32_t width = static_cast<uint32_t>(ViewportWord(ctx, base, slots::ViewportWidth));
-  const uint32_t height = static_cast<uint32_t>(ViewportWord(ctx, base, slots::ViewportHeight));
+  const uint32_t width = static_cast<uint32_t>(ViewportHalfWord(ctx, base, slots::ViewportWidth));
+  const uint32_t height = static_cast<uint32_t>(ViewportHalfWord(ctx, base, slots::ViewportHeight));
   TextBlock(ctx, base, x, y, text, Load32(base, kFontA), Load32(base, kStyleA), colour, width, height);
 }
 

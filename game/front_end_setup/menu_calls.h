@@ -41,12 +41,6 @@ inline void Sound(PPCContext& ctx, uint8_t* base, uint32_t sound, uint32_t line)
                               Load32(base, kEffectsBankWord), kMenuSourceName, line);
 }
 
-// One of the viewport's size words (ViewportWidth, ViewportHeight): a signed
-// half-word in the low bits of the result.
-inline int32_t ViewportWord(PPCContext& ctx, uint8_t* base, const SignedGuestSlot<GuestFn<uint32_t()>>& slot) {
-  return static_cast<int16_t>(slot.Call(ctx, base));
-}
-
 // The two measures of a text: (first word, second word), the height and the
 // width as the measure answers them.
 inline std::pair<int32_t, int32_t> Measure(PPCContext& ctx, uint8_t* base, uint32_t text, uint32_t font,

@@ -46,8 +46,8 @@ void draw_prompt(PPCContext& ctx, uint8_t* base, const Prompt& p, uint32_t text,
                                  static_cast<int32_t>(p.bottom), kBarColour);
   const int32_t x = p.centre - w / 2;
   slots::SetTextDrawFlag.Call(ctx, base, 1u);
-  const uint32_t height = static_cast<uint32_t>(ViewportWord(ctx, base, slots::ViewportHeight));
-  const uint32_t width = static_cast<uint32_t>(ViewportWord(ctx, base, slots::ViewportWidth));
+  const uint32_t height = static_cast<uint32_t>(ViewportHalfWord(ctx, base, slots::ViewportHeight));
+  const uint32_t width = static_cast<uint32_t>(ViewportHalfWord(ctx, base, slots::ViewportWidth));
   TextBlock(ctx, base, x, y, text, Load32(base, kFontB), Load32(base, kStyleB), kRowColour, height, width);
   slots::SetTextDrawFlag.Call(ctx, base, 0u);
   if (!icon) return;
@@ -66,8 +66,8 @@ void draw_prompt(PPCContext& ctx, uint8_t* base, const Prompt& p, uint32_t text,
 
 // DrawMenuHelpText with its x and y in words of this frame.
 void help_text(PPCContext& ctx, uint8_t* base, int32_t x, int32_t y, uint32_t text, uint32_t colour, float size) {
-  const uint32_t width = static_cast<uint32_t>(ViewportWord(ctx, base, slots::ViewportWidth));
-  const uint32_t height = static_cast<uint32_t>(ViewportWord(ctx, base, slots::ViewportHeight));
+  const uint32_t width = static_cast<uint32_t>(ViewportHalfWord(ctx, base, slots::ViewportWidth));
+  const uint32_t height = static_cast<uint32_t>(ViewportHalfWord(ctx, base, slots::ViewportHeight));
   GuestFrame frame(ctx, 16);
   Store32(base, frame.locals(), static_cast<uint32_t>(x));
   Store32(base, frame.locals() + 4, static_cast<uint32_t>(y));

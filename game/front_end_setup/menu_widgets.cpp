@@ -160,8 +160,8 @@ TB_GUEST_SIGNED_FUNCTION(DrawPromptThird) {
     slots::DrawSelectionBar.Call(ctx, base, static_cast<int32_t>(x - a + 1), 241, static_cast<int32_t>(x), 307,
                                  kBarColour);
   slots::SetTextDrawFlag.Call(ctx, base, 1u);
-  const uint32_t height = static_cast<uint32_t>(ViewportWord(ctx, base, slots::ViewportHeight));
-  const uint32_t width = static_cast<uint32_t>(ViewportWord(ctx, base, slots::ViewportWidth));
+  const uint32_t height = static_cast<uint32_t>(ViewportHalfWord(ctx, base, slots::ViewportHeight));
+  const uint32_t width = static_cast<uint32_t>(ViewportHalfWord(ctx, base, slots::ViewportWidth));
   TextBlock(ctx, base, 274 - hb, x, text, Load32(base, kFontB), Load32(base, kStyleB), 255, height, width);
   slots::SetTextDrawFlag.Call(ctx, base, 0u);
   const uint32_t texture = slots::PickAlternateOrDefault.Call(ctx, base, kBackPromptPicture);
@@ -202,8 +202,8 @@ TB_GUEST_SIGNED_FUNCTION(PlaceCursorOnMenuPoint, uint32_t k) {
 TB_GUEST_SIGNED_FUNCTION(DrawTitleScreenText, int32_t x, int32_t y, int32_t ax, int32_t ay, uint32_t text,
                          uint32_t font, uint32_t style) {
   const auto [a, b] = Measure(ctx, base, text, Load32(base, kFontA), Load32(base, kStyleA), ImageFloat(base, kTextSize));
-  const int32_t width = static_cast<uint32_t>(ViewportWord(ctx, base, slots::ViewportWidth));
-  const int32_t height = static_cast<uint32_t>(ViewportWord(ctx, base, slots::ViewportHeight));
+  const int32_t width = static_cast<uint32_t>(ViewportHalfWord(ctx, base, slots::ViewportWidth));
+  const int32_t height = static_cast<uint32_t>(ViewportHalfWord(ctx, base, slots::ViewportHeight));
   TextBlock(ctx, base, x - ax * b / 2, y - ay * a / 2, text, font, style, static_cast<uint32_t>(-1),
             static_cast<uint32_t>(width), static_cast<uint32_t>(height));
 }

@@ -311,7 +311,7 @@ TB_GUEST_SIGNED_FUNCTION(FrontEndScreen25Draw) {
     slots::DrawSelectionBar.Call(ctx, base, static_cast<int32_t>(x), static_cast<int32_t>(y),
                                  static_cast<int32_t>(kTextCentre + 1 + w - w / 2), static_cast<int32_t>(y + 1 + h), 0u);
     TextBlock(ctx, base, x, y, text, Load32(base, kFontA), Load32(base, kStyleA), colour,
-              static_cast<uint32_t>(ViewportWord(ctx, base, slots::ViewportWidth)),
-              static_cast<uint32_t>(ViewportWord(ctx, base, slots::ViewportHeight)));
+              static_cast<uint32_t>(ViewportHalfWord(ctx, base, slots::ViewportWidth)),
+              static_cast<uint32_t>(ViewportHalfWord(ctx, base, slots::ViewportHeight)));
   }
 }

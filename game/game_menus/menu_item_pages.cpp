@@ -102,7 +102,7 @@ void append(PPCContext& ctx, uint8_t* base, uint32_t dst, uint32_t units, uint32
 }
 
 int16_t viewport_width(PPCContext& ctx, uint8_t* base) {
-  return static_cast<int16_t>(slots::ViewportWidth.Call(ctx, base) & 0xFFFF);
+  return ViewportHalfWord(ctx, base, slots::ViewportWidth);
 }
 
 }  // namespace

@@ -351,7 +351,7 @@ TB_GUEST_FUNCTION(DrawTextPage) {
   const uint32_t heading = slots::TextById.Call(ctx, base, 44121u);
   text_block(ctx, base, 60, 30, heading, Load32(base, kMenuTextColourHigh), 210, 130, 10);
   const auto height = static_cast<uint32_t>(static_cast<int32_t>(
-      static_cast<int16_t>(slots::ViewportHeight.Call(ctx, base) & 0xFFFF)));
+      ViewportHalfWord(ctx, base, slots::ViewportHeight)));
   if (shown) text_block(ctx, base, 60, 50, buffer, Load32(base, kMenuTextColour), 210, height, 10);
 
   uint32_t entry = e;

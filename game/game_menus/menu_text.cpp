@@ -66,7 +66,7 @@ TB_GUEST_FUNCTION(DrawMenuTextStyled) {
   }
   const uint32_t view_h = slots::ViewportHeight.Call(ctx, base) & 0xFFFF;
   const int32_t vh = static_cast<int16_t>(view_h);
-  const int32_t vw = static_cast<int16_t>(slots::ViewportWidth.Call(ctx, base) & 0xFFFF);
+  const int32_t vw = ViewportHalfWord(ctx, base, slots::ViewportWidth);
   const uint32_t style_word = Load32(base, kReadoutTextWord);
   if (style % 2 == 1) {
     slots::DrawMenuTextBlock.Call(ctx, base, x_word, y_word, text, font, style_word, kStyleColours[style][0],

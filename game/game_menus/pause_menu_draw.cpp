@@ -42,16 +42,13 @@ constexpr uint32_t kMenuYOffset = 0x82DEDD6C, kTitleRow = 0x82DEDD68, kArrowRow 
 constexpr uint32_t kHeadingUnits = 16;
 constexpr uint32_t kNameBytes = 2 * kPauseNameUnits;
 
-// A viewport word is a signed half-word in the low bits of its result.
-int32_t viewport(uint32_t word) { return static_cast<int16_t>(word & 0xFFFF); }
-
 struct View2 {
   int32_t px, py, x, y, w, h;
 };
 View2 current_view(PPCContext& ctx, uint8_t* base) {
-  return {viewport(slots::ViewportOriginX.Call(ctx, base)),      viewport(slots::ViewportOriginY.Call(ctx, base)),
-          viewport(slots::ViewportExtentWidth.Call(ctx, base)),  viewport(slots::ViewportExtentHeight.Call(ctx, base)),
-          viewport(slots::ViewportWidth.Call(ctx, base)),        viewport(slots::ViewportHeight.Call(ctx, base))};
+  return {ViewportHalfWord(ctx, base, slots::ViewportOriginX),      ViewportHalfWord(ctx, base, slots::ViewportOriginY),
+          ViewportHalfWord(ctx, base, slots::ViewportExtentWidth),  ViewportHalfWord(ctx, base, slots::ViewportExtentHeight),
+          ViewportHalfWord(ctx, base, slots::ViewportWidth),        ViewportHalfWord(ctx, base, slots::ViewportHeight)};
 }
 
 uint32_t menu_font(const uint8_t* base) { return Load32(base, kMessageWord); }

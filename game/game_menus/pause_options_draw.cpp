@@ -27,9 +27,6 @@ constexpr uint32_t kWindowRows = 0x82DEDD38,
                    kLabelOffset = 0x82DEDD44, kValueOffset = 0x82DEDD48, kValueOffsetPage3 = 0x82DEDD4C;
 constexpr uint32_t kLit = 0xA0FFA0F0, kOutline = 0x007000A0, kPlain = 0x00FF00B0;
 
-// A viewport word is a signed half-word in the low bits of its result.
-int32_t viewport(uint32_t word) { return static_cast<int16_t>(word & 0xFFFF); }
-
 struct Row {
   int32_t id, page;
   uint32_t text;
@@ -84,8 +81,8 @@ TB_GUEST_FUNCTION(PauseOptionsDraw) {
   const uint32_t selected = slots::FindOptionEntry.Call(ctx, base,
                                                         static_cast<int32_t>(PauseFields(base, me).row.get()));
   const Row s = row_at(base, selected);
-  const Place v{viewport(slots::ViewportOriginX.Call(ctx, base)), viewport(slots::ViewportOriginY.Call(ctx, base)),
-                viewport(slots::ViewportWidth.Call(ctx, base)), viewport(slots::ViewportHeight.Call(ctx, base))};
+  const Place v{ViewportHalfWord(ctx, base, slots::ViewportOriginX), ViewportHalfWord(ctx, base, slots::ViewportOriginY),
+                ViewportHalfWord(ctx, base, slots::ViewportWidth), ViewportHalfWord(ctx, base, slots::ViewportHeight)};
 
   // The title sits one row above the first, at the labels' offset.
   const uint32_t title = (s.page == 4 || s.page == 5) ? slots::TextById.Call(ctx, base, 44107u) : kConstCDC;

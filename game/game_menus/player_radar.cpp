@@ -45,9 +45,6 @@ const RadarColours& radar_colours(const uint8_t* base, uint32_t type, uint32_t p
   return Load8(base, PlayerStatsRecordAt(player) + kRadarTeamByte) == 0 ? kRadarTeamA : kRadarTeamB;
 }
 
-// A viewport word is a signed half-word in the low bits of its result.
-int32_t viewport_s16(uint32_t word) { return static_cast<int16_t>(word); }
-
 void radar_bar(PPCContext& ctx, uint8_t* base, int32_t cx, int32_t cy, int32_t half, uint32_t colour) {
   slots::DrawSelectionBar.Call(ctx, base, static_cast<int32_t>(cx - half), static_cast<int32_t>(cy - half),
                                static_cast<int32_t>(cx + half), static_cast<int32_t>(cy + half), colour);
@@ -73,9 +70,9 @@ TB_GUEST_FUNCTION(DrawPlayerOverlayIcons) {
   if (count == 1 || own.pause_word != 0 || own.death_state != 0) return;
   if (slots::IsModifierActiveForCurrentPlayer.Call(ctx, base, kNoRadarModifier) != 0) return;
 
-  const int32_t left = viewport_s16(static_cast<uint32_t>(slots::ViewportAspectLeft.Call(ctx, base)));
-  int32_t cx = left - 16 + viewport_s16(static_cast<uint32_t>(slots::ViewportAspectWidth.Call(ctx, base))) - 30;
-  const int32_t cy = viewport_s16(static_cast<uint32_t>(slots::ViewportOriginY.Call(ctx, base))) + 36;
+  const int32_t left = ViewportHalfWord(ctx, base, slots::ViewportAspectLeft);
+  int32_t cx = left - 16 + ViewportHalfWord(ctx, base, slots::ViewportAspectWidth) - 30;
+  const int32_t cy = ViewportHalfWord(ctx, base, slots::ViewportOriginY) + 36;
   if (count >= 3 && (me & 1) == 0) cx += 15;
   const auto fx = static_cast<float>(cx), fy = static_cast<float>(cy);
 

@@ -90,12 +90,6 @@ inline constexpr uint32_t kBlinkTextBytes = 302;
 inline constexpr uint32_t kBlinkTextIndex = 0x82F1F960;   // s32, the text shown, 0 or 1
 inline constexpr uint32_t kBlinkTextPhases = 0x82F1F964;  // s32, phases still to show
 
-// A viewport routine's answer as the signed half-word in its low bits.
-template <typename Signature>
-int32_t ViewportHalfWord(rex::PPCContext& ctx, uint8_t* base, const SignedGuestSlot<Signature>& slot) {
-  return static_cast<int16_t>(static_cast<uint32_t>(slot.Call(ctx, base)) & 0xFFFF);
-}
-
 }  // namespace tb
 
 

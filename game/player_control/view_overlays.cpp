@@ -153,9 +153,8 @@ TB_GUEST_SIGNED_FUNCTION(DrawAimPointSprite) {
     if (p.flag_word_b == 0 || p.pause_word != 0) return;
   }
   if (static_cast<int32_t>(slots::GameWordE704.Call(ctx, base)) == game_main::kFrontEndStage) return;
-  const int32_t left_edge = static_cast<int16_t>(static_cast<uint32_t>(slots::ViewportAspectLeft.Call(ctx,
-                                                                                                      base)) & 0xFFFF);
-  const int32_t view_left = static_cast<int16_t>(slots::ViewportOriginX.Call(ctx, base) & 0xFFFF);
+  const int32_t left_edge = ViewportHalfWord(ctx, base, slots::ViewportAspectLeft);
+  const int32_t view_left = ViewportHalfWord(ctx, base, slots::ViewportOriginX);
   slots::DisplayAspectFactor.Call(ctx, base);
   const float aspect = f1_of(ctx, ctx.f1.f64);
   const PlayerRecord& p = CurrentPlayerRecord(base);

@@ -165,8 +165,8 @@ TB_GUEST_SIGNED_FUNCTION(StageTimerDisplay) {
   const int32_t minutes = floor_scaled(base, t, kConst3784);
   const int32_t seconds = floor_scaled(base, t, kConst19B0) - 60 * minutes;
   const int32_t hundredths = floor_scaled(base, t, kDropSpeed2) - 100 * (seconds + 60 * minutes);
-  const int32_t y = static_cast<int16_t>(slots::ViewportExtentHeight.Call(ctx, base)) +
-                    static_cast<int16_t>(slots::ViewportOriginY.Call(ctx, base)) - 23;
+  const int32_t y = ViewportHalfWord(ctx, base, slots::ViewportExtentHeight) +
+                    ViewportHalfWord(ctx, base, slots::ViewportOriginY) - 23;
   const auto digit = [&](int32_t value, int32_t x) {
     StageObjectsCallsUp().hud_number_text.Call(ctx, base, static_cast<uint32_t>(value), static_cast<uint32_t>(x), 2u,
                                                static_cast<uint32_t>(y), 2u, 1u);
