@@ -257,6 +257,8 @@ class UnattendedStopSignal : public LauncherMainTest, public testing::WithParamI
 // the old data, or the new data when the swap had begun.
 TEST_P(UnattendedStopSignal, EndsTheRunAtAWholeInstallation) {
   const StopSignalCase& c = GetParam();
+  struct sigaction before = {};
+  ::sigaction(c.signal, nullptr, &before);  // another test of this program may have left its own
   InstallOldAssets();
   fs::path package = WritePackage();
   fs::path target = c.path == std::string("package") ? package : paths_.resources / c.path;
@@ -293,7 +295,7 @@ TEST_P(UnattendedStopSignal, EndsTheRunAtAWholeInstallation) {
   // The handlers are the earlier ones again once the run is over.
   struct sigaction now = {};
   ::sigaction(c.signal, nullptr, &now);
-  EXPECT_EQ(now.sa_handler, SIG_DFL);
+  EXPECT_EQ(now.sa_handler, before.sa_handler);
 }
 
 constexpr const char* kCancelled = "Import cancelled. Nothing was changed.";

@@ -118,6 +118,7 @@ TEST(SessionHeader, CpuName) {
 
 TEST(SessionHeader, Lines) {
   RegisterMenuPageSettings();
+  ResetRenderScaleForTesting();  // a start-up run earlier in the program applies one
   SettingOverride scale("tb_render_scale", "1.5"), diagnostics("performance_diagnostics", "false");
   HeaderFacts facts;
   facts.version = "v0.9.7c";
