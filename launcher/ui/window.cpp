@@ -379,9 +379,11 @@ bool ShowMessageBox(Window* owner, const std::string& caption, const std::string
 }
 
 bool AskYesNo(Window* owner, const std::string& caption, const std::string& text) {
+  // No comes first: Debian 12's SDL answers the return key in its X11 box
+  // with the first button, whichever the flags name.
   const SDL_MessageBoxButtonData buttons[] = {
-      {0, 1, "Yes"},
       {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "No"},
+      {0, 1, "Yes"},
   };
   int chosen = 0;
   if (run_box(owner, caption, text, MessageIcon::Question, buttons, 2, &chosen)) return chosen == 1;

@@ -27,10 +27,13 @@ struct RecordedBox {
 };
 
 // Which button the recorder presses: the one the return or escape key
-// would choose, as the box's flags name it, or the first one by a click.
-enum class Press { ReturnKey, EscapeKey, FirstButton };
+// would choose, as the box's flags name it; the keys as Debian 12's SDL
+// answers them in its own X11 box (return: the first button, whatever its
+// flags; escape: no button, -1); or a click on the button of `g_click`.
+enum class Press { ReturnKey, EscapeKey, ReturnKeyOnX11, EscapeKeyOnX11, Click };
 
 std::optional<Press> g_press;
+std::string g_click;
 std::vector<RecordedBox> g_boxes;
 
 }  // namespace
@@ -51,7 +54,15 @@ extern "C" int SDL_ShowMessageBox(const SDL_MessageBoxData* data, int* chosen) {
   for (int i = 0; i < data->numbuttons && data->buttons; ++i) {
     const SDL_MessageBoxButtonData& b = data->buttons[i];
     box.buttons.push_back({b.flags, b.buttonid, b.text ? b.text : ""});
-    if (*g_press == Press::FirstButton ? i == 0 : (b.flags & key) != 0) *chosen = b.buttonid;
+    bool pressed = false;
+    switch (*g_press) {
+      case Press::ReturnKey:
+      case Press::EscapeKey: pressed = (b.flags & key) != 0; break;
+      case Press::ReturnKeyOnX11: pressed = i == 0; break;
+      case Press::EscapeKeyOnX11: break;
+      case Press::Click: pressed = box.buttons.back().text == g_click; break;
+    }
+    if (pressed && *chosen == -1) *chosen = b.buttonid;
   }
   g_boxes.push_back(box);
   return 0;
@@ -64,28 +75,34 @@ class MessageBoxTest : public ::testing::Test {
  protected:
   void TearDown() override {
     g_press.reset();
+    g_click.clear();
     g_boxes.clear();
   }
 };
 
+// Both keys answer No, whether the library goes by the flags or, as
+// Debian 12's SDL does on X11, takes return for the first button.
 TEST_F(MessageBoxTest, AQuestionsKeysBothAnswerNo) {
-  for (Press press : {Press::ReturnKey, Press::EscapeKey}) {
+  for (Press press : {Press::ReturnKey, Press::EscapeKey, Press::ReturnKeyOnX11, Press::EscapeKeyOnX11}) {
     g_press = press;
-    EXPECT_FALSE(AskYesNo(nullptr, "Remove", "Remove the package?"));
+    EXPECT_FALSE(AskYesNo(nullptr, "Remove", "Remove the package?")) << int(press);
   }
-  ASSERT_EQ(g_boxes.size(), 2u);
+  ASSERT_EQ(g_boxes.size(), 4u);
   const RecordedBox& box = g_boxes.front();
   EXPECT_EQ(box.title, "Remove");
   EXPECT_EQ(box.message, "Remove the package?");
   ASSERT_EQ(box.buttons.size(), 2u);
-  EXPECT_EQ(box.buttons[0].text, "Yes");
-  EXPECT_EQ(box.buttons[0].flags, 0u);
-  EXPECT_EQ(box.buttons[1].text, "No");
+  EXPECT_EQ(box.buttons[0].text, "No");
+  EXPECT_EQ(box.buttons[1].text, "Yes");
+  EXPECT_EQ(box.buttons[1].flags, 0u);
 }
 
-TEST_F(MessageBoxTest, AQuestionIsYesWhenItsYesIsClicked) {
-  g_press = Press::FirstButton;
+TEST_F(MessageBoxTest, AQuestionIsYesOnlyWhenItsYesIsClicked) {
+  g_press = Press::Click;
+  g_click = "Yes";
   EXPECT_TRUE(AskYesNo(nullptr, "Remove", "Remove the package?"));
+  g_click = "No";
+  EXPECT_FALSE(AskYesNo(nullptr, "Remove", "Remove the package?"));
 }
 
 TEST_F(MessageBoxTest, AMessageShowsOkAloneOrOkAndCancel) {
@@ -95,9 +112,9 @@ TEST_F(MessageBoxTest, AMessageShowsOkAloneOrOkAndCancel) {
     size_t buttons;
     bool answer;
   } cases[] = {
-      {false, Press::ReturnKey, 1, true},
-      {true, Press::ReturnKey, 2, true},
-      {true, Press::EscapeKey, 2, false},
+      {false, Press::ReturnKey, 1, true},     {true, Press::ReturnKey, 2, true},
+      {true, Press::EscapeKey, 2, false},     {true, Press::ReturnKeyOnX11, 2, true},
+      {true, Press::EscapeKeyOnX11, 2, false},
   };
   for (const auto& c : cases) {
     g_boxes.clear();
