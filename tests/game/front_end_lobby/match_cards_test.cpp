@@ -93,9 +93,12 @@ TEST_F(MatchCardsTest, NetworkCardsTakeAtMostFourPlayersAndTheirFittingNames) {
     WriteU32(objects + 0x1000 * k, players[k]);
     WriteString(objects + 0x1000 * k + kNetPlayerName, names[k]);
   }
-  uint32_t next = 0, query_class = 0;
+  uint32_t next = 0, query_class = 0, mode = 9, filter = 9, type = 9;
   Double(slots::NetObjectQueryFirst, [&](PPCContext& c, uint8_t* b) {
     query_class = rex::Load32(b, c.r3.u32);
+    mode = c.r4.u32;
+    filter = c.r5.u32;
+    type = c.r6.u32;
     next = 0;
     rex::Store32(b, c.r3.u32 + 12, objects);
   });
@@ -106,6 +109,10 @@ TEST_F(MatchCardsTest, NetworkCardsTakeAtMostFourPlayersAndTheirFittingNames) {
   Double(slots::NetPlayerSettingGet, [](PPCContext& c, uint8_t* b) { c.r3.u64 = rex::Load32(b, c.r3.u32); });
   Call(slots::DrawPlayerCard);
   EXPECT_EQ(query_class, kNetObjectQueryClass);
+  // Every player object, whoever owns it, with no one object singled out.
+  EXPECT_EQ(mode, 0u);
+  EXPECT_EQ(filter, 0u);
+  EXPECT_EQ(type, kNetObjectTypePlayer);
   EXPECT_EQ(next, 4u);  // the fifth object is never read
   EXPECT_EQ(Names(), (std::vector<std::string>{"ABCDEFGHIJKLMNOP", "alpha", "delta", ""}));
   EXPECT_EQ(Count("DrawTexturedQuadCore"), 4u);

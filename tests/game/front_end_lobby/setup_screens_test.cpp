@@ -284,8 +284,10 @@ TEST_F(SetupScreensTest, ModeEntriesHandTheHoverUpAndEntryZeroIsRandom) {
     float x, y;
     int32_t entry;
   };
+  // Rows start at 131 and step 22: a row's top line is its own, the line above the one before.
   for (const Case& c : {Case{100, 120, 0}, Case{100, 200, 2}, Case{100, 300, 7}, Case{250, 120, 9}, Case{250, 160, 9},
-                        Case{250, 300, 15}}) {
+                        Case{250, 300, 15}, Case{100, 152, 0}, Case{100, 153, 1}, Case{250, 174, 9},
+                        Case{250, 175, 10}, Case{100, 284, 6}, Case{100, 285, 7}}) {
     Update(slots::FrontEndScreen32Update, c.x, c.y);
     EXPECT_EQ(Word(kHoveredModeEntry), c.entry) << c.x << "," << c.y;
   }
