@@ -53,6 +53,23 @@ TEST_F(NetworkSetupScreenTest, TheSessionRowTakesAPlaceOnlyOnline) {
   }
 }
 
+// The session row flips the option; the lobby's flag stays on while a
+// joined session holds it.
+TEST_F(NetworkSetupScreenTest, TheSessionRowFlipsTheOptionAndTheLobbyFlagFollowsItOrAJoin) {
+  me_->multiplayer = 2;
+  struct Case {
+    uint8_t option, joined, option_after, lobby_flag;
+  };
+  for (const Case& k : {Case{0, 0, 1, 1}, Case{1, 0, 0, 0}, Case{1, 1, 0, 1}, Case{0, 1, 1, 1}}) {
+    WriteU8(mp::kSessionOptionFlag, k.option);
+    WriteU8(kSessionJoinedFlag, k.joined);
+    LobbyNetwork::SetByte(base(), LobbyNetwork::kManager + kSessionFlagsProperty, 9);
+    EXPECT_EQ(Frame(210, kA), 5);
+    EXPECT_EQ(ReadU8(mp::kSessionOptionFlag), k.option_after) << +k.option << " " << +k.joined;
+    EXPECT_EQ(Lobby(kSessionFlagsProperty), k.lobby_flag) << +k.option << " " << +k.joined;
+  }
+}
+
 TEST_F(NetworkSetupScreenTest, APlayerCountRowThatCannotChangeIsSkipped) {
   WriteU8(fe::kGameTypeTable + 2, 2);
   WriteU8(fe::kGameTypeTable + 3, 2);

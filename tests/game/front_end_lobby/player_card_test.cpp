@@ -277,6 +277,24 @@ TEST_F(PlayerCardDrawTest, ThisConsolesCardShowsItsHeadAndRows) {
   EXPECT_EQ(Calls("DrawSelectionBar")[0].s(6), 110 + 20 + 1) << "the value's own height";
 }
 
+// The card's player is player 1: until a character is chosen the head is
+// character 1's, and character 0 is a choice like any other.
+TEST_F(PlayerCardDrawTest, TheHeadIsTheChosenCharactersOrThePlayersOwnBeforeAChoice) {
+  struct Case {
+    int32_t chosen;
+    uint32_t icons, entry;
+  };
+  for (const Case& k : {Case{-1, 1, 11}, Case{0, 1, 10}, Case{1, 1, 11}, Case{3, 1, 13}, Case{64, 0, 0}}) {
+    WriteU32(kPlayerCharacter + 4, static_cast<uint32_t>(k.chosen));
+    Draw();
+    const auto icon = Calls("DrawIconQuad");
+    ASSERT_EQ(icon.size(), k.icons) << k.chosen;
+    if (k.icons != 0) {
+      EXPECT_EQ(icon[0].u(3), kTable + 16 * k.entry + 0x100000) << k.chosen;
+    }
+  }
+}
+
 TEST_F(PlayerCardDrawTest, TheStripAndTheValueChoiceReplaceTheHead) {
   WriteU32(kCardRow, 6);
   WriteU32(kPlayerCardCharacter, 1);
