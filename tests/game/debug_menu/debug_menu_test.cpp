@@ -611,6 +611,11 @@ TEST_F(DebugMenuTest, CallbackItemsSwitchOnThenOff) {
   EXPECT_EQ(ReadU8(tb::kNetDebugSwitchA), 0u);
   Call(s::DebugMenuCallbackItemActivate, {Items(Root())[4]});
   EXPECT_EQ(ReadU8(tb::kNetDebugSwitchB), 1u);
+  const uint32_t c = Items(Root())[3];  // switch C
+  Call(s::DebugMenuCallbackItemActivate, {c});
+  EXPECT_EQ(ReadU8(tb::kNetDebugSwitchC), 1u);
+  Call(s::DebugMenuCallbackItemActivate, {c});
+  EXPECT_EQ(ReadU8(tb::kNetDebugSwitchC), 0u);
 }
 
 TEST_F(DebugMenuTest, CompleteNextRecordsTheFirstOpenStageAndCompleteAllOnlyTheMissing) {
@@ -625,6 +630,27 @@ TEST_F(DebugMenuTest, CompleteNextRecordsTheFirstOpenStageAndCompleteAllOnlyTheM
   EXPECT_EQ(record.last().r[3], 99999999u);
   Call(s::DebugMenuCompleteAllStages, {0});
   EXPECT_EQ(record.count(), 1u + 15u);  // stages 5..19; the completed keep their times
+}
+
+// With nothing completed both actions start at the first stage; Next asks
+// at difficulty 2, All at 3 and records every stage to the twentieth.
+TEST_F(DebugMenuTest, CompletionStartsAtTheFirstStageAndAsksAtEachActionsDifficulty) {
+  Double(s::MenuPlayerSlot, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0x40009000; });
+  std::vector<uint32_t> difficulties;
+  Double(s::StageCompletionState, [&](PPCContext& c, uint8_t*) {
+    difficulties.push_back(c.r5.u32);
+    c.r3.u64 = 1;
+  });
+  auto& record = Double(s::RecordStageCompletion);
+  Call(s::DebugMenuCompleteNextStage, {0});
+  ASSERT_EQ(record.count(), 1u);
+  EXPECT_EQ(record.last().r[1], 0u);
+  EXPECT_EQ(difficulties, std::vector<uint32_t>{2});
+  Call(s::DebugMenuCompleteAllStages, {0});
+  ASSERT_EQ(record.count(), 1u + 20u);
+  for (uint32_t k = 0; k < 20; ++k) EXPECT_EQ(record.calls[1 + k].r[1], k);
+  EXPECT_EQ(difficulties.size(), 21u);
+  EXPECT_EQ(difficulties.back(), 3u);
 }
 
 TEST_F(DebugMenuTest, ModifierAndFreeCameraActionsFollowTheirState) {
