@@ -88,6 +88,20 @@ TEST_F(VoiceTalkersTest, AFullListEvictsOnlyATalkerSilentForMoreThanTwoSeconds) 
   EXPECT_EQ(ReadU32(kVoiceTalkerCount), 6u);
 }
 
+// A removed last talker's entry stays behind the count: speaking again, it
+// is registered anew at that place, not found there.
+TEST_F(VoiceTalkersTest, ATalkerRemovedFromTheEndIsRegisteredAgain) {
+  EXPECT_EQ(FindOrAdd(0x51), 0);
+  EXPECT_EQ(FindOrAdd(0x52), 1);
+  Call(slots::VoiceTalkerRemoveAt, {1});
+  ASSERT_EQ(ReadU32(kVoiceTalkerCount), 1u);
+  ASSERT_EQ(TalkerId(1), 0x52u);
+  EXPECT_EQ(FindOrAdd(0x52), 1);
+  EXPECT_EQ(ReadU32(kVoiceTalkerCount), 2u);
+  ASSERT_EQ(Engine(kEngineRegisterRemote).size(), 3u);
+  EXPECT_EQ(Engine(kEngineRegisterRemote)[2].r[1], 0x52u);
+}
+
 TEST_F(VoiceTalkersTest, OnlyHeardTalkersReachTheEngineAndGetTheirPriorities) {
   Call(slots::VoiceChatDataSubmit, {0x77, kData, 10});
   EXPECT_EQ(ReadU32(kVoiceTalkerCount), 0u);
