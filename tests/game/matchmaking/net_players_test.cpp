@@ -176,6 +176,33 @@ TEST_F(NetPlayerObjectsTest, AFreshlyBoundBlockReadsItsDefaults) {
   EXPECT_EQ(ReadU32(p + kPropertyBlock + kBlockOwner), p);
 }
 
+// The definitions' deleting destructor: each definition and its default
+// value back to the base classes, kinds and defaults kept, the list freed,
+// then the record itself.
+TEST_F(NetPlayerObjectsTest, DeletingTheDefinitionsPutsBackTheBaseClassesAndFreesTheList) {
+  const uint32_t defs = kNetPlayerDefinitions;
+  const uint32_t list = View<PropertyBlock>(base(), defs).buffer;
+  ASSERT_NE(list, 0u);
+  std::vector<std::pair<uint32_t, uint32_t>> kept;  // kind and default word
+  for (uint32_t i = 0; i < kNetPlayerPropertyCount; ++i) {
+    const uint32_t d = defs + NetPlayerPropertyAt(i).definition_offset;
+    kept.emplace_back(ReadU32(d + 20), ReadU32(d + 24));
+  }
+  auto& freed = Double(slots::GameFree);
+  Call(slots::NetPlayerPropertyDefinitionsDelete, {defs, 1});
+  for (uint32_t i = 0; i < kNetPlayerPropertyCount; ++i) {
+    const uint32_t d = defs + NetPlayerPropertyAt(i).definition_offset;
+    EXPECT_EQ(ReadU32(d), kDefinitionBaseClass) << "definition " << i;
+    EXPECT_EQ(ReadU32(d + 16), kPropertyValueClass) << "definition " << i;
+    EXPECT_EQ(std::make_pair(ReadU32(d + 20), ReadU32(d + 24)), kept[i]) << "definition " << i;
+  }
+  EXPECT_EQ(ReadU32(defs), kPropertyBlockClass);
+  EXPECT_EQ(View<PropertyBlock>(base(), defs).buffer, 0u);
+  ASSERT_EQ(freed.count(), 2u);
+  EXPECT_EQ(freed.calls[0].r[0], list);
+  EXPECT_EQ(freed.calls[1].r[0], defs);
+}
+
 TEST_F(NetPlayerObjectsTest, SetsOutsideTheLimitsChangeNothing) {
   const uint32_t p = Local(0);
   struct Case {

@@ -108,6 +108,34 @@ TEST_F(SessionSearchTest, ASearchForNoResultsSendsAnEightByteBufferAndCompletesE
   EXPECT_EQ(Search().entry_count, 0u);
 }
 
+// The request names the title's first search procedure and carries the
+// issued copies of the parameters, the results asked for and their buffer.
+TEST_F(SessionSearchTest, TheSearchGoesOutWithProcedureZeroAndTheIssuedParameters) {
+  std::vector<uint32_t> sent;
+  Double(slots::__imp__XMsgStartIORequest, [&sent](PPCContext& c, uint8_t* b) {
+    const uint32_t k = c.r6.u32;
+    if (c.r4.u32 == kMsgSessionSearch)
+      sent = {c.r7.u32,          Load32(b, k),      Load32(b, k + 4),  Load32(b, k + 8),  Load16(b, k + 12),
+              Load16(b, k + 14), Load32(b, k + 16), Load32(b, k + 20), Load32(b, k + 24), Load32(b, k + 28),
+              Load32(b, k + 32)};
+    c.r3.u64 = sessions::StartIo(c, b, c.r4.u32, c.r5.u32, c.r6.u32, c.r7.u32);
+  });
+  // Words the block's frame held before: each field must be written.
+  const uint32_t sp = kStackBase + kStackSize - rex::kGuestStackTopReserve;
+  for (uint32_t a = sp - 0x400; a < sp; a += 4) WriteU32(a, 0xDDDDDDDD);
+  Call(slots::SearchPropertySet, {kSearch, 0x10000005, 3});
+  Call(slots::SearchPropertySet, {kSearch, 0x10000006, 4});
+  Call(slots::SearchContextSet, {kSearch, 2, 1});
+  Call(slots::SearchStart, {kSearch, 2, 3, 5});
+  Call(slots::QosSearchUpdate, {kSearch});
+  ASSERT_EQ(Search().state, 1u);
+  const uint32_t properties = kSearch + static_cast<uint32_t>(offsetof(SessionSearchRecord, issued_properties));
+  const uint32_t contexts = kSearch + static_cast<uint32_t>(offsetof(SessionSearchRecord, issued_contexts));
+  EXPECT_EQ(sent, (std::vector<uint32_t>{36, 0, 2, 5, 2, 2, properties, contexts, 5 * 1326 + 8,
+                                         static_cast<uint32_t>(Search().results), 3}));
+  EXPECT_EQ(sessions::Requests(kMsgSessionSearch), 1u) << "the size is found before anything is sent";
+}
+
 TEST_F(SessionSearchTest, OnlyCompatibleResultsAreProbedAndOnlyTheFirstTwenty) {
   std::vector<uint32_t> configs{0, kConfig + 1};
   configs.resize(26, kConfig);  // results 2..25 and result 0 match: 25

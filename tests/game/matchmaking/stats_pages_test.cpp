@@ -125,6 +125,20 @@ TEST_F(StatsPagesTest, EachFourteenSpecificationsHaveAnEnumerationThatTheTaskClo
   EXPECT_EQ(sessions::OpenStatsEnumerators(), 0u);
 }
 
+// A task is built over pool memory holding older bytes: the constructors'
+// resets find no handles to close and free nothing.
+TEST_F(StatsPagesTest, ConstructingOverOlderBytesFreesNothing) {
+  rex::GuestFunctionSlot* constructs[] = {&slots::StatsEnumByUserConstruct, &slots::StatsEnumByRankConstruct,
+                                          &slots::StatsReadByUsersConstruct};
+  for (rex::GuestFunctionSlot* construct : constructs) {
+    std::memset(rex::GuestToHost(base(), kTask), 0xEE, sizeof(StatsTaskRecord));
+    Freed().clear();
+    ASSERT_FALSE(Call(*construct, {kTask, 0x4D0A, kAllocate, kFree}).stopped);
+    EXPECT_TRUE(Freed().empty()) << construct->name();
+    EXPECT_EQ(Task().handles, 0u) << construct->name();
+  }
+}
+
 TEST_F(StatsPagesTest, StartsThatCannotAskEndAtOnceUnsuccessful) {
   // No specification: nothing asked.
   ASSERT_FALSE(Call(slots::StatsEnumByUserConstruct, {kTask, 0x4D0A, kAllocate, kFree}).stopped);

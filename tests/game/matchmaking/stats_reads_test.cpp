@@ -59,6 +59,26 @@ TEST_F(StatsReadsTest, ThirtySpecificationsGoOutAsRequestsOfFourteenFourteenAndT
   EXPECT_EQ(Call(slots::StatsViewFind, {kTask, 130}).u32(), 0u);
 }
 
+// A column is refused, and nothing stored, when its view would need a
+// specification the request has no room for or its specification is full.
+TEST_F(StatsReadsTest, AColumnIsRefusedWithoutRoomForItsViewOrPastSixtyFourColumns) {
+  EXPECT_EQ(Call(slots::StatsSpecColumnAdd, {kTask, 10, 1}).u32(), 0u) << "nothing reserved";
+  EXPECT_EQ(Task().spec_count, 0u);
+  ASSERT_EQ(Call(slots::StatsRequestReserve, {kTask, 2}).u32(), 1u);
+  EXPECT_EQ(Call(slots::StatsSpecColumnAdd, {kTask, 10, 1}).u32(), 1u);
+  EXPECT_EQ(Call(slots::StatsSpecColumnAdd, {kTask, 11, 1}).u32(), 1u);
+  EXPECT_EQ(Call(slots::StatsSpecColumnAdd, {kTask, 12, 1}).u32(), 0u) << "a third view past the two reserved";
+  EXPECT_EQ(Task().spec_count, 2u);
+  EXPECT_EQ(Call(slots::StatsSpecViewIdGet, {kTask, 2}).u32(), 0u);
+  // A view already held still takes columns, up to 64.
+  for (uint32_t c = 2; c <= 64; ++c) ASSERT_EQ(Call(slots::StatsSpecColumnAdd, {kTask, 10, c}).u32(), 1u) << c;
+  EXPECT_EQ(Call(slots::StatsSpecColumnAdd, {kTask, 10, 65}).u32(), 0u);
+  const auto& spec = View<StatsSpec>(base(), Task().specs);
+  EXPECT_EQ(spec.column_count, 64u);
+  EXPECT_EQ(spec.columns[63], 64u);
+  EXPECT_EQ(View<StatsSpec>(base(), Task().specs + kStatsSpecBytes).column_count, 1u);
+}
+
 TEST_F(StatsReadsTest, WrittenStatisticsReadBackByViewRowAndColumn) {
   Host();
   Frame();

@@ -88,6 +88,20 @@ TEST_F(VoiceTalkersTest, AFullListEvictsOnlyATalkerSilentForMoreThanTwoSeconds) 
   EXPECT_EQ(ReadU32(kVoiceTalkerCount), 6u);
 }
 
+// A removed last talker's entry stays behind the count: speaking again, it
+// is registered anew at that place, not found there.
+TEST_F(VoiceTalkersTest, ATalkerRemovedFromTheEndIsRegisteredAgain) {
+  EXPECT_EQ(FindOrAdd(0x51), 0);
+  EXPECT_EQ(FindOrAdd(0x52), 1);
+  Call(slots::VoiceTalkerRemoveAt, {1});
+  ASSERT_EQ(ReadU32(kVoiceTalkerCount), 1u);
+  ASSERT_EQ(TalkerId(1), 0x52u);
+  EXPECT_EQ(FindOrAdd(0x52), 1);
+  EXPECT_EQ(ReadU32(kVoiceTalkerCount), 2u);
+  ASSERT_EQ(Engine(kEngineRegisterRemote).size(), 3u);
+  EXPECT_EQ(Engine(kEngineRegisterRemote)[2].r[1], 0x52u);
+}
+
 TEST_F(VoiceTalkersTest, OnlyHeardTalkersReachTheEngineAndGetTheirPriorities) {
   Call(slots::VoiceChatDataSubmit, {0x77, kData, 10});
   EXPECT_EQ(ReadU32(kVoiceTalkerCount), 0u);
@@ -123,10 +137,21 @@ TEST_F(VoiceTalkersTest, WithoutAnEngineTheHearListAnswersNo) {
   EXPECT_EQ(Call(slots::VoiceHearListContains, {1, 0x77}).u32(), 0u);
 }
 
+// Every place of a hear list up to its capacity is searched; an id past
+// the capacity is not heard whatever the count says.
+TEST_F(VoiceTalkersTest, EveryIdOfAHearListIsFoundUpToItsCapacity) {
+  for (uint64_t id : {0x71ull, 0x72ull, 0x73ull, 0x74ull, 0x75ull}) Hear(1, id);
+  struct Case {
+    uint64_t id;
+    uint32_t heard;
+  } cases[] = {{0x71, 1}, {0x72, 1}, {0x73, 1}, {0x74, 1}, {0x75, 0}, {0x76, 0}};
+  for (const Case& c : cases) EXPECT_EQ(Call(slots::VoiceHearListContains, {1, c.id}).u32(), c.heard) << c.id;
+}
+
 TEST_F(VoiceTalkersTest, SendListsTakeEachIdOnceUpToTheirCapacity) {
-  for (uint64_t id : {5ull, 5ull, 6ull, 7ull, 8ull, 9ull}) Call(slots::VoiceSendListAdd, {1, id});
+  for (uint64_t id : {5ull, 5ull, 6ull, 7ull, 7ull, 8ull, 9ull}) Call(slots::VoiceSendListAdd, {1, id});
   EXPECT_EQ(VoiceUser(base(), 1).send_count, 4u);
-  EXPECT_EQ(rex::Load64(base(), VoiceUser(base(), 1).send + 8), 6u);
+  for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(rex::Load64(base(), VoiceUser(base(), 1).send + 8 * i), 5u + i) << i;
   // Without an engine nothing changes.
   WriteU32(kVoiceEngine, 0);
   Call(slots::VoiceSendListAdd, {2, 5});
