@@ -175,12 +175,19 @@ TEST_F(InGameMenuTest, ObjectiveSectionsFormARingAndSectionZeroTakesBothMoves) {
                {&slots::BriefingObjectivesInput, menu_pad::kDown, 0},
                {&slots::MenuSectionMove0, menu_pad::kUp, 4},
                {&slots::MenuSectionMove0, menu_pad::kUp | menu_pad::kDown, 1},
-               {&slots::MenuSectionMove3, menu_pad::kDown, 4}};
+               {&slots::MenuSectionMove3, menu_pad::kDown, 4},
+               {&slots::MenuSectionMove2, 0, 9}};
   for (const Case& c : cases) {
     WriteU32(kMenuSection, 9);
+    WriteU32(kMenuStickReadyV, 1);
+    WriteU32(kMenuSubState, 1);
     Press(c.button);
     Call(*c.step);
     EXPECT_EQ(ReadU32(kMenuSection), c.to);
+    // A move clears the vertical latch and the sub-state; no move keeps them.
+    const uint32_t kept = c.button == 0 ? 1u : 0u;
+    EXPECT_EQ(ReadU32(kMenuStickReadyV), kept) << "to " << c.to;
+    EXPECT_EQ(ReadU32(kMenuSubState), kept) << "to " << c.to;
   }
 }
 

@@ -147,6 +147,9 @@ TEST_F(MatchResultsTest, APlayerWithoutAwardsGetsNoTextButTheDroppedDraw) {
   // Player 1 holds awards 2, 7, 8 and 10. Player 0's dropped draw, then
   // player 1's: award 2, the dropped one, award 7.
   auto& random = Draws({0, 0, 0, 1, 0, 0, 1, 3});
+  // The texts of an earlier match go first.
+  for (uint32_t i = 0; i < 2; ++i)
+    for (auto& text : PauseFields(base(), RecordAddress(i)).award_text) text = kTextBase + 99;
   Call(slots::GameStateTransition);
   EXPECT_EQ(Text(0, 0), 0u);
   EXPECT_EQ(Text(0, 1), 0u);

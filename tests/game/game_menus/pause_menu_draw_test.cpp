@@ -149,6 +149,68 @@ TEST_F(PauseMenuDrawTest, TheRespawnPromptIsCentredOnTheViewOverItsBar) {
   EXPECT_EQ(block.last().r[7], 250u);
 }
 
+// Off the network the table is a fixed grid around the panel's corner: two
+// players one above the other, three or four two by two in reading order.
+// Each cell shows its own player's value in the viewer's style, a
+// teammate's or an opponent's.
+class LocalTableTest : public PauseMenuDrawTest {
+ protected:
+  bool DoubleThePanel() const override { return false; }
+  void SetUp() override {
+    PauseMenuDrawTest::SetUp();
+    DoubleReturning(slots::NetMultiplayerFlagGet, 0);
+    cells_ = &Double(kCell);
+    InstallFunctionTable();
+    // The grid's words: column offset, half column gap, row offset, half row gap.
+    WriteU32(0x82DEDD2C, 80);
+    WriteU32(0x82DEDD30, 30);
+    WriteU32(0x82DEDD24, 50);
+    WriteU32(0x82DEDD28, 12);
+    const uint8_t teams[4] = {0, 1, 0, 1};
+    for (uint32_t p = 0; p < 4; ++p) WriteU8(PlayerStatsRecordAt(p) + 105, teams[p]);
+  }
+  CallRecorder* cells_ = nullptr;
+};
+
+TEST_F(LocalTableTest, EachPresentPlayerHasItsCellOfTheGrid) {
+  constexpr uint32_t kOwn = 0x61, kTeammate = 0x62, kOpponent = 0x63;
+  struct Cell {
+    uint32_t x, y, value, style;
+  };
+  struct Case {
+    uint32_t players, viewer;
+    std::vector<Cell> cells;
+  };
+  // The panel's corner at (100, 200); values 11, 22, 33, 44 by player. The
+  // players only grow in number from case to case; viewer 4 is none of them.
+  const Case cases[] = {
+      {2, 0, {{180, 238, 11, kOwn}, {180, 262, 22, kOpponent}}},
+      {3, 0, {{150, 238, 11, kOwn}, {210, 238, 22, kOpponent}, {150, 262, 33, kTeammate}}},
+      {3, 4, {{150, 238, 11, kOpponent}, {210, 238, 22, kOpponent}, {150, 262, 33, kOpponent}}},
+      {4, 0,
+       {{150, 238, 11, kOwn}, {210, 238, 22, kOpponent}, {150, 262, 33, kTeammate}, {210, 262, 44, kOpponent}}},
+      {4, 1,
+       {{150, 238, 11, kOpponent}, {210, 238, 22, kOwn}, {150, 262, 33, kOpponent}, {210, 262, 44, kTeammate}}},
+  };
+  const uint32_t sp = kStackBase + kStackSize - rex::kGuestStackTopReserve;
+  WriteU32(StackArgumentSlot(sp, 9) + 4, kOwn);
+  WriteU32(StackArgumentSlot(sp, 10) + 4, kTeammate);
+  WriteU32(StackArgumentSlot(sp, 11) + 4, kOpponent);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.players << " players, viewer " << k.viewer);
+    Players(k.players);
+    cells_->calls.clear();
+    EXPECT_FALSE(Call(slots::PauseMenuPanelDraw, {kCell, 100, 200, k.viewer, 11, 22, 33, 44}).stopped);
+    ASSERT_EQ(cells_->count(), k.cells.size());
+    for (size_t i = 0; i < k.cells.size(); ++i) {
+      const auto& r = cells_->calls[i].r;
+      EXPECT_EQ((std::vector<uint64_t>{r[0], r[1], r[2], r[3], r[4]}),
+                (std::vector<uint64_t>{k.cells[i].x, k.cells[i].y, k.cells[i].value, k.cells[i].style, 0xFFFFFFFFu}))
+          << "cell " << i;
+    }
+  }
+}
+
 class RankedTableTest : public PauseMenuDrawTest {
  protected:
   bool DoubleThePanel() const override { return false; }

@@ -74,6 +74,7 @@ class ContactTestsTest : public WorldBench {
 
 TEST_F(ContactTestsTest, OutlinesOverlapByPointsOrByNoSeparatingEdge) {
   const uint32_t big = Square(0, 0, 0, 4), small = Square(1, 1, 1, 1), far = Square(2, 20, 0, 1);
+  const uint32_t beyond = Square(3, 0, 20, 1);  // level with the big square across, far along
   // A long thin bar across the big square: no corner of either lies in the other.
   const uint32_t bar = kOutlines + 0x200;
   const float p[4][2] = {{-6, -0.5f}, {6, -0.5f}, {6, 0.5f}, {-6, 0.5f}};
@@ -86,7 +87,7 @@ TEST_F(ContactTestsTest, OutlinesOverlapByPointsOrByNoSeparatingEdge) {
   struct Case {
     uint32_t a, b;
     uint64_t overlap;
-  } cases[] = {{big, small, 1}, {small, big, 1}, {big, far, 0}, {bar, tall, 1}};
+  } cases[] = {{big, small, 1}, {small, big, 1}, {big, far, 0}, {big, beyond, 0}, {beyond, big, 0}, {bar, tall, 1}};
   for (const auto& c : cases)
     EXPECT_EQ(Call(slots::OutlinesOverlap, {c.a, 4, c.b, 4}).r3, c.overlap) << std::hex << c.a << " " << c.b;
 }

@@ -51,6 +51,20 @@ TEST_F(HandOverTest, ObjectGoesToItsHandNodeAndBecomesAChild) {
   EXPECT_EQ(ReadU32(first + 0x100 + 28), 0x5003u) << "node 3 of the character's model";
 }
 
+// Only bits 28, 29 and 31 of the flag word steer the hand over: an object
+// with every other bit set still goes into its hand.
+TEST_F(HandOverTest, TheOtherFlagBitsLeaveTheHandOverAlone) {
+  constexpr uint32_t kOthers = ~0xB0000000u;
+  const uint32_t first = Object(1, kOthers);
+  EXPECT_EQ(Give(first), 1u);
+  EXPECT_EQ(ReadU32(kChr + 352), ReadU32(first + 16));
+  EXPECT_EQ(ReadU32(first + 0x100 + 28), 0x5003u);
+  const uint32_t second = Object(2, kOthers | 0x10000000);
+  EXPECT_EQ(Give(second), 1u);
+  EXPECT_EQ(ReadU32(kChr + 356), ReadU32(second + 16));
+  EXPECT_EQ(ReadU32(second + 0x100 + 28), 0x5005u);
+}
+
 TEST_F(HandOverTest, PositionOnlyObjectsNeedNoFreeHand) {
   WriteU32(kChr + 352, 0x77);
   WriteU32(kChr + 356, 0x78);

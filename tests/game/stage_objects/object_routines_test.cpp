@@ -157,6 +157,11 @@ TEST_F(ObjectRoutinesTest, AnInterlockedObjectWaitsForItsDoorToOpen) {
   WriteU32(kLinks + 16, kLinks + 32);
   WriteU32(kLinks + 32 + 4, object);
   WriteU32(kLinks + 32 + 12, door);
+  // The list ends at link 0: a record that guest address 0 would read as,
+  // naming the object and a closed door, is never reached.
+  const uint32_t closed = Owner(Object(4, kThingDoor));
+  WriteU32(0 + 4, object);
+  WriteU32(0 + 12, closed);
   struct Case {
     const char* what;
     uint32_t exclusion, list;

@@ -198,6 +198,29 @@ TEST_F(ObjectSetupTest, AnExcludedRotorObjectIsNotCreated) {
   EXPECT_NE(Position(kept), 0u);
 }
 
+// The kinds set up in place (vehicle 39, rotor 40, facing object 45, bound
+// pad object 47) leave an excluded record uncreated and create a kept one.
+TEST_F(ObjectSetupTest, AnExcludedObjectOfAnInPlaceKindIsNotCreated) {
+  world.players = 1, world.difficulty = 0;
+  struct Case {
+    uint8_t kind;
+    int32_t excluded, kept;
+  };
+  std::vector<Case> cases;
+  for (uint8_t kind : {39, 40, 45, 47}) {
+    Case c{kind, setup.Object(kind, kModelA, setup.Pad({0, 0, 0}, flat)),
+           setup.Object(kind, kModelA, setup.Pad({0, 0, 0}, flat))};
+    setup.Set32(c.excluded, 12, 0x10);  // difficulty 0 skips bit 4
+    setup.Set32(c.kept, 12, 0x20);
+    cases.push_back(c);
+  }
+  Run();
+  for (const Case& c : cases) {
+    EXPECT_EQ(Position(c.excluded), 0u) << int{c.kind};
+    EXPECT_NE(Position(c.kept), 0u) << int{c.kind};
+  }
+}
+
 TEST_F(ObjectSetupTest, TwoPlayersOnDifficultyTwoSkipBitsSixAndTwentyTwo) {
   world.players = 2, world.difficulty = 2;
   EXPECT_EQ(Excluded(), (std::vector<bool>{true, false, false, true}));
@@ -354,6 +377,45 @@ TEST_F(ObjectSetupTest, ListWalksStayInTheirSection) {
   // A record that runs past the section is not handed out.
   Store32(base(), kData + kSetupSizesOffset + 12, setup.Offset(facing) + 40);
   EXPECT_EQ(Call(slots::SetupRecordByIndex, {static_cast<uint32_t>(facing)}).u32(), 0u);
+}
+
+// The spawner's search of the stage's own records: the first record of the
+// kind not placed when nothing is asked of it, else the first eligible one
+// not drawn and the first eligible one, both handed back through the words.
+TEST_F(ObjectSetupTest, TheWalkForAnObjectHandsBackTheFirstQuietAndTheFirstEligibleRecord) {
+  const int32_t drawn = Plain(setup.Pad({0, 0, 0}, flat));
+  const int32_t shared = Plain(setup.Pad({1, 0, 0}, flat));
+  const int32_t quiet = Plain(setup.Pad({2, 0, 0}, flat));
+  const int32_t later = Plain(setup.Pad({3, 0, 0}, flat));
+  const int32_t unplaced = Plain(77);
+  Run();
+  ASSERT_EQ(Position(unplaced), 0u);
+  WriteU8(Position(drawn) + 1, ReadU8(Position(drawn) + 1) | kPositionFlagDrawn);
+  WriteU8(Record(shared) + 2, ReadU8(Record(shared) + 2) | kObjByteMultiplayer);
+  const uint32_t fits_only = ReadU32(Record(later) + kObjModelRecord);
+  auto& fits = Double(slots::ModelRecordFits, [fits_only](PPCContext& c, uint8_t*) { c.r3.u64 = c.r3.u32 == fits_only; });
+  constexpr uint32_t kOut = 0x3C800000, kUnset = 0xAAAAAAAA;
+  struct Case {
+    const char* what;
+    uint32_t kind, new_test, fit_test, result, a, b;
+  };
+  const Case cases[] = {
+      {"nothing asked: the unplaced record", 3, 0, 0, Record(unplaced), kUnset, kUnset},
+      {"a position asked", 3, 1, 0, 0, Record(quiet), Record(drawn)},
+      {"a fitting model asked", 3, 0, 1, 0, Record(later), Record(later)},
+      {"no record of the kind", 5, 1, 0, 0, 0, 0},
+  };
+  for (const Case& k : cases) {
+    WriteU32(kOut, kUnset);
+    WriteU32(kOut + 4, kUnset);
+    EXPECT_EQ(Call(slots::WalkSetupRecordsForObject, {k.kind, kOut, kOut + 4, k.new_test, k.fit_test, 0x77}).u32(),
+              k.result)
+        << k.what;
+    EXPECT_EQ(ReadU32(kOut), k.a) << k.what;
+    EXPECT_EQ(ReadU32(kOut + 4), k.b) << k.what;
+  }
+  ASSERT_FALSE(fits.calls.empty());
+  EXPECT_EQ(fits.last().r[1], 0x77u) << "the caller's argument reaches the fit test";
 }
 
 }  // namespace
