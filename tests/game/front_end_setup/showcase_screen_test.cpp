@@ -125,6 +125,28 @@ TEST_F(ShowcaseTest, TheHeadPassSwitchesItsTechniquesByTheListedNodes) {
   }
 }
 
+// The body's and the head's technique sets are their data's word at +40,
+// or at +32 in the other graphics mode.
+TEST_F(ShowcaseTest, TheGraphicsModePicksTheTechniqueSets) {
+  constexpr uint32_t kHead = 0x42580000;
+  ShowcaseRows({{1, 3}});
+  WriteU32(kShowcaseFromStage, 1);
+  Call(slots::FrontEndScreen25Enter);
+  WriteU32(kHead + 32, 0x88);
+  WriteU32(kHead + 40, 0x77);
+  Record(slots::BodyModelOf, [](PPCContext& x, uint8_t*) { x.r3.u64 = x.r3.u32 == 3 ? kHead : kShowModelData; });
+  for (auto [mode, body, head] : {std::tuple{0u, 0x1234u, 0x77u}, std::tuple{1u, 0x4321u, 0x88u}}) {
+    SCOPED_TRACE(mode);
+    WriteU8(kGraphicsMode, static_cast<uint8_t>(mode));
+    EXPECT_EQ(DrawAt(60).second, 2u);
+    std::vector<uint32_t> sets;
+    for (const auto& call : Calls("SelectShaderTechnique")) sets.push_back(call.u(3));
+    EXPECT_EQ(sets, (std::vector<uint32_t>{body, body}));
+    ASSERT_EQ(Count("SetModelDrawParameter"), 1u);
+    EXPECT_EQ(Calls("SetModelDrawParameter")[0].u(3), head);
+  }
+}
+
 TEST_F(ShowcaseTest, OnlyScreenFivesRoadShowsTheFirstLine) {
   ShowcaseRows({{1, -1, {100, 101, 102}}});
   for (auto [from_stage, lines] : {std::pair{1u, std::vector<std::string>{"T101", "T102"}},
