@@ -88,7 +88,11 @@ TEST_F(DebriefScreensTest, AWinMovesToTheNextPlayableRowOfTheList) {
       {"a stage after the list's end", {{40, 0}, {41, 1}, {42, 2}, {43, 3, 0}, {44, 4}}, 2, 2, 99},
       {"into the thirtieth row", full, 28, 29, 69},
       {"the thirtieth row", full, 29, 29, 99},
+      {"a stage numbered 0", {{40, 0}, {41, 1}, {42, 2}, {0, 3}}, 2, 3, 0},
   };
+  // The words after the table are no row, whatever they hold.
+  WriteU16(kStageRows + 28 * 30 + 4, 1);
+  WriteU32(kStageRows + 28 * 30 + 8, 70);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     StageRows(c.rows);
