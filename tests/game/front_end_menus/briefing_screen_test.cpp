@@ -167,6 +167,29 @@ TEST_F(BriefingScreenTest, EachPageDrawsItsTitleBodyAndPrompts) {
   }
 }
 
+// A page's body is copied into the screen's buffer, which the stage panel
+// used before it: a text the look-up does not answer, or one longer than the
+// buffer's 2999 units, shows an empty body, never the panel's leftovers.
+TEST_F(BriefingScreenTest, APageBodyMissingOrTooLongShowsNothing) {
+  Record(slots::DrawStageInfoPanel, [](PPCContext& c, uint8_t* b) {
+    for (uint32_t i = 0; i < 6; ++i) rex::Store16(b, c.r3.u32 + 2 * i, static_cast<uint16_t>("Stage"[i]));
+  });
+  Text(801, std::string(2999, 'x'));
+  Text(802, std::string(3000, 'x'));
+  Double(slots::TextById, [this](PPCContext& c, uint8_t*) { c.r3.u64 = c.r3.u32 == 800 ? 0 : TextAddress(c.r3.u32); });
+  WriteU32(fe::kBriefingPage, 1);
+  for (auto [id, body] : {std::pair{800, std::string()}, {801, std::string(256, 'x')}, {802, std::string()}}) {
+    SCOPED_TRACE(id);
+    WriteU16(kBriefing, static_cast<uint16_t>(id));
+    ClearCalls();
+    Call(slots::FrontEndScreen11Draw);
+    const auto texts = Calls("DrawMenuHelpText");
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[1].y, 167);
+    EXPECT_EQ(texts[1].text, body);  // the recorder reads at most 256 units
+  }
+}
+
 // The objectives panel whole, with and without the status column: each
 // shown objective's letter, text and status where the panel puts them, and
 // the measuring object's place and wrap edge.

@@ -69,6 +69,42 @@ TEST_F(DebriefScreensTest, AWinMovesOnByTheStagesValueWord) {
   EXPECT_EQ(Calls("MenuGridEntry").back().u(3), 18u);
 }
 
+// The row after the one played, past rows without a stage, while the list
+// (its rows with a name, at most 30) lasts; else the same row again.
+TEST_F(DebriefScreensTest, AWinMovesToTheNextPlayableRowOfTheList) {
+  std::vector<tb::test::StageRowSpec> full;
+  for (int32_t i = 0; i < 30; ++i) full.push_back({40 + i, 1});
+  struct Case {
+    const char* what;
+    std::vector<tb::test::StageRowSpec> rows;
+    uint32_t played, row;
+    int32_t stage;
+  };
+  const Case cases[] = {
+      {"the next row", {}, 2, 3, 43},
+      {"past a row without a stage", {{40, 0}, {41, 1}, {42, 2}, {-1, 3}, {44, 4}}, 2, 4, 44},
+      {"only rows without a stage follow", {{40, 0}, {41, 1}, {42, 2}, {-1, 3}, {-2, 4}}, 2, 2, 99},
+      {"the last row of the list", {{40, 0}, {41, 1}, {42, 2}}, 2, 2, 99},
+      {"a stage after the list's end", {{40, 0}, {41, 1}, {42, 2}, {43, 3, 0}, {44, 4}}, 2, 2, 99},
+      {"into the thirtieth row", full, 28, 29, 69},
+      {"the thirtieth row", full, 29, 29, 99},
+      {"a stage numbered 0", {{40, 0}, {41, 1}, {42, 2}, {0, 3}}, 2, 3, 0},
+  };
+  // The words after the table are no row, whatever they hold.
+  WriteU16(kStageRows + 28 * 30 + 4, 1);
+  WriteU32(kStageRows + 28 * 30 + 8, 70);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StageRows(c.rows);
+    WriteU32(kSelectedStage, 99);
+    Continue(slots::MissionDebriefUpdate, c.played);
+    EXPECT_EQ(Word(kSelectedStageRow), static_cast<int32_t>(c.row));
+    EXPECT_EQ(Word(kSelectedStage), c.stage);
+    EXPECT_EQ(Word(kRequestedScreen), 11);
+    EXPECT_EQ(Word(kBackFallbackScreen), 0);
+  }
+}
+
 TEST_F(DebriefScreensTest, ALossOrModifiersReplayTheSameBriefing) {
   for (bool modifiers : {false, true}) {
     won_ = modifiers ? 1 : 0;

@@ -161,12 +161,15 @@ TEST_F(DifficultyScreenTest, TheScreenDrawsItsRowsBarAndMarksWhereTheyBelong) {
   struct Mark {
     float x, y, w, h;
     std::vector<uint32_t> words;
+    uint32_t record;
+    std::vector<uint32_t> registers;  // r6..r10: the picture's size, then no mirroring
   };
   std::vector<Mark> marks;
   Record(slots::DrawTextureRecordQuad, [&marks](PPCContext& c, uint8_t* b) {
     Mark m{rex::LoadF32(b, c.r4.u32), rex::LoadF32(b, c.r4.u32 + 4), rex::LoadF32(b, c.r5.u32),
-           rex::LoadF32(b, c.r5.u32 + 4), {}};
+           rex::LoadF32(b, c.r5.u32 + 4), {}, c.r3.u32, {}};
     for (unsigned p = 9; p <= 13; ++p) m.words.push_back(StackArgument(b, c, p));
+    for (unsigned r = 6; r <= 10; ++r) m.registers.push_back(c.gpr(r).u32);
     marks.push_back(m);
   });
   constexpr uint32_t kPicture = fe::kCompletionPicture + 0x100000;  // as the pick answers
@@ -210,6 +213,8 @@ TEST_F(DifficultyScreenTest, TheScreenDrawsItsRowsBarAndMarksWhereTheyBelong) {
       EXPECT_EQ(marks[r].w, 8.0f);
       EXPECT_EQ(marks[r].h, 6.0f);
       EXPECT_EQ(marks[r].words, (std::vector<uint32_t>{255, 255, 255, 255, 2}));
+      EXPECT_EQ(marks[r].record, kPicture);
+      EXPECT_EQ(marks[r].registers, (std::vector<uint32_t>{16, 12, 0, 0, 0})) << r;
     }
   }
 }

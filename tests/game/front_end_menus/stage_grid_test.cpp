@@ -49,6 +49,50 @@ TEST_F(StageGridTest, BrightnessFollowsTheStateAndThePointer) {
   EXPECT_EQ(names[0].u(8), 0x969696FFu);
 }
 
+// The screen whole: the backdrop, each cell's picture at its column and row
+// moved by offset x factor and lit by its state, then each open cell's bar
+// and name (31 left of the column, ending 29 below the row), full and faint,
+// the prompt and the cursor. Cell 0 is open, 7 hovered, 12 closed.
+TEST_F(StageGridTest, TheGridDrawsEachCellsPictureBarAndNameWhereTheyBelong) {
+  for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::DrawMenuBackdrop, &slots::DrawMenuCursor, &slots::DrawPromptThird}) Record(*s);
+  StageRows({{40, 0, 1000, 0, 0}, {47, 7, 1000, 0, 0}, {52, 12, 1000, 0, 0}});
+  closed_ = 12;
+  WriteU32(kStageGridCell, 7);
+  WriteF32(fe::kGridPictureOffset, 4.0f);
+  WriteF32(fe::kGridPictureOffset + 4, 6.0f);
+  WriteF32(fe::kGridPictureFactor, 2.0f);
+  WriteF32(fe::kGridPictureFactor + 4, 0.5f);
+  Measures("DAM!", 18, 64);
+  Call(slots::StageListDraw);
+  EXPECT_EQ(Drawn(), (std::vector<std::string>{
+                         "backdrop",
+                         "image 0x42700028 0.75 0.75 0.75 1 68 83 1 0 0 1 1",
+                         "image 0x4270002f 0.5 0.5 0.5 1 208 143 1 0 0 1 1",
+                         "image 0x42700034 0.25 0.25 0.25 1 208 203 1 0 0 1 1",
+                         "bar 29,91 93,109 0x0",
+                         "block DAM! 29,91 0x969696ff",
+                         "block DAM! 29,91 0x96969664",
+                         "bar 169,151 233,169 0x0",
+                         "block DAM! 169,151 0xffffffff",
+                         "block DAM! 169,151 0xffffff64",
+                         "prompt 3",
+                         "cursor",
+                     }));
+  // Every name in the second font and style, on the 440 x 330 view, with
+  // stack words 0, 0 and -1.
+  for (const auto& block : Calls("DrawMenuTextBlock")) {
+    EXPECT_EQ(block.u(6), kFontWordB);
+    EXPECT_EQ(block.u(7), kStyleWordB);
+    EXPECT_EQ(block.u(9), 440u);
+    EXPECT_EQ(block.u(10), 330u);
+    EXPECT_EQ(std::vector<uint32_t>(block.stack, block.stack + 3), (std::vector<uint32_t>{0, 0, 0xFFFFFFFF}));
+  }
+  for (const auto& quad : Calls("DrawImageQuad")) {
+    EXPECT_EQ(quad.u(4), 0u);
+    EXPECT_EQ(quad.u(5), 0u);
+  }
+}
+
 TEST_F(StageGridTest, OnlyTheTwentyCellsOfTheGridAreDrawn) {
   // Rows on cells 19 (the last) and 20 (past the grid).
   StageRows({{59, 19, 1000, 0, 0}, {60, 20, 1000, 0, 0}});

@@ -9,6 +9,7 @@
 #include "render_draw/front_end_entries.h"
 #include "render_draw/front_end_textures.h"
 #include "stage_objects/setup_records.h"
+#include "stage_objects/stage_objects.h"
 #include "active_objects/active_objects.h"
 #include "core_view/view.h"
 #include "players/profile_progress.h"
@@ -211,6 +212,54 @@ TEST_F(FrontEndScreensTest, ScreenSixShowsTheCursorOnlyWithTheStageLine) {
   ClearCalls();
   Call(slots::FrontEndScreen06Draw);
   EXPECT_EQ(Calls("DrawMenuTextBlock")[2].x, 222);
+}
+
+// Screen 6 before its choice: the difficulty's name with the closing text,
+// then the stage line: its text, the last flagged row up to row 34's own
+// with the separator, row 34's label and the closing text, cut at 19 units.
+// Without row 34 the first row not in use names the line. Both centred on
+// the anchor, then the two fixed texts and the cursor.
+TEST_F(FrontEndScreensTest, ScreenSixBuildsTheStageLineFromTheRowsLabels) {
+  Double(slots::ViewPointToScreen, [](PPCContext& c, uint8_t* b) {
+    StoreF32(b, c.r4.u32, 200.7f);
+    StoreF32(b, c.r4.u32 + 4, 100.2f);
+  });
+  Record(slots::DrawMenuCursor);
+  WriteU16(kPickupClosingText, ')');
+  WriteU16(kPickupClosingText + 2, 0);
+  for (uint32_t i = 0; i < 3; ++i) WriteU16(kStageLineSeparator + 2 * i, static_cast<uint16_t>(": "[i]));
+  Text(900, "Ab");
+  Text(901, "Cd");
+  Text(902, "Ef");
+  Text(903, "abcdefghij");
+  Measures("T39955)", 20, 60);
+  const auto row = [this](int32_t cell, uint16_t name, uint32_t flag, uint32_t label) {
+    return tb::test::StageRowSpec{40, cell, name, flag, TextAddress(label)};
+  };
+  struct Case {
+    std::vector<tb::test::StageRowSpec> rows;
+    std::string line;
+  };
+  const Case cases[] = {
+      {{row(30, 1, 1, 900), row(34, 1, 0, 901)}, "T39962Ab: Cd)"},
+      {{row(30, 1, 1, 900), row(34, 1, 1, 901)}, "T39962Cd: Cd)"},
+      {{row(30, 1, 0, 900), row(34, 1, 0, 901)}, "T39962Cd)"},
+      {{row(30, 1, 1, 900), row(31, 1, 1, 901), row(35, 0, 0, 902)}, "T39962Ef)"},
+      {{row(30, 1, 1, 903), row(34, 1, 0, 901)}, "T39962abcdefghij: C"},
+      {{{40, 30, 1, 1, 0}, row(34, 1, 0, 901)}, "T39962: Cd)"},  // a row without a label adds nothing
+  };
+  WriteU16(0, 'X');  // nor is a missing label read at address 0
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    StageRows(c.rows);
+    Measures(c.line, 20, 80);
+    Call(slots::FrontEndScreen06Enter);
+    ClearCalls();
+    Call(slots::FrontEndScreen06Draw);
+    EXPECT_EQ(Drawn(), (std::vector<std::string>{"block T39955) 169,121 0xff", "block " + c.line + " 159,145 0xff",
+                                                 "block T39963 247,275 0xffffffff", "block T39964 357,275 0xffffffff",
+                                                 "cursor"}));
+  }
 }
 
 TEST_F(FrontEndScreensTest, ScreenSixKeepsTheModelForTheMainMenu) {

@@ -123,6 +123,33 @@ TEST_F(NetworkScreensTest, HostOrJoinIsRefusedWhileANetworkModeRuns) {
   EXPECT_EQ(ReadU32(kBackFallbackScreen), 27u);
 }
 
+// Host or join is left for the multiplayer menu by select on the back
+// prompt or by the back button anywhere, each with its own sound line.
+TEST_F(NetworkScreensTest, HostOrJoinGoesBackToTheMultiplayerMenu) {
+  WriteU32(kHostJoinMenuTop, 0);
+  struct Case {
+    float x, y;
+    uint32_t buttons, line;
+  };
+  for (const Case& c : {Case{350, 300, kSelectButtons, 13190}, Case{100, 100, kBackButton, 13218},
+                        Case{350, 300, kBackButton, 13218}}) {
+    SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " buttons " << c.buttons);
+    WriteU32(kBackSteps, 0);
+    WriteU32(kBackFallbackScreen, static_cast<uint32_t>(-1));
+    WriteU32(kRequestedScreen, static_cast<uint32_t>(-1));
+    ClearCalls();
+    Press(c.x, c.y, c.buttons);
+    Call(slots::FrontEndScreen28Update);
+    EXPECT_EQ(ReadU32(kBackSteps), 1u);
+    EXPECT_EQ(ReadU32(kBackFallbackScreen), 27u);
+    EXPECT_EQ(S(kRequestedScreen), -1);
+    const auto sounds = Calls("PlaySoundEffect");
+    ASSERT_EQ(sounds.size(), 1u);
+    EXPECT_EQ(sounds[0].u(4), kMenuSound);
+    EXPECT_EQ(sounds[0].u(8), c.line);
+  }
+}
+
 TEST_F(NetworkScreensTest, MatchStartRaisesTheCountSignsInThenHosts) {
   for (auto [before, after] : {std::pair{0, 4}, std::pair{1, 4}, std::pair{2, 2}, std::pair{4, 4}}) {
     WriteU32(kSetupPlayerCount, static_cast<uint32_t>(before));

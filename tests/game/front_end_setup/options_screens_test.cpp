@@ -125,6 +125,36 @@ TEST_F(OptionsScreensTest, ControlsRowsCycleTheLayoutAndToggleBits) {
   EXPECT_EQ(Count("SetPlayerOptionBit3"), 0u);
 }
 
+// While select is held the lit row stays as it was: a press then acts on
+// the row of the frame before, and on entry (the dispatcher's -1) on none,
+// with no change and no sound.
+TEST_F(OptionsScreensTest, APressWithSelectHeldActsOnTheRowLitBefore) {
+  struct Case {
+    int32_t lit;
+    size_t toggles;
+    std::vector<uint32_t> lines;
+  };
+  for (const Case& c : {Case{-1, 0, {}}, Case{4, 1, {11442}}}) {
+    SCOPED_TRACE(c.lit);
+    WriteU32(kControlsHighlight, static_cast<uint32_t>(c.lit));
+    WriteU32(kBackHighlight, 0);
+    WriteU32(kBackSteps, 0);
+    ClearCalls();
+    Cursor(100, 110);  // over row 0
+    Pad(0).held = kSelectButtons;
+    Pad(0).pressed = kSelectButtons;
+    Call(slots::ControlsScreenUpdate);
+    Pad(0) = {};
+    EXPECT_EQ(static_cast<int32_t>(ReadU32(kControlsHighlight)), c.lit);
+    EXPECT_EQ(ReadU32(kBackSteps), 0u);
+    EXPECT_EQ(Count("SetSlotControlLayout"), 0u);
+    EXPECT_EQ(Count("SetPlayerOptionBit7"), c.toggles);
+    std::vector<uint32_t> lines;
+    for (const auto& sound : Calls("PlaySoundEffect")) lines.push_back(sound.u(8));
+    EXPECT_EQ(lines, c.lines);
+  }
+}
+
 TEST_F(OptionsScreensTest, DiagramOverlaysFollowTheLayout) {
   WriteF32(kStickPositionA, 10.0f);
   WriteF32(kStickPositionA + 4, 20.0f);

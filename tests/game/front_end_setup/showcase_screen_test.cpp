@@ -1,5 +1,7 @@
 // The character showcase: the presentation's model, pose and camera, the
 // fade of its texts over the 180 ticks, and the two roads' lines.
+#include <array>
+
 #include "character_models/character_models.h"
 #include "player_control/menu_text_draws.h"
 #include "ai_commands/ai_commands.h"
@@ -71,6 +73,77 @@ TEST_F(ShowcaseTest, TheHeadPassNeedsAHeadModelWithATechniqueSet) {
     Record(slots::BodyModelOf, [&c](PPCContext& x, uint8_t*) { x.r3.u64 = x.r3.u32 == 3 ? c.model : kShowModelData; });
     EXPECT_EQ(DrawAt(60).second, c.models) << c.set;
     EXPECT_EQ(Count("SetModelDrawParameter"), c.models - 1) << c.set;
+  }
+}
+
+// The head pass switches the head's two techniques by the model's nodes: the
+// node the data's fifth node word names holds a record whose word at +8 is
+// a list of two nodes, the second for switch A and the first for switch B,
+// each on while its node's state is not 0. A missing node switches nothing.
+TEST_F(ShowcaseTest, TheHeadPassSwitchesItsTechniquesByTheListedNodes) {
+  constexpr uint32_t kHead = 0x42580000, kRecord = 0x42590000, kList = 0x42590100;
+  const auto node = [](uint32_t i) { return kNodes + 32 * i; };
+  ShowcaseRows({{1, 3}});
+  WriteU32(kShowcaseFromStage, 1);
+  Call(slots::FrontEndScreen25Enter);
+  WriteU32(kHead + 40, 0x77);
+  Record(slots::BodyModelOf, [](PPCContext& x, uint8_t*) { x.r3.u64 = x.r3.u32 == 3 ? kHead : kShowModelData; });
+  using Select = std::array<uint32_t, 3>;  // set, technique name, on
+  const std::vector<Select> body = {{0x1234, kTechniqueNameA, 0}, {0x1234, kTechniqueNameB, 0}};
+  struct Case {
+    uint32_t first_node, record, l0, l1, s0, s1;
+    std::vector<Select> head;
+  };
+  const Case cases[] = {
+      {node(2), kRecord, node(3), node(4), 0, 1, {{0x77, kTechniqueSwitchA, 1}, {0x77, kTechniqueSwitchB, 0}}},
+      {node(2), kRecord, node(3), node(4), 5, 0, {{0x77, kTechniqueSwitchA, 0}, {0x77, kTechniqueSwitchB, 1}}},
+      {node(2), kRecord, node(3), 0, 1, 1, {{0x77, kTechniqueSwitchB, 1}}},
+      {node(2), kRecord, 0, node(4), 1, 1, {{0x77, kTechniqueSwitchA, 1}}},
+      {node(2), 0, node(3), node(4), 1, 1, {}},
+      {0, kRecord, node(3), node(4), 1, 1, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "node " << c.first_node << " record " << c.record << " list " << c.l0 << ","
+                                    << c.l1 << " states " << c.s0 << "," << c.s1);
+    WriteU32(kShowNodes + 16, c.first_node);
+    WriteU32(kNodeStates + 4 * 2, c.record);
+    WriteU32(kRecord + 8, kList);
+    WriteU32(kList, c.l0);
+    WriteU32(kList + 4, c.l1);
+    WriteU32(kNodeStates + 4 * 3, c.s0);
+    WriteU32(kNodeStates + 4 * 4, c.s1);
+    EXPECT_EQ(DrawAt(60).second, 2u);
+    std::vector<Select> selects;
+    for (const auto& call : Calls("SelectShaderTechnique")) selects.push_back({call.u(3), call.u(4), call.u(5) & 0xFF});
+    std::vector<Select> expected = body;
+    expected.insert(expected.end(), c.head.begin(), c.head.end());
+    EXPECT_EQ(selects, expected);
+    const auto models = Calls("DrawModel");
+    ASSERT_EQ(models.size(), 2u);
+    EXPECT_EQ(models[1].u(3), kShowModel);
+    EXPECT_EQ(models[1].u(9), 8u);  // the head pass
+  }
+}
+
+// The body's and the head's technique sets are their data's word at +40,
+// or at +32 in the other graphics mode.
+TEST_F(ShowcaseTest, TheGraphicsModePicksTheTechniqueSets) {
+  constexpr uint32_t kHead = 0x42580000;
+  ShowcaseRows({{1, 3}});
+  WriteU32(kShowcaseFromStage, 1);
+  Call(slots::FrontEndScreen25Enter);
+  WriteU32(kHead + 32, 0x88);
+  WriteU32(kHead + 40, 0x77);
+  Record(slots::BodyModelOf, [](PPCContext& x, uint8_t*) { x.r3.u64 = x.r3.u32 == 3 ? kHead : kShowModelData; });
+  for (auto [mode, body, head] : {std::tuple{0u, 0x1234u, 0x77u}, std::tuple{1u, 0x4321u, 0x88u}}) {
+    SCOPED_TRACE(mode);
+    WriteU8(kGraphicsMode, static_cast<uint8_t>(mode));
+    EXPECT_EQ(DrawAt(60).second, 2u);
+    std::vector<uint32_t> sets;
+    for (const auto& call : Calls("SelectShaderTechnique")) sets.push_back(call.u(3));
+    EXPECT_EQ(sets, (std::vector<uint32_t>{body, body}));
+    ASSERT_EQ(Count("SetModelDrawParameter"), 1u);
+    EXPECT_EQ(Calls("SetModelDrawParameter")[0].u(3), head);
   }
 }
 

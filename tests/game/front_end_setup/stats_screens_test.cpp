@@ -219,6 +219,36 @@ TEST_F(StatsScreensTest, EachViewReadsItsBoard) {
   }
 }
 
+// The kind screen: select on the back prompt or the back button off it goes
+// back to screen 7 (the back button on the prompt does nothing); select
+// elsewhere picks the kind by the pointer's row and opens the board.
+TEST_F(StatsScreensTest, TheKindScreenGoesBackOrOpensTheBoard) {
+  WriteU32(kGamerCardMenuTop, 0);
+  struct Case {
+    float x, y;
+    uint32_t buttons, back_steps;
+    int32_t requested;
+    uint32_t kind;
+  };
+  for (const Case& c : {Case{350, 300, kSelectButtons, 1, -1, 9}, Case{350, 300, kBackButton, 0, -1, 9},
+                        Case{100, 50, kBackButton, 1, -1, 9}, Case{100, 50, kSelectButtons, 0, 44, 0},
+                        Case{100, 200, kSelectButtons, 0, 44, 1}}) {
+    SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " buttons " << c.buttons);
+    WriteU32(kBackSteps, 0);
+    WriteU32(kBackFallbackScreen, static_cast<uint32_t>(-1));
+    WriteU32(kRequestedScreen, static_cast<uint32_t>(-1));
+    WriteU32(kGamerCardKind, 9);
+    Cursor(c.x, c.y);
+    Pad(0).pressed = c.buttons;
+    Call(slots::FrontEndScreen45Update);
+    Pad(0).pressed = 0;
+    EXPECT_EQ(ReadU32(kBackSteps), c.back_steps);
+    EXPECT_EQ(static_cast<int32_t>(ReadU32(kBackFallbackScreen)), c.back_steps != 0 ? 7 : -1);
+    EXPECT_EQ(static_cast<int32_t>(ReadU32(kRequestedScreen)), c.requested);
+    EXPECT_EQ(ReadU32(kGamerCardKind), c.kind);
+  }
+}
+
 TEST_F(StatsScreensTest, HeaderEntriesAndPaging) {
   WriteU32(kGamerCardKind, 0);
   Call(slots::GamerCardNextBoard);
