@@ -152,6 +152,42 @@ TEST_F(EffectDrawingTest, SpriteFadesInAndFacesTheViewer) {
   EXPECT_EQ(corners_[0].alpha, 200);
 }
 
+TEST_F(EffectDrawingTest, SpriteCornersTurnWithTheAngleAndGoToLocalUnitsAroundTheOrigin) {
+  WriteF32(kConstB88, 0.5f);
+  auto& e = Sprites();
+  e.kind = kSpriteKind;
+  auto& s = e.sprites[0];
+  s.position[0] = 30.0f;  // 50 from the viewer: pulled in by 10, f = 0.8
+  s.position[2] = 40.0f;
+  s.size = 2.5f;
+  s.angle = std::atan2(0.8f, 0.6f);  // f x size x (cos, sin) = (1.2, 1.6)
+  s.alpha = 180.6f;
+  s.age = 9;  // past the fade-in
+  Call(slots::EmitEffectSprite, {kRecord, kRecord + 8, kRoomTableAt + kRoomEntrySize * 1 + 12});
+  ASSERT_EQ(corners_.size(), 4u);
+  struct Corner {
+    float x, y, z, u, v;
+  };
+  // Centre (24, 0, 32); (corner x 2 - (100, 0, 0)) x 0.5.
+  const Corner want[4] = {{-27.2f, -1.6f, 32.0f, 1.0f, 0.0f},
+                          {-24.4f, -1.2f, 32.0f, 0.0f, 0.0f},
+                          {-24.8f, 1.6f, 32.0f, 0.0f, 1.0f},
+                          {-27.6f, 1.2f, 32.0f, 1.0f, 1.0f}};
+  for (size_t c = 0; c < 4; ++c) {
+    const EffectVertex& v = corners_[c];
+    EXPECT_NEAR(v.x, want[c].x, 1e-4) << c;
+    EXPECT_NEAR(v.y, want[c].y, 1e-4) << c;
+    EXPECT_NEAR(v.z, want[c].z, 1e-4) << c;
+    EXPECT_EQ(v.word12.get(), 0u) << c;
+    EXPECT_EQ(v.u.get(), want[c].u) << c;
+    EXPECT_EQ(v.v.get(), want[c].v) << c;
+    EXPECT_EQ(v.red, 10) << c;
+    EXPECT_EQ(v.green, 20) << c;
+    EXPECT_EQ(v.blue, 30) << c;
+    EXPECT_EQ(v.alpha, 180) << c;
+  }
+}
+
 }  // namespace
 
 namespace {
@@ -168,6 +204,54 @@ TEST_F(FlameBatchTest, EveryDrawnFlameGivesSixCorners) {
   WriteF32(kFlameSizeScale, 1.0f);
   ASSERT_FALSE(Call(slots::DrawExplosionFlames, {kThing, 1}).stopped);
   EXPECT_EQ(corners.count(), 12u);
+}
+
+TEST_F(FlameBatchTest, AFlameIsAWhiteSquareFacingTheViewerThatGrowsOnlyPastTheThreshold) {
+  std::vector<EffectVertex> corners;
+  Double(slots::ImmediateBatchVertex, [&](PPCContext& c, uint8_t* b) { corners.push_back(View<EffectVertex>(b, c.r3.u32)); });
+  WriteF32(kFlameSizeScale, 0.5f);
+  WriteF32(kConst19C4, 200.0f);
+  WriteF32(kFlameAlphaScale, 0.75f);
+  constexpr uint32_t kPiece = kRecord + 8;
+  struct Case {
+    float x, z;     // the piece at (x, 0, z), the viewer at 0
+    float half_x;   // growth x size x drift 2, in stage units
+    float half_y;   // the same with drift 4
+  };
+  // The growth is the distance x 0.5 / 10, at least 1: 50 away 2.5, 30 away
+  // 1.5, 10 away not shrunk.
+  for (const Case& k : {Case{30.0f, 40.0f, 2.5f, 5.0f}, Case{18.0f, 24.0f, 1.5f, 3.0f}, Case{6.0f, 8.0f, 1.0f, 2.0f}}) {
+    corners.clear();
+    auto& flame = View<ExplosionFlame>(base(), kPiece);
+    flame.x = k.x;
+    flame.y = 0.0f;
+    flame.z = k.z;
+    flame.drift_x = 2.0f;
+    flame.drift_z = 4.0f;
+    Call(slots::DrawEmitterPieceQuad, {kPiece, kRoomTableAt + kRoomEntrySize * 1 + 12, 0});
+    ASSERT_EQ(corners.size(), 6u);
+    struct Corner {
+      float sx, sy, u, v;
+    };
+    // Two triangles over the corners 0 1 2 and 0 2 3.
+    const Corner square[4] = {{-1, 1, 0, 0}, {1, 1, 1, 0}, {1, -1, 1, 1}, {-1, -1, 0, 1}};
+    const int order[6] = {0, 1, 2, 0, 2, 3};
+    for (size_t n = 0; n < 6; ++n) {
+      const Corner& w = square[order[n]];
+      const EffectVertex& v = corners[n];
+      // Stage units x 2 less the origin (100, 0, 0).
+      EXPECT_FLOAT_EQ(v.x, (k.x + w.sx * k.half_x) * 2.0f - 100.0f) << k.z << " " << n;
+      EXPECT_FLOAT_EQ(v.y, w.sy * k.half_y * 2.0f) << k.z << " " << n;
+      EXPECT_FLOAT_EQ(v.z, k.z * 2.0f) << k.z << " " << n;
+      EXPECT_EQ(v.word12.get(), 0u);
+      EXPECT_EQ(v.u.get(), w.u) << k.z << " " << n;
+      EXPECT_EQ(v.v.get(), w.v) << k.z << " " << n;
+      EXPECT_EQ(v.red, 255);
+      EXPECT_EQ(v.green, 255);
+      EXPECT_EQ(v.blue, 255);
+      EXPECT_EQ(v.alpha, 150);
+    }
+  }
 }
 
 }  // namespace

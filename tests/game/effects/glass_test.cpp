@@ -75,6 +75,30 @@ TEST_F(GlassTest, RingSizeFollowsPlayersAndHalvesOnTwoStages) {
   }
 }
 
+TEST_F(GlassTest, EveryRecordOfANewRingStartsFreeWhateverThePoolHeldAndTheWordPastItIsKept) {
+  // The pool does not clear: 50 records and the word after them hold garbage.
+  const uint32_t at = next_block_;
+  for (uint32_t i = 0; i < 50 * 136 + 4; i += 4) WriteU32(at + i, 0xA5A5A5A5);
+  Ring(4);
+  ASSERT_EQ(ReadU32(kGlassShards), at);
+  ASSERT_EQ(Count(), 50);
+  for (uint32_t i = 0; i < 50; ++i) EXPECT_EQ(Shard(i).age, 0) << i;
+  EXPECT_EQ(ReadU32(at + 50 * 136), 0xA5A5A5A5u);
+}
+
+TEST_F(GlassTest, ARingThePoolCannotGiveHoldsNoShardsAndNothingIsWrittenAtAddressZero) {
+  // Where 200 records of a ring at address 0 would lie.
+  constexpr uint32_t kSpan = 200 * 136;
+  for (uint32_t i = 0; i < kSpan; i += 4) WriteU32(i, 0xA5A5A5A5);
+  DoubleReturning(slots::PoolAllocRaw, 0);
+  Ring(1);
+  EXPECT_EQ(ReadU32(kGlassShards), 0u);
+  EXPECT_EQ(Count(), 0);
+  for (uint32_t i = 0; i < kSpan; i += 4) ASSERT_EQ(ReadU32(i), 0xA5A5A5A5u) << i;
+  Call(slots::SpawnGlassShard, {kPoint}, {0.0, 1.0});
+  EXPECT_EQ(random_calls_, 0u);
+}
+
 TEST_F(GlassTest, SpawnFillsTheNextRecordAndWrapsOverALiveOne) {
   Ring(4);  // 50 records
   WriteU32(kGlassShardNext, 49);

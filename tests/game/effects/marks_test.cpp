@@ -268,6 +268,27 @@ TEST_F(MarksTest, AGroundMarksCornersFollowItsTurnAndTakeGreysBelowFifty) {
   }
 }
 
+TEST_F(MarksTest, AGroundMarkIsCentredOnThePointInItsRoomsFrameOnEveryAxis) {
+  WritePoint(kRoomTableAt + kRoomEntrySize * 2 + 12, 200.0f, 30.0f, -50.0f);
+  WritePoint(kPoint, 10.0f, 20.0f, 5.0f);
+  words_ = {0, 79, 0, 49, 50, 51, 100};  // no turn; half size 2 x 10 x 0.75
+  Call(slots::SpawnGroundMark, {kPoint, 0, 2}, {10.0});
+  // (point x 2) less the room's origin: the caller's point is changed too.
+  const float centre[3] = {-180.0f, 10.0f, 60.0f};
+  const auto& m = View<GroundMark>(base(), ReadU32(kGroundMarks));
+  for (uint32_t i = 0; i < 3; ++i) {
+    EXPECT_FLOAT_EQ(ReadF32(kPoint + 4 * i), centre[i]) << i;
+    EXPECT_FLOAT_EQ(m.centre[i], centre[i]) << i;
+  }
+  const float corners[4][3] = {{-165.0f, 10.0f, 60.0f}, {-180.0f, 10.0f, 45.0f}, {-195.0f, 10.0f, 60.0f},
+                               {-180.0f, 10.0f, 75.0f}};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_FLOAT_EQ(m.corners[i].x, corners[i][0]) << i;
+    EXPECT_FLOAT_EQ(m.corners[i].y, corners[i][1]) << i;
+    EXPECT_FLOAT_EQ(m.corners[i].z, corners[i][2]) << i;
+  }
+}
+
 TEST_F(MarksTest, AGroundMarkNextWordPastTheRingWritesTheFirstRecord) {
   Call(slots::SpawnGroundMark, {kPoint, 0, 2}, {1.0});
   const uint32_t marks = ReadU32(kGroundMarks), past = marks + 132 * 20;

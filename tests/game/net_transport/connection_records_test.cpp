@@ -273,6 +273,27 @@ TEST_F(ConnectionRecordsTest, ReceivedWalkUnlinksAndMovesOn) {
   EXPECT_EQ(ReadU32(kIterator + 4), 0u);
 }
 
+TEST_F(ConnectionRecordsTest, UnlinkingAMiddleMessageMendsItsNeighboursAndLeavesItOnNoList) {
+  const int32_t i = Open();
+  const uint32_t list = ListAt(i, offsetof(ConnectionRecord, received));
+  const uint32_t a = Message(0), b = Message(1), c = Message(2);
+  for (uint32_t m : {a, b, c}) Call(slots::OrderedQueueInsert, {list, m});
+  constexpr uint32_t kIterator = 0x5E000300;
+  WriteU32(kIterator, static_cast<uint32_t>(i));
+  Call(slots::ReceivedListIterBegin, {kIterator});
+  Call(slots::ReceivedListIterNext, {kIterator});
+  EXPECT_EQ(Call(slots::ReceivedListUnlink, {kIterator}).u32(), b);
+  EXPECT_EQ(ReadU32(kIterator + 4), c);
+  EXPECT_EQ(ListOf(list), (std::vector<uint32_t>{a, c}));
+  EXPECT_EQ(View<NetMessage>(base(), c).previous.get(), a);
+  EXPECT_EQ(Record(i).received.count.get(), 2u);
+  // Taken off whole: a later list starts it afresh.
+  const NetMessage& gone = View<NetMessage>(base(), b);
+  EXPECT_EQ(gone.next.get(), 0u);
+  EXPECT_EQ(gone.previous.get(), 0u);
+  EXPECT_EQ(gone.list.get(), 0u);
+}
+
 TEST_F(ConnectionRecordsTest, ClassTablesTakeNamesOfAtMostElevenCharacters) {
   WriteString(0x5E000400, "TwentyCharacterName!");
   Call(slots::MessageClassSetName, {5, 0x5E000400});

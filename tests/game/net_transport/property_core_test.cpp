@@ -415,6 +415,27 @@ TEST_F(PropertyCoreTest, AListWithoutAnArrayHasNoProperties) {
   Call(slots::PropertyListReleaseAll, {list});
 }
 
+TEST_F(PropertyCoreTest, AClearedListIsLeftAsTheBaseInitLeavesOneAndFreesItsArrayOnce) {
+  NewProperty(Definition(kUInt8DefinitionClass, 0, 255, 8));
+  const uint32_t list = next_record_;
+  next_record_ += 32;
+  WriteU32(list, kListClass);
+  Call(slots::PropertyListInit, {list, kTestBlock, 0x77});
+  const uint32_t array = View<PropertyList>(base(), list).array;
+  ASSERT_NE(array, 0u);
+  CallRecorder& freed = Double(slots::GameFree);
+  Call(slots::PropertyListClear, {list});
+  ASSERT_EQ(freed.count(), 1u);
+  EXPECT_EQ(freed.last().r[0], array);
+  const auto& l = View<PropertyList>(base(), list);
+  EXPECT_EQ(l.class_word.get(), kListClass);
+  EXPECT_EQ(l.block.get(), 0u) << "a rebuild before the next init finds no definitions";
+  EXPECT_EQ(l.context.get(), 0u);
+  EXPECT_EQ(l.array.get(), 0u);
+  Call(slots::PropertyListClear, {list});
+  EXPECT_EQ(freed.count(), 1u) << "nothing left to free";
+}
+
 // ---- Receiving --------------------------------------------------------------
 
 TEST_F(PropertyCoreTest, TheSequenceWindowAcceptsOnlyNewerValues) {

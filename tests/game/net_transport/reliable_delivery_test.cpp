@@ -135,15 +135,15 @@ class ReliableDeliveryTest : public NetConsolesTest {
     netconsoles::OpenSockets(*network_, i);
   }
 
-  // A message of class k with the payload, queued on console 0's link; its
-  // wire form takes `bits` in all when given.
-  uint32_t Queue(uint32_t k, uint16_t payload, bool reliable = true, uint32_t bits = 0) {
+  // A message of class k with the payload, queued on console 0's link (or
+  // the given connection); its wire form takes `bits` in all when given.
+  uint32_t Queue(uint32_t k, uint16_t payload, bool reliable = true, uint32_t bits = 0, int32_t connection = -1) {
     PeerMachine& a = network_->console(0);
     const uint32_t m = make(a.base(), k);
     Store16(a.base(), m + kFieldPayload, payload);
     if (bits) Store32(a.base(), m + kFieldExtraBits, bits - 40);
     if (reliable) a.Call(slots::NetMessageSetDelivery, {m, 300, 0xFFFFFFFF});
-    a.Call(slots::NetMessageQueue, {m, static_cast<uint32_t>(link_)});
+    a.Call(slots::NetMessageQueue, {m, static_cast<uint32_t>(connection >= 0 ? connection : link_)});
     return m;
   }
   // The game's bytes of each sealed datagram console 0 sent (its greetings
@@ -280,6 +280,40 @@ TEST_F(ReliableDeliveryTest, MessageThatWouldPassTheDatagramGoesInTheNext) {
   EXPECT_EQ(wire[0].size(), 2u + 13);
   EXPECT_EQ(wire[1].size(), 2u + 1012);
   EXPECT_EQ(Received().size(), 2u);
+}
+
+TEST_F(ReliableDeliveryTest, EachKindOfDatagramTakesAWholeKilobyteAndNoBitMore) {
+  // A link's datagram spends two bytes on the length of its game data; the
+  // broadcast connection's carries nothing but game data.
+  PeerMachine& a = network_->console(0);
+  const int32_t broadcast = a.Call(slots::OpenBroadcastSocket).s32();
+  ASSERT_GE(broadcast, 0);
+  // The game's bytes of each datagram sent to that port.
+  auto sizes = [&](uint16_t port) {
+    std::vector<size_t> out;
+    for (const auto& d : network_->sent(0)) {
+      if (d.to_port != network_->port_base() + port || netlib::LooksLikeGreeting(d.bytes)) continue;
+      out.push_back(port == kBroadcastPort ? d.bytes.size() - netlib::kTrailerSize
+                                           : d.bytes.size() - netlib::kEnvelopeHeaderSize);
+    }
+    return out;
+  };
+  struct Case {
+    int32_t connection;
+    uint16_t port;
+    uint32_t fitting_bits;
+  };
+  for (const Case& k : {Case{link_, kDatagramPort, 8192 - 16}, Case{broadcast, kBroadcastPort, 8192}}) {
+    Queue(kDataClass, 1, false, k.fitting_bits, k.connection);
+    Frame();
+    EXPECT_EQ(sizes(k.port), (std::vector<size_t>{1024})) << k.port;
+    LogCapture log;
+    Queue(kDataClass, 2, false, k.fitting_bits + 1, k.connection);
+    Frame();
+    EXPECT_EQ(sizes(k.port), (std::vector<size_t>{1024})) << k.port;
+    EXPECT_TRUE(log.Contains("larger than a datagram")) << k.port;
+    EXPECT_EQ(Connection(a.base(), k.connection).send_queue.count.get(), 0u) << k.port;
+  }
 }
 
 TEST_F(ReliableDeliveryTest, MessageLargerThanAnyDatagramIsDroppedWithALogLine) {
