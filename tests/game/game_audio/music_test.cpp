@@ -135,6 +135,21 @@ TEST_F(MusicTest, MusicSlotPlaysItsCueStopsTheOneBeforeAndAMissingTrackStartsNot
   EXPECT_EQ(ReadU32(kMusicSlotSounds), 0u);
 }
 
+// A track whose number has no cue in the bank takes no sound slot, so the
+// slot's stop later touches no other sound.
+TEST_F(MusicTest, ATrackWithoutACueTakesNoSoundSlot) {
+  MusicFiles({ConstantWave(100, 48000)}, {11});
+  Call(slots::AudioInit);
+  Double(slots::CrtDebugPrint);
+  Call(slots::PlayMusicCue, {1, 13});
+  EXPECT_EQ(Number(1), 13);
+  EXPECT_EQ(ReadU32(kMusicSlotSounds + 4), 0u);
+  EXPECT_EQ(Slot(SlotAddress(0)).handle_word, 0u);
+  auto& stop = Double(slots::StopSound);
+  Call(slots::StopMusicSlot, {1});
+  EXPECT_EQ(stop.count(), 0u);
+}
+
 // A music cue that finds no free sound slot is destroyed at once; one that
 // finds a slot plays on in it.
 TEST_F(MusicTest, AMusicCueWithoutAFreeSlotIsDestroyed) {

@@ -1,5 +1,7 @@
 // Sounds at points and at things: the main sound by kind, the second from a
 // sound set, four shared handle words, nothing on a frame without a step.
+#include <algorithm>
+
 #include "active_objects/hand_firing.h"
 #include "game/game_audio/audio_bench.h"
 #include "game_menus/game_menus.h"
@@ -76,6 +78,51 @@ TEST_F(PointSoundsTest, PointSoundPicksByKindAndAddsTheSetsSound) {
   EXPECT_EQ(sounds_->last().r[4], kConst36A8);
   EXPECT_EQ(sounds_->last().r[5], 4716u);
   EXPECT_EQ(forward_->last().r[1], kPoint);
+}
+
+// The point's first sound is entry A % 36 of the game's table, A the first
+// random word (twice the second draw plus the first draw's low bit).
+TEST_F(PointSoundsTest, PointSoundTakesTheDrawnEntryOfTheTable) {
+  const uint32_t table[36] = {19, 20, 21, 22, 23, 24, 25, 26, 23, 24, 25, 26, 23, 24, 25, 26, 31, 32,
+                              32, 33, 31, 32, 32, 33, 31, 32, 32, 33, 35, 36, 37, 38, 39, 40, 41, 42};
+  for (uint32_t a = 0; a < 36 + 36; ++a) {
+    sounds_->calls.clear();
+    for (uint32_t i = 0; i < 4; ++i) WriteU32(kPointSoundHandles + 4 * i, 0);
+    draws_ = {a & 1, a >> 1, 0, 0};
+    Call(slots::PlayRandomSoundAtPoint, {5, kPoint, 3});
+    ASSERT_EQ(sounds_->count(), 2u) << a;
+    EXPECT_EQ(sounds_->calls[0].r[1], table[a % 36]) << "A = " << a;
+    EXPECT_EQ(sounds_->calls[0].r[5], 4700u) << a;
+  }
+}
+
+// A thing that is not a body sounds entry R % 20 of the game's table.
+TEST_F(PointSoundsTest, ThingSoundTakesTheDrawnEntryOfTheTable) {
+  const uint32_t table[20] = {27, 28, 29, 30, 27, 28, 29, 30, 27, 28, 29, 30, 35, 36, 37, 38, 39, 40, 41, 42};
+  WriteU8(kThing, 8);
+  for (uint32_t r = 0; r < 20 + 20; ++r) {
+    sounds_->calls.clear();
+    for (uint32_t i = 0; i < 4; ++i) WriteU32(kPointSoundHandles + 4 * i, 0);
+    draws_ = {r & 1, r >> 1, 0, 0};
+    Call(slots::PlayRandomSoundAtObject, {5, kThing, 3});
+    ASSERT_EQ(sounds_->count(), 2u) << r;
+    EXPECT_EQ(sounds_->calls[0].r[1], table[r % 20]) << "R = " << r;
+    EXPECT_EQ(sounds_->calls[0].r[5], 4580u) << r;
+  }
+}
+
+// Nine kinds of hit make no sound at a thing; every other kind up to 64
+// plays its main sound and the set's.
+TEST_F(PointSoundsTest, OnlyTheSilentKindsKeepAThingQuiet) {
+  const std::vector<int32_t> silent = {23, 27, 28, 29, 33, 34, 47, 48, 60};
+  WriteU8(kThing, 8);
+  for (int32_t kind = 0; kind <= 64; ++kind) {
+    sounds_->calls.clear();
+    for (uint32_t i = 0; i < 4; ++i) WriteU32(kPointSoundHandles + 4 * i, 0);
+    Call(slots::PlayRandomSoundAtObject, {static_cast<uint32_t>(kind), kThing, 3});
+    const bool quiet = std::find(silent.begin(), silent.end(), kind) != silent.end();
+    EXPECT_EQ(sounds_->count(), quiet ? 0u : 2u) << "kind " << kind;
+  }
 }
 
 TEST_F(PointSoundsTest, FrameWithoutAStepDrawsAndRecordsButPlaysNothing) {

@@ -103,6 +103,44 @@ TEST_F(SoundBanksTest, NegativeCountBuildsNoTable) {
   Call(slots::ReleaseSoundBank, {record});
 }
 
+// The table asks the game pool for one half-word per name and holds each
+// name's cue, or no cue for a null name, a name the bank lacks or no bank.
+TEST_F(SoundBanksTest, CueTableHoldsAHalfWordPerNameFromTheGamePool) {
+  EffectsFiles({ConstantWave(100, 480)}, {5, 261});
+  Call(slots::AudioInit);
+  const uint32_t record = ReadU32(kEffectsBankWord);
+  constexpr uint32_t kNames = 0x7FE00500, kTable = 0x7FE00600;
+  WriteString(kNames + 0x40, "cue261");
+  WriteString(kNames + 0x50, "cue5");
+  WriteString(kNames + 0x60, "cue6");
+  const uint32_t names[4] = {kNames + 0x40, 0, kNames + 0x50, kNames + 0x60};
+  for (uint32_t i = 0; i < 4; ++i) WriteU32(kNames + 4 * i, names[i]);
+  std::vector<uint32_t> asked;
+  Double(slots::GameAlloc, [&](PPCContext& c, uint8_t*) {
+    asked.push_back(c.r3.u32);
+    c.r3.u64 = kTable;
+  });
+  auto table = [&](uint32_t n) {
+    std::vector<uint16_t> v;
+    for (uint32_t i = 0; i < n; ++i) v.push_back(ReadU16(kTable + 2 * i));
+    return v;
+  };
+  for (uint32_t i = 0; i < 6; ++i) WriteU16(kTable + 2 * i, 0x5A5A);
+  EXPECT_EQ(Call(slots::BuildCueIndexTable, {record, kNames, 4}).u32(), kTable);
+  EXPECT_EQ(asked, std::vector<uint32_t>{8});
+  EXPECT_EQ(table(5), (std::vector<uint16_t>{1, kNoCue, 0, kNoCue, 0x5A5A}));
+
+  // Without a sound bank every entry is no cue.
+  const uint32_t sound_bank = Bank(kEffectsBankWord).sound_bank;
+  Bank(kEffectsBankWord).sound_bank = 0;
+  asked.clear();
+  for (uint32_t i = 0; i < 6; ++i) WriteU16(kTable + 2 * i, 0x5A5A);
+  EXPECT_EQ(Call(slots::BuildCueIndexTable, {record, kNames, 3}).u32(), kTable);
+  Bank(kEffectsBankWord).sound_bank = sound_bank;
+  EXPECT_EQ(asked, std::vector<uint32_t>{6});
+  EXPECT_EQ(table(4), (std::vector<uint16_t>{kNoCue, kNoCue, kNoCue, 0x5A5A}));
+}
+
 TEST_F(SoundBanksTest, ReleasingTwiceIsHarmlessAndRestartBuildsTheBanksAgain) {
   EffectsFiles({ConstantWave(100, 480)}, {5});
   MusicFiles({ConstantWave(100, 480)}, {1});

@@ -187,6 +187,38 @@ TEST_F(SoundSlotsTest, ListenersFollowThePlayersThatHear) {
   EXPECT_EQ(ListenerPlayer(1), -1);
 }
 
+// Each listener is its player's view, every vector with its second
+// component negated and no velocity; the front end has one fixed listener.
+TEST_F(SoundSlotsTest, ListenerVectorsAreThePlayersViewWithTheSecondComponentNegated) {
+  Effects();
+  player_count_ = 2;
+  PutPlayer(0, 0, 0, 0, /*hears=*/false);
+  PutPlayer(1, 1.5f, 2.5f, 3.5f);
+  auto& p = View<PlayerRecord>(base(), ReadU32(kPlayerRecords + 4));
+  const float direction[3] = {0.25f, 0.5f, 0.75f}, up[3] = {-4.0f, 5.0f, -6.0f};
+  for (int k = 0; k < 3; ++k) {
+    p.view_direction[k] = direction[k];
+    p.view_up[k] = up[k];
+  }
+  const uint32_t listener = kAudio3DState + kListenersOffset;
+  auto vectors = [&] {
+    std::vector<float> v;
+    for (uint32_t k = 0; k < 48; k += 4) v.push_back(ReadF32(listener + k));
+    return v;
+  };
+  for (uint32_t k = 36; k < 48; k += 4) WriteF32(listener + k, 9.0f);  // a stale velocity
+  Call(slots::AudioFrameUpdate);
+  ASSERT_EQ(Listeners(), 1u);
+  EXPECT_EQ(ListenerPlayer(0), 1);
+  EXPECT_EQ(vectors(), (std::vector<float>{0.25f, -0.5f, 0.75f, -4, -5, -6, 1.5f, -2.5f, 3.5f, 0, 0, 0}));
+
+  for (uint32_t k = 0; k < 48; k += 4) WriteF32(listener + k, 9.0f);
+  SetStage(game_main::kFrontEndStage);
+  Call(slots::AudioFrameUpdate);
+  ASSERT_EQ(Listeners(), 1u);
+  EXPECT_EQ(vectors(), (std::vector<float>{1, 0, 0, 0, -1, 0, 0, 0, 0, 0, 0, 0}));
+}
+
 TEST_F(SoundSlotsTest, NearestListenerIsTheNearestAndTheEarliestOnATie) {
   Effects();
   struct Case {

@@ -241,6 +241,33 @@ TEST_F(TimedMessageTest, TheBoxIsTheMeasuredTextPlacedByItsStyle) {
   EXPECT_EQ(r.f32(), -48.0f);  // (-1 - 2 x 0.25) x (28 + 4)
 }
 
+// Without a record the box is the text's height (two under the measured
+// one), never below 0, at style 1's place for that height.
+TEST_F(TimedMessageTest, WithoutARecordTheBoxIsTheTextsHeightAndNoLess) {
+  struct Case {
+    float measured;
+    double box_y, box_height, text_y;
+    float icon_y;
+  } cases[] = {
+      {0, 50, 0, 50, -6},  // an empty text: 0 high, not -2
+      {2, 50, 0, 49, -6},
+      {3, 50.25, 1, 49.25, -7.5f},
+      {30, 57, 28, 56, -48},
+  };
+  for (const Case& c : cases) {
+    measured_[0] = 120.0f;
+    measured_[1] = c.measured;
+    finishes_.clear();
+    const auto r = Call(slots::DrawTimedMessageBox, {0, 5, 1}, {0.0});
+    ASSERT_EQ(finishes_.size(), 2u) << c.measured;
+    // The quad reaches 2 past the box on three sides and 4 below it.
+    EXPECT_EQ(quad_, (std::vector<double>{38, c.box_y - 2, 162, c.box_y + c.box_height + 4})) << c.measured;
+    EXPECT_EQ(finishes_[1].state.x, 40.0) << c.measured;
+    EXPECT_EQ(finishes_[1].state.y, c.text_y) << c.measured;
+    EXPECT_EQ(r.f32(), c.icon_y) << c.measured;
+  }
+}
+
 TEST_F(TimedMessageTest, ARecordWidensTheBoxAndCentresTheTextInItsMinimumHeight) {
   WriteU32(kIcon + 8, 16);   // extra width, and the icon's height
   WriteU32(kIcon + 12, 24);  // minimum height, and the icon's width

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -104,6 +105,33 @@ TEST_F(PauseMenuDialogTest, FolderSitsInTheMiddleAndTabsWrapWithTheArrows) {
   // The selected tab reaches 4 pixels into the folder, the others start 3 past it.
   EXPECT_EQ(menu_->tab_rect(2).x0, f.x1 - 4);
   EXPECT_EQ(menu_->tab_rect(1).x0, f.x1 + 3);
+}
+
+// The page's heading, its rule and the page below, from the folder's size:
+// margins of 0.08 W (33) and 0.05 H (29), a heading of floor(0.065 H) = 38
+// at 0.7 of the margin, the rule 6 below it.
+TEST_F(PauseMenuDialogTest, HeadingRuleAndPageFollowTheFoldersHeight) {
+  Frame(1280, 720);
+  ASSERT_EQ(menu_->folder_rect().y1 - menu_->folder_rect().y0, 590);
+  const float heading_y = 65 + 0.7f * 33, size = 38, rule_y = heading_y + size + 6;
+  std::vector<tb::test::DrawnRect> rules;
+  for (const auto& r : bench_.RectsOfColour(0xFF3C525Cu))
+    if (r.x1 - r.x0 > 100) rules.push_back(r);
+  ASSERT_EQ(rules.size(), 1u);
+  EXPECT_FLOAT_EQ(rules[0].x0, 433.5f);  // lines are drawn through pixel centres
+  EXPECT_FLOAT_EQ(rules[0].x1, 791.5f);
+  EXPECT_FLOAT_EQ((rules[0].y0 + rules[0].y1) / 2, rule_y + 0.5f);
+  // "AUDIO": its letters inside the heading's line, more than half its size high.
+  const auto letters = bench_.RectsOfColour(0xFF182128u);
+  ASSERT_FALSE(letters.empty());
+  float top = 1e9f, bottom = -1e9f;
+  for (const auto& r : letters) top = std::min(top, r.y0), bottom = std::max(bottom, r.y1);
+  EXPECT_GE(top, heading_y);
+  EXPECT_LE(bottom, heading_y + size);
+  EXPECT_GT(bottom - top, size / 2);
+  const Rect* first = menu_->WidgetRect("Master Volume");
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->y0, std::floor(rule_y + 29));
 }
 
 TEST_F(PauseMenuDialogTest, PictureShowsTheFolderTabsAndStamp) {

@@ -2,6 +2,9 @@
 // corrections of the game's data tables.
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "consolelib/user_services.h"
 #include "rex/system/kernel_state.h"
 #include "rex/rex_app.h"
@@ -127,6 +130,51 @@ TEST_F(GameDataCorrections, StageRecordsByKey) {
   EXPECT_EQ(ReadU32(Record(4) + 40), 0x85ADCA00u);
   EXPECT_EQ(ReadU32(Record(4) + 48), 0xAAAA0030u);
   EXPECT_EQ(ReadU32(Record(6) + 44), 0xAAAA002Cu) << "a record after the end is not read";
+}
+
+// Each key's record as the correction leaves it: the words it writes, and
+// the rest (the key word too) as they were.
+TEST_F(GameDataCorrections, EveryKeyGetsItsOwnWords) {
+  constexpr uint32_t kSix = 0x40C00000, kTwo = 0x40000000;
+  struct Key {
+    std::vector<uint32_t> keys;
+    std::vector<std::pair<uint32_t, uint32_t>> words;  // offset, value
+  };
+  const Key table[] = {
+      {{22}, {{36, 5000}, {40, 0x09070800}, {44, 12000}, {48, kSix}}},
+      {{24, 224, 324, 424}, {{4, 4500u << 16 | 3500}, {36, 4500}, {44, 22500}}},
+      {{25}, {{4, 4500u << 16}, {36, 4500}, {48, kSix}}},
+      {{27, 32, 33, 34}, {{48, kSix}}},
+      {{29}, {{8, 10000u << 16 | 1000}, {44, 15000}, {48, kSix}}},
+      {{35}, {{36, 55000}, {40, 0x85ADCA00}, {44, 75000}, {48, kSix}}},
+      {{37},
+       {{4, 5500u << 16 | 1500}, {8, 6500u << 16 | 1000}, {16, 0x797C7900}, {36, 4500}, {40, 0x797C7900},
+        {44, 5000}, {48, kSix}}},
+      {{38, 238, 338, 438},
+       {{4, 22500u << 16 | 3000}, {8, 4000u << 16 | 600}, {16, 0x10306001}, {20, 5000u << 16 | 255},
+        {24, 0xFFFF0000}, {28, 0xEC780000}, {36, 22500}, {40, 0x10306000}, {44, 22500}}},
+      {{41, 241, 341, 441}, {{40, 0x6E819600}, {48, kSix}}},
+      {{43, 243, 343, 443}, {{36, 6500}}},
+      {{340},
+       {{0, 0x0014000A}, {4, 10000u << 16 | 1000}, {8, 15000u << 16 | 750}, {12, 996u << 16 | 1000},
+        {16, 0x18181801}, {20, 10000u << 16 | 6}, {24, 0x1B550000}, {28, 0xFC180100}, {32, 0xFFFF0000},
+        {36, 10000}, {40, 0x18181800}, {44, 10000}, {48, kTwo}, {52, 0xB8D1B717}}},
+      {{933}, {{40, 0x85ADCA00}}},
+  };
+  for (const Key& k : table) {
+    for (uint32_t key : k.keys) {
+      WriteU32(Record(0), key << 16 | 7);
+      for (uint32_t o = 4; o < 56; o += 4) WriteU32(Record(0) + o, 0xAAAA0000 | o);
+      WriteU32(Record(1), 0);
+      ApplyGameDataCorrections(base());
+      for (uint32_t o = 0; o < 56; o += 4) {
+        uint32_t want = o == 0 ? key << 16 | 7 : 0xAAAA0000 | o;
+        for (auto [offset, value] : k.words)
+          if (offset == o) want = value;
+        EXPECT_EQ(ReadU32(Record(0) + o), want) << "key " << key << ", +" << o;
+      }
+    }
+  }
 }
 
 TEST_F(GameDataCorrections, WalkStopsAfterTheLastRecord) {
