@@ -181,6 +181,43 @@ TEST_F(MenuSequenceTest, OnTheProgramsMinimumTheArmStartsInTheTiltsLastSixUnits)
   EXPECT_FLOAT_EQ(before, 15.0f);
 }
 
+// The arm's first call starts a tilt that is not running: the tilt lasts at
+// least the arm's time less the lead, and the arm at least the lead more than
+// the tilt.
+TEST_F(MenuSequenceTest, TheArmRiseStartsTheTiltAndWaitsOutALongOne) {
+  WriteF32(kArmTimeScale, 2.0f);
+  struct Case {
+    const char* what;
+    uint32_t tilt_state, arm_state;
+    float frame, tilt_duration;
+    float tilt_length, arm_duration, arm_rate;
+  };
+  const Case cases[] = {
+      {"idle arm, short tilt", 0, 0, 0, 5, 5, 6, 10.0f / 6},
+      {"idle arm, long tilt", 0, 0, 0, 20, 20, 21, 10.0f / 21},
+      {"finished tilt, long", 3, 0, 0, 20, 20, 21, 10.0f / 21},
+      {"arm on its way, tilt behind it", 0, 1, 6, 5, 7, 8, 0.5f},
+      {"arm on its way, long tilt", 0, 1, 6, 11, 11, 12, 4.0f / 12},
+      {"tilt running", 1, 0, 0, 20, 100, 6, 10.0f / 6},
+  };
+  for (const Case& c : cases) {
+    Double(slots::PlayerActionHelperA, [&c](PPCContext& x, uint8_t*) { x.f1.f64 = c.tilt_duration; });
+    Toggle(3);
+    arm_calls_ = 0;
+    player().tilt_state = c.tilt_state;
+    player().tilt_length = 100.0f;
+    player().tilt_time = 50.0f;
+    player().arm_state = c.arm_state;
+    player().arm_model.current.frame = c.frame;
+    Step();
+    EXPECT_FLOAT_EQ(player().tilt_length, c.tilt_length) << c.what;
+    EXPECT_FLOAT_EQ(player().tilt_time, c.tilt_state == 1 ? 51.0f : 1.0f) << c.what;  // one step of the ramp
+    EXPECT_FLOAT_EQ(player().arm_duration, c.arm_duration) << c.what;
+    EXPECT_FLOAT_EQ(player().arm_rate, c.arm_rate) << c.what;
+    EXPECT_EQ(player().arm_state, 1u) << c.what;
+  }
+}
+
 TEST_F(MenuSequenceTest, RestoreWaitsForTheTiltRampAndTheHands) {
   Toggle(8);
   player().tilt_state = 1;

@@ -256,6 +256,22 @@ TEST_F(InventorySetsTest, NextUsableUnderAllItemsStepsThroughEveryCode) {
   }
 }
 
+// From a selection outside the codes (none, or an item above 32) the search
+// under the all-items word tries all 32 codes: the last one it reaches is
+// taken when it alone is usable.
+TEST_F(InventorySetsTest, NextUsableUnderAllItemsTriesEveryCodeOnce) {
+  player().all_items = 1;
+  players_ = 2;
+  struct Case {
+    int32_t a, only_usable;
+  };
+  for (const Case& c : {Case{40, 7}, Case{40, 6}, Case{0, 1}, Case{0, 32}}) {
+    ItemTableBuilder items(base());
+    for (int32_t code = 1; code <= 40; ++code) items.Flags(code, code == c.only_usable ? items::kItemCycled : 0);
+    EXPECT_EQ(NextUsable(c.a, 0, 1), std::make_pair(c.only_usable, 0)) << c.a << " to " << c.only_usable;
+  }
+}
+
 TEST_F(InventorySetsTest, Item88CountsOnlyWhileAlive) {
   EXPECT_EQ(Call(slots::PlayerHasItem88Free).u32(), 0u);
   Call(slots::GiveInventoryItem, {88});

@@ -97,6 +97,62 @@ TEST_F(ViewMotionTest, HandSwayStepsBothHandsAndCountsControlPoints) {
   }
 }
 
+// Past its period the drift timer draws a new phase drift from two random
+// words, (bit 0 of the first + twice the second) x 0.125 less a half, times
+// 0.25; hand 1's phase takes the drift while the drift and this step's
+// advance add up above zero.
+TEST_F(ViewMotionTest, HandOnesPhaseDriftIsDrawnEachPeriodAndTakenWhileAhead) {
+  K(0x3720, 2.0f);
+  K(0x368C, 0.0625f);  // also the band's upper edge
+  K(0x36C0, 0.0f);
+  K(0x0A84, 0.5f);
+  K(0x37C8, 0.0f);
+  K(0x37C4, 1.0f);
+  K(0x19B0, 0.0f);
+  K(0x3688, 2.0f);  // the drift period
+  K(0x36CC, 0.125f);
+  K(0x37C0, 0.25f);
+  K(0x19B8, -1.0f);
+  K(0x36DC, -0.5f);
+  uint32_t words_drawn[2] = {0, 0};
+  int draws = 0;
+  Double(slots::RandomInt, [&](PPCContext& c, uint8_t*) { c.r3.u64 = words_drawn[draws++ % 2]; });
+  struct Case {
+    const char* what;
+    float timer;
+    uint32_t first, second;
+    float rate;
+    int draws;
+    float timer_after, drift, phase;
+  };
+  const Case cases[] = {
+      {"period passed", 2.0f, 1, 3, 0, 2, 0, 0.09375f, 0.34375f},
+      {"odd first word only", 2.0f, 3, 0, 0, 2, 0, -0.09375f, 0.25f},
+      {"on the period: no draw", 1.0f, 1, 3, 0, 0, 2.0f, 0.0625f, 0.3125f},
+      {"behind: not taken", 2.0f, 0, 0, 0, 2, 0, -0.125f, 0.25f},
+      {"behind by just the step's advance", 2.0f, 0, 0, 0.125f, 2, 0, -0.125f, 0.25f},
+      {"behind but the step's advance is more", 2.0f, 0, 0, 0.5f, 2, 0, -0.125f, 0.125f},
+  };
+  for (const Case& c : cases) {
+    PlayerRecord& p = View<PlayerRecord>(base(), kRecord);
+    p.drift_timer = c.timer;
+    p.phase_drift = 0.0625f;
+    p.hand1_phase = 0.25f;
+    p.word4400 = 0;
+    p.rate_accumulator = 0.0f;
+    words().f(kHand0T, 0.0f);
+    words_drawn[0] = c.first;
+    words_drawn[1] = c.second;
+    draws = 0;
+    ASSERT_FALSE(Call(slots::HandSwayStep, {}, {c.rate, 0.0, 0.0, 0.0}).stopped);
+    EXPECT_EQ(draws, c.draws) << c.what;
+    EXPECT_FLOAT_EQ(p.drift_timer, c.timer_after) << c.what;
+    EXPECT_FLOAT_EQ(p.phase_drift, c.drift) << c.what;
+    EXPECT_FLOAT_EQ(p.hand1_phase, c.phase) << c.what;
+    EXPECT_FLOAT_EQ(words().f(kHand1T), c.phase + c.rate) << c.what;  // hand 1 runs at the phase past hand 0
+  }
+}
+
 TEST_F(ViewMotionTest, MotionCycleKeepsThePhaseAndRateFollowsTheCycle) {
   // Slow cycle frames 0..10, divisor 1, limit 2; fast frames 20..40, divisor 2, limit 10.
   const float slow[6] = {0, 0, 10, 1, 0, 2}, fast[6] = {0, 20, 40, 2, 0, 10};

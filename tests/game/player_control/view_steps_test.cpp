@@ -360,6 +360,33 @@ TEST_F(ViewSwayTest, IdleDriftAdvancesPerTickAndDrawsTheNextTarget) {
   EXPECT_FLOAT_EQ(fwd_[0], 1.0f);  // t = 0 from slot 1
 }
 
+TEST_F(ViewSwayTest, IdleSwayIntensitySpeedsTheDriftAndWidensTheSway) {
+  // The intensity i speeds the phase by i x 0.125 a tick and scales the lerped
+  // forward's x and y and up's x and z by 1 + i x 0.5; forward z and up y stay.
+  SetK(0x3844, 0.125f);
+  SetK(0x0ADC, 0.5f);
+  struct Case {
+    float intensity, phase, fwd[3], up[3];
+  };
+  for (const Case& c : {Case{0, 0.5f, {0.5f, 0.75f, 1}, {0.5f, 1, 0.75f}},
+                        Case{2, 0.75f, {1.25f, 1.75f, 1}, {1.25f, 1, 1.75f}}}) {
+    speed_ = 0.0f;
+    player().speed_value = c.intensity;
+    words().s(1724, 0);
+    words().f(1672, 0.25f);
+    Vec(kRecord + 1676, 0.25f, 0.5f, 1);
+    Vec(kRecord + 1688, 0.75f, 1, 1);
+    Vec(kRecord + 1700, 0.25f, 1, 0.5f);
+    Vec(kRecord + 1712, 0.75f, 1, 1);
+    Sway();
+    EXPECT_FLOAT_EQ(words().f(1672), c.phase) << c.intensity;
+    for (uint32_t i = 0; i < 3; ++i) {
+      EXPECT_FLOAT_EQ(fwd_[i], c.fwd[i]) << c.intensity << " forward " << i;
+      EXPECT_FLOAT_EQ(up_[i], c.up[i]) << c.intensity << " up " << i;
+    }
+  }
+}
+
 TEST_F(ViewSwayTest, OneOffAnimationWithAnEmptyTableIsSkipped) {
   player().death_state = 1;
   words().s(1352, 1);

@@ -232,6 +232,15 @@ TEST_F(MorphTest, LargestWeightsTakeTheSlots) {
   // Slots 0 and 1 take targets 0 and 2 (records 1 and 3); streams 0 and 1
   // feed from them, stream 2 (no slot of its id) from its own record 2.
   EXPECT_EQ(Strides(), (std::vector<uint64_t>{11, 13, 12}));
+  // Each from its buffer's first byte; streams 0 to 2 share the fetch
+  // constants' lowest bit.
+  const auto s = Calls("SetStreamSource");
+  ASSERT_EQ(s.size(), 3u);
+  const uint64_t buffers[3] = {0xB01, 0xB03, 0xB02}, strides[3] = {11, 13, 12};
+  for (uint32_t i = 0; i < 3; ++i)
+    EXPECT_EQ(std::vector<uint64_t>(s[i].r, s[i].r + 6),
+              (std::vector<uint64_t>{kDevice, i, buffers[i], 0, strides[i], 1}))
+        << i;
   const auto up = Calls("SetVertexShaderConstantFN");
   ASSERT_EQ(up.size(), 1u);
   EXPECT_EQ(up[0].r[1], 40u);
@@ -279,6 +288,8 @@ TEST_F(MorphTest, ShaderVariantAndStreamObjects) {
   WriteU8(kMaps + 1, 3);  // target 1 now uses record 3 -> object 1
   Draw(l);
   EXPECT_EQ(Strides(), (std::vector<uint64_t>{77}));
+  const auto s = Calls("SetStreamSource")[0];
+  EXPECT_EQ(std::vector<uint64_t>(s.r, s.r + 6), (std::vector<uint64_t>{kDevice, 0, 0xB7, 0, 77, 1}));
 }
 
 TEST_F(MorphTest, MoreTargetsThanTheChoiceHoldsAreCut) {

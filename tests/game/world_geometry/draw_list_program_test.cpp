@@ -155,6 +155,43 @@ TEST_F(DrawListProgramTest, ClipRectangleListsRoomsThroughPortals) {
   EXPECT_EQ(ReadU32(kProgramClipEmpty), 1u);
 }
 
+// The clip records change the clip rectangle and its empty word only in an
+// enabled run: 30 takes the viewport, 31 a portal's rectangle within it
+// (empty when the portal is not seen), 33 empties it.
+TEST_F(DrawListProgramTest, ClipRecordsActOnlyInAnEnabledRun) {
+  using R = std::array<float, 4>;
+  const R before = {1, 2, 3, 4};
+  struct Case {
+    uint8_t code;
+    int32_t portal;
+    uint32_t enable, empty_before, empty_after;
+    R rect;
+  };
+  // Portal 3 is seen through one point: a rectangle of no size, which the
+  // screen rectangle answers as the viewport.
+  rects_.push_back({0, 0, 100, 80});
+  Double(slots::PortalScreenRect, [this](PPCContext& c, uint8_t* b) {
+    const uint32_t portal = c.r3.u32;
+    for (uint32_t i = 0; i < 4; ++i) StoreF32(b, c.r4.u32 + 4 * i, rects_[portal][i]);
+    c.r3.u64 = portal == 3 ? 1 : portal == 2 ? 0 : 4;
+  });
+  const Case cases[] = {
+      {30, 0, 1, 1, 0, {0, 0, 100, 80}}, {30, 0, 0, 1, 1, before},        {31, 1, 1, 1, 0, {40, 20, 90, 60}},
+      {31, 3, 1, 1, 0, {0, 0, 100, 80}}, {31, 2, 1, 0, 1, {0, 0, 0, 0}},    {31, 1, 0, 1, 1, before},
+      {33, 0, 1, 0, 1, before},          {33, 0, 0, 0, 0, before},
+  };
+  for (const Case& c : cases) {
+    WriteU32(kProgramClipEmpty, c.empty_before);
+    for (uint32_t i = 0; i < 4; ++i) WriteF32(kProgramClipRect + 4 * i, before[i]);
+    at_ = kProgram;
+    Rec(c.code, c.portal);
+    Run(c.enable);
+    EXPECT_EQ(ReadU32(kProgramClipEmpty), c.empty_after) << int(c.code) << " enable " << c.enable;
+    for (uint32_t i = 0; i < 4; ++i)
+      EXPECT_EQ(ReadF32(kProgramClipRect + 4 * i), c.rect[i]) << int(c.code) << " enable " << c.enable << " " << i;
+  }
+}
+
 TEST_F(DrawListProgramTest, BrokenProgramsEnd) {
   LogCapture log;
   Rec(36, 5);

@@ -58,6 +58,34 @@ TEST_F(LineTestsTest, NearestThingStopsTheLineWhateverTheListOrder) {
   EXPECT_EQ(ReadU32(word), t(1, 0));
 }
 
+// Stopped by a thing, the line's word names the tile of the hit point, found
+// by walking from the start along either axis.
+TEST_F(LineTestsTest, AThingsHitPointNamesItsTileWhicheverWayTheLineRuns) {
+  struct Case {
+    const char* what;
+    int col, row;
+    float x0, z0, x1, z1;
+    uint8_t room;
+    std::vector<std::pair<float, float>> outline;
+    int hit_col, hit_row;
+  };
+  const Case cases[] = {
+      {"east", 0, 0, 5, 5, 25, 5, 0, Square(12, 4, 13, 6), 1, 0},
+      {"north", 0, 0, 5, 5, 5, 25, 1, Square(4, 12, 6, 13), 0, 1},
+      {"south", 0, 2, 5, 25, 5, 5, 1, Square(4, 17, 6, 18), 0, 1},
+  };
+  int32_t index = 1;
+  for (const Case& c : cases) {
+    things_.clear();
+    const uint32_t thing = PutThing(index++, kCharacter, c.room, c.outline);
+    const uint32_t word = Word(t(c.col, c.row));
+    EXPECT_EQ(LineTest(word, c.x0, c.z0, c.x1, c.z1, 10, 5, 10, 5, kCharacters).u32(), 0u) << c.what;
+    EXPECT_EQ(ReadU32(kLineHitPosition), thing) << c.what;
+    EXPECT_FLOAT_EQ(ReadF32(kLineHitFraction), 0.35f) << c.what;
+    EXPECT_EQ(ReadU32(word), t(c.hit_col, c.hit_row)) << c.what;
+  }
+}
+
 TEST_F(LineTestsTest, KindMaskChoosesTheThings) {
   PutThing(1, kPlayer, 0, Square(12, 4, 13, 6));
   EXPECT_EQ(LineTest(Word(t(0, 0)), 5, 5, 25, 5, 10, 0, 10, 0, kCharacters).u32(), 1u);
