@@ -447,6 +447,37 @@ TEST_F(DebugMenuTest, MessagesAppendInOrderAndTheTitleCounts) {
   EXPECT_EQ(ReadWide(tb::kDebugMenuMessageTitle), u"Messages 7");
 }
 
+// A line whose text finds no room is counted but takes no item block: the
+// page keeps its lines and nothing is copied to a null block.
+TEST_F(DebugMenuTest, AMessageWhoseCopyFindsNoRoomIsCountedButNotListed) {
+  Build();
+  const uint32_t page = ReadU32(tb::kDebugMenuMessagePage);
+  WriteWide(kText, u"kept");
+  Call(s::DebugMenuAddMessage, {kText});
+  // From here the pool has only blocks of up to 16 bytes.
+  std::vector<uint32_t> asked;
+  Double(s::PoolAlloc, [&](PPCContext& c, uint8_t*) {
+    asked.push_back(c.r3.u32);
+    c.r3.u64 = c.r3.u32 <= 16 ? Bump(c.r3.u32) : 0;
+  });
+  WriteWide(kText, u"a longer line");
+  Call(s::DebugMenuAddMessage, {kText});
+  EXPECT_EQ(asked, (std::vector<uint32_t>{28}));  // thirteen units and the terminator
+  const auto lines = Items(page);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(ReadWide(Item(lines[0]).label), u"kept");
+  EXPECT_EQ(Page(page).bottom, lines[0]);
+  EXPECT_EQ(ReadU32(0), 0u);
+  EXPECT_EQ(ReadU32(tb::kDebugMenuMessageCount), 2u);
+  EXPECT_EQ(ReadWide(tb::kDebugMenuMessageTitle), u"Messages 2");
+  // A short line fits both blocks and joins below.
+  WriteWide(kText, u"ok");
+  Call(s::DebugMenuAddMessage, {kText});
+  EXPECT_EQ(asked, (std::vector<uint32_t>{28, 6, 16}));
+  ASSERT_EQ(Items(page).size(), 2u);
+  EXPECT_EQ(ReadWide(Item(Items(page)[1]).label), u"ok");
+}
+
 // --- value items ---
 
 class ValueItemTest : public DebugMenuTest {

@@ -61,7 +61,8 @@ class DebugMenuTreeTest : public tb::test::DebugMenuBench {
 
   std::vector<std::pair<uint32_t, float>> floats = {
       {0x82000F40, 0.25f}, {0x82000F44, 7.5f},  {0x82000B88, 20.0f}, {0x82000AD8, 1.0f},  {0x82000EB4, 3.5f},
-      {0x82000E18, 0.125f}, {0x82000E1C, -2.0f}, {0x82000E20, 9.0f},  {0x82000A80, 0.0f}, {0x82000D7C, -100.0f}};
+      {0x82000E18, 0.125f}, {0x82000E1C, -2.0f}, {0x82000E20, 9.0f},  {0x82000A80, 0.0f}, {0x82000D7C, -100.0f},
+      {0x82000A84, 0.5f}};  // the image's half, beside its 0.0
   float F(uint32_t address) const { return ReadF32(address); }
   std::vector<uint32_t> sizes;
 };
@@ -188,6 +189,26 @@ TEST_F(DebugMenuTreeTest, TuningRowsCopyTheirStepsAndLimitsFromTheirImageFloats)
   EXPECT_EQ(ReadU32(n + 28), 0u);
   EXPECT_EQ(ReadU32(n + 32), 200000u);
   EXPECT_EQ(ReadU32(n + 36), 0x82000EB8u);
+}
+
+// The pool's blocks hold old words: a built page starts with no way back and
+// no held-stick countdown, so BACK on the root leaves the menu on the root.
+TEST_F(DebugMenuTreeTest, BuiltPagesStartWithNoWayBackAndBackOnTheRootStays) {
+  std::vector<uint32_t> pages = {Root()};
+  for (size_t k = 0; k < pages.size(); ++k)
+    for (uint32_t i : Items(pages[k]))
+      if (Item(i).operations == kLink && std::find(pages.begin(), pages.end(), ReadU32(i + 16)) == pages.end())
+        pages.push_back(ReadU32(i + 16));
+  EXPECT_EQ(pages.size(), 10u);  // every page the build makes
+  for (uint32_t p : pages) {
+    SCOPED_TRACE(p);
+    EXPECT_EQ(Page(p).back, 0u);
+    EXPECT_EQ(Page(p).countdown, 0);
+  }
+  Call(s::DebugMenuSetOpen, {0, 1});
+  pressed = tb::kDebugMenuButtonBack;
+  Call(s::DebugMenuUpdate);
+  EXPECT_EQ(Current(), Root());
 }
 
 TEST_F(DebugMenuTreeTest, SortedPagesKeepTheirRowsAndTheFirstInsertedCursor) {

@@ -157,6 +157,8 @@ TEST_F(ModelDisplayTest, GradientIsTwoTrianglesFromBlackToWhite) {
   WriteF32(kGradientEdges, -10.0f);
   WriteF32(kGradientEdges + 4, 20.0f);
   WriteU32(kDisplayGradientTexture + 4, 0x7700);
+  // The vertex space holds an earlier frame's words: every field is written.
+  for (uint32_t w = 0; w < 6 * 6; ++w) WriteU32(kImmediate + 64 + 4 * w, 0xA5A5A5A5u);
   Call(slots::DrawDisplayGradient);
   const auto begin = Calls("ImmediateBatchBegin");
   ASSERT_EQ(begin.size(), 1u);
@@ -171,6 +173,24 @@ TEST_F(ModelDisplayTest, GradientIsTwoTrianglesFromBlackToWhite) {
   EXPECT_EQ(ReadU32(v + 12), 0xFF000000u);
   EXPECT_EQ(ReadU32(v + 48 + 12), 0xFFFFFFFFu);
   EXPECT_EQ(ReadU32(kImmediate), v + 6 * 24);
+  struct Corner {
+    float x, y;
+    uint32_t colour;
+    float u, v;
+  };
+  // Two triangles, top edge black, bottom edge white, flat at depth 0.
+  const Corner corners[6] = {{220, -10, 0xFF000000u, 0, 0}, {284, -10, 0xFF000000u, 1, 0},
+                             {284, 20, 0xFFFFFFFFu, 1, 1},  {220, -10, 0xFF000000u, 0, 0},
+                             {284, 20, 0xFFFFFFFFu, 1, 1},  {220, 20, 0xFFFFFFFFu, 0, 1}};
+  for (uint32_t i = 0; i < 6; ++i) {
+    const QuadVertex& q = View<QuadVertex>(base(), v + 24 * i);
+    EXPECT_EQ(static_cast<float>(q.x), corners[i].x) << "vertex " << i;
+    EXPECT_EQ(static_cast<float>(q.y), corners[i].y) << "vertex " << i;
+    EXPECT_EQ(static_cast<float>(q.z), 0.0f) << "vertex " << i;
+    EXPECT_EQ(static_cast<uint32_t>(q.colour), corners[i].colour) << "vertex " << i;
+    EXPECT_EQ(static_cast<float>(q.u), corners[i].u) << "vertex " << i;
+    EXPECT_EQ(static_cast<float>(q.v), corners[i].v) << "vertex " << i;
+  }
 }
 
 struct VisitCase {

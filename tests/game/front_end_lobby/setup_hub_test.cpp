@@ -127,6 +127,25 @@ TEST_F(SetupHubTest, TheLimitChangesInPlaceAndTheOtherItemsLeave) {
   EXPECT_EQ(ReadU8(kUserAssignmentActive), 0);
 }
 
+// Each frame the hub asks again whether this is a network game with the
+// choice on: then item 7 is off and its row picks item 6's screen.
+TEST_F(SetupHubTest, TheNetworkKindTurnsItemSevenOffFrameByFrame) {
+  Enter();
+  struct Case {
+    uint32_t flag;
+    uint8_t choice;
+    int32_t enabled, screen;
+  };
+  for (const Case& c : {Case{2, 1, 0, 18}, Case{0, 1, 1, 43}, Case{2, 0, 1, 43}, Case{1, 1, 1, 43}, Case{2, 1, 0, 18}}) {
+    network_flag_ = c.flag;
+    WriteU8(kYesNoChoice, c.choice);
+    WriteU32(kRequestedScreen, static_cast<uint32_t>(-1));
+    Hub(100, RowY(7), kSelectButtons);
+    EXPECT_EQ(Word(ItemEnableWord(7)), c.enabled) << c.flag << " " << int{c.choice};
+    EXPECT_EQ(Word(kRequestedScreen), c.screen) << c.flag << " " << int{c.choice};
+  }
+}
+
 TEST_F(SetupHubTest, StartOutsideTheTypesRangeIsIgnoredAndTheWarningShows) {
   Enter();
   Call(slots::ApplyGameType, {2});  // at least two players; a local game counts one
