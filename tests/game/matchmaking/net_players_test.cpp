@@ -110,6 +110,54 @@ TEST_F(NetPlayerObjectsTest, NamesKeepFifteenCharactersWithoutControlCharacters)
   EXPECT_EQ(Call(slots::NetPlayerNameAddr, {p}).u32(), p + kName);
 }
 
+// The reset a player taken from the spare list gets, over a player part
+// whose every byte was scribbled: what it starts from and what it keeps.
+TEST_F(NetPlayerObjectsTest, ATakenPlayersResetClearsItsIdentityFlagsAndTimers) {
+  constexpr float kRespawnStart = 2.5f, kTimerStart = 7.0f;
+  WriteF32(kConstB80, kRespawnStart);
+  WriteF32(kConst6484, kTimerStart);
+  // Taken again without a name, the player has none of the last one's.
+  const uint32_t o = Local(0, "Ann");
+  Leave(o);
+  ASSERT_EQ(Local(1), o);
+  EXPECT_EQ(ReadString(o + kName), "");
+  Leave(o);
+  for (uint32_t at = kName; at < kPropertyBlock; ++at) WriteU8(o + at, 0xA5);
+  for (uint32_t at = 128; at < 148; ++at) WriteU8(o + at, 0xA5);
+  Call(slots::NetPlayerRecordReset, {o});
+  auto bits = [](float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, 4);
+    return u;
+  };
+  struct Field {
+    const char* name;
+    uint32_t at, bytes, expect;  // floats by their bits
+  };
+  const uint32_t kKept = 0xA5A5A5A5, kKeptByte = 0xA5;
+  const Field fields[] = {
+      {"respawn 1", 128, 4, bits(kRespawnStart)}, {"respawn 2", 132, 4, bits(kRespawnStart)},
+      {"respawn 3", 136, 4, kKept},               {"record w4", 144, 4, 0},
+      {"name", 768, 1, 0},                        {"name second byte", 769, 1, kKeptByte},
+      {"user id high", 784, 4, 0},                {"user id low", 788, 4, 0},
+      {"creation flag", 792, 1, 0},               {"companion flag", 793, 1, 0},
+      {"player number", 796, 4, 0xFFFFFFFF},      {"byte 800", 800, 1, 0},
+      {"joined active", 801, 1, 0},               {"word 804", 804, 4, 0},
+      {"word 808", 808, 4, 0},                    {"word 812", 812, 4, 0},
+      {"stage byte", 816, 1, kKeptByte},          {"user word", 820, 4, kKept},
+      {"constructed zero", 824, 4, kKept},        {"word 828", 828, 4, 0},
+      {"network id", 832, 4, 0xFFFFFFFF},         {"word 836", 836, 4, 0},
+      {"word 840", 840, 4, 0},                    {"player index", 844, 4, kKept},
+      {"byte 848", 848, 1, 0},                    {"byte 849", 849, 1, 0},
+      {"user gone", 864, 1, 0},                   {"spawn pending", 865, 1, 0},
+      {"byte 866", 866, 1, 0},                    {"timer a", 868, 4, bits(kTimerStart)},
+      {"timer b", 872, 4, bits(0.0f)},            {"timer c", 876, 4, bits(0.0f)},
+      {"respawn word", 880, 4, 0},
+  };
+  for (const Field& f : fields)
+    EXPECT_EQ(f.bytes == 1 ? ReadU8(o + f.at) : ReadU32(o + f.at), f.bytes == 1 ? (f.expect & 0xFF) : f.expect) << f.name;
+}
+
 TEST_F(NetPlayerObjectsTest, QueriesByUserPlayerIndexAndPerUserBytes) {
   const uint32_t a = Local(0), b = Local(2);
   EXPECT_EQ(Call(slots::NetObjectFindByUserWord, {2}).u32(), b);

@@ -96,6 +96,35 @@ TEST_F(RequestRecordsTest, ExcludedUserIsAnsweredZeroWhichCountsAsNotAccepted) {
   EXPECT_FALSE(sessions::CurrentDirectory().StatValueOf(0x0049000000000001ull, 1, 1));
 }
 
+TEST_F(RequestRecordsTest, TheResetFreesTheViewsAndLeavesAnIdleRecordWithItsHandleAndRoutines) {
+  SetUpWrite();
+  Begin(2, kUser0);
+  const uint32_t views = Request().views;
+  ASSERT_NE(views, 0u);
+  Request().state = kRequestPending;
+  Request().error = 0x8001;
+  Request().callback = kCallback;
+  Request().context = 77;
+  Request().overlapped.status = kSysPending;
+  Request().overlapped.extended = 0x55;
+  Freed().clear();
+  Call(slots::SessionTaskRecordReset, {kRequest});
+  EXPECT_EQ(Freed(), std::vector<uint32_t>{views});
+  const RequestRecord& r = Request();
+  EXPECT_EQ(r.views, 0u);
+  EXPECT_EQ(r.view_count, 0u);
+  EXPECT_EQ(r.state, kRequestIdle);
+  EXPECT_EQ(r.user_id, 0u);
+  EXPECT_EQ(r.callback, 0u);
+  EXPECT_EQ(r.context, 0u);
+  EXPECT_EQ(r.overlapped.status, 0u);
+  EXPECT_EQ(r.overlapped.extended, 0u);
+  EXPECT_EQ(r.error, 0x8001u) << "the last error stays readable";
+  EXPECT_EQ(r.handle_word, kHandleWord);
+  EXPECT_EQ(r.allocate, kAllocate);
+  EXPECT_EQ(r.release, kFree);
+}
+
 TEST_F(RequestRecordsTest, ViewTableEdges) {
   SetUpWrite();
   Begin(2, kUser0);

@@ -16,6 +16,38 @@ namespace {
 
 class SessionMembersTest : public SessionBench {};
 
+// A record made over scribbled memory: the base part's start values, then the
+// online record's own, every member slot empty.
+TEST_F(SessionMembersTest, AFreshRecordStartsPublicClosedWithSixtyFourSlotsAndNoMembers) {
+  for (uint32_t at = 0; at < sizeof(SessionRecord); ++at) WriteU8(kOther + at, 0xA5);
+  Call(slots::SessionRecordInit, {kOther});
+  const SessionRecord& r = View<SessionRecord>(base(), kOther);
+  EXPECT_EQ(r.class_word, kSessionRecordClass);
+  EXPECT_EQ(r.state, 0u);
+  EXPECT_EQ(r.host_user, -1);
+  EXPECT_EQ(r.request_user, -1);
+  EXPECT_EQ(r.system_session, 0);
+  EXPECT_EQ(r.reserved, 0xA5A5A5A5u) << "kept";
+  EXPECT_EQ(r.settings_request.status, 0xA5A5A5A5u) << "kept";
+  EXPECT_EQ(r.qos_listening, 0);
+  EXPECT_EQ(r.listen_config, 0u);
+  EXPECT_EQ(r.listen_zero, 0u);
+  EXPECT_EQ(r.listen_ranked, 0);
+  EXPECT_EQ(r.slot_count, 64u);
+  EXPECT_EQ(r.private_slots, 0);
+  EXPECT_EQ(r.open, 0);
+  EXPECT_EQ(r.sync_suspended, 0);
+  for (uint32_t i : {0u, kSessionMembers - 1}) {
+    EXPECT_EQ(r.member_ids[i], 0u) << i;
+    EXPECT_EQ(r.member_local[i], 0) << i;
+    EXPECT_EQ(r.member_user[i], -1) << i;
+  }
+  EXPECT_EQ(r.game_type_known, 0);
+  EXPECT_EQ(r.game_type, 0xFFFFu);
+  EXPECT_EQ(r.game_mode_known, 0);
+  EXPECT_EQ(r.game_mode, 0xFFFFu);
+}
+
 TEST_F(SessionMembersTest, MembersResetSplitsTheCapacityBySlotMode) {
   struct Case {
     uint32_t mode, a, b;

@@ -63,6 +63,39 @@ TEST_F(VoiceEngineTest, StartUpMakesTheEngineWithItsListsAndBindsItsThread) {
   EXPECT_EQ(offsets, (std::vector<uint32_t>{40, 20, 80, 80, 80, 80, 84}));
 }
 
+// The set-up block as the engine sees it: six talkers, four local users, the
+// local list of two processing modes (the game's mode word, then 0) and the
+// remote list of its first.
+TEST_F(VoiceEngineTest, TheEngineIsGivenSixTalkersFourUsersAndBothModeLists) {
+  constexpr uint32_t kMode = 0x00000003;
+  WriteU32(kVoiceProcessingMode, kMode);
+  struct Seen {
+    uint32_t talkers, local_users, local_count, remote_count, local_first, local_second, remote_first;
+    bool same_list;
+  } seen{};
+  auto& create = Double(slots::VoiceEngineCreate, [&seen](PPCContext& c, uint8_t* b) {
+    const auto& s = View<VoiceEngineSetup>(b, c.r3.u32);
+    seen = {s.talkers, s.local_users, s.local_mode_count, s.remote_mode_count,
+            s.local_modes != 0 ? Load32(b, s.local_modes) : 0xDEADu,
+            s.local_modes != 0 ? Load32(b, s.local_modes + 4) : 0xDEADu,
+            s.remote_modes != 0 ? Load32(b, s.remote_modes) : 0xDEADu, s.local_modes == s.remote_modes};
+    c.r3.u64 = 14;
+  });
+  ASSERT_FALSE(Call(slots::VoiceStart).stopped);
+  ASSERT_EQ(create.count(), 1u);
+  EXPECT_EQ(create.last().r[1], kVoiceThread);
+  EXPECT_EQ(create.last().r[2], kVoiceEngine);
+  EXPECT_EQ(seen.talkers, 6u);
+  EXPECT_EQ(seen.local_users, 4u);
+  EXPECT_EQ(seen.local_count, 2u);
+  EXPECT_EQ(seen.local_first, kMode);
+  EXPECT_EQ(seen.local_second, 0u);
+  EXPECT_EQ(seen.remote_count, 1u);
+  EXPECT_EQ(seen.remote_first, kMode);
+  EXPECT_TRUE(seen.same_list);
+  EXPECT_EQ(ReadU32(kVoiceEngine), 0u) << "a refused engine leaves none";
+}
+
 TEST_F(VoiceEngineTest, ScriptedPacketsComeOnePerTwentyMilliseconds) {
   Call(slots::VoiceStart);
   std::vector<std::array<uint8_t, 10>> packets(3);
