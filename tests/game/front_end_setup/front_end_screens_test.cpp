@@ -3,7 +3,11 @@
 // to 14 and the modifier set-up entries.
 #include <set>
 
+#include "character_models/animated_model.h"
 #include "consolelib/user_services.h"
+#include "core_matrix/matrix.h"
+#include "core_quaternion/quaternion.h"
+#include "game_pools/pools.h"
 #include "front_end_lobby/front_end_lobby.h"
 #include "game_hooks/game_hooks.h"
 #include "render_draw/front_end_entries.h"
@@ -184,6 +188,81 @@ TEST_F(FrontEndScreensTest, ScreenFiveCentresByOneTextAndDrawsTheOther) {
   EXPECT_EQ(Calls("TextCreate").at(0).text, "T40163");
   EXPECT_EQ(Calls("TextSetPosition").at(0).f[0], 180.0);
   EXPECT_EQ(Calls("TextSetPosition").at(0).f[1], 300.0);
+}
+
+// The first screens' model: a 64-byte matrix for each of its parts from the
+// frame's pool, then drawn on pass 0 with stencil 255 by the matrix path,
+// with no side matrices and no flags.
+constexpr uint32_t kPartBlock = 0x42600000;
+constexpr uint32_t kPartsBytes = 3 * 64;  // the bench's model has three parts
+
+void ExpectModelDrawnOnPassZero(const tb::test::FrontEndCall& draw, uint32_t model) {
+  EXPECT_EQ((std::vector<uint32_t>{draw.u(3), draw.u(4), draw.u(5), draw.u(6), draw.u(7), draw.u(8), draw.u(9)}),
+            (std::vector<uint32_t>{model, 0, 255, 1, 0, 0, 0}));
+}
+
+// Screen 1: the title model, then each of the twelve title rows' texts by
+// its four words, in font and style A.
+TEST_F(FrontEndScreensTest, ScreenOneDrawsTheTitleModelThenTheTwelveRowsTexts) {
+  Record(slots::CurrentPoolAlloc, [](PPCContext& c, uint8_t*) { c.r3.u64 = kPartBlock; });
+  Record(slots::DrawTitleScreenText);
+  for (uint32_t i = 0; i < kTitleTextRows; ++i) {
+    const uint32_t row = kTitleTextTable + 20 * i;
+    for (uint32_t w = 0; w < 4; ++w) WriteU32(row + 4 * w, 10 * i - 3 + w);  // row 0's first word is -3
+    WriteU16(row + 16, static_cast<uint16_t>(500 + i));
+  }
+  WriteU32(kFirstScreenModel, kFirstModel);
+  Call(slots::FrontEndScreen01Draw);
+
+  std::vector<std::string> names = Names();
+  ASSERT_EQ(names.size(), 3u + kTitleTextRows);
+  EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 3),
+            (std::vector<std::string>{"CurrentPoolAlloc", "ModelRefreshSelectors", "DrawModel"}));
+  EXPECT_EQ(Calls("CurrentPoolAlloc")[0].u(3), kPartsBytes);
+  EXPECT_EQ(ReadU32(kFirstModel + offsetof(ModelRecord, part_matrices)), kPartBlock);
+  EXPECT_EQ(Calls("ModelRefreshSelectors")[0].u(3), kFirstModel);
+  ExpectModelDrawnOnPassZero(Calls("DrawModel")[0], kFirstModel);
+  const auto texts = Calls("DrawTitleScreenText");
+  for (uint32_t i = 0; i < kTitleTextRows; ++i) {
+    SCOPED_TRACE(i);
+    const int32_t first = 10 * static_cast<int32_t>(i) - 3;
+    EXPECT_EQ((std::vector<int32_t>{texts[i].s(3), texts[i].s(4), texts[i].s(5), texts[i].s(6)}),
+              (std::vector<int32_t>{first, first + 1, first + 2, first + 3}));
+    EXPECT_EQ(texts[i].text, "T" + std::to_string(500 + i));
+    EXPECT_EQ(texts[i].u(8), kFontWordA);
+    EXPECT_EQ(texts[i].u(9), kStyleWordA);
+  }
+}
+
+// Screen 5: the camera's look-at matrix (eye at the image's distance on z,
+// looking at the origin, y up), scaled by the image's factor and copied into
+// the parts' block, then the model drawn like the title's.
+TEST_F(FrontEndScreensTest, ScreenFiveDrawsTheModelThroughTheScaledLookAtMatrix) {
+  WriteF32(kScreen05CameraZ, -7.5f);
+  WriteF32(kConst3C6C, 1.25f);
+  for (rex::GuestFunctionSlot* s : tb::test::SlotList{&slots::MatrixLookAt, &slots::MatrixScale3x3, &slots::MatrixCopy})
+    Record(*s);
+  Record(slots::CurrentPoolAlloc, [](PPCContext& c, uint8_t*) { c.r3.u64 = kPartBlock; });
+  WriteU32(kFirstScreenModel, kFirstModel);
+  Call(slots::FrontEndScreen05Draw);
+
+  const std::vector<std::string> names = Names();
+  ASSERT_GE(names.size(), 6u);
+  EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 6),
+            (std::vector<std::string>{"MatrixLookAt", "CurrentPoolAlloc", "MatrixScale3x3", "MatrixCopy",
+                                      "ModelRefreshSelectors", "DrawModel"}));
+  const auto look = Calls("MatrixLookAt")[0];
+  EXPECT_EQ(std::vector<double>(look.f, look.f + 9), (std::vector<double>{0, 0, -7.5, 0, 0, 0, 0, 1, 0}));
+  const auto scale = Calls("MatrixScale3x3")[0];
+  EXPECT_EQ(scale.f[0], 1.25);
+  EXPECT_EQ(scale.u(4), look.u(3));
+  const auto copy = Calls("MatrixCopy")[0];
+  EXPECT_EQ(copy.u(3), look.u(3));
+  EXPECT_EQ(copy.u(4), kPartBlock);
+  EXPECT_EQ(Calls("CurrentPoolAlloc")[0].u(3), kPartsBytes);
+  EXPECT_EQ(ReadU32(kFirstModel + offsetof(ModelRecord, part_matrices)), kPartBlock);
+  EXPECT_EQ(Calls("ModelRefreshSelectors")[0].u(3), kFirstModel);
+  ExpectModelDrawnOnPassZero(Calls("DrawModel")[0], kFirstModel);
 }
 
 TEST_F(FrontEndScreensTest, ScreenSixShowsTheCursorOnlyWithTheStageLine) {

@@ -286,6 +286,96 @@ TEST_F(OptionsScreensTest, FourPagesTurnAndLeave) {
   EXPECT_EQ(ReadU32(kScreen36Page), 3u);
 }
 
+// The four-page screen whole: the back button, or select over the back
+// prompt, turns a page back and on page 0 falls back to screen 7; select
+// over the second prompt turns a page on, over the first (page 3's only)
+// falls back to screen 7, each with its sound line. While select is held the
+// prompt lit before stays. The model shows entries 0, 1, 3, 6 and 12 (22 is
+// past the bench's table).
+TEST_F(OptionsScreensTest, TheFourPageScreenTurnsItsPagesAndLeavesForScreenSeven) {
+  struct Case {
+    const char* name;
+    uint32_t page;
+    float x, y;
+    uint32_t held, pressed;
+    uint32_t page_after, back_steps, line;
+    uint32_t back_lit, prompt2_lit, prompt1_lit;
+  };
+  constexpr float kOff = 100, kBackX = 350, kBackY = 300;
+  const Case cases[] = {
+      {"back on page 0", 0, kOff, kOff, 0, kBackButton, 0, 1, 11999, 0, 1, 0},
+      {"back on page 2", 2, kOff, kOff, 0, kBackButton, 1, 0, 11999, 0, 1, 0},
+      {"back prompt on page 0", 0, kBackX, kBackY, 0, kSelectButtons, 0, 1, 11999, 1, 0, 0},
+      {"back prompt on page 3", 3, kBackX, kBackY, 0, kSelectButtons, 2, 0, 11999, 1, 0, 0},
+      {"next on page 0", 0, kOff, kOff, 0, kSelectButtons, 1, 0, 12005, 0, 1, 0},
+      {"next on page 2", 2, kOff, kOff, 0, kSelectButtons, 3, 0, 12005, 0, 1, 0},
+      {"done on page 3", 3, kOff, kOff, 0, kSelectButtons, 3, 1, 12011, 0, 0, 1},
+      {"nothing pressed", 1, kBackX, kBackY, 0, 0, 1, 0, 0, 1, 0, 0},
+      {"held over the back prompt", 1, kBackX, kBackY, kSelectButtons, kSelectButtons, 2, 0, 12005, 0, 1, 0},
+  };
+  WriteU32(kFrontEndModel, kModel);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteU32(kScreen36Page, c.page);
+    // What the frame before lit: the second prompt.
+    WriteU32(kBackHighlight, 0);
+    WriteU32(kPointerOnPrompt2, 1);
+    WriteU32(kPointerOnPrompt1, 0);
+    WriteU32(kBackSteps, 0);
+    WriteU32(kBackFallbackScreen, 0);
+    SetNodeStates(0);
+    ClearCalls();
+    Pad(0).held = c.held;
+    Press(c.x, c.y, c.pressed);
+    Call(slots::FrontEndScreen36Update);
+    EXPECT_EQ(ReadU32(kScreen36Page), c.page_after);
+    EXPECT_EQ(ReadU32(kBackSteps), c.back_steps);
+    EXPECT_EQ(ReadU32(kBackFallbackScreen), c.back_steps != 0 ? 7u : 0u);
+    EXPECT_EQ((std::vector<uint32_t>{ReadU32(kBackHighlight), ReadU32(kPointerOnPrompt2), ReadU32(kPointerOnPrompt1)}),
+              (std::vector<uint32_t>{c.back_lit, c.prompt2_lit, c.prompt1_lit}));
+    const auto sounds = Calls("PlaySoundEffect");
+    ASSERT_EQ(sounds.size(), c.line != 0 ? 1u : 0u);
+    if (c.line != 0) {
+      EXPECT_EQ(sounds[0].u(4), 199u);
+      EXPECT_EQ(sounds[0].u(8), c.line);
+    }
+    for (uint32_t node = 0; node < kNodeCount; ++node) {
+      const bool on = node == 0 || node == 1 || node == 3 || node == 6 || node == 12;
+      EXPECT_EQ(NodeState(node), on ? 1u : 0u) << node;
+    }
+  }
+}
+
+// Each options screen steps the pointer once a frame at the stick's own
+// speeds (the bench fails a call handed a scale pair); the options menu
+// does not once it leaves.
+TEST_F(OptionsScreensTest, EachOptionsScreenStepsThePointerAtTheSticksOwnSpeeds) {
+  Record(slots::MenuStickInput);
+  struct Case {
+    const char* name;
+    rex::GuestFunctionSlot* update;
+    uint32_t pressed;
+    size_t steps;
+  };
+  const Case cases[] = {
+      {"options menu", &slots::OptionsMenuUpdate, 0, 1},
+      {"options menu, back", &slots::OptionsMenuUpdate, kBackButton, 0},
+      {"controls", &slots::ControlsScreenUpdate, 0, 1},
+      {"controls, back", &slots::ControlsScreenUpdate, kBackButton, 1},
+      {"options page", &slots::OptionsScreenUpdate, 0, 1},
+      {"options page, back", &slots::OptionsScreenUpdate, kBackButton, 1},
+      {"four pages", &slots::FrontEndScreen36Update, 0, 1},
+      {"four pages, back", &slots::FrontEndScreen36Update, kBackButton, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearCalls();
+    Press(100, 100, c.pressed);
+    Call(*c.update);
+    EXPECT_EQ(Count("MenuStickInput"), c.steps);
+  }
+}
+
 // The options menu's start and every row's effect: the cursor starts on the
 // first row by the image's two offsets, each row's game item does its
 // action with its own sound line, the model's six parts come on, and the
