@@ -124,9 +124,15 @@ TEST_F(ExplosionsTest, EventToPeersBySourceAndType) {
                         {kQuietExplosion, 0, true, false},
                         {kBang, 1, false, true}};
   DoubleReturning(slots::IsNetworkGame, 1);
+  // The point goes in a frame of the sender's: read it during the call.
+  std::vector<float> sent_point;
+  events_ = &Double(slots::ExplosionEventSend, [&](PPCContext& c, uint8_t* b) {
+    sent_point = {LoadF32(b, c.r3.u32), LoadF32(b, c.r3.u32 + 4), LoadF32(b, c.r3.u32 + 8)};
+  });
   for (const Case& c : cases) {
     SetupPools();
     events_->calls.clear();
+    sent_point.clear();
     WriteU32(kEffectSignalWord, 0);
     ASSERT_EQ(Start(0, c.type, 1, kTile, 1, 77, c.from_peer).u32(), 1u);
     EXPECT_EQ(events_->count(), c.sent ? 1u : 0u) << "type " << c.type << " peer " << c.from_peer;
@@ -136,6 +142,7 @@ TEST_F(ExplosionsTest, EventToPeersBySourceAndType) {
     EXPECT_NE(p.flags & kPositionFlagRoomsFromOwner, 0);
     if (!c.sent) continue;
     const auto& e = events_->last();
+    EXPECT_EQ(sent_point, (std::vector<float>{10.0f, 20.0f, 30.0f}));
     EXPECT_EQ(e.r[1], 0x45u);
     EXPECT_EQ(e.r[2], 0x0123u);
     EXPECT_EQ(e.r[3], static_cast<uint32_t>(c.type));

@@ -182,6 +182,7 @@ TEST_F(ReleasedObjectTest, KindZeroUsesThePendingObjectAndSkipsTheSoundWithBothH
   EXPECT_EQ(log.Count("SpawnObjectFromModel"), 0u);
   EXPECT_EQ(ReadU32(player1 + kPlayerPendingTaken), 1u);
   EXPECT_EQ(log.Count("EffectRoomObjectQuery"), 1u);
+  EXPECT_EQ(ReadU32(kObject + kObjectPlacedFlag), 1u) << "a peer's launch counts as placed";
   EXPECT_EQ(ReadU32(kObject + kObjectStateWordOffset) >> kObjectOwnerShift, 1u);
   EXPECT_EQ(ReadU16(kObject + kObjectLifetime), 0xFFFFu);
   EXPECT_EQ(Link(0), 0xA0u) << "launched and moving, nothing else";

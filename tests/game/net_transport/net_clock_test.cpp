@@ -1,3 +1,5 @@
+#include <cstring>
+
 #include "transport_bench.h"
 
 namespace tb::test {
@@ -32,6 +34,32 @@ TEST_F(NetClockTest, FreshClockReadsZeroUntilItsFirstUpdate) {
   EXPECT_EQ(Call(slots::NetTimeElapsedMs).u32(), 2u);
   EXPECT_EQ(Call(slots::NetTimeSinceBase).r3, 2500u);
   EXPECT_FLOAT_EQ(Call(slots::NetTimeElapsedSeconds).f32(), 0.002f);
+}
+
+TEST_F(NetClockTest, ARestartedClockForgetsTheRunBeforeIt) {
+  // Whatever the record held before (a clock that ran, or a start-up again),
+  // the restart leaves the fresh state: nothing reads the old run's step.
+  std::memset(&Clock(), 0xA5, sizeof(NetClock));
+  Restart(1, 30, 9000000);
+  EXPECT_EQ(Clock().mode.get(), 1u);
+  EXPECT_EQ(ReadU32(kNetClockFixedRate), 30u);
+  EXPECT_EQ(Clock().base_time.get(), 9000000u);
+  EXPECT_EQ(Clock().last_update.get(), 9000000u);
+  EXPECT_EQ(Clock().previous_update.get(), 9000000u);
+  EXPECT_EQ(Clock().scaled_step.get(), 0.0f);
+  EXPECT_EQ(Clock().step_rate.get(), 0.0f);
+  EXPECT_EQ(Clock().scaled_remainder.get(), 0.0f);
+  EXPECT_EQ(Clock().scaled_rate.get(), 0.0f);
+  EXPECT_EQ(Clock().step_seconds.get(), 0.0f);
+  EXPECT_EQ(Clock().step_us.get(), 0u);
+  EXPECT_EQ(Clock().since_base_us.get(), 0u);
+  EXPECT_EQ(Clock().scaled_ms.get(), 0u);
+  EXPECT_EQ(Clock().cached_ms.get(), 0u);
+  EXPECT_EQ(Clock().scaled_total.get(), 0u);
+  EXPECT_EQ(Clock().freeze.get(), 0u);
+  EXPECT_EQ(Clock().started.get(), 1u);
+  EXPECT_EQ(Call(slots::NetFloatGet).f32(), 0.0f);
+  EXPECT_EQ(Call(slots::NetTimeCachedGet).u32(), 0u);
 }
 
 TEST_F(NetClockTest, CachedTimeMovesOnlyAtTheUpdate) {

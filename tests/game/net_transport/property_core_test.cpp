@@ -8,6 +8,7 @@
 #include "net_records/properties.h"
 #include "net_transport/property_core.h"
 #include "net_transport/property_messages.h"
+#include "net_transport/property_send.h"
 #include "net_transport/property_sync.h"
 #include "net_transport/sync_states.h"
 #include "net_transport/property_lists.h"
@@ -554,6 +555,31 @@ TEST_F(PropertyCoreTest, APeerResetMarksOnlyAValueOtherThanTheDefault) {
   WriteU8(p + 12, 6);
   Call(slots::PropertyPeerReset, {p, peer});
   EXPECT_EQ(Dirty(), (std::vector<uint32_t>{p}));
+}
+
+TEST_F(PropertyCoreTest, AQueuedValueIsFoundAndCancelledOnlyOnThePeersOwnConnection) {
+  const uint32_t peer = Remote(3, 5), other = Remote(4, 6);
+  const uint32_t p = Owned(kUInt8DefinitionClass, 0, 255);
+  Call(slots::PropertySetUInt8, {p, 9});
+  Call(slots::LobbyPropertyTick, {peer});
+  const std::vector<uint32_t> queued = Queued(3);
+  ASSERT_EQ(queued.size(), 1u);
+  auto find = [&](uint32_t who) { return Call(slots::PropertyQueuedValueFind, {p, who}).u32(); };
+  EXPECT_EQ(find(peer), queued[0]);
+  EXPECT_EQ(find(other), 0u) << "nothing outstanding";
+  Call(slots::PropertyPeerOutstandingSet, {p, 6, 1});
+  EXPECT_EQ(find(other), 0u) << "nothing queued on its connection";
+  // A peer whose link is gone names no record: nothing to find or cancel.
+  for (const int32_t gone : {-1, 64}) {
+    Peer(base(), peer).connection = gone;
+    EXPECT_EQ(find(peer), 0u) << "connection " << gone;
+    Call(slots::PropertyQueuedValueCancel, {p, peer});
+  }
+  EXPECT_EQ(destroyed_->count(), 0u);
+  Peer(base(), peer).connection = 3;
+  Call(slots::PropertyQueuedValueCancel, {p, peer});
+  ASSERT_EQ(destroyed_->count(), 1u);
+  EXPECT_EQ(destroyed_->last().r[0], queued[0]);
 }
 
 TEST_F(PropertyCoreTest, ClearingOutstandingNeedsAQueuedMessageWithAnAddressee) {
