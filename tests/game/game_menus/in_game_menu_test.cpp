@@ -442,6 +442,9 @@ TEST_F(ItemPageTest, ThePositionStaysOnTheListAndDriftsToTheCursorsRow) {
       {5, 0, 0.1f, 0, 0.35f},   // on the first row
       {5, 2, 2.5f, 2, 2.5f},    // at the row's centre: stays
       {5, 2, 2.9f, 2, 2.65f},   // far into the row: drifts back
+      {5, 2, 2.75f, 2, 2.75f},  // on the bound past the centre: stays
+      {5, 2, 2.25f, 2, 2.25f},  // on the bound before the centre: stays
+      {5, 2, 2.125f, 2, 2.375f},  // before the bound: drifts on
       {5, 4, 6.0f, 4, 4.5f},    // below the list: the last row's centre
       {0, 0, 0.0f, 0, 0.25f},   // an empty list keeps the first row
   };
