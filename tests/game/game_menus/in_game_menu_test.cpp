@@ -424,6 +424,40 @@ TEST_F(ItemPageTest, TheListOffsetEasesToItsTargetWithoutOvershoot) {
   EXPECT_EQ(ReadU32(kItemPageScrollSettled), 1u);
 }
 
+// The position is held between the list's first row and the centre of its
+// last, the cursor follows it, and it then drifts toward the cursor's row.
+TEST_F(ItemPageTest, ThePositionStaysOnTheListAndDriftsToTheCursorsRow) {
+  WriteF32(0x82003D38, 0.5f);  // a row's centre
+  WriteF32(kConst19B8, 0.0f);  // the first row's top
+  WriteF32(kConst3724, 0.25f);  // the drift
+  WriteF32(0x82003D6C, 0.75f);  // drifts down above the row by this
+  WriteF32(0x82003844, 0.25f);  // and up below its centre by this
+  const struct {
+    int32_t entries, cursor;
+    float position;
+    int32_t cursor_after;
+    float position_after;
+  } cases[] = {
+      {5, 0, -1.0f, 0, 0.25f},  // above the list: back to its top, then drifts in
+      {5, 0, 0.1f, 0, 0.35f},   // on the first row
+      {5, 2, 2.5f, 2, 2.5f},    // at the row's centre: stays
+      {5, 2, 2.9f, 2, 2.65f},   // far into the row: drifts back
+      {5, 2, 2.75f, 2, 2.75f},  // on the bound past the centre: stays
+      {5, 2, 2.25f, 2, 2.25f},  // on the bound before the centre: stays
+      {5, 2, 2.125f, 2, 2.375f},  // before the bound: drifts on
+      {5, 4, 6.0f, 4, 4.5f},    // below the list: the last row's centre
+      {0, 0, 0.0f, 0, 0.25f},   // an empty list keeps the first row
+  };
+  for (const auto& c : cases) {
+    DoubleReturning(slots::CountInventoryEntries, static_cast<uint64_t>(c.entries));
+    WriteU32(kItemPageCursor, static_cast<uint32_t>(c.cursor));
+    WriteF32(kItemPagePosition, c.position);
+    Call(slots::ItemPageInput);
+    EXPECT_EQ(static_cast<int32_t>(ReadU32(kItemPageCursor)), c.cursor_after) << c.position << " of " << c.entries;
+    EXPECT_FLOAT_EQ(ReadF32(kItemPagePosition), c.position_after) << c.position << " of " << c.entries;
+  }
+}
+
 TEST_F(ItemPageTest, TakingTheItemAlreadyInHandWithStartDoesNothing) {
   DoubleReturning(slots::ItemCodeAtListIndex, 7);
   DoubleReturning(slots::PlayerHandWord, 7);

@@ -653,6 +653,63 @@ TEST_F(MenuPageDrawTest, TheBriefingShowsSectionsInCapitalsAndLettersTheListedOb
   EXPECT_EQ(ReadU32(kMenuSection), 0u) << "down from the objectives wraps to section 0";
 }
 
+// Every text block of a briefing section and of the objectives: its place
+// at the time of the draw, text, colour and box.
+TEST_F(MenuPageDrawTest, TheBriefingPlacesEachBlockWithItsColourAndBox) {
+  WriteWide(kBriefingPrefixA, "\n");
+  WriteWide(kBriefingPrefixB, "");
+  WriteWide(kBriefingLetterFormat, "%c) ");
+  WriteWide(kPickupClosingText, "Leave");
+  WriteWide(0x40710000, "Title");
+  WriteWide(0x40710100, "Go");
+  WriteWide(0x40710200, "Blow it");
+  Stub(slots::BriefingText, [](PPCContext& c, uint8_t*) { c.r3.u64 = c.r3.u32 == 0 ? 0x40710000 : 0x40710100; });
+  Stub(slots::ObjectiveCount, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
+  Stub(slots::ObjectiveStartField, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+  StubReturning(slots::CurrentDifficulty, 1);
+  Stub(slots::ObjectiveStatus, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+  Stub(slots::ObjectiveDescription, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0x40710200; });
+  WriteU32(kMenuPulseValue, 0x80);
+  struct Block {
+    int32_t x, y;
+    std::string text;
+    uint32_t colour, width, height;
+    bool operator==(const Block&) const = default;
+  };
+  std::vector<Block> drawn;
+  Stub(slots::DrawMenuTextBlock, [this, &drawn](PPCContext& c, uint8_t*) {
+    drawn.push_back({static_cast<int32_t>(ReadU32(c.r3.u32)), static_cast<int32_t>(ReadU32(c.r4.u32)), Wide(c.r5.u32),
+                     c.r8.u32, c.r9.u32, c.r10.u32});
+  });
+  const struct {
+    uint32_t section;
+    std::vector<Block> blocks;
+  } cases[] = {
+      {1,
+       {{145, 30, "Title", 0x22222222, 30, 8},
+        {65, 30, "T44089", 0x22222222, 210, 8},
+        {60, 35, "GO", 0x11111111, 210, 8}}},
+      {4,
+       {{145, 30, "Title", 0x22222222, 30, 8},
+        {60, 35, "\na) Blow it", 0x11111111, 300, 0},
+        {175, 35, "T44073", (0x80u << 16) | 0x400040FFu, 210, 8},
+        {65, 30, "T44092", 0x22222222, 210, 8},
+        {60, 35, "LEAVE", 0x11111111, 210, 8}}},
+  };
+  for (const auto& c : cases) {
+    drawn.clear();
+    WriteU32(kMenuSection, c.section);
+    Call(slots::BriefingPageDraw, {kMatrix});
+    ASSERT_EQ(drawn.size(), c.blocks.size()) << "section " << c.section;
+    for (size_t i = 0; i < drawn.size(); ++i) {
+      const Block& d = drawn[i];
+      const Block& e = c.blocks[i];
+      EXPECT_EQ(d, e) << "section " << c.section << " block " << i << ": " << d.x << "," << d.y << " " << d.text
+                      << " " << std::hex << d.colour << std::dec << " " << d.width << "x" << d.height;
+    }
+  }
+}
+
 // --- the bar mesh ---
 
 TEST_F(MenuPageDrawTest, TheBarFillsTwoStepsAWholeUnitAndMirrorsByDirection) {

@@ -122,6 +122,21 @@ TEST_F(PickupMessageBench, PickupStepGivesAmmoMessageSoundAndTheTypesItems) {
   EXPECT_EQ(give_item->count(), 3u);
 }
 
+// Every ammunition type that brings an item, and types beside them that bring none.
+TEST_F(PickupMessageBench, EachAmmunitionTypeGivesItsOwnItems) {
+  const struct {
+    int32_t type;
+    std::vector<uint32_t> items;
+  } cases[] = {{5, {26}},  {7, {29, 30}}, {8, {28}},  {9, {27}},  {10, {3}},  {16, {33}}, {20, {47}},
+               {21, {48}}, {22, {61}},    {23, {34}}, {29, {88}}, {4, {}},    {6, {}},    {15, {}},
+               {17, {}},   {24, {}},      {28, {}},   {30, {}}};
+  for (const auto& c : cases) {
+    const size_t from = give_item->count();
+    Call(slots::ObjectPickupStep, {static_cast<uint64_t>(c.type), 1, 0, 0});
+    EXPECT_EQ(Items(from), c.items) << "type " << c.type;
+  }
+}
+
 TEST_F(PickupMessageBench, RoundsOfBoxesAndWeapons) {
   struct Case {
     int32_t type;

@@ -180,6 +180,40 @@ TEST_F(ObjectSetupTest, ObjectsAreSeatedWithoutAClearanceTest) {
   EXPECT_FALSE(logs.Contains("obstructed"));
 }
 
+// A record the ground lookup finds no floor for, and one that gets no
+// position, are named by their number counted from 1.
+TEST_F(ObjectSetupTest, ARecordWithoutFloorOrPositionIsNamedByItsNumber) {
+  int lookup = 0;
+  Double(slots::PlacementGroundLookup, [&lookup](PPCContext& c, uint8_t* b) {
+    if (++lookup == 2) {
+      c.r3.u64 = 0;
+      return;
+    }
+    slots::PlacementGroundLookup.CallOriginal(c, b);
+  });
+  int created = 0;
+  Double(slots::CreateObjectInstanceFromAsset, [&created](PPCContext& c, uint8_t* b) {
+    if (++created == 2) {
+      c.r3.u64 = 0;
+      return;
+    }
+    slots::CreateObjectInstanceFromAsset.CallOriginal(c, b);
+  });
+  const int32_t placed = Plain(setup.Pad({0, 0, 0}, flat));
+  const int32_t floorless = Plain(setup.Pad({1, 0, 0}, flat));
+  const int32_t unplaced = Plain(setup.Pad({2, 0, 0}, flat));
+  LogCapture logs;
+  Run();
+  EXPECT_NE(Position(placed), 0u);
+  EXPECT_EQ(Position(floorless), 0u);
+  EXPECT_EQ(Position(unplaced), 0u);
+  EXPECT_TRUE(logs.Contains("record 2 has no floor under it"));
+  EXPECT_FALSE(logs.Contains("record 1 has no floor"));
+  EXPECT_FALSE(logs.Contains("record 3 has no floor"));
+  EXPECT_TRUE(logs.Contains("no position left for record 3"));
+  EXPECT_FALSE(logs.Contains("no position left for record 2"));
+}
+
 // Records with exclusion bits 0x10, 0x40, 0x400000 and 0x20, and a guard
 // excluded by every bit: which of the four are created.
 TEST_F(ObjectSetupTest, OnePlayerOnDifficultyZeroSkipsBitFour) {
