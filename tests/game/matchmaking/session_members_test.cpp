@@ -48,12 +48,19 @@ TEST_F(SessionMembersTest, AFreshRecordStartsPublicClosedWithSixtyFourSlotsAndNo
   EXPECT_EQ(r.game_mode, 0xFFFFu);
 }
 
+// The reset also closes the record and lifts a held sync, so a stale open
+// flag cannot start syncing members into the new session.
 TEST_F(SessionMembersTest, MembersResetSplitsTheCapacityBySlotMode) {
   struct Case {
     uint32_t mode, a, b;
   };
   for (const Case c : {Case{0, 4, 0}, Case{1, 0, 4}, Case{7, 0, 4}}) {
     Record().member_ids[5] = kUser1;
+    Record().member_local[5] = 1;
+    Record().slot_count = 64;
+    Record().private_slots = 9;
+    Record().open = 1;
+    Record().sync_suspended = 1;
     uint32_t a = 99, b = 99;
     Double(slots::SessionCreate, [&](PPCContext& x, uint8_t* m) {
       a = StackArgument(m, x, 11);
@@ -63,7 +70,12 @@ TEST_F(SessionMembersTest, MembersResetSplitsTheCapacityBySlotMode) {
     EXPECT_EQ(a, c.a) << c.mode;
     EXPECT_EQ(b, c.b) << c.mode;
     EXPECT_EQ(Record().member_ids[5], 0u);
+    EXPECT_EQ(Record().member_local[5], 0);
     EXPECT_EQ(Record().member_user[5], -1);
+    EXPECT_EQ(Record().slot_count, 4u) << c.mode;
+    EXPECT_EQ(Record().private_slots, c.mode) << c.mode;
+    EXPECT_EQ(Record().open, 0) << c.mode;
+    EXPECT_EQ(Record().sync_suspended, 0) << c.mode;
   }
 }
 
