@@ -143,6 +143,10 @@ TEST_F(DifficultyScreenTest, TheHeadingPanelNamesTheChosenStage) {
   EXPECT_EQ(lines[0], (std::pair<int32_t, std::string>{87, "T39956T39968"}));
   EXPECT_EQ(lines[1].first, 103);  // the marked row 1 at or before the chosen one
   EXPECT_EQ(lines[2], (std::pair<int32_t, std::string>{119, "Stage: T500Fourth"}));
+  for (const auto& c : Calls("DrawMenuHelpText")) {
+    EXPECT_EQ(c.x, 55) << c.y;  // every panel line starts at the panel's left edge
+    EXPECT_EQ(c.u(8), 0x000000FFu) << c.y;
+  }
   // No chosen stage: no stage lines.
   WriteU32(kSelectedStageRow, static_cast<uint32_t>(-1));
   ClearCalls();

@@ -1,5 +1,7 @@
 // The modifier set-up: two columns of rows, the 26/27 pair, the held select,
 // START only with a modifier on, and the ways out.
+#include <tuple>
+
 #include "front_end_menus/front_end_menus.h"
 #include "front_end_menus/front_end_state.h"
 #include "front_end_setup/front_end_widgets.h"
@@ -134,6 +136,12 @@ TEST_F(ModifierSetupDrawTest, RowsStatesAndTheSecondPromptOnlyWithAModifierOn) {
   EXPECT_EQ(texts[2].u(8), 0x00000070u);  // modifier 23, dimmed
   EXPECT_EQ(texts[24].x, 220);            // the thirteenth starts the right column
   EXPECT_EQ(texts[24].y, 53);
+  // Each row's name, then its state: left column 55 and 179, right 220 and 344.
+  const std::tuple<size_t, int32_t, int32_t> places[] = {{0, 55, 53}, {1, 179, 53}, {24, 220, 53}, {25, 344, 53}};
+  for (const auto& [i, x, y] : places) {
+    EXPECT_EQ(texts[i].x, x) << i;
+    EXPECT_EQ(texts[i].y, y) << i;
+  }
   ASSERT_EQ(Count("DrawSelectionBar"), 1u);
   EXPECT_EQ(Calls("DrawSelectionBar")[0].s(3), 218);
 

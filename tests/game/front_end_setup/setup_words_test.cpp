@@ -87,6 +87,13 @@ TEST_F(SetupWordsTest, Q88ModeOffersDifficultyThreeUnlessTheRowHasNoStage) {
   EXPECT_EQ(Offered(1), 3);
 }
 
+TEST_F(SetupWordsTest, TheProfilesOwnQ88FlagAloneOffersDifficultyThree) {
+  EXPECT_EQ(Offered(0), 2);
+  WriteU8(kSlot + kSlotQ88Flag, 1);  // the mode word stays closed
+  EXPECT_EQ(Offered(0), 3);
+  EXPECT_EQ(Offered(7), 3);
+}
+
 TEST_F(SetupWordsTest, DifficultyNamesOnlyForZeroToThree) {
   EXPECT_EQ(TextAt(Call(slots::DifficultyNameText, {3}).u32()), "T39958");
   EXPECT_EQ(Call(slots::DifficultyNameText, {4}).u32(), 0u);
