@@ -478,6 +478,34 @@ TEST_F(DebugMenuTest, AMessageWhoseCopyFindsNoRoomIsCountedButNotListed) {
   EXPECT_EQ(ReadWide(Item(Items(page)[1]).label), u"ok");
 }
 
+// A pool block comes back with whatever it held before: a new line still
+// ends the page and links up to the line it joins.
+TEST_F(DebugMenuTest, AMessageInAReusedBlockEndsThePage) {
+  Build();
+  const uint32_t page = ReadU32(tb::kDebugMenuMessagePage);
+  WriteWide(kText, u"first");
+  Call(s::DebugMenuAddMessage, {kText});
+  const uint32_t first = Items(page).back();
+  std::vector<uint32_t> blocks;
+  Double(s::PoolAlloc, [&](PPCContext& c, uint8_t*) {
+    const uint32_t block = Bump(c.r3.u32);
+    for (uint32_t i = 0; i < c.r3.u32; i += 4) WriteU32(block + i, 0x82F0CBA4);
+    blocks.push_back(block);
+    c.r3.u64 = block;
+  });
+  WriteWide(kText, u"second");
+  Call(s::DebugMenuAddMessage, {kText});
+  ASSERT_EQ(blocks.size(), 2u);
+  const uint32_t line = blocks[1];
+  EXPECT_EQ(Item(line).operations, tb::kMessageItemOps);
+  EXPECT_EQ(Item(line).label, blocks[0]);
+  EXPECT_EQ(Item(line).below, 0u);
+  EXPECT_EQ(Item(line).above, first);
+  EXPECT_EQ(Item(first).below, line);
+  EXPECT_EQ(Page(page).bottom, line);
+  EXPECT_EQ(ReadWide(Item(line).label), u"second");
+}
+
 // --- value items ---
 
 class ValueItemTest : public DebugMenuTest {

@@ -314,6 +314,37 @@ TEST_F(ModelDisplayTest, ButtonOnTheFirstRunGoesToScreenFiveLaterToTheMainMenu) 
   EXPECT_EQ(Calls("LayoutMenuItems").back().u(3), 0u);
 }
 
+// Each way out is one back step with no fallback screen: a fallback left by
+// an earlier screen would stay in the history under the next screen.
+TEST_F(ModelDisplayTest, EveryWayOutIsOneBackStepWithTheFallbackCleared) {
+  struct Case {
+    const char* name;
+    uint8_t state;
+    uint32_t pressed, title;
+    uint32_t jump, first_screens;
+  };
+  const Case cases[] = {
+      {"sequence over", 9, 0, 0, 5, 0},
+      {"button, first run", 5, 0x8000, 1, 5, 1},
+      {"button, later", 5, 0x0010, 0, 7, 0},
+  };
+  for (const Case& c : cases) {
+    Enter();
+    settings().state = c.state;
+    Pad(0).pressed = c.pressed;
+    WriteU32(kTitleScreensWord, c.title);
+    WriteU32(kFirstScreensWord, 0);
+    WriteU32(kBackSteps, 0);
+    WriteU32(kBackFallbackScreen, 22);
+    WriteU32(kJumpScreen, static_cast<uint32_t>(-1));
+    Call(slots::ModelDisplayUpdate);
+    EXPECT_EQ(ReadU32(kBackSteps), 1u) << c.name;
+    EXPECT_EQ(ReadU32(kBackFallbackScreen), 0u) << c.name;
+    EXPECT_EQ(ReadU32(kJumpScreen), c.jump) << c.name;
+    EXPECT_EQ(ReadU32(kFirstScreensWord), c.first_screens) << c.name;
+  }
+}
+
 TEST_F(ModelDisplayTest, PauseFreezesTheSequenceButKeepsDrawing) {
   Enter();
   settings().state = 5;

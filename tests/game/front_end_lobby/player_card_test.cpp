@@ -416,7 +416,8 @@ TEST_F(PlayerCardDrawTest, TheCardDrawsItsWholePictureByCardAndMode) {
   Name(other_, "Bob");
   bit3_ = 1;
   const auto icon = [](uint32_t entry) {
-    return fmt::format("icon {:#x} 300 60 20 40 0.25 0.25 0.75 0.75", kTable + 16 * entry + 0x100000);
+    // Then the quad core's words: no view, world slot 1, filter 2, address 0.
+    return fmt::format("icon {:#x} 300 60 20 40 0.25 0.25 0.75 0.75 0 0 1 2 0", kTable + 16 * entry + 0x100000);
   };
   const auto bar = [](int32_t y) { return fmt::format("bar 58,{} 163,{} 0x32", y - 1, y + 14); };
   // This console's rows: the character, the layout, bit 3 on, bit 4.
@@ -476,8 +477,9 @@ TEST_F(PlayerCardDrawTest, TheCardDrawsItsWholePictureByCardAndMode) {
     const uint32_t taken = slots::CharacterPairTaken.guest_address();
     EXPECT_EQ(FrontEndBench::Drawn([taken](const FrontEndCall& k) -> std::string {
                 if (k.name == "DrawIconQuad")
-                  return fmt::format("icon {:#x} {} {} {} {} {} {} {} {}", k.u(3), k.f[0], k.f[1], k.f[2], k.f[3], k.f[4],
-                                     k.f[5], k.f[6], k.f[7]);
+                  return fmt::format("icon {:#x} {} {} {} {} {} {} {} {} {} {} {} {} {}", k.u(3), k.f[0], k.f[1],
+                                     k.f[2], k.f[3], k.f[4], k.f[5], k.f[6], k.f[7], k.stack[1], k.stack[2],
+                                     k.stack[3], k.stack[4], k.stack[5]);
                 if (k.name == "DrawCharacterPortrait")
                   return fmt::format("portrait {}..{} {},{} {} {}", k.s(3), k.s(4), k.s(5), k.s(6), k.s(7), k.u(8)) +
                          (k.u(9) == taken ? "" : " untested");
