@@ -352,6 +352,20 @@ TEST_F(ReliableDeliveryTest, ReadShortOfBitsEndsTheDatagramAndKeepsWhatCameBefor
   EXPECT_EQ(got, (std::vector<uint16_t>{1, 7}));
 }
 
+TEST_F(ReliableDeliveryTest, TheErrorHookHearsOfAWholeDatagramButNotOfOneARefusedMessageEnded) {
+  CallRecorder& hook = Double(0x8215F728u);
+  Transport(network_->console(1).base()).error_hook = 0x8215F728u;
+  Queue(kDataClass, 1, false);
+  Frame();
+  ASSERT_EQ(hook.count(), 1u);
+  EXPECT_EQ(hook.last().r[0], static_cast<uint32_t>(link_));
+  EXPECT_EQ(hook.last().r[1], kDataClass) << "the class of the datagram's last message";
+  Forge({0x00, 0x06, 40, 0x07, 0x00, 0x00, 0x00, 40});
+  network_->console(1).Call(slots::ReceivePump);
+  EXPECT_EQ(Received(), (std::vector<uint16_t>{1, 7}));
+  EXPECT_EQ(hook.count(), 1u) << "a refused message ends the datagram unheard";
+}
+
 TEST_F(ReliableDeliveryTest, NewSenderWhileNotListeningMakesNoRecord) {
   PeerMachine& b = network_->console(1);
   Store32(b.base(), kListeningWord, 0);
