@@ -282,6 +282,16 @@ TEST_F(ReliableDeliveryTest, MessageThatWouldPassTheDatagramGoesInTheNext) {
   EXPECT_EQ(Received().size(), 2u);
 }
 
+TEST_F(ReliableDeliveryTest, AClassCountsItsMessagesGameBitsApartFromItsSecondaryBits) {
+  Queue(kDataClass, 1, false, 100);
+  Queue(kDataClass, 2, false, 50);
+  Frame();
+  const auto& block = View<StatsBlock>(network_->console(0).base(), Transport(network_->console(0).base()).class_stats + kDataClass * 4416);
+  EXPECT_EQ(block.first[15].get(), 2u);
+  EXPECT_EQ(block.first[2].get(), 100u + 50u) << "the payloads, without the class ids";
+  EXPECT_EQ(block.first[3].get(), 0u) << "no secondary data";
+}
+
 TEST_F(ReliableDeliveryTest, EachKindOfDatagramTakesAWholeKilobyteAndNoBitMore) {
   // A link's datagram spends two bytes on the length of its game data; the
   // broadcast connection's carries nothing but game data.
