@@ -594,5 +594,16 @@ TEST_F(PropertyCoreTest, ClearingOutstandingNeedsAQueuedMessageWithAnAddressee) 
   EXPECT_EQ(Call(slots::PropertyAnyOutstandingTest, {p}).u32(), 0u);
 }
 
+TEST_F(PropertyCoreTest, TheOneSyncedTestHoldsForAnEachPeerStateAndNotForOneSentToAll) {
+  const uint32_t each = NewProperty(Definition(kUInt8DefinitionClass, 0, 255, 8));
+  Call(slots::PropertyStateInitOwned, {each, 0, Own()});
+  ASSERT_EQ(ReadU32(State(each)), kSyncFromEachPeerClass);
+  EXPECT_EQ(Call(slots::PropertyOneSyncedTest, {each}).u32(), 1u);
+  const uint32_t all = Owned(kUInt8DefinitionClass, 0, 255);
+  EXPECT_EQ(Call(slots::PropertyOneSyncedTest, {all}).u32(), 0u) << "sent to all, not to one";
+  const uint32_t none = NewProperty(Definition(kUInt8DefinitionClass, 0, 255, 8));
+  EXPECT_EQ(Call(slots::PropertyOneSyncedTest, {none}).u32(), 0u) << "no state at all";
+}
+
 }  // namespace
 }  // namespace tb::test

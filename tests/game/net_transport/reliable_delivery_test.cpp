@@ -282,6 +282,16 @@ TEST_F(ReliableDeliveryTest, MessageThatWouldPassTheDatagramGoesInTheNext) {
   EXPECT_EQ(Received().size(), 2u);
 }
 
+TEST_F(ReliableDeliveryTest, AClassCountsItsMessagesGameBitsApartFromItsSecondaryBits) {
+  Queue(kDataClass, 1, false, 100);
+  Queue(kDataClass, 2, false, 50);
+  Frame();
+  const auto& block = View<StatsBlock>(network_->console(0).base(), Transport(network_->console(0).base()).class_stats + kDataClass * 4416);
+  EXPECT_EQ(block.first[15].get(), 2u);
+  EXPECT_EQ(block.first[2].get(), 100u + 50u) << "the payloads, without the class ids";
+  EXPECT_EQ(block.first[3].get(), 0u) << "no secondary data";
+}
+
 TEST_F(ReliableDeliveryTest, EachKindOfDatagramTakesAWholeKilobyteAndNoBitMore) {
   // A link's datagram spends two bytes on the length of its game data; the
   // broadcast connection's carries nothing but game data.
@@ -350,6 +360,20 @@ TEST_F(ReliableDeliveryTest, ReadShortOfBitsEndsTheDatagramAndKeepsWhatCameBefor
   network_->console(1).Call(slots::ReceivePump);
   std::vector<uint16_t> got = Received();
   EXPECT_EQ(got, (std::vector<uint16_t>{1, 7}));
+}
+
+TEST_F(ReliableDeliveryTest, TheErrorHookHearsOfAWholeDatagramButNotOfOneARefusedMessageEnded) {
+  CallRecorder& hook = Double(0x8215F728u);
+  Transport(network_->console(1).base()).error_hook = 0x8215F728u;
+  Queue(kDataClass, 1, false);
+  Frame();
+  ASSERT_EQ(hook.count(), 1u);
+  EXPECT_EQ(hook.last().r[0], static_cast<uint32_t>(link_));
+  EXPECT_EQ(hook.last().r[1], kDataClass) << "the class of the datagram's last message";
+  Forge({0x00, 0x06, 40, 0x07, 0x00, 0x00, 0x00, 40});
+  network_->console(1).Call(slots::ReceivePump);
+  EXPECT_EQ(Received(), (std::vector<uint16_t>{1, 7}));
+  EXPECT_EQ(hook.count(), 1u) << "a refused message ends the datagram unheard";
 }
 
 TEST_F(ReliableDeliveryTest, NewSenderWhileNotListeningMakesNoRecord) {
