@@ -83,8 +83,13 @@ TEST_F(PauseMenuTest, OnePlayerOpensNothingAndRunsNoTimer) {
 
 TEST_F(PauseMenuTest, StartOpensTheOptionsAndBackTheResultsPage) {
   Players(2);
+  auto& player = View<PlayerRecord>(base(), RecordAddress(1));
+  player.health = 0.375f, player.armour = 0.625f;
+  player.shown_health = 1.0f, player.shown_armour = 0.0f;
   Step(1, kStartButton | kBackButton);
   EXPECT_EQ(Fields(1).open, 1);
+  EXPECT_EQ(player.shown_health.get(), 0.375f) << "the bars start from the values";
+  EXPECT_EQ(player.shown_armour.get(), 0.625f);
   EXPECT_EQ(Fields(1).row, kOptionsFirstRow) << "start wins over back";
   EXPECT_EQ(Fields(1).cursor, 3);
   EXPECT_EQ(Fields(1).sticks_centred, 1);

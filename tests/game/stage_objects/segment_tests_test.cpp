@@ -110,12 +110,16 @@ TEST_F(SegmentTestsTest, RayHitsSphereByTheSignOfTheReach) {
 TEST_F(SegmentTestsTest, ThePrismIsHitAtItsNearestEdgeWithinItsHeight) {
   const uint32_t o = Thing(1, {0, 0, 5});
   const uint32_t p = ReadU32(o + 16);
+  // A hit on an outline clears the part, model and node an earlier hit left.
+  for (const uint32_t word : {kSegmentHitPart, kSegmentHitModel, kSegmentHitNode}) WriteU32(word, 0x5A5A5A5Au);
   EXPECT_EQ(Call(slots::SegmentVersusPrism, {p, kA, kEnd, kU, kX, kN, kD}).r3, 1u);
   EXPECT_FLOAT_EQ(ReadF32(kD), 4.0f);
   EXPECT_EQ(Read3(kX), (std::array<float, 3>{0, 0, 4}));
   EXPECT_EQ(Read3(kN), (std::array<float, 3>{0, 0, -1}));
   EXPECT_EQ(ReadU32(kModelHitFound), p);
   EXPECT_EQ(ReadU32(kSegmentHitPart), 0u);
+  EXPECT_EQ(ReadU32(kSegmentHitModel), 0u);
+  EXPECT_EQ(ReadU32(kSegmentHitNode), 0u);
   // The same distance again does not replace it; above the prism nothing is hit.
   EXPECT_EQ(Call(slots::SegmentVersusPrism, {p, kA, kEnd, kU, kX, kN, kD}).r3, 0u);
   WriteF32(kD, 10);
