@@ -7,8 +7,10 @@
 #include "game_hooks/game_hooks.h"
 #include "player_hands/player_hands.h"
 #include "stage_words/stage_words.h"
+#include "world_geometry/world_geometry.h"
 #include "game_menus/in_game_menu_port_hooks.h"
 #include "game_menus/menu_hooks.h"
+#include "game_menus/menu_page_draws.h"
 #include "stage_objects/player_items.h"
 #include "players/option_bits.h"
 #include "players/present_players.h"
@@ -325,6 +327,34 @@ TEST_F(LevelSliderTest, TheVolumeByteIsReadHalvedAndStoredDoubled) {
   View<PlayerSlot>(base(), kSlot).settings.volume_a = 254;
   Call(slots::VolumeSliderPage);
   EXPECT_EQ(store.last().r[1], 254u) << "the top level 0x7FFF keeps the game's byte 127";
+}
+
+// The bar is filled to the level's share in a colour that follows it: red
+// and blue from one ramp, green from another, alpha 0xE0; the rest of the
+// bar in the empty colour.
+TEST_F(LevelSliderTest, TheFilledBarsColourAndLengthFollowTheLevel) {
+  View<PlayerSlot>(base(), kSlot).settings.volume_a = 200;  // read halved: level 25600
+  DoubleReturning(slots::PrimaryPlayerSlot, kSlot);
+  Double(slots::SetPlayerVolumeA);
+  Double(slots::SetSoundEffectsVolume);
+  auto& boxes = Double(slots::DrawBox);
+  WriteF32(kStickFloatFactor, 1.0f / 65536);   // the share 0.390625
+  WriteF32(kSliderRedScale, 128);
+  WriteF32(kInGameOptionsLabelX, 10);          // red and blue 60
+  WriteF32(0x82003DA0, -64);
+  WriteF32(kViewFadeWidthScale, 200);          // green 175
+  WriteF32(0x824246E8, 100);                   // left
+  WriteF32(0x824246EC, 256);                   // width
+  WriteF32(0x824246F0, 12);                    // height
+  WriteF32(0x824246F4, 40);                    // top
+  Call(slots::VolumeSliderPage);
+  ASSERT_EQ(boxes.count(), 2u);
+  const auto& filled = boxes.calls[0];
+  EXPECT_EQ(filled.r[0], 0x3CAF3CE0u);
+  EXPECT_EQ(std::vector<double>(filled.f, filled.f + 4), (std::vector<double>{100, 40, 200, 52}));
+  const auto& rest = boxes.calls[1];
+  EXPECT_EQ(rest.r[0], 0x204020E0u);
+  EXPECT_EQ(std::vector<double>(rest.f, rest.f + 4), (std::vector<double>{200, 40, 356, 52}));
 }
 
 TEST_F(LevelSliderTest, WithoutAPrimarySlotNothingIsStored) {
