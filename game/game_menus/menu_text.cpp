@@ -64,8 +64,7 @@ TB_GUEST_FUNCTION(DrawMenuTextStyled) {
     ctx.r3.u64 = 1;
     return;
   }
-  const uint32_t view_h = slots::ViewportHeight.Call(ctx, base) & 0xFFFF;
-  const int32_t vh = static_cast<int16_t>(view_h);
+  const int32_t vh = ViewportHalfWord(ctx, base, slots::ViewportHeight);
   const int32_t vw = ViewportHalfWord(ctx, base, slots::ViewportWidth);
   const uint32_t style_word = Load32(base, kReadoutTextWord);
   if (style % 2 == 1) {
