@@ -183,22 +183,18 @@ TEST_F(ObjectSetupTest, ObjectsAreSeatedWithoutAClearanceTest) {
 // A record the ground lookup finds no floor for, and one that gets no
 // position, are named by their number counted from 1.
 TEST_F(ObjectSetupTest, ARecordWithoutFloorOrPositionIsNamedByItsNumber) {
-  int lookup = 0;
-  Double(slots::PlacementGroundLookup, [&lookup](PPCContext& c, uint8_t* b) {
-    if (++lookup == 2) {
-      c.r3.u64 = 0;
-      return;
-    }
-    slots::PlacementGroundLookup.CallOriginal(c, b);
-  });
-  int created = 0;
-  Double(slots::CreateObjectInstanceFromAsset, [&created](PPCContext& c, uint8_t* b) {
-    if (++created == 2) {
-      c.r3.u64 = 0;
-      return;
-    }
-    slots::CreateObjectInstanceFromAsset.CallOriginal(c, b);
-  });
+  // Each routine answers 0 to its second call (the second record) alone.
+  int lookup = 0, created = 0;
+  const auto refuse_second = [this](auto& slot, int& calls) {
+    Double(slot, [&slot, &calls](PPCContext& c, uint8_t* b) {
+      if (++calls == 2)
+        c.r3.u64 = 0;
+      else
+        slot.CallOriginal(c, b);
+    });
+  };
+  refuse_second(slots::PlacementGroundLookup, lookup);
+  refuse_second(slots::CreateObjectInstanceFromAsset, created);
   const int32_t placed = Plain(setup.Pad({0, 0, 0}, flat));
   const int32_t floorless = Plain(setup.Pad({1, 0, 0}, flat));
   const int32_t unplaced = Plain(setup.Pad({2, 0, 0}, flat));
