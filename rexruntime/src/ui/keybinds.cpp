@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cctype>
 #include <mutex>
+#include <vector>
 
 #include "rex/cvar.h"
 
@@ -225,14 +226,6 @@ bool ProcessKeyEvent(KeyEvent& e) {
   for (auto& action : fire) action();
   if (!fire.empty()) e.handled = true;
   return !fire.empty();
-}
-
-std::vector<BindInfo> ListBinds() {
-  auto& reg = binds();
-  std::lock_guard lock(reg.mutex);
-  std::vector<BindInfo> out;
-  for (const Bind& b : reg.binds) out.push_back({b.name, bind_key(b), b.description});
-  return out;
 }
 
 }  // namespace rex::ui

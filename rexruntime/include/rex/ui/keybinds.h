@@ -4,7 +4,6 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "rex/ui/window.h"
 
@@ -49,12 +48,5 @@ void UnregisterBind(std::string_view name);
 bool IsBindRegistered(std::string_view name);
 // Fires the binds of a key press (not of a repeat); true when one fired.
 bool ProcessKeyEvent(KeyEvent& e);
-
-struct BindInfo {
-  std::string name;
-  std::string key;
-  std::string description;
-};
-std::vector<BindInfo> ListBinds();
 
 }  // namespace rex::ui
