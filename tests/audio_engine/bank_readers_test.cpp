@@ -166,6 +166,69 @@ TEST(WaveBankReader, RefusesDamagedFiles) {
   }
 }
 
+// A compact bank: every entry shares the bank's format, and each entry's
+// length is the gap to the next entry's aligned offset less its padding.
+TEST_P(ByteOrder, CompactWaveBankEntriesTakeTheBanksFormatAndTheirLengthsFromTheGaps) {
+  std::vector<TestWave> waves = {ConstantWave(7, 5, 2, 32000), ConstantWave(7, 33), ConstantWave(7, 32)};
+  waves[1].data.resize(33);  // an odd length, padded to 48
+  const auto file = WriteCompactWaveBank("compact", waves, 16, GetParam());
+  const auto read = ReadWaveBank(file);
+  ASSERT_TRUE(read) << read.error;
+  const auto& entries = read.value->entries;
+  ASSERT_EQ(entries.size(), 3u);
+  // 20 bytes padded to 32, 33 to 48, 64 unpadded.
+  const uint32_t data = static_cast<uint32_t>(file.size()) - (32 + 48 + 64);
+  const uint32_t offsets[] = {data, data + 32, data + 80};
+  const uint32_t lengths[] = {20, 33, 64};
+  for (size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(entries[i].data_offset, offsets[i]);
+    EXPECT_EQ(entries[i].data_length, lengths[i]);
+    EXPECT_EQ(entries[i].format.codec, WaveCodec::kPcm);
+    EXPECT_EQ(entries[i].format.channels, 2u);
+    EXPECT_EQ(entries[i].format.sample_rate, 32000u);
+    EXPECT_EQ(entries[i].format.bits_per_sample, 16u);
+  }
+}
+
+// With no alignment the offsets count bytes, over all 21 bits of the word.
+TEST(WaveBankReader, CompactOffsetsOfAnUnalignedBankAreBytes) {
+  TestWave big = ConstantWave(3, 0x80000), small = ConstantWave(3, 8);
+  auto file = WriteCompactWaveBank("w", {big, small}, 16);
+  put32(file, 52 + 80, 0);             // the alignment
+  put32(file, 152, 0x100000);          // the second entry, 1 MiB in
+  const auto read = ReadWaveBank(file);
+  ASSERT_TRUE(read) << read.error;
+  const auto& entries = read.value->entries;
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].data_length, 0x100000u);
+  EXPECT_EQ(entries[1].data_offset, entries[0].data_offset + 0x100000u);
+  EXPECT_EQ(entries[1].data_length, 16u);
+}
+
+// The compact bank's entries at 148, 4 bytes each; its entry size at 52 + 72.
+TEST(WaveBankReader, CompactEntriesRefuseANegativeLengthAndAnEntrySizeOverFour) {
+  const auto good = WriteCompactWaveBank("w", {ConstantWave(1, 8), ConstantWave(1, 8)}, 16);
+  ASSERT_TRUE(ReadWaveBank(good));
+  struct Case {
+    const char* what;
+    std::function<void(std::vector<uint8_t>&)> apply;
+    bool reads;
+  } cases[] = {
+      {"padding as long as the gap", [](auto& f) { put32(f, 148, 16u << 21); }, true},
+      {"padding past the gap", [](auto& f) { put32(f, 148, 17u << 21); }, false},
+      {"the last entry's padding past the segment's end", [](auto& f) { put32(f, 152, 1 | (17u << 21)); }, false},
+      {"an entry size of 0", [](auto& f) { put32(f, 52 + 72, 0); }, true},
+      {"an entry size of 5", [](auto& f) { put32(f, 52 + 72, 5); }, false},
+  };
+  for (const Case& c : cases) {
+    auto file = good;
+    c.apply(file);
+    const auto read = ReadWaveBank(file);
+    EXPECT_EQ(static_cast<bool>(read), c.reads) << c.what << ": " << read.error;
+  }
+}
+
 TEST(WaveBankReader, EntryDataReachingTheSegmentsEndIsRead) {
   auto file = WriteWaveBank("w", {ConstantWave(1, 10)});
   put32(file, 148 + 12, 20);  // exactly the data segment

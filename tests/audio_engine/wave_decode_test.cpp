@@ -35,6 +35,47 @@ TEST(WaveDecode, PcmFollowsTheBanksByteOrderAndWidth) {
   EXPECT_EQ(pcm->samples, (std::vector<int16_t>{-32768, 0, 32512}));
 }
 
+// The entry's region of the file by its offset, whole frames only, and a
+// loop kept only when it ends within the wave.
+TEST(WaveDecode, AnEntryReadsItsOwnRegionKeepsWholeFramesAndALoopInsideTheWave) {
+  std::vector<uint8_t> file = {0xEE, 0xEE, 0xEE};
+  const auto samples = tb::test::PcmBytes({1, 2, 3, 4, 5, 6, 7}, true);
+  file.insert(file.end(), samples.begin(), samples.end());
+  struct Case {
+    uint32_t loop_start, loop_length;
+    bool kept;
+  } cases[] = {{1, 2, true}, {0, 3, true}, {1, 3, false}, {3, 0, false}};
+  for (const Case& c : cases) {
+    WaveEntry e = entry_of(WaveCodec::kPcm, 2, 14);
+    e.data_offset = 3;
+    e.loop_start = c.loop_start;
+    e.loop_length = c.loop_length;
+    std::string why;
+    const auto pcm = DecodeWave(e, file, true, &why);
+    ASSERT_TRUE(pcm) << why;
+    EXPECT_EQ(pcm->channels, 2u);
+    EXPECT_EQ(pcm->sample_rate, 48000u);
+    EXPECT_EQ(pcm->samples, (std::vector<int16_t>{1, 2, 3, 4, 5, 6})) << "the half frame at the end is dropped";
+    EXPECT_EQ(pcm->loop_start, c.kept ? c.loop_start : 0u) << c.loop_start << "+" << c.loop_length;
+    EXPECT_EQ(pcm->loop_length, c.kept ? c.loop_length : 0u) << c.loop_start << "+" << c.loop_length;
+  }
+}
+
+TEST(WaveDecode, AnEntryOfAdpcmDecodesThroughItsBlocksAndOtherCodecsOrRegionsAreRefused) {
+  const std::vector<uint8_t> block = {0, 16, 0, 100, 0, 50, 0, 0x1F};
+  std::string why;
+  const auto pcm = DecodeWave(entry_of(WaveCodec::kAdpcm, 1, 8), block, true, &why);
+  ASSERT_TRUE(pcm) << why;
+  EXPECT_EQ(pcm->samples, (std::vector<int16_t>{50, 100, 116, 100}));
+  EXPECT_FALSE(DecodeWave(entry_of(WaveCodec::kAdpcm, 3, 8), block, true, &why));
+  EXPECT_NE(why.find("channels"), std::string::npos) << why;
+  EXPECT_FALSE(DecodeWave(entry_of(WaveCodec::kWma, 1, 8), block, true, &why));
+  EXPECT_EQ(why, "a codec this engine does not play");
+  EXPECT_FALSE(DecodeWave(entry_of(WaveCodec::kPcm, 1, 9), block, true, &why));
+  EXPECT_EQ(why, "data outside the file");
+  EXPECT_TRUE(DecodeWave(entry_of(WaveCodec::kPcm, 1, 8), block, true, &why));
+}
+
 TEST(WaveDecode, AdpcmBlockStartsWithItsTwoSamplesThenStepsByDelta) {
   // Predictor 0, delta 16, first sample 100, second 50, then two nibbles.
   const struct {

@@ -54,7 +54,18 @@ TestWave ConstantWave(int16_t value, uint32_t frames, uint32_t channels, uint32_
   return w;
 }
 
-std::vector<uint8_t> WriteWaveBank(const std::string& name, const std::vector<TestWave>& waves, bool big) {
+namespace {
+
+constexpr uint32_t kCompactBank = 0x20000;  // the bank flag: one format for every entry
+
+uint32_t packed_format(const TestWave& t) {
+  return (t.codec & 3) | ((t.channels & 7) << 2) | ((t.rate & 0x3FFFF) << 5) | ((t.block_align & 0xFF) << 23) |
+         (t.sixteen_bits ? 1u << 31 : 0);
+}
+
+std::vector<uint8_t> write_wave_bank(const std::string& name, const std::vector<TestWave>& waves, bool big,
+                                     uint32_t compact_alignment) {
+  const bool compact = compact_alignment != 0;
   Writer w(big);
   w.Raw(big ? "DNBW" : "WBND");
   w.U32(46);
@@ -62,36 +73,55 @@ std::vector<uint8_t> WriteWaveBank(const std::string& name, const std::vector<Te
   const size_t segments = w.size();
   w.Zero(5 * 8);
   const uint32_t bank_data = static_cast<uint32_t>(w.size());
-  w.U32(0);  // in memory
+  w.U32(compact ? kCompactBank : 0);  // in memory
   w.U32(static_cast<uint32_t>(waves.size()));
   w.Text(name, 64);
-  w.U32(24);
+  w.U32(compact ? 4 : 24);
   w.U32(64);
-  w.U32(4);
-  w.U32(0);
+  w.U32(compact ? compact_alignment : 4);
+  w.U32(compact && !waves.empty() ? packed_format(waves[0]) : 0);
   w.Zero(8);
   const uint32_t entries = static_cast<uint32_t>(w.size());
   uint32_t offset = 0;
   for (const TestWave& t : waves) {
+    const uint32_t size = static_cast<uint32_t>(t.data.size());
+    if (compact) {
+      const uint32_t padded = (size + compact_alignment - 1) / compact_alignment * compact_alignment;
+      w.U32((offset / compact_alignment) | ((padded - size) << 21));
+      offset += padded;
+      continue;
+    }
     w.U32((t.duration << 4));
-    const uint32_t format = (t.codec & 3) | ((t.channels & 7) << 2) | ((t.rate & 0x3FFFF) << 5) |
-                            ((t.block_align & 0xFF) << 23) | (t.sixteen_bits ? 1u << 31 : 0);
-    w.U32(format);
+    w.U32(packed_format(t));
     w.U32(offset);
-    w.U32(static_cast<uint32_t>(t.data.size()));
+    w.U32(size);
     w.U32(t.loop_start);
     w.U32(t.loop_length);
-    offset += static_cast<uint32_t>(t.data.size());
+    offset += size;
   }
   const uint32_t entry_length = static_cast<uint32_t>(w.size()) - entries;
   const uint32_t data = static_cast<uint32_t>(w.size());
-  for (const TestWave& t : waves) w.bytes.insert(w.bytes.end(), t.data.begin(), t.data.end());
+  for (const TestWave& t : waves) {
+    w.bytes.insert(w.bytes.end(), t.data.begin(), t.data.end());
+    while (compact && (w.size() - data) % compact_alignment != 0) w.U8(0xEE);
+  }
   const uint32_t regions[5][2] = {{bank_data, 96}, {entries, entry_length}, {0, 0}, {0, 0}, {data, offset}};
   for (int i = 0; i < 5; ++i) {
     w.PatchU32(segments + 8 * i, regions[i][0]);
     w.PatchU32(segments + 8 * i + 4, regions[i][1]);
   }
   return w.bytes;
+}
+
+}  // namespace
+
+std::vector<uint8_t> WriteWaveBank(const std::string& name, const std::vector<TestWave>& waves, bool big) {
+  return write_wave_bank(name, waves, big, 0);
+}
+
+std::vector<uint8_t> WriteCompactWaveBank(const std::string& name, const std::vector<TestWave>& waves,
+                                          uint32_t alignment, bool big) {
+  return write_wave_bank(name, waves, big, alignment);
 }
 
 std::vector<uint8_t> WriteSoundBank(const std::string& name, const std::vector<std::string>& wave_banks,

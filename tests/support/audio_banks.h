@@ -26,6 +26,11 @@ TestWave ConstantWave(int16_t value, uint32_t frames, uint32_t channels = 1, uin
 
 std::vector<uint8_t> WriteWaveBank(const std::string& name, const std::vector<TestWave>& waves,
                                    bool big_endian = true);
+// The compact layout: one format for every entry (the first wave's), each
+// entry one word of its offset in units of `alignment` and the padding after
+// its data; each wave's data starts on a multiple of the alignment.
+std::vector<uint8_t> WriteCompactWaveBank(const std::string& name, const std::vector<TestWave>& waves,
+                                          uint32_t alignment, bool big_endian = true);
 
 // One wave a variation may pick, with its weight range.
 struct TestWaveChoice {
