@@ -174,6 +174,126 @@ TEST_F(WatchPointer, TheOptionsPageRowsPickBetweenTheirEnds) {
   rows = saved;
 }
 
+// A split-screen match's pause menu: the first view's player has paused, and
+// the pointer picks among the rows of the selected row's group, at the rows'
+// heights from the menu's first row and spacing, between x 440 and 900.
+class SplitPauseMenu : public WatchPointer {
+ protected:
+  static constexpr uint32_t kSecond = 0x40180000;
+  void SetUp() override {
+    WatchPointer::SetUp();
+    WriteU32(kPauseWord, 0);
+    PlayerRecordBuilder(base(), kPlayer).Slot(0);
+    WriteU32(tb::kPlayerRecords, kPlayer);
+    WriteU32(tb::kPlayerRecords + 4, kSecond);
+    WriteU32(kSecond + hooks::kPlayerViewCorner, 0x00A00000);
+    View<PlayerRecord>(base(), kPlayer).pause_word = 1;
+    // Rows {entry, group}: a row of another group between the first two.
+    const uint32_t rows[][2] = {{10, 1}, {20, 2}, {11, 1}, {12, 1}};
+    for (uint32_t i = 0; i < 4; ++i) {
+      WriteU32(kPauseOptionRows + 12 * i, rows[i][0]);
+      WriteU32(kPauseOptionRows + 12 * i + 4, rows[i][1]);
+    }
+    WriteU32(kPauseOptionRowCount, 4);
+    WriteU32(kFirstRowY, 10);  // rows at (10 + 20k) * 3 + 373: 403, 463, 523
+    WriteU32(kRowSpacing, 20);
+    Select(11);
+  }
+  void Select(uint32_t entry) { WriteU32(kPlayer + hooks::kPlayerMenuSelection, entry); }
+  uint32_t Selected() { return ReadU32(kPlayer + hooks::kPlayerMenuSelection); }
+  void At(int x, int y) { input_.pointer = input::Point{x, y}; }
+};
+
+TEST_F(SplitPauseMenu, ThePointerOverARowOfTheGroupSelectsItAndAClickTakesIt) {
+  const struct {
+    int x, y;
+    uint32_t selected;
+  } cases[] = {
+      {600, 403, 10}, {600, 463, 11}, {600, 523 + 18, 12}, {600, 523 - 18, 12}, {600, 523 + 19, 11},
+      {440, 403, 10}, {439, 403, 11}, {900, 523, 12},      {901, 523, 11},      {600, 385, 10},
+  };
+  for (const auto& c : cases) {
+    Select(11);
+    At(c.x, c.y);
+    Tick();
+    EXPECT_EQ(Selected(), c.selected) << c.x << "," << c.y;
+    EXPECT_TRUE(hooks::Shared().watch_open);
+    At(0, 0);
+    Tick();
+  }
+  // A click takes the row under it with one A press, held six frames, also
+  // when the game moved the selection since the pointer last moved.
+  At(600, 523);
+  Tick();
+  Select(11);
+  input_.Hold(vk::kLButton);
+  EXPECT_EQ(Frames(16, [&] { return Pad0().buttons & hooks::kPadA ? 'A' : '.'; }), "AAAAAA..........");
+  EXPECT_EQ(Selected(), 12u);
+}
+
+TEST_F(SplitPauseMenu, OnlyTheTablesCountedRowsUpToSixtyFourArePicked) {
+  const struct {
+    uint32_t count, selected_before;
+    int y;
+    uint32_t selected;
+    bool taken;
+  } cases[] = {
+      {1, 10, 403, 10, true},  {1, 10, 463, 10, false},  // one row: its own group
+      {3, 11, 463, 11, true},  {3, 11, 523, 11, false},  // the fourth row is past the count
+      {3, 12, 403, 12, false},                           // and so is its group
+  };
+  for (const auto& c : cases) {
+    WriteU32(kPauseOptionRowCount, c.count);
+    Select(c.selected_before);
+    At(600, c.y);
+    input_.Hold(vk::kLButton);
+    const std::string presses = Frames(14, [&] { return Pad0().buttons & hooks::kPadA ? 'A' : '.'; });
+    EXPECT_EQ(Selected(), c.selected) << c.count << " rows, y " << c.y;
+    EXPECT_EQ(presses, c.taken ? "AAAAAA........" : "..............") << c.count << " rows, y " << c.y;
+    At(0, 0);
+    Tick();
+  }
+  // A count past the table's 64 rows reads 64 of them.
+  for (uint32_t i = 0; i < 64; ++i) {
+    WriteU32(kPauseOptionRows + 12 * i, 100 + i);
+    WriteU32(kPauseOptionRows + 12 * i + 4, 5);
+  }
+  WriteU32(kPauseOptionRows + 12 * 64, 30);
+  WriteU32(kPauseOptionRows + 12 * 64 + 4, 1);
+  WriteU32(kPauseOptionRowCount, 65);
+  Select(30);  // a selection only the 65th row holds: no group, no press
+  At(600, 403);
+  input_.Hold(vk::kLButton);
+  EXPECT_EQ(Frames(8, [&] { return Pad0().buttons & hooks::kPadA ? 'A' : '.'; }), "........");
+  Select(163);  // the last row read
+  At(600, 404);
+  Tick();
+  EXPECT_EQ(Selected(), 100u);
+}
+
+TEST_F(SplitPauseMenu, NoRowIsPickedWithoutASelectedRowInTheTableOrOutsideTheView) {
+  Select(99);  // not a row of the table: no group
+  At(600, 403);
+  Tick();
+  EXPECT_EQ(Selected(), 99u);
+  Select(11);
+  WriteU32(kPauseOptionRowCount, 0);
+  At(600, 404);
+  Tick();
+  EXPECT_EQ(Selected(), 11u);
+  WriteU32(kPauseOptionRowCount, 4);
+  At(600, 800);  // below the view
+  input_.Hold(vk::kLButton);
+  EXPECT_EQ(Frames(8, [&] { return Pad0().buttons & hooks::kPadA ? 'A' : '.'; }), "........");
+  EXPECT_EQ(Selected(), 11u);
+  // Only the first view's player pauses this menu.
+  View<PlayerRecord>(base(), kPlayer).pause_word = 0;
+  At(600, 403);
+  Tick();
+  EXPECT_FALSE(hooks::Shared().watch_open);
+  EXPECT_EQ(Selected(), 11u);
+}
+
 TEST(WatchLayout, HitsAndChoicesOfTheTabs) {
   rex::PPCContext ctx{};
   struct Case {
