@@ -146,7 +146,6 @@ TB_DECLARE_GUEST(MainListStepHook, 0)
 // The X-track music slots, shared by the AI commands and the frame tick.
 namespace tb {
 inline constexpr uint32_t kXtrackSlotCount = 4;
-inline constexpr uint32_t kPlayerViewCornerWord = 2308;     // 0 for a player with the first view
 
 // An X-track slot: busy while its total runs and it plays or waits out its
 // minimum (seconds).

@@ -42,15 +42,6 @@ void play(PPCContext& ctx, uint8_t* base, int32_t slot, uint32_t music) {
   slots::PlayMusicCue.Call(call, base, static_cast<uint32_t>(slot), static_cast<int32_t>(music));
 }
 
-uint32_t watch_player(const uint8_t* base) {
-  for (uint32_t i = 0; i < 4; ++i) {
-    const uint32_t player = PlayerRecordWord(base, i);
-    if (player != 0 && Load32(base, player + kPlayerViewCornerWord) == 0) return player;
-  }
-  const uint32_t current = Load32(base, kCurrentPlayerWord);
-  return current != 0 ? current : PlayerRecordWord(base, 0);
-}
-
 void mission_select(PPCContext& ctx, uint8_t* base, bool transition) {
   auto& m = g_music;
   const int32_t stage = LoadS32(base, game_main::kCurrentStage), next = LoadS32(base, game_main::kNextStage);
@@ -147,7 +138,7 @@ void MusicRepairsTick(PPCContext& ctx, uint8_t* base) {
   const bool transition = LoadS32(base, game_main::kCurrentStage) == game_main::kFrontEndStage ||
                           LoadS32(base, game_main::kNextStage) == game_main::kFrontEndStage;
   mission_select(ctx, base, transition);
-  const uint32_t player = watch_player(base);
+  const uint32_t player = HookedPlayer(base);
   const bool open = player != 0 && Load32(base, kPauseWord) != 0 && Load32(base, player + kWatchOpenWord) != 0;
   if (open == g_music.watch_open) return;
   g_music.watch_open = open;

@@ -82,13 +82,7 @@ std::optional<int32_t> PauseCue(PPCContext& ctx, uint8_t* base, uint32_t cue, bo
   return static_cast<int32_t>(CallGuestAddress(call, base, method, {cue, pause ? 1u : 0u}));
 }
 
-bool ActivePlayerExists(const uint8_t* base) {
-  for (uint32_t i = 0; i < 4; ++i) {
-    const uint32_t player = PlayerRecordWord(base, i);
-    if (player != 0 && Load32(base, player + kPlayerViewCornerWord) == 0) return true;
-  }
-  return false;
-}
+bool ActivePlayerExists(const uint8_t* base) { return FirstViewPlayer(base) != 0; }
 
 void RestartStageMusic(PPCContext& ctx, uint8_t* base) {
   PPCContext call = ctx;

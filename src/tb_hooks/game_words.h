@@ -39,7 +39,6 @@ inline constexpr int32_t kCharacterSelectScreen = 16;
 inline constexpr int32_t kSniperRifle = 17;
 
 // Player record words the typed view does not name.
-inline constexpr uint32_t kPlayerViewCorner = 2308;  // the view's left and top; 0 for the first view
 inline constexpr uint32_t kPlayerWeapon = 2344;
 inline constexpr uint32_t kPlayerMenuSelection = 8524;
 // Player slot words.

@@ -39,13 +39,10 @@ HeldContext held_context() {
 
 bool key(int k) { return input::Input().KeyDown(k); }
 
-// The first view's player (its view corner at 0), else the first entry's.
+// The first view's player, else the first entry's.
 uint32_t first_view_player(const uint8_t* base) {
-  for (uint32_t i = 0; i < 4; ++i) {
-    const uint32_t p = Load32(base, kPlayerRecords + 4 * i);
-    if (p != 0 && Load32(base, p + kPlayerViewCorner) == 0) return p;
-  }
-  return Load32(base, kPlayerRecords);
+  const uint32_t player = FirstViewPlayer(base);
+  return player != 0 ? player : PlayerRecordWord(base, 0);
 }
 
 struct ButtonBinding {

@@ -78,14 +78,7 @@ bool settled(int32_t stage, uint32_t view_mode) {
 
 }  // namespace
 
-uint32_t MouseLookPlayer(const uint8_t* base) {
-  for (uint32_t i = 0; i < 4; ++i) {
-    const uint32_t p = Load32(base, kPlayerRecords + 4 * i);
-    if (p != 0 && Load32(base, p + kPlayerViewCorner) == 0) return p;
-  }
-  if (const uint32_t current = Load32(base, kCurrentPlayerWord); current != 0) return current;
-  return Load32(base, kPlayerRecords);
-}
+
 
 void MouseLookTick(uint8_t* base) {
   const auto& s = Settings();
@@ -100,7 +93,7 @@ void MouseLookTick(uint8_t* base) {
     StoreF32(base, kFrontEndCursorX + 4,
              LoadF32(base, kFrontEndCursorX + 4) + s.menu_sensitivity * static_cast<float>(dy) / 5);
   }
-  const uint32_t address = MouseLookPlayer(base);
+  const uint32_t address = HookedPlayer(base);
   if (address == 0) return;
   PlayerRecord& p = View<PlayerRecord>(base, address);
   const uint32_t view_mode = p.view_mode_word != 0 ? p.view_mode_word.get() : static_cast<uint32_t>(p.menu_state.get());

@@ -5,9 +5,6 @@
 
 namespace tb::hooks {
 
-// The player mouse look acts on: the first view's, else the current one,
-// else the first entry's; 0 for none.
-uint32_t MouseLookPlayer(const uint8_t* base);
 void MouseLookTick(uint8_t* base);
 
 void ResetMouseLookForTesting();

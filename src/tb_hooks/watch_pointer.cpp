@@ -62,12 +62,8 @@ int32_t count_inventory(rex::PPCContext& ctx, uint8_t* base) {
 // The first view's player when its own menu is open in a split game.
 uint32_t menu_player(const uint8_t* base) {
   if (LoadS32(base, kCurrentStage) == kFrontEndStage || Load32(base, kPlayerRecords + 4) == 0) return 0;
-  for (uint32_t i = 0; i < 4; ++i) {
-    const uint32_t p = Load32(base, kPlayerRecords + 4 * i);
-    if (p != 0 && Load32(base, p + kPlayerViewCorner) == 0)
-      return View<PlayerRecord>(base, p).pause_word != 0 ? p : 0;
-  }
-  return 0;
+  const uint32_t p = FirstViewPlayer(base);
+  return p != 0 && View<PlayerRecord>(base, p).pause_word != 0 ? p : 0;
 }
 
 bool busy() { return g_watch.press_timer != 0 || !g_watch.queue.empty(); }

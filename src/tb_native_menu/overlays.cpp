@@ -17,6 +17,7 @@
 #include "stage_words/stage_words.h"
 #include "lobby_control/lobby_hooks.h"
 #include "game_state.h"
+#include "players/player_record.h"
 #include "render_draw/render_draw.h"
 #include "rex/cvar.h"
 #include "rex/filesystem.h"
@@ -38,7 +39,7 @@ constexpr ImWchar kAsciiRange[] = {0x20, 0x7E, 0};
 
 using draw::kCurrentScreen;
 using game_main::kCurrentStage;
-constexpr uint32_t kPlayerViewCorner = 2308, kPlayerViewMode = 128, kPlayerMenuState = 744, kPlayerAim = 556;
+constexpr uint32_t kPlayerViewMode = 128, kPlayerMenuState = 744, kPlayerAim = 556;
 constexpr int32_t kLastPlayableStage = 63;
 
 constexpr uint64_t kBannerQuietMs = 500, kMatchStartLimitMs = 30000;
@@ -174,13 +175,9 @@ bool CentreDotVisible() {
   if (!base) return false;
   if (static_cast<int32_t>(rex::Load32(base, kCurrentStage)) > kLastPlayableStage) return false;
   if (rex::Load32(base, kPauseWord) != 0) return false;
-  for (uint32_t i = 0; i < 4; ++i) {
-    const uint32_t player = rex::Load32(base, kPlayerRecords + 4 * i);
-    if (player == 0 || rex::Load32(base, player + kPlayerViewCorner) != 0) continue;
-    return rex::Load32(base, player + kPlayerViewMode) == 0 && rex::Load32(base, player + kPlayerMenuState) == 0 &&
-           rex::Load32(base, player + kPlayerAim) == 0;
-  }
-  return false;
+  const uint32_t player = FirstViewPlayer(base);
+  return player != 0 && rex::Load32(base, player + kPlayerViewMode) == 0 &&
+         rex::Load32(base, player + kPlayerMenuState) == 0 && rex::Load32(base, player + kPlayerAim) == 0;
 }
 
 void PostFxOverlay::OnDraw(ImGuiIO& io) {

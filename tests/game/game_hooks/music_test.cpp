@@ -4,6 +4,7 @@
 #include "game_audio/game_audio.h"
 #include "game_frame/game_frame.h"
 #include "game_hooks/game_hooks.h"
+#include "players/player_record.h"
 #include "stage_words/stage_words.h"
 #include "render_models/render_models.h"
 #include "support/guest_bench.h"

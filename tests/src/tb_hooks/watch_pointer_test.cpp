@@ -186,7 +186,7 @@ class SplitPauseMenu : public WatchPointer {
     PlayerRecordBuilder(base(), kPlayer).Slot(0);
     WriteU32(tb::kPlayerRecords, kPlayer);
     WriteU32(tb::kPlayerRecords + 4, kSecond);
-    WriteU32(kSecond + hooks::kPlayerViewCorner, 0x00A00000);
+    WriteU32(kSecond + kPlayerViewCornerWord, 0x00A00000);
     View<PlayerRecord>(base(), kPlayer).pause_word = 1;
     // Rows {entry, group}: a row of another group between the first two.
     const uint32_t rows[][2] = {{10, 1}, {20, 2}, {11, 1}, {12, 1}};
