@@ -205,6 +205,7 @@ TEST_F(LobbyScreenTest, ThePointerOpensACardStartsLeavesOrOpensTheOptions) {
       {true, false, -1, 260, 30, kA, 0, none, 0, 0, 0, 0, 0, 0},
       {true, false, -1, 351, 281, kA, 0, none, 0, 1, 1, 0, 0, 0},  // the back box
       {true, false, -1, 351, 281, 0, 0, none, 0, 0, 1, 0, 0, 0},
+      {true, false, -1, 350, 281, kA, 0, none, 0, 0, 0, 0, 0, 0},
       {true, false, -1, 351, 280, kA, 2, none, 0, 0, 0, 0, 0, 0},
       {true, false, -1, 100, 150, kA, 2, 43, 0, 0, 0, 0, 1, 0},  // the modifiers' options
       {true, false, -1, 100, 150, kA, 1, none, 0, 0, 0, 0, 0, 0},
