@@ -182,6 +182,88 @@ TEST_F(MatchCardsTest, OptionRowsToggleWithASoundAndModifierRowsSilently) {
   EXPECT_EQ(Word(kBackFallbackScreen), 15);
 }
 
+// In a session a press over a lobby player's card opens that card; the back
+// box (right of 350, below 280) highlights and a press there leaves.
+TEST_F(MatchCardsTest, TheOptionsOpenAHoveredCardInASessionAndLeaveByTheBackBox) {
+  Options({45000, 45001, 45002, 45003, 45004, 45005});
+  List({11, 12});
+  uint64_t mode = 0, scan = 0;
+  Double(slots::NetModeGet, [&mode](PPCContext& c, uint8_t*) { c.r3.u64 = mode; });
+  Double(slots::LobbyPlayerScan, [&scan](PPCContext& c, uint8_t*) { c.r3.u64 = scan; });
+  const uint32_t none = static_cast<uint32_t>(-1);
+  struct Case {
+    uint64_t mode, scan;
+    int32_t card;
+    float x, y;
+    uint32_t press;
+    uint32_t request;
+    int32_t hovered;
+    uint32_t highlight;
+    bool back;
+    size_t menu_sounds, toggle_sounds;
+  };
+  const Case cases[] = {
+      {4, 1, 0, 100, 130, kSelectButtons, 37, -2, 0, false, 1, 0},
+      {4, 1, 2, 100, 130, kSelectButtons, 37, -2, 0, false, 1, 0},
+      {4, 1, -1, 100, 130, kSelectButtons, none, 2, 0, false, 0, 1},
+      {4, 0, 0, 100, 130, kSelectButtons, none, -2, 0, false, 0, 0},
+      {0, 1, 0, 100, 130, kSelectButtons, none, -2, 0, false, 0, 0},
+      {4, 1, 0, 100, 130, 0, none, -2, 0, false, 0, 0},
+      {0, 0, -1, 351, 281, kSelectButtons, none, -2, 1, true, 1, 0},  // the back box
+      {0, 0, -1, 351, 281, 0, none, -2, 1, false, 0, 0},
+      {0, 0, -1, 350, 281, 0, none, 7, 0, false, 0, 0},
+      {0, 0, -1, 351, 280, 0, none, 7, 0, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.mode << c.scan << " " << c.card << " " << c.x << "," << c.y << " " << c.press);
+    mode = c.mode;
+    scan = c.scan;
+    WriteU32(kPointerLobbyPlayer, static_cast<uint32_t>(c.card));
+    WriteU32(kRequestedScreen, none);
+    WriteU32(kMenuBackChosen, 0);
+    WriteU32(kBackSteps, 0);
+    WriteU32(kBackFallbackScreen, 0);
+    ClearCalls();
+    Update(slots::ModifierSetupAltUpdate, c.x, c.y, c.press);
+    EXPECT_EQ(ReadU32(kRequestedScreen), c.request);
+    EXPECT_EQ(Word(kMatchOptionsHoveredRow), c.hovered);
+    EXPECT_EQ(ReadU32(kBackHighlight), c.highlight);
+    EXPECT_EQ(ReadU32(kMenuBackChosen), c.back ? 1u : 0u);
+    EXPECT_EQ(ReadU32(kBackSteps), c.back ? 1u : 0u);
+    EXPECT_EQ(ReadU32(kBackFallbackScreen), c.back ? 15u : 0u);
+    EXPECT_EQ(Sounds(199), c.menu_sounds);
+    EXPECT_EQ(Sounds(18), c.toggle_sounds);
+    if (c.toggle_sounds != 0) WriteU8(kSetupFlagsByte, static_cast<uint8_t>(Flags() ^ 0x04));  // undo
+  }
+}
+
+// An empty option word takes no row; a modifier row toggles only a list word
+// from 1 to 80.
+TEST_F(MatchCardsTest, EmptyOptionsTakeNoRowAndOnlyModifierIdsToggle) {
+  Options({45000, 0, 45002, 45003, 45004, 45005});
+  List({0, 1, 80, 81});
+  // Visible rows' lower edges: options 0, 2, 3, 5 at 100..160, modifiers at 180..240.
+  struct Case {
+    float y;
+    int32_t row;
+    uint32_t toggled;  // the selection byte that flips (none: 999)
+  };
+  for (const Case& c : {Case{110, 2, 999}, Case{170, 6, 999}, Case{190, 7, 1}, Case{210, 8, 80}, Case{230, 9, 999}}) {
+    SCOPED_TRACE(c.y);
+    for (uint32_t id : {0u, 1u, 80u, 81u}) WriteU8(kModifierSelection + id, 0);
+    const uint8_t flags = Flags();
+    Update(slots::ModifierSetupAltUpdate, 100, c.y, kSelectButtons);
+    EXPECT_EQ(Word(kMatchOptionsHoveredRow), c.row);
+    for (uint32_t id : {0u, 1u, 80u, 81u}) EXPECT_EQ(ReadU8(kModifierSelection + id), id == c.toggled ? 1 : 0) << id;
+    if (c.row < 6) {
+      EXPECT_EQ(Flags(), flags ^ (1u << c.row));
+      WriteU8(kSetupFlagsByte, flags);
+    } else {
+      EXPECT_EQ(Flags(), flags);
+    }
+  }
+}
+
 TEST_F(MatchCardsTest, TheShortSummaryListsItsRowsFrom115) {
   Options({0, 0, 45002, 45003});
   WriteU8(kSetupFlagsByte, 0x0C);  // two options on, no random choices
