@@ -102,6 +102,44 @@ TEST_F(CastCharacterTest, FinalFacingOfTheFirstTurnIsKeptForLaterVisits) {
   EXPECT_FLOAT_EQ(state().target_facing, 2.0f);
 }
 
+// After the action the facing steps 0.25 a frame toward its target from
+// either side and stops on it.
+TEST_F(CastCharacterTest, TheFinalTurnStepsTowardTheTargetFromEitherSideAndStopsOnIt) {
+  Start({0, 1, kAction, 2.0f, 140.0f, 7.0f, 1});
+  Step(5);
+  ASSERT_EQ(state().action_done, 1);
+  struct Case {
+    float from, target, want;
+  };
+  for (const Case& c : {Case{0.0f, 2.0f, 0.25f}, Case{1.9f, 2.0f, 2.0f}, Case{2.0f, 2.0f, 2.0f},
+                        Case{3.0f, 2.0f, 2.75f}, Case{2.1f, 2.0f, 2.0f}, Case{-1.0f, -3.0f, -1.25f}}) {
+    SCOPED_TRACE(testing::Message() << c.from << " " << c.target);
+    facing_ = c.from;
+    state().target_facing = c.target;
+    Step();
+    EXPECT_FLOAT_EQ(facing_, c.want);
+  }
+}
+
+// An entry with the alternate pose ramps its speed to the alternate one at
+// once as its turn starts; without it the turn starts alone.
+TEST_F(CastCharacterTest, TheAlternatePoseRampsTheSpeedAsTheTurnStarts) {
+  WriteF32(kAlternateSpeed, 0.75f);
+  for (uint8_t pose : {0, 1}) {
+    SCOPED_TRACE(+pose);
+    Start({0, 1, kAction, 2.0f, 140.0f, 7.0f, 1, pose});
+    Step();
+    EXPECT_EQ(Calls("AnimStart").back().u(4), kTurn);
+    const auto ramps = Calls("AnimRampSpeed");
+    ASSERT_EQ(ramps.size(), pose);
+    if (pose != 0) {
+      EXPECT_DOUBLE_EQ(ramps[0].f[0], 0.75);
+      EXPECT_DOUBLE_EQ(ramps[0].f[1], 0.0);
+    }
+    Call(slots::ModelDisplayLeave);
+  }
+}
+
 TEST_F(CastCharacterTest, PausedModelIsDrawnUnchangedWithTheEffectNodesHidden) {
   Start({0, 1, kAction, 2.0f, 138.0f, 0.0f, 1});
   Step();

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "core_random/core_random.h"
+#include "game_audio/game_audio.h"
 #include "front_end_setup/front_end_screens.h"
 #include "front_end_setup/front_end_widgets.h"
 #include "game/front_end_lobby/net_setup_bench.h"
@@ -162,6 +163,125 @@ TEST_F(LobbyScreenTest, TheRandomEntryIsDrawnBeforeTheStartOfTheSameFrame) {
   Double(slots::RandomInt, [](PPCContext& c, uint8_t*) { c.r3.u64 = 7; });
   Frame(0);
   EXPECT_EQ(entry_at_start, (2u * 7 + 1) % 14 + 2);
+}
+
+// The lobby's pointer input on the host and on a guest: a press over a
+// player's card opens it; the start prompt's two boxes start the match; the
+// back box leaves; with nothing pointed at, two modifiers chosen open their
+// options. Bounds: the prompts' left edge 350, the start box below y 60 and
+// the second box right of 250 above 30, the back box below 280.
+TEST_F(LobbyScreenTest, ThePointerOpensACardStartsLeavesOrOpensTheOptions) {
+  Record(slots::PlaySoundEffect);
+  bool scan = false;
+  uint32_t modifiers = 0;
+  Double(slots::LobbyPlayerScan, [&scan](PPCContext& c, uint8_t*) { c.r3.u64 = scan ? 1 : 0; });
+  Double(slots::CountSelectedModifierFlags, [&modifiers](PPCContext& c, uint8_t*) { c.r3.u64 = modifiers; });
+  Player({.number = 0, .local = true});
+  Player({.number = 1});
+  Call(slots::LobbyEnter);
+  now_ += 6000;
+  const uint32_t none = static_cast<uint32_t>(-1);
+  struct Case {
+    bool host, scan;
+    int32_t hovered;
+    float x, y;
+    uint32_t press, modifiers;
+    uint32_t request;
+    size_t starts;
+    uint32_t back_steps, highlight, on_prompt;
+    size_t sounds, messages;
+  };
+  const Case cases[] = {
+      {true, true, 1, 100, 150, kA, 0, 37, 0, 0, 0, 0, 1, 0},    // a card
+      {true, true, 0, 100, 150, kA, 0, 37, 0, 0, 0, 0, 1, 0},
+      {true, true, -1, 100, 150, kA, 0, none, 0, 0, 0, 0, 0, 0},
+      {true, true, 1, 100, 150, 0, 0, none, 0, 0, 0, 0, 0, 0},
+      {true, false, -1, 351, 60, kA, 0, none, 1, 0, 0, 1, 0, 0},  // the start box
+      {true, false, -1, 350, 60, kA, 0, none, 0, 0, 0, 0, 0, 0},
+      {true, false, -1, 351, 61, kA, 0, none, 0, 0, 0, 0, 0, 0},
+      {true, false, -1, 351, 60, 0, 0, none, 0, 0, 0, 1, 0, 0},
+      {true, false, -1, 251, 29, kA, 0, none, 1, 0, 0, 1, 0, 0},  // the second box
+      {true, false, -1, 250, 29, kA, 0, none, 0, 0, 0, 0, 0, 0},
+      {true, false, -1, 260, 30, kA, 0, none, 0, 0, 0, 0, 0, 0},
+      {true, false, -1, 351, 281, kA, 0, none, 0, 1, 1, 0, 0, 0},  // the back box
+      {true, false, -1, 351, 281, 0, 0, none, 0, 0, 1, 0, 0, 0},
+      {true, false, -1, 350, 281, kA, 0, none, 0, 0, 0, 0, 0, 0},
+      {true, false, -1, 351, 280, kA, 2, none, 0, 0, 0, 0, 0, 0},
+      {true, false, -1, 100, 150, kA, 2, 43, 0, 0, 0, 0, 1, 0},  // the modifiers' options
+      {true, false, -1, 100, 150, kA, 1, none, 0, 0, 0, 0, 0, 0},
+      {true, false, -1, 100, 150, 0, 2, none, 0, 0, 0, 0, 0, 0},
+      {true, false, 0, 100, 150, kA, 2, none, 0, 0, 0, 0, 0, 0},
+      {false, true, 1, 351, 281, kA, 0, 37, 0, 0, 0, 0, 1, 0},   // a guest's card, never its back box
+      {false, true, -1, 351, 281, kA, 0, none, 0, 0, 0, 0, 0, 0},
+      {false, false, -1, 351, 281, kA, 0, none, 0, 2, 1, 0, 0, 1},
+      {false, false, -1, 351, 280, kA, 0, none, 0, 0, 0, 0, 0, 0},
+      {false, false, -1, 351, 281, 0, 0, none, 0, 0, 1, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.host << c.scan << " " << c.hovered << " " << c.x << "," << c.y << " "
+                                    << c.press << " " << c.modifiers);
+    me_->host = c.host;
+    scan = c.scan;
+    modifiers = c.modifiers;
+    WriteU32(kPointerLobbyPlayer, static_cast<uint32_t>(c.hovered));
+    WriteU32(kRequestedScreen, none);
+    WriteU32(kBackSteps, 0);
+    WriteU32(kBackFallbackScreen, 0);
+    WriteU32(kBackTarget, 0);
+    start_request_->calls.clear();
+    net_.messages->calls.clear();
+    ClearCalls();
+    Cursor(c.x, c.y);
+    Frame(c.press);
+    EXPECT_EQ(ReadU32(kRequestedScreen), c.request);
+    EXPECT_EQ(start_request_->count(), c.starts);
+    EXPECT_EQ(ReadU32(kBackSteps), c.back_steps);
+    EXPECT_EQ(ReadU32(kBackFallbackScreen), c.back_steps == 0 ? 0u : c.host ? 29u : 27u);
+    EXPECT_EQ(ReadU32(kBackTarget), c.back_steps == 1 ? 29u : 0u);
+    EXPECT_EQ(ReadU32(kBackHighlight), c.highlight);
+    EXPECT_EQ(ReadU32(kPointerOnPrompt1), c.on_prompt);
+    const auto sounds = Calls("PlaySoundEffect");
+    EXPECT_EQ(sounds.size(), c.sounds);
+    for (const auto& sound : sounds) EXPECT_EQ(sound.u(4), 199u);
+    EXPECT_EQ(net_.messages->count(), c.messages);
+  }
+}
+
+// Entering the lobby clears its notices, notes the time, draws a random
+// stage (RandomInt 7 and 7: (2 x 7 + 1) % 14 + 1 = 2) when the set-up asks,
+// and keeps the stage row's stage number, -1 past the 15 rows.
+TEST_F(LobbyScreenTest, EnteringSetsTheStageAndClearsTheLobbysWords) {
+  Double(slots::RandomInt, [](PPCContext& c, uint8_t*) { c.r3.u64 = 7; });
+  for (uint32_t r = 0; r <= 14; ++r) WriteU32(fe::kMultiplayerStageTable + 24 * r + 8, 100 + r);
+  struct Case {
+    uint8_t flags;
+    int32_t stage, want_stage, want_number;
+  };
+  const Case cases[] = {
+      {0, 5, 5, 105},
+      {mp::kRandomStageBit, 9, 2, 102},
+      {0, 14, 14, 114},
+      {0, 15, 15, -1},
+      {0, 0, 0, 100},
+      {0, -1, -1, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(c.flags) << " " << c.stage);
+    WriteU8(kSetupFlagsByte, c.flags);
+    WriteU32(fe::kMultiplayerStage, static_cast<uint32_t>(c.stage));
+    WriteU8(fe::kNetNoticePending, 0xCD);
+    WriteU8(kSessionJoinedFlag, 0xCD);
+    WriteU32(kLobbyEnterTime, 0xCDCDCDCD);
+    WriteU32(mp::kStartStageNumber, 0xCDCDCDCD);
+    WriteU32(kViewLayoutHighlight, 0xCDCDCDCD);
+    Call(slots::LobbyEnter);
+    EXPECT_EQ(static_cast<int32_t>(ReadU32(fe::kMultiplayerStage)), c.want_stage);
+    EXPECT_EQ(static_cast<int32_t>(ReadU32(mp::kStartStageNumber)), c.want_number);
+    EXPECT_EQ(ReadU8(fe::kNetNoticePending), 0u);
+    EXPECT_EQ(ReadU8(kSessionJoinedFlag), 0u);
+    EXPECT_EQ(ReadU32(kLobbyEnterTime), 1000u);
+    EXPECT_EQ(ReadU32(kViewLayoutHighlight), 0xFFFFFFFFu);
+  }
 }
 
 class LobbyDrawTest : public LobbyScreenTest {

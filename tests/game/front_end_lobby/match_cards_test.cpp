@@ -182,6 +182,88 @@ TEST_F(MatchCardsTest, OptionRowsToggleWithASoundAndModifierRowsSilently) {
   EXPECT_EQ(Word(kBackFallbackScreen), 15);
 }
 
+// In a session a press over a lobby player's card opens that card; the back
+// box (right of 350, below 280) highlights and a press there leaves.
+TEST_F(MatchCardsTest, TheOptionsOpenAHoveredCardInASessionAndLeaveByTheBackBox) {
+  Options({45000, 45001, 45002, 45003, 45004, 45005});
+  List({11, 12});
+  uint64_t mode = 0, scan = 0;
+  Double(slots::NetModeGet, [&mode](PPCContext& c, uint8_t*) { c.r3.u64 = mode; });
+  Double(slots::LobbyPlayerScan, [&scan](PPCContext& c, uint8_t*) { c.r3.u64 = scan; });
+  const uint32_t none = static_cast<uint32_t>(-1);
+  struct Case {
+    uint64_t mode, scan;
+    int32_t card;
+    float x, y;
+    uint32_t press;
+    uint32_t request;
+    int32_t hovered;
+    uint32_t highlight;
+    bool back;
+    size_t menu_sounds, toggle_sounds;
+  };
+  const Case cases[] = {
+      {4, 1, 0, 100, 130, kSelectButtons, 37, -2, 0, false, 1, 0},
+      {4, 1, 2, 100, 130, kSelectButtons, 37, -2, 0, false, 1, 0},
+      {4, 1, -1, 100, 130, kSelectButtons, none, 2, 0, false, 0, 1},
+      {4, 0, 0, 100, 130, kSelectButtons, none, -2, 0, false, 0, 0},
+      {0, 1, 0, 100, 130, kSelectButtons, none, -2, 0, false, 0, 0},
+      {4, 1, 0, 100, 130, 0, none, -2, 0, false, 0, 0},
+      {0, 0, -1, 351, 281, kSelectButtons, none, -2, 1, true, 1, 0},  // the back box
+      {0, 0, -1, 351, 281, 0, none, -2, 1, false, 0, 0},
+      {0, 0, -1, 350, 281, 0, none, 7, 0, false, 0, 0},
+      {0, 0, -1, 351, 280, 0, none, 7, 0, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.mode << c.scan << " " << c.card << " " << c.x << "," << c.y << " " << c.press);
+    mode = c.mode;
+    scan = c.scan;
+    WriteU32(kPointerLobbyPlayer, static_cast<uint32_t>(c.card));
+    WriteU32(kRequestedScreen, none);
+    WriteU32(kMenuBackChosen, 0);
+    WriteU32(kBackSteps, 0);
+    WriteU32(kBackFallbackScreen, 0);
+    ClearCalls();
+    Update(slots::ModifierSetupAltUpdate, c.x, c.y, c.press);
+    EXPECT_EQ(ReadU32(kRequestedScreen), c.request);
+    EXPECT_EQ(Word(kMatchOptionsHoveredRow), c.hovered);
+    EXPECT_EQ(ReadU32(kBackHighlight), c.highlight);
+    EXPECT_EQ(ReadU32(kMenuBackChosen), c.back ? 1u : 0u);
+    EXPECT_EQ(ReadU32(kBackSteps), c.back ? 1u : 0u);
+    EXPECT_EQ(ReadU32(kBackFallbackScreen), c.back ? 15u : 0u);
+    EXPECT_EQ(Sounds(199), c.menu_sounds);
+    EXPECT_EQ(Sounds(18), c.toggle_sounds);
+    if (c.toggle_sounds != 0) WriteU8(kSetupFlagsByte, static_cast<uint8_t>(Flags() ^ 0x04));  // undo
+  }
+}
+
+// An empty option word takes no row; a modifier row toggles only a list word
+// from 1 to 80.
+TEST_F(MatchCardsTest, EmptyOptionsTakeNoRowAndOnlyModifierIdsToggle) {
+  Options({45000, 0, 45002, 45003, 45004, 45005});
+  List({0, 1, 80, 81});
+  // Visible rows' lower edges: options 0, 2, 3, 5 at 100..160, modifiers at 180..240.
+  struct Case {
+    float y;
+    int32_t row;
+    uint32_t toggled;  // the selection byte that flips (none: 999)
+  };
+  for (const Case& c : {Case{110, 2, 999}, Case{170, 6, 999}, Case{190, 7, 1}, Case{210, 8, 80}, Case{230, 9, 999}}) {
+    SCOPED_TRACE(c.y);
+    for (uint32_t id : {0u, 1u, 80u, 81u}) WriteU8(kModifierSelection + id, 0);
+    const uint8_t flags = Flags();
+    Update(slots::ModifierSetupAltUpdate, 100, c.y, kSelectButtons);
+    EXPECT_EQ(Word(kMatchOptionsHoveredRow), c.row);
+    for (uint32_t id : {0u, 1u, 80u, 81u}) EXPECT_EQ(ReadU8(kModifierSelection + id), id == c.toggled ? 1 : 0) << id;
+    if (c.row < 6) {
+      EXPECT_EQ(Flags(), flags ^ (1u << c.row));
+      WriteU8(kSetupFlagsByte, flags);
+    } else {
+      EXPECT_EQ(Flags(), flags);
+    }
+  }
+}
+
 TEST_F(MatchCardsTest, TheShortSummaryListsItsRowsFrom115) {
   Options({0, 0, 45002, 45003});
   WriteU8(kSetupFlagsByte, 0x0C);  // two options on, no random choices
@@ -231,6 +313,85 @@ TEST_F(MatchCardsTest, TooManyFlagsForTheShortFormGiveOneCountRow) {
   ASSERT_EQ(Drawn("T40014").size(), 1u);
   EXPECT_EQ(Drawn("T40014")[0].y, 135);
   EXPECT_EQ(Drawn("T40014")[0].u(8), 0xFFu);
+}
+
+// The summary's whole picture in both forms: labels at x 50 and values at
+// 160 from y 115 a row 20 apart, the count row and the limit and entry rows
+// dimmed (0x70) when they cannot change, the session row only on the second
+// kind of play, and the modifiers as a list while the short form has room
+// for five rows, as one row otherwise.
+TEST_F(MatchCardsTest, TheSummaryDrawsEachRowWithItsValueAndAlpha) {
+  uint32_t players = 0;
+  Double(slots::GetMatchPlayerCount, [&players](PPCContext& c, uint8_t*) { c.r3.u64 = players; });
+  Double(slots::FormatShortText, [](PPCContext& c, uint8_t* b) {
+    const std::string s = "N" + std::to_string(c.r5.u32);
+    for (size_t i = 0; i <= s.size(); ++i) rex::Store16(b, c.r3.u32 + 2 * static_cast<uint32_t>(i), i < s.size() ? s[i] : 0);
+  });
+  uint32_t modifiers = 0;
+  Double(slots::CountSelectedModifierFlags, [&modifiers](PPCContext& c, uint8_t*) { c.r3.u64 = modifiers; });
+  struct Case {
+    const char* name;
+    uint32_t form;
+    int32_t highlight;
+    int32_t type, players, setup_count, row_index, stage;
+    uint8_t flags;
+    uint32_t limit_enabled, entry_enabled, net;
+    uint8_t yes_no, option;
+    uint32_t modifiers;
+    std::vector<std::string> want;
+  };
+  const Case cases[] = {
+      {"full", 1, 3, 2, 3, 3, 1, 3, 0, 1, 0, 2, 0, 1, 0,
+       {"block T40247 50,115 0xff", "block N3 160,115 0xff", "block T40014 50,135 0xff", "block T41002 160,135 0xff",
+        "block T40016 50,155 0xff", "block T42001 160,155 0xff", "bar 48,174 153,189 0x32",
+        "block T40015 50,175 0xff", "block T44003 160,175 0xff", "block T40017 50,195 0x70",
+        "block T43000 160,195 0x70", "block T40345 50,215 0xff", "block T40051 160,215 0xff",
+        "block T40323 50,235 0xff"}},
+      {"full, the most players, random choices, no session row", 1, 0, 3, 2, 2, 0, 9,
+       static_cast<uint8_t>(kRandomStageBit | kRandomEntryBit), 0, 1, 2, 1, 0, 1,
+       {"bar 48,114 153,129 0x32", "block T40247 50,115 0x70", "block N2 160,115 0x70", "block T40014 50,135 0xff", "block T41003 160,135 0xff",
+        "block T40016 50,155 0x70", "block T42000 160,155 0x70", "block T40015 50,175 0xff",
+        "block T44000 160,175 0xff", "block T40017 50,195 0xff", "block T43000 160,195 0xff",
+        "block T40342 50,215 0x70"}},
+      {"full, rows past the tables", 1, -1, 7, 0, 0, 8, 15, 0, 1, 1, 0, 0, 0, 3,
+       {"block T40247 50,115 0x70", "block N0 160,115 0x70", "block T40014 50,135 0xff", "block T40016 50,155 0xff",
+        "block T40015 50,175 0xff", "block T40017 50,195 0xff", "block T43000 160,195 0xff",
+        "block F3 50,215 0xff"}},
+      {"short, the list", 0, -1, 0, 2, 2, 2, 3, 0, 1, 1, 2, 0, 0, 0,
+       {"block T40015 50,115 0x70", "block T44003 160,115 0x70", "block T40017 50,135 0x70",
+        "block T43000 160,135 0x70", "modifier list -1 0"}},
+      {"short, five rows and a modifier", 0, 5, 1, 2, 2, 4, 3, 0, 1, 1, 2, 0, 1, 1,
+       {"block T40014 50,115 0x70", "block T41001 160,115 0x70", "block T40016 50,135 0x70",
+        "block T42004 160,135 0x70", "block T40015 50,155 0x70", "block T44003 160,155 0x70",
+        "block T40017 50,175 0x70", "block T43000 160,175 0x70", "bar 48,194 153,209 0x32",
+        "block T40345 50,195 0x70", "block T40051 160,195 0x70", "block T40342 50,215 0xff"}},
+      {"short, four rows and a modifier", 0, -1, 1, 2, 2, 4, 3, 0, 1, 1, 0, 0, 1, 1,
+       {"block T40014 50,115 0x70", "block T41001 160,115 0x70", "block T40016 50,135 0x70",
+        "block T42004 160,135 0x70", "block T40015 50,155 0x70", "block T44003 160,155 0x70",
+        "block T40017 50,175 0x70", "block T43000 160,175 0x70", "modifier list -1 0"}},
+      {"short, four rows and two modifiers", 0, -1, 1, 2, 2, 4, 3, 0, 1, 1, 0, 0, 1, 2,
+       {"block T40014 50,115 0x70", "block T41001 160,115 0x70", "block T40016 50,135 0x70",
+        "block T42004 160,135 0x70", "block T40015 50,155 0x70", "block T44003 160,155 0x70",
+        "block T40017 50,175 0x70", "block T43000 160,175 0x70", "block F2 50,195 0xff"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteU32(kGameTypeIndex, static_cast<uint32_t>(c.type));
+    players = static_cast<uint32_t>(c.players);
+    WriteU32(kSetupPlayerCount, static_cast<uint32_t>(c.setup_count));
+    WriteU32(kSetupRowIndex, static_cast<uint32_t>(c.row_index));
+    WriteU32(fe::kMultiplayerStage, static_cast<uint32_t>(c.stage));
+    WriteU8(kSetupFlagsByte, c.flags);
+    WriteU32(ItemEnableWord(2), c.limit_enabled);
+    WriteU32(ItemEnableWord(3), c.entry_enabled);
+    network_flag_ = c.net;
+    WriteU8(kYesNoChoice, c.yes_no);
+    WriteU8(kSessionOptionFlag, c.option);
+    modifiers = c.modifiers;
+    ClearCalls();
+    Call(slots::DrawMatchSetupSummary, {static_cast<uint64_t>(static_cast<int64_t>(c.highlight)), c.form});
+    EXPECT_EQ(Drawn(), c.want);
+  }
 }
 
 // Screen 43 whole: backdrop, back prompt and cards, the title at the

@@ -8,6 +8,7 @@
 #include "front_end_setup/front_end_setup.h"
 #include "players/profile_progress.h"
 #include "stage_words/stage_words.h"
+#include "game_menus/front_end_lobby_calls.h"
 #include "game_menus/game_menus.h"
 #include "players/modifier_records.h"
 #include "players/present_players.h"
@@ -161,6 +162,15 @@ TEST_F(MatchChecksTest, AnItemPairGoesToTheCurrentPlayersEntryOnly) {
   DoubleReturning(slots::GetCurrentPlayerIndex, 4);  // no fifth entry
   Call(slots::RecordPlayerItemPair, {0x33, 0x44});
   EXPECT_EQ(ReadU32(kPlayerCarryPairs + 32), 0u);
+}
+
+// The primary player's settings go to the profile slot in use.
+TEST_F(MatchChecksTest, SavingThePrimarySettingsStoresTheActiveProfileSlot) {
+  DoubleReturning(slots::ActiveProfileSlot, 3);
+  tb::test::CallRecorder& store = Double(slots::StoreProfileSlot);
+  Call(slots::SavePrimaryPlayerSettings);
+  ASSERT_EQ(store.count(), 1u);
+  EXPECT_EQ(static_cast<uint32_t>(store.last().r[0]), 3u);
 }
 
 }  // namespace

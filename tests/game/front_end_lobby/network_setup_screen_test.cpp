@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "front_end_menus/front_end_menus.h"
+#include "game_audio/game_audio.h"
 #include "front_end_setup/front_end_widgets.h"
 #include "front_end_setup/later_screens.h"
 #include "game/front_end_lobby/net_setup_bench.h"
@@ -87,6 +88,57 @@ TEST_F(NetworkSetupScreenTest, ThePlayerCountWrapsToTheLargerOfTheMatchAndTheMin
   WriteU32(kSetupPlayerCount, 2);
   Frame(100, kA);
   EXPECT_EQ(ReadU32(kSetupPlayerCount), 3u);
+}
+
+// A press on a row opens its screen (the teams 20, the stage 19, the limits
+// 32, the modifiers 43) or, on the stage-order row, steps it in place.
+TEST_F(NetworkSetupScreenTest, EachRowOpensItsScreenOrStepsInPlace) {
+  me_->multiplayer = 1;
+  CallRecorder& next = Double(slots::NextSetupRow);
+  struct Case {
+    float y;
+    int32_t row;
+    uint32_t request;
+    size_t steps;
+  };
+  const uint32_t none = static_cast<uint32_t>(-1);
+  for (const Case& c : {Case{120, 1, 20, 0}, Case{140, 2, none, 1}, Case{160, 3, 19, 0}, Case{180, 4, 32, 0},
+                        Case{200, 6, 43, 0}}) {
+    SCOPED_TRACE(c.y);
+    next.calls.clear();
+    WriteU32(kRequestedScreen, none);
+    EXPECT_EQ(Frame(c.y, kA), c.row);
+    EXPECT_EQ(ReadU32(kRequestedScreen), c.request);
+    EXPECT_EQ(next.count(), c.steps);
+  }
+}
+
+// Over the lobby's players the rows take no pointer: a press opens the
+// hovered player's card.
+TEST_F(NetworkSetupScreenTest, OverTheLobbysPlayersAPressOpensTheHoveredCard) {
+  me_->multiplayer = 1;
+  Record(slots::PlaySoundEffect);
+  DoubleReturning(slots::LobbyPlayerScan, 1);
+  const uint32_t none = static_cast<uint32_t>(-1);
+  struct Case {
+    int32_t card;
+    uint32_t press, request;
+    size_t sounds;
+  };
+  for (const Case& c : {Case{0, kA, 37, 1}, Case{3, kA, 37, 1}, Case{-1, kA, none, 0}, Case{0, 0, none, 0}}) {
+    SCOPED_TRACE(testing::Message() << c.card << " " << c.press);
+    WriteU32(kPointerLobbyPlayer, static_cast<uint32_t>(c.card));
+    WriteU32(kRequestedScreen, none);
+    WriteU32(kSetupPlayerCount, 2);
+    ClearCalls();
+    EXPECT_EQ(Frame(100, c.press), -1);
+    EXPECT_EQ(ReadU32(kRequestedScreen), c.request);
+    EXPECT_EQ(Count("PlaySoundEffect"), c.sounds);
+    if (c.sounds != 0) {
+      EXPECT_EQ(Calls("PlaySoundEffect")[0].u(4), 199u);
+    }
+    EXPECT_EQ(ReadU32(kSetupPlayerCount), 2u) << "the player count row under the pointer is not acted on";
+  }
 }
 
 TEST_F(NetworkSetupScreenTest, StartOpensTheLobbyAndBackLeaves) {

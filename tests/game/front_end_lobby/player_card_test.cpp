@@ -6,6 +6,7 @@
 #include "front_end_menus/front_end_menus.h"
 #include "front_end_setup/front_end_widgets.h"
 #include "front_end_setup/later_screens.h"
+#include "game_audio/game_audio.h"
 #include "game_hooks/game_hooks.h"
 #include "players/present_players.h"
 #include "net_records/net_player_table.h"
@@ -169,6 +170,120 @@ TEST_F(PlayerCardTest, ThePortsNameEditingCanTakeTheFrame) {
   Frame(130, kB);
   EXPECT_EQ(ReadU32(kBackSteps), 0u);
   EXPECT_EQ(card_update_->count(), 1u);
+}
+
+// The strip's choice steps within the eight characters by the pad or, while
+// the strip is at rest, the stick; the strip then scrolls 21 a frame toward
+// it, a portrait (84) at a time.
+TEST_F(PlayerCardTest, TheStripStepsWithinTheCharactersAndScrollsTowardTheChoice) {
+  struct Case {
+    int32_t c, index, offset;
+    uint32_t press;
+    int32_t stick;
+    int32_t want_c, want_index, want_offset;
+  };
+  const Case cases[] = {
+      {3, 3, 0, kLeft, 0, 2, 2, 63},   // back past a portrait
+      {1, 1, 0, kLeft, 0, 0, 0, 63},
+      {0, 0, 0, kLeft, 0, 0, 0, 0},    // the first stays
+      {6, 6, 0, kRight, 0, 7, 6, 21},
+      {7, 7, 0, kRight, 0, 7, 7, 0},   // the last stays
+      {3, 2, 63, 0, 0, 3, 3, 0},       // reaching a whole portrait moves the index
+      {3, 2, 62, 0, 0, 3, 2, 83},
+      {2, 2, 21, 0, 0, 2, 2, 0},       // back to rest without a wrap
+      {2, 2, 20, 0, 0, 2, 1, 83},
+      {3, 3, 0, 0, -2, 2, 2, 63},      // the stick at rest
+      {3, 3, 0, 0, 1, 4, 3, 21},
+      {3, 3, 0, 0, -1, 3, 3, 0},
+      {0, 0, 0, 0, -2, 0, 0, 0},
+      {7, 7, 0, 0, 1, 7, 7, 0},
+      {3, 3, 21, 0, -2, 3, 3, 0},      // the stick waits while the strip moves
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(fmt::format("{} {} {} {:x} {}", k.c, k.index, k.offset, k.press, k.stick));
+    WriteU32(kCardRow, 6);
+    WriteU32(kPlayerCardCharacter, static_cast<uint32_t>(k.c));
+    WriteU32(kPlayerCardWordA, static_cast<uint32_t>(k.index));
+    WriteU32(kPlayerCardWordB, static_cast<uint32_t>(k.offset));
+    stick_ = k.stick;
+    EXPECT_EQ(Frame(0, k.press), 6);
+    EXPECT_EQ(static_cast<int32_t>(ReadU32(kPlayerCardCharacter)), k.want_c);
+    EXPECT_EQ(static_cast<int32_t>(ReadU32(kPlayerCardWordA)), k.want_index);
+    EXPECT_EQ(static_cast<int32_t>(ReadU32(kPlayerCardWordB)), k.want_offset);
+  }
+}
+
+// Confirm on the second option row flips its bit (only its low bit read);
+// on the value row it opens the value choice; on another console's row it
+// does nothing.
+TEST_F(PlayerCardTest, ConfirmFlipsTheSecondBitOrOpensTheValue) {
+  uint32_t bit4 = 0;
+  Double(slots::GetPlayerOptionBit4, [&bit4](PPCContext& c, uint8_t*) { c.r3.u64 = bit4; });
+  CallRecorder& set4 = Double(slots::SetPlayerOptionBit4);
+  for (uint32_t was : {0u, 1u, 3u}) {
+    bit4 = was;
+    WriteU32(kCardRow, static_cast<uint32_t>(-1));
+    EXPECT_EQ(Frame(161), 2);
+    EXPECT_EQ(Frame(161, kA), 2);
+    ASSERT_EQ(set4.count(), 1u) << was;
+    EXPECT_EQ(set4.last().r[0], 1u) << "the card's player";
+    EXPECT_EQ(set4.last().r[1], was & 1 ? 0u : 1u) << was;
+    set4.calls.clear();
+  }
+  WriteU8(kSetupFlagsByte, 0x10);
+  EXPECT_EQ(Frame(90, 0, 321), 3);
+  EXPECT_EQ(Frame(90, kA, 321), 4);
+  WriteU8(kSetupFlagsByte, 0);
+  WriteU32(kPlayerCardObject, other_);
+  WriteU32(kCardRow, static_cast<uint32_t>(-1));
+  EXPECT_EQ(Frame(120), 8);
+  EXPECT_EQ(Frame(120, kA), 8);
+  EXPECT_EQ(set4.count(), 0u);
+  EXPECT_EQ(ReadU32(kBackSteps), 0u);
+}
+
+// Over the lobby's players the pointer keeps the card's row: confirm opens
+// the hovered player's card (the screen again, over that player's object)
+// instead of acting on the row.
+TEST_F(PlayerCardTest, ConfirmOverALobbyPlayerOpensThatPlayersCard) {
+  Record(slots::PlaySoundEffect);
+  bool scanned = false;
+  Double(slots::LobbyPlayerScan, [&scanned](PPCContext& c, uint8_t*) { c.r3.u64 = scanned ? 1 : 0; });
+  struct Case {
+    bool scanned;
+    int32_t hovered;
+    uint32_t press;
+    float y;
+    int32_t want_row;
+    uint32_t want_request;
+    bool other_card;
+    size_t sounds;
+    uint8_t want_layout;
+  };
+  const Case cases[] = {
+      {true, 0, kA, 161, 0, 37, true, 2, 3},  // the row under the pointer is not taken
+      {true, -1, 0, 161, 0, 0xFFFFFFFF, false, 0, 3},
+      {false, 0, kA, 161, 2, 0xFFFFFFFF, true, 1, 3},
+      {false, -1, kA, 130, 0, 0xFFFFFFFF, false, 0, 0},  // nobody hovered: the layout row acts
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(fmt::format("{} {} {:x}", k.scanned, k.hovered, k.press));
+    WriteU32(kPlayerCardObject, mine_);
+    WriteU8(kSlot3 + 4, 3);
+    WriteU32(kCardRow, 0);
+    WriteU32(kRequestedScreen, static_cast<uint32_t>(-1));
+    WriteU32(kPointerLobbyPlayer, static_cast<uint32_t>(k.hovered));
+    scanned = k.scanned;
+    ClearCalls();
+    EXPECT_EQ(Frame(k.y, k.press), k.want_row);
+    EXPECT_EQ(ReadU32(kRequestedScreen), k.want_request);
+    EXPECT_EQ(ReadU32(kPlayerCardObject), k.other_card ? other_ : mine_);
+    const auto sounds = Calls("PlaySoundEffect");
+    EXPECT_EQ(sounds.size(), k.sounds);
+    for (const auto& sound : sounds) EXPECT_EQ(sound.u(4), 199u);
+    EXPECT_EQ(ReadU8(kSlot3 + 4), k.want_layout);
+    EXPECT_EQ(ReadU32(kBackSteps), 0u);
+  }
 }
 
 // The card's draw over the update's fixture: texts as drawn, the portraits

@@ -146,6 +146,90 @@ TEST_F(PlayerPanelsTest, ValuesStayInsideTheirEndsAndIdleEndsAfter301Frames) {
   EXPECT_TRUE(Ended());
 }
 
+// One frame of one player's character panel from a given state: a confirmed
+// player settles while the strip shows the choice and backs out with B; an
+// unconfirmed one first runs its settle down; the stick steps only while the
+// strip rests; the strip scrolls 21 a frame, 84 a portrait.
+TEST_F(PlayerPanelsTest, ACharacterPanelSettlesBacksOutAndScrollsBothWays) {
+  struct Case {
+    int32_t confirmed, settle, browse, shown, offset;
+    uint32_t press;
+    int32_t stick;
+    int32_t want_confirmed, want_settle, want_browse, want_shown, want_offset, want_chosen, want_ready;
+    size_t sounds;
+  };
+  const Case cases[] = {
+      {1, 5, 3, 3, 0, kBackButton, 0, 0, 6, 3, 3, 0, 0, 0, 1},  // back unconfirms
+      {1, 10, 3, 3, 0, 0, 0, 1, 11, 3, 3, 0, 0, 8, 0},
+      {1, 11, 3, 3, 0, 0, 0, 1, 11, 3, 3, 0, 0, 8, 0},           // settled stays
+      {1, 5, 3, 2, 63, 0, 0, 1, 5, 3, 3, 0, 0, 8, 0},            // not shown yet: no settling
+      {0, 4, 3, 3, 0, 0x0101, 0, 0, 3, 3, 3, 0, 0, 8, 0},        // the settle runs down first
+      {0, 1, 3, 3, 0, 0, 0, 0, 0, 3, 3, 0, 0, 8, 0},
+      {0, 0, 3, 3, 0, 0, -21, 0, 0, 2, 2, 63, 1, 0, 0},          // the stick left at rest
+      {0, 0, 0, 0, 0, 0, -21, 0, 0, 0, 0, 0, 1, 0, 0},
+      {0, 0, 3, 3, 21, 0, -21, 0, 0, 3, 3, 0, 1, 0, 0},          // not at rest: only scrolls
+      {0, 0, 3, 3, 20, 0, -21, 0, 0, 3, 2, 83, 1, 0, 0},
+      {0, 0, 7, 7, 0, 0, 60, 0, 0, 7, 7, 0, 1, 0, 0},            // the last stays
+      {0, 0, 3, 3, 0, 0, 0, 0, 0, 3, 3, 0, 0, 8, 0},             // the neutral band
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(fmt::format("{} {} {} {} {} {:x} {}", k.confirmed, k.settle, k.browse, k.shown, k.offset, k.press,
+                             k.stick));
+    WriteU32(kSetupPlayerConfirmed, static_cast<uint32_t>(k.confirmed));
+    WriteU32(kSetupPlayerConfirmFrames, static_cast<uint32_t>(k.settle));
+    WriteU32(kCharacterBrowse, static_cast<uint32_t>(k.browse));
+    WriteU32(kCharacterBrowseShown, static_cast<uint32_t>(k.shown));
+    WriteU32(kSetupPlayerStickHeld, static_cast<uint32_t>(k.offset));
+    WriteU32(kSetupPlayerHasChosen, 0);
+    WriteU32(kSetupReadyFrames, 7);
+    stick_[0] = k.stick;
+    ClearCalls();
+    Frame(slots::CharacterSelectUpdate, 0, k.press);
+    EXPECT_EQ(Word(kSetupPlayerConfirmed), k.want_confirmed);
+    EXPECT_EQ(Word(kSetupPlayerConfirmFrames), k.want_settle);
+    EXPECT_EQ(Word(kCharacterBrowse), k.want_browse);
+    EXPECT_EQ(Word(kCharacterBrowseShown), k.want_shown);
+    EXPECT_EQ(Word(kSetupPlayerStickHeld), k.want_offset);
+    EXPECT_EQ(Word(kSetupPlayerHasChosen), k.want_chosen);
+    EXPECT_EQ(Word(kSetupReadyFrames), k.want_ready);
+    EXPECT_EQ(Sounds(199), k.sounds);
+    EXPECT_EQ(Ended(), k.want_confirmed == 1 && k.want_settle == 11);
+    Restart();
+  }
+}
+
+// The layout panel's last row: A confirms (and with one player ends the
+// screen); B on a confirmed panel reopens it.
+TEST_F(PlayerPanelsTest, TheLayoutPanelsLastRowConfirmsAndBReopens) {
+  struct Case {
+    int32_t confirmed;
+    uint32_t press;
+    int32_t want_confirmed, want_ready;
+    size_t sounds;
+  };
+  const Case cases[] = {
+      {0, 0x8000, 1, 0, 1},
+      {0, 0, 0, 8, 0},
+      {0, kBackButton, 0, 8, 0},
+      {1, kBackButton, 0, 0, 1},
+      {1, 0, 1, 8, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(fmt::format("{} {:x}", k.confirmed, k.press));
+    WriteU32(kControlSetupRow, 2);
+    WriteU32(kSetupPlayerConfirmed, static_cast<uint32_t>(k.confirmed));
+    WriteU32(kSetupReadyFrames, 7);
+    ClearCalls();
+    Frame(slots::FrontEndScreen18Update, 0, k.press);
+    EXPECT_EQ(Word(kSetupPlayerConfirmed), k.want_confirmed);
+    EXPECT_EQ(Word(kSetupReadyFrames), k.want_ready);
+    EXPECT_EQ(Sounds(199), k.sounds);
+    EXPECT_EQ(Ended(), k.want_confirmed == 1);
+    EXPECT_EQ(Word(kControlSetupRow), 2);
+    Restart();
+  }
+}
+
 TEST_F(PlayerPanelsTest, UnpluggingAPadResetsLayoutsFourAndUp) {
   slot_of_[1] = kSlots + 0x2000;
   SetLayout(0, 5);

@@ -7,10 +7,15 @@
 #include "front_end_menus/front_end_menus.h"
 #include "front_end_menus/front_end_state.h"
 #include "front_end_lobby/model_display.h"
+#include "front_end_menus/options_draws.h"
 #include "front_end_menus/presentation.h"
 #include "front_end_setup/later_screens.h"
 #include "front_end_setup/front_end_screens.h"
 #include "front_end_setup/front_end_setup.h"
+#include "net_records/properties.h"
+#include "net_session/system_link_discovery.h"
+#include "net_transport/net_state.h"
+#include "net_transport/property_core.h"
 #include "players/profile_progress.h"
 #include "support/front_end_bench.h"
 
@@ -240,6 +245,120 @@ TEST_F(ScreenDispatchTest, ScreensWithoutHandlersAndInlineSteps) {
   WriteU32(kRequestedScreen, 28);
   GameFrame();
   EXPECT_EQ(Word(kFrontEndNetState), 31);
+}
+
+// The screens whose enter or leave the dispatcher does itself: each resets
+// its own state words over scribbled memory, and the control and option
+// pages put the cursor beside their first row.
+TEST_F(ScreenDispatchTest, InlineEntersResetTheirScreensState) {
+  for (auto* slot : tb::test::SlotList{&slots::FrontEndScreen29Update, &slots::FrontEndScreen29Draw, &slots::LanJoinUpdate,
+                     &slots::LanJoinDraw, &slots::ControlsScreenUpdate, &slots::ControlsScreenDraw,
+                     &slots::OptionsScreenUpdate, &slots::OptionsScreenDraw, &slots::FrontEndScreen36Update,
+                     &slots::FrontEndScreen36Draw, &slots::FrontEndScreen40Update, &slots::FrontEndScreen40Draw,
+                     &slots::FrontEndScreen41Update, &slots::FrontEndScreen41Draw, &slots::FrontEndScreen42Update,
+                     &slots::FrontEndScreen42Draw})
+    Double(*slot);
+  Record(slots::FoundGamesClear);
+  Record(slots::PropertySetBool);
+  WriteF32(fe::kControlsLabelX, 100);
+  WriteF32(fe::kControlsFirstRowY, 200);
+  WriteF32(fe::kOptionsLabelX, 300);
+  WriteF32(fe::kOptionsRowBaseY, 400);
+  WriteU32(kLobbyManagerInstance, 0x42500000);
+  const uint32_t kScribble = 0xCDCDCDCD;
+  const uint32_t words[] = {fe::kMatchStartStep,  kLanJoinState,       fe::kControlsSelectedRow,
+                            fe::kOptionsSelectedRow, fe::kInfoPageIndex, kSessionSearchState,
+                            kQuickSearchState};
+  struct Case {
+    int32_t screen;
+    uint32_t zeroed;  // the one word the enter clears (0: none)
+    uint32_t selected;  // the page's selected row word, set to -1 (0: none)
+    float x, y;        // the cursor after the enter
+    size_t clears, property_sets;
+  };
+  const Case cases[] = {
+      {29, fe::kMatchStartStep, 0, 500, 500, 0, 0},
+      {30, kLanJoinState, 0, 500, 500, 1, 0},
+      {34, 0, fe::kControlsSelectedRow, 76, 206, 0, 0},
+      {35, 0, fe::kOptionsSelectedRow, 276, 406, 0, 0},
+      {36, fe::kInfoPageIndex, 0, 500, 500, 0, 0},
+      {40, kSessionSearchState, 0, 500, 500, 0, 0},
+      {41, kQuickSearchState, 0, 500, 500, 0, 0},
+      {42, 0, 0, 500, 500, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.screen);
+    SetHistory({7}, 7);
+    for (uint32_t w : words) WriteU32(w, kScribble);
+    WriteU8(fe::kNetNoticePending, 0xCD);
+    Cursor(500, 500);
+    ClearCalls();
+    WriteU32(kRequestedScreen, static_cast<uint32_t>(c.screen));
+    GameFrame();
+    EXPECT_EQ(CurrentScreen(), c.screen);
+    for (uint32_t w : words) {
+      const uint32_t want = w == c.zeroed ? 0u : w == c.selected ? 0xFFFFFFFFu : kScribble;
+      EXPECT_EQ(ReadU32(w), want) << std::hex << w;
+    }
+    EXPECT_EQ(ReadU8(fe::kNetNoticePending), c.screen == 29 ? 0 : 0xCD);
+    EXPECT_EQ(ReadF32(kFrontEndCursorX), c.x);
+    EXPECT_EQ(ReadF32(kFrontEndCursorY), c.y);
+    EXPECT_EQ(Count("FoundGamesClear"), c.clears);
+    ASSERT_EQ(Count("PropertySetBool"), c.property_sets);
+    if (c.property_sets != 0) {
+      EXPECT_EQ(Calls("PropertySetBool")[0].u(3), 0x42500000u);
+      EXPECT_EQ(Calls("PropertySetBool")[0].u(4), 0u);
+    }
+  }
+}
+
+// Leaving the found-games list clears it; leaving a search screen resets the
+// network status object's search through its third operation, once there is
+// an object and a table.
+TEST_F(ScreenDispatchTest, InlineLeavesClearTheListAndResetTheSearch) {
+  for (auto* slot : tb::test::SlotList{&slots::LanJoinUpdate, &slots::LanJoinDraw, &slots::FrontEndScreen40Update,
+                     &slots::FrontEndScreen40Draw, &slots::FrontEndScreen41Update, &slots::FrontEndScreen41Draw})
+    Double(*slot);
+  Record(slots::FoundGamesClear);
+  constexpr uint32_t kStatus = 0x42510000, kTable = 0x42510100, kReset = 0x8215F728u;
+  uint32_t status = kStatus;
+  Double(slots::NetStatusBlockAddr, [&status](PPCContext& c, uint8_t*) { c.r3.u64 = status; });
+  tb::test::CallRecorder& reset = Double(kReset);
+  WriteU32(kTable + 8, kReset);
+  struct Case {
+    int32_t screen;
+    uint32_t state;  // the word the leave clears
+    uint32_t object, table;
+    size_t resets, clears;
+  };
+  const Case cases[] = {
+      {30, kLanJoinState, kStatus, kTable, 0, 1},
+      {40, kSessionSearchState, kStatus, kTable, 1, 0},
+      {41, kQuickSearchState, kStatus, kTable, 1, 0},
+      {40, kSessionSearchState, 0, kTable, 0, 0},  // no status object
+      {41, kQuickSearchState, kStatus, 0, 0, 0},   // an object without its table
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.screen);
+    status = c.object;
+    WriteU32(kStatus, c.table);
+    SetHistory({7, static_cast<uint32_t>(c.screen)}, c.screen);
+    GameFrame();  // the screen's own frame, no change
+    for (uint32_t w : {kLanJoinState, kSessionSearchState, kQuickSearchState}) WriteU32(w, 0xCDCDCDCD);
+    ClearCalls();
+    reset.calls.clear();
+    WriteU32(kBackSteps, 1);
+    GameFrame();
+    EXPECT_EQ(CurrentScreen(), 7);
+    for (uint32_t w : {kLanJoinState, kSessionSearchState, kQuickSearchState}) {
+      EXPECT_EQ(ReadU32(w), w == c.state ? 0u : 0xCDCDCDCDu) << std::hex << w;
+    }
+    EXPECT_EQ(Count("FoundGamesClear"), c.clears);
+    ASSERT_EQ(reset.count(), c.resets);
+    if (c.resets != 0) {
+      EXPECT_EQ(static_cast<uint32_t>(reset.last().r[0]), kStatus);
+    }
+  }
 }
 
 }  // namespace
