@@ -510,11 +510,14 @@ TEST_F(ItemSetupTest, CarriedItemsGoToTheirCharacterAndMayTurnPlain) {
   const int32_t carried = Item(23, 4, kObjFlagCharacterCarried);
   const int32_t kept = Item(24, 4, kObjFlagCharacterCarried);
   const int32_t orphan = Item(23, 9, kObjFlagCharacterCarried);
+  for (int32_t i : {carried, kept}) setup.Set16(i, 0, 512);
   LogCapture logs;
   Run();
   EXPECT_EQ(ReadU8(Record(carried) + 128), 25);
   EXPECT_EQ(ReadU16(Record(carried) + 4), 211);
+  EXPECT_EQ(ReadU16(Record(carried)), 256) << "the plain item is drawn at its own scale";
   EXPECT_EQ(ReadU8(Record(kept) + 128), 24);
+  EXPECT_EQ(ReadU16(Record(kept)), 512);
   ASSERT_EQ(hands->count(), 2u);
   EXPECT_EQ(hands->calls[0].r[0], Record(carried));
   EXPECT_EQ(hands->calls[0].r[1], kCharacter);
@@ -762,6 +765,36 @@ TEST_F(ObjectSetupTest, MountedObjectHangsOnItsCarriersNode) {
   EXPECT_TRUE(logs.Contains("mounted record 3"));
   for (uint32_t k = 0; k < 4; ++k) EXPECT_EQ(ReadU32(Record(panels) + 128 + 116 * k), 0x3C660001u + k);
   EXPECT_NE(Position(panels), 0u);
+}
+
+// The slot matrix of a mounted object is the mount turn, scaled by its own
+// scale over its carrier's; a carrier of scale zero leaves it unscaled.
+TEST_F(ObjectSetupTest, AMountedObjectIsScaledRelativeToItsCarrier) {
+  for (uint32_t k = 0; k < kAttachmentSlotCount; ++k) WriteU32(kAttachmentSlots + 72 * k, 1);  // all free
+  WriteF32(0x82004154, 1.5707964f);  // the mount turn: a quarter about x
+  struct Case {
+    const char* what;
+    uint16_t carrier_scale;  // in 256ths
+    float diagonal;
+  };
+  const Case cases[] = {{"a carrier twice as large halves it", 512, 0.5f}, {"a carrier of scale zero", 0, 1.0f}};
+  for (const Case& k : cases) {
+    setup = SetupBuilder();
+    Call(slots::ResetActiveWorld);
+    const int32_t carrier = Plain(setup.Pad({0, 0, 0}, flat), 0, kModelB);
+    setup.Set16(carrier, 0, k.carrier_scale);
+    const int32_t mounted = setup.Object(10, kModelA, -5);
+    setup.Set16(mounted, 0, 256);
+    setup.Set32(mounted, 244, static_cast<uint32_t>(carrier - mounted));
+    Run();
+    ASSERT_NE(Position(mounted), 0u) << k.what;
+    const uint32_t slot = ReadU32(Record(mounted) + kObjLinked);
+    ASSERT_NE(slot, 0u) << k.what;
+    EXPECT_FLOAT_EQ(ReadF32(slot + 4), k.diagonal) << k.what;
+    EXPECT_NEAR(ReadF32(slot + 4 + 20), 0.0f, 1e-6) << k.what;  // turned about x
+    EXPECT_FLOAT_EQ(std::fabs(ReadF32(slot + 4 + 24)), k.diagonal) << k.what;
+    EXPECT_FLOAT_EQ(ReadF32(slot + 4 + 60), 1.0f) << k.what;
+  }
 }
 
 TEST_F(ObjectSetupTest, CarriedAndAimedObjects) {
