@@ -433,6 +433,8 @@ TEST_F(ObjectSetupTest, EachConditionKindGivesItsObjectivesStatus) {
 // At unload every record of a removed kind goes, in list order; kinds 2,
 // 9, 14 and 46 (among others) are passed over.
 TEST_F(ObjectSetupTest, UnloadRemovesTheRecordsOfRemovedKindsInOrder) {
+  const int32_t door = setup.Add(1);
+  setup.Set16(door, 6, 77);  // no such pad: left out at set-up, still removed
   const int32_t first = Plain(setup.Pad({0, 0, 0}, flat));
   setup.Add(2);
   const int32_t item = setup.Object(8, kModelA, setup.Pad({1, 0, 0}, flat));
@@ -448,8 +450,8 @@ TEST_F(ObjectSetupTest, UnloadRemovesTheRecordsOfRemovedKindsInOrder) {
   std::vector<uint32_t> records, releases;
   for (const RecordedCall& c : removed.calls) records.push_back(static_cast<uint32_t>(c.r[0]));
   for (const RecordedCall& c : removed.calls) releases.push_back(static_cast<uint32_t>(c.r[1]));
-  EXPECT_EQ(records, (std::vector<uint32_t>{Record(first), Record(item), Record(carried), Record(last)}));
-  EXPECT_EQ(releases, (std::vector<uint32_t>{1, 1, 1, 1}));
+  EXPECT_EQ(records, (std::vector<uint32_t>{Record(door), Record(first), Record(item), Record(carried), Record(last)}));
+  EXPECT_EQ(releases, (std::vector<uint32_t>{1, 1, 1, 1, 1}));
 }
 
 TEST_F(ObjectSetupTest, DamagedRecordsAreSkippedWithALine) {
