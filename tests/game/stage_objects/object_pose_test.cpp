@@ -116,6 +116,19 @@ TEST_F(SeatAlongZTest, TheBackFaceRestsOnTheTarget) {
   }
 }
 
+// A matrix that already tips the model a quarter about x: its z axis ends
+// up along +z, so the lift goes along z.
+TEST_F(SeatAlongZTest, ATippedObjectIsLiftedAlongItsOwnZ) {
+  const float tipped[16] = {2, 0, 0, 0, 0, 0, 2, 0, 0, -2, 0, 0, 0, 0, 0, 1};
+  for (uint32_t n = 0; n < 16; ++n) WriteF32(kMatrix + 4 * n, tipped[n]);
+  Seat();
+  ASSERT_EQ(poses.size(), 1u);
+  const float expected[16] = {-2, 0, 0, 0, 0, -2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1};
+  for (uint32_t n = 0; n < 16; ++n) EXPECT_NEAR(poses[0].matrix[n], expected[n], 1e-6) << n;
+  const float point[3] = {4, 1.5f, 11};
+  for (uint32_t n = 0; n < 3; ++n) EXPECT_NEAR(poses[0].point[n], point[n], 1e-5) << n;
+}
+
 // The light a placed thing takes from its floor: the floor colour with its
 // smallest part taken off the others (the middle one in proportion), halved;
 // the alpha grows as the floor darkens. Off any floor it is all zero.
@@ -139,6 +152,7 @@ TEST_F(LightColourTest, AThingTakesTheFloorsHueAndItsDarkness) {
       {{50, 100, 200}, {0, 37, 75, 81}},    // blue the largest
       {{100, 200, 150}, {0, 50, 37, 45}},   // blue between
       {{100, 100, 50}, {25, 25, 0, 80}},    // a tie of the two largest
+      {{200, 100, 100}, {50, 25, 0, 62}},   // a tie of the two smallest: blue is the one cleared
       {{0, 0, 0}, {0, 0, 0, 127}},          // black: no hue to keep
   };
   WriteU32(kPos + 24, kFloor);
