@@ -7,6 +7,7 @@
 #include "world_records/world_records.h"
 #include "game_audio/game_audio.h"
 #include "tb_pch.h"
+#include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"
 #include "support/world_bench.h"
 #include "world_geometry/world_geometry.h"
@@ -189,6 +190,46 @@ TEST_F(DoorMotionBench, MatricesBySlideSwingAndFixedTypes) {
   Call(slots::ObjectMatrixBuild, {Door(0), kOut});
   EXPECT_NEAR(ReadF32(kOut + 8), -quarter, 1e-5f);
   EXPECT_FLOAT_EQ(ReadF32(kOut + 52), 1.0f);
+}
+
+// A swinging door with its bound pad turns about the pad's hinge line:
+// the pad at the origin, up y and facing z put the hinge at (w, 0.5, 0),
+// w the near side (-2) or, for a far hinge, the far side (3). A quarter
+// turn takes the door's place (0, 1, 0) round it.
+TEST_F(DoorMotionBench, ASwingingDoorTurnsAboutItsPadsHinge) {
+  constexpr uint32_t kHeader = kFixture + 0x45000, kPad = kFixture + 0x45100;
+  WriteU32(kSetupHeaderWord, kHeader);
+  WriteU32(kHeader + kSetupSizesOffset + 4 * kSetupBoundPadSection, 2 * kBoundPadSize);
+  WriteU32(kSetupBoundPadsWord, kPad - kBoundPadSize);  // the door's pad is the second
+  const float pad[17] = {0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, -2, 3, 0.5f, 4, -1, 1};
+  for (uint32_t k = 0; k < 17; ++k) WriteF32(kPad + 4 * k, pad[k]);
+  Ring(1, 157.07964f, 0, 5);
+  WriteU16(Door(0) + 6, 0xFFFF);
+  Call(slots::ObjectMatrixBuild, {Door(0), kOut});
+  const float quarter = ReadF32(kOut + 8);  // the turn's sign, as the swing without a pad gives it
+  ASSERT_NEAR(std::fabs(quarter), 1.0f, 1e-5f);
+  struct Case {
+    const char* what;
+    uint32_t flags;
+    float x, z;
+  };
+  const Case cases[] = {{"near hinge", 0, -2, 2 * quarter}, {"far hinge", 0x20000000u, 3, 3 * quarter}};
+  for (const Case& k : cases) {
+    WriteU16(Door(0) + 6, 1);
+    WriteU32(Door(0) + 8, k.flags);
+    Call(slots::ObjectMatrixBuild, {Door(0), kOut});
+    EXPECT_NEAR(ReadF32(kOut + 48), k.x, 1e-5f) << k.what;
+    EXPECT_NEAR(ReadF32(kOut + 52), 1.0f, 1e-5f) << k.what;
+    EXPECT_NEAR(ReadF32(kOut + 56), k.z, 1e-5f) << k.what;
+  }
+  // Type 9 swings about z, always on the far side: the hinge (3, 0.5, 0),
+  // the place a quarter turn round it in the x-y plane.
+  WriteU32(Door(0) + 8, 0);
+  WriteU16(Door(0) + 154, 9);
+  Call(slots::ObjectMatrixBuild, {Door(0), kOut});
+  EXPECT_NEAR(std::fabs(ReadF32(kOut + 48) - 3.0f), 0.5f, 1e-5f);
+  EXPECT_NEAR(std::fabs(ReadF32(kOut + 52) - 0.5f), 3.0f, 1e-5f);
+  EXPECT_NEAR(ReadF32(kOut + 56), 0.0f, 1e-5f);
 }
 
 TEST_F(DoorMotionBench, FootprintHeightsAndThePassAmount) {

@@ -118,6 +118,7 @@ TEST_F(ReachBench, ObjectsInReachAndInFrontAreOffered) {
       {"behind", [](uint8_t* m, uint32_t position, uint32_t& line) { rex::StoreF32(m, kObject + 96, -1.0f); }, false},
       {"off to the side", [](uint8_t* m, uint32_t position, uint32_t& line) { rex::StoreF32(m, kObject + 88, 1.0f); }, false},
       {"tall object's reach", [](uint8_t* m, uint32_t position, uint32_t& line) { rex::Store8(m, kObject + 3, 40); rex::Store32(m, kObject + 8, 0x20080000); rex::StoreF32(m, kObject + 96, 3.0f); rex::StoreF32(m, kObject + 92, 2.0f); }, true},
+      {"kind 40 without the tall bit", [](uint8_t* m, uint32_t position, uint32_t& line) { rex::Store8(m, kObject + 3, 40); rex::Store32(m, kObject + 8, 0x00080004); rex::StoreF32(m, kObject + 96, 3.0f); rex::StoreF32(m, kObject + 92, 2.0f); }, false},
       {"blocked line", [](uint8_t* m, uint32_t position, uint32_t& line) { rex::Store32(m, kObject + 12, 0x800); line = 0; }, false},
       {"clear line", [](uint8_t* m, uint32_t position, uint32_t& line) { rex::Store32(m, kObject + 12, 0x800); }, true},
   };

@@ -18,6 +18,7 @@
 #include "render_draw/render_draw.h"
 #include "render_models/render_models.h"
 #include "stage_objects/object_motion.h"
+#include "stage_objects/object_records.h"
 #include "support/world_bench.h"
 #include "world_geometry/world_geometry.h"
 #include "world_geometry/stage_accessors.h"

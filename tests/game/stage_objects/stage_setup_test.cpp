@@ -3,7 +3,9 @@
 #include <cmath>
 
 #include "active_objects/active_objects.h"
+#include "active_objects/object_removal.h"
 #include "active_objects/world_list.h"
+#include "ai_commands/flag_commands.h"
 #include "character_models/character_models.h"
 #include "characters/characters.h"
 #include "characters/character_bodies.h"
@@ -12,9 +14,12 @@
 #include "player_control/player_control.h"
 #include "player_control/kill_notices.h"
 #include "player_support/player_support.h"
+#include "players/item_tables.h"
 #include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"
 #include "stage_objects/objectives.h"
+#include "stage_objects/player_items.h"
+#include "core_matrix/matrix.h"
 #include "core_vector/vector_parts.h"
 #include "support/setup_builder.h"
 #include "support/world_bench.h"
@@ -364,6 +369,91 @@ TEST_F(ObjectSetupTest, TagsLinksCarriersAndObjectives) {
   EXPECT_TRUE(logs.Contains("objective number 12"));
 }
 
+// Each condition kind inside an objective, over the answers it asks for:
+// the flags test (26, 27), the player's list (29), the object's state (30),
+// the done words of reach (32) and arrival (33) conditions, the player word
+// (34); another kind counts as met.
+TEST_F(ObjectSetupTest, EachConditionKindGivesItsObjectivesStatus) {
+  uint32_t flags = 0, word = 0, listed = 0, intact = 1;
+  std::vector<uint32_t> flag_masks, listed_positions;
+  Double(slots::AiGlobalFlagsTest, [&](PPCContext& c, uint8_t*) { flag_masks.push_back(c.r3.u32), c.r3.u64 = flags; });
+  Double(slots::GetCurrentPlayerWord4376, [&](PPCContext& c, uint8_t*) { c.r3.u64 = word; });
+  Double(slots::PlayerListHasValue, [&](PPCContext& c, uint8_t*) { listed_positions.push_back(c.r3.u32), c.r3.u64 = listed; });
+  Double(slots::ObjectStateTest, [&](PPCContext& c, uint8_t*) { c.r3.u64 = intact; });
+  const int32_t box = Plain(setup.Pad({0, 0, 0}, flat));
+  const int32_t tag = setup.Add(22);
+  setup.Set16(tag, 4, 7);
+  setup.Set16(tag, 6, static_cast<uint16_t>(box - tag));
+  const int32_t goal = setup.Pad({3, 0, 3}, stepped), elsewhere = setup.Pad({4, 0, 4}, flat);  // rooms 4 and 3
+  std::vector<int32_t> conditions;
+  const auto objective = [&](uint32_t n, uint8_t kind, uint32_t value) {
+    setup.Set32(setup.Add(23), 4, n);
+    conditions.push_back(setup.Add(kind));
+    if (kind != 34) setup.Set32(conditions.back(), 4, value);  // a one-word record
+    setup.Add(24);
+  };
+  objective(0, 26, 5);
+  objective(1, 27, 5);
+  objective(2, 29, 7);
+  objective(3, 29, 9);  // no such tag
+  objective(4, 30, 7);
+  objective(5, 32, static_cast<uint32_t>(goal));
+  objective(6, 33, 12);
+  objective(7, 34, 0);
+  objective(8, 35, 0);
+  objective(9, 32, static_cast<uint32_t>(elsewhere));
+  LogCapture logs;
+  Run();
+  // The conditions that wait for an event are on their lists, the latest first.
+  EXPECT_EQ(ReadU32(kUseConditionListWord), Record(conditions[4]));
+  EXPECT_EQ(ReadU32(kReachConditionListWord), Record(conditions[9]));
+  EXPECT_EQ(ReadU32(Record(conditions[9]) + 12), Record(conditions[5]));
+  EXPECT_EQ(ReadU32(kArrivalConditionListWord), Record(conditions[6]));
+  const auto statuses = [&] {
+    std::vector<int32_t> s;
+    for (int32_t n = 0; n < 10; ++n) s.push_back(Call(slots::ObjectiveStatus, {static_cast<uint32_t>(n)}).s32());
+    return s;
+  };
+  EXPECT_EQ(statuses(), (std::vector<int32_t>{0, 1, 1, 1, 0, 0, 0, 0, 1, 0})) << "nothing answered yet";
+  EXPECT_EQ(flag_masks, (std::vector<uint32_t>{5, 5}));
+  EXPECT_EQ(listed_positions, (std::vector<uint32_t>{Position(box)}));
+  EXPECT_TRUE(logs.Contains("record kind 35 inside an objective"));
+  intact = 0;
+  EXPECT_EQ(statuses(), (std::vector<int32_t>{0, 1, 1, 1, 2, 0, 0, 0, 1, 0})) << "the used object is gone";
+  Call(slots::CheckReachConditions, {3});
+  EXPECT_EQ(ReadU32(Record(conditions[9]) + 8), 1u);
+  EXPECT_EQ(ReadU32(Record(conditions[5]) + 8), 0u);
+  Call(slots::CheckReachConditions, {4});
+  WriteU32(Record(conditions[4]) + 8, 1);
+  WriteU32(Record(conditions[6]) + 12, 1);
+  flags = word = listed = 1;
+  EXPECT_EQ(statuses(), (std::vector<int32_t>{1, 2, 0, 1, 1, 1, 1, 1, 1, 1})) << "every event seen";
+}
+
+// At unload every record of a removed kind goes, in list order; kinds 2,
+// 9, 14 and 46 (among others) are passed over.
+TEST_F(ObjectSetupTest, UnloadRemovesTheRecordsOfRemovedKindsInOrder) {
+  const int32_t door = setup.Add(1);
+  setup.Set16(door, 6, 77);  // no such pad: left out at set-up, still removed
+  const int32_t first = Plain(setup.Pad({0, 0, 0}, flat));
+  setup.Add(2);
+  const int32_t item = setup.Object(8, kModelA, setup.Pad({1, 0, 0}, flat));
+  const int32_t guard = setup.Add(9);
+  setup.Set32(guard, 12, 0xFFFFFFFF);
+  setup.Add(14);
+  const int32_t carried = setup.Object(17, kModelA, setup.Pad({2, 0, 0}, flat));
+  setup.Add(46);
+  const int32_t last = setup.Object(47, kModelA, setup.Pad({3, 0, 0}, flat));
+  Run();
+  CallRecorder& removed = Double(slots::RemoveObjectPlain);
+  Call(slots::RemoveSetupObjects);
+  std::vector<uint32_t> records, releases;
+  for (const RecordedCall& c : removed.calls) records.push_back(static_cast<uint32_t>(c.r[0]));
+  for (const RecordedCall& c : removed.calls) releases.push_back(static_cast<uint32_t>(c.r[1]));
+  EXPECT_EQ(records, (std::vector<uint32_t>{Record(door), Record(first), Record(item), Record(carried), Record(last)}));
+  EXPECT_EQ(releases, (std::vector<uint32_t>{1, 1, 1, 1, 1}));
+}
+
 TEST_F(ObjectSetupTest, DamagedRecordsAreSkippedWithALine) {
   const int32_t outside = Plain(setup.Pad({0, 0, 0}, flat), 0, 900);
   const int32_t no_pad = Plain(77);
@@ -510,11 +600,14 @@ TEST_F(ItemSetupTest, CarriedItemsGoToTheirCharacterAndMayTurnPlain) {
   const int32_t carried = Item(23, 4, kObjFlagCharacterCarried);
   const int32_t kept = Item(24, 4, kObjFlagCharacterCarried);
   const int32_t orphan = Item(23, 9, kObjFlagCharacterCarried);
+  for (int32_t i : {carried, kept}) setup.Set16(i, 0, 512);
   LogCapture logs;
   Run();
   EXPECT_EQ(ReadU8(Record(carried) + 128), 25);
   EXPECT_EQ(ReadU16(Record(carried) + 4), 211);
+  EXPECT_EQ(ReadU16(Record(carried)), 256) << "the plain item is drawn at its own scale";
   EXPECT_EQ(ReadU8(Record(kept) + 128), 24);
+  EXPECT_EQ(ReadU16(Record(kept)), 512);
   ASSERT_EQ(hands->count(), 2u);
   EXPECT_EQ(hands->calls[0].r[0], Record(carried));
   EXPECT_EQ(hands->calls[0].r[1], kCharacter);
@@ -764,6 +857,36 @@ TEST_F(ObjectSetupTest, MountedObjectHangsOnItsCarriersNode) {
   EXPECT_NE(Position(panels), 0u);
 }
 
+// The slot matrix of a mounted object is the mount turn, scaled by its own
+// scale over its carrier's; a carrier of scale zero leaves it unscaled.
+TEST_F(ObjectSetupTest, AMountedObjectIsScaledRelativeToItsCarrier) {
+  for (uint32_t k = 0; k < kAttachmentSlotCount; ++k) WriteU32(kAttachmentSlots + 72 * k, 1);  // all free
+  WriteF32(0x82004154, 1.5707964f);  // the mount turn: a quarter about x
+  struct Case {
+    const char* what;
+    uint16_t carrier_scale;  // in 256ths
+    float diagonal;
+  };
+  const Case cases[] = {{"a carrier twice as large halves it", 512, 0.5f}, {"a carrier of scale zero", 0, 1.0f}};
+  for (const Case& k : cases) {
+    setup = SetupBuilder();
+    Call(slots::ResetActiveWorld);
+    const int32_t carrier = Plain(setup.Pad({0, 0, 0}, flat), 0, kModelB);
+    setup.Set16(carrier, 0, k.carrier_scale);
+    const int32_t mounted = setup.Object(10, kModelA, -5);
+    setup.Set16(mounted, 0, 256);
+    setup.Set32(mounted, 244, static_cast<uint32_t>(carrier - mounted));
+    Run();
+    ASSERT_NE(Position(mounted), 0u) << k.what;
+    const uint32_t slot = ReadU32(Record(mounted) + kObjLinked);
+    ASSERT_NE(slot, 0u) << k.what;
+    EXPECT_FLOAT_EQ(ReadF32(slot + 4), k.diagonal) << k.what;
+    EXPECT_NEAR(ReadF32(slot + 4 + 20), 0.0f, 1e-6) << k.what;  // turned about x
+    EXPECT_FLOAT_EQ(std::fabs(ReadF32(slot + 4 + 24)), k.diagonal) << k.what;
+    EXPECT_FLOAT_EQ(ReadF32(slot + 4 + 60), 1.0f) << k.what;
+  }
+}
+
 TEST_F(ObjectSetupTest, CarriedAndAimedObjects) {
   const uint32_t character = 0x3C620000;
   WriteU32(character + 24, PositionAddress(700));
@@ -789,6 +912,72 @@ TEST_F(ObjectSetupTest, CarriedAndAimedObjects) {
 }  // namespace
 
 namespace {
+
+// An aimed object (kind 6) faces its target pad from its pivot, the first
+// node of its model: the head matrix looks along the pivot-to-pad line at
+// the model's scale, and the set-up integers become floats once.
+TEST_F(ObjectSetupTest, AnAimedObjectFacesItsTargetFromItsPivot) {
+  constexpr int16_t kAimed = 7;
+  constexpr uint32_t kTable = 0x3C650000, kNode = 0x3C651000, kPivot = 0x3C652000;
+  const uint32_t header = PutAsset(base(), kAimed, kAssets + 0x5000, {-1, 0, -1}, {1, 1, 1}, 2.0f);
+  WriteU32(header + 8, kTable);
+  WriteU32(kTable, kNode);
+  WriteU32(kNode + 4, kPivot);
+  WriteF32(kPivot, 1.0f), WriteF32(kPivot + 4, 3.0f), WriteF32(kPivot + 8, 2.0f);
+  // Answers 10 s + c, so the stored yaw tells both arguments.
+  Double(slots::AngleOfVector2, [](PPCContext& c, uint8_t*) { c.f1.f64 = 10 * c.f1.f64 + c.f2.f64; });
+  WriteF32(kConst414C, 0.5f);
+  const int32_t aimed = setup.Object(6, kAimed, setup.Pad({0, 0, 0}, flat));
+  const int32_t converted = setup.Object(6, kAimed, setup.Pad({0, 0, 0}, flat));
+  const int32_t pivotless = setup.Object(6, kModelA, setup.Pad({0, 0, 0}, flat));
+  const int32_t target = setup.Pad({5, 7.5f, 8});
+  for (int32_t i : {aimed, converted, pivotless}) {
+    setup.Set16(i, 0, 256);
+    setup.Set32(i, 128, static_cast<uint32_t>(target));
+    for (uint32_t at = 132; at < 236; at += 4) setup.Set32(i, at, 0xCDCDCDCD);
+    setup.Set32(i, 204, 40);  // sweep targets and top speed, set-up integers
+    setup.Set32(i, 208, 0xFFFFFFEC);
+    setup.Set32(i, 220, 6);
+    setup.Set32(i, 228, 0);
+    setup.Set32(i, 232, 300);  // range
+  }
+  setup.Set32(converted, 228, 1);
+  setup.SetF32(converted, 204, 7.0f);
+  setup.SetF32(converted, 232, 9.0f);
+  LogCapture logs;
+  Run();
+  // The pivot (1, 3, 2) turns with the object's matrix (scale 2) onto
+  // (2, 7.5, 4), level with the pad 3 along x and 4 along z from it.
+  ASSERT_NE(Position(aimed), 0u);
+  const uint32_t a = Record(aimed);
+  const float head[16] = {1.6f, 0, -1.2f, 0, 0, 2, 0, 0, 1.2f, 0, 1.6f, 0, 0, 0, 0, 1};
+  for (uint32_t k = 0; k < 16; ++k) EXPECT_NEAR(ReadF32(a + 132 + 4 * k), head[k], 1e-6) << "head element " << k;
+  EXPECT_FLOAT_EQ(ReadF32(a + 196), -34.0f);  // the angle of the pad-to-pivot line (-3, -4)
+  EXPECT_FLOAT_EQ(ReadF32(a + 200), 20.0f);      // the sweep starts at its first target
+  EXPECT_FLOAT_EQ(ReadF32(a + 204), 20.0f);
+  EXPECT_FLOAT_EQ(ReadF32(a + 208), -10.0f);
+  EXPECT_EQ(ReadU32(a + 212), 0u);
+  EXPECT_FLOAT_EQ(ReadF32(a + 216), 0.0f);
+  EXPECT_FLOAT_EQ(ReadF32(a + 220), 3.0f);
+  EXPECT_EQ(ReadU32(a + 224), 0u);
+  EXPECT_EQ(ReadU32(a + 228), 1u);
+  EXPECT_FLOAT_EQ(ReadF32(a + 232), 300.0f);
+  // Already converted: the set-up words are kept, the sweep restarts.
+  const uint32_t c = Record(converted);
+  EXPECT_FLOAT_EQ(ReadF32(c + 200), 7.0f);
+  EXPECT_FLOAT_EQ(ReadF32(c + 204), 7.0f);
+  EXPECT_EQ(ReadU32(c + 208), 0xFFFFFFECu);
+  EXPECT_EQ(ReadU32(c + 220), 6u);
+  EXPECT_FLOAT_EQ(ReadF32(c + 232), 9.0f);
+  EXPECT_EQ(ReadU32(c + 212), 0u);
+  EXPECT_EQ(ReadU32(c + 224), 0u);
+  // No node table: created, but nothing is aimed.
+  const uint32_t p = Record(pivotless);
+  EXPECT_NE(Position(pivotless), 0u);
+  for (uint32_t at : {132u, 196u, 200u, 212u, 216u, 224u}) EXPECT_EQ(ReadU32(p + at), 0xCDCDCDCDu) << at;
+  EXPECT_EQ(ReadU32(p + 228), 0u);
+  EXPECT_TRUE(logs.Contains("aimed record 3 has no pad, place or pivot"));
+}
 
 TEST_F(ObjectSetupTest, OutlineOfAnUnturnedAndATurnedBox) {
   const int32_t i = Plain(setup.Pad({10, 0, 20}, flat), 0, kModelB);  // box x -1..1, y 0..4, z -2..2
