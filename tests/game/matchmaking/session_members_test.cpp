@@ -537,5 +537,68 @@ TEST_F(SessionMembersTest, DeleteDestroysAndFreesOnlyWithFlagOne) {
   }
 }
 
+// One pass of the member sync over remote players: a member whose player
+// is gone leaves; a new remote player joins at its own slot; no id, a
+// member already listed, a slot taken or past the list joins nobody.
+TEST_F(SessionMembersTest, RemotePlayersJoinAtTheirSlotsAndAGoneMemberLeaves) {
+  constexpr uint32_t kPlayers = 0x50030000, kTable = 0x50031000, kGetType = 0x82410310;
+  constexpr uint64_t kGone = 0x0009000000000C01ull, kLate = 0x0009000000000C02ull, kFar = 0x0009000000000C03ull;
+  Bind(kGetType, [](PPCContext& c, uint8_t*) { c.r3.u64 = kNetObjectTypePlayer; });
+  WriteU32(kTable + 4 * kNetObjectSlotGetType, kGetType);
+  struct Player {
+    uint64_t id;
+    uint32_t slot;
+  };
+  const Player players[] = {{0, 9},       {kUser1, 5},     {kUser0, 2},    {kLate, 5},
+                            {kFar, 128},  {kFar, 0xFFFFFFFF}, {kFar, 127}};
+  uint32_t previous = 0;
+  for (uint32_t i = 0; i < std::size(players); ++i) {
+    const uint32_t p = kPlayers + 0x1000 * i;
+    WriteU32(p, kTable);
+    rex::Store64(base(), p + 784, players[i].id);
+    WriteU32(p + 820, 0xFFFFFFFF);
+    WriteU32(p + 104, players[i].slot);
+    if (previous) WriteU32(previous + 4, p);
+    previous = p;
+  }
+  WriteU32(kNetObjectList + 12, kPlayers);
+  WriteU32(kNetObjectList + 16, previous);
+  Record().state = kSessionJoined;
+  Record().system_session = 1;
+  Record().open = 1;
+  Record().private_slots = 0;
+  Record().member_ids[2] = kUser0;  // still here
+  Record().member_ids[7] = kGone;
+  DoubleReturning(slots::NetObjectIsLocal, 0);
+  auto& leaves = Double(slots::SessionLeaveRemote);
+  auto& joins = Double(slots::SessionJoinRemote);
+  auto& local = Double(slots::SessionJoinLocal);
+  Call(slots::SessionMembersSync, {kRecord});
+  ASSERT_EQ(leaves.count(), 1u);
+  EXPECT_EQ(leaves.last().r[1], kGone);
+  EXPECT_EQ(Record().member_ids[7], 0u);
+  ASSERT_EQ(joins.count(), 2u);
+  EXPECT_EQ(joins.calls[0].r[0], kRecord);
+  EXPECT_EQ(joins.calls[0].r[1], kUser1);
+  EXPECT_EQ(joins.calls[0].r[2], 0u);
+  EXPECT_EQ(joins.calls[1].r[1], kFar);
+  EXPECT_EQ(local.count(), 0u);
+  EXPECT_EQ(Record().member_ids[5], kUser1);
+  EXPECT_EQ(Record().member_local[5], 0);
+  EXPECT_EQ(Record().member_user[5], -1);
+  EXPECT_EQ(Record().member_ids[127], kFar);
+  EXPECT_EQ(Record().member_ids[2], kUser0);
+  EXPECT_EQ(Record().member_ids[9], 0u);
+  // A second pass finds everyone listed.
+  Call(slots::SessionMembersSync, {kRecord});
+  EXPECT_EQ(joins.count(), 2u);
+  EXPECT_EQ(leaves.count(), 1u);
+  // With the current session not the service's, nothing is synced.
+  Record().member_ids[5] = 0;
+  Record().system_session = 0;
+  Call(slots::SessionMembersSync, {kRecord});
+  EXPECT_EQ(joins.count(), 2u);
+}
+
 }  // namespace
 }  // namespace tb::test

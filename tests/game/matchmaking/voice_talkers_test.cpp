@@ -276,5 +276,41 @@ TEST_F(VoiceTalkersTest, ARegisteredUsersPacketsGoToTheSendCallbackWithItsSendLi
   EXPECT_EQ(sent.count(), 13u);
 }
 
+// A talker added to a full list is refused: -1, nothing stored, nothing
+// registered.
+TEST_F(VoiceTalkersTest, AddingToAFullTalkerListIsRefused) {
+  WriteU32(kVoiceTalkerCapacity, 2);
+  EXPECT_EQ(Call(slots::VoiceTalkerAdd, {0x61}).s32(), 0);
+  EXPECT_EQ(Call(slots::VoiceTalkerAdd, {0x62}).s32(), 1);
+  EXPECT_EQ(Call(slots::VoiceTalkerAdd, {0x63}).s32(), -1);
+  EXPECT_EQ(ReadU32(kVoiceTalkerCount), 2u);
+  EXPECT_EQ(rex::Load64(base(), kTalkerArray + 16 * 2), 0u);
+  EXPECT_EQ(Engine(kEngineRegisterRemote).size(), 2u);
+}
+
+// A user registered while talkers are known gives each its priority for
+// that user: audible for those it hears, never for the others.
+TEST_F(VoiceTalkersTest, RegisteringAUserSetsItsPriorityForEveryKnownTalker) {
+  Bind<kEngineRegisterLocal>();
+  Bind<kEngineStartLocal>();
+  EXPECT_EQ(FindOrAdd(0x51), 0);
+  EXPECT_EQ(FindOrAdd(0x52), 1);
+  Hear(2, 0x52);
+  const size_t before = Engine(kEnginePriority).size();
+  Call(slots::VoiceLocalTalkerRegister, {2});
+  ASSERT_EQ(Engine(kEnginePriority).size(), before + 2);
+  struct Seen {
+    uint64_t id;
+    uint32_t user, priority;
+    bool operator==(const Seen&) const = default;
+  };
+  std::vector<Seen> seen;
+  for (size_t k = before; k < Engine(kEnginePriority).size(); ++k) {
+    const auto& r = Engine(kEnginePriority)[k].r;
+    seen.push_back({r[1], static_cast<uint32_t>(r[2]), static_cast<uint32_t>(r[3])});
+  }
+  EXPECT_EQ(seen, (std::vector<Seen>{{0x51, 2, kVoicePriorityNever}, {0x52, 2, kVoicePriorityHear}}));
+}
+
 }  // namespace
 }  // namespace tb::test
