@@ -549,8 +549,8 @@ TEST_F(SessionMembersTest, RemotePlayersJoinAtTheirSlotsAndAGoneMemberLeaves) {
     uint64_t id;
     uint32_t slot;
   };
-  const Player players[] = {{0, 9},       {kUser1, 5},     {kUser0, 2},    {kLate, 5},
-                            {kFar, 128},  {kFar, 0xFFFFFFFF}, {kFar, 127}};
+  const Player players[] = {{0, 9},     {kUser1, 5},       {kUser0, 2}, {kLate, 5},
+                            {kFar, 128}, {kFar, 0xFFFFFFFF}, {kFar, 127}, {1, 11}};
   uint32_t previous = 0;
   for (uint32_t i = 0; i < std::size(players); ++i) {
     const uint32_t p = kPlayers + 0x1000 * i;
@@ -577,11 +577,12 @@ TEST_F(SessionMembersTest, RemotePlayersJoinAtTheirSlotsAndAGoneMemberLeaves) {
   ASSERT_EQ(leaves.count(), 1u);
   EXPECT_EQ(leaves.last().r[1], kGone);
   EXPECT_EQ(Record().member_ids[7], 0u);
-  ASSERT_EQ(joins.count(), 2u);
+  ASSERT_EQ(joins.count(), 3u);
   EXPECT_EQ(joins.calls[0].r[0], kRecord);
   EXPECT_EQ(joins.calls[0].r[1], kUser1);
   EXPECT_EQ(joins.calls[0].r[2], 0u);
   EXPECT_EQ(joins.calls[1].r[1], kFar);
+  EXPECT_EQ(joins.calls[2].r[1], 1u) << "an id of 1 is a player's like any other";
   EXPECT_EQ(local.count(), 0u);
   EXPECT_EQ(Record().member_ids[5], kUser1);
   EXPECT_EQ(Record().member_local[5], 0);
@@ -591,13 +592,13 @@ TEST_F(SessionMembersTest, RemotePlayersJoinAtTheirSlotsAndAGoneMemberLeaves) {
   EXPECT_EQ(Record().member_ids[9], 0u);
   // A second pass finds everyone listed.
   Call(slots::SessionMembersSync, {kRecord});
-  EXPECT_EQ(joins.count(), 2u);
+  EXPECT_EQ(joins.count(), 3u);
   EXPECT_EQ(leaves.count(), 1u);
   // With the current session not the service's, nothing is synced.
   Record().member_ids[5] = 0;
   Record().system_session = 0;
   Call(slots::SessionMembersSync, {kRecord});
-  EXPECT_EQ(joins.count(), 2u);
+  EXPECT_EQ(joins.count(), 3u);
 }
 
 }  // namespace

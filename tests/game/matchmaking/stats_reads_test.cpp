@@ -219,6 +219,12 @@ TEST_F(StatsReadsTest, AReservationWithoutAllItsArraysGivesBackWhatItGotAndHolds
     EXPECT_EQ(Task().capacity, 0u) << n;
     EXPECT_EQ(Task().specs, 0u) << n;
   }
+  // The most a 32-bit size holds is asked for (and here refused).
+  FailAllocation(1);
+  Freed().clear();
+  EXPECT_EQ(Call(slots::StatsRequestReserve, {kTask, most}).u32(), 0u);
+  EXPECT_EQ(Freed().size(), 2u) << "the two smaller arrays were had and given back";
+  EXPECT_EQ(Task().capacity, 0u);
   for (uint32_t failing : {1u, 2u, 3u}) {
     Call(slots::StatsReadByUsersConstruct, {kTask, 0x4D0A, kAllocate, kFree});
     Freed().clear();
@@ -279,8 +285,10 @@ TEST_F(StatsReadsTest, RowReadersCopyAtMostFifteenNameBytesAndWriteNothingPastTh
   for (uint32_t i = 0; i < 20; ++i) WriteU8(kOut + i, 0xEE);
   ASSERT_EQ(Call(slots::StatsRowNameGet, {kTask, 5, 0, kOut}).u32(), 1u);
   EXPECT_EQ(ReadString(kOut), "ABCDEFGHIJKLMNO");
+  for (uint32_t i = 0; i < 20; ++i) WriteU8(kOut + i, 0xEE);
   ASSERT_EQ(Call(slots::StatsRowNameGet, {kTask, 5, 1, kOut}).u32(), 1u);
   EXPECT_EQ(ReadString(kOut), "Bob");
+  EXPECT_EQ(ReadU8(kOut + 4), 0xEE) << "the copy ends at the name's end";
   ASSERT_EQ(Call(slots::StatsRowValueGet, {kTask, 5, 0, kOut}).u32(), 1u);
   EXPECT_EQ(rex::Load64(base(), kOut), 0x1122334455667788ull);
   ASSERT_EQ(Call(slots::StatsRowValueGet, {kTask, 5, 1, kOut}).u32(), 1u);

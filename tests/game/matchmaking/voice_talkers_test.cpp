@@ -312,5 +312,36 @@ TEST_F(VoiceTalkersTest, RegisteringAUserSetsItsPriorityForEveryKnownTalker) {
   EXPECT_EQ(seen, (std::vector<Seen>{{0x51, 2, kVoicePriorityNever}, {0x52, 2, kVoicePriorityHear}}));
 }
 
+// A user number past the four local users reaches no list: the words after
+// the users' records (the voice routines and capacities) read as a fifth
+// user whose lists hold ids, and none of them changes.
+TEST_F(VoiceTalkersTest, AUserPastTheFourLocalOnesReachesNoList) {
+  Bind<kEngineRegisterLocal>();
+  Bind<kEngineStartLocal>();
+  WriteU32(kVoiceSendCapacity, 3);  // the fifth user's hear count, under the hear capacity
+  WriteU32(kVoiceAllocate, kLists + 0x400);       // its send list
+  WriteU32(kVoiceFree, 1);                        // its send count
+  WriteU32(kVoiceSendCallback, kLists + 0x480);   // its hear list
+  rex::Store64(base(), kLists + 0x400, 0x99);
+  rex::Store64(base(), kLists + 0x480, 0x99);
+  EXPECT_EQ(FindOrAdd(0x99), 0);
+  std::vector<uint8_t> before(20);
+  for (uint32_t i = 0; i < 20; ++i) before[i] = ReadU8(kVoiceAllocate + i);
+  const size_t priorities = Engine(kEnginePriority).size();
+  EXPECT_EQ(Call(slots::VoiceHearListContains, {4, 0x99}).u32(), 0u);
+  EXPECT_EQ(Call(slots::UserListIdAtA, {4, 0}).r3, 0u);
+  Call(slots::VoiceHearListRemove, {4, 0x99});
+  Call(slots::VoiceSendListAdd, {4, 0x55});
+  Call(slots::UserListIdAddB, {4, 0x55});
+  Call(slots::UserListIdRemove, {4, 0x99});
+  Call(slots::VoiceLocalTalkerRegister, {4});
+  Call(slots::UserListsClear, {4});
+  for (uint32_t i = 0; i < 20; ++i) EXPECT_EQ(ReadU8(kVoiceAllocate + i), before[i]) << i;
+  EXPECT_EQ(ReadU32(kVoiceTalkerCount), 1u);
+  EXPECT_EQ(Engine(kEnginePriority).size(), priorities);
+  EXPECT_TRUE(Engine(kEngineRegisterLocal).empty());
+  EXPECT_TRUE(Engine(kEngineUnregisterRemote).empty());
+}
+
 }  // namespace
 }  // namespace tb::test
