@@ -171,6 +171,9 @@ TEST_F(VoiceEngineTest, AListThatCannotBeHadHoldsNothing) {
     EXPECT_EQ(ReadU32(kVoiceTalkers) != 0, c.talkers_after != 0) << c.refused;
     EXPECT_EQ(std::count(asked.begin(), asked.end(), 0u), 0) << "no list of no entries is asked for";
     EXPECT_EQ(asked.size(), c.send != 0 ? 9u : 5u) << c.refused;
+    if (c.send == 0) {
+      for (uint32_t j = 0; j < 4; ++j) EXPECT_EQ(VoiceUser(base(), j).send, 0u) << "no list, no address";
+    }
   }
 }
 

@@ -341,6 +341,10 @@ TEST_F(VoiceTalkersTest, AUserPastTheFourLocalOnesReachesNoList) {
   EXPECT_EQ(Engine(kEnginePriority).size(), priorities);
   EXPECT_TRUE(Engine(kEngineRegisterLocal).empty());
   EXPECT_TRUE(Engine(kEngineUnregisterRemote).empty());
+  // Without an engine no user is registered.
+  WriteU32(kVoiceEngine, 0);
+  Call(slots::VoiceLocalTalkerRegister, {1});
+  EXPECT_EQ(VoiceUser(base(), 1).registered, 0);
 }
 
 }  // namespace
