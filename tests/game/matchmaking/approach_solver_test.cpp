@@ -35,6 +35,11 @@ TEST_F(ApproachSolverTest, AStepBoundsTheChangeAndTheSpeedAndStopsAtTheTarget) {
       {"backwards: lands on the target too", 0, -5, -1, -0.25f, 1, 1, 10, 10, 1, -1, -0.25f},
       {"reaches the target exactly with the target speed", 0, 1, 1, 0.5f, 10, 10, 10, 10, 1, 1, 0.5f},
       {"half a step moves half as far", 0, 4, 100, 0, 10, 0, 50, 50, 0.5f, 2, 4},
+      {"already at the target: held there with the target speed", 5, 0, 5, 0.5f, 10, 10, 10, 10, 1, 5, 0.5f},
+      {"just short of it: the step lands on it", 4.5f, 0, 5, 0.5f, 10, 10, 10, 10, 1, 5, 0.5f},
+      {"short of it with too little speed: closer, not there", 4.5f, 0, 5, 0.5f, 10, 0.125f, 10, 10, 1, 4.625f, 0.125f},
+      {"at the target but moving away: slowed, not put back", 5, -3, 5, 0.5f, 10, 1, 10, 10, 1, 3, -2},
+      {"backwards onto the target exactly: the target speed", 0, -1, -1, -0.25f, 10, 10, 10, 10, 1, -1, -0.25f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

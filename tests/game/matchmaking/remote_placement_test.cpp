@@ -1,6 +1,7 @@
 // Placing a remote player: a snap when asked, else a bounded approach; the
 // catch-up factor's bounds and its two rates; the synthesised inputs.
 #include "game/net_replication/motion_bench.h"
+#include "matchmaking/net_player_objects.h"
 #include "matchmaking/net_player_records.h"
 #include "matchmaking/network_placement.h"
 #include "matchmaking/remote_placement.h"
@@ -136,6 +137,44 @@ TEST_F(RemotePlacementTest, ALargeStepIsCappedForTheSolverNotForTheVelocity) {
   // divides the distance by the real one.
   EXPECT_NEAR(ReadF32(Body() + 12), 1.0f, 1e-6);
   EXPECT_NEAR(ReadF32(o_ + kRecordVelocity), 1.0f, 1e-6);
+}
+
+// Only the four player slots are driven, each as the current player, which
+// is put back afterwards; a slot without a player body moves nothing.
+TEST_F(RemotePlacementTest, OnlyTheFourPlayerSlotsAreDrivenAndTheCurrentPlayerIsPutBack) {
+  Add(1000, 1.0f);
+  PlayAt(1000);
+  DoubleReturning(slots::GetCurrentPlayerIndex, 2);
+  struct Case {
+    int32_t index;
+    bool driven;
+    size_t moves;  // player 1 alone has a body
+  };
+  size_t moves = 0;
+  for (const Case c : {Case{-1, false, 0}, Case{4, false, 0}, Case{0, true, 0}, Case{3, true, 0}, Case{1, true, 1}}) {
+    auto& select = Double(slots::SelectCurrentPlayer);
+    DoubleReturning(slots::NetPlayerSettingGet, static_cast<uint32_t>(c.index));
+    Place();
+    moves += c.moves;
+    EXPECT_EQ(moved_->count() + snapped_->count(), moves) << c.index;
+    if (!c.driven) {
+      EXPECT_EQ(select.count(), 0u) << c.index;
+      continue;
+    }
+    ASSERT_EQ(select.count(), 2u) << c.index;
+    EXPECT_EQ(select.calls[0].r[0], static_cast<uint32_t>(c.index));
+    EXPECT_EQ(select.calls[1].r[0], 2u);
+  }
+}
+
+// A placement over no time moves the player but gives it no velocity.
+TEST_F(RemotePlacementTest, AStepOfNoTimeLeavesTheVelocityZero) {
+  Add(1000, 1.0f);
+  PlayAt(1000);
+  WriteF32(o_ + kRecordVelocity, 5.0f);
+  Place(0.0);
+  EXPECT_EQ(moved_->count(), 1u);
+  for (uint32_t i = 0; i < 3; ++i) EXPECT_EQ(ReadF32(o_ + kRecordVelocity + 4 * i), 0.0f) << i;
 }
 
 }  // namespace

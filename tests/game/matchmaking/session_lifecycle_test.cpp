@@ -312,5 +312,94 @@ TEST_F(SessionLifecycleTest, ContextsGoToSignedInOnlineUsersOnly) {
   EXPECT_EQ(Record().user_context_flag, 1);
 }
 
+
+// A create from a live session's information joins it at once: the record
+// is joined through the service, hosted by nobody here, and its current
+// values are the ones it asked with.
+TEST_F(SessionLifecycleTest, ACreateFromALiveSessionsInformationJoinsItAtOnce) {
+  HostAndWait();
+  const uint32_t info = kRecord + static_cast<uint32_t>(offsetof(SessionRecord, info));
+  auto& r = Record(kOther);
+  for (auto& b : r.current_settings) b = 0xCD;
+  r.current_public = 0xCDCDCDCD;
+  r.current_private = 0xCDCDCDCD;
+  r.host_user = 0x5A;
+  CallArgs(slots::SessionCreateNoKeyTask, {kOther, 1, info, info + 44, info + 8, 1, 1, 0, 1, 0, 0, 0, 1, 3, 2});
+  ASSERT_EQ(r.state, kSessionJoined);
+  EXPECT_EQ(r.host_user, -1);
+  EXPECT_EQ(r.system_session, 1);
+  EXPECT_EQ(r.request_user, 1);
+  const uint8_t expected[8] = {1, 1, 0, 0, 1, 0, 0, 1};  // arbitration and peer network change places
+  EXPECT_EQ(std::memcmp(r.current_settings, expected, 8), 0);
+  EXPECT_EQ(r.current_public, 3u);
+  EXPECT_EQ(r.current_private, 2u);
+  // A record that holds a session already takes no other.
+  CallArgs(slots::SessionCreateNoKeyTask, {kOther, 0, info, info + 44, info + 8, 1, 0, 0, 0, 0, 0, 0, 0, 7, 0});
+  EXPECT_EQ(r.request_user, 1);
+  EXPECT_EQ(r.current_public, 3u);
+}
+
+// A settings change the service refuses is over at once: nothing is left
+// pending, the record is told the change is done, and the next frame asks
+// again.
+TEST_F(SessionLifecycleTest, ARefusedSettingsChangeEndsAtOnceAndIsAskedAgainNextFrame) {
+  HostAndWait();
+  static std::vector<std::vector<uint32_t>> changing, done;
+  changing.clear();
+  done.clear();
+  Bind(kTableEntries + 4 * kSlotSettingsChanging, [](PPCContext& c, uint8_t*) {
+    changing.push_back({c.r3.u32, c.r4.u32, c.r5.u32, c.r6.u32, c.r7.u32});
+  });
+  Bind(kTableEntries + 4 * kSlotSettingsDone, [](PPCContext& c, uint8_t*) { done.push_back({c.r3.u32}); });
+  sessions::FailNextStart(sessions::kMsgModify);
+  Call(slots::SessionSettingsRequest, {kRecord, 0, 0, 0, 0, 4, 2});
+  EXPECT_EQ(Requests(sessions::kMsgModify), 1u);
+  EXPECT_EQ(Record().settings_pending, 0);
+  EXPECT_EQ(Record().current_private, 0u);
+  EXPECT_EQ(changing, (std::vector<std::vector<uint32_t>>{{kRecord, 4, 4, 0, 2}}));
+  EXPECT_EQ(done, (std::vector<std::vector<uint32_t>>{{kRecord}}));
+  Frame();
+  EXPECT_EQ(Requests(sessions::kMsgModify), 2u);
+  EXPECT_EQ(Record().settings_pending, 1);
+  Frame();
+  EXPECT_EQ(Requests(sessions::kMsgModify), 2u);
+  EXPECT_EQ(Record().settings_pending, 0);
+  EXPECT_EQ(Record().current_private, 2u);
+  EXPECT_EQ(done.size(), 2u) << "once more, at the completion";
+}
+
+// A delete whose completion fails still ends the session here: the handle
+// is closed and the record idle, but the key is left as it is.
+TEST_F(SessionLifecycleTest, ADeleteThatFailsStillClosesTheHandleButLeavesTheKey) {
+  for (bool fail : {false, true}) {
+    Record().state = kSessionNone;
+    HostAndWait();
+    auto& unregister = Double(slots::__imp__XNetUnregisterKey);
+    auto& error = Double(slots::__imp__XGetOverlappedExtendedError);
+    if (fail) sessions::FailNextCompletion(sessions::kMsgDelete);
+    Call(slots::SessionDeleteRequest, {kRecord});
+    ASSERT_EQ(Record().state, kSessionDeleting);
+    Frame();
+    EXPECT_EQ(Record().state, kSessionNone) << fail;
+    EXPECT_EQ(Record().handle, 0xFFFFFFFFu) << fail;
+    EXPECT_EQ(Record().system_session, 0) << fail;
+    EXPECT_EQ(sessions::OpenHandles(), 0u) << fail;
+    EXPECT_EQ(unregister.count(), fail ? 0u : 1u) << fail;
+    EXPECT_EQ(error.count(), fail ? 1u : 0u) << fail;
+  }
+}
+
+// A play step the record does not know does nothing.
+TEST_F(SessionLifecycleTest, AnUnknownPlayStepSendsNothing) {
+  HostAndWait();
+  Call(slots::SessionRecordFlagSet, {kRecord});
+  Record().play_step = 4;
+  Frame();
+  Frame();
+  EXPECT_EQ(Record().play_step, 4u);
+  EXPECT_EQ(Requests(sessions::kMsgStart), 0u);
+  EXPECT_EQ(Requests(sessions::kMsgEnd), 0u);
+}
+
 }  // namespace
 }  // namespace tb::test

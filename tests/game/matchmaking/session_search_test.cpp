@@ -459,5 +459,120 @@ TEST_F(SessionSearchTest, AListeningHostIsFoundProbedAndRated) {
             0);
 }
 
+
+// The idle probe of one host: the first entry that was contacted and sent
+// the twelve listen bytes gives the answer; once nothing is pending the
+// lookup is released.
+TEST_F(SessionSearchTest, TheHostProbeTakesTheFirstFullAnswerAndReleasesWhenNothingIsPending) {
+  constexpr uint32_t kProbe = 0x50590000, kAnswers = 0x505A0000;
+  Call(slots::QosHostProbeInit, {kProbe});
+  auto& probe = View<QosHostProbeRecord>(base(), kProbe);
+  EXPECT_EQ(probe.class_word, kQosHostProbeClass);
+  auto& released = Double(slots::__imp__XNetQosRelease);
+  const auto answer_at = [&](uint32_t k, uint32_t word0, uint32_t word4, uint8_t ranked) {
+    WriteU32(kAnswers + 16 * k, word0);
+    WriteU32(kAnswers + 16 * k + 4, word4);
+    WriteU8(kAnswers + 16 * k + 8, ranked);
+    Qos(k).data = kAnswers + 16 * k;
+  };
+  struct Entry {
+    uint8_t flags;
+    uint16_t size;
+  };
+  // Only the fourth is whole; the fifth is whole too but comes after it.
+  const Entry entries[] = {{kQosDataReceived | kQosComplete, 12},
+                           {kQosContacted | kQosComplete, 12},
+                           {kQosContacted | kQosDataReceived, 11},
+                           {kQosContacted | kQosDataReceived, 12},
+                           {kQosContacted | kQosDataReceived | kQosComplete, 12}};
+  for (uint32_t k = 0; k < 5; ++k) {
+    Qos(k).flags = entries[k].flags;
+    Qos(k).data_size = entries[k].size;
+    answer_at(k, 0x100 + k, 0x200 + k, static_cast<uint8_t>(k + 1));
+  }
+  WriteU32(kQosRecord, 5);
+  WriteU32(kQosRecord + 4, 1);  // one host still pending
+  probe.qos = kQosRecord;
+  Call(slots::QosHostProbeUpdate, {kProbe});
+  EXPECT_EQ(probe.answered, 0u) << "not running";
+  probe.running = 1;
+  Call(slots::QosHostProbeUpdate, {kProbe});
+  EXPECT_EQ(probe.answered, 1u);
+  EXPECT_EQ(probe.word0, 0x103u);
+  EXPECT_EQ(probe.word4, 0x203u);
+  EXPECT_EQ(probe.ranked, 4);
+  EXPECT_EQ(probe.running, 1);
+  EXPECT_EQ(probe.qos, kQosRecord);
+  EXPECT_EQ(released.count(), 0u);
+  WriteU32(kQosRecord + 4, 0);
+  Call(slots::QosHostProbeUpdate, {kProbe});
+  EXPECT_EQ(probe.word0, 0x103u) << "the first answer stays";
+  EXPECT_EQ(probe.running, 0);
+  EXPECT_EQ(probe.qos, 0u);
+  ASSERT_EQ(released.count(), 1u);
+  EXPECT_EQ(released.last().r[0], kQosRecord);
+}
+
+// Only the first twenty entries of the result are read.
+TEST_F(SessionSearchTest, TheHostProbeReadsTwentyEntriesAtMost) {
+  constexpr uint32_t kProbe = 0x50590000, kAnswer = 0x505A0000;
+  Double(slots::__imp__XNetQosRelease);
+  WriteU32(kAnswer, 0x77);
+  for (uint32_t last : {0u, 19u, 20u}) {
+    Call(slots::QosHostProbeInit, {kProbe});
+    auto& probe = View<QosHostProbeRecord>(base(), kProbe);
+    probe.word0 = 0;
+    for (uint32_t k = 0; k <= 20; ++k) Qos(k).flags = 0;
+    Qos(last).flags = kQosContacted | kQosDataReceived;
+    Qos(last).data_size = 12;
+    Qos(last).data = kAnswer;
+    WriteU32(kQosRecord, 21);
+    WriteU32(kQosRecord + 4, 0);
+    probe.qos = kQosRecord;
+    probe.running = 1;
+    Call(slots::QosHostProbeUpdate, {kProbe});
+    EXPECT_EQ(probe.answered, last < 20 ? 1u : 0u) << last;
+    EXPECT_EQ(probe.word0, last < 20 ? 0x77u : 0u) << last;
+  }
+}
+
+TEST_F(SessionSearchTest, EntryDataWordWrapsItsIndexAtTwenty) {
+  Search().entry_data[0] = 0xA0;
+  Search().entry_data[19] = 0xB9;
+  EXPECT_EQ(Call(slots::SearchEntryDataWordGet, {kSearch, 19}).u32(), 0xB9u);
+  EXPECT_EQ(Call(slots::SearchEntryDataWordGet, {kSearch, 20}).u32(), 0xA0u);
+  EXPECT_EQ(Call(slots::SearchEntryDataWordGet, {kSearch, 39}).u32(), 0xB9u);
+}
+
+
+// A search the service refuses, or one that completes with a failure, gives
+// its results buffer back and leaves the search idle without completing.
+TEST_F(SessionSearchTest, ARefusedOrFailedSearchGivesItsBufferBackAndDoesNotComplete) {
+  auto& complete = Double(slots::SessionSearchComplete);
+  auto& freed = Double(slots::GameFree);
+  sessions::FailNextStart(kMsgSessionSearch);
+  Call(slots::SearchStart, {kSearch, 0, 1, 2});
+  Call(slots::QosSearchUpdate, {kSearch});
+  EXPECT_EQ(sessions::Requests(kMsgSessionSearch), 1u);
+  EXPECT_EQ(Search().state, 0u);
+  EXPECT_EQ(Search().results, 0u);
+  EXPECT_EQ(freed.count(), 1u);
+
+  sessions::FailNextCompletion(kMsgSessionSearch);
+  Call(slots::SearchStart, {kSearch, 0, 1, 2});
+  Call(slots::QosSearchUpdate, {kSearch});
+  ASSERT_EQ(Search().state, 1u);
+  ASSERT_NE(Search().results, 0u);
+  Search().cancel = 1;
+  sessions::Pump(base());
+  Call(slots::QosSearchUpdate, {kSearch});
+  EXPECT_EQ(sessions::Requests(kMsgSessionSearch), 2u) << "not asked again";
+  EXPECT_EQ(Search().state, 0u);
+  EXPECT_EQ(Search().cancel, 0u);
+  EXPECT_EQ(Search().results, 0u);
+  EXPECT_EQ(freed.count(), 2u);
+  EXPECT_EQ(complete.count(), 0u);
+}
+
 }  // namespace
 }  // namespace tb::test

@@ -10,8 +10,13 @@ namespace tb::test {
 namespace {
 
 uint32_t g_heap = kHeapBase;
+uint32_t g_fail_in = 0;
 
 void allocate(PPCContext& ctx, uint8_t*) {
+  if (g_fail_in != 0 && --g_fail_in == 0) {
+    ctx.r3.u64 = 0;
+    return;
+  }
   const uint32_t at = g_heap;
   g_heap += (ctx.r3.u32 + 15) & ~15u;
   ctx.r3.u64 = at;
@@ -41,6 +46,7 @@ void SessionBench::SetUp() {
   Callbacks().clear();
   Freed().clear();
   g_heap = kHeapBase;
+  g_fail_in = 0;
   InstallFunctionTable();
   for (uint32_t slot = 0; slot < 12; ++slot) WriteU32(kSessionRecordClass + 4 * slot, kTableEntries + 4 * slot);
   BindSessionRecordOperations(base());
@@ -60,6 +66,8 @@ void SessionBench::TearDown() {
 void SessionBench::Bind(uint32_t address, PPCFunc* f) {
   std::memcpy(base() + rex::IndirectEntryOffset(address), &f, sizeof f);
 }
+
+void SessionBench::FailAllocation(uint32_t nth) { g_fail_in = nth; }
 
 void SessionBench::Frame(uint32_t record) {
   sessions::Pump(base());

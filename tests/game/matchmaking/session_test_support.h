@@ -37,6 +37,8 @@ class SessionBench : public GuestBench {
   void Host(uint32_t record = kRecord, uint32_t user = 0);
   SessionRecord& Record(uint32_t record = kRecord) { return SessionAt(base(), record); }
   void Bind(uint32_t address, PPCFunc* f);
+  // The nth allocation through kAllocate from now (1: the next) answers 0.
+  void FailAllocation(uint32_t nth);
 
  public:
   static std::vector<CallbackCall>& Callbacks();

@@ -171,5 +171,20 @@ TEST_F(StatsPagesTest, StartsThatCannotAskEndAtOnceUnsuccessful) {
   EXPECT_EQ(sessions::OpenStatsEnumerators(), 0u);
 }
 
+// A start whose handle array cannot be had ends at once as failed with the
+// no-memory answer and opens no enumeration.
+TEST_F(StatsPagesTest, AStartWithoutItsHandleArrayFailsWithNoMemory) {
+  Build(slots::StatsEnumByRankConstruct, 2, 1);
+  FailAllocation(1);
+  Call(slots::StatsEnumByRankStart, {kTask, kCallback, 5});
+  EXPECT_EQ(Task().state, kStatsTaskFailed);
+  EXPECT_EQ(Task().error, kStatsNoMemory);
+  EXPECT_EQ(Task().handles, 0u);
+  ASSERT_EQ(Callbacks().size(), 1u);
+  EXPECT_EQ(Callbacks()[0].context, 5u);
+  EXPECT_EQ(Callbacks()[0].success, 0u);
+  EXPECT_EQ(sessions::OpenStatsEnumerators(), 0u);
+}
+
 }  // namespace
 }  // namespace tb::test::stats_pages_test

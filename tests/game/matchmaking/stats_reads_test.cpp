@@ -209,5 +209,117 @@ TEST_F(StatsReadsTest, AResetReadKeepsNothingAndTheBaseRequestDeletesThroughItsC
   EXPECT_EQ(freed.last().r[0], kTask);
 }
 
+// A reservation of none, or of more than 32-bit sizes can hold, takes
+// nothing; one whose arrays cannot all be had gives back those it got and
+// holds nothing to read with.
+TEST_F(StatsReadsTest, AReservationWithoutAllItsArraysGivesBackWhatItGotAndHoldsNothing) {
+  const uint32_t most = 0xFFFFFFFFu / kStatsSpecBytes;
+  for (uint32_t n : {0u, most + 1}) {
+    EXPECT_EQ(Call(slots::StatsRequestReserve, {kTask, n}).u32(), 0u) << n;
+    EXPECT_EQ(Task().capacity, 0u) << n;
+    EXPECT_EQ(Task().specs, 0u) << n;
+  }
+  // The most a 32-bit size holds is asked for (and here refused).
+  FailAllocation(1);
+  Freed().clear();
+  EXPECT_EQ(Call(slots::StatsRequestReserve, {kTask, most}).u32(), 0u);
+  EXPECT_EQ(Freed().size(), 2u) << "the two smaller arrays were had and given back";
+  EXPECT_EQ(Task().capacity, 0u);
+  for (uint32_t failing : {1u, 2u, 3u}) {
+    Call(slots::StatsReadByUsersConstruct, {kTask, 0x4D0A, kAllocate, kFree});
+    Freed().clear();
+    FailAllocation(failing);
+    EXPECT_EQ(Call(slots::StatsRequestReserve, {kTask, 20}).u32(), 0u) << failing;
+    EXPECT_EQ(Task().capacity, 0u) << failing;
+    EXPECT_EQ(Task().batches, 0u) << failing;
+    EXPECT_EQ(Task().specs, 0u) << failing;
+    EXPECT_EQ(Task().buffers, 0u) << failing;
+    EXPECT_EQ(Task().sizes, 0u) << failing;
+    EXPECT_EQ(Freed().size(), 2u) << failing;
+    EXPECT_EQ(Call(slots::StatsSpecViewAdd, {kTask, 5}).u32(), 0u) << failing;
+  }
+}
+
+// A later request the service does not start ends the read: the error
+// kept, the buffers freed, the caller told once of the failure.
+TEST_F(StatsReadsTest, ASecondRequestThatIsNotStartedFailsTheReadAndFreesItsBuffers) {
+  Call(slots::StatsRequestReserve, {kTask, 20});
+  for (uint32_t v = 0; v < 20; ++v) Call(slots::StatsSpecViewAdd, {kTask, v + 1});
+  AddUser(kUser0);
+  Call(slots::StatsReadByIdsStart, {kTask, kCallback, 4});
+  ASSERT_EQ(Task().state, kStatsTaskPending);
+  sessions::FailNextStart(kMsgStatsRead);
+  Step();
+  EXPECT_EQ(Task().state, kStatsTaskFailed);
+  EXPECT_EQ(Task().error, sessions::kNotStarted);
+  EXPECT_EQ(Task().buffers, 0u);
+  EXPECT_EQ(Task().sizes, 0u);
+  ASSERT_EQ(Callbacks().size(), 1u);
+  EXPECT_EQ(Callbacks()[0].record, kTask);
+  EXPECT_EQ(Callbacks()[0].context, 4u);
+  EXPECT_EQ(Callbacks()[0].success, 0u);
+  Step();
+  EXPECT_EQ(Callbacks().size(), 1u);
+}
+
+// The row readers over a reply of two rows: the name copy stops at fifteen
+// bytes, the value is the row's; past the rows nothing is written.
+TEST_F(StatsReadsTest, RowReadersCopyAtMostFifteenNameBytesAndWriteNothingPastTheRows) {
+  constexpr uint32_t kBuffers = 0x50730000, kReply = 0x50730100, kViews = 0x50730200, kRows = 0x50730300,
+                     kColumns = 0x50730400;
+  Task().buffers = kBuffers;
+  Task().batches = 1;
+  WriteU32(kBuffers, kReply);
+  WriteU32(kReply, 1);
+  WriteU32(kReply + 4, kViews);
+  WriteU32(kViews, 5);
+  WriteU32(kViews + 8, 2);
+  WriteU32(kViews + 12, kRows);
+  rex::WriteBytes(base(), kRows + 24, "ABCDEFGHIJKLMNOPQ", 17);  // 16 name bytes and one past, no NUL among them
+  rex::Store64(base(), kRows + 16, 0x1122334455667788ull);
+  WriteString(kRows + kStatsRowBytes + 24, "Bob");
+  rex::Store64(base(), kRows + kStatsRowBytes + 16, 0x99ull);
+  WriteU32(kRows + 40, 1);
+  WriteU32(kRows + 44, kColumns);
+  Store16(base(), kColumns, 7);
+  for (uint32_t i = 0; i < 20; ++i) WriteU8(kOut + i, 0xEE);
+  ASSERT_EQ(Call(slots::StatsRowNameGet, {kTask, 5, 0, kOut}).u32(), 1u);
+  EXPECT_EQ(ReadString(kOut), "ABCDEFGHIJKLMNO");
+  for (uint32_t i = 0; i < 20; ++i) WriteU8(kOut + i, 0xEE);
+  ASSERT_EQ(Call(slots::StatsRowNameGet, {kTask, 5, 1, kOut}).u32(), 1u);
+  EXPECT_EQ(ReadString(kOut), "Bob");
+  EXPECT_EQ(ReadU8(kOut + 4), 0xEE) << "the copy ends at the name's end";
+  ASSERT_EQ(Call(slots::StatsRowValueGet, {kTask, 5, 0, kOut}).u32(), 1u);
+  EXPECT_EQ(rex::Load64(base(), kOut), 0x1122334455667788ull);
+  ASSERT_EQ(Call(slots::StatsRowValueGet, {kTask, 5, 1, kOut}).u32(), 1u);
+  EXPECT_EQ(rex::Load64(base(), kOut), 0x99ull);
+  for (uint32_t i = 0; i < 20; ++i) WriteU8(kOut + i, 0xEE);
+  EXPECT_EQ(Call(slots::StatsRowNameGet, {kTask, 5, 2, kOut}).u32(), 0u);
+  EXPECT_EQ(Call(slots::StatsRowValueGet, {kTask, 5, 2, kOut}).u32(), 0u);
+  EXPECT_EQ(Call(slots::StatsRowNameGet, {kTask, 6, 0, kOut}).u32(), 0u);
+  for (uint32_t i = 0; i < 20; ++i) EXPECT_EQ(ReadU8(kOut + i), 0xEE) << i;
+  // A column the row does not hold is not found.
+  EXPECT_EQ(Call(slots::StatsColumnValueFind, {kTask, 5, 0, 7}).u32(), kColumns + 8);
+  EXPECT_EQ(Call(slots::StatsColumnValueFind, {kTask, 5, 0, 8}).u32(), 0u);
+  EXPECT_EQ(Call(slots::StatsColumnValueFind, {kTask, 5, 1, 7}).u32(), 0u);
+}
+
+// The list read's deleting destructor, slot 0 of its class, is the base
+// request's.
+TEST_F(StatsReadsTest, TheListReadDeletesThroughItsClassAsTheBaseRequestDoes) {
+  Call(slots::StatsRequestReserve, {kTask, 2});
+  const uint32_t specs = Task().specs;
+  auto& freed = Double(slots::GameFree);
+  InstallFunctionTable();
+  const uint32_t destructor = ReadU32(kStatsReadByUsersClass + 4 * kStatsSlotDelete);
+  ASSERT_NE(destructor, 0u);
+  EXPECT_EQ(Call(destructor, {kTask, 1}).u32(), kTask);
+  EXPECT_EQ(Task().class_word, kStatsRequestClass);
+  EXPECT_EQ(Task().specs, 0u);
+  EXPECT_NE(std::find(Freed().begin(), Freed().end(), specs), Freed().end());
+  ASSERT_EQ(freed.count(), 1u);
+  EXPECT_EQ(freed.last().r[0], kTask);
+}
+
 }  // namespace
 }  // namespace tb::test

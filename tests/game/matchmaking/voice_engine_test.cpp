@@ -134,5 +134,48 @@ TEST_F(VoiceEngineTest, TheLogKeepsTheLatestOperationsOnly) {
   EXPECT_EQ(kept.back().args[0], total - 1);
 }
 
+// A list the allocator cannot give holds nothing: its capacity is 0, the
+// others keep theirs; a list of no entries is not asked for.
+TEST_F(VoiceEngineTest, AListThatCannotBeHadHoldsNothing) {
+  constexpr uint32_t kAllocator = 0x82410700;
+  static std::vector<uint32_t> asked;
+  static uint32_t refused;
+  static uint32_t heap;
+  PPCFunc* f = [](PPCContext& c, uint8_t*) {
+    asked.push_back(c.r3.u32);
+    if (c.r3.u32 == refused) {
+      c.r3.u64 = 0;
+      return;
+    }
+    c.r3.u64 = heap;
+    heap += (c.r3.u32 + 15) & ~15u;
+  };
+  std::memcpy(base() + rex::IndirectEntryOffset(kAllocator), &f, sizeof f);
+  Double(slots::VoiceEngineCreate);
+  struct Case {
+    uint32_t send, hear, talkers, refused;
+    uint32_t send_after, hear_after, talkers_after;
+  };
+  const Case cases[] = {{4, 3, 6, 8 * 3, 4, 0, 6},
+                        {4, 3, 6, 8 * 4, 0, 3, 6},
+                        {4, 3, 6, 16 * 6, 4, 3, 0},
+                        {0, 3, 6, 0, 0, 3, 6}};
+  for (const Case& c : cases) {
+    asked.clear();
+    refused = c.refused;
+    heap = kVoiceHeap;
+    Call(slots::CreateVoiceEngine, {c.send, c.hear, c.talkers, kAllocator, 0});
+    EXPECT_EQ(ReadU32(kVoiceSendCapacity), c.send_after) << c.refused;
+    EXPECT_EQ(ReadU32(kVoiceHearCapacity), c.hear_after) << c.refused;
+    EXPECT_EQ(ReadU32(kVoiceTalkerCapacity), c.talkers_after) << c.refused;
+    EXPECT_EQ(ReadU32(kVoiceTalkers) != 0, c.talkers_after != 0) << c.refused;
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), 0u), 0) << "no list of no entries is asked for";
+    EXPECT_EQ(asked.size(), c.send != 0 ? 9u : 5u) << c.refused;
+    if (c.send == 0) {
+      for (uint32_t j = 0; j < 4; ++j) EXPECT_EQ(VoiceUser(base(), j).send, 0u) << "no list, no address";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tb::test

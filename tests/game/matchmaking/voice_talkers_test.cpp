@@ -276,5 +276,76 @@ TEST_F(VoiceTalkersTest, ARegisteredUsersPacketsGoToTheSendCallbackWithItsSendLi
   EXPECT_EQ(sent.count(), 13u);
 }
 
+// A talker added to a full list is refused: -1, nothing stored, nothing
+// registered.
+TEST_F(VoiceTalkersTest, AddingToAFullTalkerListIsRefused) {
+  WriteU32(kVoiceTalkerCapacity, 2);
+  EXPECT_EQ(Call(slots::VoiceTalkerAdd, {0x61}).s32(), 0);
+  EXPECT_EQ(Call(slots::VoiceTalkerAdd, {0x62}).s32(), 1);
+  EXPECT_EQ(Call(slots::VoiceTalkerAdd, {0x63}).s32(), -1);
+  EXPECT_EQ(ReadU32(kVoiceTalkerCount), 2u);
+  EXPECT_EQ(rex::Load64(base(), kTalkerArray + 16 * 2), 0u);
+  EXPECT_EQ(Engine(kEngineRegisterRemote).size(), 2u);
+}
+
+// A user registered while talkers are known gives each its priority for
+// that user: audible for those it hears, never for the others.
+TEST_F(VoiceTalkersTest, RegisteringAUserSetsItsPriorityForEveryKnownTalker) {
+  Bind<kEngineRegisterLocal>();
+  Bind<kEngineStartLocal>();
+  EXPECT_EQ(FindOrAdd(0x51), 0);
+  EXPECT_EQ(FindOrAdd(0x52), 1);
+  Hear(2, 0x52);
+  const size_t before = Engine(kEnginePriority).size();
+  Call(slots::VoiceLocalTalkerRegister, {2});
+  ASSERT_EQ(Engine(kEnginePriority).size(), before + 2);
+  struct Seen {
+    uint64_t id;
+    uint32_t user, priority;
+    bool operator==(const Seen&) const = default;
+  };
+  std::vector<Seen> seen;
+  for (size_t k = before; k < Engine(kEnginePriority).size(); ++k) {
+    const auto& r = Engine(kEnginePriority)[k].r;
+    seen.push_back({r[1], static_cast<uint32_t>(r[2]), static_cast<uint32_t>(r[3])});
+  }
+  EXPECT_EQ(seen, (std::vector<Seen>{{0x51, 2, kVoicePriorityNever}, {0x52, 2, kVoicePriorityHear}}));
+}
+
+// A user number past the four local users reaches no list: the words after
+// the users' records (the voice routines and capacities) read as a fifth
+// user whose lists hold ids, and none of them changes.
+TEST_F(VoiceTalkersTest, AUserPastTheFourLocalOnesReachesNoList) {
+  Bind<kEngineRegisterLocal>();
+  Bind<kEngineStartLocal>();
+  WriteU32(kVoiceSendCapacity, 3);  // the fifth user's hear count, under the hear capacity
+  WriteU32(kVoiceAllocate, kLists + 0x400);       // its send list
+  WriteU32(kVoiceFree, 1);                        // its send count
+  WriteU32(kVoiceSendCallback, kLists + 0x480);   // its hear list
+  rex::Store64(base(), kLists + 0x400, 0x99);
+  rex::Store64(base(), kLists + 0x480, 0x99);
+  EXPECT_EQ(FindOrAdd(0x99), 0);
+  std::vector<uint8_t> before(20);
+  for (uint32_t i = 0; i < 20; ++i) before[i] = ReadU8(kVoiceAllocate + i);
+  const size_t priorities = Engine(kEnginePriority).size();
+  EXPECT_EQ(Call(slots::VoiceHearListContains, {4, 0x99}).u32(), 0u);
+  EXPECT_EQ(Call(slots::UserListIdAtA, {4, 0}).r3, 0u);
+  Call(slots::VoiceHearListRemove, {4, 0x99});
+  Call(slots::VoiceSendListAdd, {4, 0x55});
+  Call(slots::UserListIdAddB, {4, 0x55});
+  Call(slots::UserListIdRemove, {4, 0x99});
+  Call(slots::VoiceLocalTalkerRegister, {4});
+  Call(slots::UserListsClear, {4});
+  for (uint32_t i = 0; i < 20; ++i) EXPECT_EQ(ReadU8(kVoiceAllocate + i), before[i]) << i;
+  EXPECT_EQ(ReadU32(kVoiceTalkerCount), 1u);
+  EXPECT_EQ(Engine(kEnginePriority).size(), priorities);
+  EXPECT_TRUE(Engine(kEngineRegisterLocal).empty());
+  EXPECT_TRUE(Engine(kEngineUnregisterRemote).empty());
+  // Without an engine no user is registered.
+  WriteU32(kVoiceEngine, 0);
+  Call(slots::VoiceLocalTalkerRegister, {1});
+  EXPECT_EQ(VoiceUser(base(), 1).registered, 0);
+}
+
 }  // namespace
 }  // namespace tb::test
