@@ -3,6 +3,7 @@
 // the level slider.
 #include <algorithm>
 
+#include "consolelib/user_services.h"
 #include "game_items/hands.h"
 #include "game_hooks/game_hooks.h"
 #include "player_hands/player_hands.h"
@@ -143,6 +144,156 @@ TEST_F(InGameMenuTest, QuitAsksForTheFrontEndAndSavesTheSettings) {
   EXPECT_EQ(request.count(), 1u);
   EXPECT_EQ(ReadU32(kQuitToFrontEnd), 1u);
   EXPECT_EQ(Count("SavePrimaryPlayerSettings"), 1u);
+}
+
+// Select on each row of the main list: the page it opens with the overlay's
+// target (1 main, 2 mid, 3 side; 0 none), or the row it steps to.
+TEST_F(InGameMenuTest, SelectOnEachRowOpensItsPageOrStepsToItsGroup) {
+  uint32_t signed_in = 1;
+  auto& signin = Double(slots::__imp__XamUserGetSigninState, [&](PPCContext& c, uint8_t*) { c.r3.u64 = signed_in; });
+  auto& system_ui = Double(slots::SystemUiRequestHook);
+  Double(slots::GetMenuPlayerIndex, [](PPCContext& c, uint8_t*) { c.r3.u64 = 2; });
+  pad_ = 2;
+  const struct {
+    int32_t row;
+    uint32_t page;
+    int32_t row_after;
+    float target;
+    uint32_t closes, text_entry, options_row;
+  } cases[] = {
+      {0, 0, 0, 0, 1, 0xCD, 0xCD},  {1, 1, 1, 3, 0, 0xCD, 0xCD}, {2, 0, 6, 0, 0, 0xCD, 0xCD},
+      {3, 0, 3, 0, 0, 0xCD, 0xCD},  {4, 0, 4, 0, 0, 0xCD, 0xCD}, {5, 0, 10, 0, 0, 0xCD, 0xCD},
+      {6, 5, 6, 3, 0, 0, 0xCD},     {7, 4, 7, 3, 0, 0xCD, 0xCD}, {8, 2, 8, 2, 0, 0xCD, 0xCD},
+      {9, 3, 9, 2, 0, 0xCD, 0},     {10, 0, 5, 0, 0, 0xCD, 0xCD},
+  };
+  for (const auto& c : cases) {
+    WriteU32(kInGameMenuPage, 0);
+    WriteU32(kInGameMenuRow, static_cast<uint32_t>(c.row));
+    WriteU32(kTextPageEntry, 0xCD);
+    WriteU32(kOptionsPageRow, 0xCD);
+    overlay_->calls.clear();
+    close_->calls.clear();
+    Pass(menu_pad::kSelect);
+    EXPECT_EQ(Page(), c.page) << "row " << c.row;
+    EXPECT_EQ(Row(), c.row_after) << "row " << c.row;
+    ASSERT_EQ(overlay_->count(), c.target != 0 ? 1u : 0u) << "row " << c.row;
+    if (c.target != 0) { EXPECT_EQ(overlay_->last().f[0], c.target) << "row " << c.row; }
+    EXPECT_EQ(close_->count(), c.closes) << "row " << c.row;
+    EXPECT_EQ(ReadU32(kTextPageEntry), c.text_entry) << "row " << c.row;
+    EXPECT_EQ(ReadU32(kOptionsPageRow), c.options_row) << "row " << c.row;
+  }
+  // Row 4 asks for the system's sign-in screen only for a signed-in user.
+  ASSERT_EQ(signin.count(), 1u);
+  EXPECT_EQ(signin.last().r[0], 2u);
+  ASSERT_EQ(system_ui.count(), 1u);
+  EXPECT_EQ(system_ui.last().r[0], 2u);
+  signed_in = 0;
+  WriteU32(kInGameMenuRow, 4);
+  Pass(menu_pad::kSelect);
+  EXPECT_EQ(signin.count(), 2u);
+  EXPECT_EQ(system_ui.count(), 1u);
+}
+
+// The page keys of every page after the main list: where each one leads and
+// the words it resets on the way (a page change also clears the
+// horizontal latch).
+TEST_F(InGameMenuTest, ThePageKeysOfEachPageLeadAroundTheRingAndBack) {
+  using namespace menu_pad;
+  constexpr uint32_t kKept = 0xCD;
+  const struct {
+    uint32_t page, key, page_after;
+    int32_t row;
+    uint32_t return_word, options_row, stick_h, focus;
+    float target;
+  } cases[] = {
+      {1, kPrevious, 0, 2, 0, kKept, 0, 1, 1},  // the ring's way back shows the top level
+      {1, kNext, 2, 7, kKept, kKept, 0, 1, 2},
+      {1, kBack, 0, 1, 0, kKept, 0, 1, 1},
+      {2, kPrevious, 1, 7, kKept, kKept, 0, 1, 3},
+      {2, kNext, 3, 7, kKept, 0, 0, 1, 0},
+      {2, kBack, 0, 8, 0, kKept, 0, 1, 1},
+      {3, kPrevious, 2, 7, kKept, 2, 0, 0, 0},
+      {3, kNext, 4, 7, kKept, 2, 0, 1, 3},
+      {3, kBack, 0, 9, 0, 2, 0, 1, 1},
+      {4, kPrevious, 3, 7, kKept, 0, 0, 1, 2},
+      {4, kNext, 0, 2, 0, kKept, 0, 1, 1},
+      {4, kBack, 0, 7, 0, kKept, 0, 1, 1},
+      {5, kPrevious, 0, 6, 0, kKept, 0, 1, 1},
+      {5, kNext, 0, 6, 0, kKept, 0, 1, 1},
+      {5, kBack, 0, 6, 0, kKept, 0, 1, 1},
+      {5, kSelect, 5, 7, kKept, kKept, 1, 1, 0},  // not a page key
+  };
+  for (const auto& c : cases) {
+    WriteU32(kInGameMenuPage, c.page);
+    WriteU32(kInGameMenuRow, 7);
+    WriteU32(kMenuReturnWord, kKept);
+    WriteU32(kOptionsPageRow, c.page == 3 ? 2 : kKept);  // row 2 takes no row input
+    WriteU32(kMenuStickReadyH, 1);
+    WriteU32(kInGameMenuFocus, 1);
+    overlay_->calls.clear();
+    Pass(c.key);
+    const std::string at = "page " + std::to_string(c.page) + " key " + std::to_string(c.key);
+    EXPECT_EQ(Page(), c.page_after) << at;
+    EXPECT_EQ(Row(), c.row) << at;
+    EXPECT_EQ(ReadU32(kMenuReturnWord), c.return_word) << at;
+    EXPECT_EQ(ReadU32(kOptionsPageRow), c.options_row) << at;
+    EXPECT_EQ(ReadU32(kMenuStickReadyH), c.stick_h) << at;
+    EXPECT_EQ(ReadU32(kInGameMenuFocus), c.focus) << at;
+    ASSERT_EQ(overlay_->count(), c.target != 0 ? 1u : 0u) << at;
+    if (c.target != 0) { EXPECT_EQ(overlay_->last().f[0], c.target) << at; }
+  }
+  // The top level keeps rows 0 to 5 and shows row 2 for the groups below.
+  for (int32_t row : {5, 6}) {
+    WriteU32(kInGameMenuPage, 4);
+    WriteU32(kInGameMenuRow, static_cast<uint32_t>(row));
+    Pass(menu_pad::kNext);
+    EXPECT_EQ(Row(), row == 5 ? 5 : 2) << row;
+  }
+}
+
+// The inventory page ignores the ring's keys while an item is being edited
+// but still goes back; an open sub-state takes every key.
+TEST_F(InGameMenuTest, TheInventoryPagesKeysWaitForTheEditAndTheSubState) {
+  bool editing = true;
+  Double(slots::ItemViewEditMode, [&](PPCContext& c, uint8_t*) { c.r3.u64 = editing; });
+  for (uint32_t key : {menu_pad::kPrevious, menu_pad::kNext}) {
+    WriteU32(kInGameMenuPage, 1);
+    Pass(key);
+    EXPECT_EQ(Page(), 1u) << key;
+  }
+  Pass(menu_pad::kBack);
+  EXPECT_EQ(Page(), 0u);
+  EXPECT_EQ(Row(), 1);
+  editing = false;
+  WriteU32(kMenuSubState, 1);
+  for (uint32_t key : {menu_pad::kPrevious, menu_pad::kNext, menu_pad::kBack}) {
+    WriteU32(kInGameMenuPage, 1);
+    Pass(key);
+    EXPECT_EQ(Page(), 1u) << key;
+  }
+  EXPECT_EQ(overlay_->count(), 1u);
+}
+
+// The controls page passes the pad to its item list only with the focus on
+// it, and a focus of 2 is reset; close shuts the menu from any page.
+TEST_F(InGameMenuTest, TheControlsPagesFocusPicksItsInputAndCloseWorksOnEveryPage) {
+  auto& items = Double(slots::ControlsPageItemInput);
+  auto& reset = Double(slots::OptionsFocusReset);
+  for (uint32_t focus : {0u, 1u, 2u}) {
+    WriteU32(kInGameMenuPage, 2);
+    WriteU32(kInGameMenuFocus, focus);
+    Pass(0);
+    EXPECT_EQ(items.count(), focus == 0 ? 1u : 0u) << focus;
+    EXPECT_EQ(reset.count(), focus == 2 ? 1u : 0u) << focus;
+    items.calls.clear();
+    reset.calls.clear();
+  }
+  for (uint32_t page : {0u, 1u, 4u, 5u}) {
+    close_->calls.clear();
+    WriteU32(kInGameMenuPage, page);
+    Pass(menu_pad::kClose);
+    EXPECT_EQ(close_->count(), 1u) << page;
+  }
 }
 
 TEST_F(InGameMenuTest, OptionRowsSkipRowTwoAndWrapAtTheHooksLastRow) {
