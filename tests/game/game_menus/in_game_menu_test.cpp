@@ -10,6 +10,7 @@
 #include "stage_words/stage_words.h"
 #include "world_geometry/world_geometry.h"
 #include "game_menus/in_game_menu_port_hooks.h"
+#include "game_menus/menu_input.h"
 #include "game_menus/menu_hooks.h"
 #include "game_menus/menu_page_draws.h"
 #include "stage_objects/player_items.h"
@@ -362,6 +363,39 @@ TEST_F(InGameMenuTest, AVerticalMoveOnTheControlsSubPageGivesTheFocusBack) {
   }
 }
 
+// The item list of the controls page gives the focus to the page's rows on
+// a vertical move outside a sub-state, unless the port's page has settled
+// in its place.
+TEST_F(InGameMenuTest, AVerticalMoveOnTheControlsItemsGivesTheFocusToTheRows) {
+  uint32_t settled = 0;
+  Double(slots::OptionsPageSettledHook, [&](PPCContext& c, uint8_t*) { c.r3.u64 = settled; });
+  struct Case {
+    uint32_t button, sub_state, settled, focus, ready;
+  } cases[] = {{menu_pad::kUp, 0, 0, 2, 0},  {menu_pad::kDown, 0, 0, 2, 0}, {menu_pad::kUp, 1, 0, 0, 1},
+               {menu_pad::kDown, 0, 1, 0, 1}, {menu_pad::kUp, 0, 2, 2, 0},  {0, 0, 0, 0, 1},
+               {menu_pad::kLeft, 0, 0, 0, 1}};
+  for (const Case& c : cases) {
+    WriteU32(kInGameMenuFocus, 0);
+    WriteU32(kMenuStickReadyV, 1);
+    WriteU32(kMenuSubState, c.sub_state);
+    settled = c.settled;
+    Press(c.button);
+    Call(slots::ControlsPageItemInput);
+    EXPECT_EQ(ReadU32(kInGameMenuFocus), c.focus) << "button " << c.button << " sub-state " << c.sub_state;
+    EXPECT_EQ(ReadU32(kMenuStickReadyV), c.ready) << "button " << c.button << " sub-state " << c.sub_state;
+  }
+}
+
+// The overlay's zoom of each page: the main list's, the side pages' (1, 4,
+// 5) and the middle pages' (2, 3); a page past the ring uses the main one.
+TEST_F(InGameMenuTest, EachPageHasItsOverlayFactor) {
+  const float expected[] = {1, 3, 2, 2, 3, 3, 1};
+  for (uint32_t page = 0; page < 7; ++page) {
+    WriteU32(kInGameMenuPage, page);
+    EXPECT_EQ(Call(slots::MenuPageFactor).f32(), expected[page]) << page;
+  }
+}
+
 class OptionCyclerTest : public InGameMenuTest {
  protected:
   void SetUp() override {
@@ -454,7 +488,8 @@ TEST_F(LevelSliderTest, StickAndButtonsMoveTheLevelInsideItsRange) {
     uint32_t from, to;
   } cases[] = {{50, 0, 1000, 1768},  {100, 0, 1000, 2536}, {-21, 0, 1000, 975}, {20, 0, 1000, 1000},
                {-20, 0, 1000, 1000}, {0, 0, 40000, 32767}, {0, 0x222, 500, 0},  {0, 0x111, 32000, 32767},
-               {0, menu_pad::kRaise, 1000, 2024}, {0, menu_pad::kLower, 3000, 1976}};
+               {0, menu_pad::kRaise, 1000, 2024}, {0, menu_pad::kLower, 3000, 1976},
+               {-100, 0, 3000, 1464}};
   for (const Case& c : cases) {
     axis_[0] = c.stick;
     Hold(c.held);
@@ -639,6 +674,86 @@ TEST_F(ItemPageTest, ThePositionStaysOnTheListAndDriftsToTheCursorsRow) {
   }
 }
 
+// The moves of the list position (no drift here): a press or a held button
+// steps by the page's step, a full push too and a small push glides by the
+// push's share of a row; a stick past the band steps a whole row once per
+// push. Sub-states and the item view's edit mode take no moves.
+TEST_F(ItemPageTest, ButtonsAndSticksMoveThePositionAndTheCursorFollows) {
+  WriteF32(0x82424684, 0.25f);  // the page's step
+  WriteF32(0x82003D38, 0.5f);   // a row's centre
+  WriteF32(kConst19B8, 0.0f);
+  WriteF32(kConst3724, 0.0f);   // no drift
+  WriteF32(kConst3D74, 0.9f);   // full push up
+  WriteF32(0x82003D70, -0.9f);  // full push down
+  WriteF32(kConstC28, 0.1f);    // a small push up from here
+  WriteF32(0x82000C24, -0.1f);  // a small push down up to here
+  WriteF32(kSliderScale, 1.0f);
+  bool editing = false;
+  Double(slots::ItemViewEditMode, [&](PPCContext& c, uint8_t*) { c.r3.u64 = editing; });
+  const struct {
+    const char* what;
+    uint32_t pressed, held;
+    double axis1, axis5;
+    int32_t cursor;
+    uint32_t sub_state, stick_held;
+    bool edit;
+    int32_t cursor_after;
+    float position_after;
+    uint32_t stick_held_after;
+  } cases[] = {
+      {"press up", menu_pad::kUp, 0, 0, 0, 2, 0, 0, false, 2, 2.25f, 0},
+      {"press down", menu_pad::kDown, 0, 0, 0, 2, 0, 0, false, 2, 2.75f, 0},
+      {"hold up", 0, menu_pad::kUp, 0, 0, 2, 0, 0, false, 2, 2.25f, 0},
+      {"hold down", 0, menu_pad::kDown, 0, 0, 2, 0, 0, false, 2, 2.75f, 0},
+      {"press up on the first row", menu_pad::kUp, 0, 0, 0, 0, 0, 0, false, 0, 0.5f, 0},
+      {"press down on the last row", menu_pad::kDown, 0, 0, 0, 4, 0, 0, false, 4, 4.5f, 0},
+      {"press up in a sub-state", menu_pad::kUp, 0, 0, 0, 2, 1, 0, false, 2, 2.5f, 0},
+      {"press up while editing", menu_pad::kUp, 0, 0, 0, 2, 0, 0, true, 2, 2.5f, 0},
+      {"full push up", 0, 0, 0.95, 0, 2, 0, 0, false, 1, 1.5f, 1},
+      {"full push up held", 0, 0, 0.95, 0, 2, 0, 1, false, 2, 2.25f, 1},
+      {"full push down held", 0, 0, -0.95, 0, 2, 0, 1, false, 2, 2.75f, 1},
+      {"small push up", 0, 0, 0.2, 0, 2, 0, 0, false, 2, 2.4f, 0},
+      {"small push up on the first row", 0, 0, 0.2, 0, 0, 0, 0, false, 0, 0.5f, 0},
+      {"small push down", 0, 0, -0.2, 0, 2, 0, 0, false, 2, 2.6f, 0},
+      {"small push down on the last row", 0, 0, -0.2, 0, 4, 0, 0, false, 4, 4.5f, 0},
+      {"small push in a sub-state", 0, 0, 0.2, 0, 2, 1, 0, false, 2, 2.5f, 0},
+      {"other stick up", 0, 0, 0, 0.5, 2, 0, 0, false, 1, 1.5f, 1},
+      {"other stick down", 0, 0, 0, -0.5, 2, 0, 0, false, 3, 3.5f, 1},
+      {"other stick down on the last row", 0, 0, 0, -0.5, 4, 0, 0, false, 4, 4.5f, 1},
+      {"other stick up on the first row", 0, 0, 0, 0.5, 0, 0, 0, false, 0, 0.5f, 1},
+      {"other stick up in a sub-state", 0, 0, 0, 0.5, 2, 1, 0, false, 2, 2.5f, 1},
+      {"other stick up held", 0, 0, 0, 0.5, 2, 0, 1, false, 2, 2.5f, 1},
+  };
+  for (const auto& c : cases) {
+    Press(c.pressed);
+    Hold(c.held);
+    axis_[1] = c.axis1;
+    axis_[5] = c.axis5;
+    editing = c.edit;
+    WriteU32(kMenuSubState, c.sub_state);
+    WriteU32(kItemPageStickHeld, c.stick_held);
+    WriteU32(kItemPageCursor, static_cast<uint32_t>(c.cursor));
+    WriteF32(kItemPagePosition, static_cast<float>(c.cursor) + 0.5f);
+    Call(slots::ItemPageInput);
+    EXPECT_EQ(static_cast<int32_t>(ReadU32(kItemPageCursor)), c.cursor_after) << c.what;
+    EXPECT_FLOAT_EQ(ReadF32(kItemPagePosition), c.position_after) << c.what;
+    EXPECT_EQ(ReadU32(kItemPageStickHeld), c.stick_held_after) << c.what;
+  }
+}
+
+// The list's row height is 14 in the variant, 12 otherwise: the scroll's
+// target puts the cursor's row third from the top.
+TEST_F(ItemPageTest, TheScrollTargetPutsTheCursorsRowThirdInEitherRowHeight) {
+  for (uint32_t variant : {0u, 1u}) {
+    WriteU32(kVariantMode, variant);
+    WriteU32(kItemPageCursor, 4);
+    WriteF32(kItemPagePosition, 4.5f);
+    WriteF32(0x82003D38, 0.5f);
+    Call(slots::ItemPageInput);
+    EXPECT_EQ(static_cast<int32_t>(ReadU32(kItemPageScrollTarget)), variant != 0 ? -28 : -24);
+  }
+}
+
 TEST_F(ItemPageTest, TakingTheItemAlreadyInHandWithStartDoesNothing) {
   DoubleReturning(slots::ItemCodeAtListIndex, 7);
   DoubleReturning(slots::PlayerHandWord, 7);
@@ -723,6 +838,37 @@ TEST_F(MenuMeshTest, AFaceMeshHasEighteenRecordsAndTheStripReadsNoMore) {
   Call(slots::DrawMenuTriangles, {1, 2, kRecords, 0, 0});
   EXPECT_EQ(order_.size(), 48u);
   EXPECT_EQ(*std::max_element(order_.begin(), order_.end()), 17u);
+}
+
+
+// The fan form of the face: eighteen triangles around record 1, the
+// closing one first, the ring walked backwards, then the piece between
+// the first two.
+TEST_F(MenuMeshTest, TheFanDrawsEighteenTrianglesAroundTheCentreRecord) {
+  Call(slots::DrawMenuTriangles, {1, 2, kRecords, 0, 1});
+  ASSERT_EQ(begin_->count(), 1u);
+  EXPECT_EQ(begin_->last().r[0], 1u);
+  EXPECT_EQ(begin_->last().r[1], 2u);
+  EXPECT_EQ(begin_->last().r[2], 18u);
+  EXPECT_EQ(order_, (std::vector<uint32_t>{17, 1, 18,                                    //
+                                           15, 1, 17, 16, 18, 1, 13, 1, 15, 14, 16, 1,  //
+                                           11, 1, 13, 12, 14, 1, 9,  1, 11, 10, 12, 1,  //
+                                           7,  1, 9,  8,  10, 1, 5,  1, 7,  6,  8,  1,  //
+                                           3,  1, 5,  4,  6,  1, 1,  1, 3,  2,  4,  1,  //
+                                           2,  3, 1}));
+  order_.clear();
+  Call(slots::DrawMenuTriangles, {1, 2, kRecords, 0, 0});
+  EXPECT_EQ(begin_->last().r[2], 16u);
+  EXPECT_EQ(std::vector<uint32_t>(order_.begin(), order_.begin() + 12),
+            (std::vector<uint32_t>{0, 1, 2, 1, 2, 3, 2, 3, 4, 3, 4, 5}));
+}
+
+// With no ring points the mesh is the centre record alone.
+TEST_F(MenuMeshTest, AMeshOfNoPointsIsItsCentreAlone) {
+  for (uint32_t r = 0; r < 2; ++r) WriteU32(kRecords + 28 * r + 24, 0xDEADBEEF);
+  Call(slots::BuildMenuMesh, {kRecords, 0, 0, 1}, {10.0});
+  EXPECT_EQ(ReadU32(kRecords + 24), 0x002100B0u) << "the centre's colour";
+  EXPECT_EQ(ReadU32(kRecords + 28 + 24), 0xDEADBEEFu);
 }
 
 }  // namespace

@@ -99,6 +99,25 @@ TEST_F(PlayerTableTest, DeathCheckInAType1NetworkGameNeedsTwoKillsAgainst) {
   EXPECT_EQ(Call(slots::PlayerWord480Check, {1}).u32(), 0u);  // alive
 }
 
+// A dead player's check: off the network always passed, on it only in a
+// kind-1 game (then by the kills against it).
+TEST_F(PlayerTableTest, DeathCheckPassesOffTheNetworkAndFailsOnItOutsideKindOne) {
+  Player(0).record().death_state = 1;
+  uint32_t network = 0, type = 1;
+  Double(slots::IsNetworkGame, [&](PPCContext& c, uint8_t*) { c.r3.u64 = network; });
+  Double(slots::GetGameTypeIndex, [&](PPCContext& c, uint8_t*) { c.r3.u64 = type; });
+  WriteU32(kPlayerStatsRecords + 36, 2);  // kills against player 0
+  const struct {
+    uint32_t network, type, answer;
+  } cases[] = {{0, 1, 1}, {0, 2, 1}, {1, 2, 0}, {1, 0, 0}, {1, 1, 1}};
+  for (const auto& c : cases) {
+    network = c.network;
+    type = c.type;
+    EXPECT_EQ(Call(slots::PlayerWord480Check, {0}).u32(), c.answer) << c.network << " " << c.type;
+  }
+  EXPECT_EQ(Call(slots::PlayerWord480Check, {4}).u32(), 0u) << "past the table";
+}
+
 // Players past the front end's view count are numbered only when their
 // network state is a local object; the others, and those without a state,
 // get -1. A missing record takes no number.
