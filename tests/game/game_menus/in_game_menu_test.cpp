@@ -471,6 +471,21 @@ TEST_F(OptionCyclerTest, ValueTwoOfTheTriStatesKeepsOnlyItsOwnBit) {
   EXPECT_EQ(bits_, 1u << 12);
 }
 
+// A bit option is written to the player's own slot; a player without one
+// changes nothing but still hears the change.
+TEST_F(OptionCyclerTest, ABitOptionGoesToThePlayersSlotAndNoSlotWritesNothing) {
+  Press(menu_pad::kSelect);
+  Call(slots::ChangeOptionByIndex, {1, 0});
+  ASSERT_EQ(set_->count(), 1u);
+  EXPECT_EQ(set_->last().r[0], kSlot);
+  EXPECT_EQ(set_->last().r[2], 1u);
+  WriteU32(kMenuStickReadyH, 1);
+  Call(slots::ChangeOptionByIndex, {0, 0});  // player 0 has no slot
+  EXPECT_EQ(set_->count(), 1u);
+  EXPECT_EQ(Sounds(kMenuOptionSound), 2u);
+  EXPECT_EQ(ReadU32(kMenuStickReadyH), 0u);
+}
+
 class LevelSliderTest : public InGameMenuTest {
  protected:
   static constexpr uint32_t kLevel = 0x42100000;
@@ -723,6 +738,14 @@ TEST_F(ItemPageTest, ButtonsAndSticksMoveThePositionAndTheCursorFollows) {
       {"other stick up on the first row", 0, 0, 0, 0.5, 0, 0, 0, false, 0, 0.5f, 1},
       {"other stick up in a sub-state", 0, 0, 0, 0.5, 2, 1, 0, false, 2, 2.5f, 1},
       {"other stick up held", 0, 0, 0, 0.5, 2, 0, 1, false, 2, 2.5f, 1},
+      {"small push up at its lower bound", 0, 0, 0.1, 0, 2, 0, 0, false, 2, 2.5f, 0},
+      {"small push up at the full push, stick held", 0, 0, 0.9, 0, 2, 0, 1, false, 2, 2.5f, 1},
+      {"small push up on the second row", 0, 0, 0.2, 0, 1, 0, 0, false, 1, 1.4f, 0},
+      {"small push down at its upper bound", 0, 0, -0.1, 0, 2, 0, 0, false, 2, 2.5f, 0},
+      {"small push down at the full push, stick held", 0, 0, -0.9, 0, 2, 0, 1, false, 2, 2.5f, 1},
+      {"small push down on the row before the last", 0, 0, -0.2, 0, 3, 0, 0, false, 3, 3.6f, 0},
+      {"other stick up on the second row", 0, 0, 0, 0.5, 1, 0, 0, false, 0, 0.5f, 1},
+      {"other stick down on the row before the last", 0, 0, 0, -0.5, 3, 0, 0, false, 4, 4.5f, 1},
   };
   for (const auto& c : cases) {
     Press(c.pressed);

@@ -37,6 +37,34 @@ TEST_F(MenuTextTest, StylesDrawWithTheirRoutineAndCentringHalvesTheWidth) {
   EXPECT_EQ(lines.last().r[6], 0x700000A0u);
 }
 
+// Each style's colours: the odd ones a plain block, the even ones lines
+// with an outline.
+TEST_F(MenuTextTest, EachStyleDrawsInItsOwnColours) {
+  auto& block = Double(slots::DrawMenuTextBlock);
+  auto& lines = Double(slots::DrawMenuTextLines);
+  Double(slots::ViewportWidth, [](PPCContext& c, uint8_t*) { c.r3.u64 = 640; });
+  Double(slots::ViewportHeight, [](PPCContext& c, uint8_t*) { c.r3.u64 = 480; });
+  const struct {
+    uint32_t style, fill, outline;
+  } cases[] = {{1, 0x00FF00B0, 0},          {2, 0xA0FFA0F0, 0x007000A0}, {3, 0xFF4040B0, 0},
+               {4, 0xFFA0A0F0, 0x700000A0}, {5, 0x4040FFB0, 0},          {6, 0xA0A0FFF0, 0x000070A0}};
+  for (const auto& c : cases) {
+    block.calls.clear();
+    lines.calls.clear();
+    Call(slots::DrawMenuTextStyled, {100, 50, 0x1000, c.style, 0, 0xFFFFFFFF});
+    if (c.style % 2 == 1) {
+      ASSERT_EQ(block.count(), 1u) << c.style;
+      EXPECT_EQ(lines.count(), 0u) << c.style;
+      EXPECT_EQ(block.last().r[5], c.fill) << c.style;
+    } else {
+      ASSERT_EQ(lines.count(), 1u) << c.style;
+      EXPECT_EQ(block.count(), 0u) << c.style;
+      EXPECT_EQ(lines.last().r[5], c.fill) << c.style;
+      EXPECT_EQ(lines.last().r[6], c.outline) << c.style;
+    }
+  }
+}
+
 // The cells the pause menu's score table draws: their styled text call with
 // the formatted value.
 class MenuCellTest : public MenuTextTest {
@@ -87,11 +115,16 @@ TEST_F(MenuCellTest, TimeCellsShowMinutesAndTwoDigitSecondsFromTicksLeftAligned)
 }
 
 TEST_F(MenuCellTest, NumberCellsAreCentredAndAnswerWhatTheStyledDrawAnswers) {
-  for (int32_t v : {0, 7, -3, 1234}) {
+  // Eight units hold seven digits: a longer value shows its first seven.
+  const struct {
+    int32_t value;
+    std::string text;
+  } cases[] = {{0, "0"}, {7, "7"}, {-3, "-3"}, {1234, "1234"}, {1234567, "1234567"}, {12345678, "1234567"}};
+  for (const auto& [v, text] : cases) {
     drawn_.clear();
     EXPECT_EQ(Call(slots::NumberCellDraw, {120, 60, static_cast<uint32_t>(v), 4, 1}).u32(), 0x77u);
     ASSERT_EQ(drawn_.size(), 1u);
-    EXPECT_EQ(drawn_[0], (Styled{120, 60, std::to_string(v), 4, 1, 1})) << v << " -> " << drawn_[0].text;
+    EXPECT_EQ(drawn_[0], (Styled{120, 60, text, 4, 1, 1})) << v << " -> " << drawn_[0].text;
   }
 }
 

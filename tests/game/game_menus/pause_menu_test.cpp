@@ -178,6 +178,28 @@ TEST_F(PauseMenuTest, ANetworkObjectNamingNoPresentPlayerIsLeftOut) {
   EXPECT_EQ(stage_->count(), 1u);
 }
 
+// On the network the match ends only once every present player the
+// network's objects name has confirmed.
+TEST_F(PauseMenuTest, OnTheNetworkConfirmWaitsForEveryNamedPlayer) {
+  Players(2);
+  DoubleReturning(slots::IsNetworkGame, 1);
+  DoubleReturning(slots::NetModeGet, 1);
+  DoubleReturning(slots::NetSessionActiveGet, 1);
+  NetPlayers({{0x42000000, 0}, {0x42000200, 1}});
+  Countdown(1);
+  for (uint32_t i = 0; i < 2; ++i) {
+    Fields(i).open = 1;
+    Fields(i).row = kResultsRow;
+    Fields(i).cursor = 1;
+  }
+  Step(0, kConfirmA);
+  EXPECT_EQ(Fields(0).cursor, kConfirmedCursor);
+  EXPECT_EQ(stage_->count(), 0u) << "player 1 has not confirmed";
+  Step(1, kConfirmA);
+  ASSERT_EQ(stage_->count(), 1u);
+  EXPECT_EQ(stage_->last().r[0], 90u);
+}
+
 // The flag objects' answer (their slot 6): the byte at +4.
 constexpr uint32_t kFlagByte = 4;
 void FlagAnswer(PPCContext& c, uint8_t* b) { c.r3.u64 = Load8(b, c.r3.u32 + kFlagByte); }
@@ -513,6 +535,7 @@ TEST_F(PauseOptionsTest, ButtonsAndACentredStickMoveWithinThePage) {
       {0x0400, 0, 1, 10}, {0x0004, 0, 1, 10}, {0x0800, 0, 1, 17}, {0x0008, 0, 1, 17},
       {0, 1, 1, 17},      {0, 1, 0, 8},       {0, -2, 1, 10},     {0, -2, 0, 8},
       {0, 0, 1, 8},       {0, -1, 1, 8},
+      {0x0303, 0, 1, 8},  // the sideways buttons move no row
   };
   for (const auto& c : cases) {
     stick = c.stick;

@@ -73,6 +73,13 @@ TEST_F(PlayerTableTest, StatFloatsResetWritesOnlyTheEightFloats) {
   EXPECT_EQ(ReadF32(kPlayerStatsRecords + 112 * 3 + 100), 1.0f);
 }
 
+TEST_F(PlayerTableTest, StatFloatsResetStopsAtTheFourthRecord) {
+  const uint32_t after = kPlayerStatsRecords + 4 * kPlayerStatsRecordSize;
+  for (uint32_t a = after; a < after + kPlayerStatsRecordSize; a += 4) WriteU32(a, 0xAAAAAAAA);
+  Call(slots::ResetPlayerStatFloats);
+  for (uint32_t a = after; a < after + kPlayerStatsRecordSize; a += 4) EXPECT_EQ(ReadU32(a), 0xAAAAAAAAu) << std::hex << a;
+}
+
 TEST_F(PlayerTableTest, ModeEntryIsBarredOnlyInANetworkKindWithoutItsFlag) {
   WriteU8(kModeTable + 12 * 2 + 8, 0);
   WriteU8(kModeTable + 12 * 3 + 8, 1);
