@@ -3,12 +3,14 @@
 // the level slider.
 #include <algorithm>
 
+#include "consolelib/user_services.h"
 #include "game_items/hands.h"
 #include "game_hooks/game_hooks.h"
 #include "player_hands/player_hands.h"
 #include "stage_words/stage_words.h"
 #include "world_geometry/world_geometry.h"
 #include "game_menus/in_game_menu_port_hooks.h"
+#include "game_menus/menu_input.h"
 #include "game_menus/menu_hooks.h"
 #include "game_menus/menu_page_draws.h"
 #include "stage_objects/player_items.h"
@@ -145,6 +147,156 @@ TEST_F(InGameMenuTest, QuitAsksForTheFrontEndAndSavesTheSettings) {
   EXPECT_EQ(Count("SavePrimaryPlayerSettings"), 1u);
 }
 
+// Select on each row of the main list: the page it opens with the overlay's
+// target (1 main, 2 mid, 3 side; 0 none), or the row it steps to.
+TEST_F(InGameMenuTest, SelectOnEachRowOpensItsPageOrStepsToItsGroup) {
+  uint32_t signed_in = 1;
+  auto& signin = Double(slots::__imp__XamUserGetSigninState, [&](PPCContext& c, uint8_t*) { c.r3.u64 = signed_in; });
+  auto& system_ui = Double(slots::SystemUiRequestHook);
+  Double(slots::GetMenuPlayerIndex, [](PPCContext& c, uint8_t*) { c.r3.u64 = 2; });
+  pad_ = 2;
+  const struct {
+    int32_t row;
+    uint32_t page;
+    int32_t row_after;
+    float target;
+    uint32_t closes, text_entry, options_row;
+  } cases[] = {
+      {0, 0, 0, 0, 1, 0xCD, 0xCD},  {1, 1, 1, 3, 0, 0xCD, 0xCD}, {2, 0, 6, 0, 0, 0xCD, 0xCD},
+      {3, 0, 3, 0, 0, 0xCD, 0xCD},  {4, 0, 4, 0, 0, 0xCD, 0xCD}, {5, 0, 10, 0, 0, 0xCD, 0xCD},
+      {6, 5, 6, 3, 0, 0, 0xCD},     {7, 4, 7, 3, 0, 0xCD, 0xCD}, {8, 2, 8, 2, 0, 0xCD, 0xCD},
+      {9, 3, 9, 2, 0, 0xCD, 0},     {10, 0, 5, 0, 0, 0xCD, 0xCD},
+  };
+  for (const auto& c : cases) {
+    WriteU32(kInGameMenuPage, 0);
+    WriteU32(kInGameMenuRow, static_cast<uint32_t>(c.row));
+    WriteU32(kTextPageEntry, 0xCD);
+    WriteU32(kOptionsPageRow, 0xCD);
+    overlay_->calls.clear();
+    close_->calls.clear();
+    Pass(menu_pad::kSelect);
+    EXPECT_EQ(Page(), c.page) << "row " << c.row;
+    EXPECT_EQ(Row(), c.row_after) << "row " << c.row;
+    ASSERT_EQ(overlay_->count(), c.target != 0 ? 1u : 0u) << "row " << c.row;
+    if (c.target != 0) { EXPECT_EQ(overlay_->last().f[0], c.target) << "row " << c.row; }
+    EXPECT_EQ(close_->count(), c.closes) << "row " << c.row;
+    EXPECT_EQ(ReadU32(kTextPageEntry), c.text_entry) << "row " << c.row;
+    EXPECT_EQ(ReadU32(kOptionsPageRow), c.options_row) << "row " << c.row;
+  }
+  // Row 4 asks for the system's sign-in screen only for a signed-in user.
+  ASSERT_EQ(signin.count(), 1u);
+  EXPECT_EQ(signin.last().r[0], 2u);
+  ASSERT_EQ(system_ui.count(), 1u);
+  EXPECT_EQ(system_ui.last().r[0], 2u);
+  signed_in = 0;
+  WriteU32(kInGameMenuRow, 4);
+  Pass(menu_pad::kSelect);
+  EXPECT_EQ(signin.count(), 2u);
+  EXPECT_EQ(system_ui.count(), 1u);
+}
+
+// The page keys of every page after the main list: where each one leads and
+// the words it resets on the way (a page change also clears the
+// horizontal latch).
+TEST_F(InGameMenuTest, ThePageKeysOfEachPageLeadAroundTheRingAndBack) {
+  using namespace menu_pad;
+  constexpr uint32_t kKept = 0xCD;
+  const struct {
+    uint32_t page, key, page_after;
+    int32_t row;
+    uint32_t return_word, options_row, stick_h, focus;
+    float target;
+  } cases[] = {
+      {1, kPrevious, 0, 2, 0, kKept, 0, 1, 1},  // the ring's way back shows the top level
+      {1, kNext, 2, 7, kKept, kKept, 0, 1, 2},
+      {1, kBack, 0, 1, 0, kKept, 0, 1, 1},
+      {2, kPrevious, 1, 7, kKept, kKept, 0, 1, 3},
+      {2, kNext, 3, 7, kKept, 0, 0, 1, 0},
+      {2, kBack, 0, 8, 0, kKept, 0, 1, 1},
+      {3, kPrevious, 2, 7, kKept, 2, 0, 0, 0},
+      {3, kNext, 4, 7, kKept, 2, 0, 1, 3},
+      {3, kBack, 0, 9, 0, 2, 0, 1, 1},
+      {4, kPrevious, 3, 7, kKept, 0, 0, 1, 2},
+      {4, kNext, 0, 2, 0, kKept, 0, 1, 1},
+      {4, kBack, 0, 7, 0, kKept, 0, 1, 1},
+      {5, kPrevious, 0, 6, 0, kKept, 0, 1, 1},
+      {5, kNext, 0, 6, 0, kKept, 0, 1, 1},
+      {5, kBack, 0, 6, 0, kKept, 0, 1, 1},
+      {5, kSelect, 5, 7, kKept, kKept, 1, 1, 0},  // not a page key
+  };
+  for (const auto& c : cases) {
+    WriteU32(kInGameMenuPage, c.page);
+    WriteU32(kInGameMenuRow, 7);
+    WriteU32(kMenuReturnWord, kKept);
+    WriteU32(kOptionsPageRow, c.page == 3 ? 2 : kKept);  // row 2 takes no row input
+    WriteU32(kMenuStickReadyH, 1);
+    WriteU32(kInGameMenuFocus, 1);
+    overlay_->calls.clear();
+    Pass(c.key);
+    const std::string at = "page " + std::to_string(c.page) + " key " + std::to_string(c.key);
+    EXPECT_EQ(Page(), c.page_after) << at;
+    EXPECT_EQ(Row(), c.row) << at;
+    EXPECT_EQ(ReadU32(kMenuReturnWord), c.return_word) << at;
+    EXPECT_EQ(ReadU32(kOptionsPageRow), c.options_row) << at;
+    EXPECT_EQ(ReadU32(kMenuStickReadyH), c.stick_h) << at;
+    EXPECT_EQ(ReadU32(kInGameMenuFocus), c.focus) << at;
+    ASSERT_EQ(overlay_->count(), c.target != 0 ? 1u : 0u) << at;
+    if (c.target != 0) { EXPECT_EQ(overlay_->last().f[0], c.target) << at; }
+  }
+  // The top level keeps rows 0 to 5 and shows row 2 for the groups below.
+  for (int32_t row : {5, 6}) {
+    WriteU32(kInGameMenuPage, 4);
+    WriteU32(kInGameMenuRow, static_cast<uint32_t>(row));
+    Pass(menu_pad::kNext);
+    EXPECT_EQ(Row(), row == 5 ? 5 : 2) << row;
+  }
+}
+
+// The inventory page ignores the ring's keys while an item is being edited
+// but still goes back; an open sub-state takes every key.
+TEST_F(InGameMenuTest, TheInventoryPagesKeysWaitForTheEditAndTheSubState) {
+  bool editing = true;
+  Double(slots::ItemViewEditMode, [&](PPCContext& c, uint8_t*) { c.r3.u64 = editing; });
+  for (uint32_t key : {menu_pad::kPrevious, menu_pad::kNext}) {
+    WriteU32(kInGameMenuPage, 1);
+    Pass(key);
+    EXPECT_EQ(Page(), 1u) << key;
+  }
+  Pass(menu_pad::kBack);
+  EXPECT_EQ(Page(), 0u);
+  EXPECT_EQ(Row(), 1);
+  editing = false;
+  WriteU32(kMenuSubState, 1);
+  for (uint32_t key : {menu_pad::kPrevious, menu_pad::kNext, menu_pad::kBack}) {
+    WriteU32(kInGameMenuPage, 1);
+    Pass(key);
+    EXPECT_EQ(Page(), 1u) << key;
+  }
+  EXPECT_EQ(overlay_->count(), 1u);
+}
+
+// The controls page passes the pad to its item list only with the focus on
+// it, and a focus of 2 is reset; close shuts the menu from any page.
+TEST_F(InGameMenuTest, TheControlsPagesFocusPicksItsInputAndCloseWorksOnEveryPage) {
+  auto& items = Double(slots::ControlsPageItemInput);
+  auto& reset = Double(slots::OptionsFocusReset);
+  for (uint32_t focus : {0u, 1u, 2u}) {
+    WriteU32(kInGameMenuPage, 2);
+    WriteU32(kInGameMenuFocus, focus);
+    Pass(0);
+    EXPECT_EQ(items.count(), focus == 0 ? 1u : 0u) << focus;
+    EXPECT_EQ(reset.count(), focus == 2 ? 1u : 0u) << focus;
+    items.calls.clear();
+    reset.calls.clear();
+  }
+  for (uint32_t page : {0u, 1u, 4u, 5u}) {
+    close_->calls.clear();
+    WriteU32(kInGameMenuPage, page);
+    Pass(menu_pad::kClose);
+    EXPECT_EQ(close_->count(), 1u) << page;
+  }
+}
+
 TEST_F(InGameMenuTest, OptionRowsSkipRowTwoAndWrapAtTheHooksLastRow) {
   WriteU32(kInGameMenuPage, 3);
   struct Case {
@@ -208,6 +360,39 @@ TEST_F(InGameMenuTest, AVerticalMoveOnTheControlsSubPageGivesTheFocusBack) {
     Call(slots::OptionsFocusReset);
     EXPECT_EQ(ReadU32(kInGameMenuFocus), c.focus) << "button " << c.button << " sub-state " << c.sub_state;
     EXPECT_EQ(ReadU32(kMenuStickReadyV), c.ready) << "button " << c.button << " sub-state " << c.sub_state;
+  }
+}
+
+// The item list of the controls page gives the focus to the page's rows on
+// a vertical move outside a sub-state, unless the port's page has settled
+// in its place.
+TEST_F(InGameMenuTest, AVerticalMoveOnTheControlsItemsGivesTheFocusToTheRows) {
+  uint32_t settled = 0;
+  Double(slots::OptionsPageSettledHook, [&](PPCContext& c, uint8_t*) { c.r3.u64 = settled; });
+  struct Case {
+    uint32_t button, sub_state, settled, focus, ready;
+  } cases[] = {{menu_pad::kUp, 0, 0, 2, 0},  {menu_pad::kDown, 0, 0, 2, 0}, {menu_pad::kUp, 1, 0, 0, 1},
+               {menu_pad::kDown, 0, 1, 0, 1}, {menu_pad::kUp, 0, 2, 2, 0},  {0, 0, 0, 0, 1},
+               {menu_pad::kLeft, 0, 0, 0, 1}};
+  for (const Case& c : cases) {
+    WriteU32(kInGameMenuFocus, 0);
+    WriteU32(kMenuStickReadyV, 1);
+    WriteU32(kMenuSubState, c.sub_state);
+    settled = c.settled;
+    Press(c.button);
+    Call(slots::ControlsPageItemInput);
+    EXPECT_EQ(ReadU32(kInGameMenuFocus), c.focus) << "button " << c.button << " sub-state " << c.sub_state;
+    EXPECT_EQ(ReadU32(kMenuStickReadyV), c.ready) << "button " << c.button << " sub-state " << c.sub_state;
+  }
+}
+
+// The overlay's zoom of each page: the main list's, the side pages' (1, 4,
+// 5) and the middle pages' (2, 3); a page past the ring uses the main one.
+TEST_F(InGameMenuTest, EachPageHasItsOverlayFactor) {
+  const float expected[] = {1, 3, 2, 2, 3, 3, 1};
+  for (uint32_t page = 0; page < 7; ++page) {
+    WriteU32(kInGameMenuPage, page);
+    EXPECT_EQ(Call(slots::MenuPageFactor).f32(), expected[page]) << page;
   }
 }
 
@@ -286,6 +471,21 @@ TEST_F(OptionCyclerTest, ValueTwoOfTheTriStatesKeepsOnlyItsOwnBit) {
   EXPECT_EQ(bits_, 1u << 12);
 }
 
+// A bit option is written to the player's own slot; a player without one
+// changes nothing but still hears the change.
+TEST_F(OptionCyclerTest, ABitOptionGoesToThePlayersSlotAndNoSlotWritesNothing) {
+  Press(menu_pad::kSelect);
+  Call(slots::ChangeOptionByIndex, {1, 0});
+  ASSERT_EQ(set_->count(), 1u);
+  EXPECT_EQ(set_->last().r[0], kSlot);
+  EXPECT_EQ(set_->last().r[2], 1u);
+  WriteU32(kMenuStickReadyH, 1);
+  Call(slots::ChangeOptionByIndex, {0, 0});  // player 0 has no slot
+  EXPECT_EQ(set_->count(), 1u);
+  EXPECT_EQ(Sounds(kMenuOptionSound), 2u);
+  EXPECT_EQ(ReadU32(kMenuStickReadyH), 0u);
+}
+
 class LevelSliderTest : public InGameMenuTest {
  protected:
   static constexpr uint32_t kLevel = 0x42100000;
@@ -303,7 +503,8 @@ TEST_F(LevelSliderTest, StickAndButtonsMoveTheLevelInsideItsRange) {
     uint32_t from, to;
   } cases[] = {{50, 0, 1000, 1768},  {100, 0, 1000, 2536}, {-21, 0, 1000, 975}, {20, 0, 1000, 1000},
                {-20, 0, 1000, 1000}, {0, 0, 40000, 32767}, {0, 0x222, 500, 0},  {0, 0x111, 32000, 32767},
-               {0, menu_pad::kRaise, 1000, 2024}, {0, menu_pad::kLower, 3000, 1976}};
+               {0, menu_pad::kRaise, 1000, 2024}, {0, menu_pad::kLower, 3000, 1976},
+               {-100, 0, 3000, 1464}};
   for (const Case& c : cases) {
     axis_[0] = c.stick;
     Hold(c.held);
@@ -488,6 +689,94 @@ TEST_F(ItemPageTest, ThePositionStaysOnTheListAndDriftsToTheCursorsRow) {
   }
 }
 
+// The moves of the list position (no drift here): a press or a held button
+// steps by the page's step, a full push too and a small push glides by the
+// push's share of a row; a stick past the band steps a whole row once per
+// push. Sub-states and the item view's edit mode take no moves.
+TEST_F(ItemPageTest, ButtonsAndSticksMoveThePositionAndTheCursorFollows) {
+  WriteF32(0x82424684, 0.25f);  // the page's step
+  WriteF32(0x82003D38, 0.5f);   // a row's centre
+  WriteF32(kConst19B8, 0.0f);
+  WriteF32(kConst3724, 0.0f);   // no drift
+  WriteF32(kConst3D74, 0.9f);   // full push up
+  WriteF32(0x82003D70, -0.9f);  // full push down
+  WriteF32(kConstC28, 0.1f);    // a small push up from here
+  WriteF32(0x82000C24, -0.1f);  // a small push down up to here
+  WriteF32(kSliderScale, 1.0f);
+  bool editing = false;
+  Double(slots::ItemViewEditMode, [&](PPCContext& c, uint8_t*) { c.r3.u64 = editing; });
+  const struct {
+    const char* what;
+    uint32_t pressed, held;
+    double axis1, axis5;
+    int32_t cursor;
+    uint32_t sub_state, stick_held;
+    bool edit;
+    int32_t cursor_after;
+    float position_after;
+    uint32_t stick_held_after;
+  } cases[] = {
+      {"press up", menu_pad::kUp, 0, 0, 0, 2, 0, 0, false, 2, 2.25f, 0},
+      {"press down", menu_pad::kDown, 0, 0, 0, 2, 0, 0, false, 2, 2.75f, 0},
+      {"hold up", 0, menu_pad::kUp, 0, 0, 2, 0, 0, false, 2, 2.25f, 0},
+      {"hold down", 0, menu_pad::kDown, 0, 0, 2, 0, 0, false, 2, 2.75f, 0},
+      {"press up on the first row", menu_pad::kUp, 0, 0, 0, 0, 0, 0, false, 0, 0.5f, 0},
+      {"press down on the last row", menu_pad::kDown, 0, 0, 0, 4, 0, 0, false, 4, 4.5f, 0},
+      {"press up in a sub-state", menu_pad::kUp, 0, 0, 0, 2, 1, 0, false, 2, 2.5f, 0},
+      {"press up while editing", menu_pad::kUp, 0, 0, 0, 2, 0, 0, true, 2, 2.5f, 0},
+      {"full push up", 0, 0, 0.95, 0, 2, 0, 0, false, 1, 1.5f, 1},
+      {"full push up held", 0, 0, 0.95, 0, 2, 0, 1, false, 2, 2.25f, 1},
+      {"full push down held", 0, 0, -0.95, 0, 2, 0, 1, false, 2, 2.75f, 1},
+      {"small push up", 0, 0, 0.2, 0, 2, 0, 0, false, 2, 2.4f, 0},
+      {"small push up on the first row", 0, 0, 0.2, 0, 0, 0, 0, false, 0, 0.5f, 0},
+      {"small push down", 0, 0, -0.2, 0, 2, 0, 0, false, 2, 2.6f, 0},
+      {"small push down on the last row", 0, 0, -0.2, 0, 4, 0, 0, false, 4, 4.5f, 0},
+      {"small push in a sub-state", 0, 0, 0.2, 0, 2, 1, 0, false, 2, 2.5f, 0},
+      {"other stick up", 0, 0, 0, 0.5, 2, 0, 0, false, 1, 1.5f, 1},
+      {"other stick down", 0, 0, 0, -0.5, 2, 0, 0, false, 3, 3.5f, 1},
+      {"other stick down on the last row", 0, 0, 0, -0.5, 4, 0, 0, false, 4, 4.5f, 1},
+      {"other stick up on the first row", 0, 0, 0, 0.5, 0, 0, 0, false, 0, 0.5f, 1},
+      {"other stick up in a sub-state", 0, 0, 0, 0.5, 2, 1, 0, false, 2, 2.5f, 1},
+      {"other stick up held", 0, 0, 0, 0.5, 2, 0, 1, false, 2, 2.5f, 1},
+      {"small push up at its lower bound", 0, 0, 0.1, 0, 2, 0, 0, false, 2, 2.5f, 0},
+      {"small push up at the full push, stick held", 0, 0, 0.9, 0, 2, 0, 1, false, 2, 2.5f, 1},
+      {"small push up on the second row", 0, 0, 0.2, 0, 1, 0, 0, false, 1, 1.4f, 0},
+      {"small push down at its upper bound", 0, 0, -0.1, 0, 2, 0, 0, false, 2, 2.5f, 0},
+      {"small push down at the full push, stick held", 0, 0, -0.9, 0, 2, 0, 1, false, 2, 2.5f, 1},
+      {"small push down on the row before the last", 0, 0, -0.2, 0, 3, 0, 0, false, 3, 3.6f, 0},
+      {"other stick up on the second row", 0, 0, 0, 0.5, 1, 0, 0, false, 0, 0.5f, 1},
+      {"other stick down on the row before the last", 0, 0, 0, -0.5, 3, 0, 0, false, 4, 4.5f, 1},
+  };
+  for (const auto& c : cases) {
+    Press(c.pressed);
+    Hold(c.held);
+    axis_[1] = c.axis1;
+    axis_[5] = c.axis5;
+    editing = c.edit;
+    WriteU32(kMenuSubState, c.sub_state);
+    WriteU32(kItemPageStickHeld, c.stick_held);
+    WriteU32(kItemPageCursor, static_cast<uint32_t>(c.cursor));
+    WriteF32(kItemPagePosition, static_cast<float>(c.cursor) + 0.5f);
+    Call(slots::ItemPageInput);
+    EXPECT_EQ(static_cast<int32_t>(ReadU32(kItemPageCursor)), c.cursor_after) << c.what;
+    EXPECT_FLOAT_EQ(ReadF32(kItemPagePosition), c.position_after) << c.what;
+    EXPECT_EQ(ReadU32(kItemPageStickHeld), c.stick_held_after) << c.what;
+  }
+}
+
+// The list's row height is 14 in the variant, 12 otherwise: the scroll's
+// target puts the cursor's row third from the top.
+TEST_F(ItemPageTest, TheScrollTargetPutsTheCursorsRowThirdInEitherRowHeight) {
+  for (uint32_t variant : {0u, 1u}) {
+    WriteU32(kVariantMode, variant);
+    WriteU32(kItemPageCursor, 4);
+    WriteF32(kItemPagePosition, 4.5f);
+    WriteF32(0x82003D38, 0.5f);
+    Call(slots::ItemPageInput);
+    EXPECT_EQ(static_cast<int32_t>(ReadU32(kItemPageScrollTarget)), variant != 0 ? -28 : -24);
+  }
+}
+
 TEST_F(ItemPageTest, TakingTheItemAlreadyInHandWithStartDoesNothing) {
   DoubleReturning(slots::ItemCodeAtListIndex, 7);
   DoubleReturning(slots::PlayerHandWord, 7);
@@ -572,6 +861,37 @@ TEST_F(MenuMeshTest, AFaceMeshHasEighteenRecordsAndTheStripReadsNoMore) {
   Call(slots::DrawMenuTriangles, {1, 2, kRecords, 0, 0});
   EXPECT_EQ(order_.size(), 48u);
   EXPECT_EQ(*std::max_element(order_.begin(), order_.end()), 17u);
+}
+
+
+// The fan form of the face: eighteen triangles around record 1, the
+// closing one first, the ring walked backwards, then the piece between
+// the first two.
+TEST_F(MenuMeshTest, TheFanDrawsEighteenTrianglesAroundTheCentreRecord) {
+  Call(slots::DrawMenuTriangles, {1, 2, kRecords, 0, 1});
+  ASSERT_EQ(begin_->count(), 1u);
+  EXPECT_EQ(begin_->last().r[0], 1u);
+  EXPECT_EQ(begin_->last().r[1], 2u);
+  EXPECT_EQ(begin_->last().r[2], 18u);
+  EXPECT_EQ(order_, (std::vector<uint32_t>{17, 1, 18,                                    //
+                                           15, 1, 17, 16, 18, 1, 13, 1, 15, 14, 16, 1,  //
+                                           11, 1, 13, 12, 14, 1, 9,  1, 11, 10, 12, 1,  //
+                                           7,  1, 9,  8,  10, 1, 5,  1, 7,  6,  8,  1,  //
+                                           3,  1, 5,  4,  6,  1, 1,  1, 3,  2,  4,  1,  //
+                                           2,  3, 1}));
+  order_.clear();
+  Call(slots::DrawMenuTriangles, {1, 2, kRecords, 0, 0});
+  EXPECT_EQ(begin_->last().r[2], 16u);
+  EXPECT_EQ(std::vector<uint32_t>(order_.begin(), order_.begin() + 12),
+            (std::vector<uint32_t>{0, 1, 2, 1, 2, 3, 2, 3, 4, 3, 4, 5}));
+}
+
+// With no ring points the mesh is the centre record alone.
+TEST_F(MenuMeshTest, AMeshOfNoPointsIsItsCentreAlone) {
+  for (uint32_t r = 0; r < 2; ++r) WriteU32(kRecords + 28 * r + 24, 0xDEADBEEF);
+  Call(slots::BuildMenuMesh, {kRecords, 0, 0, 1}, {10.0});
+  EXPECT_EQ(ReadU32(kRecords + 24), 0x002100B0u) << "the centre's colour";
+  EXPECT_EQ(ReadU32(kRecords + 28 + 24), 0xDEADBEEFu);
 }
 
 }  // namespace

@@ -653,6 +653,18 @@ TEST_F(MenuPageDrawTest, TheBriefingShowsSectionsInCapitalsAndLettersTheListedOb
   EXPECT_EQ(ReadU32(kMenuSection), 0u) << "down from the objectives wraps to section 0";
 }
 
+// The capitals stop only at the terminator: a control unit inside the text
+// does not end them.
+TEST_F(MenuPageDrawTest, TheBriefingCapitalsRunPastAControlUnitToTheEnd) {
+  WriteWide(kPickupClosingText, "Leave");
+  WriteWide(0x40710000, "Title");
+  WriteWide(0x40710100, "go\x01" "on");
+  Stub(slots::BriefingText, [](PPCContext& c, uint8_t*) { c.r3.u64 = c.r3.u32 == 0 ? 0x40710000 : 0x40710100; });
+  WriteU32(kMenuSection, 1);
+  Call(slots::BriefingPageDraw, {kMatrix});
+  EXPECT_EQ(Blocks(), (std::vector<std::string>{"Title", "T44089", "GO\x01" "ON"}));
+}
+
 // Every text block of a briefing section and of the objectives: its place
 // at the time of the draw, text, colour and box.
 TEST_F(MenuPageDrawTest, TheBriefingPlacesEachBlockWithItsColourAndBox) {

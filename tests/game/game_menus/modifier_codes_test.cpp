@@ -118,6 +118,15 @@ TEST_F(ModifierCodesTest, ASharedModifierAppliesOnceWithFourPlayers) {
   EXPECT_TRUE(applied_.empty());
 }
 
+// A lone player takes any modifier, whatever its several-players flags.
+TEST_F(ModifierCodesTest, ALonePlayerTakesAModifierNotMeantForSeveral) {
+  Player(0);
+  Call(slots::SelectCurrentPlayer, {0});
+  Coded(7, {}, 0x02);
+  Call(slots::ApplyModifiersForAllPlayers, {7});
+  EXPECT_EQ(applied_, (std::vector<Applied>{{7, 0}}));
+}
+
 TEST_F(ModifierCodesTest, UnloadRevertsFlaggedModifiersOfEveryPlayerUpToId80) {
   for (uint32_t i = 0; i < 2; ++i) Player(i);
   Call(slots::SelectCurrentPlayer, {1});

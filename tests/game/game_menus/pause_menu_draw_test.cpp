@@ -149,6 +149,138 @@ TEST_F(PauseMenuDrawTest, TheRespawnPromptIsCentredOnTheViewOverItsBar) {
   EXPECT_EQ(block.last().r[7], 250u);
 }
 
+// Every block a results page draws: where it sits, its text and colour.
+class PauseResultsBlocksTest : public PauseMenuDrawTest {
+ protected:
+  void SetUp() override {
+    PauseMenuDrawTest::SetUp();
+    Double(slots::DrawMenuTextBlock, [this](PPCContext& c, uint8_t* b) {
+      drawn_.push_back({static_cast<int32_t>(Load32(b, c.r3.u32)), static_cast<int32_t>(Load32(b, c.r4.u32)),
+                        c.r5.u32, c.r8.u32});
+    });
+    Double(slots::PlayerItemName, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0x51000000 + c.r3.u32; });
+    WriteU32(kMenuYOffset, 3);
+    WriteU32(kHeadingX, 60);
+    WriteU32(kNameX, 50);
+    WriteU32(kNameY, 40);
+  }
+  static constexpr uint32_t kMenuYOffset = 0x82DEDD6C, kNameX = 0x82DEDD5C, kNameY = 0x82DEDD58,
+                            kHeadingX = 0x82DEDD54;
+  struct Block {
+    int32_t x, y;
+    uint32_t text, colour;
+    bool operator==(const Block&) const = default;
+  };
+  // The blocks after the title and the right arrow.
+  std::vector<Block> PageBlocks() const {
+    return drawn_.size() < 2 ? std::vector<Block>{} : std::vector<Block>(drawn_.begin() + 2, drawn_.end());
+  }
+  std::vector<Block> drawn_;
+};
+
+// The awards page: the heading and the player's item name on its own
+// column (two players: beside the view or, split the other way, below it;
+// more: nudged 7 towards the centre), the awards under them.
+TEST_F(PauseResultsBlocksTest, TheAwardsPageCentresItsLinesOnThePlayersColumn) {
+  constexpr uint32_t kGreen = 0x00FF00B0, kHeading = 0x50000000 + 40991;
+  bool split_two = false;
+  Double(slots::GameSetupValueIsTwo, [&](PPCContext& c, uint8_t*) { c.r3.u64 = split_two; });
+  const struct {
+    uint32_t players, viewer;
+    bool split, variant;
+    uint32_t awards[2];
+    std::vector<Block> blocks;
+  } cases[] = {
+      // 40 by 10: each line's corner 20 left of and 5 above its centre.
+      {3, 0, false, false, {0x52000001, 0x52000002},
+       {{147, 133, kHeading, kGreen}, {147, 141, 0x51000000, kGreen}, {147, 173, 0x52000001, kGreen},
+        {147, 186, 0x52000002, kGreen}}},
+      {4, 1, false, true, {0, 0x52000002},
+       {{133, 133, kHeading, kGreen}, {133, 145, 0x51000001, kGreen}, {133, 186, 0x52000002, kGreen}}},
+      {2, 0, false, false, {0x52000001, 0}, {{220, 133, kHeading, kGreen}, {220, 141, 0x51000000, kGreen},
+                                             {220, 173, 0x52000001, kGreen}}},
+      {2, 0, true, false, {0, 0}, {{140, 213, kHeading, kGreen}, {140, 221, 0x51000000, kGreen}}},
+  };
+  for (const auto& c : cases) {
+    Players(c.players);
+    for (uint32_t i = c.players; i < 4; ++i) WriteU32(kPlayerRecords + 4 * i, 0);
+    Player(c.viewer).Current();
+    split_two = c.split;
+    WriteU32(kVariantMode, c.variant ? 1 : 0);
+    auto& me = PauseFields(base(), RecordAddress(c.viewer));
+    me.open = 1;
+    me.row = kResultsRow;
+    me.cursor = 0;
+    me.award_text[0] = c.awards[0];
+    me.award_text[1] = c.awards[1];
+    drawn_.clear();
+    Call(slots::PauseMenuDraw);
+    const auto blocks = PageBlocks();
+    ASSERT_EQ(blocks.size(), c.blocks.size()) << c.players << " players, viewer " << c.viewer;
+    for (size_t i = 0; i < blocks.size(); ++i)
+      EXPECT_EQ(blocks[i], c.blocks[i]) << c.players << " players, viewer " << c.viewer << " block " << i << ": "
+                                        << blocks[i].x << "," << blocks[i].y << " " << std::hex << blocks[i].text;
+  }
+}
+
+// With the game type's check passed, the score page heads its table with
+// the player's placement on the name column.
+TEST_F(PauseResultsBlocksTest, TheScorePageShowsThePlayersPlacementWhenTheTypeAllowsIt) {
+  Players(3);
+  Me().open = 1;
+  Me().row = kResultsRow;
+  Me().cursor = 3;
+  uint32_t passes = 1;
+  auto& check = Double(slots::GameTypeCheck, [&](PPCContext& c, uint8_t*) { c.r3.u64 = passes; });
+  auto& label = Double(slots::PlayerLabelText, [](PPCContext& c, uint8_t* b) {
+    EXPECT_EQ(Load16(b, c.r3.u32), 0u) << "the buffer starts empty";
+    Store16(b, c.r3.u32, '1');
+    Store16(b, c.r3.u32 + 2, 0);
+  });
+  Double(slots::DrawMenuTextBlock, [this](PPCContext& c, uint8_t* b) {
+    drawn_.push_back({static_cast<int32_t>(Load32(b, c.r3.u32)), static_cast<int32_t>(Load32(b, c.r4.u32)),
+                      Load16(b, c.r5.u32), c.r8.u32});
+  });
+  for (uint32_t results : {0u, 1u}) {
+    WriteU32(life::kGameStateChangeB, results);
+    drawn_.clear();
+    Call(slots::PauseMenuDraw);
+    EXPECT_EQ(check.last().r[0], results == 0 ? 1u : 0u) << "the check's gate: no results running";
+  }
+  ASSERT_EQ(label.count(), 2u);
+  EXPECT_EQ(label.last().r[1], 16u);
+  EXPECT_EQ(label.last().r[2], 0u);
+  ASSERT_GE(drawn_.size(), 3u);
+  EXPECT_EQ(drawn_[2], (Block{130, 138, '1', 0x00FF00B0}));  // centred on (100 + 50, 100 + 40 + 3)
+  passes = 0;
+  drawn_.clear();
+  Call(slots::PauseMenuDraw);
+  EXPECT_EQ(label.count(), 2u);
+}
+
+// In a kind-1 game a player killed by two or more others gets no respawn
+// prompt.
+TEST_F(PauseMenuDrawTest, TheRespawnPromptWaitsOnTwoKillsAgainstInKindOne) {
+  Players(3);
+  auto& me = View<PlayerRecord>(base(), RecordAddress(0));
+  me.death_state = 2;
+  me.death_fade_started = 1;
+  me.death_view_finished = 1;
+  DoubleReturning(slots::GetGameTypeIndex, 1);
+  for (uint32_t p = 0; p < 4; ++p) WriteU32(PlayerStatsRecordAt(p) + 40, 5);  // against player 1: not counted
+  const struct {
+    uint32_t against[4];
+    size_t prompts;
+  } cases[] = {{{0, 0, 0, 0}, 1}, {{1, 0, 0, 0}, 1}, {{0, 0, 1, 0}, 1}, {{1, 0, 1, 0}, 0}, {{0, 0, 0, 2}, 1},
+               {{0, 2, 0, 0}, 0}};
+  for (const auto& c : cases) {
+    for (uint32_t p = 0; p < 4; ++p) WriteU32(PlayerStatsRecordAt(p) + 36, c.against[p]);
+    blocks_->calls.clear();
+    Call(slots::PauseMenuDraw);
+    EXPECT_EQ(blocks_->count(), c.prompts) << c.against[0] << c.against[1] << c.against[2] << c.against[3];
+  }
+}
+
 // Off the network the table is a fixed grid around the panel's corner: two
 // players one above the other, three or four two by two in reading order.
 // Each cell shows its own player's value in the viewer's style, a

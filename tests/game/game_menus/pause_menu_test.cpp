@@ -1,6 +1,10 @@
 // The pause menu's step: opening, the results countdown and confirms, the
 // blink timers, the option rows; and the end-of-match awards and scores.
+#include <iterator>
+#include <vector>
+
 #include "consolelib/user_services.h"
+#include "net_session/leaving.h"
 #include "front_end_menus/front_end_menus.h"
 #include "front_end_setup/front_end_setup.h"
 #include "players/profile_progress.h"
@@ -174,6 +178,28 @@ TEST_F(PauseMenuTest, ANetworkObjectNamingNoPresentPlayerIsLeftOut) {
   EXPECT_EQ(stage_->count(), 1u);
 }
 
+// On the network the match ends only once every present player the
+// network's objects name has confirmed.
+TEST_F(PauseMenuTest, OnTheNetworkConfirmWaitsForEveryNamedPlayer) {
+  Players(2);
+  DoubleReturning(slots::IsNetworkGame, 1);
+  DoubleReturning(slots::NetModeGet, 1);
+  DoubleReturning(slots::NetSessionActiveGet, 1);
+  NetPlayers({{0x42000000, 0}, {0x42000200, 1}});
+  Countdown(1);
+  for (uint32_t i = 0; i < 2; ++i) {
+    Fields(i).open = 1;
+    Fields(i).row = kResultsRow;
+    Fields(i).cursor = 1;
+  }
+  Step(0, kConfirmA);
+  EXPECT_EQ(Fields(0).cursor, kConfirmedCursor);
+  EXPECT_EQ(stage_->count(), 0u) << "player 1 has not confirmed";
+  Step(1, kConfirmA);
+  ASSERT_EQ(stage_->count(), 1u);
+  EXPECT_EQ(stage_->last().r[0], 90u);
+}
+
 // The flag objects' answer (their slot 6): the byte at +4.
 constexpr uint32_t kFlagByte = 4;
 void FlagAnswer(PPCContext& c, uint8_t* b) { c.r3.u64 = Load8(b, c.r3.u32 + kFlagByte); }
@@ -344,6 +370,202 @@ TEST_F(PauseOptionsTest, BackOnTheFirstPageClosesUnlessTheResultsRun) {
   EXPECT_EQ(Fields(0).open, 0);
   EXPECT_EQ(Fields(0).close_timer, 60);
   EXPECT_EQ(ReadU32(kGamePausedWord), 1u) << "another player paused the game";
+}
+
+// A page of rows for every select and back case: the first row of page g
+// is the row id a page-g open selects.
+class PauseOptionRowsTest : public PauseOptionsTest {
+ protected:
+  void SetUp() override {
+    PauseOptionsTest::SetUp();
+    const int32_t rows[][2] = {{5, 0},  {8, 0},  {9, 0},  {12, 0}, {14, 0}, {15, 0}, {18, 1}, {19, 2}, {20, 3},
+                               {21, 4}, {22, 5}, {23, 6}, {24, 0}, {25, 0}, {26, 0}, {27, 0}, {10, 7}};
+    for (uint32_t i = 0; i < std::size(rows); ++i) {
+      WriteU32(kPauseOptionRows + 12 * i, static_cast<uint32_t>(rows[i][0]));
+      WriteU32(kPauseOptionRows + 12 * i + 4, static_cast<uint32_t>(rows[i][1]));
+    }
+    WriteU32(kPauseOptionRowCount, static_cast<uint32_t>(std::size(rows)));
+    DoubleReturning(slots::PauseMenuInputNext, 0);
+    DoubleReturning(slots::PauseMenuInputPrev, 0);
+    Double(slots::SetPauseWord);
+  }
+};
+
+TEST_F(PauseOptionRowsTest, SelectOnEachRowOpensItsPageOrClosesTheMenu) {
+  uint32_t network = 0;
+  Double(slots::IsNetworkGame, [&](PPCContext& c, uint8_t*) { c.r3.u64 = network; });
+  Double(slots::NetModeGet, [&](PPCContext& c, uint8_t*) { c.r3.u64 = network; });
+  const struct {
+    int32_t row, network, row_after, open, close_timer;
+  } cases[] = {
+      {5, 0, 21, 1, 7},  {5, 1, 22, 1, 7},  // the network's own page
+      {8, 0, 8, 0, 60},  {9, 0, 23, 1, 7},  {14, 0, 19, 1, 7}, {15, 0, 20, 1, 7},
+      {25, 0, 5, 1, 7},  {27, 0, 5, 1, 7},  {12, 0, 12, 1, 7},
+      {99, 0, 21, 1, 7},  // a row not in the table acts as its first
+  };
+  for (const auto& c : cases) {
+    network = static_cast<uint32_t>(c.network);
+    Fields(0).row = c.row;
+    Fields(0).open = 1;
+    Fields(0).close_timer = 7;
+    Options(kConfirmA);
+    EXPECT_EQ(Fields(0).row, c.row_after) << c.row << " network " << c.network;
+    EXPECT_EQ(Fields(0).open, c.open) << c.row;
+    EXPECT_EQ(Fields(0).close_timer, c.close_timer) << c.row;
+  }
+}
+
+TEST_F(PauseOptionRowsTest, EachBitRowTogglesItsOwnOptionForThePlayer) {
+  MakeCurrent(1);
+  Fields(1).open = 1;
+  const struct {
+    int32_t row;
+    rex::GuestFunctionSlot *get, *set;
+  } cases[] = {{18, &slots::GetPlayerOptionBit4, &slots::SetPlayerOptionBit4},
+               {19, &slots::GetPlayerOptionBit5, &slots::SetPlayerOptionBit5},
+               {20, &slots::GetPlayerOptionBit7, &slots::SetPlayerOptionBit7},
+               {21, &slots::GetPlayerOptionBit6, &slots::SetPlayerOptionBit6},
+               {22, &slots::GetPlayerOptionBit8, &slots::SetPlayerOptionBit8},
+               {23, &slots::GetPlayerOptionBit9, &slots::SetPlayerOptionBit9}};
+  std::vector<CallRecorder*> sets;
+  for (const auto& c : cases) {
+    DoubleReturning(*c.get, c.row == 20 ? 1 : 0);
+    sets.push_back(&Double(*c.set));
+  }
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    Fields(1).row = cases[k].row;
+    pads_[1] = kConfirmA;
+    Call(slots::PauseOptionsUpdate);
+    pads_[1] = 0;
+    for (size_t j = 0; j < std::size(cases); ++j) ASSERT_EQ(sets[j]->count(), j <= k ? 1u : 0u) << cases[k].row;
+    EXPECT_EQ(sets[k]->last().r[0], 1u) << cases[k].row;
+    EXPECT_EQ(sets[k]->last().r[1], cases[k].row == 20 ? 0u : 1u) << cases[k].row;
+    EXPECT_EQ(Fields(1).row, cases[k].row);
+  }
+}
+
+TEST_F(PauseOptionRowsTest, RowTwelveAsksForTheSignInScreenOnlyWhenSignedIn) {
+  MakeCurrent(1);
+  uint32_t signed_in = 1;
+  auto& state = Double(slots::__imp__XamUserGetSigninState, [&](PPCContext& c, uint8_t*) { c.r3.u64 = signed_in; });
+  auto& ui = Double(slots::SystemUiRequestHook);
+  Fields(1).row = 12;
+  for (uint32_t s : {1u, 0u}) {
+    signed_in = s;
+    pads_[1] = kConfirmA;
+    Call(slots::PauseOptionsUpdate);
+    pads_[1] = 0;
+  }
+  ASSERT_EQ(state.count(), 2u);
+  EXPECT_EQ(state.last().r[0], 1u);
+  ASSERT_EQ(ui.count(), 1u);
+  EXPECT_EQ(ui.last().r[0], 1u);
+}
+
+TEST_F(PauseOptionRowsTest, QuitLeavesThroughTheLobbyOnlineAndEndsTheMatchOffline) {
+  uint32_t multiplayer = 0;
+  Double(slots::NetMultiplayerFlagGet, [&](PPCContext& c, uint8_t*) { c.r3.u64 = multiplayer; });
+  auto& transition = Double(slots::GameStateTransition);
+  auto& message = Double(slots::LobbyMessageSend);
+  auto& net_state = Double(slots::SetFrontEndNetState);
+  for (int32_t row : {24, 26}) {
+    for (uint32_t m : {0u, 1u}) {
+      multiplayer = m;
+      transition.calls.clear(), message.calls.clear(), net_state.calls.clear(), stage_->calls.clear();
+      sounds_->calls.clear();
+      Fields(0).row = row;
+      Fields(0).open = 1;
+      Fields(0).close_timer = 7;
+      Options(kConfirmA);
+      EXPECT_EQ(Fields(0).open, 0) << row;
+      EXPECT_EQ(Fields(0).close_timer, 0) << row;
+      EXPECT_EQ(sounds_->count(), 1u) << row;
+      EXPECT_EQ(transition.count(), m == 0 ? 1u : 0u) << row;
+      EXPECT_EQ(message.count(), m) << row;
+      ASSERT_EQ(net_state.count(), m) << row;
+      ASSERT_EQ(stage_->count(), m) << row;
+      if (m != 0) {
+        EXPECT_EQ(net_state.last().r[0], 27u);
+        EXPECT_EQ(stage_->last().r[0], 90u);
+      }
+    }
+  }
+}
+
+TEST_F(PauseOptionRowsTest, BackReturnsToTheRowThatOpensThePage) {
+  const struct {
+    int32_t row, row_after, open;
+  } cases[] = {{18, 10, 1}, {19, 14, 1}, {20, 15, 1}, {21, 5, 1}, {22, 5, 1}, {23, 9, 1}, {10, 10, 1}, {24, 24, 0}};
+  for (const auto& c : cases) {
+    Fields(0).row = c.row;
+    Fields(0).open = 1;
+    Options(0x4000);
+    EXPECT_EQ(Fields(0).row, c.row_after) << c.row;
+    EXPECT_EQ(Fields(0).open, c.open) << c.row;
+  }
+}
+
+// Close from any row; a player without a user index takes no keys but the
+// moves.
+TEST_F(PauseOptionRowsTest, CloseWorksOnAnyRowAndAPlayerWithoutAUserTakesNoKeys) {
+  for (uint32_t key : {0x1000u, 0x100000u}) {
+    Fields(0).row = 14;
+    Fields(0).open = 1;
+    Options(key);
+    EXPECT_EQ(Fields(0).open, 0) << key;
+    EXPECT_EQ(Fields(0).row, 14) << key;
+  }
+  Double(slots::UserIndexForPlayer, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0xFFFFFFFFu; });
+  auto& find = Double(slots::FindOptionEntry);
+  Fields(0).open = 1;
+  Options(0x1000 | kConfirmA);
+  EXPECT_EQ(Fields(0).open, 1);
+  EXPECT_EQ(find.count(), 0u);
+}
+
+// Up and down by the pad's buttons, or by the stick once it was centred:
+// pushed up is above 0, pushed down below -1.
+TEST_F(PauseOptionsTest, ButtonsAndACentredStickMoveWithinThePage) {
+  int32_t stick = 0;
+  auto& lerp = Double(slots::PadStickLerpY, [&](PPCContext& c, uint8_t*) { c.r3.u64 = static_cast<uint32_t>(stick); });
+  const struct {
+    uint32_t buttons;
+    int32_t stick, centred, row_after;
+  } cases[] = {
+      {0x0400, 0, 1, 10}, {0x0004, 0, 1, 10}, {0x0800, 0, 1, 17}, {0x0008, 0, 1, 17},
+      {0, 1, 1, 17},      {0, 1, 0, 8},       {0, -2, 1, 10},     {0, -2, 0, 8},
+      {0, 0, 1, 8},       {0, -1, 1, 8},
+      {0x0303, 0, 1, 8},  // the sideways buttons move no row
+  };
+  for (const auto& c : cases) {
+    stick = c.stick;
+    Fields(0).row = 8;
+    Fields(0).sticks_centred = c.centred;
+    sounds_->calls.clear();
+    lerp.calls.clear();
+    Options(c.buttons);
+    EXPECT_EQ(Fields(0).row, c.row_after) << std::hex << c.buttons << std::dec << " stick " << c.stick << " centred "
+                                          << c.centred;
+    EXPECT_EQ(sounds_->count(), c.row_after != 8 ? 1u : 0u);
+    if (c.buttons == 0) {
+      ASSERT_FALSE(lerp.calls.empty());
+      EXPECT_EQ(lerp.calls[0].r[0], 0u);
+      EXPECT_EQ(static_cast<int32_t>(lerp.calls[0].r[1]), -2);
+      EXPECT_EQ(lerp.calls[0].r[2], 1u);
+    }
+  }
+}
+
+TEST_F(PauseOptionsTest, TheGameTypeCheckPassesKindOneOnlyForZero) {
+  uint32_t type = 0;
+  Double(slots::GetGameTypeIndex, [&](PPCContext& c, uint8_t*) { c.r3.u64 = type; });
+  const struct {
+    uint32_t type, v, answer;
+  } cases[] = {{1, 0, 1}, {1, 1, 0}, {0, 1, 1}, {6, 1, 1}, {7, 0, 0}, {2, 0, 1}};
+  for (const auto& c : cases) {
+    type = c.type;
+    EXPECT_EQ(Call(slots::GameTypeCheck, {c.v}).u32(), c.answer) << c.type << " " << c.v;
+  }
 }
 
 }  // namespace

@@ -73,6 +73,13 @@ TEST_F(PlayerTableTest, StatFloatsResetWritesOnlyTheEightFloats) {
   EXPECT_EQ(ReadF32(kPlayerStatsRecords + 112 * 3 + 100), 1.0f);
 }
 
+TEST_F(PlayerTableTest, StatFloatsResetStopsAtTheFourthRecord) {
+  const uint32_t after = kPlayerStatsRecords + 4 * kPlayerStatsRecordSize;
+  for (uint32_t a = after; a < after + kPlayerStatsRecordSize; a += 4) WriteU32(a, 0xAAAAAAAA);
+  Call(slots::ResetPlayerStatFloats);
+  for (uint32_t a = after; a < after + kPlayerStatsRecordSize; a += 4) EXPECT_EQ(ReadU32(a), 0xAAAAAAAAu) << std::hex << a;
+}
+
 TEST_F(PlayerTableTest, ModeEntryIsBarredOnlyInANetworkKindWithoutItsFlag) {
   WriteU8(kModeTable + 12 * 2 + 8, 0);
   WriteU8(kModeTable + 12 * 3 + 8, 1);
@@ -97,6 +104,61 @@ TEST_F(PlayerTableTest, DeathCheckInAType1NetworkGameNeedsTwoKillsAgainst) {
   WriteU32(kPlayerStatsRecords + 112 + 36, 1);  // record 1 against player 0
   EXPECT_EQ(Call(slots::PlayerWord480Check, {0}).u32(), 1u);
   EXPECT_EQ(Call(slots::PlayerWord480Check, {1}).u32(), 0u);  // alive
+}
+
+// A dead player's check: off the network always passed, on it only in a
+// kind-1 game (then by the kills against it).
+TEST_F(PlayerTableTest, DeathCheckPassesOffTheNetworkAndFailsOnItOutsideKindOne) {
+  Player(0).record().death_state = 1;
+  uint32_t network = 0, type = 1;
+  Double(slots::IsNetworkGame, [&](PPCContext& c, uint8_t*) { c.r3.u64 = network; });
+  Double(slots::GetGameTypeIndex, [&](PPCContext& c, uint8_t*) { c.r3.u64 = type; });
+  WriteU32(kPlayerStatsRecords + 36, 2);  // kills against player 0
+  const struct {
+    uint32_t network, type, answer;
+  } cases[] = {{0, 1, 1}, {0, 2, 1}, {1, 2, 0}, {1, 0, 0}, {1, 1, 1}};
+  for (const auto& c : cases) {
+    network = c.network;
+    type = c.type;
+    EXPECT_EQ(Call(slots::PlayerWord480Check, {0}).u32(), c.answer) << c.network << " " << c.type;
+  }
+  EXPECT_EQ(Call(slots::PlayerWord480Check, {4}).u32(), 0u) << "past the table";
+}
+
+// Players past the front end's view count are numbered only when their
+// network state is a local object; the others, and those without a state,
+// get -1. A missing record takes no number.
+TEST_F(PlayerTableTest, LocalOrdinalsCountOnlyLocalPlayersOnceTheViewsRunOut) {
+  constexpr uint32_t kStates[4] = {0x40200000, 0, 0x40200200, 0x40200300};
+  uint32_t views = 2;
+  Double(slots::FrontEndViewCount, [&](PPCContext& c, uint8_t*) { c.r3.u64 = views; });
+  Double(slots::GetMatchPlayerCount, [](PPCContext& c, uint8_t*) { c.r3.u64 = 4; });
+  Double(slots::FindNetPlayerStateForPlayer, [&](PPCContext& c, uint8_t*) { c.r3.u64 = kStates[c.r3.u32 & 3]; });
+  auto& is_local = Double(slots::NetObjectIsLocal, [&](PPCContext& c, uint8_t*) {
+    c.r3.u64 = c.r3.u32 == kStates[0] || c.r3.u32 == kStates[3];
+  });
+  const struct {
+    uint32_t views;
+    bool record1;
+    uint32_t ordinals[4];
+    size_t asked;
+  } cases[] = {
+      {2, true, {0, 0xFFFFFFFFu, 0xFFFFFFFFu, 1}, 3},  // player 1 has no state: not asked
+      {4, true, {0, 1, 2, 3}, 0},                      // a view each: all local, none asked
+      {4, false, {0, 0xCDCDCDCDu, 1, 2}, 0},
+  };
+  for (const auto& c : cases) {
+    for (uint32_t i = 0; i < 4; ++i) Player(i);
+    if (!c.record1) WriteU32(kPlayerRecords + 4, 0);
+    for (uint32_t i = 0; i < 4; ++i) WriteU32(RecordAddress(i) + kPlayerLocalOrdinal, 0xCDCDCDCD);
+    views = c.views;
+    is_local.calls.clear();
+    Call(slots::NumberLocalPlayers);
+    for (uint32_t i = 0; i < 4; ++i)
+      EXPECT_EQ(ReadU32(RecordAddress(i) + kPlayerLocalOrdinal), c.ordinals[i]) << c.views << " views, player " << i;
+    ASSERT_EQ(is_local.count(), c.asked);
+    for (size_t k = 0; k < c.asked; ++k) EXPECT_EQ(static_cast<uint32_t>(is_local.calls[k].r[0]), kStates[k == 0 ? 0 : k + 1]);
+  }
 }
 
 // Stage start: records from pool 1 with serials from the random seed.
