@@ -25,23 +25,6 @@ inline constexpr uint32_t kPlayerStatsRecordSize = 112;
 
 // A player's record word (0 when absent) and statistics record.
 inline uint32_t PlayerRecordWord(const uint8_t* base, uint32_t index) { return Load32(base, kPlayerRecords + 4 * index); }
-// The word of a player's view's left and top; 0 for the first view's player.
-inline constexpr uint32_t kPlayerViewCornerWord = 2308;
-// The player of the first view, 0 when no player has it.
-inline uint32_t FirstViewPlayer(const uint8_t* base) {
-  for (uint32_t i = 0; i < kMaxLocalPlayers; ++i) {
-    const uint32_t player = PlayerRecordWord(base, i);
-    if (player != 0 && Load32(base, player + kPlayerViewCornerWord) == 0) return player;
-  }
-  return 0;
-}
-// The player the port's hooks act for: the first view's, else the current
-// one, else the first entry's; 0 for none.
-inline uint32_t HookedPlayer(const uint8_t* base) {
-  if (const uint32_t player = FirstViewPlayer(base); player != 0) return player;
-  if (const uint32_t current = Load32(base, kCurrentPlayerWord); current != 0) return current;
-  return PlayerRecordWord(base, 0);
-}
 inline constexpr uint32_t PlayerStatsRecordAt(uint32_t index) {
   return kPlayerStatsRecords + kPlayerStatsRecordSize * index;
 }
@@ -546,6 +529,26 @@ TB_PLAYER_FIELD(stance_lock, 8520)
 // The span the view covers; the allocated record may be longer.
 inline constexpr uint32_t kPlayerRecordViewSize = 8524;
 static_assert(sizeof(PlayerRecord) == kPlayerRecordViewSize);
+
+// The word of a player's view's left and top; 0 for the first view's player.
+inline constexpr uint32_t kPlayerViewCornerWord = offsetof(PlayerRecord, view_left);
+// The player of the first view, 0 when no player has it.
+inline uint32_t FirstViewPlayer(const uint8_t* base) {
+  for (uint32_t i = 0; i < kMaxLocalPlayers; ++i) {
+    const uint32_t player = PlayerRecordWord(base, i);
+    if (player == 0) continue;
+    const PlayerRecord& record = View<PlayerRecord>(base, player);
+    if (record.view_left == 0 && record.view_top == 0) return player;
+  }
+  return 0;
+}
+// The player the port's hooks act for: the first view's, else the current
+// one, else the first entry's; 0 for none.
+inline uint32_t HookedPlayer(const uint8_t* base) {
+  if (const uint32_t player = FirstViewPlayer(base); player != 0) return player;
+  if (const uint32_t current = Load32(base, kCurrentPlayerWord); current != 0) return current;
+  return PlayerRecordWord(base, 0);
+}
 
 // The watch menu's two arcs, as their builder is handed them.
 inline constexpr uint32_t kMenuArmourArc = offsetof(PlayerRecord, menu_armour_arc);
