@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 
 #include "consolelib/file_io.h"
@@ -27,6 +28,7 @@
 #include "net_replication/net_replication.h"
 #include "net_transport/bit_stream.h"
 #include "net_transport/net_messages.h"
+#include "net_transport/net_state.h"
 #include "net_transport/net_transport.h"
 #include "net_transport/net_objects.h"
 #include "render_text/render_text.h"
@@ -497,6 +499,89 @@ TEST_F(NotificationPollTest, StatusNotificationsSetTheirWordsAndFlags) {
   EXPECT_EQ(Slot(3).storage_changed, 1);
   EXPECT_EQ(Slot(3).storage_recheck, 1);
   EXPECT_EQ(Slot(2).storage_changed, 0);
+}
+
+TEST_F(NotificationPollTest, AStorageChangeFindsAMissingDeviceSaveAgain) {
+  std::set<uint32_t> found;
+  auto& finds = Double(tb::slots::FindSaveContent, [&](tb::PPCContext& c, uint8_t*) { c.r3.u64 = found.count(c.r3.u32); });
+  InstallFunctionTable();
+  struct Case {
+    uint8_t keeps, missing, chosen;
+    bool found;
+    uint8_t changed, missing_after, chosen_after, recheck;
+  } cases[] = {
+      {1, 1, 0, true, 1, 0, 1, 0},   // the save is back on the device
+      {1, 1, 0, false, 1, 1, 0, 0},  // still missing
+      {1, 0, 1, false, 1, 0, 1, 1},  // a chosen device is checked again
+      {1, 0, 0, false, 1, 0, 0, 0},
+      {0, 1, 1, true, 0, 1, 1, 0},   // no profile: untouched
+  };
+  const uint32_t slot = SlotAddress(0);
+  for (const auto& k : cases) {
+    finds.calls.clear();
+    found.clear();
+    if (k.found) found.insert(slot);
+    Slot(0).user_index = 0;
+    Slot(0).keeps_profile = k.keeps;
+    Slot(0).device_missing = k.missing;
+    Slot(0).device_chosen = k.chosen;
+    Slot(0).storage_changed = 0;
+    Slot(0).storage_recheck = 0;
+    WriteU8(tb::kUserNotices + 2, 0);
+    us::PostNotification(11, 0);
+    Poll();
+    const std::string at = std::to_string(k.keeps) + std::to_string(k.missing) + std::to_string(k.chosen);
+    EXPECT_EQ(Slot(0).storage_changed, k.changed) << at;
+    EXPECT_EQ(Slot(0).device_missing, k.missing_after) << at;
+    EXPECT_EQ(Slot(0).device_chosen, k.chosen_after) << at;
+    EXPECT_EQ(Slot(0).storage_recheck, k.recheck) << at;
+    EXPECT_EQ(ReadU8(tb::kUserNotices + 2), k.found && k.keeps ? 1 : 0) << at << ": the device-back notice";
+    EXPECT_EQ(finds.count(), k.keeps && k.missing ? 1u : 0u) << at;
+  }
+}
+
+TEST_F(NotificationPollTest, AnInvitationToAnotherSessionIsCopiedForTheFrontEnd) {
+  constexpr uint32_t kTitle = 0x82F40000;
+  uint32_t refused = 0;
+  std::vector<uint32_t> asked;
+  Double(tb::slots::__imp__XMsgInProcessCall, [&](tb::PPCContext& c, uint8_t* b) {
+    asked = {c.r3.u32, c.r4.u32, c.r5.u32};
+    const uint32_t block = c.r6.u32;
+    rex::Store64(b, block, 0x0009000000000077ull);
+    for (uint32_t i = 0; i < 8; ++i) rex::Store8(b, block + 20 + i, static_cast<uint8_t>(0x30 + i));
+    c.r3.u64 = refused;
+  });
+  uint32_t title = kTitle;
+  Double(tb::slots::NetTitleWordGet, [&](tb::PPCContext& c, uint8_t*) { c.r3.u64 = title; });
+  auto& copies = Double(tb::slots::NotificationDataCopy);
+  InstallFunctionTable();
+  struct Case {
+    uint32_t refused, title, in_session;
+    int last_id_byte;  // the title's session id, 0x30.. when -1
+    bool copied;
+  } cases[] = {{0, kTitle, 1, -1, false},   // already in that session
+               {0, kTitle, 1, 0x99, true},  // in another one
+               {0, kTitle, 0, -1, true},    // in none
+               {0, 0, 0, -1, true},
+               {1, kTitle, 0, -1, false}};  // the service had none
+  for (const auto& k : cases) {
+    copies.calls.clear();
+    asked.clear();
+    refused = k.refused;
+    title = k.title;
+    WriteU32(kTitle + 8, k.in_session);
+    for (uint32_t i = 0; i < 8; ++i) WriteU8(kTitle + 17 + i, static_cast<uint8_t>(0x30 + i));
+    if (k.last_id_byte >= 0) WriteU8(kTitle + 24, static_cast<uint8_t>(k.last_id_byte));
+    us::PostNotification(0x2000002, 2);
+    Poll();
+    EXPECT_EQ(asked, (std::vector<uint32_t>{252, 0x58023, 2}));
+    ASSERT_EQ(copies.count(), k.copied ? 1u : 0u) << k.refused << " " << k.title << " " << k.in_session << " " << k.last_id_byte;
+    if (!k.copied) continue;
+    const uint32_t block = static_cast<uint32_t>(copies.last().r[0]) - 20;
+    EXPECT_EQ(copies.last().r[1], block + 64);
+    EXPECT_EQ(copies.last().r[2], block + 28);
+    EXPECT_EQ(copies.last().r[3], 0x0009000000000077ull);
+  }
 }
 
 TEST_F(NotificationPollTest, SignInSetsTheSlotUpAndSignOutReleasesIt) {
