@@ -982,6 +982,111 @@ TEST_F(SlotStepTest, TheTwoStampsLapseAfter5000msAndTheSecondTogglesTheTimer) {
   }
 }
 
+TEST_F(SlotStepTest, AClosedSelectorTakesTheChosenDeviceOrTheOneTheSaveWasFoundOn) {
+  uint32_t saving_off = 0;
+  Double(tb::slots::TestPlayerOptionBit, [&](tb::PPCContext& c, uint8_t*) { c.r3.u64 = c.r4.u32 == 2 ? saving_off : 0; });
+  const uint32_t status = SlotAddress(0) + static_cast<uint32_t>(offsetof(PlayerSlot, device_overlapped));
+  const struct {
+    int32_t state;
+    uint32_t ui, status, device, found, saving_off;
+    int32_t next;
+    uint32_t device_after, found_after;
+    uint8_t chosen_after;
+    std::vector<uint32_t> notices;
+  } cases[] = {
+      {7, 1, 0, 5, 5, 0, 7, 5, 5, 0, {}},                // the system's screen is still up
+      {7, 0, us::kPending, 5, 5, 0, 7, 5, 5, 0, {}},     // the selector has not answered
+      {7, 0, 0, 0, 0, 0, 29, 0, 0, 0, {8}},              // nothing chosen
+      {8, 0, 0, 0, 6, 0, 9, 6, 0, 1, {}},                // none chosen: the save's device
+      {7, 0, 0, 6, 6, 0, 9, 6, 0, 1, {}},
+      {7, 0, 0, 6, 6, 1, 29, 6, 0, 1, {}},               // saving off: no device check
+      {7, 0, 0, 5, 6, 0, 10, 5, 6, 0, {}},               // another device than the save's
+      {8, 0, 0, 5, 6, 0, 13, 5, 6, 1, {}},
+  };
+  for (const auto& k : cases) {
+    WriteU32(tb::kSystemUiNotifyValue, k.ui);
+    WriteU32(status, k.status);
+    Slot(0).device_id = k.device;
+    Slot(0).found_device_id = k.found;
+    Slot(0).device_chosen = 0;
+    saving_off = k.saving_off;
+    Notices();
+    const std::string at = std::to_string(k.state) + " " + std::to_string(k.ui) + " " + std::to_string(k.status) + " " +
+                           std::to_string(k.device) + " " + std::to_string(k.found) + " " + std::to_string(k.saving_off);
+    EXPECT_EQ(Step(k.state, false), k.next) << at;
+    EXPECT_EQ(Slot(0).device_id, k.device_after) << at;
+    EXPECT_EQ(Slot(0).found_device_id, k.found_after) << at;
+    EXPECT_EQ(Slot(0).device_chosen, k.chosen_after) << at;
+    EXPECT_EQ(Notices(), k.notices) << at;
+  }
+  WriteU32(tb::kSystemUiNotifyValue, 0);
+}
+
+TEST_F(SlotStepTest, TheDeviceCheckAndItsQueryLeadToTheSaveOrTheSelector) {
+  uint32_t busy = 0, started = 1, poll = 0;
+  auto& busy_asked = Double(tb::slots::AnyOtherSlotBusy, [&](tb::PPCContext& c, uint8_t*) { c.r3.u64 = busy; });
+  Double(tb::slots::QueryStorageDeviceState, [&](tb::PPCContext& c, uint8_t*) { c.r3.u64 = started; });
+  Double(tb::slots::PollSlotRequest, [&](tb::PPCContext& c, uint8_t*) { c.r3.u64 = poll; });
+  const struct {
+    int32_t state;
+    uint32_t busy;
+    uint8_t keeps, chosen;
+    uint32_t device, started;
+    int32_t next;
+  } checks[] = {
+      {9, 1, 1, 1, 5, 1, 9},    // another slot busy: waits
+      {9, 0, 0, 1, 5, 1, 29},   // no profile
+      {10, 0, 1, 0, 5, 1, 29},  // no device chosen
+      {9, 0, 1, 1, 0, 1, 6},
+      {9, 0, 1, 1, 5, 1, 11},   {10, 0, 1, 1, 5, 1, 12},
+      {9, 0, 1, 1, 5, 0, 17},   {10, 0, 1, 1, 5, 0, 16},
+  };
+  for (const auto& k : checks) {
+    busy_asked.calls.clear();
+    busy = k.busy;
+    started = k.started;
+    Slot(0).keeps_profile = k.keeps;
+    Slot(0).device_chosen = k.chosen;
+    Slot(0).device_id = k.device;
+    EXPECT_EQ(Step(k.state, true), k.next) << k.state << " " << k.busy << int{k.keeps} << int{k.chosen} << k.device
+                                           << k.started;
+    ASSERT_FALSE(busy_asked.calls.empty());
+    EXPECT_EQ(busy_asked.calls[0].r[0], SlotAddress(0));
+  }
+  const struct {
+    int32_t state;
+    uint32_t poll;
+    int32_t next;
+    uint8_t missing_after;
+    std::vector<uint32_t> notices;
+  } queries[] = {
+      {11, 0, 22, 0, {10}}, {12, 0, 19, 0, {}},          {11, us::kFailed, 17, 1, {}},
+      {12, us::kFailed, 16, 1, {}}, {11, us::kPending, 11, 1, {}}, {12, us::kDeviceNotConnected, 12, 1, {}},
+  };
+  for (const auto& k : queries) {
+    poll = k.poll;
+    Slot(0).device_missing = 1;
+    Notices();
+    EXPECT_EQ(Step(k.state, false), k.next) << k.state << " " << k.poll;
+    EXPECT_EQ(Slot(0).device_missing, k.missing_after) << k.state << " " << k.poll;
+    EXPECT_EQ(Notices(), k.notices) << k.state << " " << k.poll;
+  }
+}
+
+TEST_F(SlotStepTest, AnIdleSlotTakesUpTheFirstChangeMarkedOnIt) {
+  const struct {
+    uint8_t profile, storage, recheck;
+    int32_t next;
+  } cases[] = {{0, 0, 0, 30}, {1, 1, 1, 23}, {0, 1, 1, 26}, {0, 0, 1, 25}, {1, 0, 0, 23}, {0, 1, 0, 26}};
+  for (const auto& k : cases) {
+    Slot(0).identity_check_due = 0;
+    Slot(0).profile_changed_elsewhere = k.profile;
+    Slot(0).storage_changed = k.storage;
+    Slot(0).storage_recheck = k.recheck;
+    EXPECT_EQ(Step(30, false), k.next) << int{k.profile} << int{k.storage} << int{k.recheck};
+  }
+}
+
 // The save through the slot's state machine over the real content, file and
 // event calls: the save lands in the scratch content folder.
 class SaveRoundTripTest : public NotificationPollTest {
