@@ -259,7 +259,8 @@ TEST_F(SlotServicesTest, ANewPlayerNameMessageIsBlankAndAReceivedOneNamesOnlyIts
     copies.calls.clear();
     found = k.found;
     tb::View<tb::NetRecord>(base(), kObject).owner = k.owner;
-    tb::View<tb::PeerRecord>(base(), kOwner).connection = k.owner_connection;
+    // With no owner the record's place is not read: its word there matches.
+    tb::View<tb::PeerRecord>(base(), k.owner).connection = k.owner_connection;
     EXPECT_EQ(Call(tb::slots::ApplyPlayerNameMessage, {kMessage}).u32(), 1u);
     EXPECT_EQ(finds.last().r[0], 93u);
     ASSERT_EQ(copies.count(), k.named ? 1u : 0u) << k.found << " " << k.owner << " " << k.owner_connection;
@@ -562,16 +563,18 @@ TEST_F(NotificationPollTest, AnInvitationToAnotherSessionIsCopiedForTheFrontEnd)
   } cases[] = {{0, kTitle, 1, -1, false},   // already in that session
                {0, kTitle, 1, 0x99, true},  // in another one
                {0, kTitle, 0, -1, true},    // in none
-               {0, 0, 0, -1, true},
+               {0, 0, 1, -1, true},         // no title record: its place is not read
                {1, kTitle, 0, -1, false}};  // the service had none
   for (const auto& k : cases) {
     copies.calls.clear();
     asked.clear();
     refused = k.refused;
     title = k.title;
-    WriteU32(kTitle + 8, k.in_session);
-    for (uint32_t i = 0; i < 8; ++i) WriteU8(kTitle + 17 + i, static_cast<uint8_t>(0x30 + i));
-    if (k.last_id_byte >= 0) WriteU8(kTitle + 24, static_cast<uint8_t>(k.last_id_byte));
+    const uint32_t at = k.title;
+    rex::FillBytes(base(), at, 0xCD, 32);
+    WriteU32(at + 8, k.in_session);
+    for (uint32_t i = 0; i < 8; ++i) WriteU8(at + 17 + i, static_cast<uint8_t>(0x30 + i));
+    if (k.last_id_byte >= 0) WriteU8(at + 24, static_cast<uint8_t>(k.last_id_byte));
     us::PostNotification(0x2000002, 2);
     Poll();
     EXPECT_EQ(asked, (std::vector<uint32_t>{252, 0x58023, 2}));
@@ -967,6 +970,7 @@ TEST_F(SlotStepTest, TheTwoStampsLapseAfter5000msAndTheSecondTogglesTheTimer) {
       {1000, 0, 6000, 1000, 0, 0},  {1000, 0, 6001, 0, 0, 0},     {0, 1000, 6000, 0, 1000, 0},
       {0, 1000, 6001, 0, 0, 1},     {1000, 2000, 6001, 0, 2000, 0}, {1000, 2000, 7001, 0, 0, 1},
       {0xFFFFF000u, 0, 0xFFFFF000u + 5001, 0, 0, 0}, {0, 0xFFFFF000u, 904, 0, 0xFFFFF000u, 0},
+      {1, 0, 5002, 0, 0, 0},        {0, 1, 5002, 0, 0, 1},          // a stamp of 1 is one too
   };
   for (const auto& k : cases) {
     for (uint8_t toggle : {0, 1}) {
