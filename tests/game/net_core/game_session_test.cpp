@@ -227,6 +227,9 @@ TEST_F(GameSessionTest, TheOnlineHostsMatchStartCreatesItsSessionForTheOnlineSlo
   ASSERT_EQ(hosted.count(), 1u);
   EXPECT_EQ(hosted.last().r[0], kRec);
   EXPECT_EQ(hosted.last().r[1], 2u) << "the online slot's user";
+  // The session's setting bytes in the record's order, the first six in registers.
+  const uint32_t settings[] = {0, 1, 0, 1, 1, 0};
+  for (uint32_t i = 0; i < 6; ++i) EXPECT_EQ(hosted.last().r[2 + i], settings[i]) << i;
   EXPECT_EQ(R().state, 1);
   EXPECT_EQ(R().member_count, 0);
   EXPECT_EQ(R().gather, 1);
@@ -362,6 +365,9 @@ TEST_F(GameSessionTest, OnlyTheHostsKindsFromTheHostAreApplied) {
   ASSERT_EQ(creates.count(), 1u);
   EXPECT_EQ(creates.last().r[1], 2u) << "the online slot's user";
   EXPECT_EQ(creates.last().r[4], kHostAddress);
+  EXPECT_EQ(creates.last().r[5], 0u);
+  EXPECT_EQ(creates.last().r[6], 1u) << "the same setting bytes as the host's";
+  EXPECT_EQ(creates.last().r[7], 0u);
   EXPECT_EQ(static_cast<uint64_t>(R().nonce), 99u);
   (void)client;
 }
