@@ -2,7 +2,14 @@
 // after the network's own start-up on one or two consoles.
 #include "game/net_core/lobby_consoles.h"
 #include "game/net_core/lobby_tables.h"
+#include "game_pools/pools.h"
 #include "lobby_control/lobby_control.h"
+#include "net_records/net_object_records.h"
+#include "net_records/net_player.h"
+#include "net_transport/net_objects.h"
+#include "net_transport/property_sync.h"
+#include "net_transport/sync_states.h"
+#include "support/guest_bench.h"
 #include "net_transport/lobby_handlers.h"
 #include "net_records/properties.h"
 #include "net_core/lobby_manager.h"
@@ -443,6 +450,139 @@ TEST_F(LobbyManagerTest, TheObjectDomainTakesTheWidthItsBlockNeedsAndKeepsALarge
   View<PropertyBlock>(B(0), kObjectDefinitionBlock).count = 2;
   M(0).Call(slots::NetObjectDomainPrepare, {kObjectDomainHandler});
   EXPECT_EQ(h.index_bits, 8);
+}
+
+// The domain routines on their own: the doubles record what each hands on and
+// the class word the record carries at that moment.
+class LobbyDomainCallsTest : public GuestBench {
+ protected:
+  void SetUp() override {
+    GuestBench::SetUp();
+    destroyed_ = &Double(slots::PropertyDestroy);
+    list_base_ = &Double(slots::PropertyListBaseDestroy, [this](PPCContext& c, uint8_t* b) {
+      class_then_ = Load32(b, c.r3.u32);
+    });
+    block_ = &Double(slots::PropertyBlockDestroy, [this](PPCContext& c, uint8_t* b) { class_then_ = Load32(b, c.r3.u32); });
+    handler_base_ = &Double(slots::LobbyHandlerBaseInit, [this](PPCContext& c, uint8_t* b) {
+      class_then_ = Load32(b, c.r3.u32);
+    });
+    freed_ = &Double(slots::GameFree);
+    InstallFunctionTable();
+  }
+  void Clear() {
+    for (CallRecorder* r : {destroyed_, list_base_, block_, handler_base_, freed_}) r->calls.clear();
+    class_then_ = 0;
+  }
+  static constexpr uint32_t kAt = 0x5E800000;
+  CallRecorder *destroyed_, *list_base_, *block_, *handler_base_, *freed_;
+  uint32_t class_then_ = 0;
+};
+
+TEST_F(LobbyDomainCallsTest, TheManagerDestroysItsPropertiesLastToFirstAndIsFreedOnlyWithBitZero) {
+  for (uint32_t flags : {0u, 1u}) {
+    Clear();
+    WriteU32(kAt, 0xCDCDCDCD);
+    EXPECT_EQ(Call(slots::LobbyManagerDelete, {kAt, flags}).u32(), kAt);
+    ASSERT_EQ(destroyed_->count(), kLobbyProperties);
+    EXPECT_EQ(destroyed_->calls.front().r[0], kAt + LobbyPropertyOffset(kLobbyProperties - 1));
+    EXPECT_EQ(destroyed_->calls[kLobbyProperties - 21].r[0], kAt + LobbyPropertyOffset(20));
+    EXPECT_EQ(destroyed_->calls.back().r[0], kAt + LobbyPropertyOffset(0));
+    ASSERT_EQ(list_base_->count(), 1u);
+    EXPECT_EQ(list_base_->last().r[0], kAt);
+    EXPECT_EQ(class_then_, kLobbyManagerClass);
+    ASSERT_EQ(freed_->count(), flags);
+    if (flags != 0) {
+      EXPECT_EQ(freed_->last().r[0], kAt);
+    }
+  }
+}
+
+TEST_F(LobbyDomainCallsTest, DefinitionBlocksGiveEveryDefinitionBackItsBaseClasses) {
+  const struct {
+    rex::GuestFunctionSlot& destroy;
+    uint32_t count, block_class;
+    uint32_t (*offset)(uint32_t);
+  } blocks[] = {{slots::LobbyDefinitionBlockDestroy, kLobbyProperties, kLobbyDefinitionBlockClass, &LobbyDefinitionOffset},
+                {slots::PeerDefinitionBlockDestroy, kPeerDefinitions, kPeerDefinitionBlockClass, &PeerDefinitionOffset}};
+  const uint32_t value_at = static_cast<uint32_t>(offsetof(PropertyDefinition, default_value));
+  for (const auto& k : blocks) {
+    Clear();
+    rex::FillBytes(base(), kAt, 0xCD, k.offset(k.count - 1) + sizeof(PropertyDefinition) + 64);
+    Call(k.destroy, {kAt});
+    ASSERT_EQ(block_->count(), 1u);
+    EXPECT_EQ(block_->last().r[0], kAt);
+    EXPECT_EQ(class_then_, k.block_class);
+    for (uint32_t i = 0; i < k.count; ++i) {
+      EXPECT_EQ(ReadU32(kAt + k.offset(i)), kDefinitionBaseClass) << k.count << " " << i;
+      EXPECT_EQ(ReadU32(kAt + k.offset(i) + value_at), kPropertyValueClass) << k.count << " " << i;
+    }
+    EXPECT_EQ(ReadU32(kAt + k.offset(k.count - 1) + sizeof(PropertyDefinition)), 0xCDCDCDCDu) << "past the last one";
+  }
+  for (uint32_t flags : {0u, 1u}) {
+    Clear();
+    rex::FillBytes(base(), kAt, 0xCD, sizeof(PropertyDefinition));
+    EXPECT_EQ(Call(slots::PropertyDefinitionDelete, {kAt, flags}).u32(), kAt);
+    EXPECT_EQ(ReadU32(kAt), kDefinitionBaseClass);
+    EXPECT_EQ(ReadU32(kAt + value_at), kPropertyValueClass);
+    EXPECT_EQ(freed_->count(), flags);
+  }
+}
+
+TEST_F(LobbyDomainCallsTest, EachDomainHandlerTakesItsOwnClassBeforeTheBaseOnesReset) {
+  const struct {
+    rex::GuestFunctionSlot& remove;
+    uint32_t handler_class;
+  } handlers[] = {{slots::LobbyDomainHandlerDelete, kLobbyDomainHandlerClass},
+                  {slots::PeerDomainHandlerDelete, kPeerDomainHandlerClass},
+                  {slots::NetObjectDomainHandlerDelete, kObjectDomainHandlerClass}};
+  for (const auto& k : handlers) {
+    for (uint32_t flags : {0u, 1u}) {
+      Clear();
+      WriteU32(kAt, 0xCDCDCDCD);
+      EXPECT_EQ(Call(k.remove, {kAt, flags}).u32(), kAt);
+      ASSERT_EQ(handler_base_->count(), 1u);
+      EXPECT_EQ(handler_base_->last().r[0], kAt);
+      EXPECT_EQ(class_then_, k.handler_class) << std::hex << k.handler_class;
+      ASSERT_EQ(freed_->count(), flags);
+      if (flags != 0) {
+        EXPECT_EQ(freed_->last().r[0], kAt);
+      }
+    }
+  }
+}
+
+TEST_F(LobbyDomainCallsTest, TheObjectHandlerIsCleanOnlyWhileNoObjectsListIsFlagged) {
+  constexpr uint32_t kObjects = 0x5E810000;
+  // Three objects of any class; the second has no property list.
+  std::vector<uint32_t> objects;
+  for (uint32_t i = 0; i < 3; ++i) {
+    const uint32_t o = kObjects + 0x1000 * i;
+    View<NetRecord>(base(), o).property_list = i == 1 ? 0 : o + 0x800;
+    objects.push_back(o);
+  }
+  size_t walk = 0;
+  Double(slots::NetObjectQueryFirst, [&](PPCContext& c, uint8_t* b) {
+    walk = c.r4.u32 == 0 && c.r6.u32 == kNetObjectTypeAny ? 0 : objects.size();
+    View<NetObjectQuery>(b, c.r3.u32).filter = 0;
+    View<NetObjectQuery>(b, c.r3.u32).current = walk < objects.size() ? objects[walk] : 0;
+  });
+  Double(slots::NetObjectQueryNext, [&](PPCContext& c, uint8_t* b) {
+    ++walk;
+    View<NetObjectQuery>(b, c.r3.u32).current = walk < objects.size() ? objects[walk] : 0;
+  });
+  uint32_t flagged = 0;
+  auto& asked = Double(slots::NoneFlaggedTest, [&](PPCContext& c, uint8_t*) { c.r3.u64 = c.r3.u32 == flagged ? 0 : 1; });
+  InstallFunctionTable();
+  EXPECT_EQ(Call(slots::NetObjectHandlerCleanTest).u32(), 1u);
+  ASSERT_EQ(asked.count(), 2u) << "the objects with a list";
+  EXPECT_EQ(asked.calls[0].r[0], kObjects + 0x800);
+  EXPECT_EQ(asked.calls[1].r[0], kObjects + 0x2800);
+  for (uint32_t list : {kObjects + 0x800, kObjects + 0x2800}) {
+    asked.calls.clear();
+    flagged = list;
+    EXPECT_EQ(Call(slots::NetObjectHandlerCleanTest).u32(), 0u) << std::hex << list;
+    EXPECT_EQ(asked.last().r[0], list) << "asking stops at the flagged one";
+  }
 }
 
 }  // namespace

@@ -1,4 +1,12 @@
+#include <algorithm>
+#include <set>
+
 #include "game/net_transport/peer_bench.h"
+#include "consolelib/net_library.h"
+#include "game_pools/pools.h"
+#include "net_core/peer_properties.h"
+#include "net_transport/property_lists.h"
+#include "net_transport/sync_states.h"
 #include "net_core/lobby_manager.h"
 #include "net_core/peer_records.h"
 #include "support/lobby_tables.h"
@@ -195,6 +203,160 @@ TEST_F(PeerRecordsTest, TheRecordClassOfTheImageRestartsATakenRecord) {
   EXPECT_EQ(Peer(base(), r).record_index, 62);
   EXPECT_EQ(Peer(base(), r).hand_over_state, -1);
   EXPECT_EQ(Peer(base(), r).connection, 4);
+}
+
+TEST_F(PeerRecordsTest, ADeletedRecordOrArrayFallsBackToTheBaseClassAndIsFreedOnlyWithBitZero) {
+  constexpr uint32_t kRecords = 0x5EA00000;
+  constexpr uint32_t kSize = static_cast<uint32_t>(sizeof(PeerRecord));
+  std::vector<std::pair<uint32_t, uint32_t>> destroyed;  // (list, the record's class word then)
+  Double(slots::PeerPropertyListDestroy, [&](PPCContext& c, uint8_t* b) {
+    destroyed.emplace_back(c.r3.u32, Load32(b, c.r3.u32 - kPeerProperties));
+  });
+  auto& freed = Double(slots::GameFree);
+  InstallFunctionTable();
+  auto scribble = [&](uint32_t r) {
+    WriteU32(r, 0xCDCDCDCD);
+    WriteU32(r + offsetof(PeerRecord, self_ref), 0xCDCDCDCD);
+    WriteU32(r + offsetof(PeerRecord, id_entry), 0xCDCDCDCD);
+  };
+  auto expect_destroyed = [&](uint32_t r) {
+    EXPECT_EQ(ReadU32(r), kPeerRecordBaseClass) << std::hex << r;
+    EXPECT_EQ(ReadU32(r + offsetof(PeerRecord, self_ref)), kPropertyValueClass) << std::hex << r;
+    EXPECT_EQ(ReadU32(r + offsetof(PeerRecord, id_entry)), kPropertyValueClass) << std::hex << r;
+  };
+  // One record.
+  for (uint32_t flags : {0u, 1u}) {
+    destroyed.clear();
+    freed.calls.clear();
+    scribble(kRecords);
+    EXPECT_EQ(Call(slots::PeerRecordDelete, {kRecords, flags}).u32(), kRecords);
+    expect_destroyed(kRecords);
+    EXPECT_EQ(destroyed, (std::vector<std::pair<uint32_t, uint32_t>>{{kRecords + kPeerProperties, kPeerRecordClass}}));
+    ASSERT_EQ(freed.count(), flags);
+    if (flags != 0) {
+      EXPECT_EQ(freed.last().r[0], kRecords);
+    }
+  }
+  // An array: its count in the word 8 bytes before the first record, destroyed last to first.
+  const uint32_t first = kRecords + 8;
+  for (uint32_t flags : {2u, 3u}) {
+    destroyed.clear();
+    freed.calls.clear();
+    WriteU32(kRecords, 3);
+    for (uint32_t i = 0; i < 4; ++i) scribble(first + i * kSize);
+    EXPECT_EQ(Call(slots::PeerRecordDelete, {first, flags}).u32(), kRecords);
+    for (uint32_t i = 0; i < 3; ++i) expect_destroyed(first + i * kSize);
+    EXPECT_EQ(ReadU32(first + 3 * kSize), 0xCDCDCDCDu) << "past the count";
+    ASSERT_EQ(destroyed.size(), 3u);
+    for (uint32_t i = 0; i < 3; ++i) EXPECT_EQ(destroyed[i].first, first + (2 - i) * kSize + kPeerProperties);
+    ASSERT_EQ(freed.count(), flags & 1);
+    if (flags & 1) {
+      EXPECT_EQ(freed.last().r[0], kRecords) << "the whole block";
+    }
+  }
+  // The destructor alone, and the base's delete.
+  destroyed.clear();
+  scribble(kRecords);
+  Call(slots::PeerRecordDestroy, {kRecords});
+  expect_destroyed(kRecords);
+  EXPECT_EQ(destroyed.size(), 1u);
+  for (uint32_t flags : {0u, 1u}) {
+    freed.calls.clear();
+    scribble(kRecords);
+    EXPECT_EQ(Call(slots::PeerRecordBaseDelete, {kRecords, flags}).u32(), kRecords);
+    EXPECT_EQ(ReadU32(kRecords), kPeerRecordBaseClass);
+    EXPECT_EQ(ReadU32(kRecords + offsetof(PeerRecord, id_entry)), 0xCDCDCDCDu);
+    EXPECT_EQ(freed.count(), flags);
+  }
+}
+
+TEST_F(PeerRecordsTest, AnAddressThatCannotBeShownReadsAsTheFallbackTextCutToTheBuffer) {
+  constexpr uint32_t kAddress = 0x5EA10000, kText = 0x5EA10100;
+  WriteU32(kAddress, 0x0A000001);
+  WriteString(kPeerAddressFallbackText, "unknown");
+  uint32_t answer = 1;
+  auto& shown = Double(slots::__imp__XNetInAddrToString, [&](PPCContext& c, uint8_t* b) {
+    if (answer == 0) rex::WriteBytes(b, c.r4.u32, "10.0.0.1", std::min<uint32_t>(c.r5.u32, 9));
+    c.r3.u64 = answer;
+  });
+  InstallFunctionTable();
+  struct Case {
+    uint32_t answer, size;
+    std::string text;
+  } cases[] = {{1, 16, "unknown"}, {1, 8, "unknown"}, {1, 7, "unknow"}, {1, 2, "u"}, {1, 1, ""}, {0, 16, "10.0.0.1"},
+               {0, 4, "10."}};
+  for (const auto& c : cases) {
+    rex::FillBytes(base(), kText, 'x', 32);
+    answer = c.answer;
+    Call(slots::PeerAddressText, {kAddress, kText, c.size});
+    EXPECT_EQ(ReadString(kText), c.text) << c.answer << " " << c.size;
+    EXPECT_EQ(ReadU8(kText + c.size), 'x') << "nothing past the buffer";
+    EXPECT_EQ(shown.last().r[0], 0x0A000001u);
+    EXPECT_EQ(shown.last().r[2], c.size);
+  }
+  shown.calls.clear();
+  rex::FillBytes(base(), kText, 'x', 32);
+  Call(slots::PeerAddressText, {kAddress, kText, 0});
+  EXPECT_EQ(shown.count(), 0u);
+  EXPECT_EQ(ReadU8(kText), 'x') << "a buffer of none is left alone";
+}
+
+TEST_F(PeerRecordsTest, ThePeerHandlerIsCleanOnlyWhileNoPeersListIsFlagged) {
+  const uint32_t a = Join(1, 1), b = Join(2, 2);
+  std::set<uint32_t> flagged;
+  auto& asked = Double(slots::NoneFlaggedTest, [&](PPCContext& c, uint8_t*) { c.r3.u64 = flagged.count(c.r3.u32) ? 0 : 1; });
+  InstallFunctionTable();
+  const uint32_t lists[] = {Own() + kPeerProperties, a + kPeerProperties, b + kPeerProperties};
+  EXPECT_EQ(Call(slots::PeerHandlerCleanTest, {0}).u32(), 1u);
+  std::set<uint32_t> seen;
+  for (const auto& c : asked.calls) seen.insert(static_cast<uint32_t>(c.r[0]));
+  EXPECT_EQ(seen, (std::set<uint32_t>(std::begin(lists), std::end(lists)))) << "every live peer's list, this console's too";
+  for (uint32_t list : lists) {
+    flagged = {list};
+    asked.calls.clear();
+    EXPECT_EQ(Call(slots::PeerHandlerCleanTest, {0}).u32(), 0u) << std::hex << list;
+    ASSERT_FALSE(asked.calls.empty());
+    EXPECT_EQ(static_cast<uint32_t>(asked.last().r[0]), list) << "asking stops at the flagged one";
+  }
+}
+
+TEST_F(PeerRecordsTest, APeerPropertyListIsTornDownLastToFirstWithEachPropertysOwnClass) {
+  constexpr uint32_t kList = 0x5EA20000;
+  // The real list routines in place of the bench's doubles.
+  rex::ClearDouble(slots::PeerPropertyListConstruct);
+  rex::ClearDouble(slots::PeerPropertyListDestroy);
+  std::vector<std::pair<uint32_t, uint32_t>> destroyed;  // (property, its class word then)
+  Double(slots::PropertyDestroy, [&](PPCContext& c, uint8_t* b) { destroyed.emplace_back(c.r3.u32, Load32(b, c.r3.u32)); });
+  auto& base_destroyed = Double(slots::PropertyListBaseDestroy, [&](PPCContext& c, uint8_t* b) {
+    EXPECT_EQ(Load32(b, c.r3.u32), kPeerPropertyListClass);
+  });
+  auto& freed = Double(slots::GameFree);
+  InstallFunctionTable();
+  Call(slots::PeerPropertyListConstruct, {kList});
+  std::vector<uint32_t> classes;
+  for (uint32_t k = 0; k < kPeerPropertyCount; ++k) classes.push_back(ReadU32(kList + 16 + 52 * k));
+  EXPECT_EQ(classes[5], kPeerCounterPropertyClass);
+  EXPECT_EQ(classes[11], kPeerProperty11Class);
+  for (uint32_t flags : {0u, 1u}) {
+    destroyed.clear();
+    freed.calls.clear();
+    base_destroyed.calls.clear();
+    WriteU32(kList, 0xCDCDCDCD);
+    for (uint32_t k = 0; k < kPeerPropertyCount; ++k) WriteU32(kList + 16 + 52 * k, 0xCDCDCDCD);
+    EXPECT_EQ(Call(slots::PeerPropertyBlockDelete, {kList, flags}).u32(), kList);
+    ASSERT_EQ(destroyed.size(), kPeerPropertyCount);
+    for (uint32_t i = 0; i < kPeerPropertyCount; ++i) {
+      const uint32_t k = kPeerPropertyCount - 1 - i;
+      EXPECT_EQ(destroyed[i].first, kList + 16 + 52 * k) << k;
+      EXPECT_EQ(destroyed[i].second, classes[k]) << k;
+    }
+    ASSERT_EQ(base_destroyed.count(), 1u);
+    EXPECT_EQ(base_destroyed.last().r[0], kList);
+    ASSERT_EQ(freed.count(), flags);
+    if (flags != 0) {
+      EXPECT_EQ(freed.last().r[0], kList);
+    }
+  }
 }
 
 }  // namespace

@@ -7,12 +7,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 
 #include "consolelib/file_io.h"
 #include "consolelib/kernel.h"
 #include "consolelib/user_services.h"
 #include "net_records/net_player_table.h"
+#include "net_records/peer_table.h"
 #include "render_text/text_bank.h"
 #include "game_hooks/game_hooks.h"
 #include "game_pools/pools.h"
@@ -25,6 +27,8 @@
 #include "net_records/peer_slots.h"
 #include "net_replication/net_replication.h"
 #include "net_transport/bit_stream.h"
+#include "net_transport/net_messages.h"
+#include "net_transport/net_state.h"
 #include "net_transport/net_transport.h"
 #include "net_transport/net_objects.h"
 #include "render_text/render_text.h"
@@ -215,6 +219,56 @@ TEST_F(SlotServicesTest, ThePlayerNameMessageRoundTripsAndDropsControlCharacters
   g_bits = 0;
   Call(tb::slots::WritePlayerNameMessage, {kSent, 0x82F30000});
   EXPECT_EQ(g_bits, 8u + 7 + 4);
+}
+
+TEST_F(SlotServicesTest, ANewPlayerNameMessageIsBlankAndAReceivedOneNamesOnlyItsSendersObject) {
+  constexpr uint32_t kObject = 0x82F20000, kOwner = 0x82F24000, kMessage = 0x82F25000;
+  rex::FillBytes(base(), kMessage, 0xCD, sizeof(tb::PlayerNameMessage));
+  Double(tb::slots::AllocFromPoolZero, [](tb::PPCContext& c, uint8_t*) { c.r3.u64 = kMessage; });
+  InstallFunctionTable();
+  ASSERT_EQ(Call(tb::slots::CreatePlayerNameMessage).u32(), kMessage);
+  const auto& m = tb::View<tb::PlayerNameMessage>(base(), kMessage);
+  EXPECT_EQ(m.methods, tb::kPlayerNameMethods);
+  EXPECT_EQ(m.header4, 0u);
+  EXPECT_EQ(m.connection, -1);
+  EXPECT_EQ(m.header12, 0u);
+  EXPECT_EQ(m.header16, 0);
+  EXPECT_EQ(m.header18, 0);
+  for (uint32_t i = 0; i < 5; ++i) EXPECT_EQ(m.header20[i], 0u) << i;
+  EXPECT_EQ(m.object_id, ReadU32(tb::kReceivedObjectIdWord));
+  EXPECT_EQ(m.name[0], 0);
+  Double(tb::slots::AllocFromPoolZero, [](tb::PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+  InstallFunctionTable();
+  EXPECT_EQ(Call(tb::slots::CreatePlayerNameMessage).u32(), 0u);
+
+  // Applied: the name goes to the object of the id only when the object's
+  // owner is the connection the message came on.
+  uint32_t found = kObject;
+  auto& finds = Double(tb::slots::NetObjectMapFind, [&](tb::PPCContext& c, uint8_t*) { c.r3.u64 = found; });
+  auto& copies = Double(tb::slots::NetNameCopy);
+  InstallFunctionTable();
+  tb::View<tb::PlayerNameMessage>(base(), kMessage).object_id = 93;
+  tb::View<tb::PlayerNameMessage>(base(), kMessage).connection = 5;
+  const struct {
+    uint32_t found, owner;
+    int32_t owner_connection;
+    bool named;
+  } cases[] = {{kObject, kOwner, 5, true}, {kObject, kOwner, 4, false}, {kObject, kOwner, -1, false},
+               {kObject, 0, 5, false},     {0, kOwner, 5, false}};
+  for (const auto& k : cases) {
+    copies.calls.clear();
+    found = k.found;
+    tb::View<tb::NetRecord>(base(), kObject).owner = k.owner;
+    // With no owner the record's place is not read: its word there matches.
+    tb::View<tb::PeerRecord>(base(), k.owner).connection = k.owner_connection;
+    EXPECT_EQ(Call(tb::slots::ApplyPlayerNameMessage, {kMessage}).u32(), 1u);
+    EXPECT_EQ(finds.last().r[0], 93u);
+    ASSERT_EQ(copies.count(), k.named ? 1u : 0u) << k.found << " " << k.owner << " " << k.owner_connection;
+    if (k.named) {
+      EXPECT_EQ(copies.last().r[0], kObject);
+      EXPECT_EQ(copies.last().r[1], kMessage + 44);
+    }
+  }
 }
 
 TEST_F(SlotServicesTest, PrivilegesAreAskedOnlyForAnOnlineUser) {
@@ -448,6 +502,91 @@ TEST_F(NotificationPollTest, StatusNotificationsSetTheirWordsAndFlags) {
   EXPECT_EQ(Slot(2).storage_changed, 0);
 }
 
+TEST_F(NotificationPollTest, AStorageChangeFindsAMissingDeviceSaveAgain) {
+  std::set<uint32_t> found;
+  auto& finds = Double(tb::slots::FindSaveContent, [&](tb::PPCContext& c, uint8_t*) { c.r3.u64 = found.count(c.r3.u32); });
+  InstallFunctionTable();
+  struct Case {
+    uint8_t keeps, missing, chosen;
+    bool found;
+    uint8_t changed, missing_after, chosen_after, recheck;
+  } cases[] = {
+      {1, 1, 0, true, 1, 0, 1, 0},   // the save is back on the device
+      {1, 1, 0, false, 1, 1, 0, 0},  // still missing
+      {1, 0, 1, false, 1, 0, 1, 1},  // a chosen device is checked again
+      {1, 0, 0, false, 1, 0, 0, 0},
+      {0, 1, 1, true, 0, 1, 1, 0},   // no profile: untouched
+  };
+  const uint32_t slot = SlotAddress(0);
+  for (const auto& k : cases) {
+    finds.calls.clear();
+    found.clear();
+    if (k.found) found.insert(slot);
+    Slot(0).user_index = 0;
+    Slot(0).keeps_profile = k.keeps;
+    Slot(0).device_missing = k.missing;
+    Slot(0).device_chosen = k.chosen;
+    Slot(0).storage_changed = 0;
+    Slot(0).storage_recheck = 0;
+    WriteU8(tb::kUserNotices + 2, 0);
+    us::PostNotification(11, 0);
+    Poll();
+    const std::string at = std::to_string(k.keeps) + std::to_string(k.missing) + std::to_string(k.chosen);
+    EXPECT_EQ(Slot(0).storage_changed, k.changed) << at;
+    EXPECT_EQ(Slot(0).device_missing, k.missing_after) << at;
+    EXPECT_EQ(Slot(0).device_chosen, k.chosen_after) << at;
+    EXPECT_EQ(Slot(0).storage_recheck, k.recheck) << at;
+    EXPECT_EQ(ReadU8(tb::kUserNotices + 2), k.found && k.keeps ? 1 : 0) << at << ": the device-back notice";
+    EXPECT_EQ(finds.count(), k.keeps && k.missing ? 1u : 0u) << at;
+  }
+}
+
+TEST_F(NotificationPollTest, AnInvitationToAnotherSessionIsCopiedForTheFrontEnd) {
+  constexpr uint32_t kTitle = 0x82F40000;
+  uint32_t refused = 0;
+  std::vector<uint32_t> asked;
+  Double(tb::slots::__imp__XMsgInProcessCall, [&](tb::PPCContext& c, uint8_t* b) {
+    asked = {c.r3.u32, c.r4.u32, c.r5.u32};
+    const uint32_t block = c.r6.u32;
+    rex::Store64(b, block, 0x0009000000000077ull);
+    for (uint32_t i = 0; i < 8; ++i) rex::Store8(b, block + 20 + i, static_cast<uint8_t>(0x30 + i));
+    c.r3.u64 = refused;
+  });
+  uint32_t title = kTitle;
+  Double(tb::slots::NetTitleWordGet, [&](tb::PPCContext& c, uint8_t*) { c.r3.u64 = title; });
+  auto& copies = Double(tb::slots::NotificationDataCopy);
+  InstallFunctionTable();
+  struct Case {
+    uint32_t refused, title, in_session;
+    int last_id_byte;  // the title's session id, 0x30.. when -1
+    bool copied;
+  } cases[] = {{0, kTitle, 1, -1, false},   // already in that session
+               {0, kTitle, 1, 0x99, true},  // in another one
+               {0, kTitle, 0, -1, true},    // in none
+               {0, 0, 1, -1, true},         // no title record: its place is not read
+               {1, kTitle, 0, -1, false}};  // the service had none
+  for (const auto& k : cases) {
+    copies.calls.clear();
+    asked.clear();
+    refused = k.refused;
+    title = k.title;
+    const uint32_t at = k.title;
+    rex::FillBytes(base(), at, 0xCD, 32);
+    WriteU32(at + 8, k.in_session);
+    for (uint32_t i = 0; i < 8; ++i) WriteU8(at + 17 + i, static_cast<uint8_t>(0x30 + i));
+    if (k.last_id_byte >= 0) WriteU8(at + 24, static_cast<uint8_t>(k.last_id_byte));
+    us::PostNotification(0x2000002, 2);
+    Poll();
+    EXPECT_EQ(asked, (std::vector<uint32_t>{252, 0x58023, 2}));
+    ASSERT_EQ(copies.count(), k.copied ? 1u : 0u) << k.refused << " " << k.title << " " << k.in_session << " " << k.last_id_byte;
+    if (!k.copied) continue;
+    const uint32_t block = static_cast<uint32_t>(copies.last().r[0]) - 20;
+    EXPECT_EQ(copies.last().r[1], block + 64);
+    EXPECT_EQ(copies.last().r[2], block + 28);
+    EXPECT_EQ(copies.last().r[3], 0x0009000000000077ull);
+  }
+}
+
 TEST_F(NotificationPollTest, SignInSetsTheSlotUpAndSignOutReleasesIt) {
   us::SetUser(0, {us::kSignedInLocally, "Kestrel", kOfflineId, {}});
   Poll();
@@ -678,6 +817,277 @@ TEST_F(SlotPathTest, AnIdleSlotsIdentityCheckWalksThePlayerObjects) {
     EXPECT_EQ(player.user_gone, k.gone_after) << k.user_word;
     EXPECT_EQ(check.count(), k.checks) << k.listed;
     EXPECT_EQ(Slot(0).identity_check_due, 0);
+  }
+}
+
+// One step of slot 0's machine called on its own: the state it is in, whether
+// it was just entered, and what it moves to.
+class SlotStepTest : public SlotPathTest {
+ protected:
+  void SetUp() override {
+    SlotPathTest::SetUp();
+    Run(1);
+    Slot(0).user_index = 1;
+    Slot(0).release_pending = 0;
+  }
+  int32_t Step(int32_t state, bool entering) {
+    Slot(0).state = state;
+    Slot(0).previous_state = entering ? -1 : state;
+    Slot(0).requested_state = -1;
+    EXPECT_FALSE(Call(tb::slots::UpdatePlayerSlots, {SlotAddress(0)}).stopped);
+    return Slot(0).state;
+  }
+  // User 1's notice bytes at 0..11, then cleared.
+  std::vector<uint32_t> Notices() {
+    std::vector<uint32_t> out;
+    for (uint32_t i = 0; i < tb::kUserNoticeSize; ++i) {
+      const uint32_t a = tb::kUserNotices + tb::kUserNoticeSize * 1 + i;
+      if (ReadU8(a) != 0) out.push_back(i);
+      WriteU8(a, 0);
+    }
+    return out;
+  }
+};
+
+TEST_F(SlotStepTest, TheStorageRecheckFindsTheDeviceGoneOrBack) {
+  uint32_t query = 1, poll = 0;
+  auto& queries = Double(tb::slots::QueryStorageDeviceState, [&](tb::PPCContext& c, uint8_t*) { c.r3.u64 = query; });
+  Double(tb::slots::PollSlotRequest, [&](tb::PPCContext& c, uint8_t*) { c.r3.u64 = poll; });
+  const struct {
+    bool entering;
+    uint32_t query, poll;
+    uint8_t missing;
+    int32_t state;
+    uint8_t chosen_after, missing_after;
+    std::vector<uint32_t> notices;
+  } cases[] = {
+      {true, 0, 0, 0, 30, 0, 1, {0}},         // gone when the recheck starts
+      {true, 1, 0, 0, 25, 1, 0, {}},          // there: the request runs
+      {false, 1, 0, 1, 30, 1, 0, {2}},        // back after it was missing
+      {false, 1, 0, 0, 30, 1, 0, {}},         // there all along
+      {false, 1, us::kDeviceNotConnected, 0, 30, 0, 1, {0}},
+      {false, 0, us::kFailed, 0, 30, 0, 1, {0}},
+      {false, 1, us::kFailed, 0, 25, 1, 0, {}},  // a failed request with the device there: asked again
+      {false, 0, us::kPending, 0, 25, 1, 0, {}},
+  };
+  for (const auto& k : cases) {
+    query = k.query;
+    poll = k.poll;
+    Slot(0).device_chosen = 1;
+    Slot(0).device_missing = k.missing;
+    Slot(0).storage_recheck = 1;
+    Notices();
+    queries.calls.clear();
+    EXPECT_EQ(Step(25, k.entering), k.state) << k.entering << " " << k.query << " " << k.poll;
+    EXPECT_EQ(Slot(0).device_chosen, k.chosen_after) << k.entering << " " << k.query << " " << k.poll;
+    EXPECT_EQ(Slot(0).device_missing, k.missing_after) << k.entering << " " << k.query << " " << k.poll;
+    EXPECT_EQ(Slot(0).storage_recheck, k.state == 30 ? 0 : 1) << k.entering << " " << k.query << " " << k.poll;
+    EXPECT_EQ(Notices(), k.notices) << k.entering << " " << k.query << " " << k.poll;
+    if (!queries.calls.empty()) {
+      EXPECT_EQ(queries.last().r[0], SlotAddress(0));
+    }
+  }
+}
+
+TEST_F(SlotStepTest, TheProfileWriteTestNoticesOnlyAChangeOfItsAnswer) {
+  uint32_t start = 0;
+  int32_t poll = 1;
+  Double(tb::slots::StartProfileWriteTest, [&](tb::PPCContext& c, uint8_t*) { c.r3.u64 = start; });
+  Double(tb::slots::PollProfileWriteTest, [&](tb::PPCContext& c, uint8_t*) { c.r3.u64 = static_cast<uint32_t>(poll); });
+  const struct {
+    bool entering;
+    uint32_t start;
+    int32_t poll;
+    uint8_t before;
+    int32_t state;
+    uint8_t after;
+    std::vector<uint32_t> notices;
+  } cases[] = {
+      {true, 1, 0, 0, 26, 0, {}},   // started: the answer comes later
+      {true, 1, 0, 1, 26, 1, {}},
+      {true, 0, 0, 1, 30, 0, {4}},  // refused at the start
+      {true, 0, 0, 0, 30, 0, {}},
+      {false, 0, -1, 0, 26, 0, {}},
+      {false, 0, 1, 0, 30, 1, {6}},
+      {false, 0, 1, 1, 30, 1, {}},
+      {false, 0, 0, 1, 30, 0, {4}},
+      {false, 0, 2, 1, 30, 0, {4}},  // only 1 accepts
+      {false, 0, 0, 0, 30, 0, {}},
+  };
+  for (const auto& k : cases) {
+    start = k.start;
+    poll = k.poll;
+    Slot(0).write_test_accepted = k.before;
+    Slot(0).storage_changed = 1;
+    Notices();
+    EXPECT_EQ(Step(26, k.entering), k.state) << k.entering << " " << k.start << " " << k.poll << " " << int{k.before};
+    EXPECT_EQ(Slot(0).write_test_accepted, k.after) << k.entering << " " << k.start << " " << k.poll;
+    EXPECT_EQ(Slot(0).storage_changed, k.state == 30 ? 0 : 1) << k.entering << " " << k.start << " " << k.poll;
+    EXPECT_EQ(Notices(), k.notices) << k.entering << " " << k.start << " " << k.poll << " " << int{k.before};
+  }
+}
+
+TEST_F(SlotStepTest, PassingStatesMoveOnOrReleaseTheSlot) {
+  auto& assigned = Double(tb::slots::AssignPlayerSlot);
+  const struct {
+    int32_t state, next;
+  } cases[] = {{6, 29}, {24, 30}, {27, 28}, {14, 15}};
+  for (const auto& k : cases) {
+    Slot(0).profile_changed_elsewhere = 1;
+    EXPECT_EQ(Step(k.state, true), k.next) << k.state;
+    EXPECT_EQ(Slot(0).profile_changed_elsewhere, k.state == 24 ? 0 : 1) << k.state;
+    EXPECT_EQ(Slot(0).user_index, 1) << k.state;
+  }
+  EXPECT_EQ(assigned.count(), 0u);
+  // With a release pending each of them, and a state past the machine's, gives the slot up.
+  for (int32_t state : {6, 24, 27, 14, 31}) {
+    assigned.calls.clear();
+    Slot(0).user_index = 1;
+    Slot(0).release_pending = 1;
+    Slot(0).profile_changed_elsewhere = 1;
+    EXPECT_EQ(Step(state, true), tb::kSlotStateIdle) << state;
+    EXPECT_EQ(Slot(0).user_index, tb::kNoUser) << state;
+    EXPECT_EQ(Slot(0).profile_changed_elsewhere, 1) << state;
+    ASSERT_EQ(assigned.count(), 1u) << state;
+    EXPECT_EQ(assigned.last().r[0], SlotAddress(0));
+    EXPECT_EQ(static_cast<int32_t>(assigned.last().r[1]), tb::kNoUser);
+  }
+  Slot(0).release_pending = 0;
+  Slot(0).user_index = 1;
+  EXPECT_EQ(Step(31, true), 31) << "a state past the machine's waits for a release";
+}
+
+TEST_F(SlotStepTest, TheTwoStampsLapseAfter5000msAndTheSecondTogglesTheTimer) {
+  uint32_t now = 0;
+  auto& clock = Double(tb::slots::NetTimeCachedGet, [&](tb::PPCContext& c, uint8_t*) { c.r3.u64 = now; });
+  Step(0, false);
+  EXPECT_EQ(clock.count(), 0u) << "no stamp, no clock";
+  const struct {
+    uint32_t a, b, now;
+    uint32_t a_after, b_after;
+    uint8_t toggled;
+  } cases[] = {
+      {1000, 0, 6000, 1000, 0, 0},  {1000, 0, 6001, 0, 0, 0},     {0, 1000, 6000, 0, 1000, 0},
+      {0, 1000, 6001, 0, 0, 1},     {1000, 2000, 6001, 0, 2000, 0}, {1000, 2000, 7001, 0, 0, 1},
+      {0xFFFFF000u, 0, 0xFFFFF000u + 5001, 0, 0, 0}, {0, 0xFFFFF000u, 904, 0, 0xFFFFF000u, 0},
+      {1, 0, 5002, 0, 0, 0},        {0, 1, 5002, 0, 0, 1},          // a stamp of 1 is one too
+  };
+  for (const auto& k : cases) {
+    for (uint8_t toggle : {0, 1}) {
+      now = k.now;
+      Slot(0).stamp_a = k.a;
+      Slot(0).stamp_b = k.b;
+      Slot(0).timer_toggle = toggle;
+      Step(0, false);
+      EXPECT_EQ(Slot(0).stamp_a, k.a_after) << k.a << " " << k.b << " " << k.now;
+      EXPECT_EQ(Slot(0).stamp_b, k.b_after) << k.a << " " << k.b << " " << k.now;
+      EXPECT_EQ(Slot(0).timer_toggle, k.toggled ? 1 - toggle : toggle) << k.a << " " << k.b << " " << k.now;
+    }
+  }
+}
+
+TEST_F(SlotStepTest, AClosedSelectorTakesTheChosenDeviceOrTheOneTheSaveWasFoundOn) {
+  uint32_t saving_off = 0;
+  Double(tb::slots::TestPlayerOptionBit, [&](tb::PPCContext& c, uint8_t*) { c.r3.u64 = c.r4.u32 == 2 ? saving_off : 0; });
+  const uint32_t status = SlotAddress(0) + static_cast<uint32_t>(offsetof(PlayerSlot, device_overlapped));
+  const struct {
+    int32_t state;
+    uint32_t ui, status, device, found, saving_off;
+    int32_t next;
+    uint32_t device_after, found_after;
+    uint8_t chosen_after;
+    std::vector<uint32_t> notices;
+  } cases[] = {
+      {7, 1, 0, 5, 5, 0, 7, 5, 5, 0, {}},                // the system's screen is still up
+      {7, 0, us::kPending, 5, 5, 0, 7, 5, 5, 0, {}},     // the selector has not answered
+      {7, 0, 0, 0, 0, 0, 29, 0, 0, 0, {8}},              // nothing chosen
+      {8, 0, 0, 0, 6, 0, 9, 6, 0, 1, {}},                // none chosen: the save's device
+      {7, 0, 0, 6, 6, 0, 9, 6, 0, 1, {}},
+      {7, 0, 0, 6, 6, 1, 29, 6, 0, 1, {}},               // saving off: no device check
+      {7, 0, 0, 5, 6, 0, 10, 5, 6, 0, {}},               // another device than the save's
+      {8, 0, 0, 5, 6, 0, 13, 5, 6, 1, {}},
+  };
+  for (const auto& k : cases) {
+    WriteU32(tb::kSystemUiNotifyValue, k.ui);
+    WriteU32(status, k.status);
+    Slot(0).device_id = k.device;
+    Slot(0).found_device_id = k.found;
+    Slot(0).device_chosen = 0;
+    saving_off = k.saving_off;
+    Notices();
+    const std::string at = std::to_string(k.state) + " " + std::to_string(k.ui) + " " + std::to_string(k.status) + " " +
+                           std::to_string(k.device) + " " + std::to_string(k.found) + " " + std::to_string(k.saving_off);
+    EXPECT_EQ(Step(k.state, false), k.next) << at;
+    EXPECT_EQ(Slot(0).device_id, k.device_after) << at;
+    EXPECT_EQ(Slot(0).found_device_id, k.found_after) << at;
+    EXPECT_EQ(Slot(0).device_chosen, k.chosen_after) << at;
+    EXPECT_EQ(Notices(), k.notices) << at;
+  }
+  WriteU32(tb::kSystemUiNotifyValue, 0);
+}
+
+TEST_F(SlotStepTest, TheDeviceCheckAndItsQueryLeadToTheSaveOrTheSelector) {
+  uint32_t busy = 0, started = 1, poll = 0;
+  auto& busy_asked = Double(tb::slots::AnyOtherSlotBusy, [&](tb::PPCContext& c, uint8_t*) { c.r3.u64 = busy; });
+  Double(tb::slots::QueryStorageDeviceState, [&](tb::PPCContext& c, uint8_t*) { c.r3.u64 = started; });
+  Double(tb::slots::PollSlotRequest, [&](tb::PPCContext& c, uint8_t*) { c.r3.u64 = poll; });
+  const struct {
+    int32_t state;
+    uint32_t busy;
+    uint8_t keeps, chosen;
+    uint32_t device, started;
+    int32_t next;
+  } checks[] = {
+      {9, 1, 1, 1, 5, 1, 9},    // another slot busy: waits
+      {9, 0, 0, 1, 5, 1, 29},   // no profile
+      {10, 0, 1, 0, 5, 1, 29},  // no device chosen
+      {9, 0, 1, 1, 0, 1, 6},
+      {9, 0, 1, 1, 5, 1, 11},   {10, 0, 1, 1, 5, 1, 12},
+      {9, 0, 1, 1, 5, 0, 17},   {10, 0, 1, 1, 5, 0, 16},
+  };
+  for (const auto& k : checks) {
+    busy_asked.calls.clear();
+    busy = k.busy;
+    started = k.started;
+    Slot(0).keeps_profile = k.keeps;
+    Slot(0).device_chosen = k.chosen;
+    Slot(0).device_id = k.device;
+    EXPECT_EQ(Step(k.state, true), k.next) << k.state << " " << k.busy << int{k.keeps} << int{k.chosen} << k.device
+                                           << k.started;
+    ASSERT_FALSE(busy_asked.calls.empty());
+    EXPECT_EQ(busy_asked.calls[0].r[0], SlotAddress(0));
+  }
+  const struct {
+    int32_t state;
+    uint32_t poll;
+    int32_t next;
+    uint8_t missing_after;
+    std::vector<uint32_t> notices;
+  } queries[] = {
+      {11, 0, 22, 0, {10}}, {12, 0, 19, 0, {}},          {11, us::kFailed, 17, 1, {}},
+      {12, us::kFailed, 16, 1, {}}, {11, us::kPending, 11, 1, {}}, {12, us::kDeviceNotConnected, 12, 1, {}},
+  };
+  for (const auto& k : queries) {
+    poll = k.poll;
+    Slot(0).device_missing = 1;
+    Notices();
+    EXPECT_EQ(Step(k.state, false), k.next) << k.state << " " << k.poll;
+    EXPECT_EQ(Slot(0).device_missing, k.missing_after) << k.state << " " << k.poll;
+    EXPECT_EQ(Notices(), k.notices) << k.state << " " << k.poll;
+  }
+}
+
+TEST_F(SlotStepTest, AnIdleSlotTakesUpTheFirstChangeMarkedOnIt) {
+  const struct {
+    uint8_t profile, storage, recheck;
+    int32_t next;
+  } cases[] = {{0, 0, 0, 30}, {1, 1, 1, 23}, {0, 1, 1, 26}, {0, 0, 1, 25}, {1, 0, 0, 23}, {0, 1, 0, 26}};
+  for (const auto& k : cases) {
+    Slot(0).identity_check_due = 0;
+    Slot(0).profile_changed_elsewhere = k.profile;
+    Slot(0).storage_changed = k.storage;
+    Slot(0).storage_recheck = k.recheck;
+    EXPECT_EQ(Step(30, false), k.next) << int{k.profile} << int{k.storage} << int{k.recheck};
   }
 }
 

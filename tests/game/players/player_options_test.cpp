@@ -115,6 +115,35 @@ TEST_F(PlayerOptionsTest, OptionByIndexMapsTheTableAndAnswersZeroOutside) {
   EXPECT_EQ(Call(slots::GetPlayerOptionByIndex, {1, 0xFFFFFFFF}).u32(), 0u);
 }
 
+TEST_F(PlayerOptionsTest, EachBitAccessorReadsAndWritesItsOwnBit) {
+  struct Pair {
+    uint32_t bit;
+    rex::GuestFunctionSlot &get, &set;
+  } pairs[] = {{3, slots::GetPlayerOptionBit3, slots::SetPlayerOptionBit3}, {4, slots::GetPlayerOptionBit4, slots::SetPlayerOptionBit4},
+               {5, slots::GetPlayerOptionBit5, slots::SetPlayerOptionBit5}, {6, slots::GetPlayerOptionBit6, slots::SetPlayerOptionBit6},
+               {7, slots::GetPlayerOptionBit7, slots::SetPlayerOptionBit7}, {8, slots::GetPlayerOptionBit8, slots::SetPlayerOptionBit8},
+               {9, slots::GetPlayerOptionBit9, slots::SetPlayerOptionBit9}, {18, slots::GetPlayerOptionBit18, slots::SetPlayerOptionBit18}};
+  for (const auto& p : pairs) {
+    WriteU32(kSlot + 664, 0);
+    Call(p.set, {1, 1});
+    EXPECT_EQ(Word(kSlot), 1u << p.bit) << p.bit;
+    EXPECT_EQ(Call(p.get, {1}).u32(), 1u) << p.bit;
+    Call(p.set, {1, 0});
+    EXPECT_EQ(Word(kSlot), 0u) << p.bit;
+    WriteU32(kSlot + 664, ~(1u << p.bit));
+    EXPECT_EQ(Call(p.get, {1}).u32(), 0u) << p.bit;
+    Call(p.set, {0, 1});
+    EXPECT_EQ(Word(kSlot), ~(1u << p.bit)) << p.bit << ": no slot, nothing written";
+  }
+  // The primary's second volume, and option index 9 as the primary's option 13.
+  Call(slots::SetPrimaryVolumeB, {0x1234});
+  EXPECT_EQ(ReadU8(kPrimary + 661), 0x12);
+  WriteU32(kPrimary + 664, 1u << 13);
+  EXPECT_EQ(Call(slots::GetPlayerOptionByIndex, {1, 9}).u32(), 1u);
+  WriteU32(kPrimary + 664, 1u << 12);
+  EXPECT_EQ(Call(slots::GetPlayerOptionByIndex, {1, 9}).u32(), 2u);
+}
+
 // The layout reaches the player's slot and its record's four layout words;
 // the list offset steps by 14 rows with the item-set variant, 10 without.
 TEST_F(PlayerOptionsTest, CurrentPlayerLayoutReachesSlotAndRecord) {
