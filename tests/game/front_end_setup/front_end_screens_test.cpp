@@ -661,4 +661,41 @@ TEST_F(FrontEndScreensTest, StageChosenInTheVariantModeHighlightsTheVariantRow) 
   EXPECT_EQ(ReadF32(kMenuHighlightY), 150.0f);
 }
 
+// Without a difficulty name screen 6 shows the stage line alone; a full
+// table without row 34 adds no row's label.
+TEST_F(FrontEndScreensTest, ScreenSixWithoutADifficultyNameOrRowThirtyFour) {
+  Double(slots::ViewPointToScreen, [](PPCContext& c, uint8_t* b) {
+    StoreF32(b, c.r4.u32, 200.7f);
+    StoreF32(b, c.r4.u32 + 4, 100.2f);
+  });
+  Record(slots::DrawMenuCursor);
+  WriteU16(kPickupClosingText, ')');
+  WriteU16(kPickupClosingText + 2, 0);
+  Text(900, "Ab");
+  std::vector<tb::test::StageRowSpec> rows;
+  for (int32_t i = 0; i < 30; ++i) rows.push_back({40 + i, i, 1, 1, TextAddress(900)});
+  StageRows(rows);
+  Measures("T39962)", 20, 80);
+  Call(slots::FrontEndScreen06Enter);
+  DoubleReturning(slots::DifficultyNameText, 0);
+  ClearCalls();
+  Call(slots::FrontEndScreen06Draw);
+  EXPECT_EQ(Drawn(), (std::vector<std::string>{"block T39962) 159,145 0xff", "block T39963 247,275 0xffffffff",
+                                               "block T39964 357,275 0xffffffff", "cursor"}));
+}
+
+// Entry keeps a cursor point already chosen and starts a negative one at 0;
+// the jump to the title screen also gives the model up.
+TEST_F(FrontEndScreensTest, ScreenSixEntryKeepsItsCursorPointAndTheTitleJumpReleases) {
+  for (auto [stored, kept] : {std::pair{3, 3}, std::pair{0, 0}, std::pair{-1, 0}}) {
+    WriteU32(kScreen06CursorPoint, static_cast<uint32_t>(stored));
+    Call(slots::FrontEndScreen06Enter);
+    EXPECT_EQ(static_cast<int32_t>(ReadU32(kScreen06CursorPoint)), kept) << stored;
+  }
+  WriteU32(kRequestedScreen, static_cast<uint32_t>(-1));
+  WriteU32(kJumpScreen, 1);
+  Call(slots::FrontEndScreen06Leave);
+  EXPECT_EQ(ReadU32(kFrontEndModel), 0u);
+}
+
 }  // namespace

@@ -1,5 +1,7 @@
 // The multiplayer menu, host or join, the match start, the LAN join screen,
 // the network status messages and the online search screens.
+#include <tuple>
+
 #include "consolelib/user_services.h"
 #include "front_end_setup/later_screens.h"
 #include "front_end_setup/screen_hooks.h"
@@ -10,6 +12,7 @@
 #include "support/later_screens_bench.h"
 #include "net_records/properties.h"
 #include "net_transport/property_core.h"
+#include "net_session/discovery.h"
 #include "net_session/leaving.h"
 
 namespace {
@@ -421,6 +424,79 @@ TEST_F(NetworkScreensTest, SearchesWithoutAnOnlineUserGoStraightToResults) {
   EXPECT_EQ(NetCount("SessionContextApplyB"), 1u);
   EXPECT_EQ(NetCalls("SessionFixedPropertySet")[0].u(4), 7u);
   EXPECT_EQ(Count("NetEventFlagsClearAll"), 1u);
+}
+
+// The LAN join's waits: a frame the port's refresh takes is left alone; the
+// search falls back to a new probe when discovery stops and moves on to
+// the list only after 2000 ms; over the back prompt no listed game is lit.
+TEST_F(NetworkScreensTest, LanJoinWaitsForTheRefreshDiscoveryAndTheCursor) {
+  Record(slots::MenuStickInput);
+  DoubleReturning(slots::tb_lan_refresh_update, 1);
+  InstallAll();
+  WriteU32(kLanJoinState, 0);
+  WriteU32(kLanJoinDetail, 9);
+  Call(slots::LanJoinUpdate);
+  EXPECT_EQ(ReadU32(kLanJoinState), 0u);
+  EXPECT_EQ(ReadU32(kLanJoinDetail), 9u);
+  EXPECT_EQ(Count("MenuStickInput"), 0u);
+  EXPECT_EQ(NetCount("DiscoveryProbeSend"), 0u);
+
+  DoubleReturning(slots::tb_lan_refresh_update, 0);
+  uint32_t active = 0, elapsed = 0;
+  Double(slots::DiscoveryActiveGet, [&active](PPCContext& c, uint8_t*) { c.r3.u64 = active; });
+  Double(slots::DiscoveryElapsedMs, [&elapsed](PPCContext& c, uint8_t*) { c.r3.u64 = elapsed; });
+  InstallAll();
+  for (auto [a, ms, state] : {std::tuple{0u, 5000u, 0u}, std::tuple{1u, 2000u, 1u}, std::tuple{1u, 2001u, 2u}}) {
+    active = a;
+    elapsed = ms;
+    WriteU32(kLanJoinState, 1);
+    Cursor(100, 100);
+    Call(slots::LanJoinUpdate);
+    EXPECT_EQ(ReadU32(kLanJoinState), state) << a << " " << ms;
+  }
+  EXPECT_EQ(Count("MenuStickInput"), 3u);
+
+  WriteU32(kLanJoinState, 2);
+  FoundGames(3);
+  WriteU32(kLanJoinHighlight, 1);
+  Cursor(350, 300);
+  Call(slots::LanJoinUpdate);
+  EXPECT_EQ(static_cast<int32_t>(ReadU32(kLanJoinHighlight)), -1);
+  EXPECT_EQ(ReadU32(kBackHighlight), 1u);
+  EXPECT_EQ(ReadU32(kBackSteps), 0u);
+  EXPECT_EQ(NetCount("SessionJoinStart"), 0u);
+}
+
+// A message waiting behind a running one waits as long as that runs.
+TEST_F(NetworkScreensTest, AWaitingMessageWaitsWhileTheShownOneRuns) {
+  event_flags_[4] = true;
+  timed_active_ = true;
+  for (int frame = 0; frame < 2; ++frame) {
+    Call(slots::PostNetworkStatusMessages);
+    EXPECT_EQ(ReadU32(kStatusMessageCode), 4u) << frame;
+    EXPECT_EQ(ReadU8(kStatusMessagePending), 1u) << frame;
+    EXPECT_EQ(Count("PostTimedMessage"), 0u) << frame;
+  }
+}
+
+// The sign-in wait ends as soon as the user is signed in, the UI still up;
+// the join choice of host or join waits for no network mode.
+TEST_F(NetworkScreensTest, SignInWaitEndsOnSignInAndJoinWaitsForNoNetworkMode) {
+  net_mode_ = 0;
+  DoubleReturning(slots::TestPlayerOptionBit, 0);
+  DoubleReturning(slots::AnySlotFlagSet, 1);
+  InstallAll();
+  WriteU32(kMatchStartState, 1);
+  Call(slots::PrepareNetworkMatchStart);
+  EXPECT_EQ(ReadU32(kMatchStartState), 2u);
+
+  WriteU32(kHostJoinMenuTop, 0);
+  net_mode_ = 2;
+  WriteU32(kRequestedScreen, static_cast<uint32_t>(-1));
+  Press(100, 115);
+  Call(slots::FrontEndScreen28Update);
+  EXPECT_EQ(ReadU8(kHostJoinHighlight), 0u);
+  EXPECT_EQ(static_cast<int32_t>(ReadU32(kRequestedScreen)), -1);
 }
 
 }  // namespace

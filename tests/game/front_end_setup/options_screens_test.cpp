@@ -580,7 +580,8 @@ TEST_F(OptionsScreensTest, OptionsPageBackPromptEffectsSliderAndEachRowsPress) {
 }
 
 // A volume press far past either end saturates the 16-bit level: all ones
-// to the right, zero to the left and for a slider of no width.
+// to the right (from exactly 2^63 on), zero to the left and for a slider of
+// no width.
 TEST_F(OptionsScreensTest, AVolumePressFarPastTheSliderSaturates) {
   WriteF32(kConst3F1C, 100.0f);
   for (auto [x, width, level] : {std::tuple{1e22f, 200.0f, 0xFFFFu}, std::tuple{-1e22f, 200.0f, 0u},
@@ -594,6 +595,14 @@ TEST_F(OptionsScreensTest, AVolumePressFarPastTheSliderSaturates) {
     ASSERT_EQ(Count("SetPrimaryVolumeB"), 1u);
     EXPECT_EQ(Calls("SetPrimaryVolumeB")[0].u(3), level);
   }
+  // 2^64 over a width of 2, times 1: the level's fraction is 2^63 itself.
+  WriteF32(kConst3F1C, 1.0f);
+  WriteF32(kSliderWidth, 2.0f);
+  ClearCalls();
+  Press(18446744073709551616.0f, 110);
+  Call(slots::OptionsScreenUpdate);
+  ASSERT_EQ(Count("SetPrimaryVolumeB"), 1u);
+  EXPECT_EQ(Calls("SetPrimaryVolumeB")[0].u(3), 0xFFFFu);
 }
 
 }  // namespace

@@ -102,9 +102,11 @@ TEST_F(SetupWordsTest, DifficultyNamesOnlyForZeroToThree) {
 }
 
 // A full history (no free word to stop at) still counts the distance to
-// the last visit.
+// the last visit, and ends at its fifteenth word.
 TEST_F(SetupWordsTest, DistanceOverAFullHistory) {
   History({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15});
+  WriteU32(kScreenHistory + 4 * kScreenHistoryLength, 99);  // the word after it is not history
+  EXPECT_EQ(Call(slots::ScreenHistoryDistance, {99}).s32(), -1);
   EXPECT_EQ(Call(slots::ScreenHistoryDistance, {15}).s32(), 0);
   EXPECT_EQ(Call(slots::ScreenHistoryDistance, {4}).s32(), 11);
   EXPECT_EQ(Call(slots::ScreenHistoryDistance, {1}).s32(), 14);
