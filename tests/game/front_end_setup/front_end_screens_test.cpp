@@ -662,7 +662,7 @@ TEST_F(FrontEndScreensTest, StageChosenInTheVariantModeHighlightsTheVariantRow) 
 }
 
 // Without a difficulty name screen 6 shows the stage line alone; a full
-// table without row 34 adds no row's label.
+// table without row 34 adds no row's label, nor that of the word after it.
 TEST_F(FrontEndScreensTest, ScreenSixWithoutADifficultyNameOrRowThirtyFour) {
   Double(slots::ViewPointToScreen, [](PPCContext& c, uint8_t* b) {
     StoreF32(b, c.r4.u32, 200.7f);
@@ -672,9 +672,11 @@ TEST_F(FrontEndScreensTest, ScreenSixWithoutADifficultyNameOrRowThirtyFour) {
   WriteU16(kPickupClosingText, ')');
   WriteU16(kPickupClosingText + 2, 0);
   Text(900, "Ab");
+  Text(901, "Cd");
   std::vector<tb::test::StageRowSpec> rows;
   for (int32_t i = 0; i < 30; ++i) rows.push_back({40 + i, i, 1, 1, TextAddress(900)});
   StageRows(rows);
+  WriteU32(kStageRows + 28 * 30, TextAddress(901));
   Measures("T39962)", 20, 80);
   Call(slots::FrontEndScreen06Enter);
   DoubleReturning(slots::DifficultyNameText, 0);

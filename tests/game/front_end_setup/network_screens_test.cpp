@@ -441,6 +441,17 @@ TEST_F(NetworkScreensTest, LanJoinWaitsForTheRefreshDiscoveryAndTheCursor) {
   EXPECT_EQ(Count("MenuStickInput"), 0u);
   EXPECT_EQ(NetCount("DiscoveryProbeSend"), 0u);
 
+  // The refresh answers in its low byte: the bits above are not an answer.
+  DoubleReturning(slots::tb_lan_refresh_update, 0x80);
+  InstallAll();
+  Call(slots::LanJoinUpdate);
+  EXPECT_EQ(ReadU32(kLanJoinState), 0u);
+  DoubleReturning(slots::tb_lan_refresh_update, 0x100);
+  InstallAll();
+  Call(slots::LanJoinUpdate);
+  EXPECT_EQ(ReadU32(kLanJoinState), 1u);
+  EXPECT_EQ(NetCount("DiscoveryProbeSend"), 1u);
+
   DoubleReturning(slots::tb_lan_refresh_update, 0);
   uint32_t active = 0, elapsed = 0;
   Double(slots::DiscoveryActiveGet, [&active](PPCContext& c, uint8_t*) { c.r3.u64 = active; });
@@ -454,7 +465,7 @@ TEST_F(NetworkScreensTest, LanJoinWaitsForTheRefreshDiscoveryAndTheCursor) {
     Call(slots::LanJoinUpdate);
     EXPECT_EQ(ReadU32(kLanJoinState), state) << a << " " << ms;
   }
-  EXPECT_EQ(Count("MenuStickInput"), 3u);
+  EXPECT_EQ(Count("MenuStickInput"), 4u);
 
   WriteU32(kLanJoinState, 2);
   FoundGames(3);
