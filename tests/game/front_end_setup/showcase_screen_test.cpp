@@ -298,4 +298,35 @@ TEST_F(ShowcaseTest, ThePansAngleBelowZeroGainsAFullTurn) {
   }
 }
 
+// The body's and the head's model words from the body table, each loaded
+// first; head 0 is a head like any other, a negative head none.
+TEST_F(ShowcaseTest, EnterLoadsTheBodyAndAnyHeadIncludingHeadZero) {
+  std::vector<std::pair<int32_t, uint32_t>> loaded;
+  Record(slots::EnsureBodyModelLoaded, [&loaded](PPCContext& c, uint8_t*) { loaded.push_back({c.r3.s32, c.r4.u32}); });
+  InstallAll();
+  WriteU32(kBodyModelTable, 0x4400);
+  WriteU32(kBodyModelTable + 36, 0x4401);
+  WriteU32(kBodyModelTable + 36 * 2, 0x4402);
+  struct Case {
+    int32_t head;
+    uint32_t head_word;
+    std::vector<std::pair<int32_t, uint32_t>> loads;
+  };
+  const Case cases[] = {{0, 0x4400, {{1, kConst3680}, {0, kConst3BD0}}},
+                        {2, 0x4402, {{1, kConst3680}, {2, kConst3BD0}}},
+                        {-1, 0, {{1, kConst3680}}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.head);
+    ShowcaseRows({{1, c.head}});
+    loaded.clear();
+    ClearCalls();
+    Call(slots::FrontEndScreen25Enter);
+    const auto made = Calls("CreateCharacterModelPlain");
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ((std::vector<uint32_t>{made[0].u(3), made[0].u(4), made[0].u(5), made[0].u(6), made[0].u(7)}),
+              (std::vector<uint32_t>{1, static_cast<uint32_t>(c.head), 0x4401, c.head_word, 0}));
+    EXPECT_EQ(loaded, c.loads);
+  }
+}
+
 }  // namespace
