@@ -562,4 +562,142 @@ TEST_F(FrontEndScreensTest, TheViewLayoutRowDrawsItsLabelBoxAndFourIcons) {
   EXPECT_EQ((std::vector<uint32_t>{box.stack[0], box.stack[1]}), (std::vector<uint32_t>{0, 0}));
 }
 
+// Screen 10's prompts by region and what select, the further button and
+// the back button choose on each: the back prompt goes back to the
+// difficulty list on the chosen difficulty's row, the second prompt goes
+// on to screen 11, the first to the showcase's jump.
+TEST_F(FrontEndScreensTest, ScreenTenPromptsAndTheirChoices) {
+  StageRows({{40, 5}});
+  WriteU32(kSelectedStageRow, 0);
+  WriteU32(kSelectedDifficulty, 2);
+  struct Case {
+    float x, y;
+    uint32_t buttons;
+    uint32_t lit;  // the word lit, 0 none
+    int32_t requested, jump, back_steps;
+    uint32_t line;
+  };
+  const Case cases[] = {
+      {350, 300, kSelectButtons, kBackHighlight, -1, -1, 1, 5519},
+      {350, 290, kSelectButtons, kPointerOnPrompt2, 11, -1, 0, 5519},
+      {350, 241, kSelectButtons, kPointerOnPrompt2, 11, -1, 0, 5519},
+      {350, 240, kSelectButtons, kPointerOnPrompt1, -1, 12, 0, 5519},
+      {300, 300, kSelectButtons, kQ88Row4Hover, -1, -1, 0, 5519},
+      {100, 150, kSelectButtons, kPointerOnPrompt2, 11, -1, 0, 5519},
+      {350, 300, kBackButton, kBackHighlight, -1, -1, 1, 5524},
+      {100, 200, kBackButton, kQ88Row2Hover, -1, -1, 1, 5524},
+      {100, 200, kFurtherButton, kQ88Row2Hover, -1, 12, 0, 5503},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " buttons " << c.buttons);
+    Call(slots::FrontEndScreen10Enter);
+    for (uint32_t w : {kRequestedScreen, kJumpScreen, kBackFallbackScreen}) WriteU32(w, static_cast<uint32_t>(-1));
+    WriteU32(kBackSteps, 0);
+    WriteU32(kQ88AltFlag, 0);
+    WriteF32(kMenuHighlightX, -1.0f);
+    WriteF32(kMenuHighlightY, -1.0f);
+    ClearCalls();
+    Cursor(c.x, c.y);
+    Pad(0).pressed = c.buttons;
+    Call(slots::FrontEndScreen10Update);
+    for (uint32_t w : {kBackHighlight, kPointerOnPrompt2, kPointerOnPrompt1, kQ88Row1Hover, kQ88Row2Hover,
+                       kQ88Row3Hover, kQ88Row4Hover})
+      EXPECT_EQ(ReadU32(w), w == c.lit ? 1u : 0u) << std::hex << w;
+    EXPECT_EQ(static_cast<int32_t>(ReadU32(kRequestedScreen)), c.requested);
+    EXPECT_EQ(static_cast<int32_t>(ReadU32(kJumpScreen)), c.jump);
+    EXPECT_EQ(ReadU32(kQ88AltFlag), c.jump == 12 ? 1u : 0u);
+    EXPECT_EQ(static_cast<int32_t>(ReadU32(kBackSteps)), c.back_steps);
+    if (c.back_steps != 0) {
+      EXPECT_EQ(ReadU32(kBackFallbackScreen), 9u);
+      EXPECT_EQ(ReadF32(kMenuHighlightX), 100.0f);
+      EXPECT_EQ(ReadF32(kMenuHighlightY), 246.0f);  // 30 x 2 + 186
+    } else {
+      EXPECT_EQ(static_cast<int32_t>(ReadU32(kBackFallbackScreen)), -1);
+      EXPECT_EQ(ReadF32(kMenuHighlightY), -1.0f);
+    }
+    const auto sounds = Calls("PlaySoundEffect");
+    ASSERT_EQ(sounds.size(), 1u);
+    EXPECT_EQ(sounds[0].u(4), kMenuSound);
+    EXPECT_EQ(sounds[0].u(8), c.line);
+  }
+}
+
+// A drag with select held sets the rate of the row lit before it: the
+// first three rows on the curve (the square times 16), the fourth the
+// clamped fraction itself.
+TEST_F(FrontEndScreensTest, ScreenTenDragsSetTheLitRowsRate) {
+  const uint32_t rows[] = {kQ88Row1Hover, kQ88Row2Hover, kQ88Row3Hover, kQ88Row4Hover};
+  const uint32_t rates[] = {kQ88Rate1, kQ88Rate2, kQ88Rate3, kQ88Rate4};
+  struct Case {
+    unsigned row;
+    float x, rate;
+  };
+  const Case cases[] = {{1, 110, 4.0f}, {2, 110, 4.0f}, {3, 110, 0.5f}, {3, 400, 1.0f}, {1, 400, 16.0f}, {3, 20, 0.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "row " << c.row << " x " << c.x);
+    for (unsigned i = 0; i < 4; ++i) {
+      WriteU32(rows[i], i == c.row ? 1u : 0u);
+      WriteF32(rates[i], -1.0f);
+    }
+    Pad(0).held = kSelectButtons;
+    Cursor(c.x, 100);
+    Call(slots::FrontEndScreen10Update);
+    for (unsigned i = 0; i < 4; ++i) EXPECT_EQ(ReadF32(rates[i]), i == c.row ? c.rate : -1.0f) << "rate " << i;
+  }
+  Pad(0).held = 0;
+}
+
+// A stage chosen in the variant mode puts the highlight on the variant's
+// row in place of the difficulty's.
+TEST_F(FrontEndScreensTest, StageChosenInTheVariantModeHighlightsTheVariantRow) {
+  StageRows({{40, 5}});
+  WriteU32(kSelectedStageRow, 0);
+  WriteU32(kVariantMode, 1);
+  WriteU32(kMenuConfirmed, 1);
+  Cursor(100, 100);
+  Call(slots::StageListUpdate);
+  EXPECT_EQ(ReadU32(kRequestedScreen), 9u);
+  EXPECT_EQ(ReadF32(kMenuHighlightX), 100.0f);
+  EXPECT_EQ(ReadF32(kMenuHighlightY), 150.0f);
+}
+
+// Without a difficulty name screen 6 shows the stage line alone; a full
+// table without row 34 adds no row's label, nor that of the word after it.
+TEST_F(FrontEndScreensTest, ScreenSixWithoutADifficultyNameOrRowThirtyFour) {
+  Double(slots::ViewPointToScreen, [](PPCContext& c, uint8_t* b) {
+    StoreF32(b, c.r4.u32, 200.7f);
+    StoreF32(b, c.r4.u32 + 4, 100.2f);
+  });
+  Record(slots::DrawMenuCursor);
+  WriteU16(kPickupClosingText, ')');
+  WriteU16(kPickupClosingText + 2, 0);
+  Text(900, "Ab");
+  Text(901, "Cd");
+  std::vector<tb::test::StageRowSpec> rows;
+  for (int32_t i = 0; i < 30; ++i) rows.push_back({40 + i, i, 1, 1, TextAddress(900)});
+  StageRows(rows);
+  WriteU32(kStageRows + 28 * 30, TextAddress(901));
+  Measures("T39962)", 20, 80);
+  Call(slots::FrontEndScreen06Enter);
+  DoubleReturning(slots::DifficultyNameText, 0);
+  ClearCalls();
+  Call(slots::FrontEndScreen06Draw);
+  EXPECT_EQ(Drawn(), (std::vector<std::string>{"block T39962) 159,145 0xff", "block T39963 247,275 0xffffffff",
+                                               "block T39964 357,275 0xffffffff", "cursor"}));
+}
+
+// Entry keeps a cursor point already chosen and starts a negative one at 0;
+// the jump to the title screen also gives the model up.
+TEST_F(FrontEndScreensTest, ScreenSixEntryKeepsItsCursorPointAndTheTitleJumpReleases) {
+  for (auto [stored, kept] : {std::pair{3, 3}, std::pair{0, 0}, std::pair{-1, 0}}) {
+    WriteU32(kScreen06CursorPoint, static_cast<uint32_t>(stored));
+    Call(slots::FrontEndScreen06Enter);
+    EXPECT_EQ(static_cast<int32_t>(ReadU32(kScreen06CursorPoint)), kept) << stored;
+  }
+  WriteU32(kRequestedScreen, static_cast<uint32_t>(-1));
+  WriteU32(kJumpScreen, 1);
+  Call(slots::FrontEndScreen06Leave);
+  EXPECT_EQ(ReadU32(kFrontEndModel), 0u);
+}
+
 }  // namespace

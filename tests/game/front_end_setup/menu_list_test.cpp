@@ -2,6 +2,7 @@
 // prompts and the back prompt, the row drawers and the modifier list.
 #include "consolelib/crt.h"
 #include "front_end_setup/front_end_widgets.h"
+#include "front_end_setup/menu_calls.h"
 #include "front_end_setup/modifier_selection.h"
 #include "players/profile_progress.h"
 #include "render_text/render_text.h"
@@ -229,6 +230,55 @@ TEST_F(MenuListTest, ModifierRowsInBothLists) {
   texts = Calls("DrawMenuHelpText");
   EXPECT_EQ(texts.back().text, "T40052");
   EXPECT_EQ(texts.back().u(8), 255u);
+}
+
+// A font without a draw-state block draws the plain row as any row: the
+// highlight, its bar and its text.
+TEST_F(MenuListTest, APlainRowOfAFontWithoutABlockDrawsAsAnyRow) {
+  WriteU32(kFontWordA, 0);
+  Caption();
+  ClearCalls();
+  Text(77, "[b]name");
+  Call(slots::DrawLobbyPanelPlain, {TextAddress(77), 1, 1, 0});
+  ASSERT_EQ(Count("DrawMenuHelpText"), 1u);
+  EXPECT_EQ(Calls("DrawMenuHelpText")[0].text, "[b]name");
+  EXPECT_EQ(Count("DrawSelectionBar"), 1u);
+  EXPECT_EQ(ReadU32(kRowHighlighted), 1u);
+  EXPECT_EQ(ListArea(base()).rows, 1);
+}
+
+// A small row's text and its highlight are measured and drawn at the small
+// size, a plain row's at the ordinary size.
+TEST_F(MenuListTest, SmallRowsDrawAtTheSmallSize) {
+  WriteF32(menu::kSmallTextSize, 0.75f);
+  WriteF32(menu::kTextSize, 1.25f);
+  for (auto [small, size] : {std::pair{1u, 0.75}, std::pair{0u, 1.25}}) {
+    SCOPED_TRACE(small);
+    Caption();
+    ClearCalls();
+    Text(78, "row");
+    Call(slots::DrawLobbyPanel, {TextAddress(78), 1, 1, small});
+    ASSERT_EQ(Count("DrawMenuHelpText"), 1u);
+    EXPECT_EQ(Calls("DrawMenuHelpText")[0].f[0], size);
+  }
+}
+
+// In the edit list a modifier not available is dimmed, its state text too,
+// and a lit row gets its bar around the name.
+TEST_F(MenuListTest, AnUnavailableModifierIsDimmedAndALitRowBarred) {
+  constexpr uint32_t kCounter = 0x42800000;
+  WriteU32(kCounter, 2);
+  Call(slots::DrawModifierRow, {TextAddress(3), kCounter, 1, 0, 1, 0});
+  const auto bars = Calls("DrawSelectionBar");
+  ASSERT_EQ(bars.size(), 1u);
+  EXPECT_EQ((std::vector<int32_t>{bars[0].s(3), bars[0].s(4), bars[0].s(5), bars[0].s(6)}),
+            (std::vector<int32_t>{48, 164, 153, 179}));
+  const auto texts = Calls("DrawMenuHelpText");
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0].u(8), 112u);
+  EXPECT_EQ(texts[1].text, "T40052");
+  EXPECT_EQ(texts[1].u(8), 112u);
+  EXPECT_EQ(ReadU32(kCounter), 3u);
 }
 
 }  // namespace

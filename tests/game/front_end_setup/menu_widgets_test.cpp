@@ -2,6 +2,9 @@
 // the highlight placement, the modifier availability, the set-up routines,
 // the prompt regions and the dispatcher's small tests.
 #include "active_objects/active_objects.h"
+#include "consolelib/crt.h"
+#include "core_view/view.h"
+#include "players/player_slots.h"
 #include "debug_menu/debug_menu.h"
 #include "player_support/player_support.h"
 #include "front_end_setup/front_end_setup.h"
@@ -260,6 +263,97 @@ TEST_F(MenuWidgetsTest, HelpTextHandsItsStackWordsOnInOrder) {
   const auto blocks = Calls("DrawMenuTextBlock");
   ASSERT_EQ(blocks.size(), 1u);
   EXPECT_EQ((std::vector<uint32_t>(blocks[0].stack, blocks[0].stack + 3)), (std::vector<uint32_t>{0x111, 0x222, 12}));
+}
+
+// In the variant mode the help text goes to the line drawer with the
+// colour made of the help text's three bytes and its alpha, after the
+// colour word; the clip words, the stack words and the size follow.
+TEST_F(MenuWidgetsTest, HelpTextInTheVariantModeDrawsLinesInItsOwnColour) {
+  Record(slots::DrawMenuTextLines);
+  Record(slots::DrawMenuTextBlock);
+  const uint32_t sp = kStackBase + kStackSize - rex::kGuestStackTopReserve;
+  WriteU32(StackArgumentSlot(sp, 9) + 4, 0x111);
+  WriteU32(StackArgumentSlot(sp, 10) + 4, 0x222);
+  WriteU32(kVariantMode, 1);
+  WriteU8(kHelpTextRgb, 0x12);
+  WriteU8(kHelpTextRgb + 1, 0x34);
+  WriteU8(kHelpTextRgb + 2, 0x56);
+  WriteU8(kHelpTextAlpha, 0x78);
+  Call(slots::DrawMenuHelpText, {0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x70, 0x80}, {12.9});
+  EXPECT_EQ(Count("DrawMenuTextBlock"), 0u);
+  const auto lines = Calls("DrawMenuTextLines");
+  ASSERT_EQ(lines.size(), 1u);
+  std::vector<uint32_t> args;
+  for (unsigned r = 3; r <= 10; ++r) args.push_back(lines[0].u(r));
+  for (unsigned i = 0; i < 4; ++i) args.push_back(lines[0].stack[i]);
+  EXPECT_EQ(args, (std::vector<uint32_t>{0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x12345678, 0x70, 0x80, 0x111, 0x222, 12}));
+}
+
+// The cursor is put on menu point k as the view shows it: one left and
+// the image's offset down.
+TEST_F(MenuWidgetsTest, CursorOnAMenuPointIsPlacedFromItsScreenPosition) {
+  WriteF32(0x82000B84, 6.0f);
+  std::vector<uint32_t> points;
+  Double(slots::ViewPointToScreen, [&points](PPCContext& c, uint8_t* b) {
+    points.push_back(c.r3.u32);
+    StoreF32(b, c.r4.u32, 300.0f);
+    StoreF32(b, c.r4.u32 + 4, 150.0f);
+  });
+  Call(slots::PlaceCursorOnMenuPoint, {3});
+  EXPECT_EQ(points, (std::vector<uint32_t>{kMenuPointTable + 36}));
+  EXPECT_EQ(X(), 299.0f);
+  EXPECT_EQ(Y(), 156.0f);
+}
+
+// Ids 17 to 19 are the stages finished by the primary player, each asked
+// of its own routine with the player's slot.
+TEST_F(MenuWidgetsTest, ModifierEntriesOfTheFinishedStagesAskTheirOwnStage) {
+  DoubleReturning(slots::PrimaryPlayerSlot, kSlot);
+  std::vector<std::pair<int, uint32_t>> asked;
+  Double(slots::FinishedStage17, [&asked](PPCContext& c, uint8_t*) { asked.push_back({17, c.r3.u32}); c.r3.u64 = 1; });
+  Double(slots::FinishedStage18, [&asked](PPCContext& c, uint8_t*) { asked.push_back({18, c.r3.u32}); c.r3.u64 = 0; });
+  Double(slots::FinishedStage19, [&asked](PPCContext& c, uint8_t*) { asked.push_back({19, c.r3.u32}); c.r3.u64 = 1; });
+  for (auto [id, answer] : {std::pair{17u, 1u}, std::pair{18u, 0u}, std::pair{19u, 1u}}) {
+    asked.clear();
+    EXPECT_EQ(Call(slots::ModifierListEntry, {id}).u32(), answer) << id;
+    EXPECT_EQ(asked, (std::vector<std::pair<int, uint32_t>>{{static_cast<int>(id), kSlot}})) << id;
+  }
+}
+
+// A player who died leaves the stage's objectives unfinished, as a quit does.
+TEST_F(MenuWidgetsTest, ObjectivesAreNotCompleteAfterTheStagesEnd) {
+  constexpr uint32_t kTable = 0x42600000;
+  WriteU32(kStageObjectives, kTable);
+  for (auto [quit, died, complete] : {std::tuple{0u, 0u, 1u}, std::tuple{0u, 1u, 0u}, std::tuple{1u, 0u, 0u}}) {
+    WriteU32(kQuitToFrontEnd, quit);
+    WriteU32(kPlayerDiedFlag, died);
+    EXPECT_EQ(Call(slots::StageObjectivesAllComplete).u32(), complete) << quit << " " << died;
+  }
+}
+
+// The formatters hand the bounded print one list: the register arguments
+// after the format, then the caller's stack arguments; the short one prints
+// into four bytes. Both answer the print's whole length.
+TEST_F(MenuWidgetsTest, FormattersPrintRegisterThenStackArguments) {
+  constexpr uint32_t kBuffer = 0x42610000, kFormat = 0x42610100;
+  const uint32_t sp = kStackBase + kStackSize - rex::kGuestStackTopReserve;
+  rex::Store64(base(), StackArgumentSlot(sp, 9), 9);
+  rex::Store64(base(), StackArgumentSlot(sp, 10), 10);
+  WriteString(kFormat, "%d.%d.%d.%d.%d.%d.%d");
+  auto printed = [&] {
+    std::string out;
+    for (uint32_t i = 0; ReadU8(kBuffer + i) != 0 && i < 64; ++i) out += static_cast<char>(ReadU8(kBuffer + i));
+    return out;
+  };
+  EXPECT_EQ(Call(slots::FormatText, {kBuffer, 64, kFormat, 4, 5, 6, 7, 8}).s32(), 14);
+  EXPECT_EQ(printed(), "4.5.6.7.8.9.10");
+  EXPECT_EQ(Call(slots::FormatText, {kBuffer, 4, kFormat, 4, 5, 6, 7, 8}).s32(), 14);
+  EXPECT_EQ(printed(), "4.5");
+  EXPECT_EQ(Call(slots::FormatShortText, {kBuffer, kFormat, 3, 4, 5, 6, 7, 8}).s32(), 13);
+  EXPECT_EQ(printed(), "3.4");
+  WriteString(kFormat, "%d%d%d%d%d%d%d");
+  EXPECT_EQ(Call(slots::FormatShortText, {kBuffer, kFormat, 3, 4, 5, 6, 7, 8}).s32(), 7);
+  EXPECT_EQ(printed(), "345");
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The multiplayer menu, host or join, the match start, the LAN join screen,
 // the network status messages and the online search screens.
+#include <tuple>
+
 #include "consolelib/user_services.h"
 #include "front_end_setup/later_screens.h"
 #include "front_end_setup/screen_hooks.h"
@@ -9,6 +11,8 @@
 #include "render_text/render_text.h"
 #include "support/later_screens_bench.h"
 #include "net_records/properties.h"
+#include "net_transport/property_core.h"
+#include "net_session/discovery.h"
 #include "net_session/leaving.h"
 
 namespace {
@@ -420,6 +424,463 @@ TEST_F(NetworkScreensTest, SearchesWithoutAnOnlineUserGoStraightToResults) {
   EXPECT_EQ(NetCount("SessionContextApplyB"), 1u);
   EXPECT_EQ(NetCalls("SessionFixedPropertySet")[0].u(4), 7u);
   EXPECT_EQ(Count("NetEventFlagsClearAll"), 1u);
+}
+
+// The LAN join's waits: a frame the port's refresh takes is left alone; the
+// search falls back to a new probe when discovery stops and moves on to
+// the list only after 2000 ms; over the back prompt no listed game is lit.
+TEST_F(NetworkScreensTest, LanJoinWaitsForTheRefreshDiscoveryAndTheCursor) {
+  Record(slots::MenuStickInput);
+  DoubleReturning(slots::tb_lan_refresh_update, 1);
+  InstallAll();
+  WriteU32(kLanJoinState, 0);
+  WriteU32(kLanJoinDetail, 9);
+  Call(slots::LanJoinUpdate);
+  EXPECT_EQ(ReadU32(kLanJoinState), 0u);
+  EXPECT_EQ(ReadU32(kLanJoinDetail), 9u);
+  EXPECT_EQ(Count("MenuStickInput"), 0u);
+  EXPECT_EQ(NetCount("DiscoveryProbeSend"), 0u);
+
+  // The refresh answers in its low byte: the bits above are not an answer.
+  DoubleReturning(slots::tb_lan_refresh_update, 0x80);
+  InstallAll();
+  Call(slots::LanJoinUpdate);
+  EXPECT_EQ(ReadU32(kLanJoinState), 0u);
+  DoubleReturning(slots::tb_lan_refresh_update, 0x100);
+  InstallAll();
+  Call(slots::LanJoinUpdate);
+  EXPECT_EQ(ReadU32(kLanJoinState), 1u);
+  EXPECT_EQ(NetCount("DiscoveryProbeSend"), 1u);
+
+  DoubleReturning(slots::tb_lan_refresh_update, 0);
+  uint32_t active = 0, elapsed = 0;
+  Double(slots::DiscoveryActiveGet, [&active](PPCContext& c, uint8_t*) { c.r3.u64 = active; });
+  Double(slots::DiscoveryElapsedMs, [&elapsed](PPCContext& c, uint8_t*) { c.r3.u64 = elapsed; });
+  InstallAll();
+  for (auto [a, ms, state] : {std::tuple{0u, 5000u, 0u}, std::tuple{1u, 2000u, 1u}, std::tuple{1u, 2001u, 2u}}) {
+    active = a;
+    elapsed = ms;
+    WriteU32(kLanJoinState, 1);
+    Cursor(100, 100);
+    Call(slots::LanJoinUpdate);
+    EXPECT_EQ(ReadU32(kLanJoinState), state) << a << " " << ms;
+  }
+  EXPECT_EQ(Count("MenuStickInput"), 4u);
+
+  WriteU32(kLanJoinState, 2);
+  FoundGames(3);
+  WriteU32(kLanJoinHighlight, 1);
+  Cursor(350, 300);
+  Call(slots::LanJoinUpdate);
+  EXPECT_EQ(static_cast<int32_t>(ReadU32(kLanJoinHighlight)), -1);
+  EXPECT_EQ(ReadU32(kBackHighlight), 1u);
+  EXPECT_EQ(ReadU32(kBackSteps), 0u);
+  EXPECT_EQ(NetCount("SessionJoinStart"), 0u);
+}
+
+// A message waiting behind a running one waits as long as that runs.
+TEST_F(NetworkScreensTest, AWaitingMessageWaitsWhileTheShownOneRuns) {
+  event_flags_[4] = true;
+  timed_active_ = true;
+  for (int frame = 0; frame < 2; ++frame) {
+    Call(slots::PostNetworkStatusMessages);
+    EXPECT_EQ(ReadU32(kStatusMessageCode), 4u) << frame;
+    EXPECT_EQ(ReadU8(kStatusMessagePending), 1u) << frame;
+    EXPECT_EQ(Count("PostTimedMessage"), 0u) << frame;
+  }
+}
+
+// The sign-in wait ends as soon as the user is signed in, the UI still up;
+// the join choice of host or join waits for no network mode.
+TEST_F(NetworkScreensTest, SignInWaitEndsOnSignInAndJoinWaitsForNoNetworkMode) {
+  net_mode_ = 0;
+  DoubleReturning(slots::TestPlayerOptionBit, 0);
+  DoubleReturning(slots::AnySlotFlagSet, 1);
+  InstallAll();
+  WriteU32(kMatchStartState, 1);
+  Call(slots::PrepareNetworkMatchStart);
+  EXPECT_EQ(ReadU32(kMatchStartState), 2u);
+
+  WriteU32(kHostJoinMenuTop, 0);
+  net_mode_ = 2;
+  WriteU32(kRequestedScreen, static_cast<uint32_t>(-1));
+  Press(100, 115);
+  Call(slots::FrontEndScreen28Update);
+  EXPECT_EQ(ReadU8(kHostJoinHighlight), 0u);
+  EXPECT_EQ(static_cast<int32_t>(ReadU32(kRequestedScreen)), -1);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace tb;
+
+class OnlineScreensTest : public NetworkScreensTest {
+ protected:
+  void SetUp() override {
+    NetworkScreensTest::SetUp();
+    WriteU32(kOnlineMenuTop, 0);
+    WriteU32(kSearchSetupTop, 0);
+    WriteU32(kYesNoTop, 0);
+  }
+  // The state words a press may change, scribbled so a dropped store shows.
+  void Scribble() {
+    WriteU32(kRequestedScreen, static_cast<uint32_t>(-1));
+    WriteU32(kBackSteps, 0);
+    WriteU32(kBackFallbackScreen, static_cast<uint32_t>(-1));
+    WriteU8(kHostingChosen, 0);
+    ClearCalls();
+  }
+  std::vector<uint32_t> SoundLines() {
+    std::vector<uint32_t> out;
+    for (const auto& s : Calls("PlaySoundEffect")) {
+      EXPECT_EQ(s.u(4), kMenuSound);
+      out.push_back(s.u(8));
+    }
+    return out;
+  }
+};
+
+// The online menu's three items by band, and its two ways back with their
+// own sound lines.
+TEST_F(OnlineScreensTest, OnlineMenuItemsBandsAndWaysBack) {
+  struct Case {
+    float x, y;
+    uint32_t buttons, mode;
+    int32_t highlight, back_highlight, requested, back_steps;
+    std::vector<uint32_t> sounds;
+  };
+  const Case cases[] = {
+      {100, 114.9f, kSelectButtons, 0, 0, 0, 41, 0, {}},
+      {100, 114.9f, kSelectButtons, 2, 0, 0, -1, 0, {}},
+      {100, 115, kSelectButtons, 2, 1, 0, 39, 0, {}},
+      {100, 134.9f, kSelectButtons, 0, 1, 0, 39, 0, {}},
+      {100, 135, kSelectButtons, 0, 2, 0, 29, 0, {}},
+      {100, 115, 0, 0, 1, 0, -1, 0, {}},
+      {350, 300, kSelectButtons, 0, 7, 1, -1, 1, {14850}},
+      {350, 300, kBackButton, 0, 7, 1, -1, 1, {14889}},
+      {100, 100, kBackButton, 0, 0, 0, -1, 1, {14889}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " buttons " << c.buttons << " mode " << c.mode);
+    Scribble();
+    WriteU32(kOnlineMenuHighlight, 7);
+    WriteU32(kStageGridCell, 5);
+    net_mode_ = c.mode;
+    Press(c.x, c.y, c.buttons);
+    Call(slots::FrontEndScreen38Update);
+    EXPECT_EQ(S(kOnlineMenuHighlight), c.highlight);
+    EXPECT_EQ(S(kBackHighlight), c.back_highlight);
+    EXPECT_EQ(S(kStageGridCell), -1);
+    EXPECT_EQ(S(kRequestedScreen), c.requested);
+    EXPECT_EQ(S(kBackSteps), c.back_steps);
+    EXPECT_EQ(S(kBackFallbackScreen), c.back_steps ? 27 : -1);
+    EXPECT_EQ(ReadU8(kHostingChosen), c.requested == 29 ? 1u : 0u);
+    EXPECT_EQ(SoundLines(), c.sounds);
+  }
+}
+
+// The search set-up's rows by band (the game type row only when the type
+// has one), what select on each does, and the two ways back.
+TEST_F(OnlineScreensTest, SearchSetupRowsChoicesAndWaysBack) {
+  struct Case {
+    float x, y;
+    uint32_t type, buttons, mode;
+    int32_t row, requested, back_steps;
+    uint8_t option;
+  };
+  constexpr int32_t kNone = -1;
+  const Case cases[] = {
+      {100, 134.9f, 0, kSelectButtons, 0, 0, 19, 0, 0},
+      {100, 135, 0, kSelectButtons, 0, 1, 20, 0, 0},
+      {100, 154.9f, 0, kSelectButtons, 0, 1, 20, 0, 0},
+      {100, 155, 0, kSelectButtons, 0, 2, 32, 0, 0},
+      {100, 174.9f, 0, kSelectButtons, 0, 2, 32, 0, 0},
+      {100, 175, 0, kSelectButtons, 0, 3, kNone, 0, 1},
+      {100, 155, 3, kSelectButtons, 0, 3, kNone, 0, 1},
+      {100, 194.9f, 3, kSelectButtons, 0, 3, kNone, 0, 1},
+      {100, 195, 0, kSelectButtons, 0, 4, 43, 0, 0},
+      {100, 214.9f, 0, kSelectButtons, 0, 4, 43, 0, 0},
+      {100, 215, 0, kSelectButtons, 0, 5, 40, 0, 0},
+      {100, 215, 0, kSelectButtons, 2, 5, kNone, 0, 0},
+      {100, 135, 0, 0, 0, 1, kNone, 0, 0},
+      {350, 300, 0, kSelectButtons, 0, kNone, kNone, 1, 0},
+      {350, 300, 0, kBackButton, 0, kNone, kNone, 0, 0},
+      {100, 100, 0, kBackButton, 0, kNone, kNone, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " type " << c.type << " buttons " << c.buttons
+                                    << " mode " << c.mode);
+    Scribble();
+    for (uint32_t b : kSearchRowHighlights) WriteU8(b, 1);
+    WriteU8(kSearchOptionByte, 0);
+    WriteU32(kPointerOnPrompt1, 1);
+    WriteU32(kGameTypeIndex, c.type);
+    net_mode_ = c.mode;
+    Press(c.x, c.y, c.buttons);
+    Call(slots::FrontEndScreen39Update);
+    for (int32_t r = 0; r < 6; ++r) EXPECT_EQ(ReadU8(kSearchRowHighlights[r]), r == c.row ? 1u : 0u) << "row " << r;
+    EXPECT_EQ(S(kRequestedScreen), c.requested);
+    EXPECT_EQ(ReadU8(kSearchOptionByte), c.option);
+    EXPECT_EQ(S(kBackSteps), c.back_steps);
+    EXPECT_EQ(S(kBackFallbackScreen), c.back_steps ? 38 : -1);
+    EXPECT_EQ(ReadU32(kBackHighlight), c.x > 300 ? 1u : 0u);
+    EXPECT_EQ(ReadU32(kPointerOnPrompt1), 0u);
+  }
+  // The option row toggles back.
+  WriteU8(kSearchOptionByte, 1);
+  Press(100, 180);
+  Call(slots::FrontEndScreen39Update);
+  EXPECT_EQ(ReadU8(kSearchOptionByte), 0u);
+}
+
+// The yes/no screen: the answer by band, stored only on select with no
+// network mode; select on the back prompt and the back button go back.
+TEST_F(OnlineScreensTest, YesNoAnswerAndWaysBack) {
+  struct Case {
+    float x, y;
+    uint32_t buttons, mode;
+    int32_t choice, requested, back_steps;
+  };
+  const Case cases[] = {
+      {100, 115, kSelectButtons, 0, 1, 38, 0},       {100, 115.1f, kSelectButtons, 0, 0, 38, 0},
+      {100, 120, kSelectButtons, 2, 0, -1, 0},        {100, 120, 0, 0, 0, -1, 0},
+      {350, 300, kSelectButtons, 0, 7, -1, 1},        {350, 300, kBackButton, 0, 7, -1, 0},
+      {100, 100, kBackButton, 0, 7, -1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " buttons " << c.buttons << " mode " << c.mode);
+    Scribble();
+    WriteU8(kYesNoChoice, 7);
+    net_mode_ = c.mode;
+    Press(c.x, c.y, c.buttons);
+    Call(slots::FrontEndScreen42Update);
+    EXPECT_EQ(ReadU8(kYesNoChoice), static_cast<uint8_t>(c.choice));
+    EXPECT_EQ(S(kRequestedScreen), c.requested);
+    EXPECT_EQ(S(kBackSteps), c.back_steps);
+    EXPECT_EQ(S(kBackFallbackScreen), c.back_steps ? 38 : -1);
+    EXPECT_EQ(ReadU32(kBackHighlight), c.x > 300 ? 1u : 0u);
+    const auto sets = Calls("PropertySetBool");
+    ASSERT_EQ(sets.size(), c.requested == 38 ? 1u : 0u);
+    if (!sets.empty()) {
+      EXPECT_EQ(sets[0].u(3), kNetGameRecord + 988);
+      EXPECT_EQ(sets[0].u(4), static_cast<uint32_t>(c.choice));
+    }
+  }
+}
+
+// The multiplayer menu's first item starts the local game set-up, and
+// select on the back prompt goes back with its own sound line.
+TEST_F(OnlineScreensTest, MultiplayerMenuLocalItemAndBackPrompt) {
+  WriteU32(kNetworkMultiplayerChosen, 1);
+  Scribble();
+  Press(100, 114.9f);
+  Call(slots::MultiplayerMenuUpdate);
+  EXPECT_EQ(ReadU32(kRequestedScreen), 15u);
+  EXPECT_EQ(ReadU32(kNetworkMultiplayerChosen), 0u);
+  ASSERT_EQ(Count("NetMultiplayerFlagSet"), 1u);
+  EXPECT_EQ(Calls("NetMultiplayerFlagSet")[0].u(3), 0u);
+  EXPECT_EQ(Count("LayoutMenuItems"), 0u);
+
+  Scribble();
+  Press(350, 300);
+  Call(slots::MultiplayerMenuUpdate);
+  EXPECT_EQ(S(kRequestedScreen), -1);
+  EXPECT_EQ(ReadU32(kBackSteps), 1u);
+  EXPECT_EQ(ReadU32(kBackFallbackScreen), 7u);
+  ASSERT_EQ(Count("LayoutMenuItems"), 1u);
+  EXPECT_EQ(Calls("LayoutMenuItems")[0].u(3), 2u);
+  EXPECT_EQ(SoundLines(), (std::vector<uint32_t>{12776}));
+  EXPECT_EQ(Count("NetMultiplayerFlagSet"), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace tb;
+
+struct SearchScreen {
+  const char* name;
+  rex::GuestFunctionSlot* update;
+  uint32_t state_word;
+};
+const SearchScreen kSearchScreens[] = {{"session search", &slots::FrontEndScreen40Update, kSessionSearchState},
+                                       {"quick search", &slots::FrontEndScreen41Update, kQuickSearchState}};
+
+// Both searches wait for the status record to be done (0 or 2) and, while a
+// lookup runs, for a result to be counted.
+TEST_F(OnlineScreensTest, SearchesWaitForTheStatusRecordAndTheLookup) {
+  struct Case {
+    uint32_t status;
+    uint8_t lookup;
+    uint32_t count, state;
+  };
+  const Case cases[] = {{0, 0, 0, 2}, {2, 0, 0, 2}, {1, 0, 0, 1}, {3, 0, 0, 1},
+                        {2, 1, 0, 1}, {0, 1, 1, 2}, {2, 1, 3, 2}};
+  for (const SearchScreen& s : kSearchScreens) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << s.name << " status " << c.status << " lookup " << int{c.lookup} << " count "
+                                      << c.count);
+      WriteU32(s.state_word, 1);
+      WriteU32(kStatusBlock + 4, c.status);
+      WriteU8(kStatusBlock + 798, c.lookup);
+      WriteU32(kStatusBlock + 44, c.count);
+      Cursor(100, 100);
+      Call(*s.update);
+      EXPECT_EQ(ReadU32(s.state_word), c.state);
+    }
+  }
+}
+
+// The join's step of both searches: joined (the joined mode and a ready
+// session) goes to the lobby, no network mode means the join failed, any
+// other mode waits.
+TEST_F(OnlineScreensTest, SearchJoinStepGoesToTheLobbyOrFails) {
+  struct Case {
+    uint32_t mode;
+    uint8_t ready;
+    uint32_t state;
+    int32_t requested;
+    size_t prepared;
+  };
+  const Case cases[] = {{4, 1, 3, 31, 1}, {4, 0, 3, -1, 0}, {2, 1, 3, -1, 0}, {0, 1, 4, -1, 0}};
+  for (const SearchScreen& s : kSearchScreens) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << s.name << " mode " << c.mode << " ready " << int{c.ready});
+      Scribble();
+      const size_t before = NetCount("MatchStartPrepare");
+      WriteU32(s.state_word, 3);
+      WriteU8(kSessionObject + 132, c.ready);
+      net_mode_ = c.mode;
+      Cursor(100, 100);
+      Call(*s.update);
+      EXPECT_EQ(ReadU32(s.state_word), c.state);
+      EXPECT_EQ(S(kRequestedScreen), c.requested);
+      EXPECT_EQ(NetCount("MatchStartPrepare") - before, c.prepared);
+    }
+  }
+  // A state past the failed join's does nothing.
+  for (const SearchScreen& s : kSearchScreens) {
+    Scribble();
+    WriteU32(s.state_word, 5);
+    Press(100, 100);
+    Call(*s.update);
+    EXPECT_EQ(ReadU32(s.state_word), 5u) << s.name;
+    EXPECT_EQ(S(kRequestedScreen), -1) << s.name;
+    EXPECT_EQ(S(kBackSteps), 0) << s.name;
+  }
+}
+
+// With nothing found, select on the caption's first row hosts and on its
+// second searches again; any other row or no press does nothing.
+TEST_F(OnlineScreensTest, SearchesWithNothingFoundHostOrSearchAgain) {
+  struct Case {
+    int32_t caption_row;
+    uint32_t buttons, state;
+    int32_t requested;
+  };
+  const Case cases[] = {{0, kSelectButtons, 2, 29}, {1, kSelectButtons, 0, -1}, {2, kSelectButtons, 2, -1},
+                        {-1, kSelectButtons, 2, -1}, {0, 0, 2, -1}};
+  for (const SearchScreen& s : kSearchScreens) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << s.name << " caption row " << c.caption_row << " buttons " << c.buttons);
+      Scribble();
+      Sessions(0);
+      WriteU32(s.state_word, 2);
+      WriteU32(kMenuPointerRow, static_cast<uint32_t>(c.caption_row));
+      Press(100, 100, c.buttons);
+      Call(*s.update);
+      EXPECT_EQ(ReadU32(s.state_word), c.state);
+      EXPECT_EQ(S(kRequestedScreen), c.requested);
+      EXPECT_EQ(NetCount("SessionJoinStart"), 0u);
+    }
+  }
+  // Only the session search's host choice marks the game as hosted.
+  Scribble();
+  WriteU32(kSessionSearchState, 2);
+  WriteU32(kMenuPointerRow, 0);
+  Press(100, 100);
+  Call(slots::FrontEndScreen40Update);
+  EXPECT_EQ(ReadU8(kHostingChosen), 1u);
+}
+
+// After a failed quick join, select on the caption's first row searches
+// again; the session search's goes back to the set-up.
+TEST_F(OnlineScreensTest, AfterAFailedJoinSelectSearchesAgainOrGoesBack) {
+  struct Case {
+    int32_t caption_row;
+    uint32_t buttons, state;
+  };
+  for (const Case& c : {Case{0, kSelectButtons, 0}, Case{1, kSelectButtons, 4}, Case{0, 0, 4}}) {
+    SCOPED_TRACE(testing::Message() << "caption row " << c.caption_row << " buttons " << c.buttons);
+    Scribble();
+    WriteU32(kQuickSearchState, 4);
+    WriteU32(kMenuPointerRow, static_cast<uint32_t>(c.caption_row));
+    Press(100, 100, c.buttons);
+    Call(slots::FrontEndScreen41Update);
+    EXPECT_EQ(ReadU32(kQuickSearchState), c.state);
+    EXPECT_EQ(S(kBackSteps), 0);
+  }
+  Scribble();
+  WriteU32(kSessionSearchState, 4);
+  Press(100, 100, 0);
+  Call(slots::FrontEndScreen40Update);
+  EXPECT_EQ(S(kBackSteps), 0);
+  EXPECT_EQ(ReadU32(kSessionSearchState), 4u);
+}
+
+// The quick search starts through the real starter: the event flags
+// cleared, the status record's virtual routine 8, the fixed property, the
+// ranked byte from the lobby's search property (its virtual routine 24),
+// then a search of ten results for the online user.
+TEST_F(OnlineScreensTest, QuickSearchStartsWithTheLobbysSearchProperty) {
+  constexpr uint32_t kPropertyTable = 0x42580000, kStatusTable = 0x42580100;
+  // Two routines of the property core stand in as the virtual routines.
+  const uint32_t kPropertyRead = slots::PropertyGetByte.guest_address();
+  const uint32_t kStatusReset = slots::PropertyGetWord.guest_address();
+  tb::test::CallRecorder& read = Double(slots::PropertyGetByte, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0x12345601; });
+  tb::test::CallRecorder& reset = Double(slots::PropertyGetWord);
+  InstallAll();
+  WriteU32(kNetGameRecord + 988, kPropertyTable);
+  WriteU32(kPropertyTable + 24, kPropertyRead);
+  WriteU32(kStatusBlock, kStatusTable);
+  WriteU32(kStatusTable + 8, kStatusReset);
+  WriteU32(kQuickSearchState, 0);
+  Cursor(100, 100);
+  Call(slots::FrontEndScreen41Update);
+  EXPECT_EQ(ReadU32(kQuickSearchState), 1u);
+  EXPECT_EQ(Count("NetEventFlagsClearAll"), 1u);
+  ASSERT_EQ(reset.count(), 1u);
+  EXPECT_EQ(static_cast<uint32_t>(reset.last().r[0]), kStatusBlock);
+  ASSERT_EQ(read.count(), 1u);
+  EXPECT_EQ(static_cast<uint32_t>(read.last().r[0]), kNetGameRecord + 988);
+  ASSERT_EQ(NetCount("SessionFixedPropertySet"), 1u);
+  EXPECT_EQ(NetCalls("SessionFixedPropertySet")[0].u(3), kStatusBlock);
+  EXPECT_EQ(NetCalls("SessionFixedPropertySet")[0].u(4), 7u);
+  ASSERT_EQ(NetCount("SessionContextSetA"), 1u);
+  EXPECT_EQ(NetCalls("SessionContextSetA")[0].u(3), kStatusBlock);
+  EXPECT_EQ(NetCalls("SessionContextSetA")[0].u(4), 1u);
+  ASSERT_EQ(NetCount("SessionContextSetB"), 1u);
+  const auto search = NetCalls("SessionContextSetB")[0];
+  EXPECT_EQ(search.u(3), kStatusBlock);
+  EXPECT_EQ(search.u(5), 1u);
+  EXPECT_EQ(search.u(6), 10u);
+  EXPECT_EQ(NetCount("SessionContextApplyA") + NetCount("SessionContextApplyB") + NetCount("SessionContextApplyC"), 0u);
+
+  // A property without a table reads as 0; no online user ends the search
+  // at once.
+  WriteU32(kPropertyTable, 0);
+  WriteU32(kNetGameRecord + 988, 0);
+  online_slot_ = 0;
+  WriteU32(kQuickSearchState, 0);
+  Call(slots::FrontEndScreen41Update);
+  EXPECT_EQ(read.count(), 1u);
+  ASSERT_EQ(NetCount("SessionContextSetA"), 2u);
+  EXPECT_EQ(NetCalls("SessionContextSetA")[1].u(4), 0u);
+  EXPECT_EQ(NetCount("SessionContextSetB"), 1u);
+  EXPECT_EQ(ReadU32(kQuickSearchState), 2u);
 }
 
 }  // namespace

@@ -1,8 +1,12 @@
 // The options menu, the controls screen with the controller diagram, the
 // options page and the four-page screen.
+#include <tuple>
+
+
 #include "front_end_setup/later_screens.h"
 #include "players/profile_progress.h"
 #include "game_audio/game_audio.h"
+#include "players/net_players.h"
 #include "players/option_bits.h"
 #include "players/player_slots.h"
 #include "players/player_options.h"
@@ -439,6 +443,166 @@ TEST_F(OptionsScreensTest, OptionsMenuStartsOnTheFirstRowAndEachRowActsWithItsSo
   EXPECT_EQ(ReadU32(kBackSteps), 1u);
   EXPECT_EQ(ReadU32(kBackFallbackScreen), 7u);
   EXPECT_EQ(Calls("PlaySoundEffect").at(0).u(8), 11239u);
+}
+
+// Select on the back prompt leaves the options menu without asking the row
+// hook, with the back line, and the pointer is not stepped.
+TEST_F(OptionsScreensTest, OptionsMenuSelectOnTheBackPromptGoesBack) {
+  Record(slots::MenuStickInput);
+  InstallAll();
+  WriteU32(kOptionsMenuHighlight, 2);
+  Press(350, 300);
+  Call(slots::OptionsMenuUpdate);
+  EXPECT_EQ(ReadU32(kBackHighlight), 1u);
+  EXPECT_EQ(ReadU32(kOptionsMenuHighlight), 2u);
+  EXPECT_EQ(ReadU32(kBackSteps), 1u);
+  EXPECT_EQ(ReadU32(kBackFallbackScreen), 7u);
+  EXPECT_EQ(static_cast<int32_t>(ReadU32(kRequestedScreen)), -1);
+  EXPECT_EQ(Count("OptionsItemChosenHook"), 0u);
+  ASSERT_EQ(Count("PlaySoundEffect"), 1u);
+  EXPECT_EQ(Calls("PlaySoundEffect")[0].u(8), 11239u);
+  EXPECT_EQ(Count("MenuStickInput"), 0u);
+}
+
+// Each controls row toggles its own option bit of the menu player, with
+// its own line.
+TEST_F(OptionsScreensTest, ControlsBitRowsToggleTheirOwnBits) {
+  for (rex::GuestFunctionSlot* s : tb::test::SlotList{&slots::SetPlayerOptionBit4, &slots::SetPlayerOptionBit5})
+    Record(*s);
+  DoubleReturning(slots::GetPlayerOptionBit4, 0);
+  DoubleReturning(slots::GetPlayerOptionBit5, 1);
+  DoubleReturning(slots::GetPlayerOptionBit7, 0);
+  DoubleReturning(slots::NetPlayerNumberForUser, 2);
+  InstallAll();
+  struct Case {
+    float y;
+    const char* set;
+    uint32_t value, line;
+  };
+  // Row i reaches down to 100 + 20 (i + 1), that edge included.
+  const Case cases[] = {{140, "SetPlayerOptionBit3", 1, 11447}, {141, "SetPlayerOptionBit4", 1, 11432},
+                        {160, "SetPlayerOptionBit4", 1, 11432}, {161, "SetPlayerOptionBit5", 0, 11437},
+                        {180, "SetPlayerOptionBit5", 0, 11437}, {181, "SetPlayerOptionBit7", 1, 11442}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.y);
+    ClearCalls();
+    Press(100, c.y);
+    Call(slots::ControlsScreenUpdate);
+    size_t sets = 0;
+    for (const char* name : {"SetPlayerOptionBit3", "SetPlayerOptionBit4", "SetPlayerOptionBit5", "SetPlayerOptionBit7",
+                             "SetSlotControlLayout"})
+      sets += Count(name);
+    EXPECT_EQ(sets, 1u);
+    const auto set = Calls(c.set);
+    ASSERT_EQ(set.size(), 1u);
+    EXPECT_EQ(set[0].u(3), 2u);
+    EXPECT_EQ(set[0].u(4), c.value);
+    const auto sounds = Calls("PlaySoundEffect");
+    ASSERT_EQ(sounds.size(), 1u);
+    EXPECT_EQ(sounds[0].u(4), 18u);
+    EXPECT_EQ(sounds[0].u(8), c.line);
+  }
+}
+
+// The options page's back prompt, the effects slider inside its range, and
+// a press on each game row (without the drag) with its own line.
+TEST_F(OptionsScreensTest, OptionsPageBackPromptEffectsSliderAndEachRowsPress) {
+  WriteF32(kConst3F1C, 100.0f);
+  for (rex::GuestFunctionSlot* s :
+       tb::test::SlotList{&slots::SetPlayerOptionBit6, &slots::SetPlayerOptionBit8, &slots::SetPlayerOptionBit9,
+                          &slots::SetPlayerOptionBit18})
+    Record(*s);
+  DoubleReturning(slots::GetPlayerOptionBit6, 1);
+  DoubleReturning(slots::GetPlayerOptionBit8, 0);
+  DoubleReturning(slots::GetPlayerOptionBit9, 1);
+  DoubleReturning(slots::GetPlayerOptionBit18, 0);
+  DoubleReturning(slots::GetPrimaryOption13, 2);
+  DoubleReturning(slots::NetPlayerNumberForUser, 3);
+  InstallAll();
+
+  WriteU32(kOptionsRow, 4);
+  Press(350, 300);
+  Call(slots::OptionsScreenUpdate);
+  EXPECT_EQ(ReadU32(kBackHighlight), 1u);
+  EXPECT_EQ(ReadU32(kOptionsRow), 4u);
+  EXPECT_EQ(ReadU32(kBackSteps), 1u);
+  EXPECT_EQ(ReadU32(kBackFallbackScreen), 7u);
+  ASSERT_EQ(Count("PlaySoundEffect"), 1u);
+  EXPECT_EQ(Calls("PlaySoundEffect")[0].u(4), kMenuSound);
+  EXPECT_EQ(Calls("PlaySoundEffect")[0].u(8), 11762u);
+  EXPECT_EQ(Count("SetPlayerOptionBit8"), 0u);
+
+  // Halfway along the slider: the effects level 500, then the effects
+  // volume from the level read back.
+  WriteU32(kBackSteps, 0);
+  WriteU32(kBackHighlight, 0);
+  ClearCalls();
+  Pad(0).held = kSelectButtons;
+  Press(200, 120);
+  WriteU32(kOptionsRow, 1);
+  Call(slots::OptionsScreenUpdate);
+  Pad(0).held = 0;
+  ASSERT_EQ(Count("SetPrimaryVolumeA"), 1u);
+  EXPECT_EQ(Calls("SetPrimaryVolumeA")[0].u(3), 500u);
+  ASSERT_EQ(Count("SetSoundEffectsVolume"), 1u);
+  EXPECT_EQ(Calls("SetSoundEffectsVolume")[0].u(3), 11u);
+  EXPECT_EQ(Count("SetPrimaryVolumeB") + Count("SetMusicVolume"), 0u);
+  EXPECT_EQ(Calls("PlaySoundEffect").at(0).u(8), 11786u);
+
+  struct Case {
+    float y;
+    const char* set;
+    uint32_t first, second, line;  // the set routine's arguments
+  };
+  // The volume rows take the unclamped level: a quarter of the way, x 100.
+  const Case cases[] = {{110, "SetPrimaryVolumeB", 25, 0, 11797},  {130, "SetPrimaryVolumeA", 25, 0, 11802},
+                        {160, "SetPlayerOptionBit6", 3, 0, 11807}, {170, "SetPlayerOptionBit8", 3, 1, 11812},
+                        {200, "SetPlayerOptionBit9", 3, 0, 11817}, {210, "SetPlayerOptionBit18", 3, 1, 11822},
+                        {250, "SetPrimaryOption13", 0, 0, 11832}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.y);
+    ClearCalls();
+    WriteU32(kOptionsRow, 0);
+    Press(150, c.y);
+    Call(slots::OptionsScreenUpdate);
+    const auto set = Calls(c.set);
+    ASSERT_EQ(set.size(), 1u);
+    EXPECT_EQ(set[0].u(3), c.first);
+    if (std::string(c.set).find("Bit") != std::string::npos) {
+      EXPECT_EQ(set[0].u(4), c.second);
+    }
+    EXPECT_EQ(Count("SetMusicVolume") + Count("SetSoundEffectsVolume"), 0u);
+    const auto sounds = Calls("PlaySoundEffect");
+    ASSERT_EQ(sounds.size(), 1u);
+    EXPECT_EQ(sounds[0].u(4), 18u);
+    EXPECT_EQ(sounds[0].u(8), c.line);
+  }
+}
+
+// A volume press far past either end saturates the 16-bit level: all ones
+// to the right (from exactly 2^63 on), zero to the left and for a slider of
+// no width.
+TEST_F(OptionsScreensTest, AVolumePressFarPastTheSliderSaturates) {
+  WriteF32(kConst3F1C, 100.0f);
+  for (auto [x, width, level] : {std::tuple{1e22f, 200.0f, 0xFFFFu}, std::tuple{-1e22f, 200.0f, 0u},
+                                 std::tuple{100.0f, 0.0f, 0u}, std::tuple{101.0f, 0.0f, 0xFFFFu},
+                                 std::tuple{99.0f, 0.0f, 0u}}) {
+    SCOPED_TRACE(testing::Message() << x << " width " << width);
+    WriteF32(kSliderWidth, width);
+    ClearCalls();
+    Press(x, 110);
+    Call(slots::OptionsScreenUpdate);
+    ASSERT_EQ(Count("SetPrimaryVolumeB"), 1u);
+    EXPECT_EQ(Calls("SetPrimaryVolumeB")[0].u(3), level);
+  }
+  // 2^64 over a width of 2, times 1: the level's fraction is 2^63 itself.
+  WriteF32(kConst3F1C, 1.0f);
+  WriteF32(kSliderWidth, 2.0f);
+  ClearCalls();
+  Press(18446744073709551616.0f, 110);
+  Call(slots::OptionsScreenUpdate);
+  ASSERT_EQ(Count("SetPrimaryVolumeB"), 1u);
+  EXPECT_EQ(Calls("SetPrimaryVolumeB")[0].u(3), 0xFFFFu);
 }
 
 }  // namespace

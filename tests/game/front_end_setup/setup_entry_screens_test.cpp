@@ -126,4 +126,33 @@ TEST_F(SetupEntryTest, PlayerCardShowsTheObjectsPlayerOnlyForASetupPlayer) {
   }
 }
 
+// A pair is taken only when a confirmed player holds it as both character
+// and appearance: one of the two alone does not take it.
+TEST_F(SetupEntryTest, APairIsTakenOnlyAsCharacterAndAppearanceBoth) {
+  Players({3, 2});
+  WriteU32(kSetupPlayerConfirmed, 1);
+  WriteU32(kSetupPlayerConfirmed + 4, 1);
+  WriteU32(kPlayerAppearance, 2);
+  WriteU32(kPlayerAppearance + 4, 3);
+  EXPECT_EQ(Call(slots::CharacterPairTaken, {2}).u32(), 0u);
+  EXPECT_EQ(Call(slots::CharacterPairTaken, {3}).u32(), 0u);
+  WriteU32(kPlayerAppearance + 4, 2);
+  EXPECT_EQ(Call(slots::CharacterPairTaken, {2}).u32(), 1u);
+}
+
+// With all eight held a stored character outside them becomes the first
+// past the eight, the search's end.
+TEST_F(SetupEntryTest, CharacterSelectWithAllEightHeldStopsAtTheEnd) {
+  std::vector<int32_t> asked;
+  Double(slots::CharacterTaken, [&asked](PPCContext& c, uint8_t*) {
+    asked.push_back(c.r3.s32);
+    c.r3.u64 = 1;
+  });
+  Players({12});
+  WriteU32(kSelectableCharacterCount, 0);
+  Call(slots::CharacterSelectEnter);
+  EXPECT_EQ(Character(0), 8);
+  EXPECT_EQ(asked, (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, 7}));
+}
+
 }  // namespace

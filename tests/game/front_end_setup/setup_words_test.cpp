@@ -1,5 +1,6 @@
 // The front end's state words, the screen history and the stage table's
 // availability.
+#include "players/item_tables.h"
 #include "front_end_setup/front_end_setup.h"
 #include "front_end_setup/modifier_selection.h"
 #include "players/profile_progress.h"
@@ -98,6 +99,44 @@ TEST_F(SetupWordsTest, DifficultyNamesOnlyForZeroToThree) {
   EXPECT_EQ(TextAt(Call(slots::DifficultyNameText, {3}).u32()), "T39958");
   EXPECT_EQ(Call(slots::DifficultyNameText, {4}).u32(), 0u);
   EXPECT_EQ(Call(slots::DifficultyNameText, {static_cast<uint32_t>(-1)}).u32(), 0u);
+}
+
+// A full history (no free word to stop at) still counts the distance to
+// the last visit, and ends at its fifteenth word.
+TEST_F(SetupWordsTest, DistanceOverAFullHistory) {
+  History({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15});
+  WriteU32(kScreenHistory + 4 * kScreenHistoryLength, 99);  // the word after it is not history
+  EXPECT_EQ(Call(slots::ScreenHistoryDistance, {99}).s32(), -1);
+  EXPECT_EQ(Call(slots::ScreenHistoryDistance, {15}).s32(), 0);
+  EXPECT_EQ(Call(slots::ScreenHistoryDistance, {4}).s32(), 11);
+  EXPECT_EQ(Call(slots::ScreenHistoryDistance, {1}).s32(), 14);
+}
+
+// The current mode's row value is the second word of its 12-byte row.
+TEST_F(SetupWordsTest, CurrentModeRowValueIsTheModesSecondWord) {
+  for (uint32_t r = 0; r < 4; ++r)
+    for (uint32_t w = 0; w < 3; ++w) WriteU32(kModeRows + 12 * r + 4 * w, 0x100 * r + w);
+  for (uint32_t mode : {0u, 1u, 3u}) {
+    WriteU32(kModeIndexWord, mode);
+    EXPECT_EQ(Call(slots::CurrentModeRowValue).u32(), 0x100 * mode + 1) << mode;
+  }
+}
+
+// A player's item name is the name of the item code in the player's pair,
+// slot 0 or 1.
+TEST_F(SetupWordsTest, PlayerItemNameNamesThePairsItem) {
+  std::vector<uint32_t> codes;
+  Double(slots::ItemNameText, [&codes](PPCContext& c, uint8_t*) {
+    codes.push_back(c.r3.u32);
+    c.r3.u64 = 0x9000 + c.r3.u32;
+  });
+  for (uint32_t i = 0; i < 8; ++i) WriteU32(kPlayerCarryPairs + 4 * i, 0x40 + i);
+  for (auto [player, slot] : {std::pair{0u, 0u}, std::pair{0u, 1u}, std::pair{1u, 0u}, std::pair{3u, 1u}}) {
+    codes.clear();
+    const uint32_t code = 0x40 + 2 * player + slot;
+    EXPECT_EQ(Call(slots::PlayerItemName, {player, slot}).u32(), 0x9000 + code) << player << " " << slot;
+    EXPECT_EQ(codes, (std::vector<uint32_t>{code}));
+  }
 }
 
 }  // namespace

@@ -250,4 +250,83 @@ TEST_F(ShowcaseTest, LeaveReturnsTheModel) {
   EXPECT_EQ(Calls("ModelRecordClearHeader")[0].u(3), kShowModel);
 }
 
+// Bodies with variants: body 22 picks one of its four by the draw modulo
+// five (none on 0), each with its own head; bodies 16 and 9 switch on an
+// odd draw. A random head is asked for the body picked.
+TEST_F(ShowcaseTest, EnterPicksTheBodysVariantAndItsHead) {
+  struct Case {
+    int32_t body, head;
+    std::vector<uint32_t> draws;  // after the mirror bit's two and the pose's two
+    int32_t made_body, made_head;
+    std::vector<uint32_t> random_heads;  // bodies RandomHeadForBody was asked for
+  };
+  const Case cases[] = {
+      {22, 3, {0, 0}, 22, 3, {}},     {22, 3, {1, 0}, 23, 75, {}},   {22, 3, {0, 1}, 24, 75, {}},
+      {22, 3, {1, 1}, 25, 75, {}},    {22, 3, {0, 2}, 5, 78, {}},    {22, 3, {1, 2}, 22, 3, {}},
+      {16, 3, {0, 1}, 79, 3, {}},     {16, 3, {1, 0}, 16, 3, {}},    {9, 3, {0, 1}, 8, 3, {}},
+      {9, 3, {1, 2}, 9, 3, {}},       {16, -97, {0, 1}, 79, 60, {79}}, {7, 3, {1, 1}, 7, 3, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "body " << c.body << " draws " << c.draws[0] << "," << c.draws[1]);
+    ShowcaseRows({{c.body, c.head}});
+    random_ = {0, 0, 0, 0};
+    random_.insert(random_.end(), c.draws.begin(), c.draws.end());
+    next_random_ = 0;
+    ClearCalls();
+    Call(slots::FrontEndScreen25Enter);
+    const auto made = Calls("CreateCharacterModelPlain");
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0].s(3), c.made_body);
+    EXPECT_EQ(made[0].s(4), c.made_head);
+    EXPECT_EQ(static_cast<int32_t>(ReadU32(kShowcaseHead)), c.made_head);
+    std::vector<uint32_t> asked;
+    for (const auto& r : Calls("RandomHeadForBody")) asked.push_back(r.u(3));
+    EXPECT_EQ(asked, c.random_heads);
+  }
+}
+
+// The pan's angle is kept within a turn: below zero a full turn is added.
+TEST_F(ShowcaseTest, ThePansAngleBelowZeroGainsAFullTurn) {
+  WriteF32(tb::kFullTurnRadians, 6.0f);
+  Call(slots::FrontEndScreen25Enter);
+  for (auto [from, shown] : {std::pair{-1.0f, 5.0f}, std::pair{0.0f, 0.0f}, std::pair{1.0f, 1.0f}}) {
+    WriteF32(kShowA0, from);
+    WriteF32(kShowA1, from);
+    WriteU32(kScreenTicks, 0);
+    Call(slots::FrontEndScreen25Draw);
+    EXPECT_EQ(ReadF32(kShowA), shown) << from;
+  }
+}
+
+// The body's and the head's model words from the body table, each loaded
+// first; head 0 is a head like any other, a negative head none.
+TEST_F(ShowcaseTest, EnterLoadsTheBodyAndAnyHeadIncludingHeadZero) {
+  std::vector<std::pair<int32_t, uint32_t>> loaded;
+  Record(slots::EnsureBodyModelLoaded, [&loaded](PPCContext& c, uint8_t*) { loaded.push_back({c.r3.s32, c.r4.u32}); });
+  InstallAll();
+  WriteU32(kBodyModelTable, 0x4400);
+  WriteU32(kBodyModelTable + 36, 0x4401);
+  WriteU32(kBodyModelTable + 36 * 2, 0x4402);
+  struct Case {
+    int32_t head;
+    uint32_t head_word;
+    std::vector<std::pair<int32_t, uint32_t>> loads;
+  };
+  const Case cases[] = {{0, 0x4400, {{1, kConst3680}, {0, kConst3BD0}}},
+                        {2, 0x4402, {{1, kConst3680}, {2, kConst3BD0}}},
+                        {-1, 0, {{1, kConst3680}}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.head);
+    ShowcaseRows({{1, c.head}});
+    loaded.clear();
+    ClearCalls();
+    Call(slots::FrontEndScreen25Enter);
+    const auto made = Calls("CreateCharacterModelPlain");
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ((std::vector<uint32_t>{made[0].u(3), made[0].u(4), made[0].u(5), made[0].u(6), made[0].u(7)}),
+              (std::vector<uint32_t>{1, static_cast<uint32_t>(c.head), 0x4401, c.head_word, 0}));
+    EXPECT_EQ(loaded, c.loads);
+  }
+}
+
 }  // namespace

@@ -279,4 +279,67 @@ TEST_F(StatsScreensTest, HeaderEntriesAndPaging) {
   }
 }
 
+// The board's variant and board step only for kind 1, each wrapping, and
+// each step drops the shown results: the first row, the ready byte, the
+// request and both kinds' rows (their 4001 bytes and no more).
+TEST_F(StatsScreensTest, VariantAndBoardStepsWrapAndDropTheResults) {
+  struct Case {
+    rex::GuestFunctionSlot* step;
+    uint32_t word, before, after;
+  };
+  const Case cases[] = {{&slots::GamerCardNextVariant, kGamerCardVariant, 0, 1},
+                        {&slots::GamerCardNextVariant, kGamerCardVariant, 1, 2},
+                        {&slots::GamerCardNextVariant, kGamerCardVariant, 2, 0},
+                        {&slots::GamerCardNextVariant, kGamerCardVariant, 7, 0},
+                        {&slots::GamerCardNextBoard, kGamerCardBoard, 18, 19},
+                        {&slots::GamerCardNextBoard, kGamerCardBoard, 19, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.step->name() << " from " << c.before);
+    WriteU32(kGamerCardKind, 1);
+    WriteU32(c.word, c.before);
+    WriteU32(kGamerCardFirstRow, 20);
+    WriteU8(kGamerCardResultsReady, 1);
+    WriteU32(kGamerCardRequest, 3);
+    for (uint32_t rows : {kGamerCardRowsA, kGamerCardRowsB}) {
+      WriteU8(rows, 0xCD);
+      WriteU8(rows + 4000, 0xCD);
+      WriteU8(rows + 4001, 0xCD);
+    }
+    Call(*c.step);
+    EXPECT_EQ(ReadU32(c.word), c.after);
+    EXPECT_EQ(ReadU32(kGamerCardFirstRow), 0u);
+    EXPECT_EQ(ReadU8(kGamerCardResultsReady), 0u);
+    EXPECT_EQ(static_cast<int32_t>(ReadU32(kGamerCardRequest)), -1);
+    for (uint32_t rows : {kGamerCardRowsA, kGamerCardRowsB}) {
+      EXPECT_EQ(ReadU8(rows), 0u);
+      EXPECT_EQ(ReadU8(rows + 4000), 0u);
+      EXPECT_EQ(ReadU8(rows + 4001), 0xCDu);
+    }
+  }
+  // Kind 0 keeps its variant and its results.
+  WriteU32(kGamerCardKind, 0);
+  WriteU32(kGamerCardVariant, 1);
+  WriteU32(kGamerCardFirstRow, 20);
+  Call(slots::GamerCardNextVariant);
+  EXPECT_EQ(ReadU32(kGamerCardVariant), 1u);
+  EXPECT_EQ(ReadU32(kGamerCardFirstRow), 20u);
+}
+
+// The kind screen makes the menu model of asset 278 when there is none,
+// and keeps one that is there.
+TEST_F(StatsScreensTest, TheKindScreenMakesTheMenuModelOnce) {
+  WriteU32(kFrontEndModel, 0);
+  ClearCalls();
+  Call(slots::FrontEndScreen45Enter);
+  EXPECT_EQ(ReadU32(kFrontEndModel), kModel);
+  ASSERT_EQ(Count("StoreFloatAt20"), 1u);
+  EXPECT_EQ(Calls("StoreFloatAt20")[0].u(3), kModel);
+  EXPECT_EQ(Calls("StoreFloatAt20")[0].f[0], 1.0);
+  WriteU32(kFrontEndModel, 0x42111111);
+  ClearCalls();
+  Call(slots::FrontEndScreen45Enter);
+  EXPECT_EQ(ReadU32(kFrontEndModel), 0x42111111u);
+  EXPECT_EQ(Count("StoreFloatAt20"), 0u);
+}
+
 }  // namespace
