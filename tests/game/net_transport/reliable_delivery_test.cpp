@@ -136,8 +136,11 @@ class ReliableDeliveryTest : public NetConsolesTest {
   }
 
   // A message of class k with the payload, queued on console 0's link (or
-  // the given connection); its wire form takes `bits` in all when given.
+  // the given connection); its wire form takes `bits` in all when given, at
+  // least the 40 of its id, payload and extra length (a sequenced class adds
+  // its number's bits on top).
   uint32_t Queue(uint32_t k, uint16_t payload, bool reliable = true, uint32_t bits = 0, int32_t connection = -1) {
+    EXPECT_TRUE(bits == 0 || bits >= 40) << bits << " bits is shorter than the message's own fields";
     PeerMachine& a = network_->console(0);
     const uint32_t m = make(a.base(), k);
     Store16(a.base(), m + kFieldPayload, payload);
@@ -280,6 +283,22 @@ TEST_F(ReliableDeliveryTest, MessageThatWouldPassTheDatagramGoesInTheNext) {
   EXPECT_EQ(wire[0].size(), 2u + 13);
   EXPECT_EQ(wire[1].size(), 2u + 1012);
   EXPECT_EQ(Received().size(), 2u);
+}
+
+TEST_F(ReliableDeliveryTest, ASequencedMessageThatWaitsForTheNextDatagramGivesItsNumberBack) {
+  // 100 + 4 bits fill the first datagram far enough that the 8,080 + 4 of
+  // the second do not fit; the second datagram then takes it and the third.
+  Queue(kSequencedClass, 1, false, 100);
+  Queue(kSequencedClass, 2, false, 8080);
+  Queue(kSequencedClass, 3, false, 48);
+  Frame();
+  const auto wire = Wire();
+  ASSERT_EQ(wire.size(), 2u);
+  EXPECT_EQ(wire[0].size(), 2u + 13);
+  EXPECT_EQ(wire[1].size(), 2u + (8084 + 52 + 7) / 8);
+  EXPECT_EQ(Connection(network_->console(0).base(), link_).send_queue.count.get(), 0u);
+  EXPECT_EQ(Received(), (std::vector<uint16_t>{1, 2, 3})) << "the third takes the number after the second's";
+  EXPECT_EQ(Stats(1, 0).first[32].get(), 0u) << "no number arrives twice";
 }
 
 TEST_F(ReliableDeliveryTest, AClassCountsItsMessagesGameBitsApartFromItsSecondaryBits) {
