@@ -605,5 +605,52 @@ TEST_F(PropertyCoreTest, TheOneSyncedTestHoldsForAnEachPeerStateAndNotForOneSent
   EXPECT_EQ(Call(slots::PropertyOneSyncedTest, {none}).u32(), 0u) << "no state at all";
 }
 
+TEST_F(PropertyCoreTest, AWordToAllStateReadsAndWritesEachPeersSlotByIndexModuloSixtyFour) {
+  const uint32_t p = Owned(kInt32DefinitionClass, 0, 1000, 10, 77);
+  const uint32_t s = State(p);
+  ASSERT_EQ(ReadU32(s), kSyncToAllWordClass);
+  auto slot = [&](uint32_t i) { return ReadU32(s + 76 + 4 * i); };
+  Call(slots::SyncToAllWordSet, {s, 64 + 5, 0x11223344});
+  EXPECT_EQ(slot(5), 0x11223344u);
+  EXPECT_EQ(slot(4), 77u);
+  EXPECT_EQ(slot(6), 77u);
+  EXPECT_EQ(Call(slots::SyncToAllWordGet, {s, 5}).u32(), 0x11223344u);
+  EXPECT_EQ(Call(slots::SyncToAllWordGet, {s, 63}).u32(), 77u);
+  Call(slots::SyncToAllWordSetFloat, {s, 63}, {2.5});
+  EXPECT_EQ(ReadU32(s + 76 + 4 * 63), 0x40200000u) << "2.5 as a float";
+  EXPECT_EQ(Call(slots::SyncToAllWordGetFloat, {s, 127}).f32(), 2.5f);
+  Call(slots::SyncToAllWordSetByte, {s, 7, 0x1AB});
+  EXPECT_EQ(slot(7), 0xAB00004Du) << "the first byte only";
+  EXPECT_EQ(Call(slots::SyncToAllWordGetByte, {s, 64 + 7}).u32(), 0xABu);
+  Call(slots::SyncToAllWordMarkStale, {s, 64 + 8, Value(kValueInt32, 0xFFFFFFFF)});
+  EXPECT_EQ(slot(8), 0u) << "the peer's slot made unlike the value: one more, wrapping";
+  Call(slots::SyncToAllWordMarkStale, {s, 9, Value(kValueInt32, 41)});
+  EXPECT_EQ(slot(9), 42u);
+}
+
+TEST_F(PropertyCoreTest, MarkingAByteToAllSlotStaleStoresAValueUnlikeTheCurrentOne) {
+  struct Case {
+    uint32_t cls, kind;
+    const rex::GuestFunctionSlot* mark;
+    uint32_t get_slot, current, stale;
+  };
+  const Case cases[] = {
+      {kBoolDefinitionClass, kValueBool, &slots::SyncToAllBoolMarkStale, kSyncBoolGetSlot, 1, 0},
+      {kBoolDefinitionClass, kValueBool, &slots::SyncToAllBoolMarkStale, kSyncBoolGetSlot, 0, 1},
+      {kInt8DefinitionClass, kValueInt8, &slots::SyncToAllInt8MarkStale, kSyncInt8GetSlot, 0x7F, 0x80},
+      {kUInt8DefinitionClass, kValueUInt8, &slots::SyncToAllUInt8MarkStale, kSyncUInt8GetSlot, 0xFF, 0x00},
+      {kUInt8DefinitionClass, kValueUInt8, &slots::SyncToAllUInt8MarkStale, kSyncUInt8GetSlot, 9, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "class " << c.cls << ", value " << c.current);
+    const uint32_t p = NewProperty(Definition(c.cls, 0, 255, 8, c.kind == kValueBool ? 1 : 5));
+    Call(slots::PropertyStateInit, {p, 1, Own()});
+    const uint32_t s = State(p);
+    Call(*c.mark, {s, 6, Value(c.kind, c.current << 24)});
+    EXPECT_EQ(CallVirtual(ctx(), base(), s, c.get_slot, {6}), c.stale);
+    EXPECT_EQ(CallVirtual(ctx(), base(), s, c.get_slot, {5}), c.kind == kValueBool ? 1u : 5u) << "the next peer keeps the default";
+  }
+}
+
 }  // namespace
 }  // namespace tb::test

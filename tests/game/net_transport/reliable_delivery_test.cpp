@@ -424,14 +424,14 @@ TEST_F(ReliableDeliveryTest, ADueResendIsDroppedOnlyPastItsDeadlineAndWhenItsCla
   const uint32_t resend = ConnectionAddress(a.base(), link_) + uint32_t{offsetof(ConnectionRecord, resend_list)};
   enum Outcome { kWaits, kResent, kDropped };
   struct Case {
-    int32_t due_in, deadline_in;  // ms from now; a deadline of kNone is none
+    int32_t due_in, deadline_in;  // ms from now; kNone: no deadline, kZero: network time 0
     bool class_agrees;
     Outcome outcome;
   };
-  constexpr int32_t kNone = 1 << 30;
+  constexpr int32_t kNone = 1 << 30, kZero = -(1 << 30);
   const Case cases[] = {
-      {1, 0, true, kWaits},          {0, 0, true, kDropped},   {0, -1, true, kDropped}, {0, 0, false, kResent},
-      {0, 1, true, kResent},         {-5, kNone, true, kResent},
+      {1, 0, true, kWaits},    {0, 0, true, kDropped},      {0, -1, true, kDropped}, {0, kZero, true, kDropped},
+      {0, 0, false, kResent},  {0, 1, true, kResent},       {-5, kNone, true, kResent},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(testing::Message() << "due in " << k.due_in << ", deadline in " << k.deadline_in);
@@ -442,7 +442,7 @@ TEST_F(ReliableDeliveryTest, ADueResendIsDroppedOnlyPastItsDeadlineAndWhenItsCla
     ASSERT_EQ(Load32(a.base(), resend), m);
     auto& d = View<NetDeliveryRecord>(a.base(), View<NetMessage>(a.base(), m).delivery);
     d.next_send = static_cast<int32_t>(now) + k.due_in;
-    d.deadline = k.deadline_in == kNone ? -1 : static_cast<int32_t>(now) + k.deadline_in;
+    d.deadline = k.deadline_in == kNone ? -1 : k.deadline_in == kZero ? 0 : static_cast<int32_t>(now) + k.deadline_in;
     const uint32_t datagrams = Stats(0, link_).first[0].get();
     a.Call(slots::NetSendEngine, {static_cast<uint32_t>(link_)});
     const ConnectionRecord& r = Connection(a.base(), link_);
@@ -509,6 +509,20 @@ TEST_F(ReliableDeliveryTest, TheDatagramNumberMustFitBesideTheReliableMessageOrB
     EXPECT_EQ(r.send_queue.count.get(), 0u);
     EXPECT_EQ(r.datagram_counter.get(), ++counter) << "one number, for the datagram that carried the reliable message";
   }
+}
+
+TEST_F(ReliableDeliveryTest, AReliableMessageThatFitsADatagramOnlyWithoutItsNumberIsDroppedAndHoldsNothingBack) {
+  // 8,150 bits and the number's 40 pass the 8,176 of an empty datagram.
+  LogCapture log;
+  Queue(kDataClass, 1, true, 8150);
+  Queue(kDataClass, 2, false);
+  Frame();
+  EXPECT_TRUE(log.Contains("larger than a datagram"));
+  EXPECT_EQ(Received(), (std::vector<uint16_t>{2}));
+  const ConnectionRecord& r = Connection(network_->console(0).base(), link_);
+  EXPECT_EQ(r.send_queue.count.get(), 0u);
+  EXPECT_EQ(r.resend_list.count.get(), 0u);
+  EXPECT_EQ(r.datagram_counter.get(), 0u) << "the number it was offered is not spent";
 }
 
 TEST_F(ReliableDeliveryTest, UnreliableSequencedMessagesPastTheQuarterWindowAreDropped) {
