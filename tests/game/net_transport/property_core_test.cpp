@@ -12,6 +12,7 @@
 #include "net_transport/property_sync.h"
 #include "net_transport/sync_states.h"
 #include "net_transport/property_lists.h"
+#include "net_transport/lobby_handlers.h"
 
 namespace tb::test {
 namespace {
@@ -435,6 +436,59 @@ TEST_F(PropertyCoreTest, AClearedListIsLeftAsTheBaseInitLeavesOneAndFreesItsArra
   EXPECT_EQ(l.array.get(), 0u);
   Call(slots::PropertyListClear, {list});
   EXPECT_EQ(freed.count(), 1u) << "nothing left to free";
+}
+
+TEST_F(PropertyCoreTest, TheDeletingDestructorsLeaveTheBaseClassAndFreeTheRecordOnlyWhenAsked) {
+  CallRecorder& freed = Double(slots::GameFree);
+  for (uint32_t flags : {0u, 1u}) {
+    SCOPED_TRACE(flags);
+    // A block with its buffer of definitions.
+    const uint32_t block = next_record_;
+    next_record_ += 32;
+    Call(slots::PropertyBlockInit, {block, 2, 4});
+    Call(slots::PropertyBlockAppend, {block, Definition(kUInt8DefinitionClass, 0, 255, 8)});
+    const uint32_t buffer = View<PropertyBlock>(base(), block).buffer;
+    ASSERT_NE(buffer, 0u);
+    WriteU32(block, 0xCDCDCDCD);
+    freed.calls.clear();
+    EXPECT_EQ(Call(slots::PropertyBlockDelete, {block, flags}).u32(), block);
+    EXPECT_EQ(ReadU32(block), kPropertyBlockClass);
+    EXPECT_EQ(View<PropertyBlock>(base(), block).buffer, 0u);
+    ASSERT_EQ(freed.count(), 1u + flags);
+    EXPECT_EQ(freed.calls[0].r[0], buffer);
+    if (flags) {
+      EXPECT_EQ(freed.calls[1].r[0], block);
+    }
+
+    // A list with its array.
+    const uint32_t list = next_record_;
+    next_record_ += 32;
+    WriteU32(list, kListClass);
+    Call(slots::PropertyListInit, {list, kTestBlock, 0});
+    const uint32_t array = View<PropertyList>(base(), list).array;
+    ASSERT_NE(array, 0u);
+    freed.calls.clear();
+    EXPECT_EQ(Call(slots::IndexArrayDelete, {list, flags}).u32(), list);
+    EXPECT_EQ(ReadU32(list), kPropertyListBaseClass);
+    EXPECT_EQ(View<PropertyList>(base(), list).array, 0u);
+    ASSERT_EQ(freed.count(), 1u + flags);
+    EXPECT_EQ(freed.calls[0].r[0], array);
+    if (flags) {
+      EXPECT_EQ(freed.calls[1].r[0], list);
+    }
+
+    // A lobby handler owns nothing else.
+    const uint32_t handler = next_record_;
+    next_record_ += 32;
+    WriteU32(handler, 0xCDCDCDCD);
+    freed.calls.clear();
+    EXPECT_EQ(Call(slots::LobbyHandlerDelete, {handler, flags}).u32(), handler);
+    EXPECT_EQ(ReadU32(handler), kLobbyHandlerBaseClass);
+    ASSERT_EQ(freed.count(), flags);
+    if (flags) {
+      EXPECT_EQ(freed.calls[0].r[0], handler);
+    }
+  }
 }
 
 // ---- Receiving --------------------------------------------------------------
