@@ -90,7 +90,9 @@ TEST_F(SequenceWindowsTest, ANumberPastTheClassesSpaceOrOfAClassWithoutAWindowIs
     uint32_t duplicates, outside;
   };
   // Fresh, 15 is the last number received: the top of the space is a duplicate.
-  for (const Case& c : {Case{80, 15, 1, 0}, Case{80, 16, 0, 1}, Case{64, 256, 0, 1}, Case{5, 0, 0, 1}}) {
+  // Class 7 is given a width after the table was made, so it has no window.
+  Call(slots::MessageClassSet, {7, 0, 4, 0});
+  for (const Case& c : {Case{80, 15, 1, 0}, Case{80, 16, 0, 1}, Case{64, 256, 0, 1}, Case{5, 0, 0, 1}, Case{7, 1, 0, 1}}) {
     const uint32_t duplicates = Stats(0).first[32].get(), outside = Stats(0).first[33].get();
     EXPECT_EQ(Check(c.k, c.s), 0u) << c.k << " " << c.s;
     EXPECT_EQ(Stats(0).first[32].get() - duplicates, c.duplicates) << c.k << " " << c.s;
