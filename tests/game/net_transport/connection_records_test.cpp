@@ -377,5 +377,16 @@ TEST_F(ConnectionRecordsTest, ClassTablesThatFindNoMemoryLeaveNoClassesOrNoClass
   }
 }
 
+TEST_F(ConnectionRecordsTest, AShortClassNameIsCopiedUpToItsEndAndTheSlotsLastByteEndsIt) {
+  // The text's bytes after its end are not taken into the slot.
+  WriteString(0x5E000600, "Ack");
+  WriteString(0x5E000604, "XYZWVUT");
+  const uint32_t slot = Block().class_names + 8 * 12;
+  for (uint32_t i = 0; i < 12; ++i) WriteU8(slot + i, 0xCD);
+  Call(slots::MessageClassSetName, {8, 0x5E000600});
+  const uint8_t want[12] = {'A', 'c', 'k', 0, 0xCD, 0xCD, 0xCD, 0xCD, 0xCD, 0xCD, 0xCD, 0};
+  for (uint32_t i = 0; i < 12; ++i) EXPECT_EQ(ReadU8(slot + i), want[i]) << i;
+}
+
 }  // namespace
 }  // namespace tb::test

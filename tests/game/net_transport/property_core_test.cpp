@@ -706,5 +706,19 @@ TEST_F(PropertyCoreTest, MarkingAByteToAllSlotStaleStoresAValueUnlikeTheCurrentO
   }
 }
 
+TEST_F(PropertyCoreTest, OnlyAToOneStateHasAnOutstandingValueOfItsOwn) {
+  // Whatever lies at the bottom of memory is not taken for a state's flag.
+  const uint8_t kept = ReadU8(8);
+  WriteU8(8, 1);
+  const uint32_t to_all = Owned(kUInt8DefinitionClass, 0, 255, 8);
+  EXPECT_EQ(Call(slots::PropertyOneOutstandingTest, {to_all}).u32(), 0u);
+  const uint32_t to_one = NewProperty(Definition(kUInt8DefinitionClass, 0, 255, 8));
+  Call(slots::PropertyStateInitOwned, {to_one, 1, Remote(3, 5)});
+  EXPECT_EQ(Call(slots::PropertyOneOutstandingTest, {to_one}).u32(), 0u);
+  Call(slots::PropertyOneOutstandingSet, {to_one, 1});
+  EXPECT_EQ(Call(slots::PropertyOneOutstandingTest, {to_one}).u32(), 1u);
+  WriteU8(8, kept);
+}
+
 }  // namespace
 }  // namespace tb::test
