@@ -390,5 +390,52 @@ TEST_F(BitStreamTest, ByteRunsMatchByteByByteFieldsAtEveryOffset) {
   }
 }
 
+// Byte runs whose storage, or whose source and destination, reach across the
+// line where the high range's pages sit shifted go byte by byte, and still
+// match the same runs in plain memory, the failure past the end included.
+TEST_F(BitStreamTest, ByteRunsAcrossTheHighRangeLineMatchRunsInPlainMemory) {
+  constexpr uint32_t kLine = 0x40020000, kPlainBytes = 0x40021000, kPlainOut = 0x40022000;
+  constexpr uint32_t kOtherBytes = 0x40023000, kOtherOut = 0x40024000;
+  auto pattern = [](uint32_t i) { return static_cast<uint8_t>(0x11 * i + 3); };
+  for (uint32_t lead : {0u, 3u}) {
+    for (bool storage_across : {true, false}) {
+      SCOPED_TRACE(testing::Message() << "lead " << lead << (storage_across ? ", storage" : ", source and destination")
+                                      << " across the line");
+      const uint32_t line_bytes = storage_across ? rex::kHighRangeStart - 12 : kOtherBytes;
+      const uint32_t source = storage_across ? kSource : rex::kHighRangeStart - 5;
+      const uint32_t out = storage_across ? kOtherOut : rex::kHighRangeStart - 7;
+      for (uint32_t i = 0; i < 20; ++i) {
+        Store8(base(), kSource + i, pattern(i));
+        Store8(base(), source + i, pattern(i));
+      }
+      for (auto [stream, bytes] : {std::pair{kStream, kPlainBytes}, std::pair{kLine, line_bytes}}) {
+        for (uint32_t i = 0; i < 24; ++i) Store8(base(), bytes + i, 0xEE);
+        Call(slots::BitStreamInit, {stream, bytes, 24});
+        if (lead) bitstream::Write(base(), stream, 0x5, lead);
+      }
+      EXPECT_EQ(Call(slots::BitStreamCapacity, {kLine}).u32(), 24u);
+      ASSERT_TRUE(bitstream::WriteBytes(base(), kStream, kSource, 20));
+      ASSERT_TRUE(bitstream::WriteBytes(base(), kLine, source, 20));
+      for (uint32_t i = 0; i < 24; ++i) ASSERT_EQ(Load8(base(), line_bytes + i), Load8(base(), kPlainBytes + i)) << i;
+      EXPECT_EQ(bitstream::BitPosition(View<BitStream>(base(), kLine)), 20 * 8 + lead);
+      for (uint32_t stream : {kStream, kLine}) {
+        auto& st = View<BitStream>(base(), stream);
+        st.byte_index = 0;
+        st.bit_offset = lead;
+      }
+      for (uint32_t i = 0; i < 26; ++i) {
+        Store8(base(), kPlainOut + i, 0xCC);
+        Store8(base(), out + i, 0xCC);
+      }
+      // More bytes than the 24 the storage holds: the stream fails.
+      bitstream::ReadBytes(base(), kStream, kPlainOut, 25);
+      bitstream::ReadBytes(base(), kLine, out, 25);
+      for (uint32_t i = 0; i < 26; ++i) ASSERT_EQ(Load8(base(), out + i), Load8(base(), kPlainOut + i)) << i;
+      for (uint32_t i = 0; i < 20; ++i) EXPECT_EQ(Load8(base(), out + i), pattern(i)) << i;
+      EXPECT_TRUE(bitstream::Failed(View<BitStream>(base(), kLine)));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tb::test

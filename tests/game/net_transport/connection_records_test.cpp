@@ -1,3 +1,5 @@
+#include <cstring>
+
 #include "transport_bench.h"
 
 namespace tb::test {
@@ -322,6 +324,68 @@ TEST_F(ConnectionRecordsTest, SettersStoreTheirWords) {
   EXPECT_EQ(Call(slots::ReceiveConnectionGet).s32(), 7);
   Call(slots::TransportDeletingSet, {0x101});
   EXPECT_EQ(Block().deleting, 1u);
+}
+
+TEST_F(ConnectionRecordsTest, EachSetterStoresItsWordInItsOwnFieldAndNowhereElse) {
+  struct Case {
+    rex::GuestFunctionSlot* setter;
+    uint32_t offset;
+  };
+  const Case cases[] = {
+      {&slots::TransportAcceptHookSet, 0x00},  {&slots::TransportErrorHookSet, 0x04},
+      {&slots::TransportAfterReceiveHookSet, 0x08}, {&slots::TransportValueMakerSetA, 0x0C},
+      {&slots::TransportValueMakerSetB, 0x10}, {&slots::TransportSendHookSet, 0x1C},
+      {&slots::TransportSeenHookSet, 0x20},    {&slots::TransportWordSetA, 0x24},
+      {&slots::TransportWordSetB, 0x28},       {&slots::TransportWordSetC, 0x2C},
+      {&slots::TransportWordSetD, 0x30},       {&slots::TransportCallbackSetA, 0x34},
+      {&slots::TransportCallbackSetB, 0x38},   {&slots::TransportCallbackSetC, 0x3C},
+      {&slots::NetStatsEnableSet, 0x50},       {&slots::ReceiveConnectionSet, 0x5C},
+      {&slots::TransportAllocSet, 0x88},       {&slots::TransportAllocSetB, 0x8C},
+      {&slots::TransportFreeSet, 0x90},        {&slots::TransportFreeSetB, 0x94},
+  };
+  std::vector<uint8_t> kept(sizeof(TransportBlock));
+  std::memcpy(kept.data(), &Block(), kept.size());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.offset);
+    std::memset(&Block(), 0xCD, sizeof(TransportBlock));
+    Call(*c.setter, {0x12345678});
+    for (uint32_t at = 0; at < sizeof(TransportBlock); at += 4)
+      ASSERT_EQ(ReadU32(kTransportBlock + at), at == c.offset ? 0x12345678u : 0xCDCDCDCDu) << at;
+  }
+  std::memcpy(&Block(), kept.data(), kept.size());
+}
+
+TEST_F(ConnectionRecordsTest, ClassTablesThatFindNoMemoryLeaveNoClassesOrNoClassStatistics) {
+  // The five blocks in the order asked: factories, widths, broadcast bytes,
+  // statistics, names.
+  for (int failing = 0; failing < 5; ++failing) {
+    SCOPED_TRACE(failing);
+    int asked = 0;
+    Double(slots::AllocFromPoolZero, [&](PPCContext& c, uint8_t*) { c.r3.u64 = asked++ == failing ? 0 : Alloc(c.r3.u32); });
+    InstallFunctionTable();
+    LogCapture log;
+    Call(slots::MessageTableInit, {94, 8});
+    EXPECT_EQ(asked, 5);
+    EXPECT_EQ(Block().class_count.get(), failing < 3 ? 0u : 94u);
+    EXPECT_EQ(log.Contains("class tables could not be allocated"), failing < 3);
+    EXPECT_EQ(Block().class_id_width.get(), 8u);
+    EXPECT_EQ(Block().class_stat_count.get(), failing < 3 ? 94u : 0u);
+    if (failing >= 3) {
+      EXPECT_EQ(Block().class_stats.get() == 0, failing == 3);
+      EXPECT_EQ(Block().class_names.get() == 0, failing == 4);
+    }
+  }
+}
+
+TEST_F(ConnectionRecordsTest, AShortClassNameIsCopiedUpToItsEndAndTheSlotsLastByteEndsIt) {
+  // The text's bytes after its end are not taken into the slot.
+  WriteString(0x5E000600, "Ack");
+  WriteString(0x5E000604, "XYZWVUT");
+  const uint32_t slot = Block().class_names + 8 * 12;
+  for (uint32_t i = 0; i < 12; ++i) WriteU8(slot + i, 0xCD);
+  Call(slots::MessageClassSetName, {8, 0x5E000600});
+  const uint8_t want[12] = {'A', 'c', 'k', 0, 0xCD, 0xCD, 0xCD, 0xCD, 0xCD, 0xCD, 0xCD, 0};
+  for (uint32_t i = 0; i < 12; ++i) EXPECT_EQ(ReadU8(slot + i), want[i]) << i;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "net_transport/property_sync.h"
 #include "net_transport/sync_states.h"
 #include "net_transport/property_lists.h"
+#include "net_transport/lobby_handlers.h"
 
 namespace tb::test {
 namespace {
@@ -437,6 +438,59 @@ TEST_F(PropertyCoreTest, AClearedListIsLeftAsTheBaseInitLeavesOneAndFreesItsArra
   EXPECT_EQ(freed.count(), 1u) << "nothing left to free";
 }
 
+TEST_F(PropertyCoreTest, TheDeletingDestructorsLeaveTheBaseClassAndFreeTheRecordOnlyWhenAsked) {
+  CallRecorder& freed = Double(slots::GameFree);
+  for (uint32_t flags : {0u, 1u}) {
+    SCOPED_TRACE(flags);
+    // A block with its buffer of definitions.
+    const uint32_t block = next_record_;
+    next_record_ += 32;
+    Call(slots::PropertyBlockInit, {block, 2, 4});
+    Call(slots::PropertyBlockAppend, {block, Definition(kUInt8DefinitionClass, 0, 255, 8)});
+    const uint32_t buffer = View<PropertyBlock>(base(), block).buffer;
+    ASSERT_NE(buffer, 0u);
+    WriteU32(block, 0xCDCDCDCD);
+    freed.calls.clear();
+    EXPECT_EQ(Call(slots::PropertyBlockDelete, {block, flags}).u32(), block);
+    EXPECT_EQ(ReadU32(block), kPropertyBlockClass);
+    EXPECT_EQ(View<PropertyBlock>(base(), block).buffer, 0u);
+    ASSERT_EQ(freed.count(), 1u + flags);
+    EXPECT_EQ(freed.calls[0].r[0], buffer);
+    if (flags) {
+      EXPECT_EQ(freed.calls[1].r[0], block);
+    }
+
+    // A list with its array.
+    const uint32_t list = next_record_;
+    next_record_ += 32;
+    WriteU32(list, kListClass);
+    Call(slots::PropertyListInit, {list, kTestBlock, 0});
+    const uint32_t array = View<PropertyList>(base(), list).array;
+    ASSERT_NE(array, 0u);
+    freed.calls.clear();
+    EXPECT_EQ(Call(slots::IndexArrayDelete, {list, flags}).u32(), list);
+    EXPECT_EQ(ReadU32(list), kPropertyListBaseClass);
+    EXPECT_EQ(View<PropertyList>(base(), list).array, 0u);
+    ASSERT_EQ(freed.count(), 1u + flags);
+    EXPECT_EQ(freed.calls[0].r[0], array);
+    if (flags) {
+      EXPECT_EQ(freed.calls[1].r[0], list);
+    }
+
+    // A lobby handler owns nothing else.
+    const uint32_t handler = next_record_;
+    next_record_ += 32;
+    WriteU32(handler, 0xCDCDCDCD);
+    freed.calls.clear();
+    EXPECT_EQ(Call(slots::LobbyHandlerDelete, {handler, flags}).u32(), handler);
+    EXPECT_EQ(ReadU32(handler), kLobbyHandlerBaseClass);
+    ASSERT_EQ(freed.count(), flags);
+    if (flags) {
+      EXPECT_EQ(freed.calls[0].r[0], handler);
+    }
+  }
+}
+
 // ---- Receiving --------------------------------------------------------------
 
 TEST_F(PropertyCoreTest, TheSequenceWindowAcceptsOnlyNewerValues) {
@@ -603,6 +657,67 @@ TEST_F(PropertyCoreTest, TheOneSyncedTestHoldsForAnEachPeerStateAndNotForOneSent
   EXPECT_EQ(Call(slots::PropertyOneSyncedTest, {all}).u32(), 0u) << "sent to all, not to one";
   const uint32_t none = NewProperty(Definition(kUInt8DefinitionClass, 0, 255, 8));
   EXPECT_EQ(Call(slots::PropertyOneSyncedTest, {none}).u32(), 0u) << "no state at all";
+}
+
+TEST_F(PropertyCoreTest, AWordToAllStateReadsAndWritesEachPeersSlotByIndexModuloSixtyFour) {
+  const uint32_t p = Owned(kInt32DefinitionClass, 0, 1000, 10, 77);
+  const uint32_t s = State(p);
+  ASSERT_EQ(ReadU32(s), kSyncToAllWordClass);
+  auto slot = [&](uint32_t i) { return ReadU32(s + 76 + 4 * i); };
+  Call(slots::SyncToAllWordSet, {s, 64 + 5, 0x11223344});
+  EXPECT_EQ(slot(5), 0x11223344u);
+  EXPECT_EQ(slot(4), 77u);
+  EXPECT_EQ(slot(6), 77u);
+  EXPECT_EQ(Call(slots::SyncToAllWordGet, {s, 5}).u32(), 0x11223344u);
+  EXPECT_EQ(Call(slots::SyncToAllWordGet, {s, 63}).u32(), 77u);
+  Call(slots::SyncToAllWordSetFloat, {s, 63}, {2.5});
+  EXPECT_EQ(ReadU32(s + 76 + 4 * 63), 0x40200000u) << "2.5 as a float";
+  EXPECT_EQ(Call(slots::SyncToAllWordGetFloat, {s, 127}).f32(), 2.5f);
+  Call(slots::SyncToAllWordSetByte, {s, 7, 0x1AB});
+  EXPECT_EQ(slot(7), 0xAB00004Du) << "the first byte only";
+  EXPECT_EQ(Call(slots::SyncToAllWordGetByte, {s, 64 + 7}).u32(), 0xABu);
+  Call(slots::SyncToAllWordMarkStale, {s, 64 + 8, Value(kValueInt32, 0xFFFFFFFF)});
+  EXPECT_EQ(slot(8), 0u) << "the peer's slot made unlike the value: one more, wrapping";
+  Call(slots::SyncToAllWordMarkStale, {s, 9, Value(kValueInt32, 41)});
+  EXPECT_EQ(slot(9), 42u);
+}
+
+TEST_F(PropertyCoreTest, MarkingAByteToAllSlotStaleStoresAValueUnlikeTheCurrentOne) {
+  struct Case {
+    uint32_t cls, kind;
+    const rex::GuestFunctionSlot* mark;
+    uint32_t get_slot, current, stale;
+  };
+  const Case cases[] = {
+      {kBoolDefinitionClass, kValueBool, &slots::SyncToAllBoolMarkStale, kSyncBoolGetSlot, 1, 0},
+      {kBoolDefinitionClass, kValueBool, &slots::SyncToAllBoolMarkStale, kSyncBoolGetSlot, 0, 1},
+      {kInt8DefinitionClass, kValueInt8, &slots::SyncToAllInt8MarkStale, kSyncInt8GetSlot, 0x7F, 0x80},
+      {kUInt8DefinitionClass, kValueUInt8, &slots::SyncToAllUInt8MarkStale, kSyncUInt8GetSlot, 0xFF, 0x00},
+      {kUInt8DefinitionClass, kValueUInt8, &slots::SyncToAllUInt8MarkStale, kSyncUInt8GetSlot, 9, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "class " << c.cls << ", value " << c.current);
+    const uint32_t p = NewProperty(Definition(c.cls, 0, 255, 8, c.kind == kValueBool ? 1 : 5));
+    Call(slots::PropertyStateInit, {p, 1, Own()});
+    const uint32_t s = State(p);
+    Call(*c.mark, {s, 6, Value(c.kind, c.current << 24)});
+    EXPECT_EQ(CallVirtual(ctx(), base(), s, c.get_slot, {6}), c.stale);
+    EXPECT_EQ(CallVirtual(ctx(), base(), s, c.get_slot, {5}), c.kind == kValueBool ? 1u : 5u) << "the next peer keeps the default";
+  }
+}
+
+TEST_F(PropertyCoreTest, OnlyAToOneStateHasAnOutstandingValueOfItsOwn) {
+  // Whatever lies at the bottom of memory is not taken for a state's flag.
+  const uint8_t kept = ReadU8(8);
+  WriteU8(8, 1);
+  const uint32_t to_all = Owned(kUInt8DefinitionClass, 0, 255, 8);
+  EXPECT_EQ(Call(slots::PropertyOneOutstandingTest, {to_all}).u32(), 0u);
+  const uint32_t to_one = NewProperty(Definition(kUInt8DefinitionClass, 0, 255, 8));
+  Call(slots::PropertyStateInitOwned, {to_one, 1, Remote(3, 5)});
+  EXPECT_EQ(Call(slots::PropertyOneOutstandingTest, {to_one}).u32(), 0u);
+  Call(slots::PropertyOneOutstandingSet, {to_one, 1});
+  EXPECT_EQ(Call(slots::PropertyOneOutstandingTest, {to_one}).u32(), 1u);
+  WriteU8(8, kept);
 }
 
 }  // namespace

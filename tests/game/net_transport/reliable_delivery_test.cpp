@@ -136,8 +136,11 @@ class ReliableDeliveryTest : public NetConsolesTest {
   }
 
   // A message of class k with the payload, queued on console 0's link (or
-  // the given connection); its wire form takes `bits` in all when given.
+  // the given connection); its wire form takes `bits` in all when given, at
+  // least the 40 of its id, payload and extra length (a sequenced class adds
+  // its number's bits on top).
   uint32_t Queue(uint32_t k, uint16_t payload, bool reliable = true, uint32_t bits = 0, int32_t connection = -1) {
+    EXPECT_TRUE(bits == 0 || bits >= 40) << bits << " bits is shorter than the message's own fields";
     PeerMachine& a = network_->console(0);
     const uint32_t m = make(a.base(), k);
     Store16(a.base(), m + kFieldPayload, payload);
@@ -282,6 +285,22 @@ TEST_F(ReliableDeliveryTest, MessageThatWouldPassTheDatagramGoesInTheNext) {
   EXPECT_EQ(Received().size(), 2u);
 }
 
+TEST_F(ReliableDeliveryTest, ASequencedMessageThatWaitsForTheNextDatagramGivesItsNumberBack) {
+  // 100 + 4 bits fill the first datagram far enough that the 8,080 + 4 of
+  // the second do not fit; the second datagram then takes it and the third.
+  Queue(kSequencedClass, 1, false, 100);
+  Queue(kSequencedClass, 2, false, 8080);
+  Queue(kSequencedClass, 3, false, 48);
+  Frame();
+  const auto wire = Wire();
+  ASSERT_EQ(wire.size(), 2u);
+  EXPECT_EQ(wire[0].size(), 2u + 13);
+  EXPECT_EQ(wire[1].size(), 2u + (8084 + 52 + 7) / 8);
+  EXPECT_EQ(Connection(network_->console(0).base(), link_).send_queue.count.get(), 0u);
+  EXPECT_EQ(Received(), (std::vector<uint16_t>{1, 2, 3})) << "the third takes the number after the second's";
+  EXPECT_EQ(Stats(1, 0).first[32].get(), 0u) << "no number arrives twice";
+}
+
 TEST_F(ReliableDeliveryTest, AClassCountsItsMessagesGameBitsApartFromItsSecondaryBits) {
   Queue(kDataClass, 1, false, 100);
   Queue(kDataClass, 2, false, 50);
@@ -396,6 +415,187 @@ TEST_F(ReliableDeliveryTest, NewSenderWithEveryRecordTakenIsCountedAsFindingNoRe
   EXPECT_EQ(counted.first[26].get(), 1u);
   EXPECT_EQ(counted.first[25].get(), 0u);  // not one of the sender-side drops
   EXPECT_EQ(counted.first[27].get(), 0u);  // nor refused by the accept hook
+}
+
+TEST_F(ReliableDeliveryTest, ADueResendIsDroppedOnlyPastItsDeadlineAndWhenItsClassAgrees) {
+  PeerMachine& a = network_->console(0);
+  Frame();  // the clock running; console 1 hears nothing more from here on
+  const uint32_t now = a.Call(slots::NetTimeElapsedMs).u32();
+  const uint32_t resend = ConnectionAddress(a.base(), link_) + uint32_t{offsetof(ConnectionRecord, resend_list)};
+  enum Outcome { kWaits, kResent, kDropped };
+  struct Case {
+    int32_t due_in, deadline_in;  // ms from now; kNone: no deadline, kZero: network time 0
+    bool class_agrees;
+    Outcome outcome;
+  };
+  constexpr int32_t kNone = 1 << 30, kZero = -(1 << 30);
+  const Case cases[] = {
+      {1, 0, true, kWaits},    {0, 0, true, kDropped},      {0, -1, true, kDropped}, {0, kZero, true, kDropped},
+      {0, 0, false, kResent},  {0, 1, true, kResent},       {-5, kNone, true, kResent},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << "due in " << k.due_in << ", deadline in " << k.deadline_in);
+    Store32(a.base(), kTable + 4 * kMessageOpOnExpired,
+            (k.class_agrees ? slots::NetEventSendB : slots::PlayerEventSendB).guest_address());
+    const uint32_t m = Queue(kDataClass, 5);
+    a.Call(slots::NetSendEngine, {static_cast<uint32_t>(link_)});
+    ASSERT_EQ(Load32(a.base(), resend), m);
+    auto& d = View<NetDeliveryRecord>(a.base(), View<NetMessage>(a.base(), m).delivery);
+    d.next_send = static_cast<int32_t>(now) + k.due_in;
+    d.deadline = k.deadline_in == kNone ? -1 : k.deadline_in == kZero ? 0 : static_cast<int32_t>(now) + k.deadline_in;
+    const uint32_t datagrams = Stats(0, link_).first[0].get();
+    a.Call(slots::NetSendEngine, {static_cast<uint32_t>(link_)});
+    const ConnectionRecord& r = Connection(a.base(), link_);
+    EXPECT_EQ(r.send_queue.count.get(), 0u);
+    EXPECT_EQ(r.resend_list.count.get(), k.outcome == kDropped ? 0u : 1u);
+    EXPECT_EQ(Stats(0, link_).first[0].get(), datagrams + (k.outcome == kResent ? 1u : 0u));
+    if (k.outcome != kDropped) {
+      EXPECT_EQ(d.send_count.get(), k.outcome == kResent ? 2 : 1);
+      a.Call(slots::OrderedQueueRemove, {resend, m});
+    }
+  }
+}
+
+TEST_F(ReliableDeliveryTest, AReliableMessageWithoutADatagramNumberWaitsAndTheUnreliableOneBehindItGoes) {
+  PeerMachine& a = network_->console(0);
+  const ConnectionRecord& r = Connection(a.base(), link_);
+  // No maker at all, and one that makes no message.
+  const uint32_t makers[] = {0, slots::PlayerEventSendB.guest_address()};
+  std::vector<uint16_t> arrived;
+  uint32_t counter = 0;
+  for (uint32_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(makers[i]);
+    Transport(a.base()).value_maker_a = makers[i];
+    const uint16_t reliable = static_cast<uint16_t>(10 + i), unreliable = static_cast<uint16_t>(20 + i);
+    Queue(kDataClass, reliable);
+    Queue(kDataClass, unreliable, false);
+    Frame();
+    arrived.push_back(unreliable);
+    EXPECT_EQ(Received(), arrived);
+    EXPECT_EQ(r.send_queue.count.get(), 1u) << "the reliable message stays queued";
+    EXPECT_EQ(r.resend_list.count.get(), 0u);
+    EXPECT_EQ(r.datagram_counter.get(), counter);
+    Transport(a.base()).value_maker_a = slots::TransportValueMessageMakeA.guest_address();
+    Frame();
+    arrived.push_back(reliable);
+    EXPECT_EQ(Received(), arrived);
+    EXPECT_EQ(r.send_queue.count.get(), 0u);
+    EXPECT_EQ(r.datagram_counter.get(), ++counter);
+    for (int f = 0; f < 3; ++f) Frame();  // acknowledged
+    EXPECT_EQ(r.resend_list.count.get(), 0u);
+  }
+}
+
+TEST_F(ReliableDeliveryTest, TheDatagramNumberMustFitBesideTheReliableMessageOrBothGoInTheNext) {
+  // 100 bits of an unreliable message, the reliable one's and the number's
+  // 40: up to 8,176 bits of game data fit beside the two-byte length.
+  struct Case {
+    uint32_t reliable_bits;
+    std::vector<size_t> sizes;
+  };
+  const Case cases[] = {{8036, {1024}}, {8037, {2 + 13, 2 + (8037 + 40 + 7) / 8}}};
+  const ConnectionRecord& r = Connection(network_->console(0).base(), link_);
+  uint32_t counter = r.datagram_counter;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.reliable_bits);
+    const size_t before = Wire().size();
+    Queue(kDataClass, 1, false, 100);
+    Queue(kDataClass, 2, true, k.reliable_bits);
+    Frame();
+    const auto wire = Wire();
+    std::vector<size_t> sizes;
+    for (size_t i = before; i < wire.size(); ++i) sizes.push_back(wire[i].size());
+    EXPECT_EQ(sizes, k.sizes);
+    EXPECT_EQ(r.send_queue.count.get(), 0u);
+    EXPECT_EQ(r.datagram_counter.get(), ++counter) << "one number, for the datagram that carried the reliable message";
+  }
+}
+
+TEST_F(ReliableDeliveryTest, AReliableMessageThatFitsADatagramOnlyWithoutItsNumberIsDroppedAndHoldsNothingBack) {
+  // 8,150 bits and the number's 40 pass the 8,176 of an empty datagram.
+  LogCapture log;
+  Queue(kDataClass, 1, true, 8150);
+  Queue(kDataClass, 2, false);
+  Frame();
+  EXPECT_TRUE(log.Contains("larger than a datagram"));
+  EXPECT_EQ(Received(), (std::vector<uint16_t>{2}));
+  const ConnectionRecord& r = Connection(network_->console(0).base(), link_);
+  EXPECT_EQ(r.send_queue.count.get(), 0u);
+  EXPECT_EQ(r.resend_list.count.get(), 0u);
+  EXPECT_EQ(r.datagram_counter.get(), 0u) << "the number it was offered is not spent";
+}
+
+TEST_F(ReliableDeliveryTest, UnreliableSequencedMessagesPastTheQuarterWindowAreDropped) {
+  for (uint16_t i = 0; i < 6; ++i) Queue(kSequencedClass, i, false);
+  Frame();
+  const ConnectionRecord& r = Connection(network_->console(0).base(), link_);
+  EXPECT_EQ(Received(), (std::vector<uint16_t>{0, 1, 2, 3}));
+  EXPECT_EQ(Stats(0, link_).first[34].get(), 2u);
+  EXPECT_EQ(r.send_queue.count.get(), 0u);
+  EXPECT_EQ(r.resend_list.count.get(), 0u) << "only reliable messages wait for a number";
+}
+
+TEST_F(ReliableDeliveryTest, AFillerTakesTheLastByteOnlyWhenItsMinimumIsLeftInIt) {
+  // The filler here is a class-0 message (40 bits) so that its being written
+  // shows in the datagram's length.
+  PeerMachine& a = network_->console(0);
+  struct Case {
+    uint32_t bits, maker, min_bits;
+    size_t size;
+  };
+  const uint32_t filler = slots::NetMultiplayerFlagGet.guest_address(), none = slots::PlayerEventSendB.guest_address();
+  const Case cases[] = {
+      {100, filler, 4, 2 + (100 + 40 + 7) / 8},  // 4 bits left in the last byte
+      {100, filler, 5, 2 + 13},
+      {104, filler, 0, 2 + 13},  // the game data ends on a byte
+      {100, none, 4, 2 + 13},    // the maker made none
+      {100, 0, 0, 2 + 13},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.bits << " bits, minimum " << k.min_bits << ", maker " << k.maker);
+    a.Call(slots::TransportFillerMakerSet, {k.maker, k.min_bits});
+    const size_t before = Wire().size();
+    Queue(kDataClass, 1, false, k.bits);
+    a.Call(slots::NetSendEngine, {static_cast<uint32_t>(link_)});
+    const auto wire = Wire();
+    ASSERT_EQ(wire.size(), before + 1);
+    EXPECT_EQ(wire.back().size(), k.size);
+    EXPECT_EQ(wire.back()[1], 13) << "the game data's length leaves the filler out";
+  }
+}
+
+TEST_F(ReliableDeliveryTest, AFailedSendIsCountedUnderItsCauseAndNotAsSent) {
+  // 100 game bits: 13 bytes of payload, 3 of fill to a whole 8, 4 bits of
+  // padding.
+  PeerMachine& a = network_->console(0);
+  ConnectionRecord& r = Connection(a.base(), link_);
+  struct Case {
+    const char* what;
+    uint32_t address;
+    uint16_t port;
+    uint32_t first;
+  };
+  const uint32_t address = r.address.address;
+  const uint16_t port = r.address.port;
+  const Case cases[] = {
+      {"sent", address, port, 0}, {"an unknown host", 0x0A0B0C0D, port, 5}, {"a port past the last", address, 0xFFFF, 10}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    r.address.address = k.address;
+    r.address.port = k.port;
+    std::vector<uint32_t> before;
+    for (uint32_t s = 0; s < 43; ++s) before.push_back(Stats(0, link_).first[s].get());
+    Queue(kDataClass, 1, false, 100);
+    a.Call(slots::NetSendEngine, {static_cast<uint32_t>(link_)});
+    const uint32_t counted[5] = {1, 16, 100, 0, 3 * 8 + 4};
+    for (uint32_t s : {0u, 5u, 10u})
+      for (uint32_t n = 0; n < 5; ++n)
+        EXPECT_EQ(Stats(0, link_).first[s + n].get() - before[s + n], s == k.first ? counted[n] : 0u) << s + n;
+    EXPECT_EQ(Stats(0, link_).first[42].get() - before[42], k.first == 0 ? 13u : 0u);
+    EXPECT_EQ(Stats(0, link_).first[41].get(), 13u) << "the largest payload sent";
+  }
+  r.address.address = address;
+  r.address.port = port;
 }
 
 }  // namespace

@@ -84,6 +84,40 @@ TEST_F(SequenceWindowsTest, WindowsThatFindNoMemoryAreNoneAndWriteNothing) {
   for (uint32_t a = 0; a < 0x800; a += 4) ASSERT_EQ(ReadU32(a), 0u) << "guest address " << a;
 }
 
+TEST_F(SequenceWindowsTest, ANumberPastTheClassesSpaceOrOfAClassWithoutAWindowIsOutside) {
+  struct Case {
+    uint32_t k, s;
+    uint32_t duplicates, outside;
+  };
+  // Fresh, 15 is the last number received: the top of the space is a duplicate.
+  // Class 7 is given a width after the table was made, so it has no window.
+  Call(slots::MessageClassSet, {7, 0, 4, 0});
+  for (const Case& c : {Case{80, 15, 1, 0}, Case{80, 16, 0, 1}, Case{64, 256, 0, 1}, Case{5, 0, 0, 1}, Case{7, 1, 0, 1}}) {
+    const uint32_t duplicates = Stats(0).first[32].get(), outside = Stats(0).first[33].get();
+    EXPECT_EQ(Check(c.k, c.s), 0u) << c.k << " " << c.s;
+    EXPECT_EQ(Stats(0).first[32].get() - duplicates, c.duplicates) << c.k << " " << c.s;
+    EXPECT_EQ(Stats(0).first[33].get() - outside, c.outside) << c.k << " " << c.s;
+  }
+  EXPECT_EQ(ReadU32(Window(80) + 12), 15u) << "nothing taken";
+}
+
+TEST_F(SequenceWindowsTest, TheWindowsFieldsReadAndSetOneByOne) {
+  for (auto [k, space] : {std::pair{80u, 16u}, std::pair{64u, 256u}, std::pair{5u, 1u}})
+    EXPECT_EQ(Call(slots::ClassSequenceSpace, {k}).u32(), space) << k;
+  EXPECT_EQ(Check(80, 2), 1u);
+  EXPECT_EQ(Call(slots::SequenceReceivedHighGet, {table_, 80}).u32(), 2u);
+  EXPECT_EQ(Call(slots::SequenceReceivedTest, {table_, 80, 2}).u32(), 1u);
+  EXPECT_EQ(Call(slots::SequenceReceivedTest, {table_, 80, 1}).u32(), 0u) << "not yet arrived";
+  EXPECT_EQ(Call(slots::SequenceReceivedTest, {table_, 80, 9}).u32(), 1u) << "still from the previous turn";
+  for (int i = 0; i < 2; ++i) Call(slots::SequenceNextAdvance, {table_, 80});
+  Call(slots::SequenceOldestRecalc, {table_, ListAt(0, offsetof(ConnectionRecord, send_queue)),
+                                     ListAt(0, offsetof(ConnectionRecord, resend_list))});
+  EXPECT_EQ(Call(slots::SequenceOldestGet, {table_, 80}).u32(), 2u) << "nothing outstanding: the next number";
+  Call(slots::SequenceAckedSet, {table_, 80, 7});
+  EXPECT_EQ(Call(slots::SequenceAckedGet, {table_, 80}).u32(), 7u);
+  EXPECT_EQ(ReadU32(Window(64) + 4), 255u) << "another class's window untouched";
+}
+
 class MessageBaseTest : public TransportBench {};
 
 TEST_F(MessageBaseTest, QueueOrdersByKeyAndEqualKeysKeepTheirOrder) {
@@ -112,6 +146,19 @@ TEST_F(MessageBaseTest, DatagramRingKeepsTheLastTwenty) {
   EXPECT_EQ(Call(slots::DeliveryDatagramFind, {m, 6}).u32(), 1u);
   EXPECT_EQ(Call(slots::DeliveryDatagramFind, {m, 25}).u32(), 1u);
   EXPECT_EQ(Call(slots::NetMessageIsReliable, {Message(1)}).u32(), 0u);
+}
+
+TEST_F(MessageBaseTest, ARingWithNoNumberYetOrNoDeliveryRecordFindsNone) {
+  const uint32_t bare = Message(0);
+  EXPECT_EQ(Call(slots::DeliveryDatagramFind, {bare, 0}).u32(), 0u);
+  EXPECT_EQ(Call(slots::DeliveryResendIntervalGet, {bare}).s32(), 0);
+  const uint32_t m = Message(1);
+  Call(slots::NetMessageSetDelivery, {m, 250, 0xFFFFFFFF});
+  EXPECT_EQ(Call(slots::DeliveryResendIntervalGet, {m}).s32(), 250);
+  EXPECT_EQ(Call(slots::DeliveryDatagramFind, {m, 0}).u32(), 0u) << "nothing recorded: not even number 0";
+  Call(slots::DeliveryDatagramRecord, {m, 0});
+  EXPECT_EQ(Call(slots::DeliveryDatagramFind, {m, 0}).u32(), 1u);
+  EXPECT_EQ(Call(slots::DeliveryDatagramFind, {m, 1}).u32(), 0u);
 }
 
 TEST_F(MessageBaseTest, DispatchNeedsEightBitsAndAClassTheConnectionTakes) {
