@@ -78,8 +78,6 @@ bool settled(int32_t stage, uint32_t view_mode) {
 
 }  // namespace
 
-
-
 void MouseLookTick(uint8_t* base) {
   const auto& s = Settings();
   auto& shared = Shared();
