@@ -449,4 +449,23 @@ TEST_F(RexAppDeathTest, ClosingTheWindowEndsTheProcessWithZeroAndNoShutdown) {
       "process\\.\nclosing=1 destroyed=0");
 }
 
+// The title's own module path names a file under the game's folder, with
+// either of the console's two roots or none.
+TEST(EntryModulePath, EitherRootIsTakenOffAndBackslashesTurnToSlashes) {
+  const std::filesystem::path root = "/games/title";
+  const struct {
+    const char* module;
+    const char* path;
+  } cases[] = {
+      {"game:\\default.xex", "/games/title/default.xex"},
+      {"d:\\bin\\default.xex", "/games/title/bin/default.xex"},
+      {"game:\\", "/games/title"},
+      {"d:\\", "/games/title"},
+      {"game:", "/games/title/game:"},
+      {"default.xex", "/games/title/default.xex"},
+      {"", "/games/title"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(rex::MapEntryModulePath(root, c.module), c.path) << c.module;
+}
+
 }  // namespace
