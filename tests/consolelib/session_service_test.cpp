@@ -363,6 +363,34 @@ TEST(SessionWire, LinesThatBreakTheProtocolAreDropped) {
   EXPECT_LE(line->size(), ss::kMostLineBytes);
 }
 
+// The settings, play and per-user words a peer changes through the wire read
+// back through it, each with its own answer for what is not there.
+TEST(SessionWire, ModifyPlayContextsAndPropertiesReadBackThroughTheWire) {
+  auto d = ss::MakeLocalDirectory();
+  const std::string id = "0102030405060708", none = "0000000000000009";
+  ASSERT_EQ(ss::HandleLine(*d, "CREATE " + id + " " + std::string(32, '1') + " " + std::string(72, '2') + " 7 4 0"), "OK");
+  EXPECT_EQ(ss::HandleLine(*d, "MODIFY " + id + " 5 8 2"), "OK");
+  EXPECT_EQ(ss::HandleLine(*d, "PLAY " + id + " 1"), "OK");
+  EXPECT_EQ(ss::HandleLine(*d, "FIND " + id), "OK " + std::string(32, '1') + " " + std::string(72, '2') + " 5 8 2 1 0");
+  EXPECT_EQ(ss::HandleLine(*d, "PLAY " + id + " 0"), "OK");
+  EXPECT_EQ(ss::HandleLine(*d, "FIND " + id), "OK " + std::string(32, '1') + " " + std::string(72, '2') + " 5 8 2 0 0");
+  EXPECT_EQ(ss::HandleLine(*d, "MODIFY " + none + " 5 8 2"), "ERR 1");
+  EXPECT_EQ(ss::HandleLine(*d, "PLAY " + none + " 1"), "ERR 1");
+  EXPECT_EQ(ss::HandleLine(*d, "GETCONTEXT a1 3"), "NONE");
+  EXPECT_EQ(ss::HandleLine(*d, "CONTEXT a1 3 ffffffff"), "OK");
+  EXPECT_EQ(ss::HandleLine(*d, "GETCONTEXT a1 3"), "OK ffffffff");
+  EXPECT_EQ(ss::HandleLine(*d, "GETCONTEXT a1 4"), "NONE");
+  EXPECT_EQ(ss::HandleLine(*d, "GETCONTEXT a2 3"), "NONE");
+  EXPECT_EQ(ss::HandleLine(*d, "GETPROPERTY a1 3"), "NONE") << "a context is no property";
+  EXPECT_EQ(ss::HandleLine(*d, "PROPERTY a1 3 00ff10"), "OK");
+  EXPECT_EQ(ss::HandleLine(*d, "GETPROPERTY a1 3"), "OK 00ff10");
+  EXPECT_EQ(ss::HandleLine(*d, "GETCONTEXT a1 3"), "OK ffffffff") << "nor a property a context";
+  for (const std::string& bad : std::vector<std::string>{"MODIFY " + id + " 5 8", "MODIFY " + id + " 5 8 x",
+                                                          "MODIFY 0102 5 8 2", "GETCONTEXT a1", "GETCONTEXT a1 3 4",
+                                                          "GETCONTEXT x 3", "CONTEXT a1 3", "PLAY " + id})
+    EXPECT_FALSE(ss::HandleLine(*d, bad)) << bad;
+}
+
 // The PC menu's online settings choose the service: off keeps the sessions in
 // this process even with a server named.
 TEST(SessionServiceProcess, TheOnlineSettingsChooseTheServiceProgram) {
