@@ -397,13 +397,17 @@ void TbMenuDialog::DrawAudioPage() {
 
 void TbMenuDialog::DrawVideoPage(float cw) {
   bool fullscreen = callbacks_.is_fullscreen ? callbacks_.is_fullscreen() : bool_of("fullscreen");
-  if (ImGui::Checkbox("Fullscreen", &fullscreen)) {
+  const bool fullscreen_clicked = ImGui::Checkbox("Fullscreen", &fullscreen);
+  NoteWidget("Fullscreen");
+  if (fullscreen_clicked) {
     if (callbacks_.set_fullscreen) callbacks_.set_fullscreen(fullscreen);
     write_bool("fullscreen", fullscreen);
     Save();
   }
   bool vsync = bool_of("vsync");
-  if (ImGui::Checkbox("V-Sync", &vsync)) {
+  const bool vsync_clicked = ImGui::Checkbox("V-Sync", &vsync);
+  NoteWidget("V-Sync");
+  if (vsync_clicked) {
     write_bool("vsync", vsync);
     Save();
   }
@@ -416,7 +420,9 @@ void TbMenuDialog::DrawVideoPage(float cw) {
                chose);
   if (chose) Save();
   help("(renders the 3D scene at this resolution; needs a restart)");
-  if (ImGui::Button("Apply Resolution (quick restart)")) {
+  const bool apply_clicked = ImGui::Button("Apply Resolution (quick restart)");
+  NoteWidget("Apply Resolution");
+  if (apply_clicked) {
     Save();
     if (callbacks_.save_and_restart) callbacks_.save_and_restart();
   }
@@ -431,7 +437,9 @@ void TbMenuDialog::DrawVideoPage(float cw) {
 
   section("POST-FX");
   bool enabled = bool_of("postfx_enabled");
-  if (ImGui::Checkbox("Enable Post-FX", &enabled)) {
+  const bool enable_clicked = ImGui::Checkbox("Enable Post-FX", &enabled);
+  NoteWidget("Enable Post-FX");
+  if (enable_clicked) {
     write_bool("postfx_enabled", enabled);
     Save();
   }
@@ -465,8 +473,11 @@ void TbMenuDialog::DrawVideoPage(float cw) {
   for (const Slider& s : kSecond) slider(s);
   ImGui::EndDisabled();
   if (ImGui::Button("Save Look")) Save();
+  NoteWidget("Save Look");
   ImGui::SameLine();
-  if (ImGui::Button("Reset to Default")) {
+  const bool reset_clicked = ImGui::Button("Reset to Default");
+  NoteWidget("Reset to Default");
+  if (reset_clicked) {
     ResetPostFx();
     Save();
   }
@@ -480,14 +491,18 @@ void TbMenuDialog::DrawInputPage(float cw) {
     write_float("tb_mouse_sens", std::clamp(sens, 0.05f, 20.0f));
   if (ImGui::IsItemDeactivatedAfterEdit()) Save();
   bool look = bool_of("tb_mouselook_enable");
-  if (ImGui::Checkbox("Mouse look", &look)) {
+  const bool look_clicked = ImGui::Checkbox("Mouse look", &look);
+  NoteWidget("Mouse look");
+  if (look_clicked) {
     write_bool("tb_mouselook_enable", look);
     Save();
   }
   help("(controller still works; cursor is captured in-game, freed in this menu)");
   section("DEBUG");
   bool debug = bool_of("tb_debug_menu");
-  if (ImGui::Checkbox("Debug Menu", &debug)) {
+  const bool debug_clicked = ImGui::Checkbox("Debug Menu", &debug);
+  NoteWidget("Debug Menu");
+  if (debug_clicked) {
     write_bool("tb_debug_menu", debug);
     Save();
   }

@@ -39,6 +39,7 @@ class PauseMenuDialogTest : public ::testing::Test {
     c.quit = [this] { events_.push_back("quit"); };
     c.save_settings = [this] { ++saves_; };
     c.save_and_restart = [this] { events_.push_back("restart"); };
+    c.set_fullscreen = [this](bool on) { events_.push_back(on ? "fullscreen on" : "fullscreen off"); };
     menu_ = new TbMenuDialog(&bench_.drawer(), std::move(c));
     Frame();
   }
@@ -323,6 +324,61 @@ TEST_F(PauseMenuDialogTest, OnlinePageRepairsThePortAndSavesOnlyOnTheButton) {
   EXPECT_EQ(text("tb_online_server"), "127.0.0.1");
   EXPECT_EQ(text("tb_online_port"), "31000");
   EXPECT_EQ(saves_, 1);
+  EXPECT_EQ(events_, std::vector<std::string>{"restart"});
+}
+
+// Each check box of the video and controls pages flips its own setting and
+// saves once; the window's mode is also handed to the window.
+TEST_F(PauseMenuDialogTest, EachCheckBoxFlipsItsOwnSettingAndSavesOnce) {
+  const struct {
+    int tab;
+    const char* widget;
+    const char* setting;
+  } boxes[] = {{1, "Fullscreen", "fullscreen"},   {1, "V-Sync", "vsync"},
+               {1, "Enable Post-FX", "postfx_enabled"}, {2, "Mouse look", "tb_mouselook_enable"},
+               {2, "Debug Menu", "tb_debug_menu"}};
+  SettingOverride kept[] = {{"fullscreen", "false"}, {"vsync", "false"}, {"postfx_enabled", "false"},
+                            {"tb_mouselook_enable", "false"}, {"tb_debug_menu", "false"}};
+  for (const auto& b : boxes) {
+    for (const auto& o : boxes) rex::cvar::SetFlagByName(o.setting, "false");
+    Reopen();
+    ClickTab(b.tab);
+    saves_ = 0;
+    events_.clear();
+    Click(b.widget);
+    EXPECT_EQ(text(b.setting), "true") << b.widget;
+    for (const auto& o : boxes) {
+      if (o.setting != b.setting) {
+        EXPECT_EQ(text(o.setting), "false") << b.widget << " left " << o.setting;
+      }
+    }
+    EXPECT_EQ(saves_, 1) << b.widget;
+    Click(b.widget);
+    EXPECT_EQ(text(b.setting), "false") << b.widget;
+    EXPECT_EQ(saves_, 2) << b.widget;
+    const std::vector<std::string> window_modes =
+        std::string(b.widget) == "Fullscreen" ? std::vector<std::string>{"fullscreen on", "fullscreen off"}
+                                              : std::vector<std::string>{};
+    EXPECT_EQ(events_, window_modes) << b.widget;
+  }
+}
+
+TEST_F(PauseMenuDialogTest, TheVideoPagesButtonsRestartSaveAndResetTheLook) {
+  SettingOverride enabled("postfx_enabled", "true"), brightness("postfx_brightness", "0.5"),
+      tint("postfx_tint_r", "0.25");
+  ClickTab(1);
+  saves_ = 0;
+  Click("Apply Resolution");
+  EXPECT_EQ(saves_, 1);
+  EXPECT_EQ(events_, std::vector<std::string>{"restart"});
+  Click("Save Look");
+  EXPECT_EQ(saves_, 2);
+  EXPECT_EQ(std::stof(text("postfx_brightness")), 0.5f);
+  Click("Reset to Default");
+  EXPECT_EQ(saves_, 3);
+  EXPECT_EQ(std::stof(text("postfx_brightness")), 0.0f);
+  EXPECT_EQ(std::stof(text("postfx_tint_r")), 1.0f);
+  EXPECT_EQ(text("postfx_enabled"), "false");
   EXPECT_EQ(events_, std::vector<std::string>{"restart"});
 }
 
