@@ -93,9 +93,12 @@ constexpr ImGuiWindowFlags kOverlayFlags =
 bool begin_overlay_window(const char* name, float w, float h) {
   ImGui::SetNextWindowPos(ImVec2(0, 0));
   ImGui::SetNextWindowSize(ImVec2(w, h));
+  // No padding and no border: a window clips its drawing to inside its
+  // border, which would leave the screen's outer pixels uncovered.
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
   const bool open = ImGui::Begin(name, nullptr, kOverlayFlags);
-  ImGui::PopStyleVar();
+  ImGui::PopStyleVar(2);
   return open;
 }
 

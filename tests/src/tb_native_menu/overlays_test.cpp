@@ -151,6 +151,74 @@ TEST_F(OverlaysTest, ScanlinesEveryThirdRowAndNoVignetteBelowItsThreshold) {
   EXPECT_EQ(ui_.VertexCount(), 0);
 }
 
+// The vignette darkens each edge by its strength, nothing at the middle.
+TEST_F(OverlaysTest, TheVignetteDarkensTheEdgesByItsStrengthAndLeavesTheMiddle) {
+  SettingOverride on("postfx_enabled", "true"), scan("postfx_scanlines", "0");
+  PostFxOverlay overlay(&ui_.drawer());
+  const struct {
+    const char* strength;
+    int top, corner;  // the red of the top edge's middle and of the corner, over grey 60
+  } cases[] = {{"1", 0, 0}, {"2", 0, 0}, {"0.5", 30, 15}};
+  for (const auto& c : cases) {
+    SettingOverride vignette("postfx_vignette", c.strength);
+    ui_.Frame({&overlay}, 1280, 720);
+    SDL_Surface* shot = Shot(1280, 720);
+    EXPECT_NEAR(int(UiBench::Pixel(shot, 640, 0) & 0xFF), c.top, 2) << c.strength;
+    for (const auto& [x, y] : {std::pair{0, 0}, {1279, 0}, {0, 719}, {1279, 719}})
+      EXPECT_NEAR(int(UiBench::Pixel(shot, x, y) & 0xFF), c.corner, 2) << c.strength << " at " << x << "," << y;
+    EXPECT_NEAR(int(UiBench::Pixel(shot, 640, 290) & 0xFF), 58, 2) << c.strength << ": the band fades to nothing";
+    EXPECT_EQ(UiBench::Pixel(shot, 640, 360) & 0xFFFFFF, 0x3C3C3Cu) << c.strength;
+    EXPECT_EQ(UiBench::Pixel(shot, 640, 719) & 0xFF, UiBench::Pixel(shot, 640, 0) & 0xFF) << c.strength;
+    EXPECT_EQ(UiBench::Pixel(shot, 1279, 360) & 0xFF, UiBench::Pixel(shot, 0, 360) & 0xFF) << c.strength;
+    SDL_FreeSurface(shot);
+  }
+  // Four bands from just past the strength the effect starts at (below it,
+  // or at it, the bands would be wholly clear anyway).
+  for (const auto& [strength, vertices] : {std::pair{"0.001", 0}, {"0.002", 16}}) {
+    SettingOverride vignette("postfx_vignette", strength);
+    ui_.Frame({&overlay}, 1280, 720);
+    EXPECT_EQ(ui_.VertexCount(), vertices) << strength;
+  }
+}
+
+// Once the match starts, a band across the middle of the screen says so, and
+// in play the centre dot sits at the screen's middle.
+TEST_F(OverlaysTest, TheStartBannerAndTheCentreDotShowAtTheMiddle) {
+  auto bars = Bars();
+  WriteU32(kScreen, 31);
+  LobbyScreenTick(base());
+  Call(slots::StampMatchStarting, {1});
+  now_ += 501;
+  ui_.Frame({bars.get()}, 1280, 720);
+  const auto band = ui_.RectsOfColour(0xC8000000);
+  ASSERT_EQ(band.size(), 1u);
+  EXPECT_NEAR(band[0].x0, 0, 0.01);
+  EXPECT_NEAR(band[0].x1, 1280, 0.01);
+  EXPECT_NEAR(band[0].y0, 312.48, 0.01);  // a band 2.2 text heights tall, the text 6% of the height
+  EXPECT_NEAR(band[0].y1, 407.52, 0.01);
+  const auto glyphs = ui_.RectsOfColour(0xFFB4DEEC);
+  ASSERT_GT(glyphs.size(), 10u);
+  float x0 = 1e9f, x1 = 0, y0 = 1e9f, y1 = 0;
+  for (const auto& g : glyphs) x0 = std::min(x0, g.x0), x1 = std::max(x1, g.x1), y0 = std::min(y0, g.y0), y1 = std::max(y1, g.y1);
+  EXPECT_NEAR((x0 + x1) / 2, 640, 4);
+  EXPECT_NEAR((y0 + y1) / 2, 360, 8);
+  EXPECT_GT(y0, band[0].y0);
+  EXPECT_LT(y1, band[0].y1);
+
+  SettingOverride dot("tb_center_dot", "true");
+  WriteU32(kStage, 20);
+  WriteU32(kScreen, 26);
+  LobbyScreenTick(base());
+  WriteU32(kPlayers, kPlayer);
+  ui_.Frame({bars.get()}, 1280, 720);
+  EXPECT_TRUE(ui_.RectsOfColour(0xC8000000).empty());
+  SDL_Surface* shot = Shot(1280, 720);
+  EXPECT_GT(UiBench::Pixel(shot, 640, 360) & 0xFF, 200u) << "the white dot";
+  EXPECT_LT(UiBench::Pixel(shot, 640, 357) & 0xFF, 60u) << "its dark rim, 3 pixels out";
+  EXPECT_EQ(UiBench::Pixel(shot, 640, 355) & 0xFFFFFF, 0x3C3C3Cu);
+  SDL_FreeSurface(shot);
+}
+
 TEST_F(OverlaysTest, BannerComesHalfASecondAfterTheLastLobbyFrame) {
   WriteU32(kScreen, 31);
   LobbyScreenTick(base());
