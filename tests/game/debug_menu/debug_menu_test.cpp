@@ -634,6 +634,8 @@ TEST_F(DebugMenuTest, FloatAndByteValuesShowBesideTheirLabel) {
       {"float of 19", true, std::bit_cast<uint32_t>(1.0f), u"%019.0f", u"0000000000000000001"},
       {"float of 20", true, std::bit_cast<uint32_t>(1.0f), u"%020.0f", u""},
       {"float, wide unit", true, std::bit_cast<uint32_t>(3.0f), u"\u0141%.0f", u"?3"},
+      {"float, first wide unit", true, std::bit_cast<uint32_t>(3.0f), u"\u0100%.0f", u"?3"},
+      {"float, last narrow unit", true, std::bit_cast<uint32_t>(3.0f), u"\u00FF%.0f", u"\u00FF3"},
       {"byte", false, 0xC8000000u, u"%.0f", u"200"},
       {"byte at zero", false, 0x00FFFFFFu, u"v%.0f", u"v0"},
   };
