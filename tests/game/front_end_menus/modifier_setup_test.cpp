@@ -91,6 +91,53 @@ TEST_F(ModifierSetupTest, AHeldSelectKeepsTheHover) {
   EXPECT_EQ(Row(), 1);
 }
 
+// Right of x 300, between y 240 and 290, is the second prompt: with a
+// modifier on, select there starts; with none on, or at y 240 itself, the
+// press falls to the rows. The back button anywhere goes back.
+TEST_F(ModifierSetupTest, TheSecondPromptStartsOnlyWithAModifierOnAndTheBackButtonGoesBack) {
+  Record(slots::LayoutMenuItems);
+  const struct {
+    const char* name;
+    bool any_on;
+    float x, y;
+    uint32_t prompt, confirmed, toggled;  // modifier 8's byte after
+  } cases[] = {
+      {"on the prompt", true, 350, 260, 1, 1, 1},
+      {"at its top", true, 350, 240, 0, 0, 0},
+      {"at its left", true, 300, 260, 0, 0, 0},
+      {"none on", false, 350, 260, 0, 0, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (uint32_t id = 1; id <= 40; ++id) WriteU8(kModifierSelection + id, 0);
+    WriteU8(kModifierSelection + 8, c.any_on ? 1 : 0);
+    WriteU32(kMenuConfirmed, 0);
+    ClearCalls();
+    Update(c.x, c.y, kSelectButtons);
+    EXPECT_EQ(ReadU32(kPointerOnPrompt2), c.prompt);
+    EXPECT_EQ(ReadU32(kBackHighlight), 0u);
+    EXPECT_EQ(ReadU32(kMenuConfirmed), c.confirmed);
+    EXPECT_EQ(Count("PostTimedMessage"), c.confirmed);
+    EXPECT_EQ(On(8), c.toggled);
+    ASSERT_EQ(Count("PlaySoundEffect"), 1u);
+    EXPECT_EQ(Calls("PlaySoundEffect")[0].u(4), kMenuSound);
+  }
+  WriteU32(kMenuConfirmed, 0);
+  WriteU32(kBackSteps, 0);
+  WriteU32(kBackFallbackScreen, 0);
+  ClearCalls();
+  Update(60, 75, kBackButton);
+  EXPECT_EQ(ReadU32(kMenuBackChosen), 1u);
+  EXPECT_EQ(ReadU32(kMenuConfirmed), 0u);
+  EXPECT_EQ(On(26), 0);
+  ASSERT_EQ(Count("PlaySoundEffect"), 1u);
+  EXPECT_EQ(Calls("PlaySoundEffect")[0].u(4), kMenuSound);
+  EXPECT_EQ(ReadU32(kBackSteps), 1u);
+  EXPECT_EQ(ReadU32(kBackFallbackScreen), 7u);
+  ASSERT_EQ(Count("LayoutMenuItems"), 1u);
+  EXPECT_EQ(Calls("LayoutMenuItems")[0].u(3), 1u);
+}
+
 TEST_F(ModifierSetupTest, StartOnlyWithAModifierOnAndTheWaysOut) {
   Update(60, 60, 0x1000);
   EXPECT_EQ(ReadU32(kMenuConfirmed), 0u);
