@@ -132,6 +132,49 @@ TEST_F(DebugMenuTest, APushMovesOnlyPastItsThreshold) {
   }
 }
 
+// A left push held over frames jumps once, as a right one does; a push
+// held onto a page whose countdown ran out waits for a new push; a page
+// with a back page still updates and activates its item without back.
+TEST_F(DebugMenuTest, HeldLeftJumpsOnceAndAHeldPushWithoutCountdownWaits) {
+  const uint32_t page = MakePage(70);
+  Page(page).cursor = Items(page)[65];
+  Frame(page, 0, 0);
+  Frame(page, -1.0, 0);
+  EXPECT_EQ(Index(page, Page(page).cursor), 34u);
+  Frame(page, -1.0, 0);  // held: no second jump
+  EXPECT_EQ(Index(page, Page(page).cursor), 34u);
+  // Pushed down on the last frame as well, with no countdown left.
+  Frame(page, 0, -1.0);
+  EXPECT_EQ(Index(page, Page(page).cursor), 35u);
+  Page(page).countdown = 0;
+  for (int i = 0; i < 20; ++i) Frame(page, 0, -1.0);
+  EXPECT_EQ(Index(page, Page(page).cursor), 35u);
+  EXPECT_EQ(Page(page).countdown, 0);
+
+  auto& update = Double(s::DebugMenuItemNoUpdate);
+  const uint32_t root = MakePage(1), toggles = MakePage(1, tb::kToggleItemOps);
+  const uint32_t flag = Bump(16);
+  WriteU32(Items(toggles)[0] + 16, flag);
+  Page(toggles).back = root;
+  WriteU32(tb::kDebugMenuCurrentPage, toggles);
+  Frame(toggles, 0, 0, tb::kDebugMenuButtonActivate);
+  EXPECT_EQ(Current(), toggles);
+  EXPECT_EQ(update.count(), 1u);
+  EXPECT_EQ(ReadU8(flag), 1u);
+}
+
+// The message page's title is copied up to 19 units; one that fills the
+// buffer leaves it empty.
+TEST_F(DebugMenuTest, TheMessagePagesTitleOfNineteenIsKeptAndLongerIsEmpty) {
+  for (const size_t n : {19u, 20u}) {
+    SCOPED_TRACE(n);
+    WriteWide(tb::kDebugMenuMessageTitleText, std::u16string(n, u'm'));
+    WriteWide(tb::kDebugMenuMessageTitle, u"stale");
+    Build();
+    EXPECT_EQ(ReadWide(tb::kDebugMenuMessageTitle), n == 19 ? std::u16string(19, u'm') : u"");
+  }
+}
+
 TEST_F(DebugMenuTest, BackReturnsWithoutUpdateAndDoesNothingOnARootPage) {
   auto& update = Double(s::DebugMenuItemNoUpdate);
   const uint32_t root = MakePage(2), page = MakePage(2);
