@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numeric>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "debug_menu_bench.h"
@@ -172,6 +173,20 @@ TEST_F(DebugMenuTest, TheMessagePagesTitleOfNineteenIsKeptAndLongerIsEmpty) {
     WriteWide(tb::kDebugMenuMessageTitle, u"stale");
     Build();
     EXPECT_EQ(ReadWide(tb::kDebugMenuMessageTitle), n == 19 ? std::u16string(19, u'm') : u"");
+  }
+}
+
+// A side push from a frame that rested exactly on the threshold is a new
+// push: it jumps.
+TEST_F(DebugMenuTest, ASidePushFromTheThresholdItselfJumps) {
+  const uint32_t page = MakePage(70);
+  const double right = std::nextafter(kHigh, 1.0f), left = std::nextafter(kLow, -1.0f);
+  for (const auto& [rest, push, moved] : {std::tuple{kHigh, right, 31}, {kLow, left, -31}}) {
+    SCOPED_TRACE(push);
+    Page(page).cursor = Items(page)[35];
+    Frame(page, rest, 0);
+    Frame(page, push, 0);
+    EXPECT_EQ(static_cast<int>(Index(page, Page(page).cursor)), 35 + moved);
   }
 }
 
