@@ -358,6 +358,25 @@ TEST_F(ExplosionStepTest, APlayersBodyIsHitByItsNearnessAlongItsLevelDirection) 
   }
 }
 
+// A frame of 15 steps or more counts the image's cap in their place, for
+// the climb and the age alike; 14 count as they are.
+TEST_F(ExplosionStepTest, AFrameOfFifteenStepsOrMoreCountsTheImagesCap) {
+  SetupPools();
+  WriteType(kRisingExplosion, {.duration = 200, .debris = 0, .sound = 0, .damage = 10.0f});
+  WriteF32(kConstB88, 0.5f);
+  WriteF32(kConst3864, 12.0f);
+  for (const auto& [step, steps] : {std::pair{14u, 14}, {15u, 12}, {40u, 12}}) {
+    SCOPED_TRACE(step);
+    ExplosionAt(0).position = 0;
+    ASSERT_EQ(Start(0, kRisingExplosion, 0).u32(), 1u);
+    ExplosionAt(0).age = 31;
+    WriteU32(kFrameStep, step);
+    Call(slots::ExplosionObjectStep, {Blast()});
+    EXPECT_EQ(ReadF32(Blast() + 16), 20.0f + 0.5f * static_cast<float>(steps));
+    EXPECT_EQ(ExplosionAt(0).age.get(), 31 + steps);
+  }
+}
+
 TEST_F(ExplosionStepTest, UnhurtAndBlastProofObjectsAreSkipped) {
   SetupPools();
   ASSERT_EQ(Start(0, kBang, 0).u32(), 1u);

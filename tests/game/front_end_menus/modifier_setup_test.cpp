@@ -163,6 +163,49 @@ using namespace tb;
 
 class ModifierSetupDrawTest : public tb::test::FrontEndBench {};
 
+// The hovered row's bar: from 53 (218 on the right) one unit above the
+// row to 14 below it, as wide as the name plus 60 (225 on the right); no
+// bar while the pointer is on the back prompt, nor on the second prompt
+// for a left-column row.
+TEST_F(ModifierSetupDrawTest, TheHoveredRowsBarSpansItsNameAndHidesOverAPrompt) {
+  RecordDrawing();
+  Record(slots::DrawMenuHelpText);
+  for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::DrawMenuBackdrop, &slots::DrawMenuCursor,
+                                                                &slots::DrawPromptThird, &slots::DrawPromptSecond})
+    Double(*s);
+  Double(slots::ModifierNameText, [this](PPCContext& c, uint8_t*) { c.r3.u64 = TextAddress(1000 + c.r3.u32); });
+  uint32_t on_back = 0, on_second = 0;
+  Double(slots::CursorOnBackRegion, [&](PPCContext& c, uint8_t*) { c.r3.u64 = on_back; });
+  Double(slots::CursorOnSecondPrompt, [&](PPCContext& c, uint8_t*) { c.r3.u64 = on_second; });
+  for (uint32_t i = 0; i < 13; ++i) WriteU32(kModifierSetupList + 4 * i, i + 1);
+  WriteU32(kModifierSetupCount, 13);
+  const struct {
+    const char* name;
+    int32_t row;
+    uint32_t back, second;
+    std::vector<int32_t> bar;  // empty: none
+  } cases[] = {
+      {"left", 3, 0, 0, {53, 112, 160, 127, 50}},
+      {"right", 12, 0, 0, {218, 52, 325, 67, 50}},
+      {"left on the back prompt", 3, 1, 0, {}},
+      {"left on the second prompt", 3, 0, 1, {}},
+      {"right on the back prompt", 12, 1, 0, {}},
+      {"right on the second prompt", 12, 0, 1, {218, 52, 325, 67, 50}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteU32(fe::kSetupHoveredRow, static_cast<uint32_t>(c.row));
+    on_back = c.back;
+    on_second = c.second;
+    ClearCalls();
+    Call(slots::ModifierSetupDraw);
+    std::vector<int32_t> bar;
+    for (const auto& b : Calls("DrawSelectionBar")) bar = {b.s(3), b.s(4), b.s(5), b.s(6), b.s(7)};
+    EXPECT_EQ(Count("DrawSelectionBar"), c.bar.empty() ? 0u : 1u);
+    EXPECT_EQ(bar, c.bar);
+  }
+}
+
 TEST_F(ModifierSetupDrawTest, RowsStatesAndTheSecondPromptOnlyWithAModifierOn) {
   RecordDrawing();
   Record(slots::DrawMenuHelpText);
