@@ -1,7 +1,9 @@
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numeric>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "debug_menu_bench.h"
@@ -16,6 +18,7 @@
 #include "world_geometry/world_geometry.h"
 #include "game_pads/pads.h"
 #include "debug_menu/menu_drawing.h"
+#include "stage_objects/setup_records.h"
 #include "stage_words/game_state_words.h"
 
 namespace {
@@ -127,6 +130,63 @@ TEST_F(DebugMenuTest, APushMovesOnlyPastItsThreshold) {
     Frame(page, 0, 0);
     Frame(page, c.x, c.y);
     EXPECT_EQ(static_cast<int>(Index(page, Page(page).cursor)), 35 + c.moved);
+  }
+}
+
+// A left push held over frames jumps once, as a right one does; a push
+// held onto a page whose countdown ran out waits for a new push; a page
+// with a back page still updates and activates its item without back.
+TEST_F(DebugMenuTest, HeldLeftJumpsOnceAndAHeldPushWithoutCountdownWaits) {
+  const uint32_t page = MakePage(70);
+  Page(page).cursor = Items(page)[65];
+  Frame(page, 0, 0);
+  Frame(page, -1.0, 0);
+  EXPECT_EQ(Index(page, Page(page).cursor), 34u);
+  Frame(page, -1.0, 0);  // held: no second jump
+  EXPECT_EQ(Index(page, Page(page).cursor), 34u);
+  // Pushed down on the last frame as well, with no countdown left.
+  Frame(page, 0, -1.0);
+  EXPECT_EQ(Index(page, Page(page).cursor), 35u);
+  Page(page).countdown = 0;
+  for (int i = 0; i < 20; ++i) Frame(page, 0, -1.0);
+  EXPECT_EQ(Index(page, Page(page).cursor), 35u);
+  EXPECT_EQ(Page(page).countdown, 0);
+
+  auto& update = Double(s::DebugMenuItemNoUpdate);
+  const uint32_t root = MakePage(1), toggles = MakePage(1, tb::kToggleItemOps);
+  const uint32_t flag = Bump(16);
+  WriteU32(Items(toggles)[0] + 16, flag);
+  Page(toggles).back = root;
+  WriteU32(tb::kDebugMenuCurrentPage, toggles);
+  Frame(toggles, 0, 0, tb::kDebugMenuButtonActivate);
+  EXPECT_EQ(Current(), toggles);
+  EXPECT_EQ(update.count(), 1u);
+  EXPECT_EQ(ReadU8(flag), 1u);
+}
+
+// The message page's title is copied up to 19 units; one that fills the
+// buffer leaves it empty.
+TEST_F(DebugMenuTest, TheMessagePagesTitleOfNineteenIsKeptAndLongerIsEmpty) {
+  for (const size_t n : {19u, 20u}) {
+    SCOPED_TRACE(n);
+    WriteWide(tb::kDebugMenuMessageTitleText, std::u16string(n, u'm'));
+    WriteWide(tb::kDebugMenuMessageTitle, u"stale");
+    Build();
+    EXPECT_EQ(ReadWide(tb::kDebugMenuMessageTitle), n == 19 ? std::u16string(19, u'm') : u"");
+  }
+}
+
+// A side push from a frame that rested exactly on the threshold is a new
+// push: it jumps.
+TEST_F(DebugMenuTest, ASidePushFromTheThresholdItselfJumps) {
+  const uint32_t page = MakePage(70);
+  const double right = std::nextafter(kHigh, 1.0f), left = std::nextafter(kLow, -1.0f);
+  for (const auto& [rest, push, moved] : {std::tuple{kHigh, right, 31}, {kLow, left, -31}}) {
+    SCOPED_TRACE(push);
+    Page(page).cursor = Items(page)[35];
+    Frame(page, rest, 0);
+    Frame(page, push, 0);
+    EXPECT_EQ(static_cast<int>(Index(page, Page(page).cursor)), 35 + moved);
   }
 }
 
@@ -506,6 +566,162 @@ TEST_F(DebugMenuTest, AMessageInAReusedBlockEndsThePage) {
   EXPECT_EQ(ReadWide(Item(line).label), u"second");
 }
 
+// The menu's draw: the current page, then the status text in the line font
+// at the status place, uncoloured and unsized; no status, no text.
+TEST_F(DebugMenuTest, TheMenuDrawsTheCurrentPageThenItsStatusText) {
+  WriteU32(tb::kDebugMenuCurrentPage, 0x40005000);
+  std::vector<std::string> order;
+  auto& page = Double(s::DebugMenuDrawPage, [&](PPCContext&, uint8_t*) { order.push_back("page"); });
+  auto& create = Double(s::TextCreate, [&](PPCContext&, uint8_t*) { order.push_back("text"); });
+  auto& position = Double(s::TextSetPosition);
+  auto& colour = Double(s::TextSetColour);
+  auto& scale = Double(s::TextSetScale);
+  auto& release = Double(s::ObjectRelease);
+  WriteU32(tb::kDebugMenuStatusText, tb::kDebugMenuStatusBuffer);
+  Call(s::DebugMenuDraw);
+  EXPECT_EQ(order, (std::vector<std::string>{"page", "text"}));
+  ASSERT_EQ(page.count(), 1u);
+  EXPECT_EQ(page.last().r[0], 0x40005000u);
+  ASSERT_EQ(create.count(), 1u);
+  EXPECT_EQ(create.last().r[1], kFont1);
+  EXPECT_EQ(create.last().r[2], tb::kDebugMenuStatusBuffer);
+  ASSERT_EQ(position.count(), 1u);
+  EXPECT_EQ(position.last().f[0], 300.0);
+  EXPECT_EQ(position.last().f[1], 400.0);
+  EXPECT_EQ(colour.count(), 0u);
+  EXPECT_EQ(scale.count(), 0u);
+  EXPECT_EQ(release.count(), 2u);
+  WriteU32(tb::kDebugMenuStatusText, 0);
+  Call(s::DebugMenuDraw);
+  EXPECT_EQ(page.count(), 2u);
+  EXPECT_EQ(create.count(), 1u);
+}
+
+// The plain label kind draws its line where it is asked, in its colour.
+TEST_F(DebugMenuTest, APlainLabelIsItsLineAtItsPlace) {
+  const uint32_t item = Bump(20);
+  auto& line = Double(s::DebugMenuDrawLine);
+  Call(s::DebugMenuItemDrawLabel, {item, kCursorColour}, {40.0, 60.0});
+  ASSERT_EQ(line.count(), 1u);
+  EXPECT_EQ(line.last().r[0], item);
+  EXPECT_EQ(line.last().r[1], kCursorColour);
+  EXPECT_EQ(line.last().f[0], 40.0);
+  EXPECT_EQ(line.last().f[1], 60.0);
+}
+
+// Every box kind: the on or off box as its state says, an 8-unit square
+// at the place in the label's colour over the whole texture, then the
+// label just right of the box.
+TEST_F(DebugMenuTest, EachBoxKindShowsItsStateAndPutsTheLabelAfterTheBox) {
+  WriteU32(tb::kCheckBoxOnTexture + 4, 0x1111);
+  WriteU32(tb::kCheckBoxOffTexture + 4, 0x2222);
+  Double(s::PickAlternateOrDefault, [](PPCContext& c, uint8_t* b) { c.r3.u64 = rex::Load32(b, c.r3.u32 + 4); });
+  struct Quad {
+    uint32_t r[10];
+    float f[8];
+  };
+  std::vector<Quad> quads;
+  Double(s::DrawDebugTexturedQuad, [&](PPCContext& c, uint8_t* b) {
+    Quad q{};
+    for (int i = 0; i < 8; ++i) q.r[i] = c.gpr(3 + i).u32;
+    q.r[8] = tb::StackArgument(b, c, 9);
+    q.r[9] = tb::StackArgument(b, c, 10);
+    for (int i = 0; i < 8; ++i) q.f[i] = static_cast<float>(c.fpr(1 + i).f64);
+    quads.push_back(q);
+  });
+  auto& line = Double(s::DebugMenuDrawLine);
+  const uint32_t item = Bump(60);
+  const struct {
+    const char* name;
+    rex::GuestFunctionSlot* draw;
+    uint32_t state_at;  // the word or byte the kind reads
+    bool byte;
+    uint32_t state;
+    uint32_t texture;
+  } cases[] = {
+      {"callback on", &s::DebugMenuCallbackItemDraw, item + 16, true, 1, 0x1111},
+      {"callback off", &s::DebugMenuCallbackItemDraw, item + 16, true, 0, 0x2222},
+      {"body on its row", &s::DebugMenuBodyItemDraw, tb::kBodyOverrideRow, false, 7, 0x1111},
+      {"body on the row after", &s::DebugMenuBodyItemDraw, tb::kBodyOverrideRow, false, 8, 0x2222},
+      {"body with none", &s::DebugMenuBodyItemDraw, tb::kBodyOverrideRow, false, 0xFFFFFFFF, 0x2222},
+      {"model on its row", &s::DebugMenuModelItemDraw, tb::kCarriedModelOverride, false, 7, 0x1111},
+      {"model on the row before", &s::DebugMenuModelItemDraw, tb::kCarriedModelOverride, false, 6, 0x2222},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (uint32_t i = 0; i < 60; i += 4) WriteU32(item + i, 0);
+    WriteU32(item + 56, 7);  // the row of a body or model item
+    WriteU32(tb::kBodyOverrideRow, 0xFFFFFFFF);
+    WriteU32(tb::kCarriedModelOverride, 0xFFFFFFFF);
+    if (c.byte) WriteU8(c.state_at, static_cast<uint8_t>(c.state)); else WriteU32(c.state_at, c.state);
+    quads.clear();
+    const size_t lines = line.count();
+    Call(*c.draw, {item, kCursorColour}, {40.0, 60.0});
+    ASSERT_EQ(quads.size(), 1u);
+    const Quad& q = quads[0];
+    const uint32_t want_r[10] = {c.texture, kCursorColour, 0, 0, 0, 0, 0, 0, 1, 2};
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(q.r[i], want_r[i]) << "argument " << i + 1;
+    const float want_f[8] = {40, 60, 48, 68, 0, 0, 1, 1};
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(q.f[i], want_f[i]) << "f" << i + 1;
+    ASSERT_EQ(line.count(), lines + 1);
+    EXPECT_EQ(line.last().r[0], item);
+    EXPECT_EQ(line.last().r[1], kCursorColour);
+    EXPECT_EQ(line.last().f[0], 48.0);
+    EXPECT_EQ(line.last().f[1], 60.0);
+  }
+}
+
+// A float or byte item: its label at the place, then its value formatted
+// into the kind's own buffer and drawn 50 units right in the same colour.
+// A value of 19 characters shows; 20 leave the buffer empty; a format unit
+// past 0xFF is read as '?'.
+TEST_F(DebugMenuTest, FloatAndByteValuesShowBesideTheirLabel) {
+  const uint32_t item = Bump(40), variable = Bump(16), format = Bump(64);
+  auto& line = Double(s::DebugMenuDrawLine);
+  auto& create = Double(s::TextCreate);
+  auto& position = Double(s::TextSetPosition);
+  auto& colour = Double(s::TextSetColour);
+  const struct {
+    const char* name;
+    bool is_float;
+    uint32_t raw;  // the variable's bits
+    std::u16string format;
+    std::u16string shown;
+  } cases[] = {
+      {"float", true, std::bit_cast<uint32_t>(2.25f), u"%.2f", u"2.25"},
+      {"float of 19", true, std::bit_cast<uint32_t>(1.0f), u"%019.0f", u"0000000000000000001"},
+      {"float of 20", true, std::bit_cast<uint32_t>(1.0f), u"%020.0f", u""},
+      {"float, wide unit", true, std::bit_cast<uint32_t>(3.0f), u"\u0141%.0f", u"?3"},
+      {"float, first wide unit", true, std::bit_cast<uint32_t>(3.0f), u"\u0100%.0f", u"?3"},
+      {"float, last narrow unit", true, std::bit_cast<uint32_t>(3.0f), u"\u00FF%.0f", u"\u00FF3"},
+      {"byte", false, 0xC8000000u, u"%.0f", u"200"},
+      {"byte at zero", false, 0x00FFFFFFu, u"v%.0f", u"v0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteU32(item + 16, variable);
+    WriteU32(variable, c.raw);
+    WriteU32(item + (c.is_float ? 36 : 32), format);
+    WriteWide(format, c.format);
+    const uint32_t buffer = c.is_float ? tb::kDebugMenuFloatText : tb::kDebugMenuByteText;
+    WriteWide(buffer, u"stale");
+    const size_t lines = line.count(), texts = create.count();
+    Call(c.is_float ? s::DebugMenuFloatItemDraw : s::DebugMenuByteItemDraw, {item, kCursorColour}, {40.0, 60.0});
+    ASSERT_EQ(line.count(), lines + 1);
+    EXPECT_EQ(line.last().r[0], item);
+    EXPECT_EQ(line.last().r[1], kCursorColour);
+    EXPECT_EQ(line.last().f[0], 40.0);
+    EXPECT_EQ(line.last().f[1], 60.0);
+    ASSERT_EQ(create.count(), texts + 1);
+    EXPECT_EQ(create.last().r[1], kFont1);
+    EXPECT_EQ(create.last().r[2], buffer);
+    EXPECT_EQ(ReadWide(buffer), c.shown);
+    EXPECT_EQ(position.last().f[0], 90.0);
+    EXPECT_EQ(position.last().f[1], 60.0);
+    EXPECT_EQ(colour.last().r[2], kCursorColour);
+  }
+}
+
 // --- value items ---
 
 class ValueItemTest : public DebugMenuTest {
@@ -611,6 +827,44 @@ TEST_F(ValueItemTest, IntegerActivatePassesTheLimitAndTheStickThenWaits) {
   EXPECT_EQ(ReadU32(variable), 5u);
 }
 
+// On the stick an integer item steps whole steps up while below its upper
+// limit and down while above its lower one, so it may end a step past.
+TEST_F(ValueItemTest, IntegerStickStepsUpAndDownToOneStepPastItsLimits) {
+  const uint32_t item = Bump(40), variable = Bump(16);
+  auto& n = tb::View<tb::DebugMenuIntItem>(base(), item);
+  n.variable = variable;
+  n.step = 2;
+  n.lower = 0;
+  n.upper = 10;
+  WriteU32(variable, 5);
+  axes[0] = 1.0;
+  WriteF32(item + 24, 0);
+  Call(s::DebugMenuIntItemUpdate, {item});
+  EXPECT_EQ(ReadU32(variable), 11u);
+  axes[0] = -1.0;
+  WriteF32(item + 24, 0);
+  Call(s::DebugMenuIntItemUpdate, {item});
+  EXPECT_EQ(static_cast<int32_t>(ReadU32(variable)), -1);
+}
+
+// Activate: a toggle flips its byte (any non-zero counts as on), a float
+// item adds its step once.
+TEST_F(ValueItemTest, ToggleFlipsItsByteAndFloatActivateAddsItsStep) {
+  const uint32_t toggle = Bump(20), flag = Bump(16);
+  WriteU32(toggle + 16, flag);
+  for (const auto& [before, after] : {std::pair<uint8_t, uint8_t>{0, 1}, {1, 0}, {5, 0}}) {
+    WriteU8(flag, before);
+    WriteU8(flag + 1, 0x77);
+    Call(s::DebugMenuToggleItemActivate, {toggle});
+    EXPECT_EQ(ReadU8(flag), after) << int(before);
+    EXPECT_EQ(ReadU8(flag + 1), 0x77u);
+  }
+  const uint32_t item = FloatItem(1.5f, 0.25f, 0, 1);
+  Call(s::DebugMenuFloatItemActivate, {item});
+  EXPECT_EQ(Var(item), 1.75f);
+  EXPECT_EQ(ReadF32(item + 20), 0.25f);
+}
+
 // --- actions ---
 
 TEST_F(DebugMenuTest, SoundStepWrapsBothWaysAndShowsTheName) {
@@ -670,6 +924,8 @@ TEST_F(DebugMenuTest, CallbackItemsSwitchOnThenOff) {
   EXPECT_EQ(ReadU8(tb::kNetDebugSwitchA), 0u);
   Call(s::DebugMenuCallbackItemActivate, {Items(Root())[4]});
   EXPECT_EQ(ReadU8(tb::kNetDebugSwitchB), 1u);
+  Call(s::DebugMenuCallbackItemActivate, {Items(Root())[4]});
+  EXPECT_EQ(ReadU8(tb::kNetDebugSwitchB), 0u);
   const uint32_t c = Items(Root())[3];  // switch C
   Call(s::DebugMenuCallbackItemActivate, {c});
   EXPECT_EQ(ReadU8(tb::kNetDebugSwitchC), 1u);
@@ -733,6 +989,9 @@ TEST_F(DebugMenuTest, ModifierAndFreeCameraActionsFollowTheirState) {
   Call(s::DebugMenuToggleFreeCamera, {0});
   EXPECT_EQ(enter.count(), 1u);
   EXPECT_EQ(leave.count(), 1u);
+  auto& restart = Double(s::AudioRestart);
+  Call(s::DebugMenuRestartAudio);
+  EXPECT_EQ(restart.count(), 1u);
 }
 
 // The built tree driven through the image's tables: a link opens its page

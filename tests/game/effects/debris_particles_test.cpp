@@ -54,6 +54,20 @@ TEST_F(DebrisParticlesTest, SpawnFillsTheNextRecordAndWraps) {
   EXPECT_EQ(Particle(0).corners[0].x.get(), 0.0f);
 }
 
+// A frame of 15 steps or more counts the image's cap in their place; 14
+// count as they are. The cap here is 12, so the two are told apart.
+TEST_F(DebrisParticlesTest, AFrameOfFifteenStepsOrMoreCountsTheImagesCap) {
+  WriteF32(kConst3864, 12.0f);
+  for (const auto& [step, moved] : {std::pair{14u, 14}, {15u, 12}, {40u, 12}}) {
+    SCOPED_TRACE(step);
+    auto& e = Live(0, 5);
+    WriteU32(kFrameStep, step);
+    Call(slots::UpdateParticles);
+    EXPECT_FLOAT_EQ(e.position[0], static_cast<float>(moved));
+    EXPECT_EQ(e.age.get(), 5 + moved);
+  }
+}
+
 TEST_F(DebrisParticlesTest, UpdateMovesFallsAndRetires) {
   struct Case {
     const char* what;

@@ -94,6 +94,39 @@ TEST_F(EffectDrawingTest, FlamesAreBatchedOldestFrameFirstAndOutlivedOnesFreed) 
   EXPECT_EQ(r.flames[2].state, 0);
 }
 
+// The flames' draw states: the environment's base texture, the view taken
+// to stage units about the room's origin, the camera word, and the address
+// mode 2 only in graphics mode 0 with the flames' mode byte set.
+TEST_F(EffectDrawingTest, TheFlamesDrawStatesTakeTheStageFrameAndTheModesAddressing) {
+  WriteU32(draw::kEnvironmentBaseTexture, 0xABC0);
+  std::vector<float> frame;
+  CallRecorder& states = Double(slots::ApplyTexturedDrawStates, [&](PPCContext& c, uint8_t* b) {
+    frame.clear();
+    for (uint32_t i = 0; i < 16; ++i) frame.push_back(rex::LoadF32(b, c.r4.u32 + 4 * i));
+  });
+  const std::vector<float> want{0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 0.5f, 0, 50, 0, 0, 1};
+  const struct {
+    uint8_t mode, byte;
+    uint32_t address_mode;
+  } cases[] = {{0, 1, 2}, {0, 0, 0}, {1, 1, 0}, {1, 0, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(c.mode) << " " << int(c.byte));
+    WriteU8(kGraphicsMode, c.mode);
+    WriteU8(kFlameAddressModeByte, c.byte);
+    Flames({1});
+    states.calls.clear();
+    Call(slots::DrawExplosionFlames, {kThing, 1});
+    ASSERT_EQ(states.count(), 1u);
+    const auto& s = states.last();
+    EXPECT_EQ(s.r[0], 0xABC0u);
+    EXPECT_EQ(s.r[2], kIdentity);
+    EXPECT_EQ(s.r[3], 1u);
+    EXPECT_EQ(s.r[4], 2u);
+    EXPECT_EQ(s.r[5], c.address_mode);
+    EXPECT_EQ(frame, want);
+  }
+}
+
 TEST_F(EffectDrawingTest, OtherGraphicsModeHalvesTheFrames) {
   WriteU8(kGraphicsMode, 1);
   CallRecorder& bound = Double(slots::BindTexture);

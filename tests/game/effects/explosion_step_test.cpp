@@ -1,5 +1,8 @@
 // A running explosion: its updates grow it, deal damage in area steps,
 // start its emitter and its ground mark at their ages, and end it.
+#include <tuple>
+#include <vector>
+
 #include "active_objects/position_queries.h"
 #include "active_objects/room_lists.h"
 #include "ai_commands/ai_commands.h"
@@ -216,6 +219,182 @@ TEST_F(ExplosionStepTest, PeerExplosionSparesBodiesAndShortIntervalsComeAtOnce) 
   EXPECT_EQ(characters_->count(), 0u);
   EXPECT_EQ(objects_->count(), 1u);
   EXPECT_EQ(ExplosionAt(0).next_area_step.get(), 5);
+}
+
+// The rising kind: below age 32 its point climbs 0.5 a step (a frame
+// counts at most 15 steps), at 32 it keeps the type's sizes, past 32 it
+// widens to 3 x age + 1 up to 120 across and 6 up. The placement box shows
+// each: half the size plus 1.5 about the point.
+TEST_F(ExplosionStepTest, TheRisingKindClimbsThenWidensUpToItsCap) {
+  SetupPools();
+  WriteType(kRisingExplosion, {.duration = 200, .debris = 0, .sound = 0, .damage = 10.0f});
+  WriteF32(kConstB88, 0.5f);
+  WriteF32(kImageThree, 3.0f);
+  WriteF32(kConstB8C, 1.0f);
+  WriteF32(kConst2EF4, 120.0f);
+  WriteF32(kConstB84, 6.0f);
+  std::vector<double> box;
+  Double(slots::PositionPlacementUpdate, [&](PPCContext& c, uint8_t*) {
+    box.clear();
+    for (uint32_t at : {c.r4.u32, c.r5.u32})
+      for (uint32_t i = 0; i < 3; ++i) box.push_back(ReadF32(at + 4 * i));
+  });
+  const struct {
+    int16_t age;
+    uint32_t step;
+    float y, across, up;  // the point's height after, the box's half sizes
+  } cases[] = {
+      {31, 1, 20.5f, 3.5f, 2.5f},   {31, 14, 27.0f, 3.5f, 2.5f}, {31, 15, 27.5f, 3.5f, 2.5f},
+      {31, 20, 27.5f, 3.5f, 2.5f},  {32, 1, 20.0f, 3.5f, 2.5f},  {33, 1, 20.0f, 51.5f, 4.5f},
+      {39, 1, 20.0f, 60.5f, 4.5f},  {40, 1, 20.0f, 61.5f, 4.5f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "age " << c.age << " step " << c.step);
+    ExplosionAt(0).position = 0;
+    ASSERT_EQ(Start(0, kRisingExplosion, 0).u32(), 1u);
+    ExplosionAt(0).age = c.age;
+    WriteU32(kFrameStep, c.step);
+    box.clear();
+    Call(slots::ExplosionObjectStep, {Blast()});
+    EXPECT_EQ(ReadF32(Blast() + 16), c.y);
+    const std::vector<double> want{10.0 - c.across, c.y - c.up, 30.0 - c.across,
+                                   10.0 + c.across, c.y + c.up, 30.0 + c.across};
+    EXPECT_EQ(box, want);
+  }
+}
+
+// The emitter of the rising kind starts at age 15; where its source stands
+// on the ground it starts at the source: an object's place, another
+// thing's point, with the source's triangle and rooms.
+TEST_F(ExplosionStepTest, TheRisingKindsEmitterStartsAtItsSourceWhereTheSourceStands) {
+  SetupPools();
+  WriteType(kRisingExplosion, {.duration = 200, .debris = 0, .sound = 0, .damage = 10.0f});
+  const uint32_t source = Thing(12);
+  const struct {
+    const char* name;
+    uint8_t type;
+    uint32_t triangle;
+    int16_t age;
+    bool at_source;
+  } cases[] = {
+      {"object on the ground", kThingObject, 0x7FE03000, 14, true},
+      {"character on the ground", kThingCharacter, 0x7FE03000, 14, true},
+      {"source off the ground", kThingCharacter, 0, 14, false},
+      {"a step early", kThingCharacter, 0x7FE03000, 13, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (uint32_t i = 0; i < 80; i += 4) WriteU32(source + i, 0);
+    WriteU8(source, c.type);
+    WriteU32(source + 8, kObject);
+    WriteU32(source + 24, c.triangle);
+    ExplosionAt(0).position = 0;
+    ASSERT_EQ(Start(0, kRisingExplosion, 0).u32(), 1u);
+    ExplosionAt(0).source = source;
+    ExplosionAt(0).age = c.age;
+    WriteU32(kFrameStep, 1);
+    emitters_->calls.clear();
+    Call(slots::ExplosionObjectStep, {Blast()});
+    if (c.age != 14) {
+      EXPECT_EQ(emitters_->count(), 0u);
+      continue;
+    }
+    ASSERT_EQ(emitters_->count(), 1u);
+    const auto& e = emitters_->last();
+    if (c.at_source) {
+      EXPECT_EQ(e.r[0], c.type == kThingObject ? kObject + 88 : source + kPositionPoint);
+      EXPECT_EQ(e.r[1], c.triangle);
+      EXPECT_EQ(e.r[3], source + kPositionRooms);
+    } else {
+      EXPECT_EQ(e.r[0], Blast() + kPositionPoint);
+      EXPECT_EQ(e.r[3], Blast() + kPositionRooms);
+    }
+    EXPECT_EQ(e.r[2], 6u);
+  }
+}
+
+// A player's body in reach takes the full damage times the square of its
+// nearness to the box's faces, pushed along its level direction from the
+// blast; alone it takes the one-player factor, in the other control mode
+// twice. Blast-proof or unhurt objects are skipped.
+TEST_F(ExplosionStepTest, APlayersBodyIsHitByItsNearnessAlongItsLevelDirection) {
+  SetupPools();
+  ASSERT_EQ(Start(0, kBang, 0).u32(), 1u);
+  WriteF32(kOnePlayerBlastFactor, 0.5f);
+  const struct {
+    const char* name;
+    float dx, dy, dz;
+    uint32_t players, mode;
+    float damage, hx, hz;
+  } cases[] = {
+      {"ahead and right", 3, 0, 4, 2, 0, 4, 0.6f, 0.8f},
+      {"behind and left", -3, 0, -4, 2, 0, 4, -0.6f, -0.8f},
+      {"below", 0, -1, 0, 2, 0, 25, 0, 0},
+      {"alone", 0, -1, 0, 1, 0, 12.5f, 0, 0},
+      {"other mode", 0, 1, 0, 2, 1, 50, 0, 0},
+      {"on the lower face", 0, -2, 0, 2, 0, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoubleReturning(slots::CountPlayers, c.players);
+    DoubleReturning(slots::GetAltControlMode, c.mode);
+    Things({{7, kThingPlayerBody, c.dx, c.dy, c.dz}});
+    ExplosionAt(0).next_area_step = 0;
+    players_->calls.clear();
+    Call(slots::ExplosionAreaStep, {Blast()}, {5.0, 2.0});
+    ASSERT_EQ(players_->count(), 1u);
+    EXPECT_FLOAT_EQ(static_cast<float>(players_->last().f[0]), c.damage);
+    EXPECT_FLOAT_EQ(static_cast<float>(players_->last().f[1]), c.hx);
+    EXPECT_FLOAT_EQ(static_cast<float>(players_->last().f[2]), c.hz);
+  }
+  // Just past each face nothing is hit.
+  for (const auto& [dx, dy, dz] : {std::tuple{0.0f, -2.01f, 0.0f}, {0.0f, 2.01f, 0.0f}, {0.0f, 0.0f, 5.01f},
+                                   {0.0f, 0.0f, -5.01f}, {-5.01f, 0.0f, 0.0f}}) {
+    Things({{7, kThingPlayerBody, dx, dy, dz}});
+    ExplosionAt(0).next_area_step = 0;
+    players_->calls.clear();
+    Call(slots::ExplosionAreaStep, {Blast()}, {5.0, 2.0});
+    EXPECT_EQ(players_->count(), 0u) << dx << " " << dy << " " << dz;
+  }
+}
+
+// A frame of 15 steps or more counts the image's cap in their place, for
+// the climb and the age alike; 14 count as they are.
+TEST_F(ExplosionStepTest, AFrameOfFifteenStepsOrMoreCountsTheImagesCap) {
+  SetupPools();
+  WriteType(kRisingExplosion, {.duration = 200, .debris = 0, .sound = 0, .damage = 10.0f});
+  WriteF32(kConstB88, 0.5f);
+  WriteF32(kConst3864, 12.0f);
+  for (const auto& [step, steps] : {std::pair{14u, 14}, {15u, 12}, {40u, 12}}) {
+    SCOPED_TRACE(step);
+    ExplosionAt(0).position = 0;
+    ASSERT_EQ(Start(0, kRisingExplosion, 0).u32(), 1u);
+    ExplosionAt(0).age = 31;
+    WriteU32(kFrameStep, step);
+    Call(slots::ExplosionObjectStep, {Blast()});
+    EXPECT_EQ(ReadF32(Blast() + 16), 20.0f + 0.5f * static_cast<float>(steps));
+    EXPECT_EQ(ExplosionAt(0).age.get(), 31 + steps);
+  }
+}
+
+TEST_F(ExplosionStepTest, UnhurtAndBlastProofObjectsAreSkipped) {
+  SetupPools();
+  ASSERT_EQ(Start(0, kBang, 0).u32(), 1u);
+  const struct {
+    uint32_t state, exclusion;
+    bool hit;
+  } cases[] = {{0x1000, 0, false}, {0, 0x200000, false}, {0, 0x400, false},
+               {0xEFFF, 0xFFDFFBFF, true}, {0, 0, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.state << " " << c.exclusion);
+    Things({{6, kThingObject, 0.5f, 0.0f, 0.0f}});
+    WriteU32(kObject + 100, c.state);
+    WriteU32(kObject + 12, c.exclusion);
+    ExplosionAt(0).next_area_step = 0;
+    objects_->calls.clear();
+    Call(slots::ExplosionAreaStep, {Blast()}, {2.0, 2.0});
+    EXPECT_EQ(objects_->count(), c.hit ? 1u : 0u);
+  }
 }
 
 }  // namespace

@@ -137,6 +137,73 @@ TEST_F(HeldItemsTest, FlashListAndLeftHandFlag) {
   EXPECT_EQ(models[1].r[1], 1u);
 }
 
+// Item 25 shows the object in its hand: the object's model walked as the
+// translucent pass after the flash and before the hand's model; an object
+// that left the hand is let go after its last walk.
+TEST_F(HeldItemsTest, TheFlashListItemWalksTheObjectInItsHand) {
+  constexpr uint32_t kObject = 0x65000000, kObjectModel = 0x65001000;
+  std::vector<uint32_t> params;
+  log.Watch(*this, slots::ModelWalkNodes, [&](PPCContext& c, uint8_t* b) {
+    params.clear();
+    for (uint32_t i = 0; i < 12; ++i) params.push_back(rex::Load32(b, c.r3.u32 + 4 * i));
+  });
+  WriteU32(kObject + 20, kObjectModel);
+  const struct {
+    const char* name;
+    int32_t item;
+    uint32_t object, launched;
+    bool walked;
+    uint32_t kept;
+  } cases[] = {
+      {"held", 25, kObject, 0, true, kObject},
+      {"launched", 25, kObject, 1, true, 0},
+      {"no object", 25, 0, 1, false, 0},
+      {"another item", 5, kObject, 1, false, kObject},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    log.Clear();
+    params.clear();
+    Holding(0, c.item);
+    WriteU32(Hand(0) + 552, c.object);
+    WriteU32(Hand(0) + 556, c.launched);
+    ASSERT_FALSE(Call(slots::HeldItemModelPass).stopped);
+    const auto order = log.Only({"RunAnimatedQuadNode", "ModelWalkNodes", "DrawModel"});
+    if (!c.walked) {
+      EXPECT_TRUE(log.Calls("ModelWalkNodes").empty());
+    } else {
+      EXPECT_EQ(order, (std::vector<std::string>{"RunAnimatedQuadNode", "ModelWalkNodes", "DrawModel", "DrawModel"}));
+      ASSERT_EQ(log.Calls("ModelWalkNodes").size(), 1u);
+      EXPECT_EQ(log.Calls("ModelWalkNodes")[0].r[1], kObjectModel);
+      EXPECT_EQ(params, (std::vector<uint32_t>{0, 1, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    }
+    EXPECT_EQ(ReadU32(Hand(0) + 552), c.kept);
+  }
+}
+
+// Past sixteen nodes the flash runs only where entry 16 names a node; the
+// left-hand flag mirrors hand 1 only.
+TEST_F(HeldItemsTest, NoFlashNodeNoFlashAndTheLeftFlagOnlyOnHandOne) {
+  for (uint32_t i = 0; i < 40; ++i) WriteU32(0x64000000 + 0x100 * i + 0x100, 7);
+  WriteU32(kTable + 4 * 16, 0);
+  WriteU32(kInfo + 108, 0x400);
+  Holding(0, 5);
+  Call(slots::HeldItemModelPass);
+  EXPECT_TRUE(log.Calls("RunAnimatedQuadNode").empty());
+  EXPECT_EQ(ReadU32(0x64000000u + 0x100 * 17 + 0x100), 7u);
+  const auto models = log.Calls("DrawModel");
+  ASSERT_EQ(models.size(), 2u);
+  EXPECT_EQ(models[0].r[6], 0u);  // hand 0 is never mirrored
+  WriteU32(kInfo + 108, ~0x400u);
+  log.Clear();
+  Holding(0, 0);
+  WriteU8(Hand(0) + 23, 0);
+  Holding(1, 5);
+  Call(slots::HeldItemModelPass);
+  ASSERT_EQ(log.Calls("DrawModel").size(), 2u);
+  EXPECT_EQ(log.Calls("DrawModel")[0].r[6], 0u);  // hand 1 without the flag
+}
+
 TEST_F(HeldItemsTest, MenuDrawsStandInItemsAndChecksTheHeldItemsModel) {
   WriteU32(kPlayer + 2320, 1);
   WriteU32(kPlayer + 2312, 1);

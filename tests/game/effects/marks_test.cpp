@@ -10,6 +10,7 @@
 #include "game/effects/effects_bench.h"
 #include "players/modifier_records.h"
 #include "render_models/render_models.h"
+#include "stage_objects/object_hit_tests.h"
 
 namespace {
 
@@ -202,6 +203,67 @@ TEST_F(MarksTest, WorldMarksDrawnByKindAndPass) {
   const uint32_t ring = ReadU32(kImpactQuadLists);
   EXPECT_EQ(vertex.calls[0].r[1], ring + 124 * 2 + 4);
   EXPECT_EQ(vertex.calls[6].r[1], ring + 4);
+}
+
+// A thing's marks draw on its part's drawing matrix, through the model's
+// part list of the graphics mode where it has one; a damaged object draws
+// only the marks below its height word, any other thing below the image's
+// limit.
+TEST_F(MarksTest, AThingsMarksDrawOnTheirPartsMatrixBelowItsLimit) {
+  Double(slots::UpdateModelMatrices);
+  Double(slots::ApplyModelRenderStatesA);
+  Double(slots::ApplyModelRenderStatesB);
+  Double(slots::ImmediateBatchBeginTextured);
+  Double(slots::ImmediateBatchFinish);
+  DoubleReturning(slots::PickAlternateOrDefault, 0xBEEF);
+  uint32_t damaged = 0;
+  Double(slots::ObjectDamageRatio, [&](PPCContext& c, uint8_t*) { c.r3.u64 = damaged; });
+  std::vector<double> limits;
+  Double(slots::ImpactMarkDrawTest, [&](PPCContext& c, uint8_t*) {
+    limits.push_back(c.f1.f64);
+    c.r3.u64 = 1;
+  });
+  std::vector<float> matrices;  // the first float of each vertex's matrix
+  Double(slots::ImmediateBatchVertexTransformed, [&](PPCContext& c, uint8_t* b) {
+    matrices.push_back(rex::LoadF32(b, c.r3.u32));
+  });
+  constexpr uint32_t kRemap = 0x7FE06000;
+  WriteU32(kRemap + 4 * 2, 5);
+  for (uint32_t part : {2u, 5u}) WriteF32(kImpactDrawMatrices + 64 * part, 100.0f * static_cast<float>(part));
+  WriteU32(kOwner + 8, kOwnerRecord);
+  WriteU32(kOwnerRecord + 20, kModel);
+  WriteU32(kModel + 8, kModelData);
+  WriteF32(kOwner + 72, 25.0f);
+  const struct {
+    const char* name;
+    uint8_t mode, type;
+    uint32_t damaged;
+    float matrix;
+    double limit;
+  } cases[] = {
+      {"mode 0 through the list", 0, kThingObject, 0, 500, 1.0e6},
+      {"mode 1 without a list", 1, kThingObject, 0, 200, 1.0e6},
+      {"a damaged object", 0, kThingObject, 1, 500, 25.0},
+      {"a damaged character", 0, kThingCharacter, 1, 500, 1.0e6},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteU8(kGraphicsMode, c.mode);
+    WriteU32(kModelData + 52, 0);
+    WriteU32(kModelData + 56, 0);
+    Spawn(0, 3, kOwner, 2);
+    WriteU32(kModelData + 56, kRemap);  // mode 0's list
+    WriteU8(kOwner, c.type);
+    damaged = c.damaged;
+    limits.clear();
+    matrices.clear();
+    Call(slots::DrawImpactMarks, {kOwner, 0});
+    ASSERT_FALSE(limits.empty());
+    for (double l : limits) EXPECT_FLOAT_EQ(static_cast<float>(l), static_cast<float>(c.limit));
+    ASSERT_EQ(matrices.size(), 6u);
+    for (float m : matrices) EXPECT_EQ(m, c.matrix);
+    Call(slots::ClearImpactMarks, {kOwner, 0});
+  }
 }
 
 TEST_F(MarksTest, ThingWithoutMarksLosesItsPassBit) {

@@ -284,6 +284,56 @@ TEST_F(ReleasedObjectTest, PeerEventsActOnlyForTheSendersPresentPlayers) {
   EXPECT_EQ(kind5.last().r[3], 28u);
 }
 
+// Each kind a peer may send reaches its own routine with its own arguments
+// in order: the point, the event's vectors, the parameter, the player and
+// the extra words; kinds 3, 4 and 7 reach none.
+TEST_F(ReleasedObjectTest, EachPeerEventKindReachesItsRoutineWithItsArguments) {
+  const std::vector<std::pair<const char*, rex::GuestFunctionSlot*>> routines{
+      {"kind0", &slots::NetworkPlaceObjectKind0}, {"kind1", &slots::NetworkPlaceObjectKind1},
+      {"kind2", &slots::NetworkEffectKind2},      {"kind5", &slots::NetworkEffectKind5},
+      {"kind6", &slots::NetworkEffectKind6}};
+  std::vector<std::pair<std::string, std::vector<uint32_t>>> seen;
+  for (const auto& [name, slot] : routines) {
+    const std::string n = name;
+    Double(*slot, [&seen, n](PPCContext& c, uint8_t*) {
+      std::vector<uint32_t> r;
+      for (int i = 0; i < 6; ++i) r.push_back(c.gpr(3 + i).u32);
+      seen.push_back({n, r});
+    });
+  }
+  auto& e = View<PeerObjectEvent>(base(), kEvent);
+  e.player = 1;
+  const uint32_t p = kEvent + 40, b = kEvent + 52, a = kEvent + 64;
+  const struct {
+    uint32_t kind;
+    const char* routine;  // nullptr: refused
+    std::vector<uint32_t> args;
+  } cases[] = {
+      {0, "kind0", {p, a, b, 1}},
+      {1, "kind1", {p, b, 1}},
+      {2, "kind2", {kPoint, p, 1}},
+      {5, "kind5", {kPoint, p, 1, 28, 9}},
+      {6, "kind6", {kPoint, p, 1, 28}},
+      {3, nullptr, {}},
+      {4, nullptr, {}},
+      {7, nullptr, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    e.kind = c.kind;
+    seen.clear();
+    EXPECT_EQ(ApplyPeerObjectEvent(ctx(), base(), kEvent, {0x2}, kPoint, 28, 9), c.routine != nullptr);
+    if (c.routine == nullptr) {
+      EXPECT_TRUE(seen.empty());
+      continue;
+    }
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].first, c.routine);
+    const std::vector<uint32_t> got(seen[0].second.begin(), seen[0].second.begin() + c.args.size());
+    EXPECT_EQ(got, c.args);
+  }
+}
+
 TEST_F(ReleasedObjectTest, HandObjectIsMadeOnlyForALoadedEmptyHand) {
   const uint32_t hand = kPlayers + items::kPlayerHandBlocks + items::kHandBlockSize;
   CallRecorder& removed = Double(slots::RemoveObjectPlain);

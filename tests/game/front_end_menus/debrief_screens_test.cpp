@@ -137,6 +137,37 @@ TEST_F(DebriefScreensTest, AMissedTargetIsRememberedAndItsReplayReturnsToTheBrie
   }
 }
 
+// The back button, off the back prompt, leaves either page for the grid
+// as select on the prompt does, with the menu sound; without a chosen
+// stage, or past the list, the grid gets no entry.
+TEST_F(DebriefScreensTest, TheBackButtonLeavesEitherPageForTheGrid) {
+  for (auto* update : std::initializer_list<rex::GuestFunctionSlot*>{&slots::FrontEndScreen13Update, &slots::MissionDebriefUpdate}) {
+    for (const int32_t row : {5, -1, 30}) {
+      SCOPED_TRACE(testing::Message() << update->name() << " row " << row);
+      WriteU32(kSelectedStageRow, static_cast<uint32_t>(row));
+      for (uint32_t w : {kMenuConfirmed, kMenuBackChosen, kBackSteps, kBackFallbackScreen}) WriteU32(w, 0);
+      WriteU32(kRequestedScreen, static_cast<uint32_t>(-1));
+      ClearCalls();
+      Cursor(100, 100);
+      Pad(0).pressed = kBackButton;
+      Call(*update);
+      Pad(0).pressed = 0;
+      EXPECT_EQ(Word(kMenuBackChosen), 1);
+      EXPECT_EQ(Word(kMenuConfirmed), 0);
+      EXPECT_EQ(Word(kPointerOnPrompt2), 1);
+      ASSERT_EQ(Count("PlaySoundEffect"), 1u);
+      EXPECT_EQ(Calls("PlaySoundEffect")[0].u(4), kMenuSound);
+      EXPECT_EQ(Word(kBackSteps), 1);
+      EXPECT_EQ(Word(kBackFallbackScreen), 8);
+      EXPECT_EQ(Word(kRequestedScreen), -1);
+      ASSERT_EQ(Count("MenuGridEntry"), row == 5 ? 1u : 0u);
+      if (row == 5) {
+        EXPECT_EQ(Calls("MenuGridEntry")[0].u(3), 5u);
+      }
+    }
+  }
+}
+
 TEST_F(DebriefScreensTest, BackFromEitherPageReturnsToTheGridCell) {
   for (auto* update : std::initializer_list<rex::GuestFunctionSlot*>{&slots::FrontEndScreen13Update, &slots::MissionDebriefUpdate}) {
     WriteU32(kSelectedStageRow, 5);

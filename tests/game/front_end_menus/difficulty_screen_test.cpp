@@ -91,6 +91,79 @@ TEST_F(DifficultyScreenTest, SelectOnTheBackPromptGoesBackToTheStageGrid) {
   EXPECT_EQ(Calls("MenuGridEntry")[0].u(3), 3u);
 }
 
+// The back button off the prompt goes back to the stage grid as select on
+// the prompt does; without a chosen stage the grid gets no entry.
+TEST_F(DifficultyScreenTest, TheBackButtonGoesBackToTheStageGrid) {
+  for (const int32_t row : {3, -1, 30}) {
+    SCOPED_TRACE(row);
+    Call(slots::FrontEndScreen09Enter);
+    WriteU32(kSelectedStageRow, static_cast<uint32_t>(row));
+    ClearCalls();
+    Update(200, kBackButton);
+    EXPECT_EQ(Word(kMenuBackChosen), 1);
+    EXPECT_EQ(Word(kMenuConfirmed), 0);
+    EXPECT_EQ(Word(kSelectedDifficulty), -1);
+    ASSERT_EQ(Count("PlaySoundEffect"), 1u);
+    EXPECT_EQ(Calls("PlaySoundEffect")[0].u(4), kMenuSound);
+    EXPECT_EQ(Word(kBackSteps), 1);
+    EXPECT_EQ(Word(kBackFallbackScreen), 8);
+    ASSERT_EQ(Count("MenuGridEntry"), row == 3 ? 1u : 0u);
+    if (row == 3) {
+      EXPECT_EQ(Calls("MenuGridEntry")[0].u(3), 3u);
+    }
+  }
+}
+
+// A slot that asks for it (option bit 2) shows the primary slot's marks.
+TEST_F(DifficultyScreenTest, TheMarksComeFromThePrimarySlotWhereTheMenuPadsSlotAsks) {
+  constexpr uint32_t kMenuSlot = 0x40770000, kPrimary = 0x40780000;
+  DoubleReturning(slots::FindPlayerSlot, kMenuSlot);
+  DoubleReturning(slots::PrimaryPlayerSlot, kPrimary);
+  std::vector<uint32_t> asked, tested;
+  Double(slots::StageCompletionState, [&](PPCContext& c, uint8_t*) {
+    asked.push_back(c.r3.u32);
+    c.r3.u64 = 3;
+  });
+  for (const uint32_t bit : {0u, 1u}) {
+    SCOPED_TRACE(bit);
+    Double(slots::TestPlayerOptionBit, [&, bit](PPCContext& c, uint8_t*) {
+      tested.push_back(c.r4.u32);
+      EXPECT_EQ(c.r3.u32, kMenuSlot);
+      c.r3.u64 = bit;
+    });
+    asked.clear();
+    tested.clear();
+    ClearCalls();
+    Call(slots::FrontEndScreen09Draw);
+    EXPECT_EQ(asked, std::vector<uint32_t>(3, bit ? kPrimary : kMenuSlot));
+    EXPECT_EQ(tested, std::vector<uint32_t>(3, 2u));
+    EXPECT_EQ(Count("DrawTextureRecordQuad"), 3u);
+  }
+}
+
+// A panel line of 2999 units shows; one more unit leaves it empty rather
+// than cut.
+TEST_F(DifficultyScreenTest, APanelLineTooLongForTheBufferIsLeftEmpty) {
+  Text(39970, "Stage: ");
+  Text(4, "Fourth");
+  StageRows({{40, 0, 1, 0, 0}, {41, 1, 2, 0, 0}, {42, 2, 3, 0, 0}, {43, 3, 4, 0, 0}});
+  WriteU32(kSelectedDifficulty, 0xFFFFFFFF);
+  for (const uint32_t label : {2986u, 2987u}) {
+    SCOPED_TRACE(label);
+    Text(500, std::string(label, 'x'));
+    WriteU32(kStageRows + 28 * 3, TextAddress(500));
+    ClearCalls();
+    Call(slots::DrawStageInfoPanel, {0x42500000});
+    ASSERT_EQ(Count("DrawMenuHelpText"), 1u);
+    const auto line = Calls("DrawMenuHelpText")[0];
+    EXPECT_EQ(line.y, 119);
+    std::string shown;
+    for (uint32_t at = line.u(5); ReadU16(at) != 0 && shown.size() < 4000; at += 2)
+      shown.push_back(static_cast<char>(ReadU16(at)));
+    EXPECT_EQ(shown, label == 2986 ? "Stage: " + std::string(label, 'x') + "Fourth" : "");
+  }
+}
+
 TEST_F(DifficultyScreenTest, CompletionMarksNeverOnTheCustomRow) {
   open_ = 3;
   for (auto [completed, every, marks] : {std::tuple{false, 0, 0u}, {true, 0, 3u}, {false, 1, 3u}}) {

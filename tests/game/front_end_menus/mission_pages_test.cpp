@@ -208,6 +208,19 @@ TEST_F(MissionPagesTest, ShootingStatisticsDivideSafely) {
   for (const auto& h : hits) EXPECT_TRUE(Drew(h)) << h;
 }
 
+// A name of 3000 units does not fit the line: the line is empty, and a
+// paired item's suffix starts it.
+TEST_F(MissionPagesTest, AnItemNameTooLongForTheLineLeavesOnlyTheSuffix) {
+  Text(500, std::string(3000, 'p'));
+  for (auto [second, line] : {std::pair{7u, " x2@190,220"}, std::pair{8u, "@190,220"}}) {
+    ClearCalls();
+    WriteU32(kPlayerCarryPairs, 7);
+    WriteU32(kPlayerCarryPairs + 4, second);
+    Call(slots::MissionDebriefDraw);
+    EXPECT_TRUE(Drew(line)) << line;
+  }
+}
+
 TEST_F(MissionPagesTest, APairedItemTakesTheSuffixInPlaceOfItsLastLetter) {
   for (auto [second, line] : {std::pair{7u, "Pisto x2@190,220"}, std::pair{8u, "Pistol@190,220"}}) {
     ClearCalls();

@@ -91,6 +91,53 @@ TEST_F(ModifierSetupTest, AHeldSelectKeepsTheHover) {
   EXPECT_EQ(Row(), 1);
 }
 
+// Right of x 300, between y 240 and 290, is the second prompt: with a
+// modifier on, select there starts; with none on, or at y 240 itself, the
+// press falls to the rows. The back button anywhere goes back.
+TEST_F(ModifierSetupTest, TheSecondPromptStartsOnlyWithAModifierOnAndTheBackButtonGoesBack) {
+  Record(slots::LayoutMenuItems);
+  const struct {
+    const char* name;
+    bool any_on;
+    float x, y;
+    uint32_t prompt, confirmed, toggled;  // modifier 8's byte after
+  } cases[] = {
+      {"on the prompt", true, 350, 260, 1, 1, 1},
+      {"at its top", true, 350, 240, 0, 0, 0},
+      {"at its left", true, 300, 260, 0, 0, 0},
+      {"none on", false, 350, 260, 0, 0, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (uint32_t id = 1; id <= 40; ++id) WriteU8(kModifierSelection + id, 0);
+    WriteU8(kModifierSelection + 8, c.any_on ? 1 : 0);
+    WriteU32(kMenuConfirmed, 0);
+    ClearCalls();
+    Update(c.x, c.y, kSelectButtons);
+    EXPECT_EQ(ReadU32(kPointerOnPrompt2), c.prompt);
+    EXPECT_EQ(ReadU32(kBackHighlight), 0u);
+    EXPECT_EQ(ReadU32(kMenuConfirmed), c.confirmed);
+    EXPECT_EQ(Count("PostTimedMessage"), c.confirmed);
+    EXPECT_EQ(On(8), c.toggled);
+    ASSERT_EQ(Count("PlaySoundEffect"), 1u);
+    EXPECT_EQ(Calls("PlaySoundEffect")[0].u(4), kMenuSound);
+  }
+  WriteU32(kMenuConfirmed, 0);
+  WriteU32(kBackSteps, 0);
+  WriteU32(kBackFallbackScreen, 0);
+  ClearCalls();
+  Update(60, 75, kBackButton);
+  EXPECT_EQ(ReadU32(kMenuBackChosen), 1u);
+  EXPECT_EQ(ReadU32(kMenuConfirmed), 0u);
+  EXPECT_EQ(On(26), 0);
+  ASSERT_EQ(Count("PlaySoundEffect"), 1u);
+  EXPECT_EQ(Calls("PlaySoundEffect")[0].u(4), kMenuSound);
+  EXPECT_EQ(ReadU32(kBackSteps), 1u);
+  EXPECT_EQ(ReadU32(kBackFallbackScreen), 7u);
+  ASSERT_EQ(Count("LayoutMenuItems"), 1u);
+  EXPECT_EQ(Calls("LayoutMenuItems")[0].u(3), 1u);
+}
+
 TEST_F(ModifierSetupTest, StartOnlyWithAModifierOnAndTheWaysOut) {
   Update(60, 60, 0x1000);
   EXPECT_EQ(ReadU32(kMenuConfirmed), 0u);
@@ -115,6 +162,49 @@ namespace {
 using namespace tb;
 
 class ModifierSetupDrawTest : public tb::test::FrontEndBench {};
+
+// The hovered row's bar: from 53 (218 on the right) one unit above the
+// row to 14 below it, as wide as the name plus 60 (225 on the right); no
+// bar while the pointer is on the back prompt, nor on the second prompt
+// for a left-column row.
+TEST_F(ModifierSetupDrawTest, TheHoveredRowsBarSpansItsNameAndHidesOverAPrompt) {
+  RecordDrawing();
+  Record(slots::DrawMenuHelpText);
+  for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::DrawMenuBackdrop, &slots::DrawMenuCursor,
+                                                                &slots::DrawPromptThird, &slots::DrawPromptSecond})
+    Double(*s);
+  Double(slots::ModifierNameText, [this](PPCContext& c, uint8_t*) { c.r3.u64 = TextAddress(1000 + c.r3.u32); });
+  uint32_t on_back = 0, on_second = 0;
+  Double(slots::CursorOnBackRegion, [&](PPCContext& c, uint8_t*) { c.r3.u64 = on_back; });
+  Double(slots::CursorOnSecondPrompt, [&](PPCContext& c, uint8_t*) { c.r3.u64 = on_second; });
+  for (uint32_t i = 0; i < 13; ++i) WriteU32(kModifierSetupList + 4 * i, i + 1);
+  WriteU32(kModifierSetupCount, 13);
+  const struct {
+    const char* name;
+    int32_t row;
+    uint32_t back, second;
+    std::vector<int32_t> bar;  // empty: none
+  } cases[] = {
+      {"left", 3, 0, 0, {53, 112, 160, 127, 50}},
+      {"right", 12, 0, 0, {218, 52, 325, 67, 50}},
+      {"left on the back prompt", 3, 1, 0, {}},
+      {"left on the second prompt", 3, 0, 1, {}},
+      {"right on the back prompt", 12, 1, 0, {}},
+      {"right on the second prompt", 12, 0, 1, {218, 52, 325, 67, 50}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteU32(fe::kSetupHoveredRow, static_cast<uint32_t>(c.row));
+    on_back = c.back;
+    on_second = c.second;
+    ClearCalls();
+    Call(slots::ModifierSetupDraw);
+    std::vector<int32_t> bar;
+    for (const auto& b : Calls("DrawSelectionBar")) bar = {b.s(3), b.s(4), b.s(5), b.s(6), b.s(7)};
+    EXPECT_EQ(Count("DrawSelectionBar"), c.bar.empty() ? 0u : 1u);
+    EXPECT_EQ(bar, c.bar);
+  }
+}
 
 TEST_F(ModifierSetupDrawTest, RowsStatesAndTheSecondPromptOnlyWithAModifierOn) {
   RecordDrawing();
