@@ -850,6 +850,26 @@ TEST_F(MenuMeshTest, QuadsFollowEachOtherAndDrawAsTwoTriangles) {
   EXPECT_EQ(begin_->last().r[2], 2u);
 }
 
+// A quad built over stale records leaves none of the old bytes in them:
+// every vertex is flat (y, u, v zero) with the tab colour.
+TEST_F(MenuMeshTest, AQuadOverStaleRecordsWritesEveryField) {
+  WriteF32(kConstA80, 0.0f);
+  rex::FillBytes(base(), kRecords, 0xA5, 4 * 28);
+  Call(slots::BuildMenuQuad, {kRecords, 10, 20, 5, 7, 0, 0});
+  const float xs[4] = {10, 10, 15, 15}, zs[4] = {20, 27, 20, 27};
+  for (uint32_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    const uint32_t r = kRecords + 28 * i;
+    EXPECT_EQ(ReadF32(r), xs[i]);
+    EXPECT_EQ(ReadF32(r + 4), 0.0f);
+    EXPECT_EQ(ReadF32(r + 8), zs[i]);
+    EXPECT_EQ(ReadU32(r + 12), 0u);
+    EXPECT_EQ(ReadF32(r + 16), 0.0f);
+    EXPECT_EQ(ReadF32(r + 20), 0.0f);
+    EXPECT_EQ(ReadU32(r + 24), 0x207020F0u);
+  }
+}
+
 TEST_F(MenuMeshTest, AFaceMeshHasEighteenRecordsAndTheStripReadsNoMore) {
   WriteF32(kHalfTurn, 3.14159265f);
   const uint32_t guard = kRecords + 18 * 28;
