@@ -107,14 +107,14 @@ TEST_F(DoorRequestBench, OpeningShowsThePortalAndType8LosesItsOutline) {
   WriteU16(Door(0) + 154, 8);
   WriteU32(Door(0) + 104, kOutline);
   WriteU32(kOutline, 4);
-  WriteU32(Door(0) + 8, 0x100u);
+  WriteU32(Door(0) + 8, 0x80000111u);  // held, outlined, and low bits that stay
   WriteF32(Door(0) + 136, 50.0f);
   Call(slots::ObjectStateChange, {Door(0)});
   ASSERT_EQ(portals->count(), 1u);
   EXPECT_EQ(portals->last().r[0], 6u);
   EXPECT_EQ(portals->last().r[1], 1u);
   EXPECT_EQ(ReadU32(kOutline), 0u);
-  EXPECT_EQ(ReadU32(Door(0) + 8), 0x02000000u);
+  EXPECT_EQ(ReadU32(Door(0) + 8), 0x02000011u);
   EXPECT_EQ(ReadF32(Door(0) + 136), 0.0f);
 
   Ring(1);  // any other type keeps its outline; no portal
