@@ -279,6 +279,25 @@ TEST_F(ObjectSetupTest, ADoorWhoseCentreIsOffTheFloorKeepsItsStartTriangle) {
   EXPECT_EQ(ReadU32(Record(door) + kObjPosition), 0u);
 }
 
+// A pad whose box centre lies off the floor: the door stands at the ground
+// point across the floor (the pad's own x and z), at the box's height.
+TEST_F(ObjectSetupTest, ADoorWhoseCentreIsOffTheFloorStandsAtItsGroundPoint) {
+  const int32_t pad = setup.BoundPad({4, 0, 6}, {-1, 5, 0, 2, -3, 1}, flat);
+  setup.Object(1, kModelA, pad - kBoundPadBase);
+  Double(slots::CollisionWalkTilesPlain, [this](PPCContext& c, uint8_t* b) {
+    Store32(b, c.r3.u32, stepped);
+    c.r3.u64 = 0;
+  });
+  std::array<float, 3> centre{};
+  Double(slots::CreateDoorInstance, [&centre](PPCContext& c, uint8_t* b) {
+    for (uint32_t k = 0; k < 3; ++k) centre[k] = LoadF32(b, c.r4.u32 + 4 * k);
+    c.r3.u64 = 0;
+  });
+  Run();
+  // The box's middle height, 1, and not the floor's 1.5.
+  EXPECT_EQ(centre, (std::array<float, 3>{4, 1, 6}));
+}
+
 TEST_F(ObjectSetupTest, AKind47ObjectTakesTheRoomOfItsBoundPadsSegment) {
   // Centre (5, 1, 6) of the real pad centre; the segment runs 2 along the up axis each way.
   WriteF32(kConstAD8, 1.0f);
