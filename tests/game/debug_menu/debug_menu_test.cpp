@@ -504,6 +504,11 @@ TEST_F(DebugMenuTest, MessagesAppendInOrderAndTheTitleCounts) {
   EXPECT_EQ(ReadWide(Item(lines[0]).label), u"one");
   EXPECT_EQ(ReadWide(Item(lines[2]).label), u"three");
   EXPECT_EQ(Item(lines[2]).operations, tb::kMessageItemOps);
+  // The first line is the page's top and where its cursor starts; the rest hang below it.
+  const auto& page = Page(ReadU32(tb::kDebugMenuMessagePage));
+  EXPECT_EQ(page.top, lines[0]);
+  EXPECT_EQ(page.cursor, lines[0]);
+  EXPECT_EQ(page.bottom, lines[2]);
   EXPECT_EQ(ReadWide(tb::kDebugMenuMessageTitle), u"Messages 7");
 }
 
@@ -985,10 +990,12 @@ TEST_F(DebugMenuTest, ModifierAndFreeCameraActionsFollowTheirState) {
   auto& enter = Double(s::DebugModeWordsOff);
   auto& leave = Double(s::DebugModeWordsOn);
   Call(s::DebugMenuToggleFreeCamera, {0});
+  EXPECT_EQ(enter.count(), 1u) << "in the free camera: its words go off";
+  EXPECT_EQ(leave.count(), 0u);
   mode = 0;
   Call(s::DebugMenuToggleFreeCamera, {0});
   EXPECT_EQ(enter.count(), 1u);
-  EXPECT_EQ(leave.count(), 1u);
+  EXPECT_EQ(leave.count(), 1u) << "out of it: they come on";
   auto& restart = Double(s::AudioRestart);
   Call(s::DebugMenuRestartAudio);
   EXPECT_EQ(restart.count(), 1u);

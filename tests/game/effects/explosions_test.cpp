@@ -151,6 +151,15 @@ TEST_F(ExplosionsTest, EventToPeersBySourceAndType) {
     EXPECT_EQ(e.r[6], ExplosionAt(0).position + kPositionRooms);
     EXPECT_EQ(e.r[7], 77u);
   }
+  // Without a tile the event names none, whatever lies at address 0.
+  for (uint32_t at = 0; at < 16; at += 4) WriteU32(at, 0xFFFFFFFF);
+  SetupPools();
+  events_->calls.clear();
+  ASSERT_EQ(Start(0, kBang, 1, 0, 1, 77, 0).u32(), 1u);
+  ASSERT_EQ(events_->count(), 1u);
+  EXPECT_EQ(events_->last().r[1], 0u);
+  EXPECT_EQ(events_->last().r[2], 0u);
+  for (uint32_t at = 0; at < 16; at += 4) WriteU32(at, 0);
 }
 
 TEST_F(ExplosionsTest, PeerExplosionWithBadTypeOrRoomIsRefused) {

@@ -77,6 +77,7 @@ class TitleRoadTest : public tb::test::FrontEndBench {
 };
 
 TEST_F(TitleRoadTest, TheFirstRunWalksTheChainAndEndsAtThePresentation) {
+  WriteU32(fe::kPresentationAfterMission, 1);  // left by a mission's presentation: the titles' one follows no mission
   ASSERT_TRUE(RunUntil(25));
   EXPECT_EQ(ScreenRuns(), (Runs{{1, 241}, {2, 1}, {3, 231}, {4, 1}, {5, 181}, {25, 1}}));
   EXPECT_EQ(ReadU32(fe::kPresentationIndex), 1u);

@@ -46,6 +46,16 @@ class FrontEndScreensTest : public tb::test::FrontEndBench {
     Double(static_cast<uint32_t>(kTakenTest), [this](PPCContext& c, uint8_t*) { c.r3.u64 = taken_; });
     InstallFunctionTable();
   }
+  // Screen 6's anchor on the screen, its cursor recorded and its closing text.
+  void ScreenSixAnchor() {
+    Double(slots::ViewPointToScreen, [](PPCContext& c, uint8_t* b) {
+      StoreF32(b, c.r4.u32, 200.7f);
+      StoreF32(b, c.r4.u32 + 4, 100.2f);
+    });
+    Record(slots::DrawMenuCursor);
+    WriteU16(kPickupClosingText, ')');
+    WriteU16(kPickupClosingText + 2, 0);
+  }
   static constexpr uint32_t kTakenTest = 0x82108E80;  // any routine with a slot serves as the test
   std::vector<tb::test::RecordedVertex> Portrait(int32_t clip_l, int32_t clip_r, int32_t cx, int32_t e = 0) {
     const size_t before = batches_.batches().size();
@@ -299,13 +309,7 @@ TEST_F(FrontEndScreensTest, ScreenSixShowsTheCursorOnlyWithTheStageLine) {
 // Without row 34 the first row not in use names the line. Both centred on
 // the anchor, then the two fixed texts and the cursor.
 TEST_F(FrontEndScreensTest, ScreenSixBuildsTheStageLineFromTheRowsLabels) {
-  Double(slots::ViewPointToScreen, [](PPCContext& c, uint8_t* b) {
-    StoreF32(b, c.r4.u32, 200.7f);
-    StoreF32(b, c.r4.u32 + 4, 100.2f);
-  });
-  Record(slots::DrawMenuCursor);
-  WriteU16(kPickupClosingText, ')');
-  WriteU16(kPickupClosingText + 2, 0);
+  ScreenSixAnchor();
   for (uint32_t i = 0; i < 3; ++i) WriteU16(kStageLineSeparator + 2 * i, static_cast<uint16_t>(": "[i]));
   Text(900, "Ab");
   Text(901, "Cd");
@@ -664,13 +668,7 @@ TEST_F(FrontEndScreensTest, StageChosenInTheVariantModeHighlightsTheVariantRow) 
 // Without a difficulty name screen 6 shows the stage line alone; a full
 // table without row 34 adds no row's label, nor that of the word after it.
 TEST_F(FrontEndScreensTest, ScreenSixWithoutADifficultyNameOrRowThirtyFour) {
-  Double(slots::ViewPointToScreen, [](PPCContext& c, uint8_t* b) {
-    StoreF32(b, c.r4.u32, 200.7f);
-    StoreF32(b, c.r4.u32 + 4, 100.2f);
-  });
-  Record(slots::DrawMenuCursor);
-  WriteU16(kPickupClosingText, ')');
-  WriteU16(kPickupClosingText + 2, 0);
+  ScreenSixAnchor();
   Text(900, "Ab");
   Text(901, "Cd");
   std::vector<tb::test::StageRowSpec> rows;
