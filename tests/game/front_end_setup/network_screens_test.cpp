@@ -426,6 +426,40 @@ TEST_F(NetworkScreensTest, SearchesWithoutAnOnlineUserGoStraightToResults) {
   EXPECT_EQ(Count("NetEventFlagsClearAll"), 1u);
 }
 
+// Each filter of the session search is applied only while its "any" byte
+// is clear: the stage with the set-up word, the game type with its index,
+// the mode entry with the mode index.
+TEST_F(NetworkScreensTest, SessionSearchAppliesTheFiltersWhoseAnyByteIsClear) {
+  WriteU32(kSearchSetupWord, 0x21);
+  WriteU32(kGameTypeIndex, 3);  // the bench's mode index is 5
+  struct Case {
+    uint8_t any_stage, any_game_type, any_mode;
+  };
+  for (const Case c : {Case{0, 0, 0}, Case{1, 0, 0}, Case{0, 1, 0}, Case{0, 0, 1}, Case{1, 1, 1}}) {
+    SCOPED_TRACE(testing::Message() << int{c.any_stage} << int{c.any_game_type} << int{c.any_mode});
+    WriteU8(kSearchSkipB, c.any_stage);
+    WriteU8(kSearchSkipA, c.any_game_type);
+    WriteU8(kSearchSkipC, c.any_mode);
+    const size_t b = NetCount("SessionContextApplyB"), a = NetCount("SessionContextApplyA"),
+                 m = NetCount("SessionContextApplyC");
+    WriteU32(kSessionSearchState, 0);
+    Call(slots::StartSessionSearch);
+    ASSERT_EQ(NetCount("SessionContextApplyB"), b + (c.any_stage ? 0 : 1));
+    ASSERT_EQ(NetCount("SessionContextApplyA"), a + (c.any_game_type ? 0 : 1));
+    ASSERT_EQ(NetCount("SessionContextApplyC"), m + (c.any_mode ? 0 : 1));
+    if (!c.any_stage) {
+      EXPECT_EQ(NetCalls("SessionContextApplyB").back().u(4), 0x21u);
+    }
+    if (!c.any_game_type) {
+      EXPECT_EQ(NetCalls("SessionContextApplyA").back().u(4), 3u);
+    }
+    if (!c.any_mode) {
+      EXPECT_EQ(NetCalls("SessionContextApplyC").back().u(3), kStatusBlock);
+      EXPECT_EQ(NetCalls("SessionContextApplyC").back().u(4), 5u);
+    }
+  }
+}
+
 // The LAN join's waits: a frame the port's refresh takes is left alone; the
 // search falls back to a new probe when discovery stops and moves on to
 // the list only after 2000 ms; over the back prompt no listed game is lit.

@@ -208,6 +208,22 @@ TEST_F(NetPlayerObjectsTest, RegisteredPlayersAreFoundByIndexAndGiveTheirIndexBa
   EXPECT_EQ(ReadU32(r + kHandleState), 4u);
 }
 
+// A player's four peer cards hold, for each peer, the low byte of another
+// player's object index: any card naming the other player for any peer
+// links the two.
+TEST_F(NetPlayerObjectsTest, APeerCardLinksOnlyThePlayerItNames) {
+  const uint32_t own = Local(0), other = RemotePlayer(remote_, 5);
+  const auto linked = [&] { return Call(slots::PeerInfoForCard, {own, other}).u32(); };
+  EXPECT_EQ(linked(), 0u) << "fresh cards name nobody";
+  for (uint32_t k = 0; k < 4; ++k) {
+    SCOPED_TRACE(k);
+    Call(slots::PropertySetInt8ForPeer, {Prop(own, kPropPeerCards + k), 5, remote_});
+    EXPECT_EQ(linked(), 1u);
+    Call(slots::PropertySetInt8ForPeer, {Prop(own, kPropPeerCards + k), 6, remote_});
+    EXPECT_EQ(linked(), 0u) << "a card naming another player";
+  }
+}
+
 TEST_F(NetPlayerObjectsTest, AFreshlyBoundBlockReadsItsDefaults) {
   const uint32_t p = Local(0);
   for (uint32_t i = 0; i < kNetPlayerPropertyCount; ++i) {

@@ -131,9 +131,12 @@ TEST_F(RequestRecordsTest, ViewTableEdges) {
   Call(slots::StatsWriteViewSet, {kRequest, 1, 1});
   Call(slots::StatsWriteViewSet, {kRequest, 2, 1});
   Call(slots::StatsWriteViewSet, {kRequest, 3, 1});  // the table is full
+  for (uint32_t at = 0; at < 16; at += 4) WriteU32(at, 0xA5A5A5A5);
   EXPECT_EQ(Set32(3, 9, 1), 0u);
   EXPECT_EQ(Set32(1, 9, 5), 1u);
   EXPECT_EQ(Set32(1, 10, 6), 0u);  // one property: a second id has no room
+  EXPECT_EQ(Call(slots::StatsWriteValueSetInt64, {kRequest, 1, 10, 6}).u32(), 0u);
+  for (uint32_t at = 0; at < 16; at += 4) EXPECT_EQ(ReadU32(at), 0xA5A5A5A5u) << "a refused value is written nowhere";
   const uint32_t view1 = Request().views;
   const uint32_t properties = View<StatsViewEntry>(base(), view1).properties;
   Call(slots::StatsWriteViewSet, {kRequest, 1, 1});  // same count keeps the value
