@@ -132,7 +132,8 @@ TB_GUEST_FUNCTION(NetSendEngine) {
     slots::BitStreamInit.Call(ctx, base, secondary, at + uint32_t{offsetof(SendFrame, secondary)}, kStagingBytes);
     View<MessageList>(base, list) = {};
     uint32_t game_at = 0, secondary_at = 0, number_message = 0, number = 0;
-    bool recalculated = false, too_big = false;
+    bool recalculated = false;
+    uint32_t oversized = 0;  // the message that did not fit an empty datagram
     if (Transport(base).trace != 0) rex::GetLogger("net")->trace("Datagram for connection {} at {} ms", c, now);
 
     uint32_t m = head;
@@ -183,7 +184,7 @@ TB_GUEST_FUNCTION(NetSendEngine) {
       const uint32_t own_game_bits = game_end - game_at, own_secondary_bits = secondary_end - secondary_at;
       if (need(game_end, secondary_end, vdp) > kDatagramBits) {
         give_back();
-        too_big = true;
+        oversized = m;
         break;
       }
       if (number_message == 0 && slots::NetMessageIsReliable.Call(ctx, base, m) != 0) {
@@ -204,7 +205,7 @@ TB_GUEST_FUNCTION(NetSendEngine) {
         if (need(g, s2, vdp) > kDatagramBits) {
           give_back();
           DestroyMessage(ctx, base, n);
-          too_big = true;
+          oversized = m;
           break;
         }
         const uint32_t nk = CallMessageOp(ctx, base, n, kMessageOpClassId);
@@ -260,11 +261,11 @@ TB_GUEST_FUNCTION(NetSendEngine) {
     }
     const uint32_t first = View<MessageList>(base, list).first;
     if (first == 0) {
-      // The first due message did not fit even an empty datagram: it can
-      // never leave, and would hold every message behind it for good. One
-      // that only waits for a datagram number stays.
+      // The head message did not fit even an empty datagram: it can never
+      // leave, and would hold every message behind it for good. A head that
+      // only waits for a datagram number is not that message, and stays.
       const uint32_t stuck = Load32(base, queue);
-      if (too_big && stuck != 0 && stuck == head && need(game_at, secondary_at, vdp) <= kDatagramBits &&
+      if (oversized == head && stuck == head && need(game_at, secondary_at, vdp) <= kDatagramBits &&
           (CallMessageOp(ctx, base, stuck, kMessageOpIsReady) & 0xFF) != 0) {
         rex::GetLogger("net")->warn("A network message of class {} is larger than a datagram; it is dropped",
                                     CallMessageOp(ctx, base, stuck, kMessageOpClassId));

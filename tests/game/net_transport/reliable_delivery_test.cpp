@@ -486,6 +486,24 @@ TEST_F(ReliableDeliveryTest, AReliableMessageWithoutADatagramNumberWaitsAndTheUn
   }
 }
 
+// A reliable message waiting for its number at the head of the queue is not
+// the one too big for a datagram behind it: it stays, and goes once a number
+// comes; the big one is dropped once it is first.
+TEST_F(ReliableDeliveryTest, AMessageWaitingForItsNumberIsNotDroppedForATooBigOneBehindIt) {
+  PeerMachine& a = network_->console(0);
+  const ConnectionRecord& r = Connection(a.base(), link_);
+  Transport(a.base()).value_maker_a = 0;
+  Queue(kDataClass, 7);
+  Queue(kDataClass, 8, false, 9000);
+  Frame();
+  EXPECT_TRUE(Received().empty());
+  EXPECT_EQ(r.send_queue.count.get(), 2u) << "both wait";
+  Transport(a.base()).value_maker_a = slots::TransportValueMessageMakeA.guest_address();
+  Frame();
+  EXPECT_EQ(Received(), (std::vector<uint16_t>{7}));
+  EXPECT_EQ(r.send_queue.count.get(), 0u);
+}
+
 TEST_F(ReliableDeliveryTest, TheDatagramNumberMustFitBesideTheReliableMessageOrBothGoInTheNext) {
   // 100 bits of an unreliable message, the reliable one's and the number's
   // 40: up to 8,176 bits of game data fit beside the two-byte length.
