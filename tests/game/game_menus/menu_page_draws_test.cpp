@@ -137,16 +137,6 @@ class MenuPageDrawTest : public InGameMenuBench {
   static constexpr uint32_t kRenderDeviceWordForTests = 0x8309342C;
   static uint32_t TextAddress(uint32_t id) { return kTexts + 64 * (id % 0x10000); }
   void Text(uint32_t id, const std::string& s) { WriteWide(TextAddress(id), s); }
-  void WriteWide(uint32_t a, const std::string& s) {
-    for (size_t i = 0; i <= s.size(); ++i)
-      WriteU16(a + 2 * static_cast<uint32_t>(i), i < s.size() ? static_cast<uint8_t>(s[i]) : 0);
-  }
-  std::string Wide(uint32_t a) const {
-    std::string s;
-    for (uint16_t u; s.size() < 4096 && (u = ReadU16(a + 2 * static_cast<uint32_t>(s.size()))) != 0;)
-      s.push_back(static_cast<char>(u));
-    return s;
-  }
   // The texts made into objects, in order, with the place and colour their
   // chain gave them.
   struct Drawn {

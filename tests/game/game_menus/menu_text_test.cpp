@@ -76,19 +76,9 @@ class MenuCellTest : public MenuTextTest {
     WriteF32(kConst3784, 1.0f / 3600);  // ticks to minutes
     WriteF32(kConst19B0, 1.0f / 60);    // ticks to seconds
     Stub(slots::DrawMenuTextStyled, [this](PPCContext& c, uint8_t*) {
-      drawn_.push_back({c.r3.s32, c.r4.s32, ReadWide(c.r5.u32), c.r6.u32, c.r7.u32, c.r8.u32});
+      drawn_.push_back({c.r3.s32, c.r4.s32, Wide(c.r5.u32), c.r6.u32, c.r7.u32, c.r8.u32});
       c.r3.u64 = 0x77;
     });
-  }
-  void WriteWide(uint32_t a, const std::string& s) {
-    for (size_t i = 0; i <= s.size(); ++i)
-      WriteU16(a + 2 * static_cast<uint32_t>(i), i < s.size() ? static_cast<uint8_t>(s[i]) : 0);
-  }
-  std::string ReadWide(uint32_t a) const {
-    std::string s;
-    for (uint16_t u; s.size() < 64 && (u = ReadU16(a + 2 * static_cast<uint32_t>(s.size()))) != 0;)
-      s.push_back(static_cast<char>(u));
-    return s;
   }
   struct Styled {
     int32_t x, y;
@@ -166,14 +156,14 @@ TEST_F(MenuCellTest, PlacementTextByScoreWithTiesAndTheTeamKinds) {
     score.calls.clear();
     WriteWide(kBuffer, "none");
     Call(slots::PlayerLabelText, {kBuffer, 30, static_cast<uint32_t>(c.player)});
-    EXPECT_EQ(ReadWide(kBuffer), c.label.empty() ? "none" : c.label)
+    EXPECT_EQ(Wide(kBuffer), c.label.empty() ? "none" : c.label)
         << "type " << c.type << " player " << c.player << " of " << c.scores.size();
     EXPECT_EQ(score.count(), std::min<size_t>(c.scores.size(), 4));
   }
   // The buffer's size bounds the copy.
   scores = {5};
   Call(slots::PlayerLabelText, {kBuffer, 3, 0});
-  EXPECT_EQ(ReadWide(kBuffer), "L4");
+  EXPECT_EQ(Wide(kBuffer), "L4");
 }
 
 

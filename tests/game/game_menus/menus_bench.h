@@ -2,6 +2,7 @@
 // The bench of the menus module's tests: player records in the table, a
 // scripted random source, and the network-player objects a query walks.
 #include <deque>
+#include <string>
 #include <vector>
 
 #include "core_random/core_random.h"
@@ -24,6 +25,18 @@ class MenusBench : public FrameBench {
   static constexpr uint32_t kRecordStride = 0x2200;
 
   uint32_t RecordAddress(uint32_t index) const { return kRecords + kRecordStride * index; }
+  // An ASCII text as a guest wide text with its terminator, and a wide text
+  // read back as ASCII.
+  void WriteWide(uint32_t a, const std::string& s) {
+    for (size_t i = 0; i <= s.size(); ++i)
+      WriteU16(a + 2 * static_cast<uint32_t>(i), i < s.size() ? static_cast<uint8_t>(s[i]) : 0);
+  }
+  std::string Wide(uint32_t a) const {
+    std::string s;
+    for (uint16_t u; s.size() < 4096 && (u = ReadU16(a + 2 * static_cast<uint32_t>(s.size()))) != 0;)
+      s.push_back(static_cast<char>(u));
+    return s;
+  }
   PlayerRecordBuilder Player(uint32_t index) {
     PlayerRecordBuilder p(base(), RecordAddress(index));
     p.Slot(index);
