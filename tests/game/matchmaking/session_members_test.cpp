@@ -274,7 +274,6 @@ TEST_F(SessionMembersTest, FlagClearDropsThePlayStepOnlyForASystemSessionWithout
   }
 }
 
-
 // Argument i (from 1) as the called routine sees it.
 std::vector<uint32_t> ArgumentsOf(PPCContext& x, uint8_t* m, unsigned n) {
   std::vector<uint32_t> out;
