@@ -326,6 +326,14 @@ TEST_F(LauncherMainTest, AnotherUsersCutOffUpdateIsSettledOrTheStartSaysWhy) {
     ::umask(umask_before);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 70) << "the update was not cut off in its swap";
     ASSERT_TRUE(fs::exists(paths_.resources / ".update-swap"));
+    // Its folder and records as the shared folders around them, not as its umask.
+    for (const auto& [path, mode] : {std::pair{root_ / "licenses" / "third-party", 0777u},
+                                     std::pair{paths_.resources / ".update-swap", 0666u},
+                                     std::pair{paths_.resources / ".update-folders", 0666u}}) {
+      struct stat st;
+      ASSERT_EQ(::stat(path.c_str(), &st), 0) << path;
+      EXPECT_EQ(st.st_mode & 07777, mode) << path;
+    }
     if (closed) ::chmod((root_ / "licenses" / "third-party").c_str(), 0755);
 
     const auto before = Snapshot(root_);
@@ -384,6 +392,45 @@ TEST_F(LauncherMainTest, ALockFileThatIsALinkOrAFolderStopsTheStart) {
     }
   }
   EXPECT_EQ(Run({}), 0);
+}
+
+// The game start itself (also a window's Play) takes the shared hold: it
+// refuses while an update, an import or a repair owns the installation, and
+// on a cut-off update that no start has settled.
+TEST_F(LauncherMainTest, TheGameStartHoldsTheInstallationOrRefuses) {
+  InstallOldAssets();
+  struct Case {
+    const char* what;
+    bool owned;    // an update owns the running games' lock
+    bool cut_off;  // a swap record is left
+    bool started;
+    bool busy;
+    const char* error;
+  } cases[] = {
+      {"a whole installation", false, false, true, false, ""},
+      {"an update installing", true, false, false, true, "An update of Tamberlyn Q88 is being installed"},
+      {"a cut-off update", false, true, false, false,
+       "Tamberlyn Q88 cannot start. An update of this folder was cut off and is not settled yet: start Tamberlyn Q88 "
+       "again to settle it."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(paths_.runtime / "started.txt");
+    platform::NamedMutex installation, games;
+    if (c.owned) {
+      ASSERT_EQ(LockInstallation(paths_, installation, InstallationWork::Update), platform::NamedMutex::Status::Owned);
+      ASSERT_EQ(LockAgainstGames(paths_, games), platform::NamedMutex::Status::Owned);
+    }
+    if (c.cut_off) test::WriteFile(paths_.resources / ".update-swap", "tb-install-swap 1\n1 README.txt\n");
+    std::string error;
+    bool busy = false;
+    EXPECT_EQ(StartGame(paths_, {}, error, &busy), c.started);
+    EXPECT_EQ(busy, c.busy);
+    EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    EXPECT_EQ(fs::exists(paths_.runtime / "started.txt"), c.started);
+    fs::remove(paths_.resources / ".update-swap");
+  }
+  EXPECT_EQ(::getenv(kHoldDescriptorVariable), nullptr) << "the variable is the game's alone";
 }
 
 TEST_F(LauncherMainTest, UnattendedImportFromTheCommandLine) {

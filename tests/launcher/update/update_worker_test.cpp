@@ -172,6 +172,21 @@ TEST_F(UpdateWorkerTest, ARunningGameIsWaitedForThroughItsHold) {
   EXPECT_EQ(HoldForGame(paths, after), platform::NamedMutex::Status::Owned) << "the update lets go once it ends";
 }
 
+// A running games' lock that is a link is no lock: nothing is asked or changed.
+TEST_F(UpdateWorkerTest, ARunningLockThatIsALinkStopsTheUpdate) {
+  Serve({});
+  const fs::path elsewhere = fixture_.folder() / "elsewhere";
+  fs::create_symlink(elsewhere, fixture_.paths().resources / kRunningLockName);
+  const UpdateStatus status = Run();
+  EXPECT_EQ(status.stage, UpdateStage::Failed);
+  EXPECT_EQ(status.error_text,
+            "The lock file resources/.running.lock could not be opened (it is a symbolic link); remove it (a new one "
+            "is made), then try again. Nothing was changed.");
+  EXPECT_EQ(Installation(), OldInstallation());
+  EXPECT_FALSE(fs::exists(elsewhere));
+  EXPECT_FALSE(Requested("/latest"));
+}
+
 TEST_F(UpdateWorkerTest, InstallsANewerRelease) {
   Serve({});
   std::vector<UpdateStage> stages;
