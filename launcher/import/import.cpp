@@ -153,6 +153,7 @@ ImportResult run_import(const Paths& paths, const Source& source, const fs::path
     }
   }
   if (GameRunningFromHere(paths)) {
+    result.busy = true;
     return fail_import(result, GameRunningText());
   }
   if (!platform::CreateFolders(paths.resources)) {

@@ -273,6 +273,7 @@ TEST_F(ImportTest, RunningGameOfThisInstallationBlocks) {
   ::kill(game.pid, SIGKILL);
   ::waitpid(game.pid, nullptr, 0);
   EXPECT_EQ(result.message, GameRunningText());
+  EXPECT_TRUE(result.busy);
   EXPECT_FALSE(fs::exists(paths_.importStaging));
   EXPECT_FALSE(GameRunningFromHere(paths_));
 }
