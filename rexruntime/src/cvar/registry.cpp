@@ -137,6 +137,7 @@ FlagInfo info_of(const FlagEntry& entry) {
   info.default_value = entry.default_value;
   info.value = entry.format();
   info.internal = entry.internal;
+  info.takes = entry.takes;
   return info;
 }
 
@@ -177,6 +178,7 @@ std::optional<bool> ReadBoolText(std::string_view text) {
 bool ParseBoolText(std::string_view text) { return ReadBoolText(text).value_or(false); }
 
 std::string AllowedText(const FlagInfo& info) {
+  if (!info.takes.empty()) return info.takes;
   if (!info.allowed.empty()) {
     std::string text = "one of ";
     for (size_t i = 0; i < info.allowed.size(); ++i)
@@ -540,6 +542,21 @@ std::vector<std::pair<std::string, std::string>> PendingCommandLineOptions() {
   for (const auto& [name, value] : reg.pending)
     if (value.source == Source::kCommandLine) options.emplace_back(name, value.text);
   return options;
+}
+
+std::vector<UnclaimedValue> UnclaimedValues() {
+  auto& reg = registry();
+  std::lock_guard lock(reg.mutex);
+  std::vector<UnclaimedValue> values;
+  for (const auto& [name, value] : reg.pending) {
+    if (value.source == Source::kFile) {
+      if (reg.by_name.count(name)) continue;  // an internal setting's key
+    } else if (value.source != Source::kCommandLine) {
+      continue;
+    }
+    values.push_back({name, value.text, value.where, value.source == Source::kCommandLine});
+  }
+  return values;
 }
 
 void HoldWarnings() {
