@@ -207,16 +207,18 @@ int32_t& tb_keymap_version() { return g_tb_keymap_version; }
 namespace {
 
 // A key binding takes only names the key mapping knows, so a typo leaves the
-// control its keys; a binding with keys by default keeps them over an empty
-// text.
+// control its keys. A binding with keys by default keeps them over an empty
+// option (a value left out); the settings file's empty binding is the
+// options page's unbinding and stands.
 rex::cvar::FlagEntry key_entry(std::string name, std::string description, std::string& (*accessor)()) {
   auto entry = StringEntry(std::move(name), "Input/Keybinds", std::move(description), accessor);
-  const bool may_be_empty = rex::ui::SplitKeyNames(entry.default_value).empty();
-  entry.validate = [may_be_empty](std::string_view text) {
-    return rex::ui::KnownKeyNames(text) && (may_be_empty || !rex::ui::SplitKeyNames(text).empty());
-  };
-  entry.takes = may_be_empty ? "key names separated by commas, or none (--help lists the names)"
-                             : "one key name or several separated by commas (--help lists the names)";
+  entry.validate = [](std::string_view text) { return rex::ui::KnownKeyNames(text); };
+  if (rex::ui::SplitKeyNames(entry.default_value).empty()) {
+    entry.takes = "key names separated by commas, or none (--help lists the names)";
+  } else {
+    entry.validate_option = [](std::string_view text) { return !rex::ui::SplitKeyNames(text).empty(); };
+    entry.takes = "one key name or several separated by commas (--help lists the names)";
+  }
   return entry;
 }
 

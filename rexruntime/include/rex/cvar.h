@@ -53,6 +53,9 @@ struct FlagEntry {
   std::optional<double> max;
   std::vector<std::string> allowed;                // accepted texts; empty = any
   std::function<bool(std::string_view)> validate;  // optional extra check before parse
+  // An extra check of the values of the command line and the environment
+  // alone (the settings file holds what the program itself wrote).
+  std::function<bool(std::string_view)> validate_option;
   // What the setting takes, in words, when `validate` refuses texts of its
   // type ("a key name or several ..."); AllowedText gives it.
   std::string takes;

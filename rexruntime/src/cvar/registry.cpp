@@ -248,9 +248,11 @@ ApplyResult ApplyText(std::string_view name, std::string_view text, Source sourc
         return ApplyResult::kOverridden;
     }
     const std::string bounded = bounded_text(entry, text);
+    const bool option = source == Source::kCommandLine || source == Source::kEnvironment;
     if ((!entry.allowed.empty() &&
          std::find(entry.allowed.begin(), entry.allowed.end(), text) == entry.allowed.end()) ||
-        (entry.validate && !entry.validate(text))) {
+        (entry.validate && !entry.validate(text)) ||
+        (option && entry.validate_option && !entry.validate_option(text))) {
       result = ApplyResult::kRefused;
     } else {
       const std::string before = entry.format();

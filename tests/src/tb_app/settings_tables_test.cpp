@@ -240,8 +240,9 @@ TEST_F(PortSettingsTest, TheSettingsFileReachesTheSettingsByName) {
 }
 
 // A key binding takes only names the mapping knows; a text with another, or
-// no name where the default has keys, leaves the control its keys and says
-// which value, which setting and where the names are listed.
+// an option without a name where the default has keys, leaves the control
+// its keys and says which value, which setting and where the names are
+// listed. The file's empty binding is the options page's unbinding.
 TEST_F(PortSettingsTest, KeyBindingsRefuseNamesTheGameDoesNotKnow) {
   const std::string takes = "is not one key name or several separated by commas (--help lists the names)";
   const struct {
@@ -276,6 +277,23 @@ TEST_F(PortSettingsTest, KeyBindingsRefuseNamesTheGameDoesNotKnow) {
     rex::cvar::SetFlagByName(c.setting, rex::cvar::GetFlagInfo(c.setting)->default_value);
   }
   rex::cvar::testing::ClearPendingValues();
+
+  tb::test::LogCapture log;
+  ::setenv("REX_TB_KEY_B", "", 1);
+  rex::cvar::ApplyEnvironment();
+  ::unsetenv("REX_TB_KEY_B");
+  EXPECT_EQ(tb::settings::tb_key_b(), "Q");
+  EXPECT_TRUE(log.Contains("warning|core|Environment variable REX_TB_KEY_B: tb_key_b \"\" " + takes + "; Q is used"));
+  rex::cvar::testing::ClearPendingValues();
+  tb::test::ScratchFolder folder;
+  const auto file = folder.Write("tb.toml", "tb_key_start = \"\"\ntb_key_a = \"Banana\"\n");
+  ASSERT_TRUE(rex::cvar::LoadConfig(file));
+  EXPECT_EQ(tb::settings::tb_key_start(), "");
+  EXPECT_EQ(tb::settings::tb_key_a(), "E");
+  EXPECT_TRUE(log.Contains("warning|core|Settings file " + file.string() + ": tb_key_a \"Banana\" " + takes));
+  EXPECT_FALSE(log.Contains("tb_key_start"));
+  EXPECT_TRUE(rex::cvar::SetFlagByName("tb_key_a", "")) << "the options page unbinds";
+  EXPECT_FALSE(rex::cvar::SetFlagByName("tb_key_a", "Banana"));
 }
 
 // The callbacks themselves, on storage of the test's own.
