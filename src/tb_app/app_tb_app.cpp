@@ -281,7 +281,6 @@ void TbApp::OnCreateDialogs(rex::ui::ImGuiDrawer* drawer) {
   RegisterDialogCallbacks();
   if (window()) window()->SetCursorVisibility(rex::ui::kCursorHidden);
   if (services.migrate_keymap && services.migrate_keymap()) SaveSettingsFile();
-  if (services.warn_key_clashes) services.warn_key_clashes();
   int width = std::atoi(rex::SettingText("tb_window_width").c_str());
   int height = std::atoi(rex::SettingText("tb_window_height").c_str());
   if ((width != 1280 || height != 720) && window() && !window()->IsFullscreen()) {
