@@ -64,6 +64,12 @@ constexpr size_t kMaxPublicKeys = 256;
 // Hellos a console sends in a second of its time to senders whose sealed
 // datagrams it cannot open for want of their public key.
 constexpr uint32_t kHellosPerSecond = 32;
+// Hellos a console answers in a second of its time, in all and to any one
+// address: a peer needs one answer, and a flood of hellos (anyone who heard
+// a search answer can tag one, from any address it claims) draws no more
+// than this, most of it to no one address.
+constexpr uint32_t kAnswersPerSecond = 32;
+constexpr uint32_t kAnswersPerAddress = 1;
 // Agreements a console makes in a second of its time at most (one costs
 // about 0.1 ms): new public keys from spoofed addresses, each followed by a
 // datagram that wants its link key, cost no more than this.
@@ -132,6 +138,9 @@ struct Console {
   uint32_t agreements = 0;
   uint64_t hellos_since = 0;
   uint32_t hellos = 0;
+  uint64_t answers_since = 0;
+  uint32_t answers = 0;
+  std::map<uint32_t, uint32_t> answered;  // by address, in this second
   std::map<uint32_t, Peer> peers;
   std::map<KeyId, uint64_t> send_counters;
   // The replay window of each sender under each key, kept as long as the
@@ -266,7 +275,7 @@ std::string dotted(uint32_t a) {
 // The drops since the last report, by cause, once the minute since it has
 // passed (the first at once).
 void report_drops(Console& c, const uint8_t* base) {
-  if (dropped_total(c.counts) == dropped_total(c.reported)) return;
+  if (dropped_total(c.counts) == dropped_total(c.reported) && c.counts.answers_held == c.reported.answers_held) return;
   const uint64_t now = now_ticks(base);
   if (c.ever_reported && now - c.reported_at < kDropReportTicks) return;
   const EnvelopeCounts& n = c.counts;
@@ -275,12 +284,14 @@ void report_drops(Console& c, const uint8_t* base) {
       "Console {} dropped {} datagrams since its last report: {} without an envelope, {} of another version, {} "
       "without a key trailer, {} under an unknown key, {} before its link key, {} offering a public key it refused, {} "
       "with a wrong tag, {} replayed, {} too large, {} from an unknown sender, {} with a wrong count, {} naming a "
-      "class it cannot read, {} with a body its reader refused, {} messages other than a join request from a sender not admitted",
+      "class it cannot read, {} with a body its reader refused, {} messages other than a join request from a sender not "
+      "admitted; {} hellos answered, {} left unanswered past the answers' budget",
       dotted(c.config.address), dropped_total(n) - dropped_total(r), n.malformed - r.malformed,
       n.other_version - r.other_version, n.no_trailer - r.no_trailer, n.unknown_key - r.unknown_key,
       n.no_link_key - r.no_link_key, n.key_refused - r.key_refused, n.bad_tag - r.bad_tag, n.replayed - r.replayed,
       n.oversized - r.oversized, n.unknown_sender - r.unknown_sender, n.bad_count - r.bad_count,
-      n.no_reader - r.no_reader, n.refused_body - r.refused_body, n.not_admitted - r.not_admitted);
+      n.no_reader - r.no_reader, n.refused_body - r.refused_body, n.not_admitted - r.not_admitted,
+      n.answered - r.answered, n.answers_held - r.answers_held);
   c.reported = n;
   c.reported_at = now;
   c.ever_reported = true;
@@ -666,6 +677,28 @@ void greet_budgeted(Console& c, const uint8_t* base, int fd, uint32_t to, uint16
   greet(c, fd, to, host_port, id, GreetingKind::kHello);
 }
 
+// An answer to a hello within the second's budgets; one past them is
+// counted, and told of in the drops' report.
+void answer_budgeted(Console& c, const uint8_t* base, int fd, uint32_t to, uint16_t host_port, const KeyId& id) {
+  const uint64_t now = now_ticks(base);
+  if (now - c.answers_since >= kSecondTicks) {
+    c.answers_since = now;
+    c.answers = 0;
+    c.answered.clear();
+  }
+  uint32_t& to_address = c.answered[to];
+  if (c.answers >= kAnswersPerSecond || to_address >= kAnswersPerAddress) {
+    if (to_address == 0) c.answered.erase(to);
+    ++c.counts.answers_held;
+    report_drops(c, base);
+    return;
+  }
+  ++c.answers;
+  ++to_address;
+  ++c.counts.answered;
+  greet(c, fd, to, host_port, id, GreetingKind::kAnswer);
+}
+
 // A greeting on a secure socket: the sender's public key taken, and a hello
 // answered with this console's.
 void take_greeting(Console& c, const uint8_t* base, const HostSocket& s, uint32_t sender, uint16_t host_port,
@@ -674,7 +707,7 @@ void take_greeting(Console& c, const uint8_t* base, const HostSocket& s, uint32_
   if (count_refused(c, base, greeting.verdict, sender)) return;
   ++c.counts.greetings;
   if (take_public(c, base, sender, greeting.key) && greeting.kind == GreetingKind::kHello)
-    greet(c, s.fd, sender, host_port, greeting.id, GreetingKind::kAnswer);
+    answer_budgeted(c, base, s.fd, sender, host_port, greeting.id);
 }
 
 uint32_t do_send(Console& c, uint8_t* base, const PPCContext& ctx) {

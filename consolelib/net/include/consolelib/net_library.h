@@ -39,6 +39,8 @@ void Forget(const uint8_t* base);
 struct EnvelopeCounts {
   uint64_t accepted = 0;
   uint64_t greetings = 0;  // taken, as their public keys were
+  uint64_t answered = 0;      // hellos answered
+  uint64_t answers_held = 0;  // hellos left unanswered past the second's budget of answers
   uint64_t malformed = 0;
   uint64_t other_version = 0;  // the magic of another version of this program
   uint64_t no_trailer = 0;     // a plain datagram without a public key trailer
