@@ -1016,6 +1016,47 @@ TEST_F(NetLibraryTest, ADatagramFillsTheBuffersInTurnEachUpToItsOwnSize) {
 
 // A console that only listens logs a changed loss setting at its next
 // receive too; one with a tap of its own sends through that tap and logs none.
+// The other two impairments of the settings: every datagram sent twice, and
+// each held back 0 to 200 ms, which brings them out of order; the held ones
+// go out at the sender's later calls once due.
+TEST_F(NetLibraryTest, DuplicateAndDelaySettingsDoubleAndReorderSends) {
+  Start(2);
+  const std::vector<std::string> names = {"net_drop_seed", "net_duplicate_percent", "net_delay_ms"};
+  std::vector<std::string> saved;
+  for (const std::string& n : names) saved.push_back(*rex::cvar::GetFlagByName(n));
+  rex::cvar::SetFlagByName("net_drop_seed", "5");
+  const uint32_t sender = C(0).Socket(netlib::kProtocolUdp, kBroadcastPort);
+  const uint32_t receiver = C(1).Socket(netlib::kProtocolUdp, kBroadcastPort);
+  ASSERT_EQ(C(1).bind_result(), 0u);
+  netlib::SetSendTap(network_->console(0).base(), nullptr);
+  auto numbers = [&](uint32_t expected) {
+    for (uint32_t i = 0; i < 20; ++i) EXPECT_EQ(C(0).Send(sender, network_->address(1), kBroadcastPort, Numbered(i)), 0u);
+    std::vector<uint32_t> got;
+    for (int round = 0; round < 200 && got.size() < expected; ++round) {
+      C(0).Receive(S(0));
+      netlib::WaitForDatagram(network_->console(1).base(), 20);
+      for (const Received& r : C(1).ReceiveAll(receiver)) got.push_back(NumberOf(r));
+    }
+    return got;
+  };
+  rex::cvar::SetFlagByName("net_duplicate_percent", "100");
+  std::vector<uint32_t> twice = numbers(40);
+  std::sort(twice.begin(), twice.end());
+  std::vector<uint32_t> expected;
+  for (uint32_t i = 0; i < 20; ++i) expected.insert(expected.end(), {i, i});
+  EXPECT_EQ(twice, expected);
+  rex::cvar::SetFlagByName("net_duplicate_percent", "0");
+  rex::cvar::SetFlagByName("net_delay_ms", "200");
+  const std::vector<uint32_t> late = numbers(20);
+  std::vector<uint32_t> sorted = late;
+  std::sort(sorted.begin(), sorted.end());
+  std::vector<uint32_t> once(20);
+  std::iota(once.begin(), once.end(), 0u);
+  EXPECT_EQ(sorted, once);
+  EXPECT_NE(late, sorted) << "held back by different times, they come out of order";
+  for (size_t i = 0; i < names.size(); ++i) rex::cvar::SetFlagByName(names[i], saved[i]);
+}
+
 TEST_F(NetLibraryTest, AListenerWithoutATapLogsAChangedDropSettingAtItsReceive) {
   Start(2);
   const std::vector<std::string> names = {"net_drop_percent", "net_drop_seed"};

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <string_view>
@@ -44,7 +45,18 @@ int32_t g_drop_seed = 1;
 rex::cvar::FlagRegistrar g_drop_flag{rex::cvar::Int32Flag(
     "net_drop_percent", "Network", "Diagnostic: percentage (0 to 100) of outgoing datagrams dropped", g_drop_percent)};
 rex::cvar::FlagRegistrar g_drop_seed_flag{rex::cvar::Int32Flag(
-    "net_drop_seed", "Network", "Diagnostic: seed of the draw that picks the dropped datagrams", g_drop_seed)};
+    "net_drop_seed", "Network",
+    "Diagnostic: seed of the draw that picks the dropped, doubled and held back datagrams", g_drop_seed)};
+int32_t g_duplicate_percent = 0;
+int32_t g_delay_ms = 0;
+rex::cvar::FlagRegistrar g_duplicate_flag{rex::cvar::Int32Flag(
+    "net_duplicate_percent", "Network", "Diagnostic: percentage (0 to 100) of outgoing datagrams sent twice",
+    g_duplicate_percent)};
+rex::cvar::FlagRegistrar g_delay_flag{rex::cvar::Int32Flag(
+    "net_delay_ms", "Network",
+    "Diagnostic: each outgoing datagram is held back a drawn 0 to this many milliseconds (0 to 1000), so some "
+    "arrive after later ones",
+    g_delay_ms)};
 
 constexpr uint32_t kFirstHandle = 0x100;
 constexpr size_t kMaxDatagram = 1264;
@@ -85,6 +97,49 @@ struct HostSocket {
   bool broadcast_allowed = false;
   bool bound = false;
   uint16_t port = 0;
+};
+
+// The settings' impairment of a console's sends: a seeded draw drops a
+// share, sends a share twice and holds each copy back 0 to delay_ms ms of
+// the wall clock; what is held goes out at the console's next send or
+// receive once it is due, so later datagrams may pass it.
+class SettingsImpairment {
+ public:
+  struct Shares {
+    uint32_t loss = 0, duplicate = 0, delay_ms = 0;
+    bool operator==(const Shares&) const = default;
+  };
+  SettingsImpairment(Shares shares, uint64_t seed) : shares_(shares), state_(seed) {}
+  const Shares& shares() const { return shares_; }
+  void Send(OutgoingDatagram&& d) {
+    if (draw() % 100 < shares_.loss) return;
+    const int copies = draw() % 100 < shares_.duplicate ? 2 : 1;
+    for (int i = 0; i < copies; ++i) {
+      const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(draw() % (shares_.delay_ms + 1));
+      held_.emplace(due, i + 1 < copies ? d : std::move(d));
+    }
+    Flush();
+  }
+  // What is due; with `all`, everything held.
+  void Flush(bool all = false) {
+    const auto now = std::chrono::steady_clock::now();
+    while (!held_.empty() && (all || held_.begin()->first <= now)) {
+      Transmit(held_.begin()->second);
+      held_.erase(held_.begin());
+    }
+  }
+
+ private:
+  // splitmix64: the same seed draws the same on every machine.
+  uint64_t draw() {
+    uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
+  Shares shares_;
+  uint64_t state_;
+  std::multimap<std::chrono::steady_clock::time_point, OutgoingDatagram> held_;
 };
 
 // A secure send waiting for the link key.
@@ -156,10 +211,9 @@ struct Console {
   // before its envelope is checked.
   std::unique_ptr<uint8_t[]> wire;
   SendTap tap;
-  // The settings' loss, taken up at the first send or receive after it
-  // changes; a test's own tap goes first.
-  uint32_t loss_percent = 0;
-  SendTap loss_tap;
+  // The settings' impairment, taken up at the first send or receive after
+  // one of them changes; a test's own tap goes first.
+  std::unique_ptr<SettingsImpairment> impairment;
 };
 
 std::recursive_mutex g_lock;
@@ -448,18 +502,30 @@ bool gather(const uint8_t* base, uint32_t buffers, uint32_t count, std::vector<u
   return true;
 }
 
-// The settings' loss for this console's sends (null: none), made again with
-// the seed whenever the percentage changes, and logged then (at the next
-// send or receive).
-const SendTap* settings_loss(Console& c) {
-  const uint32_t percent = static_cast<uint32_t>(std::clamp(g_drop_percent, 0, 100));
-  if (percent != c.loss_percent) {
-    c.loss_percent = percent;
-    c.loss_tap = percent ? LossyTap(percent, static_cast<uint32_t>(g_drop_seed)) : nullptr;
-    rex::GetLogger("net")->warn("Console {} drops {} % of its outgoing datagrams (seed {})", dotted(c.config.address),
-                                percent, g_drop_seed);
+// The settings' impairment of this console's sends (null: none), made again
+// with the seed whenever one of them changes, and logged then (at the next
+// send or receive); what it holds back goes out once due.
+SettingsImpairment* settings_impairment(Console& c) {
+  const SettingsImpairment::Shares shares{static_cast<uint32_t>(std::clamp(g_drop_percent, 0, 100)),
+                                          static_cast<uint32_t>(std::clamp(g_duplicate_percent, 0, 100)),
+                                          static_cast<uint32_t>(std::clamp(g_delay_ms, 0, 1000))};
+  const SettingsImpairment::Shares current = c.impairment ? c.impairment->shares() : SettingsImpairment::Shares{};
+  if (shares != current) {
+    if (c.impairment) c.impairment->Flush(true);
+    c.impairment = shares == SettingsImpairment::Shares{}
+                       ? nullptr
+                       : std::make_unique<SettingsImpairment>(shares, static_cast<uint32_t>(g_drop_seed));
+    if (shares.duplicate == 0 && shares.delay_ms == 0)
+      rex::GetLogger("net")->warn("Console {} drops {} % of its outgoing datagrams (seed {})", dotted(c.config.address),
+                                  shares.loss, g_drop_seed);
+    else
+      rex::GetLogger("net")->warn(
+          "Console {} drops {} % of its outgoing datagrams, sends {} % of them twice and holds each back 0 to {} ms "
+          "(seed {})",
+          dotted(c.config.address), shares.loss, shares.duplicate, shares.delay_ms, g_drop_seed);
   }
-  return c.loss_tap ? &c.loss_tap : nullptr;
+  if (c.impairment) c.impairment->Flush();
+  return c.impairment.get();
 }
 
 uint32_t connect_status(Console& c, const uint8_t* base, uint32_t address) {
@@ -569,8 +635,8 @@ bool emit(Console& c, OutgoingDatagram&& d) {
     c.tap(std::move(d));
     return true;
   }
-  if (const SendTap* loss = settings_loss(c)) {
-    (*loss)(std::move(d));
+  if (SettingsImpairment* impairment = settings_impairment(c)) {
+    impairment->Send(std::move(d));
     return true;
   }
   return Transmit(d);
@@ -837,7 +903,7 @@ bool next_datagram(Console& c, const uint8_t* base, HostSocket& s, size_t& got, 
 
 uint32_t do_receive(Console& c, uint8_t* base, const PPCContext& ctx) {
   // A console that only listens takes a changed loss up (and logs it) too.
-  if (!c.tap) settings_loss(c);
+  if (!c.tap) settings_impairment(c);
   // Drops held back by the minute's limit are reported once it has passed.
   report_drops(c, base);
   HostSocket* s = socket_of(c, ctx.r3.u32);
