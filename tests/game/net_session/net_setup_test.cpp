@@ -131,9 +131,9 @@ TEST_F(NetSetupTest, RefusedSendersAreLoggedAtOnceThenOnceAMinuteWithTheirCount)
   ASSERT_EQ(lines().size(), 1u);
   EXPECT_EQ(lines()[0], "1 new sender was refused since the last line: too many in their second (at most 8 a second)");
   refuse(30000, 5);
-  refuse(60400, 1);
-  EXPECT_EQ(lines().size(), 1u) << "59.9 s after the first line";
-  refuse(60600, 1);
+  refuse(60499, 1);
+  EXPECT_EQ(lines().size(), 1u) << "a millisecond short of a minute after the first line";
+  refuse(60500, 1);
   ASSERT_EQ(lines().size(), 2u);
   EXPECT_EQ(lines()[1].substr(0, 30), "8 new senders were refused sin");
   SetTime(5000000 + 121000 * 1000);
