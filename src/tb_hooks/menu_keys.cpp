@@ -69,8 +69,8 @@ void main_menu_step(uint8_t* base, uint16_t pressed) {
 }
 
 // Screen 9's rows: the cursor goes to the middle of the open row above or
-// below the one the game's hover gives it, where the screens before it
-// start the pointer, so the game's own hover takes that row.
+// below the one under it (counted as the screen's hover counts), where the
+// screens before it start the pointer, so the screen's hover takes that row.
 void difficulty_step(rex::PPCContext& ctx, uint8_t* base, uint16_t pressed) {
   if ((pressed & (kPadUpButton | kPadDownButton)) == 0) return;
   const int32_t stage_row = LoadS32(base, kSelectedStageRow);
