@@ -193,12 +193,17 @@ int RunUnattendedImport(Paths& paths, const CommandLine& line) {
   wanted.fullscreen = line.extrasText.find("fullscreen") != std::string::npos;
   wanted.desktopShortcut = line.extrasText.find("shortcut") != std::string::npos;
   wanted.fullCompletion = line.extrasText.find("complete") != std::string::npos;
-  std::string message = ApplyExtras(paths, wanted, Extras{}, line.options.shortcutFolder, nullptr);
+  std::string not_written;
+  std::string message = ApplyExtras(paths, wanted, Extras{}, line.options.shortcutFolder, nullptr, &not_written);
   if (!message.empty()) {
     SetupLog("Unattended: " + message);
-    std::fprintf(stdout, "%s\n", message.c_str());
+    if (not_written.empty())
+      std::fprintf(stdout, "%s\n", message.c_str());
+    else
+      std::fprintf(stderr, "Tamberlyn Q88: %s\n", message.c_str());
   }
-  return 0;
+  // The game data is in place, but what was asked for is not all done.
+  return not_written.empty() ? 0 : 1;
 }
 
 int LauncherMain(const Paths& start_paths, const std::vector<std::string>& args, const WindowModes& modes) {

@@ -467,6 +467,28 @@ TEST_F(LauncherMainTest, UnattendedExtraThatFailsIsSaid) {
   EXPECT_NE(SetupLogText().find("Unattended: The desktop shortcut could not be created."), std::string::npos);
 }
 
+// Extras asked for on the command line that tb.toml cannot take end the run
+// with a failure that says so on the terminal: the game data stays imported.
+TEST_F(LauncherMainTest, UnattendedExtrasThatCannotBeWrittenFail) {
+  fs::path package = WritePackage();
+  const std::string broken = "tb_username = \"Ann\"\ntb_username = \"Bob\"\n";
+  test::WriteFile(paths_.settingsFile, broken);
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  int code = Run({"--unattended", "--package", package.string(), "--extras", "fullscreen,complete"});
+  const std::string err = testing::internal::GetCapturedStderr();
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(code, 1) << SetupLogText();
+  EXPECT_NE(out.find("100%  READY FOR DUTY"), std::string::npos) << out;
+  EXPECT_NE(err.find("Tamberlyn Q88: The extras fullscreen and 100% completion were not written to " +
+                     paths_.settingsFile.string() + ": tb.toml is not valid TOML (line 2"),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(test::ReadFile(paths_.settingsFile), broken);
+  std::string what;
+  EXPECT_TRUE(CheckImport(paths_, what)) << what;
+}
+
 TEST_F(LauncherMainTest, UnattendedExitCodes) {
   EXPECT_EQ(Run({"--unattended"}), 3);
   EXPECT_NE(SetupLogText().find("Unattended: no package found"), std::string::npos);
