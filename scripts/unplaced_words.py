@@ -4,6 +4,7 @@
 Reads every `constexpr uint32_t NAME = EXPR` of game/ whose value falls in the
 block (from kUnplacedBase), evaluating sums of names and numbers.
 """
+import collections
 import os
 import re
 import sys
@@ -86,23 +87,28 @@ def evaluate(expr, values):
 
 def unplaced_words():
     decls = declarations()
-    values = {'kUnplacedBase': BASE}
+    # A name resolves to its own file's definition first: two files may use
+    # one name for different numbers.
+    values, local = {'kUnplacedBase': BASE}, {}
+    scope = lambda path: collections.ChainMap(local.setdefault(path, {}), values)
     pending = [d for d in decls if d[0] != 'kUnplacedBase']
     changed = True
     while changed:
         changed = False
         rest = []
         for d in pending:
-            v = evaluate(d[1], values)
+            v = evaluate(d[1], scope(d[2]))
             if v is None:
                 rest.append(d)
-            elif d[0] not in values:
+                continue
+            local[d[2]][d[0]] = v
+            if d[0] not in values:
                 values[d[0]] = v
-                changed = True
+            changed = True
         pending = rest
     words, seen = [], set()
     for name, expr, path, line, comment in decls:
-        v = evaluate(expr, values)
+        v = evaluate(expr, scope(path))
         if v is None or not BASE <= v < BASE + SIZE or (name, path) in seen:
             continue
         seen.add((name, path))
@@ -116,7 +122,7 @@ def unplaced_words():
 # ---- Kinds -----------------------------------------------------------------
 
 KIND_TEXT = {0: 'run-time', 1: '1 given', 2: '2 chosen', 3: '3 image data'}
-STORE = re.compile(r'(?:Store(?:8|16|32|64|F32|F64)?|WriteBytes|FillBytes|ZeroBytes)\(\s*(?:ctx\s*,\s*)?base\s*,\s*([\w:]+)')
+STORE = re.compile(r'(?:Store(?:8|16|32|64|S32|F32|F64)?|WriteBytes|FillBytes|ZeroBytes)\(\s*(?:ctx\s*,\s*)?base_?\s*,\s*([\w:]+)')
 # Words that name records, lists, class words and state the game keeps at
 # run time: zero when the program starts is where they start.
 RUN_TIME_NAME = re.compile(r'ClassWord|ClassWords|ClassTables|ClassRecords|ClassNames|ListWord|List$|Head$|Records?$|'
@@ -143,6 +149,48 @@ REVIEWED_ZERO = {
     'kVerticalSwayScale': 'reviewed: as kSwayScale',
     'kLevelPitch': 'reviewed: 0 is the level view',
 }
+
+# Reviewed game words that the game keeps although nothing in the translated
+# code stores them by name (a record built through its view or by a routine
+# handed its address, a word whose writer is not translated): 0 is where
+# they start, as in the image.
+RUN_TIME_REVIEWED = {}
+
+# Kind-3 words a player never sees go without (with why), and those a
+# screen of another piece of work reads, whose fallback is that work's.
+NOT_SEEN = {}
+OTHER_SCREENS = {}
+
+NOTE_CALL = re.compile(r'\b(?:NoteUnplacedZero|UnplacedDataMissing|UnplacedFloatOr)\(')
+LITERAL = re.compile(r'"((?:\\.|[^"\\])*)"')
+NAMES = re.compile(r'k\w+(?:, k\w+)*')
+
+
+def notes():
+    """{word: [what the player gets]} from the TBUNPLACED notes in game/."""
+    out = {}
+    for folder, _, files in os.walk(os.path.join(ROOT, 'game')):
+        for f in sorted(files):
+            if not f.endswith(('.h', '.cpp')) or f.startswith('unplaced_zero'):
+                continue
+            text = strip_comments(open(os.path.join(folder, f), encoding='utf-8').read())
+            for m in NOTE_CALL.finditer(text):
+                depth, i = 1, m.end()
+                while i < len(text) and depth:
+                    depth += {'(': 1, ')': -1}.get(text[i], 0)
+                    i += 1
+                args = split_top(text[m.end():i - 1])
+                literal = [''.join(LITERAL.findall(a)) for a in args]
+                at = next((k for k, a in enumerate(args) if a.strip().startswith('"')), None)
+                if at is None or not NAMES.fullmatch(literal[at]):
+                    continue
+                fallback = ' '.join(l for l in literal[at + 1:] if l)
+                for name in literal[at].split(', '):
+                    out.setdefault(name, [])
+                    if fallback not in out[name]:
+                        out[name].append(fallback)
+    return out
+
 
 ENTRY = re.compile(r'\b([FW])\((.*?),\s*([^,()]+(?:\([^()]*\))?[^,()]*?)(?:,\s*(kGiven|kChosen))?\),?\s*$')
 
@@ -193,6 +241,8 @@ def classify(words):
             w['kind'] = max(k for _, _, k, _ in given)
             w['value'] = ', '.join((f'{rest}: ' if rest else '') + v for rest, v, _, _ in given)
             w['reason'] = ' '.join(dict.fromkeys(r for _, _, _, r in given))
+        elif w['name'] in RUN_TIME_REVIEWED:
+            w['kind'], w['value'], w['reason'] = 0, '0 at start', RUN_TIME_REVIEWED[w['name']]
         elif w['name'] in REVIEWED_ZERO:
             w['kind'], w['value'], w['reason'] = 3, '0', REVIEWED_ZERO[w['name']]
         elif w['name'] in IMAGE_DATA_NAMES:
@@ -214,7 +264,26 @@ def classify(words):
             if valued and w['kind'] not in (1, 2):
                 w['kind'], w['value'] = valued[0]['kind'], f"as `{valued[0]['name']}`"
                 w['reason'] = 'the same word'
+    noted = notes()
+    for w in words:
+        if w['kind'] in (1, 2):
+            w['player'] = 'the built-in value'
+        elif w['kind'] == 0:
+            w['player'] = ''
+        elif w['name'] in noted:
+            w['player'] = 'seen, logged: ' + '; '.join(noted[w['name']])
+        elif w['name'] in NOT_SEEN:
+            w['player'] = 'not seen: ' + NOT_SEEN[w['name']]
+        elif w['name'] in OTHER_SCREENS:
+            w['player'] = 'seen: ' + OTHER_SCREENS[w['name']]
+        else:
+            w['player'] = ''
     return words, values
+
+
+def unaccounted(words):
+    """The kind-3 words without a line on what a player's copy does without them."""
+    return [w['name'] for w in words if w['kind'] == 3 and not w['player']]
 
 
 def cell(text):
@@ -249,10 +318,11 @@ def markdown(words):
     ]
     for k in sorted(counts):
         lines.append(f'| {KIND_TEXT[k]} | {counts[k]} |')
-    lines += ['', '| name | owner folder | kind | value | address | source / reason |', '|---|---|---|---|---|---|']
+    lines += ['', '| name | owner folder | kind | value | on a player\'s copy | address | source / reason |',
+              '|---|---|---|---|---|---|---|']
     for w in words:
         lines.append(f"| `{w['name']}` | {w['folder']} | {KIND_TEXT[w['kind']]} | {cell(w['value'])} | "
-                     f"0x{w['address']:08X} (`{w['file']}`) | {cell(w['reason'])} |")
+                     f"{cell(w['player'])} | 0x{w['address']:08X} (`{w['file']}`) | {cell(w['reason'])} |")
     return '\n'.join(lines) + '\n'
 
 
@@ -268,6 +338,9 @@ def word_list(words):
 def outputs():
     words = [w for w in unplaced_words() if w['name'] != 'kUnplacedBase']
     words, _ = classify(words)
+    missing = unaccounted(words)
+    if missing:
+        print('image data without a line on what a player\'s copy does without it:', ', '.join(missing))
     return {os.path.join(ROOT, 'docs/unplaced_words.md'): markdown(words),
             os.path.join(ROOT, 'game/unplaced_values/unplaced_word_list.inc'): word_list(words)}
 

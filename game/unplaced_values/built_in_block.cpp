@@ -10,9 +10,11 @@
 #include "active_objects/shot_records.h"
 #include "ai_commands/ai_commands.h"
 #include "characters/characters.h"
+#include "front_end_lobby/match_setup.h"
 #include "front_end_lobby/model_display.h"
 #include "front_end_lobby/network_front.h"
 #include "front_end_menus/front_end_state.h"
+#include "front_end_menus/mission_pages.h"
 #include "front_end_menus/options_draws.h"
 #include "front_end_menus/presentation.h"
 #include "matchmaking/remote_placement.h"
@@ -225,6 +227,40 @@ constexpr BuiltInValue kValues[] = {
     // The main menu's item texts start at x 100, a row takes hits 24 high.
     W(fe::kMainMenuTextX, 100),
     W(fe::kMainMenuHitHeight, 24),
+    // Screen 10's slider track runs from x 55 to 355 (given) and fills from
+    // 55 to the right: a full slider fills the track's 300 units.
+    F(fe::kCustomFillWidth, -300.0f),
+    // The objectives are lettered (given), from A; at 0 every label was an
+    // empty text that measured no height, and all objectives were drawn on
+    // the first one's line.
+    W(fe::kObjectiveLabelText, 0x00410000),
+    W(fe::kObjectiveLabel, fe::kObjectiveLabelText),
+    // Screen 36's second paragraph starts 115 below the top plus the first's
+    // height (given): the first starts at 100, a line's gap before the second.
+    F(options::kInfoParagraphY, 100.0f),
+    // The set-up hub (screen 15): its eight rows 20 apart below its title
+    // (y 95), from y 120 to 280 in the 330-high view, its split-screen picker
+    // at the labels' column (x 57). At 0 the rows crossed the title.
+    W(mp::kSetupListTop, 100),
+    F(mp::kSplitPickerX, 57.0f),
+    // Screen 18's stick steps a player's row once pushed past half its full
+    // tilt (80); at 0 any tremor stepped it.
+    F(mp::kMenuStickThresholdX, 40.0f),
+    F(mp::kMenuStickThresholdY, 40.0f),
+    // Screen 21's grid of the four players: the set-up screens' content area,
+    // from the labels' x (57) and the summary's first row (115), 300 wide as
+    // the slider track and 150 high, above the prompts.
+    W(mp::kTeamGridRect, 57),
+    W(mp::kTeamGridRect + 4, 115),
+    W(mp::kTeamGridRect + 8, 300),
+    W(mp::kTeamGridRect + 12, 150),
+    // Screen 29's rows are the summary's, 20 apart from y 115: each takes the
+    // pointer down to its bottom edge, 20 below its top (at 0 the pointer
+    // took the row above the one under it).
+    W(netfront::kNetSetupListBase, 20),
+    // The lobby's status text and its split-screen picker at the labels'
+    // column (at 0 both stood at the view's edge).
+    F(netfront::kLobbyStatusX, 57.0f),
     // Screens 3 and 4 on the 640 x 480 menu plane. The character's view.
     F(Setting(offsetof(ModelDisplaySettings, eye)), 0.0f),
     F(Setting(offsetof(ModelDisplaySettings, eye)) + 4, 50.0f),

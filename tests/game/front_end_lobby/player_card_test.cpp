@@ -19,6 +19,7 @@
 #include "game_pads/pads.h"
 #include "matchmaking/net_player_objects.h"
 #include "unplaced_values/built_in_block.h"
+#include "support/unplaced_notes.h"
 
 namespace tb::test {
 namespace {
@@ -480,6 +481,14 @@ TEST_F(PlayerCardDrawTest, AnotherConsolesCardShowsOneRowAndTheLinkIcon) {
   EXPECT_EQ(peer_->last().r[0], mine_) << "the menu pad's own player";
   linked_ = true;
   ApplyBuiltInBlock(base());
+  // A player's copy names no peer icon: none is drawn, which one line says.
+  {
+    tb::test::UnplacedNotes notes;
+    Draw();
+    EXPECT_EQ(Count("DrawDebugTexturedQuad"), 0u);
+    EXPECT_TRUE(notes.Named("kCardPeerIconEntry"));
+  }
+  WriteU32(kCardPeerIconEntry, 12);
   Draw();
   auto icon = Calls("DrawDebugTexturedQuad");
   ASSERT_EQ(icon.size(), 1u);
