@@ -158,8 +158,28 @@ RUN_TIME_REVIEWED = {}
 
 # Kind-3 words a player never sees go without (with why), and those a
 # screen of another piece of work reads, whose fallback is that work's.
-NOT_SEEN = {}
-OTHER_SCREENS = {}
+_SCREEN_6 = 'screen 6\'s, which no screen of the front end leads to'
+_ONLINE = 'an online screen\'s (38 to 45), which the program never reaches: it plays no online games'
+NOT_SEEN = {
+    'kLogoFloatStartA': 'screen 2\'s start floats, which nothing of screen 2 reads',
+    'kLogoFloatStartB': 'as kLogoFloatStartA',
+    'kMainMenuLaunchPath': 'the port\'s title launcher ends the program whatever path the last item hands it',
+    'kModelScreenDeadZone': _SCREEN_6, 'kModelScreenStickLimits': _SCREEN_6, 'kModelScreenCamera': _SCREEN_6,
+    'kModelScreenScale': _SCREEN_6, 'kMenuModelPosition': _SCREEN_6,
+    'kAnyTypeRowBottom': 'read only on the online search\'s set-up (screen 39), which the program never reaches',
+    'kNetSetupNote': 'the note of an online session joined (screen 29 in online play), which the program never plays',
+    'kQuickSearchPanelPlace': _ONLINE, 'kLeaderboardIconPlace': _ONLINE, 'kLeaderboardFormats': _ONLINE,
+    'kLobbyStatusMeasureY': 'only the status\'s measured height is read, which its y does not change',
+}
+_DIFFICULTY = 'on the difficulty screen (screen 9) and the stage panels it draws; its fallback is that screen\'s work'
+_CONTROLS = 'on the controls screen (screen 34); its fallback is that screen\'s work'
+OTHER_SCREENS = {
+    'kDifficultyRowTops': _DIFFICULTY, 'kDifficultyNextCursor': _DIFFICULTY, 'kCompletionMarkX': _DIFFICULTY,
+    'kCompletionMarkScale': _DIFFICULTY, 'kPanelSeparatorA': _DIFFICULTY, 'kPanelSeparatorB': _DIFFICULTY,
+    'kCompletionPicture': _DIFFICULTY,
+    'kControlsRows': _CONTROLS, 'kControlsLabelX': _CONTROLS, 'kControlsValueX': _CONTROLS,
+    'kDiagramPlacement': _CONTROLS,
+}
 
 NOTE_CALL = re.compile(r'\b(?:NoteUnplacedZero|UnplacedDataMissing|UnplacedFloatOr)\(')
 LITERAL = re.compile(r'"((?:\\.|[^"\\])*)"')

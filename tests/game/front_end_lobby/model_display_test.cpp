@@ -8,6 +8,7 @@
 #include "players/player_record.h"
 #include "render_models/render_models.h"
 #include "support/start_up_bench.h"
+#include "support/unplaced_notes.h"
 
 namespace tb::test {
 namespace {
@@ -283,6 +284,21 @@ TEST_F(ModelDisplayTest, EnterBuildsTheCharacterAndModifierIsRevertedOnLeave) {
   EXPECT_EQ(cleared[0].u(3), kCastModel);
   EXPECT_EQ(cleared[1].u(3), kPropModel);
   EXPECT_EQ(Calls("RevertModifier")[0].u(3), 17u);
+}
+
+// A player's copy: the opening stands at the lead disc's place and the
+// gradient goes without its texture; each says so once.
+TEST_F(ModelDisplayTest, WithoutItsOffsetAndTextureTheOpeningAndGradientSaySo) {
+  tb::test::UnplacedNotes notes;
+  for (uint32_t k = 0; k < 3; ++k) WriteU32(kOpeningOffset + 4 * k, 0);
+  WriteU32(kDisplayGradientTexture, 0);
+  WriteU32(kDisplayGradientTexture + 4, 0);
+  Call(slots::DrawDisplayOpening);
+  rex::ClearDouble(slots::DrawGradientQuad);
+  rex::ClearDouble(slots::PickAlternateOrDefault);
+  Call(slots::DrawGradientQuad, {0, 0, 0x42000000, 0x42000010});
+  EXPECT_TRUE(notes.Named("kOpeningOffset"));
+  EXPECT_TRUE(notes.Named("kDisplayGradientTexture"));
 }
 
 TEST_F(ModelDisplayTest, LeavingBeforeTheModelsExistReleasesNothing) {
