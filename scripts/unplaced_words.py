@@ -143,21 +143,27 @@ IMAGE_DATA_NAMES = {
 
 # Reviewed image words the port leaves at 0, with why: a 0 does no harm the
 # player sees, or no value can be told from the game's own numbers.
-REVIEWED_ZERO = {
-    'kSwayScale': 'reviewed: no sway at 0; the stick\'s turn and the held direction\'s have opposite signs, '
-                  'so which way a trailing crosshair goes is not known',
-    'kVerticalSwayScale': 'reviewed: as kSwayScale',
-    'kLevelPitch': 'reviewed: 0 is the level view',
-}
+REVIEWED_ZERO = {}
 
 # Reviewed game words that the game keeps although nothing in the translated
 # code stores them by name (a record built through its view or by a routine
 # handed its address, a word whose writer is not translated): 0 is where
 # they start, as in the image.
-RUN_TIME_REVIEWED = {}
+_WRITER_NOT_TRANSLATED = 'reviewed: a game word whose writer is not translated; 0 is its start'
+RUN_TIME_REVIEWED = {
+    'kFrontEndLatch': _WRITER_NOT_TRANSLATED, 'kCollisionHitThing': _WRITER_NOT_TRANSLATED,
+    'kFloorTriangleBase': _WRITER_NOT_TRANSLATED, 'kHudMessageParam': _WRITER_NOT_TRANSLATED,
+    'kAltControlPlacement': _WRITER_NOT_TRANSLATED, 'kMenuTimeStep': _WRITER_NOT_TRANSLATED,
+    'kInGameCounter': _WRITER_NOT_TRANSLATED,
+    'kOrderHistory': 'reviewed: the ordered stream\'s history list, which the game builds',
+    'kBandwidthProbe': 'reviewed: the bandwidth probe\'s record, which the network start-up constructs',
+}
 
 # Kind-3 words a player never sees go without (with why), and those a
 # screen of another piece of work reads, whose fallback is that work's.
+_ALT_STEERING = ('the driven object\'s steering (sub-mode 2) and the scaled copies of its angles, which nothing in '
+                 'the port sets or reads')
+_SOURCE = 'the source-file text a sound keeps for the game\'s diagnostics, which nothing shows'
 _SCREEN_6 = 'screen 6\'s, which no screen of the front end leads to'
 _ONLINE = 'an online screen\'s (38 to 45), which the program never reaches: it plays no online games'
 NOT_SEEN = {
@@ -170,6 +176,12 @@ NOT_SEEN = {
     'kNetSetupNote': 'the note of an online session joined (screen 29 in online play), which the program never plays',
     'kQuickSearchPanelPlace': _ONLINE, 'kLeaderboardIconPlace': _ONLINE, 'kLeaderboardFormats': _ONLINE,
     'kLobbyStatusMeasureY': 'only the status\'s measured height is read, which its y does not change',
+    'kAltPitchScale': _ALT_STEERING, 'kAltYawScale': _ALT_STEERING, 'kAltRightTurnGain': _ALT_STEERING,
+    'kAltLeftTurnGain': _ALT_STEERING, 'kAltAccelerationBase': _ALT_STEERING, 'kAltCountdownFactor': _ALT_STEERING,
+    'kAltRiseRate': _ALT_STEERING, 'kAltFallRate': _ALT_STEERING, 'kAltTurnTransfer': _ALT_STEERING,
+    'kAltRelaxFactor': _ALT_STEERING, 'kAltOutputFactor': _ALT_STEERING, 'kLowerPitchLimit': _ALT_STEERING,
+    'kMenuSoundSource': _SOURCE, 'kImageObjectSource': _SOURCE, 'kImageMachineSource': _SOURCE,
+    'kLaunchSoundSource': _SOURCE, 'kPieceSourceTag': _SOURCE, 'kWornObjectSource': _SOURCE,
 }
 _DIFFICULTY = 'on the difficulty screen (screen 9) and the stage panels it draws; its fallback is that screen\'s work'
 _CONTROLS = 'on the controls screen (screen 34); its fallback is that screen\'s work'
@@ -186,6 +198,29 @@ LITERAL = re.compile(r'"((?:\\.|[^"\\])*)"')
 NAMES = re.compile(r'k\w+(?:, k\w+)*')
 
 
+def split_arguments(text):
+    """A call's arguments, split at the commas outside brackets and strings."""
+    parts, depth, cur, quoted, escaped = [], 0, '', False, False
+    for ch in text:
+        if quoted:
+            if ch == '"' and not escaped:
+                quoted = False
+            escaped = ch == '\\' and not escaped
+        elif ch == '"':
+            quoted = True
+        elif ch in '([{':
+            depth += 1
+        elif ch in ')]}':
+            depth -= 1
+        elif ch == ',' and depth == 0:
+            parts.append(cur)
+            cur = ''
+            continue
+        cur += ch
+    parts.append(cur)
+    return parts
+
+
 def notes():
     """{word: [what the player gets]} from the TBUNPLACED notes in game/."""
     out = {}
@@ -199,7 +234,7 @@ def notes():
                 while i < len(text) and depth:
                     depth += {'(': 1, ')': -1}.get(text[i], 0)
                     i += 1
-                args = split_top(text[m.end():i - 1])
+                args = split_arguments(text[m.end():i - 1])
                 literal = [''.join(LITERAL.findall(a)) for a in args]
                 at = next((k for k, a in enumerate(args) if a.strip().startswith('"')), None)
                 if at is None or not NAMES.fullmatch(literal[at]):

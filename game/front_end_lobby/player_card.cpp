@@ -29,6 +29,7 @@
 #include "front_end_lobby/upper_calls.h"
 #include "net_transport/net_objects.h"
 #include "unplaced_zero.h"
+
 using namespace tb;
 using namespace tb::mp;
 using namespace tb::netfront;

@@ -126,6 +126,16 @@ constexpr BuiltInValue kValues[] = {
     F(kTestSpan, 10.0f),
     // The start view of a match ends once its camera is nearer than 2 units.
     F(kMpStartEndDistance, 2.0f),
+    // The look-ahead's level view: a pitch of 0 (the pitch's own level).
+    F(kLevelPitch, 0.0f),
+    // The world's up is +y: heights are y (given). At 0 the edge push's
+    // normal was the normalised zero vector.
+    F(kImageUpVector + 4, 1.0f, kGiven),
+    // The player's body at its model's own scale (at 0 it was not seen in
+    // the intro and death views), replaying the view's animation at the
+    // animation's own speed (the unit speed; at 0 it stood still).
+    F(kBodyScale, 1.0f),
+    F(kViewUnitSpeed, 1.0f),
     // The hand's tilt: at least 6 ticks, the arm's 20 ticks at a frame a
     // tick, the tilt 6 ticks ahead of it.
     F(kMinimumTiltLength, 6.0f),
@@ -224,6 +234,11 @@ constexpr BuiltInValue kValues[] = {
     F(options::kSliderFilledAlpha, 1.0f),
     F(options::kSliderRestAlpha, 0.25f),
     F(options::kSliderFullScale, 1.0f),
+    // The view fades and the stage scripts' countdowns: the countdown runs in
+    // ticks (its display takes 60 a second) and a fade lasts this long, one
+    // second; the scripts' countdown operands are seconds. At 0 every fade
+    // ended at once and a scripted countdown expired on its first tick.
+    F(kConst4184, 60.0f),
     // The main menu's item texts start at x 100, a row takes hits 24 high.
     W(fe::kMainMenuTextX, 100),
     W(fe::kMainMenuHitHeight, 24),

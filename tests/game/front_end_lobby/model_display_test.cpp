@@ -5,6 +5,7 @@
 #include "front_end_lobby/model_display.h"
 #include "front_end_setup/front_end_screens.h"
 #include "front_end_setup/front_end_words.h"
+#include "player_control/blood_overlay.h"
 #include "players/player_record.h"
 #include "render_models/render_models.h"
 #include "support/start_up_bench.h"
@@ -301,6 +302,19 @@ TEST_F(ModelDisplayTest, WithoutItsOffsetAndTextureTheOpeningAndGradientSaySo) {
   EXPECT_TRUE(notes.Named("kDisplayGradientTexture"));
 }
 
+// A player's copy gives the red overlay no shader: the display draws none
+// rather than a pass without one, and says so once.
+TEST_F(ModelDisplayTest, WithoutItsShaderTheRedOverlayIsNotDrawn) {
+  tb::test::UnplacedNotes notes;
+  Enter();
+  settings().state = 5;
+  ClearCalls();
+  for (int i = 0; i < 2; ++i) Call(slots::ModelDisplayDraw);
+  EXPECT_EQ(Count("BindSurfaceTexture"), 0u);
+  EXPECT_EQ(Count("DrawModel"), 2u);
+  EXPECT_TRUE(notes.Named("kOverlayPixelShaderWord"));
+}
+
 TEST_F(ModelDisplayTest, LeavingBeforeTheModelsExistReleasesNothing) {
   Call(slots::ModelDisplayLeave);
   EXPECT_EQ(Count("ModelRecordClearHeader"), 0u);
@@ -362,6 +376,7 @@ TEST_F(ModelDisplayTest, EveryWayOutIsOneBackStepWithTheFallbackCleared) {
 }
 
 TEST_F(ModelDisplayTest, PauseFreezesTheSequenceButKeepsDrawing) {
+  WriteU32(kOverlayPixelShaderWord, 0x44000000);  // the red overlay's shader
   Enter();
   settings().state = 5;
   state().timer = 1;
