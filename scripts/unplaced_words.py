@@ -155,6 +155,10 @@ RUN_TIME_REVIEWED = {
     'kFloorTriangleBase': _WRITER_NOT_TRANSLATED, 'kHudMessageParam': _WRITER_NOT_TRANSLATED,
     'kAltControlPlacement': _WRITER_NOT_TRANSLATED, 'kMenuTimeStep': _WRITER_NOT_TRANSLATED,
     'kInGameCounter': _WRITER_NOT_TRANSLATED,
+    'kMissionEndHold': _WRITER_NOT_TRANSLATED, 'kAiGameFloatA': _WRITER_NOT_TRANSLATED,
+    'kAiGameFloatB': _WRITER_NOT_TRANSLATED,
+    'kAiLatchWordC': 'reviewed: a latch word AI command 0xF9 raises',
+    'kAnimDecodeBuffer': 'reviewed: the scratch buffer the animations\' channel reader decodes into',
     'kOrderHistory': 'reviewed: the ordered stream\'s history list, which the game builds',
     'kBandwidthProbe': 'reviewed: the bandwidth probe\'s record, which the network start-up constructs',
 }

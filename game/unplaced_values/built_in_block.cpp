@@ -144,6 +144,31 @@ constexpr BuiltInValue kValues[] = {
     F(kTiltLeadTime, 6.0f),
     // The body shot (hit kind 15) counts in full.
     F(kHitKind15Factor, 1.0f),
+    // So do the player's hits by characters, the two kinds that become a body
+    // shot and kind 8: at 0 no guard's shot ever hurt the player.
+    F(kPlayerHitFactor, 1.0f),
+    F(kHitKind200Factor, 1.0f),
+    F(kHitKind201Factor, 1.0f),
+    F(kHitKind8Factor, 1.0f),
+    // A script's damage command deals what the object has left and a little
+    // more, in full: at 0 it dealt none and a scripted destruction never came.
+    F(kDamageMargin, 1.0f),
+    F(kAiDamageScale, 1.0f),
+    // An absent character is far (given) beyond any distance a command's
+    // 16-bit operand gives: at 0 it was always near.
+    F(kAbsentDistance, 1.0e9f),
+    // The walk cycles' travel: the root channel's values are world units at
+    // the model's own scale (the root motion takes them as they are); at 0 a
+    // guard's side walk expected to arrive never and kept walking.
+    F(kTravelScale, 1.0f),
+    // A guard's attack steps play at their animations' own speed whatever
+    // the skill: at 0 they never moved on and the guard froze mid-attack.
+    F(kStepRateLow, 1.0f),
+    F(kStepRateHigh, 1.0f),
+    // A character turns toward its target by up to 3 degrees a tick at a
+    // factor of 1, as the player's look at full tilt: at 0 no guard ever
+    // turned to face the player.
+    F(kTurnScale, 3.0f * std::numbers::pi_v<float> / 180.0f),
     // A guard's walk to a point or along its route ends, or moves on to the
     // next pad, once its last step passes within 20 of it (a third of a
     // character's height, more than a tick's walk); at 0 only a step through
