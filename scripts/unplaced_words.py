@@ -185,7 +185,7 @@ NOT_SEEN = {
     'kAltRiseRate': _ALT_STEERING, 'kAltFallRate': _ALT_STEERING, 'kAltTurnTransfer': _ALT_STEERING,
     'kAltRelaxFactor': _ALT_STEERING, 'kAltOutputFactor': _ALT_STEERING, 'kLowerPitchLimit': _ALT_STEERING,
     'kMenuSoundSource': _SOURCE, 'kImageObjectSource': _SOURCE, 'kImageMachineSource': _SOURCE,
-    'kLaunchSoundSource': _SOURCE, 'kPieceSourceTag': _SOURCE, 'kWornObjectSource': _SOURCE,
+    'kLaunchSoundSource': _SOURCE, 'kNoGroundFormat': 'the text of a diagnostic print, which nothing shows', 'kPieceSourceTag': _SOURCE, 'kWornObjectSource': _SOURCE,
 }
 _DIFFICULTY = 'on the difficulty screen (screen 9) and the stage panels it draws; its fallback is that screen\'s work'
 _CONTROLS = 'on the controls screen (screen 34); its fallback is that screen\'s work'

@@ -23,6 +23,8 @@
 #include "player_control/player_moves.h"
 #include "player_control/player_view.h"
 #include "stage_objects/setup_records.h"
+#include "stage_objects/stage_objects.h"
+#include "world_records/world_records.h"
 #include "image_constants.h"
 #include "rex/logging.h"
 #include "rex/memory.h"
@@ -144,6 +146,17 @@ constexpr BuiltInValue kValues[] = {
     F(kTiltLeadTime, 6.0f),
     // The body shot (hit kind 15) counts in full.
     F(kHitKind15Factor, 1.0f),
+    // A distance level runs from the near level up to 255 at the far
+    // distance, as it is 255 past it; at 0 it was 0 (the nearest) at every
+    // distance inside the far one.
+    F(kImageDistanceLevelScale, 255.0f),
+    // A double's zero (given by its use: the separating-edge test's zero).
+    W(kDoubleZero, 0, kGiven),
+    W(kDoubleZero + 4, 0, kGiven),
+    // No body is forced on the characters: the override's rest value, -1
+    // (given: any other replaces every character's body; at 0 every guard
+    // took body 0).
+    W(kForcedBodyNumber, 0xFFFFFFFFu),
     // So do the player's hits by characters, the two kinds that become a body
     // shot and kind 8: at 0 no guard's shot ever hurt the player.
     F(kPlayerHitFactor, 1.0f),
