@@ -150,6 +150,9 @@ REVIEWED_ZERO = {}
 # handed its address, a word whose writer is not translated): 0 is where
 # they start, as in the image.
 _WRITER_NOT_TRANSLATED = 'reviewed: a game word whose writer is not translated; 0 is its start'
+_CLASSES = ('reviewed: message class names and tables, which the network start-up\'s class registrations write '
+            'before any message uses them')
+_PACING = 'reviewed: a connection\'s pacing figures, kept for one clock update and worked out anew at 0'
 RUN_TIME_REVIEWED = {
     'kFrontEndLatch': _WRITER_NOT_TRANSLATED, 'kCollisionHitThing': _WRITER_NOT_TRANSLATED,
     'kFloorTriangleBase': _WRITER_NOT_TRANSLATED, 'kHudMessageParam': _WRITER_NOT_TRANSLATED,
@@ -161,6 +164,10 @@ RUN_TIME_REVIEWED = {
     'kAnimDecodeBuffer': 'reviewed: the scratch buffer the animations\' channel reader decodes into',
     'kOrderHistory': 'reviewed: the ordered stream\'s history list, which the game builds',
     'kBandwidthProbe': 'reviewed: the bandwidth probe\'s record, which the network start-up constructs',
+    'kNames': _CLASSES, 'kTables': _CLASSES, 'kLobbyLinkBlock': _CLASSES, 'kSystemLinkBlock': _CLASSES,
+    'kPeerReadyClassName': _CLASSES, 'kExplosionClassName': _CLASSES, 'kFillerClass': _CLASSES,
+    'kPacingSendInterval': _PACING, 'kPacingSendIntervalStamp': _PACING, 'kPacingRoundTrip': _PACING,
+    'kPacingRoundTripStamp': _PACING,
 }
 
 # Kind-3 words a player never sees go without (with why), and those a
@@ -168,6 +175,7 @@ RUN_TIME_REVIEWED = {
 _ALT_STEERING = ('the driven object\'s steering (sub-mode 2) and the scaled copies of its angles, which nothing in '
                  'the port sets or reads')
 _SOURCE = 'the source-file text a sound keeps for the game\'s diagnostics, which nothing shows'
+_FLY = 'the debug menu\'s free camera, which a player\'s game does not reach'
 _SCREEN_6 = 'screen 6\'s, which no screen of the front end leads to'
 _ONLINE = 'an online screen\'s (38 to 45), which the program never reaches: it plays no online games'
 NOT_SEEN = {
@@ -185,6 +193,13 @@ NOT_SEEN = {
     'kAltRiseRate': _ALT_STEERING, 'kAltFallRate': _ALT_STEERING, 'kAltTurnTransfer': _ALT_STEERING,
     'kAltRelaxFactor': _ALT_STEERING, 'kAltOutputFactor': _ALT_STEERING, 'kLowerPitchLimit': _ALT_STEERING,
     'kMenuSoundSource': _SOURCE, 'kImageObjectSource': _SOURCE, 'kImageMachineSource': _SOURCE,
+    'kDeadLow': _FLY, 'kDeadHigh': _FLY, 'kFlyUnit': _FLY, 'kBoost': _FLY, 'kSpeedUp': _FLY, 'kSlowDown': _FLY,
+    'kStrafe': _FLY, 'kTurn': _FLY, 'kPeriod': _FLY, 'kAngleFactor': _FLY, 'kFlyViewFactor': _FLY,
+    'kSceneRangeLimit': 'its one caller sets the scene range to 0, which the limit leaves 0, and nothing reads the '
+                        'range',
+    'kRecordDefaultD3': 'the net record\'s word +764, which nothing reads',
+    'kNetFixedRateSwitch': 'a network debug switch, as the two read beside it: at 0 the link\'s rate stays as it '
+                           'measures it',
     'kLaunchSoundSource': _SOURCE, 'kNoGroundFormat': 'the text of a diagnostic print, which nothing shows', 'kPieceSourceTag': _SOURCE, 'kWornObjectSource': _SOURCE,
 }
 _DIFFICULTY = 'on the difficulty screen (screen 9) and the stage panels it draws; its fallback is that screen\'s work'
@@ -197,7 +212,7 @@ OTHER_SCREENS = {
     'kDiagramPlacement': _CONTROLS,
 }
 
-NOTE_CALL = re.compile(r'\b(?:NoteUnplacedZero|UnplacedDataMissing|UnplacedFloatOr)\(')
+NOTE_CALL = re.compile(r'\b(?:NoteUnplacedZero|UnplacedDataMissing|UnplacedFloatOr|UnplacedFloat)\(')
 LITERAL = re.compile(r'"((?:\\.|[^"\\])*)"')
 NAMES = re.compile(r'k\w+(?:, k\w+)*')
 
@@ -364,10 +379,16 @@ def markdown(words):
         'Kinds: **1 given**, the game\'s description gives or fixes the value; **2 chosen**, it leaves the',
         'value open but the feature needs one, chosen here (the reason says why that value); both are',
         'built into the program and copied into the block before the title entry runs. **3 image data**,',
-        'only the player\'s image holds it: the block keeps 0 unless a block file fills it; the routines',
-        'found to stall or to read wrong data on a 0 take a fallback and log it once (`TBUNPLACED`), the',
-        'others compute with the 0. **run-time**, a record, list or word the game itself writes, which',
-        'starts at 0 as in the image.',
+        'only the player\'s image holds it: the block keeps 0 unless a block file fills it, as on a',
+        'player\'s copy. **run-time**, a record, list or word the game itself writes, which starts at 0',
+        'as in the image.',
+        '',
+        'The column "on a player\'s copy" says how the program goes without each image-data word:',
+        '"seen, logged" gives the `TBUNPLACED` line (one per feature, logged the first time it reads the',
+        'word as 0) with what the player gets instead, the routine taking a fallback where a 0 would stall',
+        'it or read wrong data; "not seen" says why no player sees the word; "seen" names the other',
+        'screen\'s work that reads it. Built-in words read their built-in value. `--check` fails while an',
+        'image-data word has none of these.',
         '',
         'Kinds 1 and 2 are the reviewed words; run-time and 3 are assigned by rule (a store to the word',
         'in the game\'s code, or its name) unless the reason says reviewed.',
@@ -395,19 +416,21 @@ def word_list(words):
 
 
 def outputs():
+    """The generated files' texts, and the image-data words the doc cannot account for."""
     words = [w for w in unplaced_words() if w['name'] != 'kUnplacedBase']
     words, _ = classify(words)
     missing = unaccounted(words)
     if missing:
         print('image data without a line on what a player\'s copy does without it:', ', '.join(missing))
-    return {os.path.join(ROOT, 'docs/unplaced_words.md'): markdown(words),
+    return missing, {os.path.join(ROOT, 'docs/unplaced_words.md'): markdown(words),
             os.path.join(ROOT, 'game/unplaced_values/unplaced_word_list.inc'): word_list(words)}
 
 
 if __name__ == '__main__':
     check = '--check' in sys.argv
     stale = []
-    for path, text in outputs().items():
+    missing, texts = outputs()
+    for path, text in texts.items():
         old = open(path, encoding='utf-8').read() if os.path.exists(path) else None
         if old != text:
             if check:
@@ -416,4 +439,5 @@ if __name__ == '__main__':
                 open(path, 'w', encoding='utf-8').write(text)
     if stale:
         print('out of date (run scripts/unplaced_words.py):', ', '.join(stale))
+    if stale or (check and missing):
         sys.exit(1)

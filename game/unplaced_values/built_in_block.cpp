@@ -5,7 +5,10 @@
 
 #include "active_objects/active_objects.h"
 #include "active_objects/body_extent.h"
+#include "active_objects/fly_camera.h"
+#include "active_objects/hand_firing.h"
 #include "active_objects/machines.h"
+#include "active_objects/object_update.h"
 #include "active_objects/proximity.h"
 #include "active_objects/shot_records.h"
 #include "ai_commands/ai_commands.h"
@@ -252,6 +255,55 @@ constexpr BuiltInValue kValues[] = {
     F(kPickupReachNearLow, -100.0f),
     F(kPickupReachNearHigh, 100.0f),
     F(kPickupLineHeight, 20.0f),
+    // A thrown object falls as the player does (0.125 a tick squared), its
+    // height moving by the mean of the old and new speeds (given: the two
+    // speeds' sum times this); a 32-bit random number scaled to a fraction
+    // (given). Its turn to rest runs at its own rate to the end (at 0 the
+    // rate died after a tick and the object never came to rest), and a slide
+    // slower than a hundredth of a unit a tick stops (at 0 a damped slide
+    // crept on for good).
+    F(kImageGravity, 0.125f),
+    F(kImageAveraging, 0.5f, kGiven),
+    F(kImageRandomScale, 0x1p-32f, kGiven),
+    F(kImageBlendDecay, 1.0f),
+    F(kImageStopLow, -0.01f),
+    F(kImageStopHigh, 0.01f),
+    // Hits count in full on whole objects and on kinds 13 and 6, a camera's
+    // lens too (at 0 no shot ever damaged an object, and cameras could not
+    // be shot down).
+    F(kDamageScaleK, 1.0f),
+    F(kKind13DamageFactor, 1.0f),
+    F(kKind6DamageFactor, 1.0f),
+    F(kLensDamageFactor, 1.0f),
+    // The shot code's view origin: depths and the view axis are measured
+    // from 0 (given: its box tests take the axis through x = y = 0).
+    W(kShotOrigin, 0, kGiven),
+    // The melee strike reaches 50 in front, as the player's hand takes a
+    // thing within 50, item 17 twice that, among the things within 150 of
+    // the eye (at 0 no strike ever met anyone).
+    F(kMeleeReach, 50.0f),
+    F(kMeleeLongReach, 100.0f),
+    F(kMeleeDepthLimit, 150.0f),
+    // The take's second window (a stance of 60 or more) is the first's: at 0
+    // the player took nothing in that stance.
+    F(kPickupReachFar, 50.0f * 50.0f),
+    F(kPickupReachFarLow, -100.0f),
+    F(kPickupReachFarHigh, 100.0f),
+    // A spawned record's orientation is the identity, its place and damage
+    // 0 (given: the released template's one and zero words).
+    F(kSpawnDiagonal, 1.0f, kGiven),
+    W(kSpawnFill, 0, kGiven),
+    // A wheel turns by the distance its contact moved over its radius
+    // (given: the factor's product is that angle once it is 1), rolling
+    // without slip; at 0 wheels never turned.
+    F(kImageVehicleSpinFactor, 1.0f, kGiven),
+    // A rotor object's root animation plays at its own speed (at 0 rotor
+    // objects hung still).
+    F(kImageRotorSpecialSpeed, 1.0f),
+    F(kImageRotorNormalSpeed, 1.0f),
+    // The ellipse strip's vertices come in mirrored pairs: its angle runs
+    // over a half turn to close the ellipse (given).
+    F(kEllipseAngleSpan, std::numbers::pi_v<float>, kGiven),
     // The move probe meets the placed things' outlines too: with 0 the line
     // tests' kind mask is empty and the player walks through shut doors.
     W(kProbeKindSwitch, 1),
@@ -438,6 +490,11 @@ constexpr BuiltInValue kValues[] = {
     F(kPlacementSpeedBack, 2000.0f),
     F(kPlacementSpeedForward, 2000.0f),
     F(kPlacementFullTurn, kTurn, kGiven),
+    // A player or object without a motion record stands at the world's
+    // origin.
+    W(kMotionDefaultPosition, 0),
+    W(kMotionDefaultPosition + 4, 0),
+    W(kMotionDefaultPosition + 8, 0),
 };
 
 constexpr UnplacedWord kWords[] = {
