@@ -75,15 +75,12 @@ uint32_t try_side_action(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t 
 // Without its three animations (a player's copy) a dodge would play records
 // of nothing: no guard dodges.
 TB_GUEST_FUNCTION(TryStartAction11) {
-  if (UnplacedDataMissing(base, kDodgePlainAnim, kThrowAnim - kDodgePlainAnim,
-                          "kDodgePlainAnim, kDodgeSameSideAnim, kDodgeOtherSideAnim, kDodgePlainSpeed, "
-                          "kDodgeArmedSpeed, kDodgeStart, kDodgePlainEnd, kDodgeSameSideEnd, kDodgeOtherSideEnd, "
-                          "kDodgeSideDistance",
-                          "guards do not dodge")) {
-    ctx.r3.u64 = 0;
-    return;
-  }
-  ctx.r3.u64 = try_side_action(ctx, base, ctx.r3.u32, kDodgeSideDistance, slots::StartAction11);
+  const bool missing = UnplacedDataMissing(base, kDodgePlainAnim, kThrowAnim - kDodgePlainAnim,
+                                           "kDodgePlainAnim, kDodgeSameSideAnim, kDodgeOtherSideAnim, "
+                                           "kDodgePlainSpeed, kDodgeArmedSpeed, kDodgeStart, kDodgePlainEnd, "
+                                           "kDodgeSameSideEnd, kDodgeOtherSideEnd, kDodgeSideDistance",
+                                           "guards do not dodge");
+  ctx.r3.u64 = missing ? 0 : try_side_action(ctx, base, ctx.r3.u32, kDodgeSideDistance, slots::StartAction11);
 }
 
 TB_GUEST_FUNCTION(TryStartAction12) {
