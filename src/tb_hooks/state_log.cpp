@@ -141,6 +141,9 @@ std::string StateLine(rex::PPCContext& ctx, uint8_t* base) {
       done += static_cast<uint32_t>(slots::ObjectiveStatus.Call(ctx, base, i)) == 1 ? 1 : 0;
     line += fmt::format(" objectives {} of {}", done, objectives);
   }
+  // The view's tint (1 black, 0 none): a step that takes a picture of the
+  // stage waits until the stage's fade from black has ended.
+  if (player != 0) line += fmt::format(" tint {:.2f}", View<PlayerRecord>(base, player).tint_alpha.get());
   // Where the door and the guard stand in the first player's view.
   if (player != 0) {
     const uint32_t projection = Load32(base, player + kPlayerViewBlockOffset + offsetof(PlayerViewBlock, projection));
