@@ -11,6 +11,7 @@
 
 #include "front_end_menus/front_end_state.h"
 #include "front_end_setup/front_end_words.h"
+#include "front_end_setup/later_screens.h"
 #include "render_text/text_bank.h"
 #include "guest_image.h"
 #include "port_block_writer.h"
@@ -202,6 +203,11 @@ void WriteMenuLayout(GuestImage& image, PortBlockWriter& block) {
   for (uint32_t i = 0; i < 7; ++i) block.PutF32(fe::kMainMenuPanel + 4 * i, panel[i]);
   // The network menus' caption line, below the window's top edge.
   image.PutF32(kCaptionY, 40.0f);
+  // The numbered lists' marker: the byte print's format of a row number
+  // (three characters and the end in the row's four-byte buffer).
+  image.PutString(kRowMarkerFormat, "%d");
+  // The options list's left edge, the mission panels' text column.
+  image.PutF32(kOptionsMenuX, 55.0f);
   // The stage grid's cells, five columns by four rows inside the pointer's
   // 440 x 330 plane, and its pictures' brightness: closed, under the
   // pointer, open. A cell's anchor is where the pointer picks it (the
