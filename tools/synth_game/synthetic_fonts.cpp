@@ -19,6 +19,10 @@ constexpr uint32_t kClear = 0xFFFFFF00u;  // white at no coverage: edges fade wi
 // the bottom of "j"); the small one's fills its line, so that the HUD's and
 // the pages' few units stay legible.
 double em_per_line(SyntheticFontKind kind) { return kind == SyntheticFontKind::kMain ? 0.8 : 1.0; }
+// The units below a line's top its ink may reach: a highlighted row's bar
+// ends 14 below the row's top (the main menu's, the lists'); the small font
+// has its whole line.
+int ink_band(SyntheticFontKind kind) { return kind == SyntheticFontKind::kMain ? 14 : kSmallFontLineHeight; }
 
 struct Library {
   FT_Library library = nullptr;
@@ -86,8 +90,8 @@ bool SyntheticFont(SyntheticFontKind kind, const std::string& main_allocator, co
     error = std::string("cannot read the font face ") + kSyntheticFontFile;
     return false;
   }
-  const int line = SyntheticFontLineHeight(kind), k = kFontTexelsPerUnit;
-  // The largest em (in 1/64 texel steps) whose ink fits the line.
+  const int line = SyntheticFontLineHeight(kind), band = ink_band(kind), k = kFontTexelsPerUnit;
+  // The largest em (in 1/64 texel steps) whose ink fits the band.
   std::vector<Cell> cells;
   int baseline = -1;
   for (auto em = static_cast<FT_F26Dot6>(std::lround(line * em_per_line(kind) * k * 64.0)); em > 64 * k; em -= 16) {
@@ -107,14 +111,14 @@ bool SyntheticFont(SyntheticFontKind kind, const std::string& main_allocator, co
       ink_bottom = std::min(ink_bottom, cell.ink_bottom);
       cells.push_back(std::move(cell));
     }
-    // The baseline on a whole unit, the line's spare texels shared above
+    // The baseline on a whole unit, the band's spare texels shared above
     // and below the ink.
-    baseline = static_cast<int>(std::lround(double(line * k + ink_top + ink_bottom) / 2.0 / k));
-    if (baseline * k - ink_top >= 0 && baseline * k - ink_bottom <= line * k) break;
+    baseline = static_cast<int>(std::lround(double(band * k + ink_top + ink_bottom) / 2.0 / k));
+    if (baseline * k - ink_top >= 0 && baseline * k - ink_bottom <= band * k) break;
     baseline = -1;
   }
   if (baseline < 0) {
-    error = "the glyphs do not fit the line";
+    error = "the glyphs do not fit their line";
     return false;
   }
 

@@ -94,26 +94,33 @@ TEST(SyntheticFontsTest, EveryCharacterHasOneGlyphDrawnUnstretchedInItsOwnBox) {
 }
 
 // The ink of every glyph lies within the line (between its top and the next
-// line's), and the set as a whole takes most of it: the main font's lines
-// lie 16 menu units apart on the mission panels, the small font's 10.5 on the
-// in-game pages.
-TEST(SyntheticFontsTest, InkFitsTheLineAndFillsMostOfIt) {
+// line's) and ends where a highlighted row's bar does, 14 units below the
+// row's top (the main menu's, the lists'), and the set as a whole takes most
+// of it: the main font's lines lie 16 menu units apart on the mission panels,
+// the small font's 10.5 on the in-game pages. Side by side the glyphs keep
+// apart: each one's ink ends within its advance.
+TEST(SyntheticFontsTest, InkFitsTheRowsAndEachGlyphItsAdvance) {
   for (SyntheticFontKind kind : kKinds) {
     SCOPED_TRACE(static_cast<int>(kind));
     const FontPackageSpec font = font_of(kind);
     const int line = font.metrics[0] * kTexels, baseline = font.metrics[1] * kTexels;
+    const int band = (kind == SyntheticFontKind::kMain ? 14 : font.metrics[0]) * kTexels;
     int highest = line, lowest = 0;  // texels below the line's top
-    for (const FontGlyph& g : font.glyphs)
+    for (const FontGlyph& g : font.glyphs) {
+      int right = 0;  // texels right of the pen
       for (int v = g.v0; v < g.v1; ++v)
         for (int u = g.u0; u < g.u1; ++u) {
           if (coverage(font, u, v) == 0) continue;
           const int y = baseline - g.top * kTexels + (v - g.v0);
           highest = std::min(highest, y);
           lowest = std::max(lowest, y + 1);
+          right = std::max(right, g.left * kTexels + (u - g.u0) + 1);
         }
+      EXPECT_LE(right, (g.advance + 1) * kTexels) << static_cast<char>(g.character);
+    }
     EXPECT_GE(highest, 0);
-    EXPECT_LE(lowest, line);
-    EXPECT_GE(lowest - highest, line * 3 / 4);
+    EXPECT_LE(lowest, band);
+    EXPECT_GE(lowest - highest, band * 3 / 4);
   }
 }
 
