@@ -69,10 +69,10 @@ inline constexpr uint32_t kMainMenuPicture = 42;
 // Per progress index 0..19, three signed 16-bit target times in seconds
 // (difficulties 0, 1, 2); 0 or less: no target.
 inline constexpr uint32_t kTargetTimeTable = kUnplacedBase + 0xF44600;
-// Screen 9's game data: the tops of rows 1..3 and the cursor start for the
-// next screen (f32), the completion mark's x and scale (f32), and the
-// mission panels' two separator texts (UTF-16 addresses).
-inline constexpr uint32_t kDifficultyRowTops = kUnplacedBase + 0xF44680;  // three floats
+// Screen 9's game data: the cursor start for the next screen (f32), the
+// completion mark's x and scale (f32), and the mission panels' two separator
+// texts (UTF-16 addresses). Its rows' tops are where it draws them
+// (DifficultyRowTop).
 inline constexpr uint32_t kDifficultyNextCursor = kUnplacedBase + 0xF4468C;  // x, y
 inline constexpr uint32_t kCompletionMarkX = kUnplacedBase + 0xF44694;
 inline constexpr uint32_t kCompletionMarkScale = kUnplacedBase + 0xF44698;

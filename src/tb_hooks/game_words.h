@@ -35,6 +35,8 @@ inline constexpr uint32_t kPadStateSize = 16;
 
 inline constexpr int32_t kMainMenuScreen = 7;
 inline constexpr int32_t kStageGridScreen = 8;
+inline constexpr int32_t kDifficultyScreen = 9;
+inline constexpr int32_t kBriefingScreen = 11;
 inline constexpr int32_t kCharacterSelectScreen = 16;
 inline constexpr int32_t kSniperRifle = 17;
 

@@ -4,7 +4,8 @@
 #include <cmath>
 
 #include "front_end_menus/front_end_state.h"  // kMainMenuHitHeight
-#include "front_end_setup/front_end_words.h"  // kMenuGridColumnX, kMenuGridRowY, the main menu's list
+#include "front_end_setup/front_end_setup.h"  // StageAvailableState
+#include "front_end_setup/front_end_words.h"  // kMenuGridColumnX, kMenuGridRowY, the main menu's list, screen 9's rows
 #include "tb_hooks/game_words.h"
 #include "tb_hooks/menu_cursor.h"
 
@@ -67,9 +68,31 @@ void main_menu_step(uint8_t* base, uint16_t pressed) {
                   first + height * static_cast<float>(row));
 }
 
+// Screen 9's rows: the cursor goes to the middle of the open row above or
+// below the one under it (counted as the screen's hover counts), where the
+// screens before it start the pointer, so the screen's hover takes that row.
+void difficulty_step(rex::PPCContext& ctx, uint8_t* base, uint16_t pressed) {
+  if ((pressed & (kPadUpButton | kPadDownButton)) == 0) return;
+  const int32_t stage_row = LoadS32(base, kSelectedStageRow);
+  int32_t open = 0;
+  if (stage_row >= 0 && stage_row < static_cast<int32_t>(kStageRowCount)) {
+    rex::PPCContext copy = ctx;
+    const uint32_t progress = static_cast<uint32_t>(StageRowAt(base, static_cast<uint32_t>(stage_row)).progress.get());
+    open = std::max(0, static_cast<int32_t>(slots::StageAvailableState.Call(copy, base, progress)));
+  }
+  const float y = LoadF32(base, kFrontEndCursorY);
+  int32_t row = 0;
+  while (row < open && y >= DifficultyRowTop(row + 1)) ++row;
+  if (pressed & kPadUpButton) --row;
+  if (pressed & kPadDownButton) ++row;
+  row = std::clamp(row, 0, open);
+  PlaceMenuCursor(base, ImageFloat(base, kDifficultyHighlightX),
+                  static_cast<float>(kDifficultyRowMiddle + kDifficultyRowPitch * row));
+}
+
 }  // namespace
 
-void MenuPadStep(uint8_t* base) {
+void MenuPadStep(rex::PPCContext& ctx, uint8_t* base) {
   const uint16_t dpad = static_cast<uint16_t>(Pad0(base).buttons & kGridDpad);
   const uint16_t pressed = static_cast<uint16_t>(dpad & ~g_dpad_held);
   g_dpad_held = dpad;
@@ -77,6 +100,7 @@ void MenuPadStep(uint8_t* base) {
   const int32_t screen = LoadS32(base, kCurrentScreen);
   if (screen == kStageGridScreen) stage_grid_step(base, pressed);
   if (screen == kMainMenuScreen) main_menu_step(base, pressed);
+  if (screen == kDifficultyScreen) difficulty_step(ctx, base, pressed);
 }
 
 void ResetMenuKeysForTesting() { g_dpad_held = 0; }

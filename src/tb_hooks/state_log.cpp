@@ -5,8 +5,9 @@
 // door and the character stand on the screen, the second player's place and
 // facing, the first hand's state, and the in-game menu's item while it is
 // open; on the front end the lines name its screen, the timed message it
-// shows and where its pointer is, with the main menu's item and the stage
-// grid's cell under it (a run's steps and pictures of the menus, and its
+// shows and where its pointer is, with the main menu's item, the stage
+// grid's cell and the difficulty's row under it and the briefing's chosen
+// difficulty (a run's steps and pictures of the menus, and its
 // script's waits); a stage's last frames, once a switch is asked for, are
 // logged each.
 // A run without a display (the synthetic
@@ -174,6 +175,8 @@ std::string FrontEndLine(const uint8_t* base, std::string_view shown) {
                                  LoadF32(base, kFrontEndCursorX), LoadF32(base, kFrontEndCursorY));
   if (screen == kMainMenuScreen) line += fmt::format(" item {}", LoadS32(base, fe::kHoveredItem));
   if (screen == kStageGridScreen) line += fmt::format(" cell {}", LoadS32(base, kStageGridCell));
+  if (screen == kDifficultyScreen) line += fmt::format(" row {}", LoadS32(base, fe::kHoveredItem));
+  if (screen == kBriefingScreen) line += fmt::format(" difficulty {}", LoadS32(base, kSelectedDifficulty));
   return line;
 }
 
