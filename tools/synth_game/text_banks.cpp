@@ -89,12 +89,16 @@ const MenuItem kMenuItems[] = {
 };
 
 // The mission screens' texts, in rising ids: the difficulties' names and
-// the heading's ending after them, an objective's status on the status page
-// and the briefing's first page title.
+// the heading's ending after them, the difficulty screen's title and rows,
+// an objective's status on the status page, the briefing's first page title
+// and the status page's title, its outcome line's lead and the outcomes.
 constexpr int kMissionTextBank = 39;
 const test::TextBankTexts kMissionTexts = {
     {39955, u"EASY"},     {39956, u"MEDIUM"},       {39957, u"HARD"},       {39958, u"CUSTOM"},
-    {39968, u" LEVEL"},   {40027, u"COMPLETE"},     {40028, u"NOT YET"},    {40029, u"OBJECTIVES"},
+    {39968, u" LEVEL"},   {39971, u"DIFFICULTY"},   {39972, u"EASY"},       {39973, u"MEDIUM"},
+    {39974, u"HARD"},     {39975, u"CUSTOM"},       {40027, u"COMPLETE"},   {40028, u"NOT YET"},
+    {40029, u"OBJECTIVES"}, {40034, u"MISSION STATUS"}, {40035, u"MISSION "}, {40036, u"FAILED"},
+    {40037, u"ABORTED"},  {40038, u"COMPLETE"},     {40039, u"NOT COMPLETE"},
 };
 
 // The mission screens' heading joins the stage row's label and its name

@@ -141,6 +141,10 @@ TEST(SyntheticFontsTest, TheSyntheticTextsFitWhereTheScreensDrawThem) {
       {"objective label", SyntheticFontKind::kMain, "J", 75 - 55},
       // The status page's objective status at x 310.
       {"objective status", SyntheticFontKind::kMain, "COMPLETE", 440 - 310},
+      // The difficulty screen's row names from x 150 to the bar's end at 240.
+      {"difficulty row", SyntheticFontKind::kMain, "CUSTOM", 240 - 150},
+      // The status page's outcome after its lead, from x 55.
+      {"outcome line", SyntheticFontKind::kMain, "MISSION NOT COMPLETE", 440 - 55},
       // A numbered list's row text 15 units right of its number.
       {"row number", SyntheticFontKind::kMain, "9", 15},
       // The multiplayer menu's rows in a column 200 wide, after the number.
