@@ -161,6 +161,7 @@ RUN_TIME_REVIEWED = {
     'kMissionEndHold': _WRITER_NOT_TRANSLATED, 'kAiGameFloatA': _WRITER_NOT_TRANSLATED,
     'kAiGameFloatB': _WRITER_NOT_TRANSLATED,
     'kAiLatchWordC': 'reviewed: a latch word AI command 0xF9 raises',
+    'kDoorLinkListB': 'reviewed: the blocker links\' list head, which the set-up\'s link pass fills and the stage reset clears',
     'kAnimDecodeBuffer': 'reviewed: the scratch buffer the animations\' channel reader decodes into',
     'kOrderHistory': 'reviewed: the ordered stream\'s history list, which the game builds',
     'kBandwidthProbe': 'reviewed: the bandwidth probe\'s record, which the network start-up constructs',
