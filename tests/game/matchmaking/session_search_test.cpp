@@ -341,7 +341,8 @@ TEST_F(SessionSearchTest, TheBaseOperationsReadAResultWithinItsCounts) {
   r.open_private = 2;
   r.filled_public = 3;
   r.filled_private = 4;
-  const uint32_t props = kProps + 0x300, contexts = kProps + 0x400, found = kEntryOut;
+  // The service places its properties anywhere, odd addresses too.
+  const uint32_t props = kProps + 0x301, contexts = kProps + 0x400, found = kEntryOut;
   struct P {
     uint32_t id;
     uint8_t type;
