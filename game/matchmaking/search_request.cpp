@@ -63,7 +63,7 @@ void typed_property(PPCContext& ctx, uint8_t* base, uint8_t type, bool wide) {
   const bool ok = at != 0 && property.type == type;
   if (found != 0) Store8(base, found, ok ? 1 : 0);
   if (!ok) ctx.r3.u64 = 0;
-  else if (wide) ctx.r3.u64 = Load64(base, at + 16);
+  else if (wide) ctx.r3.u64 = uint64_t{property.value.get()} << 32 | property.value_low.get();
   else ctx.r3.u64 = type == 4 ? property.value_low : property.value;
 }
 
