@@ -426,7 +426,7 @@ void AutomaticGunFire(ObjectFrame& f) {
     }
     if (!hit && hit_word != 0) {
       ctx.f1.f64 = ImageFloat(base, kImageGunPullBack);
-      CallGuest(ctx, base, slots::RegisterPendingEntry, {end, 1, View<CollisionTile>(base, hit_word).room});
+      CallGuest(ctx, base, slots::RegisterPendingEntry, {end, 1, TileRoomByte(base, hit_word)});
       slots::PlayRandomSoundAtPoint.Call(ctx, base, static_cast<int32_t>(kGunItem), end,
                                          static_cast<int32_t>(0xFFFFFFFFu));
     }

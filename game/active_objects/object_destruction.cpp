@@ -236,13 +236,13 @@ TB_GUEST_SIGNED_FUNCTION(LaunchObjectsAbove, uint32_t position, uint32_t source)
   slots::PositionCollisionDataFull.Call(ctx, base, position, vertices, count_word);
   const int32_t count = static_cast<int32_t>(Load32(base, count_word));
   if (count < 1 || p.triangle == 0) return;
-  const uint8_t room = View<CollisionTile>(base, p.triangle).room;
+  const uint8_t room = TileRoomByte(base, p.triangle);
   const float y = obj.place[1];
   for (uint32_t t = slots::ActiveListTail.Call(ctx, base); t != 0;) {
     const auto& thing = View<PositionRecord>(base, t);
     const uint32_t next = thing.previous;
     if ((thing.type == kThingObject || thing.type == kThingModelObject) && thing.triangle != 0 &&
-        View<CollisionTile>(base, thing.triangle).room == room) {
+        TileRoomByte(base, thing.triangle) == room) {
       const uint32_t other = thing.owner;
       auto& other_rec = View<ObjectRecord>(base, other);
       if (LoadF32(base, other + kObjPlace + 4) > y && (other_rec.state & kResting) &&

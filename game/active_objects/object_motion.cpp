@@ -103,7 +103,7 @@ struct Step {
   void mark_arrival() {
     const uint32_t ground = thing().triangle.get();
     if (ground != 0) slots::MarkArrivalConditions.Call(ctx, base,
-                                                       static_cast<uint8_t>(View<ItemObjectRecord>(base, f.object).code), View<CollisionTile>(base, ground).room);
+                                                       static_cast<uint8_t>(View<ItemObjectRecord>(base, f.object).code), TileRoomByte(base, ground));
   }
   void end_motion(bool mark) {
     slots::ReleaseMotionRecord.Call(ctx, base, m.at);

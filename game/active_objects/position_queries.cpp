@@ -101,7 +101,7 @@ TB_GUEST_SIGNED_FUNCTION(PositionRoomList, uint32_t position, uint32_t out) {
   const uint32_t ground = p.triangle.get();
   if (ground != 0) {
     if (p.type == kThingPlayerBody && p.owner.get() == 0) {
-      Store32(base, out, View<CollisionTile>(base, ground).room);
+      Store32(base, out, TileRoomByte(base, ground));
       out += 4;
     } else {
       for (unsigned i = 0; i < kMaxThingRooms && p.rooms[i] != kNoRoom; ++i, out += 4) Store32(base, out, p.rooms[i]);

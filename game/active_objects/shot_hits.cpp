@@ -166,7 +166,7 @@ TB_GUEST_FUNCTION(ShotHitsObject) {
   // A top position without ground has no room for the marker: none is left.
   const uint32_t ground = View<PositionRecord>(base, top).triangle;
   if (ground != 0) {
-    SetArguments(ctx, {point, 1, View<CollisionTile>(base, ground).room});
+    SetArguments(ctx, {point, 1, TileRoomByte(base, ground)});
     ctx.f1.f64 = back;
     TB_CALL(RegisterPendingEntry);
   }

@@ -102,7 +102,7 @@ TB_GUEST_FUNCTION(TraceShot) {
     wall = walk(ctx, base, f.ground, ws.x, ws.z, we.x, we.z) == 0;
     ground_record = Load32(base, f.ground);
     // A walk that ends on no triangle leaves no room to read.
-    room = ground_record != 0 ? View<CollisionTile>(base, ground_record).room : 0;
+    room = ground_record != 0 ? TileRoomByte(base, ground_record) : 0;
 
     const uint32_t model = slots::StageModelForMode.Call(ctx, base, Load8(base, kGraphicsMode));
     if (model != 0) {

@@ -151,7 +151,7 @@ AiNext same_room(AiRun& run, PPCContext& ctx, uint8_t* base) {
   if (pad_room != 0) {
     if (const uint32_t object = placed_tagged(ctx, base, AiOperand8(base, run, 1)); object != 0) {
       const uint32_t room = View<PositionRecord>(base, View<ObjectRecord>(base, object).position).triangle.get();
-      holds = room != 0 && View<CollisionTile>(base, room).room == View<CollisionTile>(base, pad_room).room;
+      holds = room != 0 && TileRoomByte(base, room) == TileRoomByte(base, pad_room);
     }
   }
   return AiCondition(run, ctx, base, holds);

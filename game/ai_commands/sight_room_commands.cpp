@@ -54,7 +54,7 @@ float distance(const uint8_t* base, uint32_t a, uint32_t b) {
   return std::sqrt(dx * dx + (dz * dz + dy * dy));
 }
 
-uint8_t room_number(const uint8_t* base, uint32_t triangle) { return View<CollisionTile>(base, triangle).room; }
+uint8_t room_number(const uint8_t* base, uint32_t triangle) { return TileRoomByte(base, triangle); }
 
 AiNext line_to_character(AiRun& run, PPCContext& ctx, uint8_t* base) {
   TB_AI_CHARACTER_ONLY(run, 3);

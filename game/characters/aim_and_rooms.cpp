@@ -62,7 +62,7 @@ TB_GUEST_SIGNED_FUNCTION(LastHitWallCrossing, uint32_t origin, uint32_t directio
 TB_GUEST_SIGNED_FUNCTION(RoomObjectsClear, uint32_t shape, uint32_t triangle) {
   GuestFrame frame(ctx, 32);
   const uint32_t rooms = frame.locals(), data = frame.locals() + 8, count = frame.locals() + 12;
-  Store32(base, rooms, View<CollisionTile>(base, triangle).room);
+  Store32(base, rooms, TileRoomByte(base, triangle));
   Store32(base, rooms + 4, 0xFFFFFFFF);
   slots::RoomVisibilityQuery.Call(ctx, base, rooms);
   for (uint32_t entry = Load32(base, kRoomQueryListWord);; entry += 2) {

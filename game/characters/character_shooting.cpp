@@ -320,7 +320,7 @@ struct Shot {
     if (surface != 0) {
       // The room byte goes in r5, as the record store and its other callers take it; this
       // call site also leaves it in r6.
-      const uint32_t room = View<CollisionTile>(base, surface).room;
+      const uint32_t room = TileRoomByte(base, surface);
       SetArguments(ctx, {frame + kFrImpact, 1, room, room});
       ctx.f1.f64 = back;
       TB_CALL(RegisterPendingEntry);

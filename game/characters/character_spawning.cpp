@@ -56,7 +56,7 @@ uint32_t spawn_at(PPCContext& ctx, uint8_t* base, uint32_t body, uint32_t head, 
 }  // namespace
 
 TB_GUEST_SIGNED_FUNCTION(SpawnPointHidden, uint32_t point, uint32_t triangle) {
-  const uint32_t room = View<CollisionTile>(base, triangle).room;
+  const uint32_t room = TileRoomByte(base, triangle);
   if (Load8(base, kRoomStateTable + kRoomStateSize * room) == 0) {
     return 1;
   }

@@ -159,7 +159,7 @@ TB_GUEST_FUNCTION(SpawnHitKindEffects) {
   }
   GuestFrame frame(ctx, 16);
   const uint32_t behind = frame.locals();
-  const uint32_t room = View<CollisionTile>(base, p.triangle).room;
+  const uint32_t room = TileRoomByte(base, p.triangle);
   const auto& effect = View<HitKindEffect>(base, entry);
   if (const uint32_t id_b = effect.effect_b; id_b != 0) {
     if ((RandomWord32(ctx, base) & 4) == 0) {

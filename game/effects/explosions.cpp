@@ -182,8 +182,8 @@ TB_GUEST_FUNCTION(StartExplosion) {
     at_v.x = p.x;
     at_v.y = p.y;
     at_v.z = p.z;
-    const uint32_t sub_id = tile != 0 ? View<CollisionTile>(base, tile).sub_id : 0;
-    const uint32_t id = tile != 0 ? View<CollisionTile>(base, tile).id.get() : 0;
+    const uint32_t sub_id = tile != 0 ? ReadRecord<CollisionTile>(base, tile).sub_id : 0;
+    const uint32_t id = tile != 0 ? ReadRecord<CollisionTile>(base, tile).id.get() : 0;
     EffectsCallsUp().explosion_event_send.Call(
         ctx, base, at, sub_id, id, static_cast<uint32_t>(static_cast<int32_t>(r.type)) & 0xFFFF, r.ground != 0 ? 1u : 0u,
         inherited != 0 ? 1u : 0u, position + kPositionRooms, destroyed);

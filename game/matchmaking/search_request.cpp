@@ -58,11 +58,13 @@ SearchResult result_of(uint8_t* base, uint32_t request, uint32_t i) {
 void typed_property(PPCContext& ctx, uint8_t* base, uint8_t type, bool wide) {
   const uint32_t request = ctx.r3.u32, i = ctx.r4.u32, id = ctx.r5.u32, found = ctx.r6.u32;
   const uint32_t at = slot_call(ctx, base, request, kSearchSlotPropertyFind, {request, i, id});
-  const bool ok = at != 0 && View<SearchProperty>(base, at).type == type;
+  // The property lies among the service's results, at any address.
+  const SearchProperty property = at != 0 ? ReadRecord<SearchProperty>(base, at) : SearchProperty{};
+  const bool ok = at != 0 && property.type == type;
   if (found != 0) Store8(base, found, ok ? 1 : 0);
   if (!ok) ctx.r3.u64 = 0;
-  else if (wide) ctx.r3.u64 = Load64(base, at + 16);
-  else ctx.r3.u64 = type == 4 ? View<SearchProperty>(base, at).value_low : View<SearchProperty>(base, at).value;
+  else if (wide) ctx.r3.u64 = uint64_t{property.value.get()} << 32 | property.value_low.get();
+  else ctx.r3.u64 = type == 4 ? property.value_low : property.value;
 }
 
 }  // namespace
@@ -164,7 +166,7 @@ TB_GUEST_SIGNED_FUNCTION(SearchRequestHostAddr, uint32_t request, uint32_t arg2)
 }
 
 TB_GUEST_SIGNED_FUNCTION(SessionSearchResultWordD, uint32_t request, uint32_t arg2) {
-  return View<SearchResult>(base, slot_call(ctx, base, request, kSearchSlotResult, {request, arg2})).filled_private;
+  return ReadRecord<SearchResult>(base, slot_call(ctx, base, request, kSearchSlotResult, {request, arg2})).filled_private;
 }
 
 // Through the table, so a derived class's counts change the sum too.

@@ -56,9 +56,9 @@ int32_t entry_of(const SessionSearchRecord& s, uint32_t result) {
 // Hosts whose data came back, then the ratings of the completed probes.
 void lookup_step(uint8_t* base, SessionSearchRecord& s) {
   const uint32_t q = s.qos;
-  const uint32_t count = std::min<uint32_t>(View<QosResultHead>(base, q).count, s.lookup_count);
+  const uint32_t count = std::min<uint32_t>(ReadRecord<QosResultHead>(base, q).count, s.lookup_count);
   for (uint32_t k = 0; k < count; ++k) {
-    const auto& e = View<QosResultEntry>(base, q + kQosResultHeader + sizeof(QosResultEntry) * k);
+    const auto e = ReadRecord<QosResultEntry>(base, q + kQosResultHeader + sizeof(QosResultEntry) * k);
     const uint32_t r = s.lookup_result[k];
     if ((e.flags & (kQosContacted | kQosDataReceived)) == (kQosContacted | kQosDataReceived) &&
         e.data_size == kQosListenBytes && entry_of(s, r) < 0 && s.entry_count < kSearchEntries) {
@@ -190,7 +190,7 @@ TB_GUEST_SIGNED_FUNCTION(QosSearchUpdate, uint32_t search) {
     slots::SessionSearchTask.Call(ctx, base);
   }
   if (!s.lookup_running || s.qos == 0) return;
-  const uint32_t pending = View<QosResultHead>(base, s.qos).pending;
+  const uint32_t pending = ReadRecord<QosResultHead>(base, s.qos).pending;
   lookup_step(base, s);
   if (pending == 0) release_lookup(ctx, base, s);
 }
@@ -300,10 +300,10 @@ TB_GUEST_SIGNED_FUNCTION(QosHostProbeUpdate, uint32_t probe_address) {
   auto& probe = View<QosHostProbeRecord>(base, probe_address);
   if (probe.running == 0) return;
   const uint32_t q = probe.qos;
-  const auto& head = View<QosResultHead>(base, q);
+  const auto head = ReadRecord<QosResultHead>(base, q);
   const uint32_t pending = head.pending;
   for (uint32_t k = 0; k < std::min<uint32_t>(head.count, kSearchLookups); ++k) {
-    const auto& e = View<QosResultEntry>(base, q + kQosResultHeader + sizeof(QosResultEntry) * k);
+    const auto e = ReadRecord<QosResultEntry>(base, q + kQosResultHeader + sizeof(QosResultEntry) * k);
     if ((e.flags & (kQosContacted | kQosDataReceived)) != (kQosContacted | kQosDataReceived) ||
         e.data_size != kQosListenBytes || probe.answered != 0)
       continue;

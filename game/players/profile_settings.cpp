@@ -9,6 +9,7 @@
 #include "players/profile_settings.h"
 #include "net_records/session_record.h"
 #include "image_constants.h"
+#include "record_reads.h"
 
 namespace {
 
@@ -81,7 +82,8 @@ TB_GUEST_SIGNED_FUNCTION(FinishReadProfileSettings, uint32_t slot) {
   if (ok && block != 0) {
     const uint32_t returned = View<ProfileSettingBlock>(base, block).bytes;
     for (uint32_t i = 0; i < kProfileSettingCount; ++i) {
-      const ProfileSetting& s = View<ProfileSetting>(base, returned + kProfileRecordSize * i);
+      // The system's returned settings may lie at any address.
+      const auto s = ReadRecord<ProfileSetting>(base, returned + kProfileRecordSize * i);
       ProfileSetting& d = slot_record.profile_copies[i];
       const uint32_t id = ImageWord(base, kProfileSettingIds + 4 * i);
       const bool present = s.source != 0;

@@ -2,6 +2,7 @@
 // The render device layer and the console's Direct3D device under it: the
 // device word, the screen size and the device viewport.
 #include "console_d3d/console_d3d.h"
+#include "record_reads.h"
 #include "tb_pch.h"
 #include "tb_pch/guest_signature.h"
 
@@ -12,6 +13,7 @@ inline constexpr uint32_t kRenderDeviceWord = 0x8309342C;
 
 // A game texture record: its Direct3D texture (for kind 4 a table of one
 // per frame, with tables of their sizes) and what its header is made from.
+// Records lie in the resources that hold them, at any address: read as copies.
 struct TextureRecord {
   uint8_t unused0[24];
   be<uint32_t> format;        // +24

@@ -9,7 +9,7 @@ using namespace tb;
 }  // namespace
 
 TB_GUEST_SIGNED_FUNCTION(BindTexture, uint32_t record, uint32_t sampler) {
-  const auto& r = View<TextureRecord>(base, record);
+  const auto r = ReadRecord<TextureRecord>(base, record);
   uint32_t texture = 0;
   switch (r.kind) {
     case 0: case 2: case 3: case 5:

@@ -110,7 +110,7 @@ uint32_t format_info(PPCContext& ctx, uint8_t* base, GuestFrame& frame, uint32_t
 void fill_2d(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t header, uint32_t width,
              uint32_t height, uint32_t mode) {
   GuestFrame frame(ctx, 16);
-  const auto& r = View<TextureRecord>(base, record);
+  const auto r = ReadRecord<TextureRecord>(base, record);
   const uint32_t format = r.format;
   const uint32_t info = format_info(ctx, base, frame, format);
   const uint32_t n = fill_level_count(base, mode, header);
@@ -149,7 +149,7 @@ TB_GUEST_SIGNED_FUNCTION(TextureLevelsSize, uint32_t arg1, uint32_t arg2, uint32
 }
 
 TB_GUEST_SIGNED_FUNCTION(TextureFillLevels, uint32_t record, uint32_t mode) {
-  switch (View<TextureRecord>(base, record).kind) {
+  switch (ReadRecord<TextureRecord>(base, record).kind) {
     case 0: slots::FillTextureLevels2D.Call(ctx, base, record, mode); break;
     case 2: CallGuest(ctx, base, slots::CubeTextureFill, {record, mode}); break;
     case 4: slots::FillTextureArrayLevels.Call(ctx, base, record, mode); break;
@@ -159,12 +159,12 @@ TB_GUEST_SIGNED_FUNCTION(TextureFillLevels, uint32_t record, uint32_t mode) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(FillTextureLevels2D, uint32_t record, uint32_t arg2) {
-  const auto& r = View<TextureRecord>(base, record);
+  const auto r = ReadRecord<TextureRecord>(base, record);
   fill_2d(ctx, base, record, r.texture, r.width, r.height, arg2);
 }
 
 TB_GUEST_SIGNED_FUNCTION(FillTextureArrayLevels, uint32_t record, uint32_t mode) {
-  const auto& r = View<TextureRecord>(base, record);
+  const auto r = ReadRecord<TextureRecord>(base, record);
   const int32_t count = static_cast<int32_t>(r.count.get());
   for (int32_t i = 0; i < count; ++i) {
     const uint32_t at = 4 * static_cast<uint32_t>(i);
@@ -175,7 +175,7 @@ TB_GUEST_SIGNED_FUNCTION(FillTextureArrayLevels, uint32_t record, uint32_t mode)
 
 TB_GUEST_FUNCTION(FillTextureSliceLevels) {
   const uint32_t record = ctx.r3.u32, mode = ctx.r4.u32;
-  const auto& r = View<TextureRecord>(base, record);
+  const auto r = ReadRecord<TextureRecord>(base, record);
   const uint32_t header = r.texture;
   const uint32_t width = r.width, height = r.height;
   const uint32_t format = r.format;
@@ -203,7 +203,7 @@ TB_GUEST_FUNCTION(FillTextureSliceLevels) {
 // address is the destination.
 TB_GUEST_FUNCTION(CubeTextureFill) {
   const uint32_t record = ctx.r3.u32, mode = ctx.r4.u32;
-  const auto& r = View<TextureRecord>(base, record);
+  const auto r = ReadRecord<TextureRecord>(base, record);
   const uint32_t header = r.texture;
   const uint32_t n = fill_level_count(base, mode, header);
   if (n == 0) return;
@@ -241,7 +241,7 @@ TB_GUEST_SIGNED_FUNCTION(TextureOperation, uint32_t, uint32_t t) {
   const uint32_t result = frame.locals(), second = result + 4;
   Store32(base, result, 0);
   Store32(base, second, 0);
-  const auto& r = View<TextureRecord>(base, t);
+  const auto r = ReadRecord<TextureRecord>(base, t);
   const uint32_t w = r.width, h = r.height;
   const uint32_t levels = r.levels, format = r.format;
   const uint32_t word40 = r.word40, word44 = r.word44;
@@ -300,6 +300,6 @@ TB_GUEST_SIGNED_FUNCTION(TextureOperation, uint32_t, uint32_t t) {
 
 // The 16-bit width (+36) and height (+38) of a texture record, into a word of the caller.
 TB_GUEST_SIGNED_FUNCTION(TextureRecordWidth, uint32_t arg1,
-                         uint32_t arg2) { Store16(base, arg2, View<TextureRecord>(base, arg1).width); }
+                         uint32_t arg2) { Store16(base, arg2, ReadRecord<TextureRecord>(base, arg1).width); }
 TB_GUEST_SIGNED_FUNCTION(TextureRecordHeight, uint32_t arg1,
-                         uint32_t arg2) { Store16(base, arg2, View<TextureRecord>(base, arg1).height); }
+                         uint32_t arg2) { Store16(base, arg2, ReadRecord<TextureRecord>(base, arg1).height); }

@@ -131,8 +131,8 @@ class EntryNames {
 
 }  // namespace
 
-TB_GUEST_SIGNED_FUNCTION(TextureWidth, uint32_t arg1) { return View<TextureRecord>(base, arg1).width.get(); }
-TB_GUEST_SIGNED_FUNCTION(TextureHeight, uint32_t arg1) { return View<TextureRecord>(base, arg1).height.get(); }
+TB_GUEST_SIGNED_FUNCTION(TextureWidth, uint32_t arg1) { return ReadRecord<TextureRecord>(base, arg1).width.get(); }
+TB_GUEST_SIGNED_FUNCTION(TextureHeight, uint32_t arg1) { return ReadRecord<TextureRecord>(base, arg1).height.get(); }
 
 TB_GUEST_FUNCTION(LoadTextureByFormattedName) {
   const uint32_t entry = ctx.r3.u32, name = ctx.r4.u32, prefix = ctx.r5.u32;
@@ -216,7 +216,7 @@ TB_GUEST_SIGNED_FUNCTION(LoadFrontEndTextures) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(GetTextureResource, uint32_t record_address, uint32_t arg2) {
-  const auto& record = View<TextureRecord>(base, record_address);
+  const auto record = ReadRecord<TextureRecord>(base, record_address);
   const uint32_t out = arg2;
   const uint32_t kind = record.kind;
   if (kind == 6) return;  // no texture
@@ -225,7 +225,7 @@ TB_GUEST_SIGNED_FUNCTION(GetTextureResource, uint32_t record_address, uint32_t a
 }
 
 TB_GUEST_SIGNED_FUNCTION(GetTextureResourceAt, uint32_t arg1, uint32_t arg2, uint32_t arg3) {
-  const auto& record = View<TextureRecord>(base, arg1);
+  const auto record = ReadRecord<TextureRecord>(base, arg1);
   const uint32_t index = arg2, out = arg3;
   const uint32_t kind = record.kind;
   if (kind == 6) return;  // no texture

@@ -37,7 +37,7 @@ bool walk(PPCContext& ctx, uint8_t* base, uint32_t word, float x0, float z0, flo
   return slots::CollisionWalkTilesPlain.Call(ctx, base, word, x0, z0, x1, z1) != 0;
 }
 
-int32_t room_of(const uint8_t* base, uint32_t triangle) { return triangle != 0 ? View<CollisionTile>(base, triangle).room : -1; }
+int32_t room_of(const uint8_t* base, uint32_t triangle) { return triangle != 0 ? TileRoomByte(base, triangle) : -1; }
 
 }  // namespace
 

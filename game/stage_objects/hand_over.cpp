@@ -64,17 +64,17 @@ TB_GUEST_SIGNED_FUNCTION(SelectBuiltinSequence, uint32_t block, uint32_t index) 
 TB_GUEST_SIGNED_FUNCTION(MarkArrivalConditions, uint32_t arg1, uint32_t arg2) {
   const int32_t item = static_cast<int32_t>(arg1);
   const uint8_t room = static_cast<uint8_t>(arg2);
-  for (uint32_t c = Load32(base, kArrivalConditionListWord); c != 0; c = Load32(base, c + 16)) {
-    if (Load32(base, c + 12) != 0 || static_cast<int32_t>(Load32(base, c + 4)) != item) continue;
-    const int32_t pad = static_cast<int32_t>(Load32(base, c + 8));
-    // A negative pad number names no record of either table.
-    if (pad < 0) continue;
-    const uint32_t table = Load32(base, pad < kBoundPadBase ? kSetupPadsWord : kSetupBoundPadsWord);
-    if (table == 0) continue;
-    const uint32_t record = pad < kBoundPadBase ? table + 44u * static_cast<uint32_t>(pad)
-                                                : table + 68u * static_cast<uint32_t>(pad - kBoundPadBase);
-    const uint32_t ground = Load32(base, record + 40);
-    if (ground != 0 && View<CollisionTile>(base, ground).room == room) Store32(base, c + 12, 1);
+  // The conditions, the pads and the tiles are the stage's data, at any
+  // address: copies and byte-wise loads, never a bound reference.
+  for (uint32_t c = Load32(base, kArrivalConditionListWord); c != 0;
+       c = ReadRecord<ArrivalConditionRecord>(base, c).next) {
+    const auto arrival = ReadRecord<ArrivalConditionRecord>(base, c);
+    if (arrival.done != 0 || static_cast<int32_t>(arrival.item.get()) != item) continue;
+    // A pad number past its table, or a negative one, names no record.
+    const uint32_t pad = PadAddress(base, static_cast<int32_t>(arrival.pad.get()));
+    const uint32_t ground = pad != 0 ? ReadRecord<StagePad>(base, pad).floor.get() : 0;
+    if (ground != 0 && TileRoomByte(base, ground) == room)
+      Store32(base, c + offsetof(ArrivalConditionRecord, done), 1);
   }
 }
 

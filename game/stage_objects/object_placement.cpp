@@ -33,7 +33,7 @@ TB_GUEST_SIGNED_FUNCTION(PlaceObject, uint32_t object) {
     auto& p = View<PositionRecord>(base, position);
     const uint32_t ground = p.triangle.get();
     if (ground != 0) {
-      p.rooms[0] = View<CollisionTile>(base, ground).room;
+      p.rooms[0] = TileRoomByte(base, ground);
       p.rooms[1] = kNoRoom;
     } else {
       p.rooms[0] = kNoRoom;

@@ -104,7 +104,7 @@ TB_GUEST_SIGNED_FUNCTION(SeatObjectAlongY, uint32_t object, uint32_t ref, uint32
       s.z = fused_sub(g.z, ymin, t6);
       const float lift = ImageFloat(base, kConst30B4);
       const uint32_t other =
-          t != 0 ? slots::FindObjectAtPoint.Call(ctx, base, ref, View<CollisionTile>(base, t).room) : 0;
+          t != 0 ? slots::FindObjectAtPoint.Call(ctx, base, ref, TileRoomByte(base, t)) : 0;
       bool on_other = false;
       if (other != 0 && View<ObjectRecord>(base, other).position != 0) {
         WorldGeometryCallsUp().position_collision_data.Call(
@@ -166,7 +166,7 @@ TB_GUEST_SIGNED_FUNCTION(FindObjectAtPoint, uint32_t point, uint8_t room) {
   uint32_t p = DrawCallsUp().active_list_tail.Call(ctx, base);
   for (uint32_t n = 0; p != 0 && n < kPositionCount; p = View<PositionRecord>(base, p).previous, ++n) {
     const uint32_t triangle = View<PositionRecord>(base, p).triangle;
-    if (Load8(base, p) != kThingObject || triangle == 0 || View<CollisionTile>(base, triangle).room != room) continue;
+    if (Load8(base, p) != kThingObject || triangle == 0 || TileRoomByte(base, triangle) != room) continue;
     WorldGeometryCallsUp().position_collision_data_full.Call(ctx, base, p, out, out + 4);
     const auto& answer = View<CollisionAnswer>(base, out);
     if (slots::PositionRangeScan.Call(ctx, base, point, static_cast<uint32_t>(answer.outline),

@@ -104,7 +104,7 @@ TB_GUEST_SIGNED_FUNCTION(ObjectLinkStep, uint32_t position) {
   m.flags |= kMotionFlight;
   const uint32_t triangle = View<PositionRecord>(base, position).triangle.get();
   if (triangle != 0) {
-    m.rooms[0] = View<CollisionTile>(base, triangle).room;
+    m.rooms[0] = TileRoomByte(base, triangle);
     m.rooms[1] = kNoRoom;
   } else {
     m.rooms[0] = kNoRoom;

@@ -10,6 +10,7 @@
 #include "players/item_lists.h"
 #include "players/item_tables.h"
 #include "render_text/text_bank.h"
+#include "record_reads.h"
 #include "rex/logging.h"
 #include "stage_objects/setup_records.h"
 #include "world_geometry/collision_tiles.h"
@@ -56,7 +57,8 @@ int32_t condition(PPCContext& ctx, uint8_t* base, uint32_t record) {
     return slots::PlayerListHasValue.Call(ctx, base,
                                           static_cast<uint32_t>(View<ObjectRecord>(base, object).position)) != 0;
   };
-  const auto& c = View<ConditionRecord>(base, record);
+  // Set-up records lie where the stage's data puts them: read them as copies.
+  const auto c = ReadRecord<ConditionRecord>(base, record);
   const uint32_t w4 = c.value;
   switch (c.head.kind) {
     case 23: case 24: case 31:
@@ -80,7 +82,7 @@ int32_t condition(PPCContext& ctx, uint8_t* base, uint32_t record) {
     case 32:
       return c.done != 0 ? 1 : 0;
     case 33:
-      return View<ArrivalConditionRecord>(base, record).done != 0 ? 1 : 0;
+      return ReadRecord<ArrivalConditionRecord>(base, record).done != 0 ? 1 : 0;
     case 34:
       return slots::GetCurrentPlayerWord4376.Call(ctx, base) != 0 ? 1 : 0;
     default:
@@ -179,13 +181,15 @@ TB_GUEST_SIGNED_FUNCTION(FreezeObjectiveMessages) { Store32(base, kObjectiveStat
 
 TB_GUEST_SIGNED_FUNCTION(CheckReachConditions, uint32_t room) {
   for (uint32_t r = Load32(base, kReachConditionListWord), n = 0; r != 0 && n < kObjectiveRecordLimit;
-       r = View<ConditionRecord>(base, r).next, ++n) {
-    auto& reach = View<ConditionRecord>(base, r);
+       r = ReadRecord<ConditionRecord>(base, r).next, ++n) {
+    // The conditions, the pads and the tiles are the stage's data, at any
+    // address: copies and byte-wise loads, never a bound reference.
+    const auto reach = ReadRecord<ConditionRecord>(base, r);
     if (reach.done != 0) continue;
     const uint32_t pad = PadAddress(base, static_cast<int32_t>(reach.value.get()));
-    auto& pad_rec = View<StagePad>(base, pad);
-    const uint32_t floor = pad != 0 ? pad_rec.floor : 0;
-    if (floor != 0 && View<CollisionTile>(base, floor).room == static_cast<uint8_t>(room)) reach.done = 1;
+    const uint32_t floor = pad != 0 ? ReadRecord<StagePad>(base, pad).floor.get() : 0;
+    if (floor != 0 && Load8(base, floor + offsetof(CollisionTile, room)) == static_cast<uint8_t>(room))
+      Store32(base, r + offsetof(ConditionRecord, done), 1);
   }
 }
 

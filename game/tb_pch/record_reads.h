@@ -1,9 +1,17 @@
 #pragma once
-// Records that outside data may place at any address (a room block's tables
-// and polygons, a session service's results) are read through byte-wise
-// loads into a copy and never bound as a reference: a reference to a
-// misaligned record is undefined, where the guest's own loads just read the
-// bytes. Records of the game's own pools and heaps stay typed views.
+// Records that outside data may place at any address are read through
+// byte-wise loads into a copy and never bound as a reference: a reference to
+// a misaligned record is undefined, where the guest's own loads just read the
+// bytes. The families of outside data read this way: a package's resources
+// (model images, their draw lists, mesh sections and k-d nodes, texture
+// records, font maps, styles, faces and glyphs with their hash tables), the
+// stage's data (room blocks' tables, portals and polygons, the collision
+// tiles, set-up records' position words, the objective conditions, pads and
+// the tiles they name), the system's answers (session search results and
+// properties, QoS result records and hosts' probe data, statistics replies,
+// returned profile settings). Records of the game's own pools and heaps stay
+// typed views, and so do tables copied whole into a pool block and walked at
+// their record size (the set-up sections, the route tables).
 #include <cstring>
 #include <type_traits>
 

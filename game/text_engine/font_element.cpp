@@ -58,7 +58,7 @@ TB_GUEST_SIGNED_FUNCTION(FontElementInit, uint32_t e_address) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(FontElementSetData, uint32_t element, uint32_t resource) {
-  View<FontElement>(base, element).data = View<FontResource>(base, resource).data;
+  View<FontElement>(base, element).data = ReadRecord<FontResource>(base, resource).data;
 }
 
 TB_GUEST_SIGNED_FUNCTION(FontElementDelete, uint32_t element, uint32_t flags) {

@@ -2,7 +2,10 @@
 // The font element kinds drawn with their own geometry: the mesh font (each
 // glyph a range of indexed triangles) and the glyph-table font (each glyph a
 // textured quad), their character maps, and the timer that steps the
-// glyph-table font's styles. Included by text_engine.h.
+// glyph-table font's styles. Included by text_engine.h. The maps, styles,
+// faces and glyphs lie where the font's resource puts them, at any address:
+// they are read as copies.
+#include "record_reads.h"
 #include "tb_pch.h"
 #include "tb_pch/guest_signature.h"
 
@@ -214,12 +217,12 @@ inline constexpr uint32_t kImageClipTint = 0x820660CC;
 
 namespace text {
 // A style's record and header of a mesh (or geometry) font element.
-inline const MeshStyle& MeshStyleOf(const uint8_t* base, uint32_t element, uint32_t style) {
+inline MeshStyle MeshStyleOf(const uint8_t* base, uint32_t element, uint32_t style) {
   const uint32_t table = View<MeshFontElement>(base, element).styles;
-  return View<MeshStyle>(base, Load32(base, table + 4 * style));
+  return ReadRecord<MeshStyle>(base, Load32(base, table + 4 * style));
 }
-inline const MeshStyleHeader& MeshHeaderOf(const uint8_t* base, uint32_t element, uint32_t style) {
-  return View<MeshStyleHeader>(base, MeshStyleOf(base, element, style).header);
+inline MeshStyleHeader MeshHeaderOf(const uint8_t* base, uint32_t element, uint32_t style) {
+  return ReadRecord<MeshStyleHeader>(base, MeshStyleOf(base, element, style).header);
 }
 
 }  // namespace text

@@ -16,10 +16,10 @@ bool folds_to_capital(uint16_t c) {
   return (c >= 0x61 && c <= 0x7A) || (c >= 0xE0 && c <= 0xF6) || (c >= 0xF8 && c <= 0xFD);
 }
 
-const TableGlyph& cursor_glyph(const uint8_t* base, const TableGlyphCursor& cursor) {
+TableGlyph cursor_glyph(const uint8_t* base, const TableGlyphCursor& cursor) {
   const auto& e = View<GlyphTableFontElement>(base, cursor.element);
-  const auto& face = View<GlyphFace>(base, Load32(base, e.faces + 4 * uint32_t(e.style)));
-  return View<TableGlyph>(base, face.glyphs + 20 * uint32_t(cursor.glyph));
+  const auto face = ReadRecord<GlyphFace>(base, Load32(base, e.faces + 4 * uint32_t(e.style)));
+  return ReadRecord<TableGlyph>(base, face.glyphs + 20 * uint32_t(cursor.glyph));
 }
 
 struct Point {
@@ -57,7 +57,7 @@ TB_GUEST_FUNCTION(DrawFontGlyph) {
     ctx.f1.f64 = std::fmaf(spacing_x, spacing_y, (base_advance * k) * float(t.scale_x));
     return;
   }
-  const TableGlyph& g = cursor_glyph(base, cursor);
+  const TableGlyph g = cursor_glyph(base, cursor);
   const float base_advance = t.proportional != 0 ? float(int16_t(g.advance)) : float(t.fixed_advance);
   const float advance = std::fmaf(spacing_x, spacing_y, (base_advance * k) * float(t.scale_x));
   const float zero = ImageFloat(base, kConstA80);
@@ -285,7 +285,7 @@ TB_GUEST_FUNCTION(ShaderBeginDraw) {
   const bool second = t.b496[2] != 0;
   text::CopyGuest(base, matrix, state, 64);
   const uint32_t style = Load32(base, e.faces + 4 * uint32_t(e.style));
-  const uint32_t texture = View<GlyphFace>(base, style).texture;
+  const uint32_t texture = ReadRecord<GlyphFace>(base, style).texture;
   slots::BindTexture.Call(ctx, base, texture, static_cast<uint32_t>(0));
   if (t.projection != 0) {
     CallGuest(ctx, base, slots::D3DDevice_SetRenderState_ZEnable, {device, 1});
@@ -303,7 +303,7 @@ TB_GUEST_FUNCTION(ShaderBeginDraw) {
     CallGuest(ctx, base, slots::D3DDevice_SetPixelShader, {device, Load32(base, kGlyphTablePixelShaderA)});
     for (uint32_t b = 0; b < 3; ++b)
       CallGuest(ctx, base, slots::D3DDevice_SetPixelShaderConstantB, {device, b, flags + 4 * b, 1});
-    const auto& record = View<TextureRecord>(base, texture);
+    const auto record = ReadRecord<TextureRecord>(base, texture);
     const float w = float(record.width.get()), h = float(record.height.get());
     StoreF32(base, device + 0x1780, float(t.f380) / w);
     StoreF32(base, device + 0x1784, float(t.f380) / h);

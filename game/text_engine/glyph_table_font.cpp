@@ -9,9 +9,9 @@ namespace {
 
 using namespace tb;
 
-const GlyphFace& current_face(const uint8_t* base, uint32_t element) {
+GlyphFace current_face(const uint8_t* base, uint32_t element) {
   const auto& e = View<GlyphTableFontElement>(base, element);
-  return View<GlyphFace>(base, Load32(base, e.faces + 4 * uint32_t(e.style)));
+  return ReadRecord<GlyphFace>(base, Load32(base, e.faces + 4 * uint32_t(e.style)));
 }
 
 }  // namespace
@@ -20,7 +20,7 @@ TB_GUEST_SIGNED_FUNCTION(CreateShaderFontElement, uint32_t memory, uint32_t reso
   slots::FontElementInit.Call(ctx, base, memory);
   auto& e = View<GlyphTableFontElement>(base, memory);
   e.table = kGlyphTableFontTable;
-  const auto& r = View<FontResource>(base, resource);
+  const auto r = ReadRecord<FontResource>(base, resource);
   e.faces = r.styles;
   e.flag = r.flag != 0 ? 1 : 0;
   slots::FontElementSetData.Call(ctx, base, memory, resource);
@@ -67,7 +67,7 @@ TB_GUEST_SIGNED_FUNCTION(ShaderStepStyles, uint32_t element) {
 TB_GUEST_FUNCTION(ShaderGlyphLookup) {
   const uint32_t element = ctx.r3.u32, out = ctx.r5.u32;
   const uint16_t c = ctx.r4.u16;
-  const auto& map = View<CharacterMap>(base, View<FontElement>(base, element).data);
+  const auto map = ReadRecord<CharacterMap>(base, View<FontElement>(base, element).data);
   ctx.r3.u64 = 0;
   if (map.two_level != 0) {
     const uint32_t table = map.table;
@@ -82,7 +82,7 @@ TB_GUEST_FUNCTION(ShaderGlyphLookup) {
   uint32_t h = c % n;
   for (uint32_t probe = 0; probe < map.probe_limit; ++probe) {
     h = (h + 1) % n;
-    const auto& bucket = View<CharacterBucket>(base, map.buckets + 4 * h);
+    const auto bucket = ReadRecord<CharacterBucket>(base, map.buckets + 4 * h);
     if (bucket.character == c) {
       if (out != 0) Store32(base, out, bucket.glyph);
       ctx.r3.u64 = 1;
@@ -102,7 +102,7 @@ TB_GUEST_SIGNED_FUNCTION(ShaderCursorMetric, uint32_t cursor_address) {
     return ImageFloat(base, kConstA80);
   }
   const uint32_t glyphs = current_face(base, cursor.element).glyphs;
-  return float(int16_t(View<TableGlyph>(base, glyphs + 20 * uint32_t(cursor.glyph)).advance));
+  return float(int16_t(ReadRecord<TableGlyph>(base, glyphs + 20 * uint32_t(cursor.glyph)).advance));
 }
 
 TB_GUEST_SIGNED_FUNCTION(FontMetric0, uint32_t element) {
@@ -121,12 +121,12 @@ TB_GUEST_SIGNED_FUNCTION(FontWidthOfW, uint32_t element) {
   const uint32_t found = CallGuest(ctx, base, slots::ShaderGlyphLookup, {element, 0x57, frame.locals()});
   uint32_t g = Load32(base, frame.locals());
   if (found == 0 || g >= 255) g = 0;
-  return float(int16_t(View<TableGlyph>(base, current_face(base, element).glyphs + 20 * g).advance));
+  return float(int16_t(ReadRecord<TableGlyph>(base, current_face(base, element).glyphs + 20 * g).advance));
 }
 
 TB_GUEST_SIGNED_FUNCTION(FontKerning, uint32_t element, uint32_t glyph, uint32_t following) {
-  const auto& face = current_face(base, element);
-  const int32_t k = View<TableGlyph>(base, face.glyphs + 20 * glyph).first_pair;
+  const auto face = current_face(base, element);
+  const int32_t k = ReadRecord<TableGlyph>(base, face.glyphs + 20 * glyph).first_pair;
   uint32_t result = 0;
   if (k < 0) return result;
   uint32_t p = face.kerning + 2 * uint32_t(k);
@@ -143,20 +143,20 @@ TB_GUEST_SIGNED_FUNCTION(FontKerning, uint32_t element, uint32_t glyph, uint32_t
 
 TB_GUEST_SIGNED_FUNCTION(ShaderCharacterList, uint32_t element, uint32_t out, uint32_t capacity) {
   const auto& e = View<GlyphTableFontElement>(base, element);
-  const auto& map = View<CharacterMap>(base, e.data);
+  const auto map = ReadRecord<CharacterMap>(base, e.data);
   const uint32_t n = std::min<uint32_t>(map.glyph_count, capacity);
   for (uint32_t i = 0; i < capacity; ++i) Store16(base, out + 2 * i, 0);
-  const uint32_t glyphs = View<GlyphFace>(base, Load32(base, e.faces)).glyphs;
+  const uint32_t glyphs = ReadRecord<GlyphFace>(base, Load32(base, e.faces)).glyphs;
   for (uint32_t i = 0; i < n; ++i)
-    Store16(base, out + 2 * i, View<TableGlyph>(base, glyphs + 20 * i).character);
+    Store16(base, out + 2 * i, ReadRecord<TableGlyph>(base, glyphs + 20 * i).character);
 }
 
 TB_GUEST_SIGNED_FUNCTION(FontDataWord20, uint32_t element) {
-  return uint32_t(View<CharacterMap>(base, View<FontElement>(base, element).data).word20);
+  return uint32_t(ReadRecord<CharacterMap>(base, View<FontElement>(base, element).data).word20);
 }
 
 TB_GUEST_SIGNED_FUNCTION(FontDataWord16, uint32_t element) {
-  return uint16_t(View<CharacterMap>(base, View<FontElement>(base, element).data).word16);
+  return uint16_t(ReadRecord<CharacterMap>(base, View<FontElement>(base, element).data).word16);
 }
 
 TB_GUEST_SIGNED_FUNCTION(CopyMatrixArgument, uint32_t, uint32_t from, uint32_t to) {

@@ -10,10 +10,10 @@ namespace tb::text {
 // The glyph of character c in the element's map, or -1. A map without
 // buckets has no glyphs.
 int32_t MeshProbe(const uint8_t* base, uint32_t element, uint16_t c) {
-  const auto& map = View<CharacterMap>(base, View<FontElement>(base, element).data);
+  const auto map = ReadRecord<CharacterMap>(base, View<FontElement>(base, element).data);
   const uint32_t n = map.bucket_count;
   if (n == 0) return -1;
-  const auto& bucket = View<CharacterBucket>(base, map.buckets + 4 * (c % n));
+  const auto bucket = ReadRecord<CharacterBucket>(base, map.buckets + 4 * (c % n));
   return bucket.character == c ? static_cast<int32_t>(uint16_t(bucket.glyph)) : -1;
 }
 
@@ -27,7 +27,7 @@ TB_GUEST_SIGNED_FUNCTION(CreateMeshFontElement, uint32_t memory, uint32_t resour
   e.table = kMeshFontTable;
   e.vertex_buffer = 0;
   e.index_buffer = 0;
-  e.styles = View<FontResource>(base, resource).styles;
+  e.styles = ReadRecord<FontResource>(base, resource).styles;
   slots::FontElementSetData.Call(ctx, base, memory, resource);
   return memory;
 }
@@ -47,8 +47,8 @@ TB_GUEST_SIGNED_FUNCTION(MeshFontElementDestruct, uint32_t element) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(MeshKerning, uint32_t element, uint32_t glyph, uint32_t following) {
-  const auto& style = text::MeshStyleOf(base, element, 0);
-  const int32_t k = View<MeshGlyph>(base, style.glyphs + 40 * glyph).first_pair;
+  const auto style = text::MeshStyleOf(base, element, 0);
+  const int32_t k = ReadRecord<MeshGlyph>(base, style.glyphs + 40 * glyph).first_pair;
   uint32_t result = 0;
   if (k < 0) return result;
   uint32_t p = style.kerning + 2 * static_cast<uint32_t>(k);
@@ -83,12 +83,12 @@ TB_GUEST_SIGNED_FUNCTION(MeshFontHeight, uint32_t element) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(MeshFontScaledHeight, uint32_t element) {
-  const auto& h = text::MeshHeaderOf(base, element, 0);
+  const auto h = text::MeshHeaderOf(base, element, 0);
   return float(h.metric20) * float(h.height);
 }
 
 TB_GUEST_SIGNED_FUNCTION(MeshStyleScaledHeight, uint32_t element) {
-  const auto& h = text::MeshHeaderOf(base, element, View<FontElement>(base, element).style);
+  const auto h = text::MeshHeaderOf(base, element, View<FontElement>(base, element).style);
   return float(h.height) * float(h.metric28);
 }
 
@@ -110,7 +110,7 @@ TB_GUEST_SIGNED_FUNCTION(GeometryFontWidthOfW, uint32_t element) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(GeometryFontListChars, uint32_t element, uint32_t out, uint32_t capacity) {
-  const auto& map = View<CharacterMap>(base, View<FontElement>(base, element).data);
+  const auto map = ReadRecord<CharacterMap>(base, View<FontElement>(base, element).data);
   const uint32_t n = std::min<uint32_t>(capacity, map.glyph_count);
   for (uint32_t i = 0; i < capacity; ++i) Store16(base, out + 2 * i, 0);
   const uint32_t glyphs = text::MeshStyleOf(base, element, 0).glyphs;

@@ -39,7 +39,7 @@ bool folds_to_capital(uint16_t c) {
 }  // namespace
 
 TB_GUEST_SIGNED_FUNCTION(EnsureMeshFontBuffers, uint32_t element) {
-  const auto& h = text::MeshHeaderOf(base, element, 0);
+  const auto h = text::MeshHeaderOf(base, element, 0);
   // A failed creation leaves the word 0: nothing is locked, and the draw
   // skips glyphs until a later begin-draw makes the buffer.
   if (View<MeshFontElement>(base, element).vertex_buffer == 0) {
@@ -166,7 +166,7 @@ TB_GUEST_FUNCTION(MeshDrawGlyph) {
   const auto& e = View<MeshFontElement>(base, element);
   const uint32_t device = e.device;
   const uint32_t glyphs = text::MeshStyleOf(base, element, e.style).glyphs;
-  const auto& glyph = View<MeshGlyph>(base, glyphs + 40 * uint32_t(index));
+  const auto glyph = ReadRecord<MeshGlyph>(base, glyphs + 40 * uint32_t(index));
   const float base_advance = t.proportional != 0 ? float(glyph.advance) : float(t.fixed_advance);
   const float advance = base_advance * float(t.scale_x) * a * g + spacing;
 
@@ -182,7 +182,7 @@ TB_GUEST_FUNCTION(MeshDrawGlyph) {
     rows[2][j] = r2;
     rows[3][j] = px * r0 + py * r1 + r3;
   }
-  const auto& header = text::MeshHeaderOf(base, element, 0);
+  const auto header = text::MeshHeaderOf(base, element, 0);
   if (header.vertex_kind != 0) {
     float p[2][4];
     for (int r = 0; r < 2; ++r)

@@ -56,7 +56,7 @@ TB_GUEST_SIGNED_FUNCTION(MeshMeasureCharacter, uint32_t element, uint16_t c, uin
   auto measure_glyph = [&]() {
     const auto& cur = View<MeshGlyphCursor>(base, cursor);
     const uint32_t glyphs = text::MeshStyleOf(base, element, View<FontElement>(base, element).style).glyphs;
-    const float a = View<MeshGlyph>(base, glyphs + 40 * uint32_t(int32_t(cur.glyph))).advance;
+    const float a = ReadRecord<MeshGlyph>(base, glyphs + 40 * uint32_t(int32_t(cur.glyph))).advance;
     const float scale = text::CallFloatSlot(ctx, base, element, kFontSlotAdvanceScale);
     StoreF32(base, out1, (float(t.scale_x) * a * scale + spacing) * g);
   };

@@ -36,7 +36,7 @@ TB_GUEST_SIGNED_FUNCTION(IndexCollisionTilesByRoom) {
   for (uint32_t r = 0; r < kMaxRooms; ++r) Store32(base, kRoomFirstTile + 4 * r, 0);
   uint32_t previous = 255, left_out = 0;
   for (uint32_t t = FirstTile(base); t != 0 && !StreamEnds(base, t); t = NextTile(base, t)) {
-    const uint32_t room = Tile(base, t).room;
+    const uint32_t room = TileRoomByte(base, t);
     if (room >= kMaxRooms) {
       ++left_out;
       continue;
@@ -52,7 +52,7 @@ TB_GUEST_SIGNED_FUNCTION(IndexCollisionTilesByRoom) {
         box.max[i] = -32768;
       }
     }
-    const auto& tile = Tile(base, t);
+    const auto tile = Tile(base, t);
     for (uint32_t k = 0; k < TileVertexCount(base, t); ++k) {
       const int16_t v[3] = {tile.vertices[k].x, tile.vertices[k].y, tile.vertices[k].z};
       for (int i = 0; i < 3; ++i) {
@@ -75,7 +75,7 @@ TB_GUEST_SIGNED_FUNCTION(SetWorldScale, float scale) {
   const float s = TileToWorld(base);
   float area = CollisionZero(base);
   for (uint32_t t = FirstTile(base); t != 0 && !StreamEnds(base, t); t = NextTile(base, t)) {
-    const auto &c = PlaneVertex(base, t, 0), &a = PlaneVertex(base, t, 1), &b = PlaneVertex(base, t, 2);
+    const auto c = PlaneVertex(base, t, 0), a = PlaneVertex(base, t, 1), b = PlaneVertex(base, t, 2);
     const float ax = static_cast<float>(a.x - c.x), az = static_cast<float>(a.z - c.z);
     const float bx = static_cast<float>(b.x - c.x), bz = static_cast<float>(b.z - c.z);
     const float d = std::fma(az, bz, ax * bx);

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "image_constants.h"
+#include "record_reads.h"
 #include "render_models/room_pass_calls.h"
 #include "tb_pch.h"
 
@@ -18,14 +19,16 @@ struct TileVertex {
 };
 static_assert(sizeof(TileVertex) == 8);
 
-// A tile: 8 bytes of header, then its vertices.
+// A tile: 8 bytes of header, then its vertices. Tiles lie where the stage's
+// collision data puts them, at any address, so a tile is read as a copy; the
+// copy holds a vertex for every 4-bit index, as the guest's reads reach them.
 struct CollisionTile {
   be<uint16_t> id;  // bits 0..14 number, bit 15 excluded (never a place to stand)
   uint8_t sub_id;   // bits 3..7 label letter, bits 0..2 label digit
   uint8_t room;
   be<uint16_t> kind;   // bits 12..15 the signed surface kind; 8..11, 4..7, 0..3 colour
   be<uint16_t> shape;  // bits 12..15 vertex count; 8..11 plane vertex C, 4..7 A, 0..3 B
-  TileVertex vertices[15];
+  TileVertex vertices[16];
 };
 static_assert(offsetof(CollisionTile, room) == 3 && offsetof(CollisionTile, vertices) == 8);
 
@@ -106,13 +109,22 @@ inline constexpr uint32_t kCurrentStageFloat12 = 0x82857F48;
 inline constexpr uint32_t kDefaultStagePicture = 0x83066E78;
 
 // The stream rules every query applies inline.
-inline const CollisionTile& Tile(const uint8_t* base, uint32_t tile) { return View<CollisionTile>(base, tile); }
-inline uint32_t TileVertexCount(const uint8_t* base, uint32_t tile) { return Tile(base, tile).shape >> 12; }
+inline CollisionTile Tile(const uint8_t* base, uint32_t tile) { return ReadRecord<CollisionTile>(base, tile); }
+inline uint16_t TileShape(const uint8_t* base, uint32_t tile) {
+  return Load16(base, tile + offsetof(CollisionTile, shape));
+}
+inline uint32_t TileVertexCount(const uint8_t* base, uint32_t tile) { return TileShape(base, tile) >> 12; }
+// The room byte of a tile, for the many callers that want only that.
+inline uint8_t TileRoomByte(const uint8_t* base, uint32_t tile) {
+  return Load8(base, tile + offsetof(CollisionTile, room));
+}
+inline TileVertex TileVertexAt(const uint8_t* base, uint32_t tile, uint32_t k) {
+  return ReadRecord<TileVertex>(base, tile + offsetof(CollisionTile, vertices) + sizeof(TileVertex) * k);
+}
 // Plane vertex i: 0 is C, 1 is A, 2 is B.
 inline uint32_t PlaneVertexIndex(uint16_t shape, uint32_t i) { return (shape >> (8 - 4 * i)) & 15; }
-inline const TileVertex& PlaneVertex(const uint8_t* base, uint32_t tile, uint32_t i) {
-  const auto& t = Tile(base, tile);
-  return t.vertices[PlaneVertexIndex(t.shape, i)];
+inline TileVertex PlaneVertex(const uint8_t* base, uint32_t tile, uint32_t i) {
+  return TileVertexAt(base, tile, PlaneVertexIndex(TileShape(base, tile), i));
 }
 inline uint32_t FirstTile(const uint8_t* base) { return Load32(base, Load32(base, kCollisionHeaderWord) + 4); }
 inline bool StreamEnds(const uint8_t* base, uint32_t tile) { return Load32(base, tile) == 0; }

@@ -160,7 +160,7 @@ TB_GUEST_SIGNED_FUNCTION(CollisionViewFlood, uint32_t arg1, uint32_t arg2, uint3
     if (element_drawn(base)) slots::CollisionViewDrawTile.Call(ctx, base, tile, colour);
     const uint32_t n = TileVertexCount(base, tile);
     for (uint32_t e = 0; e < n; ++e) {
-      const uint16_t link = Tile(base, tile).vertices[e].link;
+      const uint16_t link = TileVertexAt(base, tile, e).link;
       if ((link >> 4) == 0) {
         if (element_drawn(base))
           slots::CollisionViewDrawWall.Call(ctx, base, tile, e, NextIndex(ctx, base, e, n), kWallColour);
@@ -199,7 +199,7 @@ TB_GUEST_SIGNED_FUNCTION(CollisionViewDrawTile, uint32_t tile, uint32_t colour) 
 
 TB_GUEST_SIGNED_FUNCTION(CollisionViewDrawWall, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4) {
   const uint32_t tile = arg1, k = arg2 & 15, j = arg3 & 15, colour = arg4;
-  const auto& t = Tile(base, tile);
+  const auto t = Tile(base, tile);
   const TileVertex &a = t.vertices[k], &b = t.vertices[j];
   const float lift = ImageFloat(base, kConstB88);
   const float c = ImageFloat(base, kApexShare), s = TileToWorld(base);

@@ -136,7 +136,7 @@ TB_GUEST_SIGNED_FUNCTION(FindFloorTileBelowPoint, uint32_t point, uint32_t rooms
     auto bound = [&](uint32_t i) { return static_cast<int16_t>(Load16(base, box + 2 * i)); };
     if (ix < bound(0) || ix > bound(3) || iz < bound(2) || iz > bound(5) || iy < bound(1)) continue;
     if (rooms != 0 && !room_listed(base, rooms, static_cast<uint32_t>(r))) continue;
-    for (uint32_t t = first; t != 0 && !StreamEnds(base, t) && Tile(base, t).room == r; t = NextTile(base, t)) {
+    for (uint32_t t = first; t != 0 && !StreamEnds(base, t) && TileRoomByte(base, t) == r; t = NextTile(base, t)) {
       bool rejected = false;
       for (uint32_t k = 0; k < 3 && !rejected; ++k) {
         const float d = PlaneEdgeDistanceOf(base, t, k, sx, sz, false);

@@ -97,7 +97,7 @@ TB_GUEST_SIGNED_FUNCTION(CollisionLineTest, uint32_t caller_word, const float x0
   bool slopes = false;
   if (result == 0) {
     const uint32_t tile = Load32(base, kLastHitTile), k = Load32(base, kLastHitEdge);
-    const auto& t = Tile(base, tile);
+    const auto t = Tile(base, tile);
     const TileVertex &v = t.vertices[k & 15], &w = t.vertices[NextIndex(ctx, base, k, TileVertexCount(base, tile)) & 15];
     const float s = TileToWorld(base);
     store_pair(base, kHitEdgeA, static_cast<float>(v.x) * s, static_cast<float>(v.z) * s);

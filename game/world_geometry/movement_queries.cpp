@@ -37,7 +37,7 @@ TB_GUEST_SIGNED_FUNCTION(TileKindFlagCallback, uint32_t arg1, uint32_t arg2) {
 
 TB_GUEST_FUNCTION(NeighbourKindFlagCallback) {
   const uint32_t tile = ctx.r3.u32, k = ctx.r4.u32, result = ctx.r8.u32;
-  const uint16_t link = Tile(base, tile).vertices[k & 15].link;
+  const uint16_t link = TileVertexAt(base, tile, k & 15).link;
   ctx.r3.u64 = 0;
   if (link < kFirstTileLink) return;
   const uint32_t neighbour = LinkedTile(base, link);
@@ -54,7 +54,7 @@ TB_GUEST_FUNCTION(NeighbourKindFlagCallback) {
 TB_GUEST_FUNCTION(EdgeAboveHeightCallback) {
   const uint32_t tile = ctx.r3.u32, k = ctx.r4.u32;
   const float height = LoadF32(base, ctx.r8.u32);
-  const auto& t = Tile(base, tile);
+  const auto t = Tile(base, tile);
   const uint32_t j = NextIndex(ctx, base, k, TileVertexCount(base, tile));
   ctx.r3.u64 = static_cast<float>(t.vertices[k & 15].y) > height && static_cast<float>(t.vertices[j & 15].y) > height;
 }
@@ -94,7 +94,7 @@ TB_GUEST_SIGNED_FUNCTION(FindFlaggedTileQuad, uint32_t first_word, uint32_t seco
   const uint32_t n = TileVertexCount(base, tile);
   uint32_t k = 0, neighbour = 0;
   for (; k < n; ++k) {
-    const uint16_t link = Tile(base, tile).vertices[k].link;
+    const uint16_t link = TileVertexAt(base, tile, k).link;
     if (link < kFirstTileLink) continue;
     const uint32_t candidate = LinkedTile(base, link);
     if ((surface_flags(base, candidate) & kSurfaceFlagged) != 0) {
@@ -140,7 +140,7 @@ TB_GUEST_SIGNED_FUNCTION(FindNearestTileWhere, uint32_t start, uint32_t predicat
       const uint32_t tile = Load32(base, kTileSearchList + 4 * g);
       const uint32_t n = TileVertexCount(base, tile);
       for (uint32_t k = 0; k < n; ++k) {
-        const uint16_t link = Tile(base, tile).vertices[k].link;
+        const uint16_t link = TileVertexAt(base, tile, k).link;
         if (link < kFirstTileLink) continue;
         const uint32_t neighbour = LinkedTile(base, link);
         if (listed(neighbour)) continue;

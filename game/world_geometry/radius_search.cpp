@@ -18,13 +18,13 @@ constexpr uint32_t kQueueWarning = 400;
 namespace tb::tiles {
 
 float TileEdgeDistanceOf(PPCContext& ctx, uint8_t* base, uint32_t tile, uint32_t k, float x, float z) {
-  const auto& t = Tile(base, tile);
+  const auto t = Tile(base, tile);
   const uint32_t n = TileVertexCount(base, tile);
   return EdgeDistance(base, t.vertices[k & 15], t.vertices[NextIndex(ctx, base, k, n) & 15], x, z, false);
 }
 
 bool TileEdgeProjectionInsideOf(PPCContext& ctx, uint8_t* base, uint32_t tile, uint32_t k, float x, float z) {
-  const auto& t = Tile(base, tile);
+  const auto t = Tile(base, tile);
   const uint32_t n = TileVertexCount(base, tile);
   const TileVertex &v = t.vertices[k & 15], &w = t.vertices[NextIndex(ctx, base, k, n) & 15];
   const float ex = static_cast<float>(w.x - v.x), ez = static_cast<float>(w.z - v.z);
@@ -67,7 +67,7 @@ TB_GUEST_SIGNED_FUNCTION(CollisionRadiusSearch, uint32_t word, float wx, float w
     for (uint32_t k = 0; k < n; ++k) {
       const float d = TileEdgeDistanceOf(ctx, base, tile, k, x, z);
       if (!(d < r)) continue;
-      const auto& t = Tile(base, tile);
+      const auto t = Tile(base, tile);
       const TileVertex &v = t.vertices[k], &w = t.vertices[NextIndex(ctx, base, k, n)];
       const float dk = Length2(x - static_cast<float>(v.x), z - static_cast<float>(v.z));
       const float dk1 = Length2(x - static_cast<float>(w.x), z - static_cast<float>(w.z));

@@ -66,7 +66,7 @@ inline bool PointInPlaneTriangle(const uint8_t* base, uint32_t tile, float x, fl
 
 // The x, z cross product of the plane triangle, which is 0 for a vertical tile.
 inline int64_t PlanCross(const uint8_t* base, uint32_t tile) {
-  const auto &c = PlaneVertex(base, tile, 0), &a = PlaneVertex(base, tile, 1), &b = PlaneVertex(base, tile, 2);
+  const auto c = PlaneVertex(base, tile, 0), a = PlaneVertex(base, tile, 1), b = PlaneVertex(base, tile, 2);
   return int64_t(a.z - c.z) * (b.x - c.x) - int64_t(a.x - c.x) * (b.z - c.z);
 }
 

@@ -23,7 +23,7 @@ void store_point(uint8_t* base, uint32_t out, const TileVertex& v, float s) {
 }
 
 void edge_endpoints(PPCContext& ctx, uint8_t* base, uint32_t tile, uint32_t k, uint32_t a, uint32_t b) {
-  const auto& t = Tile(base, tile);
+  const auto t = Tile(base, tile);
   const uint32_t n = TileVertexCount(base, tile);
   const float s = TileToWorld(base);
   store_point(base, a, t.vertices[k & 15], s);
@@ -86,7 +86,7 @@ std::string guest_text(uint8_t* base, uint32_t address) {
 
 uint32_t find_tile(const uint8_t* base, uint8_t sub, uint16_t id) {
   for (uint32_t t = FirstTile(base); t != 0 && !StreamEnds(base, t); t = NextTile(base, t))
-    if (Tile(base, t).id == id && Tile(base, t).sub_id == sub) return t;
+    if (const auto tile = Tile(base, t); tile.id == id && tile.sub_id == sub) return t;
   return 0;
 }
 

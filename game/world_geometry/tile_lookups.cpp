@@ -75,10 +75,10 @@ TB_GUEST_SIGNED_FUNCTION(RoomsShareLink, uint32_t arg1, uint32_t arg2) {
 // position's register place, so the word is position 4 (r6).
 TB_GUEST_SIGNED_FUNCTION(CollectPathRooms, uint32_t start, float x0, float z0, uint32_t end_word, float x1, float z1,
                          uint32_t rooms, int32_t capacity) {
-  const uint8_t start_room = Tile(base, start).room;
+  const uint8_t start_room = TileRoomByte(base, start);
   const uint32_t given = Load32(base, end_word);
   if (given != 0) {
-    const uint8_t end_room = Tile(base, given).room;
+    const uint8_t end_room = TileRoomByte(base, given);
     if (end_room == start_room) {
       Store32(base, rooms, start_room);
       return 1;
@@ -117,7 +117,7 @@ TB_GUEST_SIGNED_FUNCTION(CollectPathRooms, uint32_t start, float x0, float z0, u
 
 TB_GUEST_SIGNED_FUNCTION(CollisionCollectRoomInOrder, uint32_t tile, uint32_t, uint32_t list_address) {
   auto& list = room_list(base, list_address);
-  const uint8_t room = Tile(base, tile).room;
+  const uint8_t room = TileRoomByte(base, tile);
   if (room != list.last && list.count < list.capacity) {
     append_room(base, list, room);
     list.last = room;
@@ -126,7 +126,7 @@ TB_GUEST_SIGNED_FUNCTION(CollisionCollectRoomInOrder, uint32_t tile, uint32_t, u
 
 TB_GUEST_SIGNED_FUNCTION(CollisionCollectRoomOnce, uint32_t tile, uint32_t list_address) {
   auto& list = room_list(base, list_address);
-  const uint8_t room = Tile(base, tile).room;
+  const uint8_t room = TileRoomByte(base, tile);
   if (!list_holds(base, list, room) && list.count < list.capacity) append_room(base, list, room);
   return 0;
 }

@@ -30,7 +30,7 @@ int64_t normal_component(int32_t a1, int32_t b1, int32_t a2, int32_t b2) {
 namespace tb::tiles {
 
 float TileFloorHeightOf(const uint8_t* base, uint32_t tile, float x, float z) {
-  const auto &c = PlaneVertex(base, tile, 0), &a = PlaneVertex(base, tile, 1), &b = PlaneVertex(base, tile, 2);
+  const auto c = PlaneVertex(base, tile, 0), a = PlaneVertex(base, tile, 1), b = PlaneVertex(base, tile, 2);
   const int32_t ax = a.x - c.x, ay = a.y - c.y, az = a.z - c.z;
   const int32_t bx = b.x - c.x, by = b.y - c.y, bz = b.z - c.z;
   const int64_t nx = normal_component(ay, bz, az, by);
@@ -49,7 +49,7 @@ float TileFloorHeightOf(const uint8_t* base, uint32_t tile, float x, float z) {
 }
 
 void TilePlaneCentroidOf(const uint8_t* base, uint32_t tile, float out[3]) {
-  const auto &c = PlaneVertex(base, tile, 0), &a = PlaneVertex(base, tile, 1), &b = PlaneVertex(base, tile, 2);
+  const auto c = PlaneVertex(base, tile, 0), a = PlaneVertex(base, tile, 1), b = PlaneVertex(base, tile, 2);
   const float k = ImageFloat(base, kCentroidFactor), s = TileToWorld(base);
   const int16_t av[3] = {a.x, a.y, a.z}, bv[3] = {b.x, b.y, b.z}, cv[3] = {c.x, c.y, c.z};
   for (int i = 0; i < 3; ++i) {
@@ -59,7 +59,7 @@ void TilePlaneCentroidOf(const uint8_t* base, uint32_t tile, float out[3]) {
 }
 
 void TileCornerPointOf(const uint8_t* base, uint32_t tile, uint32_t i, float out[3]) {
-  const auto& p = PlaneVertex(base, tile, i);
+  const auto p = PlaneVertex(base, tile, i);
   const float s = TileToWorld(base);
   const float v[3] = {static_cast<float>(p.x) * s, static_cast<float>(p.y) * s, static_cast<float>(p.z) * s};
   float g[3];
@@ -75,7 +75,7 @@ float CallFloorHeight(PPCContext& ctx, uint8_t* base, uint32_t tile, float x, fl
 
 }  // namespace tb::tiles
 
-TB_GUEST_SIGNED_FUNCTION(TileRoom, uint32_t arg1) { return Tile(base, arg1).room; }
+TB_GUEST_SIGNED_FUNCTION(TileRoom, uint32_t arg1) { return TileRoomByte(base, arg1); }
 
 TB_GUEST_SIGNED_FUNCTION(TileFloorHeight, uint32_t triangle, float x,
                          float z) { return TileFloorHeightOf(base, triangle, x, z); }

@@ -80,7 +80,7 @@ TB_GUEST_SIGNED_FUNCTION(CollisionWalkTiles, uint32_t word, float wx0, float wz0
     if (callback != 0) CallRoutine(ctx, base, callback, {current, previous, data});
     const uint32_t n = TileVertexCount(base, current);
     uint32_t crossings = 0;
-    const auto& tile = Tile(base, current);
+    const auto tile = Tile(base, current);
     for (uint32_t k = 0; k < n; ++k) {
       const TileVertex& v = tile.vertices[k];
       const TileVertex& w = tile.vertices[NextIndex(ctx, base, k, n)];

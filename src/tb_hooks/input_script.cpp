@@ -10,6 +10,7 @@
 #include "rex/cvar.h"
 #include "rex/logging.h"
 #include "tb_hooks/character_select.h"
+#include "tb_hooks/line_patterns.h"
 #include "tb_hooks/game_words.h"
 #include "tb_hooks/hook_settings.h"
 #include "tb_hooks/input_flags.h"
@@ -76,11 +77,8 @@ void move_step(const ScriptPress& p, int32_t left) {
 void start_until(const uint8_t* base, ScriptPad& pad) {
   auto log = rex::GetLogger("krnl");
   pad.counter = 0;
-  try {
-    pad.until.emplace(pad.current.until);
-  } catch (const std::regex_error&) {
-    return;
-  }
+  pad.until = CompileLinePattern(pad.current.until);
+  if (!pad.until) return;
   log->info("TBSCRIPT until '{}' menu={}", pad.current.until, LoadS32(base, kCurrentScreen));
   if (Settings().debug_state_frames <= 0)
     log->warn("TBSCRIPT until '{}' waits for state lines, which tb_debug_state_frames 0 never logs",

@@ -4,10 +4,10 @@
 #include <charconv>
 #include <cmath>
 #include <optional>
-#include <regex>
 #include <vector>
 
 #include "rex/cvar.h"
+#include "tb_hooks/line_patterns.h"
 #include "tb_hooks/pad_bits.h"
 
 namespace tb::hooks {
@@ -104,12 +104,7 @@ ScriptCommand parse_key(std::string_view rest) {
 
 // UNTIL=<regular expression> of at most 4096 characters, which must compile.
 ScriptCommand parse_until(std::string_view rest) {
-  if (rest.empty() || rest.size() > kMaxUntil) return {};
-  try {
-    std::regex check(rest.begin(), rest.end());
-  } catch (const std::regex_error&) {
-    return {};
-  }
+  if (rest.empty() || rest.size() > kMaxUntil || !CompileLinePattern(rest)) return {};
   return script::Press{ScriptPress{.frames = 1, .until = std::string(rest)}};
 }
 

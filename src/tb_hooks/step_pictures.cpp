@@ -6,6 +6,7 @@
 
 #include "rex/logging.h"
 #include "tb_hooks/hook_settings.h"
+#include "tb_hooks/line_patterns.h"
 #include "tb_native_gpu/frame/frame_capture.h"
 
 namespace tb::hooks {
@@ -67,11 +68,11 @@ PlaySteps ParsePlaySteps(std::string_view text) {
       out.faults.push_back(fmt::format("line {}: the name or the expression is empty or too long", number));
       continue;
     }
-    try {
-      out.steps.push_back({std::string(name), std::regex(pattern.begin(), pattern.end())});
-    } catch (const std::regex_error& e) {
-      out.faults.push_back(fmt::format("line {}: the expression of step '{}' is not valid ({})", number, name, e.what()));
-    }
+    std::string fault;
+    if (auto compiled = CompileLinePattern(pattern, &fault))
+      out.steps.push_back({std::string(name), std::move(*compiled)});
+    else
+      out.faults.push_back(fmt::format("line {}: the expression of step '{}' is not valid ({})", number, name, fault));
   }
   return out;
 }

@@ -43,7 +43,7 @@ std::vector<std::string> CallLog::Only(std::initializer_list<std::string> keep) 
   return out;
 }
 
-std::vector<RecordedCall> CallLog::Calls(const std::string& name) const {
+Recorded<RecordedCall> CallLog::Calls(const std::string& name) const {
   std::vector<RecordedCall> out;
   for (size_t i = 0; i < names_.size(); ++i)
     if (names_[i] == name) out.push_back(calls_[i]);

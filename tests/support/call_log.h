@@ -26,7 +26,7 @@ class CallLog {
   std::vector<std::string> Only(std::initializer_list<std::string> keep) const;
   size_t Count(const std::string& name) const;
   // The registers of every call of one function, in call order.
-  std::vector<RecordedCall> Calls(const std::string& name) const;
+  Recorded<RecordedCall> Calls(const std::string& name) const;
 
  private:
   std::vector<std::string> names_;

@@ -33,7 +33,7 @@ class D3DBench : public GuestBench {
 
   uint64_t ReadU64(uint32_t a) const { return rex::Load64(base(), a); }
   // The argument registers (r3 first) of every logged call of `name`.
-  std::vector<d3d::DeviceCall> Calls(const std::string& name) const { return d3d::CallsTo(name); }
+  Recorded<d3d::DeviceCall> Calls(const std::string& name) const { return d3d::CallsTo(name); }
   std::vector<std::string> CallNames() const {
     std::vector<std::string> names;
     for (const auto& call : d3d::CallLog()) names.push_back(call.name);

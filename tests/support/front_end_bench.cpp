@@ -354,7 +354,7 @@ std::vector<std::string> FrontEndBench::Names() const {
   return names;
 }
 
-std::vector<FrontEndCall> FrontEndBench::Calls(const std::string& name) const {
+Recorded<FrontEndCall> FrontEndBench::Calls(const std::string& name) const {
   std::vector<FrontEndCall> out;
   for (const auto& c : calls_)
     if (c.name == name) out.push_back(c);

@@ -104,7 +104,7 @@ class FrontEndBench : public GuestBench {
   std::vector<std::string> Drawn(const std::function<std::string(const FrontEndCall&)>& more) const;
   static std::string Describe(const FrontEndCall& call);
   std::vector<std::string> Names() const;
-  std::vector<FrontEndCall> Calls(const std::string& name) const;
+  Recorded<FrontEndCall> Calls(const std::string& name) const;
   size_t Count(const std::string& name) const { return Calls(name).size(); }
   void ClearCalls() { calls_.clear(); }
   // A recording double that may answer through `body`.

@@ -24,9 +24,33 @@ struct RecordedCall {
   double f[4];    // f1..f4
 };
 
+// Recorded calls as a test reads them by index: an entry that was never
+// recorded fails the test that asks for it and reads as a zero entry, where
+// a plain vector would read past its end and could stop the whole program.
+template <typename T>
+class Recorded : public std::vector<T> {
+ public:
+  Recorded() = default;
+  Recorded(std::vector<T> entries) : std::vector<T>(std::move(entries)) {}
+  const T& operator[](size_t i) const {
+    if (i < this->size()) return std::vector<T>::operator[](i);
+    ADD_FAILURE() << "recorded entry " << i << " read, but " << this->size() << " were recorded";
+    static const T none{};
+    return none;
+  }
+  T& operator[](size_t i) {
+    if (i < this->size()) return std::vector<T>::operator[](i);
+    ADD_FAILURE() << "recorded entry " << i << " read, but " << this->size() << " were recorded";
+    static T none;
+    none = T{};
+    return none;
+  }
+  const T& back() const { return (*this)[this->size() - 1]; }
+};
+
 // Calls seen by one double. It stays valid for the whole test.
 struct CallRecorder {
-  std::vector<RecordedCall> calls;
+  Recorded<RecordedCall> calls;
   size_t count() const { return calls.size(); }
   const RecordedCall& last() const { return calls.back(); }
 };

@@ -232,7 +232,7 @@ void LaterScreensBench::Stub(rex::GuestFunctionSlot& slot, const std::string& na
   });
 }
 
-std::vector<FrontEndCall> LaterScreensBench::NetCalls(const std::string& name) const {
+Recorded<FrontEndCall> LaterScreensBench::NetCalls(const std::string& name) const {
   std::vector<FrontEndCall> out;
   for (const auto& c : net_calls_)
     if (c.name == name) out.push_back(c);

@@ -59,7 +59,7 @@ class LaterScreensBench : public FrontEndBench {
   void InstallAll();
 
   // Calls of the network, session and statistics doubles, by name, in order.
-  std::vector<FrontEndCall> NetCalls(const std::string& name) const;
+  Recorded<FrontEndCall> NetCalls(const std::string& name) const;
   size_t NetCount(const std::string& name) const { return NetCalls(name).size(); }
 
   bool games_gone_ = false;  // the found games left the list after the count

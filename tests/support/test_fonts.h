@@ -72,13 +72,14 @@ inline MeshFontAddresses WriteMeshFont(GuestArena& arena, const MeshFontSpec& sp
   a.glyphs = arena.Take(40 * uint32_t(spec.glyphs.size()) + 40);
   for (size_t i = 0; i < spec.glyphs.size(); ++i) {
     const auto& g = spec.glyphs[i];
-    auto& r = View<MeshGlyph>(b, a.glyphs + 40 * uint32_t(i));
+    MeshGlyph r{};
     r.advance = g.advance;
     r.first_pair = g.first_pair;
     r.vertex_offset = g.vertex_offset;
     r.first_index = g.first_index;
     r.triangles = g.triangles;
     for (int k = 0; k < 4; ++k) r.constants[k] = g.constants[k];
+    WriteRecord(b, a.glyphs + 40 * uint32_t(i), r);
     Store16(b, a.glyphs + 40 * uint32_t(i) + kMeshGlyphCharacter, g.character);
   }
   a.kerning = arena.Take(uint32_t(spec.kerning.size()) + 2);
@@ -86,7 +87,7 @@ inline MeshFontAddresses WriteMeshFont(GuestArena& arena, const MeshFontSpec& sp
   for (uint32_t s = 0; s < spec.styles; ++s) {
     const uint32_t header = arena.Take(sizeof(MeshStyleHeader));
     if (s == 0) a.header = header;
-    auto& h = View<MeshStyleHeader>(b, header);
+    MeshStyleHeader h{};
     h.vertex_kind = spec.vertex_kind;
     h.vertices = a.vertices;
     h.indices = a.indices;
@@ -97,14 +98,16 @@ inline MeshFontAddresses WriteMeshFont(GuestArena& arena, const MeshFontSpec& sp
     h.metric28 = spec.metric28;
     h.stride = spec.vertex_kind != 0 ? 8 : 4;
     for (int k = 0; k < 9; ++k) h.words[k] = spec.words[k] + 1000 * s;
+    WriteRecord(b, header, h);
     const uint32_t record = arena.Take(sizeof(MeshStyle));
-    auto& r = View<MeshStyle>(b, record);
+    MeshStyle r{};
     r.header = header;
     r.glyphs = a.glyphs;
     r.kerning = a.kerning;
+    WriteRecord(b, record, r);
     Store32(b, a.styles + 4 * s, record);
   }
-  auto& map = View<CharacterMap>(b, a.map);
+  CharacterMap map{};
   map.glyph_count = uint32_t(spec.glyphs.size());
   map.bucket_count = spec.bucket_count;
   map.buckets = arena.Take(4 * spec.bucket_count + 4);
@@ -116,6 +119,7 @@ inline MeshFontAddresses WriteMeshFont(GuestArena& arena, const MeshFontSpec& sp
     Store16(b, at, spec.glyphs[i].character);
     Store16(b, at + 2, uint16_t(i));
   }
+  WriteRecord(b, a.map, map);
   Store32(b, a.resource + 24, a.map);
   Store32(b, a.resource + 28, a.styles);
   return a;
@@ -155,7 +159,7 @@ inline GlyphTableFontAddresses WriteGlyphTableFont(GuestArena& arena, const Glyp
   a.glyphs = arena.Take(20 * uint32_t(spec.glyphs.size()) + 20);
   for (size_t i = 0; i < spec.glyphs.size(); ++i) {
     const auto& g = spec.glyphs[i];
-    auto& r = View<TableGlyph>(b, a.glyphs + 20 * uint32_t(i));
+    TableGlyph r{};
     r.left = g.left;
     r.width = g.width;
     r.height = g.height;
@@ -167,31 +171,35 @@ inline GlyphTableFontAddresses WriteGlyphTableFont(GuestArena& arena, const Glyp
     r.first_pair = g.first_pair;
     r.top = g.top;
     r.character = g.character;
+    WriteRecord(b, a.glyphs + 20 * uint32_t(i), r);
   }
   a.kerning = arena.Take(uint32_t(spec.kerning.size()) + 2);
   for (size_t i = 0; i < spec.kerning.size(); ++i) Store8(b, a.kerning + uint32_t(i), spec.kerning[i]);
-  auto& face = View<GlyphFace>(b, a.face);
+  GlyphFace face{};
   face.metrics = a.metrics;
   face.texture = spec.texture;
   face.glyphs = a.glyphs;
   face.kerning = a.kerning;
+  WriteRecord(b, a.face, face);
   Store32(b, a.faces, a.face);
 
-  auto& map = View<CharacterMap>(b, a.map);
+  CharacterMap map{};
   map.glyph_count = uint32_t(spec.glyphs.size());
   if (spec.two_level) {
     // One bucket whose slots are indexed by the character modulo a prime.
     constexpr uint32_t kSlots = 1021;
     map.two_level = 1;
     map.table = arena.Take(sizeof(HashTable));
-    auto& table = View<HashTable>(b, map.table);
+    HashTable table{};
     table.multiplier = 1;
     table.bucket_count = 1;
     table.buckets = arena.Take(sizeof(HashBucket));
-    auto& bucket = View<HashBucket>(b, table.buckets);
+    WriteRecord(b, map.table, table);
+    HashBucket bucket{};
     bucket.multiplier = 1;
     bucket.slot_count = kSlots;
     bucket.slots = arena.Take(8 * kSlots);
+    WriteRecord(b, table.buckets, bucket);
     for (uint32_t i = 0; i < kSlots; ++i) Store32(b, bucket.slots + 8 * i, 0xFFFFFFFF);
     for (size_t i = 0; i < spec.glyphs.size(); ++i) {
       const uint32_t at = bucket.slots + 8 * (spec.glyphs[i].character % kSlots);
@@ -215,6 +223,7 @@ inline GlyphTableFontAddresses WriteGlyphTableFont(GuestArena& arena, const Glyp
       }
     }
   }
+  WriteRecord(b, a.map, map);
   Store32(b, a.resource + 24, a.map);
   Store32(b, a.resource + 28, a.faces);
   Store8(b, a.resource + 32, spec.flag);

@@ -178,6 +178,7 @@ TEST_F(ObjectMotionTest, AThrownItemHurtsRemotePlayersButNotThePlayerDrawn) {
     EXPECT_EQ(Bounces(), target == 0 ? 1 : 2);
     EXPECT_EQ(log.Count("PlayRandomSoundAtObject"), target == 0 ? 0u : 1u);
     if (target == 1) {
+      ASSERT_EQ(log.Calls("CharacterTakeHit").size(), 1u);
       const auto hit = log.Calls("CharacterTakeHit")[0];
       EXPECT_EQ(hit.r[0], BodyOwner(1));
       EXPECT_EQ(hit.r[2], kThrownHitRecord);
@@ -262,6 +263,26 @@ TEST_F(ObjectMotionTest, SlidingStandsStillWithoutTicksAndDecaysWithThem) {
     EXPECT_FLOAT_EQ(ReadF32(m + 100), ticks == 0 ? 0.2f : 0.1f) << ticks;
     EXPECT_FLOAT_EQ(ReadF32(m + 96), ticks == 0 ? 0.5f : 0.9f) << ticks;
     EXPECT_NE(State() & kObjectLoose, 0u);
+  }
+}
+
+// Slow sliding stops only with both speeds inside the open window (-0.01,
+// 0.01) of the bench's image floats; without ticks the speeds stand as set.
+TEST_F(ObjectMotionTest, SlidingStopsOnlyWithBothSpeedsInsideTheStopWindow) {
+  const struct {
+    float vx, vz;
+    bool stops;
+  } cases[] = {{0.005f, 0.005f, true},  {-0.0099f, 0.0099f, true}, {0.005f, -0.01f, false},
+               {0.005f, 0.01f, false},  {-0.01f, 0.005f, false},   {0.01f, 0.005f, false}};
+  for (const auto& c : cases) {
+    Thrown(2, 0, 1.0f);
+    Velocity(c.vx, 0, c.vz);
+    WriteF32(m + 96, 1);  // the orientation blend complete
+    WriteU32(kFrameStep, 0);
+    WriteF32(kFrameStepFloat, 0);
+    Frame(thing);
+    EXPECT_EQ(ReadF32(m + 4), c.stops ? 0.0f : c.vx) << c.vx << ", " << c.vz;
+    EXPECT_EQ(ReadF32(m + 12), c.stops ? 0.0f : c.vz) << c.vx << ", " << c.vz;
   }
 }
 

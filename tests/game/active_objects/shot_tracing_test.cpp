@@ -227,7 +227,9 @@ TEST_F(TraceShotTest, SurfaceHitSpawnsItsMaterialsEffect) {
   EXPECT_EQ(spawn_at_, (std::vector<float>{100, 1, 170}));
   EXPECT_EQ(spawn_->last().r[2], 0x60u);
   EXPECT_EQ(spawn_->last().r[3], 12u);
+  EXPECT_EQ(spawn_->last().r[4], 0u);
   EXPECT_EQ(spawn_->last().r[5], 0xFFFFFFFFu);
+  EXPECT_EQ(spawn_->last().r[6], 0u);
   const uint32_t normal = static_cast<uint32_t>(spawn_->last().r[1]);
   EXPECT_EQ(ReadF32(normal + 8), 1.0f);
   EXPECT_EQ(ReadU16(normal + 14), kSurfaceMaterial);  // the material word follows the normal

@@ -132,6 +132,17 @@ TEST_F(CharacterActionsTest, FirstActionStandsWithTheDelayScaledByTheTimeScale) 
   EXPECT_EQ(kind_checks_->count(), 2u);
 }
 
+// The delay is the blend over the time scale, capped at the image's 100.
+TEST_F(CharacterActionsTest, FirstActionDelayStopsAtItsCap) {
+  for (const auto& [scale, delay] : {std::pair{0.2f, 50}, {0.1f, 100}, {0.05f, 100}}) {
+    WriteF32(kModel + 164, scale);
+    Hold(kObject0, kObject1);
+    random_ = {1, 5, 0, 3};
+    Call(slots::CharacterInitFirstAction, {kChr}, {10.0});
+    EXPECT_EQ(Delay(), delay) << scale;
+  }
+}
+
 TEST_F(CharacterActionsTest, StandingWithOneObjectUsesTheOneHandedPoseAndNoDraw) {
   Hold(0, kObject1);
   WriteF32(0x820030B0, 33.0f);

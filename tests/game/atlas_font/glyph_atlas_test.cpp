@@ -105,6 +105,7 @@ TEST_F(GlyphAtlasTest, AFullAtlasReusesTheLeastRecentlyFoundReadySlot) {
   // A still loading: nothing is given.
   EXPECT_EQ(Request(atlas, u"E"), 1u);
   EXPECT_EQ(Slot(atlas, 'E'), 0u);
+  EXPECT_EQ(Call(slots::AllocateGlyphSlot, {atlas, GlyphKeyWord('E', 3)}).u32(), 0u);
   EXPECT_NE(Slot(atlas, 'A'), 0u);
   for (char16_t c : u"ABCD") if (c) View<GlyphSlot>(base(), Slot(atlas, c)).state = kSlotReady;
   // Finding A makes B the oldest.
@@ -126,6 +127,25 @@ TEST_F(GlyphAtlasTest, AFullAtlasReusesTheLeastRecentlyFoundReadySlot) {
   std::u16string order;
   for (uint32_t n = a.oldest; n; n = ReadU32(n)) order += char16_t(ReadU16(ReadU32(n + 8) + 2));
   EXPECT_EQ(order, u"CDAE");
+}
+
+// A request whose record is allocated but whose place in the set is not
+// fails and leaves the set as it was.
+TEST_F(GlyphAtlasTest, ARequestWithoutRoomInTheSetFailsAndIsNotFiled) {
+  const uint32_t atlas = Atlas(256, 256, 16, 16);
+  ASSERT_NE(atlas, 0u);
+  constexpr uint32_t kWanted = 0x82FA3000;
+  rex::FillBytes(base(), kWanted, 0, sizeof(GlyphSlot));
+  auto& wanted = View<GlyphSlot>(base(), kWanted);
+  wanted.character = 'E';
+  wanted.pack = 3;
+  FailAllocationsAfter(1);
+  EXPECT_EQ(Call(slots::AddGlyphRecord, {kWanted}).u32(), 0x80004005u);
+  FailAllocationsAfter(-1);
+  EXPECT_TRUE(Requests().empty());
+  EXPECT_EQ(Call(slots::AddGlyphRecord, {kWanted}).u32(), 0u);
+  ASSERT_EQ(Requests().size(), 1u);
+  EXPECT_EQ(uint32_t(Requests()[0].character), uint32_t('E'));
 }
 
 }  // namespace

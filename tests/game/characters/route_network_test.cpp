@@ -157,6 +157,24 @@ TEST_F(RouteTest, MarkingAnUnreachableTargetMarksItAlone) {
   EXPECT_EQ(Mark(1), 10001);
 }
 
+// A search keeps to its start's group: a node of another group that an
+// earlier search there left unreached (-1), or reached at the distance the
+// walk back looks for, is neither marked nor taken.
+TEST_F(RouteTest, ASearchLeavesTheMarksOfOtherGroupsAlone) {
+  // As TwoGroups, but node 2 lists the other group's node 3 first.
+  Build({{{1}, {0, 2}, {3, 1}, {2, 4}, {3}}, {}, {{1}, {0}}, {{0, 1, 2}, {3, 4}}});
+  Call(slots::WaypointDistancesInGroup, {N(4), N(4), 0});  // stops at once: node 3 stays unreached
+  ASSERT_EQ(Mark(3), -1);
+  Call(slots::WaypointDistancesInGroup, {N(0), N(2), 1});
+  EXPECT_EQ(Mark(2), 2);
+  EXPECT_EQ(Mark(3), -1);
+  Call(slots::WaypointDistancesInGroup, {N(4), N(4), 1});  // node 3 at distance 1 in its group
+  ASSERT_EQ(Mark(3), 1);
+  Call(slots::MarkRouteNodePath, {N(0), N(2)});
+  EXPECT_EQ(Mark(1), routes::kOnRoute + 1) << "the walk back goes through node 1, not node 3";
+  EXPECT_EQ(Mark(3), 1);
+}
+
 // Lists that repeat their entries thousands of times (an unended list runs
 // into its neighbours): the group link found is the first pair in list
 // order, and the check judges the network as it would the short lists.

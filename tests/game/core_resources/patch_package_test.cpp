@@ -297,6 +297,21 @@ TEST_P(PatchFailureTest, FailsWithItsBitsAndHandsEverythingBack) {
 
 INSTANTIATE_TEST_SUITE_P(Breakages, PatchFailureTest, ::testing::ValuesIn(kFailures));
 
+// New header bytes that end just before the order byte say nothing of the
+// byte order: the byte after them is the next record's, of the other order
+// here, and is not read as the header's.
+TEST_F(PatchBench, NewHeaderBytesEndingBeforeTheOrderByteAreNotReadPastTheirEnd) {
+  UseHook();
+  Pair p = MakePair(true);
+  PatchSpec spec = patch_for(p, true, false);
+  constexpr size_t kOrderAt = offsetof(tb::PackageHeader, order_flags);
+  const uint8_t order = spec.records[0].bytes.at(kOrderAt);
+  spec.records[0].bytes.resize(kOrderAt);
+  ASSERT_FALSE(spec.records[1].bytes.empty());
+  spec.records[1].bytes[0] = static_cast<uint8_t>((spec.records[1].bytes[0] & ~1u) | (~order & 1u));
+  EXPECT_EQ(Load(p.old_built.bytes, BuildPatch(spec), 2048) & tb::kErrBadHeader, 0u);
+}
+
 // The patch file is closed before the older package is read again; a close
 // that fails ends the load with its bit, and everything goes back.
 TEST_F(PatchBench, AFailedCloseOfThePatchFileFailsTheLoad) {

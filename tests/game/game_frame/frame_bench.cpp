@@ -84,7 +84,7 @@ std::vector<std::string> FrameBench::Names() const {
   return names;
 }
 
-std::vector<FrameEvent> FrameBench::Calls(const std::string& name) const {
+Recorded<FrameEvent> FrameBench::Calls(const std::string& name) const {
   std::vector<FrameEvent> calls;
   for (const FrameEvent& e : events_)
     if (e.name == name) calls.push_back(e);

@@ -31,7 +31,7 @@ class FrameBench : public GuestBench {
   void Install();
 
   std::vector<std::string> Names() const;
-  std::vector<FrameEvent> Calls(const std::string& name) const;
+  Recorded<FrameEvent> Calls(const std::string& name) const;
   size_t Count(const std::string& name) const { return Calls(name).size(); }
   // The names logged between the first `from` and the next `to`, both left out.
   std::vector<std::string> Between(const std::string& from, const std::string& to) const;

@@ -62,6 +62,8 @@ const Step kSteps[] = {
      {0, -2, 10, 0, 1, 1, 5, 1}, -1.5f, -1},
     {"moving away, brakes to rest and speeds up with the rest of the step",
      {0, -2, 10, 0, 4, 4, 5, 1}, 0, 2},
+    {"moving away, brakes to rest, then plans from where it stopped: 6.5 on, too far to turn at a peak",
+     {0, -2, 6, 0, 4, 4, 5, 3}, 5.995f, 0.2f},
     {"speeding up towards a peak below top speed",
      {0, 0, 10, 0, 2, 2, 10, 1}, 1, 2},
     {"reaches top speed and cruises within the step",

@@ -341,7 +341,8 @@ TEST_F(SessionSearchTest, TheBaseOperationsReadAResultWithinItsCounts) {
   r.open_private = 2;
   r.filled_public = 3;
   r.filled_private = 4;
-  const uint32_t props = kProps + 0x300, contexts = kProps + 0x400, found = kEntryOut;
+  // The service places its properties anywhere, odd addresses too.
+  const uint32_t props = kProps + 0x301, contexts = kProps + 0x400, found = kEntryOut;
   struct P {
     uint32_t id;
     uint8_t type;
@@ -533,6 +534,49 @@ TEST_F(SessionSearchTest, TheHostProbeReadsTwentyEntriesAtMost) {
     Call(slots::QosHostProbeUpdate, {kProbe});
     EXPECT_EQ(probe.answered, last < 20 ? 1u : 0u) << last;
     EXPECT_EQ(probe.word0, last < 20 ? 0x77u : 0u) << last;
+  }
+}
+
+// The system's result record lies where the system puts it: its header and
+// entries read alike at an odd address, in the search's lookup and in the
+// host probe.
+TEST_F(SessionSearchTest, AResultRecordAtAnOddAddressReadsAsAnAlignedOne) {
+  constexpr uint32_t kProbe = 0x50590000, kAnswer = 0x505A0000;
+  WriteU32(kAnswer, 0xABCD);
+  WriteU32(kAnswer + 4, 0x1234);
+  WriteU8(kAnswer + 8, 1);
+  Double(slots::__imp__XNetQosRelease);
+  for (const uint32_t record : {kQosRecord, kQosRecord + 0x1001}) {
+    // One host, contacted with its twelve bytes; nothing pending.
+    const uint32_t entry = record + kQosResultHeader;
+    rex::FillBytes(base(), record, 0, kQosResultHeader + sizeof(QosResultEntry));
+    WriteU32(record + offsetof(QosResultHead, count), 1);
+    WriteU8(entry + offsetof(QosResultEntry, flags), kQosContacted | kQosDataReceived | kQosComplete);
+    WriteU16(entry + offsetof(QosResultEntry, data_size), kQosListenBytes);
+    WriteU32(entry + offsetof(QosResultEntry, data), kAnswer);
+    WriteU16(entry + offsetof(QosResultEntry, rtt_median), 100);
+    WriteU32(entry + offsetof(QosResultEntry, up_bits), 131072);
+    WriteU32(entry + offsetof(QosResultEntry, down_bits), 131072);
+    Call(slots::SessionQueryInit, {kSearch});
+    HoldResults({kConfig});
+    Double(slots::__imp__XNetQosLookup, [record](PPCContext& c, uint8_t* b) {
+      Store32(b, StackArgument(b, c, 12), record);
+      c.r3.u64 = 0;
+    });
+    Call(slots::SessionSearchComplete, {kSearch});
+    Call(slots::QosSearchUpdate, {kSearch});
+    ASSERT_EQ(Search().entry_count, 1u) << record;
+    EXPECT_EQ(Search().entry_data[0], 0xABCDu) << record;
+    EXPECT_EQ(Search().entry_ranked[0], 1u) << record;
+    EXPECT_EQ(Search().entry_rating[0], kRatingGood) << record;
+    Call(slots::QosHostProbeInit, {kProbe});
+    auto& probe = View<QosHostProbeRecord>(base(), kProbe);
+    probe.qos = record;
+    probe.running = 1;
+    Call(slots::QosHostProbeUpdate, {kProbe});
+    EXPECT_EQ(probe.answered, 1u) << record;
+    EXPECT_EQ(probe.word4, 0x1234u) << record;
+    EXPECT_EQ(probe.running, 0u) << record;
   }
 }
 

@@ -226,11 +226,13 @@ TEST_F(HandsUpdateTest, ChangeHandItemReturnsRoundsAndKeepsThePreviousItem) {
     EXPECT_EQ(int32_t(H(1).previous_item), 5) << old;
     EXPECT_EQ(int32_t(H(1).item), 6);
   }
-  // A pending change: no new request.
-  WriteU32(kPlayer + 8388 + 4, static_cast<uint32_t>(-1));
-  H(1).next_item = 7;
-  ASSERT_FALSE(Call(slots::ChangeHandItem, {1, 8}).stopped);
-  EXPECT_EQ(PlayerS32(8388 + 4), -1);
+  // A pending change, to item 0 too: no new request.
+  for (int32_t next : {7, 0}) {
+    WriteU32(kPlayer + 8388 + 4, static_cast<uint32_t>(-1));
+    H(1).next_item = next;
+    ASSERT_FALSE(Call(slots::ChangeHandItem, {1, 8}).stopped);
+    EXPECT_EQ(PlayerS32(8388 + 4), -1) << next;
+  }
 }
 
 // The old item's model object leaves the world with its position record

@@ -280,6 +280,20 @@ TEST_F(HeldItemTest, RecoilEndsByReleaseRefireOrShortening) {
   EXPECT_EQ(State(), hands::kIdle);
 }
 
+// A press shortens the recoil only while t + F stays below its length: with
+// 2 + 6 ticks and F = 2, a press at t = 5 shortens it, one at t = 6 does not.
+TEST_F(HeldItemTest, APressLateInTheRecoilDoesNotShortenIt) {
+  for (const auto& [released, shortens] : {std::pair{4, true}, {5, false}}) {
+    HandOf(0).Item(5, 9);
+    Item(5).Recoil(2, 6, -1, 1, 2);
+    HandOf(0).State(0);
+    Run({1, 1});  // fire, stop into the recoil at t = 0
+    for (int i = 0; i < released; ++i) Update(0, 0);
+    Update(0, 1);
+    EXPECT_EQ(State(), shortens ? hands::kShortRecoil : hands::kRecoil) << released;
+  }
+}
+
 // The kick pose: k = sin(t c4 / A) from the start pose toward the target.
 TEST_F(HeldItemTest, RecoilPoseBlendsTowardTheTarget) {
   WriteF32(0x82002ECC, 1.5707964f);

@@ -701,7 +701,10 @@ TEST_F(HeldItemDrawTest, ASpriteLooksAlongTheLineFromTheAimPoint) {
     along.push_back({float(c.f1.f64), float(c.f2.f64), float(c.f3.f64), float(c.f4.f64)});
     Identity(c.r3.u32);
   });
+  std::vector<float> lengths;
+  Double(slots::MatrixScaleColumn2, [&](PPCContext& c, uint8_t*) { lengths.push_back(float(c.f1.f64)); });
   Draw(0);
+  EXPECT_EQ(lengths, (std::vector<float>{1.5f, 1.5f})) << "each sprite is the item's flash length long";
   ASSERT_EQ(along.size(), 2u);  // node 2's sprite and model B's node 4
   for (const auto& args : along)
     EXPECT_EQ(args, (std::vector<float>{0.0f, P(0, 0) - 1.0f, P(0, 1) - 2.0f, P(0, 2) - 4.0f}));

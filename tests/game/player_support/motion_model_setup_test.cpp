@@ -54,11 +54,13 @@ class MotionModelSetupTest : public GuestBench {
 
 TEST_F(MotionModelSetupTest, MeasuresTravelAndStartsTheFirstMotionAnimation) {
   words().f(1572, 9.0f);
+  words().f(1672, 9.0f);  // the idle drift phase
   ASSERT_FALSE(Call(slots::PlayerModelStageSetup).stopped);
   // Frames 1..3 (truncated) sum to 6, times the scale, over the unrounded 3.
   EXPECT_FLOAT_EQ(ReadF32(kTable + 12), 6.0f * 2.0f / 3.0f);
   EXPECT_EQ(ReadF32(kTable + 36), 0.0f);  // an empty range travels nothing (not 0 / 0)
   EXPECT_EQ(words().f(1572), 0.0f);
+  EXPECT_EQ(words().f(1672), 0.0f);
   EXPECT_EQ(words().s(1540), 1);
   EXPECT_EQ(words().s(1552), 0);
   EXPECT_FLOAT_EQ(words().f(1656), 1.5f);

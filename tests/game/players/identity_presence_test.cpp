@@ -341,6 +341,30 @@ TEST_F(SlotServicesTest, ProfileSettingsAreReadIntoTheSlot) {
   EXPECT_EQ(ReadU32(tb::kProfileResultSize), 8u + 8 * 40 + 1000);
 }
 
+// The settings the system returns lie where it puts them: at an odd address
+// they are copied into the slot as from an aligned one.
+TEST_F(SlotServicesTest, ReturnedSettingsAtAnOddAddressAreCopiedAlike) {
+  WriteU32(tb::kProfileSettingIds, 0x10000001);
+  WriteU32(tb::kProfileSettingIds + 4, 0x20000002);
+  const uint32_t a = SlotAddress(0);
+  constexpr uint32_t kBlock = 0x82F48000;
+  WriteU32(a + tb::kSlotProfileBlock, kBlock);
+  for (const uint32_t at : {0x82F50000u, 0x82F50001u}) {
+    rex::FillBytes(base(), at, 0, 8 * tb::kProfileRecordSize);
+    WriteU32(kBlock + 4, at);
+    WriteU32(at, 1);  // present
+    WriteU32(at + 32, 42);
+    WriteU32(at + tb::kProfileRecordSize, 1);
+    rex::Store64(base(), at + tb::kProfileRecordSize + 8, 0x0009000000000007ull);  // the user
+    rex::Store64(base(), at + tb::kProfileRecordSize + 32, 0x0102030405060708ull);
+    WriteU32(a + tb::kSlotProfileCompletion, 0);  // done, no error
+    ASSERT_EQ(Call(tb::slots::FinishReadProfileSettings, {a}).u32(), 1u) << at;
+    EXPECT_EQ(Call(tb::slots::ProfileSettingValue, {a, 0}).r3, 42u) << at;
+    EXPECT_EQ(Call(tb::slots::ProfileSettingValue, {a, 1}).r3, 0x0102030405060708ull) << at;
+    EXPECT_EQ(rex::Load64(base(), a + tb::kSlotProfileCopies + tb::kProfileRecordSize + 8), 0x0009000000000007ull) << at;
+  }
+}
+
 TEST_F(SlotServicesTest, TheProfileWriteTest) {
   const uint32_t a = SlotAddress(2);
   EXPECT_EQ(Call(tb::slots::StartProfileWriteTest, {a}).u32(), 0u);

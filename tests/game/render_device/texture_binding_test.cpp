@@ -32,13 +32,22 @@ TEST_F(TextureBindingTest, EachKindBindsItsTextureOrNone) {
   };
   const Case cases[] = {{0, false, true}, {2, false, true}, {3, false, true}, {5, false, true},
                         {4, true, true},  {1, false, false}, {6, false, false}};
-  for (const Case& c : cases) {
-    Call(slots::D3DDevice_SetTexture, {device, 3, other, 0});
-    WriteU32(kRecord + 28, c.kind);
-    WriteU32(kList, texture);
-    WriteU32(kRecord + 52, c.list ? kList : texture);
-    Call(slots::BindTexture, {kRecord, 3});
-    EXPECT_EQ(Bound(3), c.binds ? texture : other) << "kind " << c.kind;
+  // Records lie in the resources that hold them, odd addresses too.
+  for (const uint32_t record : {kRecord, kRecord + 0x201}) {
+    for (const Case& c : cases) {
+      Call(slots::D3DDevice_SetTexture, {device, 3, other, 0});
+      WriteU32(record + 28, c.kind);
+      WriteU32(kList, texture);
+      WriteU32(record + 52, c.list ? kList : texture);
+      Call(slots::BindTexture, {record, 3});
+      EXPECT_EQ(Bound(3), c.binds ? texture : other) << "kind " << c.kind << " at " << record;
+    }
+    WriteU16(record + 36, 640);
+    WriteU16(record + 38, 480);
+    Call(slots::TextureRecordWidth, {record, kList + 8});
+    Call(slots::TextureRecordHeight, {record, kList + 10});
+    EXPECT_EQ(ReadU16(kList + 8), 640u) << record;
+    EXPECT_EQ(ReadU16(kList + 10), 480u) << record;
   }
   WriteU32(kRecord + 28, 0);
   Call(slots::BindTexture, {kRecord, 3});

@@ -110,12 +110,19 @@ TEST_F(FrontEndTexturesTest, TextureResourceByRecordKind) {
     uint32_t kind, expected;
   } cases[] = {{1, 0xD3D}, {4, 0xA77}, {6, 0xEEEEEEEE}};
   WriteU32(kArray, 0xA77);
-  for (const Case& c : cases) {
-    WriteU32(kRecord + 28, c.kind);
-    WriteU32(kRecord + 52, c.kind == 4 ? kArray : 0xD3D);
-    WriteU32(kOut, 0xEEEEEEEE);
-    Call(slots::GetTextureResource, {kRecord, kOut});
-    EXPECT_EQ(ReadU32(kOut), c.expected) << c.kind;
+  // Records lie in the resources that hold them, odd addresses too.
+  for (const uint32_t record : {kRecord, kRecord + 0x401}) {
+    for (const Case& c : cases) {
+      WriteU32(record + 28, c.kind);
+      WriteU32(record + 52, c.kind == 4 ? kArray : 0xD3D);
+      WriteU32(kOut, 0xEEEEEEEE);
+      Call(slots::GetTextureResource, {record, kOut});
+      EXPECT_EQ(ReadU32(kOut), c.expected) << c.kind << " at " << record;
+    }
+    WriteU16(record + 36, 640);
+    WriteU16(record + 38, 480);
+    EXPECT_EQ(Call(slots::TextureWidth, {record}).u32(), 640u) << record;
+    EXPECT_EQ(Call(slots::TextureHeight, {record}).u32(), 480u) << record;
   }
 }
 

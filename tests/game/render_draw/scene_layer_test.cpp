@@ -155,6 +155,11 @@ TEST_F(SceneLayerTest, CallbacksSetDeviceStatesAndHandOutVectors) {
   WriteU16(kSet + 10, 1);
   Call(slots::SceneCallbackBindTexture, {0, kSet});
   EXPECT_EQ(bind.last().r[2], 0x30007000u);
+  // Kind 2 whose key finds a texture binds that one.
+  Double(slots::FindKeyedTexture, [](PPCContext& c, uint8_t* b) { Store32(b, c.r4.u32, 0x30009000); });
+  WriteU16(kSet + 10, 2);
+  Call(slots::SceneCallbackBindTexture, {0, kSet});
+  EXPECT_EQ(bind.last().r[2], 0x30009000u);
 
   // Inverse sizes: 1/640 and 1/480 (the second word first), six bytes copied.
   WriteU32(0x82F0EC48, 640), WriteU32(0x82F0EC4C, 480);

@@ -125,9 +125,11 @@ TEST_F(ModelDrawTest, BodyPassDrawsAgainWithTheBodySceneAndItsSwitches) {
   WriteU32(x + 4, a);
   WriteU32(x + 0, b);
   WriteU32(0x30004004, 7);  // node A on
-  WriteU32(0x30004008, 0);  // node B off
+  WriteU32(0x30004008, 3);  // node B on
+  WriteU32(0x3000400C, 0);  // any other node off
   Double(slots::ModelNodeState, [&](PPCContext& c, uint8_t*) {
-    c.r3.u64 = c.r4.u32 == node4 ? 0x30004000 : c.r4.u32 == a ? 0x30004004 : 0x30004008;
+    const uint32_t n = c.r4.u32;
+    c.r3.u64 = n == node4 ? 0x30004000 : n == a ? 0x30004004 : n == b ? 0x30004008 : 0x3000400C;
   });
   auto& body = DoubleReturning(slots::BodyModelOf, kBodyHeader);
   auto& walk = Double(slots::ModelRefreshSelectors);
@@ -146,7 +148,7 @@ TEST_F(ModelDrawTest, BodyPassDrawsAgainWithTheBodySceneAndItsSwitches) {
   EXPECT_EQ(select_->calls[2].r[1], 0x82002F08u);
   EXPECT_EQ(select_->calls[2].r[2], 1u);
   EXPECT_EQ(select_->calls[3].r[1], 0x82002EFCu);
-  EXPECT_EQ(select_->calls[3].r[2], 0u);
+  EXPECT_EQ(select_->calls[3].r[2], 1u);
 
   // Without the toggle byte the character is drawn once.
   WriteU8(0x8242023F, 0);

@@ -94,7 +94,7 @@ void SceneBench::Put(uint32_t at, const std::vector<uint8_t>& bytes) {
   rex::WriteBytes(base(), at, bytes.data(), bytes.size());
 }
 
-std::vector<DeviceCallRecord> SceneBench::Calls(const std::string& name) const {
+Recorded<DeviceCallRecord> SceneBench::Calls(const std::string& name) const {
   std::vector<DeviceCallRecord> out;
   for (const auto& c : calls_)
     if (name.empty() || c.name == name) out.push_back(c);

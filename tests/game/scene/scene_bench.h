@@ -47,7 +47,7 @@ class SceneBench : public GuestBench {
   // Writes bytes into guest memory.
   void Put(uint32_t at, const std::vector<uint8_t>& bytes);
   // The device calls since the last Clear, optionally of one name only.
-  std::vector<DeviceCallRecord> Calls(const std::string& name = "") const;
+  Recorded<DeviceCallRecord> Calls(const std::string& name = "") const;
   std::vector<std::string> CallNames() const;
   void ClearCalls() { calls_.clear(); }
   uint64_t ReadU64(uint32_t a) const { return rex::Load64(base(), a); }

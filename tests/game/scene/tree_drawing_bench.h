@@ -56,7 +56,7 @@ class TreeDrawBench : public TreeBench {
     }
     return out;
   }
-  std::vector<d3d::DeviceDraw> Draws(const std::string& kind) const {
+  Recorded<d3d::DeviceDraw> Draws(const std::string& kind) const {
     std::vector<d3d::DeviceDraw> out;
     for (const auto& d : d3d::Draws())
       if (d.kind == kind) out.push_back(d);

@@ -106,20 +106,28 @@ TEST_F(HandOverTest, BuiltinSequencesOutOfRangeSelectTheFirst) {
   }
 }
 
+// The conditions and the ground tile lie at odd addresses, as the stage's
+// data may place them; a pad past its table (4 of 4) names no record.
 TEST_F(HandOverTest, ArrivalConditionsAreMetByTheRightItemInTheRightRoom) {
-  const uint32_t pads = kFixture + 0x4000, bound = kFixture + 0x5000, ground = kFixture + 0x6000;
+  const uint32_t pads = kFixture + 0x4000, bound = kFixture + 0x5000, ground = kFixture + 0x6001;
+  const uint32_t header = kFixture + 0x3800;
+  WriteU32(kSetupHeaderWord, header);
+  WriteU32(header + kSetupSizesOffset + 4 * kSetupPadSection, 4 * kPadSize);
+  WriteU32(header + kSetupSizesOffset + 4 * kSetupBoundPadSection, kBoundPadSize);
   WriteU32(kSetupPadsWord, pads);
   WriteU32(kSetupBoundPadsWord, bound);
   WriteU8(ground + 3, 7);
   WriteU32(pads + 44 * 2 + 40, ground);
   WriteU32(bound + 40, ground);  // pad 10000
   WriteU32(pads + 44 * 3 + 40, 0);
+  WriteU32(pads + 44 * 4 + 40, ground);  // past the table
   struct Cond {
     int32_t item, pad;
     uint32_t met;
   };
-  const Cond conds[] = {{19, 2, 1}, {19, 10000, 1}, {20, 2, 0}, {19, 3, 0}, {19, -4, 0}};
-  uint32_t at = kFixture + 0x7000;
+  const Cond conds[] = {{19, 2, 1}, {19, 10000, 1}, {20, 2, 0}, {19, 3, 0}, {19, -4, 0}, {19, 4, 0}};
+  const uint32_t first = kFixture + 0x7001;
+  uint32_t at = first;
   WriteU32(kArrivalConditionListWord, at);
   for (size_t i = 0; i < std::size(conds); ++i, at += 20) {
     WriteU8(at + 3, 33);
@@ -129,9 +137,9 @@ TEST_F(HandOverTest, ArrivalConditionsAreMetByTheRightItemInTheRightRoom) {
     WriteU32(at + 16, i + 1 < std::size(conds) ? at + 20 : 0);
   }
   Call(slots::MarkArrivalConditions, {19, 6});  // the wrong room
-  for (size_t i = 0; i < std::size(conds); ++i) EXPECT_EQ(ReadU32(kFixture + 0x7000 + 20 * i + 12), 0u);
+  for (size_t i = 0; i < std::size(conds); ++i) EXPECT_EQ(ReadU32(first + 20 * i + 12), 0u);
   Call(slots::MarkArrivalConditions, {19, 7});
-  for (size_t i = 0; i < std::size(conds); ++i) EXPECT_EQ(ReadU32(kFixture + 0x7000 + 20 * i + 12), conds[i].met) << i;
+  for (size_t i = 0; i < std::size(conds); ++i) EXPECT_EQ(ReadU32(first + 20 * i + 12), conds[i].met) << i;
 }
 
 TEST_F(HandOverTest, FreeingAReleaseRecordStopsItsSoundsWhenItHasThem) {

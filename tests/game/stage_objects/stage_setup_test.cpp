@@ -1200,4 +1200,32 @@ TEST_F(ObjectSetupTest, AnObjectAboveTheFloorIsASupportOneOnTheFloorIsNot) {
   EXPECT_FLOAT_EQ(ReadF32(outline + 68), 12.0f);
 }
 
+// The stage's data may put its conditions, pads and tiles at any address:
+// the reach check reads them where they lie, odd addresses too, and marks
+// only the conditions whose pad stands in the room reached.
+TEST_F(ObjectSetupTest, ReachConditionsAtOddAddressesAreReadWhereTheyLie) {
+  constexpr uint32_t kHeader = kFixture + 0x100, kPads = kFixture + 0x201, kTile = kFixture + 0x403;
+  constexpr uint32_t kNear = kFixture + 0x501, kFar = kFixture + 0x611, kBare = kFixture + 0x723;
+  WriteU32(kSetupHeaderWord, kHeader);
+  WriteU32(kHeader + kSetupSizesOffset + 4 * kSetupPadSection, 3 * kPadSize);
+  WriteU32(kSetupPadsWord, kPads);
+  WriteU32(kPads + kPadSize * 1 + 40, kTile);  // pad 1 stands on the tile; pad 2 on none
+  WriteU8(kTile + 3, 5);
+  const auto condition = [&](uint32_t at, uint32_t pad, uint32_t next) {
+    WriteU32(at + 4, pad);
+    WriteU32(at + 8, 0);
+    WriteU32(at + 12, next);
+  };
+  condition(kNear, 1, kFar);
+  condition(kFar, 7, kBare);  // no such pad
+  condition(kBare, 2, 0);
+  WriteU32(kReachConditionListWord, kNear);
+  Call(slots::CheckReachConditions, {4});
+  EXPECT_EQ(ReadU32(kNear + 8), 0u) << "another room";
+  Call(slots::CheckReachConditions, {5});
+  EXPECT_EQ(ReadU32(kNear + 8), 1u);
+  EXPECT_EQ(ReadU32(kFar + 8), 0u);
+  EXPECT_EQ(ReadU32(kBare + 8), 0u);
+}
+
 }  // namespace

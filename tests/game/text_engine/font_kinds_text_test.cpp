@@ -17,6 +17,7 @@ namespace {
 class FontKindsTextTest : public TextEngineBench {
  protected:
   static constexpr uint32_t kFontElement = 0x82F07000;
+  static constexpr uint32_t kFontData = 0x82E00000;
   void SetUp() override {
     TextEngineBench::SetUp();
     d3d::ResetStandIn();
@@ -35,8 +36,9 @@ class FontKindsTextTest : public TextEngineBench {
     d3d::ResetStandIn();
     TextEngineBench::TearDown();
   }
-  void UseMesh() {
-    GuestArena arena(base(), 0x82E00000);
+  // `at` places the font's data (its resource, map, styles and glyphs).
+  void UseMesh(uint32_t at = kFontData) {
+    GuestArena arena(base(), at);
     MeshFontSpec spec;
     spec.glyphs = {{u'A', 4.0f, -1, 0, 0, 1}, {u'B', 6.0f, -1, 8, 3, 2}, {u'?', 3.0f}};
     const auto font = WriteMeshFont(arena, spec);
@@ -53,8 +55,8 @@ class FontKindsTextTest : public TextEngineBench {
     Call(slots::CreateMeshFontElement, {kFontElement, font.resource});
     Call(slots::DrawStateSetFontElement, {kBlock, kFontElement});
   }
-  void UseGlyphTable() {
-    GuestArena arena(base(), 0x82E00000);
+  void UseGlyphTable(uint32_t at = kFontData) {
+    GuestArena arena(base(), at);
     GlyphTableFontSpec spec;
     spec.glyphs = {{u'A'}, {u'B'}, {u'?'}};
     spec.glyphs[1].advance = 12;
@@ -92,6 +94,7 @@ TEST_F(FontKindsTextTest, MeshFontMeasuresAndDrawsThroughTheBlock) {
   EXPECT_FLOAT_EQ(width, (4 + 6 + 5 + 4) * sx);
   EXPECT_EQ(draws, 3u);
   const auto indexed = d3d::CallsTo("D3DDevice_DrawIndexedVertices");
+  ASSERT_EQ(indexed.size(), 3u);
   EXPECT_EQ(indexed[1].r[3], 3u);  // 'B': first index 3, 2 triangles
   EXPECT_EQ(indexed[1].r[4], 6u);
   EXPECT_EQ(View<FontElement>(base(), kFontElement).device, 0u);
@@ -104,6 +107,29 @@ TEST_F(FontKindsTextTest, GlyphTableFontMeasuresAndDrawsThroughTheBlock) {
   EXPECT_FLOAT_EQ(width, (10 + 12 + 5 + 10) * sx);
   EXPECT_EQ(draws, 3u);
   EXPECT_EQ(d3d::CallsTo("D3DDevice_SetTexture").size(), 1u);  // the end-draw unbinds
+}
+
+// A font's data lies where its resource puts it: the resource, the map, the
+// styles, faces and glyphs and the face's texture record read alike from an
+// odd address.
+TEST_F(FontKindsTextTest, BothKindsMeasureAndDrawAlikeFromDataAtAnOddAddress) {
+  const float sx = State().scale_x;
+  for (const uint32_t at : {kFontData, kFontData + 0x10001}) {
+    UseMesh(at);
+    const size_t mesh_before = d3d::CallsTo("D3DDevice_DrawIndexedVertices").size();
+    const auto [mesh_width, mesh_draws] = MeasureAndDraw(u"AB A", "D3DDevice_DrawIndexedVertices");
+    EXPECT_FLOAT_EQ(mesh_width, (4 + 6 + 5 + 4) * sx) << at;
+    EXPECT_EQ(mesh_draws - mesh_before, 3u) << at;
+    const auto indexed = d3d::CallsTo("D3DDevice_DrawIndexedVertices");
+    ASSERT_EQ(indexed.size(), mesh_before + 3) << at;
+    EXPECT_EQ(indexed[mesh_before + 1].r[3], 3u) << at;
+    EXPECT_EQ(indexed[mesh_before + 1].r[4], 6u) << at;
+    UseGlyphTable(at);
+    const size_t table_before = d3d::CallsTo("D3DDevice_DrawVerticesUP").size();
+    const auto [table_width, table_draws] = MeasureAndDraw(u"AB A", "D3DDevice_DrawVerticesUP");
+    EXPECT_FLOAT_EQ(table_width, (10 + 12 + 5 + 10) * sx) << at;
+    EXPECT_EQ(table_draws - table_before, 3u) << at;
+  }
 }
 
 }  // namespace

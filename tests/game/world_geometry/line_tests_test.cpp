@@ -194,6 +194,20 @@ TEST_F(LineTestsTest, FirstThingOnLineIgnoresWallsAndWritesNoGlobal) {
   EXPECT_EQ(ReadU32(kLineHitPosition), 0xDEADu);
 }
 
+// The nearer thing listed first: the one found last is not the answer.
+TEST_F(LineTestsTest, FirstThingOnLineIsTheNearestListedFirst) {
+  const uint32_t nearer = PutThing(1, kCharacter, 0, Square(4, 2, 6, 3));
+  PutThing(2, kCharacter, 0, Square(4, -4, 6, -2));
+  EXPECT_EQ(Call(slots::CollisionFirstThingOnLine, {t(0, 0), 0, 0, 0, 0, kCharacters}, {5, 5, 5, -5}).u32(), nearer);
+}
+
+// Two things crossed at one point: the first listed stays the answer.
+TEST_F(LineTestsTest, FirstThingOnLineKeepsTheFirstOfTwoAtOneDistance) {
+  const uint32_t first = PutThing(1, kCharacter, 0, Square(4, 2, 6, 3));
+  PutThing(2, kCharacter, 0, Square(3, 2, 7, 3));
+  EXPECT_EQ(Call(slots::CollisionFirstThingOnLine, {t(0, 0), 0, 0, 0, 0, kCharacters}, {5, 5, 5, -5}).u32(), first);
+}
+
 TEST_F(LineTestsTest, FloorBelowAPointBetweenTwoStoreys) {
   auto floor = [&](float y, uint32_t rooms) {
     WriteF32(kScratch, 13);

@@ -52,8 +52,8 @@ void TileBench::SetUp() {
   InstallFunctionTable();
 }
 
-void TileBench::BuildStage(float world_to_tile) {
-  stage = TileStream(base(), kStage);
+void TileBench::BuildStage(float world_to_tile, uint32_t at) {
+  stage = TileStream(base(), at);
   for (int row = 0; row < 3; ++row)
     for (int col = 0; col < 3; ++col)
       stage.Quad(static_cast<int16_t>(10 * col), static_cast<int16_t>(10 * row), static_cast<int16_t>(10 * col + 10),

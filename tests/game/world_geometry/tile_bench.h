@@ -25,7 +25,8 @@ class TileBench : public GuestBench {
   // to 10 (room 3), an upper storey at height 50 over the middle tile
   // (room 4), a vertical tile and a tile of no vertices, world and tile
   // units equal.
-  void BuildStage(float world_to_tile = 1.0f);
+  // `at` places the stream (the header, the first tile 64 bytes on).
+  void BuildStage(float world_to_tile = 1.0f, uint32_t at = kStage);
   uint32_t GridTile(int col, int row) const { return stage.Address(row * 3 + col); }
 
   // Calls with the argument positions of the guest: tile word, floats,

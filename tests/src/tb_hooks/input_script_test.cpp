@@ -68,6 +68,9 @@ TEST(ScriptLines, UntilTakesAnExpressionThatCompiles) {
       {"UNTIL=" + std::string(4097, 'x'), std::nullopt},
       {"UNTIL=", std::nullopt},
       {"UNTIL=screen (8", std::nullopt},
+      {"UNTIL=a(", std::nullopt},
+      {"UNTIL=x{1000}", until("x{1000}")},
+      {"UNTIL=x{99999999999999999999}", std::nullopt},
   };
   for (const auto& c : cases) {
     const auto line = ParseScriptLine(c.line);

@@ -28,6 +28,7 @@ TEST(PlayStepsTest, StepLinesAreNameColonSpaceExpressionAndTheRestIsReported) {
       ": no name\n"
       "empty: \n"
       "bad: menu (\n"
+      "huge: x{99999999999999999999}\n"
       "  turned: yaw (9[0-9])\\.[0-9]");
   ASSERT_EQ(parsed.steps.size(), 3u);
   EXPECT_EQ(parsed.steps[0].name, "arrived");
@@ -36,9 +37,11 @@ TEST(PlayStepsTest, StepLinesAreNameColonSpaceExpressionAndTheRestIsReported) {
   // The carriage return is no part of the expression; the last line needs no line feed.
   EXPECT_TRUE(std::regex_search("stage 9 x menu 0", parsed.steps[0].pattern));
   EXPECT_TRUE(std::regex_search("yaw 93.5", parsed.steps[2].pattern));
-  ASSERT_EQ(parsed.faults.size(), 5u);
+  ASSERT_EQ(parsed.faults.size(), 6u);
   EXPECT_NE(parsed.faults[0].find("line 5"), std::string::npos);
   EXPECT_NE(parsed.faults[4].find("step 'bad'"), std::string::npos);
+  EXPECT_NE(parsed.faults[5].find("step 'huge'"), std::string::npos);
+  EXPECT_NE(parsed.faults[5].find("over 1000"), std::string::npos);
   EXPECT_TRUE(ParsePlaySteps(std::string(65, 'n') + ": x").steps.empty());
   EXPECT_EQ(ParsePlaySteps(std::string(64, 'n') + ": x").steps.size(), 1u);
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -104,17 +105,25 @@ TEST(VirtualPadLifetime, ADetachedControllerIsNoLongerAUser) {
   EXPECT_EQ(SDL_JoystickFromInstanceID(instance), nullptr) << "the pad's own handle was left open";
 }
 
-// Each pad quits the controller subsystem it started: none of the pads of
-// the tests before outlives its test, so none holds it here, and neither
-// does this one once gone.
+// Each pad quits the controller subsystem it started, so once the last pad
+// is gone nothing holds it. Run in a fresh process: the input script's own
+// controller, which other suites of this program attach, stays for the
+// process's life.
 TEST(VirtualPadLifetime, PadsGoneLeaveTheControllerSubsystemStopped) {
-  ASSERT_EQ(SDL_WasInit(SDL_INIT_GAMECONTROLLER), 0u) << "an earlier pad left the controller subsystem running";
-  {
-    VirtualPad pad;
-    ASSERT_TRUE(pad.Attach());
-    EXPECT_NE(SDL_WasInit(SDL_INIT_GAMECONTROLLER), 0u);
-  }
-  EXPECT_EQ(SDL_WasInit(SDL_INIT_GAMECONTROLLER), 0u);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        if (SDL_WasInit(SDL_INIT_GAMECONTROLLER) != 0) std::_Exit(2);
+        {
+          VirtualPad first;
+          VirtualPad second;
+          if (!first.Attach() || !second.Attach()) std::_Exit(3);
+          if (SDL_WasInit(SDL_INIT_GAMECONTROLLER) == 0) std::_Exit(4);
+        }
+        std::_Exit(SDL_WasInit(SDL_INIT_GAMECONTROLLER) == 0 ? 0 : 5);
+      },
+      ::testing::ExitedWithCode(0), "")
+      << "2: running before any pad; 3: a pad did not attach; 4: not running with pads; 5: left running";
 }
 
 // Five controllers for four users: the fifth waits, and takes the place of
