@@ -1,6 +1,6 @@
 // Fetch instructions: vertex fetches read main's input parameters, texture
-// fetches call the common header's samplers through bindless descriptor
-// indices.
+// fetches call the common header's samplers with the fetch slot's texture
+// and sampler indices.
 #include "shader_translator/shader_translator.h"
 #include "shader_translator/usage_table.h"
 
@@ -11,6 +11,11 @@ constexpr const char* kDimensionNames[4] = {"1D", "2D", "3D", "Cube"};
 constexpr int kDimensionComponents[4] = {1, 2, 3, 3};
 
 int signed5(uint32_t field) { return (field & 0x10) ? int(field) - 32 : int(field); }
+
+// Fetch slots a draw gives textures (the header's arrays of the draw's
+// textures and samplers); past them a fetch reads as an empty slot does:
+// white, and weights of 0.
+constexpr uint32_t kDrawFetchSlots = 16;
 
 }  // namespace
 
@@ -87,6 +92,17 @@ void ShaderTranslator::EmitTextureFetch(const uint32_t* w) {
   const uint32_t dimension = (w[2] >> 14) & 3;
   const char* dimension_name = kDimensionNames[dimension];
 
+  if (slot >= kDrawFetchSlots) {
+    Tabs();
+    Append("r{}.", dest);
+    AppendDestSwizzle(selectors, false);
+    Append(" = float4({0}, {0}, {0}, {0}).", opcode == 19 ? "0.0" : "1.0");
+    AppendDestSwizzle(selectors, true);
+    out.append(";\n");
+    EmitConstantComponents(dest, selectors);
+    if (predicated) ClosePredicated();
+    return;
+  }
   std::string name;
   if (auto it = sampler_names.find(slot); it != sampler_names.end()) {
     name = it->second;

@@ -11,6 +11,16 @@ namespace {
 
 constexpr const char* kViewNames[3] = {"2D", "3D", "Cube"};
 
+// The SPIR-V form's indices are constants (a device need not index texture
+// arrays by a value the shader reads): the draw pushes its textures and
+// samplers at their fetch slots, and volumes and cubes, which the renderer
+// gives no draw, read the texture table's fallback.
+std::string spirv_indices(std::string_view name, uint32_t n) {
+  return fmt::format("#define {0}_Texture2DDescriptorIndex {1}u\n#define {0}_Texture3DDescriptorIndex 0u\n"
+                     "#define {0}_TextureCubeDescriptorIndex 0u\n#define {0}_SamplerDescriptorIndex {1}u\n",
+                     name, n);
+}
+
 // Interpolators every vertex shader writes and every pixel shader reads.
 struct Interpolator {
   uint32_t usage;
@@ -128,11 +138,7 @@ bool ShaderTranslator::EmitDeclarations(BlobView& blob, uint32_t table_offset) {
         float_constants[e.register_index + m] = &e;
     } else if (e.register_set == 3) {
       const uint32_t n = e.register_index;
-      for (int k = 0; k < 3; ++k)
-        Append("#define {}_Texture{}DescriptorIndex g_ConstantBlocks.Load(g_PushConstants.SharedConstants + {})\n",
-               e.name, kViewNames[k], 4 * n + 64 * k);
-      Append("#define {}_SamplerDescriptorIndex g_ConstantBlocks.Load(g_PushConstants.SharedConstants + {})\n", e.name,
-             4 * n + 192);
+      out.append(spirv_indices(e.name, n));
       sampler_names[n] = e.name;
     }
   }
@@ -325,16 +331,10 @@ void ShaderTranslator::EmitLateDeclarations() {
     fmt::format_to(to_dxil, "#define {0}_Relative(INDEX) select((uint)(INDEX) < 1u, {0}, 0.0)\n", e->name);
   }
   for (uint32_t n : unnamed_slots) {
-    for (int k = 0; k < 3; ++k) {
-      fmt::format_to(to_spirv,
-                     "#define s{}_Texture{}DescriptorIndex g_ConstantBlocks.Load(g_PushConstants.SharedConstants + {})\n",
-                     n, kViewNames[k], 4 * n + 64 * k);
+    spirv += spirv_indices(fmt::format("s{}", n), n);
+    for (int k = 0; k < 3; ++k)
       fmt::format_to(to_dxil, "\tuint s{}_Texture{}DescriptorIndex : packoffset(c{}.{});\n", n,
                      kViewNames[k], n / 4 + 4 * k, kComponent[n % 4]);
-    }
-    fmt::format_to(to_spirv,
-                   "#define s{}_SamplerDescriptorIndex g_ConstantBlocks.Load(g_PushConstants.SharedConstants + {})\n",
-                   n, 4 * n + 192);
     fmt::format_to(to_dxil, "\tuint s{}_SamplerDescriptorIndex : packoffset(c{}.{});\n", n, n / 4 + 12,
                    kComponent[n % 4]);
   }

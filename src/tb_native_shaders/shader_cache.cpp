@@ -23,7 +23,7 @@ fs::path CacheFolderFor(const fs::path& program_folder) {
   }
   fs::path folder = base / "native_shaders";
   fs::create_directory(folder, error);
-  folder /= "v3";
+  folder /= "v4";
   fs::create_directory(folder, error);
   return folder;
 }

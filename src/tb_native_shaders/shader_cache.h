@@ -9,7 +9,7 @@
 
 namespace tb::native_shaders {
 
-// "native_shaders/v3" in the saves folder when the program lies in a folder
+// "native_shaders/v4" in the saves folder when the program lies in a folder
 // named "runtime" (any case), else beside the program; both levels (and the
 // saves folder itself, one level) are created, failures ignored.
 std::filesystem::path CacheFolderFor(const std::filesystem::path& program_folder);

@@ -1,6 +1,6 @@
 // The HLSL text at the top of every translated shader: the interface to the
 // native renderer (push constants or cbuffer registers of the shared block,
-// the bindless heaps, the specialisation bits) and the helpers the generated
+// the draw's textures and samplers, the specialisation bits) and the helpers the generated
 // code calls. The translation step rewrites two of its passages, so those
 // are spelled exactly as it searches for them.
 #include "tb_native_shaders/shader_common.h"
@@ -36,7 +36,7 @@ struct PushConstants
 
 [[vk::push_constant]] ConstantBuffer<PushConstants> g_PushConstants;
 
-[[vk::binding(0, 4)]] ByteAddressBuffer g_ConstantBlocks;
+[[vk::binding(0, 3)]] ByteAddressBuffer g_ConstantBlocks;
 
 #define g_Booleans                 g_ConstantBlocks.Load(g_PushConstants.SharedConstants + 256)
 #define g_SwappedTexcoords         g_ConstantBlocks.Load(g_PushConstants.SharedConstants + 260)
@@ -46,9 +46,14 @@ struct PushConstants
 // The front end has no select: the ternary picks per component there.
 #define select(CONDITION, IF_TRUE, IF_FALSE) ((CONDITION) ? (IF_TRUE) : (IF_FALSE))
 
-// The renderer specialises the heaps to its descriptor tables' sizes.
+// The draw's textures and samplers, pushed with it at its fetch slots 0..15
+// and indexed by constants: a device need not index texture arrays by a
+// value the shader reads.
+[[vk::binding(0, 0)]] Texture2D<float4> g_Texture2DDescriptorHeap[16];
+[[vk::binding(1, 0)]] SamplerState g_SamplerDescriptorHeap[16];
+
+// The renderer specialises the volume and cube tables to its texture table's size.
 [[vk::constant_id(1)]] const uint g_TextureHeapSize = 1024;
-[[vk::constant_id(2)]] const uint g_SamplerHeapSize = 64;
 
 [[vk::constant_id(0)]] const uint g_SpecConstants = 0;
 
@@ -67,12 +72,13 @@ uint g_SpecConstants();
 #define g_TextureHeapSize
 #define g_SamplerHeapSize
 
+Texture2D<float4> g_Texture2DDescriptorHeap[g_TextureHeapSize] : register(t0, space0);
+SamplerState g_SamplerDescriptorHeap[g_SamplerHeapSize] : register(s0, space3);
+
 #endif
 
-Texture2D<float4> g_Texture2DDescriptorHeap[g_TextureHeapSize] : register(t0, space0);
 Texture3D<float4> g_Texture3DDescriptorHeap[g_TextureHeapSize] : register(t0, space1);
 TextureCube<float4> g_TextureCubeDescriptorHeap[g_TextureHeapSize] : register(t0, space2);
-SamplerState g_SamplerDescriptorHeap[g_SamplerHeapSize] : register(s0, space3);
 
 uint2 getTexture2DDimensions(Texture2D<float4> tex)
 {

@@ -195,6 +195,13 @@ class NullCommandList final : public CommandList {
   void SetComputeDescriptorSet(uint32_t i, const DescriptorSet* s) override {
     if (keep()) rec(fmt::format("SetComputeDescriptorSet {} {}", i, NullName(s)));
   }
+  // Each write as slot=texture or slot=sampler.
+  void PushGraphicsDescriptors(uint32_t i, std::span<const DescriptorWrite> writes) override {
+    if (!keep()) return;
+    std::string text = fmt::format("PushGraphicsDescriptors {}", i);
+    for (const auto& w : writes) text += fmt::format(" {}={}", w.slot, w.texture ? NullName(w.texture) : NullName(w.sampler));
+    rec(text);
+  }
   void SetGraphicsPushConstants(uint32_t offset, std::span<const uint8_t> b) override {
     if (keep()) rec(fmt::format("SetGraphicsPushConstants {} {}", offset, b.size()));
   }

@@ -39,6 +39,7 @@ class VkCommandListImpl final : public CommandList {
     bound_ = {};
     pending_ = {};
     batch_.clear();
+    pushed_.layout = VK_NULL_HANDLE;
     vertex_shift_ = index_shift_ = vertex_stride_ = 0;
   }
   void End() override {
@@ -222,12 +223,67 @@ class VkCommandListImpl final : public CommandList {
     VkDescriptorSet set = static_cast<const VkDescriptorSetImpl*>(s)->set;
     flush_draws();
     vkCmdBindDescriptorSets(cmd, point, l->layout, index, 1, &set, 0, nullptr);
+    // A bind in another layout may disturb the pushed set.
+    if (point == VK_PIPELINE_BIND_POINT_GRAPHICS && l->layout != pushed_.layout) pushed_.layout = VK_NULL_HANDLE;
   }
   void SetGraphicsDescriptorSet(uint32_t i, const DescriptorSet* s) override {
     bind_set(VK_PIPELINE_BIND_POINT_GRAPHICS, graphics_layout_, i, s);
   }
   void SetComputeDescriptorSet(uint32_t i, const DescriptorSet* s) override {
     bind_set(VK_PIPELINE_BIND_POINT_COMPUTE, compute_layout_, i, s);
+  }
+  void PushGraphicsDescriptors(uint32_t index, std::span<const DescriptorWrite> writes) override {
+    const VkPipelineLayoutImpl* l = graphics_layout_;
+    if (!l || index >= l->push_ranges.size() || l->push_ranges[index].empty()) return;
+    const auto same = [](const DescriptorWrite& a, const DescriptorWrite& b) {
+      return a.slot == b.slot && a.texture == b.texture && a.layout == b.layout && a.sampler == b.sampler;
+    };
+    if (pushed_.layout == l->layout && pushed_.index == index &&
+        std::equal(writes.begin(), writes.end(), pushed_.writes.begin(), pushed_.writes.end(), same))
+      return;
+    const auto& ranges = l->push_ranges[index];
+    push_images_.clear();
+    push_images_.reserve(writes.size());
+    push_writes_.clear();
+    for (const DescriptorWrite& w : writes) {
+      uint32_t element = w.slot, binding = 0;
+      while (binding < ranges.size() && element >= ranges[binding].count) element -= ranges[binding++].count;
+      if (binding == ranges.size() || element >= ranges[binding].cap) continue;
+      const VkDescriptorType type = ranges[binding].type;
+      VkDescriptorImageInfo image{};
+      if (type == VK_DESCRIPTOR_TYPE_SAMPLER && w.sampler) {
+        image.sampler = static_cast<const VkSamplerImpl*>(w.sampler)->sampler;
+      } else if (type == VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE && w.texture) {
+        image.imageView = tex(w.texture)->view;
+        image.imageLayout = to_vk(w.layout, tex(w.texture)->depth());
+      } else {
+        continue;
+      }
+      push_images_.push_back(image);
+      // Runs of elements go as one write from the run's first element (mesa's
+      // software driver puts every pushed write at its binding's start).
+      if (!push_writes_.empty()) {
+        VkWriteDescriptorSet& run = push_writes_.back();
+        if (run.dstBinding == binding && run.dstArrayElement + run.descriptorCount == element) {
+          ++run.descriptorCount;
+          continue;
+        }
+      }
+      VkWriteDescriptorSet v{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
+      v.dstBinding = binding;
+      v.dstArrayElement = element;
+      v.descriptorCount = 1;
+      v.descriptorType = type;
+      v.pImageInfo = &push_images_.back();
+      push_writes_.push_back(v);
+    }
+    flush_draws();
+    if (!push_writes_.empty())
+      vkCmdPushDescriptorSetKHR(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, l->layout, index, uint32_t(push_writes_.size()),
+                                push_writes_.data());
+    pushed_.layout = l->layout;
+    pushed_.index = index;
+    pushed_.writes.assign(writes.begin(), writes.end());
   }
   // Push constants outlive pipeline binds of one layout; bytes equal to the
   // last ones pushed at the same place are not pushed again.
@@ -451,6 +507,14 @@ class VkCommandListImpl final : public CommandList {
     } push;
   };
   Bound bound_;
+  // The last descriptors pushed, and the arrays a push is written in.
+  struct {
+    VkPipelineLayout layout = VK_NULL_HANDLE;
+    uint32_t index = 0;
+    std::vector<DescriptorWrite> writes;
+  } pushed_;
+  std::vector<VkDescriptorImageInfo> push_images_;
+  std::vector<VkWriteDescriptorSet> push_writes_;
   std::vector<VkMultiDrawIndexedInfoEXT> batch_;
   uint32_t batch_instances_ = 0, batch_first_instance_ = 0;
   uint32_t vertex_shift_ = 0, index_shift_ = 0;  // in vertices and indices

@@ -29,7 +29,8 @@ VkDescriptorSetLayout make_set_layout(Context& c, const DescriptorSetDesc& d) {
     bindings.push_back(b);
     // Large texture tables are legal only in update-after-bind sets;
     // partially bound, so slots that no draw reads need no descriptor.
-    binding_flags.push_back(c.after_bind && VulkanRangeUpdatesAfterBind(r)
+    // Pushed sets are never updated after a bind.
+    binding_flags.push_back(c.after_bind && !d.push && VulkanRangeUpdatesAfterBind(r)
                                 ? VK_DESCRIPTOR_BINDING_UPDATE_AFTER_BIND_BIT | VK_DESCRIPTOR_BINDING_PARTIALLY_BOUND_BIT |
                                       VK_DESCRIPTOR_BINDING_UPDATE_UNUSED_WHILE_PENDING_BIT
                                 : 0);
@@ -41,6 +42,7 @@ VkDescriptorSetLayout make_set_layout(Context& c, const DescriptorSetDesc& d) {
   VkDescriptorSetLayoutCreateInfo info{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO};
   if (c.after_bind) info.pNext = &flags_info;
   if (after_bind) info.flags = VK_DESCRIPTOR_SET_LAYOUT_CREATE_UPDATE_AFTER_BIND_POOL_BIT;
+  if (d.push) info.flags |= VK_DESCRIPTOR_SET_LAYOUT_CREATE_PUSH_DESCRIPTOR_BIT_KHR;
   info.bindingCount = uint32_t(bindings.size());
   info.pBindings = bindings.data();
   VkDescriptorSetLayout layout = VK_NULL_HANDLE;
@@ -141,7 +143,13 @@ std::unique_ptr<DescriptorSet> VkDeviceImpl::CreateDescriptorSet(const Descripto
 uint32_t VkDeviceImpl::DescriptorCount(const DescriptorRange& range) const { return c_->cap(range); }
 std::unique_ptr<PipelineLayout> VkDeviceImpl::CreatePipelineLayout(const PipelineLayoutDesc& d) {
   auto l = std::make_unique<VkPipelineLayoutImpl>(*c_);
-  for (uint32_t i = 0; i < d.set_count; ++i) l->set_layouts.push_back(make_set_layout(*c_, d.sets[i]));
+  for (uint32_t i = 0; i < d.set_count; ++i) {
+    l->set_layouts.push_back(make_set_layout(*c_, d.sets[i]));
+    auto& ranges = l->push_ranges.emplace_back();
+    if (d.sets[i].push)
+      for (uint32_t k = 0; k < d.sets[i].range_count; ++k)
+        ranges.push_back({to_vk(d.sets[i].ranges[k].type), d.sets[i].ranges[k].count, c_->cap(d.sets[i].ranges[k])});
+  }
   std::vector<VkPushConstantRange> push;
   for (uint32_t i = 0; i < d.push_constant_count; ++i) {
     const auto& r = d.push_constant_ranges[i];

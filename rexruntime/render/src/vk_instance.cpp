@@ -139,6 +139,7 @@ class VkInterfaceImpl final : public RenderInterface {
     std::vector<VkExtensionProperties> available(ext_count);
     vkEnumerateDeviceExtensionProperties(physical, nullptr, &ext_count, available.data());
     std::vector<const char*> extensions;
+    bool push_descriptors = false;
     for (const auto& e : available) {
       if (surfaces_ && std::strcmp(e.extensionName, VK_KHR_SWAPCHAIN_EXTENSION_NAME) == 0)
         extensions.push_back(VK_KHR_SWAPCHAIN_EXTENSION_NAME);
@@ -148,6 +149,8 @@ class VkInterfaceImpl final : public RenderInterface {
         c->external_memory = true;
       }
       if (std::strcmp(e.extensionName, VK_EXT_MULTI_DRAW_EXTENSION_NAME) == 0) c->multi_draw = 1;
+      // A draw's textures and samplers go with it (PushGraphicsDescriptors).
+      if (std::strcmp(e.extensionName, VK_KHR_PUSH_DESCRIPTOR_EXTENSION_NAME) == 0) push_descriptors = true;
     }
 
     VkPhysicalDeviceMultiDrawFeaturesEXT multi{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_MULTI_DRAW_FEATURES_EXT};
@@ -158,13 +161,15 @@ class VkInterfaceImpl final : public RenderInterface {
     VkPhysicalDeviceFeatures2 supported{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2};
     supported.pNext = &f12;
     vkGetPhysicalDeviceFeatures2(physical, &supported);
-    if (!f13.dynamicRendering || !f12.timelineSemaphore || !f12.hostQueryReset || !f12.bufferDeviceAddress) {
+    if (!f13.dynamicRendering || !f12.timelineSemaphore || !f12.hostQueryReset || !f12.bufferDeviceAddress ||
+        !push_descriptors) {
       log()->warn("Vulkan: {} lacks a needed feature (dynamic rendering {}, timeline semaphores {}, host query reset {}, "
-                  "buffer addresses {})",
+                  "buffer addresses {}, push descriptors {})",
                   c->properties.deviceName, f13.dynamicRendering, f12.timelineSemaphore, f12.hostQueryReset,
-                  f12.bufferDeviceAddress);
+                  f12.bufferDeviceAddress, push_descriptors);
       return nullptr;
     }
+    extensions.push_back(VK_KHR_PUSH_DESCRIPTOR_EXTENSION_NAME);
     c->after_bind = f12.descriptorBindingSampledImageUpdateAfterBind && f12.descriptorBindingPartiallyBound &&
                     f12.descriptorBindingUpdateUnusedWhilePending;
     if (c->after_bind) {
@@ -198,8 +203,6 @@ class VkInterfaceImpl final : public RenderInterface {
     enabled.pNext = &e12;
     enabled.features.textureCompressionBC = supported.features.textureCompressionBC;
     c->bc_textures = supported.features.textureCompressionBC;
-    // Shaders pick a draw's textures from the table by an index they read.
-    enabled.features.shaderSampledImageArrayDynamicIndexing = supported.features.shaderSampledImageArrayDynamicIndexing;
     // Runs of draws in one call: a software driver validates its state once a
     // call, not once a draw.
     VkPhysicalDeviceMultiDrawFeaturesEXT multi_on{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_MULTI_DRAW_FEATURES_EXT};

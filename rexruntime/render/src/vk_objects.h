@@ -146,6 +146,12 @@ class VkPipelineLayoutImpl final : public PipelineLayout {
   VkPipelineLayout layout = VK_NULL_HANDLE;
   std::vector<VkDescriptorSetLayout> set_layouts;
   VkShaderStageFlags push_stages = 0;
+  // Per set: the ranges of a pushed set (none for a bound one), in slot order.
+  struct PushRange {
+    VkDescriptorType type;
+    uint32_t count, cap;
+  };
+  std::vector<std::vector<PushRange>> push_ranges;
   std::vector<VkSpecializationMapEntry> spec_entries;
   std::vector<uint32_t> spec_values;
   VkSpecializationInfo spec_info{};

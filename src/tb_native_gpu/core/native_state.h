@@ -37,6 +37,9 @@ class Watchdog;
 
 inline constexpr uint32_t kTextureSlots = 1024;
 inline constexpr uint32_t kSamplerSlots = 64;
+// Fetch slots a draw gives textures: each draw pushes their textures and
+// samplers (set 0), which the translated shaders index by fetch slot.
+inline constexpr uint32_t kDrawTextures = 16;
 
 struct DrawCounters {
   uint32_t draws = 0, skipped = 0;
@@ -78,7 +81,7 @@ struct NativeRendererState {
   std::unique_ptr<DrawCaches> draw;
 
   // The draws' tables and layout, made with the device.
-  std::unique_ptr<VersionedSet> texture_set, sampler_set;
+  std::unique_ptr<VersionedSet> texture_set;
   std::unique_ptr<rex::render::PipelineLayout> draw_layout;
   std::unique_ptr<rex::render::Sampler> default_sampler;
   std::unique_ptr<rex::render::Texture> white_texture;

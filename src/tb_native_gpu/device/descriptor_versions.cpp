@@ -52,6 +52,12 @@ void VersionedSet::SetBuffer(uint32_t slot, const Buffer* buffer, uint64_t offse
   else set_->SetBuffer(slot, buffer, offset, size);
 }
 
+DescriptorWrite VersionedSet::Held(uint32_t slot) const {
+  if (slot >= entries_.size()) return {slot};
+  const Entry& e = entries_[slot];
+  return {slot, e.texture, e.layout, e.sampler};
+}
+
 void VersionedSet::Forget(const Texture* texture) {
   if (!texture) return;
   for (uint32_t slot = 0; slot < entries_.size(); ++slot) {

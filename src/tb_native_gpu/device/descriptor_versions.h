@@ -27,6 +27,9 @@ class VersionedSet final : public rex::render::DescriptorSet {
   void SetFallbackTexture(const rex::render::Texture* texture) { fallback_ = texture; }
   void Forget(const rex::render::Texture* texture);
 
+  // What the slot holds, as a write of it (nothing past the table's end).
+  rex::render::DescriptorWrite Held(uint32_t slot) const;
+
   // Written since the last Bind while that set was bound.
   bool Changed() const { return changed_; }
   // The set to bind in frame `frame`; from here on it counts as bound.

@@ -43,10 +43,28 @@ void bind_changed_tables(NativeRendererState& s) {
   const uint64_t frame = s.frame_number.load();
   if (s.texture_set && s.texture_set->Changed()) {
     auto* set = s.texture_set->Bind(frame);
-    for (uint32_t n = 0; n < 3; ++n) s.frame.command_list->SetGraphicsDescriptorSet(n, set);
+    for (uint32_t n = 1; n < 3; ++n) s.frame.command_list->SetGraphicsDescriptorSet(n, set);
   }
-  if (s.sampler_set && s.sampler_set->Changed())
-    s.frame.command_list->SetGraphicsDescriptorSet(3, s.sampler_set->Bind(frame));
+}
+
+// Set 0: the textures of the block's texture slots (words 0..15) at fetch
+// slots 0..15, the samplers of its sampler indices (words 48..63) at 16..31;
+// an empty slot draws white, index 0 with the default sampler.
+void push_draw_textures(NativeRendererState& s, const std::array<uint32_t, 128>& words) {
+  if (!s.texture_set) return;
+  const auto& samplers = s.draw->samplers;
+  std::array<rex::render::DescriptorWrite, 2 * kDrawTextures> writes;
+  for (uint32_t t = 0; t < kDrawTextures; ++t) {
+    auto& texture = writes[t];
+    texture = s.texture_set->Held(words[t]);
+    texture.slot = t;
+    if (!texture.texture) texture = {t, s.white_texture.get()};
+    const uint32_t index = words[48 + t];
+    auto& sampler = writes[kDrawTextures + t];
+    sampler.slot = kDrawTextures + t;
+    sampler.sampler = index - 1 < samplers.size() ? samplers[index - 1].get() : s.default_sampler.get();
+  }
+  s.frame.command_list->PushGraphicsDescriptors(0, writes);
 }
 
 }  // namespace
@@ -136,15 +154,15 @@ uint32_t SamplerIndex(NativeRendererState& s, const uint8_t* base, uint32_t fetc
   if (!sampler) return 0;
   d.samplers.push_back(std::move(sampler));
   const uint32_t index = uint32_t(d.samplers.size());
-  if (s.sampler_set) s.sampler_set->SetSampler(index, d.samplers.back().get());
   d.sampler_slots[c.key] = index;
   return index;
 }
 
 std::array<uint32_t, 128> DrawBlock(NativeRendererState& s, const uint8_t* base, uint32_t device) {
   std::array<uint32_t, 128> w{};
-  // Words 0..15: the slots the texture cache answers (the draw made them).
-  for (uint32_t t = 0; t < 16; ++t) {
+  // Words 0..15: the slots the texture cache answers (the draw made them);
+  // 48..63 their samplers' slots. The draw pushes what they hold.
+  for (uint32_t t = 0; t < kDrawTextures; ++t) {
     w[t] = DrawTextureSlot(s, base, t);
     if (s.device_state->textures[t] != 0) w[48 + t] = SamplerIndex(s, base, device + d3d::kFetchConstants + 24 * t);
   }
@@ -183,10 +201,9 @@ void SetCommonState(NativeRendererState& s, const uint8_t* base, uint32_t device
     const uint64_t frame = s.frame_number.load();
     if (s.texture_set) {
       auto* textures = s.texture_set->Bind(frame);
-      for (uint32_t set = 0; set < 3; ++set) list->SetGraphicsDescriptorSet(set, textures);
+      for (uint32_t set = 1; set < 3; ++set) list->SetGraphicsDescriptorSet(set, textures);
     }
-    if (s.sampler_set) list->SetGraphicsDescriptorSet(3, s.sampler_set->Bind(frame));
-    if (auto& constants = s.upload->constant_sets[s.frame.slot]) list->SetGraphicsDescriptorSet(4, constants.get());
+    if (auto& constants = s.upload->constant_sets[s.frame.slot]) list->SetGraphicsDescriptorSet(3, constants.get());
     s.layout_bound = true;
   }
   float x = 0, y = 0, width = 1280, height = 720, min_depth = 0, max_depth = 1;
@@ -209,8 +226,11 @@ void SetCommonState(NativeRendererState& s, const uint8_t* base, uint32_t device
   const auto words = DrawBlock(s, base, device);
   const int64_t block = StageDrawBlock(s, words);
   if (block < 0) return;
-  if (s.layout_bound) bind_changed_tables(s);
-  // Offsets into the frame slot's constant buffer, which set 4 holds.
+  if (s.layout_bound) {
+    bind_changed_tables(s);
+    push_draw_textures(s, words);
+  }
+  // Offsets into the frame slot's constant buffer, which set 3 holds.
   const uint32_t push[3] = {uint32_t(vs), uint32_t(ps), uint32_t(block)};
   list->SetGraphicsPushConstants(0, std::span(reinterpret_cast<const uint8_t*>(push), sizeof(push)));
 }

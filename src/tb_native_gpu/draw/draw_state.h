@@ -147,7 +147,8 @@ struct DrawCaches {
   uint32_t last_colour_resolve = 0;
   bool drawn_since_colour_resolve = false;
   DepthCopyPass depth_pass;
-  // Samplers made from fetch constants; their descriptors sit at 1..63.
+  // Samplers made from fetch constants, by their index 1..63 in the draw
+  // block (0: the default sampler).
   std::unordered_map<uint64_t, uint32_t> sampler_slots;
   std::vector<std::unique_ptr<rex::render::Sampler>> samplers;
   int32_t anisotropy_override = -1;  // -1: the game's own

@@ -66,7 +66,6 @@ void NativeRendererState::release_gpu_objects() {
   default_sampler.reset();
   draw_layout.reset();
   texture_set.reset();
-  sampler_set.reset();
   targets->scene_framebuffer.reset();
   targets->scene_colour.reset();
   targets->scene_depth.reset();

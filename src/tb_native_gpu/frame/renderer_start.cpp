@@ -88,24 +88,25 @@ constexpr rex::render::DescriptorSetDesc kConstantSetDesc{&kConstantRange, 1};
 
 void create_descriptors(NativeRendererState& s) {
   DescriptorRange textures{DescriptorType::kTexture, kTextureSlots};
-  DescriptorRange samplers{DescriptorType::kSampler, kSamplerSlots};
   DescriptorSetDesc texture_desc{&textures, 1};
-  DescriptorSetDesc sampler_desc{&samplers, 1};
   s.texture_set = VersionedSet::Create(*s.device, texture_desc);
-  s.sampler_set = VersionedSet::Create(*s.device, sampler_desc);
+  // Set 0: the draw's textures and samplers, pushed with it; the shaders
+  // index them by fetch slot, with constants, as a device without dynamic
+  // indexing of texture arrays needs. Sets 1 and 2 show the texture table as
+  // volumes and cubes.
+  const DescriptorRange draw_ranges[] = {{DescriptorType::kTexture, kDrawTextures},
+                                         {DescriptorType::kSampler, kDrawTextures}};
   LayoutDescBuilder builder;
-  for (int i = 0; i < 3; ++i) builder.AddDescriptorSet(texture_desc);
-  builder.AddDescriptorSet(sampler_desc);
+  builder.AddDescriptorSet({draw_ranges, 2, true});
+  for (int i = 0; i < 2; ++i) builder.AddDescriptorSet(texture_desc);
   builder.AddDescriptorSet(kConstantSetDesc);
-  // The byte offsets of the draw's three constant blocks in set 4's buffer.
+  // The byte offsets of the draw's three constant blocks in set 3's buffer.
   builder.AddPushConstantRange({0, 12, shader_stage::kVertex | shader_stage::kPixel});
-  // The translated shaders size their heaps by these.
+  // The translated shaders size the volume and cube tables by this.
   builder.AddSpecialisation({1, s.device->DescriptorCount(textures)});
-  builder.AddSpecialisation({2, s.device->DescriptorCount(samplers)});
   s.draw_layout = s.device->CreatePipelineLayout(builder.Finish());
   SamplerDesc linear;
   s.default_sampler = s.device->CreateSampler(linear);
-  for (uint32_t i = 0; i < 16; ++i) s.sampler_set->SetSampler(i, s.default_sampler.get());
 }
 
 }  // namespace

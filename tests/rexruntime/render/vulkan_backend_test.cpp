@@ -72,6 +72,31 @@ constexpr uint32_t kTrianglePixelCode[] = {
     0x0000000b, 0x0003003e, 0x00000009, 0x0000000c, 0x000100fd, 0x00010038,
 };
 
+// The texel at (0, 0) of element 2 of a four-texture array (set 0, binding
+// 0), from:
+//   layout(set = 0, binding = 0) uniform texture2D textures[4];
+//   colour = texelFetch(textures[2], ivec2(0), 0);
+constexpr uint32_t kFetchElementTwoCode[] = {
+    0x07230203, 0x00010000, 0x0008000b, 0x00000019, 0x00000000, 0x00020011, 0x00000001, 0x0006000b,
+    0x00000001, 0x4c534c47, 0x6474732e, 0x3035342e, 0x00000000, 0x0003000e, 0x00000000, 0x00000001,
+    0x0006000f, 0x00000004, 0x00000004, 0x6e69616d, 0x00000000, 0x00000009, 0x00030010, 0x00000004,
+    0x00000007, 0x00040047, 0x00000009, 0x0000001e, 0x00000000, 0x00040047, 0x0000000f, 0x00000022,
+    0x00000000, 0x00040047, 0x0000000f, 0x00000021, 0x00000000, 0x00020013, 0x00000002, 0x00030021,
+    0x00000003, 0x00000002, 0x00030016, 0x00000006, 0x00000020, 0x00040017, 0x00000007, 0x00000006,
+    0x00000004, 0x00040020, 0x00000008, 0x00000003, 0x00000007, 0x0004003b, 0x00000008, 0x00000009,
+    0x00000003, 0x00090019, 0x0000000a, 0x00000006, 0x00000001, 0x00000000, 0x00000000, 0x00000000,
+    0x00000001, 0x00000000, 0x00040015, 0x0000000b, 0x00000020, 0x00000000, 0x0004002b, 0x0000000b,
+    0x0000000c, 0x00000004, 0x0004001c, 0x0000000d, 0x0000000a, 0x0000000c, 0x00040020, 0x0000000e,
+    0x00000000, 0x0000000d, 0x0004003b, 0x0000000e, 0x0000000f, 0x00000000, 0x00040015, 0x00000010,
+    0x00000020, 0x00000001, 0x0004002b, 0x00000010, 0x00000011, 0x00000002, 0x00040020, 0x00000012,
+    0x00000000, 0x0000000a, 0x00040017, 0x00000015, 0x00000010, 0x00000002, 0x0004002b, 0x00000010,
+    0x00000016, 0x00000000, 0x0005002c, 0x00000015, 0x00000017, 0x00000016, 0x00000016, 0x00050036,
+    0x00000002, 0x00000004, 0x00000000, 0x00000003, 0x000200f8, 0x00000005, 0x00050041, 0x00000012,
+    0x00000013, 0x0000000f, 0x00000011, 0x0004003d, 0x0000000a, 0x00000014, 0x00000013, 0x0007005f,
+    0x00000007, 0x00000018, 0x00000014, 0x00000017, 0x00000002, 0x00000016, 0x0003003e, 0x00000009,
+    0x00000018, 0x000100fd, 0x00010038,
+};
+
 // A triangle over the whole target from a vertex's x, y, colour and alpha.
 struct TriangleVertex {
   int8_t x, y, red, alpha;
@@ -378,6 +403,77 @@ TEST_F(VulkanBackendTest, DescriptorsLayoutsSamplersAndTimestamps) {
   EXPECT_TRUE(queries->GetTimestamps(0, ticks));
   EXPECT_GE(ticks[1], ticks[0]);
   EXPECT_GT(queries->TicksPerMicrosecond(), 0.0);
+}
+
+// Pushed descriptors reach the elements past a binding's first, and a push
+// equal to the last one goes out again once another layout's set took set
+// 0's place; a changed one goes out too.
+TEST_F(VulkanBackendTest, PushedTexturesReachTheirElementsAndOutliveNoOtherLayoutsBind) {
+  DescriptorRange textures{DescriptorType::kTexture, 4};
+  DescriptorSetDesc pushed{&textures, 1, true};
+  PipelineLayoutDesc layout_desc;
+  layout_desc.sets = &pushed;
+  layout_desc.set_count = 1;
+  auto layout = device_->CreatePipelineLayout(layout_desc);
+  DescriptorSetDesc bound{&textures, 1};
+  layout_desc.sets = &bound;
+  auto other_layout = device_->CreatePipelineLayout(layout_desc);
+  auto other_set = device_->CreateDescriptorSet(bound);
+  auto vertex = device_->CreateShader(
+      {reinterpret_cast<const uint8_t*>(kTriangleVertexCode), sizeof kTriangleVertexCode}, "main", ShaderFormat::kSpirv);
+  auto pixel = device_->CreateShader(
+      {reinterpret_cast<const uint8_t*>(kFetchElementTwoCode), sizeof kFetchElementTwoCode}, "main",
+      ShaderFormat::kSpirv);
+  ASSERT_TRUE(layout && other_layout && other_set && vertex && pixel);
+  GraphicsPipelineDesc d;
+  d.layout = layout.get();
+  d.vertex = vertex.get();
+  d.pixel = pixel.get();
+  d.bindings = {{0, 4}};
+  d.attributes = {{0, 0, 0, Format::kR8G8B8A8Snorm}};
+  d.colour_formats = {Format::kR8G8B8A8Unorm};
+  auto pipeline = device_->CreateGraphicsPipeline(d);
+  ASSERT_NE(pipeline, nullptr);
+  std::vector<uint8_t> bytes(12);
+  std::memcpy(bytes.data(), kWhole, sizeof kWhole);
+  auto vertices = Vertices(bytes);
+  auto red = Target(1, 1), green = Target(1, 1);
+  auto red_fb = device_->CreateFramebuffer({{red.get()}, nullptr});
+  auto green_fb = device_->CreateFramebuffer({{green.get()}, nullptr});
+  for (uint32_t i = 0; i < 4; ++i) other_set->SetTexture(i, green.get(), TextureLayout::kShaderRead);
+  std::unique_ptr<Texture> targets[3] = {Target(8, 8), Target(8, 8), Target(8, 8)};
+  std::unique_ptr<Framebuffer> fbs[3];
+  for (int i = 0; i < 3; ++i) fbs[i] = device_->CreateFramebuffer({{targets[i].get()}, nullptr});
+
+  list_->Begin();
+  SetTarget(red_fb.get(), 1, 1);
+  list_->ClearColor(0, {1.0f, 0.0f, 0.0f, 1.0f});
+  SetTarget(green_fb.get(), 1, 1);
+  list_->ClearColor(0, {0.0f, 1.0f, 0.0f, 1.0f});
+  list_->Barrier(red.get(), TextureLayout::kShaderRead);
+  list_->Barrier(green.get(), TextureLayout::kShaderRead);
+  const DescriptorWrite red_at_two[] = {{0, green.get()}, {1, green.get()}, {2, red.get()}, {3, green.get()}};
+  const DescriptorWrite green_at_two[] = {{0, red.get()}, {1, red.get()}, {2, green.get()}, {3, red.get()}};
+  list_->SetGraphicsPipelineLayout(layout.get());
+  list_->PushGraphicsDescriptors(0, red_at_two);
+  SetTarget(fbs[0].get(), 8, 8);
+  list_->SetPipeline(pipeline.get());
+  list_->SetVertexBuffer(0, vertices.get(), 0);
+  list_->Draw(3, 1, 0, 0);
+  list_->SetGraphicsPipelineLayout(other_layout.get());
+  list_->SetGraphicsDescriptorSet(0, other_set.get());
+  list_->SetGraphicsPipelineLayout(layout.get());
+  list_->PushGraphicsDescriptors(0, red_at_two);
+  SetTarget(fbs[1].get(), 8, 8);
+  list_->Draw(3, 1, 0, 0);
+  list_->PushGraphicsDescriptors(0, green_at_two);
+  SetTarget(fbs[2].get(), 8, 8);
+  list_->Draw(3, 1, 0, 0);
+  list_->End();
+  Submit();
+  EXPECT_EQ(tb::test::ReadBackTexture(*device_, *queue_, *targets[0])[27], 0xFF0000FFu);
+  EXPECT_EQ(tb::test::ReadBackTexture(*device_, *queue_, *targets[1])[27], 0xFF0000FFu);
+  EXPECT_EQ(tb::test::ReadBackTexture(*device_, *queue_, *targets[2])[27], 0xFF00FF00u);
 }
 
 // Only texture tables are bound after use: a constant buffer beside one

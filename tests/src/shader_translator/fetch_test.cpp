@@ -55,12 +55,27 @@ TEST(ShaderFetchTest, TextureFetches) {
 
 TEST(ShaderFetchTest, UnnamedSlotsAndOtherOpcodes) {
   ShaderTranslator t;
-  auto fetch = test::TextureFetch(1, 0, 0, 20, 1, Selectors(0, 1, 2, 3));
+  auto fetch = test::TextureFetch(1, 0, 0, 15, 1, Selectors(0, 1, 2, 3));
   t.EmitTextureFetch(fetch.data());
   EXPECT_EQ(t.out,
-            "r0.xyzw = tfetch2D(s20_Texture2DDescriptorIndex, s20_SamplerDescriptorIndex, r0.xy, "
+            "r0.xyzw = tfetch2D(s15_Texture2DDescriptorIndex, s15_SamplerDescriptorIndex, r0.xy, "
             "float2(0, 0)).xyzw;\n");
-  EXPECT_EQ(t.unnamed_slots, std::set<uint32_t>{20});
+  EXPECT_EQ(t.unnamed_slots, std::set<uint32_t>{15});
+
+  // Past the draw's sixteen slots a fetch reads as an empty slot: white, or
+  // weights of 0; nothing names the slot.
+  const struct {
+    uint32_t opcode, slot;
+    const char* expected;
+  } past[] = {{1, 16, "r0.xyw = float4(1.0, 1.0, 1.0, 1.0).xyw;\nr0.z = 0.0;\n"},
+              {19, 31, "r0.xyw = float4(0.0, 0.0, 0.0, 0.0).xyw;\nr0.z = 0.0;\n"}};
+  for (const auto& c : past) {
+    ShaderTranslator beyond;
+    auto words = test::TextureFetch(c.opcode, 0, 0, c.slot, 1, Selectors(0, 1, 4, 3));
+    beyond.EmitTextureFetch(words.data());
+    EXPECT_EQ(beyond.out, c.expected) << c.slot;
+    EXPECT_TRUE(beyond.unnamed_slots.empty()) << c.slot;
+  }
 
   for (uint32_t opcode : {16u, 17u, 18u, 24u, 25u, 26u, 2u}) {
     ShaderTranslator other;

@@ -46,10 +46,10 @@ TEST(ShaderTranslatorTest, SamplersAndBooleans) {
   ShaderBlobSpec spec;
   spec.constants = {{"Detail", 3, 17, 1}, {"Fogged", 0, 3, 1}, {"Ints", 1, 0, 1}};
   const std::string ps = convert(spec);
-  EXPECT_TRUE(has(ps, "#define Detail_Texture2DDescriptorIndex g_ConstantBlocks.Load(g_PushConstants.SharedConstants + 68)\n"
-                      "#define Detail_Texture3DDescriptorIndex g_ConstantBlocks.Load(g_PushConstants.SharedConstants + 132)\n"
-                      "#define Detail_TextureCubeDescriptorIndex g_ConstantBlocks.Load(g_PushConstants.SharedConstants + 196)\n"
-                      "#define Detail_SamplerDescriptorIndex g_ConstantBlocks.Load(g_PushConstants.SharedConstants + 260)\n"));
+  EXPECT_TRUE(has(ps, "#define Detail_Texture2DDescriptorIndex 17u\n"
+                      "#define Detail_Texture3DDescriptorIndex 0u\n"
+                      "#define Detail_TextureCubeDescriptorIndex 0u\n"
+                      "#define Detail_SamplerDescriptorIndex 17u\n"));
   EXPECT_TRUE(has(ps, "\tuint Detail_Texture2DDescriptorIndex : packoffset(c4.y);\n"
                       "\tuint Detail_Texture3DDescriptorIndex : packoffset(c8.y);\n"
                       "\tuint Detail_TextureCubeDescriptorIndex : packoffset(c12.y);\n"
@@ -162,9 +162,9 @@ TEST(ShaderTranslatorTest, UnnamedSlotsAreDeclaredAtTheEnd) {
                     test::TextureFetch(1, 0, 0, 2, 1, test::Selectors(0, 1, 2, 3)),
                     test::TextureFetch(1, 0, 0, 0, 1, test::Selectors(0, 1, 2, 3))};
   const std::string ps = convert(spec);
-  EXPECT_TRUE(has(ps, "#define Named_SamplerDescriptorIndex g_ConstantBlocks.Load(g_PushConstants.SharedConstants + 192)\n"
-                      "#define s2_Texture2DDescriptorIndex g_ConstantBlocks.Load(g_PushConstants.SharedConstants + 8)\n"));
-  EXPECT_TRUE(has(ps, "#define s9_SamplerDescriptorIndex g_ConstantBlocks.Load(g_PushConstants.SharedConstants + 228)\n"
+  EXPECT_TRUE(has(ps, "#define Named_SamplerDescriptorIndex 0u\n"
+                      "#define s2_Texture2DDescriptorIndex 2u\n"));
+  EXPECT_TRUE(has(ps, "#define s9_SamplerDescriptorIndex 9u\n"
                       "\n#else\n"));
   EXPECT_TRUE(has(ps, "\tuint Named_SamplerDescriptorIndex : packoffset(c12.x);\n"
                       "\tuint s2_Texture2DDescriptorIndex : packoffset(c0.z);\n"));

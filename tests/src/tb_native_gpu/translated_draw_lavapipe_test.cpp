@@ -289,6 +289,55 @@ TEST_F(TranslatedDrawLavapipeTest, DrawsInOneCallEachDrawTheirOwnVertices) {
   ExpectNoVulkanMessages();
 }
 
+// One texture drawn twice in a frame, each quad with the sampler its fetch
+// constant names: clamped on the left half of the scene, wrapped on the
+// right. Coordinates run 0..2 across each quad, so past 1 the clamped quad
+// repeats the texture's last column (light) and the wrapped one starts it
+// again (dark, then light).
+TEST_F(TranslatedDrawLavapipeTest, EachDrawSamplesWithItsOwnSampler) {
+  if (!UseVulkan()) GTEST_SKIP() << "no Vulkan driver with the validation layer";
+  constexpr uint32_t kVs = 0x40020000, kPs = 0x40030000;
+  SetUpTexturedPair(kVs, kPs);
+  for (uint32_t c = 0; c < 4; ++c) WriteF32(kDevice + tb::d3d::kPixelConstants + 4 * c, 1.0f);
+  for (uint32_t quad = 0; quad < 2; ++quad) {
+    const float left = quad == 0 ? -1.0f : 0.0f;
+    const float corners[4][4] = {{left, -1, 0, 0}, {left + 1, -1, 2, 0}, {left + 1, 1, 2, 1}, {left, 1, 0, 1}};
+    for (uint32_t v = 0; v < 4; ++v) {
+      const uint32_t at = kVertices + (4 * quad + v) * kStride;
+      WriteF32(at, corners[v][0]);
+      WriteF32(at + 4, corners[v][1]);
+      WriteF32(at + 8, 0.5f);
+      WriteF32(at + 12, corners[v][2]);
+      WriteF32(at + 16, corners[v][3]);
+    }
+  }
+  auto& s = state();
+  WriteU32(kDevice + tb::d3d::kVertexShader, kVs);
+  WriteU32(kDevice + tb::d3d::kPixelShader, kPs);
+  // Fetch constant 0's word 0: clamp to the edge in u and v, or wrap.
+  const uint32_t fetch_word = kDevice + tb::d3d::kFetchConstants;
+  BeginFrame(s);
+  BindRenderTarget(s);
+  s.frame.command_list->ClearColor(0, {0.0f, 0.0f, 1.0f, 1.0f});
+  WriteU32(fetch_word, 2u << 10 | 2u << 13);
+  SubmitDraw(s, {kDevice, 13, 4, 0, 0, 0, 0, true, 0, false});
+  WriteU32(fetch_word, 0);
+  SubmitDraw(s, {kDevice, 13, 4, 0, 4, 0, 0, true, 0, false});
+  EXPECT_EQ(s.counters.draws, 2u);
+  const auto scene = EndFrame();
+  const uint32_t dark = bgra(0x40 / 255.0, 0x40 / 255.0, 0x40 / 255.0, 0x40 / 255.0);
+  const uint32_t light = bgra(0xC0 / 255.0, 0xC0 / 255.0, 0xC0 / 255.0, 0xC0 / 255.0);
+  for (uint32_t y : {90u, 630u}) {
+    ExpectNear(at(scene, 80, y), dark, "clamped quad at u 0.25");
+    ExpectNear(at(scene, 400, y), light, "clamped quad at u 1.25");
+    ExpectNear(at(scene, 720, y), dark, "wrapped quad at u 0.25");
+    ExpectNear(at(scene, 1040, y), dark, "wrapped quad at u 1.25");
+    ExpectNear(at(scene, 1200, y), light, "wrapped quad at u 1.75");
+  }
+  state().Reset();
+  ExpectNoVulkanMessages();
+}
+
 // Scene depth drawn by the translated pair, resolved and copied by the
 // depth-copy compute pass into a float texture that reads back the depth.
 TEST_F(TranslatedDrawLavapipeTest, DepthResolveCopiesTheDrawnDepth) {

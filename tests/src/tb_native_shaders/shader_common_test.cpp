@@ -35,7 +35,8 @@ TEST(ShaderCommonTest, GuardPassagesAndNamesTheGeneratedCodeUses) {
         "float4 tfetchTexcoord(uint swappedTexcoords, float4 value, uint semanticIndex)",
         "float4 cube(float4 value, inout CubeMapData cubeMapData)", "float4 dst(float4 src0, float4 src1)",
         "float4 max4(float4 src0)", "float4 tfetch2DBicubic(", "float computeMipLevel(float2 pixelCoord)",
-        "SamplerState g_SamplerDescriptorHeap[g_SamplerHeapSize] : register(s0, space3);",
+        "[[vk::binding(0, 0)]] Texture2D<float4> g_Texture2DDescriptorHeap[16];",
+        "[[vk::binding(1, 0)]] SamplerState g_SamplerDescriptorHeap[16];",
         "TextureCube<float4> g_TextureCubeDescriptorHeap[g_TextureHeapSize] : register(t0, space2);"})
     EXPECT_GE(count(header, name), 1u) << name;
   // The extra specialisation bits stay behind a symbol nothing defines.

@@ -213,13 +213,13 @@ TEST(ShaderCacheTest, WritesThroughATemporaryFile) {
 TEST(ShaderCacheTest, FolderBesideTheProgramOrInTheSavesFolder) {
   test::ScratchFolder folder;
   fs::create_directories(folder / "dev" / "bin");
-  EXPECT_EQ(CacheFolderFor(folder / "dev" / "bin"), folder / "dev" / "bin" / "native_shaders" / "v3");
-  EXPECT_TRUE(fs::is_directory(folder / "dev" / "bin" / "native_shaders" / "v3"));
+  EXPECT_EQ(CacheFolderFor(folder / "dev" / "bin"), folder / "dev" / "bin" / "native_shaders" / "v4");
+  EXPECT_TRUE(fs::is_directory(folder / "dev" / "bin" / "native_shaders" / "v4"));
 
   fs::create_directories(folder / "resources" / "Runtime");
   EXPECT_EQ(CacheFolderFor(folder / "resources" / "Runtime"),
-            folder / "resources" / "userdata" / "native_shaders" / "v3");
-  EXPECT_TRUE(fs::is_directory(folder / "resources" / "userdata" / "native_shaders" / "v3"));
+            folder / "resources" / "userdata" / "native_shaders" / "v4");
+  EXPECT_TRUE(fs::is_directory(folder / "resources" / "userdata" / "native_shaders" / "v4"));
 }
 
 }  // namespace

@@ -8,9 +8,12 @@
 #include <bit>
 #include <cstring>
 
+#include "rex/render/null.h"
 #include "src/tb_native_gpu/native_fixture.h"
 #include "tb_native_gpu/core/native_settings.h"
+#include "tb_native_gpu/device/descriptor_versions.h"
 #include "tb_native_gpu/device/upload_state.h"
+#include "tb_native_gpu/device_record/captured_device_state.h"
 #include "tb_native_gpu/draw/draw_state.h"
 #include "tb_native_gpu/frame/renderer_start.h"
 
@@ -114,10 +117,46 @@ TEST_F(DrawCommonStateTest, BindsOncePerListAndPushesThreeOffsets) {
   SetCommonState(state(), base(), kDevice, 256, 256);
   SetCommonState(state(), base(), kDevice, 256, 256);
   EXPECT_EQ(recorder_.Count("SetGraphicsPipelineLayout"), 1u);
-  EXPECT_EQ(recorder_.Count("SetGraphicsDescriptorSet"), 5u);
+  // The texture table twice and the constants; the draw's own set is pushed.
+  EXPECT_EQ(recorder_.Count("SetGraphicsDescriptorSet"), 3u);
+  EXPECT_EQ(recorder_.Count("PushGraphicsDescriptors 0 "), 2u);
   EXPECT_EQ(recorder_.Count("SetViewports 1"), 2u);
   EXPECT_EQ(recorder_.Count("SetScissors 1"), 2u);
   EXPECT_EQ(recorder_.Count("SetGraphicsPushConstants 0 12"), 2u);
+}
+
+// One texture drawn twice, clamped and then wrapped: each draw pushes the
+// texture at its fetch slot and the sampler its own fetch constant names,
+// whatever slot the texture has in the table; an empty fetch slot pushes
+// white with the default sampler.
+TEST_F(DrawCommonStateTest, EachDrawPushesItsTexturesWithItsOwnSamplers) {
+  auto& s = state();
+  rex::render::TextureDesc desc;
+  desc.format = rex::render::Format::kR8G8B8A8Unorm;
+  auto picture = s.device->CreateTexture(desc);
+  s.texture_set->SetTexture(5, picture.get(), rex::render::TextureLayout::kShaderRead);
+  s.device_state->textures[0] = 0x40014000;
+  s.draw->scratch.texture_slots_known = true;
+  s.draw->scratch.texture_slots[0] = 5;
+  const uint32_t fetch = kDevice + tb::d3d::kFetchConstants;
+  WriteU32(fetch, 2u << 10 | 2u << 13);
+  SetCommonState(s, base(), kDevice, 256, 256);
+  WriteU32(fetch, 0);
+  SetCommonState(s, base(), kDevice, 256, 256);
+  const auto pushes = recorder_.CallsStartingWith("PushGraphicsDescriptors 0 ");
+  ASSERT_EQ(pushes.size(), 2u);
+  ASSERT_EQ(s.draw->samplers.size(), 2u);
+  for (uint32_t draw = 0; draw < 2; ++draw) {
+    const std::string& p = pushes[draw];
+    const auto names = [&](uint32_t slot, const void* object) {
+      return p.find(" " + std::to_string(slot) + "=" + rex::render::NullName(object) + " ") != std::string::npos;
+    };
+    EXPECT_TRUE(names(0, picture.get())) << p;
+    EXPECT_TRUE(names(16, s.draw->samplers[draw].get())) << p;
+    EXPECT_TRUE(names(1, s.white_texture.get())) << p;
+    EXPECT_TRUE(names(17, s.default_sampler.get())) << p;
+  }
+  s.texture_set->Forget(picture.get());
 }
 
 TEST_F(DrawCommonStateTest, SamplersFromFetchConstants) {

@@ -27,9 +27,8 @@ namespace {
 using namespace tb::native;
 using tb::test::AssembleSpirv;
 
-// The texel at (0, 0) of texture slot 1 (set 0, binding 0), where the
-// texture cache puts the first texture a draw asks for; the colour input is
-// declared but not used.
+// The texel at (0, 0) of the draw's texture at fetch slot 0 (set 0, binding
+// 0, which the draw pushes); the colour input is declared but not used.
 constexpr const char* kTexturedPixelShader = R"(OpCapability Shader
 OpMemoryModel Logical GLSL450
 OpEntryPoint Fragment %main "main" %in_col %out %textures
@@ -56,11 +55,10 @@ OpDecorate %textures Binding 0
 %textures = OpVariable %ptr_arr UniformConstant
 %out = OpVariable %out_v4 Output
 %i0 = OpConstant %int 0
-%i1 = OpConstant %int 1
 %origin = OpConstantComposite %v2i %i0 %i0
 %main = OpFunction %void None %fn
 %entry = OpLabel
-%p = OpAccessChain %ptr_img %textures %i1
+%p = OpAccessChain %ptr_img %textures %i0
 %img = OpLoad %image %p
 %texel = OpImageFetch %v4 %img %origin Lod %i0
 OpStore %out %texel
@@ -227,14 +225,12 @@ TEST_F(DrawLavapipeTest, ASamplerMadeAfterADrawOfTheFrameReachesTheNextDraw) {
   s.frame.command_list->ClearColor(0, {0.0f, 0.0f, 0.0f, 1.0f});
   SubmitDraw(s, {kDevice, 13, 4, 0, 0, 0, 0, true, 0, false});
   const uint32_t point = DrawBlock(s, base(), kDevice)[48];
-  const uint64_t versions = s.sampler_set->Versions();
   // Samplers come from the device's fetch constant 0.
   WriteU32(kDevice + tb::d3d::kFetchConstants + 12, fetch[3] | 1u << 19 | 1u << 21);
   SubmitDraw(s, {kDevice, 13, 4, 0, 4, 0, 0, true, 0, false});
   const uint32_t linear = DrawBlock(s, base(), kDevice)[48];
   EXPECT_EQ(s.counters.draws, 2u);
   EXPECT_NE(point, linear);
-  EXPECT_EQ(s.sampler_set->Versions(), versions + 1);
 
   s.frame.command_list->End();
   rex::render::CommandList* lists[] = {s.frame.command_list};

@@ -47,10 +47,9 @@ TEST_F(RendererStartTest, WaitsForTheWindowThenMakesEverythingOnce) {
   EXPECT_EQ(s.upload->index_pool.chunk_size, 0x400000u);
   EXPECT_EQ(recorder_.Count("CreatePipelineLayout layout"), 1u);
   EXPECT_EQ(recorder_.CallsStartingWith("CreatePipelineLayout")[0].substr(recorder_.CallsStartingWith("CreatePipelineLayout")[0].find("sets")),
-            "sets 5 push 1 root 0");
+            "sets 4 push 1 root 0");
   // Each frame slot's constant buffer is the shaders' storage buffer.
   EXPECT_EQ(recorder_.Count("SetBuffer"), 3u);
-  EXPECT_EQ(recorder_.Count("SetSampler"), 16u);
   EXPECT_EQ(recorder_.Count("SetTexture"), 1024u);
   EXPECT_EQ(s.targets->scene_colour->desc().width, 1280u);
   EXPECT_EQ(s.targets->scene_colour->desc().sample_count, 4u);

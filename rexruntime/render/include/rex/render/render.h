@@ -163,6 +163,16 @@ struct DescriptorRange {
 struct DescriptorSetDesc {
   const DescriptorRange* ranges = nullptr;
   uint32_t range_count = 0;
+  // A set of a pipeline layout whose descriptors a command list pushes
+  // (PushGraphicsDescriptors) instead of binding a made set.
+  bool push = false;
+};
+// One pushed descriptor: a texture, or a sampler, at a slot of the set.
+struct DescriptorWrite {
+  uint32_t slot = 0;
+  const Texture* texture = nullptr;
+  TextureLayout layout = TextureLayout::kShaderRead;
+  const Sampler* sampler = nullptr;
 };
 class DescriptorSet {
  public:
@@ -346,6 +356,10 @@ class CommandList {
   virtual void SetComputePipelineLayout(const PipelineLayout* layout) = 0;
   virtual void SetGraphicsDescriptorSet(uint32_t index, const DescriptorSet* set) = 0;
   virtual void SetComputeDescriptorSet(uint32_t index, const DescriptorSet* set) = 0;
+  // The descriptors of push set `index` of the bound graphics layout, for the
+  // draws that follow; writes equal to the last ones pushed there are not
+  // pushed again.
+  virtual void PushGraphicsDescriptors(uint32_t index, std::span<const DescriptorWrite> writes) = 0;
   virtual void SetGraphicsPushConstants(uint32_t offset, std::span<const uint8_t> bytes) = 0;
   virtual void SetComputePushConstants(uint32_t offset, std::span<const uint8_t> bytes) = 0;
   virtual void SetVertexBuffer(uint32_t binding, const Buffer* buffer, uint64_t offset) = 0;
