@@ -25,7 +25,7 @@ constexpr int32_t kBesideList = 24;
 constexpr float kNetworkListX = 50, kNetworkFirstBandEnd = 115, kNetworkRowHeight = 20;
 // The options menu's rows the update tests (its item limit hook's ten).
 constexpr int32_t kOptionsMenuRows = 10;
-constexpr int32_t kControlsRows = 5;
+constexpr int32_t kControlsRowCount = 5;
 
 uint16_t g_dpad_held = 0;
 
@@ -76,8 +76,8 @@ void main_menu_step(uint8_t* base, uint16_t pressed) {
                   first + height * static_cast<float>(row));
 }
 
-// Two rows above the band ends of a top word (the multiplayer menu, host or
-// join).
+// The two rows either side of the first band's end, 115 below the top word
+// (the multiplayer menu, host or join).
 void network_menu_step(uint8_t* base, uint16_t pressed, uint32_t top_word) {
   const float end = static_cast<float>(LoadS32(base, top_word)) + kNetworkFirstBandEnd;
   const float centres[2] = {end - kNetworkRowHeight / 2, end + kNetworkRowHeight / 2};
@@ -108,6 +108,8 @@ bool StepMenuRow(uint8_t* base, uint16_t pressed, std::span<const float> centres
     row = last;
   } else {
     row = 0;
+    // Half-way between two rows is the upper one's: the lists' bands end
+    // there, the edge included.
     for (int32_t i = 1; i <= last; ++i)
       if (std::fabs(centres[i] - y) < std::fabs(centres[row] - y)) row = i;
     row = std::clamp(row + (down ? 1 : -1), 0, last);
@@ -134,7 +136,7 @@ void MenuPadStep(uint8_t* base) {
       break;
     case kControlsScreen:
       even_rows_step(base, pressed, LoadF32(base, kControlsMenuTop), LoadF32(base, kControlsRowHeight),
-                     kControlsRows, options::ControlsLabelX(base) - fe::kCursorInset);
+                     kControlsRowCount, options::ControlsLabelX(base) - fe::kCursorInset);
       break;
     default: break;
   }

@@ -159,6 +159,11 @@ TEST_F(OptionsDrawsTest, ControlsScreenShowsTheLayoutNameAndTheBitsValues) {
   Call(slots::ControlsScreenDraw);
   EXPECT_EQ(Drawn()[1], "T800");
   EXPECT_EQ(Calls("DrawControlLayoutDiagram")[0].u(3), 0u);
+  // A scale of 0 would stand every label on the origin: no picture.
+  WriteF32(kDiagramPlacement + 8, 0.0f);
+  ClearCalls();
+  Call(slots::ControlsScreenDraw);
+  EXPECT_EQ(Count("DrawControlLayoutDiagram"), 0u);
 }
 
 // The screen's layout record, its layout names and the picture's placement

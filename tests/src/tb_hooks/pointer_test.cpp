@@ -279,12 +279,17 @@ TEST_F(ListKeys, UpAndDownStepTheRowsTheUpdatesPickAndStopAtTheEnds) {
       {27, 0, hooks::kPadDownButton, 26, 125},   // above: the first row
       {27, 134.9f, hooks::kPadDownButton, 26, 145},  // nearer the first row
       {27, 135.1f, hooks::kPadUpButton, 26, 125},    // nearer the second
+      {27, 115, hooks::kPadDownButton, 26, 145},     // half a row above the first: on it
+      {27, 114.9f, hooks::kPadDownButton, 26, 125},  // past that: above the list
+      {27, 155, hooks::kPadUpButton, 26, 125},       // half a row below the last: on it
+      {27, 155.1f, hooks::kPadUpButton, 26, 145},    // past that: below the list
       // Host or join from its own top word (0 here).
       {28, 1000, hooks::kPadUpButton, 26, 125},
       {28, 125, hooks::kPadUpButton, 26, 105},
       // The options menu's ten rows, beside them as its start puts the cursor.
       {33, 222, hooks::kPadUpButton, 44, 199.75f},
       {33, 222, hooks::kPadDownButton, 44, 238.75f},
+      {33, 229, hooks::kPadDownButton, 44, 238.75f},  // on row 5's lower edge, which is row 5's
       {33, 1000, hooks::kPadUpButton, 44, 297.25f},
       {33, 297.25f, hooks::kPadDownButton, 44, 297.25f},
       // The controls' five, at the options menu's x while its own reads 0.
