@@ -9,6 +9,7 @@ tb_install_deps() {
     libspdlog-dev libfmt-dev zlib1g-dev libxxhash-dev libpng-dev libtomlplusplus-dev
     libsdl2-dev libasound2-dev libimgui-dev libcurl4-openssl-dev libssl-dev libsystemd-dev
     libcairo2-dev libpango1.0-dev fonts-liberation
+    libfreetype-dev fonts-dejavu-core
     libvulkan-dev libvulkan-volk-dev mesa-vulkan-drivers vulkan-validationlayers spirv-tools glslang-tools glslang-dev
     libcpp-httplib-dev xvfb xauth imagemagick zenity xdg-user-dirs
     nlohmann-json3-dev libzip-dev

@@ -1,6 +1,7 @@
 // Input: a key name as a player writes it in tb.toml, and a key press. The
 // name is bound to an action; a press fires it only on the key the name
-// reads as, and every key's name reads back as that key.
+// reads as, and every key's name reads back as that key. Read as a list of
+// names, the text splits into trimmed names.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -14,6 +15,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int key = rex::ui::ParseVirtualKey(name);
   if (key < 0 || key > 0xFF) __builtin_trap();
   if (key != 0 && rex::ui::ParseVirtualKey(rex::ui::VirtualKeyToString(key)) != key) __builtin_trap();
+  // The name as a key setting's list: trimmed pieces without commas, each
+  // known exactly when the list is.
+  bool all_known = true;
+  for (const std::string_view piece : rex::ui::SplitKeyNames(name)) {
+    if (piece.empty() || piece.find(',') != std::string_view::npos || piece.front() == ' ' ||
+        piece.front() == '\t' || piece.back() == ' ' || piece.back() == '\t')
+      __builtin_trap();
+    all_known = all_known && (rex::ui::ParseWheelName(piece) != 0 || rex::ui::ParseVirtualKey(piece) != 0);
+  }
+  if (all_known != rex::ui::KnownKeyNames(name)) __builtin_trap();
   const std::string back = rex::ui::VirtualKeyToString(pressed);
   if (!back.empty() && rex::ui::ParseVirtualKey(back) != pressed) __builtin_trap();
 

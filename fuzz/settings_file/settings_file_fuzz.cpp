@@ -65,6 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Setup setup;
   rex::cvar::testing::ClearPendingValues();  // unknown keys would pile up across inputs
   const fs::path file = setup.folder / "tb.toml";
+  // The copies kept of malformed inputs would fill every place for one.
+  for (const auto& entry : fs::directory_iterator(setup.folder)) fs::remove(entry.path());
   {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));

@@ -152,6 +152,9 @@ struct ItemDropSender {
 // host. Returns whether the drop was applied.
 bool ApplyItemDropMessage(PPCContext& ctx, uint8_t* base, uint32_t message, const ItemDropSender& sender);
 inline constexpr uint32_t kFlyUnit = kUnplacedBase + 0x10108;
+// The damage scale of whole objects (an image float, place not known yet).
+inline constexpr uint32_t kDamageScaleK = kUnplacedBase + 0xC400;
+
 // What the player takes on its way (image constants, places not known yet):
 // the pitch limit, two windows of the squared ground distance and the height
 // over the body, the line of sight's height, the door that counts as shut.

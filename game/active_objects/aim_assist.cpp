@@ -14,6 +14,7 @@
 #include "active_objects/aim_targets.h"
 #include "stage_objects/setup_records.h"
 #include "image_constants.h"
+#include "unplaced_zero.h"
 #include "active_objects/upper_calls.h"
 #include "stage_objects/upper_calls.h"
 
@@ -138,6 +139,13 @@ TB_GUEST_FUNCTION(AimTargetRating) {
   const float cx = v.x0 + v.w * half;
   const float rejected = ImageFloat(base, kAimRejected);
   auto answer = [&](float rating) { ctx.f1.f64 = rating; };
+  // Without its window the aim help rates every thing as rejected (at the
+  // rating floor, so none is taken).
+  if (UnplacedDataMissing(base, kAimWindowTop, kAimRejected + 4 - kAimWindowTop,
+                          "kAimWindowTop, kAimWindowBottom, kAimWindowLeft, kAimWindowRight, kAimTolerance, "
+                          "kAimRatingFloor, kAimRejected",
+                          "the auto-aim takes no target"))
+    return answer(rejected);
 
   const auto& centre = View<Vec3>(base, pp);
   const auto &xs = View<Vec2>(base, qq), &ys = View<Vec2>(base, rr);

@@ -13,6 +13,7 @@
 #include "world_geometry/world_geometry.h"
 #include "game_state.h"
 #include "image_constants.h"
+#include "unplaced_zero.h"
 
 namespace tb {
 namespace {
@@ -57,7 +58,8 @@ bool player_in_sight(ObjectFrame& f, uint32_t body) {
   // itself stays where it stands.
   Store32(base, word, camera.triangle.get());
   slots::SetPlayerPositionEnabled.Call(ctx, base, body, 0u);
-  const float contact = ImageFloat(base, kImageContact);
+  const float contact = UnplacedFloat(base, kImageContact, "kImageContact",
+                                      "an alarm camera's line of sight runs at floor height");
   const uint32_t clear =
       slots::CollisionLineTest.Call(ctx, base, word, static_cast<float>(camera.x), static_cast<float>(camera.z),
                                     static_cast<float>(b.x), static_cast<float>(b.z), contact, contact,

@@ -27,6 +27,7 @@
 #include "world_geometry/world_geometry.h"
 #include "game_state.h"
 #include "image_constants.h"
+#include "unplaced_zero.h"
 #include "stage_words/game_state_words.h"
 #include "stage_objects/upper_calls.h"
 #include "active_objects/upper_calls.h"
@@ -123,7 +124,8 @@ void look_around(ObjectFrame& f) {
     const float u1 = uniform(ctx, base);
     const float u2 = uniform(ctx, base);
     g.target_pitch = (u1 * ImageFloat(base, kImageGunPitchRange) + ImageFloat(base, kConstAD8)) *
-                     ImageFloat(base, kImageObjectAngleFactor);
+                     UnplacedFloat(base, kImageObjectAngleFactor, "kImageObjectAngleFactor, kImageGunPitchRange",
+                                   "an automatic gun looks around level");
     g.base_yaw = u2 * ImageFloat(base, kFullTurnRadians);
   }
   ramp_angle(ctx, base, o + kGunYaw, o + kGunYawSpeed, g.base_yaw, ImageFloat(base, kImageGunLookYawAccel),
@@ -156,7 +158,9 @@ void track(ObjectFrame& f, uint32_t body) {
   const float full = ImageFloat(base, kFullTurnRadians), half = ImageFloat(base, kHalfTurn);
   const auto& b = View<PositionRecord>(base, body);
   const float dx = b.x - g.object.place[0], dz = b.z - g.object.place[2];
-  const float dy = b.y - g.object.place[1] - ImageFloat(base, kImageGunAimHeight);
+  const float dy = b.y - g.object.place[1] -
+                   UnplacedFloat(base, kImageGunAimHeight, "kImageGunAimHeight",
+                                 "an automatic gun aims from its own origin's height");
   const float flat2 = dx * dx + dz * dz;
   const float h = std::sqrt(flat2);
   const uint32_t flags = g.object.flags;
@@ -223,7 +227,8 @@ void track(ObjectFrame& f, uint32_t body) {
   g.on_target = 0;
   bool up = false;
   if (tracking) {
-    const float wide = t * ImageFloat(base, kImageImpact);
+    const float wide = t * UnplacedFloat(base, kImageImpact, "kImageImpact",
+                                         "an automatic gun fires only inside its tight aim tolerance");
     const uint32_t now = Load32(base, kGameTime);
     if (e < t && q < t) {
       up = true;
@@ -330,7 +335,11 @@ void tracer(ObjectFrame& f, Point3 muzzle, Point3 end) {
   const Point3 d = sub(end, muzzle);
   const float full_length = std::sqrt(dot(d, d));
   const float inv = full_length > 0.0f ? 1.0f / full_length : 0.0f;
-  const float length = std::min(full_length, ImageFloat(base, kImageGunTracerLongest));
+  const float length =
+      std::min(full_length, UnplacedFloat(base, kImageGunTracerLongest,
+                                          "kImageGunTracerLongest, kImageGunTracerLeast, kImageGunTracerWidth, "
+                                          "kImageObjectRange",
+                                          "an automatic gun's tracers have no length or width and are not seen"));
   const float width = ImageFloat(base, kImageGunTracerWidth) * std::max(length, ImageFloat(base, kImageGunTracerLeast));
   Store8(base, record, 0);
   Store8(base, record + 1, static_cast<uint8_t>(kGunItem));
@@ -391,7 +400,8 @@ void AutomaticGunFire(ObjectFrame& f) {
     StorePoint3(base, end, {muzzle.x + u.x * range, muzzle.y + u.y * range, muzzle.z + u.z * range});
     Store32(base, word, View<PositionRecord>(base, f.thing).triangle.get());
     slots::ClearCollisionResult.Call(ctx, base);
-    const float contact = ImageFloat(base, kImageContact);
+    const float contact = UnplacedFloat(base, kImageContact, "kImageContact",
+                                        "an automatic gun's shot line runs at floor height");
     const float heights[4] = {contact, contact, ImageFloat(base, kConstA80), ImageFloat(base, kConstAD8)};
     const Point3 far = LoadPoint3(base, end);
     uint32_t hit_word = 0;
@@ -436,7 +446,8 @@ void AutomaticGunParts(ObjectFrame& f) {
   const uint32_t head = list_entry(base, model, 1);
   if (head == 0) return;
   const float full = ImageFloat(base, kFullTurnRadians);
-  float yaw = g.yaw + ImageFloat(base, kImageGunHeadYaw);
+  float yaw = g.yaw + UnplacedFloat(base, kImageGunHeadYaw, "kImageGunHeadYaw",
+                                    "an automatic gun's head turns with its yaw, with no offset");
   if (!(yaw < full)) yaw -= full;
   const uint32_t part1 = buffer + 64;
   {

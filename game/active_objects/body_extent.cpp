@@ -4,6 +4,7 @@
 #include "active_objects/body_extent.h"
 #include "tb_pch/guest_signature.h"
 #include "image_constants.h"
+#include "unplaced_zero.h"
 #include "players/record_accessors.h"
 #include "players/player_record.h"
 
@@ -19,7 +20,9 @@ TB_GUEST_SIGNED_FUNCTION(PlayerSlotsRoomTest, uint32_t position, uint32_t a, uin
     return;
   }
   const auto& p = View<PlayerRecord>(base, player);
-  const float margin = LoadF32(base, kBodyExtentMargin), foot = LoadF32(base, kBodyExtentBase);
+  const float margin = UnplacedFloat(base, kBodyExtentMargin, "kBodyExtentMargin, kBodyExtentBase",
+                                     "a player's body reaches from the floor to the eye's height"),
+              foot = LoadF32(base, kBodyExtentBase);
   StoreF32(base, a, p.collision_radius);
   StoreF32(base, b, p.head_height + p.head_height_2 + p.dip_offset + margin - foot);
   StoreF32(base, c, foot);

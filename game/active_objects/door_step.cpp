@@ -18,6 +18,7 @@
 #include "world_geometry/world_geometry.h"
 #include "game_state.h"
 #include "image_constants.h"
+#include "unplaced_zero.h"
 #include "stage_objects/upper_calls.h"
 
 namespace tb {
@@ -117,6 +118,9 @@ void door_rooms(ObjectFrame& f) {
   bool hide = level == 255 && shut(base, door);
   const uint32_t header = View<ModelRecord>(base, f.model).header;
   const uint32_t windowed = Load32(base, kWindowedDoorHeaderWord);
+  if (windowed == 0 && hide)
+    NoteUnplacedZero(kWindowedDoorHeaderWord, "kWindowedDoorHeaderWord",
+                     "a shut door with a window hides the rooms behind it as other doors do");
   if (windowed != 0 && header == windowed) {
     const uint32_t list = View<ModelHeader>(base, header).special_nodes;
     const uint32_t node = list != 0 ? Load32(base, list + 4) : 0;
@@ -133,17 +137,24 @@ void door_parts(ObjectFrame& f) {
   slots::ObjectMatrixBuild.Call(ctx, base, f.object, buffer);
   slots::MatrixMultiplyInPlace.Call(ctx, base, slots::CurrentPlayerWord4484.Call(ctx, base), buffer);
   const uint32_t header = View<ModelRecord>(base, f.model).header;
-  const float factor = ImageFloat(base, kDoorPartAngleFactor);
   const auto& d = View<DoorRecord>(base, f.object);
   const float open = d.open;
   const uint32_t leaf = Load32(base, kDoubleLeafHeaderWord), shutter = Load32(base, kShutterHeaderWord);
+  if (leaf == 0 && shutter == 0)
+    NoteUnplacedZero(kDoubleLeafHeaderWord, "kDoubleLeafHeaderWord, kShutterHeaderWord",
+                     "double-leaf doors and shutters open as one piece, their leaves unturned");
+  const float factor = (leaf != 0 && header == leaf) || (shutter != 0 && header == shutter)
+                           ? UnplacedFloat(base, kDoorPartAngleFactor, "kDoorPartAngleFactor",
+                                           "a door's leaves stay unturned as it opens")
+                           : 0.0f;
   if (leaf != 0 && header == leaf) {
     const float a = open * factor;
     leaf_part(f, buffer, 1, slots::MatrixRotationX, ImageFloat(base, kFullTurnRadians) - a);
     leaf_part(f, buffer, 2, slots::MatrixRotationX, a);
   } else if (shutter != 0 && header == shutter) {
     const float full = d.full_open;
-    const float split = full * ImageFloat(base, kShutterSplit);
+    const float split = full * UnplacedFloat(base, kShutterSplit, "kShutterSplit",
+                                             "a shutter's lower slats turn from the start of its opening");
     const float a = open * factor;
     const float b = open > split ? ((open - split) * full / (full - split)) * factor : 0.0f;
     for (uint32_t k = 0; k < 6; ++k) {

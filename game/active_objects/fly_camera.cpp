@@ -7,6 +7,7 @@
 #include "players/present_players.h"
 #include "active_objects/fly_camera.h"
 #include "image_constants.h"
+#include "unplaced_zero.h"
 #include "players/player_record.h"
 #include "players/record_accessors.h"
 #include "active_objects/upper_calls.h"
@@ -27,7 +28,6 @@ constexpr uint32_t kTurn = kUnplacedBase + 0x1011C;
 constexpr uint32_t kPeriod = kUnplacedBase + 0x10120;
 constexpr uint32_t kAngleFactor = kUnplacedBase + 0x10124;
 constexpr uint32_t kFlyViewFactor = kUnplacedBase + 0x10128;
-constexpr uint32_t kAngleSpan = kUnplacedBase + 0x10130;
 constexpr uint32_t kRadiusX = kUnplacedBase + 0x10134;
 constexpr uint32_t kRadiusZ = kUnplacedBase + 0x10138;
 constexpr uint32_t kShadeBase = kUnplacedBase + 0x1013C;
@@ -173,6 +173,10 @@ TB_GUEST_SIGNED_FUNCTION(FixedViewMatrixBuild) {
 
 TB_GUEST_SIGNED_FUNCTION(EllipseStripVertices, uint32_t out, int32_t n, int32_t shade) {
   if (n < 0) return;
+  UnplacedDataMissing(base, kRadiusX, 8, "kRadiusX, kRadiusZ, kVertexBase",
+                      "screens 3 and 4 draw no disc under the character");
+  if (shade < 0)
+    UnplacedDataMissing(base, kShadeBase, 8, "kShadeBase, kShadeRange", "the opening's disc is shaded black");
   const float vertex_base = f(base, kVertexBase);
   const auto put = [&](float x, float z, uint8_t s) {
     auto& vertex = View<StripVertex>(base, out);
@@ -188,7 +192,7 @@ TB_GUEST_SIGNED_FUNCTION(EllipseStripVertices, uint32_t out, int32_t n, int32_t 
   };
   for (int32_t i = 0; i <= n; i += 2) {
     // One vertex for n = 0: its angle is 0 rather than 0 / 0.
-    const float t = n == 0 ? 0.0f : static_cast<float>(i) * f(base, kAngleSpan) / static_cast<float>(n);
+    const float t = n == 0 ? 0.0f : static_cast<float>(i) * f(base, kEllipseAngleSpan) / static_cast<float>(n);
     const float x = std::sin(t) * f(base, kRadiusX), z = -(std::cos(t) * f(base, kRadiusZ));
     uint8_t s = static_cast<uint8_t>(shade);
     if (shade < 0) {

@@ -20,16 +20,14 @@
 #include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"
 #include "stage_objects/objectives.h"
+#include "unplaced_zero.h"
 #include "world_geometry/world_geometry.h"
 #include "active_objects/upper_calls.h"
 
 using namespace tb;
 namespace {
 
-constexpr uint32_t kMeleeDepthLimit = kUnplacedBase + 0xE018;  // placeholder image floats: melee reach
-constexpr uint32_t kMeleeReach = kUnplacedBase + 0xE01C;
-constexpr uint32_t kMeleeLongReach = kUnplacedBase + 0xE020;
-constexpr uint32_t kSoundNearDistance = kUnplacedBase + 0xE024;  // and the distances of a sound's volume
+constexpr uint32_t kSoundNearDistance = kUnplacedBase + 0xE024;  // placeholder image floats: a sound's volume
 constexpr uint32_t kSoundFarDistance = kUnplacedBase + 0xE028;
 constexpr int32_t kLongReachItem = 17;
 constexpr int32_t kMeleeHitKind = 15, kMeleeHitKindLow = 200, kMeleeHitKindHigh = 201;
@@ -221,9 +219,13 @@ TB_GUEST_FUNCTION(HandMeleeStrike) {
                                                         Load32(base, kEffectsBankWord), 0u, 0u);
 }
 
+// Without its own distances a point sound fades over a door's, the image's
+// other hearing distances (at 0 it played at full volume at any distance).
 TB_GUEST_FUNCTION(ObjectStepWithConstantsB) {
-  slots::ObjectProximityStep.Call(ctx, base, ctx.r3.u32, ImageFloat(base, kSoundNearDistance),
-                                  ImageFloat(base, kSoundFarDistance));
+  const bool missing = UnplacedDataMissing(base, kSoundNearDistance, 8, "kSoundNearDistance, kSoundFarDistance",
+                                           "a point sound fades over a door sound's distances");
+  slots::ObjectProximityStep.Call(ctx, base, ctx.r3.u32, ImageFloat(base, missing ? kConst45B8 : kSoundNearDistance),
+                                  ImageFloat(base, missing ? kConst45BC : kSoundFarDistance));
 }
 
 // The point sounds below run it through their interface.

@@ -16,6 +16,7 @@
 #include "stage_objects/stage_objects.h"
 #include "stage_objects/object_hit_tests.h"
 #include "image_constants.h"
+#include "unplaced_zero.h"
 #include "active_objects/upper_calls.h"
 #include "active_objects/world_list.h"
 
@@ -24,7 +25,6 @@ using namespace tb;
 namespace tb {
 namespace {
 
-constexpr uint32_t kDamageScaleK = kUnplacedBase + 0xC400;    // placeholder image float: damage scale of whole objects
 constexpr uint32_t kReceiveScale = kUnplacedBase + 0xC408;   // placeholder image float: notice level to a share of the limit
 constexpr uint32_t kSlotSpentRecord = kUnplacedBase + 0xF3EA00;  // placeholder game record the slots of kinds 10, 11 take
 constexpr uint32_t kReleasedLimit = kUnplacedBase + 0xE43C;    // placeholder image float: limit of a released object
@@ -147,7 +147,8 @@ void put_released_template(uint8_t* base, uint32_t r) {
   for (uint32_t k = 0; k < 16; ++k) StoreF32(base, r + kObjMatrix + 4 * k, k % 5 == 0 ? one : zero);
   for (uint32_t k = 0; k < 3; ++k) StoreF32(base, r + kObjPlace + 4 * k, zero);
   r_rec.damage = zero;
-  r_rec.strength = LoadF32(base, kReleasedLimit);
+  r_rec.strength = UnplacedFloat(base, kReleasedLimit, "kReleasedLimit",
+                                 "an object released by another's destruction breaks at its first hit");
   for (uint32_t k : {120u, 121u, 122u, 124u, 125u, 126u}) Store8(base, r + k, 0xFF);
 }
 
@@ -294,7 +295,12 @@ TB_GUEST_SIGNED_FUNCTION(RemoteObjectStep, uint32_t object, float level, uint32_
   Damage d{ctx, base, object};
   if ((d.flags() & kWeaponProof) || slots::ObjectHitAllowed.Call(ctx, base, object) == 0) return;
   level = std::clamp(level, LoadF32(base, kConstA80), LoadF32(base, kConstB80));
-  obj.damage = (level * LoadF32(base, kReceiveScale)) * d.limit();
+  // The sender scales the object's share of its limit by the image's
+  // notice range (kConstB80): without its own word the scale undoes that.
+  const float range = LoadF32(base, kConstB80);
+  const float scale = UnplacedFloatOr(base, kReceiveScale, range != 0.0f ? 1.0f / range : 0.0f, "kReceiveScale",
+                                      "another console's damage notices are undone by the sender's own scale");
+  obj.damage = (level * scale) * d.limit();
   const uint8_t kind = d.kind();
   if (kind == 42 || kind == 47) {
     if (destroyed != 0) slots::BreakGlassObject.Call(ctx, base, object);

@@ -18,6 +18,7 @@
 #include "stage_objects/object_hit_tests.h"
 #include "world_geometry/world_geometry.h"
 #include "image_constants.h"
+#include "unplaced_zero.h"
 #include "active_objects/upper_calls.h"
 #include "active_objects/position_queries.h"
 #include "active_objects/world_list.h"
@@ -144,6 +145,9 @@ TB_GUEST_SIGNED_FUNCTION(ObjectDestructionStep, uint32_t object, uint32_t hit, u
   if (!over && !(o.destroyed() && o.stage() != -1)) return;
   const int16_t model = obj.model_number;
   const uint32_t type = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(Load8(base, kExplosionTypes + model))));
+  if (type == 0)
+    UnplacedDataMissing(base, kExplosionTypes, 0xF0, "kExplosionTypes",
+                        "every destroyed object explodes as explosion type 0");
 
   if (!o.destroyed() || o.stage() == -1) {
     o.mark_destroyed();
@@ -197,6 +201,9 @@ TB_GUEST_SIGNED_FUNCTION(LaunchObject, uint32_t object, uint32_t source) {
   const uint32_t record = o.word(kObjLinked);
   if (!(o.word(kObjState) & kLoose) || record == 0) return;
   auto& r = View<ReleaseRecord>(base, record);
+  UnplacedDataMissing(base, kLaunchA, kLaunchSpinE + 4 - kLaunchA,
+                      "kLaunchA, kLaunchB, kLaunchC, kLaunchSpinD, kLaunchSpinE",
+                      "a destroyed object's loose part drops where it is, without spin");
   const float a = ImageFloat(base, kLaunchA), b = ImageFloat(base, kLaunchB), c = ImageFloat(base, kLaunchC);
   r.velocity[0] = FusedMulAdd(random_fraction(ctx, base), a, -b);
   r.velocity[1] = FusedMulAdd(random_fraction(ctx, base), c, a);

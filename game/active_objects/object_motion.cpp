@@ -22,6 +22,7 @@
 #include "game_state.h"
 #include "active_objects/upper_calls.h"
 #include "active_objects/position_queries.h"
+#include "unplaced_zero.h"
 
 namespace tb {
 namespace {
@@ -60,6 +61,9 @@ struct Step {
   int32_t ticks;
 
   float image(uint32_t a) const { return ImageFloat(base, a); }
+  float lift() const {
+    return UnplacedFloat(base, kImageLift, "kImageLift", "thrown and sliding objects rest on the floor itself");
+  }
   uint32_t state() const { return View<ObjectRecord>(base, f.object).state; }
   void set_state(uint32_t v) const { View<ObjectRecord>(base, f.object).state = v; }
   uint8_t kind() const { return View<ObjectRecord>(base, f.object).kind; }
@@ -202,13 +206,15 @@ bool Step::slide() {
           m.set(kVz, zero);
         }
       } else {
-        m.set(kVx, m.f(kVx) * image(kImageSlideDamping));
-        m.set(kVz, m.f(kVz) * image(kImageSlideDamping));
+        const float damping = UnplacedFloat(base, kImageSlideDamping, "kImageSlideDamping",
+                                            "a thrown object's slide without friction stops after its first tick");
+        m.set(kVx, m.f(kVx) * damping);
+        m.set(kVz, m.f(kVz) * damping);
       }
     }
     store_p(x, y, z);
     collide(p, 0);
-    set_height(ground_height() - bottom(box) + image(kImageLift));
+    set_height(ground_height() - bottom(box) + lift());
     const float low = image(kImageStopLow), high = image(kImageStopHigh);
     const float vx = m.f(kVx), vz = m.f(kVz);
     if (low < vx && vx < high && low < vz && vz < high) {
@@ -243,10 +249,13 @@ void Step::contact_with(uint32_t hit, bool& done) {
     }
   } else if (item() == 86) {
     if (h.type == kThingCharacter) {
-      ActiveObjectsCallsUp().character_blast_knockdown.Call(ctx, base, owner, f.object + 88, 0u, 1u,
-                                                            image(kImageImpact));
+      ActiveObjectsCallsUp().character_blast_knockdown.Call(
+          ctx, base, owner, f.object + 88, 0u, 1u,
+          UnplacedFloat(base, kImageImpact, "kImageImpact", "item 86 knocks a character down with no force"));
     } else if (h.type == kThingObject || h.type == kThingModelObject) {
-      slots::DamageObject.Call(ctx, base, owner, image(kImageContact), f.object + 88, 86u, (state() >> 17) & 3u);
+      slots::DamageObject.Call(ctx, base, owner,
+                               UnplacedFloat(base, kImageContact, "kImageContact", "item 86 hits an object for no damage"),
+                               f.object + 88, 86u, (state() >> 17) & 3u);
     }
     set_timer(0);
     done = true;
@@ -257,7 +266,8 @@ void Step::trail_puffs() {
   if ((state() & kObjectLoose) == 0 || (m.flags() & kMoveTrail) == 0) return;
   const int32_t steps = static_cast<int32_t>(Load32(base, kRunFrameCount));
   if (steps % 8 != 0) return;
-  const float off = image(kImagePuffOffset);
+  const float off = UnplacedFloat(base, kImagePuffOffset, "kImagePuffOffset, kImagePuffDrop",
+                                  "a loose object's trail puffs rise from its own place");
   const float x = View<ObjectRecord>(base, f.object).place[0], y = View<ObjectRecord>(base, f.object).place[1], z = View<ObjectRecord>(base, f.object).place[2];
   store_p(x + off, y - image(kImagePuffDrop), steps % 16 == 0 ? z + off : z - off);
   {
@@ -284,13 +294,23 @@ void Step::flight() {
     if (m.f(kRiseLift) < g) {
       m.set(kRiseSpeed, m.f(kRiseSpeed) + m.f(kAy) * dt);
       m.set(kRiseTarget, m.f(kRiseTarget) + m.f(kRiseSpeed) * dt);
-      m.set(kRiseLift, std::fmin(m.f(kRiseLift) + dt * image(kImageRiseGrowth), g));
+      // Without its growth rate the lift is whole at once (at 0 it never
+      // grew and the rise never ended).
+      const float growth = image(kImageRiseGrowth);
+      if (growth == 0.0f)
+        NoteUnplacedZero(kImageRiseGrowth, "kImageRiseGrowth", "a rising object's extra lift is whole at once");
+      m.set(kRiseLift, growth == 0.0f ? g : std::fmin(m.f(kRiseLift) + dt * growth, g));
     }
     if (!(m.f(kRiseLift) < g)) {
       if (y < m.f(kRiseTarget)) {
         m.set(kRiseSpeed, m.f(kRiseSpeed) + m.f(kAy) * dt);
         m.set(kRiseTarget, m.f(kRiseTarget) + m.f(kRiseSpeed) * dt);
-        y += dt * (m.f(kRiseTarget) - y) * image(kImageRiseCatchUp);
+        // Without its catch-up rate the object reaches the rise's height at
+        // once (at 0 it never did and kept rising).
+        const float catch_up = image(kImageRiseCatchUp);
+        if (catch_up == 0.0f)
+          NoteUnplacedZero(kImageRiseCatchUp, "kImageRiseCatchUp", "a rising object reaches its height at once");
+        y = catch_up == 0.0f ? m.f(kRiseTarget) : y + dt * (m.f(kRiseTarget) - y) * catch_up;
       }
       if (!(y < m.f(kRiseTarget))) {
         y = m.f(kRiseTarget);
@@ -371,7 +391,7 @@ void Step::flight() {
       if (below || landed_on_top) {
         if (!below) low = bottom(box);
         const float h = below ? ground : View<Vec3>(base, contact).y.get();
-        set_height(h - low + image(kImageLift));
+        set_height(h - low + lift());
         if ((state() & kObjectNoLandingDamage) == 0) set_state(state() | kObjectLandingDamage);
         if (m.f(kRestitution) > 0.0f) {
           m.set(kVy, -(m.f(kVy) * m.f(kRestitution)));
@@ -393,7 +413,9 @@ void Step::flight() {
       } else if (code == 86) {
         if (r != 0 && !below) {
           const float vx = m.f(kVx), vy = m.f(kVy), vz = m.f(kVz);
-          if (vx * vx + vy * vy + vz * vz > image(kImageItem86SpeedLimit)) {
+          if (vx * vx + vy * vy + vz * vz >
+              UnplacedFloat(base, kImageItem86SpeedLimit, "kImageItem86SpeedLimit",
+                            "item 86 loses its thrust once it moves")) {
             m.set(kAx, zero);
             m.set(kAy, zero);
             m.set(kAz, zero);

@@ -3,6 +3,7 @@
 // need and line of sight, the use pick-up, and the door use with keys,
 // one-sided locks and blocker objects.
 #include <cmath>
+#include <limits>
 
 #include "active_objects/active_objects.h"
 #include "world_records/world_records.h"
@@ -31,6 +32,7 @@
 #include "game_state.h"
 #include "active_objects/upper_calls.h"
 #include "stage_objects/upper_calls.h"
+#include "unplaced_zero.h"
 
 using namespace tb;
 
@@ -179,7 +181,13 @@ bool within_reach(const Calls& c, uint32_t position, uint32_t object) {
   uint8_t* base = c.base;
   const int32_t stance = View<PlayerRecord>(base, c.player()).loop_sound_timer;
   const double pitch = ActiveObjectsCallsUp().current_player_pitch_radians.Call(ctx, base);
-  if (static_cast<float>(pitch) < ImageFloat(base, kPickupPitchLimit) && stance < 0) return false;
+  // Without its limit no pitch refuses a take (at 0 the player could not
+  // take a thing while looking down at it).
+  const float pitch_limit = ImageFloat(base, kPickupPitchLimit);
+  if (pitch_limit == 0.0f)
+    NoteUnplacedZero(kPickupPitchLimit, "kPickupPitchLimit", "the player takes things at any pitch");
+  else if (static_cast<float>(pitch) < pitch_limit && stance < 0)
+    return false;
   const uint32_t body = slots::GetPlayerBodyObject.Call(ctx, base);
   const float bx = View<PositionRecord>(base, body).x, by = View<PositionRecord>(base, body).y, bz = View<PositionRecord>(base, body).z;
   const float dx = View<ObjectRecord>(base, object).place[0] - bx, dz = View<ObjectRecord>(base, object).place[2] - bz;
@@ -428,7 +436,10 @@ TB_GUEST_SIGNED_FUNCTION(DoorUseStep, uint32_t position) {
   if (slots::DoorLinkCondition.Call(ctx, base, door) == 1 && allowed) {
     slots::ObjectPairStep.Call(ctx, base, body, door);
     slots::ObjectStateRequestNet.Call(ctx, base, position);
-  } else if (View<DoorRecord>(base, door).state == 0 && View<DoorRecord>(base, door).open < ImageFloat(base, kPickupDoorNearlyClosed)) {
+  } else if (View<DoorRecord>(base, door).state == 0 &&
+             View<DoorRecord>(base, door).open <
+                 UnplacedFloatOr(base, kPickupDoorNearlyClosed, std::numeric_limits<float>::min(),
+                                 "kPickupDoorNearlyClosed", "only a shut door says it is locked")) {
     if ((exclusion & kNoLockedMessage) == 0) {
       const uint32_t entry = slots::FindPlayerEntryByKey.Call(ctx, base, door);
       const uint32_t text = entry != 0 ? View<PlayerEntryRecord>(base, entry).text.get() : 0;

@@ -10,6 +10,7 @@
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
 #include "stage_objects/upper_calls.h"
+#include "unplaced_zero.h"
 
 using namespace tb;
 
@@ -147,7 +148,8 @@ TB_GUEST_SIGNED_FUNCTION(TakeReleaseRecord) {
   r.motion96 = one;
   r.word136 = 0;
   r.word144 = 0;
-  r.motion140 = ImageFloat(base, kReleaseConstant);
+  r.motion140 = UnplacedFloat(base, kReleaseConstant, "kReleaseConstant",
+                               "a motion record starts without bounce until its user sets one");
   r.motion148 = zero;
   r.word160 = -1;
   r.word172 = -1;

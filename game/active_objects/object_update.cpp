@@ -20,6 +20,7 @@
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
 #include "image_constants.h"
+#include "unplaced_zero.h"
 
 using namespace tb;
 
@@ -139,7 +140,8 @@ void mount_parts(ObjectFrame& f, uint32_t buffer, uint32_t parts) {
   hung_part(f, buffer, parts, 1, &slots::MatrixRotationY, swivel > 0.0f ? full - swivel : -swivel);
   hung_part(f, buffer, parts, 2, nullptr, 0.0f);
   hung_part(f, buffer, parts, 3, &slots::MatrixRotationX, -tilt < 0.0f ? -tilt + full : -tilt);
-  hung_part(f, buffer, parts, 4, &slots::MatrixRotationY, ImageFloat(base, kImageMountPartAngle));
+  hung_part(f, buffer, parts, 4, &slots::MatrixRotationY,
+            UnplacedFloat(base, kImageMountPartAngle, "kImageMountPartAngle", "a mount's fourth part hangs unturned"));
 }
 
 void part_matrices(ObjectFrame& f, uint32_t buffer, uint32_t parts) {
@@ -172,7 +174,9 @@ void landing_damage(ObjectFrame& f) {
   if ((state & kObjectLandingDamage) == 0) return;
   obj.state = state & ~kObjectLandingDamage;
   const float u = static_cast<float>(Random32(ctx, base, slots::RandomInt)) * ImageFloat(base, kImageRandomScale);
-  slots::DamageObject.Call(ctx, base, f.object, ImageFloat(base, kImageImpact) + u * ImageFloat(base, kImageLift),
+  const float least = UnplacedFloat(base, kImageImpact, "kImageImpact, kImageLift",
+                                    "a thrown object's landing deals it no damage");
+  slots::DamageObject.Call(ctx, base, f.object, least + u * ImageFloat(base, kImageLift),
                            f.thing + 12,
                            0u, (state >> 17) & 3u);
 }

@@ -12,6 +12,7 @@
 #include "players/present_players.h"
 #include "render_draw/front_end_entries.h"
 #include "render_front/render_front.h"
+#include "unplaced_zero.h"
 
 using namespace tb;
 
@@ -46,6 +47,13 @@ TB_GUEST_SIGNED_FUNCTION(PlayerFrameOverlayStep) {
     return;
 
   const float s = LoadF32(base, kScreenScale);
+  // Without the screen set-up's scale the portrait has no size: none is drawn.
+  if (s == 0.0f) {
+    NoteUnplacedZero(kScreenScale,
+                     "kScreenScale, kMarkerWidth, kMarkerColour, kQuadTexture0, kQuadTextureU1, kQuadTextureV1",
+                     "a split-screen view draws no portrait of its player in its corner");
+    return;
+  }
   const int32_t left = ViewportHalfWord(ctx, base, slots::ViewportAspectLeft);
   const int32_t width = ViewportHalfWord(ctx, base, slots::ViewportAspectWidth);
   int32_t x = saturate(static_cast<float>(left + width - 25) - s);

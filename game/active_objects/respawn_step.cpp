@@ -18,6 +18,7 @@
 #include "render_models/render_models.h"
 #include "game_state.h"
 #include "image_constants.h"
+#include "unplaced_zero.h"
 #include "active_objects/upper_calls.h"
 #include "active_objects/room_lists.h"
 #include "active_objects/world_list.h"
@@ -96,8 +97,12 @@ Returned return_object(PPCContext& ctx, uint8_t* base, uint32_t thing, const Net
       obj.flag_byte &= static_cast<uint8_t>(~kFlagDestroyed);
       obj.damage = zero;
       slots::ObjectModelNodesStep.Call(ctx, base, static_cast<uint32_t>(obj.model));
-      p.setting_a = ImageFloat(base, kRestoreSettingA);
-      p.setting_b = ImageFloat(base, kRestoreSettingB);
+      // Without their own values the settings go back to those a thing is
+      // listed with.
+      const bool listed = UnplacedDataMissing(base, kRestoreSettingA, 8, "kRestoreSettingA, kRestoreSettingB",
+                                              "a restored object takes the settings a thing is listed with");
+      p.setting_a = ImageFloat(base, listed ? kPositionSettingA : kRestoreSettingA);
+      p.setting_b = ImageFloat(base, listed ? kConst3F0C : kRestoreSettingB);
       if (net.network && net.multiplayer && net.session && id >= 0)
         ActiveObjectsCallsUp().respawn_state_send.Call(
             ctx, base, ActiveObjectsCallsUp().net_stage_object_table_get.Call(ctx, base), static_cast<uint32_t>(id));
@@ -256,7 +261,8 @@ TB_GUEST_SIGNED_FUNCTION(ActiveThingsRespawnStep) {
 
 TB_GUEST_SIGNED_FUNCTION(RespawnSpotClear, uint32_t thing) {
   const auto& t = at(base, thing);
-  const float radius = ImageFloat(base, kClearanceRadius);
+  const float radius = UnplacedFloat(base, kClearanceRadius, "kClearanceRadius",
+                                     "a respawning object comes back unless a player stands on its very spot");
   const auto players = static_cast<int32_t>(slots::CountPlayers.Call(ctx, base));
   for (int32_t i = 0; i < players && i < static_cast<int32_t>(kMaxLocalPlayers); ++i) {
     const uint32_t player = PlayerRecordWord(base, static_cast<uint32_t>(i));

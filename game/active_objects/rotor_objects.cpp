@@ -16,6 +16,7 @@
 #include "stage_objects/stage_objects.h"
 #include "game_state.h"
 #include "image_constants.h"
+#include "unplaced_zero.h"
 #include "active_objects/upper_calls.h"
 
 namespace tb {
@@ -57,14 +58,24 @@ void animate(ObjectFrame& f) {
   auto& rotor = View<RotorRecord>(base, o);
   slots::ModelSetRootPosition.Call(ctx, base, model, o + kObjPlace);
   slots::AnimRampTimeRate.Call(ctx, base, model, ImageFloat(base, kConstAD8), ImageFloat(base, kConstA80));
-  const bool special = animation_of(base, model) == Load32(base, kSpecialObjectAnimation);
+  // Without the special animation's word no rotor object is taken for it
+  // (at 0 one playing no animation was).
+  const uint32_t special_animation = Load32(base, kSpecialObjectAnimation);
+  if (special_animation == 0)
+    NoteUnplacedZero(kSpecialObjectAnimation, "kSpecialObjectAnimation",
+                     "no rotor object flies half-turned as the special animation's");
+  const bool special = special_animation != 0 && animation_of(base, model) == special_animation;
   float turn = ImageFloat(base, kConstA80);
   if (special) {
     turn = ImageFloat(base, kHalfTurn);
   } else {
     const uint32_t stage = slots::CurrentStage.Call(ctx, base);
-    if (stage == 22) turn = ImageFloat(base, kImageRotorTurnStage22);
-    if (stage == 26) turn = ImageFloat(base, kImageRotorTurnStage26);
+    if (stage == 22)
+      turn = UnplacedFloat(base, kImageRotorTurnStage22, "kImageRotorTurnStage22",
+                           "stage 22's rotor objects fly unturned");
+    if (stage == 26)
+      turn = UnplacedFloat(base, kImageRotorTurnStage26, "kImageRotorTurnStage26",
+                           "stage 26's rotor objects fly unturned");
   }
   slots::AnimSetRootScale.Call(ctx, base, model,
                                ImageFloat(base, special ? kImageRotorSpecialSpeed : kImageRotorNormalSpeed));
@@ -88,8 +99,15 @@ void engine_sound(ObjectFrame& f) {
   if ((rotor.object.exclusion & kRotorSilent) != 0) return;
   const bool on = runs(base, o) && rotor.rotor_speed != ImageFloat(base, kConstA80) &&
                   (rotor.object.flags & kRotorAboutZ) == 0;
-  MachineEngineSound(f.ctx, base, o, o + kRotorEngineSound, on, ImageFloat(base, kImageRotorSoundNear),
-                     ImageFloat(base, kImageRotorSoundFar), kEngineSound, kEngineSourceLine);
+  // Without its distances the engine fades over a door sound's (at 0 it was
+  // heard at full volume at any distance).
+  const bool door_distances = UnplacedDataMissing(base, kImageRotorSoundNear, 8,
+                                                  "kImageRotorSoundNear, kImageRotorSoundFar",
+                                                  "a rotor object's engine fades over a door sound's distances");
+  MachineEngineSound(f.ctx, base, o, o + kRotorEngineSound, on,
+                     ImageFloat(base, door_distances ? kConst45B8 : kImageRotorSoundNear),
+                     ImageFloat(base, door_distances ? kConst45BC : kImageRotorSoundFar), kEngineSound,
+                     kEngineSourceLine);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/collision_tiles.h"
 #include "image_constants.h"
+#include "unplaced_zero.h"
 #include "active_objects/upper_calls.h"
 
 using namespace tb;
@@ -29,9 +30,6 @@ using namespace tb;
 namespace tb {
 namespace {
 
-constexpr uint32_t kLensDamageFactor = kUnplacedBase + 0xE404;    // placeholder image float
-constexpr uint32_t kKind13DamageFactor = kUnplacedBase + 0xE408;  // placeholder image float
-constexpr uint32_t kKind6DamageFactor = kUnplacedBase + 0xE40C;   // placeholder image float
 constexpr uint32_t kKnockSpread = kUnplacedBase + 0xE410;         // placeholder image float: horizontal spread
 constexpr uint32_t kKnockSpeed = kUnplacedBase + 0xE414;          // placeholder image float
 constexpr uint32_t kKnockSpinSpread = kUnplacedBase + 0xE418;     // placeholder image float
@@ -93,7 +91,12 @@ void spawn_effect(PPCContext& ctx, uint8_t* base, uint32_t entry, uint32_t posit
     flag = m.door() ? 1 : 0;
   } else {
     // Every stopping object hit takes the effects of material 0.
-    const auto& effects = View<ImpactEffectRecord>(base, Load32(base, kImpactEffectTable));
+    const uint32_t material = Load32(base, kImpactEffectTable);
+    if (material == 0) {
+      NoteUnplacedZero(kImpactEffectTable, "kImpactEffectTable", "a shot that stops in an object leaves no impact effect");
+      return;
+    }
+    const auto& effects = View<ImpactEffectRecord>(base, material);
     const int16_t count = effects.count;
     if (count <= 0) return;  // nothing to pick from: no effect rather than a division by zero
     effect = Load8(base, effects.effects + r % static_cast<uint32_t>(count));
@@ -150,7 +153,8 @@ TB_GUEST_FUNCTION(ShotHitsObject) {
   const uint32_t point = frame.locals();
   auto& point_v = View<Vec3>(base, point);
 
-  const float depth = hit.depth, back = ImageFloat(base, kShotPullBack);
+  const float depth = hit.depth,
+              back = UnplacedFloat(base, kShotPullBack, "kShotPullBack", "a shot's impact on an object sits on its surface");
   const float dx = sh.direction[0], dy = sh.direction[1], dz = sh.direction[2];
   const float t = -depth * (ImageFloat(base, kConstAD8) / dz);
   point_v.x = (sh.start[0] + dx * t) - dx * back;
@@ -209,6 +213,9 @@ TB_GUEST_SIGNED_FUNCTION(ShotKnockObject, uint32_t object, uint32_t direction) {
     record = linked;
   if (record == 0) return;
   auto& r = View<ReleaseRecord>(base, record);
+  UnplacedDataMissing(base, kKnockSpread, kKnockSpinOffset + 4 - kKnockSpread,
+                      "kKnockSpread, kKnockSpeed, kKnockSpinSpread, kKnockSpinOffset",
+                      "an object knocked by a shot falls where it is, without spin");
   const float spread = ImageFloat(base, kKnockSpread), speed = ImageFloat(base, kKnockSpeed);
   const float one = ImageFloat(base, kConstAD8);
   r.velocity[0] = random_fraction(ctx, base) * spread - speed;

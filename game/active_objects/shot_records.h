@@ -79,6 +79,11 @@ inline constexpr uint32_t kShotRange = kUnplacedBase + 0xE004;        // length 
 inline constexpr uint32_t kShotFarDepth = kUnplacedBase + 0xE008;     // first depth limit of a bullet
 inline constexpr uint32_t kShotItem23Cap = kUnplacedBase + 0xE00C;    // depth limit of item 23
 inline constexpr uint32_t kShotPullBack = kUnplacedBase + 0xE010;     // impact point drawn back toward the shooter
+// A shot's damage factors for kinds 13 and 6 and a camera's lens
+// (placeholders too).
+inline constexpr uint32_t kLensDamageFactor = kUnplacedBase + 0xE404;
+inline constexpr uint32_t kKind13DamageFactor = kUnplacedBase + 0xE408;
+inline constexpr uint32_t kKind6DamageFactor = kUnplacedBase + 0xE40C;
 
 // The table of ImpactEffectRecord addresses by material number (+4 id list,
 // +10 s16 count).

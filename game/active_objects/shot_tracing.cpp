@@ -25,6 +25,7 @@
 #include "world_geometry/stage_accessors.h"
 #include "world_geometry/stage_settings.h"
 #include "image_constants.h"
+#include "unplaced_zero.h"
 #include "active_objects/upper_calls.h"
 
 using namespace tb;
@@ -130,7 +131,9 @@ TB_GUEST_FUNCTION(TraceShot) {
       shot.depth_limit = world_depth;
     }
   }
-  const float cap = ImageFloat(base, kShotItem23Cap);
+  const float cap = kCappedItem == item ? UnplacedFloat(base, kShotItem23Cap, "kShotItem23Cap",
+                                                        "item 23's shots reach nothing and leave no impact")
+                                        : ImageFloat(base, kShotItem23Cap);
   if (item == kCappedItem && cap < shot.depth_limit.get()) shot.depth_limit = cap;
 
   // 8. The drawn things from nearest to farthest.
@@ -179,6 +182,9 @@ TB_GUEST_FUNCTION(TraceShot) {
     impact = LoadPoint3(base, f.surface);
     if (effects && item != kCappedItem) {
       const uint32_t record = Load32(base, kImpactEffectTable + 4 * static_cast<uint32_t>(static_cast<int32_t>(material)));
+      if (record == 0)
+        UnplacedDataMissing(base, kImpactEffectTable, 4, "kImpactEffectTable",
+                            "a shot that stops on a wall leaves no impact effect");
       // A material without a record spawns nothing, as one with no ids.
       const int32_t count = record != 0 ? View<ImpactEffectRecord>(base, record).count.get() : 0;
       if (count > 0) {
@@ -204,7 +210,7 @@ TB_GUEST_FUNCTION(TraceShot) {
     ActiveObjectsCallsUp().start_explosion.Call(ctx, base, 0u, f.impact, ground_record, kWorldImpactExplosion, 0u,
                                                 player, f.rooms, 0u);
   }
-  const float pull = ImageFloat(base, kShotPullBack);
+  const float pull = UnplacedFloat(base, kShotPullBack, "kShotPullBack", "a shot's mark on a wall sits on its surface");
   StorePoint3(base, f.impact, along(impact, wd, -pull));
   slots::SetPlayerImpactPoint.Call(ctx, base, f.impact);
   if (effects) {

@@ -7,6 +7,7 @@
 #include "character_models/character_models.h"
 #include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"
+#include "unplaced_zero.h"
 
 using namespace tb;
 
@@ -96,7 +97,8 @@ void build_template(uint8_t* base, uint32_t slot, const Ring& ring) {
   for (uint32_t k = 0; k < 16; ++k) StoreF32(base, slot + kObjMatrix + 4 * k, k % 5 == 0 ? a : b);
   for (uint32_t k = 0; k < 3; ++k) StoreF32(base, slot + kObjPlace + 4 * k, b);
   slot_rec.damage = b;
-  slot_rec.strength = ImageFloat(base, kSpawnStrength);
+  slot_rec.strength = UnplacedFloat(base, kSpawnStrength, "kSpawnStrength",
+                                    "a spawned object breaks at its first hit");
   for (uint32_t k = 0; k < 8; ++k) Store8(base, slot + kObjColour + k, k % 4 == 3 ? 0 : 0xFF);
   if (ring.kind == 8) {
     auto& item = View<ItemObjectRecord>(base, slot);

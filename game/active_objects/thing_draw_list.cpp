@@ -8,6 +8,7 @@
 #include "players/record_accessors.h"
 #include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"
+#include "unplaced_zero.h"
 
 using namespace tb;
 
@@ -35,7 +36,8 @@ TB_GUEST_SIGNED_FUNCTION(BuildThingDrawList) {
   Store32(base, kThingDrawListEnd, kThingDrawList + 4 * count);
 
   // Farthest first; keys at or below the floor take no part in the choice.
-  const float floor = ImageFloat(base, kThingDrawFloor);
+  const float floor = UnplacedFloat(base, kThingDrawFloor, "kThingDrawFloor",
+                                    "things at or behind the eye are drawn in the order listed");
   for (uint32_t i = 0; i < count; ++i) {
     float best = floor;
     uint32_t chosen = count;

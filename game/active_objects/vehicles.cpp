@@ -21,6 +21,7 @@
 #include "stage_objects/setup_records.h"
 #include "game_state.h"
 #include "image_constants.h"
+#include "unplaced_zero.h"
 #include "active_objects/upper_calls.h"
 
 namespace tb {
@@ -30,6 +31,9 @@ constexpr uint32_t kEngineSound = 65;
 constexpr uint32_t kEngineLine = 4897;
 constexpr uint32_t kDriveMask = 31;
 constexpr uint32_t kWheelBytes = 28;
+// A vehicle passes a pad of its path within this much where the image's
+// distance reads 0: a guard's reach of its pads.
+constexpr float kPadReachFallback = 20.0f;
 constexpr uint32_t kPathRecordSize = 16;
 
 float trig(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot, float angle) {
@@ -83,8 +87,16 @@ void engine_sound(ObjectFrame& f) {
   if ((veh.object.exclusion & kVehicleSilent) != 0) return;
   const float zero = ImageFloat(base, kConstA80);
   const bool on = runs(base, o) && (veh.speed > zero || veh.target_speed > zero);
-  MachineEngineSound(f.ctx, base, o, o + kVehicleEngineSound, on, ImageFloat(base, kImageVehicleSoundNear),
-                     ImageFloat(base, kImageObjectRange), kEngineSound, kEngineLine);
+  // Without its distances the engine fades over a door sound's (at 0 it was
+  // heard at full volume at any distance).
+  const bool door_distances =
+      ImageFloat(base, kImageVehicleSoundNear) == 0.0f && ImageFloat(base, kImageObjectRange) == 0.0f;
+  if (door_distances)
+    NoteUnplacedZero(kImageVehicleSoundNear, "kImageVehicleSoundNear, kImageObjectRange",
+                     "a vehicle's engine fades over a door sound's distances");
+  MachineEngineSound(f.ctx, base, o, o + kVehicleEngineSound, on,
+                     ImageFloat(base, door_distances ? kConst45B8 : kImageVehicleSoundNear),
+                     ImageFloat(base, door_distances ? kConst45BC : kImageObjectRange), kEngineSound, kEngineLine);
 }
 
 void heading_from_orientation(ObjectFrame& f, float heading) {
@@ -179,12 +191,23 @@ void VehicleStep(ObjectFrame& f) {
     dir_v.y = zero;
     dir_v.z = trig(ctx, base, slots::CrtCos, heading);
     if (slots::RayPassesNearPointXZ.Call(ctx, base, o + kObjPlace, dir, pad,
-                                         ImageFloat(base, kImageVehicleLookAhead)) != 0)
+                                         UnplacedFloat(base, kImageVehicleLookAhead, "kImageVehicleLookAhead",
+                                                       "a vehicle tests its way at its centre only")) != 0)
       target = heading;
   }
-  slots::RampAngleToTarget.Call(ctx, base, o + kVehicleHeading, o + kVehicleTurnSpeed, target,
-                                ImageFloat(base, kImageVehicleTurnAccel), ImageFloat(base, kImageVehicleTurnBrake),
-                                ImageFloat(base, kImageVehicleTurnTop));
+  // Without its turn rates the vehicle faces its target at once (at 0 it
+  // never turned and drove past its pads until something stopped it).
+  if (UnplacedDataMissing(base, kImageVehicleTurnAccel, kImageVehicleTurnStopHigh + 4 - kImageVehicleTurnAccel,
+                          "kImageVehicleTurnAccel, kImageVehicleTurnBrake, kImageVehicleTurnTop, "
+                          "kImageVehicleTurnStopLow, kImageVehicleTurnStopHigh",
+                          "a vehicle turns to its next pad at once")) {
+    veh.heading = target;
+    veh.turn_speed = zero;
+  } else {
+    slots::RampAngleToTarget.Call(ctx, base, o + kVehicleHeading, o + kVehicleTurnSpeed, target,
+                                  ImageFloat(base, kImageVehicleTurnAccel), ImageFloat(base, kImageVehicleTurnBrake),
+                                  ImageFloat(base, kImageVehicleTurnTop));
+  }
   heading = WrapMachineTurn(veh.heading, full);
   veh.heading = heading;
   const float turn = veh.turn_speed;
@@ -220,7 +243,10 @@ void VehicleStep(ObjectFrame& f) {
   bool moved = false, free = false;
   if (slots::CollisionLineTest.Call(ctx, base, word, thing_x, thing_z, nx, nz, zero, one, zero, one, kDriveMask) != 0) {
     if (static_cast<int32_t>(slots::CollisionDiscTest.Call(ctx, base, word, nx, nz,
-                                                           ImageFloat(base, kImageVehicleLookAhead), zero, one,
+                                                           UnplacedFloat(base, kImageVehicleLookAhead,
+                                                                         "kImageVehicleLookAhead",
+                                                                         "a vehicle tests its way at its centre only"),
+                                                           zero, one,
                                                            kDriveMask)) < 0) {
       set_place(f, Load32(base, word), nx, nz, nx, nz);
       moved = true;
@@ -233,13 +259,14 @@ void VehicleStep(ObjectFrame& f) {
     slots::ObjectFloatStep.Call(ctx, base, o + kObjPlace);
     if (pad != 0) {
       if (slots::SegmentPassesNearPointXZ.Call(ctx, base, before, o + kObjPlace, pad,
-                                               ImageFloat(base, kImageContact)) !=
-          0) {
+                                               UnplacedFloatOr(base, kImageContact, kPadReachFallback, "kImageContact",
+                                                               "a vehicle passes its pads within 20 units")) != 0) {
         veh.path_index += 1;
         if (path_entry(base, o) < 0) {
           veh.target_speed = zero;
           veh.path = 0;
-          veh.ramp_left = ImageFloat(base, kImageVehicleRestart);
+          veh.ramp_left = UnplacedFloat(base, kImageVehicleRestart, "kImageVehicleRestart",
+                                        "a vehicle takes its new speed at once");
         }
       }
     }
@@ -247,7 +274,8 @@ void VehicleStep(ObjectFrame& f) {
   }
   if (veh.ramp_left < zero) {
     veh.target_speed = speed;
-    veh.ramp_left = ImageFloat(base, kImageVehicleRestart);
+    veh.ramp_left = UnplacedFloat(base, kImageVehicleRestart, "kImageVehicleRestart",
+                                  "a vehicle takes its new speed at once");
   }
   veh.speed = zero;
   veh.heading = old_heading;
@@ -269,6 +297,8 @@ void VehicleParts(ObjectFrame& f) {
     nodes[w] = list_entry(base, model, w + 1);
     if (nodes[w] == 0) return;
   }
+  UnplacedDataMissing(base, kImageVehicleSpreadFront, 16, "kImageVehicleSpreadFront, kImageVehicleSpreadRear",
+                      "a vehicle's wheels stand at their model's own places");
   const double spread[2] = {LoadF64(base, kImageVehicleSpreadFront), LoadF64(base, kImageVehicleSpreadRear)};
   for (uint32_t w = 0; w < 4; ++w) {
     const uint32_t data = Load32(base, nodes[w] + 4), copy = kWheelScratch + kWheelBytes * w;

@@ -11,6 +11,7 @@
 #include "stage_objects/stage_objects.h"
 #include "game_state.h"
 #include "image_constants.h"
+#include "unplaced_zero.h"
 
 using namespace tb;
 using namespace tb::action;
@@ -193,6 +194,10 @@ TB_GUEST_FUNCTION(CharacterAction23Step) {
   const float c = CurrentFrame(ctx, base, model);
   const float split = F(base, kAction23Split);
   const bool ended = !(c < EndFrame(ctx, base, model));
+  // Without its split (a player's copy) the continuation never starts: the
+  // body stands once the first part ends.
+  UnplacedDataMissing(base, kAction23Split, 12, "kAction23Split, kAction23Blend, kAction23End, kAction23Continuation",
+                      "the player's body plays the first part of its intro animation only");
   if (c < split) {
     if (!ended) return;
     slots::AnimSpeed.Call(ctx, base, model);

@@ -6,7 +6,9 @@
 #include "characters/action_calls.h"
 #include "players/record_accessors.h"
 #include "rex/logging.h"
+#include "stage_objects/stage_objects.h"
 #include "image_constants.h"
+#include "unplaced_zero.h"
 
 using namespace tb;
 using namespace tb::action;
@@ -213,6 +215,8 @@ TB_GUEST_SIGNED_FUNCTION(TurnTowardPlayerOrIdle, uint32_t chr) {
   const uint32_t body = slots::GetPlayerBodyObject.Call(ctx, base);
   slots::CharacterHeadingToPoint.Call(ctx, base, chr, body + 12);
   const float b = FloatResult(ctx);
+  UnplacedDataMissing(base, kTurnWindowLow, 8, "kTurnWindowLow, kTurnWindowHigh",
+                      "a guard told to face the player turns whatever the player's bearing");
   if (b < F(base, kTurnWindowLow) || b > F(base, kTurnWindowHigh)) {
     slots::CharacterStartActionAnimC.Call(ctx, base, chr, F(base, kConst378C));
     ResetAction(ctx, base, chr);
@@ -225,7 +229,16 @@ TB_GUEST_SIGNED_FUNCTION(TurnTowardPlayerOrIdle, uint32_t chr) {
   }
 }
 
+// Without its animation (a player's copy) the use would wait on a record of
+// nothing: it takes effect at once and the character stands again.
 TB_GUEST_SIGNED_FUNCTION(StartAction19, uint32_t chr) {
+  if (UnplacedDataMissing(base, kObjectUseAnim, 0x40,
+                          "kObjectUseAnim, kObjectUseStart, kObjectUseSpeed, kObjectUseEnd, kObjectUseCue",
+                          "a guard's use of an object takes effect at once, without its animation")) {
+    slots::StartStageStateA.Call(ctx, base);
+    slots::CharacterReturnToStand.Call(ctx, base, chr);
+    return;
+  }
   auto& ch = View<CharacterRecord>(base, chr);
   const uint32_t h1 = HeldItem(ctx, base, chr, 1), h0 = HeldItem(ctx, base, chr, 0);
   const uint32_t side = (h0 != 0) != (h1 != 0) ? (h1 != 0 ? 1 : 0) : RandomBitOfSecond(ctx, base);

@@ -6,6 +6,7 @@
 #include "character_models/character_models.h"
 #include "character_models/animated_model.h"
 #include "characters/upper_calls.h"
+#include "unplaced_zero.h"
 
 using namespace tb;
 
@@ -49,6 +50,8 @@ TB_GUEST_SIGNED_FUNCTION(AnimationMeasuresSetup) {
   }
   measure(ctx, base, kAnimStepTable);
   measure(ctx, base, kSecondAnimTable);
+  UnplacedDataMissing(base, kRecordPointerTables, 6 * 128, "kRecordPointerTables, kSecondAnimTable",
+                      "no hit-animation choice or animation turn is measured beyond the step table's");
   const float scale = ImageFloat(base, kTravelScale);
   for (uint32_t i = 0; i < kWalkCycleCount; ++i) {
     const uint32_t animation = kWalkCycles[i];

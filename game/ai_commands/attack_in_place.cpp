@@ -11,6 +11,7 @@
 #include "stage_objects/stage_objects.h"
 #include "game_state.h"
 #include "tb_pch/signed_words.h"
+#include "unplaced_zero.h"
 
 using namespace tb;
 using namespace tb::action;
@@ -97,8 +98,14 @@ void start_step(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t step) {
     const uint32_t state =
         slots::ModelNodeState.Call(ctx, base, model, model_tree::FirstNode(base, model));
     auto& root_state = View<model_tree::RootState>(base, state);
-    root_state.extra_turn_ticks = blend;
-    const float rate = turn / blend;
+    // A blend of 0 (a player's copy) would divide the turn by 0: it turns in
+    // one tick.
+    const float ticks = blend > zero ? blend : F(base, kConstAD8);
+    if (!(blend > zero))
+      NoteUnplacedZero(kStepBlend, "kStepBlend, kStepBlendW, kStepBlendX, kStepBlendY, kStepBlendZ",
+                       "a guard's attack steps start without a blend and take their turn in one tick");
+    root_state.extra_turn_ticks = ticks;
+    const float rate = turn / ticks;
     root_state.extra_turn = flag != 0 ? rate : -rate;
   }
 }
@@ -132,6 +139,10 @@ TB_GUEST_SIGNED_FUNCTION(CharacterAttackInPlaceStep, uint32_t chr) {
   auto& pr = View<PositionRecord>(base, pos);
   const float dx = bp.x - pr.x;
   const float dz = bp.z - pr.z;
+  UnplacedDataMissing(base, kAttackStopFraction, 20,
+                      "kAttackStopFraction, kAttackPlayOnTime, kAttackCloseLow, kAttackCloseHigh, kAttackAimRate",
+                      "a guard attacking in place stops its run at once, keeps on as the player comes close and "
+                      "does not turn its aim");
   const float low = F(base, kAttackCloseLow), high = F(base, kAttackCloseHigh);
   if (low < dx && dx < high && low < dz && dz < high) {
     slots::CharacterNotePlayerPosition.Call(ctx, base, chr);

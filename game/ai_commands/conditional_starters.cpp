@@ -9,6 +9,7 @@
 #include "game_state.h"
 #include "image_constants.h"
 #include "stage_objects/object_records.h"
+#include "unplaced_zero.h"
 
 using namespace tb;
 using namespace tb::action;
@@ -52,6 +53,8 @@ bool side_clear(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t side, flo
 uint32_t try_side_action(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t distance_constant,
                          const rex::GuestFunctionSlot& starter) {
   if (!may_start(base, chr)) return 0;
+  UnplacedDataMissing(base, kSideWindow, 16, "kSideWindow",
+                      "guards dodge and sidestep whatever the player's bearing");
   const float b = player_bearing(ctx, base, chr);
   const float w0 = F(base, kSideWindow), w1 = F(base, kSideWindow + 4), w2 = F(base, kSideWindow + 8),
               w3 = F(base, kSideWindow + 12);
@@ -69,11 +72,21 @@ uint32_t try_side_action(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t 
 
 }  // namespace
 
+// Without its three animations (a player's copy) a dodge would play records
+// of nothing: no guard dodges.
 TB_GUEST_FUNCTION(TryStartAction11) {
-  ctx.r3.u64 = try_side_action(ctx, base, ctx.r3.u32, kDodgeSideDistance, slots::StartAction11);
+  const bool missing = UnplacedDataMissing(base, kDodgePlainAnim, kThrowAnim - kDodgePlainAnim,
+                                           "kDodgePlainAnim, kDodgeSameSideAnim, kDodgeOtherSideAnim, "
+                                           "kDodgePlainSpeed, kDodgeArmedSpeed, kDodgeStart, kDodgePlainEnd, "
+                                           "kDodgeSameSideEnd, kDodgeOtherSideEnd, kDodgeSideDistance",
+                                           "guards do not dodge");
+  ctx.r3.u64 = missing ? 0 : try_side_action(ctx, base, ctx.r3.u32, kDodgeSideDistance, slots::StartAction11);
 }
 
 TB_GUEST_FUNCTION(TryStartAction12) {
+  if (Load32(base, kSidestepSideDistance) == 0)
+    NoteUnplacedZero(kSidestepSideDistance, "kSidestepSideDistance",
+                     "a guard sidesteps without looking for room beside it");
   ctx.r3.u64 = try_side_action(ctx, base, ctx.r3.u32, kSidestepSideDistance, slots::CharacterStartSidestep);
 }
 
@@ -182,7 +195,13 @@ TB_GUEST_SIGNED_FUNCTION(StartAction13, uint32_t chr, uint32_t target) {
 
 namespace {
 
+// Without its animation (a player's copy) a throw would play a record of
+// nothing: no guard throws.
 uint32_t try_throw(PPCContext& ctx, uint8_t* base, uint32_t chr) {
+  if (UnplacedDataMissing(base, kThrowAnim, 0x40, "kThrowAnim, kAiThrowSpeed, kThrowStart, kThrowEnd, kThrowMinDistance, kThrowArmFrame, "
+                          "kThrowFuseFrame, kThrowReleaseFrame, kThrowTurnStart, kThrowTurnEnd, kThrowTurnRate",
+                          "guards throw nothing"))
+    return 0;
   auto& c = View<CharacterRecord>(base, chr);
   if (RandomWord32(ctx, base) % 255 >= c.throw_chance) return 0;
   CallGuest(ctx, base, slots::AiDistanceToPlayer, {chr});
@@ -225,6 +244,7 @@ TB_GUEST_SIGNED_FUNCTION(TryStartAction18, uint32_t chr) {
 }
 
 TB_GUEST_SIGNED_FUNCTION(StartAction18, uint32_t chr) {
+  UnplacedDataMissing(base, kTurnSpeed, 12, "kTurnSpeed, kTurnEnd", "a guard's turn on the spot ends at once");
   enter(ctx, base, chr, kActionTurn);
   const uint32_t first = slots::RandomInt.Call(ctx, base);
   slots::RandomInt.Call(ctx, base);

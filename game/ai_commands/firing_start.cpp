@@ -9,6 +9,7 @@
 #include "rex/logging.h"
 #include "image_constants.h"
 #include "characters/upper_calls.h"
+#include "unplaced_zero.h"
 
 using namespace tb;
 using namespace tb::action;
@@ -41,6 +42,9 @@ TB_GUEST_SIGNED_FUNCTION(StartAttackAction, uint32_t chr, uint32_t set, uint32_t
   CallGuest(ctx, base, slots::ActionTargetHeading, {chr, target_flags, target_value});
   const float bearing = FloatResult(ctx);
   const float x = hand == 0 ? bearing : F(base, kFullTurnRadians) - bearing;
+  if (Load32(base, kFireSectorScale) == 0)
+    NoteUnplacedZero(kFireSectorScale, "kFireSectorScale, kFireSectorRounding, kAnimFireSkip",
+                     "guards fire with the animations of the sector straight ahead whatever the target's bearing");
   const int32_t rounded = ToIntSaturating(x * F(base, kFireSectorScale) + F(base, kFireSectorRounding));
   // A bearing that rounds up to the full turn is straight ahead again; one
   // that is no bearing at all (NaN) has no sector either.

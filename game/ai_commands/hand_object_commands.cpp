@@ -17,6 +17,7 @@
 #include "game_state.h"
 #include "tb_pch/slot_named.h"
 #include "characters/character_ids.h"
+#include "unplaced_zero.h"
 
 using namespace tb;
 
@@ -189,6 +190,9 @@ AiNext link_reset(AiRun& run, PPCContext& ctx, uint8_t* base) {
       slots::MatrixIdentity.Call(ctx, base, link + kLinkMatrix);
       const float zero = ImageFloat(base, kConstA80);
       motion.velocity[0] = zero;
+      if (Load32(base, kLinkValueA) == 0 && Load32(base, kLinkValueB) == 0)
+        NoteUnplacedZero(kLinkValueA, "kLinkValueA, kLinkValueB",
+                         "an object a script lets go of starts with no upward motion");
       motion.velocity[1] = ImageFloat(base, kLinkValueA);
       motion.velocity[2] = zero;
       motion.motion16[0] = zero;

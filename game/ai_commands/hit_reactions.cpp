@@ -23,6 +23,7 @@
 #include "characters/upper_calls.h"
 #include "characters/character_slots.h"
 #include "active_objects/upper_calls.h"
+#include "unplaced_zero.h"
 
 using namespace tb;
 using namespace tb::action;
@@ -370,6 +371,8 @@ TB_GUEST_SIGNED_FUNCTION(CharacterTakeHit, uint32_t chr, int32_t arg2, uint32_t 
   const bool moving = !(action == 1 || action == 3 || action == 14 || action == 16 ||
                         (action == 15 && c.go_to.gait == 0));
   if (item == 1 && moving) {
+    UnplacedDataMissing(base, kHitBearingBounds, 16, "kHitBearingBounds",
+                        "a moving character takes the front's damage factor from every side");
     const float a1 = F(base, kHitBearingBounds), a2 = F(base, kHitBearingBounds + 4);
     const float a3 = F(base, kHitBearingBounds + 8), a4 = F(base, kHitBearingBounds + 12);
     if (bearing < a1 || bearing > a2) {

@@ -7,6 +7,7 @@
 #include "characters/character_ids.h"
 #include "characters/characters.h"
 #include "stage_objects/object_records.h"
+#include "unplaced_zero.h"
 
 using namespace tb;
 
@@ -72,6 +73,12 @@ AiNext play_animation(AiRun& run, PPCContext& ctx, uint8_t* base) {
   } else if (run.object40 != 0) {
     const uint32_t model = View<ObjectRecord>(base, run.object40).model;
     const uint32_t record = Load32(base, kObjectAnimTable + 4 * animation);
+    // An object's animation 0 (a player's copy has none of the table) is no
+    // animation: the object keeps its pose.
+    if (record == 0) {
+      NoteUnplacedZero(kObjectAnimTable, "kObjectAnimTable", "scripted objects do not play their animations");
+      return AiAdvance(run, 9);
+    }
     slots::AnimStart.Call(ctx, base, model, record, static_cast<uint32_t>(0), static_cast<float>(start),
                           ImageFloat(base, kObjectAnimSpeed), static_cast<float>(wait));
     if (end != -1) {

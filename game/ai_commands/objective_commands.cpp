@@ -12,6 +12,7 @@
 #include "stage_objects/setup_records.h"
 #include "stage_objects/objectives.h"
 #include "image_constants.h"
+#include "unplaced_zero.h"
 
 using namespace tb;
 
@@ -59,6 +60,8 @@ AiNext byte11_below(AiRun& run, PPCContext& ctx, uint8_t* base) {
 template <rex::GuestFunctionSlot& kRead, bool kScaled, bool kBelow>
 AiNext float_compare(AiRun& run, PPCContext& ctx, uint8_t* base) {
   const uint32_t operand = AiOperand16(base, run, 1);
+  if (kScaled && Load32(base, kGameFloatBScale) == 0)
+    NoteUnplacedZero(kGameFloatBScale, "kGameFloatBScale", "a script's test of the second game float compares with 0");
   const float threshold = kScaled ? AiScaled(base, operand, kGameFloatBScale) : static_cast<float>(operand);
   CallGuest(ctx, base, kRead, {});
   const auto value = static_cast<float>(ctx.f1.f64);
@@ -154,6 +157,9 @@ TB_GUEST_FUNCTION(FindWaypointInDirection) {
     return;
   }
   const int slot = mode == 1 ? 0 : mode == 2 ? 1 : mode == 4 ? 2 : -1;
+  UnplacedDataMissing(base, kModeAngles, 12, "kModeAngles, kFarSide",
+                      "a guard looking for a pad to its side or behind looks straight ahead, and no pad lies "
+                      "in a direction");
   if (slot >= 0) direction += ImageFloat(base, kModeAngles + 4 * slot);
   const float full = ImageFloat(base, kFullTurnRadians);
   if (!(full > direction)) direction -= full;

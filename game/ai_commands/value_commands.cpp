@@ -5,6 +5,7 @@
 #include "characters/character_ids.h"
 #include "players/record_accessors.h"
 #include "image_constants.h"
+#include "unplaced_zero.h"
 
 using namespace tb;
 
@@ -28,6 +29,10 @@ AiNext state_byte_compare(AiRun& run, PPCContext& ctx, uint8_t* base) {
 
 template <bool kBelow>
 AiNext health_compare(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  if (Load32(base, kConst4180) == 0)
+    NoteUnplacedZero(kConst4180, "kConst4180",
+                     "a script's health tests compare with 0 and its health steps change nothing; a match's start "
+                     "view does not speed its circling");
   const float threshold = AiScaled(base, AiOperand8(base, run, 2), kConst4180);
   const uint32_t other = slots::FindCharacterById.Call(ctx, base, run.character, AiOperand8(base, run, 1));
   if (other == 0) return AiAdvance(run, 4);
@@ -38,6 +43,8 @@ AiNext health_compare(AiRun& run, PPCContext& ctx, uint8_t* base) {
 
 template <bool kBelow>
 AiNext player_float_compare(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  if (Load32(base, kConst4188) == 0)
+    NoteUnplacedZero(kConst4188, "kConst4188", "a script's tests of the player's float compare with 0");
   const float threshold = AiScaled(base, AiOperand8(base, run, 1), kConst4188);
   TB_CALL(GetCurrentPlayerFloat484);
   const float value = static_cast<float>(ctx.f1.f64);

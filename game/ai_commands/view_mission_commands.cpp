@@ -15,6 +15,7 @@
 #include "tb_pch/signed_words.h"
 #include "ai_commands/upper_calls.h"
 #include "active_objects/upper_calls.h"
+#include "unplaced_zero.h"
 
 using namespace tb;
 
@@ -168,6 +169,8 @@ AiNext camera_by_values(AiRun& run, PPCContext& ctx, uint8_t* base) {
   const auto s16 = [&](uint32_t at) { return static_cast<float>(static_cast<int16_t>(AiOperand16(base, run, at))); };
   const auto u16 = [&](uint32_t at) { return static_cast<float>(AiOperand16(base, run, at)); };
   const float angle_scale = ImageFloat(base, kViewAngleScale);
+  if (angle_scale == 0.0f)
+    NoteUnplacedZero(kViewAngleScale, "kViewAngleScale", "a script's camera by values keeps its angles at 0");
   StoreF32(base, kScriptCameraValueA, u16(1));
   StoreF32(base, kScriptCameraValueB, s16(3));
   StoreF32(base, kScriptCameraValueC, s16(5) * angle_scale);

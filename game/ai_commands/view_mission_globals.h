@@ -25,7 +25,7 @@ inline constexpr uint32_t kMissionEndRequest = kUnplacedBase + 0xF3F62C;   // s3
 inline constexpr uint32_t kAiLatchWordC = kUnplacedBase + 0xF3F630;        // s32
 
 // Image constants (placeholder addresses).
-inline constexpr uint32_t kUnitLevel = kUnplacedBase + 0x4F00;       // full alpha of a fade
+inline constexpr uint32_t kUnitLevel = kConstAD8;  // full alpha of a fade, the view code's full level
 inline constexpr uint32_t kViewAngleScale = kUnplacedBase + 0x4F04;  // camera angle operands
 inline constexpr uint32_t kLinkValueA = kUnplacedBase + 0x4F08;      // a reset link's values
 inline constexpr uint32_t kLinkValueB = kUnplacedBase + 0x4F0C;

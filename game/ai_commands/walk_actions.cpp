@@ -18,6 +18,7 @@
 #include "game_state.h"
 #include "image_constants.h"
 #include "active_objects/proximity.h"
+#include "unplaced_zero.h"
 
 using namespace tb;
 using namespace tb::action;
@@ -312,6 +313,8 @@ TB_GUEST_SIGNED_FUNCTION(CharacterMoveToPointStep, uint32_t chr) {
     const uint32_t animation = slots::AnimCurrentAnimation.Call(ctx, base, model);
     const float frames = static_cast<float>(View<AnimationHead>(base, animation).frame_count.get());
     if (current < F(base, kConstA80)) current += frames;
+    UnplacedDataMissing(base, kStopFraction, 8, "kStopFraction, kPlayOnTicks",
+                        "a guard's walk stops on the cycle's first frame at once");
     float first = frames * F(base, kStopFraction);
     if (first < F(base, kConstA80)) first += frames;
     slots::AnimRampSpeedToFrame.Call(ctx, base, model, current > first ? frames : first, F(base, kPlayOnTicks));

@@ -12,6 +12,7 @@
 #include "core_matrix/matrix.h"
 #include "core_quaternion/quaternion.h"
 #include "image_constants.h"
+#include "unplaced_zero.h"
 
 namespace {
 
@@ -193,6 +194,8 @@ TB_GUEST_SIGNED_FUNCTION(ModelViewSelectStep, uint32_t record, uint32_t node) {
   const float zero = zero_of(base);
   if (along(0) < zero && azimuth > zero) azimuth = ImageFloat(base, kFullTurnRadians) - azimuth;
 
+  UnplacedDataMissing(base, kImageViewElevationScale, 8, "kImageViewElevationScale, kImageViewAzimuthScale, kViewCellTable",
+                      "a node drawn by its view angle shows its first frame from every side");
   const auto i = static_cast<uint32_t>(
       slots::FloatToIntClamped.Call(ctx, base, elevation * ImageFloat(base, kImageViewElevationScale)));
   const int32_t j = slots::FloatToIntClamped.Call(ctx, base, azimuth * ImageFloat(base, kImageViewAzimuthScale));

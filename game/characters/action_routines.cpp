@@ -9,6 +9,7 @@
 #include "game_setup/game_setup.h"
 #include "stage_objects/setup_records.h"
 #include "image_constants.h"
+#include "unplaced_zero.h"
 
 using namespace tb;
 namespace {
@@ -95,6 +96,9 @@ TB_GUEST_SIGNED_FUNCTION(CharacterActionFrameLimit, uint32_t chr, uint32_t out) 
   const uint32_t entry = rec.attack.entry;
   const auto& e = View<AttackAnimEntry>(base, entry);
   const float end = e.turn_until;
+  if (Load32(base, kActionEndMargin) == 0)
+    NoteUnplacedZero(kActionEndMargin, "kActionEndMargin, kEarlyStopAnimations",
+                     "a guard's firing turn lasts to its entry's end, and no armed attack stops early");
   float limit = end - ImageFloat(base, kActionEndMargin);
   if (rec.attack.armed != 0) {
     const uint32_t offset = entry - kEarlyStopAnimations;

@@ -26,6 +26,7 @@
 #include "render_models/upper_calls.h"
 #include "stage_objects/upper_calls.h"
 #include "game_items/upper_calls.h"
+#include "unplaced_zero.h"
 
 using namespace tb;
 
@@ -335,6 +336,8 @@ TB_GUEST_FUNCTION(SpawnGuardFromSetup) {
   GuestFrame frame(ctx, 16);
   const uint32_t ground = frame.locals(), room = ground + 12;
   const uint32_t pad_room = pad_rec.floor;
+  if (Load32(base, kPlacementTolerance) == 0)
+    NoteUnplacedZero(kPlacementTolerance, "kPlacementTolerance", "guards are placed on their pads without a clearance test");
   if (slots::PlacementGroundLookup.Call(ctx, base, pad, pad_room, 0u, ground, room,
                                        ImageFloat(base, kPlacementTolerance)) == 0) {
     const uint32_t report = slots::TileDebugLabel.Call(ctx, base, pad_room);

@@ -24,6 +24,7 @@
 #include "stage_objects/object_motion.h"
 #include "image_constants.h"
 #include "characters/upper_calls.h"
+#include "unplaced_zero.h"
 
 using namespace tb;
 using namespace tb::characters_detail;
@@ -83,6 +84,8 @@ TB_GUEST_SIGNED_FUNCTION(FindSpawnSpot, uint32_t point, uint32_t word, uint32_t,
   if (spot_test(ctx, base, word, x, z) < 0 && accepted(point, Load32(base, word))) {
     return 1;
   }
+  UnplacedDataMissing(base, kSearchStep, 4, "kSearchStep, kClearanceSize, kClearanceLow, kClearanceHigh",
+                      "a character spawned in play is tried at one spot beside its pad, without a clearance test");
   const float radius = ImageFloat(base, kConst4184), step = ImageFloat(base, kSearchStep);
   const float full = ImageFloat(base, kFullTurnRadians);
   for (int i = 0; i < kSpotCandidates; ++i) {

@@ -5,6 +5,7 @@
 #include "players/record_accessors.h"
 #include "game_state.h"
 #include "image_constants.h"
+#include "unplaced_zero.h"
 
 using namespace tb;
 
@@ -38,6 +39,8 @@ TB_GUEST_SIGNED_FUNCTION(AiCommand11Step, uint32_t chr) {
     return 0;
   }
   const float d2 = distance_sq(View<PositionRecord>(base, body), View<PositionRecord>(base, rec.position.get()));
+  if (Load32(base, kEngageDistanceSq) == 0)
+    NoteUnplacedZero(kEngageDistanceSq, "kEngageDistanceSq", "guards engage the player from any distance");
   if (ImageFloat(base, kEngageDistanceSq) > d2) {
     return 0;
   }

@@ -4,6 +4,7 @@
 
 #include "characters/characters.h"
 #include "active_objects/collision_calls.h"
+#include "unplaced_zero.h"
 
 using namespace tb;
 using tb::characters_detail::ExtentBand;
@@ -90,6 +91,8 @@ TB_GUEST_FUNCTION(CorridorDetourTest) {
   u_v.x = ux;
   u_v.y = zero;
   u_v.z = uz;
+  UnplacedDataMissing(base, kCharNearWidthFactor, 8, "kCharNearWidthFactor, kCharFarWidthFactor",
+                      "a character's way is tested along a line, without its body's width");
   const float n = ImageFloat(base, kCharNearWidthFactor) * width;
   const float f = ImageFloat(base, kCharFarWidthFactor) * width;
   for (uint32_t p : {p1, p2, q1, q2}) zero_point(base, p);

@@ -21,6 +21,7 @@
 #include "render_models/render_models.h"
 #include "image_constants.h"
 #include "active_objects/upper_calls.h"
+#include "unplaced_zero.h"
 
 using namespace tb;
 
@@ -144,7 +145,11 @@ TB_GUEST_FUNCTION(SpawnHitKindEffects) {
   auto& p = View<PositionRecord>(base, position);
   const int32_t kind = ctx.r4.s32;
   uint32_t entry = kHitKindEffectTable;
-  for (uint32_t e = kHitKindEffectTable;; e += 44) {
+  // The table ends at its -1 key; without it (a player's copy) the search
+  // would run on through the block: it stops at the table's room.
+  UnplacedDataMissing(base, kHitKindEffectTable, 44, "kHitKindEffectTable",
+                      "shots that hit characters spawn no hit effects");
+  for (uint32_t e = kHitKindEffectTable; e + 44 <= kBodyPartNameList; e += 44) {
     const int32_t key = static_cast<int32_t>(Load32(base, e));
     if (key == -1) break;
     if (key == kind) {
@@ -200,7 +205,12 @@ TB_GUEST_SIGNED_FUNCTION(BodyPartHitKind, uint32_t chr, int32_t node_id) {
   const char* text = reinterpret_cast<const char*>(rex::GuestToHost(base, name));
   for (uint32_t k = 0;; ++k) {
     const uint32_t entry = Load32(base, kBodyPartNameList + 4 * k);
-    if (entry == 0) return result;
+    if (entry == 0) {
+      if (k == 0)
+        NoteUnplacedZero(kBodyPartNameList, "kBodyPartNameList",
+                         "a shot counts the same on every part of a character's body");
+      return result;
+    }
     if (std::strcmp(text, reinterpret_cast<const char*>(rex::GuestToHost(base, entry))) == 0) {
       return k;
     }

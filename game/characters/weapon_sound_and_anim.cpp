@@ -10,6 +10,7 @@
 #include "stage_objects/stage_objects.h"
 #include "game_state.h"
 #include "image_constants.h"
+#include "unplaced_zero.h"
 
 using namespace tb;
 
@@ -88,6 +89,11 @@ TB_GUEST_SIGNED_FUNCTION(CharacterRandomAnim, uint32_t chr, int32_t selector_a, 
   } else {
     row = selector_a == 2 ? 5 : selector_a == 1 ? 6 : 7;
   }
+  // Without the records (a player's copy) the animation would be a record of
+  // nothing: the character keeps the one it plays.
+  if (UnplacedDataMissing(base, kRandomAnimRecords, 8 * kRandomAnimRecordSize, "kRandomAnimRecords",
+                          "characters do not play their random idle animations"))
+    return;
   slots::AnimStart.Call(ctx, base, View<CharacterRecord>(base, chr).model.get(),
                         kRandomAnimRecords + kRandomAnimRecordSize * row, mirror, ImageFloat(base, kConstA80),
                         ImageFloat(base, kConst3C6C), ImageFloat(base, kConst3C70));

@@ -24,6 +24,7 @@
 #include "render_draw/render_draw.h"
 #include "render_front/render_front.h"
 #include "render_models/render_models.h"
+#include "unplaced_zero.h"
 
 using namespace tb;
 using display::F;
@@ -56,6 +57,12 @@ void walk_and_turn(PPCContext& ctx, uint8_t* base, uint32_t model) {
   const Root r = root_position(ctx, base, model);
   if (r.z < DisplaySettings(base).eye[2] - F(base, kTurnDistance)) return;
   const uint32_t turn = Load32(base, kTurnAnimationRecord);
+  // Without its turn (a player's copy) the character keeps its pose there.
+  if (turn == 0) {
+    NoteUnplacedZero(kTurnAnimationRecord, "kTurnAnimationRecord, kTurnStartFrame",
+                     "screen 4's cast character does not turn at the end of its walk");
+    return;
+  }
   if (View<AnimatedModel>(base, model).anim == turn || DisplayState(base).action_done != 0) {
     if (DisplayState(base).walk_frame == kFinalRampFrame) {
       slots::AnimRampSpeed.Call(ctx, base, model, F(base, kFinalSpeed), F(base, kFinalSpeed + 4));

@@ -26,6 +26,7 @@
 #include "game_menus/player_table.h"
 #include "net_session/join_messages.h"
 #include "net_session/leaving.h"
+#include "unplaced_zero.h"
 
 using namespace tb;
 using namespace tb::mp;
@@ -53,10 +54,32 @@ bool pressed(PPCContext& ctx, uint8_t* base, uint32_t mask) { return screen::Pre
 bool enough_players(PPCContext& ctx, uint8_t* base) {
   return slots::EnoughPlayersForGameType.Call(ctx, base) == 1;
 }
+// Without its second START region (a player's copy) the lobby has the
+// first alone, and the region's x word, also the split-screen picker's top,
+// gives way to the top of the picker's highlight box.
+bool second_start_missing(const uint8_t* base) {
+  return UnplacedDataMissing(base, kLobbyStartX2, 8, "kLobbyStartX2, kLobbyStartY2",
+                             "the lobby has one START region, and its split-screen picker takes the pointer from "
+                             "the picker's highlight box");
+}
 bool in_start_region(const uint8_t* base) {
   const float x = CursorX(base), y = CursorY(base);
-  return (x > ImageFloat(base, kPromptRegionLeft) && y <= LoadF32(base, kStartPromptBottom)) ||
-         (x > LoadF32(base, kLobbyStartX2) && y < LoadF32(base, kLobbyStartY2));
+  return (x > ImageFloat(base, kPromptRegionLeft) && y <= StartPromptBottom(base)) ||
+         (!second_start_missing(base) && x > LoadF32(base, kLobbyStartX2) && y < LoadF32(base, kLobbyStartY2));
+}
+// The picker row stands at the status's x: its icons a step apart, each
+// item's share of the pointer starting halfway between two icons.
+float picker_top(const uint8_t* base) {
+  return second_start_missing(base) ? ImageFloat(base, kViewBoxTop) : LoadF32(base, kLobbyStartX2);
+}
+float picker_bound(const uint8_t* base, uint32_t ordinal) {
+  float step = LoadF32(base, kLobbyPickerStep), first = LoadF32(base, kLobbyPickerFirst);
+  if (UnplacedDataMissing(base, kLobbyPickerFirst, 8, "kLobbyPickerFirst, kLobbyPickerStep",
+                          "the lobby's split-screen choices part halfway between their icons")) {
+    step = ImageFloat(base, kViewIconStep);
+    first = LoadF32(base, kLobbyStatusX) - (step - ImageFloat(base, kViewIconWidth)) / 2;
+  }
+  return first + static_cast<float>(ordinal) * step;
 }
 bool in_back_region(const uint8_t* base) {
   return CursorX(base) > ImageFloat(base, kPromptRegionLeft) && CursorY(base) > ImageFloat(base, kBackRegionTop);
@@ -134,12 +157,12 @@ void split_picker(PPCContext& ctx, uint8_t* base) {
   if (Load32(base, kBackHighlight) != 0 || Load32(base, kPointerOnPrompt1) != 0 ||
       LoadS32(base, kPointerLobbyPlayer) != -1)
     return;
-  if (offered > 1 && CursorY(base) > LoadF32(base, kLobbyStartX2)) {
+  if (offered > 1 && CursorY(base) > picker_top(base)) {
     int32_t item = -1;
     uint32_t ordinal = 0;
     for (uint32_t k = 0; k < 4; ++k) {
       if (!shown[k]) continue;
-      if (item < 0 || CursorX(base) > LoadF32(base, kLobbyPickerFirst) + static_cast<float>(ordinal) * LoadF32(base, kLobbyPickerStep))
+      if (item < 0 || CursorX(base) > picker_bound(base, ordinal))
         item = static_cast<int32_t>(k);
       ++ordinal;
     }
@@ -232,7 +255,12 @@ TB_GUEST_SIGNED_FUNCTION(LobbyDraw) {
   CallGuest(ctx, base, slots::LobbyPromptHook, {status_word});
   status = Load32(base, status_word);
   const float x = LoadF32(base, kLobbyStatusX), scale = LoadF32(base, kLobbyStatusScale);
-  const float wrap = LoadF32(base, kLobbyStatusWrap);
+  // The status wraps at the prompts' column (a wrap width is a right edge);
+  // a scale of 0 keeps the font's own size.
+  const float wrap = UnplacedFloatOr(base, kLobbyStatusWrap, ImageFloat(base, kPromptRegionLeft), "kLobbyStatusWrap",
+                                     "the lobby's status wraps at the prompts' column");
+  if (Load32(base, kLobbyStatusScale) == 0)
+    NoteUnplacedZero(kLobbyStatusScale, "kLobbyStatusScale", "the lobby's status keeps the font's own size");
   const uint32_t font = Load32(base, menu::kFontA);
   {
     // Only the guest's status carries a peer's text.

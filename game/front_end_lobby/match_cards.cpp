@@ -24,6 +24,7 @@
 #include "active_objects/port_hooks.h"
 #include "game_menus/player_table.h"
 #include "net_transport/net_objects.h"
+#include "unplaced_zero.h"
 
 using namespace tb;
 using namespace tb::mp;
@@ -33,6 +34,8 @@ namespace {
 constexpr uint32_t kLobbyScreen = 31, kCardScreen = 37, kSessionMode = 4;
 constexpr uint32_t kOptionToggleSound = 18;
 constexpr uint32_t kOptionRows = 6, kHiddenOptionRow = 4, kFirstModifierRow = 6;
+constexpr float kOptionRowsBottom = 145.0f;  // the first row's, 20 high from 125
+constexpr float kSetupTitleX = 55.0f, kSetupTitleY = 95.0f;  // screen 15's title
 
 }  // namespace
 
@@ -53,7 +56,12 @@ TB_GUEST_SIGNED_FUNCTION(ModifierSetupAltUpdate) {
     Store32(base, kBackHighlight, 1);
   } else if (LoadS32(base, kPointerLobbyPlayer) == -1 && !from_lobby) {
     const float y = CursorY(base);
-    const float top = LoadF32(base, kOptionsListTop) + LoadF32(base, kOptionsRowOffset);
+    // The rows stand 20 apart from y 125 (DrawModifierRow): each takes the
+    // pointer down to its bottom edge.
+    float top = LoadF32(base, kOptionsListTop) + LoadF32(base, kOptionsRowOffset);
+    if (UnplacedDataMissing(base, kOptionsListTop, 8, "kOptionsListTop, kOptionsRowOffset",
+                            "the match options' rows take the pointer down to their bottom edges"))
+      top = kOptionRowsBottom;
     const int32_t n = std::min(LoadS32(base, kModifierSetupCount), static_cast<int32_t>(kModifierIds));
     int32_t visible = 0, hovered = -1;
     for (uint32_t k = 0; k < kOptionRows && hovered < 0; ++k) {
@@ -95,7 +103,12 @@ TB_GUEST_SIGNED_FUNCTION(ModifierSetupAltDraw) {
   {
     TextChain chain(ctx, base);
     chain.Create(Load32(base, menu::kFontA), Text(ctx, base, 40324));
-    chain.Step(slots::TextSetPosition, {LoadF32(base, kOptionsTitlePlace), LoadF32(base, kOptionsTitlePlace + 4)});
+    // Without its place the title stands where the set-up hub's does.
+    float place[2] = {LoadF32(base, kOptionsTitlePlace), LoadF32(base, kOptionsTitlePlace + 4)};
+    if (UnplacedDataMissing(base, kOptionsTitlePlace, 8, "kOptionsTitlePlace",
+                            "the match options' title stands where the set-up hub's does"))
+      place[0] = kSetupTitleX, place[1] = kSetupTitleY;
+    chain.Step(slots::TextSetPosition, {place[0], place[1]});
     chain.Step(slots::TextSetColour, {}, kOpaque);
   }
   GuestFrame frame(ctx, 16);
@@ -188,6 +201,12 @@ uint32_t frame_colour(const uint8_t* base, uint32_t i, bool present, bool teams)
 }  // namespace
 
 TB_GUEST_SIGNED_FUNCTION(DrawPlayerCard) {
+  // Without their layout (a player's copy) the cards' places divide by 0:
+  // none is drawn.
+  if (UnplacedDataMissing(base, kPlayerCardLayout, kCardGap + 4 - kPlayerCardLayout,
+                          "kPlayerCardLayout, kCardConstants, kCardDefaultName, kCardGap",
+                          "the set-up screens draw no player cards"))
+    return;
   GuestFrame frame(ctx, 3 * 64 + kCards * kNameBytes + 16);
   const uint32_t matrices = frame.locals(), names = matrices + 3 * 64, measures = names + kCards * kNameBytes;
   slots::SetMenuCameraMatrices.Call(ctx, base, matrices);
@@ -291,16 +310,22 @@ TB_GUEST_SIGNED_FUNCTION(DrawMatchSetupSummary, int32_t highlight, uint32_t form
   const uint8_t flags = Load8(base, kSetupFlagsByte);
   if (full) {
     const int32_t minimum = static_cast<int32_t>(CallGuest(ctx, base, slots::GameTypeMinPlayers, {}));
-    CallGuest(ctx, base, slots::FormatShortText, {count_text, Load32(base, kPlayerCountFormat), Load32(base, kSetupPlayerCount)});
+    // Without its format the count shows as nothing.
+    const uint32_t format = Load32(base, kPlayerCountFormat);
+    Store16(base, count_text, 0);
+    if (format == 0)
+      NoteUnplacedZero(kPlayerCountFormat, "kPlayerCountFormat", "the match set-up summary shows no player count");
+    else
+      CallGuest(ctx, base, slots::FormatShortText, {count_text, format, Load32(base, kSetupPlayerCount)});
     s.row(0, Text(ctx, base, 40247), count_text, count == maximum || minimum == maximum ? kDimAlpha : kFullAlpha);
   }
-  if (type != 0 || full) s.row(1, Text(ctx, base, 40014), valid_type ? Text(ctx, base, GameType(base, type).name) : 0, a);
+  if (type != 0 || full) s.row(1, Text(ctx, base, 40014), GameTypeName(ctx, base, type), a);
   if (LoadS32(base, kSetupRowIndex) != 2 || full)
     s.row(2, Text(ctx, base, 40016), MatchLimitName(ctx, base),
           full && Load32(base, ItemEnableWord(2)) != 0 ? kFullAlpha : kDimAlpha);
   const int32_t stage = (flags & kRandomStageBit) != 0 ? 0 : LoadS32(base, fe::kMultiplayerStage);
   s.row(3, Text(ctx, base, 40015),
-        stage >= 0 && stage <= kLastStageRow ? Text(ctx, base, StageChoiceRow(base, stage).name) : 0, a);
+        StageChoiceName(ctx, base, stage, false), a);
   const uint32_t entry = (flags & kRandomEntryBit) != 0 ? slots::ModeEntry.Call(ctx, base, 0u)
                                                         : slots::CurrentModeEntry.Call(ctx, base);
   s.row(4, Text(ctx, base, 40017), Text(ctx, base, Load16(base, entry)),

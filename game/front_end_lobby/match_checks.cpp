@@ -17,6 +17,7 @@
 #include "front_end_lobby/upper_calls.h"
 #include "front_end_lobby/match_setup.h"
 #include "front_end_lobby/net_walk.h"
+#include "unplaced_zero.h"
 
 using namespace tb;
 using namespace tb::fe;
@@ -37,11 +38,38 @@ bool option_bit(PPCContext& ctx, uint8_t* base, uint32_t slot, uint32_t bit) {
 
 }  // namespace
 
+namespace {
+
+bool game_types_missing(const uint8_t* base) {
+  return UnplacedDataMissing(base, kGameTypeTable, 7 * kGameTypeRowBytes, "kGameTypeTable",
+                             "no game type takes any players: a multiplayer match cannot start, and the game "
+                             "types have no names");
+}
+
+bool stage_rows_missing(const uint8_t* base) {
+  return UnplacedDataMissing(base, kMultiplayerStageTable, 15 * kStageRowBytes, "kMultiplayerStageTable",
+                             "no stage is offered for a multiplayer match, and its rows have no names");
+}
+
+}  // namespace
+
+uint32_t tb::mp::GameTypeName(PPCContext& ctx, uint8_t* base, int32_t type) {
+  if (type < 0 || type >= kGameTypes || game_types_missing(base)) return 0;
+  return slots::TextById.Call(ctx, base, GameType(base, type).name.get());
+}
+
+uint32_t tb::mp::StageChoiceName(PPCContext& ctx, uint8_t* base, int32_t row, bool short_name) {
+  if (row < 0 || row > kLastStageRow || stage_rows_missing(base)) return 0;
+  const MultiplayerStageRow& r = StageChoiceRow(base, row);
+  return slots::TextById.Call(ctx, base, short_name ? r.short_name.get() : r.name.get());
+}
+
 TB_GUEST_SIGNED_FUNCTION(EnoughPlayersForGameType) {
   const int32_t count = match_count(ctx, base);
   const int32_t type = static_cast<int32_t>(Load32(base, kGameTypeIndex));
   uint32_t result = 0;
   if (type < 0 || type > 6) return result;  // no row: never enough
+  game_types_missing(base);
   const auto& row = View<mp::GameTypeRow>(base, kGameTypeTable + kGameTypeRowBytes * static_cast<uint32_t>(type));
   if (row.maximum < count) return result;
   const int32_t minimum = type == 6 && Load8(base, kPlayerTeams + 3) == 1 ? 4 : row.minimum;
@@ -73,6 +101,7 @@ namespace {
 
 bool stage_available(PPCContext& ctx, uint8_t* base, uint32_t r) {
   if (r > 14) return false;  // the table holds rows 0..14
+  stage_rows_missing(base);
   const auto& row = View<mp::MultiplayerStageRow>(base, kMultiplayerStageTable + kStageRowBytes * r);
   if (row.present == 0) return false;
   if (row.max_players < match_count(ctx, base)) return false;

@@ -4,6 +4,7 @@
 // per-player values, control layouts, match options), the player cards and
 // the set-up summary, with the set-up words no other header places.
 #include "front_end_menus/front_end_state.h"
+#include "front_end_menus/options_draws.h"
 #include "front_end_setup/later_screens.h"
 #include "tb_pch.h"
 #include "tb_pch/guest_signature.h"
@@ -70,6 +71,8 @@ inline constexpr uint32_t kTeamGridRect = kUnplacedBase + 0xF47050;  // x, y, wi
 inline constexpr uint32_t kSetupListTop = kUnplacedBase + 0xF47060;  // s32
 inline constexpr uint32_t kSplitPickerX = kUnplacedBase + 0xF47064;
 inline constexpr uint32_t kStartPromptBottom = kUnplacedBase + 0xF47068;
+// The pointer's y at or above which it lies on the start prompt.
+float StartPromptBottom(const uint8_t* base);
 inline constexpr uint32_t kSplitPickerTop = kUnplacedBase + 0xF4706C;
 inline constexpr uint32_t kSplitPickerHalf = kUnplacedBase + 0xF47070;
 inline constexpr uint32_t kAnyTypeRowBottom = kUnplacedBase + 0xF47074;
@@ -87,7 +90,10 @@ inline constexpr uint32_t kStripScrollSpeed = kUnplacedBase + 0xF470CC;   // s32
 inline constexpr uint32_t kStageStripPlaces = kUnplacedBase + 0xF47180;  // x of 2, y of 3, half size
 inline constexpr uint32_t kMenuStickThresholdX = kUnplacedBase + 0xF470D0;
 inline constexpr uint32_t kMenuStickThresholdY = kUnplacedBase + 0xF470D4;
-inline constexpr uint32_t kLayoutNameTable = kUnplacedBase + 0xF470D8;  // 8 entries of 4 bytes, 16-bit text first
+// The control layouts' names: the one table the options screens read too.
+using options::kLayoutNameTable;
+// The name text of control layout 0..7; 0 without the table.
+uint32_t LayoutName(PPCContext& ctx, uint8_t* base, uint32_t layout);
 inline constexpr uint32_t kPlayerCardLayout = kUnplacedBase + 0xF47100;  // 20 words
 inline constexpr uint32_t kCardConstants = kUnplacedBase + 0xF47150;     // K0, K1, Kc, Km, Ka, Kp
 inline constexpr uint32_t kCardDefaultName = kUnplacedBase + 0xF47170;   // four UTF-16 units
@@ -134,5 +140,9 @@ inline GameTypeRow& GameType(uint8_t* base, int32_t t) {
 inline MultiplayerStageRow& StageChoiceRow(uint8_t* base, int32_t r) {
   return View<MultiplayerStageRow>(base, fe::kMultiplayerStageTable + 24 * static_cast<uint32_t>(r));
 }
+// The name texts of a game type and of a stage row; 0 outside the tables or
+// without them (a player's copy: text 0 is some other text of the game).
+uint32_t GameTypeName(PPCContext& ctx, uint8_t* base, int32_t type);
+uint32_t StageChoiceName(PPCContext& ctx, uint8_t* base, int32_t row, bool short_name);
 
 }  // namespace tb::mp

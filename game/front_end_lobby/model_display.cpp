@@ -141,8 +141,14 @@ void make_character(PPCContext& ctx, uint8_t* base, const CastEntry& entry) {
   slots::AnimRampTimeRate.Call(ctx, base, model, F(base, kPoseRamp + (entry.alternate_pose != 0 ? 0 : 4)), zero(base));
 }
 
+// Without its walk (a player's copy) the character stands where it was
+// made: the animation at address 0 is none.
 void start_walk(PPCContext& ctx, uint8_t* base) {
   const uint32_t walk = Load32(base, kWalkAnimationRecord);
+  if (walk == 0) {
+    NoteUnplacedZero(kWalkAnimationRecord, "kWalkAnimationRecord", "screen 4's cast character stands without walking");
+    return;
+  }
   int32_t frames = walk != 0 ? Load16(base, walk + 4) : 1;
   if (frames < 1) frames = 1;
   int32_t start = frames - kWalkLead;
@@ -373,6 +379,7 @@ TB_GUEST_SIGNED_FUNCTION(DrawDisplayOpening) {
   const uint32_t b = ParityHalf(base, offsetof(ModelDisplayState, matrix_b));
   const float drop = Load8(base, kGraphicsMode) != 0 ? zero(base) : static_cast<float>(DisplayState(base).drop_offset);
   const ModelDisplayState& s = DisplayState(base);
+  UnplacedDataMissing(base, kOpeningOffset, 12, "kOpeningOffset", "screen 4's opening stands at the lead disc's place");
   translation(ctx, base, a, s.lead_x + F(base, kOpeningOffset),
               s.dot_y[0] + DisplaySettings(base).opening_lift + drop - F(base, kOpeningOffset + 4),
               F(base, kOpeningOffset + 8));
@@ -403,6 +410,9 @@ TB_GUEST_SIGNED_FUNCTION(DrawDisplayGradient) {
 TB_GUEST_SIGNED_FUNCTION(DrawGradientQuad, uint32_t, uint32_t, uint32_t arg3, uint32_t arg4, float x, float y) {
   const uint32_t first = packed(base, arg3), second = packed(base, arg4);
   const uint32_t texture = slots::PickAlternateOrDefault.Call(ctx, base, kDisplayGradientTexture);
+  if (texture == 0)
+    NoteUnplacedZero(kDisplayGradientTexture, "kDisplayGradientTexture",
+                     "screen 4's gradient is drawn in its colours alone, without its texture");
   slots::ApplyTextureAndShaders.Call(ctx, base, texture, 0u, 0u, 1u, 0u);
   if (Load8(base, kGraphicsMode) != 0) y = zero(base);
   const float left = x, right = x + DisplaySettings(base).gradient_width;

@@ -47,6 +47,8 @@ TB_GUEST_SIGNED_FUNCTION(OpenFrontEndResources) {
   ModelDisplayState& s = DisplayState(base);
   s.lead_x = ImageFloat(base, kOpeningStartDepth);
   s.opening_angle = ImageFloat(base, kOpeningStartAngle);
+  if (Load32(base, kOpeningStartAngle) == 0)
+    NoteUnplacedZero(kOpeningStartAngle, "kOpeningStartAngle", "screen 3's turning model starts its turn facing 0");
   s.timer = 0;
 }
 

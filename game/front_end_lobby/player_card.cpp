@@ -28,6 +28,7 @@
 #include "front_end_lobby/port_hooks.h"
 #include "front_end_lobby/upper_calls.h"
 #include "net_transport/net_objects.h"
+#include "unplaced_zero.h"
 
 using namespace tb;
 using namespace tb::mp;
@@ -74,7 +75,13 @@ void choose_character(PPCContext& ctx, uint8_t* base, bool confirm, bool back) {
   }
   Store32(base, kPlayerCardCharacter, static_cast<uint32_t>(c));
   const int32_t position = index * kStripStep + offset, target = c * kStripStep;
-  const int32_t speed = LoadS32(base, kCardScrollSpeed);
+  // A speed of 0 would leave the strip short of the choice for good: it
+  // moves a whole portrait a frame instead.
+  int32_t speed = LoadS32(base, kCardScrollSpeed);
+  if (speed == 0) {
+    NoteUnplacedZero(kCardScrollSpeed, "kCardScrollSpeed", "the player card's character strip moves a portrait a frame");
+    speed = kStripStep;
+  }
   if (position > target) {
     offset -= speed;
     if (offset < 0) {
@@ -144,16 +151,34 @@ void edit_value(PPCContext& ctx, uint8_t* base, bool confirm, bool back) {
   }
 }
 
+// Without the card's layout (a player's copy) its rows, portrait and name
+// would all stand at the view's corner: the screen shows none of the card.
+bool card_laid_out(const uint8_t* base) {
+  return !UnplacedDataMissing(base, kCardLayout, kCardBandOffset - kCardLayout, "kCardLayout",
+                              "the player card screen shows no card: its rows, portrait and name have no place");
+}
+
 int32_t pointer_row(PPCContext& ctx, uint8_t* base) {
   const float x = CursorX(base), y = CursorY(base);
-  if (x > LoadF32(base, kCardBackCorner) && y > LoadF32(base, kCardBackCorner + 4)) {
+  // Without its own corner the back region is the back prompt's, as on the
+  // other screens (at 0 the whole view was the back region).
+  float corner[2] = {LoadF32(base, kCardBackCorner), LoadF32(base, kCardBackCorner + 4)};
+  if (UnplacedDataMissing(base, kCardBackCorner, 8, "kCardBackCorner",
+                          "the player card's back region is the back prompt's"))
+    corner[0] = ImageFloat(base, kPromptRegionLeft), corner[1] = ImageFloat(base, kBackRegionTop);
+  if (x > corner[0] && y > corner[1]) {
     Store32(base, kBackHighlight, 1);
     return -1;
   }
-  if (card(base) == 0) return -1;
+  if (card(base) == 0 || !card_laid_out(base)) return -1;
   const float top = static_cast<float>(layout(base, kFirstY) + LoadS32(base, kCardBandOffset));
   const float step = static_cast<float>(layout(base, kStep));
-  auto band = [&](uint32_t k) { return top + step * LoadF32(base, kCardBandFactors + 4 * k); };
+  // Without its bands each row takes the pointer down to its bottom edge.
+  const bool banded = !UnplacedDataMissing(base, kCardBandFactors, 12, "kCardBandFactors, kCardBandOffset",
+                                           "the player card's rows take the pointer down to their bottom edges");
+  auto band = [&](uint32_t k) {
+    return top + step * (banded ? LoadF32(base, kCardBandFactors + 4 * k) : static_cast<float>(k + 1));
+  };
   if (slots::NetObjectIsLocal.Call(ctx, base, card(base)) == 0)
     return y <= band(0) ? kRemoteRow : static_cast<int32_t>(screen::ThroughHook(ctx, base, LobbyScreensCallsUp().player_card_state.slot(), kRemoteFurtherRow).first);
   const uint8_t flags = Load8(base, kSetupFlagsByte);
@@ -287,7 +312,10 @@ void draw_value_choice(PPCContext& ctx, uint8_t* base, uint32_t p) {
 void draw_head(PPCContext& ctx, uint8_t* base, uint32_t p) {
   const int32_t chosen = LoadS32(base, PlayerWord(kPlayerCharacter, p));
   const int32_t c = chosen < 0 ? static_cast<int32_t>(p) : chosen;
-  if (character_row(c)) {
+  // Without its texture corners and shape the portrait has no width.
+  const bool shaped = !UnplacedDataMissing(base, kCardPortraitFloats, 12, "kCardPortraitFloats",
+                                           "the player card shows no portrait");
+  if (character_row(c) && shaped) {
     GuestFrame frame(ctx, 16);
     Store32(base, frame.locals(), kPortraitTable);
     CallGuest(ctx, base, slots::PortraitTableHook, {frame.locals()});
@@ -342,8 +370,7 @@ void draw_local_rows(PPCContext& ctx, uint8_t* base, uint32_t p) {
   const uint32_t slot = slots::PlayerSlotByPlayer.Call(ctx, base, p);
   uint32_t scheme = slot != 0 ? slots::SlotControlLayout.Call(ctx, base, slot) : 0;
   if (scheme >= kLayoutNames) scheme = 0;  // a stored layout past the names shows the first
-  row_line(ctx, base, kLayoutRow, y + step, Text(ctx, base, 40296),
-           Text(ctx, base, Load16(base, kLayoutNameTable + 4 * scheme)), kOpaque);
+  row_line(ctx, base, kLayoutRow, y + step, Text(ctx, base, 40296), LayoutName(ctx, base, scheme), kOpaque);
   const bool bit3 = (slots::GetPlayerOptionBit3.Call(ctx, base, p) & 1) != 0;
   row_line(ctx, base, kBit3Row, y + 2 * step, Text(ctx, base, 40267), Text(ctx, base, bit3 ? 40268 : 40269), kOpaque);
   const bool locked = (Load8(base, kSetupFlagsByte) & kBit4LockedBit) != 0;
@@ -358,6 +385,11 @@ void draw_remote_row(PPCContext& ctx, uint8_t* base) {
   ListRow(ctx, base, x, y, label, kOpaque, row(base) == kRemoteRow);
   const uint32_t own = slots::NetPlayerQueryForMenu.Call(ctx, base, static_cast<int32_t>(screen::MenuPad(base)));
   if (own == 0 || slots::PeerInfoForCard.Call(ctx, base, own, card(base)) == 0) return;
+  // Entry 0 is another picture of the front end's.
+  if (Load32(base, kCardPeerIconEntry) == 0) {
+    NoteUnplacedZero(kCardPeerIconEntry, "kCardPeerIconEntry", "the player card draws no peer icon");
+    return;
+  }
   const uint32_t texture = slots::PickAlternateOrDefault.Call(ctx, base,
                                                               kFrontEndTextureTable + 16 * Load32(base, kCardPeerIconEntry));
   const float left = static_cast<float>(x + Measured(ctx, base, label).second + kIconGap);
@@ -397,7 +429,7 @@ TB_GUEST_SIGNED_FUNCTION(PlayerCardDraw) {
   // A card whose player number is past the four players shows only the
   // common parts, as no card does.
   const uint32_t p = card(base) != 0 ? card_player(ctx, base) : kNetSetupPlayers;
-  if (valid(p)) {
+  if (valid(p) && card_laid_out(base)) {
     const int32_t mode = row(base);
     if (mode == kChooseCharacter || mode == kAwaitCharacter) draw_strip(ctx, base);
     else if (mode == kEditValue) draw_value_choice(ctx, base, p);

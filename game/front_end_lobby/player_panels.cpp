@@ -11,9 +11,19 @@
 #include "players/player_slots.h"
 #include "players/player_options.h"
 #include "front_end_lobby/port_hooks.h"
+#include "unplaced_zero.h"
 
 using namespace tb;
 using namespace tb::mp;
+
+// Text 0 is some other text of the game: without the table (a player's
+// copy) a layout has no name.
+uint32_t tb::mp::LayoutName(PPCContext& ctx, uint8_t* base, uint32_t layout) {
+  if (UnplacedDataMissing(base, kLayoutNameTable, 32, "kLayoutNameTable",
+                          "the control layouts are shown without their names"))
+    return 0;
+  return Text(ctx, base, Load16(base, kLayoutNameTable + 4 * (layout & 7)));
+}
 
 namespace {
 
@@ -66,7 +76,13 @@ std::pair<int32_t, int32_t> centred(PPCContext& ctx, uint8_t* base, int32_t cx, 
 void scroll_strip(uint8_t* base, uint32_t i) {
   const int32_t index = LoadS32(base, PlayerWord(kCharacterBrowseShown, i)), offset = LoadS32(base, PlayerWord(kSetupPlayerStickHeld, i));
   const int32_t position = index * kStripUnit + offset, target = LoadS32(base, PlayerWord(kCharacterBrowse, i)) * kStripUnit;
-  const int32_t speed = LoadS32(base, kStripScrollSpeed);
+  // A speed of 0 would leave the strip short of the candidate for good: it
+  // moves a whole portrait a frame instead.
+  int32_t speed = LoadS32(base, kStripScrollSpeed);
+  if (speed == 0) {
+    NoteUnplacedZero(kStripScrollSpeed, "kStripScrollSpeed", "the character select's strips move a portrait a frame");
+    speed = kStripUnit;
+  }
   if (position > target) {
     int32_t o = offset - speed, k = index;
     if (o < 0) o += kStripUnit, --k;
@@ -369,11 +385,11 @@ TB_GUEST_SIGNED_FUNCTION(FrontEndScreen18Draw) {
     if (!done) centred(ctx, base, cx, cy, -15, Text(ctx, base, 40221));
     const uint32_t layout = layout_of(ctx, base, slot_of(ctx, base, i)) & 7;
     const uint32_t option = slots::GetPlayerOptionBit3.Call(ctx, base, i);
-    const uint32_t texts[3] = {Text(ctx, base, Load16(base, kLayoutNameTable + 4 * layout)),
+    const uint32_t texts[3] = {LayoutName(ctx, base, layout),
                                Text(ctx, base, option != 0 ? 40268 : 40269), Text(ctx, base, 40294)};
     const int32_t offsets[3] = {15, 35, 55};
     for (int32_t r = 0; r < 3; ++r) {
-      if (r == 2 && done) continue;
+      if ((r == 2 && done) || texts[r] == 0) continue;
       const auto [h, w] = Measured(ctx, base, texts[r]);
       const int32_t x = cx - (w >> 1), y = cy - (h >> 1) + offsets[r];
       if (!done && r == row) Bar(ctx, base, x - 2, y - 1, x + w + 3, y + 14, 50);

@@ -50,9 +50,11 @@ inline void Bar(PPCContext& ctx, uint8_t* base, int32_t left, int32_t top, int32
                                static_cast<int32_t>(right), static_cast<int32_t>(bottom), colour);
 }
 
-// A list row: the selection bar first when hovered, then the text.
+// A list row: the selection bar first when hovered, then the text; a row
+// without a text (its name unknown) shows nothing.
 inline void ListRow(PPCContext& ctx, uint8_t* base, int32_t x, int32_t y, uint32_t text, uint32_t colour,
                     bool hovered) {
+  if (text == 0) return;
   if (hovered) Bar(ctx, base, x - 2, y - 1, x + Measured(ctx, base, text).second + 3, y + 14, kBarColour);
   HelpText(ctx, base, x, y, text, colour);
 }

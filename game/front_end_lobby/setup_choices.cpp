@@ -11,6 +11,7 @@
 #include "world_geometry/world_geometry.h"
 #include "world_geometry/stage_settings.h"
 #include "game_menus/player_table.h"
+#include "unplaced_zero.h"
 
 using namespace tb;
 using namespace tb::mp;
@@ -166,7 +167,7 @@ TB_GUEST_SIGNED_FUNCTION(FrontEndScreen20Draw) {
   const int32_t count = MatchCount(ctx, base);
   for (int32_t t = 0; t < kGameTypes; ++t) {
     const bool dimmed = (t == kGameTypes - 1 && kind) || (count > GameType(base, t).maximum && !search);
-    ListRow(ctx, base, 57, kTypeRowTop + kTypeRowStep * t, Text(ctx, base, GameType(base, t).name),
+    ListRow(ctx, base, 57, kTypeRowTop + kTypeRowStep * t, GameTypeName(ctx, base, t),
             dimmed ? kDimmed : kOpaque, hovered == t);
   }
   TB_CALL(DrawPromptThird);
@@ -257,7 +258,21 @@ void frame_strips(PPCContext& ctx, uint8_t* base) {
 TB_GUEST_SIGNED_FUNCTION(FrontEndScreen19Draw) {
   TB_CALL(DrawMenuBackdrop);
   for (int32_t top : kBandTops) Bar(ctx, base, 37, top, 389, top + 52, kBandColour);
-  frame_strips(ctx, base);
+  // Without their places (a player's copy) every picture, strip and name
+  // would stand at the view's corner: the bands show alone.
+  const bool grid_missing =
+      UnplacedDataMissing(base, kStageChoiceOffsetX, kStripScrollSpeed - kStageChoiceOffsetX,
+                          "kStageChoiceOffsetX, kStageColumnBounds, kStageChoiceGrid, kStageChoiceShades, "
+                          "kStagePictureRows",
+                          "the multiplayer stage choice draws no stage pictures or names");
+  const bool strips_missing = UnplacedDataMissing(base, kStageStripPlaces, 28, "kStageStripPlaces",
+                                                  "the multiplayer stage choice draws no frame strips");
+  if (!strips_missing) frame_strips(ctx, base);
+  if (grid_missing) {
+    TB_CALL(DrawPromptThird);
+    TB_CALL(DrawMenuCursor);
+    return;
+  }
   const int32_t hovered = LoadS32(base, kScreen19Highlight);
   const float first_x = LoadF32(base, kStageChoiceGrid), step = LoadF32(base, kStageChoiceGrid + 4);
   const float k = LoadF32(base, kStageColumnBounds);
@@ -281,7 +296,7 @@ TB_GUEST_SIGNED_FUNCTION(FrontEndScreen19Draw) {
   for (int32_t cell = 0; cell < kGridCells; ++cell) {
     if (!stage_open(ctx, base, cell)) continue;
     const int32_t row = cell / kGridColumns, column = cell % kGridColumns;
-    const uint32_t name = cell == 0 && search ? Text(ctx, base, kAnyText) : Text(ctx, base, StageChoiceRow(base, cell).short_name);
+    const uint32_t name = cell == 0 && search ? Text(ctx, base, kAnyText) : StageChoiceName(ctx, base, cell, true);
     const auto [height, width] = menu::Measure(ctx, base, name, Load32(base, menu::kFontB), Load32(base, menu::kStyleB),
                                                ImageFloat(base, menu::kTextSize));
     const int32_t ax = menu::Truncate(first_x) + 37 + menu::Truncate(step) * column;
@@ -375,7 +390,10 @@ TB_GUEST_SIGNED_FUNCTION(FrontEndScreen32Update) {
       Store32(base, kBackHighlight, 1);
       Store32(base, kHoveredModeEntry, static_cast<uint32_t>(-1));
     } else {
-      const int32_t c = CursorX(base) > LoadF32(base, kModeColumnSplit) ? 8 : 0;
+      // The second column's rows take the pointer from their own x.
+      const float split = UnplacedFloatOr(base, kModeColumnSplit, static_cast<float>(kEntryColumnB), "kModeColumnSplit",
+                                          "the mode entries' second column takes the pointer from its rows' x");
+      const int32_t c = CursorX(base) > split ? 8 : 0;
       int32_t hovered = mode_entry_open(ctx, base, c) ? c : c + 1;
       const int32_t y = menu::Truncate(CursorY(base));
       // An entry that is not available hands the hover to the nearest one above.

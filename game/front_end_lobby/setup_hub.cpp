@@ -16,6 +16,7 @@
 #include "net_transport/net_state.h"
 #include "render_text/render_text.h"
 #include "game_menus/player_table.h"
+#include "unplaced_zero.h"
 
 using namespace tb;
 using namespace tb::mp;
@@ -30,6 +31,8 @@ constexpr int32_t kItemScreens[kSetupItems] = {20, 19, -1, 32, 16, 17, 18, 43};
 constexpr uint32_t kHoverOrder[kSetupItems] = {0, 1, 2, 4, 3, 5, 6, 7};
 constexpr uint32_t kSplitBitA = 16, kSplitBitB = 15;
 constexpr uint32_t kModifierCountUnits = 30;
+constexpr float kFirstPromptTop = 51.0f;  // DrawPromptFirst's band
+constexpr float kViewWidth = 440.0f;
 
 int32_t item_y(const uint8_t* base, uint32_t k) {
   return LoadS32(base, kSetupListTop) + kRowStep * static_cast<int32_t>(k + 1);
@@ -118,7 +121,7 @@ void hub_hover(PPCContext& ctx, uint8_t* base) {
     Store32(base, kBackHighlight, 1);
     return;
   }
-  if (enough_players(ctx, base) && right && y <= LoadF32(base, kStartPromptBottom)) {
+  if (enough_players(ctx, base) && right && y <= StartPromptBottom(base)) {
     Store32(base, kPointerOnPrompt1, 1);
     return;
   }
@@ -139,8 +142,15 @@ void split_picker(PPCContext& ctx, uint8_t* base) {
   if (LoadS32(base, kPointerLobbyPlayer) != -1 || MatchCount(ctx, base) != 2) return;
   const uint8_t shown[4] = {0, 1, 1, 0};
   for (uint32_t i = 0; i < 4; ++i) Store8(base, kViewLayoutAvailable + i, shown[i]);
-  if (!(CursorY(base) > LoadF32(base, kSplitPickerTop))) return;
-  const uint32_t choice = CursorX(base) > LoadF32(base, kSplitPickerX) + LoadF32(base, kSplitPickerHalf) ? 2 : 1;
+  // The picker's choices take the pointer from the top of their highlight
+  // box, split between the two icons it draws.
+  const float top = UnplacedFloatOr(base, kSplitPickerTop, ImageFloat(base, kViewBoxTop), "kSplitPickerTop",
+                                    "the split-screen picker takes the pointer from its highlight box's top");
+  const float half =
+      UnplacedFloatOr(base, kSplitPickerHalf, (ImageFloat(base, kViewIconWidth) + ImageFloat(base, kViewIconStep)) / 2,
+                      "kSplitPickerHalf", "the split-screen picker's choices part between its two icons");
+  if (!(CursorY(base) > top)) return;
+  const uint32_t choice = CursorX(base) > LoadF32(base, kSplitPickerX) + half ? 2 : 1;
   Store32(base, kViewLayoutHighlight, choice);
   for (uint32_t k = 4; k < kSetupItems; ++k) Store32(base, kSetupItemHover + 4 * k, 0);
   if (!screen::Pressed(ctx, base, kSelectButtons)) return;
@@ -166,11 +176,11 @@ uint32_t item_value(PPCContext& ctx, uint8_t* base, uint32_t k) {
   switch (k) {
     case 0: {
       const int32_t t = LoadS32(base, kGameTypeIndex);
-      return t >= 0 && t < kGameTypes ? Text(ctx, base, GameType(base, t).name) : 0;
+      return GameTypeName(ctx, base, t);
     }
     case 1: {
       const int32_t r = (flags & kRandomStageBit) != 0 ? 0 : LoadS32(base, fe::kMultiplayerStage);
-      return r >= 0 && r <= kLastStageRow ? Text(ctx, base, StageChoiceRow(base, r).name) : 0;
+      return StageChoiceName(ctx, base, r, false);
     }
     case 2:
       return MatchLimitName(ctx, base);
@@ -187,16 +197,33 @@ void start_warning(PPCContext& ctx, uint8_t* base) {
   GuestFrame frame(ctx, 32);
   const uint32_t h = frame.locals();
   for (uint32_t i = 0; i < 5; ++i) Store32(base, h + 4 * i, 0);
+  // Without its box the warning stands in the start prompt's place: the
+  // prompt column from the first prompt's top, wrapped at the view's edge
+  // (the wrap width is a right edge), in the font's own size.
+  float box[4] = {LoadF32(base, kSetupWarningBox), LoadF32(base, kSetupWarningBox + 4),
+                  LoadF32(base, kSetupWarningBox + 8), LoadF32(base, kSetupWarningBox + 12)};
+  if (UnplacedDataMissing(base, kSetupWarningBox, 16, "kSetupWarningBox",
+                          "the set-up hub's warning stands in the start prompt's place")) {
+    box[0] = ImageFloat(base, kPromptRegionLeft);
+    box[1] = kFirstPromptTop;
+    box[3] = kViewWidth;
+  }
   slots::TextCreate.Call(ctx, base, h, Load32(base, menu::kFontA), text);
-  slots::TextSetPosition.Call(ctx, base, h + 4, h, LoadF32(base, kSetupWarningBox),
-                              LoadF32(base, kSetupWarningBox + 4));
-  slots::TextSetScale.Call(ctx, base, h + 8, h + 4, LoadF32(base, kSetupWarningBox + 8));
+  slots::TextSetPosition.Call(ctx, base, h + 4, h, box[0], box[1]);
+  slots::TextSetScale.Call(ctx, base, h + 8, h + 4, box[2]);
   slots::TextSetColourRgb.Call(ctx, base, h + 12, h + 8, 200u, 50u, 50u);
-  slots::TextSetWrapWidth.Call(ctx, base, h + 16, h + 12, LoadF32(base, kSetupWarningBox + 12));
+  slots::TextSetWrapWidth.Call(ctx, base, h + 16, h + 12, box[3]);
   for (uint32_t i = 5; i-- > 0;) slots::ObjectRelease.Call(ctx, base, h + 4 * i);
 }
 
 }  // namespace
+
+// The start prompt is the first: its band ends where the second's begins,
+// as on the solo screens.
+float tb::mp::StartPromptBottom(const uint8_t* base) {
+  return UnplacedFloatOr(base, kStartPromptBottom, ImageFloat(base, kSecondPromptTop), "kStartPromptBottom",
+                         "the set-up screens' start prompt ends where the second prompt begins");
+}
 
 TB_GUEST_SIGNED_FUNCTION(InitMultiplayerSetup) {
   Store32(base, kGameTypeIndex, 0);

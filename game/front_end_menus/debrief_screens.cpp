@@ -70,10 +70,6 @@ bool mission_won(PPCContext& ctx, uint8_t* base) {
   return slots::StageObjectivesAllComplete.Call(ctx, base) == 1;
 }
 
-int32_t target_seconds(const uint8_t* base, int32_t progress, int32_t difficulty) {
-  if (progress < 0 || progress >= 20 || difficulty < 0 || difficulty > 2) return 0;
-  return static_cast<int16_t>(Load16(base, kTargetTimeTable + 2 * static_cast<uint32_t>(3 * progress + difficulty)));
-}
 
 // A win that missed the stage's target, with its modifier still locked, is
 // remembered so that playing it again returns to its briefing.
@@ -88,7 +84,7 @@ void target_bookkeeping(PPCContext& ctx, uint8_t* base) {
   if (Load32(base, kQuitToFrontEnd) != 0 && missed >= 0 && missed == LoadS32(base, kSelectedStageRow) - 1) return;
   Store32(base, kUnlockNoticeRow, static_cast<uint32_t>(-1));
   const int32_t t = chosen_progress(base);
-  if (!mission_won(ctx, base) || target_seconds(base, t, difficulty) <= 0) return;
+  if (!mission_won(ctx, base) || TargetTimeSeconds(base, t, difficulty) <= 0) return;
   const uint32_t slot = slots::MenuPlayerSlot.Call(ctx, base);
   if (slot != 0 && slots::IsModifierAvailable.Call(ctx, base, slot, static_cast<uint32_t>(t)) == 0)
     Store32(base, kUnlockNoticeRow, Load32(base, kSelectedStageRow));

@@ -15,6 +15,7 @@
 #include "render_draw/render_draw.h"
 #include "render_front/render_front.h"
 #include "player_control/player_control.h"
+#include "unplaced_zero.h"
 
 using namespace tb;
 using namespace tb::fe;
@@ -86,14 +87,21 @@ class PanelLine {
 
 uint32_t text_of(PPCContext& ctx, uint8_t* base, uint32_t id) { return slots::TextById.Call(ctx, base, id); }
 
+// A separator text of the player's data; a line goes on without one.
+uint32_t separator(uint8_t* base, uint32_t word, std::string_view name) {
+  const uint32_t text = Load32(base, word);
+  if (text == 0) NoteUnplacedZero(word, name, "the mission panels' stage lines go without it");
+  return text;
+}
+
 void stage_line(PPCContext& ctx, uint8_t* base, uint32_t buffer, int32_t y, uint32_t lead, uint32_t row) {
   const StageRow& r = StageRowAt(base, row);
   PanelLine(base, buffer)
       .Add(text_of(ctx, base, lead))
       .Add(r.label)
-      .Add(Load32(base, kPanelSeparatorA))
+      .Add(separator(base, kPanelSeparatorA, "kPanelSeparatorA"))
       .Add(text_of(ctx, base, r.name_id))
-      .Add(Load32(base, kPanelSeparatorB));
+      .Add(separator(base, kPanelSeparatorB, "kPanelSeparatorB"));
   panel_text(ctx, base, kPanelX, y, buffer, 0x000000FF);
 }
 
@@ -104,6 +112,35 @@ uint32_t marks_slot(PPCContext& ctx, uint8_t* base) {
   if (slot != 0 && slots::TestPlayerOptionBit.Call(ctx, base, slot, 2) != 0)
     return slots::PrimaryPlayerSlot.Call(ctx, base);
   return slot;
+}
+
+// The cursor start of the next screen is the player's data; without it the
+// pointer stays where the player left it rather than jumping to the corner.
+void next_screen_cursor(uint8_t* base) {
+  const uint32_t x = Load32(base, kDifficultyNextCursor), y = Load32(base, kDifficultyNextCursor + 4);
+  if (x == 0 && y == 0) {
+    NoteUnplacedZero(kDifficultyNextCursor, "kDifficultyNextCursor",
+                     "the briefing and the custom difficulty open with the pointer where screen 9 left it");
+    return;
+  }
+  StoreF32(base, kMenuHighlightX, LoadF32(base, kDifficultyNextCursor));
+  StoreF32(base, kMenuHighlightY, LoadF32(base, kDifficultyNextCursor + 4));
+}
+
+// The completion mark's picture, scale and x are the player's data: without
+// any of them no mark is drawn (nor a picture record read at address 0).
+bool mark_known(uint32_t picture, float scale, float x) {
+  constexpr std::string_view kNoMarks = "screen 9 draws no completion marks";
+  if (picture == 0) {
+    NoteUnplacedZero(kCompletionPicture, "kCompletionPicture", kNoMarks);
+  } else if (scale == 0) {
+    NoteUnplacedZero(kCompletionMarkScale, "kCompletionMarkScale", kNoMarks);
+  } else if (x == 0) {
+    NoteUnplacedZero(kCompletionMarkX, "kCompletionMarkX", kNoMarks);
+  } else {
+    return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -141,7 +178,7 @@ TB_GUEST_SIGNED_FUNCTION(FrontEndScreen09Update) {
     const float y = LoadF32(base, kFrontEndCursorY);
     int32_t row = 0;
     for (int32_t r = 3; r >= 1; --r)
-      if (n >= r && y >= LoadF32(base, kDifficultyRowTops + 4 * static_cast<uint32_t>(r - 1))) {
+      if (n >= r && y >= DifficultyRowTop(r)) {
         row = r;
         break;
       }
@@ -165,8 +202,7 @@ TB_GUEST_SIGNED_FUNCTION(FrontEndScreen09Update) {
 
   if (Load32(base, kMenuConfirmed) != 0) {
     Store32(base, kRequestedScreen, LoadS32(base, kSelectedDifficulty) == 3 ? 10 : 11);
-    StoreF32(base, kMenuHighlightX, LoadF32(base, kDifficultyNextCursor));
-    StoreF32(base, kMenuHighlightY, LoadF32(base, kDifficultyNextCursor + 4));
+    next_screen_cursor(base);
   } else if (Load32(base, kMenuBackChosen) != 0) {
     Store32(base, kBackSteps, 1);
     Store32(base, kBackFallbackScreen, 8);
@@ -191,11 +227,11 @@ TB_GUEST_SIGNED_FUNCTION(FrontEndScreen09Draw) {
   const int32_t hovered = LoadS32(base, kHoveredItem);
   if (hovered >= 0)
     slots::DrawSelectionBar.Call(ctx, base, static_cast<int32_t>(variant ? 76u : 126u),
-                                 static_cast<int32_t>(178 + 30 * hovered), 240,
-                                 static_cast<int32_t>(195 + 30 * hovered), kBarColour);
+                                 kDifficultyBarTop + kDifficultyRowPitch * hovered, 240,
+                                 kDifficultyBarBottom + kDifficultyRowPitch * hovered, kBarColour);
   for (int32_t r = 0; r <= 3; ++r) {
     if (r > 0 && r > n) continue;
-    const int32_t y = 180 + 30 * r;
+    const int32_t y = kDifficultyTextTop + kDifficultyRowPitch * r;
     if (variant) {
       const uint32_t label = text_of(ctx, base, kVariantRowLabels + static_cast<uint32_t>(r));
       const int32_t w = Measure(ctx, base, label, Load32(base, kFontA), Load32(base, kStyleA), ImageFloat(base, kTextSize)).second;
@@ -226,11 +262,12 @@ TB_GUEST_SIGNED_FUNCTION(FrontEndScreen09Draw) {
     if (!marked) continue;
     const uint32_t picture = slots::PickAlternateOrDefault.Call(ctx, base, kCompletionPicture);
     const float scale = LoadF32(base, kCompletionMarkScale);
+    if (!mark_known(picture, scale, LoadF32(base, kCompletionMarkX))) continue;
     GuestFrame quad(ctx, 16, 13);
     const uint32_t centre = quad.locals(), size = centre + 8;
     Vec2& at = View<Vec2>(base, centre);
     at.x = LoadF32(base, kCompletionMarkX);
-    at.y = static_cast<float>(186 + 30 * r);
+    at.y = static_cast<float>(kDifficultyRowMiddle + kDifficultyRowPitch * r);
     Vec2& extent = View<Vec2>(base, size);
     extent.x = static_cast<float>(LoadS32(base, picture + 8)) * scale;
     extent.y = static_cast<float>(LoadS32(base, picture + 12)) * scale;

@@ -69,10 +69,14 @@ inline constexpr uint32_t kMainMenuPicture = 42;
 // Per progress index 0..19, three signed 16-bit target times in seconds
 // (difficulties 0, 1, 2); 0 or less: no target.
 inline constexpr uint32_t kTargetTimeTable = kUnplacedBase + 0xF44600;
-// Screen 9's game data: the tops of rows 1..3 and the cursor start for the
-// next screen (f32), the completion mark's x and scale (f32), and the
-// mission panels' two separator texts (UTF-16 addresses).
-inline constexpr uint32_t kDifficultyRowTops = kUnplacedBase + 0xF44680;  // three floats
+// The target of progress index `progress` at difficulty column 0..2; 0
+// outside the table. Without the table (a player's copy) every target is 0:
+// noted once.
+int32_t TargetTimeSeconds(const uint8_t* base, int32_t progress, int32_t column);
+// Screen 9's game data: the cursor start for the next screen (f32), the
+// completion mark's x and scale (f32), and the mission panels' two separator
+// texts (UTF-16 addresses). Its rows' tops are where it draws them
+// (DifficultyRowTop).
 inline constexpr uint32_t kDifficultyNextCursor = kUnplacedBase + 0xF4468C;  // x, y
 inline constexpr uint32_t kCompletionMarkX = kUnplacedBase + 0xF44694;
 inline constexpr uint32_t kCompletionMarkScale = kUnplacedBase + 0xF44698;
@@ -88,6 +92,7 @@ inline constexpr uint32_t kGridPictureFactor = kUnplacedBase + 0xF446B8;
 inline constexpr uint32_t kGridBrightness = kUnplacedBase + 0xF446C0;  // closed, hovered, open
 inline constexpr uint32_t kGridCaptionSuffix = kUnplacedBase + 0xF446CC;
 inline constexpr uint32_t kObjectiveLabel = kUnplacedBase + 0xF446D0;  // UTF-16 address, "A" style
+inline constexpr uint32_t kObjectiveLabelText = kUnplacedBase + 0xF446E0;  // the port's label, one letter
 // The modifier set-up's hovered list row (0 over none) and toggle request.
 inline constexpr uint32_t kSetupHoveredRow = kUnplacedBase + 0xF446D4;
 inline constexpr uint32_t kSetupToggleRequest = kUnplacedBase + 0xF446D8;

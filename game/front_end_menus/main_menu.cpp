@@ -19,6 +19,7 @@
 #include "render_immediate/render_immediate.h"
 #include "game_state.h"
 #include "player_control/player_control.h"
+#include "unplaced_zero.h"
 
 using namespace tb;
 using namespace tb::fe;
@@ -165,25 +166,41 @@ TB_GUEST_SIGNED_FUNCTION(DrawMainMenuItems, int32_t slot, int32_t drawn) {
   number_text(base, frame.locals(), drawn + 1);
   TextBlock(ctx, base, l.number_x, y, frame.locals(), font, style, colour, width, height);
 
-  const uint32_t text = slots::TextById.Call(ctx, base, Load16(base, kMainMenuItemTexts + 2 * slot));
+  // Without its text ids (a player's copy, which no block file fills) a row
+  // shows its number alone: text 0 is some other text of the game.
+  const bool named = !UnplacedDataMissing(base, kMainMenuItemTexts, 16, "kMainMenuItemTexts",
+                                          "the main menu's rows show their numbers without the items' names");
+  const uint32_t text = named ? slots::TextById.Call(ctx, base, Load16(base, kMainMenuItemTexts + 2 * slot)) : 0;
   const bool hovered = LoadS32(base, kHoveredItem) == slot;
   if (hovered) {
-    const int32_t w = Measure(ctx, base, text, font, style, LoadF32(base, kMainMenuPanel)).second;
+    const int32_t w = named ? Measure(ctx, base, text, font, style, LoadF32(base, kMainMenuPanel)).second : 0;
     slots::DrawSelectionBar.Call(ctx, base, static_cast<int32_t>(l.number_x - 2), static_cast<int32_t>(y - 2),
                                  static_cast<int32_t>(l.text_x + w + 5), static_cast<int32_t>(y + 14), kBarColour);
   }
-  TextBlock(ctx, base, l.text_x, y, text, font, style, colour, width, height);
+  if (named) TextBlock(ctx, base, l.text_x, y, text, font, style, colour, width, height);
   if (hovered) {
     const uint32_t picture =
         slots::PickAlternateOrDefault.Call(ctx, base, kButtonPictureTable + 8 * kMainMenuPicture);
+    if (picture == 0)
+      NoteUnplacedZero(kButtonPictureTable, "kButtonPictureTable",
+                       "the buttons' pictures (beside the hovered main-menu item, on the stage strips, the "
+                       "leaderboard's icon) are not drawn");
     const float k0 = ImageFloat(base, kConstA80), k1 = ImageFloat(base, kConstAD8);
     const float quad[11] = {k1, k1, k1, k1, panel(base, 1), panel(base, 2), panel(base, 3), k0, k0, k1, k1};
     for (unsigned i = 0; i < 11; ++i) ctx.fpr(1 + i).f64 = quad[i];
-    CallGuest(ctx, base, slots::DrawImageQuad, {picture, 0, 0});
+    if (picture != 0) CallGuest(ctx, base, slots::DrawImageQuad, {picture, 0, 0});
+    // The description needs its text and its place.
+    const bool described =
+        !UnplacedDataMissing(base, kMainMenuItemDescriptions, 16, "kMainMenuItemDescriptions",
+                             "the hovered main-menu item shows no description") &&
+        !UnplacedDataMissing(base, kMainMenuPanel, 28, "kMainMenuPanel",
+                             "the main menu's rows are measured at the font's own size and the hovered item "
+                             "shows no picture or description");
     const uint32_t description =
-        slots::TextById.Call(ctx, base, Load16(base, kMainMenuItemDescriptions + 2 * slot));
-    TextBlock(ctx, base, Truncate(panel(base, 4)), Truncate(panel(base, 5)), description, font, style,
-              kDescriptionColour, static_cast<uint32_t>(Truncate(panel(base, 6))), height);
+        described ? slots::TextById.Call(ctx, base, Load16(base, kMainMenuItemDescriptions + 2 * slot)) : 0;
+    if (described)
+      TextBlock(ctx, base, Truncate(panel(base, 4)), Truncate(panel(base, 5)), description, font, style,
+                kDescriptionColour, static_cast<uint32_t>(Truncate(panel(base, 6))), height);
   }
   MainMenuCallsUp().item_drawn.Call(ctx, base);
   return drawn + 1;

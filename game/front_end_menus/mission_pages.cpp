@@ -23,6 +23,7 @@
 #include "player_control/player_hud.h"
 #include "player_support/player_support.h"
 #include "players/item_tables.h"
+#include "unplaced_zero.h"
 
 using namespace tb;
 using namespace tb::fe;
@@ -95,8 +96,13 @@ void wide_print(PPCContext& ctx, uint8_t* base, uint32_t out, uint32_t units, ui
 
 uint64_t word(int32_t v) { return static_cast<uint64_t>(static_cast<int64_t>(v)); }
 
-// The page's text buffer, cleared before each value.
+// The page's text buffer, cleared before each value. A player's copy has
+// none of the formats: every value prints as nothing.
 void print(PPCContext& ctx, uint8_t* base, uint32_t buffer, uint32_t format, std::initializer_list<uint64_t> values) {
+  UnplacedDataMissing(base, kCustomNumberFormat, kHitFormat + 2 * kFormatUnits - kCustomNumberFormat,
+                      "kCustomNumberFormat, kTimeFormat, kNoticeFormat, kBestTimeFormat, kAccuracyFormat, "
+                      "kItemSuffixFormat, kCountFormat, kHitFormat",
+                      "the mission pages print no numbers: no times, counts, shares or slider values");
   wide_print(ctx, base, buffer, kPanelBufferUnits, format, values);
 }
 
@@ -120,9 +126,7 @@ int32_t chosen_progress(uint8_t* base) {
 // The stage's target at the difficulty, the custom one reading the hardest's;
 // 0 without a stage.
 int32_t target_seconds(const uint8_t* base, int32_t progress, int32_t difficulty) {
-  const int32_t column = difficulty == kCustomDifficulty ? 2 : difficulty;
-  if (progress < 0 || progress >= 20 || column < 0 || column > 2) return 0;
-  return static_cast<int16_t>(Load16(base, kTargetTimeTable + 2 * static_cast<uint32_t>(3 * progress + column)));
+  return TargetTimeSeconds(base, progress, difficulty == kCustomDifficulty ? 2 : difficulty);
 }
 
 // 0 is no completion and 1023 a completion without a time.
@@ -142,8 +146,18 @@ TB_GUEST_SIGNED_FUNCTION(FrontEndScreen10Draw) {
   const uint32_t buffer = frame.locals();
   slots::DrawStageInfoPanel.Call(ctx, base, buffer);
   page_text(ctx, base, 55, 143, text_of(ctx, base, kCustomTitle));
-  const float square = ImageFloat(base, kCustomFillSquare), width = ImageFloat(base, kCustomFillWidth);
+  // A full slider fills the track: the update stores its position squared
+  // times the image's curve scale, which the square undoes.
+  float square = ImageFloat(base, kCustomFillSquare);
+  if (square == 0.0f) {
+    NoteUnplacedZero(kCustomFillSquare, "kCustomFillSquare",
+                     "screen 10's first three sliders take the inverse of the slider curve's scale");
+    const float curve = ImageFloat(base, kConstB88);
+    square = curve != 0.0f ? 1.0f / curve : 0.0f;
+  }
+  const float width = ImageFloat(base, kCustomFillWidth);
   const float scale = ImageFloat(base, kCustomValueScale);
+  if (scale == 0.0f) NoteUnplacedZero(kCustomValueScale, "kCustomValueScale", "screen 10's slider values read 0");
   for (const CustomRow& row : kCustomRows) {
     const int32_t y = row.y;
     const float value = LoadF32(base, row.value);
@@ -224,6 +238,8 @@ TB_GUEST_SIGNED_FUNCTION(MissionDebriefDraw) {
     time_at(ctx, base, buffer, 130, h + 169, best);
   }
 
+  UnplacedDataMissing(base, kHitShareScale, 12, "kHitShareScale, kHitShareRounding, kNoShotAccuracy",
+                      "the debrief's accuracy and hit shares are 0");
   const float share_scale = ImageFloat(base, kHitShareScale);
   page_text(ctx, base, 55, 204, text_of(ctx, base, kAccuracyLabel));
   int32_t all_hits = 0;

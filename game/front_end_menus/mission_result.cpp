@@ -7,6 +7,7 @@
 #include "players/profile_progress.h"
 #include "player_control/player_view.h"
 #include "player_control/upper_calls.h"
+#include "unplaced_zero.h"
 
 using namespace tb;
 using namespace tb::fe;
@@ -24,6 +25,13 @@ uint32_t menu_slot(PPCContext& ctx, uint8_t* base) { return slots::MenuPlayerSlo
 
 }  // namespace
 
+int32_t tb::fe::TargetTimeSeconds(const uint8_t* base, int32_t progress, int32_t column) {
+  if (progress < 0 || progress >= 20 || column < 0 || column > 2) return 0;
+  UnplacedDataMissing(base, kTargetTimeTable, 120, "kTargetTimeTable",
+                      "no stage has a target time: the mission pages show none and no time unlocks a modifier");
+  return static_cast<int16_t>(Load16(base, kTargetTimeTable + 2 * static_cast<uint32_t>(3 * progress + column)));
+}
+
 // With no player slot for the menu pad there is no progress to write: the
 // result is dropped rather than handed to the progress routines.
 TB_GUEST_SIGNED_FUNCTION(RecordMissionResult) {
@@ -33,9 +41,7 @@ TB_GUEST_SIGNED_FUNCTION(RecordMissionResult) {
   if (difficulty == kCustomDifficulty) return;
   if (Load32(base, kModifierSwitch) != 0) return;
   const int32_t t = StageRowAt(base, static_cast<uint32_t>(stage)).progress;
-  int32_t target = 0;
-  if (t >= 0 && t < 20 && difficulty >= 0 && difficulty < 3)
-    target = static_cast<int16_t>(Load16(base, kTargetTimeTable + 2 * (3 * t + difficulty)));
+  const int32_t target = TargetTimeSeconds(base, t, difficulty);
   uint32_t slot = menu_slot(ctx, base);
   if (slot == 0) return;
   slots::RecordStageCompletion.Call(ctx, base, slot, static_cast<uint32_t>(t), static_cast<uint32_t>(difficulty),

@@ -15,6 +15,7 @@
 #include "game_pads/pad_queries.h"
 #include "render_text/render_text.h"
 #include "player_control/player_control.h"
+#include "unplaced_zero.h"
 
 using namespace tb;
 using namespace tb::fe;
@@ -153,6 +154,9 @@ TB_GUEST_SIGNED_FUNCTION(ModifierSetupUpdate) {
     Store32(base, kRequestedScreen, 8);
     StoreF32(base, kMenuHighlightX, static_cast<float>(LoadS32(base, kStageGridFirstX)));
     StoreF32(base, kMenuHighlightY, static_cast<float>(LoadS32(base, kStageGridFirstY)));
+    if (Load32(base, kSetupMessageTime) == 0)
+      NoteUnplacedZero(kSetupMessageTime, "kSetupMessageTime",
+                       "the modifier set-up's message on the way to the stage grid is not shown");
     slots::PostTimedMessage.Call(ctx, base, kOnToStagesText, static_cast<uint8_t>(0), 0u,
                                  LoadF32(base, kSetupMessageTime));
   } else if (Load32(base, kMenuBackChosen) != 0) {

@@ -15,6 +15,7 @@
 #include "players/present_players.h"
 #include "render_text/text_bank.h"
 #include "players/player_slots.h"
+#include "unplaced_zero.h"
 #include "players/player_options.h"
 #include "render_front/render_front.h"
 #include "render_immediate/render_immediate.h"
@@ -39,6 +40,7 @@ static_assert(sizeof(InfoPageRecord) == 12);
 constexpr uint32_t kTextColour = 0x000000FF, kBoxColour = 0x00000032;
 constexpr uint32_t kInfoPages = 4;
 constexpr int32_t kParagraphGap = 115;  // added to the measured height as a whole number
+constexpr float kViewWidth = 440.0f;  // the menu viewport's
 
 uint32_t menu_font(const uint8_t* base) { return Load32(base, kFontA); }
 
@@ -247,27 +249,49 @@ TB_GUEST_SIGNED_FUNCTION(OptionsScreenDraw) {
   TB_CALL(DrawMenuCursor);
 }
 
+namespace {
+
+// A page's title and two paragraphs.
+void info_page_texts(PPCContext& ctx, uint8_t* base, uint32_t page) {
+  const uint32_t record = kInfoPagesTable + 12 * page;
+  const float x = ImageFloat(base, kCaptionFixedX), paragraph_y = ImageFloat(base, kInfoParagraphY);
+  float second_width = ImageFloat(base, kInfoPagesLayout), width = ImageFloat(base, kInfoPagesLayout + 4);
+  // The wrap widths are right edges: the texts keep the caption's margin on
+  // both sides; the second paragraph, which runs down towards the prompts,
+  // ends at their column.
+  if (UnplacedDataMissing(base, kInfoPagesLayout, 8, "kInfoPagesLayout",
+                          "screen 36 wraps its title and first paragraph within the caption's margins and its "
+                          "second paragraph at the prompts' column")) {
+    width = kViewWidth - x;
+    second_width = ImageFloat(base, kPromptRegionLeft);
+  }
+  const auto wrapped = [&](uint32_t id, float y, float wrap) {
+    TextChain chain(ctx, base);
+    chain.Create(menu_font(base), text_by_id(ctx, base, id));
+    chain.Step(slots::TextSetPosition, {x, y});
+    chain.Step(slots::TextSetColour, {}, kTextColour);
+    chain.Step(slots::TextSetWrapWidth, {wrap});
+  };
+  const auto& texts = View<InfoPageRecord>(base, record);
+  wrapped(texts.title, ImageFloat(base, kCaptionY), width);
+  const int32_t h1 = measure(ctx, base, text_by_id(ctx, base, texts.paragraph), width, x, paragraph_y).second;
+  wrapped(texts.paragraph, paragraph_y, width);
+  wrapped(texts.second, static_cast<float>(kParagraphGap + h1), second_width);
+}
+
+}  // namespace
+
 TB_GUEST_SIGNED_FUNCTION(FrontEndScreen36Draw) {
   TB_CALL(DrawMenuBackdrop);
   const uint32_t page = Load32(base, kScreen36Page);
   // The update keeps the page within the table; a page outside it would read
-  // past the table's texts, so it draws nothing of the page.
+  // past the table's texts, so it draws nothing of the page. Without the
+  // pages' text ids (a player's copy) text 0 would stand for every title and
+  // paragraph: the page keeps only its prompts.
   if (page < kInfoPages) {
-    const uint32_t record = kInfoPagesTable + 12 * page;
-    const float x = ImageFloat(base, kInfoCaptionX), paragraph_y = ImageFloat(base, kInfoParagraphY);
-    const float second_width = ImageFloat(base, kInfoPagesLayout), width = ImageFloat(base, kInfoPagesLayout + 4);
-    const auto wrapped = [&](uint32_t id, float y, float wrap) {
-      TextChain chain(ctx, base);
-      chain.Create(menu_font(base), text_by_id(ctx, base, id));
-      chain.Step(slots::TextSetPosition, {x, y});
-      chain.Step(slots::TextSetColour, {}, kTextColour);
-      chain.Step(slots::TextSetWrapWidth, {wrap});
-    };
-    const auto& texts = View<InfoPageRecord>(base, record);
-    wrapped(texts.title, ImageFloat(base, kInfoCaptionY), width);
-    const int32_t h1 = measure(ctx, base, text_by_id(ctx, base, texts.paragraph), width, x, paragraph_y).second;
-    wrapped(texts.paragraph, paragraph_y, width);
-    wrapped(texts.second, static_cast<float>(kParagraphGap + h1), second_width);
+    if (!UnplacedDataMissing(base, kInfoPagesTable, 12 * kInfoPages, "kInfoPagesTable",
+                             "the information pages (screen 36) show their prompts only"))
+      info_page_texts(ctx, base, page);
     if (page <= 2) {
       slots::DrawPromptSecond.Call(ctx, base, 0u);
     } else {

@@ -40,8 +40,8 @@ inline constexpr uint32_t kSliderRestAlpha = kUnplacedBase + 0xF4C04C;
 inline constexpr uint32_t kSliderFullScale = kUnplacedBase + 0xF4C050;
 inline constexpr uint32_t kInfoPagesTable = kUnplacedBase + 0xF4C060;   // 4 x {title, paragraph 1, paragraph 2}
 inline constexpr uint32_t kInfoPagesLayout = kUnplacedBase + 0xF4C090;  // paragraph-2 width, title width
-inline constexpr uint32_t kInfoCaptionX = kUnplacedBase + 0xF4C098;
-inline constexpr uint32_t kInfoCaptionY = kUnplacedBase + 0xF4C09C;
+// The pages' title stands at the screens' caption place (kCaptionFixedX,
+// kCaptionY, the image's).
 inline constexpr uint32_t kInfoParagraphY = kUnplacedBase + 0xF4C0A0;
 
 // The controls screen's label and value columns: its layout record's, or,

@@ -49,6 +49,8 @@ void grid_picture(PPCContext& ctx, uint8_t* base, uint32_t cell, const StageRow&
   const float b = LoadF32(base, kGridBrightness + 4 * which);
   if (Load32(base, kGridBrightness + 4 * which) == 0)
     NoteUnplacedZero(kGridBrightness, "kGridBrightness", "the stage grid draws its cells' pictures black");
+  UnplacedDataMissing(base, kGridPictureOffset, 16, "kGridPictureOffset, kGridPictureFactor",
+                      "the stage grid's pictures start at their cells' anchors");
   const float x = static_cast<float>(cell_x(base, cell)) + LoadF32(base, kGridPictureOffset) * LoadF32(base, kGridPictureFactor);
   const float y =
       static_cast<float>(cell_y(base, cell)) + LoadF32(base, kGridPictureOffset + 4) * LoadF32(base, kGridPictureFactor + 4);
@@ -71,6 +73,7 @@ void grid_caption(uint8_t* base, uint32_t out, uint32_t name) {
     Store16(base, out + 2 * n, c);
   }
   const uint32_t suffix = Load32(base, kGridCaptionSuffix);
+  if (suffix == 0) NoteUnplacedZero(kGridCaptionSuffix, "kGridCaptionSuffix", "the stage grid's names have no suffix");
   for (uint32_t i = 0; suffix != 0 && n < kCaptionUnits - 1; ++i, ++n) {
     const uint16_t c = Load16(base, suffix + 2 * i);
     if (c == 0) break;

@@ -131,6 +131,15 @@ inline constexpr uint32_t kViewIconTop = 0x820060C0, kViewIconWidth = 0x820060C8
 inline constexpr uint32_t kViewLabelY = 0x820061D4, kViewBoxWidth = 0x820061C8, kViewBoxTop = 0x820061CC,
                           kViewBoxBottom = 0x820061D0;
 inline constexpr uint32_t kDifficultyHighlightX = 0x820061BC;
+// Screen 9's rows where its draw puts them: row r's texts at y 180 + 30r,
+// its bar from 178 + 30r to 195 + 30r and its mark at 186 + 30r, where the
+// screens before it start the pointer. A row holds the pointer from its
+// bar's top down.
+inline constexpr int32_t kDifficultyRowPitch = 30, kDifficultyTextTop = 180;
+inline constexpr int32_t kDifficultyBarTop = 178, kDifficultyBarBottom = 195, kDifficultyRowMiddle = 186;
+inline constexpr float DifficultyRowTop(int32_t row) {
+  return static_cast<float>(kDifficultyBarTop + kDifficultyRowPitch * row);
+}
 inline constexpr uint32_t kResultsHighlightY = 0x820061C0, kResultsHighlightX = 0x820061C4;
 inline constexpr uint32_t kVariantHighlightY = 0x820061E8;
 inline constexpr uint32_t kScreen05CameraZ = 0x820036E0;

@@ -41,7 +41,7 @@ void set_f(uint8_t* base, uint32_t at, float v) { StoreF32(base, at, v); }
 // The highlight of screen 9 on the row of difficulty d (-1 sits above them).
 void difficulty_highlight(uint8_t* base, int32_t d) {
   set_f(base, kMenuHighlightX, ImageFloat(base, kDifficultyHighlightX));
-  set_f(base, kMenuHighlightY, static_cast<float>(30 * d + 186));
+  set_f(base, kMenuHighlightY, static_cast<float>(kDifficultyRowPitch * d + kDifficultyRowMiddle));
 }
 
 int32_t available(PPCContext& ctx, uint8_t* base, uint32_t cell) {
@@ -169,7 +169,7 @@ TB_GUEST_SIGNED_FUNCTION(StageListUpdate) {
     } else {
       const int32_t row = LoadS32(base, kSelectedStageRow);
       const int32_t d = available(ctx, base, static_cast<uint32_t>(StageRowAt(base, static_cast<uint32_t>(row)).progress));
-      set_f(base, kMenuHighlightY, static_cast<float>(30 * d + 186));
+      set_f(base, kMenuHighlightY, static_cast<float>(kDifficultyRowPitch * d + kDifficultyRowMiddle));
     }
   } else if (Load32(base, kMenuBackChosen) != 0) {
     Store32(base, kBackSteps, 1);
@@ -278,7 +278,8 @@ TB_GUEST_SIGNED_FUNCTION(FrontEndScreen10Update) {
     set_f(base, kMenuHighlightX, ImageFloat(base, kDifficultyHighlightX));
     Store32(base, kBackSteps, 1);
     Store32(base, kBackFallbackScreen, 9);
-    set_f(base, kMenuHighlightY, static_cast<float>(30 * LoadS32(base, kSelectedDifficulty) + 186));
+    const int32_t d = LoadS32(base, kSelectedDifficulty);
+    set_f(base, kMenuHighlightY, static_cast<float>(kDifficultyRowPitch * d + kDifficultyRowMiddle));
   }
 }
 

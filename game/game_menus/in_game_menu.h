@@ -31,6 +31,8 @@ inline constexpr uint32_t kItemPageScroll = 0x82F1F994;
 inline constexpr uint32_t kItemPageScrollTarget = 0x82F1F998;
 inline constexpr uint32_t kItemPageCursor = 0x82F1F99C;
 inline constexpr uint32_t kItemPagePosition = 0x82F1F9A0;  // float
+// Image float: where in its row the item page's position rests.
+inline constexpr uint32_t kItemPageRowCentre = 0x82003D38;
 inline constexpr uint32_t kItemPageScrollSettled = 0x82F1F9A4;
 inline constexpr uint32_t kItemPageSelectTimer = 0x82F1F9A8;
 inline constexpr uint32_t kMenuOpenFloatA = 0x82F1F9AC;

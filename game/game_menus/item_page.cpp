@@ -24,7 +24,6 @@ namespace {
 
 constexpr uint32_t kItemPageStep = 0x82424684;  // float
 constexpr uint32_t kFullPushUp = kConst3D74, kFullPushDown = 0x82003D70;
-constexpr uint32_t kRowCentre = 0x82003D38;
 constexpr uint32_t kDriftAbove = 0x82003D6C, kDriftBelow = 0x82003844;
 constexpr int32_t kRowHeight = 12, kVariantRowHeight = 14;
 constexpr uint32_t kTakeButtons = 0xA000, kTakeIfOther = 0x1000, kAnyButton = 0xFFFF;
@@ -39,7 +38,7 @@ TB_GUEST_SIGNED_FUNCTION(ItemPageInput) {
   const int32_t n = static_cast<int32_t>(slots::CountInventoryEntries.Call(ctx, base));
   float p = LoadF32(base, kItemPagePosition);
   const bool free = Load32(base, kMenuSubState) == 0;
-  const float step = ImageFloat(base, kItemPageStep), r = ImageFloat(base, kRowCentre);
+  const float step = ImageFloat(base, kItemPageStep), r = ImageFloat(base, kItemPageRowCentre);
   auto up = [&] {
     if (free && whole(p) > 0) p -= step;
   };

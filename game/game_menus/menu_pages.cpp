@@ -14,6 +14,8 @@
 #include "game_menus/in_game_menu.h"
 #include "game_menus/menu_pad.h"
 #include "image_constants.h"
+#include "players/player_record.h"
+#include "stage_objects/player_items.h"
 #include "render_front/render_front.h"
 #include "render_text/timed_overlay.h"
 
@@ -100,6 +102,17 @@ void animate(PPCContext& ctx, uint8_t* base) {
 
 void to_page(uint8_t* base, uint32_t page) { Store32(base, kInGameMenuPage, page); }
 
+// The item page opens on the item in hand: left where an earlier visit put
+// it (row 0 from the stage's start), its cursor's row would go into the hand
+// on the page's Start, which closes the menu.
+void to_item_page(PPCContext& ctx, uint8_t* base) {
+  to_page(base, 1);
+  TB_CALL(SyncItemListSelection);
+  const int32_t held = CurrentPlayerRecord(base).selected_position;
+  Store32(base, kItemPageCursor, static_cast<uint32_t>(held));
+  StoreF32(base, kItemPagePosition, static_cast<float>(held) + ImageFloat(base, kItemPageRowCentre));
+}
+
 // A return to the main list through the ring shows its top level again.
 void to_main_top(uint8_t* base) {
   to_page(base, 0);
@@ -155,7 +168,7 @@ void main_list_select(PPCContext& ctx, uint8_t* base, uint32_t player) {
   }
   switch (row) {
     case 0: TB_CALL(SetCurrentPlayerFlag752); break;
-    case 1: to_page(base, 1); PageChange(ctx, base, kMenuPageTargetSide); break;
+    case 1: to_item_page(ctx, base); PageChange(ctx, base, kMenuPageTargetSide); break;
     case 2: Store32(base, kInGameMenuRow, 6); break;
     case 4:
       if (CallGuest(ctx, base, slots::__imp__XamUserGetSigninState, {player}) != 0)
@@ -251,7 +264,7 @@ TB_GUEST_SIGNED_FUNCTION(MainPageSwitchInput) {
       PageChange(ctx, base, kMenuPageTargetSide);
     }
     if (Pressed(ctx, base, menu_pad::kNext)) {
-      to_page(base, 1);
+      to_item_page(ctx, base);
       PageChange(ctx, base, kMenuPageTargetSide);
     }
   }
@@ -279,7 +292,7 @@ TB_GUEST_SIGNED_FUNCTION(InventoryPageSwitchInput) {
 
 TB_GUEST_FUNCTION(ControlsPageSwitchInput) {
   if (Pressed(ctx, base, menu_pad::kPrevious)) {
-    to_page(base, 1);
+    to_item_page(ctx, base);
     PageChange(ctx, base, kMenuPageTargetSide);
   } else if (Pressed(ctx, base, menu_pad::kNext)) {
     to_page(base, 3);

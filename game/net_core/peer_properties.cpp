@@ -4,6 +4,7 @@
 // sent, the counter property, and the peer domain's handler (domain 2).
 #include "game_pools/pools.h"
 #include "net_records/properties.h"
+#include "net_core/link_upkeep.h"
 #include "net_core/lobby_manager.h"
 #include "net_core/peer_properties.h"
 #include "net_records/peer_table.h"
@@ -262,10 +263,14 @@ TB_GUEST_SIGNED_FUNCTION(PeerDomainNoOpC) {}
 
 TB_GUEST_SIGNED_FUNCTION(PeerDropAgreedTest, uint32_t r) {
   uint32_t agreed = 1;
-  // Every peer that stays must have heard of every drop under way.
+  // Every peer that stays must have heard of every drop under way. A peer
+  // whose own link is being retried hears of nothing until it is back (it
+  // learns of the drop from the removal then): waiting for it would keep a
+  // failed peer until that one failed too.
   ForEachLivePeer(ctx, base, 0, [&](uint32_t p) {
     if (agreed == 0 || p == r || Peer(base, p).lobby_owner != 0) return;
     if (peer_value_of(ctx, base, peer_property(list_of(p), kDropProperty)) != 0) return;
+    if (slots::PeerActiveTest.Call(ctx, base, p) != 0) return;
     ForEachLivePeer(ctx, base, 0, [&](uint32_t q) {
       const uint32_t drop = peer_property(list_of(q), kDropProperty);
       if (agreed != 0 && peer_value_of(ctx, base, drop) != 0 &&

@@ -26,7 +26,7 @@ void build(uint8_t* base, uint32_t class_word_at, uint32_t table, bool message, 
   if (Load32(base, class_word_at) != 0) return;
   std::memset(rex::GuestToHost(base, table), 0, kTableBytes);
   if (message)
-    std::memmove(rex::GuestToHost(base, table), rex::GuestToHost(base, kMessageBaseClass), 4 * kMessageClassSlots);
+    CopyMessageBaseClass(base, table);
   for (const Op& op : ops) Store32(base, table + op.byte_slot, rex::GuestRoutineAddress(*op.routine));
   Store32(base, class_word_at, table);
 }

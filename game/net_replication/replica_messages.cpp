@@ -420,7 +420,7 @@ struct rm_ReplicaOperation {
 // by the port's routines); elsewhere the port builds it in place.
 void rm_bind_class(uint8_t* base, uint32_t table, std::initializer_list<rm_ReplicaOperation> operations) {
   if (Load32(base, table) == 0) {
-    std::memmove(rex::GuestToHost(base, table), rex::GuestToHost(base, kMessageBaseClass), 4 * kMessageClassSlots);
+    CopyMessageBaseClass(base, table);
     for (const auto& op : operations) Store32(base, table + 4 * op.slot, rex::GuestRoutineAddress(op.routine));
     return;
   }

@@ -37,6 +37,7 @@
 #include "effects/explosions.h"
 #include "effects/impact_marks.h"
 #include "net_replication/upper_calls.h"
+#include "unplaced_zero.h"
 
 using namespace tb;
 
@@ -124,6 +125,9 @@ void replay(PPCContext& ctx, uint8_t* base, uint32_t m, uint32_t object, uint32_
     // which the shot impacts read too: its second word lists the effect
     // kinds, the first of them the default.
     const uint32_t settings = Load32(base, kImpactEffectTable);
+    if (settings == 0)
+      NoteUnplacedZero(kImpactEffectTable, "kImpactEffectTable",
+                       "another player's shot into a model and the wall behind it leaves no impact effect");
     const uint32_t record = settings != 0 ? Load32(base, settings + 4) : 0;
     if (record != 0)
       slots::SpawnImpactEffect.Call(ctx, base, hit, normal, Load8(base, record), surface, 0u, 0xFFFFFFFFu, 0u);
@@ -136,7 +140,8 @@ void replay(PPCContext& ctx, uint8_t* base, uint32_t m, uint32_t object, uint32_
     CallGuest(ctx, base, slots::StartExplosion,
               {0, hit, reached, 1, 0, static_cast<uint32_t>(slots::GetCurrentPlayerIndex.Call(ctx,
                                                                                               base)), surface_record, 0});
-    const float pull = LoadF32(base, kShotPullBack);
+    const float pull = UnplacedFloat(base, kShotPullBack, "kShotPullBack",
+                                     "another player's shot mark on a wall sits on its surface");
     StorePoint3(base, mark, {tracer_end.x - d.x * pull, tracer_end.y - d.y * pull, tracer_end.z - d.z * pull});
     static const rex::GuestFunctionSlot& register_entry = SlotNamed("RegisterPendingEntry");
     CallWithFloats(ctx, base, register_entry, {mark, 1, surface}, {pull});

@@ -45,7 +45,7 @@ void fill_control_tables(uint8_t* base) {
     for (const auto& [op, routine] : own)
       if (Load32(base, table + 4 * op) == 0) Store32(base, table + 4 * op, rex::GuestRoutineAddress(*routine));
     for (uint32_t op = 0; op < kMessageClassSlots; ++op)
-      if (Load32(base, table + 4 * op) == 0) Store32(base, table + 4 * op, Load32(base, kMessageBaseClass + 4 * op));
+      if (Load32(base, table + 4 * op) == 0) Store32(base, table + 4 * op, BaseClassOperation(base, op));
   }
 }
 

@@ -116,7 +116,27 @@ bool new_sender_allowed(PPCContext& ctx, uint8_t* base) {
   return true;
 }
 
+// The refusals are logged as the console library logs its own: the first at
+// once, then at most one line a minute with how many there were since the
+// last; a flood of new addresses makes no flood of lines.
+void log_refusals(PPCContext& ctx, uint8_t* base, uint32_t refused) {
+  const uint32_t held = Load32(base, kNewSenderRefusals) + refused;
+  if (held == 0) return;
+  const uint32_t now = slots::NetTimeCachedGet.Call(ctx, base);
+  if (Load32(base, kNewSenderRefusalLogged) != 0 && now - Load32(base, kNewSenderRefusalLineAt) < kNewSenderRefusalLogMs) {
+    Store32(base, kNewSenderRefusals, held);
+    return;
+  }
+  rex::GetLogger("net")->warn("{} new sender{} refused since the last line: too many in their second (at most {} a second)",
+                              held, held == 1 ? " was" : "s were", kNewSendersPerSecond);
+  Store32(base, kNewSenderRefusals, 0);
+  Store32(base, kNewSenderRefusalLineAt, now);
+  Store32(base, kNewSenderRefusalLogged, 1);
+}
+
 uint32_t accept_new_sender(PPCContext& ctx, uint8_t* base, int32_t connection, uint32_t stream) {
+  // Refusals held back by the minute's limit are told of once it has passed.
+  log_refusals(ctx, base, 0);
   // Only a peer connection of the secure socket, whose envelope the
   // console's library checked, may become a peer; never the broadcast record.
   if (!ConnectionIndexValid(base, connection) || Connection(base, connection).broadcast != 0 ||
@@ -129,7 +149,7 @@ uint32_t accept_new_sender(PPCContext& ctx, uint8_t* base, int32_t connection, u
   if (slots::LobbyHandlersPendingGet.Call(ctx, base) != 0) return 0;
   if (slots::BitStreamPeek.Call(ctx, base, stream, kClassIdBits) != kJoinRequestClass) return 0;
   if (!new_sender_allowed(ctx, base)) {
-    rex::GetLogger("net")->warn("A new sender was refused: too many in this second");
+    log_refusals(ctx, base, 1);
     return 0;
   }
   const uint32_t i = static_cast<uint32_t>(connection);

@@ -20,6 +20,12 @@ inline constexpr uint32_t kMessageOpApplyTestEarly = 17;
 inline constexpr uint32_t kNewSendersPerSecond = 8;
 inline constexpr uint32_t kNewSenderSecond = kUnplacedBase + 0xF3ECA4;
 inline constexpr uint32_t kNewSenderCount = kUnplacedBase + 0xF3ECA8;
+// The refusals' log: the first at once, then a line at most once a minute of
+// the network clock with the refusals since the last one.
+inline constexpr uint32_t kNewSenderRefusalLogMs = 60000;
+inline constexpr uint32_t kNewSenderRefusals = kUnplacedBase + 0xF3ECD0;       // since the last line
+inline constexpr uint32_t kNewSenderRefusalLineAt = kUnplacedBase + 0xF3ECD4;  // ms of the last line
+inline constexpr uint32_t kNewSenderRefusalLogged = kUnplacedBase + 0xF3ECD8;  // 1 once a line was logged
 
 }  // namespace tb
 

@@ -71,7 +71,7 @@ TB_GUEST_SIGNED_FUNCTION(PeerLayerClassesRegister) {
       rex::GetLogger("net")->info("Class {} is not registered: {} is not built", c.class_id, missing->name());
     } else {
       if (Load32(base, c.class_word_at) == 0) {
-        std::memmove(rex::GuestToHost(base, table), rex::GuestToHost(base, kMessageBaseClass), 4 * kMessageClassSlots);
+        CopyMessageBaseClass(base, table);
         for (const ClassOperation& op : c.operations)
           Store32(base, table + 4 * op.slot, rex::GuestRoutineAddress(*op.routine));
         Store32(base, c.class_word_at, table);

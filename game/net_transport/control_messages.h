@@ -36,8 +36,20 @@ struct ClassOperation {
   uint32_t slot;
   rex::GuestFunctionSlot* routine;
 };
+// The base class's operation `op` as a table of the port's takes it: the
+// image's word, but for the resend delay the base class's own routine (the
+// delivery record's interval), so no class of the port's resends at a
+// delay the image's word may give without a limit.
+inline uint32_t BaseClassOperation(uint8_t* base, uint32_t op) {
+  return op == kMessageOpResendInterval ? rex::GuestRoutineAddress(slots::DeliveryResendIntervalGet)
+                                        : Load32(base, kMessageBaseClass + 4 * op);
+}
+// A table of the port's starts as the base class's.
+inline void CopyMessageBaseClass(uint8_t* base, uint32_t table) {
+  for (uint32_t op = 0; op < kMessageClassSlots; ++op) Store32(base, table + 4 * op, BaseClassOperation(base, op));
+}
 inline void BuildClassTable(uint8_t* base, uint32_t table, std::initializer_list<ClassOperation> operations) {
-  std::memmove(rex::GuestToHost(base, table), rex::GuestToHost(base, kMessageBaseClass), 4 * kMessageClassSlots);
+  CopyMessageBaseClass(base, table);
   for (const ClassOperation& op : operations) Store32(base, table + 4 * op.slot, rex::GuestRoutineAddress(*op.routine));
 }
 // A class word's table: the port's at `table` unless one was set already.

@@ -1,5 +1,6 @@
 #include "game_pools/pools.h"
 #include "rex/indirect_check.h"
+#include "rex/logging.h"
 #include "net_records/ordered_queue.h"
 #include "net_transport/bit_stream.h"
 #include "net_transport/net_messages.h"
@@ -10,6 +11,20 @@ using namespace tb;
 namespace {
 NetDeliveryRecord& delivery_of(uint8_t* base, uint32_t message) {
   return View<NetDeliveryRecord>(base, View<NetMessage>(base, message).delivery);
+}
+
+void note_resend_delay(uint8_t* base, int32_t interval, int32_t now) {
+  const auto start = static_cast<int32_t>(Load32(base, kResendMinuteStart));
+  if (Load32(base, kResendMinuteOpen) == 0 || now - start >= static_cast<int32_t>(kResendFigureMs)) {
+    if (Load32(base, kResendMinuteOpen) != 0)
+      rex::GetLogger("net")->info("TBLINK the longest resend delay of the last minute: {} ms",
+                                  static_cast<int32_t>(Load32(base, kResendLongest)));
+    Store32(base, kResendMinuteOpen, 1);
+    Store32(base, kResendMinuteStart, static_cast<uint32_t>(now));
+    Store32(base, kResendLongest, static_cast<uint32_t>(interval));
+  } else if (interval > static_cast<int32_t>(Load32(base, kResendLongest))) {
+    Store32(base, kResendLongest, static_cast<uint32_t>(interval));
+  }
 }
 }  // namespace
 
@@ -89,6 +104,7 @@ TB_GUEST_FUNCTION(DeliveryScheduleNext) {
   const uint32_t m = ctx.r3.u32;
   const int32_t now = ctx.r4.s32;
   const int32_t interval = static_cast<int32_t>(CallMessageOp(ctx, base, m, kMessageOpResendInterval));
+  note_resend_delay(base, interval, now);
   auto& r = delivery_of(base, m);
   r.next_send = now + interval;
   if (r.lifetime >= 0 && r.deadline == -1) r.deadline = now + r.lifetime;

@@ -8,6 +8,14 @@ namespace tb {
 
 inline constexpr uint32_t kDeliveryRingSize = 20;
 
+// The longest resend delay a console gave in a minute of the network clock,
+// logged once the minute is over: the figure that tells a lossy link's
+// resends stay within their limits.
+inline constexpr uint32_t kResendFigureMs = 60000;
+inline constexpr uint32_t kResendLongest = kUnplacedBase + 0xF3ECDC;  // s32 ms
+inline constexpr uint32_t kResendMinuteStart = kUnplacedBase + 0xF3ECE0;
+inline constexpr uint32_t kResendMinuteOpen = kUnplacedBase + 0xF3ECE4;  // 1 once a minute began
+
 // What makes a message reliable: resent every interval until a datagram that
 // carried it is acknowledged.
 struct NetDeliveryRecord {

@@ -135,8 +135,15 @@ TB_GUEST_SIGNED_FUNCTION(NetObjectListAdd, uint32_t o) {
   count_type(ctx, base, o, 1);
 }
 
+// An object not on the list would uncount its type a second time (wrapping
+// the count), and one on the spare list would have that list cut behind it:
+// both are refused.
 TB_GUEST_SIGNED_FUNCTION(NetObjectListRemove, uint32_t o) {
   auto& list = object_list(base);
+  if (!listed(base, o) || spare(base, o)) {
+    rex::GetLogger("net")->error("TBNET a network object not listed or spare is not removed from the list");
+    return;
+  }
   const uint32_t next = object(base, o).next, previous = object(base, o).previous;
   if (next != 0) object(base, next).previous = previous;
   if (previous != 0) object(base, previous).next = next;

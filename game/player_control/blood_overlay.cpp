@@ -6,6 +6,7 @@
 #include "render_device/render_device.h"
 #include "render_front/texture_pick.h"
 #include "render_immediate/render_immediate.h"
+#include "unplaced_zero.h"
 
 using namespace tb;
 
@@ -37,5 +38,13 @@ TB_GUEST_SIGNED_FUNCTION(DrawBloodOverlay) {
   Store64(base, device + kPixelPendingWord, Load64(base, device + kPixelPendingWord) | kPixelGroup0);
   const uint32_t frame = CurrentPlayerRecord(base).death_view_entry;
   const uint32_t texture = slots::PickAlternateOrDefault.Call(ctx, base, frame);
-  slots::BindSurfaceTexture.Call(ctx, base, Load32(base, kOverlayPixelShaderWord), texture, kOverlayFilter);
+  // A pass with shader 0 or a frame without its texture (a player's copy)
+  // would cover the view with whatever was bound: there is no overlay.
+  const uint32_t shader = Load32(base, kOverlayPixelShaderWord);
+  if (shader == 0 || texture == 0) {
+    NoteUnplacedZero(kBloodFrameTextures, "kBloodFrameTextures, kOverlayPixelShaderWord",
+                     "a death and the model display draw no red overlay");
+    return;
+  }
+  slots::BindSurfaceTexture.Call(ctx, base, shader, texture, kOverlayFilter);
 }

@@ -24,6 +24,8 @@
 #include "render_models/upper_calls.h"
 #include "ai_commands/action_starters.h"
 #include "active_objects/upper_calls.h"
+#include "stage_objects/setup_records.h"
+#include "unplaced_zero.h"
 
 using namespace tb;
 namespace {
@@ -61,10 +63,18 @@ void SetCharacterBit0(uint8_t* base, uint32_t character) {
 
 }  // namespace
 
+// The offset is a full turn where the view model's heading is taken (a full
+// turn less the yaw): without it the same heading.
+float tb::PlayerBodyHeading(const uint8_t* base, float yaw) {
+  const float offset = UnplacedFloatOr(base, kHeadingOffset, ImageFloat(base, kFullTurnDegrees), "kHeadingOffset",
+                                       "the player's body takes the view model's heading, a full turn less the yaw");
+  return ImageFloat(base, kDegreesToRadians) * (offset - yaw);
+}
+
 TB_GUEST_FUNCTION(PlayerBodyModelStep) {
   const uint32_t player = CurrentPlayerAddress(base);
   auto p = [&]() -> PlayerRecord& { return View<PlayerRecord>(base, player); };
-  const float heading = ImageFloat(base, kViewDegreesToRadians) * (ImageFloat(base, kHeadingOffset) - p().yaw);
+  const float heading = PlayerBodyHeading(base, p().yaw);
   const uint32_t body = p().body_object.get();
   auto& b = View<PositionRecord>(base, body);
 
@@ -101,9 +111,9 @@ TB_GUEST_FUNCTION(PlayerBodyModelStep) {
     buffer = buffer_word;
     p().hands[0].lead[0] = Load32(base, BodyEntry(body_number));
     body_model = p().hands[0].lead[0];
-    slots::EnsureBodyModelLoaded.Call(ctx, base, static_cast<int32_t>(body_number), kBodyLoadKind);
+    slots::EnsureBodyModelLoaded.Call(ctx, base, static_cast<int32_t>(body_number), kConst3680);
     head_model = Load32(base, BodyEntry(head));
-    slots::EnsureBodyModelLoaded.Call(ctx, base, static_cast<int32_t>(head), kHeadLoadKind);
+    slots::EnsureBodyModelLoaded.Call(ctx, base, static_cast<int32_t>(head), kConst3BD0);
     slots::ModelPrepareStates.Call(ctx, base, body_model);
     slots::ModelPrepareStates.Call(ctx, base, head_model);
     const uint32_t states = uint16_t(View<ModelHeader>(base, body_model).state_words.get()) +
@@ -141,7 +151,7 @@ TB_GUEST_FUNCTION(PlayerBodyModelStep) {
   if (type >= 0) {
     uint32_t storage = 0, item_model = 0;
     if (one_player) {
-      item_model = Load32(base, kModelAssetTable + 16u * static_cast<uint32_t>(type));
+      item_model = Load32(base, kAssetTable + 16u * static_cast<uint32_t>(type));
       p().hands[0].lead[1] = item_model;
       slots::AssetLoadOnce.Call(ctx, base, static_cast<int32_t>(type));
       slots::ModelPrepareStates.Call(ctx, base, item_model);

@@ -4,3 +4,11 @@
 
 // (part matrices, part count).
 TB_DECLARE_GUEST(PlayerModelMatrixStep, 0x820B5768)
+
+namespace tb {
+
+// The heading, in radians, the player's body model takes for view yaw `yaw`
+// (degrees).
+float PlayerBodyHeading(const uint8_t* base, float yaw);
+
+}  // namespace tb

@@ -16,6 +16,7 @@
 #include "stage_objects/stage_objects.h"
 #include "game_state.h"
 #include "active_objects/upper_calls.h"
+#include "unplaced_zero.h"
 
 using namespace tb;
 namespace {
@@ -23,6 +24,8 @@ namespace {
 float F(const uint8_t* base, uint32_t address) { return ImageFloat(base, address); }
 
 int32_t RowFromHealth(const uint8_t* base, const PlayerRecord& p) {
+  if (Load32(base, kHitIndexScale) == 0)
+    NoteUnplacedZero(kHitIndexScale, "kHitIndexScale", "every hit takes the hit tables' first row");
   const float v = p.health * F(base, kHitIndexScale);
   int32_t index;
   if (std::isnan(v)) {
@@ -52,9 +55,17 @@ void Hold(PPCContext& ctx, uint8_t* base, uint32_t clear) {
   slots::ChangeGameFlagBits.Call(ctx, base, 8u, clear);
 }
 
+// The timers rest below the ramp start: at the player record's start value
+// where the off value reads 0 (at 0 a hit's tint started again every other
+// step, held the game each time and kept the player from firing for good).
+float ramp_off(const uint8_t* base) {
+  return UnplacedFloatOr(base, kRampOff, F(base, kImageMinusOne), "kRampOff",
+                         "the hit effects end at the timers' rest value, the player record's start");
+}
+
 void EndTint(PPCContext& ctx, uint8_t* base) {
   PlayerRecord& p = CurrentPlayerRecord(base);
-  p.hit_tint_timer = F(base, kRampOff);
+  p.hit_tint_timer = ramp_off(base);
   for (int c = 0; c < 3; ++c) p.tint_colour[c] = 255;
   p.tint_alpha = F(base, kRampStart);
   if (p.death_state == 0) Hold(ctx, base, 1);
@@ -70,6 +81,13 @@ void TintStep(PPCContext& ctx, uint8_t* base, uint32_t player) {
   }
   if (p().death_state != 0) {
     EndTint(ctx, base);  // a downed player keeps the hold
+    return;
+  }
+  // Without its rows (a player's copy) the tint has no colour, strength or
+  // length: it ends at once.
+  if (UnplacedDataMissing(base, kHitTintTable, 8 * 44, "kHitTintTable",
+                          "a hit tints the view no colour and does not hold the game")) {
+    EndTint(ctx, base);
     return;
   }
   const float t = p().hit_tint_timer;
@@ -93,9 +111,11 @@ void DisplayStep(uint8_t* base, PlayerRecord& p) {
   if (p.hit_display_timer < start || std::isnan(p.hit_display_timer)) return;
   if (p.hit_display_timer == start) p.hit_display_index = RowFromHealth(base, p);
   if (p.death_state != 0) {
-    p.hit_display_timer = F(base, kRampOff);
+    p.hit_display_timer = ramp_off(base);
     return;
   }
+  UnplacedDataMissing(base, kHitDisplayTable, 8 * 12, "kHitDisplayTable",
+                      "a hit shows the health and armour after it at once");
   const float t = p.hit_display_timer;
   const HitDisplayRow& row = View<HitDisplayRow>(base, kHitDisplayTable + 12u * static_cast<uint32_t>(p.hit_display_index));
   const float begin = static_cast<float>(row.start.get()), change = static_cast<float>(row.change.get());
@@ -109,7 +129,7 @@ void DisplayStep(uint8_t* base, PlayerRecord& p) {
     p.shown_armour = p.armour.get();
     p.hit_display_timer = t + F(base, kFrameStepFloat);
   } else {
-    p.hit_display_timer = F(base, kRampOff);
+    p.hit_display_timer = ramp_off(base);
   }
 }
 

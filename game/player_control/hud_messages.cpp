@@ -18,6 +18,7 @@
 #include "game_state.h"
 #include "active_objects/upper_calls.h"
 #include "ai_commands/upper_calls.h"
+#include "unplaced_zero.h"
 
 using namespace tb;
 namespace {
@@ -46,6 +47,8 @@ TB_GUEST_SIGNED_FUNCTION(PlayerMessageDraw) {
   const uint32_t measures = frame.locals(), x_word = measures + 8, y_word = measures + 12;
   Store32(base, measures, 0);
   Store32(base, measures + 4, 0);
+  if (Load32(base, kUnsetValue) == 0)
+    NoteUnplacedZero(kUnsetValue, "kUnsetValue", "the HUD's messages are measured at their font's own size");
   slots::MeasureText.Call(ctx, base, measures, measures + 4, text, style, 0u, 0u, ImageFloat(base, kUnsetValue));
   const int32_t height = S32(base, measures);
 

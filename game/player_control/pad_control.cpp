@@ -46,6 +46,7 @@
 #include "world_records/world_records.h"
 #include "tb_pch/slot_named.h"
 #include "render_text/timed_overlay.h"
+#include "unplaced_zero.h"
 
 using namespace tb;
 namespace {
@@ -676,6 +677,13 @@ float PadStep::LookAheadPitch() {
   float target = image(kLevelPitch);
   PlayerRecord& pl = p();
   if (pl.look_ahead == 0 || pl.floor_triangle == 0) return target;
+  // Without its reach and height window (a player's copy) no slope is ever
+  // seen: the view keeps level.
+  if (UnplacedDataMissing(base_, kLookAheadDistance, kLookAheadDamping + 4 - kLookAheadDistance,
+                          "kLookAheadDistance, kLookAheadHeightLow, kLookAheadHeightHigh, kLookAheadAngleScale, "
+                          "kLookAheadAngleBase, kLookAheadWrap, kLookAheadFullTurn, kLookAheadDamping",
+                          "the look-ahead option does not tilt the view toward slopes"))
+    return target;
   GuestFrame frame(ctx_, 64, 10);
   const uint32_t extent = frame.locals(), start = extent + 16, direction = extent + 32, probe = extent + 48;
   const uint32_t triangle = extent + 12;
@@ -850,6 +858,8 @@ void PadStep::AimStep() {
     slots::SetCurrentPlayerWord4252.Call(ctx_, base_, 0u);
     float hx = p().turn_rate * image(kSwayScale);
     float hy = p().pitch_rate * image(kVerticalSwayScale);
+    UnplacedDataMissing(base_, kSwayScale, 8, "kSwayScale, kVerticalSwayScale",
+                        "the crosshair does not trail the turn: it stays on its target or in the middle");
     if (w_.mapping_ran && w_.gate_aiming == 0) {
       const bool one_player = single_player();
       const uint32_t stats = Load32(base_, kMissionStats);

@@ -11,6 +11,7 @@
 #include "game_items/items.h"
 #include "players/item_lists.h"
 #include "players/present_players.h"
+#include "players/player_options.h"
 #include "players/player_record.h"
 #include "game_items/hand_block.h"
 #include "players/hand_items.h"
@@ -86,6 +87,20 @@ struct ViewArea {
 ViewArea view_area(PPCContext& ctx, uint8_t* base) {
   return {ViewportHalfWord(ctx, base, slots::ViewportOriginX), ViewportHalfWord(ctx, base, slots::ViewportOriginY),
           ViewportHalfWord(ctx, base, slots::ViewportExtentWidth), ViewportHalfWord(ctx, base, slots::ViewportExtentHeight)};
+}
+
+// How far in from each side of the view the screen shows it. The screen
+// matrix spans the display aspect's width (its factor times the layout's
+// height) about the layout's middle: on a display narrower than the layout
+// that is less than the view, and a group placed by the view's own edges
+// would be cut by the picture's.
+int32_t shown_inset(PPCContext& ctx, uint8_t* base, const ViewArea& v) {
+  const int32_t layout_w = ViewportHalfWord(ctx, base, slots::ViewportWidth);
+  const float layout_h = static_cast<float>(ViewportHalfWord(ctx, base, slots::ViewportHeight));
+  const float aspect_w = static_cast<float>(slots::DisplayAspectFactor.Call(ctx, base)) * layout_h;
+  if (layout_w <= 0 || !(aspect_w > 0) || !(aspect_w < static_cast<float>(layout_w))) return 0;
+  const float per_unit = static_cast<float>(v.w) / static_cast<float>(layout_w);
+  return static_cast<int32_t>(std::ceil((static_cast<float>(layout_w) - aspect_w) * 0.5f * per_unit));
 }
 
 void text_line(PPCContext& ctx, uint8_t* base, uint32_t text, int32_t x, uint32_t hmode, int32_t y,
@@ -247,7 +262,10 @@ TB_GUEST_SIGNED_FUNCTION(PlayerHudDraw) {
     if (p.flag_word_a != 0 || p.pause_word != 0) return;
   }
   if (static_cast<int32_t>(slots::GameWordE704.Call(ctx, base)) == kSplitLayoutStage) return;
-  const ViewArea v = view_area(ctx, base);
+  ViewArea v = view_area(ctx, base);
+  const int32_t inset = shown_inset(ctx, base, v);
+  v.x += inset;
+  v.w -= 2 * inset;
   const Margins m = side_margins(ctx, base);
   const int32_t text_y = v.y + v.h - kTextLift;
   const float icon_y = static_cast<float>(v.y + v.h - kIconLift);
@@ -288,7 +306,7 @@ TB_GUEST_SIGNED_FUNCTION(PlayerHudDraw) {
   const int32_t left = v.x + m.hand1;
   if (icon != 0) {
     const float origin = CurrentPlayerRecord(base).view.origin_x;
-    icon_draw(ctx, base, icon, origin + static_cast<float>(m.hand1), icon_mode, icon_y, ammo.icon_offset, 1);
+    icon_draw(ctx, base, icon, origin + static_cast<float>(inset + m.hand1), icon_mode, icon_y, ammo.icon_offset, 1);
   }
   const int32_t iw = icon_width_or_default(base, icon);
   const Counts c = hand_counts(base, 1);

@@ -26,6 +26,7 @@
 #include "world_records/world_records.h"
 #include "character_models/animated_model.h"
 #include "characters/frame_update.h"
+#include "unplaced_zero.h"
 
 using namespace tb;
 namespace {
@@ -113,6 +114,9 @@ TB_GUEST_FUNCTION(PlayerMoveProbe) {
     blocked = static_cast<int32_t>(
                   slots::CollisionDiscTest.Call(ctx, base, triangle, t.x, t.z, radius, test_base, span, mask)) >= 0;
   }
+  if (Load32(base, kHeightMarker) == 0 || Load32(base, kProbeLift) == 0)
+    NoteUnplacedZero(kHeightMarker, "kHeightMarker, kProbeLift",
+                     "the move probe takes every head height as set and tests the things about at the feet");
   if (!blocked) blocked = p().head_height != ImageFloat(base, kHeightMarker) && query >= 0;
   if (!blocked && Load32(base, result + 4) == 0) {
     blocked = static_cast<int32_t>(slots::PlayerMoveCollisionProbe.Call(ctx, base, triangle, t.x, t.z, radius,
@@ -152,6 +156,9 @@ TB_GUEST_SIGNED_FUNCTION(PlayerMoveToWall, uint32_t target, uint32_t wall_a, uin
   for (uint32_t k = 0; k < 6; ++k) StoreF32(base, wall + 4 * k, pairs[k]);
   const float f = slots::SweptCircleWallTest.Call(ctx, base, circle, wall, wall + 8, move);
   const float approach = ImageFloat(base, kApproachFactor);
+  if (approach == 0.0f)
+    NoteUnplacedZero(kApproachFactor, "kApproachFactor",
+                     "a blocked move does not bring the player up to the wall: the slides along it still run");
   const float nx = std::fma(mx * f, approach, px), nz = std::fma(mz * f, approach, pz);
   if (probe_and_commit(ctx, base, nx, nz)) {
     return 1;
@@ -249,7 +256,12 @@ bool contact_pre_step(PPCContext& ctx, uint8_t* base, uint32_t object_position) 
     Store32(base, kAltControlEnabled, 1);
   }
   float extent = LoadF32(base, kAltControlExtent);
-  if (!alt && extent < limit) {
+  // A growth of 0 would hold the player at the object for good: the extent
+  // takes its whole size at once instead.
+  const bool grows = !UnplacedDataMissing(base, kExtentStepFactor, 4, "kExtentStepFactor",
+                                          "touching a drivable object, the player's reach takes its whole size at "
+                                          "once");
+  if (!alt && extent < limit && grows) {
     extent = extent + LoadF32(base, kFrameStepFloat) * ImageFloat(base, kExtentStepFactor);
     if (!(extent > limit)) {
       StoreF32(base, kAltControlExtent, extent);
@@ -261,6 +273,8 @@ bool contact_pre_step(PPCContext& ctx, uint8_t* base, uint32_t object_position) 
   extent = limit;
   if (alt) {
     const float margin = ImageFloat(base, kExtentMargin);
+    if (Load32(base, kExtentMargin) == 0)
+      NoteUnplacedZero(kExtentMargin, "kExtentMargin", "a driven object's reach keeps no margin");
     extent = Load32(base, kAltControlSubMode) == 0
                  ? limit - (unit(base) - LoadF32(base, kViewScaleWord)) * margin
                  : limit - margin;

@@ -62,7 +62,6 @@ inline constexpr uint32_t kMpStartTurnEnd = kUnplacedBase + 0x5A1C;
 inline constexpr uint32_t kMpStartZoomStart = kUnplacedBase + 0x5A20;
 inline constexpr uint32_t kMpStartZoomUp = kUnplacedBase + 0x5A24;
 inline constexpr uint32_t kMpStartHeightFactor = kUnplacedBase + 0x5A28;
-inline constexpr uint32_t kViewDegreesToRadians = kUnplacedBase + 0x5A2C;
 inline constexpr uint32_t kMpStartEndDistance = kUnplacedBase + 0x5A30;
 inline constexpr uint32_t kMpStartAngle = kUnplacedBase + 0x5A34;
 inline constexpr uint32_t kDeathTintAlpha = kUnplacedBase + 0x5A38;
@@ -86,9 +85,6 @@ inline constexpr uint32_t kHitTintTable = kUnplacedBase + 0x5B00;     // 8 x 44 
 inline constexpr uint32_t kHitDisplayTable = kUnplacedBase + 0x5C80;  // 8 x 12 bytes
 inline constexpr uint32_t kIntroBodyAnimTable = kUnplacedBase + 0x5D00;  // 16-byte rows
 inline constexpr uint32_t kMenuSoundSource = kUnplacedBase + 0x5D80;     // source-file text of the menu sounds
-inline constexpr uint32_t kBodyLoadKind = kUnplacedBase + 0x5D90;        // load-kind texts of bodies and heads
-inline constexpr uint32_t kHeadLoadKind = kUnplacedBase + 0x5DA0;
-inline constexpr uint32_t kModelAssetTable = kUnplacedBase + 0x9000;     // 16-byte model asset entries
 
 // Buttons that skip the intro and the replay views.
 inline constexpr uint32_t kIntroSkipButtons = 0xF030;

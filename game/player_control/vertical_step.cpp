@@ -17,6 +17,7 @@
 #include "world_geometry/world_geometry.h"
 #include "game_state.h"
 #include "stage_words/game_state_words.h"
+#include "unplaced_zero.h"
 
 using namespace tb;
 namespace {
@@ -151,6 +152,9 @@ TB_GUEST_SIGNED_FUNCTION(PlayerCollisionExtent, uint32_t object, uint32_t radius
   if (record == 0) return;
   const PlayerRecord& p = View<PlayerRecord>(base, record);
   const float lead = ImageFloat(base, kMovesPathFadeLead);
+  if (Load32(base, kMovesPathFadeLead) == 0 && Load32(base, kCylinderTop) == 0)
+    NoteUnplacedZero(kCylinderTop, "kCylinderTop, kMovesPathFadeLead",
+                     "the players' collision cylinders run from their feet to their heads' height");
   StoreF32(base, radius_out, p.collision_radius);
   const float heads = p.head_height_2 + p.head_height;
   StoreF32(base, top_out, ((p.dip_offset + heads) + ImageFloat(base, kCylinderTop)) - lead);
@@ -165,6 +169,12 @@ TB_GUEST_SIGNED_FUNCTION(PlayerEdgePushStep) {
   const uint32_t player = CurrentPlayerAddress(base);
   auto p = [&]() -> PlayerRecord& { return View<PlayerRecord>(base, player); };
   const float zero = ImageFloat(base, kPadZero);
+  // Without the push's reach and strength (a player's copy) no edge pushes.
+  if (UnplacedDataMissing(base, kEdgeRadiusScale, 8, "kEdgeRadiusScale, kEdgePushScale",
+                          "in a network game the players are not pushed back from the edges they stand on")) {
+    for (auto& v : p().edge_push) v = zero;
+    return;
+  }
   GuestFrame frame(ctx, 64);
   const uint32_t extent = frame.locals(), a = extent + 16, b = extent + 32, n = extent + 48;
   auto& n_v = View<Vec3>(base, n);

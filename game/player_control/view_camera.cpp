@@ -18,6 +18,7 @@
 #include "game_state.h"
 #include "image_constants.h"
 #include "world_records/world_records.h"
+#include "unplaced_zero.h"
 
 using namespace tb;
 namespace {
@@ -79,6 +80,8 @@ void StageIntro(PPCContext& ctx, uint8_t* base, const Results& out, uint32_t pre
   const uint32_t spot = Load32(base, kIntroRecord);
   const CameraSpot& s = View<CameraSpot>(base, spot);
   const float t = F(base, kIntroPathTime), step = F(base, kFrameStepFloat);
+  UnplacedDataMissing(base, kIntroTextTimeA, 12, "kIntroTextTimeA, kIntroTextTimeB, kIntroEndTime",
+                      "a stage's intro view ends on its first step, without its texts, and the body fades at once");
   if (Crossed(t, step, F(base, kIntroTextTimeA))) slots::ShowOnScreenMessage.Call(ctx, base, s.text[0].get());
   float end = F(base, kIntroTextTimeB);
   if (s.text[1] != 0) {
@@ -118,6 +121,8 @@ void ReplayView(PPCContext& ctx, uint8_t* base, const Results& out, PlayerRecord
     const float frame = slots::AnimCurrentFrame.Call(ctx, base, model);
     if (frame >= slots::AnimEndFrame.Call(ctx, base, model)) Pending(base);
   } else if (t >= F(base, kReplayViewTime)) {
+    if (Load32(base, kReplayViewTime) == 0)
+      NoteUnplacedZero(kReplayViewTime, "kReplayViewTime", "a death replay without a body model ends at once");
     Pending(base);
   }
   if (ReplaySkipAllowed(p, pressed)) {
@@ -195,6 +200,8 @@ void IntroPath(PPCContext& ctx, uint8_t* base, const Results& out, PlayerRecord&
   for (int32_t j = idx; !PathEndsAt(base, j);) remaining = remaining + PathStep(base, ++j).duration;
 
   const float lead = F(base, kViewPathFadeLead), zero = F(base, kViewZero);
+  if (Load32(base, kViewPathFadeLead) == 0)
+    NoteUnplacedZero(kViewPathFadeLead, "kViewPathFadeLead", "the player's body does not fade out at the intro path's end");
   if (remaining < lead && remaining + step >= lead) {
     slots::StartPlayerBodyFade.Call(ctx, base, lead, zero);
   }
@@ -235,6 +242,10 @@ void MultiplayerStart(PPCContext& ctx, uint8_t* base, const Results& out, const 
   const int32_t ordinal = static_cast<int32_t>(slots::PlayerOrdinal.Call(ctx, base, static_cast<int32_t>(index)));
   float a = F(base, kViewMpStartValueA), ra = F(base, kMpStartRateA);
   float d = F(base, kMpStartValueB), rd = F(base, kMpStartRateB);
+  UnplacedDataMissing(base, kMpStartSpeedUpEnd, kMpStartHeightFactor + 4 - kMpStartSpeedUpEnd,
+                      "kMpStartSpeedUpEnd, kMpStartSlowDownStart, kMpStartTurnEnd, kMpStartZoomStart, kMpStartZoomUp, "
+                      "kMpStartHeightFactor, kMpStartAngle",
+                      "a multiplayer match's start view does not circle the players: it ends at once");
   if (ordinal == 0) {
     const float step = F(base, kConst4180), turn_end = F(base, kMpStartTurnEnd);
     for (int32_t k = S32(base, kFrameStep); k > 0; --k) {
@@ -264,7 +275,7 @@ void MultiplayerStart(PPCContext& ctx, uint8_t* base, const Results& out, const 
   }
   const float px = p.view_eye[0], py = p.view_eye[1], pz = p.view_eye[2];
   const float h = d * F(base, kMpStartHeightFactor);
-  const float angle = (a - p.yaw) * F(base, kViewDegreesToRadians);
+  const float angle = (a - p.yaw) * F(base, kDegreesToRadians);
   Set3(base, out.eye, px + d * std::sin(angle), py + h, pz + d * std::cos(angle));
   Set3(base, out.target, px, py, pz);
   Store32(base, out.room, Load32(base, p.body_object.get() + 24));

@@ -31,6 +31,7 @@
 #include "stage_objects/objectives.h"
 #include "game_state.h"
 #include "image_constants.h"
+#include "unplaced_zero.h"
 
 using namespace tb;
 namespace {
@@ -97,6 +98,8 @@ void DeathStep(PPCContext& ctx, uint8_t* base, uint32_t player) {
       p().tint_colour[1] = 0;
       p().tint_colour[2] = 0;
       p().tint_alpha = F(base, kDeathTintAlpha);
+      if (Load32(base, kDeathTintAlpha) == 0)
+        NoteUnplacedZero(kDeathTintAlpha, "kDeathTintAlpha", "a death leaves the view without its red tint");
     }
   }
   const uint32_t view_model = player + offsetof(PlayerRecord, view_anim_model);

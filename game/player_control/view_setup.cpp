@@ -11,6 +11,7 @@
 #include "player_control/scene_steps.h"
 #include "player_control/view_matrices.h"
 #include "image_constants.h"
+#include "unplaced_zero.h"
 
 using namespace tb;
 namespace {
@@ -55,7 +56,10 @@ TB_GUEST_SIGNED_FUNCTION(PlayerViewSetupPass) {
   const auto& aim = View<Vec3>(base, eye);
   const float dx = aim.x, dy = aim.y, dz = aim.z;
   const float wrap = ImageFloat(base, kAngleWrapThreshold), turn = ImageFloat(base, kFullTurnRadians);
-  float elevation = Angle(ctx, base, dy, std::sqrt(dx * dx + dz * dz)) + ImageFloat(base, kViewDegreesToRadians) * p().pitch;
+  if (Load32(base, kAngleWrapThreshold) == 0)
+    NoteUnplacedZero(kAngleWrapThreshold, "kAngleWrapThreshold",
+                     "the aim angles at or below 0 take a full turn less: the same directions");
+  float elevation = Angle(ctx, base, dy, std::sqrt(dx * dx + dz * dz)) + ImageFloat(base, kDegreesToRadians) * p().pitch;
   if (!(elevation > wrap)) elevation -= turn;
   p().aim_elevation = elevation;
   float heading = Angle(ctx, base, -dx, -dz);

@@ -24,8 +24,10 @@
 #include "rex/logging.h"
 #include "world_geometry/world_geometry.h"
 #include "image_constants.h"
+#include "player_control/body_model.h"
 #include "active_objects/upper_calls.h"
 #include "ai_commands/upper_calls.h"
+#include "unplaced_zero.h"
 
 using namespace tb;
 namespace {
@@ -67,9 +69,7 @@ void BodyFade(PPCContext& ctx, uint8_t* base, float duration, float target) {
   slots::StartPlayerBodyFade.Call(ctx, base, duration, target);
 }
 
-float BodyHeading(const uint8_t* base, const PlayerRecord& p) {
-  return F(base, kViewDegreesToRadians) * (F(base, kHeadingOffset) - p.yaw);
-}
+float BodyHeading(const uint8_t* base, const PlayerRecord& p) { return PlayerBodyHeading(base, p.yaw); }
 
 // Mode 3 answers false when it fell back to play.
 bool EnterIntroPath(PPCContext& ctx, uint8_t* base) {
@@ -87,9 +87,15 @@ bool EnterIntroPath(PPCContext& ctx, uint8_t* base) {
   const PlayerRecord& q = View<PlayerRecord>(base, player);
   const IntroBodyAnim& row =
       View<IntroBodyAnim>(base, kIntroBodyAnimTable + 16u * Load32(base, kIntroBodyAnimIndex));
-  slots::AnimStart.Call(ctx, base, static_cast<uint32_t>(q.body_model), static_cast<uint32_t>(row.animation),
-                        static_cast<uint32_t>(0), static_cast<float>(row.start_frame), static_cast<float>(row.speed), zero);
-  if (row.end_frame > zero) {
+  // Without the row's animation (a player's copy) the body stands through the
+  // path: the animation at address 0 is none.
+  if (row.animation == 0)
+    NoteUnplacedZero(kIntroBodyAnimTable, "kIntroBodyAnimTable", "the player's body stands still on the intro path");
+  else
+    slots::AnimStart.Call(ctx, base, static_cast<uint32_t>(q.body_model), static_cast<uint32_t>(row.animation),
+                          static_cast<uint32_t>(0), static_cast<float>(row.start_frame), static_cast<float>(row.speed),
+                          zero);
+  if (row.animation != 0 && row.end_frame > zero) {
     slots::AnimSetEndFrame.Call(ctx, base, static_cast<uint32_t>(View<PlayerRecord>(base, player).body_model),
                                 static_cast<float>(row.end_frame));
   }
@@ -174,12 +180,18 @@ void EnterReplay(PPCContext& ctx, uint8_t* base) {
     first = second = object + 12;
     room = View<PositionRecord>(base, object).triangle;
     radius = F(base, kAltSearchRadius);
+    if (radius == 0.0f)
+      NoteUnplacedZero(kAltSearchRadius, "kAltSearchRadius",
+                       "a death while driving may put the replay's camera right at the driven object");
   } else {
     object = p.body_object.get();
     first = player + offsetof(PlayerRecord, reference_point);
     second = player + offsetof(PlayerRecord, position);
     room = p.floor_triangle;
     radius = F(base, kPlayerSearchRadius);
+    if (radius == 0.0f)
+      NoteUnplacedZero(kPlayerSearchRadius, "kPlayerSearchRadius",
+                       "the death replay's camera may stand right at the player's body");
   }
   if (slots::FindClearPointAround.Call(ctx, base, object, first, object, second, room, radius) == 0) {
     slots::RequestFrontEndStage.Call(ctx, base);

@@ -12,6 +12,7 @@
 #include "game_state.h"
 #include "image_constants.h"
 #include "stage_objects/upper_calls.h"
+#include "unplaced_zero.h"
 
 using namespace tb;
 
@@ -78,6 +79,9 @@ TB_GUEST_SIGNED_FUNCTION(ObjectMatrixBuild, uint32_t door, uint32_t out) {
     }
     for (uint32_t k = 0; k < 3; ++k) to_door[k] = d.object.place[k] - h[k];
     translate_by(ctx, base, out, scratch, to_door);
+    if (Load32(base, kDoorAngleFactor) == 0)
+      NoteUnplacedZero(kDoorAngleFactor, "kDoorAngleFactor",
+                       "swinging doors are drawn shut at every open amount: they still open to pass");
     float angle = open * ImageFloat(base, kDoorAngleFactor);
     if ((flags & kHingeFar) != 0) angle = ImageFloat(base, kFullTurnRadians) - angle;
     (type == 5 ? slots::MatrixRotationY : slots::MatrixRotationZ).Call(ctx, base, angle, scratch);
@@ -93,6 +97,8 @@ TB_GUEST_SIGNED_FUNCTION(ObjectMatrixBuild, uint32_t door, uint32_t out) {
     slots::MatrixSetTranslation.Call(ctx, base, at, out);
   }
   if ((d.door_flags & kScaleZRow) != 0) {
+    if (Load32(base, kDoorZRowFactor) == 0)
+      NoteUnplacedZero(kDoorZRowFactor, "kDoorZRowFactor", "the doors that scale their depth are drawn flat");
     slots::MatrixScaleRow2.Call(ctx, base, ImageFloat(base, kDoorZRowFactor), out);
   }
 }
@@ -129,6 +135,9 @@ TB_GUEST_SIGNED_FUNCTION(ObjectFrameGeometry, uint32_t door) {
   CallGuest(ctx, base, slots::ObjectGeometryMath, {0, 0, 0, 0, 0, 0, m, block + 4});
   const float door_y = d.object.place[1], ty = View<Matrix4x4>(base, m).m[3][1];
   const float margin = ImageFloat(base, kDoorMargin);
+  UnplacedDataMissing(base, kDoorMargin, 16, "kDoorMargin, kDoorCollapseFactor, kDoorCollapseHeight, kDoorType8Drop",
+                      "doors keep no margin to their extents, and the collapsing kinds lose their height once open "
+                      "at all");
   const float low = static_cast<float>(slots::BoxMinY.Call(ctx, base, door + kDoorBoundsCopy, m));
   float bottom;
   if (type == 4) {

@@ -20,7 +20,7 @@ namespace {
 
 constexpr uint32_t kNearRangeLoss = 0x820045B4;
 constexpr uint32_t kDoorNear = kConst45B8;
-constexpr uint32_t kDoorFar = 0x820045BC;
+constexpr uint32_t kDoorFar = kConst45BC;
 
 struct Sound {
   int16_t id = 0;  // 0 none

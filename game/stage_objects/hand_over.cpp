@@ -10,6 +10,7 @@
 #include "world_geometry/collision_tiles.h"
 #include "stage_objects/setup_records.h"
 #include "stage_objects/upper_calls.h"
+#include "unplaced_zero.h"
 
 using namespace tb;
 
@@ -54,6 +55,9 @@ TB_GUEST_SIGNED_FUNCTION(PutObjectInCharacterHand, uint32_t object, uint32_t cha
 TB_GUEST_SIGNED_FUNCTION(SelectBuiltinSequence, uint32_t block, uint32_t index) {
   auto& b = View<SequenceBlock>(base, block);
   b.sequence = Load32(base, kBuiltinSequenceTable + 4 * (index < kBuiltinSequenceCount ? index : 0));
+  if (b.sequence == 0)
+    NoteUnplacedZero(kBuiltinSequenceTable, "kBuiltinSequenceTable",
+                     "the sequenced objects' parts run no built-in sequence");
   b.index = 0;
 }
 

@@ -6,6 +6,7 @@
 #include "stage_objects/setup_records.h"
 #include "players/item_tables.h"
 #include "stage_objects/upper_calls.h"
+#include "unplaced_zero.h"
 
 using namespace tb;
 
@@ -89,6 +90,9 @@ TB_GUEST_SIGNED_FUNCTION(FormatObjectMessage, uint32_t buffer, int32_t size, int
   const uint32_t length = Text16Length(base, buffer, static_cast<uint32_t>(size));
   if (length > 0 && Load16(base, buffer + 2 * (length - 1)) == kLineFeed) Store16(base, buffer + 2 * (length - 1), 0);
   AppendText16(base, buffer, size, text(ctx, base, kTextLeadIn));
+  if (Load16(base, kObjectClosingText) == 0)
+    NoteUnplacedZero(kObjectClosingText, "kObjectClosingText, kBaseText",
+                     "the objects' messages keep no lead text of their own and no closing text");
   AppendText16(base, buffer, size, kObjectClosingText);
 }
 

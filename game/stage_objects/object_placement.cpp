@@ -7,6 +7,7 @@
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
 #include "stage_objects/upper_calls.h"
+#include "unplaced_zero.h"
 
 using namespace tb;
 
@@ -40,6 +41,8 @@ TB_GUEST_SIGNED_FUNCTION(PlaceObject, uint32_t object) {
   } else if (const uint32_t box = slots::ObjectModelQuery.Call(ctx, base, object); box != 0) {
     const uint32_t matrix = object + 24;
     const float margin = ImageFloat(base, kPlacementMargin);
+    if (Load32(base, kPlacementMargin) == 0)
+      NoteUnplacedZero(kPlacementMargin, "kPlacementMargin", "placed objects' boxes keep no margin");
     float lo[3], hi[3];
     lo[0] = box_bound(ctx, base, slots::BoxMinX, box, matrix) - margin;
     lo[1] = box_bound(ctx, base, slots::BoxMinY, box, matrix);

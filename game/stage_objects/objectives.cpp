@@ -17,6 +17,7 @@
 #include "stage_objects/objectives.h"
 #include "stage_objects/player_items.h"
 #include "stage_objects/upper_calls.h"
+#include "unplaced_zero.h"
 
 using namespace tb;
 
@@ -257,6 +258,8 @@ TB_GUEST_SIGNED_FUNCTION(ObjectiveStatusText) {
         uint32_t length = append_text(base, buffer, 0, slots::TextById.Call(ctx, base, kObjectiveText),
                                       kPartUnits);
         const bool variant = Load32(base, kGameVariantWord) != 0;
+        UnplacedDataMissing(base, variant ? kObjectiveFormatB : kObjectiveFormatA, 4,
+                            "kObjectiveFormatA, kObjectiveFormatB", "the objectives' lines show no letter");
         length = append_number(base, buffer, length, variant ? kObjectiveFormatB : kObjectiveFormatA,
                                variant ? letter - kVariantLetterShift : letter, kPartUnits - length);
         if (status >= 0 && status <= 2)

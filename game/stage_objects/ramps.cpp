@@ -6,6 +6,7 @@
 #include "stage_objects/stage_objects.h"
 #include "game_state.h"
 #include "image_constants.h"
+#include "unplaced_zero.h"
 
 using namespace tb;
 
@@ -51,7 +52,9 @@ TB_GUEST_SIGNED_FUNCTION(RampAngleToTarget, uint32_t angle_at, uint32_t speed_at
                          float deceleration, float largest) {
   const float full = ImageFloat(base, kFullTurnRadians);
   const float d = target - LoadF32(base, angle_at);
-  if (d < ImageFloat(base, kRampWrapLower))
+  // Turns take the shorter way: below minus a half turn a full turn is added.
+  if (d < UnplacedFloatOr(base, kRampWrapLower, -ImageFloat(base, kHalfTurn), "kRampWrapLower",
+                          "turning objects wrap below minus a half turn, the image's half turn"))
     target = target + full;
   else if (d >= ImageFloat(base, kHalfTurn))
     target = target - full;

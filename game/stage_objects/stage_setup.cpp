@@ -29,6 +29,7 @@
 #include "world_geometry/world_geometry.h"
 #include "image_constants.h"
 #include "stage_objects/upper_calls.h"
+#include "unplaced_zero.h"
 
 using namespace tb;
 
@@ -163,6 +164,10 @@ void pass_one(PPCContext& ctx, uint8_t* base, uint32_t stage, const Record& r, u
   }
   const auto create = [&] { slots::CreateObjectFromSetup.Call(ctx, base, stage, record, static_cast<int32_t>(index)); };
   const float c0 = ImageFloat(base, kSetupDefaultC0), c1 = ImageFloat(base, kSetupDefaultC1);
+  UnplacedDataMissing(base, kSetupDefaultC0, 8, "kSetupDefaultC0, kSetupDefaultC1, kSetupHeightC3, kSetupHalfLengthL, "
+                      "kSetupPositionUnit",
+                      "the scripted and driven objects start their fields at 0, driven objects mark no floor, and "
+                      "segment objects and positions take no length");
   switch (kind) {
     case 1:
       if (!excluded) slots::SetupDoor.Call(ctx, base, stage, record, static_cast<int32_t>(index));
@@ -311,7 +316,10 @@ void pass_one(PPCContext& ctx, uint8_t* base, uint32_t stage, const Record& r, u
       facing.swivel = c0;
       slots::AngleOfVector2.Call(ctx, base, static_cast<float>(facing.object.matrix[8]),
                                  static_cast<float>(facing.object.matrix[10]));
-      facing.yaw = ImageFloat(base, kSetupFullTurnC2) - static_cast<float>(ctx.f1.f64);
+      // C2 is the full turn the angle is taken from.
+      facing.yaw = UnplacedFloatOr(base, kSetupFullTurnC2, ImageFloat(base, kFullTurnRadians), "kSetupFullTurnC2",
+                                   "a driven object's yaw is a full turn less its angle, the image's full turn") -
+                   static_cast<float>(ctx.f1.f64);
       float h = c0;
       const uint32_t position = View<ObjectRecord>(base, record).position.get();
       auto& pr = View<PositionRecord>(base, position);

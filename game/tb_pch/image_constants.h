@@ -17,6 +17,7 @@ inline constexpr uint32_t kUnplacedBase = 0x91000000;
 
 inline constexpr uint32_t kConst918 = 0x82000918;
 inline constexpr uint32_t kConst45B8 = 0x820045B8;
+inline constexpr uint32_t kConst45BC = 0x820045BC;
 inline constexpr uint32_t kConst6F34 = 0x82006F34;
 inline constexpr uint32_t kConst91E = 0x8200091E;
 inline constexpr uint32_t kImageHalf = 0x82000A84;

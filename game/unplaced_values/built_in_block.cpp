@@ -5,14 +5,19 @@
 
 #include "active_objects/active_objects.h"
 #include "active_objects/body_extent.h"
+#include "active_objects/fly_camera.h"
+#include "active_objects/hand_firing.h"
 #include "active_objects/machines.h"
+#include "active_objects/object_update.h"
 #include "active_objects/proximity.h"
 #include "active_objects/shot_records.h"
 #include "ai_commands/ai_commands.h"
 #include "characters/characters.h"
+#include "front_end_lobby/match_setup.h"
 #include "front_end_lobby/model_display.h"
 #include "front_end_lobby/network_front.h"
 #include "front_end_menus/front_end_state.h"
+#include "front_end_menus/mission_pages.h"
 #include "front_end_menus/options_draws.h"
 #include "front_end_menus/presentation.h"
 #include "matchmaking/remote_placement.h"
@@ -21,6 +26,8 @@
 #include "player_control/player_moves.h"
 #include "player_control/player_view.h"
 #include "stage_objects/setup_records.h"
+#include "stage_objects/stage_objects.h"
+#include "world_records/world_records.h"
 #include "image_constants.h"
 #include "rex/logging.h"
 #include "rex/memory.h"
@@ -124,6 +131,16 @@ constexpr BuiltInValue kValues[] = {
     F(kTestSpan, 10.0f),
     // The start view of a match ends once its camera is nearer than 2 units.
     F(kMpStartEndDistance, 2.0f),
+    // The look-ahead's level view: a pitch of 0 (the pitch's own level).
+    F(kLevelPitch, 0.0f),
+    // The world's up is +y: heights are y (given). At 0 the edge push's
+    // normal was the normalised zero vector.
+    F(kImageUpVector + 4, 1.0f, kGiven),
+    // The player's body at its model's own scale (at 0 it was not seen in
+    // the intro and death views), replaying the view's animation at the
+    // animation's own speed (the unit speed; at 0 it stood still).
+    F(kBodyScale, 1.0f),
+    F(kViewUnitSpeed, 1.0f),
     // The hand's tilt: at least 6 ticks, the arm's 20 ticks at a frame a
     // tick, the tilt 6 ticks ahead of it.
     F(kMinimumTiltLength, 6.0f),
@@ -132,6 +149,42 @@ constexpr BuiltInValue kValues[] = {
     F(kTiltLeadTime, 6.0f),
     // The body shot (hit kind 15) counts in full.
     F(kHitKind15Factor, 1.0f),
+    // A distance level runs from the near level up to 255 at the far
+    // distance, as it is 255 past it; at 0 it was 0 (the nearest) at every
+    // distance inside the far one.
+    F(kImageDistanceLevelScale, 255.0f),
+    // A double's zero (given by its use: the separating-edge test's zero).
+    W(kDoubleZero, 0, kGiven),
+    W(kDoubleZero + 4, 0, kGiven),
+    // No body is forced on the characters: the override's rest value, -1
+    // (given: any other replaces every character's body; at 0 every guard
+    // took body 0).
+    W(kForcedBodyNumber, 0xFFFFFFFFu),
+    // So do the player's hits by characters, the two kinds that become a body
+    // shot and kind 8: at 0 no guard's shot ever hurt the player.
+    F(kPlayerHitFactor, 1.0f),
+    F(kHitKind200Factor, 1.0f),
+    F(kHitKind201Factor, 1.0f),
+    F(kHitKind8Factor, 1.0f),
+    // A script's damage command deals what the object has left and a little
+    // more, in full: at 0 it dealt none and a scripted destruction never came.
+    F(kDamageMargin, 1.0f),
+    F(kAiDamageScale, 1.0f),
+    // An absent character is far (given) beyond any distance a command's
+    // 16-bit operand gives: at 0 it was always near.
+    F(kAbsentDistance, 1.0e9f),
+    // The walk cycles' travel: the root channel's values are world units at
+    // the model's own scale (the root motion takes them as they are); at 0 a
+    // guard's side walk expected to arrive never and kept walking.
+    F(kTravelScale, 1.0f),
+    // A guard's attack steps play at their animations' own speed whatever
+    // the skill: at 0 they never moved on and the guard froze mid-attack.
+    F(kStepRateLow, 1.0f),
+    F(kStepRateHigh, 1.0f),
+    // A character turns toward its target by up to 3 degrees a tick at a
+    // factor of 1, as the player's look at full tilt: at 0 no guard ever
+    // turned to face the player.
+    F(kTurnScale, 3.0f * std::numbers::pi_v<float> / 180.0f),
     // A guard's walk to a point or along its route ends, or moves on to the
     // next pad, once its last step passes within 20 of it (a third of a
     // character's height, more than a tick's walk); at 0 only a step through
@@ -202,6 +255,55 @@ constexpr BuiltInValue kValues[] = {
     F(kPickupReachNearLow, -100.0f),
     F(kPickupReachNearHigh, 100.0f),
     F(kPickupLineHeight, 20.0f),
+    // A thrown object falls as the player does (0.125 a tick squared), its
+    // height moving by the mean of the old and new speeds (given: the two
+    // speeds' sum times this); a 32-bit random number scaled to a fraction
+    // (given). Its turn to rest runs at its own rate to the end (at 0 the
+    // rate died after a tick and the object never came to rest), and a slide
+    // slower than a hundredth of a unit a tick stops (at 0 a damped slide
+    // crept on for good).
+    F(kImageGravity, 0.125f),
+    F(kImageAveraging, 0.5f, kGiven),
+    F(kImageRandomScale, 0x1p-32f, kGiven),
+    F(kImageBlendDecay, 1.0f),
+    F(kImageStopLow, -0.01f),
+    F(kImageStopHigh, 0.01f),
+    // Hits count in full on whole objects and on kinds 13 and 6, a camera's
+    // lens too (at 0 no shot ever damaged an object, and cameras could not
+    // be shot down).
+    F(kDamageScaleK, 1.0f),
+    F(kKind13DamageFactor, 1.0f),
+    F(kKind6DamageFactor, 1.0f),
+    F(kLensDamageFactor, 1.0f),
+    // The shot code's view origin: depths and the view axis are measured
+    // from 0 (given: its box tests take the axis through x = y = 0).
+    W(kShotOrigin, 0, kGiven),
+    // The melee strike reaches 50 in front, as the player's hand takes a
+    // thing within 50, item 17 twice that, among the things within 150 of
+    // the eye (at 0 no strike ever met anyone).
+    F(kMeleeReach, 50.0f),
+    F(kMeleeLongReach, 100.0f),
+    F(kMeleeDepthLimit, 150.0f),
+    // The take's second window (a stance of 60 or more) is the first's: at 0
+    // the player took nothing in that stance.
+    F(kPickupReachFar, 50.0f * 50.0f),
+    F(kPickupReachFarLow, -100.0f),
+    F(kPickupReachFarHigh, 100.0f),
+    // A spawned record's orientation is the identity, its place and damage
+    // 0 (given: the released template's one and zero words).
+    F(kSpawnDiagonal, 1.0f, kGiven),
+    W(kSpawnFill, 0, kGiven),
+    // A wheel turns by the distance its contact moved over its radius
+    // (given: the factor's product is that angle once it is 1), rolling
+    // without slip; at 0 wheels never turned.
+    F(kImageVehicleSpinFactor, 1.0f, kGiven),
+    // A rotor object's root animation plays at its own speed (at 0 rotor
+    // objects hung still).
+    F(kImageRotorSpecialSpeed, 1.0f),
+    F(kImageRotorNormalSpeed, 1.0f),
+    // The ellipse strip's vertices come in mirrored pairs: its angle runs
+    // over a half turn to close the ellipse (given).
+    F(kEllipseAngleSpan, std::numbers::pi_v<float>, kGiven),
     // The move probe meets the placed things' outlines too: with 0 the line
     // tests' kind mask is empty and the player walks through shut doors.
     W(kProbeKindSwitch, 1),
@@ -225,9 +327,48 @@ constexpr BuiltInValue kValues[] = {
     F(options::kSliderFilledAlpha, 1.0f),
     F(options::kSliderRestAlpha, 0.25f),
     F(options::kSliderFullScale, 1.0f),
+    // The view fades and the stage scripts' countdowns: the countdown runs in
+    // ticks (its display takes 60 a second) and a fade lasts this long, one
+    // second; the scripts' countdown operands are seconds. At 0 every fade
+    // ended at once and a scripted countdown expired on its first tick.
+    F(kConst4184, 60.0f),
     // The main menu's item texts start at x 100, a row takes hits 24 high.
     W(fe::kMainMenuTextX, 100),
     W(fe::kMainMenuHitHeight, 24),
+    // Screen 10's slider track runs from x 55 to 355 (given) and fills from
+    // 55 to the right: a full slider fills the track's 300 units.
+    F(fe::kCustomFillWidth, -300.0f),
+    // The objectives are lettered (given), from A; at 0 every label was an
+    // empty text that measured no height, and all objectives were drawn on
+    // the first one's line.
+    W(fe::kObjectiveLabelText, 0x00410000),
+    W(fe::kObjectiveLabel, fe::kObjectiveLabelText),
+    // Screen 36's second paragraph starts 115 below the top plus the first's
+    // height (given): the first starts at 100, a line's gap before the second.
+    F(options::kInfoParagraphY, 100.0f),
+    // The set-up hub (screen 15): its eight rows 20 apart below its title
+    // (y 95), from y 120 to 280 in the 330-high view, its split-screen picker
+    // at the labels' column (x 57). At 0 the rows crossed the title.
+    W(mp::kSetupListTop, 100),
+    F(mp::kSplitPickerX, 57.0f),
+    // Screen 18's stick steps a player's row once pushed past half its full
+    // tilt (80); at 0 any tremor stepped it.
+    F(mp::kMenuStickThresholdX, 40.0f),
+    F(mp::kMenuStickThresholdY, 40.0f),
+    // Screen 21's grid of the four players: the set-up screens' content area,
+    // from the labels' x (57) and the summary's first row (115), 300 wide as
+    // the slider track and 150 high, above the prompts.
+    W(mp::kTeamGridRect, 57),
+    W(mp::kTeamGridRect + 4, 115),
+    W(mp::kTeamGridRect + 8, 300),
+    W(mp::kTeamGridRect + 12, 150),
+    // Screen 29's rows are the summary's, 20 apart from y 115: each takes the
+    // pointer down to its bottom edge, 20 below its top (at 0 the pointer
+    // took the row above the one under it).
+    W(netfront::kNetSetupListBase, 20),
+    // The lobby's status text and its split-screen picker at the labels'
+    // column (at 0 both stood at the view's edge).
+    F(netfront::kLobbyStatusX, 57.0f),
     // Screens 3 and 4 on the 640 x 480 menu plane. The character's view.
     F(Setting(offsetof(ModelDisplaySettings, eye)), 0.0f),
     F(Setting(offsetof(ModelDisplaySettings, eye)) + 4, 50.0f),
@@ -352,6 +493,11 @@ constexpr BuiltInValue kValues[] = {
     F(kPlacementSpeedBack, 2000.0f),
     F(kPlacementSpeedForward, 2000.0f),
     F(kPlacementFullTurn, kTurn, kGiven),
+    // A player or object without a motion record stands at the world's
+    // origin.
+    W(kMotionDefaultPosition, 0),
+    W(kMotionDefaultPosition + 4, 0),
+    W(kMotionDefaultPosition + 8, 0),
 };
 
 constexpr UnplacedWord kWords[] = {

@@ -127,7 +127,11 @@ TB_GUEST_SIGNED_FUNCTION(LoadStageRooms, int32_t stage) {
     if (View<StageSettings>(base, kStageSettingsTable + 56 * i).key == stage) index = static_cast<int32_t>(i);
   Store32(base, kCurrentStageIndex, static_cast<uint32_t>(index));
   if (index < 0) {
-    Log()->error("Stage rooms: stage {} has no settings record; its room data is not loaded", stage);
+    // The front end is a stage without rooms: no record is its healthy state.
+    if (stage == kFrontEndStage)
+      Log()->debug("Stage rooms: the front end (stage {}) has no rooms to load", stage);
+    else
+      Log()->error("Stage rooms: stage {} has no settings record; its room data is not loaded", stage);
     return;
   }
   const uint32_t record = kStageSettingsTable + 56 * static_cast<uint32_t>(index);

@@ -208,7 +208,9 @@ inline constexpr uint32_t kTimerRunning = 0x82F3437C;
 inline constexpr uint32_t kTimer = 0x82F34380;
 inline constexpr uint32_t kDetonatePlayerBits = 0x82F34384;
 inline constexpr uint32_t kDoorLinkListA = 0x82F34390;
-inline constexpr uint32_t kDoorLinkListB = 0x82F34394;
+// The kind-38 blocker links' head: the game keeps it beside the other two,
+// but its own address in the image is not known, and only this code reads it.
+inline constexpr uint32_t kDoorLinkListB = kUnplacedBase + 0xF34394;
 inline constexpr uint32_t kDoorLinkListC = 0x82F34398;
 inline constexpr uint32_t kModelHitFound = 0x82F3439C;
 inline constexpr uint32_t kGameFlagWord = 0x82424BC8;

@@ -46,11 +46,12 @@ std::chrono::milliseconds installation_wait() {
 // the game could not be started.
 int play_game(const Paths& paths, const std::vector<std::string>& args) {
   std::string error;
-  if (StartGame(paths, args, error)) return 0;
+  bool busy = false;
+  if (StartGame(paths, args, error, &busy)) return 0;
   SetLogFolder(paths.logs);
   SetupLog("FAILED to start the game: " + error);
   ShowMessageBox(error, BoxKind::Error, false);
-  return 1;
+  return busy ? kExitBusy : 1;
 }
 
 int play_mode(const Paths& paths, const CommandLine& line) {
@@ -68,11 +69,13 @@ int after_window(const Paths& paths, int code) {
   return code;
 }
 
-void say_busy(const Paths& paths, bool box) {
-  const std::string text = InstallationBusyText(paths);
+// The terminal's line, and the box where a display can show one.
+void say(const std::string& text, BoxKind kind, bool box) {
   std::fprintf(stderr, "Tamberlyn Q88: %s\n", text.c_str());
-  if (box) ShowMessageBox(text, BoxKind::Information, false);
+  if (box) ShowMessageBoxOnDisplay(text, kind);
 }
+
+void say_busy(const Paths& paths, bool box) { say(InstallationBusyText(paths), BoxKind::Information, box); }
 
 void say_waiting(const Paths& paths) {
   const std::string text = "Waiting for " + InstallationHolderName(paths) + " in this folder to finish...";
@@ -87,6 +90,7 @@ int update_mode(const Paths& paths, const CommandLine& line, const WindowModes& 
   {
     platform::NamedMutex installation;
     const auto status = LockAndRepair(paths, installation, InstallationWork::Update, {}, {});
+    const int lock_error = errno;
     if (status == platform::NamedMutex::Status::AlreadyHeld) {
       // This session's open update window answers the knock by coming forward.
       const bool forward = modes.bringUpdateForward && modes.bringUpdateForward();
@@ -95,9 +99,7 @@ int update_mode(const Paths& paths, const CommandLine& line, const WindowModes& 
     }
     SetLogFolder(paths.logs);
     if (status == platform::NamedMutex::Status::Failed) {
-      const std::string text = "the installation's lock file resources/" + std::string(kInstallationLockName) +
-                               " could not be opened (" + platform::WriteFailureCause(errno) +
-                               "); nothing was updated.";
+      const std::string text = LockFileProblem(kInstallationLockName, lock_error) + "; nothing was updated.";
       SetupLog("Update FAILED: " + text);
       std::fprintf(stderr, "Tamberlyn Q88: %s\n", text.c_str());
       return 1;
@@ -191,12 +193,17 @@ int RunUnattendedImport(Paths& paths, const CommandLine& line) {
   wanted.fullscreen = line.extrasText.find("fullscreen") != std::string::npos;
   wanted.desktopShortcut = line.extrasText.find("shortcut") != std::string::npos;
   wanted.fullCompletion = line.extrasText.find("complete") != std::string::npos;
-  std::string message = ApplyExtras(paths, wanted, Extras{}, line.options.shortcutFolder, nullptr);
+  std::string not_written;
+  std::string message = ApplyExtras(paths, wanted, Extras{}, line.options.shortcutFolder, nullptr, &not_written);
   if (!message.empty()) {
     SetupLog("Unattended: " + message);
-    std::fprintf(stdout, "%s\n", message.c_str());
+    if (not_written.empty())
+      std::fprintf(stdout, "%s\n", message.c_str());
+    else
+      std::fprintf(stderr, "Tamberlyn Q88: %s\n", message.c_str());
   }
-  return 0;
+  // The game data is in place, but what was asked for is not all done.
+  return not_written.empty() ? 0 : 1;
 }
 
 int LauncherMain(const Paths& start_paths, const std::vector<std::string>& args, const WindowModes& modes) {
@@ -211,26 +218,26 @@ int LauncherMain(const Paths& start_paths, const std::vector<std::string>& args,
   }
   Paths paths = start_paths;
   if (line.updateRequested) return update_mode(paths, line, modes);
+  RepairState repair;
   {
     // Every start settles what a cut-off update left before anything reads
     // the installation; another launcher's hold (a repair, an import, an
     // update) is waited out for a while, then reported.
     platform::NamedMutex installation;
     const auto status = LockAndRepair(paths, installation, InstallationWork::Repair, installation_wait(),
-                                      [&paths] { say_waiting(paths); });
+                                      [&paths] { say_waiting(paths); }, &repair);
     if (status == platform::NamedMutex::Status::AlreadyHeld) {
       say_busy(paths, !line.unattended);
       return kExitBusy;
     }
+    // An import cut off in its swap is put back under the lock too, never
+    // under another's import or a running game.
+    std::string missing;
+    if (!repair.gameRunning && !CheckImport(paths, missing)) RestoreInterruptedImport(paths);
   }
 
   std::string missing;
   bool complete = CheckImport(paths, missing);
-  if (!complete) {
-    RestoreInterruptedImport(paths);
-    missing.clear();
-    complete = CheckImport(paths, missing);
-  }
 
   if (complete && !line.setupRequested && line.options.package.empty() && paths.customSaves &&
       !platform::Exists(paths.saves)) {
@@ -243,7 +250,16 @@ int LauncherMain(const Paths& start_paths, const std::vector<std::string>& args,
     line.setupRequested = true;
   }
 
-  if (complete && !line.setupRequested && line.options.package.empty()) return play_mode(paths, line);
+  if (complete && !line.setupRequested && line.options.package.empty()) {
+    // The game does not start on a mix of two releases' files.
+    if (!repair.whole) {
+      SetLogFolder(paths.logs);
+      SetupLog("FAILED to start the game: " + repair.problem);
+      say("Tamberlyn Q88 cannot start. " + repair.problem, BoxKind::Error, !line.unattended);
+      return repair.gameRunning ? kExitBusy : 1;
+    }
+    return play_mode(paths, line);
+  }
 
   int code = 1;
   {

@@ -67,6 +67,10 @@ int zenity_box(const std::string& text, BoxKind kind, bool ok_cancel) {
 
 }  // namespace
 
+void ShowMessageBoxOnDisplay(const std::string& text, BoxKind kind) {
+  if (has_display()) zenity_box(text, kind, false);
+}
+
 bool ShowMessageBox(const std::string& text, BoxKind kind, bool ok_cancel) {
   if (has_display()) {
     int answer = zenity_box(text, kind, ok_cancel);

@@ -5,13 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "app/file_helpers.h"
 #include "platform/files.h"
 
 namespace tb::launcher {
 
 namespace {
 
-constexpr size_t kLocationReadLimit = 4095;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 fs::path own_program() {
   std::vector<char> buffer(32768);
@@ -43,24 +44,35 @@ Paths BuildPathsFor(const fs::path& launcher_exe) {
   return p;
 }
 
+fs::path SavesLocationFromText(std::string_view text) {
+  if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
+  text = text.substr(0, text.find_first_of("\r\n"));
+  if (text.size() > kLongestSavesPath) return {};
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  if (text.empty() || text.find('\0') != std::string_view::npos) return {};
+  const std::string line(text);
+  // Bytes that are not UTF-8 do not come back whole from a round trip.
+  if (WideToUtf8(Utf8ToWide(line)) != line) return {};
+  return fs::path(line);
+}
+
 fs::path ReadSavesLocation(const fs::path& resources) {
   platform::InFile file;
   if (!file.Open(resources / "userdata-location.txt", false)) return {};
-  std::string text(kLocationReadLimit, '\0');
+  // Enough for a mark, the longest path and the byte that ends its line.
+  std::string text(kByteOrderMark.size() + kLongestSavesPath + 1, '\0');
   int64_t n = file.Read(text.data(), text.size());
   if (n <= 0) return {};
   text.resize(static_cast<size_t>(n));
-  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
-  size_t end = text.find_first_of("\r\n");
-  if (end != std::string::npos) text.resize(end);
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  if (text.empty()) return {};
-  return fs::path(text);
+  return SavesLocationFromText(text);
 }
 
 fs::path ResolveSavesFolder(const fs::path& resources) {
   fs::path recorded = ReadSavesLocation(resources);
-  return recorded.empty() ? resources / "userdata" : recorded;
+  if (recorded.empty()) return resources / "userdata";
+  // As the game program takes it: against the resources folder, never the
+  // current folder of whichever program reads it.
+  return recorded.is_relative() ? resources / recorded : recorded;
 }
 
 }  // namespace tb::launcher

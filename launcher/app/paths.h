@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string_view>
 
 namespace tb::launcher {
 
@@ -33,9 +34,18 @@ Paths BuildPaths();
 // Paths of a launcher whose program file is launcher_exe.
 Paths BuildPathsFor(const fs::path& launcher_exe);
 
+// The longest path the location file records (the system's limit).
+inline constexpr size_t kLongestSavesPath = 4095;
+// The folder a location file's bytes record, by the rule the game program
+// reads the file with too: the first line, up to a carriage return or line
+// feed, without a leading byte-order mark and trailing spaces; empty when
+// that line is empty, longer than kLongestSavesPath, holds a NUL byte or is
+// not UTF-8.
+fs::path SavesLocationFromText(std::string_view text);
 // The folder recorded in resources/userdata-location.txt, or empty.
 fs::path ReadSavesLocation(const fs::path& resources);
-// The recorded folder, else resources/userdata.
+// The recorded folder (a relative one taken against resources), else
+// resources/userdata.
 fs::path ResolveSavesFolder(const fs::path& resources);
 
 }  // namespace tb::launcher

@@ -3,12 +3,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <mutex>
 #include <system_error>
 
 #include "app/file_helpers.h"
 #include "app/setup_log.h"
+#include "import/update_leftovers.h"
 #include "platform/files.h"
+#include "platform/named_mutex.h"
 #include "platform/process.h"
 
 namespace tb::launcher {
@@ -21,7 +24,16 @@ std::mutex g_request_mutex;
 std::optional<std::vector<std::string>> g_request;
 
 std::string start_error(int error) {
-  return "Tamberlyn Q88 could not be started (error " + std::to_string(error) + ").";
+  const std::string program = std::string("resources/runtime/") + kGameFileName;
+  std::string cause;
+  switch (error) {
+    case ENOENT: cause = program + " is missing"; break;
+    case EACCES:
+    case EPERM: cause = "you may not run " + program; break;
+    case ENOEXEC: cause = program + " is not a program for this system"; break;
+    default: cause = std::generic_category().message(error) + ": " + program; break;
+  }
+  return "Tamberlyn Q88 could not be started (" + cause + ").";
 }
 
 bool holds_user_files(const fs::path& saves) {
@@ -53,8 +65,47 @@ std::string QuoteArgument(const std::string& argument) {
   return out;
 }
 
-bool StartGame(const Paths& paths, const std::vector<std::string>& passThrough, std::string& error) {
+bool StartGame(const Paths& paths, const std::vector<std::string>& passThrough, std::string& error, bool* busy) {
+  platform::NamedMutex hold;
+  switch (HoldForGame(paths, hold)) {
+    case platform::NamedMutex::Status::Owned:
+      break;
+    case platform::NamedMutex::Status::AlreadyHeld:
+      if (busy) *busy = true;
+      error = InstallationBusyText(paths);
+      return false;
+    case platform::NamedMutex::Status::Failed: {
+      const int failed = errno;
+      // Where nobody may make the lock file, nobody may change the files
+      // either (a read-only disk, a folder of another user's); a lock file
+      // that is a link or a folder is the player's to remove.
+      if (failed != EROFS && failed != EACCES && failed != EPERM) {
+        error = "Tamberlyn Q88 cannot start. " + LockFileProblem(kRunningLockName, failed) + ".";
+        return false;
+      }
+      SetLogFolder(paths.logs);
+      SetupLog("The game starts without holding the installation. " + LockFileProblem(kRunningLockName, failed) + ".");
+      break;
+    }
+  }
+  // Held, no update can be half-way; one cut off before is settled by the
+  // start-up repair first.
+  if (platform::Exists(paths.resources / kInstallRecordName)) {
+    error = "Tamberlyn Q88 cannot start. An update of this folder was cut off and is not settled yet: start "
+            "Tamberlyn Q88 again to settle it.";
+    return false;
+  }
+  const int descriptor = hold.KeepAcrossExec();
+  if (descriptor >= 0) {
+    ::setenv(kHoldDescriptorVariable, std::to_string(descriptor).c_str(), 1);
+  } else {
+    ::unsetenv(kHoldDescriptorVariable);
+  }
   const int failed = platform::ReplaceProcess(paths.gameExe, passThrough, paths.runtime);
+  // Still here: the exec failed, or a test started the game beside this
+  // process, which inherited the hold and keeps it once this copy is closed.
+  ::unsetenv(kHoldDescriptorVariable);
+  hold.CloseCopy();
   if (failed != 0) {
     error = start_error(failed);
     return false;

@@ -13,9 +13,14 @@ namespace tb::launcher {
 // Starts the game program in resources/runtime with the pass-through
 // arguments in the launcher's place: the launcher's process becomes the
 // game's (same process, arguments and environment), so whatever started the
-// launcher sees the game's life and exit code. Returns only when the game
-// could not be started: false, and error gets the player's text.
-bool StartGame(const Paths& paths, const std::vector<std::string>& passThrough, std::string& error);
+// launcher sees the game's life and exit code. The game holds the
+// installation's running lock from before the exec on (HoldForGame, its
+// descriptor kept across the exec), so no update, import or repair changes
+// its files while it runs. Returns only when the game could not be started:
+// false, and error gets the player's text; busy (optional) is set when an
+// update, an import or a repair holds the installation.
+bool StartGame(const Paths& paths, const std::vector<std::string>& passThrough, std::string& error,
+               bool* busy = nullptr);
 // The windows' Play: the game starts once the launcher's window has closed
 // (LauncherMain takes the request). Checks that the program can be started
 // now, with StartGame's text when it cannot.

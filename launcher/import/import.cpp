@@ -30,6 +30,9 @@ constexpr uint64_t kSpaceMargin = 64ull << 20;
 constexpr size_t kWriteBuffer = 1 << 20;
 constexpr const char* kCancelText = "Import cancelled. Nothing was changed.";
 constexpr const char* kImporting = "IMPORTING YOUR GAME DATA";
+constexpr const char* kPreviousLeft =
+    "The previous game data, resources/.assets-previous, could not be removed (you may not change some of its "
+    "folders); whoever imported it can delete it.";
 
 ImportResult& fail_import(ImportResult& result, const std::string& text) {
   result.message = text;
@@ -39,6 +42,10 @@ ImportResult& fail_import(ImportResult& result, const std::string& text) {
 }
 
 std::string cause() { return platform::WriteFailureCause(errno); }
+
+std::string lock_failure(const char* name) {
+  return LockFileProblem(name, errno) + ". Nothing was changed.";
+}
 
 std::string space_needed(uint64_t data_bytes) {
   return "The import needs about " + FormatMegabytes(data_bytes + kSpaceMargin) + " free (" +
@@ -146,7 +153,8 @@ ImportResult run_import(const Paths& paths, const Source& source, const fs::path
     }
   }
   if (GameRunningFromHere(paths)) {
-    return fail_import(result, "Tamberlyn Q88 is running from this folder. Close the game, then try again.");
+    result.busy = true;
+    return fail_import(result, GameRunningText());
   }
   if (!platform::CreateFolders(paths.resources)) {
     return fail_import(result, "Could not create the resources folder here (" + cause() + ").");
@@ -160,7 +168,7 @@ ImportResult run_import(const Paths& paths, const Source& source, const fs::path
       return fail_import(result,
                          "Another import into this folder is running. Wait for it to finish; nothing was changed.");
     case platform::NamedMutex::Status::Failed:
-      return fail_import(result, "Could not write to resources (" + cause() + "). Nothing was changed.");
+      return fail_import(result, lock_failure(kImportLockName));
   }
   // An update of any session swaps files of this folder while it holds the
   // installation's lock; the import holds it too while it works.
@@ -172,7 +180,19 @@ ImportResult run_import(const Paths& paths, const Source& source, const fs::path
       result.busy = true;
       return fail_import(result, InstallationBusyText(paths) + " Nothing was changed.");
     case platform::NamedMutex::Status::Failed:
-      return fail_import(result, "Could not write to resources (" + cause() + "). Nothing was changed.");
+      return fail_import(result, lock_failure(kInstallationLockName));
+  }
+  // Every running game holds the installation shared, in any session or of
+  // any user; none may start while the data is replaced.
+  platform::NamedMutex games;
+  switch (LockAgainstGames(paths, games)) {
+    case platform::NamedMutex::Status::Owned:
+      break;
+    case platform::NamedMutex::Status::AlreadyHeld:
+      result.busy = true;
+      return fail_import(result, GameRunningText());
+    case platform::NamedMutex::Status::Failed:
+      return fail_import(result, lock_failure(kRunningLockName));
   }
   RestoreInterruptedImport(paths);
   // The import removes these folders: a package kept in one would be lost.
@@ -184,7 +204,9 @@ ImportResult run_import(const Paths& paths, const Source& source, const fs::path
   }
 
   platform::RemoveTree(paths.importStaging);
-  if (!platform::CreateFolders(paths.importStaging)) {
+  // Its folders become the game data, which the next import of any user of
+  // the installation removes.
+  if (!platform::CreateSharedFolders(paths.importStaging)) {
     return fail_import(result, "Could not create resources/.import (" + cause() + "). Nothing was changed.");
   }
   StagingCleanup cleanup{paths.importStaging};
@@ -272,7 +294,7 @@ ImportResult run_import(const Paths& paths, const Source& source, const fs::path
   if (!from_package) {
     for (const fs::path& file : copy_list) {
       fs::path target = paths.importStaging / RelativePath(file, data);
-      platform::CreateFolders(target.parent_path());
+      platform::CreateSharedFolders(target.parent_path());
       if (!CopyFileChunked(file, target, &cancel, [&](uint64_t n) { counter.Add(n); })) {
         if (cancel.load()) return cancel_import(result);
         return fail_import(result, "Could not copy " + file.string() + " (" + cause() + ").");
@@ -285,10 +307,10 @@ ImportResult run_import(const Paths& paths, const Source& source, const fs::path
     for (const auto& entry : reader.entries()) {
       fs::path target = paths.importStaging / entry.path;
       if (entry.isFolder) {
-        platform::CreateFolders(target);
+        platform::CreateSharedFolders(target);
         continue;
       }
-      platform::CreateFolders(target.parent_path());
+      platform::CreateSharedFolders(target.parent_path());
       platform::OutFile out;
       if (!out.Open(target)) return fail_import(result, "Could not write " + target.string() + " (" + cause() + ").");
       bool writes_good = true;
@@ -344,6 +366,9 @@ ImportResult run_import(const Paths& paths, const Source& source, const fs::path
 
   ReportProgress(progress, 96, "MOVING THE GAME DATA INTO PLACE", "");
   platform::RemoveTree(paths.assetsPrevious);
+  if (platform::Exists(paths.assetsPrevious)) {
+    return fail_import(result, std::string(kPreviousLeft) + " Nothing was changed.");
+  }
   if (platform::IsFolder(paths.assets) && !platform::RenameNoReplace(paths.assets, paths.assetsPrevious)) {
     return fail_import(result,
                        "The old game data in resources/assets could not be replaced. Close anything using "
@@ -357,6 +382,12 @@ ImportResult run_import(const Paths& paths, const Source& source, const fs::path
   platform::RemoveTree(paths.assetsPrevious);
   platform::CreateFolders(paths.saves);
   if (!carryFrom.empty()) result.note = CarryOverUserFiles(paths, carryFrom);
+  if (platform::Exists(paths.assetsPrevious)) {
+    // Game data another user imported before this import made its folders
+    // open to the installation's users.
+    SetupLog(kPreviousLeft);
+    result.note += (result.note.empty() ? "" : "\n") + std::string(kPreviousLeft);
+  }
   WriteDefaultSettings(paths);
   ReportProgress(progress, 100, "READY FOR DUTY", "");
   SetupLog("Import finished.");

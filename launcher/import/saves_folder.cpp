@@ -50,6 +50,17 @@ int copy_old_saves(const fs::path& old_saves, const fs::path& new_folder) {
   return copied;
 }
 
+// Why the location file would not give the folder back, in the player's
+// words; empty when it would (the reader's rule, SavesLocationFromText).
+std::string cannot_record(const std::string& folder) {
+  if (folder.find('\0') != std::string::npos) return "holds a NUL character";
+  if (folder.find_first_of("\r\n") != std::string::npos) return "holds a line break";
+  if (folder.back() == ' ') return "ends in a space";
+  if (folder.size() > kLongestSavesPath) return "is longer than " + std::to_string(kLongestSavesPath) + " bytes";
+  if (SavesLocationFromText(folder + "\r\n") != fs::path(folder)) return "is not UTF-8 text";
+  return {};
+}
+
 }  // namespace
 
 bool IsInsideFolder(const fs::path& a, const fs::path& b) {
@@ -63,6 +74,13 @@ bool SetSavesFolder(Paths& paths, const std::string& requested, std::string& mes
   if (!requested.empty()) {
     if (!candidate.is_absolute()) {
       message = "Choose a full folder path for your saves.";
+      return false;
+    }
+    // Refused before anything is made: the next start of either program
+    // would read another folder from the location file.
+    if (const std::string why = cannot_record(requested); !why.empty()) {
+      message = "Tamberlyn Q88 can't record that folder for your saves: its path " + why +
+                ". Choose or rename a folder so that its path does not.";
       return false;
     }
     if (IsInsideFolder(candidate, paths.runtime) || IsInsideFolder(candidate, paths.assets) ||

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <optional>
 #include <random>
@@ -193,17 +194,22 @@ bool ReadSettingValue(const Paths& paths, const std::string& key, std::string& v
   return true;
 }
 
-bool SetSettingValue(const Paths& paths, const std::string& key, const std::string& value) {
+bool SetSettingValue(const Paths& paths, const std::string& key, const std::string& value, std::string* problem) {
   std::string text;
   if (!ReadFileToString(paths.settingsFile, text)) text.clear();
   SettingEdit edit = EditSettingText(text, key, value);
   if (!edit.ok) {
     SetupLog("Left " + key + " as it is: " + edit.problem + ".");
+    if (problem) *problem = edit.problem;
     return false;
   }
   if (edit.text == text) return true;
   platform::CreateFolders(paths.settingsFile.parent_path());
-  return WriteFileAtomic(paths.settingsFile, edit.text);
+  if (WriteFileAtomic(paths.settingsFile, edit.text)) return true;
+  const std::string cause = "tb.toml could not be written (" + platform::WriteFailureCause(errno) + ")";
+  SetupLog("Left " + key + " as it is: " + cause + ".");
+  if (problem) *problem = cause;
+  return false;
 }
 
 void WriteDefaultSettings(const Paths& paths) {
@@ -244,18 +250,35 @@ Extras ReadExtrasState(const Paths& paths, const std::string& shortcutFolder) {
 }
 
 std::string ApplyExtras(const Paths& paths, const Extras& wanted, const Extras& current,
-                        const std::string& shortcutFolder, const ReplacePrompt& prompt) {
+                        const std::string& shortcutFolder, const ReplacePrompt& prompt, std::string* notWritten) {
   WriteDefaultSettings(paths);
+  std::vector<std::string> failed;
+  std::string problem;
   if (wanted.fullscreen != current.fullscreen) {
-    SetSettingValue(paths, "fullscreen", wanted.fullscreen ? "true" : "false");
+    if (!SetSettingValue(paths, "fullscreen", wanted.fullscreen ? "true" : "false", &problem))
+      failed.push_back("fullscreen");
     SetupLog(std::string("Extra fullscreen: ") + (wanted.fullscreen ? "on" : "off"));
   }
   if (wanted.fullCompletion != current.fullCompletion) {
-    SetSettingValue(paths, "tb_unlock_all", wanted.fullCompletion ? "true" : "false");
+    if (!SetSettingValue(paths, "tb_unlock_all", wanted.fullCompletion ? "true" : "false", &problem))
+      failed.push_back("100% completion");
     SetupLog(std::string("Extra 100% completion: ") + (wanted.fullCompletion ? "on" : "off"));
   }
-  if (wanted.desktopShortcut == current.desktopShortcut) return {};
-  return ApplyShortcutExtra(paths, wanted.desktopShortcut, shortcutFolder, prompt);
+  // Said, not only logged: the player asked for them and must know.
+  std::string unwritten;
+  if (!failed.empty()) {
+    unwritten = failed.size() == 1 ? "The extra " + failed[0] + " was"
+                                   : "The extras " + failed[0] + " and " + failed[1] + " were";
+    unwritten += " not written to " + paths.settingsFile.string() + ": " + problem + ".";
+    SetupLog("Extras not written: " + unwritten);
+  }
+  if (notWritten) *notWritten = unwritten;
+  std::string message = unwritten;
+  if (wanted.desktopShortcut != current.desktopShortcut) {
+    const std::string shortcut = ApplyShortcutExtra(paths, wanted.desktopShortcut, shortcutFolder, prompt);
+    if (!shortcut.empty()) message += (message.empty() ? "" : "\n") + shortcut;
+  }
+  return message;
 }
 
 }  // namespace tb::launcher

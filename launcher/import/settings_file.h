@@ -34,14 +34,21 @@ struct SettingEdit {
 SettingEdit EditSettingText(const std::string& text, const std::string& key, const std::string& value);
 
 bool ReadSettingValue(const Paths& paths, const std::string& key, std::string& value);
-bool SetSettingValue(const Paths& paths, const std::string& key, const std::string& value);
+// False, with why in `problem` when given, when the file was not written.
+bool SetSettingValue(const Paths& paths, const std::string& key, const std::string& value,
+                     std::string* problem = nullptr);
 void WriteDefaultSettings(const Paths& paths);
 Extras ReadExtrasState(const Paths& paths, const std::string& shortcutFolder);
 
 // Asked before a different copy's shortcut is replaced; true to replace.
 using ReplacePrompt = std::function<bool(const fs::path& shortcut)>;
+// The text for the player, empty when there is nothing to say. An extra that
+// lives in tb.toml and could not be written there is named in it with the
+// reason, and that sentence also goes to `notWritten` when given (empty when
+// every such extra was written).
 std::string ApplyExtras(const Paths& paths, const Extras& wanted, const Extras& current,
-                        const std::string& shortcutFolder, const ReplacePrompt& prompt);
+                        const std::string& shortcutFolder, const ReplacePrompt& prompt,
+                        std::string* notWritten = nullptr);
 
 // The built-in settings template and player-name list.
 const std::string& SettingsTemplate();

@@ -110,6 +110,37 @@ std::string InstallationBusyText(const Paths& paths) {
   return "Another Tamberlyn Q88 launcher is working on this folder. Wait for it to finish, then try again.";
 }
 
+std::string LockFileProblem(const char* name, int error) {
+  std::string cause;
+  switch (error) {
+    case ELOOP: cause = "it is a symbolic link"; break;
+    case EISDIR: cause = "it is a folder"; break;
+    case EINVAL: cause = "it is not a plain file"; break;
+    default: cause = platform::WriteFailureCause(error); break;
+  }
+  std::string text = "The lock file resources/" + std::string(name) + " could not be opened (" + cause + ")";
+  if (error == ELOOP || error == EISDIR || error == EINVAL)
+    text += "; remove it (a new one is made), then try again";
+  return text;
+}
+
+platform::NamedMutex::Status LockAgainstGames(const Paths& paths, platform::NamedMutex& lock) {
+  return lock.CreateAt(paths.resources / kRunningLockName);
+}
+
+platform::NamedMutex::Status HoldForGame(const Paths& paths, platform::NamedMutex& lock) {
+  return lock.ShareAt(paths.resources / kRunningLockName);
+}
+
+bool GameHoldsInstallation(const Paths& paths) {
+  return platform::NamedMutex::IsTakenAt(paths.resources / kRunningLockName);
+}
+
+std::string GameRunningText() {
+  return "Tamberlyn Q88 is running from this folder (in your session or another user's). Close the game, then try "
+         "again.";
+}
+
 std::string InstallationHolderName(const Paths& paths) {
   switch (read_holder(paths)) {
     case Holder::Update: return "the update";

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <mutex>
 #include <system_error>
+#include <vector>
 
 namespace tb::launcher::platform {
 
@@ -79,6 +80,29 @@ bool CreateFolders(const fs::path& path) {
   if (IsFolder(path)) return true;
   errno = ec ? ec.value() : ENOTDIR;
   return false;
+}
+
+bool CreateSharedFolders(const fs::path& path) {
+  std::vector<fs::path> missing;
+  for (fs::path f = path; !f.empty() && !Exists(f); f = f.parent_path()) {
+    missing.push_back(f);
+    if (f == f.parent_path()) break;
+  }
+  if (!CreateFolders(path)) return false;
+  for (auto f = missing.rbegin(); f != missing.rend(); ++f) {
+    struct stat parent;
+    struct stat made;
+    if (!stat_path(parent_or_dot(*f), parent) || !stat_path(*f, made)) continue;
+    // The set-group bit the folder took from its parent stays.
+    ::chmod(f->c_str(), (made.st_mode & 07000) | 0755 | (parent.st_mode & 0022));
+  }
+  return true;
+}
+
+void ShareWithFolderUsers(const fs::path& file) {
+  struct stat folder;
+  if (!stat_path(parent_or_dot(file), folder)) return;
+  ::chmod(file.c_str(), 0644 | (folder.st_mode & 0022));
 }
 
 bool RemoveFile(const fs::path& path) {

@@ -41,6 +41,13 @@ std::optional<uint64_t> FileSize(const fs::path& path);
 
 // Creates the folder and its parents; true when it exists afterwards.
 bool CreateFolders(const fs::path& path);
+// The same for a folder of a shared installation: each folder it makes gets
+// its parent's group and other write bits (not the maker's umask), so every
+// user who may write the installation may change what it holds.
+bool CreateSharedFolders(const fs::path& path);
+// Makes a file readable by all and writable by whoever may write its folder,
+// as the lock files are.
+void ShareWithFolderUsers(const fs::path& file);
 // Removes a file (not a folder); true when it is gone.
 bool RemoveFile(const fs::path& path);
 // Removes a folder tree without following links; errors are ignored.

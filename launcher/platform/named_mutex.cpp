@@ -23,9 +23,10 @@ int open_lock(const std::string& name) {
   return ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
 }
 
-bool held(int fd) {
+// Whether a lock of the kind `probe` would have to wait.
+bool held(int fd, int probe = LOCK_SH) {
   if (fd < 0) return false;
-  const bool taken = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  const bool taken = ::flock(fd, probe | LOCK_NB) != 0 && errno == EWOULDBLOCK;
   ::close(fd);
   return taken;
 }
@@ -45,12 +46,14 @@ mode_t shared_mode(const std::filesystem::path& file) {
 // when it cannot be opened at all.
 int open_shared(const std::filesystem::path& file) {
   int fd = ::open(file.c_str(), O_RDWR | kSharedFlags);
+  int make_error = 0;
   if (fd < 0 && errno == ENOENT) {
     fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | kSharedFlags, 0600);
     if (fd >= 0) {
       ::fchmod(fd, shared_mode(file));
       return fd;
     }
+    make_error = errno;
     if (errno == EEXIST) fd = ::open(file.c_str(), O_RDWR | kSharedFlags);  // another made it first
   }
   if (fd >= 0) {
@@ -63,7 +66,23 @@ int open_shared(const std::filesystem::path& file) {
     return fd;
   }
   if (errno != EACCES && errno != EPERM && errno != EROFS) return -1;
-  return ::open(file.c_str(), O_RDONLY | kSharedFlags);
+  fd = ::open(file.c_str(), O_RDONLY | kSharedFlags);
+  // Still missing: why it could not be made is the cause, not its absence.
+  if (fd < 0 && errno == ENOENT && make_error != 0) errno = make_error;
+  return fd;
+}
+
+// A lock on anything but a plain file would not be the one every other
+// holder takes.
+int plain_file(int fd) {
+  if (fd < 0) return fd;
+  struct stat st;
+  const bool known = ::fstat(fd, &st) == 0;
+  if (known && S_ISREG(st.st_mode)) return fd;
+  const int error = !known ? errno : S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+  ::close(fd);
+  errno = error;
+  return -1;
 }
 
 }  // namespace
@@ -112,14 +131,28 @@ NamedMutex& NamedMutex::operator=(NamedMutex&& other) noexcept {
 
 NamedMutex::Status NamedMutex::Create(const std::string& name) {
   Release();
-  return take(open_lock(name));
+  return take(open_lock(name), LOCK_EX);
 }
 
 NamedMutex::Status NamedMutex::CreateAt(const std::filesystem::path& file) {
   Release();
-  const int fd = open_shared(file);
+  const int fd = plain_file(open_shared(file));
   if (fd < 0 && (errno == EACCES || errno == EPERM)) return Status::AlreadyHeld;
-  return take(fd);
+  return take(fd, LOCK_EX);
+}
+
+NamedMutex::Status NamedMutex::ShareAt(const std::filesystem::path& file) {
+  Release();
+  const int fd = plain_file(open_shared(file));
+  if (fd < 0 && (errno == EACCES || errno == EPERM)) return Status::AlreadyHeld;
+  return take(fd, LOCK_SH);
+}
+
+int NamedMutex::KeepAcrossExec() {
+  if (fd_ < 0) return -1;
+  const int flags = ::fcntl(fd_, F_GETFD);
+  if (flags < 0 || ::fcntl(fd_, F_SETFD, flags & ~FD_CLOEXEC) != 0) return -1;
+  return fd_;
 }
 
 bool NamedMutex::Note(std::string_view text) {
@@ -127,9 +160,9 @@ bool NamedMutex::Note(std::string_view text) {
   return ::pwrite(fd_, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size());
 }
 
-NamedMutex::Status NamedMutex::take(int fd) {
+NamedMutex::Status NamedMutex::take(int fd, int how) {
   if (fd < 0) return Status::Failed;
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  if (::flock(fd, how | LOCK_NB) != 0) {
     int error = errno;
     ::close(fd);
     errno = error;
@@ -137,6 +170,11 @@ NamedMutex::Status NamedMutex::take(int fd) {
   }
   fd_ = fd;
   return Status::Owned;
+}
+
+void NamedMutex::CloseCopy() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
 }
 
 void NamedMutex::Release() {
@@ -153,6 +191,12 @@ bool NamedMutex::IsHeldAt(const std::filesystem::path& file) {
   const int fd = ::open(file.c_str(), O_RDONLY | kSharedFlags);
   if (fd < 0) return errno == EACCES || errno == EPERM;
   return held(fd);
+}
+
+bool NamedMutex::IsTakenAt(const std::filesystem::path& file) {
+  const int fd = ::open(file.c_str(), O_RDONLY | kSharedFlags);
+  if (fd < 0) return errno == EACCES || errno == EPERM;
+  return held(fd, LOCK_EX);
 }
 
 }  // namespace tb::launcher::platform

@@ -16,10 +16,21 @@ namespace {
 
 constexpr std::string_view kNewSuffix = ".update-new";
 constexpr std::string_view kOldSuffix = ".update-old";
-constexpr std::string_view kRecordName = ".update-swap";
+constexpr std::string_view kRecordName = kInstallRecordName;
 constexpr std::string_view kRecordHeader = "tb-install-swap 1";
 constexpr std::string_view kFoldersName = ".update-folders";
 constexpr size_t kCopyChunk = 1 << 20;
+constexpr std::string_view kCutOff = "An update of this folder was cut off, and ";
+constexpr std::string_view kMixed =
+    ", so its program files may be a mix of two versions. Extract the whole ZIP of the release over this folder "
+    "again, then delete resources/.update-swap.";
+
+// The text of a swap that a file operation (errno `error`) kept from settling.
+std::string unsettled_text(int error) {
+  return std::string(kCutOff) + "its files could not be put in order (" + platform::WriteFailureCause(error) +
+         "). Make the folder writable for you, or start Tamberlyn Q88 as the user who installed the update, then "
+         "start again.";
+}
 
 bool ends_with_ignore_case(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() && EqualsIgnoreCase(text.substr(text.size() - suffix.size()), suffix);
@@ -282,6 +293,7 @@ bool InstallUpdate(const Paths& paths, const fs::path& release_root, std::string
     error = "could not write resources/" + std::string(kFoldersName) + " (" + cause + "); nothing was changed";
     return false;
   }
+  if (!folders.empty()) platform::ShareWithFolderUsers(folders_record);
   auto drop_folders = [&] {
     remove_folders(paths, folders);
     platform::RemoveFile(folders_record);
@@ -295,7 +307,8 @@ bool InstallUpdate(const Paths& paths, const fs::path& release_root, std::string
   for (const fs::path& relative : files) {
     fs::path target = paths.root / relative;
     fs::path staged_copy = with_suffix(target, kNewSuffix);
-    platform::CreateFolders(target.parent_path());
+    // The next start of any user of the installation settles what it holds.
+    platform::CreateSharedFolders(target.parent_path());
     std::error_code ec;
     fs::perms mode = installed_mode(relative, fs::status(release_root / relative, ec).permissions());
     // An old copy left from an earlier update would be taken for this
@@ -322,6 +335,7 @@ bool InstallUpdate(const Paths& paths, const fs::path& release_root, std::string
     error = "could not write resources/" + std::string(kRecordName) + " (" + cause + "); nothing was changed";
     return false;
   }
+  platform::ShareWithFolderUsers(InstallRecordPath(paths));
 
   std::vector<SwapRecord> swapped;
   const fs::path* failed = nullptr;
@@ -372,7 +386,7 @@ bool InstallUpdate(const Paths& paths, const fs::path& release_root, std::string
   return false;
 }
 
-bool FinishInterruptedInstall(const Paths& paths) {
+bool FinishInterruptedInstall(const Paths& paths, std::string* problem) {
   const fs::path record_path = InstallRecordPath(paths);
   // A record cut off while written never took effect.
   fs::path unfinished_record = record_path;
@@ -383,10 +397,20 @@ bool FinishInterruptedInstall(const Paths& paths) {
   SetLogFolder(paths.logs);
   std::string text;
   std::vector<RecordEntry> entries;
-  if (!ReadFileToString(record_path, text) || !parse_record(text, entries)) {
+  auto fail = [&](const std::string& why) {
+    if (problem) *problem = why;
+    return false;
+  };
+  errno = 0;
+  const bool read = ReadFileToString(record_path, text);
+  const int read_error = read ? 0 : errno;
+  if (!read || !parse_record(text, entries)) {
     SetupLog("Update: the record of a cut-off update could not be read; it was left in resources/" +
              std::string(kRecordName));
-    return false;
+    // One that cannot be opened is fixed by rights; one that says nothing sensible by the release.
+    if (read_error == EACCES || read_error == EPERM) return fail(unsettled_text(read_error));
+    return fail(std::string(kCutOff) + "its record, resources/" + std::string(kRecordName) + ", cannot be read" +
+                std::string(kMixed));
   }
 
   bool can_complete = true;
@@ -408,28 +432,85 @@ bool FinishInterruptedInstall(const Paths& paths) {
     }
   } else {
     SetupLog("Update: a cut-off update can neither be completed nor undone; its files were left as they are.");
-    return false;
+    return fail(std::string(kCutOff) + "its files can neither be completed nor put back (some are missing)" +
+                std::string(kMixed));
   }
-  SetupLog("Update: a cut-off update could not be settled yet; the next start tries again.");
-  return false;
+  const int error = errno;
+  SetupLog("Update: a cut-off update could not be settled yet (" + platform::WriteFailureCause(error) +
+           "); the next start tries again.");
+  return fail(unsettled_text(error));
+}
+
+RepairState RepairInstallation(const Paths& paths) {
+  RepairState state;
+  // While a cut-off swap stays unsettled its companions are the only copies.
+  if (!FinishInterruptedInstall(paths, &state.problem)) {
+    state.whole = false;
+    return state;
+  }
+  ClearUpdateLeftovers(paths);
+  remove_recorded_folders(paths);
+  return state;
 }
 
 }  // namespace tb::launcher
 
 namespace tb::launcher {
 
+namespace {
+
+// A lock file that cannot be opened because nobody may write here (a
+// read-only disk, another user's folder) leaves nothing for anyone to change;
+// one that is a link, a folder or otherwise broken is the player's to fix.
+bool lock_cannot_be_made(int error) {
+  return error == EROFS || error == EACCES || error == EPERM || error == ENOENT;
+}
+
+}  // namespace
+
 platform::NamedMutex::Status LockAndRepair(const Paths& paths, platform::NamedMutex& lock, InstallationWork work,
-                                           std::chrono::milliseconds wait, const std::function<void()>& waiting) {
+                                           std::chrono::milliseconds wait, const std::function<void()>& waiting,
+                                           RepairState* state) {
   auto status = LockInstallation(paths, lock, work);
   if (status == platform::NamedMutex::Status::AlreadyHeld && wait.count() > 0) {
     if (waiting) waiting();
     status = LockInstallation(paths, lock, work, wait);
   }
-  // While a cut-off swap stays unsettled its companions are the only copies.
-  if (status == platform::NamedMutex::Status::Owned && FinishInterruptedInstall(paths)) {
-    ClearUpdateLeftovers(paths);
-    remove_recorded_folders(paths);
+  RepairState result;
+  const char* failed_lock = status == platform::NamedMutex::Status::Failed ? kInstallationLockName : nullptr;
+  int lock_error = failed_lock ? errno : 0;
+  bool repaired = false;
+  if (status == platform::NamedMutex::Status::Owned) {
+    platform::NamedMutex games;
+    switch (LockAgainstGames(paths, games)) {
+      case platform::NamedMutex::Status::Owned:
+        result = RepairInstallation(paths);
+        repaired = true;
+        break;
+      case platform::NamedMutex::Status::AlreadyHeld:
+        result.gameRunning = true;
+        break;
+      case platform::NamedMutex::Status::Failed:
+        lock_error = errno;
+        failed_lock = kRunningLockName;
+        break;
+    }
   }
+  if (!repaired && status != platform::NamedMutex::Status::AlreadyHeld) {
+    if (failed_lock && !lock_cannot_be_made(lock_error)) {
+      result.whole = false;
+      result.problem = LockFileProblem(failed_lock, lock_error) + ".";
+    } else if (platform::Exists(InstallRecordPath(paths))) {
+      result.whole = false;
+      result.problem = result.gameRunning
+                           ? std::string(kCutOff) +
+                                 "its files cannot be put in order while the game is running from this folder (in "
+                                 "your session or another user's). Close the game, then start again."
+                           : unsettled_text(lock_error);
+    }
+  }
+  if (state) *state = result;
+  if (failed_lock) errno = lock_error;
   return status;
 }
 

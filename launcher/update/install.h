@@ -28,16 +28,31 @@ fs::path InstallRecordPath(const Paths& paths);
 // Run at start, before the companion clean-up: an install cut off during its
 // swap is completed when every new file is still there, else rolled back to
 // the old files. False while a record remains that could not be settled (the
-// companions are then the only copies and must be kept). The caller holds
-// the installation's lock.
-bool FinishInterruptedInstall(const Paths& paths);
+// companions are then the only copies and must be kept), with the player's
+// text of why and what to do in `problem`. The caller holds the
+// installation's lock and the running games' lock.
+bool FinishInterruptedInstall(const Paths& paths, std::string* problem = nullptr);
+
+// Where the installation stands after the start-up repair.
+struct RepairState {
+  bool whole = true;         // no cut-off update is left unsettled, no lock file is broken
+  bool gameRunning = false;  // a running game kept the repair off
+  std::string problem;       // when not whole: the player's text of why and what to do
+};
+
+// The repair itself: settles a cut-off swap and clears the leftovers of an
+// update. The caller owns the installation's lock and the running games'.
+RepairState RepairInstallation(const Paths& paths);
 
 // The start-up repair: takes the installation's lock for `work` and, owning
-// it, settles a cut-off swap and clears the leftovers of an update. While
-// another holds the lock it calls `waiting` once and tries again until
-// `wait` has passed (a wait of 0 tries once). The lock stays with `lock`
-// when it was taken; another launcher's update is never touched.
+// it and the running games' lock, repairs. While another holds the
+// installation's lock it calls `waiting` once and tries again until `wait`
+// has passed (a wait of 0 tries once); the games' lock is only tried: under
+// a running game nothing is changed. The installation's lock stays with
+// `lock` when it was taken; another launcher's update is never touched.
+// `state` (optional) tells whether the game may start.
 platform::NamedMutex::Status LockAndRepair(const Paths& paths, platform::NamedMutex& lock, InstallationWork work,
-                                           std::chrono::milliseconds wait, const std::function<void()>& waiting);
+                                           std::chrono::milliseconds wait, const std::function<void()>& waiting,
+                                           RepairState* state = nullptr);
 
 }  // namespace tb::launcher

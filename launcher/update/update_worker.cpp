@@ -8,7 +8,9 @@
 
 #include "app/setup_log.h"
 #include "app/version.h"
+#include "import/update_leftovers.h"
 #include "platform/files.h"
+#include "platform/named_mutex.h"
 #include "platform/process.h"
 #include "update/http_client.h"
 #include "update/install.h"
@@ -43,6 +45,8 @@ UpdateSettings DefaultUpdateSettings() {
 UpdateWorker::UpdateWorker(const Paths& paths, UpdateSettings settings, std::function<void()> refresh)
     : paths_(paths), settings_(std::move(settings)), refresh_(std::move(refresh)) {
   if (!settings_.game_running) {
+    // A game of this user that holds no lock (one that could not take it)
+    // is still seen in the process list.
     fs::path game = paths_.gameExe;
     settings_.game_running = [game] { return platform::ProgramIsRunning(game); };
   }
@@ -97,19 +101,41 @@ void UpdateWorker::Work() {
     return;
   }
 
-  // 1. The game must be closed before its files can be replaced.
-  bool running = true;
+  // 1. The game must be closed before its files can be replaced. Every
+  // running game, of any session or user, holds the installation's running
+  // lock shared; owning it, the update knows none runs, and none starts
+  // until the update has ended. It is only tried, never waited on (the
+  // caller holds the installation's lock, which comes first).
+  platform::NamedMutex games;
+  auto lock_games = [&] {
+    if (settings_.game_running()) return platform::NamedMutex::Status::AlreadyHeld;
+    return LockAgainstGames(paths_, games);
+  };
+  auto status = platform::NamedMutex::Status::AlreadyHeld;
   for (int round = 0; round < settings_.wait_rounds; ++round) {
-    running = settings_.game_running();
-    if (!running) break;
+    status = lock_games();
+    if (status != platform::NamedMutex::Status::AlreadyHeld) break;
     if (cancel_requested()) {
       SetStage(UpdateStage::Cancelled);
       return;
     }
     std::this_thread::sleep_for(settings_.wait_step);
   }
-  if (running && settings_.game_running()) {
-    Fail("Tamberlyn Q88 is still running from this folder. Close it, then try again.");
+  if (status == platform::NamedMutex::Status::AlreadyHeld) status = lock_games();
+  if (status == platform::NamedMutex::Status::AlreadyHeld) {
+    Fail("Tamberlyn Q88 is still running from this folder (in your session or another user's). Close it, then try "
+         "again.");
+    return;
+  }
+  if (status == platform::NamedMutex::Status::Failed) {
+    Fail(LockFileProblem(kRunningLockName, errno) + "." + kNothingChanged);
+    return;
+  }
+  // The start-up repair stays off a running game: the game that asked for
+  // this update may have run until now.
+  const RepairState repair = RepairInstallation(paths_);
+  if (!repair.whole) {
+    Fail(repair.problem);
     return;
   }
 

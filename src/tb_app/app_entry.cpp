@@ -5,6 +5,7 @@
 #include "rex/logging.h"
 #include "rex/message_box.h"
 #include "rex/ui/windowed_app_context.h"
+#include "tb_app/app_services.h"
 #include "tb_app/app_tb_app.h"
 #include "tb_app/program_usage.h"
 
@@ -36,8 +37,11 @@ int RunWindowedProgram(int argc, char** argv, const AppFactory& factory) {
   const bool started = app->OnInitialize();
   // A start that ended before its log began still shows them.
   rex::cvar::ReleaseWarnings();
-  // The last settings register in the start-up, so an option still left is a typo.
-  WarnUnknownOptions();
+  // The last settings register in the start-up, so an option still left is a
+  // typo; a start that ended early has not registered them all, and the
+  // settings file (which names them all after a save) waits for a full one.
+  WarnUnknownOptions(started);
+  if (started && Services().warn_key_clashes) Services().warn_key_clashes();
   if (started) exit_code = app_context.RunMainMessageLoop();
   app_context.ExecutePendingFunctionsFromUIThread(false);
   app->OnDestroy();

@@ -28,6 +28,7 @@ struct AppServices {
   std::function<void()> log_session_header;
   // Hooks.
   std::function<bool()> migrate_keymap;  // true when a binding changed
+  std::function<void()> warn_key_clashes;  // bindings that leave a control no key of its own
   std::function<void()> init_mouse_look;
   std::function<void(bool)> set_menu_open;
   // The game window's input reaches the hooks from its opening (UI thread)

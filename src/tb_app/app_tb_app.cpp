@@ -17,6 +17,7 @@
 #include "rex/ui/keybinds.h"
 #include "tb_app/app_services.h"
 #include "tb_app/crash_handlers.h"
+#include "tb_app/installation_hold.h"
 #include "tb_app/pause_menu_callbacks.h"
 #include "tb_app/port_block.h"
 #include "tb_app/saves_location.h"
@@ -191,6 +192,10 @@ void TbApp::OnConfigurePaths(rex::PathConfig& paths) {
   user_services::SetContentRoot(saves / "content");
   user_services::SetUpLocalPlayer();
 }
+
+// Before anything reads the game's files: the installation is held from
+// here on (from the launcher's exec on, when it handed the hold on).
+void TbApp::OnLoggingReady() { HoldInstallation(rex::filesystem::GetExecutableFolder()); }
 
 void TbApp::OnModuleLoaded() {
   if (!runtime()) return;

@@ -22,6 +22,7 @@ class TbApp : public rex::ReXApp {
   void OnCreateDialogs(rex::ui::ImGuiDrawer* drawer) override;
   void OnDestroyDialogs() override;
   void OnConfigurePaths(rex::PathConfig& paths) override;
+  void OnLoggingReady() override;
   // The game folder's port block file, before the title entry runs.
   void OnModuleLoaded() override;
   std::string MissingGameDataText(const std::filesystem::path& beside) const override;

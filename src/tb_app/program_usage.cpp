@@ -2,9 +2,11 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <map>
 
 #include "rex/logging.h"
+#include "rex/ui/keybinds.h"
 
 namespace tb {
 namespace {
@@ -38,6 +40,30 @@ std::string value_kind(const rex::cvar::FlagInfo& s) {
   return kind;
 }
 
+// The same name but for the letter case of ASCII letters.
+bool same_letters(std::string_view a, std::string_view b) {
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+// Words of the text in lines of at most `width` columns after `indent`.
+std::string wrapped(std::string_view words, size_t width, std::string_view indent) {
+  std::string text, line;
+  for (;;) {
+    const size_t blank = words.find(' ');
+    const std::string_view word = words.substr(0, blank);
+    if (!line.empty() && line.size() + 1 + word.size() > width) {
+      text += std::string(indent) + line + "\n";
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + std::string(word);
+    if (blank == std::string_view::npos) break;
+    words.remove_prefix(blank + 1);
+  }
+  if (!line.empty()) text += std::string(indent) + line + "\n";
+  return text;
+}
+
 }  // namespace
 
 bool AsksForUsage(const std::vector<std::string>& arguments) {
@@ -59,8 +85,8 @@ std::string ProgramUsage(const std::vector<rex::cvar::FlagInfo>& settings,
       "overrides it for this run, as does the environment variable REX_<NAME>.\n"
       "A true|false setting also takes yes|no, on|off and 1|0, in any letter case.\n"
       "A value a setting does not take, or one outside its bounds, is named in a warning\n"
-      "with what the setting takes and the value used; an option that names no setting\n"
-      "is reported and has no effect.\n"
+      "with what the setting takes and the value used; an option, or a key of the settings\n"
+      "file, that names no setting is reported and has no effect.\n"
       "  -h, --help    print this text and exit\n";
   // Categories in the order their first setting came.
   std::vector<std::string> order;
@@ -81,6 +107,9 @@ std::string ProgramUsage(const std::vector<rex::cvar::FlagInfo>& settings,
       if (!s->description.empty()) text += fmt::format("      {}\n", s->description);
     }
   }
+  text += "\nKey names, for the Input/Keybinds settings (one or several, separated by commas,\n"
+          "in any letter case):\n" +
+          wrapped(rex::ui::KeyNameList(), 76, "  ");
   std::string renamed, retired;
   for (const auto& old : old_names) {
     if (!old.name.empty())
@@ -97,12 +126,23 @@ std::string ProgramUsage(const std::vector<rex::cvar::FlagInfo>& settings,
   return text;
 }
 
-size_t WarnUnknownOptions() {
-  const auto unknown = rex::cvar::PendingCommandLineOptions();
+size_t WarnUnknownOptions(bool file_too) {
+  const auto settings = rex::cvar::ListFlags();
   const auto log = rex::GetLogger("core");
-  for (const auto& [name, value] : unknown)
-    log->warn("Option --{}={}: no setting of that name; it has no effect (--help lists the settings)", name, value);
-  return unknown.size();
+  size_t warned = 0;
+  for (const auto& given : rex::cvar::UnclaimedValues()) {
+    if (!given.command_line && !file_too) continue;
+    std::string like;
+    for (const auto& s : settings)
+      if (!s.internal && same_letters(s.name, given.name)) like = s.name;
+    const std::string subject = given.command_line ? fmt::format("Option --{}={}", given.name, given.text)
+                                                   : fmt::format("{}: {}", given.where, given.name);
+    const std::string hint =
+        like.empty() ? "" : fmt::format(" (a name keeps its letter case: the setting is {})", like);
+    log->warn("{}: no setting of that name{}; it has no effect (--help lists the settings)", subject, hint);
+    ++warned;
+  }
+  return warned;
 }
 
 }  // namespace tb

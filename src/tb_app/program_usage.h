@@ -1,6 +1,6 @@
 #pragma once
 // The game program's own options: its usage text (--help) and the warning
-// for options that name no setting.
+// for options and settings file keys that name no setting.
 #include <string>
 #include <vector>
 
@@ -17,8 +17,10 @@ bool AsksForUsage(const std::vector<std::string>& arguments);
 std::string ProgramUsage(const std::vector<rex::cvar::FlagInfo>& settings,
                          const std::vector<rex::cvar::OldName>& old_names = {});
 
-// Logs a warning that names each command-line option no registered setting
-// took. Returns how many there were.
-size_t WarnUnknownOptions();
+// Logs a warning that names each command-line option, and with `file_too`
+// each key of the settings file, that no registered setting took, and the
+// setting whose name differs from it only in letter case. Returns how many
+// there were.
+size_t WarnUnknownOptions(bool file_too = true);
 
 }  // namespace tb

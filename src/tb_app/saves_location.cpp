@@ -1,9 +1,11 @@
 // The saves folder and the settings file. The location file's first line is
 // read leniently (byte-order mark, CR LF, trailing spaces) but never guessed
-// at: a line that is not UTF-8 means no folder is recorded.
+// at: a line that is not UTF-8, or no path at all, means no folder is
+// recorded. The launcher reads the file by the same rule.
 #include "tb_app/saves_location.h"
 
 #include <fstream>
+#include <string_view>
 #include <system_error>
 
 #include "rex/utf8.h"
@@ -13,7 +15,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr size_t kLongestLine = 32 * 1024;
+// The longest path the system takes; a longer line is not a location.
+constexpr size_t kLongestPath = 4095;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 }  // namespace
 
@@ -34,16 +38,17 @@ fs::path ReadSavesLocation(const fs::path& program_folder) {
   if (!InRuntimeFolder(program_folder)) return {};
   std::ifstream in(BaseFolder(program_folder) / "userdata-location.txt", std::ios::binary);
   if (!in) return {};
-  std::string line;
-  char c;
-  while (in.get(c) && c != '\n') {
-    if (line.size() == kLongestLine) return {};  // no path is this long; not a location file
-    line.push_back(c);
-  }
-  if (line.size() >= 3 && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
-  while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.pop_back();
-  if (line.empty() || !rex::IsValidUtf8(line)) return {};
-  return fs::path(line);
+  // Enough for a mark, the longest path and the byte that ends its line.
+  std::string text(kByteOrderMark.size() + kLongestPath + 1, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<size_t>(in.gcount()));
+  std::string_view line = text;
+  if (line.substr(0, kByteOrderMark.size()) == kByteOrderMark) line.remove_prefix(kByteOrderMark.size());
+  line = line.substr(0, line.find_first_of("\r\n"));
+  if (line.size() > kLongestPath) return {};
+  while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
+  if (line.empty() || line.find('\0') != std::string_view::npos || !rex::IsValidUtf8(line)) return {};
+  return fs::path(std::string(line));
 }
 
 fs::path SavesFolder(const fs::path& program_folder) {

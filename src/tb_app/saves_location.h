@@ -17,9 +17,10 @@ bool InRuntimeFolder(const std::filesystem::path& program_folder);
 // The folder that holds "userdata" and "userdata-location.txt": the parent
 // of the program's folder when installed, else the program's folder.
 std::filesystem::path BaseFolder(const std::filesystem::path& program_folder);
-// The first line of the location file as written (byte-order mark, trailing
-// spaces and carriage returns removed); empty when there is none, in the
-// loose layout, or when the line is not valid UTF-8.
+// The first line of the location file, up to a carriage return or line feed,
+// without a leading byte-order mark and trailing spaces; empty when there is
+// none, in the loose layout, or when the line is longer than a path may be,
+// holds a NUL byte or is not valid UTF-8. The launcher reads it by this rule.
 std::filesystem::path ReadSavesLocation(const std::filesystem::path& program_folder);
 // The saves folder: the recorded one (a relative path is taken against the
 // base folder, once, here) or "userdata" in the base folder.

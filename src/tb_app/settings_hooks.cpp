@@ -2,6 +2,7 @@
 // registrars unregister in the reverse order at exit.
 #include "tb_app/settings_hooks.h"
 
+#include "rex/ui/keybinds.h"
 #include "tb_app/settings_definition.h"
 
 namespace tb::settings {
@@ -203,6 +204,26 @@ std::string& tb_key_look_right() {
 }
 int32_t& tb_keymap_version() { return g_tb_keymap_version; }
 
+namespace {
+
+// A key binding takes only names the key mapping knows, so a typo leaves the
+// control its keys. A binding with keys by default keeps them over an empty
+// option (a value left out); the settings file's empty binding is the
+// options page's unbinding and stands.
+rex::cvar::FlagEntry key_entry(std::string name, std::string description, std::string& (*accessor)()) {
+  auto entry = StringEntry(std::move(name), "Input/Keybinds", std::move(description), accessor);
+  entry.validate = [](std::string_view text) { return rex::ui::KnownKeyNames(text); };
+  if (rex::ui::SplitKeyNames(entry.default_value).empty()) {
+    entry.takes = "key names separated by commas, or none (--help lists the names)";
+  } else {
+    entry.validate_option = [](std::string_view text) { return !rex::ui::SplitKeyNames(text).empty(); };
+    entry.takes = "one key name or several separated by commas (--help lists the names)";
+  }
+  return entry;
+}
+
+}  // namespace
+
 void RegisterHookSettings() {
   static SettingGroup group = [] {
     SettingGroup g;
@@ -334,38 +355,38 @@ void RegisterHookSettings() {
     g.Add(BoolEntry("tb_debug_dump_image", "Debug",
                     "Write the loaded guest image to tb_guest_image.bin once (research aid)",
                     g_tb_debug_dump_image));
-    g.Add(StringEntry("tb_key_mv_up", "Input/Keybinds", "Move forward (left stick up)",
+    g.Add(key_entry("tb_key_mv_up", "Move forward (left stick up)",
                       tb_key_mv_up));
-    g.Add(StringEntry("tb_key_mv_down", "Input/Keybinds", "Move back (left stick down)",
+    g.Add(key_entry("tb_key_mv_down", "Move back (left stick down)",
                       tb_key_mv_down));
-    g.Add(StringEntry("tb_key_mv_left", "Input/Keybinds", "Move left (left stick left)",
+    g.Add(key_entry("tb_key_mv_left", "Move left (left stick left)",
                       tb_key_mv_left));
-    g.Add(StringEntry("tb_key_mv_right", "Input/Keybinds", "Move right (left stick right)",
+    g.Add(key_entry("tb_key_mv_right", "Move right (left stick right)",
                       tb_key_mv_right));
-    g.Add(StringEntry("tb_key_a", "Input/Keybinds", "Activate (A button)", tb_key_a));
-    g.Add(StringEntry("tb_key_b", "Input/Keybinds", "Cycle gadgets (B button)", tb_key_b));
-    g.Add(StringEntry("tb_key_x", "Input/Keybinds", "Reload (X button)", tb_key_x));
-    g.Add(StringEntry("tb_key_y", "Input/Keybinds", "Cycle weapons (Y button)", tb_key_y));
-    g.Add(StringEntry("tb_key_lt", "Input/Keybinds", "Left trigger", tb_key_lt));
-    g.Add(StringEntry("tb_key_rt", "Input/Keybinds", "Right trigger", tb_key_rt));
-    g.Add(StringEntry("tb_key_lb", "Input/Keybinds", "Precise aim (left shoulder)", tb_key_lb));
+    g.Add(key_entry("tb_key_a", "Activate (A button)", tb_key_a));
+    g.Add(key_entry("tb_key_b", "Cycle gadgets (B button)", tb_key_b));
+    g.Add(key_entry("tb_key_x", "Reload (X button)", tb_key_x));
+    g.Add(key_entry("tb_key_y", "Cycle weapons (Y button)", tb_key_y));
+    g.Add(key_entry("tb_key_lt", "Left trigger", tb_key_lt));
+    g.Add(key_entry("tb_key_rt", "Right trigger", tb_key_rt));
+    g.Add(key_entry("tb_key_lb", "Precise aim (left shoulder)", tb_key_lb));
     g.Add(
-        StringEntry("tb_key_rb", "Input/Keybinds", "Toggle graphics (right shoulder)", tb_key_rb));
-    g.Add(StringEntry("tb_key_l3", "Input/Keybinds", "Crouch (left stick press)", tb_key_l3));
-    g.Add(StringEntry("tb_key_r3", "Input/Keybinds", "Right stick press", tb_key_r3));
-    g.Add(StringEntry("tb_key_dup", "Input/Keybinds", "D-pad up", tb_key_dup));
-    g.Add(StringEntry("tb_key_ddown", "Input/Keybinds", "D-pad down", tb_key_ddown));
-    g.Add(StringEntry("tb_key_dleft", "Input/Keybinds", "D-pad left", tb_key_dleft));
-    g.Add(StringEntry("tb_key_dright", "Input/Keybinds", "D-pad right", tb_key_dright));
-    g.Add(StringEntry("tb_key_start", "Input/Keybinds", "Start button", tb_key_start));
-    g.Add(StringEntry("tb_key_back", "Input/Keybinds", "Back button", tb_key_back));
-    g.Add(StringEntry("tb_key_look_up", "Input/Keybinds", "Look up (right stick up)",
+        key_entry("tb_key_rb", "Toggle graphics (right shoulder)", tb_key_rb));
+    g.Add(key_entry("tb_key_l3", "Crouch (left stick press)", tb_key_l3));
+    g.Add(key_entry("tb_key_r3", "Right stick press", tb_key_r3));
+    g.Add(key_entry("tb_key_dup", "D-pad up", tb_key_dup));
+    g.Add(key_entry("tb_key_ddown", "D-pad down", tb_key_ddown));
+    g.Add(key_entry("tb_key_dleft", "D-pad left", tb_key_dleft));
+    g.Add(key_entry("tb_key_dright", "D-pad right", tb_key_dright));
+    g.Add(key_entry("tb_key_start", "Start button", tb_key_start));
+    g.Add(key_entry("tb_key_back", "Back button", tb_key_back));
+    g.Add(key_entry("tb_key_look_up", "Look up (right stick up)",
                       tb_key_look_up));
-    g.Add(StringEntry("tb_key_look_down", "Input/Keybinds", "Look down (right stick down)",
+    g.Add(key_entry("tb_key_look_down", "Look down (right stick down)",
                       tb_key_look_down));
-    g.Add(StringEntry("tb_key_look_left", "Input/Keybinds", "Look left (right stick left)",
+    g.Add(key_entry("tb_key_look_left", "Look left (right stick left)",
                       tb_key_look_left));
-    g.Add(StringEntry("tb_key_look_right", "Input/Keybinds", "Look right (right stick right)",
+    g.Add(key_entry("tb_key_look_right", "Look right (right stick right)",
                       tb_key_look_right));
     g.Add(Int32Entry("tb_keymap_version", "Input/Keybinds", "Key layout version (internal)",
                      g_tb_keymap_version));

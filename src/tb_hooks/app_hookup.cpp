@@ -1,10 +1,12 @@
-// The hooks' share of the app's services: the key map migration, mouse look
-// and the PC menu's open state, and the game window as the input source.
+// The hooks' share of the app's services: the key map migration and the
+// bindings' check, mouse look and the PC menu's open state, and the game
+// window as the input source.
 #include "tb_app/app_services.h"
 #include "tb_app/pause_menu_callbacks.h"
 #include "consolelib/pads.h"
 #include "tb_hooks/extra_pads.h"
 #include "tb_hooks/input_flags.h"
+#include "tb_hooks/key_bindings.h"
 #include "tb_hooks/keymap_autoaim.h"
 #include "tb_input/sdl_input.h"
 
@@ -29,6 +31,7 @@ void attach(rex::ui::Window& window) {
 const bool g_filled = [] {
   auto& s = Services();
   s.migrate_keymap = MigrateKeymap;
+  s.warn_key_clashes = [] { WarnKeyBindingClashes(); };
   s.init_mouse_look = InitMouseLook;
   s.set_menu_open = SetMenuOpen;
   s.attach_input = attach;

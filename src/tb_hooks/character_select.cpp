@@ -9,7 +9,6 @@
 #include "rex/logging.h"
 #include "rex/ui/keybinds.h"
 #include "tb_hooks/game_words.h"
-#include "tb_hooks/hook_settings.h"
 #include "tb_hooks/input_flags.h"
 #include "tb_hooks/key_mapping.h"
 #include "tb_input/input_source.h"
@@ -144,10 +143,9 @@ void ResetCharacterSelectForTesting() { g_select = {}; }
 
 }  // namespace tb::hooks
 
-// The front-end cursor on the character select screen, while the mouse
-// drives it.
+// The front-end cursor on the character select screen, which the mouse
+// drives with mouse look on or off.
 TB_GUEST_FUNCTION(CharSelCursorDrawHook) {
-  if (!tb::hooks::Settings().mouselook_enable) return;
   const rex::PPCContext saved = ctx;
   tb::slots::DrawMenuCursor.Call(ctx, base);
   ctx = saved;

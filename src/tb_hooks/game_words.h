@@ -36,6 +36,8 @@ inline constexpr uint32_t kPadStateSize = 16;
 
 inline constexpr int32_t kMainMenuScreen = 7;
 inline constexpr int32_t kStageGridScreen = 8;
+inline constexpr int32_t kDifficultyScreen = 9;
+inline constexpr int32_t kBriefingScreen = 11;
 // The multiplayer menu, host or join, the options menu, the controls and
 // the options page.
 inline constexpr int32_t kMultiplayerMenuScreen = 27, kHostJoinScreen = 28;

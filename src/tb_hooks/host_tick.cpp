@@ -124,7 +124,7 @@ void HostTick(rex::PPCContext& ctx, uint8_t* base) {
     if (settings.mouselook_enable) {
       MouseLookTick(base);
     } else {
-      StopMenuPointerTracking();
+      MenuPointerTick(base);
     }
     InputScriptPlayer();
     AdvanceScriptPads(base);
@@ -139,7 +139,7 @@ void HostTick(rex::PPCContext& ctx, uint8_t* base) {
     SniperZoomCheck(base, Script().aim > 0);
     if (settings.keyboard_enable && !shared.pc_menu_open && input::Input().Foreground()) MapKeysToPad(base);
     SniperZoomDrive(base);
-    MenuPadStep(base);
+    MenuPadStep(ctx, base);
     WatchControlsTab(base);
     if (CharacterSelectOnScreen()) {
       // The screen's clicks and back are the host's: a trigger the left

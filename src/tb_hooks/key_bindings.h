@@ -4,6 +4,7 @@
 // then needs no text work.
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -27,9 +28,19 @@ struct KeyBinding {
   std::vector<int> keys;  // key numbers (never 0) and wheel names, in the text's order
 };
 
-// Names are trimmed of spaces and tabs; "WheelUp" and "WheelDown" are exact;
-// other names go through the runtime's key names, and unknown ones drop out.
+// The runtime's names of keys and of the wheel (rex::ui::SplitKeyNames), in
+// any letter case; unknown ones drop out (the settings refuse a text with one).
 KeyBinding ParseKeyBinding(std::string_view text);
+
+// One key on several pad inputs is allowed (the defaults put the right mouse
+// button on two), but a binding that holds every key of another leaves that
+// one no key of its own: each of its keys gives both inputs. One text per
+// such pair, naming the two settings and their keys; a pair that the
+// defaults share that way too is left out. Both arrays are in Binding order.
+std::vector<std::string> KeyBindingClashes(const std::array<std::string, kBindingCount>& texts,
+                                           const std::array<std::string, kBindingCount>& defaults);
+// Logs each clash of the bindings in force as a warning; returns how many.
+size_t WarnKeyBindingClashes();
 
 // What a held test depends on beyond the keys.
 struct HeldContext {

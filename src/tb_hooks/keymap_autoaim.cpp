@@ -1,5 +1,7 @@
 #include "tb_hooks/keymap_autoaim.h"
 
+#include <string>
+
 #include "game_hooks/game_hooks.h"
 #include "rex/cvar.h"
 #include "rex/logging.h"
@@ -10,7 +12,9 @@
 namespace tb::hooks {
 namespace {
 
-constexpr int32_t kCurrentLayout = 2;
+// The key map's layout: 1 set the action keys, 2 moved the back button off
+// the middle button, 3 put fire on the left button.
+constexpr int32_t kCurrentLayout = 3;
 constexpr uint32_t kStableFrames = 60;
 
 struct AutoAim {
@@ -32,7 +36,7 @@ void set(const char* name, const char* value) {
 bool MigrateKeymap() {
   const int32_t version = rex::cvar::ParseInt32Prefix(rex::cvar::GetFlagByName("tb_keymap_version").value_or("0"))
                               .value_or(0);
-  if (version > 2) return false;
+  if (version >= kCurrentLayout) return false;
   if (version < 1) {
     set("tb_key_a", "E");
     set("tb_key_b", "Q");
@@ -51,8 +55,9 @@ bool MigrateKeymap() {
     set("tb_key_lt", "LMB");
     set("tb_key_rt", "RMB");
   }
-  set("tb_keymap_version", "3");
-  rex::GetLogger("krnl")->info("TBKEYS action keys reset to layout {}", kCurrentLayout);
+  set("tb_keymap_version", std::to_string(kCurrentLayout).c_str());
+  rex::GetLogger("krnl")->info("TBKEYS key map brought from layout {} to layout {}{}", version, kCurrentLayout,
+                               version < 1 ? " (the action keys set to their defaults)" : "");
   return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "game_hooks/game_hooks.h"
 #include "rex/logging.h"
@@ -28,6 +29,7 @@ struct MenuPointer {
   uint32_t geometry_logs = 0;
   bool script_mode = false;
   float script_x = 0, script_y = 0;
+  bool script_placed = false;  // the script put its pointer since the last look
 };
 MenuPointer g_menu;
 
@@ -116,14 +118,14 @@ void SetScriptPointer(float x, float y) {
   g_menu.script_mode = true;
   g_menu.script_x = x;
   g_menu.script_y = y;
+  g_menu.script_placed = true;
 }
 bool ScriptPointerActive() { return g_menu.script_mode; }
 
 bool MenuCursorFromPointer(uint8_t* base) {
   auto& in = input::Input();
   auto& shared = Shared();
-  if (!g_menu.script_mode &&
-      (!in.HasWindow() || !in.Foreground() || !Settings().mouselook_enable || shared.pc_menu_open)) {
+  if (!g_menu.script_mode && (!in.HasWindow() || !in.Foreground() || shared.pc_menu_open)) {
     StopMenuPointerTracking();
     return false;
   }
@@ -152,14 +154,24 @@ bool MenuCursorFromPointer(uint8_t* base) {
   }
   ++g_menu.frame;
   const ViewRect m = MenuRect(PresentedViewRect(size->width, size->height));
+  const auto cursor_to_pointer = [&] {
+    g_menu.last_pointer = p;
+    g_menu.written_x = (static_cast<float>(p.x) + 0.5f - m.x0) * kMenuWidth / m.w;
+    g_menu.written_y = (static_cast<float>(p.y) + 0.5f - m.y0) * kMenuHeight / m.h;
+    write_cursor(base, g_menu.written_x, g_menu.written_y);
+  };
+  // A script's pointer put while nothing tracks is a move to where it says:
+  // tracking starts there, not at the cursor as a desktop pointer's does.
+  const bool placed = std::exchange(g_menu.script_placed, false);
+  if (!tracking() && placed) {
+    cursor_to_pointer();
+    return true;
+  }
   if (tracking()) {
     if (undo_jump(base, cx, cy)) return true;
     if (!(distance_from_written(cx, cy) > kSamePlace)) {
       if (p == g_menu.last_pointer) return true;
-      g_menu.last_pointer = p;
-      g_menu.written_x = (static_cast<float>(p.x) + 0.5f - m.x0) * kMenuWidth / m.w;
-      g_menu.written_y = (static_cast<float>(p.y) + 0.5f - m.y0) * kMenuHeight / m.h;
-      write_cursor(base, g_menu.written_x, g_menu.written_y);
+      cursor_to_pointer();
       return true;
     }
   }

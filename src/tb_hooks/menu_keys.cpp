@@ -5,7 +5,8 @@
 
 #include "front_end_menus/front_end_state.h"  // kMainMenuHitHeight
 #include "front_end_menus/options_draws.h"    // the controls screen's label column
-#include "front_end_setup/front_end_words.h"  // kMenuGridColumnX, kMenuGridRowY, the main menu's list
+#include "front_end_setup/front_end_setup.h"  // StageAvailableState
+#include "front_end_setup/front_end_words.h"  // kMenuGridColumnX, kMenuGridRowY, the main menu's list, screen 9's rows
 #include "front_end_setup/later_screens.h"   // the lists' tops and row heights
 #include "tb_hooks/game_words.h"
 #include "tb_hooks/menu_cursor.h"
@@ -92,6 +93,28 @@ void even_rows_step(uint8_t* base, uint16_t pressed, float top, float height, in
   StepMenuRow(base, pressed, std::span<const float>(centres, static_cast<size_t>(rows)), x);
 }
 
+// Screen 9's rows: the cursor goes to the middle of the open row above or
+// below the one under it (counted as the screen's hover counts), where the
+// screens before it start the pointer, so the screen's hover takes that row.
+void difficulty_step(rex::PPCContext& ctx, uint8_t* base, uint16_t pressed) {
+  if ((pressed & (kPadUpButton | kPadDownButton)) == 0) return;
+  const int32_t stage_row = LoadS32(base, kSelectedStageRow);
+  int32_t open = 0;
+  if (stage_row >= 0 && stage_row < static_cast<int32_t>(kStageRowCount)) {
+    rex::PPCContext copy = ctx;
+    const uint32_t progress = static_cast<uint32_t>(StageRowAt(base, static_cast<uint32_t>(stage_row)).progress.get());
+    open = std::max(0, static_cast<int32_t>(slots::StageAvailableState.Call(copy, base, progress)));
+  }
+  const float y = LoadF32(base, kFrontEndCursorY);
+  int32_t row = 0;
+  while (row < open && y >= DifficultyRowTop(row + 1)) ++row;
+  if (pressed & kPadUpButton) --row;
+  if (pressed & kPadDownButton) ++row;
+  row = std::clamp(row, 0, open);
+  PlaceMenuCursor(base, ImageFloat(base, kDifficultyHighlightX),
+                  static_cast<float>(kDifficultyRowMiddle + kDifficultyRowPitch * row));
+}
+
 }  // namespace
 
 bool StepMenuRow(uint8_t* base, uint16_t pressed, std::span<const float> centres, float x) {
@@ -118,7 +141,7 @@ bool StepMenuRow(uint8_t* base, uint16_t pressed, std::span<const float> centres
   return true;
 }
 
-void MenuPadStep(uint8_t* base) {
+void MenuPadStep(rex::PPCContext& ctx, uint8_t* base) {
   const uint16_t dpad = static_cast<uint16_t>(Pad0(base).buttons & kGridDpad);
   const uint16_t pressed = static_cast<uint16_t>(dpad & ~g_dpad_held);
   g_dpad_held = dpad;
@@ -127,6 +150,7 @@ void MenuPadStep(uint8_t* base) {
   switch (screen) {
     case kStageGridScreen: stage_grid_step(base, pressed); break;
     case kMainMenuScreen: main_menu_step(base, pressed); break;
+    case kDifficultyScreen: difficulty_step(ctx, base, pressed); break;
     case kMultiplayerMenuScreen: network_menu_step(base, pressed, kMultiplayerMenuTop); break;
     case kHostJoinScreen: network_menu_step(base, pressed, kHostJoinMenuTop); break;
     // Beside the rows where the screens' starts put the cursor.

@@ -76,21 +76,29 @@ bool settled(int32_t stage, uint32_t view_mode) {
   return view_mode == 0;
 }
 
+// The pointer places the front end's cursor; where it cannot, the counts
+// move it, there only: on a stage they are the look's, and carried over
+// they would leave the pointer wherever the play's turns took it when the
+// front end comes back.
+void menu_pointer(uint8_t* base, int32_t dx, int32_t dy) {
+  if (MenuCursorFromPointer(base) || LoadS32(base, kCurrentStage) != kFrontEndStage) return;
+  const float sensitivity = Settings().menu_sensitivity;
+  StoreF32(base, kFrontEndCursorX, LoadF32(base, kFrontEndCursorX) + sensitivity * static_cast<float>(dx) / 5);
+  StoreF32(base, kFrontEndCursorX + 4, LoadF32(base, kFrontEndCursorX + 4) + sensitivity * static_cast<float>(dy) / 5);
+}
+
 }  // namespace
+
+void MenuPointerTick(uint8_t* base) {
+  auto& shared = Shared();
+  menu_pointer(base, shared.mouse_dx.exchange(0), shared.mouse_dy.exchange(0));
+}
 
 void MouseLookTick(uint8_t* base) {
   const auto& s = Settings();
   auto& shared = Shared();
   const int32_t dx = shared.mouse_dx.exchange(0), dy = shared.mouse_dy.exchange(0);
-  // The counts move the front end's cursor only there: on a stage they are
-  // the look's, and carried over they would leave the pointer wherever the
-  // play's turns took it when the front end comes back.
-  if (!MenuCursorFromPointer(base) && LoadS32(base, kCurrentStage) == kFrontEndStage) {
-    StoreF32(base, kFrontEndCursorX,
-             LoadF32(base, kFrontEndCursorX) + s.menu_sensitivity * static_cast<float>(dx) / 5);
-    StoreF32(base, kFrontEndCursorX + 4,
-             LoadF32(base, kFrontEndCursorX + 4) + s.menu_sensitivity * static_cast<float>(dy) / 5);
-  }
+  menu_pointer(base, dx, dy);
   const uint32_t address = HookedPlayer(base);
   if (address == 0) return;
   PlayerRecord& p = View<PlayerRecord>(base, address);

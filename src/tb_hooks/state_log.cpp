@@ -5,8 +5,9 @@
 // door and the character stand on the screen, the second player's place and
 // facing, the first hand's state, and the in-game menu's item while it is
 // open; on the front end the lines name its screen, the timed message it
-// shows and where its pointer is, with the main menu's item and the stage
-// grid's cell under it (a run's steps and pictures of the menus, and its
+// shows and where its pointer is, with the main menu's item, the stage
+// grid's cell and the difficulty's row under it and the briefing's chosen
+// difficulty (a run's steps and pictures of the menus, and its
 // script's waits); a stage's last frames, once a switch is asked for, are
 // logged each.
 // A run without a display (the synthetic
@@ -142,6 +143,9 @@ std::string StateLine(rex::PPCContext& ctx, uint8_t* base) {
       done += static_cast<uint32_t>(slots::ObjectiveStatus.Call(ctx, base, i)) == 1 ? 1 : 0;
     line += fmt::format(" objectives {} of {}", done, objectives);
   }
+  // The view's tint (1 black, 0 none): a step that takes a picture of the
+  // stage waits until the stage's fade from black has ended.
+  if (player != 0) line += fmt::format(" tint {:.2f}", View<PlayerRecord>(base, player).tint_alpha.get());
   // Where the door and the guard stand in the first player's view.
   if (player != 0) {
     const uint32_t projection = Load32(base, player + kPlayerViewBlockOffset + offsetof(PlayerViewBlock, projection));
@@ -197,6 +201,8 @@ std::string FrontEndLine(const uint8_t* base, std::string_view shown) {
                                  LoadF32(base, kFrontEndCursorX), LoadF32(base, kFrontEndCursorY));
   if (screen == kMainMenuScreen) line += fmt::format(" item {}", LoadS32(base, fe::kHoveredItem));
   if (screen == kStageGridScreen) line += fmt::format(" cell {}", LoadS32(base, kStageGridCell));
+  if (screen == kDifficultyScreen) line += fmt::format(" row {}", LoadS32(base, fe::kHoveredItem));
+  if (screen == kBriefingScreen) line += fmt::format(" difficulty {}", LoadS32(base, kSelectedDifficulty));
   // The lists' highlighted rows: the multiplayer menu's entry (1, 2, 0 none),
   // host (1) or join (0), the options menu's, the controls' and the options
   // page's rows, with the port's page and its row under the pointer.

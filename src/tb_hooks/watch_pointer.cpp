@@ -9,7 +9,6 @@
 #include "rex/ui/keybinds.h"
 #include "tb_app/app_tb_app.h"
 #include "tb_hooks/game_words.h"
-#include "tb_hooks/hook_settings.h"
 #include "tb_hooks/input_flags.h"
 #include "tb_hooks/input_script.h"
 #include "tb_hooks/menu_cursor.h"
@@ -214,8 +213,8 @@ void WatchPointerTick(rex::PPCContext& ctx, uint8_t* base) {
   auto& in = input::Input();
   const uint32_t player = menu_player(base);
   const int32_t tab = LoadS32(base, kInGameMenuPage);
-  bool open = Settings().mouselook_enable &&
-              (player != 0 || (Load32(base, kPauseWord) == 1 && Load32(base, kPlayerRecords + 4) == 0 && tab < 5));
+  // The menu's pointer follows the mouse whether the stage's look does or not.
+  bool open = player != 0 || (Load32(base, kPauseWord) == 1 && Load32(base, kPlayerRecords + 4) == 0 && tab < 5);
   if (LoadS32(base, kCurrentStage) == kFrontEndStage) open = false;
   if (open != shared.watch_open) open_changed(open, tab, in.KeyDown(vk::kLButton), in.KeyDown(vk::kRButton));
 

@@ -127,10 +127,17 @@ int MonitorByIndex(int index) {
   return index <= count ? index - 1 : 0;
 }
 
+std::string ModeDescription(int width, int height, int refresh_rate) {
+  const std::string size = std::to_string(width) + "x" + std::to_string(height);
+  // A display that reports no rate (an offscreen or virtual one) gives 0.
+  if (refresh_rate <= 0) return size + ", refresh rate unknown";
+  return size + " @ " + std::to_string(refresh_rate) + " Hz";
+}
+
 std::string MonitorDescription(int index) {
   SDL_DisplayMode mode{};
   if (!SDL_WasInit(SDL_INIT_VIDEO) || SDL_GetCurrentDisplayMode(MonitorByIndex(index), &mode) != 0) return "unknown";
-  return std::to_string(mode.w) + "x" + std::to_string(mode.h) + " @ " + std::to_string(mode.refresh_rate) + " Hz";
+  return ModeDescription(mode.w, mode.h, mode.refresh_rate);
 }
 
 double RefreshFromFraction(uint64_t numerator, uint64_t denominator) {

@@ -28,7 +28,9 @@ GpuInfo GpuAdapterInfo();
 // Display index: the primary for 0 and 1, else the display at 1-based
 // position `index`, the primary when there are fewer.
 int MonitorByIndex(int index);
-// "W x H @ R Hz" of the display's current mode; "unknown" when it cannot be read.
+// "WxH @ R Hz" of a mode, "WxH, refresh rate unknown" for a rate of 0 or less.
+std::string ModeDescription(int width, int height, int refresh_rate);
+// ModeDescription of the display's current mode; "unknown" when it cannot be read.
 std::string MonitorDescription(int index);
 // Hz of the monitor showing the window from its exact mode timings; 0 when
 // unknown.

@@ -560,6 +560,81 @@ TEST_F(NetLibraryTest, AConsoleAgreesAtMost32LinkKeysASecond) {
   console::ReleaseTimeBase(host);
 }
 
+// Anyone who heard a search answer can tag a hello, from whatever address
+// it claims. A flood from one address draws one answer a second, one from
+// many addresses at most 32 a second in all, and the drops' report counts
+// the hellos answered and those left unanswered.
+TEST_F(NetLibraryTest, HellosAreAnsweredWithinTheSecondsBudgets) {
+  Start(1);
+  uint8_t* host = B(0);
+  const uint32_t host_address = network_->address(0);
+  const uint16_t host_port = static_cast<uint16_t>(network_->port_base() + kVdpPort);
+  const auto pair = netlib::KeyPair::Make();
+  ASSERT_TRUE(pair);
+  std::map<uint32_t, int> fds;
+  auto hellos = [&](uint32_t from, int n) {
+    if (!fds.count(from)) {
+      fds[from] = ::socket(AF_INET, SOCK_DGRAM, 0);
+      sockaddr_in a{};
+      a.sin_family = AF_INET;
+      a.sin_addr.s_addr = htonl(from);
+      ASSERT_EQ(::bind(fds[from], reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    }
+    netlib::OutgoingDatagram d;
+    d.fd = fds[from];
+    d.from_address = from;
+    d.to_address = host_address;
+    d.to_port = host_port;
+    d.bytes = netlib::SealGreeting(SessionId(), netlib::TagKey(SessionKey()), netlib::GreetingKind::kHello, from,
+                                   host_address, pair->public_key());
+    for (int k = 0; k < n; ++k) ASSERT_TRUE(netlib::Transmit(d));
+  };
+  // The host's answers since the last call, by address.
+  size_t seen = network_->sent(0).size();
+  auto answers = [&] {
+    EXPECT_TRUE(C(0).ReceiveAll(S(0)).empty());
+    std::map<uint32_t, int> out;
+    const auto& sent = network_->sent(0);
+    for (; seen < sent.size(); ++seen)
+      if (netlib::LooksLikeGreeting(sent[seen].bytes)) ++out[sent[seen].to_address];
+    return out;
+  };
+  auto reports = [](const LogCapture& log) {
+    std::vector<std::string> out;
+    for (const std::string& line : log.lines())
+      if (line.find("since its last report") != std::string::npos) out.push_back(line);
+    return out;
+  };
+  const uint32_t spoofed = host_address + 1;
+  const uint64_t second = ticks_of(1000000);
+  LogCapture log;
+  console::ScriptTimeBase(host, 1000);
+  hellos(spoofed, 100);
+  EXPECT_EQ(answers(), (std::map<uint32_t, int>{{spoofed, 1}})) << "one address, one answer";
+  for (uint32_t i = 0; i < 40; ++i) hellos(spoofed + 1 + i, 2);
+  const auto many = answers();
+  EXPECT_EQ(many.size(), 31u) << "32 answers in the second in all";
+  for (const auto& [to, n] : many) EXPECT_EQ(n, 1) << to;
+  ASSERT_EQ(reports(log).size(), 1u) << "the first left unanswered is told of at once";
+  EXPECT_NE(reports(log)[0].find("; 1 hellos answered, 1 left unanswered past the answers' budget"), std::string::npos)
+      << reports(log)[0];
+  console::ScriptTimeBase(host, second - 1);
+  hellos(spoofed, 1);
+  EXPECT_TRUE(answers().empty()) << "still the same second";
+  console::ScriptTimeBase(host, second);
+  hellos(spoofed, 1);
+  EXPECT_EQ(answers(), (std::map<uint32_t, int>{{spoofed, 1}})) << "the next second";
+  console::ScriptTimeBase(host, 1000 + 60 * second);
+  EXPECT_FALSE(C(0).Receive(S(0)));
+  ASSERT_EQ(reports(log).size(), 2u) << "a minute after the first";
+  EXPECT_NE(reports(log)[1].find("; 32 hellos answered, 148 left unanswered past the answers' budget"), std::string::npos)
+      << reports(log)[1];
+  EXPECT_EQ(netlib::Counts(host).answered, 33u);
+  EXPECT_EQ(netlib::Counts(host).answers_held, 149u);
+  for (const auto& [address, fd] : fds) ::close(fd);
+  console::ReleaseTimeBase(host);
+}
+
 // A console keeps the public keys of 256 addresses. Past that, a new key
 // takes the place of the one heard longest ago whose address the game does
 // not keep; a sender whose key went that way and who seals a datagram under
@@ -941,6 +1016,47 @@ TEST_F(NetLibraryTest, ADatagramFillsTheBuffersInTurnEachUpToItsOwnSize) {
 
 // A console that only listens logs a changed loss setting at its next
 // receive too; one with a tap of its own sends through that tap and logs none.
+// The other two impairments of the settings: every datagram sent twice, and
+// each held back 0 to 200 ms, which brings them out of order; the held ones
+// go out at the sender's later calls once due.
+TEST_F(NetLibraryTest, DuplicateAndDelaySettingsDoubleAndReorderSends) {
+  Start(2);
+  const std::vector<std::string> names = {"net_drop_seed", "net_duplicate_percent", "net_delay_ms"};
+  std::vector<std::string> saved;
+  for (const std::string& n : names) saved.push_back(*rex::cvar::GetFlagByName(n));
+  rex::cvar::SetFlagByName("net_drop_seed", "5");
+  const uint32_t sender = C(0).Socket(netlib::kProtocolUdp, kBroadcastPort);
+  const uint32_t receiver = C(1).Socket(netlib::kProtocolUdp, kBroadcastPort);
+  ASSERT_EQ(C(1).bind_result(), 0u);
+  netlib::SetSendTap(network_->console(0).base(), nullptr);
+  auto numbers = [&](uint32_t expected) {
+    for (uint32_t i = 0; i < 20; ++i) EXPECT_EQ(C(0).Send(sender, network_->address(1), kBroadcastPort, Numbered(i)), 0u);
+    std::vector<uint32_t> got;
+    for (int round = 0; round < 200 && got.size() < expected; ++round) {
+      C(0).Receive(S(0));
+      netlib::WaitForDatagram(network_->console(1).base(), 20);
+      for (const Received& r : C(1).ReceiveAll(receiver)) got.push_back(NumberOf(r));
+    }
+    return got;
+  };
+  rex::cvar::SetFlagByName("net_duplicate_percent", "100");
+  std::vector<uint32_t> twice = numbers(40);
+  std::sort(twice.begin(), twice.end());
+  std::vector<uint32_t> expected;
+  for (uint32_t i = 0; i < 20; ++i) expected.insert(expected.end(), {i, i});
+  EXPECT_EQ(twice, expected);
+  rex::cvar::SetFlagByName("net_duplicate_percent", "0");
+  rex::cvar::SetFlagByName("net_delay_ms", "200");
+  const std::vector<uint32_t> late = numbers(20);
+  std::vector<uint32_t> sorted = late;
+  std::sort(sorted.begin(), sorted.end());
+  std::vector<uint32_t> once(20);
+  std::iota(once.begin(), once.end(), 0u);
+  EXPECT_EQ(sorted, once);
+  EXPECT_NE(late, sorted) << "held back by different times, they come out of order";
+  for (size_t i = 0; i < names.size(); ++i) rex::cvar::SetFlagByName(names[i], saved[i]);
+}
+
 TEST_F(NetLibraryTest, AListenerWithoutATapLogsAChangedDropSettingAtItsReceive) {
   Start(2);
   const std::vector<std::string> names = {"net_drop_percent", "net_drop_seed"};

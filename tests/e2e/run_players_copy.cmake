@@ -2,18 +2,30 @@
 # file, so the port's unplaced block holds only the program's built-in
 # values and the player's data it stands for reads 0. Without a press the
 # start-up chain must play through to the title screen's end (screen 5)
-# on its own; the script (SCRIPT) then takes the menus into the stage
-# (STAGE) and quits, waiting on the state lines for each screen. The run
-# must end on its QUIT, log where the block's words came from, and name
-# each feature that ran without its data (the stage grid's pictures among
-# them).
+# on its own; the plan (PLAN, which tb-link-match, DRIVER, plays: each line
+# goes to the input script once the state lines show what it waits for,
+# WAIT seconds at most) then takes the menus into the stage (STAGE) and
+# quits. The run must end on its QUIT, log where the block's words came
+# from, and name each feature that ran without its data (the stage grid's
+# pictures among them).
 include(${CMAKE_CURRENT_LIST_DIR}/synthetic_game.cmake)
 synthetic_install()
 file(REMOVE ${WORK}/resources/assets/port_block.bin)
-configure_file(${SCRIPT} ${WORK}/script.txt COPYONLY)
+file(WRITE ${WORK}/script.txt "")
+set(PROGRAM resources/runtime/${PROGRAM_NAME})
+math(EXPR WAIT "${WAIT} * ${SYNTHETIC_MACHINE_TENTHS} / 10")
+configure_file(${PLAN} ${WORK}/plan.txt @ONLY)
 file(WRITE ${WORK}/resources/userdata/tb.toml
      "tb_debug_no_picture = true\ntb_debug_input_file = \"${WORK}/script.txt\"\ntb_debug_state_frames = 10\n")
-synthetic_run(OFFSCREEN)
+set(ENV{SDL_VIDEODRIVER} offscreen)
+set(ENV{SDL_AUDIODRIVER} dummy)
+execute_process(COMMAND ${DRIVER} ${WORK}/plan.txt RESULT_VARIABLE code OUTPUT_VARIABLE plan_steps
+                ERROR_VARIABLE plan_err TIMEOUT ${TIME_LIMIT})
+file(WRITE ${WORK}/plan.log "${plan_steps}${plan_err}")
+file(READ ${WORK}/run.log log)
+if(NOT code EQUAL 0)
+  message(FATAL_ERROR "the plan did not run to its end (${WORK}/plan.log):\n${plan_steps}${plan_err}")
+endif()
 synthetic_require_lines("${log}" "start-up" "placed at 0x82000000" "entry 0x8235E4A8"
                         "Port block: no [^\n]*; the built-in values only"
                         "Unplaced words of all: [1-9][0-9]* built in, 0 from the block file, [0-9]+ read 0")

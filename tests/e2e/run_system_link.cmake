@@ -1,21 +1,22 @@
 # Two instances of the game program on the synthetic game, each installed
-# on its own with its own loopback address and input script, driven through
-# PLAN by tb-link-match (DRIVER): the host hosts a system-link game, the
-# other finds and joins it, their links are cut for less than their
-# time-out and the match goes on, both lose a tenth of their datagrams, and
-# the links are cut for good: the host removes the joiner and hosts on, the
-# joiner goes back to the front end and tells its player that the host was
-# lost. The host runs without a picture; the joiner draws on Vulkan (with
-# COMPILER beside it) under a virtual display of the run's own, and its
-# steps (JOIN_STEPS) are pictured: the host-lost text on the menu it ends
-# on, and the menu once the text has gone, whose difference in the text's
-# box (MESSAGE_BOX "x,y,w,h") CHECK counts, at least MESSAGE_INK pixels. A
-# state line every 30 frames of a stage shows the host's shot, and the
-# game's own fixed step makes the host's turn the same number of ticks
-# however slow the frames. The port base is drawn at random so parallel runs
-# do not hear each other's broadcasts. WAIT_SCALE scales every wait of the
-# plan as the tree needs, and the run scales it again by the machine's load
-# as it does its limit.
+# on its own with its own loopback address and input script, driven
+# through PLAN by tb-link-match (DRIVER): the host hosts a system-link
+# game, the other finds and joins it, their links are cut for less than
+# their time-out and the match goes on, it goes on too over links that
+# lose, double and reorder what both send, and the links are cut for good:
+# the host removes the joiner and hosts on, the joiner goes back to the
+# front end and tells its player that the host was lost. The host runs
+# without a picture; the joiner draws on Vulkan (with COMPILER beside it)
+# under a virtual display of the run's own, and its steps (JOIN_STEPS) are
+# pictured: the host-lost text on the menu it ends on, and the menu once
+# the text has gone, whose difference in the text's box (MESSAGE_BOX
+# "x,y,w,h") CHECK counts, at least MESSAGE_INK pixels. A state line every
+# 30 frames of a stage shows the host's shot, and the game's own fixed
+# step makes the host's turn the same number of ticks however slow the
+# frames. The port base is drawn at random so parallel runs do not hear
+# each other's broadcasts. WAIT_SCALE scales every wait of the plan as the
+# tree needs, and the run scales it again by the machine's load as it does
+# its limit.
 include(${CMAKE_CURRENT_LIST_DIR}/synthetic_game.cmake)
 set(root ${WORK})
 file(REMOVE_RECURSE ${root})
@@ -74,12 +75,12 @@ endif()
 set(WORK ${HOST_DIR})
 synthetic_require_start_up("${host_log}")
 synthetic_require_lines("${host_log}" "host" "TBLINK network mode 1 -> 4"
-                        "127\\.0\\.0\\.${host_octet} drops 10 % of its outgoing datagrams \\(seed ${draw}\\)")
+                        "127\\.0\\.0\\.${host_octet} drops 20 % [^\n]* 0 to 80 ms \\(seed ${draw}\\)")
 set(WORK ${JOIN_DIR})
 synthetic_require_start_up("${join_log}")
 synthetic_require_lines("${join_log}" "joiner" "TBLINK found the game of 127\\.0\\.0\\.${host_octet}\n"
                         "TBLINK network mode [0-3] -> 4" "TBPROGRESS stage 90 screen 31\n"
-                        "127\\.0\\.0\\.${join_octet} drops 10 % of its outgoing datagrams")
+                        "127\\.0\\.0\\.${join_octet} drops 20 % of its outgoing datagrams, sends 10 %")
 # The short cut removed nobody: each removed the other once, at the end.
 foreach(side IN ITEMS host join)
   string(REGEX MATCHALL "TBLINK peer [0-9]+ is removed from the game" removals "${${side}_log}")

@@ -1,28 +1,43 @@
-# tb-synth-game's command line: --help, no argument, an unknown option and a
-# second folder print its usage, end with 2 and write nothing, in the
+# tb-synth-game's command line: --help prints its usage on standard output
+# and ends with 0; no argument, an unknown option and a second folder print
+# it on standard error and end with 2; none of them writes anything, in the
 # working folder or anywhere else; a folder alone is written.
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
-function(expect_usage what)
+set(usage_line "Usage: tb-synth-game FOLDER \\[--package FILE\\]")
+function(expect_usage what expected_code)
   execute_process(COMMAND ${SYNTH} ${ARGN} WORKING_DIRECTORY ${WORK}
                   RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT code EQUAL 2)
-    message(FATAL_ERROR "${what}: exit code ${code}, not 2")
+  if(NOT code EQUAL expected_code)
+    message(FATAL_ERROR "${what}: exit code ${code}, not ${expected_code}")
   endif()
-  if(NOT "${out}${err}" MATCHES "Usage: tb-synth-game FOLDER \\[--package FILE\\]")
-    message(FATAL_ERROR "${what}: no usage text (${out}${err})")
+  # Asked for, the usage is the output; otherwise it is the error, and the
+  # output stays empty.
+  if(expected_code EQUAL 0)
+    set(shown "${out}")
+    set(other "${err}")
+  else()
+    set(shown "${err}")
+    set(other "${out}")
+  endif()
+  if(NOT shown MATCHES "${usage_line}")
+    message(FATAL_ERROR "${what}: no usage text where it belongs (out: ${out} err: ${err})")
+  endif()
+  if(NOT other STREQUAL "")
+    message(FATAL_ERROR "${what}: the other stream holds ${other}")
   endif()
   file(GLOB_RECURSE left RELATIVE ${WORK} ${WORK}/* ${WORK}/.*)
   if(left)
     message(FATAL_ERROR "${what}: it wrote ${left}")
   endif()
 endfunction()
-expect_usage("--help" --help)
-expect_usage("no argument")
-expect_usage("an unknown option" --pakage x)
-expect_usage("a package without its file" game --package)
-expect_usage("a second folder" game other)
-expect_usage("--help after a folder" game --help)
+expect_usage("--help" 0 --help)
+expect_usage("-h" 0 -h)
+expect_usage("--help after a folder" 0 game --help)
+expect_usage("no argument" 2)
+expect_usage("an unknown option" 2 --pakage x)
+expect_usage("a package without its file" 2 game --package)
+expect_usage("a second folder" 2 game other)
 
 execute_process(COMMAND ${SYNTH} game WORKING_DIRECTORY ${WORK} RESULT_VARIABLE code ERROR_VARIABLE err)
 if(NOT code EQUAL 0 OR NOT EXISTS ${WORK}/game/default.xex)

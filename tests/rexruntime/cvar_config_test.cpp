@@ -170,6 +170,54 @@ TEST_F(CvarConfigTest, AMalformedFileIsReportedWithItsLineAndChangesNothing) {
   EXPECT_TRUE(rex::cvar::LoadConfig(file));
 }
 
+// A setting given twice and a NUL byte are as malformed as a broken line.
+TEST_F(CvarConfigTest, ADuplicateKeyOrANulByteMakesTheFileMalformed) {
+  using namespace std::string_literals;
+  for (const std::string& text : {"t_cfg_width = 640\nt_cfg_width = 800\n"s, "t_cfg_width = 640\n\0\n"s}) {
+    folder.Write("tb.toml", text);
+    const auto status = rex::cvar::LoadConfig(file);
+    EXPECT_FALSE(status.ok);
+    EXPECT_TRUE(status.malformed);
+    EXPECT_FALSE(status.unreadable);
+    EXPECT_EQ(width, 1280);
+  }
+  EXPECT_FALSE(rex::cvar::LoadConfig(folder / "none.toml").malformed);
+}
+
+// Each malformed file the player had is kept: a later one never replaces an
+// earlier copy, and the same text is kept only once.
+TEST_F(CvarConfigTest, MalformedFilesAreKeptAsideWithoutLosingAnEarlierCopy) {
+  const auto bak = [&](const char* suffix) { return folder / (std::string("tb.toml") + suffix); };
+  folder.Write("tb.toml", "first = = 1\n");
+  EXPECT_EQ(rex::cvar::SetAsideConfig(file), bak(".bak"));
+  EXPECT_FALSE(std::filesystem::exists(file));
+  EXPECT_EQ(ScratchFolder::Read(bak(".bak")), "first = = 1\n");
+
+  folder.Write("tb.toml", "second = = 2\n");
+  ASSERT_TRUE(rex::cvar::SaveConfig(file)) << "a save keeps a copy of its own";
+  EXPECT_EQ(ScratchFolder::Read(bak(".bak")), "first = = 1\n");
+  EXPECT_EQ(ScratchFolder::Read(bak(".bak.2")), "second = = 2\n");
+  EXPECT_TRUE(rex::cvar::LoadConfig(file));
+
+  folder.Write("tb.toml", "first = = 1\n");
+  EXPECT_EQ(rex::cvar::SetAsideConfig(file), bak(".bak")) << "the same text is already kept";
+  EXPECT_FALSE(std::filesystem::exists(file));
+  EXPECT_FALSE(std::filesystem::exists(bak(".bak.3")));
+
+  // A place taken by something else is passed over.
+  std::filesystem::create_directories(bak(".bak.3"));
+  folder.Write("tb.toml", "third = = 3\n");
+  EXPECT_EQ(rex::cvar::SetAsideConfig(file), bak(".bak.4"));
+  for (int n = 5; n <= 99; ++n) folder.Write("tb.toml.bak." + std::to_string(n), "taken");
+  folder.Write("tb.toml", "fourth = = 4\n");
+  EXPECT_EQ(rex::cvar::SetAsideConfig(file), std::nullopt) << "every place is taken";
+  EXPECT_FALSE(rex::cvar::SaveConfig(file));
+  EXPECT_EQ(ScratchFolder::Read(file), "fourth = = 4\n") << "nothing of the player's is lost";
+  std::filesystem::remove(bak(".bak.99"));
+  EXPECT_EQ(rex::cvar::SetAsideConfig(file), bak(".bak.99"));
+  EXPECT_EQ(rex::cvar::SetAsideConfig(folder / "none.toml"), std::nullopt);
+}
+
 TEST_F(CvarConfigTest, RefusedAndWrongKindValuesKeepTheirSettings) {
   folder.Write("tb.toml", "t_cfg_width = \"wide\"\nt_cfg_sens = [1, 2]\nt_cfg_fps = 1\n");
   ASSERT_TRUE(rex::cvar::LoadConfig(file));

@@ -1,8 +1,8 @@
 #pragma once
 // A font of block letters drawn on a 5 x 7 grid (capitals, digits and a few
-// marks), each grid square `scale` texels,
-// white where the letter is and clear around it. The synthetic game's two
-// fonts are this one at two scales; tests load the same packages.
+// marks), each grid square `scale` texels, white where the letter is and
+// clear around it: the text chain's tests find each letter's squares on the
+// drawn picture. (The synthetic game's fonts are tools/synth_game's.)
 #include <cstdint>
 #include <string>
 

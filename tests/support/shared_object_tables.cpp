@@ -1,8 +1,11 @@
 #include "support/shared_object_tables.h"
 
+#include "core_heap/heap.h"
 #include "net_records/properties.h"
 #include "net_core/peer_status_messages.h"
 #include "net_replication/shared_objects.h"
+#include "net_transport/control_messages.h"
+#include "net_transport/message_pacing.h"
 #include "net_transport/net_messages.h"
 
 namespace tb::test {
@@ -67,6 +70,30 @@ void WriteSharedObjectClassTables(uint8_t* b, uint32_t pin_class_id, uint32_t st
   Store32(b, kPeerStatusMessageClass + 4 * kMessageOpRead, slots::PeerStatusMessageWrite.guest_address());
   Store32(b, kPeerStatusMessageClass + 4 * kMessageOpOnQueued, slots::PeerStatusMessageQueueKey.guest_address());
   Store32(b, kPeerStatusMessageClass + 4 * kMessageOpResendInterval, slots::PeerStatusMessageInterval.guest_address());
+}
+
+void WriteSyntheticMessageClasses(uint8_t* b) {
+  // The base class: a message is freed by the base destructor, keyed by its
+  // connection's pace when queued and sent again after the pace's delay
+  // (the base class's own resend operation, the delivery record's interval,
+  // has no known address), ready and applied at once, and nothing else.
+  for (uint32_t op = 0; op < kMessageClassSlots; ++op)
+    Store32(b, kMessageBaseClass + 4 * op, slots::SharedReturnZero.guest_address());
+  Store32(b, kMessageBaseClass + 4 * kMessageOpDestroy, slots::NetMessageDestroy.guest_address());
+  for (uint32_t op = kMessageOpIsReady; op < kMessageClassSlots; ++op)
+    Store32(b, kMessageBaseClass + 4 * op, slots::ReturnOne.guest_address());
+  Store32(b, kMessageBaseClass + 4 * kMessageOpResendInterval, slots::PeerStatusMessageInterval.guest_address());
+  Store32(b, kMessageBaseClass + 4 * kMessageOpOnQueued, slots::MessageDueTimeSet.guest_address());
+  // The pin's and the status message's class ids are left to the program,
+  // which knows routines for them.
+  WriteSharedObjectClassTables(b, 0, 0);
+  for (uint32_t table : {kPinMessageClass, kRequestMessageClass, kReplyMessageClass, kAnnounceMessageClass,
+                         kTakeMessageClass, kTakeReplyMessageClass, kPresenceMessageClass, kNotifyMessageClass,
+                         kPeerTimeStampMessageClass, kPeerStatusMessageClass, kPropertyValueMessageClass,
+                         kPropertyAnnounceMessageClass})
+    for (uint32_t op = 0; op < kMessageClassSlots; ++op)
+      if (op != kMessageOpClassId && Load32(b, table + 4 * op) == 0)
+        Store32(b, table + 4 * op, Load32(b, kMessageBaseClass + 4 * op));
 }
 
 }  // namespace tb::test

@@ -12,5 +12,12 @@ void WriteSharedObjectClassTables(uint8_t* base, uint32_t pin_class_id, uint32_t
 // The shared-object domain handler's class as the image holds it, its
 // preparation at `prepare`: what the static start-up's handler calls.
 void WriteSharedObjectHandlerClass(uint8_t* base, uint32_t prepare);
+// The synthetic game's message classes: the base class every class table
+// starts from, and the shared objects', the link upkeep's and the property
+// messages' tables with every operation they have none of their own for
+// (their class ids excepted) the base class's. Their resends are paced by
+// the connection's round trip and limited to 1,000 ms, as the lobby's and
+// the link upkeep's classes of a player's copy limit them.
+void WriteSyntheticMessageClasses(uint8_t* base);
 
 }  // namespace tb::test

@@ -1,9 +1,10 @@
-// The two fonts start-up loads: glyph-table fonts of block letters (the
-// main font larger than the message font), what the image holds for their
+// The two fonts start-up loads: glyph-table fonts rasterised from a Debian
+// face (the main font larger than the message font), what the image holds for their
 // kind (the routine table, the shaders and the vertex declaration the kind's
 // shaders are made from at start-up), what drawing a text reads there, and
 // the frame's tile rectangles the render targets are sized by.
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <string>
 
@@ -14,8 +15,8 @@
 #include "render_text/render_text.h"
 #include "render_front/render_front.h"
 #include "scene/scene_records.h"
-#include "support/block_letters.h"
 #include "support/glyph_shaders.h"
+#include "synthetic_fonts.h"
 #include "text_engine/text_engine.h"
 
 namespace tb::synth {
@@ -30,12 +31,17 @@ constexpr uint32_t kVertexCodeRoom = kGlyphTablePixelCodeB - kGlyphTableVertexCo
 constexpr uint32_t kPixelCodeARoom = kGlyphTableVertexCode - kGlyphTablePixelCodeA;
 constexpr uint32_t kPixelCodeBRoom = kGlyphTableFontTable - kGlyphTablePixelCodeB;
 
-bool write_package(const std::filesystem::path& file, int scale) {
+bool write_package(const std::filesystem::path& file, SyntheticFontKind kind) {
   test::PackageSpec spec;
   spec.magic = kPackageMagicText;
   spec.signature = kPackageSignatureText;
-  const auto font = test::BlockLetterFont(scale, kDefaultAllocator, kPhysicalAllocator, kTypeNames[kFontType],
-                                          kTypeNames[kTextureType]);
+  test::FontPackageSpec font;
+  std::string error;
+  if (!SyntheticFont(kind, kDefaultAllocator, kPhysicalAllocator, kTypeNames[kFontType], kTypeNames[kTextureType], font,
+                     error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return false;
+  }
   const auto bytes = test::FontPackage(spec, font);
   std::ofstream out(file, std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -131,7 +137,8 @@ bool write_shader(GuestImage& image, uint32_t at, uint32_t room, const test::Sha
 }  // namespace
 
 bool WriteFonts(GuestImage& image, const std::filesystem::path& out) {
-  if (!write_package(out / "font_main.pkg", kMainFontScale) || !write_package(out / "font_small.pkg", kSmallFontScale))
+  if (!write_package(out / "font_main.pkg", SyntheticFontKind::kMain) ||
+      !write_package(out / "font_small.pkg", SyntheticFontKind::kSmall))
     return false;
   write_routine_table(image);
   write_declaration(image);

@@ -18,8 +18,6 @@ inline constexpr const char* kPackageMagicText = "PK01";
 inline constexpr const char* kPackageSignatureText = "Q88-PACKAGE-7";
 // The registry's default memory entry, where the packages' sections go.
 inline constexpr const char* kDefaultAllocator = "main";
-// The synthetic fonts' block letters: squares of this many texels.
-inline constexpr int kMainFontScale = 3, kSmallFontScale = 2;
 // The registry's physical memory entry, where texels go.
 inline constexpr const char* kPhysicalAllocator = "gpu";
 // The resource type names, in the order start-up registers them.

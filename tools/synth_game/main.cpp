@@ -30,10 +30,17 @@ constexpr const char* kUsage =
     "                   which the launcher imports\n"
     "  --help           show this text\n";
 
-// Nothing is written after a usage text: exit code 2.
-int usage(std::FILE* to, const std::string& problem = {}) {
-  if (!problem.empty()) std::fprintf(to, "tb-synth-game: %s\n\n", problem.c_str());
-  std::fputs(kUsage, to);
+// Nothing is written after a usage text. Asked for, it goes to standard
+// output with exit code 0; after a command line the tool cannot take, to
+// standard error with exit code 2.
+int help() {
+  std::fputs(kUsage, stdout);
+  return 0;
+}
+
+int usage(const std::string& problem = {}) {
+  if (!problem.empty()) std::fprintf(stderr, "tb-synth-game: %s\n\n", problem.c_str());
+  std::fputs(kUsage, stderr);
   return 2;
 }
 
@@ -44,20 +51,20 @@ int main(int argc, char** argv) {
   bool packed = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--help" || arg == "-h") return usage(stdout);
+    if (arg == "--help" || arg == "-h") return help();
     if (arg == "--package") {
-      if (i + 1 == argc || argv[i + 1][0] == '\0') return usage(stderr, "--package needs a file");
+      if (i + 1 == argc || argv[i + 1][0] == '\0') return usage("--package needs a file");
       package_name = argv[++i];
       packed = true;
     } else if (!arg.empty() && arg[0] == '-') {
-      return usage(stderr, "unknown option " + arg);
+      return usage("unknown option " + arg);
     } else if (folder.empty()) {
       folder = arg;
     } else {
-      return usage(stderr, "one folder only: " + arg);
+      return usage("one folder only: " + arg);
     }
   }
-  if (folder.empty()) return usage(stderr);
+  if (folder.empty()) return usage();
   const std::filesystem::path out = folder;
   const std::filesystem::path package = packed ? std::filesystem::absolute(package_name) : std::filesystem::path();
   // A package inside the folder would be packed into the next one.

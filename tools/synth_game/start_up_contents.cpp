@@ -9,7 +9,7 @@
 #include "game_resource_startup/resource_startup.h"
 #include "game_main/game_main.h"
 #include "guest_image.h"
-#include "support/block_letters.h"
+#include "synthetic_fonts.h"
 #include "support/debug_menu_tables.h"
 #include "support/lobby_tables.h"
 #include "support/net_player_tables.h"
@@ -36,11 +36,13 @@ void write_floats(GuestImage& image) {
   image.PutF32(kConst19B0, 1.0f / 60.0f);
   // Below this frame rate a new low is recorded.
   image.PutF32(kConst3688, 50.0f);
-  // The two fonts' size parameters: their line heights in pixels (a font's
-  // size over its line height scales its glyphs), so the synthetic fonts
-  // draw at the size of their texels.
-  image.PutF32(kConst378C, float(test::BlockLetterLineHeight(kMainFontScale)));
-  image.PutF32(kConstB88, float(test::BlockLetterLineHeight(kSmallFontScale)));
+  // The two fonts' size parameters: their line heights (a font's size over
+  // its line height scales its glyphs), so the synthetic fonts draw at their
+  // own units. The main one is also the aim sprite's half size, which shows
+  // the sprite's 32 units whole; the small one also puts the options list's
+  // cursor half a row below the list's top.
+  image.PutF32(kConst378C, float(kMainFontLineHeight));
+  image.PutF32(kConstB88, float(kSmallFontLineHeight));
 }
 
 void write_resource_names(GuestImage& image) {

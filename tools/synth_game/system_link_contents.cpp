@@ -26,43 +26,8 @@
 
 namespace tb::synth {
 
-namespace {
-
-// The message base class every class table of the port starts from: a
-// message is freed by the base destructor, keyed by its connection's pace
-// when queued and sent again after the pace's delay, ready and applied at
-// once, and nothing else.
-void write_message_base_class(GuestImage& image) {
-  for (uint32_t op = 0; op < kMessageClassSlots; ++op)
-    image.Put32(kMessageBaseClass + 4 * op, slots::SharedReturnZero.guest_address());
-  image.Put32(kMessageBaseClass + 4 * kMessageOpDestroy, slots::NetMessageDestroy.guest_address());
-  for (uint32_t op = kMessageOpIsReady; op < kMessageClassSlots; ++op)
-    image.Put32(kMessageBaseClass + 4 * op, slots::ReturnOne.guest_address());
-  image.Put32(kMessageBaseClass + 4 * kMessageOpResendInterval, slots::MessageResendDelayGet.guest_address());
-  image.Put32(kMessageBaseClass + 4 * kMessageOpOnQueued, slots::MessageDueTimeSet.guest_address());
-}
-
-// The shared objects', the link upkeep's and the property messages' classes. The pin's and
-// the status message's class ids are left to the program, which knows
-// routines for them; every operation a class has none of its own for is the
-// base class's.
-void write_peer_message_classes(GuestImage& image) {
-  uint8_t* b = image.base();
-  test::WriteSharedObjectClassTables(b, 0, 0);
-  for (uint32_t table : {kPinMessageClass, kRequestMessageClass, kReplyMessageClass, kAnnounceMessageClass,
-                         kTakeMessageClass, kTakeReplyMessageClass, kPresenceMessageClass, kNotifyMessageClass,
-                         kPeerTimeStampMessageClass, kPeerStatusMessageClass, kPropertyValueMessageClass,
-                         kPropertyAnnounceMessageClass})
-    for (uint32_t op = 0; op < kMessageClassSlots; ++op)
-      if (op != kMessageOpClassId && Load32(b, table + 4 * op) == 0)
-        image.Put32(table + 4 * op, Load32(b, kMessageBaseClass + 4 * op));
-}
-
-}  // namespace
-
 void WriteSystemLinkImage(GuestImage& image) {
-  write_message_base_class(image);
-  write_peer_message_classes(image);
+  test::WriteSyntheticMessageClasses(image.base());
   // The join's time limit in seconds of the network clock (the image's
   // general float the join timer adds); with 0 a join has run out before the
   // host's answer can come.

@@ -11,6 +11,7 @@
 
 #include "front_end_menus/front_end_state.h"
 #include "front_end_setup/front_end_words.h"
+#include "front_end_setup/later_screens.h"
 #include "render_text/text_bank.h"
 #include "guest_image.h"
 #include "port_block_writer.h"
@@ -88,12 +89,16 @@ const MenuItem kMenuItems[] = {
 };
 
 // The mission screens' texts, in rising ids: the difficulties' names and
-// the heading's ending after them, an objective's status on the status page
-// and the briefing's first page title.
+// the heading's ending after them, the difficulty screen's title and rows,
+// an objective's status on the status page, the briefing's first page title
+// and the status page's title, its outcome line's lead and the outcomes.
 constexpr int kMissionTextBank = 39;
 const test::TextBankTexts kMissionTexts = {
     {39955, u"EASY"},     {39956, u"MEDIUM"},       {39957, u"HARD"},       {39958, u"CUSTOM"},
-    {39968, u" LEVEL"},   {40027, u"COMPLETE"},     {40028, u"NOT YET"},    {40029, u"OBJECTIVES"},
+    {39968, u" LEVEL"},   {39971, u"DIFFICULTY"},   {39972, u"EASY"},       {39973, u"MEDIUM"},
+    {39974, u"HARD"},     {39975, u"CUSTOM"},       {40027, u"COMPLETE"},   {40028, u"NOT YET"},
+    {40029, u"OBJECTIVES"}, {40034, u"MISSION STATUS"}, {40035, u"MISSION "}, {40036, u"FAILED"},
+    {40037, u"ABORTED"},  {40038, u"COMPLETE"},     {40039, u"NOT COMPLETE"},
 };
 
 // The mission screens' heading joins the stage row's label and its name
@@ -223,6 +228,11 @@ void WriteMenuLayout(GuestImage& image, PortBlockWriter& block) {
   for (uint32_t i = 0; i < 7; ++i) block.PutF32(fe::kMainMenuPanel + 4 * i, panel[i]);
   // The network menus' caption line, below the window's top edge.
   image.PutF32(kCaptionY, 40.0f);
+  // The numbered lists' marker: the byte print's format of a row number
+  // (three characters and the end in the row's four-byte buffer).
+  image.PutString(kRowMarkerFormat, "%d");
+  // The options list's left edge, the mission panels' text column.
+  image.PutF32(kOptionsMenuX, 55.0f);
   // The stage grid's cells, five columns by four rows inside the pointer's
   // 440 x 330 plane, and its pictures' brightness: closed, under the
   // pointer, open. A cell's anchor is where the pointer picks it (the

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <string_view>
@@ -44,7 +45,18 @@ int32_t g_drop_seed = 1;
 rex::cvar::FlagRegistrar g_drop_flag{rex::cvar::Int32Flag(
     "net_drop_percent", "Network", "Diagnostic: percentage (0 to 100) of outgoing datagrams dropped", g_drop_percent)};
 rex::cvar::FlagRegistrar g_drop_seed_flag{rex::cvar::Int32Flag(
-    "net_drop_seed", "Network", "Diagnostic: seed of the draw that picks the dropped datagrams", g_drop_seed)};
+    "net_drop_seed", "Network",
+    "Diagnostic: seed of the draw that picks the dropped, doubled and held back datagrams", g_drop_seed)};
+int32_t g_duplicate_percent = 0;
+int32_t g_delay_ms = 0;
+rex::cvar::FlagRegistrar g_duplicate_flag{rex::cvar::Int32Flag(
+    "net_duplicate_percent", "Network", "Diagnostic: percentage (0 to 100) of outgoing datagrams sent twice",
+    g_duplicate_percent)};
+rex::cvar::FlagRegistrar g_delay_flag{rex::cvar::Int32Flag(
+    "net_delay_ms", "Network",
+    "Diagnostic: each outgoing datagram is held back a drawn 0 to this many milliseconds (0 to 1000), so some "
+    "arrive after later ones",
+    g_delay_ms)};
 
 constexpr uint32_t kFirstHandle = 0x100;
 constexpr size_t kMaxDatagram = 1264;
@@ -64,6 +76,12 @@ constexpr size_t kMaxPublicKeys = 256;
 // Hellos a console sends in a second of its time to senders whose sealed
 // datagrams it cannot open for want of their public key.
 constexpr uint32_t kHellosPerSecond = 32;
+// Hellos a console answers in a second of its time, in all and to any one
+// address: a peer needs one answer, and a flood of hellos (anyone who heard
+// a search answer can tag one, from any address it claims) draws no more
+// than this, most of it to no one address.
+constexpr uint32_t kAnswersPerSecond = 32;
+constexpr uint32_t kAnswersPerAddress = 1;
 // Agreements a console makes in a second of its time at most (one costs
 // about 0.1 ms): new public keys from spoofed addresses, each followed by a
 // datagram that wants its link key, cost no more than this.
@@ -79,6 +97,49 @@ struct HostSocket {
   bool broadcast_allowed = false;
   bool bound = false;
   uint16_t port = 0;
+};
+
+// The settings' impairment of a console's sends: a seeded draw drops a
+// share, sends a share twice and holds each copy back 0 to delay_ms ms of
+// the wall clock; what is held goes out at the console's next send or
+// receive once it is due, so later datagrams may pass it.
+class SettingsImpairment {
+ public:
+  struct Shares {
+    uint32_t loss = 0, duplicate = 0, delay_ms = 0;
+    bool operator==(const Shares&) const = default;
+  };
+  SettingsImpairment(Shares shares, uint64_t seed) : shares_(shares), state_(seed) {}
+  const Shares& shares() const { return shares_; }
+  void Send(OutgoingDatagram&& d) {
+    if (draw() % 100 < shares_.loss) return;
+    const int copies = draw() % 100 < shares_.duplicate ? 2 : 1;
+    for (int i = 0; i < copies; ++i) {
+      const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(draw() % (shares_.delay_ms + 1));
+      held_.emplace(due, i + 1 < copies ? d : std::move(d));
+    }
+    Flush();
+  }
+  // What is due; with `all`, everything held.
+  void Flush(bool all = false) {
+    const auto now = std::chrono::steady_clock::now();
+    while (!held_.empty() && (all || held_.begin()->first <= now)) {
+      Transmit(held_.begin()->second);
+      held_.erase(held_.begin());
+    }
+  }
+
+ private:
+  // splitmix64: the same seed draws the same on every machine.
+  uint64_t draw() {
+    uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
+  Shares shares_;
+  uint64_t state_;
+  std::multimap<std::chrono::steady_clock::time_point, OutgoingDatagram> held_;
 };
 
 // A secure send waiting for the link key.
@@ -132,6 +193,9 @@ struct Console {
   uint32_t agreements = 0;
   uint64_t hellos_since = 0;
   uint32_t hellos = 0;
+  uint64_t answers_since = 0;
+  uint32_t answers = 0;
+  std::map<uint32_t, uint32_t> answered;  // by address, in this second
   std::map<uint32_t, Peer> peers;
   std::map<KeyId, uint64_t> send_counters;
   // The replay window of each sender under each key, kept as long as the
@@ -147,10 +211,9 @@ struct Console {
   // before its envelope is checked.
   std::unique_ptr<uint8_t[]> wire;
   SendTap tap;
-  // The settings' loss, taken up at the first send or receive after it
-  // changes; a test's own tap goes first.
-  uint32_t loss_percent = 0;
-  SendTap loss_tap;
+  // The settings' impairment, taken up at the first send or receive after
+  // one of them changes; a test's own tap goes first.
+  std::unique_ptr<SettingsImpairment> impairment;
 };
 
 std::recursive_mutex g_lock;
@@ -266,7 +329,7 @@ std::string dotted(uint32_t a) {
 // The drops since the last report, by cause, once the minute since it has
 // passed (the first at once).
 void report_drops(Console& c, const uint8_t* base) {
-  if (dropped_total(c.counts) == dropped_total(c.reported)) return;
+  if (dropped_total(c.counts) == dropped_total(c.reported) && c.counts.answers_held == c.reported.answers_held) return;
   const uint64_t now = now_ticks(base);
   if (c.ever_reported && now - c.reported_at < kDropReportTicks) return;
   const EnvelopeCounts& n = c.counts;
@@ -275,12 +338,14 @@ void report_drops(Console& c, const uint8_t* base) {
       "Console {} dropped {} datagrams since its last report: {} without an envelope, {} of another version, {} "
       "without a key trailer, {} under an unknown key, {} before its link key, {} offering a public key it refused, {} "
       "with a wrong tag, {} replayed, {} too large, {} from an unknown sender, {} with a wrong count, {} naming a "
-      "class it cannot read, {} with a body its reader refused, {} messages other than a join request from a sender not admitted",
+      "class it cannot read, {} with a body its reader refused, {} messages other than a join request from a sender not "
+      "admitted; {} hellos answered, {} left unanswered past the answers' budget",
       dotted(c.config.address), dropped_total(n) - dropped_total(r), n.malformed - r.malformed,
       n.other_version - r.other_version, n.no_trailer - r.no_trailer, n.unknown_key - r.unknown_key,
       n.no_link_key - r.no_link_key, n.key_refused - r.key_refused, n.bad_tag - r.bad_tag, n.replayed - r.replayed,
       n.oversized - r.oversized, n.unknown_sender - r.unknown_sender, n.bad_count - r.bad_count,
-      n.no_reader - r.no_reader, n.refused_body - r.refused_body, n.not_admitted - r.not_admitted);
+      n.no_reader - r.no_reader, n.refused_body - r.refused_body, n.not_admitted - r.not_admitted,
+      n.answered - r.answered, n.answers_held - r.answers_held);
   c.reported = n;
   c.reported_at = now;
   c.ever_reported = true;
@@ -437,18 +502,30 @@ bool gather(const uint8_t* base, uint32_t buffers, uint32_t count, std::vector<u
   return true;
 }
 
-// The settings' loss for this console's sends (null: none), made again with
-// the seed whenever the percentage changes, and logged then (at the next
-// send or receive).
-const SendTap* settings_loss(Console& c) {
-  const uint32_t percent = static_cast<uint32_t>(std::clamp(g_drop_percent, 0, 100));
-  if (percent != c.loss_percent) {
-    c.loss_percent = percent;
-    c.loss_tap = percent ? LossyTap(percent, static_cast<uint32_t>(g_drop_seed)) : nullptr;
-    rex::GetLogger("net")->warn("Console {} drops {} % of its outgoing datagrams (seed {})", dotted(c.config.address),
-                                percent, g_drop_seed);
+// The settings' impairment of this console's sends (null: none), made again
+// with the seed whenever one of them changes, and logged then (at the next
+// send or receive); what it holds back goes out once due.
+SettingsImpairment* settings_impairment(Console& c) {
+  const SettingsImpairment::Shares shares{static_cast<uint32_t>(std::clamp(g_drop_percent, 0, 100)),
+                                          static_cast<uint32_t>(std::clamp(g_duplicate_percent, 0, 100)),
+                                          static_cast<uint32_t>(std::clamp(g_delay_ms, 0, 1000))};
+  const SettingsImpairment::Shares current = c.impairment ? c.impairment->shares() : SettingsImpairment::Shares{};
+  if (shares != current) {
+    if (c.impairment) c.impairment->Flush(true);
+    c.impairment = shares == SettingsImpairment::Shares{}
+                       ? nullptr
+                       : std::make_unique<SettingsImpairment>(shares, static_cast<uint32_t>(g_drop_seed));
+    if (shares.duplicate == 0 && shares.delay_ms == 0)
+      rex::GetLogger("net")->warn("Console {} drops {} % of its outgoing datagrams (seed {})", dotted(c.config.address),
+                                  shares.loss, g_drop_seed);
+    else
+      rex::GetLogger("net")->warn(
+          "Console {} drops {} % of its outgoing datagrams, sends {} % of them twice and holds each back 0 to {} ms "
+          "(seed {})",
+          dotted(c.config.address), shares.loss, shares.duplicate, shares.delay_ms, g_drop_seed);
   }
-  return c.loss_tap ? &c.loss_tap : nullptr;
+  if (c.impairment) c.impairment->Flush();
+  return c.impairment.get();
 }
 
 uint32_t connect_status(Console& c, const uint8_t* base, uint32_t address) {
@@ -558,8 +635,8 @@ bool emit(Console& c, OutgoingDatagram&& d) {
     c.tap(std::move(d));
     return true;
   }
-  if (const SendTap* loss = settings_loss(c)) {
-    (*loss)(std::move(d));
+  if (SettingsImpairment* impairment = settings_impairment(c)) {
+    impairment->Send(std::move(d));
     return true;
   }
   return Transmit(d);
@@ -666,6 +743,28 @@ void greet_budgeted(Console& c, const uint8_t* base, int fd, uint32_t to, uint16
   greet(c, fd, to, host_port, id, GreetingKind::kHello);
 }
 
+// An answer to a hello within the second's budgets; one past them is
+// counted, and told of in the drops' report.
+void answer_budgeted(Console& c, const uint8_t* base, int fd, uint32_t to, uint16_t host_port, const KeyId& id) {
+  const uint64_t now = now_ticks(base);
+  if (now - c.answers_since >= kSecondTicks) {
+    c.answers_since = now;
+    c.answers = 0;
+    c.answered.clear();
+  }
+  uint32_t& to_address = c.answered[to];
+  if (c.answers >= kAnswersPerSecond || to_address >= kAnswersPerAddress) {
+    if (to_address == 0) c.answered.erase(to);
+    ++c.counts.answers_held;
+    report_drops(c, base);
+    return;
+  }
+  ++c.answers;
+  ++to_address;
+  ++c.counts.answered;
+  greet(c, fd, to, host_port, id, GreetingKind::kAnswer);
+}
+
 // A greeting on a secure socket: the sender's public key taken, and a hello
 // answered with this console's.
 void take_greeting(Console& c, const uint8_t* base, const HostSocket& s, uint32_t sender, uint16_t host_port,
@@ -674,7 +773,7 @@ void take_greeting(Console& c, const uint8_t* base, const HostSocket& s, uint32_
   if (count_refused(c, base, greeting.verdict, sender)) return;
   ++c.counts.greetings;
   if (take_public(c, base, sender, greeting.key) && greeting.kind == GreetingKind::kHello)
-    greet(c, s.fd, sender, host_port, greeting.id, GreetingKind::kAnswer);
+    answer_budgeted(c, base, s.fd, sender, host_port, greeting.id);
 }
 
 uint32_t do_send(Console& c, uint8_t* base, const PPCContext& ctx) {
@@ -804,7 +903,7 @@ bool next_datagram(Console& c, const uint8_t* base, HostSocket& s, size_t& got, 
 
 uint32_t do_receive(Console& c, uint8_t* base, const PPCContext& ctx) {
   // A console that only listens takes a changed loss up (and logs it) too.
-  if (!c.tap) settings_loss(c);
+  if (!c.tap) settings_impairment(c);
   // Drops held back by the minute's limit are reported once it has passed.
   report_drops(c, base);
   HostSocket* s = socket_of(c, ctx.r3.u32);

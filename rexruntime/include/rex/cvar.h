@@ -53,6 +53,12 @@ struct FlagEntry {
   std::optional<double> max;
   std::vector<std::string> allowed;                // accepted texts; empty = any
   std::function<bool(std::string_view)> validate;  // optional extra check before parse
+  // An extra check of the values of the command line and the environment
+  // alone (the settings file holds what the program itself wrote).
+  std::function<bool(std::string_view)> validate_option;
+  // What the setting takes, in words, when `validate` refuses texts of its
+  // type ("a key name or several ..."); AllowedText gives it.
+  std::string takes;
   std::string default_value;
   // Run-time state that parts of the program share by name, not a choice of
   // the player's: the command line, the environment and the settings file
@@ -75,6 +81,7 @@ struct FlagInfo {
   std::string default_value;
   std::string value;  // current text
   bool internal = false;
+  std::string takes;
 };
 
 // Registers a setting. Refused (no index) when the name is empty or already
@@ -98,7 +105,7 @@ std::optional<bool> ReadBoolText(std::string_view text);
 // ReadBoolText gives, false for any other text.
 bool ParseBoolText(std::string_view text);
 // What a setting takes, in words: "true or false", "one of auto, 1, 2", "a
-// whole number from 1 to 4", "a number", "any text".
+// whole number from 1 to 4", "a number", "any text", or the entry's `takes`.
 std::string AllowedText(const FlagInfo& info);
 // A setting's value as a person reads it: doubles without trailing zeros
 // ("20", "0.05"), the empty text as "".
@@ -165,6 +172,17 @@ std::vector<std::string> Init(int argc, const char* const* argv);
 // The options of the command line that name no registered setting (yet),
 // as name and text, by name.
 std::vector<std::pair<std::string, std::string>> PendingCommandLineOptions();
+// A value of the command line or the settings file under a name that no
+// registered setting took (yet).
+struct UnclaimedValue {
+  std::string name;
+  std::string text;
+  std::string where;  // the source as the registry's warnings name it
+  bool command_line = false;  // else the settings file
+};
+// Every such value, by name. A settings file's key of an internal setting is
+// none: the next save drops it.
+std::vector<UnclaimedValue> UnclaimedValues();
 // Applies the variables REX_<name> of the process environment, the name
 // lower-cased (REX_LOG_LEVEL sets log_level). Values the command line gave
 // stay.
@@ -173,6 +191,7 @@ void ApplyEnvironment();
 struct ConfigStatus {
   bool ok = true;
   bool unreadable = false;  // the file is there but could not be read
+  bool malformed = false;   // it was read but does not parse
   int line = 0;             // line of a syntax error, 0 when none
   std::string message;      // what went wrong
   bool old_keys = false;    // it names settings by old or retired names, or internal ones
@@ -189,8 +208,16 @@ ConfigStatus LoadConfig(const std::filesystem::path& path);
 // keeping its comments, its other keys and its tables; the keys of old and
 // retired names and of internal settings are dropped. The new content goes to a temporary file beside
 // it that then replaces it, so the old file stays whole until the last step;
-// saves are serialised. A missing folder for the file is made.
+// saves are serialised. A missing folder for the file is made. A file that
+// does not parse is first kept as SetAsideConfig names it (a copy); when it
+// cannot be, nothing is saved.
 bool SaveConfig(const std::filesystem::path& path);
+// Moves a settings file that does not parse out of the way, so that nothing
+// of the player's is lost when a save later takes its place: to the first of
+// "<name>.bak", "<name>.bak.2" ... "<name>.bak.99" that is free or already
+// holds the same bytes (an earlier copy is never replaced). The new path, or
+// none when the file stays where it is.
+std::optional<std::filesystem::path> SetAsideConfig(const std::filesystem::path& path);
 
 // The current text of a setting (what its `format` gives); none when unknown.
 std::optional<std::string> GetFlagByName(std::string_view name);

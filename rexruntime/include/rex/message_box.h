@@ -12,6 +12,10 @@ enum class SimpleMessageBoxType : int { kHelp = 0, kWarning = 1, kError = 2 };
 // to the log and standard error instead.
 void ShowSimpleMessageBox(SimpleMessageBoxType type, std::string_view message);
 
+// What the player must learn at start-up although the program goes on: the
+// text on standard error, then in the box (without a display, in the log).
+void ShowStartUpNotice(SimpleMessageBoxType type, std::string_view message);
+
 // The title of every box; the program's name once the app sets it.
 void SetMessageBoxTitle(std::string title);
 

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -208,6 +209,29 @@ bool write_replacing(const fs::path& path, const std::string& content) {
   return rex::filesystem::ReplaceFile(path, content);
 }
 
+constexpr int kMostKeptCopies = 99;
+
+// Where a file that does not parse is kept (see SetAsideConfig); `same` says
+// that the place already holds its bytes. Called under the save lock.
+std::optional<fs::path> kept_place(const fs::path& path, const std::string& content, bool& same) {
+  for (int n = 1; n <= kMostKeptCopies; ++n) {
+    fs::path kept = path;
+    kept += n == 1 ? std::string(".bak") : ".bak." + std::to_string(n);
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(kept, error);
+    if (status.type() == fs::file_type::not_found) {
+      same = false;
+      return kept;
+    }
+    if (error || !fs::is_regular_file(status)) continue;
+    if (const auto held = read_file(kept); held && *held == content) {
+      same = true;
+      return kept;
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 ConfigStatus LoadConfig(const fs::path& path) {
@@ -228,12 +252,11 @@ ConfigStatus LoadConfig(const fs::path& path) {
     doc = toml::parse(*content, path.string());
   } catch (const toml::parse_error& error) {
     status.ok = false;
+    status.malformed = true;
     status.line = static_cast<int>(error.source().begin.line);
     status.message = std::string(error.description());
-    detail::Report(spdlog::level::err,
-                   fmt::format("{}: line {}: {}; the settings stay as they are, and the next save keeps the "
-                               "file as {}.bak",
-                               where, status.line, status.message, path.filename().string()));
+    detail::Report(spdlog::level::err, fmt::format("{}: line {}: {}; none of its settings are used", where,
+                                                   status.line, status.message));
     return status;
   }
   std::set<std::string, std::less<>> dropped;
@@ -286,15 +309,15 @@ bool SaveConfig(const fs::path& path) {
     doc = toml::parse(original, path.string());
   } catch (const toml::parse_error& parse_error) {
     // The player's text is kept aside before a fresh file takes its place.
-    fs::path kept = path;
-    kept += ".bak";
-    if (!write_replacing(kept, original)) {
+    bool same = false;
+    const auto kept = kept_place(path, original, same);
+    if (!kept || (!same && !write_replacing(*kept, original))) {
       log->error("Settings file {} is malformed and could not be kept aside; it was not saved",
                  path.string());
       return false;
     }
     log->warn("Settings file {} was malformed (line {}); kept it as {}", path.string(),
-              parse_error.source().begin.line, kept.string());
+              parse_error.source().begin.line, kept->string());
     original.clear();
     doc = toml::table{};
   }
@@ -374,6 +397,26 @@ bool SaveConfig(const fs::path& path) {
     return false;
   }
   return true;
+}
+
+std::optional<fs::path> SetAsideConfig(const fs::path& path) {
+  std::lock_guard lock(save_mutex());
+  const auto content = read_file(path);
+  if (!content) return std::nullopt;
+  bool same = false;
+  const auto kept = kept_place(path, *content, same);
+  if (!kept) return std::nullopt;
+  if (same) {
+    std::error_code error;
+    return fs::remove(path, error) ? kept : std::nullopt;
+  }
+  // A copy that appeared there meanwhile is not replaced; a file system
+  // without that kind of rename gets a plain one to the free name.
+  if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, kept->c_str(), RENAME_NOREPLACE) == 0) return kept;
+  if (errno != EINVAL && errno != ENOSYS) return std::nullopt;
+  std::error_code error;
+  fs::rename(path, *kept, error);
+  return error ? std::nullopt : kept;
 }
 
 namespace testing {

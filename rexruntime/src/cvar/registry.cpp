@@ -137,6 +137,7 @@ FlagInfo info_of(const FlagEntry& entry) {
   info.default_value = entry.default_value;
   info.value = entry.format();
   info.internal = entry.internal;
+  info.takes = entry.takes;
   return info;
 }
 
@@ -177,6 +178,7 @@ std::optional<bool> ReadBoolText(std::string_view text) {
 bool ParseBoolText(std::string_view text) { return ReadBoolText(text).value_or(false); }
 
 std::string AllowedText(const FlagInfo& info) {
+  if (!info.takes.empty()) return info.takes;
   if (!info.allowed.empty()) {
     std::string text = "one of ";
     for (size_t i = 0; i < info.allowed.size(); ++i)
@@ -246,9 +248,11 @@ ApplyResult ApplyText(std::string_view name, std::string_view text, Source sourc
         return ApplyResult::kOverridden;
     }
     const std::string bounded = bounded_text(entry, text);
+    const bool option = source == Source::kCommandLine || source == Source::kEnvironment;
     if ((!entry.allowed.empty() &&
          std::find(entry.allowed.begin(), entry.allowed.end(), text) == entry.allowed.end()) ||
-        (entry.validate && !entry.validate(text))) {
+        (entry.validate && !entry.validate(text)) ||
+        (option && entry.validate_option && !entry.validate_option(text))) {
       result = ApplyResult::kRefused;
     } else {
       const std::string before = entry.format();
@@ -540,6 +544,21 @@ std::vector<std::pair<std::string, std::string>> PendingCommandLineOptions() {
   for (const auto& [name, value] : reg.pending)
     if (value.source == Source::kCommandLine) options.emplace_back(name, value.text);
   return options;
+}
+
+std::vector<UnclaimedValue> UnclaimedValues() {
+  auto& reg = registry();
+  std::lock_guard lock(reg.mutex);
+  std::vector<UnclaimedValue> values;
+  for (const auto& [name, value] : reg.pending) {
+    if (value.source == Source::kFile) {
+      if (reg.by_name.count(name)) continue;  // an internal setting's key
+    } else if (value.source != Source::kCommandLine) {
+      continue;
+    }
+    values.push_back({name, value.text, value.where, value.source == Source::kCommandLine});
+  }
+  return values;
 }
 
 void HoldWarnings() {

@@ -100,6 +100,39 @@ int ParseVirtualKey(std::string_view name) {
   return 0;
 }
 
+int ParseWheelName(std::string_view name) {
+  if (equal_nocase(name, "WheelUp")) return 1;
+  if (equal_nocase(name, "WheelDown")) return -1;
+  return 0;
+}
+
+std::vector<std::string_view> SplitKeyNames(std::string_view text) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  std::vector<std::string_view> names;
+  for (;;) {
+    const size_t comma = text.find(',');
+    std::string_view piece = text.substr(0, comma);
+    while (!piece.empty() && blank(piece.front())) piece.remove_prefix(1);
+    while (!piece.empty() && blank(piece.back())) piece.remove_suffix(1);
+    if (!piece.empty()) names.push_back(piece);
+    if (comma == std::string_view::npos) break;
+    text.remove_prefix(comma + 1);
+  }
+  return names;
+}
+
+bool KnownKeyNames(std::string_view text) {
+  for (const std::string_view name : SplitKeyNames(text))
+    if (ParseWheelName(name) == 0 && ParseVirtualKey(name) == 0) return false;
+  return true;
+}
+
+std::string KeyNameList() {
+  std::string text = "A to Z, 0 to 9, F1 to F24, Numpad0 to Numpad9, `";
+  for (const KeyName& k : kNames) text += std::string(", ") + k.name;
+  return text + ", WheelUp, WheelDown";
+}
+
 std::string VirtualKeyToString(int key) {
   if ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9')) return std::string(1, char(key));
   if (key >= vk::kF1 && key < vk::kF1 + 24) return "F" + std::to_string(key - vk::kF1 + 1);

@@ -43,6 +43,33 @@ uint32_t sdl_flags(SimpleMessageBoxType type) {
   }
 }
 
+void print(const std::string& title, const std::string& text) {
+  std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
+  std::fflush(stderr);
+}
+
+void show(SimpleMessageBoxType type, std::string_view message, bool on_terminal) {
+  std::string title;
+  MessageBoxHandler handler;
+  {
+    std::lock_guard lock(state().mutex);
+    title = state().title;
+    handler = state().handler;
+  }
+  std::string text(message);
+  if (on_terminal) print(title, text);
+  if (handler) {
+    handler(type, message);
+    return;
+  }
+  if (display_available() &&
+      SDL_ShowSimpleMessageBox(sdl_flags(type), title.c_str(), text.c_str(), nullptr) == 0)
+    return;
+  // No one can see a box: the log and the terminal carry the text.
+  GetLogger("ui")->info("Message box ({}): {}", title, text);
+  if (!on_terminal) print(title, text);
+}
+
 }  // namespace
 
 void SetMessageBoxTitle(std::string title) {
@@ -55,26 +82,8 @@ void SetMessageBoxHandler(MessageBoxHandler handler) {
   state().handler = std::move(handler);
 }
 
-void ShowSimpleMessageBox(SimpleMessageBoxType type, std::string_view message) {
-  std::string title;
-  MessageBoxHandler handler;
-  {
-    std::lock_guard lock(state().mutex);
-    title = state().title;
-    handler = state().handler;
-  }
-  if (handler) {
-    handler(type, message);
-    return;
-  }
-  std::string text(message);
-  if (display_available() &&
-      SDL_ShowSimpleMessageBox(sdl_flags(type), title.c_str(), text.c_str(), nullptr) == 0)
-    return;
-  // No one can see a box: the log and the terminal carry the text.
-  GetLogger("ui")->info("Message box ({}): {}", title, text);
-  std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
-  std::fflush(stderr);
-}
+void ShowSimpleMessageBox(SimpleMessageBoxType type, std::string_view message) { show(type, message, false); }
+
+void ShowStartUpNotice(SimpleMessageBoxType type, std::string_view message) { show(type, message, true); }
 
 }  // namespace rex

@@ -40,6 +40,20 @@ std::filesystem::path setting_path(const char* name, const std::filesystem::path
 
 void error_box(const std::string& text) { ShowSimpleMessageBox(SimpleMessageBoxType::kError, text); }
 
+// What the player is told of a settings file that does not parse: where it
+// went, and that the defaults stand in for it.
+std::string malformed_settings_text(const std::filesystem::path& file, const cvar::ConfigStatus& status,
+                                    const std::optional<std::filesystem::path>& kept) {
+  std::string text = fmt::format("The settings file {} could not be read (line {}: {}).\n\n", file.string(),
+                                 status.line, status.message);
+  if (kept)
+    return text + fmt::format("It was moved to {}, and the default settings are used for this session; a change "
+                              "of a setting writes a new settings file.",
+                              kept->string());
+  return text + "The default settings are used for this session. The file could not be moved aside, so no "
+                "change of a setting is saved until it is mended or moved away.";
+}
+
 }  // namespace
 
 bool ParseBoolSettingText(std::string_view text) { return cvar::ParseBoolText(text); }
@@ -134,6 +148,7 @@ bool ReXApp::SetupEnvironment() {
     return false;
   }
   bool config_old_keys = false;
+  std::string settings_notice;  // told once the log has begun
   if (config_exists) {
     const cvar::ConfigStatus status = cvar::LoadConfig(config_path_);
     if (status.unreadable) {
@@ -145,6 +160,10 @@ bool ReXApp::SetupEnvironment() {
       return false;
     }
     config_old_keys = status.old_keys;
+    // The player's text goes out of the way at once, so no later save or
+    // failure can lose it, and the player learns where it went.
+    if (status.malformed)
+      settings_notice = malformed_settings_text(config_path_, status, cvar::SetAsideConfig(config_path_));
   }
 
   std::string log_file = SettingText("log_file");
@@ -168,6 +187,12 @@ bool ReXApp::SetupEnvironment() {
   // Settings under old names move to their new ones in the file at once, so
   // their warnings come once.
   if (config_old_keys) cvar::SaveConfig(config_path_);
+  if (!settings_notice.empty()) {
+    std::string line = settings_notice;
+    line.replace(line.find("\n\n"), 2, " ");
+    log->warn("{}", line);
+    ShowStartUpNotice(SimpleMessageBoxType::kWarning, settings_notice);
+  }
   OnLoggingReady();
   if (config_exists) log->debug("Loaded config: {}", config_path_.filename().string());
   log->debug("{} starting", name());

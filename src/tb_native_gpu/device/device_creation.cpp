@@ -51,12 +51,16 @@ bool FxaaInPlaceOfSamples(const NativeRendererState& s) {
   return cfg::msaa <= 0 && DrawsOnTheCpu(s);
 }
 
-std::string SampleCountReason(const NativeRendererState& s) {
-  if (cfg::msaa > 0) return fmt::format("gpu_native_msaa {}", cfg::msaa);
-  if (FxaaInPlaceOfSamples(s))
-    return "the default on a device that draws on the CPU, where more samples take a frame past 16.7 ms; the "
-           "output pass's FXAA in their place";
-  return "the default";
+std::string SampleCountReason(int32_t setting, bool one_for_the_cpu, bool output_pass) {
+  if (setting > 0) return fmt::format("gpu_native_msaa {}", setting);
+  if (!one_for_the_cpu) return "the default";
+  return fmt::format("the default on a device that draws on the CPU, where more samples take a frame past 16.7 ms; {}",
+                     output_pass ? "the output pass's FXAA in their place"
+                                 : "the program's own swap chain smooths no edges in their place");
+}
+
+std::string SampleCountReason(const NativeRendererState& s, bool output_pass) {
+  return SampleCountReason(cfg::msaa, FxaaInPlaceOfSamples(s), output_pass);
 }
 
 bool ChooseDepthCopy(const DeviceDescription& d) {

@@ -33,8 +33,12 @@ uint32_t ChooseSampleCount(const NativeRendererState& s);
 // past its 16.7 ms; there the output pass's FXAA smooths the edges instead.
 int32_t DefaultSampleRequest(rex::render::DeviceType type);
 bool FxaaInPlaceOfSamples(const NativeRendererState& s);
-// Why the scene has the samples it has, for the log.
-std::string SampleCountReason(const NativeRendererState& s);
+// Why the scene has the samples it has, for the log: the setting, or the
+// default, one sample on a device that draws on the CPU (`one_for_the_cpu`),
+// where only the presenter route's output pass (`output_pass`) smooths the
+// edges with FXAA instead.
+std::string SampleCountReason(int32_t setting, bool one_for_the_cpu, bool output_pass);
+std::string SampleCountReason(const NativeRendererState& s, bool output_pass);
 
 // The effective depth-copy flag for a device; logs the Intel integrated case.
 bool ChooseDepthCopy(const rex::render::DeviceDescription& device);

@@ -12,6 +12,7 @@
 #include "tb_native_gpu/frame/render_targets.h"
 #include "tb_native_gpu/frame/renderer_start.h"
 #include "tb_native_gpu/frame/scene_targets.h"
+#include "tb_native_gpu/output/output_route.h"
 #include "tb_native_gpu/textures/draw_textures.h"
 #include "tb_native_gpu/textures/texture_cache.h"
 
@@ -63,7 +64,7 @@ void apply_msaa_change(NativeRendererState& s) {
   CreateSceneTargets(s);
   s.targets->pending_resolves.clear();
   ResetDepthCopies(s);
-  log()->info("TBNATIVE anti-aliasing: {}x MSAA ({})", count, SampleCountReason(s));
+  log()->info("TBNATIVE anti-aliasing: {}x MSAA ({})", count, SampleCountReason(s, s.output->vk_output != nullptr));
 }
 
 void check_stage(NativeRendererState& s) {

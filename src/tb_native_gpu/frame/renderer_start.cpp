@@ -247,7 +247,8 @@ bool EnsureDevice(NativeRendererState& s) {
     s.upload->copy_lists[i] = s.device->CreateCommandList(s.queue.get());
   }
   s.targets->scene_samples = ChooseSampleCount(s);
-  log()->info("TBNATIVE anti-aliasing: {}x MSAA ({})", s.targets->scene_samples, SampleCountReason(s));
+  log()->info("TBNATIVE anti-aliasing: {}x MSAA ({})", s.targets->scene_samples,
+              SampleCountReason(s, s.output->vk_output != nullptr));
   CreateSceneTargets(s);
   create_white_texture(s);
   CreateTextureCache(s, [&s](uint32_t texture_object, bool use, uint32_t& descriptor) {

@@ -2,6 +2,7 @@
 #include <map>
 #include <vector>
 
+#include "support/unplaced_notes.h"
 #include "active_objects/active_objects.h"
 #include "active_objects/aim_assist.h"
 #include "active_objects/aim_targets.h"
@@ -296,6 +297,16 @@ TEST_F(AimRatingTest, WindowCentreLineAndToleranceDecideTheRating) {
     players_ = c.players;
     EXPECT_FLOAT_EQ(Rate(c.px, c.py, c.q0, c.q1, c.r0, c.r1), c.rating);
   }
+}
+
+// On a player's copy the window reads 0: every thing is rated as rejected,
+// at the rating floor, so the auto-aim never takes one.
+TEST_F(AimRatingTest, WithoutItsWindowTheAutoAimRatesEveryThingRejected) {
+  UnplacedNotes notes;
+  for (unsigned i = 0; i < 7; ++i) WriteF32(kUnplacedBase + 0xE030 + 4 * i, 0.0f);
+  EXPECT_FLOAT_EQ(Rate(50, 50, 45, 55), 0.0f);
+  EXPECT_TRUE(line_->calls.empty());
+  EXPECT_NE(notes.About("kAimWindowTop").find("read 0: the auto-aim takes no target"), std::string::npos);
 }
 
 TEST_F(AimRatingTest, LineOfSightFromTheBodyAtEyeLevel) {

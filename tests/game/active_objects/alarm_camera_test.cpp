@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "support/unplaced_notes.h"
 #include "active_objects/machines.h"
 #include "core_matrix/matrix.h"
 #include "tb_pch/math_types.h"
@@ -136,6 +137,18 @@ TEST_F(AlarmCameraTest, TheLineRunsFromTheCameraToThePlayerWithTheBodyTakenOutOf
   const float want[8] = {4.0f, 6.0f, 100.0f, 30.0f, 3.0f, 3.0f, 0.0f, 1.0f};
   for (unsigned i = 0; i < 8; ++i) EXPECT_FLOAT_EQ(line_floats[i], want[i]) << i;
   EXPECT_EQ(line_slot, 27u);
+}
+
+// On a player's copy the contact height reads 0: the sight line runs at
+// the floor, and says so once.
+TEST_F(AlarmCameraTest, WithoutTheContactHeightTheSightLineRunsAtTheFloor) {
+  UnplacedNotes notes;
+  WriteF32(kImageContact, 0.0f);
+  Step();
+  Step();
+  EXPECT_FLOAT_EQ(line_floats[4], 0.0f);
+  EXPECT_FLOAT_EQ(line_floats[5], 0.0f);
+  EXPECT_EQ(notes.About("kImageContact"), "kImageContact reads 0: an alarm camera's line of sight runs at floor height");
 }
 
 TEST_F(AlarmCameraTest, TheAlarmIsRaisedInTheStepThatReachesTheSightTimeAndAnAlarmOnStaysAsItIs) {

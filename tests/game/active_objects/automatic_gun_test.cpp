@@ -5,6 +5,7 @@
 #include <cmath>
 #include <deque>
 
+#include "support/unplaced_notes.h"
 #include "active_objects/machines.h"
 #include "consolelib/crt.h"
 #include "tb_pch/math_types.h"
@@ -711,11 +712,16 @@ TEST_F(AutomaticGunHitPairTest, TheGunsItemPropertyAndThePlayersGaugeComeFromThe
   EXPECT_FLOAT_EQ(ReadF32(o + 212), 0.0f);
 }
 
-// The gun on the program's own values: it turns onto the player in front
-// of it, comes on target within a second, and its shots hurt the player.
+// The gun on the program's own values, its image words at 0 as on a
+// player's copy: it turns onto the player in front of it, comes on target
+// within a second (inside its tight tolerance, aiming from its own height),
+// and its shots, whose line runs at the floor, hurt the player.
 TEST_F(AutomaticGunAimPairTest, OnTheProgramsValuesTheGunTurnsOntoThePlayerAndItsShotsHit) {
-  for (uint32_t word = kImageGunLookYawAccel; word <= kImageGunAimHeight; word += 4) WriteU32(word, 0);
+  UnplacedNotes notes;
+  for (uint32_t word = kImageObjectAngleFactor; word <= kImageGunAimHeight; word += 4) WriteU32(word, 0);
   for (uint32_t k = 0; k < 5; ++k) WriteU32(kAimSpreadValues + 4 * k, 0);
+  WriteU32(kImageImpact, 0);
+  WriteU32(kImageContact, 0);
   ApplyBuiltInBlock(base());
   WriteF32(o + 144, kRight - 0.5f);
   WriteU32(o + 172, 100);
@@ -730,6 +736,10 @@ TEST_F(AutomaticGunAimPairTest, OnTheProgramsValuesTheGunTurnsOntoThePlayerAndIt
   EXPECT_NEAR(ReadF32(o + 144), kRight, 0.02f);  // the far band's tolerance
   ASSERT_EQ(take_hit->count(), 1u);
   EXPECT_FLOAT_EQ(static_cast<float>(take_hit->last().f[0]), 2.0f * 1.5f);  // the item's, the difficulty's
+  EXPECT_TRUE(notes.Named("kImageGunAimHeight"));
+  EXPECT_TRUE(notes.Named("kImageImpact"));
+  EXPECT_TRUE(notes.Named("kImageContact"));
+  EXPECT_TRUE(notes.Named("kImageGunTracerLongest"));
 }
 
 }  // namespace

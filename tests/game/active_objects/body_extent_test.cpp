@@ -7,6 +7,7 @@
 #include "players/player_record.h"
 #include "support/guest_bench.h"
 #include "support/player_record_builder.h"
+#include "support/unplaced_notes.h"
 #include "image_constants.h"
 
 namespace tb::test {
@@ -41,6 +42,18 @@ TEST_F(BodyExtentTest, TheBodysPlayerGivesRadiusHeightAndBase) {
   EXPECT_FLOAT_EQ(Out(0), 1.25f);
   EXPECT_FLOAT_EQ(Out(1), 3.0f + 10.0f - 1.0f + 0.5f - 2.0f);
   EXPECT_FLOAT_EQ(Out(2), 2.0f);
+}
+
+// On a player's copy: from the floor to the eye's height.
+TEST_F(BodyExtentTest, WithoutItsMarginAndBaseTheBodyReachesFromTheFloorToTheEye) {
+  UnplacedNotes notes;
+  WriteF32(kBodyExtentMargin, 0.0f);
+  WriteF32(kBodyExtentBase, 0.0f);
+  ASSERT_FALSE(Call(slots::PositionGroundValue, {kExtentBody, kExtentOut, kExtentOut + 4, kExtentOut + 8}).stopped);
+  EXPECT_FLOAT_EQ(Out(1), 3.0f + 10.0f - 1.0f);
+  EXPECT_FLOAT_EQ(Out(2), 0.0f);
+  EXPECT_EQ(notes.About("kBodyExtentBase"),
+            "kBodyExtentMargin, kBodyExtentBase read 0: a player's body reaches from the floor to the eye's height");
 }
 
 TEST_F(BodyExtentTest, ABodyNoPlayerOwnsHasNoSize) {

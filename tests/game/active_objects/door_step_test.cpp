@@ -5,6 +5,7 @@
 #include "net_transport/net_transport.h"
 #include "game_state.h"
 #include "image_constants.h"
+#include "support/unplaced_notes.h"
 
 namespace {
 
@@ -185,6 +186,28 @@ TEST_F(DoorStepBench, DoubleLeavesTurnOppositeWaysAndTheShutterSoundsOncePerPass
   Call(slots::UpdateActiveObject, {t[0]});
   EXPECT_EQ(step.count(), 2u);
   EXPECT_EQ(shutter_sounds(), (std::vector<uint32_t>{202}));
+}
+
+// On a player's copy no model is known for the windowed, double-leaf and
+// shutter doors: a shut door hides the rooms behind it as any other, and an
+// opening door's parts stay unturned; each says so once.
+TEST_F(DoorStepBench, WithoutTheDoorModelsWordsDoorsHideRoomsAndOpenAsOnePiece) {
+  UnplacedNotes notes;
+  const auto t = Ring(1);
+  const uint32_t d = Owner(t[0]);
+  WriteU16(d + 152, 0x0002);
+  WriteU32(d + 236, 4);
+  level = 255;
+  Call(slots::UpdateActiveObject, {t[0]});
+  const auto portals = log.Calls("SetPortalOpen");
+  ASSERT_FALSE(portals.empty());
+  EXPECT_EQ(portals.back().r[1], 0u);
+  EXPECT_EQ(notes.About("kWindowedDoorHeaderWord"),
+            "kWindowedDoorHeaderWord reads 0: a shut door with a window hides the rooms behind it as other doors do");
+  EXPECT_EQ(notes.About("kShutterHeaderWord"),
+            "kDoubleLeafHeaderWord, kShutterHeaderWord read 0: double-leaf doors and shutters open as one piece, their "
+            "leaves unturned");
+  EXPECT_FALSE(notes.Named("kDoorPartAngleFactor"));  // no leaves to turn
 }
 
 }  // namespace

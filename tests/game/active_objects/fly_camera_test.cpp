@@ -1,5 +1,7 @@
 #include <cmath>
 
+#include "support/unplaced_notes.h"
+#include "unplaced_values/built_in_block.h"
 #include "active_objects/active_objects.h"
 #include "active_objects/fly_camera.h"
 #include "active_objects/world_list.h"
@@ -181,6 +183,24 @@ TEST_F(FlyCameraTest, TheEllipseStripZigZagsAcrossNVertices) {
   written(2, -1);
   EXPECT_EQ(ReadU8(kOut + 24), 50u);
   EXPECT_EQ(ReadU8(kOut + 28 + 25), 150u);
+}
+
+// On a player's copy the strip's sizes and shades read 0 (its span is the
+// program's half turn): every vertex lies at the middle, black where shaded
+// by angle; screens 3 and 4 say they draw no disc.
+TEST_F(FlyCameraTest, WithoutItsSizesTheEllipseStripLiesAtTheMiddle) {
+  UnplacedNotes notes;
+  for (uint32_t w = kUnplacedBase + 0x10130; w <= kUnplacedBase + 0x10144; w += 4) WriteU32(w, 0);
+  ApplyBuiltInBlock(base());
+  EXPECT_FLOAT_EQ(ReadF32(kUnplacedBase + 0x10130), kPi);
+  Call(slots::EllipseStripVertices, {kOut, 4u, static_cast<uint32_t>(-1)});
+  for (uint32_t v = 0; v < 4; ++v) {
+    EXPECT_FLOAT_EQ(ReadF32(kOut + 28 * v), 0.0f) << v;
+    EXPECT_FLOAT_EQ(ReadF32(kOut + 28 * v + 4), 0.0f) << v;
+    EXPECT_EQ(ReadU8(kOut + 28 * v + 24), 0u) << v;
+  }
+  EXPECT_EQ(notes.About("kRadiusZ"), "kRadiusX, kRadiusZ, kVertexBase read 0: screens 3 and 4 draw no disc under the character");
+  EXPECT_EQ(notes.About("kShadeRange"), "kShadeBase, kShadeRange read 0: the opening's disc is shaded black");
 }
 
 }  // namespace

@@ -19,6 +19,8 @@
 #include "stage_objects/stage_objects.h"
 #include "support/guest_bench.h"
 #include "support/player_record_builder.h"
+#include "support/unplaced_notes.h"
+#include "unplaced_values/built_in_block.h"
 #include "world_geometry/world_geometry.h"
 
 namespace tb::test {
@@ -192,6 +194,24 @@ TEST_F(MeleeStrikeTest, StrikesEveryOtherTargetInReachAndSight) {
   EXPECT_EQ(Struck(), (std::vector<uint32_t>{kStrikeOwners + 0x400 * 5}));
 }
 
+// On the program's values the strike reaches 50 in front (item 17 twice
+// that) among the things within 150 of the eye.
+TEST_F(MeleeStrikeTest, OnTheProgramsValuesTheStrikeReachesFiftyAndItemSeventeenAHundred) {
+  ApplyBuiltInBlock(base());
+  const uint32_t near_one = Thing(0, kThingCharacter, 60), far_one = Thing(1, kThingCharacter, 110);
+  const uint32_t past = Thing(2, kThingCharacter, 150);
+  BoxAt(near_one, 45.0f, 75.0f);  // its near face inside 50
+  BoxAt(far_one, 55.0f, 165.0f);  // outside 50, inside 100
+  BoxAt(past, 10.0f, 290.0f);     // within any reach, but not nearer than 150
+  List({near_one, far_one, past});
+  ASSERT_FALSE(Call(slots::HandMeleeStrike, {1, 2}).stopped);
+  EXPECT_EQ(Struck(), (std::vector<uint32_t>{kStrikeOwners}));
+  take_hit_->calls.clear();
+  item_word_ = 17;
+  ASSERT_FALSE(Call(slots::HandMeleeStrike, {1, 2}).stopped);
+  EXPECT_EQ(Struck(), (std::vector<uint32_t>{kStrikeOwners + 0x400, kStrikeOwners}));
+}
+
 TEST_F(MeleeStrikeTest, StanceGivesTheKindAndAMissWithItemOneSounds) {
   const uint32_t a = Thing(0, kThingCharacter, 10);
   BoxAt(a, 0.5f, 1.5f);
@@ -339,6 +359,20 @@ TEST_F(HandStrikeBench, SoundVolumeUsesTheTwoDistances) {
   EXPECT_EQ(step.last().r[0], 0x40490000u);
   EXPECT_EQ(step.last().f[0], 3.0);
   EXPECT_EQ(step.last().f[1], 40.0);
+}
+
+// On a player's copy its own distances read 0: a point sound fades over the
+// door sounds' distances instead of playing at full volume anywhere.
+TEST_F(HandStrikeBench, WithoutItsDistancesAPointSoundFadesOverTheDoorSoundsDistances) {
+  UnplacedNotes notes;
+  WriteF32(kConst45B8, 5.0f);
+  WriteF32(kConst45BC, 50.0f);
+  auto& step = Double(slots::ObjectProximityStep);
+  Call(slots::ObjectStepWithConstantsB, {0x40490000});
+  EXPECT_EQ(step.last().f[0], 5.0);
+  EXPECT_EQ(step.last().f[1], 50.0);
+  EXPECT_EQ(notes.About("kSoundFarDistance"),
+            "kSoundNearDistance, kSoundFarDistance read 0: a point sound fades over a door sound's distances");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/unplaced_notes.h"
 #include "active_objects/active_objects.h"
 #include "active_objects/world_list.h"
 #include "world_records/world_records.h"
@@ -415,6 +416,19 @@ class RemoteObjectDamageTest : public ObjectDamageTest {
   }
   CallRecorder* destroy = nullptr;
 };
+
+// On a player's copy the scale reads 0: the notice undoes the sender's
+// scale, the image's largest level (at 0 every notice repaired the object).
+TEST_F(RemoteObjectDamageTest, WithoutItsScaleANoticeUndoesTheSendersRange) {
+  UnplacedNotes notes;
+  WriteF32(kUnplacedBase + 0xC408, 0.0f);
+  WriteF32(kConstB80, 255.0f);
+  Object(3, 0, 3.0f, 10);
+  Notice(127.5f, 0);
+  EXPECT_FLOAT_EQ(Account(), 5.0f);
+  EXPECT_EQ(notes.About("kReceiveScale"),
+            "kReceiveScale reads 0: another console's damage notices are undone by the sender's own scale");
+}
 
 TEST_F(RemoteObjectDamageTest, LevelIsCheckedClampedAndApplied) {
   const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();

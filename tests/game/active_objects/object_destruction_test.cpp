@@ -5,6 +5,7 @@
 #include <deque>
 #include <vector>
 
+#include "support/unplaced_notes.h"
 #include "effects/effects.h"
 #include "effects/explosions.h"
 #include "active_objects/active_objects.h"
@@ -108,6 +109,17 @@ TEST_F(ObjectDestructionTest, AnAccountAtItsLimitHoldsAndOnePastItBreaksTheObjec
   EXPECT_EQ(launch->last().r[0], kObject);
   EXPECT_EQ(ReadU32(kObject + 100) & 0x10000, 0x10000u);
   EXPECT_EQ(View<PositionRecord>(base(), position).respawn_countdown, 0);  // not a network game
+}
+
+// On a player's copy the types read 0: a broken object explodes as type 0.
+TEST_F(ObjectDestructionTest, WithoutTheExplosionTypesABrokenObjectExplodesAsTypeZero) {
+  UnplacedNotes notes;
+  WriteU8(kExplosionTypes + 12, 0);
+  Account(10.5f);
+  Step();
+  ASSERT_EQ(explosions.size(), 1u);
+  EXPECT_EQ(explosions[0].type, 0u);
+  EXPECT_EQ(notes.About("kExplosionTypes"), "kExplosionTypes reads 0: every destroyed object explodes as explosion type 0");
 }
 
 TEST_F(ObjectDestructionTest, TheExplosionFollowsTheGroundWalkOrStaysOnTheRootsGround) {
@@ -312,6 +324,18 @@ TEST_F(LaunchObjectTest, ALaunchedObjectGetsARandomSpeedAndSpin) {
   EXPECT_EQ(ReadU32(kObject + 8), 0x001u);
   EXPECT_EQ(ReadU32(kObject + 100), 0x80u | (3u << 17));
   EXPECT_TRUE(draws.empty());
+}
+
+// On a player's copy the launch words read 0: the part drops where it is.
+TEST_F(LaunchObjectTest, WithoutItsSpeedsALaunchedObjectDropsWithoutSpin) {
+  UnplacedNotes notes;
+  for (uint32_t w = kLaunchA; w <= kLaunchE; w += 4) WriteF32(w, 0.0f);
+  draws = {0, 8, 0, 16, 0, 24, 0, 4, 0, 12, 0, 20};
+  Launch();
+  const auto& r = View<ReleaseRecord>(base(), kRecord);
+  EXPECT_EQ((V3{r.velocity[0], r.velocity[1], r.velocity[2]}), (V3{0, 0, 0}));
+  EXPECT_EQ(angles, (V3{0, 0, 0}));
+  EXPECT_TRUE(notes.Named("kLaunchSpinE"));
 }
 
 TEST_F(LaunchObjectTest, ANetworkLaunchGoesStraightUpAndANoSpinObjectDoesNotTurn) {

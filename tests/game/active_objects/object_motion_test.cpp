@@ -1,8 +1,10 @@
+#include <algorithm>
 #include <array>
 
 #include "active_objects/object_landing.h"
 #include "game/active_objects/object_step_bench.h"
 #include "game_state.h"
+#include "support/unplaced_notes.h"
 
 namespace {
 
@@ -332,6 +334,62 @@ TEST_F(ObjectMotionTest, TheFreeFlightThrowCheckTestsTheWayWithoutMoving) {
     EXPECT_EQ(steps[0].r[1], m + 212);
     EXPECT_EQ(steps[0].r[5], item == 86 ? 0u : 1u) << int{item};
     EXPECT_EQ(steps[1].r[5], 0u);
+  }
+}
+
+// On a player's copy: without its growth and catch-up rates a rise ends in
+// one step at its height (it never ended), a slide without damping stops
+// after a tick and then rests, a landing sets the object on the floor
+// itself, and item 86 knocks and hits with nothing.
+TEST_F(ObjectMotionTest, WithoutItsImageWordsAnObjectStillRisesStopsAndLands) {
+  {
+    UnplacedNotes notes;
+    WriteF32(kImageRiseGrowth, 0.0f);
+    WriteF32(kImageRiseCatchUp, 0.0f);
+    Thrown(2, kMoveFlight | kMoveRise, 10.0f);
+    WriteF32(m + 176, 12.0f);  // the rise's height
+    Frame(thing);
+    EXPECT_EQ(ReadU32(m) & (kMoveRise | kMoveFreeVertical), kMoveFreeVertical);
+    EXPECT_FLOAT_EQ(ReadF32(o + 92), 12.0f);
+    EXPECT_EQ(notes.About("kImageRiseGrowth"), "kImageRiseGrowth reads 0: a rising object's extra lift is whole at once");
+    EXPECT_EQ(notes.About("kImageRiseCatchUp"), "kImageRiseCatchUp reads 0: a rising object reaches its height at once");
+  }
+  {
+    UnplacedNotes notes;
+    WriteF32(kImageSlideDamping, 0.0f);
+    Thrown(2, 0, 1.0f);
+    Velocity(1, 0, 0);
+    Frame(thing);
+    EXPECT_FLOAT_EQ(ReadF32(o + 88), 1.0f);
+    EXPECT_FLOAT_EQ(ReadF32(m + 4), 0.0f);
+    Frame(thing);
+    EXPECT_EQ(State() & kObjectLoose, 0u);
+    EXPECT_TRUE(notes.Named("kImageSlideDamping"));
+  }
+  {
+    UnplacedNotes notes;
+    WriteF32(kImageLift, 0.0f);
+    Thrown(2, kMoveFlight, 0.1f);
+    Velocity(0, -1, 0);
+    WriteF32(m + 140, 0.5f);
+    Frame(thing);
+    EXPECT_FLOAT_EQ(ReadF32(o + 92), 0.5f);  // ground - bottom, no lift
+    EXPECT_EQ(notes.About("kImageLift"), "kImageLift reads 0: thrown and sliding objects rest on the floor itself");
+  }
+  {
+    UnplacedNotes notes;
+    WriteF32(kImageContact, 0.0f);
+    Thrown(8);
+    WriteU8(o + 128, 86);
+    WriteU32(o + 100, State() | kObjectMayHurt);
+    hit_thing = Object(2, 2);
+    collisions = {2};
+    Frame(thing);
+    const auto hits = log.Calls("DamageObject");
+    const auto by_item = std::find_if(hits.begin(), hits.end(), [](const auto& c) { return c.r[3] == 86u; });
+    ASSERT_NE(by_item, hits.end());
+    EXPECT_EQ(by_item->f[0], 0.0);
+    EXPECT_EQ(notes.About("kImageContact"), "kImageContact reads 0: item 86 hits an object for no damage");
   }
 }
 

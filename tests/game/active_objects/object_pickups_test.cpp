@@ -3,6 +3,7 @@
 #include <tuple>
 #include <vector>
 
+#include "support/unplaced_notes.h"
 #include "active_objects/active_objects.h"
 #include "active_objects/key_hint.h"
 #include "world_records/world_records.h"
@@ -454,6 +455,20 @@ TEST_F(PickupBench, WalkOverReachAndLineOfSight) {
   EXPECT_EQ(Walk(), 1u);
 }
 
+// On a player's copy the pitch limit reads 0: no pitch refuses a take (at 0
+// a player looking down at a thing could not take it).
+TEST_F(PickupBench, WithoutThePitchLimitThingsAreTakenAtAnyPitch) {
+  UnplacedNotes notes;
+  WriteF32(kUnplacedBase + 0xFC00, 0.0f);
+  Object(kAmmo);
+  WriteU32(kObject + 128, 1);
+  WriteF32(kObject + 88, 1.0f);
+  WriteU32(kPlayer + 4888, static_cast<uint32_t>(-1));
+  pitch = -1.0;
+  EXPECT_EQ(Walk(), 1u);
+  EXPECT_EQ(notes.About("kPickupPitchLimit"), "kPickupPitchLimit reads 0: the player takes things at any pitch");
+}
+
 TEST_F(PickupBench, WalkOverTellsThePeersWhichObjectWasTaken) {
   network_game = 1;
   const std::tuple<int32_t, int32_t, std::vector<uint32_t>> cases[] = {
@@ -626,6 +641,23 @@ TEST_F(DoorUseBench, RefusedUseOfAClosedDoorSaysItIsLocked) {
   Use();
   EXPECT_EQ(lines.size(), 2u);
   EXPECT_EQ(ReadU32(kDoor + 100), 0u);
+}
+
+// On a player's copy the nearly-closed amount reads 0: a shut door still
+// says it is locked, one open a little is refused in silence.
+TEST_F(DoorUseBench, WithoutTheNearlyClosedAmountOnlyAShutDoorSaysItIsLocked) {
+  UnplacedNotes notes;
+  WriteF32(kUnplacedBase + 0xFC20, 0.0f);
+  WriteU32(kDoor + 156, 4);
+  answers[&slots::DoorSideOfPoint] = 0;
+  Use();
+  EXPECT_EQ(lines.size(), 1u);
+  WriteU32(kDoor + 100, 0);
+  WriteU32(kDoor + 12, 0);
+  WriteF32(kDoor + 180, 0.01f);
+  Use();
+  EXPECT_EQ(lines.size(), 1u);
+  EXPECT_EQ(notes.About("kPickupDoorNearlyClosed"), "kPickupDoorNearlyClosed reads 0: only a shut door says it is locked");
 }
 
 }  // namespace

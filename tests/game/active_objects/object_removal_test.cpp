@@ -1,3 +1,4 @@
+#include "support/unplaced_notes.h"
 #include "effects/effects.h"
 #include "effects/impact_marks.h"
 #include "active_objects/active_objects.h"
@@ -146,6 +147,16 @@ TEST_F(ObjectRemovalTest, ReleaseRecordsAreTakenPreparedAndTheOldestLooseObjectI
   EXPECT_EQ(ReadU32(r + 184), 1u);
   EXPECT_EQ(ReadF32(r + 200), 1.0f);
   EXPECT_EQ(ReadU32(r + 228) | ReadU32(r + 232), 0u);
+  // On a player's copy the word reads 0: a record starts without bounce.
+  {
+    UnplacedNotes notes;
+    WriteF32(kReleaseConstant, 0.0f);
+    WriteU32(Release(3) + 228, 0);
+    const uint32_t again = Call(slots::TakeReleaseRecord).u32();
+    ASSERT_NE(again, 0u);
+    EXPECT_EQ(ReadF32(again + 140), 0.0f);
+    EXPECT_TRUE(notes.Named("kReleaseConstant"));
+  }
   // With no owned record left to recycle, nothing can be had.
   for (int i = 0; i < 20; ++i) WriteU32(Release(i) + 228, 0);
   EXPECT_EQ(Call(slots::TakeReleaseRecord).u32(), 0u);

@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "support/unplaced_notes.h"
 #include "game/active_objects/object_step_bench.h"
 #include "active_objects/machines.h"
 #include "active_objects/active_things_update.h"
@@ -202,6 +203,20 @@ TEST_F(ObjectUpdateTest, LandingDamageComesOnceWithARandomSpread) {
   EXPECT_EQ(State(thing), 2u << 17);
   Step(thing);
   EXPECT_EQ(log.Count("DamageObject"), 1u);
+}
+
+// On a player's copy the landing's damage words read 0: a landing deals
+// nothing, and says so once.
+TEST_F(ObjectUpdateTest, WithoutItsDamageWordsALandingDealsNothing) {
+  UnplacedNotes notes;
+  WriteF32(kImageImpact, 0.0f);
+  WriteF32(kImageLift, 0.0f);
+  const uint32_t thing = Object(1, 2, kObjectLandingDamage);
+  randoms = {3, 0x40000000};
+  Step(thing);
+  ASSERT_EQ(log.Count("DamageObject"), 1u);
+  EXPECT_EQ(log.Calls("DamageObject")[0].f[0], 0.0);
+  EXPECT_EQ(notes.About("kImageLift"), "kImageImpact, kImageLift read 0: a thrown object's landing deals it no damage");
 }
 
 TEST_F(ObjectUpdateTest, RoomSwitchSetsItsLevelAndHidesItsRoomWithOnePlayer) {

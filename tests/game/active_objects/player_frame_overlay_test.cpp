@@ -2,6 +2,7 @@
 #include <array>
 #include <vector>
 
+#include "support/unplaced_notes.h"
 #include "active_objects/active_objects.h"
 #include "core_view/view.h"
 #include "front_end_setup/front_end_setup.h"
@@ -97,6 +98,18 @@ TEST_F(PlayerFrameOverlayTest, ThePictureComesFromTheMarkerTableOrThePortsCopy) 
   WriteU8(kCharacterTable + 12 + 3, 20);
   Step();
   EXPECT_EQ(pick->last().r[0], kCopy + 16 * 20);
+}
+
+// On a player's copy the screen set-up's scale reads 0: no portrait, said
+// once, rather than a quad of no size.
+TEST_F(PlayerFrameOverlayTest, WithoutTheScreenScaleNoPortraitIsDrawn) {
+  UnplacedNotes notes;
+  WriteF32(kUnplacedBase + 0xF3EA10, 0.0f);
+  players = 2;
+  Step();
+  EXPECT_TRUE(quads.empty());
+  EXPECT_EQ(apply->count(), 0u);
+  EXPECT_NE(notes.About("kScreenScale").find("read 0: a split-screen view draws no portrait"), std::string::npos);
 }
 
 TEST_F(PlayerFrameOverlayTest, NoMarkerAloneWhilePausedDeadOrHidden) {

@@ -1,3 +1,4 @@
+#include "support/unplaced_notes.h"
 #include "effects/effects.h"
 #include "effects/effect_pools.h"
 #include "effects/explosion_step.h"
@@ -326,6 +327,28 @@ TEST_F(RespawnStepTest, APlayerBodyStepsItsPlayersAndItsOwnersEffects) {
       EXPECT_EQ(v[3].r[0], owner + 428);
     }
   }
+}
+
+// On a player's copy its settings read 0: a restored object takes those a
+// listed thing takes; the spot is clear unless a player stands on it.
+TEST_F(RespawnStepTest, WithoutItsWordsARestoredObjectTakesTheListedSettings) {
+  UnplacedNotes notes;
+  WriteF32(kRestoreA, 0.0f);
+  WriteF32(kRestoreB, 0.0f);
+  WriteF32(kRadius, 0.0f);
+  WriteF32(kPositionSettingA, 7.0f);
+  WriteF32(kConst3F0C, 8.0f);
+  const uint32_t p = Held(1, 60);
+  WriteU8(Owner(p) + 2, 0x80 | 0x08);
+  WriteU32(p + 56, static_cast<uint32_t>(-1));
+  Step();
+  EXPECT_EQ(ReadF32(p + 68), 7.0f);
+  EXPECT_EQ(ReadF32(p + 72), 8.0f);
+  EXPECT_TRUE(notes.Named("kRestoreSettingB"));
+  const uint32_t spot = PutPosition(base(), 2, {kThingObject, 0, 100.0f, 0, 0});
+  PlayerAt(100.5f);
+  EXPECT_EQ(Call(slots::RespawnSpotClear, {spot}).u32(), 1u);
+  EXPECT_TRUE(notes.Named("kClearanceRadius"));
 }
 
 TEST_F(RespawnStepTest, TheSpotIsClearOutsideTheRadiusOfEveryPresentPlayer) {

@@ -3,6 +3,8 @@
 // sound and the rotor's part matrix.
 #include <cmath>
 
+#include "support/unplaced_notes.h"
+#include "unplaced_values/built_in_block.h"
 #include "active_objects/machines.h"
 #include "tb_pch/math_types.h"
 #include "object_step_bench.h"
@@ -117,6 +119,35 @@ TEST_F(RotorObjectTest, TheAnimationTurnsTheRootByStageOrHalfATurnForTheSpecialA
   WriteU16(o + 6, 10001);
   Step();
   EXPECT_FLOAT_EQ(ReadF32(o + 92), -1.0f);
+}
+
+// On a player's copy, on the program's values: the animation plays at its
+// own speed, stage 22's turn is none, no object is the special one (not
+// even one without an animation), and the engine fades over a door sound's
+// distances.
+TEST_F(RotorObjectTest, OnTheProgramsValuesTheRotorFliesUnturnedAtItsAnimationsSpeed) {
+  UnplacedNotes notes;
+  for (uint32_t w = kImageRotorSpecialSpeed; w <= kImageRotorSoundFar; w += 4) WriteU32(w, 0);
+  WriteU32(kSpecialObjectAnimation, 0);
+  ApplyBuiltInBlock(base());
+  WriteF32(kConst45B8, 5.0f);
+  WriteF32(kConst45BC, 50.0f);
+  std::vector<double> distances;
+  Double(slots::ObjectProximityStep, [&](PPCContext& c, uint8_t*) {
+    distances = {c.f1.f64, c.f2.f64};
+    c.r3.u64 = 1;
+  });
+  Animated(kAnimation);
+  WriteF32(o + 140, 1.0f);
+  stage = 22;
+  Step();
+  ASSERT_GE(floats.size(), 5u);
+  EXPECT_FLOAT_EQ(floats[3], 1.0f);
+  EXPECT_FLOAT_EQ(floats[4], 0.0f);
+  EXPECT_EQ(distances, (std::vector<double>{5.0, 50.0}));
+  EXPECT_TRUE(notes.Named("kSpecialObjectAnimation"));
+  EXPECT_TRUE(notes.Named("kImageRotorTurnStage22"));
+  EXPECT_TRUE(notes.Named("kImageRotorSoundNear"));
 }
 
 TEST_F(RotorObjectTest, WithoutAnimationOnlyTheCommandsRunAndPartOneIsMatrixZero) {

@@ -5,6 +5,8 @@
 #include <deque>
 #include <vector>
 
+#include "support/unplaced_notes.h"
+#include "unplaced_values/built_in_block.h"
 #include "effects/effects.h"
 #include "effects/impact_marks.h"
 #include "active_objects/active_objects.h"
@@ -220,6 +222,30 @@ TEST_F(ShotHitsTest, DamageTakesTheKindFactorsAndShotProofObjectsStillReact) {
   }
 }
 
+// On a player's copy: the kinds' and the lens's factors are the program's
+// (hits count in full), the impact sits on the surface, and without the
+// materials' table a stopping hit shows no effect but still sounds and
+// damages.
+TEST_F(ShotHitsTest, OnTheProgramsValuesHitsCountInFullAndShowNoEffectWithoutTheTable) {
+  UnplacedNotes notes;
+  for (uint32_t w : {kLens, kKind13, kKind6, kShotPullBack, kImpactEffectTable}) WriteU32(w, 0);
+  ApplyBuiltInBlock(base());
+  WriteU8(kObject + 3, 6);
+  WriteU32(kHeader + 4, kCameraType);
+  WriteU32(kEntry + 52, kLensNode);
+  draws = {1, 2};
+  Hits();
+  ASSERT_EQ(damage->count(), 1u);
+  EXPECT_DOUBLE_EQ(damage->last().f[0], 1.5);
+  EXPECT_EQ(effect->count(), 0u);
+  EXPECT_EQ(object_sound->count(), 1u);
+  const V3 world{106.0f, 0, -8.0f};  // no pull back
+  for (unsigned k = 0; k < 3; ++k) EXPECT_NEAR(marker_at[k], world[k], 1e-4) << k;
+  EXPECT_EQ(notes.About("kImpactEffectTable"),
+            "kImpactEffectTable reads 0: a shot that stops in an object leaves no impact effect");
+  EXPECT_TRUE(notes.Named("kShotPullBack"));
+}
+
 TEST_F(ShotHitsTest, ItemTwentyThreeShowsNoImpactEffectButStillSoundsDamagesAndKnocks) {
   WriteU32(kShot + 24, 23);
   WriteU32(kObject + 8, 0x200000);
@@ -308,6 +334,20 @@ class ShotKnockTest : public ShotHitsTest {
   CallRecorder* euler = nullptr;
   V3 angles{};
 };
+
+// On a player's copy the knock's words read 0: the object falls where it is.
+TEST_F(ShotKnockTest, WithoutItsSpeedsAKnockedObjectFallsWithoutSpin) {
+  UnplacedNotes notes;
+  for (uint32_t w : {kSpread, kSpeed, kSpinSpread, kSpinOffset}) WriteU32(w, 0);
+  state_after_release = 0x80;
+  WriteU32(kObject + 108, kRecord);
+  draws = {0, 8, 0, 16, 0, 24, 0, 4, 0, 12, 0, 20};
+  Call(slots::ShotKnockObject, {kObject, kShot + 12});
+  const auto& r = View<ReleaseRecord>(base(), kRecord);
+  EXPECT_EQ((V3{r.velocity[0], r.velocity[1], r.velocity[2]}), (V3{0, 0, 0}));
+  EXPECT_EQ(angles, (V3{0, 0, 0}));
+  EXPECT_TRUE(notes.Named("kKnockSpinOffset"));
+}
 
 TEST_F(ShotKnockTest, ALooseObjectFliesWithRandomSpeedAndSpinAlongTheShot) {
   state_after_release = 0x80;

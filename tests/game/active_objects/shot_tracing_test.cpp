@@ -2,6 +2,7 @@
 #include <map>
 #include <vector>
 
+#include "support/unplaced_notes.h"
 #include "effects/effects.h"
 #include "effects/explosions.h"
 #include "effects/impact_marks.h"
@@ -239,6 +240,34 @@ TEST_F(TraceShotTest, SurfaceHitSpawnsItsMaterialsEffect) {
   EXPECT_EQ(spawn_->count(), 1u);
   EXPECT_EQ(sound_->count(), 2u);
   EXPECT_EQ(marker_->count(), 2u);
+}
+
+// On a player's copy: without the materials' table a surface hit spawns no
+// effect but still sounds and marks, on the surface itself; item 23's cap
+// reads 0, so its shots reach nothing.
+TEST_F(TraceShotTest, WithoutItsWordsAShotMarksTheSurfaceAndItemTwentyThreeReachesNothing) {
+  UnplacedNotes notes;
+  WriteU32(kImpactEffectTable + 4 * kSurfaceMaterial, 0);
+  WriteF32(kShotPullBack, 0.0f);
+  WriteF32(kShotItem23Cap, 0.0f);
+  surface_ = true;
+  surface_depth_ = 30;
+  draws_ = {7, 4};
+  Trace();
+  EXPECT_EQ(spawn_->count(), 0u);
+  EXPECT_EQ(sound_->count(), 1u);
+  EXPECT_EQ(impact_at_, (std::vector<float>{100, 1, 170}));
+  EXPECT_EQ(notes.About("kImpactEffectTable"),
+            "kImpactEffectTable reads 0: a shot that stops on a wall leaves no impact effect");
+  EXPECT_EQ(notes.About("kShotPullBack"), "kShotPullBack reads 0: a shot's mark on a wall sits on its surface");
+  item_ = 23;
+  const uint32_t near_one = Thing(0, kThingObject, 5, 0);
+  List({near_one});
+  applied_.clear();
+  Trace();
+  EXPECT_TRUE(applied_.empty());
+  EXPECT_EQ(sound_->count(), 1u);
+  EXPECT_TRUE(notes.Named("kShotItem23Cap"));
 }
 
 TEST_F(TraceShotTest, BulletStoppedInItsTargetsMakesNoWorldImpact) {

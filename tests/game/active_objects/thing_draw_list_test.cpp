@@ -1,5 +1,6 @@
 #include <vector>
 
+#include "support/unplaced_notes.h"
 #include "active_objects/active_objects.h"
 #include "active_objects/thing_draw_list.h"
 #include "world_records/world_records.h"
@@ -63,6 +64,18 @@ TEST_F(ThingDrawListTest, ListHoldsDrawnThingsFarthestFirst) {
   EXPECT_EQ(ReadU32(kGatheredCount), 4u);
   EXPECT_EQ(ReadU32(kGatheredEnd), kGatheredPositions + 16);
   EXPECT_EQ(ReadU32(kGatheredPositions + 16), 0u);
+}
+
+// On a player's copy the floor reads 0: things in front are drawn farthest
+// first, those at or behind the eye in the order listed.
+TEST_F(ThingDrawListTest, WithoutTheFloorThingsBehindTheEyeKeepTheirOrder) {
+  UnplacedNotes notes;
+  WriteF32(kThingDrawFloor, 0.0f);
+  const uint32_t behind = Thing(0, kThingObject, kShown, -5.0f), near_one = Thing(1, kThingObject, kShown, 2.0f);
+  const uint32_t at_eye = Thing(2, kThingObject, kShown, 0.0f), far_one = Thing(3, kThingObject, kShown, 9.0f);
+  ASSERT_FALSE(Call(slots::BuildThingDrawList).stopped);
+  EXPECT_EQ(DrawList(), (std::vector<uint32_t>{far_one, near_one, at_eye, behind}));
+  EXPECT_TRUE(notes.Named("kThingDrawFloor"));
 }
 
 TEST_F(ThingDrawListTest, UseSearchTakesTheLastAcceptedObjectAndStopsAtADoor) {

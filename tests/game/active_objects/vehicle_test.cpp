@@ -4,6 +4,7 @@
 // restart, the path from pad to pad, and the wheels' part matrices.
 #include <cmath>
 
+#include "support/unplaced_notes.h"
 #include "active_objects/machines.h"
 #include "world_records/world_records.h"
 #include "characters/characters.h"
@@ -439,6 +440,42 @@ TEST_F(VehicleTest, AVehicleDrivesItsPathPadByPadAndStopsAtItsEnd) {
   const float x = ReadF32(o + 88);
   Step();
   EXPECT_FLOAT_EQ(ReadF32(o + 88), x);
+}
+
+// On a player's copy the vehicle's words read 0: it faces each pad at once,
+// passes it within 20, takes its speeds at once and tests its way at its
+// centre; its engine fades over a door sound's distances. It still drives
+// its path to the end (at 0 it never turned and drove past its pads).
+TEST_F(VehicleTest, WithoutItsImageWordsAVehicleStillDrivesItsPathToTheEnd) {
+  UnplacedNotes notes;
+  for (uint32_t w = kImageVehicleSoundNear; w <= kImageVehicleRestart; w += 4) WriteU32(w, 0);
+  for (uint32_t w : {kImageObjectRange, kImageContact}) WriteU32(w, 0);
+  WriteF32(kConst45B8, 5.0f);
+  WriteF32(kConst45BC, 50.0f);
+  std::vector<double> distances;
+  Double(slots::ObjectProximityStep, [&](PPCContext& c, uint8_t*) {
+    distances = {c.f1.f64, c.f2.f64};
+    c.r3.u64 = 1;
+  });
+  Pad(1, 0.0f, 50.0f);
+  Pad(2, 50.0f, 50.0f);
+  Path({1, 2});
+  WriteF32(o + 136, 1.0f);
+  WriteF32(o + 160, 1.0f);
+  int steps = 0;
+  for (; steps < 200 && ReadU32(o + 176) != 0; ++steps) Step();
+  EXPECT_EQ(ReadU32(o + 176), 0u);
+  EXPECT_EQ(ReadU32(o + 180), 2u);
+  EXPECT_LT(steps, 100);
+  // Stopped within a step of 20 short of the second pad.
+  EXPECT_NEAR(std::hypot(ReadF32(o + 88) - 50.0f, ReadF32(o + 96) - 50.0f), 20.0f, 1.0f);
+  EXPECT_TRUE(targets.empty());  // no ramp of the heading
+  EXPECT_EQ(distances, (std::vector<double>{5.0, 50.0}));
+  EXPECT_EQ(notes.About("kImageContact"), "kImageContact reads 0: a vehicle passes its pads within 20 units");
+  EXPECT_TRUE(notes.Named("kImageVehicleTurnTop"));
+  EXPECT_TRUE(notes.Named("kImageVehicleLookAhead"));
+  EXPECT_TRUE(notes.Named("kImageVehicleRestart"));
+  EXPECT_TRUE(notes.Named("kImageVehicleSoundNear"));
 }
 
 TEST_F(VehicleTest, WheelsRollWithTheDistanceTheirSpreadAndTheFrontPairSteers) {

@@ -20,6 +20,7 @@
 #include "support/scripted_draws.h"
 #include "unplaced_values/built_in_block.h"
 #include "game_state.h"
+#include "support/unplaced_notes.h"
 
 namespace {
 
@@ -49,6 +50,9 @@ class StandAndStartersTest : public GuestBench {
     WriteU32(kObject0 + 8, kOwner0);
     WriteU32(kObject1 + 8, kOwner1);
     WriteU32(kBody + 12, 0);
+    // The animation records a block file gives: not empty.
+    for (uint32_t record : {kDodgePlainAnim, kDodgeSameSideAnim, kDodgeOtherSideAnim, kThrowAnim, kObjectUseAnim})
+      WriteU16(record + 4, 30);
     Double(slots::AnimStart, [this](PPCContext& c, uint8_t* b) {
       starts_.push_back({c.r4.u32, c.r5.u32, float(c.f1.f64), float(c.f2.f64)});
       Store32(b, c.r3.u32 + 32, c.r4.u32);
@@ -485,6 +489,30 @@ class SideStartersTest : public StandAndStartersTest {
   uint32_t clear0_ = 1, clear1_ = 1;
   CallRecorder* clear_ = nullptr;
 };
+
+// A player's copy: without their animation records no guard dodges or
+// throws (the starters answer 0 and leave the action as it was), and an
+// object use takes effect at once and the guard stands again.
+TEST_F(SideStartersTest, WithoutTheirAnimationsGuardsDoNotDodgeOrThrowAndUseAtOnce) {
+  UnplacedNotes notes;
+  for (uint32_t record : {kDodgePlainAnim, kDodgeSameSideAnim, kDodgeOtherSideAnim, kThrowAnim, kObjectUseAnim})
+    WriteU16(record + 4, 0);
+  bearing_ = 0.5f;
+  clear0_ = clear1_ = 1;
+  EXPECT_EQ(Call(slots::TryStartAction11, {kChr}).u32(), 0u);
+  EXPECT_EQ(Call(slots::TryStartAction20, {kChr}).u32(), 0u);
+  EXPECT_EQ(Action(), 1);
+  EXPECT_TRUE(starts_.empty());
+  EXPECT_TRUE(notes.Named("kDodgePlainAnim"));
+  EXPECT_TRUE(notes.Named("kThrowAnim"));
+  auto& state_a = Double(slots::StartStageStateA);
+  auto& stand = Double(slots::CharacterReturnToStand);
+  Call(slots::StartAction19, {kChr});
+  EXPECT_EQ(state_a.count(), 1u);
+  EXPECT_EQ(stand.count(), 1u);
+  EXPECT_TRUE(starts_.empty());
+  EXPECT_TRUE(notes.Named("kObjectUseCue"));
+}
 
 TEST_F(SideStartersTest, DodgeNeedsThePlayerInAWindowAndTakesTheOtherSideWhenTheFirstIsBlocked) {
   for (const float b : {1.0f, 2.0f, 2.5f, 3.5f, 5.0f}) {

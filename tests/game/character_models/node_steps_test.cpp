@@ -1,5 +1,6 @@
 #include <numbers>
 
+#include "support/unplaced_notes.h"
 #include "characters/characters.h"
 #include "game/character_models/model_matrix_bench.h"
 
@@ -246,6 +247,29 @@ TEST_F(NodeStepsTest, ViewSelectorPicksTheFrameOfTheViewersCell) {
   WriteU32(State(eye), 0x12000000);
   Call(tb::slots::ModelViewSelectStep, {kModel, eye});
   EXPECT_EQ(ReadU32(State(eye)), 0x12000000u);
+}
+
+// On a player's copy the scales and the cell table read 0: the node shows
+// its first frame from every side, and says so once.
+TEST_F(NodeStepsTest, WithoutItsCellsTheViewSelectorShowsTheFirstFrameFromEverySide) {
+  UnplacedNotes notes;
+  NodeTreeBuilder tree(base(), kNodes);
+  const uint32_t root = tree.Add(21);
+  WritePositioned(base(), root, 0);
+  const uint32_t axes = tree.Add(21, root);
+  WritePositioned(base(), axes, 1);
+  const uint32_t eye = tree.Add(7, axes);
+  Finish(tree, 2);
+  WriteViewFrames(eye);
+  WriteMatrix(Part(1), RotY(0, {7, 8, 9}));
+  for (const V3 d : {V3{0, 1, 0}, V3{0, 0, 1}, V3{0, -1, 0}}) {
+    WriteMatrix(Part(0), Translation({-5 * d[0], -5 * d[1], -5 * d[2]}));
+    WriteU32(State(eye), 0);
+    Call(tb::slots::ModelViewSelectStep, {kModel, eye});
+    EXPECT_EQ(ReadU32(State(eye)), 100u << 24);
+  }
+  EXPECT_EQ(notes.Lines().size(), 1u);
+  EXPECT_TRUE(notes.Named("kViewCellTable"));
 }
 
 TEST_F(NodeStepsTest, ScaleSignSwitchShowsItsSubtreeForTheRightScales) {

@@ -8,6 +8,7 @@
 #include "support/call_log.h"
 #include "game_state.h"
 #include "image_constants.h"
+#include "support/unplaced_notes.h"
 
 namespace {
 
@@ -120,10 +121,21 @@ TEST_F(WeaponSoundTest, Pacing) {
   EXPECT_EQ(ReadU32(kChr + 368), kSlotA);
 }
 
+// A player's copy has none of the records: no random animation starts.
+TEST_F(CharacterBench, WithoutTheRecordsNoRandomAnimationStarts) {
+  UnplacedNotes notes;
+  auto& start = Double(slots::AnimStart);
+  Double(slots::RandomInt);
+  Call(slots::CharacterRandomAnim, {kChr, 1u, 0u});
+  EXPECT_EQ(start.count(), 0u);
+  EXPECT_TRUE(notes.Named("kRandomAnimRecords"));
+}
+
 TEST_F(CharacterBench, RandomAnimationByWhatIsHeld) {
   WriteU32(kObject0 + 8, kOwner0), WriteU32(kObject1 + 8, kOwner1);
   WriteU8(kOwner0 + 128, 0x21), WriteU8(kOwner1 + 128, 0xF3);
   WriteF32(kConst3C6C, 0.5f), WriteF32(kConst3C70, 8.0f);
+  for (uint32_t row = 0; row < 8; ++row) WriteU16(kRandomAnimRecords + 72 * row + 4, 20);  // a block file's records
   struct Case {
     const char* what;
     uint32_t hand0, hand1;

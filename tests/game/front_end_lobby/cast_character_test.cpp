@@ -1,6 +1,7 @@
 #include "front_end_lobby/front_end_lobby.h"
 #include "front_end_lobby/model_display.h"
 #include "support/start_up_bench.h"
+#include "support/unplaced_notes.h"
 
 namespace tb::test {
 namespace {
@@ -52,6 +53,21 @@ TEST_F(CastCharacterTest, WithoutACharacterNothingIsDrawnOrSet) {
   state().character_model = 0;
   Step();
   EXPECT_EQ(Count("Matrix4Perspective") + Count("DrawModel") + Count("D3DDevice_SetRenderState_StencilFunc"), 0u);
+}
+
+// A player's copy names no walk or turn: the character stands where it was
+// made, and once close it keeps its pose; each says so once.
+TEST_F(CastCharacterTest, WithoutItsWalkAndTurnTheCharacterStands) {
+  tb::test::UnplacedNotes notes;
+  WriteU32(kWalkAnimationRecord, 0);
+  WriteU32(kTurnAnimationRecord, 0);
+  Start({});
+  Call(slots::ModelDisplayEnter);
+  Step(3);
+  EXPECT_EQ(Count("AnimStart"), 0u);
+  EXPECT_TRUE(notes.Named("kWalkAnimationRecord"));
+  EXPECT_TRUE(notes.Named("kTurnStartFrame"));
+  EXPECT_EQ(Count("DrawModel"), 3u) << "still drawn";
 }
 
 TEST_F(CastCharacterTest, ActionFiresAtItsFrameWithSoundAndEffectNodes) {

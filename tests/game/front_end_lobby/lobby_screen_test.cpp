@@ -14,6 +14,7 @@
 #include "players/profile_progress.h"
 #include "render_text/render_text.h"
 #include "game_menus/player_table.h"
+#include "support/unplaced_notes.h"
 
 namespace tb::test {
 namespace {
@@ -149,6 +150,36 @@ TEST_F(LobbyScreenTest, TheSplitPickerOffersWhatThePlayersAllow) {
       EXPECT_EQ(it == bits.end() ? 2u : it->second, k.bits14_15_16[b]) << "bit " << 14 + b;
     }
   }
+}
+
+// A player's copy: the lobby has one START region, its picker takes the
+// pointer from the picker's highlight box (y 200), and its choices part
+// halfway between their icons (status x 57, icons 30 wide, 50 apart: the
+// second choice from x 97).
+TEST_F(LobbyScreenTest, WithoutItsRegionsThePickerTakesTheDrawnRow) {
+  tb::test::UnplacedNotes notes;
+  for (uint32_t w : {kLobbyStartX2, kLobbyStartY2, kLobbyPickerFirst, kLobbyPickerStep}) WriteU32(w, 0);
+  WriteF32(kLobbyStatusX, 57.0f);
+  WriteF32(kViewBoxTop, 200.0f);
+  WriteF32(kViewIconWidth, 30.0f);
+  WriteF32(kViewIconStep, 50.0f);
+  struct Case {
+    float x, y;
+    int32_t item;
+  } cases[] = {{90.0f, 199.0f, -1}, {96.0f, 201.0f, 1}, {98.0f, 201.0f, 2}};
+  for (const Case& k : cases) {
+    net_.consoles.clear();
+    me_ = &net_.Add(base(), true);
+    me_->mode = 0;
+    me_->numbered = 2;
+    Player({.number = 0, .local = true});
+    Player({.number = 1, .local = true});
+    Cursor(k.x, k.y);
+    Frame(0);
+    EXPECT_EQ(static_cast<int32_t>(ReadU32(kViewLayoutHighlight)), k.item) << k.x << " " << k.y;
+  }
+  EXPECT_TRUE(notes.Named("kLobbyStartY2"));
+  EXPECT_TRUE(notes.Named("kLobbyPickerStep"));
 }
 
 TEST_F(LobbyScreenTest, TheRandomEntryIsDrawnBeforeTheStartOfTheSameFrame) {
@@ -313,6 +344,22 @@ class LobbyDrawTest : public LobbyScreenTest {
   std::vector<std::string> status_;
   std::vector<double> ys_;
 };
+
+// Without its wrap the status wraps at the prompts' column; without its
+// scale it keeps the font's own size.
+TEST_F(LobbyDrawTest, WithoutItsWrapTheStatusEndsAtThePrompts) {
+  tb::test::UnplacedNotes notes;
+  std::vector<double> wraps;
+  Double(slots::TextSetWrapWidth, [&wraps](PPCContext& c, uint8_t*) { wraps.push_back(c.f1.f64); });
+  Player({.number = 0, .local = true});
+  WriteU32(kLobbyStatusWrap, 0);
+  WriteU32(kLobbyStatusScale, 0);
+  Call(slots::LobbyDraw);
+  ASSERT_FALSE(wraps.empty());
+  EXPECT_EQ(wraps.back(), 350.0);
+  EXPECT_TRUE(notes.Named("kLobbyStatusWrap"));
+  EXPECT_TRUE(notes.Named("kLobbyStatusScale"));
+}
 
 TEST_F(LobbyDrawTest, TheStatusFollowsTheHostAndTheGuest) {
   Player({.number = 0, .local = true});

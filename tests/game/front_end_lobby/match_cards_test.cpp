@@ -321,6 +321,7 @@ TEST_F(MatchCardsTest, TooManyFlagsForTheShortFormGiveOneCountRow) {
 // kind of play, and the modifiers as a list while the short form has room
 // for five rows, as one row otherwise.
 TEST_F(MatchCardsTest, TheSummaryDrawsEachRowWithItsValueAndAlpha) {
+  WriteU32(kPlayerCountFormat, 0x42700000);
   uint32_t players = 0;
   Double(slots::GetMatchPlayerCount, [&players](PPCContext& c, uint8_t*) { c.r3.u64 = players; });
   Double(slots::FormatShortText, [](PPCContext& c, uint8_t* b) {

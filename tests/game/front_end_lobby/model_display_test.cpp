@@ -5,9 +5,11 @@
 #include "front_end_lobby/model_display.h"
 #include "front_end_setup/front_end_screens.h"
 #include "front_end_setup/front_end_words.h"
+#include "player_control/blood_overlay.h"
 #include "players/player_record.h"
 #include "render_models/render_models.h"
 #include "support/start_up_bench.h"
+#include "support/unplaced_notes.h"
 
 namespace tb::test {
 namespace {
@@ -285,6 +287,34 @@ TEST_F(ModelDisplayTest, EnterBuildsTheCharacterAndModifierIsRevertedOnLeave) {
   EXPECT_EQ(Calls("RevertModifier")[0].u(3), 17u);
 }
 
+// A player's copy: the opening stands at the lead disc's place and the
+// gradient goes without its texture; each says so once.
+TEST_F(ModelDisplayTest, WithoutItsOffsetAndTextureTheOpeningAndGradientSaySo) {
+  tb::test::UnplacedNotes notes;
+  for (uint32_t k = 0; k < 3; ++k) WriteU32(kOpeningOffset + 4 * k, 0);
+  WriteU32(kDisplayGradientTexture, 0);
+  WriteU32(kDisplayGradientTexture + 4, 0);
+  Call(slots::DrawDisplayOpening);
+  rex::ClearDouble(slots::DrawGradientQuad);
+  rex::ClearDouble(slots::PickAlternateOrDefault);
+  Call(slots::DrawGradientQuad, {0, 0, 0x42000000, 0x42000010});
+  EXPECT_TRUE(notes.Named("kOpeningOffset"));
+  EXPECT_TRUE(notes.Named("kDisplayGradientTexture"));
+}
+
+// A player's copy gives the red overlay no shader: the display draws none
+// rather than a pass without one, and says so once.
+TEST_F(ModelDisplayTest, WithoutItsShaderTheRedOverlayIsNotDrawn) {
+  tb::test::UnplacedNotes notes;
+  Enter();
+  settings().state = 5;
+  ClearCalls();
+  for (int i = 0; i < 2; ++i) Call(slots::ModelDisplayDraw);
+  EXPECT_EQ(Count("BindSurfaceTexture"), 0u);
+  EXPECT_EQ(Count("DrawModel"), 2u);
+  EXPECT_TRUE(notes.Named("kOverlayPixelShaderWord"));
+}
+
 TEST_F(ModelDisplayTest, LeavingBeforeTheModelsExistReleasesNothing) {
   Call(slots::ModelDisplayLeave);
   EXPECT_EQ(Count("ModelRecordClearHeader"), 0u);
@@ -346,6 +376,7 @@ TEST_F(ModelDisplayTest, EveryWayOutIsOneBackStepWithTheFallbackCleared) {
 }
 
 TEST_F(ModelDisplayTest, PauseFreezesTheSequenceButKeepsDrawing) {
+  WriteU32(kOverlayPixelShaderWord, 0x44000000);  // the red overlay's shader
   Enter();
   settings().state = 5;
   state().timer = 1;

@@ -7,6 +7,7 @@
 #include "front_end_setup/front_end_screens.h"
 #include "render_models/render_models.h"
 #include "support/start_up_bench.h"
+#include "support/unplaced_notes.h"
 
 namespace tb::test {
 namespace {
@@ -28,6 +29,16 @@ TEST_F(OpeningModelTest, EnterOpensBothModelsAndStartsTheClock) {
   EXPECT_EQ(state().opening_model_alternate, kOpeningModelB);
   EXPECT_FLOAT_EQ(state().lead_x, 30.5f);
   EXPECT_EQ(state().timer, 0);
+}
+
+// A player's copy gives the turn no start: it starts facing 0, said once.
+TEST_F(OpeningModelTest, WithoutItsStartAngleTheModelStartsFacingZero) {
+  tb::test::UnplacedNotes notes;
+  state().opening_angle = 1.5f;
+  WriteU32(kOpeningStartAngle, 0);
+  Call(slots::OpenFrontEndResources);
+  EXPECT_EQ(state().opening_angle, 0.0f);
+  EXPECT_TRUE(notes.Named("kOpeningStartAngle"));
 }
 
 TEST_F(OpeningModelTest, FadesInOverSeventyFramesAndOutFromOneSixty) {

@@ -19,6 +19,7 @@
 #include "game_pads/pads.h"
 #include "matchmaking/net_player_objects.h"
 #include "unplaced_values/built_in_block.h"
+#include "support/unplaced_notes.h"
 
 namespace tb::test {
 namespace {
@@ -94,6 +95,29 @@ TEST_F(PlayerCardTest, ThePointerChoosesTheCardsRows) {
     EXPECT_EQ(Frame(k.y, 0, k.x), k.row) << k.local << " " << int(k.flags) << " " << k.x << "," << k.y;
   }
   EXPECT_EQ(ReadU32(kBackHighlight), 1u);
+}
+
+// A player's copy: without the card's bands each row takes the pointer to
+// its bottom edge (the fixture's rows are 20 apart from 100, as its factors
+// say); without the card's corner the back region is the back prompt's
+// (x past 350, y past 280); without the card's layout no row is chosen.
+TEST_F(PlayerCardTest, WithoutItsGameDataTheCardKeepsItsRowsAndItsWayBack) {
+  tb::test::UnplacedNotes notes;
+  WriteF32(kPromptRegionLeft, 350.0f);
+  WriteF32(kBackRegionTop, 280.0f);
+  for (uint32_t k = 0; k < 3; ++k) WriteU32(kCardBandFactors + 4 * k, 0);
+  WriteU32(kCardBackCorner, 0);
+  WriteU32(kCardBackCorner + 4, 0);
+  struct Case {
+    float x, y;
+    int32_t row;
+  } cases[] = {{100, 120, 5}, {100, 121, 0}, {100, 141, 1}, {100, 161, 2}, {349, 300, 2}, {351, 281, -1}};
+  for (const Case& k : cases) EXPECT_EQ(Frame(k.y, 0, k.x), k.row) << k.x << "," << k.y;
+  EXPECT_TRUE(notes.Named("kCardBandFactors"));
+  EXPECT_TRUE(notes.Named("kCardBackCorner"));
+  for (uint32_t k = 0; k < 7; ++k) WriteU32(kCardLayout + 4 * k, 0);
+  EXPECT_EQ(Frame(130), -1);
+  EXPECT_TRUE(notes.Named("kCardLayout"));
 }
 
 TEST_F(PlayerCardTest, ConfirmOnARowActsOnIt) {
@@ -211,6 +235,21 @@ TEST_F(PlayerCardTest, TheStripStepsWithinTheCharactersAndScrollsTowardTheChoice
     EXPECT_EQ(static_cast<int32_t>(ReadU32(kPlayerCardWordA)), k.want_index);
     EXPECT_EQ(static_cast<int32_t>(ReadU32(kPlayerCardWordB)), k.want_offset);
   }
+}
+
+// Without its speed the strip moves a whole portrait a frame (at 0 it never
+// reached the choice).
+TEST_F(PlayerCardTest, WithoutItsSpeedTheStripMovesAPortraitAFrame) {
+  tb::test::UnplacedNotes notes;
+  WriteU32(kCardScrollSpeed, 0);
+  WriteU32(kCardRow, 6);
+  WriteU32(kPlayerCardCharacter, 3);
+  WriteU32(kPlayerCardWordA, 2);
+  WriteU32(kPlayerCardWordB, 0);
+  Frame(0);
+  EXPECT_EQ(ReadU32(kPlayerCardWordA), 3u);
+  EXPECT_EQ(ReadU32(kPlayerCardWordB), 0u);
+  EXPECT_TRUE(notes.Named("kCardScrollSpeed"));
 }
 
 // Confirm on the second option row flips its bit (only its low bit read);
@@ -394,6 +433,23 @@ TEST_F(PlayerCardDrawTest, ThisConsolesCardShowsItsHeadAndRows) {
 
 // The card's player is player 1: until a character is chosen the head is
 // character 1's, and character 0 is a choice like any other.
+// Without its portrait's shape the card shows no portrait; without its
+// layout, none of the card: only the common parts.
+TEST_F(PlayerCardDrawTest, WithoutItsShapeOrLayoutTheCardShowsLess) {
+  tb::test::UnplacedNotes notes;
+  Name(mine_, "Ann");
+  for (uint32_t k = 0; k < 3; ++k) WriteU32(kCardPortraitFloats + 4 * k, 0);
+  Draw();
+  EXPECT_EQ(Count("DrawIconQuad"), 0u);
+  EXPECT_TRUE(Shows("Ann"));
+  EXPECT_TRUE(notes.Named("kCardPortraitFloats"));
+  for (uint32_t k = 0; k < 7; ++k) WriteU32(kCardLayout + 4 * k, 0);
+  Draw();
+  EXPECT_TRUE(Texts().empty());
+  EXPECT_EQ(Count("DrawPromptThird"), 1u);
+  EXPECT_TRUE(notes.Named("kCardLayout"));
+}
+
 TEST_F(PlayerCardDrawTest, TheHeadIsTheChosenCharactersOrThePlayersOwnBeforeAChoice) {
   struct Case {
     int32_t chosen;
@@ -480,6 +536,14 @@ TEST_F(PlayerCardDrawTest, AnotherConsolesCardShowsOneRowAndTheLinkIcon) {
   EXPECT_EQ(peer_->last().r[0], mine_) << "the menu pad's own player";
   linked_ = true;
   ApplyBuiltInBlock(base());
+  // A player's copy names no peer icon: none is drawn, which one line says.
+  {
+    tb::test::UnplacedNotes notes;
+    Draw();
+    EXPECT_EQ(Count("DrawDebugTexturedQuad"), 0u);
+    EXPECT_TRUE(notes.Named("kCardPeerIconEntry"));
+  }
+  WriteU32(kCardPeerIconEntry, 12);
   Draw();
   auto icon = Calls("DrawDebugTexturedQuad");
   ASSERT_EQ(icon.size(), 1u);

@@ -285,12 +285,13 @@ TEST_F(PlayerPanelsTest, AHeldStickMovesTheRowOnce) {
 }
 
 TEST_F(PlayerPanelsTest, APlayerWithoutASlotKeepsLayoutZeroAndNoPlayersEndAtOnce) {
+  for (uint32_t l = 0; l < 8; ++l) WriteU16(kLayoutNameTable + 4 * l, static_cast<uint16_t>(47000 + l));
   slot_of_[0] = 0;
   Call(slots::FrontEndScreen18Enter);
   WriteU32(kControlSetupRow, 0);
   for (uint32_t mask : {0x0202u, 0x0101u, 0x8000u}) Frame(slots::FrontEndScreen18Update, 0, mask);
   Call(slots::FrontEndScreen18Draw);
-  EXPECT_EQ(Drawn("T0").size(), 1u);  // layout 0's name entry
+  EXPECT_EQ(Drawn("T47000").size(), 1u);  // layout 0's name entry
   EXPECT_FALSE(Ended());
   Players(0);
   Frame(slots::FrontEndScreen18Update);

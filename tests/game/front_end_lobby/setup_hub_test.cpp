@@ -147,6 +147,7 @@ TEST_F(SetupHubTest, TheNetworkKindTurnsItemSevenOffFrameByFrame) {
 }
 
 TEST_F(SetupHubTest, StartOutsideTheTypesRangeIsIgnoredAndTheWarningShows) {
+  WriteF32(kCardGap, 5.0f);  // the cards' layout: their names are drawn
   Enter();
   Call(slots::ApplyGameType, {2});  // at least two players; a local game counts one
   Hub(100, 50, kStartButton);

@@ -152,6 +152,7 @@ TEST_F(SetupScreensTest, TheRandomCellSetsTheFlagAndInTheSearchTheAnyStageByte) 
 }
 
 TEST_F(SetupScreensTest, ClosedStagesDrawTheClosedShadeAndNoName) {
+  WriteF32(kStageStripPlaces + 20, 8.0f);
   WriteU32(kStageChoiceShades, 200);
   WriteU32(kStageChoiceShades + 4, 90);
   Stages({{2, {false}}});

@@ -1,6 +1,7 @@
 // The difficulty select screen: rows by the stage's open difficulty, the
 // completion marks, the choice and the way back; the heading panel.
 #include <algorithm>
+#include <functional>
 
 #include "front_end_menus/front_end_menus.h"
 #include "front_end_menus/front_end_state.h"
@@ -14,6 +15,7 @@
 #include "render_front/render_front.h"
 #include "stage_objects/setup_records.h"
 #include "support/front_end_bench.h"
+#include "unplaced_zero.h"
 
 namespace {
 
@@ -30,7 +32,8 @@ class DifficultyScreenTest : public tb::test::FrontEndBench {
     Double(slots::StageAvailableState, [this](PPCContext& c, uint8_t*) { c.r3.s64 = open_; });
     Double(slots::StageCompletionState, [this](PPCContext& c, uint8_t*) { c.r3.u64 = completed_ ? 3 : 1; });
     Double(slots::IsModifierActiveForCurrentPlayer, [this](PPCContext& c, uint8_t*) { c.r3.u64 = every_row_; });
-    for (uint32_t i = 0; i < 3; ++i) WriteF32(fe::kDifficultyRowTops + 4 * i, 205.0f + 30 * i);
+    WriteF32(fe::kCompletionMarkX, 260.0f);
+    WriteF32(fe::kCompletionMarkScale, 0.5f);
     WriteU32(kSelectedStageRow, 3);  // stage 43 on cell 3
     WriteU32(kFrontEndModel, kModel);
     Call(slots::FrontEndScreen09Enter);
@@ -48,18 +51,57 @@ class DifficultyScreenTest : public tb::test::FrontEndBench {
   uint64_t every_row_ = 0;
 };
 
-TEST_F(DifficultyScreenTest, TheRowUnderThePointerIsLimitedByTheOpenDifficulty) {
+// Rows start at their bars' tops (178 + 30r, as drawn), whatever the
+// player's data holds: the block's words of the screen are all 0 here.
+TEST_F(DifficultyScreenTest, TheRowUnderThePointerIsTheDrawnOneLimitedByTheOpenDifficulty) {
   struct Case {
     int32_t open;
     float y;
     int32_t row;
   };
-  for (const Case& c : {Case{2, 200, 0}, Case{2, 210, 1}, Case{2, 240, 2}, Case{2, 280, 2}, Case{3, 280, 3},
-                        Case{0, 280, 0}, Case{-1, 250, 0}}) {
+  for (const Case& c : {Case{3, 150, 0}, Case{3, 207.9f, 0}, Case{3, 208, 1}, Case{3, 237.9f, 1}, Case{3, 238, 2},
+                        Case{3, 267.9f, 2}, Case{3, 268, 3}, Case{2, 280, 2}, Case{1, 240, 1}, Case{0, 280, 0},
+                        Case{-1, 250, 0}}) {
     open_ = c.open;
     Update(c.y);
     EXPECT_EQ(Word(fe::kHoveredItem), c.row) << c.open << " at " << c.y;
   }
+}
+
+// Each open row chosen by the pointer is the difficulty the briefing gets.
+TEST_F(DifficultyScreenTest, SelectTakesTheDifficultyOfTheRowUnderThePointer) {
+  open_ = 2;
+  for (auto [y, difficulty] : {std::pair{186.0f, 0}, {216.0f, 1}, {246.0f, 2}}) {
+    Call(slots::FrontEndScreen09Enter);
+    Update(y, kSelectButtons);
+    EXPECT_EQ(Word(kSelectedDifficulty), difficulty) << y;
+    EXPECT_EQ(Word(kRequestedScreen), 11) << y;
+  }
+}
+
+// The next screen's cursor start is the player's data: without it the
+// pointer stays where it is (no start), which one line says once.
+TEST_F(DifficultyScreenTest, WithoutTheNextScreensCursorStartThePointerStays) {
+  ResetUnplacedZeroForTesting();
+  const auto noted = [](const tb::test::LogCapture& log) {
+    const auto all = log.lines();
+    return std::count_if(all.begin(), all.end(), [](const std::string& l) {
+      return l.find("TBUNPLACED kDifficultyNextCursor reads 0") != std::string::npos;
+    });
+  };
+  tb::test::LogCapture log;
+  for (int pass = 0; pass < 2; ++pass) {
+    WriteF32(kMenuHighlightX, -1.0f);
+    WriteF32(kMenuHighlightY, -1.0f);
+    Update(186, pass == 0 ? kSelectButtons : 0);
+    EXPECT_EQ(ReadF32(kMenuHighlightX), -1.0f);
+    EXPECT_EQ(ReadF32(kMenuHighlightY), -1.0f);
+  }
+  EXPECT_EQ(noted(log), 1);
+  WriteF32(fe::kDifficultyNextCursor + 4, 60.0f);
+  Update(186);
+  EXPECT_EQ(ReadF32(kMenuHighlightX), 0.0f);
+  EXPECT_EQ(ReadF32(kMenuHighlightY), 60.0f);
 }
 
 TEST_F(DifficultyScreenTest, AChoiceAsksForTheBriefingOrTheCustomDifficulty) {
@@ -187,6 +229,31 @@ TEST_F(DifficultyScreenTest, CompletionMarksNeverOnTheCustomRow) {
   EXPECT_EQ(Count("DrawTextureRecordQuad"), 0u);
 }
 
+// The mark's picture, scale and x are the player's data: with any of them at
+// 0 no mark is drawn, and the word is named once.
+TEST_F(DifficultyScreenTest, WithoutTheMarksDataNoMarkIsDrawn) {
+  ResetUnplacedZeroForTesting();
+  open_ = 2;
+  completed_ = true;
+  struct Case {
+    const char* word;
+    std::function<void()> clear;
+  } cases[] = {
+      {"kCompletionMarkX", [this] { WriteF32(fe::kCompletionMarkX, 0); }},
+      {"kCompletionMarkScale", [this] { WriteF32(fe::kCompletionMarkScale, 0); }},
+      {"kCompletionPicture", [this] { DoubleReturning(slots::PickAlternateOrDefault, 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    c.clear();
+    tb::test::LogCapture log;
+    ClearCalls();
+    Call(slots::FrontEndScreen09Draw);
+    EXPECT_EQ(Count("DrawTextureRecordQuad"), 0u);
+    EXPECT_TRUE(log.Contains(std::string("TBUNPLACED ") + c.word + " reads 0: screen 9 draws no completion marks"));
+  }
+}
+
 TEST_F(DifficultyScreenTest, TheHoveredRowsBarStartsFurtherLeftInTheVariant) {
   open_ = 3;
   WriteU32(fe::kHoveredItem, 2);
@@ -203,7 +270,11 @@ TEST_F(DifficultyScreenTest, TheHoveredRowsBarStartsFurtherLeftInTheVariant) {
   }
 }
 
+// A player's copy gives the stage lines no separators: the label runs into
+// the name, which one line says.
 TEST_F(DifficultyScreenTest, TheHeadingPanelNamesTheChosenStage) {
+  ResetUnplacedZeroForTesting();
+  tb::test::LogCapture log;
   Text(39970, "Stage: ");
   StageRows({{40, 0, 1, 0, 0}, {41, 1, 2, 1, 0}, {42, 2, 3, 0, 0}, {43, 3, 4, 0, 0}});
   WriteU32(kStageRows + 28 * 3, TextAddress(500));  // the row's label
@@ -216,6 +287,7 @@ TEST_F(DifficultyScreenTest, TheHeadingPanelNamesTheChosenStage) {
   EXPECT_EQ(lines[0], (std::pair<int32_t, std::string>{87, "T39956T39968"}));
   EXPECT_EQ(lines[1].first, 103);  // the marked row 1 at or before the chosen one
   EXPECT_EQ(lines[2], (std::pair<int32_t, std::string>{119, "Stage: T500Fourth"}));
+  EXPECT_TRUE(log.Contains("TBUNPLACED kPanelSeparatorA reads 0: the mission panels' stage lines go without it"));
   for (const auto& c : Calls("DrawMenuHelpText")) {
     EXPECT_EQ(c.x, 55) << c.y;  // every panel line starts at the panel's left edge
     EXPECT_EQ(c.u(8), 0x000000FFu) << c.y;

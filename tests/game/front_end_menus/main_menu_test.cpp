@@ -15,6 +15,7 @@
 #include "game_pools/pools.h"
 #include "game_state.h"
 #include "support/front_end_bench.h"
+#include "support/unplaced_notes.h"
 
 namespace {
 
@@ -39,6 +40,10 @@ class MainMenuTest : public tb::test::FrontEndBench {
       WriteU16(fe::kMainMenuItemTexts + 2 * slot, static_cast<uint16_t>(100 + slot));
       WriteU16(fe::kMainMenuItemDescriptions + 2 * slot, static_cast<uint16_t>(200 + slot));
     }
+    // The description's corner and wrap width.
+    WriteF32(fe::kMainMenuPanel + 16, 64.0f);
+    WriteF32(fe::kMainMenuPanel + 20, 276.0f);
+    WriteF32(fe::kMainMenuPanel + 24, 380.0f);
     WriteU32(kFrontEndModel, kModel);
     Call(slots::MainMenuEnter);
     ClearCalls();
@@ -80,6 +85,40 @@ TEST_F(MainMenuTest, TheModifierSlotShowsOnlyWithAModifier) {
     EXPECT_EQ(Calls("DrawSelectionBar")[0].s(4), 98);
     EXPECT_EQ(Names().front(), "DrawMenuBackdrop");
     EXPECT_EQ(Names().back(), "DrawMenuCursor");
+  }
+}
+
+// A player's copy, whose block file would hold the menu's text ids, panel
+// and pictures: the rows keep their numbers and their bar, and say so once.
+TEST_F(MainMenuTest, WithoutItsGameDataTheMenuShowsNumberedRows) {
+  struct Case {
+    uint32_t word, bytes;
+    std::vector<std::string> texts;  // the second row hovered
+  } cases[] = {
+      {fe::kMainMenuItemTexts, 16, {"1", "2", "T202", "3", "4"}},
+      {fe::kMainMenuItemDescriptions, 16, {"1", "T100", "2", "T102", "3", "T105", "4", "T107"}},
+      {fe::kMainMenuPanel, 28, {"1", "T100", "2", "T102", "3", "T105", "4", "T107"}},
+  };
+  const char* names[] = {"kMainMenuItemTexts", "kMainMenuItemDescriptions", "kMainMenuPanel"};
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(names[i]);
+    std::vector<uint8_t> saved(c.bytes);
+    for (uint32_t b = 0; b < c.bytes; ++b) saved[b] = ReadU8(c.word + b);
+    for (uint32_t b = 0; b < c.bytes; ++b) WriteU8(c.word + b, 0);
+    tb::test::UnplacedNotes notes;
+    Update(150, 99);
+    ClearCalls();
+    Call(slots::MainMenuDraw);
+    std::vector<std::string> texts;
+    for (const auto& call : Calls("DrawMenuTextBlock")) texts.push_back(call.text);
+    EXPECT_EQ(texts, c.texts);
+    EXPECT_EQ(Count("DrawSelectionBar"), 1u);
+    EXPECT_TRUE(notes.Named(names[i])) << ::testing::PrintToString(notes.Lines());
+    const size_t once = notes.Lines().size();
+    Call(slots::MainMenuDraw);
+    EXPECT_EQ(notes.Lines().size(), once) << "each word once";
+    for (uint32_t b = 0; b < c.bytes; ++b) WriteU8(c.word + b, saved[b]);
   }
 }
 

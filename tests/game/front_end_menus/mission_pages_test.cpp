@@ -15,6 +15,7 @@
 #include "player_control/player_view.h"
 #include "player_support/player_support.h"
 #include "players/item_tables.h"
+#include "support/unplaced_notes.h"
 #include "support/front_end_bench.h"
 
 namespace {
@@ -175,6 +176,56 @@ TEST_F(MissionPagesTest, TheDebriefShowsTimeTargetAndBestByDifficulty) {
     EXPECT_EQ(row, c.row) << c.difficulty << " " << c.target << " " << c.best;
     EXPECT_TRUE(Drew("2:01@130,167"));
   }
+}
+
+// A player's copy: no formats (every value prints as nothing), no share
+// scale (the accuracy is 0), no target times (no target row), and the
+// sliders' roots take the inverse of the image's curve scale.
+TEST_F(MissionPagesTest, WithoutTheirGameDataThePagesSayWhatTheyShow) {
+  ticks_ = 7265;
+  Target(5, 1, 90);
+  {
+    tb::test::UnplacedNotes notes;
+    for (uint32_t a = fe::kCustomNumberFormat; a < fe::kHitFormat + 2 * fe::kFormatUnits; a += 4) WriteU32(a, 0);
+    Call(slots::MissionDebriefDraw);
+    EXPECT_TRUE(Drew("@130,167"));
+    EXPECT_FALSE(Drew("2:01@130,167"));
+    EXPECT_TRUE(notes.Named("kTimeFormat"));
+    EXPECT_TRUE(notes.Named("kHitFormat"));
+    EXPECT_EQ(notes.Lines().size(), 1u) << ::testing::PrintToString(notes.Lines());
+  }
+  Wide(fe::kTimeFormat, "%d:%02d");
+  Wide(fe::kAccuracyFormat, "%.1f%%");
+  const int32_t counters[7] = {10, 1, 1, 0, 0, 1, 2};
+  std::copy(counters, counters + 7, counters_);
+  for (uint32_t a = fe::kHitShareScale; a < fe::kHitShareScale + 12; a += 4) WriteU32(a, 0);
+  {
+    tb::test::UnplacedNotes notes;
+    ClearCalls();
+    Call(slots::MissionDebriefDraw);
+    EXPECT_TRUE(Drew("0.0%@130,204"));
+    EXPECT_TRUE(notes.Named("kHitShareRounding"));
+  }
+  {
+    tb::test::UnplacedNotes notes;
+    for (uint32_t a = fe::kTargetTimeTable; a < fe::kTargetTimeTable + 120; a += 4) WriteU32(a, 0);
+    ClearCalls();
+    Call(slots::MissionDebriefDraw);
+    for (const auto& t : Texts()) EXPECT_EQ(t.find("T40210"), std::string::npos) << t;
+    EXPECT_TRUE(notes.Named("kTargetTimeTable"));
+  }
+  tb::test::UnplacedNotes notes;
+  Wide(fe::kCustomNumberFormat, "%d");
+  WriteF32(fe::kCustomFillSquare, 0.0f);
+  WriteF32(fe::kCustomValueScale, 0.0f);
+  WriteF32(kConstB88, 2.0f);
+  WriteF32(kQ88Rate1, 0.5f);  // a slider at half: 0.25 x 2 stored
+  ClearCalls();
+  Call(slots::FrontEndScreen10Draw);
+  EXPECT_EQ(Bars().at(1), (std::vector<int32_t>{55, 181, 205, 192, 100}));
+  EXPECT_EQ(Texts().at(2).substr(0, 2), "0@") << "the value of the first row";
+  EXPECT_TRUE(notes.Named("kCustomFillSquare"));
+  EXPECT_TRUE(notes.Named("kCustomValueScale"));
 }
 
 TEST_F(MissionPagesTest, TheUnlockNoticeSharesTheTimesRowInRed) {

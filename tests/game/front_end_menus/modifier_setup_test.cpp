@@ -8,6 +8,7 @@
 #include "front_end_setup/modifier_selection.h"
 #include "players/modifier_records.h"
 #include "render_text/render_text.h"
+#include "support/unplaced_notes.h"
 #include "support/front_end_bench.h"
 
 namespace {
@@ -139,6 +140,7 @@ TEST_F(ModifierSetupTest, TheSecondPromptStartsOnlyWithAModifierOnAndTheBackButt
 }
 
 TEST_F(ModifierSetupTest, StartOnlyWithAModifierOnAndTheWaysOut) {
+  tb::test::UnplacedNotes notes;
   Update(60, 60, 0x1000);
   EXPECT_EQ(ReadU32(kMenuConfirmed), 0u);
   WriteU8(kModifierSelection + 8, 1);
@@ -147,6 +149,11 @@ TEST_F(ModifierSetupTest, StartOnlyWithAModifierOnAndTheWaysOut) {
   EXPECT_EQ(static_cast<int32_t>(ReadU32(kRequestedScreen)), 8);
   EXPECT_EQ(ReadF32(kMenuHighlightX), 60);
   EXPECT_EQ(Count("PostTimedMessage"), 1u);
+
+  // A player's copy has no time for the message: it is posted for none,
+  // which one line says.
+  EXPECT_EQ(Calls("PostTimedMessage")[0].f[0], 0.0);
+  EXPECT_TRUE(notes.Named("kSetupMessageTime"));
 
   WriteU32(kMenuConfirmed, 0);
   Update(350, 300, kSelectButtons);  // the back prompt

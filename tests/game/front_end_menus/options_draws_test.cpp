@@ -15,7 +15,7 @@
 #include "render_text/render_text.h"
 #include "support/later_screens_bench.h"
 #include "game_menus/menu_page_draws.h"
-#include "tb_pch/unplaced_zero.h"
+#include "support/unplaced_notes.h"
 #include "image_constants.h"
 
 namespace {
@@ -184,7 +184,7 @@ TEST_F(OptionsDrawsTest, ControlsScreenWithoutItsLayoutRecordTakesTheInGameMenus
   for (uint32_t i = 0; i < 4; ++i) WriteU16(kControlLayoutTable + 20 * i, static_cast<uint16_t>(950 + i));
   layout_ = 3;
   bits_ = 0b0100;  // bit 5 only
-  ResetUnplacedZeroForTesting();
+  tb::test::UnplacedNotes notes;
   Call(slots::ControlsScreenDraw);
   EXPECT_EQ(Drawn(), (std::vector<std::string>{"T44082", "T953", "T900", "T910", "T901", "T911", "T902", "T922",
                                                "T904", "T914"}));
@@ -192,10 +192,10 @@ TEST_F(OptionsDrawsTest, ControlsScreenWithoutItsLayoutRecordTakesTheInGameMenus
   for (const auto& c : Calls("TextSetPosition")) xs.push_back(c.f[0]);
   EXPECT_EQ(xs, (std::vector<double>{80, 255, 80, 255, 80, 255, 80, 255, 80, 255}));
   EXPECT_EQ(Count("DrawControlLayoutDiagram"), 0u);
-  EXPECT_EQ(UnplacedZeroCount(), 5);
   Call(slots::ControlsScreenDraw);
-  EXPECT_EQ(UnplacedZeroCount(), 5);
-  ResetUnplacedZeroForTesting();
+  EXPECT_EQ(notes.Lines().size(), 5u);
+  for (const char* word : {"kControlsRows", "kControlsLabelX", "kControlsValueX", "kLayoutNameTable", "kDiagramPlacement"})
+    EXPECT_TRUE(notes.Named(word)) << word;
 }
 
 TEST_F(OptionsDrawsTest, OptionsPageDrawsVolumesAndHandsTheRestToThePort) {
@@ -250,8 +250,8 @@ TEST_F(OptionsDrawsTest, OptionsPageDrawsVolumesAndHandsTheRestToThePort) {
 TEST_F(OptionsDrawsTest, InformationPagesPushTheSecondParagraphAndSwapThePrompts) {
   for (uint32_t p = 0; p < 4; ++p)
     for (uint32_t k = 0; k < 3; ++k) WriteU32(kInfoPagesTable + 12 * p + 4 * k, 1000 + 10 * p + k);
-  WriteF32(kInfoCaptionX, 40.0f);
-  WriteF32(kInfoCaptionY, 30.0f);
+  WriteF32(kCaptionFixedX, 40.0f);
+  WriteF32(kCaptionY, 30.0f);
   WriteF32(kInfoParagraphY, 60.0f);
   WriteF32(kInfoPagesLayout, 300.0f);
   WriteF32(kInfoPagesLayout + 4, 350.0f);
@@ -282,6 +282,35 @@ TEST_F(OptionsDrawsTest, InformationPagesPushTheSecondParagraphAndSwapThePrompts
   Call(slots::FrontEndScreen36Draw);
   EXPECT_TRUE(Drawn().empty());
   EXPECT_EQ(Count("DrawPromptThird"), 1u);
+}
+
+// A player's copy: without the wrap widths the texts keep the caption's
+// margin (40) on both sides of the 440 units, the second paragraph ending
+// at the prompts' column; without the pages' texts only the prompts show.
+TEST_F(OptionsDrawsTest, InformationPagesWithoutTheirGameData) {
+  for (uint32_t p = 0; p < 4; ++p)
+    for (uint32_t k = 0; k < 3; ++k) WriteU32(kInfoPagesTable + 12 * p + 4 * k, 1000 + 10 * p + k);
+  WriteF32(kCaptionFixedX, 40.0f);
+  WriteF32(kPromptRegionLeft, 330.0f);
+  WriteU32(kScreen36Page, 1);
+  {
+    tb::test::UnplacedNotes notes;
+    Call(slots::FrontEndScreen36Draw);
+    std::vector<double> wraps;
+    for (const auto& c : Calls("TextSetWrapWidth")) wraps.push_back(c.f[0]);
+    EXPECT_EQ(wraps, (std::vector<double>{400.0, 400.0, 400.0, 330.0}));
+    EXPECT_EQ(Drawn(), (std::vector<std::string>{"T1010", "T1011", "T1012"}));
+    EXPECT_TRUE(notes.Named("kInfoPagesLayout"));
+  }
+  for (uint32_t i = 0; i < 48; i += 4) WriteU32(kInfoPagesTable + i, 0);
+  tb::test::UnplacedNotes notes;
+  ClearCalls();
+  Call(slots::FrontEndScreen36Draw);
+  EXPECT_TRUE(Drawn().empty());
+  EXPECT_EQ(Count("DrawPromptSecond"), 1u);
+  EXPECT_EQ(Count("DrawPromptThird"), 1u);
+  EXPECT_EQ(notes.Lines().size(), 1u);
+  EXPECT_TRUE(notes.Named("kInfoPagesTable"));
 }
 
 }  // namespace

@@ -2,12 +2,15 @@
 // capitals with the suffix, and cells without a record or a picture.
 #include <algorithm>
 
+#include <fmt/format.h>
+
 #include "front_end_menus/front_end_menus.h"
 #include "front_end_menus/front_end_state.h"
 #include "front_end_setup/front_end_setup.h"
 #include "front_end_setup/front_end_widgets.h"
 #include "stage_objects/setup_records.h"
 #include "support/front_end_bench.h"
+#include "support/unplaced_notes.h"
 #include "unplaced_zero.h"
 #include "world_geometry/stage_settings.h"
 #include "world_geometry/world_geometry.h"
@@ -139,6 +142,40 @@ TEST_F(StageGridTest, PicturesWithoutABrightnessAreNamedOnce) {
   Call(slots::StageListDraw);
   Call(slots::StageListDraw);
   EXPECT_EQ(lines(log), 1);
+}
+
+// Without the picture offsets a picture starts at its cell's anchor, and
+// without the suffix a name ends with the stage's own; each says so once.
+TEST_F(StageGridTest, WithoutItsPlacesAndSuffixTheGridSaysWhatItDraws) {
+  StageRows({{40, 0, 1000, 0, 0}});
+  WriteF32(fe::kGridPictureOffset, 4.0f);
+  WriteF32(fe::kGridPictureFactor, 2.0f);
+  Measures("DAM!", 18, 64);
+  Measures("DAM", 14, 64);
+  struct Case {
+    const char* word;
+    uint32_t address, bytes;
+    const char* picture;  // the picture's x, y
+    const char* name;
+  } cases[] = {
+      {"kGridPictureOffset", fe::kGridPictureOffset, 16, "60 80", "DAM!"},
+      {"kGridCaptionSuffix", fe::kGridCaptionSuffix, 4, "68 80", "DAM"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    std::vector<uint8_t> saved(c.bytes);
+    for (uint32_t b = 0; b < c.bytes; ++b) saved[b] = ReadU8(c.address + b), WriteU8(c.address + b, 0);
+    tb::test::UnplacedNotes notes;
+    ClearCalls();
+    Call(slots::StageListDraw);
+    Call(slots::StageListDraw);
+    const auto& quad = Calls("DrawImageQuad").at(0);
+    EXPECT_EQ(fmt::format("{} {}", quad.f[4], quad.f[5]), c.picture);
+    EXPECT_EQ(Calls("DrawMenuTextBlock").at(0).text, c.name);
+    EXPECT_EQ(notes.Lines().size(), 1u) << ::testing::PrintToString(notes.Lines());
+    EXPECT_TRUE(notes.Named(c.word));
+    for (uint32_t b = 0; b < c.bytes; ++b) WriteU8(c.address + b, saved[b]);
+  }
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "players/item_lists.h"
 #include "players/player_slots.h"
 #include "players/player_options.h"
+#include "players/player_record.h"
 #include "player_support/player_support.h"
 #include "render_front/render_front.h"
 #include "render_immediate/render_immediate.h"
@@ -130,6 +131,42 @@ TEST_F(InGameMenuTest, PagesOpenFromTheListAndReturnToTheRowThatOpenedThem) {
   Pass(menu_pad::kNext);
   EXPECT_EQ(Page(), 3u);
   EXPECT_EQ(overlay_->count(), anims);
+}
+
+// Each way into the item page puts its cursor on the item in hand, so the
+// page's Start, which closes the menu, leaves that item in the hand; a row
+// an earlier visit left would have gone into it.
+TEST_F(InGameMenuTest, TheItemPageOpensOnTheItemInHand) {
+  Player(0).Current();
+  WriteF32(kItemPageRowCentre, 0.5f);
+  auto& sync = Double(slots::SyncItemListSelection,
+                      [](PPCContext&, uint8_t* b) { CurrentPlayerRecord(b).selected_position = 3; });
+  auto& hands = Double(slots::ChangeHandItem);
+  DoubleReturning(slots::PlayerHandWord, 7);
+  Double(slots::ItemCodeAtListIndex, [](PPCContext& c, uint8_t*) { c.r3.u64 = c.r3.u32 == 3 ? 7 : 1; });
+  const struct {
+    const char* way;
+    uint32_t page, row, keys;
+  } ways[] = {{"main list row 1", 0, 1, menu_pad::kSelect},
+              {"the main list's next page", 0, 0, menu_pad::kNext},
+              {"the controls' previous page", 2, 0, menu_pad::kPrevious}};
+  for (const auto& w : ways) {
+    SCOPED_TRACE(w.way);
+    WriteU32(kInGameMenuPage, w.page);
+    WriteU32(kInGameMenuRow, w.row);
+    WriteU32(kItemPageCursor, 0);
+    WriteF32(kItemPagePosition, 0.5f);
+    const size_t synced = sync.count();
+    Pass(w.keys);
+    ASSERT_EQ(Page(), 1u);
+    EXPECT_EQ(sync.count(), synced + 1);
+    EXPECT_EQ(ReadU32(kItemPageCursor), 3u);
+    EXPECT_EQ(ReadF32(kItemPagePosition), 3.5f);
+    Press(0x1000);  // Start, the resume
+    Call(slots::ItemPageSelect);
+    Press(0);
+    EXPECT_EQ(hands.count(), 0u);
+  }
 }
 
 TEST_F(InGameMenuTest, BothPageKeysOnTheMainListEndOnTheNextPage) {

@@ -389,6 +389,11 @@ TEST_F(LobbyManagerTest, TheDropPropertyGoesOnlyToPeersThatKnowTheDroppedOne) {
   EXPECT_EQ(M(kHost).Call(slots::PeerDropAgreedTest, {dropped}).u32(), 1u) << "no drop under way";
   M(kHost).Call(slots::PropertySetBool, {drop, 1});
   EXPECT_EQ(M(kHost).Call(slots::PeerDropAgreedTest, {dropped}).u32(), 0u);
+  // A staying peer whose own link is being retried is not waited for.
+  Peer(B(kHost), staying).retry_started = 1;
+  EXPECT_EQ(M(kHost).Call(slots::PeerDropAgreedTest, {dropped}).u32(), 1u) << "console 2's link is retried";
+  Peer(B(kHost), staying).retry_started = 0;
+  EXPECT_EQ(M(kHost).Call(slots::PeerDropAgreedTest, {dropped}).u32(), 0u);
   M(2).Call(slots::PropertySetBool, {PeerProperty(Record(2, 1), 0), 1});
   for (int f = 0; f < 30; ++f) Frame();
   EXPECT_EQ(filter(kHost, list, drop, staying), 1u);

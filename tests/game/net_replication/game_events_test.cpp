@@ -3,6 +3,7 @@
 #include <map>
 #include <vector>
 
+#include "support/unplaced_notes.h"
 #include "active_objects/active_objects.h"
 #include "active_objects/shot_records.h"
 #include "active_objects/room_lists.h"
@@ -446,13 +447,18 @@ TEST_F(WeaponFireTest, TheImpactTakesTheFirstEffectOfTheFirstMaterialsRecord) {
   ASSERT_EQ(world_[&slots::SpawnImpactEffect]->count(), 1u);
   EXPECT_EQ(world_[&slots::SpawnImpactEffect]->last().r[2], 17u);
   // Without a record for the first material the impact effect is left out,
-  // the rest of the impact still plays.
+  // the rest of the impact still plays; on a player's copy, where the table
+  // and the pull-back read 0, that is said once each.
+  UnplacedNotes notes;
   WriteU32(kImpactEffectTable, 0);
+  WriteU32(kShotPullBack, 0);
   walks_ = {1, 0};
   now_ += 16;
   Call(slots::WeaponFireArrive, {Fire(0, 16384, 1, 3)});
   EXPECT_EQ(world_[&slots::SpawnImpactEffect]->count(), 1u);
   EXPECT_EQ(world_[&slots::StartExplosion]->count(), 2u);
+  EXPECT_TRUE(notes.Named("kImpactEffectTable"));
+  EXPECT_TRUE(notes.Named("kShotPullBack"));
 }
 
 TEST_F(WeaponFireTest, ImpactsNeedBothTheWallAndTheModelElseTracersOnly) {

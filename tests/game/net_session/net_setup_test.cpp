@@ -107,6 +107,42 @@ TEST_F(NetSetupTest, NewSendersPastTheLimitWaitForTheNextSecond) {
   EXPECT_EQ(Accept(late), 1u);
 }
 
+// A flood of new senders: the first refusal is logged at once, the rest in
+// a line at most once a minute with their count, the last ones told of at
+// the next sender the hook hears once the minute is over.
+TEST_F(NetSetupTest, RefusedSendersAreLoggedAtOnceThenOnceAMinuteWithTheirCount) {
+  LogCapture log;
+  const int32_t late = NewSender();
+  auto lines = [&] {
+    std::vector<std::string> out;
+    for (const std::string& l : log.lines())
+      if (l.find("refused since the last line") != std::string::npos) out.push_back(l.substr(l.rfind('|') + 1));
+    return out;
+  };
+  // At `ms` of the network clock, `n` refusals in a second already full.
+  auto refuse = [&](uint64_t ms, int n) {
+    SetTime(5000000 + ms * 1000);
+    Call(slots::NetClockUpdate);
+    WriteU32(kNewSenderSecond, Call(slots::NetTimeCachedGet).u32() / 1000);
+    WriteU32(kNewSenderCount, kNewSendersPerSecond);
+    for (int i = 0; i < n; ++i) ASSERT_EQ(Accept(late), 0u);
+  };
+  refuse(500, 3);
+  ASSERT_EQ(lines().size(), 1u);
+  EXPECT_EQ(lines()[0], "1 new sender was refused since the last line: too many in their second (at most 8 a second)");
+  refuse(30000, 5);
+  refuse(60499, 1);
+  EXPECT_EQ(lines().size(), 1u) << "a millisecond short of a minute after the first line";
+  refuse(60500, 1);
+  ASSERT_EQ(lines().size(), 2u);
+  EXPECT_EQ(lines()[1].substr(0, 30), "8 new senders were refused sin");
+  SetTime(5000000 + 121000 * 1000);
+  Call(slots::NetClockUpdate);
+  EXPECT_EQ(Accept(late), 1u);
+  ASSERT_EQ(lines().size(), 3u) << "the one refused after the second line";
+  EXPECT_EQ(lines()[2].substr(0, 25), "1 new sender was refused ");
+}
+
 TEST_F(NetSetupTest, ATableWithoutFreeRecordsRefuses) {
   while (Take(0, -1) != 0) {
   }

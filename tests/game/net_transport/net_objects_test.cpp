@@ -120,6 +120,29 @@ TEST_F(NetObjectsTest, AnObjectListedOrSpareIsNotListedOrMadeSpareAgain) {
   EXPECT_EQ(Call(slots::NetObjectSpareTake, {2}).u32(), 0u);
 }
 
+// A removal of what the list does not hold changes nothing: an object
+// removed a second time is not uncounted again, and the spare list's head
+// keeps the spares behind it.
+TEST_F(NetObjectsTest, AnObjectNotListedOrSpareIsNotRemovedFromTheList) {
+  const uint32_t a = Object(0, kLocal, 2), b = Object(1, kLocal, 2), c = Object(2, kLocal, 2), d = Object(3, kLocal, 2);
+  Call(slots::NetObjectListAdd, {a});
+  Call(slots::NetObjectListAdd, {b});
+  Call(slots::NetObjectListRemove, {b});
+  Call(slots::NetObjectSparePush, {c});
+  Call(slots::NetObjectSparePush, {d});
+  for (const auto& [name, o] : {std::pair{"removed again", b}, std::pair{"the spare list's head", d}}) {
+    LogCapture log;
+    Call(slots::NetObjectListRemove, {o});
+    EXPECT_TRUE(log.Contains("TBNET a network object not listed or spare is not removed")) << name;
+    EXPECT_EQ(Query(0, 0, 1), (std::vector<uint32_t>{a})) << name;
+    EXPECT_EQ(List().type_counts[2], 1u) << name;
+    EXPECT_EQ(ReadU32(kNetObjectSpareHead), d) << name;
+    EXPECT_EQ(View<NetObjectBase>(base(), d).next, c) << name;
+  }
+  EXPECT_EQ(Call(slots::NetObjectSpareTake, {2}).u32(), d);
+  EXPECT_EQ(Call(slots::NetObjectSpareTake, {2}).u32(), c);
+}
+
 // A list that some fault closed into a ring, or that runs past the most
 // objects there can be: queries and walks stop, and the list is cut behind
 // its last object before the ring, with a log line.

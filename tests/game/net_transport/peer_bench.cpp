@@ -42,6 +42,7 @@ void PeerBench::SetUp() {
   Double(slots::PropertyListClear);
   Double(slots::SessionIdListRemove);
   WriteU32(kPeerRecordClass + 4, StandIn(slots::PeerRecordRestart));
+  BeforeStaticInit();
   InstallFunctionTable();
   Call(slots::NetStaticInit);
   Call(slots::SlotTableCreate);

@@ -21,6 +21,8 @@ namespace tb::test {
 class PeerBench : public TransportBench {
  protected:
   void SetUp() override;
+  // What the image holds before the network's static start-up reads it.
+  virtual void BeforeStaticInit() {}
 
   // A slot this bench hands out as the address of an address-0 routine.
   uint32_t StandIn(rex::GuestFunctionSlot& target);

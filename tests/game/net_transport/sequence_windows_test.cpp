@@ -161,6 +161,36 @@ TEST_F(MessageBaseTest, ARingWithNoNumberYetOrNoDeliveryRecordFindsNone) {
   EXPECT_EQ(Call(slots::DeliveryDatagramFind, {m, 1}).u32(), 0u);
 }
 
+// Each reliable message's next send is its class's resend delay away; the
+// longest delay of each minute is logged once the minute is over.
+TEST_F(MessageBaseTest, TheLongestResendDelayOfAMinuteIsLoggedOnceItIsOver) {
+  WriteU32(kClassTable + 4 * kMessageOpResendInterval, rex::GuestRoutineAddress(slots::DeliveryResendIntervalGet));
+  InstallFunctionTable();
+  LogCapture log;
+  auto lines = [&] {
+    std::vector<std::string> out;
+    for (const std::string& l : log.lines())
+      if (l.find("longest resend delay") != std::string::npos) out.push_back(l.substr(l.rfind('|') + 1));
+    return out;
+  };
+  uint32_t n = 0;
+  auto schedule = [&](int32_t interval, int32_t now) {
+    const uint32_t m = Message(n++);
+    Call(slots::NetMessageSetDelivery, {m, static_cast<uint32_t>(interval), 0xFFFFFFFF});
+    Call(slots::DeliveryScheduleNext, {m, static_cast<uint32_t>(now)});
+    EXPECT_EQ(View<NetDeliveryRecord>(base(), View<NetMessage>(base(), m).delivery).next_send.get(), now + interval);
+  };
+  schedule(300, 1000);
+  schedule(700, 30000);
+  schedule(200, 60999);
+  EXPECT_TRUE(lines().empty()) << "the minute is not over";
+  schedule(250, 61000);
+  EXPECT_EQ(lines(), (std::vector<std::string>{"TBLINK the longest resend delay of the last minute: 700 ms"}));
+  schedule(100, 121000);
+  ASSERT_EQ(lines().size(), 2u);
+  EXPECT_EQ(lines()[1], "TBLINK the longest resend delay of the last minute: 250 ms");
+}
+
 TEST_F(MessageBaseTest, DispatchNeedsEightBitsAndAClassTheConnectionTakes) {
   constexpr uint32_t kStream = 0x5E002000, kStorage = 0x5E003000;
   auto& made = Double(slots::TransportValueMessageMakeA, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0x5E004000; });

@@ -533,6 +533,46 @@ TEST_F(SystemLinkConsolesTest, AClientWhoseLinkIsCutIsRemovedOnTheOthers) {
   EXPECT_EQ(NetState(B(1)).mode, 4);
 }
 
+// Two clients fall silent five seconds apart: the host removes each at its
+// own time-out (fourteen seconds after it was last heard, which a quiet
+// client's heartbeat puts up to a second before its cut), the first without
+// waiting for the second, which cannot hear of the first's drop; the client
+// who stays hears of both.
+TEST_F(SystemLinkConsolesTest, ClientsSilentFiveSecondsApartAreEachRemovedAtTheirOwnTimeOut) {
+  link_upkeep_ = true;
+  Start(4, 0);
+  Host();
+  for (int i = 1; i < 4; ++i) FindAndJoin(i);
+  const uint32_t first = OwnId(2), second = OwnId(3);
+  auto silence = [&](int i) {
+    for (int j = 0; j < 4; ++j)
+      if (j != i) {
+        network_->Impair(i, j, {.cut = true});
+        network_->Impair(j, i, {.cut = true});
+      }
+  };
+  int frame = 0;
+  auto until = [&](int last, const std::function<bool()>& done) { frame += FramesUntil(done, last - frame); };
+  auto never = [] { return false; };
+  silence(2);
+  until(300, never);
+  silence(3);
+  until(750, never);
+  ASSERT_NE(PeerWithId(kHost, first), 0u) << "12.5 s after the first's cut";
+  until(930, [&] { return PeerWithId(kHost, first) == 0; });
+  EXPECT_EQ(PeerWithId(kHost, first), 0u) << "the host dropped the first by 15.5 s after its cut";
+  EXPECT_NE(PeerWithId(kHost, second), 0u) << "and kept the second, cut " << (frame - 300) / 60.0 << " s before";
+  until(frame + 60, [&] { return PeerWithId(1, first) == 0; });
+  EXPECT_EQ(PeerWithId(1, first), 0u) << "the client who stays heard of the first";
+  until(1050, never);
+  ASSERT_NE(PeerWithId(kHost, second), 0u) << "12.5 s after the second's cut";
+  until(1230, [&] { return PeerWithId(kHost, second) == 0 && PeerWithId(1, second) == 0; });
+  EXPECT_EQ(PeerWithId(kHost, second), 0u) << "the second dropped at its own time-out";
+  EXPECT_EQ(PeerWithId(1, second), 0u);
+  EXPECT_NE(PeerWithId(1, OwnId(kHost)), 0u);
+  EXPECT_EQ(NetState(B(1)).mode, 4);
+}
+
 // Cuts shorter than the link's time-out, from just past the silence retry
 // to a second short of the failure: the link is taken up again when its
 // datagrams come back, and nobody is removed.

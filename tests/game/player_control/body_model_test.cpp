@@ -16,6 +16,7 @@
 #include "players/present_players.h"
 #include "player_control/player_view.h"
 #include "player_control/body_model.h"
+#include "stage_objects/setup_records.h"
 #include "player_control/view_update.h"
 #include "render_models/render_models.h"
 #include "scene/scene.h"
@@ -44,14 +45,14 @@ class BodyModelTest : public GuestBench {
     player().body_room = 0x21;
     WriteU32(kBody + 24, 0x7000);
     WriteF32(kViewZero, 0.0f);
-    WriteF32(kViewDegreesToRadians, 2.0f);
+    WriteF32(kDegreesToRadians, 2.0f);
     WriteF32(kHeadingOffset, 180.0f);
     WriteF32(kBodyScale, 0.5f);
     for (uint32_t n = 0; n < 100; ++n) {
       WriteU32(kBodyModelTable + 36 * n, kHeaders + 0x100 * n);
       WriteU16(kHeaders + 0x100 * n + 20, static_cast<uint16_t>(n));
     }
-    WriteU32(kModelAssetTable + 16 * 190, 0x4A000000);
+    WriteU32(kAssetTable + 16 * 190, 0x4A000000);
     WriteF32(kModel + 20, 2.0f);
     players_ = 1;
     Double(slots::CountPlayers, [this](PPCContext& c, uint8_t*) { c.r3.u64 = players_; });
@@ -97,9 +98,9 @@ TEST_F(BodyModelTest, OnePlayerBodyIsBuiltInTheHandBufferWithTheOutfitAndTheHeld
   EXPECT_EQ(reset_->calls[0].r[0], 1u);
   EXPECT_EQ(reset_->calls[1].r[0], 0u);
   EXPECT_EQ(loads_->calls[0].r[0], 23u);
-  EXPECT_EQ(loads_->calls[0].r[1], kBodyLoadKind);
+  EXPECT_EQ(loads_->calls[0].r[1], kConst3680);  // the body loads' kind text, every body's
   EXPECT_EQ(loads_->calls[1].r[0], 75u);
-  EXPECT_EQ(loads_->calls[1].r[1], kHeadLoadKind);
+  EXPECT_EQ(loads_->calls[1].r[1], kConst3BD0);
   EXPECT_EQ(player().hands[0].lead[0], kHeaders + 0x100 * 23);
   EXPECT_EQ(init_->last().r[0], kBuffer);
   EXPECT_EQ(init_->last().r[2], kBuffer + 192);

@@ -11,6 +11,7 @@
 #include "stage_objects/stage_objects.h"
 #include "support/guest_bench.h"
 #include "support/player_record_builder.h"
+#include "support/unplaced_notes.h"
 #include "game_state.h"
 
 namespace tb::test {
@@ -56,6 +57,40 @@ class HitEffectsTest : public GuestBench {
 
   CallRecorder *flags_a_, *flags_b_, *game_flags_;
 };
+
+// A player's copy: without the off value a finished effect rests at the
+// record's start value (-1), as a resting timer does, so the tint does not
+// start again and the player may fire; without the tint's rows a hit tints
+// nothing and holds the game for no step; without the display's rows the
+// health after the hit shows at once.
+TEST_F(HitEffectsTest, WithoutTheirImageDataTheEffectsEndAndRest) {
+  WriteF32(kImageMinusOne, -1.0f);
+  WriteU32(kRampOff, 0);
+  {
+    UnplacedNotes notes;
+    player().hit_tint_timer = 0.0f;
+    for (int i = 0; i < 9; ++i) Step();
+    EXPECT_FLOAT_EQ(player().hit_tint_timer, -1.0f);
+    EXPECT_FALSE(Held());
+    Step();
+    EXPECT_FALSE(Held()) << "the tint does not start again";
+    EXPECT_TRUE(notes.Named("kRampOff"));
+  }
+  for (uint32_t a = kHitTintTable; a < kHitTintTable + 8 * 44; a += 4) WriteU32(a, 0);
+  for (uint32_t a = kHitDisplayTable; a < kHitDisplayTable + 8 * 12; a += 4) WriteU32(a, 0);
+  UnplacedNotes notes;
+  player().hit_tint_timer = 0.0f;
+  player().hit_display_timer = 0.0f;
+  player().shown_health = 0.75f;
+  Step();
+  EXPECT_FALSE(Held());
+  EXPECT_FLOAT_EQ(player().hit_tint_timer, -1.0f);
+  EXPECT_FALSE(std::isnan(player().tint_alpha.get()));
+  Step();
+  EXPECT_FLOAT_EQ(player().hit_display_timer, -1.0f);
+  EXPECT_TRUE(notes.Named("kHitTintTable"));
+  EXPECT_TRUE(notes.Named("kHitDisplayTable"));
+}
 
 TEST_F(HitEffectsTest, TintRisesFallsHoldsItsColourAndReleasesTheHoldAtTheEnd) {
   player().hit_tint_timer = 0.0f;

@@ -38,6 +38,7 @@
 #include "support/guest_bench.h"
 #include "support/player_record_builder.h"
 #include "unplaced_values/built_in_block.h"
+#include "support/unplaced_notes.h"
 #include "world_geometry/world_geometry.h"
 #include "game_state.h"
 #include "image_constants.h"
@@ -744,6 +745,22 @@ TEST_F(PadAutoCentreTest, LookAheadSetsTheTargetPitch) {
     EXPECT_FLOAT_EQ(static_cast<float>(angle.last().f[1]), b ? 3.0f : 10.0f);
     EXPECT_FLOAT_EQ(static_cast<float>(ground.last().f[0]), b ? 4.0f : 11.0f);
   }
+}
+
+// A player's copy gives the look-ahead no reach or window: the view keeps
+// to the level pitch and nothing is probed, which one line says.
+TEST_F(PadAutoCentreTest, WithoutItsImageDataTheLookAheadKeepsTheViewLevel) {
+  UnplacedNotes notes;
+  player().floor_triangle = 0x40140000;
+  player().look_ahead = 1;
+  auto& line = Double(slots::CollisionLineTest);
+  player().auto_centre = 1;
+  player().pitch = 0.6f;
+  player().pitch_rate = 0.0f;
+  for (int k = 0; k < 4; ++k) Frame(0, 0, 0, 0);
+  EXPECT_EQ(player().pitch, 0.0f);
+  EXPECT_EQ(line.count(), 0u);
+  EXPECT_TRUE(notes.Named("kLookAheadDistance"));
 }
 
 TEST_F(PadAutoCentreTest, CentreOnMoveStartsTheAutoCentre) {

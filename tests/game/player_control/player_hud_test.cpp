@@ -282,6 +282,42 @@ TEST_F(PlayerHudTest, MarginsFollowTheLayoutThenThePlayerIndex) {
   }
 }
 
+// The screen shows the display aspect's width (its factor times the layout's
+// height) about the layout's middle. On a display narrower than the layout
+// (4:3 where the factor is 1) both groups move in by what it leaves out, so
+// the counts stay whole; a display as wide or wider moves nothing.
+TEST_F(PlayerHudTest, BothGroupsStayInsideTheWidthTheDisplayShows) {
+  RifleAndPistol();
+  items().AmmoType(4, 99, kIconB, 0.0f);
+  measured_[0] = 50;
+  player().view.origin_x = 0.0f;
+  ViewportRecord& v = View<ViewportRecord>(base(), kHudViewport);
+  v.layout_width = 320;
+  v.layout_height = 240;
+  v.origin_x = 0;
+  float factor = 1;
+  Double(slots::DisplayAspectFactor, [&factor](PPCContext& c, uint8_t*) { c.f1.f64 = factor; });
+  struct Case {
+    float factor;
+    int16_t extent;
+    int32_t inset;
+  };
+  for (const Case& k : {Case{1.0f, 320, 40}, Case{4.0f / 3, 320, 0}, Case{7.0f / 4, 320, 0}, Case{1.0f, 640, 80}}) {
+    SCOPED_TRACE(testing::Message() << "factor " << k.factor << " extent " << k.extent);
+    factor = k.factor;
+    v.extent_width = k.extent;
+    Draw();
+    const int32_t right = k.extent - k.inset - 109, left = k.inset + 59;
+    EXPECT_EQ(texts_, (std::vector<HudText>{{"Rifle", "lines", right - 4, 223},
+                                            {"7", "lines", right - 10 - 4 - 6, 223},
+                                            {"30", "lines", right + 10 + 3, 223},
+                                            {"0", "lines", left + 10 + 3, 223}}));
+    ASSERT_EQ(icons_.size(), 2u);
+    EXPECT_EQ(icons_[0].x, static_cast<float>(right));
+    EXPECT_EQ(icons_[1].x, static_cast<float>(left) - 0.5f);
+  }
+}
+
 TEST_F(PlayerHudTest, HiddenHandsAndHiddenParts) {
   struct Case {
     const char* what;

@@ -22,6 +22,7 @@
 #include "support/player_record_builder.h"
 #include "world_geometry/world_geometry.h"
 #include "game_state.h"
+#include "support/unplaced_notes.h"
 
 namespace tb::test {
 namespace {
@@ -406,6 +407,35 @@ TEST_F(PlayerMovesTest, GrowingObjectExtentHoldsTheMove) {
   Move(1, 0, 1);
   EXPECT_FLOAT_EQ(ReadF32(kAltControlExtent), 3.5f);
   EXPECT_EQ(ReadU32(kAltControlEnabled), 1u);
+}
+
+// A player's copy gives the extent no growth: it takes its whole size at
+// once and the move goes on (at 0 it held the player at the object for good).
+TEST_F(PlayerMovesTest, WithoutItsGrowthTheObjectExtentHoldsNoMove) {
+  UnplacedNotes notes;
+  constexpr uint32_t kModel = 0x40180000, kHeader = kModel + 0x40, kNodes = kModel + 0x80;
+  constexpr uint32_t kFirst = kModel + 0xC0, kSecond = kModel + 0x100;
+  WriteU8(kObjectPosition, 1);
+  WriteU32(kObjectPosition + 8, kObject);
+  WriteU8(kObject + 3, 45);
+  WriteU32(kObject + 20, kModel);
+  WriteF32(kModel + 20, 1.0f);
+  WriteU32(kModel + 8, kHeader);
+  WriteU32(kHeader + 8, kNodes);
+  WriteU32(kNodes + 20, kFirst);
+  WriteU32(kNodes + 24, kSecond);
+  WriteU32(kFirst + 4, kFirst + 0x10);
+  WriteF32(kFirst + 0x10 + 16, 2.0f);
+  WriteU32(kSecond + 4, kSecond + 0x10);
+  WriteF32(kExtentStepFactor, 0.0f);
+  WriteU32(kAltControlObject, kObjectPosition);
+  Double(slots::PositionCollisionDataFull);
+  int scans = 0;
+  Double(slots::PositionRangeScan, [&](PPCContext& ctx, uint8_t*) { ctx.r3.u64 = scans++ % 2 == 0 ? 1 : 0; });
+  Move(1, 0, 1);
+  EXPECT_FLOAT_EQ(ReadF32(kAltControlExtent), 2.0f);
+  ExpectNear(Position(), {1, 0}, "moved");
+  EXPECT_TRUE(notes.Named("kExtentStepFactor"));
 }
 
 // Outside the object's outline but within the body's radius of an edge: the

@@ -13,6 +13,7 @@
 #include "support/player_record_builder.h"
 #include "world_geometry/world_geometry.h"
 #include "game_state.h"
+#include "support/unplaced_notes.h"
 
 namespace tb::test {
 namespace {
@@ -275,6 +276,21 @@ TEST_F(EdgePushTest, PushPointsAwayFromTheTouchedEdge) {
   EXPECT_EQ(s.r[0], kRecord + 1456);
   EXPECT_FLOAT_EQ(static_cast<float>(s.f[2]), 3.0f);  // twice the radius
   EXPECT_EQ(s.r[6], kEdgeSweepKind);
+}
+
+// A player's copy gives the push no reach or strength: no edge pushes, no
+// edge is tested, and one line says so; the extent runs from the feet to
+// the heads' height without its top and lead.
+TEST_F(EdgePushTest, WithoutItsReachAndStrengthNoEdgePushes) {
+  UnplacedNotes notes;
+  WriteU32(kEdgeRadiusScale, 0);
+  WriteU32(kEdgePushScale, 0);
+  player().position[0] = 3;
+  Call(slots::PlayerEdgePushStep);
+  EXPECT_EQ((std::vector<float>{player().edge_push[0], player().edge_push[1], player().edge_push[2]}),
+            (std::vector<float>{0, 0, 0}));
+  EXPECT_EQ(sweep_->count(), 0u);
+  EXPECT_TRUE(notes.Named("kEdgePushScale"));
 }
 
 TEST_F(EdgePushTest, NoContactClearsAndOtherCasesWriteNothing) {

@@ -47,7 +47,7 @@ class ViewCameraTest : public GuestBench {
     WriteF32(kIntroEndTime, 80.0f);
     WriteF32(kReplayViewTime, 90.0f);
     WriteF32(kViewPathFadeLead, 20.0f);
-    WriteF32(kViewDegreesToRadians, 0.017453292f);
+    WriteF32(kDegreesToRadians, 0.017453292f);
     WriteF32(kFrameStepFloat, 1.0f);
     WriteU32(kFrameStep, 1);
     hud_ = &Double(slots::ShowOnScreenMessage);

@@ -24,7 +24,7 @@ class ViewSetupTest : public GuestBench {
     PlayerRecordBuilder(base(), kRecord).Slot(0).Current();
     WriteF32(kViewZero, 0.0f);
     WriteF32(kViewUnit, 1.0f);
-    WriteF32(kViewDegreesToRadians, 0.5f);
+    WriteF32(kDegreesToRadians, 0.5f);
     WriteF32(kAngleWrapThreshold, 3.0f);
     WriteF32(kFullTurnRadians, 6.0f);
     WriteU32(kSceneRangeWord, 0x55);

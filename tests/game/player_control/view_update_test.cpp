@@ -51,7 +51,7 @@ class ViewUpdateTest : public GuestBench {
     WriteF32(kMpStartAngle, 12.0f);
     WriteF32(kMpStartZoomStart, 45.0f);
     WriteF32(kViewUnitSpeed, 0.5f);
-    WriteF32(kViewDegreesToRadians, 2.0f);
+    WriteF32(kDegreesToRadians, 2.0f);
     WriteF32(kHeadingOffset, 180.0f);
     WriteF32(kPlayerSearchRadius, 7.0f);
     WriteF32(kAltSearchRadius, 9.0f);

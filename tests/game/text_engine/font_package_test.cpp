@@ -8,7 +8,7 @@
 #include "consolelib/d3d/device_record.h"
 #include "game/core_resources/package_bench.h"
 #include "game_resource_startup/resource_startup.h"
-#include "support/block_letters.h"
+#include "synthetic_fonts.h"
 #include "text_engine/text_engine.h"
 
 namespace {
@@ -26,23 +26,28 @@ class FontPackageTest : public tb::test::PackageBench {
     Call(slots::FindNamedResource, {GuestString(name), kWords, kWords + 4});
     return ReadU32(kWords + 4);
   }
-  tb::test::FontPackageSpec Font(int scale) const {
-    return tb::test::BlockLetterFont(scale, kDefaultName, kPhysicalName, "dev", "tx2");
+  tb::test::FontPackageSpec Font(tb::synth::SyntheticFontKind kind) const {
+    tb::test::FontPackageSpec font;
+    std::string error;
+    EXPECT_TRUE(tb::synth::SyntheticFont(kind, kDefaultName, kPhysicalName, "dev", "tx2", font, error)) << error;
+    return font;
   }
 };
 
 TEST_F(FontPackageTest, EveryGlyphIsFoundWithItsPictureOnTheTexture) {
-  for (int scale : {2, 3}) {
-    SCOPED_TRACE(scale);
-    const auto font = Font(scale);
-    const std::string name = WriteFile("font" + std::to_string(scale) + ".pkg", tb::test::FontPackage(Spec(), font));
+  using tb::synth::SyntheticFontKind;
+  for (SyntheticFontKind kind : {SyntheticFontKind::kMain, SyntheticFontKind::kSmall}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    const auto font = Font(kind);
+    const std::string name =
+        WriteFile("font" + std::to_string(static_cast<int>(kind)) + ".pkg", tb::test::FontPackage(Spec(), font));
     const uint32_t resource = Find(name);
     ASSERT_NE(resource, 0u);
     EXPECT_EQ(Call(slots::FontElementSize, {resource}).u32(), kShaderFontSize);
     ASSERT_EQ(Call(slots::CreateFontElement, {resource, kElement}).u32(), kElement);
     const auto& element = View<GlyphTableFontElement>(base(), kElement);
     EXPECT_EQ(element.table, kGlyphTableFontTable);
-    EXPECT_EQ(Call(slots::FontMetric0, {kElement}).f32(), float(tb::test::BlockLetterLineHeight(scale)));
+    EXPECT_EQ(Call(slots::FontMetric0, {kElement}).f32(), float(tb::synth::SyntheticFontLineHeight(kind)));
 
     // The face's texture: a 2D record whose header the texture type's
     // handler made over the page-aligned texels.
@@ -64,19 +69,18 @@ TEST_F(FontPackageTest, EveryGlyphIsFoundWithItsPictureOnTheTexture) {
       ASSERT_EQ(Call(slots::ShaderGlyphLookup, {kElement, g.character, kWords + 8}).u32(), 1u);
       const auto& r = View<TableGlyph>(base(), face.glyphs + 20 * ReadU32(kWords + 8));
       EXPECT_EQ(uint16_t(r.character), g.character);
-      EXPECT_EQ(int16_t(r.advance), 6 * scale);
-      // Each grid square's middle texel: ink exactly where the letter is.
-      for (int row = 0; row < tb::test::kBlockRows; ++row)
-        for (int column = 0; column < tb::test::kBlockColumns; ++column) {
-          const uint32_t u = uint16_t(r.u0) + uint32_t(column * scale + scale / 2);
-          const uint32_t v = uint16_t(r.v0) + uint32_t(row * scale + scale / 2);
-          const uint32_t texel = ReadU32(texels + 4 * (v * font.texture_width + u));
-          EXPECT_EQ(texel, tb::test::BlockLetterSquare(g.character, column, row) ? 0xFFFFFFFFu : 0u)
-              << column << "," << row;
-        }
+      EXPECT_EQ(int16_t(r.advance), g.advance);
+      ASSERT_EQ(uint16_t(r.u0), g.u0);
+      ASSERT_EQ(uint16_t(r.v1), g.v1);
+      // The glyph's texels as loaded, byte for byte its picture.
+      size_t differ = 0;
+      for (uint32_t v = g.v0; v < g.v1; ++v)
+        for (uint32_t u = g.u0; u < g.u1; ++u)
+          differ += ReadU32(texels + 4 * (v * font.texture_width + u)) != font.texels[v * font.texture_width + u];
+      EXPECT_EQ(differ, 0u);
     }
-    for (char16_t missing : {u'a', u'~', u' '})
-      EXPECT_EQ(Call(slots::ShaderGlyphLookup, {kElement, missing, kWords + 8}).u32(), 0u) << char(missing);
+    for (char16_t missing : {u' ', u'\u00E9', u'\u2026'})
+      EXPECT_EQ(Call(slots::ShaderGlyphLookup, {kElement, missing, kWords + 8}).u32(), 0u) << int(missing);
   }
 }
 

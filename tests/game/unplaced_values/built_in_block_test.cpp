@@ -18,6 +18,7 @@
 #include "support/player_record_builder.h"
 #include "world_geometry/world_geometry.h"
 #include "support/start_up_bench.h"
+#include "support/unplaced_notes.h"
 #include "unplaced_values/built_in_block.h"
 #include "unplaced_zero.h"
 
@@ -49,6 +50,7 @@ TEST_F(BuiltInScreenFourTest, AStepOfZeroEndsItsStateAtOnce) {
     float lead_after;  // state 2 ends at the opening's start, 3 where it stands
   } cases[] = {{kLeadStep, 2, 680.0f}, {kOpeningStep, 3, 680.0f}};
   for (const Case& c : cases) {
+    UnplacedNotes notes;
     Call(slots::ModelDisplayEnter);
     WriteF32(c.step, 0.0f);
     if (c.state == 3) {
@@ -58,8 +60,9 @@ TEST_F(BuiltInScreenFourTest, AStepOfZeroEndsItsStateAtOnce) {
     EXPECT_EQ(FramesIn(c.state), 1) << c.state;
     EXPECT_EQ(StateByte(), c.state + 1);
     EXPECT_FLOAT_EQ(state().lead_x, c.lead_after);
-    // Noted (and logged) by then, so a second note of the word is none.
-    EXPECT_FALSE(NoteUnplacedZero(c.step, "step", "again"));
+    EXPECT_EQ(notes.About(c.step == kLeadStep ? "kLeadStep" : "kOpeningStep"),
+              std::string(c.step == kLeadStep ? "kLeadStep" : "kOpeningStep") +
+                  " reads 0: screen 4's discs do not move; their state ends at once");
     ApplyBuiltInBlock(base());
   }
   // While paused the state still waits, as with any step.
@@ -366,13 +369,17 @@ TEST_F(BuiltInPlaybackTest, ARateOfZeroCatchesUpAtOnce) {
   EXPECT_EQ(s.frame, 2);  // the step measured on the first frame, taken on the next
 }
 
-TEST(UnplacedZero, EachWordIsNotedOnceAndCounted) {
+// Once per word and feature: a feature's repeated reads log one line, and a
+// second feature reading the same word logs its own.
+TEST(UnplacedZero, EachWordIsNotedOncePerFeatureAndCounted) {
   constexpr uint32_t kA = kUnplacedBase + 0x10EFFF0, kB = kA + 4;
   const int before = UnplacedZeroCount();
   EXPECT_TRUE(NoteUnplacedZero(kA, "kA", "first"));
+  EXPECT_FALSE(NoteUnplacedZero(kA, "kA", "first"));
+  EXPECT_TRUE(NoteUnplacedZero(kA, "kA", "second"));
   EXPECT_FALSE(NoteUnplacedZero(kA, "kA", "second"));
-  EXPECT_TRUE(NoteUnplacedZero(kB, "kB", "another word"));
-  EXPECT_EQ(UnplacedZeroCount(), before + 2);
+  EXPECT_TRUE(NoteUnplacedZero(kB, "kB", "first"));
+  EXPECT_EQ(UnplacedZeroCount(), before + 3);
 }
 
 TEST(BuiltInBlock, EveryValueIsADeclaredWordOfItsKindAndLiesInTheBlock) {

@@ -204,7 +204,11 @@ TEST_F(RoomDataTest, StagesPastTheTablesAreRefused) {
   LogCapture log;
   WriteU32(kRoomCount, 0);  // what a refused stage must leave as it is
   Load(8);  // no record
-  EXPECT_TRUE(log.Contains("stage 8 has no settings record"));
+  EXPECT_TRUE(log.Contains("error|world|Stage rooms: stage 8 has no settings record"));
+  // The front end has no rooms: its missing record is no error.
+  Load(90);
+  EXPECT_FALSE(log.Contains("stage 90 has no settings record"));
+  EXPECT_TRUE(log.Contains("debug|world|Stage rooms: the front end (stage 90) has no rooms to load"));
   // 21 portals on room 2.
   for (uint32_t p = 0; p < 21; ++p) {
     WriteU32(kBlock + 0x300 + 8 * p, kBias + 0x400);

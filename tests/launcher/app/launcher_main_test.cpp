@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sched.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -102,8 +104,334 @@ class LauncherMainTest : public test::InstallationTest {
     }
     return false;
   }
+  // The installation is the group's and others' to write, as a shared one is.
+  void ShareInstallation() {
+    for (const fs::path& folder : {temp_.parent_path(), temp_}) ::chmod(folder.c_str(), 0755);
+    ::chmod(root_.c_str(), 0777);
+    for (const auto& entry : fs::recursive_directory_iterator(root_))
+      ::chmod(entry.path().c_str(), entry.is_directory() ? 0777 : 0666);
+    ::chmod(paths_.gameExe.c_str(), 0777);
+  }
+
+  struct Outcome {
+    int code = -1;
+    std::string err;
+  };
+  // The launcher run in a child process, as `user` when given (the child
+  // gives up root for it), or in a mount namespace where the installation
+  // is read-only; its exit code and what it printed on stderr. Code 99: the
+  // child could not become the user; 98: the machine cannot mount.
+  Outcome RunInChild(const Args& args, const struct passwd* user, bool read_only = false) {
+    int output[2];
+    if (::pipe(output) != 0) return {};
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::dup2(output[1], STDERR_FILENO);
+      if (read_only && (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                        ::mount(root_.c_str(), root_.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+                        ::mount(nullptr, root_.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0))
+        ::_exit(98);
+      if (user && (::setgroups(0, nullptr) != 0 || ::setgid(user->pw_gid) != 0 || ::setuid(user->pw_uid) != 0))
+        ::_exit(99);
+      ::_exit(LauncherMain(paths_, args, modes_));
+    }
+    ::close(output[1]);
+    Outcome outcome;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(output[0], buffer, sizeof buffer)) > 0;) outcome.err.append(buffer, static_cast<size_t>(n));
+    ::close(output[0]);
+    int status = 0;
+    if (::waitpid(child, &status, 0) == child && WIFEXITED(status)) outcome.code = WEXITSTATUS(status);
+    return outcome;
+  }
+
+  // A game that, started with "hold", writes which file its inherited hold
+  // descriptor is and runs until the test writes resources/runtime/stop;
+  // started otherwise it records its start as the fixture's game does.
+  void WriteHoldingGame() {
+    test::WriteFile(paths_.gameExe,
+                    "#!/bin/sh\n"
+                    "if [ \"$1\" = hold ]; then\n"
+                    "  readlink \"/proc/$$/fd/$TB_INSTALLATION_HOLD_FD\" > held.tmp; mv held.tmp held.txt\n"
+                    "  while [ ! -e stop ]; do sleep 0.01; done\n"
+                    "  exit 0\n"
+                    "fi\n"
+                    "{ pwd; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > started.tmp\n"
+                    "mv started.tmp started.txt\n");
+    ::chmod(paths_.gameExe.c_str(), 0777);
+  }
+  // A play start whose process becomes the holding game, as the player's
+  // does; the game's pid once it holds the installation, else -1.
+  pid_t StartHoldingGame() {
+    std::fflush(nullptr);
+    const pid_t game = ::fork();
+    if (game == 0) {
+      platform::SetReplaceHook({});
+      ::_exit(100 + LauncherMain(paths_, {"hold"}, modes_));
+    }
+    const fs::path held = paths_.runtime / "held.txt";
+    for (int i = 0; i < 6000 && !fs::exists(held); ++i) {
+      if (::waitpid(game, nullptr, WNOHANG) == game) return -1;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return fs::exists(held) ? game : -1;
+  }
+  // Ends the holding game; its exit code.
+  int StopHoldingGame(pid_t game) {
+    test::WriteFile(paths_.runtime / "stop", "");
+    int status = 0;
+    ::waitpid(game, &status, 0);
+    fs::remove(paths_.runtime / "stop");
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  // A swap cut off between its two files (README.txt swapped, the licence not).
+  void WriteCutOffSwap() {
+    test::WriteFile(root_ / "README.txt", "new readme");
+    test::WriteFile(root_ / "README.txt.update-old", "old readme");
+    test::WriteFile(root_ / "licenses" / "a.txt", "old licence");
+    test::WriteFile(root_ / "licenses" / "a.txt.update-new", "new licence");
+    test::WriteFile(paths_.resources / ".update-swap", "tb-install-swap 1\n1 README.txt\n1 licenses/a.txt\n");
+  }
+  // The running game keeps the import and the start-up repair of `user`
+  // (this process's when null) off the installation, and a second game may
+  // start beside it.
+  void CheckTheRunningGameKeepsWorkOff(const struct passwd* user);
+
   WindowModes modes_;
 };
+
+void LauncherMainTest::CheckTheRunningGameKeepsWorkOff(const struct passwd* user) {
+  InstallOldAssets();
+  WriteDefaultSettings(paths_);
+  WriteHoldingGame();
+  const fs::path package = WritePackage();
+  if (user) ShareInstallation();
+  const pid_t game = StartHoldingGame();
+  ASSERT_GT(game, 0) << "the game never held the installation";
+  EXPECT_EQ(test::ReadFile(paths_.runtime / "held.txt"), (paths_.resources / kRunningLockName).string() + "\n")
+      << "the descriptor the game inherited";
+  EXPECT_TRUE(GameHoldsInstallation(paths_));
+
+  Outcome import = RunInChild({"--unattended", "--package", package.string()}, user);
+  EXPECT_EQ(import.code, kExitBusy) << import.err;
+  EXPECT_NE(import.err.find(GameRunningText()), std::string::npos) << import.err;
+  EXPECT_EQ(test::ReadFile(paths_.assets / "music.xwb"), "old music.xwb");
+  EXPECT_FALSE(fs::exists(paths_.importStaging));
+
+  // A game started straight on a cut-off update: the next start leaves the
+  // swap alone and does not play.
+  WriteCutOffSwap();
+  if (user) ShareInstallation();
+  const auto before = Snapshot(root_);
+  Outcome start = RunInChild({}, user);
+  EXPECT_EQ(start.code, kExitBusy) << start.err;
+  EXPECT_NE(start.err.find("cannot be put in order while the game is running from this folder"), std::string::npos)
+      << start.err;
+  EXPECT_EQ(Snapshot(root_), before) << "the repair ran under the game";
+  EXPECT_FALSE(fs::exists(paths_.runtime / "started.txt"));
+
+  for (const char* file : {"README.txt.update-old", "licenses/a.txt.update-new", "resources/.update-swap"})
+    fs::remove(root_ / file);
+  Outcome second = RunInChild({"x"}, user);
+  EXPECT_EQ(second.code, 0) << "a second game starts beside the first: " << second.err;
+  EXPECT_EQ(WaitForGameStart(), paths_.runtime.string() + "\nx\n");
+
+  EXPECT_EQ(StopHoldingGame(game), 0);
+  EXPECT_FALSE(GameHoldsInstallation(paths_)) << "the hold goes with the game";
+  import = RunInChild({"--unattended", "--package", package.string()}, user);
+  EXPECT_EQ(import.code, 0) << import.err;
+  EXPECT_EQ(test::ReadFile(paths_.assets / "music.xwb"), GameFiles()["music.xwb"]);
+}
+
+TEST_F(LauncherMainTest, TheRunningGameKeepsImportsAndRepairsOff) { CheckTheRunningGameKeepsWorkOff(nullptr); }
+
+// A second user of a shared installation cannot see the first user's game
+// among the processes; its hold keeps the second user's launcher off.
+TEST_F(LauncherMainTest, TheRunningGameKeepsAnotherUsersImportsAndRepairsOff) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a second user's launcher needs root to start it as nobody";
+  const struct passwd* nobody = ::getpwnam("nobody");
+  if (!nobody) GTEST_SKIP() << "there is no user nobody to be the second user";
+  CheckTheRunningGameKeepsWorkOff(nobody);
+}
+
+// On a read-only installation a cut-off update cannot be settled: the start
+// says so and does not play; a whole one plays, and --update names its lock
+// file with the real cause, also when no lock file was ever made.
+TEST_F(LauncherMainTest, AReadOnlyInstallationPlaysOnlyWhenItIsWhole) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a read-only bind mount needs root";
+  InstallOldAssets();
+  WriteDefaultSettings(paths_);
+  WriteCutOffSwap();
+  for (const char* lock : {kInstallationLockName, kRunningLockName}) fs::remove(paths_.resources / lock);
+  const auto before = Snapshot(root_);
+  Outcome start = RunInChild({}, nullptr, true);
+  if (start.code == 98) GTEST_SKIP() << "this machine cannot mount a folder read-only in a namespace of its own";
+  EXPECT_EQ(start.code, 1) << start.err;
+  EXPECT_EQ(start.err,
+            "Tamberlyn Q88: Tamberlyn Q88 cannot start. An update of this folder was cut off, and its files could not "
+            "be put in order (the disk is read-only). Make the folder writable for you, or start Tamberlyn Q88 as the "
+            "user who installed the update, then start again.\n");
+  EXPECT_EQ(Snapshot(root_), before);
+
+  Outcome update = RunInChild({"--update"}, nullptr, true);
+  EXPECT_EQ(update.code, 1);
+  EXPECT_EQ(update.err,
+            "Tamberlyn Q88: The lock file resources/.installation.lock could not be opened (the disk is read-only); "
+            "nothing was updated.\n");
+
+  for (const char* file : {"README.txt.update-old", "licenses/a.txt.update-new", "resources/.update-swap"})
+    fs::remove(root_ / file);
+  platform::SetReplaceHook([](const fs::path&, const Args&, const fs::path&) { return 0; });
+  Outcome whole = RunInChild({}, nullptr, true);
+  EXPECT_EQ(whole.code, 0) << "nothing can change a read-only installation under the game: " << whole.err;
+}
+
+// Another user's update cut off in a shared installation: the folders and
+// records it made are every user's, so the next user's start settles it; in
+// a folder closed to that user (as an earlier launcher made them) the start
+// says why it cannot and does not play.
+TEST_F(LauncherMainTest, AnotherUsersCutOffUpdateIsSettledOrTheStartSaysWhy) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a second user's launcher needs root to start it as nobody";
+  const struct passwd* nobody = ::getpwnam("nobody");
+  if (!nobody) GTEST_SKIP() << "there is no user nobody to be the second user";
+  for (bool closed : {false, true}) {
+    SCOPED_TRACE(closed ? "a folder closed to the second user" : "the update's own folders");
+    fs::remove_all(root_ / "licenses");
+    fs::remove(paths_.runtime / "started.txt");
+    InstallOldAssets();
+    WriteDefaultSettings(paths_);
+    test::WriteFile(root_ / "README.txt", "old readme");
+    ShareInstallation();
+    const fs::path release = temp_ / (closed ? "release-closed" : "release");
+    test::WriteFile(release / "README.txt", "new readme");
+    test::WriteFile(release / "licenses" / "third-party" / "a.txt", "new licence");
+    // The first user's update, made with a private umask, stops before its
+    // last rename: README.txt is swapped, the licence only staged.
+    const mode_t umask_before = ::umask(077);
+    std::fflush(nullptr);
+    const pid_t update = ::fork();
+    if (update == 0) {
+      int renames = 0;
+      platform::SetFaultHook([&](platform::FileOp op, const fs::path& path) {
+        if (op == platform::FileOp::Rename && path.filename() == "a.txt.update-new" && ++renames == 1) ::_exit(70);
+        return false;
+      });
+      std::string error;
+      InstallUpdate(paths_, release, error);
+      ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(update, &status, 0);
+    ::umask(umask_before);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 70) << "the update was not cut off in its swap";
+    ASSERT_TRUE(fs::exists(paths_.resources / ".update-swap"));
+    // Its folder and records as the shared folders around them, not as its umask.
+    for (const auto& [path, mode] : {std::pair{root_ / "licenses" / "third-party", 0777u},
+                                     std::pair{paths_.resources / ".update-swap", 0666u},
+                                     std::pair{paths_.resources / ".update-folders", 0666u}}) {
+      struct stat st;
+      ASSERT_EQ(::stat(path.c_str(), &st), 0) << path;
+      EXPECT_EQ(st.st_mode & 07777, mode) << path;
+    }
+    if (closed) ::chmod((root_ / "licenses" / "third-party").c_str(), 0755);
+
+    const auto before = Snapshot(root_);
+    Outcome start = RunInChild({}, nobody);
+    if (closed) {
+      EXPECT_EQ(start.code, 1) << start.err;
+      EXPECT_NE(start.err.find("could not be put in order (you may not write in this folder)"), std::string::npos)
+          << start.err;
+      EXPECT_TRUE(fs::exists(paths_.resources / ".update-swap"));
+      EXPECT_EQ(Snapshot(root_)["licenses/third-party/a.txt.update-new"], "new licence");
+      EXPECT_FALSE(fs::exists(paths_.runtime / "started.txt"));
+    } else {
+      EXPECT_EQ(start.code, 0) << start.err;
+      EXPECT_EQ(WaitForGameStart(), paths_.runtime.string() + "\n");
+      std::map<std::string, std::string> after = Snapshot(root_);
+      EXPECT_EQ(after["README.txt"], "new readme");
+      EXPECT_EQ(after["licenses/third-party/a.txt"], "new licence");
+      for (const auto& [path, content] : after) EXPECT_EQ(path.find(".update-"), std::string::npos) << path;
+    }
+  }
+}
+
+// A lock file that is a link or a folder is not a lock: the start and the
+// import name it and what to do, and neither plays nor imports without it.
+TEST_F(LauncherMainTest, ALockFileThatIsALinkOrAFolderStopsTheStart) {
+  InstallOldAssets();
+  WriteDefaultSettings(paths_);
+  const fs::path package = WritePackage();
+  const fs::path elsewhere = temp_ / "elsewhere.lock";
+  for (const char* lock : {kInstallationLockName, kRunningLockName}) {
+    for (bool link : {true, false}) {
+      SCOPED_TRACE(std::string(lock) + (link ? " as a link" : " as a folder"));
+      const fs::path file = paths_.resources / lock;
+      fs::remove(file);
+      if (link) {
+        fs::create_symlink(elsewhere, file);
+      } else {
+        fs::create_directory(file);
+      }
+      const std::string named = std::string("The lock file resources/") + lock + " could not be opened (" +
+                                (link ? "it is a symbolic link" : "it is a folder") +
+                                "); remove it (a new one is made), then try again.";
+      testing::internal::CaptureStderr();
+      EXPECT_EQ(Run({}), 1);
+      std::string err = testing::internal::GetCapturedStderr();
+      EXPECT_NE(err.find("Tamberlyn Q88 cannot start. " + named), std::string::npos) << err;
+      EXPECT_FALSE(fs::exists(paths_.runtime / "started.txt"));
+
+      testing::internal::CaptureStderr();
+      EXPECT_EQ(Run({"--unattended", "--package", package.string()}), 1);
+      err = testing::internal::GetCapturedStderr();
+      EXPECT_NE(err.find(named + " Nothing was changed."), std::string::npos) << err;
+      EXPECT_EQ(test::ReadFile(paths_.assets / "music.xwb"), "old music.xwb");
+      EXPECT_FALSE(fs::exists(elsewhere)) << "the link was followed";
+      fs::remove(file);
+    }
+  }
+  EXPECT_EQ(Run({}), 0);
+}
+
+// The game start itself (also a window's Play) takes the shared hold: it
+// refuses while an update, an import or a repair owns the installation, and
+// on a cut-off update that no start has settled.
+TEST_F(LauncherMainTest, TheGameStartHoldsTheInstallationOrRefuses) {
+  InstallOldAssets();
+  struct Case {
+    const char* what;
+    bool owned;    // an update owns the running games' lock
+    bool cut_off;  // a swap record is left
+    bool started;
+    bool busy;
+    const char* error;
+  } cases[] = {
+      {"a whole installation", false, false, true, false, ""},
+      {"an update installing", true, false, false, true, "An update of Tamberlyn Q88 is being installed"},
+      {"a cut-off update", false, true, false, false,
+       "Tamberlyn Q88 cannot start. An update of this folder was cut off and is not settled yet: start Tamberlyn Q88 "
+       "again to settle it."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(paths_.runtime / "started.txt");
+    platform::NamedMutex installation, games;
+    if (c.owned) {
+      ASSERT_EQ(LockInstallation(paths_, installation, InstallationWork::Update), platform::NamedMutex::Status::Owned);
+      ASSERT_EQ(LockAgainstGames(paths_, games), platform::NamedMutex::Status::Owned);
+    }
+    if (c.cut_off) test::WriteFile(paths_.resources / ".update-swap", "tb-install-swap 1\n1 README.txt\n");
+    std::string error;
+    bool busy = false;
+    EXPECT_EQ(StartGame(paths_, {}, error, &busy), c.started);
+    EXPECT_EQ(busy, c.busy);
+    EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    EXPECT_EQ(fs::exists(paths_.runtime / "started.txt"), c.started);
+    fs::remove(paths_.resources / ".update-swap");
+  }
+  EXPECT_EQ(::getenv(kHoldDescriptorVariable), nullptr) << "the variable is the game's alone";
+}
 
 TEST_F(LauncherMainTest, UnattendedImportFromTheCommandLine) {
   fs::path package = WritePackage();
@@ -137,6 +465,28 @@ TEST_F(LauncherMainTest, UnattendedExtraThatFailsIsSaid) {
   EXPECT_EQ(code, 0) << SetupLogText();
   EXPECT_NE(out.find("The desktop shortcut could not be created.\n"), std::string::npos) << out;
   EXPECT_NE(SetupLogText().find("Unattended: The desktop shortcut could not be created."), std::string::npos);
+}
+
+// Extras asked for on the command line that tb.toml cannot take end the run
+// with a failure that says so on the terminal: the game data stays imported.
+TEST_F(LauncherMainTest, UnattendedExtrasThatCannotBeWrittenFail) {
+  fs::path package = WritePackage();
+  const std::string broken = "tb_username = \"Ann\"\ntb_username = \"Bob\"\n";
+  test::WriteFile(paths_.settingsFile, broken);
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  int code = Run({"--unattended", "--package", package.string(), "--extras", "fullscreen,complete"});
+  const std::string err = testing::internal::GetCapturedStderr();
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(code, 1) << SetupLogText();
+  EXPECT_NE(out.find("100%  READY FOR DUTY"), std::string::npos) << out;
+  EXPECT_NE(err.find("Tamberlyn Q88: The extras fullscreen and 100% completion were not written to " +
+                     paths_.settingsFile.string() + ": tb.toml is not valid TOML (line 2"),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(test::ReadFile(paths_.settingsFile), broken);
+  std::string what;
+  EXPECT_TRUE(CheckImport(paths_, what)) << what;
 }
 
 TEST_F(LauncherMainTest, UnattendedExitCodes) {
@@ -198,8 +548,9 @@ TEST_F(LauncherMainTest, BusyInstallationIsAnExitCodeOfItsOwn) {
     for (const Args& start : {import, Args{"--unattended"}, Args{"--update"}}) {
       testing::internal::CaptureStderr();
       EXPECT_EQ(Run(start), kExitBusy) << start.front() << " " << holder.text;
-      // --update, which nobody may be reading on a terminal, also shows it in a box.
-      EXPECT_EQ(testing::internal::GetCapturedStderr().rfind(holder.text, 0), 0u) << start.front();
+      // --update, which nobody may be reading on a terminal, also shows it
+      // in a box where there is a display; without one the line is said once.
+      EXPECT_EQ(testing::internal::GetCapturedStderr(), holder.text) << start.front();
     }
     EXPECT_TRUE(fs::exists(root_ / "README.txt.update-new")) << "the repair leaves a running update alone";
   }
@@ -382,7 +733,9 @@ TEST_F(LauncherMainTest, PlayModeStartsTheGameAndWritesMissingSettings) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(Run({}), 1) << "not a program";
   std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find("Tamberlyn Q88 could not be started (error 13)."), std::string::npos) << err;
+  EXPECT_NE(err.find("Tamberlyn Q88 could not be started (you may not run resources/runtime/Tamberlyn Q88)."),
+            std::string::npos)
+      << err;
   EXPECT_NE(SetupLogText().find("FAILED to start the game: "), std::string::npos);
 }
 
@@ -536,12 +889,7 @@ TEST_F(LauncherMainTest, AnotherUsersLauncherIsHeldOffByTheLock) {
   InstallOldAssets();
   WriteDefaultSettings(paths_);
   fs::create_directories(paths_.logs);
-  // The installation is the group's and others' to write, as a shared one is.
-  for (const fs::path& folder : {temp_.parent_path(), temp_}) ::chmod(folder.c_str(), 0755);
-  ::chmod(root_.c_str(), 0777);
-  for (const auto& entry : fs::recursive_directory_iterator(root_))
-    ::chmod(entry.path().c_str(), entry.is_directory() ? 0777 : 0666);
-  ::chmod(paths_.gameExe.c_str(), 0777);
+  ShareInstallation();
   const fs::path lock_file = paths_.resources / kInstallationLockName;
 
   struct Case {

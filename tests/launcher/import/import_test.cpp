@@ -1,8 +1,12 @@
 #include "import/import.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
@@ -12,6 +16,7 @@
 #include "import/game_start.h"
 #include "import/import_state.h"
 #include "import/menu_text.h"
+#include "import/update_leftovers.h"
 #include "launcher/support/installation_fixture.h"
 #include "launcher/support/roomy_disk.h"
 #include "platform/files.h"
@@ -267,9 +272,82 @@ TEST_F(ImportTest, RunningGameOfThisInstallationBlocks) {
   ImportResult result = RunImport(PackageSource());
   ::kill(game.pid, SIGKILL);
   ::waitpid(game.pid, nullptr, 0);
-  EXPECT_EQ(result.message, "Tamberlyn Q88 is running from this folder. Close the game, then try again.");
+  EXPECT_EQ(result.message, GameRunningText());
+  EXPECT_TRUE(result.busy);
   EXPECT_FALSE(fs::exists(paths_.importStaging));
   EXPECT_FALSE(GameRunningFromHere(paths_));
+}
+
+// The game data's folders are made for every user who may write resources,
+// whatever the importing user's umask, so another user's import can remove
+// them.
+TEST_F(ImportTest, TheGameDatasFoldersAreOpenToTheInstallationsUsers) {
+  const mode_t umask_before = ::umask(077);
+  for (mode_t resources : {0777, 0755}) {
+    fs::create_directories(paths_.resources);
+    ::chmod(paths_.resources.c_str(), resources);
+    ImportResult result = RunImport(PackageSource());
+    ASSERT_TRUE(result.ok) << result.message;
+    int folders = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(paths_.assets)) {
+      if (!entry.is_directory()) continue;
+      ++folders;
+      struct stat st;
+      ASSERT_EQ(::stat(entry.path().c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 0777, resources) << entry.path();
+    }
+    EXPECT_GT(folders, 3);
+  }
+  ::umask(umask_before);
+}
+
+// A second user's import replaces the first user's game data and removes
+// it; data whose folders are closed to the second user (as an earlier
+// launcher made them) is left, and the next import names it instead of
+// failing on it.
+TEST_F(ImportTest, AnotherUsersImportRemovesThePreviousData) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a second user's import needs root to start it as nobody";
+  const struct passwd* nobody = ::getpwnam("nobody");
+  if (!nobody) GTEST_SKIP() << "there is no user nobody to be the second user";
+  const Source source = PackageSource();
+  for (const fs::path& folder : {temp_.parent_path(), temp_, temp_ / "downloads"}) ::chmod(folder.c_str(), 0755);
+  ::chmod(root_.c_str(), 0777);
+  for (const auto& entry : fs::recursive_directory_iterator(root_))
+    ::chmod(entry.path().c_str(), entry.is_directory() ? 0777 : 0666);
+  ASSERT_TRUE(RunImport(source).ok);
+  // The second user's import, in a child that becomes nobody: its message.
+  auto import_as_nobody = [&] {
+    int output[2];
+    if (::pipe(output) != 0) return std::string("no pipe");
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      if (::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0) ::_exit(99);
+      const ImportResult result = RunImport(source);
+      const std::string text = result.ok ? "ok " + result.note : result.message;
+      ::_exit(::write(output[1], text.data(), text.size()) == static_cast<ssize_t>(text.size()) ? 0 : 1);
+    }
+    ::close(output[1]);
+    std::string text;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(output[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+    ::close(output[0]);
+    ::waitpid(child, nullptr, 0);
+    return text;
+  };
+  EXPECT_EQ(import_as_nobody(), "ok ");
+  EXPECT_FALSE(fs::exists(paths_.assetsPrevious)) << "the first user's data stayed";
+
+  ASSERT_TRUE(RunImport(source).ok);
+  ::chmod((paths_.assets / "files").c_str(), 0755);
+  const std::string left =
+      "The previous game data, resources/.assets-previous, could not be removed (you may not change some of its "
+      "folders); whoever imported it can delete it.";
+  EXPECT_EQ(import_as_nobody(), "ok " + left);
+  EXPECT_TRUE(fs::exists(paths_.assetsPrevious / "files"));
+  EXPECT_EQ(import_as_nobody(), left + " Nothing was changed.");
+  std::string what;
+  EXPECT_TRUE(CheckImport(paths_, what)) << what;
 }
 
 TEST_F(ImportTest, PreviousInstallIsCopiedAndItsUserFilesCarriedOver) {

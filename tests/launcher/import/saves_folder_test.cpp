@@ -4,6 +4,7 @@
 
 #include "app/paths.h"
 #include "launcher/support/installation_fixture.h"
+#include "support/saves_location_cases.h"
 
 namespace tb::launcher {
 namespace {
@@ -73,20 +74,50 @@ TEST_F(SavesFolderTest, NewFolderInsideTheOldOneIsNotCopiedIntoItself) {
   EXPECT_FALSE(fs::exists(inner / "moved"));
 }
 
+// The game program's tests run the same cases against its reader.
 TEST_F(SavesFolderTest, LocationFileRules) {
-  const std::pair<std::string, fs::path> cases[] = {
-      {"/x/saves  \r\n", "/x/saves"},
-      {"\xEF\xBB\xBF/x/saves\n", "/x/saves"},
-      {"/x/a\n/x/b\n", "/x/a"},
-      {"  /x/lead\t", "  /x/lead\t"},
-      {"", ""},
-      {"   ", ""},
-  };
-  for (const auto& [text, folder] : cases) {
-    test::WriteFile(paths_.locationFile, text);
-    EXPECT_EQ(ReadSavesLocation(paths_.resources), folder) << text;
-    EXPECT_EQ(ResolveSavesFolder(paths_.resources), folder.empty() ? paths_.resources / "userdata" : folder);
+  for (const auto& c : tb::test::LocationFileCases()) {
+    test::WriteFile(paths_.locationFile, c.bytes);
+    EXPECT_EQ(ReadSavesLocation(paths_.resources).string(), c.folder) << c.bytes;
   }
+  test::WriteFile(paths_.locationFile, "/x/saves\r\n");
+  EXPECT_EQ(ResolveSavesFolder(paths_.resources), "/x/saves");
+  test::WriteFile(paths_.locationFile, "saves\r\n");
+  EXPECT_EQ(ResolveSavesFolder(paths_.resources), paths_.resources / "saves")
+      << "a relative folder lies where the game program finds it";
+  EXPECT_EQ(BuildPathsFor(paths_.launcherExe).settingsFile, paths_.resources / "saves" / "tb.toml");
+  test::WriteFile(paths_.locationFile, "/x/caf\xE9\r\n");
+  EXPECT_EQ(ResolveSavesFolder(paths_.resources), paths_.resources / "userdata");
+  EXPECT_FALSE(BuildPathsFor(paths_.launcherExe).customSaves);
+}
+
+// A folder is recorded only when the file gives it back to both programs.
+TEST_F(SavesFolderTest, RefusesAFolderTheLocationFileCannotCarry) {
+  for (const auto& c : tb::test::SavesNameCases()) {
+    SCOPED_TRACE(c.name);
+    const fs::path wanted = temp_ / "chosen" / c.name;
+    std::string message;
+    const bool ok = SetSavesFolder(paths_, wanted.string(), message);
+    EXPECT_EQ(ok, c.carried) << message;
+    if (ok) {
+      EXPECT_EQ(ReadSavesLocation(paths_.resources), wanted);
+      EXPECT_EQ(paths_.saves, wanted);
+      continue;
+    }
+    EXPECT_EQ(message.rfind("Tamberlyn Q88 can't record that folder for your saves: its path ", 0), 0u) << message;
+    EXPECT_FALSE(fs::exists(wanted)) << "nothing is made for a refused folder";
+    EXPECT_NE(paths_.saves, wanted);
+  }
+  std::string message;
+  const std::string long_path = (temp_ / std::string(kLongestSavesPath, 'a')).string();
+  EXPECT_FALSE(SetSavesFolder(paths_, long_path, message));
+  EXPECT_NE(message.find("its path is longer than 4095 bytes"), std::string::npos) << message;
+  EXPECT_FALSE(SetSavesFolder(paths_, (temp_ / "saves ").string(), message));
+  EXPECT_NE(message.find("its path ends in a space."), std::string::npos) << message;
+  EXPECT_FALSE(SetSavesFolder(paths_, (temp_ / "sa\nves").string(), message));
+  EXPECT_NE(message.find("its path holds a line break."), std::string::npos) << message;
+  EXPECT_FALSE(SetSavesFolder(paths_, (temp_ / "caf\xE9").string(), message));
+  EXPECT_NE(message.find("its path is not UTF-8 text."), std::string::npos) << message;
 }
 
 }  // namespace

@@ -155,6 +155,34 @@ TEST_F(SettingsTest, ExtrasAreAppliedOnlyWhereTheyChange) {
   EXPECT_EQ(ReadExtrasState(paths_, folder).fullscreen, false);
 }
 
+// Extras that live in tb.toml and could not go there are said with why; the
+// ones that could are applied.
+TEST_F(SettingsTest, ExtrasThatCannotBeWrittenAreSaid) {
+  const std::string folder = desktop_.string();
+  const std::string broken = "fullscreen = true\nfullscreen = no\n";
+  test::WriteFile(paths_.settingsFile, broken);
+  std::string not_written;
+  const std::string message = ApplyExtras(paths_, Extras{true, true, true}, Extras{}, folder, nullptr, &not_written);
+  EXPECT_EQ(not_written.rfind("The extras fullscreen and 100% completion were not written to " +
+                                  paths_.settingsFile.string() + ": tb.toml is not valid TOML (line 2",
+                              0),
+            0u)
+      << not_written;
+  EXPECT_EQ(message, not_written);
+  EXPECT_EQ(Toml(), broken);
+  EXPECT_TRUE(ShortcutPointsHere(paths_, desktop_ / kShortcutFileName)) << "the shortcut does not live there";
+  EXPECT_NE(SetupLogText().find("Extras not written: " + not_written), std::string::npos);
+
+  // One extra; and a file that takes them says nothing.
+  test::WriteFile(paths_.settingsFile, broken);
+  ApplyExtras(paths_, Extras{false, true, true}, Extras{false, true, false}, folder, nullptr, &not_written);
+  EXPECT_EQ(not_written.rfind("The extra 100% completion was not written to ", 0), 0u) << not_written;
+  test::WriteFile(paths_.settingsFile, "fullscreen = false\n");
+  EXPECT_EQ(ApplyExtras(paths_, Extras{true, true, true}, Extras{false, true, false}, folder, nullptr, &not_written),
+            "");
+  EXPECT_EQ(not_written, "");
+}
+
 // The extras read a switch as the game does: any case of true, yes, on or 1.
 TEST_F(SettingsTest, ExtrasReadTheSwitchesAsTheGameDoes) {
   const std::string folder = desktop_.string();

@@ -1,12 +1,21 @@
 #include "platform/named_mutex.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
+
+extern char** environ;
 
 namespace tb::launcher::platform {
 namespace {
@@ -54,6 +63,89 @@ TEST_F(LockFolderTest, RuntimeFolderOrThePrivateOne) {
     EXPECT_EQ(LockFolder(), c.folder) << c.runtime.value_or("(unset)");
   }
   fs::remove_all(here);
+}
+
+class LockFileTest : public ::testing::Test {
+ protected:
+  LockFileTest() {
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+  }
+  ~LockFileTest() override { fs::remove_all(folder_); }
+  const fs::path folder_ = fs::temp_directory_path() / ("tb-lock-file-" + std::to_string(::getpid()));
+  const fs::path file_ = folder_ / "x.lock";
+};
+
+// Shared holders (running games) keep each other company and keep an owner
+// (an update) off; an owner keeps them off. Each test sees its kind of hold.
+TEST_F(LockFileTest, SharedHoldersAndTheOwnerExcludeEachOther) {
+  NamedMutex first, second, owner;
+  ASSERT_EQ(first.ShareAt(file_), NamedMutex::Status::Owned);
+  EXPECT_EQ(second.ShareAt(file_), NamedMutex::Status::Owned);
+  EXPECT_EQ(owner.CreateAt(file_), NamedMutex::Status::AlreadyHeld);
+  EXPECT_TRUE(NamedMutex::IsTakenAt(file_));
+  EXPECT_FALSE(NamedMutex::IsHeldAt(file_)) << "shared holders own nothing";
+  first.Release();
+  EXPECT_EQ(owner.CreateAt(file_), NamedMutex::Status::AlreadyHeld);
+  second.Release();
+  EXPECT_FALSE(NamedMutex::IsTakenAt(file_));
+  ASSERT_EQ(owner.CreateAt(file_), NamedMutex::Status::Owned);
+  EXPECT_EQ(first.ShareAt(file_), NamedMutex::Status::AlreadyHeld);
+  EXPECT_TRUE(NamedMutex::IsHeldAt(file_));
+  EXPECT_TRUE(NamedMutex::IsTakenAt(file_));
+}
+
+// A link is not followed and a folder is not a lock: both fail with their
+// own cause, whoever asks.
+TEST_F(LockFileTest, ALinkOrAFolderIsNoLockFile) {
+  const fs::path target = folder_ / "target";
+  fs::create_symlink(target, file_);
+  NamedMutex lock;
+  errno = 0;
+  EXPECT_EQ(lock.CreateAt(file_), NamedMutex::Status::Failed);
+  EXPECT_EQ(errno, ELOOP);
+  EXPECT_EQ(lock.ShareAt(file_), NamedMutex::Status::Failed);
+  EXPECT_EQ(errno, ELOOP);
+  EXPECT_FALSE(fs::exists(target));
+  fs::remove(file_);
+  fs::create_directory(file_);
+  EXPECT_EQ(lock.CreateAt(file_), NamedMutex::Status::Failed);
+  EXPECT_EQ(errno, EISDIR);
+  EXPECT_EQ(lock.ShareAt(file_), NamedMutex::Status::Failed);
+  EXPECT_EQ(errno, EISDIR);
+}
+
+// The held lock outlives an exec when its descriptor is kept across it:
+// the program started holds it after this process has closed its copy; a
+// descriptor left close-on-exec takes nothing along.
+TEST_F(LockFileTest, AKeptDescriptorHandsTheLockToTheProgramStarted) {
+  for (bool keep : {true, false}) {
+    SCOPED_TRACE(keep ? "kept across the exec" : "closed on exec");
+    NamedMutex hold;
+    ASSERT_EQ(hold.ShareAt(file_), NamedMutex::Status::Owned);
+    if (keep) {
+      EXPECT_GE(hold.KeepAcrossExec(), 0);
+    }
+    const fs::path started = folder_ / "started";
+    const fs::path stop = folder_ / "stop";
+    std::string script = "touch '" + started.string() + "'; while [ ! -e '" + stop.string() +
+                         "' ]; do sleep 0.01; done";
+    std::vector<char*> argv = {const_cast<char*>("sh"), const_cast<char*>("-c"), script.data(), nullptr};
+    pid_t child = 0;
+    ASSERT_EQ(::posix_spawn(&child, "/bin/sh", nullptr, nullptr, argv.data(), environ), 0);
+    hold.CloseCopy();
+    for (int i = 0; i < 12000 && !fs::exists(started); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(fs::exists(started)) << "the program never started";
+    EXPECT_EQ(NamedMutex::IsTakenAt(file_), keep);
+    NamedMutex owner;
+    EXPECT_EQ(owner.CreateAt(file_), keep ? NamedMutex::Status::AlreadyHeld : NamedMutex::Status::Owned);
+    owner.Release();
+    std::ofstream(stop).put('\n');
+    ::waitpid(child, nullptr, 0);
+    EXPECT_FALSE(NamedMutex::IsTakenAt(file_));
+    fs::remove(started);
+    fs::remove(stop);
+  }
 }
 
 }  // namespace

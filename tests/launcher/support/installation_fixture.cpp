@@ -1,6 +1,7 @@
 #include "launcher/support/installation_fixture.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -21,6 +22,9 @@ namespace fs = std::filesystem;
 void StartGamesBesideTheTest() {
   platform::SetReplaceHook([](const fs::path& program, const std::vector<std::string>& args, const fs::path& folder) {
     const platform::SpawnResult started = platform::SpawnProcess(program, args, folder);
+    // The fake game ends at once; it has let go of the installation's hold
+    // it inherited before the test goes on.
+    if (started.ok) ::waitpid(started.pid, nullptr, 0);
     return started.ok ? 0 : started.error;
   });
 }
@@ -112,9 +116,10 @@ std::map<std::string, std::string> InstallationTest::Snapshot(const fs::path& fo
   for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     std::string key = it->path().lexically_relative(folder).string();
     // The setup log grows with every attempt; it is not installation state.
-    if (key.rfind("runtime/logs", 0) == 0) continue;
-    // Nor are the lock files of the import and the installation, which stay empty.
-    if (key == ".import.lock" || key == ".installation.lock") continue;
+    if (key.rfind("runtime/logs", 0) == 0 || key.rfind("resources/runtime/logs", 0) == 0) continue;
+    // Nor are the lock files, which hold at most their holder's work.
+    const std::string name = it->path().filename().string();
+    if (name == ".import.lock" || name == ".installation.lock" || name == ".running.lock") continue;
     out[key] = it->is_directory() ? "<folder>" : ReadFile(it->path());
   }
   return out;

@@ -18,8 +18,9 @@ namespace tb::launcher::test {
 inline constexpr uint32_t kTestTitleId = 0x4D5307E6;
 inline constexpr const char* kTestPrefix = "4D5307E6";
 
-// Makes the launcher's game start spawn the game and return in place of
-// replacing the process with it; off again with platform::SetReplaceHook({}).
+// Makes the launcher's game start spawn the game, wait for it to end and
+// return in place of replacing the process with it; off again with
+// platform::SetReplaceHook({}).
 void StartGamesBesideTheTest();
 
 class InstallationTest : public testing::Test {

@@ -65,8 +65,10 @@ FileTree InstallationFixture::ReadTree(const fs::path& base) {
   std::error_code ec;
   for (auto it = fs::recursive_directory_iterator(base, ec); !ec && it != fs::recursive_directory_iterator();
        it.increment(ec)) {
-    // The installation's lock file stays empty: it is not the installation's state.
-    if (!it->is_regular_file() || it->path().filename() == ".installation.lock") continue;
+    // The installation's lock files are not its state.
+    if (!it->is_regular_file() || it->path().filename() == ".installation.lock" ||
+        it->path().filename() == ".running.lock")
+      continue;
     std::ifstream in(it->path(), std::ios::binary);
     files[it->path().lexically_relative(base).generic_string()] =
         std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include "app/setup_log.h"
+#include "import/update_leftovers.h"
 #include "launcher/update/installation_fixture.h"
 #include "launcher/update/release_server.h"
 #include "launcher/update/zip_builder.h"
 #include "platform/files.h"
+#include "platform/named_mutex.h"
 #include "update/release_check.h"
 
 namespace tb::launcher {
@@ -123,6 +125,67 @@ class UpdateWorkerTest : public ::testing::Test {
   UpdateSettings settings_;
   int refreshes_ = 0;
 };
+
+// A running game of any session or user holds the installation's running
+// lock: the update waits for it to go, settles a cut-off swap only then, and
+// keeps every game from starting until it has installed.
+TEST_F(UpdateWorkerTest, ARunningGameIsWaitedForThroughItsHold) {
+  Serve({});
+  const Paths& paths = fixture_.paths();
+  fixture_.WriteTree(paths.root, {{"resources/.update-swap", "tb-install-swap 1\n1 README.txt\n"},
+                                  {"README.txt.update-new", "new readme"}});
+  const FileTree before = Installation();
+  platform::NamedMutex game;
+  ASSERT_EQ(HoldForGame(paths, game), platform::NamedMutex::Status::Owned);
+  UpdateStatus status = Run();
+  EXPECT_EQ(status.stage, UpdateStage::Failed);
+  EXPECT_NE(status.error_text.find("is still running from this folder"), std::string::npos) << status.error_text;
+  EXPECT_EQ(Installation(), before) << "nothing is changed under the game";
+  EXPECT_FALSE(Requested("/latest"));
+
+  // The game ends while the update waits.
+  int rounds = 0;
+  settings_.game_running = [&] {
+    if (++rounds == 3) game.Release();
+    return false;
+  };
+  int renames = 0;
+  int held = 0;  // renames of the repair and the install made while no game could start
+  platform::SetFaultHook([&](platform::FileOp op, const fs::path&) {
+    if (op == platform::FileOp::Rename) {
+      platform::NamedMutex late;
+      ++renames;
+      held += HoldForGame(paths, late) == platform::NamedMutex::Status::AlreadyHeld;
+    }
+    return false;
+  });
+  status = Run();
+  platform::SetFaultHook({});
+  ASSERT_EQ(status.stage, UpdateStage::Installed) << status.error_text;
+  EXPECT_EQ(rounds, 3);
+  EXPECT_GT(renames, 0);
+  EXPECT_EQ(held, renames) << "a game could start under the repair or the install";
+  EXPECT_NE(Log().find("Update: completed the new program files (an update was cut off)."), std::string::npos);
+  EXPECT_FALSE(fs::exists(paths.resources / ".update-swap"));
+  EXPECT_EQ(Installation()["README.txt"], InstallationFixture::Release("1.0")["README.txt"]);
+  platform::NamedMutex after;
+  EXPECT_EQ(HoldForGame(paths, after), platform::NamedMutex::Status::Owned) << "the update lets go once it ends";
+}
+
+// A running games' lock that is a link is no lock: nothing is asked or changed.
+TEST_F(UpdateWorkerTest, ARunningLockThatIsALinkStopsTheUpdate) {
+  Serve({});
+  const fs::path elsewhere = fixture_.folder() / "elsewhere";
+  fs::create_symlink(elsewhere, fixture_.paths().resources / kRunningLockName);
+  const UpdateStatus status = Run();
+  EXPECT_EQ(status.stage, UpdateStage::Failed);
+  EXPECT_EQ(status.error_text,
+            "The lock file resources/.running.lock could not be opened (it is a symbolic link); remove it (a new one "
+            "is made), then try again. Nothing was changed.");
+  EXPECT_EQ(Installation(), OldInstallation());
+  EXPECT_FALSE(fs::exists(elsewhere));
+  EXPECT_FALSE(Requested("/latest"));
+}
 
 TEST_F(UpdateWorkerTest, InstallsANewerRelease) {
   Serve({});
@@ -310,7 +373,8 @@ TEST_F(UpdateWorkerTest, FailuresChangeNothing) {
          Serve({});
          settings_.game_running = [] { return true; };
        },
-       "Tamberlyn Q88 is still running from this folder. Close it, then try again."},
+       "Tamberlyn Q88 is still running from this folder (in your session or another user's). Close it, then try "
+       "again."},
   };
   for (const Case& c : cases) {
     InstallationFixture fixture(std::string("case-") + std::to_string(&c - cases));

@@ -24,6 +24,47 @@ TEST(KeyNames, ParseAndGiveBack) {
   EXPECT_EQ(rex::ui::VirtualKeyToString(0), "");
 }
 
+// A key setting's list: names between commas, trimmed; the wheel's names in
+// any letter case, as the keys' are.
+TEST(KeyNames, ListsSplitAndAreKnownInAnyCase) {
+  using Names = std::vector<std::string_view>;
+  EXPECT_EQ(rex::ui::SplitKeyNames(" E ,\tQ\t, ,,F1"), (Names{"E", "Q", "F1"}));
+  EXPECT_EQ(rex::ui::SplitKeyNames(""), Names{});
+  EXPECT_EQ(rex::ui::SplitKeyNames(" , "), Names{});
+  EXPECT_EQ(rex::ui::SplitKeyNames("Left Shift"), Names{"Left Shift"}) << "a blank inside stays";
+  const struct {
+    const char* name;
+    int wheel;
+  } wheels[] = {{"WheelUp", 1}, {"wheelup", 1}, {"WHEELUP", 1}, {"WheelDown", -1}, {"wheeldown", -1},
+                {"Wheel", 0},   {"WheelUp ", 0}, {"WheelUpp", 0}, {"", 0}};
+  for (const auto& w : wheels) EXPECT_EQ(rex::ui::ParseWheelName(w.name), w.wheel) << w.name;
+  for (const char* known : {"", " , ", "E", "e, q", "wheelup,WheelDown", "Numpad0, F24, lmb"})
+    EXPECT_TRUE(rex::ui::KnownKeyNames(known)) << known;
+  for (const char* unknown : {"Banana", "E,Banana", "F25", "E;Q", "Wheel"})
+    EXPECT_FALSE(rex::ui::KnownKeyNames(unknown)) << unknown;
+}
+
+// What --help lists is what the names read: each listed name is known, and
+// the ranges' ends are too.
+TEST(KeyNames, TheListNamesOnlyNamesThatAreRead) {
+  const std::string list = rex::ui::KeyNameList();
+  size_t listed = 0;
+  for (std::string_view rest = list; !rest.empty();) {
+    const size_t comma = rest.find(", ");
+    std::string_view item = rest.substr(0, comma);
+    rest = comma == std::string_view::npos ? std::string_view{} : rest.substr(comma + 2);
+    ++listed;
+    if (const size_t to = item.find(" to "); to != std::string_view::npos) {
+      EXPECT_NE(rex::ui::ParseVirtualKey(item.substr(0, to)), 0) << item;
+      EXPECT_NE(rex::ui::ParseVirtualKey(item.substr(to + 4)), 0) << item;
+      continue;
+    }
+    EXPECT_TRUE(rex::ui::KnownKeyNames(item) && !rex::ui::SplitKeyNames(item).empty()) << item;
+  }
+  EXPECT_GT(listed, 50u);
+  EXPECT_EQ(list.rfind(", WheelUp, WheelDown"), list.size() - 20);
+}
+
 TEST(KeyBinds, FireOnPressNotRepeatAndSidelessModifiersAnswerEitherSide) {
   int fired = 0;
   ASSERT_TRUE(rex::ui::RegisterBind("test_bind_shift", "Shift", "test", [&] { ++fired; }));

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <mutex>
 
@@ -230,6 +231,41 @@ TEST_F(RexAppTest, SettingsFileThatCannotBeTestedEndsTheStepWithABox) {
   EXPECT_NE(shown[0].text.find("The settings file " + app.config_override->string() + " cannot be read: "),
             std::string::npos);
   EXPECT_TRUE(log.Contains("error|core|" + shown[0].text));
+  app.OnDestroy();
+}
+
+// A file that does not parse goes out of the way before anything can save
+// over it, and the player is told where, on the terminal and in a box; the
+// start goes on with the defaults.
+TEST_F(RexAppTest, SettingsFileThatDoesNotParseIsMovedAsideAndThePlayerTold) {
+  int32_t pads = 1;
+  FlagRegistrar registrar(tb::test::TestIntEntry("t_rec_pads", pads));
+  const auto config = scratch_.Write("rec.toml", "t_rec_pads = 3\nt_rec_pads = 4\n");
+  MessageBoxRecorder boxes;
+  RecordingApp app(context_);
+  app.config_override = config;
+  testing::internal::CaptureStderr();
+  const bool started = app.SetupEnvironment();
+  const std::string err = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(started);
+  EXPECT_EQ(pads, 1);
+  const std::string kept = config.string() + ".bak";
+  EXPECT_EQ(tb::test::ScratchFolder::Read(kept), "t_rec_pads = 3\nt_rec_pads = 4\n");
+  EXPECT_FALSE(std::filesystem::exists(config));
+  auto shown = boxes.boxes();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].type, rex::SimpleMessageBoxType::kWarning);
+  const std::string text = "The settings file " + config.string() + " could not be read (line 2: ";
+  EXPECT_EQ(shown[0].text.rfind(text, 0), 0u) << shown[0].text;
+  EXPECT_NE(shown[0].text.find("\n\nIt was moved to " + kept + ", and the default settings are used for this "
+                               "session"),
+            std::string::npos)
+      << shown[0].text;
+  EXPECT_NE(err.find(shown[0].text), std::string::npos) << err;
+  rex::FlushLogging();
+  std::ifstream in(rex::CurrentLogFile());
+  const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(log.find("[warning] " + text), std::string::npos) << log;
   app.OnDestroy();
 }
 

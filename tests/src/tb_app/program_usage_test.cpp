@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "rex/cvar.h"
+#include "rex/ui/keybinds.h"
 #include "support/guest_bench.h"
+#include "support/scratch_folder.h"
 #include "tb_app/program_usage.h"
 
 namespace {
@@ -72,6 +74,24 @@ TEST(ProgramUsage, ShowsBoundsLeavesInternalStateOutAndNamesTheOldNames) {
   EXPECT_NE(text.find("also takes yes|no, on|off and 1|0"), std::string::npos) << text;
 }
 
+// Where the warnings about key names send the player: every name, the
+// wheel's too, in lines that fit a terminal.
+TEST(ProgramUsage, ListsTheKeyNames) {
+  const std::string text = tb::ProgramUsage({});
+  const size_t heading = text.find("\nKey names, for the Input/Keybinds settings");
+  ASSERT_NE(heading, std::string::npos) << text;
+  std::string names;
+  for (size_t at = text.find('\n', text.find("):\n", heading) + 2); at != std::string::npos && at + 1 < text.size();) {
+    const size_t end = text.find('\n', at + 1);
+    const std::string line = text.substr(at + 1, end - at - 1);
+    if (line.rfind("  ", 0) != 0) break;
+    EXPECT_LE(line.size(), 78u) << line;
+    names += (names.empty() ? "" : " ") + line.substr(2);
+    at = end;
+  }
+  EXPECT_EQ(names, rex::ui::KeyNameList());
+}
+
 class UnknownOptions : public ::testing::Test {
  protected:
   void SetUp() override { rex::cvar::testing::ClearPendingValues(); }
@@ -92,6 +112,30 @@ TEST_F(UnknownOptions, EachOptionThatNoSettingTookIsNamedOnce) {
   EXPECT_TRUE(log.Contains("Option --t_usage_typo=3: no setting of that name"));
   EXPECT_TRUE(log.Contains("Option --t_usage_other=true: no setting of that name"));
   EXPECT_FALSE(log.Contains("t_usage_known"));
+}
+
+// The settings file's keys are judged as the options are, by one routine; a
+// name that matches a setting only in another letter case names it.
+TEST_F(UnknownOptions, SettingsFileKeysThatNoSettingTookAreNamedToo) {
+  tb::test::ScratchFolder folder;
+  const auto file = folder.Write("tb.toml", "T_USAGE_KNOWN = true\nt_usage_typo = 3\n[table]\nt_usage_in_table = 1\n");
+  ASSERT_TRUE(rex::cvar::LoadConfig(file));
+  const char* argv[] = {"game", "--T_Usage_Known=true"};
+  rex::cvar::Init(2, argv);
+  EXPECT_FALSE(known_) << "a name in another letter case is no setting's";
+  tb::test::LogCapture log;
+  EXPECT_EQ(tb::WarnUnknownOptions(), 3u);
+  const std::string hint = " (a name keeps its letter case: the setting is t_usage_known)";
+  EXPECT_TRUE(log.Contains("warning|core|Settings file " + file.string() + ": T_USAGE_KNOWN: no setting of that name" +
+                           hint + "; it has no effect (--help lists the settings)"))
+      << ::testing::PrintToString(log.lines());
+  EXPECT_TRUE(log.Contains("warning|core|Settings file " + file.string() +
+                           ": t_usage_typo: no setting of that name; it has no effect"));
+  EXPECT_TRUE(log.Contains("warning|core|Option --T_Usage_Known=true: no setting of that name" + hint));
+  EXPECT_FALSE(log.Contains("t_usage_in_table")) << "a table's keys are not the program's";
+  // A start that ended early has not registered every setting: only the
+  // command line is judged.
+  EXPECT_EQ(tb::WarnUnknownOptions(false), 1u);
 }
 
 TEST_F(UnknownOptions, ASettingThatRegistersLaterTakesItsOptionAndIsNotNamed) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/saves_location_cases.h"
 #include "support/scratch_folder.h"
 
 namespace {
@@ -15,41 +16,26 @@ class SavesLocationTest : public ::testing::Test {
   ScratchFolder folder;
   fs::path runtime = folder / "resources" / "runtime";
   fs::path resources = folder / "resources";
+  fs::path folder_of_saves = folder / "elsewhere";
 
   void SetUp() override { fs::create_directories(runtime); }
   void Location(std::string_view bytes) { folder.Write("resources/userdata-location.txt", bytes); }
 };
 
+// The launcher's tests run the same cases against its reader.
 TEST_F(SavesLocationTest, TheLocationFileIsReadByItsFirstLine) {
-  struct Case {
-    std::string bytes;
-    std::string path;  // empty: no folder recorded
-  };
-  const Case cases[] = {
-      {"D:\\Saves\r\n", "D:\\Saves"},
-      {"\xEF\xBB\xBF"
-       "D:\\Saves",
-       "D:\\Saves"},
-      {"\xEF\xBB\xBF", ""},
-      {"\xEF\xBB", ""},  // too short for a mark: kept, and then not UTF-8
-      {"\xEF", ""},
-      {"\xEF\xBB"
-       "ok",
-       ""},
-      {"   ", ""},
-      {" D:\\Saves", " D:\\Saves"},
-      {"\tD:\\Saves \r \r\n", "\tD:\\Saves"},
-      {"/srv/saves\n/elsewhere\n", "/srv/saves"},
-      {"\n/srv/saves\n", ""},
-      {"", ""},
-      {"saves", "saves"},
-      {"/srv/caf\xC3\xA9", "/srv/caf\xC3\xA9"},
-      {"/srv/\xFF\xFE", ""},
-      {"/srv/\xC0\xAF", ""},  // an overlong slash
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : tb::test::LocationFileCases()) {
     Location(c.bytes);
-    EXPECT_EQ(tb::ReadSavesLocation(runtime).string(), c.path) << c.bytes;
+    EXPECT_EQ(tb::ReadSavesLocation(runtime).string(), c.folder) << c.bytes;
+  }
+}
+
+// The names the launcher refuses are those this reader would not give back.
+TEST_F(SavesLocationTest, TheNamesTheLauncherRecordsComeBackWhole) {
+  for (const auto& c : tb::test::SavesNameCases()) {
+    const std::string folder = (folder_of_saves / c.name).string();
+    Location(folder + "\r\n");
+    EXPECT_EQ(tb::ReadSavesLocation(runtime).string() == folder, c.carried) << c.name;
   }
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "rex/cvar.h"
+#include "support/guest_bench.h"
 #include "support/scratch_folder.h"
 #include "tb_app/settings_definition.h"
 #include "tb_app/settings_hooks.h"
@@ -236,6 +237,63 @@ TEST_F(PortSettingsTest, TheSettingsFileReachesTheSettingsByName) {
   EXPECT_EQ(tb::settings::tb_keymap_version(), 2);
   EXPECT_EQ(tb::settings::tb_key_a(), "F");
   EXPECT_TRUE(tb::settings::tb_autoaim());
+}
+
+// A key binding takes only names the mapping knows; a text with another, or
+// an option without a name where the default has keys, leaves the control
+// its keys and says which value, which setting and where the names are
+// listed. The file's empty binding is the options page's unbinding.
+TEST_F(PortSettingsTest, KeyBindingsRefuseNamesTheGameDoesNotKnow) {
+  const std::string takes = "is not one key name or several separated by commas (--help lists the names)";
+  const struct {
+    const char* option;
+    const char* setting;
+    const char* value;    // in force afterwards
+    std::string warning;  // empty: none
+  } cases[] = {
+      {"--tb_key_a=Banana", "tb_key_a", "E", "Command line: tb_key_a \"Banana\" " + takes + "; E is used"},
+      {"--tb_key_a=E,Banana", "tb_key_a", "E", "Command line: tb_key_a \"E,Banana\" " + takes + "; E is used"},
+      {"--tb_key_start=", "tb_key_start", "Return,Escape",
+       "Command line: tb_key_start \"\" " + takes + "; Return,Escape is used"},
+      {"--tb_key_start= , ", "tb_key_start", "Return,Escape",
+       "Command line: tb_key_start \" , \" " + takes + "; Return,Escape is used"},
+      {"--tb_key_y=wheeldown, F", "tb_key_y", "wheeldown, F", ""},
+      {"--tb_key_x=space", "tb_key_x", "space", ""},
+      {"--tb_key_r3=", "tb_key_r3", "", ""},  // none by default, so none is a choice
+      {"--tb_key_r3=Nope", "tb_key_r3", "",
+       "Command line: tb_key_r3 \"Nope\" is not key names separated by commas, or none (--help lists the names); "
+       "\"\" is used"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.option);
+    tb::test::LogCapture log;
+    const char* argv[] = {"game", c.option};
+    rex::cvar::Init(2, argv);
+    EXPECT_EQ(rex::cvar::GetFlagByName(c.setting), c.value);
+    if (c.warning.empty())
+      EXPECT_FALSE(log.Contains("warning|core|")) << ::testing::PrintToString(log.lines());
+    else
+      EXPECT_TRUE(log.Contains("warning|core|" + c.warning)) << ::testing::PrintToString(log.lines());
+    rex::cvar::SetFlagByName(c.setting, rex::cvar::GetFlagInfo(c.setting)->default_value);
+  }
+  rex::cvar::testing::ClearPendingValues();
+
+  tb::test::LogCapture log;
+  ::setenv("REX_TB_KEY_B", "", 1);
+  rex::cvar::ApplyEnvironment();
+  ::unsetenv("REX_TB_KEY_B");
+  EXPECT_EQ(tb::settings::tb_key_b(), "Q");
+  EXPECT_TRUE(log.Contains("warning|core|Environment variable REX_TB_KEY_B: tb_key_b \"\" " + takes + "; Q is used"));
+  rex::cvar::testing::ClearPendingValues();
+  tb::test::ScratchFolder folder;
+  const auto file = folder.Write("tb.toml", "tb_key_start = \"\"\ntb_key_a = \"Banana\"\n");
+  ASSERT_TRUE(rex::cvar::LoadConfig(file));
+  EXPECT_EQ(tb::settings::tb_key_start(), "");
+  EXPECT_EQ(tb::settings::tb_key_a(), "E");
+  EXPECT_TRUE(log.Contains("warning|core|Settings file " + file.string() + ": tb_key_a \"Banana\" " + takes));
+  EXPECT_FALSE(log.Contains("tb_key_start"));
+  EXPECT_TRUE(rex::cvar::SetFlagByName("tb_key_a", "")) << "the options page unbinds";
+  EXPECT_FALSE(rex::cvar::SetFlagByName("tb_key_a", "Banana"));
 }
 
 // The callbacks themselves, on storage of the test's own.

@@ -123,6 +123,7 @@ TEST_F(CharacterSelect, LeavingTheScreenForgetsItAll) {
   EXPECT_FALSE(hooks::CharacterSelectOnScreen());
 }
 
+// The mouse drives the cursor with mouse look on or off.
 TEST_F(CharacterSelect, TheCursorIsDrawnWhileTheMouseDrivesAndTheRegistersStay) {
   static int draws = 0;
   draws = 0;
@@ -138,7 +139,7 @@ TEST_F(CharacterSelect, TheCursorIsDrawnWhileTheMouseDrivesAndTheRegistersStay) 
   EXPECT_EQ(ctx().r31.u64, 7u);
   Set("tb_mouselook_enable", "false");
   ASSERT_FALSE(Call(slots::CharSelCursorDrawHook).stopped);
-  EXPECT_EQ(draws, 1);
+  EXPECT_EQ(draws, 2);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // wheel as the sniper rifle's zoom.
 #include "debug_menu/debug_menu.h"
 #include "input_hook_bench.h"
+#include "rex/cvar.h"
 #include "rex/ui/keybinds.h"
 #include "tb_hooks/key_bindings.h"
 #include "tb_hooks/key_mapping.h"
@@ -12,7 +13,7 @@ namespace {
 namespace vk = rex::ui::vk;
 using hooks::kFullTilt;
 
-TEST(KeyBindingText, NamesAreTrimmedAndUnknownOnesDropOut) {
+TEST(KeyBindingText, NamesAreTrimmedReadInAnyCaseAndUnknownOnesDropOut) {
   struct Case {
     const char* text;
     std::vector<int> keys;
@@ -22,18 +23,52 @@ TEST(KeyBindingText, NamesAreTrimmedAndUnknownOnesDropOut) {
       {" , \t,", {}},
       {"", {}},
       {"WheelUp,WheelDown", {hooks::kWheelUpKey, hooks::kWheelDownKey}},
-      {"wheelup", {}},  // the wheel names are exact
+      {"wheelup, WHEELDOWN", {hooks::kWheelUpKey, hooks::kWheelDownKey}},  // as every other name
+      {"WheelDown,wheelUp", {hooks::kWheelDownKey, hooks::kWheelUpKey}},
+      {"Wheel", {}},
       {"Nokey,RMB", {vk::kRButton}},
-      {"Return,Escape", {vk::kReturn, vk::kEscape}},
+      {"return,ESCAPE", {vk::kReturn, vk::kEscape}},
   };
   for (const auto& c : cases) EXPECT_EQ(hooks::ParseKeyBinding(c.text).keys, c.keys) << c.text;
+}
+
+// A key may serve several controls; a binding that holds all of another's
+// keys leaves that one none of its own, unless the defaults do the same.
+TEST(KeyBindingText, ABindingThatTakesEveryKeyOfAnotherIsNamed) {
+  std::array<std::string, hooks::kBindingCount> defaults;
+  for (size_t b = 0; b < hooks::kBindingCount; ++b)
+    defaults[b] = rex::cvar::GetFlagInfo(hooks::BindingSettingName(static_cast<hooks::Binding>(b)))->default_value;
+  const auto at = [](hooks::Binding b) { return static_cast<size_t>(b); };
+  struct Case {
+    std::vector<std::pair<hooks::Binding, const char*>> given;
+    std::vector<std::string> clashes;
+  } cases[] = {
+      {{}, {}},  // the defaults share the right button between the right trigger and the left shoulder
+      {{{hooks::Binding::kRt, "RMB,MMB"}}, {}},
+      {{{hooks::Binding::kB, "E"}},
+       {"tb_key_a and tb_key_b have the same keys (E): each press gives both"}},
+      {{{hooks::Binding::kB, "Q,E"}},
+       {"tb_key_b \"Q,E\" holds every key of tb_key_a (\"E\"): each of them gives both, and none gives "
+        "tb_key_a alone"}},
+      {{{hooks::Binding::kB, "Q,E"}, {hooks::Binding::kA, "E,Space"}}, {}},  // A keeps Space of its own
+      {{{hooks::Binding::kLt, "RMB"}},  // the left trigger joins a pair the defaults made
+       {"tb_key_lt and tb_key_rt have the same keys (RMB): each press gives both",
+        "tb_key_lt and tb_key_lb have the same keys (RMB): each press gives both"}},
+      {{{hooks::Binding::kR3, "W"}},
+       {"tb_key_mv_up and tb_key_r3 have the same keys (W): each press gives both"}},
+  };
+  for (const auto& c : cases) {
+    auto texts = defaults;
+    for (const auto& [binding, text] : c.given) texts[at(binding)] = text;
+    EXPECT_EQ(hooks::KeyBindingClashes(texts, defaults), c.clashes) << ::testing::PrintToString(c.clashes);
+  }
 }
 
 class KeyMapping : public InputHookBench {};
 
 TEST_F(KeyMapping, ABindingOfTwoNamesHoldsOnEitherKey) {
   Set("tb_key_a", " E , Q");
-  Set("tb_key_b", ",,");
+  Set("tb_key_b", "F1");
   for (int held : {'E', 'Q'}) {
     input_.keys = {};
     input_.Hold(held);

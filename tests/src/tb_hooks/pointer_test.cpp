@@ -5,6 +5,7 @@
 #include "tb_hooks/menu_cursor.h"
 #include "tb_hooks/menu_keys.h"
 #include "front_end_menus/front_end_state.h"
+#include "front_end_setup/front_end_setup.h"
 #include "front_end_setup/later_screens.h"
 #include "image_constants.h"
 
@@ -97,7 +98,6 @@ TEST_F(MenuPointer, AnUnusablePointerHandsTheCursorToTheMouseCounts) {
       {"in a mission", [this] { Stage(20); }, false},
       {"pointer outside", [this] { input_.pointer = input::Point{-3, 10}; }, true},
       {"dragging the frame", [this] { input_.busy = true; }, true},
-      {"mouse look off", [this] { Set("tb_mouselook_enable", "false"); }, false},  // last: it stays
   };
   for (const auto& c : cases) {
     hooks::ResetInputHooksForTesting();
@@ -114,11 +114,32 @@ TEST_F(MenuPointer, AnUnusablePointerHandsTheCursorToTheMouseCounts) {
   }
 }
 
+// The frame tick moves the cursor with the desktop's pointer, the stage's
+// mouse look on or off.
+TEST_F(MenuPointer, TheTickMovesTheCursorWithThePointerWhateverTheMouseLook) {
+  for (const char* look : {"true", "false"}) {
+    SCOPED_TRACE(look);
+    hooks::ResetInputHooksForTesting();
+    Set("tb_mouselook_enable", look);
+    Screen(7);
+    Cursor(220, 165);
+    input_.pointer = input::Point{100, 100};
+    Tick();  // tracking starts at the cursor
+    input_.pointer = input::Point{700, 300};
+    Tick();
+    EXPECT_FLOAT_EQ(CursorX(), (700.5f - 160) * 440 / 960);
+    EXPECT_FLOAT_EQ(CursorY(), 300.5f * 330 / 720);
+  }
+}
+
+// The script's first pointer is a move: tracking starts where it says.
 TEST_F(MenuPointer, TheScriptsPointerStandsInForTheDesktops) {
-  hooks::SetScriptPointer(640, 360);
+  hooks::SetScriptPointer(700, 300);
   input_.window = false;
   ASSERT_TRUE(hooks::MenuCursorFromPointer(base()));
   EXPECT_TRUE(input_.warps.empty());
+  EXPECT_FLOAT_EQ(CursorX(), (700.5f - 160) * 440 / 960);
+  EXPECT_FLOAT_EQ(CursorY(), 300.5f * 330 / 720);
   hooks::SetScriptPointer(160, 0);
   ASSERT_TRUE(hooks::MenuCursorFromPointer(base()));
   EXPECT_FLOAT_EQ(CursorX(), 0.5f * 440 / 960);
@@ -138,7 +159,7 @@ class StageGridKeys : public MenuPointer {
   void Frame(uint16_t dpad) {
     ASSERT_TRUE(hooks::MenuCursorFromPointer(base()));
     hooks::Pad0(base()).buttons = dpad;
-    hooks::MenuPadStep(base());
+    hooks::MenuPadStep(ctx(), base());
     ASSERT_FALSE(Call(slots::ClampMenuCursorY).stopped);
   }
   void ExpectCursor(float x, float y, const char* when) {
@@ -188,7 +209,7 @@ TEST_F(StageGridKeys, StepsStopAtTheGridsEdgesAndTakeTheCellFromItsHalfWay) {
     hooks::ResetMenuKeysForTesting();
     Cursor(c.x, c.y);
     hooks::Pad0(base()).buttons = c.dpad;
-    hooks::MenuPadStep(base());
+    hooks::MenuPadStep(ctx(), base());
     EXPECT_EQ(CursorX(), c.want_x) << c.x << "," << c.y;
     EXPECT_EQ(CursorY(), c.want_y) << c.x << "," << c.y;
   }
@@ -197,10 +218,10 @@ TEST_F(StageGridKeys, StepsStopAtTheGridsEdgesAndTakeTheCellFromItsHalfWay) {
 TEST_F(StageGridKeys, OtherScreensKeepTheirCursor) {
   WriteU32(hooks::kCurrentScreen, 7);
   hooks::Pad0(base()).buttons = hooks::kPadRightButton;
-  hooks::MenuPadStep(base());
+  hooks::MenuPadStep(ctx(), base());
   EXPECT_EQ(CursorX(), 220.0f);
   WriteU32(hooks::kCurrentScreen, 8);
-  hooks::MenuPadStep(base());  // still held from before: no press
+  hooks::MenuPadStep(ctx(), base());  // still held from before: no press
   EXPECT_EQ(CursorX(), 220.0f);
 }
 
@@ -239,7 +260,7 @@ TEST_F(MainMenuKeys, UpAndDownStepARowBesideTheListAndStopAtItsEnds) {
     WriteU32(kAnyModifierAvailable, c.modifiers ? 1 : 0);
     Cursor(300, c.y);
     hooks::Pad0(base()).buttons = c.dpad;
-    hooks::MenuPadStep(base());
+    hooks::MenuPadStep(ctx(), base());
     EXPECT_EQ(CursorY(), c.want_y) << c.y << " " << c.dpad;
     EXPECT_EQ(CursorX(), c.dpad == hooks::kPadRightButton ? 300.0f : 40.0f) << c.y << " " << c.dpad;
   }
@@ -302,7 +323,7 @@ TEST_F(ListKeys, UpAndDownStepTheRowsTheUpdatesPickAndStopAtTheEnds) {
     WriteU32(hooks::kCurrentScreen, static_cast<uint32_t>(c.screen));
     Cursor(220, c.y);
     hooks::Pad0(base()).buttons = c.dpad;
-    hooks::MenuPadStep(base());
+    hooks::MenuPadStep(ctx(), base());
     EXPECT_EQ(CursorX(), c.want_x) << c.screen << " " << c.y << " " << c.dpad;
     EXPECT_EQ(CursorY(), c.want_y) << c.screen << " " << c.y << " " << c.dpad;
   }
@@ -313,14 +334,76 @@ TEST_F(ListKeys, TheControlsOwnLabelXAndARowlessListPlaceNothingElse) {
   WriteF32(fe::kControlsLabelX, 80.0f);
   Cursor(220, 136);
   hooks::Pad0(base()).buttons = hooks::kPadUpButton;
-  hooks::MenuPadStep(base());
+  hooks::MenuPadStep(ctx(), base());
   EXPECT_EQ(CursorX(), 56.0f);
   EXPECT_EQ(CursorY(), 112.0f);
   // Rows of no height: the cursor stays.
   hooks::ResetMenuKeysForTesting();
   WriteF32(kControlsRowHeight, 0.0f);
-  hooks::MenuPadStep(base());
+  hooks::MenuPadStep(ctx(), base());
   EXPECT_EQ(CursorY(), 112.0f);
+}
+
+// The difficulty screen's rows as it draws them: their bars' tops at 178,
+// 208, 238 and 268; the keys put the pointer at a row's middle (186 + 30r)
+// at the screen's start x, over the open rows only.
+class DifficultyKeys : public MenuPointer {
+ protected:
+  void SetUp() override {
+    MenuPointer::SetUp();
+    Screen(9);
+    WriteU32(kSelectedStageRow, 0);
+    WriteU32(kStageRows + 20, 5);  // the row's progress index
+    WriteF32(kDifficultyHighlightX, 100.0f);
+    Double(slots::StageAvailableState, [this](PPCContext& c, uint8_t*) {
+      asked_ = c.r3.u32;
+      c.r3.s64 = open_;
+    });
+  }
+  int32_t open_ = 2;
+  uint32_t asked_ = 0;
+};
+
+TEST_F(DifficultyKeys, UpAndDownStepAnOpenRowFromTheOneUnderThePointer) {
+  struct Case {
+    float y;
+    uint16_t dpad;
+    int32_t open;
+    float want_y;
+  } cases[] = {
+      {186, hooks::kPadDownButton, 2, 216},    // row 0 to row 1
+      {186, hooks::kPadUpButton, 2, 186},      // the first row
+      {246, hooks::kPadDownButton, 2, 246},    // the last open row
+      {207.9f, hooks::kPadDownButton, 3, 216}, // short of row 1's top: row 0
+      {208, hooks::kPadDownButton, 3, 246},    // at row 1's top: row 1
+      {267.9f, hooks::kPadDownButton, 3, 276}, // row 2, down to the custom row
+      {300, hooks::kPadUpButton, 2, 216},      // below the open rows: from the last
+      {300, hooks::kPadDownButton, 0, 186},    // one row open
+      {300, hooks::kPadUpButton, -1, 186},     // none open: row 0 still
+  };
+  for (const auto& c : cases) {
+    hooks::ResetMenuKeysForTesting();
+    open_ = c.open;
+    Cursor(300, c.y);
+    hooks::Pad0(base()).buttons = c.dpad;
+    hooks::MenuPadStep(ctx(), base());
+    EXPECT_EQ(CursorY(), c.want_y) << c.y << " " << c.dpad << " open " << c.open;
+    EXPECT_EQ(CursorX(), 100.0f) << c.y << " " << c.dpad;
+  }
+  EXPECT_EQ(asked_, 5u);
+}
+
+TEST_F(DifficultyKeys, SidewaysStaysAndWithoutAChosenStageOnlyRowZeroIsOpen) {
+  Cursor(300, 216);
+  hooks::Pad0(base()).buttons = hooks::kPadRightButton;
+  hooks::MenuPadStep(ctx(), base());
+  EXPECT_EQ(CursorX(), 300.0f);
+  EXPECT_EQ(CursorY(), 216.0f);
+  hooks::ResetMenuKeysForTesting();
+  WriteU32(kSelectedStageRow, static_cast<uint32_t>(-1));
+  hooks::Pad0(base()).buttons = hooks::kPadDownButton;
+  hooks::MenuPadStep(ctx(), base());
+  EXPECT_EQ(CursorY(), 186.0f);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@ class SettingsSync : public InputHookBench {
 };
 
 TEST_F(SettingsSync, LayoutZeroResetsTheActionKeysAndAnOldBackButton) {
+  LogCapture log;
   Set("tb_keymap_version", "0");
   Set("tb_key_a", "Space");
   Set("tb_key_r3", "G");
@@ -23,10 +24,12 @@ TEST_F(SettingsSync, LayoutZeroResetsTheActionKeysAndAnOldBackButton) {
   EXPECT_EQ(Text("tb_key_y"), "WheelUp,WheelDown");
   EXPECT_EQ(Text("tb_key_back"), "Tab");
   EXPECT_EQ(Text("tb_keymap_version"), "3");
+  EXPECT_TRUE(log.Contains("TBKEYS key map brought from layout 0 to layout 3 (the action keys set to their defaults)"));
   EXPECT_FALSE(hooks::MigrateKeymap());  // current: left alone
 }
 
 TEST_F(SettingsSync, LayoutOneKeepsItsActionKeys) {
+  LogCapture log;
   Set("tb_keymap_version", "1");
   Set("tb_key_a", "Space");
   Set("tb_key_back", "MMB,Tab");
@@ -34,6 +37,8 @@ TEST_F(SettingsSync, LayoutOneKeepsItsActionKeys) {
   EXPECT_EQ(Text("tb_key_a"), "Space");
   EXPECT_EQ(Text("tb_key_back"), "MMB,Tab");
   EXPECT_EQ(Text("tb_keymap_version"), "3");
+  EXPECT_TRUE(log.Contains("TBKEYS key map brought from layout 1 to layout 3"));
+  EXPECT_FALSE(log.Contains("action keys"));
 }
 
 // Layout 2 had the right button fire; a file still holding that pair gets

@@ -119,8 +119,9 @@ TEST_F(StepWalkHook, AnotherFileStartsTheWalkAgainAndAMissingOneIsReported) {
 namespace tb::test {
 namespace {
 
-// The front end's line names the screen and the pointer, and on the main
-// menu and the stage grid what lies under it, so a step can wait on a choice.
+// The front end's line names the screen and the pointer, on the main menu,
+// the stage grid and the difficulty what lies under it and on the briefing
+// the difficulty chosen, so a step can wait on a choice.
 class FrontEndStateLine : public InputHookBench {};
 
 TEST_F(FrontEndStateLine, ThePointerAndTheItemOrCellUnderIt) {
@@ -129,6 +130,7 @@ TEST_F(FrontEndStateLine, ThePointerAndTheItemOrCellUnderIt) {
   WriteF32(kFrontEndCursorY, 221.6f);
   WriteU32(fe::kHoveredItem, 5);
   WriteU32(kStageGridCell, 3);
+  WriteU32(kSelectedDifficulty, 2);
   WriteU32(kMultiplayerMenuHighlight, 2);
   WriteU8(kHostJoinHighlight, 1);
   WriteU32(kOptionsMenuHighlight, 4);
@@ -144,6 +146,8 @@ TEST_F(FrontEndStateLine, ThePointerAndTheItemOrCellUnderIt) {
   } cases[] = {
       {7, "stage 90 screen 7 cursor 40 222 item 5"},
       {8, "stage 90 screen 8 cursor 40 222 cell 3"},
+      {9, "stage 90 screen 9 cursor 40 222 row 5"},
+      {11, "stage 90 screen 11 cursor 40 222 difficulty 2"},
       {27, "stage 90 screen 27 cursor 40 222 item 2"},
       {28, "stage 90 screen 28 cursor 40 222 item 1"},
       {33, "stage 90 screen 33 cursor 40 222 item 4"},

@@ -601,7 +601,7 @@ TEST_F(SyntheticStagePlayTest, TheStateLineNamesPlayerDoorGuardAndObjective) {
   for (const std::string& part : {player, fmt::format(" items 2 hand 0 rounds 0 ammo {} ", stage_.weapon_ammo),
                                   std::string(" menu 0 "), std::string(" door 0 open 0.00 "),
                                   std::string(" guard action 0 damage 0.00 of 4.00 "), std::string(" pose 0.0 "),
-                                  std::string(" pause 0 "), std::string(" objectives 0 of 1 "),
+                                  std::string(" pause 0 "), std::string(" objectives 0 of 1 tint "),
                                   std::string(" boxes door none guard none weapon none held 0")})
     EXPECT_NE(line.find(part), std::string::npos) << part << " in: " << line;
 }

@@ -48,6 +48,7 @@ class WatchPointer : public InputHookBench {
   }
 };
 
+// With mouse look off as on: the menu's pointer is the mouse's.
 TEST_F(WatchPointer, OpensWithThePointerShownAndClosesWithTheWatch) {
   EXPECT_TRUE(hooks::Shared().watch_open);
   WriteU32(kPauseWord, 0);
@@ -55,6 +56,9 @@ TEST_F(WatchPointer, OpensWithThePointerShownAndClosesWithTheWatch) {
   EXPECT_FALSE(hooks::Shared().watch_open);
   Set("tb_mouselook_enable", "false");
   WriteU32(kPauseWord, 1);
+  Tick();
+  EXPECT_TRUE(hooks::Shared().watch_open);
+  WriteU32(kPauseWord, 0);
   Tick();
   EXPECT_FALSE(hooks::Shared().watch_open);
 }

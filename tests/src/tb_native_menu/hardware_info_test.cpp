@@ -39,7 +39,15 @@ TEST(HardwareInfo, LowMonitorIndicesAreThePrimary) {
   int w = 0, h = 0, hz = 0;
   char tail[4] = {};
   const bool mode = std::sscanf(d.c_str(), "%dx%d @ %d %3s", &w, &h, &hz, tail) == 4 && std::string(tail) == "Hz";
-  EXPECT_TRUE(d == "unknown" || mode) << d;
+  EXPECT_TRUE(d == "unknown" || mode || d.ends_with(", refresh rate unknown")) << d;
+}
+
+// A rate of 0 (what a display that reports none gives) is no "@ 0 Hz".
+TEST(HardwareInfo, AModeWithoutARateSaysItIsUnknown) {
+  EXPECT_EQ(ModeDescription(1280, 720, 60), "1280x720 @ 60 Hz");
+  EXPECT_EQ(ModeDescription(1280, 720, 1), "1280x720 @ 1 Hz");
+  EXPECT_EQ(ModeDescription(1280, 720, 0), "1280x720, refresh rate unknown");
+  EXPECT_EQ(ModeDescription(1280, 720, -1), "1280x720, refresh rate unknown");
 }
 
 TEST(HardwareInfo, WithoutTheNvidiaLibraryClocksAreUnreadAndItIsLookedForOnce) {

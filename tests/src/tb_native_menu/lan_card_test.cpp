@@ -82,6 +82,10 @@ class LanCardTest : public tb::test::FrontEndBench {
     WriteU32(kCardRow, static_cast<uint32_t>(-1));
     WriteU32(kCardNameX, 100);
     WriteU32(kCardNameY, 80);
+    // The card's rows and portrait as the game's data places them (without
+    // them the card is not drawn).
+    const int32_t layout[] = {57, 200, 20, 120, 64, 400, 100};
+    for (uint32_t k = 0; k < 7; ++k) WriteU32(kCardLayout + 4 * k, static_cast<uint32_t>(layout[k]));
   }
   bool CardFrame(uint32_t pressed) {
     Pad(0).pressed = pressed;

@@ -39,6 +39,8 @@ void Forget(const uint8_t* base);
 struct EnvelopeCounts {
   uint64_t accepted = 0;
   uint64_t greetings = 0;  // taken, as their public keys were
+  uint64_t answered = 0;      // hellos answered
+  uint64_t answers_held = 0;  // hellos left unanswered past the second's budget of answers
   uint64_t malformed = 0;
   uint64_t other_version = 0;  // the magic of another version of this program
   uint64_t no_trailer = 0;     // a plain datagram without a public key trailer
@@ -84,8 +86,10 @@ bool Transmit(const OutgoingDatagram& datagram);
 // A tap that drops `percent` (0 to 100) of the datagrams, drawn from a
 // generator seeded with `seed`, and transmits the rest at once; `dropped`,
 // when given, counts what it dropped. The settings net_drop_percent and
-// net_drop_seed impair every console's sends this way (from its next send
-// or receive after a change; a console with a tap of its own keeps that).
+// net_drop_seed impair every console's sends with such a draw, and
+// net_duplicate_percent and net_delay_ms send a share twice and hold each
+// back a drawn time (from its next send or receive after a change; a
+// console with a tap of its own keeps that).
 SendTap LossyTap(uint32_t percent, uint64_t seed, std::shared_ptr<uint64_t> dropped = nullptr);
 // Waits up to `milliseconds` until one of the console's sockets holds a
 // datagram; for test drivers whose peer runs in another process.

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "rex/ui/window.h"
 
@@ -30,6 +31,17 @@ inline constexpr int kSemicolon = 0xBA, kEquals = 0xBB, kComma = 0xBC, kMinus = 
 // A key name ("W", "F3", "Escape", "Backtick", "LMB" ...) to its number,
 // ignoring letter case; 0 when the name is no key.
 int ParseVirtualKey(std::string_view name);
+// The mouse wheel's names, in any letter case: 1 for "WheelUp", -1 for
+// "WheelDown", 0 for any other text.
+int ParseWheelName(std::string_view name);
+// A list of names as a key setting holds it: the pieces between commas,
+// trimmed of spaces and tabs, empty ones left out.
+std::vector<std::string_view> SplitKeyNames(std::string_view text);
+// True when every name of the list is a key name or a wheel name.
+bool KnownKeyNames(std::string_view text);
+// Every name a list takes, for players: "A to Z, 0 to 9, F1 to F24, Numpad0
+// to Numpad9, `, LMB, ..., WheelUp, WheelDown" (ranges, then one by one).
+std::string KeyNameList();
 // The name ParseVirtualKey reads back; empty for 0 or an unknown number.
 std::string VirtualKeyToString(int key);
 // An SDL key (keycode and scancode) to the key number; 0 when it has none.

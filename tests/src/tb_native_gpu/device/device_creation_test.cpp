@@ -69,8 +69,22 @@ TEST_F(DeviceCreationTest, TheDefaultSampleCountFollowsTheKindOfDevice) {
     EXPECT_EQ(state().targets->scene_samples, c.samples) << int(c.type) << " " << c.setting;
     EXPECT_EQ(state().targets->scene_colour->desc().sample_count, c.samples);
     EXPECT_EQ(FxaaInPlaceOfSamples(state()), c.fxaa) << int(c.type) << " " << c.setting;
-    EXPECT_EQ(SampleCountReason(state()).find("the output pass's FXAA") != std::string::npos, c.fxaa);
+    EXPECT_EQ(SampleCountReason(state(), true).find("the output pass's FXAA") != std::string::npos, c.fxaa);
+    // The own swap chain has no output pass to smooth them.
+    EXPECT_EQ(SampleCountReason(state(), false).find("own swap chain smooths no edges") != std::string::npos, c.fxaa);
+    EXPECT_EQ(SampleCountReason(state(), false).find("FXAA"), std::string::npos);
   }
+}
+
+// The reason names the output pass's FXAA only on the presenter route, the
+// one with an output pass; a set count is named as set.
+TEST(SampleCountReason, NamesTheFxaaOnlyWhereTheOutputPassRuns) {
+  EXPECT_EQ(SampleCountReason(0, false, true), "the default");
+  EXPECT_EQ(SampleCountReason(2, true, true), "gpu_native_msaa 2");
+  EXPECT_NE(SampleCountReason(0, true, true).find("; the output pass's FXAA in their place"), std::string::npos);
+  EXPECT_NE(SampleCountReason(0, true, false).find("; the program's own swap chain smooths no edges in their place"),
+            std::string::npos);
+  EXPECT_EQ(SampleCountReason(0, true, false).find("FXAA"), std::string::npos);
 }
 
 // A device that draws on the CPU reads each slot's constants in the staging

@@ -1,0 +1,70 @@
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "game/net_transport/peer_bench.h"
+#include "net_transport/message_pacing.h"
+#include "net_transport/net_messages.h"
+#include "support/shared_object_tables.h"
+
+namespace tb::test {
+namespace {
+
+constexpr uint32_t kImageBegin = 0x82000000, kImageEnd = 0x830F0000;
+constexpr int32_t kResendLimitMs = 1000;
+
+// Every class the network's static start-up registers, over the synthetic
+// game's message classes; false: with an image whose base class resends at
+// the unlimited paced delay, as the synthetic game's did.
+class RegisteredClassesTest : public PeerBench, public testing::WithParamInterface<bool> {
+ protected:
+  void BeforeStaticInit() override {
+    WriteSyntheticMessageClasses(base());
+    if (!GetParam())
+      WriteU32(kMessageBaseClass + 4 * kMessageOpResendInterval, slots::MessageResendDelayGet.guest_address());
+  }
+};
+
+// A reliable message of each class on a connection whose acknowledgements
+// take a minute: every class the program builds the table of is sent again
+// within 1,000 ms, and with the synthetic game's tables every other too.
+TEST_P(RegisteredClassesTest, EveryClassResendsWithinTheLimitWhateverTheRoundTrip) {
+  DoubleReturning(slots::MessageResendDelayGet, 60000);
+  std::vector<std::pair<std::string, int32_t>> delays;
+  int port_tables = 0;
+  for (uint32_t r = ReadU32(kClassListHead), n = 0; r != 0 && n < 256; r = View<NetClassInfo>(base(), r).next, ++n) {
+    const NetClassInfo& info = View<NetClassInfo>(base(), r);
+    const std::string name = info.name != 0 ? ReadString(info.name) : std::to_string(info.class_id.get());
+    const uint32_t m = Call(info.factory.get()).u32();
+    if (m == 0) {
+      ADD_FAILURE() << name << ": no message";
+      continue;
+    }
+    const uint32_t table = ReadU32(m);
+    const bool image_table = table >= kImageBegin && table < kImageEnd;
+    if (!image_table) ++port_tables;
+    if (!GetParam() && image_table) continue;
+    // Classes the synthetic match sends none of (voice, the session hello,
+    // the stage objects' events) have no table in its image.
+    if (image_table && ReadU32(table + 4 * kMessageOpResendInterval) == 0) continue;
+    View<NetMessage>(base(), m).connection = 0;
+    Call(slots::NetMessageSetDelivery, {m, 300, 0xFFFFFFFFu});
+    const CallResult delay = Call(ReadU32(table + 4 * kMessageOpResendInterval), {m});
+    ASSERT_FALSE(delay.stopped) << name;
+    delays.emplace_back(name, delay.s32());
+  }
+  EXPECT_GT(port_tables, 20) << "the port's own tables";
+  EXPECT_GT(delays.size(), GetParam() ? 40u : 20u);
+  for (const auto& [name, ms] : delays) {
+    EXPECT_LE(ms, kResendLimitMs) << name;
+    EXPECT_GT(ms, 0) << name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, RegisteredClassesTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& i) {
+                           return i.param ? "SyntheticGame" : "UnlimitedBaseClass";
+                         });
+
+}  // namespace
+}  // namespace tb::test
