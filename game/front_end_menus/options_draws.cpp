@@ -20,6 +20,8 @@
 #include "render_front/render_front.h"
 #include "render_immediate/render_immediate.h"
 #include "render_text/text_chain.h"
+#include "game_menus/menu_page_draws.h"
+#include "tb_pch/unplaced_zero.h"
 
 using namespace tb;
 using namespace tb::menu;
@@ -87,6 +89,42 @@ uint32_t control_layout(PPCContext& ctx, uint8_t* base, uint32_t player) {
   return slot == 0 ? 0 : slots::SlotControlLayout.Call(ctx, base, slot);
 }
 
+// The controls screen's rows as the game's own data gives them, or, where
+// that data is a player's the port has not placed (it reads 0), what else
+// the player's copy says of the same options: the in-game menu's texts of
+// the layout row and of the option rows of bits 3, 4, 5 and 7 (records 0,
+// 1, 2 and 4 of its table, whose choices 0 and 1 are off and on), at the
+// options menu's x with the values a column to the right, as the PC pages
+// set theirs.
+constexpr uint32_t kInGameLayoutLabel = 44082;
+constexpr uint32_t kInGameOptionRecord[5] = {0, 0, 1, 2, 4};
+constexpr float kValueColumn = 175.0f;
+
+bool controls_rows_placed(const uint8_t* base) {
+  if (Load32(base, kControlsRows) != 0) return true;
+  NoteUnplacedZero(kControlsRows, "kControlsRows",
+                   "the controls screen names its rows with the in-game menu's texts of the same options");
+  return false;
+}
+
+uint32_t controls_label(const uint8_t* base, bool placed, uint32_t row) {
+  if (placed) return Load32(base, kControlsRows + 20 * row);
+  return row == 0 ? kInGameLayoutLabel : Load16(base, kOptionRowTable + 8 * kInGameOptionRecord[row]);
+}
+
+uint32_t controls_value(const uint8_t* base, bool placed, uint32_t row, uint32_t bit) {
+  if (placed) return Load32(base, kControlsRows + 20 * row + 4 + 4 * bit);
+  return Load16(base, kOptionRowTable + 8 * kInGameOptionRecord[row] + 2 + 2 * bit);
+}
+
+// The layout's name: the screen's own table, else the in-game layout table.
+uint32_t layout_name(PPCContext& ctx, uint8_t* base, uint32_t layout) {
+  const uint32_t id = Load16(base, kLayoutNameTable + 4 * (layout & 7));
+  if (id != 0) return text_by_id(ctx, base, id);
+  NoteUnplacedZero(kLayoutNameTable, "kLayoutNameTable", "the controls screen names the layout as the in-game menu does");
+  return slots::ControlLayoutNameText.Call(ctx, base, layout & 7);
+}
+
 void slider_part(PPCContext& ctx, uint8_t* base, float grey, float alpha, float x0, float y0, float x1, float y1) {
   slots::DrawQuadImmediate.Call(ctx, base, grey, grey, grey, alpha, x0, y0, x1, y1, 0u, 0u);
 }
@@ -104,6 +142,24 @@ void volume_slider(PPCContext& ctx, uint8_t* base, uint32_t row, uint32_t level)
 }
 
 }  // namespace
+
+namespace tb::options {
+
+float ControlsLabelX(const uint8_t* base) {
+  const float x = LoadF32(base, fe::kControlsLabelX);
+  if (x != 0.0f) return x;
+  NoteUnplacedZero(fe::kControlsLabelX, "kControlsLabelX", "the controls screen's rows stand at the options menu's x");
+  return LoadF32(base, kOptionsMenuX);
+}
+
+float ControlsValueX(const uint8_t* base) {
+  const float x = LoadF32(base, kControlsValueX);
+  if (x != 0.0f) return x;
+  NoteUnplacedZero(kControlsValueX, "kControlsValueX", "the controls screen's values stand a column right of its labels");
+  return ControlsLabelX(base) + kValueColumn;
+}
+
+}  // namespace tb::options
 
 TB_GUEST_SIGNED_FUNCTION(OptionsMenuDraw) {
   TB_CALL(DrawMenuBackdrop);
@@ -138,34 +194,38 @@ TB_GUEST_SIGNED_FUNCTION(ControlsScreenDraw) {
   TB_CALL(DrawPromptThird);
   const uint32_t player = menu_player(ctx, base);
   const int32_t selected = LoadS32(base, kControlsHighlight);
-  const float label_x = LoadF32(base, fe::kControlsLabelX), value_x = LoadF32(base, kControlsValueX);
+  const bool placed = controls_rows_placed(base);
+  const float label_x = ControlsLabelX(base), value_x = ControlsValueX(base);
   const float step = LoadF32(base, kControlsRowHeight);
   const OptionBitGetSlot* bits[4] = {&slots::GetPlayerOptionBit3, &slots::GetPlayerOptionBit4,
                                           &slots::GetPlayerOptionBit5, &slots::GetPlayerOptionBit7};
   float y = LoadF32(base, kControlsMenuTop);
   for (uint32_t i = 0; i < 5; ++i) {
-    const uint32_t record = kControlsRows + 20 * i;
-    const uint32_t label = text_by_id(ctx, base, Load32(base, record));
+    const uint32_t label = text_by_id(ctx, base, controls_label(base, placed, i));
     if (static_cast<int32_t>(i) == selected) highlight(ctx, base, label, label_x, y);
     draw_text(ctx, base, label, label_x, y);
-    uint32_t value_id = 0;
+    uint32_t value = 0;
     if (i == 0) {
-      value_id = Load16(base, kLayoutNameTable + 4 * (control_layout(ctx, base, player) & 7));
+      value = layout_name(ctx, base, control_layout(ctx, base, player));
     } else {
       const uint32_t bit = bits[i - 1]->Call(ctx, base, player) != 0 ? 1 : 0;
-      value_id = Load32(base, record + 4 + 4 * bit);
+      value = text_by_id(ctx, base, controls_value(base, placed, i, bit));
     }
-    draw_text(ctx, base, text_by_id(ctx, base, value_id), value_x, y);
+    draw_text(ctx, base, value, value_x, y);
     y = static_cast<float>(y + step);
   }
   const uint32_t layout = control_layout(ctx, base, player);
   const uint32_t second_form = slots::GetPlayerOptionBit3.Call(ctx, base, player);
-  {
-    const auto at = [&](uint32_t i) { return kDiagramPlacement + 4 * i; };
+  const auto at = [&](uint32_t i) { return kDiagramPlacement + 4 * i; };
+  // At a scale of 0 every label of the picture would stand on its origin,
+  // over the rows: without its placement the picture is left out.
+  if (LoadF32(base, at(2)) != 0.0f) {
     slots::DrawControlLayoutDiagram.Call(ctx, base, layout, second_form, 0u, 0u, 0u, Load32(base, at(3)),
                                          Load32(base, at(5)), Load32(base, at(6)), menu_font(base), 0u,
                                          Load32(base, at(7)), LoadF32(base, at(0)), LoadF32(base, at(1)),
                                          LoadF32(base, at(2)), LoadF32(base, at(4)));
+  } else {
+    NoteUnplacedZero(kDiagramPlacement, "kDiagramPlacement", "the controls screen shows no controller picture");
   }
   TB_CALL(DrawMenuCursor);
 }

@@ -44,4 +44,10 @@ inline constexpr uint32_t kInfoPagesLayout = kUnplacedBase + 0xF4C090;  // parag
 // kCaptionY, the image's).
 inline constexpr uint32_t kInfoParagraphY = kUnplacedBase + 0xF4C0A0;
 
+// The controls screen's label and value columns: its layout record's, or,
+// while that reads 0 (a player's data the port has not placed), the
+// options menu's x and a column to its right, said once in the log.
+float ControlsLabelX(const uint8_t* base);
+float ControlsValueX(const uint8_t* base);
+
 }  // namespace tb::options

@@ -143,6 +143,7 @@ inline constexpr uint32_t kControlLabelCount = 0x8272C4F8;
 inline constexpr uint32_t kDiagramIconHeight = 0x8272C684, kDiagramIconWidth = 0x8272C688;
 inline constexpr uint32_t kStickPositionB = 0x8272C68C, kStickPositionA = 0x8272C694;  // x, y
 inline constexpr uint32_t kOptionsRow = 0x8272C4FC;
+inline constexpr uint32_t kOptionValueX = 0x8272C584;  // the option rows' values, right of their labels
 inline constexpr uint32_t kOptionRowsTop = 0x8272C588, kOptionRowHeight = 0x8272C58C;
 inline constexpr uint32_t kOptionRow0Bottom = 0x8272C594;
 inline constexpr uint32_t kSliderLeft = 0x8272C59C, kSliderWidth = 0x8272C5A0;

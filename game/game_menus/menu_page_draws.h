@@ -24,7 +24,12 @@ inline constexpr uint32_t kMainListRowStep = 0x824246C0, kMainListLeft = 0x82424
 inline constexpr uint32_t kNoiseLevelBase = 0x824246CC;  // float
 inline constexpr uint32_t kItemPageBandTop = 0x824246D0, kItemPageBandBottom = 0x824246D4;  // s32
 inline constexpr uint32_t kOptionRowTable = 0x824245E8;  // ten 8-byte rows: label, three choices
-inline constexpr uint32_t kMusicBarRect = 0x824246F8;    // floats x0, width, height, top
+inline constexpr uint32_t kLayoutNameCentres = 0x824246D8;  // four x words of the layout row's names
+// The effects volume bar's left, width, height and top, then the music
+// bar's x0, width, height and top (floats).
+inline constexpr uint32_t kVolumeSliderLeft = 0x824246E8, kVolumeSliderWidth = 0x824246EC,
+                          kSliderHeight = 0x824246F0, kSliderTop = 0x824246F4;
+inline constexpr uint32_t kMusicBarRect = 0x824246F8;
 inline constexpr uint32_t kControlsBodyColour = 0x82424708;
 inline constexpr uint32_t kDiagramOriginX = 0x8242470C, kDiagramOriginY = 0x82424710,
                           kDiagramScale = 0x82424714;  // floats

@@ -27,14 +27,10 @@ namespace {
 
 constexpr uint32_t kOptionBitOfIndex[] = {3, 4, 5, 6, 7, 8, 9, 18};
 constexpr uint32_t kOptionIndexCount = 10;
-constexpr uint32_t kLayoutNameCentres = 0x824246D8;  // four x words
 constexpr uint32_t kLayoutRecordSize = 20;
 constexpr int32_t kLayoutsOffered = 4;
 constexpr int32_t kLevelTop = 32767, kLevelButtonStep = 1024;
 constexpr int32_t kStickDeadZone = 20, kStickFull = 80, kStickSpan = 60;
-// The volume bar's geometry and colour factors.
-constexpr uint32_t kVolumeSliderLeft = 0x824246E8, kVolumeSliderWidth = 0x824246EC, kSliderHeight = 0x824246F0,
-                   kSliderTop = 0x824246F4;
 constexpr uint32_t kEmptyBarColour = 0x204020E0;
 
 enum class Action { kNone, kLeft, kRight, kSelect };

@@ -310,15 +310,18 @@ constexpr BuiltInValue kValues[] = {
     // A stage's positions in its own units; hits count in full.
     F(kSetupPositionScale, 1.0f),
     F(kDifficultyHitScale, 1.0f),
-    // The options page's two volume rows at y 200 and 240, labels at x 100,
-    // each bar 12 high 24 below its label. A level runs 0..32767 (given), its
+    // The options page's two volume rows at y 52 and 96, labels at x 64,
+    // each bar 10 high 20 below its label: above the page's option rows,
+    // which start two row steps below the row base (140 with the synthetic
+    // game's base of 92 and step of 24), the second row where the update's
+    // first band ends (its 96). A level runs 0..32767 (given), its
     // fraction of the bar filled; the bar is white, opaque where filled,
     // faint over the rest, and its two parts make the whole bar.
-    F(options::kVolumeRowY, 200.0f),
-    F(options::kVolumeRowY + 4, 240.0f),
-    F(options::kVolumeLabelX, 100.0f),
-    F(options::kVolumeSliderYOffset, 24.0f),
-    F(options::kVolumeSliderHeight, 12.0f),
+    F(options::kVolumeRowY, 52.0f),
+    F(options::kVolumeRowY + 4, 96.0f),
+    F(options::kVolumeLabelX, 64.0f),
+    F(options::kVolumeSliderYOffset, 20.0f),
+    F(options::kVolumeSliderHeight, 10.0f),
     F(options::kVolumeFraction, 1.0f / 32767.0f, kGiven),
     F(options::kSliderGrey, 1.0f),
     F(options::kSliderFilledAlpha, 1.0f),

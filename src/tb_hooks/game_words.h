@@ -13,6 +13,7 @@
 #include "game_menus/pause_menu.h"           // the split-screen menu table and its rows
 #include "players/pad_layer.h"         // kPadStates: 16 bytes each
 #include "players/player_slots.h"      // kPlayerSlots: eight slot addresses
+#include "players/profile_progress.h"   // kSlotControlLayout
 #include "player_control/pad_control.h"      // kAltControlMode, kAltControlRecord, kAltAimAngle
 #include "player_control/player_control.h"   // kAltAimSmoothed
 #include "player_control/player_life.h"      // kAltAimAccum
@@ -37,6 +38,10 @@ inline constexpr int32_t kMainMenuScreen = 7;
 inline constexpr int32_t kStageGridScreen = 8;
 inline constexpr int32_t kDifficultyScreen = 9;
 inline constexpr int32_t kBriefingScreen = 11;
+// The multiplayer menu, host or join, the options menu, the controls and
+// the options page.
+inline constexpr int32_t kMultiplayerMenuScreen = 27, kHostJoinScreen = 28;
+inline constexpr int32_t kOptionsMenuScreen = 33, kControlsScreen = 34, kOptionsPageScreen = 35;
 inline constexpr int32_t kCharacterSelectScreen = 16;
 inline constexpr int32_t kSniperRifle = 17;
 

@@ -4,8 +4,10 @@
 #include <cmath>
 
 #include "front_end_menus/front_end_state.h"  // kMainMenuHitHeight
+#include "front_end_menus/options_draws.h"    // the controls screen's label column
 #include "front_end_setup/front_end_setup.h"  // StageAvailableState
 #include "front_end_setup/front_end_words.h"  // kMenuGridColumnX, kMenuGridRowY, the main menu's list, screen 9's rows
+#include "front_end_setup/later_screens.h"   // the lists' tops and row heights
 #include "tb_hooks/game_words.h"
 #include "tb_hooks/menu_cursor.h"
 
@@ -18,6 +20,13 @@ constexpr uint16_t kGridDpad = kPadUpButton | kPadDownButton | kPadLeftButton | 
 // multiplayer, options and quit.
 constexpr int32_t kMainMenuRows = 4;
 constexpr int32_t kBesideList = 24;
+// The multiplayer menu and host or join draw their two rows at 115 and 135,
+// 20 high, from x 50; the update takes the first band below its top word
+// plus 115, the second up to plus 135.
+constexpr float kNetworkListX = 50, kNetworkFirstBandEnd = 115, kNetworkRowHeight = 20;
+// The options menu's rows the update tests (its item limit hook's ten).
+constexpr int32_t kOptionsMenuRows = 10;
+constexpr int32_t kControlsRowCount = 5;
 
 uint16_t g_dpad_held = 0;
 
@@ -68,6 +77,22 @@ void main_menu_step(uint8_t* base, uint16_t pressed) {
                   first + height * static_cast<float>(row));
 }
 
+// The two rows either side of the first band's end, 115 below the top word
+// (the multiplayer menu, host or join).
+void network_menu_step(uint8_t* base, uint16_t pressed, uint32_t top_word) {
+  const float end = static_cast<float>(LoadS32(base, top_word)) + kNetworkFirstBandEnd;
+  const float centres[2] = {end - kNetworkRowHeight / 2, end + kNetworkRowHeight / 2};
+  StepMenuRow(base, pressed, centres, kNetworkListX - kBesideList);
+}
+
+// Rows of one height from a top: the options menu's and the controls'.
+void even_rows_step(uint8_t* base, uint16_t pressed, float top, float height, int32_t rows, float x) {
+  if (!(height > 0)) return;
+  float centres[kOptionsMenuRows];
+  for (int32_t i = 0; i < rows; ++i) centres[i] = top + height * (static_cast<float>(i) + 0.5f);
+  StepMenuRow(base, pressed, std::span<const float>(centres, static_cast<size_t>(rows)), x);
+}
+
 // Screen 9's rows: the cursor goes to the middle of the open row above or
 // below the one under it (counted as the screen's hover counts), where the
 // screens before it start the pointer, so the screen's hover takes that row.
@@ -92,15 +117,53 @@ void difficulty_step(rex::PPCContext& ctx, uint8_t* base, uint16_t pressed) {
 
 }  // namespace
 
+bool StepMenuRow(uint8_t* base, uint16_t pressed, std::span<const float> centres, float x) {
+  const bool up = (pressed & kPadUpButton) != 0, down = (pressed & kPadDownButton) != 0;
+  if (up == down || centres.empty()) return false;
+  const int32_t last = static_cast<int32_t>(centres.size()) - 1;
+  const float y = LoadF32(base, kFrontEndCursorY);
+  const float first_gap = last > 0 ? centres[1] - centres[0] : kNetworkRowHeight;
+  const float last_gap = last > 0 ? centres[last] - centres[last - 1] : kNetworkRowHeight;
+  int32_t row;
+  if (y < centres[0] - first_gap / 2) {
+    row = 0;
+  } else if (y > centres[last] + last_gap / 2) {
+    row = last;
+  } else {
+    row = 0;
+    // Half-way between two rows is the upper one's: the lists' bands end
+    // there, the edge included.
+    for (int32_t i = 1; i <= last; ++i)
+      if (std::fabs(centres[i] - y) < std::fabs(centres[row] - y)) row = i;
+    row = std::clamp(row + (down ? 1 : -1), 0, last);
+  }
+  PlaceMenuCursor(base, x, centres[row]);
+  return true;
+}
+
 void MenuPadStep(rex::PPCContext& ctx, uint8_t* base) {
   const uint16_t dpad = static_cast<uint16_t>(Pad0(base).buttons & kGridDpad);
   const uint16_t pressed = static_cast<uint16_t>(dpad & ~g_dpad_held);
   g_dpad_held = dpad;
   if (pressed == 0 || LoadS32(base, kCurrentStage) != kFrontEndStage) return;
   const int32_t screen = LoadS32(base, kCurrentScreen);
-  if (screen == kStageGridScreen) stage_grid_step(base, pressed);
-  if (screen == kMainMenuScreen) main_menu_step(base, pressed);
-  if (screen == kDifficultyScreen) difficulty_step(ctx, base, pressed);
+  switch (screen) {
+    case kStageGridScreen: stage_grid_step(base, pressed); break;
+    case kMainMenuScreen: main_menu_step(base, pressed); break;
+    case kDifficultyScreen: difficulty_step(ctx, base, pressed); break;
+    case kMultiplayerMenuScreen: network_menu_step(base, pressed, kMultiplayerMenuTop); break;
+    case kHostJoinScreen: network_menu_step(base, pressed, kHostJoinMenuTop); break;
+    // Beside the rows where the screens' starts put the cursor.
+    case kOptionsMenuScreen:
+      even_rows_step(base, pressed, LoadF32(base, kOptionsMenuTop), LoadF32(base, kOptionsMenuRowHeight),
+                     kOptionsMenuRows, LoadF32(base, kOptionsMenuX) - ImageFloat(base, kConstB84));
+      break;
+    case kControlsScreen:
+      even_rows_step(base, pressed, LoadF32(base, kControlsMenuTop), LoadF32(base, kControlsRowHeight),
+                     kControlsRowCount, options::ControlsLabelX(base) - fe::kCursorInset);
+      break;
+    default: break;
+  }
 }
 
 void ResetMenuKeysForTesting() { g_dpad_held = 0; }

@@ -31,6 +31,8 @@
 #include "tb_hooks/input_script.h"
 #include "tb_hooks/screen_boxes.h"
 #include "tb_hooks/state_log.h"
+#include "tb_hooks/input_flags.h"
+#include "tb_hooks/watch_pointer.h"
 
 namespace tb::hooks {
 namespace {
@@ -166,10 +168,31 @@ std::string StateLine(rex::PPCContext& ctx, uint8_t* base) {
   if (player != 0)
     line += fmt::format(" held {}", View<items::HandBlock>(base, player + items::kPlayerHandBlocks).state.get());
   // The in-game menu's main page item, while the menu is open.
+  // With the page, its row, its focus and the key list's row while the
+  // keyboard page shows (" capture" while a key is awaited).
   constexpr int32_t kMenuOpen = 5;
-  if (player != 0 && View<PlayerRecord>(base, player).menu_state.get() == kMenuOpen)
+  if (player != 0 && View<PlayerRecord>(base, player).menu_state.get() == kMenuOpen) {
+    const int32_t page = LoadS32(base, kInGameMenuPage);
+    line += fmt::format(" menu page {} row {} focus {}", page, LoadS32(base, kOptionsPageRow),
+                        LoadS32(base, kInGameMenuFocus));
+    const auto& keys = WatchRebindRows();
+    if (page == 2 && Shared().options_page_settled && keys.selected)
+      line += fmt::format(" keys {}{}", keys.selected(), keys.active && keys.active() ? " capture" : "");
+    // What the controls and options pages change: the first profile's option
+    // word, control layout and music and effects volumes.
+    const uint32_t slot = FirstPlayerSlot(base);
+    if (slot != 0 && (page == 2 || page == 3))
+      line += fmt::format(" options {:x} layout {} volumes {} {}", Load32(base, slot + kSlotOptions),
+                          Load8(base, slot + kSlotControlLayout) & 7, Load8(base, slot + kSlotVolumeB),
+                          Load8(base, slot + kSlotVolumeA));
     line += fmt::format(" menu item {}", LoadS32(base, kInGameMenuRow));
+  }
   return line;
+}
+
+std::function<std::pair<int32_t, int32_t>()>& SettingsPageShown() {
+  static std::function<std::pair<int32_t, int32_t>()> shown;
+  return shown;
 }
 
 std::string FrontEndLine(const uint8_t* base, std::string_view shown) {
@@ -180,6 +203,33 @@ std::string FrontEndLine(const uint8_t* base, std::string_view shown) {
   if (screen == kStageGridScreen) line += fmt::format(" cell {}", LoadS32(base, kStageGridCell));
   if (screen == kDifficultyScreen) line += fmt::format(" row {}", LoadS32(base, fe::kHoveredItem));
   if (screen == kBriefingScreen) line += fmt::format(" difficulty {}", LoadS32(base, kSelectedDifficulty));
+  // The lists' highlighted rows: the multiplayer menu's entry (1, 2, 0 none),
+  // host (1) or join (0), the options menu's, the controls' and the options
+  // page's rows, with the port's page and its row under the pointer.
+  int32_t item = 0;
+  bool listed = true;
+  switch (screen) {
+    case kMultiplayerMenuScreen: item = LoadS32(base, kMultiplayerMenuHighlight); break;
+    case kHostJoinScreen: item = Load8(base, kHostJoinHighlight); break;
+    case kOptionsMenuScreen: item = LoadS32(base, kOptionsMenuHighlight); break;
+    case kControlsScreen: item = LoadS32(base, kControlsHighlight); break;
+    case kOptionsPageScreen: item = LoadS32(base, kOptionsRow); break;
+    default: listed = false; break;
+  }
+  if (listed) {
+    line += fmt::format(" item {}", item);
+    if (screen == kOptionsPageScreen && SettingsPageShown()) {
+      const auto [page, row] = SettingsPageShown()();
+      if (page != 0) line += fmt::format(" page {} row {}", page, row);
+    }
+    if (Load32(base, kBackHighlight) != 0) line += " back";
+    // What the controls and the options page change: the first profile's
+    // option word and its music and effects volumes.
+    const uint32_t slot = FirstPlayerSlot(base);
+    if (slot != 0 && screen == kControlsScreen) line += fmt::format(" options {:x}", Load32(base, slot + kSlotOptions));
+    if (slot != 0 && screen == kOptionsPageScreen)
+      line += fmt::format(" volumes {} {}", Load8(base, slot + kSlotVolumeB), Load8(base, slot + kSlotVolumeA));
+  }
   return line;
 }
 

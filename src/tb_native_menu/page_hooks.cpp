@@ -17,6 +17,8 @@
 #include "players/net_players.h"
 #include "players/option_bits.h"
 #include "players/present_players.h"
+#include "players/player_options.h"
+#include "game_audio/game_audio.h"
 #include "render_text/text_bank.h"
 #include "render_immediate/render_immediate.h"
 #include "render_text/text_chain.h"
@@ -28,6 +30,8 @@
 #include "tb_native_menu/menu_settings.h"
 #include "tb_native_menu/page_services.h"
 #include "tb_native_menu/settings_pages.h"
+#include "tb_hooks/menu_keys.h"
+#include "tb_hooks/pad_bits.h"
 #include "image_constants.h"
 
 namespace tb::menu {
@@ -44,14 +48,19 @@ constexpr uint32_t kCrosshairText = 61578, kRunSetupText = 61579, kCameraBobText
 constexpr size_t kMaxPageRows = (61540 - kFirstRowText) / 2;
 constexpr uint32_t kTextColour = 0x000000FF, kBoxColour = 0x00000032;
 constexpr uint32_t kTrackColour = 0x0000003C, kFillColour = 0x000000C8;
-constexpr uint32_t kAccept = 0xA000, kBack = 0x4000, kRight = 0x0101, kLeft = 0x0202;
+constexpr uint32_t kAccept = 0xA000, kBack = 0x4000, kRight = 0x0101, kLeft = 0x0202, kUp = 0x0808, kDown = 0x0404;
+// The arrows put the cursor beside the labels, as the screen's start does.
+constexpr float kBesideLabels = 24.0f;
+// A volume row's step on the left and right arrows, in the byte the profile
+// keeps (the level's high byte): a sixteenth of the full level, 0x8000,
+// which is the profile's default.
+constexpr int32_t kVolumeStep = 8, kVolumeTop = 128;
 constexpr uint32_t kGameItemNone = 4;
 
 // The game's options page: its row records, their layout and its off and on
 // texts.
 using options::kOptionsTexts;  // 16 bytes: label, three value ids
 using fe::kOptionsLabelX;
-constexpr uint32_t kOptionValueX = 0x8272C584;
 constexpr uint32_t kOffText = kOptionsTexts + 32 + 4, kOnText = kOptionsTexts + 32 + 8;
 constexpr float kPackedPitch = 0.85714287f;  // rows from 2 on at 6/7 of the game's pitch
 
@@ -155,11 +164,30 @@ void back(PPCContext& ctx, uint8_t* base, int32_t page) {
   }
 }
 
+// Up and down as the row steps take them.
+uint16_t arrows(PPCContext& ctx, uint8_t* base) {
+  uint16_t pressed = 0;
+  if (screen::Pressed(ctx, base, kUp)) pressed |= hooks::kPadUpButton;
+  if (screen::Pressed(ctx, base, kDown)) pressed |= hooks::kPadDownButton;
+  return pressed;
+}
+
+// The arrows step a page's rows at the middles of their pointer bands; an
+// information row is never chosen, so they pass it.
+void step_page_rows(PPCContext& ctx, uint8_t* base, const RowList& rows) {
+  std::vector<float> centres;
+  for (size_t i = 0; i < std::min(rows.size(), kMaxPageRows); ++i)
+    if (rows[i].kind != RowKind::kInfo)
+      centres.push_back(kFirstRowY + kRowBandOffset + static_cast<float>(i) * g_input.row_spacing);
+  hooks::StepMenuRow(base, arrows(ctx, base), centres, kLabelX - kBesideLabels);
+}
+
 void page_input(PPCContext& ctx, uint8_t* base, int32_t page) {
   KeyRebindStep();
   const RowList rows = BuildPage(page);
   g_input.row_spacing = RowSpacing(rows.size());
   if (Edit().setting != nullptr) return;
+  if (g_input.dragged_row < 0) step_page_rows(ctx, base, rows);
   const int32_t selected = row_under_pointer(base, rows.size(), g_input.row_spacing);
   g_input.selected_row = selected;
   const float x = LoadF32(base, kFrontEndCursorX);
@@ -230,6 +258,37 @@ uint32_t game_option_value(PPCContext& ctx, uint8_t* base, uint32_t u) {
                                             &slots::GetPlayerOptionBit9, &slots::GetPlayerOptionBit18};
   const uint32_t player = slots::NetPlayerNumberForUser.Call(ctx, base, screen::MenuPad(base));
   return CallGuest(ctx, base, *getters[u - 2], {player});
+}
+
+// The game's own page takes its rows from the pointer's height: the arrows
+// put the pointer on the volume rows' bands (the first ends where the
+// second begins, the second two row steps below the row base; the first is
+// taken as tall as the second) and on the port's rows from 2 on; left and
+// right step the volume row the game has highlighted, as the game's own
+// drag sets it.
+void game_page_input(PPCContext& ctx, uint8_t* base) {
+  const float second = LoadF32(base, kOptionRow0Bottom);
+  const float second_end = LoadF32(base, kOptionRowsTop) + 2.0f * LoadF32(base, kOptionRowHeight);
+  const float half = (second_end - second) / 2.0f;
+  std::vector<float> centres = {second - half, second + half};
+  for (uint32_t i = 2; i <= extra_rows_end(); ++i) centres.push_back(extra_row_y(base, i) + kRowBandOffset);
+  hooks::StepMenuRow(base, arrows(ctx, base), centres, LoadF32(base, kOptionsLabelX) - kBesideLabels);
+
+  const int32_t row = LoadS32(base, kOptionsRow);
+  if ((row != 0 && row != 1) || Load32(base, kBackHighlight) != 0 || screen::Held(ctx, base, kAccept)) return;
+  const int32_t direction = screen::Pressed(ctx, base, kLeft) ? -1 : screen::Pressed(ctx, base, kRight) ? 1 : 0;
+  if (direction == 0) return;
+  const bool music = row == 0;
+  const int32_t now = static_cast<int32_t>((music ? slots::GetPrimaryVolumeB : slots::GetPrimaryVolumeA).Call(ctx, base) >> 8);
+  const auto level = static_cast<uint32_t>(std::clamp(now + direction * kVolumeStep, 0, kVolumeTop)) << 8;
+  if (music) {
+    slots::SetPrimaryVolumeB.Call(ctx, base, level);
+    slots::SetMusicVolume.Call(ctx, base, slots::GetPrimaryVolumeB.Call(ctx, base));
+  } else {
+    slots::SetPrimaryVolumeA.Call(ctx, base, level);
+    slots::SetSoundEffectsVolume.Call(ctx, base, slots::GetPrimaryVolumeA.Call(ctx, base));
+  }
+  play_menu_sound(ctx, base);
 }
 
 }  // namespace
@@ -325,6 +384,7 @@ TB_GUEST_FUNCTION(SettingsPageDrawHook) {
 TB_GUEST_FUNCTION(SettingsPageInputHook) {
   const int32_t page = CurrentSettingsPage();
   if (page != kNoPage) page_input(ctx, base, page);
+  else game_page_input(ctx, base);
   ctx.r3.u64 = page != kNoPage ? 1 : 0;
 }
 

@@ -1,9 +1,13 @@
 // The settings pages' share of the frame tick and of the watch's controls
-// tab: the rebinding list, its key capture and the controls texts.
+// tab: the rebinding list, its key capture and the controls texts; the
+// page shown and its row for the state lines.
 #include "tb_hooks/host_tick.h"
+#include "tb_hooks/state_log.h"
 #include "tb_hooks/watch_pointer.h"
 #include "tb_native_menu/custom_texts.h"
 #include "tb_native_menu/key_rebind.h"
+#include "tb_native_menu/page_hooks.h"
+#include "tb_native_menu/settings_pages.h"
 
 namespace tb::menu {
 namespace {
@@ -27,6 +31,7 @@ const bool g_filled = [] {
     KeyRebindTick();
   });
   hooks::AppendStep(steps.controls_texts, [](rex::PPCContext&, uint8_t* base) { AddControlsTexts(base); });
+  hooks::SettingsPageShown() = [] { return std::pair<int32_t, int32_t>{CurrentSettingsPage(), PageInput().selected_row}; };
   return true;
 }();
 

@@ -14,10 +14,14 @@
 # at most each, scaled by the machine's load as TIME_LIMIT is); the plan
 # ends with the program's own exit, which must be its normal one with exit
 # code 0. NO_CONTROLLER: the run must not plug a controller (a script of
-# keys and the mouse only).
+# keys and the mouse only). PLAYERS_COPY: the synthetic game without its
+# block file, as the port sees a player's copy.
 include(${CMAKE_CURRENT_LIST_DIR}/synthetic_game.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/step_checks.cmake)
 synthetic_install(${COMPILER})
+if(PLAYERS_COPY)
+  file(REMOVE ${WORK}/resources/assets/port_block.bin)
+endif()
 set(PICTURES ${WORK}/steps)
 file(MAKE_DIRECTORY ${PICTURES})
 if(PLAN)

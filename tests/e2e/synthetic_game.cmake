@@ -80,9 +80,15 @@ function(synthetic_check_own_exit log)
 endfunction()
 
 # The lines of the start-up every run must log: the image placed, the title
-# entry started, the port block loaded and both sound banks.
+# entry started, the port block loaded (with PLAYERS_COPY, a run without
+# the block file as on a player's copy: the built-in values only) and both
+# sound banks.
 function(synthetic_require_start_up log)
-  synthetic_require_lines("${log}" "start-up" "placed at 0x82000000" "entry 0x8235E4A8" "Port block: [0-9]+ records"
+  set(block "Port block: [0-9]+ records")
+  if(PLAYERS_COPY)
+    set(block "Port block: no [^\n]*; the built-in values only")
+  endif()
+  synthetic_require_lines("${log}" "start-up" "placed at 0x82000000" "entry 0x8235E4A8" "${block}"
                           "Wave bank \"sfx\": 4 waves" "Sound bank \"sfx\": 4 cues" "Wave bank \"music\": 2 waves"
                           "Sound bank \"music\": 2 cues")
 endfunction()

@@ -5,8 +5,10 @@
 #include <numbers>
 
 #include "game_items/items.h"
+#include "game_pads/pads.h"
 #include "game_menus/in_game_menu.h"
 #include "game_menus/menu_page_draws.h"
+#include "players/option_bits.h"
 #include "game_view/game_view.h"
 #include "player_control/player_view.h"
 #include "rex/memory.h"
@@ -102,6 +104,9 @@ std::vector<std::pair<uint32_t, float>> InGameMenuImageFloats() {
       // shot spread's width and the front end's cursor bound).
       {kScreenWidth, 1280.0f},
       {kScreenHeight, 720.0f},
+      // A level's fraction of the volume bars (its 0x8000 fills them), as the
+      // pads' float sticks take a raw axis to one.
+      {kStickFloatFactor, 1.0f / 32768.0f},
   };
   // The scalar sine and cosine's coefficients, of the powers up to 23, and
   // its turns a radian: the rotations about one axis (the page's tilt onto
@@ -171,22 +176,64 @@ void WriteInGameMenuShaderText(uint8_t* base) {
 namespace {
 
 // The main page's text ids: its heading, the mission's state (complete,
-// under way), the list's first six rows.
-constexpr uint16_t kHeadingText = 44071, kCompleteText = 44072, kUnderWayText = 44073, kFirstRowText = 44076;
+// under way), the list's first row, past the ids the other pages name
+// (44075 to 44122).
+constexpr uint16_t kHeadingText = 44071, kCompleteText = 44072, kUnderWayText = 44073, kFirstRowText = 44123;
 // The twelve items in their three groups: the first list, the second one's
 // pages, and the abort's question (back to the list, or leave the stage).
 constexpr const char16_t* kRowTexts[12] = {u"RESUME",   u"INVENTORY", u"CONTROLS", u"OPTIONS",
                                            u"BRIEFING", u"ABORT",     u"BRIEFING", u"CONTROLS",
                                            u"CONTROLS", u"OPTIONS",   u"CANCEL",   u"LEAVE STAGE"};
-// Colours as the texts take them, red first: the page's greens.
-constexpr uint32_t kTextColour = 0x60E060FF, kTextColourHigh = 0xA0FFA0FF;
+// Colours as the texts take them, red first: the page's greens, the
+// selected row's white, the choices not taken dim.
+constexpr uint32_t kTextColour = 0x60E060FF, kTextColourHigh = 0xA0FFA0FF, kTextColourSelected = 0xFFFFFFFF,
+                   kTextColourDim = 0x408040FF;
+
+// The options and controls pages' texts: the volume labels and the layout
+// row's label the pages name, the option rows' labels (the options of
+// index 0 to 9: look inversion, auto-aim, aim mode, options 6 to 9, view
+// sway, the three-way option 11 and the screen ratio) and their choices,
+// and the four layouts' names.
+constexpr uint16_t kLayoutLabelText = 44082, kMusicText = 44085, kEffectsText = 44086;
+constexpr uint16_t kOptionLabelTexts = 44140, kOffText = 44150, kOnText = 44151, kHoldText = 44152,
+                   kToggleText = 44153, kLowText = 44154, kMediumText = 44155, kHighText = 44156,
+                   kLayoutNameTexts = 44157, kRatioTexts = 44161;
+constexpr const char16_t* kOptionLabels[10] = {u"LOOK INVERSION", u"AUTO-AIM",  u"AIM MODE",   u"OPTION 6",
+                                               u"AUTO CENTRE",    u"OPTION 8",  u"VIEW PANEL", u"VIEW SWAY",
+                                               u"OPTION 11",      u"SCREEN RATIO"};
+constexpr const char16_t* kLayoutNames[4] = {u"ONE", u"TWO", u"THREE", u"FOUR"};
+constexpr const char16_t* kRatioNames[3] = {u"NORMAL", u"WIDE", u"TALL"};
+
+// Where the pages stand in the player's 320 x 240 plane, below the volume
+// labels the game places at y 37 and 59 and beside the option rows it
+// places at 15 r + 70: the option labels' x, the two bars right of their
+// labels, the layout row with its four names and the look inversion row
+// below it, and the controller picture's place.
+constexpr float kOptionLabelX = 64.0f;
+constexpr float kBarLeft = 150.0f, kBarWidth = 140.0f, kBarHeight = 8.0f, kMusicBarTop = 40.0f, kEffectsBarTop = 62.0f;
+constexpr int32_t kLayoutLeft = 64, kLayoutTop = 60;
+constexpr int32_t kNameCentres[4] = {150, 195, 240, 285};
+constexpr float kInversionRowY = 80.0f;
+constexpr float kPictureX = 120.0f, kPictureY = 110.0f, kPictureScale = 0.25f;
 
 }  // namespace
 
 std::vector<std::pair<uint16_t, std::u16string>> InGameMenuTexts() {
-  std::vector<std::pair<uint16_t, std::u16string>> texts = {
-      {kHeadingText, u"MISSION"}, {kCompleteText, u"COMPLETE"}, {kUnderWayText, u"UNDER WAY"}};
+  std::vector<std::pair<uint16_t, std::u16string>> texts = {{kHeadingText, u"MISSION"},
+                                                            {kCompleteText, u"COMPLETE"},
+                                                            {kUnderWayText, u"UNDER WAY"},
+                                                            {kLayoutLabelText, u"LAYOUT"},
+                                                            {kMusicText, u"MUSIC"},
+                                                            {kEffectsText, u"EFFECTS"}};
   for (uint16_t i = 0; i < 12; ++i) texts.emplace_back(static_cast<uint16_t>(kFirstRowText + i), kRowTexts[i]);
+  for (uint16_t i = 0; i < 10; ++i) texts.emplace_back(static_cast<uint16_t>(kOptionLabelTexts + i), kOptionLabels[i]);
+  const std::pair<uint16_t, const char16_t*> choices[] = {{kOffText, u"OFF"},       {kOnText, u"ON"},
+                                                          {kHoldText, u"HOLD"},     {kToggleText, u"TOGGLE"},
+                                                          {kLowText, u"LOW"},       {kMediumText, u"MEDIUM"},
+                                                          {kHighText, u"HIGH"}};
+  for (const auto& [id, text] : choices) texts.emplace_back(id, text);
+  for (uint16_t i = 0; i < 4; ++i) texts.emplace_back(static_cast<uint16_t>(kLayoutNameTexts + i), kLayoutNames[i]);
+  for (uint16_t i = 0; i < 3; ++i) texts.emplace_back(static_cast<uint16_t>(kRatioTexts + i), kRatioNames[i]);
   return texts;
 }
 
@@ -207,6 +254,43 @@ void WriteInGameMenuPageWords(uint8_t* base) {
   rex::Store32(base, kMainListRowStep, 16);
   rex::StoreF32(base, kMainListBarWidth, 130.0f);
   rex::StoreF32(base, kMainListBarHeight, 15.0f);
+
+  // The options and controls pages: the option rows' records (label, then
+  // two choices, or three for options 11 and 13), their colours, the bars,
+  // the layout row and the controller picture.
+  rex::Store32(base, kMenuTextColourSelected, kTextColourSelected);
+  rex::Store32(base, kMenuTextColourSecond, kTextColourHigh);
+  rex::Store32(base, kMenuTextColourDim, kTextColourDim);
+  for (uint32_t r = 0; r < 10; ++r) {
+    const uint32_t record = kOptionRowTable + 8 * r;
+    const bool three = r >= 8;
+    uint16_t first = kOffText, second = kOnText, third = 0;
+    if (r == 2) first = kHoldText, second = kToggleText;
+    if (r == 8) first = kLowText, second = kMediumText, third = kHighText;
+    if (r == 9) first = kRatioTexts, second = kRatioTexts + 1, third = kRatioTexts + 2;
+    rex::Store16(base, record, static_cast<uint16_t>(kOptionLabelTexts + r));
+    rex::Store16(base, record + 2, first);
+    rex::Store16(base, record + 4, second);
+    rex::Store16(base, record + 6, three ? third : 0);
+  }
+  rex::StoreF32(base, kInGameOptionsLabelX, kOptionLabelX);
+  const float music_bar[4] = {kBarLeft, kBarWidth, kBarHeight, kMusicBarTop};
+  for (uint32_t i = 0; i < 4; ++i) rex::StoreF32(base, kMusicBarRect + 4 * i, music_bar[i]);
+  rex::StoreF32(base, kVolumeSliderLeft, kBarLeft);
+  rex::StoreF32(base, kVolumeSliderWidth, kBarWidth);
+  rex::StoreF32(base, kSliderHeight, kBarHeight);
+  rex::StoreF32(base, kSliderTop, kEffectsBarTop);
+  rex::Store32(base, kLayoutRowX, static_cast<uint32_t>(kLayoutLeft));
+  rex::Store32(base, kLayoutRowY, static_cast<uint32_t>(kLayoutTop));
+  for (uint32_t i = 0; i < 4; ++i) {
+    rex::Store32(base, kLayoutNameCentres + 4 * i, static_cast<uint32_t>(kNameCentres[i]));
+    rex::Store16(base, kControlLayoutTable + 20 * i, static_cast<uint16_t>(kLayoutNameTexts + i));
+  }
+  rex::StoreF32(base, kOptionRowY, kInversionRowY);
+  rex::StoreF32(base, kDiagramOriginX, kPictureX);
+  rex::StoreF32(base, kDiagramOriginY, kPictureY);
+  rex::StoreF32(base, kDiagramScale, kPictureScale);
+  rex::Store32(base, kDiagramTextScale, 1);
 }
 
 }  // namespace tb::test

@@ -420,12 +420,13 @@ constexpr int32_t kMenuAsset = 278;
 constexpr float kMenuPanelHalfWidth = 60.0f, kMenuPanelHalfHeight = 40.0f, kMenuPanelHalfDepth = 1.0f;
 constexpr uint32_t kMenuPanelColour = 0xE8E0C8FF;
 // The panel is the model's part of this name, shown by the switch at entry 7
-// of the model's node table, the entry the main menu turns on, and at entry
-// 3, the page the mission screens (the difficulty, the briefing, the status
+// of the model's node table, the entry the main menu turns on, at entry 3,
+// the page the mission screens (the difficulty, the briefing, the status
 // and the debrief), the options and the statistics turn on for their black
-// texts (the stage grid's white names lie on the dark backdrop).
+// texts (the stage grid's white names lie on the dark backdrop), and at
+// entry 42, the controls screen's.
 constexpr const char* kMenuPanelPart = "page";
-constexpr uint32_t kMenuPanelSwitchEntry = 7, kMenuPageSwitchEntry = 3;
+constexpr uint32_t kMenuPanelSwitchEntry = 7, kMenuPageSwitchEntry = 3, kControlsPageSwitchEntry = 42;
 constexpr uint8_t kSwitchKind = 18;
 
 // The scale every part matrix of a model takes, times its header's own
@@ -509,21 +510,21 @@ std::vector<ModelFile> SyntheticModelFiles(const ModelPackageNames& names, int s
 namespace {
 
 // The menu model's switch: a kind-18 node beside the box in its tree, at
-// entries kMenuPanelSwitchEntry and kMenuPageSwitchEntry of a node table of
-// kMenuPanelSwitchEntry entries and one more, naming the panel's part, which
-// it shows while its state is on.
+// the three page entries of a node table that ends at the last of them,
+// naming the panel's part, which it shows while its state is on.
 // Written from `at`; returns the end.
 uint32_t put_menu_switch(uint8_t* base, uint32_t header, uint32_t at) {
-  const uint32_t entries = kMenuPanelSwitchEntry + 1;
-  const uint32_t table = at, names = at + 0x20, node = at + 0x40, data = at + 0x60, name = at + 0x70;
-  rex::FillBytes(base, at, 0, 0x80);
+  const uint32_t entries = kControlsPageSwitchEntry + 1, table_bytes = (4 * entries + 15) & ~15u;
+  const uint32_t table = at, names = at + table_bytes, node = names + table_bytes, data = node + 0x20,
+                 name = data + 0x10, end = name + 0x10;
+  rex::FillBytes(base, at, 0, end - at);
   const uint32_t root = rex::Load32(base, header), box = rex::Load32(base, root + 20);
   rex::Store8(base, node + 1, kSwitchKind);
   rex::Store32(base, node + 4, data);
   rex::Store32(base, node + 8, root);
   rex::Store32(base, node + 16, box);
   rex::Store32(base, box + 12, node);
-  for (uint32_t entry : {kMenuPanelSwitchEntry, kMenuPageSwitchEntry}) {
+  for (uint32_t entry : {kMenuPanelSwitchEntry, kMenuPageSwitchEntry, kControlsPageSwitchEntry}) {
     rex::Store32(base, table + 4 * entry, node);
     rex::Store32(base, names + 4 * entry, name);
   }
@@ -531,7 +532,7 @@ uint32_t put_menu_switch(uint8_t* base, uint32_t header, uint32_t at) {
   rex::Store32(base, header + 8, table);
   rex::Store16(base, header + 12, static_cast<uint16_t>(entries));
   rex::Store32(base, header + 28, names);
-  return at + 0x80;
+  return end;
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 
 #include "front_end_lobby/model_display.h"
 #include "front_end_menus/front_end_state.h"
+#include "front_end_menus/options_draws.h"
+#include "front_end_setup/later_screens.h"
 #include "front_end_menus/presentation.h"
 #include "front_end_setup/front_end_words.h"
 #include "game_input/stick_filter.h"
@@ -91,6 +93,52 @@ bool put_block_text(PortBlockWriter& block, uint32_t at, const std::string& text
   return fits;
 }
 
+// The multiplayer menu and host or join draw their two rows at 115 and 135,
+// 20 high; the updates' bands lie on them with their tops 20 down.
+constexpr int32_t kNetworkMenuTop = 20;
+
+// The options menu: its list from x 64 (the main menu's), the game's own
+// five rows (the information pages, the controls, the options page, the
+// cast, back) before the port's list replaces them.
+constexpr float kOptionsListX = 64.0f;
+constexpr uint32_t kGameOptionsRows[5] = {40277, 40278, 40276, 40295, 40294};
+// The controls screen's rows from y 100, 24 apart; no label of the
+// controller picture (the picture's place is a player's data the port has
+// not placed).
+constexpr float kControlsTop = 100.0f, kControlsStep = 24.0f;
+// The options page: option rows 24 apart from a base of 92 (rows from 2 on
+// from 140), labels at x 64 and values at 250; the second volume row's top
+// at 96 ends the first's band; the sliders 200 wide from x 64; a slider's
+// fraction makes a level of the page's bars' 0..32767.
+constexpr float kOptionLabelX = 64.0f, kOptionValueColumn = 250.0f, kOptionRowBase = 92.0f, kOptionRowStep = 24.0f;
+constexpr float kSecondVolumeRow = 96.0f, kSliderX = 64.0f, kSliderLength = 200.0f, kFractionToLevel = 32767.0f;
+// Its records: label and three values (0 none): the two volumes, the
+// options 6, 8, 9 and 18 off or on, the three-way option 11.
+constexpr uint32_t kOptionRecords[7][4] = {{40286, 0, 0, 0},         {40287, 0, 0, 0},
+                                           {40288, 40052, 40051, 0}, {40289, 40052, 40051, 0},
+                                           {40290, 40052, 40051, 0}, {40291, 40052, 40051, 0},
+                                           {40292, 40293, 39956, 40297}};
+
+void write_option_screens(GuestImage& image) {
+  image.Put32(kMultiplayerMenuTop, static_cast<uint32_t>(kNetworkMenuTop));
+  image.Put32(kHostJoinMenuTop, static_cast<uint32_t>(kNetworkMenuTop));
+  image.PutF32(kOptionsMenuX, kOptionsListX);
+  for (uint32_t i = 0; i < 5; ++i) image.Put32(options::kOptionsMenuItems + 4 * i, kGameOptionsRows[i]);
+  image.PutF32(kControlsMenuTop, kControlsTop);
+  image.PutF32(kControlsRowHeight, kControlsStep);
+  image.Put32(kControlLabelCount, 0);
+  image.PutF32(fe::kOptionsLabelX, kOptionLabelX);
+  image.PutF32(kOptionValueX, kOptionValueColumn);
+  image.PutF32(kOptionRowsTop, kOptionRowBase);
+  image.PutF32(kOptionRowHeight, kOptionRowStep);
+  image.PutF32(kOptionRow0Bottom, kSecondVolumeRow);
+  image.PutF32(kSliderLeft, kSliderX);
+  image.PutF32(kSliderWidth, kSliderLength);
+  image.PutF32(kVolumeScale, kFractionToLevel);
+  for (uint32_t r = 0; r < 7; ++r)
+    for (uint32_t k = 0; k < 4; ++k) image.Put32(options::kOptionsTexts + 16 * r + 4 * k, kOptionRecords[r][k]);
+}
+
 }  // namespace
 
 void WriteFrontEndBlock(PortBlockWriter& block) {
@@ -98,7 +146,8 @@ void WriteFrontEndBlock(PortBlockWriter& block) {
 }
 
 // The menus' image words: the presentation's table, the main menu's number
-// x, first row y and row height, and the prompts' regions.
+// x, first row y and row height, the prompts' regions, and the multiplayer
+// and options screens' layouts.
 void WriteFrontEndImage(GuestImage& image) {
   for (uint32_t i = 0; i < std::size(kPresented); ++i)
     image.Put32(kShowcaseSequence + sizeof(PresentationEntry) * i, static_cast<uint32_t>(kPresented[i]));
@@ -127,6 +176,7 @@ void WriteFrontEndImage(GuestImage& image) {
   // 1/15, which the player's control also decays knock-back by): 16 of the
   // front end's 240, as its half width is 0.05 of 320.
   image.PutF32(kImpulseDecay, 1.0f / 15.0f);
+  write_option_screens(image);
 }
 
 namespace {

@@ -16,6 +16,8 @@
 #include "support/shared_object_tables.h"
 #include "support/synthetic_stage.h"
 #include "net_records/properties.h"
+#include "players/player_identity.h"
+#include "players/save_content.h"
 #include "net_replication/shared_objects.h"
 #include "render_draw/render_draw.h"
 #include "characters/own_drawing.h"
@@ -136,6 +138,16 @@ void write_shader_texts(GuestImage& image) {
   image.Put32(kShaderSourceWords + 32, kShaderTexts + kShaderTextStride * 8);
 }
 
+// The players' settings are kept in a save of this file name in each
+// player's content (its display name is a text of the banks), opened under
+// this root, the file's path made by this format: without them the content
+// is refused or its file not written, and no setting is kept.
+void write_save_names(GuestImage& image) {
+  image.PutString(kSaveFileName, "SETTINGS");
+  image.PutString(kContentRootName, "save");
+  image.PutString(kSavePathFormat, "%s:\\%s");
+}
+
 }  // namespace
 
 void WriteStartUpContents(GuestImage& image) {
@@ -148,6 +160,7 @@ void WriteStartUpContents(GuestImage& image) {
   write_network_tables(image);
   write_debug_menu_tables(image);
   write_draw_words(image);
+  write_save_names(image);
 }
 
 }  // namespace tb::synth

@@ -129,6 +129,9 @@ const NetworkText kNetworkTexts[] = {
     {40306, u"MULTIPLAYER"},
     {40307, u"SPLIT SCREEN"},
     {40308, u"SYSTEM LINK"},
+    {40310, u"SYSTEM LINK"},
+    {40311, u"HOST A GAME"},
+    {40312, u"JOIN A GAME"},
     {40354, u"THE GAME HAS STARTED ALREADY"},
     {40355, u"THE NETWORK GAME ENDED"},
     {40356, u"THE HOST DISMISSED THIS CONSOLE"},
@@ -146,6 +149,22 @@ const NetworkText kNetworkTexts[] = {
     {40369, u"THE NETWORK CABLE IS UNPLUGGED"},
     {40370, u"THE NEW GAME COULD NOT BE MADE"},
     {40371, u"THE GAME COULD NOT GO ON"},
+};
+
+// The options screens' texts (bank 39): the options menu's game rows (the
+// information pages, the game's options page, the cast and back, with the
+// game's own controls row), the controls screen's rows and their values,
+// the options page's records, and the on and off texts the menus share.
+constexpr int kOptionsTextBank = 39;
+const NetworkText kOptionsTexts[] = {
+    {40051, u"ON"},          {40052, u"OFF"},         {40276, u"GAME OPTIONS"}, {40277, u"INFORMATION"},
+    {40278, u"CONTROLS"},    {40279, u"LAYOUT"},      {40280, u"LOOK INVERSION"}, {40281, u"AUTO-AIM"},
+    {40282, u"AIM MODE"},    {40283, u"AUTO CENTRE"}, {40284, u"HOLD"},       {40285, u"TOGGLE"},
+    {40286, u"MUSIC VOLUME"}, {40287, u"EFFECTS VOLUME"}, {40288, u"OPTION 6"}, {40289, u"OPTION 8"},
+    {40290, u"VIEW PANEL"},  {40291, u"VIEW SWAY"},   {40292, u"OPTION 11"},  {40293, u"LOW"},
+    {40294, u"BACK"},        {40295, u"CAST"},        {40297, u"HIGH"},
+    // The players' settings saves' display name.
+    {40344, u"SYNTHETIC GAME SETTINGS"},
 };
 
 test::TextBankTexts bank_texts(int bank) {
@@ -172,6 +191,8 @@ test::TextBankTexts bank_texts(int bank) {
     for (const auto& text : kMissionTexts) texts.push_back(text);
   if (bank == kNetworkTextBank)
     for (const NetworkText& t : kNetworkTexts) texts.push_back({t.id, t.text});
+  if (bank == kOptionsTextBank)
+    for (const NetworkText& t : kOptionsTexts) texts.push_back({t.id, t.text});
   // The game finds a text by bisection: a bank whose lists are joined must be in rising ids.
   std::stable_sort(texts.begin(), texts.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   return texts;

@@ -14,6 +14,7 @@
 #include "render_immediate/render_immediate.h"
 #include "render_text/render_text.h"
 #include "support/later_screens_bench.h"
+#include "game_menus/menu_page_draws.h"
 #include "support/unplaced_notes.h"
 #include "image_constants.h"
 
@@ -158,6 +159,43 @@ TEST_F(OptionsDrawsTest, ControlsScreenShowsTheLayoutNameAndTheBitsValues) {
   Call(slots::ControlsScreenDraw);
   EXPECT_EQ(Drawn()[1], "T800");
   EXPECT_EQ(Calls("DrawControlLayoutDiagram")[0].u(3), 0u);
+  // A scale of 0 would stand every label on the origin: no picture.
+  WriteF32(kDiagramPlacement + 8, 0.0f);
+  ClearCalls();
+  Call(slots::ControlsScreenDraw);
+  EXPECT_EQ(Count("DrawControlLayoutDiagram"), 0u);
+}
+
+// The screen's layout record, its layout names and the picture's placement
+// are a player's data the port has not placed: with them at 0 the rows take
+// the in-game menu's texts of the same options (its layout label and its
+// option records 0, 1, 2 and 4, choice 0 off and 1 on), stand at the options
+// menu's x with the values 175 to the right, and the picture is left out;
+// each word is said once.
+TEST_F(OptionsDrawsTest, ControlsScreenWithoutItsLayoutRecordTakesTheInGameMenusTexts) {
+  WriteF32(kControlsMenuTop, 100.0f);
+  WriteF32(kControlsRowHeight, 20.0f);
+  for (uint32_t r = 0; r < 5; ++r) {
+    WriteU16(kOptionRowTable + 8 * r, static_cast<uint16_t>(900 + r));
+    WriteU16(kOptionRowTable + 8 * r + 2, static_cast<uint16_t>(910 + r));
+    WriteU16(kOptionRowTable + 8 * r + 4, static_cast<uint16_t>(920 + r));
+  }
+  // The in-game table's four layouts end where its option records begin.
+  for (uint32_t i = 0; i < 4; ++i) WriteU16(kControlLayoutTable + 20 * i, static_cast<uint16_t>(950 + i));
+  layout_ = 3;
+  bits_ = 0b0100;  // bit 5 only
+  tb::test::UnplacedNotes notes;
+  Call(slots::ControlsScreenDraw);
+  EXPECT_EQ(Drawn(), (std::vector<std::string>{"T44082", "T953", "T900", "T910", "T901", "T911", "T902", "T922",
+                                               "T904", "T914"}));
+  std::vector<double> xs;
+  for (const auto& c : Calls("TextSetPosition")) xs.push_back(c.f[0]);
+  EXPECT_EQ(xs, (std::vector<double>{80, 255, 80, 255, 80, 255, 80, 255, 80, 255}));
+  EXPECT_EQ(Count("DrawControlLayoutDiagram"), 0u);
+  Call(slots::ControlsScreenDraw);
+  EXPECT_EQ(notes.Lines().size(), 5u);
+  for (const char* word : {"kControlsRows", "kControlsLabelX", "kControlsValueX", "kLayoutNameTable", "kDiagramPlacement"})
+    EXPECT_TRUE(notes.Named(word)) << word;
 }
 
 TEST_F(OptionsDrawsTest, OptionsPageDrawsVolumesAndHandsTheRestToThePort) {

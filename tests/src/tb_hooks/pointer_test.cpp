@@ -6,6 +6,8 @@
 #include "tb_hooks/menu_keys.h"
 #include "front_end_menus/front_end_state.h"
 #include "front_end_setup/front_end_setup.h"
+#include "front_end_setup/later_screens.h"
+#include "image_constants.h"
 
 namespace tb::test {
 namespace {
@@ -262,6 +264,84 @@ TEST_F(MainMenuKeys, UpAndDownStepARowBesideTheListAndStopAtItsEnds) {
     EXPECT_EQ(CursorY(), c.want_y) << c.y << " " << c.dpad;
     EXPECT_EQ(CursorX(), c.dpad == hooks::kPadRightButton ? 300.0f : 40.0f) << c.y << " " << c.dpad;
   }
+}
+
+// The lists the game picks by the pointer's height alone: a press puts the
+// cursor at the middle of the next row's band, beside the list, and from
+// above or below the list on the nearer end row.
+class ListKeys : public MenuPointer {
+ protected:
+  void SetUp() override {
+    MenuPointer::SetUp();
+    WriteU32(kMultiplayerMenuTop, 20);
+    WriteU32(kHostJoinMenuTop, 0);
+    WriteF32(kOptionsMenuTop, 112.0f);
+    WriteF32(kOptionsMenuRowHeight, 19.5f);
+    WriteF32(kOptionsMenuX, 64.0f);
+    WriteF32(kConstB84, 20.0f);
+    WriteF32(kControlsMenuTop, 100.0f);
+    WriteF32(kControlsRowHeight, 24.0f);
+  }
+};
+
+TEST_F(ListKeys, UpAndDownStepTheRowsTheUpdatesPickAndStopAtTheEnds) {
+  struct Case {
+    int32_t screen;
+    float y;
+    uint16_t dpad;
+    float want_x, want_y;
+  } cases[] = {
+      // The multiplayer menu's bands below 135 and 135 to 155.
+      {27, 192, hooks::kPadUpButton, 26, 145},   // below: the last row
+      {27, 145, hooks::kPadUpButton, 26, 125},
+      {27, 125, hooks::kPadUpButton, 26, 125},   // the first row stays
+      {27, 125, hooks::kPadDownButton, 26, 145},
+      {27, 145, hooks::kPadDownButton, 26, 145},  // the last row stays
+      {27, 0, hooks::kPadDownButton, 26, 125},   // above: the first row
+      {27, 134.9f, hooks::kPadDownButton, 26, 145},  // nearer the first row
+      {27, 135.1f, hooks::kPadUpButton, 26, 125},    // nearer the second
+      {27, 115, hooks::kPadDownButton, 26, 145},     // half a row above the first: on it
+      {27, 114.9f, hooks::kPadDownButton, 26, 125},  // past that: above the list
+      {27, 155, hooks::kPadUpButton, 26, 125},       // half a row below the last: on it
+      {27, 155.1f, hooks::kPadUpButton, 26, 145},    // past that: below the list
+      // Host or join from its own top word (0 here).
+      {28, 1000, hooks::kPadUpButton, 26, 125},
+      {28, 125, hooks::kPadUpButton, 26, 105},
+      // The options menu's ten rows, beside them as its start puts the cursor.
+      {33, 222, hooks::kPadUpButton, 44, 199.75f},
+      {33, 222, hooks::kPadDownButton, 44, 238.75f},
+      {33, 229, hooks::kPadDownButton, 44, 238.75f},  // on row 5's lower edge, which is row 5's
+      {33, 1000, hooks::kPadUpButton, 44, 297.25f},
+      {33, 297.25f, hooks::kPadDownButton, 44, 297.25f},
+      // The controls' five, at the options menu's x while its own reads 0.
+      {34, 136, hooks::kPadDownButton, 40, 160},
+      {34, 208, hooks::kPadDownButton, 40, 208},
+      {34, 50, hooks::kPadRightButton, 220, 50},  // sideways: nothing
+  };
+  for (const auto& c : cases) {
+    hooks::ResetMenuKeysForTesting();
+    WriteU32(hooks::kCurrentScreen, static_cast<uint32_t>(c.screen));
+    Cursor(220, c.y);
+    hooks::Pad0(base()).buttons = c.dpad;
+    hooks::MenuPadStep(ctx(), base());
+    EXPECT_EQ(CursorX(), c.want_x) << c.screen << " " << c.y << " " << c.dpad;
+    EXPECT_EQ(CursorY(), c.want_y) << c.screen << " " << c.y << " " << c.dpad;
+  }
+}
+
+TEST_F(ListKeys, TheControlsOwnLabelXAndARowlessListPlaceNothingElse) {
+  WriteU32(hooks::kCurrentScreen, 34);
+  WriteF32(fe::kControlsLabelX, 80.0f);
+  Cursor(220, 136);
+  hooks::Pad0(base()).buttons = hooks::kPadUpButton;
+  hooks::MenuPadStep(ctx(), base());
+  EXPECT_EQ(CursorX(), 56.0f);
+  EXPECT_EQ(CursorY(), 112.0f);
+  // Rows of no height: the cursor stays.
+  hooks::ResetMenuKeysForTesting();
+  WriteF32(kControlsRowHeight, 0.0f);
+  hooks::MenuPadStep(ctx(), base());
+  EXPECT_EQ(CursorY(), 112.0f);
 }
 
 // The difficulty screen's rows as it draws them: their bars' tops at 178,

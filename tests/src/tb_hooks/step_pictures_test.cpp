@@ -9,6 +9,7 @@
 #include "front_end_menus/front_end_state.h"
 #include "input_hook_bench.h"
 #include "support/scratch_folder.h"
+#include "tb_hooks/game_words.h"
 #include "tb_hooks/state_log.h"
 #include "tb_native_gpu/frame/frame_capture.h"
 
@@ -133,6 +134,15 @@ TEST_F(FrontEndStateLine, ThePointerAndTheItemOrCellUnderIt) {
   WriteU32(fe::kHoveredItem, 5);
   WriteU32(kStageGridCell, 3);
   WriteU32(kSelectedDifficulty, 2);
+  WriteU32(kMultiplayerMenuHighlight, 2);
+  WriteU8(kHostJoinHighlight, 1);
+  WriteU32(kOptionsMenuHighlight, 4);
+  WriteU32(kControlsHighlight, 3);
+  WriteU32(kOptionsRow, 1);
+  // The first profile's option word and volumes (music, then effects).
+  MakeSlot(0x4115A);
+  WriteU8(kSlot + hooks::kSlotVolumeB, 176);
+  WriteU8(kSlot + hooks::kSlotVolumeA, 128);
   struct Case {
     int32_t screen;
     const char* line;
@@ -141,12 +151,21 @@ TEST_F(FrontEndStateLine, ThePointerAndTheItemOrCellUnderIt) {
       {8, "stage 90 screen 8 cursor 40 222 cell 3"},
       {9, "stage 90 screen 9 cursor 40 222 row 5"},
       {11, "stage 90 screen 11 cursor 40 222 difficulty 2"},
-      {33, "stage 90 screen 33 cursor 40 222"},
+      {27, "stage 90 screen 27 cursor 40 222 item 2"},
+      {28, "stage 90 screen 28 cursor 40 222 item 1"},
+      {33, "stage 90 screen 33 cursor 40 222 item 4"},
+      {34, "stage 90 screen 34 cursor 40 222 item 3 options 4115a"},
+      {35, "stage 90 screen 35 cursor 40 222 item 1 volumes 176 128"},
+      {36, "stage 90 screen 36 cursor 40 222"},
   };
   for (const auto& c : cases) {
     Screen(c.screen);
     EXPECT_EQ(hooks::FrontEndLine(base()), c.line);
   }
+  // The back prompt under the pointer.
+  WriteU32(kBackHighlight, 1);
+  Screen(33);
+  EXPECT_EQ(hooks::FrontEndLine(base()), "stage 90 screen 33 cursor 40 222 item 4 back");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // extra rows.
 #include <algorithm>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "front_end_setup/later_screens.h"
@@ -22,6 +23,7 @@
 #include "players/option_bits.h"
 #include "players/present_players.h"
 #include "players/player_options.h"
+#include "game_audio/game_audio.h"
 #include "render_immediate/render_immediate.h"
 #include "render_text/render_text.h"
 #include "rex/cvar.h"
@@ -225,6 +227,96 @@ TEST_F(PageHooksTest, LeftAndRightStepASliderAndSave) {
   Input();
   EXPECT_EQ(page_setting("tb_mouse_sens"), "0.750000");
   EXPECT_EQ(saves_, 3);
+}
+
+TEST_F(PageHooksTest, UpAndDownStepThePagesRowsPastItsInformationRows) {
+  // Two information rows, the address, an information row, the name, done.
+  CurrentSettingsPage() = kLanPlayPage;
+  struct Case {
+    float y;
+    uint32_t pad;
+    float want_y;
+  } cases[] = {{0, 0x0404, 149},   {149, 0x0404, 197}, {197, 0x0808, 149},
+               {221, 0x0404, 221}, {400, 0x0808, 221}, {149, 0x0808, 149}};
+  for (const auto& c : cases) {
+    Cursor(200, c.y);
+    Pad(0).pressed = c.pad;
+    Input();
+    EXPECT_EQ(ReadF32(kFrontEndCursorX), 46.0f) << c.y;
+    EXPECT_EQ(ReadF32(kFrontEndCursorY), c.want_y) << c.y;
+    EXPECT_EQ(PageInput().selected_row, static_cast<int32_t>((c.want_y - 101) / 24)) << c.y;
+  }
+  // A row being typed keeps the pointer where it is.
+  BeginRowEdit(BuildPage(kLanPlayPage)[4]);
+  Cursor(200, 197);
+  Pad(0).pressed = 0x0404;
+  Input();
+  EXPECT_EQ(ReadF32(kFrontEndCursorY), 197.0f);
+  EndRowEdit();
+}
+
+// The game's own page: volume rows whose first band ends at 96 and whose
+// second ends two steps below the base (140), the port's rows from there.
+class GamePageKeysTest : public PageHooksTest {
+ protected:
+  void SetUp() override {
+    PageHooksTest::SetUp();
+    CurrentSettingsPage() = kNoPage;
+    WriteF32(kOptionRowsTop, 92.0f);
+    WriteF32(kOptionRowHeight, 24.0f);
+    WriteF32(kOptionRow0Bottom, 96.0f);
+    WriteF32(fe::kOptionsLabelX, 64.0f);
+    DoubleReturning(slots::GetPrimaryVolumeB, 0x7800);
+    DoubleReturning(slots::GetPrimaryVolumeA, 0x0400);
+    for (auto* s : {&slots::SetPrimaryVolumeB, &slots::SetPrimaryVolumeA, &slots::SetMusicVolume,
+                    &slots::SetSoundEffectsVolume})
+      Record(*s);
+  }
+};
+
+TEST_F(GamePageKeysTest, TheArrowsStepItsRowsAtTheMiddlesOfTheirBands) {
+  const std::tuple<float, uint32_t, float> cases[] = {
+      {153, 0x0808, 118}, {118, 0x0808, 74}, {74, 0x0808, 74}, {0, 0x0404, 74}, {74, 0x0404, 118}, {118, 0x0404, 153}};
+  for (const auto& [y, pad, want] : cases) {
+    Cursor(200, y);
+    Pad(0).pressed = pad;
+    EXPECT_FALSE(Input());  // the game's update goes on
+    EXPECT_EQ(ReadF32(kFrontEndCursorX), 40.0f) << y;
+    EXPECT_EQ(ReadF32(kFrontEndCursorY), want) << y;
+  }
+}
+
+TEST_F(GamePageKeysTest, LeftAndRightStepTheHighlightedVolumeWithinItsLevels) {
+  WriteU32(kOptionsRow, 0);
+  Pad(0).pressed = 0x0101;
+  Input();
+  ASSERT_EQ(Count("SetPrimaryVolumeB"), 1u);
+  EXPECT_EQ(Calls("SetPrimaryVolumeB")[0].u(3), 0x8000u);  // 120 + 8 stops at the full 128
+  EXPECT_EQ(Count("SetMusicVolume"), 1u);
+  Pad(0).pressed = 0x0202;
+  Input();
+  EXPECT_EQ(Calls("SetPrimaryVolumeB")[1].u(3), 0x7000u);
+  WriteU32(kOptionsRow, 1);
+  Pad(0).pressed = 0x0202;
+  Input();
+  ASSERT_EQ(Count("SetPrimaryVolumeA"), 1u);
+  EXPECT_EQ(Calls("SetPrimaryVolumeA")[0].u(3), 0u);  // 4 - 8 stops at 0
+  EXPECT_EQ(Count("SetSoundEffectsVolume"), 1u);
+  // Not while the game's drag holds the slider, on the back prompt or on
+  // another row.
+  ClearCalls();
+  Pad(0).held = 0x8000;
+  Pad(0).pressed = 0x0101;
+  Input();
+  Pad(0).held = 0;
+  WriteU32(kBackHighlight, 1);
+  Pad(0).pressed = 0x0101;
+  Input();
+  WriteU32(kBackHighlight, 0);
+  WriteU32(kOptionsRow, 2);
+  Pad(0).pressed = 0x0101;
+  Input();
+  EXPECT_EQ(Count("SetPrimaryVolumeA") + Count("SetPrimaryVolumeB"), 0u);
 }
 
 TEST_F(PageHooksTest, BackStepsBetweenPagesOrLeaves) {
