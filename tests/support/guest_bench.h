@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "tb_pch.h"
@@ -32,20 +33,27 @@ class Recorded : public std::vector<T> {
  public:
   Recorded() = default;
   Recorded(std::vector<T> entries) : std::vector<T>(std::move(entries)) {}
-  const T& operator[](size_t i) const {
-    if (i < this->size()) return std::vector<T>::operator[](i);
-    ADD_FAILURE() << "recorded entry " << i << " read, but " << this->size() << " were recorded";
-    static const T none{};
-    return none;
-  }
-  T& operator[](size_t i) {
-    if (i < this->size()) return std::vector<T>::operator[](i);
-    ADD_FAILURE() << "recorded entry " << i << " read, but " << this->size() << " were recorded";
+  const T& operator[](size_t i) const& { return Entry(*this, i); }
+  T& operator[](size_t i) & { return Entry(*this, i); }
+  // A list that is about to go gives its entries as copies, so a reference
+  // kept from `Calls(...)[0]` cannot outlive the list it points into.
+  T operator[](size_t i) && { return Entry(*this, i); }
+  const T& at(size_t i) const& { return std::vector<T>::at(i); }
+  T& at(size_t i) & { return std::vector<T>::at(i); }
+  T at(size_t i) && { return std::vector<T>::at(i); }
+  const T& back() const& { return (*this)[this->size() - 1]; }
+  T back() && { return (*this)[this->size() - 1]; }
+
+ private:
+  template <typename List>
+  static auto& Entry(List& list, size_t i) {
+    using Base = std::conditional_t<std::is_const_v<List>, const std::vector<T>, std::vector<T>>;
+    if (i < list.size()) return static_cast<Base&>(list)[i];
+    ADD_FAILURE() << "recorded entry " << i << " read, but " << list.size() << " were recorded";
     static T none;
     none = T{};
-    return none;
+    return static_cast<std::conditional_t<std::is_const_v<List>, const T&, T&>>(none);
   }
-  const T& back() const { return (*this)[this->size() - 1]; }
 };
 
 // Calls seen by one double. It stays valid for the whole test.

@@ -169,7 +169,7 @@ TEST_F(StageGridTest, WithoutItsPlacesAndSuffixTheGridSaysWhatItDraws) {
     ClearCalls();
     Call(slots::StageListDraw);
     Call(slots::StageListDraw);
-    const auto& quad = Calls("DrawImageQuad").at(0);
+    const auto quad = Calls("DrawImageQuad").at(0);
     EXPECT_EQ(fmt::format("{} {}", quad.f[4], quad.f[5]), c.picture);
     EXPECT_EQ(Calls("DrawMenuTextBlock").at(0).text, c.name);
     EXPECT_EQ(notes.Lines().size(), 1u) << ::testing::PrintToString(notes.Lines());

@@ -372,6 +372,9 @@ TEST_F(UpdateWindowTest, EndToEndUpdateThenPlayStartsTheNewGame) {
   window.KeyDown(ui::Key::Enter);
   EXPECT_TRUE(shell_.errors.empty()) << shell_.errors.front();
   EXPECT_TRUE(shell_.destroyed);
+  // As the window loop does once the window is gone: the worker, which holds
+  // the running lock until it returns, is joined before the game starts.
+  window.Destroyed();
   // The launcher starts what Play asked for once the window has closed.
   const std::optional<std::vector<std::string>> asked = TakeGameStartRequest();
   ASSERT_TRUE(asked);
@@ -379,7 +382,7 @@ TEST_F(UpdateWindowTest, EndToEndUpdateThenPlayStartsTheNewGame) {
   std::string error;
   EXPECT_TRUE(StartGame(fixture_.paths(), *asked, error)) << error;
   platform::SetReplaceHook({});
-  for (int i = 0; i < 500 && !fs::exists(marker); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  // The game started beside the test has ended, its marker written.
   std::ifstream in(marker);
   std::string line;
   std::getline(in, line);
