@@ -306,3 +306,51 @@ function(synthetic_run)
   set(code "${result}" PARENT_SCOPE)
   set(log "${out}${err}" PARENT_SCOPE)
 endfunction()
+
+# Two instances of a system-link run, host and join, each installed under
+# ROOT on its own loopback address with an empty input script, on a port
+# base drawn at random so parallel runs do not hear each other's broadcasts
+# (SEED, when given, fixes the draw, which also seeds the links' drops).
+# Each instance's settings file holds the variable `link_drawing_<name>`'s
+# lines (no picture when it is not set), then the link's own; the join is
+# installed with the files `link_files_join` names. Sets link_draw,
+# link_port_base, HOST_DIR, JOIN_DIR, HOST_ADDRESS, PROGRAM and WORK (ROOT).
+macro(synthetic_link_pair root)
+  string(RANDOM LENGTH 4 ALPHABET 0123456789 link_draw)
+  # Without leading zeros, which the settings file does not take in a number.
+  math(EXPR link_draw "1${link_draw} - 10000")
+  if(DEFINED SEED)
+    set(link_draw ${SEED})
+  endif()
+  math(EXPR link_port_base "20000 + (${link_draw} % 4000) * 8")
+  math(EXPR link_host_octet "2 + (${link_draw} % 120) * 2")
+  math(EXPR link_join_octet "${link_host_octet} + 1")
+  foreach(link_name host join)
+    set(WORK ${root}/${link_name})
+    synthetic_install(${link_files_${link_name}})
+    if(NOT DEFINED link_drawing_${link_name})
+      set(link_drawing_${link_name} "tb_debug_no_picture = true\n")
+    endif()
+    file(WRITE ${WORK}/script.txt "")
+    file(WRITE ${WORK}/resources/userdata/tb.toml
+         "${link_drawing_${link_name}}tb_debug_input_file = \"${WORK}/script.txt\"\n"
+         "net_address = \"127.0.0.${link_${link_name}_octet}\"\nnet_port_base = ${link_port_base}\n"
+         "net_drop_seed = ${link_draw}\ntb_debug_state_frames = 30\ntb_debug_fixed_step = true\n")
+  endforeach()
+  set(WORK ${root})
+  set(HOST_DIR ${root}/host)
+  set(JOIN_DIR ${root}/join)
+  set(HOST_ADDRESS 127.0.0.${link_host_octet})
+  set(PROGRAM resources/runtime/${PROGRAM_NAME})
+endmacro()
+
+# The system-link plan's text up to the mark where the long runs take over.
+function(synthetic_link_plan_head plan_file out)
+  file(READ ${plan_file} plan)
+  string(FIND "${plan}" "# (The long run of the match's memory plays the plan up to here.)" cut)
+  if(cut LESS 0)
+    message(FATAL_ERROR "the plan ${plan_file} has no mark for the long run")
+  endif()
+  string(SUBSTRING "${plan}" 0 ${cut} plan)
+  set(${out} "${plan}" PARENT_SCOPE)
+endfunction()
