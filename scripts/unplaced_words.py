@@ -16,18 +16,25 @@ DECL = re.compile(r'constexpr\s+(?:uint32_t|std::uint32_t)\s+([^;]*?);', re.S)
 TOKEN = re.compile(r'\s*(0[xX][0-9a-fA-F]+|\d+|[A-Za-z_][\w:]*|[-+*/()])[uU]?')
 
 
-def split_top(text):
-    parts, depth, cur = [], 0, ''
+def split_arguments(text):
+    """A call's arguments, split at the commas outside brackets and strings."""
+    parts, depth, cur, quoted, escaped = [], 0, '', False, False
     for ch in text:
-        if ch in '([{':
+        if quoted:
+            if ch == '"' and not escaped:
+                quoted = False
+            escaped = ch == '\\' and not escaped
+        elif ch == '"':
+            quoted = True
+        elif ch in '([{':
             depth += 1
         elif ch in ')]}':
             depth -= 1
-        if ch == ',' and depth == 0:
+        elif ch == ',' and depth == 0:
             parts.append(cur)
             cur = ''
-        else:
-            cur += ch
+            continue
+        cur += ch
     parts.append(cur)
     return parts
 
@@ -50,7 +57,7 @@ def declarations():
             clean = '\n'.join(re.sub(r'//.*', '', l) for l in lines)
             for m in DECL.finditer(clean):
                 line = clean.count('\n', 0, m.start()) + 1
-                for part in split_top(m.group(1)):
+                for part in split_arguments(m.group(1)):
                     if '=' not in part:
                         continue
                     name, expr = part.split('=', 1)
@@ -216,29 +223,6 @@ OTHER_SCREENS = {
 NOTE_CALL = re.compile(r'\b(?:NoteUnplacedZero|UnplacedDataMissing|UnplacedFloatOr|UnplacedFloat)\(')
 LITERAL = re.compile(r'"((?:\\.|[^"\\])*)"')
 NAMES = re.compile(r'k\w+(?:, k\w+)*')
-
-
-def split_arguments(text):
-    """A call's arguments, split at the commas outside brackets and strings."""
-    parts, depth, cur, quoted, escaped = [], 0, '', False, False
-    for ch in text:
-        if quoted:
-            if ch == '"' and not escaped:
-                quoted = False
-            escaped = ch == '\\' and not escaped
-        elif ch == '"':
-            quoted = True
-        elif ch in '([{':
-            depth += 1
-        elif ch in ')]}':
-            depth -= 1
-        elif ch == ',' and depth == 0:
-            parts.append(cur)
-            cur = ''
-            continue
-        cur += ch
-    parts.append(cur)
-    return parts
 
 
 def notes():

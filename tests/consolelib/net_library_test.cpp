@@ -155,6 +155,21 @@ std::vector<netlib::OutgoingDatagram> Sealed(const std::vector<netlib::OutgoingD
 
 // Consoles with the session key, each knowing every other's address and
 // holding a link key with it, and a VDP socket each.
+// Settings a test changes, given back their values when it ends, however it
+// ends.
+class SettingsKept {
+ public:
+  explicit SettingsKept(std::vector<std::string> names) : names_(std::move(names)) {
+    for (const std::string& n : names_) saved_.push_back(rex::cvar::GetFlagByName(n).value_or(""));
+  }
+  ~SettingsKept() {
+    for (size_t i = 0; i < names_.size(); ++i) rex::cvar::SetFlagByName(names_[i], saved_[i]);
+  }
+
+ private:
+  std::vector<std::string> names_, saved_;
+};
+
 class NetLibraryTest : public ::testing::Test {
  protected:
   // With `agree` false the hellos of Start wait, unanswered, in the sockets.
@@ -312,9 +327,7 @@ TEST_F(NetLibraryTest, LossyTapDropsItsShareSeededAndDeliversTheRest) {
 // console without a tap of its own, and ends when set back to 0.
 TEST_F(NetLibraryTest, DropSettingImpairsSendsFromTheNextSendOn) {
   Start(2);
-  const std::vector<std::string> names = {"net_drop_percent", "net_drop_seed"};
-  std::vector<std::string> saved;
-  for (const std::string& n : names) saved.push_back(*rex::cvar::GetFlagByName(n));
+  const SettingsKept kept({"net_drop_percent", "net_drop_seed"});
   rex::cvar::SetFlagByName("net_drop_seed", "5");
   const uint32_t sender = C(0).Socket(netlib::kProtocolUdp, kBroadcastPort);
   const uint32_t receiver = C(1).Socket(netlib::kProtocolUdp, kBroadcastPort);
@@ -334,7 +347,6 @@ TEST_F(NetLibraryTest, DropSettingImpairsSendsFromTheNextSendOn) {
   // A console with a tap of its own keeps it.
   netlib::SetSendTap(network_->console(0).base(), [](netlib::OutgoingDatagram&& d) { netlib::Transmit(d); });
   EXPECT_EQ(delivered("100"), 20u);
-  for (size_t i = 0; i < names.size(); ++i) rex::cvar::SetFlagByName(names[i], saved[i]);
 }
 
 TEST_F(NetLibraryTest, FourConsolesReachEachOtherAndOneBroadcastReachesTheOtherThree) {
@@ -1021,9 +1033,7 @@ TEST_F(NetLibraryTest, ADatagramFillsTheBuffersInTurnEachUpToItsOwnSize) {
 // go out at the sender's later calls once due.
 TEST_F(NetLibraryTest, DuplicateAndDelaySettingsDoubleAndReorderSends) {
   Start(2);
-  const std::vector<std::string> names = {"net_drop_seed", "net_duplicate_percent", "net_delay_ms"};
-  std::vector<std::string> saved;
-  for (const std::string& n : names) saved.push_back(*rex::cvar::GetFlagByName(n));
+  const SettingsKept kept({"net_drop_seed", "net_duplicate_percent", "net_delay_ms"});
   rex::cvar::SetFlagByName("net_drop_seed", "5");
   const uint32_t sender = C(0).Socket(netlib::kProtocolUdp, kBroadcastPort);
   const uint32_t receiver = C(1).Socket(netlib::kProtocolUdp, kBroadcastPort);
@@ -1054,14 +1064,11 @@ TEST_F(NetLibraryTest, DuplicateAndDelaySettingsDoubleAndReorderSends) {
   std::iota(once.begin(), once.end(), 0u);
   EXPECT_EQ(sorted, once);
   EXPECT_NE(late, sorted) << "held back by different times, they come out of order";
-  for (size_t i = 0; i < names.size(); ++i) rex::cvar::SetFlagByName(names[i], saved[i]);
 }
 
 TEST_F(NetLibraryTest, AListenerWithoutATapLogsAChangedDropSettingAtItsReceive) {
   Start(2);
-  const std::vector<std::string> names = {"net_drop_percent", "net_drop_seed"};
-  std::vector<std::string> saved;
-  for (const std::string& n : names) saved.push_back(*rex::cvar::GetFlagByName(n));
+  const SettingsKept kept({"net_drop_percent", "net_drop_seed"});
   auto dotted = [](uint32_t a) {
     return std::to_string(a >> 24) + "." + std::to_string((a >> 16) & 255) + "." + std::to_string((a >> 8) & 255) +
            "." + std::to_string(a & 255);
@@ -1074,7 +1081,6 @@ TEST_F(NetLibraryTest, AListenerWithoutATapLogsAChangedDropSettingAtItsReceive) 
   EXPECT_FALSE(C(1).Receive(S(1)));
   EXPECT_FALSE(log.Contains("Console " + dotted(network_->address(0)) + " drops")) << "console 0 has a tap";
   EXPECT_TRUE(log.Contains("Console " + dotted(network_->address(1)) + " drops 37 % of its outgoing datagrams (seed 5)"));
-  for (size_t i = 0; i < names.size(); ++i) rex::cvar::SetFlagByName(names[i], saved[i]);
 }
 
 TEST_F(NetLibraryTest, SecureSendToAnAddressWithoutAKeyIsUnreachable) {

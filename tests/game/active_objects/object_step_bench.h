@@ -3,6 +3,7 @@
 // present players with bodies, motion records, a frame pool, a flat floor
 // under a scripted collision step and scripted random draws.
 #include <deque>
+#include <vector>
 
 #include "effects/effects.h"
 #include "effects/explosions.h"
@@ -166,6 +167,17 @@ class ObjectStepBench : public WorldBench {
     WriteU32(tb::kCurrentPlayerWord, kPlayerRecords + 0x1000u * now);
   }
   void Pass(int now) { Players(players, now); }
+  // The door sounds' near and far distances, over which a point sound
+  // without its own fades; the proximity step records the distances it is
+  // asked about in `distances` and answers "in reach".
+  void DoorSoundDistancesRecorded(std::vector<double>& distances) {
+    WriteF32(kConst45B8, 5.0f);
+    WriteF32(kConst45BC, 50.0f);
+    Double(slots::ObjectProximityStep, [&distances](PPCContext& c, uint8_t*) {
+      distances = {c.f1.f64, c.f2.f64};
+      c.r3.u64 = 1;
+    });
+  }
   static uint32_t Body(int i) { return PositionAddress(kBodyIndex + i); }
   static uint32_t BodyOwner(int i) { return kPlayerRecords + 0x1000u * i + 0x800; }
 

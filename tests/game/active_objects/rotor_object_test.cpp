@@ -130,13 +130,8 @@ TEST_F(RotorObjectTest, OnTheProgramsValuesTheRotorFliesUnturnedAtItsAnimationsS
   for (uint32_t w = kImageRotorSpecialSpeed; w <= kImageRotorSoundFar; w += 4) WriteU32(w, 0);
   WriteU32(kSpecialObjectAnimation, 0);
   ApplyBuiltInBlock(base());
-  WriteF32(kConst45B8, 5.0f);
-  WriteF32(kConst45BC, 50.0f);
   std::vector<double> distances;
-  Double(slots::ObjectProximityStep, [&](PPCContext& c, uint8_t*) {
-    distances = {c.f1.f64, c.f2.f64};
-    c.r3.u64 = 1;
-  });
+  DoorSoundDistancesRecorded(distances);
   Animated(kAnimation);
   WriteF32(o + 140, 1.0f);
   stage = 22;

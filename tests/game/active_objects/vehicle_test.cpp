@@ -450,13 +450,8 @@ TEST_F(VehicleTest, WithoutItsImageWordsAVehicleStillDrivesItsPathToTheEnd) {
   UnplacedNotes notes;
   for (uint32_t w = kImageVehicleSoundNear; w <= kImageVehicleRestart; w += 4) WriteU32(w, 0);
   for (uint32_t w : {kImageObjectRange, kImageContact}) WriteU32(w, 0);
-  WriteF32(kConst45B8, 5.0f);
-  WriteF32(kConst45BC, 50.0f);
   std::vector<double> distances;
-  Double(slots::ObjectProximityStep, [&](PPCContext& c, uint8_t*) {
-    distances = {c.f1.f64, c.f2.f64};
-    c.r3.u64 = 1;
-  });
+  DoorSoundDistancesRecorded(distances);
   Pad(1, 0.0f, 50.0f);
   Pad(2, 50.0f, 50.0f);
   Path({1, 2});

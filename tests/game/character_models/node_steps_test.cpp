@@ -1,4 +1,5 @@
 #include <numbers>
+#include <utility>
 
 #include "support/unplaced_notes.h"
 #include "characters/characters.h"
@@ -29,6 +30,21 @@ class NodeStepsTest : public ModelMatrixBench {
   void SetState(uint32_t at, float v) { WriteF32(s_ + at, v); }
   float StateF(uint32_t at) { return ReadF32(s_ + at); }
   V3 Position() { return ReadVec3(s_ + 8); }
+
+  // root (part 0, placed so the viewer lies where a case puts it) > the
+  // frame node (part 1, the axes the view is measured in) > the eye, whose
+  // view frames are written. Gives the frame node and the eye.
+  std::pair<uint32_t, uint32_t> BuildViewTree() {
+    NodeTreeBuilder tree(base(), kNodes);
+    const uint32_t root = tree.Add(21);
+    WritePositioned(base(), root, 0);
+    const uint32_t axes = tree.Add(21, root);
+    WritePositioned(base(), axes, 1);
+    const uint32_t eye = tree.Add(7, axes);
+    Finish(tree, 2);
+    WriteViewFrames(eye);
+    return {axes, eye};
+  }
 
   // Key frame records of six 16-bit fields: the plain channels 0..2 and
   // the mirrored ones 3..5 hold the same value at their second field.
@@ -199,17 +215,8 @@ TEST_F(NodeStepsTest, JointStepsDecodeBlendAndCrossFadeTheirAngles) {
 }
 
 TEST_F(NodeStepsTest, ViewSelectorPicksTheFrameOfTheViewersCell) {
-  // root (part 0, placed so the viewer lies in direction d) > frame (part 1,
-  // the axes the view is measured in) > eye.
   WriteViewCells();
-  NodeTreeBuilder tree(base(), kNodes);
-  const uint32_t root = tree.Add(21);
-  WritePositioned(base(), root, 0);
-  const uint32_t axes = tree.Add(21, root);
-  WritePositioned(base(), axes, 1);
-  const uint32_t eye = tree.Add(7, axes);
-  Finish(tree, 2);
-  WriteViewFrames(eye);
+  const auto [axes, eye] = BuildViewTree();
   constexpr float h = std::numbers::sqrt2_v<float> / 2;
   struct Case {
     const char* name;
@@ -253,14 +260,7 @@ TEST_F(NodeStepsTest, ViewSelectorPicksTheFrameOfTheViewersCell) {
 // its first frame from every side, and says so once.
 TEST_F(NodeStepsTest, WithoutItsCellsTheViewSelectorShowsTheFirstFrameFromEverySide) {
   UnplacedNotes notes;
-  NodeTreeBuilder tree(base(), kNodes);
-  const uint32_t root = tree.Add(21);
-  WritePositioned(base(), root, 0);
-  const uint32_t axes = tree.Add(21, root);
-  WritePositioned(base(), axes, 1);
-  const uint32_t eye = tree.Add(7, axes);
-  Finish(tree, 2);
-  WriteViewFrames(eye);
+  const auto [axes, eye] = BuildViewTree();
   WriteMatrix(Part(1), RotY(0, {7, 8, 9}));
   for (const V3 d : {V3{0, 1, 0}, V3{0, 0, 1}, V3{0, -1, 0}}) {
     WriteMatrix(Part(0), Translation({-5 * d[0], -5 * d[1], -5 * d[2]}));
