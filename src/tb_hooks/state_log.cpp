@@ -161,11 +161,10 @@ std::string StateLine(rex::PPCContext& ctx, uint8_t* base) {
   // that fires waits until the weapon is up.
   if (player != 0)
     line += fmt::format(" held {}", View<items::HandBlock>(base, player + items::kPlayerHandBlocks).state.get());
-  // The in-game menu's main page item and the page shown, while the menu is
-  // open.
+  // The in-game menu's main page item, while the menu is open.
   constexpr int32_t kMenuOpen = 5;
   if (player != 0 && View<PlayerRecord>(base, player).menu_state.get() == kMenuOpen)
-    line += fmt::format(" menu item {} page {}", LoadS32(base, kInGameMenuRow), LoadS32(base, kInGameMenuPage));
+    line += fmt::format(" menu item {}", LoadS32(base, kInGameMenuRow));
   return line;
 }
 

@@ -280,7 +280,7 @@ run_case("resized to 2:1" SIZE 1280x720 PICTURE 1280x720+0+0 RESIZE 1100x550 RES
 # The stage in a 4:3 window (the game draws for 4:3, which fills it), once
 # the weapon is up: the HUD's rounds, 8 in the hand and 16 in reserve, read
 # whole in the picture's lower right (tb-text-check).
-run_case("the stage at 640x480" SIZE 640x480 STAGE_COUNT 320,300,320,180=8 16
+run_case("the stage at 640x480" SIZE 640x480 STAGE_COUNT "320,300,320,180=8 16"
          SETTINGS "tb_window_width = 640" "tb_window_height = 480")
 execute_process(COMMAND kill ${XVFB_PID})
 
