@@ -11,11 +11,15 @@
 //             bottom;
 //   pointer   exactly one of the menus' pointer rings is in the picture (a
 //             round ring of near-white pixels around a hole), its middle in
-//             the rectangle; with a name, level with the text line that
-//             holds it in the rectangle.
+//             the rectangle; with a name, in the band of the text line that
+//             holds it (the line and half the gaps to its neighbours: the
+//             mouse leaves the pointer anywhere on a row).
 // Ink is what differs from the rectangle's most common colour by more than a
 // quarter of the range in some channel, as tb-frame-check counts it; OCR
-// reads it black on white. Prints what it read and each check's verdict;
+// reads it black on white; a read that fails is read again with the ink
+// taken as the text's one colour alone (its most common ink), for a text
+// drawn over more than one backdrop (the HUD's count over a door). Names of
+// digits alone are read with digits alone. Prints what it read and each check's verdict;
 // exits 0 when every check passes, 1 when one fails, 2 on a bad argument or
 // a picture or language data it cannot read.
 //   tb-text-check <png> <check> [...]
@@ -130,7 +134,7 @@ uint32_t backdrop_of(const Picture& p, const Rect& r) {
   return backdrop;
 }
 
-std::vector<uint8_t> ink_of(const Picture& p, const Rect& r) {
+std::vector<uint8_t> ink_of(const Picture& p, const Rect& r, bool one_colour = false) {
   const uint32_t backdrop = backdrop_of(p, r);
   // The screens' strokes are some 6 pixels wide on a 720-row picture.
   const std::vector<uint8_t> flat = flat_areas(p, r, std::max(3L, long(p.height) / 90));
@@ -139,6 +143,19 @@ std::vector<uint8_t> ink_of(const Picture& p, const Rect& r) {
     for (long x = 0; x < r.w; ++x)
       ink[size_t(y * r.w + x)] =
           p.shown(r.x + x, r.y + y) && !flat[size_t(y * r.w + x)] && differs(p.at(r.x + x, r.y + y), backdrop) ? 1 : 0;
+  if (one_colour) {
+    std::map<uint32_t, size_t> counts;
+    for (long y = 0; y < r.h; ++y)
+      for (long x = 0; x < r.w; ++x)
+        if (ink[size_t(y * r.w + x)]) ++counts[p.at(r.x + x, r.y + y) & 0xFFFFFF];
+    uint32_t text = 0;
+    size_t most = 0;
+    for (const auto& [c, n] : counts)
+      if (n > most) most = n, text = c;
+    for (long y = 0; y < r.h; ++y)
+      for (long x = 0; x < r.w; ++x)
+        if (differs(p.at(r.x + x, r.y + y), text)) ink[size_t(y * r.w + x)] = 0;
+  }
   // Runs of ink longer than a tenth of the picture's height are rules (a
   // box's rim, a page's edge), not letters, which are a fifteenth at most.
   const long longest = long(p.height) / 10;
@@ -273,8 +290,8 @@ class Reader {
   }
   ~Reader() { api_.End(); }
 
-  std::vector<Line> Read(const Picture& p, const Rect& r) {
-    const std::vector<uint8_t> ink = ink_of(p, r);
+  std::vector<Line> Read(const Picture& p, const Rect& r, bool one_colour, bool digits) {
+    const std::vector<uint8_t> ink = ink_of(p, r, one_colour);
     // The screens' block letters read best some 15 pixels high, their
     // squares run together: the ink is shrunk to that height by its
     // letters' middle height and smoothed.
@@ -293,6 +310,8 @@ class Reader {
         grey[size_t((y + kMargin) * w + x + kMargin)] =
             static_cast<uint8_t>(std::lround(255 - 255 * std::min(1.0, small[size_t(y * sw + x)])));
     api_.SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
+    // A count's lone digits read as letters otherwise (an 8 as "se").
+    api_.SetVariable("tessedit_char_whitelist", digits ? "0123456789" : "");
     api_.SetImage(grey.data(), int(w), int(h), 1, int(w));
     api_.SetSourceResolution(300);
     std::vector<Line> lines;
@@ -335,11 +354,11 @@ std::vector<std::string> words_of(const std::string& text) {
 }
 
 // Letters and digits only: the block letters' marks (a comma, a stop, a
-// colon) are too small to tell apart.
+// colon) are too small to tell apart, and so are a 1 and an I, a 0 and an O.
 std::string letters_of(const std::string& s) {
   std::string out;
   for (char c : upper(s))
-    if (std::isalnum(static_cast<unsigned char>(c))) out += c;
+    if (std::isalnum(static_cast<unsigned char>(c))) out += c == '1' ? 'I' : c == '0' ? 'O' : c;
   return out;
 }
 
@@ -615,9 +634,18 @@ bool check_pointer(const Pointer& pointer, const std::vector<Line>& lines, const
       std::printf("  FAIL: no line reads \"%s\"\n", name.c_str());
       return false;
     }
-    if (y < line->box.y || y >= line->box.y + line->box.h) {
-      std::printf("  FAIL: the pointer is not level with \"%s\" (rows %ld..%ld)\n", name.c_str(), line->box.y,
-                  line->box.y + line->box.h - 1);
+    long top = line->box.y, bottom = line->box.y + line->box.h;
+    long above = -1, below = -1;  // the gaps to the lines above and below
+    for (const Line& l : lines) {
+      const long gap_above = line->box.y - (l.box.y + l.box.h), gap_below = l.box.y - bottom;
+      if (gap_above >= 0 && (above < 0 || gap_above < above)) above = gap_above;
+      if (gap_below >= 0 && (below < 0 || gap_below < below)) below = gap_below;
+    }
+    if (above < 0) above = below < 0 ? line->box.h : below;
+    if (below < 0) below = above;
+    top -= above / 2, bottom += below / 2;
+    if (y < top || y >= bottom) {
+      std::printf("  FAIL: the pointer is not on the row of \"%s\" (rows %ld..%ld)\n", name.c_str(), top, bottom - 1);
       return false;
     }
   }
@@ -700,12 +728,22 @@ int main(int argc, char** argv) {
   bool passed = true;
   for (const Check& c : checks) {
     const Rect r = clipped(picture, c.rect);
-    const std::vector<Line> lines = r.w > 0 && r.h > 0 ? reader.Read(picture, r) : std::vector<Line>{};
-    std::printf("%s at %ld,%ld %ldx%ld read \"%s\"\n", c.kind.c_str(), c.rect.x, c.rect.y, c.rect.w, c.rect.h,
-                joined(lines).c_str());
-    print_lines(lines);
+    const bool digits = !c.names.empty() && std::all_of(c.names.begin(), c.names.end(), [](const std::string& n) {
+      return n.find_first_not_of("0123456789 ") == std::string::npos;
+    });
+    const auto read = [&](bool one_colour) {
+      std::vector<Line> lines = r.w > 0 && r.h > 0 ? reader.Read(picture, r, one_colour, digits) : std::vector<Line>{};
+      std::printf("%s at %ld,%ld %ldx%ld%s read \"%s\"\n", c.kind.c_str(), c.rect.x, c.rect.y, c.rect.w, c.rect.h,
+                  one_colour ? " in the text's colour" : "", joined(lines).c_str());
+      print_lines(lines);
+      return lines;
+    };
+    const std::vector<Line> lines = read(false);
     bool ok = true;
-    if (c.kind == "read") ok = check_read(lines, c);
+    if (c.kind == "read") {
+      ok = check_read(lines, c);
+      if (!ok) ok = check_read(read(true), c);
+    }
     if (c.kind == "rows") ok = check_rows(picture, lines, c);
     if (c.kind == "pointer") ok = check_pointer(pointer, lines, c);
     if (c.kind == "highlight") ok = check_highlight(picture, lines, c);

@@ -176,6 +176,10 @@ void WriteFrontEndImage(GuestImage& image) {
   // 1/15, which the player's control also decays knock-back by): 16 of the
   // front end's 240, as its half width is 0.05 of 320.
   image.PutF32(kImpulseDecay, 1.0f / 15.0f);
+  // The difficulty screen's pointer x, beside its row numbers (at x 130),
+  // as the main menu's is beside its list: at 0 it stands half off the
+  // window's left edge.
+  image.PutF32(kDifficultyHighlightX, 106.0f);
   write_option_screens(image);
 }
 
