@@ -626,6 +626,10 @@ std::vector<std::pair<uint32_t, float>> SyntheticPadFloats() {
   };
 }
 
+std::vector<std::pair<uint32_t, float>> SyntheticPromptRegionFloats() {
+  return {{kPromptRegionLeft, 376.0f}, {kSecondPromptTop, 130.0f}, {kBackRegionTop, 225.0f}};
+}
+
 void WriteSyntheticGameTables(uint8_t* base) {
   // General, stage, the two frame pools and the strings' pool.
   const char* names[5] = {"general", "stage", "frame a", "frame b", "strings"};

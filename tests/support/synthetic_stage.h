@@ -75,6 +75,13 @@ std::vector<std::pair<uint32_t, float>> SyntheticImageFloats();
 // as the filter's 0 / 0.
 std::vector<std::pair<uint32_t, float>> SyntheticPadFloats();
 
+// The front end's prompt regions in the 440 x 330 plane the pointer moves
+// in, around where the prompts are drawn along the right edge (the first
+// prompt's bar from y 51 to 117, the second's from 144 to 210, the back
+// prompt's from 241 to 307, each ending near x 405): the column's left
+// edge, the first prompt's band end and the back region's top.
+std::vector<std::pair<uint32_t, float>> SyntheticPromptRegionFloats();
+
 // The tables every stage relies on: the five game pools of the image's
 // pool table (names, sizes, flags), the frame pool the game starts on, and
 // the frames a stage switch waits after it is asked for.
