@@ -202,6 +202,7 @@ void write_stage_row(uint8_t* base, uint32_t area) {
   auto& row = StageRowAt(base, 0);
   row.label = label;
   row.name_id = kSyntheticStageNameText;
+  row.short_name_id = kSyntheticStageShortNameText;
   row.stage = kSyntheticStage;
   row.progress = 0;
   row.objectives = briefing;

@@ -23,6 +23,9 @@ inline constexpr int32_t kSyntheticStage = 9;
 // Texts of bank 0: the stage list row's name and the one objective its
 // briefing lists.
 inline constexpr uint16_t kSyntheticStageNameText = 1, kSyntheticObjectiveText = 2;
+// The short name the stage grid prefers, which fits its 80-unit column.
+inline constexpr uint16_t kSyntheticStageShortNameText = 3;
+inline constexpr char16_t kSyntheticStageShortName[] = u"SYNTHETIC";
 
 // Where the stage's data lies: the image's free data area, which no code
 // reads by address (only through the settings record and the tables).

@@ -171,9 +171,10 @@ test::TextBankTexts bank_texts(int bank) {
   test::TextBankTexts texts;
   if (bank == 0) {
     // In rising ids, as the bank's lookup searches them: the stage list's
-    // one row's name and its objective first.
+    // one row's name, its objective and its short name first.
     texts.push_back({test::kSyntheticStageNameText, u"SYNTHETIC STAGE"});
     texts.push_back({test::kSyntheticObjectiveText, u"TAKE DOWN THE GUARD"});
+    texts.push_back({test::kSyntheticStageShortNameText, test::kSyntheticStageShortName});
     for (const TitleRow& row : kTitleRows) texts.push_back({row.id, row.text});
     for (const MenuItem& item : kMenuItems) texts.push_back({item.text_id, item.text});
     for (const MenuItem& item : kMenuItems) texts.push_back({item.description_id, item.description});
