@@ -30,7 +30,7 @@ constexpr uint32_t kViewModelDepth = 0x82003EC0;
 constexpr uint32_t kViewModelAnimation = 0x82C7C0C4;
 constexpr uint16_t kViewModelFrames = 21;
 
-constexpr float kModelScale = 0.05f, kModelDepth = -20.0f;
+constexpr float kModelScale = 0.0449f, kModelDepth = -20.0f;
 
 // The start-up's shader texts: eight pixel shaders, then the vertex
 // shader; the entry point and the pixel profile they compile with.
@@ -71,17 +71,22 @@ std::vector<std::pair<uint32_t, float>> InGameMenuImageFloats() {
       {kMenuLevelStart, 1.0f},
       {kConst3254, 1.0f},
       {kConst3C10, 2.0f},
-      // The view field the open menu's pages ramp to: at 0 the stage's view
-      // closes to nothing and the frame is black. The pages keep the play's
-      // field (kConst3688, 60), so the open menu's picture differs from the
-      // closed one's only by what the menu draws.
+      // The view field the open menu's pages ramp to (at 0 the stage's view
+      // closes to nothing and the frame is black). The main page keeps the
+      // play's field (kConst3688, 60), where the open menu's picture differs
+      // from the closed one's only by what the menu draws; the pages beside
+      // it (items, briefing) come 1.284 times nearer and the middle ones
+      // (controls, options) 1.5 times, so the tab strip lies where a
+      // player's copy draws it on each page (the watch pointer's strips).
       {kMenuPageTargetMain, 60.0f},
-      {kMenuPageTargetMid, 60.0f},
-      {kMenuPageTargetSide, 60.0f},
-      // The view model: a twentieth of its units, at rest 20 units in front
-      // of the eye. The page's 920 x 660 menu units, at half of that again
-      // (the frame's scale below), come to 23 x 16.5 there: about half the
-      // view's width and three quarters of its height at a field of 60.
+      {kMenuPageTargetMid, 42.1f},
+      {kMenuPageTargetSide, 48.42f},
+      // The view model: a little under a twentieth of its units, at rest 20
+      // units in front of the eye. The page's 920 x 660 menu units, at half
+      // of that again (the frame's scale below), come to some 20.7 x 14.8
+      // there, and at a field of 60 its tabs (125 units apart, their middle
+      // 320 below the page's) some 87 pixels apart and 224 below the middle
+      // of a 720-pixel-high screen, as a player's copy draws them.
       {kViewModelScale, kModelScale},
       {kViewModelDepth, kModelDepth},
       // How far the root moves to its rest a frame of the arm: the whole

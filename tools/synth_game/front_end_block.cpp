@@ -154,11 +154,9 @@ void WriteFrontEndImage(GuestImage& image) {
   image.Put32(kMenuListX, 64);
   image.Put32(kMenuListY, 150);
   image.Put32(kMenuLineHeight, 30);
-  // The prompts' corner at the lower right: the second prompt's band, then
-  // the back prompt's below it.
-  image.PutF32(kPromptRegionLeft, 420.0f);
-  image.PutF32(kSecondPromptTop, 360.0f);
-  image.PutF32(kBackRegionTop, 400.0f);
+  // The prompts' column along the right edge: the first prompt's band, the
+  // second's, then the back prompt's below it.
+  for (const auto& [at, value] : tb::test::SyntheticPromptRegionFloats()) image.PutF32(at, value);
   // The menu camera stands this far in front of the menu model (at 0 it
   // stands in the model and looks nowhere).
   image.PutF32(kMenuCameraZ, kMenuCameraDistance);

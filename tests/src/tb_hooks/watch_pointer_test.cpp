@@ -63,11 +63,20 @@ TEST_F(WatchPointer, OpensWithThePointerShownAndClosesWithTheWatch) {
   EXPECT_FALSE(hooks::Shared().watch_open);
 }
 
-TEST_F(WatchPointer, AClickTwoTabsRightGivesTwoRightTriggerPresses) {
+// Next pages are the left trigger's (the game's 0x2000), earlier ones the
+// right trigger's (its 0x20).
+TEST_F(WatchPointer, AClickedTabIsReachedByTriggerPressesTowardsIt) {
+  auto trigger = [&] { return Pad0().left_trigger == 255 ? 'L' : Pad0().right_trigger == 255 ? 'R' : '.'; };
   Virtual(409 + 2 * 116, 584);
   input_.Hold(vk::kLButton);
-  const std::string seen = Frames(26, [&] { return Pad0().right_trigger == 255 ? 'R' : '.'; });
-  EXPECT_EQ(seen, "RRRRRR......RRRRRR........");
+  EXPECT_EQ(Frames(26, trigger), "LLLLLL......LLLLLL........");
+  Tab(3);
+  Virtual(294 + 1 * 174, 695);
+  input_.Hold(vk::kLButton);
+  EXPECT_EQ(Frames(26, trigger), "RRRRRR......RRRRRR........");
+  Virtual(294 + 3 * 174, 695);  // the tab shown
+  input_.Hold(vk::kLButton);
+  EXPECT_EQ(Frames(14, trigger), "..............");
 }
 
 TEST_F(WatchPointer, AClickedWeaponIsSteppedToThenTaken) {
@@ -152,7 +161,7 @@ TEST_F(WatchPointer, AScriptClickIsAtTheVirtualPointAsOnA1280By720Window) {
   script.click_pending = true;
   script.click_x = (409 + 116 - 640) * 0.75f + 640;  // tab 1 on the strip, on 1280 x 720
   script.click_y = 584;
-  EXPECT_EQ(Frames(7, [&] { return Pad0().right_trigger == 255 ? 'R' : '.'; }), "RRRRRR.");
+  EXPECT_EQ(Frames(7, [&] { return Pad0().left_trigger == 255 ? 'L' : '.'; }), "LLLLLL.");
 }
 
 // On the settled options page the pointer over a row past the header picks
