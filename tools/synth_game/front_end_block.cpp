@@ -18,6 +18,7 @@
 #include "game_input/stick_filter.h"
 #include "game_pads/pads.h"
 #include "players/pad_layer.h"
+#include "player_control/menu_text_draws.h"
 #include "player_control/player_control.h"
 #include "guest_image.h"
 #include "port_block_writer.h"
@@ -30,6 +31,9 @@ namespace {
 // Screen 25 presents two characters (from row 1, as screen 5 starts it),
 // then its end leads to the main menu.
 constexpr int32_t kPresented[] = {0, 1, -1};
+
+// The rotated layout's turn, in degrees.
+constexpr float kPromptTurnDegrees = 90.0f;
 
 // The menu camera's place on the z axis, looking at the menu model.
 constexpr float kMenuCameraDistance = -7500.0f;
@@ -157,6 +161,9 @@ void WriteFrontEndImage(GuestImage& image) {
   // The prompts' column along the right edge: the first prompt's band, the
   // second's, then the back prompt's below it.
   for (const auto& [at, value] : tb::test::SyntheticPromptRegionFloats()) image.PutF32(at, value);
+  // The prompts are laid out a quarter turn round (their y negated, their
+  // bars upright): the turn brings them into that column.
+  image.PutF32(kRotatedTextAngle, kPromptTurnDegrees);
   // The menu camera stands this far in front of the menu model (at 0 it
   // stands in the model and looks nowhere).
   image.PutF32(kMenuCameraZ, kMenuCameraDistance);
