@@ -18,6 +18,7 @@ tb_install_deps() {
     libx11-dev libxrandr-dev
     libstb-dev
     libsqlite3-dev
+    libtesseract-dev libleptonica-dev tesseract-ocr-eng
     python3
   )
   local missing=()

@@ -3,6 +3,27 @@
 # under AddressSanitizer and UndefinedBehaviorSanitizer. Installs missing
 # Debian packages first (as root). Prints how long each phase took.
 set -euo pipefail
+
+usage() {
+  cat <<'EOF'
+usage: scripts/test.sh
+
+Builds everything and runs every test in two trees: the normal build
+(build/release) and a build under AddressSanitizer and
+UndefinedBehaviorSanitizer (build/asan). Installs the Debian packages the
+build needs first when any is missing (as root; TB_SKIP_DEPS=1 skips the
+check). Compiles go through ccache (~/.cache/ccache, or TB_CCACHE_DIR). Ends
+with the time each phase took.
+
+  TB_JOBS=N   caps the compile and test jobs (default: every core)
+  --help      prints this and exits
+EOF
+}
+case "$#:${1-}" in
+  0:) ;;
+  1:-h | 1:--help) usage; exit 0 ;;
+  *) echo "scripts/test.sh: unknown argument: $*" >&2; usage >&2; exit 2 ;;
+esac
 cd "$(dirname "$0")/.."
 source scripts/build_settings.sh
 tb_compile_cache "$(pwd -P)"

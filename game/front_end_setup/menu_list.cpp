@@ -25,6 +25,7 @@ constexpr uint32_t kRowColour = 255, kDimmedColour = 112;
 constexpr uint32_t kStateOnColour = 0xA00000FF;
 constexpr uint32_t kStateOnText = 40051, kStateOffText = 40052;
 constexpr uint32_t kPromptIconRecord = 25, kModifierRowPicture = 27;
+// The row number's buffer in 16-bit units: three digits and the end.
 constexpr uint32_t kMarkerBuffer = 4;
 constexpr uint32_t kSkippedSetupOption = 4;
 
@@ -146,9 +147,12 @@ TB_GUEST_SIGNED_FUNCTION(DrawLobbyPanel, uint32_t text, uint32_t highlight_word,
   const int32_t y = ListArea(base).row_y;
   const int32_t marker = ListArea(base).row_marker;
   if (marker >= 0) {
+    // The text objects draw 16-bit units: the number is made by the wide
+    // print from the image's wide format.
     GuestFrame frame(ctx, 16);
     const uint32_t buffer = frame.locals();
-    CallGuest(ctx, base, slots::CrtSnprintf, {buffer, kMarkerBuffer, kRowMarkerFormat, static_cast<uint32_t>(marker)});
+    CallGuest(ctx, base, slots::CrtWideSnprintf,
+              {buffer, kMarkerBuffer, kRowMarkerFormat, static_cast<uint32_t>(marker)});
     TextChain chain(ctx, base);
     chain.Create(Load32(base, kFontA), buffer);
     chain.Step(slots::TextSetPosition, {static_cast<float>(x), static_cast<float>(y)});

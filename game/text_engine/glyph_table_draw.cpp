@@ -36,6 +36,11 @@ struct GlyphCallbacks {
 };
 static_assert(offsetof(GlyphCallbacks, quad_callback) == 6168);
 
+// A matrix that turns the text (a rotated layout) carries the quad far from
+// the reference area, so the area's bounds no longer tell an unseen glyph:
+// such a glyph is drawn and left to the screen's clipping.
+bool turns_text(const TextState& t) { return float(t.matrix[1]) != 0.0f || float(t.matrix[4]) != 0.0f; }
+
 bool find_glyph(PPCContext& ctx, uint8_t* base, uint32_t element, uint32_t cursor, uint32_t c) {
   const uint32_t found = CallGuest(ctx, base, slots::ShaderGlyphLookup, {element, c & 0xFFFF, cursor + 4});
   View<TableGlyphCursor>(base, cursor).found = found;
@@ -70,7 +75,8 @@ TB_GUEST_FUNCTION(DrawFontGlyph) {
     const float y0 = std::fmaf(-float(int16_t(g.top)), sy, y);
     const float x1 = std::fmaf(float(g.width), sx, x0);
     const float y1 = std::fmaf(float(g.height), sy, y0);
-    if (x0 > float(t.design_width) || y0 > float(t.design_height) || x1 < zero || y1 < zero) {
+    if (!turns_text(t) &&
+        (x0 > float(t.design_width) || y0 > float(t.design_height) || x1 < zero || y1 < zero)) {
       ctx.f1.f64 = advance;
       return;
     }

@@ -308,8 +308,10 @@ void WatchPointerTick(rex::PPCContext& ctx, uint8_t* base) {
     if (std::fabs(vy - strip.y) <= 22) {
       if (click && !busy()) {
         const int t = static_cast<int>(std::floor((vx - strip.first) / strip.spacing + 0.5f));
+        // The game turns to the next page on its left trigger and back on
+        // its right one (which it shares with the left shoulder).
         if (t >= 0 && t <= 4 && t != tab)
-          QueuePresses(t > tab ? kPressRightTrigger : kPressLeftTrigger, std::abs(t - tab));
+          QueuePresses(t > tab ? kPressLeftTrigger : kPressRightTrigger, std::abs(t - tab));
       }
     } else if (tab == 2 && shared.options_page_settled) {
       const int row = static_cast<int>(std::floor((vy - 159) / 31.5f));

@@ -15,14 +15,29 @@
 # ends with the program's own exit, which must be its normal one with exit
 # code 0. NO_CONTROLLER: the run must not plug a controller (a script of
 # keys and the mouse only). PLAYERS_COPY: the synthetic game without its
-# block file, as the port sees a player's copy.
+# block file, as the port sees a player's copy. AGAIN: the program starts
+# again on the installation an earlier run in WORK left, with the settings
+# and profile that run saved: nothing is installed and the settings file
+# stays as it is (its debug lines name the same script, steps and pictures);
+# the earlier run's log and pictures move to run_before.log and
+# steps_before.
 include(${CMAKE_CURRENT_LIST_DIR}/synthetic_game.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/step_checks.cmake)
-synthetic_install(${COMPILER})
-if(PLAYERS_COPY)
-  file(REMOVE ${WORK}/resources/assets/port_block.bin)
-endif()
 set(PICTURES ${WORK}/steps)
+if(AGAIN)
+  if(NOT EXISTS ${WORK}/resources/userdata/tb.toml OR NOT EXISTS ${WORK}/run.log)
+    message(FATAL_ERROR "no earlier run's installation in ${WORK} to start again")
+  endif()
+  get_filename_component(PROGRAM_NAME ${PROGRAM} NAME)
+  file(REMOVE_RECURSE ${WORK}/steps_before)
+  file(RENAME ${PICTURES} ${WORK}/steps_before)
+  file(RENAME ${WORK}/run.log ${WORK}/run_before.log)
+else()
+  synthetic_install(${COMPILER})
+  if(PLAYERS_COPY)
+    file(REMOVE ${WORK}/resources/assets/port_block.bin)
+  endif()
+endif()
 file(MAKE_DIRECTORY ${PICTURES})
 if(PLAN)
   file(WRITE ${WORK}/script.txt "")
@@ -39,9 +54,16 @@ set(extra "")
 foreach(setting IN LISTS EXTRA_SETTINGS)
   string(APPEND extra "${setting}\n")
 endforeach()
-file(WRITE ${WORK}/resources/userdata/tb.toml
-     "gpu_native_debug_layer = true\ngpu_native_msaa = 1\ntb_debug_fixed_step = true\ntb_debug_input_file = \"${WORK}/script.txt\"\ntb_debug_state_frames = ${STATE_FRAMES}\n"
-     "tb_debug_step_file = \"${WORK}/steps.txt\"\ntb_debug_step_pictures = \"${PICTURES}\"\n${extra}")
+if(AGAIN)
+  file(READ ${WORK}/resources/userdata/tb.toml saved)
+  if(NOT saved MATCHES "tb_debug_step_file = \"${WORK}/steps.txt\"")
+    message(FATAL_ERROR "the settings file the earlier run saved lost its steps file (${WORK}/resources/userdata/tb.toml)")
+  endif()
+else()
+  file(WRITE ${WORK}/resources/userdata/tb.toml
+       "gpu_native_debug_layer = true\ngpu_native_msaa = 1\ntb_debug_fixed_step = true\ntb_debug_input_file = \"${WORK}/script.txt\"\ntb_debug_state_frames = ${STATE_FRAMES}\n"
+       "tb_debug_step_file = \"${WORK}/steps.txt\"\ntb_debug_step_pictures = \"${PICTURES}\"\n${extra}")
+endif()
 
 step_checks_read(${STEPS})
 

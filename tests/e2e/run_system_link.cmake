@@ -94,3 +94,17 @@ message("the host-lost text's box: ${ink} pixels differ from the menu without it
 if(NOT checked EQUAL 0 OR NOT ink MATCHES "^[0-9]+$" OR ink LESS MESSAGE_INK)
   message(FATAL_ERROR "the joiner's host-lost text is not in its picture (${pictures}/host_lost.png): ${ink} ${check_err}")
 endif()
+# With TEXT_CHECK (tb-text-check) the text read back by OCR in its box, and
+# the multiplayer menu's caption and rows, apart, once it has gone.
+if(TEXT_CHECK)
+  set(said "")
+  execute_process(COMMAND ${TEXT_CHECK} ${pictures}/host_lost.png "read@${MESSAGE_BOX}=THE HOST WAS LOST"
+                  RESULT_VARIABLE lost_read OUTPUT_VARIABLE lost_said ERROR_VARIABLE lost_why)
+  execute_process(COMMAND ${TEXT_CHECK} ${pictures}/message_gone.png "read@100,40,1100,340=MULTIPLAYER|SPLIT SCREEN|SYSTEM LINK"
+                          "rows@100,200,1100,200=SPLIT SCREEN|SYSTEM LINK"
+                  RESULT_VARIABLE menu_read OUTPUT_VARIABLE menu_said ERROR_VARIABLE menu_why)
+  message("the joiner's texts:\n${lost_said}${menu_said}")
+  if(NOT lost_read EQUAL 0 OR NOT menu_read EQUAL 0)
+    message(FATAL_ERROR "the joiner's pictures do not read as its screens (${pictures}) ${lost_why}${menu_why}")
+  endif()
+endif()

@@ -84,3 +84,14 @@ message("title screen: contrast ${name_contrast} in the name's row, ${prompt_con
 if(name_contrast LESS ${MIN_CONTRAST} OR prompt_contrast LESS ${MIN_CONTRAST})
   message(FATAL_ERROR "a title row is unreadable: contrast below ${MIN_CONTRAST} / 100 (capture: ${capture})")
 endif()
+# With TEXT_CHECK (tb-text-check) the rows read back by OCR: the synthetic
+# game's name and its prompt, and the corner rows below them.
+if(TEXT_CHECK)
+  execute_process(COMMAND ${TEXT_CHECK} ${capture} "read@100,170,1080,100=SYNTHETIC GAME" "read@200,470,880,100=PRESS START"
+                          "read@0,620,1280,100=TEST DATA|V1"
+                  RESULT_VARIABLE read OUTPUT_VARIABLE said ERROR_VARIABLE why)
+  message("title screen texts:\n${said}")
+  if(NOT read EQUAL 0)
+    message(FATAL_ERROR "the title rows do not read as the title screen's texts (capture: ${capture}) ${why}")
+  endif()
+endif()

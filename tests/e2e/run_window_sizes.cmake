@@ -9,13 +9,15 @@
 # backdrop covers most of its place and its texts have ink where they
 # stand, every bar is black and no pixel anywhere is the dark magenta of a
 # picture left out; with the frame rate on, its text has ink in the top
-# right corner, which is blank without it. The pictures are taken again
+# right corner, which is blank without it. One case plays into the stage
+# instead (STAGE_COUNT) and reads the HUD's count back (TEXT_CHECK). The pictures are taken again
 # until they pass or TIME_LIMIT runs out (the menu keeps still for 30 s
 # before the title comes back, so a picture that is wrong stays wrong); the
 # last one of each case is kept.
 include(${CMAKE_CURRENT_LIST_DIR}/synthetic_game.cmake)
 synthetic_install(${COMPILER})
 configure_file(${SCRIPT} ${WORK}/script.txt COPYONLY)
+configure_file(${STAGE_SCRIPT} ${WORK}/stage_script.txt COPYONLY)
 synthetic_start_display()
 set(program "${WORK}/resources/runtime/${PROGRAM_NAME}")
 set(menu_colour 232,224,200)
@@ -133,11 +135,54 @@ function(wait_for_picture window shot size place fps)
   set(problems "${problems}" PARENT_SCOPE)
 endfunction()
 
+# Takes the window's picture until the HUD's count of rounds reads `count`
+# at `rect` ("x,y,w,h", tb-text-check) or the time runs out; sets `problems`
+# to the last picture's.
+function(wait_for_count window shot size rect count)
+  string(TIMESTAMP start "%s")
+  foreach(attempt RANGE 100000)
+    execute_process(COMMAND import -window ${window} ${shot} RESULT_VARIABLE taken OUTPUT_QUIET ERROR_QUIET)
+    set(problems "no picture of the window")
+    if(taken EQUAL 0)
+      execute_process(COMMAND xdotool getwindowgeometry --shell ${window} OUTPUT_VARIABLE geometry)
+      string(REGEX MATCH "WIDTH=([0-9]+)" m "${geometry}")
+      set(shown "${CMAKE_MATCH_1}")
+      string(REGEX MATCH "HEIGHT=([0-9]+)" m "${geometry}")
+      set(shown "${shown}x${CMAKE_MATCH_1}")
+      if(NOT shown STREQUAL size)
+        set(problems "the window is ${shown}, not ${size}")
+      else()
+        execute_process(COMMAND ${TEXT_CHECK} ${shot} "read@${rect}=${count}" RESULT_VARIABLE read OUTPUT_VARIABLE said)
+        set(problems "")
+        if(NOT read EQUAL 0)
+          string(REGEX MATCH "read \"[^\n]*\"" seen "${said}")
+          set(problems "the HUD's count at ${rect} is not ${count}: ${seen}")
+        endif()
+      endif()
+    endif()
+    string(TIMESTAMP now "%s")
+    math(EXPR spent "${now} - ${start}")
+    if(NOT problems OR spent GREATER ${TIME_LIMIT})
+      break()
+    endif()
+    execute_process(COMMAND sleep 0.3)
+  endforeach()
+  set(problems "${problems}" PARENT_SCOPE)
+endfunction()
+
 function(run_case name)
-  cmake_parse_arguments(C "FPS" "SIZE;PICTURE;RESIZE;RESIZED" "SETTINGS;LOG" ${ARGN})
+  cmake_parse_arguments(C "FPS" "SIZE;PICTURE;RESIZE;RESIZED;STAGE_COUNT" "SETTINGS;LOG" ${ARGN})
   string(REGEX REPLACE "[^A-Za-z0-9]+" "_" file "${name}")
   set(log ${WORK}/${file}.log)
   set(settings "tb_debug_input_file = \"${WORK}/script.txt\"\n")
+  # STAGE_COUNT "x,y,w,h=count": into the stage (STAGE_SCRIPT, which waits
+  # on state lines), where the HUD's count must read whole once the weapon
+  # is up.
+  set(until "TBPROGRESS stage 90 screen 7\n")
+  if(C_STAGE_COUNT)
+    set(settings "tb_debug_input_file = \"${WORK}/stage_script.txt\"\ntb_debug_state_frames = 10\n")
+    set(until "TBSTATE frame [0-9]+ stage 9 [^\n]* hand 4 rounds 8 [^\n]* held 0")
+  endif()
   foreach(setting IN LISTS C_SETTINGS)
     string(APPEND settings "${setting}\n")
   endforeach()
@@ -155,13 +200,23 @@ function(run_case name)
     endif()
     string(TIMESTAMP now "%s")
     math(EXPR spent "${now} - ${start}")
-    if(text MATCHES "TBPROGRESS stage 90 screen 7\n" OR spent GREATER ${TIME_LIMIT})
+    if(text MATCHES "${until}" OR spent GREATER ${TIME_LIMIT})
       break()
     endif()
   endforeach()
   set(case_failures "")
-  if(NOT text MATCHES "TBPROGRESS stage 90 screen 7\n")
-    list(APPEND case_failures "the main menu was not shown (log: ${log})")
+  if(NOT text MATCHES "${until}")
+    list(APPEND case_failures "the run never showed '${until}' (log: ${log})")
+  elseif(C_STAGE_COUNT)
+    execute_process(COMMAND xdotool search --sync --name "^Tamberlyn Q88$" OUTPUT_VARIABLE window TIMEOUT 30)
+    string(REGEX MATCH "[0-9]+" window "${window}")
+    string(REPLACE "=" ";" rect_count "${C_STAGE_COUNT}")
+    list(GET rect_count 0 rect)
+    list(GET rect_count 1 count)
+    wait_for_count("${window}" ${WORK}/${file}.png ${C_SIZE} ${rect} "${count}")
+    foreach(p IN LISTS problems)
+      list(APPEND case_failures "${p} (picture: ${WORK}/${file}.png)")
+    endforeach()
   else()
     execute_process(COMMAND xdotool search --sync --name "^Tamberlyn Q88$" OUTPUT_VARIABLE window TIMEOUT 30)
     string(REGEX MATCH "[0-9]+" window "${window}")
@@ -192,6 +247,8 @@ function(run_case name)
   endforeach()
   if(case_failures)
     message("window ${name}: failed")
+  elseif(C_STAGE_COUNT)
+    message("window ${name}: the HUD's count reads at ${C_STAGE_COUNT} (${WORK}/${file}.png)")
   elseif(C_RESIZE)
     message("window ${name}: the picture at ${C_PICTURE}, resized to ${C_RESIZE} at ${C_RESIZED} (${WORK}/${file}.png)")
   else()
@@ -220,6 +277,11 @@ run_case("1024x576 with the frame rate" SIZE 1024x576 PICTURE 1024x576+0+0 FPS
 run_case("resized to the display" SIZE 1280x720 PICTURE 1280x720+0+0 RESIZE 1280x800 RESIZED 1280x720+0+40)
 # Resized to a 2:1 window (the game stays at 16:9): bars at the sides.
 run_case("resized to 2:1" SIZE 1280x720 PICTURE 1280x720+0+0 RESIZE 1100x550 RESIZED 978x550+61+0)
+# The stage in a 4:3 window (the game draws for 4:3, which fills it), once
+# the weapon is up: the HUD's rounds, 8 in the hand and 16 in reserve, read
+# whole in the picture's lower right (tb-text-check).
+run_case("the stage at 640x480" SIZE 640x480 STAGE_COUNT "320,300,320,180=8 16"
+         SETTINGS "tb_window_width = 640" "tb_window_height = 480")
 execute_process(COMMAND kill ${XVFB_PID})
 
 if(failures)

@@ -27,7 +27,17 @@
 #     menu's greens.
 #   REGION_CHANGES "thing:step>earlier step", REGION_SHARE, REQUIRE_REGIONS,
 #     REQUIRE_STATE_PICTURES: where the thing stands the picture changed.
-# Counts are printed whether they pass or not.
+#   With TEXT_CHECK (tb-text-check), the texts read back by OCR:
+#   TEXT_READS "step@x,y,w,h=A|B": every name read in the rectangle (case,
+#     spacing and marks forgiven, each word there).
+#   ROWS_APART "step@x,y,w,h[=A|B]": the rectangle's text lines do not
+#     overlap (a blank pixel row between any two); the rows named are read
+#     on lines of their own, top to bottom.
+#   POINTER "step@x,y,w,h[=A]": one pointer ring in the picture and no piece
+#     of another, its middle in the rectangle, level with the line reading A.
+#   HIGHLIGHT "step@x,y,w,h=A": the line reading A is the rectangle's one
+#     line with the highlight's bar behind it.
+# Counts are printed whether they pass or not; so is what OCR read.
 
 # Each step's picture as the program names it.
 function(step_picture name out)
@@ -151,6 +161,51 @@ function(boxes_rectangle out)
   math(EXPR w "${x1} - ${x0} + 1")
   math(EXPR h "${y1} - ${y0} + 1")
   set(${out} ${x0} ${y0} ${w} ${h} PARENT_SCOPE)
+endfunction()
+
+# The OCR checks of the steps' pictures (TEXT_READS, ROWS_APART, POINTER,
+# HIGHLIGHT), one tb-text-check run a step with all of that step's checks;
+# sets `out` to the failures. What it read is printed either way.
+function(step_text_checks out)
+  set(failures "")
+  set(checked_steps "")
+  foreach(kind_and_list "read@TEXT_READS" "rows@ROWS_APART" "pointer@POINTER" "highlight@HIGHLIGHT")
+    string(REPLACE "@" ";" pair "${kind_and_list}")
+    list(GET pair 0 kind)
+    list(GET pair 1 list)
+    foreach(item IN LISTS ${list})
+      string(REGEX MATCH "^(.*)@([0-9]+,[0-9]+,[0-9]+,[0-9]+(=.*)?)$" parsed "${item}")
+      if(NOT parsed)
+        message(FATAL_ERROR "${list} item '${item}' is not step@x,y,w,h[=A|B]")
+      endif()
+      named_step("${CMAKE_MATCH_1}" picture)
+      step_key("${CMAKE_MATCH_1}" key)
+      list(APPEND text_checks_${key} "${kind}@${CMAKE_MATCH_2}")
+      list(FIND checked_steps "${CMAKE_MATCH_1}" known)
+      if(known EQUAL -1)
+        list(APPEND checked_steps "${CMAKE_MATCH_1}")
+      endif()
+    endforeach()
+  endforeach()
+  if(checked_steps AND NOT TEXT_CHECK)
+    message("the steps' texts are not read in this tree (no TEXT_CHECK)")
+    set(${out} "" PARENT_SCOPE)
+    return()
+  endif()
+  foreach(name IN LISTS checked_steps)
+    named_step("${name}" picture)
+    step_key("${name}" key)
+    execute_process(COMMAND ${TEXT_CHECK} ${picture} ${text_checks_${key}} RESULT_VARIABLE read OUTPUT_VARIABLE said
+                    ERROR_VARIABLE why)
+    string(STRIP "${said}" said)
+    message("step '${name}' texts:\n${said}")
+    if(read EQUAL 1)
+      list(APPEND failures "step '${name}': its texts are not what its screen shows (above; ${picture})")
+    elseif(NOT read EQUAL 0)
+      message(FATAL_ERROR "the texts of ${picture} cannot be read: ${why}")
+    endif()
+  endforeach()
+  set(${out} "${failures}" PARENT_SCOPE)
 endfunction()
 
 function(step_checks)
@@ -394,6 +449,8 @@ function(step_checks)
     endif()
   endforeach()
   list(APPEND picture_failures ${region_failures})
+  step_text_checks(text_failures)
+  list(APPEND picture_failures ${text_failures})
   if(state_failures AND REQUIRE_STATE_PICTURES)
     list(APPEND picture_failures ${state_failures})
   elseif(state_failures)

@@ -30,7 +30,7 @@ constexpr uint32_t kViewModelDepth = 0x82003EC0;
 constexpr uint32_t kViewModelAnimation = 0x82C7C0C4;
 constexpr uint16_t kViewModelFrames = 21;
 
-constexpr float kModelScale = 0.05f, kModelDepth = -20.0f;
+constexpr float kModelScale = 0.0449f, kModelDepth = -20.0f;
 
 // The start-up's shader texts: eight pixel shaders, then the vertex
 // shader; the entry point and the pixel profile they compile with.
@@ -71,17 +71,22 @@ std::vector<std::pair<uint32_t, float>> InGameMenuImageFloats() {
       {kMenuLevelStart, 1.0f},
       {kConst3254, 1.0f},
       {kConst3C10, 2.0f},
-      // The view field the open menu's pages ramp to: at 0 the stage's view
-      // closes to nothing and the frame is black. The pages keep the play's
-      // field (kConst3688, 60), so the open menu's picture differs from the
-      // closed one's only by what the menu draws.
+      // The view field the open menu's pages ramp to (at 0 the stage's view
+      // closes to nothing and the frame is black). The main page keeps the
+      // play's field (kConst3688, 60), where the open menu's picture differs
+      // from the closed one's only by what the menu draws; the pages beside
+      // it (items, briefing) come 1.284 times nearer and the middle ones
+      // (controls, options) 1.5 times, so the tab strip lies where a
+      // player's copy draws it on each page (the watch pointer's strips).
       {kMenuPageTargetMain, 60.0f},
-      {kMenuPageTargetMid, 60.0f},
-      {kMenuPageTargetSide, 60.0f},
-      // The view model: a twentieth of its units, at rest 20 units in front
-      // of the eye. The page's 920 x 660 menu units, at half of that again
-      // (the frame's scale below), come to 23 x 16.5 there: about half the
-      // view's width and three quarters of its height at a field of 60.
+      {kMenuPageTargetMid, 42.1f},
+      {kMenuPageTargetSide, 48.42f},
+      // The view model: a little under a twentieth of its units, at rest 20
+      // units in front of the eye. The page's 920 x 660 menu units, at half
+      // of that again (the frame's scale below), come to some 20.7 x 14.8
+      // there, and at a field of 60 its tabs (125 units apart, their middle
+      // 320 below the page's) some 87 pixels apart and 224 below the middle
+      // of a 720-pixel-high screen, as a player's copy draws them.
       {kViewModelScale, kModelScale},
       {kViewModelDepth, kModelDepth},
       // How far the root moves to its rest a frame of the arm: the whole
@@ -208,12 +213,14 @@ constexpr const char16_t* kRatioNames[3] = {u"NORMAL", u"WIDE", u"TALL"};
 // labels the game places at y 37 and 59 and beside the option rows it
 // places at 15 r + 70: the option labels' x, the two bars right of their
 // labels, the layout row with its four names and the look inversion row
-// below it, and the controller picture's place.
+// below it (low on the controls page, the names under the choices the
+// watch pointer clicks, as a player's copy places them), and the
+// controller picture's place.
 constexpr float kOptionLabelX = 64.0f;
 constexpr float kBarLeft = 150.0f, kBarWidth = 140.0f, kBarHeight = 8.0f, kMusicBarTop = 40.0f, kEffectsBarTop = 62.0f;
-constexpr int32_t kLayoutLeft = 64, kLayoutTop = 60;
-constexpr int32_t kNameCentres[4] = {150, 195, 240, 285};
-constexpr float kInversionRowY = 80.0f;
+constexpr int32_t kLayoutLeft = 64, kLayoutTop = 180;
+constexpr int32_t kNameCentres[4] = {142, 177, 212, 258};
+constexpr float kInversionRowY = 195.0f;
 constexpr float kPictureX = 120.0f, kPictureY = 110.0f, kPictureScale = 0.25f;
 
 }  // namespace
@@ -243,17 +250,18 @@ void WriteInGameMenuPageWords(uint8_t* base) {
   rex::Store32(base, kMenuHighlightColour, kTextColourHigh);
   for (uint32_t i = 0; i < 12; ++i) rex::Store32(base, kMainPageItemTexts + 4 * i, kFirstRowText + i);
   // In the units of the player's 2D plane (320 x 240 on the screen, as the
-  // boxes are), left of the page (the mission's state follows the heading at
-  // its width plus 85 from the left edge): the heading, the rows below it,
-  // 16 apart (the small font's letters are 14 high), each on its bar, the
-  // cursor's brighter than the others.
+  // boxes are): the heading left of the page (the mission's state follows it
+  // at its width plus 85 from the left edge), the rows below it in the
+  // middle, 12 apart (the small font's line is 10), each on its bar, the
+  // cursor's brighter than the others; the rows lie where a player's copy
+  // draws them, under the watch pointer's rows.
   rex::StoreF32(base, kMainHeadingX, 15.0f);
   rex::StoreF32(base, kMainHeadingY, 40.0f);
-  rex::Store32(base, kMainListLeft, 15);
-  rex::Store32(base, kMainListTop, 62);
-  rex::Store32(base, kMainListRowStep, 16);
-  rex::StoreF32(base, kMainListBarWidth, 130.0f);
-  rex::StoreF32(base, kMainListBarHeight, 15.0f);
+  rex::Store32(base, kMainListLeft, 99);
+  rex::Store32(base, kMainListTop, 81);
+  rex::Store32(base, kMainListRowStep, 12);
+  rex::StoreF32(base, kMainListBarWidth, 72.0f);
+  rex::StoreF32(base, kMainListBarHeight, 11.0f);
 
   // The options and controls pages: the option rows' records (label, then
   // two choices, or three for options 11 and 13), their colours, the bars,

@@ -202,6 +202,7 @@ void write_stage_row(uint8_t* base, uint32_t area) {
   auto& row = StageRowAt(base, 0);
   row.label = label;
   row.name_id = kSyntheticStageNameText;
+  row.short_name_id = kSyntheticStageShortNameText;
   row.stage = kSyntheticStage;
   row.progress = 0;
   row.objectives = briefing;
@@ -624,6 +625,10 @@ std::vector<std::pair<uint32_t, float>> SyntheticPadFloats() {
       {kStickScaleFirst, 80.0f / 32767.0f},
       {kStickScaleSecond, 1.0f},
   };
+}
+
+std::vector<std::pair<uint32_t, float>> SyntheticPromptRegionFloats() {
+  return {{kPromptRegionLeft, 376.0f}, {kSecondPromptTop, 130.0f}, {kBackRegionTop, 225.0f}};
 }
 
 void WriteSyntheticGameTables(uint8_t* base) {

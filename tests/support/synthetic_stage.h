@@ -23,6 +23,9 @@ inline constexpr int32_t kSyntheticStage = 9;
 // Texts of bank 0: the stage list row's name and the one objective its
 // briefing lists.
 inline constexpr uint16_t kSyntheticStageNameText = 1, kSyntheticObjectiveText = 2;
+// The short name the stage grid prefers, which fits its 80-unit column.
+inline constexpr uint16_t kSyntheticStageShortNameText = 3;
+inline constexpr char16_t kSyntheticStageShortName[] = u"SYNTHETIC";
 
 // Where the stage's data lies: the image's free data area, which no code
 // reads by address (only through the settings record and the tables).
@@ -74,6 +77,13 @@ std::vector<std::pair<uint32_t, float>> SyntheticImageFloats();
 // and value. Without them no analog button registers and every stick reads
 // as the filter's 0 / 0.
 std::vector<std::pair<uint32_t, float>> SyntheticPadFloats();
+
+// The front end's prompt regions in the 440 x 330 plane the pointer moves
+// in, around where the prompts are drawn along the right edge (the first
+// prompt's bar from y 51 to 117, the second's from 144 to 210, the back
+// prompt's from 241 to 307, each ending near x 405): the column's left
+// edge, the first prompt's band end and the back region's top.
+std::vector<std::pair<uint32_t, float>> SyntheticPromptRegionFloats();
 
 // The tables every stage relies on: the five game pools of the image's
 // pool table (names, sizes, flags), the frame pool the game starts on, and

@@ -18,6 +18,7 @@
 #include "game_input/stick_filter.h"
 #include "game_pads/pads.h"
 #include "players/pad_layer.h"
+#include "player_control/menu_text_draws.h"
 #include "player_control/player_control.h"
 #include "guest_image.h"
 #include "port_block_writer.h"
@@ -30,6 +31,9 @@ namespace {
 // Screen 25 presents two characters (from row 1, as screen 5 starts it),
 // then its end leads to the main menu.
 constexpr int32_t kPresented[] = {0, 1, -1};
+
+// The rotated layout's turn, in degrees.
+constexpr float kPromptTurnDegrees = 90.0f;
 
 // The menu camera's place on the z axis, looking at the menu model.
 constexpr float kMenuCameraDistance = -7500.0f;
@@ -154,11 +158,12 @@ void WriteFrontEndImage(GuestImage& image) {
   image.Put32(kMenuListX, 64);
   image.Put32(kMenuListY, 150);
   image.Put32(kMenuLineHeight, 30);
-  // The prompts' corner at the lower right: the second prompt's band, then
-  // the back prompt's below it.
-  image.PutF32(kPromptRegionLeft, 420.0f);
-  image.PutF32(kSecondPromptTop, 360.0f);
-  image.PutF32(kBackRegionTop, 400.0f);
+  // The prompts' column along the right edge: the first prompt's band, the
+  // second's, then the back prompt's below it.
+  for (const auto& [at, value] : tb::test::SyntheticPromptRegionFloats()) image.PutF32(at, value);
+  // The prompts are laid out a quarter turn round (their y negated, their
+  // bars upright): the turn brings them into that column.
+  image.PutF32(kRotatedTextAngle, kPromptTurnDegrees);
   // The menu camera stands this far in front of the menu model (at 0 it
   // stands in the model and looks nowhere).
   image.PutF32(kMenuCameraZ, kMenuCameraDistance);
@@ -176,6 +181,10 @@ void WriteFrontEndImage(GuestImage& image) {
   // 1/15, which the player's control also decays knock-back by): 16 of the
   // front end's 240, as its half width is 0.05 of 320.
   image.PutF32(kImpulseDecay, 1.0f / 15.0f);
+  // The difficulty screen's pointer x, beside its row numbers (at x 130),
+  // as the main menu's is beside its list: at 0 it stands half off the
+  // window's left edge.
+  image.PutF32(kDifficultyHighlightX, 106.0f);
   write_option_screens(image);
 }
 

@@ -171,9 +171,10 @@ test::TextBankTexts bank_texts(int bank) {
   test::TextBankTexts texts;
   if (bank == 0) {
     // In rising ids, as the bank's lookup searches them: the stage list's
-    // one row's name and its objective first.
+    // one row's name, its objective and its short name first.
     texts.push_back({test::kSyntheticStageNameText, u"SYNTHETIC STAGE"});
     texts.push_back({test::kSyntheticObjectiveText, u"TAKE DOWN THE GUARD"});
+    texts.push_back({test::kSyntheticStageShortNameText, test::kSyntheticStageShortName});
     for (const TitleRow& row : kTitleRows) texts.push_back({row.id, row.text});
     for (const MenuItem& item : kMenuItems) texts.push_back({item.text_id, item.text});
     for (const MenuItem& item : kMenuItems) texts.push_back({item.description_id, item.description});
@@ -228,9 +229,8 @@ void WriteMenuLayout(GuestImage& image, PortBlockWriter& block) {
   for (uint32_t i = 0; i < 7; ++i) block.PutF32(fe::kMainMenuPanel + 4 * i, panel[i]);
   // The network menus' caption line, below the window's top edge.
   image.PutF32(kCaptionY, 40.0f);
-  // The numbered lists' marker: the byte print's format of a row number
-  // (three characters and the end in the row's four-byte buffer).
-  image.PutString(kRowMarkerFormat, "%d");
+  // The numbered lists' marker: the wide print's format of a row number.
+  put_wide(image, kRowMarkerFormat, u"%d");
   // The options list's left edge, the mission panels' text column.
   image.PutF32(kOptionsMenuX, 55.0f);
   // The stage grid's cells, five columns by four rows inside the pointer's

@@ -19,8 +19,8 @@ class MenuListTest : public tb::test::FrontEndBench {
     FrontEndBench::SetUp();
     RecordDrawing();
     Record(slots::DrawMenuHelpText);
-    Record(slots::CrtSnprintf, [](PPCContext& c, uint8_t* b) { rex::WriteBytes(b, c.r3.u32, "1", 2); });
     InstallFunctionTable();
+    for (uint32_t i = 0; i < 3; ++i) WriteU16(kRowMarkerFormat + 2 * i, u"%d"[i]);  // the image's wide format
   }
   void Caption(int32_t top = 100, int32_t height = 20) {
     Call(slots::DrawMenuCaption, {0, 50, static_cast<uint32_t>(top), static_cast<uint32_t>(height), 200, 112, 0});
@@ -115,14 +115,23 @@ TEST_F(MenuListTest, RowMarkersShiftTheTextAndCount) {
   Row("numbered", 1);
   EXPECT_EQ(Calls("DrawMenuHelpText").back().x, 65);
   EXPECT_EQ(ListArea(base()).row_marker, 2);
-  EXPECT_EQ(Calls("CrtSnprintf").back().u(4), 4u);  // three characters and the end
-  EXPECT_EQ(Calls("CrtSnprintf").back().u(6), 1u);
+  EXPECT_EQ(Calls("TextCreate").back().text, "1");
   const auto bar = Calls("DrawSelectionBar").back();
   EXPECT_EQ(bar.s(3), 48);  // the column's edge, not the shifted text
   EXPECT_EQ(bar.s(5), 65 + 100 + 3);
   EXPECT_EQ(ReadU32(kRowHighlighted), 1u);
   Row("dim", 0, 0);
   EXPECT_EQ(Calls("DrawMenuHelpText").back().u(8), 112u);
+}
+
+TEST_F(MenuListTest, ARowNumberIsDrawnAsTextOfAtMostThreeDigits) {
+  const std::pair<int32_t, std::string> cases[] = {{0, "0"}, {42, "42"}, {999, "999"}, {1000, "100"}};
+  for (const auto& [marker, drawn] : cases) {
+    Caption();
+    ListArea(base()).row_marker = marker;
+    Row("numbered");
+    EXPECT_EQ(Calls("TextCreate").back().text, drawn) << marker;
+  }
 }
 
 TEST_F(MenuListTest, ARowPastTheColumnEndWrapsAndOneAtItDoesNot) {

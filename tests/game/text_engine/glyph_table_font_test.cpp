@@ -254,6 +254,18 @@ TEST_F(GlyphTableFontTest, FlatQuadAndAdvance) {
     EXPECT_FLOAT_EQ(Glyph(0, c.pen, c.y, 1.0f), 11.0f);
     EXPECT_EQ(quads_.size(), c.drawn ? 1u : 0u) << c.pen << "," << c.y;
   }
+  // A quarter-turned text (the rotated layout) lies at negative y before its
+  // matrix turns it on the screen: either cross term alone keeps it drawn.
+  for (int term : {1, 4}) {
+    quads_.clear();
+    State().matrix[term] = term == 1 ? 1.0f : -1.0f;
+    Glyph(0, 274.0f, -400.0f, 1.0f);
+    EXPECT_EQ(quads_.size(), 1u) << term;
+    State().matrix[term] = 0.0f;
+  }
+  quads_.clear();
+  Glyph(0, 274.0f, -400.0f, 1.0f);
+  EXPECT_TRUE(quads_.empty());
   // Fixed advance: the font's own advance is not used.
   State().proportional = 0;
   EXPECT_FLOAT_EQ(Glyph(1, 5.0f, 20.0f, 2.0f), 15.0f);  // 7 x 2 + 1

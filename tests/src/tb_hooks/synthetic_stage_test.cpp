@@ -12,6 +12,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <numbers>
 #include <tuple>
 
 #include "world_records/world_records.h"
@@ -50,6 +51,7 @@
 #include "support/synthetic_stage.h"
 #include "tb_hooks/screen_boxes.h"
 #include "tb_hooks/state_log.h"
+#include "game_menus/in_game_menu.h"
 #include "tb_hooks/input_script.h"
 #include "tb_hooks/extra_pads.h"
 #include "tb_hooks/host_tick.h"
@@ -924,6 +926,52 @@ TEST_F(SyntheticStagePlayTest, StartOpensTheInGameMenuAndStartAgainClosesIt) {
   EXPECT_EQ(Call(slots::PauseWord).u32(), 0u) << "closed, the game goes on";
   ASSERT_NO_FATAL_FAILURE(Frames(10));
   EXPECT_GT(game_time(), held_at);
+}
+
+// A click on a tab of the open menu's strip turns the pages to it, and each
+// page's view field brings the strip as much nearer as the watch pointer's
+// strip of that page lies (items 149 units apart against the main page's
+// 116, controls and options 174).
+TEST_F(SyntheticStagePlayTest, AClickOnATabTurnsToItsPageAndItsField) {
+  ASSERT_NO_FATAL_FAILURE(ConnectPad());
+  ASSERT_NO_FATAL_FAILURE(SwitchToTheStage());
+  const auto& pl = View<PlayerRecord>(base(), PlayerRecordAddress(base(), 0));
+  ASSERT_NO_FATAL_FAILURE(Frames(60));
+  hooks::ApplyScriptLine(hooks::ParseScriptLine("START"));
+  for (int i = 0; i < 240 && pl.menu_state != 5; ++i) ASSERT_NO_FATAL_FAILURE(Frames(1));
+  ASSERT_EQ(pl.menu_state, 5);
+  ASSERT_EQ(ReadU32(kInGameMenuPage), 0u);
+  const auto page = [&] { return ReadU32(kInGameMenuPage); };
+  // How much nearer than the main page's the field the page ramps to brings the strip.
+  const auto nearer = [&] {
+    return std::tan(ReadF32(kMenuPageTargetMain) * std::numbers::pi_v<float> / 360.0f) /
+           std::tan(pl.field_ramp_to * std::numbers::pi_v<float> / 360.0f);
+  };
+  // A click at a point of the watch's virtual 1280 x 720, on the script's
+  // 1280 x 720 window (the 4:3 watch stretched across it).
+  const auto click = [&](float vx, float vy) {
+    hooks::ApplyScriptLine(hooks::ParseScriptLine(fmt::format("CLICK={},{}", (vx - 640) * 0.75f + 640, vy)));
+  };
+  // The page reached, then the pointer's last press released.
+  const auto settle = [&](uint32_t wanted) {
+    for (int i = 0; i < 120 && page() != wanted; ++i) ASSERT_NO_FATAL_FAILURE(Frames(1));
+    ASSERT_NO_FATAL_FAILURE(Frames(12));
+  };
+
+  click(409 + 116, 584);  // the items tab on the main page's strip
+  ASSERT_NO_FATAL_FAILURE(settle(1));
+  EXPECT_EQ(page(), 1u);
+  EXPECT_NEAR(nearer(), 149.0f / 116.0f, 0.01f);
+
+  click(344 + 3 * 149, 647);  // the options tab, two on, on the items page's strip
+  ASSERT_NO_FATAL_FAILURE(settle(3));
+  EXPECT_EQ(page(), 3u);
+  EXPECT_NEAR(nearer(), 174.0f / 116.0f, 0.01f);
+
+  click(294, 695);  // back to the main page
+  ASSERT_NO_FATAL_FAILURE(settle(0));
+  EXPECT_EQ(page(), 0u);
+  EXPECT_FLOAT_EQ(pl.field_ramp_to, ReadF32(kConst3688)) << "the main page keeps the play's field";
 }
 
 // The weapon in the first hand is drawn before the eye: its model loaded

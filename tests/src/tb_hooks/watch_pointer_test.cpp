@@ -1,7 +1,19 @@
 // The watch with the mouse: tab clicks, the weapon list, the sliders and
 // right clicks, all as timed presses of pad 0.
 #include "players/item_lists.h"
+#include "front_end_setup/later_screens.h"
+#include "game_menus/in_game_menu.h"
+#include "game_menus/menu_page_draws.h"
+#include "game_menus/settings_page_hooks.h"
+#include "player_control/scene_steps.h"
+#include "stage_objects/objectives.h"
 #include "input_hook_bench.h"
+#include "render_immediate/render_immediate.h"
+#include "render_text/render_text.h"
+#include "render_text/text_bank.h"
+#include "player_control/menu_text_draws.h"
+#include "support/in_game_menu_values.h"
+#include "synthetic_fonts.h"
 #include "rex/ui/keybinds.h"
 #include "tb_hooks/input_script.h"
 #include "tb_hooks/watch_pointer.h"
@@ -63,11 +75,20 @@ TEST_F(WatchPointer, OpensWithThePointerShownAndClosesWithTheWatch) {
   EXPECT_FALSE(hooks::Shared().watch_open);
 }
 
-TEST_F(WatchPointer, AClickTwoTabsRightGivesTwoRightTriggerPresses) {
+// Next pages are the left trigger's (the game's 0x2000), earlier ones the
+// right trigger's (its 0x20).
+TEST_F(WatchPointer, AClickedTabIsReachedByTriggerPressesTowardsIt) {
+  auto trigger = [&] { return Pad0().left_trigger == 255 ? 'L' : Pad0().right_trigger == 255 ? 'R' : '.'; };
   Virtual(409 + 2 * 116, 584);
   input_.Hold(vk::kLButton);
-  const std::string seen = Frames(26, [&] { return Pad0().right_trigger == 255 ? 'R' : '.'; });
-  EXPECT_EQ(seen, "RRRRRR......RRRRRR........");
+  EXPECT_EQ(Frames(26, trigger), "LLLLLL......LLLLLL........");
+  Tab(3);
+  Virtual(294 + 1 * 174, 695);
+  input_.Hold(vk::kLButton);
+  EXPECT_EQ(Frames(26, trigger), "RRRRRR......RRRRRR........");
+  Virtual(294 + 3 * 174, 695);  // the tab shown
+  input_.Hold(vk::kLButton);
+  EXPECT_EQ(Frames(14, trigger), "..............");
 }
 
 TEST_F(WatchPointer, AClickedWeaponIsSteppedToThenTaken) {
@@ -152,7 +173,7 @@ TEST_F(WatchPointer, AScriptClickIsAtTheVirtualPointAsOnA1280By720Window) {
   script.click_pending = true;
   script.click_x = (409 + 116 - 640) * 0.75f + 640;  // tab 1 on the strip, on 1280 x 720
   script.click_y = 584;
-  EXPECT_EQ(Frames(7, [&] { return Pad0().right_trigger == 255 ? 'R' : '.'; }), "RRRRRR.");
+  EXPECT_EQ(Frames(7, [&] { return Pad0().left_trigger == 255 ? 'L' : '.'; }), "LLLLLL.");
 }
 
 // On the settled options page the pointer over a row past the header picks
@@ -311,6 +332,78 @@ TEST(WatchLayout, HitsAndChoicesOfTheTabs) {
   EXPECT_EQ(hooks::WatchClickTargets(2, 0).size(), 4u);
   EXPECT_EQ(hooks::WatchClickTargets(3, 10), (std::vector<float>{803, 1002}));
   EXPECT_TRUE(hooks::WatchClickTargets(3, 2).empty());
+}
+
+// The synthetic menu's main and controls pages, drawn with the words its
+// image gives, put their rows where the watch pointer looks for them: on
+// the 1280 x 720 window the player's 320 x 240 plane fills, each row's
+// middle (a bar's, or a text's top plus half the small font's line) picks
+// that row, along the whole bar, and the layout names lie at their clicks.
+class SyntheticMenuRows : public InputHookBench {
+ protected:
+  void SetUp() override {
+    InputHookBench::SetUp();
+    WriteInGameMenuPageWords(base());
+    Double(slots::TextById, [](PPCContext& c, uint8_t*) {});  // the id stands for its text
+    for (auto* s : SlotList{&slots::TextCreate, &slots::TextCreateSized, &slots::TextSetColour, &slots::TextSetDrawMode,
+                    &slots::ObjectRelease, &slots::MeasureText, &slots::DrawMenuTextLines, &slots::AllObjectivesComplete,
+                    &slots::DrawInGameMenuFrame, &slots::ViewAngleBlendRunning, &slots::KeyboardControlsHook,
+                    &slots::ChangeOptionByIndex, &slots::DrawControlLayoutDiagram})
+      Double(*s);
+    Double(slots::TextSetPosition, [this](PPCContext& c, uint8_t*) {
+      at_.push_back({static_cast<float>(c.f1.f64), static_cast<float>(c.f2.f64)});
+    });
+    Double(slots::DrawMenuTextBlock, [this](PPCContext& c, uint8_t* m) {
+      at_.push_back({static_cast<float>(static_cast<int32_t>(rex::Load32(m, c.r3.u32))),
+                     static_cast<float>(static_cast<int32_t>(rex::Load32(m, c.r4.u32)))});
+    });
+    Double(slots::DrawBox, [this](PPCContext& c, uint8_t*) {
+      bars_.push_back({static_cast<float>(c.f1.f64), static_cast<float>(c.f2.f64), static_cast<float>(c.f3.f64),
+                       static_cast<float>(c.f4.f64)});
+    });
+  }
+  // A point of the plane as the watch sees it on a 1280 x 720 window.
+  static float Vx(float x) { return (4 * x - 640) / 0.75f + 640; }
+  static float Vy(float y) { return 3 * y; }
+  int Hit(int tab, float x, float y) { return hooks::WatchHitTest(ctx(), base(), tab, Vx(x), Vy(y)); }
+  struct Point {
+    float x, y;
+  };
+  struct Rect {
+    float x0, y0, x1, y1;
+  };
+  std::vector<Point> at_;
+  std::vector<Rect> bars_;
+};
+
+TEST_F(SyntheticMenuRows, TheMainPagesRowsLieUnderTheRowsThePointerPicks) {
+  WriteU32(kInGameMenuRow, 0);
+  Call(slots::MainPageListDraw);
+  const int entries[] = {0, 1, 2, 5};
+  ASSERT_EQ(bars_.size(), std::size(entries));
+  for (size_t i = 0; i < bars_.size(); ++i) {
+    const Rect& b = bars_[i];
+    const float middle = 0.5f * (b.y0 + b.y1);
+    for (float x : {b.x0 + 1, 0.5f * (b.x0 + b.x1), b.x1 - 1}) EXPECT_EQ(Hit(0, x, middle), entries[i]) << i << " " << x;
+    EXPECT_EQ(Hit(0, b.x0 - 6, middle), -1) << "left of the bars no row is picked";
+  }
+}
+
+TEST_F(SyntheticMenuRows, TheControlsPagesRowsAndLayoutNamesLieWhereThePointerPicksThem) {
+  WriteU32(kInGameMenuFocus, 0);
+  Call(slots::DrawControlsPage, {0});
+  // The layout label, its four names (measured 0 wide: at their centres),
+  // the inversion row's label and its two choices.
+  ASSERT_EQ(at_.size(), 8u);
+  const float half_line = 0.5f * static_cast<float>(synth::SyntheticFontLineHeight(synth::SyntheticFontKind::kSmall));
+  EXPECT_EQ(Hit(2, at_[0].x, at_[0].y + half_line), 0);
+  EXPECT_EQ(Hit(2, at_[5].x, at_[5].y + half_line), 2);
+  const auto targets = hooks::WatchClickTargets(2, 0);
+  ASSERT_EQ(targets.size(), 4u);
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_NEAR(Vx(at_[1 + i].x), targets[i], 90.0f) << i;
+    EXPECT_EQ(Hit(2, at_[1 + i].x, at_[1 + i].y + half_line), 0) << i;
+  }
 }
 
 }  // namespace

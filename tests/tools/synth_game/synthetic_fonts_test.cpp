@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "support/synthetic_stage.h"
 #include "synthetic_fonts.h"
 
 namespace {
@@ -153,6 +155,9 @@ TEST(SyntheticFontsTest, TheSyntheticTextsFitWhereTheScreensDrawThem) {
       {"options row", SyntheticFontKind::kMain, "Check for Updates", 440 - 55},
       // The back prompt, turned upright along its bar from y 241 to 307.
       {"back prompt", SyntheticFontKind::kSmall, "BACK", 307 - 241},
+      // The stage grid's name under its cell, in the second font, before
+      // the next column's name 80 units on.
+      {"stage grid name", SyntheticFontKind::kSmall, std::string(std::begin(tb::test::kSyntheticStageShortName), std::end(tb::test::kSyntheticStageShortName) - 1), 80},
   };
   const FontPackageSpec main = font_of(SyntheticFontKind::kMain), small = font_of(SyntheticFontKind::kSmall);
   for (const Place& p : places)
