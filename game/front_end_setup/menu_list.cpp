@@ -25,7 +25,7 @@ constexpr uint32_t kRowColour = 255, kDimmedColour = 112;
 constexpr uint32_t kStateOnColour = 0xA00000FF;
 constexpr uint32_t kStateOnText = 40051, kStateOffText = 40052;
 constexpr uint32_t kPromptIconRecord = 25, kModifierRowPicture = 27;
-// The row number's buffer in 16-bit units: three digits and the end.
+// The row number's buffer: three digits and the end.
 constexpr uint32_t kMarkerBuffer = 4;
 constexpr uint32_t kSkippedSetupOption = 4;
 
@@ -147,14 +147,14 @@ TB_GUEST_SIGNED_FUNCTION(DrawLobbyPanel, uint32_t text, uint32_t highlight_word,
   const int32_t y = ListArea(base).row_y;
   const int32_t marker = ListArea(base).row_marker;
   if (marker >= 0) {
-    // The text objects draw 16-bit units: the number is made by the wide
-    // print from the image's wide format.
+    // The image's format is a byte string, the text objects draw 16-bit
+    // units: the byte print's number is widened a unit per byte.
     GuestFrame frame(ctx, 16);
-    const uint32_t buffer = frame.locals();
-    CallGuest(ctx, base, slots::CrtWideSnprintf,
-              {buffer, kMarkerBuffer, kRowMarkerFormat, static_cast<uint32_t>(marker)});
+    const uint32_t buffer = frame.locals(), wide = buffer + 8;
+    CallGuest(ctx, base, slots::CrtSnprintf, {buffer, kMarkerBuffer, kRowMarkerFormat, static_cast<uint32_t>(marker)});
+    WidenText(base, wide, buffer, kMarkerBuffer);
     TextChain chain(ctx, base);
-    chain.Create(Load32(base, kFontA), buffer);
+    chain.Create(Load32(base, kFontA), wide);
     chain.Step(slots::TextSetPosition, {static_cast<float>(x), static_cast<float>(y)});
     chain.Step(slots::TextSetColour, {}, colour);
     if (small) chain.Step(slots::TextSetScale, {ImageFloat(base, kSmallTextSize)});

@@ -24,6 +24,7 @@
 #include "render_front/render_front.h"
 #include "render_models/render_models.h"
 #include "render_text/render_text.h"
+#include "render_text/text_chain.h"
 #include "world_geometry/world_geometry.h"
 #include "image_constants.h"
 #include "net_session/net_drivers.h"
@@ -60,9 +61,10 @@ void full_screen_viewport(PPCContext& ctx, uint8_t* base) {
   slots::ApplyViewRender.Call(ctx, base);
 }
 
-// Locals of the frame-rate figures: the text and four handle slots.
+// Locals of the frame-rate figures: the printed text, its 16-bit copy the
+// text object draws, and four handle slots.
 struct FigureLocals {
-  uint32_t text, created, placed, scaled, coloured;
+  uint32_t text, wide, created, placed, scaled, coloured;
 };
 
 struct FigureStyle {
@@ -76,8 +78,9 @@ void draw_rate_figure(PPCContext& ctx, uint8_t* base, const FigureLocals& l, flo
   ctx.r6.u64 = std::bit_cast<uint64_t>(value);  // a variadic double also fills its word
   ctx.f1.f64 = value;
   TB_CALL(CrtSnprintf);
+  WidenText(base, l.wide, l.text, kFrameRateTextSize);
 
-  slots::TextCreate.Call(ctx, base, l.created, Load32(base, kMainFontWord), l.text);
+  slots::TextCreate.Call(ctx, base, l.created, Load32(base, kMainFontWord), l.wide);
   slots::TextPlaceHelper.Call(ctx, base, l.placed, l.created, static_cast<int32_t>(style.x),
                               static_cast<int32_t>(style.y));
   slots::TextSetScale.Call(ctx, base, l.scaled, l.placed, ImageFloat(base, kConstB88));
@@ -126,10 +129,10 @@ void full_screen_overlays(PPCContext& ctx, uint8_t* base) {
   if (slots::DebugMenuIsOpen.Call(ctx, base) != 0)
     slots::DebugMenuDraw.Call(ctx, base);
 
-  GuestFrame frame(ctx, kFrameRateTextSize + 12 + 16, kLastArgumentPosition);
+  GuestFrame frame(ctx, kFrameRateTextSize + 12 + 16 + 2 * kFrameRateTextSize, kLastArgumentPosition);
   const uint32_t text = frame.locals();
   const uint32_t slots_at = text + kFrameRateTextSize + 12;
-  const FigureLocals l{text, slots_at, slots_at + 4, slots_at + 8, slots_at + 12};
+  const FigureLocals l{text, slots_at + 16, slots_at, slots_at + 4, slots_at + 8, slots_at + 12};
   draw_rate_figure(ctx, base, l, LoadF32(base, kFrameRate), {15, 15, 128, 255, 128});
   if (static_cast<int32_t>(Load32(base, kLowFrameRateAge)) < kLowFrameRateShown)
     draw_rate_figure(ctx, base, l, LoadF32(base, kLowFrameRate), {15, 30, 255, 128, 128});

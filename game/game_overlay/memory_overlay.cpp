@@ -8,6 +8,7 @@
 #include "game_overlay/game_overlay.h"
 #include "game_pools/pools.h"
 #include "render_text/render_text.h"
+#include "render_text/text_chain.h"
 #include "image_constants.h"
 
 namespace {
@@ -25,9 +26,10 @@ struct HeapStatsBlock {
 };
 static_assert(sizeof(HeapStatsBlock) == 36 && offsetof(HeapStatsBlock, blocks) == 20);
 
-// Locals of the overlay's frame.
+// Locals of the overlay's frame: the printed line and its 16-bit copy the
+// text object draws.
 struct Locals {
-  uint32_t status, stats, text, handles;
+  uint32_t status, stats, text, handles, wide;
 };
 
 // A double argument of the bounded print fills its argument slot.
@@ -39,7 +41,8 @@ void put_double(PPCContext& ctx, unsigned reg, double v) {
 void draw_line(PPCContext& ctx, uint8_t* base, const Locals& l) {
   const uint32_t created = l.handles, placed = l.handles + 4, coloured = l.handles + 8,
                  scaled = l.handles + 12;
-  slots::TextCreate.Call(ctx, base, created, Load32(base, kMainFontWord), l.text);
+  WidenText(base, l.wide, l.text, kMemoryOverlayLineSize);
+  slots::TextCreate.Call(ctx, base, created, Load32(base, kMainFontWord), l.wide);
   slots::TextSetPosition.Call(ctx, base, placed, created, ImageFloat(base, kConstADC), static_cast<float>(static_cast<int32_t>(Load32(base, kMemoryOverlayLineY))));
   slots::TextSetColourRgba.Call(ctx, base, coloured, placed, 255u, 255u, 255u, 255u);
   slots::TextSetScale.Call(ctx, base, scaled, coloured, ImageFloat(base, kConst2FF0));
@@ -54,9 +57,10 @@ void advance_line(uint8_t* base, int32_t gap) {
 }  // namespace
 
 TB_GUEST_SIGNED_FUNCTION(DrawMemoryStatsOverlay) {
-  GuestFrame frame(ctx, 32 + 36 + kMemoryOverlayLineSize + 16);
+  GuestFrame frame(ctx, 32 + 36 + kMemoryOverlayLineSize + 16 + 2 * kMemoryOverlayLineSize);
   const Locals l{frame.locals(), frame.locals() + 32, frame.locals() + 32 + 36 + 12,
-                 frame.locals() + 32 + 36 + 12 + kMemoryOverlayLineSize};
+                 frame.locals() + 32 + 36 + 12 + kMemoryOverlayLineSize,
+                 frame.locals() + 32 + 36 + 12 + kMemoryOverlayLineSize + 16};
   const double scale = ImageDouble(base, kMemoryOverlayByteScale);
 
   Store32(base, kMemoryOverlayLineY, static_cast<uint32_t>(kMemoryOverlayFirstLineY));

@@ -14,6 +14,7 @@
 #include "world_geometry/world_geometry.h"
 #include "active_objects/active_objects.h"
 #include "render_text/render_text.h"
+#include "render_text/text_chain.h"
 #include "image_constants.h"
 
 using namespace tb;
@@ -97,8 +98,10 @@ void draw_readout(PPCContext& ctx, uint8_t* base) {
   const float degrees = static_cast<float>(ctx.f1.f64) * ImageFloat(base, kRadiansToDegrees);
   const int32_t heading = view_detail::TruncateToS32(degrees);
 
-  GuestFrame frame(ctx, 5 * kReadoutBuffer + 32 + 8);
-  const uint32_t texts = frame.locals(), labels = texts + 5 * kReadoutBuffer, xy = labels + 32;
+  // The five printed texts, the labels, the place words, then the texts'
+  // 16-bit copies the text blocks draw.
+  GuestFrame frame(ctx, 5 * kReadoutBuffer + 32 + 8 + 5 * 2 * kReadoutBuffer);
+  const uint32_t texts = frame.locals(), labels = texts + 5 * kReadoutBuffer, xy = labels + 32, wide = xy + 8;
   for (uint32_t n = 0; n < kCompassLabelBytes; ++n) Store8(base, labels + n, Load8(base, kCompassLabels + n));
   const int32_t label = (heading + 22) / 45;
 
@@ -118,7 +121,8 @@ void draw_readout(PPCContext& ctx, uint8_t* base) {
   for (uint32_t n = 0; n < 5; ++n) {
     Store32(base, xy, static_cast<uint32_t>(left + kReadoutColumns[n]));
     Store32(base, xy + 4, static_cast<uint32_t>(top + 18));
-    text_block(ctx, base, xy, xy + 4, texts + kReadoutBuffer * n, kMessageWord, kReadoutTextWord);
+    WidenText(base, wide + 2 * kReadoutBuffer * n, texts + kReadoutBuffer * n, kReadoutBuffer);
+    text_block(ctx, base, xy, xy + 4, wide + 2 * kReadoutBuffer * n, kMessageWord, kReadoutTextWord);
   }
 }
 

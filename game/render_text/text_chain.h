@@ -53,4 +53,15 @@ class TextChain {
   uint32_t used_ = 0;
 };
 
+// The game's bounded prints make 8-bit texts from the image's 8-bit formats
+// and names, while the text objects read 16-bit units: the text at `narrow`
+// copied a unit per byte into `wide`, at most `units` - 1 characters and the
+// end, so a figure shows its digits rather than unknown glyphs.
+inline void WidenText(uint8_t* base, uint32_t wide, uint32_t narrow, uint32_t units) {
+  if (units == 0) return;
+  uint32_t n = 0;
+  for (uint8_t c; n + 1 < units && (c = Load8(base, narrow + n)) != 0; ++n) Store16(base, wide + 2 * n, c);
+  Store16(base, wide + 2 * n, 0);
+}
+
 }  // namespace tb

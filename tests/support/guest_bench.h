@@ -120,6 +120,14 @@ class GuestBench : public ::testing::Test {
   std::string ReadString(uint32_t a) const {
     return std::string(reinterpret_cast<const char*>(rex::GuestToHost(base(), a)));
   }
+  // A text of 16-bit units as the text objects read it: units below 256 as
+  // their bytes, others as '?'.
+  std::string ReadWideString(uint32_t a) const {
+    std::string s;
+    for (uint16_t u; s.size() < 4096 && (u = ReadU16(a + 2 * static_cast<uint32_t>(s.size()))) != 0;)
+      s.push_back(u < 256 ? static_cast<char>(u) : '?');
+    return s;
+  }
 
  private:
   rex::GuestMemory memory_;

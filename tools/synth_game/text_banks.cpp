@@ -229,8 +229,9 @@ void WriteMenuLayout(GuestImage& image, PortBlockWriter& block) {
   for (uint32_t i = 0; i < 7; ++i) block.PutF32(fe::kMainMenuPanel + 4 * i, panel[i]);
   // The network menus' caption line, below the window's top edge.
   image.PutF32(kCaptionY, 40.0f);
-  // The numbered lists' marker: the wide print's format of a row number.
-  put_wide(image, kRowMarkerFormat, u"%d");
+  // The numbered lists' marker: the byte print's format of a row number
+  // (three characters and the end in the row's four-byte buffer).
+  image.PutString(kRowMarkerFormat, "%d");
   // The options list's left edge, the mission panels' text column.
   image.PutF32(kOptionsMenuX, 55.0f);
   // The stage grid's cells, five columns by four rows inside the pointer's

@@ -20,7 +20,7 @@ class MenuListTest : public tb::test::FrontEndBench {
     RecordDrawing();
     Record(slots::DrawMenuHelpText);
     InstallFunctionTable();
-    for (uint32_t i = 0; i < 3; ++i) WriteU16(kRowMarkerFormat + 2 * i, u"%d"[i]);  // the image's wide format
+    rex::WriteBytes(base(), kRowMarkerFormat, "%d", 3);  // the image's byte format
   }
   void Caption(int32_t top = 100, int32_t height = 20) {
     Call(slots::DrawMenuCaption, {0, 50, static_cast<uint32_t>(top), static_cast<uint32_t>(height), 200, 112, 0});

@@ -149,7 +149,9 @@ TEST_F(RenderFrameTest, FrameRateFiguresAndTheLowFigureWhileItIsRecent) {
   const auto released = Calls("ObjectRelease");
   const uint32_t a = created[0].u(3);
   EXPECT_EQ(created[0].u(4), kFont);
-  EXPECT_EQ(created[0].u(5), Calls("CrtSnprintf")[0].u(3));
+  // The object takes the printed figure as 16-bit units, in its own buffer.
+  EXPECT_NE(created[0].u(5), Calls("CrtSnprintf")[0].u(3));
+  EXPECT_EQ(ReadWideString(created[0].u(5)), "fps");
   // Each step passes on the previous step's handle; release runs backwards.
   EXPECT_EQ(placed[0].u(4), a);
   EXPECT_EQ(scaled[0].u(4), placed[0].u(3));

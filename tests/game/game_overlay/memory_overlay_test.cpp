@@ -70,7 +70,7 @@ class MemoryOverlayTest : public tb::test::GuestBench {
     });
     Double(tb::slots::TextCreate, [this](tb::PPCContext& c, uint8_t*) {
       EXPECT_EQ(c.r4.u32, kFont);
-      lines_.push_back({ReadString(c.r5.u32)});
+      lines_.push_back({ReadWideString(c.r5.u32)});
       WriteU32(c.r3.u32, 0x82F60000 + 16 * static_cast<uint32_t>(lines_.size()));
       chain_.assign(1, c.r3.u32);
     });
@@ -158,7 +158,6 @@ TEST_F(MemoryOverlayTest, ALongPoolNameIsCutToTheLine) {
 // and nothing written above the routine's own frame.
 TEST_F(MemoryOverlayTest, EachLineIsOneWholeChainInsideTheRoutinesFrame) {
   tb::test::TextChainRecorder texts;
-  texts.narrow = true;
   texts.Install(*this);
   WriteString(kNames, std::string(400, 'n'));
   WriteU32(tb::PoolEntryAddress(0), kNames);

@@ -54,7 +54,8 @@ class MessagePanelTest : public GuestBench {
     v.origin_x = 40;
     v.extent_width = 200;  // the bar runs from 40 to 200
     WriteU32(0x82F1F960, 3);
-    WriteString(kMessages + 302 * 3, "H");  // read as 16-bit units: the first is non-zero
+    WriteU16(kMessages + 302 * 3, 'H');  // a message of 16-bit units
+    WriteU16(kMessages + 302 * 3 + 2, 0);
     Double(slots::DisplayAspectFactor, [](PPCContext& c, uint8_t*) { c.f1.f64 = 1.0; });
     Double(slots::MeasureText, [](PPCContext& c, uint8_t* b) {
       EXPECT_EQ(Load32(b, c.r3.u32), 0u);
@@ -65,7 +66,7 @@ class MessagePanelTest : public GuestBench {
     });
     bars_ = &Double(slots::DrawSelectionBar);
     Double(slots::DrawMenuTextBlock, [this](PPCContext& c, uint8_t* b) {
-      texts_.push_back({ReadString(c.r5.u32), static_cast<int32_t>(Load32(b, c.r3.u32)),
+      texts_.push_back({ReadWideString(c.r5.u32), static_cast<int32_t>(Load32(b, c.r3.u32)),
                         static_cast<int32_t>(Load32(b, c.r4.u32)), c.r6.u32, c.r7.u32});
       tail_ = {c.r8.u32, c.r9.u32, c.r10.u32, StackArgument(b, c, 9), StackArgument(b, c, 10), StackArgument(b, c, 11)};
     });

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "game/render_text/text_bench.h"
+#include "render_text/text_chain.h"
 #include "text_engine/text_engine.h"
 
 namespace {
@@ -224,6 +225,34 @@ TEST_F(TextChainTest, MeasureTruncatesScalesAndTruncatesAgain) {
   EXPECT_EQ(finishes_.back().kind, "measure");
   EXPECT_EQ(finishes_.back().state.wrap_width, 100.0);
   EXPECT_EQ(begins_->count(), 0u);
+}
+
+// An 8-bit print's text copied for the text objects: a unit per byte, bytes
+// above 127 kept as their values, cut to the buffer's units with the end
+// inside it and nothing written past it.
+TEST_F(TextChainTest, APrintedTextIsWidenedIntoItsBuffersUnits) {
+  constexpr uint32_t kWide = 0x82F82000;
+  struct Case {
+    std::string narrow;
+    uint32_t units;
+    std::string wide;
+  } cases[] = {{"59.5", 20, "59.5"}, {"", 20, ""}, {"abcd", 5, "abcd"}, {"abcde", 5, "abcd"}, {"\xE9t\xE9", 4, "\xE9t\xE9"}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.narrow);
+    WriteString(kText, k.narrow);
+    for (uint32_t i = 0; i <= k.units; ++i) WriteU16(kWide + 2 * i, 0xEEEE);
+    tb::WidenText(base(), kWide, kText, k.units);
+    EXPECT_EQ(ReadWideString(kWide), k.wide);
+    const auto end = static_cast<uint32_t>(k.wide.size());
+    EXPECT_EQ(ReadU16(kWide + 2 * end), 0u);
+    if (end + 1 < k.units) {
+      EXPECT_EQ(ReadU16(kWide + 2 * end + 2), 0xEEEEu) << "past the text's end";
+    }
+    EXPECT_EQ(ReadU16(kWide + 2 * k.units), 0xEEEEu) << "past the buffer";
+  }
+  WriteU16(kWide, 0xEEEE);
+  tb::WidenText(base(), kWide, kText, 0);
+  EXPECT_EQ(ReadU16(kWide), 0xEEEEu) << "a buffer of no units takes nothing";
 }
 
 }  // namespace
