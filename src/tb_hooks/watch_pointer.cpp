@@ -345,9 +345,15 @@ void WatchPointerTick(rex::PPCContext& ctx, uint8_t* base) {
       if (click && !busy()) {
         const int t = static_cast<int>(std::floor((vx - strip.first) / strip.spacing + 0.5f));
         // The game turns to the next page on its left trigger and back on
-        // its right one (which it shares with the left shoulder).
-        if (t >= 0 && t <= 4 && t != tab)
-          QueuePresses(t > tab ? kPressLeftTrigger : kPressRightTrigger, std::abs(t - tab));
+        // its right one (which it shares with the left shoulder). The
+        // options page's music bar lowers on held shoulder bits, so a turn
+        // back that would enter it goes forward round the ring instead.
+        if (t >= 0 && t <= 4 && t != tab) {
+          if (t > tab || tab == 4)
+            QueuePresses(kPressLeftTrigger, (t - tab + 5) % 5);
+          else
+            QueuePresses(kPressRightTrigger, tab - t);
+        }
       }
     } else if (tab == 2 && shared.options_page_settled) {
       const int row = static_cast<int>(std::floor((vy - 159) / 31.5f));

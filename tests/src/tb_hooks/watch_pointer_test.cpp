@@ -98,7 +98,7 @@ TEST_F(WatchPointer, ATurnsTriggerIsLetGoOnceThePageTurns) {
   auto trigger = [&] { return Pad0().left_trigger == 255 ? 'L' : Pad0().right_trigger == 255 ? 'R' : '.'; };
   auto game_turns = [&] {
     const int32_t page = static_cast<int32_t>(ReadU32(tb::kInGameMenuPage));
-    if (Pad0().left_trigger == 255) Tab(page + 1);
+    if (Pad0().left_trigger == 255) Tab((page + 1) % 5);
     if (Pad0().right_trigger == 255) Tab(page - 1);
   };
   Tab(2);
@@ -106,10 +106,18 @@ TEST_F(WatchPointer, ATurnsTriggerIsLetGoOnceThePageTurns) {
   input_.Hold(vk::kLButton);
   EXPECT_EQ(Frames(16, trigger, game_turns), "L......L........");
   EXPECT_EQ(ReadU32(tb::kInGameMenuPage), 4u);
-  Virtual(344 + 2 * 149, 647);  // and back to the controls
+  // Back to the controls goes on round the ring (4, 0, 1, 2): a turn back
+  // would enter the options page on the right trigger.
+  Virtual(344 + 2 * 149, 647);
+  input_.Hold(vk::kLButton);
+  EXPECT_EQ(Frames(30, trigger, game_turns), "L......L......L...............");
+  EXPECT_EQ(ReadU32(tb::kInGameMenuPage), 2u);
+  // From the options page a turn back leaves it at once.
+  Tab(3);
+  Virtual(294 + 1 * 174, 695);
   input_.Hold(vk::kLButton);
   EXPECT_EQ(Frames(16, trigger, game_turns), "R......R........");
-  EXPECT_EQ(ReadU32(tb::kInGameMenuPage), 2u);
+  EXPECT_EQ(ReadU32(tb::kInGameMenuPage), 1u);
 }
 
 // A click or a right press made while a turn's presses play out is taken
