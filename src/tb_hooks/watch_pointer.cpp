@@ -39,6 +39,11 @@ struct Watch {
   uint32_t weapon_steps = 0, weapon_delay = 0;
   bool controls_tab_seen = false;
   uint16_t row_keys = 0xFFFF;
+  int32_t press_page = -1;  // the page a trigger press began on
+  // A click or a right press made while presses play out, taken after them.
+  bool held_click = false, held_back = false;
+  input::Point held_point{-1, -1};
+  input::Size held_size{0, 0};
 };
 Watch g_watch;
 RebindRows g_rows;
@@ -69,6 +74,12 @@ bool busy() { return g_watch.press_timer != 0 || !g_watch.queue.empty(); }
 
 void apply_queue(uint8_t* base) {
   auto& w = g_watch;
+  const int32_t page = LoadS32(base, kInGameMenuPage);
+  // A trigger turns the page on its first frame; held on, the new page
+  // would read it too (the options page's volume bars take the held
+  // shoulder bits as slider steps), so it is let go once the page turns.
+  if (w.press_timer > 0 && (w.current_press & (kPressLeftTrigger | kPressRightTrigger)) && page != w.press_page)
+    w.press_timer = 1;
   // Each press is held 6 frames; the next starts when 6 of release are over.
   if (w.press_timer > 0) {
     if (--w.press_timer == 0) w.press_timer = -kReleaseFrames;
@@ -78,6 +89,7 @@ void apply_queue(uint8_t* base) {
       w.current_press = w.queue.front();
       w.queue.pop_front();
       w.press_timer = kHoldFrames;
+      w.press_page = page;
     }
   }
   if (w.press_timer <= 0) return;
@@ -126,6 +138,7 @@ void open_changed(bool open, int32_t tab, bool left, bool right) {
   auto& w = g_watch;
   w.queue.clear();
   w.press_timer = 0;
+  w.held_click = w.held_back = false;
   w.slider_row = -1;
   w.last_pointer = {-1, -1};
   w.prev_left = left;
@@ -275,6 +288,20 @@ void WatchPointerTick(rex::PPCContext& ctx, uint8_t* base) {
     right = in.KeyDown(vk::kRButton);
     click = left && !w.prev_left;
   }
+  // A click made while the presses play out waits for them at its point;
+  // a fresh one takes its place.
+  if (click && busy()) {
+    w.held_click = true;
+    w.held_point = p;
+    w.held_size = size;
+  } else if (w.held_click && !busy() && !click) {
+    w.held_click = false;
+    p = w.held_point;
+    size = w.held_size;
+    click = true;
+  } else if (click) {
+    w.held_click = false;
+  }
   const ViewRect view = PresentedViewRect(size.width, size.height);
   const bool moved = !(p == w.last_pointer);
   w.last_pointer = p;
@@ -282,7 +309,16 @@ void WatchPointerTick(rex::PPCContext& ctx, uint8_t* base) {
   const float vx = (px_virtual - 640) / (kMenuAspect / (view.w / view.h)) + 640;
   const float vy = (static_cast<float>(p.y) - view.y0) * kVirtualHeight / view.h;
   const bool inside = vx >= 0 && vx < kVirtualWidth && vy >= 0 && vy < kVirtualHeight;
-  if (right && !w.prev_right && !busy() && inside) QueuePresses(kPadB, 1);
+  if (right && !w.prev_right && inside) {
+    if (busy()) {
+      w.held_back = true;
+    } else {
+      QueuePresses(kPadB, 1);
+    }
+  } else if (w.held_back && !busy()) {
+    w.held_back = false;
+    QueuePresses(kPadB, 1);
+  }
   w.prev_left = left;
   w.prev_right = right;
 
@@ -309,9 +345,15 @@ void WatchPointerTick(rex::PPCContext& ctx, uint8_t* base) {
       if (click && !busy()) {
         const int t = static_cast<int>(std::floor((vx - strip.first) / strip.spacing + 0.5f));
         // The game turns to the next page on its left trigger and back on
-        // its right one (which it shares with the left shoulder).
-        if (t >= 0 && t <= 4 && t != tab)
-          QueuePresses(t > tab ? kPressLeftTrigger : kPressRightTrigger, std::abs(t - tab));
+        // its right one (which it shares with the left shoulder). The
+        // options page's music bar lowers on held shoulder bits, so a turn
+        // back that would enter it goes forward round the ring instead.
+        if (t >= 0 && t <= 4 && t != tab) {
+          if (t > tab || tab == 4)
+            QueuePresses(kPressLeftTrigger, (t - tab + 5) % 5);
+          else
+            QueuePresses(kPressRightTrigger, tab - t);
+        }
       }
     } else if (tab == 2 && shared.options_page_settled) {
       const int row = static_cast<int>(std::floor((vy - 159) / 31.5f));

@@ -41,6 +41,7 @@ constexpr float kLabelX = 70.0f, kValueX = 245.0f, kSliderValueX = 315.0f, kFirs
 constexpr float kRowBandOffset = 13.0f;  // a row's pointer band is centred below its text's top
 constexpr float kTrackWidth = 60.0f;
 constexpr float kLeftArrowX = 227.0f, kRightArrowX = 357.0f;
+constexpr float kColumnGap = 10.0f;  // least room between a label and its value
 constexpr uint32_t kFirstRowText = 61456;
 constexpr uint32_t kLeftArrowText = 61576, kRightArrowText = 61577;
 constexpr uint32_t kCrosshairText = 61578, kRunSetupText = 61579, kCameraBobText = 61580;
@@ -105,29 +106,39 @@ void draw_page(PPCContext& ctx, uint8_t* base, int32_t page) {
   SetCustomText(base, kLeftArrowText, "<");
   SetCustomText(base, kRightArrowText, ">");
   const size_t n = std::min(rows.size(), kMaxPageRows);
+  // Values stand in one column, moved right when a label would reach it.
+  float value_x = kValueX;
+  for (size_t i = 0; i < n; ++i) {
+    const uint32_t label = kFirstRowText + 2 * static_cast<uint32_t>(i), value = label + 1;
+    SetCustomText(base, label, rows[i].label);
+    const std::string text = RowValueText(rows[i]);
+    SetCustomText(base, value, text);
+    if (text.empty() && rows[i].kind != RowKind::kSlider) continue;
+    value_x = std::max(value_x, kLabelX + static_cast<float>(measure(ctx, base, custom_text(label)).first) + kColumnGap);
+  }
+  g_input.value_x = value_x;
+  const float shift = value_x - kValueX;
   for (size_t i = 0; i < n; ++i) {
     const Row& row = rows[i];
     const float y = kFirstRowY + static_cast<float>(i) * g_input.row_spacing;
     const uint32_t label = kFirstRowText + 2 * static_cast<uint32_t>(i), value = label + 1;
-    SetCustomText(base, label, row.label);
-    SetCustomText(base, value, RowValueText(row));
     const bool selected = static_cast<int32_t>(i) == g_input.selected_row;
     if (selected && row.kind != RowKind::kInfo) highlight(ctx, base, custom_text(label), kLabelX, y);
     draw_text(ctx, base, custom_text(label), kLabelX, y);
     if (is_name_row(row) && !(Edit().is_text && EditingSetting(row.setting))) {
       if (selected && g_input.arrow_hover != 0) {
-        const float x = g_input.arrow_hover < 0 ? kLeftArrowX : kRightArrowX;
+        const float x = (g_input.arrow_hover < 0 ? kLeftArrowX : kRightArrowX) + shift;
         box(ctx, base, kBoxColour, x - inset, y - inset, x - inset + 14.0f, y - inset + 20.0f);
       }
-      draw_text(ctx, base, custom_text(kLeftArrowText), kLeftArrowX, y);
-      draw_text(ctx, base, custom_text(kRightArrowText), kRightArrowX, y);
+      draw_text(ctx, base, custom_text(kLeftArrowText), kLeftArrowX + shift, y);
+      draw_text(ctx, base, custom_text(kRightArrowText), kRightArrowX + shift, y);
     }
     if (row.kind == RowKind::kSlider) {
-      box(ctx, base, kTrackColour, kValueX, y + 2.0f, kValueX + kTrackWidth, y + 14.0f);
-      box(ctx, base, kFillColour, kValueX, y + 2.0f, kValueX + kTrackWidth * SliderFraction(row), y + 14.0f);
-      draw_text(ctx, base, custom_text(value), kSliderValueX, y);
+      box(ctx, base, kTrackColour, value_x, y + 2.0f, value_x + kTrackWidth, y + 14.0f);
+      box(ctx, base, kFillColour, value_x, y + 2.0f, value_x + kTrackWidth * SliderFraction(row), y + 14.0f);
+      draw_text(ctx, base, custom_text(value), kSliderValueX + shift, y);
     } else {
-      draw_text(ctx, base, custom_text(value), kValueX, y);
+      draw_text(ctx, base, custom_text(value), value_x, y);
     }
   }
 }
@@ -196,7 +207,7 @@ void page_input(PPCContext& ctx, uint8_t* base, int32_t page) {
     const size_t r = static_cast<size_t>(g_input.dragged_row);
     if (screen::Held(ctx, base, kAccept) && r < rows.size() && rows[r].kind == RowKind::kSlider) {
       // Written alone while dragged: the file is saved once, on release.
-      rex::cvar::SetFlagByName(rows[r].setting, SliderDragText(rows[r], x));
+      rex::cvar::SetFlagByName(rows[r].setting, SliderDragText(rows[r], x - (g_input.value_x - kValueX)));
       return;
     }
     g_input.dragged_row = -1;
@@ -210,7 +221,8 @@ void page_input(PPCContext& ctx, uint8_t* base, int32_t page) {
   if (selected >= 0) {
     const Row& row = rows[static_cast<size_t>(selected)];
     if (is_name_row(row)) {
-      g_input.arrow_hover = (x >= 223.0f && x < 242.0f) ? -1 : (x >= 353.0f && x <= 373.0f) ? 1 : 0;
+      const float ax = x - (g_input.value_x - kValueX);  // the arrows move with the value column
+      g_input.arrow_hover = (ax >= 223.0f && ax < 242.0f) ? -1 : (ax >= 353.0f && ax <= 373.0f) ? 1 : 0;
       int32_t step = 0;
       if (screen::Pressed(ctx, base, kRight)) step = 1;
       else if (screen::Pressed(ctx, base, kLeft)) step = -1;

@@ -14,6 +14,7 @@ struct PageInputState {
   int32_t dragged_row = -1;   // the slider row the pointer drags
   int32_t arrow_hover = 0;    // -1 / +1 over the name row's arrows
   float row_spacing = 24.0f;
+  float value_x = 245.0f;     // the page's value column, past its widest label
 };
 PageInputState& PageInput();
 

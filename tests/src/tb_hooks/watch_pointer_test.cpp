@@ -91,6 +91,61 @@ TEST_F(WatchPointer, AClickedTabIsReachedByTriggerPressesTowardsIt) {
   EXPECT_EQ(Frames(14, trigger), "..............");
 }
 
+// The game turns the page on a trigger's first frame; the press is let go
+// the frame after, so the page turned to never reads it held (the options
+// page's volume bars take held shoulder bits as slider steps).
+TEST_F(WatchPointer, ATurnsTriggerIsLetGoOnceThePageTurns) {
+  auto trigger = [&] { return Pad0().left_trigger == 255 ? 'L' : Pad0().right_trigger == 255 ? 'R' : '.'; };
+  auto game_turns = [&] {
+    const int32_t page = static_cast<int32_t>(ReadU32(tb::kInGameMenuPage));
+    if (Pad0().left_trigger == 255) Tab((page + 1) % 5);
+    if (Pad0().right_trigger == 255) Tab(page - 1);
+  };
+  Tab(2);
+  Virtual(294 + 4 * 174, 695);  // the briefing's tab from the controls page
+  input_.Hold(vk::kLButton);
+  EXPECT_EQ(Frames(16, trigger, game_turns), "L......L........");
+  EXPECT_EQ(ReadU32(tb::kInGameMenuPage), 4u);
+  // Back to the controls goes on round the ring (4, 0, 1, 2): a turn back
+  // would enter the options page on the right trigger.
+  Virtual(344 + 2 * 149, 647);
+  input_.Hold(vk::kLButton);
+  EXPECT_EQ(Frames(30, trigger, game_turns), "L......L......L...............");
+  EXPECT_EQ(ReadU32(tb::kInGameMenuPage), 2u);
+  // From the options page a turn back leaves it at once.
+  Tab(3);
+  Virtual(294 + 1 * 174, 695);
+  input_.Hold(vk::kLButton);
+  EXPECT_EQ(Frames(16, trigger, game_turns), "R......R........");
+  EXPECT_EQ(ReadU32(tb::kInGameMenuPage), 1u);
+}
+
+// A click or a right press made while a turn's presses play out is taken
+// once they are over, at the point it was made.
+TEST_F(WatchPointer, AClickOrBackDuringATurnIsTakenAfterIt) {
+  auto press = [&] {
+    return Pad0().left_trigger == 255 ? 'L' : Pad0().right_trigger == 255 ? 'R' : (Pad0().buttons & hooks::kPadB) ? 'B' : '.';
+  };
+  Virtual(409 + 2 * 116, 584);  // the controls tab from the main page
+  input_.Hold(vk::kLButton);
+  int frame = 0;
+  auto click_tab_one = [&] {
+    if (++frame != 2) return;
+    Virtual(409 + 1 * 116, 584);
+    input_.Hold(vk::kLButton);
+  };
+  // The page stays 0 here: the kept click turns towards tab 1 once free.
+  EXPECT_EQ(Frames(30, press, click_tab_one), "LLLLLL......LLLLLL.......LLLLL");
+  Frames(12, press);  // that turn plays out
+  Virtual(409 + 1 * 116, 584);
+  input_.Hold(vk::kLButton);
+  frame = 0;
+  auto right_press = [&] {
+    if (++frame == 3) input_.Hold(vk::kRButton);
+  };
+  EXPECT_EQ(Frames(16, press, right_press), "LLLLLL.......BBB");
+}
+
 TEST_F(WatchPointer, AClickedWeaponIsSteppedToThenTaken) {
   Tab(1);
   WriteU32(tb::kItemPageCursor, 2);

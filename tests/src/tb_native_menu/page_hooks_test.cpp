@@ -189,6 +189,56 @@ TEST_F(PageHooksTest, ThePointersBandSelectsARow) {
   EXPECT_FALSE(Input());
 }
 
+// Labels measured 8 a letter reach the usual column: the values, the
+// tracks and their numbers move past the widest label with a value
+// ("Precise Aim Sensitivity:", 24 letters, to 70 + 192 + 10), and a drag
+// reads the moved track.
+TEST_F(PageHooksTest, ValuesStandPastTheWidestLabelThatHasOne) {
+  Record(slots::TextCreateSized, [this](PPCContext& c, uint8_t* b) {
+    Store32(b, c.r6.u32, static_cast<uint32_t>(8 * TextAt(c.r5.u32).size()));
+    Store32(b, c.r7.u32, 12);
+  });
+  SettingOverride sens("tb_mouse_sens", "0.1");
+  CurrentSettingsPage() = kMousePage;
+  Call(slots::SettingsPageDrawHook);
+  const auto texts = Drawn();
+  const auto at = Calls("TextSetPosition");
+  auto x_of = [&](const std::string& t) {
+    const auto i = std::find(texts.begin(), texts.end(), t);
+    return i == texts.end() ? -1.0f : static_cast<float>(at[static_cast<size_t>(i - texts.begin())].f[0]);
+  };
+  ASSERT_EQ(texts[1], "OFF");
+  EXPECT_FLOAT_EQ(static_cast<float>(at[1].f[0]), 272.0f);
+  EXPECT_FLOAT_EQ(x_of("0.10"), 342.0f);
+  EXPECT_FLOAT_EQ(x_of("Key Bindings: Movement"), 70.0f);
+  std::vector<float> tracks;
+  for (const auto& b : Calls("DrawBox"))
+    if (b.u(3) == 0x3Cu) tracks.push_back(static_cast<float>(b.f[0]));
+  EXPECT_EQ(tracks, (std::vector<float>{272.0f, 272.0f}));
+
+  // With the usual measure the column stays where it was.
+  Record(slots::TextCreateSized, [this](PPCContext& c, uint8_t* b) {
+    Store32(b, c.r6.u32, static_cast<uint32_t>(6 * TextAt(c.r5.u32).size()));
+    Store32(b, c.r7.u32, 12);
+  });
+  Call(slots::SettingsPageDrawHook);
+  EXPECT_FLOAT_EQ(PageInput().value_x, 245.0f);
+
+  Record(slots::TextCreateSized, [this](PPCContext& c, uint8_t* b) {
+    Store32(b, c.r6.u32, static_cast<uint32_t>(8 * TextAt(c.r5.u32).size()));
+    Store32(b, c.r7.u32, 12);
+  });
+  Call(slots::SettingsPageDrawHook);
+  Cursor(280, 101 + 3 * 24);
+  Pad(0).pressed = 0xA000;
+  Input();
+  ASSERT_EQ(PageInput().dragged_row, 3);
+  Pad(0).held = 0x8000;
+  Cursor(272 + 30, 20);  // the moved track's middle
+  Input();
+  EXPECT_EQ(page_setting("tb_mouse_sens"), "2.550000");
+}
+
 TEST_F(PageHooksTest, ADragClampsAndSavesOnceOnRelease) {
   SettingOverride sens("tb_mouse_sens", "1");
   CurrentSettingsPage() = kMousePage;
