@@ -139,16 +139,28 @@ CarryOver CarryOverUserFiles(const Paths& paths, const fs::path& previous) {
   fs::path from = previous;
   const bool resumed = ReadFileToString(record, recorded) && !recorded.empty();
   if (resumed) from = recorded.substr(0, recorded.find('\n'));
+  CarryOver result;
+  // Only a whole path names an installation (the record is a file anyone
+  // who may write resources could change).
+  if (from.empty() || from.is_relative()) {
+    platform::RemoveFile(record);
+    return result;
+  }
   CreateSavesFolder(paths, paths.saves);
   const fs::path old_saves = ResolveSavesFolder(from);
+  bool recording = false;
+  auto note = [&] {
+    // Another user's start of a shared installation may finish it too.
+    if (!recording && WriteFileAtomic(record, from.string() + "\n")) platform::ShareWithFolderUsers(record);
+    recording = true;
+  };
   SavesCopy copy;
   if ((resumed || !holds_user_files(paths.saves)) && platform::IsFolder(old_saves)) {
-    // Written before the first copy, so a cut-off one is finished by the
-    // next import or start; another user's start of a shared installation may too.
-    if (WriteFileAtomic(record, from.string() + "\n")) platform::ShareWithFolderUsers(record);
+    // Before the first copy, so a cut-off one is finished by the next
+    // import or start.
+    note();
     copy = CopySaves(old_saves, paths.saves, {"cache"}, IsInsideFolder(paths.saves, paths.resources));
   }
-  CarryOver result;
   bool settings = false;
   if (!platform::IsFile(paths.settingsFile)) {
     for (const fs::path& candidate : {from / "tb.toml", old_saves / "tb.toml"}) {
@@ -165,7 +177,11 @@ CarryOver CarryOverUserFiles(const Paths& paths, const fs::path& previous) {
     }
   }
   result.whole = copy.missed == 0;
-  if (result.whole) platform::RemoveFile(record);
+  if (result.whole) {
+    platform::RemoveFile(record);
+  } else {
+    note();
+  }
   SetupLog("Carried over from " + from.string() + ": " + std::to_string(copy.copied) + " save files" +
            (settings ? " and tb.toml" : "") +
            (result.whole ? "" : "; not carried over: " + MissedText(copy) + " (the next start tries again)"));

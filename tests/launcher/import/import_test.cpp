@@ -12,10 +12,12 @@
 #include <filesystem>
 
 #include "app/file_helpers.h"
+#include "app/setup_log.h"
 #include "import/game_identity.h"
 #include "import/game_start.h"
 #include "import/import_state.h"
 #include "import/menu_text.h"
+#include "import/saves_folder.h"
 #include "import/update_leftovers.h"
 #include "launcher/support/child_run.h"
 #include "launcher/support/installation_fixture.h"
@@ -300,6 +302,38 @@ TEST_F(ImportTest, TheGameDatasFoldersAreOpenToTheInstallationsUsers) {
     EXPECT_GT(folders, 3);
   }
   ::umask(umask_before);
+}
+
+// The saves folder, the log folder and the setup log the first import of a
+// shared installation makes are every installation user's, whatever the
+// importing user's umask: a second user's launcher and game keep their log
+// and saves there.
+TEST_F(ImportTest, TheSavesAndLogFoldersAreOpenToTheInstallationsUsers) {
+  const mode_t umask_before = ::umask(077);
+  fs::remove_all(paths_.logs);
+  for (const fs::path& folder : {paths_.resources, paths_.runtime}) ::chmod(folder.c_str(), 0777);
+  ImportResult result = RunImport(PackageSource());
+  ::umask(umask_before);
+  ASSERT_TRUE(result.ok) << result.message;
+  for (const auto& [path, mode] : {std::pair{paths_.saves, 0777u}, std::pair{paths_.logs, 0777u},
+                                   std::pair{paths_.logs / "setup.log", 0666u}}) {
+    struct stat st;
+    ASSERT_EQ(::stat(path.c_str(), &st), 0) << path;
+    EXPECT_EQ(st.st_mode & 0777, mode) << path;
+  }
+  if (::geteuid() != 0) GTEST_SKIP() << "a second user's launcher needs root to start it as nobody";
+  const struct passwd* nobody = ::getpwnam("nobody");
+  if (!nobody) GTEST_SKIP() << "there is no user nobody to be the second user";
+  for (const fs::path& folder : {temp_.parent_path(), temp_, root_}) ::chmod(folder.c_str(), 0755);
+  const test::ChildRun second = test::RunInChild(
+      [&] {
+        SetupLog("the second user's line");
+        std::string message;
+        return std::string(SetSavesFolder(paths_, "", message) ? "kept: " : "refused: ") + message;
+      },
+      nobody);
+  EXPECT_EQ(second.report, "kept: Saves and settings will be kept in " + paths_.saves.string() + ".");
+  EXPECT_NE(SetupLogText().find("the second user's line"), std::string::npos);
 }
 
 // A second user's import replaces the first user's game data and removes
