@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include "platform/files.h"
@@ -136,13 +137,25 @@ bool WriteFileAtomic(const fs::path& path, const std::string& bytes) {
   return true;
 }
 
+fs::path CopyTemporary(const fs::path& destination) {
+  fs::path temporary = destination;
+  temporary += kCopySuffix;
+  return temporary;
+}
+
 bool CopyFileChunked(const fs::path& source, const fs::path& destination, const std::atomic<bool>* cancel,
                      const ChunkProgress& progress) {
   platform::InFile in;
   if (!in.Open(source, true)) return false;
+  const std::optional<uint64_t> size = in.Size();
+  // The bytes take the destination's name only once they are all on disk, so
+  // a copy that fails or is killed never leaves a cut file under it; the
+  // temporary of a killed copy is replaced by the next one.
+  const fs::path temporary = CopyTemporary(destination);
   platform::OutFile out;
-  if (!out.Open(destination)) return false;
+  if (!out.Open(temporary)) return false;
   std::vector<char> buffer(kChunk);
+  uint64_t copied = 0;
   bool ok = true;
   for (;;) {
     int64_t n = in.Read(buffer.data(), kChunk);
@@ -152,6 +165,7 @@ bool CopyFileChunked(const fs::path& source, const fs::path& destination, const 
       break;
     }
     bool written = out.Write(buffer.data(), static_cast<size_t>(n));
+    copied += static_cast<uint64_t>(n);
     if (progress) progress(static_cast<uint64_t>(n));
     if (!written || (cancel && cancel->load())) {
       ok = false;
@@ -159,12 +173,25 @@ bool CopyFileChunked(const fs::path& source, const fs::path& destination, const 
     }
   }
   int error = errno;
+  // A source that changed its length meanwhile was not copied as it is.
+  if (ok && (!size || *size != copied || in.Size() != size)) {
+    ok = false;
+    error = EIO;
+  }
+  if (ok && !out.Sync()) {
+    ok = false;
+    error = errno;
+  }
   if (!out.Close() && ok) {
     ok = false;
     error = errno;
   }
   in.Close();
-  if (!ok) platform::RemoveFile(destination);
+  if (ok && !platform::RenameReplace(temporary, destination)) {
+    ok = false;
+    error = errno;
+  }
+  if (!ok) platform::RemoveFile(temporary);
   errno = error;
   return ok;
 }

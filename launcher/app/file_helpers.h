@@ -28,8 +28,13 @@ bool ReadFileToString(const fs::path& path, std::string& out);
 // path holds the old bytes or the new ones, never a mixture.
 bool WriteFileAtomic(const fs::path& path, const std::string& bytes);
 
-// Copies in 1 MiB chunks; progress gets each chunk's size. A failed or
-// cancelled copy deletes the destination.
+// Copies in 1 MiB chunks; progress gets each chunk's size. The bytes go to
+// CopyTemporary(destination), are flushed and checked against the source's
+// length, and only then take the destination's name (replacing a file there):
+// a failed, cancelled or killed copy leaves the destination as it was. On
+// failure errno holds the cause.
+inline constexpr const char* kCopySuffix = ".copying";
+fs::path CopyTemporary(const fs::path& destination);
 using ChunkProgress = std::function<void(uint64_t bytes)>;
 bool CopyFileChunked(const fs::path& source, const fs::path& destination,
                      const std::atomic<bool>* cancel = nullptr, const ChunkProgress& progress = {});

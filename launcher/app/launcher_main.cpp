@@ -57,6 +57,7 @@ int play_game(const Paths& paths, const std::vector<std::string>& args) {
 int play_mode(const Paths& paths, const CommandLine& line) {
   if (!platform::Exists(paths.settingsFile)) {
     SetLogFolder(paths.logs);
+    CreateSavesFolder(paths, paths.saves);
     WriteDefaultSettings(paths);
   }
   FixMovedShortcut(paths, line.options.shortcutFolder);
@@ -181,7 +182,7 @@ int RunUnattendedImport(Paths& paths, const CommandLine& line) {
     std::fprintf(stderr, "Tamberlyn Q88: %s\n", text);
     return 1;
   }
-  if (!result.note.empty()) std::fprintf(stdout, "%s\n", result.note.c_str());
+  if (!result.note.empty()) std::fprintf(result.incomplete ? stderr : stdout, "%s\n", result.note.c_str());
   if (!line.savesFolderRequest.empty()) {
     std::string message;
     bool ok = SetSavesFolder(paths, line.savesFolderRequest, message);
@@ -203,7 +204,7 @@ int RunUnattendedImport(Paths& paths, const CommandLine& line) {
       std::fprintf(stderr, "Tamberlyn Q88: %s\n", message.c_str());
   }
   // The game data is in place, but what was asked for is not all done.
-  return not_written.empty() ? 0 : 1;
+  return not_written.empty() && !result.incomplete ? 0 : 1;
 }
 
 int LauncherMain(const Paths& start_paths, const std::vector<std::string>& args, const WindowModes& modes) {
@@ -234,6 +235,15 @@ int LauncherMain(const Paths& start_paths, const std::vector<std::string>& args,
     // under another's import or a running game.
     std::string missing;
     if (!repair.gameRunning && !CheckImport(paths, missing)) RestoreInterruptedImport(paths);
+    // A carry-over of saves that was cut off (or left files out) is
+    // finished before the game reads the saves folder; an import does it
+    // itself.
+    if (!repair.gameRunning && line.options.package.empty() && (!paths.customSaves || platform::IsFolder(paths.saves)) &&
+        CheckImport(paths, missing)) {
+      if (std::optional<CarryOver> carried = FinishCarryOver(paths); carried && !carried->message.empty())
+        say(carried->message, carried->whole ? BoxKind::Information : BoxKind::Warning,
+            !carried->whole && !line.unattended);
+    }
   }
 
   std::string missing;

@@ -4,11 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <mutex>
 #include <string>
 #include <system_error>
+
+#include "platform/files.h"
 
 namespace tb::launcher {
 
@@ -34,8 +37,8 @@ std::filesystem::path LogFolder() {
 void SetupLog(std::string_view message) {
   std::filesystem::path folder = LogFolder();
   if (folder.empty()) return;
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
+  // Every user of a shared installation appends to the one log.
+  platform::CreateSharedFolders(folder);
   std::filesystem::path file = folder / "setup.log";
   struct stat st;
   if (::stat(file.c_str(), &st) == 0 && st.st_size > kRotateAbove) {
@@ -52,7 +55,12 @@ void SetupLog(std::string_view message) {
   line.append(message);
   line += "\r\n";
   // One append-only write per line: lines of different threads never mix.
-  int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT) {
+    fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd >= 0) platform::ShareWithFolderUsers(file);
+    if (fd < 0 && errno == EEXIST) fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  }
   if (fd < 0) return;
   ssize_t n = ::write(fd, line.data(), line.size());
   (void)n;

@@ -9,6 +9,7 @@
 
 #include "app/file_helpers.h"
 #include "app/setup_log.h"
+#include "import/saves_folder.h"
 #include "import/update_leftovers.h"
 #include "platform/files.h"
 #include "platform/named_mutex.h"
@@ -17,8 +18,6 @@
 namespace tb::launcher {
 
 namespace {
-
-constexpr auto kWalkOptions = fs::directory_options::skip_permission_denied;
 
 std::mutex g_request_mutex;
 std::optional<std::vector<std::string>> g_request;
@@ -72,7 +71,8 @@ bool StartGame(const Paths& paths, const std::vector<std::string>& passThrough, 
       break;
     case platform::NamedMutex::Status::AlreadyHeld:
       if (busy) *busy = true;
-      error = InstallationBusyText(paths);
+      error = platform::NamedMutex::IsClosedAt(paths.resources / kRunningLockName) ? GamesHoldText(paths)
+                                                                                    : InstallationBusyText(paths);
       return false;
     case platform::NamedMutex::Status::Failed: {
       const int failed = errno;
@@ -130,48 +130,78 @@ std::optional<std::vector<std::string>> TakeGameStartRequest() {
   return request;
 }
 
-std::string CarryOverUserFiles(const Paths& paths, const fs::path& previous) {
-  platform::CreateFolders(paths.saves);
-  bool has_own = holds_user_files(paths.saves);
-  fs::path old_saves = ResolveSavesFolder(previous);
-  int copied = 0;
-  if (!has_own && platform::IsFolder(old_saves)) {
-    std::error_code ec;
-    // Links are not followed: a link in the old folder must not pull in
-    // files from elsewhere, nor make the walk go round in circles.
-    fs::recursive_directory_iterator it(old_saves, kWalkOptions, ec);
-    for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-      fs::path relative = RelativePath(it->path(), old_saves);
-      if (EqualsIgnoreCase(relative.begin()->string(), "cache")) {
-        it.disable_recursion_pending();
-        continue;
-      }
-      fs::path destination = paths.saves / relative;
-      std::error_code sec;
-      if (it->is_symlink(sec)) continue;
-      if (it->is_directory(sec)) {
-        platform::CreateFolders(destination);
-      } else if (it->is_regular_file(sec)) {
-        if (platform::Exists(destination) && !platform::IsFolder(destination)) continue;
-        platform::CreateFolders(destination.parent_path());
-        if (CopyFileChunked(it->path(), destination)) ++copied;
-      }
-    }
+CarryOver CarryOverUserFiles(const Paths& paths, const fs::path& previous) {
+  // A carry-over that was cut off or stopped short is finished first, from
+  // the installation it had begun with: the files it copied are this
+  // folder's now, and they must not keep the rest out.
+  const fs::path record = paths.resources / kCarryOverRecordName;
+  std::string recorded;
+  fs::path from = previous;
+  const bool resumed = ReadFileToString(record, recorded) && !recorded.empty();
+  if (resumed) from = recorded.substr(0, recorded.find('\n'));
+  CarryOver result;
+  // Only a whole path names an installation (the record is a file anyone
+  // who may write resources could change).
+  if (from.empty() || from.is_relative()) {
+    platform::RemoveFile(record);
+    return result;
+  }
+  CreateSavesFolder(paths, paths.saves);
+  const fs::path old_saves = ResolveSavesFolder(from);
+  bool recording = false;
+  auto note = [&] {
+    // Another user's start of a shared installation may finish it too.
+    if (!recording && WriteFileAtomic(record, from.string() + "\n")) platform::ShareWithFolderUsers(record);
+    recording = true;
+  };
+  SavesCopy copy;
+  if ((resumed || !holds_user_files(paths.saves)) && platform::IsFolder(old_saves)) {
+    // Before the first copy, so a cut-off one is finished by the next
+    // import or start.
+    note();
+    copy = CopySaves(old_saves, paths.saves, {"cache"}, IsInsideFolder(paths.saves, paths.resources));
   }
   bool settings = false;
   if (!platform::IsFile(paths.settingsFile)) {
-    for (const fs::path& candidate : {previous / "tb.toml", old_saves / "tb.toml"}) {
-      if (platform::IsFile(candidate) && CopyFileChunked(candidate, paths.settingsFile)) {
+    for (const fs::path& candidate : {from / "tb.toml", old_saves / "tb.toml"}) {
+      if (!platform::IsFile(candidate)) continue;
+      if (CopyFileChunked(candidate, paths.settingsFile)) {
         settings = true;
-        break;
+      } else {
+        result.settingsLeft = true;
+        if (copy.missed++ == 0)
+          copy.firstMissed = "tb.toml could not be copied (" +
+                             platform::WriteFailureCause(errno, paths.settingsFile.parent_path()) + ")";
       }
+      break;
     }
   }
-  SetupLog("Carried over from " + previous.string() + ": " + std::to_string(copied) + " save files" +
-           (settings ? " and tb.toml" : ""));
-  if (copied == 0) return settings ? "Your settings were carried over from your previous install." : "";
-  return settings ? "Your saves and settings were carried over from your previous install."
-                  : "Your saves were carried over from your previous install.";
+  result.whole = copy.missed == 0;
+  if (result.whole) {
+    platform::RemoveFile(record);
+  } else {
+    note();
+  }
+  SetupLog("Carried over from " + from.string() + ": " + std::to_string(copy.copied) + " save files" +
+           (settings ? " and tb.toml" : "") +
+           (result.whole ? "" : "; not carried over: " + MissedText(copy) + " (the next start tries again)"));
+  if (!result.whole) {
+    result.message = "Not all of your saves and settings could be carried over from your previous install: " +
+                     MissedText(copy) + ". They stay in " + old_saves.string() +
+                     ". Once that is fixed, start Tamberlyn Q88 again to finish carrying them over.";
+  } else if (copy.copied == 0) {
+    result.message = settings ? "Your settings were carried over from your previous install." : "";
+  } else {
+    result.message = settings ? "Your saves and settings were carried over from your previous install."
+                              : "Your saves were carried over from your previous install.";
+  }
+  return result;
+}
+
+std::optional<CarryOver> FinishCarryOver(const Paths& paths) {
+  if (!platform::Exists(paths.resources / kCarryOverRecordName)) return std::nullopt;
+  SetLogFolder(paths.logs);
+  return CarryOverUserFiles(paths, {});
 }
 
 }  // namespace tb::launcher

@@ -29,8 +29,22 @@ bool RequestGameStart(const Paths& paths, const std::vector<std::string>& passTh
 std::optional<std::vector<std::string>> TakeGameStartRequest();
 // The argument quoted as a Windows command line would take it back (for logs).
 std::string QuoteArgument(const std::string& argument);
+// What a carry-over of user files did.
+struct CarryOver {
+  std::string message;        // for the player; empty when nothing was carried over
+  bool whole = true;          // false: the message names what was not carried over
+  bool settingsLeft = false;  // a tb.toml to carry over could not be copied
+};
+// Names the installation a carry-over copies from (its first line) until
+// every file has come over: one that was cut off or left files out is
+// finished by the next import or start.
+inline constexpr const char* kCarryOverRecordName = ".carry-over";
 // Copies saves and tb.toml from previous (the folder holding its assets and
-// userdata) without overwriting; the message for the player, or empty.
-std::string CarryOverUserFiles(const Paths& paths, const fs::path& previous);
+// userdata) without overwriting; saves only into a saves folder that holds
+// none yet, or to finish a recorded carry-over (whose installation it takes
+// in place of previous).
+CarryOver CarryOverUserFiles(const Paths& paths, const fs::path& previous);
+// Finishes a recorded carry-over; nullopt when none is recorded.
+std::optional<CarryOver> FinishCarryOver(const Paths& paths);
 
 }  // namespace tb::launcher

@@ -190,7 +190,7 @@ ImportResult run_import(const Paths& paths, const Source& source, const fs::path
       break;
     case platform::NamedMutex::Status::AlreadyHeld:
       result.busy = true;
-      return fail_import(result, GameRunningText());
+      return fail_import(result, GamesHoldText(paths));
     case platform::NamedMutex::Status::Failed:
       return fail_import(result, lock_failure(kRunningLockName));
   }
@@ -380,15 +380,21 @@ ImportResult run_import(const Paths& paths, const Source& source, const fs::path
   }
   cleanup.keep = true;
   platform::RemoveTree(paths.assetsPrevious);
-  platform::CreateFolders(paths.saves);
-  if (!carryFrom.empty()) result.note = CarryOverUserFiles(paths, carryFrom);
+  CreateSavesFolder(paths, paths.saves);
+  CarryOver carried;
+  if (!carryFrom.empty() || platform::Exists(paths.resources / kCarryOverRecordName))
+    carried = CarryOverUserFiles(paths, carryFrom);
+  result.note = carried.message;
+  result.incomplete = !carried.whole;
   if (platform::Exists(paths.assetsPrevious)) {
     // Game data another user imported before this import made its folders
     // open to the installation's users.
     SetupLog(kPreviousLeft);
     result.note += (result.note.empty() ? "" : "\n") + std::string(kPreviousLeft);
   }
-  WriteDefaultSettings(paths);
+  // The previous install's settings, once they can be copied, rather than
+  // the defaults in their place.
+  if (!carried.settingsLeft) WriteDefaultSettings(paths);
   ReportProgress(progress, 100, "READY FOR DUTY", "");
   SetupLog("Import finished.");
   result.ok = true;

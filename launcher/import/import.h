@@ -20,6 +20,7 @@ struct ImportResult {
   bool busy = false;       // another import or an update of this installation runs
   std::string message;     // for the player after a failure or cancel
   std::string note;        // what was carried over from a previous install
+  bool incomplete = false; // ok, but the note names files not carried over
 };
 
 // Called on the import's thread: percent 1..100, stage and detail texts.

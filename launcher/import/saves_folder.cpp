@@ -1,6 +1,10 @@
 #include "import/saves_folder.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <system_error>
+#include <vector>
 
 #include "app/file_helpers.h"
 #include "app/setup_log.h"
@@ -20,34 +24,14 @@ std::string with_separator(const fs::path& path) {
   return text;
 }
 
-// Copies the old saves below new_folder without overwriting; the count.
-int copy_old_saves(const fs::path& old_saves, const fs::path& new_folder) {
-  int copied = 0;
-  std::error_code ec;
-  fs::recursive_directory_iterator it(old_saves, fs::directory_options::skip_permission_denied, ec);
-  for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-    fs::path relative = RelativePath(it->path(), old_saves);
-    std::string first = relative.begin()->string();
-    std::error_code sec;
-    bool folder = it->is_directory(sec) && !it->is_symlink(sec);
-    // The new folder may lie inside the old one: never copy it into itself.
-    if (EqualsIgnoreCase(first, "cache") || EqualsIgnoreCase(first, "native_shaders") ||
-        (folder && IsInsideFolder(it->path(), new_folder))) {
-      if (folder) it.disable_recursion_pending();
-      continue;
-    }
-    fs::path destination = new_folder / relative;
-    // Links are not followed: they could point anywhere, or in a circle.
-    if (it->is_symlink(sec)) continue;
-    if (folder) {
-      platform::CreateFolders(destination);
-    } else if (it->is_regular_file(sec)) {
-      if (platform::Exists(destination)) continue;
-      platform::CreateFolders(destination.parent_path());
-      if (CopyFileChunked(it->path(), destination)) ++copied;
-    }
-  }
-  return copied;
+bool left_out(const fs::path& name, const std::vector<std::string>& names) {
+  for (const std::string& n : names)
+    if (EqualsIgnoreCase(name.string(), n)) return true;
+  return false;
+}
+
+bool ends_with(const std::string& text, std::string_view end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
 // Why the location file would not give the folder back, in the player's
@@ -67,6 +51,82 @@ bool IsInsideFolder(const fs::path& a, const fs::path& b) {
   std::string ta = with_separator(a);
   std::string tb = with_separator(b);
   return ta.size() >= tb.size() && EqualsIgnoreCase(std::string_view(ta).substr(0, tb.size()), tb);
+}
+
+bool CreateSavesFolder(const Paths& paths, const fs::path& folder) {
+  // In a shared installation every user's game keeps its saves and
+  // settings there.
+  return IsInsideFolder(folder, paths.resources) ? platform::CreateSharedFolders(folder)
+                                                 : platform::CreateFolders(folder);
+}
+
+SavesCopy CopySaves(const fs::path& from, const fs::path& to, const std::vector<std::string>& leftOut,
+                    bool shared) {
+  SavesCopy result;
+  auto miss = [&result](const fs::path& what, const std::string& why) {
+    if (result.missed == 0) result.firstMissed = what.string() + " " + why;
+    ++result.missed;
+  };
+  auto make = [shared](const fs::path& folder) {
+    return shared ? platform::CreateSharedFolders(folder) : platform::CreateFolders(folder);
+  };
+  // Folder by folder, so one that cannot be read is named and the others
+  // are still copied.
+  std::vector<fs::path> folders{fs::path()};
+  while (!folders.empty()) {
+    const fs::path relative = folders.back();
+    folders.pop_back();
+    std::error_code ec;
+    fs::directory_iterator it(from / relative, ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+      const fs::path inside = relative / it->path().filename();
+      std::error_code sec;
+      // Links are not followed: they could point anywhere, or in a circle.
+      // A cut copy's temporary is no save.
+      if (it->is_symlink(sec) || ends_with(inside.native(), kCopySuffix)) continue;
+      if (relative.empty() && left_out(inside, leftOut)) continue;
+      const fs::path destination = to / inside;
+      if (it->is_directory(sec)) {
+        // The new folder may lie inside the old one: never copy it into itself.
+        if (IsInsideFolder(it->path(), to)) continue;
+        make(destination);  // one that cannot be made fails its files' copies
+        folders.push_back(inside);
+        continue;
+      }
+      if (!it->is_regular_file(sec)) continue;
+      if (platform::IsFolder(destination)) {
+        miss(inside, "could not be copied (a folder of that name is in its place)");
+        continue;
+      }
+      // A file of that name is the player's own and stays.
+      if (platform::Exists(destination)) continue;
+      if (::access(it->path().c_str(), R_OK) != 0) {
+        miss(inside, "could not be copied (you may not read it)");
+        continue;
+      }
+      make(destination.parent_path());
+      if (CopyFileChunked(it->path(), destination)) {
+        ++result.copied;
+      } else {
+        miss(inside, "could not be copied (" + platform::WriteFailureCause(errno, destination.parent_path()) + ")");
+      }
+    }
+    if (ec) {
+      const bool denied = ec.value() == EACCES || ec.value() == EPERM;
+      miss(relative.empty() ? from : relative,
+           "could not be read (" + (denied ? std::string("you may not read it") : ec.message()) + ")");
+    }
+  }
+  return result;
+}
+
+std::string MissedText(const SavesCopy& copy) {
+  if (copy.missed == 0) return {};
+  std::string text = copy.firstMissed;
+  if (copy.missed > 1)
+    text += "; " + std::to_string(copy.missed - 1) + (copy.missed == 2 ? " other was" : " others were") +
+            " not copied either";
+  return text;
 }
 
 bool SetSavesFolder(Paths& paths, const std::string& requested, std::string& message) {
@@ -91,12 +151,16 @@ bool SetSavesFolder(Paths& paths, const std::string& requested, std::string& mes
       return false;
     }
   }
-  platform::CreateFolders(candidate);
+  const bool made = CreateSavesFolder(paths, candidate);
+  const int make_error = errno;
   {
     fs::path probe = candidate / ".tb-write-test";
     platform::OutFile test;
     if (!test.Open(probe)) {
-      message = "Tamberlyn Q88 can't write to " + candidate.string() + ". Choose a folder you can save files in.";
+      // A folder that could not be made is the cause, not its absence.
+      const int error = made ? errno : make_error;
+      message = "Tamberlyn Q88 can't write to " + candidate.string() + " (" +
+                platform::WriteFailureCause(error, candidate) + "). Choose a folder you can save files in.";
       return false;
     }
     test.Close();
@@ -105,7 +169,19 @@ bool SetSavesFolder(Paths& paths, const std::string& requested, std::string& mes
   const fs::path old_saves = paths.saves;
   int copied = 0;
   if (!SamePath(candidate, old_saves) && platform::IsFolder(old_saves)) {
-    copied = copy_old_saves(old_saves, candidate);
+    const SavesCopy copy =
+        CopySaves(old_saves, candidate, {"cache", "native_shaders"}, IsInsideFolder(candidate, paths.resources));
+    if (copy.missed > 0) {
+      // The location file keeps naming the folder that holds every save; a
+      // later move copies only what is missing.
+      message = "Tamberlyn Q88 could not copy all your saves and settings to " + candidate.string() + ": " +
+                MissedText(copy) + ". They stay in " + old_saves.string() +
+                ", which the game keeps using. Fix that or choose another folder, then try again.";
+      SetupLog("FAILED: the saves folder was not moved to " + candidate.string() + ": " + MissedText(copy) + " (" +
+               std::to_string(copy.copied) + " files copied from " + old_saves.string() + ")");
+      return false;
+    }
+    copied = copy.copied;
   }
   if (requested.empty()) {
     platform::RemoveFile(paths.locationFile);

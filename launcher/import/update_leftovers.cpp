@@ -1,6 +1,8 @@
 #include "import/update_leftovers.h"
 
 #include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -53,7 +55,8 @@ enum class Holder { Update, Import, Repair, Unknown, Unreadable };
 
 // The holder's work from its lock file; a file this user may not read says nothing.
 Holder read_holder(const Paths& paths) {
-  const int fd = ::open((paths.resources / kInstallationLockName).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  const int fd =
+      ::open((paths.resources / kInstallationLockName).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) return errno == EACCES || errno == EPERM ? Holder::Unreadable : Holder::Unknown;
   char text[kWorkNameLimit] = {};
   const ssize_t got = ::pread(fd, text, sizeof(text) - 1, 0);
@@ -141,6 +144,21 @@ std::string GameRunningText() {
          "again.";
 }
 
+std::string GamesHoldText(const Paths& paths) {
+  const fs::path file = paths.resources / kRunningLockName;
+  if (!platform::NamedMutex::IsClosedAt(file)) return GameRunningText();
+  // A start of another user's cut off before it opened the file to the
+  // others: only that user (or whoever may change the folder) can mend it.
+  struct stat st;
+  std::string owner = "another user";
+  if (::stat(file.c_str(), &st) == 0) {
+    if (const struct passwd* user = ::getpwuid(st.st_uid)) owner = std::string("the user ") + user->pw_name;
+  }
+  return "The lock file resources/" + std::string(kRunningLockName) + " belongs to " + owner +
+         " and is closed to you, so whether Tamberlyn Q88 is running from this folder cannot be told. Ask " + owner +
+         " to start Tamberlyn Q88 once (which opens the file to you) or to remove the file, then try again.";
+}
+
 std::string InstallationHolderName(const Paths& paths) {
   switch (read_holder(paths)) {
     case Holder::Update: return "the update";
@@ -187,8 +205,12 @@ void ClearUpdateLeftovers(const Paths& paths) {
     }
   }
   if (had_download) {
-    platform::RemoveTree(download);
-    SetupLog("Update: removed the download folder resources/.update");
+    if (platform::RemoveTree(download)) {
+      SetupLog("Update: removed the download folder resources/.update");
+    } else {
+      SetupLog("Update: the download folder resources/.update could not be removed (" +
+               platform::WriteFailureCause(errno) + "); whoever ran the update that left it can delete it");
+    }
   }
 }
 

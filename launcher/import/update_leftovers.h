@@ -66,6 +66,10 @@ platform::NamedMutex::Status HoldForGame(const Paths& paths, platform::NamedMute
 bool GameHoldsInstallation(const Paths& paths);
 // What the player reads when a running game keeps an import or an update off.
 std::string GameRunningText();
+// What the player reads when the running games' lock is held as far as this
+// user can tell: GameRunningText, or, for a lock file closed to this user,
+// whose it is and what to do.
+std::string GamesHoldText(const Paths& paths);
 
 // Removes folder, and the folders above it, when an update's clean-up left
 // them empty; the installation's own folders (its top, resources/runtime)

@@ -111,10 +111,13 @@ bool RemoveFile(const fs::path& path) {
   return ::unlink(path.c_str()) == 0 || errno == ENOENT;
 }
 
-void RemoveTree(const fs::path& path) {
-  if (injected(FileOp::Remove, path)) return;
+bool RemoveTree(const fs::path& path) {
+  if (injected(FileOp::Remove, path)) return false;
   std::error_code ec;
   fs::remove_all(path, ec);
+  if (!ec) return true;
+  errno = ec.value();
+  return false;
 }
 
 void RemoveEmptyFolders(const fs::path& folder, const fs::path& stop) {
@@ -328,10 +331,26 @@ void SetFreeBytesOverride(std::optional<uint64_t> bytes) {
   g_free_override = bytes;
 }
 
-std::string WriteFailureCause(int error) {
+namespace {
+
+// Whether the disk holding path (or its nearest existing folder) has free
+// bytes but no free file entries left.
+bool out_of_files(const fs::path& path) {
+  for (fs::path p = path; !p.empty(); p = p.parent_path()) {
+    struct statvfs st;
+    if (::statvfs(p.c_str(), &st) == 0) return st.f_files > 0 && st.f_favail == 0 && st.f_bavail > 0;
+    if (p == p.parent_path()) break;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string WriteFailureCause(int error, const fs::path& where) {
   switch (error) {
     case ENOSPC:
     case EDQUOT:
+      if (!where.empty() && out_of_files(where)) return "the disk has no room for more files";
       return "the disk is full";
     case EROFS:
       return "the disk is read-only";

@@ -50,8 +50,9 @@ bool CreateSharedFolders(const fs::path& path);
 void ShareWithFolderUsers(const fs::path& file);
 // Removes a file (not a folder); true when it is gone.
 bool RemoveFile(const fs::path& path);
-// Removes a folder tree without following links; errors are ignored.
-void RemoveTree(const fs::path& path);
+// Removes a folder tree without following links; true when nothing is left
+// of it, else false with errno the cause of the first removal that failed.
+bool RemoveTree(const fs::path& path);
 // Removes folder when it is empty, then each parent it leaves empty, up to
 // stop (kept, as is everything not below it).
 void RemoveEmptyFolders(const fs::path& folder, const fs::path& stop);
@@ -134,8 +135,10 @@ class MappedFile {
 };
 
 // Why a write failed, from its errno, as a player reads it: "the disk is
-// full", "the disk is read-only" ...
-std::string WriteFailureCause(int error);
+// full", "the disk is read-only" ... Given the place of the write (a file or
+// a folder on the disk), a disk that is out of files rather than bytes is
+// named as such.
+std::string WriteFailureCause(int error, const fs::path& where = {});
 
 // Free bytes of the volume holding path that this user may fill.
 std::optional<uint64_t> FreeBytes(const fs::path& path);

@@ -31,7 +31,8 @@ bool held(int fd, int probe = LOCK_SH) {
   return taken;
 }
 
-constexpr int kSharedFlags = O_CLOEXEC | O_NOFOLLOW;
+// O_NONBLOCK: a FIFO in a lock file's place must not hang the open.
+constexpr int kSharedFlags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
 
 // The lock file's mode: readable by all, writable by whoever may write its
 // folder (the umask left out, since it is one user's and the file is shared).
@@ -48,7 +49,9 @@ int open_shared(const std::filesystem::path& file) {
   int fd = ::open(file.c_str(), O_RDWR | kSharedFlags);
   int make_error = 0;
   if (fd < 0 && errno == ENOENT) {
-    fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | kSharedFlags, 0600);
+    // Readable by all from the start (under the usual umasks), so a maker
+    // cut off before the mode below never closes it to the others.
+    fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | kSharedFlags, 0644);
     if (fd >= 0) {
       ::fchmod(fd, shared_mode(file));
       return fd;
@@ -190,13 +193,19 @@ bool NamedMutex::IsHeld(const std::string& name) { return held(open_lock(name));
 bool NamedMutex::IsHeldAt(const std::filesystem::path& file) {
   const int fd = ::open(file.c_str(), O_RDONLY | kSharedFlags);
   if (fd < 0) return errno == EACCES || errno == EPERM;
-  return held(fd);
+  return held(plain_file(fd));
 }
 
 bool NamedMutex::IsTakenAt(const std::filesystem::path& file) {
   const int fd = ::open(file.c_str(), O_RDONLY | kSharedFlags);
   if (fd < 0) return errno == EACCES || errno == EPERM;
-  return held(fd, LOCK_EX);
+  return held(plain_file(fd), LOCK_EX);
+}
+
+bool NamedMutex::IsClosedAt(const std::filesystem::path& file) {
+  const int fd = ::open(file.c_str(), O_RDONLY | kSharedFlags);
+  if (fd >= 0) ::close(fd);
+  return fd < 0 && (errno == EACCES || errno == EPERM);
 }
 
 }  // namespace tb::launcher::platform

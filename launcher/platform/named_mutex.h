@@ -37,7 +37,9 @@ class NamedMutex {
   // needs no write access). A file that exists but cannot be opened at all
   // is another user's, held as far as this one can tell: AlreadyHeld.
   // A lock file that is a link or a folder is Failed (errno ELOOP or
-  // EISDIR); a missing one that cannot be made keeps the make's errno.
+  // EISDIR), as is anything else that is not a plain file (EINVAL; a FIFO is
+  // opened without waiting for a writer); a missing one that cannot be made
+  // keeps the make's errno.
   Status CreateAt(const std::filesystem::path& file);
   // The same lock file shared: any number of holders, none while another
   // owns it with CreateAt (AlreadyHeld).
@@ -61,6 +63,9 @@ class NamedMutex {
   static bool IsHeldAt(const std::filesystem::path& file);
   // True when any process holds the lock file, shared or not.
   static bool IsTakenAt(const std::filesystem::path& file);
+  // True when the lock file is there but this user may not open it at all
+  // (CreateAt and ShareAt count it as held).
+  static bool IsClosedAt(const std::filesystem::path& file);
 
  private:
   Status take(int fd, int how);

@@ -111,10 +111,12 @@ void UpdateWorker::Work() {
     if (settings_.game_running()) return platform::NamedMutex::Status::AlreadyHeld;
     return LockAgainstGames(paths_, games);
   };
+  // A lock file closed to this user does not open by waiting.
+  const fs::path running_lock = paths_.resources / kRunningLockName;
   auto status = platform::NamedMutex::Status::AlreadyHeld;
   for (int round = 0; round < settings_.wait_rounds; ++round) {
     status = lock_games();
-    if (status != platform::NamedMutex::Status::AlreadyHeld) break;
+    if (status != platform::NamedMutex::Status::AlreadyHeld || platform::NamedMutex::IsClosedAt(running_lock)) break;
     if (cancel_requested()) {
       SetStage(UpdateStage::Cancelled);
       return;
@@ -123,8 +125,12 @@ void UpdateWorker::Work() {
   }
   if (status == platform::NamedMutex::Status::AlreadyHeld) status = lock_games();
   if (status == platform::NamedMutex::Status::AlreadyHeld) {
-    Fail("Tamberlyn Q88 is still running from this folder (in your session or another user's). Close it, then try "
-         "again.");
+    if (platform::NamedMutex::IsClosedAt(running_lock)) {
+      Fail(GamesHoldText(paths_) + kNothingChanged);
+    } else {
+      Fail("Tamberlyn Q88 is still running from this folder (in your session or another user's). Close it, then "
+           "try again.");
+    }
     return;
   }
   if (status == platform::NamedMutex::Status::Failed) {
@@ -168,9 +174,16 @@ void UpdateWorker::Work() {
 
   // 7-9. Download into a fresh resources/.update.
   const fs::path folder = paths_.resources / ".update";
-  platform::RemoveTree(folder);
-  if (!platform::CreateFolders(folder)) {
-    Fail("Could not save the download in resources/.update (" + platform::WriteFailureCause(errno) + ").");
+  if (!platform::RemoveTree(folder)) {
+    // Left by another user's cut-off update, in folders closed to this one.
+    Fail("Could not clear resources/.update, which an earlier update left (" + platform::WriteFailureCause(errno) +
+         "). Whoever ran that update can delete it; then try again." + std::string(kNothingChanged));
+    return;
+  }
+  // Open to every user who may write resources, so whoever comes next can
+  // clear it when this update is cut off.
+  if (!platform::CreateSharedFolders(folder)) {
+    Fail("Could not save the download in resources/.update (" + platform::WriteFailureCause(errno, folder) + ").");
     return;
   }
   const fs::path download = folder / release.asset_name;

@@ -199,7 +199,9 @@ bool ReadWholeFile(const fs::path& path, std::vector<uint8_t>& bytes) {
 }
 
 bool WriteWholeFile(const fs::path& path, std::span<const uint8_t> bytes) {
-  if (path.has_parent_path()) platform::CreateFolders(path.parent_path());
+  // The download's folders are every installation user's to clear, should
+  // the update be cut off.
+  if (path.has_parent_path()) platform::CreateSharedFolders(path.parent_path());
   platform::OutFile file;
   if (!file.Open(path)) return false;
   bool ok = bytes.empty() || file.Write(bytes.data(), bytes.size());
@@ -344,7 +346,7 @@ bool UnpackZip(std::span<const uint8_t> archive, const fs::path& destination, st
       [&](const ZipEntryInfo& entry, std::vector<uint8_t>& data) {
         fs::path target = destination / fs::path(entry.name);
         if (entry.folder) {
-          platform::CreateFolders(target);  // a failure shows when a file goes in
+          platform::CreateSharedFolders(target);  // a failure shows when a file goes in
           return true;
         }
         if (!WriteWholeFile(target, data)) return false;

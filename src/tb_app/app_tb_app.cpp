@@ -184,6 +184,8 @@ void TbApp::OnConfigurePaths(rex::PathConfig& paths) {
     rex::FlushLogging();
     std::exit(1);
   }
+  // Before the log opens: its folder is every installation user's.
+  ShareUserFolders(program_folder);
   auto saves = SavesFolder(program_folder);
   paths.user_data_root = saves;
   paths.cache_root = saves / "cache";
@@ -195,7 +197,18 @@ void TbApp::OnConfigurePaths(rex::PathConfig& paths) {
 
 // Before anything reads the game's files: the installation is held from
 // here on (from the launcher's exec on, when it handed the hold on).
-void TbApp::OnLoggingReady() { HoldInstallation(rex::filesystem::GetExecutableFolder()); }
+void TbApp::OnLoggingReady() {
+  const auto program_folder = rex::filesystem::GetExecutableFolder();
+  HoldInstallation(program_folder);
+  // The player learns it at the start, not from a save that fails later.
+  if (auto problem = SavesWriteProblem(program_folder)) {
+    std::string line = *problem;
+    for (char& c : line)
+      if (c == '\n') c = ' ';
+    rex::GetLogger("core")->warn("{}", line);
+    rex::ShowStartUpNotice(rex::SimpleMessageBoxType::kWarning, *problem);
+  }
+}
 
 void TbApp::OnModuleLoaded() {
   if (!runtime()) return;

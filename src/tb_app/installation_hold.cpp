@@ -51,10 +51,13 @@ int handed_on(const fs::path& file) {
 // Opens the lock file, making it (open to whoever may write its folder, as
 // the launcher makes it) when it is missing; -1 with errno otherwise.
 int open_lock(const fs::path& file) {
-  constexpr int kFlags = O_CLOEXEC | O_NOFOLLOW;
+  // O_NONBLOCK: a FIFO in the lock file's place must not hang the start.
+  constexpr int kFlags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
   int fd = ::open(file.c_str(), O_RDONLY | kFlags);
   if (fd < 0 && errno == ENOENT) {
-    fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | kFlags, 0600);
+    // Readable by all from the start, so a start cut off before the mode
+    // below never closes it to the installation's other users.
+    fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | kFlags, 0644);
     struct stat folder;
     if (fd >= 0 && ::stat(file.parent_path().c_str(), &folder) == 0) ::fchmod(fd, 0644 | (folder.st_mode & 0022));
     if (fd < 0 && errno == EEXIST) fd = ::open(file.c_str(), O_RDONLY | kFlags);
@@ -71,6 +74,7 @@ int open_lock(const fs::path& file) {
 std::string cause(int error) {
   if (error == ELOOP) return "it is a symbolic link";
   if (error == EINVAL) return "it is not a plain file";
+  if (error == EACCES || error == EPERM) return "it is another user's, closed to you";
   return std::strerror(error);
 }
 

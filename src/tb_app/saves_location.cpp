@@ -4,10 +4,18 @@
 // recorded. The launcher reads the file by the same rule.
 #include "tb_app/saves_location.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <fstream>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
+#include "rex/filesystem.h"
 #include "rex/utf8.h"
 
 namespace tb {
@@ -18,6 +26,75 @@ namespace fs = std::filesystem;
 // The longest path the system takes; a longer line is not a location.
 constexpr size_t kLongestPath = 4095;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// Makes folder and the missing folders above it, each with its parent's
+// group and other write bits rather than this user's umask (as the
+// launcher makes the installation's folders); the set-group bit a folder
+// took from its parent stays. False with errno when it is not a folder
+// afterwards.
+bool make_shared_folders(const fs::path& folder) {
+  std::vector<fs::path> missing;
+  struct stat st;
+  for (fs::path f = folder; !f.empty() && ::stat(f.c_str(), &st) != 0; f = f.parent_path()) {
+    missing.push_back(f);
+    if (f == f.parent_path()) break;
+  }
+  for (auto f = missing.rbegin(); f != missing.rend(); ++f) {
+    if (::mkdir(f->c_str(), 0755) != 0 && errno != EEXIST) return false;
+    struct stat parent;
+    struct stat made;
+    if (::stat(f->parent_path().c_str(), &parent) == 0 && ::stat(f->c_str(), &made) == 0)
+      ::chmod(f->c_str(), (made.st_mode & 07000) | 0755 | (parent.st_mode & 0022));
+  }
+  if (::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
+  errno = ENOTDIR;
+  return false;
+}
+
+// Why a write at place failed, as the player reads it.
+std::string write_cause(int error, const fs::path& place) {
+  struct statvfs disk;
+  if ((error == ENOSPC || error == EDQUOT) && ::statvfs(place.c_str(), &disk) == 0 && disk.f_files > 0 &&
+      disk.f_favail == 0)
+    return "the disk has no room for more files";
+  if (error == EACCES || error == EPERM) {
+    struct stat st;
+    if (::stat(place.c_str(), &st) == 0 && st.st_uid != ::geteuid()) return "it is another user's, closed to you";
+    return "you may not write in it";
+  }
+  return rex::filesystem::WriteFailureText(error);
+}
+
+struct Unwritable {
+  fs::path folder;
+  int error = 0;
+};
+
+// The first folder at or below saves the game cannot write in; the caches
+// are left out (without them the game only runs slower).
+std::optional<Unwritable> unwritable_folder(const fs::path& saves) {
+  // Made as the first save would make it.
+  std::error_code made;
+  fs::create_directories(saves, made);
+  if (made) return Unwritable{saves, made.value()};
+  const fs::path probe = saves / (".tb-write-test-" + std::to_string(::getpid()));
+  const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return Unwritable{saves, errno};
+  ::close(fd);
+  ::unlink(probe.c_str());
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(saves, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code type;
+    if (it->is_symlink(type) || !it->is_directory(type)) continue;
+    const std::string name = it->path().filename().string();
+    if (it.depth() == 0 && (name == "cache" || name == "native_shaders")) {
+      it.disable_recursion_pending();
+      continue;
+    }
+    if (::access(it->path().c_str(), W_OK | X_OK) != 0) return Unwritable{it->path(), errno};
+  }
+  return std::nullopt;
+}
 
 }  // namespace
 
@@ -78,6 +155,38 @@ std::optional<std::string> MissingSavesFolderMessage(const fs::path& program_fol
 std::string LauncherName(const fs::path& program_folder) {
   if (!InRuntimeFolder(program_folder)) return "the launcher, \"Tamberlyn Q88\",";
   return "the launcher, \"" + (BaseFolder(program_folder).parent_path() / "Tamberlyn Q88").string() + "\",";
+}
+
+void ShareUserFolders(const fs::path& program_folder) {
+  if (!InRuntimeFolder(program_folder)) return;
+  // Every user of a shared installation writes a log of their own there.
+  make_shared_folders(program_folder / "logs");
+  const fs::path saves = SavesFolder(program_folder);
+  if (ReadSavesLocation(program_folder).empty()) make_shared_folders(saves);
+  // What the game makes in a saves folder that others may write (saves,
+  // settings, caches) is theirs to write too, or the next user's game could
+  // keep none of it.
+  struct stat st;
+  if (::stat(saves.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
+  if (const mode_t open = st.st_mode & 0022; open != 0) {
+    const mode_t mask = ::umask(0);
+    ::umask(mask & ~open);
+  }
+}
+
+std::optional<std::string> SavesWriteProblem(const fs::path& program_folder) {
+  const auto problem = unwritable_folder(SavesFolder(program_folder));
+  if (!problem) return std::nullopt;
+  std::string text = "Tamberlyn Q88 can't save in your saves and settings folder:\n\n" + problem->folder.string() +
+                     "\n(" + write_cause(problem->error, problem->folder) +
+                     ").\n\nYou can play, but your progress and changes to the settings will not be kept.";
+  if (problem->error == ENOSPC || problem->error == EDQUOT) {
+    text += "\nFree some space on its disk, then start the game again.";
+  } else {
+    text += "\nAsk whoever installed the game to let you write there, or start\n" + LauncherName(program_folder) +
+            "\nwith --setup and choose a folder of your own for your saves.";
+  }
+  return text;
 }
 
 }  // namespace tb

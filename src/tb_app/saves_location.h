@@ -1,7 +1,8 @@
 #pragma once
 // Where the saves folder and the settings file lie. The launcher records a
 // saves folder chosen elsewhere in "userdata-location.txt"; this side only
-// reads it. Nothing here creates or writes files.
+// reads it. Only ShareUserFolders and SavesWriteProblem make folders, and
+// the latter a test file that it removes at once.
 //
 // Every routine takes the program's folder (the runtime's executable folder,
 // without a trailing separator) so callers and tests decide where that is.
@@ -32,6 +33,18 @@ std::filesystem::path SettingsFilePath(const std::filesystem::path& program_fold
 // exist, the text to show the player (then the program ends with code 1);
 // none when all is well or no folder is recorded.
 std::optional<std::string> MissingSavesFolderMessage(const std::filesystem::path& program_folder);
+
+// Readies the folders the game writes in the installed layout: the log
+// folder beside the program and a missing default saves folder are made
+// open to every user who may write their parent (a shared installation's),
+// and what the game makes in a saves folder that others may write is made
+// as open as that folder (the process's umask). Elsewhere nothing changes.
+void ShareUserFolders(const std::filesystem::path& program_folder);
+// The start-up check: when the game cannot write in its saves folder (made
+// here when missing) or in a folder below it where saves go, the text to
+// show the player, who then plays without keeping saves or settings; none
+// when it can.
+std::optional<std::string> SavesWriteProblem(const std::filesystem::path& program_folder);
 
 // The launcher as the player finds it: "the launcher, "<path>"" in the
 // installed layout (at the top of the installation), else by its name.

@@ -5,20 +5,7 @@
 # The import must unpack every file as the tool wrote it (the English text
 # bank with the launcher's menu wording in it) and leave its marker.
 include(${CMAKE_CURRENT_LIST_DIR}/synthetic_game.cmake)
-file(REMOVE_RECURSE ${WORK})
-set(root "${WORK}/installation")
-set(runtime "${root}/resources/runtime")
-set(loose "${WORK}/written")
-set(title_id 54425138)
-set(package "${WORK}/downloads/${title_id}0000000000000000000000000000000000")
-file(MAKE_DIRECTORY ${runtime} ${WORK}/downloads)
-file(COPY_FILE ${PROGRAM} "${runtime}/Tamberlyn Q88")
-file(COPY_FILE ${LAUNCHER} "${root}/Tamberlyn Q88")
-
-execute_process(COMMAND ${SYNTH} ${loose} --package ${package} RESULT_VARIABLE made ERROR_VARIABLE made_err)
-if(NOT made EQUAL 0)
-  message(FATAL_ERROR "the synthetic package was not written: ${made_err}")
-endif()
+synthetic_package_installation()
 
 # The launcher was "made from" the synthetic default.xex.
 file(SHA256 ${loose}/default.xex digest)

@@ -354,3 +354,22 @@ function(synthetic_link_plan_head plan_file out)
   string(SUBSTRING "${plan}" 0 ${cut} plan)
   set(${out} "${plan}" PARENT_SCOPE)
 endfunction()
+
+# A fresh installation under WORK (the launcher at its top, the game program
+# in resources/runtime) and the synthetic game packed as a console package
+# outside it, as a player downloads it. Sets root, runtime, loose (the
+# game's files as the tool wrote them) and package.
+macro(synthetic_package_installation)
+  file(REMOVE_RECURSE ${WORK})
+  set(root "${WORK}/installation")
+  set(runtime "${root}/resources/runtime")
+  set(loose "${WORK}/written")
+  set(package "${WORK}/downloads/544251380000000000000000000000000000000000")
+  file(MAKE_DIRECTORY ${runtime} ${WORK}/downloads)
+  file(COPY_FILE ${PROGRAM} "${runtime}/Tamberlyn Q88")
+  file(COPY_FILE ${LAUNCHER} "${root}/Tamberlyn Q88")
+  execute_process(COMMAND ${SYNTH} ${loose} --package ${package} RESULT_VARIABLE made ERROR_VARIABLE made_err)
+  if(NOT made EQUAL 0)
+    message(FATAL_ERROR "the synthetic package was not written: ${made_err}")
+  endif()
+endmacro()

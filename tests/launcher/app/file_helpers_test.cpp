@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "app/paths.h"
 #include "app/setup_log.h"
+#include "launcher/support/child_run.h"
 #include "launcher/support/installation_fixture.h"
 #include "platform/files.h"
 #include "platform/named_mutex.h"
@@ -59,6 +62,41 @@ TEST_F(FileHelpersTest, AtomicWriteAndChunkedCopy) {
   std::atomic<bool> cancel{false};
   EXPECT_FALSE(CopyFileChunked(temp_ / "big", temp_ / "big3", &cancel, [&](uint64_t) { cancel = true; }));
   EXPECT_FALSE(fs::exists(temp_ / "big3")) << "a cancelled copy leaves no partial file";
+  EXPECT_FALSE(fs::exists(CopyTemporary(temp_ / "big3")));
+}
+
+// A copy that fails or is killed half-way never leaves a cut file under the
+// destination's name: a file there keeps its bytes, and the next copy
+// replaces the killed one's temporary and completes.
+TEST_F(FileHelpersTest, ACopyCutOffLeavesTheDestinationAsItWas) {
+  const std::string big = test::PatternBytes(3 * 1048576 + 7, 9);
+  test::WriteFile(temp_ / "big", big);
+  test::WriteFile(temp_ / "kept", "old bytes");
+  int writes = 0;
+  platform::SetFaultHook([&](platform::FileOp op, const fs::path& path) {
+    return op == platform::FileOp::Write && path == CopyTemporary(temp_ / "kept") && ++writes == 2;
+  });
+  EXPECT_FALSE(CopyFileChunked(temp_ / "big", temp_ / "kept"));
+  EXPECT_EQ(errno, ENOSPC) << "the write's cause is kept for the caller";
+  platform::SetFaultHook({});
+  EXPECT_EQ(test::ReadFile(temp_ / "kept"), "old bytes");
+  EXPECT_FALSE(fs::exists(CopyTemporary(temp_ / "kept")));
+
+  const test::ChildRun cut = test::RunInChild([&] {
+    int chunks = 0;
+    platform::SetFaultHook([&](platform::FileOp op, const fs::path& path) {
+      if (op == platform::FileOp::Write && path == CopyTemporary(temp_ / "copy") && ++chunks == 3) test::KillHere();
+      return false;
+    });
+    CopyFileChunked(temp_ / "big", temp_ / "copy");
+    return std::string("not killed");
+  });
+  ASSERT_TRUE(cut.killed) << cut.report;
+  EXPECT_FALSE(fs::exists(temp_ / "copy")) << "a cut copy under the save's name";
+  EXPECT_EQ(fs::file_size(CopyTemporary(temp_ / "copy")), 2u * 1048576);
+  ASSERT_TRUE(CopyFileChunked(temp_ / "big", temp_ / "copy"));
+  EXPECT_EQ(test::ReadFile(temp_ / "copy"), big);
+  EXPECT_FALSE(fs::exists(CopyTemporary(temp_ / "copy")));
 }
 
 TEST_F(FileHelpersTest, SetupLogLinesAndRotation) {

@@ -25,6 +25,8 @@
 #include "import/settings_file.h"
 #include "import/shortcut.h"
 #include "import/update_leftovers.h"
+#include "app/file_helpers.h"
+#include "launcher/support/child_run.h"
 #include "launcher/support/installation_fixture.h"
 #include "platform/files.h"
 #include "platform/named_mutex.h"
@@ -356,26 +358,33 @@ TEST_F(LauncherMainTest, AnotherUsersCutOffUpdateIsSettledOrTheStartSaysWhy) {
   }
 }
 
-// A lock file that is a link or a folder is not a lock: the start and the
-// import name it and what to do, and neither plays nor imports without it.
+// A lock file that is a link, a folder or a FIFO is not a lock: the start
+// and the import name it and what to do (a FIFO is not waited on), and
+// neither plays nor imports without it.
 TEST_F(LauncherMainTest, ALockFileThatIsALinkOrAFolderStopsTheStart) {
   InstallOldAssets();
   WriteDefaultSettings(paths_);
   const fs::path package = WritePackage();
   const fs::path elsewhere = temp_ / "elsewhere.lock";
+  struct Kind {
+    const char* what;
+    const char* cause;
+  };
   for (const char* lock : {kInstallationLockName, kRunningLockName}) {
-    for (bool link : {true, false}) {
-      SCOPED_TRACE(std::string(lock) + (link ? " as a link" : " as a folder"));
+    for (const Kind& kind : {Kind{"a link", "it is a symbolic link"}, Kind{"a folder", "it is a folder"},
+                             Kind{"a FIFO", "it is not a plain file"}}) {
+      SCOPED_TRACE(std::string(lock) + " as " + kind.what);
       const fs::path file = paths_.resources / lock;
       fs::remove(file);
-      if (link) {
+      if (kind.what == std::string("a link")) {
         fs::create_symlink(elsewhere, file);
-      } else {
+      } else if (kind.what == std::string("a folder")) {
         fs::create_directory(file);
+      } else {
+        ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0);
       }
       const std::string named = std::string("The lock file resources/") + lock + " could not be opened (" +
-                                (link ? "it is a symbolic link" : "it is a folder") +
-                                "); remove it (a new one is made), then try again.";
+                                kind.cause + "); remove it (a new one is made), then try again.";
       testing::internal::CaptureStderr();
       EXPECT_EQ(Run({}), 1);
       std::string err = testing::internal::GetCapturedStderr();
@@ -392,6 +401,101 @@ TEST_F(LauncherMainTest, ALockFileThatIsALinkOrAFolderStopsTheStart) {
     }
   }
   EXPECT_EQ(Run({}), 0);
+}
+
+// In a shared installation another user's FIFO in a lock file's place (one
+// this user may only read) hangs no start; another user's running games'
+// lock left closed (a start of theirs cut off before it opened the file) is
+// named with whose it is and what to do, for the start and the import.
+TEST_F(LauncherMainTest, AnotherUsersLockFileThatIsNoLockIsNamed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a second user's launcher needs root to start it as nobody";
+  const struct passwd* nobody = ::getpwnam("nobody");
+  if (!nobody) GTEST_SKIP() << "there is no user nobody to be the second user";
+  InstallOldAssets();
+  WriteDefaultSettings(paths_);
+  const fs::path package = WritePackage();
+  ShareInstallation();
+  for (const char* lock : {kInstallationLockName, kRunningLockName}) {
+    SCOPED_TRACE(lock);
+    const fs::path file = paths_.resources / lock;
+    fs::remove(file);
+    ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0);
+    Outcome start = RunInChild({}, nobody);
+    EXPECT_EQ(start.code, 1) << start.err;
+    EXPECT_NE(start.err.find(std::string("The lock file resources/") + lock +
+                             " could not be opened (it is not a plain file)"),
+              std::string::npos)
+        << start.err;
+    fs::remove(file);
+  }
+  const fs::path running = paths_.resources / kRunningLockName;
+  test::WriteFile(running, "");
+  ::chmod(running.c_str(), 0600);
+  const std::string closed =
+      "The lock file resources/.running.lock belongs to the user root and is closed to you, so whether Tamberlyn Q88 "
+      "is running from this folder cannot be told. Ask the user root to start Tamberlyn Q88 once (which opens the "
+      "file to you) or to remove the file, then try again.";
+  Outcome start = RunInChild({}, nobody);
+  EXPECT_EQ(start.code, kExitBusy) << start.err;
+  EXPECT_NE(start.err.find(closed), std::string::npos) << start.err;
+  Outcome import = RunInChild({"--unattended", "--package", package.string()}, nobody);
+  EXPECT_EQ(import.code, kExitBusy) << import.err;
+  EXPECT_NE(import.err.find(closed), std::string::npos) << import.err;
+  EXPECT_EQ(test::ReadFile(paths_.assets / "music.xwb"), "old music.xwb");
+
+  // The owner's start opens it to the others again.
+  EXPECT_EQ(Run({}), 0);
+  EXPECT_EQ(RunInChild({}, nobody).code, 0);
+}
+
+// A carry-over of saves that is cut off is not taken for whole: the
+// unattended import that left files behind ends with 1 naming them, and the
+// next start finishes it before the game plays; so does the start after an
+// import that was killed during it.
+TEST_F(LauncherMainTest, ACutCarryOverIsToldAndTheNextStartFinishesIt) {
+  const std::string big = test::PatternBytes(6 * 1048576 + 1, 21);
+  const fs::path old_root = WritePreviousInstall({{"slot1.sav", "one"}, {"big.sav", big}});
+  const fs::path err_file = temp_ / "err.txt";
+  const test::ChildRun small = test::RunOnSmallDisk(paths_.saves, "size=4m", [&] {
+    std::fflush(stderr);
+    ::dup2(::open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644), STDERR_FILENO);
+    std::string report = "import " + std::to_string(Run({"--unattended", "--package", old_root.string()})) + "\n";
+    if (!test::RemountSmallDisk(paths_.saves, "size=16m")) return report + "no remount";
+    report += "start " + std::to_string(Run({})) + "\n";
+    report += test::ReadFile(paths_.saves / "big.sav") == big ? "big.sav whole\n" : "big.sav missing\n";
+    return report;
+  });
+  if (small.code == 98) GTEST_SKIP() << "this machine cannot mount a small disk in a namespace of its own";
+  ASSERT_EQ(small.code, 0) << small.report;
+  EXPECT_EQ(small.report, "import 1\nstart 0\nbig.sav whole\n");
+  const std::string err = test::ReadFile(err_file);
+  EXPECT_NE(err.find("Not all of your saves and settings could be carried over from your previous install: big.sav "
+                     "could not be copied (the disk is full)."),
+            std::string::npos)
+      << err;
+  EXPECT_NE(err.find("Tamberlyn Q88: Your saves were carried over from your previous install."), std::string::npos)
+      << err;
+  EXPECT_FALSE(fs::exists(paths_.resources / kCarryOverRecordName));
+
+  // Killed during the carry-over of another import.
+  fs::remove_all(paths_.saves);
+  fs::remove(paths_.runtime / "started.txt");
+  const test::ChildRun cut = test::RunInChild([&] {
+    int chunks = 0;
+    platform::SetFaultHook([&](platform::FileOp op, const fs::path& path) {
+      if (op == platform::FileOp::Write && path == CopyTemporary(paths_.saves / "big.sav") && ++chunks == 2)
+        test::KillHere();
+      return false;
+    });
+    return std::to_string(Run({"--unattended", "--package", old_root.string()}));
+  });
+  ASSERT_TRUE(cut.killed) << cut.report;
+  EXPECT_FALSE(fs::exists(paths_.saves / "big.sav"));
+  EXPECT_EQ(Run({}), 0);
+  EXPECT_EQ(WaitForGameStart(), paths_.runtime.string() + "\n");
+  EXPECT_EQ(test::ReadFile(paths_.saves / "big.sav"), big);
+  EXPECT_NE(test::ReadFile(paths_.settingsFile).find("fullscreen = true"), std::string::npos)
+      << "the previous install's settings, not the defaults";
 }
 
 // The game start itself (also a window's Play) takes the shared hold: it

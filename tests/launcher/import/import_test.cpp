@@ -12,11 +12,14 @@
 #include <filesystem>
 
 #include "app/file_helpers.h"
+#include "app/setup_log.h"
 #include "import/game_identity.h"
 #include "import/game_start.h"
 #include "import/import_state.h"
 #include "import/menu_text.h"
+#include "import/saves_folder.h"
 #include "import/update_leftovers.h"
+#include "launcher/support/child_run.h"
 #include "launcher/support/installation_fixture.h"
 #include "launcher/support/roomy_disk.h"
 #include "platform/files.h"
@@ -301,6 +304,38 @@ TEST_F(ImportTest, TheGameDatasFoldersAreOpenToTheInstallationsUsers) {
   ::umask(umask_before);
 }
 
+// The saves folder, the log folder and the setup log the first import of a
+// shared installation makes are every installation user's, whatever the
+// importing user's umask: a second user's launcher and game keep their log
+// and saves there.
+TEST_F(ImportTest, TheSavesAndLogFoldersAreOpenToTheInstallationsUsers) {
+  const mode_t umask_before = ::umask(077);
+  fs::remove_all(paths_.logs);
+  for (const fs::path& folder : {paths_.resources, paths_.runtime}) ::chmod(folder.c_str(), 0777);
+  ImportResult result = RunImport(PackageSource());
+  ::umask(umask_before);
+  ASSERT_TRUE(result.ok) << result.message;
+  for (const auto& [path, mode] : {std::pair{paths_.saves, 0777u}, std::pair{paths_.logs, 0777u},
+                                   std::pair{paths_.logs / "setup.log", 0666u}}) {
+    struct stat st;
+    ASSERT_EQ(::stat(path.c_str(), &st), 0) << path;
+    EXPECT_EQ(st.st_mode & 0777, mode) << path;
+  }
+  if (::geteuid() != 0) GTEST_SKIP() << "a second user's launcher needs root to start it as nobody";
+  const struct passwd* nobody = ::getpwnam("nobody");
+  if (!nobody) GTEST_SKIP() << "there is no user nobody to be the second user";
+  for (const fs::path& folder : {temp_.parent_path(), temp_, root_}) ::chmod(folder.c_str(), 0755);
+  const test::ChildRun second = test::RunInChild(
+      [&] {
+        SetupLog("the second user's line");
+        std::string message;
+        return std::string(SetSavesFolder(paths_, "", message) ? "kept: " : "refused: ") + message;
+      },
+      nobody);
+  EXPECT_EQ(second.report, "kept: Saves and settings will be kept in " + paths_.saves.string() + ".");
+  EXPECT_NE(SetupLogText().find("the second user's line"), std::string::npos);
+}
+
 // A second user's import replaces the first user's game data and removes
 // it; data whose folders are closed to the second user (as an earlier
 // launcher made them) is left, and the next import names it instead of
@@ -379,6 +414,74 @@ TEST_F(ImportTest, PreviousInstallIsCopiedAndItsUserFilesCarriedOver) {
   test::WriteFile(old_root / "assets" / "default.xex", "other");
   EXPECT_EQ(RunImport(source).message,
             "The previous install holds a different build of the game program. Choose your Xbox 360 package instead.");
+}
+
+// A carry-over that does not fit into this copy's saves folder (a small
+// disk of its own) is told, naming the save left behind, and the import is
+// not counted whole; once there is room the next start finishes it.
+TEST_F(ImportTest, ACarryOverThatDoesNotFitIsToldAndFinishedLater) {
+  const std::string big = test::PatternBytes(6 * 1048576 + 5, 13);
+  const fs::path old_root = WritePreviousInstall({{"slot1.sav", "one"}, {"big.sav", big}});
+  const test::ChildRun run = test::RunOnSmallDisk(paths_.saves, "size=4m", [&] {
+    const ImportResult result = RunImport(Source{SourceKind::PreviousInstall, old_root, 0}, old_root);
+    std::string report = std::string(result.ok ? "ok" : "failed") + (result.incomplete ? " incomplete: " : ": ") +
+                         result.note + "\n" + (fs::exists(paths_.saves / "big.sav") ? "big.sav\n" : "") +
+                         (fs::exists(paths_.resources / kCarryOverRecordName) ? "recorded\n" : "");
+    if (!test::RemountSmallDisk(paths_.saves, "size=16m")) return report + "no remount";
+    const std::optional<CarryOver> finished = FinishCarryOver(paths_);
+    report += finished ? (finished->whole ? "whole: " : "not whole: ") + finished->message + "\n" : "none\n";
+    report += test::ReadFile(paths_.saves / "big.sav") == big ? "big.sav\n" : "";
+    report += fs::exists(paths_.resources / kCarryOverRecordName) ? "recorded\n" : "";
+    return report;
+  });
+  if (run.code == 98) GTEST_SKIP() << "this machine cannot mount a small disk in a namespace of its own";
+  ASSERT_EQ(run.code, 0) << run.report;
+  EXPECT_EQ(run.report,
+            "ok incomplete: Not all of your saves and settings could be carried over from your previous install: "
+            "big.sav could not be copied (the disk is full). They stay in " +
+                (old_root / "userdata").string() +
+                ". Once that is fixed, start Tamberlyn Q88 again to finish carrying them over.\n"
+                "recorded\n"
+                "whole: Your saves were carried over from your previous install.\n"
+                "big.sav\n");
+  EXPECT_NE(SetupLogText().find("Carried over from " + old_root.string() +
+                                ": 1 save files and tb.toml; not carried over: big.sav could not be copied (the disk "
+                                "is full) (the next start tries again)"),
+            std::string::npos);
+}
+
+// A carry-over cut off by a kill leaves no cut save under its name, and the
+// next import finishes it from the installation it had begun with, though
+// this copy's saves folder now holds saves of its own.
+TEST_F(ImportTest, ACutOffCarryOverIsFinishedByTheNextImport) {
+  const std::string big = test::PatternBytes(3 * 1048576 + 5, 17);
+  const fs::path old_root = WritePreviousInstall({{"big.sav", big}, {"slot1.sav", "one"}, {"slot2.sav", "two"}});
+  const Source source{SourceKind::PreviousInstall, old_root, 0};
+  const test::ChildRun cut = test::RunInChild([&] {
+    int chunks = 0;
+    platform::SetFaultHook([&](FileOp op, const fs::path& path) {
+      if (op == FileOp::Write && path == CopyTemporary(paths_.saves / "big.sav") && ++chunks == 2) test::KillHere();
+      return false;
+    });
+    RunImport(source, old_root);
+    return std::string("not killed");
+  });
+  ASSERT_TRUE(cut.killed) << cut.report;
+  std::string what;
+  EXPECT_TRUE(CheckImport(paths_, what)) << "the game data was in place before the carry-over: " << what;
+  EXPECT_FALSE(fs::exists(paths_.saves / "big.sav"));
+  EXPECT_EQ(test::ReadFile(paths_.resources / kCarryOverRecordName), old_root.string() + "\n");
+
+  test::WriteFile(paths_.saves / "slot1.sav", "this copy's own");
+  const ImportResult again = RunImport(source);
+  ASSERT_TRUE(again.ok) << again.message;
+  EXPECT_FALSE(again.incomplete);
+  EXPECT_EQ(again.note, "Your saves and settings were carried over from your previous install.");
+  EXPECT_EQ(test::ReadFile(paths_.saves / "big.sav"), big);
+  EXPECT_EQ(test::ReadFile(paths_.saves / "slot2.sav"), "two");
+  EXPECT_EQ(test::ReadFile(paths_.saves / "slot1.sav"), "this copy's own") << "a save already there is kept";
+  EXPECT_FALSE(fs::exists(paths_.resources / kCarryOverRecordName));
+  EXPECT_FALSE(fs::exists(CopyTemporary(paths_.saves / "big.sav")));
 }
 
 TEST_F(ImportTest, PackageKeptInTheGameDataIsNeverRemoved) {

@@ -1,11 +1,13 @@
 #include "import/update_leftovers.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 
 #include <optional>
 
 #include "app/setup_log.h"
+#include "launcher/support/child_run.h"
 #include "launcher/support/installation_fixture.h"
 #include "platform/named_mutex.h"
 #include "update/install.h"
@@ -59,6 +61,32 @@ TEST_F(UpdateLeftoversTest, CutOffSwapIsRepaired) {
   EXPECT_NE(log.find("Update: put back README.txt (an update was cut off)."), std::string::npos);
   EXPECT_NE(log.find("Update: removed the unused x.so.update-new"), std::string::npos);
   EXPECT_NE(log.find("Update: removed the download folder resources/.update"), std::string::npos);
+}
+
+// A download folder another user's cut-off update left closed (as earlier
+// launchers made it) cannot go; the log says so, not that it went.
+TEST_F(UpdateLeftoversTest, ADownloadFolderThatCannotGoIsLoggedAsKept) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a second user's clean-up needs root to start it as nobody";
+  const struct passwd* nobody = ::getpwnam("nobody");
+  if (!nobody) GTEST_SKIP() << "there is no user nobody to be the second user";
+  const fs::path download = paths_.resources / ".update";
+  test::WriteFile(download / "new" / "README.txt", "partial");
+  for (const fs::path& folder : {temp_.parent_path(), temp_, root_}) ::chmod(folder.c_str(), 0755);
+  for (const fs::path& folder : {paths_.resources, paths_.runtime}) ::chmod(folder.c_str(), 0777);
+  const test::ChildRun second = test::RunInChild(
+      [&] {
+        ClearUpdateLeftovers(paths_);
+        return std::string();
+      },
+      nobody);
+  EXPECT_EQ(second.code, 0);
+  EXPECT_TRUE(fs::exists(download / "new" / "README.txt"));
+  const std::string log = SetupLogText();
+  EXPECT_NE(log.find("Update: the download folder resources/.update could not be removed (you may not write in "
+                     "this folder); whoever ran the update that left it can delete it"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("Update: removed the download folder"), std::string::npos) << log;
 }
 
 TEST_F(UpdateLeftoversTest, RunningUpdateIsLeftAlone) {

@@ -110,6 +110,15 @@ void InstallationTest::InstallOldAssets() {
   WriteFile(paths_.assets / ".tb-import-ok", "old marker\n");
 }
 
+fs::path InstallationTest::WritePreviousInstall(const std::map<std::string, std::string>& saves) {
+  const fs::path old_root = temp_ / "Old" / "resources";
+  for (const auto& [path, data] : GameFiles()) WriteFile(old_root / "assets" / path, data);
+  WriteFile(old_root / "assets" / ".tb-import-ok", "old marker\n");
+  WriteFile(old_root / "tb.toml", "fullscreen = true\n");
+  for (const auto& [name, data] : saves) WriteFile(old_root / "userdata" / name, data);
+  return old_root;
+}
+
 std::map<std::string, std::string> InstallationTest::Snapshot(const fs::path& folder) {
   std::map<std::string, std::string> out;
   std::error_code ec;

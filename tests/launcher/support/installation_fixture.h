@@ -35,6 +35,9 @@ class InstallationTest : public testing::Test {
   std::filesystem::path WritePackage(const std::string& name = "game.pkg");
   // Puts a finished import into resources/assets (old data, "old" marker).
   void InstallOldAssets();
+  // A previous installation's resources folder beside this one: the game
+  // data, tb.toml and userdata holding saves (name, bytes); its folder.
+  std::filesystem::path WritePreviousInstall(const std::map<std::string, std::string>& saves);
 
   // Every file below folder with its content (the setup log left out).
   static std::map<std::string, std::string> Snapshot(const std::filesystem::path& folder);

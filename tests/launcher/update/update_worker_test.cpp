@@ -1,6 +1,9 @@
 #include "update/update_worker.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <set>
 #include <openssl/sha.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -221,6 +224,33 @@ TEST_F(UpdateWorkerTest, InstallsANewerRelease) {
     EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
   }
   for (const auto& request : server_.Requests()) EXPECT_EQ(request.user_agent, "Tamberlyn Q88/0.9.7c");
+}
+
+// The download folder and what is unpacked there are open to every user
+// who may write resources, whatever this user's umask, so another user's
+// next start or update can clear them when this update is cut off.
+TEST_F(UpdateWorkerTest, TheDownloadFolderIsEveryInstallationUsers) {
+  Serve({});
+  const fs::path download = fixture_.paths().resources / ".update";
+  ::chmod(fixture_.paths().resources.c_str(), 0777);
+  std::set<std::string> modes;
+  platform::SetFaultHook([&](platform::FileOp op, const fs::path& path) {
+    if (op != platform::FileOp::OpenWrite || path.native().rfind(download.native(), 0) != 0) return false;
+    for (fs::path folder = path.parent_path(); folder.native().size() >= download.native().size();
+         folder = folder.parent_path()) {
+      struct stat st {};
+      if (::stat(folder.c_str(), &st) == 0)
+        modes.insert(folder.lexically_relative(download).string() + " " + std::to_string(st.st_mode & 0777));
+    }
+    return false;
+  });
+  const mode_t umask_before = ::umask(077);
+  const UpdateStatus status = Run();
+  ::umask(umask_before);
+  platform::SetFaultHook({});
+  ASSERT_EQ(status.stage, UpdateStage::Installed) << status.error_text;
+  ASSERT_FALSE(modes.empty());
+  for (const std::string& mode : modes) EXPECT_EQ(mode.substr(mode.rfind(' ') + 1), "511") << mode;
 }
 
 // An archive made where files carry no modes still installs both programs

@@ -68,6 +68,25 @@ TEST_F(ZipReaderTest, UnpacksStoredDeflatedFoldersAndEmptyFiles) {
   EXPECT_EQ(info.st_mode & 0111, 0u);
 }
 
+// The folders an update unpacks into resources/.update are open to every
+// user who may write their parent, whatever the unpacking user's umask, so
+// another user can clear a cut-off update's download.
+TEST_F(ZipReaderTest, TheFoldersItMakesAreOpenToTheParentsUsers) {
+  ZipSpec spec;
+  spec.entries = {{"Tamberlyn Q88/", ""}, {"Tamberlyn Q88/licenses/a/l.txt", "licence"}};
+  ::chmod(folder_.c_str(), 0777);
+  const mode_t umask_before = ::umask(077);
+  std::string error;
+  const bool unpacked = Unpack(BuildZip(spec), error);
+  ::umask(umask_before);
+  ASSERT_TRUE(unpacked) << error;
+  for (const char* folder : {"", "Tamberlyn Q88", "Tamberlyn Q88/licenses", "Tamberlyn Q88/licenses/a"}) {
+    struct stat st {};
+    ASSERT_EQ(::stat((folder_ / "out" / folder).c_str(), &st), 0) << folder;
+    EXPECT_EQ(st.st_mode & 0777, 0777u) << folder;
+  }
+}
+
 TEST_F(ZipReaderTest, FindsTheEndRecordAndRefusesWhatIsNoZip) {
   std::string error;
   std::vector<uint8_t> only_end = BuildZip({});

@@ -169,8 +169,8 @@ TEST_F(InstallationHoldTest, AGameWaitsWhileALauncherOwnsTheInstallation) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
-// A lock file that is a link is not followed; the game runs without the
-// hold and says why.
+// A lock file that is a link is not followed, and a FIFO is not waited on;
+// the game runs without the hold and says why.
 TEST_F(InstallationHoldTest, ALockFileThatIsALinkIsNamedAndNotFollowed) {
   fs::create_symlink(folder / "elsewhere", lock);
   EXPECT_EQ(InChild([&] {
@@ -180,6 +180,14 @@ TEST_F(InstallationHoldTest, ALockFileThatIsALinkIsNamedAndNotFollowed) {
             }),
             0);
   EXPECT_FALSE(fs::exists(folder / "elsewhere"));
+  fs::remove(lock);
+  ASSERT_EQ(::mkfifo(lock.c_str(), 0644), 0);
+  EXPECT_EQ(InChild([&] {
+              tb::test::LogCapture log;
+              tb::HoldInstallation(runtime);
+              return log.Contains("it is not a plain file") && log.Contains("runs without holding") ? 0 : 1;
+            }),
+            0);
 }
 
 }  // namespace
