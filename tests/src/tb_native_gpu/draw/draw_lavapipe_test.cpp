@@ -243,4 +243,63 @@ TEST_F(DrawLavapipeTest, ASamplerMadeAfterADrawOfTheFrameReachesTheNextDraw) {
   ExpectNoVulkanMessages();
 }
 
+// Draws that keep their textures keep the pushed set; a draw whose texture
+// changes, by another slot or by a write to its own slot of the table,
+// samples the new one.
+TEST_F(DrawLavapipeTest, ADrawWhoseTextureChangesSamplesTheNewOne) {
+  if (!UseVulkan()) GTEST_SKIP() << "no Vulkan driver with the validation layer";
+  cfg::msaa = 1;
+  ASSERT_TRUE(EnsureDevice(state()));
+  auto& s = state();
+  SetUpDraws(kTexturedPixelShader);
+  WriteU32(0x82423E00, 90);  // front end: the textures are prepared inline
+  // Two 8x8 linear RGBA8 textures, every byte 0x40 and 0x80.
+  constexpr uint32_t kOther = kTexture + 0x100, kOtherTexels = kTexels + 0x1000;
+  const uint32_t fetch[6] = {0, 6u | kTexels, 7u | (7u << 13), 0x688u << 1, 0, 1u << 9};
+  for (uint32_t i = 0; i < 6; ++i) {
+    WriteU32(kTexture + 28 + 4 * i, fetch[i]);
+    WriteU32(kOther + 28 + 4 * i, i == 1 ? 6u | kOtherTexels : fetch[i]);
+  }
+  for (uint32_t i = 0; i < 256; ++i) {
+    WriteU8(0xA0000000u + kTexels + i, 0x40);
+    WriteU8(0xA0000000u + kOtherTexels + i, 0x80);
+  }
+  WriteQuadrant(0, {{-1, -1}, {0, -1}, {0, 0}, {-1, 0}}, 0xFF0000FF);
+  WriteQuadrant(1, {{0, -1}, {1, -1}, {1, 0}, {0, 0}}, 0xFF0000FF);
+  WriteQuadrant(2, {{-1, 0}, {0, 0}, {0, 1}, {-1, 1}}, 0xFF0000FF);
+  WriteQuadrant(3, {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, 0xFF0000FF);
+
+  BeginFrame(s);
+  BindRenderTarget(s);
+  s.frame.command_list->ClearColor(0, {0.0f, 0.0f, 0.0f, 1.0f});
+  s.device_state->textures[0] = kOther;
+  SubmitDraw(s, {kDevice, 13, 4, 0, 0, 0, 0, true, 0, false});
+  const uint32_t other_slot = DrawBlock(s, base(), kDevice)[0];
+  s.device_state->textures[0] = kTexture;
+  SubmitDraw(s, {kDevice, 13, 4, 0, 4, 0, 0, true, 0, false});
+  const uint32_t slot = DrawBlock(s, base(), kDevice)[0];
+  ASSERT_NE(slot, other_slot);
+  ASSERT_NE(slot, 0u);
+  // The same words as the draw before, over a slot that now holds the other
+  // texture; then the same again.
+  const auto* own = s.texture_set->Held(slot).texture;
+  s.texture_set->SetTexture(slot, s.texture_set->Held(other_slot).texture, rex::render::TextureLayout::kShaderRead);
+  SubmitDraw(s, {kDevice, 13, 4, 0, 8, 0, 0, true, 0, false});
+  SubmitDraw(s, {kDevice, 13, 4, 0, 12, 0, 0, true, 0, false});
+  EXPECT_EQ(s.counters.draws, 4u);
+
+  s.frame.command_list->End();
+  rex::render::CommandList* lists[] = {s.frame.command_list};
+  s.queue->Execute(lists, {}, {}, s.frame.fence);
+  s.queue->WaitForFence(s.frame.fence);
+  const auto scene = tb::test::ReadBackTexture(*s.device, *s.queue, *s.targets->scene_colour);
+  EXPECT_EQ(scene[180 * 1280 + 320], 0x80808080u);
+  EXPECT_EQ(scene[180 * 1280 + 960], 0x40404040u);
+  EXPECT_EQ(scene[540 * 1280 + 320], 0x80808080u);
+  EXPECT_EQ(scene[540 * 1280 + 960], 0x80808080u);
+  s.texture_set->SetTexture(slot, own, rex::render::TextureLayout::kShaderRead);
+  s.Reset();
+  ExpectNoVulkanMessages();
+}
+
 }  // namespace
