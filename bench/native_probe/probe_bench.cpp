@@ -1,5 +1,6 @@
 // The probe's hooks run at the entry of every Direct3D call: off they cost a
-// byte test, on about one uncontended atomic increment.
+// byte test, on about one uncontended atomic increment. Its table's look-up
+// runs once at every start.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -52,5 +53,12 @@ void BM_AtomicIncrement(benchmark::State& state) {
   benchmark::DoNotOptimize(counter.load());
 }
 BENCHMARK(BM_AtomicIncrement);
+
+// The look-up of the table's names among the tree's declarations, which
+// InstallProbeHooks runs once at every start, before the image loads.
+void BM_ResolveEntryAddresses(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(p::ResolveEntryAddresses());
+}
+BENCHMARK(BM_ResolveEntryAddresses)->Unit(benchmark::kMillisecond);
 
 }  // namespace

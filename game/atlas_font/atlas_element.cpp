@@ -194,16 +194,13 @@ TB_GUEST_SIGNED_FUNCTION(GlyphCacheFontWaitForGlyphs, uint32_t element, uint32_t
 // The shaders are made once and kept: the begin-draw slot calls this on
 // every draw.
 TB_GUEST_SIGNED_FUNCTION(CreateAtlasShaders) {
-  constexpr uint32_t kElements = 0x820637F4;
-  constexpr uint32_t kVertexFunction = 0x82063008;
-  constexpr uint32_t kPixelFunction = 0x82063230;
   const uint32_t pixel = kAtlasShaderGlobals, vertex = pixel + 4, declaration = pixel + 8;
   if (Load32(base, declaration) == 0)
-    Store32(base, declaration, CallGuest(ctx, base, slots::D3DDevice_CreateVertexDeclaration, {kElements}));
+    Store32(base, declaration, CallGuest(ctx, base, slots::D3DDevice_CreateVertexDeclaration, {kAtlasElements}));
   if (Load32(base, vertex) == 0)
-    Store32(base, vertex, CallGuest(ctx, base, slots::D3DDevice_CreateVertexShader, {kVertexFunction}));
+    Store32(base, vertex, CallGuest(ctx, base, slots::D3DDevice_CreateVertexShader, {kAtlasVertexFunction}));
   if (Load32(base, pixel) == 0)
-    Store32(base, pixel, CallGuest(ctx, base, slots::D3DDevice_CreatePixelShader, {kPixelFunction}));
+    Store32(base, pixel, CallGuest(ctx, base, slots::D3DDevice_CreatePixelShader, {kAtlasPixelFunction}));
 }
 
 namespace {

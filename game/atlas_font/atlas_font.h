@@ -202,6 +202,11 @@ inline constexpr uint32_t kAtlasNameBuffer = 280;
 inline constexpr uint32_t kPreloadUnits = 1024;
 inline constexpr uint32_t kPreloadRounds = 100;
 inline constexpr uint32_t kAtlasShaderGlobals = 0x830934E0;  // pixel, vertex, declaration
+// What the atlas font's shaders are made from: the element list and the two
+// microcode containers.
+inline constexpr uint32_t kAtlasElements = 0x820637F4;
+inline constexpr uint32_t kAtlasVertexFunction = 0x82063008;
+inline constexpr uint32_t kAtlasPixelFunction = 0x82063230;
 
 struct AtlasFontElement {
   FontElement base;

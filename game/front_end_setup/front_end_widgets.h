@@ -48,6 +48,8 @@ TB_DECLARE_GUEST_SIGNED(NextSetupRow, 0x820ECBB8, void())
 // (count): per-player defaults filled up to the count.
 TB_DECLARE_GUEST_SIGNED(SetFrontEndPlayerCount, 0x820ECC28, void(int32_t))
 // () -> 1 when every objective that applies at the difficulty is complete.
+// Also known as AllObjectivesComplete, which here names the stage's own test
+// at 0x820CC338.
 TB_DECLARE_GUEST_SIGNED(StageObjectivesAllComplete, 0x820ECC88, uint32_t())
 // (menu modifier id) -> 1 when the primary profile may use it.
 TB_DECLARE_GUEST_SIGNED(ModifierListEntry, 0x820ECD28, uint32_t(uint32_t))

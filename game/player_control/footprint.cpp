@@ -155,7 +155,8 @@ TB_GUEST_SIGNED_FUNCTION(AltFootprintClear, uint32_t position, uint32_t room, ui
 }
 
 TB_GUEST_SIGNED_FUNCTION(PlayerLoopSoundStep) {
-  TB_CALL(StopStageStateA);
+  // Only the alarm's sound: its count goes on, so a pause does not end it.
+  TB_CALL(StopStageStateASound);
   TB_CALL(StopStageStateB);
   const auto stop = [&](uint32_t handle) {
     if (handle != 0 && slots::GetSoundState.Call(ctx, base, handle) != 0)

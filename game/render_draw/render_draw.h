@@ -97,6 +97,8 @@ TB_DECLARE_GUEST_SIGNED(ResolveSceneTextures, 0x82099FC0, void())
 // (): one full-screen quad with pixel shader 1 over the scene textures.
 TB_DECLARE_GUEST_SIGNED(DrawScenePostEffect, 0x82099CD0, void())  // also known as ScreenFilterPass
 // (pixel shader, texture, filter): the texture on sampler 0, a full-screen pass.
+// Also known as DrawFullScreenPass, which here names the pass itself at
+// 0x82097B90.
 TB_DECLARE_GUEST_SIGNED(DrawTextureFullScreen, 0x82099210, void(uint32_t, uint32_t, uint32_t))
 
 // () -> the next word of the random table.

@@ -198,9 +198,9 @@ TB_GUEST_SIGNED_FUNCTION(EllipsoidTriangleLeaf, uint32_t arg1, uint32_t arg2, ui
   const F3 centre = Load3(base, a.shape + kEllipsoidStart);
   const F3 motion = Load3(base, a.shape + kEllipsoidMotion);
   if (View<QueryShape>(base, a.shape).kind != kShapeEllipsoid ||
-      !q::SweptEllipsoidTriangle(base, lt.c0, lt.c1, lt.c2, origin, centre,
-                                 Load3(base, a.shape + kEllipsoidRadii), identity, motion, one,
-                                 normal, &t)) {
+      !q::SweptEllipsoidTriangle(ctx, base, lt.c0, lt.c1, lt.c2, origin, centre,
+                                      Load3(base, a.shape + kEllipsoidRadii), identity, motion, one,
+                                      normal, &t)) {
     return 0;
   }
   const F3 pos = qmath::AddScaled(motion, t, centre);

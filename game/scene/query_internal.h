@@ -269,8 +269,9 @@ bool SweptSphereVertex(const uint8_t* base, const F3& m, const F3& w, float rr, 
 bool SweptSphereTriangleVertices(const uint8_t* base, const F3& s, const F3& w, const F3& v0,
                                  const F3& v1, const F3& v2, float rr, float a, float tmax,
                                  float& best, F3& normal);
-// g is a row-major 3x3 orientation.
-bool SweptEllipsoidTriangle(const uint8_t* base, const F3& a, const F3& b, const F3& c,
+// g is a row-major 3x3 orientation; the frame change runs through the
+// matrix routines on a frame of the guest stack.
+bool SweptEllipsoidTriangle(PPCContext& ctx, uint8_t* base, const F3& a, const F3& b, const F3& c,
                             const F3& bm, const F3& e, const F3& f, const float g[9], const F3& h,
                             float tmax, F3& normal, float* time);
 

@@ -14,17 +14,6 @@ F3 subtract_scaled(const F3& v, const F3& u, float s) {
   return {std::fmaf(-u.x, s, v.x), std::fmaf(-u.y, s, v.y), std::fmaf(-u.z, s, v.z)};
 }
 
-// m x v for a row-major 3x3: one product, then two fused steps per row.
-F3 transform3(const float m[9], const F3& v) {
-  F3 r;
-  for (unsigned i = 0; i < 3; ++i) {
-    float acc = m[3 * i] * v[0];
-    acc = std::fmaf(m[3 * i + 1], v[1], acc);
-    r[i] = std::fmaf(m[3 * i + 2], v[2], acc);
-  }
-  return r;
-}
-
 }  // namespace
 
 bool SweptSphereEdge(const uint8_t* base, const F3& u, const F3& d, const F3& a, const F3& w,
@@ -185,7 +174,7 @@ bool SweptSphereTriangle(const uint8_t* base, const F3& s, float r, const F3& m,
   return false;
 }
 
-bool SweptEllipsoidTriangle(const uint8_t* base, const F3& a, const F3& b, const F3& c,
+bool SweptEllipsoidTriangle(PPCContext& ctx, uint8_t* base, const F3& a, const F3& b, const F3& c,
                             const F3& bm, const F3& e, const F3& f, const float g[9], const F3& h,
                             float tmax, F3& normal, float* time) {
   const float zero = Zero(base);
@@ -198,18 +187,28 @@ bool SweptEllipsoidTriangle(const uint8_t* base, const F3& a, const F3& b, const
     return hit;
   }
   const F3 inv = ReciprocalComponents(base, f);
-  const F3 p0 = Mul(transform3(g, Sub(a, e)), inv);
-  const F3 p1 = Mul(transform3(g, Sub(b, e)), inv);
-  const F3 p2 = Mul(transform3(g, Sub(c, e)), inv);
-  const F3 wn = Mul(transform3(g, Sub(bm, h)), inv);
+  // The orientation, the four vectors in a row and the transposed
+  // orientation in the frame, turned by the matrix routines in place.
+  GuestFrame frame(ctx, 36 + 48 + 36);
+  const uint32_t orientation = frame.locals(), rows = orientation + 36, transposed = rows + 48;
+  for (uint32_t i = 0; i < 9; ++i) StoreF32(base, orientation + 4 * i, g[i]);
+  const F3 relative[4] = {Sub(a, e), Sub(b, e), Sub(c, e), Sub(bm, h)};
+  for (uint32_t k = 0; k < 4; ++k) Store3(base, rows + 12 * k, relative[k]);
+  slots::Matrix3TransformVec3Array.Call(ctx, base, orientation, rows, rows, 4u);
+  const F3 p0 = Mul(Load3(base, rows), inv);
+  const F3 p1 = Mul(Load3(base, rows + 12), inv);
+  const F3 p2 = Mul(Load3(base, rows + 24), inv);
+  const F3 wn = Mul(Load3(base, rows + 36), inv);
   float t = 0.0f;
   const bool hit = SweptSphereTriangle(base, origin, One(base), origin, p0, p1, p2, wn, tmax, &t,
                                        normal);
   if (hit) {
     *time = t;
     if (t > 0.0f) {
-      const float gt[9] = {g[0], g[3], g[6], g[1], g[4], g[7], g[2], g[5], g[8]};
-      normal = Normalise(transform3(gt, Mul(f, normal)));
+      slots::Matrix3Transpose.Call(ctx, base, orientation, transposed);
+      Store3(base, rows, Mul(f, normal));
+      slots::Matrix3TransformVec3.Call(ctx, base, transposed, rows, rows);
+      normal = Normalise(Load3(base, rows));
     }
   }
   return hit;
@@ -359,7 +358,7 @@ TB_GUEST_FUNCTION(SweptEllipsoidTriangle) {
   F3 normal = Load3(base, normal_out);
   float t;
   const bool hit = q::SweptEllipsoidTriangle(
-      base, Load3(base, ctx.r3.u32), Load3(base, ctx.r4.u32), Load3(base, ctx.r5.u32),
+      ctx, base, Load3(base, ctx.r3.u32), Load3(base, ctx.r4.u32), Load3(base, ctx.r5.u32),
       Load3(base, ctx.r6.u32), Load3(base, ctx.r7.u32), Load3(base, ctx.r8.u32), g,
       Load3(base, ctx.r10.u32), FloatArg(ctx, 1), normal, &t);
   // The sphere test clears the normal whether or not it hits; the flat

@@ -135,7 +135,8 @@ TB_DECLARE_GUEST_SIGNED(ObjectModelKindCheck, 0x820DCE70, void(uint32_t, uint32_
 TB_DECLARE_GUEST_SIGNED(ObjectPartUpdate, 0x820D7060, void(uint32_t, uint32_t, uint32_t, float, float, float, float))
 // (): stage state A starts unless it already runs.
 TB_DECLARE_GUEST_SIGNED(StartStageStateA, 0x820DF4E0, void())
-// (): only stage state A's sound stops; the counter goes on.
+// (): only stage state A's sound stops; the counter goes on. Also known as
+// StopStageStateA, which here names the routine at 0x820DF548.
 TB_DECLARE_GUEST_SIGNED(StopStageStateASound, 0x820DF500, void())
 // (): stage state B's rise, tint, hurt step and loop sound, once per frame.
 TB_DECLARE_GUEST(StageStateBTick, 0x820DF6D8)
@@ -161,6 +162,7 @@ TB_DECLARE_GUEST_SIGNED(SetHeldObjectFlag, 0x820DCD10, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(ObjectLinkStep, 0x820D48F8, void(uint32_t))
 
 // Routines the AI commands of 0x0E..0x78 call.
+// (): stage state A ends (its counter 0) and its sound stops.
 TB_DECLARE_GUEST_SIGNED(StopStageStateA, 0x820DF548, void())
 // () -> none: state B's looping sound stopped; its words stay as they are.
 TB_DECLARE_GUEST_SIGNED(StopStageStateB, 0x820DF668, void())

@@ -107,6 +107,18 @@ static_assert(sizeof(MeshFontShaders) == 68);
 // kMeshShaderData + offset, the element lists of the two declarations.
 inline constexpr uint32_t kMeshShaderData = 0x82063840;
 inline constexpr uint32_t kMeshDeclaration4Elements = 0x8206584C;
+inline constexpr uint32_t kMeshDeclaration8Elements = kMeshShaderData + 0x72C;
+// The set's shaders in the order they are made: vertex or pixel, the word
+// of MeshFontShaders that keeps it, its container's offset from the data.
+struct MeshShaderPart {
+  bool vertex;
+  uint32_t word, offset;
+};
+inline constexpr MeshShaderPart kMeshShaderParts[] = {
+    {true, 0, 0x000},    {false, 8, 0x5D0},   {true, 4, 0x2C0},    {false, 12, 0x750},  {true, 20, 0x908},
+    {false, 28, 0xDE8},  {false, 36, 0x1290}, {false, 44, 0x1840}, {true, 24, 0xB50},   {false, 32, 0x1028},
+    {false, 40, 0x1560}, {false, 48, 0x1B50}, {false, 16, 0x1E70}, {false, 52, 0x1F40},
+};
 
 // Image constants of the mesh font.
 inline constexpr uint32_t kImageLineFallbackW = 0x820658F0;  // double

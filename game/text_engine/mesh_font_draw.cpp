@@ -303,28 +303,14 @@ TB_GUEST_SIGNED_FUNCTION(CreatePassShaderSet) {
   auto declaration = [&](uint32_t word, uint32_t elements) {
     Store32(base, kMeshFontShaders + word, CallGuest(ctx, base, slots::D3DDevice_CreateVertexDeclaration, {elements}));
   };
-  auto shader = [&](bool vertex, uint32_t word, uint32_t offset) {
-    const uint32_t made = CallGuest(ctx, base, vertex ? slots::D3DDevice_CreateVertexShader
-                                                      : slots::D3DDevice_CreatePixelShader,
-                                    {kMeshShaderData + offset});
-    Store32(base, kMeshFontShaders + word, made);
-  };
   declaration(60, kMeshDeclaration4Elements);
-  declaration(64, kMeshShaderData + 0x72C);
-  shader(true, 0, 0x000);
-  shader(false, 8, 0x5D0);
-  shader(true, 4, 0x2C0);
-  shader(false, 12, 0x750);
-  shader(true, 20, 0x908);
-  shader(false, 28, 0xDE8);
-  shader(false, 36, 0x1290);
-  shader(false, 44, 0x1840);
-  shader(true, 24, 0xB50);
-  shader(false, 32, 0x1028);
-  shader(false, 40, 0x1560);
-  shader(false, 48, 0x1B50);
-  shader(false, 16, 0x1E70);
-  shader(false, 52, 0x1F40);
+  declaration(64, kMeshDeclaration8Elements);
+  for (const MeshShaderPart& part : kMeshShaderParts) {
+    const uint32_t made = CallGuest(ctx, base, part.vertex ? slots::D3DDevice_CreateVertexShader
+                                                           : slots::D3DDevice_CreatePixelShader,
+                                    {kMeshShaderData + part.offset});
+    Store32(base, kMeshFontShaders + part.word, made);
+  }
   Store32(base, kMeshFontShaders + 56,
           CallGuest(ctx, base, slots::D3DDevice_CreateTexture, {1, 1, 1, 1, 0, 0x28000102u, 0, 3}));
 }

@@ -2,6 +2,8 @@
 
 #include <mutex>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "rex/cvar.h"
@@ -43,29 +45,36 @@ std::string without_underscores(std::string_view name) {
   return out;
 }
 
+}  // namespace
+
 // Addresses from the table, else from the tree's declaration of the name
-// (the tree writes a few names without some of their underscores).
-std::array<uint32_t, kD3dEntryCount> resolve_addresses() {
+// (the tree writes a few names without some of their underscores). One walk
+// of the declarations maps both forms of each name, the first declaration
+// of a form winning as a walk per name would find it.
+std::array<uint32_t, kD3dEntryCount> ResolveEntryAddresses() {
+  std::unordered_map<std::string_view, uint32_t> declared;
+  std::unordered_map<std::string, uint32_t> placed_plain;
+  for (const auto* slot : rex::GuestSlots()) {
+    declared.emplace(slot->name(), slot->guest_address());
+    if (slot->guest_address() != 0) placed_plain.emplace(without_underscores(slot->name()), slot->guest_address());
+  }
   std::array<uint32_t, kD3dEntryCount> out{};
   for (size_t i = 0; i < kD3dEntryCount; ++i) {
     out[i] = kD3dNames[i].address;
     if (out[i] != 0) continue;
-    if (const auto* slot = rex::FindGuestSlot(kD3dNames[i].name)) {
-      out[i] = slot->guest_address();
-      continue;
-    }
-    const std::string plain = without_underscores(kD3dNames[i].name);
-    for (const auto* slot : rex::GuestSlots()) {
-      if (slot->guest_address() != 0 && without_underscores(slot->name()) == plain) {
-        out[i] = slot->guest_address();
-        break;
-      }
+    if (auto it = declared.find(kD3dNames[i].name); it != declared.end()) {
+      out[i] = it->second;
+    } else if (auto plain = placed_plain.find(without_underscores(kD3dNames[i].name)); plain != placed_plain.end()) {
+      out[i] = plain->second;
     }
   }
   return out;
 }
+
+namespace {
+
 const std::array<uint32_t, kD3dEntryCount>& addresses() {
-  static const auto table = resolve_addresses();
+  static const auto table = ResolveEntryAddresses();
   return table;
 }
 

@@ -46,6 +46,9 @@ FrameCounts TakeFrameCounts();
 // The guest address of each entry (0: the tree declares no such function,
 // and the entry never counts), and the entries whose hooks are installed.
 uint32_t EntryAddress(size_t index);
+// Every entry's address looked up now, as EntryAddress's first call does
+// (it keeps that look-up).
+std::array<uint32_t, kD3dEntryCount> ResolveEntryAddresses();
 // Puts a hook before the body of every declared function of the table;
 // idempotent. Answers how many entries are hooked.
 size_t InstallProbeHooks();

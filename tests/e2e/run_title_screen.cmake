@@ -30,14 +30,10 @@ if(NOT log MATCHES "TBNATIVE frames on screen: [0-9]+\n" OR log MATCHES "frames 
   list(APPEND failures "no frame was presented to the window")
 endif()
 synthetic_vulkan_failures("${log}" failures)
-# A healthy start warns only where the synthetic game lacks what a player's
-# copy has: shaders of the font kinds it draws no text with, the models the
-# front end places; where the port's block places no data (TBUNPLACED, the
-# README); and the watchdog's stall line while the software driver makes its
-# first frames on a busy machine.
+# A healthy start warns only where the port's block places no data
+# (TBUNPLACED, the README), and with the watchdog's stall line while the
+# software driver makes its first frames on a busy machine.
 synthetic_unexpected_lines("${log}" failures
-  "shader function at 0x[0-9a-f]+ is not a compiled container"
-  "Stage set-up: model [0-9]+ is not in the asset table"
   "TBUNPLACED k[A-Za-z0-9_]+(, k[A-Za-z0-9_]+)* reads? 0"
   "TBNATIVE no frame for [0-9]+ ms")
 if(ORDERLY_END)

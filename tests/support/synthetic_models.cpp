@@ -407,12 +407,19 @@ constexpr float kWeaponHalf[3] = {1.5f, 2.0f, 8.0f};
 constexpr uint32_t kWeaponColour = 0x506070FF;
 
 // The asset table's rows beyond the door (1) and the pickup (2): the props
-// the AI's stage start loads and the front end's menu model.
+// the AI's stage start loads, the front end's menu model and the models the
+// front end's start loads for its first screens (277 and the title's 319),
+// which stand still: a model record made outside a stage's set-up keeps no
+// more than 20 state words, and a moving root takes 24.
 constexpr struct {
   int32_t number;
   const char* name;
-} kPropAssets[] = {{186, "prop186"}, {196, "prop196"}, {199, "prop199"}, {200, "prop200"}, {201, "prop201"},
-                   {202, "prop202"}, {203, "prop203"}, {209, "prop209"}, {278, "menu"}};
+  bool still = false;
+} kPropAssets[] = {{186, "prop186"}, {196, "prop196"}, {199, "prop199"},      {200, "prop200"},
+                   {201, "prop201"}, {202, "prop202"}, {203, "prop203"},      {209, "prop209"},
+                   {278, "menu"},    {277, "prop277", true}, {319, "prop319", true}};
+// A root joint in place of the moving root: its state takes no words.
+constexpr uint8_t kStillRootKind = 2;
 constexpr float kPropHalf = 8.0f;
 // The menu model the front end's screens lie on: a light panel, thin and
 // wide enough to fill the menu camera's view, under the menus' dark texts.
@@ -542,6 +549,7 @@ uint32_t WriteSyntheticAssets(uint8_t* base, uint32_t area) {
   for (const auto& prop : kPropAssets) {
     const float h = kPropHalf;
     const uint32_t header = PutSyntheticBoxModel(base, at, {-h, -h, -h}, {h, h, h});
+    if (prop.still) rex::Store8(base, rex::Load32(base, header) + 1, kStillRootKind);
     const uint32_t name = at + 0xC0;
     rex::WriteBytes(base, name, prop.name, std::strlen(prop.name) + 1);
     const uint32_t entry = kAssetTable + 16u * static_cast<uint32_t>(prop.number);

@@ -7,7 +7,11 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "atlas_font/atlas_font.h"
+#include "core_matrix4/startup_2d.h"
 #include "game_resource_startup/resource_startup.h"
 #include "guest_image.h"
 #include "image_constants.h"
@@ -16,6 +20,7 @@
 #include "render_front/render_front.h"
 #include "scene/scene_records.h"
 #include "support/glyph_shaders.h"
+#include "support/transform_shaders.h"
 #include "synthetic_fonts.h"
 #include "text_engine/text_engine.h"
 
@@ -134,7 +139,40 @@ bool write_shader(GuestImage& image, uint32_t at, uint32_t room, const test::Sha
   return blob.size() <= room && image.PutBytes(at, blob);
 }
 
+// A blob in place of one the player's copy holds at `at`, over bytes no other
+// contents took.
+bool write_shader_over_nothing(GuestImage& image, uint32_t at, const std::vector<uint8_t>& blob) {
+  for (uint32_t i = 0; i < blob.size(); ++i)
+    if (rex::Load8(image.base(), at + i) != 0) return false;
+  return image.PutBytes(at, blob);
+}
+
 }  // namespace
+
+bool WriteUndrawnFontShaders(GuestImage& image) {
+  // The builtin drawing's position-only vertex shader and its vertex-colour
+  // pixel shader: the same blobs as theirs, so no more shaders translate.
+  const auto vertex = test::WriteShaderBlob(test::TransformVertexShader(12, {}));
+  const auto pixel = test::WriteShaderBlob(test::VertexColourPixelShader());
+  std::vector<std::pair<uint32_t, bool>> shaders = {{kFontVertexShaderCode, true}, {kFontPixelShaderCode, false},
+                                                    {kAtlasVertexFunction, true}, {kAtlasPixelFunction, false}};
+  for (const MeshShaderPart& part : kMeshShaderParts) shaders.emplace_back(kMeshShaderData + part.offset, part.vertex);
+  for (const auto& [at, is_vertex] : shaders) {
+    // Each must end before the next thing of the image's data after it.
+    uint32_t next = kMeshDeclaration4Elements;
+    for (uint32_t other : {kFontPixelShaderCode, kFontVertexElements, kAtlasPixelFunction, kAtlasElements,
+                           kMeshDeclaration8Elements})
+      if (other > at && other < next) next = other;
+    for (const auto& [other, unused] : shaders)
+      if (other > at && other < next) next = other;
+    const auto& blob = is_vertex ? vertex : pixel;
+    if (blob.size() > next - at || !write_shader_over_nothing(image, at, blob)) {
+      std::fprintf(stderr, "the shader at 0x%08X does not fit its place in the image\n", at);
+      return false;
+    }
+  }
+  return true;
+}
 
 bool WriteFonts(GuestImage& image, const std::filesystem::path& out) {
   if (!write_package(out / "font_main.pkg", SyntheticFontKind::kMain) ||

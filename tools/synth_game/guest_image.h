@@ -72,6 +72,12 @@ bool WriteTextBanks(GuestImage& image, const std::filesystem::path& out);
 // file cannot be written or a shader does not fit.
 bool WriteFonts(GuestImage& image, const std::filesystem::path& out);
 
+// Compiled shaders where a player's copy has the shaders of the font kinds
+// the synthetic game draws no text with (the atlas and mesh fonts) and of
+// the 2D print font, which start-up makes all the same; false when one does
+// not fit its place or would cover other contents. Written last.
+bool WriteUndrawnFontShaders(GuestImage& image);
+
 // The model files of the stage and the front end into the game data folder
 // (their names and formats are in the image with the stage); false when a
 // file cannot be written.

@@ -126,6 +126,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot write the port block file into %s\n", out.string().c_str());
     return 1;
   }
+  if (!tb::synth::WriteUndrawnFontShaders(image)) return 1;
   if (image.refused() != 0) {
     std::fprintf(stderr, "%d image writes fell outside the image or over the code\n", image.refused());
     return 1;

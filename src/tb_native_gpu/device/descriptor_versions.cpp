@@ -32,6 +32,7 @@ void VersionedSet::SetTexture(uint32_t slot, const Texture* texture, TextureLayo
   Entry* e = entry(slot);
   if (!e || !texture) return;
   e->texture = texture, e->layout = layout;
+  ++writes_;
   if (bound_) changed_ = true;
   else set_->SetTexture(slot, texture, layout);
 }
@@ -40,6 +41,7 @@ void VersionedSet::SetSampler(uint32_t slot, const Sampler* sampler) {
   Entry* e = entry(slot);
   if (!e) return;
   e->sampler = sampler;
+  ++writes_;
   if (bound_) changed_ = true;
   else set_->SetSampler(slot, sampler);
 }
@@ -48,6 +50,7 @@ void VersionedSet::SetBuffer(uint32_t slot, const Buffer* buffer, uint64_t offse
   Entry* e = entry(slot);
   if (!e) return;
   e->buffer = buffer, e->offset = offset, e->size = size;
+  ++writes_;
   if (bound_) changed_ = true;
   else set_->SetBuffer(slot, buffer, offset, size);
 }
@@ -65,7 +68,7 @@ void VersionedSet::Forget(const Texture* texture) {
     if (fallback_ && fallback_ != texture)
       SetTexture(slot, fallback_, TextureLayout::kShaderRead);
     else
-      entries_[slot].texture = nullptr;
+      entries_[slot].texture = nullptr, ++writes_;
   }
 }
 

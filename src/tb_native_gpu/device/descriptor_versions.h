@@ -37,6 +37,9 @@ class VersionedSet final : public rex::render::DescriptorSet {
   rex::render::DescriptorSet* Bind(uint64_t frame);
   // Sets made so far, the first included.
   uint64_t Versions() const { return versions_; }
+  // Writes of a slot so far: what Held answers for any slot changes only
+  // with this count.
+  uint64_t Writes() const { return writes_; }
 
  private:
   struct Entry {
@@ -62,6 +65,7 @@ class VersionedSet final : public rex::render::DescriptorSet {
   const rex::render::Texture* fallback_ = nullptr;
   bool bound_ = false, changed_ = false;
   uint64_t versions_ = 1;
+  uint64_t writes_ = 0;
 };
 
 }  // namespace tb::native

@@ -49,9 +49,19 @@ void bind_changed_tables(NativeRendererState& s) {
 
 // Set 0: the textures of the block's texture slots (words 0..15) at fetch
 // slots 0..15, the samplers of its sampler indices (words 48..63) at 16..31;
-// an empty slot draws white, index 0 with the default sampler.
+// an empty slot draws white, index 0 with the default sampler. A draw with
+// the words of the draw before, while the table holds what it held then,
+// keeps the pushed set: most runs of draws share their textures.
 void push_draw_textures(NativeRendererState& s, const std::array<uint32_t, 128>& words) {
   if (!s.texture_set) return;
+  auto& pushed = s.draw->pushed;
+  static_assert(std::tuple_size_v<decltype(pushed.words)> == 2 * kDrawTextures);
+  std::array<uint32_t, 2 * kDrawTextures> key;
+  std::copy_n(words.begin(), kDrawTextures, key.begin());
+  std::copy_n(words.begin() + 48, kDrawTextures, key.begin() + kDrawTextures);
+  const uint64_t table_writes = s.texture_set->Writes();
+  if (pushed.valid && pushed.table_writes == table_writes && pushed.words == key) return;
+  pushed = {true, table_writes, key};
   const auto& samplers = s.draw->samplers;
   std::array<rex::render::DescriptorWrite, 2 * kDrawTextures> writes;
   for (uint32_t t = 0; t < kDrawTextures; ++t) {
@@ -205,6 +215,7 @@ void SetCommonState(NativeRendererState& s, const uint8_t* base, uint32_t device
     }
     if (auto& constants = s.upload->constant_sets[s.frame.slot]) list->SetGraphicsDescriptorSet(3, constants.get());
     s.layout_bound = true;
+    s.draw->pushed.valid = false;
   }
   float x = 0, y = 0, width = 1280, height = 720, min_depth = 0, max_depth = 1;
   const float gx = be_float(base, device + d3d::kViewport), gy = be_float(base, device + d3d::kViewport + 4);

@@ -152,6 +152,14 @@ struct DrawCaches {
   std::unordered_map<uint64_t, uint32_t> sampler_slots;
   std::vector<std::unique_ptr<rex::render::Sampler>> samplers;
   int32_t anisotropy_override = -1;  // -1: the game's own
+  // The texture and sampler words (0..15 and 48..63 of the block) of the set
+  // the list holds pushed, with the texture table's writes at the push; not
+  // valid once the list has its layout bound anew.
+  struct PushedTextures {
+    bool valid = false;
+    uint64_t table_writes = 0;
+    std::array<uint32_t, 32> words{};
+  } pushed;
 
   // GPU objects go; pool blocks return with the pools themselves.
   void Release() {
@@ -165,6 +173,7 @@ struct DrawCaches {
     depth_pass.Release();
     sampler_slots.clear();
     samplers.clear();
+    pushed = {};
   }
 };
 

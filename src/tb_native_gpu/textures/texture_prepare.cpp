@@ -18,6 +18,23 @@ namespace {
 uint32_t align32(uint32_t v) { return (v + 31) & ~31u; }
 uint32_t ceil_log2(uint32_t v) { return uint32_t(std::bit_width(v - 1)); }
 
+// The data sized for its levels without a fill: every level's rows are
+// written whole, by the decode, the block copy or the mip filter. Only each
+// row's tail within its pitch, which none of them writes, is cleared, so a
+// texture uploads the same bytes each time.
+void size_level_data(PreparedTexture& texture, uint64_t total) {
+  texture.data.clear();
+  texture.data.resize(total);
+  for (const PreparedLevel& level : texture.levels) {
+    const uint64_t written =
+        uint64_t((level.width + texture.block_width - 1) / texture.block_width) * texture.block_bytes;
+    if (written >= level.row_pitch) continue;
+    uint8_t* row = texture.data.data() + level.offset;
+    for (uint32_t r = 0; r < level.rows; ++r, row += level.row_pitch)
+      std::memset(row + written, 0, level.row_pitch - written);
+  }
+}
+
 std::filesystem::path program_folder(const ConversionContext& ctx) {
   return ctx.program_folder.empty() ? rex::filesystem::GetExecutableFolder() : ctx.program_folder;
 }
@@ -70,7 +87,7 @@ void prepare_bc(const uint8_t* base, const GuestTextureFetchConstant& fetch, uin
     total += uint64_t(level.rows) * level.row_pitch;
     out.levels.push_back(level);
   }
-  out.data.assign(total, 0);
+  size_level_data(out, total);
 
   const bool dump = ctx.options.dump_textures;
   std::vector<uint8_t> dump_pixels;
@@ -213,7 +230,7 @@ void LayOutRgbaLevels(PreparedTexture& texture, uint32_t width, uint32_t height,
     w = w < 2 ? 1 : w / 2;
     h = h < 2 ? 1 : h / 2;
   }
-  texture.data.assign(total, 0);
+  size_level_data(texture, total);
 }
 
 void FilterRgbaMips(PreparedTexture& texture) {

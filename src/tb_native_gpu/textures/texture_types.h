@@ -2,6 +2,8 @@
 // The records texture conversion, the texture cache and the texture worker
 // share: the guest's fetch constant and the host-ready image with its levels.
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace tb::native_gpu {
@@ -43,6 +45,28 @@ struct PreparedLevel {
   uint64_t offset = 0;     // bytes from the start of data
 };
 
+// Bytes a resize leaves unwritten: the preparation writes the image's bytes
+// itself, and clearing them first was one more pass over all of them.
+template <class T>
+struct UninitialisedAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = UninitialisedAllocator<U>;
+  };
+  UninitialisedAllocator() = default;
+  template <class U>
+  UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+using TextureBytes = std::vector<uint8_t, UninitialisedAllocator<uint8_t>>;
+
 struct PreparedTexture {
   bool ready = false;
   TextureFormat format = TextureFormat::kRgba8Unorm;
@@ -51,7 +75,7 @@ struct PreparedTexture {
   uint32_t block_bytes = 4;
   uint32_t block_width = 1;
   std::vector<PreparedLevel> levels;
-  std::vector<uint8_t> data;
+  TextureBytes data;
 };
 
 // The settings conversion reads (each a gpu_native_ setting of the renderer).

@@ -5,8 +5,11 @@
 #include "command_bench.h"
 #include "core_matrix/matrix.h"
 #include "core_random/core_random.h"
+#include "game_audio/game_audio.h"
+#include "player_control/footprint.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
+#include "world_records/world_records.h"
 #include "game_state.h"
 
 namespace tb::test {
@@ -110,6 +113,21 @@ TEST_F(StateTestCommandsTest, OtherCharactersMarksAndAbsence) {
   Steps(AiList().Cmd(0x25).Cmd(0x26).Cmd(0x26).Yield().End());
   EXPECT_EQ(start.count(), 1u);
   EXPECT_EQ(stop.count(), 2u);
+}
+
+// The in-game menu's step silences the alarm a list raised and leaves it
+// running: the AI's test of it holds after the pause until a list ends it.
+TEST_F(StateTestCommandsTest, AnAlarmOutlastsThePause) {
+  WriteU32(kStateASound, 0x4020);
+  Double(slots::GetSoundState, [](PPCContext& c, uint8_t*) { c.r3.u64 = c.r3.u32 == 0x4020; });
+  CallRecorder& stop_sound = Double(slots::StopSound);
+  Steps(AiList().Cmd(0x25).Yield().End());
+  Call(slots::PlayerLoopSoundStep);
+  ASSERT_EQ(stop_sound.count(), 1u);
+  EXPECT_EQ(stop_sound.last().r[0], 0x4020u);
+  EXPECT_TRUE(Jumps(0x37, {B(9)}));
+  Steps(AiList().Cmd(0x26).Yield().End());
+  EXPECT_FALSE(Jumps(0x37, {B(9)}));
 }
 
 TEST_F(StateTestCommandsTest, MovesTowardThePlayerAndCharacters) {

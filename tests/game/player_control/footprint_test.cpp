@@ -16,6 +16,7 @@
 #include "support/guest_bench.h"
 #include "support/player_record_builder.h"
 #include "world_geometry/world_geometry.h"
+#include "world_records/world_records.h"
 
 namespace tb::test {
 namespace {
@@ -171,8 +172,13 @@ TEST_F(FootprintBench, WithoutASteeredObjectOnlyTheOutlineIsTested) {
   EXPECT_EQ(segments_[1].x0, 10.0f);  // no box: every corner at the position
 }
 
+// The stage states' own stops run behind the step: a pause silences the
+// running alarm (state A) and state B, and leaves the alarm's count going.
 TEST_F(FootprintBench, LoopSoundsStopOnlyWhilePlaying) {
   constexpr uint32_t kList = 0x4E620000, kObjects = 0x4E621000;
+  WriteU32(kStageStateA, 500);
+  WriteU32(kStateASound, 110);
+  WriteU32(kBSound, 111);
   WriteU32(kFootRecord + 2812, 101);  // hand 0, playing
   WriteU32(kFootRecord + 3748, 102);  // hand 1, silent
   WriteU32(frame::kAltSoundIdle, 0);
@@ -193,18 +199,18 @@ TEST_F(FootprintBench, LoopSoundsStopOnlyWhilePlaying) {
     WriteU32(o + things[i].handle_at, things[i].handle);
   }
   Double(slots::ActiveListTail, [](PPCContext& c, uint8_t*) { c.r3.u64 = kList; });
-  const std::set<uint32_t> playing = {101, 104, 105, 106, 107, 108, 109};
+  const std::set<uint32_t> playing = {101, 104, 105, 106, 107, 108, 109, 110, 111};
   Double(slots::GetSoundState, [&playing](PPCContext& c, uint8_t*) { c.r3.u64 = playing.count(c.r3.u32); });
   auto& stop = Double(slots::StopSound);
-  auto& stage_a = Double(slots::StopStageStateA);
-  auto& stage_b = Double(slots::StopStageStateB);
   Call(slots::PlayerLoopSoundStep);
   std::vector<uint64_t> stopped;
   for (const auto& c : stop.calls) stopped.push_back(c.r[0]);
-  EXPECT_EQ(stopped, (std::vector<uint64_t>{101, 104, 105, 106}));
-  EXPECT_EQ(stage_a.count(), 1u);
-  EXPECT_EQ(stage_b.count(), 1u);
-  EXPECT_EQ(ReadU32(kFootRecord + 2812), 101u);  // no handle word is cleared
+  EXPECT_EQ(stopped, (std::vector<uint64_t>{110, 111, 101, 104, 105, 106}));
+  EXPECT_EQ(ReadU32(kStageStateA), 500u);  // the alarm runs on
+  EXPECT_EQ(Call(slots::StageStateAActive).u32(), 1u);
+  EXPECT_EQ(ReadU32(kStateASound), 110u);  // no handle word is cleared
+  EXPECT_EQ(ReadU32(kBSound), 111u);
+  EXPECT_EQ(ReadU32(kFootRecord + 2812), 101u);
   EXPECT_EQ(ReadU32(frame::kAltSoundMove), 104u);
 }
 

@@ -261,6 +261,17 @@ TEST_F(SweptSphereTest, EllipsoidWithEqualRadiiMatchesTheSphereAndAFlatOneIsASeg
   ASSERT_EQ(r.u32() & 0xFF, 1u);
   EXPECT_NEAR(Out(), sphere_time, 1e-6f);
   EXPECT_NEAR(Read3(normal_).z, 1.0f, 1e-5f);
+  // Turned so that its long radius (2) stands along the world's z: contact a
+  // quarter of the way down, and the normal turned back by the transpose.
+  const float turned[9] = {1, 0, 0, 0, 0, 1, 0, -1, 0};
+  for (int i = 0; i < 9; ++i) WriteF32(g + 4 * i, turned[i]);
+  r = Call(slots::SweptEllipsoidTriangle,
+           {Vec(t.v0), Vec(t.v1), Vec(t.v2), Vec(0, 0, 0), Vec(1, 1, 3), Vec(1, 2, 1), g, Vec(0, 0, -4)}, {1});
+  ASSERT_EQ(r.u32() & 0xFF, 1u);
+  EXPECT_NEAR(Out(), 0.25f, 1e-6f);
+  EXPECT_NEAR(Read3(normal_).z, 1.0f, 1e-5f);
+  EXPECT_EQ(ReadF32(g + 20), 1.0f);  // the orientation is left as it was
+  for (int i = 0; i < 9; ++i) WriteF32(g + 4 * i, i % 4 == 0 ? 1.0f : 0.0f);
   // One radius near zero: the centre's segment.
   r = Call(slots::SweptEllipsoidTriangle,
            {Vec(t.v0), Vec(t.v1), Vec(t.v2), Vec(0, 0, 0), Vec(1, 1, 3), Vec(1, 0, 1), g, Vec(0, 0, -4)}, {1});

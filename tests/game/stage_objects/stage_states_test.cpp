@@ -41,7 +41,7 @@ class StageStatesBench : public WorldBench {
       for (uint32_t s : playing)
         if (s == asked) c.r3.u64 = 1;
     });
-    log.Watch(*this, {&slots::StopSound, &slots::StopStageStateA});
+    log.Watch(*this, {&slots::StopSound});
   }
   void Character(int index, uint32_t in_use, uint16_t flags) {
     const uint32_t chr = CharacterSlotAddress(base(), index);
@@ -170,12 +170,30 @@ TEST_F(StageStatesBench, StateBStopsOnlyAPlayingSoundAndLeavesItsWords) {
   }
 }
 
-TEST_F(StageStatesBench, StoppingBothStopsStateAThenStateBsSound) {
-  WriteU32(kBSound, 0x4010);
-  playing = {0x4010};
-  Call(slots::StopStageStates);
-  EXPECT_EQ(log.names(), (std::vector<std::string>{"StopStageStateA", "StopSound"}));
-  EXPECT_EQ(Stopped(), (std::vector<uint32_t>{0x4010}));
+// The unload's stop with both states' own stops behind it: the alarm ends
+// and both sounds stop, state A's first; the handle words stay.
+TEST_F(StageStatesBench, StoppingBothEndsStateAAndStopsBothSoundsInOrder) {
+  struct Case {
+    const char* name;
+    std::vector<uint32_t> playing, stopped;
+  };
+  const Case cases[] = {{"both playing", {0x4008, 0x4010}, {0x4008, 0x4010}},
+                        {"state A silent", {0x4010}, {0x4010}},
+                        {"state B silent", {0x4008}, {0x4008}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    log.Clear();
+    WriteU32(kStageStateA, 500);
+    WriteU32(kStateASound, 0x4008);
+    WriteU32(kBSound, 0x4010);
+    playing = c.playing;
+    Call(slots::StopStageStates);
+    EXPECT_EQ(Stopped(), c.stopped);
+    EXPECT_EQ(ReadU32(kStageStateA), 0u);
+    EXPECT_EQ(Call(slots::StageStateAActive).u32(), 0u);
+    EXPECT_EQ(ReadU32(kStateASound), 0x4008u);
+    EXPECT_EQ(ReadU32(kBSound), 0x4010u);
+  }
 }
 
 }  // namespace

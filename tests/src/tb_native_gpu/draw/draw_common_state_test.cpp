@@ -7,6 +7,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <functional>
 
 #include "rex/render/null.h"
 #include "src/tb_native_gpu/native_fixture.h"
@@ -117,9 +118,10 @@ TEST_F(DrawCommonStateTest, BindsOncePerListAndPushesThreeOffsets) {
   SetCommonState(state(), base(), kDevice, 256, 256);
   SetCommonState(state(), base(), kDevice, 256, 256);
   EXPECT_EQ(recorder_.Count("SetGraphicsPipelineLayout"), 1u);
-  // The texture table twice and the constants; the draw's own set is pushed.
+  // The texture table twice and the constants; the draw's own set is pushed,
+  // once for the two draws of the same textures.
   EXPECT_EQ(recorder_.Count("SetGraphicsDescriptorSet"), 3u);
-  EXPECT_EQ(recorder_.Count("PushGraphicsDescriptors 0 "), 2u);
+  EXPECT_EQ(recorder_.Count("PushGraphicsDescriptors 0 "), 1u);
   EXPECT_EQ(recorder_.Count("SetViewports 1"), 2u);
   EXPECT_EQ(recorder_.Count("SetScissors 1"), 2u);
   EXPECT_EQ(recorder_.Count("SetGraphicsPushConstants 0 12"), 2u);
@@ -156,6 +158,45 @@ TEST_F(DrawCommonStateTest, EachDrawPushesItsTexturesWithItsOwnSamplers) {
     EXPECT_TRUE(names(1, s.white_texture.get())) << p;
     EXPECT_TRUE(names(17, s.default_sampler.get())) << p;
   }
+  s.texture_set->Forget(picture.get());
+}
+
+// A draw whose texture and sampler words are the last push's, over a table
+// written nowhere since, keeps that push; a changed word, a write to the
+// table or a list with its layout bound anew pushes again.
+TEST_F(DrawCommonStateTest, TexturesArePushedAgainOnlyWhenTheyChange) {
+  auto& s = state();
+  rex::render::TextureDesc desc;
+  desc.format = rex::render::Format::kR8G8B8A8Unorm;
+  auto picture = s.device->CreateTexture(desc);
+  s.device_state->textures[0] = 0x40014000;
+  s.draw->scratch.texture_slots_known = true;
+  const uint32_t fetch = kDevice + tb::d3d::kFetchConstants;
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    size_t pushes;
+  };
+  const Step steps[] = {
+      {"the first draw", [] {}, 1},
+      {"the same words", [] {}, 1},
+      {"another texture slot", [&] { s.draw->scratch.texture_slots[0] = 5; }, 2},
+      {"the same words again", [] {}, 2},
+      {"slot 5 written", [&] { s.texture_set->SetTexture(5, picture.get(), rex::render::TextureLayout::kShaderRead); },
+       3},
+      {"another sampler", [&] { WriteU32(fetch, 2u << 10); }, 4},
+      {"a new list", [&] { s.layout_bound = false; }, 5},
+      {"the same words on it", [] {}, 5},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    SetCommonState(s, base(), kDevice, 256, 256);
+    EXPECT_EQ(recorder_.Count("PushGraphicsDescriptors 0 "), step.pushes);
+  }
+  const auto pushes = recorder_.CallsStartingWith("PushGraphicsDescriptors 0 ");
+  ASSERT_EQ(pushes.size(), 5u);
+  EXPECT_NE(pushes[2].find(" 0=" + rex::render::NullName(picture.get()) + " "), std::string::npos) << pushes[2];
   s.texture_set->Forget(picture.get());
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "src/tb_native_gpu/draw_test_shaders.h"
 #include "src/tb_native_gpu/native_fixture.h"
@@ -113,6 +114,22 @@ class DrawLavapipeTest : public tb::test::NativeFixture {
     WriteU32(kBuffer + 28, 2);
     s.device_state->streams[0] = {kBuffer, 0, kStride};
   }
+  // An 8x8 linear RGBA8 texture header at `object` over physical texels,
+  // every byte `value`; its fetch words.
+  static constexpr uint32_t kTextureFetch[6] = {0, 6u, 7u | (7u << 13), 0x688u << 1, 0, 1u << 9};
+  void PutTexture(uint32_t object, uint32_t texels, uint8_t value) {
+    for (uint32_t i = 0; i < 6; ++i) WriteU32(object + 28 + 4 * i, kTextureFetch[i] | (i == 1 ? texels : 0));
+    for (uint32_t i = 0; i < 256; ++i) WriteU8(0xA0000000u + texels + i, value);
+  }
+  // Ends and runs the frame's list, then reads the scene back.
+  std::vector<uint32_t> EndFrameAndReadScene() {
+    auto& s = state();
+    s.frame.command_list->End();
+    rex::render::CommandList* lists[] = {s.frame.command_list};
+    s.queue->Execute(lists, {}, {}, s.frame.fence);
+    s.queue->WaitForFence(s.frame.fence);
+    return tb::test::ReadBackTexture(*s.device, *s.queue, *s.targets->scene_colour);
+  }
   int32_t saved_msaa_ = cfg::msaa;
 };
 
@@ -150,11 +167,7 @@ TEST_F(DrawLavapipeTest, EveryPrimitiveKindAndAResolveReadBack) {
   auto* resolved = ResolvedImageEntry(s, kDest).texture.get();
   ASSERT_NE(resolved, nullptr);
 
-  s.frame.command_list->End();
-  rex::render::CommandList* lists[] = {s.frame.command_list};
-  s.queue->Execute(lists, {}, {}, s.frame.fence);
-  s.queue->WaitForFence(s.frame.fence);
-  const auto scene = tb::test::ReadBackTexture(*s.device, *s.queue, *s.targets->scene_colour);
+  const auto scene = EndFrameAndReadScene();
   const auto copy = tb::test::ReadBackTexture(*s.device, *s.queue, *resolved);
   auto at = [&](const std::vector<uint32_t>& texels, uint32_t x, uint32_t y) { return texels[y * 1280 + x]; };
   // BGRA bytes in a little-endian word: red is 0x00FF0000.
@@ -176,10 +189,7 @@ TEST_F(DrawLavapipeTest, ATexturedQuadShowsTheTextureTheCacheUploaded) {
   auto& s = state();
   SetUpDraws(kTexturedPixelShader);
   WriteU32(0x82423E00, 90);  // front end: the texture is prepared inline
-  // An 8x8 linear RGBA8 texture, every byte 0x40.
-  const uint32_t fetch[6] = {0, 6u | kTexels, 7u | (7u << 13), 0x688u << 1, 0, 1u << 9};
-  for (uint32_t i = 0; i < 6; ++i) WriteU32(kTexture + 28 + 4 * i, fetch[i]);
-  for (uint32_t i = 0; i < 256; ++i) WriteU8(0xA0000000u + kTexels + i, 0x40);
+  PutTexture(kTexture, kTexels, 0x40);
   s.device_state->textures[0] = kTexture;
   WriteQuadrant(0, {{-1, -1}, {0, -1}, {0, 0}, {-1, 0}}, 0xFF0000FF);
 
@@ -190,11 +200,7 @@ TEST_F(DrawLavapipeTest, ATexturedQuadShowsTheTextureTheCacheUploaded) {
   EXPECT_EQ(s.counters.draws, 1u);
   EXPECT_EQ(DrawBlock(s, base(), kDevice)[0], 1u);
 
-  s.frame.command_list->End();
-  rex::render::CommandList* lists[] = {s.frame.command_list};
-  s.queue->Execute(lists, {}, {}, s.frame.fence);
-  s.queue->WaitForFence(s.frame.fence);
-  const auto scene = tb::test::ReadBackTexture(*s.device, *s.queue, *s.targets->scene_colour);
+  const auto scene = EndFrameAndReadScene();
   EXPECT_EQ(scene[180 * 1280 + 320], 0x40404040u);  // the texel, not the vertex colour
   EXPECT_EQ(scene[540 * 1280 + 960], 0xFF000000u);  // outside the quad: the clear
   s.Reset();
@@ -232,13 +238,56 @@ TEST_F(DrawLavapipeTest, ASamplerMadeAfterADrawOfTheFrameReachesTheNextDraw) {
   EXPECT_EQ(s.counters.draws, 2u);
   EXPECT_NE(point, linear);
 
-  s.frame.command_list->End();
-  rex::render::CommandList* lists[] = {s.frame.command_list};
-  s.queue->Execute(lists, {}, {}, s.frame.fence);
-  s.queue->WaitForFence(s.frame.fence);
-  const auto scene = tb::test::ReadBackTexture(*s.device, *s.queue, *s.targets->scene_colour);
+  const auto scene = EndFrameAndReadScene();
   EXPECT_EQ(scene[180 * 1280 + 320], 0x40404040u);
   EXPECT_EQ(scene[540 * 1280 + 960], 0x40404040u);
+  s.Reset();
+  ExpectNoVulkanMessages();
+}
+
+// Draws that keep their textures keep the pushed set; a draw whose texture
+// changes, by another slot or by a write to its own slot of the table,
+// samples the new one.
+TEST_F(DrawLavapipeTest, ADrawWhoseTextureChangesSamplesTheNewOne) {
+  if (!UseVulkan()) GTEST_SKIP() << "no Vulkan driver with the validation layer";
+  cfg::msaa = 1;
+  ASSERT_TRUE(EnsureDevice(state()));
+  auto& s = state();
+  SetUpDraws(kTexturedPixelShader);
+  WriteU32(0x82423E00, 90);  // front end: the textures are prepared inline
+  constexpr uint32_t kOther = kTexture + 0x100;
+  PutTexture(kTexture, kTexels, 0x40);
+  PutTexture(kOther, kTexels + 0x1000, 0x80);
+  WriteQuadrant(0, {{-1, -1}, {0, -1}, {0, 0}, {-1, 0}}, 0xFF0000FF);
+  WriteQuadrant(1, {{0, -1}, {1, -1}, {1, 0}, {0, 0}}, 0xFF0000FF);
+  WriteQuadrant(2, {{-1, 0}, {0, 0}, {0, 1}, {-1, 1}}, 0xFF0000FF);
+  WriteQuadrant(3, {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, 0xFF0000FF);
+
+  BeginFrame(s);
+  BindRenderTarget(s);
+  s.frame.command_list->ClearColor(0, {0.0f, 0.0f, 0.0f, 1.0f});
+  s.device_state->textures[0] = kOther;
+  SubmitDraw(s, {kDevice, 13, 4, 0, 0, 0, 0, true, 0, false});
+  const uint32_t other_slot = DrawBlock(s, base(), kDevice)[0];
+  s.device_state->textures[0] = kTexture;
+  SubmitDraw(s, {kDevice, 13, 4, 0, 4, 0, 0, true, 0, false});
+  const uint32_t slot = DrawBlock(s, base(), kDevice)[0];
+  ASSERT_NE(slot, other_slot);
+  ASSERT_NE(slot, 0u);
+  // The same words as the draw before, over a slot that now holds the other
+  // texture; then the same again.
+  const auto* own = s.texture_set->Held(slot).texture;
+  s.texture_set->SetTexture(slot, s.texture_set->Held(other_slot).texture, rex::render::TextureLayout::kShaderRead);
+  SubmitDraw(s, {kDevice, 13, 4, 0, 8, 0, 0, true, 0, false});
+  SubmitDraw(s, {kDevice, 13, 4, 0, 12, 0, 0, true, 0, false});
+  EXPECT_EQ(s.counters.draws, 4u);
+
+  const auto scene = EndFrameAndReadScene();
+  EXPECT_EQ(scene[180 * 1280 + 320], 0x80808080u);
+  EXPECT_EQ(scene[180 * 1280 + 960], 0x40404040u);
+  EXPECT_EQ(scene[540 * 1280 + 320], 0x80808080u);
+  EXPECT_EQ(scene[540 * 1280 + 960], 0x80808080u);
+  s.texture_set->SetTexture(slot, own, rex::render::TextureLayout::kShaderRead);
   s.Reset();
   ExpectNoVulkanMessages();
 }

@@ -403,6 +403,43 @@ TEST_F(PrepareTextureTest, TiledRgbaWithPitchRoundTrips) {
   }
 }
 
+// The data is not cleared before it is written: each level's texels are
+// written whole and the rest of each row's pitch is cleared, whatever a
+// record used before held there.
+TEST_F(PrepareTextureTest, EveryByteIsWrittenOverWhatTheRecordHeldBefore) {
+  std::vector<uint8_t> texels(40 * 20 * 4);
+  for (size_t i = 0; i < texels.size(); ++i) texels[i] = uint8_t(i * 7 + 1);
+  WriteBlocks(kData, texels, 40, 20, 64, 4, true);
+  std::vector<uint8_t> blocks(4 * 8);
+  for (size_t i = 0; i < blocks.size(); ++i) blocks[i] = uint8_t(i * 37 + 11);
+  struct Case {
+    const char* name;
+    FetchFields fetch;
+    uint32_t written_row;  // bytes of texels or blocks in each row of level 0
+  };
+  const Case cases[] = {
+      {"RGBA decode with mips",
+       {.format = 6, .width = 40, .height = 20, .tiled = true, .pitch_texels = 64, .mip_max_level = 5},
+       160},
+      {"BC copy", {.format = 18, .width = 8, .height = 8, .tiled = true}, 16},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.fetch.format == 18) WriteBlocks(kData, blocks, 2, 2, 32, 8, true);
+    const PreparedTexture fresh = Prepare(MakeFetch(c.fetch));
+    ASSERT_TRUE(fresh.ready);
+    PreparedTexture reused;
+    reused.data.assign(fresh.data.size(), 0xEE);
+    const GuestTextureFetchConstant fetch = MakeFetch(c.fetch);
+    PrepareTexture(base(), fetch, TranslateTextureAddress(fetch.base_address()), 0x40001000, {}, reused);
+    ASSERT_TRUE(reused.ready);
+    ASSERT_EQ(reused.data.size(), fresh.data.size());
+    EXPECT_TRUE(std::equal(reused.data.begin(), reused.data.end(), fresh.data.begin()));
+    EXPECT_EQ(reused.data[c.written_row], 0);  // the first byte past the first row's texels
+    EXPECT_NE(reused.data[0], 0xEE);
+  }
+}
+
 TEST_F(PrepareTextureTest, UntiledOddSizedDxt5IsDecodedNotKept) {
   // 12x8 is not a power of two: untiled BC data can only be decoded.
   std::vector<uint8_t> blocks;
