@@ -364,12 +364,13 @@ constexpr BuiltInValue kValues[] = {
     W(mp::kTeamGridRect + 12, 150),
     // The player cards, two rows of two above the lobby's status (its middle
     // at y 96, two lines reach up to 82): each card's name beside the port's
-    // state tag on its row (y 47.5 and 69.5, x 64 and 218), centred in a name
-    // area of 120 beside a portrait area of 30, the cards 5 apart from the
-    // labels' column; the card plane's units are the menus' (a text scale of
-    // 1), the second row 20 lower. Present players' frames are light, open places darker, the
-    // two teams warm and cool; the pointer's card gets a faint box a margin
-    // of 2 round its name. An open place is named "OPEN".
+    // state tag on its row (y 47.5 and 69.5, x 64 and 218), centred in a
+    // name area of 120 beside a portrait area of 30, the cards 5 apart from
+    // the labels' column; the names in the menus' units (a text scale of 1),
+    // the second row 20 lower. Present players' frames are light, open
+    // places darker, the two teams warm and cool; the pointer's card gets a
+    // faint box a margin of 2 round its name. An open place is named "OPEN".
+    // At 0 no card was drawn, and no screen named its players.
     F(mp::kPlayerCardLayout, -20.0f),
     W(mp::kPlayerCardLayout + 4, 0xE0B8A0FF),
     W(mp::kPlayerCardLayout + 8, 0x8C7060FF),
