@@ -170,7 +170,6 @@ void LobbyNetwork::SetHostObject(uint32_t object) {
 void LobbyNetwork::FoundGames(Console& c, const std::vector<std::string>& names, int32_t count_answer) {
   // The network layer's own table, which its count and entry routines read:
   // each name in the entry's name field, cut to the field.
-  c.found = count_answer;
   Discovery(c.base).count = static_cast<uint32_t>(count_answer);
   for (size_t i = 0; i < names.size() && i < kFoundGamesMax; ++i) {
     FoundGameRecord& e = FoundGame(c.base, static_cast<uint32_t>(i));

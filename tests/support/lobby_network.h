@@ -43,7 +43,6 @@ class LobbyNetwork {
     uint32_t multiplayer = 1;  // the network-play word
     std::vector<uint32_t> objects;  // query order
     std::vector<bool> owned;
-    int32_t found = 0;              // found games as the count answers it
     uint32_t numbered = 0;          // NetFlagGet
   };
 
