@@ -157,14 +157,14 @@ const NetworkText kNetworkTexts[] = {
     {40311, u"HOST A GAME"},
     {40312, u"JOIN A GAME"},
     // The match set-up's values: the game type, the random stage choice,
-    // the match limits and the modes (system_link_contents.cpp names them).
-    {40018, u"FREE FOR ALL"},
-    {40019, u"RANDOM STAGE"},
-    {40020, u"NO LIMIT"},
-    {40021, u"FIVE KILLS"},
-    {40022, u"TEN KILLS"},
-    {40023, u"RANDOM MODE"},
-    {40024, u"STANDARD"},
+    // the match limits and the modes.
+    {kGameTypeNameText, u"FREE FOR ALL"},
+    {kRandomStageText, u"RANDOM STAGE"},
+    {kNoLimitText, u"NO LIMIT"},
+    {kFiveKillsText, u"FIVE KILLS"},
+    {kTenKillsText, u"TEN KILLS"},
+    {kRandomModeText, u"RANDOM MODE"},
+    {kStandardModeText, u"STANDARD"},
     // The summary's modifiers row: none, one, or a count.
     {40323, u"NO MODIFIERS"},
     {40341, u"%d MODIFIERS"},
